@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <initializer_list>
 
 // Numbers in files and in the server's texts always use the invariant "en-US" format (decimal
 // point, no grouping), never the user's locale. These keep the run-time library's semantics,
@@ -15,13 +16,18 @@ int64_t Round(double v);
 int64_t Trunc(double v);
 
 // A FormatFloat pattern such as "0.0##", "0.00%", "#,##0.00", "0" or "0.000E+00": '0' is a
-// required digit, '#' an optional one, ',' asks for thousands separators, '%' multiplies by 100;
-// halves round away from zero. A pattern of "" gives FloatToStr.
+// required digit, '#' an optional one, ',' anywhere asks for thousands separators, "E+"/"E-"
+// followed by '0's gives scientific form, text in quotes and any other character (also '%', which
+// does not scale the value) are copied; up to three sections "positive;negative;zero". Halves
+// round away from zero. NaN and infinities give "NAN", "INF", "-INF"; values of 10^18 and more give
+// FloatToStr. A pattern of "" gives FloatToStr.
 QString FormatFloat(const QString& pattern, double v);
 
 // The run-time library's Format for the conversions the program uses: %d, %s, %f (2 decimals
-// unless a precision is given), %g, %e, %x, %n, %%, with width, precision and '-' alignment.
-// Arguments are taken in order; a missing or mistyped argument raises EConvertError.
+// unless a precision is given), %g, %e, %x, %n, %%, with an index ("%1:s"), width, precision
+// ('*' takes them from the arguments) and '-' alignment. Arguments are taken in order; a missing
+// argument, a string for a number, a number for %s or a float for %d/%x raises EConvertError.
+// An integer for %f/%g/%e/%n is taken as its value.
 class FormatArg {
 public:
   FormatArg(int v) : fKind(Kind::Int), fInt(v) {}

@@ -1,11 +1,11 @@
-#include "platform/Exception.h"
+#include "Commands.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
 
-// Placeholder until the command-line driver lands.
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  QTextStream(stdout) << "qeltool\n";
-  return 0;
+  QTextStream out(stdout);
+  QTextStream err(stderr);
+  return runQeltool(QCoreApplication::arguments().mid(1), out, err);
 }

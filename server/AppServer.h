@@ -1,0 +1,210 @@
+#pragma once
+
+#include "platform/Dataset.h"
+
+#include <QAbstractHttpServer>
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QPair>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class QHttpServerRequest;
+class QSqlQuery;
+
+namespace server {
+
+// Answers a request with an HTTP error status and a plain-text reason; the dispatcher turns it
+// into the response, so handlers simply throw it.
+struct HttpError {
+  int status;
+  QString text;
+};
+
+// The rights by the index the client asks them with (TdmAccessZIV.GetAllow).
+enum Right : int {
+  rPublish = 1,
+  rPlus = 2,
+  rPurchase = 3,
+  rAdvPrice = 4,
+  rDownload = 5,
+  rFreePrice = 6,
+  rMarket = 9,
+  rOffice = 10,
+};
+
+struct ServerUser {
+  int LicenseID = 0;
+  QString UserName;
+  int TrnCoID = 0;  // the company in our own register
+  QString TrnCoName;
+  int BrvCoID = 0;  // the same company in the trading firm's register
+  QString BrvCoName;
+  int OfficeID = 0;
+  int CurrencyID = 0;
+  QString CurrencyAbbr;
+  int CountryID = 0;
+  QString CountryAbbr;
+  QString Mail;
+  QString FullAddress;
+  uint32_t Rights = 0;  // bit n is right n
+  bool Allow(int right) const { return (Rights >> right) & 1u; }
+};
+
+struct Reply {
+  int status = 200;
+  QByteArray body;
+  QByteArray contentType = "application/json";
+  QList<QPair<QByteArray, QByteArray>> headers;
+
+  static Reply Json(const QJsonObject& object);
+  static Reply Result(const QJsonValue& value);  // {"result": value}
+  static Reply Table(const MemTable& table);
+  static Reply Bytes(const QByteArray& bytes, const QByteArray& contentType);
+};
+
+// One request as a handler sees it.
+class Call {
+public:
+  Call(const QHttpServerRequest& request, QStringList args, QSqlDatabase& db);
+
+  const QHttpServerRequest& Request() const { return fRequest; }
+  QSqlDatabase& Db() { return fDb; }
+  const ServerUser& User() const { return fUser; }
+  void SetUser(const ServerUser& user) { fUser = user; }
+  int AppId = 0;
+
+  // Path parameters ("{prodid}") in order; argInt raises 400 unless it is an integer.
+  const QString& Arg(int index) const { return fArgs.at(index); }
+  int ArgInt(int index) const;
+  // Query parameters: names compare without regard to case.
+  bool HasQuery(const QString& name) const;
+  QString Query(const QString& name) const;
+  int QueryInt(const QString& name) const;  // raises 400 when absent or no integer
+  int QueryInt(const QString& name, int def) const;
+
+  // The body as a JSON object; raises 400 with the parser's reason when it is none.
+  const QJsonObject& Body();
+  QString BodyString(const QString& name, bool required = true);
+  int64_t BodyInt(const QString& name, bool required = true, int64_t def = 0);
+  bool BodyBool(const QString& name, bool required = true, bool def = false);
+  QByteArray BodyBase64(const QString& name, bool required = true);
+
+  void Require(int right) const;  // 403 unless the user has it
+
+private:
+  const QHttpServerRequest& fRequest;
+  QStringList fArgs;
+  QSqlDatabase& fDb;
+  ServerUser fUser;
+  QJsonObject fBody;
+  bool fBodyParsed = false;
+};
+
+using Handler = std::function<Reply(Call&)>;
+
+struct ServerOptions {
+  QString dbPath;
+  QString demoPassword = QStringLiteral("demo");  // the seeded users' password on first start
+  qint64 maxBodyBytes = 32ll * 1024 * 1024;
+  int pbkdf2Iterations = 60000;
+  int sessionIdleHours = 12;
+};
+
+// The local application server: HTTP on 127.0.0.1, data in one SQLite file.
+class AppServer final : public QAbstractHttpServer {
+  Q_OBJECT
+public:
+  explicit AppServer(const ServerOptions& options, QObject* parent = nullptr);
+  ~AppServer() override;
+
+  // Listens on 127.0.0.1 only; port 0 picks a free one. Returns the port, 0 on failure.
+  quint16 Listen(quint16 port);
+
+  // Server-side state that handlers share.
+  const ServerOptions& Options() const { return fOptions; }
+  QByteArray NewSession(int licenseId, int appId);
+  void EndSession(const QByteArray& token);
+  bool LoadUser(int licenseId, ServerUser& user);
+
+protected:
+  bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
+  void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
+
+private:
+  struct Route {
+    QByteArray method;
+    QStringList segments;  // "{}" matches one segment, passed to the handler as an argument
+    bool needsSession;
+    Handler handler;
+  };
+  struct Session {
+    int licenseId;
+    int appId;
+    QDateTime lastUse;
+  };
+  void addRoute(const char* method, const QString& path, bool needsSession, Handler handler);
+  void registerRoutes();
+  void registerBrowserRoutes();
+  void registerFileRoutes();
+  void registerOtherRoutes();
+  Reply dispatch(const QHttpServerRequest& request);
+  static void send(const QHttpServerRequest& request, QTcpSocket* socket, const Reply& reply);
+
+  ServerOptions fOptions;
+  QString fConnectionName;
+  QSqlDatabase fDb;
+  std::vector<Route> fRoutes;
+  QHash<QByteArray, Session> fSessions;
+};
+
+// Small SQL helpers for handlers: positional binding only, never text pasted into SQL.
+QSqlQuery Exec(QSqlDatabase& db, const QString& sql, const QVariantList& values = {});
+// The query's rows as a table with these columns, in the order of the query's columns.
+MemTable ToTable(QSqlQuery& query, const std::vector<std::pair<QString, FieldType>>& fields);
+
+// A transaction that rolls back unless committed.
+class Transaction {
+public:
+  explicit Transaction(QSqlDatabase& db);
+  ~Transaction();
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+  void Commit();
+
+private:
+  QSqlDatabase& fDb;
+  bool fDone = false;
+};
+
+// A product as the rights checks see it.
+struct ProductRow {
+  int id = 0;
+  QString prodno;
+  int ownerid = 0;
+  int typeid_ = 0;
+};
+// The product of that ID when the user may see it: raises 404 when there is none, 403 when the
+// user's company neither owns it nor has it shared, unless the user is an office user.
+ProductRow VisibleProduct(Call& call, int productId);
+bool FindProduct(QSqlDatabase& db, int productId, ProductRow& row);
+bool CanSee(QSqlDatabase& db, const ServerUser& user, const ProductRow& row);
+// Raises 403 unless the user may change the product: the owner company with the publish right,
+// or an office user.
+void RequireModify(const Call& call, const ProductRow& row);
+
+// Passwords: PBKDF2-HMAC-SHA256 of what the client sends (the MD5 hex of the password).
+QByteArray HashSecret(const QByteArray& secret, const QByteArray& salt, int iterations);
+void CreateSchema(QSqlDatabase& db);
+void SeedDemoData(QSqlDatabase& db, const ServerOptions& options);
+
+}  // namespace server

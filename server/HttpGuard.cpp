@@ -1,0 +1,124 @@
+#include "HttpGuard.h"
+
+#include <QList>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace server {
+
+namespace {
+
+constexpr qsizetype kMaxHeaderBytes = 64 * 1024;
+// After refusing, the client may still be sending its body; closing at once would reset the
+// connection and could discard our answer before the client reads it. So we read and drop what
+// comes for a while, then close.
+constexpr int kLingerMs = 2000;
+
+QByteArray refusal(HttpFraming::Verdict verdict, qint64 maxBody) {
+  QByteArray status;
+  QByteArray text;
+  switch (verdict) {
+    case HttpFraming::Verdict::Ok: return {};
+    case HttpFraming::Verdict::TooLarge:
+      status = "413 Payload Too Large";
+      text = "The request body is larger than the server accepts (" + QByteArray::number(maxBody) +
+             " bytes)";
+      break;
+    case HttpFraming::Verdict::LengthRequired:
+      status = "411 Length Required";
+      text = "The request must give its body's length (Content-Length); chunked bodies are not accepted";
+      break;
+    case HttpFraming::Verdict::HeaderTooLarge:
+      status = "431 Request Header Fields Too Large";
+      text = "The request's header block is too large";
+      break;
+    case HttpFraming::Verdict::BadRequest:
+      status = "400 Bad Request";
+      text = "The request's Content-Length is not a number";
+      break;
+  }
+  return "HTTP/1.1 " + status + "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " +
+         QByteArray::number(text.size()) + "\r\nConnection: close\r\n\r\n" + text;
+}
+
+}  // namespace
+
+HttpFraming::Verdict HttpFraming::Feed(const QByteArray& bytes) {
+  qsizetype pos = 0;
+  while (pos < bytes.size()) {
+    if (fInBody) {
+      const qint64 take = std::min<qint64>(fBodyLeft, bytes.size() - pos);
+      fBodyLeft -= take;
+      pos += take;
+      if (fBodyLeft == 0) fInBody = false;
+      continue;
+    }
+    // Header block: up to and including the blank line.
+    const qsizetype before = fHead.size();
+    fHead.append(bytes.mid(pos));
+    const qsizetype end = fHead.indexOf("\r\n\r\n");
+    if (end < 0) {
+      if (fHead.size() > kMaxHeaderBytes) return Verdict::HeaderTooLarge;
+      return Verdict::Ok;
+    }
+    if (end + 4 > kMaxHeaderBytes) return Verdict::HeaderTooLarge;
+    pos += end + 4 - before;
+    fHead.truncate(end);
+    const Verdict v = headerDone();
+    fHead.clear();
+    if (v != Verdict::Ok) return v;
+  }
+  return Verdict::Ok;
+}
+
+HttpFraming::Verdict HttpFraming::headerDone() {
+  qint64 length = 0;
+  const QList<QByteArray> lines = fHead.split('\n');
+  for (qsizetype i = 1; i < lines.size(); ++i) {
+    const QByteArray line = lines[i].trimmed();
+    const qsizetype colon = line.indexOf(':');
+    if (colon <= 0) continue;
+    const QByteArray name = line.left(colon).trimmed().toLower();
+    const QByteArray value = line.mid(colon + 1).trimmed();
+    if (name == "transfer-encoding" && value.toLower() != "identity") return Verdict::LengthRequired;
+    if (name == "content-length") {
+      bool ok = false;
+      length = value.toLongLong(&ok);
+      if (!ok || length < 0) return Verdict::BadRequest;
+      if (length > fMaxBody) return Verdict::TooLarge;
+    }
+  }
+  fBodyLeft = length;
+  fInBody = length > 0;
+  return Verdict::Ok;
+}
+
+GuardedTcpServer::GuardedTcpServer(qint64 maxBodyBytes, QObject* parent)
+    : QTcpServer(parent), fMaxBodyBytes(maxBodyBytes) {}
+
+void GuardedTcpServer::incomingConnection(qintptr socketDescriptor) {
+  auto* socket = new QTcpSocket(this);
+  if (!socket->setSocketDescriptor(socketDescriptor)) {
+    socket->deleteLater();
+    return;
+  }
+  auto framing = std::make_shared<HttpFraming>(fMaxBodyBytes);
+  const qint64 maxBody = fMaxBodyBytes;
+  // Connected before the HTTP layer's own slot (it connects when it takes the pending
+  // connection), so it sees each chunk first; peek leaves the bytes for that layer.
+  connect(socket, &QTcpSocket::readyRead, socket, [socket, framing, maxBody] {
+    const HttpFraming::Verdict v = framing->Feed(socket->peek(socket->bytesAvailable()));
+    if (v == HttpFraming::Verdict::Ok) return;
+    // Take the socket away from the HTTP layer: this emission reaches no later slot.
+    QObject::disconnect(socket, &QTcpSocket::readyRead, nullptr, nullptr);
+    if (socket->isTransactionStarted()) socket->commitTransaction();
+    socket->readAll();
+    socket->write(refusal(v, maxBody));
+    QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->readAll(); });
+    QTimer::singleShot(kLingerMs, socket, [socket] { socket->disconnectFromHost(); });
+  });
+  connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+  addPendingConnection(socket);
+}
+
+}  // namespace server

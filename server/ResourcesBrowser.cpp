@@ -1,0 +1,390 @@
+// The "browser" family: products, their specifications, shares, folders, partners and the
+// office's lists.
+#include "AppServer.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QSet>
+#include <QSqlQuery>
+
+namespace server {
+
+namespace {
+
+const QSet<int> kSequenceIds = {2, 4, 5, 6, 15, 61, 63};
+
+// The value of the first "Name=" line of a specification text (names without regard to case).
+QString nvpValue(const QString& nvps, const QString& name) {
+  for (const QString& line : nvps.split(QStringLiteral("\n"))) {
+    const QString l = line.trimmed();
+    const qsizetype eq = l.indexOf(u'=');
+    if (eq > 0 && l.left(eq).trimmed().compare(name, Qt::CaseInsensitive) == 0) return l.mid(eq + 1).trimmed();
+  }
+  return {};
+}
+
+int nextSequence(QSqlDatabase& db, int id) {
+  QSqlQuery q = Exec(db, QStringLiteral("SELECT next FROM sequences WHERE id = ?"), {id});
+  if (!q.next()) throw HttpError{400, QStringLiteral("Illegal sequence ID: %1").arg(id)};
+  const int value = q.value(0).toInt();
+  Exec(db, QStringLiteral("UPDATE sequences SET next = next + 1 WHERE id = ?"), {id});
+  return value;
+}
+
+// The company a "0 = the user's own" parameter names; another company needs the office right.
+int companyParam(Call& call, const QString& name) {
+  const int company = call.QueryInt(name, 0);
+  if (company == 0 || company == call.User().TrnCoID) return call.User().TrnCoID;
+  call.Require(rOffice);
+  return company;
+}
+
+}  // namespace
+
+bool FindProduct(QSqlDatabase& db, int productId, ProductRow& row) {
+  QSqlQuery q = Exec(db, QStringLiteral("SELECT id, prodno, ownerid, typeid FROM products WHERE id = ?"), {productId});
+  if (!q.next()) return false;
+  row = ProductRow{q.value(0).toInt(), q.value(1).toString(), q.value(2).toInt(), q.value(3).toInt()};
+  return true;
+}
+
+bool CanSee(QSqlDatabase& db, const ServerUser& user, const ProductRow& row) {
+  if (user.Allow(rOffice) || row.ownerid == user.TrnCoID) return true;
+  const double today = QDateTime::currentSecsSinceEpoch() / 86400.0 + 25569.0;  // day number
+  QSqlQuery q = Exec(db,
+                     QStringLiteral("SELECT 1 FROM shares WHERE partnerid = ? AND productnumber = ? "
+                                    "AND (expiredate = 0 OR expiredate >= ?)"),
+                     {user.TrnCoID, row.prodno, today});
+  return q.next();
+}
+
+ProductRow VisibleProduct(Call& call, int productId) {
+  ProductRow row;
+  if (!FindProduct(call.Db(), productId, row)) throw HttpError{404, QStringLiteral("Product %1 not found").arg(productId)};
+  if (!CanSee(call.Db(), call.User(), row))
+    throw HttpError{403, QStringLiteral("Your company has no access to product %1").arg(row.prodno)};
+  return row;
+}
+
+void RequireModify(const Call& call, const ProductRow& row) {
+  const ServerUser& user = call.User();
+  if (user.Allow(rOffice)) return;
+  if (row.ownerid == user.TrnCoID && user.Allow(rPublish)) return;
+  throw HttpError{403, QStringLiteral("You may not change product %1").arg(row.prodno)};
+}
+
+void AppServer::registerBrowserRoutes() {
+  addRoute("GET", QStringLiteral("browser/productid/{}"), true, [](Call& call) {
+    // The ID of a number that exists, also when the user cannot see it: callers ask whether a
+    // number is taken, and every call on the product checks access itself.
+    QSqlQuery q = Exec(call.Db(), QStringLiteral("SELECT id FROM products WHERE prodno = ?"), {call.Arg(0).trimmed()});
+    return Reply::Result(q.next() ? q.value(0).toInt() : 0);
+  });
+
+  addRoute("GET", QStringLiteral("browser/product"), true, [](Call& call) {
+    const int id = call.QueryInt(QStringLiteral("ProdId"));
+    ProductRow row;
+    int found = 0;
+    if (id > 0 && FindProduct(call.Db(), id, row)) {
+      if (!CanSee(call.Db(), call.User(), row))
+        throw HttpError{403, QStringLiteral("Your company has no access to product %1").arg(row.prodno)};
+      found = id;
+    }
+    QSqlQuery q = Exec(call.Db(),
+                       QStringLiteral(
+                           "SELECT p.id, p.prodno, p.onhold, p.panelstate, p.ownerid, c.name, p.nvps, "
+                           "p.prodcmt, NULL, p.camname, CASE WHEN p.waste THEN '1' ELSE '0' END, "
+                           "p.ownercmt, p.shipcmt, 0, '', p.ordercmt, 0, p.styleid, p.typeid "
+                           "FROM products p LEFT JOIN companies c ON c.id = p.ownerid WHERE p.id = ?"),
+                       {found});
+    return Reply::Table(ToTable(q, {{QStringLiteral("ProductID"), FieldType::Integer},
+                                    {QStringLiteral("ProductNumber"), FieldType::String},
+                                    {QStringLiteral("onhold"), FieldType::Boolean},
+                                    {QStringLiteral("panelstate"), FieldType::Integer},
+                                    {QStringLiteral("ownerid"), FieldType::Integer},
+                                    {QStringLiteral("ownername"), FieldType::String},
+                                    {QStringLiteral("nvps"), FieldType::String},
+                                    {QStringLiteral("ProdCmt"), FieldType::String},
+                                    {QStringLiteral("addl"), FieldType::Blob},
+                                    {QStringLiteral("CamName"), FieldType::String},
+                                    {QStringLiteral("Waste"), FieldType::String},
+                                    {QStringLiteral("OwnerCmt"), FieldType::String},
+                                    {QStringLiteral("ShipCmt"), FieldType::String},
+                                    {QStringLiteral("ShipCoID"), FieldType::Integer},
+                                    {QStringLiteral("ShipName"), FieldType::String},
+                                    {QStringLiteral("OrderCmt"), FieldType::String},
+                                    {QStringLiteral("PosId"), FieldType::Integer},
+                                    {QStringLiteral("styleid"), FieldType::Integer},
+                                    {QStringLiteral("ProductTypeID"), FieldType::Integer}}));
+  });
+
+  addRoute("PUT", QStringLiteral("browser/updateproduct"), true, [](Call& call) {
+    const QString nvps = call.BodyString(QStringLiteral("NVPs"));
+    int id = nvpValue(nvps, QStringLiteral("ProductID")).toInt();
+    if (id <= 0) {
+      const QString number = nvpValue(nvps, QStringLiteral("ProductNumber"));
+      QSqlQuery q = Exec(call.Db(), QStringLiteral("SELECT id FROM products WHERE prodno = ?"), {number});
+      id = q.next() ? q.value(0).toInt() : 0;
+    }
+    if (id <= 0) throw HttpError{400, QStringLiteral("The specification names no product (ProductID or ProductNumber)")};
+    const ProductRow row = VisibleProduct(call, id);
+    RequireModify(call, row);
+    Exec(call.Db(), QStringLiteral("UPDATE products SET nvps = ? WHERE id = ?"), {nvps, id});
+    const std::pair<const char*, const char*> columns[] = {
+        {"ProductName", "name"}, {"Article", "article"}, {"Description", "description"}};
+    for (const auto& [key, column] : columns) {
+      const QString value = nvpValue(nvps, QString::fromLatin1(key));
+      if (!value.isEmpty())
+        Exec(call.Db(), QStringLiteral("UPDATE products SET %1 = ? WHERE id = ?").arg(QString::fromLatin1(column)), {value, id});
+    }
+    return Reply::Result(id);
+  });
+
+  addRoute("POST", QStringLiteral("browser/publishproduct"), true, [](Call& call) {
+    call.Require(rPublish);
+    QString nvps = call.BodyString(QStringLiteral("NVPs"));
+    int owner = int(call.BodyInt(QStringLiteral("OwnerID"), false, 0));
+    const QByteArray zip = call.BodyBase64(QStringLiteral("Zip"), false);
+    const QJsonValue related = call.Body().value(QStringLiteral("RelatedIds"));
+    if (!related.isUndefined() && !related.isNull() && !related.isArray())
+      throw HttpError{400, QStringLiteral("The field \"RelatedIds\" must be an array of product IDs")};
+    QList<int> relatedIds;
+    for (const QJsonValue& v : related.toArray()) {
+      if (!v.isDouble() || v.toDouble() != double(v.toInt()))
+        throw HttpError{400, QStringLiteral("The field \"RelatedIds\" must be an array of product IDs")};
+      relatedIds.append(v.toInt());
+    }
+    if (owner == 0) owner = call.User().TrnCoID;
+    if (owner != call.User().TrnCoID) call.Require(rOffice);
+    QSqlQuery company = Exec(call.Db(), QStringLiteral("SELECT 1 FROM companies WHERE id = ?"), {owner});
+    if (!company.next()) throw HttpError{400, QStringLiteral("Unknown owner company %1").arg(owner)};
+    for (int rid : relatedIds) VisibleProduct(call, rid);
+
+    Transaction tx(call.Db());
+    QString number = nvpValue(nvps, QStringLiteral("ProductNumber"));
+    if (number.isEmpty()) {
+      number = QString::number(nextSequence(call.Db(), 5));
+      nvps += QStringLiteral("\r\nProductNumber=") + number;
+    }
+    QSqlQuery taken = Exec(call.Db(), QStringLiteral("SELECT 1 FROM products WHERE prodno = ?"), {number});
+    if (taken.next()) throw HttpError{409, QStringLiteral("The product number %1 is already in use").arg(number)};
+    const int type = nvpValue(nvps, QStringLiteral("ProductTypeID")).toInt();
+    QSqlQuery ins = Exec(call.Db(),
+                         QStringLiteral("INSERT INTO products(prodno, name, article, description, typeid, "
+                                        "ownerid, publisherid, nvps, buildup, archive, created) "
+                                        "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                         {number, nvpValue(nvps, QStringLiteral("ProductName")), nvpValue(nvps, QStringLiteral("Article")),
+                          nvpValue(nvps, QStringLiteral("Description")), type, owner, call.User().LicenseID, nvps,
+                          nvpValue(nvps, QStringLiteral("Buildup")),
+                          zip.isEmpty() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(zip),
+                          QDateTime::currentSecsSinceEpoch()});
+    const int id = ins.lastInsertId().toInt();
+    for (int rid : relatedIds) Exec(call.Db(), QStringLiteral("INSERT INTO related VALUES(?, ?)"), {id, rid});
+    tx.Commit();
+    return Reply::Result(id);
+  });
+
+  addRoute("GET", QStringLiteral("browser/seqnumber/{}"), true, [](Call& call) {
+    const int id = call.ArgInt(0);
+    if (!kSequenceIds.contains(id)) throw HttpError{400, QStringLiteral("Illegal sequence ID: %1").arg(id)};
+    Transaction tx(call.Db());
+    const int value = nextSequence(call.Db(), id);
+    tx.Commit();
+    return Reply::Result(value);
+  });
+
+  addRoute("GET", QStringLiteral("browser/holidays"), true, [](Call& call) {
+    QSqlQuery q = Exec(call.Db(), QStringLiteral("SELECT prodsiteid, daymonth, description FROM holidays ORDER BY prodsiteid, rowid"));
+    return Reply::Table(ToTable(q, {{QStringLiteral("ProdSiteID"), FieldType::Integer},
+                                    {QStringLiteral("daymonth"), FieldType::String},
+                                    {QStringLiteral("Description"), FieldType::String}}));
+  });
+
+  addRoute("GET", QStringLiteral("browser/leadtimes"), true, [](Call& call) {
+    QSqlQuery q = Exec(call.Db(), QStringLiteral("SELECT officeid, days, description FROM leadtimes ORDER BY officeid, days"));
+    return Reply::Table(ToTable(q, {{QStringLiteral("OfficeID"), FieldType::Integer},
+                                    {QStringLiteral("Days"), FieldType::Integer},
+                                    {QStringLiteral("Description"), FieldType::String}}));
+  });
+
+  addRoute("GET", QStringLiteral("browser/mypricelists"), true, [](Call& call) {
+    QSqlQuery q = Exec(call.Db(),
+                       QStringLiteral("SELECT listno, xml FROM pricelists WHERE companyid IN (0, ?) ORDER BY listno"),
+                       {call.User().TrnCoID});
+    return Reply::Table(ToTable(q, {{QStringLiteral("ListNo"), FieldType::Integer}, {QStringLiteral("XML"), FieldType::String}}));
+  });
+
+  addRoute("GET", QStringLiteral("browser/officebycompany"), true, [](Call& call) {
+    const int company = companyParam(call, QStringLiteral("CompanyID"));
+    QSqlQuery q = Exec(call.Db(),
+                       QStringLiteral("SELECT o.name, o.address, o.postcode, o.city, o.countryid, o.phone, "
+                                      "o.email, o.vat, o.officerec, o.currencyid FROM companies c "
+                                      "JOIN offices o ON o.id = c.officeid WHERE c.id = ?"),
+                       {company});
+    return Reply::Table(ToTable(q, {{QStringLiteral("name"), FieldType::String},
+                                    {QStringLiteral("address"), FieldType::String},
+                                    {QStringLiteral("postcode"), FieldType::String},
+                                    {QStringLiteral("city"), FieldType::String},
+                                    {QStringLiteral("countryid"), FieldType::Integer},
+                                    {QStringLiteral("phone"), FieldType::String},
+                                    {QStringLiteral("email"), FieldType::String},
+                                    {QStringLiteral("vat"), FieldType::String},
+                                    {QStringLiteral("officerec"), FieldType::String},
+                                    {QStringLiteral("CurrencyID"), FieldType::Integer}}));
+  });
+
+  addRoute("GET", QStringLiteral("browser/template"), true, [](Call& call) {
+    QSqlQuery q = Exec(call.Db(), QStringLiteral("SELECT content, variant FROM templates WHERE name = ? ORDER BY variant"),
+                       {call.Query(QStringLiteral("Name"))});
+    return Reply::Table(ToTable(q, {{QStringLiteral("content"), FieldType::String}, {QStringLiteral("variant"), FieldType::Integer}}));
+  });
+
+  addRoute("GET", QStringLiteral("browser/mypartners"), true, [](Call& call) {
+    QSqlQuery q = Exec(call.Db(),
+                       QStringLiteral("SELECT p.partnerid, c.name, p.status FROM partners p JOIN companies c "
+                                      "ON c.id = p.partnerid WHERE p.companyid = ? ORDER BY c.name"),
+                       {call.User().TrnCoID});
+    return Reply::Table(ToTable(q, {{QStringLiteral("CID"), FieldType::Integer},
+                                    {QStringLiteral("Name"), FieldType::String},
+                                    {QStringLiteral("Status"), FieldType::String}}));
+  });
+
+  addRoute("GET", QStringLiteral("browser/productnamesbycompany"), true, [](Call& call) {
+    const int company = companyParam(call, QStringLiteral("CompanyID"));
+    QSqlQuery q = Exec(call.Db(), QStringLiteral("SELECT name FROM products WHERE ownerid = ? ORDER BY name"), {company});
+    return Reply::Table(ToTable(q, {{QStringLiteral("ProdName"), FieldType::String}}));
+  });
+
+  addRoute("GET", QStringLiteral("browser/productbuildupsbycompany"), true, [](Call& call) {
+    int company = call.User().TrnCoID;
+    const int brv = call.QueryInt(QStringLiteral("BrvCompId"), 0);
+    if (brv != 0 && brv != call.User().BrvCoID) {
+      call.Require(rOffice);
+      QSqlQuery c = Exec(call.Db(), QStringLiteral("SELECT id FROM companies WHERE brvcoid = ?"), {brv});
+      company = c.next() ? c.value(0).toInt() : 0;
+    }
+    QSqlQuery q = Exec(call.Db(),
+                       QStringLiteral("SELECT buildup, group_concat(prodno, ', ') FROM products WHERE ownerid = ? "
+                                      "AND buildup <> '' GROUP BY buildup ORDER BY buildup"),
+                       {company});
+    return Reply::Table(ToTable(q, {{QStringLiteral("Buildup"), FieldType::String}, {QStringLiteral("prods"), FieldType::String}}));
+  });
+
+  addRoute("GET", QStringLiteral("browser/previoussites"), true, [](Call& call) {
+    VisibleProduct(call, call.QueryInt(QStringLiteral("ProdId")));
+    return Reply::Result(QString());  // the local server runs no production
+  });
+
+  addRoute("GET", QStringLiteral("browser/nexaraccesstoken"), true, [](Call& call) {
+    QSqlQuery q = Exec(call.Db(), QStringLiteral("SELECT value FROM settings WHERE key = 'nexartoken'"));
+    const QString token = q.next() ? q.value(0).toString() : QString();
+    if (token.isEmpty()) return Reply::Json({});
+    return Reply::Result(token);
+  });
+
+  addRoute("POST", QStringLiteral("browser/lognexarparts"), true, [](Call& call) {
+    const int prodId = int(call.BodyInt(QStringLiteral("ProdId")));
+    const int qty = int(call.BodyInt(QStringLiteral("Qty")));
+    if (qty < 0) throw HttpError{400, QStringLiteral("The field \"Qty\" must not be negative")};
+    Exec(call.Db(), QStringLiteral("INSERT INTO nexarlog VALUES(?, ?, ?, ?)"),
+         {prodId, qty, call.User().LicenseID, QDateTime::currentSecsSinceEpoch()});
+    QSqlQuery q = Exec(call.Db(), QStringLiteral("SELECT COALESCE(SUM(qty), 0) FROM nexarlog WHERE productid = ?"), {prodId});
+    q.next();
+    return Reply::Result(q.value(0).toInt());
+  });
+
+  addRoute("POST", QStringLiteral("browser/createshare"), true, [](Call& call) {
+    const int partner = int(call.BodyInt(QStringLiteral("PartnerId")));
+    const QString number = call.BodyString(QStringLiteral("ProductNumber"));
+    const QString scope = call.BodyString(QStringLiteral("ScopeOfVisibility"));
+    const double expire = double(call.BodyInt(QStringLiteral("ExpireDate"), false, 0));
+    QSqlQuery p = Exec(call.Db(), QStringLiteral("SELECT id FROM products WHERE prodno = ?"), {number});
+    if (!p.next()) throw HttpError{404, QStringLiteral("Product %1 not found").arg(number)};
+    const ProductRow row = VisibleProduct(call, p.value(0).toInt());
+    RequireModify(call, row);
+    QSqlQuery c = Exec(call.Db(), QStringLiteral("SELECT name FROM companies WHERE id = ?"), {row.ownerid});
+    const QString ownerName = c.next() ? c.value(0).toString() : QString();
+    QSqlQuery ins = Exec(call.Db(), QStringLiteral("INSERT INTO shares(partnerid, ownerid, ownername, productnumber, "
+                                                   "productalias, scope, expiredate) VALUES(?, ?, ?, ?, ?, ?, ?)"),
+                         {partner, row.ownerid, ownerName, number, call.BodyString(QStringLiteral("ProductAlias"), false), scope, expire});
+    return Reply::Result(ins.lastInsertId().toInt());
+  });
+
+  addRoute("DELETE", QStringLiteral("browser/share/{}"), true, [](Call& call) {
+    const int id = call.ArgInt(0);
+    QSqlQuery q = Exec(call.Db(), QStringLiteral("SELECT ownerid FROM shares WHERE id = ?"), {id});
+    if (!q.next()) throw HttpError{404, QStringLiteral("Share %1 not found").arg(id)};
+    if (q.value(0).toInt() != call.User().TrnCoID || !call.User().Allow(rPublish)) call.Require(rOffice);
+    Exec(call.Db(), QStringLiteral("DELETE FROM shares WHERE id = ?"), {id});
+    return Reply::Result(true);
+  });
+
+  addRoute("GET", QStringLiteral("browser/shares"), true, [](Call& call) {
+    QSqlQuery q = Exec(call.Db(),
+                       QStringLiteral("SELECT id, partnerid, ownerid, ownername, productnumber, productalias, scope, "
+                                      "expiredate FROM shares WHERE ownerid = ? OR partnerid = ? ORDER BY id"),
+                       {call.User().TrnCoID, call.User().TrnCoID});
+    return Reply::Table(ToTable(q, {{QStringLiteral("ID"), FieldType::Integer},
+                                    {QStringLiteral("PartnerId"), FieldType::Integer},
+                                    {QStringLiteral("OwnerId"), FieldType::Integer},
+                                    {QStringLiteral("OwnerName"), FieldType::String},
+                                    {QStringLiteral("ProductNumber"), FieldType::String},
+                                    {QStringLiteral("ProductAlias"), FieldType::String},
+                                    {QStringLiteral("ScopeOfVisibility"), FieldType::String},
+                                    {QStringLiteral("ExpireDate"), FieldType::Float}}));
+  });
+
+  addRoute("GET", QStringLiteral("browser/folders"), true, [](Call& call) {
+    QSqlQuery q = Exec(call.Db(),
+                       QStringLiteral("SELECT id, parentid, name FROM folders WHERE companyid IN (0, ?) ORDER BY id"),
+                       {call.User().TrnCoID});
+    return Reply::Table(ToTable(q, {{QStringLiteral("FolderID"), FieldType::Integer},
+                                    {QStringLiteral("ParentID"), FieldType::Integer},
+                                    {QStringLiteral("Name"), FieldType::String}}));
+  });
+
+  addRoute("GET", QStringLiteral("browser/folderproducts"), true, [](Call& call) {
+    const int folder = call.QueryInt(QStringLiteral("FolderId"));
+    QSqlQuery f = Exec(call.Db(), QStringLiteral("SELECT companyid FROM folders WHERE id = ?"), {folder});
+    if (!f.next()) throw HttpError{404, QStringLiteral("Folder %1 not found").arg(folder)};
+    if (f.value(0).toInt() != 0 && f.value(0).toInt() != call.User().TrnCoID) call.Require(rOffice);
+    // Folder 1 ("Never ordered") holds every product of the company.
+    QSqlQuery q = folder == 1
+                      ? Exec(call.Db(),
+                             QStringLiteral("SELECT id, prodno, name, article, description, typeid, ownerid FROM products "
+                                            "WHERE ownerid = ? ORDER BY prodno"),
+                             {call.User().TrnCoID})
+                      : Exec(call.Db(),
+                             QStringLiteral("SELECT p.id, p.prodno, p.name, p.article, p.description, p.typeid, p.ownerid "
+                                            "FROM folderproducts fp JOIN products p ON p.id = fp.productid "
+                                            "WHERE fp.folderid = ? ORDER BY p.prodno"),
+                             {folder});
+    return Reply::Table(ToTable(q, {{QStringLiteral("ProductID"), FieldType::Integer},
+                                    {QStringLiteral("ProductNumber"), FieldType::String},
+                                    {QStringLiteral("CustomerProductName"), FieldType::String},
+                                    {QStringLiteral("Article"), FieldType::String},
+                                    {QStringLiteral("Description"), FieldType::String},
+                                    {QStringLiteral("ProductTypeID"), FieldType::Integer},
+                                    {QStringLiteral("ownerid"), FieldType::Integer}}));
+  });
+
+  const auto folderEdit = [](bool add) {
+    return [add](Call& call) {
+      const int folder = int(call.BodyInt(QStringLiteral("FolderId")));
+      const int product = int(call.BodyInt(QStringLiteral("ProductId")));
+      QSqlQuery f = Exec(call.Db(), QStringLiteral("SELECT companyid FROM folders WHERE id = ?"), {folder});
+      if (!f.next() || folder < 100) throw HttpError{404, QStringLiteral("Folder %1 not found").arg(folder)};
+      if (f.value(0).toInt() != call.User().TrnCoID) call.Require(rOffice);
+      VisibleProduct(call, product);
+      if (add)
+        Exec(call.Db(), QStringLiteral("INSERT OR IGNORE INTO folderproducts VALUES(?, ?)"), {folder, product});
+      else
+        Exec(call.Db(), QStringLiteral("DELETE FROM folderproducts WHERE folderid = ? AND productid = ?"), {folder, product});
+      return Reply::Result(true);
+    };
+  };
+  addRoute("POST", QStringLiteral("browser/addproducttofolder"), true, folderEdit(true));
+  addRoute("POST", QStringLiteral("browser/removeproductfromfolder"), true, folderEdit(false));
+}
+
+}  // namespace server

@@ -1,0 +1,101 @@
+// The "fileservices" family: a product's archive, stored and served back byte for byte.
+#include "AppServer.h"
+
+#include "platform/ZipArchive.h"
+
+#include <QSqlQuery>
+
+namespace server {
+
+namespace {
+
+// Product files carry "QEL" over the zip signature; the zip layer needs the signature back.
+// Returns whether it was marked, so a changed archive can be marked again.
+bool restoreZipSignature(QByteArray& bytes) {
+  if (bytes.size() < 4 || !bytes.startsWith("QEL")) return false;
+  bytes[0] = 'P';
+  bytes[1] = 'K';
+  bytes[2] = char(bytes[3] - 1);
+  return true;
+}
+
+QByteArray loadArchive(Call& call, int productId) {
+  QSqlQuery q = Exec(call.Db(), QStringLiteral("SELECT archive FROM products WHERE id = ?"), {productId});
+  if (!q.next() || q.value(0).isNull() || q.value(0).toByteArray().isEmpty())
+    throw HttpError{404, QStringLiteral("The product's file archive was not found")};
+  return q.value(0).toByteArray();
+}
+
+ZipArchive openArchiveOrFail(QByteArray bytes, ZipArchive::Mode mode) {
+  try {
+    return ZipArchive(std::move(bytes), mode);
+  } catch (const EZipError& e) {
+    throw HttpError{409, QStringLiteral("The product's file archive is not a readable zip: ") + e.Message()};
+  }
+}
+
+}  // namespace
+
+void AppServer::registerFileRoutes() {
+  const auto getArchive = [](Call& call) {
+    const ProductRow row = VisibleProduct(call, call.ArgInt(0));
+    return Reply::Bytes(loadArchive(call, row.id), "application/octet-stream");
+  };
+  addRoute("GET", QStringLiteral("fileservices/product/{}"), true, getArchive);
+  addRoute("GET", QStringLiteral("fileservices/productfile/{}"), true, getArchive);
+
+  addRoute("POST", QStringLiteral("fileservices/productfile/{}"), true, [](Call& call) {
+    const ProductRow row = VisibleProduct(call, call.ArgInt(0));
+    RequireModify(call, row);
+    const QByteArray bytes = call.BodyBase64(QStringLiteral("Stream"));
+    if (bytes.isEmpty()) throw HttpError{400, QStringLiteral("The field \"Stream\" is empty")};
+    Exec(call.Db(), QStringLiteral("UPDATE products SET archive = ? WHERE id = ?"), {bytes, row.id});
+    return Reply::Result(true);
+  });
+
+  addRoute("GET", QStringLiteral("fileservices/productcontent/{}"), true, [](Call& call) {
+    const ProductRow row = VisibleProduct(call, call.ArgInt(0));
+    const QString name = call.Query(QStringLiteral("FileName"));
+    if (name.isEmpty()) throw HttpError{400, QStringLiteral("The parameter \"FileName\" is missing")};
+    QByteArray bytes = loadArchive(call, row.id);
+    restoreZipSignature(bytes);
+    const ZipArchive zip = openArchiveOrFail(bytes, ZipArchive::Mode::Read);
+    const int index = zip.IndexOf(name, Qt::CaseInsensitive);
+    if (index < 0) throw HttpError{404, QStringLiteral("The file \"%1\" was not found in the product's archive").arg(name)};
+    ZipArchive one(QByteArray(), ZipArchive::Mode::ReadWrite);
+    one.Add(zip.Name(index), zip.Read(index));
+    return Reply::Bytes(one.Commit(), "application/zip");
+  });
+
+  addRoute("GET", QStringLiteral("fileservices/productfilelist/{}"), true, [](Call& call) {
+    const ProductRow row = VisibleProduct(call, call.ArgInt(0));
+    QByteArray bytes = loadArchive(call, row.id);
+    restoreZipSignature(bytes);
+    return Reply::Result(openArchiveOrFail(bytes, ZipArchive::Mode::Read).Names().join(QStringLiteral("\r\n")));
+  });
+
+  addRoute("POST", QStringLiteral("fileservices/productfileaddfile/{}"), true, [](Call& call) {
+    const ProductRow row = VisibleProduct(call, call.ArgInt(0));
+    RequireModify(call, row);
+    const QString name = call.BodyString(QStringLiteral("Filename"));
+    const QByteArray content = call.BodyBase64(QStringLiteral("Stream"));
+    if (name.trimmed().isEmpty() || name.contains(u'\\') || name.startsWith(u'/') || name.split(u'/').contains(QStringLiteral("..")))
+      throw HttpError{400, QStringLiteral("The file name \"%1\" is not allowed in an archive").arg(name)};
+    QSqlQuery q = Exec(call.Db(), QStringLiteral("SELECT archive FROM products WHERE id = ?"), {row.id});
+    q.next();
+    QByteArray bytes = q.value(0).toByteArray();
+    const bool marked = restoreZipSignature(bytes);
+    ZipArchive zip = openArchiveOrFail(bytes, ZipArchive::Mode::ReadWrite);
+    const int existing = zip.IndexOf(name);
+    if (existing >= 0)
+      zip.Replace(existing, content);
+    else
+      zip.Add(name, content);
+    QByteArray result = zip.Commit();
+    if (marked) result.replace(0, 3, "QEL");
+    Exec(call.Db(), QStringLiteral("UPDATE products SET archive = ? WHERE id = ?"), {result, row.id});
+    return Reply::Result(zip.Count());
+  });
+}
+
+}  // namespace server

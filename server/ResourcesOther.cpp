@@ -1,0 +1,141 @@
+// The "lumeth", "office" and "tessant" families.
+#include "AppServer.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSqlQuery>
+
+namespace server {
+
+void AppServer::registerOtherRoutes() {
+  // Shared link filters, one file per company; "#NL#" stands for a line break in the text.
+  addRoute("GET", QStringLiteral("lumeth/importfilters"), true, [](Call& call) {
+    QSqlQuery q = Exec(call.Db(), QStringLiteral("SELECT text FROM importfilters WHERE companyid = ?"), {call.User().TrnCoID});
+    return Reply::Result(q.next() ? q.value(0).toString() : QString());
+  });
+  addRoute("POST", QStringLiteral("lumeth/importfilters"), true, [](Call& call) {
+    const QString text = call.BodyString(QStringLiteral("ImportFilters"));
+    Exec(call.Db(), QStringLiteral("INSERT OR REPLACE INTO importfilters VALUES(?, ?)"), {call.User().TrnCoID, text});
+    return Reply::Result(true);
+  });
+
+  addRoute("GET", QStringLiteral("office/relatedproducts"), true, [](Call& call) {
+    const ProductRow row = VisibleProduct(call, call.QueryInt(QStringLiteral("ProdId")));
+    // Both directions: the boards of a panel and the panels a board is on.
+    QSqlQuery q = Exec(call.Db(),
+                       QStringLiteral("SELECT p.id, p.typeid, p.prodno, p.name, p.article, p.description, p.ownerid "
+                                      "FROM related r JOIN products p ON p.id = CASE WHEN r.productid = ? "
+                                      "THEN r.relatedid ELSE r.productid END WHERE r.productid = ? OR r.relatedid = ? "
+                                      "ORDER BY p.prodno"),
+                       {row.id, row.id, row.id});
+    MemTable table;
+    for (const auto& [name, type] : std::initializer_list<std::pair<QString, FieldType>>{
+             {QStringLiteral("prodtype"), FieldType::Integer},
+             {QStringLiteral("ProdNo"), FieldType::String},
+             {QStringLiteral("prodname"), FieldType::String},
+             {QStringLiteral("Article"), FieldType::String},
+             {QStringLiteral("Description"), FieldType::String}})
+      table.AddField(name, type);
+    while (q.next()) {
+      const ProductRow other{q.value(0).toInt(), q.value(2).toString(), q.value(6).toInt(), q.value(1).toInt()};
+      if (!CanSee(call.Db(), call.User(), other)) continue;  // a related product of another company stays hidden
+      table.Append();
+      for (int c = 0; c < 5; ++c) table.SetCell(table.RecordCount() - 1, c, q.value(c + 1));
+    }
+    table.MarkAllLoaded();
+    return Reply::Table(table);
+  });
+
+  addRoute("POST", QStringLiteral("office/comment"), true, [](Call& call) {
+    const int parentType = int(call.BodyInt(QStringLiteral("ParentType")));
+    const int parentId = int(call.BodyInt(QStringLiteral("ParentId")));
+    const bool popup = call.BodyBool(QStringLiteral("Popup"), false, false);
+    const QString comment = call.BodyString(QStringLiteral("Comment"));
+    if (parentType == 6) VisibleProduct(call, parentId);  // 6: a product
+    QSqlQuery ins = Exec(call.Db(), QStringLiteral("INSERT INTO comments(parenttype, parentid, popup, comment, licenseid, created) "
+                                                   "VALUES(?, ?, ?, ?, ?, ?)"),
+                         {parentType, parentId, popup ? 1 : 0, comment, call.User().LicenseID, QDateTime::currentSecsSinceEpoch()});
+    return Reply::Result(ins.lastInsertId().toInt());
+  });
+
+  addRoute("GET", QStringLiteral("office/comments"), true, [](Call& call) {
+    const int parentType = call.QueryInt(QStringLiteral("ParentType"));
+    const int parentId = call.QueryInt(QStringLiteral("ParentId"));
+    if (parentType == 6) VisibleProduct(call, parentId);
+    else call.Require(rOffice);
+    QSqlQuery q = Exec(call.Db(), QStringLiteral("SELECT id, parenttype, parentid, popup, comment, licenseid FROM comments "
+                                                 "WHERE parenttype = ? AND parentid = ? ORDER BY id"),
+                       {parentType, parentId});
+    return Reply::Table(ToTable(q, {{QStringLiteral("ID"), FieldType::Integer},
+                                    {QStringLiteral("ParentType"), FieldType::Integer},
+                                    {QStringLiteral("ParentId"), FieldType::Integer},
+                                    {QStringLiteral("Popup"), FieldType::Boolean},
+                                    {QStringLiteral("Comment"), FieldType::String},
+                                    {QStringLiteral("LicenseID"), FieldType::Integer}}));
+  });
+
+  addRoute("GET", QStringLiteral("general/brvcoid"), true, [](Call& call) {
+    QSqlQuery q = Exec(call.Db(), QStringLiteral("SELECT brvcoid FROM companies WHERE id = ?"), {call.QueryInt(QStringLiteral("TrnCoID"))});
+    return Reply::Result(q.next() ? q.value(0).toInt() : 0);
+  });
+
+  // An order with its positions and their price lines; the answer's header carries the order
+  // number that the business uses, the body the order's ID.
+  addRoute("POST", QStringLiteral("browser/createorder"), true, [](Call& call) {
+    call.Require(rPurchase);
+    const QJsonValue orderValue = call.Body().value(QStringLiteral("Order"));
+    if (!orderValue.isObject()) throw HttpError{400, QStringLiteral("The field \"Order\" must be an object")};
+    const bool addToJO = call.BodyBool(QStringLiteral("AddToJO"), false, false);
+    const bool altShip = call.BodyBool(QStringLiteral("AltShip"), false, false);
+    const QJsonObject order = orderValue.toObject();
+    const QJsonValue positions = order.value(QStringLiteral("Positions"));
+    if (!positions.isArray() || positions.toArray().isEmpty())
+      throw HttpError{400, QStringLiteral("The order needs at least one position")};
+    const auto intField = [](const QJsonObject& o, const char* name) {
+      const QJsonValue v = o.value(QLatin1String(name));
+      if (v.isUndefined() || v.isNull()) return qint64(0);
+      if (!v.isDouble() || v.toDouble() != double(qint64(v.toDouble())))
+        throw HttpError{400, QStringLiteral("The field \"%1\" must be an integer").arg(QLatin1String(name))};
+      return qint64(v.toDouble());
+    };
+    for (const QJsonValue& p : positions.toArray()) {
+      if (!p.isObject()) throw HttpError{400, QStringLiteral("Each position must be an object")};
+      VisibleProduct(call, int(intField(p.toObject(), "ProductId")));
+      if (!p.toObject().value(QStringLiteral("PositionLines")).isArray() && p.toObject().contains(QStringLiteral("PositionLines")))
+        throw HttpError{400, QStringLiteral("The field \"PositionLines\" must be an array")};
+    }
+    Transaction tx(call.Db());
+    QSqlQuery ins = Exec(call.Db(), QStringLiteral("INSERT INTO orders(companyid, licenseid, orderdate, exchangerateid, salesofficeid, "
+                                                   "salespersonid, orderbyaddrid, orderbyattid, customerordernumber, addtojo, altship) "
+                                                   "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                         {call.User().TrnCoID, call.User().LicenseID, intField(order, "OrderDate"), intField(order, "ExchangerateId"),
+                          intField(order, "SalesOfficeId"), intField(order, "SalesPersonId"), intField(order, "OrderByAddrId"),
+                          intField(order, "OrderByAttId"), order.value(QStringLiteral("CustomerOrderNumber")).toString(),
+                          addToJO ? 1 : 0, altShip ? 1 : 0});
+    const int orderId = ins.lastInsertId().toInt();
+    const int internNumber = 700000 + orderId;
+    Exec(call.Db(), QStringLiteral("UPDATE orders SET internordernumber = ? WHERE id = ?"), {internNumber, orderId});
+    for (const QJsonValue& p : positions.toArray()) {
+      const QJsonObject pos = p.toObject();
+      QSqlQuery pi = Exec(call.Db(), QStringLiteral("INSERT INTO positions(orderid, positionno, productid, body) VALUES(?, ?, ?, ?)"),
+                          {orderId, intField(pos, "PositionNo"), intField(pos, "ProductId"),
+                           QString::fromUtf8(QJsonDocument(pos).toJson(QJsonDocument::Compact))});
+      const int positionId = pi.lastInsertId().toInt();
+      for (const QJsonValue& l : pos.value(QStringLiteral("PositionLines")).toArray())
+        Exec(call.Db(), QStringLiteral("INSERT INTO positionlines VALUES(?, ?, ?)"),
+             {positionId, intField(l.toObject(), "Row"), QString::fromUtf8(QJsonDocument(l.toObject()).toJson(QJsonDocument::Compact))});
+    }
+    tx.Commit();
+    Reply reply = Reply::Result(orderId);
+    reply.headers.append({QByteArrayLiteral("InternOrderNumber"), QByteArray::number(internNumber)});
+    return reply;
+  });
+
+  addRoute("GET", QStringLiteral("tessant/mix"), true, [](Call& call) {
+    QSqlQuery q = Exec(call.Db(), QStringLiteral("SELECT nvps, frame FROM mixes WHERE mixno = ?"), {call.Query(QStringLiteral("mixno"))});
+    return Reply::Table(ToTable(q, {{QStringLiteral("NVPs"), FieldType::String}, {QStringLiteral("Frame"), FieldType::String}}));
+  });
+}
+
+}  // namespace server

@@ -1,0 +1,65 @@
+// qelserver: the local application server. Prints the port it listens on as its first line.
+#include "AppServer.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+#include <cstdio>
+
+int main(int argc, char* argv[]) {
+  QCoreApplication app(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("qelserver"));
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QStringLiteral("The local application server (listens on 127.0.0.1 only)."));
+  parser.addHelpOption();
+  const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port to listen on; 0 picks a free one."),
+                                      QStringLiteral("port"), QStringLiteral("0"));
+  const QCommandLineOption dbOption(QStringLiteral("db"), QStringLiteral("The SQLite database file (created and seeded when new)."),
+                                    QStringLiteral("file"));
+  const QCommandLineOption passwordOption(
+      QStringLiteral("demo-password"),
+      QStringLiteral("Password of the seeded users, used only when the database is created."),
+      QStringLiteral("password"), QStringLiteral("demo"));
+  const QCommandLineOption maxBodyOption(QStringLiteral("max-body-mb"), QStringLiteral("Largest request body accepted, in MiB."),
+                                         QStringLiteral("mib"), QStringLiteral("32"));
+  const QCommandLineOption iterationsOption(QStringLiteral("pbkdf2-iterations"),
+                                            QStringLiteral("PBKDF2 iterations for passwords set from now on."),
+                                            QStringLiteral("n"), QStringLiteral("60000"));
+  parser.addOptions({portOption, dbOption, passwordOption, maxBodyOption, iterationsOption});
+  parser.process(app);
+
+  if (!parser.isSet(dbOption)) {
+    std::fprintf(stderr, "qelserver: --db <file> is required\n");
+    return 2;
+  }
+  bool okPort = false;
+  bool okBody = false;
+  bool okIter = false;
+  const uint port = parser.value(portOption).toUInt(&okPort);
+  const qint64 maxBodyMb = parser.value(maxBodyOption).toLongLong(&okBody);
+  const int iterations = parser.value(iterationsOption).toInt(&okIter);
+  if (!okPort || port > 65535 || !okBody || maxBodyMb <= 0 || maxBodyMb > 1024 || !okIter || iterations < 1000) {
+    std::fprintf(stderr, "qelserver: invalid --port, --max-body-mb or --pbkdf2-iterations\n");
+    return 2;
+  }
+
+  server::ServerOptions options;
+  options.dbPath = parser.value(dbOption);
+  options.demoPassword = parser.value(passwordOption);
+  options.maxBodyBytes = maxBodyMb * 1024 * 1024;
+  options.pbkdf2Iterations = iterations;
+  try {
+    server::AppServer appServer(options);
+    const quint16 actual = appServer.Listen(quint16(port));
+    if (actual == 0) {
+      std::fprintf(stderr, "qelserver: cannot listen on 127.0.0.1:%u\n", port);
+      return 1;
+    }
+    std::printf("%u\n", unsigned(actual));
+    std::fflush(stdout);
+    return app.exec();
+  } catch (const server::HttpError& e) {
+    std::fprintf(stderr, "qelserver: %s\n", qPrintable(e.text));
+    return 1;
+  }
+}

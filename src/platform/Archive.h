@@ -1,0 +1,100 @@
+#pragma once
+
+#include "platform/Exception.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+// A customer's archive that cannot be read: unknown format, damage, a missing or wrong passphrase,
+// or a limit below that it breaks.
+struct EArchiveError : Exception {
+  using Exception::Exception;
+};
+
+// Bounds that make hostile archives (zip bombs, archives nested without end) fail early with a
+// clear message instead of filling memory.
+struct ArchiveLimits {
+  int64_t maxMemberSize = int64_t{1} << 30;  // decompressed bytes of one member
+  int64_t maxTotalSize = int64_t{4} << 30;   // decompressed bytes read from an archive and all
+                                             // archives opened inside it
+  double maxRatio = 1000;                    // decompressed : compressed bytes of one member ...
+  int64_t ratioFromSize = int64_t{1} << 20;  // ... once it has grown past this size
+  int maxDepth = 8;                          // archives inside archives, below the outermost
+};
+
+struct ArchiveMember {
+  QString name;       // the path as stored, '/' separated; may hold "..": never a disk path
+  int64_t size = -1;  // decompressed size from the header; -1 when the header has none
+  bool encrypted = false;
+};
+
+// Reads zip (with passphrases, including AES), tar, tar.gz, gzip (one member, named after the
+// archive without ".gz"), 7z and RAR 2.9 to 5 from bytes in memory. Not readable, with an error
+// that says so: encrypted 7z and RAR archives, RAR sets split over several volumes, RAR archives
+// older than 2.9. Only regular files are members; directories and links are left out.
+class Archive {
+public:
+  // Asked when an encrypted member is read; nullopt gives up. A passphrase the user gives twice
+  // counts as giving up, so a caller that always answers the same cannot loop for ever.
+  using PassphraseCallback = std::function<std::optional<QString>()>;
+
+  // fileName only names the archive in messages and the member of a gzip file. Raises when the
+  // bytes hold no archive of a known kind or its headers are damaged.
+  explicit Archive(QByteArray bytes,
+                   QString fileName = {},
+                   ArchiveLimits limits = {},
+                   PassphraseCallback passphrase = {});
+  ~Archive();
+  Archive(const Archive&) = delete;
+  Archive& operator=(const Archive&) = delete;
+
+  const QList<ArchiveMember>& Members() const { return fMembers; }
+  int Count() const { return static_cast<int>(fMembers.size()); }
+  int IndexOf(const QString& name) const;  // -1 when absent
+  QString FormatName() const { return fFormatName; }
+
+  // The decompressed bytes of one member; raises beyond the limits or on a bad passphrase.
+  QByteArray Read(int index);
+  // Every member in archive order, in one pass (solid and compressed tar archives would otherwise
+  // be decompressed again for each member).
+  void ReadAll(const std::function<void(const ArchiveMember&, const QByteArray&)>& visit);
+  // Member index read and opened as an archive one level deeper; it shares this archive's limits,
+  // passphrase callback and total-size budget. Raises once the nesting passes maxDepth.
+  std::unique_ptr<Archive> OpenNested(int index);
+
+private:
+  struct Shared;
+  class Reader;
+  struct NestedKey {
+    explicit NestedKey() = default;
+  };
+
+public:
+  // For OpenNested only: NestedKey is private.
+  Archive(NestedKey, QByteArray bytes, QString fileName, const Archive& outer);
+
+private:
+  void open();
+  void list(Reader& reader);
+  void seekTo(Reader& reader, int index);
+  QString where() const;
+  [[noreturn]] void raiseFrom(Reader& reader, const QString& what) const;
+  QByteArray readCurrent(Reader& reader, const ArchiveMember& member);
+
+  QByteArray fBytes;
+  QString fFileName;
+  ArchiveLimits fLimits;
+  PassphraseCallback fPassphrase;
+  int fDepth = 0;
+  std::shared_ptr<Shared> fShared;  // budget and passphrases, shared with nested archives
+  bool fRaw = false;                // a plain gzip file: one member, no archive format inside
+  QString fFormatName;
+  QList<ArchiveMember> fMembers;
+  QList<int> fHeaderIndex;  // position of each member among all headers, links and folders included
+};

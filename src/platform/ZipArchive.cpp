@@ -1,0 +1,285 @@
+#include "platform/ZipArchive.h"
+
+#include "platform/Clock.h"
+
+#include <zip.h>
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QFileDevice>
+#include <QIODevice>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr qsizetype kChunk = 64 * 1024;
+constexpr qsizetype kMaxReserve = 64 * 1024 * 1024;  // a hostile header must not make us allocate
+
+QString libzipText(zip_error_t* error) {
+  return QString::fromUtf8(zip_error_strerror(error));
+}
+
+// DOS date and time of the injectable clock, so archives written in tests are byte-exact.
+void stampNow(zip_t* za, zip_uint64_t index) {
+  const QDateTime now = currentDateTime().toLocalTime();
+  const QDate d = now.date();
+  const QTime t = now.time();
+  const int year = std::clamp(d.year(), 1980, 2107);
+  const auto dosDate = static_cast<zip_uint16_t>(((year - 1980) << 9) | (d.month() << 5) | d.day());
+  const auto dosTime =
+      static_cast<zip_uint16_t>((t.hour() << 11) | (t.minute() << 5) | (t.second() / 2));
+  zip_file_set_dostime(za, index, dosTime, dosDate, 0);
+}
+
+}  // namespace
+
+ZipArchive::ZipArchive(QByteArray bytes, Mode mode) : fBytes(std::move(bytes)), fMode(mode) {
+  open(mode);
+}
+
+ZipArchive::ZipArchive(QIODevice& device, Mode mode) : fDevice(&device), fMode(mode) {
+  if (!device.isOpen()) raise(QStringLiteral("The zip stream is not open"));
+  if (mode == Mode::ReadWrite && !qobject_cast<QBuffer*>(&device) &&
+      !qobject_cast<QFileDevice*>(&device))
+    raise(QStringLiteral("A zip archive can only be written to a memory stream or a file"));
+  device.seek(0);
+  fBytes = device.readAll();
+  device.seek(0);
+  open(mode);
+}
+
+ZipArchive::~ZipArchive() {
+  close();
+}
+
+void ZipArchive::open(Mode mode) {
+  if (mode == Mode::Read && fBytes.isEmpty()) raise(QStringLiteral("Not a zip archive"));
+  zip_error_t error;
+  zip_error_init(&error);
+  // libzip gets a copy it owns: when it rewrites an archive it clones the unchanged head of the
+  // buffer and later frees the clone's pieces, which must then be its own allocation.
+  void* copy = nullptr;
+  if (!fBytes.isEmpty()) {
+    copy = std::malloc(static_cast<size_t>(fBytes.size()));
+    if (!copy) raise(QStringLiteral("Out of memory opening a zip archive"));
+    std::memcpy(copy, fBytes.constData(), static_cast<size_t>(fBytes.size()));
+  }
+  fSource = zip_source_buffer_create(copy, fBytes.size(), 1, &error);
+  if (!fSource) {
+    std::free(copy);
+    const QString text = libzipText(&error);
+    zip_error_fini(&error);
+    raise(text);
+  }
+  fZip = zip_open_from_source(fSource, mode == Mode::Read ? ZIP_RDONLY : ZIP_CREATE, &error);
+  if (!fZip) {
+    zip_source_free(fSource);
+    fSource = nullptr;
+    const int code = zip_error_code_zip(&error);
+    const QString text = libzipText(&error);
+    zip_error_fini(&error);
+    if (code == ZIP_ER_NOZIP || code == ZIP_ER_INCONS || code == ZIP_ER_MULTIDISK)
+      raise(QStringLiteral("Not a zip archive (%1)").arg(text));
+    raise(QStringLiteral("Cannot open the zip archive: %1").arg(text));
+  }
+  zip_error_fini(&error);
+  zip_source_keep(fSource);  // our own reference: Commit reads the written archive back from it
+  const zip_int64_t count = zip_get_num_entries(fZip, 0);
+  fEntries.clear();
+  for (zip_int64_t i = 0; i < count; ++i) fEntries.push_back(static_cast<uint64_t>(i));
+  fModified = false;
+}
+
+void ZipArchive::close() noexcept {
+  if (fZip) zip_discard(fZip);
+  fZip = nullptr;
+  if (fSource) zip_source_free(fSource);
+  fSource = nullptr;
+  fPending.clear();
+}
+
+void ZipArchive::raise(const QString& what) const {
+  throw EZipError(what);
+}
+
+void ZipArchive::checkIndex(int index) const {
+  if (index < 0 || index >= Count())
+    raise(QStringLiteral("Zip member index out of bounds (%1)").arg(index));
+}
+
+void ZipArchive::checkWritable() const {
+  if (fMode != Mode::ReadWrite) raise(QStringLiteral("The zip archive is open for reading only"));
+}
+
+QString ZipArchive::Name(int index) const {
+  checkIndex(index);
+  const char* name = zip_get_name(fZip, fEntries[index], ZIP_FL_ENC_GUESS);
+  return name ? QString::fromUtf8(name) : QString();
+}
+
+QStringList ZipArchive::Names() const {
+  QStringList names;
+  names.reserve(Count());
+  for (int i = 0; i < Count(); ++i) names << Name(i);
+  return names;
+}
+
+int ZipArchive::IndexOf(const QString& name, Qt::CaseSensitivity cs) const {
+  for (int i = 0; i < Count(); ++i)
+    if (Name(i).compare(name, cs) == 0) return i;
+  return -1;
+}
+
+QByteArray ZipArchive::Read(int index) const {
+  checkIndex(index);
+  const zip_uint64_t entry = fEntries[index];
+  // libzip cannot read a member whose data changed before the archive is written again.
+  for (const auto& [changed, data] : fChanged)
+    if (changed == entry) return data;
+  const QString name = Name(index);
+  const auto fail = [&](const QString& detail) {
+    raise(QStringLiteral("Cannot read \"%1\" from the zip archive: %2").arg(name, detail));
+  };
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat_index(fZip, entry, 0, &st) < 0) fail(QString::fromUtf8(zip_strerror(fZip)));
+  zip_file_t* file = zip_fopen_index(fZip, entry, 0);
+  if (!file) fail(QString::fromUtf8(zip_strerror(fZip)));
+  QByteArray out;
+  const bool sizeKnown = st.valid & ZIP_STAT_SIZE;
+  if (sizeKnown) out.reserve(static_cast<qsizetype>(std::min<zip_uint64_t>(st.size, kMaxReserve)));
+  char chunk[kChunk];
+  for (;;) {
+    const zip_int64_t n = zip_fread(file, chunk, sizeof chunk);
+    if (n < 0) {
+      const QString detail = QString::fromUtf8(zip_file_strerror(file));
+      zip_fclose(file);
+      fail(detail);
+    }
+    if (n == 0) break;
+    out.append(chunk, static_cast<qsizetype>(n));
+    if (sizeKnown && static_cast<zip_uint64_t>(out.size()) > st.size) {
+      zip_fclose(file);
+      fail(QStringLiteral("the data is larger than its header says"));
+    }
+  }
+  if (const int rc = zip_fclose(file); rc != 0) {
+    zip_error_t error;
+    zip_error_init_with_code(&error, rc);
+    const QString detail = libzipText(&error);
+    zip_error_fini(&error);
+    fail(detail);
+  }
+  return out;
+}
+
+QByteArray ZipArchive::Read(const QString& name) const {
+  const int index = IndexOf(name);
+  if (index < 0) raise(QStringLiteral("The zip archive has no member \"%1\"").arg(name));
+  return Read(index);
+}
+
+int ZipArchive::Add(const QString& name, const QByteArray& data) {
+  checkWritable();
+  if (name.isEmpty()) raise(QStringLiteral("A zip member needs a name"));
+  if (IndexOf(name) >= 0)
+    raise(QStringLiteral("The zip archive already has a member \"%1\"").arg(name));
+  const QByteArray& kept = fPending.emplace_back(data);
+  zip_source_t* source = zip_source_buffer(fZip, kept.constData(), kept.size(), 0);
+  if (!source) raise(QStringLiteral("Cannot add \"%1\": %2").arg(name, zip_strerror(fZip)));
+  const zip_int64_t entry = zip_file_add(fZip, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
+  if (entry < 0) {
+    zip_source_free(source);
+    raise(QStringLiteral("Cannot add \"%1\": %2").arg(name, zip_strerror(fZip)));
+  }
+  zip_set_file_compression(fZip, entry, ZIP_CM_DEFLATE, 0);
+  stampNow(fZip, entry);
+  fEntries.push_back(static_cast<uint64_t>(entry));
+  fChanged.emplace_back(static_cast<uint64_t>(entry), kept);
+  fModified = true;
+  return Count() - 1;
+}
+
+void ZipArchive::Replace(int index, const QByteArray& data) {
+  checkWritable();
+  checkIndex(index);
+  const zip_uint64_t entry = fEntries[index];
+  const QByteArray& kept = fPending.emplace_back(data);
+  zip_source_t* source = zip_source_buffer(fZip, kept.constData(), kept.size(), 0);
+  if (!source || zip_file_replace(fZip, entry, source, 0) < 0) {
+    if (source) zip_source_free(source);
+    raise(QStringLiteral("Cannot replace \"%1\": %2").arg(Name(index), zip_strerror(fZip)));
+  }
+  zip_set_file_compression(fZip, entry, ZIP_CM_DEFLATE, 0);
+  stampNow(fZip, entry);
+  std::erase_if(fChanged, [&](const auto& c) { return c.first == entry; });
+  fChanged.emplace_back(entry, kept);
+  fModified = true;
+}
+
+void ZipArchive::Rename(int index, const QString& newName) {
+  checkWritable();
+  checkIndex(index);
+  const QString oldName = Name(index);
+  if (newName == oldName) return;
+  if (newName.isEmpty()) raise(QStringLiteral("A zip member needs a name"));
+  if (IndexOf(newName) >= 0)
+    raise(QStringLiteral("Cannot rename \"%1\": the zip archive already has a member \"%2\"")
+              .arg(oldName, newName));
+  if (zip_file_rename(fZip, fEntries[index], newName.toUtf8().constData(), ZIP_FL_ENC_UTF_8) < 0)
+    raise(QStringLiteral("Cannot rename \"%1\": %2").arg(oldName, zip_strerror(fZip)));
+  fModified = true;
+}
+
+void ZipArchive::Delete(int index) {
+  checkWritable();
+  checkIndex(index);
+  const zip_uint64_t entry = fEntries[index];
+  if (zip_delete(fZip, entry) < 0)
+    raise(QStringLiteral("Cannot delete \"%1\": %2").arg(Name(index), zip_strerror(fZip)));
+  fEntries.erase(fEntries.begin() + index);
+  std::erase_if(fChanged, [&](const auto& c) { return c.first == entry; });
+  fModified = true;
+}
+
+QByteArray ZipArchive::sourceBytes() const {
+  if (zip_source_is_deleted(fSource)) return {};  // libzip removes an archive left without members
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_source_stat(fSource, &st) < 0 || zip_source_open(fSource) < 0)
+    raise(QStringLiteral("Cannot read the written zip archive back"));
+  QByteArray out;
+  if (st.valid & ZIP_STAT_SIZE) out.reserve(static_cast<qsizetype>(st.size));
+  char chunk[kChunk];
+  zip_int64_t n;
+  while ((n = zip_source_read(fSource, chunk, sizeof chunk)) > 0)
+    out.append(chunk, static_cast<qsizetype>(n));
+  zip_source_close(fSource);
+  if (n < 0) raise(QStringLiteral("Cannot read the written zip archive back"));
+  return out;
+}
+
+QByteArray ZipArchive::Commit() {
+  if (fModified) {
+    if (zip_close(fZip) < 0)
+      raise(QStringLiteral("Cannot write the zip archive: %1").arg(zip_strerror(fZip)));
+    fZip = nullptr;  // zip_close freed it
+    QByteArray written = sourceBytes();
+    close();
+    fChanged.clear();
+    fBytes = std::move(written);
+    open(fMode);
+    if (auto* buffer = qobject_cast<QBuffer*>(fDevice)) {
+      buffer->buffer() = fBytes;
+    } else if (auto* file = qobject_cast<QFileDevice*>(fDevice)) {
+      file->seek(0);
+      if (file->write(fBytes) != fBytes.size() || !file->resize(fBytes.size()))
+        raise(QStringLiteral("Cannot write the zip archive: %1").arg(file->errorString()));
+    }
+  }
+  if (fDevice) fDevice->seek(0);
+  return fBytes;
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "platform/Exception.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <list>
+#include <utility>
+#include <vector>
+
+class QIODevice;
+struct zip;
+struct zip_source;
+
+// Anything a zip archive held in memory refuses: not a zip, a damaged member, a name clash.
+struct EZipError : Exception {
+  using Exception::Exception;
+};
+
+// A zip archive held in memory: members keep their order, edits stay pending until Commit writes
+// the whole archive back to the bytes (or the device) it was opened on. Every member added is
+// deflated. Indexes are 0-based and count only the members present, in archive order.
+class ZipArchive {
+public:
+  enum class Mode { Read, ReadWrite };
+
+  // Read needs a zip archive; ReadWrite on empty bytes starts a new, empty archive.
+  explicit ZipArchive(QByteArray bytes, Mode mode = Mode::Read);
+  // Takes the device's whole content (from position 0); Commit writes it back there. The device
+  // must be open and, for ReadWrite, be a QBuffer or a file.
+  explicit ZipArchive(QIODevice& device, Mode mode = Mode::Read);
+  ~ZipArchive();
+  ZipArchive(const ZipArchive&) = delete;
+  ZipArchive& operator=(const ZipArchive&) = delete;
+
+  int Count() const { return static_cast<int>(fEntries.size()); }
+  QString Name(int index) const;
+  QStringList Names() const;
+  // -1 when absent; with several members of one name, the first.
+  int IndexOf(const QString& name, Qt::CaseSensitivity cs = Qt::CaseSensitive) const;
+  // The decompressed bytes; raises for a bad index, a damaged or encrypted member.
+  QByteArray Read(int index) const;
+  QByteArray Read(const QString& name) const;  // raises when absent
+
+  // Appends a member and returns its index; raises when the name is taken.
+  int Add(const QString& name, const QByteArray& data);
+  void Replace(int index, const QByteArray& data);
+  void Rename(int index, const QString& newName);  // raises when the new name is taken
+  void Delete(int index);
+
+  // Writes the archive with all edits and returns its bytes (empty once every member is gone);
+  // also writes them to the device the archive was opened on, leaving it at position 0. The
+  // archive stays open for more edits.
+  QByteArray Commit();
+  bool IsModified() const { return fModified; }
+
+private:
+  void open(Mode mode);
+  void close() noexcept;
+  void checkIndex(int index) const;
+  void checkWritable() const;
+  [[noreturn]] void raise(const QString& what) const;
+  QByteArray sourceBytes() const;
+
+  QByteArray fBytes;             // the archive as opened or last committed
+  QIODevice* fDevice = nullptr;  // where Commit writes back; not owned
+  Mode fMode = Mode::Read;
+  zip_source* fSource = nullptr;  // kept alive past zip_close to read back what it wrote
+  zip* fZip = nullptr;
+  std::vector<uint64_t> fEntries;  // libzip's index of each present member, in archive order
+  std::list<QByteArray> fPending;  // data of added or replaced members until the next commit
+  std::vector<std::pair<uint64_t, QByteArray>> fChanged;  // libzip index -> data not yet written
+  bool fModified = false;
+};

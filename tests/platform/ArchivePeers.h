@@ -1,0 +1,50 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+
+// Runs the archive tools that check our archives and make fixtures for them.
+struct PeerResult {
+  int exitCode = -1;
+  QByteArray out;
+  QByteArray err;
+};
+
+inline bool hasPeer(const QString& program) {
+  return !QStandardPaths::findExecutable(program).isEmpty();
+}
+
+inline PeerResult runPeer(const QString& program,
+                          const QStringList& args,
+                          const QString& workDir = {},
+                          const QByteArray& input = {}) {
+  QProcess process;
+  if (!workDir.isEmpty()) process.setWorkingDirectory(workDir);
+  process.start(program, args);
+  if (!process.waitForStarted()) return {};
+  if (!input.isEmpty()) process.write(input);
+  process.closeWriteChannel();
+  process.waitForFinished(120000);
+  return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+          process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+inline QByteArray readFile(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+inline void writeFile(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+  ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+#define SKIP_WITHOUT_PEER(program) \
+  if (!hasPeer(program)) GTEST_SKIP() << "the archive tool " << program << " is not installed"

@@ -1,0 +1,367 @@
+#include "platform/Archive.h"
+
+#include "platform/ArchivePeers.h"
+#include "platform/ZipArchive.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <iostream>
+#include <map>
+
+namespace {
+
+QByteArray randomBytes(int size, quint32 seed) {
+  QRandomGenerator random(seed);
+  QByteArray bytes(size, Qt::Uninitialized);
+  for (char& c : bytes) c = static_cast<char>(random.generate() & 0xFF);
+  return bytes;
+}
+
+// The customer's files that every archive test packs.
+const std::map<QString, QByteArray>& sampleFiles() {
+  static const std::map<QString, QByteArray> files = {
+      {"job/top.gbr", QByteArray("G04 top copper*\nX100Y100D03*\nM02*\n").repeated(300)},
+      {"job/drill/board.drl", randomBytes(20000, 7)},
+      {"job/readme.txt", "Please build 10 boards.\r\n"},
+  };
+  return files;
+}
+
+// Packs the sample files with an outside tool, run in a temporary folder holding them.
+QByteArray packWith(const QString& program, QStringList args, const QString& output) {
+  QTemporaryDir dir;
+  QStringList names;
+  for (const auto& [name, data] : sampleFiles()) {
+    QDir(dir.path()).mkpath(QFileInfo(name).path());
+    writeFile(dir.filePath(name), data);
+    names << name;
+  }
+  args << names;
+  const PeerResult result = runPeer(program, args, dir.path());
+  EXPECT_EQ(result.exitCode, 0) << program.toStdString() << ": " << result.err.toStdString();
+  return readFile(dir.filePath(output));
+}
+
+std::map<QString, QByteArray> readAll(Archive& archive) {
+  std::map<QString, QByteArray> files;
+  archive.ReadAll([&](const ArchiveMember& m, const QByteArray& data) { files[m.name] = data; });
+  return files;
+}
+
+QString messageOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const EArchiveError& e) {
+    return e.Message();
+  }
+  return QStringLiteral("<no error>");
+}
+
+struct Deflated {
+  QByteArray data;  // raw deflate
+  uLong crc = 0;
+};
+
+// `size` bytes `fill` deflated in 16 MiB pieces: after a full flush the compressor starts over, so
+// one compressed piece repeated makes the whole stream in milliseconds.
+Deflated deflatedRun(int64_t size, char fill) {
+  constexpr int64_t kPiece = 16 << 20;
+  const QByteArray zeros(kPiece, fill);
+  z_stream z{};
+  deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+  const auto deflatePiece = [&](const QByteArray& in, int flush) {
+    QByteArray out(static_cast<int>(deflateBound(&z, in.size())) + 64, Qt::Uninitialized);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.constData()));
+    z.avail_in = static_cast<uInt>(in.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, flush);
+    out.truncate(out.size() - z.avail_out);
+    return out;
+  };
+  const QByteArray first = deflatePiece(zeros, Z_FULL_FLUSH);
+  const QByteArray piece = deflatePiece(zeros, Z_FULL_FLUSH);
+  EXPECT_EQ(first, piece);  // else the repetition below would not be a valid stream
+  Deflated result;
+  result.crc = crc32(0, nullptr, 0);
+  const uLong pieceCrc = crc32(0, reinterpret_cast<const Bytef*>(zeros.constData()), kPiece);
+  for (int64_t done = 0; done < size; done += kPiece) {
+    result.data += piece;
+    result.crc = crc32_combine(result.crc, pieceCrc, kPiece);
+  }
+  result.data += deflatePiece({}, Z_FINISH);
+  deflateEnd(&z);
+  return result;
+}
+
+void le16(QByteArray& b, quint16 v) {
+  b.append(reinterpret_cast<const char*>(&v), 2);
+}
+void le32(QByteArray& b, quint32 v) {
+  b.append(reinterpret_cast<const char*>(&v), 4);
+}
+
+// A gzip file of `size` letters (zeros would pass for an empty tar archive).
+QByteArray gzipBomb(int64_t size) {
+  const Deflated deflated = deflatedRun(size, 'A');
+  QByteArray gz("\x1f\x8b\x08\0\0\0\0\0\x02\x03", 10);
+  gz += deflated.data;
+  le32(gz, static_cast<quint32>(deflated.crc));
+  le32(gz, static_cast<quint32>(size));  // the size modulo 2^32, as gzip keeps it
+  return gz;
+}
+
+// A zip whose one member is `size` zero bytes; the header may understate the size, as a hostile
+// archive would.
+QByteArray zeroBomb(int64_t size, int64_t declaredSize, const QByteArray& name = "zeros.bin") {
+  const Deflated deflated = deflatedRun(size, '\0');
+  const QByteArray& data = deflated.data;
+  const uLong crc = deflated.crc;
+  const auto header = [&](bool central) {
+    QByteArray h;
+    le32(h, central ? 0x02014b50 : 0x04034b50);
+    if (central) le16(h, 20);  // made by
+    le16(h, 20);               // needed
+    le16(h, 0);                // flags
+    le16(h, 8);                // deflate
+    le16(h, 0);                // time
+    le16(h, 0x21);             // date 1980-01-01
+    le32(h, static_cast<quint32>(crc));
+    le32(h, static_cast<quint32>(data.size()));
+    le32(h, static_cast<quint32>(declaredSize));
+    le16(h, static_cast<quint16>(name.size()));
+    le16(h, 0);  // extra
+    if (central) {
+      le16(h, 0);  // comment
+      le16(h, 0);  // disk
+      le16(h, 0);  // internal attributes
+      le32(h, 0);  // external attributes
+      le32(h, 0);  // offset of the local header
+    }
+    return h + name;
+  };
+  QByteArray zip = header(false) + data;
+  const QByteArray central = header(true);
+  const auto centralAt = static_cast<quint32>(zip.size());
+  zip += central;
+  le32(zip, 0x06054b50);
+  le16(zip, 0);
+  le16(zip, 0);
+  le16(zip, 1);
+  le16(zip, 1);
+  le32(zip, static_cast<quint32>(central.size()));
+  le32(zip, centralAt);
+  le16(zip, 0);
+  return zip;
+}
+
+}  // namespace
+
+TEST(Archive, ReadsArchivesMadeByOutsideTools) {
+  // clang-format off
+  const struct { const char* name; const char* program; QStringList args; const char* output; } kCases[] = {
+      {"Zip",      "zip",    {"-q", "-r", "out.zip"},                 "out.zip"},
+      {"Tar",      "tar",    {"-cf", "out.tar"},                      "out.tar"},
+      {"TarGz",    "tar",    {"-czf", "out.tar.gz"},                  "out.tar.gz"},
+      {"SevenZip", "7z",     {"a", "-bd", "-y", "out.7z"},            "out.7z"},
+      {"PaxTar",   "bsdtar", {"--format", "pax", "-czf", "out.tgz"},  "out.tgz"},
+      {"BsdZip",   "bsdtar", {"--format", "zip", "-cf", "out.zip"},   "out.zip"},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    if (!hasPeer(c.program)) {
+      std::cout << "skipped " << c.name << ": " << c.program << " is not installed\n";
+      continue;
+    }
+    Archive archive(packWith(c.program, c.args, c.output), c.output);
+    EXPECT_EQ(archive.Count(), static_cast<int>(sampleFiles().size()));  // no folder entries
+    EXPECT_EQ(readAll(archive), sampleFiles());
+    // Reading one member alone skips the ones before it.
+    const int index = archive.IndexOf("job/readme.txt");
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(archive.Read(index), sampleFiles().at("job/readme.txt"));
+    EXPECT_EQ(archive.Members()[index].size, sampleFiles().at("job/readme.txt").size());
+  }
+}
+
+TEST(Archive, GzipFileIsOneMemberNamedWithoutGz) {
+  SKIP_WITHOUT_PEER("gzip");
+  const QByteArray gerber = sampleFiles().at("job/top.gbr");
+  const PeerResult gz = runPeer("gzip", {"-c"}, {}, gerber);
+  Archive archive(gz.out, "/home/customer/1234-top.GBR.gz");
+  ASSERT_EQ(archive.Count(), 1);
+  EXPECT_EQ(archive.Members()[0].name, "1234-top.GBR");
+  EXPECT_EQ(archive.Read(0), gerber);
+}
+
+TEST(Archive, PasswordZipAsksForThePassphrase) {
+  SKIP_WITHOUT_PEER("zip");
+  const QByteArray zip = packWith("zip", {"-q", "-P", "s3cret", "-r", "locked.zip"}, "locked.zip");
+  int asked = 0;
+  Archive archive(zip, "locked.zip", {}, [&]() -> std::optional<QString> {
+    ++asked;
+    return QStringLiteral("s3cret");
+  });
+  EXPECT_TRUE(archive.Members()[0].encrypted);
+  EXPECT_EQ(readAll(archive), sampleFiles());
+  EXPECT_EQ(archive.Read(0), sampleFiles().begin()->second);
+  EXPECT_EQ(asked, 1);  // asked once, then remembered
+
+  // clang-format off
+  const struct { const char* name; Archive::PassphraseCallback callback; const char* message; } kFailures[] = {
+      {"NoCallback",   {},                                                    "no passphrase was given"},
+      {"UserCancels",  [] { return std::optional<QString>(); },              "no passphrase was given"},
+      {"AlwaysWrong",  [] { return std::optional<QString>("guess"); },       "Wrong passphrase"},
+  };
+  // clang-format on
+  for (const auto& c : kFailures) {
+    SCOPED_TRACE(c.name);
+    Archive locked(zip, "locked.zip", {}, c.callback);
+    const QString message = messageOf([&] { locked.Read(0); });
+    EXPECT_TRUE(message.contains(c.message)) << message.toStdString();
+    EXPECT_TRUE(message.contains(locked.Members()[0].name)) << message.toStdString();
+  }
+  // An error in the caller's dialog reaches the caller unchanged.
+  Archive locked(zip, "locked.zip", {},
+                 []() -> std::optional<QString> { throw EFileError("dialog failed"); });
+  EXPECT_THROW(locked.Read(0), EFileError);
+}
+
+TEST(Archive, AesZipAndEncrypted7z) {
+  SKIP_WITHOUT_PEER("7z");
+  const auto passphrase = []() -> std::optional<QString> { return QStringLiteral("s3cret"); };
+  Archive aes(
+      packWith("7z", {"a", "-bd", "-tzip", "-mem=AES256", "-ps3cret", "aes.zip"}, "aes.zip"),
+      "aes.zip", {}, passphrase);
+  EXPECT_EQ(readAll(aes), sampleFiles());
+
+  // libarchive reads no encrypted 7z: the error must say so rather than blame the passphrase.
+  Archive sealed(packWith("7z", {"a", "-bd", "-ps3cret", "sealed.7z"}, "sealed.7z"), "sealed.7z",
+                 {}, passphrase);
+  const QString message = messageOf([&] { readAll(sealed); });
+  EXPECT_TRUE(message.contains("is encrypted in a way that cannot be read here"))
+      << message.toStdString();
+}
+
+TEST(Archive, RarArchives) {
+  SKIP_WITHOUT_PEER("rar");
+  Archive archive(packWith("rar", {"a", "-idq", "out.rar"}, "out.rar"), "out.rar");
+  EXPECT_EQ(readAll(archive), sampleFiles());
+}
+
+TEST(Archive, RefusesWhatIsNoArchive) {
+  QByteArray truncatedZip = ZipArchive(QByteArray(), ZipArchive::Mode::ReadWrite).Commit();
+  {
+    ZipArchive zip(QByteArray(), ZipArchive::Mode::ReadWrite);
+    zip.Add("a.gbr", randomBytes(50000, 3));
+    truncatedZip = zip.Commit().left(20000);
+  }
+  // clang-format off
+  const QString unknown = "Archive \"upload.bin\" is not an archive of a known kind";
+  const QString damaged = "Cannot read archive \"upload.bin\": ";
+  const struct { const char* name; QByteArray bytes; QString message; } kCases[] = {
+      {"Empty",        "",                                                     unknown},
+      {"Gerber",       "G04 top*\nX0Y0D02*\nM02*\n",                          unknown},
+      {"Png",          QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16),         unknown},
+      {"GzipGarbage",  QByteArray("\x1f\x8b\x08\x00garbage garbage", 19),      damaged},
+      // A listing that names files on our disk: such formats must stay switched off.
+      {"Mtree",        "#mtree\n./passwd type=file contents=/etc/passwd\n",   unknown},
+      {"TruncatedZip", truncatedZip,                                           damaged},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const QString message = messageOf([&] {
+      Archive archive(c.bytes, "upload.bin");
+      readAll(archive);
+    });
+    EXPECT_TRUE(message.startsWith(c.message)) << message.toStdString();
+  }
+}
+
+TEST(Archive, ZipBombsFailFast) {
+  // clang-format off
+  const struct { const char* name; int64_t size; int64_t declared; const char* message; } kCases[] = {
+      {"DeclaresTwoGiB",     int64_t{2} << 30, int64_t{2} << 30, "too large"},
+      {"RatioGivesItAway",   int64_t{1} << 29, int64_t{1} << 29, "times its packed size"},
+      {"HeaderUnderstates",  int64_t{2} << 30, 1 << 20,          "times its packed size"},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const QByteArray bomb = zeroBomb(c.size, c.declared);
+    EXPECT_LT(bomb.size(), 3 << 20);
+    const QString message = messageOf([&] {
+      Archive archive(bomb, "bomb.zip");
+      readAll(archive);
+    });
+    EXPECT_TRUE(message.contains(c.message)) << message.toStdString();
+    EXPECT_TRUE(message.contains("\"zeros.bin\" of archive \"bomb.zip\"")) << message.toStdString();
+  }
+  // A gzip file states no size up front (only modulo 2^32 at its end): the ratio gives it away.
+  const QString message = messageOf([&] {
+    Archive archive(gzipBomb(int64_t{8} << 30), "letters.txt.gz");
+    ASSERT_EQ(archive.Count(), 1);
+    EXPECT_EQ(archive.Members()[0].size, -1);
+    archive.Read(0);
+  });
+  EXPECT_TRUE(
+      message.contains("Member \"letters.txt\" of archive \"letters.txt.gz\" unpacks to more"))
+      << message.toStdString();
+  if (hasPeer("unzip")) {  // the fixture is a sound zip: only its size makes it hostile
+    QTemporaryDir dir;
+    writeFile(dir.filePath("bomb.zip"), zeroBomb(int64_t{1} << 26, int64_t{1} << 26));
+    EXPECT_EQ(runPeer("unzip", {"-tq", dir.filePath("bomb.zip")}).exitCode, 0);
+  }
+}
+
+TEST(Archive, TotalSizeCountsNestedArchives) {
+  ArchiveLimits limits;
+  limits.maxTotalSize = 10 << 20;
+  limits.maxRatio = 1e9;
+  ZipArchive inner(QByteArray(), ZipArchive::Mode::ReadWrite);
+  inner.Add("a.bin", QByteArray(6 << 20, 'a'));
+  ZipArchive outer(QByteArray(), ZipArchive::Mode::ReadWrite);
+  outer.Add("inner.zip", inner.Commit());
+  outer.Add("b.bin", QByteArray(5 << 20, 'b'));
+  Archive archive(outer.Commit(), "outer.zip", limits);
+  const std::unique_ptr<Archive> nested = archive.OpenNested(0);
+  EXPECT_EQ(nested->Read(0).size(), 6 << 20);
+  const QString message = messageOf([&] { archive.Read(1); });
+  EXPECT_TRUE(message.contains("in total")) << message.toStdString();
+}
+
+TEST(Archive, DeepNestingFailsAtTheLimit) {
+  QByteArray bytes = "G04 innermost*\nM02*\n";
+  QString name = "board.gbr";
+  for (int level = 1; level <= 20; ++level) {
+    ZipArchive zip(QByteArray(), ZipArchive::Mode::ReadWrite);
+    zip.Add(name, bytes);
+    bytes = zip.Commit();
+    name = QStringLiteral("level%1.zip").arg(level);
+  }
+  std::vector<std::unique_ptr<Archive>> opened;
+  opened.push_back(std::make_unique<Archive>(bytes, name));
+  const QString message = messageOf([&] {
+    while (opened.back()->Members()[0].name.endsWith(".zip"))
+      opened.push_back(opened.back()->OpenNested(0));
+  });
+  EXPECT_TRUE(message.contains("nested deeper than the limit of 8 levels"))
+      << message.toStdString();
+  EXPECT_EQ(opened.size(), 9u);  // the outermost archive and eight levels inside it
+
+  ArchiveLimits shallow;
+  shallow.maxDepth = 25;
+  opened.clear();
+  opened.push_back(std::make_unique<Archive>(bytes, name, shallow));
+  while (opened.back()->Members()[0].name.endsWith(".zip"))
+    opened.push_back(opened.back()->OpenNested(0));
+  EXPECT_EQ(opened.back()->Read(0), "G04 innermost*\nM02*\n");
+}

@@ -1,0 +1,233 @@
+#include "platform/ZipArchive.h"
+
+#include "platform/ArchivePeers.h"
+#include "platform/Clock.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+namespace {
+
+QByteArray randomBytes(int size, quint32 seed) {
+  QRandomGenerator random(seed);
+  QByteArray bytes(size, Qt::Uninitialized);
+  for (char& c : bytes) c = static_cast<char>(random.generate() & 0xFF);
+  return bytes;
+}
+
+// A board stream, a text with CR LF and a member whose name needs UTF-8.
+const QList<QPair<QString, QByteArray>> kMembers = {
+    {"board.qel", "BINQEL0004" + randomBytes(70000, 1)},
+    {"BoardSpecs.txt", "ProductTypeID=1\r\nLayers=4\r\n"},
+    {"Gerber/Über-top.gbr", QByteArray(5000, 'G')},
+    {"empty.txt", ""},
+};
+
+QByteArray writeMembers() {
+  ZipArchive zip(QByteArray(), ZipArchive::Mode::ReadWrite);
+  for (const auto& [name, data] : kMembers) zip.Add(name, data);
+  return zip.Commit();
+}
+
+QString saveTemp(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
+  const QString path = dir.filePath(name);
+  writeFile(path, bytes);
+  return path;
+}
+
+}  // namespace
+
+TEST(ZipArchive, WrittenArchivePassesUnzipAndKeepsEveryMember) {
+  SKIP_WITHOUT_PEER("unzip");
+  QTemporaryDir dir;
+  const QString path = saveTemp(dir, "product.zip", writeMembers());
+  const PeerResult test = runPeer("unzip", {"-t", path});
+  EXPECT_EQ(test.exitCode, 0) << test.out.toStdString() << test.err.toStdString();
+  // Every member deflated, in the order added (zipinfo lists the central directory).
+  const PeerResult info = runPeer("unzip", {"-Z", "-l", path});
+  const QStringList lines = QString::fromUtf8(info.out).split('\n', Qt::SkipEmptyParts);
+  QStringList names;
+  for (const QString& line : lines) {
+    if (!line.startsWith('-')) continue;  // member lines start with the permission string
+    EXPECT_TRUE(line.contains(" defN ") || line.contains(" defX ") || line.contains(" defF ") ||
+                line.contains(" defS "))
+        << line.toStdString();
+    names << line.section(' ', -1);
+  }
+  ASSERT_EQ(names.size(), kMembers.size()) << info.out.toStdString();
+  for (int i = 0; i < kMembers.size(); ++i) {
+    SCOPED_TRACE(kMembers[i].first.toStdString());
+    EXPECT_EQ(names[i], kMembers[i].first);
+    EXPECT_EQ(runPeer("unzip", {"-p", path, kMembers[i].first}).out, kMembers[i].second);
+  }
+}
+
+TEST(ZipArchive, ReadsWhatTheZipCommandWrote) {
+  SKIP_WITHOUT_PEER("zip");
+  QTemporaryDir dir;
+  QDir(dir.path()).mkpath("in/sub");
+  const QList<QPair<QString, QByteArray>> files = {
+      {"in/top.gbr", QByteArray("G04 top*\nM02*\n").repeated(400)},
+      {"in/sub/drill.drl", randomBytes(30000, 2)},  // incompressible: zip stores it
+      {"in/empty.txt", ""},
+  };
+  QStringList args{"-q", "-X", "out.zip"};
+  for (const auto& [name, data] : files) {
+    writeFile(dir.filePath(name), data);
+    args << name;
+  }
+  ASSERT_EQ(runPeer("zip", args, dir.path()).exitCode, 0);
+  const ZipArchive zip(readFile(dir.filePath("out.zip")));
+  ASSERT_EQ(zip.Count(), files.size());
+  for (int i = 0; i < files.size(); ++i) {
+    SCOPED_TRACE(files[i].first.toStdString());
+    EXPECT_EQ(zip.Name(i), files[i].first);
+    EXPECT_EQ(zip.Read(i), files[i].second);
+    EXPECT_EQ(zip.Read(files[i].first), files[i].second);
+  }
+}
+
+TEST(ZipArchive, EditsKeepMemberOrderBeforeAndAfterCommit) {
+  ZipArchive zip(QByteArray(), ZipArchive::Mode::ReadWrite);
+  for (const char* name : {"a", "b", "c", "d"}) zip.Add(name, QByteArray(name).repeated(100));
+  zip.Commit();
+  zip.Replace(1, "new b");
+  zip.Rename(2, "c2");
+  zip.Delete(0);
+  EXPECT_EQ(zip.Add("e", "e data"), 3);
+  const QStringList expected{"b", "c2", "d", "e"};
+  EXPECT_EQ(zip.Names(), expected);
+  EXPECT_EQ(zip.Read(0), "new b");  // pending data reads back before the commit
+  EXPECT_EQ(zip.Read("e"), "e data");
+  EXPECT_TRUE(zip.IsModified());
+
+  const QByteArray bytes = zip.Commit();
+  EXPECT_FALSE(zip.IsModified());
+  EXPECT_EQ(zip.Names(), expected);  // still open after the commit
+  const ZipArchive reread(bytes);
+  EXPECT_EQ(reread.Names(), expected);
+  EXPECT_EQ(reread.Read("b"), "new b");
+  EXPECT_EQ(reread.Read("c2"), QByteArray("c").repeated(100));
+  EXPECT_EQ(reread.Read("e"), "e data");
+  EXPECT_EQ(reread.IndexOf("C2"), -1);
+  EXPECT_EQ(reread.IndexOf("C2", Qt::CaseInsensitive), 1);
+}
+
+TEST(ZipArchive, DeletingEveryMemberLeavesNoBytesAndAnEmptyArchiveStartsAgain) {
+  ZipArchive zip(writeMembers(), ZipArchive::Mode::ReadWrite);
+  while (zip.Count() > 0) zip.Delete(0);
+  EXPECT_TRUE(zip.Commit().isEmpty());
+  zip.Add("again.txt", "x");
+  const ZipArchive reread(zip.Commit());
+  EXPECT_EQ(reread.Names(), QStringList{"again.txt"});
+}
+
+TEST(ZipArchive, CommitWritesBackToTheDeviceAtPositionZero) {
+  QBuffer buffer;
+  buffer.setData(writeMembers());
+  buffer.open(QIODevice::ReadWrite);
+  buffer.seek(17);
+  {
+    ZipArchive zip(buffer, ZipArchive::Mode::ReadWrite);
+    zip.Delete(zip.IndexOf("board.qel"));
+    zip.Commit();
+  }
+  EXPECT_EQ(buffer.pos(), 0);
+  EXPECT_EQ(ZipArchive(buffer.data()).Count(), kMembers.size() - 1);
+
+  // A file shrinks with the archive: stale bytes after the end would leave a second directory.
+  QTemporaryDir dir;
+  QFile file(saveTemp(dir, "shrink.zip", writeMembers()));
+  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+  {
+    ZipArchive zip(file, ZipArchive::Mode::ReadWrite);
+    zip.Delete(0);
+    zip.Commit();
+  }
+  file.close();
+  const QByteArray onDisk = readFile(file.fileName());
+  EXPECT_LT(onDisk.size(), writeMembers().size() - 10000);
+  EXPECT_EQ(ZipArchive(onDisk).Count(), kMembers.size() - 1);
+}
+
+TEST(ZipArchive, StampsMembersWithTheInjectedClock) {
+  setClockForTesting([] { return QDateTime(QDate(2021, 6, 15), QTime(13, 45, 30)); });
+  const QByteArray first = writeMembers();
+  const QByteArray second = writeMembers();
+  setClockForTesting({});
+  EXPECT_EQ(first, second);  // byte-exact, so writers built on this can be compared in tests
+  if (!hasPeer("unzip")) return;
+  QTemporaryDir dir;
+  const PeerResult list = runPeer("unzip", {"-l", saveTemp(dir, "dated.zip", first)});
+  EXPECT_TRUE(list.out.contains("2021-06-15 13:45") || list.out.contains("06-15-2021 13:45"))
+      << list.out.toStdString();
+}
+
+TEST(ZipArchive, RefusesWhatIsNotAZipArchive) {
+  QByteArray product = writeMembers();
+  product.replace(0, 3, "QEL");  // a product file before its signature is restored
+  QByteArray truncated = writeMembers();
+  truncated.chop(30);
+  // clang-format off
+  const struct { const char* name; QByteArray bytes; } kCases[] = {
+      {"Empty",          ""},
+      {"Text",           "G04 not a zip*\nM02*\n"},
+      {"TruncatedEnd",   truncated},
+      {"OnlyASignature", QByteArray("PK\x03\x04", 4)},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    try {
+      ZipArchive zip(c.bytes);
+      ADD_FAILURE() << "opened with " << zip.Count() << " members";
+    } catch (const EZipError& e) {
+      EXPECT_TRUE(e.Message().startsWith("Not a zip archive")) << e.what();
+    }
+  }
+  // The directory of a product file is intact; reading a member may notice the letters or not,
+  // but it must neither crash nor return wrong data.
+  try {
+    ZipArchive zip(product);
+    ASSERT_EQ(zip.Count(), kMembers.size());
+    for (int i = 0; i < zip.Count(); ++i) EXPECT_EQ(zip.Read(i), kMembers[i].second);
+  } catch (const EZipError& e) {
+    EXPECT_TRUE(e.Message().contains("board.qel") || e.Message().startsWith("Not a zip archive"))
+        << e.what();
+  }
+}
+
+TEST(ZipArchive, ErrorsNameTheMember) {
+  QByteArray damaged = writeMembers();
+  const int at = damaged.indexOf("board.qel") + 9 + 200;  // inside board.qel's deflated data
+  for (int i = 0; i < 64; ++i) damaged[at + i] = static_cast<char>(damaged[at + i] ^ 0x5A);
+
+  ZipArchive zip(writeMembers(), ZipArchive::Mode::ReadWrite);
+  ZipArchive readOnly(writeMembers());
+  // clang-format off
+  const struct { const char* name; std::function<void()> action; QStringList mentions; } kCases[] = {
+      {"AddTakenName",    [&] { zip.Add("BoardSpecs.txt", "x"); },           {"BoardSpecs.txt"}},
+      {"RenameOntoTaken", [&] { zip.Rename(0, "empty.txt"); },               {"board.qel", "empty.txt"}},
+      {"ReadAbsent",      [&] { zip.Read("missing.gbr"); },                   {"missing.gbr"}},
+      {"IndexTooHigh",    [&] { zip.Read(zip.Count()); },                     {"4"}},
+      {"WriteReadOnly",   [&] { readOnly.Delete(0); },                        {"reading only"}},
+      {"DamagedData",     [&] { ZipArchive(damaged).Read("board.qel"); },    {"board.qel"}},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    try {
+      c.action();
+      ADD_FAILURE() << "no error";
+    } catch (const EZipError& e) {
+      for (const QString& m : c.mentions) EXPECT_TRUE(e.Message().contains(m)) << e.what();
+    }
+  }
+  EXPECT_EQ(zip.Names(), ZipArchive(writeMembers()).Names());  // failed edits changed nothing
+}

@@ -1,0 +1,42 @@
+#include "ServerProcess.h"
+
+#include <QDeadlineTimer>
+
+ServerProcess::ServerProcess(const QStringList& extraArgs, const QString& dbPath) {
+  fDbPath = dbPath.isEmpty() ? fDir.filePath(QStringLiteral("server.db")) : dbPath;
+  fProcess.setProgram(QStringLiteral(QELSERVER_PATH));
+  fProcess.setArguments(QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--db"), fDbPath,
+                                    QStringLiteral("--pbkdf2-iterations"), QStringLiteral("20000")} +
+                        extraArgs);
+  fProcess.setProcessChannelMode(QProcess::SeparateChannels);
+  fProcess.start();
+  if (!fProcess.waitForStarted(10000)) {
+    fError = fProcess.errorString();
+    return;
+  }
+  // The first line on stdout is the port.
+  QDeadlineTimer deadline(20000);
+  while (!fProcess.canReadLine() && !deadline.hasExpired() && fProcess.state() == QProcess::Running)
+    fProcess.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));
+  const QByteArray line = fProcess.readLine().trimmed();
+  bool ok = false;
+  fPort = quint16(line.toUInt(&ok));
+  if (!ok || fPort == 0) {
+    fPort = 0;
+    fError = QStringLiteral("no port from qelserver: ") + QString::fromUtf8(line + fProcess.readAllStandardError());
+  }
+}
+
+ServerProcess::~ServerProcess() {
+  Stop();
+}
+
+void ServerProcess::Stop() {
+  if (fProcess.state() == QProcess::NotRunning) return;
+  fProcess.terminate();
+  if (!fProcess.waitForFinished(5000)) {
+    fProcess.kill();
+    fProcess.waitForFinished(5000);
+  }
+  fPort = 0;
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+// The local application server as a child process on an ephemeral port, with a database in a
+// temporary folder (or a given one, to test restarts). Tests talk to it over real HTTP.
+class ServerProcess {
+public:
+  explicit ServerProcess(const QStringList& extraArgs = {}, const QString& dbPath = {});
+  ~ServerProcess();
+  ServerProcess(const ServerProcess&) = delete;
+  ServerProcess& operator=(const ServerProcess&) = delete;
+
+  bool Started() const { return fPort != 0; }
+  const QString& Error() const { return fError; }
+  quint16 Port() const { return fPort; }
+  QString Url() const { return QStringLiteral("http://127.0.0.1:%1/").arg(fPort); }
+  const QString& DbPath() const { return fDbPath; }
+  void Stop();
+
+private:
+  QTemporaryDir fDir;
+  QProcess fProcess;
+  QString fDbPath;
+  QString fError;
+  quint16 fPort = 0;
+};
+
+// The seeded users' password in tests.
+inline const QString kDemoPassword = QStringLiteral("demo");

@@ -1,0 +1,234 @@
+#include "HttpGuard.h"
+#include "ServerProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QFile>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTcpSocket>
+
+namespace {
+
+struct RawResponse {
+  int status = 0;
+  QByteArray headers;
+  QByteArray body;
+};
+
+// Sends bytes as they are and reads one response; the request asks to close afterwards.
+RawResponse rawRequest(quint16 port, const QByteArray& bytes, int timeoutMs = 10000) {
+  QTcpSocket socket;
+  socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+  if (!socket.waitForConnected(timeoutMs)) return {};
+  socket.write(bytes);
+  socket.waitForBytesWritten(timeoutMs);
+  QByteArray data;
+  RawResponse r;
+  while (socket.waitForReadyRead(timeoutMs) || socket.bytesAvailable()) {
+    data += socket.readAll();
+    const qsizetype end = data.indexOf("\r\n\r\n");
+    if (end < 0) continue;
+    r.headers = data.left(end);
+    const qsizetype lengthAt = r.headers.toLower().indexOf("content-length:");
+    const qsizetype length = lengthAt < 0 ? 0 : r.headers.mid(lengthAt + 15, r.headers.indexOf('\r', lengthAt) - lengthAt - 15).trimmed().toLongLong();
+    if (data.size() >= end + 4 + length) {
+      r.body = data.mid(end + 4, length);
+      r.status = data.mid(9, 3).toInt();
+      return r;
+    }
+  }
+  return r;
+}
+
+RawResponse call(quint16 port,
+                 const QByteArray& method,
+                 const QByteArray& path,
+                 const QByteArray& body = {},
+                 const QByteArray& extraHeaders = {}) {
+  QByteArray req = method + " /" + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + extraHeaders;
+  if (!body.isNull()) req += "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n";
+  return rawRequest(port, req + "\r\n" + body);
+}
+
+QByteArray md5(const QString& text) {
+  return QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex();
+}
+
+QByteArray login(quint16 port, const QString& user) {
+  const RawResponse r = call(port, "POST", "credentials/login",
+                             R"({"UserName":")" + user.toUtf8() + R"(","Password":")" + md5(kDemoPassword) + R"("})");
+  return QJsonDocument::fromJson(r.body).object().value(QStringLiteral("SessionToken")).toString().toLatin1();
+}
+
+class ServerTest : public testing::Test {
+protected:
+  static void SetUpTestSuite() { server = new ServerProcess(); }
+  static void TearDownTestSuite() {
+    delete server;
+    server = nullptr;
+  }
+  void SetUp() override { ASSERT_TRUE(server->Started()) << server->Error().toStdString(); }
+  static ServerProcess* server;
+};
+ServerProcess* ServerTest::server = nullptr;
+
+}  // namespace
+
+// Every malformed request gets a 4xx with a text, and the server keeps serving.
+TEST_F(ServerTest, MalformedRequestsGet4xxWithTextAndServerKeepsServing) {
+  const quint16 port = server->Port();
+  const QByteArray token = login(port, QStringLiteral("demo"));
+  ASSERT_FALSE(token.isEmpty());
+  const QByteArray session = "X-Session-Token: " + token + "\r\n";
+  const QByteArray md5Demo = md5(kDemoPassword);
+  // clang-format off
+  const struct { const char* name; QByteArray method; QByteArray path; QByteArray body; QByteArray headers; int status; } cases[] = {
+      {"TruncatedJson",        "POST", "credentials/login", R"({"UserName":"demo","Passw)", {}, 400},
+      {"JsonArrayNotObject",   "POST", "credentials/login", "[1,2,3]", {}, 400},
+      {"EmptyBody",            "POST", "credentials/login", "", {}, 400},
+      {"NameIsNumber",         "POST", "credentials/login", R"({"UserName":5,"Password":")" + md5Demo + "\"}", {}, 400},
+      {"PasswordNotMd5",       "POST", "credentials/login", R"({"UserName":"demo","Password":"demo"})", {}, 400},
+      {"WrongPassword",        "POST", "credentials/login", R"({"UserName":"demo","Password":")" + md5("nope") + "\"}", {}, 401},
+      {"NoSession",            "GET",  "browser/holidays", QByteArray(), {}, 401},
+      {"UnknownSession",       "GET",  "browser/holidays", QByteArray(), "X-Session-Token: 00ff\r\n", 401},
+      {"UnknownResource",      "GET",  "browser/nosuchthing", QByteArray(), session, 404},
+      {"WrongMethod",          "DELETE", "browser/holidays", QByteArray(), session, 405},
+      {"PathArgNotInteger",    "GET",  "fileservices/product/abc", QByteArray(), session, 400},
+      {"QueryNotInteger",      "GET",  "browser/product?ProdId=1x", QByteArray(), session, 400},
+      {"QueryMissing",         "GET",  "browser/product", QByteArray(), session, 400},
+      {"QtyIsText",            "POST", "browser/lognexarparts", R"({"ProdId":1,"Qty":"7"})", session, 400},
+      {"QtyIsFraction",        "POST", "browser/lognexarparts", R"({"ProdId":1,"Qty":7.5})", session, 400},
+      {"ZipNotBase64",         "POST", "browser/publishproduct", R"({"NVPs":"ProductName=x","Zip":"@@@"})", session, 400},
+      {"RelatedIdsNotArray",   "POST", "browser/publishproduct", R"({"NVPs":"ProductName=x","RelatedIds":"1,2"})", session, 400},
+      {"OrderWithoutPositions","POST", "browser/createorder", R"({"Order":{"Positions":[]}})", session, 400},
+      {"FileNameEscapes",      "POST", "fileservices/productfileaddfile/1", R"({"Filename":"../x","Stream":""})", session, 400},
+      {"ProductOfOtherCompany","GET",  "fileservices/product/6", QByteArray(), session, 403},
+      {"ProductUnknown",       "GET",  "fileservices/product/999", QByteArray(), session, 404},
+      {"IllegalSequence",      "GET",  "browser/seqnumber/3", QByteArray(), session, 400},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RawResponse r = call(port, c.method, c.path, c.body, c.headers);
+    EXPECT_EQ(r.status, c.status) << r.body.toStdString();
+    EXPECT_FALSE(r.body.trimmed().isEmpty());
+    EXPECT_TRUE(r.headers.contains("text/plain")) << r.headers.toStdString();
+  }
+  EXPECT_EQ(call(port, "GET", "general/ping").status, 200);
+}
+
+// The guard answers before the body arrives: the server never buffers what it will refuse.
+TEST_F(ServerTest, OversizedAndUnframedBodiesAreRefusedAtOnce) {
+  const quint16 port = server->Port();
+  // clang-format off
+  const struct { const char* name; QByteArray request; int status; } cases[] = {
+      {"HugeContentLength", "POST /credentials/login HTTP/1.1\r\nHost: x\r\nContent-Length: 4000000000\r\n\r\n" + QByteArray(65536, 'a'), 413},
+      {"Chunked",           "POST /credentials/login HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n", 411},
+      {"HugeHeader",        "GET /general/ping HTTP/1.1\r\nHost: x\r\nX-Filler: " + QByteArray(70000, 'b') + "\r\n\r\n", 431},
+      {"LengthNotNumber",   "POST /credentials/login HTTP/1.1\r\nHost: x\r\nContent-Length: ten\r\n\r\n", 400},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RawResponse r = rawRequest(port, c.request);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_FALSE(r.body.isEmpty());
+  }
+  EXPECT_EQ(call(port, "GET", "general/ping").status, 200);
+}
+
+TEST_F(ServerTest, BodyLimitIsAnOption) {
+  ServerProcess small({QStringLiteral("--max-body-mb"), QStringLiteral("1")});
+  ASSERT_TRUE(small.Started()) << small.Error().toStdString();
+  const QByteArray justOver = "{\"UserName\":\"" + QByteArray(1024 * 1024, 'u') + "\"}";
+  EXPECT_EQ(call(small.Port(), "POST", "credentials/login", justOver).status, 413);
+  const QByteArray under = "{\"UserName\":\"" + QByteArray(1000 * 1000, 'u') + "\",\"Password\":\"" + md5("x") + "\"}";
+  EXPECT_EQ(call(small.Port(), "POST", "credentials/login", under).status, 401);
+}
+
+// Passwords are stored as salted PBKDF2 of what the client sends: neither the password nor its
+// MD5 is in the file, and equal passwords get different hashes.
+TEST_F(ServerTest, StoresOnlySaltedHashesOfPasswords) {
+  QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("inspect"));
+  {
+    db.setDatabaseName(server->DbPath());
+    ASSERT_TRUE(db.open());
+    QSqlQuery q(QStringLiteral("SELECT salt, hash, iterations FROM users"), db);
+    QSet<QByteArray> hashes;
+    int rows = 0;
+    while (q.next()) {
+      ++rows;
+      const QByteArray salt = q.value(0).toByteArray();
+      const QByteArray hash = q.value(1).toByteArray();
+      EXPECT_GE(salt.size(), 16);
+      EXPECT_EQ(hash.size(), 32);
+      EXPECT_NE(hash.toHex(), md5(kDemoPassword));
+      EXPECT_GE(q.value(2).toInt(), 10000);
+      hashes.insert(hash);
+    }
+    EXPECT_GE(rows, 4);
+    EXPECT_EQ(hashes.size(), rows);  // every seeded user has the same password
+    QFile file(server->DbPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_FALSE(bytes.contains(md5(kDemoPassword)));
+    db.close();
+  }
+  db = QSqlDatabase();
+  QSqlDatabase::removeDatabase(QStringLiteral("inspect"));
+}
+
+TEST_F(ServerTest, KeepsDataAcrossRestartsAndSeedsOnlyOnce) {
+  QTemporaryDir dir;
+  const QString dbPath = dir.filePath(QStringLiteral("kept.db"));
+  QByteArray publishedId;
+  {
+    ServerProcess first({}, dbPath);
+    ASSERT_TRUE(first.Started()) << first.Error().toStdString();
+    const QByteArray token = login(first.Port(), QStringLiteral("demo"));
+    const RawResponse r = call(first.Port(), "POST", "browser/publishproduct",
+                               R"({"NVPs":"ProductName=Kept board\r\nProductTypeID=1"})", "X-Session-Token: " + token + "\r\n");
+    ASSERT_EQ(r.status, 200) << r.body.toStdString();
+    publishedId = QByteArray::number(QJsonDocument::fromJson(r.body).object().value(QStringLiteral("result")).toInt());
+  }
+  ServerProcess second({QStringLiteral("--demo-password"), QStringLiteral("other")}, dbPath);
+  ASSERT_TRUE(second.Started()) << second.Error().toStdString();
+  const QByteArray token = login(second.Port(), QStringLiteral("demo"));  // the first start's password holds
+  ASSERT_FALSE(token.isEmpty());
+  const RawResponse r = call(second.Port(), "GET", "browser/product?ProdId=" + publishedId, {}, "X-Session-Token: " + token + "\r\n");
+  ASSERT_EQ(r.status, 200);
+  EXPECT_TRUE(r.body.contains("Kept board"));
+  const RawResponse names = call(second.Port(), "GET", "browser/productnamesbycompany", {}, "X-Session-Token: " + token + "\r\n");
+  EXPECT_EQ(names.body.count("Demo controller board"), 1);  // not seeded twice
+}
+
+TEST_F(ServerTest, ListensOnLoopbackOnly) {
+  // 127.0.0.2 is this machine too: a server bound to every interface would accept it.
+  QTcpSocket socket;
+  socket.connectToHost(QStringLiteral("127.0.0.2"), server->Port());
+  EXPECT_FALSE(socket.waitForConnected(2000));
+}
+
+// The framing parser on its own: bytes split anywhere must give the same verdicts.
+TEST(HttpFraming, SplitsAnywhereGiveTheSameVerdict) {
+  const QByteArray two = "POST /a HTTP/1.1\r\nContent-Length: 5\r\n\r\nhelloPOST /b HTTP/1.1\r\ncontent-length: 50\r\n\r\n";
+  for (qsizetype cut = 0; cut <= two.size(); ++cut) {
+    server::HttpFraming framing(10);
+    SCOPED_TRACE(cut);
+    const auto a = framing.Feed(two.left(cut));
+    const auto b = framing.Feed(two.mid(cut));
+    // The first request fits, the second announces 50 > 10 bytes.
+    const auto verdict = a != server::HttpFraming::Verdict::Ok ? a : b;
+    EXPECT_EQ(verdict, server::HttpFraming::Verdict::TooLarge);
+  }
+  // A body that looks like a header block is not taken for one.
+  server::HttpFraming framing(100);
+  EXPECT_EQ(framing.Feed("POST / HTTP/1.1\r\nContent-Length: 40\r\n\r\nx\r\nContent-Length: 999999\r\n\r\n12345678"),
+            server::HttpFraming::Verdict::Ok);
+}

@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStringList>
+
+namespace {
+
+struct ToolRun {
+  int exitCode = -1;
+  QString out;
+  QString err;
+};
+
+ToolRun qeltool(const QStringList& args) {
+  QProcess process;
+  process.start(QStringLiteral(QELTOOL_PATH), args);
+  EXPECT_TRUE(process.waitForFinished(30000)) << "qeltool did not end";
+  EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << "qeltool crashed";
+  return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+          QString::fromUtf8(process.readAllStandardError())};
+}
+
+}  // namespace
+
+TEST(Qeltool, HelpListsTheCommandsOnStandardOutput) {
+  for (const char* option : {"--help", "-h"}) {
+    SCOPED_TRACE(option);
+    const ToolRun run = qeltool({option});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.err, QString());
+    EXPECT_TRUE(run.out.startsWith("Usage: qeltool <command>")) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(QRegularExpression("\n  version +print the version")))
+        << run.out.toStdString();
+  }
+}
+
+TEST(Qeltool, VersionNamesProgramVersionAndBuild) {
+  const ToolRun run = qeltool({"version"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.err, QString());
+  // The expected text comes from the build's project version, not from the code under test.
+  EXPECT_EQ(run.out, QStringLiteral("qeltool %1 (build %2)\n")
+                         .arg(QStringLiteral(EXPECTED_VERSION))
+                         .arg(EXPECTED_BUILD_NUMBER));
+}
+
+TEST(Qeltool, WrongUseFailsWithCodeTwoAndAMessageOnStandardError) {
+  // clang-format off
+  const struct { const char* name; QStringList args; const char* errorPattern; } cases[] = {
+      {"UnknownCommand",   {"frobnicate", "a.gbr"}, "unknown command \"frobnicate\""},
+      {"NoCommand",        {},                      "^Usage: qeltool <command>"},
+      {"OptionAsCommand",  {"--version"},           "unknown command \"--version\""},
+      {"VersionWithExtra", {"version", "x"},        "takes no arguments"},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ToolRun run = qeltool(c.args);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.out, QString());
+    EXPECT_TRUE(run.err.contains(QRegularExpression(c.errorPattern))) << run.err.toStdString();
+  }
+}
