@@ -478,6 +478,7 @@ QString TQelLayerID::GerberFileFunction(int32_t layers, bool brief) const {
     default: break;
   }
   if (!v.isEmpty()) {
+    // one of the single IDs above
   } else if (in(id, 128, 135)) {
     v = text("Other,Documentation");
   } else if (in(id, 296, 300)) {
