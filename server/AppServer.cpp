@@ -18,6 +18,7 @@
 #include <QUrlQuery>
 #include <QUuid>
 
+#include <algorithm>
 #include <cmath>
 
 Q_LOGGING_CATEGORY(lcServer, "qel.server")
@@ -159,7 +160,34 @@ QSqlQuery Exec(QSqlDatabase& db, const QString& sql, const QVariantList& values)
   return q;
 }
 
-MemTable ToTable(QSqlQuery& query, const std::vector<std::pair<QString, FieldType>>& fields) {
+MemTable EmptyTable(const FieldList& fields) {
+  MemTable table;
+  for (const auto& [name, type] : fields) table.AddField(name, type);
+  table.MarkAllLoaded();
+  return table;
+}
+
+MemTable PostedRows(Call& call, const FieldList& fields) {
+  MemTable posted = MemTable::FromJson(call.Body());  // a malformed table raises, answered with 400
+  for (int c = 0; c < posted.FieldCount(); ++c) {
+    const MemTable::FieldDef& def = posted.FieldDefAt(c);
+    const auto known = std::find_if(fields.begin(), fields.end(), [&](const auto& f) {
+      return f.first.compare(def.name, Qt::CaseInsensitive) == 0;
+    });
+    if (known == fields.end()) throw HttpError{400, QStringLiteral("Unknown field \"%1\"").arg(def.name)};
+    if (known->second != def.type)
+      throw HttpError{400, QStringLiteral("The field \"%1\" must be of type %2").arg(def.name, MemTable::TypeName(known->second))};
+  }
+  if (posted.IsEmpty()) throw HttpError{400, QStringLiteral("The table holds no row to store")};
+  return posted;
+}
+
+QVariant PostedCell(const MemTable& table, int row, const QString& name) {
+  const int c = table.FieldIndex(name);
+  return c < 0 ? QVariant() : table.Cell(row, c);
+}
+
+MemTable ToTable(QSqlQuery& query, const FieldList& fields) {
   MemTable table;
   for (const auto& [name, type] : fields) table.AddField(name, type);
   int row = 0;
@@ -418,6 +446,8 @@ void AppServer::registerRoutes() {
   registerBrowserRoutes();
   registerFileRoutes();
   registerOtherRoutes();
+  registerBusinessRoutes();
+  registerCatalogRoutes();
 }
 
 }  // namespace server

@@ -157,6 +157,8 @@ private:
   void registerBrowserRoutes();
   void registerFileRoutes();
   void registerOtherRoutes();
+  void registerBusinessRoutes();
+  void registerCatalogRoutes();
   Reply dispatch(const QHttpServerRequest& request);
   static void send(const QHttpServerRequest& request, QTcpSocket* socket, const Reply& reply);
 
@@ -167,10 +169,26 @@ private:
   QHash<QByteArray, Session> fSessions;
 };
 
+using FieldList = std::vector<std::pair<QString, FieldType>>;
+
 // Small SQL helpers for handlers: positional binding only, never text pasted into SQL.
 QSqlQuery Exec(QSqlDatabase& db, const QString& sql, const QVariantList& values = {});
 // The query's rows as a table with these columns, in the order of the query's columns.
-MemTable ToTable(QSqlQuery& query, const std::vector<std::pair<QString, FieldType>>& fields);
+MemTable ToTable(QSqlQuery& query, const FieldList& fields);
+// A table with these columns and no rows: what a client fetches to append rows to and post.
+MemTable EmptyTable(const FieldList& fields);
+// The rows a client posts in the body (the table form): every posted column must be one of
+// these, of the same type, and there must be at least one row; raises 400 otherwise.
+MemTable PostedRows(Call& call, const FieldList& fields);
+// A cell of a posted table by column name; null when the table has no such column.
+QVariant PostedCell(const MemTable& table, int row, const QString& name);
+
+// The value of the first "Name=" line of a specification text (names without regard to case).
+QString NvpValue(const QString& nvps, const QString& name);
+// A date as the day number the clients' datasets hold (days since 1899-12-30, time as fraction).
+inline double DayNumber(qint64 unixSeconds) {
+  return double(unixSeconds) / 86400.0 + 25569.0;
+}
 
 // A transaction that rolls back unless committed.
 class Transaction {

@@ -13,16 +13,6 @@ namespace {
 
 const QSet<int> kSequenceIds = {2, 4, 5, 6, 15, 61, 63};
 
-// The value of the first "Name=" line of a specification text (names without regard to case).
-QString nvpValue(const QString& nvps, const QString& name) {
-  for (const QString& line : nvps.split(QStringLiteral("\n"))) {
-    const QString l = line.trimmed();
-    const qsizetype eq = l.indexOf(u'=');
-    if (eq > 0 && l.left(eq).trimmed().compare(name, Qt::CaseInsensitive) == 0) return l.mid(eq + 1).trimmed();
-  }
-  return {};
-}
-
 int nextSequence(QSqlDatabase& db, int id) {
   QSqlQuery q = Exec(db, QStringLiteral("SELECT next FROM sequences WHERE id = ?"), {id});
   if (!q.next()) throw HttpError{400, QStringLiteral("Illegal sequence ID: %1").arg(id)};
@@ -40,6 +30,15 @@ int companyParam(Call& call, const QString& name) {
 }
 
 }  // namespace
+
+QString NvpValue(const QString& nvps, const QString& name) {
+  for (const QString& line : nvps.split(QStringLiteral("\n"))) {
+    const QString l = line.trimmed();
+    const qsizetype eq = l.indexOf(u'=');
+    if (eq > 0 && l.left(eq).trimmed().compare(name, Qt::CaseInsensitive) == 0) return l.mid(eq + 1).trimmed();
+  }
+  return {};
+}
 
 bool FindProduct(QSqlDatabase& db, int productId, ProductRow& row) {
   QSqlQuery q = Exec(db, QStringLiteral("SELECT id, prodno, ownerid, typeid FROM products WHERE id = ?"), {productId});
@@ -120,9 +119,9 @@ void AppServer::registerBrowserRoutes() {
 
   addRoute("PUT", QStringLiteral("browser/updateproduct"), true, [](Call& call) {
     const QString nvps = call.BodyString(QStringLiteral("NVPs"));
-    int id = nvpValue(nvps, QStringLiteral("ProductID")).toInt();
+    int id = NvpValue(nvps, QStringLiteral("ProductID")).toInt();
     if (id <= 0) {
-      const QString number = nvpValue(nvps, QStringLiteral("ProductNumber"));
+      const QString number = NvpValue(nvps, QStringLiteral("ProductNumber"));
       QSqlQuery q = Exec(call.Db(), QStringLiteral("SELECT id FROM products WHERE prodno = ?"), {number});
       id = q.next() ? q.value(0).toInt() : 0;
     }
@@ -133,7 +132,7 @@ void AppServer::registerBrowserRoutes() {
     const std::pair<const char*, const char*> columns[] = {
         {"ProductName", "name"}, {"Article", "article"}, {"Description", "description"}};
     for (const auto& [key, column] : columns) {
-      const QString value = nvpValue(nvps, QString::fromLatin1(key));
+      const QString value = NvpValue(nvps, QString::fromLatin1(key));
       if (!value.isEmpty())
         Exec(call.Db(), QStringLiteral("UPDATE products SET %1 = ? WHERE id = ?").arg(QString::fromLatin1(column)), {value, id});
     }
@@ -161,21 +160,21 @@ void AppServer::registerBrowserRoutes() {
     for (int rid : relatedIds) VisibleProduct(call, rid);
 
     Transaction tx(call.Db());
-    QString number = nvpValue(nvps, QStringLiteral("ProductNumber"));
+    QString number = NvpValue(nvps, QStringLiteral("ProductNumber"));
     if (number.isEmpty()) {
       number = QString::number(nextSequence(call.Db(), 5));
       nvps += QStringLiteral("\r\nProductNumber=") + number;
     }
     QSqlQuery taken = Exec(call.Db(), QStringLiteral("SELECT 1 FROM products WHERE prodno = ?"), {number});
     if (taken.next()) throw HttpError{409, QStringLiteral("The product number %1 is already in use").arg(number)};
-    const int type = nvpValue(nvps, QStringLiteral("ProductTypeID")).toInt();
+    const int type = NvpValue(nvps, QStringLiteral("ProductTypeID")).toInt();
     QSqlQuery ins = Exec(call.Db(),
                          QStringLiteral("INSERT INTO products(prodno, name, article, description, typeid, "
                                         "ownerid, publisherid, nvps, buildup, archive, created) "
                                         "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                         {number, nvpValue(nvps, QStringLiteral("ProductName")), nvpValue(nvps, QStringLiteral("Article")),
-                          nvpValue(nvps, QStringLiteral("Description")), type, owner, call.User().LicenseID, nvps,
-                          nvpValue(nvps, QStringLiteral("Buildup")),
+                         {number, NvpValue(nvps, QStringLiteral("ProductName")), NvpValue(nvps, QStringLiteral("Article")),
+                          NvpValue(nvps, QStringLiteral("Description")), type, owner, call.User().LicenseID, nvps,
+                          NvpValue(nvps, QStringLiteral("Buildup")),
                           zip.isEmpty() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(zip),
                           QDateTime::currentSecsSinceEpoch()});
     const int id = ins.lastInsertId().toInt();

@@ -132,8 +132,9 @@ void AppServer::registerOtherRoutes() {
     return reply;
   });
 
+  // Mixes are numbered by integers, sent as decimal text.
   addRoute("GET", QStringLiteral("tessant/mix"), true, [](Call& call) {
-    QSqlQuery q = Exec(call.Db(), QStringLiteral("SELECT nvps, frame FROM mixes WHERE mixno = ?"), {call.Query(QStringLiteral("mixno"))});
+    QSqlQuery q = Exec(call.Db(), QStringLiteral("SELECT nvps, frame FROM mixes WHERE mixno = ?"), {call.QueryInt(QStringLiteral("mixno"))});
     return Reply::Table(ToTable(q, {{QStringLiteral("NVPs"), FieldType::String}, {QStringLiteral("Frame"), FieldType::String}}));
   });
 }

@@ -48,7 +48,7 @@ const char* const kSchema[] = {
     "parentid INTEGER, popup INTEGER, comment TEXT, licenseid INTEGER, created INTEGER)",
     "CREATE TABLE IF NOT EXISTS nexarlog(productid INTEGER, qty INTEGER, licenseid INTEGER, "
     "created INTEGER)",
-    "CREATE TABLE IF NOT EXISTS mixes(mixno TEXT PRIMARY KEY, nvps TEXT, frame TEXT)",
+    "CREATE TABLE IF NOT EXISTS mixes(mixno INTEGER PRIMARY KEY, nvps TEXT, frame TEXT)",
     "CREATE TABLE IF NOT EXISTS orders(id INTEGER PRIMARY KEY, internordernumber INTEGER, "
     "companyid INTEGER, licenseid INTEGER, orderdate INTEGER, exchangerateid INTEGER, "
     "salesofficeid INTEGER, salespersonid INTEGER, orderbyaddrid INTEGER, orderbyattid INTEGER, "
@@ -58,6 +58,43 @@ const char* const kSchema[] = {
     "CREATE TABLE IF NOT EXISTS positionlines(positionid INTEGER, row INTEGER, body TEXT)",
     "CREATE TABLE IF NOT EXISTS mails(id INTEGER PRIMARY KEY, licenseid INTEGER, recipients TEXT, "
     "mime BLOB, created INTEGER)",
+    // Addresses of a company and their contact persons (attention).
+    "CREATE TABLE IF NOT EXISTS addresses(id INTEGER PRIMARY KEY, companyid INTEGER, name TEXT, "
+    "address TEXT, postcode TEXT, cityname TEXT, countryid INTEGER, addrtype INTEGER, "
+    "delivery INTEGER, invoice INTEGER, active INTEGER)",
+    "CREATE TABLE IF NOT EXISTS contacts(id INTEGER PRIMARY KEY, addrid INTEGER, licenseid INTEGER, "
+    "firstname TEXT, departmentname TEXT, title TEXT)",
+    "CREATE TABLE IF NOT EXISTS exchangerates(officeid INTEGER, currencyid INTEGER, rate REAL)",
+    "CREATE TABLE IF NOT EXISTS sitepricelists(prodsiteid INTEGER, listno INTEGER)",
+    "CREATE TABLE IF NOT EXISTS manufbatches(productid INTEGER, batchno TEXT, fabname TEXT, cert TEXT, "
+    "fabid INTEGER, proddate INTEGER, shipdate INTEGER, mpseq INTEGER, packlists TEXT, qty INTEGER, "
+    "qaimg TEXT, woid INTEGER)",
+    "CREATE TABLE IF NOT EXISTS mtsfiles(kind TEXT, id INTEGER, companyid INTEGER, filename TEXT, "
+    "content BLOB, PRIMARY KEY(kind, id))",
+    "CREATE TABLE IF NOT EXISTS packlists(plno INTEGER PRIMARY KEY, companyid INTEGER, officeid INTEGER, "
+    "sent TEXT, url TEXT, barcode TEXT, firstname TEXT, shipname TEXT, shipaddr TEXT, city TEXT, "
+    "countryname TEXT, phone TEXT)",
+    "CREATE TABLE IF NOT EXISTS packlistlines(plno INTEGER, productid INTEGER, qty INTEGER, sus INTEGER, "
+    "custorderno TEXT, internordernumber INTEGER)",
+    "CREATE TABLE IF NOT EXISTS quotations(id INTEGER PRIMARY KEY, licenseid INTEGER, currencyid INTEGER, "
+    "stackupid INTEGER, productid INTEGER, prodtypeid INTEGER, companyid INTEGER, countryid INTEGER, "
+    "quotenumber TEXT, pricelist TEXT, days TEXT, qty TEXT, prices TEXT, nvps TEXT, prodnvps TEXT, "
+    "trncoid INTEGER, created INTEGER)",
+    "CREATE TABLE IF NOT EXISTS joborders(id INTEGER PRIMARY KEY, licenseid INTEGER, body TEXT, created INTEGER)",
+    "CREATE TABLE IF NOT EXISTS rfqs(id INTEGER PRIMARY KEY, ordertypeid INTEGER, productid INTEGER, "
+    "requesterid INTEGER, supplierid INTEGER, sent REAL, quote INTEGER, ok INTEGER, reqcomment TEXT, "
+    "ipc INTEGER, qtys TEXT, days TEXT, prices TEXT, licenseid INTEGER, prodnvp TEXT, active INTEGER)",
+    "CREATE TABLE IF NOT EXISTS suppliers(id INTEGER PRIMARY KEY, companyid INTEGER, name TEXT, place TEXT, "
+    "countryid INTEGER, officeid INTEGER, url TEXT, logo BLOB)",
+    "CREATE TABLE IF NOT EXISTS emsrfqs(id INTEGER PRIMARY KEY, productid INTEGER, suppliers TEXT, "
+    "content TEXT, licenseid INTEGER, created INTEGER)",
+    "CREATE TABLE IF NOT EXISTS connectorclasses(id INTEGER PRIMARY KEY, class TEXT, pitch REAL, smt INTEGER, "
+    "description TEXT, variants TEXT, specs TEXT, price TEXT, image BLOB)",
+    "CREATE TABLE IF NOT EXISTS testcatalog(id INTEGER PRIMARY KEY, prodno TEXT, name TEXT, nvps TEXT)",
+    // Frame sizes in millimetres; the frame record sends hundredths, converted on the way in.
+    "CREATE TABLE IF NOT EXISTS stencilframes(id INTEGER PRIMARY KEY, ownerid INTEGER, name TEXT, "
+    "sizex REAL, sizey REAL, defthickness INTEGER, defreduction INTEGER, frametypeid INTEGER, "
+    "active INTEGER, licensed INTEGER, file BLOB)",
 };
 
 // A product file: a zip whose first three bytes read "QEL" instead of "PK" and the third byte.
@@ -89,13 +126,172 @@ constexpr uint32_t bit(int right) {
   return 1u << right;
 }
 
+// A 2 x 2 pixel, 24-bit Windows bitmap: the providers' logos.
+QByteArray demoBitmap(uint8_t red, uint8_t green, uint8_t blue) {
+  QByteArray bmp;
+  const auto put32 = [&bmp](uint32_t v) {
+    for (int i = 0; i < 4; ++i) bmp.append(char((v >> (8 * i)) & 0xff));
+  };
+  const auto put16 = [&bmp](uint16_t v) {
+    bmp.append(char(v & 0xff));
+    bmp.append(char(v >> 8));
+  };
+  bmp.append("BM");
+  put32(54 + 16);  // file size: headers and two rows of 8 bytes (6 pixel bytes, 2 padding)
+  put32(0);
+  put32(54);
+  put32(40);
+  put32(2);
+  put32(2);
+  put16(1);
+  put16(24);
+  put32(0);
+  put32(16);
+  put32(2835);
+  put32(2835);
+  put32(0);
+  put32(0);
+  for (int row = 0; row < 2; ++row) {
+    for (int px = 0; px < 2; ++px) {
+      bmp.append(char(blue));
+      bmp.append(char(green));
+      bmp.append(char(red));
+    }
+    bmp.append(2, '\0');
+  }
+  return bmp;
+}
+
+// A frame's Gerber file: a rectangle outline of the frame's size.
+QByteArray demoFrameGerber(int widthMm, int heightMm) {
+  return QStringLiteral("%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.200000*%\nD10*\nX0Y0D02*\nX%1000000Y0D01*\n"
+                        "X%1000000Y%2000000D01*\nX0Y%2000000D01*\nX0Y0D01*\nM02*\n")
+      .arg(widthMm)
+      .arg(heightMm)
+      .toLatin1();
+}
+
+// The business data of the seeded companies: addresses, contacts, rates, an order with its
+// shipment and invoice, production batches, documents, price lists, providers, catalogues and
+// stencil frames. Seeded once, apart from the first seed, so older databases get it too.
+void seedBusinessData(QSqlDatabase& db) {
+  QSqlQuery seeded = Exec(db, QStringLiteral("SELECT value FROM settings WHERE key = 'seeded-business'"));
+  if (seeded.next()) return;
+  Transaction tx(db);
+  // clang-format off
+  const struct { int id, company; const char *name, *address, *post, *city; int country, type, delivery, invoice, active; } addresses[] = {
+      {10, 1, "Demo Electronics AS",   "Storgata 1",     "0155",  "Oslo",   47, 1, 1, 1, 1},
+      {11, 1, "Demo Electronics AS",   "Lagerveien 7",   "1400",  "Ski",    47, 2, 1, 0, 1},
+      {12, 1, "Demo Electronics AS",   "Gamleveien 3",   "0150",  "Oslo",   47, 1, 1, 1, 0},
+      {13, 1, "Demo Accounting",       "Postboks 99",    "0101",  "Oslo",   47, 3, 0, 1, 1},
+      {20, 2, "Partner Assembly Ltd",  "Hauptstrasse 5", "10115", "Berlin", 49, 1, 1, 1, 1},
+  };
+  for (const auto& a : addresses)
+    Exec(db, "INSERT INTO addresses VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+         {a.id, a.company, QString::fromUtf8(a.name), QString::fromUtf8(a.address), QString::fromLatin1(a.post),
+          QString::fromUtf8(a.city), a.country, a.type, a.delivery, a.invoice, a.active});
+  const struct { int id, addr, license; const char *first, *dept, *title; } contacts[] = {
+      {50, 10, 1001, "Dana Demo",   "Engineering", "CAM engineer"},
+      {51, 10, 1002, "Vera Viewer", "Purchasing",  "Buyer"},
+      {52, 11, 0,    "Lars Lager",  "Logistics",   "Warehouse manager"},
+      {60, 20, 1003, "Paul Partner", "Production", "Manager"},
+  };
+  for (const auto& c : contacts)
+    Exec(db, "INSERT INTO contacts VALUES(?, ?, ?, ?, ?, ?)",
+         {c.id, c.addr, c.license, QString::fromUtf8(c.first), QString::fromUtf8(c.dept), QString::fromUtf8(c.title)});
+  // Units of the currency per unit of the office's currency (1 NOK ... 8 RMB).
+  const struct { int office, currency; double rate; } rates[] = {
+      {1, 1, 1.0}, {1, 2, 0.65}, {1, 3, 1.02}, {1, 4, 0.074}, {1, 5, 0.086}, {1, 6, 0.094}, {1, 7, 0.37}, {1, 8, 0.68},
+      {2, 1, 1.47}, {2, 5, 0.127}, {2, 6, 0.138}, {2, 8, 1.0},
+  };
+  for (const auto& r : rates) Exec(db, "INSERT INTO exchangerates VALUES(?, ?, ?)", {r.office, r.currency, r.rate});
+  for (int list : {21, 23, 27}) Exec(db, "INSERT INTO sitepricelists VALUES(2, ?)", {list});
+  Exec(db, "INSERT INTO sitepricelists VALUES(1, 1)");
+  Exec(db, "INSERT INTO pricelists VALUES(21, 0, '<PriceList No=\"21\" Name=\"Shenzhen standard\"/>')");
+
+  // An order of the demo company for board 100001: ordered, shipped on pack list 900001, invoiced.
+  const qint64 ordered = 1700000000;
+  const qint64 due = ordered + 15 * 86400;
+  const qint64 shipped = ordered + 16 * 86400;
+  Exec(db, "INSERT INTO orders VALUES(1, 700001, 1, 1001, ?, 1, 1, 0, 10, 50, 'PO-1001', 1, 0)", {ordered});
+  const QString position = QStringLiteral(
+      "{\"PositionNo\":1,\"DeliveryAddrId\":11,\"DeliveryAttId\":52,\"InvoiceAddrId\":13,\"InvoiceAttId\":50,"
+      "\"ProductId\":1,\"ProductionSiteId\":1,\"FromFactoryDate\":%1,\"AtCustomerDate\":%2,\"QuotationHours\":360,"
+      "\"QuotationNumber\":\"14112323201234567\",\"OrderTypeId\":1}").arg(due - 86400).arg(due);
+  Exec(db, "INSERT INTO positions VALUES(1, 1, 1, 1, 100, ?)", {position});
+  const struct { int row, event, amount; qint64 price, date; const char* extra; } lines[] = {
+      {1, 2000, 100, 12345000, ordered, ""},
+      {2, 2005, 1, 500000, ordered, ""},
+      {3, 2001, 100, 0, shipped, ",\"PackList\":900001,\"PostReference\":\"TRK123456\""},
+      {4, 2003, 1, 12845000, shipped, ",\"InvoiceNumber\":5550001,\"InvDate\":%1,\"InvDue\":%2,\"InvAmt\":12845000"},
+  };
+  for (const auto& l : lines) {
+    QString extra = QString::fromLatin1(l.extra);
+    if (extra.contains(u'%')) extra = extra.arg(shipped).arg(shipped + 30 * 86400);
+    Exec(db, "INSERT INTO positionlines VALUES(1, ?, ?)",
+         {l.row, QStringLiteral("{\"Row\":%1,\"EventTypeId\":%2,\"Amount\":%3,\"LocalPrice\":%4,\"DateOfEvent\":%5%6}")
+                     .arg(l.row).arg(l.event).arg(l.amount).arg(l.price).arg(l.date).arg(extra)});
+  }
+  Exec(db, "INSERT INTO packlists VALUES(900001, 1, 1, '01.12.2023', 'https://track.example.com/?id=', "
+           "'TRK123456,TRK123457', 'Lars Lager', 'Demo Electronics AS', 'Lagerveien 7##_13_10##1400 Ski', "
+           "'Ski', 'Norway', '+47 64 00 00 00')");
+  Exec(db, "INSERT INTO packlistlines VALUES(900001, 1, 100, 2, 'PO-1001', 700001)");
+  Exec(db, "INSERT INTO manufbatches VALUES(1, 'B-2311-01', 'Nordic Boards AS', '31', 7, ?, ?, 1, '900001', 100, 'QA-31', 4401)",
+       {ordered + 5 * 86400, shipped});
+  Exec(db, "INSERT INTO mtsfiles VALUES('cert', 31, 1, 'Certificate B-2311-01.pdf', ?)",
+       {QByteArray("%PDF-1.4\n% demo fabricator certificate\n%%EOF\n")});
+  Exec(db, "INSERT INTO mtsfiles VALUES('qadocs', 31, 1, 'QA B-2311-01.txt', ?)", {QByteArray("Quality report of batch B-2311-01\r\n")});
+  Exec(db, "INSERT INTO mtsfiles VALUES('cert', 32, 2, 'Certificate partner.pdf', ?)", {QByteArray("%PDF-1.4\n%%EOF\n")});
+  Exec(db, "INSERT INTO quotations(licenseid, currencyid, stackupid, productid, prodtypeid, companyid, countryid, "
+           "quotenumber, pricelist, days, qty, prices, nvps, prodnvps, trncoid, created) VALUES(1001, 1, 4001, 1, 1, 5001, 47, "
+           "'14112323201234567', '1', '10,15', '100,200', ?, ?, ?, 1, ?)",
+       {QStringLiteral("11=1|4521|350\r\n21=1|4100|350\r\n"),
+        QStringLiteral("CurrID=1\r\nCurrency=NOK\r\nRate=1.0\r\nListID=1\r\nCountryID=47\r\nLicenseID=1001\r\n"
+                       "Build=0\r\nAppID=1\r\nOfficeID=1\r\nQtys=100,200\r\nDays=10,15\r\nValid=30\r\nOptions=ULCert"),
+        QStringLiteral("ProductTypeID=1\r\nProductID=1\r\nProductNumber=100001\r\nProductName=Demo controller board"), ordered});
+  Exec(db, "INSERT INTO suppliers VALUES(1, 2, 'Partner Assembly Ltd', 'Berlin', 49, 1, 'www.partner.example.com', ?)", {demoBitmap(0, 90, 160)});
+  Exec(db, "INSERT INTO suppliers VALUES(2, 0, 'Nordic SMT AS', 'Trondheim', 47, 1, 'www.nordicsmt.example.com', ?)", {demoBitmap(200, 30, 30)});
+  Exec(db, "INSERT INTO suppliers VALUES(3, 0, 'Quick Assembly Co', 'Shenzhen', 86, 2, '', ?)", {demoBitmap(30, 160, 30)});
+  const struct { int id; const char *cls; double pitch; int smt; const char *desc, *variants, *specs, *price; } connectors[] = {
+      {1, "Pin header", 2.54, 0, "Pin header, straight, THT", "1x2;1x3;1x4;2x5", "Rows=1\r\nPitch=2.54", "0.10"},
+      {2, "Pin header", 2.54, 1, "Pin header, straight, SMT", "1x2;1x3;2x5", "Rows=1\r\nPitch=2.54", "0.14"},
+      {3, "Pin header", 1.27, 1, "Pin header, fine pitch, SMT", "2x5;2x10", "Rows=2\r\nPitch=1.27", "0.22"},
+      {4, "Terminal block", 5.0, 0, "Screw terminal block", "2;3", "Pitch=5.0", "0.35"},
+  };
+  for (const auto& c : connectors)
+    Exec(db, "INSERT INTO connectorclasses VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)",
+         {c.id, QString::fromLatin1(c.cls), c.pitch, c.smt, QString::fromLatin1(c.desc), QString::fromLatin1(c.variants),
+          QString::fromLatin1(c.specs), QString::fromLatin1(c.price), QByteArray("\xff\xd8\xff\xe0 demo jpeg")});
+  Exec(db, "INSERT INTO products(id, prodno, name, article, description, typeid, ownerid, publisherid, nvps, created) "
+           "VALUES(7, '610001', 'HDR-1x4-2.54-THT', 'HDR-1x4', 'Pin header 1x4', 35, 3, 1004, ?, ?)",
+       {QStringLiteral("ProductTypeID=35\r\nProductID=7\r\nProductNumber=610001\r\nProductName=HDR-1x4-2.54-THT"), ordered});
+  const struct { int id; const char *no, *name, *nvps; } catalog[] = {
+      {1, "TJ-1001", "Test jig spring probe kit", "SubCat=Probes\r\nProductName=Test jig spring probe kit"},
+      {2, "TJ-1002", "Test jig vacuum seal kit",  "SubCat=Seals\r\nProductName=Test jig vacuum seal kit"},
+      {3, "TA-2001", "Test jig hinge set",        "SubCat=Hardware\r\nProductName=Test jig hinge set"},
+  };
+  for (const auto& c : catalog)
+    Exec(db, "INSERT INTO testcatalog VALUES(?, ?, ?, ?)",
+         {c.id, QString::fromLatin1(c.no), QString::fromLatin1(c.name), QString::fromLatin1(c.nvps)});
+  // The standard frames (owner 0) and one of the demo company (its number at the trading firm).
+  Exec(db, "INSERT INTO stencilframes VALUES(1, 0, 'Standard 584 x 584', 584, 584, 120, 10, 1, 1, 0, ?)", {demoFrameGerber(584, 584)});
+  Exec(db, "INSERT INTO stencilframes VALUES(2, 0, 'Licensed 736 x 736', 736, 736, 150, 10, 2, 1, 1, ?)", {demoFrameGerber(736, 736)});
+  Exec(db, "INSERT INTO stencilframes VALUES(3, 5001, 'Demo frame 400 x 300', 400, 300, 120, 0, 1, 1, 0, NULL)");
+  Exec(db, "INSERT INTO stencilframes VALUES(4, 5002, 'Partner frame 500 x 500', 500, 500, 100, 0, 1, 1, 0, NULL)");
+  // clang-format on
+  Exec(db, QStringLiteral("INSERT INTO settings VALUES('seeded-business', '1')"));
+  tx.Commit();
+}
+
 }  // namespace
 
 void CreateSchema(QSqlDatabase& db) {
   for (const char* statement : kSchema) Exec(db, QString::fromLatin1(statement));
 }
 
-void SeedDemoData(QSqlDatabase& db, const ServerOptions& options) {
+namespace {
+
+void seedDemoCompanies(QSqlDatabase& db, const ServerOptions& options) {
   QSqlQuery seeded = Exec(db, QStringLiteral("SELECT value FROM settings WHERE key = 'seeded'"));
   if (seeded.next()) return;
   Transaction tx(db);
@@ -196,10 +392,17 @@ void SeedDemoData(QSqlDatabase& db, const ServerOptions& options) {
   Exec(db, "INSERT INTO templates VALUES('SheetSet', 1, '<SheetSet name=\"Standard\"/>')");
   Exec(db, "INSERT INTO pricelists VALUES(1, 0, '<PriceList No=\"1\" Name=\"Standard\"/>')");
   Exec(db, "INSERT INTO pricelists VALUES(13, 0, '<PriceList No=\"13\" Name=\"Connectors\"/>')");
-  Exec(db, "INSERT INTO mixes VALUES('M1001', 'MixNo=M1001\r\nProducts=100001', '')");
+  Exec(db, "INSERT INTO mixes VALUES(1001, 'MixNo=1001\r\nProducts=100001', 'Standard')");
   Exec(db, "INSERT INTO settings VALUES('nexartoken', '')");
   Exec(db, "INSERT INTO settings VALUES('seeded', '1')");
   tx.Commit();
+}
+
+}  // namespace
+
+void SeedDemoData(QSqlDatabase& db, const ServerOptions& options) {
+  seedDemoCompanies(db, options);
+  seedBusinessData(db);
 }
 
 }  // namespace server

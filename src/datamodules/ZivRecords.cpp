@@ -1,5 +1,7 @@
 #include "datamodules/ZivRecords.h"
 
+#include "platform/Dataset.h"
+
 #include <QJsonArray>
 
 namespace {
@@ -150,4 +152,44 @@ QJsonObject TZivComment::ToJson() const {
           {QStringLiteral("ParentId"), ParentId},
           {QStringLiteral("Popup"), Popup},
           {QStringLiteral("Comment"), Comment}};
+}
+
+TZivStencilFrame TZivStencilFrame::Create(int32_t OwnerId, const QString& Name, float SizeX, float SizeY,
+                                          int32_t DefThickness, int32_t DefReduction, int32_t FrameTypeId, bool Licensed) {
+  TZivStencilFrame f;
+  f.OwnerId = OwnerId;
+  f.Name = Name;
+  f.SizeX = SizeX;
+  f.SizeY = SizeY;
+  f.DefThickness = DefThickness;
+  f.DefReduction = DefReduction;
+  f.FrameTypeId = FrameTypeId;
+  f.Licensed = Licensed;
+  return f;
+}
+
+void TZivStencilFrame::WriteToRow(MemTable& table) const {
+  const bool isNew = !table.HasField(QStringLiteral("ID")) || table.FieldByName(QStringLiteral("ID")).IsNull() ||
+                     table.FieldByName(QStringLiteral("ID")).AsInteger() <= 0;
+  if (isNew) {
+    table.SetFieldValue(QStringLiteral("OwnerId"), OwnerId);
+    table.SetFieldValue(QStringLiteral("FrameTypeId"), FrameTypeId);
+  }
+  table.SetFieldValue(QStringLiteral("Name"), Name);
+  table.SetFieldValue(QStringLiteral("SizeX"), double(SizeX));
+  table.SetFieldValue(QStringLiteral("SizeY"), double(SizeY));
+  table.SetFieldValue(QStringLiteral("DefThickness"), DefThickness);
+  table.SetFieldValue(QStringLiteral("DefReduction"), DefReduction);
+  table.SetFieldValue(QStringLiteral("Licensed"), Licensed);
+}
+
+QJsonObject TZivStencilFrame::ToJson() const {
+  return {{QStringLiteral("OwnerId"), OwnerId},
+          {QStringLiteral("Name"), Name},
+          {QStringLiteral("SizeX"), double(SizeX)},
+          {QStringLiteral("SizeY"), double(SizeY)},
+          {QStringLiteral("DefThickness"), DefThickness},
+          {QStringLiteral("DefReduction"), DefReduction},
+          {QStringLiteral("FrameTypeId"), FrameTypeId},
+          {QStringLiteral("Licensed"), Licensed}};
 }

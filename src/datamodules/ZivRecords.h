@@ -122,3 +122,26 @@ struct TZivComment {
   }
   QJsonObject ToJson() const;
 };
+
+class MemTable;
+
+// The backend's stencil-frame record. Sizes are in hundredths of a millimetre here; the frame list
+// (TdmLumethZIV::GetStencilFrames) answers millimetres.
+struct TZivStencilFrame {
+  int32_t OwnerId = 0;
+  QString Name;
+  float SizeX = 0;
+  float SizeY = 0;
+  int32_t DefThickness = 0;
+  int32_t DefReduction = 0;
+  int32_t FrameTypeId = 0;
+  bool Licensed = false;
+
+  void Initialize() { *this = TZivStencilFrame(); }
+  static TZivStencilFrame Create(int32_t OwnerId, const QString& Name, float SizeX, float SizeY, int32_t DefThickness,
+                                 int32_t DefReduction, int32_t FrameTypeId, bool Licensed);
+  // Writes the record into the table's current row: OwnerId and FrameTypeId only when the row is
+  // new (its "ID" 0 or less), the rest always.
+  void WriteToRow(MemTable& table) const;
+  QJsonObject ToJson() const;
+};

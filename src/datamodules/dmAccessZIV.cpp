@@ -159,8 +159,13 @@ MemTable* TdmAccessZIV::GetEMSFDClientData(const QString& resource, MemTable& ta
     target.Clear();
     return nullptr;
   }
+  // A filter set on the table stays on it across refills, as callers set it once.
+  const QString filter = target.Filter();
+  const bool filtered = target.Filtered();
   try {
     target = MemTable::FromJson(json);
+    target.SetFilter(filter);
+    target.SetFiltered(filtered);
   } catch (const EDatabaseError& e) {
     throw EBackendError(ErrorText(e.Message(), resource), answer.Status);
   }

@@ -246,6 +246,175 @@ int32_t TdmBrowserZIV::LogNexarParts(int32_t AProdId, int32_t ACount) {
   return fAccess.ExecuteEndpoint(resource, HttpMethod::Post, body).Result(resource).toInt();
 }
 
+QStringList TdmBrowserZIV::OrderConfirmation(int32_t AnOrderID, bool Regenerate) {
+  const QString resource = QStringLiteral("browser/orderconfirmation/%1").arg(AnOrderID);
+  QUrlQuery query;
+  query.addQueryItem(QStringLiteral("Regenerate"), Regenerate ? QStringLiteral("1") : QStringLiteral("0"));
+  const QJsonValue result = fAccess.ExecuteEndpoint(resource, HttpMethod::Get, query).Result(resource);
+  if (!result.isArray()) throw EBackendError(TdmAccessZIV::ErrorText(QStringLiteral("The server's answer holds no pages"), resource));
+  QStringList pages;
+  for (const QJsonValue& page : result.toArray()) pages.append(page.toString());
+  return pages;
+}
+
+// --- Addresses, contacts, rates ---------------------------------------------------------------
+
+MemTable* TdmBrowserZIV::GetAddresses() {
+  return fetch(QStringLiteral("browser/addresses"), FDMTAddresses);
+}
+
+MemTable* TdmBrowserZIV::GetContactPersons() {
+  return fetch(QStringLiteral("browser/contactpersons"), FDMTContactPersons);
+}
+
+MemTable* TdmBrowserZIV::GetContactInfo(int32_t AddrID, int32_t AttID) {
+  QUrlQuery query;
+  query.addQueryItem(QStringLiteral("AddrId"), QString::number(AddrID));
+  query.addQueryItem(QStringLiteral("AttId"), QString::number(AttID));
+  return fAccess.GetEMSFDClientData(QStringLiteral("browser/contactinfo"), FDMTContactInfo, query);
+}
+
+MemTable* TdmBrowserZIV::GetCurrentExchangeRates() {
+  return fetch(QStringLiteral("browser/exchangerates"), FDMTExchangeRates);
+}
+
+QString TdmBrowserZIV::GetShenzhenPriceLists() {
+  const QString resource = QStringLiteral("browser/shenzhenpricelists");
+  return fAccess.ExecuteEndpoint(resource, HttpMethod::Get).Result(resource).toString();
+}
+
+// --- Quotations, job orders, requests for quotation ------------------------------------------
+
+MemTable* TdmBrowserZIV::GetQuotation(const QString& QuoteNo) {
+  QString number = QuoteNo;
+  number.remove(u'-');
+  return fetch(QStringLiteral("browser/quotation"), FDMTQuotation, QStringLiteral("QuoteNo"), number);
+}
+
+MemTable* TdmBrowserZIV::GetInsertmquotationFieldDefs() {
+  return fetch(QStringLiteral("browser/insertmquotation"), FDMTInsertmquotation);
+}
+
+void TdmBrowserZIV::PostInsertmquotation() {
+  postAppended(QStringLiteral("browser/insertmquotation"), FDMTInsertmquotation);
+}
+
+MemTable* TdmBrowserZIV::GetInsertJOFieldDefs() {
+  return fetch(QStringLiteral("browser/insertjo"), FDMTInsertJO);
+}
+
+void TdmBrowserZIV::PostInsertJO() {
+  if (FDMTInsertJO.FieldCount() == 0) return;
+  postAppended(QStringLiteral("browser/insertjo"), FDMTInsertJO);
+}
+
+MemTable* TdmBrowserZIV::GetRfq(int32_t AProdID, int32_t ASupplierID) {
+  QUrlQuery query;
+  query.addQueryItem(QStringLiteral("ProdId"), QString::number(AProdID));
+  query.addQueryItem(QStringLiteral("SupplierId"), QString::number(ASupplierID));
+  return fAccess.GetEMSFDClientData(QStringLiteral("browser/rfq"), FDMTRfq, query);
+}
+
+void TdmBrowserZIV::PostRfq() {
+  postAppended(QStringLiteral("browser/rfq"), FDMTRfq);
+}
+
+void TdmBrowserZIV::postAppended(const QString& resource, MemTable& table) {
+  if (table.AppendedCount() <= 0) return;  // nothing new: the server would refuse an empty post
+  fAccess.PostEMSFDClientData(resource, table, true);
+  table.MarkAllLoaded();  // sent: a second post must not store the rows again
+}
+
+int32_t TdmBrowserZIV::CreateZivRfq(const QString& ProdNo, const QString& Suppliers, const QString& Content) {
+  const QString resource = QStringLiteral("browser/createemsrfq");
+  const QJsonObject body{{QStringLiteral("ProdNo"), ProdNo}, {QStringLiteral("Suppliers"), Suppliers}, {QStringLiteral("Content"), Content}};
+  return fAccess.ExecuteEndpoint(resource, HttpMethod::Post, body).Result(resource).toInt();
+}
+
+MemTable* TdmBrowserZIV::GetZivSuppliers(const QString& ProdNo) {
+  return fetch(QStringLiteral("browser/emssuppliers"), FDMTZivSuppliers, QStringLiteral("ProdNo"), ProdNo);
+}
+
+// --- History ----------------------------------------------------------------------------------
+
+MemTable* TdmBrowserZIV::GetProdOrderHistory(int32_t AProdID) {
+  return fetch(QStringLiteral("browser/prodorderhistory"), FDMTProdOrderHistory, QStringLiteral("ProdId"), QString::number(AProdID));
+}
+
+MemTable* TdmBrowserZIV::GetProdManufHistory(int32_t AProdID) {
+  return fetch(QStringLiteral("browser/prodmanufhistory"), FDMTProdManufHistory, QStringLiteral("ProdId"), QString::number(AProdID));
+}
+
+MemTable* TdmBrowserZIV::GetProdQuotes(int32_t AProdID) {
+  return fetch(QStringLiteral("browser/prodquotes"), FDMTProdQuotes, QStringLiteral("ProdId"), QString::number(AProdID));
+}
+
+int32_t TdmBrowserZIV::GetProdReorderCount(int32_t AProdID) {
+  const QString resource = QStringLiteral("browser/prodreordercount");
+  QUrlQuery query;
+  query.addQueryItem(QStringLiteral("ProdId"), QString::number(AProdID));
+  return fAccess.ExecuteEndpoint(resource, HttpMethod::Get, query).Result(resource).toInt();
+}
+
+MemTable* TdmBrowserZIV::GetMyOrderHistory() {
+  return fetch(QStringLiteral("browser/myorderhistory"), FDMTMyOrderHistory);
+}
+
+MemTable* TdmBrowserZIV::GetPackList(int32_t APackListNo) {
+  return fetch(QStringLiteral("browser/packlist"), FDMTPackList, QStringLiteral("PLNo"), QString::number(APackListNo));
+}
+
+std::unique_ptr<QBuffer> TdmBrowserZIV::GetMtsFile(const QString& AKind, int32_t AnId, QString& AFileName) {
+  const QString resource = QStringLiteral("browser/mtsfile/%1/%2").arg(pathPart(AKind)).arg(AnId);
+  EndpointAnswer answer;
+  try {
+    answer = fAccess.ExecuteEndpoint(resource, HttpMethod::Get);
+  } catch (const EBackendError& e) {
+    if (e.StatusCode() == 404) return nullptr;
+    throw;
+  }
+  AFileName = QUrl::fromPercentEncoding(answer.Header("FileName"));
+  return newStream(answer.Body);
+}
+
+// --- Catalogues -------------------------------------------------------------------------------
+
+std::unique_ptr<MemTable> TdmBrowserZIV::GetConnectorClasses() {
+  auto table = std::make_unique<MemTable>();
+  if (!fAccess.GetEMSFDClientData(QStringLiteral("browser/connectorclasses"), *table)) return nullptr;
+  return table;
+}
+
+QString TdmBrowserZIV::GetConnectorProductByName(const QString& AName) {
+  const QString resource = QStringLiteral("browser/connectorproductbyname/") + pathPart(AName);
+  return fAccess.ExecuteEndpoint(resource, HttpMethod::Get).Result(resource).toString();
+}
+
+MemTable* TdmBrowserZIV::GetTestCatalog() {
+  return fetch(QStringLiteral("browser/testcatalog"), FDMTTestCatalog);
+}
+
+MemTable* TdmBrowserZIV::GetProdTestFixtures(const QString& ProdNo) {
+  return fetch(QStringLiteral("browser/prodtestfixtures"), FDMTProdTestFixtures, QStringLiteral("ProdNo"), ProdNo);
+}
+
+// --- Stencil frames ---------------------------------------------------------------------------
+
+int32_t TdmBrowserZIV::PostStencilFrame(const TZivStencilFrame& Record, QIODevice& Stream) {
+  const QString resource = QStringLiteral("browser/stencilframe");
+  QJsonObject body = Record.ToJson();
+  body.insert(QStringLiteral("Stream"), base64(readAllFrom(Stream)));
+  return fAccess.ExecuteEndpoint(resource, HttpMethod::Post, body).Result(resource).toInt();
+}
+
+void TdmBrowserZIV::UpdateStencilFrame(const TZivStencilFrame& Record, int32_t Id) {
+  fAccess.ExecuteEndpoint(QStringLiteral("browser/stencilframe/%1").arg(Id), HttpMethod::Put, Record.ToJson());
+}
+
+void TdmBrowserZIV::DeleteStencilFrame(int32_t Id) {
+  fAccess.ExecuteEndpoint(QStringLiteral("browser/stencilframe/%1").arg(Id), HttpMethod::Delete);
+}
+
 TdmBrowserZIV& dmBrowserZIV() {
   static std::unique_ptr<TdmBrowserZIV> instance;
   static TdmAccessZIV* forAccess = nullptr;

@@ -1,7 +1,14 @@
 #pragma once
 
+#include "platform/Dataset.h"
+
 #include <QString>
 
+#include <cstdint>
+#include <memory>
+
+class QBuffer;
+class QIODevice;
 class TdmAccessZIV;
 
 // The "lumeth" resources: the shared link filters. Offline, nothing is fetched or posted.
@@ -13,6 +20,16 @@ public:
   QString GetImportFilters();
   // Sends the whole filter file ("#NL#" for line breaks); false offline.
   bool PostImportFilters(const QString& AImportFilters);
+
+  // Stencil frames: the list (nothing happens offline), a frame's file (nullptr offline or when
+  // the frame has none; the caller owns it), and replacing a frame's file.
+  void GetStencilFrames();
+  std::unique_ptr<QBuffer> GetStencilFrame(int32_t FrameId);
+  bool PostStencilFrame(int32_t FrameId, QIODevice& Stream);
+
+  // "ID", "OwnerID", "companyname" (office users only), "SizeX", "SizeY" (mm), "DefThickness",
+  // "DefReduction", "FrameTypeId", "Name", "Active", "Licensed".
+  MemTable FDMTStencilFrames;
 
 private:
   TdmAccessZIV& fAccess;  // the session's connection

@@ -67,10 +67,11 @@ public:
   MemField FieldByName(const QString& name);
   MemField Field(int column);
 
-  // Rows and the cursor
-  int RecordCount() const { return int(fRows.size()); }
-  bool IsEmpty() const { return fRows.empty(); }
-  int RecNo() const { return fCurrent; }  // 0-based; -1 without rows
+  // Rows and the cursor. While a filter is in force, "rows" are the rows that pass it: the
+  // cursor, RecordCount, IsEmpty, Locate and the row numbers of Cell and SetCell see no others.
+  int RecordCount() const { return fViewActive ? int(fView.size()) : int(fRows.size()); }
+  bool IsEmpty() const { return RecordCount() == 0; }
+  int RecNo() const { return fCurrent; }  // 0-based among the rows in view; -1 without rows
   void SetRecNo(int row);
   void First();
   void Next();
@@ -80,16 +81,37 @@ public:
 
   // Editing: Append adds an empty row and makes it current; SetFieldValue writes the current row.
   void Append();
-  void SetFieldValue(const QString& name, const QVariant& value) { FieldByName(name).SetValue(value); }
-  void Delete();     // the current row
+  void SetFieldValue(const QString& name, const QVariant& value) {
+    FieldByName(name).SetValue(value);
+  }
+  void Delete();      // the current row
   void EmptyTable();  // rows only; the fields stay
-  void Clear();       // fields and rows
+  void Clear();       // fields, rows and the filter
   // Rows appended since the table was filled from JSON (or created): what a post sends.
   int AppendedCount() const { return int(fRows.size()) - fLoadedRows; }
   void MarkAllLoaded() { fLoadedRows = int(fRows.size()); }
 
-  // Raw access for code that walks columns.
-  const QVariant& Cell(int row, int column) const { return fRows.at(size_t(row)).at(size_t(column)); }
+  // Filtering, as the run-time library's datasets do it: a `Filter` text plus a `Filtered` switch.
+  // The text compares fields with literals or with each other:
+  //   OfficeID = 3 and CurrencyID = 2     firstname like '%jo%'     eventtypeid in (2003,2004)
+  //   not (Delivery = 'True' or AddrType >= 3)
+  // Operators = <> < > <= >=, like (% any run, _ one character), in, and, or, not, parentheses;
+  // texts in single quotes ('' for a quote), numbers; field names and keywords ignore case, text
+  // comparisons do not. A text meets a number as a number when it reads as one, a boolean field
+  // meets 'True' / 'False' as a boolean. A comparison with a null field is neither true nor
+  // false, so such a row passes neither the condition nor its "not".
+  // Setting either while filtering is on applies the filter at once and moves to the first row
+  // (a text set while it is off is only kept, and checked when filtering is switched on);
+  // a malformed text or an unknown field raises EDatabaseError naming the filter and leaves the
+  // previous filter in force. Rows appended or changed while filtered stay in view until the
+  // filter is next applied. JSON transfer always carries every row.
+  const QString& Filter() const { return fFilter; }
+  void SetFilter(const QString& text);
+  bool Filtered() const { return fFiltered; }
+  void SetFiltered(bool on);
+
+  // Raw access for code that walks columns (rows as RecordCount counts them).
+  const QVariant& Cell(int row, int column) const;
   void SetCell(int row, int column, const QVariant& value);
 
   // JSON transfer. FromJson raises EDatabaseError with a text naming what is wrong.
@@ -103,10 +125,16 @@ public:
 private:
   friend class MemField;
   void checkCurrent() const;
+  int storedRow(int row) const { return fViewActive ? fView[size_t(row)] : row; }
+  void applyFilter(const QString& text, bool on);
 
   std::vector<FieldDef> fFields;
   std::vector<std::vector<QVariant>> fRows;
   int fCurrent = -1;
   int fLoadedRows = 0;
   bool fEof = true;  // Next ran past the last row
+  QString fFilter;
+  bool fFiltered = false;
+  bool fViewActive = false;  // filtered with a non-empty text: fView lists the rows in view
+  std::vector<int> fView;    // indexes into fRows, ascending
 };

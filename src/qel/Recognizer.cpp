@@ -24,14 +24,15 @@ namespace {
 // not read 1 GB.
 class ByteSource {
 public:
-  explicit ByteSource(QIODevice& device) : fDevice(device), fSize(std::max<qint64>(device.size(), 0)) {
+  explicit ByteSource(QIODevice& device)
+      : fDevice(device), fSize(std::max<qint64>(device.size(), 0)) {
     fDevice.seek(0);
   }
 
   qint64 Size() const { return fSize; }
   // The byte at index, or -1 beyond the end.
   int At(qint64 index) {
-    if (index < 0) return -1;
+    if (index < 0 || index >= fSize) return -1;
     if (index >= fBytes.size() && !fetch(index + 1)) return -1;
     return static_cast<uint8_t>(fBytes[index]);
   }
@@ -78,9 +79,10 @@ TFileType recognize(QIODevice& stream, bool probeArchives, ProbeBudget& budget);
 // clang-format off
 constexpr std::array<const char*, 10> kCommentStarts = {
     "G4", "*G4", "G04", "*G04", "M45", "M47", "M49", "/", "(", ";"};
-constexpr std::array<const char*, 30> kExtendedCodes = {
+// "RO" (layer rotation) is old but still written by some tools; without it such files were text.
+constexpr std::array<const char*, 31> kExtendedCodes = {
     "AB", "AD", "AM", "AS", "AV", "DR", "FS", "IC", "IF", "IJ", "IN", "IO", "IP", "IR", "KO",
-    "LM", "LN", "LP", "LR", "LS", "MI", "MO", "OF", "PF", "SF", "SR", "TA", "TD", "TF", "TO"};
+    "LM", "LN", "LP", "LR", "LS", "MI", "MO", "OF", "PF", "RO", "SF", "SR", "TA", "TD", "TF", "TO"};
 constexpr std::array<const char*, 6> kMotionCodes = {"G00", "G01", "G02", "G03", "G32", "G33"};
 // clang-format on
 
@@ -100,7 +102,9 @@ bool isSiebMeyerChar(int c) {
          kOthers.find(static_cast<char>(c)) != std::string_view::npos;
 }
 
-bool isTextChar(int c) { return (c >= 7 && c <= 13) || c == 26 || c >= 32; }
+bool isTextChar(int c) {
+  return (c >= 7 && c <= 13) || c == 26 || c >= 32;
+}
 
 template <size_t N>
 bool startsWithAny(QStringView line, const std::array<const char*, N>& words) {
@@ -108,7 +112,9 @@ bool startsWithAny(QStringView line, const std::array<const char*, N>& words) {
                      [&](const char* w) { return line.startsWith(QLatin1String(w)); });
 }
 
-bool isCommentStart(const QString& line) { return startsWithAny(line, kCommentStarts); }
+bool isCommentStart(const QString& line) {
+  return startsWithAny(line, kCommentStarts);
+}
 
 bool isGerberLine(const QString& trimmed) {
   return trimmed.contains(QLatin1Char('*')) || isCommentStart(trimmed) ||
@@ -116,9 +122,8 @@ bool isGerberLine(const QString& trimmed) {
 }
 
 bool isDrillHeaderLine(const QString& line, bool hasSpace) {
-  return hasSpace ||
-         (!line.startsWith(QLatin1Char('X')) && !line.startsWith(QLatin1Char('Y')) &&
-          line != QLatin1String("G9"));
+  return hasSpace || (!line.startsWith(QLatin1Char('X')) && !line.startsWith(QLatin1Char('Y')) &&
+                      line != QLatin1String("G9"));
 }
 
 // The scan over the first few kilobytes that tells the text formats apart. Reads one byte at a
@@ -130,7 +135,8 @@ TFileType scanText(ByteSource& src, qint64 skip) {
   bool insideExtended = false, m48Seen = false, drillHeader = true;
   qint64 limit = 3000;
   QString line;
-  bool lineHasY = false, lineHasSpace = false;  // kept as bytes arrive: a line may be megabytes long
+  bool lineHasY = false,
+       lineHasSpace = false;  // kept as bytes arrive: a line may be megabytes long
   const qint64 size = src.Size();
 
   for (qint64 index = skip;; ++index) {
@@ -167,8 +173,8 @@ TFileType scanText(ByteSource& src, qint64 skip) {
 
       if (!line.isEmpty()) {
         if (plainText) plainText = isTextChar(b);
-        const bool skipLine = isCommentStart(line) ||
-                              (drill && m48Seen && line.startsWith(QLatin1Char('#')));
+        const bool skipLine =
+            isCommentStart(line) || (drill && m48Seen && line.startsWith(QLatin1Char('#')));
         if (!skipLine) {
           if (siebMeyer) siebMeyer = isSiebMeyerChar(b);
           if (drill) {
@@ -186,7 +192,10 @@ TFileType scanText(ByteSource& src, qint64 skip) {
             if (drillHeader && line.size() > 1) drillHeader = isDrillHeaderLine(line, lineHasSpace);
             if (line.startsWith(QLatin1Char('X')) && lineHasY) noCoordinates = false;
             if (b == '\t' && src.At(index + 1) == 'M') b = ' ';  // a tab before M is a blank
-            if (!drillHeader && !(routing && b == 'A')) drill = isDrillChar(b);
+            // Route arcs give their radius (A) or their centre (I, J): letters a drill file
+            // otherwise never holds.
+            const bool arcLetter = b == 'A' || b == 'I' || b == 'J';
+            if (!drillHeader && !(routing && arcLetter)) drill = isDrillChar(b);
           }
           if (b != 8 && b != ' ' && gerber) {
             if (b == '%') {
@@ -275,9 +284,10 @@ TFileType probeCompoundFile(ByteSource& src) {
 // bytes without regard to ASCII case finds what a search of the decoded text would.
 bool isGerberJob(QIODevice& device) {
   static const std::array<QByteArray, 6> kKeys = {
-      "\"header\":", "\"generationsoftware\":", "\"size\":", "\"x\":", "\"y\":", "\"layernumber\":"};
+      "\"header\":", "\"generationsoftware\":", "\"size\":", "\"x\":",
+      "\"y\":",      "\"layernumber\":"};
   std::array<bool, 6> found{};
-  constexpr qsizetype kOverlap = 32;  // longer than every key, so none is cut between chunks
+  constexpr qsizetype kOverlap = 32;   // longer than every key, so none is cut between chunks
   const qint64 before = device.pos();  // where the ByteSource goes on reading
   device.seek(0);
   QByteArray window;
@@ -313,7 +323,9 @@ bool isDxf(ByteSource& src, qint64 skip) {
   qsizetype i = 0;
   while (i < count && lines[i].trimmed() == QLatin1String("999")) i += 2;
   if (i >= count - 7) return false;
-  const auto is = [&](qsizetype k, const char* text) { return lines[k].trimmed() == QLatin1String(text); };
+  const auto is = [&](qsizetype k, const char* text) {
+    return lines[k].trimmed() == QLatin1String(text);
+  };
   if (!is(i, "0") || !is(i + 1, "SECTION") || !is(i + 2, "2")) return false;
   return (is(i + 3, "HEADER") && is(i + 4, "9") && lines[i + 5].startsWith(QLatin1Char('$'))) ||
          (is(i + 3, "CLASSES") && is(i + 4, "0") && is(i + 5, "CLASS")) ||
@@ -334,19 +346,24 @@ TFileType probeArchive(ByteSource& src, TFileType kind, ProbeBudget& budget) {
   if (!bytes) return kind;
 
   try {
+    // The archive enforces the budget of the whole look; the size of one member is checked here,
+    // and only for members that get typed: an oversized member that the names make irrelevant
+    // must not stop the look.
     ArchiveLimits archiveLimits;
-    archiveLimits.maxMemberSize = limits.maxMemberSize;
     archiveLimits.maxTotalSize = limits.maxTotalSize - budget.used;
+    archiveLimits.maxMemberSize = archiveLimits.maxTotalSize;
     archiveLimits.maxDepth = 0;
     Archive archive(*bytes, QString(), archiveLimits);
 
-    // The names decide first: they need no unpacking, and the first name that decides ends the look.
+    // The names decide first: they need no unpacking, and the first name that decides ends the
+    // look.
     const QList<ArchiveMember>& members = archive.Members();
     QList<bool> toType(members.size(), false);
     QString odbRoot;
     bool odbRootKnown = false, rels = false, coreXml = false;
     for (qsizetype i = 0; i < members.size(); ++i) {
-      const QString name = QString(members[i].name).replace(QLatin1Char('/'), QLatin1Char('\\')).toUpper();
+      const QString name =
+          QString(members[i].name).replace(QLatin1Char('/'), QLatin1Char('\\')).toUpper();
       if (odbRootKnown && name.startsWith(odbRoot)) continue;
       if (name == QLatin1String("META-INF\\MANIFEST.XML")) return ftOpenDoc;
       rels = rels || name == QLatin1String("_RELS\\.RELS");
@@ -358,6 +375,8 @@ TFileType probeArchive(ByteSource& src, TFileType kind, ProbeBudget& budget) {
       }
       toType[i] = members[i].size != 0;
     }
+    for (qsizetype i = 0; i < members.size(); ++i)
+      if (toType[i] && members[i].size > limits.maxMemberSize) return kind;
 
     int gerbers = 0, odbs = 0;
     const auto decided = [&] { return gerbers > 0 || (!odbRootKnown && odbs > 1); };
@@ -368,6 +387,7 @@ TFileType probeArchive(ByteSource& src, TFileType kind, ProbeBudget& budget) {
         archive.ReadAll([&](const ArchiveMember&, const QByteArray& data) {
           const qsizetype i = index++;
           if (toType[i] && !data.isEmpty()) {
+            if (data.size() > limits.maxMemberSize) throw EArchiveError(QString());
             budget.used += data.size();
             if (++budget.members > limits.maxMembers) throw ProbeDecided();
             QBuffer buffer;
@@ -471,7 +491,8 @@ QStringList firstLines(QIODevice& device, int count) {
     }
     bytes += chunk;
   }
-  QStringList lines = Codec1252::decode(bytes).split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+  QStringList lines =
+      Codec1252::decode(bytes).split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
   if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
   if (lines.size() > count) lines.erase(lines.begin() + count, lines.end());
   return lines;
@@ -488,7 +509,9 @@ TFileType RecognizeFileType(QIODevice& stream, bool probeArchives) {
   return RecognizeFileType(stream, probeArchives, ArchiveProbeLimits());
 }
 
-TFileType RecognizeFileType(QIODevice& stream, bool probeArchives, const ArchiveProbeLimits& limits) {
+TFileType RecognizeFileType(QIODevice& stream,
+                            bool probeArchives,
+                            const ArchiveProbeLimits& limits) {
   ProbeBudget budget{limits};
   return recognize(stream, probeArchives, budget);
 }
@@ -496,11 +519,14 @@ TFileType RecognizeFileType(QIODevice& stream, bool probeArchives, const Archive
 TFileType RecognizeFileTypeOfFile(const QString& fileName) {
   QFile file(fileName);
   if (!file.open(QIODevice::ReadOnly))
-    throw EFileError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
+    throw EFileError(
+        QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
   return RecognizeFileType(file, true);
 }
 
-QString FileTypeName(TFileType fileType) { return FileTypeName(static_cast<int>(fileType)); }
+QString FileTypeName(TFileType fileType) {
+  return FileTypeName(static_cast<int>(fileType));
+}
 
 QString FileTypeName(int fileType) {
   // clang-format off

@@ -45,10 +45,10 @@ enum TFileType : uint8_t {
 // far more than it occupies; past these bounds, or on a damaged archive, the archive's own kind is
 // the answer.
 struct ArchiveProbeLimits {
-  int maxDepth = 3;                          // archives probed inside the outermost one
+  int maxDepth = 3;                            // archives probed inside the outermost one
   int64_t maxMemberSize = int64_t{256} << 20;  // unpacked bytes of one member
-  int64_t maxTotalSize = int64_t{1} << 30;    // unpacked bytes of the whole probe, nesting included
-  int maxMembers = 20000;                     // members typed in the whole probe
+  int64_t maxTotalSize = int64_t{1} << 30;  // unpacked bytes of the whole probe, nesting included
+  int maxMembers = 20000;                   // members typed in the whole probe
 };
 
 // The kind of a stream's content, never of its name. Reads from the start and leaves the stream at
@@ -57,7 +57,9 @@ struct ArchiveProbeLimits {
 // and ftTar. A null stream is ftOther.
 TFileType RecognizeFileType(QIODevice* stream, bool probeArchives = true);
 TFileType RecognizeFileType(QIODevice& stream, bool probeArchives = true);
-TFileType RecognizeFileType(QIODevice& stream, bool probeArchives, const ArchiveProbeLimits& limits);
+TFileType RecognizeFileType(QIODevice& stream,
+                            bool probeArchives,
+                            const ArchiveProbeLimits& limits);
 
 // RecognizeFileType of a file, archives probed. Raises EFileError when the file cannot be opened.
 TFileType RecognizeFileTypeOfFile(const QString& fileName);

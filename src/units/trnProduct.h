@@ -44,6 +44,18 @@ public:
   virtual QString GetNVPs() const;
   void SetNVPs(const QString& s);
   QString NVPs() const { return GetNVPs(); }
+  // The readable specification: index 0 for customers and engineers, 1 for manufacturing.
+  virtual QString GetProductInfo(int32_t Index);
+  QString ProductInfo() { return GetProductInfo(0); }
+  QString ProductInfoManuf() { return GetProductInfo(1); }
+  virtual QString GetQuoteNVPs() const;
+  void SetQuoteNVPs(const QString& s);
+  QString QuoteNVPs() const { return GetQuoteNVPs(); }
+  QString GetOptionStr() const;
+  void SetOptionStr(const QString& Value);
+  QString OptionStr() const { return GetOptionStr(); }
+  // Clears, then fills the default specification of a kind (1, 2, 18, 23, 24, 25, 26).
+  void SetDefaultSpec(int32_t AKind);
 
   virtual void Clear();
   virtual QString GetOwnerName() const { return fOwnerName; }
@@ -222,6 +234,16 @@ public:
   bool IsEmpty() const;
   void ApplyComment(const QString& s);
   QString Checklist() const;
+
+  // --- comment sections and hints
+  QString CmtOC() const;
+  QString CmtMANU() const;
+  QString CmtASSY() const;
+  QString CmtSHIP() const;
+  QString CmtStripped() const;
+  QString OptionsHint(bool AddBR, bool ShipOnly) const;
+  static QString OptionHint(const QString& s, bool AddBR, bool ShipOnly);
+  QString SpecsHint(int32_t offset) const;
 
   // --- field properties
   int32_t ProdID() const { return fProdID; }

@@ -235,11 +235,19 @@ TEST_F(BrowserTest, LinkFiltersCommentsAndMix) {
   EXPECT_EQ(error([&] { office.PostComment(TZivComment::Create(6, 6, false, QStringLiteral("x"))); }),
             QStringLiteral("Your company has no access to product 100006\nError during call to office/comment"));
 
-  MemTable* mix = office.GetMix(QStringLiteral("M1001"));
+  MemTable* mix = office.GetMix(QStringLiteral("1001"));
   ASSERT_EQ(mix->RecordCount(), 1);
-  EXPECT_TRUE(mix->FieldByName(QStringLiteral("NVPs")).AsString().contains(QStringLiteral("M1001")));
-  EXPECT_EQ(office.GetMix(QStringLiteral("M9")), &office.FDMTMix);
+  EXPECT_TRUE(mix->FieldByName(QStringLiteral("NVPs")).AsString().contains(QStringLiteral("MixNo=1001")));
+  EXPECT_EQ(mix->FieldByName(QStringLiteral("Frame")).AsString(), QStringLiteral("Standard"));
+  EXPECT_EQ(office.GetMix(QStringLiteral("9")), &office.FDMTMix);
   EXPECT_EQ(office.FDMTMix.RecordCount(), 0);
+  // Mix numbers are integers: anything else is refused rather than looked up.
+  for (const char* bad : {"M1001", "", "10.5", "1001; DROP TABLE mixes"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_EQ(error([&] { office.GetMix(QString::fromLatin1(bad)); }),
+              QStringLiteral("The parameter \"mixno\" must be an integer\nError during call to tessant/mix"));
+  }
+  EXPECT_EQ(office.GetMix(QStringLiteral("1001"))->RecordCount(), 1);  // the server kept serving
 }
 
 // Offline, no call reaches the server (none listens at the address): each refuses as its
@@ -291,7 +299,36 @@ TEST(BrowserOffline, EveryTypedCallIsRefusedWithoutAServer) {
       {"GetRelatedProducts",  [&] { office.GetRelatedProducts(1); }, dataset},
       {"PostComment",         [&] { office.PostComment({}); }, endpoint},
       {"GetComments",         [&] { office.GetComments(6, 1); }, dataset},
-      {"GetMix",              [&] { office.GetMix(QStringLiteral("M1")); }, dataset},
+      {"GetMix",              [&] { office.GetMix(QStringLiteral("1001")); }, dataset},
+      {"GetAddresses",        [&] { browser.GetAddresses(); }, dataset},
+      {"GetContactPersons",   [&] { browser.GetContactPersons(); }, dataset},
+      {"GetContactInfo",      [&] { browser.GetContactInfo(10, 50); }, dataset},
+      {"GetExchangeRates",    [&] { browser.GetCurrentExchangeRates(); }, dataset},
+      {"GetShenzhenLists",    [&] { browser.GetShenzhenPriceLists(); }, endpoint},
+      {"GetQuotation",        [&] { browser.GetQuotation(QStringLiteral("1")); }, dataset},
+      {"GetInsertmquotation", [&] { browser.GetInsertmquotationFieldDefs(); }, dataset},
+      {"GetInsertJO",         [&] { browser.GetInsertJOFieldDefs(); }, dataset},
+      {"GetRfq",              [&] { browser.GetRfq(0, 0); }, dataset},
+      {"PostRfq",             [&] { browser.FDMTRfq.AddField(QStringLiteral("ID"), FieldType::Integer);
+                                    browser.FDMTRfq.Append(); browser.PostRfq(); }, endpoint},
+      {"CreateZivRfq",        [&] { browser.CreateZivRfq(QStringLiteral("1"), QStringLiteral("1"), {}); }, endpoint},
+      {"GetZivSuppliers",     [&] { browser.GetZivSuppliers(QStringLiteral("1")); }, dataset},
+      {"GetProdOrderHistory", [&] { browser.GetProdOrderHistory(1); }, dataset},
+      {"GetProdManufHistory", [&] { browser.GetProdManufHistory(1); }, dataset},
+      {"GetProdQuotes",       [&] { browser.GetProdQuotes(1); }, dataset},
+      {"GetProdReorderCount", [&] { browser.GetProdReorderCount(1); }, endpoint},
+      {"GetMyOrderHistory",   [&] { browser.GetMyOrderHistory(); }, dataset},
+      {"OrderConfirmation",   [&] { browser.OrderConfirmation(1, false); }, endpoint},
+      {"GetPackList",         [&] { browser.GetPackList(1); }, dataset},
+      {"GetMtsFile",          [&] { QString n; browser.GetMtsFile(QStringLiteral("cert"), 1, n); }, endpoint},
+      {"GetConnectorClasses", [&] { browser.GetConnectorClasses(); }, dataset},
+      {"GetConnectorProduct", [&] { browser.GetConnectorProductByName(QStringLiteral("x")); }, endpoint},
+      {"GetTestCatalog",      [&] { browser.GetTestCatalog(); }, dataset},
+      {"GetProdTestFixtures", [&] { browser.GetProdTestFixtures(QStringLiteral("1")); }, dataset},
+      {"PostStencilFrame",    [&] { browser.PostStencilFrame({}, stream); }, endpoint},
+      {"UpdateStencilFrame",  [&] { browser.UpdateStencilFrame({}, 1); }, endpoint},
+      {"DeleteStencilFrame",  [&] { browser.DeleteStencilFrame(1); }, endpoint},
+      {"LumethPostFrame",     [&] { TdmLumethZIV(access).PostStencilFrame(1, stream); }, endpoint},
       {"Login",               [&] { access.Login(QStringLiteral("demo"), QStringLiteral("demo")); },
                               QStringLiteral("Call to Login not permitted in Offline mode")},
   };
@@ -309,4 +346,10 @@ TEST(BrowserOffline, EveryTypedCallIsRefusedWithoutAServer) {
   TdmLumethZIV lumeth(access);
   EXPECT_EQ(lumeth.GetImportFilters(), QString());
   EXPECT_FALSE(lumeth.PostImportFilters(QStringLiteral("x")));
+  // The frame list stays as it was and a frame's file is nothing.
+  lumeth.GetStencilFrames();
+  EXPECT_EQ(lumeth.FDMTStencilFrames.FieldCount(), 0);
+  EXPECT_EQ(lumeth.GetStencilFrame(1), nullptr);
+  // A job-order table without field definitions is not sent at all.
+  browser.PostInsertJO();
 }

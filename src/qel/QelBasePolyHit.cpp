@@ -1,0 +1,387 @@
+// Hit tests on contours: points, segments, circles and boxes against a closed contour, convex
+// corners, the tightest arc and the rectangle recognisers.
+#include "qel/QelBasePolygon.h"
+
+#include "qel/QelBasePolyStepDetail.h"
+
+#include "platform/Checked.h"
+#include "platform/Exception.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+using int128 = __int128;
+
+constexpr int32_t kBand = 1000;  // a point this close to the boundary counts as outside
+// A ray turned this often without leaving every vertex gives way to the winding number; the
+// original turned it for as long as some vertex lay on it.
+constexpr int kMaxRayPasses = 32;
+
+TQelBox spanBox(TQelPoint a, TQelPoint b) {
+  return {std::min(a.X, b.X), std::min(a.Y, b.Y), std::max(a.X, b.X), std::max(a.Y, b.Y)};
+}
+
+inline bool nearBox(TQelPoint p, TQelPoint a, TQelPoint b, int64_t margin) {
+  return p.X >= int64_t(std::min(a.X, b.X)) - margin && p.X <= int64_t(std::max(a.X, b.X)) + margin &&
+         p.Y >= int64_t(std::min(a.Y, b.Y)) - margin && p.Y <= int64_t(std::max(a.Y, b.Y)) + margin;
+}
+
+struct P64 {
+  int64_t X;
+  int64_t Y;
+};
+
+int128 cross(P64 o, P64 a, P64 b) {
+  return int128(a.X - o.X) * (b.Y - o.Y) - int128(a.Y - o.Y) * (b.X - o.X);
+}
+
+// Both parameters of the two segments within 0 .. 1, decided exactly: what a crossing code of 2
+// means for the line intersection.
+bool segmentsCross(P64 p1, P64 p2, P64 p3, P64 p4) {
+  const int128 dx12 = p2.X - p1.X, dy12 = p2.Y - p1.Y, dx34 = p4.X - p3.X, dy34 = p4.Y - p3.Y;
+  const int128 dx13 = p1.X - p3.X, dy13 = p1.Y - p3.Y;
+  int128 den = dy34 * dx12 - dx34 * dy12;
+  if (den == 0) return false;
+  int128 na = dx34 * dy13 - dy34 * dx13;
+  int128 nb = dx12 * dy13 - dy12 * dx13;
+  if (den < 0) den = -den, na = -na, nb = -nb;
+  return na >= 0 && na <= den && nb >= 0 && nb <= den;
+}
+
+bool onSegment(P64 v, P64 a, P64 b) {
+  return v.X >= std::min(a.X, b.X) && v.X <= std::max(a.X, b.X) && v.Y >= std::min(a.Y, b.Y) &&
+         v.Y <= std::max(a.Y, b.Y) && cross(a, b, v) == 0;
+}
+
+P64 p64(TQelPoint p) { return {p.X, p.Y}; }
+
+// Takes the second point when it lies in the box, else the first, which then has to.
+bool pickInBox(TQelPoint p1, TQelPoint p2, const TQelBox& box, TQelPoint& taken) {
+  taken = box.PointInside(p2) ? p2 : p1;
+  return box.PointInside(taken);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Inside test
+
+bool TQelListPolyStep::PointInPolygon(TQelPoint APoint) const {
+  bool touch = false;
+  return PointInPolygon(APoint, touch);
+}
+
+bool TQelListPolyStep::PointInPolygon(TQelPoint P, bool& Touch) const {
+  const bool TouchWanted = Touch;
+  Touch = false;
+  if (Count() <= 2) return false;
+  // One sweep gathers what the first pass needs: the bounding box, a vertex touch, a hit on the
+  // boundary band, and the crossings of the ray running west from P. Most steps are dismissed by
+  // comparing their end points with P, which is what keeps a million queries cheap.
+  int32_t minX = INT32_MAX, minY = INT32_MAX, maxX = INT32_MIN, maxY = INT32_MIN;
+  bool touched = false, onBoundary = false, abandoned = false;
+  int crossings = 0;
+  const TQelPoint R{-2147483647, P.Y};
+  TQelPoint prev = Last()->EndLocation;
+  qsizetype i = 0;
+  for (const auto& item : *this) {
+    const auto& s = static_cast<const TQelPolyStepItem&>(*item);
+    const TQelPoint e = s.EndLocation;
+    minX = std::min(minX, e.X), maxX = std::max(maxX, e.X);
+    minY = std::min(minY, e.Y), maxY = std::max(maxY, e.Y);
+    // Steps whose Y range stays clear of P's band matter for nothing but the box.
+    const int64_t loY = std::min(prev.Y, e.Y), hiY = std::max(prev.Y, e.Y);
+    if (loY - 3 * kBand <= P.Y && P.Y <= hiY + 3 * kBand) {
+      if (TouchWanted && e.Y == P.Y && std::llabs(int64_t(e.X) - P.X) <= kBand) touched = true;
+      if (!onBoundary && nearBox(P, prev, e, 3 * kBand)) onBoundary = PointOnSegment(P, i, prev, kBand);
+      if (!abandoned) {
+        if (e.Y == P.Y && e.X <= P.X && e.X >= R.X) {
+          abandoned = true;  // a vertex on the ray
+        } else if (loY <= P.Y && hiY >= P.Y && std::min(prev.X, e.X) <= P.X) {
+          if (s.IsArc()) {
+            uint8_t found = 0;
+            TQelPoint p1, p2;
+            if (SegmentCircleIntersections(R, P, prev, 0, found, p1, p2, s.Radius(), s.Center, e) == 0)
+              crossings += found;
+          } else if (segmentsCross(p64(R), p64(P), p64(prev), p64(e))) {
+            ++crossings;
+          }
+        }
+      }
+    }
+    prev = e;
+    ++i;
+  }
+  if (P.X < minX || P.X > maxX || P.Y < minY || P.Y > maxY) return false;
+  if (touched) {
+    Touch = true;
+    return true;
+  }
+  if (onBoundary) return false;
+  if (!abandoned) return crossings % 2 != 0;
+  for (int pass = 1; pass <= kMaxRayPasses; ++pass) {
+    // The ray turned about P; it only has to reach past the contour.
+    const double reach = 2.0 * (double(maxX) - minX + double(maxY) - minY) + 10;
+    const double angle = (180.0 + 0.001 * pass) * std::numbers::pi / 180.0;
+    const int64_t dx = static_cast<int64_t>(std::nearbyint(reach * std::cos(angle)));
+    const int64_t dy = static_cast<int64_t>(std::nearbyint(reach * std::sin(angle)));
+    const int count = parityPass(P, dx, dy, abandoned);
+    if (!abandoned) return count % 2 != 0;
+  }
+  return windingInside(P);
+}
+
+// Crossings of the ray from P + (rayDX, rayDY) to P; abandoned when a vertex lies on it.
+int TQelListPolyStep::parityPass(TQelPoint P, int64_t rayDX, int64_t rayDY, bool& abandoned) const {
+  abandoned = false;
+  const P64 r{P.X + rayDX, P.Y + rayDY}, p = p64(P);
+  int crossings = 0;
+  TQelPoint prev = Last()->EndLocation;
+  for (const auto& item : *this) {
+    const auto& s = static_cast<const TQelPolyStepItem&>(*item);
+    const TQelPoint e = s.EndLocation;
+    if (onSegment(p64(e), r, p)) {
+      abandoned = true;
+      return 0;
+    }
+    if (s.IsArc()) {
+      uint8_t found = 0;
+      TQelPoint p1, p2;
+      const TQelPoint rEnd{checkedNarrow<int32_t>(r.X), checkedNarrow<int32_t>(r.Y)};
+      if (SegmentCircleIntersections(rEnd, P, prev, 0, found, p1, p2, s.Radius(), s.Center, e) == 0)
+        crossings += found;
+    } else if (segmentsCross(r, p, p64(prev), p64(e))) {
+      ++crossings;
+    }
+    prev = e;
+  }
+  return crossings;
+}
+
+// The winding number about P, in exact integer arithmetic. An arc counts as its chord plus the
+// circular segment between them, which it adds (counter-clockwise) or takes away (clockwise).
+bool TQelListPolyStep::windingInside(TQelPoint P) const {
+  const P64 p = p64(P);
+  int64_t winding = 0;
+  TQelPoint prev = Last()->EndLocation;
+  for (const auto& item : *this) {
+    const auto& s = static_cast<const TQelPolyStepItem&>(*item);
+    const P64 a = p64(prev), b = p64(s.EndLocation);
+    if (a.Y <= p.Y) {
+      if (b.Y > p.Y && cross(a, b, p) > 0) ++winding;
+    } else if (b.Y <= p.Y && cross(a, b, p) < 0) {
+      --winding;
+    }
+    if (s.IsArc() && !(prev == s.EndLocation)) {
+      const int128 side = cross(a, b, p);
+      const bool bulgeSide = s.PolyStepType() == psCCWArc ? side < 0 : side > 0;
+      const int128 dx = p.X - s.Center.X, dy = p.Y - s.Center.Y;
+      const int128 rx = b.X - s.Center.X, ry = b.Y - s.Center.Y;
+      if (bulgeSide && dx * dx + dy * dy < rx * rx + ry * ry) winding += s.PolyStepType() == psCCWArc ? 1 : -1;
+    }
+    prev = s.EndLocation;
+  }
+  return winding % 2 != 0;
+}
+
+bool TQelListPolyStep::PointOnSegment(TQelPoint APoint, qsizetype AIndex, TQelPoint StartPoint,
+                                      int32_t HitMargin) const {
+  const TQelPolyStepItem& s = *GetItem(AIndex);
+  if (!s.IsArc()) return APoint.IsLocatedOnLine(StartPoint, s.EndLocation, HitMargin);
+  const double m = 3.0 * HitMargin;
+  if (!nearBox(APoint, StartPoint, s.EndLocation, int64_t(3) * HitMargin)) return false;
+  return std::fabs(s.Radius() - s.Center.DistanceBetween(APoint)) <= m;
+}
+
+bool TQelListPolyStep::PointOnSegment(TQelPoint APoint) const {
+  for (qsizetype i = 0; i < Count(); ++i)
+    if (PointOnSegment(APoint, i, startOf(i), 20000)) return true;
+  return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Crossings
+
+bool TQelListPolyStep::SegmentIntersects(TQelPoint P1, TQelPoint P2, TQelPoint Center, TQelPolyStepType SegmType,
+                                         int32_t Margin) const {
+  if (Count() == 0) return false;
+  const bool testedArc = SegmType != psLine;
+  const double rT = testedArc ? Center.DistanceBetween(P2) : 0;
+  const TQelBox BoxT = spanBox(P1, P2);
+  TQelPoint prev = Last()->EndLocation;
+  for (qsizetype i = 0; i < Count(); ++i) {
+    const TQelPolyStepItem& s = *GetItem(i);
+    const TQelPoint e = s.EndLocation;
+    const TQelBox BoxS = spanBox(prev, e);
+    TQelPoint X, p1 = QelNoPoint, p2 = QelNoPoint;
+    bool found = false;
+    if (testedArc && s.IsArc()) {
+      found = CircleCircleIntersection(Center, s.Center, p1, p2, rT, s.Radius()) == 0 && pickInBox(p1, p2, BoxT, X) &&
+              BoxS.PointInside(X);
+    } else if (testedArc) {
+      found = LineCircleIntersectionTol(prev, e, Center, true, 0, p1, p2, rT) == 0 && pickInBox(p1, p2, BoxT, X);
+    } else if (s.IsArc()) {
+      found = LineCircleIntersectionTol(P1, P2, s.Center, true, 0, p1, p2, s.Radius()) == 0 &&
+              pickInBox(p1, p2, BoxS, X);
+    } else {
+      TQelPoint offset, ref;
+      ParallelEdgeOffset(P1, P2, prev, e, offset, ref);
+      const bool parallelTouch = offset != QelNoPoint && (std::llabs(offset.X) <= Margin || std::llabs(offset.Y) <= Margin);
+      found = !parallelTouch && LineIntersection(P1, P2, prev, e, X) == 2;
+    }
+    if (found && !X.Colocated(P1, Margin, Margin) && !X.Colocated(P2, Margin, Margin) &&
+        !X.Colocated(prev, Margin, Margin) && !X.Colocated(e, Margin, Margin))
+      return true;
+    prev = e;
+  }
+  return false;
+}
+
+bool TQelListPolyStep::SegmentIntersects(TQelPoint AStart, const TQelPolyStepItem& APolyStep) const {
+  return SegmentIntersects(AStart, APolyStep.EndLocation, APolyStep.Center, APolyStep.PolyStepType(), 20000);
+}
+
+bool TQelListPolyStep::SegmentListIntersects(const TQelListPolyStep& ASegmentList) const {
+  for (qsizetype k = 0; k < ASegmentList.Count(); ++k)
+    if (SegmentIntersects(ASegmentList.startOf(k), *ASegmentList.GetItem(k))) return true;
+  return false;
+}
+
+bool TQelListPolyStep::SegmentListIntersectsBoxAtEndPoints(const TQelListPolyStep& ASegmentList,
+                                                           int32_t ABoxSize) const {
+  for (qsizetype k = 0; k < ASegmentList.Count(); ++k)
+    if (BoxIntersects(TQelBox::CreateCentered(ABoxSize, ASegmentList.GetItem(k)->EndLocation))) return true;
+  return false;
+}
+
+bool TQelListPolyStep::CircleIntersects(TQelPoint ACenter, double ARadius) const {
+  if (Count() == 0) return false;
+  TQelPoint prev = Last()->EndLocation;
+  for (qsizetype i = 0; i < Count(); ++i) {
+    const TQelPolyStepItem& s = *GetItem(i);
+    TQelPoint p1 = QelNoPoint, p2 = QelNoPoint;
+    if (s.IsArc()) {
+      const TQelBox box = spanBox(prev, s.EndLocation);
+      if (CircleCircleIntersection(ACenter, s.Center, p1, p2, ARadius, s.Radius()) == 0 &&
+          (box.PointInside(p1) || box.PointInside(p2)))
+        return true;
+    } else if (LineCircleIntersectionTol(prev, s.EndLocation, ACenter, true, 0, p1, p2, ARadius) == 0) {
+      return true;
+    }
+    prev = s.EndLocation;
+  }
+  return false;
+}
+
+bool TQelListPolyStep::BoxIntersects(const TQelBox& ABox) const {
+  for (int e = 0; e < 4; ++e) {
+    TQelPoint a, b;
+    ABox.GetEdgesByIndex(e, a, b);
+    if (SegmentIntersects(a, b, TQelPoint(), psLine, 0)) return true;
+  }
+  return false;
+}
+
+bool TQelListPolyStep::BoxInsidePolygon(const TQelBox& ABox) const {
+  const TQelBoxCheckResult check = BoundBox().Check(ABox);
+  if (check != crSurrounds && check != crIdentical) return false;
+  return PointInPolygon(ABox.SW()) && PointInPolygon(ABox.SE()) && PointInPolygon(ABox.NW()) &&
+         PointInPolygon(ABox.NE()) && PointInPolygon(ABox.GetCenter());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Corners, arcs and rectangles
+
+bool TQelListPolyStep::IsOuterCorner(qsizetype AIndex, const TQelListPolyStep& Original) const {
+  if (Count() < 4 || AIndex < 0 || AIndex >= Count()) return false;
+  if (GetItem(AIndex)->IsArc() || GetItemNext(AIndex)->IsArc()) return false;
+  const TQelPoint vertex = GetItem(AIndex)->EndLocation;
+  if (Original.Count() != Count()) {
+    const qsizetype k = std::max<qsizetype>(Original.Colocated(vertex), 0);
+    return Original.IsOuterCorner(k, Original);
+  }
+  const TQelBox square = TQelBox::CreateCentered(2400000, vertex);
+  int inside = 0;
+  for (int c = 0; c < 4 && inside < 2; ++c)
+    if (PointInPolygon(square.GetCornerByIndex(c))) ++inside;
+  return inside == 1;
+}
+
+TQelPolyStepItem* TQelListPolyStep::SmallestRadius(bool CheckCenter, bool CenterInside) const {
+  if (CheckCenter && Count() <= 2) return nullptr;
+  const bool CW = CheckCenter && GetIsClockWise();
+  TQelPolyStepItem* result = nullptr;
+  double best = 2147483647;
+  for (qsizetype i = 0; i < Count(); ++i) {
+    TQelPolyStepItem* s = GetItem(i);
+    if (!s->IsArc()) continue;
+    const double r = s->Radius();
+    if (r < best && (!CheckCenter || CenterInside == (CW == (s->PolyStepType() == psCWArc)))) {
+      best = r;
+      result = s;
+    }
+  }
+  return result;
+}
+
+bool TQelListPolyStep::GetIsRectangular() const {
+  if (Count() != 4) return false;
+  for (qsizetype i = 0; i < 4; ++i)
+    if (GetItem(i)->IsArc()) return false;
+  const float boxArea = static_cast<float>(BoundBox().GetArea());
+  if (std::fabs(boxArea) <= 3) return false;
+  const double ratio = std::fabs(double(Area()) / double(boxArea));
+  return ratio >= 0.99 && ratio <= 1.01;
+}
+
+bool TQelListPolyStep::GetIsRectangularRounded(qsizetype& LineIndex, TQelShapeEnum& ShapeType) {
+  std::unique_ptr<TQelListPolyStep> copy;
+  if (Count() >= 9 && Count() <= 12) {
+    copy = Clone(TQelPoint(), 0, false);
+    for (qsizetype i = Count() - 1; i >= 0; --i) {
+      if (i >= Count()) continue;
+      const TQelPolyStepItem* before = GetItemPrevious(i);
+      const TQelPolyStepItem* s = GetItem(i);
+      const TQelPolyStepItem* after = GetItemNext(i);
+      const bool splitCorner = s->IsArc() && !before->IsArc() && after->IsArc();
+      const bool splitSide = !s->IsArc() && before->IsArc() && !after->IsArc();
+      if (splitCorner || splitSide) Delete(i);
+    }
+  }
+  const auto length = [&](qsizetype k) { return DistanceToPrevious(k, startOf(k)); };
+  const auto check = [&]() {
+    if (Count() != 8) return false;
+    qsizetype corner = 0;
+    if (!GetItem(0)->IsArc() && GetItem(1)->IsArc()) {
+      LineIndex = 0, ShapeType = ShRound, corner = 1;
+    } else if (GetItem(0)->IsArc() && !GetItem(1)->IsArc()) {
+      LineIndex = 1, ShapeType = ShRound, corner = 0;
+    } else {
+      ShapeType = ShChamfer;
+      if (length(0) > length(1))
+        LineIndex = 0, corner = 1;
+      else
+        LineIndex = 1, corner = 0;
+    }
+    for (int k = 0; k < 4; ++k)
+      if (GetItem(LineIndex + 2 * k)->IsArc()) return false;
+    if (std::fabs(length(LineIndex) - length(LineIndex + 4)) > 100) return false;
+    if (std::fabs(length(LineIndex + 2) - length(LineIndex + 6)) > 100) return false;
+    const TQelPolyStepItem* first = GetItem(corner);
+    for (int k = 1; k < 4; ++k) {
+      const TQelPolyStepItem* c = GetItem(corner + 2 * k);
+      if (c->PolyStepType() != first->PolyStepType() || std::fabs(c->Radius() - first->Radius()) > 100) return false;
+    }
+    return true;
+  };
+  const bool result = check();
+  if (!result && copy) {
+    Clear();
+    std::vector<std::unique_ptr<TQelPolyStepItem>> steps = copy->takeAllSteps();
+    putAllSteps(steps);
+  }
+  return result;
+}
