@@ -2,9 +2,12 @@
 // chords, inside tests against a detailed outline, and splitting many self-crossing loops.
 //
 // Targets: offset of a 5,000-step rounded outline <= 200 ms; ConvertLinesToArcs of 100,000
-// chords <= 1 s; 1M PointInPolygon queries against a 2,000-step outline <= 2 s;
+// chords <= 1 s; 1M PointInPolygon queries against a 2,000-step outline <= 2 s (through a
+// prepared ContourHitTest; the list's own test reads every step on every call);
 // SplitSelfIntersectingPolygon of 5,000 steps with 10 loops <= 2 s.
 #include "qel/QelBasePolygon.h"
+
+#include "qel/ContourHitTest.h"
 
 #include <benchmark/benchmark.h>
 
@@ -67,30 +70,68 @@ void BM_ConvertLinesToArcs_100kChords(benchmark::State& state) {
 }
 BENCHMARK(BM_ConvertLinesToArcs_100kChords)->Unit(benchmark::kMillisecond);
 
-void BM_PointInPolygon_1M_vs_2000Steps(benchmark::State& state) {
-  std::mt19937 rng(5);
-  std::uniform_real_distribution<double> angle(0, 2 * std::numbers::pi), radius(10.0 * mm, 20.0 * mm);
-  std::vector<double> angles(2000);
-  for (double& a : angles) a = angle(rng);
-  std::sort(angles.begin(), angles.end());
+// A spiky 2,000-step outline (random radii at sorted angles) and a million points in its box.
+struct InsideQueries {
   TQelListPolyStep outline;
-  for (double a : angles) {
-    const double rr = radius(rng);
-    outline.AddLine({int32_t(std::lround(rr * std::cos(a))), int32_t(std::lround(rr * std::sin(a)))});
+  std::vector<TQelPoint> queries;
+  InsideQueries() {
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> angle(0, 2 * std::numbers::pi), radius(10.0 * mm, 20.0 * mm);
+    std::vector<double> angles(2000);
+    for (double& a : angles) a = angle(rng);
+    std::sort(angles.begin(), angles.end());
+    for (double a : angles) {
+      const double rr = radius(rng);
+      outline.AddLine({int32_t(std::lround(rr * std::cos(a))), int32_t(std::lround(rr * std::sin(a)))});
+    }
+    const TQelBox box = outline.BoundBox();
+    std::uniform_int_distribution<int32_t> x(box.W, box.E), y(box.S, box.N);
+    queries.resize(1000000);
+    for (TQelPoint& q : queries) q = {x(rng), y(rng)};
   }
-  const TQelBox box = outline.BoundBox();
-  std::uniform_int_distribution<int32_t> x(box.W, box.E), y(box.S, box.N);
-  std::vector<TQelPoint> queries(1000000);
-  for (TQelPoint& q : queries) q = {x(rng), y(rng)};
+};
+
+const InsideQueries& insideQueries() {
+  static const InsideQueries q;
+  return q;
+}
+
+void BM_PointInPolygon_1M_vs_2000Steps(benchmark::State& state) {
+  const InsideQueries& q = insideQueries();
   int64_t inside = 0;
   for (auto _ : state) {
     inside = 0;
-    for (const TQelPoint& q : queries) inside += outline.PointInPolygon(q);
+    for (const TQelPoint& p : q.queries) inside += q.outline.PointInPolygon(p);
   }
   state.counters["inside"] = double(inside);
-  state.SetItemsProcessed(state.iterations() * int64_t(queries.size()));
+  state.SetItemsProcessed(state.iterations() * int64_t(q.queries.size()));
 }
 BENCHMARK(BM_PointInPolygon_1M_vs_2000Steps)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same million points through a prepared tester; building it is part of the time.
+void BM_ContourHitTest_1M_vs_2000Steps(benchmark::State& state) {
+  const InsideQueries& q = insideQueries();
+  int64_t inside = 0;
+  size_t filed = 0;
+  for (auto _ : state) {
+    const ContourHitTest tester(q.outline);
+    inside = 0;
+    for (const TQelPoint& p : q.queries) inside += tester.pointInPolygon(p);
+    filed = tester.indexSize();
+  }
+  state.counters["inside"] = double(inside);  // must equal the list's count above
+  state.counters["filed"] = double(filed);
+  state.SetItemsProcessed(state.iterations() * int64_t(q.queries.size()));
+}
+BENCHMARK(BM_ContourHitTest_1M_vs_2000Steps)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Building the tester alone, for outlines of growing size: the index must stay n log n.
+void BM_ContourHitTest_Build(benchmark::State& state) {
+  auto comb = roundedComb(int(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(ContourHitTest(*comb).indexSize());
+  state.SetComplexityN(comb->Count());
+}
+BENCHMARK(BM_ContourHitTest_Build)->Range(64, 8192)->Unit(benchmark::kMicrosecond)->Complexity();
 
 void BM_SplitSelfIntersecting_5000Steps10Loops(benchmark::State& state) {
   auto make = [] {

@@ -31,6 +31,11 @@ inline constexpr int32_t QelFarAway = 1073741823;
 
 using TQuadrant = EnumSet<int, 5>;  // members 1 to 4, counter-clockwise from +X
 
+// A rotation angle in degrees fit for the trigonometry: beyond one turn it is reduced with fmod
+// (a huge angle would otherwise lose every digit in single precision); NaN and infinities raise
+// ERangeError ("Invalid rotation angle", as the apertures do) before any coordinate is touched.
+double qelCheckedRotation(double ADegrees);
+
 struct TQelPoint {
   int32_t X = 0;  // nanometres
   int32_t Y = 0;

@@ -695,3 +695,10 @@ int TQelListBox::NextPermutation() {
   std::reverse(fBoxes.begin() + i, fBoxes.end());
   return i;
 }
+
+double qelCheckedRotation(double ADegrees) {
+  if (!std::isfinite(ADegrees)) throw ERangeError(QStringLiteral("Invalid rotation angle"));
+  // Ordinary angles pass unchanged, so their single-precision results stay as they always were.
+  if (std::fabs(ADegrees) > 360) return std::fmod(ADegrees, 360.0);
+  return ADegrees;
+}

@@ -2,6 +2,7 @@
 // corners, the tightest arc and the rectangle recognisers.
 #include "qel/QelBasePolygon.h"
 
+#include "qel/QelBasePolyHitDetail.h"
 #include "qel/QelBasePolyStepDetail.h"
 
 #include "platform/Checked.h"
@@ -13,42 +14,10 @@
 
 namespace {
 
-using int128 = __int128;
-
-constexpr int32_t kBand = 1000;  // a point this close to the boundary counts as outside
-// A ray turned this often without leaving every vertex gives way to the winding number; the
-// original turned it for as long as some vertex lay on it.
-constexpr int kMaxRayPasses = 32;
+using namespace contour_detail;
 
 TQelBox spanBox(TQelPoint a, TQelPoint b) {
   return {std::min(a.X, b.X), std::min(a.Y, b.Y), std::max(a.X, b.X), std::max(a.Y, b.Y)};
-}
-
-inline bool nearBox(TQelPoint p, TQelPoint a, TQelPoint b, int64_t margin) {
-  return p.X >= int64_t(std::min(a.X, b.X)) - margin && p.X <= int64_t(std::max(a.X, b.X)) + margin &&
-         p.Y >= int64_t(std::min(a.Y, b.Y)) - margin && p.Y <= int64_t(std::max(a.Y, b.Y)) + margin;
-}
-
-struct P64 {
-  int64_t X;
-  int64_t Y;
-};
-
-int128 cross(P64 o, P64 a, P64 b) {
-  return int128(a.X - o.X) * (b.Y - o.Y) - int128(a.Y - o.Y) * (b.X - o.X);
-}
-
-// Both parameters of the two segments within 0 .. 1, decided exactly: what a crossing code of 2
-// means for the line intersection.
-bool segmentsCross(P64 p1, P64 p2, P64 p3, P64 p4) {
-  const int128 dx12 = p2.X - p1.X, dy12 = p2.Y - p1.Y, dx34 = p4.X - p3.X, dy34 = p4.Y - p3.Y;
-  const int128 dx13 = p1.X - p3.X, dy13 = p1.Y - p3.Y;
-  int128 den = dy34 * dx12 - dx34 * dy12;
-  if (den == 0) return false;
-  int128 na = dx34 * dy13 - dy34 * dx13;
-  int128 nb = dx12 * dy13 - dy12 * dx13;
-  if (den < 0) den = -den, na = -na, nb = -nb;
-  return na >= 0 && na <= den && nb >= 0 && nb <= den;
 }
 
 bool onSegment(P64 v, P64 a, P64 b) {
@@ -56,7 +25,34 @@ bool onSegment(P64 v, P64 a, P64 b) {
          v.Y <= std::max(a.Y, b.Y) && cross(a, b, v) == 0;
 }
 
-P64 p64(TQelPoint p) { return {p.X, p.Y}; }
+// Kept out of the sweep below: most steps never get here, and the sweep runs faster with its few
+// values in registers.
+[[gnu::noinline]] void visitInBand(WestRayPass& pass, TQelPoint prev, const TQelPolyStepItem& s) {
+  pass.visit(prev, ListStepRef{s});
+}
+
+// Crossings of the ray from P + (rayDX, rayDY) to P; abandoned when a vertex lies on it.
+int parityPass(const std::vector<HitStep>& steps, TQelPoint P, int64_t rayDX, int64_t rayDY, bool& abandoned) {
+  abandoned = false;
+  const P64 r{P.X + rayDX, P.Y + rayDY}, p = p64(P);
+  int crossings = 0;
+  for (const HitStep& s : steps) {
+    if (onSegment(p64(s.end), r, p)) {
+      abandoned = true;
+      return 0;
+    }
+    if (s.isArc()) {
+      uint8_t found = 0;
+      TQelPoint p1, p2;
+      const TQelPoint rEnd{checkedNarrow<int32_t>(r.X), checkedNarrow<int32_t>(r.Y)};
+      if (SegmentCircleIntersections(rEnd, P, s.start, 0, found, p1, p2, s.arcRadius, s.center, s.end) == 0)
+        crossings += found;
+    } else if (segmentsCross(r, p, p64(s.start), p64(s.end))) {
+      ++crossings;
+    }
+  }
+  return crossings;
+}
 
 // Takes the second point when it lies in the box, else the first, which then has to.
 bool pickInBox(TQelPoint p1, TQelPoint p2, const TQelBox& box, TQelPoint& taken) {
@@ -78,122 +74,87 @@ bool TQelListPolyStep::PointInPolygon(TQelPoint P, bool& Touch) const {
   const bool TouchWanted = Touch;
   Touch = false;
   if (Count() <= 2) return false;
-  // One sweep gathers what the first pass needs: the bounding box, a vertex touch, a hit on the
-  // boundary band, and the crossings of the ray running west from P. Most steps are dismissed by
-  // comparing their end points with P, which is what keeps a million queries cheap.
+  // One sweep gathers what the first pass needs: the bounding box, and from the few steps whose
+  // height band holds P a vertex touch, a hit on the boundary band and the crossings of the ray
+  // running west from P.
+  WestRayPass pass;
+  pass.P = P;
+  pass.touchWanted = TouchWanted;
   int32_t minX = INT32_MAX, minY = INT32_MAX, maxX = INT32_MIN, maxY = INT32_MIN;
-  bool touched = false, onBoundary = false, abandoned = false;
-  int crossings = 0;
-  const TQelPoint R{-2147483647, P.Y};
   TQelPoint prev = Last()->EndLocation;
-  qsizetype i = 0;
-  for (const auto& item : *this) {
-    const auto& s = static_cast<const TQelPolyStepItem&>(*item);
+  const auto first = begin(), last = end();
+  // Every step lives in an allocation of its own: asking for the ends a few steps ahead keeps
+  // the loads in flight while this one is compared.
+  constexpr ptrdiff_t kAhead = 12;
+  for (auto it = first; it != last; ++it) {
+    if (last - it > kAhead) __builtin_prefetch(&static_cast<const TQelPolyStepItem*>(it[kAhead].get())->EndLocation);
+    const auto& s = static_cast<const TQelPolyStepItem&>(**it);
     const TQelPoint e = s.EndLocation;
     minX = std::min(minX, e.X), maxX = std::max(maxX, e.X);
     minY = std::min(minY, e.Y), maxY = std::max(maxY, e.Y);
-    // Steps whose Y range stays clear of P's band matter for nothing but the box.
-    const int64_t loY = std::min(prev.Y, e.Y), hiY = std::max(prev.Y, e.Y);
-    if (loY - 3 * kBand <= P.Y && P.Y <= hiY + 3 * kBand) {
-      if (TouchWanted && e.Y == P.Y && std::llabs(int64_t(e.X) - P.X) <= kBand) touched = true;
-      if (!onBoundary && nearBox(P, prev, e, 3 * kBand)) onBoundary = PointOnSegment(P, i, prev, kBand);
-      if (!abandoned) {
-        if (e.Y == P.Y && e.X <= P.X && e.X >= R.X) {
-          abandoned = true;  // a vertex on the ray
-        } else if (loY <= P.Y && hiY >= P.Y && std::min(prev.X, e.X) <= P.X) {
-          if (s.IsArc()) {
-            uint8_t found = 0;
-            TQelPoint p1, p2;
-            if (SegmentCircleIntersections(R, P, prev, 0, found, p1, p2, s.Radius(), s.Center, e) == 0)
-              crossings += found;
-          } else if (segmentsCross(p64(R), p64(P), p64(prev), p64(e))) {
-            ++crossings;
-          }
-        }
-      }
-    }
+    if (bandLow(prev, e) <= P.Y && P.Y <= bandHigh(prev, e)) visitInBand(pass, prev, s);
     prev = e;
-    ++i;
   }
-  if (P.X < minX || P.X > maxX || P.Y < minY || P.Y > maxY) return false;
-  if (touched) {
-    Touch = true;
-    return true;
+  return decideInside(pass, TQelBox{minX, minY, maxX, maxY}, Touch, [this] { return hitSteps(*this); });
+}
+
+namespace contour_detail {
+
+std::vector<HitStep> hitSteps(const TQelListPolyStep& list) {
+  std::vector<HitStep> steps;
+  if (list.Count() == 0) return steps;
+  steps.reserve(size_t(list.Count()));
+  TQelPoint prev = list.Last()->EndLocation;
+  for (qsizetype i = 0; i < list.Count(); ++i) {
+    const TQelPolyStepItem& s = *list.GetItem(i);
+    steps.push_back({prev, s.EndLocation, s.Center, s.Radius(), s.PolyStepType()});
+    prev = s.EndLocation;
   }
-  if (onBoundary) return false;
-  if (!abandoned) return crossings % 2 != 0;
-  for (int pass = 1; pass <= kMaxRayPasses; ++pass) {
+  return steps;
+}
+
+bool insideAfterAbandonedRay(const std::vector<HitStep>& steps, TQelPoint P, const TQelBox& box, int maxPasses) {
+  for (int pass = 1; pass <= maxPasses; ++pass) {
     // The ray turned about P; it only has to reach past the contour.
-    const double reach = 2.0 * (double(maxX) - minX + double(maxY) - minY) + 10;
+    const double reach = 2.0 * (double(box.E) - box.W + double(box.N) - box.S) + 10;
     const double angle = (180.0 + 0.001 * pass) * std::numbers::pi / 180.0;
     const int64_t dx = static_cast<int64_t>(std::nearbyint(reach * std::cos(angle)));
     const int64_t dy = static_cast<int64_t>(std::nearbyint(reach * std::sin(angle)));
-    const int count = parityPass(P, dx, dy, abandoned);
+    bool abandoned = false;
+    const int count = parityPass(steps, P, dx, dy, abandoned);
     if (!abandoned) return count % 2 != 0;
   }
-  return windingInside(P);
+  return windingInside(steps, P);
 }
 
-// Crossings of the ray from P + (rayDX, rayDY) to P; abandoned when a vertex lies on it.
-int TQelListPolyStep::parityPass(TQelPoint P, int64_t rayDX, int64_t rayDY, bool& abandoned) const {
-  abandoned = false;
-  const P64 r{P.X + rayDX, P.Y + rayDY}, p = p64(P);
-  int crossings = 0;
-  TQelPoint prev = Last()->EndLocation;
-  for (const auto& item : *this) {
-    const auto& s = static_cast<const TQelPolyStepItem&>(*item);
-    const TQelPoint e = s.EndLocation;
-    if (onSegment(p64(e), r, p)) {
-      abandoned = true;
-      return 0;
-    }
-    if (s.IsArc()) {
-      uint8_t found = 0;
-      TQelPoint p1, p2;
-      const TQelPoint rEnd{checkedNarrow<int32_t>(r.X), checkedNarrow<int32_t>(r.Y)};
-      if (SegmentCircleIntersections(rEnd, P, prev, 0, found, p1, p2, s.Radius(), s.Center, e) == 0)
-        crossings += found;
-    } else if (segmentsCross(r, p, p64(prev), p64(e))) {
-      ++crossings;
-    }
-    prev = e;
-  }
-  return crossings;
-}
-
-// The winding number about P, in exact integer arithmetic. An arc counts as its chord plus the
-// circular segment between them, which it adds (counter-clockwise) or takes away (clockwise).
-bool TQelListPolyStep::windingInside(TQelPoint P) const {
+// An arc counts as its chord plus the circular segment between them, which it adds
+// (counter-clockwise) or takes away (clockwise).
+bool windingInside(const std::vector<HitStep>& steps, TQelPoint P) {
   const P64 p = p64(P);
   int64_t winding = 0;
-  TQelPoint prev = Last()->EndLocation;
-  for (const auto& item : *this) {
-    const auto& s = static_cast<const TQelPolyStepItem&>(*item);
-    const P64 a = p64(prev), b = p64(s.EndLocation);
+  for (const HitStep& s : steps) {
+    const P64 a = p64(s.start), b = p64(s.end);
     if (a.Y <= p.Y) {
       if (b.Y > p.Y && cross(a, b, p) > 0) ++winding;
     } else if (b.Y <= p.Y && cross(a, b, p) < 0) {
       --winding;
     }
-    if (s.IsArc() && !(prev == s.EndLocation)) {
+    if (s.isArc() && !(s.start == s.end)) {
       const int128 side = cross(a, b, p);
-      const bool bulgeSide = s.PolyStepType() == psCCWArc ? side < 0 : side > 0;
-      const int128 dx = p.X - s.Center.X, dy = p.Y - s.Center.Y;
-      const int128 rx = b.X - s.Center.X, ry = b.Y - s.Center.Y;
-      if (bulgeSide && dx * dx + dy * dy < rx * rx + ry * ry) winding += s.PolyStepType() == psCCWArc ? 1 : -1;
+      const bool bulgeSide = s.type == psCCWArc ? side < 0 : side > 0;
+      const int128 dx = p.X - s.center.X, dy = p.Y - s.center.Y;
+      const int128 rx = b.X - s.center.X, ry = b.Y - s.center.Y;
+      if (bulgeSide && dx * dx + dy * dy < rx * rx + ry * ry) winding += s.type == psCCWArc ? 1 : -1;
     }
-    prev = s.EndLocation;
   }
   return winding % 2 != 0;
 }
 
+}  // namespace contour_detail
+
 bool TQelListPolyStep::PointOnSegment(TQelPoint APoint, qsizetype AIndex, TQelPoint StartPoint,
                                       int32_t HitMargin) const {
-  const TQelPolyStepItem& s = *GetItem(AIndex);
-  if (!s.IsArc()) return APoint.IsLocatedOnLine(StartPoint, s.EndLocation, HitMargin);
-  const double m = 3.0 * HitMargin;
-  if (!nearBox(APoint, StartPoint, s.EndLocation, int64_t(3) * HitMargin)) return false;
-  return std::fabs(s.Radius() - s.Center.DistanceBetween(APoint)) <= m;
+  return onStep(APoint, StartPoint, ListStepRef{*GetItem(AIndex)}, HitMargin);
 }
 
 bool TQelListPolyStep::PointOnSegment(TQelPoint APoint) const {

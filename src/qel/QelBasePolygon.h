@@ -123,6 +123,9 @@ public:
   std::unique_ptr<TQelListPolyStep> SplitSelfIntersectingPolygon();
 
   // Hit tests.
+  // The inside test reads every step on every call: the steps are public and may change between
+  // calls, so the list keeps nothing. A caller asking many points of an unchanged contour builds
+  // a ContourHitTest (qel/ContourHitTest.h) once instead; it gives the same answers.
   bool PointInPolygon(TQelPoint APoint) const;
   bool PointInPolygon(TQelPoint APoint, bool& Touch) const;
   bool PointOnSegment(TQelPoint APoint, qsizetype AIndex, TQelPoint StartPoint, int32_t HitMargin) const;
@@ -146,8 +149,6 @@ public:
 
 private:
   TQelPoint startOf(qsizetype AIndex) const;  // the end of the step before, wrapping
-  int parityPass(TQelPoint P, int64_t rayDX, int64_t rayDY, bool& abandoned) const;
-  bool windingInside(TQelPoint P) const;
 };
 
 // A contour with its start point.

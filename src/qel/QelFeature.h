@@ -18,11 +18,6 @@ class TQelShape;
 // The clearance of two features that were not measured against each other.
 inline constexpr double QelNoDistance = 2147483647.0;
 
-// A rotation angle in degrees fit for the trigonometry: beyond one turn it is reduced with fmod
-// (a huge angle would otherwise lose every digit in single precision); NaN and infinities raise
-// ERangeError ("Invalid rotation angle", as the apertures do) before any coordinate is touched.
-double qelCheckedRotation(double ADegrees);
-
 class TQelFeature : public TQelItem {
 public:
   // AShape belongs to the layer's shape table and may be null (regions, components).

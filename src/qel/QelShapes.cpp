@@ -34,7 +34,7 @@ bool isZeroAngle(double a) {
 }
 
 void checkFiniteAngle(double a) {
-  if (!std::isfinite(a)) throw ERangeError(QStringLiteral("Invalid rotation angle"));
+  qelCheckedRotation(a);
 }
 
 float normalizedAngle(double a) {

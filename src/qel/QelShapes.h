@@ -255,17 +255,47 @@ public:
   std::unique_ptr<TQelShape> Clone(float ARotation, bool Mirrored) const override;
 };
 
-// An owning list of apertures. Only what the composite aperture needs lives here yet; the layer's
-// aperture table grows on this class.
+// An owning list of apertures: a layer's aperture and tool table, and the primitives of a user
+// shape. Tag is the D-code or tool number.
 class TQelListShape : public TQelList {
 public:
   TQelShape* GetItem(qsizetype Index) const { return static_cast<TQelShape*>(Items(Index)); }
   TQelShape* Shapes(qsizetype Index) const { return GetItem(Index); }
+  TQelShape* Last() const { return GetItem(Count() - 1); }
+  TQelShape* GetItemByID(int32_t AID) const {
+    return static_cast<TQelShape*>(TQelList::GetItemByID(AID));
+  }
+  TQelShape* GetItemByName(const QString& AName) const {
+    return static_cast<TQelShape*>(TQelList::GetItemByName(AName));
+  }
+  TQelShape* GetItemByTag(int32_t ATag) const {
+    return static_cast<TQelShape*>(TQelList::GetItemByTag(ATag));
+  }
+  QString Names(qsizetype Index) const { return GetItem(Index)->Name(); }
 
   // True when no other shape (by ID) meets AShape's bound box; all boxes in their own frames.
   bool IsSeperateFrom(const TQelShape* AShape) const;
   void Mirror(bool AXMirror);
   void Rotate90(bool CCW);
+  void Compensate(int32_t Addsize);
+
+  // An equal shape already in the list (the last one) wins and AShape is freed.
+  TQelShape* GetOrAddShape(std::unique_ptr<TQelShape> AShape);
+  TQelShape* GetScoringTool();
+  int32_t HighestUsedShapeTag() const;
+  int32_t GetMaxWidth() const;
+  int32_t MinimumWidth() const;  // -1 without drill tools and primitives
+  void SetMinimumWidth(int32_t Value);
+  void SortByWidth();
+  void SortByToolSize();
+  // Each copy's Tag holds its source's ID, so feature copies can find their new shape.
+  void CopyListShapeTo(TQelListShape& ADestListShape,
+                       float ARotation,
+                       bool Mirrored,
+                       bool IsContourShapes) const;
+  void AddRotatedClones(int32_t AStepID, double ARotation, bool Mirrored);
+  int ConvertRectToRounded();
+  int ConvertUserShapesToRounded();
 };
 
 // A composite aperture: primitives at offsets, each exposed dark (adds) or clear (removes).

@@ -242,7 +242,7 @@ TEST(TtrnProduct, CreatesFromTheServer) {
   EXPECT_EQ(p.PanelState(), 3);
   EXPECT_EQ(p.OwnerID(), 77);
   EXPECT_EQ(p.OwnerName(), "Acme");
-  EXPECT_EQ(p.NVPs(), "Name=Ctrl\r\n");
+  EXPECT_EQ(p.NVPs(), "ProductTypeID=0\r\nName=Ctrl\r\n");  // written anew, unknown lines carried
   EXPECT_EQ(p.CmtPopup(), "@OC: IMPCTL=1");
   EXPECT_EQ(p.PrevOrders(), "Site A, Site B");
   EXPECT_EQ(backend.calls, QStringList({"GetProductSpecs 12", "GetPreviousSites 12"}));
@@ -270,8 +270,8 @@ TEST(TtrnProduct, CreatesFromAMix) {
   mix.Append();
   mix.SetFieldValue(QStringLiteral("nvps"), QStringLiteral("Type=Mix\r\n"));
   backend.mixes.insert(501, mix);
-  EXPECT_EQ(TtrnProduct::CreateForMix(QStringLiteral("501"), true)->NVPs(), "Type=Mix\r\n");
-  EXPECT_EQ(TtrnProduct::CreateForMix(QStringLiteral("five"), true)->NVPs(), "");
+  EXPECT_EQ(TtrnProduct::CreateForMix(QStringLiteral("501"), true)->NVPs(), "ProductTypeID=0\r\nType=Mix\r\n");
+  EXPECT_EQ(TtrnProduct::CreateForMix(QStringLiteral("five"), true)->NVPs(), "ProductTypeID=0\r\n");
   EXPECT_EQ(backend.calls.last(), "GetMixData 0");
 }
 
@@ -281,7 +281,7 @@ TEST(TtrnProduct, UpdateToDbRaisesWhenTheServerRefuses) {
   p.SetProdNr(QStringLiteral("P42"));
   backend.updateAnswer = 1234;
   EXPECT_NO_THROW(p.UpdateToDb());
-  EXPECT_EQ(backend.updates, QStringList{"Name=X\r\n"});
+  EXPECT_EQ(backend.updates, QStringList{"ProductTypeID=0\r\nProductNumber=P42\r\nName=X\r\n"});
   for (int32_t refused : {0, -1}) {
     backend.updateAnswer = refused;
     try {
@@ -311,7 +311,7 @@ TEST(TtrnProduct, CloneCarriesWhatTheTextDoesNot) {
   EXPECT_EQ(clone->fPkgQty, 25);
   EXPECT_FALSE(clone->fULCert);
   EXPECT_EQ(clone->fLocation, "/a/b");
-  EXPECT_EQ(clone->NVPs(), "Name=Shared\r\n");
+  EXPECT_EQ(clone->NVPs(), "ProductTypeID=0\r\nName=Shared\r\n");
 }
 
 TEST(TtrnProduct, JsonRoundTrip) {
