@@ -39,7 +39,9 @@ Qt::Alignment columnAlignment(const QTableWidget& grid, int column) {
 
 }  // namespace
 
-void GridSetup(QTableWidget& grid, const QList<int>& widths, const QString& alignments,
+void GridSetup(QTableWidget& grid,
+               const QList<int>& widths,
+               const QString& alignments,
                const QString& header) {
   const QList<Qt::Alignment> aligns = parseAlignments(alignments);
   const QStringList captions = header.split(QLatin1Char('\t'));
@@ -65,7 +67,8 @@ void GridAddRow(QTableWidget& grid, const QStringList& cells) {
   for (int c = 0; c < cells.size(); ++c) {
     auto* item = new QTableWidgetItem(cells[c]);  // the grid takes it
     item->setTextAlignment(columnAlignment(grid, c));
-    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);  // history and property grids are read-only
+    item->setFlags(Qt::ItemIsSelectable |
+                   Qt::ItemIsEnabled);  // history and property grids are read-only
     grid.setItem(row, c, item);
   }
 }

@@ -14,7 +14,9 @@ class QTableWidget;
 // Sets the column count (one column per width), the widths, the alignments and the header row.
 // The rows already in the grid stay; columns beyond the new count go. Raises EListError when the
 // alignments or the header fields do not match the widths in number, or a letter is unknown.
-void GridSetup(QTableWidget& grid, const QList<int>& widths, const QString& alignments,
+void GridSetup(QTableWidget& grid,
+               const QList<int>& widths,
+               const QString& alignments,
                const QString& header);
 
 // Appends a row of read-only cells, each aligned as its column. Missing cells stay empty; cells

@@ -144,13 +144,10 @@ public:
   int RemoveCoveredSegments(bool CheckShapes);
   int RemoveCoveredPadItems();
   int PolygonSort(int32_t Gap, bool UseTags, TQelListShape* AShapeList, bool ISContour);
-  void GuessContourTags(TQelListShape* AShapeList);
-  void ReorderPolygonsWithCutouts();
   int SplitMultiQuadrantArcs();
 
-  // The plain quadratic passes the pruned ones must agree with; kept for tests.
+  // The plain quadratic pass the pruned one must agree with; kept for tests.
   int removeCoveredSegmentsPlain(bool CheckShapes);
-  int removeCoveredPadItemsPlain();
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -214,9 +214,12 @@ void TQelFeTextItem::CloneTransform(TQelPoint AOffset, bool Mirrored, float ARot
   TQelFeature::CloneTransform(AOffset, Mirrored, ARotation);
   FMirrored = FMirrored != Mirrored;
   const double a = qelCheckedRotation(ARotation);
-  // Whole degrees; the remainder keeps the sign of its dividend, so -90 stays -90.
+  // Whole degrees within one turn. A plain remainder would leave a clone turned by -90 at -90,
+  // which no quarter-turn rule recognises, so its box would later come out upright.
   const int64_t turned = FMirrored ? Round(FRotation - a + 360) : Round(a + FRotation);
-  FRotation = static_cast<float>(turned % 360);
+  int64_t degrees = turned % 360;
+  if (degrees < 0) degrees += 360;
+  FRotation = static_cast<float>(degrees);
 }
 
 bool TQelFeTextItem::Colocated(const TQelFeature&, bool) const { return false; }

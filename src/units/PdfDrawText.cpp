@@ -49,8 +49,13 @@ QString withLineSeparators(QString text) {
 
 }  // namespace
 
-double PdfDrawTextCm(QPainter& Engine, const PdfBoxCm& Box, const QString& Text, bool Bold,
-                     PdfTextAlign HAlign, PdfTextAlign VAlign, bool Frame) {
+double PdfDrawTextCm(QPainter& Engine,
+                     const PdfBoxCm& Box,
+                     const QString& Text,
+                     bool Bold,
+                     PdfTextAlign HAlign,
+                     PdfTextAlign VAlign,
+                     bool Frame) {
   QPaintDevice* device = Engine.device();
   if (!Engine.isActive() || !device) return Box.Bottom;
   const double unitsPerCmX = kPdfPointsPerCm * device->logicalDpiX() / 72.0;
@@ -85,8 +90,7 @@ double PdfDrawTextCm(QPainter& Engine, const PdfBoxCm& Box, const QString& Text,
   }
   layout.endLayout();
 
-  const QPointF origin(rect.left(),
-                       rect.top() + verticalOffset(VAlign, rect.height(), textHeight));
+  const QPointF origin(rect.left(), rect.top() + verticalOffset(VAlign, rect.height(), textHeight));
   for (int i = 0; i < lineCount; ++i) layout.lineAt(i).draw(&Engine, origin);
   return Box.Bottom;
 }

@@ -20,10 +20,15 @@ inline constexpr double kPdfPointsPerCm = 28.3464567;
 
 // Draws a text into a box with the engine's font, pen and brush: first, when Frame, the box's
 // outline (filled with the current brush, stroked with the current pen); the text bold when Bold,
-// the engine's font being restored afterwards. In a box taller than 0.7 cm the text wraps at words
+// the engine's own font staying as it was. In a box taller than 0.7 cm the text wraps at words
 // and keeps the lines that fit; a lower box holds one line. What does not fit is dropped at a
 // word (a single word wider than the box is cut). Centimetres become points (× 28.3464567) and
 // points the device's units by its resolution, so the engine paints a page of its device
 // untransformed. Returns the box's bottom in centimetres, for chaining boxes down the page.
-double PdfDrawTextCm(QPainter& Engine, const PdfBoxCm& Box, const QString& Text, bool Bold,
-                     PdfTextAlign HAlign, PdfTextAlign VAlign, bool Frame);
+double PdfDrawTextCm(QPainter& Engine,
+                     const PdfBoxCm& Box,
+                     const QString& Text,
+                     bool Bold,
+                     PdfTextAlign HAlign,
+                     PdfTextAlign VAlign,
+                     bool Frame);

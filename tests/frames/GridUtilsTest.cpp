@@ -154,9 +154,9 @@ TEST(GridUtils, SetupRejectsLayoutsThatDoNotAgree) {
     SCOPED_TRACE(c.name);
     QTableWidget grid;
     GridSetup(grid, {40}, "T", "kept");
-    EXPECT_THROW(GridSetup(grid, c.widths, QString::fromUtf8(c.alignments),
-                           QString::fromUtf8(c.header)),
-                 EListError);
+    EXPECT_THROW(
+        GridSetup(grid, c.widths, QString::fromUtf8(c.alignments), QString::fromUtf8(c.header)),
+        EListError);
     // A refused layout leaves the grid as it was.
     EXPECT_EQ(grid.columnCount(), 1);
     EXPECT_EQ(headerText(grid, 0), "kept");

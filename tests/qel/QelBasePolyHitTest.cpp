@@ -2,12 +2,18 @@
 #include "qel/QelBasePolygon.h"
 
 #include "qel/ContourFixtures.h"
+#include "qel/ContourHitTest.h"
+#include "qel/QelBasePolyHitDetail.h"
 
 #include <gtest/gtest.h>
 #include <polyclipping/clipper.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <random>
+#include <string>
+#include <typeinfo>
 
 using namespace contour_fixtures;
 
@@ -208,4 +214,329 @@ TEST(QelPolyHit, Rectangles) {
   const auto before = odd->Clone(TQelPoint(), 0, false);
   EXPECT_FALSE(odd->GetIsRectangularRounded(lineIndex, shape));
   EXPECT_TRUE(odd->SameProperties(static_cast<const TQelList&>(*before)));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The prepared tester against the list's own inside test
+
+namespace {
+
+// The answer, the touch flag and the error, if any: the tester must agree on all three.
+struct Answer {
+  bool inside = false;
+  bool touch = false;
+  std::string error;
+  friend bool operator==(const Answer&, const Answer&) = default;
+};
+
+template <class Ask>
+Answer answer(Ask ask, bool touchWanted) {
+  Answer a;
+  a.touch = touchWanted;
+  try {
+    a.inside = ask(a.touch);
+  } catch (const std::exception& e) {
+    a.inside = false;
+    a.error = typeid(e).name();
+  }
+  return a;
+}
+
+std::string show(const Answer& a) {
+  return std::string(a.inside ? "inside" : "outside") + (a.touch ? " touch" : "") + (a.error.empty() ? "" : " " + a.error);
+}
+
+// A contour that holds what the inside test has to get right: vertices sharing a height (so rays
+// run through vertices and along edges), arcs of every sweep about centres near and far, arcs
+// whose centre is not equidistant from their ends, repeated vertices and crossing edges.
+std::unique_ptr<TQelListPolyStep> randomContourWithArcs(std::mt19937& rng, int32_t scale) {
+  std::uniform_int_distribution<int> sides(3, 24), percent(0, 99);
+  std::vector<TQelPoint> v;
+  if (percent(rng) < 70) {
+    v = randomStar(rng, TQelPoint(0, 0), scale / 20.0, scale, sides(rng));
+  } else {
+    std::uniform_int_distribution<int32_t> coord(-scale, scale);
+    for (int k = sides(rng); k > 0; --k) v.emplace_back(coord(rng), coord(rng));
+  }
+  if (percent(rng) < 50) {  // onto a coarse grid: many vertices level with each other
+    const int32_t g = std::max(scale / 8, 1);
+    for (TQelPoint& p : v) p = {p.X / g * g, p.Y / g * g};
+  }
+  if (percent(rng) < 20) v.push_back(v.back());  // a zero-length step
+  auto list = std::make_unique<TQelListPolyStep>();
+  std::uniform_real_distribution<double> bulge(-2, 2);
+  for (size_t i = 0; i < v.size(); ++i) {
+    const TQelPoint a = v[i], b = v[(i + 1) % v.size()];
+    const int kind = percent(rng);
+    if (kind < 55) {
+      list->AddLine(b);
+      continue;
+    }
+    TQelPoint c;
+    if (kind < 85) {  // on the chord's bisector: a proper arc
+      const double h = bulge(rng);
+      c = {int32_t(std::lround((double(a.X) + b.X) / 2 - h * (double(b.Y) - a.Y))),
+           int32_t(std::lround((double(a.Y) + b.Y) / 2 + h * (double(b.X) - a.X)))};
+    } else if (kind < 97) {
+      std::uniform_int_distribution<int32_t> coord(-scale, scale);
+      c = {coord(rng), coord(rng)};
+    } else {
+      c = b;  // radius 0
+    }
+    list->AddArc(b, c, percent(rng) < 50 ? psCCWArc : psCWArc);
+  }
+  return list;
+}
+
+// Points that sit where the inside test decides things: on and around vertices, level with
+// them, on edges and arcs, and anywhere in the box.
+std::vector<TQelPoint> probePoints(std::mt19937& rng, const TQelListPolyStep& list, int count) {
+  const TQelBox box = list.BoundBox();
+  std::uniform_int_distribution<int64_t> x(int64_t(box.W) - 4000, int64_t(box.E) + 4000),
+      y(int64_t(box.S) - 4000, int64_t(box.N) + 4000);
+  std::uniform_int_distribution<qsizetype> step(0, list.Count() - 1);
+  std::uniform_int_distribution<int> kind(0, 5);
+  const int32_t nudges[] = {0, 1, -1, 999, 1000, 1001, -1000, 2999, 3000, 3001, -3001};
+  std::uniform_int_distribution<size_t> nudge(0, std::size(nudges) - 1);
+  const auto clamp32 = [](int64_t c) { return int32_t(std::clamp<int64_t>(c, INT32_MIN, INT32_MAX)); };
+  std::vector<TQelPoint> points;
+  while (int(points.size()) < count) {
+    const qsizetype i = step(rng);
+    const TQelPolyStepItem& s = *list.GetItem(i);
+    const TQelPoint start = list.GetItemPrevious(i)->EndLocation, e = s.EndLocation;
+    switch (kind(rng)) {
+      case 0: points.push_back({clamp32(x(rng)), clamp32(y(rng))}); break;
+      case 1: points.push_back({clamp32(int64_t(e.X) + nudges[nudge(rng)]), e.Y}); break;
+      case 2: points.push_back({e.X, clamp32(int64_t(e.Y) + nudges[nudge(rng)])}); break;
+      case 3: points.push_back({clamp32(x(rng)), e.Y}); break;  // the westward ray meets the vertex
+      case 4:
+        points.push_back({clamp32((int64_t(start.X) + e.X) / 2), clamp32((int64_t(start.Y) + e.Y) / 2)});
+        break;
+      case 5: {
+        if (!s.IsArc()) continue;
+        const double t = std::uniform_real_distribution<double>(0, 2 * std::numbers::pi)(rng);
+        points.push_back({clamp32(std::llround(s.Center.X + s.Radius() * std::cos(t))),
+                          clamp32(std::llround(s.Center.Y + s.Radius() * std::sin(t)))});
+        break;
+      }
+    }
+  }
+  return points;
+}
+
+struct AgreementTally {
+  int queries = 0, inside = 0, touched = 0, errors = 0, levelWithVertex = 0;
+};
+
+void expectSameAnswers(const TQelListPolyStep& list, const std::vector<TQelPoint>& points, AgreementTally& tally,
+                       const std::string& what) {
+  const ContourHitTest tester(list);
+  for (const TQelPoint& p : points) {
+    for (const bool touchWanted : {false, true}) {
+      const Answer theirs = answer([&](bool& t) { return list.PointInPolygon(p, t); }, touchWanted);
+      const Answer ours = answer([&](bool& t) { return tester.pointInPolygon(p, t); }, touchWanted);
+      ASSERT_EQ(ours, theirs) << what << " point " << p.X << "," << p.Y << (touchWanted ? " touch wanted" : "")
+                              << ": list " << show(theirs) << ", tester " << show(ours);
+      ++tally.queries;
+      tally.inside += theirs.inside;
+      tally.touched += theirs.touch;
+      tally.errors += !theirs.error.empty();
+    }
+    for (qsizetype i = 0; i < list.Count(); ++i) {
+      const TQelPoint e = list.GetItem(i)->EndLocation;
+      if (e.Y == p.Y && e.X < p.X) {
+        ++tally.levelWithVertex;
+        break;
+      }
+    }
+  }
+  // The one-argument form is the same question without touch.
+  for (size_t k = 0; k < std::min<size_t>(points.size(), 5); ++k)
+    EXPECT_EQ(tester.pointInPolygon(points[k]), answer([&](bool& t) { return list.PointInPolygon(points[k], t); }, false).inside);
+}
+
+}  // namespace
+
+TEST(ContourHitTest, AgreesWithTheListsInsideTest) {
+  std::mt19937 rng(2024);
+  // Small contours put most points in the boundary band; the big ones reach the working range's
+  // edge, where the turned rays overflow and both have to raise the same error.
+  const int32_t scales[] = {6000, 60000, 20 * mm, 20 * mm, 900 * mm};
+  AgreementTally tally;
+  for (int n = 0; n < 4000; ++n) {
+    const int32_t scale = scales[size_t(n) % std::size(scales)];
+    const auto list = randomContourWithArcs(rng, scale);
+    expectSameAnswers(*list, probePoints(rng, *list, 40), tally, "contour " + std::to_string(n));
+    if (HasFatalFailure()) return;
+  }
+  // The sweep met every situation it is there for.
+  EXPECT_GT(tally.queries, 300000);
+  EXPECT_GT(tally.inside, 20000);
+  EXPECT_GT(tally.touched, 2000);
+  EXPECT_GT(tally.levelWithVertex, 20000);
+}
+
+TEST(ContourHitTest, SmallAndChangedContours) {
+  AgreementTally tally;
+  // Two steps or fewer: never inside, touch or not.
+  for (const auto& vertices : std::vector<std::vector<TQelPoint>>{{{0, 0}}, {{0, 0}, {mm, mm}}}) {
+    const auto list = linesThrough(vertices);
+    expectSameAnswers(*list, {{0, 0}, {1, 1}, {mm / 2, mm / 2}}, tally, "short");
+    EXPECT_FALSE(ContourHitTest(*list).pointInPolygon(TQelPoint(0, 0)));
+  }
+  TQelListPolyStep empty;
+  bool touch = true;
+  EXPECT_FALSE(ContourHitTest(empty).pointInPolygon(TQelPoint(0, 0), touch));
+  EXPECT_FALSE(touch);
+
+  // The tester keeps the contour as it was built.
+  auto sq = square(0, 0, 10 * mm, true);
+  const ContourHitTest before(*sq);
+  sq->Offset(TQelPoint(20 * mm, 0));
+  EXPECT_TRUE(before.pointInPolygon(TQelPoint(5 * mm, 5 * mm)));
+  EXPECT_FALSE(sq->PointInPolygon(TQelPoint(5 * mm, 5 * mm)));
+  ContourHitTest moved(std::move(const_cast<ContourHitTest&>(before)));
+  EXPECT_TRUE(moved.pointInPolygon(TQelPoint(5 * mm, 5 * mm)));
+}
+
+// Long teeth cross every height: the index has to merge bands to stay within its budget, and a
+// merged band must still hand over every step the point's height meets.
+TEST(ContourHitTest, CombOfLongTeethMergesBands) {
+  std::vector<TQelPoint> comb{{0, 0}};
+  for (int t = 0; t < 400; ++t) {
+    const int32_t x = t * 200000;
+    comb.push_back({x + 50000, 0});
+    comb.push_back({x + 50000 + t % 7, 50 * mm + 3000 * (t % 11)});
+    comb.push_back({x + 150000, 50 * mm + 3000 * (t % 13)});
+    comb.push_back({x + 150000 - t % 5, 0});
+  }
+  comb.push_back({80 * mm, -mm});
+  comb.push_back({0, -mm});
+  const auto list = linesThrough(comb);
+  // Round every tip off with an arc about the middle of the tooth.
+  for (qsizetype i = 2; i < list->Count(); i += 4) {
+    TQelPolyStepItem& tip = *list->GetItem(i);
+    const TQelPoint a = list->GetItem(i - 1)->EndLocation;
+    tip.Center = {(a.X + tip.EndLocation.X) / 2, (a.Y + tip.EndLocation.Y) / 2};
+    tip.SetPolyStepType(psCWArc);
+  }
+  const ContourHitTest tester(*list);
+  EXPECT_LE(tester.indexSize(), 32 * size_t(list->Count()) + 1024);
+  EXPECT_GE(tester.indexSize(), size_t(list->Count()));
+  std::mt19937 rng(7);
+  AgreementTally tally;
+  expectSameAnswers(*list, probePoints(rng, *list, 3000), tally, "comb");
+  EXPECT_GT(tally.inside, 1000);
+  EXPECT_GT(tally.levelWithVertex, 500);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The winding number that decides once turned rays keep meeting vertices
+
+namespace {
+
+// No point nearer to a step than this (to its whole circle, for an arc) is compared: there the
+// ray and the winding number may differ by design.
+bool clearOfSteps(const std::vector<contour_detail::HitStep>& steps, TQelPoint p, double margin) {
+  for (const auto& s : steps) {
+    TQelPoint foot;
+    const double d = s.isArc() ? std::fabs(s.center.DistanceBetween(p) - s.arcRadius)
+                               : DistancePointToSegment(p, s.start, s.end, true, foot);
+    if (d <= margin) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+TEST(QelPolyHit, WindingNumberAgreesWithRaysAndTheClippingLibrary) {
+  std::mt19937 rng(31);
+  int compared = 0, insides = 0, againstClipper = 0;
+  for (int n = 0; n < 600; ++n) {
+    const bool withArcs = n % 2 == 0;
+    const std::vector<TQelPoint> v = randomStar(rng, TQelPoint(0, 0), 2 * mm, 20 * mm, 5 + n % 30);
+    if (v.size() < 3) continue;
+    auto list = linesThrough(v);
+    if (withArcs) {
+      // Shallow arcs on some sides, bulging either way; split at the quadrants as the model keeps them.
+      std::uniform_real_distribution<double> depth(0.6, 3.0);
+      for (qsizetype i = 0; i < list->Count(); i += 2) {
+        TQelPolyStepItem& s = *list->GetItem(i);
+        const TQelPoint a = list->GetItemPrevious(i)->EndLocation, b = s.EndLocation;
+        const double h = (i % 4 == 0 ? 1 : -1) * depth(rng);
+        s.Center = {int32_t(std::lround((double(a.X) + b.X) / 2 - h * (double(b.Y) - a.Y))),
+                    int32_t(std::lround((double(a.Y) + b.Y) / 2 + h * (double(b.X) - a.X)))};
+        s.SetPolyStepType(h > 0 ? psCWArc : psCCWArc);  // the centre on the left bulges to the right
+      }
+      list->SplitMultiQuadrantArcs();
+    }
+    const auto steps = contour_detail::hitSteps(*list);
+    const TQelBox box = list->BoundBox();
+    const ClipperLib::Path path = toPath(v);
+    std::uniform_int_distribution<int32_t> x(box.W, box.E), y(box.S, box.N);
+    for (int k = 0; k < 30; ++k) {
+      const TQelPoint p(x(rng), y(rng));
+      if (!clearOfSteps(steps, p, 5000)) continue;
+      const bool winding = contour_detail::windingInside(steps, p);
+      // With no turns allowed the winding number decides at once.
+      EXPECT_EQ(contour_detail::insideAfterAbandonedRay(steps, p, box, 0), winding);
+      EXPECT_EQ(list->PointInPolygon(p), winding) << "contour " << n << " point " << p.X << "," << p.Y;
+      if (!withArcs) {
+        EXPECT_EQ(winding, ClipperLib::PointInPolygon(ClipperLib::IntPoint(p.X, p.Y), path) == 1);
+        ++againstClipper;
+      }
+      ++compared;
+      insides += winding;
+    }
+  }
+  EXPECT_GT(compared, 8000);
+  EXPECT_GT(insides, 3000);
+  EXPECT_GT(againstClipper, 4000);
+}
+
+// A point whose westward ray and first turned ray both run through vertices: the second turn
+// decides, and with one turn allowed the winding number does, with the same answer.
+TEST(QelPolyHit, TurnedRayThroughAVertexTurnsAgainOrFallsBackToWinding) {
+  // The first turned ray is (dx, dy) from P; a vertex sits on it only at a lattice point, so
+  // look for a square whose ray has a common factor large enough to put one inside.
+  const auto firstTurn = [](int32_t side) {
+    const double reach = 2.0 * (2.0 * side) + 10;
+    const double angle = (180.0 + 0.001) * std::numbers::pi / 180.0;
+    return std::pair{static_cast<int64_t>(std::nearbyint(reach * std::cos(angle))),
+                     static_cast<int64_t>(std::nearbyint(reach * std::sin(angle)))};
+  };
+  int32_t side = 10 * mm;
+  int64_t g = 1;
+  for (; side < 11 * mm; ++side) {
+    const auto [dx, dy] = firstTurn(side);
+    g = std::gcd(-dx, -dy);
+    if (g >= 16 && dy != 0) break;
+  }
+  ASSERT_GE(g, 16);
+  const auto [dx, dy] = firstTurn(side);
+  const TQelPoint p(side * 3 / 4, side / 2);
+  const TQelPoint onTurned(p.X + int32_t(dx / g), p.Y + int32_t(dy / g));  // on the turned ray
+  const TQelPoint onWest((p.X + onTurned.X) / 2, p.Y);                      // on the westward ray
+  ASSERT_GT(onTurned.X, 0);
+  ASSERT_LT(onTurned.Y, p.Y);
+  // A square with a spike from its west side whose tip and shoulder are those two vertices.
+  const auto list = linesThrough({{0, 0}, {side, 0}, {side, side}, {0, side}, {0, p.Y + mm}, onWest, onTurned,
+                                  {0, p.Y - mm}});
+  ASSERT_EQ(list->BoundBox().GetWidth(), side);
+  ASSERT_EQ(list->BoundBox().GetHeight(), side);
+  const auto steps = contour_detail::hitSteps(*list);
+  const TQelBox box = list->BoundBox();
+  // clang-format off
+  const struct { const char* name; TQelPoint p; bool inside; } cases[] = {
+      {"EastOfTheSpike", p,                                   true},
+      {"InTheNotch",     {onTurned.X / 2, p.Y},               false},  // west of the spike, level with its tip
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const int turns : {0, 1, 2, contour_detail::kMaxRayPasses})
+      EXPECT_EQ(contour_detail::insideAfterAbandonedRay(steps, c.p, box, turns), c.inside) << turns << " turns";
+    EXPECT_EQ(list->PointInPolygon(c.p), c.inside);
+    EXPECT_EQ(ContourHitTest(*list).pointInPolygon(c.p), c.inside);
+  }
 }

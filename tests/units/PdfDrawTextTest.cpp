@@ -46,8 +46,8 @@ QString run(const QString& program, const QStringList& args) {
   QProcess process;
   process.start(program, args);
   EXPECT_TRUE(process.waitForFinished(30000)) << program.toStdString();
-  EXPECT_EQ(process.exitCode(), 0) << program.toStdString() << ": "
-                                   << process.readAllStandardError().toStdString();
+  EXPECT_EQ(process.exitCode(), 0)
+      << program.toStdString() << ": " << process.readAllStandardError().toStdString();
   return QString::fromUtf8(process.readAllStandardOutput());
 }
 
@@ -81,7 +81,8 @@ protected:
   }
 
   static QList<Word> words(const QString& pdf) {
-    const QString html = run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    const QString html =
+        run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
     static const QRegularExpression re(QStringLiteral(
         R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
     QList<Word> result;
@@ -115,12 +116,15 @@ int distinctLines(const QList<Word>& words) {
 // "p01 p02 ... pNN": every word is different, so a cut word or a skipped one shows.
 QString numberedWords(const QString& prefix, int count) {
   QStringList list;
-  for (int i = 1; i <= count; ++i) list << prefix + QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'));
+  for (int i = 1; i <= count; ++i)
+    list << prefix + QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'));
   return list.join(QLatin1Char(' '));
 }
 
 // The words found must be the text's first words, each one whole, and all inside the box.
-void expectWholeLeadingWordsInBox(const QList<Word>& found, const QString& text, const PdfBoxCm& box) {
+void expectWholeLeadingWordsInBox(const QList<Word>& found,
+                                  const QString& text,
+                                  const PdfBoxCm& box) {
   const QStringList original = text.split(QLatin1Char(' '));
   ASSERT_FALSE(found.isEmpty());
   ASSERT_LE(found.size(), original.size());
@@ -136,7 +140,8 @@ void expectWholeLeadingWordsInBox(const QList<Word>& found, const QString& text,
 }  // namespace
 
 TEST_F(PdfDrawText, PlacesTheTextByBothAlignments) {
-  const PdfTextAlign kAligns[] = {PdfTextAlign::Leading, PdfTextAlign::Centre, PdfTextAlign::Trailing};
+  const PdfTextAlign kAligns[] = {PdfTextAlign::Leading, PdfTextAlign::Centre,
+                                  PdfTextAlign::Trailing};
   struct Placed {
     PdfBoxCm box;
     PdfTextAlign h, v;
@@ -151,8 +156,9 @@ TEST_F(PdfDrawText, PlacesTheTextByBothAlignments) {
   const QString pdf = draw([&](QPainter& engine) {
     for (int i = 0; i < placed.size(); ++i) {
       const QString text = QStringLiteral("b%1one b%1two").arg(i);
-      EXPECT_DOUBLE_EQ(PdfDrawTextCm(engine, placed[i].box, text, false, placed[i].h, placed[i].v, false),
-                       placed[i].box.Bottom);
+      EXPECT_DOUBLE_EQ(
+          PdfDrawTextCm(engine, placed[i].box, text, false, placed[i].h, placed[i].v, false),
+          placed[i].box.Bottom);
     }
   });
 
@@ -162,7 +168,8 @@ TEST_F(PdfDrawText, PlacesTheTextByBothAlignments) {
     const QList<Word> found = wordsWithPrefix(all, QStringLiteral("b%1").arg(i));
     ASSERT_EQ(found.size(), 2);
     const double left = found[0].xMin, right = found[1].xMax;
-    const double top = std::min(found[0].yMin, found[1].yMin), bottom = std::max(found[0].yMax, found[1].yMax);
+    const double top = std::min(found[0].yMin, found[1].yMin),
+                 bottom = std::max(found[0].yMax, found[1].yMax);
     const PdfBoxCm& b = placed[i].box;
     EXPECT_EQ(distinctLines(found), 1);
     switch (placed[i].h) {
@@ -307,20 +314,24 @@ TEST_F(PdfDrawText, FrameIsDrawnFirstWithTheEngineFillAndStroke) {
                     PdfTextAlign::Centre, c.frame);
     });
     const QString prefix = dir.filePath(QStringLiteral("render"));
-    run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-gray"),
-                                     QStringLiteral("-png"), QStringLiteral("-singlefile"), pdf, prefix});
+    run(QStringLiteral("pdftoppm"),
+        {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-gray"),
+         QStringLiteral("-png"), QStringLiteral("-singlefile"), pdf, prefix});
     QImage page(prefix + QStringLiteral(".png"));
     ASSERT_FALSE(page.isNull());
-    const auto grey = [&](double xCm, double yCm) { return qGray(page.pixel(int(xCm * kPt), int(yCm * kPt))); };
-    EXPECT_NEAR(grey(box.Left, 6.0), c.edge, 80);   // left edge, away from the text
-    EXPECT_NEAR(grey(7.5, box.Top), c.edge, 80);    // top edge
-    EXPECT_NEAR(grey(5.5, 5.5), c.inside, 8);       // inside, away from the text
+    const auto grey = [&](double xCm, double yCm) {
+      return qGray(page.pixel(int(xCm * kPt), int(yCm * kPt)));
+    };
+    EXPECT_NEAR(grey(box.Left, 6.0), c.edge, 80);  // left edge, away from the text
+    EXPECT_NEAR(grey(7.5, box.Top), c.edge, 80);   // top edge
+    EXPECT_NEAR(grey(5.5, 5.5), c.inside, 8);      // inside, away from the text
     int darkest = 255;  // the text is ink in every case: drawn over the fill, not under it
     for (int dx = -15; dx <= 15; ++dx) {
-      for (int dy = -4; dy <= 4; ++dy) darkest = std::min(darkest, grey(7.5 + dx / kPt, 6.5 + dy / kPt));
+      for (int dy = -4; dy <= 4; ++dy)
+        darkest = std::min(darkest, grey(7.5 + dx / kPt, 6.5 + dy / kPt));
     }
     EXPECT_LT(darkest, 100);
-    EXPECT_NEAR(grey(3.0, 3.0), 255, 8);            // outside the box
+    EXPECT_NEAR(grey(3.0, 3.0), 255, 8);  // outside the box
   }
 }
 
