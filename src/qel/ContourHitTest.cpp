@@ -26,7 +26,7 @@ ContourHitTest::ContourHitTest(const TQelListPolyStep& contour) {
     minX = std::min(minX, s.end.X), maxX = std::max(maxX, s.end.X);
     minY = std::min(minY, s.end.Y), maxY = std::max(maxY, s.end.Y);
     cuts.push_back(bandLow(s.start, s.end));
-    cuts.push_back(bandHigh(s.start, s.end) + 1);
+    cuts.push_back(bandHigh(s.start, s.end));
   }
   fBox = {minX, minY, maxX, maxY};
   std::sort(cuts.begin(), cuts.end());

@@ -114,9 +114,12 @@ std::vector<HitStep> hitSteps(const TQelListPolyStep& list) {
 }
 
 bool insideAfterAbandonedRay(const std::vector<HitStep>& steps, TQelPoint P, const TQelBox& box, int maxPasses) {
+  // The turned ray only has to leave the box of the step ends, which holds every vertex and every
+  // crossing that counts; it heads west within 0.032 degree, so a little over P's distance from
+  // the west edge takes it out. A longer ray left the 32-bit plane for contours within the
+  // working range and raised a range error instead of answering.
+  const double reach = 1.001 * (double(P.X) - box.W) + 10;
   for (int pass = 1; pass <= maxPasses; ++pass) {
-    // The ray turned about P; it only has to reach past the contour.
-    const double reach = 2.0 * (double(box.E) - box.W + double(box.N) - box.S) + 10;
     const double angle = (180.0 + 0.001 * pass) * std::numbers::pi / 180.0;
     const int64_t dx = static_cast<int64_t>(std::nearbyint(reach * std::cos(angle)));
     const int64_t dy = static_cast<int64_t>(std::nearbyint(reach * std::sin(angle)));

@@ -492,6 +492,8 @@ public:
   int32_t MinimumNPClearance();
   virtual int32_t MinimumNPHoleClearance();
   virtual int32_t MinimumNPSlotClearance();
+  // Every hole against every copper feature: what the pruned search must agree with (tests).
+  int32_t minimumNPHoleClearancePlain();
   virtual int QtyHolesTools(int32_t ALayerID, bool Holes) const;
   virtual void ClearHighlight();
   virtual void Flip(bool MirrorOnly, bool XFlip);

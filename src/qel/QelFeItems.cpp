@@ -1,9 +1,11 @@
 #include "qel/QelFeItems.h"
 
+#include "platform/Checked.h"
 #include "platform/Exception.h"
 #include "qel/QelBasePolygon.h"
 #include "qel/QelObjectVisitor.h"
 #include "qel/QelShapes.h"
+#include "qel/QelSvg.h"
 
 #include <cmath>
 
@@ -40,6 +42,30 @@ bool TQelFePadItem::IntersectsWith(const TQelFeature& AFeature) const {
   outline->Rotate(rect->Rotation());
   outline->Offset(FLocation);
   return outline->Segments().CircleIntersects(AFeature.Location(), r);
+}
+
+void TQelFePadItem::WriteToSvg(QStringList& AStrings) const {
+  if (!FShape) return;
+  if (dynamic_cast<const TQelShPrimitive*>(FShape) || dynamic_cast<const TQelShPolygonShape*>(FShape)) {
+    WriteShapeToSvg(AStrings, *FShape, FLocation);
+  } else if (const auto* user = dynamic_cast<const TQelShUserShape*>(FShape)) {
+    // Clear primitives would need a mask; they are left out, so only the dark ones show.
+    const TQelListShape& prims = user->Prims();
+    for (qsizetype i = 0; i < prims.Count(); ++i) {
+      const bool dark = std::size_t(i) < user->Exps().size() && user->Exps()[std::size_t(i)];
+      if (!dark || i >= user->Locs().Count()) continue;
+      const TQelPoint offset = user->Locs().GetPoint(i);
+      WriteShapeToSvg(AStrings, *prims.GetItem(i),
+                      {checkedAdd(FLocation.X, offset.X), checkedAdd(FLocation.Y, offset.Y)});
+    }
+  } else {
+    AStrings.append(SvgElement(QStringLiteral("circle"))
+                        .attr(QStringLiteral("class"), FShape->StyleDescr())
+                        .attr(QStringLiteral("cx"), FLocation.AsTextX())
+                        .attr(QStringLiteral("cy"), FLocation.AsTextY())
+                        .attr(QStringLiteral("r"), svgLength(BoundBox.GetWidth() / 2))
+                        .text());
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -184,6 +210,10 @@ void TQelFePolygonItem::Scale(double AXFactor, double AYFactor) {
   CalculateBoundingBox();
 }
 
+void TQelFePolygonItem::WriteToSvg(QStringList& AStrings) const {
+  svgPathLines(AStrings, QStringLiteral("<path stroke-width=\"0\""), FLocation, FPolygon->Outer().Segments());
+}
+
 QString TQelFePolygonItem::ToString() const {
   static const QString crlf = QStringLiteral("\r\n");
   QString s = TQelFePath::ToString();
@@ -221,6 +251,19 @@ std::unique_ptr<TQelFeature> TQelFeHoleItem::Clone(TQelPoint AOffset,
 bool TQelFeHoleItem::Colocated(const TQelFeature& AFeature, bool CheckShapes) const {
   return TQelFeMech::Colocated(AFeature, CheckShapes) &&
          dynamic_cast<const TQelFeHoleItem*>(&AFeature) && FLocation == AFeature.Location();
+}
+
+void TQelFeHoleItem::WriteToSvg(QStringList& AStrings) const {
+  if (!FShape) return;
+  const auto* tool = dynamic_cast<const TQelShDrillTool*>(FShape);
+  const int32_t width = tool ? tool->Width() : FShape->BoundBox.GetWidth();
+  AStrings.append(SvgElement(QStringLiteral("circle"))
+                      .attr(QStringLiteral("cx"), FLocation.AsTextX())
+                      .attr(QStringLiteral("cy"), FLocation.AsTextY())
+                      .attr(QStringLiteral("r"), svgLength(width / 2.0))
+                      .attr(QStringLiteral("stroke"), QStringLiteral("none"))
+                      .attr(QStringLiteral("stroke-width"), QStringLiteral("0"))
+                      .text());
 }
 
 QString TQelFeHoleItem::ToString() const {

@@ -8,6 +8,7 @@
 #include "qel/QelFeItems.h"
 #include "qel/QelObjectVisitor.h"
 #include "qel/QelShapes.h"
+#include "qel/QelSvg.h"
 
 #include <QPointF>
 
@@ -331,6 +332,19 @@ TQelPoint TQelFeLine::crossingWithSide(TQelPoint P1, TQelPoint P2, TQelPoint) co
   return QelNoPoint;
 }
 
+void TQelFeLine::WriteToSvg(QStringList& AStrings) const {
+  if (!FShape) return;
+  SvgElement path(QStringLiteral("path"));
+  path.attr(QStringLiteral("d"), QStringLiteral("M ") + FLocation.AsTextX() + QLatin1Char(' ') +
+                                     FLocation.AsTextY() + QStringLiteral(" L ") + FEnd.AsTextX() +
+                                     QLatin1Char(' ') + FEnd.AsTextY())
+      .attr(QStringLiteral("stroke-width"), svgLength(strokeWidth()))
+      .attr(QStringLiteral("fill"), QStringLiteral("none"));
+  const auto* brush = dynamic_cast<const TQelShPrimitive*>(FShape);
+  if (brush && brush->Style() == ShRound) path.attr(QStringLiteral("stroke-linecap"), QStringLiteral("round"));
+  AStrings.append(path.text());
+}
+
 QString TQelFeLine::ToString() const {
   return TQelFeSegment::ToString() + QStringLiteral("\r\nLine to ") + FEnd.AsText();
 }
@@ -531,6 +545,34 @@ TQelPoint TQelFeArc::crossingWithSide(TQelPoint P1, TQelPoint P2, TQelPoint Outs
   if (SegmentArcIntersection(P1, P2, FLocation, 0, crossing, Radius(), Outside, FCenter, FEnd) == 0)
     return crossing;
   return QelNoPoint;
+}
+
+void TQelFeArc::WriteToSvg(QStringList& AStrings) const {
+  if (!FShape) return;
+  const QString r = svgLength(Radius());
+  // The drawing turns Y upwards, so the sweep flag 1 runs counter-clockwise on the board.
+  const QString sweepFlag = FClockwise ? QStringLiteral("0") : QStringLiteral("1");
+  const auto arcTo = [&](bool large, TQelPoint p) {
+    return QStringLiteral(" A ") + r + QLatin1Char(' ') + r + QStringLiteral(" 0 ") +
+           (large ? QStringLiteral("1 ") : QStringLiteral("0 ")) + sweepFlag + QLatin1Char(' ') +
+           p.AsTextX() + QLatin1Char(' ') + p.AsTextY();
+  };
+  QString d = QStringLiteral("M ") + FLocation.AsTextX() + QLatin1Char(' ') + FLocation.AsTextY();
+  if (FLocation == FEnd) {
+    // An SVG arc between equal points draws nothing: a full circle goes through its far side.
+    const TQelPoint opposite{checkedNarrow<int32_t>(2 * int64_t(FCenter.X) - FLocation.X),
+                             checkedNarrow<int32_t>(2 * int64_t(FCenter.Y) - FLocation.Y)};
+    d += arcTo(false, opposite) + arcTo(false, FEnd);
+  } else {
+    // Without the large-arc flag SVG takes the shorter way round.
+    d += arcTo(std::fabs(CentralAngle()) > 180.0f, FEnd);
+  }
+  AStrings.append(SvgElement(QStringLiteral("path"))
+                      .attr(QStringLiteral("d"), d)
+                      .attr(QStringLiteral("stroke-width"), svgLength(strokeWidth()))
+                      .attr(QStringLiteral("fill"), QStringLiteral("none"))
+                      .attr(QStringLiteral("stroke-linecap"), QStringLiteral("round"))
+                      .text());
 }
 
 QString TQelFeArc::ToString() const {

@@ -442,6 +442,9 @@ std::unique_ptr<TQelFeSlotItem> TQelFeSlotItem::SplitOnTab(const TQelFeTabItem& 
         for (qsizetype k = 0; k <= j; ++k) steps.Delete(0);
       }
       part.FLocation = F;
+      // A gap end that fell back onto the step's own end leaves a step of no length, which an
+      // arc would turn into a full circle.
+      if (steps.Count() > 0 && steps.First()->EndLocation == F) steps.Delete(0);
     };
     if (closed) {
       rotateStart(i);
@@ -453,22 +456,20 @@ std::unique_ptr<TQelFeSlotItem> TQelFeSlotItem::SplitOnTab(const TQelFeTabItem& 
 
     // The part before the gap ends at the backward gap end.
     TQelListPolyStep& steps = *FSegments;
-    if (steps.Count() > 0) {
-      qsizetype k = steps.Count() - 1;
-      while (k > 1 && within(steps.GetItem(k)->EndLocation, A, h) && within(steps.GetItem(k - 1)->EndLocation, A, h))
-        --k;
-      TQelPolyStepType kind = tabKind;
-      TQelPoint center = tabCenter;
-      if (k < steps.Count() - 1) {
-        const TQelPolyStepItem& sk = *steps.GetItem(k);
-        kind = sk.PolyStepType();
-        center = sk.Center;
-        backward = sk.EndLocation;
-        backward.Move(double(Round(h - sk.EndLocation.DistanceBetween(A))), steps.GetItem(k - 1)->EndLocation);
-        while (steps.Count() > k) steps.Delete(steps.Count() - 1);
-      }
-      steps.Add(std::make_unique<TQelPolyStepItem>(backward, center, kind));
+    TQelPolyStepType kind = tabKind;
+    TQelPoint center = tabCenter;
+    qsizetype k = steps.Count() - 1;
+    while (k > 1 && within(steps.GetItem(k)->EndLocation, A, h) && within(steps.GetItem(k - 1)->EndLocation, A, h))
+      --k;
+    if (k >= 0 && k < steps.Count() - 1) {
+      const TQelPolyStepItem& sk = *steps.GetItem(k);
+      kind = sk.PolyStepType();
+      center = sk.Center;
+      backward = sk.EndLocation;
+      backward.Move(double(Round(h - sk.EndLocation.DistanceBetween(A))), steps.GetItem(k - 1)->EndLocation);
+      while (steps.Count() > k) steps.Delete(steps.Count() - 1);
     }
+    steps.Add(std::make_unique<TQelPolyStepItem>(backward, center, kind));
     break;
   }
 

@@ -352,16 +352,17 @@ void expectSameAnswers(const TQelListPolyStep& list, const std::vector<TQelPoint
   }
   // The one-argument form is the same question without touch.
   for (size_t k = 0; k < std::min<size_t>(points.size(), 5); ++k)
-    EXPECT_EQ(tester.pointInPolygon(points[k]), answer([&](bool& t) { return list.PointInPolygon(points[k], t); }, false).inside);
+    EXPECT_EQ(answer([&](bool&) { return tester.pointInPolygon(points[k]); }, false),
+              answer([&](bool&) { return list.PointInPolygon(points[k]); }, false));
 }
 
 }  // namespace
 
 TEST(ContourHitTest, AgreesWithTheListsInsideTest) {
   std::mt19937 rng(2024);
-  // Small contours put most points in the boundary band; the big ones reach the working range's
-  // edge, where the turned rays overflow and both have to raise the same error.
-  const int32_t scales[] = {6000, 60000, 20 * mm, 20 * mm, 900 * mm};
+  // Small contours put most points in the boundary band; the largest go past the working range,
+  // where lengths overflow and both have to raise the same error.
+  const int32_t scales[] = {6000, 60000, 20 * mm, 20 * mm, 1000 * mm, 2000 * mm};
   AgreementTally tally;
   for (int n = 0; n < 4000; ++n) {
     const int32_t scale = scales[size_t(n) % std::size(scales)];
@@ -374,6 +375,7 @@ TEST(ContourHitTest, AgreesWithTheListsInsideTest) {
   EXPECT_GT(tally.inside, 20000);
   EXPECT_GT(tally.touched, 2000);
   EXPECT_GT(tally.levelWithVertex, 20000);
+  EXPECT_GT(tally.errors, 0);  // the largest contours raise, and the tester has to raise alike
 }
 
 TEST(ContourHitTest, SmallAndChangedContours) {
@@ -494,13 +496,15 @@ TEST(QelPolyHit, WindingNumberAgreesWithRaysAndTheClippingLibrary) {
   EXPECT_GT(againstClipper, 4000);
 }
 
+using contour_detail::int128;
+
 // A point whose westward ray and first turned ray both run through vertices: the second turn
 // decides, and with one turn allowed the winding number does, with the same answer.
 TEST(QelPolyHit, TurnedRayThroughAVertexTurnsAgainOrFallsBackToWinding) {
   // The first turned ray is (dx, dy) from P; a vertex sits on it only at a lattice point, so
   // look for a square whose ray has a common factor large enough to put one inside.
   const auto firstTurn = [](int32_t side) {
-    const double reach = 2.0 * (2.0 * side) + 10;
+    const double reach = 1.001 * (side * 3 / 4) + 10;  // P's distance from the west side, and a bit
     const double angle = (180.0 + 0.001) * std::numbers::pi / 180.0;
     return std::pair{static_cast<int64_t>(std::nearbyint(reach * std::cos(angle))),
                      static_cast<int64_t>(std::nearbyint(reach * std::sin(angle)))};
@@ -518,6 +522,7 @@ TEST(QelPolyHit, TurnedRayThroughAVertexTurnsAgainOrFallsBackToWinding) {
   const TQelPoint onTurned(p.X + int32_t(dx / g), p.Y + int32_t(dy / g));  // on the turned ray
   const TQelPoint onWest((p.X + onTurned.X) / 2, p.Y);                      // on the westward ray
   ASSERT_GT(onTurned.X, 0);
+  ASSERT_EQ(int128(onTurned.X - p.X) * dy, int128(onTurned.Y - p.Y) * dx);  // on the ray, as meant
   ASSERT_LT(onTurned.Y, p.Y);
   // A square with a spike from its west side whose tip and shoulder are those two vertices.
   const auto list = linesThrough({{0, 0}, {side, 0}, {side, side}, {0, side}, {0, p.Y + mm}, onWest, onTurned,

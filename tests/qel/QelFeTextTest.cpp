@@ -12,13 +12,14 @@
 #include <cmath>
 #include <limits>
 
+// Boxes in failure messages as edges, found by the printer through the box's own namespace.
+static void PrintTo(const TQelBox& b, std::ostream* os) {
+  *os << "(" << b.W << ", " << b.S << ", " << b.E << ", " << b.N << ")";
+}
+
 namespace {
 
 const QString crlf = QStringLiteral("\r\n");
-
-std::ostream& operator<<(std::ostream& os, const TQelBox& b) {
-  return os << "(" << b.W << ", " << b.S << ", " << b.E << ", " << b.N << ")";
-}
 
 // ---------------------------------------------------------------------------------------------
 // Font metrics

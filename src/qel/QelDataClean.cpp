@@ -1,0 +1,414 @@
+// Feature-list clean-ups: duplicates, covered pads and segments, segment chaining, arc splitting.
+
+#include "qel/QelData.h"
+
+#include "qel/QelFeItems.h"
+#include "qel/QelFeSegment.h"
+
+#include "platform/Checked.h"
+#include "platform/Exception.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <unordered_map>
+
+namespace {
+
+void setProgress(qsizetype done, qsizetype count) {
+  if (count > 0) QelProgress().SetFraction(static_cast<float>(double(done) / double(count)));
+}
+
+// A uniform grid over bound boxes, holding indexes. Big boxes are filed in every cell they
+// cover, so the cell is chosen from the typical box size.
+class BoxGrid {
+public:
+  BoxGrid(const std::vector<TQelBox>& boxes) {
+    int64_t sum = 0;
+    int n = 0;
+    for (const TQelBox& b : boxes) {
+      if (b.W > b.E) continue;
+      sum += std::max<int64_t>(int64_t(b.E) - b.W, int64_t(b.N) - b.S);
+      ++n;
+    }
+    fCell = std::max<int64_t>(1000, n ? 2 * sum / n : 1000);
+  }
+  void insert(int index, const TQelBox& b) { forCells(b, [&](int64_t k) { fCells[k].push_back(index); }); }
+  void remove(int index, const TQelBox& b) {
+    forCells(b, [&](int64_t k) {
+      auto it = fCells.find(k);
+      if (it == fCells.end()) return;
+      auto& v = it->second;
+      v.erase(std::remove(v.begin(), v.end(), index), v.end());
+    });
+  }
+  std::vector<int> query(const TQelBox& b) const {
+    std::vector<int> out;
+    forCells(b, [&](int64_t k) {
+      auto it = fCells.find(k);
+      if (it != fCells.end()) out.insert(out.end(), it->second.begin(), it->second.end());
+    });
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+  }
+
+private:
+  template <class F>
+  void forCells(const TQelBox& b, F f) const {
+    if (b.W > b.E || b.S > b.N) return;
+    // One cell beyond each edge: boxes that only touch still meet.
+    const int64_t x0 = floorDiv(int64_t(b.W) - 1), x1 = floorDiv(int64_t(b.E) + 1);
+    const int64_t y0 = floorDiv(int64_t(b.S) - 1), y1 = floorDiv(int64_t(b.N) + 1);
+    for (int64_t x = x0; x <= x1; ++x)
+      for (int64_t y = y0; y <= y1; ++y) f((x << 32) ^ (y & 0xffffffff));
+  }
+  int64_t floorDiv(int64_t v) const { return v >= 0 ? v / fCell : -((-v + fCell - 1) / fCell); }
+
+  int64_t fCell;
+  std::unordered_map<int64_t, std::vector<int>> fCells;
+};
+
+bool boxesMeet(const TQelBox& a, const TQelBox& b) {
+  return !(a.E < b.W || b.E < a.W || a.N < b.S || b.N < a.S);
+}
+
+// Applies a non-separate check result of the later segment P against the earlier segment I.
+// Returns true when P survives in I's place (scrCovers).
+bool applySegmentResult(TQelFeSegmentCheckResult r, TQelFeSegment& I, const TQelFeSegment& P) {
+  switch (r) {
+    case scrCovers:
+      return true;
+    case scrCoveredBy:
+      break;
+    case scrOverlapStSt: {
+      const TQelPoint e = I.EndLocation();
+      I.SetLocation(e);
+      I.SetEndLocation(P.EndLocation());
+      break;
+    }
+    case scrOverlapStEn:
+      I.SetLocation(P.Location());
+      break;
+    case scrOverlapEnSt:
+      I.SetEndLocation(P.EndLocation());
+      break;
+    case scrOverlapEnEn:
+      I.SetEndLocation(P.Location());
+      break;
+    case scrSeparate:
+      break;
+  }
+  return false;
+}
+
+}  // namespace
+
+int TQelListFeature::RemoveDuplicates(bool CheckShapes) {
+  SortByEBoundBox();
+  int deleted = 0;
+  for (qsizetype A = Count() - 1; A >= 1; --A) {
+    const TQelFeature& a = *GetItem(A);
+    for (qsizetype I = A - 1; I >= 0 && GetItem(I)->BoundBox.E == a.BoundBox.E; --I) {
+      if (a.Colocated(*GetItem(I), CheckShapes)) {
+        Delete(I);
+        ++deleted;
+        break;
+      }
+    }
+    if (!IsEmpty()) setProgress(Count() - A + 1, Count());
+  }
+  return deleted;
+}
+
+int TQelListFeature::removeCoveredSegmentsPlain(bool CheckShapes) {
+  int deleted = 0;
+  for (qsizetype P = Count() - 1; P >= 1; --P) {
+    TQelFeature* p = GetItem(P);
+    if (auto* ps = dynamic_cast<TQelFeSegment*>(p)) {
+      for (qsizetype I = 0; I < P; ++I) {
+        auto* is = dynamic_cast<TQelFeSegment*>(GetItem(I));
+        if (!is) continue;
+        const TQelFeSegmentCheckResult r = ps->Check(*is, CheckShapes);
+        if (r == scrSeparate) continue;
+        if (applySegmentResult(r, *is, *ps))
+          Replace(ExtractAt(P), I);
+        else
+          Delete(P);
+        ++deleted;
+        break;
+      }
+    } else {
+      for (qsizetype I = 0; I < P; ++I)
+        if (p->Colocated(*GetItem(I), CheckShapes)) {
+          Delete(P);
+          ++deleted;
+          break;
+        }
+    }
+  }
+  return deleted;
+}
+
+// The same decisions as the plain pass: only features whose boxes meet can cover, overlap or
+// sit on one another, so each later feature is checked against the earlier ones a grid finds,
+// lowest index first. Removed entries leave holes that are closed at the end.
+int TQelListFeature::RemoveCoveredSegments(bool CheckShapes) {
+  const qsizetype n = Count();
+  if (n < 2) return 0;
+  std::vector<std::unique_ptr<TQelFeature>> v;
+  v.reserve(static_cast<size_t>(n));
+  while (!IsEmpty()) {
+    std::unique_ptr<TQelObject> o = ExtractAt(Count() - 1);
+    v.emplace_back(static_cast<TQelFeature*>(o.release()));
+  }
+  std::reverse(v.begin(), v.end());
+  std::vector<TQelBox> boxes(v.size());
+  for (size_t i = 0; i < v.size(); ++i) boxes[i] = v[i]->BoundBox;
+  BoxGrid grid(boxes);
+  for (size_t i = 0; i < v.size(); ++i) grid.insert(int(i), boxes[i]);
+
+  int deleted = 0;
+  for (qsizetype P = n - 1; P >= 1; --P) {
+    TQelFeature* p = v[size_t(P)].get();
+    auto* ps = dynamic_cast<TQelFeSegment*>(p);
+    for (int I : grid.query(boxes[size_t(P)])) {
+      if (I >= P) break;
+      TQelFeature* other = v[size_t(I)].get();
+      if (!other || !boxesMeet(other->BoundBox, p->BoundBox)) continue;
+      if (ps) {
+        auto* is = dynamic_cast<TQelFeSegment*>(other);
+        if (!is) continue;
+        const TQelFeSegmentCheckResult r = ps->Check(*is, CheckShapes);
+        if (r == scrSeparate) continue;
+        grid.remove(int(P), boxes[size_t(P)]);
+        grid.remove(I, boxes[size_t(I)]);
+        if (applySegmentResult(r, *is, *ps)) {
+          v[size_t(I)] = std::move(v[size_t(P)]);
+          boxes[size_t(I)] = boxes[size_t(P)];
+        } else {
+          v[size_t(P)].reset();
+          boxes[size_t(I)] = is->BoundBox;
+        }
+        grid.insert(I, boxes[size_t(I)]);
+        v[size_t(P)].reset();
+        ++deleted;
+        break;
+      }
+      if (p->Colocated(*other, CheckShapes)) {
+        grid.remove(int(P), boxes[size_t(P)]);
+        v[size_t(P)].reset();
+        ++deleted;
+        break;
+      }
+    }
+  }
+  for (auto& f : v)
+    if (f) Add(std::move(f));
+  return deleted;
+}
+
+int TQelListFeature::RemoveCoveredPadItems() {
+  SortByEBoundBox();
+  int deleted = 0;
+  for (qsizetype A = Count() - 1; A >= 1; --A) {
+    const TQelFeature& a = *GetItem(A);
+    if (!dynamic_cast<const TQelFePadItem*>(&a)) continue;
+    auto* prim = dynamic_cast<const TQelShPrimitive*>(a.Shape());
+    const bool axisParallel = prim && prim->ParallelToAxis(0);
+    for (qsizetype I = A - 1; I >= 0; --I) {
+      const TQelFeature& f = *GetItem(I);
+      if (f.BoundBox.E < a.BoundBox.W) break;
+      if (axisParallel && dynamic_cast<const TQelFePadItem*>(&f) && f.BoundBox.W < a.BoundBox.E &&
+          a.BoundBox.Check(f.BoundBox) == crSurrounds) {
+        Delete(I);
+        ++deleted;
+        break;
+      }
+    }
+    setProgress(Count() - A + 1, Count());
+  }
+  return deleted;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Chaining loose segments
+
+namespace {
+
+using KeyMap = std::multimap<int32_t, TQelFeSegment*>;
+
+void eraseFrom(KeyMap& m, int32_t key, TQelFeSegment* s) {
+  auto range = m.equal_range(key);
+  for (auto it = range.first; it != range.second; ++it)
+    if (it->second == s) {
+      m.erase(it);
+      return;
+    }
+}
+
+// Some segment of the map has its keyed point (start or end) within Gap of P.
+bool anyNear(const KeyMap& m, TQelPoint P, int32_t Gap, bool ends) {
+  for (auto it = m.lower_bound(int32_t(std::max<int64_t>(int64_t(P.X) - Gap, INT32_MIN)));
+       it != m.end() && int64_t(it->first) <= int64_t(P.X) + Gap; ++it) {
+    const TQelPoint q = ends ? it->second->EndLocation() : it->second->Location();
+    if (q.Colocated(P, Gap, Gap)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int TQelListFeature::PolygonSort(int32_t Gap, bool UseTags, TQelListShape*, bool ISContour) {
+  // 1. Working lists; non-segments wait in a holding list.
+  std::vector<std::unique_ptr<TQelFeature>> held;
+  std::vector<std::unique_ptr<TQelFeSegment>> segs;
+  for (qsizetype i = Count() - 1; i >= 0; --i) GetItem(i)->SetTag(0);
+  while (!IsEmpty()) {
+    std::unique_ptr<TQelObject> o = ExtractAt(0);
+    if (auto* s = dynamic_cast<TQelFeSegment*>(o.get())) {
+      o.release();
+      segs.emplace_back(s);
+    } else {
+      held.emplace_back(static_cast<TQelFeature*>(o.release()));
+    }
+  }
+  KeyMap byStart;
+  KeyMap byEnd;
+  std::unordered_map<const TQelFeSegment*, qsizetype> pos;
+  for (size_t i = 0; i < segs.size(); ++i) {
+    byStart.emplace(segs[i]->Location().X, segs[i].get());
+    byEnd.emplace(segs[i]->EndLocation().X, segs[i].get());
+    pos[segs[i].get()] = qsizetype(i);
+  }
+  auto exchange = [&](qsizetype a, qsizetype b) {
+    std::swap(segs[size_t(a)], segs[size_t(b)]);
+    pos[segs[size_t(a)].get()] = a;
+    pos[segs[size_t(b)].get()] = b;
+  };
+  auto reverse = [&](TQelFeSegment* s) {
+    eraseFrom(byStart, s->Location().X, s);
+    eraseFrom(byEnd, s->EndLocation().X, s);
+    s->ChangeDirection();
+    byStart.emplace(s->Location().X, s);
+    byEnd.emplace(s->EndLocation().X, s);
+  };
+  const auto shapeTag = [](const TQelFeSegment* s) { return s->Shape() ? s->Shape()->Tag() : 0; };
+
+  const qsizetype count = qsizetype(segs.size());
+  qsizetype chainLength = 0;
+  int closed = 0;
+  bool contourFlag = false;
+  for (qsizetype I = 0; I <= count - 2; ++I) {
+    if (chainLength == 0) {
+      for (qsizetype J = I; J < count; ++J) {
+        TQelFeSegment* s = segs[size_t(J)].get();
+        const bool inStart = [&] {
+          auto r = byStart.equal_range(s->Location().X);
+          for (auto it = r.first; it != r.second; ++it)
+            if (it->second == s) return true;
+          return false;
+        }();
+        if (inStart) eraseFrom(byStart, s->Location().X, s);
+        const bool inEnd = [&] {
+          auto r = byEnd.equal_range(s->EndLocation().X);
+          for (auto it = r.first; it != r.second; ++it)
+            if (it->second == s) return true;
+          return false;
+        }();
+        if (inEnd) eraseFrom(byEnd, s->EndLocation().X, s);
+        const bool startFree =
+            !anyNear(byStart, s->Location(), Gap, false) && !anyNear(byEnd, s->Location(), Gap, true);
+        const bool endFree = !startFree && !anyNear(byStart, s->EndLocation(), Gap, false) &&
+                             !anyNear(byEnd, s->EndLocation(), Gap, true);
+        if (inStart) byStart.emplace(s->Location().X, s);
+        if (inEnd) byEnd.emplace(s->EndLocation().X, s);
+        if (startFree || endFree) {
+          exchange(I, J);
+          if (!startFree) reverse(segs[size_t(I)].get());
+          break;
+        }
+      }
+    }
+    TQelFeSegment* current = segs[size_t(I)].get();
+    int64_t bestDist = std::numeric_limits<int64_t>::max();
+    TQelFeSegment* best = nullptr;
+    bool reversed = false;
+    const TQelPoint end = current->EndLocation();
+    for (int pass = 0; pass < 2; ++pass) {
+      KeyMap& m = pass == 0 ? byStart : byEnd;
+      eraseFrom(m, pass == 0 ? current->Location().X : current->EndLocation().X, current);
+      if (bestDist == 0) continue;
+      for (auto it = m.lower_bound(int32_t(std::max<int64_t>(int64_t(end.X) - Gap, INT32_MIN)));
+           it != m.end() && int64_t(it->first) <= int64_t(end.X) + Gap; ++it) {
+        TQelFeSegment* cand = it->second;
+        if (UseTags && shapeTag(cand) != shapeTag(current)) continue;
+        const TQelPoint q = pass == 0 ? cand->Location() : cand->EndLocation();
+        if (!q.Colocated(end, Gap, Gap)) continue;
+        const int64_t d = Gap == 0 ? 0 : q.SqrDistanceBetween(end);
+        if (d < bestDist) {
+          bestDist = d;
+          best = cand;
+          reversed = pass == 1;
+          if (d == 0) break;
+        }
+      }
+    }
+    if (best) {
+      ++chainLength;
+      if (reversed) reverse(best);
+    }
+    if (!best || I == count - 2) {
+      const qsizetype L = (I == count - 2 && best) ? 1 : 0;
+      if (best && L == 1) exchange(pos[best], I + 1);
+      TQelFeSegment* first = segs[size_t(I - chainLength + L)].get();
+      first->SetTag(int32_t(chainLength));
+      const TQelFeSegment* last = segs[size_t(I + L)].get();
+      if (chainLength > 2 && first->Location().Colocated(last->EndLocation(), Gap, Gap)) {
+        ++closed;
+        if (ISContour && shapeTag(current) < 40) contourFlag = true;
+      }
+      chainLength = 0;
+    } else {
+      exchange(pos[best], I + 1);
+    }
+    setProgress(I + 2, count);
+  }
+  (void)contourFlag;  // telling outer from inner contours comes with the rout tools
+  for (auto& s : segs) Add(std::move(s));
+  for (auto& f : held) Add(std::move(f));
+  return closed;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+int TQelListFeature::SplitMultiQuadrantArcs() {
+  int added = 0;
+  for (qsizetype i = 0; i < Count(); ++i) {
+    auto* A = dynamic_cast<TQelFeArc*>(GetItem(i));
+    if (!A) continue;
+    const TQuadrant q1 = A->QuadrantCenterToLocation();
+    const bool fullCircle = A->Location() == A->EndLocation() && A->EndLocation() != A->Center();
+    const TQuadrant q2 = fullCircle ? TQuadrant{0} : A->QuadrantCenterToEnd();
+    bool share = false;
+    for (int q = 0; q < 5; ++q) share = share || (q1.Contains(q) && q2.Contains(q));
+    if (share && std::fabs(A->CentralAngle()) <= 90) continue;
+    TQelPoint P = A->Center();
+    P.Move(A->Radius(), double(A->QuadrantLimit(q1)));
+    const TQelPoint E = A->EndLocation();
+    A->SetEndLocation(P);
+    std::unique_ptr<TQelFeature> rest;
+    if (P.Colocated(E, 20000, 20000)) {
+      rest = std::make_unique<TQelFeLine>(P, E, A->Shape());
+    } else {
+      rest = A->Clone(TQelPoint(0, 0), 0, false);
+      auto* r = static_cast<TQelFeArc*>(rest.get());
+      r->SetLocation(P);
+      r->SetEndLocation(E);
+    }
+    Insert(i + 1, std::move(rest));
+    ++added;
+  }
+  return added;
+}
