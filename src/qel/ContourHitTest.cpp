@@ -26,7 +26,7 @@ ContourHitTest::ContourHitTest(const TQelListPolyStep& contour) {
     minX = std::min(minX, s.end.X), maxX = std::max(maxX, s.end.X);
     minY = std::min(minY, s.end.Y), maxY = std::max(maxY, s.end.Y);
     cuts.push_back(bandLow(s.start, s.end));
-    cuts.push_back(bandHigh(s.start, s.end));
+    cuts.push_back(bandHigh(s.start, s.end) + 1);
   }
   fBox = {minX, minY, maxX, maxY};
   std::sort(cuts.begin(), cuts.end());
@@ -35,20 +35,18 @@ ContourHitTest::ContourHitTest(const TQelListPolyStep& contour) {
   // Between two neighbouring cuts every height meets the same steps. Every stride-th cut is kept
   // (the first and the last always), the stride doubling until the index fits its budget.
   const size_t budget = std::min<size_t>(kFiledPerStep * fSteps.size() + 1024, UINT32_MAX);
-  const auto bandOf = [this](int64_t y) {
-    return size_t(std::upper_bound(fBandFloor.begin(), fBandFloor.end(), y) - fBandFloor.begin()) - 1;
-  };
   for (size_t stride = 1;; stride *= 2) {
     fBandFloor.clear();
     for (size_t i = 0; i + 1 < cuts.size(); i += stride) fBandFloor.push_back(cuts[i]);
     fBandFloor.push_back(cuts.back());
     size_t filed = 0;
-    for (const HitStep& s : fSteps) filed += bandOf(bandHigh(s.start, s.end)) - bandOf(bandLow(s.start, s.end)) + 1;
+    for (const HitStep& s : fSteps)
+      filed += bandOf(bandHigh(s.start, s.end)) - bandOf(bandLow(s.start, s.end)) + 1;
     if (filed <= budget || fBandFloor.size() <= 2) break;
   }
 
   const size_t bands = fBandFloor.size() - 1;
-  std::vector<uint32_t> perBand(bands + 1, 0);
+  std::vector<uint32_t> perBand(bands, 0);
   for (const HitStep& s : fSteps) {
     const size_t last = bandOf(bandHigh(s.start, s.end));
     for (size_t k = bandOf(bandLow(s.start, s.end)); k <= last; ++k) ++perBand[k];
@@ -59,8 +57,13 @@ ContourHitTest::ContourHitTest(const TQelListPolyStep& contour) {
   std::vector<uint32_t> next(fBandFirst.begin(), fBandFirst.end() - 1);
   for (uint32_t i = 0; i < fSteps.size(); ++i) {
     const size_t last = bandOf(bandHigh(fSteps[i].start, fSteps[i].end));
-    for (size_t k = bandOf(bandLow(fSteps[i].start, fSteps[i].end)); k <= last; ++k) fFiled[next[k]++] = i;
+    for (size_t k = bandOf(bandLow(fSteps[i].start, fSteps[i].end)); k <= last; ++k)
+      fFiled[next[k]++] = i;
   }
+}
+
+size_t ContourHitTest::bandOf(int64_t y) const {
+  return size_t(std::upper_bound(fBandFloor.begin(), fBandFloor.end(), y) - fBandFloor.begin()) - 1;
 }
 
 ContourHitTest::~ContourHitTest() = default;
@@ -82,11 +85,12 @@ bool ContourHitTest::pointInPolygon(TQelPoint P, bool& Touch) const {
   // The band's steps are those the list's sweep would look at, and more; visit passes over the
   // extra ones as the sweep does, and in list order, so even a step that raises does so first.
   if (P.Y >= fBandFloor.front() && P.Y < fBandFloor.back()) {
-    const size_t k = size_t(std::upper_bound(fBandFloor.begin(), fBandFloor.end(), int64_t(P.Y)) - fBandFloor.begin()) - 1;
+    const size_t k = bandOf(P.Y);
     for (uint32_t j = fBandFirst[k]; j < fBandFirst[k + 1]; ++j) {
       const HitStep& s = fSteps[fFiled[j]];
       pass.visit(s.start, s);
     }
   }
-  return decideInside(pass, fBox, Touch, [this]() -> const std::vector<HitStep>& { return fSteps; });
+  return decideInside(pass, fBox, Touch,
+                      [this]() -> const std::vector<HitStep>& { return fSteps; });
 }

@@ -31,6 +31,8 @@ public:
   size_t indexSize() const noexcept { return fFiled.size(); }
 
 private:
+  size_t bandOf(int64_t y) const;  // y within fBandFloor.front() .. fBandFloor.back() - 1
+
   std::vector<contour_detail::HitStep> fSteps;
   TQelBox fBox;  // of the step ends
   // Band k covers the heights fBandFloor[k] .. fBandFloor[k + 1] - 1 and holds the steps

@@ -3,7 +3,6 @@
 #include "qel/QelBasePolygon.h"
 
 #include "qel/QelBasePolyHitDetail.h"
-#include "qel/QelBasePolyStepDetail.h"
 
 #include "platform/Checked.h"
 #include "platform/Exception.h"

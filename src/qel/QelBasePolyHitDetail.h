@@ -25,7 +25,9 @@ struct P64 {
   int64_t Y;
 };
 
-inline P64 p64(TQelPoint p) { return {p.X, p.Y}; }
+inline P64 p64(TQelPoint p) {
+  return {p.X, p.Y};
+}
 
 inline int128 cross(P64 o, P64 a, P64 b) {
   return int128(a.X - o.X) * (b.Y - o.Y) - int128(a.Y - o.Y) * (b.X - o.X);
@@ -45,7 +47,8 @@ inline bool segmentsCross(P64 p1, P64 p2, P64 p3, P64 p4) {
 }
 
 inline bool nearBox(TQelPoint p, TQelPoint a, TQelPoint b, int64_t margin) {
-  return p.X >= int64_t(std::min(a.X, b.X)) - margin && p.X <= int64_t(std::max(a.X, b.X)) + margin &&
+  return p.X >= int64_t(std::min(a.X, b.X)) - margin &&
+         p.X <= int64_t(std::max(a.X, b.X)) + margin &&
          p.Y >= int64_t(std::min(a.Y, b.Y)) - margin && p.Y <= int64_t(std::max(a.Y, b.Y)) + margin;
 }
 
@@ -88,8 +91,12 @@ bool onStep(TQelPoint P, TQelPoint start, const Step& s, int32_t HitMargin) {
 // The lower and upper Y a step has to reach for the first pass to look at it at all: any step
 // that can touch, be within the boundary band of, or cross the westward ray of a point whose Y
 // lies outside these does nothing in that pass.
-inline int64_t bandLow(TQelPoint a, TQelPoint b) { return int64_t(std::min(a.Y, b.Y)) - 3 * kBand; }
-inline int64_t bandHigh(TQelPoint a, TQelPoint b) { return int64_t(std::max(a.Y, b.Y)) + 3 * kBand; }
+inline int64_t bandLow(TQelPoint a, TQelPoint b) {
+  return int64_t(std::min(a.Y, b.Y)) - 3 * kBand;
+}
+inline int64_t bandHigh(TQelPoint a, TQelPoint b) {
+  return int64_t(std::max(a.Y, b.Y)) + 3 * kBand;
+}
 
 // The first pass of the inside test: the ray runs west from P. Steps are fed in list order; a
 // step whose band (bandLow .. bandHigh) misses P.Y may be left out, it changes nothing.
@@ -116,10 +123,13 @@ struct WestRayPass {
       if (s.isArc()) {
         uint8_t found = 0;
         TQelPoint p1, p2;
-        if (SegmentCircleIntersections(R, P, prev, 0, found, p1, p2, s.radius(), s.centerPoint(), e) == 0)
+        if (SegmentCircleIntersections(R, P, prev, 0, found, p1, p2, s.radius(), s.centerPoint(),
+                                       e) == 0)
           crossings += found;
-      } else if (prev.Y != e.Y && std::max(prev.X, e.X) <= P.X && P.X > R.X && std::min(prev.X, e.X) >= R.X) {
-        ++crossings;  // wholly west of P and astride its Y: what segmentsCross says, without its products
+      } else if (prev.Y != e.Y && std::max(prev.X, e.X) <= P.X && P.X > R.X &&
+                 std::min(prev.X, e.X) >= R.X) {
+        ++crossings;  // wholly west of P and astride its Y: what segmentsCross says, without its
+                      // products
       } else if (segmentsCross(p64(R), p64(P), p64(prev), p64(e))) {
         ++crossings;
       }
@@ -129,7 +139,10 @@ struct WestRayPass {
 
 // What decides once a vertex lay on the westward ray: up to maxPasses rays turned about P, then
 // the winding number. box is the bounding box of the step ends.
-bool insideAfterAbandonedRay(const std::vector<HitStep>& steps, TQelPoint P, const TQelBox& box, int maxPasses);
+bool insideAfterAbandonedRay(const std::vector<HitStep>& steps,
+                             TQelPoint P,
+                             const TQelBox& box,
+                             int maxPasses);
 
 // The winding number about P is odd, in exact integer arithmetic.
 bool windingInside(const std::vector<HitStep>& steps, TQelPoint P);
@@ -148,6 +161,5 @@ bool decideInside(const WestRayPass& pass, const TQelBox& box, bool& Touch, Step
   if (!pass.abandoned) return pass.crossings % 2 != 0;
   return insideAfterAbandonedRay(steps(), P, box, kMaxRayPasses);
 }
-
 
 }  // namespace contour_detail

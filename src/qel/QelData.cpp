@@ -2,6 +2,7 @@
 
 #include "qel/QelData.h"
 
+#include "qel/QelFeComponent.h"
 #include "qel/QelFeItems.h"
 #include "qel/QelFeSegment.h"
 #include "qel/QelObjectVisitor.h"
@@ -325,9 +326,54 @@ void TQelStepItem::SortLayersForDrawing(bool ImportMode) {
   // The largest key, 15 x 2^24 + 5291, fits the 32-bit Tag.
   for (qsizetype i = 0; i < FLayers.Count(); ++i) {
     TQelLayerItem* l = FLayers.GetItem(i);
-    l->SetTag(static_cast<int32_t>(group(l->LayerID()) * 16777216 + l->LayerID()));
+    const int32_t id = l->LayerID();
+    l->SetTag(static_cast<int32_t>(group(id) * 16777216 + id));
+    if (!l->FLayerID.IsComponent()) continue;
+    const bool bottom = id == 4241 || (id >= 4274 && id <= 4301);
+    for (qsizetype s = 0; s < l->FSets.Count(); ++s) {
+      const TQelListFeature& fl = l->FSets.GetItem(s)->FFeatures;
+      for (qsizetype f = 0; f < fl.Count(); ++f)
+        if (auto* c = dynamic_cast<TQelFeComponent*>(fl.GetItem(f))) c->SetBot(bottom);
+    }
   }
   FLayers.Sort([](const TQelObject* a, const TQelObject* b) { return a->Tag() < b->Tag(); });
+}
+
+void TQelStepItem::DeleteOutsideBoundBox() {
+  if (FParent && FParent->Tag() == -1) return;
+  TQelBox limit = FBoundBox;
+  limit.Expand(250000);
+  auto inside = [&limit](const TQelBox& b) {
+    const TQelBoxCheckResult c = b.Check(limit);
+    return c == crSurroundedBy || c == crIdentical;
+  };
+  for (qsizetype l = FLayers.Count() - 1; l >= 0; --l) {
+    TQelLayerItem& layer = *FLayers.GetItem(l);
+    if (inside(layer.BoundBox()) || layer.LayerID() == 4096) continue;
+    for (qsizetype s = layer.FSets.Count() - 1; s >= 0; --s) {
+      TQelSetItem& set = *layer.FSets.GetItem(s);
+      if (inside(set.BoundBox())) continue;
+      TQelListFeature& fl = set.FFeatures;
+      for (qsizetype i = fl.Count() - 1; i >= 0; --i) {
+        TQelFeature& f = *fl.GetItem(i);
+        const TQelBoxCheckResult c = f.BoundBox.Check(limit);
+        if (c == crSurroundedBy || c == crIdentical) continue;
+        if (c == crSeparate) {
+          fl.Delete(i);
+          continue;
+        }
+        auto* seg = dynamic_cast<TQelFeSegment*>(&f);
+        if (!seg) continue;
+        const int32_t half = seg->Shape() ? seg->Shape()->BoundBox.GetWidth() / 2 : 0;
+        TQelBox cut = limit;
+        if (seg->Location().X != seg->EndLocation().X) cut.W += half, cut.E -= half;
+        if (seg->Location().Y != seg->EndLocation().Y) cut.S += half, cut.N -= half;
+        seg->CutOnBoundBox(cut);
+      }
+      if (fl.IsEmpty()) layer.FSets.Delete(s);
+    }
+    if (layer.FSets.IsEmpty()) FLayers.Delete(l);
+  }
 }
 
 int TQelStepItem::AddLayerItem(std::unique_ptr<TQelLayerItem> ALayerItem, const QString& AName) {

@@ -144,6 +144,8 @@ public:
   int RemoveCoveredSegments(bool CheckShapes);
   int RemoveCoveredPadItems();
   int PolygonSort(int32_t Gap, bool UseTags, TQelListShape* AShapeList, bool ISContour);
+  void GuessContourTags(TQelListShape* AShapeList);
+  void ReorderPolygonsWithCutouts();
   int SplitMultiQuadrantArcs();
 
   // The plain quadratic pass the pruned one must agree with; kept for tests.
@@ -358,8 +360,17 @@ public:
     return FSets.MoveToSetBySelection(ASelectionBox, ASetIndex, AColor, KeepSource);
   }
 
+  // The shape of frame and coupon objects: an equal one from the table, else a new one named
+  // "FRAMEOBJECT". Classes other than basic, rectangle, drill tool and font are a programming error.
+  TQelShape* GetFrameShape(TQelClassID ClassType,
+                           int32_t ADiameter,
+                           TQelShapeEnum AStyle,
+                           int32_t AHeight,
+                           bool Plated);
+
 private:
   void copyShapeTableTo(TQelLayerItem& ADestLayer) const;
+  void flipRoutLabels(bool AXMirror);
 };
 
 class TQelListLayer : public TQelList {
@@ -409,6 +420,12 @@ public:
   bool IsSeperateFrom(const TQelBox& ABoundBox, bool IgnoreIfEqualCoordinate) const;
   TQelFeature* GetFeatureByTempStr(const QString& AAttr, bool CprOnly) const;
   TQelLayerItem* GetLayerByFeature(const TQelFeature* AFeature) const;
+  struct ViewerEntry {
+    QString Text;
+    TQelLayerItem* Layer;  // owned by this list
+  };
+  // The layer chooser's entries in catalogue order; null for an empty list.
+  std::unique_ptr<std::vector<ViewerEntry>> GetViewerLayerList(bool WasEmpty);
   uint8_t SetDefaultViewerVisibility(const QString& AProdNr);
   void SetLayerVisibility(const std::vector<int32_t>& ALayerIDList);
   void SetsideVisible(bool ViewTop, bool Stencil, bool Comps);
@@ -496,6 +513,7 @@ public:
   int32_t minimumNPHoleClearancePlain();
   virtual int QtyHolesTools(int32_t ALayerID, bool Holes) const;
   virtual void ClearHighlight();
+  virtual void HighlightMinRing();
   virtual void Flip(bool MirrorOnly, bool XFlip);
   virtual void MarkNPHolesUnplated();
   virtual void MoveToLayerBySelection(const TQelBox& ASelectionBox,
@@ -528,6 +546,7 @@ public:
   void ClearAllLayers();
   void ReplaceTmp(const QString& OldTmp, const QString& NewTmp);
   void SortLayersForDrawing(bool ImportMode);
+  void DeleteOutsideBoundBox();
   QString GetFlipName() const;
   QString GetUnFlippedName() const;
 

@@ -3,6 +3,7 @@
 #include "qel/QelData.h"
 
 #include "qel/QelFeItems.h"
+#include "qel/QelFeSlot.h"
 
 #include "platform/Checked.h"
 #include "platform/Exception.h"
@@ -170,7 +171,8 @@ int32_t TQelStepItem::MinimumHoleDiameter(TQelDrillLayerIDs DrillLayerIDs) const
 namespace {
 
 struct ClearanceResult {
-  double minimum = -1;  // < 0: none
+  bool found = false;
+  double minimum = 0;  // clearances of overlapping features are negative
   TQelFeature* hole = nullptr;
   TQelFeature* copper = nullptr;
 };
@@ -181,7 +183,8 @@ void considerPair(ClearanceResult& r, TQelFeature& hole, TQelFeature& f) {
   double d = 0;
   f.ShortestDistanceTo(hole.Location(), d);
   d -= hole.Shape()->BoundBox.GetWidth() / 2.0;
-  if (r.minimum < 0 || d < r.minimum) {
+  if (!r.found || d < r.minimum) {
+    r.found = true;
     r.minimum = d;
     r.hole = &hole;
     r.copper = &f;
@@ -203,7 +206,7 @@ std::vector<TQelFeature*> unplatedHoles(const TQelListLayer& layers) {
 }
 
 int32_t finishClearance(const ClearanceResult& r, const QString& marker) {
-  if (r.minimum < 0) return 0;
+  if (!r.found) return 0;
   r.hole->SetTempStr(marker + r.hole->TempStr());
   r.copper->SetTempStr(marker + r.copper->TempStr());
   return checkedNarrow<int32_t>(Round(r.minimum));
@@ -224,16 +227,16 @@ int32_t TQelStepItem::MinimumNPHoleClearance() {
       TQelFeature& hole = *holes[h];
       const double half = hole.Shape()->BoundBox.GetWidth() / 2.0;
       int64_t radius = pass == 0 ? InitialSearchMargin + int64_t(std::ceil(half)) : int64_t(1) << 40;
-      if (r.minimum >= 0) radius = std::min<int64_t>(radius, int64_t(std::ceil(r.minimum + half)) + 1);
+      if (r.found) radius = std::min<int64_t>(radius, std::max<int64_t>(0, int64_t(std::ceil(r.minimum + half)) + 1));
       for (int i : grid.near(hole.Location(), radius)) {
         TQelFeature& f = *copper[size_t(i)];
-        if (r.minimum >= 0 && boxDistance(f.BoundBox, hole.Location()) - half > r.minimum) continue;
+        if (r.found && boxDistance(f.BoundBox, hole.Location()) - half > r.minimum) continue;
         considerPair(r, hole, f);
       }
       QelProgress().SetFraction(float(double(h + 1) / double(holes.size())));
     }
     // Pairs beyond the first reach were not looked at: exact only when the minimum lies within it.
-    if (pass == 1 || (r.minimum >= 0 && r.minimum <= double(InitialSearchMargin))) break;
+    if (pass == 1 || (r.found && r.minimum <= double(InitialSearchMargin))) break;
     r = ClearanceResult();
   }
   return finishClearance(r, QStringLiteral("MinimumNPHoleClearance"));
@@ -251,18 +254,20 @@ int32_t TQelStepItem::MinimumNPSlotClearance() {
   TQelLayerItem* rout = FLayers.GetFirstItemWithLayerID(256);
   if (!rout || rout->HasNoFeatures() || rout->FSets.IsEmpty()) return 0;
   const TQelListFeature& last = rout->LastSet()->FFeatures;
-  std::vector<TQelFeature*> slotFeatures;
+  std::vector<TQelFeSlotItem*> slotFeatures;
   for (qsizetype i = 0; i < last.Count(); ++i) {
-    auto* m = dynamic_cast<TQelFeMech*>(last.GetItem(i));
-    if (m && m->ClassID() == CTQelFeSlotItem && !m->Plating()) slotFeatures.push_back(m);
+    auto* m = dynamic_cast<TQelFeSlotItem*>(last.GetItem(i));
+    if (m && !m->Plating()) slotFeatures.push_back(m);
   }
   ClearanceResult r;
   for (TQelFeature* f : copperFeatures(FLayers))
-    for (TQelFeature* slot : slotFeatures) {
+    for (TQelFeSlotItem* slot : slotFeatures) {
+      if (slot->CoversFeature(*f)) continue;
       double d = QelNoDistance;
       f->ShortestDistanceTo(*slot, d);
       if (d >= QelNoDistance) continue;
-      if (r.minimum < 0 || d < r.minimum) {
+      if (!r.found || d < r.minimum) {
+        r.found = true;
         r.minimum = d;
         r.hole = slot;
         r.copper = f;
@@ -295,4 +300,64 @@ int32_t TQelStepItem::MinimumNPClearance() {
     return s;
   }
   return h;
+}
+
+void TQelStepItem::HighlightMinRing() {
+  if (FMinRing == TQelPoint(QelMaxInt, QelMaxInt) || FMinRing.X == 0 || FMinRing.Y == 0)
+    MinimumAnnularRing();
+  int copperLayers = 0;
+  int64_t drillFeatures = 0;
+  for (qsizetype i = 0; i < FLayers.Count(); ++i) {
+    const TQelLayerItem& l = *FLayers.GetItem(i);
+    if (l.FLayerID.IsCopper()) ++copperLayers;
+    if (l.FLayerID.IsDrill()) drillFeatures += l.FeatureCount();
+  }
+  QelProgress().Init(static_cast<uint8_t>(std::min(copperLayers, 255)));
+  int64_t counted = 0;
+  for (qsizetype c = 0; c < FLayers.Count(); ++c) {
+    const TQelLayerItem& copper = *FLayers.GetItem(c);
+    if (!copper.FLayerID.IsCopper()) continue;
+    const int32_t ring = copper.FLayerID.IsCopperInner() ? FMinRing.Y : FMinRing.X;
+    if (ring != QelMaxInt) {
+      // The copper layer's pads with a primitive shape, by X, to find those beside a hole.
+      std::vector<TQelFeature*> pads;
+      for (qsizetype s = 0; s < copper.FSets.Count(); ++s) {
+        const TQelListFeature& fl = copper.FSets.GetItem(s)->FFeatures;
+        for (qsizetype i = 0; i < fl.Count(); ++i)
+          if (dynamic_cast<TQelFePadItem*>(fl.GetItem(i)) &&
+              dynamic_cast<const TQelShPrimitive*>(fl.GetItem(i)->Shape()))
+            pads.push_back(fl.GetItem(i));
+      }
+      std::sort(pads.begin(), pads.end(), [](const TQelFeature* a, const TQelFeature* b) {
+        return a->Location().X < b->Location().X;
+      });
+      const bool isNeg = copper.FLayerID.IsCopperNeg();
+      for (qsizetype d = 0; d < FLayers.Count(); ++d) {
+        const TQelLayerItem& drill = *FLayers.GetItem(d);
+        if (!drill.FLayerID.IsDrill() || drill.FSets.IsEmpty() || isUnplatedDrillLayer(drill.LayerID()))
+          continue;
+        for (qsizetype s = 0; s < drill.FSets.Count(); ++s) {
+          const TQelListFeature& fl = drill.FSets.GetItem(s)->FFeatures;
+          for (qsizetype i = 0; i < fl.Count(); ++i) {
+            ++counted;
+            if (drillFeatures > 0) QelProgress().SetFraction(float(double(counted) / double(drillFeatures)));
+            const TQelFeature& hole = *fl.GetItem(i);
+            if (!isPlatedHole(hole)) continue;
+            const int64_t limit = int64_t(hole.Shape()->BoundBox.GetWidth()) + 50 + 2 * int64_t(ring);
+            const TQelPoint at = hole.Location();
+            auto it = std::lower_bound(pads.begin(), pads.end(), int64_t(at.X) - 20000,
+                                       [](const TQelFeature* f, int64_t x) { return f->Location().X < x; });
+            for (; it != pads.end() && int64_t((*it)->Location().X) <= int64_t(at.X) + 20000; ++it) {
+              TQelFeature* pad = *it;
+              if (!pad->Location().Colocated(at, 20000, 20000)) continue;
+              if (pad->Shape()->MinPadWidth(isNeg) > limit) continue;
+              if (!pad->TempStr().startsWith(QLatin1String("HIGHLIGHTME!")))
+                pad->SetTempStr(QStringLiteral("HIGHLIGHTME!") + pad->TempStr());
+            }
+          }
+        }
+      }
+    }
+    QelProgress().Advance(1);
+  }
 }

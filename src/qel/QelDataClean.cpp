@@ -2,6 +2,7 @@
 
 #include "qel/QelData.h"
 
+#include "qel/QelBasePolygon.h"
 #include "qel/QelFeItems.h"
 #include "qel/QelFeSegment.h"
 
@@ -260,7 +261,7 @@ bool anyNear(const KeyMap& m, TQelPoint P, int32_t Gap, bool ends) {
 
 }  // namespace
 
-int TQelListFeature::PolygonSort(int32_t Gap, bool UseTags, TQelListShape*, bool ISContour) {
+int TQelListFeature::PolygonSort(int32_t Gap, bool UseTags, TQelListShape* AShapeList, bool ISContour) {
   // 1. Working lists; non-segments wait in a holding list.
   std::vector<std::unique_ptr<TQelFeature>> held;
   std::vector<std::unique_ptr<TQelFeSegment>> segs;
@@ -375,10 +376,77 @@ int TQelListFeature::PolygonSort(int32_t Gap, bool UseTags, TQelListShape*, bool
     }
     setProgress(I + 2, count);
   }
-  (void)contourFlag;  // telling outer from inner contours comes with the rout tools
   for (auto& s : segs) Add(std::move(s));
+  if (contourFlag && UseTags) GuessContourTags(AShapeList);
+  // Non-segments follow in their old order.
   for (auto& f : held) Add(std::move(f));
   return closed;
+}
+
+// When all contour segments share one rout tool, the chain with the largest box is the outer
+// contour (tool tag 90) and the others are inner ones (tag 900, on a tool of their own when they
+// shared the outer contour's).
+void TQelListFeature::GuessContourTags(TQelListShape* AShapeList) {
+  PolygonSort(100000, false, nullptr, false);
+  int64_t maxArea = 0;
+  qsizetype outerStart = 0;
+  TQelShape* innerShape = nullptr;
+  auto segmentAt = [this](qsizetype i) { return dynamic_cast<TQelFeSegment*>(GetItem(i)); };
+  auto inner = [&](qsizetype start, TQelShape* source) {
+    if (!innerShape) {
+      if (!AShapeList) throw EAssertionFailed();
+      std::unique_ptr<TQelShape> c = source->Clone(0, false);
+      c->SetTag(900);
+      innerShape = AShapeList->Add(std::move(c));
+    }
+    const qsizetype last = start + GetItem(start)->Tag();
+    for (qsizetype k = start; k <= last && k < Count(); ++k) GetItem(k)->SetShape(innerShape);
+  };
+  qsizetype I = 0;
+  while (I < Count() && segmentAt(I)) {
+    TQelFeSegment* first = segmentAt(I);
+    const int32_t t = first->Tag();
+    if (t <= 1) {
+      I += t + 1;
+      continue;
+    }
+    TQelBox box = TQelBox::Cleared();
+    for (qsizetype k = I; k <= I + t && k < Count(); ++k) box.Union(GetItem(k)->Location());
+    const int64_t area = box.ZeroExtent() ? 0 : box.GetArea();
+    TQelShape* shape = first->Shape();
+    if (area > maxArea) {
+      if (maxArea > 0) {
+        TQelFeature* outer = GetItem(outerStart);
+        if (outer->Shape() == shape)
+          inner(outerStart, shape);
+        else if (outer->Shape())
+          outer->Shape()->SetTag(900);
+      }
+      if (shape) shape->SetTag(90);
+      outerStart = I;
+      maxArea = area;
+    } else if (GetItem(outerStart)->Shape() == shape) {
+      inner(I, shape);
+    } else if (shape) {
+      shape->SetTag(900);
+    }
+    I += t + 1;
+  }
+}
+
+// A region with holes is drawn before the islands that lie inside it.
+void TQelListFeature::ReorderPolygonsWithCutouts() {
+  for (qsizetype A = Count() - 1; A >= 0; --A) {
+    auto* a = dynamic_cast<TQelFePolygonItem*>(GetItem(A));
+    if (!a || a->Polygon().CutOuts().Count() == 0) continue;
+    for (qsizetype N = 0; N < A; ++N) {
+      auto* earlier = dynamic_cast<TQelFePolygonItem*>(GetItem(N));
+      if (earlier && earlier->Polygon().Outer().IsInsidePolygon(a->Polygon().Outer(), false)) {
+        Move(A, N);
+        break;
+      }
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

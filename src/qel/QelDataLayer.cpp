@@ -4,6 +4,8 @@
 
 #include "qel/QelFeItems.h"
 #include "qel/QelFeSegment.h"
+#include "qel/QelFeSlot.h"
+#include "qel/QelFeText.h"
 #include "qel/QelObjectVisitor.h"
 
 #include "platform/Checked.h"
@@ -76,8 +78,9 @@ TQelBox TQelSetItem::CalculateBoundingBox(bool IncludeShapeSizes) {
       continue;
     }
     FBoundBox.Union(f.Location());
-    if (f.ClassID() == CTQelFeSlotItem)
-      FBoundBox.Union(f.BoundBox);  // a rout slot reaches along its whole path
+    if (auto* slot = dynamic_cast<const TQelFeSlotItem*>(&f)) {
+      if (slot->IsValidSlot()) FBoundBox.Union(slot->Segments().BoundBox());
+    }
     else if (auto* seg = dynamic_cast<const TQelFeSegment*>(&f))
       FBoundBox.Union(seg->EndLocation());
   }
@@ -287,9 +290,78 @@ int32_t TQelLayerItem::Flip(int32_t ALayCount, int32_t AOrigin, bool MirrorOnly,
   }
   FLayerID.Flip(ALayCount, false);
   SetName(name + FLayerID.FileSuffix(false));
-  // The direction labels of a rout (last set of a contour layer) need the stroke font's cell
-  // width to move beside the mirrored rout; that comes with the font.
+  if (isContourLayer(FLayerID.ID) && !FSets.IsEmpty()) flipRoutLabels(AXMirror);
   return FLayerID.ID;
+}
+
+// The direction labels of a rout sit in the last set of a contour layer, their shapes tagged 50
+// to 57 by the direction they point; mirroring exchanges the directions and moves each label so
+// that it stays beside the mirrored rout.
+void TQelLayerItem::flipRoutLabels(bool AXMirror) {
+  constexpr int32_t Cell = 1748300;
+  const int32_t w13 = checkedMul(13, TQelShFont::GetCellWidth(Cell));
+  // clang-format off
+  static constexpr int32_t xSwap[8] = {52, 57, 50, 55, 56, 53, 54, 51};  // 50..57 -> new tag
+  static constexpr int32_t ySwap[8] = {56, 53, 54, 51, 52, 57, 50, 55};
+  // clang-format on
+  const TQelListFeature& fl = FSets.Last()->FFeatures;
+  for (qsizetype i = 0; i < fl.Count(); ++i) {
+    TQelFeature* f = fl.GetItem(i);
+    TQelShape* s = f->Shape();
+    if (!s || s->Tag() < 50 || s->Tag() > 57) continue;
+    const int32_t t = (AXMirror ? xSwap : ySwap)[s->Tag() - 50];
+    s->SetTag(t);
+    const bool even = t % 2 == 0;
+    const TQelPoint shift = AXMirror ? (even ? TQelPoint(-w13, 0) : TQelPoint(-Cell, 0))
+                                     : (even ? TQelPoint(0, -Cell) : TQelPoint(0, -w13));
+    const TQelBox box = f->BoundBox;
+    TQelPoint loc = f->Location();
+    loc.AddPoint(shift);
+    f->SetLocation(loc);
+    f->BoundBox = box;  // the label's box is left where it was
+  }
+}
+
+TQelShape* TQelLayerItem::GetFrameShape(TQelClassID ClassType,
+                                        int32_t ADiameter,
+                                        TQelShapeEnum AStyle,
+                                        int32_t AHeight,
+                                        bool Plated) {
+  std::unique_ptr<TQelShape> S;
+  switch (ClassType) {
+    case CTQelShBasic:
+      if (AStyle == ShDiamond)
+        S = std::make_unique<TQelShBasic>(ADiameter, ShSquare, 45.0f);
+      else if (AStyle == ShOctagon)
+        S = std::make_unique<TQelShBasic>(ADiameter, ShOctagon, 22.5f);
+      else
+        S = std::make_unique<TQelShBasic>(ADiameter, AStyle, 0.0f);
+      break;
+    case CTQelShRect:
+      if (AStyle == ShOval && ADiameter < AHeight)
+        S = std::make_unique<TQelShRect>(AHeight, ADiameter, AStyle, 90.0f);
+      else
+        S = std::make_unique<TQelShRect>(ADiameter, AHeight, AStyle, 0.0f);
+      break;
+    case CTQelShDrillTool:
+      S = std::make_unique<TQelShDrillTool>(ADiameter, Plated);
+      break;
+    case CTQelShFont:
+      S = std::make_unique<TQelShFont>(ADiameter, FSNormal);
+      break;
+    default:
+      throw EAssertionFailed();
+  }
+  S->CalculateBoundingBox();
+  S->SetName(QStringLiteral("FRAMEOBJECT"));
+  for (qsizetype i = 0; i < FShapes.Count(); ++i) {
+    TQelShape* t = FShapes.GetItem(i);
+    if (t->Name() == QLatin1String("SldMskRemovalTabs") ||
+        t->Name() == QLatin1String("SldMskRemovalTabHoles"))
+      continue;
+    if (S->SameProperties(*t)) return t;
+  }
+  return FShapes.Add(std::move(S));
 }
 
 void TQelLayerItem::copyShapeTableTo(TQelLayerItem& ADestLayer) const {
@@ -562,6 +634,49 @@ TQelLayerItem* TQelListLayer::GetLayerByFeature(const TQelFeature* AFeature) con
   for (qsizetype i = 0; i < Count(); ++i)
     if (GetItem(i)->FSets.GetSetByFeature(AFeature)) return GetItem(i);
   return nullptr;
+}
+
+std::unique_ptr<std::vector<TQelListLayer::ViewerEntry>> TQelListLayer::GetViewerLayerList(
+    bool WasEmpty) {
+  if (IsEmpty()) return nullptr;
+  auto entries = std::make_unique<std::vector<ViewerEntry>>();
+  bool has1280 = false, has768 = false, has769 = false, anyVisible = false;
+  for (qsizetype i = 0; i < Count(); ++i) {
+    TQelLayerItem* l = GetItem(i);
+    const bool internal = l->FLayerID.LayerStyle() == lyInternal;
+    if (internal && l->Name().isEmpty()) continue;
+    entries->push_back({QString::number(l->FLayerID.ListOrder()), l});
+    if (internal) continue;
+    has1280 = has1280 || l->LayerID() == 1280;
+    has768 = has768 || l->LayerID() == 768;
+    has769 = has769 || l->LayerID() == 769;
+    anyVisible = anyVisible || l->FLayerID.Visible;
+  }
+  std::stable_sort(entries->begin(), entries->end(),
+                   [](const ViewerEntry& a, const ViewerEntry& b) { return a.Text < b.Text; });
+  if (WasEmpty && !has1280 && !has768 && anyVisible)
+    for (qsizetype i = 0; i < Count(); ++i) {
+      TQelLayerID& id = GetItem(i)->FLayerID;
+      if (id.ID == 1281 || id.ID == 1024) id.Visible = true;
+      if (id.ID == 1025) id.Visible = !has769;
+    }
+  for (ViewerEntry& e : *entries) {
+    const TQelLayerID& id = e.Layer->FLayerID;
+    const QString catalogue = id.ID > 0 ? id.LayerName() : QString();
+    if (id.ID == 256) {
+      e.Text = QStringLiteral("Route");
+    } else if (id.ID > 0 && !catalogue.contains(QLatin1String("Unknown"), Qt::CaseInsensitive)) {
+      e.Text = catalogue;
+    } else {
+      QString n = e.Layer->Name();
+      const qsizetype dot = n.indexOf(QLatin1Char('.'));
+      if (dot >= 0) n.truncate(dot);
+      const qsizetype dash = n.indexOf(QLatin1Char('-'));
+      if (dash >= 0) n = n.mid(dash + 1);
+      e.Text = n;
+    }
+  }
+  return entries;
 }
 
 void TQelListLayer::SetLayerVisibility(const std::vector<int32_t>& ALayerIDList) {

@@ -1,11 +1,11 @@
 #include "qel/QelFeComponent.h"
 
 #include "platform/BinaryStream.h"
-#include "platform/Checked.h"
 #include "platform/Exception.h"
 #include "platform/NameValue.h"
 #include "platform/NumberFormat.h"
 #include "qel/QelBasePolygon.h"
+#include "qel/QelData.h"
 #include "qel/QelObjectVisitor.h"
 
 #include <QLocale>
@@ -66,10 +66,65 @@ std::unique_ptr<TQelPolygon> clonePolygon(const std::unique_ptr<TQelPolygon>& p)
   return p ? p->Clone(TQelPoint(), 0, false) : nullptr;
 }
 
-bool containsAny(const QString& text, std::initializer_list<const char*> words) {
-  for (const char* w : words)
-    if (text.contains(QString::fromUtf8(w), Qt::CaseInsensitive)) return true;
-  return false;
+// How a row of the guessing tables matches and what else it sets.
+enum class RuleKind {
+  Plain,
+  AllWords,   // every word must occur, not just one
+  Fiducial,   // never for through-hole or SMD parts; sets the mounting type
+  TestPoint,  // sets the mounting type "Other" and do-not-place
+};
+struct StyleRule {
+  QStringList words;
+  TQelCompStyleEnum style;
+  RuleKind kind = RuleKind::Plain;
+};
+
+// The designator's letters, compared exactly; the first matching row decides.
+const StyleRule kDesignatorRules[] = {
+    {{"C"}, csCap},
+    {{"J", "P", "CN"}, csConn},
+    {{"D", "CR", "BR", "LED"}, csDiode},
+    {{"FID", "FD", "FM"}, csFid, RuleKind::Fiducial},
+    {{"L", "FB"}, csInduct},
+    {{"U", "IC"}, csIC},
+    {{"K"}, csRelay},
+    {{"R", "RN"}, csRes},
+    {{"S", "SW"}, csSwitch},
+    {{"Q"}, csTrans},
+    {{"X", "Y", "OC", "OSC", "CRY"}, csCrystal},
+    {{"F", "FU", "FUSE"}, csFuse},
+    {{"BAT", "BATT"}, csBatt},
+    {{"PS", "PSU", "PWR"}, csPower},
+    {{"TP"}, csTestPt, RuleKind::TestPoint},
+};
+// Words anywhere in the footprint, description and package texts, ignoring case.
+const StyleRule kTextRules[] = {
+    {{"capac", "conden", "tantal", "electrolytic"}, csCap},
+    {{"conn", "jack", "plug", "socket", "header"}, csConn},
+    {{"diode", "zener", "rectif"}, csDiode},
+    {{"fidu"}, csFid, RuleKind::Fiducial},
+    {{"induct", "coil", "choke"}, csInduct},
+    {{"relay"}, csRelay},
+    {{"resist", "varist", "potent", "rheostat"}, csRes},
+    {{"res", "net"}, csRes, RuleKind::AllWords},  // a resistor network
+    {{"switch", "button"}, csSwitch},
+    {{"transist", "fet"}, csTrans},
+    {{"cryst", "osci", "reson"}, csCrystal},
+    {{"fuse"}, csFuse},
+    {{"batt"}, csBatt},
+    {{"DC/DC", "AC/DC", "PSU"}, csPower},
+};
+// Units in the value text, ignoring case.
+const StyleRule kValueRules[] = {
+    {{"uf", "nf", "pf", QStringLiteral("µf")}, csCap},
+    {{"mh", "uh", "nh", QStringLiteral("µh")}, csInduct},
+    {{"ohm", QStringLiteral("Ω")}, csRes},
+};
+
+bool containsWords(const QString& text, const StyleRule& rule) {
+  auto has = [&text](const QString& w) { return text.contains(w, Qt::CaseInsensitive); };
+  return rule.kind == RuleKind::AllWords ? std::all_of(rule.words.begin(), rule.words.end(), has)
+                                         : std::any_of(rule.words.begin(), rule.words.end(), has);
 }
 
 bool isThOrSmd(const QString& mnt) {
@@ -143,7 +198,8 @@ TQelCompStyleEnum TextToCompStyle(const QString& Text) {
 // ---------------------------------------------------------------------------------------------
 // TQelFeComponent
 
-TQelFeComponent::TQelFeComponent(TQelPoint ALocation) : TQelFeature(ALocation, nullptr) {
+TQelFeComponent::TQelFeComponent(TQelPoint ALocation)
+    : TQelFeature(ALocation, nullptr), fPins(std::make_unique<TQelListFeature>()) {
   CalculateBoundingBox();
 }
 
@@ -167,6 +223,7 @@ TQelFeComponent::TQelFeComponent(const TQelFeComponent& AFeature)
       fOLLead(clonePolygon(AFeature.fOLLead)),
       fOLYard(clonePolygon(AFeature.fOLYard)),
       fOriginal(AFeature.fOriginal),
+      fPins(std::make_unique<TQelListFeature>()),
       fPkgDescr(AFeature.fPkgDescr),
       fPkgName(AFeature.fPkgName),
       fPnP(AFeature.fPnP),
@@ -178,22 +235,26 @@ TQelFeComponent::TQelFeComponent(const TQelFeComponent& AFeature)
       fSuppliers(AFeature.fSuppliers),
       fUID(AFeature.fUID),
       fValue(AFeature.fValue) {
-  fPins.Reserve(AFeature.fPins.Count());
-  for (qsizetype i = 0; i < AFeature.fPins.Count(); ++i)  // untransformed: a plain copy
-    fPins.Add(AFeature.pin(i)->Clone(TQelPoint(), 0, false));
+  fPins->Reserve(AFeature.fPins->Count());
+  for (qsizetype i = 0; i < AFeature.fPins->Count(); ++i)  // untransformed: a plain copy
+    fPins->Add(AFeature.fPins->GetItem(i)->Clone(TQelPoint(), 0, false));
   CalculateBoundingBox();
 }
 
 TQelFeComponent::~TQelFeComponent() = default;
 
-TQelFeature* TQelFeComponent::pin(qsizetype i) const {
-  return static_cast<TQelFeature*>(fPins.GetItem(i));
+QString TQelFeComponent::AltList() const {
+  return linesText(fAlts);
 }
-
-QString TQelFeComponent::AltList() const { return linesText(fAlts); }
-void TQelFeComponent::SetAltList(const QString& Value) { fAlts = textLines(Value); }
-QString TQelFeComponent::SupplierList() const { return linesText(fSuppliers); }
-void TQelFeComponent::SetSupplierList(const QString& Value) { fSuppliers = textLines(Value); }
+void TQelFeComponent::SetAltList(const QString& Value) {
+  fAlts = textLines(Value);
+}
+QString TQelFeComponent::SupplierList() const {
+  return linesText(fSuppliers);
+}
+void TQelFeComponent::SetSupplierList(const QString& Value) {
+  fSuppliers = textLines(Value);
+}
 
 void TQelFeComponent::SetRot(double x) {
   if (!std::isfinite(x)) throw ERangeError(QStringLiteral("Invalid rotation angle"));
@@ -219,7 +280,7 @@ void TQelFeComponent::SetFlags(const QString& Value) {
 
 TQelBox TQelFeComponent::PinBox() const {
   TQelBox box = TQelBox::CreateCentered(300000, TQelPoint());
-  for (qsizetype i = 0; i < fPins.Count(); ++i) box.Union(pin(i)->Location());
+  for (qsizetype i = 0; i < fPins->Count(); ++i) box.Union(fPins->GetItem(i)->Location());
   return box;
 }
 
@@ -244,7 +305,8 @@ QString TQelFeComponent::Extended() const {
   lineIfAny("Designator=", Des());
   line(QStringLiteral("Rotation="), Rotation());
   if (fHeight > 0)
-    line(QStringLiteral("Height="), localFloat(QStringLiteral("0.0#"), fHeight) + QStringLiteral(" mm"));
+    line(QStringLiteral("Height="),
+         localFloat(QStringLiteral("0.0#"), fHeight) + QStringLiteral(" mm"));
   lineIfAny("Value=", fValue);
   lineIfAny("Footprint=", fFootprintName);
   lineIfAny("Manufacturer=", fManufName);
@@ -261,8 +323,10 @@ QString TQelFeComponent::Extended() const {
          NameValue::NameOf(fSuppliers[i]) + QLatin1Char('/') + NameValue::ValueOf(fSuppliers[i]));
   lineIfAny("Mount type=", fMnt);
   if (fSldrTemp > 0)
-    line(QStringLiteral("Max solder temp="), localFloat(QStringLiteral("0.0#"), fSldrTemp) + degree + QLatin1Char('C'));
-  if (fSldrTime > 0) line(QStringLiteral("Max solder time="), IntToStr(fSldrTime) + QStringLiteral(" sec"));
+    line(QStringLiteral("Max solder temp="),
+         localFloat(QStringLiteral("0.0#"), fSldrTemp) + degree + QLatin1Char('C'));
+  if (fSldrTime > 0)
+    line(QStringLiteral("Max solder time="), IntToStr(fSldrTime) + QStringLiteral(" sec"));
   if (fSldrPass > 0) line(QStringLiteral("Max solder pass="), IntToStr(fSldrPass));
   return trimRight(s);
 }
@@ -291,8 +355,9 @@ QString TQelFeComponent::Size() const {
     L = Round(L * (L * 0.0000175 + 0.63));
     S = Round(S * (S * 0.000055 + 0.77));
   }
-  const QString text = label + QStringLiteral(" outline ") + localFloat(QStringLiteral("0.00"), w / 1e6) +
-                       QLatin1Char('x') + localFloat(QStringLiteral("0.00"), h / 1e6) + QStringLiteral(" mm");
+  const QString text = label + QStringLiteral(" outline ") +
+                       localFloat(QStringLiteral("0.00"), w / 1e6) + QLatin1Char('x') +
+                       localFloat(QStringLiteral("0.00"), h / 1e6) + QStringLiteral(" mm");
   if (L <= 8140 && S <= 6930)
     if (const char* code = chipSizeCode(L, S))
       return QString::fromUtf8(code) + QStringLiteral(" (") + text + QLatin1Char(')');
@@ -302,13 +367,18 @@ QString TQelFeComponent::Size() const {
 std::unique_ptr<TQelPolygon>* TQelFeComponent::outlineSlot(const QString& s) {
   if (s.isEmpty()) return nullptr;
   switch (s[0].toUpper().unicode()) {
-    case 'B': return &fOLBody;
+    case 'B':
+      return &fOLBody;
     case 'C':
-    case 'Y': return &fOLYard;
+    case 'Y':
+      return &fOLYard;
     case 'F':
-    case 'P': return &fOLFoot;
-    case 'L': return &fOLLead;
-    default: return nullptr;
+    case 'P':
+      return &fOLFoot;
+    case 'L':
+      return &fOLLead;
+    default:
+      return nullptr;
   }
 }
 
@@ -322,7 +392,7 @@ const TQelPolygon* TQelFeComponent::firstOutline() const {
 TQelPolygon* TQelFeComponent::GetOutline(const QString& s) {
   if (s.isEmpty()) return const_cast<TQelPolygon*>(firstOutline());
   if (std::unique_ptr<TQelPolygon>* slot = outlineSlot(s)) return slot->get();
-  if (fPins.IsEmpty()) return nullptr;
+  if (fPins->IsEmpty()) return nullptr;
   TQelBox box = PinBox();
   box.Expand(500000);
   fOLLead = TQelPolygon::CreateRectangle(box);
@@ -333,12 +403,14 @@ void TQelFeComponent::SetOutline(const QString& s, std::unique_ptr<TQelPolygon> 
   if (std::unique_ptr<TQelPolygon>* slot = outlineSlot(s)) *slot = std::move(Value);
 }
 
-bool TQelFeComponent::HasOutline() const { return fOLBody || fOLFoot || fOLLead || fOLYard; }
+bool TQelFeComponent::HasOutline() const {
+  return fOLBody || fOLFoot || fOLLead || fOLYard;
+}
 
 TQelFeature* TQelFeComponent::GetPinAt(TQelPoint p, int32_t ex, int32_t ey) const {
   p.SubstractPoint(FLocation);
-  for (qsizetype i = 0; i < fPins.Count(); ++i)
-    if (pin(i)->Location().Colocated(p, ex, ey)) return pin(i);
+  for (qsizetype i = 0; i < fPins->Count(); ++i)
+    if (fPins->GetItem(i)->Location().Colocated(p, ex, ey)) return fPins->GetItem(i);
   return nullptr;
 }
 
@@ -347,20 +419,22 @@ void TQelFeComponent::MakePinKey(const TQelFeature* pin) {
     fHasKey = false;
     return;
   }
-  const qsizetype i = fPins.IndexOf(pin);
+  const qsizetype i = fPins->IndexOf(pin);
   fHasKey = i >= 0;
-  if (i > 0) fPins.Move(i, 0);
+  if (i > 0) fPins->Move(i, 0);
 }
 
 bool TQelFeComponent::SameComponent(const TQelFeComponent* AComponent) const {
   if (!AComponent) return false;
   auto partData = [](const TQelFeComponent& c) {
-    return (c.fFootprintName + c.fManufName + c.fManufPN + c.fPkgDescr + c.fPkgName + c.fValue).trimmed();
+    return (c.fFootprintName + c.fManufName + c.fManufPN + c.fPkgDescr + c.fPkgName + c.fValue)
+        .trimmed();
   };
   const TQelFeComponent& o = *AComponent;
   if (partData(*this).isEmpty() && partData(o).isEmpty()) return fOriginal == o.fOriginal;
-  return fFootprintName == o.fFootprintName && fManufName == o.fManufName && fManufPN == o.fManufPN &&
-         fPkgDescr == o.fPkgDescr && fPkgName == o.fPkgName && fUID == o.fUID && fValue == o.fValue;
+  return fFootprintName == o.fFootprintName && fManufName == o.fManufName &&
+         fManufPN == o.fManufPN && fPkgDescr == o.fPkgDescr && fPkgName == o.fPkgName &&
+         fUID == o.fUID && fValue == o.fValue;
 }
 
 void TQelFeComponent::GuessStyle() {
@@ -372,67 +446,42 @@ void TQelFeComponent::GuessStyle() {
 
   // The designator's letters: "A1:R12" is R, "U3-1" is U.
   QString prefix = Des().toUpper();
-  const qsizetype cut = std::max({prefix.lastIndexOf(QLatin1Char(':')), prefix.lastIndexOf(QLatin1Char('.')),
-                                  prefix.lastIndexOf(QLatin1Char(','))});
+  const qsizetype cut =
+      std::max({prefix.lastIndexOf(QLatin1Char(':')), prefix.lastIndexOf(QLatin1Char('.')),
+                prefix.lastIndexOf(QLatin1Char(','))});
   if (cut >= 0) prefix = prefix.mid(cut + 1);
   prefix.remove(QRegularExpression(QStringLiteral("[0-9-]")));
-  auto is = [&prefix](std::initializer_list<const char*> names) {
-    for (const char* n : names)
-      if (prefix == QLatin1String(n)) return true;
-    return false;
-  };
+  const QString texts = fFootprintName + QLatin1Char(' ') + fOriginal + QLatin1Char(' ') +
+                        fPkgName + QLatin1Char(' ') + fPkgDescr;
+
   const bool fiducialAllowed = !isThOrSmd(fMnt);
-  if (is({"C"})) fStyle = csCap;
-  else if (is({"J", "P", "CN"})) fStyle = csConn;
-  else if (is({"D", "CR", "BR", "LED"})) fStyle = csDiode;
-  else if (is({"FID", "FD", "FM"}) && fiducialAllowed) fStyle = csFid, fMnt = QStringLiteral("Fiducial");
-  else if (is({"L", "FB"})) fStyle = csInduct;
-  else if (is({"U", "IC"})) fStyle = csIC;
-  else if (is({"K"})) fStyle = csRelay;
-  else if (is({"R", "RN"})) fStyle = csRes;
-  else if (is({"S", "SW"})) fStyle = csSwitch;
-  else if (is({"Q"})) fStyle = csTrans;
-  else if (is({"X", "Y", "OC", "OSC", "CRY"})) fStyle = csCrystal;
-  else if (is({"F", "FU", "FUSE"})) fStyle = csFuse;
-  else if (is({"BAT", "BATT"})) fStyle = csBatt;
-  else if (is({"PS", "PSU", "PWR"})) fStyle = csPower;
-  else if (is({"TP"})) fStyle = csTestPt, fMnt = QStringLiteral("Other"), fDNP = true;
-  if (fStyle != csUndef) return;
-
-  const QString t = fFootprintName + QLatin1Char(' ') + fOriginal + QLatin1Char(' ') + fPkgName +
-                    QLatin1Char(' ') + fPkgDescr;
-  if (containsAny(t, {"capac", "conden", "tantal", "electrolytic"})) fStyle = csCap;
-  else if (containsAny(t, {"conn", "jack", "plug", "socket", "header"})) fStyle = csConn;
-  else if (containsAny(t, {"diode", "zener", "rectif"})) fStyle = csDiode;
-  else if (containsAny(t, {"fidu"}) && fiducialAllowed) fStyle = csFid, fMnt = QStringLiteral("Fiducial");
-  else if (containsAny(t, {"induct", "coil", "choke"})) fStyle = csInduct;
-  else if (containsAny(t, {"relay"})) fStyle = csRelay;
-  else if (containsAny(t, {"resist", "varist", "potent", "rheostat"}) ||
-           (containsAny(t, {"res"}) && containsAny(t, {"net"})))
-    fStyle = csRes;
-  else if (containsAny(t, {"switch", "button"})) fStyle = csSwitch;
-  else if (containsAny(t, {"transist", "fet"})) fStyle = csTrans;
-  else if (containsAny(t, {"cryst", "osci", "reson"})) fStyle = csCrystal;
-  else if (containsAny(t, {"fuse"})) fStyle = csFuse;
-  else if (containsAny(t, {"batt"})) fStyle = csBatt;
-  else if (containsAny(t, {"DC/DC", "AC/DC", "PSU"})) fStyle = csPower;
-  if (fStyle != csUndef) return;
-
-  if (containsAny(fValue, {"uf", "nf", "pf", "µf"})) fStyle = csCap;
-  else if (containsAny(fValue, {"mh", "uh", "nh", "µh"})) fStyle = csInduct;
-  else if (containsAny(fValue, {"ohm", "Ω"})) fStyle = csRes;
-  else fStyle = csOther;
+  // A fiducial row does not match a through-hole or SMD part; later rows still may.
+  auto apply = [&](const StyleRule& rule) {
+    if (rule.kind == RuleKind::Fiducial && !fiducialAllowed) return false;
+    fStyle = rule.style;
+    if (rule.kind == RuleKind::Fiducial) fMnt = QStringLiteral("Fiducial");
+    if (rule.kind == RuleKind::TestPoint) fMnt = QStringLiteral("Other"), fDNP = true;
+    return true;
+  };
+  for (const StyleRule& rule : kDesignatorRules)
+    if (rule.words.contains(prefix) && apply(rule)) return;
+  for (const StyleRule& rule : kTextRules)
+    if (containsWords(texts, rule) && apply(rule)) return;
+  for (const StyleRule& rule : kValueRules)
+    if (containsWords(fValue, rule) && apply(rule)) return;
+  fStyle = csOther;
 }
 
 bool TQelFeComponent::SameProperties(const TQelObject& AQelObject) const {
   if (!TQelFeature::SameProperties(AQelObject)) return false;
   const auto& o = static_cast<const TQelFeComponent&>(AQelObject);
-  if (!samePolygon(fOLBody.get(), o.fOLBody.get()) || !samePolygon(fOLFoot.get(), o.fOLFoot.get()) ||
+  if (!samePolygon(fOLBody.get(), o.fOLBody.get()) ||
+      !samePolygon(fOLFoot.get(), o.fOLFoot.get()) ||
       !samePolygon(fOLLead.get(), o.fOLLead.get()) || !samePolygon(fOLYard.get(), o.fOLYard.get()))
     return false;
-  if (fPins.Count() != o.fPins.Count()) return false;
-  for (qsizetype i = 0; i < fPins.Count(); ++i)
-    if (!pin(i)->SameProperties(*o.pin(i))) return false;
+  if (fPins->Count() != o.fPins->Count()) return false;
+  for (qsizetype i = 0; i < fPins->Count(); ++i)
+    if (!fPins->GetItem(i)->SameProperties(*o.fPins->GetItem(i))) return false;
   return fOkBom == o.fOkBom && fOkPnP == o.fOkPnP && fFootprintName == o.fFootprintName &&
          fHeight == o.fHeight && fLibDescr == o.fLibDescr && fLibName == o.fLibName &&
          fManufName == o.fManufName && fManufPN == o.fManufPN && fOriginal == o.fOriginal &&
@@ -469,15 +518,13 @@ void TQelFeComponent::WriteToStream(QIODevice& AStream) const {
     writeBoolean(AStream, p != nullptr);
     if (p) p->WriteToStream(AStream);
   }
-  // The feature list's record, written here until the pins live in the typed feature list.
-  writeUInt8(AStream, CTQelListFeature);
-  writeInt32(AStream, checkedNarrow<int32_t>(fPins.Count()));
-  for (qsizetype i = 0; i < fPins.Count(); ++i) pin(i)->WriteToStream(AStream);
+  fPins->WriteToStream(AStream);
 }
 
 TQelBox TQelFeComponent::CalculateBoundingBox() {
   const TQelPolygon* outline = firstOutline();
-  TQelBox box = outline ? outline->CalculateBoundingBox() : TQelBox::CreateCentered(3000, TQelPoint());
+  TQelBox box =
+      outline ? outline->CalculateBoundingBox() : TQelBox::CreateCentered(3000, TQelPoint());
   box.Union(PinBox());
   box.MoveBy(FLocation);
   BoundBox = box;
@@ -512,31 +559,33 @@ void TQelFeComponent::forEachOutline(F f) {
 void TQelFeComponent::Mirror(int32_t AOrigin, bool AXMirror) {
   TQelFeature::Mirror(AOrigin, AXMirror);
   forEachOutline([&](TQelPolygon& p) { p.Mirror(0, AXMirror); });
-  for (qsizetype i = 0; i < fPins.Count(); ++i) pin(i)->Mirror(0, AXMirror);
+  fPins->Mirror(0, AXMirror);
   CalculateBoundingBox();
 }
 
-void TQelFeComponent::Offset(TQelPoint p) { TQelFeature::Offset(p); }
+void TQelFeComponent::Offset(TQelPoint p) {
+  TQelFeature::Offset(p);
+}
 
 void TQelFeComponent::Rotate(double ARotation) {
   TQelFeature::Rotate(ARotation);
   const double a = qelCheckedRotation(ARotation);
   forEachOutline([&](TQelPolygon& p) { p.Rotate(a); });
-  for (qsizetype i = 0; i < fPins.Count(); ++i) pin(i)->Rotate(a);
+  for (qsizetype i = 0; i < fPins->Count(); ++i) fPins->GetItem(i)->Rotate(a);
   CalculateBoundingBox();
 }
 
 void TQelFeComponent::Rotate90(bool ccw) {
   TQelFeature::Rotate90(ccw);
   forEachOutline([&](TQelPolygon& p) { p.Rotate90(ccw); });
-  for (qsizetype i = 0; i < fPins.Count(); ++i) pin(i)->Rotate90(ccw);
+  fPins->Rotate90(ccw);
   CalculateBoundingBox();
 }
 
 void TQelFeComponent::Scale(double AXFactor, double AYFactor) {
   TQelFeature::Scale(AXFactor, AYFactor);
   forEachOutline([&](TQelPolygon& p) { p.Scale(AXFactor, AYFactor); });
-  for (qsizetype i = 0; i < fPins.Count(); ++i) pin(i)->Scale(AXFactor, AYFactor);
+  fPins->Scale(AXFactor, AYFactor);
   CalculateBoundingBox();
 }
 
@@ -549,7 +598,8 @@ QString TQelFeComponent::ToString() const {
   }
   ext.replace(QLatin1Char('='), QStringLiteral(": "));
   QString s = TQelFeature::ToString() + crlf + ext;
-  if (!fPins.IsEmpty()) s += crlf + QStringLiteral("Pin count: ") + QString::number(fPins.Count());
+  if (!fPins->IsEmpty())
+    s += crlf + QStringLiteral("Pin count: ") + QString::number(fPins->Count());
   s += crlf + QStringLiteral("Include in PnP: ") + yesNo(fPnP);
   s += crlf + QStringLiteral("BOM approved: ") + yesNo(fOkBom);
   s += crlf + QStringLiteral("PnP approved: ") + yesNo(fOkPnP);

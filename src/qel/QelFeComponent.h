@@ -12,13 +12,16 @@
 #include <memory>
 
 class QIODevice;
+class TQelListFeature;
 class TQelPolygon;
 
 // The ordinal is stored.
+// clang-format off
 enum TQelCompStyleEnum : uint8_t {
   csUndef, csOther, csCap, csConn, csDiode, csFid, csInduct, csIC, csMech, csRelay, csRes,
   csSwitch, csTrans, csCrystal, csFuse, csTestPt, csBatt, csPower,
 };
+// clang-format on
 
 QString CompStyleToText(TQelCompStyleEnum AStyle);
 // Empty gives csUndef; a known text (any case) its member; anything else csOther.
@@ -68,8 +71,8 @@ public:
   const QString& Original() const noexcept { return fOriginal; }
   void SetOriginal(const QString& Value) { fOriginal = Value; }
   // Pads relative to Location; with HasKey the first is pin 1.
-  TQelList& Pins() noexcept { return fPins; }
-  const TQelList& Pins() const noexcept { return fPins; }
+  TQelListFeature& Pins() noexcept { return *fPins; }
+  const TQelListFeature& Pins() const noexcept { return *fPins; }
   const QString& PkgDescr() const noexcept { return fPkgDescr; }
   void SetPkgDescr(const QString& Value) { fPkgDescr = Value; }
   const QString& PkgName() const noexcept { return fPkgName; }
@@ -139,7 +142,6 @@ private:
   std::unique_ptr<TQelPolygon>* outlineSlot(const QString& s);
   template <class F>
   void forEachOutline(F f);
-  TQelFeature* pin(qsizetype i) const;
 
   bool fAlert = false;
   QStringList fAlts;
@@ -160,8 +162,7 @@ private:
   std::unique_ptr<TQelPolygon> fOLLead;
   std::unique_ptr<TQelPolygon> fOLYard;
   QString fOriginal;
-  // Holds TQelFeature pads only; it becomes the typed feature list once that exists.
-  TQelList fPins;
+  std::unique_ptr<TQelListFeature> fPins;  // never null
   QString fPkgDescr;
   QString fPkgName;
   bool fPnP = false;

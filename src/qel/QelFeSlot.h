@@ -16,6 +16,8 @@
 
 class TQelFeSegment;
 class TQelFeTabItem;
+class TQelLayerItem;
+class TQelListFeature;
 class TQelShDrillTool;
 
 class TQelFeSlotItem final : public TQelFeMech {
@@ -39,6 +41,11 @@ public:
   // its aperture's tag the rout code. ADrillTool may get a new width; AProfile, when given,
   // receives the outline of an "Outer" contour before its offset.
   TQelFeSlotItem(const TQelList& AFeatures,
+                 qsizetype StartIndex,
+                 TQelShDrillTool* ADrillTool,
+                 TQelListPolyStep* AProfile);
+  // The same from the layer's first set; a layer without sets raises EAssertionFailed.
+  TQelFeSlotItem(const TQelLayerItem& ALayerItem,
                  qsizetype StartIndex,
                  TQelShDrillTool* ADrillTool,
                  TQelListPolyStep* AProfile);
@@ -80,14 +87,17 @@ public:
   // The path as separate lines and arcs of ABrush, the first tagged with the count - 1 so that
   // the run reads back as one route. The layer's own form looks the brush up in its shapes.
   std::vector<std::unique_ptr<TQelFeature>> SegmentFeatures(TQelShape* ABrush) const;
+  // SegmentFeatures into the layer, with the layer's shape of the tool's tag as brush, or a new
+  // round one of the tool's width under that tag.
+  void CloneToSegments(TQelLayerItem& ALayer) const;
   bool CoversFeature(const TQelFeature& AFeature) const;
 
   // Contour processing.
   QString Compensate(bool inside);
   bool OffsetValid(int32_t AOffset);
   bool OffsetValid(int32_t AOffset, const TQelListPolyStep& AOriginal);
-  // Loops split off as new slots (the list owns them), or null. A TQelList of features.
-  std::unique_ptr<TQelList> SplitSelfIntersectingPolygon();
+  // Loops split off as new slots (the list owns them), or null.
+  std::unique_ptr<TQelListFeature> SplitSelfIntersectingPolygon();
   std::unique_ptr<TQelFeSlotItem> SplitAlongBoundBox(const TQelBox& ABoundBox,
                                                      bool SplitW,
                                                      bool SplitS,

@@ -6,6 +6,7 @@
 #include "platform/Checked.h"
 #include "platform/Exception.h"
 #include "platform/NumberFormat.h"
+#include "qel/QelData.h"
 #include "qel/QelFeSegment.h"
 #include "qel/QelFeTab.h"
 #include "qel/QelShapes.h"
@@ -100,6 +101,9 @@ TQelFeSlotItem::TQelFeSlotItem(const TQelList& AFeatures,
         FSegments->AddLine(line->EndLocation());
       }
     }
+    // As appending each step would: a run that closes exactly is a closed path from here on, so
+    // the offset checks below see the direction of the offset path, not the one it started with.
+    refreshClosed();
   }
 
   const int32_t w = ADrillTool->Width();
@@ -185,7 +189,7 @@ bool TQelFeSlotItem::OffsetValid(int32_t AOffset, const TQelListPolyStep& AOrigi
 
   auto C = std::make_unique<TQelFeSlotItem>(FLocation, FShape, FPlating);
   C->FSegments = FSegments->Clone(TQelPoint(), 0, false);
-  std::unique_ptr<TQelList> loops = C->SplitSelfIntersectingPolygon();
+  std::unique_ptr<TQelListFeature> loops = C->SplitSelfIntersectingPolygon();
   const double longStep = 4.0 * double(a);
   const int32_t endBox = checkedNarrow<int32_t>(4 * a / 3);
   const auto touchesOriginal = [&](const TQelListPolyStep& steps) {
@@ -238,9 +242,9 @@ bool TQelFeSlotItem::OffsetValid(int32_t AOffset, const TQelListPolyStep& AOrigi
 // ---------------------------------------------------------------------------------------------
 // Splitting
 
-std::unique_ptr<TQelList> TQelFeSlotItem::SplitSelfIntersectingPolygon() {
+std::unique_ptr<TQelListFeature> TQelFeSlotItem::SplitSelfIntersectingPolygon() {
   if (!IsValidPolygon(0, 0)) return nullptr;
-  std::unique_ptr<TQelList> result;
+  std::unique_ptr<TQelListFeature> result;
   for (;;) {
     std::unique_ptr<TQelListPolyStep> loop = FSegments->SplitSelfIntersectingPolygon();
     FSegments->RemoveSmallSegments(0);
@@ -250,7 +254,7 @@ std::unique_ptr<TQelList> TQelFeSlotItem::SplitSelfIntersectingPolygon() {
     auto slot = std::make_unique<TQelFeSlotItem>(loop->Last()->EndLocation, FShape, true);
     slot->FSegments = std::move(loop);
     slot->CalculateBoundingBox();
-    if (!result) result = std::make_unique<TQelList>();
+    if (!result) result = std::make_unique<TQelListFeature>();
     result->Add(std::move(slot));
   }
   if (!result) return nullptr;

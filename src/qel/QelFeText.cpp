@@ -59,11 +59,16 @@ int32_t TQelShFont::GetBaseLineOffset(int32_t ACellHeight, TQelFontStyleEnum ASt
 
 QString TQelShFont::StyleName(TQelFontStyleEnum AStyle) {
   switch (AStyle) {
-    case FSNormal: return QStringLiteral("Normal");
-    case FSNormalBold: return QStringLiteral("Bold");
-    case FSLED: return QStringLiteral("LED");
-    case FSLEDBold: return QStringLiteral("Bold LED");
-    case FSSmall: return QStringLiteral("Small");
+    case FSNormal:
+      return QStringLiteral("Normal");
+    case FSNormalBold:
+      return QStringLiteral("Bold");
+    case FSLED:
+      return QStringLiteral("LED");
+    case FSLEDBold:
+      return QStringLiteral("Bold LED");
+    case FSSmall:
+      return QStringLiteral("Small");
   }
   return QString();
 }
@@ -80,8 +85,12 @@ void TQelShFont::WriteToStream(QIODevice& AStream) const {
   BinaryStream::writeUInt8(AStream, FStyle);
 }
 
-QString TQelShFont::GetStyleDescr() const { return QStringLiteral("Font"); }
-TQelShapeStyleEnum TQelShFont::GetShapeStyle() const { return ShsFont; }
+QString TQelShFont::GetStyleDescr() const {
+  return QStringLiteral("Font");
+}
+TQelShapeStyleEnum TQelShFont::GetShapeStyle() const {
+  return ShsFont;
+}
 
 int64_t TQelShFont::Area() const {
   return Round(0.12 * static_cast<double>(BoundBox.GetArea()));
@@ -91,7 +100,9 @@ std::unique_ptr<TQelShape> TQelShFont::Clone(float, bool) const {
   return std::make_unique<TQelShFont>(*this);
 }
 
-bool TQelShFont::ChangesOnRotation(double) const { return false; }
+bool TQelShFont::ChangesOnRotation(double) const {
+  return false;
+}
 
 void TQelShFont::Scale(double AFactor) {
   TQelShape::Scale(AFactor);
@@ -109,16 +120,27 @@ QString TQelShFont::ToString() const {
 
 namespace {
 
-TQelPoint cellBottomFromBaseLine(TQelPoint ALocation, const TQelShFont* AFont, float ARotation,
+TQelPoint cellBottomFromBaseLine(TQelPoint ALocation,
+                                 const TQelShFont* AFont,
+                                 float ARotation,
                                  bool AMirrored) {
   int32_t b = AFont ? AFont->BaseLineOffset() : 0;
   if (AMirrored && (sameAngle(ARotation, 90) || sameAngle(ARotation, 270))) b = checkedNeg(b);
   switch (Round(ARotation)) {
-    case 0: ALocation.AddPoint(0, checkedNeg(b)); break;
-    case 90: ALocation.AddPoint(b, 0); break;
-    case 180: ALocation.AddPoint(0, b); break;
-    case 270: ALocation.AddPoint(checkedNeg(b), 0); break;
-    default: break;
+    case 0:
+      ALocation.AddPoint(0, checkedNeg(b));
+      break;
+    case 90:
+      ALocation.AddPoint(b, 0);
+      break;
+    case 180:
+      ALocation.AddPoint(0, b);
+      break;
+    case 270:
+      ALocation.AddPoint(checkedNeg(b), 0);
+      break;
+    default:
+      break;
   }
   return ALocation;
 }
@@ -131,9 +153,9 @@ TQelFeTextItem::TQelFeTextItem(TQelPoint ALocation,
                                float ARotation,
                                bool AMirrored,
                                bool UseBaseLine)
-    : TQelFeature(UseBaseLine ? cellBottomFromBaseLine(ALocation, AFont, ARotation, AMirrored)
-                              : ALocation,
-                  AFont),
+    : TQelFeature(
+          UseBaseLine ? cellBottomFromBaseLine(ALocation, AFont, ARotation, AMirrored) : ALocation,
+          AFont),
       FMirrored(AMirrored),
       FRotation(ARotation),
       FText(AText) {
@@ -164,8 +186,8 @@ TQelBox TQelFeTextItem::PreCalculateBoundingBox(TQelPoint ALocation,
                                                 int32_t ACellHeight,
                                                 float ARotation,
                                                 bool Mirrored) {
-  const int32_t L = checkedMul(checkedNarrow<int32_t>(AText.length()),
-                               TQelShFont::GetCellWidth(ACellHeight));
+  const int32_t L =
+      checkedMul(checkedNarrow<int32_t>(AText.length()), TQelShFont::GetCellWidth(ACellHeight));
   const int32_t H = ACellHeight;
   TQelBox box;
   if (sameAngle(ARotation, 90))
@@ -222,7 +244,9 @@ void TQelFeTextItem::CloneTransform(TQelPoint AOffset, bool Mirrored, float ARot
   FRotation = static_cast<float>(degrees);
 }
 
-bool TQelFeTextItem::Colocated(const TQelFeature&, bool) const { return false; }
+bool TQelFeTextItem::Colocated(const TQelFeature&, bool) const {
+  return false;
+}
 
 void TQelFeTextItem::Mirror(int32_t AOrigin, bool AXMirror) {
   TQelFeature::Mirror(AOrigin, AXMirror);

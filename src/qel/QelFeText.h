@@ -65,6 +65,8 @@ public:
                  float ARotation,
                  bool AMirrored,
                  bool UseBaseLine);
+  // A fresh ID; location, font, texts, text, rotation and mirror flag copied.
+  explicit TQelFeTextItem(const TQelFeTextItem& ATextItem) = default;
 
   bool Mirrored() const noexcept { return FMirrored; }
   void SetMirrored(bool Value) noexcept { FMirrored = Value; }
@@ -101,7 +103,6 @@ protected:
   void CloneTransform(TQelPoint AOffset, bool Mirrored, float ARotation) override;
 
 private:
-  TQelFeTextItem(const TQelFeTextItem& ATextItem) = default;
   // One wrap of 360 either way, keeping 360 itself.
   void wrapRotation();
 

@@ -103,9 +103,8 @@ void WriteShapeToSvg(QStringList& AStrings, const TQelShape& AShape, TQelPoint A
   const int32_t hw = w / 2;
   const int32_t hh = h / 2;
 
-  const auto rectElement = [&](int32_t corner) {
+  const auto rectElement = [&](const QString& c) {
     const TQelPoint sw = moved(APoint, checkedNeg(hw), checkedNeg(hh));
-    const QString c = svgLength(corner);
     AStrings.append(SvgElement(QStringLiteral("rect"))
                         .attr(QStringLiteral("x"), sw.AsTextX())
                         .attr(QStringLiteral("y"), sw.AsTextY())
@@ -137,7 +136,7 @@ void WriteShapeToSvg(QStringList& AStrings, const TQelShape& AShape, TQelPoint A
     case ShsChamfer:
     case ShsRoundedRect: {
       const auto* rounded = dynamic_cast<const TQelShRounded*>(&AShape);
-      rectElement(rounded ? rounded->Cut() : 0);
+      rectElement(svgLength(rounded ? rounded->Cut() : 0));
       return;
     }
     case ShsDiamond:
@@ -156,11 +155,11 @@ void WriteShapeToSvg(QStringList& AStrings, const TQelShape& AShape, TQelPoint A
       return;
     case ShsOval:
     case ShsOval90:
-      rectElement(std::min(hw, hh));
+      rectElement(svgLength(std::min(hw, hh)));
       return;
     case ShsRect:
     case ShsSquare:
-      rectElement(0);
+      rectElement(QStringLiteral("0"));
       return;
     case ShsTriangle:
       polygonElement(pointsText({moved(APoint, checkedNeg(hw), checkedNeg(hh)), moved(APoint, 0, hh),

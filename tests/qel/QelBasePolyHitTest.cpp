@@ -393,11 +393,11 @@ TEST(ContourHitTest, SmallAndChangedContours) {
 
   // The tester keeps the contour as it was built.
   auto sq = square(0, 0, 10 * mm, true);
-  const ContourHitTest before(*sq);
+  ContourHitTest before(*sq);
   sq->Offset(TQelPoint(20 * mm, 0));
   EXPECT_TRUE(before.pointInPolygon(TQelPoint(5 * mm, 5 * mm)));
   EXPECT_FALSE(sq->PointInPolygon(TQelPoint(5 * mm, 5 * mm)));
-  ContourHitTest moved(std::move(const_cast<ContourHitTest&>(before)));
+  const ContourHitTest moved(std::move(before));
   EXPECT_TRUE(moved.pointInPolygon(TQelPoint(5 * mm, 5 * mm)));
 }
 
@@ -504,7 +504,7 @@ TEST(QelPolyHit, TurnedRayThroughAVertexTurnsAgainOrFallsBackToWinding) {
   // The first turned ray is (dx, dy) from P; a vertex sits on it only at a lattice point, so
   // look for a square whose ray has a common factor large enough to put one inside.
   const auto firstTurn = [](int32_t side) {
-    const double reach = 1.001 * (side * 3 / 4) + 10;  // P's distance from the west side, and a bit
+    const double reach = 1.001 * (side * 3 / 4) + 10;  // as insideAfterAbandonedRay works it out
     const double angle = (180.0 + 0.001) * std::numbers::pi / 180.0;
     return std::pair{static_cast<int64_t>(std::nearbyint(reach * std::cos(angle))),
                      static_cast<int64_t>(std::nearbyint(reach * std::sin(angle)))};
@@ -543,5 +543,33 @@ TEST(QelPolyHit, TurnedRayThroughAVertexTurnsAgainOrFallsBackToWinding) {
       EXPECT_EQ(contour_detail::insideAfterAbandonedRay(steps, c.p, box, turns), c.inside) << turns << " turns";
     EXPECT_EQ(list->PointInPolygon(c.p), c.inside);
     EXPECT_EQ(ContourHitTest(*list).pointInPolygon(c.p), c.inside);
+  }
+}
+
+// A contour across most of the working range with a vertex on the point's westward ray: the
+// turned ray has to stay in the 32-bit plane (one twice the contour's size did not, and the arc
+// step raised a range error instead of an answer).
+TEST(QelPolyHit, TurnedRayStaysInRangeForLargeContours) {
+  constexpr int32_t g = 1000000000, r = 10 * mm;
+  TQelListPolyStep list;
+  list.AddLine({g - r, -g});
+  list.AddArc({g, -g + r}, {g - r, -g + r}, psCCWArc);
+  list.AddLine({g, g});
+  list.AddLine({-g, g});
+  list.AddLine({-g, 0});  // level with the points below
+  list.AddLine({-g, -g});
+  // clang-format off
+  const struct { const char* name; TQelPoint p; bool inside; } cases[] = {
+      {"East",       {g / 2, 0},      true},
+      {"FarEast",    {g - 5000, 0},   true},
+      {"West",       {-g + 5000, 0},  true},
+      {"PastTheArc", {g + 5000, 0},   false},
+  };
+  // clang-format on
+  const ContourHitTest tester(list);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(list.PointInPolygon(c.p), c.inside);
+    EXPECT_EQ(tester.pointInPolygon(c.p), c.inside);
   }
 }

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <random>
 
 namespace {
@@ -285,8 +288,12 @@ TEST(QelListFeature, BinarySearchesAndPadWidths) {
   QString style;
   EXPECT_EQ(cu.MaxPadWidthAtPoint({0, 0}, style, 300000), 600000);
   EXPECT_EQ(cu.MaxPadWidthAtPoint({-1, -1}, style, 300000), QelMaxInt);
-  EXPECT_EQ(cu.MaxPadWidthAtPoint({0, 0}, style, 590000), 600000);
-  EXPECT_EQ(cu.MaxPadWidthAtPoint({0, 0}, style, 590001), QelMaxInt);
+  EXPECT_EQ(cu.MaxPadWidthAtPoint({0, 0}, style, 589999), 600000);
+  EXPECT_EQ(cu.MaxPadWidthAtPoint({0, 0}, style, 590000), QelMaxInt);
+  EXPECT_EQ(cu.MaxPadWidthAtPoint({0, 1}, style, 0), 600000);  // 10000 away in Y: still counts
+  cu.LastSet()->FFeatures.GetItem(1)->SetLocation({10001, 10001});
+  cu.LastSet()->FFeatures.SortByXCoordinate();
+  EXPECT_EQ(cu.MaxPadWidthAtPoint({0, 0}, style, 0), 300000);
 }
 
 // A fractional step rotation used to file the rotated aperture under one key and look it up
@@ -485,4 +492,192 @@ TEST(QelListInstance, SortsForStepAndRepeat) {
   EXPECT_EQ(panel.FInstances.GetItem(1)->Location(), TQelPoint(5, 9));
   EXPECT_EQ(panel.FInstances.GetItem(2)->Rotation(), 90.0f);
   EXPECT_EQ(panel.FInstances.GetItem(3)->Step(), b);
+}
+
+TEST(QelLayerItem, SetsAndTheBVULRule) {
+  TQelLayerItem legend(769);
+  legend.GetOrCreateSet(QStringLiteral("BV/UL"));
+  TQelShape* s = roundPadShape(legend, 1000);
+  addPad(legend, s, {0, 0});
+  ASSERT_EQ(legend.SetCount(), 2);
+  EXPECT_EQ(legend.FSets.GetItem(0)->FeatureCount(), 0);
+  EXPECT_TRUE(legend.FSets.GetItem(1)->Name().isEmpty());
+
+  TQelLayerItem rout(256);
+  rout.AddSetItem(0);
+  EXPECT_EQ(rout.GetOrCreateSet(QStringLiteral("Outer")), rout.FSets.GetItem(0));
+
+  TQelLayerItem dest(769);
+  EXPECT_EQ(legend.CopySetTo(1, dest, true, -1), 0);
+  EXPECT_EQ(dest.FeatureCount(), 1);
+  EXPECT_EQ(dest.FSets.GetItem(0)->FFeatures.GetItem(0)->Shape(), dest.FShapes.GetItem(0));
+  EXPECT_EQ(legend.CopySetTo(7, dest, false, 3), 3);  // no such source set: nothing happens
+
+  std::unique_ptr<TQelLayerItem> empty = TQelLayerItem(1536).Clone(0, 0, 0, false);
+  EXPECT_EQ(empty->LayerID(), 1536);
+  EXPECT_EQ(empty->FeatureCount(), 0);
+
+  TQelSetItem odd(255, QString());
+  odd.ToggleDarkClear();
+  EXPECT_EQ(odd.FColor, 255);
+  odd.FColor = 0;
+  odd.ToggleDarkClear();
+  EXPECT_EQ(odd.FColor, QelClearColor);
+}
+
+TEST(QelLayerItem, FlipTurnsLayersAndMovesRoutLabels) {
+  TQelLayerItem top(1280);
+  const QString topSuffix = TQelLayerID(1280).FileSuffix(false);
+  const QString bottomSuffix = TQelLayerID(1281).FileSuffix(false);
+  top.SetName(QStringLiteral("board") + topSuffix);
+  EXPECT_EQ(top.Flip(2, 0, true, true), 1280);
+  EXPECT_EQ(top.Name(), QStringLiteral("board") + topSuffix);
+  EXPECT_EQ(top.Flip(2, 0, false, true), 1281);
+  EXPECT_EQ(top.Name(), QStringLiteral("board") + bottomSuffix);
+
+  TQelLayerItem rout(256);
+  TQelShape* label = roundPadShape(rout, 1000);
+  label->SetTag(51);
+  addPad(rout, label, {0, 0});
+  rout.Flip(2, 0, false, true);
+  EXPECT_EQ(label->Tag(), 57);
+  EXPECT_EQ(rout.LastFeature()->Location(), TQelPoint(-1748300, 0));  // mirrored at 0, then moved
+}
+
+TEST(QelListShape, TableOperations) {
+  TQelListShape table;
+  auto sq = std::make_unique<TQelShBasic>(500000, ShSquare, 0.0f);
+  sq->SetTag(12);
+  table.Add(std::move(sq));
+  EXPECT_EQ(table.MinimumWidth(), 500000);
+  EXPECT_EQ(table.ConvertRectToRounded(), 1);
+  ASSERT_EQ(table.Count(), 2);
+  EXPECT_EQ(table.GetItem(0)->Tag(), -12);
+  EXPECT_EQ(table.GetItem(1)->Tag(), 12);
+  EXPECT_NE(dynamic_cast<TQelShRounded*>(table.GetItem(1)), nullptr);
+
+  TQelListShape tools;
+  tools.Add(std::make_unique<TQelShDrillTool>(800000, true));
+  tools.Add(std::make_unique<TQelShDrillTool>(500000, true));
+  tools.SortByToolSize();
+  EXPECT_EQ(static_cast<TQelShDrillTool*>(tools.GetItem(0))->Width(), 500000);
+  EXPECT_EQ(tools.GetScoringTool(), tools.GetItem(0));
+  EXPECT_EQ(tools.GetItem(0)->Tag(), 95);
+  tools.SetMinimumWidth(600000);
+  EXPECT_EQ(tools.MinimumWidth(), 600000);
+  tools.Add(std::make_unique<TQelShBasic>(100000, ShRound, 0.0f));
+  TQelShape* before = tools.GetItem(0);
+  tools.SortByToolSize();  // a pad shape among the tools: no sort
+  EXPECT_EQ(tools.GetItem(0), before);
+  EXPECT_EQ(tools.GetOrAddShape(std::make_unique<TQelShBasic>(100000, ShRound, 0.0f)), tools.GetItem(2));
+  EXPECT_EQ(tools.Count(), 3);
+
+  TQelListShape users;
+  users.Add(std::make_unique<TQelShUserShape>());
+  EXPECT_EQ(users.MinimumWidth(), -1);
+}
+
+TEST(QelListLayer, ViewerVisibility) {
+  TQelListLayer list;
+  EXPECT_EQ(list.GetViewerLayerList(false), nullptr);
+  for (int32_t id : {1280, 1281, 768, 256}) list.Add(std::make_unique<TQelLayerItem>(id))->FLayerID.Visible = id == 1280;
+  EXPECT_EQ(list.SetDefaultViewerVisibility(QStringLiteral("12345")), 0);
+  EXPECT_TRUE(list.GetItem(0)->FLayerID.Visible);
+  EXPECT_FALSE(list.GetItem(1)->FLayerID.Visible);
+  auto entries = list.GetViewerLayerList(false);
+  ASSERT_NE(entries, nullptr);
+  EXPECT_EQ(entries->size(), 4u);
+  EXPECT_TRUE(std::any_of(entries->begin(), entries->end(), [](const auto& e) { return e.Text == "Route"; }));
+
+  TQelListLayer stencil;
+  stencil.Add(std::make_unique<TQelLayerItem>(261));
+  stencil.Add(std::make_unique<TQelLayerItem>(1280));
+  EXPECT_EQ(stencil.SetDefaultViewerVisibility(QStringLiteral("-1")), 2);
+  EXPECT_TRUE(stencil.GetItem(0)->FLayerID.Visible);
+  EXPECT_FALSE(stencil.GetItem(1)->FLayerID.Visible);
+}
+
+TEST(QelListFeature, SplitsArcsAtQuadrantBorders) {
+  TQelLayerItem l(1280);
+  TQelShape* brush = roundPadShape(l, 10000);
+  const int32_t r = 10000000;
+  const int32_t d = int32_t(std::lround(r / std::sqrt(2.0)));
+  l.AddFeature(std::make_unique<TQelFeArc>(TQelPoint(d, d), TQelPoint(-d, -d), TQelPoint(0, 0), false, brush));
+  EXPECT_EQ(l.SplitMultiQuadrantArcs(), 2);
+  const TQelListFeature& fl = l.LastSet()->FFeatures;
+  ASSERT_EQ(fl.Count(), 3);
+  EXPECT_TRUE(static_cast<TQelFeArc*>(fl.GetItem(0))->EndLocation().Colocated(TQelPoint(0, r), 2, 2));
+  EXPECT_TRUE(static_cast<TQelFeArc*>(fl.GetItem(1))->EndLocation().Colocated(TQelPoint(-r, 0), 2, 2));
+  EXPECT_EQ(static_cast<TQelFeArc*>(fl.GetItem(2))->EndLocation(), TQelPoint(-d, -d));
+}
+
+TEST(QelListFeature, SortsByDesignatorAndPinAndFindsNothingWhenEmpty) {
+  TQelLayerItem l(1280);
+  TQelShape* s = roundPadShape(l, 1000);
+  for (const char* pin : {"10", "2", "A"}) addPad(l, s, {0, 0})->SetPinNr(QString::fromLatin1(pin));
+  TQelListFeature& fl = l.LastSet()->FFeatures;
+  fl.SortByDesPin();
+  EXPECT_EQ(fl.GetItem(0)->PinNr(), "2");   // |0002
+  EXPECT_EQ(fl.GetItem(1)->PinNr(), "10");  // |0010
+  EXPECT_EQ(fl.GetItem(2)->PinNr(), "A");
+  EXPECT_TRUE(fl.GetItem(0)->TempStr().isEmpty());
+
+  TQelListFeature empty;
+  int64_t d = 0;
+  TQelFeature* f = reinterpret_cast<TQelFeature*>(&d);
+  empty.ClosestPointTo({0, 0}, d, f, {});
+  EXPECT_EQ(d, std::numeric_limits<int64_t>::max());
+  EXPECT_EQ(f, nullptr);
+  EXPECT_EQ(empty.RemoveCoveredSegments(false), 0);
+}
+
+TEST(QelListFeature, GuessesOuterAndInnerContours) {
+  TQelLayerItem rout(256);
+  TQelShape* tool = roundPadShape(rout, 2000000);
+  tool->SetTag(5);
+  auto square = [&](int32_t x, int32_t y, int32_t size) {
+    const TQelPoint a(x, y), b(x + size, y), c(x + size, y + size), d(x, y + size);
+    rout.AddFeature(std::make_unique<TQelFeLine>(a, b, tool));
+    rout.AddFeature(std::make_unique<TQelFeLine>(b, c, tool));
+    rout.AddFeature(std::make_unique<TQelFeLine>(c, d, tool));
+    rout.AddFeature(std::make_unique<TQelFeLine>(d, a, tool));
+  };
+  square(1000000, 1000000, 1000000);  // a cut-out, first in the list
+  square(0, 0, 10000000);
+  rout.LastSet()->FFeatures.PolygonSort(0, true, &rout.FShapes, true);
+  EXPECT_EQ(tool->Tag(), 90);
+  ASSERT_EQ(rout.FShapes.Count(), 2);
+  EXPECT_EQ(rout.FShapes.GetItem(1)->Tag(), 900);
+  int inner = 0;
+  const TQelListFeature& fl = rout.LastSet()->FFeatures;
+  for (qsizetype i = 0; i < fl.Count(); ++i) inner += fl.GetItem(i)->Shape() == rout.FShapes.GetItem(1);
+  EXPECT_EQ(inner, 4);
+}
+
+TEST(QelStepItem, TrimsToTheBoundBoxAndHighlightsTheMinimumRing) {
+  TQelStepItem step(nullptr);
+  auto cu = std::make_unique<TQelLayerItem>(1280);
+  TQelShape* pad = roundPadShape(*cu, 700000);
+  addPad(*cu, pad, {0, 0});
+  TQelShape* brush = roundPadShape(*cu, 100000);
+  cu->AddFeature(std::make_unique<TQelFeLine>(TQelPoint(0, 0), TQelPoint(30000000, 0), brush));
+  addPad(*cu, pad, {40000000, 40000000});
+  auto outline = std::make_unique<TQelLayerItem>(260);
+  TQelShape* ob = roundPadShape(*outline, 100000);
+  outline->AddFeature(std::make_unique<TQelFeLine>(TQelPoint(-1000000, -1000000), TQelPoint(10000000, 10000000), ob));
+  auto drill = std::make_unique<TQelLayerItem>(766);
+  drill->AddFeature(std::make_unique<TQelFeHoleItem>(TQelPoint(0, 0), drillTool(*drill, 300000, true), true));
+  step.AddLayerItem(std::move(cu), QString());
+  step.AddLayerItem(std::move(outline), QString());
+  step.AddLayerItem(std::move(drill), QString());
+  step.CalculateBoundingBox(true);
+  step.DeleteOutsideBoundBox();
+  const TQelListFeature& fl = step.FLayers.GetItem(0)->LastSet()->FFeatures;
+  ASSERT_EQ(fl.Count(), 2);  // the far pad is gone, the track is cut at the limit
+  EXPECT_EQ(static_cast<TQelFeSegment*>(fl.GetItem(1))->EndLocation().X, 10000000 + 250000 - 50000);
+  step.HighlightMinRing();
+  EXPECT_EQ(step.MinRing().X, 200000);
+  EXPECT_TRUE(fl.GetItem(0)->TempStr().startsWith("HIGHLIGHTME!"));
+  step.ClearHighlight();
+  EXPECT_TRUE(fl.GetItem(0)->TempStr().isEmpty());
 }

@@ -4,6 +4,7 @@
 #include "platform/Exception.h"
 #include "qel/FeatureTestKit.h"
 #include "qel/QelBasePolygon.h"
+#include "qel/QelData.h"
 #include "qel/QelFeItems.h"
 
 #include <gtest/gtest.h>
@@ -48,7 +49,7 @@ protected:
     return c;
   }
   static TQelPoint pinAt(const TQelFeComponent& c, qsizetype i) {
-    return static_cast<const TQelFeature*>(c.Pins().GetItem(i))->Location();
+    return c.Pins().GetItem(i)->Location();
   }
 };
 
@@ -112,8 +113,9 @@ TEST_F(QelFeComponent, HugeOrNonFiniteRotations) {
   }
   TQelFeComponent comp({0, 0});
   comp.SetRot(90);
-  for (double bad : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
-                     std::numeric_limits<double>::quiet_NaN()}) {
+  for (double bad :
+       {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+        std::numeric_limits<double>::quiet_NaN()}) {
     try {
       comp.SetRot(bad);
       ADD_FAILURE() << "accepted " << bad;
@@ -159,6 +161,8 @@ const struct {
     {"NoDesignatorNoGuess",  "",       "",      "capacitor",        "",       csUndef, csUndef,    "",         false},
     {"FetInFootprintText",   "ZZ1",    "",      "N-FET SOT23",      "",       csUndef, csTrans,    "",         false},
     {"ResistorNetwork",      "ZZ1",    "",      "res 4x net",       "",       csUndef, csRes,      "",         false},
+    {"ResAloneIsNoNetwork",  "ZZ1",    "",      "pressure sensor",  "",       csUndef, csOther,    "",         false},
+    {"FiducialByText",       "M1",     "",      "Fiducial 1mm",     "",       csUndef, csFid,      "Fiducial", false},
     {"ResonatorIsNoNetwork", "ZZ1",    "",      "resonator 8MHz",   "",       csUndef, csCrystal,  "",         false},
     {"PowerModule",          "ZZ1",    "",      "dc/dc module",     "",       csUndef, csPower,    "",         false},
     {"TextBeatsValue",       "ZZ1",    "",      "2-pin header",     "10uF",   csUndef, csConn,     "",         false},
@@ -243,7 +247,8 @@ TEST_F(QelFeComponent, BoxUnitesOutlineAndPinsAtTheLocation) {
   EXPECT_EQ(std::abs(c.Area()), 4000000LL * 200000);
 
   TQelFeComponent bare({0, 0});
-  bare.SetOutline(QStringLiteral("Body"), TQelPolygon::CreateRectangle(TQelPoint(5000000, 0), 1000, 1000));
+  bare.SetOutline(QStringLiteral("Body"),
+                  TQelPolygon::CreateRectangle(TQelPoint(5000000, 0), 1000, 1000));
   // The pin box's 300000 nm square at the origin always counts.
   EXPECT_EQ(bare.CalculateBoundingBox(), TQelBox(-150000, -150000, 5000500, 150000));
 }
@@ -391,7 +396,7 @@ TEST_F(QelFeComponent, SamePropertiesComparesPartDataOnly) {
       {"UID",        [](TQelFeComponent& c) { c.SetUID("u"); },                      false},
       {"Original",   [](TQelFeComponent& c) { c.SetOriginal("o"); },                 false},
       {"NoBody",     [](TQelFeComponent& c) { c.SetOutline("B", nullptr); },         false},
-      {"PinMoved",   [](TQelFeComponent& c) { static_cast<TQelFeature*>(c.Pins().GetItem(1))->SetLocation({1, 1}); }, false},
+      {"PinMoved",   [](TQelFeComponent& c) { c.Pins().GetItem(1)->SetLocation({1, 1}); }, false},
       {"PinGone",    [](TQelFeComponent& c) { c.Pins().Delete(1); },                 false},
       {"Location",   [](TQelFeComponent& c) { c.Offset({1, 0}); },                   false},
       {"Alert",      [](TQelFeComponent& c) { c.SetAlert(true); },                   true},
@@ -509,8 +514,10 @@ TEST_F(QelFeComponent, ExtendedAndToStringList) {
   c->SetPnP(true);
   c->SetUID(QStringLiteral("u-1"));
   const QString extended = QStringLiteral(
-      "Designator=R1\r\nRotation=90.0° CCW\r\nHeight=0.55 mm\r\nValue=10k\r\nManuf part #=RC0603\r\n"
-      "Alt. Manuf/MPN 0=Maker/PN-1\r\nAlt. Manuf/MPN 1=Other/PN-2\r\nSupplier 0/Stock #=Dist/123\r\n"
+      "Designator=R1\r\nRotation=90.0° CCW\r\nHeight=0.55 mm\r\nValue=10k\r\nManuf part "
+      "#=RC0603\r\n"
+      "Alt. Manuf/MPN 0=Maker/PN-1\r\nAlt. Manuf/MPN 1=Other/PN-2\r\nSupplier 0/Stock "
+      "#=Dist/123\r\n"
       "Mount type=SMD\r\nMax solder temp=260.0°C\r\nMax solder pass=3");
   EXPECT_EQ(c->Extended(), extended);
 
@@ -519,9 +526,10 @@ TEST_F(QelFeComponent, ExtendedAndToStringList) {
   EXPECT_EQ(s.count(QStringLiteral("R1")), 1);  // the designator line of the feature only
   EXPECT_TRUE(s.contains(crlf + QStringLiteral("Rotation: 90.0° CCW") + crlf));
   EXPECT_TRUE(s.contains(QStringLiteral("Alt. Manuf/MPN 0: Maker/PN-1")));
-  EXPECT_TRUE(s.endsWith(QStringLiteral("Max solder pass: 3\r\nPin count: 2\r\nInclude in PnP: Yes\r\n"
-                                        "BOM approved: No\r\nPnP approved: No\r\nDo not place: No\r\n"
-                                        "Octopart UID: u-1\r\nBottom side: No")))
+  EXPECT_TRUE(
+      s.endsWith(QStringLiteral("Max solder pass: 3\r\nPin count: 2\r\nInclude in PnP: Yes\r\n"
+                                "BOM approved: No\r\nPnP approved: No\r\nDo not place: No\r\n"
+                                "Octopart UID: u-1\r\nBottom side: No")))
       << s.toStdString();
 }
 

@@ -1,6 +1,7 @@
 #include "qel/QelFeSlot.h"
 
 #include "platform/Exception.h"
+#include "qel/QelData.h"
 #include "qel/QelFeSegment.h"
 #include "qel/QelFeTab.h"
 #include "qel/QelShapes.h"
@@ -170,30 +171,31 @@ TEST_F(QelFeSlotContourTest, InnerCutOutIsRoutedInside) {
   }
 }
 
-// A 3 mm wide slit with a 4 mm router: the full inward offset collapses, so the offset shrinks
-// by 5 um at a time; the first usable one is the first that leaves the slit any width:
-// -2 mm + 101 x 5 um = -1.495 mm.
+// A 3.6 mm wide slit with a 4 mm router: the full inward offset turns the slit inside out, so
+// the offset shrinks by 5 um at a time; the first usable one is the first that leaves the slit
+// any width: -2 mm + 41 x 5 um = -1.795 mm.
 TEST_F(QelFeSlotContourTest, InnerRetriesWithSmallerOffsetsUntilUsable) {
   RouteRun run({0, 0}, 80);
-  run.line({30 * mm, 0}).line({30 * mm, 3 * mm}).line({0, 3 * mm}).line({0, 0});
+  run.line({30 * mm, 0}).line({30 * mm, 3600000}).line({0, 3600000}).line({0, 0});
   TQelShDrillTool tool(4 * mm, false);
   TQelFeSlotItem inner(run.features(), 0, &tool, nullptr);
-  const int32_t o = 1495000;
-  expectSamePoints(stepEnds(inner.Segments()), {{o, o}, {30 * mm - o, o}, {30 * mm - o, 3 * mm - o}, {o, 3 * mm - o}});
+  const int32_t o = 1795000;
+  expectSamePoints(stepEnds(inner.Segments()),
+                   {{o, o}, {30 * mm - o, o}, {30 * mm - o, 3600000 - o}, {o, 3600000 - o}});
+  EXPECT_FALSE(inner.IsClockwise());
 }
 
-// A 1 mm square hole with a 2.4 mm router never gets a usable offset: the retries stop once
-// the router would overlap the outline by w div 8 (0.3 mm), at an offset of -0.9 mm.
+// A 1 mm slit with a 2.4 mm router never gets a usable offset: the retries stop once the
+// router would overlap the outline by w div 8 (0.3 mm), at -0.9 mm, and that attempt stays,
+// inside out as it is.
 TEST_F(QelFeSlotContourTest, InnerRetriesStopAtAnEighthOfTheRouter) {
   RouteRun run({0, 0}, 80);
-  run.line({mm, 0}).line({mm, mm}).line({0, mm}).line({0, 0});
+  run.line({30 * mm, 0}).line({30 * mm, mm}).line({0, mm}).line({0, 0});
   TQelShDrillTool tool(2400000, false);
   TQelFeSlotItem inner(run.features(), 0, &tool, nullptr);
-
-  TQelFeSlotItem expected(TQelBox(0, 0, mm, mm), &tool);
-  expected.Segments().Offset(-900000, true);
-  EXPECT_EQ(stepEnds(inner.Segments()), stepEnds(expected.Segments()));
-  EXPECT_FALSE(inner.OffsetValid(-900000, *rectangle(&tool, {0, 0, mm, mm})->Segments().Clone({0, 0}, 0, false)));
+  expectSamePoints(stepEnds(inner.Segments()),
+                   {{900000, 900000}, {29100000, 900000}, {29100000, 100000}, {900000, 100000}});
+  EXPECT_FALSE(rectangle(&tool, {0, 0, 30 * mm, mm})->OffsetValid(-900000));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -216,9 +218,9 @@ TEST_F(QelFeSlotContourTest, CompensateOffsetsClosedPathsOnly) {
   EXPECT_EQ(in->Compensate(true), "");
   expectSamePoints(stepEnds(in->Segments()), {{mm, mm}, {9 * mm, mm}, {9 * mm, 9 * mm}, {mm, 9 * mm}});
 
-  // A router wider than the hole turns the path inside out.
+  // A router wider than the hole turns the path inside out across its width.
   TQelShDrillTool wide(6 * mm, false);
-  const std::unique_ptr<TQelFeSlotItem> tiny = rectangle(&wide, {0, 0, 2 * mm, 2 * mm});
+  const std::unique_ptr<TQelFeSlotItem> tiny = rectangle(&wide, {0, 0, 2 * mm, 20 * mm});
   EXPECT_TRUE(tiny->Compensate(true).endsWith("\r\nself-intersecting polygon -- should be deleted"));
 }
 
@@ -227,7 +229,9 @@ TEST_F(QelFeSlotContourTest, OffsetValidity) {
   const std::unique_ptr<TQelFeSlotItem> square = rectangle(&tool, {0, 0, 10 * mm, 10 * mm});
   EXPECT_TRUE(square->OffsetValid(-mm));
   EXPECT_TRUE(square->OffsetValid(mm));
-  EXPECT_FALSE(square->OffsetValid(-6 * mm));  // past the middle
+  const std::unique_ptr<TQelFeSlotItem> strip = rectangle(&tool, {0, 0, 10 * mm, 4 * mm});
+  EXPECT_TRUE(strip->OffsetValid(-1900000));
+  EXPECT_FALSE(strip->OffsetValid(-2100000));  // past the middle: inside out
   // The check leaves the slot itself alone.
   EXPECT_EQ(stepEnds(square->Segments()),
             (std::vector<TQelPoint>{{10 * mm, 0}, {10 * mm, 10 * mm}, {0, 10 * mm}, {0, 0}}));
@@ -252,10 +256,12 @@ TEST_F(QelFeSlotContourTest, OffsetValidity) {
 
 TEST_F(QelFeSlotContourTest, SelfIntersectingPathSplitsIntoLoops) {
   TQelShDrillTool tool(mm, false);
+  // A triangle on the left, crossed over into a rectangle on the right.
   TQelFeSlotItem bowTie({0, 0}, &tool, false);
-  for (const TQelPoint p : {TQelPoint(10 * mm, 10 * mm), TQelPoint(10 * mm, 0), TQelPoint(0, 10 * mm), TQelPoint(0, 0)})
+  for (const TQelPoint p : {TQelPoint(10 * mm, 10 * mm), TQelPoint(20 * mm, 10 * mm), TQelPoint(20 * mm, 0),
+                            TQelPoint(10 * mm, 0), TQelPoint(0, 10 * mm), TQelPoint(0, 0)})
     bowTie.AddSegment(std::make_unique<TQelPolyStepItem>(p));
-  const std::unique_ptr<TQelList> loops = bowTie.SplitSelfIntersectingPolygon();
+  const std::unique_ptr<TQelListFeature> loops = bowTie.SplitSelfIntersectingPolygon();
   ASSERT_TRUE(loops);
   ASSERT_EQ(loops->Count(), 1);
   auto* loop = dynamic_cast<TQelFeSlotItem*>(loops->GetItem(0));
@@ -264,10 +270,12 @@ TEST_F(QelFeSlotContourTest, SelfIntersectingPathSplitsIntoLoops) {
   EXPECT_EQ(loop->Shape(), &tool);
   EXPECT_TRUE(loop->IsValidPolygon(0, 0));
   EXPECT_TRUE(bowTie.IsValidPolygon(0, 0));
-  // Two triangles meeting at the crossing, one on each side.
+  // Both parts meet at the crossing (5, 5).
   std::vector<TQelPoint> all = stepEnds(bowTie.Segments());
   for (const TQelPoint p : stepEnds(loop->Segments())) all.push_back(p);
-  expectSamePoints(all, {{5 * mm, 5 * mm}, {10 * mm, 10 * mm}, {10 * mm, 0}, {5 * mm, 5 * mm}, {0, 10 * mm}, {0, 0}});
+  expectSamePoints(all, {{5 * mm, 5 * mm}, {10 * mm, 10 * mm}, {20 * mm, 10 * mm}, {20 * mm, 0}, {10 * mm, 0},
+                         {5 * mm, 5 * mm}, {0, 10 * mm}, {0, 0}});
+  EXPECT_EQ(bowTie.Location(), bowTie.GetEndLocation());
 
   const std::unique_ptr<TQelFeSlotItem> plain = rectangle(&tool, {0, 0, mm, mm});
   EXPECT_EQ(plain->SplitSelfIntersectingPolygon(), nullptr);
@@ -282,10 +290,15 @@ TEST_F(QelFeSlotContourTest, SplitAlongBoundBoxRemovesEdgeRouting) {
   EXPECT_EQ(onFrame->Segments().Count(), 0);
 
   // A board in the frame's south-west corner: its west and south sides are the frame's edge.
+  // Once the first side is gone the path is open, so the second one splits off an empty piece
+  // that the caller deletes.
   const std::unique_ptr<TQelFeSlotItem> board = rectangle(&tool, {0, 0, 50 * mm, 40 * mm});
-  EXPECT_EQ(board->SplitAlongBoundBox(frame, true, true, false, false), nullptr);
+  const std::unique_ptr<TQelFeSlotItem> empty = board->SplitAlongBoundBox(frame, true, true, false, false);
+  ASSERT_TRUE(empty);
+  EXPECT_FALSE(empty->IsValidSlot());
   EXPECT_EQ(board->Location(), TQelPoint(50 * mm, 0));
   EXPECT_EQ(stepEnds(board->Segments()), (std::vector<TQelPoint>{{50 * mm, 40 * mm}, {0, 40 * mm}}));
+  EXPECT_EQ(board->SplitAlongBoundBox(frame, true, true, false, false), nullptr);
 
   // Only the sides asked for go: with the north edge the board keeps its outline.
   const std::unique_ptr<TQelFeSlotItem> kept = rectangle(&tool, {0, 0, 50 * mm, 40 * mm});

@@ -3,6 +3,7 @@
 #include "platform/BinaryStream.h"
 #include "platform/Exception.h"
 #include "qel/FeatureTestKit.h"
+#include "qel/QelData.h"
 #include "qel/QelFeItems.h"
 #include "qel/QelFeSegment.h"
 #include "qel/QelShapes.h"
@@ -311,6 +312,32 @@ TEST_F(QelFeSlotTest, SegmentFeaturesReadBackAsTheSameRoute) {
   EXPECT_EQ(back.Name(), "SlotUnPlated");
   EXPECT_TRUE(back.Colocated(slot, false));
   EXPECT_EQ(tool.Width(), 2 * mm);  // the route aperture's width
+}
+
+TEST_F(QelFeSlotTest, CloneToSegmentsWritesARouteLayerThatReadsBack) {
+  TQelFeSlotItem slot({0, 0}, &tool2, true);
+  slot.AddSegment(std::make_unique<TQelPolyStepItem>(TQelPoint(10 * mm, 0)));
+  slot.AddSegment(std::make_unique<TQelPolyStepItem>(TQelPoint(10 * mm, 10 * mm), TQelPoint(10 * mm, 5 * mm), psCCWArc));
+  TQelLayerItem layer(260);
+  TQelShDrillTool empty(mm, true);
+  EXPECT_THROW(TQelFeSlotItem(layer, 0, &empty, nullptr), EAssertionFailed);  // no sets yet
+
+  tool2.SetTag(65);
+  slot.CloneToSegments(layer);  // no aperture of tag 65 yet: a round one of the tool's width
+  ASSERT_EQ(layer.ShapeCount(), 1);
+  auto* made = dynamic_cast<TQelShBasic*>(layer.FShapes.GetItem(0));
+  ASSERT_TRUE(made);
+  EXPECT_EQ(made->Width(), 2 * mm);
+  EXPECT_EQ(made->Tag(), 65);
+  slot.CloneToSegments(layer);  // the second run finds it
+  EXPECT_EQ(layer.ShapeCount(), 1);
+  EXPECT_EQ(layer.FeatureCount(), 4);
+
+  TQelShDrillTool tool(100000, true);
+  TQelFeSlotItem back(layer, 2, &tool, nullptr);  // the second run starts at feature 2
+  EXPECT_EQ(back.Name(), "SlotPlated");
+  EXPECT_TRUE(back.Plating());
+  EXPECT_TRUE(back.Colocated(slot, false));
 }
 
 TEST_F(QelFeSlotTest, TextAndSvgForms) {

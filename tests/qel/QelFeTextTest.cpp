@@ -95,7 +95,8 @@ TEST(QelShFont, TextUsesTheInvariantFormat) {
   const QString boldLed = TQelShFont(2000000, FSLEDBold).ToString();
   const QString small = TQelShFont(1234567, FSSmall).ToString();
   QLocale::setDefault(QLocale::c());
-  EXPECT_TRUE(normal.endsWith(crlf + QStringLiteral("Normal font, Cell height: 1.7483 mm"))) << normal.toStdString();
+  EXPECT_TRUE(normal.endsWith(crlf + QStringLiteral("Normal font, Cell height: 1.7483 mm")))
+      << normal.toStdString();
   EXPECT_TRUE(boldLed.endsWith(crlf + QStringLiteral("Bold LED font, Cell height: 2.0 mm")));
   EXPECT_TRUE(small.endsWith(crlf + QStringLiteral("Small font, Cell height: 1.234567 mm")));
 }
@@ -144,7 +145,8 @@ const struct { const char* name; float rotation; bool mirrored; TQelBox box; } k
 TEST_F(QelFeTextItem, BoxComesFromTheCellsAlone) {
   for (const auto& c : kBoxes) {
     SCOPED_TRACE(c.name);
-    const TQelFeTextItem text({1000, 2000}, &font, QStringLiteral("AB"), c.rotation, c.mirrored, false);
+    const TQelFeTextItem text({1000, 2000}, &font, QStringLiteral("AB"), c.rotation, c.mirrored,
+                              false);
     EXPECT_EQ(text.BoundBox, c.box);
     EXPECT_EQ(text.Rotation(), c.rotation);  // kept as given
     EXPECT_EQ(text.Area(), std::llround(0.12 * double(c.box.GetArea())));
@@ -160,9 +162,10 @@ TEST_F(QelFeTextItem, EmptyTextIsALineOfCellHeight) {
 TEST_F(QelFeTextItem, TooLongATextOverflows) {
   TQelShFont huge(700000000, FSNormal);  // cell width 4.2e8: six cells pass 2^31
   EXPECT_NO_THROW(TQelFeTextItem({0, 0}, &huge, QStringLiteral("ABCDE"), 0, false, false));
-  EXPECT_THROW(TQelFeTextItem({0, 0}, &huge, QStringLiteral("ABCDEF"), 0, false, false), EIntOverflow);
-  EXPECT_THROW(TQelFeTextItem::PreCalculateBoundingBox({2147000000, 0}, QStringLiteral("A"), 2000000, 0,
-                                                       false),
+  EXPECT_THROW(TQelFeTextItem({0, 0}, &huge, QStringLiteral("ABCDEF"), 0, false, false),
+               EIntOverflow);
+  EXPECT_THROW(TQelFeTextItem::PreCalculateBoundingBox({2147000000, 0}, QStringLiteral("A"),
+                                                       2000000, 0, false),
                EIntOverflow);
 }
 
@@ -184,7 +187,8 @@ TEST(QelFeTextItemBaseLine, LocationMovesFromTheBaseLineToTheCell) {
   TQelShFont font(1000000, FSNormal);
   for (const auto& c : kBaseLines) {
     SCOPED_TRACE(c.name);
-    const TQelFeTextItem onBaseLine({0, 0}, &font, QStringLiteral("X"), c.rotation, c.mirrored, true);
+    const TQelFeTextItem onBaseLine({0, 0}, &font, QStringLiteral("X"), c.rotation, c.mirrored,
+                                    true);
     EXPECT_EQ(onBaseLine.Location(), c.cell);
     const TQelFeTextItem plain({0, 0}, &font, QStringLiteral("X"), c.rotation, c.mirrored, false);
     EXPECT_EQ(plain.Location(), TQelPoint(0, 0));
@@ -247,8 +251,8 @@ TEST_F(QelFeTextItem, QuarterTurnsFollowTheMirrorFlag) {
     text.Rotate90(c.ccw);
     EXPECT_EQ(text.Rotation(), c.after);
     EXPECT_EQ(text.Location(), c.ccw ? TQelPoint(0, 1000000) : TQelPoint(0, -1000000));
-    EXPECT_EQ(text.BoundBox, TQelFeTextItem::PreCalculateBoundingBox(text.Location(), text.Text(), 2000000,
-                                                                     c.after, c.mirrored));
+    EXPECT_EQ(text.BoundBox, TQelFeTextItem::PreCalculateBoundingBox(text.Location(), text.Text(),
+                                                                     2000000, c.after, c.mirrored));
   }
 }
 
@@ -362,8 +366,8 @@ TEST_F(QelFeTextItem, StreamRecordFollowsTheFeatureFields) {
   EXPECT_EQ(readInt32(buffer), font.ID());
   EXPECT_EQ(readInt32(buffer), -5);
   EXPECT_EQ(readInt32(buffer), 6);
-  const QString texts[] = {readString(buffer), readString(buffer), readString(buffer), readString(buffer),
-                           readString(buffer)};
+  const QString texts[] = {readString(buffer), readString(buffer), readString(buffer),
+                           readString(buffer), readString(buffer)};
   EXPECT_EQ(texts[1], QStringLiteral("GND"));
   EXPECT_TRUE(readBoolean(buffer));
   EXPECT_EQ(readSingle(buffer), 270.0f);
@@ -375,8 +379,8 @@ TEST(QelFeTextItemShape, AMissingFontGivesAPointHighBox) {
   TQelFeTextItem text({3, 4}, nullptr, QStringLiteral("ABC"), 0, false, false);
   EXPECT_EQ(text.Font(), nullptr);
   EXPECT_EQ(text.BoundBox, TQelBox(3, 4, 3, 4));
-  EXPECT_THROW(TQelFeTextItem({0, 0}, nullptr, QStringLiteral("A"), std::numeric_limits<float>::infinity(),
-                              false, true),
+  EXPECT_THROW(TQelFeTextItem({0, 0}, nullptr, QStringLiteral("A"),
+                              std::numeric_limits<float>::infinity(), false, true),
                Exception);
 }
 

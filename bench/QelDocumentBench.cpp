@@ -1,0 +1,165 @@
+// The board document's clean-ups and design-rule minima on large boards.
+
+#include "qel/QelData.h"
+
+#include "qel/QelFeItems.h"
+#include "qel/QelFeSegment.h"
+#include "qel/QelShapes.h"
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+namespace {
+
+TQelShape* roundShape(TQelLayerItem& l, int32_t width) {
+  auto s = std::make_unique<TQelShBasic>(width, ShRound, 0.0f);
+  s->CalculateBoundingBox();
+  return l.FShapes.Add(std::move(s));
+}
+
+// Short tracks on a 400 x 400 mm board, about one in ten lying on another one.
+std::unique_ptr<TQelLayerItem> tracks(int n) {
+  auto l = std::make_unique<TQelLayerItem>(1280);
+  TQelShape* brush = roundShape(*l, 150000);
+  std::mt19937 rng(1);
+  std::uniform_int_distribution<int> coord(0, 400000000);
+  std::vector<std::pair<TQelPoint, TQelPoint>> made;
+  for (int i = 0; i < n; ++i) {
+    TQelPoint a, b;
+    if (i > 0 && rng() % 10 == 0) {
+      const auto& m = made[rng() % made.size()];
+      a = m.first;
+      b = m.second;
+    } else {
+      a = TQelPoint(coord(rng), coord(rng));
+      b = rng() % 2 ? TQelPoint(a.X + 1000000, a.Y) : TQelPoint(a.X, a.Y + 1000000);
+    }
+    made.emplace_back(a, b);
+    l->AddFeature(std::make_unique<TQelFeLine>(a, b, brush));
+  }
+  return l;
+}
+
+// Pads on a grid with every tenth duplicated and every tenth covered by a larger pad.
+std::unique_ptr<TQelLayerItem> pads(int n) {
+  auto l = std::make_unique<TQelLayerItem>(1280);
+  TQelShape* small = roundShape(*l, 300000);
+  auto sq = std::make_unique<TQelShBasic>(800000, ShSquare, 0.0f);
+  sq->CalculateBoundingBox();
+  TQelShape* big = l->FShapes.Add(std::move(sq));
+  std::mt19937 rng(2);
+  for (int i = 0; i < n; ++i) {
+    const TQelPoint p((i % 500) * 1000000, (i / 500) * 1000000);
+    l->AddFeature(std::make_unique<TQelFePadItem>(p, i % 10 == 3 ? big : small));
+    if (i % 10 == 5) l->AddFeature(std::make_unique<TQelFePadItem>(p, small));
+  }
+  // Shuffle, as readers deliver them.
+  TQelListFeature& fl = l->LastSet()->FFeatures;
+  for (qsizetype i = fl.Count() - 1; i > 0; --i) fl.Exchange(i, qsizetype(rng() % (i + 1)));
+  return l;
+}
+
+// Open polylines of ten segments each, their segments shuffled and half of them reversed.
+std::unique_ptr<TQelLayerItem> polylines(int n) {
+  auto l = std::make_unique<TQelLayerItem>(260);
+  TQelShape* brush = roundShape(*l, 100000);
+  std::mt19937 rng(3);
+  for (int i = 0; i < n; ++i) {
+    const int chain = i / 10;
+    const int k = i % 10;
+    const int32_t x0 = (chain % 400) * 2000000, y0 = (chain / 400) * 2000000;
+    TQelPoint a(x0 + k * 100000, y0 + (k % 2) * 50000);
+    TQelPoint b(x0 + (k + 1) * 100000, y0 + ((k + 1) % 2) * 50000);
+    if (rng() % 2) std::swap(a, b);
+    l->AddFeature(std::make_unique<TQelFeLine>(a, b, brush));
+  }
+  TQelListFeature& fl = l->LastSet()->FFeatures;
+  for (qsizetype i = fl.Count() - 1; i > 0; --i) fl.Exchange(i, qsizetype(rng() % (i + 1)));
+  return l;
+}
+
+void BM_RemoveCoveredSegments(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto l = tracks(int(state.range(0)));
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(l->RemoveCoveredSegments(false));
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_RemoveCoveredSegments)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+void BM_PolygonSort(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto l = polylines(int(state.range(0)));
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(l->PolygonSort(1000, false));
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_PolygonSort)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+void BM_RemoveDuplicates(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto l = pads(int(state.range(0)));
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(l->RemoveDuplicates(true));
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_RemoveDuplicates)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+void BM_RemoveCoveredPadItems(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto l = pads(int(state.range(0)));
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(l->RemoveCoveredPadItems());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_RemoveCoveredPadItems)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+// 20,000 holes among 500,000 copper pads on two layers, 500 x 500 mm.
+std::unique_ptr<TQelStepItem> drilledBoard(bool plated) {
+  auto step = std::make_unique<TQelStepItem>(nullptr);
+  auto drill = std::make_unique<TQelLayerItem>(plated ? 766 : 765);
+  auto tool = std::make_unique<TQelShDrillTool>(300000, plated);
+  if (!plated) tool->SetName(QStringLiteral("NP"));
+  TQelShape* t = drill->FShapes.Add(std::move(tool));
+  std::mt19937 rng(4);
+  std::uniform_int_distribution<int> coord(0, 500000000);
+  std::vector<TQelPoint> holes;
+  for (int i = 0; i < 20000; ++i) {
+    holes.emplace_back(coord(rng), coord(rng));
+    drill->AddFeature(std::make_unique<TQelFeHoleItem>(holes.back(), t, plated));
+  }
+  step->AddLayerItem(std::move(drill), QString());
+  for (int32_t id : {1280, 1281}) {
+    auto cu = std::make_unique<TQelLayerItem>(id);
+    TQelShape* pad = roundShape(*cu, 600000);
+    for (int i = 0; i < 250000; ++i) {
+      const TQelPoint p = plated && i < 20000 ? holes[size_t(i)] : TQelPoint(coord(rng), coord(rng));
+      cu->AddFeature(std::make_unique<TQelFePadItem>(p, pad));
+    }
+    step->AddLayerItem(std::move(cu), QString());
+  }
+  return step;
+}
+
+void BM_MinimumNPHoleClearance(benchmark::State& state) {
+  auto step = drilledBoard(false);
+  for (auto _ : state) benchmark::DoNotOptimize(step->MinimumNPHoleClearance());
+}
+BENCHMARK(BM_MinimumNPHoleClearance)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_MinimumAnnularRing(benchmark::State& state) {
+  auto step = drilledBoard(true);
+  for (auto _ : state) benchmark::DoNotOptimize(step->MinimumAnnularRing());
+}
+BENCHMARK(BM_MinimumAnnularRing)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
