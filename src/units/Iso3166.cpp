@@ -272,26 +272,27 @@ struct BackendCountry {
   int32_t id;
   const char* alpha2;
   const char* name;
+  int32_t image;  // the flag's index in the program's image list
 };
 // clang-format off
 const BackendCountry kBackendCountries[] = {
-    {1, "US", "USA"}, {7, "RU", "Russia"}, {11, "CA", "Canada"}, {20, "EG", "Egypt"}, {27, "ZA", "South Africa"},
-    {30, "GR", "Greece"}, {31, "NL", "Netherlands"}, {32, "BE", "Belgium"}, {33, "FR", "France"}, {34, "ES", "Spain"},
-    {36, "HU", "Hungary"}, {39, "IT", "Italy"}, {40, "RO", "Romania"}, {41, "CH", "Switzerland"}, {43, "AT", "Austria"},
-    {44, "GB", "UK"}, {45, "DK", "Denmark"}, {46, "SE", "Sweden"}, {47, "NO", "Norway"}, {48, "PL", "Poland"},
-    {49, "DE", "Germany"}, {51, "PE", "Peru"}, {52, "MX", "Mexico"}, {54, "AR", "Argentina"}, {55, "BR", "Brazil"},
-    {56, "CL", "Chile"}, {57, "CO", "Colombia"}, {58, "VE", "Venezuala"}, {60, "MY", "Malaysia"}, {61, "AU", "Australia"},
-    {62, "ID", "Indonesia"}, {63, "PH", "Philippines"}, {64, "NZ", "New Zealand"}, {65, "SG", "Singapore"},
-    {66, "TH", "Thailand"}, {81, "JP", "Japan"}, {82, "KR", "Korea"}, {84, "VN", "Vietnam"}, {86, "CN", "China"},
-    {90, "TR", "Turkey"}, {91, "IN", "India"}, {92, "PK", "Pakistan"}, {94, "LK", "Sri Lanka"}, {98, "IR", "Iran"},
-    {216, "TN", "Tunisia"}, {254, "KE", ""}, {255, "TZ", "Tanzania"}, {298, "FO", "Faroe Is"}, {351, "PT", "Portugal"},
-    {352, "LU", "Luxembourg"}, {353, "IE", "Ireland"}, {354, "IS", "Iceland"}, {355, "AL", "Albania"}, {356, "MT", "Malta"},
-    {357, "CY", "Cyprus"}, {358, "FI", "Finland"}, {359, "BG", "Bulgaria"}, {370, "LT", "Lithuania"}, {371, "LV", "Latvia"},
-    {372, "EE", "Estonia"}, {373, "MD", "Moldova"}, {374, "AM", "Armenia"}, {375, "BY", "Belarus"}, {380, "UA", "Ukraine"},
-    {381, "RS", "Serbia"}, {382, "ME", "Montenegro"}, {385, "HR", "Croatia"}, {386, "SI", "Slovenia"}, {387, "BA", "Bosnia"},
-    {389, "MK", "Macedonia"}, {420, "CZ", "Czech Rep"}, {421, "SK", "Slovakia"}, {852, "HK", "Hong Kong"},
-    {880, "BD", "Bangladesh"}, {886, "TW", "Taiwan"}, {962, "JO", "Jordan"}, {965, "KW", "Kuwait"}, {966, "SA", "Saudi Arabia"},
-    {967, "YE", "Yemen"}, {971, "AE", "UAE"}, {972, "IL", "Israel"}, {974, "QA", "Qatar"}, {1876, "JM", ""},
+    {1, "US", "USA", 25}, {7, "RU", "Russia", 16}, {11, "CA", "Canada", 29}, {20, "EG", "Egypt", 52}, {27, "ZA", "South Africa", 63},
+    {30, "GR", "Greece", 41}, {31, "NL", "Netherlands", 11}, {32, "BE", "Belgium", 20}, {33, "FR", "France", 18}, {34, "ES", "Spain", 9},
+    {36, "HU", "Hungary", 42}, {39, "IT", "Italy", 12}, {40, "RO", "Romania", 47}, {41, "CH", "Switzerland", 21}, {43, "AT", "Austria", 17},
+    {44, "GB", "UK", 5}, {45, "DK", "Denmark", 3}, {46, "SE", "Sweden", 2}, {47, "NO", "Norway", 1}, {48, "PL", "Poland", 15},
+    {49, "DE", "Germany", 10}, {51, "PE", "Peru", 75}, {52, "MX", "Mexico", 64}, {54, "AR", "Argentina", 65}, {55, "BR", "Brazil", 53},
+    {56, "CL", "Chile", 54}, {57, "CO", "Colombia", 73}, {58, "VE", "Venezuala", 55}, {60, "MY", "Malaysia", 56}, {61, "AU", "Australia", 66},
+    {62, "ID", "Indonesia", 67}, {63, "PH", "Philippines", 57}, {64, "NZ", "New Zealand", 58}, {65, "SG", "Singapore", 28},
+    {66, "TH", "Thailand", 31}, {81, "JP", "Japan", 59}, {82, "KR", "Korea", 27}, {84, "VN", "Vietnam", 69}, {86, "CN", "China", 30},
+    {90, "TR", "Turkey", 24}, {91, "IN", "India", 77}, {92, "PK", "Pakistan", 78}, {94, "LK", "Sri Lanka", 82}, {98, "IR", "Iran", 71},
+    {216, "TN", "Tunisia", 72}, {254, "KE", "", 79}, {255, "TZ", "Tanzania", 60}, {298, "FO", "Faroe Is", 22}, {351, "PT", "Portugal", 13},
+    {352, "LU", "Luxembourg", 43}, {353, "IE", "Ireland", 14}, {354, "IS", "Iceland", 6}, {355, "AL", "Albania", 34}, {356, "MT", "Malta", 44},
+    {357, "CY", "Cyprus", 40}, {358, "FI", "Finland", 4}, {359, "BG", "Bulgaria", 38}, {370, "LT", "Lithuania", 8}, {371, "LV", "Latvia", 23},
+    {372, "EE", "Estonia", 7}, {373, "MD", "Moldova", 45}, {374, "AM", "Armenia", 35}, {375, "BY", "Belarus", 36}, {380, "UA", "Ukraine", 51},
+    {381, "RS", "Serbia", 48}, {382, "ME", "Montenegro", 46}, {385, "HR", "Croatia", 39}, {386, "SI", "Slovenia", 50}, {387, "BA", "Bosnia", 37},
+    {389, "MK", "Macedonia", 33}, {420, "CZ", "Czech Rep", 19}, {421, "SK", "Slovakia", 49}, {852, "HK", "Hong Kong", 26},
+    {880, "BD", "Bangladesh", 74}, {886, "TW", "Taiwan", 61}, {962, "JO", "Jordan", 83}, {965, "KW", "Kuwait", 68}, {966, "SA", "Saudi Arabia", 70},
+    {967, "YE", "Yemen", 76}, {971, "AE", "UAE", 62}, {972, "IL", "Israel", 32}, {974, "QA", "Qatar", 81}, {1876, "JM", "", 80},
 };
 // clang-format on
 
@@ -342,4 +343,16 @@ TIso3166Item BackendCountryToIso3166(int32_t countryId) {
   for (const BackendCountry& c : kBackendCountries)
     if (c.id == countryId) return Iso3166FromString(QString::fromLatin1(c.alpha2));
   return cyUnknown;
+}
+
+int32_t BackendCountryImageIndex(int32_t countryId) {
+  for (const BackendCountry& c : kBackendCountries)
+    if (c.id == countryId) return c.image;
+  return 0;
+}
+
+int32_t BackendCountryFromImageIndex(int32_t imageIndex) {
+  for (const BackendCountry& c : kBackendCountries)
+    if (c.image == imageIndex) return c.id;
+  return 0;
 }

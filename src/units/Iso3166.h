@@ -39,3 +39,6 @@ int32_t Iso3166StringToCountryId(const QString& text);
 // The backend's name of one of its country numbers ("" when it has none) and the ISO country of it.
 QString BackendCountryName(int32_t countryId);
 TIso3166Item BackendCountryToIso3166(int32_t countryId);
+// The index of a backend country's flag in the program's image list, 0 when it has none; and back.
+int32_t BackendCountryImageIndex(int32_t countryId);
+int32_t BackendCountryFromImageIndex(int32_t imageIndex);

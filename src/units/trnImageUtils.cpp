@@ -2,6 +2,7 @@
 
 #include "platform/NameValue.h"
 #include "platform/NumberFormat.h"
+#include "units/Iso3166.h"
 #include "units/trnProduct.h"
 #include "units/trnSpecLines.h"
 
@@ -13,35 +14,6 @@ bool between(int32_t v, int32_t from, int32_t to) {
   return v >= from && v <= to;
 }
 
-struct Country {
-  int32_t code;
-  const char* name;  // nullptr: an image but no name
-  int32_t image;
-};
-// clang-format off
-constexpr Country kCountries[] = {
-    {1, "USA", 25}, {7, "Russia", 16}, {11, "Canada", 29}, {20, "Egypt", 52},
-    {27, "South Africa", 63}, {30, "Greece", 41}, {31, "Netherlands", 11}, {32, "Belgium", 20},
-    {33, "France", 18}, {34, "Spain", 9}, {36, "Hungary", 42}, {39, "Italy", 12},
-    {40, "Romania", 47}, {41, "Switzerland", 21}, {43, "Austria", 17}, {44, "UK", 5},
-    {45, "Denmark", 3}, {46, "Sweden", 2}, {47, "Norway", 1}, {48, "Poland", 15},
-    {49, "Germany", 10}, {51, "Peru", 75}, {52, "Mexico", 64}, {54, "Argentina", 65},
-    {55, "Brazil", 53}, {56, "Chile", 54}, {57, "Colombia", 73}, {58, "Venezuala", 55},
-    {60, "Malaysia", 56}, {61, "Australia", 66}, {62, "Indonesia", 67}, {63, "Philippines", 57},
-    {64, "New Zealand", 58}, {65, "Singapore", 28}, {66, "Thailand", 31}, {81, "Japan", 59},
-    {82, "Korea", 27}, {84, "Vietnam", 69}, {86, "China", 30}, {90, "Turkey", 24},
-    {91, "India", 77}, {92, "Pakistan", 78}, {94, "Sri Lanka", 82}, {98, "Iran", 71},
-    {216, "Tunisia", 72}, {254, nullptr, 79}, {255, "Tanzania", 60}, {298, "Faroe Is", 22},
-    {351, "Portugal", 13}, {352, "Luxembourg", 43}, {353, "Ireland", 14}, {354, "Iceland", 6},
-    {355, "Albania", 34}, {356, "Malta", 44}, {357, "Cyprus", 40}, {358, "Finland", 4},
-    {359, "Bulgaria", 38}, {370, "Lithuania", 8}, {371, "Latvia", 23}, {372, "Estonia", 7},
-    {373, "Moldova", 45}, {374, "Armenia", 35}, {375, "Belarus", 36}, {380, "Ukraine", 51},
-    {381, "Serbia", 48}, {382, "Montenegro", 46}, {385, "Croatia", 39}, {386, "Slovenia", 50},
-    {387, "Bosnia", 37}, {389, "Macedonia", 33}, {420, "Czech Rep", 19}, {421, "Slovakia", 49},
-    {852, "Hong Kong", 26}, {880, "Bangladesh", 74}, {886, "Taiwan", 61}, {962, "Jordan", 83},
-    {965, "Kuwait", 68}, {966, "Saudi Arabia", 70}, {967, "Yemen", 76}, {971, "UAE", 62},
-    {972, "Israel", 32}, {974, "Qatar", 81}, {1876, nullptr, 80},
-};
 
 struct ShortCode {
   const char* code;
@@ -75,12 +47,6 @@ constexpr int32_t kBrenvikCompanies[][2] = {{1052, 306}, {3112, 304}, {11034, 84
 constexpr int32_t kCompanyImages[][2] = {{0, 49}, {304, 2}, {306, 104}, {8414, 113}};
 // clang-format on
 
-const Country* findCountry(int32_t code) {
-  for (const Country& c : kCountries)
-    if (c.code == code) return &c;
-  return nullptr;
-}
-
 template <size_t N>
 int32_t lookupPair(const int32_t (&table)[N][2], int32_t key, int32_t missing) {
   for (const auto& row : table)
@@ -92,18 +58,6 @@ QString codeName(int32_t table, int32_t id) {
   return TtrnProduct::SpecCodeName(table, id);
 }
 
-QString ipcHint(int32_t ipcClass) {
-  switch (ipcClass) {
-    case 1:
-      return QStringLiteral("To be manufactured in accordance with IPC-601x Class 1");
-    case 3:
-      return QStringLiteral("Must be manufactured in accordance with IPC-601x Class 3");
-    case 4:
-      return QStringLiteral("Must be manufactured in accordance with Performance Class 2+");
-    default:
-      return {};
-  }
-}
 
 }  // namespace
 
@@ -276,7 +230,7 @@ QString TIconSpecs::GetIconHint(int32_t offset, const QString& cmt) const {
     }
     if (slot(1)) return ImpCtrl ? QStringLiteral("Function test of all PCBAs required") : QString();
     if (slot(2)) return PeelOff ? QStringLiteral("Product has conformal coating") : QString();
-    if (slot(3)) return ipcHint(IPCClass);
+    if (slot(3)) return ipcClassHint(IPCClass);
     return {};
   }
   if (slot(0))
@@ -347,20 +301,16 @@ QString SpecsHint(int32_t offset, const TIconSpecs& Specs, const QString& Cmt, b
 // --- countries -------------------------------------------------------------------------------
 
 QString TarnisCountryToCountryName(int32_t n) {
-  const Country* c = findCountry(n);
-  return c && c->name ? QString::fromLatin1(c->name) : QString();
+  return BackendCountryName(n);
 }
 
 int32_t TarnisCountryToImageIndex(int32_t n) {
-  const Country* c = findCountry(n);
-  return c ? c->image : 0;
+  return BackendCountryImageIndex(n);
 }
 
 int32_t ImageIndexToTarnisCountry(int32_t i) {
   if (i == 77 || i == 78) return 0;  // India and Pakistan have flags but no way back
-  for (const Country& c : kCountries)
-    if (c.image == i) return c.code;
-  return 0;
+  return BackendCountryFromImageIndex(i);
 }
 
 int32_t BrenvikCountryToTarnisCountry(int32_t n) {
@@ -510,4 +460,17 @@ QString OfficeHint(int32_t n) {
   // The names of the trading firm's sales offices 1, 3, 7 and 8 are its business data and not
   // known here; those offices show no hint until they are supplied.
   return n == 9 ? QStringLiteral("unspecified") : QString();
+}
+
+QString ipcClassHint(int32_t ipcClass) {
+  switch (ipcClass) {
+    case 1:
+      return QStringLiteral("To be manufactured in accordance with IPC-601x Class 1");
+    case 3:
+      return QStringLiteral("Must be manufactured in accordance with IPC-601x Class 3");
+    case 4:
+      return QStringLiteral("Must be manufactured in accordance with Performance Class 2+");
+    default:
+      return {};
+  }
 }

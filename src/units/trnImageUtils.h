@@ -81,3 +81,5 @@ int32_t ListNoToImageIndex(int32_t n);
 int32_t ListNoToSiteID(int32_t n);
 
 QString OfficeHint(int32_t n);
+// The manufacturing-standard note of an IPC class (1, 3 or 4); "" for the others.
+QString ipcClassHint(int32_t ipcClass);

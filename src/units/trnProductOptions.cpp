@@ -1,5 +1,6 @@
 #include "platform/NumberFormat.h"
 #include "units/trnProduct.h"
+#include "units/trnImageUtils.h"
 #include "units/trnSpecLines.h"
 
 // Order options as a short list of codes, the tagged sections of the product comment, and the
@@ -84,18 +85,6 @@ constexpr OptionText kOptionTexts[] = {
 };
 // clang-format on
 
-QString ipcHint(int32_t ipcClass) {
-  switch (ipcClass) {
-    case 1:
-      return QStringLiteral("To be manufactured in accordance with IPC-601x Class 1");
-    case 3:
-      return QStringLiteral("Must be manufactured in accordance with IPC-601x Class 3");
-    case 4:
-      return QStringLiteral("Must be manufactured in accordance with Performance Class 2+");
-    default:
-      return {};
-  }
-}
 
 // One section of the comment. `tags` are tested in order; the first found decides how the line
 // is cleaned (its removals, in order); header lines of a mix stay in every section.
@@ -274,7 +263,7 @@ QString TtrnProduct::SpecsHint(int32_t offset) const {
       return fEltest ? QStringLiteral("Function test of all PCBAs required") : QString();
     if (in(34, 49))
       return !AssyCoating().isEmpty() ? QStringLiteral("Product has conformal coating") : QString();
-    if (in(51, 66)) return ipcHint(fIPCClass);
+    if (in(51, 66)) return ipcClassHint(fIPCClass);
     return {};
   }
   if (!IsBoard()) return {};
