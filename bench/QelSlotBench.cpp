@@ -23,11 +23,18 @@ constexpr int32_t mm = 1000000;
 // A 2.4 mm router cannot pass the neck: every inward offset turns it inside out.
 std::vector<TQelPoint> dumbbell(int piecesPer20mm) {
   const int32_t neck = mm;
-  const std::vector<TQelPoint> corners = {
-      {0, 0},           {20 * mm, 0},       {20 * mm, 10 * mm - neck / 2}, {30 * mm, 10 * mm - neck / 2},
-      {30 * mm, 0},     {50 * mm, 0},       {50 * mm, 20 * mm},            {30 * mm, 20 * mm},
-      {30 * mm, 10 * mm + neck / 2},        {20 * mm, 10 * mm + neck / 2}, {20 * mm, 20 * mm},
-      {0, 20 * mm}};
+  const std::vector<TQelPoint> corners = {{0, 0},
+                                          {20 * mm, 0},
+                                          {20 * mm, 10 * mm - neck / 2},
+                                          {30 * mm, 10 * mm - neck / 2},
+                                          {30 * mm, 0},
+                                          {50 * mm, 0},
+                                          {50 * mm, 20 * mm},
+                                          {30 * mm, 20 * mm},
+                                          {30 * mm, 10 * mm + neck / 2},
+                                          {20 * mm, 10 * mm + neck / 2},
+                                          {20 * mm, 20 * mm},
+                                          {0, 20 * mm}};
   std::vector<TQelPoint> points;
   for (size_t k = 0; k < corners.size(); ++k) {
     const TQelPoint a = corners[k], b = corners[(k + 1) % corners.size()];

@@ -3,8 +3,14 @@
 #include "platform/Checked.h"
 #include "platform/NumberFormat.h"
 #include "qel/Datamatrix.h"
+#include "qel/QelBasePolygon.h"
+#include "qel/QelData.h"
+#include "qel/QelFeItems.h"
+#include "qel/QelFeSegment.h"
+#include "qel/QelShapes.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -57,7 +63,75 @@ int32_t quietZone(int32_t xsize) {
   return std::max(kMinQuietZone, checkedMul<int32_t>(10, xsize));
 }
 
+// Marks on the bottom side are read through the board, turned over in X.
+bool isBottomSide(const TQelLayerItem& lay) {
+  return lay.FLayerID.IsMaskBottom() || lay.LayerID() == 1281;
+}
+
+// A shape of the name already in the layer's table is taken as it stands.
+template <class Shape>
+TQelShape* findOrAddSquare(TQelLayerItem& lay, const QString& name, int32_t width) {
+  if (TQelShape* found = lay.FShapes.GetItemByName(name)) return found;
+  auto shape = std::make_unique<Shape>(width, ShSquare, 0.0f);
+  shape->SetName(name);
+  return lay.FShapes.Add(std::move(shape));
+}
+
 }  // namespace
+
+QString TQelBarCode::BarCode128(
+    TQelPoint pos, TQelLayerItem& lay, const QString& s, bool rot, int32_t xsize, bool invert) {
+  if (!IsValidCode128(s)) return s + QStringLiteral(" is not printable in a Code128-B bar code");
+  if (s.isEmpty()) return {};
+  // Everything that can fail is settled before the layer changes.
+  const bool mirror = isBottomSide(lay);
+  const Code128Layout layout = code128Layout(pos, s, rot, xsize, mirror);
+
+  TQelShape* shapes[4];
+  for (int w = 1; w <= 4; ++w)
+    shapes[w - 1] = findOrAddSquare<TQelShBrush>(lay, QStringLiteral("BarCodeShape%1").arg(w),
+                                                 checkedMul<int32_t>(w, xsize));
+  // Copper is etched where the film is dark, ink and mask openings print where it is light.
+  const bool dark = lay.FLayerID.IsCopper() ? !invert : invert;
+  if (!dark) {
+    // The field comes first among the sets, so that the clear bars cut into it.
+    const TQelBox& f = layout.field;
+    auto polygon = TQelPolygonAdv::CreateOuterRectangle(f.E - f.W, f.N - f.S);
+    polygon->Offset(TQelPoint(f.W + (f.E - f.W) / 2, f.S + (f.N - f.S) / 2));
+    auto field = std::make_unique<TQelFePolygonItem>(std::move(polygon));
+    field->SetName(QStringLiteral("BarCode"));
+    lay.GetOrCreateSet(QStringLiteral("BarCodeCZ"))->AddFeature(std::move(field));
+  }
+  TQelSetItem* bars = lay.GetOrCreateSet(QStringLiteral("BarCode"));
+  if (!dark) bars->SetColor(QelClearColor);
+  for (const Code128Bar& bar : layout.bars) {
+    auto line = std::make_unique<TQelFeLine>(bar.start, bar.end, shapes[bar.modules - 1]);
+    line->SetName(QStringLiteral("BarCode"));
+    bars->AddFeature(std::move(line));
+  }
+  return {};
+}
+
+void TQelBarCode::DataMatrix(TQelPoint pos,
+                             TQelLayerItem& lay,
+                             const QString& s,
+                             const QString& nam,
+                             int32_t pixel,
+                             bool invert) {
+  TDatamatrix dm;
+  encodeBoardDatamatrix(dm, s);
+  const bool draw = lay.FLayerID.IsCopper() ? !invert : invert;
+  const std::vector<TQelPoint> pads = datamatrixPadCentres(dm, pos, pixel, isBottomSide(lay), draw);
+
+  TQelShape* module =
+      findOrAddSquare<TQelShBasic>(lay, QStringLiteral("DatamatrixShape%1").arg(pixel), pixel);
+  TQelSetItem* set = lay.GetOrCreateSet(nam);
+  for (const TQelPoint p : pads) {
+    auto pad = std::make_unique<TQelFePadItem>(p, module);
+    pad->SetName(nam);
+    set->AddFeature(std::move(pad));
+  }
+}
 
 bool TQelBarCode::IsValidCode128(const QString& s) {
   return std::all_of(s.begin(), s.end(),

@@ -8,12 +8,30 @@
 #include <vector>
 
 class TDatamatrix;
+class TQelLayerItem;
 
 // Machine-readable marks on board and panel layers: a Code 128 bar code (code set B) drawn as
 // lines and a DataMatrix ECC200 symbol drawn as square pads, one per module, and how large they
 // will be. All lengths are nanometres.
 class TQelBarCode {
 public:
+  // Draws s with the lower-left corner of its extent at pos: rot runs the bar code along Y, invert
+  // draws the bars dark instead of cutting them out of a dark field (flipped on copper layers,
+  // mirrored on the bottom side). The bars go to the set "BarCode", the field to "BarCodeCZ".
+  // Returns an empty text, or for a text with characters outside 32 .. 127 the message saying
+  // so, and then draws nothing.
+  static QString BarCode128(
+      TQelPoint pos, TQelLayerItem& lay, const QString& s, bool rot, int32_t xsize, bool invert);
+  // The symbol of s centred on pos as pads of pixel nm in the set nam: the light modules and a
+  // two-module border, or with invert the dark modules (swapped on copper layers, mirrored on the
+  // bottom side). Characters the encoder cannot take raise ERangeError, a text no symbol holds
+  // EDatamatrixCapacity; either way the layer is left as it was.
+  static void DataMatrix(TQelPoint pos,
+                         TQelLayerItem& lay,
+                         const QString& s,
+                         const QString& nam,
+                         int32_t pixel,
+                         bool invert);
   // Every character code is 32 to 127; an empty text is valid.
   static bool IsValidCode128(const QString& s);
   // The horizontal symbol with its quiet zones; callers swap X and Y for a vertical bar code.

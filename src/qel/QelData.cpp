@@ -337,6 +337,19 @@ void TQelStepItem::SortLayersForDrawing(bool ImportMode) {
     }
   }
   FLayers.Sort([](const TQelObject* a, const TQelObject* b) { return a->Tag() < b->Tag(); });
+  auto* panel = dynamic_cast<TQelStepContainer*>(FParent);
+  if (!panel) return;
+  for (qsizetype e = 0; e < panel->FEmbeddeds.Count(); ++e) {
+    TQelListLayer& layers = panel->FEmbeddeds.GetItem(e)->FLayers;
+    if (!layers.GetFirstItemWithLayerID(766))
+      if (TQelLayerItem* l = layers.GetFirstItemWithLayerID(512)) l->FLayerID.ID = 766;
+  }
+  if (panel->FEmbeddeds.Count() >= 2 && FLayers.Count() >= panel->FLayers.Count())
+    for (qsizetype i = 0; i < panel->FLayers.Count(); ++i) {
+      TQelLayerID& mine = FLayers.GetItem(i)->FLayerID;
+      const TQelLayerID& theirs = panel->FLayers.GetItem(i)->FLayerID;
+      if (mine.ID == theirs.ID) mine.Visible = theirs.Visible;
+    }
 }
 
 void TQelStepItem::DeleteOutsideBoundBox() {
@@ -374,6 +387,100 @@ void TQelStepItem::DeleteOutsideBoundBox() {
     }
     if (layer.FSets.IsEmpty()) FLayers.Delete(l);
   }
+}
+
+std::unique_ptr<TQelStepItem> TQelStepItem::reportCopy() const {
+  // A panel's report needs its instances turned into plain features, which flattening (the
+  // panel engine's) does; until then a panel cannot be reported on.
+  if (dynamic_cast<const TQelStepContainer*>(this)) throw EAssertionFailed();
+  return Clone();
+}
+
+QString TQelStepItem::GetObjectReport(const TQelBox& box) const {
+  std::unique_ptr<TQelStepItem> copy = reportCopy();
+  QString out;
+  for (qsizetype l = 0; l < copy->FLayers.Count(); ++l) {
+    const TQelLayerItem& layer = *copy->FLayers.GetItem(l);
+    if (!layer.FLayerID.Visible) continue;
+    for (qsizetype s = 0; s < layer.FSets.Count(); ++s) {
+      const TQelSetItem& set = *layer.FSets.GetItem(s);
+      QString header = QStringLiteral("<%1=%2 set %3")
+                           .arg(layer.LayerID())
+                           .arg(set.FColor != 0 ? QStringLiteral("Clear") : QStringLiteral("Dark"))
+                           .arg(s);
+      if (!set.Name().isEmpty()) header += QStringLiteral(", ") + set.Name();
+      for (qsizetype i = 0; i < set.FFeatures.Count(); ++i) {
+        const TQelFeature& f = *set.FFeatures.GetItem(i);
+        if (!f.IntersectsWith(box)) continue;
+        out += header + QStringLiteral(">\r\n");
+        for (const QString& line : f.ToString().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+          out += line + QStringLiteral("\r\n");
+      }
+    }
+  }
+  return out;
+}
+
+QString TQelStepItem::GetPadstackReport(const TQelBox& box) const {
+  std::unique_ptr<TQelStepItem> copy = reportCopy();
+  QStringList lines;
+  TQelPoint at;
+  int32_t drillWidth = 0;
+  for (qsizetype l = 0; l < copy->FLayers.Count(); ++l) {
+    const TQelLayerItem& layer = *copy->FLayers.GetItem(l);
+    if (!layer.FLayerID.Visible || !layer.FLayerID.IsDrill()) continue;
+    TQelLayerItem selection(0);
+    layer.SelectFeatures(box, selection, -1, {CTQelFeHoleItem});
+    for (qsizetype s = 0; s < selection.FSets.Count(); ++s) {
+      const TQelListFeature& fl = selection.FSets.GetItem(s)->FFeatures;
+      for (qsizetype i = 0; i < fl.Count(); ++i) {
+        const TQelFeature& hole = *fl.GetItem(i);
+        drillWidth = hole.Shape() ? hole.Shape()->BoundBox.GetWidth() : 0;
+        at = hole.Location();
+        lines << QStringLiteral("%1=%2").arg(layer.LayerID()).arg(drillWidth);
+      }
+    }
+  }
+  if (lines.isEmpty()) return QString();
+  if (lines.size() > 1) return QString::number(lines.size());
+  for (qsizetype l = 0; l < copy->FLayers.Count(); ++l) {
+    TQelLayerItem& layer = *copy->FLayers.GetItem(l);
+    const TQelLayerID& id = layer.FLayerID;
+    if (!id.IsCopper() && !id.IsMask() && id.ID != 384 && id.ID != 385) continue;
+    for (qsizetype s = 0; s < layer.FSets.Count(); ++s) layer.FSets.GetItem(s)->FFeatures.SortByXCoordinate();
+    QString style;
+    const int32_t w = layer.MaxPadWidthAtPoint(at, style, drillWidth);
+    if (w != QelMaxInt) lines << QStringLiteral("%1=%2,%3").arg(id.ID).arg(style).arg(w);
+  }
+  return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+}
+
+QString TQelStepItem::GetComponentReport(const TQelBox& box) const {
+  std::unique_ptr<TQelStepItem> copy = reportCopy();
+  const TQelPoint centre = box.GetCenter();
+  bool found = false;
+  int64_t bestDist = 0;
+  QString result;
+  for (qsizetype l = 0; l < copy->FLayers.Count(); ++l) {
+    const TQelLayerItem& layer = *copy->FLayers.GetItem(l);
+    if (!layer.FLayerID.Visible || !layer.FLayerID.IsComponent()) continue;
+    TQelLayerItem selection(0);
+    layer.SelectFeatures(box, selection, -1, {});
+    for (qsizetype s = 0; s < selection.FSets.Count(); ++s) {
+      const TQelListFeature& fl = selection.FSets.GetItem(s)->FFeatures;
+      for (qsizetype i = 0; i < fl.Count(); ++i) {
+        auto* c = dynamic_cast<const TQelFeComponent*>(fl.GetItem(i));
+        if (!c) continue;
+        const int64_t d = Round(c->Location().DistanceBetween(centre));
+        if (!found || d < bestDist) {
+          found = true;
+          bestDist = d;
+          result = c->Extended();  // the selection layer dies with this scope
+        }
+      }
+    }
+  }
+  return result;
 }
 
 int TQelStepItem::AddLayerItem(std::unique_ptr<TQelLayerItem> ALayerItem, const QString& AName) {

@@ -547,10 +547,16 @@ public:
   void ReplaceTmp(const QString& OldTmp, const QString& NewTmp);
   void SortLayersForDrawing(bool ImportMode);
   void DeleteOutsideBoundBox();
+  // Texts for the viewer's inspector; lines end with CR LF. Panels need flattening first, which
+  // the panel engine brings, and raise EAssertionFailed until then.
+  QString GetObjectReport(const TQelBox& box) const;
+  QString GetPadstackReport(const TQelBox& box) const;
+  QString GetComponentReport(const TQelBox& box) const;
   QString GetFlipName() const;
   QString GetUnFlippedName() const;
 
 protected:
+  std::unique_ptr<TQelStepItem> reportCopy() const;
   // Fills a fresh copy; a panel's Clone adds its own parts after this.
   void cloneInto(TQelStepItem& ACopy) const;
 

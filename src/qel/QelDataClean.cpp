@@ -71,6 +71,24 @@ private:
   std::unordered_map<int64_t, std::vector<int>> fCells;
 };
 
+// Takes every feature out of the list, in order; the clean-ups work on the vector and put the
+// survivors back, so a deletion costs nothing instead of moving every later item.
+std::vector<std::unique_ptr<TQelFeature>> takeAll(TQelListFeature& list) {
+  std::vector<std::unique_ptr<TQelFeature>> v;
+  v.reserve(static_cast<size_t>(list.Count()));
+  while (!list.IsEmpty()) {
+    std::unique_ptr<TQelObject> o = list.ExtractAt(list.Count() - 1);
+    v.emplace_back(static_cast<TQelFeature*>(o.release()));
+  }
+  std::reverse(v.begin(), v.end());
+  return v;
+}
+
+void putBack(TQelListFeature& list, std::vector<std::unique_ptr<TQelFeature>>& v) {
+  for (auto& f : v)
+    if (f) list.Add(std::move(f));
+}
+
 bool boxesMeet(const TQelBox& a, const TQelBox& b) {
   return !(a.E < b.W || b.E < a.W || a.N < b.S || b.N < a.S);
 }
@@ -106,20 +124,38 @@ bool applySegmentResult(TQelFeSegmentCheckResult r, TQelFeSegment& I, const TQel
 
 }  // namespace
 
+// Deleting an earlier feature shifts the current one down by one place, where the countdown
+// meets it again: each feature is looked at until it deletes nothing more, and the pass ends at
+// the list's second survivor.
 int TQelListFeature::RemoveDuplicates(bool CheckShapes) {
   SortByEBoundBox();
+  std::vector<std::unique_ptr<TQelFeature>> v = takeAll(*this);
+  const qsizetype n = qsizetype(v.size());
   int deleted = 0;
-  for (qsizetype A = Count() - 1; A >= 1; --A) {
-    const TQelFeature& a = *GetItem(A);
-    for (qsizetype I = A - 1; I >= 0 && GetItem(I)->BoundBox.E == a.BoundBox.E; --I) {
-      if (a.Colocated(*GetItem(I), CheckShapes)) {
-        Delete(I);
+  qsizetype steps = 0;
+  for (qsizetype A = n - 1; A >= 1; --A) {
+    if (!v[size_t(A)]) continue;
+    const TQelFeature& a = *v[size_t(A)];
+    bool again = false;
+    for (qsizetype I = A - 1; I >= 0; --I) {
+      if (!v[size_t(I)]) continue;
+      if (v[size_t(I)]->BoundBox.E != a.BoundBox.E) break;
+      if (a.Colocated(*v[size_t(I)], CheckShapes)) {
+        v[size_t(I)].reset();
         ++deleted;
+        again = true;
         break;
       }
     }
-    if (!IsEmpty()) setProgress(Count() - A + 1, Count());
+    // Look at the same feature again while one survives below it.
+    if (again) {
+      bool below = false;
+      for (qsizetype I = A - 1; I >= 0 && !below; --I) below = v[size_t(I)] != nullptr;
+      if (below) ++A;
+    }
+    setProgress(++steps, n);
   }
+  putBack(*this, v);
   return deleted;
 }
 
@@ -158,13 +194,7 @@ int TQelListFeature::removeCoveredSegmentsPlain(bool CheckShapes) {
 int TQelListFeature::RemoveCoveredSegments(bool CheckShapes) {
   const qsizetype n = Count();
   if (n < 2) return 0;
-  std::vector<std::unique_ptr<TQelFeature>> v;
-  v.reserve(static_cast<size_t>(n));
-  while (!IsEmpty()) {
-    std::unique_ptr<TQelObject> o = ExtractAt(Count() - 1);
-    v.emplace_back(static_cast<TQelFeature*>(o.release()));
-  }
-  std::reverse(v.begin(), v.end());
+  std::vector<std::unique_ptr<TQelFeature>> v = takeAll(*this);
   std::vector<TQelBox> boxes(v.size());
   for (size_t i = 0; i < v.size(); ++i) boxes[i] = v[i]->BoundBox;
   BoxGrid grid(boxes);
@@ -205,31 +235,43 @@ int TQelListFeature::RemoveCoveredSegments(bool CheckShapes) {
       }
     }
   }
-  for (auto& f : v)
-    if (f) Add(std::move(f));
+  putBack(*this, v);
   return deleted;
 }
 
 int TQelListFeature::RemoveCoveredPadItems() {
   SortByEBoundBox();
+  std::vector<std::unique_ptr<TQelFeature>> v = takeAll(*this);
+  const qsizetype n = qsizetype(v.size());
   int deleted = 0;
-  for (qsizetype A = Count() - 1; A >= 1; --A) {
-    const TQelFeature& a = *GetItem(A);
+  qsizetype steps = 0;
+  for (qsizetype A = n - 1; A >= 1; --A) {
+    if (!v[size_t(A)]) continue;
+    const TQelFeature& a = *v[size_t(A)];
     if (!dynamic_cast<const TQelFePadItem*>(&a)) continue;
     auto* prim = dynamic_cast<const TQelShPrimitive*>(a.Shape());
     const bool axisParallel = prim && prim->ParallelToAxis(0);
+    bool again = false;
     for (qsizetype I = A - 1; I >= 0; --I) {
-      const TQelFeature& f = *GetItem(I);
+      if (!v[size_t(I)]) continue;
+      const TQelFeature& f = *v[size_t(I)];
       if (f.BoundBox.E < a.BoundBox.W) break;
       if (axisParallel && dynamic_cast<const TQelFePadItem*>(&f) && f.BoundBox.W < a.BoundBox.E &&
           a.BoundBox.Check(f.BoundBox) == crSurrounds) {
-        Delete(I);
+        v[size_t(I)].reset();
         ++deleted;
+        again = true;
         break;
       }
     }
-    setProgress(Count() - A + 1, Count());
+    if (again) {
+      bool below = false;
+      for (qsizetype I = A - 1; I >= 0 && !below; --I) below = v[size_t(I)] != nullptr;
+      if (below) ++A;
+    }
+    setProgress(++steps, n);
   }
+  putBack(*this, v);
   return deleted;
 }
 
@@ -238,26 +280,51 @@ int TQelListFeature::RemoveCoveredPadItems() {
 
 namespace {
 
-using KeyMap = std::multimap<int32_t, TQelFeSegment*>;
-
-void eraseFrom(KeyMap& m, int32_t key, TQelFeSegment* s) {
-  auto range = m.equal_range(key);
-  for (auto it = range.first; it != range.second; ++it)
-    if (it->second == s) {
-      m.erase(it);
-      return;
-    }
-}
-
-// Some segment of the map has its keyed point (start or end) within Gap of P.
-bool anyNear(const KeyMap& m, TQelPoint P, int32_t Gap, bool ends) {
-  for (auto it = m.lower_bound(int32_t(std::max<int64_t>(int64_t(P.X) - Gap, INT32_MIN)));
-       it != m.end() && int64_t(it->first) <= int64_t(P.X) + Gap; ++it) {
-    const TQelPoint q = ends ? it->second->EndLocation() : it->second->Location();
-    if (q.Colocated(P, Gap, Gap)) return true;
+// Segment ends by X, then by Y: the window of X keys within a gap is walked in X order as the
+// sorted lists would be, and inside one X only the entries near in Y are looked at.
+class EndIndex {
+public:
+  EndIndex(bool ends) : fEnds(ends) {}
+  TQelPoint pointOf(const TQelFeSegment* s) const { return fEnds ? s->EndLocation() : s->Location(); }
+  void insert(TQelFeSegment* s) {
+    const TQelPoint p = pointOf(s);
+    fMap[p.X].emplace(p.Y, s);
   }
-  return false;
-}
+  bool erase(TQelFeSegment* s) {
+    const TQelPoint p = pointOf(s);
+    auto col = fMap.find(p.X);
+    if (col == fMap.end()) return false;
+    auto range = col->second.equal_range(p.Y);
+    for (auto it = range.first; it != range.second; ++it)
+      if (it->second == s) {
+        col->second.erase(it);
+        if (col->second.empty()) fMap.erase(col);
+        return true;
+      }
+    return false;
+  }
+  // Calls f(segment) for every entry within Gap of P in X and Y, in X order; f returns true to stop.
+  template <class F>
+  void forEachNear(TQelPoint P, int32_t Gap, F f) const {
+    const int64_t lo = int64_t(P.X) - Gap, hi = int64_t(P.X) + Gap;
+    for (auto col = fMap.lower_bound(int32_t(std::max<int64_t>(lo, INT32_MIN)));
+         col != fMap.end() && int64_t(col->first) <= hi; ++col) {
+      const auto& ys = col->second;
+      for (auto it = ys.lower_bound(int32_t(std::max<int64_t>(int64_t(P.Y) - Gap, INT32_MIN)));
+           it != ys.end() && int64_t(it->first) <= int64_t(P.Y) + Gap; ++it)
+        if (f(it->second)) return;
+    }
+  }
+  bool anyNear(TQelPoint P, int32_t Gap) const {
+    bool found = false;
+    forEachNear(P, Gap, [&](TQelFeSegment*) { return found = true; });
+    return found;
+  }
+
+private:
+  bool fEnds;
+  std::map<int32_t, std::multimap<int32_t, TQelFeSegment*>> fMap;
+};
 
 }  // namespace
 
@@ -266,21 +333,20 @@ int TQelListFeature::PolygonSort(int32_t Gap, bool UseTags, TQelListShape* AShap
   std::vector<std::unique_ptr<TQelFeature>> held;
   std::vector<std::unique_ptr<TQelFeSegment>> segs;
   for (qsizetype i = Count() - 1; i >= 0; --i) GetItem(i)->SetTag(0);
-  while (!IsEmpty()) {
-    std::unique_ptr<TQelObject> o = ExtractAt(0);
-    if (auto* s = dynamic_cast<TQelFeSegment*>(o.get())) {
-      o.release();
+  for (std::unique_ptr<TQelFeature>& f : takeAll(*this)) {
+    if (auto* s = dynamic_cast<TQelFeSegment*>(f.get())) {
+      f.release();
       segs.emplace_back(s);
     } else {
-      held.emplace_back(static_cast<TQelFeature*>(o.release()));
+      held.push_back(std::move(f));
     }
   }
-  KeyMap byStart;
-  KeyMap byEnd;
+  EndIndex byStart(false);
+  EndIndex byEnd(true);
   std::unordered_map<const TQelFeSegment*, qsizetype> pos;
   for (size_t i = 0; i < segs.size(); ++i) {
-    byStart.emplace(segs[i]->Location().X, segs[i].get());
-    byEnd.emplace(segs[i]->EndLocation().X, segs[i].get());
+    byStart.insert(segs[i].get());
+    byEnd.insert(segs[i].get());
     pos[segs[i].get()] = qsizetype(i);
   }
   auto exchange = [&](qsizetype a, qsizetype b) {
@@ -289,11 +355,11 @@ int TQelListFeature::PolygonSort(int32_t Gap, bool UseTags, TQelListShape* AShap
     pos[segs[size_t(b)].get()] = b;
   };
   auto reverse = [&](TQelFeSegment* s) {
-    eraseFrom(byStart, s->Location().X, s);
-    eraseFrom(byEnd, s->EndLocation().X, s);
+    const bool inStart = byStart.erase(s);
+    const bool inEnd = byEnd.erase(s);
     s->ChangeDirection();
-    byStart.emplace(s->Location().X, s);
-    byEnd.emplace(s->EndLocation().X, s);
+    if (inStart) byStart.insert(s);
+    if (inEnd) byEnd.insert(s);
   };
   const auto shapeTag = [](const TQelFeSegment* s) { return s->Shape() ? s->Shape()->Tag() : 0; };
 
@@ -305,26 +371,13 @@ int TQelListFeature::PolygonSort(int32_t Gap, bool UseTags, TQelListShape* AShap
     if (chainLength == 0) {
       for (qsizetype J = I; J < count; ++J) {
         TQelFeSegment* s = segs[size_t(J)].get();
-        const bool inStart = [&] {
-          auto r = byStart.equal_range(s->Location().X);
-          for (auto it = r.first; it != r.second; ++it)
-            if (it->second == s) return true;
-          return false;
-        }();
-        if (inStart) eraseFrom(byStart, s->Location().X, s);
-        const bool inEnd = [&] {
-          auto r = byEnd.equal_range(s->EndLocation().X);
-          for (auto it = r.first; it != r.second; ++it)
-            if (it->second == s) return true;
-          return false;
-        }();
-        if (inEnd) eraseFrom(byEnd, s->EndLocation().X, s);
-        const bool startFree =
-            !anyNear(byStart, s->Location(), Gap, false) && !anyNear(byEnd, s->Location(), Gap, true);
-        const bool endFree = !startFree && !anyNear(byStart, s->EndLocation(), Gap, false) &&
-                             !anyNear(byEnd, s->EndLocation(), Gap, true);
-        if (inStart) byStart.emplace(s->Location().X, s);
-        if (inEnd) byEnd.emplace(s->EndLocation().X, s);
+        const bool inStart = byStart.erase(s);
+        const bool inEnd = byEnd.erase(s);
+        const bool startFree = !byStart.anyNear(s->Location(), Gap) && !byEnd.anyNear(s->Location(), Gap);
+        const bool endFree = !startFree && !byStart.anyNear(s->EndLocation(), Gap) &&
+                             !byEnd.anyNear(s->EndLocation(), Gap);
+        if (inStart) byStart.insert(s);
+        if (inEnd) byEnd.insert(s);
         if (startFree || endFree) {
           exchange(I, J);
           if (!startFree) reverse(segs[size_t(I)].get());
@@ -338,23 +391,20 @@ int TQelListFeature::PolygonSort(int32_t Gap, bool UseTags, TQelListShape* AShap
     bool reversed = false;
     const TQelPoint end = current->EndLocation();
     for (int pass = 0; pass < 2; ++pass) {
-      KeyMap& m = pass == 0 ? byStart : byEnd;
-      eraseFrom(m, pass == 0 ? current->Location().X : current->EndLocation().X, current);
+      EndIndex& m = pass == 0 ? byStart : byEnd;
+      m.erase(current);
       if (bestDist == 0) continue;
-      for (auto it = m.lower_bound(int32_t(std::max<int64_t>(int64_t(end.X) - Gap, INT32_MIN)));
-           it != m.end() && int64_t(it->first) <= int64_t(end.X) + Gap; ++it) {
-        TQelFeSegment* cand = it->second;
-        if (UseTags && shapeTag(cand) != shapeTag(current)) continue;
-        const TQelPoint q = pass == 0 ? cand->Location() : cand->EndLocation();
-        if (!q.Colocated(end, Gap, Gap)) continue;
+      m.forEachNear(end, Gap, [&](TQelFeSegment* cand) {
+        if (UseTags && shapeTag(cand) != shapeTag(current)) return false;
+        const TQelPoint q = m.pointOf(cand);
         const int64_t d = Gap == 0 ? 0 : q.SqrDistanceBetween(end);
         if (d < bestDist) {
           bestDist = d;
           best = cand;
           reversed = pass == 1;
-          if (d == 0) break;
         }
-      }
+        return d == 0;
+      });
     }
     if (best) {
       ++chainLength;

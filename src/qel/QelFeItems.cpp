@@ -46,24 +46,30 @@ bool TQelFePadItem::IntersectsWith(const TQelFeature& AFeature) const {
 
 void TQelFePadItem::WriteToSvg(QStringList& AStrings) const {
   if (!FShape) return;
-  if (dynamic_cast<const TQelShPrimitive*>(FShape) || dynamic_cast<const TQelShPolygonShape*>(FShape)) {
+  if (dynamic_cast<const TQelShPrimitive*>(FShape) ||
+      dynamic_cast<const TQelShPolygonShape*>(FShape)) {
     WriteShapeToSvg(AStrings, *FShape, FLocation);
   } else if (const auto* user = dynamic_cast<const TQelShUserShape*>(FShape)) {
     // Clear primitives would need a mask; they are left out, so only the dark ones show.
     const TQelListShape& prims = user->Prims();
+    QStringList elements;  // appended whole, so an offset out of range leaves nothing behind
     for (qsizetype i = 0; i < prims.Count(); ++i) {
       const bool dark = std::size_t(i) < user->Exps().size() && user->Exps()[std::size_t(i)];
       if (!dark || i >= user->Locs().Count()) continue;
       const TQelPoint offset = user->Locs().GetPoint(i);
-      WriteShapeToSvg(AStrings, *prims.GetItem(i),
+      WriteShapeToSvg(elements, *prims.GetItem(i),
                       {checkedAdd(FLocation.X, offset.X), checkedAdd(FLocation.Y, offset.Y)});
     }
+    AStrings.append(elements);
   } else {
+    // Without a stroke width of its own the circle would take the group's stroke at the default
+    // width of one unit, a millimetre here, and look a millimetre wider than the pad.
     AStrings.append(SvgElement(QStringLiteral("circle"))
                         .attr(QStringLiteral("class"), FShape->StyleDescr())
                         .attr(QStringLiteral("cx"), FLocation.AsTextX())
                         .attr(QStringLiteral("cy"), FLocation.AsTextY())
                         .attr(QStringLiteral("r"), svgLength(BoundBox.GetWidth() / 2))
+                        .attr(QStringLiteral("stroke-width"), QStringLiteral("0"))
                         .text());
   }
 }
@@ -211,7 +217,8 @@ void TQelFePolygonItem::Scale(double AXFactor, double AYFactor) {
 }
 
 void TQelFePolygonItem::WriteToSvg(QStringList& AStrings) const {
-  svgPathLines(AStrings, QStringLiteral("<path stroke-width=\"0\""), FLocation, FPolygon->Outer().Segments());
+  svgPathLines(AStrings, QStringLiteral("<path stroke-width=\"0\""), FLocation,
+               FPolygon->Outer().Segments());
 }
 
 QString TQelFePolygonItem::ToString() const {

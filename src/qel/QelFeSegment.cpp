@@ -341,7 +341,8 @@ void TQelFeLine::WriteToSvg(QStringList& AStrings) const {
       .attr(QStringLiteral("stroke-width"), svgLength(strokeWidth()))
       .attr(QStringLiteral("fill"), QStringLiteral("none"));
   const auto* brush = dynamic_cast<const TQelShPrimitive*>(FShape);
-  if (brush && brush->Style() == ShRound) path.attr(QStringLiteral("stroke-linecap"), QStringLiteral("round"));
+  if (brush && brush->Style() == ShRound)
+    path.attr(QStringLiteral("stroke-linecap"), QStringLiteral("round"));
   AStrings.append(path.text());
 }
 

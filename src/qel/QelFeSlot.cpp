@@ -147,7 +147,8 @@ qsizetype TQelFeSlotItem::AddSegment(std::unique_ptr<TQelPolyStepItem> APolyStep
   if (!FShape) throw EAssertionFailed();
   const TQelPoint end = APolyStepItem->EndLocation;
   FSegments->Add(std::move(APolyStepItem));
-  BoundBox.Union(TQelBox::CreateCentered(FShape->BoundBox.GetWidth(), FShape->BoundBox.GetHeight(), end));
+  BoundBox.Union(
+      TQelBox::CreateCentered(FShape->BoundBox.GetWidth(), FShape->BoundBox.GetHeight(), end));
   refreshClosed();
   return FSegments->Count() - 1;
 }
@@ -196,7 +197,8 @@ qsizetype TQelFeSlotItem::AddSegment(const TQelFeature& AFeSegmentItem, int32_t 
     grown = FLocation;
     result = FSegments->Count() - 1;
   }
-  BoundBox.Union(TQelBox::CreateCentered(FShape->BoundBox.GetWidth(), FShape->BoundBox.GetHeight(), grown));
+  BoundBox.Union(
+      TQelBox::CreateCentered(FShape->BoundBox.GetWidth(), FShape->BoundBox.GetHeight(), grown));
   refreshClosed();
   return result;
 }
@@ -208,7 +210,8 @@ void TQelFeSlotItem::AddBoundBox(const TQelBox& ABoundBox, const TQelPanelCorner
 }
 
 void TQelFeSlotItem::RemoveSmallSegments(int32_t ALimit) {
-  while (FSegments->Count() > 0 && FSegments->First()->EndLocation.Colocated(FLocation, ALimit, ALimit))
+  while (FSegments->Count() > 0 &&
+         FSegments->First()->EndLocation.Colocated(FLocation, ALimit, ALimit))
     FSegments->Delete(0);
   FSegments->RemoveSmallSegments(ALimit);
 }
@@ -224,7 +227,8 @@ void TQelFeSlotItem::ReverseDirection() {
                                                  reversedType(after.PolyStepType())));
   }
   const TQelPolyStepItem& first = *FSegments->GetItem(0);
-  list->Add(std::make_unique<TQelPolyStepItem>(FLocation, first.Center, reversedType(first.PolyStepType())));
+  list->Add(std::make_unique<TQelPolyStepItem>(FLocation, first.Center,
+                                               reversedType(first.PolyStepType())));
   FLocation = FSegments->Last()->EndLocation;
   FSegments = std::move(list);
   if (FOriginallyClosed) FIsClockwise = !FIsClockwise;
@@ -232,11 +236,13 @@ void TQelFeSlotItem::ReverseDirection() {
 
 void TQelFeSlotItem::ConvertLinesToArcs() {
   if (FSegments->Count() < 3) return;
-  FSegments->ConvertLinesToArcs(IsValidPolygon(0, 0));
-  if (IsValidPolygon(0, 0) && FSegments->Count() > 0) FLocation = FSegments->Last()->EndLocation;
+  const bool closed = IsValidPolygon(0, 0);
+  FSegments->ConvertLinesToArcs(closed);
+  if (closed && FSegments->Count() > 0) FLocation = FSegments->Last()->EndLocation;
 }
 
-void TQelFeSlotItem::TagScoringProtection(bool SkipScoringProtectionX, bool SkipScoringProtectionY) {
+void TQelFeSlotItem::TagScoringProtection(bool SkipScoringProtectionX,
+                                          bool SkipScoringProtectionY) {
   if (Tag() != 0) return;
   SetTag((SkipScoringProtectionX ? 10 : 0) + (SkipScoringProtectionY ? 20 : 0));
 }
@@ -248,7 +254,8 @@ std::vector<std::unique_ptr<TQelFeature>> TQelFeSlotItem::SegmentFeatures(TQelSh
   for (qsizetype i = 0; i < FSegments->Count(); ++i) {
     const TQelPolyStepItem& s = *FSegments->GetItem(i);
     if (s.IsArc())
-      result.push_back(std::make_unique<TQelFeArc>(prev, s.EndLocation, s.Center, s.PolyStepType() == psCWArc, ABrush));
+      result.push_back(std::make_unique<TQelFeArc>(prev, s.EndLocation, s.Center,
+                                                   s.PolyStepType() == psCWArc, ABrush));
     else
       result.push_back(std::make_unique<TQelFeLine>(prev, s.EndLocation, ABrush));
     prev = s.EndLocation;
@@ -314,7 +321,9 @@ int64_t TQelFeSlotItem::Area() const {
   return checkedAdd(toolArea, Round(Length() * width));
 }
 
-std::unique_ptr<TQelFeature> TQelFeSlotItem::Clone(TQelPoint AOffset, float ARotation, bool Mirrored) const {
+std::unique_ptr<TQelFeature> TQelFeSlotItem::Clone(TQelPoint AOffset,
+                                                   float ARotation,
+                                                   bool Mirrored) const {
   const float rotation = static_cast<float>(qelCheckedRotation(ARotation));
   auto copy = std::make_unique<TQelFeSlotItem>(FLocation, FShape, FPlating);
   copy->CloneTransform(AOffset, Mirrored, rotation);
@@ -348,8 +357,10 @@ bool TQelFeSlotItem::Colocated(const TQelFeature& AFeature, bool CheckShapes) co
   for (qsizetype i = 0; i < n; ++i) {
     const TQelPolyStepItem& mine = *FSegments->GetItem(i);
     const TQelPolyStepItem& theirs = *other->FSegments->GetItem(n - 1 - i);
-    if (mine.PolyStepType() != reversedType(theirs.PolyStepType()) || mine.Center != theirs.Center) return false;
-    if (i < n - 1 && mine.EndLocation != other->FSegments->GetItem(n - 2 - i)->EndLocation) return false;
+    if (mine.PolyStepType() != reversedType(theirs.PolyStepType()) || mine.Center != theirs.Center)
+      return false;
+    if (i < n - 1 && mine.EndLocation != other->FSegments->GetItem(n - 2 - i)->EndLocation)
+      return false;
   }
   return true;
 }
@@ -409,7 +420,8 @@ void TQelFeSlotItem::Scale(double AXFactor, double AYFactor) {
 
 void TQelFeSlotItem::svgLines(QStringList& AStrings, const QString& AHead) const {
   AStrings.append(AHead);
-  AStrings.append(QStringLiteral("      d=\"M ") + FLocation.AsTextX() + QLatin1Char(' ') + FLocation.AsTextY());
+  AStrings.append(QStringLiteral("      d=\"M ") + FLocation.AsTextX() + QLatin1Char(' ') +
+                  FLocation.AsTextY());
   for (qsizetype i = 0; i < FSegments->Count(); ++i) {
     const TQelPolyStepItem& s = *FSegments->GetItem(i);
     QString p = QStringLiteral("L ");
@@ -427,9 +439,10 @@ void TQelFeSlotItem::svgLines(QStringList& AStrings, const QString& AHead) const
 void TQelFeSlotItem::WriteToSvg(QStringList& AStrings) const {
   const int32_t w = RouteWidth();
   // A closed outline of a hair-thin tool is an area to fill; everything else is a stroke.
-  const QString fill = FSegments->IsValidPolygon() && w < 50000 ? QString() : QStringLiteral("fill=\"none\" ");
-  svgLines(AStrings, QStringLiteral("<path stroke-width=\"") + svgLength(w) + QStringLiteral("\" ") + fill +
-                         QStringLiteral("stroke-linecap=\"round\""));
+  const QString fill =
+      FSegments->IsValidPolygon() && w < 50000 ? QString() : QStringLiteral("fill=\"none\" ");
+  svgLines(AStrings, QStringLiteral("<path stroke-width=\"") + svgLength(w) +
+                         QStringLiteral("\" ") + fill + QStringLiteral("stroke-linecap=\"round\""));
 }
 
 void TQelFeSlotItem::WriteToSvgContour(QStringList& AStrings) const {
@@ -438,7 +451,8 @@ void TQelFeSlotItem::WriteToSvgContour(QStringList& AStrings) const {
   if (Name().compare(QLatin1String("Outer"), Qt::CaseInsensitive) == 0)
     head += QStringLiteral("stroke-width=\"0\"");
   else if (Name().compare(QLatin1String("Inner"), Qt::CaseInsensitive) == 0)
-    head += QStringLiteral("stroke=\"black\" stroke-width=\"") + w + QStringLiteral("\" fill=\"black\"");
+    head += QStringLiteral("stroke=\"black\" stroke-width=\"") + w +
+            QStringLiteral("\" fill=\"black\"");
   else
     head += QStringLiteral("stroke=\"black\" stroke-width=\"") + w +
             QStringLiteral("\" fill=\"none\" stroke-linecap=\"round\"");
@@ -450,7 +464,8 @@ QString TQelFeSlotItem::ToString() const {
   for (qsizetype i = 0; i < FSegments->Count(); ++i)
     s += kCrLf + QStringLiteral("Segment ") + QString::number(i) + QStringLiteral(": ") +
          FSegments->GetItem(i)->AsText();
-  s += kCrLf + (FPlating ? QStringLiteral("Plated") : QStringLiteral("Unplated")) + QStringLiteral(" milling track");
+  s += kCrLf + (FPlating ? QStringLiteral("Plated") : QStringLiteral("Unplated")) +
+       QStringLiteral(" milling track");
   if (FOriginallyClosed)
     s += kCrLf + (FIsClockwise ? QStringLiteral("C") : QStringLiteral("Counter-c")) +
          QStringLiteral("lockwise closed loop contour");

@@ -71,7 +71,9 @@ public:
   double DistanceToPrevious(qsizetype AIndex) const;
   double Length() const;
   int32_t RouteWidth() const;
-  qsizetype GetIndexOfClosestEdgeTo(TQelPoint ALocation, TQelPoint& ClosestPoint, double& Distance) const;
+  qsizetype GetIndexOfClosestEdgeTo(TQelPoint ALocation,
+                                    TQelPoint& ClosestPoint,
+                                    double& Distance) const;
   bool PointOnSegment(TQelPoint APoint, qsizetype AIndex) const;
   std::unique_ptr<TQelPolygon> ToPolygon() const;
 
@@ -98,11 +100,8 @@ public:
   bool OffsetValid(int32_t AOffset, const TQelListPolyStep& AOriginal);
   // Loops split off as new slots (the list owns them), or null.
   std::unique_ptr<TQelListFeature> SplitSelfIntersectingPolygon();
-  std::unique_ptr<TQelFeSlotItem> SplitAlongBoundBox(const TQelBox& ABoundBox,
-                                                     bool SplitW,
-                                                     bool SplitS,
-                                                     bool SplitE,
-                                                     bool SplitN);
+  std::unique_ptr<TQelFeSlotItem> SplitAlongBoundBox(
+      const TQelBox& ABoundBox, bool SplitW, bool SplitS, bool SplitE, bool SplitN);
   // OverlapTab receives a tab for the part of an arc gap beyond its step; the caller owns it and
   // its shape (OverlapShape).
   std::unique_ptr<TQelFeSlotItem> SplitOnTab(const TQelFeTabItem& ATab,
@@ -116,7 +115,9 @@ public:
   using TQelFeMech::IntersectsWith;
   bool IntersectsWith(const TQelBox& ABox) const override;
   int64_t Area() const override;
-  std::unique_ptr<TQelFeature> Clone(TQelPoint AOffset, float ARotation, bool Mirrored) const override;
+  std::unique_ptr<TQelFeature> Clone(TQelPoint AOffset,
+                                     float ARotation,
+                                     bool Mirrored) const override;
   bool Colocated(const TQelFeature& AFeature, bool CheckShapes) const override;
   TQelPoint ClosestPointTo(TQelPoint APoint, int64_t& SqrDist) const override;
   using TQelFeMech::ShortestDistanceTo;
@@ -131,8 +132,8 @@ public:
   QString ToString() const override;
 
 private:
-  void refreshClosed();  // OriginallyClosed and, when closed, the direction
-  void cleanSteps();     // arcs fitted, split lines merged, tiny steps dropped
+  void refreshClosed();                // OriginallyClosed and, when closed, the direction
+  void cleanSteps();                   // arcs fitted, split lines merged, tiny steps dropped
   void rotateStart(qsizetype ACount);  // the first step moved to the end ACount times
   // Moves steps AFrom .. end into a new slot starting at AStart.
   std::unique_ptr<TQelFeSlotItem> takeTail(qsizetype AFrom, TQelPoint AStart);

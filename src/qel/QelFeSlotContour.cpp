@@ -1,13 +1,12 @@
 // Turning raw routing into manufacturable contours: building slots from route-layer runs,
 // offsetting by half the router width and judging the offset, splitting self-intersections,
 // removing routing along a frame box and cutting the path at tabs.
-#include "qel/QelFeSlot.h"
-
 #include "platform/Checked.h"
 #include "platform/Exception.h"
 #include "platform/NumberFormat.h"
 #include "qel/QelData.h"
 #include "qel/QelFeSegment.h"
+#include "qel/QelFeSlot.h"
 #include "qel/QelFeTab.h"
 #include "qel/QelShapes.h"
 
@@ -68,8 +67,8 @@ void TQelFeSlotItem::rotateStart(qsizetype ACount) {
 std::unique_ptr<TQelFeSlotItem> TQelFeSlotItem::takeTail(qsizetype AFrom, TQelPoint AStart) {
   auto tail = std::make_unique<TQelFeSlotItem>(AStart, FShape, FPlating);
   std::vector<std::unique_ptr<TQelPolyStepItem>> steps = FSegments->takeAllSteps();
-  std::vector<std::unique_ptr<TQelPolyStepItem>> later(std::make_move_iterator(steps.begin() + AFrom),
-                                                       std::make_move_iterator(steps.end()));
+  std::vector<std::unique_ptr<TQelPolyStepItem>> later(
+      std::make_move_iterator(steps.begin() + AFrom), std::make_move_iterator(steps.end()));
   steps.resize(size_t(AFrom));
   FSegments->putAllSteps(steps);
   tail->FSegments->putAllSteps(later);
@@ -90,7 +89,8 @@ TQelFeSlotItem::TQelFeSlotItem(const TQelList& AFeatures,
   if (dynamic_cast<const TQelFeSegment*>(start) && T >= 60 && T <= 95) {
     FLocation = start->Location();
     // The start feature's tag counts the features that follow it in the run.
-    const qsizetype last = std::min<qsizetype>(AFeatures.Count() - 1, StartIndex + std::max(0, start->Tag()));
+    const qsizetype last =
+        std::min<qsizetype>(AFeatures.Count() - 1, StartIndex + std::max(0, start->Tag()));
     for (qsizetype k = StartIndex; k <= last; ++k) {
       const auto* item = AFeatures.GetItem(k);
       if (const auto* arc = dynamic_cast<const TQelFeArc*>(item)) {
@@ -101,9 +101,6 @@ TQelFeSlotItem::TQelFeSlotItem(const TQelList& AFeatures,
         FSegments->AddLine(line->EndLocation());
       }
     }
-    // As appending each step would: a run that closes exactly is a closed path from here on, so
-    // the offset checks below see the direction of the offset path, not the one it started with.
-    refreshClosed();
   }
 
   const int32_t w = ADrillTool->Width();
@@ -119,6 +116,9 @@ TQelFeSlotItem::TQelFeSlotItem(const TQelList& AFeatures,
     if (offset != 0) {
       cleanSteps();
       FIsClockwise = FSegments->GetIsClockWise();
+      // The offset path closes on its start whatever gap the drawing left, so it is judged as the
+      // closed path it ends up as: by the direction it really runs.
+      FOriginallyClosed = true;
       std::unique_ptr<TQelListPolyStep> original;
       if (inner) original = FSegments->Clone(TQelPoint(), 0, false);
       const auto offsetSteps = [&] {
@@ -193,7 +193,8 @@ bool TQelFeSlotItem::OffsetValid(int32_t AOffset, const TQelListPolyStep& AOrigi
   const double longStep = 4.0 * double(a);
   const int32_t endBox = checkedNarrow<int32_t>(4 * a / 3);
   const auto touchesOriginal = [&](const TQelListPolyStep& steps) {
-    return steps.SegmentListIntersects(AOriginal) || AOriginal.SegmentListIntersectsBoxAtEndPoints(steps, endBox);
+    return steps.SegmentListIntersects(AOriginal) ||
+           AOriginal.SegmentListIntersectsBoxAtEndPoints(steps, endBox);
   };
 
   bool result = true;
@@ -202,7 +203,9 @@ bool TQelFeSlotItem::OffsetValid(int32_t AOffset, const TQelListPolyStep& AOrigi
     for (qsizetype i = 0; i < steps.Count(); ++i) ends.push_back(steps.GetItem(i)->EndLocation);
   };
   if (loops && loops->Count() > 0) {
-    if (AOffset <= 10000 - RouteWidth() / 2 || double(FSegments->Count()) / double(loops->Count()) < 3.0) return false;
+    if (AOffset <= 10000 - RouteWidth() / 2 ||
+        double(FSegments->Count()) / double(loops->Count()) < 3.0)
+      return false;
     if (touchesOriginal(*C->FSegments))
       result = !hasLongStep(*C->FSegments, C->FLocation, longStep);
     else
@@ -263,11 +266,8 @@ std::unique_ptr<TQelListFeature> TQelFeSlotItem::SplitSelfIntersectingPolygon() 
   return result;
 }
 
-std::unique_ptr<TQelFeSlotItem> TQelFeSlotItem::SplitAlongBoundBox(const TQelBox& ABoundBox,
-                                                                   bool SplitW,
-                                                                   bool SplitS,
-                                                                   bool SplitE,
-                                                                   bool SplitN) {
+std::unique_ptr<TQelFeSlotItem> TQelFeSlotItem::SplitAlongBoundBox(
+    const TQelBox& ABoundBox, bool SplitW, bool SplitS, bool SplitE, bool SplitN) {
   const auto onEdge = [&](TQelPoint P, TQelPoint Q) {
     return (SplitW && P.X <= ABoundBox.W && Q.X <= ABoundBox.W) ||
            (SplitE && P.X >= ABoundBox.E && Q.X >= ABoundBox.E) ||
@@ -307,10 +307,11 @@ std::unique_ptr<TQelFeSlotItem> TQelFeSlotItem::SplitAlongBoundBox(const TQelBox
   return nullptr;
 }
 
-std::unique_ptr<TQelFeSlotItem> TQelFeSlotItem::SplitOnTab(const TQelFeTabItem& ATab,
-                                                           TQelPoint AOffset,
-                                                           std::unique_ptr<TQelFeTabItem>& OverlapTab,
-                                                           std::unique_ptr<TQelShape>& OverlapShape) {
+std::unique_ptr<TQelFeSlotItem> TQelFeSlotItem::SplitOnTab(
+    const TQelFeTabItem& ATab,
+    TQelPoint AOffset,
+    std::unique_ptr<TQelFeTabItem>& OverlapTab,
+    std::unique_ptr<TQelShape>& OverlapShape) {
   OverlapTab.reset();
   OverlapShape.reset();
   TQelPoint A = ATab.Location();
@@ -319,14 +320,16 @@ std::unique_ptr<TQelFeSlotItem> TQelFeSlotItem::SplitOnTab(const TQelFeTabItem& 
   if (!BoundBox.PointInside(A)) return nullptr;
 
   const TQelShTab* tabShape = ATab.TabShape();
-  const int32_t h = checkedNarrow<int32_t>((int64_t(tabShape ? tabShape->Width() : 0) + ATab.SlotWidth()) / 2);
+  const int32_t h =
+      checkedNarrow<int32_t>((int64_t(tabShape ? tabShape->Width() : 0) + ATab.SlotWidth()) / 2);
   const bool arcTab = ATab.IsArcTab();
   const bool closed = IsValidPolygon(0, 0);
   std::unique_ptr<TQelFeSlotItem> result;
 
   // The gap ends on the circle of an arc step; a gap end off the step leaves the rest of the
   // gap to an overlap tab that the caller applies to the neighbouring path.
-  const auto arcGapEnds = [&](qsizetype i, const TQelPolyStepItem& step, TQelPoint& forward, TQelPoint& backward) {
+  const auto arcGapEnds = [&](qsizetype i, const TQelPolyStepItem& step, TQelPoint& forward,
+                              TQelPoint& backward) {
     const TQelPoint C = step.Center;
     const double r = C.DistanceBetween(A) > 0 ? step.Radius() : 0;
     const double a0 = C.AngleTo(A);
@@ -346,7 +349,8 @@ std::unique_ptr<TQelFeSlotItem> TQelFeSlotItem::SplitOnTab(const TQelFeTabItem& 
       OverlapShape.reset();
       auto shape = std::make_unique<TQelShTab>(tabShape ? *tabShape : TQelShTab(0, 0, 0, 0, 0, 0));
       const double span = std::fabs(std::fabs(C.AngleTo(p1)) - std::fabs(C.AngleTo(p2)));
-      shape->SetWidth(checkedNarrow<int32_t>(Round(span / 180.0 * std::numbers::pi * r) - ATab.SlotWidth()));
+      shape->SetWidth(
+          checkedNarrow<int32_t>(Round(span / 180.0 * std::numbers::pi * r) - ATab.SlotWidth()));
       auto tab = std::make_unique<TQelFeTabItem>(ATab);
       tab->SetName(kOverlapTab);
       tab->SetShape(shape.get());
@@ -405,9 +409,11 @@ std::unique_ptr<TQelFeSlotItem> TQelFeSlotItem::SplitOnTab(const TQelFeTabItem& 
 
     // Steps that lie wholly in the gap are cut from where the gap begins.
     const auto inBox = [&](qsizetype k) {
-      return A.Colocated(FSegments->GetItem(k)->EndLocation, h, h) && A.Colocated(GetPreviousEndLocation(k), h, h);
+      return A.Colocated(FSegments->GetItem(k)->EndLocation, h, h) &&
+             A.Colocated(GetPreviousEndLocation(k), h, h);
     };
-    for (qsizetype guard = FSegments->Count(); guard > 0 && inBox(i) && i != FSegments->Count() - 1; --guard) {
+    for (qsizetype guard = FSegments->Count(); guard > 0 && inBox(i) && i != FSegments->Count() - 1;
+         --guard) {
       if (i > 0) {
         --i;
       } else if (closed) {
@@ -463,14 +469,16 @@ std::unique_ptr<TQelFeSlotItem> TQelFeSlotItem::SplitOnTab(const TQelFeTabItem& 
     TQelPolyStepType kind = tabKind;
     TQelPoint center = tabCenter;
     qsizetype k = steps.Count() - 1;
-    while (k > 1 && within(steps.GetItem(k)->EndLocation, A, h) && within(steps.GetItem(k - 1)->EndLocation, A, h))
+    while (k > 1 && within(steps.GetItem(k)->EndLocation, A, h) &&
+           within(steps.GetItem(k - 1)->EndLocation, A, h))
       --k;
     if (k >= 0 && k < steps.Count() - 1) {
       const TQelPolyStepItem& sk = *steps.GetItem(k);
       kind = sk.PolyStepType();
       center = sk.Center;
       backward = sk.EndLocation;
-      backward.Move(double(Round(h - sk.EndLocation.DistanceBetween(A))), steps.GetItem(k - 1)->EndLocation);
+      backward.Move(double(Round(h - sk.EndLocation.DistanceBetween(A))),
+                    steps.GetItem(k - 1)->EndLocation);
       while (steps.Count() > k) steps.Delete(steps.Count() - 1);
     }
     steps.Add(std::make_unique<TQelPolyStepItem>(backward, center, kind));

@@ -1,9 +1,8 @@
 // Where slots meet the board document: building from a route layer's first set and writing a
 // path back into a layer as separate lines and arcs.
-#include "qel/QelFeSlot.h"
-
 #include "platform/Exception.h"
 #include "qel/QelData.h"
+#include "qel/QelFeSlot.h"
 #include "qel/QelShapes.h"
 
 namespace {
@@ -28,5 +27,6 @@ void TQelFeSlotItem::CloneToSegments(TQelLayerItem& ALayer) const {
     brush = round.get();
     ALayer.AddShape(std::move(round));
   }
-  for (std::unique_ptr<TQelFeature>& feature : SegmentFeatures(brush)) ALayer.AddFeature(std::move(feature));
+  for (std::unique_ptr<TQelFeature>& feature : SegmentFeatures(brush))
+    ALayer.AddFeature(std::move(feature));
 }

@@ -166,8 +166,8 @@ TQelBox TQelFeTabItem::PreCalculateBoundingBox(TQelPoint ALocation,
 }
 
 TQelBox TQelFeTabItem::CalculateBoundingBox() {
-  BoundBox = PreCalculateBoundingBox(FLocation, TabShape(), FSlotWidth, FSlotAngle, FSlotArcCenter.X,
-                                     FSlotArcCenter.Y);
+  BoundBox = PreCalculateBoundingBox(FLocation, TabShape(), FSlotWidth, FSlotAngle,
+                                     FSlotArcCenter.X, FSlotArcCenter.Y);
   return BoundBox;
 }
 
@@ -187,8 +187,8 @@ bool TQelFeTabItem::VertOrient() const {
 }
 
 bool TQelFeTabItem::SameOrientation(const TQelFeTabItem& ATab) const {
-  return std::fabs(FSlotAngle) == std::fabs(ATab.FSlotAngle) || (HorizOrient() && ATab.HorizOrient()) ||
-         (VertOrient() && ATab.VertOrient());
+  return std::fabs(FSlotAngle) == std::fabs(ATab.FSlotAngle) ||
+         (HorizOrient() && ATab.HorizOrient()) || (VertOrient() && ATab.VertOrient());
 }
 
 int TQelFeTabItem::GetHoleCount() const {
@@ -259,12 +259,14 @@ TQelPoint TQelFeTabItem::GetSlotHoleLocation(TQelPoint InstanceLocation, bool St
   }
   const double r = FLocation.DistanceBetween(FSlotArcCenter);
   TQelPoint result = FSlotArcCenter;
-  result.Move(r, FSlotArcCenter.AngleTo(FLocation) + double(span) * k * 90.0 / (std::numbers::pi * r));
+  result.Move(r,
+              FSlotArcCenter.AngleTo(FLocation) + double(span) * k * 90.0 / (std::numbers::pi * r));
   result.AddPoint(InstanceLocation);
   return result;
 }
 
-std::unique_ptr<TQelFeature> TQelFeTabItem::DepanelSlot(TQelPoint InstanceLocation, TQelShape* AShape) const {
+std::unique_ptr<TQelFeature> TQelFeTabItem::DepanelSlot(TQelPoint InstanceLocation,
+                                                        TQelShape* AShape) const {
   if (!AShape) return nullptr;
   const TQelPoint from = GetSlotHoleLocation(InstanceLocation, false);
   const TQelPoint to = GetSlotHoleLocation(InstanceLocation, true);
@@ -291,7 +293,9 @@ void TQelFeTabItem::WriteToStream(QIODevice& AStream) const {
   BinaryStream::writeUInt8(AStream, FSlotLocation);
 }
 
-std::unique_ptr<TQelFeature> TQelFeTabItem::Clone(TQelPoint AOffset, float ARotation, bool Mirrored) const {
+std::unique_ptr<TQelFeature> TQelFeTabItem::Clone(TQelPoint AOffset,
+                                                  float ARotation,
+                                                  bool Mirrored) const {
   auto copy = std::make_unique<TQelFeTabItem>(*this);
   copy->CloneTransform(AOffset, Mirrored, ARotation);
   return copy;

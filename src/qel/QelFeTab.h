@@ -114,7 +114,9 @@ public:
   void AcceptQelObjectVisitor(TQelObjectVisitor& Visitor) override;
   void WriteToStream(QIODevice& AStream) const override;
   TQelBox CalculateBoundingBox() override;
-  std::unique_ptr<TQelFeature> Clone(TQelPoint AOffset, float ARotation, bool Mirrored) const override;
+  std::unique_ptr<TQelFeature> Clone(TQelPoint AOffset,
+                                     float ARotation,
+                                     bool Mirrored) const override;
   bool Colocated(const TQelFeature& AFeature, bool CheckShapes) const override;  // never
   void Mirror(int32_t AOrigin, bool AXMirror) override;
   QString ToString() const override;

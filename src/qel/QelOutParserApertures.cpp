@@ -6,8 +6,11 @@
 #include "qel/QelFeText.h"  // TQelShFont
 #include "qel/QelShapes.h"
 
+#include <polyclipping/clipper.hpp>
+
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <utility>
@@ -16,23 +19,40 @@
 namespace {
 
 // Lengths in apertures and macros are millimetres with one to four decimals.
-QString mm(int64_t nm) { return FormatFloat(QStringLiteral("0.0###"), double(nm) / 1e6); }
-QString deg(double angle) { return FormatFloat(QStringLiteral("0.0###"), angle); }
-QString dstr(int32_t dcode) { return QString::number(dcode); }
+QString mm(int64_t nm) {
+  return FormatFloat(QStringLiteral("0.0###"), double(nm) / 1e6);
+}
+QString deg(double angle) {
+  return FormatFloat(QStringLiteral("0.0###"), angle);
+}
+QString dstr(int32_t dcode) {
+  return QString::number(dcode);
+}
 
 // A coordinate pair inside a macro: each number followed by a comma.
-QString pair(int64_t x, int64_t y) { return mm(x) + QLatin1Char(',') + mm(y) + QLatin1Char(','); }
-QString pair(TQelPoint p) { return pair(p.X, p.Y); }
+QString pair(int64_t x, int64_t y) {
+  return mm(x) + QLatin1Char(',') + mm(y) + QLatin1Char(',');
+}
+QString pair(TQelPoint p) {
+  return pair(p.X, p.Y);
+}
 QString pairAt(TQelPoint p, TQelPoint offset) {
   return pair(int64_t(p.X) + offset.X, int64_t(p.Y) + offset.Y);
 }
 
-QString exposure(bool exposed) { return exposed ? QStringLiteral("1,") : QStringLiteral("0,"); }
+QString exposure(bool exposed) {
+  return exposed ? QStringLiteral("1,") : QStringLiteral("0,");
+}
 
-bool near(double angle, double target) { return std::fabs(angle - target) < 0.1; }
-bool isZeroAngle(double angle) { return near(angle, 0); }
+bool near(double angle, double target) {
+  return std::fabs(angle - target) < 0.1;
+}
+bool isZeroAngle(double angle) {
+  return near(angle, 0);
+}
 bool isOrthogonal(double angle) {
-  return near(angle, 0) || near(angle, 90) || near(angle, -90) || near(angle, 180) || near(angle, -180);
+  return near(angle, 0) || near(angle, 90) || near(angle, -90) || near(angle, 180) ||
+         near(angle, -180);
 }
 
 TQelPoint rotated(TQelPoint p, double angle) {
@@ -46,11 +66,69 @@ TQelPoint centreFor(TQelPoint offset, double rotation) {
   return isZeroAngle(rotation) ? offset : rotated(offset, -rotation);
 }
 
-int64_t diagonal(int32_t side) { return Round(double(side) * std::numbers::sqrt2); }
+int64_t diagonal(int32_t side) {
+  return Round(double(side) * std::numbers::sqrt2);
+}
+
+// Cuts a closed ring (first point not repeated) in halves across its longer side until every
+// piece has at most maxPoints corners. Both halves of a cut compute the same crossing points, so
+// the pieces meet without a gap.
+void splitRing(const ClipperLib::Path& ring,
+               size_t maxPoints,
+               int depth,
+               std::vector<ClipperLib::Path>& pieces) {
+  if (ring.size() <= maxPoints || depth > 40) {
+    pieces.push_back(ring);
+    return;
+  }
+  ClipperLib::IntRect box = {ring[0].X, ring[0].Y, ring[0].X, ring[0].Y};
+  for (const ClipperLib::IntPoint& q : ring) {
+    box.left = std::min(box.left, q.X);
+    box.right = std::max(box.right, q.X);
+    box.top = std::min(box.top, q.Y);
+    box.bottom = std::max(box.bottom, q.Y);
+  }
+  const bool acrossX = box.right - box.left >= box.bottom - box.top;
+  const ClipperLib::cInt cut =
+      acrossX ? box.left + (box.right - box.left) / 2 : box.top + (box.bottom - box.top) / 2;
+  for (int half = 0; half < 2; ++half) {
+    ClipperLib::cInt l = box.left - 1, r = box.right + 1, t = box.top - 1, b = box.bottom + 1;
+    if (acrossX)
+      (half == 0 ? r : l) = cut;
+    else
+      (half == 0 ? b : t) = cut;
+    const ClipperLib::Path window = {{l, t}, {r, t}, {r, b}, {l, b}};
+    ClipperLib::Clipper clipper;
+    clipper.AddPath(ring, ClipperLib::ptSubject, true);
+    clipper.AddPath(window, ClipperLib::ptClip, true);
+    ClipperLib::Paths result;
+    clipper.Execute(ClipperLib::ctIntersection, result, ClipperLib::pftNonZero,
+                    ClipperLib::pftNonZero);
+    for (const ClipperLib::Path& part : result) {
+      if (part.size() >= 3) splitRing(part, maxPoints, depth + 1, pieces);
+    }
+  }
+}
+
+std::vector<std::vector<TQelPoint>> splitOutline(const std::vector<TQelPoint>& ring) {
+  ClipperLib::Path path;
+  path.reserve(ring.size());
+  for (const TQelPoint& q : ring) path.push_back(q.AsClipper());
+  std::vector<ClipperLib::Path> parts;
+  splitRing(path, size_t(GerberApertureTable::kMaxOutlineSteps), 0, parts);
+  std::vector<std::vector<TQelPoint>> pieces;
+  for (const ClipperLib::Path& part : parts) {
+    std::vector<TQelPoint>& piece = pieces.emplace_back();
+    for (const ClipperLib::IntPoint& q : part) piece.push_back(TQelPoint::CreateFromClipper(q));
+  }
+  return pieces;
+}
 
 }  // namespace
 
-GerberApertureTable::GerberApertureTable(QStringList& output, QString formatName, bool platedDrillLayer)
+GerberApertureTable::GerberApertureTable(QStringList& output,
+                                         QString formatName,
+                                         bool platedDrillLayer)
     : fOutput(output), fFormatName(std::move(formatName)), fPlatedDrillLayer(platedDrillLayer) {}
 
 void GerberApertureTable::CheckDCode(int32_t dcode) {
@@ -120,8 +198,10 @@ GerberApertureForm GerberApertureTable::WriteDefinition(const TQelShape& shape, 
     endMacro(QStringLiteral("THERMAL"), dcode);
     return GerberApertureForm::Macro;
   }
-  if (const auto* donut = dynamic_cast<const TQelShDonut*>(&shape)) return writeDonut(*donut, dcode);
-  if (const auto* rounded = dynamic_cast<const TQelShRounded*>(&shape)) return writeRounded(*rounded, dcode);
+  if (const auto* donut = dynamic_cast<const TQelShDonut*>(&shape))
+    return writeDonut(*donut, dcode);
+  if (const auto* rounded = dynamic_cast<const TQelShRounded*>(&shape))
+    return writeRounded(*rounded, dcode);
   if (const auto* rect = dynamic_cast<const TQelShRect*>(&shape)) {
     return writeRect(*rect, dcode, QStringLiteral("RECT"));
   }
@@ -146,7 +226,8 @@ GerberApertureForm GerberApertureTable::WriteDefinition(const TQelShape& shape, 
     endMacro(QStringLiteral("POLY"), dcode);
     return GerberApertureForm::Macro;
   }
-  if (const auto* user = dynamic_cast<const TQelShUserShape*>(&shape)) return writeUser(*user, dcode);
+  if (const auto* user = dynamic_cast<const TQelShUserShape*>(&shape))
+    return writeUser(*user, dcode);
   if (const auto* font = dynamic_cast<const TQelShFont*>(&shape)) {
     standard(dcode, QStringLiteral("C,") + mm(font->StrokeWidth()));
     return GerberApertureForm::Standard;
@@ -198,8 +279,8 @@ GerberApertureForm GerberApertureTable::writeDonut(const TQelShDonut& shape, int
     return GerberApertureForm::Standard;
   }
   if (shape.Style() == ShSquare && isOrthogonal(shape.Rotation())) {
-    standard(dcode, QStringLiteral("R,") + outer + QLatin1Char('X') + outer + QLatin1Char('X') + inner +
-                        QLatin1Char('X') + inner);
+    standard(dcode, QStringLiteral("R,") + outer + QLatin1Char('X') + outer + QLatin1Char('X') +
+                        inner + QLatin1Char('X') + inner);
     return GerberApertureForm::Standard;
   }
   beginMacro(QStringLiteral("DONUT"), dcode);
@@ -210,7 +291,8 @@ GerberApertureForm GerberApertureTable::writeDonut(const TQelShDonut& shape, int
 
 GerberApertureForm GerberApertureTable::writeRounded(const TQelShRounded& shape, int32_t dcode) {
   // Without a cut it is a plain rectangle, which must still turn with its rotation.
-  if (shape.Cut() < 1 || shape.QtyCorners() == 0) return writeRect(shape, dcode, QStringLiteral("RECT"));
+  if (shape.Cut() < 1 || shape.QtyCorners() == 0)
+    return writeRect(shape, dcode, QStringLiteral("RECT"));
   beginMacro(QStringLiteral("RND"), dcode);
   roundedPrimitive(shape, TQelPoint(), true);
   endMacro(QStringLiteral("RND"), dcode);
@@ -224,8 +306,8 @@ GerberApertureForm GerberApertureTable::writeRect(const TQelShRect& shape,
   const QString w = mm(shape.Width());
   const QString h = mm(shape.Height());
   if (shape.Style() == ShEllipse) {
-    throw EQelExportException(QStringLiteral("Elliptical shape may not be exported to ") + fFormatName +
-                              QStringLiteral(" format"));
+    throw EQelExportException(QStringLiteral("Elliptical shape may not be exported to ") +
+                              fFormatName + QStringLiteral(" format"));
   }
   QString name = macroName;
   if (shape.Style() == ShOval && near(angle, 90)) {
@@ -272,13 +354,15 @@ GerberApertureForm GerberApertureTable::writeUser(const TQelShUserShape& shape, 
       locs.GetPoint(1) == TQelPoint()) {
     const auto* oval = dynamic_cast<const TQelShRect*>(prims.GetItem(0));
     const auto* hole = dynamic_cast<const TQelShBasic*>(prims.GetItem(1));
-    if (oval && hole && oval->Style() == ShOval && isOrthogonal(oval->Rotation()) && oval->Tag() == 0 &&
-        hole->Tag() != 0 &&
-        (hole->Style() == ShRound || (hole->Style() == ShSquare && isOrthogonal(hole->Rotation())))) {
+    if (oval && hole && oval->Style() == ShOval && isOrthogonal(oval->Rotation()) &&
+        oval->Tag() == 0 && hole->Tag() != 0 &&
+        (hole->Style() == ShRound ||
+         (hole->Style() == ShSquare && isOrthogonal(hole->Rotation())))) {
       const bool standing = near(std::fabs(double(oval->Rotation())), 90);
       const int32_t a = standing ? oval->Height() : oval->Width();
       const int32_t b = standing ? oval->Width() : oval->Height();
-      QString def = QStringLiteral("O,") + mm(a) + QLatin1Char('X') + mm(b) + QLatin1Char('X') + mm(hole->Width());
+      QString def = QStringLiteral("O,") + mm(a) + QLatin1Char('X') + mm(b) + QLatin1Char('X') +
+                    mm(hole->Width());
       if (hole->Style() == ShSquare) def += QLatin1Char('X') + mm(hole->Width());
       standard(dcode, def);
       return GerberApertureForm::ObroundWithHole;
@@ -304,8 +388,9 @@ GerberApertureForm GerberApertureTable::writeUser(const TQelShUserShape& shape, 
     } else if (const auto* polygon = dynamic_cast<const TQelShPolygonShape*>(prim)) {
       polygonPrimitives(*polygon, p, exposed);
     } else {
-      throw EQelExportException(prim->ClassName() + QStringLiteral(" within a TQelShUserShape may not be exported to ") +
-                                fFormatName + QStringLiteral(" format"));
+      throw EQelExportException(
+          prim->ClassName() + QStringLiteral(" within a TQelShUserShape may not be exported to ") +
+          fFormatName + QStringLiteral(" format"));
     }
   }
   endMacro(QStringLiteral("USER"), dcode);
@@ -319,16 +404,16 @@ void GerberApertureTable::basicPrimitive(const TQelShPrimitive& shape, TQelPoint
   const QString c = pair(centreFor(p, angle));
   switch (shape.Style()) {
     case ShHexagon:
-      fOutput.append(QStringLiteral("5,") + e + QStringLiteral("6,") + c + w + QLatin1Char(',') + deg(angle) +
-                     QLatin1Char('*'));
+      fOutput.append(QStringLiteral("5,") + e + QStringLiteral("6,") + c + w + QLatin1Char(',') +
+                     deg(angle) + QLatin1Char('*'));
       break;
     case ShOctagon:
-      fOutput.append(QStringLiteral("5,") + e + QStringLiteral("8,") + c + w + QLatin1Char(',') + deg(angle) +
-                     QLatin1Char('*'));
+      fOutput.append(QStringLiteral("5,") + e + QStringLiteral("8,") + c + w + QLatin1Char(',') +
+                     deg(angle) + QLatin1Char('*'));
       break;
     case ShSquare:
-      fOutput.append(QStringLiteral("21,") + e + w + QLatin1Char(',') + w + QLatin1Char(',') + c + deg(angle) +
-                     QLatin1Char('*'));
+      fOutput.append(QStringLiteral("21,") + e + w + QLatin1Char(',') + w + QLatin1Char(',') + c +
+                     deg(angle) + QLatin1Char('*'));
       break;
     case ShChamfer:
     case ShRound:
@@ -340,7 +425,8 @@ void GerberApertureTable::basicPrimitive(const TQelShPrimitive& shape, TQelPoint
     case ShTriangle:
     case ShPnp:
     case ShVirtual:
-      fOutput.append(QStringLiteral("1,") + e + w + QLatin1Char(',') + pair(p) + QStringLiteral("0*"));
+      fOutput.append(QStringLiteral("1,") + e + w + QLatin1Char(',') + pair(p) +
+                     QStringLiteral("0*"));
       break;
   }
 }
@@ -384,25 +470,32 @@ void GerberApertureTable::donutPrimitives(const TQelShDonut& shape, TQelPoint p,
     const QString head = QStringLiteral("5,");
     const QString count = QString::number(n) + QLatin1Char(',');
     fOutput.append(head + e + count + c + mm(outer) + QLatin1Char(',') + deg(a) + QLatin1Char('*'));
-    fOutput.append(head + inverse + count + c + mm(inner) + QLatin1Char(',') + deg(a) + QLatin1Char('*'));
+    fOutput.append(head + inverse + count + c + mm(inner) + QLatin1Char(',') + deg(a) +
+                   QLatin1Char('*'));
   } else {
     // Circles are written unturned, so their centre is the offset itself.
-    fOutput.append(QStringLiteral("1,") + e + mm(outer) + QLatin1Char(',') + pair(p) + QStringLiteral("0*"));
-    fOutput.append(QStringLiteral("1,") + inverse + mm(inner) + QLatin1Char(',') + pair(p) + QStringLiteral("0*"));
+    fOutput.append(QStringLiteral("1,") + e + mm(outer) + QLatin1Char(',') + pair(p) +
+                   QStringLiteral("0*"));
+    fOutput.append(QStringLiteral("1,") + inverse + mm(inner) + QLatin1Char(',') + pair(p) +
+                   QStringLiteral("0*"));
   }
 }
 
 void GerberApertureTable::thermalPrimitives(const TQelShThermal& shape, TQelPoint p, bool exposed) {
   const double angle = shape.Rotation();
-  if (shape.Style() == ShRound && shape.SpokeCount() == 4 && exposed) {
-    fOutput.append(QStringLiteral("7,") + pair(centreFor(p, angle)) + mm(shape.Width()) + QLatin1Char(',') +
-                   mm(shape.Inner()) + QLatin1Char(',') + mm(shape.SpokeWidth()) + QLatin1Char(',') +
-                   deg(angle) + QLatin1Char('*'));
+  // The format turns a thermal primitive only about a centre at the origin; placed elsewhere a
+  // turned one is written as a ring and spokes, which turn anywhere.
+  if (shape.Style() == ShRound && shape.SpokeCount() == 4 && exposed &&
+      (p == TQelPoint() || isZeroAngle(angle))) {
+    fOutput.append(QStringLiteral("7,") + pair(p) + mm(shape.Width()) + QLatin1Char(',') +
+                   mm(shape.Inner()) + QLatin1Char(',') + mm(shape.SpokeWidth()) +
+                   QLatin1Char(',') + deg(angle) + QLatin1Char('*'));
     return;
   }
   if (shape.SpokeCount() == 3) {
-    throw EQelExportException(QStringLiteral("TQelShThermal with three spokes may not be exported to ") +
-                              fFormatName + QStringLiteral(" format"));
+    throw EQelExportException(
+        QStringLiteral("TQelShThermal with three spokes may not be exported to ") + fFormatName +
+        QStringLiteral(" format"));
   }
   donutPrimitives(shape, p, exposed);
   double base = 0;
@@ -410,8 +503,9 @@ void GerberApertureTable::thermalPrimitives(const TQelShThermal& shape, TQelPoin
   if (shape.Style() == ShOctagon) base = 22.5;
   const double spokeAngle = base + angle;
   const auto spoke = [&](double a) {
-    fOutput.append(QStringLiteral("21,") + exposure(!exposed) + mm(shape.Width()) + QLatin1Char(',') +
-                   mm(shape.SpokeWidth()) + QLatin1Char(',') + pair(centreFor(p, a)) + deg(a) + QLatin1Char('*'));
+    fOutput.append(QStringLiteral("21,") + exposure(!exposed) + mm(shape.Width()) +
+                   QLatin1Char(',') + mm(shape.SpokeWidth()) + QLatin1Char(',') +
+                   pair(centreFor(p, a)) + deg(a) + QLatin1Char('*'));
   };
   if (shape.SpokeCount() == 2 || shape.SpokeCount() == 4) spoke(spokeAngle);
   if (shape.SpokeCount() == 4) spoke(spokeAngle + 90);
@@ -432,21 +526,27 @@ void GerberApertureTable::moirePrimitives(const TQelShMoire& shape, TQelPoint p)
     ++rings;
     const int64_t inner = d - ring;
     if (inner <= 0 || ring <= 0) break;
-    fOutput.append(QStringLiteral("1,0,") + mm(inner) + QLatin1Char(',') + c + rot + QLatin1Char('*'));
+    fOutput.append(QStringLiteral("1,0,") + mm(inner) + QLatin1Char(',') + c + rot +
+                   QLatin1Char('*'));
     if (shape.RingCount() > 0 && rings >= shape.RingCount()) break;
     if (gap <= 0) break;
     d = inner - gap;
   }
   const QString sw = mm(shape.SpokeWidth());
   const QString sl = mm(shape.SpokeLength());
-  fOutput.append(QStringLiteral("21,1,") + sw + QLatin1Char(',') + sl + QLatin1Char(',') + c + rot + QLatin1Char('*'));
-  fOutput.append(QStringLiteral("21,1,") + sl + QLatin1Char(',') + sw + QLatin1Char(',') + c + rot + QLatin1Char('*'));
+  fOutput.append(QStringLiteral("21,1,") + sw + QLatin1Char(',') + sl + QLatin1Char(',') + c + rot +
+                 QLatin1Char('*'));
+  fOutput.append(QStringLiteral("21,1,") + sl + QLatin1Char(',') + sw + QLatin1Char(',') + c + rot +
+                 QLatin1Char('*'));
 }
 
-void GerberApertureTable::polygonPrimitives(const TQelShPolygonShape& shape, TQelPoint p, bool exposed) {
+void GerberApertureTable::polygonPrimitives(const TQelShPolygonShape& shape,
+                                            TQelPoint p,
+                                            bool exposed) {
   const TQelPolygonAdv& region = shape.Polygon();
   outline(region.Outer(), p, exposed);
-  for (qsizetype i = 0; i < region.CutOuts().Count(); ++i) outline(*region.CutOuts().GetItem(i), p, !exposed);
+  for (qsizetype i = 0; i < region.CutOuts().Count(); ++i)
+    outline(*region.CutOuts().GetItem(i), p, !exposed);
 }
 
 void GerberApertureTable::outline(const TQelPolygon& contour, TQelPoint p, bool exposed) {
@@ -462,19 +562,42 @@ void GerberApertureTable::outline(const TQelPolygon& contour, TQelPoint p, bool 
     flat = copy.get();
   }
   const TQelListPolyStep& lines = flat->Segments();
-  QString text = QStringLiteral("4,") + exposure(exposed) + QString::number(lines.Count()) + QLatin1Char(',') +
-                 pairAt(flat->Start, p);
-  for (qsizetype i = 0; i < lines.Count(); ++i) {
+  std::vector<TQelPoint> points;
+  points.reserve(size_t(lines.Count()) + 1);
+  points.push_back(flat->Start);
+  for (qsizetype i = 0; i < lines.Count(); ++i) points.push_back(lines.GetItem(i)->EndLocation);
+  if (qsizetype(points.size()) - 1 <= kMaxOutlineSteps) {
+    outlinePoints(points, p, exposed);
+    return;
+  }
+  // Some readers store at most 102 parameters per macro primitive and draw longer outlines as
+  // garbage: a long contour is cut into pieces that each fit, which together cover the same area.
+  if (points.front() == points.back()) points.pop_back();
+  for (std::vector<TQelPoint>& piece : splitOutline(points)) {
+    piece.push_back(piece.front());
+    outlinePoints(piece, p, exposed);
+  }
+}
+
+void GerberApertureTable::outlinePoints(const std::vector<TQelPoint>& points,
+                                        TQelPoint p,
+                                        bool exposed) {
+  QString text = QStringLiteral("4,") + exposure(exposed) + QString::number(points.size() - 1) +
+                 QLatin1Char(',') + pairAt(points.front(), p);
+  for (size_t i = 1; i < points.size(); ++i) {
     if (text.size() > 70) {
       fOutput.append(text);
       text.clear();
     }
-    text += pairAt(lines.GetItem(i)->EndLocation, p);
+    text += pairAt(points[i], p);
   }
   fOutput.append(text + QStringLiteral("0*"));
 }
 
-void GerberApertureTable::rectPrimitive(const TQelShRect& shape, TQelPoint p, bool exposed, bool inUserShape) {
+void GerberApertureTable::rectPrimitive(const TQelShRect& shape,
+                                        TQelPoint p,
+                                        bool exposed,
+                                        bool inUserShape) {
   const double angle = shape.Rotation();
   const int32_t w = shape.Width();
   const int32_t h = shape.Height();
@@ -489,12 +612,12 @@ void GerberApertureTable::rectPrimitive(const TQelShRect& shape, TQelPoint p, bo
   };
   switch (shape.Style()) {
     case ShDiamond:
-      fOutput.append(QStringLiteral("4,") + e + QStringLiteral("4,") + pt(0, h2) + pt(w2, 0) + pt(0, -h2) +
-                     pt(-w2, 0) + pt(0, h2) + QStringLiteral("0*"));
+      fOutput.append(QStringLiteral("4,") + e + QStringLiteral("4,") + pt(0, h2) + pt(w2, 0) +
+                     pt(0, -h2) + pt(-w2, 0) + pt(0, h2) + QStringLiteral("0*"));
       break;
     case ShTriangle:
-      fOutput.append(QStringLiteral("4,") + e + QStringLiteral("3,") + pt(0, h2) + pt(w2, -h2) + pt(-w2, -h2) +
-                     pt(0, h2) + QStringLiteral("0*"));
+      fOutput.append(QStringLiteral("4,") + e + QStringLiteral("3,") + pt(0, h2) + pt(w2, -h2) +
+                     pt(-w2, -h2) + pt(0, h2) + QStringLiteral("0*"));
       break;
     case ShOval: {
       // The caps lie along the longer side; a standing oval (height above width) would otherwise
@@ -505,16 +628,19 @@ void GerberApertureTable::rectPrimitive(const TQelShRect& shape, TQelPoint p, bo
       const int32_t rx = wide ? r : 0;
       const int32_t ry = wide ? 0 : r;
       const QString ds = mm(d);
-      fOutput.append(QStringLiteral("1,") + e + ds + QLatin1Char(',') + pt(-rx, -ry) + QStringLiteral("0*"));
-      fOutput.append(QStringLiteral("1,") + e + ds + QLatin1Char(',') + pt(rx, ry) + QStringLiteral("0*"));
+      fOutput.append(QStringLiteral("1,") + e + ds + QLatin1Char(',') + pt(-rx, -ry) +
+                     QStringLiteral("0*"));
+      fOutput.append(QStringLiteral("1,") + e + ds + QLatin1Char(',') + pt(rx, ry) +
+                     QStringLiteral("0*"));
       fOutput.append(QStringLiteral("20,") + e + ds + QLatin1Char(',') + pt(-rx, -ry) + pt(rx, ry) +
                      QStringLiteral("0*"));
       break;
     }
     case ShEllipse:
       throw EQelExportException(
-          (inUserShape ? QStringLiteral("Elliptical primitive in user shape may not be exported to ")
-                       : QStringLiteral("Elliptical shape may not be exported to ")) +
+          (inUserShape
+               ? QStringLiteral("Elliptical primitive in user shape may not be exported to ")
+               : QStringLiteral("Elliptical shape may not be exported to ")) +
           fFormatName + QStringLiteral(" format"));
     case ShChamfer:
     case ShRound:
@@ -543,7 +669,8 @@ void GerberApertureTable::roundedPrimitive(const TQelShRounded& shape, TQelPoint
 
   if (shape.Style() == ShChamfer) {
     // Written around the pre-turned offset; the outline's rotation turns it into place.
-    QString text = QStringLiteral("4,") + e + QString::number(shape.QtyCorners() + 4) + QLatin1Char(',');
+    QString text =
+        QStringLiteral("4,") + e + QString::number(shape.QtyCorners() + 4) + QLatin1Char(',');
     text += shape.SW() ? at(-w2, -(h2 - c)) + at(-w2 + c, -h2) : at(-w2, -h2);
     text += shape.SE() ? at(w2 - c, -h2) + at(w2, -h2 + c) : at(w2, -h2);
     fOutput.append(text);

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class TQelListShape;
 class TQelShape;
@@ -38,6 +39,9 @@ public:
   // "NP" become square apertures, so unplated holes stay recognisable.
   GerberApertureTable(QStringList& output, QString formatName, bool platedDrillLayer);
 
+  // The most vertices one outline primitive is written with; longer contours are cut in pieces.
+  static constexpr int kMaxOutlineSteps = 48;
+
   // Raises "D-codes may not be less than 10".
   static void CheckDCode(int32_t dcode);
 
@@ -46,7 +50,9 @@ public:
   // shapes get 0, hidden ones (-1) stay. With a negative next the tags are kept as D-codes,
   // except that tags 1 to 9 (not valid in a file) move to the lowest D-codes from 10 up that no
   // other shape holds. A plated/unplated tool split must run before.
-  static int32_t AssignDCodes(TQelListShape& shapes, int32_t next, const FeatureShapes& featureShapes);
+  static int32_t AssignDCodes(TQelListShape& shapes,
+                              int32_t next,
+                              const FeatureShapes& featureShapes);
 
   // Appends the definition of shape under D-code dcode to the output.
   GerberApertureForm WriteDefinition(const TQelShape& shape, int32_t dcode);
@@ -69,6 +75,7 @@ private:
   void moirePrimitives(const TQelShMoire& shape, TQelPoint p);
   void polygonPrimitives(const TQelShPolygonShape& shape, TQelPoint p, bool exposed);
   void outline(const TQelPolygon& contour, TQelPoint p, bool exposed);
+  void outlinePoints(const std::vector<TQelPoint>& points, TQelPoint p, bool exposed);
   void rectPrimitive(const TQelShRect& shape, TQelPoint p, bool exposed, bool inUserShape);
   void roundedPrimitive(const TQelShRounded& shape, TQelPoint p, bool exposed);
 

@@ -19,7 +19,8 @@ QString svgLength(double nanometres) {
 SvgElement::SvgElement(const QString& name) : fText(QLatin1Char('<') + name) {}
 
 SvgElement& SvgElement::attr(const QString& name, const QString& value) {
-  fText += QLatin1Char(' ') + name + QStringLiteral("=\"") + value.toHtmlEscaped() + QLatin1Char('"');
+  fText +=
+      QLatin1Char(' ') + name + QStringLiteral("=\"") + value.toHtmlEscaped() + QLatin1Char('"');
   return *this;
 }
 
@@ -28,7 +29,9 @@ SvgElement& SvgElement::raw(const QString& text) {
   return *this;
 }
 
-QString SvgElement::text() const { return fText + QStringLiteral(" />"); }
+QString SvgElement::text() const {
+  return fText + QStringLiteral(" />");
+}
 
 // ---------------------------------------------------------------------------------------------
 // Outlines
@@ -57,22 +60,26 @@ void svgPathLines(QStringList& AStrings,
                   TQelPoint AStart,
                   const TQelListPolyStep& ASteps,
                   TQelPoint AOffset) {
-  AStrings.append(AHead);
-  AStrings.append(QStringLiteral("      d=\"M ") +
-                  pointText(moved(AStart, AOffset.X, AOffset.Y), QLatin1Char(' ')));
+  // Built apart and appended whole: a coordinate out of range leaves no half-written path.
+  QStringList lines;
+  lines.append(AHead);
+  lines.append(QStringLiteral("      d=\"M ") +
+               pointText(moved(AStart, AOffset.X, AOffset.Y), QLatin1Char(' ')));
   for (qsizetype i = 0; i < ASteps.Count(); ++i) {
     const TQelPolyStepItem& step = *ASteps.GetItem(i);
     QString command = QStringLiteral("L ");
     if (step.IsArc()) {
       const QString r = svgLength(step.Radius());
       // The drawing turns Y upwards, so the sweep flag 1 runs counter-clockwise on the board.
-      command = QStringLiteral("A ") + r + QLatin1Char(' ') + r +
-                (step.PolyStepType() == psCCWArc ? QStringLiteral(" 0 0 1 ") : QStringLiteral(" 0 0 0 "));
+      command =
+          QStringLiteral("A ") + r + QLatin1Char(' ') + r +
+          (step.PolyStepType() == psCCWArc ? QStringLiteral(" 0 0 1 ") : QStringLiteral(" 0 0 0 "));
     }
-    AStrings.append(QStringLiteral("         ") + command +
-                    pointText(moved(step.EndLocation, AOffset.X, AOffset.Y), QLatin1Char(' ')));
+    lines.append(QStringLiteral("         ") + command +
+                 pointText(moved(step.EndLocation, AOffset.X, AOffset.Y), QLatin1Char(' ')));
   }
-  AStrings.append(QStringLiteral("\" />"));
+  lines.append(QStringLiteral("\" />"));
+  AStrings.append(lines);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -83,12 +90,13 @@ void WriteShapeToSvg(QStringList& AStrings, const TQelShape& AShape, TQelPoint A
   const QString x = APoint.AsTextX();
   const QString y = APoint.AsTextY();
 
-  // Smaller turns are not worth an attribute; the group's flipped Y turns rotate() counter-clockwise.
+  // Smaller turns are not worth an attribute; the group's flipped Y turns rotate()
+  // counter-clockwise.
   QString rotation;
   if (primitive && std::fabs(primitive->Rotation()) > 1.0f)
     rotation = QStringLiteral(" transform=\"rotate(") +
-               FormatFloat(QStringLiteral("0.0##"), primitive->Rotation()) + QStringLiteral(", ") + x +
-               QStringLiteral(", ") + y + QStringLiteral(")\"");
+               FormatFloat(QStringLiteral("0.0##"), primitive->Rotation()) + QStringLiteral(", ") +
+               x + QStringLiteral(", ") + y + QStringLiteral(")\"");
 
   int32_t w = 0;
   int32_t h = 0;
@@ -162,8 +170,8 @@ void WriteShapeToSvg(QStringList& AStrings, const TQelShape& AShape, TQelPoint A
       rectElement(QStringLiteral("0"));
       return;
     case ShsTriangle:
-      polygonElement(pointsText({moved(APoint, checkedNeg(hw), checkedNeg(hh)), moved(APoint, 0, hh),
-                                 moved(APoint, hw, checkedNeg(hh))}));
+      polygonElement(pointsText({moved(APoint, checkedNeg(hw), checkedNeg(hh)),
+                                 moved(APoint, 0, hh), moved(APoint, hw, checkedNeg(hh))}));
       return;
     case ShsDonut:
       if (const auto* donut = dynamic_cast<const TQelShDonut*>(&AShape)) {
@@ -184,8 +192,8 @@ void WriteShapeToSvg(QStringList& AStrings, const TQelShape& AShape, TQelPoint A
     case ShsPolygonShape:
       if (const auto* polygon = dynamic_cast<const TQelShPolygonShape*>(&AShape)) {
         const TQelPolygon& outer = polygon->Polygon().Outer();
-        svgPathLines(AStrings, QStringLiteral("<path stroke-width=\"0\""), outer.Start, outer.Segments(),
-                     APoint);
+        svgPathLines(AStrings, QStringLiteral("<path stroke-width=\"0\""), outer.Start,
+                     outer.Segments(), APoint);
         return;
       }
       break;

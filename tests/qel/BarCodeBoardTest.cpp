@@ -1,9 +1,14 @@
 #include "qel/Datamatrix.h"
 #include "qel/QelBarCode.h"
+#include "qel/QelData.h"
+#include "qel/QelFeItems.h"
+#include "qel/QelFeSegment.h"
+#include "qel/QelShapes.h"
 
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <QStringList>
 
 #include <algorithm>
 #include <numeric>
@@ -136,4 +141,184 @@ TEST(QelBarCode, DatamatrixPadsMirrorAboutTheirCentre) {
   EXPECT_EQ(datamatrixPadCentres(dm, pos, 300000, false, false).size() +
                 datamatrixPadCentres(dm, pos, 300000, false, true).size(),
             modules + border);
+}
+
+namespace {
+
+QStringList setNames(const TQelLayerItem& lay) {
+  QStringList names;
+  for (qsizetype i = 0; i < lay.FSets.Count(); ++i) names << lay.FSets.GetItem(i)->Name();
+  return names;
+}
+
+qsizetype featuresNamed(const TQelSetItem& set, const QString& name) {
+  qsizetype n = 0;
+  for (qsizetype i = 0; i < set.FFeatures.Count(); ++i)
+    n += set.FFeatures.GetItem(i)->Name() == name;
+  return n;
+}
+
+}  // namespace
+
+TEST(QelBarCode, Code128OnLayers) {
+  // Ink and mask openings print where the film is dark, copper stays where it is: unless
+  // inverted, legend and mask get a dark field with clear bars, copper gets dark bars.
+  // clang-format off
+  const struct { const char* name; int32_t layer; bool invert; bool field; bool mirror; } kCases[] = {
+      {"LegendTop",          769,  false, true,  false},
+      {"LegendTopInverted",  769,  true,  false, false},
+      {"MaskBottom",         1024, false, true,  true},
+      {"LegendBottom",       1025, false, true,  true},
+      {"CopperTop",          1280, false, false, false},
+      {"CopperTopInverted",  1280, true,  true,  false},
+      {"CopperBottom",       1281, false, false, true},
+      {"CopperInner",        1282, false, false, false},
+  };
+  // clang-format on
+  const QString text = "Tarnis-42";
+  const int32_t xsize = 200000;
+  const TQelPoint pos(2000000, 3000000);
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TQelLayerItem lay(c.layer);
+    EXPECT_EQ(TQelBarCode::BarCode128(pos, lay, text, false, xsize, c.invert), QString());
+
+    const Code128Layout expected = code128Layout(pos, text, false, xsize, c.mirror);
+    TQelSetItem* bars = lay.FSets.GetItemByName("BarCode");
+    ASSERT_NE(bars, nullptr);
+    ASSERT_EQ(bars->FeatureCount(), static_cast<qsizetype>(expected.bars.size()));
+    EXPECT_EQ(featuresNamed(*bars, "BarCode"), bars->FeatureCount());
+    for (size_t k = 0; k < expected.bars.size(); ++k) {
+      const auto* line = dynamic_cast<const TQelFeLine*>(bars->FFeatures.GetItem(qsizetype(k)));
+      ASSERT_NE(line, nullptr);
+      EXPECT_EQ(line->Location(), expected.bars[k].start);
+      EXPECT_EQ(line->EndLocation(), expected.bars[k].end);
+      EXPECT_EQ(line->Shape()->Name(),
+                QStringLiteral("BarCodeShape%1").arg(expected.bars[k].modules));
+    }
+    EXPECT_EQ(bars->Color(), c.field ? QelClearColor : 0);
+    if (c.field) {
+      // The field goes before the clear bars, or they would have nothing to cut.
+      EXPECT_EQ(setNames(lay), QStringList({"BarCodeCZ", "BarCode"}));
+      const TQelSetItem* field = lay.FSets.GetItemByName("BarCodeCZ");
+      ASSERT_NE(field, nullptr);
+      ASSERT_EQ(field->FeatureCount(), 1);
+      EXPECT_EQ(field->Color(), 0);
+      const auto* polygon = dynamic_cast<const TQelFePolygonItem*>(field->FFeatures.First());
+      ASSERT_NE(polygon, nullptr);
+      EXPECT_EQ(polygon->Name(), "BarCode");
+      EXPECT_EQ(polygon->BoundBox, expected.field);
+      EXPECT_EQ(polygon->Polygon().Area(), int64_t{expected.field.E - expected.field.W} *
+                                               (expected.field.N - expected.field.S));
+    } else {
+      EXPECT_EQ(setNames(lay), QStringList({"BarCode"}));
+    }
+  }
+}
+
+TEST(QelBarCode, Code128ApertureTableAndReuse) {
+  TQelLayerItem lay(769);
+  // A table entry of a bar aperture's name is reused as it stands, whatever it holds.
+  auto own = std::make_unique<TQelShBrush>(123456, ShRound, 0.0f);
+  own->SetName("BarCodeShape2");
+  TQelShape* kept = lay.FShapes.Add(std::move(own));
+  EXPECT_EQ(TQelBarCode::BarCode128({}, lay, "AB", false, 200000, false), QString());
+  EXPECT_EQ(TQelBarCode::BarCode128({0, 10000000}, lay, "CD", true, 200000, false), QString());
+  ASSERT_EQ(lay.ShapeCount(), 4);
+  EXPECT_EQ(lay.FShapes.GetItemByName("BarCodeShape2"), kept);
+  for (const int w : {1, 3, 4}) {
+    SCOPED_TRACE(w);
+    const auto* brush = dynamic_cast<const TQelShBrush*>(
+        lay.FShapes.GetItemByName(QStringLiteral("BarCodeShape%1").arg(w)));
+    ASSERT_NE(brush, nullptr);
+    EXPECT_EQ(brush->Width(), w * 200000);
+    EXPECT_EQ(brush->Style(), ShSquare);
+    EXPECT_EQ(brush->Rotation(), 0.0f);
+  }
+  EXPECT_EQ(setNames(lay), QStringList({"BarCodeCZ", "BarCode"}));
+  EXPECT_EQ(lay.FSets.GetItemByName("BarCodeCZ")->FeatureCount(), 2);
+  EXPECT_EQ(lay.FSets.GetItemByName("BarCode")->FeatureCount(),
+            2 * static_cast<qsizetype>(code128Layout({}, "AB", false, 200000, false).bars.size()));
+}
+
+TEST(QelBarCode, Code128DrawsNothingWithoutPrintableText) {
+  // clang-format off
+  const struct { const char* name; QString text; QString result; } kCases[] = {
+      {"Empty",   "",                         ""},
+      {"Control", QStringLiteral("AB\tC"),    QStringLiteral("AB\tC is not printable in a Code128-B bar code")},
+      {"Umlaut",  QStringLiteral("M\u00fcller"), QStringLiteral("M\u00fcller is not printable in a Code128-B bar code")},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TQelLayerItem lay(1280);
+    EXPECT_EQ(TQelBarCode::BarCode128({}, lay, c.text, false, 200000, false), c.result);
+    EXPECT_EQ(lay.SetCount(), 0);
+    EXPECT_EQ(lay.ShapeCount(), 0);
+  }
+  // A symbol that leaves the coordinate range raises, and leaves the layer as it was.
+  TQelLayerItem lay(1280);
+  EXPECT_THROW(TQelBarCode::BarCode128({2140000000, 0}, lay, "AB", false, 200000, false),
+               EIntOverflow);
+  EXPECT_EQ(lay.SetCount(), 0);
+  EXPECT_EQ(lay.ShapeCount(), 0);
+}
+
+TEST(QelBarCode, DatamatrixOnLayers) {
+  // clang-format off
+  const struct { const char* name; int32_t layer; bool invert; bool draw; bool mirror; } kCases[] = {
+      {"LegendTop",         769,  false, false, false},
+      {"LegendTopInverted", 769,  true,  true,  false},
+      {"MaskBottom",        1024, false, false, true},
+      {"CopperTop",         1280, false, true,  false},
+      {"CopperBottom",      1281, true,  false, true},
+  };
+  // clang-format on
+  const QString text = "123456";
+  const TQelPoint pos(-4000000, 9000000);
+  TDatamatrix dm;
+  encodeBoardDatamatrix(dm, text);
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TQelLayerItem lay(c.layer);
+    TQelBarCode::DataMatrix(pos, lay, text, "Coupon", 300000, c.invert);
+    TQelBarCode::DataMatrix(pos, lay, text, "Coupon", 300000, c.invert);  // shares both
+    ASSERT_EQ(lay.ShapeCount(), 1);
+    const auto* module = dynamic_cast<const TQelShBasic*>(lay.FShapes.First());
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(module->Name(), "DatamatrixShape300000");
+    EXPECT_EQ(module->Width(), 300000);
+    EXPECT_EQ(module->Style(), ShSquare);
+    ASSERT_EQ(setNames(lay), QStringList({"Coupon"}));
+    const TQelSetItem& set = *lay.FSets.First();
+    const std::vector<TQelPoint> centres = datamatrixPadCentres(dm, pos, 300000, c.mirror, c.draw);
+    ASSERT_EQ(set.FeatureCount(), 2 * static_cast<qsizetype>(centres.size()));
+    EXPECT_EQ(featuresNamed(set, "Coupon"), set.FeatureCount());
+    for (size_t k = 0; k < centres.size(); ++k) {
+      const auto* pad = dynamic_cast<const TQelFePadItem*>(set.FFeatures.GetItem(qsizetype(k)));
+      ASSERT_NE(pad, nullptr);
+      EXPECT_EQ(pad->Location(), centres[k]);
+      EXPECT_EQ(pad->Shape(), module);
+    }
+  }
+}
+
+TEST(QelBarCode, DatamatrixFailuresLeaveTheLayer) {
+  TQelLayerItem lay(769);
+  TQelBarCode::DataMatrix({}, lay, "1", "DataMatrix", 300000, false);
+  const qsizetype pads = lay.FeatureCount();
+  try {
+    TQelBarCode::DataMatrix({}, lay, QStringLiteral("x\u20ac"), "DataMatrix", 250000, false);
+    ADD_FAILURE() << "no error";
+  } catch (const ERangeError& e) {
+    EXPECT_EQ(e.Message(),
+              QStringLiteral("Can not create datamatrix.\r\nThere are invalid characters in: "
+                             "\r\nx\u20ac"));
+  }
+  // Once reported as success with a bare frame of pads; now an error, and nothing drawn.
+  EXPECT_THROW(TQelBarCode::DataMatrix({}, lay, QString(3200, '1'), "Other", 250000, false),
+               EDatamatrixCapacity);
+  EXPECT_EQ(lay.FeatureCount(), pads);
+  EXPECT_EQ(lay.ShapeCount(), 1);
+  EXPECT_EQ(setNames(lay), QStringList({"DataMatrix"}));
 }

@@ -172,9 +172,9 @@ TEST(DrillTextTest, DotSheetRendersInAnIndependentGerberViewer) {
   for (char16_t c = 32; c <= 126; ++c) all += QChar(c);
   const QString rows[] = {all.mid(0, 24), all.mid(24, 24), all.mid(48, 24), all.mid(72),
                           QStringLiteral("\u00C5\u00C6\u00D8 panel 42")};
-  int32_t y = 5 * 10 * tool;
+  int32_t y = 5 * 12 * tool;
   for (const QString& row : rows) {
-    y -= 10 * tool;
+    y -= 12 * tool;
     TQelPoint p{0, y};
     for (TQelPoint d : drillTextDots(tool, p, row, 0, false))
       out += "X" + QByteArray::number(d.X) + "Y" + QByteArray::number(d.Y) + "D03*\n";
@@ -186,7 +186,7 @@ TEST(DrillTextTest, DotSheetRendersInAnIndependentGerberViewer) {
   file.write(out);
   file.close();
   QProcess proc;
-  proc.start(gerbv, {QStringLiteral("-x"), QStringLiteral("png"), QStringLiteral("-D"), QStringLiteral("200"),
+  proc.start(gerbv, {QStringLiteral("-x"), QStringLiteral("png"), QStringLiteral("-D"), QStringLiteral("400"),
                      QStringLiteral("-b"), QStringLiteral("#FFFFFF"), QStringLiteral("-f"), QStringLiteral("#000000FF"),
                      QStringLiteral("-o"), base + QStringLiteral(".png"), file.fileName()});
   ASSERT_TRUE(proc.waitForFinished(60000));

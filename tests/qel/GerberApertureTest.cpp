@@ -1,8 +1,7 @@
-#include "qel/QelOutParserApertures.h"
-
 #include "qel/QelBasePolygon.h"
 #include "qel/QelFeTab.h"
 #include "qel/QelFeText.h"
+#include "qel/QelOutParserApertures.h"
 #include "qel/QelShapes.h"
 
 #include <gtest/gtest.h>
@@ -49,8 +48,15 @@ ShapeMaker make(A... args) {
   return [=] { return std::make_unique<T>(args...); };
 }
 
-std::unique_ptr<TQelShRounded> rounded(int32_t w, int32_t h, int32_t cut, TQelShapeEnum style, float rot,
-                                       bool sw, bool se, bool ne, bool nw) {
+std::unique_ptr<TQelShRounded> rounded(int32_t w,
+                                       int32_t h,
+                                       int32_t cut,
+                                       TQelShapeEnum style,
+                                       float rot,
+                                       bool sw,
+                                       bool se,
+                                       bool ne,
+                                       bool nw) {
   return std::make_unique<TQelShRounded>(w, h, cut, style, rot, sw, se, ne, nw);
 }
 
@@ -61,16 +67,22 @@ std::unique_ptr<TQelShUserShape> obroundWithHole(bool holeClears) {
   return user;
 }
 
-// A square with 100 vertices on its outline, so the outline must wrap.
-std::unique_ptr<TQelShPolygonShape> manyVertexPolygon() {
+// A 4 mm square with 4 * perSide vertices on its outline.
+std::unique_ptr<TQelShPolygonShape> manyVertexPolygon(int perSide) {
   auto poly = std::make_unique<TQelShPolygonShape>(TQelPoint(-2 * kMm, -2 * kMm));
   for (int side = 0; side < 4; ++side) {
-    for (int k = 1; k <= 25; ++k) {
-      const int32_t t = -2 * kMm + k * (4 * kMm / 25);
+    for (int k = 1; k <= perSide; ++k) {
+      const int32_t t = -2 * kMm + k * (4 * kMm / perSide);
       const TQelPoint corners[] = {{t, -2 * kMm}, {2 * kMm, t}, {-t, 2 * kMm}, {-2 * kMm, -t}};
       poly->AddSegmentToOuter(corners[side]);
     }
   }
+  return poly;
+}
+
+std::unique_ptr<TQelShape> polygonWithCutOut() {
+  auto poly = TQelShPolygonShape::CreateOuterRectangle(4 * kMm, 4 * kMm);
+  poly->Polygon().CutOuts().Add(TQelPolygon::CreateCircle(1 * kMm));
   return poly;
 }
 
@@ -112,6 +124,9 @@ const struct { const char* name; ShapeMaker shape; bool platedDrill; QStringList
         {"%AMRECT10*", "20,1,1.0,0.0,-1.0,0.0,1.0,0*%", "%ADD10RECT10*%"}},
     {"RoundedWithoutCut", [] { return rounded(2 * kMm, 1 * kMm, 0, ShRound, 0, true, true, true, true); }, false,
         {"%ADD10R,2.0X1.0*%"}},
+    // Without a cut it is still a turned rectangle, not an upright one.
+    {"TurnedRoundedWithoutCut", [] { return rounded(2 * kMm, 1 * kMm, 0, ShRound, 90, true, true, true, true); }, false,
+        {"%AMRECT10*", "20,1,1.0,0.0,-1.0,0.0,1.0,0*%", "%ADD10RECT10*%"}},
     {"Moire",             make<TQelShMoire>(5 * kMm, 500000, 500000, 2, 200000, 6 * kMm, 0.0f), false,
         {"%AMMOIRE10*", "1,1,5.0,0.0,0.0,0*", "1,0,4.0,0.0,0.0,0*", "1,1,3.0,0.0,0.0,0*", "1,0,2.0,0.0,0.0,0*",
          "21,1,0.2,6.0,0.0,0.0,0*", "21,1,6.0,0.2,0.0,0.0,0*%", "%ADD10MOIRE10*%"}},
@@ -140,8 +155,10 @@ TEST(GerberApertureTable, WritesEachFormExactly) {
 TEST(GerberApertureTable, TellsTheWriterWhichFormItChose) {
   QStringList out;
   GerberApertureTable table(out, QStringLiteral("Gerber"), false);
-  EXPECT_EQ(table.WriteDefinition(TQelShBasic(1 * kMm, ShRound, 0), 10), GerberApertureForm::Standard);
-  EXPECT_EQ(table.WriteDefinition(TQelShMoire(5 * kMm, 1, 1, 1, 1, 1, 0), 11), GerberApertureForm::Macro);
+  EXPECT_EQ(table.WriteDefinition(TQelShBasic(1 * kMm, ShRound, 0), 10),
+            GerberApertureForm::Standard);
+  EXPECT_EQ(table.WriteDefinition(TQelShMoire(5 * kMm, 1, 1, 1, 1, 1, 0), 11),
+            GerberApertureForm::Macro);
   EXPECT_EQ(table.WriteDefinition(*obroundWithHole(true), 12), GerberApertureForm::ObroundWithHole);
   EXPECT_EQ(table.WriteDefinition(*obroundWithHole(false), 13), GerberApertureForm::Macro);
 }
@@ -161,8 +178,9 @@ TEST(GerberApertureTable, EqualShapesGetAMacroEach) {
   GerberApertureTable table(out, QStringLiteral("Gerber"), false);
   table.WriteDefinition(thermal, 12);
   table.WriteDefinition(TQelShThermal(thermal), 13);
-  EXPECT_EQ(out, QStringList({"%AMTHERMAL12*", "7,0.0,0.0,1.0,0.6,0.2,0.0*%", "%ADD12THERMAL12*%",
-                              "%AMTHERMAL13*", "7,0.0,0.0,1.0,0.6,0.2,0.0*%", "%ADD13THERMAL13*%"}));
+  EXPECT_EQ(out,
+            QStringList({"%AMTHERMAL12*", "7,0.0,0.0,1.0,0.6,0.2,0.0*%", "%ADD12THERMAL12*%",
+                         "%AMTHERMAL13*", "7,0.0,0.0,1.0,0.6,0.2,0.0*%", "%ADD13THERMAL13*%"}));
 }
 
 // The outline's coordinate pairs, from its first line to the one ending "0*%".
@@ -195,28 +213,76 @@ TEST(GerberApertureTable, RoundedCornersAreFlattenedIntoOneClosedOutline) {
 }
 
 TEST(GerberApertureTable, LongOutlinesWrapAboutSeventyCharacters) {
-  const QStringList out = definitionOf(*manyVertexPolygon(), 10);
+  const QStringList out = definitionOf(*manyVertexPolygon(12), 10);
   ASSERT_GE(out.size(), 5);
   EXPECT_EQ(out.first(), "%AMPOLY10*");
   EXPECT_EQ(out.last(), "%ADD10POLY10*%");
   QString header;
-  EXPECT_EQ(outlineNumbers(out, header).size(), 202u);
-  EXPECT_EQ(header, "4,1,100");
+  EXPECT_EQ(outlineNumbers(out, header).size(), 98u);
+  EXPECT_EQ(header, "4,1,48");
   for (qsizetype i = 1; i + 2 < out.size(); ++i) {
     EXPECT_GT(out[i].size(), 70) << i;
     EXPECT_LE(out[i].size(), 70 + 20) << i;
   }
 }
 
+// The outlines of a macro, each as its exposure and points.
+static std::vector<std::pair<bool, std::vector<QPointF>>> outlinesOf(const QStringList& macro) {
+  std::vector<std::pair<bool, std::vector<QPointF>>> outlines;
+  const QStringList primitives =
+      macro.mid(1, macro.size() - 2).join(QString()).split('*', Qt::SkipEmptyParts);
+  for (const QString& primitive : primitives) {
+    const QStringList f = primitive.split(',');
+    if (f.size() < 3 || f[0] != "4") continue;
+    std::vector<QPointF> points;
+    for (qsizetype i = 3; i + 1 < f.size(); i += 2)
+      points.emplace_back(f[i].toDouble(), f[i + 1].toDouble());
+    EXPECT_EQ(qsizetype(points.size()), f[2].toInt() + 1) << primitive.toStdString();
+    EXPECT_EQ(points.front(), points.back());
+    outlines.emplace_back(f[1] == "1", points);
+  }
+  return outlines;
+}
+
+static double areaOf(const std::vector<QPointF>& ring) {
+  double twice = 0;
+  for (size_t i = 0; i + 1 < ring.size(); ++i)
+    twice += ring[i].x() * ring[i + 1].y() - ring[i + 1].x() * ring[i].y();
+  return std::fabs(twice) / 2;
+}
+
+TEST(GerberApertureTable, ContoursTooLongForOnePrimitiveAreCutIntoPiecesOfTheSameArea) {
+  // clang-format off
+  const struct { const char* name; ShapeMaker shape; double exposedMm2; double clearedMm2; } cases[] = {
+      {"HundredVertices", [] { return std::unique_ptr<TQelShape>(manyVertexPolygon(25)); }, 16, 0},
+      {"CircleCutOut",    polygonWithCutOut, 16, std::numbers::pi},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    double exposed = 0, cleared = 0;
+    size_t pieces = 0;
+    for (const auto& [isExposed, ring] : outlinesOf(definitionOf(*c.shape(), 10))) {
+      EXPECT_LE(ring.size(), size_t(GerberApertureTable::kMaxOutlineSteps + 1));
+      (isExposed ? exposed : cleared) += areaOf(ring);
+      ++pieces;
+    }
+    EXPECT_GE(pieces, 2u);
+    EXPECT_NEAR(exposed, c.exposedMm2, 0.0001);
+    EXPECT_NEAR(cleared, c.clearedMm2, 0.01);  // the chords cut a little off the circle
+  }
+}
+
 TEST(GerberApertureTable, ArcsOfPolygonAperturesBecomeChords) {
-  auto poly = TQelShPolygonShape::CreateOuterCircle(1 * kMm);
+  auto poly = TQelShPolygonShape::CreateOuterCircle(300000);
   const QStringList out = definitionOf(*poly, 10);
   QString header;
   const std::vector<double> n = outlineNumbers(out, header);
-  ASSERT_GT(n.size(), 60u);
+  EXPECT_EQ(header, "4,1,36");  // four quarter arcs of 0.47 mm: nine chords each
   for (size_t i = 0; i + 3 < n.size(); i += 2) {
-    EXPECT_NEAR(std::hypot(n[i], n[i + 1]), 1.0, 0.0001);
-    EXPECT_GE(std::hypot(n[i + 2] - n[i], n[i + 3] - n[i + 1]), 0.05 - 0.0001);  // chords of >= 0.05 mm
+    EXPECT_NEAR(std::hypot(n[i], n[i + 1]), 0.3, 0.0001);
+    EXPECT_GE(std::hypot(n[i + 2] - n[i], n[i + 3] - n[i + 1]),
+              0.05 - 0.0001);  // chords of >= 0.05 mm
   }
 }
 
@@ -260,7 +326,8 @@ TEST(GerberApertureTable, DCodesBelowTenAreRefused) {
   }
   TQelListShape shapes;
   shapes.Add(std::make_unique<TQelShBasic>(kMm, ShRound, 0.0f));
-  EXPECT_THROW(GerberApertureTable::AssignDCodes(shapes, 5, [](const auto&) {}), EQelExportException);
+  EXPECT_THROW(GerberApertureTable::AssignDCodes(shapes, 5, [](const auto&) {}),
+               EQelExportException);
 }
 
 TEST(GerberApertureTable, SettlesEveryShapesDCodeBeforeWriting) {
@@ -282,7 +349,8 @@ TEST(GerberApertureTable, SettlesEveryShapesDCodeBeforeWriting) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TQelListShape shapes;
-    for (int32_t tag : c.tags) shapes.Add(std::make_unique<TQelShBasic>(kMm, ShRound, 0.0f))->SetTag(tag);
+    for (int32_t tag : c.tags)
+      shapes.Add(std::make_unique<TQelShBasic>(kMm, ShRound, 0.0f))->SetTag(tag);
     const int32_t next = GerberApertureTable::AssignDCodes(shapes, c.first, [&](const auto& visit) {
       visit(nullptr);  // a feature without a shape
       for (int i : c.used) visit(shapes.GetItem(i));
@@ -305,10 +373,12 @@ struct Probe {
   double y = 0;
   bool dark = false;
 };
-Probe at(double x, double y, bool dark) { return {x, y, dark}; }
-Probe polar(double r, double angleDeg, bool dark) {
+Probe at(double x, double y, bool dark) {
+  return {x, y, dark};
+}
+Probe polar(double r, double angleDeg, bool dark, double cx = 0, double cy = 0) {
   const double a = angleDeg * std::numbers::pi / 180;
-  return {r * std::cos(a), r * std::sin(a), dark};
+  return {cx + r * std::cos(a), cy + r * std::sin(a), dark};
 }
 // (x, y) of the unturned shape, turned by angleDeg about the flash.
 Probe turned(double x, double y, double angleDeg, bool dark) {
@@ -326,14 +396,8 @@ struct PeerCase {
 
 std::unique_ptr<TQelShape> mirroredTurnedChamfer() {
   auto shape = rounded(4 * kMm, 2 * kMm, 1 * kMm, ShChamfer, 90, false, false, true, false);
-  shape->Mirror(true);  // about the X axis: the cut corner goes from the north-west to the south-west
+  shape->Mirror(true);  // in X: the cut corner goes from the north-west to the north-east
   return shape;
-}
-
-std::unique_ptr<TQelShape> polygonWithCutOut() {
-  auto poly = TQelShPolygonShape::CreateOuterRectangle(4 * kMm, 4 * kMm);
-  poly->Polygon().CutOuts().Add(TQelPolygon::CreateCircle(1 * kMm));
-  return poly;
 }
 
 // Primitives turned and placed away from the composite's origin.
@@ -341,7 +405,8 @@ std::unique_ptr<TQelShape> placedPrimitives() {
   auto user = std::make_unique<TQelShUserShape>();
   user->AddShape(std::make_unique<TQelShBasic>(2400000, ShRound, 0.0f), -1500000, 0, true);
   user->AddShape(std::make_unique<TQelShBasic>(800000, ShSquare, 45.0f), -1500000, 0, false);
-  user->AddShape(rounded(2 * kMm, 1 * kMm, 500000, ShChamfer, 90, false, false, true, false), 1500000, 500000, true);
+  user->AddShape(rounded(2 * kMm, 1 * kMm, 500000, ShChamfer, 90, false, false, true, false),
+                 1500000, 500000, true);
   return user;
 }
 
@@ -349,7 +414,8 @@ std::unique_ptr<TQelShape> placedRings() {
   auto user = std::make_unique<TQelShUserShape>();
   user->AddShape(std::make_unique<TQelShDonut>(2 * kMm, 1 * kMm, ShRound, 30.0f), 1500000, 0, true);
   user->AddShape(std::make_unique<TQelShBasic>(1500000, ShHexagon, 10.0f), -1500000, 0, true);
-  user->AddShape(std::make_unique<TQelShThermal>(2 * kMm, 1 * kMm, 400000, 4, ShRound, 20.0f), 0, 1500000, true);
+  user->AddShape(std::make_unique<TQelShThermal>(2 * kMm, 1 * kMm, 400000, 4, ShRound, 20.0f), 0,
+                 1500000, true);
   return user;
 }
 
@@ -409,7 +475,7 @@ const std::vector<PeerCase> kPeerCases = {
     {"RoundedTurnedNinety", [] { return rounded(4 * kMm, 2 * kMm, 1 * kMm, ShRound, 90, false, false, true, false); },
      2.1, {at(-0.9, 1.9, false), at(0.9, 1.9, true), at(0.9, -1.9, true), at(-0.9, -1.9, true)}},
     {"ChamferTurnedNinetyMirrored", mirroredTurnedChamfer,
-     2.1, {at(-0.9, -1.9, false), at(-0.9, 1.9, true), at(0.9, 1.9, true), at(0.9, -1.9, true)}},
+     2.1, {at(0.9, 1.9, false), at(-0.9, 1.9, true), at(-0.9, -1.9, true), at(0.9, -1.9, true)}},
     {"RoundedTurnedThirty", [] { return rounded(4 * kMm, 2 * kMm, 1 * kMm, ShRound, 30, false, false, true, false); },
      2.3, {turned(1.9, 0.9, 30, false), turned(-1.9, 0.9, 30, true), turned(1.9, -0.9, 30, true),
            turned(-1.9, -0.9, 30, true)}},
@@ -420,14 +486,14 @@ const std::vector<PeerCase> kPeerCases = {
      {at(0, 0, true)}},
     {"PolygonWithCutOut", polygonWithCutOut, 2.1,
      {at(1.5, 1.5, true), at(1.2, 0, true), at(0, 0, false), at(0.9, 0, false)}},
-    {"ManyVertexPolygon", [] { return std::unique_ptr<TQelShape>(manyVertexPolygon()); }, 2.1,
+    {"ManyVertexPolygon", [] { return std::unique_ptr<TQelShape>(manyVertexPolygon(25)); }, 2.1,
      {at(1.9, 1.9, true), at(0, 0, true), at(2.2, 0, false)}},
     {"PlacedPrimitives", placedPrimitives, 2.8,
      {at(-1.5, 0, false), at(-1.0, 0, false), at(-0.85, 0, true), at(-2.6, 0, true),
       at(1.05, 1.45, false), at(1.95, 1.45, true), at(1.95, -0.45, true), at(1.05, -0.45, true)}},
     {"PlacedRings", placedRings, 2.6,
      {at(1.5, 0, false), at(2.25, 0, true), at(-1.5, 0, true), at(-1.5, 0.9, false),
-      at(0, 1.5, false), polar(0.75, 20, false), polar(0.75, 65, true)}},  // the thermal: hole, gap, ring
+      at(0, 1.5, false), polar(0.75, 20, false, 0, 1.5), polar(0.75, 65, true, 0, 1.5)}},  // the thermal
     {"ObroundWithHole", [] { return std::unique_ptr<TQelShape>(obroundWithHole(true)); }, 2.1,
      {at(1.5, 0, true), at(0, 0, false)}},
     {"ObroundWithExposedDisc", [] { return std::unique_ptr<TQelShape>(obroundWithHole(false)); }, 2.1,
@@ -439,7 +505,9 @@ constexpr int kColumns = 6;
 constexpr double kCellMm = 12.7;  // half an inch: 200 pixels at 400 dpi
 constexpr double kPixelsPerMm = 400 / 25.4;
 
-QString nm(double mm) { return QString::number(qRound64(mm * 1e6)); }
+QString nm(double mm) {
+  return QString::number(qRound64(mm * 1e6));
+}
 
 }  // namespace
 
@@ -451,7 +519,8 @@ TEST(GerberApertureTable, GerbvRendersEveryForm) {
     return QPointF((double(i % kColumns) + 0.5) * kCellMm, (double(i / kColumns) + 0.5) * kCellMm);
   };
 
-  QStringList lines = {"%TF.FileFunction,Other,Apertures*%", "%FSLAX46Y46*%", "%MOMM*%"};
+  // The file function as a comment: this gerbv reports every extended attribute command on stderr.
+  QStringList lines = {"G04 #@! TF.FileFunction,Other,Apertures*", "%FSLAX46Y46*%", "%MOMM*%"};
   QStringList flashes;
   for (size_t i = 0; i < kPeerCases.size(); ++i) {
     const int32_t dcode = int32_t(10 + i);
@@ -495,7 +564,8 @@ TEST(GerberApertureTable, GerbvRendersEveryForm) {
   for (size_t i = 0; i < kPeerCases.size(); ++i) {
     SCOPED_TRACE(kPeerCases[i].name);
     for (const Probe& p : kPeerCases[i].probes) {
-      EXPECT_EQ(isDark(centreOf(i).x() + p.x, centreOf(i).y() + p.y), p.dark) << "at (" << p.x << ", " << p.y << ")";
+      EXPECT_EQ(isDark(centreOf(i).x() + p.x, centreOf(i).y() + p.y), p.dark)
+          << "at (" << p.x << ", " << p.y << ")";
     }
   }
   // Nothing dark outside the apertures' extents.
@@ -505,13 +575,15 @@ TEST(GerberApertureTable, GerbvRendersEveryForm) {
       if (qGray(image.pixel(px, py)) >= 128) continue;
       const double x = (px + 0.5) / kPixelsPerMm;
       const double y = (image.height() - py - 0.5) / kPixelsPerMm;
-      const size_t cell = size_t(std::floor(y / kCellMm)) * kColumns + size_t(std::floor(x / kCellMm));
+      const size_t cell =
+          size_t(std::floor(y / kCellMm)) * kColumns + size_t(std::floor(x / kCellMm));
       if (cell >= kPeerCases.size()) {
         ++strays.back();
         continue;
       }
       const double reach = kPeerCases[cell].extent + 0.15;
-      if (std::fabs(x - centreOf(cell).x()) > reach || std::fabs(y - centreOf(cell).y()) > reach) ++strays[cell];
+      if (std::fabs(x - centreOf(cell).x()) > reach || std::fabs(y - centreOf(cell).y()) > reach)
+        ++strays[cell];
     }
   }
   for (size_t i = 0; i < kPeerCases.size(); ++i) EXPECT_EQ(strays[i], 0) << kPeerCases[i].name;

@@ -505,7 +505,8 @@ TEST(QelLayerItem, SetsAndTheBVULRule) {
 
   TQelLayerItem rout(256);
   rout.AddSetItem(0);
-  EXPECT_EQ(rout.GetOrCreateSet(QStringLiteral("Outer")), rout.FSets.GetItem(0));
+  TQelSetItem* outer = rout.GetOrCreateSet(QStringLiteral("Outer"));
+  EXPECT_EQ(outer, rout.FSets.GetItem(0));
 
   TQelLayerItem dest(769);
   EXPECT_EQ(legend.CopySetTo(1, dest, true, -1), 0);
@@ -680,4 +681,73 @@ TEST(QelStepItem, TrimsToTheBoundBoxAndHighlightsTheMinimumRing) {
   EXPECT_TRUE(fl.GetItem(0)->TempStr().startsWith("HIGHLIGHTME!"));
   step.ClearHighlight();
   EXPECT_TRUE(fl.GetItem(0)->TempStr().isEmpty());
+}
+
+TEST(QelListFeature, PolygonSortGapsAndOpenChains) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<TQelPoint, TQelPoint>> lines;
+    int32_t gap;
+    int closed;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"Triangle",        {{{0, 0}, {1000, 0}}, {{1000, 0}, {0, 1000}}, {{0, 1000}, {0, 0}}}, 0, 0},
+      {"SquareWithGap",   {{{0, 0}, {1000, 0}}, {{1000, 5}, {1000, 1000}}, {{1000, 1000}, {0, 1000}},
+                           {{0, 1000}, {0, 5}}}, 10, 1},
+      {"GapZeroIsExact",  {{{0, 0}, {1000, 0}}, {{1000, 5}, {1000, 1000}}, {{1000, 1000}, {0, 1000}},
+                           {{0, 1000}, {0, 5}}}, 0, 0},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TQelLayerItem l(260);
+    TQelShape* brush = roundPadShape(l, 1000);
+    for (const auto& [a, b] : c.lines) l.AddFeature(std::make_unique<TQelFeLine>(a, b, brush));
+    EXPECT_EQ(l.PolygonSort(c.gap, false), c.closed);
+  }
+  // An open chain given backwards starts at its free end.
+  TQelLayerItem l(260);
+  TQelShape* brush = roundPadShape(l, 1000);
+  l.AddFeature(std::make_unique<TQelFeLine>(TQelPoint(2000, 0), TQelPoint(1000, 0), brush));
+  l.AddFeature(std::make_unique<TQelFeLine>(TQelPoint(1000, 0), TQelPoint(0, 0), brush));
+  EXPECT_EQ(l.PolygonSort(0, false), 0);
+  const TQelListFeature& fl = l.LastSet()->FFeatures;
+  EXPECT_EQ(fl.GetItem(0)->Tag(), 1);
+  EXPECT_EQ(static_cast<TQelFeSegment*>(fl.GetItem(0))->EndLocation(), fl.GetItem(1)->Location());
+}
+
+TEST(QelListFeature, RemoveDuplicatesComparesShapesOnRequest) {
+  TQelLayerItem l(1280);
+  addPad(l, roundPadShape(l, 1000), {0, 0});
+  addPad(l, roundPadShape(l, 1000), {0, 0});
+  EXPECT_EQ(l.RemoveDuplicates(true), 0);
+  EXPECT_EQ(l.RemoveDuplicates(false), 1);
+  // Three copies: the kept one removes both earlier ones.
+  TQelShape* s = roundPadShape(l, 1000);
+  for (int i = 0; i < 3; ++i) addPad(l, s, {5000, 0});
+  EXPECT_EQ(l.RemoveDuplicates(true), 2);
+  EXPECT_EQ(l.FeatureCount(), 2);
+}
+
+TEST(QelStepItem, PadstackReportNamesTheDrillAndItsPads) {
+  TQelStepItem step(nullptr);
+  auto drill = std::make_unique<TQelLayerItem>(766);
+  drill->AddFeature(std::make_unique<TQelFeHoleItem>(TQelPoint(0, 0), drillTool(*drill, 300000, true), true));
+  drill->AddFeature(std::make_unique<TQelFeHoleItem>(TQelPoint(5000000, 0), drill->FShapes.GetItem(0), true));
+  auto top = std::make_unique<TQelLayerItem>(1280);
+  addPad(*top, roundPadShape(*top, 700000), {0, 0});
+  auto mask = std::make_unique<TQelLayerItem>(768);
+  addPad(*mask, roundPadShape(*mask, 800000), {0, 0});
+  step.AddLayerItem(std::move(drill), QString());
+  step.AddLayerItem(std::move(top), QString());
+  step.AddLayerItem(std::move(mask), QString());
+  step.CalculateBoundingBox(true);
+  const QString style = step.FLayers.GetItem(1)->FShapes.GetItem(0)->GetStyleDescr();
+  EXPECT_EQ(step.GetPadstackReport(TQelBox(-100, -100, 100, 100)),
+            QStringLiteral("766=300000\r\n1280=%1,700000\r\n768=%2,800000\r\n")
+                .arg(style, step.FLayers.GetItem(2)->FShapes.GetItem(0)->GetStyleDescr()));
+  EXPECT_EQ(step.GetPadstackReport(TQelBox(-100, -100, 5000100, 100)), "2");
+  EXPECT_EQ(step.GetPadstackReport(TQelBox(-900, 900000, 900, 900900)), "");
+  EXPECT_TRUE(step.GetObjectReport(TQelBox(-100, -100, 100, 100)).startsWith("<766=Dark set 0>\r\n"));
 }

@@ -1,8 +1,7 @@
-#include "qel/QelFeSlot.h"
-
 #include "platform/Exception.h"
 #include "qel/QelData.h"
 #include "qel/QelFeSegment.h"
+#include "qel/QelFeSlot.h"
 #include "qel/QelFeTab.h"
 #include "qel/QelShapes.h"
 
@@ -55,11 +54,14 @@ std::vector<TQelPoint> stepEnds(const TQelListPolyStep& steps) {
 }
 
 // The same points in any order, each within a few nanometres.
-void expectSamePoints(std::vector<TQelPoint> actual, std::vector<TQelPoint> expected, int32_t tolerance = 2) {
+void expectSamePoints(std::vector<TQelPoint> actual,
+                      std::vector<TQelPoint> expected,
+                      int32_t tolerance = 2) {
   ASSERT_EQ(actual.size(), expected.size());
   for (const TQelPoint e : expected) {
-    const auto hit = std::find_if(actual.begin(), actual.end(),
-                                  [&](TQelPoint a) { return a.Colocated(e, tolerance, tolerance); });
+    const auto hit = std::find_if(actual.begin(), actual.end(), [&](TQelPoint a) {
+      return a.Colocated(e, tolerance, tolerance);
+    });
     ASSERT_NE(hit, actual.end()) << "missing " << e.X << "," << e.Y;
     actual.erase(hit);
   }
@@ -130,12 +132,23 @@ TEST_F(QelFeSlotContourTest, OuterContourOfARoundedBoard) {
   EXPECT_EQ(outer.Name(), "Outer");
   EXPECT_TRUE(outer.OriginallyClosed());
   EXPECT_FALSE(outer.IsClockwise());
-  expectSamePoints(stepEnds(profile), {{98 * mm, 0}, {100 * mm, 2 * mm}, {100 * mm, 78 * mm}, {98 * mm, 80 * mm},
-                                       {2 * mm, 80 * mm}, {0, 78 * mm}, {0, 2 * mm}, {2 * mm, 0}});
+  expectSamePoints(stepEnds(profile), {{98 * mm, 0},
+                                       {100 * mm, 2 * mm},
+                                       {100 * mm, 78 * mm},
+                                       {98 * mm, 80 * mm},
+                                       {2 * mm, 80 * mm},
+                                       {0, 78 * mm},
+                                       {0, 2 * mm},
+                                       {2 * mm, 0}});
   const int32_t o = 1200000;
-  expectSamePoints(stepEnds(outer.Segments()),
-                   {{98 * mm, -o}, {100 * mm + o, 2 * mm}, {100 * mm + o, 78 * mm}, {98 * mm, 80 * mm + o},
-                    {2 * mm, 80 * mm + o}, {-o, 78 * mm}, {-o, 2 * mm}, {2 * mm, -o}});
+  expectSamePoints(stepEnds(outer.Segments()), {{98 * mm, -o},
+                                                {100 * mm + o, 2 * mm},
+                                                {100 * mm + o, 78 * mm},
+                                                {98 * mm, 80 * mm + o},
+                                                {2 * mm, 80 * mm + o},
+                                                {-o, 78 * mm},
+                                                {-o, 2 * mm},
+                                                {2 * mm, -o}});
   int arcs = 0;
   for (qsizetype i = 0; i < outer.Segments().Count(); ++i) {
     const TQelPolyStepItem& s = *outer.Segments().GetItem(i);
@@ -157,17 +170,24 @@ TEST_F(QelFeSlotContourTest, InnerCutOutIsRoutedInside) {
     SCOPED_TRACE(cw);
     RouteRun run({40 * mm, 30 * mm}, 80);
     if (cw)
-      run.line({40 * mm, 50 * mm}).line({60 * mm, 50 * mm}).line({60 * mm, 30 * mm}).line({40 * mm, 30 * mm});
+      run.line({40 * mm, 50 * mm})
+          .line({60 * mm, 50 * mm})
+          .line({60 * mm, 30 * mm})
+          .line({40 * mm, 30 * mm});
     else
-      run.line({60 * mm, 30 * mm}).line({60 * mm, 50 * mm}).line({40 * mm, 50 * mm}).line({40 * mm, 30 * mm});
+      run.line({60 * mm, 30 * mm})
+          .line({60 * mm, 50 * mm})
+          .line({40 * mm, 50 * mm})
+          .line({40 * mm, 30 * mm});
     TQelShDrillTool tool(2 * mm, false);
     TQelListPolyStep profile;
     TQelFeSlotItem inner(run.features(), 0, &tool, &profile);
     EXPECT_EQ(inner.Name(), "Inner");
     EXPECT_EQ(profile.Count(), 0);  // only outlines keep a profile
     EXPECT_EQ(inner.IsClockwise(), cw);
-    expectSamePoints(stepEnds(inner.Segments()),
-                     {{41 * mm, 31 * mm}, {59 * mm, 31 * mm}, {59 * mm, 49 * mm}, {41 * mm, 49 * mm}});
+    expectSamePoints(
+        stepEnds(inner.Segments()),
+        {{41 * mm, 31 * mm}, {59 * mm, 31 * mm}, {59 * mm, 49 * mm}, {41 * mm, 49 * mm}});
   }
 }
 
@@ -183,6 +203,19 @@ TEST_F(QelFeSlotContourTest, InnerRetriesWithSmallerOffsetsUntilUsable) {
   expectSamePoints(stepEnds(inner.Segments()),
                    {{o, o}, {30 * mm - o, o}, {30 * mm - o, 3600000 - o}, {o, 3600000 - o}});
   EXPECT_FALSE(inner.IsClockwise());
+
+  // Drawn with a 40 um gap at the start it is still judged as the closed path it becomes: the
+  // slit is never routed inside out.
+  RouteRun open({0, 0}, 80);
+  open.line({30 * mm, 0}).line({30 * mm, 3600000}).line({0, 3600000}).line({0, 40000});
+  TQelShDrillTool tool2(4 * mm, false);
+  TQelFeSlotItem nearlyClosed(open.features(), 0, &tool2, nullptr);
+  EXPECT_TRUE(nearlyClosed.OriginallyClosed());
+  EXPECT_FALSE(nearlyClosed.IsClockwise());
+  for (const TQelPoint p : stepEnds(nearlyClosed.Segments())) {
+    EXPECT_GT(p.Y, 1700000);
+    EXPECT_LT(p.Y, 1900000);
+  }
 }
 
 // A 1 mm slit with a 2.4 mm router never gets a usable offset: the retries stop once the
@@ -211,17 +244,20 @@ TEST_F(QelFeSlotContourTest, CompensateOffsetsClosedPathsOnly) {
 
   const std::unique_ptr<TQelFeSlotItem> out = rectangle(&tool, {0, 0, 10 * mm, 10 * mm});
   EXPECT_EQ(out->Compensate(false), "");
-  expectSamePoints(stepEnds(out->Segments()), {{-mm, -mm}, {11 * mm, -mm}, {11 * mm, 11 * mm}, {-mm, 11 * mm}});
+  expectSamePoints(stepEnds(out->Segments()),
+                   {{-mm, -mm}, {11 * mm, -mm}, {11 * mm, 11 * mm}, {-mm, 11 * mm}});
   EXPECT_EQ(out->Location(), out->GetEndLocation());
 
   const std::unique_ptr<TQelFeSlotItem> in = rectangle(&tool, {0, 0, 10 * mm, 10 * mm});
   EXPECT_EQ(in->Compensate(true), "");
-  expectSamePoints(stepEnds(in->Segments()), {{mm, mm}, {9 * mm, mm}, {9 * mm, 9 * mm}, {mm, 9 * mm}});
+  expectSamePoints(stepEnds(in->Segments()),
+                   {{mm, mm}, {9 * mm, mm}, {9 * mm, 9 * mm}, {mm, 9 * mm}});
 
   // A router wider than the hole turns the path inside out across its width.
   TQelShDrillTool wide(6 * mm, false);
   const std::unique_ptr<TQelFeSlotItem> tiny = rectangle(&wide, {0, 0, 2 * mm, 20 * mm});
-  EXPECT_TRUE(tiny->Compensate(true).endsWith("\r\nself-intersecting polygon -- should be deleted"));
+  EXPECT_TRUE(
+      tiny->Compensate(true).endsWith("\r\nself-intersecting polygon -- should be deleted"));
 }
 
 TEST_F(QelFeSlotContourTest, OffsetValidity) {
@@ -246,7 +282,8 @@ TEST_F(QelFeSlotContourTest, OffsetValidity) {
   EXPECT_FALSE(inset->OffsetValid(-mm, square->Segments()));
   // An offset that lost a whole side of the original is not usable either.
   TQelFeSlotItem partial({mm, mm}, &tool, false);
-  for (const TQelPoint p : {TQelPoint(9 * mm, mm), TQelPoint(9 * mm, 3 * mm), TQelPoint(mm, 3 * mm), TQelPoint(mm, mm)})
+  for (const TQelPoint p :
+       {TQelPoint(9 * mm, mm), TQelPoint(9 * mm, 3 * mm), TQelPoint(mm, 3 * mm), TQelPoint(mm, mm)})
     partial.AddSegment(std::make_unique<TQelPolyStepItem>(p));
   EXPECT_FALSE(partial.OffsetValid(-mm / 10, square->Segments()));
 }
@@ -258,8 +295,9 @@ TEST_F(QelFeSlotContourTest, SelfIntersectingPathSplitsIntoLoops) {
   TQelShDrillTool tool(mm, false);
   // A triangle on the left, crossed over into a rectangle on the right.
   TQelFeSlotItem bowTie({0, 0}, &tool, false);
-  for (const TQelPoint p : {TQelPoint(10 * mm, 10 * mm), TQelPoint(20 * mm, 10 * mm), TQelPoint(20 * mm, 0),
-                            TQelPoint(10 * mm, 0), TQelPoint(0, 10 * mm), TQelPoint(0, 0)})
+  for (const TQelPoint p :
+       {TQelPoint(10 * mm, 10 * mm), TQelPoint(20 * mm, 10 * mm), TQelPoint(20 * mm, 0),
+        TQelPoint(10 * mm, 0), TQelPoint(0, 10 * mm), TQelPoint(0, 0)})
     bowTie.AddSegment(std::make_unique<TQelPolyStepItem>(p));
   const std::unique_ptr<TQelListFeature> loops = bowTie.SplitSelfIntersectingPolygon();
   ASSERT_TRUE(loops);
@@ -273,8 +311,14 @@ TEST_F(QelFeSlotContourTest, SelfIntersectingPathSplitsIntoLoops) {
   // Both parts meet at the crossing (5, 5).
   std::vector<TQelPoint> all = stepEnds(bowTie.Segments());
   for (const TQelPoint p : stepEnds(loop->Segments())) all.push_back(p);
-  expectSamePoints(all, {{5 * mm, 5 * mm}, {10 * mm, 10 * mm}, {20 * mm, 10 * mm}, {20 * mm, 0}, {10 * mm, 0},
-                         {5 * mm, 5 * mm}, {0, 10 * mm}, {0, 0}});
+  expectSamePoints(all, {{5 * mm, 5 * mm},
+                         {10 * mm, 10 * mm},
+                         {20 * mm, 10 * mm},
+                         {20 * mm, 0},
+                         {10 * mm, 0},
+                         {5 * mm, 5 * mm},
+                         {0, 10 * mm},
+                         {0, 0}});
   EXPECT_EQ(bowTie.Location(), bowTie.GetEndLocation());
 
   const std::unique_ptr<TQelFeSlotItem> plain = rectangle(&tool, {0, 0, mm, mm});
@@ -293,11 +337,13 @@ TEST_F(QelFeSlotContourTest, SplitAlongBoundBoxRemovesEdgeRouting) {
   // Once the first side is gone the path is open, so the second one splits off an empty piece
   // that the caller deletes.
   const std::unique_ptr<TQelFeSlotItem> board = rectangle(&tool, {0, 0, 50 * mm, 40 * mm});
-  const std::unique_ptr<TQelFeSlotItem> empty = board->SplitAlongBoundBox(frame, true, true, false, false);
+  const std::unique_ptr<TQelFeSlotItem> empty =
+      board->SplitAlongBoundBox(frame, true, true, false, false);
   ASSERT_TRUE(empty);
   EXPECT_FALSE(empty->IsValidSlot());
   EXPECT_EQ(board->Location(), TQelPoint(50 * mm, 0));
-  EXPECT_EQ(stepEnds(board->Segments()), (std::vector<TQelPoint>{{50 * mm, 40 * mm}, {0, 40 * mm}}));
+  EXPECT_EQ(stepEnds(board->Segments()),
+            (std::vector<TQelPoint>{{50 * mm, 40 * mm}, {0, 40 * mm}}));
   EXPECT_EQ(board->SplitAlongBoundBox(frame, true, true, false, false), nullptr);
 
   // Only the sides asked for go: with the north edge the board keeps its outline.
@@ -307,8 +353,8 @@ TEST_F(QelFeSlotContourTest, SplitAlongBoundBoxRemovesEdgeRouting) {
 
   // A closed path whose edge step is not its first: it is opened after that step.
   TQelFeSlotItem inset({10 * mm, 10 * mm}, &tool, false);
-  for (const TQelPoint p : {TQelPoint(100 * mm, 10 * mm), TQelPoint(100 * mm, 70 * mm), TQelPoint(10 * mm, 70 * mm),
-                            TQelPoint(10 * mm, 10 * mm)})
+  for (const TQelPoint p : {TQelPoint(100 * mm, 10 * mm), TQelPoint(100 * mm, 70 * mm),
+                            TQelPoint(10 * mm, 70 * mm), TQelPoint(10 * mm, 10 * mm)})
     inset.AddSegment(std::make_unique<TQelPolyStepItem>(p));
   inset.SplitAlongBoundBox(frame, false, false, true, false);
   EXPECT_EQ(inset.Location(), TQelPoint(100 * mm, 70 * mm));
@@ -317,7 +363,8 @@ TEST_F(QelFeSlotContourTest, SplitAlongBoundBoxRemovesEdgeRouting) {
 
   // An open route touching the edge in its middle falls into two pieces.
   TQelFeSlotItem route({50 * mm, 40 * mm}, &tool, true);
-  for (const TQelPoint p : {TQelPoint(50 * mm, 0), TQelPoint(70 * mm, 0), TQelPoint(70 * mm, 40 * mm)})
+  for (const TQelPoint p :
+       {TQelPoint(50 * mm, 0), TQelPoint(70 * mm, 0), TQelPoint(70 * mm, 40 * mm)})
     route.AddSegment(std::make_unique<TQelPolyStepItem>(p));
   std::unique_ptr<TQelFeSlotItem> rest = route.SplitAlongBoundBox(frame, false, true, false, false);
   ASSERT_TRUE(rest);
@@ -342,9 +389,11 @@ TEST_F(SplitOnTabTest, TabOutsideThePathLeavesItAlone) {
   const std::unique_ptr<TQelFeSlotItem> board = rectangle(&router, {0, 0, 100 * mm, 50 * mm});
   std::unique_ptr<TQelFeTabItem> overlap;
   std::unique_ptr<TQelShape> overlapShape;
-  EXPECT_EQ(board->SplitOnTab(straightTab({200 * mm, 0}, 0), {0, 0}, overlap, overlapShape), nullptr);
+  EXPECT_EQ(board->SplitOnTab(straightTab({200 * mm, 0}, 0), {0, 0}, overlap, overlapShape),
+            nullptr);
   // Inside the box, but placed in instance coordinates that move it off.
-  EXPECT_EQ(board->SplitOnTab(straightTab({50 * mm, 0}, 0), {0, 500 * mm}, overlap, overlapShape), nullptr);
+  EXPECT_EQ(board->SplitOnTab(straightTab({50 * mm, 0}, 0), {0, 500 * mm}, overlap, overlapShape),
+            nullptr);
   EXPECT_EQ(board->Segments().Count(), 4);
   EXPECT_EQ(board->Location(), TQelPoint(0, 0));
   EXPECT_FALSE(overlap);
@@ -359,11 +408,13 @@ TEST_F(SplitOnTabTest, StraightEdgeLeavesAGapOfTabPlusSlotWidth) {
     board->Offset(instance);
     std::unique_ptr<TQelFeTabItem> overlap;
     std::unique_ptr<TQelShape> overlapShape;
-    EXPECT_EQ(board->SplitOnTab(straightTab({50 * mm, 0}, 0), instance, overlap, overlapShape), nullptr);
+    EXPECT_EQ(board->SplitOnTab(straightTab({50 * mm, 0}, 0), instance, overlap, overlapShape),
+              nullptr);
     board->Offset({-instance.X, -instance.Y});
     EXPECT_EQ(board->Location(), TQelPoint(52500000, 0));
-    EXPECT_EQ(stepEnds(board->Segments()), (std::vector<TQelPoint>{{100 * mm, 0}, {100 * mm, 50 * mm}, {0, 50 * mm},
-                                                                   {0, 0}, {47500000, 0}}));
+    EXPECT_EQ(stepEnds(board->Segments()),
+              (std::vector<TQelPoint>{
+                  {100 * mm, 0}, {100 * mm, 50 * mm}, {0, 50 * mm}, {0, 0}, {47500000, 0}}));
     EXPECT_EQ(board->GetEndLocation().DistanceBetween(board->Location()), 5.0 * mm);
     EXPECT_FALSE(board->IsValidPolygon(0, 0));
   }
@@ -376,11 +427,13 @@ TEST_F(SplitOnTabTest, OpenRouteIsCutIntoTwoPieces) {
   route.AddSegment(std::make_unique<TQelPolyStepItem>(TQelPoint(30 * mm, 40 * mm)));
   std::unique_ptr<TQelFeTabItem> overlap;
   std::unique_ptr<TQelShape> overlapShape;
-  std::unique_ptr<TQelFeSlotItem> second = route.SplitOnTab(straightTab({0, 20 * mm}, 90), {0, 0}, overlap, overlapShape);
+  std::unique_ptr<TQelFeSlotItem> second =
+      route.SplitOnTab(straightTab({0, 20 * mm}, 90), {0, 0}, overlap, overlapShape);
   ASSERT_TRUE(second);
   EXPECT_EQ(stepEnds(route.Segments()), (std::vector<TQelPoint>{{0, 17500000}}));
   EXPECT_EQ(second->Location(), TQelPoint(0, 22500000));
-  EXPECT_EQ(stepEnds(second->Segments()), (std::vector<TQelPoint>{{0, 40 * mm}, {30 * mm, 40 * mm}}));
+  EXPECT_EQ(stepEnds(second->Segments()),
+            (std::vector<TQelPoint>{{0, 40 * mm}, {30 * mm, 40 * mm}}));
   EXPECT_EQ(second->Name(), "SlotPlated");
   EXPECT_TRUE(second->Plating());
   EXPECT_EQ(second->BoundBox, TQelBox(-mm, 21500000, 31 * mm, 41 * mm));
@@ -392,7 +445,8 @@ TEST_F(SplitOnTabTest, TabAtAStepEndCutsBackAlongTheStep) {
   std::unique_ptr<TQelFeTabItem> overlap;
   std::unique_ptr<TQelShape> overlapShape;
   // Within 0.1 mm of the corner counts as the corner.
-  EXPECT_EQ(board->SplitOnTab(straightTab({100 * mm - 60000, 0}, 0), {0, 0}, overlap, overlapShape), nullptr);
+  EXPECT_EQ(board->SplitOnTab(straightTab({100 * mm - 60000, 0}, 0), {0, 0}, overlap, overlapShape),
+            nullptr);
   EXPECT_EQ(board->Location(), TQelPoint(100 * mm, 0));
   EXPECT_EQ(stepEnds(board->Segments()),
             (std::vector<TQelPoint>{{100 * mm, 50 * mm}, {0, 50 * mm}, {0, 0}, {97500000, 0}}));
@@ -405,8 +459,10 @@ TEST_F(SplitOnTabTest, ArcTabPastTheStepEndMakesAnOverlapTab) {
   const int32_t r = 10 * mm;
   TQelFeSlotItem circle({r, 0}, &router, false);
   circle.AddSegment(std::make_unique<TQelPolyStepItem>(TQelPoint(0, r), TQelPoint(0, 0), psCCWArc));
-  circle.AddSegment(std::make_unique<TQelPolyStepItem>(TQelPoint(-r, 0), TQelPoint(0, 0), psCCWArc));
-  circle.AddSegment(std::make_unique<TQelPolyStepItem>(TQelPoint(0, -r), TQelPoint(0, 0), psCCWArc));
+  circle.AddSegment(
+      std::make_unique<TQelPolyStepItem>(TQelPoint(-r, 0), TQelPoint(0, 0), psCCWArc));
+  circle.AddSegment(
+      std::make_unique<TQelPolyStepItem>(TQelPoint(0, -r), TQelPoint(0, 0), psCCWArc));
   circle.AddSegment(std::make_unique<TQelPolyStepItem>(TQelPoint(r, 0), TQelPoint(0, 0), psCCWArc));
   circle.BoundBox = TQelBox(-r, -r, r, r);
   const double a0 = 85.0 * kPi / 180;

@@ -30,7 +30,8 @@ protected:
   // A counter-clockwise square slot of side 10 mm from (0, 0).
   std::unique_ptr<TQelFeSlotItem> squareSlot(TQelShape* tool) {
     auto slot = std::make_unique<TQelFeSlotItem>(TQelPoint(0, 0), tool, true);
-    for (const TQelPoint p : {TQelPoint(10 * mm, 0), TQelPoint(10 * mm, 10 * mm), TQelPoint(0, 10 * mm), TQelPoint(0, 0)})
+    for (const TQelPoint p : {TQelPoint(10 * mm, 0), TQelPoint(10 * mm, 10 * mm),
+                              TQelPoint(0, 10 * mm), TQelPoint(0, 0)})
       slot->AddSegment(std::make_unique<TQelPolyStepItem>(p));
     return slot;
   }
@@ -80,7 +81,8 @@ TEST_F(QelFeSlotTest, ConstructorsAssertTheirInput) {
   EXPECT_THROW(TQelFeSlotItem(TQelBox(0, 0, 0, 5 * mm), &tool2), EAssertionFailed);
   EXPECT_THROW(TQelFeSlotItem(TQelListPolyStep(), &tool2), EAssertionFailed);
   TQelFeSlotItem noTool({0, 0}, nullptr, false);
-  EXPECT_THROW(noTool.AddSegment(std::make_unique<TQelPolyStepItem>(TQelPoint(mm, 0))), EAssertionFailed);
+  EXPECT_THROW(noTool.AddSegment(std::make_unique<TQelPolyStepItem>(TQelPoint(mm, 0))),
+               EAssertionFailed);
   TQelFeLine line({0, 0}, {mm, 0}, &brush);
   EXPECT_THROW(noTool.AddSegment(line, 0), EAssertionFailed);
 
@@ -146,7 +148,8 @@ TEST_F(QelFeSlotTest, AddSegmentJoinsDrawnFeaturesAtEitherEnd) {
 TEST_F(QelFeSlotTest, ReverseDirectionRetracesThePath) {
   TQelFeSlotItem slot({0, 0}, &tool2, false);
   slot.AddSegment(std::make_unique<TQelPolyStepItem>(TQelPoint(10 * mm, 0)));
-  slot.AddSegment(std::make_unique<TQelPolyStepItem>(TQelPoint(0, 10 * mm), TQelPoint(0, 0), psCCWArc));
+  slot.AddSegment(
+      std::make_unique<TQelPolyStepItem>(TQelPoint(0, 10 * mm), TQelPoint(0, 0), psCCWArc));
   slot.AddSegment(std::make_unique<TQelPolyStepItem>(TQelPoint(0, 0)));
   ASSERT_TRUE(slot.OriginallyClosed());
   EXPECT_FALSE(slot.IsClockwise());
@@ -163,7 +166,8 @@ TEST_F(QelFeSlotTest, ReverseDirectionRetracesThePath) {
   // The reversed copy is colocated with the original, and a changed step breaks it.
   TQelFeSlotItem original({0, 0}, &tool2, false);
   original.AddSegment(std::make_unique<TQelPolyStepItem>(TQelPoint(10 * mm, 0)));
-  original.AddSegment(std::make_unique<TQelPolyStepItem>(TQelPoint(0, 10 * mm), TQelPoint(0, 0), psCCWArc));
+  original.AddSegment(
+      std::make_unique<TQelPolyStepItem>(TQelPoint(0, 10 * mm), TQelPoint(0, 0), psCCWArc));
   original.AddSegment(std::make_unique<TQelPolyStepItem>(TQelPoint(0, 5 * mm)));
   std::unique_ptr<TQelFeature> reversed = original.Clone({0, 0}, 0, false);
   static_cast<TQelFeSlotItem&>(*reversed).ReverseDirection();
@@ -179,7 +183,8 @@ TEST_F(QelFeSlotTest, ReverseDirectionRetracesThePath) {
 
 TEST_F(QelFeSlotTest, SmallStepsAndArcFitting) {
   TQelFeSlotItem slot({0, 0}, &tool2, false);
-  slot.AddSegment(std::make_unique<TQelPolyStepItem>(TQelPoint(500, 300)));  // within the limit of the start
+  slot.AddSegment(
+      std::make_unique<TQelPolyStepItem>(TQelPoint(500, 300)));  // within the limit of the start
   slot.AddSegment(std::make_unique<TQelPolyStepItem>(TQelPoint(10 * mm, 0)));
   slot.AddSegment(std::make_unique<TQelPolyStepItem>(TQelPoint(10 * mm, 10 * mm)));
   slot.RemoveSmallSegments(1000);
@@ -212,7 +217,7 @@ TEST_F(QelFeSlotTest, DistancesAndCoverage) {
   EXPECT_EQ(onEdge, TQelPoint(5 * mm, -mm));
 
   TQelShBasic pad(400000, ShRound, 0);
-  TQelFePadItem under({5 * mm, 500000}, &pad);  // 0.2 + 0.5 < 1 mm
+  TQelFePadItem under({5 * mm, 500000}, &pad);   // 0.2 + 0.5 < 1 mm
   TQelFePadItem beside({5 * mm, 900000}, &pad);  // 0.2 + 0.9 >= 1 mm
   EXPECT_TRUE(slot->CoversFeature(under));
   EXPECT_FALSE(slot->CoversFeature(beside));
@@ -221,6 +226,15 @@ TEST_F(QelFeSlotTest, DistancesAndCoverage) {
   TQelFePadItem squareOff({5 * mm, 800000}, &rect);
   EXPECT_TRUE(slot->CoversFeature(squarePad));
   EXPECT_FALSE(slot->CoversFeature(squareOff));
+  int64_t sqr = 0;
+  EXPECT_EQ(slot->ClosestPointTo({9 * mm, 11 * mm}, sqr), TQelPoint(10 * mm, 10 * mm));
+  EXPECT_EQ(sqr, int64_t(2) * mm * mm);
+  // Only a query box that surrounds, overlaps or equals the slot's box counts.
+  EXPECT_TRUE(slot->IntersectsWith(TQelBox(-5 * mm, -5 * mm, 20 * mm, 20 * mm)));
+  EXPECT_TRUE(slot->IntersectsWith(TQelBox(10 * mm, 10 * mm, 20 * mm, 20 * mm)));
+  EXPECT_TRUE(slot->IntersectsWith(slot->BoundBox));
+  EXPECT_FALSE(slot->IntersectsWith(TQelBox(2 * mm, 2 * mm, 8 * mm, 8 * mm)));
+  EXPECT_FALSE(slot->IntersectsWith(TQelBox(20 * mm, 20 * mm, 30 * mm, 30 * mm)));
   TQelShDrillTool none(0, true);
   const std::unique_ptr<TQelFeSlotItem> zero = squareSlot(&none);
   EXPECT_FALSE(zero->CoversFeature(under));
@@ -247,8 +261,9 @@ TEST_F(QelFeSlotTest, TransformsMoveLocationAndSteps) {
 TEST_F(QelFeSlotTest, RotationRejectsNonFiniteAnglesAndReducesHugeOnes) {
   const std::unique_ptr<TQelFeSlotItem> slot = squareSlot(&tool2);
   const TQelPoint end = slot->Segments().GetItem(1)->EndLocation;
-  for (const double bad : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
-                           std::numeric_limits<double>::quiet_NaN()}) {
+  for (const double bad :
+       {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+        std::numeric_limits<double>::quiet_NaN()}) {
     EXPECT_THROW(slot->Rotate(bad), ERangeError);
     EXPECT_THROW(slot->Clone({0, 0}, float(bad), false), ERangeError);
     EXPECT_EQ(slot->Segments().GetItem(1)->EndLocation, end);
@@ -269,9 +284,12 @@ TEST_F(QelFeSlotTest, CloneKeepsPathNameAndTextsAndSplitsArcsOnOddTurns) {
   slot.SetName("Outer");
   slot.SetNetName("GND");
   slot.SetAttr("a¶b");
-  slot.AddSegment(std::make_unique<TQelPolyStepItem>(TQelPoint(-10 * mm, 0), TQelPoint(0, 0), psCCWArc));
-  slot.AddSegment(std::make_unique<TQelPolyStepItem>(TQelPoint(10 * mm, 0), TQelPoint(0, 0), psCCWArc));
-  slot.BoundBox = TQelBox(-50 * mm, -50 * mm, 50 * mm, 50 * mm);  // as an outline grown by its offset
+  slot.AddSegment(
+      std::make_unique<TQelPolyStepItem>(TQelPoint(-10 * mm, 0), TQelPoint(0, 0), psCCWArc));
+  slot.AddSegment(
+      std::make_unique<TQelPolyStepItem>(TQelPoint(10 * mm, 0), TQelPoint(0, 0), psCCWArc));
+  slot.BoundBox =
+      TQelBox(-50 * mm, -50 * mm, 50 * mm, 50 * mm);  // as an outline grown by its offset
   std::unique_ptr<TQelFeature> same = slot.Clone({0, 0}, 0, false);
   EXPECT_EQ(same->BoundBox, slot.BoundBox);  // an outline kept in place keeps its box
   EXPECT_EQ(same->Name(), "Outer");
@@ -293,7 +311,8 @@ TEST_F(QelFeSlotTest, CloneKeepsPathNameAndTextsAndSplitsArcsOnOddTurns) {
 TEST_F(QelFeSlotTest, SegmentFeaturesReadBackAsTheSameRoute) {
   TQelFeSlotItem slot({0, 0}, &tool2, false);
   slot.AddSegment(std::make_unique<TQelPolyStepItem>(TQelPoint(10 * mm, 0)));
-  slot.AddSegment(std::make_unique<TQelPolyStepItem>(TQelPoint(10 * mm, 10 * mm), TQelPoint(10 * mm, 5 * mm), psCWArc));
+  slot.AddSegment(std::make_unique<TQelPolyStepItem>(TQelPoint(10 * mm, 10 * mm),
+                                                     TQelPoint(10 * mm, 5 * mm), psCWArc));
   slot.AddSegment(std::make_unique<TQelPolyStepItem>(TQelPoint(0, 10 * mm)));
   TQelShBasic route(2 * mm, ShRound, 0);
   route.SetTag(70);
@@ -317,7 +336,8 @@ TEST_F(QelFeSlotTest, SegmentFeaturesReadBackAsTheSameRoute) {
 TEST_F(QelFeSlotTest, CloneToSegmentsWritesARouteLayerThatReadsBack) {
   TQelFeSlotItem slot({0, 0}, &tool2, true);
   slot.AddSegment(std::make_unique<TQelPolyStepItem>(TQelPoint(10 * mm, 0)));
-  slot.AddSegment(std::make_unique<TQelPolyStepItem>(TQelPoint(10 * mm, 10 * mm), TQelPoint(10 * mm, 5 * mm), psCCWArc));
+  slot.AddSegment(std::make_unique<TQelPolyStepItem>(TQelPoint(10 * mm, 10 * mm),
+                                                     TQelPoint(10 * mm, 5 * mm), psCCWArc));
   TQelLayerItem layer(260);
   TQelShDrillTool empty(mm, true);
   EXPECT_THROW(TQelFeSlotItem(layer, 0, &empty, nullptr), EAssertionFailed);  // no sets yet
@@ -372,7 +392,8 @@ TEST_F(QelFeSlotTest, TextAndSvgForms) {
   lines.clear();
   arc.SetName("Inner");
   arc.WriteToSvgContour(lines);
-  EXPECT_EQ(lines[0], "<path class=\"QELSlot_Inner\" stroke=\"black\" stroke-width=\"2.0\" fill=\"black\"");
+  EXPECT_EQ(lines[0],
+            "<path class=\"QELSlot_Inner\" stroke=\"black\" stroke-width=\"2.0\" fill=\"black\"");
 }
 
 TEST_F(QelFeSlotTest, StreamRecordEndsWithFlagsAndSteps) {

@@ -64,7 +64,8 @@ TEST_F(QelFeTabTest, ShapeBasics) {
   EXPECT_THROW(scaled.Scale(1e4), ERangeError);
   EXPECT_EQ(scaled.Width(), 3 * mm);  // all or nothing
 
-  EXPECT_TRUE(shape.ToString().endsWith("\r\nWidth: 2.0 mm\r\nHole dia: 0.5 mm\r\nHole spacing: 0.3 mm\r\nHole offset: 0.25 mm"));
+  EXPECT_TRUE(shape.ToString().endsWith(
+      "\r\nWidth: 2.0 mm\r\nHole dia: 0.5 mm\r\nHole spacing: 0.3 mm\r\nHole offset: 0.25 mm"));
   TQelShTab offsets(mm, 0, 0, 0, 400000, 0);
   EXPECT_TRUE(offsets.ToString().endsWith("\r\nWidth: 1.0 mm\r\nTab offset: 0.4 mm"));
 }
@@ -83,19 +84,24 @@ TEST_F(QelFeTabTest, OrientationTests) {
   };
   // clang-format on
   for (const auto& c : cases) {
-    const TQelFeTabItem tab({0, 0}, &shape, mm, c.angle, false, false, false, TlStart, c.center.X, c.center.Y, false);
+    const TQelFeTabItem tab({0, 0}, &shape, mm, c.angle, false, false, false, TlStart, c.center.X,
+                            c.center.Y, false);
     EXPECT_EQ(tab.IsArcTab(), c.arc) << c.angle;
     EXPECT_EQ(tab.HorizOrient(), c.horiz) << c.angle;
     EXPECT_EQ(tab.VertOrient(), c.vert) << c.angle;
   }
-  EXPECT_TRUE(straight({0, 0}, 90, false, false).SameOrientation(straight({0, 0}, -270, false, false)));
-  EXPECT_TRUE(straight({0, 0}, -45, false, false).SameOrientation(straight({0, 0}, 45, false, false)));
-  EXPECT_FALSE(straight({0, 0}, 0, false, false).SameOrientation(straight({0, 0}, 90, false, false)));
+  EXPECT_TRUE(
+      straight({0, 0}, 90, false, false).SameOrientation(straight({0, 0}, -270, false, false)));
+  EXPECT_TRUE(
+      straight({0, 0}, -45, false, false).SameOrientation(straight({0, 0}, 45, false, false)));
+  EXPECT_FALSE(
+      straight({0, 0}, 0, false, false).SameOrientation(straight({0, 0}, 90, false, false)));
 }
 
 TEST_F(QelFeTabTest, BoundBoxLiesAlongTheSlot) {
   EXPECT_EQ(straight({50 * mm, 0}, 0, false, false).BoundBox, TQelBox(48 * mm, -mm, 52 * mm, mm));
-  EXPECT_EQ(straight({50 * mm, 0}, 90, false, false).BoundBox, TQelBox(49 * mm, -2 * mm, 51 * mm, 2 * mm));
+  EXPECT_EQ(straight({50 * mm, 0}, 90, false, false).BoundBox,
+            TQelBox(49 * mm, -2 * mm, 51 * mm, 2 * mm));
   // On an arc about (0, 0) at (0, 10 mm) the tangent is horizontal.
   const TQelBox arc = TQelFeTabItem::PreCalculateBoundingBox({0, 10 * mm}, &shape, 2 * mm, 0, 0, 0);
   EXPECT_EQ(arc, TQelBox(-2 * mm, 9 * mm, 2 * mm, 11 * mm));
@@ -110,7 +116,9 @@ TEST_F(QelFeTabTest, HoleCount) {
   EXPECT_EQ(none.GetHoleCount(), 0);
   EXPECT_TRUE(none.GetTabHoleLocations({0, 0}).empty());
   TQelShTab wide(2 * mm, 400000, 400000, 0, 0, 0);  // exactly 2.5 pitches: still 2 per side
-  EXPECT_EQ(TQelFeTabItem({0, 0}, &wide, 2 * mm, 0, false, false, false, TlStart, 0, 0, false).GetHoleCount(), 5);
+  EXPECT_EQ(TQelFeTabItem({0, 0}, &wide, 2 * mm, 0, false, false, false, TlStart, 0, 0, false)
+                .GetHoleCount(),
+            5);
 }
 
 TEST_F(QelFeTabTest, StraightHolesLieOnTheSideAwayFromTheBoard) {
@@ -135,9 +143,11 @@ TEST_F(QelFeTabTest, StraightHolesLieOnTheSideAwayFromTheBoard) {
 
 TEST_F(QelFeTabTest, ArcHolesFollowTheCircle) {
   // Outer slot running counter-clockwise: the holes lie inside the arc, at 10 - 1.25 mm.
-  const TQelFeTabItem tab({10 * mm, 0}, &shape, 2 * mm, 0, false, true, false, TlCenter, 0, 0, false);
+  const TQelFeTabItem tab({10 * mm, 0}, &shape, 2 * mm, 0, false, true, false, TlCenter, 0, 0,
+                          false);
   ASSERT_FALSE(tab.IsArcTab());  // a centre of (0, 0) means a straight slot
-  const TQelFeTabItem arc({10 * mm, 10 * mm}, &shape, 2 * mm, 0, false, true, false, TlCenter, 0, 10 * mm, false);
+  const TQelFeTabItem arc({10 * mm, 10 * mm}, &shape, 2 * mm, 0, false, true, false, TlCenter, 0,
+                          10 * mm, false);
   ASSERT_TRUE(arc.IsArcTab());
   const TQelPoint instance(mm, 0);
   const TQelPoints holes = arc.GetTabHoleLocations(instance);
@@ -147,8 +157,9 @@ TEST_F(QelFeTabTest, ArcHolesFollowTheCircle) {
   for (const TQelPoint& p : holes) EXPECT_NEAR(centre.DistanceBetween(p), R, 1.5);
   expectNear(holes[2], {mm + 8750000, 10 * mm});
   const double step = 800000 * 180 / (std::numbers::pi * R);
-  expectNear(holes[3], TQelPoint::CreateFloat(mm + R * std::cos(-step * std::numbers::pi / 180),
-                                              10 * mm + R * std::sin(-step * std::numbers::pi / 180)));
+  expectNear(holes[3],
+             TQelPoint::CreateFloat(mm + R * std::cos(-step * std::numbers::pi / 180),
+                                    10 * mm + R * std::sin(-step * std::numbers::pi / 180)));
   EXPECT_GT(holes[1].Y, 10 * mm);
 }
 
@@ -166,12 +177,14 @@ TEST_F(QelFeTabTest, SlotEndHolesAndDepanelCut) {
   EXPECT_EQ(line->EndLocation(), TQelPoint(48 * mm, 5 * mm));
 
   // On a circle of 10 mm the 4 mm gap spans 4 / 10 radians.
-  const TQelFeTabItem arc({10 * mm, 0}, &shape, 2 * mm, 0, true, false, false, TlCenter, 0, 1, false);
+  const TQelFeTabItem arc({10 * mm, 0}, &shape, 2 * mm, 0, true, false, false, TlCenter, 0, 1,
+                          false);
   const std::unique_ptr<TQelFeature> arcCut = arc.DepanelSlot({0, 0}, &router);
   const auto* feArc = dynamic_cast<const TQelFeArc*>(arcCut.get());
   ASSERT_TRUE(feArc);
   EXPECT_TRUE(feArc->ClockWise());
-  EXPECT_NEAR(feArc->Location().DistanceBetween(feArc->EndLocation()), 2 * 10 * mm * std::sin(0.2), 3);
+  EXPECT_NEAR(feArc->Location().DistanceBetween(feArc->EndLocation()), 2 * 10 * mm * std::sin(0.2),
+              3);
 }
 
 TEST_F(QelFeTabTest, MirrorTwiceRestoresAndColocatedIsNever) {
@@ -186,7 +199,8 @@ TEST_F(QelFeTabTest, MirrorTwiceRestoresAndColocatedIsNever) {
   EXPECT_EQ(tab.Location(), TQelPoint(3 * mm, 4 * mm));
   tab.Mirror(0, false);
   EXPECT_FLOAT_EQ(tab.SlotAngle(), -30);
-  TQelFeTabItem arc({10 * mm, 10 * mm}, &shape, 2 * mm, 0, false, false, false, TlEnd, 0, 10 * mm, false);
+  TQelFeTabItem arc({10 * mm, 10 * mm}, &shape, 2 * mm, 0, false, false, false, TlEnd, 0, 10 * mm,
+                    false);
   arc.Mirror(0, true);
   EXPECT_EQ(arc.SlotArcCenter(), TQelPoint(0, 10 * mm));  // (0, y) mirrored in X stays
   arc.Mirror(mm, true);
@@ -209,7 +223,8 @@ TEST_F(QelFeTabTest, CopiesCloneAndRecord) {
   EXPECT_FLOAT_EQ(static_cast<TQelFeTabItem&>(*moved).SlotAngle(), 90);  // not turned
   EXPECT_THROW(tab.Rotate(std::numeric_limits<double>::infinity()), ERangeError);
 
-  EXPECT_TRUE(tab.ToString().endsWith("\r\nSlot width: 2.0\r\nOn outer slot\r\nManually placed\r\nAdd slot holes"));
+  EXPECT_TRUE(tab.ToString().endsWith(
+      "\r\nSlot width: 2.0\r\nOn outer slot\r\nManually placed\r\nAdd slot holes"));
 
   QBuffer whole, base;
   whole.open(QIODevice::WriteOnly);

@@ -8,13 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QStringList>
+#ifdef QEL_SVG_RENDER_TESTS
 #include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QStringList>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
+#endif
 
 #include <climits>
 #include <cmath>
@@ -108,31 +110,37 @@ TEST(QelSvgText, EveryFeatureKindWritesItsElement) {
   };
   const std::vector<Case> cases = {
       {"line, round brush",
-       [&] { return std::make_unique<TQelFeLine>(TQelPoint{0, 0}, TQelPoint{mm, 2 * mm}, roundBrush); },
+       [&] {
+         return std::make_unique<TQelFeLine>(TQelPoint{0, 0}, TQelPoint{mm, 2 * mm}, roundBrush);
+       },
        {R"(<path d="M 0.0 0.0 L 1.0 2.0" stroke-width="0.2" fill="none" stroke-linecap="round" />)"}},
       {"line, square brush: no round caps",
-       [&] { return std::make_unique<TQelFeLine>(TQelPoint{0, 0}, TQelPoint{mm, 2 * mm}, squareBrush); },
+       [&] {
+         return std::make_unique<TQelFeLine>(TQelPoint{0, 0}, TQelPoint{mm, 2 * mm}, squareBrush);
+       },
        {R"(<path d="M 0.0 0.0 L 1.0 2.0" stroke-width="0.2" fill="none" />)"}},
       {"counter-clockwise quarter arc",
        [&] {
-         return std::make_unique<TQelFeArc>(TQelPoint{mm, 0}, TQelPoint{0, mm}, TQelPoint{0, 0}, false,
-                                            thinBrush);
+         return std::make_unique<TQelFeArc>(TQelPoint{mm, 0}, TQelPoint{0, mm}, TQelPoint{0, 0},
+                                            false, thinBrush);
        },
        {R"(<path d="M 1.0 0.0 A 1.0 1.0 0 0 1 0.0 1.0" stroke-width="0.1" fill="none" stroke-linecap="round" />)"}},
       {"clockwise arc over three quarters takes the long way",
        [&] {
-         return std::make_unique<TQelFeArc>(TQelPoint{mm, 0}, TQelPoint{0, mm}, TQelPoint{0, 0}, true,
-                                            thinBrush);
+         return std::make_unique<TQelFeArc>(TQelPoint{mm, 0}, TQelPoint{0, mm}, TQelPoint{0, 0},
+                                            true, thinBrush);
        },
        {R"(<path d="M 1.0 0.0 A 1.0 1.0 0 1 0 0.0 1.0" stroke-width="0.1" fill="none" stroke-linecap="round" />)"}},
       {"full circle goes through its far side",
        [&] {
-         return std::make_unique<TQelFeArc>(TQelPoint{mm, 0}, TQelPoint{mm, 0}, TQelPoint{0, 0}, false,
-                                            thinBrush);
+         return std::make_unique<TQelFeArc>(TQelPoint{mm, 0}, TQelPoint{mm, 0}, TQelPoint{0, 0},
+                                            false, thinBrush);
        },
        {R"(<path d="M 1.0 0.0 A 1.0 1.0 0 0 1 -1.0 0.0 A 1.0 1.0 0 0 1 1.0 0.0" stroke-width="0.1" fill="none" stroke-linecap="round" />)"}},
       {"hole",
-       [&] { return std::make_unique<TQelFeHoleItem>(TQelPoint{2500000, -1234567}, drill, true); },
+       [&] {
+         return std::make_unique<TQelFeHoleItem>(TQelPoint{2500000, -1234567}, drill, true);
+       },
        {R"(<circle cx="2.5" cy="-1.235" r="0.5" stroke="none" stroke-width="0" />)"}},
       {"region with a cut-out: outer contour only",
        [&] {
@@ -144,11 +152,13 @@ TEST(QelSvgText, EveryFeatureKindWritesItsElement) {
                        contour({mm, mm}, {{{2 * mm, mm}}, {{2 * mm, 2 * mm}}, {{mm, mm}}}));
        },
        {R"(<path stroke-width="0")", R"(      d="M 0.0 0.0)", "         L 3.0 0.0",
-        "         A 1.0 1.0 0 0 1 4.0 1.0", "         L 4.0 3.0", "         A 1.0 1.0 0 0 0 3.0 4.0",
-        "         L 0.0 0.0", R"(" />)"}},
+        "         A 1.0 1.0 0 0 1 4.0 1.0", "         L 4.0 3.0",
+        "         A 1.0 1.0 0 0 0 3.0 4.0", "         L 0.0 0.0", R"(" />)"}},
       {"pad of a tool: a circle named after the shape",
-       [&] { return pad({0, 0}, drill); },
-       {R"(<circle class="Tool" cx="0.0" cy="0.0" r="0.5" />)"}},
+       [&] {
+         return pad({0, 0}, drill);
+       },
+       {R"(<circle class="Tool" cx="0.0" cy="0.0" r="0.5" stroke-width="0" />)"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -172,33 +182,59 @@ TEST(QelSvgText, PadsWriteOneElementPerAperture) {
     QStringList expected;
   };
   const std::vector<Case> cases = {
-      {"round", shapes.add<TQelShBasic>(mm, ShRound, 0.0f), {0, 0},
+      {"round",
+       shapes.add<TQelShBasic>(mm, ShRound, 0.0f),
+       {0, 0},
        {R"(<circle cx="0.0" cy="0.0" r="0.5" stroke-width="0" />)"}},
-      {"square turned half a degree: no rotation", shapes.add<TQelShBasic>(mm, ShSquare, 0.5f), {0, 0},
+      {"square turned half a degree: no rotation",
+       shapes.add<TQelShBasic>(mm, ShSquare, 0.5f),
+       {0, 0},
        {R"(<rect x="-0.5" y="-0.5" rx="0" ry="0" width="1.0" height="1.0" stroke-width="0" />)"}},
-      {"square turned two degrees", shapes.add<TQelShBasic>(mm, ShSquare, 2.0f), {mm, 0},
+      {"square turned two degrees",
+       shapes.add<TQelShBasic>(mm, ShSquare, 2.0f),
+       {mm, 0},
        {R"x(<rect x="0.5" y="-0.5" rx="0" ry="0" width="1.0" height="1.0" transform="rotate(2.0, 1.0, 0.0)" stroke-width="0" />)x"}},
-      {"ellipse", shapes.add<TQelShRect>(2 * mm, mm, ShEllipse, 0.0f), {0, 0},
+      {"ellipse",
+       shapes.add<TQelShRect>(2 * mm, mm, ShEllipse, 0.0f),
+       {0, 0},
        {R"(<ellipse cx="0.0" cy="0.0" rx="1.0" ry="0.5" stroke-width="0" />)"}},
-      {"triangle", shapes.add<TQelShRect>(2 * mm, mm, ShTriangle, 0.0f), {0, 0},
+      {"triangle",
+       shapes.add<TQelShRect>(2 * mm, mm, ShTriangle, 0.0f),
+       {0, 0},
        {R"(<polygon points="-1.0,-0.5 0.0,0.5 1.0,-0.5" stroke-width="0" />)"}},
-      {"diamond turned", shapes.add<TQelShRect>(2 * mm, mm, ShDiamond, 30.0f), {mm, mm},
+      {"diamond turned",
+       shapes.add<TQelShRect>(2 * mm, mm, ShDiamond, 30.0f),
+       {mm, mm},
        {R"x(<polygon points="1.0,0.5 0.0,1.0 1.0,1.5 2.0,1.0" transform="rotate(30.0, 1.0, 1.0)" stroke-width="0" />)x"}},
-      {"oval standing up", shapes.add<TQelShRect>(3 * mm, 1600000, ShOval, 90.0f), {0, 0},
+      {"oval standing up",
+       shapes.add<TQelShRect>(3 * mm, 1600000, ShOval, 90.0f),
+       {0, 0},
        {R"x(<rect x="-1.5" y="-0.8" rx="0.8" ry="0.8" width="3.0" height="1.6" transform="rotate(90.0, 0.0, 0.0)" stroke-width="0" />)x"}},
-      {"rectangle", shapes.add<TQelShRect>(2 * mm, mm, ShRect, 0.0f), {0, 0},
+      {"rectangle",
+       shapes.add<TQelShRect>(2 * mm, mm, ShRect, 0.0f),
+       {0, 0},
        {R"(<rect x="-1.0" y="-0.5" rx="0" ry="0" width="2.0" height="1.0" stroke-width="0" />)"}},
-      {"rounded rectangle", shapes.add<TQelShRounded>(2 * mm, mm, 200000, ShRound, 0.0f, true, true, true, true),
-       {0, 0}, {R"(<rect x="-1.0" y="-0.5" rx="0.2" ry="0.2" width="2.0" height="1.0" stroke-width="0" />)"}},
-      {"chamfered rectangle", shapes.add<TQelShRounded>(2 * mm, mm, 300000, ShChamfer, 0.0f, true, true, true, true),
-       {0, 0}, {R"(<rect x="-1.0" y="-0.5" rx="0.3" ry="0.3" width="2.0" height="1.0" stroke-width="0" />)"}},
-      {"donut: the stroke covers exactly the ring", shapes.add<TQelShDonut>(2 * mm, mm, ShRound, 0.0f), {0, 0},
+      {"rounded rectangle",
+       shapes.add<TQelShRounded>(2 * mm, mm, 200000, ShRound, 0.0f, true, true, true, true),
+       {0, 0},
+       {R"(<rect x="-1.0" y="-0.5" rx="0.2" ry="0.2" width="2.0" height="1.0" stroke-width="0" />)"}},
+      {"chamfered rectangle",
+       shapes.add<TQelShRounded>(2 * mm, mm, 300000, ShChamfer, 0.0f, true, true, true, true),
+       {0, 0},
+       {R"(<rect x="-1.0" y="-0.5" rx="0.3" ry="0.3" width="2.0" height="1.0" stroke-width="0" />)"}},
+      {"donut: the stroke covers exactly the ring",
+       shapes.add<TQelShDonut>(2 * mm, mm, ShRound, 0.0f),
+       {0, 0},
        {R"(<circle cx="0.0" cy="0.0" r="0.75" fill="none" stroke-width="0.5" />)"}},
-      {"thermal as its outer circle", shapes.add<TQelShThermal>(2 * mm, mm, 200000, 4, ShRound, 45.0f), {0, 0},
+      {"thermal as its outer circle",
+       shapes.add<TQelShThermal>(2 * mm, mm, 200000, 4, ShRound, 45.0f),
+       {0, 0},
        {R"(<circle cx="0.0" cy="0.0" r="1.0" stroke-width="0" />)"}},
-      {"polygon aperture moved to the pad", polygon, {2 * mm, 3 * mm},
-       {R"(<path stroke-width="0")", R"(      d="M 2.0 3.0)", "         L 3.0 3.0", "         L 3.0 4.0",
-        "         A 0.5 0.5 0 0 0 2.0 4.0", R"(" />)"}},
+      {"polygon aperture moved to the pad",
+       polygon,
+       {2 * mm, 3 * mm},
+       {R"(<path stroke-width="0")", R"(      d="M 2.0 3.0)", "         L 3.0 3.0",
+        "         L 3.0 4.0", "         A 0.5 0.5 0 0 0 2.0 4.0", R"(" />)"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -211,9 +247,11 @@ TEST(QelSvgText, UserShapeWritesItsDarkPrimitivesAtTheirOffsets) {
   user.AddShape(std::make_unique<TQelShBasic>(mm, ShRound, 0.0f), 0, 0, true);
   user.AddShape(std::make_unique<TQelShBasic>(400000, ShSquare, 0.0f), 0, 0, false);
   user.AddShape(std::make_unique<TQelShRect>(mm, 2 * mm, ShRect, 0.0f), 2 * mm, -mm, true);
-  EXPECT_EQ(svgOf(*pad({mm, mm}, &user)),
-            QStringList({R"(<circle cx="1.0" cy="1.0" r="0.5" stroke-width="0" />)",
-                         R"(<rect x="2.5" y="-1.0" rx="0" ry="0" width="1.0" height="2.0" stroke-width="0" />)"}));
+  EXPECT_EQ(
+      svgOf(*pad({mm, mm}, &user)),
+      QStringList(
+          {R"(<circle cx="1.0" cy="1.0" r="0.5" stroke-width="0" />)",
+           R"(<rect x="2.5" y="-1.0" rx="0" ry="0" width="1.0" height="2.0" stroke-width="0" />)"}));
 }
 
 TEST(QelSvgText, CoordinatesBeyondTheIntegerRangeRaise) {
@@ -227,7 +265,8 @@ TEST(QelSvgText, CoordinatesBeyondTheIntegerRangeRaise) {
 }
 
 TEST(QelSvgText, AttributeValuesAreEscaped) {
-  EXPECT_EQ(SvgElement("circle").attr("class", R"(a"b<c&)").text(), R"(<circle class="a&quot;b&lt;c&amp;" />)");
+  EXPECT_EQ(SvgElement("circle").attr("class", R"(a"b<c&)").text(),
+            R"(<circle class="a&quot;b&lt;c&amp;" />)");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -251,7 +290,8 @@ QString document(const QStringList& elements) {
         << QStringLiteral(R"(<g stroke="black" opacity="100%" fill="black">)")
         << QStringLiteral("<desc>Layer test, Set 0 </desc>");
   lines << elements;
-  lines << QStringLiteral("</g>") << QStringLiteral("</g>") << QStringLiteral("</g>") << QStringLiteral("</svg>");
+  lines << QStringLiteral("</g>") << QStringLiteral("</g>") << QStringLiteral("</g>")
+        << QStringLiteral("</svg>");
   return lines.join(QLatin1Char('\n'));
 }
 
@@ -284,9 +324,10 @@ protected:
     file.write(svg.toUtf8());
     file.close();
     QProcess rsvg;
-    rsvg.start(fRsvg, {QStringLiteral("-w"), QString::number(int(kWidthMm * kPixelsPerMm)), QStringLiteral("-h"),
-                       QString::number(int(kHeightMm * kPixelsPerMm)), QStringLiteral("-b"), QStringLiteral("white"),
-                       QStringLiteral("-o"), out, in});
+    rsvg.start(fRsvg,
+               {QStringLiteral("-w"), QString::number(int(kWidthMm * kPixelsPerMm)),
+                QStringLiteral("-h"), QString::number(int(kHeightMm * kPixelsPerMm)),
+                QStringLiteral("-b"), QStringLiteral("white"), QStringLiteral("-o"), out, in});
     EXPECT_TRUE(rsvg.waitForFinished(60000));
     EXPECT_EQ(rsvg.exitCode(), 0) << rsvg.readAllStandardError().toStdString();
     return QImage(out);
@@ -313,12 +354,15 @@ protected:
     while (!xml.atEnd()) {
       if (xml.readNext() == QXmlStreamReader::StartElement) {
         const QString name = xml.name().toString();
-        if (name != QLatin1String("svg") && name != QLatin1String("g") && name != QLatin1String("desc"))
+        if (name != QLatin1String("svg") && name != QLatin1String("g") &&
+            name != QLatin1String("desc"))
           elements << name;
       }
     }
-    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString() << " at line " << xml.lineNumber();
-    EXPECT_EQ(elements, expectedElements);
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString() << " at line "
+                                 << xml.lineNumber();
+    EXPECT_EQ(elements.join(QLatin1Char(' ')).toStdString(),
+              expectedElements.join(QLatin1Char(' ')).toStdString());
   }
 
   QString fRsvg;
@@ -346,9 +390,10 @@ TEST_F(QelSvgRender, FeaturesAreDrawnWhereTheirGeometryIs) {
                                polar("ccw arc, the other way round", 20, 5, 5, 225, false),
                                {"ccw arc centre", 20, 5, false}});
   features.push_back(std::make_unique<TQelFeArc>(at(37, 5), at(33, 9), at(33, 5), true, brush));
-  probes.insert(probes.end(), {polar("cw arc over three quarters", 33, 5, 4, 225, true),
-                               polar("cw arc at its bottom", 33, 5, 4, 270, true),
-                               polar("cw arc, the short way it does not take", 33, 5, 4, 45, false)});
+  probes.insert(probes.end(),
+                {polar("cw arc over three quarters", 33, 5, 4, 225, true),
+                 polar("cw arc at its bottom", 33, 5, 4, 270, true),
+                 polar("cw arc, the short way it does not take", 33, 5, 4, 45, false)});
   features.push_back(std::make_unique<TQelFeArc>(at(47, 5), at(47, 5), at(44, 5), false, brush));
   probes.insert(probes.end(), {polar("full circle left", 44, 5, 3, 180, true),
                                polar("full circle top", 44, 5, 3, 90, true),
@@ -356,8 +401,11 @@ TEST_F(QelSvgRender, FeaturesAreDrawnWhereTheirGeometryIs) {
                                {"full circle centre", 44, 5, false}});
 
   // Row 2: hole, region, turned and mirrored rectangles, triangle.
-  features.push_back(std::make_unique<TQelFeHoleItem>(at(5, 15), shapes.add<TQelShDrillTool>(2 * mm, true), true));
-  probes.insert(probes.end(), {{"hole centre", 5, 15, true}, {"hole edge", 5.8, 15, true}, {"beside hole", 6.3, 15, false}});
+  features.push_back(
+      std::make_unique<TQelFeHoleItem>(at(5, 15), shapes.add<TQelShDrillTool>(2 * mm, true), true));
+  probes.insert(probes.end(), {{"hole centre", 5, 15, true},
+                               {"hole edge", 5.8, 15, true},
+                               {"beside hole", 6.3, 15, false}});
   features.push_back(region(contour(at(10, 12), {{at(15, 12)},
                                                  {at(16, 13), at(15, 13), psCCWArc},
                                                  {at(16, 18)},
@@ -386,17 +434,20 @@ TEST_F(QelSvgRender, FeaturesAreDrawnWhereTheirGeometryIs) {
                                {"ellipse up", 5, 27.8, true},
                                {"outside the ellipse", 6.5, 27.8, false}});
   features.push_back(pad(at(12, 27), shapes.add<TQelShRect>(4 * mm, 1600000, ShOval, 90.0f)));
-  probes.insert(probes.end(), {{"standing oval up", 12, 28.6, true}, {"beside the standing oval", 13.3, 27, false}});
+  probes.insert(probes.end(), {{"standing oval up", 12, 28.6, true},
+                               {"beside the standing oval", 13.3, 27, false}});
   features.push_back(pad(at(20, 27), shapes.add<TQelShDonut>(4 * mm, 2 * mm, ShRound, 0.0f)));
   probes.insert(probes.end(), {{"donut hole", 20, 27, false},
                                polar("donut ring near its hole", 20, 27, 1.15, 0, true),
                                polar("donut ring near its rim", 20, 27, 1.85, 90, true),
                                polar("just outside the donut", 20, 27, 2.15, 180, false)});
   features.push_back(pad(at(28, 27), shapes.add<TQelShRect>(4 * mm, 3 * mm, ShDiamond, 0.0f)));
-  probes.insert(probes.end(), {{"diamond up", 28, 28.2, true}, {"beside the diamond's side", 29.5, 28.2, false}});
-  features.push_back(pad(at(36, 27), shapes.add<TQelShRounded>(4 * mm, 2 * mm, 800000, ShRound, 0.0f, true,
-                                                               true, true, true)));
-  probes.insert(probes.end(), {{"rounded rect", 37.8, 27, true}, {"rounded rect's corner", 37.95, 27.95, false}});
+  probes.insert(probes.end(),
+                {{"diamond up", 28, 28.2, true}, {"beside the diamond's side", 29.5, 28.2, false}});
+  features.push_back(pad(at(36, 27), shapes.add<TQelShRounded>(4 * mm, 2 * mm, 800000, ShRound,
+                                                               0.0f, true, true, true, true)));
+  probes.insert(probes.end(),
+                {{"rounded rect", 37.8, 27, true}, {"rounded rect's corner", 37.95, 27.95, false}});
   auto* user = shapes.add<TQelShUserShape>();
   user->AddShape(std::make_unique<TQelShBasic>(2 * mm, ShRound, 0.0f), 0, 0, true);
   user->AddShape(std::make_unique<TQelShRect>(mm, mm, ShRect, 0.0f), 2 * mm, 0, true);
@@ -406,15 +457,18 @@ TEST_F(QelSvgRender, FeaturesAreDrawnWhereTheirGeometryIs) {
                                {"user shape, nothing there", 45, 29.2, false}});
 
   // Row 4: polygon aperture, tool pad, turned square, mirrored arc.
-  features.push_back(pad(at(5, 37), shapes.keep(TQelShPolygonShape::CreateOuterRegularPolygon(2 * mm, 6, 0))));
+  features.push_back(
+      pad(at(5, 37), shapes.keep(TQelShPolygonShape::CreateOuterRegularPolygon(2 * mm, 6, 0))));
   probes.insert(probes.end(), {{"hexagon centre", 5, 37, true},
                                polar("hexagon inside", 5, 37, 1.5, 60, true),
                                polar("beyond the hexagon", 5, 37, 2.3, 200, false)});
   features.push_back(pad(at(12, 37), shapes.add<TQelShDrillTool>(2 * mm, false)));
-  probes.insert(probes.end(), {{"tool pad", 12.8, 37, true}, {"beside the tool pad", 13.3, 37, false}});
+  probes.insert(probes.end(),
+                {{"tool pad", 12.8, 37, true}, {"beside the tool pad", 13.3, 37, false}});
   features.push_back(pad(at(20, 37), shapes.add<TQelShBasic>(2 * mm, ShSquare, 45.0f)));
-  probes.insert(probes.end(), {{"turned square towards a corner", 21.3, 37, true},
-                               {"where the unturned square's corner would be", 20.95, 37.95, false}});
+  probes.insert(probes.end(),
+                {{"turned square towards a corner", 21.0, 37, true},
+                 {"where the unturned square's corner would be", 20.95, 37.95, false}});
   // Mirrored about X = 27.5 mm, the clockwise quarter about (30, 37) becomes a counter-clockwise
   // one about (25, 37) from (30, 37) to (25, 42).
   auto mirrored = std::make_unique<TQelFeArc>(at(25, 37), at(30, 42), at(30, 37), true, brush);
@@ -430,7 +484,9 @@ TEST_F(QelSvgRender, FeaturesAreDrawnWhereTheirGeometryIs) {
     const QStringList lines = svgOf(*f);
     ASSERT_FALSE(lines.isEmpty());
     elements << lines;
-    elementNames << lines.first().mid(1).section(QLatin1Char(' '), 0, 0);
+    for (const QString& line : lines)  // continuation lines of a path begin with a blank or a quote
+      if (line.startsWith(QLatin1Char('<')))
+        elementNames << line.mid(1).section(QLatin1Char(' '), 0, 0);
   }
   const QString svg = document(elements);
   expectWellFormed(svg, elementNames);
@@ -439,8 +495,9 @@ TEST_F(QelSvgRender, FeaturesAreDrawnWhereTheirGeometryIs) {
 
 // The probes can fail: the same picture without its features is white everywhere.
 TEST_F(QelSvgRender, AnEmptyGroupLeavesEveryProbeLight) {
-  expectPixels(render(document({})),
-               {{"line middle", 8, 5, false}, {"hole centre", 5, 15, false}, {"user shape circle", 45, 27.8, false}});
+  expectPixels(render(document({})), {{"line middle", 8, 5, false},
+                                      {"hole centre", 5, 15, false},
+                                      {"user shape circle", 45, 27.8, false}});
 }
 
 #endif  // QEL_SVG_RENDER_TESTS

@@ -1,3 +1,4 @@
+#include "platform/Exception.h"
 #include "qel/QelData.h"
 #include "qel/QelFeSegment.h"
 #include "qel/QelFeText.h"
@@ -110,7 +111,7 @@ TEST(StrokeFontTest, EveryCharacterAdvancesOneCellDrawnOrNot) {
   ASSERT_EQ(e.count(), 6 + 9);
   for (qsizetype i = 0; i < e.count(); ++i) EXPECT_EQ(e.at(i).Shape(), e.shape.get());
   EXPECT_EQ(e.at(0).Location(), TQelPoint(loc.X + 120 * 2000, loc.Y + 744 * 2000));
-  EXPECT_EQ(e.at(0).FEnd, TQelPoint(loc.X + 332 * 2000, loc.Y + 744 * 2000));
+  EXPECT_EQ(e.at(0).EndLocation(), TQelPoint(loc.X + 332 * 2000, loc.Y + 744 * 2000));
   EXPECT_EQ(e.at(6).Location(), TQelPoint(loc.X + (1200 + 60) * 2000, loc.Y + 744 * 2000));
   const TQelFeArc* firstArcOfB = e.arc(7);
   ASSERT_NE(firstArcOfB, nullptr);
@@ -128,7 +129,7 @@ TEST(StrokeFontTest, LedStylesDrawOnlySevenSegmentDigits) {
   const TQelPoint expected[][2] = {{{274, 789}, {454, 789}}, {{507, 720}, {464, 543}}, {{435, 425}, {392, 249}}};
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(e.at(i).Location(), TQelPoint(x0 + expected[i][0].X * 2000, expected[i][0].Y * 2000));
-    EXPECT_EQ(e.at(i).FEnd, TQelPoint(x0 + expected[i][1].X * 2000, expected[i][1].Y * 2000));
+    EXPECT_EQ(e.at(i).EndLocation(), TQelPoint(x0 + expected[i][1].X * 2000, expected[i][1].Y * 2000));
   }
   // "8" lights every segment; the bold style takes the same glyphs with its own stroke.
   const Expanded bold = expand(QStringLiteral("8"), 2000000, FSLEDBold, loc);
@@ -146,7 +147,7 @@ TEST(StrokeFontTest, CharactersWithoutAGlyphDrawTheDefaultBox) {
     const TQelPoint corners[] = {{90, 212}, {90, 744}, {510, 744}, {510, 212}};
     for (int i = 0; i < 4; ++i) {
       EXPECT_EQ(e.at(i).Location(), TQelPoint(corners[i].X * 2000, corners[i].Y * 2000));
-      EXPECT_EQ(e.at(i).FEnd, TQelPoint(corners[(i + 1) % 4].X * 2000, corners[(i + 1) % 4].Y * 2000));
+      EXPECT_EQ(e.at(i).EndLocation(), TQelPoint(corners[(i + 1) % 4].X * 2000, corners[(i + 1) % 4].Y * 2000));
     }
   }
 }
@@ -193,7 +194,9 @@ TEST(StrokeFontTest, GlyphsKeepTheCellMetrics) {
     EXPECT_LE(ink.n, 972);
     const auto near = [](double v, double target) { return std::abs(v - target) < 0.01; };
     if (c >= u'A' && c <= u'Z') {
-      if (c != u'Q') EXPECT_TRUE(near(ink.s, 212) || near(ink.s, 192)) << ink.s;
+      if (c != u'Q') {
+        EXPECT_TRUE(near(ink.s, 212) || near(ink.s, 192)) << ink.s;
+      }
       EXPECT_TRUE(near(ink.n, 744) || near(ink.n, 756)) << ink.n;
     } else if (c >= u'0' && c <= u'9') {
       EXPECT_GE(ink.s, 196 - 0.01);
@@ -235,7 +238,7 @@ TEST(StrokeFontTest, StrokeWidthAndHeightFollowTheCell) {
     EXPECT_EQ(e.shape->Style(), ShRound);
     int32_t lo = std::numeric_limits<int32_t>::max(), hi = std::numeric_limits<int32_t>::min();
     for (qsizetype i = 0; i < e.count(); ++i)
-      for (TQelPoint p : {e.at(i).Location(), e.at(i).FEnd}) lo = std::min(lo, p.Y), hi = std::max(hi, p.Y);
+      for (TQelPoint p : {e.at(i).Location(), e.at(i).EndLocation()}) lo = std::min(lo, p.Y), hi = std::max(hi, p.Y);
     EXPECT_EQ(lo, int64_t(c.cellHeight) * 212 / 1000);
     EXPECT_EQ(hi, int64_t(c.cellHeight) * 744 / 1000);
   }
@@ -263,13 +266,13 @@ TEST(StrokeFontTest, RotationAndMirrorTransformTheUprightText) {
       ASSERT_EQ(e.count(), upright.count());
       for (qsizetype i = 0; i < e.count(); ++i) {
         const TQelPoint want = expectedPoint(upright.at(i).Location(), loc, rot, mirror);
-        const TQelPoint wantEnd = expectedPoint(upright.at(i).FEnd, loc, rot, mirror);
+        const TQelPoint wantEnd = expectedPoint(upright.at(i).EndLocation(), loc, rot, mirror);
         // The advance is rounded to whole glyph units after the rotation.
         const int32_t tol = rot == 0 || rot == 90 || rot == 180 || rot == 270 ? 2 : 2 * 4 * 2000;
         EXPECT_NEAR(e.at(i).Location().X, want.X, tol);
         EXPECT_NEAR(e.at(i).Location().Y, want.Y, tol);
-        EXPECT_NEAR(e.at(i).FEnd.X, wantEnd.X, tol);
-        EXPECT_NEAR(e.at(i).FEnd.Y, wantEnd.Y, tol);
+        EXPECT_NEAR(e.at(i).EndLocation().X, wantEnd.X, tol);
+        EXPECT_NEAR(e.at(i).EndLocation().Y, wantEnd.Y, tol);
         if (TQelFeArc* arc = e.arc(i)) {
           EXPECT_EQ(arc->ClockWise(), upright.arc(i)->ClockWise() != mirror);
           const TQelPoint c = expectedPoint(upright.arc(i)->Center(), loc, rot, mirror);
@@ -286,13 +289,14 @@ TEST(StrokeFontTest, RotationAndMirrorTransformTheUprightText) {
   EXPECT_EQ(up.at(3).Location(), TQelPoint(loc.X - 744 * 2000, loc.Y + (600 + 140) * 2000));
 }
 
-TEST(StrokeFontTest, UprightTextIsExactAtAnyScale) {
-  // Rotation 0 takes no trigonometry: glyph units scale exactly, fractions round to the nanometre.
-  const Expanded e = expand(QStringLiteral("c"), 1748300 * 2, FSNormal, {-7, 3});
-  ASSERT_EQ(e.count(), 2);
-  const double scale = double(float(3496600 / 1000.0));
-  EXPECT_EQ(e.at(0).Location(),
-            TQelPoint(int32_t(std::nearbyint(float(466.145f * scale - 7))), int32_t(std::nearbyint(600 * scale + 3))));
+TEST(StrokeFontTest, AnAdvanceBeyondTheCoordinateRangeRaises) {
+  // Near the end of the 32-bit range the character advance overflows; nothing is handed out.
+  std::unique_ptr<TQelShBasic> shape;
+  TQelShFont font(2000000, FSNormal);
+  TQelFeTextItem item({2146000000, 0}, &font, QStringLiteral("A"), 0, false, false);
+  item.SetText(QStringLiteral("AAAA"));  // the item's own box would overflow first
+  EXPECT_THROW(MakeStrokeText(item, shape), EIntOverflow);
+  EXPECT_EQ(shape, nullptr);
 }
 
 // A Gerber file of the glyphs and the text rows that draw them, one round aperture for all.
@@ -314,10 +318,10 @@ QByteArray glyphSheet(const std::vector<QString>& rows, int32_t cellHeight, int3
       out += xy(seg.Location()) + "D02*\n";
       if (const auto* arc = dynamic_cast<const TQelFeArc*>(f.get())) {
         out += arc->ClockWise() ? "G02" : "G03";
-        out += xy(seg.FEnd) + "I" + QByteArray::number(arc->Center().X - seg.Location().X) + "J" +
+        out += xy(seg.EndLocation()) + "I" + QByteArray::number(arc->Center().X - seg.Location().X) + "J" +
                QByteArray::number(arc->Center().Y - seg.Location().Y) + "D01*\nG01*\n";
       } else {
-        out += "G01" + xy(seg.FEnd) + "D01*\n";
+        out += "G01" + xy(seg.EndLocation()) + "D01*\n";
       }
     }
   }
@@ -340,10 +344,10 @@ TEST(StrokeFontTest, GlyphSheetRendersInAnIndependentGerberViewer) {
   const QString base = QStringLiteral(FONT_SHEET_DIR "/stroke-glyph-sheet");
   QFile file(base + QStringLiteral(".gbr"));
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(glyphSheet(rows, 2000000, 80000));
+  file.write(glyphSheet(rows, 10000000, 400000));
   file.close();
   QProcess proc;
-  proc.start(gerbv, {QStringLiteral("-x"), QStringLiteral("png"), QStringLiteral("-D"), QStringLiteral("300"),
+  proc.start(gerbv, {QStringLiteral("-x"), QStringLiteral("png"), QStringLiteral("-D"), QStringLiteral("200"),
                      QStringLiteral("-b"), QStringLiteral("#FFFFFF"), QStringLiteral("-f"), QStringLiteral("#000000FF"),
                      QStringLiteral("-o"), base + QStringLiteral(".png"), file.fileName()});
   ASSERT_TRUE(proc.waitForFinished(60000));

@@ -1,0 +1,34 @@
+#include "platform/ZipSignature.h"
+
+#include <QByteArray>
+#include <QIODevice>
+#include <QScopeGuard>
+
+namespace {
+
+// The first four bytes, or fewer when the stream is shorter.
+QByteArray readHead(QIODevice& AStream) {
+  if (!AStream.seek(0)) return {};
+  return AStream.read(4);
+}
+
+void overwriteHead(QIODevice& AStream, const QByteArray& bytes) {
+  if (AStream.seek(0)) AStream.write(bytes);
+}
+
+}  // namespace
+
+void RestoreZipSignature(QIODevice& AStream) {
+  const auto rewind = qScopeGuard([&AStream] { AStream.seek(0); });
+  const QByteArray head = readHead(AStream);
+  if (head.size() < 4 || head.startsWith("PK")) return;
+  const char third = char(uint8_t(head[3]) - 1);
+  overwriteHead(AStream, QByteArray("PK") + third);
+}
+
+void MarkQelSignature(QIODevice& AStream) {
+  const auto rewind = qScopeGuard([&AStream] { AStream.seek(0); });
+  const QByteArray head = readHead(AStream);
+  if (head.size() < 4 || head.startsWith("QEL")) return;
+  overwriteHead(AStream, QByteArrayLiteral("QEL"));
+}

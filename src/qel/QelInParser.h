@@ -1,0 +1,196 @@
+#pragma once
+
+// The main reader of customers' Gerber, drill and pick-and-place files. It plays the plotter:
+// its fields are the plotter's state, the layer it fills is the result, and every statement kind
+// has a handler of its own. Warnings go to the report; what cannot be read throws.
+
+#include "platform/Exception.h"
+#include "qel/QelBase.h"          // TQelPoint is held by value
+#include "qel/QelBasePolygon.h"   // TQelPolyStepType
+#include "qel/QelInParserCoord.h"  // TCoord is held by value
+#include "qel/Recognizer.h"       // TFileType
+
+#include <QByteArray>
+#include <QHash>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <memory>
+
+class QIODevice;
+class TQelFePolygonItem;
+class TQelFeSlotItem;
+class TQelLayerItem;
+class TQelListLayer;
+class TQelShape;
+
+struct EParserException : Exception {
+  using Exception::Exception;
+};
+struct EParserShapeException : EParserException {
+  using EParserException::EParserException;
+};
+struct EParserImageException : EParserException {
+  using EParserException::EParserException;
+};
+
+// Inside a handler: raises the exception being handled again, of the same kind, with another
+// message (the reader adds where and in which file it happened).
+[[noreturn]] void rethrowWithMessage(const QString& message);
+
+// G01, G02 and G03 set the ordinals 1, 2 and 3.
+enum TInterp : uint8_t { ipiUndef, ipiLin, ipiCW, ipiCCW };
+
+// A report list: sorted without regard to case, each text once (the first spelling stays).
+class ParserMessageList {
+public:
+  void add(const QString& text);
+  bool contains(const QString& text) const;
+  void remove(const QString& text);
+  bool isEmpty() const { return fLines.isEmpty(); }
+  QStringList lines() const { return fLines.values(); }
+
+private:
+  QMap<QString, QString> fLines;  // case-folded text -> the text as first added
+};
+
+class TQelInParser : public TQelObject {
+public:
+  // The reader's own arc-quadrant mode. Declared in the class: the geometry's quadrant set
+  // already owns the name at global scope.
+  enum TQuadrant : uint8_t { ipqUndef, ipqSingle, ipqMulti };
+
+  // Null only for the layer ID 264, which reads nothing. The caller owns the layer.
+  static std::unique_ptr<TQelLayerItem> Parse(QIODevice& stream,
+                                              const QString& fileName,
+                                              int32_t layerId,
+                                              bool asMechanical,
+                                              QString& report,
+                                              TFileType fileType);
+  static std::unique_ptr<TQelLayerItem> Parse(QIODevice& stream,
+                                              const QString& fileName,
+                                              int32_t layerId,
+                                              QString& report);
+  static std::unique_ptr<TQelLayerItem> Parse(const QString& fileName,
+                                              QString& report,
+                                              int32_t layerId);
+
+  TQelInParser(QIODevice& stream,
+               int32_t layerId,
+               bool asMechanical,
+               TFileType fileType,
+               const QString& fileName);
+  ~TQelInParser() override;
+
+  bool IsGerber() const;
+  bool IsDrill() const;
+
+private:
+  // Reading frame.
+  void readAll(const QByteArray& bytes, qsizetype start);
+  void readGerberBytes(const QByteArray& bytes, qsizetype& pos, QString& statement);
+  void finishReading(const QByteArray& bytes, qsizetype stopPos);
+  void handStatement(QString& statement);
+  void ParseBlock(const QString& statement);
+  void parseWords(const QString& block);
+  void ExecuteCode(QChar letter, int32_t number);
+  void executeGerberCode(QChar letter, int32_t number, const QString& code);
+  void executeDrillCode(QChar letter, int32_t number, const QString& code);
+  void finishOperation();
+  QString buildReport() const;
+
+  // Extended commands.
+  void ParseExtended(const QString& statement);
+  void defineAperture(const QString& statement);
+  void startMacro(const QString& statement);
+  void continueMacro(const QString& statement);
+  void setLayerName(const QString& statement);
+  void setPolarity(const QString& statement);
+  void unsupportedExtended(const QString& statement);
+
+  // Drawing.
+  void Interpolate();
+  void Flash();
+  void LinearStroke();
+  void SingleQuadrantArc();
+  void MultiQuadrantArc();
+  void ArcPiece(TQelPoint from, TQelPoint to, bool degenerate, TQelShape* aperture, TQelPoint centre,
+                bool& dropped);
+  TQelPoint GetArcCenter();
+  static TQelPoint QuadrantPoint(TQelPoint centre, double angle, double radius);
+  static TQelPoint CenterFromRadius(TQelPoint start, TQelPoint end, double radius);
+  void StartContour();
+  void AddContourStep(TQelPoint end, TQelPoint centre, TQelPolyStepType kind);
+  void CloseContour();
+  TQelShape* arcAperture(bool acceptDrillTool);
+  void reportSignedCenter();
+  bool mechanicalSlotCase(const TQelShape* aperture) const;
+  void addSlot(TQelPoint start, TQelShape* tool, bool plated, TQelPoint end, TQelPoint centre,
+               TQelPolyStepType kind);
+  void addPad(TQelPoint location, TQelShape* aperture);
+  void addLine(TQelPoint start, TQelPoint end, TQelShape* aperture);
+  void addArc(TQelPoint start, TQelPoint end, TQelPoint centre, TQelShape* aperture);
+  void flashMechanical(TQelShape* aperture);
+  TQelShape* TransformShape(TQelShape* aperture);
+  TQelShape* shapeByTag(int32_t tag);
+  TQelPolyStepType arcStepKind() const;
+
+  // Hooks whose statements this reader does not handle yet; each leaves a trace in the report or
+  // skips the statement without touching the layer.
+  void ApplyAttributes(TQelObject& object);
+  QString DecodeEscapes(const QString& text) const;
+  void ApplyArcRadius(const QString& radius);
+  bool parseDrillOnlyBlock(QString& block);
+  void ParseDrillHeader(const QString& statement);
+  void ParseDrillComment(const QString& statement);
+  void DefineTool(const QString& toolText);
+  void scanDrillHeader(const QByteArray& bytes);
+  void readXYRLine(const QString& line);
+  void ReadSiebMeyer(const QByteArray& bytes);
+  bool flashBlock();
+
+  QStringList fAttrApt;
+  QStringList fAttrObj;
+  std::unique_ptr<TQelListLayer> fBlocks;
+  QStringList fComment;
+  bool fClear = false;
+  int32_t fDCode = 0;
+  bool fEOF = false;
+  TFileType fFileType = ftOther;
+  QString fFileName;  // without folder
+  TCoord fFormat;
+  bool fIgnored = false;
+  TInterp fInterp = ipiUndef;
+  ParserMessageList fInvalidApt;
+  bool fIsMech = false;
+  TQelLayerItem* fLayCurr = nullptr;  // fLayOut or a block's scratch layer; not owned
+  std::unique_ptr<TQelLayerItem> fLayOut;
+  TQelPoint fLocCurr;
+  TQelPoint fLocIJ;
+  TQelPoint fLocPrev;
+  QStringList fMacros;  // Name=Body
+  bool fMirrorX = false;
+  bool fMirrorY = false;
+  int32_t fOpCode = 0;
+  TQelFePolygonItem* fPoly = nullptr;  // owned by a set of the current layer
+  TQuadrant fQuadrant = ipqUndef;
+  bool fRegion = false;
+  ParserMessageList fReport;
+  float fRotate = 0;
+  float fScale = 1;
+  TQelShape* fShape = nullptr;       // owned by the output layer's shape table
+  TQelFeSlotItem* fSlot = nullptr;   // owned by a set of the current layer
+  bool fUnPlated = false;
+  ParserMessageList fWarning;
+  bool fXtd = false;
+  // Aperture look-ups by D-code: a file may switch apertures millions of times over a table of
+  // thousands. Shapes are only ever appended, so a found shape stays the first of its tag; a
+  // miss holds only while the table keeps its length.
+  struct TagLookup {
+    TQelShape* shape = nullptr;
+    qsizetype count = 0;
+  };
+  QHash<int32_t, TagLookup> fShapeByTag;
+};

@@ -1,0 +1,648 @@
+#include "qel/QelInParser.h"
+
+#include "platform/Exception.h"
+#include "qel/QelBasePolygon.h"
+#include "qel/QelData.h"
+#include "qel/QelFeItems.h"
+#include "qel/QelFeSegment.h"
+#include "qel/QelFeSlot.h"
+#include "qel/QelInParserCoord.h"
+#include "qel/QelShapes.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QDirIterator>
+#include <QFile>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+// Readable failure messages for texts.
+void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
+
+struct Parsed {
+  std::unique_ptr<TQelLayerItem> layer;
+  QString report;
+};
+
+Parsed parse(const QByteArray& text,
+             int32_t layerId = 1280,
+             TFileType type = ftXGerber,
+             const QString& name = QStringLiteral("t.gbr"),
+             bool mech = false) {
+  QBuffer buffer;
+  buffer.setData(text);
+  buffer.open(QIODevice::ReadOnly);
+  Parsed result;
+  result.layer = TQelInParser::Parse(buffer, name, layerId, mech, result.report, type);
+  return result;
+}
+
+// The message a reading failure carries; empty when the text reads.
+QString parseError(const QByteArray& text, int32_t layerId = 1280, TFileType type = ftXGerber) {
+  try {
+    parse(text, layerId, type);
+  } catch (const Exception& e) {
+    return e.Message();
+  }
+  return {};
+}
+
+std::vector<TQelFeature*> features(const TQelLayerItem& layer) {
+  std::vector<TQelFeature*> result;
+  for (qsizetype s = 0; s < layer.FSets.Count(); ++s)
+    for (qsizetype f = 0; f < layer.FSets.GetItem(s)->FFeatures.Count(); ++f)
+      result.push_back(layer.FSets.GetItem(s)->FFeatures.GetItem(f));
+  return result;
+}
+
+template <class T>
+std::vector<T*> featuresOf(const TQelLayerItem& layer) {
+  std::vector<T*> result;
+  for (TQelFeature* f : features(layer))
+    if (auto* t = dynamic_cast<T*>(f)) result.push_back(t);
+  return result;
+}
+
+// Millimetres, 2.4 digits: X10000 is 1 mm.
+const QByteArray kHead =
+    "%FSLAX24Y24*%%MOMM*%%ADD10C,0.1*%%ADD11R,0.5X0.5*%%ADD12O,1X3*%%ADD13R,1X2*%\n";
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Number formats.
+
+TEST(QelInParserCoord, DecodesCoordinateTexts) {
+  // clang-format off
+  const struct { const char* name; const char* fs; TUoM unit; bool drill; const char* text; int32_t nm; } kCases[] = {
+      {"LeadingInch",        "FSLAX24Y24", ipuInch, false, "12345",    31356300},
+      {"TrailingInch",       "FSTAX24Y24", ipuInch, false, "12345",    313563000},
+      {"NegativeLeading",    "FSLAX24Y24", ipuMM,   false, "-5",       -500},
+      {"ExplicitPoint",      "FSLAX24Y24", ipuMM,   false, "1.5",      1500000},
+      {"ZeroNeedsNoUnit",    "FSLAX24Y24", ipuUndef, false, "+0",      0},
+      {"MetricWidens",       "FSLAX33Y33", ipuMM,   false, "1234567",  1234567000},
+      {"DrillExtraDigits",   "FSTAX24Y24", ipuMM,   true,  "1234567",  12345670},
+      {"LargestAccepted",    "FSLAX24Y24", ipuMM,   false, "2147.0",   2147000000},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TCoord coord;
+    coord.ApplyCommand(QString::fromLatin1(c.fs));
+    coord.UoM = c.unit;
+    EXPECT_EQ(roundToNm(coord.GetMMVal(QString::fromLatin1(c.text), c.drill) * 1000000), c.nm);
+  }
+}
+
+TEST(QelInParserCoord, MetricLeadingFormatStaysWidened) {
+  TCoord coord;
+  coord.ApplyCommand(QStringLiteral("FSLAX33Y33"));
+  coord.UoM = ipuMM;
+  coord.GetQelVal(QStringLiteral("1234567"));
+  EXPECT_EQ(coord.Dig, 4);
+  EXPECT_EQ(coord.GetQelVal(QStringLiteral("1000")), 1000000);  // 1.000 mm, read as 4.3
+}
+
+TEST(QelInParserCoord, RejectsWhatItCannotRead) {
+  // clang-format off
+  const struct { const char* name; const char* fs; TUoM unit; const char* text; const char* message; } kCases[] = {
+      {"TrailingTooLong", "FSTAX33Y33", ipuMM,    "1234567", "Coordinate string too long for format (%FSTAX33Y33*%): 1234567"},
+      {"NoUnit",          "FSLAX24Y24", ipuUndef, "12",      "Unit of measure not defined"},
+      {"NoFormat",        "",           ipuMM,    "12",      "Coordinate format not defined"},
+      {"NotDigits",       "FSLAX24Y24", ipuMM,    "1$2",     "Invalid coordinate string: 1$2"},
+      {"Hexadecimal",     "FSLAX24Y24", ipuMM,    "$1F",     "Invalid coordinate string: $1F"},
+      {"Oversize",        "FSLAX24Y24", ipuMM,    "2148.0",  "Coordinate found at 2.148 meters.\r\nThe largest supported coordinate size is 2.147 meters.\r\n"},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TCoord coord;
+    if (*c.fs) coord.ApplyCommand(QString::fromLatin1(c.fs));
+    coord.UoM = c.unit;
+    try {
+      coord.GetMMVal(QString::fromLatin1(c.text), false);
+      ADD_FAILURE() << "no error";
+    } catch (const EParserImageException& e) {
+      EXPECT_EQ(e.Message(), QString::fromLatin1(c.message));
+    }
+  }
+}
+
+TEST(QelInParserCoord, FormatStatements) {
+  // clang-format off
+  const struct { const char* name; QStringList statements; const char* message; } kCases[] = {
+      {"MismatchXY",   {"FSLAX25Y26"},           "Invalid FS command: %FSLAX25Y26*% due to mismatch between X and Y formats"},
+      {"SevenDigits",  {"FSLAX27Y27"},           "Invalid FS command: %FSLAX27Y27*%"},
+      {"NoY",          {"FSLAX24"},              "Invalid FS command: %FSLAX24*%"},
+      {"Redefined",    {"FSLAX24Y24", "FSLAX25Y25"}, "Use of FS command forbidden after number format has been defined"},
+      {"SameTwice",    {"FSLAX24Y24", "FSLAX24Y24*"}, ""},
+      {"InchAfterMM",  {"MOMM", "MOIN"},         "Use of MO command forbidden after unit of measure has been defined"},
+      {"MMTwice",      {"MOMM", "MOMM"},         ""},
+      {"BadUnit",      {"MOCM"},                 "Invalid MO command: %MOCM*%"},
+      {"BadPlotter",   {"%%ABCD"},               "Unable to parse Format Statement: %%ABCD"},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TCoord coord;
+    QString message;
+    try {
+      for (const QString& s : c.statements) coord.ApplyCommand(s);
+    } catch (const EParserImageException& e) {
+      message = e.Message();
+    }
+    EXPECT_EQ(message, QString::fromLatin1(c.message));
+  }
+  TCoord coord;
+  coord.ApplyCommand(QStringLiteral("FSTIX36Y36"));
+  EXPECT_EQ(coord.FsCmd(), QStringLiteral("%FSTIX36Y36*%"));
+
+  TCoord plotter;
+  plotter.ApplyCommand(QStringLiteral("%%3002"));
+  EXPECT_EQ(plotter.Fmt, 3);
+  EXPECT_EQ(plotter.UoM, ipuMM);
+  EXPECT_FALSE(plotter.Zeros);
+  EXPECT_EQ(plotter.Dig, 4);
+  EXPECT_EQ(plotter.Dec, 3);
+  plotter.Init();
+  plotter.ApplyCommand(QStringLiteral("%%1000"));
+  EXPECT_EQ(plotter.Fmt, 1);
+  EXPECT_EQ(plotter.Dec, 2);
+}
+
+TEST(QelInParserCoord, IncrementalWordsAddTheirOwnAxis) {
+  TCoord coord;
+  coord.ApplyCommand(QStringLiteral("FSLIX24Y24"));
+  coord.UoM = ipuMM;
+  const TQelPoint ref{1000000, 2000000};
+  EXPECT_EQ(coord.GetCoordinate(QStringLiteral("X10000"), ref, false), 2000000);
+  EXPECT_EQ(coord.GetCoordinate(QStringLiteral("Y10000"), ref, false), 3000000);
+  EXPECT_EQ(coord.GetCoordinate(QStringLiteral("I10000"), ref, false), 1000000);
+  EXPECT_THROW(coord.GetCoordinate(QString(), ref, false), ERangeError);
+  EXPECT_THROW(coord.GetCoordinate(QStringLiteral("X21470000"), {2147483000, 0}, false),
+               EIntOverflow);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The frame: empty files, errors, the report.
+
+TEST(QelInParser, RejectsFilesWithoutContent) {
+  // clang-format off
+  const struct { const char* name; QByteArray input; } kCases[] = {
+      {"NoBytes",          ""},
+      {"OnlyLineBreaks",   "\r\n\r\n"},
+      {"OnlyControlBytes", QByteArray("\x00\x01\x1f", 3)},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_THROW(parse(c.input), EParserImageException);
+  }
+  EXPECT_EQ(parseError("\r\n"), QStringLiteral("File is empty"));
+}
+
+TEST(QelInParser, PreviousBoardLayerReadsNothing) {
+  const Parsed p = parse(kHead + "D10*X0Y0D03*M02*", 264);
+  EXPECT_EQ(p.layer, nullptr);
+  EXPECT_TRUE(p.report.isEmpty());
+}
+
+TEST(QelInParser, ErrorsNameTheFileAndTheBlock) {
+  QString message;
+  try {
+    parse("%FSLAX24Y24*%%MOMM*%D05*", 1280, ftXGerber, QStringLiteral("/some/folder/f.gbr"));
+  } catch (const EParserImageException& e) {  // the kind survives the added context
+    message = e.Message();
+  }
+  EXPECT_EQ(message, QStringLiteral("An error was encountered while parsing f.gbr:\r\n"
+                                    "Invalid operation command: D05 in block: D05"));
+  EXPECT_EQ(parseError("%FSLAX24Y24*%%MOMM*%GX1*"),
+            QStringLiteral("An error was encountered while parsing t.gbr:\r\n"
+                           "Unable to parse block: GX1"));
+  EXPECT_EQ(parseError("%FSLAX25Y26*%"),
+            QStringLiteral("An error was encountered while parsing t.gbr:\r\nInvalid FS command: "
+                           "%FSLAX25Y26*% due to mismatch between X and Y formats"));
+}
+
+TEST(QelInParser, ReportSectionsAreSortedAndHoldEachTextOnce) {
+  const Parsed p = parse(
+      "G04 first*%FSLAX24Y24*%%MOMM*%G40*G4 second*G40*M05*g40*D99*X0Y0D03*G91*"
+      "G04 first*G04 caf\xC3\xA9*M02*");
+  EXPECT_EQ(p.report,
+            QStringLiteral("Critical warnings:\r\n"
+                           "File contains incremental coordinates. There are likely precision "
+                           "errors.\r\n\r\n\r\n"
+                           "File parsing messages:\r\n"
+                           "Undefined D-code encountered: D99\r\n"
+                           "Unsupported command ignored: G40\r\n"
+                           "Unsupported command ignored: M05\r\n\r\n\r\n"
+                           "File comments:\r\n"
+                           "G04 first\r\n"
+                           "G4 second\r\n"
+                           "G04 first\r\n"
+                           "G04 caf\u00e9"));
+}
+
+TEST(QelInParser, UnitAssumedOnce) {
+  const Parsed p =
+      parse("%FSLAX24Y24*%X100Y100D02*%ADD10C,0.1*%D10*X200Y100D03*X300Y100D03*X400Y100D03*M02*");
+  EXPECT_EQ(p.report, QStringLiteral("File parsing messages:\r\n"
+                                     "Unit of measure not defined. Assuming INCH."));
+  const auto pads = featuresOf<TQelFePadItem>(*p.layer);
+  ASSERT_EQ(pads.size(), 3u);
+  EXPECT_EQ(pads[0]->Location(), TQelPoint(508000, 254000));  // 0.02 and 0.01 inch
+  EXPECT_EQ(pads[0]->Shape()->BoundBox.GetWidth(), 2540000);   // 0.1 inch
+}
+
+TEST(QelInParser, TextAfterTheStopCommand) {
+  const QByteArray longTail = "X1Y1D01*" + QByteArray(120, 'Z');
+  // clang-format off
+  const struct { const char* name; QByteArray tail; QString report; } kCases[] = {
+      {"DataIsCritical", "\r\n" + longTail,
+       "Critical warnings:\r\nStop command encountered prior to end of file. Data after stop command ignored:\r\n" +
+           QString::fromLatin1(longTail.left(100)) + "..."},
+      {"TextIsAMessage", "\r\nthe end\r\n",
+       "File parsing messages:\r\nStop command encountered prior to end of file. Data after stop command ignored:\r\nthe end"},
+      {"ThreeBytesIgnored", "\r\nZ", ""},
+      {"FourBlanksSayNothing", "    ", ""},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(parse(kHead + "D10*X0Y0D03*M02*" + c.tail).report, c.report);
+  }
+}
+
+TEST(QelInParser, NegativeImages) {
+  // clang-format off
+  const struct { const char* name; int32_t layerId; const char* file; int32_t resultId; bool warning; bool message; } kCases[] = {
+      {"CopperTopBecomesNegative", 1280, "top.gbr",    1536, true,  false},
+      {"SolderMaskIsInformation",  768,  "mask.gbr",   768,  false, true},
+      {"NamedSolderElsewhere",     1792, "solder.gbr", 1792, false, true},
+      {"MaskSuffixElsewhere",      1792, "board.GTS",  1792, false, true},
+      {"OtherLayerKeepsWarning",   1792, "art.gbr",    1792, true,  true},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const Parsed p = parse("%IPNEG*%" + kHead + "D10*X0Y0D03*M02*", c.layerId, ftXGerber,
+                           QString::fromLatin1(c.file));
+    EXPECT_EQ(p.layer->LayerID(), c.resultId);
+    EXPECT_EQ(p.report.contains(QStringLiteral("Critical warnings:\r\nImage polarity is negative")),
+              c.warning);
+    EXPECT_EQ(p.report.contains(QStringLiteral("File parsing messages:\r\nImage polarity is negative")),
+              c.message);
+  }
+}
+
+TEST(QelInParser, OversizeImages) {
+  const QByteArray wide = "%FSLAX44Y44*%%MOMM*%%ADD10C,0.1*%D10*X-11000000Y0D03*X11000000Y0D03*M02*";
+  EXPECT_EQ(parseError(wide), QStringLiteral("An error was encountered while parsing t.gbr:\r\n"
+                                             "Oversize image.\r\nThe largest supported image "
+                                             "height/width is 2.1 meters."));
+  EXPECT_TRUE(
+      parseError("%FSLAX44Y44*%%MOMM*%%ADD10C,0.1*%D10*X-11000000Y0D03*X11000000Y0D02*M02*")
+          .isEmpty());
+}
+
+TEST(QelInParser, CharactersOfTheFile) {
+  const Parsed p = parse(kHead + "G04 a\x80z*G04 \xE2\x82\xAC \xF0\x9F\x98\x80 \xC3*M02*");
+  EXPECT_TRUE(p.report.contains(QStringLiteral("Critical warnings:\r\nInvalid character in file ignored: \u0080")));
+  EXPECT_TRUE(p.report.contains(QStringLiteral("G04 az\r\n")));
+  EXPECT_TRUE(p.report.endsWith(QStringLiteral("G04 \u20ac \U0001F600 \u00c3")));
+}
+
+TEST(QelInParser, UnsupportedKindMakesAnEmptyLayer) {
+  const Parsed p = parse("%PDF-1.4 whatever", 1280, ftPDF);
+  ASSERT_NE(p.layer, nullptr);
+  EXPECT_EQ(p.layer->FeatureCount(), 0);
+  EXPECT_EQ(p.report, QStringLiteral("Critical warnings:\r\nUnsupported file format. No image created."));
+}
+
+TEST(QelInParser, FileFormOfParse) {
+  QString report;
+  EXPECT_THROW(TQelInParser::Parse(QStringLiteral("/no/such/file.gbr"), report, 1280),
+               EParserImageException);
+  const auto layer = TQelInParser::Parse(
+      QStringLiteral(CORPUS_DIR "/tracespace-gerbers/pads/circle.gbr"), report, 0);
+  ASSERT_NE(layer, nullptr);
+  EXPECT_EQ(layer->Name(), QStringLiteral(CORPUS_DIR "/tracespace-gerbers/pads/circle.gbr"));
+  EXPECT_EQ(layer->FeatureCount(), 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Apertures.
+
+TEST(QelInParser, StandardApertures) {
+  const Parsed p = parse(
+      "%FSLAX24Y24*%%MOMM*%%ADD10C,0.5*%%ADD11C,0.5X0.2*%%ADD12C,0.5X0*%%ADD13O,1X2*%"
+      "%ADD14R,1X1*%%ADD15P,1X4*%%ADD16R,2X1X0.5*%%ADD17P,2X6X10*%%ADD18C,0.5X0.2X0*%M02*");
+  const TQelListShape& shapes = p.layer->FShapes;
+  ASSERT_EQ(shapes.Count(), 9);
+  auto* circle = dynamic_cast<TQelShBasic*>(shapes.GetItemByTag(10));
+  ASSERT_NE(circle, nullptr);
+  EXPECT_EQ(circle->Style(), ShRound);
+  EXPECT_EQ(circle->Width(), 500000);
+  auto* donut = dynamic_cast<TQelShDonut*>(shapes.GetItemByTag(11));
+  ASSERT_NE(donut, nullptr);
+  EXPECT_EQ(donut->Inner(), 200000);
+  auto* zeroDonut = dynamic_cast<TQelShDonut*>(shapes.GetItemByTag(12));
+  ASSERT_NE(zeroDonut, nullptr);  // only a zero third modifier is dropped
+  EXPECT_EQ(zeroDonut->Inner(), 0);
+  auto* oval = dynamic_cast<TQelShRect*>(shapes.GetItemByTag(13));
+  ASSERT_NE(oval, nullptr);
+  EXPECT_EQ(oval->Style(), ShOval);
+  EXPECT_EQ(oval->Width(), 2000000);
+  EXPECT_EQ(oval->Height(), 1000000);
+  EXPECT_FLOAT_EQ(oval->Rotation(), 90);
+  auto* square = dynamic_cast<TQelShBasic*>(shapes.GetItemByTag(14));
+  ASSERT_NE(square, nullptr);
+  EXPECT_EQ(square->Style(), ShSquare);
+  auto* diamond = dynamic_cast<TQelShBasic*>(shapes.GetItemByTag(15));
+  ASSERT_NE(diamond, nullptr);
+  EXPECT_EQ(diamond->Style(), ShSquare);
+  EXPECT_EQ(diamond->Width(), 707107);
+  EXPECT_FLOAT_EQ(diamond->Rotation(), 45);
+  EXPECT_NE(dynamic_cast<TQelShUserShape*>(shapes.GetItemByTag(16)), nullptr);
+  auto* hexagon = dynamic_cast<TQelShBasic*>(shapes.GetItemByTag(17));
+  ASSERT_NE(hexagon, nullptr);
+  EXPECT_EQ(hexagon->Style(), ShHexagon);
+  EXPECT_FLOAT_EQ(hexagon->Rotation(), 40);
+  EXPECT_NE(dynamic_cast<TQelShDonut*>(shapes.GetItemByTag(18)), nullptr);
+}
+
+TEST(QelInParser, AperturesOfDrillLayers) {
+  const Parsed p = parse("%FSLAX24Y24*%%MOMM*%%ADD10C,0.5*%%ADD11R,1X1*%%ADD12O,1X3*%M02*", 512);
+  auto* plated = dynamic_cast<TQelShDrillTool*>(p.layer->FShapes.GetItemByTag(10));
+  ASSERT_NE(plated, nullptr);
+  EXPECT_TRUE(plated->Name().isEmpty());
+  auto* unplated = dynamic_cast<TQelShDrillTool*>(p.layer->FShapes.GetItemByTag(11));
+  ASSERT_NE(unplated, nullptr);
+  EXPECT_EQ(unplated->Name(), QStringLiteral("NP"));
+  EXPECT_NE(dynamic_cast<TQelShRect*>(p.layer->FShapes.GetItemByTag(12)), nullptr);
+  EXPECT_EQ(parseError("%FSLAX24Y24*%%MOMM*%%ADD13R,1X2*%", 512),
+            QStringLiteral("An error was encountered while parsing t.gbr:\r\n"
+                           "Invalid drill tool aperture encountered: ADD13R,1X2"));
+}
+
+TEST(QelInParser, InvalidApertureDefinitions) {
+  // clang-format off
+  const struct { const char* name; const char* ad; const char* message; } kCases[] = {
+      {"CodeBelowTen",   "ADD9C,0.5",     "Invalid aperture definition: ADD9C,0.5 in block: ADD9C,0.5"},
+      {"NoTemplate",     "ADD10",         "Invalid aperture definition: ADD10 in block: ADD10"},
+      {"CircleCount",    "ADD10C,1X2X3X4", "Invalid modifier count for Circle aperture in block: ADD10C,1X2X3X4"},
+      {"RectangleCount", "ADD10R,1",      "Invalid modifier count for Rectangle aperture in block: ADD10R,1"},
+      {"PolygonCount",   "ADD10P,1",      "Invalid modifier count for Polygon aperture in block: ADD10P,1"},
+      {"Vertices",       "ADD10P,1X13",   "Invalid vertex count for Polygon aperture in block: ADD10P,1X13"},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(parseError("%FSLAX24Y24*%%MOMM*%%" + QByteArray(c.ad) + "*%"),
+              QStringLiteral("An error was encountered while parsing t.gbr:\r\n") +
+                  QString::fromLatin1(c.message));
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drawing.
+
+TEST(QelInParser, ZeroLengthStrokeIsAFlash) {
+  for (const char* aperture : {"D10*", "D11*"}) {
+    SCOPED_TRACE(aperture);
+    const Parsed p = parse(kHead + aperture + "G01*X10000Y10000D02*X10000Y10005D01*M02*");
+    const auto all = features(*p.layer);
+    ASSERT_EQ(all.size(), 1u);
+    auto* pad = dynamic_cast<TQelFePadItem*>(all[0]);
+    ASSERT_NE(pad, nullptr);
+    EXPECT_EQ(pad->Location(), TQelPoint(1000000, 1000500));
+  }
+}
+
+TEST(QelInParser, StrokeAperturesOtherThanPlainOnes) {
+  const Parsed oval = parse(kHead + "D12*G01*X0Y0D02*X50000Y0D01*M02*");
+  const auto lines = featuresOf<TQelFeLine>(*oval.layer);
+  ASSERT_EQ(lines.size(), 1u);
+  auto* brush = dynamic_cast<TQelShBasic*>(lines[0]->Shape());
+  ASSERT_NE(brush, nullptr);
+  EXPECT_EQ(brush->Style(), ShRound);
+  EXPECT_EQ(brush->Width(), 3000000);
+  EXPECT_EQ(oval.report, QStringLiteral("Critical warnings:\r\nInvalid aperture (D12) for linear "
+                                        "stroke. A round aperture has been used."));
+
+  const Parsed rect = parse(kHead + "D13*G01*X0Y0D02*X50000Y0D01*M02*");
+  const auto rectLines = featuresOf<TQelFeLine>(*rect.layer);
+  ASSERT_EQ(rectLines.size(), 1u);
+  EXPECT_EQ(rectLines[0]->Shape(), rect.layer->FShapes.GetItemByTag(13));
+  EXPECT_TRUE(rect.report.isEmpty());
+
+  const Parsed arc = parse(kHead + "D13*G75*G03*X10000Y0D02*X-10000Y0I-10000J0D01*M02*");
+  EXPECT_TRUE(arc.report.contains(QStringLiteral(
+      "Invalid aperture (D13) for arc stroke. A round aperture has been used.")));
+  EXPECT_EQ(featuresOf<TQelFeArc>(*arc.layer).size(), 2u);
+}
+
+TEST(QelInParser, FullCircleInMultiQuadrantModeIsFourQuarters) {
+  const Parsed p = parse(kHead + "D10*G75*G03*X10000Y0D02*X10000Y0I-10000J0D01*M02*");
+  const auto arcs = featuresOf<TQelFeArc>(*p.layer);
+  ASSERT_EQ(arcs.size(), 4u);
+  const TQelPoint ends[] = {{0, 1000000}, {-1000000, 0}, {0, -1000000}, {1000000, 0}};
+  TQelPoint start{1000000, 0};
+  for (size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(arcs[i]->Location(), start);
+    EXPECT_EQ(arcs[i]->EndLocation(), ends[i]);
+    EXPECT_FALSE(arcs[i]->ClockWise());
+    EXPECT_LE(std::abs(arcs[i]->Center().X), 1);
+    EXPECT_LE(std::abs(arcs[i]->Center().Y), 1);
+    start = ends[i];
+  }
+}
+
+TEST(QelInParser, SingleQuadrantArcIgnoresTheSignOfItsOffsets) {
+  const Parsed negative = parse(kHead + "D10*G74*G02*X0Y0D02*X5000Y5000I-5000J0D01*M02*");
+  const Parsed positive = parse(kHead + "D10*G74*G02*X0Y0D02*X5000Y5000I5000J0D01*M02*");
+  const auto a = featuresOf<TQelFeArc>(*negative.layer);
+  const auto b = featuresOf<TQelFeArc>(*positive.layer);
+  ASSERT_EQ(a.size(), 1u);
+  ASSERT_EQ(b.size(), 1u);
+  EXPECT_EQ(a[0]->Center(), TQelPoint(500000, 0));
+  EXPECT_EQ(b[0]->Center(), TQelPoint(500000, 0));
+  EXPECT_TRUE(a[0]->ClockWise());
+  EXPECT_EQ(negative.report,
+            QStringLiteral("File parsing messages:\r\nSigned center point (-0.5, 0.0) found in "
+                           "single quadrant arc at (0.5, 0.5). Sign ignored."));
+  EXPECT_TRUE(positive.report.isEmpty());
+}
+
+TEST(QelInParser, ArcOffsetsOfNearlyNothingMakeALine) {
+  const Parsed p = parse("%FSLAX26Y26*%%MOMM*%%ADD10C,0.1*%D10*G75*G02*X0Y0D02*X1000000Y0I5J5D01*M02*");
+  EXPECT_EQ(featuresOf<TQelFeLine>(*p.layer).size(), 1u);
+  EXPECT_TRUE(featuresOf<TQelFeArc>(*p.layer).empty());
+}
+
+TEST(QelInParser, EmptyArcOffsetsReadAsZero) {
+  const Parsed p = parse(kHead + "D10*G75*G02*X10000Y0D02*X-10000Y0I-10000JD01*M02*");
+  const auto arcs = featuresOf<TQelFeArc>(*p.layer);
+  ASSERT_EQ(arcs.size(), 2u);  // a half circle, cut at the quadrant
+  EXPECT_EQ(arcs[0]->Center(), TQelPoint(0, 0));
+  EXPECT_EQ(arcs[1]->EndLocation(), TQelPoint(-1000000, 0));
+}
+
+TEST(QelInParser, RegionsAreClosed) {
+  // clang-format off
+  const struct { const char* name; const char* lastY; bool message; } kCases[] = {
+      {"FiftyMicronsShort",  "500",  false},
+      {"HundredMicronsShort", "1000", true},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const Parsed p = parse(kHead + "G01*G36*X0Y0D02*X100000Y0D01*X100000Y100000D01*X0Y100000D01*X0Y" +
+                           QByteArray(c.lastY) + "D01*G37*M02*");
+    const auto polys = featuresOf<TQelFePolygonItem>(*p.layer);
+    ASSERT_EQ(polys.size(), 1u);
+    const TQelPolygon& outer = polys[0]->Polygon().Outer();
+    EXPECT_EQ(outer.Start, TQelPoint(0, 0));
+    EXPECT_EQ(outer.Segments().Count(), 5);
+    EXPECT_EQ(outer.EndPoint(), TQelPoint(0, 0));
+    EXPECT_EQ(p.report.contains(QStringLiteral("Segment added to close region at (0.0, 0.0)")),
+              c.message);
+  }
+}
+
+TEST(QelInParser, RegionDropsOnlyPointsThatDidNotMove) {
+  // Steps of 600 nm each are below the region's 1000 nm limit; together they still make steps.
+  const Parsed p = parse("%FSLAX26Y26*%%MOMM*%G01*G36*X0Y0D02*X1000000Y0D01*X1000600Y0D01*"
+                         "X1001200Y0D01*X1001800Y0D01*X1001800Y1000000D01*G37*M02*");
+  const auto polys = featuresOf<TQelFePolygonItem>(*p.layer);
+  ASSERT_EQ(polys.size(), 1u);
+  const TQelListPolyStep& steps = polys[0]->Polygon().Outer().Segments();
+  ASSERT_EQ(steps.Count(), 4);  // 1 mm, the 1.2 µm run, up, and the closing step
+  EXPECT_EQ(steps.GetItem(1)->EndLocation, TQelPoint(1001200, 0));
+}
+
+TEST(QelInParser, FlashesInsideRegionsAreIgnored) {
+  const Parsed p = parse(kHead + "D10*G01*G36*X0Y0D02*X10000Y10000D03*X10000Y0D01*X0Y10000D01*G37*M02*");
+  EXPECT_TRUE(featuresOf<TQelFePadItem>(*p.layer).empty());
+  EXPECT_TRUE(p.report.startsWith(
+      QStringLiteral("Critical warnings:\r\nD03 flash at (1.0, 1.0) within region ignored")));
+}
+
+TEST(QelInParser, StopInsideARegionClosesIt) {
+  const Parsed p = parse(kHead + "G01*G36*X0Y0D02*X10000Y0D01*X10000Y10000D01*M02*");
+  const auto polys = featuresOf<TQelFePolygonItem>(*p.layer);
+  ASSERT_EQ(polys.size(), 1u);
+  EXPECT_EQ(polys[0]->Polygon().Outer().EndPoint(), TQelPoint(0, 0));
+  EXPECT_TRUE(p.report.contains(QStringLiteral(
+      "Stop command encountered within region statement. Region may not be correctly closed.")));
+}
+
+TEST(QelInParser, ObroundFlashOnADrillLayerIsASlot) {
+  const Parsed p = parse(kHead.left(kHead.indexOf("%ADD13")) + "D12*X0Y0D03*D10*X50000Y0D03*M02*", 512);
+  const auto routs = featuresOf<TQelFeSlotItem>(*p.layer);
+  ASSERT_EQ(routs.size(), 1u);
+  EXPECT_EQ(routs[0]->Name(), QStringLiteral("HIGHLIGHT"));
+  EXPECT_EQ(routs[0]->Location(), TQelPoint(0, -1000000));
+  ASSERT_EQ(routs[0]->Segments().Count(), 1);
+  EXPECT_EQ(routs[0]->Segments().GetItem(0)->EndLocation, TQelPoint(0, 1000000));
+  auto* tool = dynamic_cast<TQelShDrillTool*>(routs[0]->Shape());
+  ASSERT_NE(tool, nullptr);
+  EXPECT_EQ(tool->Width(), 1000000);
+  const auto holes = featuresOf<TQelFeHoleItem>(*p.layer);
+  ASSERT_EQ(holes.size(), 1u);
+  EXPECT_EQ(holes[0]->Location(), TQelPoint(5000000, 0));
+}
+
+TEST(QelInParser, PolarityMakesSets) {
+  const Parsed p = parse(kHead + "D10*X0Y0D03*%LPC*%X10000Y0D03*%LPD*%%LPC*%X20000Y0D03*M02*");
+  // LPD opened a dark set; LPC right after it turned that same set clear.
+  ASSERT_EQ(p.layer->SetCount(), 3);
+  EXPECT_EQ(p.layer->FSets.GetItem(0)->Color(), 0);
+  EXPECT_EQ(p.layer->FSets.GetItem(1)->Color(), QelClearColor);
+  EXPECT_EQ(p.layer->FSets.GetItem(2)->Color(), QelClearColor);
+  EXPECT_EQ(p.layer->FeatureCount(), 3);
+}
+
+TEST(QelInParser, UnreadStatementsAreReported) {
+  const Parsed p = parse(kHead + "%AMBOX*21,1,$1,$2,0,0,0*%%ADD20BOX,2X1*%%SRX2Y2I5J5*%%MIA0B0*%"
+                                 "D20*X0Y0D03*M02*");
+  EXPECT_TRUE(p.report.contains(QStringLiteral("Undefined D-code encountered: D20")));
+  EXPECT_TRUE(p.report.contains(QStringLiteral("Unknown extended command ignored: SRX2Y2I5J5")));
+  EXPECT_TRUE(p.report.contains(QStringLiteral("Depracated extended command ignored: MIA0B0")));
+  EXPECT_EQ(p.layer->FeatureCount(), 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Real files.
+
+struct CorpusCase {
+  const char* name;
+  const char* file;
+  qsizetype features;
+  qsizetype apertures;
+  TQelBox box;  // nanometres, with the apertures' extent
+};
+
+class QelInParserCorpus : public testing::TestWithParam<CorpusCase> {};
+
+// The boxes were worked out by hand from the files' coordinates and aperture sizes.
+// clang-format off
+const CorpusCase kCorpusCases[] = {
+    {"FullCircle",     "tracespace-gerbers/arc-strokes/full-circle.gbr",        8, 1, {-27305000, -14605000, 34925000, 14605000}},
+    {"CircleFlashes",  "gerbv/test/inputs/test-aperture-circle-flash-1.gbx",    5, 3, {-635000, -635000, 3175000, 3429000}},
+    {"RectStrokes",    "tracespace-gerbers/strokes/rect-tool-multi-segment.gbr", 4, 1, {-2540000, -1270000, 27940000, 21590000}},
+    {"RegionWithArcs", "tracespace-gerbers/regions/region-with-arcs.gbr",       1, 1, {0, 0, 38100000, 38100000}},
+};
+// clang-format on
+
+TEST_P(QelInParserCorpus, ReadsTheFile) {
+  const CorpusCase& c = GetParam();
+  QString report;
+  const auto layer = TQelInParser::Parse(QStringLiteral(CORPUS_DIR "/") + QString::fromLatin1(c.file),
+                                         report, 1280);
+  ASSERT_NE(layer, nullptr);
+  EXPECT_EQ(layer->FeatureCount(), c.features);
+  EXPECT_EQ(layer->ShapeCount(), c.apertures);
+  EXPECT_EQ(layer->CalculateBoundingBox(true), c.box);
+  EXPECT_FALSE(report.contains(QStringLiteral("Critical warnings:")));
+}
+
+INSTANTIATE_TEST_SUITE_P(, QelInParserCorpus, testing::ValuesIn(kCorpusCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Every Gerber file of the corpus reads into a layer or ends in one of the reader's own errors;
+// files that use only what the reader reads must have features.
+TEST(QelInParserCorpusAll, EveryGerberFileReadsOrReports) {
+  int read = 0;
+  QDirIterator it(QStringLiteral(CORPUS_DIR), QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    const TFileType type = RecognizeFileTypeOfFile(path);
+    if (type != ftGerber && type != ftXGerber && type != ftXGbrNoApt) continue;
+    SCOPED_TRACE(path.toStdString());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    try {
+      QString report;
+      const auto layer = TQelInParser::Parse(path, report, 1280);
+      ASSERT_NE(layer, nullptr);
+      const bool plain = type == ftXGerber && !bytes.contains("%AM") && !bytes.contains("%SR") &&
+                         !bytes.contains("%AB") && !bytes.contains("%LM") && !bytes.contains("%LR") &&
+                         !bytes.contains("%LS") && bytes.contains("D03");
+      if (plain) {
+        EXPECT_GT(layer->FeatureCount(), 0);
+      }
+      ++read;
+    } catch (const EParserException& e) {
+      EXPECT_TRUE(e.Message().startsWith(QStringLiteral("An error was encountered while parsing ")));
+    }
+  }
+  EXPECT_GT(read, 50);
+}
