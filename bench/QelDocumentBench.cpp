@@ -1,7 +1,6 @@
 // The board document's clean-ups and design-rule minima on large boards.
 
 #include "qel/QelData.h"
-
 #include "qel/QelFeItems.h"
 #include "qel/QelFeSegment.h"
 #include "qel/QelShapes.h"
@@ -142,7 +141,8 @@ std::unique_ptr<TQelStepItem> drilledBoard(bool plated) {
     auto cu = std::make_unique<TQelLayerItem>(id);
     TQelShape* pad = roundShape(*cu, 600000);
     for (int i = 0; i < 250000; ++i) {
-      const TQelPoint p = plated && i < 20000 ? holes[size_t(i)] : TQelPoint(coord(rng), coord(rng));
+      const TQelPoint p =
+          plated && i < 20000 ? holes[size_t(i)] : TQelPoint(coord(rng), coord(rng));
       cu->AddFeature(std::make_unique<TQelFePadItem>(p, pad));
     }
     step->AddLayerItem(std::move(cu), QString());

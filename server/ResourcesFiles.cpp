@@ -2,7 +2,9 @@
 #include "AppServer.h"
 
 #include "platform/ZipArchive.h"
+#include "platform/ZipSignature.h"
 
+#include <QBuffer>
 #include <QSqlQuery>
 
 namespace server {
@@ -13,9 +15,9 @@ namespace {
 // Returns whether it was marked, so a changed archive can be marked again.
 bool restoreZipSignature(QByteArray& bytes) {
   if (bytes.size() < 4 || !bytes.startsWith("QEL")) return false;
-  bytes[0] = 'P';
-  bytes[1] = 'K';
-  bytes[2] = char(bytes[3] - 1);
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::ReadWrite);
+  RestoreZipSignature(buffer);
   return true;
 }
 
@@ -92,7 +94,11 @@ void AppServer::registerFileRoutes() {
     else
       zip.Add(name, content);
     QByteArray result = zip.Commit();
-    if (marked) result.replace(0, 3, "QEL");
+    if (marked) {
+      QBuffer buffer(&result);
+      buffer.open(QIODevice::ReadWrite);
+      MarkQelSignature(buffer);
+    }
     Exec(call.Db(), QStringLiteral("UPDATE products SET archive = ? WHERE id = ?"), {result, row.id});
     return Reply::Result(zip.Count());
   });

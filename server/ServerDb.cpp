@@ -1,7 +1,9 @@
 #include "AppServer.h"
 
 #include "platform/ZipArchive.h"
+#include "platform/ZipSignature.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QRandomGenerator>
@@ -104,7 +106,9 @@ QByteArray demoProductFile(const QString& prodNo, const QString& nvps) {
   zip.Add(QStringLiteral("PUBLISHINFO.TXT"), QStringLiteral("Published=seed\r\nProduct=%1\r\n").arg(prodNo).toUtf8());
   zip.Add(QStringLiteral("TARNISREMARKS.TXT"), QByteArray("Demo product of the local server\r\n"));
   QByteArray bytes = zip.Commit();
-  bytes.replace(0, 3, "QEL");
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::ReadWrite);
+  MarkQelSignature(buffer);
   return bytes;
 }
 

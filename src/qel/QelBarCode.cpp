@@ -68,6 +68,12 @@ bool isBottomSide(const TQelLayerItem& lay) {
   return lay.FLayerID.IsMaskBottom() || lay.LayerID() == 1281;
 }
 
+// Whether the features drawn are the symbol's dark parts: ink and mask openings look light on
+// the board, copper dark, and invert swaps the two.
+bool drawsDarkParts(const TQelLayerItem& lay, bool invert) {
+  return lay.FLayerID.IsCopper() != invert;
+}
+
 // A shape of the name already in the layer's table is taken as it stands.
 template <class Shape>
 TQelShape* findOrAddSquare(TQelLayerItem& lay, const QString& name, int32_t width) {
@@ -91,8 +97,7 @@ QString TQelBarCode::BarCode128(
   for (int w = 1; w <= 4; ++w)
     shapes[w - 1] = findOrAddSquare<TQelShBrush>(lay, QStringLiteral("BarCodeShape%1").arg(w),
                                                  checkedMul<int32_t>(w, xsize));
-  // Copper is etched where the film is dark, ink and mask openings print where it is light.
-  const bool dark = lay.FLayerID.IsCopper() ? !invert : invert;
+  const bool dark = drawsDarkParts(lay, invert);
   if (!dark) {
     // The field comes first among the sets, so that the clear bars cut into it.
     const TQelBox& f = layout.field;
@@ -120,7 +125,7 @@ void TQelBarCode::DataMatrix(TQelPoint pos,
                              bool invert) {
   TDatamatrix dm;
   encodeBoardDatamatrix(dm, s);
-  const bool draw = lay.FLayerID.IsCopper() ? !invert : invert;
+  const bool draw = drawsDarkParts(lay, invert);
   const std::vector<TQelPoint> pads = datamatrixPadCentres(dm, pos, pixel, isBottomSide(lay), draw);
 
   TQelShape* module =

@@ -2,23 +2,26 @@
 
 #include "qel/QelData.h"
 
+#include "platform/Checked.h"
+#include "platform/Exception.h"
+#include "platform/NumberFormat.h"
 #include "qel/QelFeComponent.h"
 #include "qel/QelFeItems.h"
 #include "qel/QelFeSegment.h"
 #include "qel/QelObjectVisitor.h"
-
-#include "platform/Checked.h"
-#include "platform/Exception.h"
-#include "platform/NumberFormat.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-int64_t boxArea(const TQelBox& b) { return b.ZeroExtent() ? 0 : b.GetArea(); }
+int64_t boxArea(const TQelBox& b) {
+  return b.ZeroExtent() ? 0 : b.GetArea();
+}
 
-bool rotationIsZero(float r) { return std::fabs(r) <= 1e-4f; }
+bool rotationIsZero(float r) {
+  return std::fabs(r) <= 1e-4f;
+}
 
 }  // namespace
 
@@ -41,8 +44,12 @@ TQelBoard* TQelStepItem::ParentBoard() const {
   throw EAssertionFailed();
 }
 
-int32_t TQelStepItem::RouteWidth() const { return checkedSub(FBoundBox.W, FRouteBox.W); }
-int32_t TQelStepItem::RouteHeight() const { return checkedSub(FBoundBox.S, FRouteBox.S); }
+int32_t TQelStepItem::RouteWidth() const {
+  return checkedSub(FBoundBox.W, FRouteBox.W);
+}
+int32_t TQelStepItem::RouteHeight() const {
+  return checkedSub(FBoundBox.S, FRouteBox.S);
+}
 
 void TQelStepItem::SetLoadStage(TQelLoadStage Value) {
   if (Value == FLoadStage) return;
@@ -75,7 +82,8 @@ QString TQelStepItem::LoadStageText() const {
     case LSIdle:
       return QString();
   }
-  return FLoadStageInfo.isEmpty() ? s + QStringLiteral("..") : s + QStringLiteral(": ") + FLoadStageInfo;
+  return FLoadStageInfo.isEmpty() ? s + QStringLiteral("..")
+                                  : s + QStringLiteral(": ") + FLoadStageInfo;
 }
 
 void TQelStepItem::DrawUpdate() {
@@ -107,7 +115,9 @@ TQelBox TQelStepItem::CalculateBoundingBox(bool IncludeShapeSizes) {
   return FBoundBox;
 }
 
-bool TQelStepItem::GetIsEmpty() const { return FLayers.IsEmpty(); }
+bool TQelStepItem::GetIsEmpty() const {
+  return FLayers.IsEmpty();
+}
 
 TQelBox TQelStepItem::CalculateBoundingBox(int32_t ALayerID) {
   TQelLayerItem* l = FLayers.GetFirstItemWithLayerID(ALayerID);
@@ -172,7 +182,8 @@ int TQelStepItem::GetCopperLayerCount() const {
 QString TQelStepItem::GetDrillDepths() const {
   QStringList ids;
   for (qsizetype i = 0; i < FLayers.Count(); ++i)
-    if (FLayers.GetItem(i)->FLayerID.IsDrill()) ids << QString::number(FLayers.GetItem(i)->LayerID());
+    if (FLayers.GetItem(i)->FLayerID.IsDrill())
+      ids << QString::number(FLayers.GetItem(i)->LayerID());
   return ids.join(QLatin1Char(','));
 }
 
@@ -256,7 +267,9 @@ void TQelStepItem::ReplaceTmp(const QString& OldTmp, const QString& NewTmp) {
   }
 }
 
-void TQelStepItem::ClearHighlight() { ReplaceTmp(QStringLiteral("HIGHLIGHTME!"), QString()); }
+void TQelStepItem::ClearHighlight() {
+  ReplaceTmp(QStringLiteral("HIGHLIGHTME!"), QString());
+}
 
 void TQelStepItem::MarkNPHolesUnplated() {
   TQelLayerItem* l = FLayers.GetFirstItemWithLayerID(765);
@@ -447,7 +460,8 @@ QString TQelStepItem::GetPadstackReport(const TQelBox& box) const {
     TQelLayerItem& layer = *copy->FLayers.GetItem(l);
     const TQelLayerID& id = layer.FLayerID;
     if (!id.IsCopper() && !id.IsMask() && id.ID != 384 && id.ID != 385) continue;
-    for (qsizetype s = 0; s < layer.FSets.Count(); ++s) layer.FSets.GetItem(s)->FFeatures.SortByXCoordinate();
+    for (qsizetype s = 0; s < layer.FSets.Count(); ++s)
+      layer.FSets.GetItem(s)->FFeatures.SortByXCoordinate();
     QString style;
     const int32_t w = layer.MaxPadWidthAtPoint(at, style, drillWidth);
     if (w != QelMaxInt) lines << QStringLiteral("%1=%2,%3").arg(id.ID).arg(style).arg(w);
@@ -494,7 +508,8 @@ int TQelStepItem::AddLayerItem(std::unique_ptr<TQelLayerItem> ALayerItem, const 
     bool match = false;
     for (qsizetype i = 0; i < FLayers.Count() && !match; ++i) {
       const QString& n = FLayers.GetItem(i)->Name();
-      match = prefix.isEmpty() ? n.isEmpty() : (n == prefix || n.contains(prefix, Qt::CaseInsensitive));
+      match =
+          prefix.isEmpty() ? n.isEmpty() : (n == prefix || n.contains(prefix, Qt::CaseInsensitive));
     }
     if (!match) return -1;  // the new layer is freed on return
     FLayers.Delete(existing);
@@ -665,9 +680,15 @@ bool TQelListInstance::IsGroupedByLockGroupID() const {
 void TQelListInstance::SortByLockGroupID() {
   if (!IsGroupedByLockGroupID()) sortInstances(*this, CompareQelInstanceLockGroups);
 }
-void TQelListInstance::SortByLocationX() { sortInstances(*this, CompareQelInstanceX); }
-void TQelListInstance::SortByLocationY() { sortInstances(*this, CompareQelInstanceY); }
-void TQelListInstance::SortForStepAndRepeat() { sortInstances(*this, CompareQelInstanceStepRepeat); }
+void TQelListInstance::SortByLocationX() {
+  sortInstances(*this, CompareQelInstanceX);
+}
+void TQelListInstance::SortByLocationY() {
+  sortInstances(*this, CompareQelInstanceY);
+}
+void TQelListInstance::SortForStepAndRepeat() {
+  sortInstances(*this, CompareQelInstanceStepRepeat);
+}
 
 // ---------------------------------------------------------------------------------------------
 // TQelStepContainer
@@ -675,7 +696,9 @@ void TQelListInstance::SortForStepAndRepeat() { sortInstances(*this, CompareQelI
 TQelStepContainer::TQelStepContainer(TQelCollection* AParent) : TQelStepItem(AParent) {}
 
 // Instances point into the embedded steps: free them first.
-TQelStepContainer::~TQelStepContainer() { FInstances.Clear(); }
+TQelStepContainer::~TQelStepContainer() {
+  FInstances.Clear();
+}
 
 qsizetype TQelStepContainer::AddStepItem(std::unique_ptr<TQelStepItem> AStepItem) {
   AStepItem->SetParent(this);
@@ -711,7 +734,9 @@ TQelBox TQelStepContainer::CalculateBoundingBox(bool IncludeShapeSizes) {
   return FBoundBox;
 }
 
-bool TQelStepContainer::GetIsEmpty() const { return FLayers.IsEmpty() && FInstances.IsEmpty(); }
+bool TQelStepContainer::GetIsEmpty() const {
+  return FLayers.IsEmpty() && FInstances.IsEmpty();
+}
 
 void TQelStepContainer::ClearHighlight() {
   TQelStepItem::ClearHighlight();
@@ -813,15 +838,16 @@ void TQelBoard::EmbedStep(int32_t Instances,
     for (int32_t i = 0; i < Instances; ++i) {
       const int32_t x = checkedAdd(Frame.W, checkedMul(i, checkedAdd(w, Spacing.X)));
       const int32_t y = checkedAdd(Frame.S, checkedMul(j, checkedAdd(h, Spacing.Y)));
-      panel->AddInstance(std::make_unique<TQelInstanceItem>(embedded, TQelPoint(x, y), 0.0f, false));
+      panel->AddInstance(
+          std::make_unique<TQelInstanceItem>(embedded, TQelPoint(x, y), 0.0f, false));
     }
   panel->FCorners.SetStyle(CornerStyle);
   TQelBox pb;
   pb.W = b.W;
   pb.S = b.S;
-  pb.E = checkedAdd(checkedAdd(checkedAdd(b.W, checkedMul(w, Instances)),
-                               checkedMul(Spacing.X, Instances - 1)),
-                    checkedAdd(Frame.W, Frame.E));
+  pb.E = checkedAdd(
+      checkedAdd(checkedAdd(b.W, checkedMul(w, Instances)), checkedMul(Spacing.X, Instances - 1)),
+      checkedAdd(Frame.W, Frame.E));
   pb.N = checkedAdd(checkedAdd(checkedAdd(b.S, checkedMul(h, InstancesARow)),
                                checkedMul(Spacing.Y, InstancesARow - 1)),
                     checkedAdd(Frame.S, Frame.N));
@@ -853,7 +879,8 @@ void TQelBoard::FixVersionIssues(int32_t Ver) {
       if (id.ID == 1030) id.ID = 1031;
     }
     if (auto* panel = dynamic_cast<TQelStepContainer*>(&s))
-      for (qsizetype i = 0; i < panel->FEmbeddeds.Count(); ++i) rename(*panel->FEmbeddeds.GetItem(i));
+      for (qsizetype i = 0; i < panel->FEmbeddeds.Count(); ++i)
+        rename(*panel->FEmbeddeds.GetItem(i));
   };
   rename(*FStep);
 }

@@ -49,7 +49,7 @@ public:
   bool SizeValidForProduction() const;
 
   TQelBox FBoundBox;
-  TQelList* FPolygons = nullptr;    // reserved, not owned
+  TQelList* FPolygons = nullptr;     // reserved, not owned
   TQelObject* FObjectRef = nullptr;  // reserved, not owned
 
 protected:
@@ -170,6 +170,7 @@ public:
   void SetColor(int32_t AColor) noexcept { FColor = AColor; }
 
   void AcceptQelObjectVisitor(TQelObjectVisitor& Visitor) override;
+  void WriteToStream(QIODevice& AStream) const override;
   TQelBox CalculateBoundingBox(bool IncludeShapeSizes) override;
 
   qsizetype AddFeature(std::unique_ptr<TQelFeature> AFeature);
@@ -285,6 +286,7 @@ public:
   TQelListShape& Shapes() { return FShapes; }
 
   void AcceptQelObjectVisitor(TQelObjectVisitor& Visitor) override;
+  void WriteToStream(QIODevice& AStream) const override;
   TQelBox CalculateBoundingBox(bool IncludeShapeSizes) override;
 
   void Clear();
@@ -361,12 +363,10 @@ public:
   }
 
   // The shape of frame and coupon objects: an equal one from the table, else a new one named
-  // "FRAMEOBJECT". Classes other than basic, rectangle, drill tool and font are a programming error.
-  TQelShape* GetFrameShape(TQelClassID ClassType,
-                           int32_t ADiameter,
-                           TQelShapeEnum AStyle,
-                           int32_t AHeight,
-                           bool Plated);
+  // "FRAMEOBJECT". Classes other than basic, rectangle, drill tool and font are a programming
+  // error.
+  TQelShape* GetFrameShape(
+      TQelClassID ClassType, int32_t ADiameter, TQelShapeEnum AStyle, int32_t AHeight, bool Plated);
 
 private:
   void copyShapeTableTo(TQelLayerItem& ADestLayer) const;
@@ -375,7 +375,9 @@ private:
 
 class TQelListLayer : public TQelList {
 public:
-  TQelLayerItem* GetItem(qsizetype Index) const { return static_cast<TQelLayerItem*>(Items(Index)); }
+  TQelLayerItem* GetItem(qsizetype Index) const {
+    return static_cast<TQelLayerItem*>(Items(Index));
+  }
   TQelLayerItem* Layers(qsizetype Index) const { return GetItem(Index); }
   TQelLayerItem* Last() const { return GetItem(Count() - 1); }
   TQelLayerItem* GetItemByName(const QString& AName) const {
@@ -387,6 +389,8 @@ public:
   QString Names(qsizetype Index) const { return GetItem(Index)->Name(); }
 
   void AcceptQelObjectVisitor(TQelObjectVisitor& Visitor) override;
+  // Temporary layers (negative IDs) are neither written nor counted.
+  void WriteToStream(QIODevice& AStream) const override;
 
   // Several layers may share an ID: these look from the end, so the last one is found.
   qsizetype GetIndexOfFirstItemWithLayerID(int32_t ALayerID) const;
@@ -489,6 +493,8 @@ public:
   void DrawUpdate();
 
   void AcceptQelObjectVisitor(TQelObjectVisitor& Visitor) override;
+  // Clears the highlight marks first: they live in temporary strings, which are not stored.
+  void WriteToStream(QIODevice& AStream) const override;
   TQelBox CalculateBoundingBox(bool IncludeShapeSizes) override;
   virtual bool GetIsEmpty() const;
   virtual TQelBox CalculateBoundingBox(int32_t ALayerID);
@@ -596,6 +602,7 @@ public:
 
   void SetVariables(TQelStepItem* AStep, TQelPoint ALocation, float ARotation, bool Mirrored);
   void AcceptQelObjectVisitor(TQelObjectVisitor& Visitor) override;
+  void WriteToStream(QIODevice& AStream) const override;
   // The step's route box turned by the rotation and placed at the location.
   TQelBox CalculateBoundingBox(bool IncludeShapeSizes) override;
 };
@@ -636,6 +643,7 @@ public:
   void SetEmbeddedsParent();
 
   void AcceptQelObjectVisitor(TQelObjectVisitor& Visitor) override;
+  void WriteToStream(QIODevice& AStream) const override;
   // The panel's own layers and every instance.
   TQelBox CalculateBoundingBox(bool IncludeShapeSizes) override;
   bool GetIsEmpty() const override;
@@ -656,6 +664,8 @@ public:
   std::unique_ptr<TQelStepItem> SetStep(std::unique_ptr<TQelStepItem> AStep);
   bool StepIsEmpty() const { return !FStep || FStep->IsEmpty(); }
 
+  // The stream header "BINQEL0008", then the board record; the board must have a step.
+  void WriteToStream(QIODevice& AStream) const override;
   TQelBox CalculateBoundingBox(bool IncludeShapeSizes) override;
   TQelBox CalculateGlobalBoundingBox();
   int AddLayerItem(std::unique_ptr<TQelLayerItem> ALayerItem, const QString& AName);

@@ -1,13 +1,11 @@
 // A step's design-rule minima: annular ring, hole diameter, clearance of unplated holes and slots.
 
-#include "qel/QelData.h"
-
-#include "qel/QelFeItems.h"
-#include "qel/QelFeSlot.h"
-
 #include "platform/Checked.h"
 #include "platform/Exception.h"
 #include "platform/NumberFormat.h"
+#include "qel/QelData.h"
+#include "qel/QelFeItems.h"
+#include "qel/QelFeSlot.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,7 +13,9 @@
 
 namespace {
 
-bool isUnplatedDrillLayer(int32_t id) { return (id >= 528 && id <= 543) || id == 765; }
+bool isUnplatedDrillLayer(int32_t id) {
+  return (id >= 528 && id <= 543) || id == 765;
+}
 
 bool isPlatedHole(const TQelFeature& f) {
   auto* h = dynamic_cast<const TQelFeHoleItem*>(&f);
@@ -47,7 +47,8 @@ std::vector<TQelFeature*> copperFeatures(const TQelListLayer& layers) {
 // Copper features filed by bound box in square cells, to find those near a point.
 class FeatureGrid {
 public:
-  FeatureGrid(const std::vector<TQelFeature*>& features, int64_t cell) : fFeatures(features), fCell(cell) {
+  FeatureGrid(const std::vector<TQelFeature*>& features, int64_t cell)
+      : fFeatures(features), fCell(cell) {
     for (size_t i = 0; i < features.size(); ++i) {
       const TQelBox& b = features[i]->BoundBox;
       if (b.W > b.E || b.S > b.N) {
@@ -112,7 +113,8 @@ TQelPoint TQelStepItem::MinimumAnnularRing() {
     const TQelLayerItem& copper = *FLayers.GetItem(c);
     if (!copper.FLayerID.IsCopper()) continue;
     std::unique_ptr<TQelLayerItem> sorted = copper.Clone(0, 0, 0, false);
-    for (qsizetype s = 0; s < sorted->FSets.Count(); ++s) sorted->FSets.GetItem(s)->FFeatures.SortByXCoordinate();
+    for (qsizetype s = 0; s < sorted->FSets.Count(); ++s)
+      sorted->FSets.GetItem(s)->FFeatures.SortByXCoordinate();
     const bool inner = copper.FLayerID.IsCopperInner();
     for (qsizetype d = 0; d < FLayers.Count(); ++d) {
       const TQelLayerItem& drill = *FLayers.GetItem(d);
@@ -226,8 +228,11 @@ int32_t TQelStepItem::MinimumNPHoleClearance() {
     for (size_t h = 0; h < holes.size(); ++h) {
       TQelFeature& hole = *holes[h];
       const double half = hole.Shape()->BoundBox.GetWidth() / 2.0;
-      int64_t radius = pass == 0 ? InitialSearchMargin + int64_t(std::ceil(half)) : int64_t(1) << 40;
-      if (r.found) radius = std::min<int64_t>(radius, std::max<int64_t>(0, int64_t(std::ceil(r.minimum + half)) + 1));
+      int64_t radius =
+          pass == 0 ? InitialSearchMargin + int64_t(std::ceil(half)) : int64_t(1) << 40;
+      if (r.found)
+        radius = std::min<int64_t>(radius,
+                                   std::max<int64_t>(0, int64_t(std::ceil(r.minimum + half)) + 1));
       for (int i : grid.near(hole.Location(), radius)) {
         TQelFeature& f = *copper[size_t(i)];
         if (r.found && boxDistance(f.BoundBox, hole.Location()) - half > r.minimum) continue;
@@ -334,20 +339,25 @@ void TQelStepItem::HighlightMinRing() {
       const bool isNeg = copper.FLayerID.IsCopperNeg();
       for (qsizetype d = 0; d < FLayers.Count(); ++d) {
         const TQelLayerItem& drill = *FLayers.GetItem(d);
-        if (!drill.FLayerID.IsDrill() || drill.FSets.IsEmpty() || isUnplatedDrillLayer(drill.LayerID()))
+        if (!drill.FLayerID.IsDrill() || drill.FSets.IsEmpty() ||
+            isUnplatedDrillLayer(drill.LayerID()))
           continue;
         for (qsizetype s = 0; s < drill.FSets.Count(); ++s) {
           const TQelListFeature& fl = drill.FSets.GetItem(s)->FFeatures;
           for (qsizetype i = 0; i < fl.Count(); ++i) {
             ++counted;
-            if (drillFeatures > 0) QelProgress().SetFraction(float(double(counted) / double(drillFeatures)));
+            if (drillFeatures > 0)
+              QelProgress().SetFraction(float(double(counted) / double(drillFeatures)));
             const TQelFeature& hole = *fl.GetItem(i);
             if (!isPlatedHole(hole)) continue;
-            const int64_t limit = int64_t(hole.Shape()->BoundBox.GetWidth()) + 50 + 2 * int64_t(ring);
+            const int64_t limit =
+                int64_t(hole.Shape()->BoundBox.GetWidth()) + 50 + 2 * int64_t(ring);
             const TQelPoint at = hole.Location();
-            auto it = std::lower_bound(pads.begin(), pads.end(), int64_t(at.X) - 20000,
-                                       [](const TQelFeature* f, int64_t x) { return f->Location().X < x; });
-            for (; it != pads.end() && int64_t((*it)->Location().X) <= int64_t(at.X) + 20000; ++it) {
+            auto it = std::lower_bound(
+                pads.begin(), pads.end(), int64_t(at.X) - 20000,
+                [](const TQelFeature* f, int64_t x) { return f->Location().X < x; });
+            for (; it != pads.end() && int64_t((*it)->Location().X) <= int64_t(at.X) + 20000;
+                 ++it) {
               TQelFeature* pad = *it;
               if (!pad->Location().Colocated(at, 20000, 20000)) continue;
               if (pad->Shape()->MinPadWidth(isNeg) > limit) continue;

@@ -1,13 +1,11 @@
 // Feature-list clean-ups: duplicates, covered pads and segments, segment chaining, arc splitting.
 
-#include "qel/QelData.h"
-
-#include "qel/QelBasePolygon.h"
-#include "qel/QelFeItems.h"
-#include "qel/QelFeSegment.h"
-
 #include "platform/Checked.h"
 #include "platform/Exception.h"
+#include "qel/QelBasePolygon.h"
+#include "qel/QelData.h"
+#include "qel/QelFeItems.h"
+#include "qel/QelFeSegment.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,7 +33,9 @@ public:
     }
     fCell = std::max<int64_t>(1000, n ? 2 * sum / n : 1000);
   }
-  void insert(int index, const TQelBox& b) { forCells(b, [&](int64_t k) { fCells[k].push_back(index); }); }
+  void insert(int index, const TQelBox& b) {
+    forCells(b, [&](int64_t k) { fCells[k].push_back(index); });
+  }
   void remove(int index, const TQelBox& b) {
     forCells(b, [&](int64_t k) {
       auto it = fCells.find(k);
@@ -285,7 +285,9 @@ namespace {
 class EndIndex {
 public:
   EndIndex(bool ends) : fEnds(ends) {}
-  TQelPoint pointOf(const TQelFeSegment* s) const { return fEnds ? s->EndLocation() : s->Location(); }
+  TQelPoint pointOf(const TQelFeSegment* s) const {
+    return fEnds ? s->EndLocation() : s->Location();
+  }
   void insert(TQelFeSegment* s) {
     const TQelPoint p = pointOf(s);
     fMap[p.X].emplace(p.Y, s);
@@ -303,7 +305,8 @@ public:
       }
     return false;
   }
-  // Calls f(segment) for every entry within Gap of P in X and Y, in X order; f returns true to stop.
+  // Calls f(segment) for every entry within Gap of P in X and Y, in X order; f returns true to
+  // stop.
   template <class F>
   void forEachNear(TQelPoint P, int32_t Gap, F f) const {
     const int64_t lo = int64_t(P.X) - Gap, hi = int64_t(P.X) + Gap;
@@ -328,7 +331,10 @@ private:
 
 }  // namespace
 
-int TQelListFeature::PolygonSort(int32_t Gap, bool UseTags, TQelListShape* AShapeList, bool ISContour) {
+int TQelListFeature::PolygonSort(int32_t Gap,
+                                 bool UseTags,
+                                 TQelListShape* AShapeList,
+                                 bool ISContour) {
   // 1. Working lists; non-segments wait in a holding list.
   std::vector<std::unique_ptr<TQelFeature>> held;
   std::vector<std::unique_ptr<TQelFeSegment>> segs;
@@ -373,7 +379,8 @@ int TQelListFeature::PolygonSort(int32_t Gap, bool UseTags, TQelListShape* AShap
         TQelFeSegment* s = segs[size_t(J)].get();
         const bool inStart = byStart.erase(s);
         const bool inEnd = byEnd.erase(s);
-        const bool startFree = !byStart.anyNear(s->Location(), Gap) && !byEnd.anyNear(s->Location(), Gap);
+        const bool startFree =
+            !byStart.anyNear(s->Location(), Gap) && !byEnd.anyNear(s->Location(), Gap);
         const bool endFree = !startFree && !byStart.anyNear(s->EndLocation(), Gap) &&
                              !byEnd.anyNear(s->EndLocation(), Gap);
         if (inStart) byStart.insert(s);

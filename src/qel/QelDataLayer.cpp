@@ -1,15 +1,13 @@
 // Collections, sets, layers and the layer and step lists.
 
+#include "platform/Checked.h"
+#include "platform/Exception.h"
 #include "qel/QelData.h"
-
 #include "qel/QelFeItems.h"
 #include "qel/QelFeSegment.h"
 #include "qel/QelFeSlot.h"
 #include "qel/QelFeText.h"
 #include "qel/QelObjectVisitor.h"
-
-#include "platform/Checked.h"
-#include "platform/Exception.h"
 
 #include <QRegularExpression>
 
@@ -17,9 +15,13 @@
 
 namespace {
 
-bool isContourLayer(int32_t id) { return id == 256 || id == 260 || id == 264; }
+bool isContourLayer(int32_t id) {
+  return id == 256 || id == 260 || id == 264;
+}
 
-bool isRoutMarkerTag(int32_t tag) { return (tag >= 40 && tag <= 89) || tag == 95; }
+bool isRoutMarkerTag(int32_t tag) {
+  return (tag >= 40 && tag <= 89) || tag == 95;
+}
 
 bool isContourSetName(const QString& n) {
   return n == QLatin1String("---.gbr") || n == QLatin1String("-xb.gbr") ||
@@ -63,9 +65,13 @@ bool TQelCollection::SizeValidForProduction() const {
 // ---------------------------------------------------------------------------------------------
 // TQelSetItem
 
-TQelSetItem::TQelSetItem(int32_t AColor, const QString& AName) : FColor(AColor) { SetName(AName); }
+TQelSetItem::TQelSetItem(int32_t AColor, const QString& AName) : FColor(AColor) {
+  SetName(AName);
+}
 
-void TQelSetItem::AcceptQelObjectVisitor(TQelObjectVisitor& Visitor) { Visitor.VisitQelSetItem(*this); }
+void TQelSetItem::AcceptQelObjectVisitor(TQelObjectVisitor& Visitor) {
+  Visitor.VisitQelSetItem(*this);
+}
 
 TQelBox TQelSetItem::CalculateBoundingBox(bool IncludeShapeSizes) {
   TQelCollection::CalculateBoundingBox(IncludeShapeSizes);
@@ -80,8 +86,7 @@ TQelBox TQelSetItem::CalculateBoundingBox(bool IncludeShapeSizes) {
     FBoundBox.Union(f.Location());
     if (auto* slot = dynamic_cast<const TQelFeSlotItem*>(&f)) {
       if (slot->IsValidSlot()) FBoundBox.Union(slot->Segments().BoundBox());
-    }
-    else if (auto* seg = dynamic_cast<const TQelFeSegment*>(&f))
+    } else if (auto* seg = dynamic_cast<const TQelFeSegment*>(&f))
       FBoundBox.Union(seg->EndLocation());
   }
   return FBoundBox;
@@ -172,8 +177,7 @@ TQelBox TQelLayerItem::CalculateBoundingBox(bool IncludeShapeSizes) {
     set.SetName(suffix);
     FBoundBox.Union(set.CalculateBoundingBox(IncludeShapeSizes));
     set.SetName(own);
-    if (FBoundBox.ZeroExtent())
-      FBoundBox.Union(set.CalculateBoundingBox(IncludeShapeSizes));
+    if (FBoundBox.ZeroExtent()) FBoundBox.Union(set.CalculateBoundingBox(IncludeShapeSizes));
   }
   return FBoundBox;
 }
@@ -211,7 +215,9 @@ TQelFeature* TQelLayerItem::LastFeature() const {
   return FSets.IsEmpty() ? nullptr : FSets.Last()->LastFeature();
 }
 
-bool TQelLayerItem::HasNoFeatures() const { return FSets.FeatureCount() == 0; }
+bool TQelLayerItem::HasNoFeatures() const {
+  return FSets.FeatureCount() == 0;
+}
 
 int TQelLayerItem::DeleteFeaturesByName(const QString& AName) {
   int n = 0;
@@ -225,7 +231,8 @@ void TQelLayerItem::MergeAllSets() {
   first.FColor = 0;
   for (qsizetype s = FSets.Count() - 1; s >= 1; --s) {
     TQelSetItem& set = *FSets.GetItem(s);
-    while (!set.FFeatures.IsEmpty()) first.FFeatures.Add(set.FFeatures.ExtractAt(set.FeatureCount() - 1));
+    while (!set.FFeatures.IsEmpty())
+      first.FFeatures.Add(set.FFeatures.ExtractAt(set.FeatureCount() - 1));
     FSets.Delete(s);
   }
 }
@@ -242,7 +249,8 @@ int64_t TQelLayerItem::BoundBoxArea() const {
   int64_t sum = 0;
   for (qsizetype s = 0; s < FSets.Count(); ++s) {
     const TQelListFeature& fl = FSets.GetItem(s)->FFeatures;
-    for (qsizetype i = 0; i < fl.Count(); ++i) sum = checkedAdd(sum, fl.GetItem(i)->BoundBox.GetArea());
+    for (qsizetype i = 0; i < fl.Count(); ++i)
+      sum = checkedAdd(sum, fl.GetItem(i)->BoundBox.GetArea());
   }
   return sum;
 }
@@ -252,7 +260,8 @@ int32_t TQelLayerItem::GetLargestFeatureDimension() const {
   for (qsizetype s = 0; s < FSets.Count(); ++s) {
     const TQelListFeature& fl = FSets.GetItem(s)->FFeatures;
     for (qsizetype i = 0; i < fl.Count(); ++i)
-      best = std::max({best, fl.GetItem(i)->BoundBox.GetWidth(), fl.GetItem(i)->BoundBox.GetHeight()});
+      best =
+          std::max({best, fl.GetItem(i)->BoundBox.GetWidth(), fl.GetItem(i)->BoundBox.GetHeight()});
   }
   return best;
 }
@@ -322,11 +331,8 @@ void TQelLayerItem::flipRoutLabels(bool AXMirror) {
   }
 }
 
-TQelShape* TQelLayerItem::GetFrameShape(TQelClassID ClassType,
-                                        int32_t ADiameter,
-                                        TQelShapeEnum AStyle,
-                                        int32_t AHeight,
-                                        bool Plated) {
+TQelShape* TQelLayerItem::GetFrameShape(
+    TQelClassID ClassType, int32_t ADiameter, TQelShapeEnum AStyle, int32_t AHeight, bool Plated) {
   std::unique_ptr<TQelShape> S;
   switch (ClassType) {
     case CTQelShBasic:
@@ -406,7 +412,8 @@ qsizetype TQelLayerItem::CopySetTo(qsizetype ASourceSet,
                                    qsizetype ADestSet) const {
   if (ASourceSet < 0 || ASourceSet >= FSets.Count()) return ADestSet;
   const TQelSetItem& src = *FSets.GetItem(ASourceSet);
-  if (ADestSet < 0 || ADestSet >= ADestLayer.FSets.Count()) ADestSet = ADestLayer.AddSetItem(src.FColor);
+  if (ADestSet < 0 || ADestSet >= ADestLayer.FSets.Count())
+    ADestSet = ADestLayer.AddSetItem(src.FColor);
   if (CopyShapes) copyShapeTableTo(ADestLayer);
   src.CopySet(*ADestLayer.FSets.GetItem(ADestSet), ADestLayer.FShapes, 0, 0, 0, false, 0, 0, 0, 0,
               {crSurrounds}, false);
@@ -773,7 +780,9 @@ TQelStepItem* TQelListStep::GetItemByID(int32_t AID) const {
 TQelStepItem* TQelListStep::GetItemByName(const QString& AName) const {
   return static_cast<TQelStepItem*>(TQelList::GetItemByName(AName));
 }
-QString TQelListStep::Names(qsizetype Index) const { return GetItem(Index)->Name(); }
+QString TQelListStep::Names(qsizetype Index) const {
+  return GetItem(Index)->Name();
+}
 
 qsizetype TQelListStep::ShapeCount(int32_t ALayerID) const {
   qsizetype n = 0;

@@ -1,13 +1,11 @@
 // The feature and set lists: sorted searches, pad-width queries, selection, copying and moving.
 
-#include "qel/QelData.h"
-
-#include "qel/QelFeItems.h"
-#include "qel/QelFeSegment.h"
-
 #include "platform/Checked.h"
 #include "platform/Exception.h"
 #include "platform/NumberFormat.h"
+#include "qel/QelData.h"
+#include "qel/QelFeItems.h"
+#include "qel/QelFeSegment.h"
 
 #include <QSet>
 
@@ -23,15 +21,21 @@ bool admits(const TQelClassIDs& filter, const TQelFeature& f) {
   return filter.IsEmpty() || filter.Contains(f.ClassID());
 }
 
-int32_t keyLocationX(const TQelFeature& f) { return f.Location().X; }
-int32_t keyBoundBoxE(const TQelFeature& f) { return f.BoundBox.E; }
+int32_t keyLocationX(const TQelFeature& f) {
+  return f.Location().X;
+}
+int32_t keyBoundBoxE(const TQelFeature& f) {
+  return f.BoundBox.E;
+}
 int32_t keyEndX(const TQelFeature& f) {
   auto* s = dynamic_cast<const TQelFeSegment*>(&f);
   if (!s) throw EAssertionFailed();
   return s->EndLocation().X;
 }
 
-bool inRange(int64_t k, int64_t v, int64_t eps) { return v - eps <= k && k <= v + eps; }
+bool inRange(int64_t k, int64_t v, int64_t eps) {
+  return v - eps <= k && k <= v + eps;
+}
 
 template <class Key>
 qsizetype binarySearchByKey(const TQelListFeature& list, int32_t V, int32_t Epsilon, Key key) {
@@ -51,7 +55,11 @@ qsizetype binarySearchByKey(const TQelListFeature& list, int32_t V, int32_t Epsi
 }
 
 template <class Key>
-qsizetype firstItem(const TQelListFeature& list, qsizetype R, int32_t V, int32_t Epsilon, Key key,
+qsizetype firstItem(const TQelListFeature& list,
+                    qsizetype R,
+                    int32_t V,
+                    int32_t Epsilon,
+                    Key key,
                     bool segmentsOnly) {
   if (R < 0) return -1;
   while (R > 0) {
@@ -82,8 +90,13 @@ QString desPinKey(const TQelFeature& f) {
 }
 
 template <class Pick>
-int32_t padWidthAtPoint(const TQelListFeature& list, TQelPoint APoint, QString& AStyle,
-                        int32_t ADrill, bool IsNeg, int32_t none, Pick better) {
+int32_t padWidthAtPoint(const TQelListFeature& list,
+                        TQelPoint APoint,
+                        QString& AStyle,
+                        int32_t ADrill,
+                        bool IsNeg,
+                        int32_t none,
+                        Pick better) {
   AStyle.clear();
   const qsizetype I = list.BinarySearchByLocationX(APoint.X, 10000);
   if (I < 0) return none;
@@ -258,13 +271,17 @@ void TQelListFeature::FindIndexesOfIntervalSegmEndLocX(int32_t IntervalStart,
     ++IntervalEndIndex;
 }
 
-int32_t TQelListFeature::MaxPadWidthAtPoint(TQelPoint APoint, QString& AStyle, int32_t ADrill,
+int32_t TQelListFeature::MaxPadWidthAtPoint(TQelPoint APoint,
+                                            QString& AStyle,
+                                            int32_t ADrill,
                                             bool IsNeg) const {
   return padWidthAtPoint(*this, APoint, AStyle, ADrill, IsNeg, 0,
                          [](int32_t w, int32_t best) { return w > best; });
 }
 
-int32_t TQelListFeature::MinPadWidthAtPoint(TQelPoint APoint, QString& AStyle, int32_t ADrill,
+int32_t TQelListFeature::MinPadWidthAtPoint(TQelPoint APoint,
+                                            QString& AStyle,
+                                            int32_t ADrill,
                                             bool IsNeg) const {
   return padWidthAtPoint(*this, APoint, AStyle, ADrill, IsNeg, QelMaxInt,
                          [](int32_t w, int32_t best) { return w < best; });
@@ -287,9 +304,9 @@ TQelFeature* TQelListFeature::GetFeatureByRefFeature(const TQelFeature& R) const
     const double d = item->Location().DistanceBetween(R.Location());
     if (best) {
       const bool closer = d < bestDist;
-      const bool betterArea =
-          item->Location() == best->Location() &&
-          std::llabs(item->BoundBox.GetArea() - refArea) < std::llabs(best->BoundBox.GetArea() - refArea);
+      const bool betterArea = item->Location() == best->Location() &&
+                              std::llabs(item->BoundBox.GetArea() - refArea) <
+                                  std::llabs(best->BoundBox.GetArea() - refArea);
       if (!closer && !betterArea) continue;
     }
     auto* rr = dynamic_cast<const TQelShRounded*>(R.Shape());
@@ -399,7 +416,8 @@ void TQelListFeature::SelectFeatures(const TQelBox& ASelectionBox,
   for (qsizetype i = 0; i < Count(); ++i) {
     const TQelFeature& f = *GetItem(i);
     if (!admits(ObjectTypes, f)) continue;
-    if (ASelectionBox.Check(f.BoundBox) == crSurrounds || f.IntersectsWith(ASelectionBox)) select(i);
+    if (ASelectionBox.Check(f.BoundBox) == crSurrounds || f.IntersectsWith(ASelectionBox))
+      select(i);
   }
   const bool segmentsAdmitted = ObjectTypes.IsEmpty() || ObjectTypes.Contains(CTQelFeLine) ||
                                 ObjectTypes.Contains(CTQelFeArc);
@@ -436,8 +454,8 @@ void TQelListFeature::CopyListFeature(TQelListFeature& ADestListFeature,
                                       int32_t AselectionN,
                                       const TQelBoxCheckResults& SelectCriteria,
                                       bool IncludeSameShapes) const {
-  const bool hasSelection = !(ASelectionW == 0 && AselectionS == 0 && AselectionE == 0 &&
-                              AselectionN == 0);
+  const bool hasSelection =
+      !(ASelectionW == 0 && AselectionS == 0 && AselectionE == 0 && AselectionN == 0);
   const TQelBox sel(ASelectionW, AselectionS, AselectionE, AselectionN);
   const bool rotatedShapes = ShapeList.IndexOfName(QStringLiteral("0-RotationStart"), 0, true) >= 0;
   const bool rotated = std::fabs(ARotation) > 1e-4;
@@ -553,7 +571,9 @@ void TQelListFeature::Scale(double AXFactor, double AYFactor) {
 // ---------------------------------------------------------------------------------------------
 // TQelListSet
 
-QString TQelListSet::Names(qsizetype Index) const { return GetItem(Index)->Name(); }
+QString TQelListSet::Names(qsizetype Index) const {
+  return GetItem(Index)->Name();
+}
 
 qsizetype TQelListSet::FeatureCount() const {
   qsizetype n = 0;
@@ -600,12 +620,11 @@ void TQelListSet::CopyListSet(TQelListSet& ADestListSet,
       ++D;
     }
     if (D >= ADestListSet.Count()) {
-      if (!ADestListSet.IsEmpty()) {
-        const qsizetype bv = ADestListSet.IndexOfName(QStringLiteral("BV/UL"));
-        if (bv >= 0 && ADestListSet.GetItem(bv)->Name() == QLatin1String("BV/UL") &&
-            bv == ADestListSet.Count() - 1)
-          D = D - 1;
-      }
+      // New sets go before the marking set when that is the last one.
+      qsizetype bv = -1;
+      for (qsizetype k = 0; k < ADestListSet.Count() && bv < 0; ++k)
+        if (ADestListSet.GetItem(k)->Name() == QLatin1String("BV/UL")) bv = k;
+      if (bv >= 0 && bv == ADestListSet.Count() - 1) D = D - 1;
       ADestListSet.Insert(D, std::make_unique<TQelSetItem>(S.FColor, S.Name()));
     }
     S.CopySet(*ADestListSet.GetItem(D), ShapeList, AOffsetX, AOffsetY, ARotation, Mirrored,
@@ -630,7 +649,8 @@ int TQelListSet::DeleteInsideSelection(const TQelBox& ASelection,
 
 int64_t TQelListSet::FeatureArea() const {
   int64_t sum = 0;
-  for (qsizetype i = 0; i < Count(); ++i) sum = checkedAdd(sum, GetItem(i)->FFeatures.FeatureArea());
+  for (qsizetype i = 0; i < Count(); ++i)
+    sum = checkedAdd(sum, GetItem(i)->FFeatures.FeatureArea());
   return sum;
 }
 
@@ -692,7 +712,9 @@ bool TQelListSet::IsSeperateFrom(const TQelFeature* AFeature) const {
   return true;
 }
 
-int32_t TQelListSet::MaxPadWidthAtPoint(TQelPoint APoint, QString& AStyle, int32_t ADrill,
+int32_t TQelListSet::MaxPadWidthAtPoint(TQelPoint APoint,
+                                        QString& AStyle,
+                                        int32_t ADrill,
                                         bool IsNeg) const {
   int32_t best = 0;
   AStyle.clear();
@@ -707,7 +729,9 @@ int32_t TQelListSet::MaxPadWidthAtPoint(TQelPoint APoint, QString& AStyle, int32
   return best <= 0 ? QelMaxInt : best;
 }
 
-int32_t TQelListSet::MinPadWidthAtPoint(TQelPoint APoint, QString& AStyle, int32_t ADrill,
+int32_t TQelListSet::MinPadWidthAtPoint(TQelPoint APoint,
+                                        QString& AStyle,
+                                        int32_t ADrill,
                                         bool IsNeg) const {
   int32_t best = QelMaxInt;
   AStyle.clear();

@@ -1,10 +1,9 @@
 // The aperture table's own operations: lookups, widths, copies and rotated copies, conversions.
 
-#include "qel/QelData.h"
-
 #include "platform/Checked.h"
 #include "platform/Exception.h"
 #include "platform/NumberFormat.h"
+#include "qel/QelData.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +15,9 @@ int32_t primitiveWidth(const TQelShape& s) {
   return 0;
 }
 
-bool isRotationZero(double r, double tolerance) { return std::fabs(r) <= tolerance; }
+bool isRotationZero(double r, double tolerance) {
+  return std::fabs(r) <= tolerance;
+}
 
 }  // namespace
 
@@ -58,7 +59,8 @@ int32_t TQelListShape::HighestUsedShapeTag() const {
 
 int32_t TQelListShape::GetMaxWidth() const {
   int32_t result = 0;
-  for (qsizetype i = 0; i < Count(); ++i) result = std::max(result, GetItem(i)->BoundBox.GetWidth());
+  for (qsizetype i = 0; i < Count(); ++i)
+    result = std::max(result, GetItem(i)->BoundBox.GetWidth());
   return result;
 }
 

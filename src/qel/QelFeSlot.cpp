@@ -1,5 +1,6 @@
 #include "qel/QelFeSlot.h"
 
+#include "qel/QelSvg.h"
 #include "platform/BinaryStream.h"
 #include "platform/Checked.h"
 #include "platform/Exception.h"
@@ -7,6 +8,7 @@
 #include "qel/QelFeSegment.h"
 #include "qel/QelObjectVisitor.h"
 #include "qel/QelShapes.h"
+#include "qel/QelSvg.h"
 
 #include <cmath>
 
@@ -30,9 +32,6 @@ int32_t toolWidthOf(const TQelShape* s) {
   return tool ? tool->Width() : 0;
 }
 
-QString svgLength(double nanometres) {
-  return FormatFloat(QStringLiteral("0.0##"), float(nanometres) / 1000000.0);
-}
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -419,21 +418,7 @@ void TQelFeSlotItem::Scale(double AXFactor, double AYFactor) {
 }
 
 void TQelFeSlotItem::svgLines(QStringList& AStrings, const QString& AHead) const {
-  AStrings.append(AHead);
-  AStrings.append(QStringLiteral("      d=\"M ") + FLocation.AsTextX() + QLatin1Char(' ') +
-                  FLocation.AsTextY());
-  for (qsizetype i = 0; i < FSegments->Count(); ++i) {
-    const TQelPolyStepItem& s = *FSegments->GetItem(i);
-    QString p = QStringLiteral("L ");
-    if (s.IsArc()) {
-      const QString r = svgLength(s.Radius());
-      p = QStringLiteral("A ") + r + QLatin1Char(' ') + r +
-          (s.PolyStepType() == psCCWArc ? QStringLiteral(" 0 0 1 ") : QStringLiteral(" 0 0 0 "));
-    }
-    AStrings.append(QStringLiteral("         ") + p + s.EndLocation.AsTextX() + QLatin1Char(' ') +
-                    s.EndLocation.AsTextY());
-  }
-  AStrings.append(QStringLiteral("\" />"));
+  svgPathLines(AStrings, AHead, FLocation, *FSegments);
 }
 
 void TQelFeSlotItem::WriteToSvg(QStringList& AStrings) const {
@@ -447,7 +432,8 @@ void TQelFeSlotItem::WriteToSvg(QStringList& AStrings) const {
 
 void TQelFeSlotItem::WriteToSvgContour(QStringList& AStrings) const {
   const QString w = svgLength(RouteWidth());
-  QString head = QStringLiteral("<path class=\"QELSlot_") + Name() + QStringLiteral("\" ");
+  QString head = QStringLiteral("<path class=\"QELSlot_") + Name().toHtmlEscaped() +
+                 QStringLiteral("\" ");
   if (Name().compare(QLatin1String("Outer"), Qt::CaseInsensitive) == 0)
     head += QStringLiteral("stroke-width=\"0\"");
   else if (Name().compare(QLatin1String("Inner"), Qt::CaseInsensitive) == 0)

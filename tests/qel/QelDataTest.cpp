@@ -1,11 +1,10 @@
 #include "qel/QelData.h"
 
+#include "platform/Exception.h"
 #include "qel/QelFeItems.h"
 #include "qel/QelFeSegment.h"
 #include "qel/QelObjectVisitor.h"
 #include "qel/QelShapes.h"
-
-#include "platform/Exception.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +33,8 @@ public:
   void VisitQelInstanceItem(TQelInstanceItem&) override { ++instances; }
   void VisitQelLayerItem(TQelLayerItem& l) override {
     ++layers;
-    for (qsizetype s = 0; s < l.FSets.Count(); ++s) l.FSets.GetItem(s)->AcceptQelObjectVisitor(*this);
+    for (qsizetype s = 0; s < l.FSets.Count(); ++s)
+      l.FSets.GetItem(s)->AcceptQelObjectVisitor(*this);
   }
   void VisitQelList(TQelList&) override {}
   void VisitQelListLayer(TQelListLayer&) override {}
@@ -43,7 +43,8 @@ public:
   void VisitQelPolygonAdv(TQelPolygonAdv&) override {}
   void VisitQelSetItem(TQelSetItem& s) override {
     ++sets;
-    for (qsizetype i = 0; i < s.FFeatures.Count(); ++i) s.FFeatures.GetItem(i)->AcceptQelObjectVisitor(*this);
+    for (qsizetype i = 0; i < s.FFeatures.Count(); ++i)
+      s.FFeatures.GetItem(i)->AcceptQelObjectVisitor(*this);
   }
   void VisitQelShape(TQelShape&) override {}
   void VisitQelShBasic(TQelShBasic&) override {}
@@ -59,8 +60,10 @@ public:
   void VisitQelStepContainer(TQelStepContainer& p) override {
     ++panels;
     walkLayers(p);
-    for (qsizetype i = 0; i < p.FEmbeddeds.Count(); ++i) p.FEmbeddeds.GetItem(i)->AcceptQelObjectVisitor(*this);
-    for (qsizetype i = 0; i < p.FInstances.Count(); ++i) p.FInstances.GetItem(i)->AcceptQelObjectVisitor(*this);
+    for (qsizetype i = 0; i < p.FEmbeddeds.Count(); ++i)
+      p.FEmbeddeds.GetItem(i)->AcceptQelObjectVisitor(*this);
+    for (qsizetype i = 0; i < p.FInstances.Count(); ++i)
+      p.FInstances.GetItem(i)->AcceptQelObjectVisitor(*this);
   }
   void VisitQelStepItem(TQelStepItem& s) override {
     ++steps;
@@ -69,7 +72,8 @@ public:
 
 private:
   void walkLayers(TQelStepItem& s) {
-    for (qsizetype i = 0; i < s.FLayers.Count(); ++i) s.FLayers.GetItem(i)->AcceptQelObjectVisitor(*this);
+    for (qsizetype i = 0; i < s.FLayers.Count(); ++i)
+      s.FLayers.GetItem(i)->AcceptQelObjectVisitor(*this);
   }
 };
 
@@ -118,8 +122,9 @@ TEST(QelBoard, PanelOfTwoEmbeddedStepsAndFourInstancesIsWalkedAndFreed) {
                                                           i == 3 ? 90.0f : 0.0f, false));
   // An instance must show one of the panel's own steps.
   auto stranger = smallBoard("X");
-  EXPECT_THROW(panel->AddInstance(std::make_unique<TQelInstanceItem>(stranger.get(), TQelPoint(), 0, false)),
-               EAssertionFailed);
+  EXPECT_THROW(
+      panel->AddInstance(std::make_unique<TQelInstanceItem>(stranger.get(), TQelPoint(), 0, false)),
+      EAssertionFailed);
   board.SetStep(std::move(panel));
   EXPECT_FALSE(board.StepIsEmpty());
 
@@ -162,7 +167,8 @@ TEST(QelBoard, EmbedStepPlacesAGridOnANewPanel) {
   ASSERT_EQ(panel->FEmbeddeds.Count(), 1);
   EXPECT_EQ(panel->FEmbeddeds.GetItem(0)->Name(), "B");
   ASSERT_EQ(panel->FInstances.Count(), 4);
-  EXPECT_EQ(panel->FInstances.GetItem(3)->Location(), TQelPoint(5000000 + 13000000, 5000000 + 13000000));
+  EXPECT_EQ(panel->FInstances.GetItem(3)->Location(),
+            TQelPoint(5000000 + 13000000, 5000000 + 13000000));
   EXPECT_EQ(board.BoundBox().GetWidth(), 11000000 * 2 + 2000000 + 10000000);
   // Zero counts change nothing.
   board.EmbedStep(0, 3, 0, TQelBox(), TQelPoint(), false, false, false, false, PCSNormal);
@@ -212,11 +218,14 @@ TEST(QelBoard, VersionRepairRenamesTapeLayersOnlyForOldStreams) {
 
 TEST(QelStepItem, AddLayerItemReplacesRejectsOrAppends) {
   TQelStepItem step(nullptr);
-  EXPECT_EQ(step.AddLayerItem(std::make_unique<TQelLayerItem>(1280), QStringLiteral("ABC-bottom")), 0);
-  EXPECT_EQ(step.AddLayerItem(std::make_unique<TQelLayerItem>(1280), QStringLiteral("ABC-top")), -2);
+  EXPECT_EQ(step.AddLayerItem(std::make_unique<TQelLayerItem>(1280), QStringLiteral("ABC-bottom")),
+            0);
+  EXPECT_EQ(step.AddLayerItem(std::make_unique<TQelLayerItem>(1280), QStringLiteral("ABC-top")),
+            -2);
   EXPECT_EQ(step.FLayers.Count(), 1);
   EXPECT_EQ(step.FLayers.GetItem(0)->Name(), "ABC-top");
-  EXPECT_EQ(step.AddLayerItem(std::make_unique<TQelLayerItem>(1280), QStringLiteral("XYZ-top")), -1);
+  EXPECT_EQ(step.AddLayerItem(std::make_unique<TQelLayerItem>(1280), QStringLiteral("XYZ-top")),
+            -1);
   EXPECT_EQ(step.AddLayerItem(std::make_unique<TQelLayerItem>(0), QStringLiteral("x")), 1);
   EXPECT_EQ(step.AddLayerItem(std::make_unique<TQelLayerItem>(0), QStringLiteral("x")), 2);
   EXPECT_FALSE(step.LayerIsEmpty(1281));
@@ -241,7 +250,8 @@ TEST(QelStepItem, BoundBoxesAndCopperCount) {
   step.AddLayerItem(std::move(cu), QString());
   auto outline = std::make_unique<TQelLayerItem>(260);
   TQelShape* brush = roundPadShape(*outline, 200000);
-  outline->AddFeature(std::make_unique<TQelFeLine>(TQelPoint(0, 0), TQelPoint(10000000, 10000000), brush));
+  outline->AddFeature(
+      std::make_unique<TQelFeLine>(TQelPoint(0, 0), TQelPoint(10000000, 10000000), brush));
   step.AddLayerItem(std::move(outline), QString());
   EXPECT_EQ(step.CalculateBoundingBox(true), TQelBox(0, 0, 10000000, 10000000));
   EXPECT_EQ(step.GetCopperLayerCount(), 1);
@@ -312,7 +322,8 @@ TEST(QelListShape, RotatedAperturesAreFiledAndFoundUnderOneKey) {
     dest.FShapes.GetItem(0)->SetName(QStringLiteral("0-RotationStartAndEnd-7"));
     dest.FShapes.AddRotatedClones(7, rotation, false);
     ASSERT_EQ(dest.FShapes.Count(), 2);
-    ASSERT_NO_THROW(src.FSets.CopyListSet(dest.FSets, dest.FShapes, 0, 0, rotation, false, 0, 0, 0, 0));
+    ASSERT_NO_THROW(
+        src.FSets.CopyListSet(dest.FSets, dest.FShapes, 0, 0, rotation, false, 0, 0, 0, 0));
     EXPECT_EQ(dest.LastSet()->FFeatures.GetItem(0)->Shape(), dest.FShapes.GetItem(1));
   }
 }
@@ -335,9 +346,12 @@ TEST(QelListSet, CopyKeepsMarkingSetLastAndDeleteBySetNames) {
   TQelLayerItem named(769);
   TQelShape* t = roundPadShape(named, 1000);
   for (const char* n : {"FRAME", "Coupon", "coupon", ""}) {
-    named.GetOrCreateSet(QString::fromLatin1(n))->AddFeature(std::make_unique<TQelFePadItem>(TQelPoint(), t));
+    named.GetOrCreateSet(QString::fromLatin1(n))
+        ->AddFeature(std::make_unique<TQelFePadItem>(TQelPoint(), t));
   }
-  EXPECT_EQ(named.DeleteInsideSelection(TQelBox(-10, -10, 10, 10), {}, QStringLiteral("FRAME,Coupon")), 3);
+  EXPECT_EQ(
+      named.DeleteInsideSelection(TQelBox(-10, -10, 10, 10), {}, QStringLiteral("FRAME,Coupon")),
+      3);
   EXPECT_EQ(named.SetCount(), 1);
 }
 
@@ -376,7 +390,8 @@ TEST(QelListFeature, CleanUps) {
   ASSERT_EQ(fl.Count(), 5);
   EXPECT_EQ(fl.GetItem(0)->Tag(), 3);
   for (int i = 0; i < 3; ++i)
-    EXPECT_EQ(static_cast<TQelFeSegment*>(fl.GetItem(i))->EndLocation(), fl.GetItem(i + 1)->Location());
+    EXPECT_EQ(static_cast<TQelFeSegment*>(fl.GetItem(i))->EndLocation(),
+              fl.GetItem(i + 1)->Location());
   EXPECT_NE(dynamic_cast<TQelFePadItem*>(fl.GetItem(4)), nullptr);
 }
 
@@ -424,8 +439,8 @@ TEST(QelStepItem, NPHoleClearanceMeasuresEveryNeighbour) {
   drill->AddFeature(std::make_unique<TQelFeHoleItem>(TQelPoint(20000000, 0), np, false));
   auto cu = std::make_unique<TQelLayerItem>(1280);
   TQelShape* pad = roundPadShape(*cu, 1000000);
-  addPad(*cu, pad, {900000, 0});        // overlaps the first hole's box: clearance -100000
-  addPad(*cu, pad, {21100000, 0});      // box-disjoint from the second hole: 100000
+  addPad(*cu, pad, {900000, 0});    // overlaps the first hole's box: clearance -100000
+  addPad(*cu, pad, {21100000, 0});  // box-disjoint from the second hole: 100000
   TQelFePadItem* nearest = addPad(*cu, pad, {-1050000, 0});  // disjoint, 50000 from the first
   step.AddLayerItem(std::move(drill), QString());
   step.AddLayerItem(std::move(cu), QString());
@@ -448,7 +463,8 @@ TEST(QelStepItem, NPHoleClearanceAgreesWithThePlainLoopOnRandomBoards) {
     auto drill = std::make_unique<TQelLayerItem>(765);
     TQelShape* np = drillTool(*drill, 800000, false);
     for (int i = 0; i < 20; ++i)
-      drill->AddFeature(std::make_unique<TQelFeHoleItem>(TQelPoint(coord(rng), coord(rng)), np, false));
+      drill->AddFeature(
+          std::make_unique<TQelFeHoleItem>(TQelPoint(coord(rng), coord(rng)), np, false));
     auto cu = std::make_unique<TQelLayerItem>(1280);
     TQelShape* pad = roundPadShape(*cu, 500000);
     for (int i = 0; i < 200; ++i) addPad(*cu, pad, {coord(rng), coord(rng)});
@@ -570,7 +586,8 @@ TEST(QelListShape, TableOperations) {
   TQelShape* before = tools.GetItem(0);
   tools.SortByToolSize();  // a pad shape among the tools: no sort
   EXPECT_EQ(tools.GetItem(0), before);
-  EXPECT_EQ(tools.GetOrAddShape(std::make_unique<TQelShBasic>(100000, ShRound, 0.0f)), tools.GetItem(2));
+  EXPECT_EQ(tools.GetOrAddShape(std::make_unique<TQelShBasic>(100000, ShRound, 0.0f)),
+            tools.GetItem(2));
   EXPECT_EQ(tools.Count(), 3);
 
   TQelListShape users;
@@ -581,14 +598,16 @@ TEST(QelListShape, TableOperations) {
 TEST(QelListLayer, ViewerVisibility) {
   TQelListLayer list;
   EXPECT_EQ(list.GetViewerLayerList(false), nullptr);
-  for (int32_t id : {1280, 1281, 768, 256}) list.Add(std::make_unique<TQelLayerItem>(id))->FLayerID.Visible = id == 1280;
+  for (int32_t id : {1280, 1281, 768, 256})
+    list.Add(std::make_unique<TQelLayerItem>(id))->FLayerID.Visible = id == 1280;
   EXPECT_EQ(list.SetDefaultViewerVisibility(QStringLiteral("12345")), 0);
   EXPECT_TRUE(list.GetItem(0)->FLayerID.Visible);
   EXPECT_FALSE(list.GetItem(1)->FLayerID.Visible);
   auto entries = list.GetViewerLayerList(false);
   ASSERT_NE(entries, nullptr);
   EXPECT_EQ(entries->size(), 4u);
-  EXPECT_TRUE(std::any_of(entries->begin(), entries->end(), [](const auto& e) { return e.Text == "Route"; }));
+  EXPECT_TRUE(std::any_of(entries->begin(), entries->end(),
+                          [](const auto& e) { return e.Text == "Route"; }));
 
   TQelListLayer stencil;
   stencil.Add(std::make_unique<TQelLayerItem>(261));
@@ -599,17 +618,34 @@ TEST(QelListLayer, ViewerVisibility) {
 }
 
 TEST(QelListFeature, SplitsArcsAtQuadrantBorders) {
-  TQelLayerItem l(1280);
-  TQelShape* brush = roundPadShape(l, 10000);
   const int32_t r = 10000000;
   const int32_t d = int32_t(std::lround(r / std::sqrt(2.0)));
-  l.AddFeature(std::make_unique<TQelFeArc>(TQelPoint(d, d), TQelPoint(-d, -d), TQelPoint(0, 0), false, brush));
-  EXPECT_EQ(l.SplitMultiQuadrantArcs(), 2);
-  const TQelListFeature& fl = l.LastSet()->FFeatures;
-  ASSERT_EQ(fl.Count(), 3);
-  EXPECT_TRUE(static_cast<TQelFeArc*>(fl.GetItem(0))->EndLocation().Colocated(TQelPoint(0, r), 2, 2));
-  EXPECT_TRUE(static_cast<TQelFeArc*>(fl.GetItem(1))->EndLocation().Colocated(TQelPoint(-r, 0), 2, 2));
-  EXPECT_EQ(static_cast<TQelFeArc*>(fl.GetItem(2))->EndLocation(), TQelPoint(-d, -d));
+  struct Case {
+    const char* name;
+    TQelPoint start, end;
+    std::vector<TQelPoint> ends;  // of the pieces, in order
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"From45To225",  {d, d}, {-d, -d}, {{0, r}, {-r, 0}, {-d, -d}}},
+      {"HalfCircle",   {r, 0}, {-r, 0},  {{0, r}, {-r, 0}}},
+      {"InOneQuadrant", {r, 0}, {d, d},  {{d, d}}},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TQelLayerItem l(1280);
+    TQelShape* brush = roundPadShape(l, 10000);
+    l.AddFeature(std::make_unique<TQelFeArc>(c.start, c.end, TQelPoint(0, 0), false, brush));
+    EXPECT_EQ(l.SplitMultiQuadrantArcs(), int(c.ends.size()) - 1);
+    const TQelListFeature& fl = l.LastSet()->FFeatures;
+    ASSERT_EQ(fl.Count(), qsizetype(c.ends.size()));
+    for (size_t i = 0; i < c.ends.size(); ++i) {
+      auto* arc = dynamic_cast<TQelFeArc*>(fl.GetItem(qsizetype(i)));
+      ASSERT_NE(arc, nullptr);
+      EXPECT_TRUE(arc->EndLocation().Colocated(c.ends[i], 2, 2)) << arc->EndLocation().AsText().toStdString();
+    }
+  }
 }
 
 TEST(QelListFeature, SortsByDesignatorAndPinAndFindsNothingWhenEmpty) {
@@ -651,7 +687,8 @@ TEST(QelListFeature, GuessesOuterAndInnerContours) {
   EXPECT_EQ(rout.FShapes.GetItem(1)->Tag(), 900);
   int inner = 0;
   const TQelListFeature& fl = rout.LastSet()->FFeatures;
-  for (qsizetype i = 0; i < fl.Count(); ++i) inner += fl.GetItem(i)->Shape() == rout.FShapes.GetItem(1);
+  for (qsizetype i = 0; i < fl.Count(); ++i)
+    inner += fl.GetItem(i)->Shape() == rout.FShapes.GetItem(1);
   EXPECT_EQ(inner, 4);
 }
 
@@ -665,9 +702,11 @@ TEST(QelStepItem, TrimsToTheBoundBoxAndHighlightsTheMinimumRing) {
   addPad(*cu, pad, {40000000, 40000000});
   auto outline = std::make_unique<TQelLayerItem>(260);
   TQelShape* ob = roundPadShape(*outline, 100000);
-  outline->AddFeature(std::make_unique<TQelFeLine>(TQelPoint(-1000000, -1000000), TQelPoint(10000000, 10000000), ob));
+  outline->AddFeature(std::make_unique<TQelFeLine>(TQelPoint(-1000000, -1000000),
+                                                   TQelPoint(10000000, 10000000), ob));
   auto drill = std::make_unique<TQelLayerItem>(766);
-  drill->AddFeature(std::make_unique<TQelFeHoleItem>(TQelPoint(0, 0), drillTool(*drill, 300000, true), true));
+  drill->AddFeature(
+      std::make_unique<TQelFeHoleItem>(TQelPoint(0, 0), drillTool(*drill, 300000, true), true));
   step.AddLayerItem(std::move(cu), QString());
   step.AddLayerItem(std::move(outline), QString());
   step.AddLayerItem(std::move(drill), QString());
@@ -733,8 +772,10 @@ TEST(QelListFeature, RemoveDuplicatesComparesShapesOnRequest) {
 TEST(QelStepItem, PadstackReportNamesTheDrillAndItsPads) {
   TQelStepItem step(nullptr);
   auto drill = std::make_unique<TQelLayerItem>(766);
-  drill->AddFeature(std::make_unique<TQelFeHoleItem>(TQelPoint(0, 0), drillTool(*drill, 300000, true), true));
-  drill->AddFeature(std::make_unique<TQelFeHoleItem>(TQelPoint(5000000, 0), drill->FShapes.GetItem(0), true));
+  drill->AddFeature(
+      std::make_unique<TQelFeHoleItem>(TQelPoint(0, 0), drillTool(*drill, 300000, true), true));
+  drill->AddFeature(
+      std::make_unique<TQelFeHoleItem>(TQelPoint(5000000, 0), drill->FShapes.GetItem(0), true));
   auto top = std::make_unique<TQelLayerItem>(1280);
   addPad(*top, roundPadShape(*top, 700000), {0, 0});
   auto mask = std::make_unique<TQelLayerItem>(768);
@@ -749,5 +790,68 @@ TEST(QelStepItem, PadstackReportNamesTheDrillAndItsPads) {
                 .arg(style, step.FLayers.GetItem(2)->FShapes.GetItem(0)->GetStyleDescr()));
   EXPECT_EQ(step.GetPadstackReport(TQelBox(-100, -100, 5000100, 100)), "2");
   EXPECT_EQ(step.GetPadstackReport(TQelBox(-900, 900000, 900, 900900)), "");
-  EXPECT_TRUE(step.GetObjectReport(TQelBox(-100, -100, 100, 100)).startsWith("<766=Dark set 0>\r\n"));
+  EXPECT_TRUE(
+      step.GetObjectReport(TQelBox(-100, -100, 100, 100)).startsWith("<766=Dark set 0>\r\n"));
+}
+
+TEST(QelLayerItem, SelectionFollowsTracksAndMovesKeepShapes) {
+  TQelLayerItem l(1280);
+  TQelShape* brush = roundPadShape(l, 100000);
+  brush->SetTag(11);
+  l.AddFeature(std::make_unique<TQelFeLine>(TQelPoint(0, 0), TQelPoint(1000000, 0), brush));
+  l.AddFeature(
+      std::make_unique<TQelFeLine>(TQelPoint(1000000, 0), TQelPoint(1000000, 1000000), brush));
+  l.AddFeature(std::make_unique<TQelFeLine>(TQelPoint(5000000, 0), TQelPoint(6000000, 0), brush));
+  l.CalculateBoundingBox(true);
+  // clang-format off
+  const struct { const char* name; int32_t chains; qsizetype selected; } cases[] = {
+      {"BoxOnly",      0, 1},
+      {"AlongTracks",  1000, 2},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TQelLayerItem sel(0);
+    l.SelectFeatures(TQelBox(-10, -10, 10, 10), sel, c.chains, {});
+    EXPECT_EQ(sel.FeatureCount(), c.selected);
+    EXPECT_EQ(sel.FShapes.GetItem(0)->Tag(), 11);  // the D-code comes back after the switch
+    EXPECT_EQ(sel.LastSet()->FFeatures.GetItem(0)->Shape(), sel.FShapes.GetItem(0));
+  }
+
+  TQelListLayer layers;
+  TQelLayerItem* src = layers.Add(l.Clone(0, 0, 0, false));
+  layers.MoveToLayerBySelection(TQelBox(-10, -10, 10, 10), 1280, 1281, false,
+                                {crOverlap, crSurroundedBy},
+                                true);  // the other tracks share the aperture and come along
+  TQelLayerItem* dest = layers.GetFirstItemWithLayerID(1281);
+  ASSERT_NE(dest, nullptr);
+  EXPECT_EQ(dest->FeatureCount(), 3);
+  EXPECT_EQ(src->FeatureCount(), 0);
+  for (qsizetype i = 0; i < 3; ++i)
+    EXPECT_EQ(dest->LastSet()->FFeatures.GetItem(i)->Shape()->Tag(), 11);
+  EXPECT_GE(dest->FShapes.IndexOf(dest->LastSet()->FFeatures.GetItem(0)->Shape()), 0);
+
+  layers.ExchangeLayers(1280, 1281);
+  EXPECT_EQ(src->LayerID(), 1281);
+  EXPECT_EQ(dest->LayerID(), 1280);
+}
+
+TEST(QelListFeature, SeparationIgnoresCopperFillAndFindsCounterparts) {
+  TQelLayerItem l(1280);
+  auto fill = std::make_unique<TQelShBasic>(2000200, ShSquare, 0.0f);
+  fill->CalculateBoundingBox();
+  addPad(l, l.FShapes.Add(std::move(fill)), {0, 0});
+  const TQelBox probe(-5000, -5000, 5000, 5000);
+  EXPECT_TRUE(l.FSets.IsSeperateFrom(probe, false));
+  TQelFePadItem* pad = addPad(l, roundPadShape(l, 10000), {0, 0});
+  EXPECT_FALSE(l.FSets.IsSeperateFrom(probe, false));
+  EXPECT_TRUE(l.FSets.IsSeperateFrom(TQelBox(-1, -1, 1, 1), true));  // no edge within 2000 nm
+  EXPECT_THROW(l.LastSet()->FFeatures.IsSeperateFrom(static_cast<const TQelFeature*>(nullptr)),
+               EAssertionFailed);
+
+  TQelLayerItem other(1280);
+  addPad(other, roundPadShape(other, 10000), {30000, 0});  // too far away
+  TQelFePadItem* twin = addPad(other, roundPadShape(other, 10000), {5000, 0});
+  other.LastSet()->FFeatures.SortByEBoundBox();
+  EXPECT_EQ(other.FSets.GetFeatureByRefFeature(*pad), twin);
 }

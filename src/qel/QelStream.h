@@ -1,0 +1,32 @@
+#pragma once
+
+// Reading the native board stream ("BINQEL", versions up to 8) back into a board document. The
+// objects write themselves (TQelBoard::WriteToStream and the WriteToStream of every model
+// object); one parser reads every record kind and creates the objects by class ID.
+
+#include "platform/Exception.h"
+
+#include <QString>
+
+#include <memory>
+
+class QIODevice;
+class TQelBoard;
+
+// A stream the parser cannot turn into a board: an unexpected class ID, a newer version, a
+// reference to an object the stream does not hold. Messages name the byte position.
+struct EQelParserException : Exception {
+  using Exception::Exception;
+};
+
+class TQelParser {
+public:
+  // Reads a native stream, or a product file or plain zip archive whose first member is one,
+  // into a new board that the caller owns. A product file's magic is turned back into the zip
+  // signature in the caller's stream when that stream is writable. Raises EQelParserException,
+  // EReadError (truncated data, naming the byte position), EIntOverflow (old scaled values out
+  // of range); never returns null.
+  static std::unique_ptr<TQelBoard> ParseQel(QIODevice& AStream);
+  // Loads the whole file and reads it as above; a file that cannot be opened raises EFileError.
+  static std::unique_ptr<TQelBoard> ParseQel(const QString& AFileName);
+};
