@@ -78,6 +78,33 @@ std::unique_ptr<TQelLayerItem> polylines(int n) {
   return l;
 }
 
+// Closed squares (cut-outs of a rout layer): no chain has a free end to start from.
+std::unique_ptr<TQelLayerItem> squares(int n) {
+  auto l = std::make_unique<TQelLayerItem>(256);
+  TQelShape* brush = roundShape(*l, 100000);
+  std::mt19937 rng(5);
+  for (int i = 0; i < n / 4; ++i) {
+    const int32_t x = (i % 400) * 2000000, y = (i / 400) * 2000000;
+    const TQelPoint c[4] = {{x, y}, {x + 1000000, y}, {x + 1000000, y + 1000000}, {x, y + 1000000}};
+    for (int k = 0; k < 4; ++k)
+      l->AddFeature(std::make_unique<TQelFeLine>(c[k], c[(k + 1) % 4], brush));
+  }
+  TQelListFeature& fl = l->LastSet()->FFeatures;
+  for (qsizetype i = fl.Count() - 1; i > 0; --i) fl.Exchange(i, qsizetype(rng() % (i + 1)));
+  return l;
+}
+
+void BM_PolygonSortClosed(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto l = squares(int(state.range(0)));
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(l->PolygonSort(1000, false));
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_PolygonSortClosed)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
 void BM_RemoveCoveredSegments(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();

@@ -1,6 +1,7 @@
+#include "qel/QelOutParser.h"
+
 #include "qel/QelData.h"
 #include "qel/QelFeItems.h"
-#include "qel/QelOutParser.h"
 #include "qel/QelShapes.h"
 
 #include <benchmark/benchmark.h>

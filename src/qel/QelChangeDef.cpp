@@ -19,12 +19,16 @@ QelSession* setQelSession(QelSession* ASession) {
   return previous;
 }
 
-QelSession* qelSession() { return gSession; }
+QelSession* qelSession() {
+  return gSession;
+}
 
 // ---------------------------------------------------------------------------------------------
 // TQelChangeDef
 
-TQelChangeDef::TQelChangeDef(TQelChangeStyle AStyle, const QString& ASummary, const QString& ADetail)
+TQelChangeDef::TQelChangeDef(TQelChangeStyle AStyle,
+                             const QString& ASummary,
+                             const QString& ADetail)
     : FAppBuild(GetBuildNumber()),
       FStyle(AStyle),
       FDetail(ADetail),
@@ -37,16 +41,22 @@ TQelChangeDef::TQelChangeDef(TQelChangeStyle AStyle, const QString& ASummary, co
   }
 }
 
-QString TQelChangeDef::Summary() const { return FSummary.isEmpty() ? StyleDescr() : FSummary; }
+QString TQelChangeDef::Summary() const {
+  return FSummary.isEmpty() ? StyleDescr() : FSummary;
+}
 
-void TQelChangeDef::SetSummary(const QString& AValue) { FSummary = AValue.trimmed(); }
+void TQelChangeDef::SetSummary(const QString& AValue) {
+  FSummary = AValue.trimmed();
+}
 
 QString TQelChangeDef::UserName() const {
   if (FUserName.isEmpty()) return QStringLiteral("License nr ") + QString::number(FUserID);
   return QString::number(FUserID) + QStringLiteral(": ") + FUserName;
 }
 
-void TQelChangeDef::SetUserName(const QString& AValue) { FUserName = AValue.trimmed(); }
+void TQelChangeDef::SetUserName(const QString& AValue) {
+  FUserName = AValue.trimmed();
+}
 
 QString TQelChangeDef::AppName() const {
   const QelSession* session = qelSession();
@@ -64,15 +74,24 @@ QString TQelChangeDef::AppDescr() const {
 
 QString TQelChangeDef::StyleDescr() const {
   switch (FStyle) {
-    case csUser: return QStringLiteral("User-specified change");
-    case csCache: return QStringLiteral("Saved to product cache");
-    case csDownload: return QStringLiteral("Download from Tarnis server");
-    case csQuote: return QStringLiteral("Created for RFQ");
-    case csReserved: return QStringLiteral("Reserved change");
-    case csSave: return QStringLiteral("Product file saved");
-    case csPanel: return QStringLiteral("Panelized file saved");
-    case csADM: return QStringLiteral("Assembly data added to product file");
-    case csTmpPnl: return QStringLiteral("Saved as temporary file");
+    case csUser:
+      return QStringLiteral("User-specified change");
+    case csCache:
+      return QStringLiteral("Saved to product cache");
+    case csDownload:
+      return QStringLiteral("Download from Tarnis server");
+    case csQuote:
+      return QStringLiteral("Created for RFQ");
+    case csReserved:
+      return QStringLiteral("Reserved change");
+    case csSave:
+      return QStringLiteral("Product file saved");
+    case csPanel:
+      return QStringLiteral("Panelized file saved");
+    case csADM:
+      return QStringLiteral("Assembly data added to product file");
+    case csTmpPnl:
+      return QStringLiteral("Saved as temporary file");
   }
   return {};  // a style byte from a newer stream
 }

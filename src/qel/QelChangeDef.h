@@ -65,7 +65,9 @@ public:
 
 class TQelChangeDefList : public TQelList {
 public:
-  TQelChangeDef* GetItem(qsizetype Index) const { return static_cast<TQelChangeDef*>(Items(Index)); }
+  TQelChangeDef* GetItem(qsizetype Index) const {
+    return static_cast<TQelChangeDef*>(Items(Index));
+  }
   TQelChangeDef* GetItemByID(int32_t id) const {
     return static_cast<TQelChangeDef*>(TQelList::GetItemByID(id));
   }

@@ -18,6 +18,8 @@
 
 class TQelFeature;
 class TQelFeSegment;
+class TQelFeSlotItem;
+class TQelFeTabItem;
 class TQelLayerItem;
 class TQelSetItem;
 class TQelStepItem;
@@ -148,8 +150,14 @@ public:
   void ReorderPolygonsWithCutouts();
   int SplitMultiQuadrantArcs();
 
-  // The plain quadratic pass the pruned one must agree with; kept for tests.
+  // The plain quadratic passes the pruned ones must agree with; kept for tests.
   int removeCoveredSegmentsPlain(bool CheckShapes);
+  int polygonSortPlain(int32_t Gap, bool UseTags);
+
+private:
+  // ScanForFreeEnds: find each chain's first segment by the plain scan and check the free-end set.
+  int polygonSort(
+      int32_t Gap, bool UseTags, TQelListShape* AShapeList, bool ISContour, bool ScanForFreeEnds);
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -362,11 +370,67 @@ public:
     return FSets.MoveToSetBySelection(ASelectionBox, ASetIndex, AColor, KeepSource);
   }
 
+  // Drill reports, coupons, test drills and texts (QelDrillReports.cpp). Report lines end with
+  // CR LF; the tool list joins its lines with line breaks.
+  QString DrillToolReport(bool WithTags);
+  QString ToolList() const;
+  bool HasUnplated() const;
+  int PlatedToolsCount() const;
+  bool IsMixedDrillThrough() const;
+  // The unplated holes and slots of the through drill moved to a new layer 765, or null.
+  std::unique_ptr<TQelLayerItem> ExtractNPFromLnDrillThrough();
+  void GetCouponTools(std::vector<TQelShape*>& AShapeList) const;  // the table keeps owning
+  void PlaceCoupon(TQelPoint ALocation,
+                   uint16_t ARotation,
+                   const TQelShDrillTool* ATool,
+                   int AHoleIndex,
+                   int32_t ACuThickness);
+  void ReplaceCouponDataMatrix(const QString& AText);
+  void AddTestDrills(TQelPoint& StartPoint, TQelPoint& PosInc);
+  qsizetype PlaceText(TQelPoint Pos,
+                      const QString& AText,
+                      int32_t ACellHeight,
+                      float ARotation,
+                      bool Mirrored,
+                      bool UseBaseLine,
+                      const QString& AName);
+  qsizetype PlaceText(TQelPoint Pos,
+                      const QString& AText,
+                      int32_t ACellHeight,
+                      const TQelBox& ATextBoundBox,
+                      float ARotation,
+                      bool Mirrored,
+                      bool UseBaseLine,
+                      const QString& AName);
+  TQelBoxes GetULLayer() const;
+
+  // Aperture clean-up (QelApertureCleanup.cpp).
+  int MergeSimilarShapes();
+  bool ReplaceShape(qsizetype ReplaceIndex, qsizetype NewIndex);
+  void PurgeShapes();
+  int DeleteNonOverlappingFeatures(TQelLayerItem& ARefLayer);
+  int DeleteSegmentsByLength(int32_t ALimit, bool LowerThan);
+  int DeletePolygonsByLength(int32_t ALimit, bool LowerThan);
+  void Compensate(int32_t Addsize);
+  void ChangeAreaAllObjects(int32_t APercentage, TQelLayerItem* ARefLayer);
+  void ChangeAreaSelectedObjects(const TQelBox& ASelection,
+                                 int32_t APercentage,
+                                 TQelLayerItem* ARefLayer);
+  void ChangeAreaFeature(TQelFeature* AFeature, int32_t APercentage, TQelLayerItem* ARefLayer);
+  void SetMinimumShRoundedCut(int32_t ACut, qsizetype ASetIndex);
+
   // The shape of frame and coupon objects: an equal one from the table, else a new one named
   // "FRAMEOBJECT". Classes other than basic, rectangle, drill tool and font are a programming
   // error.
   TQelShape* GetFrameShape(
       TQelClassID ClassType, int32_t ADiameter, TQelShapeEnum AStyle, int32_t AHeight, bool Plated);
+
+  // Rout splitting on the contour layer 256 (QelRoutSplit.cpp); other layers are left alone.
+  void SplitAlongBoundBox(TQelPoint AOutsideLimit,
+                          bool SplitX,
+                          bool SplitY,
+                          bool AllowRouteOutsideBoundBox);
+  bool SplitOnTab(const TQelFeTabItem& ATab, TQelPoint AOffset);
 
 private:
   void copyShapeTableTo(TQelLayerItem& ADestLayer) const;
@@ -560,6 +624,25 @@ public:
   QString GetComponentReport(const TQelBox& box) const;
   QString GetFlipName() const;
   QString GetUnFlippedName() const;
+
+  // The board contour: rout layer 256, profile, route and keep-out contours (QelStepContours.cpp).
+  // An empty AFreseDimTxt means the product has no route-diameter table.
+  TQelLayerItem* AddRouteLayer(TQelLayerItem* ALayerItemWithProfile,
+                               const QString& AFreseDimTxt,
+                               int32_t ARouteWidth,
+                               bool IsPanelized,
+                               const QString& BVText,
+                               bool IsMix);
+  int AutoContour();
+  void AddProfileAndRoutLayers();
+  virtual void AddProfileKeepOut(int32_t AKeepOutDistance);
+  TQelFeSlotItem* GetOuterSlot() const;
+  int GetOuterSlotCount() const;
+  TQelShDrillTool* GetOuterDrillTool() const;
+  int32_t GetHasPredefinedRouteWidth() const;
+  bool HasValidOuterContour() const;
+  virtual bool GetIsRectangular() const;
+  virtual void PrepareSlotsForManufacture();
 
 protected:
   std::unique_ptr<TQelStepItem> reportCopy() const;

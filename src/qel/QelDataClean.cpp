@@ -11,6 +11,8 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <set>
+#include <tuple>
 #include <unordered_map>
 
 namespace {
@@ -280,53 +282,83 @@ int TQelListFeature::RemoveCoveredPadItems() {
 
 namespace {
 
-// Segment ends by X, then by Y: the window of X keys within a gap is walked in X order as the
-// sorted lists would be, and inside one X only the entries near in Y are looked at.
+// Segment ends in square cells of twice the gap, so the points within the gap of any point lie
+// in at most four cells. Entries near a point are handed out ordered by X, then Y, then the order
+// of first insertion, as the sorted lists gave them (equal keys in a fixed order).
 class EndIndex {
 public:
-  EndIndex(bool ends) : fEnds(ends) {}
+  EndIndex(bool ends, int32_t Gap, size_t count)
+      : fEnds(ends), fCell(std::max<int64_t>(2 * int64_t(Gap), 1)) {
+    fCells.reserve(count);
+    fIds.reserve(count);
+  }
   TQelPoint pointOf(const TQelFeSegment* s) const {
     return fEnds ? s->EndLocation() : s->Location();
   }
   void insert(TQelFeSegment* s) {
     const TQelPoint p = pointOf(s);
-    fMap[p.X].emplace(p.Y, s);
+    const uint64_t id = fIds.emplace(s, fIds.size()).first->second;
+    fCells[key(cellOf(p.X), cellOf(p.Y))].push_back({p.X, p.Y, id, s});
   }
   bool erase(TQelFeSegment* s) {
     const TQelPoint p = pointOf(s);
-    auto col = fMap.find(p.X);
-    if (col == fMap.end()) return false;
-    auto range = col->second.equal_range(p.Y);
-    for (auto it = range.first; it != range.second; ++it)
-      if (it->second == s) {
-        col->second.erase(it);
-        if (col->second.empty()) fMap.erase(col);
+    auto cell = fCells.find(key(cellOf(p.X), cellOf(p.Y)));
+    if (cell == fCells.end()) return false;
+    auto& v = cell->second;
+    for (size_t i = 0; i < v.size(); ++i)
+      if (v[i].s == s) {
+        v[i] = v.back();
+        v.pop_back();
         return true;
       }
     return false;
   }
-  // Calls f(segment) for every entry within Gap of P in X and Y, in X order; f returns true to
-  // stop.
+  // Calls f(segment) for every entry within Gap of P in X and Y, in order; f returns true to stop.
   template <class F>
   void forEachNear(TQelPoint P, int32_t Gap, F f) const {
-    const int64_t lo = int64_t(P.X) - Gap, hi = int64_t(P.X) + Gap;
-    for (auto col = fMap.lower_bound(int32_t(std::max<int64_t>(lo, INT32_MIN)));
-         col != fMap.end() && int64_t(col->first) <= hi; ++col) {
-      const auto& ys = col->second;
-      for (auto it = ys.lower_bound(int32_t(std::max<int64_t>(int64_t(P.Y) - Gap, INT32_MIN)));
-           it != ys.end() && int64_t(it->first) <= int64_t(P.Y) + Gap; ++it)
-        if (f(it->second)) return;
-    }
+    std::vector<Entry> near;
+    collect(P, Gap, [&](const Entry& e) {
+      near.push_back(e);
+      return false;
+    });
+    std::sort(near.begin(), near.end(), [](const Entry& a, const Entry& b) {
+      return std::tie(a.x, a.y, a.id) < std::tie(b.x, b.y, b.id);
+    });
+    for (const Entry& e : near)
+      if (f(e.s)) return;
   }
-  bool anyNear(TQelPoint P, int32_t Gap) const {
+  // Some entry other than Except lies within Gap of P.
+  bool anyNear(TQelPoint P, int32_t Gap, const TQelFeSegment* Except) const {
     bool found = false;
-    forEachNear(P, Gap, [&](TQelFeSegment*) { return found = true; });
+    collect(P, Gap, [&](const Entry& e) { return found = e.s != Except; });
     return found;
   }
 
 private:
+  struct Entry {
+    int32_t x, y;
+    uint64_t id;
+    TQelFeSegment* s;
+  };
+  int64_t cellOf(int64_t v) const { return v >= 0 ? v / fCell : -((-v + fCell - 1) / fCell); }
+  static int64_t key(int64_t cx, int64_t cy) { return (cx << 32) ^ (cy & 0xffffffff); }
+  template <class F>
+  void collect(TQelPoint P, int32_t Gap, F f) const {
+    const int64_t x0 = int64_t(P.X) - Gap, x1 = int64_t(P.X) + Gap;
+    const int64_t y0 = int64_t(P.Y) - Gap, y1 = int64_t(P.Y) + Gap;
+    for (int64_t cx = cellOf(x0); cx <= cellOf(x1); ++cx)
+      for (int64_t cy = cellOf(y0); cy <= cellOf(y1); ++cy) {
+        auto cell = fCells.find(key(cx, cy));
+        if (cell == fCells.end()) continue;
+        for (const Entry& e : cell->second)
+          if (e.x >= x0 && e.x <= x1 && e.y >= y0 && e.y <= y1 && f(e)) return;
+      }
+  }
+
   bool fEnds;
-  std::map<int32_t, std::multimap<int32_t, TQelFeSegment*>> fMap;
+  int64_t fCell;
+  std::unordered_map<int64_t, std::vector<Entry>> fCells;
+  std::unordered_map<const TQelFeSegment*, uint64_t> fIds;
 };
 
 }  // namespace
@@ -335,6 +367,15 @@ int TQelListFeature::PolygonSort(int32_t Gap,
                                  bool UseTags,
                                  TQelListShape* AShapeList,
                                  bool ISContour) {
+  return polygonSort(Gap, UseTags, AShapeList, ISContour, false);
+}
+
+int TQelListFeature::polygonSortPlain(int32_t Gap, bool UseTags) {
+  return polygonSort(Gap, UseTags, nullptr, false, true);
+}
+
+int TQelListFeature::polygonSort(
+    int32_t Gap, bool UseTags, TQelListShape* AShapeList, bool ISContour, bool ScanForFreeEnds) {
   // 1. Working lists; non-segments wait in a holding list.
   std::vector<std::unique_ptr<TQelFeature>> held;
   std::vector<std::unique_ptr<TQelFeSegment>> segs;
@@ -347,18 +388,50 @@ int TQelListFeature::PolygonSort(int32_t Gap,
       held.push_back(std::move(f));
     }
   }
-  EndIndex byStart(false);
-  EndIndex byEnd(true);
+  EndIndex byStart(false, Gap, segs.size());
+  EndIndex byEnd(true, Gap, segs.size());
   std::unordered_map<const TQelFeSegment*, qsizetype> pos;
+  pos.reserve(segs.size());
   for (size_t i = 0; i < segs.size(); ++i) {
     byStart.insert(segs[i].get());
     byEnd.insert(segs[i].get());
     pos[segs[i].get()] = qsizetype(i);
   }
+  // Positions of the unchained segments with a free start or end. Segments only ever leave the
+  // end indexes, so an end once free stays free: looking again at the neighbours of each segment
+  // that leaves keeps the set exact, and the search for a chain's first segment never scans.
+  std::set<qsizetype> freePos;
+  // 1: the start is free, 2: the end is, 0: neither; measured without the segment itself.
+  auto freeEnds = [&](const TQelFeSegment* s) {
+    if (!byStart.anyNear(s->Location(), Gap, s) && !byEnd.anyNear(s->Location(), Gap, s)) return 1;
+    if (!byStart.anyNear(s->EndLocation(), Gap, s) && !byEnd.anyNear(s->EndLocation(), Gap, s))
+      return 2;
+    return 0;
+  };
   auto exchange = [&](qsizetype a, qsizetype b) {
+    if (a == b) return;
     std::swap(segs[size_t(a)], segs[size_t(b)]);
     pos[segs[size_t(a)].get()] = a;
     pos[segs[size_t(b)].get()] = b;
+    const bool fa = freePos.count(a) > 0;
+    const bool fb = freePos.count(b) > 0;
+    if (fa != fb) {
+      freePos.erase(fa ? a : b);
+      freePos.insert(fa ? b : a);
+    }
+  };
+  auto refreshNear = [&](TQelPoint P) {
+    std::vector<TQelFeSegment*> near;
+    auto collect = [&](TQelFeSegment* n) {
+      near.push_back(n);
+      return false;
+    };
+    byStart.forEachNear(P, Gap, collect);
+    byEnd.forEachNear(P, Gap, collect);
+    for (TQelFeSegment* n : near) {
+      const qsizetype at = pos[n];
+      if (!freePos.count(at) && freeEnds(n) != 0) freePos.insert(at);
+    }
   };
   auto reverse = [&](TQelFeSegment* s) {
     const bool inStart = byStart.erase(s);
@@ -370,26 +443,26 @@ int TQelListFeature::PolygonSort(int32_t Gap,
   const auto shapeTag = [](const TQelFeSegment* s) { return s->Shape() ? s->Shape()->Tag() : 0; };
 
   const qsizetype count = qsizetype(segs.size());
+  for (qsizetype i = 0; i < count; ++i)
+    if (freeEnds(segs[size_t(i)].get()) != 0) freePos.insert(i);
   qsizetype chainLength = 0;
   int closed = 0;
   bool contourFlag = false;
   for (qsizetype I = 0; I <= count - 2; ++I) {
     if (chainLength == 0) {
-      for (qsizetype J = I; J < count; ++J) {
-        TQelFeSegment* s = segs[size_t(J)].get();
-        const bool inStart = byStart.erase(s);
-        const bool inEnd = byEnd.erase(s);
-        const bool startFree =
-            !byStart.anyNear(s->Location(), Gap) && !byEnd.anyNear(s->Location(), Gap);
-        const bool endFree = !startFree && !byStart.anyNear(s->EndLocation(), Gap) &&
-                             !byEnd.anyNear(s->EndLocation(), Gap);
-        if (inStart) byStart.insert(s);
-        if (inEnd) byEnd.insert(s);
-        if (startFree || endFree) {
-          exchange(I, J);
-          if (!startFree) reverse(segs[size_t(I)].get());
-          break;
-        }
+      // The first segment from I on with a free end: the set holds exactly those.
+      auto it = freePos.lower_bound(I);
+      if (ScanForFreeEnds) {
+        qsizetype J = I;
+        while (J < count && freeEnds(segs[size_t(J)].get()) == 0) ++J;
+        const bool agrees = J < count ? (it != freePos.end() && *it == J) : it == freePos.end();
+        if (!agrees) throw EAssertionFailed();  // the set lost track of a free end
+      }
+      if (it != freePos.end()) {
+        const qsizetype J = *it;
+        const bool startFree = freeEnds(segs[size_t(J)].get()) == 1;
+        exchange(I, J);
+        if (!startFree) reverse(segs[size_t(I)].get());
       }
     }
     TQelFeSegment* current = segs[size_t(I)].get();
@@ -413,6 +486,10 @@ int TQelListFeature::PolygonSort(int32_t Gap,
         return d == 0;
       });
     }
+    // Current has left both indexes: its neighbours may have got a free end.
+    freePos.erase(I);
+    refreshNear(current->Location());
+    refreshNear(current->EndLocation());
     if (best) {
       ++chainLength;
       if (reversed) reverse(best);

@@ -37,25 +37,32 @@ bool TQelInParser::parseDrillOnlyBlock(QString& block) {
 }
 
 void TQelInParser::ParseDrillHeader(const QString& statement) {
-  if (statement == QLatin1String("%")) {
+  auto begins = [&](const char* head) { return statement.startsWith(QLatin1String(head)); };
+  const QString unsupported =
+      QStringLiteral("Unsupported Excellon/NC header command ignored: ") + statement;
+  if (begins("ICI")) {
+    if (statement.endsWith(QLatin1String(",ON"))) {
+      fFormat.Incr = true;
+      fWarning.add(QStringLiteral(
+          "File contains incremental coordinates. There are likely precision errors."));
+    }
+  } else if (begins("INCH") || begins("METRIC") || begins("FMAT")) {
+    // the header scan has used them
+  } else if (begins("F") || begins("TCST") || begins("R,")) {
+    fReport.add(unsupported);
+  } else if (statement == QLatin1String("%")) {
     fDCode = 0;
     fShape = nullptr;
     fXtd = false;
-    return;
+  } else if (begins("T")) {
+    DefineTool(statement);
+    fShape = nullptr;
+  } else if (begins("G") || begins("M") || begins("R") || begins("X") || begins("Y")) {
+    fXtd = false;
+    ParseBlock(statement);
+  } else {
+    fReport.add(unsupported);
   }
-  const QChar first = statement.at(0);
-  if (first == QLatin1Char('G') || first == QLatin1Char('M') || first == QLatin1Char('R') ||
-      first == QLatin1Char('X') || first == QLatin1Char('Y')) {
-    if (!statement.startsWith(QLatin1String("R,"))) {
-      fXtd = false;
-      ParseBlock(statement);
-      return;
-    }
-  }
-  if (statement.startsWith(QLatin1String("INCH")) || statement.startsWith(QLatin1String("METRIC")) ||
-      statement.startsWith(QLatin1String("FMAT")))
-    return;
-  fReport.add(QStringLiteral("Unsupported Excellon/NC header command ignored: ") + statement);
 }
 
 void TQelInParser::ParseDrillComment(const QString& statement) { fComment.append(statement); }

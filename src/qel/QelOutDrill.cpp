@@ -74,11 +74,8 @@ void arcHits(TQelPoint a,
 
 }  // namespace
 
-std::vector<TQelPoint> drilledSlotStepHits(TQelPoint from,
-                                           TQelPoint to,
-                                           TQelPoint centre,
-                                           TQelPolyStepType type,
-                                           int32_t diameter) {
+std::vector<TQelPoint> drilledSlotStepHits(
+    TQelPoint from, TQelPoint to, TQelPoint centre, TQelPolyStepType type, int32_t diameter) {
   std::vector<TQelPoint> hits{to};
   const int32_t pitch = static_cast<int32_t>(int64_t(8) * diameter / 10);
   if (pitch / 4 <= 0) return hits;  // no pitch to step by: the passes would never end

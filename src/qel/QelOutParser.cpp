@@ -26,14 +26,22 @@ QString coordinates(TQelPoint p) {
 
 QString ParserFormatName(TParserFormat fmt) {
   switch (fmt) {
-    case opfGerber: return QStringLiteral("Gerber");
-    case opfXNC: return QStringLiteral("XNC");
-    case opfExcellon: return QStringLiteral("Excellon");
-    case opfSM: return QStringLiteral("Sieb & Meyer");
-    case opfDPF: return QStringLiteral("DPF");
-    case opfPnpMirae: return QStringLiteral("Mirae PnP");
-    case opfPnpMydata: return QStringLiteral("MyData PnP");
-    case opfPnpPanasonic: return QStringLiteral("Panasonic PnP");
+    case opfGerber:
+      return QStringLiteral("Gerber");
+    case opfXNC:
+      return QStringLiteral("XNC");
+    case opfExcellon:
+      return QStringLiteral("Excellon");
+    case opfSM:
+      return QStringLiteral("Sieb & Meyer");
+    case opfDPF:
+      return QStringLiteral("DPF");
+    case opfPnpMirae:
+      return QStringLiteral("Mirae PnP");
+    case opfPnpMydata:
+      return QStringLiteral("MyData PnP");
+    case opfPnpPanasonic:
+      return QStringLiteral("Panasonic PnP");
   }
   return QString();
 }
@@ -45,8 +53,9 @@ QString isoTimestamp(const QDateTime& now) {
   if (offset == 0) return text + QLatin1Char('Z');
   const int minutes = std::abs(offset) / 60;
   text += offset < 0 ? QLatin1Char('-') : QLatin1Char('+');
-  text += QStringLiteral("%1:%2").arg(minutes / 60, 2, 10, QLatin1Char('0')).arg(minutes % 60, 2, 10,
-                                                                               QLatin1Char('0'));
+  text += QStringLiteral("%1:%2")
+              .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+              .arg(minutes % 60, 2, 10, QLatin1Char('0'));
   return text;
 }
 
@@ -63,11 +72,8 @@ TParserOptions TQelOutParser::GbrOpts(int32_t Fmt, bool KeepSets, bool IgnoreDra
   return opts;
 }
 
-TQelOutParser::TQelOutParser(TQelLayerItem* lay,
-                             TParserFormat fmt,
-                             int32_t laycnt,
-                             int32_t dcode,
-                             TParserOptions opts)
+TQelOutParser::TQelOutParser(
+    TQelLayerItem* lay, TParserFormat fmt, int32_t laycnt, int32_t dcode, TParserOptions opts)
     : fFormat(fmt),
       fIgnoreDraws(opts.Contains(opoIgnoreDraws)),
       fKeepSets(opts.Contains(opoKeepSets)),
@@ -82,16 +88,14 @@ TQelOutParser::TQelOutParser(TQelLayerItem* lay,
 
 TQelOutParser::~TQelOutParser() = default;
 
-std::unique_ptr<QBuffer> TQelOutParser::ToStream(TQelLayerItem* lay,
-                                                 TParserFormat fmt,
-                                                 int32_t laycnt,
-                                                 TParserOptions opts,
-                                                 int32_t d) {
+std::unique_ptr<QBuffer> TQelOutParser::ToStream(
+    TQelLayerItem* lay, TParserFormat fmt, int32_t laycnt, TParserOptions opts, int32_t d) {
   switch (fmt) {
-    case opfGerber: break;
+    case opfGerber:
     case opfXNC:
     case opfExcellon:
-    case opfSM:  // the drill and route bodies join here once they land
+    case opfSM:
+      break;
     case opfDPF:
     case opfPnpMirae:
     case opfPnpMydata:
@@ -100,10 +104,13 @@ std::unique_ptr<QBuffer> TQelOutParser::ToStream(TQelLayerItem* lay,
                                 QStringLiteral(" format is not yet supported."));
   }
   if (!lay || lay->SetCount() == 0 || lay->FeatureCount() == 0) return nullptr;
-  if (d >= 0 && d < 10) d = 10;
+  if (fmt == opfGerber && d >= 0 && d < 10) d = 10;
   TQelOutParser writer(lay, fmt, laycnt, d, opts);
   try {
-    writer.writeGerber();
+    if (fmt == opfGerber)
+      writer.writeGerber();
+    else
+      writer.writeDrill();
   } catch (const EQelExportException& e) {
     throw EQelExportException(QStringLiteral("Unable to generate export file for ") + lay->Name() +
                               QStringLiteral(": \r\n") + e.Message());
@@ -152,8 +159,10 @@ QString TQelOutParser::EscapeAttrValue(const QString& value) {
   out.reserve(s.size() + 8);
   for (const QChar c : s) {
     if (c.unicode() < 32 || (c.unicode() > 126 && !quote)) {
-      out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper().replace(
-          QLatin1String("\\U"), QLatin1String("\\u"));
+      out += QStringLiteral("\\u%1")
+                 .arg(c.unicode(), 4, 16, QLatin1Char('0'))
+                 .toUpper()
+                 .replace(QLatin1String("\\U"), QLatin1String("\\u"));
     } else {
       out += c;
     }
@@ -179,6 +188,10 @@ QString TQelOutParser::SanitizeComment(const QString& text) {
 // Output operations.
 
 void TQelOutParser::attrLine(const QString& name, const QString& value) {
+  if (fFormat != opfGerber) {  // the drill dialects carry attributes in their own comments
+    drillAttrLine(name, value);
+    return;
+  }
   const QString text = value.isEmpty() ? name : name + QLatin1Char(',') + EscapeAttrValue(value);
   if (fUseAttr)
     line(QLatin1Char('%') + text + QLatin1String("*%"));
@@ -205,8 +218,8 @@ void TQelOutParser::region(bool on) {
 }
 
 void TQelOutParser::selectAperture(int32_t code) {
+  GerberApertureTable::CheckDCode(code);  // also before the first selection, when none is in force
   if (code == fCurrCode) return;
-  GerberApertureTable::CheckDCode(code);
   fCurrCode = code;
   line(QLatin1Char('D') + QString::number(code) + QLatin1Char('*'));
 }
@@ -251,9 +264,15 @@ void TQelOutParser::contour(TQelPoint start, const TQelListPolyStep& steps, TQel
   for (qsizetype i = 0; i < steps.Count(); ++i) {
     const TQelPolyStepItem* step = steps.GetItem(i);
     switch (step->PolyStepType()) {
-      case psLine: drawTo(shifted(step->EndLocation)); break;
-      case psCCWArc: arcTo(shifted(step->EndLocation), shifted(step->Center), false); break;
-      case psCWArc: arcTo(shifted(step->EndLocation), shifted(step->Center), true); break;
+      case psLine:
+        drawTo(shifted(step->EndLocation));
+        break;
+      case psCCWArc:
+        arcTo(shifted(step->EndLocation), shifted(step->Center), false);
+        break;
+      case psCWArc:
+        arcTo(shifted(step->EndLocation), shifted(step->Center), true);
+        break;
     }
   }
 }

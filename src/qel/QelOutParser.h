@@ -28,6 +28,7 @@ class TQelSetItem;
 class TQelShape;
 
 // The ordinal is the flavour index callers store.
+// clang-format off
 enum TParserFormat : uint8_t {
   opfGerber, opfXNC, opfExcellon, opfSM, opfDPF, opfPnpMirae, opfPnpMydata, opfPnpPanasonic,
 };
@@ -35,6 +36,7 @@ enum TParserFormat : uint8_t {
 enum TParserOption : uint8_t {
   opoX2, opoBlocks, opoUTF8, opoKeepSets, opoIgnoreDraws, opoKeepBVandUL, opoNoSortTools,
 };
+// clang-format on
 using TParserOptions = EnumSet<TParserOption, opoNoSortTools + 1>;
 
 // The time stamp of file headers: ISO 8601 with milliseconds and the offset from UTC ("Z" for
@@ -50,19 +52,13 @@ public:
   // sets or without features. For Gerber a first D-code d from 0 to 9 is raised to 10; a
   // negative d keeps the shapes' own tags as D-codes. Afterwards every shape's tag holds the
   // D-code (or tool number) it was written with.
-  static std::unique_ptr<QBuffer> ToStream(TQelLayerItem* lay,
-                                           TParserFormat fmt,
-                                           int32_t laycnt,
-                                           TParserOptions opts,
-                                           int32_t d);
+  static std::unique_ptr<QBuffer> ToStream(
+      TQelLayerItem* lay, TParserFormat fmt, int32_t laycnt, TParserOptions opts, int32_t d);
   // Fmt is a Gerber flavour 0 to 7 whose bits give opoX2, opoBlocks and opoUTF8.
   static TParserOptions GbrOpts(int32_t Fmt, bool KeepSets, bool IgnoreDraws, bool KeepBVUL);
 
-  TQelOutParser(TQelLayerItem* lay,
-                TParserFormat fmt,
-                int32_t laycnt,
-                int32_t dcode,
-                TParserOptions opts);
+  TQelOutParser(
+      TQelLayerItem* lay, TParserFormat fmt, int32_t laycnt, int32_t dcode, TParserOptions opts);
   ~TQelOutParser();
   TQelOutParser(const TQelOutParser&) = delete;
   TQelOutParser& operator=(const TQelOutParser&) = delete;

@@ -2,8 +2,6 @@
 // place of apertures, router down/up the place of regions; attributes and the writer's state are
 // shared with the Gerber body.
 
-#include "qel/QelOutParser.h"
-
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/NumberFormat.h"
@@ -14,6 +12,7 @@
 #include "qel/QelFeTab.h"
 #include "qel/QelFeText.h"
 #include "qel/QelOutDrill.h"
+#include "qel/QelOutParser.h"
 #include "qel/QelShapes.h"
 
 #include <QDateTime>
@@ -41,8 +40,9 @@ QString isoLocalTime(const QDateTime& time) {
   if (offset == 0) return text + QLatin1Char('Z');
   const int minutes = qAbs(offset) / 60;
   return text + (offset < 0 ? QLatin1Char('-') : QLatin1Char('+')) +
-         QStringLiteral("%1:%2").arg(minutes / 60, 2, 10, QLatin1Char('0')).arg(minutes % 60, 2, 10,
-                                                                             QLatin1Char('0'));
+         QStringLiteral("%1:%2")
+             .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+             .arg(minutes % 60, 2, 10, QLatin1Char('0'));
 }
 
 // Only these can be drill or rout tools; their width is the tool diameter.
@@ -53,7 +53,8 @@ bool isToolClass(const TQelShape& shape) {
 
 int32_t toolDiameter(const TQelShape* shape) {
   if (const auto* tool = dynamic_cast<const TQelShDrillTool*>(shape)) return tool->Width();
-  if (const auto* primitive = dynamic_cast<const TQelShPrimitive*>(shape)) return primitive->Width();
+  if (const auto* primitive = dynamic_cast<const TQelShPrimitive*>(shape))
+    return primitive->Width();
   return 0;
 }
 
@@ -105,15 +106,16 @@ void TQelOutParser::writeDrill() {
     line(QStringLiteral("M48"));
     drillAttrLine(QStringLiteral("TF.CreationDate"), isoLocalTime(currentDateTime()));
     drillAttrLine(QStringLiteral("TF.GenerationSoftware"),
-             QStringLiteral("Tarnis Software\u00B6") +
-                 GetVersionInfoValue(QStringLiteral("FileDescription")) + QChar(0x00B6) +
-                 GetVersionInfoValue(QStringLiteral("FileVersion")));
+                  QStringLiteral("Tarnis Software\u00B6") +
+                      GetVersionInfoValue(QStringLiteral("FileDescription")) + QChar(0x00B6) +
+                      GetVersionInfoValue(QStringLiteral("FileVersion")));
     drillAttrLine(QStringLiteral("TF.SameCoordinates"), QString());
     QString function = fLayer->FLayerID.GerberFileFunction(fLayCnt, true);
     if (fLayer->LayerID() == 766 && hasUnplatedTool(*fLayer))
-      function = QLatin1Char('X') +
-                 function.replace(QLatin1String(",PTH"), QLatin1String(",XPTH"), Qt::CaseInsensitive);
-    drillAttrLine(QStringLiteral("TF.FileFunction"), function.replace(QLatin1Char(','), QChar(0x00B6)));
+      function = QLatin1Char('X') + function.replace(QLatin1String(",PTH"), QLatin1String(",XPTH"),
+                                                     Qt::CaseInsensitive);
+    drillAttrLine(QStringLiteral("TF.FileFunction"),
+                  function.replace(QLatin1Char(','), QChar(0x00B6)));
     if (excellon) line(QStringLiteral("FMAT,2"));
     line(QStringLiteral("METRIC"));
     if (excellon) line(QStringLiteral("ICI,OFF"));
@@ -195,7 +197,8 @@ void TQelOutParser::writeToolTable() {
     const auto& shape = static_cast<const TQelShape&>(*item);
     if (shape.Tag() <= 0) continue;
     if (!isToolClass(shape))
-      throw EQelExportException(shape.ClassName() + QStringLiteral(" may not be exported as an NC tool"));
+      throw EQelExportException(shape.ClassName() +
+                                QStringLiteral(" may not be exported as an NC tool"));
     const QString diameter = mm(toolDiameter(&shape));
     if (sm) {
       line(QLatin1Char('T') + QString::number(shape.Tag()) + QLatin1Char('D') + diameter +
@@ -227,8 +230,8 @@ void TQelOutParser::writeDrillFeature(const TQelFeature& feature) {
   const bool routed = lineFeature || arc || (slot && !drilledSlot);
   // A rout path of several features keeps the router down from one to the next: raising it
   // between connected segments of one tool would cut everything after the first in the air.
-  const bool continuesPath = routed && fCurrRegion && fCurrMode != 5 && tool == fCurrCode &&
-                             feature.Location() == fCurrPt;
+  const bool continuesPath =
+      routed && fCurrRegion && fCurrMode != 5 && tool == fCurrCode && feature.Location() == fCurrPt;
   if (!continuesPath) routerUp();
   selectTool(tool);
 
@@ -269,10 +272,17 @@ void TQelOutParser::routerUp() {
   if (!fCurrRegion) return;
   fCurrRegion = false;
   switch (fFormat) {
-    case opfXNC: line(QStringLiteral("M16")); break;
-    case opfExcellon: line(QStringLiteral("M17")); break;
-    case opfSM: line(QStringLiteral("T0")); break;
-    default: break;
+    case opfXNC:
+      line(QStringLiteral("M16"));
+      break;
+    case opfExcellon:
+      line(QStringLiteral("M17"));
+      break;
+    case opfSM:
+      line(QStringLiteral("T0"));
+      break;
+    default:
+      break;
   }
 }
 
@@ -280,12 +290,15 @@ void TQelOutParser::routerDown() {
   if (fCurrRegion) return;
   fCurrRegion = true;
   switch (fFormat) {
-    case opfXNC: line(QStringLiteral("M15")); break;
+    case opfXNC:
+      line(QStringLiteral("M15"));
+      break;
     case opfExcellon:
       line(QStringLiteral("G40"));
       line(QStringLiteral("M15"));
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -300,7 +313,8 @@ void TQelOutParser::drillHit(TQelPoint p) {
   if (fCurrMode != 5 && fFormat == opfXNC) line(QStringLiteral("G05"));
   fCurrMode = 5;
   QString text = coords(p);
-  if (fFormat == opfSM && fCurrCode != fPrevCode) text += QLatin1Char('T') + QString::number(fCurrCode);
+  if (fFormat == opfSM && fCurrCode != fPrevCode)
+    text += QLatin1Char('T') + QString::number(fCurrCode);
   line(text);
   fCurrPt = p;
   fCurrPtKnown = true;
@@ -333,7 +347,7 @@ namespace {
 // the first cut.
 QString smCutSuffix(const QStringList& output) {
   return !output.isEmpty() && output.last().contains(QLatin1String("T0T")) ? QStringLiteral("G40")
-                                                                         : QString();
+                                                                           : QString();
 }
 }  // namespace
 
@@ -364,6 +378,7 @@ void TQelOutParser::drillAttrLine(const QString& name, const QString& value) {
   if (fFormat == opfSM) return;
   // Drill comments need no escaping: only the field separators become commas.
   QString text = QStringLiteral("; #@! ") + name;
-  if (!value.isEmpty()) text += QLatin1Char(',') + QString(value).replace(QChar(0x00B6), QLatin1Char(','));
+  if (!value.isEmpty())
+    text += QLatin1Char(',') + QString(value).replace(QChar(0x00B6), QLatin1Char(','));
   line(text);
 }

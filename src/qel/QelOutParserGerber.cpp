@@ -1,7 +1,5 @@
 // The Gerber body of the CAM writer: header, aperture table, sets and features, footer.
 
-#include "qel/QelOutParser.h"
-
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/NumberFormat.h"
@@ -13,6 +11,7 @@
 #include "qel/QelFeSlot.h"
 #include "qel/QelFeText.h"
 #include "qel/QelOutFont.h"
+#include "qel/QelOutParser.h"
 #include "qel/QelOutParserApertures.h"
 #include "qel/QelShapes.h"
 
@@ -20,6 +19,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -86,33 +86,41 @@ bool isFlash(const TQelFeature* f) {
   return dynamic_cast<const TQelFePadItem*>(f) || dynamic_cast<const TQelFeHoleItem*>(f);
 }
 
-// The steps of a closed contour walked backwards: each step's end and its centre, with the arc
-// direction turned.
+// A closed contour as a walk: each step's start, end and centre. `reversed` walks it backwards
+// (the arcs turned), and the walk starts at the corner nearest to `near`, so that the cut-in to
+// it stays short and, in the usual cases, out of the hole.
 struct WalkStep {
+  TQelPoint start;
   TQelPoint end;
   TQelPoint centre;
   TQelPolyStepType type;
 };
-std::vector<WalkStep> reversedWalk(const TQelPolygon& contour) {
+std::vector<WalkStep> closedWalk(const TQelPolygon& contour, bool reversed, TQelPoint near) {
   const TQelListPolyStep& steps = contour.Segments();
-  std::vector<TQelPoint> starts;  // starts[i] is where step i begins
-  starts.reserve(size_t(steps.Count()));
+  std::vector<WalkStep> walk;
+  walk.reserve(size_t(steps.Count()));
   TQelPoint at = contour.Start;
   for (qsizetype i = 0; i < steps.Count(); ++i) {
-    starts.push_back(at);
-    at = steps.GetItem(i)->EndLocation;
-  }
-  std::vector<WalkStep> walk;
-  walk.reserve(starts.size());
-  for (qsizetype i = steps.Count() - 1; i >= 0; --i) {
     const TQelPolyStepItem* step = steps.GetItem(i);
-    TQelPolyStepType type = step->PolyStepType();
-    if (type == psCCWArc)
-      type = psCWArc;
-    else if (type == psCWArc)
-      type = psCCWArc;
-    walk.push_back({starts[size_t(i)], step->Center, type});
+    walk.push_back({at, step->EndLocation, step->Center, step->PolyStepType()});
+    at = step->EndLocation;
   }
+  if (reversed) {
+    std::reverse(walk.begin(), walk.end());
+    for (WalkStep& w : walk) {
+      std::swap(w.start, w.end);
+      if (w.type == psCCWArc)
+        w.type = psCWArc;
+      else if (w.type == psCWArc)
+        w.type = psCCWArc;
+    }
+  }
+  size_t first = 0;
+  for (size_t i = 1; i < walk.size(); ++i) {
+    if (walk[i].start.SqrDistanceBetween(near) < walk[first].start.SqrDistanceBetween(near))
+      first = i;
+  }
+  std::rotate(walk.begin(), walk.begin() + qsizetype(first), walk.end());
   return walk;
 }
 
@@ -192,9 +200,11 @@ void TQelOutParser::allocateDCodes() {
   fNext = GerberApertureTable::AssignDCodes(shapes, fNext, featureShapes);
 
   GerberApertureTable table(fOutput, ParserFormatName(fFormat), fLayer->FLayerID.IsDrillPlt());
+  bool defined = fLayer->FLayerID.IsComponent();
   for (qsizetype i = 0; i < shapes.Count(); ++i) {
     const TQelShape& shape = *shapes.GetItem(i);
     if (shape.Tag() <= 0) continue;
+    defined = true;
     writeApertureAttributes(shape);
     const GerberApertureForm form = table.WriteDefinition(shape, shape.Tag());
     if (!fAttrAM.isEmpty() && form != GerberApertureForm::ObroundWithHole) {
@@ -202,6 +212,9 @@ void TQelOutParser::allocateDCodes() {
       attrLine(QStringLiteral("TDTarnis.ToolDiameter"));
     }
   }
+  // Readers take a file without any aperture definition (a layer of regions only) for RS-274-D
+  // data that lacks its aperture list; one tiny aperture that nothing selects keeps them right.
+  if (!defined) line(QStringLiteral("%ADD") + QString::number(std::max(fNext, 10)) + "C,0.001*%");
 }
 
 void TQelOutParser::writeComponentApertures() {
@@ -447,13 +460,15 @@ void TQelOutParser::writeComponentAttributes(const TQelFeComponent& comp) {
   optional("TO.CFtp", comp.FootprintName());
   optional("TO.CPgN", comp.PkgName());
   optional("TO.CPgD", comp.PkgDescr());
-  if (comp.Height() > 0) attrLine(QStringLiteral("TO.CHgt"), FormatFloat(twoDecimals, comp.Height()));
+  if (comp.Height() > 0)
+    attrLine(QStringLiteral("TO.CHgt"), FormatFloat(twoDecimals, comp.Height()));
   optional("TO.CLbN", comp.LibName());
   optional("TO.CLbD", comp.LibDescr());
   optional("TO.CSup", fieldList(comp.Suppliers()));
   optional("TOTarnis.CAlt", fieldList(comp.Alts()));
   if (comp.SldrTemp() > 0 || comp.SldrTime() > 0 || comp.SldrPass() > 0) {
-    const QString temp = comp.SldrTemp() > 0 ? FormatFloat(twoDecimals, comp.SldrTemp()) : QString();
+    const QString temp =
+        comp.SldrTemp() > 0 ? FormatFloat(twoDecimals, comp.SldrTemp()) : QString();
     const QString time = comp.SldrTime() > 0 ? QString::number(comp.SldrTime()) : QString();
     const QString passes = comp.SldrPass() > 0 ? QString::number(comp.SldrPass()) : QString();
     attrLine(QStringLiteral("TOTarnis.CMST"), temp + kSep + time + kSep + passes);
@@ -547,18 +562,14 @@ void TQelOutParser::writeRegion(const TQelPolygonAdv& poly) {
     if (!cut.IsValid(0, 0)) continue;
     const int64_t area = cut.Segments().Area();
     if (area == 0) continue;
-    drawTo(cut.Start);
-    if ((area > 0) != (outerArea > 0)) {
-      contour(cut.Start, cut.Segments());
-    } else {
-      for (const WalkStep& step : reversedWalk(cut)) {
-        if (step.type == psLine)
-          drawTo(step.end);
-        else
-          arcTo(step.end, step.centre, step.type == psCWArc);
-      }
+    const std::vector<WalkStep> walk = closedWalk(cut, (area > 0) == (outerArea > 0), outer.Start);
+    drawTo(walk.front().start);
+    for (const WalkStep& step : walk) {
+      if (step.type == psLine)
+        drawTo(step.end);
+      else
+        arcTo(step.end, step.centre, step.type == psCWArc);
     }
-    if (fCurrPt != cut.Start) drawTo(cut.Start);
     drawTo(outer.Start);
   }
   region(false);
@@ -571,8 +582,8 @@ void TQelOutParser::writeComponent(const TQelFeComponent& comp) {
   const struct {
     const TQelPolygon* outline;
     int32_t dcode;
-  } kOutlines[] = {{comp.OLBody(), 101}, {comp.OLLead(), 102}, {comp.OLFoot(), 103},
-                   {comp.OLYard(), 104}};
+  } kOutlines[] = {
+      {comp.OLBody(), 101}, {comp.OLLead(), 102}, {comp.OLFoot(), 103}, {comp.OLYard(), 104}};
   for (const auto& o : kOutlines) {
     if (!o.outline) continue;
     selectAperture(o.dcode);

@@ -4,6 +4,8 @@
 #include "platform/ZipArchive.h"
 #include "platform/ZipHelpers.h"
 #include "platform/ZipSignature.h"
+#include "qel/QelData.h"
+#include "qel/QelStream.h"
 
 #include <QBuffer>
 #include <QRegularExpression>
@@ -19,7 +21,8 @@ QByteArray ProdFileTextBytes(const QString& AText) {
   return bytes;
 }
 
-std::unique_ptr<QBuffer> WriteProdFile(const QByteArray& ABoardStream, const ProdFileTexts& ATexts) {
+std::unique_ptr<QBuffer> WriteProdFile(const QByteArray& ABoardStream,
+                                       const ProdFileTexts& ATexts) {
   ZipArchive zip(QByteArray(), ZipArchive::Mode::ReadWrite);
   if (!ABoardStream.isEmpty()) zip.Add(QLatin1String(kProdFileBoard), ABoardStream);
   const std::pair<const char*, const QString*> texts[] = {
@@ -35,6 +38,40 @@ std::unique_ptr<QBuffer> WriteProdFile(const QByteArray& ABoardStream, const Pro
   result->open(QIODevice::ReadWrite);
   MarkQelSignature(*result);
   return result;
+}
+
+std::unique_ptr<QBuffer> WriteToZipArchive(TQelBoard& ABoard,
+                                           TQelChangeDefList& AChanges,
+                                           TQelChangeStyle ChangeStyle,
+                                           const QString& BoardSpecs,
+                                           const QString& PubInfo,
+                                           const QString& PnlRpt,
+                                           const QString& FileList) {
+  AChanges.Add(std::make_unique<TQelChangeDef>(ChangeStyle, QString(), QString()));
+  QByteArray boardStream;
+  if (!ABoard.StepIsEmpty()) {
+    QBuffer stream(&boardStream);
+    stream.open(QIODevice::WriteOnly);
+    ABoard.WriteToStream(stream);
+  }
+  return WriteProdFile(boardStream, {BoardSpecs, PubInfo, PnlRpt, FileList});
+}
+
+std::unique_ptr<TQelBoard> CreateFromProdFile(QBuffer& prodfile, QString* AReason) {
+  try {
+    const std::unique_ptr<QBuffer> stream = ReadProdFileBoardStream(prodfile);
+    if (!stream) {
+      if (AReason) *AReason = QStringLiteral("The product file holds no board");
+      return nullptr;
+    }
+    std::unique_ptr<TQelBoard> board = TQelParser::ParseQel(*stream);
+    board->CalculateBoundingBox(true);
+    return board;
+  } catch (const Exception& e) {
+    // No board for the caller either way; the reason tells a damaged file from an empty one.
+    if (AReason) *AReason = e.Message();
+    return nullptr;
+  }
 }
 
 void AddFileToZipArchive(QIODevice& AZipStream, QIODevice& AFileStream, const QString& AFileName) {

@@ -6,6 +6,8 @@
 // and leave it a plain zip archive; every path that saves or uploads a product stream marks it
 // again.
 
+#include "qel/QelChangeDef.h"  // TQelChangeStyle
+
 #include <QByteArray>
 #include <QString>
 
@@ -13,6 +15,7 @@
 
 class QBuffer;
 class QIODevice;
+class TQelBoard;
 
 // The members, in the order a product file holds them.
 inline constexpr char kProdFileBoard[] = "board.qel";
@@ -36,6 +39,22 @@ QByteArray ProdFileTextBytes(const QString& AText);
 // A new product file, marked and positioned at 0: "board.qel" holding ABoardStream unless it is
 // empty, then each text that is not empty.
 std::unique_ptr<QBuffer> WriteProdFile(const QByteArray& ABoardStream, const ProdFileTexts& ATexts);
+
+// The board's product file, marked and positioned at 0. A new entry of ChangeStyle is added to
+// AChanges (the board's change history) first, so the stream written next carries it; a board
+// whose step is empty gets no "board.qel". Raises what the board stream raises.
+std::unique_ptr<QBuffer> WriteToZipArchive(TQelBoard& ABoard,
+                                           TQelChangeDefList& AChanges,
+                                           TQelChangeStyle ChangeStyle,
+                                           const QString& BoardSpecs,
+                                           const QString& PubInfo,
+                                           const QString& PnlRpt,
+                                           const QString& FileList);
+
+// The board in a product file's "board.qel", its bound box calculated with shape sizes; nullptr
+// when there is no such member or the file cannot be read, and then AReason (when given) says
+// why. The signature of prodfile is restored in place and not marked again.
+std::unique_ptr<TQelBoard> CreateFromProdFile(QBuffer& prodfile, QString* AReason = nullptr);
 
 // Puts AFileStream's bytes under AFileName into the product file (or plain zip archive) in
 // AZipStream, replacing a member of that name without keeping an older copy. The stream is marked

@@ -37,10 +37,10 @@ struct Frame {
 Frame openFrame(TQelStepItem& AStep, QStringList& AStrings) {
   const TQelBox box = AStep.CalculateBoundingBox(true);
   Frame frame{svgLength(box.GetWidth()), svgLength(box.GetHeight())};
-  AStrings.append(openTag(
-      QStringLiteral("svg"),
-      {{"viewBox", QStringLiteral("0 0 ") + frame.width + QLatin1Char(' ') + frame.height},
-       {"xmlns", QStringLiteral("http://www.w3.org/2000/svg")}}));
+  AStrings.append(
+      openTag(QStringLiteral("svg"),
+              {{"viewBox", QStringLiteral("0 0 ") + frame.width + QLatin1Char(' ') + frame.height},
+               {"xmlns", QStringLiteral("http://www.w3.org/2000/svg")}}));
   return frame;
 }
 
@@ -56,7 +56,8 @@ void closeFrame(QStringList& AStrings) {
 }  // namespace
 
 QString svgColorText(int32_t AColor) {
-  const QString bgr = QStringLiteral("%1").arg(uint32_t(AColor) & 0xFFFFFFu, 6, 16, QLatin1Char('0')).toUpper();
+  const QString bgr =
+      QStringLiteral("%1").arg(uint32_t(AColor) & 0xFFFFFFu, 6, 16, QLatin1Char('0')).toUpper();
   return QLatin1Char('#') + bgr.mid(4, 2) + bgr.mid(2, 2) + bgr.mid(0, 2);
 }
 
@@ -128,16 +129,18 @@ void WriteLayerToSvg(const TQelLayerItem& ALayer,
   const bool contourSlots = !color.isEmpty() && ALayer.LayerID() == kContour;
   for (qsizetype i = 0; i < ALayer.FSets.Count(); ++i) {
     const TQelSetItem& set = *ALayer.FSets.GetItem(i);
-    const QString c = set.FColor < 0 ? QStringLiteral("black") : !color.isEmpty() ? color : layerColor;
+    const QString c = set.FColor < 0     ? QStringLiteral("black")
+                      : !color.isEmpty() ? color
+                                         : layerColor;
     // A clear set is invisible on its own; it must not dim the dark sets drawn after it.
     const int o = set.FColor > 0 ? 0 : opacity;
-    AStrings.append(openTag(QStringLiteral("g"), {{"stroke", c},
-                                                  {"opacity", QString::number(o) + QLatin1Char('%')},
-                                                  {"fill", c}}));
+    AStrings.append(
+        openTag(QStringLiteral("g"),
+                {{"stroke", c}, {"opacity", QString::number(o) + QLatin1Char('%')}, {"fill", c}}));
     // Names come from customers' files: escaped, so a "<" cannot end the description early.
     AStrings.append(QStringLiteral("<desc>") +
-                    (QStringLiteral("Layer ") + ALayer.FLayerID.LayerName() + QStringLiteral(", Set ") +
-                     QString::number(i) + QLatin1Char(' ') + set.Name())
+                    (QStringLiteral("Layer ") + ALayer.FLayerID.LayerName() +
+                     QStringLiteral(", Set ") + QString::number(i) + QLatin1Char(' ') + set.Name())
                         .toHtmlEscaped() +
                     QStringLiteral("</desc>"));
     for (qsizetype j = 0; j < set.FFeatures.Count(); ++j) {

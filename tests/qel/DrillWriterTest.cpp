@@ -111,7 +111,8 @@ TEST(DrilledSlotStepHits, StraightStepFollowsThreePasses) {
 
 TEST(DrilledSlotStepHits, ToolWithoutSizeDrillsTheEndOnly) {
   for (const int32_t diameter : {0, 4}) {
-    const auto hits = drilledSlotStepHits(mmPoint(0, 0), mmPoint(3, 0), TQelPoint(), psLine, diameter);
+    const auto hits =
+        drilledSlotStepHits(mmPoint(0, 0), mmPoint(3, 0), TQelPoint(), psLine, diameter);
     ASSERT_EQ(hits.size(), 1u);
     EXPECT_EQ(hits[0], mmPoint(3, 0));
   }
@@ -154,7 +155,8 @@ TEST(DrilledSlotStepHits, ArcStepsAreFilledAlongTheWholeArc) {
     std::vector<double> along = {0};
     for (const TQelPoint p : hits) {
       EXPECT_NEAR(centre.DistanceBetween(p), radius, 2.0);
-      double deg = std::atan2(double(p.Y) - centre.Y, double(p.X) - centre.X) * 180 / std::numbers::pi;
+      double deg =
+          std::atan2(double(p.Y) - centre.Y, double(p.X) - centre.X) * 180 / std::numbers::pi;
       double offset = (c.sweepDeg < 0 ? c.startDeg - deg : deg - c.startDeg);
       offset = std::fmod(offset + 720, 360);
       if (offset < 1e-6 && p == to) offset = std::abs(c.sweepDeg);  // the end of a full circle
@@ -241,7 +243,8 @@ TEST_F(DrillWriter, HeadersAndEndsOfEachDialect) {
   const QStringList xnc = lines(exportText(*layer, opfXNC));
   EXPECT_EQ(xnc.first(), "M48");
   EXPECT_EQ(xnc.last(), "M30");
-  for (const char* l : {"FMAT,2", "ICI,OFF", "M71", "G90"}) EXPECT_FALSE(xnc.contains(QLatin1String(l))) << l;
+  for (const char* l : {"FMAT,2", "ICI,OFF", "M71", "G90"})
+    EXPECT_FALSE(xnc.contains(QLatin1String(l))) << l;
   EXPECT_TRUE(xnc.contains("G05"));
 
   layer = drillLayer();
@@ -291,10 +294,12 @@ TEST_F(DrillWriter, UnplatedToolsMarkTheThroughDrillFunction) {
   auto layer = drillLayer();
   layer->FShapes.GetItem(1)->SetName(QStringLiteral("NP"));
   const QStringList text = lines(exportText(*layer, opfXNC));
-  EXPECT_TRUE(text.contains("; #@! TF.FileFunction,XPlated,1,4,XPTH,Drill")) << text.join('|').toStdString();
+  EXPECT_TRUE(text.contains("; #@! TF.FileFunction,XPlated,1,4,XPTH,Drill"))
+      << text.join('|').toStdString();
 
   auto plated = drillLayer();
-  EXPECT_TRUE(lines(exportText(*plated, opfXNC)).contains("; #@! TF.FileFunction,Plated,1,4,PTH,Drill"));
+  EXPECT_TRUE(
+      lines(exportText(*plated, opfXNC)).contains("; #@! TF.FileFunction,Plated,1,4,PTH,Drill"));
 }
 
 // A rout layer: a path of three connected segments of one tool, then a separate line.
@@ -304,7 +309,8 @@ std::unique_ptr<TQelLayerItem> routLayer() {
   layer->AddShape(std::make_unique<TQelShDrillTool>(2 * kMm, false));
   TQelShape* tool = layer->LastShape();
   layer->AddFeature(std::make_unique<TQelFeLine>(mmPoint(0, 0), mmPoint(10, 0), tool));
-  layer->AddFeature(std::make_unique<TQelFeArc>(mmPoint(10, 0), mmPoint(10, 3), mmPoint(10, 1.5), false, tool));
+  layer->AddFeature(
+      std::make_unique<TQelFeArc>(mmPoint(10, 0), mmPoint(10, 3), mmPoint(10, 1.5), false, tool));
   layer->AddFeature(std::make_unique<TQelFeLine>(mmPoint(10, 3), mmPoint(0, 3), tool));
   layer->AddFeature(std::make_unique<TQelFeLine>(mmPoint(20, 0), mmPoint(20, 8), tool));
   return layer;
@@ -345,6 +351,22 @@ TEST_F(DrillWriter, RouterStaysDownAlongAConnectedPath) {
     const RouterRun run = runRouter(file, format);
     EXPECT_EQ(run.cutsInTheAir, QStringList()) << file.join('|').toStdString();
     EXPECT_EQ(run.plunges, 2) << "one plunge per path";
+  }
+}
+
+TEST_F(DrillWriter, IgnoringDrawsLeavesOutTheirToolsAndCuts) {
+  for (const bool ignore : {false, true}) {
+    SCOPED_TRACE(ignore ? "ignore draws" : "all features");
+    auto layer = drillLayer();
+    layer->AddShape(std::make_unique<TQelShBasic>(2 * kMm, ShRound, 0.0f));
+    layer->AddFeature(
+        std::make_unique<TQelFeLine>(mmPoint(30, 0), mmPoint(30, 8), layer->LastShape()));
+    TParserOptions options;
+    if (ignore) options.Include(opoIgnoreDraws);
+    const QStringList file = lines(exportText(*layer, opfExcellon, 1, options));
+    EXPECT_EQ(file.contains("T03C2.0"), !ignore);
+    EXPECT_EQ(file.contains("G01X30.0Y8.0"), !ignore);
+    EXPECT_TRUE(file.contains("X15.0Y5.0"));  // the holes stay
   }
 }
 

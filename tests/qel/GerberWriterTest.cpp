@@ -5,6 +5,8 @@
 #include "qel/QelFeComponent.h"
 #include "qel/QelFeItems.h"
 #include "qel/QelFeSegment.h"
+#include "qel/QelFeSlot.h"
+#include "qel/QelFeTab.h"
 #include "qel/QelFeText.h"
 #include "qel/QelInParser.h"
 #include "qel/QelOutParser.h"
@@ -30,9 +32,8 @@ constexpr int32_t kMm = 1000000;
 class FixedClock {
 public:
   FixedClock() {
-    setClockForTesting([] {
-      return QDateTime(QDate(2024, 5, 1), QTime(12, 34, 56, 789), QTimeZone(7200));
-    });
+    setClockForTesting(
+        [] { return QDateTime(QDate(2024, 5, 1), QTime(12, 34, 56, 789), QTimeZone(7200)); });
   }
   ~FixedClock() { setClockForTesting({}); }
 };
@@ -168,6 +169,15 @@ TEST(GerberWriter, WritesOnlyWhatChanges) {
          TQelShape* p = l.round(kMm);
          Layer::pad(l.set(0), p, 0, kMm); Layer::pad(l.set(QelClearColor), p, 0, 2 * kMm); },
        {opoX2}, {"G01*", "X0Y0D02*", "D10*", "X0Y1000000D03*", "%LPC*%", "X0Y0D02*", "X0Y2000000D03*"}},
+      {"SlotFollowsItsSteps", [](Layer& l) {
+         TQelShape* tool = l.shape(std::make_unique<TQelShDrillTool>(kMm, true));
+         auto slot = std::make_unique<TQelFeSlotItem>(TQelPoint(kMm, kMm), tool, true);
+         slot->AddSegment(std::make_unique<TQelPolyStepItem>(TQelPoint(3 * kMm, kMm)));
+         slot->AddSegment(std::make_unique<TQelPolyStepItem>(TQelPoint(4 * kMm, 2 * kMm), TQelPoint(3 * kMm, 2 * kMm),
+                                                             psCCWArc));
+         Layer::add(l.set(), std::move(slot)); },
+       {opoX2}, {"G01*", "X0Y0D02*", "D10*", "X1000000Y1000000D02*", "X3000000Y1000000D01*", "G03*",
+                 "X4000000Y2000000I0J1000000D01*"}},
       {"BVULSkipped", [](Layer& l) {
          TQelShape* p = l.round(kMm); Layer::pad(l.set(0, "BV/UL"), p, 0, kMm); Layer::pad(l.set(0), p, 0, 2 * kMm); },
        {opoX2}, {"D10*", "X0Y2000000D03*"}},
@@ -243,16 +253,18 @@ TEST(GerberWriter, AttributesFollowTheFeatures) {
   Layer::pad(s, p, 2 * kMm, 0);
   const QString x2 = exportText(l.item.get());
   const QStringList body = bodyOf(x2);
-  const QStringList expected = {
-      "G01*", "X0Y0D02*", "%TO.C,U1*%", "%TO.N,GND*%", "%TO.P,U1,1*%", "%TOTarnis.X,caf\\u00E9*%",
-      "D10*", "X0Y0D03*", "%TO.P,U1,2*%", "%TDTarnis.X*%", "X1000000Y0D03*", "%TD.C*%", "%TD.N*%",
-      "%TD.P*%", "X2000000Y0D03*"};
+  const QStringList expected = {"G01*",          "X0Y0D02*",       "%TO.C,U1*%",
+                                "%TO.N,GND*%",   "%TO.P,U1,1*%",   "%TOTarnis.X,caf\\u00E9*%",
+                                "D10*",          "X0Y0D03*",       "%TO.P,U1,2*%",
+                                "%TDTarnis.X*%", "X1000000Y0D03*", "%TD.C*%",
+                                "%TD.N*%",       "%TD.P*%",        "X2000000Y0D03*"};
   EXPECT_EQ(body, expected);
   EXPECT_TRUE(x2.contains("%TA.AperFunction,SMDPad,CuDef*%\r\n%ADD10C,1.0*%"));
   // Without X2 every attribute is a comment.
   const QString x1 = exportText(l.item.get(), {});
   for (const QString& line : x1.split("\r\n")) {
-    if (line.contains("TO.") || line.contains("TF.") || line.contains("TA.") || line.contains("TD.")) {
+    if (line.contains("TO.") || line.contains("TF.") || line.contains("TA.") ||
+        line.contains("TD.")) {
       EXPECT_TRUE(line.startsWith("G04 #@! ") && line.endsWith("*")) << line.toStdString();
     }
     EXPECT_FALSE(line.startsWith("%T")) << line.toStdString();
@@ -269,11 +281,21 @@ TEST(GerberWriter, RegionWithCutOutIsOneContour) {
     EXPECT_EQ(body.count("G37*"), 1);
     EXPECT_FALSE(body.contains("%LPD*%"));  // nothing of the other polarity
     // Outline counter-clockwise, the cut-out clockwise, joined by a cut-in both ways.
-    const QStringList expected = {"%LPC*%", "G01*", "X0Y0D02*", "G36*", "X10000000Y0D01*",
-                                  "X10000000Y10000000D01*", "X0Y10000000D01*", "X0Y0D01*",
-                                  "X3000000Y3000000D01*", "X3000000Y7000000D01*",
-                                  "X7000000Y7000000D01*", "X7000000Y3000000D01*",
-                                  "X3000000Y3000000D01*", "X0Y0D01*", "G37*"};
+    const QStringList expected = {"%LPC*%",
+                                  "G01*",
+                                  "X0Y0D02*",
+                                  "G36*",
+                                  "X10000000Y0D01*",
+                                  "X10000000Y10000000D01*",
+                                  "X0Y10000000D01*",
+                                  "X0Y0D01*",
+                                  "X3000000Y3000000D01*",
+                                  "X3000000Y7000000D01*",
+                                  "X7000000Y7000000D01*",
+                                  "X7000000Y3000000D01*",
+                                  "X3000000Y3000000D01*",
+                                  "X0Y0D01*",
+                                  "G37*"};
     EXPECT_EQ(body, expected);
   }
 }
@@ -308,11 +330,22 @@ TEST(GerberWriter, Refusals) {
             "Export of MyData PnP format is not yet supported.");
 
   Layer ellipse(1280, QStringLiteral("L"));
-  Layer::pad(ellipse.set(), ellipse.shape(std::make_unique<TQelShRect>(2 * kMm, kMm, ShEllipse, 0.0f)),
-             0, 0);
+  Layer::pad(ellipse.set(),
+             ellipse.shape(std::make_unique<TQelShRect>(2 * kMm, kMm, ShEllipse, 0.0f)), 0, 0);
   EXPECT_EQ(exportError(ellipse.item.get()),
             "Unable to generate export file for L: \r\nElliptical shape may not be exported to "
             "Gerber format");
+
+  Layer tab(1280, QStringLiteral("T"));
+  TQelSetItem& tabs = tab.set();
+  Layer::pad(tabs, tab.round(kMm), 0, 0);
+  Layer::add(tabs,
+             std::make_unique<TQelFeTabItem>(TQelPoint(0, 0), tab.round(kMm), kMm, 0.0f, false,
+                                             false, false, TQelTabLocEnum(0), 0, 0, false));
+  EXPECT_EQ(
+      exportError(tab.item.get()),
+      "Unable to generate export file for T: \r\nTQelFeTabItem feature encountered which may not "
+      "be exported to Gerber format");
 
   Layer kept(256, QStringLiteral("K"));
   TQelShape* hidden = kept.round(kMm);
@@ -352,6 +385,15 @@ TEST(GerberWriter, NamesCannotBreakComments) {
   Layer::pad(l.set(), l.round(kMm), 0, 0);
   const QStringList lines = exportText(l.item.get()).split("\r\n");
   EXPECT_TRUE(lines.contains("G04 bad\\u002Aname\\u0025  G04*"));
+
+  // Names in comments keep their letters: UTF-8 with the option, the ANSI code page without it.
+  l.item->SetName(QStringLiteral("Caf\u00E9"));
+  FixedClock clock;
+  const auto bytes = [&](TParserOptions opts) {
+    return TQelOutParser::ToStream(l.item.get(), opfGerber, 2, opts, 10)->data();
+  };
+  EXPECT_TRUE(bytes({opoX2, opoUTF8}).contains("G04 Caf\xC3\xA9*\r\n"));
+  EXPECT_TRUE(bytes({opoX2}).contains("G04 Caf\xE9*\r\n"));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -359,7 +401,8 @@ TEST(GerberWriter, NamesCannotBreakComments) {
 
 namespace {
 
-TQelFeature* placement(Layer& l, TQelSetItem& s, const QString& name, int32_t x, int32_t y, float rot) {
+TQelFeature* placement(
+    Layer& l, TQelSetItem& s, const QString& name, int32_t x, int32_t y, float rot) {
   TQelFeature* f = Layer::pad(s, l.shape(std::make_unique<TQelShBasic>(kMm, ShPnp, rot)), x, y);
   f->SetName(name);
   return f;
@@ -383,10 +426,8 @@ TEST(XYRWriter, PlacementLines) {
   const QStringList cw = xyrLines(l.item.get());
   const QStringList expected = {
       ";XYR Tarnis QELv3 Pick and Place mm data generated 2024-05-01T12:34:56.789+02:00",
-      ";CW rotation (90\u00B0=East) as viewed from top side",
-      "C12\t-100.0\t0.0\t0\t100nF 0603",
-      "R2\t1250.0\t300.0\t270",
-      ""};
+      ";CW rotation (90\u00B0=East) as viewed from top side", "C12\t-100.0\t0.0\t0\t100nF 0603",
+      "R2\t1250.0\t300.0\t270", ""};
   EXPECT_EQ(cw, expected);
   EXPECT_EQ(s.FFeatures.GetItem(0)->Name(), "C12::100nF 0603");  // sorted in place
 
@@ -426,7 +467,7 @@ TEST(GerberWriter, RoundTripThroughOurReader) {
   Layer::draw(s, brush, {0, 10 * kMm}, {10 * kMm, 10 * kMm});
   // Within one quadrant: the reader splits longer arcs at the axes.
   Layer::add(s, std::make_unique<TQelFeArc>(TQelPoint(12 * kMm, 0), TQelPoint(13 * kMm, kMm),
-                                             TQelPoint(13 * kMm, 0), true, brush));
+                                            TQelPoint(13 * kMm, 0), true, brush));
   Layer::add(s, regionWithHole(false));
   const TQelBox box = l.item->CalculateBoundingBox(true);
 
@@ -452,4 +493,52 @@ TEST(GerberWriter, RoundTripThroughOurReader) {
     }
   }
   EXPECT_EQ(regions, 1);
+}
+
+TEST(GerberWriter, ComponentLayerAttributesAndFixedApertures) {
+  Layer l(4240, QStringLiteral("Components"));
+  auto comp = std::make_unique<TQelFeComponent>(TQelPoint(10 * kMm, 10 * kMm));
+  comp->SetDes("C1");
+  comp->SetRot(90);
+  comp->SetValue("100nF, 16V");
+  comp->SetMnt("Fiducial");
+  comp->SetHeight(1.25f);
+  comp->Suppliers() << "Dist=123-456";
+  comp->SetSldrTemp(260);
+  comp->SetSldrPass(2);
+  comp->SetStyle(csCap);
+  comp->SetHasKey(true);
+  auto pin = std::make_unique<TQelFePadItem>(TQelPoint(-kMm, 0), nullptr);
+  pin->SetPinNr("1");
+  pin->SetPinName("A");
+  comp->Pins().Add(std::move(pin));
+  comp->Pins().Add(std::make_unique<TQelFePadItem>(TQelPoint(kMm, 0), nullptr));
+  TQelSetItem& s = l.set();
+  Layer::add(s, std::move(comp));
+  const QString text = exportText(l.item.get());
+  EXPECT_TRUE(
+      text.contains("%TA.AperFunction,ComponentMain*%\r\n%ADD100C,0.300*%\r\n"
+                    "%TA.AperFunction,ComponentOutline,Body*%\r\n%ADD101C,0.100*%"));
+  EXPECT_TRUE(text.contains("%ADD105P,0.360X4X0.0*%\r\n%ADD106C,0.1*%"));
+  const QStringList body = bodyOf(text);
+  const QStringList expected = {"G01*",
+                                "X0Y0D02*",
+                                "%TO.C,C1*%",
+                                "%TO.CRot,90.0*%",
+                                "%TO.CVal,100nF\\u002C 16V*%",
+                                "%TO.CMnt,SMD*%",
+                                "%TO.CHgt,1.25*%",
+                                "%TO.CSup,Dist,123-456*%",
+                                "%TOTarnis.CMST,260.0,,2*%",
+                                "%TOTarnis.CFlags," + TQelFeComponent(TQelPoint()).Flags() + "*%",
+                                "%TOTarnis.CStyle," + CompStyleToText(csCap) + "*%",
+                                "D100*",
+                                "X10000000Y10000000D03*",
+                                "D105*",
+                                "%TO.P,C1,1,A*%",
+                                "X9000000Y10000000D03*",
+                                "D106*",
+                                "X11000000Y10000000D03*",
+                                "%TD*%"};
+  EXPECT_EQ(body, expected);
 }

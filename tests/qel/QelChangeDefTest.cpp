@@ -8,7 +8,6 @@
 
 #include <QBuffer>
 
-
 namespace {
 
 class FakeSession : public QelSession {

@@ -643,7 +643,8 @@ TEST(QelListFeature, SplitsArcsAtQuadrantBorders) {
     for (size_t i = 0; i < c.ends.size(); ++i) {
       auto* arc = dynamic_cast<TQelFeArc*>(fl.GetItem(qsizetype(i)));
       ASSERT_NE(arc, nullptr);
-      EXPECT_TRUE(arc->EndLocation().Colocated(c.ends[i], 2, 2)) << arc->EndLocation().AsText().toStdString();
+      EXPECT_TRUE(arc->EndLocation().Colocated(c.ends[i], 2, 2))
+          << arc->EndLocation().AsText().toStdString();
     }
   }
 }
@@ -854,4 +855,31 @@ TEST(QelListFeature, SeparationIgnoresCopperFillAndFindsCounterparts) {
   TQelFePadItem* twin = addPad(other, roundPadShape(other, 10000), {5000, 0});
   other.LastSet()->FFeatures.SortByEBoundBox();
   EXPECT_EQ(other.FSets.GetFeatureByRefFeature(*pad), twin);
+}
+
+// Chains found through the free-end set must be those the plain scan finds.
+TEST(QelListFeature, PolygonSortAgreesWithThePlainScan) {
+  std::mt19937 rng(5);
+  std::uniform_int_distribution<int> coord(0, 12);
+  for (int round = 0; round < 30; ++round) {
+    TQelLayerItem a(260), b(260);
+    TQelShape* sa = roundPadShape(a, 1000);
+    TQelShape* sb = roundPadShape(b, 1000);
+    for (int i = 0; i < 60; ++i) {
+      const TQelPoint p(coord(rng) * 1000, coord(rng) * 1000);
+      const TQelPoint q = rng() % 2 ? TQelPoint(p.X + 1000, p.Y) : TQelPoint(p.X, p.Y + 1000);
+      a.AddFeature(std::make_unique<TQelFeLine>(p, q, sa));
+      b.AddFeature(std::make_unique<TQelFeLine>(p, q, sb));
+    }
+    const int32_t gap = round % 3 == 0 ? 0 : 300;
+    int closedA = 0;
+    ASSERT_NO_THROW(closedA = b.LastSet()->FFeatures.polygonSortPlain(gap, false));
+    EXPECT_EQ(a.LastSet()->FFeatures.PolygonSort(gap, false, nullptr, false), closedA);
+    const TQelListFeature& fa = a.LastSet()->FFeatures;
+    const TQelListFeature& fb = b.LastSet()->FFeatures;
+    for (qsizetype i = 0; i < fa.Count(); ++i) {
+      EXPECT_EQ(fa.GetItem(i)->Location(), fb.GetItem(i)->Location());
+      EXPECT_EQ(fa.GetItem(i)->Tag(), fb.GetItem(i)->Tag());
+    }
+  }
 }

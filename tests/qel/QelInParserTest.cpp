@@ -8,12 +8,16 @@
 #include "qel/QelFeSlot.h"
 #include "qel/QelInParserCoord.h"
 #include "qel/QelShapes.h"
+#include "qel/QelSvgStep.h"
 
 #include <gtest/gtest.h>
 
 #include <QBuffer>
 #include <QDirIterator>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <cmath>
 #include <memory>
@@ -579,6 +583,61 @@ TEST(QelInParser, UnreadStatementsAreReported) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Drill files: codes and rout paths. Tool definitions and the header scan are not read here, so
+// these use decimal coordinates and the reader's own rout tool.
+
+TEST(QelInParser, DrillCodes) {
+  const Parsed p = parse("M48\n%\nG41\nD01\nG81\nG82\nM70\nX1.0Y1.0G42\nM99\nM30\n", 512, ftExcellon,
+                         QStringLiteral("t.drl"));
+  EXPECT_EQ(p.report,
+            QStringLiteral("Critical warnings:\r\n"
+                           "Unsupported canned program ignored at :(0.0, 0.0). There may be missing drill holes\r\n"
+                           "Unsupported compensation command ignored. Slot may be incorrect at :(0.0, 0.0)\r\n"
+                           "Unsupported compensation command ignored. Slot may be incorrect at :(25.4, 25.4)\r\n\r\n\r\n"
+                           "File parsing messages:\r\n"
+                           "Unsupported command ignored: D01\r\n"
+                           "Unsupported command ignored: G81\r\n"
+                           "Unsupported command ignored: M99"));
+}
+
+TEST(QelInParser, DrillHeaderStatements) {
+  const Parsed p = parse("M48\nMETRIC,TZ\nINCH\nFMAT,2\nICI,ON\nTCST,OFF\nF200\nVER,1\n%\nM30\n", 512,
+                         ftExcellon, QStringLiteral("t.drl"));
+  EXPECT_EQ(p.report,
+            QStringLiteral("Critical warnings:\r\n"
+                           "File contains incremental coordinates. There are likely precision errors.\r\n\r\n\r\n"
+                           "File parsing messages:\r\n"
+                           "Unsupported Excellon/NC header command ignored: F200\r\n"
+                           "Unsupported Excellon/NC header command ignored: TCST,OFF\r\n"
+                           "Unsupported Excellon/NC header command ignored: VER,1"));
+}
+
+TEST(QelInParser, RoutPathsAndOversizeDrillData) {
+  // 2.18 m of travel: drill data is scaled by 0.1 where a Gerber file would fail.
+  const Parsed p = parse("M48\n%\nG00X-43.0Y0.0\nG01X43.0Y0.0\nX43.0Y1.0\nX-43.0Y1.0\nM30\n", 512,
+                         ftExcellon, QStringLiteral("t.drl"));
+  const auto routs = featuresOf<TQelFeSlotItem>(*p.layer);
+  ASSERT_EQ(routs.size(), 1u);
+  EXPECT_EQ(routs[0]->Location(), TQelPoint(-109220000, 0));
+  ASSERT_EQ(routs[0]->Segments().Count(), 3);
+  EXPECT_EQ(routs[0]->Segments().GetItem(0)->EndLocation, TQelPoint(109220000, 0));
+  EXPECT_EQ(routs[0]->Segments().GetItem(1)->EndLocation, TQelPoint(109220000, 2540000));
+  EXPECT_EQ(p.layer->CalculateBoundingBox(false), TQelBox(-109220000, 0, 109220000, 2540000));
+  auto* tool = dynamic_cast<TQelShDrillTool*>(routs[0]->Shape());
+  ASSERT_NE(tool, nullptr);
+  EXPECT_EQ(p.report, QStringLiteral(
+                          "Critical warnings:\r\n"
+                          "Stop command encountered within rout path. Path may not be correctly closed.\r\n\r\n\r\n"
+                          "File parsing messages:\r\n"
+                          "Unit of measure not defined. Assuming INCH."));
+
+  const Parsed closed = parse("M48\n%\nG00X0.0Y0.0\nM15\nG01X1.0Y0.0\nM16\nM15\nM17\nM30\n", 512,
+                              ftExcellon, QStringLiteral("t.drl"));
+  EXPECT_EQ(featuresOf<TQelFeSlotItem>(*closed.layer).size(), 1u);  // the empty path is dropped
+  EXPECT_FALSE(closed.report.contains(QStringLiteral("Stop command")));
+}
+
+// ---------------------------------------------------------------------------------------------
 // Real files.
 
 struct CorpusCase {
@@ -646,3 +705,136 @@ TEST(QelInParserCorpusAll, EveryGerberFileReadsOrReports) {
   }
   EXPECT_GT(read, 50);
 }
+
+// ---------------------------------------------------------------------------------------------
+// The picture of what was read against gerbv's rendering of the same file: both are drawn in the
+// same window (our bound box plus 1 mm), made black and white, trimmed to the drawing and brought
+// to one size; what differs is counted. Only dark files whose apertures our SVG draws exactly take
+// part (clear holes and swept rectangles are not drawn by it).
+
+namespace {
+
+bool runTool(const QString& program, const QStringList& args, QString* errorText = nullptr) {
+  QProcess process;
+  process.start(program, args);
+  if (!process.waitForFinished(120000)) return false;
+  if (errorText) *errorText = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
+  return process.exitStatus() == QProcess::NormalExit;
+}
+
+QString imageSize(const QString& png) {
+  QProcess process;
+  process.start(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%wx%h"), png});
+  process.waitForFinished(60000);
+  return QString::fromLatin1(process.readAllStandardOutput()).trimmed();
+}
+
+// The share of differing pixels between gerbv's picture of gerbvFile and ours of ourFile, both in
+// the window of ourFile; -1 when a step failed.
+double pixelDifference(const QString& ourFile, const QString& gerbvFile, const QString& dir) {
+  QString report;
+  const auto layer = TQelInParser::Parse(ourFile, report, 1280);
+  TQelBox b = layer->CalculateBoundingBox(true);
+  b.Expand(1000000);
+  auto mm = [](double nm) { return QString::number(nm / 1e6, 'f', 6); };
+  auto inch = [](double nm) { return QString::number(nm / 25.4e6, 'f', 6); };
+  QStringList lines;
+  lines << QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"%1 %2 %3 %4\">")
+               .arg(mm(b.W), mm(-double(b.N)), mm(double(b.E) - b.W), mm(double(b.N) - b.S));
+  lines << QStringLiteral("<g transform=\"scale(1, -1)\">");
+  WriteLayerToSvg(*layer, lines, 100, QStringLiteral("#000000"));
+  lines << QStringLiteral("</g></svg>");
+  QFile svg(dir + QStringLiteral("/ours.svg"));
+  if (!svg.open(QIODevice::WriteOnly)) return -1;
+  svg.write(lines.join(QLatin1Char('\n')).toUtf8());
+  svg.close();
+
+  const QString ref = dir + QStringLiteral("/ref.png");
+  const QString ours = dir + QStringLiteral("/ours.png");
+  if (!runTool(QStringLiteral("gerbv"),
+               {QStringLiteral("-x"), QStringLiteral("png"), QStringLiteral("-D"), QStringLiteral("500"),
+                QStringLiteral("-O"), inch(b.W) + QLatin1Char('x') + inch(b.S), QStringLiteral("-W"),
+                inch(double(b.E) - b.W) + QLatin1Char('x') + inch(double(b.N) - b.S),
+                QStringLiteral("-b"), QStringLiteral("#ffffff"), QStringLiteral("-f"),
+                QStringLiteral("#000000ff"), QStringLiteral("-o"), ref, gerbvFile}))
+    return -1;
+  const QStringList size = imageSize(ref).split(QLatin1Char('x'));
+  if (size.size() != 2) return -1;
+  if (!runTool(QStringLiteral("rsvg-convert"),
+               {QStringLiteral("-b"), QStringLiteral("white"), QStringLiteral("-w"), size[0],
+                QStringLiteral("-h"), size[1], svg.fileName(), QStringLiteral("-o"), ours}))
+    return -1;
+  const QStringList mono = {QStringLiteral("-colorspace"), QStringLiteral("gray"),
+                            QStringLiteral("-threshold"), QStringLiteral("50%"),
+                            QStringLiteral("-trim"), QStringLiteral("+repage")};
+  const QString refMono = dir + QStringLiteral("/ref_m.png");
+  const QString oursMono = dir + QStringLiteral("/ours_m.png");
+  if (!runTool(QStringLiteral("convert"), QStringList{ref} + mono + QStringList{refMono})) return -1;
+  const QString trimmed = imageSize(refMono);
+  if (!runTool(QStringLiteral("convert"),
+               QStringList{ours} + mono +
+                   QStringList{QStringLiteral("-resize"), trimmed + QLatin1Char('!'),
+                               QStringLiteral("-threshold"), QStringLiteral("50%"), oursMono}))
+    return -1;
+  QString differing;
+  runTool(QStringLiteral("compare"),
+          {QStringLiteral("-metric"), QStringLiteral("AE"), refMono, oursMono, QStringLiteral("null:")},
+          &differing);
+  const QStringList wh = trimmed.split(QLatin1Char('x'));
+  bool ok = false;
+  const double count = differing.toDouble(&ok);
+  if (!ok || wh.size() != 2) return -1;
+  return count / (wh[0].toDouble() * wh[1].toDouble());
+}
+
+struct PixelCase {
+  const char* name;
+  const char* file;
+  const char* gerbvFile;  // another file's picture, for the row that must not match
+  bool match;
+};
+
+// clang-format off
+const PixelCase kPixelCases[] = {
+    {"FullCircle",        "tracespace-gerbers/arc-strokes/full-circle.gbr",               nullptr, true},
+    {"MultiQuadrantI_II", "tracespace-gerbers/arc-strokes/multi-quadrant-I-to-II.gbr",    nullptr, true},
+    {"MultiQuadrantI_IV", "tracespace-gerbers/arc-strokes/multi-quadrant-I-to-IV.gbr",    nullptr, true},
+    {"MultiQuadrantIV_II","tracespace-gerbers/arc-strokes/multi-quadrant-IV-to-II.gbr",   nullptr, true},
+    {"MultiQuadrantIII_IV","tracespace-gerbers/arc-strokes/multi-quadrant-III-to-IV.gbr", nullptr, true},
+    {"CircleStrokes",     "tracespace-gerbers/strokes/circle-tool-multi-segment.gbr",    nullptr, true},
+    {"RegionWithArcs",    "tracespace-gerbers/regions/region-with-arcs.gbr",             nullptr, true},
+    {"RegionArcCutIn",    "tracespace-gerbers/regions/region-with-arc-cut-in.gbr",       nullptr, true},
+    {"RegionCutInLine",   "tracespace-gerbers/regions/region-with-cut-in-line.gbr",      nullptr, true},
+    {"PolygonFill",       "gerbv/test/inputs/test-polygon-fill-1.gbx",                   nullptr, true},
+    {"ObroundPad",        "tracespace-gerbers/pads/obround.gbr",                         nullptr, true},
+    {"RealCopperLayer",   "gerbv/example/hellboard/hellboard.front.gbr",                 nullptr, true},
+    // Mirror images of each other: proves that the comparison can fail.
+    {"MustMismatch",      "tracespace-gerbers/arc-strokes/multi-quadrant-I-to-II.gbr",
+                          "tracespace-gerbers/arc-strokes/multi-quadrant-III-to-IV.gbr", false},
+};
+// clang-format on
+
+class QelInParserPixels : public testing::TestWithParam<PixelCase> {};
+
+}  // namespace
+
+TEST_P(QelInParserPixels, MatchesTheRenderingOfAnotherReader) {
+  for (const char* tool : {"gerbv", "rsvg-convert", "convert", "compare", "identify"})
+    if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+      GTEST_SKIP() << tool << " is not installed";
+  const PixelCase& c = GetParam();
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString file = QStringLiteral(CORPUS_DIR "/") + QString::fromLatin1(c.file);
+  const QString gerbvFile =
+      c.gerbvFile ? QStringLiteral(CORPUS_DIR "/") + QString::fromLatin1(c.gerbvFile) : file;
+  const double difference = pixelDifference(file, gerbvFile, dir.path());
+  ASSERT_GE(difference, 0) << "a rendering step failed";
+  if (c.match)
+    EXPECT_LT(difference, 0.01);
+  else
+    EXPECT_GT(difference, 0.05);
+}
+
+INSTANTIATE_TEST_SUITE_P(, QelInParserPixels, testing::ValuesIn(kPixelCases),
+                         [](const auto& info) { return std::string(info.param.name); });

@@ -3,20 +3,27 @@
 #include "platform/ZipArchive.h"
 #include "platform/ZipHelpers.h"
 #include "platform/ZipSignature.h"
+#include "qel/QelData.h"
+#include "qel/QelFeItems.h"
+#include "qel/QelShapes.h"
 
 #include <gtest/gtest.h>
 
 #include <QBuffer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 namespace {
 
-QByteArray bytesOf(const char* data, int size) { return QByteArray(data, size); }
+QByteArray bytesOf(const char* data, int size) {
+  return QByteArray(data, size);
+}
 
-std::unique_ptr<QBuffer> bufferOf(const QByteArray& bytes, QIODevice::OpenMode mode = QIODevice::ReadWrite) {
+std::unique_ptr<QBuffer> bufferOf(const QByteArray& bytes,
+                                  QIODevice::OpenMode mode = QIODevice::ReadWrite) {
   auto buffer = std::make_unique<QBuffer>();
   buffer->setData(bytes);
   buffer->open(mode);
@@ -144,10 +151,14 @@ TEST(ProdFile, WrittenFileIsMarkedAndListsCleanlyOnceRestored) {
   EXPECT_EQ(peer.names(bytes), (QStringList{"board.qel", "BoardSpecs.txt", "PublishInfo.txt",
                                             "PanelReport.txt", "files.txt"}));
   EXPECT_EQ(peer.run(QStringLiteral("unzip"), {QStringLiteral("-tq")}, bytes).first, 0);
-  EXPECT_EQ(peer.run(QStringLiteral("unzip"), {QStringLiteral("-p"), QStringLiteral("BoardSpecs.txt")}, bytes).second,
+  EXPECT_EQ(peer.run(QStringLiteral("unzip"),
+                     {QStringLiteral("-p"), QStringLiteral("BoardSpecs.txt")}, bytes)
+                .second,
             QByteArray("Layers=4\r\nThickness=1.6\r\n"));
-  EXPECT_EQ(peer.run(QStringLiteral("unzip"), {QStringLiteral("-p"), QStringLiteral("board.qel")}, bytes).second,
-            QByteArray("BINQEL0008-board"));
+  EXPECT_EQ(
+      peer.run(QStringLiteral("unzip"), {QStringLiteral("-p"), QStringLiteral("board.qel")}, bytes)
+          .second,
+      QByteArray("BINQEL0008-board"));
   // Deflated, as every member must be: "def" and the level in zipinfo's method column.
   const QByteArray listing = peer.run(QStringLiteral("zipinfo"), {}, bytes).second;
   EXPECT_EQ(listing.count(" def"), 5) << listing.toStdString();
@@ -158,12 +169,13 @@ TEST(ProdFile, WrittenFileIsMarkedAndListsCleanlyOnceRestored) {
 TEST(ProdFile, OnlyTheMembersThatHaveContent) {
   ZipPeer peer;
   if (!peer.available()) GTEST_SKIP() << "unzip is not installed";
-  EXPECT_EQ(peer.names(WriteProdFile(QByteArrayLiteral("x"), {})->data()), QStringList{"board.qel"});
+  EXPECT_EQ(peer.names(WriteProdFile(QByteArrayLiteral("x"), {})->data()),
+            QStringList{"board.qel"});
   // A board without layers writes no stream: the texts alone.
   const auto textsOnly = WriteProdFile({}, {QString(), QStringLiteral("a"), QString(), QString()});
   EXPECT_EQ(peer.names(textsOnly->data()), QStringList{"PublishInfo.txt"});
-  EXPECT_EQ(peer.run(QStringLiteral("unzip"), {QStringLiteral("-p"), QStringLiteral("PublishInfo.txt")},
-                     textsOnly->data())
+  EXPECT_EQ(peer.run(QStringLiteral("unzip"),
+                     {QStringLiteral("-p"), QStringLiteral("PublishInfo.txt")}, textsOnly->data())
                 .second,
             QByteArray("a\r\n"));
 }
@@ -180,7 +192,9 @@ TEST(ProdFile, AddingAFileTwiceLeavesOneMember) {
   EXPECT_EQ(product->data().left(3), QByteArray("QEL"));
   EXPECT_EQ(product->pos(), 0);
   EXPECT_EQ(peer.names(product->data()), (QStringList{"board.qel", "BoardSpecs.txt", "notes.txt"}));
-  EXPECT_EQ(peer.run(QStringLiteral("unzip"), {QStringLiteral("-p"), QStringLiteral("notes.txt")}, product->data()).second,
+  EXPECT_EQ(peer.run(QStringLiteral("unzip"), {QStringLiteral("-p"), QStringLiteral("notes.txt")},
+                     product->data())
+                .second,
             QByteArray("second"));
 
   // A plain archive comes back as a product file.
@@ -207,7 +221,8 @@ TEST(ProdFile, StreamIsMarkedEvenWhenTheZipLayerFails) {
 TEST(ProdFile, MergingKeepsOlderMembersUnderVersionedNames) {
   ZipPeer peer;
   if (!peer.available()) GTEST_SKIP() << "unzip is not installed";
-  auto product = WriteProdFile(QByteArrayLiteral("board"), {QStringLiteral("old specs"), {}, {}, {}});
+  auto product =
+      WriteProdFile(QByteArrayLiteral("board"), {QStringLiteral("old specs"), {}, {}, {}});
   auto archive = bufferOf(plainZip({{"BoardSpecs.txt", "new specs"}, {"extra.pdf", "%PDF"}}));
   AddZipStreamToQelStream(*archive, *product);
   EXPECT_EQ(product->data().left(4), bytesOf("QEL\x04", 4));
@@ -219,9 +234,13 @@ TEST(ProdFile, MergingKeepsOlderMembersUnderVersionedNames) {
   for (const QString& n : names)
     if (IsVersionedFileName(n)) versioned << n;
   EXPECT_EQ(versioned, QStringList{"BoardSpecs.txt.v0"});
-  EXPECT_EQ(peer.run(QStringLiteral("unzip"), {QStringLiteral("-p"), QStringLiteral("BoardSpecs.txt")}, product->data()).second,
+  EXPECT_EQ(peer.run(QStringLiteral("unzip"),
+                     {QStringLiteral("-p"), QStringLiteral("BoardSpecs.txt")}, product->data())
+                .second,
             QByteArray("new specs"));
-  EXPECT_EQ(peer.run(QStringLiteral("unzip"), {QStringLiteral("-p"), QStringLiteral("BoardSpecs.txt.v0")}, product->data()).second,
+  EXPECT_EQ(peer.run(QStringLiteral("unzip"),
+                     {QStringLiteral("-p"), QStringLiteral("BoardSpecs.txt.v0")}, product->data())
+                .second,
             QByteArray("old specs\r\n"));
 }
 
@@ -241,4 +260,201 @@ TEST(ProdFile, ReadingTheBoardMemberLeavesAPlainArchive) {
 
   auto garbage = bufferOf(QByteArrayLiteral("QEL\x04 garbage"));
   EXPECT_THROW(ReadProdFileBoardStream(*garbage), EZipError);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Boards in product files
+
+namespace {
+
+// A board with a round pad on copper top and a hole on the through drill layer.
+std::unique_ptr<TQelBoard> smallBoard() {
+  auto board = std::make_unique<TQelBoard>(true);
+  for (int32_t id : {1280, 766}) {
+    auto layer = std::make_unique<TQelLayerItem>(id);
+    layer->AddSetItem(0);
+    board->AddLayerItem(std::move(layer), QString());
+  }
+  TQelLayerItem& copper = *board->Step()->FLayers.GetItem(0);
+  TQelShape* round = copper.FShapes.GetItem(
+      copper.AddShape(std::make_unique<TQelShBasic>(1000000, ShRound, 0.0f)));
+  copper.FSets.GetItem(0)->AddFeature(
+      std::make_unique<TQelFePadItem>(TQelPoint(5000000, 5000000), round));
+  TQelLayerItem& drill = *board->Step()->FLayers.GetItem(1);
+  TQelShape* tool =
+      drill.FShapes.GetItem(drill.AddShape(std::make_unique<TQelShDrillTool>(800000, true)));
+  drill.FSets.GetItem(0)->AddFeature(
+      std::make_unique<TQelFeHoleItem>(TQelPoint(1000000, 2000000), tool, true));
+  return board;
+}
+
+}  // namespace
+
+TEST(ProdFile, BoardGoesThroughAProductFile) {
+  auto board = smallBoard();
+  TQelChangeDefList changes;
+  auto product = WriteToZipArchive(*board, changes, csSave, QStringLiteral("Layers=2"), {}, {}, {});
+  ASSERT_EQ(changes.Count(), 1);
+  EXPECT_EQ(changes.GetItem(0)->Style(), csSave);
+  EXPECT_EQ(changes.GetItem(0)->Summary(), QStringLiteral("Product file saved"));
+  WriteToZipArchive(*board, changes, csCache, {}, {}, {}, {});
+  EXPECT_EQ(changes.Count(), 2);  // one entry per write
+
+  EXPECT_EQ(product->data().left(4), bytesOf("QEL\x04", 4));
+  QString reason;
+  const auto read = CreateFromProdFile(*product, &reason);
+  ASSERT_NE(read, nullptr) << reason.toStdString();
+  EXPECT_EQ(product->data().left(4), bytesOf("PK\x03\x04", 4));
+  const TQelListLayer& layers = read->Step()->FLayers;
+  ASSERT_EQ(layers.Count(), 2);
+  EXPECT_EQ(layers.GetItem(0)->LayerID(), 1280);
+  EXPECT_EQ(layers.GetItem(1)->LayerID(), 766);
+  EXPECT_EQ(layers.GetItem(1)->FeatureCount(), 1);
+  // The bound box is calculated on reading, shape sizes included: the pad's 1 mm and the hole's
+  // 0.8.
+  EXPECT_EQ(read->Step()->BoundBox(), TQelBox(600000, 1600000, 5500000, 5500000));
+}
+
+TEST(ProdFile, NoBoardFromFilesWithoutOne) {
+  TQelBoard layerless(true);
+  TQelChangeDefList changes;
+  auto product =
+      WriteToZipArchive(layerless, changes, csSave, QStringLiteral("Layers=2"), {}, {}, {});
+  QString reason;
+  EXPECT_EQ(CreateFromProdFile(*product, &reason), nullptr);
+  EXPECT_FALSE(reason.isEmpty());
+
+  auto damaged = bufferOf(QByteArrayLiteral("QEL\x04 not an archive"));
+  reason.clear();
+  EXPECT_EQ(CreateFromProdFile(*damaged, &reason), nullptr);
+  EXPECT_FALSE(reason.isEmpty());
+
+  // A "board.qel" that is no board stream.
+  auto bogus = WriteProdFile(QByteArrayLiteral("BINQEL0008"), {});
+  EXPECT_EQ(CreateFromProdFile(*bogus), nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// qeltool on our own product files and streams
+
+namespace {
+
+struct ToolRun {
+  int exitCode = -1;
+  QString out;
+  QString err;
+};
+
+ToolRun runProgram(const QString& program, const QStringList& args) {
+  QProcess process;
+  process.start(program, args);
+  EXPECT_TRUE(process.waitForFinished(60000)) << program.toStdString() << " did not end";
+  EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << program.toStdString() << " crashed";
+  return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+          QString::fromUtf8(process.readAllStandardError())};
+}
+
+ToolRun qeltool(const QStringList& args) {
+  return runProgram(QStringLiteral(QELTOOL_PATH), args);
+}
+
+void save(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(bytes);
+}
+
+}  // namespace
+
+class QeltoolOnBoards : public testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(fDir.isValid());
+    auto board = smallBoard();
+    TQelChangeDefList changes;
+    fProduct = fDir.filePath(QStringLiteral("board.zip"));
+    save(
+        fProduct,
+        WriteToZipArchive(*board, changes, csSave, QStringLiteral("Layers=2"), {}, {}, {})->data());
+    fStream = fDir.filePath(QStringLiteral("board.qel"));
+    QByteArray stream;
+    QBuffer buffer(&stream);
+    buffer.open(QIODevice::WriteOnly);
+    board->WriteToStream(buffer);
+    save(fStream, stream);
+  }
+
+  QTemporaryDir fDir;
+  QString fProduct;
+  QString fStream;
+};
+
+TEST_F(QeltoolOnBoards, SvgIsWellFormedAndRenders) {
+  for (const QString& input : {fProduct, fStream}) {
+    SCOPED_TRACE(input.toStdString());
+    const QString svg = fDir.filePath(QStringLiteral("b.svg"));
+    const ToolRun run = qeltool({QStringLiteral("svg"), input, QStringLiteral("-o"), svg});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
+    if (!xmllint.isEmpty()) {
+      const ToolRun lint = runProgram(xmllint, {QStringLiteral("--noout"), svg});
+      EXPECT_EQ(lint.exitCode, 0) << lint.err.toStdString();
+    }
+    const QString rsvg = QStandardPaths::findExecutable(QStringLiteral("rsvg-convert"));
+    if (!rsvg.isEmpty()) {
+      const ToolRun render =
+          runProgram(rsvg, {svg, QStringLiteral("-o"), fDir.filePath(QStringLiteral("b.png"))});
+      EXPECT_EQ(render.exitCode, 0) << render.err.toStdString();
+    }
+    const ToolRun layer =
+        qeltool({QStringLiteral("svg"), input, QStringLiteral("--layer"), QStringLiteral("766")});
+    EXPECT_EQ(layer.exitCode, 0) << layer.err.toStdString();
+    EXPECT_TRUE(layer.out.contains(QLatin1String("<circle "))) << layer.out.toStdString();
+    EXPECT_FALSE(layer.out.contains(QLatin1String("<rect ")));  // the copper pad is not on it
+  }
+  EXPECT_EQ(
+      qeltool({QStringLiteral("svg"), fStream, QStringLiteral("--layer"), QStringLiteral("1281")})
+          .exitCode,
+      1);
+  EXPECT_EQ(qeltool({QStringLiteral("svg")}).exitCode, 2);
+}
+
+TEST_F(QeltoolOnBoards, RoundtripComparesTheRewrite) {
+  for (const QString& input : {fProduct, fStream}) {
+    SCOPED_TRACE(input.toStdString());
+    const ToolRun run = qeltool({QStringLiteral("roundtrip"), input});
+    EXPECT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_TRUE(run.out.startsWith(QLatin1String("rewrite: identical to the input")))
+        << run.out.toStdString();
+  }
+  // A changed byte in a current stream must be found (the comparison can fail).
+  QFile file(fStream);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  QByteArray bytes = file.readAll();
+  file.close();
+  bytes.append('\0');  // trailing bytes a reader ignores are not written back
+  const QString changed = fDir.filePath(QStringLiteral("changed.qel"));
+  save(changed, bytes);
+  const ToolRun run = qeltool({QStringLiteral("roundtrip"), changed});
+  EXPECT_EQ(run.exitCode, 1) << run.out.toStdString() << run.err.toStdString();
+  EXPECT_TRUE(run.out.contains(QLatin1String("differs from the input"))) << run.out.toStdString();
+}
+
+TEST_F(QeltoolOnBoards, DumpShowsTheTree) {
+  const ToolRun run = qeltool({QStringLiteral("dump"), fProduct});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  const QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
+  ASSERT_GE(lines.size(), 4) << run.out.toStdString();
+  EXPECT_TRUE(lines[0].startsWith(QLatin1String("TQelBoard"))) << lines[0].toStdString();
+  EXPECT_TRUE(lines[1].startsWith(QLatin1String("  TQelStepItem"))) << lines[1].toStdString();
+  EXPECT_TRUE(run.out.contains(
+      QRegularExpression(QStringLiteral("\n    Layer 1280 .*: 1 apertures, 1 sets, 1 features\n"))))
+      << run.out.toStdString();
+  EXPECT_TRUE(run.out.contains(
+      QRegularExpression(QStringLiteral("\n    Layer 766 .*: 1 apertures, 1 sets, 1 features\n"))));
+  EXPECT_TRUE(run.out.contains(QLatin1String("TQelFeHoleItem"))) << run.out.toStdString();
+  const ToolRun summary = qeltool({QStringLiteral("dump"), fProduct, QStringLiteral("--summary")});
+  EXPECT_FALSE(summary.out.contains(QLatin1String("TQelFeHoleItem")));
+  EXPECT_EQ(
+      qeltool({QStringLiteral("dump"), fDir.filePath(QStringLiteral("missing.qel"))}).exitCode, 1);
 }

@@ -556,6 +556,38 @@ TEST_F(QelStreamTest, OlderComponentsTakeDefaultFlags) {
   }
 }
 
+TEST_F(QelStreamTest, PanelsBeforeVersion3HaveNoCornerRecord) {
+  for (const int version : {2, 3}) {
+    SCOPED_TRACE(version);
+    Bytes s;
+    s.raw("BINQEL").raw(QByteArray::number(version).rightJustified(4, '0')).i32(50).u8(0);
+    s.u8(54).i32(1).str("").u8(56).i32(2).str("p").u8(9).i32(0).u8(9).i32(0).u8(47).i32(0);
+    if (version >= 3) s.i32(30).u8(PCSChamferedTop);
+    s.u8(46).i32(0).u8(50).i32(0).u8(48).i32(0).i32(-1).i32(-2).i32(3).i32(4);
+    const auto b = parse(s.b);
+    const auto* panel = dynamic_cast<const TQelStepContainer*>(b->Step());
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->FCorners, version >= 3 ? TQelPanelCorners(PCSChamferedTop, 3000)
+                                            : TQelPanelCorners());
+    EXPECT_EQ(panel->BoundBox(), TQelBox(-100, -200, 300, 400));
+  }
+}
+
+TEST_F(QelStreamTest, ChangeListAfterTheStepIsReadFromVersion4On) {
+  const QByteArray changes = Bytes()
+                                 .u8(77).i32(1)
+                                 .u8(74).i32(30).str("entry")
+                                 .i32(1234).i32(2).u8(5).str("detail").str(" saved ")
+                                 .f64(46000.5).i32(42).str(" Ann ")
+                                 .b;
+  // Version 8: the list is read to its end; a list cut short is a read error.
+  const QByteArray v8 = handStream(8, 1, {}, {}) + changes;
+  EXPECT_NO_THROW(parse(v8));
+  EXPECT_THROW(parse(v8.chopped(3)), EReadError);
+  // Version 3 has no change list: whatever follows the step is not read.
+  EXPECT_NO_THROW(parse(handStream(3, 1, {}, {}) + QByteArray(1, char(77))));
+}
+
 TEST_F(QelStreamTest, NewerVersionIsRefusedWithTheUpgradeMessage) {
   try {
     parse(handStream(9, 1, {}, {}));

@@ -27,7 +27,9 @@ namespace {
 
 constexpr int32_t mm = 1000000;
 
-TQelPoint at(double x, double y) { return {int32_t(std::lround(x * mm)), int32_t(std::lround(y * mm))}; }
+TQelPoint at(double x, double y) {
+  return {int32_t(std::lround(x * mm)), int32_t(std::lround(y * mm))};
+}
 
 // A step built layer by layer; layers are appended as they are, so two may share an ID.
 class Board {
@@ -46,10 +48,11 @@ public:
     return layer.FShapes.GetItem(layer.AddShape(std::move(s)));
   }
   // A rectangle pad, a filled area from (x0, y0) to (x1, y1) mm.
-  static void area(TQelLayerItem& layer, TQelSetItem& s, double x0, double y0, double x1, double y1) {
-    TQelShape* rect = shape(layer, std::make_unique<TQelShRect>(int32_t(std::lround((x1 - x0) * mm)),
-                                                               int32_t(std::lround((y1 - y0) * mm)),
-                                                               ShRect, 0.0f));
+  static void area(
+      TQelLayerItem& layer, TQelSetItem& s, double x0, double y0, double x1, double y1) {
+    TQelShape* rect = shape(
+        layer, std::make_unique<TQelShRect>(int32_t(std::lround((x1 - x0) * mm)),
+                                            int32_t(std::lround((y1 - y0) * mm)), ShRect, 0.0f));
     s.AddFeature(std::make_unique<TQelFePadItem>(at((x0 + x1) / 2, (y0 + y1) / 2), rect));
   }
   // The board's extent: a filled contour (drawn) and an outline layer (which alone sets the
@@ -97,14 +100,15 @@ TEST(QelSvgStep, TopViewFrame) {
   const QStringList lines = b.svg();
   QLocale::setDefault(QLocale::c());
   ASSERT_GE(lines.size(), 6);
-  EXPECT_EQ(lines[0], QStringLiteral(R"(<svg viewBox="0 0 100.0 80.0" xmlns="http://www.w3.org/2000/svg">)"));
+  EXPECT_EQ(lines[0],
+            QStringLiteral(R"(<svg viewBox="0 0 100.0 80.0" xmlns="http://www.w3.org/2000/svg">)"));
   EXPECT_EQ(lines[1], QStringLiteral(R"x(<g transform="translate(0, 80.0)">)x"));
   EXPECT_EQ(lines[2], QStringLiteral(R"x(<g transform="scale(1, -1)">)x"));
   EXPECT_EQ(lines.mid(lines.size() - 3), (QStringList{"</g>", "</g>", "</svg>"}));
   // The mask layer has no sets: it writes nothing, and the contour is drawn as solder mask.
   EXPECT_EQ(groupTags(lines), QStringList{R"(<g stroke="#206A20" opacity="100%" fill="#206A20">)"});
-  EXPECT_EQ(lines[4], QStringLiteral("<desc>Layer Contour, Set 0 </desc>").replace(
-                          QStringLiteral("Contour"), TQelLayerID(256).LayerName()));
+  EXPECT_EQ(lines[4], QStringLiteral("<desc>Layer Contour, Set 0 </desc>")
+                          .replace(QStringLiteral("Contour"), TQelLayerID(256).LayerName()));
   EXPECT_TRUE(wellFormed(lines));
 }
 
@@ -129,7 +133,8 @@ TEST(QelSvgStep, ViewChosenBySide) {
     EXPECT_EQ(lines[2], c.top ? QStringLiteral(R"x(<g transform="scale(1, -1)">)x")
                               : QStringLiteral(R"x(<g transform="scale(-1, -1)">)x"));
     EXPECT_EQ(groupTags(lines).value(0),
-              QStringLiteral(R"(<g stroke="%1" opacity="100%" fill="%1">)").arg(QLatin1String(c.contourColor)));
+              QStringLiteral(R"(<g stroke="%1" opacity="100%" fill="%1">)")
+                  .arg(QLatin1String(c.contourColor)));
   }
 }
 
@@ -181,7 +186,8 @@ TEST(QelSvgStep, SetColours) {
                                          R"(<g stroke="black" opacity="100%" fill="black">)"}));
   QStringList given;
   WriteLayerToSvg(layer, given, 100, QStringLiteral("white"));
-  EXPECT_EQ(groupTags(given).value(1), QStringLiteral(R"(<g stroke="black" opacity="100%" fill="black">)"));
+  EXPECT_EQ(groupTags(given).value(1),
+            QStringLiteral(R"(<g stroke="black" opacity="100%" fill="black">)"));
   EXPECT_EQ(svgColorText(0x0000FF), QStringLiteral("#FF0000"));
   EXPECT_EQ(svgColorText(0x123456), QStringLiteral("#563412"));
 }
@@ -210,7 +216,8 @@ TEST(QelSvgStep, SlotsOnTheContourLayer) {
   EXPECT_EQ(coloured[2], QStringLiteral(R"(<path class="QELSlot_outer" stroke-width="0")"));
   QStringList own;
   WriteLayerToSvg(contour, own, 100, QString());
-  EXPECT_TRUE(own[2].startsWith(QLatin1String("<path stroke-width=\"0.2\""))) << own[2].toStdString();
+  EXPECT_TRUE(own[2].startsWith(QLatin1String("<path stroke-width=\"0.2\"")))
+      << own[2].toStdString();
 }
 
 TEST(QelSvgStep, NamesFromFilesCannotBreakTheDocument) {
@@ -229,7 +236,8 @@ TEST(QelSvgStep, SingleLayerFrame) {
   Board::area(legend, Board::set(legend, 0), 1, 1, 2, 2);
   QStringList lines;
   WriteStepToSvgLayer(b.fStep, lines, 769, 50, QStringLiteral("red"));
-  EXPECT_EQ(lines[0], QStringLiteral(R"(<svg viewBox="0 0 20.0 5.0" xmlns="http://www.w3.org/2000/svg">)"));
+  EXPECT_EQ(lines[0],
+            QStringLiteral(R"(<svg viewBox="0 0 20.0 5.0" xmlns="http://www.w3.org/2000/svg">)"));
   EXPECT_EQ(lines[1], QStringLiteral(R"x(<g transform="translate(0, 5.0)">)x"));
   EXPECT_EQ(groupTags(lines), QStringList{R"(<g stroke="red" opacity="50%" fill="red">)"});
   QStringList missing;
@@ -259,9 +267,10 @@ protected:
     file.write(svg.join(u'\n').toUtf8());
     file.close();
     QProcess rsvg;
-    rsvg.start(fRsvg, {QStringLiteral("-w"), QString::number(widthMm * kPixelsPerMm), QStringLiteral("-h"),
-                       QString::number(heightMm * kPixelsPerMm), QStringLiteral("-b"), QStringLiteral("#0000FF"),
-                       QStringLiteral("-o"), out, in});
+    rsvg.start(fRsvg,
+               {QStringLiteral("-w"), QString::number(widthMm * kPixelsPerMm), QStringLiteral("-h"),
+                QString::number(heightMm * kPixelsPerMm), QStringLiteral("-b"),
+                QStringLiteral("#0000FF"), QStringLiteral("-o"), out, in});
     EXPECT_TRUE(rsvg.waitForFinished(60000));
     EXPECT_EQ(rsvg.exitCode(), 0) << rsvg.readAllStandardError().toStdString();
     QImage image(out);
@@ -280,7 +289,8 @@ protected:
 
 // Within a few steps of the expected colour, after alpha blending over the blue background.
 ::testing::AssertionResult near(QRgb actual, QRgb expected, const char* what) {
-  if (std::abs(qRed(actual) - qRed(expected)) <= 8 && std::abs(qGreen(actual) - qGreen(expected)) <= 8 &&
+  if (std::abs(qRed(actual) - qRed(expected)) <= 8 &&
+      std::abs(qGreen(actual) - qGreen(expected)) <= 8 &&
       std::abs(qBlue(actual) - qBlue(expected)) <= 8)
     return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << what << ": got " << QColor(actual).name().toStdString()
@@ -313,7 +323,8 @@ TEST_F(QelSvgStepRender, BoardsRenderWhereTheirFeaturesAre) {
   WriteStepToSvgTop(b.fStep, topView);
   const QImage topImage = render(topView, 40, 20);
   EXPECT_TRUE(near(colourAt(topImage, 5, 5), copperOnLaminate(), "copper, lower left"));
-  EXPECT_TRUE(near(colourAt(topImage, 30, 5), qRgb(0xEF, 0xE4, 0xB0), "bare laminate, lower right"));
+  EXPECT_TRUE(
+      near(colourAt(topImage, 30, 5), qRgb(0xEF, 0xE4, 0xB0), "bare laminate, lower right"));
   EXPECT_TRUE(near(colourAt(topImage, 5, 15), qRgb(0xEF, 0xE4, 0xB0), "bare laminate, upper left"));
   EXPECT_TRUE(near(colourAt(topImage, 30, 15), qRgb(0, 0, 0), "hole"));
 
@@ -321,8 +332,10 @@ TEST_F(QelSvgStepRender, BoardsRenderWhereTheirFeaturesAre) {
   QStringList bottomView;
   WriteStepToSvgBottom(b.fStep, bottomView);
   const QImage bottomImage = render(bottomView, 40, 20);
-  EXPECT_TRUE(near(colourAt(bottomImage, 35, 5), copperOnLaminate(), "bottom copper, seen lower right"));
-  EXPECT_TRUE(near(colourAt(bottomImage, 5, 5), qRgb(0xEF, 0xE4, 0xB0), "bare laminate, lower left"));
+  EXPECT_TRUE(
+      near(colourAt(bottomImage, 35, 5), copperOnLaminate(), "bottom copper, seen lower right"));
+  EXPECT_TRUE(
+      near(colourAt(bottomImage, 5, 5), qRgb(0xEF, 0xE4, 0xB0), "bare laminate, lower left"));
   EXPECT_TRUE(near(colourAt(bottomImage, 10, 15), qRgb(0, 0, 0), "hole, seen upper left"));
 
   QStringList single;

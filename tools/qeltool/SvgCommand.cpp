@@ -1,0 +1,73 @@
+#include "Commands.h"
+#include "platform/Exception.h"
+#include "qel/QelData.h"
+#include "qel/QelStream.h"
+#include "qel/QelSvgStep.h"
+
+#include <QFile>
+#include <QTextStream>
+
+namespace {
+
+constexpr const char* kUsage = "Usage: qeltool svg FILE [--layer LAYERID] [-o OUT.svg]\n";
+
+// The board of a product file or native stream as an SVG picture: the whole step seen from its
+// side, or one layer in its own colours. The picture goes to OUT, or to standard output.
+int run(const QStringList& args, QTextStream& out, QTextStream& err) {
+  QString input;
+  QString output;
+  int32_t layerId = 0;
+  for (qsizetype i = 0; i < args.size(); ++i) {
+    const QString& arg = args.at(i);
+    const bool hasValue = i + 1 < args.size();
+    if ((arg == QLatin1String("--layer") || arg == QLatin1String("-l")) && hasValue) {
+      bool ok = false;
+      layerId = args.at(++i).toInt(&ok);
+      if (!ok) {
+        err << kUsage;
+        return kExitUsage;
+      }
+    } else if (arg == QLatin1String("-o") && hasValue) {
+      output = args.at(++i);
+    } else if (input.isEmpty() && !arg.startsWith(u'-')) {
+      input = arg;
+    } else {
+      err << kUsage;
+      return kExitUsage;
+    }
+  }
+  if (input.isEmpty()) {
+    err << kUsage;
+    return kExitUsage;
+  }
+
+  const std::unique_ptr<TQelBoard> board = TQelParser::ParseQel(input);
+  TQelStepItem* step = board->Step();
+  QStringList lines;
+  if (layerId == 0) {
+    WriteStepToSvg(*step, lines);
+  } else {
+    if (!step->FLayers.GetFirstItemWithLayerID(layerId)) {
+      err << "The board has no layer " << layerId << '\n';
+      return 1;
+    }
+    WriteStepToSvgLayer(*step, lines, layerId, 100, QString());
+  }
+  const QByteArray text = (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
+  if (output.isEmpty()) {
+    out << QString::fromUtf8(text);
+    return 0;
+  }
+  QFile file(output);
+  if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size()) {
+    err << "Cannot write " << output << '\n';
+    return 1;
+  }
+  return 0;
+}
+
+[[maybe_unused]] const bool registered = registerCommand(
+    {"svg", "draw the board of a product file or native stream, or one of its layers, as SVG",
+     &run});
+
+}  // namespace
