@@ -1,5 +1,6 @@
-#include "qel/QelData.h"
 #include "qel/QelInParser.h"
+
+#include "qel/QelData.h"
 
 #include <benchmark/benchmark.h>
 
@@ -38,8 +39,8 @@ void BM_QelInParser_Generated(benchmark::State& state) {
   for (int64_t i = 0; i < state.range(0); ++i) {
     const QByteArray x = QByteArray::number(i % 5000 * 20);
     const QByteArray y = QByteArray::number(i / 5000 * 20);
-    text += (i % 2 ? "D10*X" : "D11*X") + x + "Y" + y + "D03*X" + x + "Y" + y + "D02*X" + x +
-            "5Y" + y + "5D01*\n";
+    text += (i % 2 ? "D10*X" : "D11*X") + x + "Y" + y + "D03*X" + x + "Y" + y + "D02*X" + x + "5Y" +
+            y + "5D01*\n";
   }
   text += "M02*\n";
   for (auto _ : state) {
@@ -47,12 +48,36 @@ void BM_QelInParser_Generated(benchmark::State& state) {
     buffer.setData(text);
     buffer.open(QIODevice::ReadOnly);
     QString report;
-    benchmark::DoNotOptimize(
-        TQelInParser::Parse(buffer, QStringLiteral("generated.gbr"), 1280, false, report, ftXGerber));
+    benchmark::DoNotOptimize(TQelInParser::Parse(buffer, QStringLiteral("generated.gbr"), 1280,
+                                                 false, report, ftXGerber));
   }
   state.SetBytesProcessed(state.iterations() * text.size());
   state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_QelInParser_Generated)->Range(1 << 12, 1 << 17)->Complexity()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QelInParser_Generated)
+    ->Range(1 << 12, 1 << 17)
+    ->Complexity()
+    ->Unit(benchmark::kMillisecond);
+
+// One long comment full of distinct escapes: decoding must stay linear in its length.
+void BM_QelInParser_EscapedComment(benchmark::State& state) {
+  QByteArray text = "%FSLAX24Y24*%%MOMM*%G04 ";
+  for (int64_t i = 0; i < state.range(0); ++i)
+    text += "\\u" + QByteArray::number(0x4E00 + i % 0x5000, 16).toUpper();
+  text += "*M02*";
+  for (auto _ : state) {
+    QBuffer buffer;
+    buffer.setData(text);
+    buffer.open(QIODevice::ReadOnly);
+    QString report;
+    benchmark::DoNotOptimize(
+        TQelInParser::Parse(buffer, QStringLiteral("c.gbr"), 1280, false, report, ftXGerber));
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_QelInParser_EscapedComment)
+    ->Range(1 << 10, 1 << 15)
+    ->Complexity()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

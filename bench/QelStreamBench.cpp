@@ -1,10 +1,11 @@
+#include "qel/QelStream.h"
+
 #include "qel/QelBase.h"
 #include "qel/QelData.h"
 #include "qel/QelFeItems.h"
 #include "qel/QelFeSegment.h"
 #include "qel/QelFeature.h"
 #include "qel/QelShapes.h"
-#include "qel/QelStream.h"
 
 #include <benchmark/benchmark.h>
 
@@ -25,7 +26,8 @@ std::unique_ptr<TQelBoard> makeBigBoard() {
     auto* layer = board->Step()->FLayers.Add(std::make_unique<TQelLayerItem>(l + 1));
     TQelShape* shapes[8];
     for (int s = 0; s < 8; ++s)
-      shapes[s] = layer->FShapes.Add(std::make_unique<TQelShBasic>(100000 + s * 10000, ShRound, 0.0f));
+      shapes[s] =
+          layer->FShapes.Add(std::make_unique<TQelShBasic>(100000 + s * 10000, ShRound, 0.0f));
     auto* set = layer->FSets.Add(std::make_unique<TQelSetItem>(0, QString()));
     for (int i = 0; i < kPerLayer; ++i) {
       const TQelPoint p{(i % 1000) * 100000, (i / 1000) * 100000};

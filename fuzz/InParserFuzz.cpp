@@ -20,8 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int32_t layerId;
     bool mech;
   };
-  static constexpr Run kRuns[] = {
-      {ftXGerber, 1280, false}, {ftGerber, 768, false}, {ftXGerber, 512, true}, {ftExcellon, 512, true}};
+  static constexpr Run kRuns[] = {{ftXGerber, 1280, false},
+                                  {ftGerber, 768, false},
+                                  {ftXGerber, 512, true},
+                                  {ftExcellon, 512, true}};
   for (const Run& run : kRuns) {
     QBuffer buffer;
     buffer.setData(bytes);

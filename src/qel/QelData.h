@@ -5,6 +5,7 @@
 
 #include "qel/QelBase.h"
 #include "qel/QelBasePolygon.h"  // TQelListPolyStep is held by value
+#include "qel/QelChangeDef.h"    // the board holds its change, finish and rule lists
 #include "qel/QelLayers.h"       // TQelLayerID is held by value
 #include "qel/QelShapes.h"       // TQelListShape is held by value
 
@@ -15,6 +16,8 @@
 #include <functional>
 #include <memory>
 #include <vector>
+
+class QBuffer;
 
 class TQelFeature;
 class TQelFeSegment;
@@ -297,6 +300,13 @@ public:
   void WriteToStream(QIODevice& AStream) const override;
   TQelBox CalculateBoundingBox(bool IncludeShapeSizes) override;
 
+  // The layer as Gerber (XYR text for a pick-and-place layer), positioned at 0 and owned by the
+  // caller; null when there is nothing to write. Fmt is the Gerber flavour of TQelOutParser.
+  std::unique_ptr<QBuffer> ExportToGerberStream(
+      int32_t Fmt, bool KeepSets, bool IgnoreDraws, bool KeepDCodesForlnBoard, bool KeepBVUL);
+  // Saves that stream under the export file name in ADirectory; raises EFileError when it can't.
+  void ExportToGerberFile(const QString& ADirectory, int32_t Fmt);
+
   void Clear();
   qsizetype AddFeature(std::unique_ptr<TQelFeature> AFeature);
   void InsertFeature(qsizetype Index, std::unique_ptr<TQelFeature> AFeature);
@@ -404,7 +414,9 @@ public:
                       const QString& AName);
   TQelBoxes GetULLayer() const;
 
-  // Aperture clean-up (QelApertureCleanup.cpp).
+  // Aperture clean-up (QelApertureCleanup.cpp). GetRoundRects turns drawn pads into flashes and
+  // returns how many features and shapes it converted.
+  int GetRoundRects();
   int MergeSimilarShapes();
   bool ReplaceShape(qsizetype ReplaceIndex, qsizetype NewIndex);
   void PurgeShapes();
@@ -765,6 +777,13 @@ public:
                  bool CopperFillOuter,
                  TQelPanelCornerStyle CornerStyle);
   void FixVersionIssues(int32_t Ver);
+
+  // The board's finishes, rules and change history; the native stream and the product file
+  // carry them.
+  TQelChangeDefList& Changes() noexcept { return FChanges; }
+  TQelFinishDefList FFinishes;
+  TQelRuleDefList FRules;
+  TQelChangeDefList FChanges;
 
 private:
   std::unique_ptr<TQelStepItem> FStep;

@@ -316,7 +316,8 @@ public:
   // Calls f(segment) for every entry within Gap of P in X and Y, in order; f returns true to stop.
   template <class F>
   void forEachNear(TQelPoint P, int32_t Gap, F f) const {
-    std::vector<Entry> near;
+    std::vector<Entry>& near = fNear;  // reused: this runs for every segment
+    near.clear();
     collect(P, Gap, [&](const Entry& e) {
       near.push_back(e);
       return false;
@@ -359,6 +360,7 @@ private:
   int64_t fCell;
   std::unordered_map<int64_t, std::vector<Entry>> fCells;
   std::unordered_map<const TQelFeSegment*, uint64_t> fIds;
+  mutable std::vector<Entry> fNear;
 };
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Manufacturing services of a layer: drill tool reports, the unplated part of the through drill,
 // the test coupon, test drills, stroked texts and the boxes of UL marks.
 
+#include "platform/Checked.h"
+#include "platform/NumberFormat.h"
 #include "qel/QelBarCode.h"
 #include "qel/QelData.h"
 #include "qel/QelFeItems.h"
@@ -8,8 +10,6 @@
 #include "qel/QelFeSlot.h"
 #include "qel/QelFeText.h"
 #include "qel/QelFeature.h"
-#include "platform/Checked.h"
-#include "platform/NumberFormat.h"
 
 #include <QScopeGuard>
 #include <QStringList>
@@ -43,7 +43,9 @@ void forEachFeature(const TQelListSet& sets, F&& f) {
   }
 }
 
-int32_t signOf(int32_t v) { return (v > 0) - (v < 0); }
+int32_t signOf(int32_t v) {
+  return (v > 0) - (v < 0);
+}
 
 // The coupon's directions for one of the four orientations.
 struct CouponFrame {
@@ -115,8 +117,8 @@ QString TQelLayerItem::DrillToolReport(bool WithTags) {
   for (qsizetype i = 0; i < FShapes.Count(); ++i) {
     const auto* tool = dynamic_cast<const TQelShDrillTool*>(FShapes.GetItem(i));
     if (!tool || tool->Tag() <= 0 || tool->Width() <= 0) continue;
-    lines += QString::number(tool->Width()) + u',' + QString::number(tool->Tag()) + u',' +
-             tool->Purpose;
+    lines +=
+        QString::number(tool->Width()) + u',' + QString::number(tool->Tag()) + u',' + tool->Purpose;
     if (WithTags) lines += u',' + QString::number(kept[size_t(i)].tag);
     lines += QStringLiteral("\r\n");
   }
@@ -248,8 +250,8 @@ void TQelLayerItem::PlaceCoupon(TQelPoint ALocation,
     if (kind == CouponKind::Copper || kind == CouponKind::Legend) {
       TQelBarCode::DataMatrix(p, *this, kCouponCode, kCoupon, kCouponPixel, false);
     } else {
-      const int32_t w = checkedAdd(TQelBarCode::DatamatrixExtent(kCouponCode, kCouponPixel).X,
-                                   kCouponCodeMargin);
+      const int32_t w =
+          checkedAdd(TQelBarCode::DatamatrixExtent(kCouponCode, kCouponPixel).X, kCouponCodeMargin);
       addNamedPad(*set, p, GetFrameShape(CTQelShBasic, w, ShSquare, 0, false));
     }
     if (kind == CouponKind::Legend) return;
@@ -363,11 +365,11 @@ void TQelLayerItem::AddTestDrills(TQelPoint& StartPoint, TQelPoint& PosInc) {
     if (previous) {
       const int32_t half = checkedAdd(previous->Width(), tool->Width()) / 2;
       if (PosInc.X != 0)
-        StartPoint.X = checkedAdd(StartPoint.X,
-                                  checkedAdd(PosInc.X, checkedMul(signOf(PosInc.X), half)));
+        StartPoint.X =
+            checkedAdd(StartPoint.X, checkedAdd(PosInc.X, checkedMul(signOf(PosInc.X), half)));
       else
-        StartPoint.Y = checkedAdd(StartPoint.Y,
-                                  checkedAdd(PosInc.Y, checkedMul(signOf(PosInc.Y), half)));
+        StartPoint.Y =
+            checkedAdd(StartPoint.Y, checkedAdd(PosInc.Y, checkedMul(signOf(PosInc.Y), half)));
     }
     previous = tool;
     auto hole = std::make_unique<TQelFeHoleItem>(StartPoint, tool, tool->Name() != kNP);

@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 
 const QString kUnitAssumed = QStringLiteral("Unit of measure not defined. Assuming INCH.");
@@ -78,7 +80,9 @@ bool ParserMessageList::contains(const QString& text) const {
   return fLines.contains(text.toCaseFolded());
 }
 
-void ParserMessageList::remove(const QString& text) { fLines.remove(text.toCaseFolded()); }
+void ParserMessageList::remove(const QString& text) {
+  fLines.remove(text.toCaseFolded());
+}
 
 // ---------------------------------------------------------------------------------------------
 
@@ -158,7 +162,9 @@ bool TQelInParser::IsGerber() const {
   return fFileType == ftGerber || fFileType == ftXGerber || fFileType == ftXGbrNoApt;
 }
 
-bool TQelInParser::IsDrill() const { return fFileType == ftDrill || fFileType == ftExcellon; }
+bool TQelInParser::IsDrill() const {
+  return fFileType == ftDrill || fFileType == ftExcellon;
+}
 
 // ---------------------------------------------------------------------------------------------
 // The character loop.
@@ -195,7 +201,8 @@ void TQelInParser::readAll(const QByteArray& bytes, qsizetype start) {
     if (fEOF && fRegion && (fSlot || fPoly)) {
       CloseContour();
       fWarning.add(QStringLiteral("Stop command encountered within ") +
-                   (IsDrill() ? QStringLiteral("rout path. Path") : QStringLiteral("region statement. Region")) +
+                   (IsDrill() ? QStringLiteral("rout path. Path")
+                              : QStringLiteral("region statement. Region")) +
                    QStringLiteral(" may not be correctly closed."));
     }
     if (fEOF) {
@@ -270,7 +277,8 @@ void TQelInParser::finishReading(const QByteArray& bytes, qsizetype stopPos) {
     QString rest = QString::fromLatin1(bytes.mid(stopPos + 1)).trimmed();
     if (rest.size() > 100) rest = rest.left(100) + QStringLiteral("...");
     const QString message =
-        QStringLiteral("Stop command encountered prior to end of file. Data after stop command ignored:\r\n") +
+        QStringLiteral(
+            "Stop command encountered prior to end of file. Data after stop command ignored:\r\n") +
         rest;
     if (rest.contains(QLatin1String("D01*")) || rest.contains(QLatin1String("D03*")) ||
         rest.contains(QLatin1Char('X')) || rest.contains(QLatin1Char('Y')))
@@ -335,8 +343,8 @@ void TQelInParser::ParseBlock(const QString& statement) {
   QString block = statement.trimmed();
   if (block.isEmpty()) return;
 
-  const bool g4Comment = block.startsWith(QLatin1String("G4")) &&
-                         !(block.size() > 2 && block.at(2).isDigit());
+  const bool g4Comment =
+      block.startsWith(QLatin1String("G4")) && !(block.size() > 2 && block.at(2).isDigit());
   if (block.startsWith(QLatin1String("G04")) || g4Comment || block.startsWith(QLatin1Char('#')) ||
       block.startsWith(QLatin1Char('/')) || block.startsWith(QLatin1Char(';')) ||
       (IsDrill() && block.startsWith(QLatin1Char('$')))) {
@@ -412,12 +420,17 @@ void TQelInParser::parseWords(const QString& block) {
   if (!coordinates) return;
   if (IsDrill()) {
     switch (fOpCode) {
-      case 1: Interpolate(); break;
+      case 1:
+        Interpolate();
+        break;
       case 2:
         if (fRegion) CloseContour();
         break;
-      case 3: Flash(); break;
-      default: break;
+      case 3:
+        Flash();
+        break;
+      default:
+        break;
     }
     finishOperation();
   } else {
@@ -463,7 +476,8 @@ void TQelInParser::executeGerberCode(QChar letter, int32_t number, const QString
         Flash();
         finishOperation();
         return;
-      default: break;
+      default:
+        break;
     }
     if (number >= 4 && number <= 9)
       throw EParserImageException(QStringLiteral("Invalid operation command: ") + code);
@@ -476,30 +490,53 @@ void TQelInParser::executeGerberCode(QChar letter, int32_t number, const QString
   }
   if (letter == QLatin1Char('G')) {
     switch (number) {
-      case 1: fInterp = ipiLin; return;
-      case 2: fInterp = ipiCW; return;
-      case 3: fInterp = ipiCCW; return;
+      case 1:
+        fInterp = ipiLin;
+        return;
+      case 2:
+        fInterp = ipiCW;
+        return;
+      case 3:
+        fInterp = ipiCCW;
+        return;
       case 10:
       case 11:
-      case 12: fInterp = ipiLin; return;
-      case 36: fRegion = true; return;
+      case 12:
+        fInterp = ipiLin;
+        return;
+      case 36:
+        fRegion = true;
+        return;
       case 37:
         CloseContour();
         fRegion = false;
         return;
       case 54:
-      case 55: return;
-      case 70: fFormat.UoM = ipuInch; return;
-      case 71: fFormat.UoM = ipuMM; return;
-      case 74: fQuadrant = ipqSingle; return;
-      case 75: fQuadrant = ipqMulti; return;
-      case 90: fFormat.Incr = false; return;
+      case 55:
+        return;
+      case 70:
+        fFormat.UoM = ipuInch;
+        return;
+      case 71:
+        fFormat.UoM = ipuMM;
+        return;
+      case 74:
+        fQuadrant = ipqSingle;
+        return;
+      case 75:
+        fQuadrant = ipqMulti;
+        return;
+      case 90:
+        fFormat.Incr = false;
+        return;
       case 91:
         fFormat.Incr = true;
         fWarning.add(QStringLiteral(
             "File contains incremental coordinates. There are likely precision errors."));
         return;
-      default: fReport.add(unsupported); return;
+      default:
+        fReport.add(unsupported);
+        return;
     }
   }
   if (letter == QLatin1Char('M')) {
@@ -536,13 +573,17 @@ void TQelInParser::executeDrillCode(QChar letter, int32_t number, const QString&
         fRegion = false;
         fOpCode = 3;
         return;
-      case 32: fInterp = ipiCW; return;
-      case 33: fInterp = ipiCCW; return;
+      case 32:
+        fInterp = ipiCW;
+        return;
+      case 33:
+        fInterp = ipiCCW;
+        return;
       case 41:
       case 42:
-        fWarning.add(QStringLiteral(
-                         "Unsupported compensation command ignored. Slot may be incorrect at :") +
-                     fLocCurr.AsText());
+        fWarning.add(
+            QStringLiteral("Unsupported compensation command ignored. Slot may be incorrect at :") +
+            fLocCurr.AsText());
         return;
       case 81:
         if (fFormat.Fmt > 1)
@@ -552,14 +593,20 @@ void TQelInParser::executeDrillCode(QChar letter, int32_t number, const QString&
         return;
       case 82:
       case 83:
-      case 84: fWarning.add(cannedWarning); return;
-      case 90: fFormat.Incr = false; return;
+      case 84:
+        fWarning.add(cannedWarning);
+        return;
+      case 90:
+        fFormat.Incr = false;
+        return;
       case 91:
         fFormat.Incr = true;
         fWarning.add(QStringLiteral(
             "File contains incremental coordinates. There are likely precision errors."));
         return;
-      default: fReport.add(unsupported); return;
+      default:
+        fReport.add(unsupported);
+        return;
     }
   }
   if (letter == QLatin1Char('M')) {
@@ -568,22 +615,40 @@ void TQelInParser::executeDrillCode(QChar letter, int32_t number, const QString&
         fDCode = checkedAdd(fDCode, 1);
         fShape = shapeByTag(fDCode);
         if (!fShape)
-          DefineTool(QLatin1Char('T') + QString::number(fDCode).rightJustified(2, QLatin1Char('0')) +
+          DefineTool(QLatin1Char('T') +
+                     QString::number(fDCode).rightJustified(2, QLatin1Char('0')) +
                      QStringLiteral("C0"));
         return;
       }
-      case 1: return;
+      case 1:
+        return;
       case 2:
-      case 30: fEOF = true; return;
-      case 15: StartContour(); return;
+      case 30:
+        fEOF = true;
+        return;
+      case 15:
+        StartContour();
+        return;
       case 16:
-      case 17: CloseContour(); return;
-      case 48: fXtd = true; return;
+      case 17:
+        CloseContour();
+        return;
+      case 48:
+        fXtd = true;
+        return;
       case 70:
-      case 72: fFormat.UoM = ipuInch; return;
-      case 71: fFormat.UoM = ipuMM; return;
-      case 95: fXtd = false; return;
-      default: fReport.add(unsupported); return;
+      case 72:
+        fFormat.UoM = ipuInch;
+        return;
+      case 71:
+        fFormat.UoM = ipuMM;
+        return;
+      case 95:
+        fXtd = false;
+        return;
+      default:
+        fReport.add(unsupported);
+        return;
     }
   }
 }

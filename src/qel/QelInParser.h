@@ -5,10 +5,10 @@
 // has a handler of its own. Warnings go to the report; what cannot be read throws.
 
 #include "platform/Exception.h"
-#include "qel/QelBase.h"          // TQelPoint is held by value
-#include "qel/QelBasePolygon.h"   // TQelPolyStepType
+#include "qel/QelBase.h"           // TQelPoint is held by value
+#include "qel/QelBasePolygon.h"    // TQelPolyStepType
 #include "qel/QelInParserCoord.h"  // TCoord is held by value
-#include "qel/Recognizer.h"       // TFileType
+#include "qel/Recognizer.h"        // TFileType
 
 #include <QByteArray>
 #include <QHash>
@@ -17,13 +17,16 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <unordered_map>
 
 class QIODevice;
 class TQelFePolygonItem;
 class TQelFeSlotItem;
 class TQelLayerItem;
 class TQelListLayer;
+class TQelListShape;
 class TQelShape;
 
 struct EParserException : Exception {
@@ -116,7 +119,11 @@ private:
   void LinearStroke();
   void SingleQuadrantArc();
   void MultiQuadrantArc();
-  void ArcPiece(TQelPoint from, TQelPoint to, bool degenerate, TQelShape* aperture, TQelPoint centre,
+  void ArcPiece(TQelPoint from,
+                TQelPoint to,
+                bool degenerate,
+                TQelShape* aperture,
+                TQelPoint centre,
                 bool& dropped);
   TQelPoint GetArcCenter();
   static TQelPoint QuadrantPoint(TQelPoint centre, double angle, double radius);
@@ -127,7 +134,11 @@ private:
   TQelShape* arcAperture(bool acceptDrillTool);
   void reportSignedCenter();
   bool mechanicalSlotCase(const TQelShape* aperture) const;
-  void addSlot(TQelPoint start, TQelShape* tool, bool plated, TQelPoint end, TQelPoint centre,
+  void addSlot(TQelPoint start,
+               TQelShape* tool,
+               bool plated,
+               TQelPoint end,
+               TQelPoint centre,
                TQelPolyStepType kind);
   void addPad(TQelPoint location, TQelShape* aperture);
   void addLine(TQelPoint start, TQelPoint end, TQelShape* aperture);
@@ -135,6 +146,11 @@ private:
   void flashMechanical(TQelShape* aperture);
   TQelShape* TransformShape(TQelShape* aperture);
   TQelShape* shapeByTag(int32_t tag);
+  TQelShape* roundSubstitute(int32_t width);
+  TQelShape* drillTool(TQelListShape& shapes, int32_t width, bool plated);
+  TQelShape* sharedShape(TQelListShape& shapes,
+                         const QString& key,
+                         const std::function<std::unique_ptr<TQelShape>()>& make);
   TQelPolyStepType arcStepKind() const;
 
   // Hooks whose statements this reader does not handle yet; each leaves a trace in the report or
@@ -180,8 +196,8 @@ private:
   ParserMessageList fReport;
   float fRotate = 0;
   float fScale = 1;
-  TQelShape* fShape = nullptr;       // owned by the output layer's shape table
-  TQelFeSlotItem* fSlot = nullptr;   // owned by a set of the current layer
+  TQelShape* fShape = nullptr;      // owned by the output layer's shape table
+  TQelFeSlotItem* fSlot = nullptr;  // owned by a set of the current layer
   bool fUnPlated = false;
   ParserMessageList fWarning;
   bool fXtd = false;
@@ -193,4 +209,10 @@ private:
     qsizetype count = 0;
   };
   QHash<int32_t, TagLookup> fShapeByTag;
+  struct SharedShape {
+    std::unique_ptr<TQelShape> prototype;  // what the shape must equal; not in any list
+    TQelShape* shape = nullptr;            // owned by the shape list
+    qsizetype checked = 0;                 // shapes of the list compared so far
+  };
+  std::unordered_map<QString, SharedShape> fSharedShapes;
 };

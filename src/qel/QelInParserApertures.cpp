@@ -41,8 +41,9 @@ TApertureDef::TApertureDef(const QString& text, const TCoord& format, bool isMec
     int32_t code = 0;
     int32_t dummy = 0;
     const bool codeOk = i > 0 && TryStrToInt(rest.left(i), code);
-    if (Template.isEmpty() || (TryStrToInt(Template, dummy) && !Template.contains(QLatin1Char('X'))) ||
-        !codeOk || code < 10)
+    if (Template.isEmpty() ||
+        (TryStrToInt(Template, dummy) && !Template.contains(QLatin1Char('X'))) || !codeOk ||
+        code < 10)
       throw EParserImageException(QStringLiteral("Invalid aperture definition: ") + text);
     Code = code;
     return;
@@ -84,11 +85,18 @@ std::unique_ptr<TQelShape> TApertureDef::GetShape() {
 
   std::unique_ptr<TQelShape> shape;
   switch (Style) {
-    case asCircle: shape = circleShape(m); break;
+    case asCircle:
+      shape = circleShape(m);
+      break;
     case asRectangle:
-    case asOval: shape = rectangleShape(m); break;
-    case asPolygon: shape = polygonShape(m); break;
-    case asMacro: break;
+    case asOval:
+      shape = rectangleShape(m);
+      break;
+    case asPolygon:
+      shape = polygonShape(m);
+      break;
+    case asMacro:
+      break;
   }
   shape->SetTag(Code);
   return shape;

@@ -24,17 +24,21 @@ QString userLocaleNumber(double v) {
   return s.replace(QLatin1Char('.'), QLocale().decimalPoint());
 }
 
-[[noreturn]] void raiseImage(const QString& message) { throw EParserImageException(message); }
+[[noreturn]] void raiseImage(const QString& message) {
+  throw EParserImageException(message);
+}
 
 }  // namespace
 
-int32_t TCoord::Digits() const { return checkedAdd(Dig, Dec); }
+int32_t TCoord::Digits() const {
+  return checkedAdd(Dig, Dec);
+}
 
 QString TCoord::FsCmd() const {
   const QString digits = QString::number(Dig) + QString::number(Dec);
   return QStringLiteral("%FS") + (Zeros ? QLatin1Char('T') : QLatin1Char('L')) +
-         (Incr ? QStringLiteral("IX") : QStringLiteral("AX")) + digits + QLatin1Char('Y') +
-         digits + QStringLiteral("*%");
+         (Incr ? QStringLiteral("IX") : QStringLiteral("AX")) + digits + QLatin1Char('Y') + digits +
+         QStringLiteral("*%");
 }
 
 void TCoord::ApplyCommand(const QString& statement) {
@@ -59,7 +63,8 @@ void TCoord::ApplyCommand(const QString& statement) {
   if (text.startsWith(QLatin1String("FS"))) {
     const QString own = QLatin1Char('%') + text + QStringLiteral("*%");
     if ((Dig > 0 || Dec > 0) && FsCmd() != own)
-      raiseImage(QStringLiteral("Use of FS command forbidden after number format has been defined"));
+      raiseImage(
+          QStringLiteral("Use of FS command forbidden after number format has been defined"));
     QString message = QStringLiteral("Invalid FS command: ") + own;
     Zeros = text.contains(QLatin1Char('T'));
     Incr = text.contains(QLatin1Char('I'));
@@ -157,11 +162,18 @@ double TCoord::GetMMVal(const QString& text, bool drillData) {
   }
 
   switch (UoM) {
-    case ipuInch: value *= 25.4; break;
-    case ipuMil: value *= 0.0254; break;
-    case ipuUM: value /= 1000; break;
+    case ipuInch:
+      value *= 25.4;
+      break;
+    case ipuMil:
+      value *= 0.0254;
+      break;
+    case ipuUM:
+      value /= 1000;
+      break;
     case ipuMM:
-    case ipuUndef: break;
+    case ipuUndef:
+      break;
   }
   if (std::fabs(value) > 2147)
     raiseImage(QStringLiteral("Coordinate found at ") + userLocaleNumber(value / 1000) +
@@ -170,7 +182,9 @@ double TCoord::GetMMVal(const QString& text, bool drillData) {
   return value;
 }
 
-int32_t TCoord::GetQelVal(const QString& text) { return roundToNm(GetMMVal(text, false) * 1000000); }
+int32_t TCoord::GetQelVal(const QString& text) {
+  return roundToNm(GetMMVal(text, false) * 1000000);
+}
 
 int32_t TCoord::GetCoordinate(const QString& word, TQelPoint reference, bool drillData) {
   if (word.isEmpty()) throw ERangeError();

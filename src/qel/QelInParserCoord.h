@@ -15,7 +15,7 @@ enum TUoM : uint8_t { ipuUndef, ipuInch, ipuMM, ipuMil, ipuUM };
 // A value record: the reader holds one and passes it by reference, so a format widened while
 // reading stays widened for the rest of the file.
 struct TCoord {
-  bool Incr = false;   // values are added to the previous position
+  bool Incr = false;  // values are added to the previous position
   TUoM UoM = ipuUndef;
   bool Zeros = false;  // true: trailing zeros left out (padded on the right)
   int32_t Dig = 0;     // integer digits; 0 = not defined

@@ -1,18 +1,19 @@
 // The drawing operations of the main reader: strokes, arcs, flashes and contours (regions and
 // rout paths).
 
-#include "qel/QelInParser.h"
-
 #include "platform/Checked.h"
 #include "platform/NumberFormat.h"
 #include "qel/QelData.h"
 #include "qel/QelFeItems.h"
 #include "qel/QelFeSegment.h"
 #include "qel/QelFeSlot.h"
+#include "qel/QelInParser.h"
 #include "qel/QelLayers.h"
 #include "qel/QelShapes.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 
 namespace {
@@ -21,7 +22,9 @@ constexpr double kPi = std::numbers::pi;
 constexpr double kHalfPi = kPi / 2;
 
 // Within Margin in X and in Y.
-bool near(TQelPoint a, TQelPoint b, int32_t margin) { return a.Colocated(b, margin, margin); }
+bool near(TQelPoint a, TQelPoint b, int32_t margin) {
+  return a.Colocated(b, margin, margin);
+}
 
 // The rounded mean of two coordinates, each taken in single precision like the plotter did.
 int32_t singleMean(int32_t a, int32_t b) {
@@ -129,8 +132,7 @@ void TQelInParser::LinearStroke() {
         return;
       }
       fWarning.add(head + QStringLiteral("A round aperture has been used."));
-      aperture =
-          fLayOut->FShapes.GetOrAddShape(std::make_unique<TQelShBasic>(primitive->Width(), ShRound, 0));
+      aperture = roundSubstitute(primitive->Width());
     }
     if (!isRoundPrimitive(aperture)) aperture = TransformShape(aperture);
   }
@@ -193,16 +195,15 @@ TQelShape* TQelInParser::arcAperture(bool acceptDrillTool) {
   TQelShape* aperture = fShape;
   if (isRoundPrimitive(aperture)) return aperture;
   if (acceptDrillTool && fIsMech && dynamic_cast<TQelShDrillTool*>(aperture)) return aperture;
-  const QString head =
-      QStringLiteral("Invalid aperture (D") + QString::number(fDCode) + QStringLiteral(") for arc stroke. ");
+  const QString head = QStringLiteral("Invalid aperture (D") + QString::number(fDCode) +
+                       QStringLiteral(") for arc stroke. ");
   const auto* primitive = dynamic_cast<const TQelShPrimitive*>(aperture);
   if (!primitive) {
     fWarning.add(head + QStringLiteral("No arc created."));
     return nullptr;
   }
   fWarning.add(head + QStringLiteral("A round aperture has been used."));
-  return fLayOut->FShapes.GetOrAddShape(
-      std::make_unique<TQelShBasic>(primitive->Width(), ShRound, 0));
+  return roundSubstitute(primitive->Width());
 }
 
 void TQelInParser::SingleQuadrantArc() {
@@ -392,8 +393,8 @@ void TQelInParser::flashMechanical(TQelShape* aperture) {
     const int32_t w = std::min(rect->Width(), rect->Height());
     const int32_t l = std::max(rect->Width(), rect->Height());
     const double direction = rect->Rotation() + (rect->Width() == w ? 90.0 : 0.0);
-    TQelShape* tool = fLayOut->FShapes.GetOrAddShape(
-        std::make_unique<TQelShDrillTool>(w, isPlated(aperture)));
+    TQelShape* tool =
+        drillTool(fLayOut->FShapes, w, isPlated(aperture));
     const int32_t half = (l - w) / 2;
     TQelPoint start = fLocCurr;
     TQelPoint end = fLocCurr;
@@ -414,9 +415,10 @@ void TQelInParser::flashMechanical(TQelShape* aperture) {
 void TQelInParser::StartContour() {
   if (fSlot || fPoly) CloseContour();
   if (fIsMech) {
-    TQelShape* tool = dynamic_cast<TQelShDrillTool*>(fShape)
-                          ? fShape
-                          : fLayCurr->FShapes.GetOrAddShape(std::make_unique<TQelShDrillTool>(100000, true));
+    TQelShape* tool =
+        dynamic_cast<TQelShDrillTool*>(fShape)
+            ? fShape
+            : drillTool(fLayCurr->FShapes, 100000, true);
     auto slot = std::make_unique<TQelFeSlotItem>(fLocPrev, tool, isPlated(tool));
     slot->SetName(QStringLiteral("HIGHLIGHT"));
     if (IsGerber()) {
@@ -453,7 +455,7 @@ void TQelInParser::CloseContour() {
       slot->Segments().SplitMultiQuadrantArcs(slot->Location());
       if (slot->Name() == QLatin1String("GbrAsDrlRegion")) {
         slot->SetShape(
-            fLayCurr->FShapes.GetOrAddShape(std::make_unique<TQelShDrillTool>(1000000, true)));
+            drillTool(fLayCurr->FShapes, 1000000, true));
         slot->Compensate(true);
         slot->SetName(QStringLiteral("HIGHLIGHT"));
       }
@@ -483,4 +485,33 @@ void TQelInParser::CloseContour() {
       fReport.add(QStringLiteral("Segment added to close region at ") + start.AsText());
   }
   poly->CalculateBoundingBox();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Shapes the reader makes itself.
+
+TQelShape* TQelInParser::roundSubstitute(int32_t width) {
+  return sharedShape(fLayOut->FShapes, QStringLiteral("R") + QString::number(width),
+                     [&] { return std::make_unique<TQelShBasic>(width, ShRound, 0); });
+}
+
+TQelShape* TQelInParser::drillTool(TQelListShape& shapes, int32_t width, bool plated) {
+  return sharedShape(shapes, QStringLiteral("T") + QString::number(width) + (plated ? "P" : "N"),
+                     [&] { return std::make_unique<TQelShDrillTool>(width, plated); });
+}
+
+// The shape list's get-or-add rule (the last equal shape wins, else the new one is added),
+// without comparing against the whole table each time: the table only grows while a file is
+// read, so each key looks only at the shapes added since it last looked.
+TQelShape* TQelInParser::sharedShape(TQelListShape& shapes,
+                                     const QString& key,
+                                     const std::function<std::unique_ptr<TQelShape>()>& make) {
+  SharedShape& entry =
+      fSharedShapes[QString::number(reinterpret_cast<quintptr>(&shapes)) + QLatin1Char(':') + key];
+  if (!entry.prototype) entry.prototype = make();
+  for (qsizetype i = entry.checked; i < shapes.Count(); ++i)
+    if (entry.prototype->SameProperties(*shapes.GetItem(i))) entry.shape = shapes.GetItem(i);
+  if (!entry.shape) entry.shape = shapes.Add(make());
+  entry.checked = shapes.Count();
+  return entry.shape;
 }

@@ -2,10 +2,9 @@
 // comments, drill-only block forms, the drill-plotter format and pick-and-place lines are not
 // read yet: their handlers report or skip what they are given, and never touch the layer.
 
-#include "qel/QelInParser.h"
-
 #include "platform/NumberFormat.h"
 #include "qel/QelData.h"
+#include "qel/QelInParser.h"
 
 #include <cmath>
 
@@ -14,8 +13,9 @@ void TQelInParser::ApplyArcRadius(const QString& radius) {
     throw EParserImageException(QStringLiteral("Arc radius not supported for this file type: A") +
                                 radius);
   if (fInterp != ipiCW && fInterp != ipiCCW)
-    throw EParserImageException(QStringLiteral("Interpolation is not circular. Invalid arc radius A") +
-                                radius + QStringLiteral(" encountered."));
+    throw EParserImageException(
+        QStringLiteral("Interpolation is not circular. Invalid arc radius A") + radius +
+        QStringLiteral(" encountered."));
   const float r = float(fFormat.GetMMVal(radius, true) * 1000000);
   if (fLocPrev == fLocCurr) return;
   const double dx = double(fLocCurr.X) - fLocPrev.X;
@@ -65,17 +65,27 @@ void TQelInParser::ParseDrillHeader(const QString& statement) {
   }
 }
 
-void TQelInParser::ParseDrillComment(const QString& statement) { fComment.append(statement); }
+void TQelInParser::ParseDrillComment(const QString& statement) {
+  fComment.append(statement);
+}
 
-void TQelInParser::DefineTool(const QString& toolText) { (void)toolText; }
+void TQelInParser::DefineTool(const QString& toolText) {
+  (void)toolText;
+}
 
-void TQelInParser::scanDrillHeader(const QByteArray& bytes) { (void)bytes; }
+void TQelInParser::scanDrillHeader(const QByteArray& bytes) {
+  (void)bytes;
+}
 
-void TQelInParser::readXYRLine(const QString& line) { (void)line; }
+void TQelInParser::readXYRLine(const QString& line) {
+  (void)line;
+}
 
 void TQelInParser::ReadSiebMeyer(const QByteArray& bytes) {
   (void)bytes;
   fWarning.add(QStringLiteral("Unsupported file format. No image created."));
 }
 
-bool TQelInParser::flashBlock() { return false; }
+bool TQelInParser::flashBlock() {
+  return false;
+}

@@ -1,11 +1,12 @@
 // The extended (percent) commands of the main reader: format, apertures, macros, layers and
 // polarity.
 
-#include "qel/QelInParser.h"
-
 #include "qel/QelData.h"
+#include "qel/QelInParser.h"
 #include "qel/QelInParserApertures.h"
 #include "qel/QelShapes.h"
+
+#include <cmath>
 
 void TQelInParser::ParseExtended(const QString& statement) {
   const QString text = statement;
@@ -36,7 +37,8 @@ void TQelInParser::ParseExtended(const QString& statement) {
   } else if (code == QLatin1String("IN")) {
     fLayOut->SetName(DecodeEscapes(text.mid(2)));  // image name
   } else if (code == QLatin1String("IP")) {
-    if (text.contains(QLatin1String("IPNEG"))) fWarning.add(QStringLiteral("Image polarity is negative"));
+    if (text.contains(QLatin1String("IPNEG")))
+      fWarning.add(QStringLiteral("Image polarity is negative"));
   } else if (code == QLatin1String("LN")) {
     setLayerName(text);
   } else if (code == QLatin1String("LP")) {
@@ -75,7 +77,8 @@ void TQelInParser::defineAperture(const QString& statement) {
   if (fIsMech && !dynamic_cast<TQelShDrillTool*>(shape.get())) {
     const auto* rect = dynamic_cast<TQelShRect*>(shape.get());
     if (!rect || rect->Style() != ShOval)
-      throw EParserException(QStringLiteral("Invalid drill tool aperture encountered: ") + statement);
+      throw EParserException(QStringLiteral("Invalid drill tool aperture encountered: ") +
+                             statement);
   }
   ApplyAttributes(*shape);
   fLayOut->AddShape(std::move(shape));
@@ -128,22 +131,26 @@ void TQelInParser::ApplyAttributes(TQelObject& object) {
   (void)object;  // no attributes are read yet, so there is nothing to copy
 }
 
+// One pass over the text: replacing every spelling of each escape in turn would scan the whole
+// text once per escape, which a long comment full of escapes turns into minutes.
 QString TQelInParser::DecodeEscapes(const QString& text) const {
   if (!text.contains(QLatin1Char('\\'))) return text;
-  QString result = text;
-  qsizetype from = 0;
-  while (true) {
-    const qsizetype i = result.indexOf(QLatin1Char('\\'), from);
-    if (i < 0 || i + 6 > result.size()) break;
-    from = i + 1;
-    if (result.at(i + 1).toLower() != QLatin1Char('u')) continue;
-    bool ok = false;
-    const QString hex = result.mid(i + 2, 4);
-    const uint code = hex.toUInt(&ok, 16);
-    if (!ok || hex.startsWith(QLatin1Char('+')) || hex.startsWith(QLatin1Char('-'))) continue;
-    // Every spelling of this escape goes at once.
-    result.replace(result.mid(i, 6), QString(QChar(char16_t(code))), Qt::CaseInsensitive);
-    from = i + 1;
+  auto isHex = [](QChar c) {
+    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+           (c >= QLatin1Char('a') && c <= QLatin1Char('f')) ||
+           (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
+  };
+  QString result;
+  result.reserve(text.size());
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text.at(i) == QLatin1Char('\\') && i + 5 < text.size() &&
+        text.at(i + 1).toLower() == QLatin1Char('u') && isHex(text.at(i + 2)) &&
+        isHex(text.at(i + 3)) && isHex(text.at(i + 4)) && isHex(text.at(i + 5))) {
+      result += QChar(char16_t(text.mid(i + 2, 4).toUInt(nullptr, 16)));
+      i += 5;
+    } else {
+      result += text.at(i);
+    }
   }
   return result;
 }

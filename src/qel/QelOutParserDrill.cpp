@@ -15,7 +15,7 @@
 #include "qel/QelOutParser.h"
 #include "qel/QelShapes.h"
 
-#include <QDateTime>
+#include <QSet>
 
 namespace {
 
@@ -30,19 +30,6 @@ QString coords(TQelPoint p) {
 
 QString toolNumber(int32_t tool) {
   return FormatFloat(QStringLiteral("00"), tool);
-}
-
-// The local time with milliseconds and its offset from UTC ("Z" when there is none), the form
-// the creation-date attribute carries.
-QString isoLocalTime(const QDateTime& time) {
-  QString text = time.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
-  const int offset = time.offsetFromUtc();
-  if (offset == 0) return text + QLatin1Char('Z');
-  const int minutes = qAbs(offset) / 60;
-  return text + (offset < 0 ? QLatin1Char('-') : QLatin1Char('+')) +
-         QStringLiteral("%1:%2")
-             .arg(minutes / 60, 2, 10, QLatin1Char('0'))
-             .arg(minutes % 60, 2, 10, QLatin1Char('0'));
 }
 
 // Only these can be drill or rout tools; their width is the tool diameter.
@@ -74,15 +61,6 @@ bool isFlash(const TQelFeature& feature) {
          dynamic_cast<const TQelFeHoleItem*>(&feature);
 }
 
-bool hasUnplatedTool(const TQelLayerItem& layer) {
-  for (const auto& set : layer.FSets)
-    for (const auto& item : static_cast<const TQelSetItem&>(*set).FFeatures) {
-      const auto* shape = static_cast<const TQelFeature&>(*item).Shape();
-      if (shape && shape->Name() == QLatin1String("NP")) return true;
-    }
-  return false;
-}
-
 }  // namespace
 
 void TQelOutParser::writeDrill() {
@@ -93,7 +71,7 @@ void TQelOutParser::writeDrill() {
       software.prepend(QStringLiteral("Tarnis "));
     line(QStringLiteral("GENERATED: ") +
          (software + QStringLiteral(" ver ") + GetVersionInfoValue(QStringLiteral("FileVersion")) +
-          QLatin1Char(' ') + isoLocalTime(currentDateTime()))
+          QLatin1Char(' ') + isoTimestamp(currentDateTime()))
              .toUpper());
     line(QStringLiteral("; LAYER: ") +
          fLayer->FLayerID.GerberFileFunction(fLayCnt, true).toUpper());
@@ -104,14 +82,14 @@ void TQelOutParser::writeDrill() {
   } else {
     const bool excellon = fFormat == opfExcellon;
     line(QStringLiteral("M48"));
-    drillAttrLine(QStringLiteral("TF.CreationDate"), isoLocalTime(currentDateTime()));
+    drillAttrLine(QStringLiteral("TF.CreationDate"), isoTimestamp(currentDateTime()));
     drillAttrLine(QStringLiteral("TF.GenerationSoftware"),
                   QStringLiteral("Tarnis Software\u00B6") +
                       GetVersionInfoValue(QStringLiteral("FileDescription")) + QChar(0x00B6) +
                       GetVersionInfoValue(QStringLiteral("FileVersion")));
     drillAttrLine(QStringLiteral("TF.SameCoordinates"), QString());
     QString function = fLayer->FLayerID.GerberFileFunction(fLayCnt, true);
-    if (fLayer->LayerID() == 766 && hasUnplatedTool(*fLayer))
+    if (fLayer->LayerID() == 766 && fLayer->HasUnplated())
       function = QLatin1Char('X') + function.replace(QLatin1String(",PTH"), QLatin1String(",XPTH"),
                                                      Qt::CaseInsensitive);
     drillAttrLine(QStringLiteral("TF.FileFunction"),
@@ -150,23 +128,24 @@ void TQelOutParser::numberTools() {
       for (const auto& item : static_cast<const TQelSetItem&>(*setItem).FFeatures)
         visit(static_cast<const TQelFeature&>(*item));
   };
-  if (fIgnoreDraws) {
-    for (const auto& setItem : fLayer->FSets) {
-      const auto& features = static_cast<const TQelSetItem&>(*setItem).FFeatures;
-      for (const auto& item : features) {
-        const auto& feature = static_cast<const TQelFeature&>(*item);
-        if (isFlash(feature) || !feature.Shape()) continue;
-        bool flashed = false;
-        for (const auto& other : features) {
-          const auto& o = static_cast<const TQelFeature&>(*other);
-          if (isFlash(o) && o.Shape() == feature.Shape()) {
-            flashed = true;
-            break;
-          }
-        }
-        if (!flashed) feature.Shape()->SetTag(-1);
-      }
+  if (fNext > 0) {
+    // A fresh numbering: a tool hidden by an earlier export must not stay hidden now.
+    for (const auto& item : shapes) {
+      auto& shape = static_cast<TQelShape&>(*item);
+      if (shape.Tag() < 0) shape.SetTag(0);
     }
+  }
+  if (fIgnoreDraws) {
+    // As for Gerber: a tool that some hole or pad flashes stays, whatever else draws with it.
+    // One pass collects them, so big layers are not searched once per draw.
+    QSet<const TQelShape*> flashed;
+    forEachFeature([&](const TQelFeature& feature) {
+      if (isFlash(feature)) flashed.insert(feature.Shape());
+    });
+    forEachFeature([&](const TQelFeature& feature) {
+      if (feature.Shape() && !isFlash(feature) && !flashed.contains(feature.Shape()))
+        feature.Shape()->SetTag(-1);
+    });
   }
   if (fNext <= 0) return;  // the shapes' own tags are the tool numbers
 
@@ -324,8 +303,9 @@ void TQelOutParser::drillHit(TQelPoint p) {
 void TQelOutParser::rapidMove(TQelPoint p) {
   fCurrMode = 0;
   // Until a coordinate is written the machine's position is unknown, not (0, 0): a path that
-  // starts at the origin still needs its move (and, in Sieb & Meyer, the line naming its tool).
-  if (fCurrPtKnown && p == fCurrPt) return;
+  // starts at the origin still needs its move. In Sieb & Meyer this line is also what names the
+  // tool and takes it down after "T0", so it is written even where the router already stands.
+  if (fCurrPtKnown && p == fCurrPt && fFormat != opfSM) return;
   if (fFormat == opfSM)
     line(coords(p) + QStringLiteral("T0T") + QString::number(fCurrCode));
   else

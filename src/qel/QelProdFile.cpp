@@ -93,3 +93,13 @@ std::unique_ptr<QBuffer> ReadProdFileBoardStream(QIODevice& AProdFile) {
   if (index < 0) return nullptr;
   return ZipReadEntry(zip, index);
 }
+
+std::unique_ptr<QBuffer> WriteToZipArchive(TQelBoard& ABoard,
+                                           TQelChangeStyle ChangeStyle,
+                                           const QString& BoardSpecs,
+                                           const QString& PubInfo,
+                                           const QString& PnlRpt,
+                                           const QString& FileList) {
+  return WriteToZipArchive(ABoard, ABoard.FChanges, ChangeStyle, BoardSpecs, PubInfo, PnlRpt,
+                           FileList);
+}

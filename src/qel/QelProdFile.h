@@ -51,6 +51,14 @@ std::unique_ptr<QBuffer> WriteToZipArchive(TQelBoard& ABoard,
                                            const QString& PnlRpt,
                                            const QString& FileList);
 
+// The same, adding the entry to the board's own change history.
+std::unique_ptr<QBuffer> WriteToZipArchive(TQelBoard& ABoard,
+                                           TQelChangeStyle ChangeStyle,
+                                           const QString& BoardSpecs,
+                                           const QString& PubInfo,
+                                           const QString& PnlRpt,
+                                           const QString& FileList);
+
 // The board in a product file's "board.qel", its bound box calculated with shape sizes; nullptr
 // when there is no such member or the file cannot be read, and then AReason (when given) says
 // why. The signature of prodfile is restored in place and not marked again.

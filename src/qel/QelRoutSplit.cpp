@@ -1,11 +1,11 @@
 // Cutting the rout paths of a contour layer where a stepped board touches its neighbours or the
 // panel frame, and where break-off tabs hold it.
 
+#include "platform/Checked.h"
 #include "qel/QelData.h"
 #include "qel/QelFeSlot.h"
 #include "qel/QelFeTab.h"
 #include "qel/QelShapes.h"
-#include "platform/Checked.h"
 
 #include <memory>
 
@@ -97,7 +97,8 @@ struct TrimContext {
       TQelPoint C = O;
       C.Move(W / 2, I);
       TQelPoint X = QelNoPoint;
-      const int found = NearestLineCircleIntersection(P1, P2, step.Center, false, 2, X, step.Radius(), C);
+      const int found =
+          NearestLineCircleIntersection(P1, P2, step.Center, false, 2, X, step.Radius(), C);
       if (found > 2 || X == QelNoPoint || !P.PointOnSegment(X, index)) {
         if (AtStart) P.setStart(innerEnd);
         steps.Delete(index);
@@ -161,7 +162,8 @@ void TQelLayerItem::SplitAlongBoundBox(TQelPoint AOutsideLimit,
       P->setStart(P->GetEndLocation());
     }
     W = toolWidth(*P);
-    std::unique_ptr<TQelFeSlotItem> piece = P->SplitAlongBoundBox(inner, SplitY, SplitX, SplitY, SplitX);
+    std::unique_ptr<TQelFeSlotItem> piece =
+        P->SplitAlongBoundBox(inner, SplitY, SplitX, SplitY, SplitX);
     const QString name = P->Name();
     bool deleted = false;
     if (P->Segments().Count() == 0) {
@@ -247,7 +249,8 @@ bool TQelLayerItem::SplitOnTab(const TQelFeTabItem& ATab, TQelPoint AOffset) {
       if (!S || toolWidth(*S) < kMinRoutToolWidth) continue;
       std::unique_ptr<TQelShape> overlapShape;  // outlives the tab that points to it
       std::unique_ptr<TQelFeTabItem> overlapTab;
-      std::unique_ptr<TQelFeSlotItem> piece = S->SplitOnTab(ATab, AOffset, overlapTab, overlapShape);
+      std::unique_ptr<TQelFeSlotItem> piece =
+          S->SplitOnTab(ATab, AOffset, overlapTab, overlapShape);
       S->RemoveSmallSegments(kSmallSegment);
       const bool cut = piece != nullptr;
       if (piece) {

@@ -2,16 +2,14 @@
 // and keep-out contours, automatic contours from plain outline drawings, and slots readied for
 // the router.
 
+#include "platform/Checked.h"
+#include "platform/Exception.h"
 #include "qel/QelData.h"
 #include "qel/QelFeItems.h"
 #include "qel/QelFeSegment.h"
 #include "qel/QelFeSlot.h"
 #include "qel/QelRouteDiameter.h"
 #include "qel/QelShapes.h"
-#include "platform/Checked.h"
-#include "platform/Exception.h"
-
-#include <QSet>
 
 #include <algorithm>
 #include <memory>
@@ -44,17 +42,6 @@ TQelShDrillTool* drillToolByTag(const TQelLayerItem& layer, int32_t tag) {
     if (tool && tool->Tag() == tag) return tool;
   }
   return nullptr;
-}
-
-// Shapes no feature uses any more are dropped from the layer's table.
-void purgeUnusedShapes(TQelLayerItem& layer) {
-  QSet<const TQelShape*> used;
-  for (qsizetype s = 0; s < layer.FSets.Count(); ++s) {
-    const TQelListFeature& fs = layer.FSets.GetItem(s)->FFeatures;
-    for (qsizetype i = 0; i < fs.Count(); ++i) used.insert(fs.GetItem(i)->Shape());
-  }
-  for (qsizetype i = layer.FShapes.Count() - 1; i >= 0; --i)
-    if (!used.contains(layer.FShapes.GetItem(i))) layer.FShapes.Delete(i);
 }
 
 bool selfIntersects(const TQelListPolyStep& steps) {
@@ -102,7 +89,8 @@ TQelFeSlotItem* TQelStepItem::GetOuterSlot() const {
   if (!rout || rout->SetCount() == 0) return nullptr;
   const TQelListFeature& fs = rout->LastSet()->FFeatures;
   for (qsizetype i = 0; i < fs.Count(); ++i)
-    if (auto* slot = dynamic_cast<TQelFeSlotItem*>(fs.GetItem(i)); slot && isOuterName(slot->Name()))
+    if (auto* slot = dynamic_cast<TQelFeSlotItem*>(fs.GetItem(i));
+        slot && isOuterName(slot->Name()))
       return slot;
   return nullptr;
 }
@@ -113,7 +101,8 @@ int TQelStepItem::GetOuterSlotCount() const {
   const TQelListFeature& fs = rout->LastSet()->FFeatures;
   int n = 0;
   for (qsizetype i = 0; i < fs.Count(); ++i)
-    if (dynamic_cast<TQelFeSlotItem*>(fs.GetItem(i)) && inRange(toolTag(fs.GetItem(i)), 90, 94)) ++n;
+    if (dynamic_cast<TQelFeSlotItem*>(fs.GetItem(i)) && inRange(toolTag(fs.GetItem(i)), 90, 94))
+      ++n;
   return n;
 }
 
@@ -227,8 +216,7 @@ TQelLayerItem* TQelStepItem::AddRouteLayer(TQelLayerItem* ALayerItemWithProfile,
         tool->SetWidth(std::min(tool->OrigWidth(), ARouteWidth));
       }
 
-      auto makeSlot = [&] { return std::make_unique<TQelFeSlotItem>(*src, a, tool, &FProfile); };
-      std::unique_ptr<TQelFeSlotItem> slot = makeSlot();
+      auto slot = std::make_unique<TQelFeSlotItem>(*src, a, tool, &FProfile);
       const bool usable = slot->IsValidPolygon(1000, 1000) ||
                           ((inRange(t, 60, 79) || t == 95) && slot->IsValidSlot());
       if (!usable) {
@@ -285,9 +273,8 @@ TQelLayerItem* TQelStepItem::AddRouteLayer(TQelLayerItem* ALayerItemWithProfile,
 
   // No usable outer contour: the router runs around the board's box.
   if (rout->FeatureCount() == 0 ||
-      !dynamic_cast<TQelFeSlotItem*>(lastSetOf(*rout).FeatureCount() > 0
-                                         ? rout->LastSet()->FFeatures.First()
-                                         : nullptr)) {
+      !dynamic_cast<TQelFeSlotItem*>(
+          lastSetOf(*rout).FeatureCount() > 0 ? rout->LastSet()->FFeatures.First() : nullptr)) {
     TQelBox box = src ? src->CalculateBoundingBox(false) : TQelBox::Cleared();
     if (box.ZeroExtent()) box = FBoundBox;
     auto made = std::make_unique<TQelShDrillTool>(ARouteWidth, ARouteWidth, DrCarbide, 0, 0, 0);
@@ -391,7 +378,8 @@ int TQelStepItem::AutoContour() {
     while (i < order.size()) {
       const size_t n = size_t(std::max(0, order[i]->Tag())) + 1;
       TQelSetItem& set = *sel->FSets.GetItem(sel->AddSetItem(0));
-      for (size_t k = i; k < std::min(order.size(), i + n); ++k) set.AddFeature(std::move(order[k]));
+      for (size_t k = i; k < std::min(order.size(), i + n); ++k)
+        set.AddFeature(std::move(order[k]));
       i += n;
     }
     sel->FSets.Delete(0);
@@ -405,8 +393,8 @@ int TQelStepItem::AutoContour() {
     const auto* lastSeg = dynamic_cast<const TQelFeSegment*>(set.FFeatures.Last());
     const bool open = !first || !lastSeg ||
                       !first->Location().Colocated(lastSeg->EndLocation(), kChainGap, kChainGap);
-    if (set.FeatureCount() == 1 || (b.GetWidth() < kMinChainSize && b.GetHeight() < kMinChainSize) ||
-        open)
+    if (set.FeatureCount() == 1 ||
+        (b.GetWidth() < kMinChainSize && b.GetHeight() < kMinChainSize) || open)
       sel->FSets.Delete(s);
   }
   if (sel->SetCount() == 0) return 0;
@@ -504,12 +492,12 @@ int TQelStepItem::AutoContour() {
       rout->AddFeature(std::move(slot));
   }
 
-  purgeUnusedShapes(*rout);
+  rout->PurgeShapes();
   if (rout->SetCount() == 0) return 0;
   TQelSetItem& last = *rout->LastSet();
   if (last.FeatureCount() > 0 && last.FFeatures.IndexOfName(QStringLiteral("Outer")) < 0) {
     last.FFeatures.Clear();
-    purgeUnusedShapes(*rout);
+    rout->PurgeShapes();
   }
   return int(last.FeatureCount());
 }
@@ -567,7 +555,7 @@ void TQelStepItem::AddProfileAndRoutLayers() {
         }
       }
     }
-    purgeUnusedShapes(*copy);
+    copy->PurgeShapes();
     if (copy->FeatureCount() > 0) {
       copy->CalculateBoundingBox(true);
       FLayers.Add(std::move(copy));
@@ -603,8 +591,10 @@ void TQelStepItem::PrepareSlotsForManufacture() {
   for (TQelFeSlotItem* slot : paths) {
     const int32_t t = toolTag(slot);
     if (!slot->OriginallyClosed()) continue;
-    if (inRange(t, 80, 89) && slot->GetIsClockwise()) slot->ReverseDirection();
-    else if (inRange(t, 90, 94) && !slot->GetIsClockwise()) slot->ReverseDirection();
+    if (inRange(t, 80, 89) && slot->GetIsClockwise())
+      slot->ReverseDirection();
+    else if (inRange(t, 90, 94) && !slot->GetIsClockwise())
+      slot->ReverseDirection();
   }
 
   TQelSetItem* set = drills->GetOrCreateSet(QStringLiteral("TABPREDRILL"));

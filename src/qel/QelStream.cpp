@@ -323,8 +323,8 @@ std::unique_ptr<TQelShape> Parser::readShape(const ClassSet& allowed) {
         const int32_t inner = scaled();
         const int32_t spokeWidth = scaled();
         const int32_t spokeCount = int32();
-        shape = std::make_unique<TQelShThermal>(width, inner, spokeWidth, spokeCount, style,
-                                                rotation);
+        shape =
+            std::make_unique<TQelShThermal>(width, inner, spokeWidth, spokeCount, style, rotation);
       } else if (c == CTQelShRect) {
         const int32_t height = scaled();
         shape = std::make_unique<TQelShRect>(width, height, style, rotation);
@@ -335,15 +335,16 @@ std::unique_ptr<TQelShape> Parser::readShape(const ClassSet& allowed) {
         const bool se = boolean();
         const bool ne = boolean();
         const bool nw = boolean();
-        shape = std::make_unique<TQelShRounded>(width, height, cut, style, rotation, sw, se, ne, nw);
+        shape =
+            std::make_unique<TQelShRounded>(width, height, cut, style, rotation, sw, se, ne, nw);
       } else {
         const int32_t ringWidth = scaled();
         const int32_t ringGap = scaled();
         const int32_t ringCount = int32();
         const int32_t spokeWidth = scaled();
         const int32_t spokeLength = scaled();
-        auto moire = std::make_unique<TQelShMoire>(width, ringWidth, ringGap, ringCount,
-                                                   spokeWidth, spokeLength, rotation);
+        auto moire = std::make_unique<TQelShMoire>(width, ringWidth, ringGap, ringCount, spokeWidth,
+                                                   spokeLength, rotation);
         moire->SetStyle(style);
         shape = std::move(moire);
       }
@@ -403,7 +404,9 @@ std::unique_ptr<TQelShUserShape> Parser::readUserShape() {
   const qsizetype locsAt = fPos;
   const int32_t locCount = listHeader(TQelListPoint::GetClassID(), 8);
   if (locCount != primCount)
-    fail(QStringLiteral("User shape with %1 primitives but %2 locations").arg(primCount).arg(locCount),
+    fail(QStringLiteral("User shape with %1 primitives but %2 locations")
+             .arg(primCount)
+             .arg(locCount),
          locsAt);
   std::vector<TQelPoint> locs;
   for (int32_t i = 0; i < locCount; ++i) locs.push_back(point());
@@ -445,7 +448,8 @@ TQelShape* Parser::resolveShape(uint8_t classID, int32_t stored, qsizetype at) c
     default:
       break;
   }
-  if (!fits) fail(QStringLiteral("Shape ID %1 names an aperture of the wrong kind").arg(stored), at);
+  if (!fits)
+    fail(QStringLiteral("Shape ID %1 names an aperture of the wrong kind").arg(stored), at);
   return shape;
 }
 
@@ -696,14 +700,14 @@ void Parser::readChangeList() {
   for (int32_t i = 0; i < count; ++i) {
     header(classSet({CTQelChangeDef}));
     skipOldAttr();
-    int32();   // FAppBuild
-    int32();   // FAppID
-    byte();    // FStyle
-    string();  // FDetail
-    string();  // FSummary
-    float64(); // FTimeStamp
-    int32();   // FUserID
-    string();  // FUserName
+    int32();    // FAppBuild
+    int32();    // FAppID
+    byte();     // FStyle
+    string();   // FDetail
+    string();   // FSummary
+    float64();  // FTimeStamp
+    int32();    // FUserID
+    string();   // FUserName
   }
 }
 

@@ -5,6 +5,9 @@
 #include "qel/QelFeature.h"
 #include "qel/QelSvg.h"
 
+#include <initializer_list>
+#include <utility>
+
 namespace {
 
 constexpr int32_t kContour = 256;

@@ -26,6 +26,7 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -319,6 +320,7 @@ std::unique_ptr<TQelLayerItem> routLayer() {
 // Runs the router through a file and reports every cut made with the router up.
 struct RouterRun {
   int plunges = 0;
+  int cuts = 0;
   QStringList cutsInTheAir;
 };
 RouterRun runRouter(const QStringList& file, TParserFormat format) {
@@ -337,37 +339,80 @@ RouterRun runRouter(const QStringList& file, TParserFormat format) {
       ++run.plunges;
     } else if (l.startsWith("G01") || l.startsWith("G02") || l.startsWith("G03") ||
                l.contains("G1") || l.contains("G2") || l.contains("G3")) {
+      ++run.cuts;
       if (!down) run.cutsInTheAir << l;
     }
   }
   return run;
 }
 
+// A rout slot (a closed square) whose end a line continues, then a line of another tool that
+// starts where the first path ended: the tool change needs its own plunge.
+std::unique_ptr<TQelLayerItem> routSlotLayer() {
+  auto layer = std::make_unique<TQelLayerItem>(256);
+  layer->SetName(QStringLiteral("Rout"));
+  layer->AddShape(std::make_unique<TQelShDrillTool>(2 * kMm, false));
+  TQelShape* tool = layer->LastShape();
+  layer->AddShape(std::make_unique<TQelShDrillTool>(kMm, false));
+  TQelShape* other = layer->LastShape();
+  auto slot = std::make_unique<TQelFeSlotItem>(mmPoint(0, 0), tool, false);
+  slot->Segments().AddLine(mmPoint(10, 0));
+  slot->Segments().AddArc(mmPoint(10, 10), mmPoint(10, 5), psCCWArc);
+  slot->Segments().AddLine(mmPoint(0, 10));
+  slot->Segments().AddLine(mmPoint(0, 0));
+  layer->AddFeature(std::move(slot));
+  layer->AddFeature(std::make_unique<TQelFeLine>(mmPoint(0, 0), mmPoint(-5, 0), tool));
+  layer->AddFeature(std::make_unique<TQelFeLine>(mmPoint(-5, 0), mmPoint(-5, 5), other));
+  return layer;
+}
+
 TEST_F(DrillWriter, RouterStaysDownAlongAConnectedPath) {
-  for (const TParserFormat format : {opfXNC, opfExcellon, opfSM}) {
-    SCOPED_TRACE(ParserFormatName(format).toStdString());
-    auto layer = routLayer();
-    const QStringList file = lines(exportText(*layer, format));
-    const RouterRun run = runRouter(file, format);
-    EXPECT_EQ(run.cutsInTheAir, QStringList()) << file.join('|').toStdString();
-    EXPECT_EQ(run.plunges, 2) << "one plunge per path";
+  // clang-format off
+  const struct { const char* name; std::function<std::unique_ptr<TQelLayerItem>()> layer; int paths; int cuts; } kCases[] = {
+      {"Segments",    routLayer,     2, 4},
+      {"SlotAndLine", routSlotLayer, 2, 6},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    for (const TParserFormat format : {opfXNC, opfExcellon, opfSM}) {
+      SCOPED_TRACE(c.name + (" " + ParserFormatName(format)).toStdString());
+      auto layer = c.layer();
+      const QStringList file = lines(exportText(*layer, format));
+      const RouterRun run = runRouter(file, format);
+      EXPECT_EQ(run.cutsInTheAir, QStringList()) << file.join('|').toStdString();
+      EXPECT_EQ(run.plunges, c.paths) << "one plunge per path";
+      EXPECT_EQ(run.cuts, c.cuts) << file.join('|').toStdString();
+    }
   }
 }
 
 TEST_F(DrillWriter, IgnoringDrawsLeavesOutTheirToolsAndCuts) {
-  for (const bool ignore : {false, true}) {
+  auto layer = drillLayer();
+  layer->AddShape(std::make_unique<TQelShBasic>(2 * kMm, ShRound, 0.0f));
+  layer->AddFeature(
+      std::make_unique<TQelFeLine>(mmPoint(30, 0), mmPoint(30, 8), layer->LastShape()));
+  // The same layer twice: what one export hid must come back in the next.
+  for (const bool ignore : {true, false}) {
     SCOPED_TRACE(ignore ? "ignore draws" : "all features");
-    auto layer = drillLayer();
-    layer->AddShape(std::make_unique<TQelShBasic>(2 * kMm, ShRound, 0.0f));
-    layer->AddFeature(
-        std::make_unique<TQelFeLine>(mmPoint(30, 0), mmPoint(30, 8), layer->LastShape()));
     TParserOptions options;
     if (ignore) options.Include(opoIgnoreDraws);
     const QStringList file = lines(exportText(*layer, opfExcellon, 1, options));
     EXPECT_EQ(file.contains("T03C2.0"), !ignore);
     EXPECT_EQ(file.contains("G01X30.0Y8.0"), !ignore);
     EXPECT_TRUE(file.contains("X15.0Y5.0"));  // the holes stay
+    for (const QString& l : file) EXPECT_FALSE(l.startsWith("T-")) << l.toStdString();
   }
+}
+
+TEST_F(DrillWriter, ContourToolsCarryTheirUnadjustedDiameter) {
+  auto layer = routLayer();
+  auto* tool = static_cast<TQelShDrillTool*>(layer->FShapes.GetItem(0));
+  tool->SetOrigWidth(2100000);
+  const QStringList file = lines(exportText(*layer, opfXNC, 60));
+  const qsizetype at = file.indexOf("T60C2.0");
+  ASSERT_GT(at, 0) << file.join('|').toStdString();
+  EXPECT_EQ(file[at - 1], "; #@! TATarnis.ToolDiameter,2.1");
+  EXPECT_EQ(file[at + 1], "; #@! TDTarnis.ToolDiameter");
 }
 
 TEST_F(DrillWriter, RoutGoldenFile) {
@@ -438,9 +483,54 @@ TEST_F(DrillWriter, NothingToWriteGivesNoStream) {
 constexpr int kDpi = 200;
 constexpr double kPixelsPerMm = kDpi / 25.4;
 
-TEST_F(DrillWriter, GerbvDrillsWhereTheLayerHasHoles) {
+// Writes the file, lets gerbv draw it (1.6 inch square from the origin) and checks that it
+// read the file without complaint; a null image when it could not.
+QImage renderWithGerbv(const QString& dir, const QString& name, const QByteArray& content) {
   const QString gerbv = QStandardPaths::findExecutable(QStringLiteral("gerbv"));
-  if (gerbv.isEmpty()) GTEST_SKIP() << "gerbv is not installed";
+  const QString drl = dir + "/" + name + ".drl";
+  const QString png = dir + "/" + name + ".png";
+  QFile file(drl);
+  if (!file.open(QIODevice::WriteOnly)) return QImage();
+  file.write(content);
+  file.close();
+  QProcess run;
+  run.start(gerbv, {"-x", "png", "-o", png, "-B0", "-O0x0", "-D" + QString::number(kDpi),
+                    "-W1.6x1.6", "-b#FFFFFF", "-f#000000FF", drl});
+  if (!run.waitForFinished(60000)) return QImage();
+  EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(run.exitCode(), 0);
+  EXPECT_EQ(QString::fromLocal8Bit(run.readAllStandardError()).toStdString(), "");
+  return QImage(png);
+}
+
+bool darkAt(const QImage& image, double xMm, double yMm) {
+  const int px = int(std::floor(xMm * kPixelsPerMm));
+  const int py = image.height() - 1 - int(std::floor(yMm * kPixelsPerMm));
+  return qGray(image.pixel(px, py)) < 128;
+}
+
+bool hasGerbv() {
+  return !QStandardPaths::findExecutable(QStringLiteral("gerbv")).isEmpty();
+}
+
+TEST_F(DrillWriter, GerbvReadsTheGoldenDrillFiles) {
+  if (!hasGerbv()) GTEST_SKIP() << "gerbv is not installed";
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  for (const char* name : {"holes.xnc", "holes.drl"}) {
+    SCOPED_TRACE(name);
+    const QImage image = renderWithGerbv(dir.path(), name, golden(name).toLatin1());
+    ASSERT_FALSE(image.isNull());
+    for (const auto& [x, y] :
+         {std::pair{5.0, 5.0}, {5.0, 10.0}, {15.0, 5.0}, {20.0, 5.0}, {21.0, 5.0}})
+      EXPECT_TRUE(darkAt(image, x, y)) << "hole or slot at " << x << ", " << y;
+    for (const auto& [x, y] : {std::pair{10.0, 5.0}, {15.0, 10.0}, {23.0, 5.0}})
+      EXPECT_FALSE(darkAt(image, x, y)) << "nothing at " << x << ", " << y;
+  }
+}
+
+TEST_F(DrillWriter, GerbvDrillsWhereTheLayerHasHoles) {
+  if (!hasGerbv()) GTEST_SKIP() << "gerbv is not installed";
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
 
@@ -470,27 +560,10 @@ TEST_F(DrillWriter, GerbvDrillsWhereTheLayerHasHoles) {
   for (const TParserFormat format : {opfXNC, opfExcellon}) {
     SCOPED_TRACE(ParserFormatName(format).toStdString());
     auto layer = build();
-    const QString drl = dir.filePath(ParserFormatName(format) + ".drl");
-    const QString png = dir.filePath(ParserFormatName(format) + ".png");
-    {
-      QFile file(drl);
-      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-      file.write(exportText(*layer, format).toLatin1());
-    }
-    QProcess run;
-    run.start(gerbv, {"-x", "png", "-o", png, "-B0", "-O0x0", "-D" + QString::number(kDpi),
-                      "-W1.6x1.6", "-b#FFFFFF", "-f#000000FF", drl});
-    ASSERT_TRUE(run.waitForFinished(60000));
-    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(run.exitCode(), 0);
-    EXPECT_EQ(QString::fromLocal8Bit(run.readAllStandardError()).toStdString(), "");
-    const QImage image(png);
+    const QImage image = renderWithGerbv(dir.path(), ParserFormatName(format),
+                                         exportText(*layer, format).toLatin1());
     ASSERT_FALSE(image.isNull());
-    const auto isDark = [&](double xMm, double yMm) {
-      const int px = int(std::floor(xMm * kPixelsPerMm));
-      const int py = image.height() - 1 - int(std::floor(yMm * kPixelsPerMm));
-      return qGray(image.pixel(px, py)) < 128;
-    };
+    const auto isDark = [&](double xMm, double yMm) { return darkAt(image, xMm, yMm); };
     // clang-format off
     const struct { double x, y; bool dark; const char* what; } kProbes[] = {
         {5, 5, true, "small hole"},        {5.5, 5, false, "beside the small hole"},

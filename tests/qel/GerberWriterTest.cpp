@@ -1,5 +1,6 @@
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
+#include "platform/Exception.h"
 #include "qel/QelBasePolygon.h"
 #include "qel/QelData.h"
 #include "qel/QelFeComponent.h"
@@ -16,6 +17,7 @@
 
 #include <QBuffer>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -541,4 +543,49 @@ TEST(GerberWriter, ComponentLayerAttributesAndFixedApertures) {
                                 "X11000000Y10000000D03*",
                                 "%TD*%"};
   EXPECT_EQ(body, expected);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The layer's own export entry point picks the writer and the first D-code by the layer's kind.
+
+TEST(LayerExport, WriterAndFirstDCodeFollowTheLayerKind) {
+  FixedClock clock;
+  const struct {
+    const char* name;
+    int32_t layerId;
+    const char* expected;  // a line the output must hold
+  } cases[] = {
+      {"CopperStartsAt100", 1280, "%ADD100C,0.5*%"},
+      {"OutlineKeepsItsCodes", 256, "%ADD57C,0.5*%"},  // the aperture's own tag
+      {"PlacementIsXYR", 4160, "U1\t0.0\t0.0\t0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Layer l(c.layerId);
+    TQelShape* shape = c.layerId == 4160
+                           ? l.shape(std::make_unique<TQelShBasic>(kMm, ShPnp, 0.0f))
+                           : l.round(kMm / 2);
+    shape->SetTag(57);
+    Layer::pad(l.set(), shape, 0, 0)->SetName(QStringLiteral("U1"));
+    const std::unique_ptr<QBuffer> out = l.item->ExportToGerberStream(1, false, false, true, false);
+    ASSERT_TRUE(out);
+    EXPECT_TRUE(QString::fromUtf8(out->data()).contains(QLatin1String(c.expected)))
+        << out->data().left(600).toStdString();
+  }
+  Layer empty(1280);
+  EXPECT_EQ(empty.item->ExportToGerberStream(1, false, false, true, false), nullptr);
+}
+
+TEST(LayerExport, FileGoesUnderTheExportNameIntoTheFolder) {
+  FixedClock clock;
+  QTemporaryDir dir;
+  Layer l(1280, QStringLiteral("top copper"));
+  Layer::pad(l.set(), l.round(kMm), 0, 0);
+  l.item->ExportToGerberFile(dir.path(), 1);
+  const QString path = QDir(dir.path()).filePath(l.item->GetFileNameForExportToGerber());
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+  EXPECT_TRUE(file.readAll().contains("%ADD100C,1.0*%"));
+  EXPECT_THROW(l.item->ExportToGerberFile(dir.filePath(QStringLiteral("missing/folder")), 1),
+               EFileError);
 }

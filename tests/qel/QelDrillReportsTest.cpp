@@ -1,10 +1,9 @@
 // Drill reports, the unplated part of the through drill, coupons (their DataMatrix written as
 // Gerber, drawn by gerbv and read by dmtxread), test drills, texts and UL mark boxes.
 
-#include "qel/QelData.h"
-
 #include "platform/Exception.h"
 #include "qel/QelBarCode.h"
+#include "qel/QelData.h"
 #include "qel/QelFeItems.h"
 #include "qel/QelFeSegment.h"
 #include "qel/QelFeText.h"
@@ -285,8 +284,8 @@ TEST(Coupon, WhatEachLayerKindGets) {
     std::multiset<int32_t> widths;
     for (const TQelFeature* f : featuresOf(*mask.FSets.GetItemByName(QStringLiteral("Coupon"))))
       widths.insert(static_cast<const TQelShBasic*>(f->Shape())->Width());
-    EXPECT_EQ(widths, (std::multiset<int32_t>{1550000, 1550000, 1550000, 1550000, 1550000,
-                                              code + 800000}));
+    EXPECT_EQ(widths,
+              (std::multiset<int32_t>{1550000, 1550000, 1550000, 1550000, 1550000, code + 800000}));
     EXPECT_EQ(mask.FSets.First()->FFeatures.GetItem(0)->Location(), TQelPoint(2450000, 2499500));
   }
   {
@@ -326,10 +325,11 @@ std::optional<QString> readBack(TQelLayerItem& layer, const TQelBox& area) {
   // resolutions gerbv leaves hairline gaps between neighbouring flashes that decoders stumble on.
   const double inch = 25400000.0;
   QProcess run;
-  run.start(gerbv, {"-x", "png", "-o", png, "-B0", "-D508", "-b#FFFFFF", "-f#000000FF",
-                    QStringLiteral("-O%1x%2").arg(area.W / inch).arg(area.S / inch),
-                    QStringLiteral("-W%1x%2").arg(area.GetWidth() / inch).arg(area.GetHeight() / inch),
-                    gbr});
+  run.start(
+      gerbv,
+      {"-x", "png", "-o", png, "-B0", "-D508", "-b#FFFFFF", "-f#000000FF",
+       QStringLiteral("-O%1x%2").arg(area.W / inch).arg(area.S / inch),
+       QStringLiteral("-W%1x%2").arg(area.GetWidth() / inch).arg(area.GetHeight() / inch), gbr});
   EXPECT_TRUE(run.waitForFinished(60000));
   EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
   QProcess read;

@@ -24,7 +24,9 @@
 #include <vector>
 
 // Readable failure messages for texts.
-void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+void PrintTo(const QString& s, std::ostream* os) {
+  *os << '"' << s.toStdString() << '"';
+}
 
 namespace {
 
@@ -260,7 +262,7 @@ TEST(QelInParser, UnitAssumedOnce) {
   const auto pads = featuresOf<TQelFePadItem>(*p.layer);
   ASSERT_EQ(pads.size(), 3u);
   EXPECT_EQ(pads[0]->Location(), TQelPoint(508000, 254000));  // 0.02 and 0.01 inch
-  EXPECT_EQ(pads[0]->Shape()->BoundBox.GetWidth(), 2540000);   // 0.1 inch
+  EXPECT_EQ(pads[0]->Shape()->BoundBox.GetWidth(), 2540000);  // 0.1 inch
 }
 
 TEST(QelInParser, TextAfterTheStopCommand) {
@@ -299,33 +301,39 @@ TEST(QelInParser, NegativeImages) {
     EXPECT_EQ(p.layer->LayerID(), c.resultId);
     EXPECT_EQ(p.report.contains(QStringLiteral("Critical warnings:\r\nImage polarity is negative")),
               c.warning);
-    EXPECT_EQ(p.report.contains(QStringLiteral("File parsing messages:\r\nImage polarity is negative")),
-              c.message);
+    EXPECT_EQ(
+        p.report.contains(QStringLiteral("File parsing messages:\r\nImage polarity is negative")),
+        c.message);
   }
 }
 
 TEST(QelInParser, OversizeImages) {
-  const QByteArray wide = "%FSLAX44Y44*%%MOMM*%%ADD10C,0.1*%D10*X-11000000Y0D03*X11000000Y0D03*M02*";
+  const QByteArray wide =
+      "%FSLAX44Y44*%%MOMM*%%ADD10C,0.1*%D10*X-11000000Y0D03*X11000000Y0D03*M02*";
   EXPECT_EQ(parseError(wide), QStringLiteral("An error was encountered while parsing t.gbr:\r\n"
                                              "Oversize image.\r\nThe largest supported image "
                                              "height/width is 2.1 meters."));
-  EXPECT_TRUE(
-      parseError("%FSLAX44Y44*%%MOMM*%%ADD10C,0.1*%D10*X-11000000Y0D03*X11000000Y0D02*M02*")
-          .isEmpty());
+  EXPECT_TRUE(parseError("%FSLAX44Y44*%%MOMM*%%ADD10C,0.1*%D10*X-11000000Y0D03*X11000000Y0D02*M02*")
+                  .isEmpty());
 }
 
 TEST(QelInParser, CharactersOfTheFile) {
   const Parsed p = parse(kHead + "G04 a\x80z*G04 \xE2\x82\xAC \xF0\x9F\x98\x80 \xC3*M02*");
-  EXPECT_TRUE(p.report.contains(QStringLiteral("Critical warnings:\r\nInvalid character in file ignored: \u0080")));
+  EXPECT_TRUE(p.report.contains(
+      QStringLiteral("Critical warnings:\r\nInvalid character in file ignored: \u0080")));
   EXPECT_TRUE(p.report.contains(QStringLiteral("G04 az\r\n")));
   EXPECT_TRUE(p.report.endsWith(QStringLiteral("G04 \u20ac \U0001F600 \u00c3")));
+  // Escapes in comments: every spelling of one escape goes at once; a short one stays.
+  EXPECT_TRUE(parse(kHead + "G04 \\u00E9t\\u00e9 \\u12*M02*")
+                  .report.endsWith(QStringLiteral("G04 \u00e9t\u00e9 \\u12")));
 }
 
 TEST(QelInParser, UnsupportedKindMakesAnEmptyLayer) {
   const Parsed p = parse("%PDF-1.4 whatever", 1280, ftPDF);
   ASSERT_NE(p.layer, nullptr);
   EXPECT_EQ(p.layer->FeatureCount(), 0);
-  EXPECT_EQ(p.report, QStringLiteral("Critical warnings:\r\nUnsupported file format. No image created."));
+  EXPECT_EQ(p.report,
+            QStringLiteral("Critical warnings:\r\nUnsupported file format. No image created."));
 }
 
 TEST(QelInParser, FileFormOfParse) {
@@ -446,8 +454,8 @@ TEST(QelInParser, StrokeAperturesOtherThanPlainOnes) {
   EXPECT_TRUE(rect.report.isEmpty());
 
   const Parsed arc = parse(kHead + "D13*G75*G03*X10000Y0D02*X-10000Y0I-10000J0D01*M02*");
-  EXPECT_TRUE(arc.report.contains(QStringLiteral(
-      "Invalid aperture (D13) for arc stroke. A round aperture has been used.")));
+  EXPECT_TRUE(arc.report.contains(
+      QStringLiteral("Invalid aperture (D13) for arc stroke. A round aperture has been used.")));
   EXPECT_EQ(featuresOf<TQelFeArc>(*arc.layer).size(), 2u);
 }
 
@@ -485,7 +493,8 @@ TEST(QelInParser, SingleQuadrantArcIgnoresTheSignOfItsOffsets) {
 }
 
 TEST(QelInParser, ArcOffsetsOfNearlyNothingMakeALine) {
-  const Parsed p = parse("%FSLAX26Y26*%%MOMM*%%ADD10C,0.1*%D10*G75*G02*X0Y0D02*X1000000Y0I5J5D01*M02*");
+  const Parsed p =
+      parse("%FSLAX26Y26*%%MOMM*%%ADD10C,0.1*%D10*G75*G02*X0Y0D02*X1000000Y0I5J5D01*M02*");
   EXPECT_EQ(featuresOf<TQelFeLine>(*p.layer).size(), 1u);
   EXPECT_TRUE(featuresOf<TQelFeArc>(*p.layer).empty());
 }
@@ -507,8 +516,9 @@ TEST(QelInParser, RegionsAreClosed) {
   // clang-format on
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    const Parsed p = parse(kHead + "G01*G36*X0Y0D02*X100000Y0D01*X100000Y100000D01*X0Y100000D01*X0Y" +
-                           QByteArray(c.lastY) + "D01*G37*M02*");
+    const Parsed p =
+        parse(kHead + "G01*G36*X0Y0D02*X100000Y0D01*X100000Y100000D01*X0Y100000D01*X0Y" +
+              QByteArray(c.lastY) + "D01*G37*M02*");
     const auto polys = featuresOf<TQelFePolygonItem>(*p.layer);
     ASSERT_EQ(polys.size(), 1u);
     const TQelPolygon& outer = polys[0]->Polygon().Outer();
@@ -522,8 +532,9 @@ TEST(QelInParser, RegionsAreClosed) {
 
 TEST(QelInParser, RegionDropsOnlyPointsThatDidNotMove) {
   // Steps of 600 nm each are below the region's 1000 nm limit; together they still make steps.
-  const Parsed p = parse("%FSLAX26Y26*%%MOMM*%G01*G36*X0Y0D02*X1000000Y0D01*X1000600Y0D01*"
-                         "X1001200Y0D01*X1001800Y0D01*X1001800Y1000000D01*G37*M02*");
+  const Parsed p = parse(
+      "%FSLAX26Y26*%%MOMM*%G01*G36*X0Y0D02*X1000000Y0D01*X1000600Y0D01*"
+      "X1001200Y0D01*X1001800Y0D01*X1001800Y1000000D01*G37*M02*");
   const auto polys = featuresOf<TQelFePolygonItem>(*p.layer);
   ASSERT_EQ(polys.size(), 1u);
   const TQelListPolyStep& steps = polys[0]->Polygon().Outer().Segments();
@@ -532,7 +543,8 @@ TEST(QelInParser, RegionDropsOnlyPointsThatDidNotMove) {
 }
 
 TEST(QelInParser, FlashesInsideRegionsAreIgnored) {
-  const Parsed p = parse(kHead + "D10*G01*G36*X0Y0D02*X10000Y10000D03*X10000Y0D01*X0Y10000D01*G37*M02*");
+  const Parsed p =
+      parse(kHead + "D10*G01*G36*X0Y0D02*X10000Y10000D03*X10000Y0D01*X0Y10000D01*G37*M02*");
   EXPECT_TRUE(featuresOf<TQelFePadItem>(*p.layer).empty());
   EXPECT_TRUE(p.report.startsWith(
       QStringLiteral("Critical warnings:\r\nD03 flash at (1.0, 1.0) within region ignored")));
@@ -548,7 +560,8 @@ TEST(QelInParser, StopInsideARegionClosesIt) {
 }
 
 TEST(QelInParser, ObroundFlashOnADrillLayerIsASlot) {
-  const Parsed p = parse(kHead.left(kHead.indexOf("%ADD13")) + "D12*X0Y0D03*D10*X50000Y0D03*M02*", 512);
+  const Parsed p =
+      parse(kHead.left(kHead.indexOf("%ADD13")) + "D12*X0Y0D03*D10*X50000Y0D03*M02*", 512);
   const auto routs = featuresOf<TQelFeSlotItem>(*p.layer);
   ASSERT_EQ(routs.size(), 1u);
   EXPECT_EQ(routs[0]->Name(), QStringLiteral("HIGHLIGHT"));
@@ -574,8 +587,9 @@ TEST(QelInParser, PolarityMakesSets) {
 }
 
 TEST(QelInParser, UnreadStatementsAreReported) {
-  const Parsed p = parse(kHead + "%AMBOX*21,1,$1,$2,0,0,0*%%ADD20BOX,2X1*%%SRX2Y2I5J5*%%MIA0B0*%"
-                                 "D20*X0Y0D03*M02*");
+  const Parsed p = parse(kHead +
+                         "%AMBOX*21,1,$1,$2,0,0,0*%%ADD20BOX,2X1*%%SRX2Y2I5J5*%%MIA0B0*%"
+                         "D20*X0Y0D03*M02*");
   EXPECT_TRUE(p.report.contains(QStringLiteral("Undefined D-code encountered: D20")));
   EXPECT_TRUE(p.report.contains(QStringLiteral("Unknown extended command ignored: SRX2Y2I5J5")));
   EXPECT_TRUE(p.report.contains(QStringLiteral("Depracated extended command ignored: MIA0B0")));
@@ -587,29 +601,34 @@ TEST(QelInParser, UnreadStatementsAreReported) {
 // these use decimal coordinates and the reader's own rout tool.
 
 TEST(QelInParser, DrillCodes) {
-  const Parsed p = parse("M48\n%\nG41\nD01\nG81\nG82\nM70\nX1.0Y1.0G42\nM99\nM30\n", 512, ftExcellon,
-                         QStringLiteral("t.drl"));
-  EXPECT_EQ(p.report,
-            QStringLiteral("Critical warnings:\r\n"
-                           "Unsupported canned program ignored at :(0.0, 0.0). There may be missing drill holes\r\n"
-                           "Unsupported compensation command ignored. Slot may be incorrect at :(0.0, 0.0)\r\n"
-                           "Unsupported compensation command ignored. Slot may be incorrect at :(25.4, 25.4)\r\n\r\n\r\n"
-                           "File parsing messages:\r\n"
-                           "Unsupported command ignored: D01\r\n"
-                           "Unsupported command ignored: G81\r\n"
-                           "Unsupported command ignored: M99"));
+  const Parsed p = parse("M48\n%\nG41\nD01\nG81\nG82\nM70\nX1.0Y1.0G42\nM99\nM30\n", 512,
+                         ftExcellon, QStringLiteral("t.drl"));
+  EXPECT_EQ(
+      p.report,
+      QStringLiteral(
+          "Critical warnings:\r\n"
+          "Unsupported canned program ignored at :(0.0, 0.0). There may be missing drill holes\r\n"
+          "Unsupported compensation command ignored. Slot may be incorrect at :(0.0, 0.0)\r\n"
+          "Unsupported compensation command ignored. Slot may be incorrect at :(25.4, "
+          "25.4)\r\n\r\n\r\n"
+          "File parsing messages:\r\n"
+          "Unsupported command ignored: D01\r\n"
+          "Unsupported command ignored: G81\r\n"
+          "Unsupported command ignored: M99"));
 }
 
 TEST(QelInParser, DrillHeaderStatements) {
-  const Parsed p = parse("M48\nMETRIC,TZ\nINCH\nFMAT,2\nICI,ON\nTCST,OFF\nF200\nVER,1\n%\nM30\n", 512,
-                         ftExcellon, QStringLiteral("t.drl"));
-  EXPECT_EQ(p.report,
-            QStringLiteral("Critical warnings:\r\n"
-                           "File contains incremental coordinates. There are likely precision errors.\r\n\r\n\r\n"
-                           "File parsing messages:\r\n"
-                           "Unsupported Excellon/NC header command ignored: F200\r\n"
-                           "Unsupported Excellon/NC header command ignored: TCST,OFF\r\n"
-                           "Unsupported Excellon/NC header command ignored: VER,1"));
+  const Parsed p = parse("M48\nMETRIC,TZ\nINCH\nFMAT,2\nICI,ON\nTCST,OFF\nF200\nVER,1\n%\nM30\n",
+                         512, ftExcellon, QStringLiteral("t.drl"));
+  EXPECT_EQ(
+      p.report,
+      QStringLiteral(
+          "Critical warnings:\r\n"
+          "File contains incremental coordinates. There are likely precision errors.\r\n\r\n\r\n"
+          "File parsing messages:\r\n"
+          "Unsupported Excellon/NC header command ignored: F200\r\n"
+          "Unsupported Excellon/NC header command ignored: TCST,OFF\r\n"
+          "Unsupported Excellon/NC header command ignored: VER,1"));
 }
 
 TEST(QelInParser, RoutPathsAndOversizeDrillData) {
@@ -625,11 +644,13 @@ TEST(QelInParser, RoutPathsAndOversizeDrillData) {
   EXPECT_EQ(p.layer->CalculateBoundingBox(false), TQelBox(-109220000, 0, 109220000, 2540000));
   auto* tool = dynamic_cast<TQelShDrillTool*>(routs[0]->Shape());
   ASSERT_NE(tool, nullptr);
-  EXPECT_EQ(p.report, QStringLiteral(
-                          "Critical warnings:\r\n"
-                          "Stop command encountered within rout path. Path may not be correctly closed.\r\n\r\n\r\n"
-                          "File parsing messages:\r\n"
-                          "Unit of measure not defined. Assuming INCH."));
+  EXPECT_EQ(
+      p.report,
+      QStringLiteral(
+          "Critical warnings:\r\n"
+          "Stop command encountered within rout path. Path may not be correctly closed.\r\n\r\n\r\n"
+          "File parsing messages:\r\n"
+          "Unit of measure not defined. Assuming INCH."));
 
   const Parsed closed = parse("M48\n%\nG00X0.0Y0.0\nM15\nG01X1.0Y0.0\nM16\nM15\nM17\nM30\n", 512,
                               ftExcellon, QStringLiteral("t.drl"));
@@ -663,8 +684,8 @@ const CorpusCase kCorpusCases[] = {
 TEST_P(QelInParserCorpus, ReadsTheFile) {
   const CorpusCase& c = GetParam();
   QString report;
-  const auto layer = TQelInParser::Parse(QStringLiteral(CORPUS_DIR "/") + QString::fromLatin1(c.file),
-                                         report, 1280);
+  const auto layer = TQelInParser::Parse(
+      QStringLiteral(CORPUS_DIR "/") + QString::fromLatin1(c.file), report, 1280);
   ASSERT_NE(layer, nullptr);
   EXPECT_EQ(layer->FeatureCount(), c.features);
   EXPECT_EQ(layer->ShapeCount(), c.apertures);
@@ -672,7 +693,9 @@ TEST_P(QelInParserCorpus, ReadsTheFile) {
   EXPECT_FALSE(report.contains(QStringLiteral("Critical warnings:")));
 }
 
-INSTANTIATE_TEST_SUITE_P(, QelInParserCorpus, testing::ValuesIn(kCorpusCases),
+INSTANTIATE_TEST_SUITE_P(,
+                         QelInParserCorpus,
+                         testing::ValuesIn(kCorpusCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Every Gerber file of the corpus reads into a layer or ends in one of the reader's own errors;
@@ -693,14 +716,15 @@ TEST(QelInParserCorpusAll, EveryGerberFileReadsOrReports) {
       const auto layer = TQelInParser::Parse(path, report, 1280);
       ASSERT_NE(layer, nullptr);
       const bool plain = type == ftXGerber && !bytes.contains("%AM") && !bytes.contains("%SR") &&
-                         !bytes.contains("%AB") && !bytes.contains("%LM") && !bytes.contains("%LR") &&
-                         !bytes.contains("%LS") && bytes.contains("D03");
+                         !bytes.contains("%AB") && !bytes.contains("%LM") &&
+                         !bytes.contains("%LR") && !bytes.contains("%LS") && bytes.contains("D03");
       if (plain) {
         EXPECT_GT(layer->FeatureCount(), 0);
       }
       ++read;
     } catch (const EParserException& e) {
-      EXPECT_TRUE(e.Message().startsWith(QStringLiteral("An error was encountered while parsing ")));
+      EXPECT_TRUE(
+          e.Message().startsWith(QStringLiteral("An error was encountered while parsing ")));
     }
   }
   EXPECT_GT(read, 50);
@@ -724,7 +748,8 @@ bool runTool(const QString& program, const QStringList& args, QString* errorText
 
 QString imageSize(const QString& png) {
   QProcess process;
-  process.start(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%wx%h"), png});
+  process.start(QStringLiteral("identify"),
+                {QStringLiteral("-format"), QStringLiteral("%wx%h"), png});
   process.waitForFinished(60000);
   return QString::fromLatin1(process.readAllStandardOutput()).trimmed();
 }
@@ -751,12 +776,13 @@ double pixelDifference(const QString& ourFile, const QString& gerbvFile, const Q
 
   const QString ref = dir + QStringLiteral("/ref.png");
   const QString ours = dir + QStringLiteral("/ours.png");
-  if (!runTool(QStringLiteral("gerbv"),
-               {QStringLiteral("-x"), QStringLiteral("png"), QStringLiteral("-D"), QStringLiteral("500"),
-                QStringLiteral("-O"), inch(b.W) + QLatin1Char('x') + inch(b.S), QStringLiteral("-W"),
-                inch(double(b.E) - b.W) + QLatin1Char('x') + inch(double(b.N) - b.S),
-                QStringLiteral("-b"), QStringLiteral("#ffffff"), QStringLiteral("-f"),
-                QStringLiteral("#000000ff"), QStringLiteral("-o"), ref, gerbvFile}))
+  if (!runTool(
+          QStringLiteral("gerbv"),
+          {QStringLiteral("-x"), QStringLiteral("png"), QStringLiteral("-D"), QStringLiteral("500"),
+           QStringLiteral("-O"), inch(b.W) + QLatin1Char('x') + inch(b.S), QStringLiteral("-W"),
+           inch(double(b.E) - b.W) + QLatin1Char('x') + inch(double(b.N) - b.S),
+           QStringLiteral("-b"), QStringLiteral("#ffffff"), QStringLiteral("-f"),
+           QStringLiteral("#000000ff"), QStringLiteral("-o"), ref, gerbvFile}))
     return -1;
   const QStringList size = imageSize(ref).split(QLatin1Char('x'));
   if (size.size() != 2) return -1;
@@ -765,11 +791,12 @@ double pixelDifference(const QString& ourFile, const QString& gerbvFile, const Q
                 QStringLiteral("-h"), size[1], svg.fileName(), QStringLiteral("-o"), ours}))
     return -1;
   const QStringList mono = {QStringLiteral("-colorspace"), QStringLiteral("gray"),
-                            QStringLiteral("-threshold"), QStringLiteral("50%"),
-                            QStringLiteral("-trim"), QStringLiteral("+repage")};
+                            QStringLiteral("-threshold"),  QStringLiteral("50%"),
+                            QStringLiteral("-trim"),       QStringLiteral("+repage")};
   const QString refMono = dir + QStringLiteral("/ref_m.png");
   const QString oursMono = dir + QStringLiteral("/ours_m.png");
-  if (!runTool(QStringLiteral("convert"), QStringList{ref} + mono + QStringList{refMono})) return -1;
+  if (!runTool(QStringLiteral("convert"), QStringList{ref} + mono + QStringList{refMono}))
+    return -1;
   const QString trimmed = imageSize(refMono);
   if (!runTool(QStringLiteral("convert"),
                QStringList{ours} + mono +
@@ -777,9 +804,10 @@ double pixelDifference(const QString& ourFile, const QString& gerbvFile, const Q
                                QStringLiteral("-threshold"), QStringLiteral("50%"), oursMono}))
     return -1;
   QString differing;
-  runTool(QStringLiteral("compare"),
-          {QStringLiteral("-metric"), QStringLiteral("AE"), refMono, oursMono, QStringLiteral("null:")},
-          &differing);
+  runTool(
+      QStringLiteral("compare"),
+      {QStringLiteral("-metric"), QStringLiteral("AE"), refMono, oursMono, QStringLiteral("null:")},
+      &differing);
   const QStringList wh = trimmed.split(QLatin1Char('x'));
   bool ok = false;
   const double count = differing.toDouble(&ok);
@@ -836,5 +864,38 @@ TEST_P(QelInParserPixels, MatchesTheRenderingOfAnotherReader) {
     EXPECT_GT(difference, 0.05);
 }
 
-INSTANTIATE_TEST_SUITE_P(, QelInParserPixels, testing::ValuesIn(kPixelCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(, QelInParserPixels, testing::ValuesIn(kPixelCases), [](const auto& info) {
+  return std::string(info.param.name);
+});
+
+// ---------------------------------------------------------------------------------------------
+// The command-line summary.
+
+TEST(QeltoolRead, PrintsReportLayerCountsAndBox) {
+  QProcess process;
+  process.start(QStringLiteral(QELTOOL_PATH),
+                {QStringLiteral("read"),
+                 QStringLiteral(CORPUS_DIR "/tracespace-gerbers/arc-strokes/full-circle.gbr"),
+                 QStringLiteral("1280")});
+  ASSERT_TRUE(process.waitForFinished(60000));
+  EXPECT_EQ(process.exitCode(), 0);
+  EXPECT_EQ(QString::fromUtf8(process.readAllStandardOutput()),
+            QStringLiteral("Layer ID: 1280\nFeatures: 8\nApertures: 1\n"
+                           "Bound box (nm): -27305000 -14605000 34925000 14605000\n"));
+
+  // clang-format off
+  const struct { const char* name; QStringList args; int exitCode; const char* error; } kCases[] = {
+      {"NoFile",      {"read"},                                2, "Usage: qeltool read FILE [LAYERID]"},
+      {"BadLayerId",  {"read", "x.gbr", "top"},                2, "Usage: qeltool read FILE [LAYERID]"},
+      {"MissingFile", {"read", "/no/such.gbr"},                1, "Unable to locate file: /no/such.gbr"},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    QProcess run;
+    run.start(QStringLiteral(QELTOOL_PATH), c.args);
+    ASSERT_TRUE(run.waitForFinished(60000));
+    EXPECT_EQ(run.exitCode(), c.exitCode);
+    EXPECT_TRUE(QString::fromUtf8(run.readAllStandardError()).contains(QString::fromLatin1(c.error)));
+  }
+}

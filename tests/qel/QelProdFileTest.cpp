@@ -299,6 +299,9 @@ TEST(ProdFile, BoardGoesThroughAProductFile) {
   EXPECT_EQ(changes.GetItem(0)->Summary(), QStringLiteral("Product file saved"));
   WriteToZipArchive(*board, changes, csCache, {}, {}, {}, {});
   EXPECT_EQ(changes.Count(), 2);  // one entry per write
+  WriteToZipArchive(*board, csSave, {}, {}, {}, {});  // the board's own history
+  ASSERT_EQ(board->Changes().Count(), 1);
+  EXPECT_EQ(board->Changes().GetItem(0)->Style(), csSave);
 
   EXPECT_EQ(product->data().left(4), bytesOf("QEL\x04", 4));
   QString reason;

@@ -86,6 +86,46 @@ TEST_F(RoutSplitTest, SplitAlongBoundBoxKeepsTheSidesThatAreNotShared) {
   }
 }
 
+// Rounded corners: the cut at the box side lands on the corner arc and, with no neighbour
+// across, stops half a tool (1 mm along the 6 mm arc) short: at -41.8 - 9.55 degrees.
+TEST_F(RoutSplitTest, SplitAlongBoundBoxCutsCornerArcs) {
+  auto s = std::make_unique<TQelFeSlotItem>(TQelPoint(5 * mm, -mm), tool(2 * mm), false);
+  const auto line = [&](TQelPoint p) { s->AddSegment(std::make_unique<TQelPolyStepItem>(p)); };
+  const auto arc = [&](TQelPoint p, TQelPoint c) {
+    s->AddSegment(std::make_unique<TQelPolyStepItem>(p, c, psCCWArc));
+  };
+  line({95 * mm, -mm});
+  arc({101 * mm, 5 * mm}, {95 * mm, 5 * mm});
+  line({101 * mm, 75 * mm});
+  arc({95 * mm, 81 * mm}, {95 * mm, 75 * mm});
+  line({5 * mm, 81 * mm});
+  arc({-mm, 75 * mm}, {5 * mm, 75 * mm});
+  line({-mm, 5 * mm});
+  arc({5 * mm, -mm}, {5 * mm, 5 * mm});
+  s->SetName("Outer");
+  s->CalculateBoundingBox();
+  layer.AddFeature(std::move(s));
+
+  layer.SplitAlongBoundBox({0, 0}, true, false, false);
+  const Paths expected = {
+      {{98746586, 313514}, {101 * mm, 5 * mm}, {101 * mm, 75 * mm}, {98746586, 79686486}},
+      {{1253414, 79686486}, {-mm, 75 * mm}, {-mm, 5 * mm}, {1253414, 313514}}};
+  const Paths result = paths();
+  ASSERT_EQ(result.size(), expected.size());
+  for (size_t i = 0; i < result.size(); ++i) {
+    ASSERT_EQ(result[i].size(), expected[i].size());
+    for (size_t k = 0; k < result[i].size(); ++k) {
+      SCOPED_TRACE(testing::Message() << "path " << i << " point " << k);
+      EXPECT_NEAR(result[i][k].X, expected[i][k].X, 10);
+      EXPECT_NEAR(result[i][k].Y, expected[i][k].Y, 10);
+    }
+  }
+  const auto& right = *static_cast<const TQelFeSlotItem*>(layer.LastSet()->FFeatures.First());
+  EXPECT_EQ(right.Segments().First()->PolyStepType(), psCCWArc);
+  EXPECT_EQ(right.Segments().GetItem(1)->PolyStepType(), psLine);
+  EXPECT_EQ(right.Segments().Last()->PolyStepType(), psCCWArc);
+}
+
 TEST_F(RoutSplitTest, SplitAlongBoundBoxLeavesOtherPathsAlone) {
   const Paths board = {
       {{-mm, -mm}, {101 * mm, -mm}, {101 * mm, 81 * mm}, {-mm, 81 * mm}, {-mm, -mm}}};
@@ -112,8 +152,10 @@ TEST_F(RoutSplitTest, SplitAlongBoundBoxMatchesNamesWithoutCase) {
   path("slotunplated", tool(mm), {{40 * mm, -mm}, {40 * mm, 20 * mm}});
   layer.SplitAlongBoundBox({0, 0}, true, false, false);
   const Paths result = paths();
-  ASSERT_EQ(result.size(), 3u);
-  EXPECT_EQ(result, (Paths{}));
+  // The width of the last path examined decides where all of them stop: here the 1 mm slot's.
+  EXPECT_EQ(result, (Paths{{{101 * mm, -500000}, {101 * mm, 80500000}},
+                           {{-mm, 80500000}, {-mm, -500000}},
+                           {{40 * mm, 0}, {40 * mm, 20 * mm}}}));
 }
 
 class RoutTabTest : public RoutSplitTest {
@@ -138,7 +180,8 @@ TEST_F(RoutTabTest, TabCuttingNothingOnlyDropsTinySteps) {
   path("SlotUnPlated", tool(2 * mm), {{0, 0}, {10 * mm, 0}, {10 * mm, 10000}, {20 * mm, 10000}});
   path("SlotUnPlated", tool(100000), {{0, 5 * mm}, {10 * mm, 5 * mm}, {10 * mm, 5010000}});
   EXPECT_FALSE(layer.SplitOnTab(tab({50 * mm, 50 * mm}, 0), {0, 0}));
-  EXPECT_EQ(paths(), (Paths{{{0, 0}, {10 * mm, 0}, {20 * mm, 10000}},
+  // The 10 um jog goes, and the two lines it separated become one.
+  EXPECT_EQ(paths(), (Paths{{{0, 0}, {20 * mm, 10000}},
                             // thinner than any rout tool: not examined
                             {{0, 5 * mm}, {10 * mm, 5 * mm}, {10 * mm, 5010000}}}));
 

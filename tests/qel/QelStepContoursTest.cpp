@@ -134,12 +134,15 @@ TEST(RouteDiameterText, LooksUpCodesLikeTheFileReaders) {
 
 TEST_F(StepContourTest, OuterCodeTakesItsWidthFromTheRouteDiameterText) {
   // clang-format off
-  const struct { const char* name; const char* text; bool panelized; int32_t tag;
+  const struct { const char* name; const char* text; bool panelized; bool mix; int32_t tag;
                  int32_t orig; int32_t width; } cases[] = {
-      {"LoweredToStandard",   "92=1.9", false, 92, 1800000, 2000000},
-      {"PanelTakesSmaller",   "92=1.9", true,  92, 1800000, 1800000},
-      {"DefaultBecomes90",    "92=2.4", true,  90, 2400000, 2000000},
-      {"NoTableRouteWidth",   "",       false, 92, 2000000, 2000000},
+      {"LoweredToStandard",   "92=1.9", false, false, 92, 1800000, 2000000},
+      {"PanelTakesSmaller",   "92=1.9", true,  false, 92, 1800000, 1800000},
+      {"MixedPanelRouteWidth","92=1.9", true,  true,  92, 1800000, 2000000},
+      {"DefaultBecomes90",    "92=2.4", true,  false, 90, 2400000, 2000000},
+      {"NoTableRouteWidth",   "",       false, false, 92, 2000000, 2000000},
+      // A table without the code gives -1: the route width stands in, not a tool of -1 nm.
+      {"CodeNotInTable",      "91=1.6", true,  false, 92, 2000000, 2000000},
   };
   // clang-format on
   for (const auto& c : cases) {
@@ -152,7 +155,7 @@ TEST_F(StepContourTest, OuterCodeTakesItsWidthFromTheRouteDiameterText) {
     Drawing(outline).box({0, 0, 100 * mm, 80 * mm}, 92);
 
     TQelLayerItem* rout =
-        board.AddRouteLayer(&outline, QString::fromLatin1(c.text), 2 * mm, c.panelized, "", false);
+        board.AddRouteLayer(&outline, QString::fromLatin1(c.text), 2 * mm, c.panelized, "", c.mix);
     ASSERT_TRUE(rout);
     EXPECT_EQ(rout->LayerID(), 256);
     const TQelShDrillTool* tool = board.GetOuterDrillTool();
@@ -206,8 +209,7 @@ TEST_F(StepContourTest, RoutLayerOfARectangleWithCutOutAndEdgeSlot) {
   }
   ASSERT_TRUE(inner);
   EXPECT_FALSE(inner->Segments().GetIsClockWise());
-  EXPECT_EQ(inner->Segments().BoundBox(),
-            TQelBox(40500000, 30500000, 59500000, 39500000));
+  EXPECT_EQ(inner->Segments().BoundBox(), TQelBox(40500000, 30500000, 59500000, 39500000));
   // The open slot stays as drawn, touching the edge.
   ASSERT_TRUE(open);
   EXPECT_EQ(open->Location(), TQelPoint(90 * mm, 10 * mm));
@@ -408,7 +410,8 @@ TEST_F(StepContourTest, ProfileAndRoutLayersSplitByToolCode) {
   const TQelLayerItem* profile = layer(271);
   ASSERT_TRUE(profile);
   ASSERT_EQ(profile->FeatureCount(), 1);
-  const auto* region = dynamic_cast<const TQelFePolygonItem*>(profile->LastSet()->FFeatures.First());
+  const auto* region =
+      dynamic_cast<const TQelFePolygonItem*>(profile->LastSet()->FFeatures.First());
   ASSERT_TRUE(region);
   EXPECT_EQ(region->Polygon().Outer().CalculateBoundingBox(), TQelBox(-mm, -mm, 101 * mm, 81 * mm));
 
@@ -481,9 +484,11 @@ TEST_F(StepContourTest, PrepareSlotsTurnsContoursAndPreDrillsSlotEnds) {
     auto s = std::make_unique<TQelFeSlotItem>(b.SW(), t, false);
     const std::vector<TQelPoint> ccw = {b.SE(), b.NE(), b.NW(), b.SW()};
     const std::vector<TQelPoint> clockwise = {b.NW(), b.NE(), b.SE(), b.SW()};
-    for (const TQelPoint p : cw ? clockwise : ccw) s->AddSegment(std::make_unique<TQelPolyStepItem>(p));
+    for (const TQelPoint p : cw ? clockwise : ccw)
+      s->AddSegment(std::make_unique<TQelPolyStepItem>(p));
     s->SetOriginallyClosed(true);
-    return static_cast<TQelFeSlotItem*>(rout.FSets.Last()->FFeatures.Items(rout.AddFeature(std::move(s))));
+    return static_cast<TQelFeSlotItem*>(
+        rout.FSets.Last()->FFeatures.Items(rout.AddFeature(std::move(s))));
   };
   TQelFeSlotItem* outer = closed(tool(2 * mm, 90), {0, 0, 100 * mm, 80 * mm}, false);
   TQelFeSlotItem* cutOut = closed(tool(mm, 81), {10 * mm, 10 * mm, 20 * mm, 20 * mm}, true);
@@ -526,6 +531,29 @@ TEST_F(StepContourTest, PrepareSlotsDropsAnEmptyPreDrillLayer) {
   rout.AddFeature(std::move(s));
   step.PrepareSlotsForManufacture();
   EXPECT_FALSE(layer(765));
+}
+
+// A pre-drill tool found further down the hole layer's table only yields to holes that cover the
+// slot end: a small hole overlapping the end does not keep the pre-drill away.
+TEST_F(StepContourTest, PreDrillsNextToSmallerHolesOnlyYieldToCoveringOnes) {
+  TQelLayerItem& rout = addLayer(256);
+  TQelShape* slotTool = rout.FShapes.Add(std::make_unique<TQelShDrillTool>(800000, false));
+  auto s = std::make_unique<TQelFeSlotItem>(TQelPoint(50 * mm, 50 * mm), slotTool, false);
+  s->AddSegment(std::make_unique<TQelPolyStepItem>(TQelPoint(60 * mm, 50 * mm)));
+  rout.AddFeature(std::move(s));
+
+  TQelLayerItem& drills = addLayer(765);
+  TQelShape* small = drills.FShapes.Add(std::make_unique<TQelShDrillTool>(300000, true));
+  // Box 60.15 .. 60.45 mm: it overlaps a 0.8 mm square around the end, not a 0.53 mm one.
+  auto near = std::make_unique<TQelFeHoleItem>(TQelPoint(60300000, 50 * mm), small, true);
+  near->CalculateBoundingBox();
+  drills.AddFeature(std::move(near));
+
+  step.PrepareSlotsForManufacture();
+  const TQelSetItem* set = layer(765)->FSets.GetItemByName("TABPREDRILL");
+  ASSERT_TRUE(set);
+  ASSERT_EQ(set->FeatureCount(), 2);
+  EXPECT_EQ(set->FFeatures.GetItem(1)->Location(), TQelPoint(60 * mm, 50 * mm));
 }
 
 }  // namespace

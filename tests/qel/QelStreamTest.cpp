@@ -104,7 +104,8 @@ void fillLayer(TQelLayerItem& layer, bool pickPlaceName) {
   rect->Attr = QStringLiteral("attr");
   layer.FShapes.Add(std::make_unique<TQelShRounded>(700000, 400000, 50000, ShRect, 0.0f, true,
                                                     false, true, false));
-  layer.FShapes.Add(std::make_unique<TQelShMoire>(2000000, 100000, 200000, 3, 50000, 2200000, 0.0f));
+  layer.FShapes.Add(
+      std::make_unique<TQelShMoire>(2000000, 100000, 200000, 3, 50000, 2200000, 0.0f));
   auto* tool = layer.FShapes.Add(
       std::make_unique<TQelShDrillTool>(300000, 305000, DrRouter, 10000, 20000, 0));
   tool->SetName(QStringLiteral("T01"));
@@ -118,7 +119,8 @@ void fillLayer(TQelLayerItem& layer, bool pickPlaceName) {
 
   TQelSetItem* dark = layer.FSets.Add(std::make_unique<TQelSetItem>(0, QStringLiteral("Dark")));
   dark->FAttr = QStringLiteral(".N,GND");
-  auto* pad = dark->FFeatures.Add(std::make_unique<TQelFePadItem>(TQelPoint{1000000, 2000000}, rect));
+  auto* pad =
+      dark->FFeatures.Add(std::make_unique<TQelFePadItem>(TQelPoint{1000000, 2000000}, rect));
   pad->SetName(pickPlaceName ? QStringLiteral("U1-1") : QString());
   pad->SetDes(QStringLiteral("U1"));
   pad->SetNetName(QStringLiteral("GND"));
@@ -144,8 +146,8 @@ void fillLayer(TQelLayerItem& layer, bool pickPlaceName) {
   TQelSetItem* clear =
       layer.FSets.Add(std::make_unique<TQelSetItem>(QelClearColor, QStringLiteral("Clear")));
   clear->FFeatures.Add(std::make_unique<TQelFeHoleItem>(TQelPoint{700, 800}, tool, true));
-  auto* slot = clear->FFeatures.Add(std::make_unique<TQelFeSlotItem>(
-      TQelBox(0, 0, 2000000, 1000000), tool));
+  auto* slot =
+      clear->FFeatures.Add(std::make_unique<TQelFeSlotItem>(TQelBox(0, 0, 2000000, 1000000), tool));
   slot->SetName(QStringLiteral("SlotPlated"));
   slot->SetOriginallyClosed(true);
   slot->Segments().AddArc(TQelPoint{2500000, 500000}, TQelPoint{2000000, 500000}, psCCWArc);
@@ -232,9 +234,9 @@ std::unique_ptr<TQelBoard> makePanel() {
     auto* instance = panel->FInstances.Add(std::make_unique<TQelInstanceItem>(
         panel->FEmbeddeds.GetItem(k.step), k.at, k.rotation, k.mirror));
     instance->SetName(QStringLiteral("inst"));
-    auto* tab = instance->FTabs.Add(std::make_unique<TQelFeTabItem>(
-        TQelPoint{10000000, -1000000}, tabShape, 2000000, 0.0f, false, true, false, TlCenter, 0,
-        0, false));
+    auto* tab = instance->FTabs.Add(
+        std::make_unique<TQelFeTabItem>(TQelPoint{10000000, -1000000}, tabShape, 2000000, 0.0f,
+                                        false, true, false, TlCenter, 0, 0, false));
     tab->SetName(QStringLiteral("tab"));
     tab->SetTag(11);
   }
@@ -257,9 +259,10 @@ protected:
     ASSERT_TRUE(read);
     const QByteArray second = writeBoard(*read);
     EXPECT_EQ(second.size(), first.size());
-    EXPECT_TRUE(second == first) << "first difference at byte "
-                                 << std::mismatch(first.begin(), first.end(), second.begin(),
-                                                  second.end()).first - first.begin();
+    EXPECT_TRUE(second == first)
+        << "first difference at byte "
+        << std::mismatch(first.begin(), first.end(), second.begin(), second.end()).first -
+               first.begin();
   }
   // Seeds for the stream fuzzer, when asked for.
   static void saveSeed(const QByteArray& bytes, const char* name) {
@@ -305,8 +308,8 @@ TEST_F(QelStreamTest, ReadBoardResolvesReferencesAndKeepsStoredIDsAtStart) {
     EXPECT_EQ(pad->Des(), QStringLiteral("U1"));
     EXPECT_EQ(layer->FSets.GetItem(0)->FFeatures.GetItem(1)->Shape(), nullptr);
   }
-  const auto* user = static_cast<const TQelShUserShape*>(
-      read->Step()->FLayers.GetItem(0)->FShapes.GetItem(9));
+  const auto* user =
+      static_cast<const TQelShUserShape*>(read->Step()->FLayers.GetItem(0)->FShapes.GetItem(9));
   ASSERT_EQ(user->Exps().size(), 2u);
   EXPECT_FALSE(user->Exps()[1]);
   EXPECT_EQ(user->Prims().GetItem(1)->Tag(), 1);  // a clear primitive is tagged
@@ -433,9 +436,18 @@ TEST_F(QelStreamTest, StreamBeginsWithHeaderAndBoardRecord) {
                                   .raw("BINQEL0008")
                                   .i32(QelNextObjectID())
                                   .u8(0)
-                                  .u8(54).i32(board.ID()).str("B")
-                                  .u8(55).i32(board.Step()->ID()).str("s")
-                                  .u8(9).i32(0).u8(9).i32(0).u8(47).i32(0)
+                                  .u8(54)
+                                  .i32(board.ID())
+                                  .str("B")
+                                  .u8(55)
+                                  .i32(board.Step()->ID())
+                                  .str("s")
+                                  .u8(9)
+                                  .i32(0)
+                                  .u8(9)
+                                  .i32(0)
+                                  .u8(47)
+                                  .i32(0)
                                   .b;
   EXPECT_EQ(bytes.toHex(' '), expected.toHex(' '));
   TQelBoard stepless(false);
@@ -507,9 +519,14 @@ TEST_F(QelStreamTest, OlderVersionsReadAsTheyWereWritten) {
   }
   // Without a header: version -1, factor 100, no attribute flag, user shapes without exposures.
   const QByteArray user = Bytes()
-                              .u8(23).i32(10)
-                              .u8(50).i32(1).raw(roundShapeRecord(-1, 12, 10))
-                              .u8(7).i32(1).pt(1, 2)
+                              .u8(23)
+                              .i32(10)
+                              .u8(50)
+                              .i32(1)
+                              .raw(roundShapeRecord(-1, 12, 10))
+                              .u8(7)
+                              .i32(1)
+                              .pt(1, 2)
                               .b;
   const auto headerless = parse(handStream(-1, 1, {user}, {padRecord(-1, 11, 10, 1, 1)}));
   const auto* shape = static_cast<const TQelShUserShape*>(firstFeature(*headerless)->Shape());
@@ -524,12 +541,11 @@ TEST_F(QelStreamTest, OlderVersionsReadAsTheyWereWritten) {
   EXPECT_EQ(firstFeature(*v4)->Shape()->Attr, QStringLiteral("shape attr"));
   // Version 0 fonts have no style byte; version 1 pads on pick-and-place layers no name.
   const QByteArray font0 = Bytes().u8(24).i32(10).i32(20000).b;
-  const QByteArray text0 =
-      Bytes().u8(39).i32(11).i32(10).pt(0, 0).u8(0).f32(0).str("T").b;
+  const QByteArray text0 = Bytes().u8(39).i32(11).i32(10).pt(0, 0).u8(0).f32(0).str("T").b;
   const auto v0 = parse(handStream(0, 1, {font0}, {text0}));
   EXPECT_EQ(static_cast<const TQelShFont*>(firstFeature(*v0)->Shape())->Style(), FSNormal);
-  const auto v1 = parse(handStream(1, 4160, {roundShapeRecord(1, 10, 5)},
-                                   {padRecord(1, 11, 10, 1, 1)}));
+  const auto v1 =
+      parse(handStream(1, 4160, {roundShapeRecord(1, 10, 5)}, {padRecord(1, 11, 10, 1, 1)}));
   EXPECT_EQ(firstFeature(*v1)->Location(), (TQelPoint{100, 100}));
 }
 
@@ -538,8 +554,8 @@ TEST_F(QelStreamTest, OlderComponentsTakeDefaultFlags) {
     Bytes s;
     s.u8(82).i32(20).i32(-1).pt(0, 0).str("").str("").str("").str("").str("");
     s.u8(csRes).u8(1).u8(1).u8(0);
-    if (version >= 6) s.u8(1);   // DNP
-    if (version >= 8) s.u8(0);   // HasKey
+    if (version >= 6) s.u8(1);  // DNP
+    if (version >= 8) s.u8(0);  // HasKey
     s.f32(1).f32(90).i32(1).f32(250).i32(20).str("");
     for (int i = 0; i < 9; ++i) s.str("");
     s.str("").str("").str("");
@@ -567,18 +583,27 @@ TEST_F(QelStreamTest, PanelsBeforeVersion3HaveNoCornerRecord) {
     const auto b = parse(s.b);
     const auto* panel = dynamic_cast<const TQelStepContainer*>(b->Step());
     ASSERT_NE(panel, nullptr);
-    EXPECT_EQ(panel->FCorners, version >= 3 ? TQelPanelCorners(PCSChamferedTop, 3000)
-                                            : TQelPanelCorners());
+    EXPECT_EQ(panel->FCorners,
+              version >= 3 ? TQelPanelCorners(PCSChamferedTop, 3000) : TQelPanelCorners());
     EXPECT_EQ(panel->BoundBox(), TQelBox(-100, -200, 300, 400));
   }
 }
 
 TEST_F(QelStreamTest, ChangeListAfterTheStepIsReadFromVersion4On) {
   const QByteArray changes = Bytes()
-                                 .u8(77).i32(1)
-                                 .u8(74).i32(30).str("entry")
-                                 .i32(1234).i32(2).u8(5).str("detail").str(" saved ")
-                                 .f64(46000.5).i32(42).str(" Ann ")
+                                 .u8(77)
+                                 .i32(1)
+                                 .u8(74)
+                                 .i32(30)
+                                 .str("entry")
+                                 .i32(1234)
+                                 .i32(2)
+                                 .u8(5)
+                                 .str("detail")
+                                 .str(" saved ")
+                                 .f64(46000.5)
+                                 .i32(42)
+                                 .str(" Ann ")
                                  .b;
   // Version 8: the list is read to its end; a list cut short is a read error.
   const QByteArray v8 = handStream(8, 1, {}, {}) + changes;
@@ -659,7 +684,8 @@ TEST_F(QelStreamTest, InstanceOfAStepThePanelDoesNotHoldIsRefused) {
     parse(bytes);
     FAIL() << "read without error";
   } catch (const EQelParserException& e) {
-    EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Unresolvable step ID %1").arg(stranger.ID())))
+    EXPECT_TRUE(
+        e.Message().startsWith(QStringLiteral("Unresolvable step ID %1").arg(stranger.ID())))
         << e.what();
   }
 }

@@ -107,8 +107,9 @@ TEST(QelSvgStep, TopViewFrame) {
   EXPECT_EQ(lines.mid(lines.size() - 3), (QStringList{"</g>", "</g>", "</svg>"}));
   // The mask layer has no sets: it writes nothing, and the contour is drawn as solder mask.
   EXPECT_EQ(groupTags(lines), QStringList{R"(<g stroke="#206A20" opacity="100%" fill="#206A20">)"});
-  EXPECT_EQ(lines[4], QStringLiteral("<desc>Layer Contour, Set 0 </desc>")
-                          .replace(QStringLiteral("Contour"), TQelLayerID(256).LayerName()));
+  // The set has no name; the blank before it stays.
+  EXPECT_EQ(lines[4],
+            QStringLiteral("<desc>Layer %1, Set 0 </desc>").arg(TQelLayerID(256).LayerName()));
   EXPECT_TRUE(wellFormed(lines));
 }
 
