@@ -49,6 +49,14 @@ public:
     checkListIndex(index, Count());
     fItems.erase(fItems.begin() + index);
   }
+  // Puts the item in place of the one at index and hands the old one back.
+  template <class U>
+  std::unique_ptr<T> Put(qsizetype index, std::unique_ptr<U> item) {
+    checkListIndex(index, Count());
+    std::unique_ptr<T> old = std::move(fItems[static_cast<size_t>(index)]);
+    fItems[static_cast<size_t>(index)] = std::move(item);
+    return old;
+  }
   // Frees every item, last to first.
   void Clear() {
     while (!fItems.empty()) fItems.pop_back();

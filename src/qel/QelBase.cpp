@@ -260,9 +260,7 @@ int TQelList::DeleteByName(const QString& AName) {
 
 std::unique_ptr<TQelObject> TQelList::Replace(std::unique_ptr<TQelObject> AQelObject, qsizetype AIndex) {
   if (AIndex >= Count()) return AQelObject;
-  checkListIndex(AIndex, Count());
-  Delete(AIndex);
-  Insert(AIndex, std::move(AQelObject));
+  Put(AIndex, std::move(AQelObject));  // the old item is freed here
   return nullptr;
 }
 

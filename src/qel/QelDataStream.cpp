@@ -74,4 +74,5 @@ void TQelBoard::WriteToStream(QIODevice& AStream) const {
   SetQelStreamLayerID(0);
   TQelObject::WriteToStream(AStream);
   FStep->WriteToStream(AStream);
+  if (FChanges.Count() > 0) FChanges.WriteToStream(AStream);
 }

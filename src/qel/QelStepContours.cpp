@@ -526,6 +526,7 @@ void TQelStepItem::AddProfileAndRoutLayers() {
     }
     if (largest) {
       auto profile = std::make_unique<TQelLayerItem>(kProfileLayer);
+      profile->SetName(Name() + profile->FLayerID.FileSuffix(false));
       profile->AddFeature(regionFromSlot(*largest));
       profile->CalculateBoundingBox(false);
       FLayers.Add(std::move(profile));
@@ -539,6 +540,9 @@ void TQelStepItem::AddProfileAndRoutLayers() {
   for (const Split& part : {Split{257, 60, 69}, Split{258, 70, 89}, Split{259, 95, 95}}) {
     std::unique_ptr<TQelLayerItem> copy = rout->Clone(0, 0, 0, false);
     copy->FLayerID = TQelLayerID(part.layerId);
+    // Named like the rout layer itself: a copy keeping layer 256's name would be exported to the
+    // same file and overwrite it.
+    copy->SetName(Name() + copy->FLayerID.FileSuffix(false));
     for (qsizetype s = 0; s < copy->SetCount(); ++s) {
       TQelListFeature& fs = copy->FSets.GetItem(s)->FFeatures;
       for (qsizetype i = fs.Count() - 1; i >= 0; --i) {

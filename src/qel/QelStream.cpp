@@ -5,6 +5,7 @@
 #include "platform/ZipArchive.h"
 #include "qel/QelBase.h"
 #include "qel/QelBasePolygon.h"
+#include "qel/QelChangeDef.h"
 #include "qel/QelData.h"
 #include "qel/QelFeComponent.h"
 #include "qel/QelFeItems.h"
@@ -187,7 +188,7 @@ private:
   std::unique_ptr<TQelStepItem> readStep(TQelCollection* parent);
   void readPanel(TQelStepContainer& panel);
   std::unique_ptr<TQelInstanceItem> readInstance(const StepMap& steps);
-  void readChangeList();
+  void readChangeList(TQelChangeDefList& changes);
 
   struct Nesting {
     Parser& p;
@@ -694,20 +695,22 @@ std::unique_ptr<TQelInstanceItem> Parser::readInstance(const StepMap& steps) {
   return instance;
 }
 
-// The change history has no home in the board yet: its entries are checked and passed over.
-void Parser::readChangeList() {
+void Parser::readChangeList(TQelChangeDefList& changes) {
   const int32_t count = listHeader(CTQelChangeDefList, kMinObjectBytes);
   for (int32_t i = 0; i < count; ++i) {
-    header(classSet({CTQelChangeDef}));
+    const Header h = header(classSet({CTQelChangeDef}));
     skipOldAttr();
-    int32();    // FAppBuild
-    int32();    // FAppID
-    byte();     // FStyle
-    string();   // FDetail
-    string();   // FSummary
-    float64();  // FTimeStamp
-    int32();    // FUserID
-    string();   // FUserName
+    auto change = std::make_unique<TQelChangeDef>();
+    change->FAppBuild = int32();
+    change->FAppID = int32();
+    change->FStyle = static_cast<TQelChangeStyle>(byte());  // later styles come back unchanged
+    change->SetDetail(string());
+    change->SetSummary(string());  // trimmed
+    change->FTimeStamp = float64();
+    change->FUserID = int32();
+    change->SetUserName(string());  // trimmed
+    apply(*change, h);
+    changes.Add(std::move(change));
   }
 }
 
@@ -735,7 +738,8 @@ std::unique_ptr<TQelBoard> Parser::run() {
   auto board = std::make_unique<TQelBoard>(false);
   board->SetStep(readStep(board.get()));
   apply(*board, h);
-  if (fVersion >= 4 && fPos < fSize && uint8_t(fData[fPos]) == CTQelChangeDefList) readChangeList();
+  if (fVersion >= 4 && fPos < fSize && uint8_t(fData[fPos]) == CTQelChangeDefList)
+    readChangeList(board->FChanges);
 
   int64_t next = (int64_t(savedNextID) + fIDOffset) % kIDModulus;
   if (next < 0) next += kIDModulus;

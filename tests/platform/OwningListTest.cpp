@@ -55,3 +55,14 @@ TEST(OwningList, SortIsStableAndMoveKeepsItems) {
   EXPECT_EQ(list[0]->value, 3);
   EXPECT_EQ(list.Count(), 4);
 }
+
+TEST(OwningList, PutSwapsInPlace) {
+  OwningList<Counted> list;
+  list.Add(std::make_unique<Counted>(1));
+  list.Add(std::make_unique<Counted>(2));
+  std::unique_ptr<Counted> old = list.Put(0, std::make_unique<Counted>(3));
+  EXPECT_EQ(old->value, 1);
+  EXPECT_EQ(list[0]->value, 3);
+  EXPECT_EQ(list.Count(), 2);
+  EXPECT_THROW(list.Put(2, std::make_unique<Counted>(4)), EListError);
+}

@@ -18,6 +18,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <optional>
@@ -231,6 +233,31 @@ TEST(Coupon, TestBarsFollowTheCopperThickness) {
     TQelLayerItem layer(kTopCopper);
     layer.PlaceCoupon({10000000, 10000000}, c.rot, nullptr, 0, c.cu);
     EXPECT_EQ(barSizes(layer, c.rot == 90 || c.rot == 270), c.sizes);
+  }
+}
+
+TEST(Coupon, FirstBarGroupSitsAboveTheRings) {
+  // Three bars in one column and two in the next, staggered by a bar's width.
+  // clang-format off
+  const struct { uint16_t rot; std::vector<TQelPoint> bars; } cases[] = {
+      {0,   {{1050000, 6950000}, {1050000, 7150000}, {1050000, 7350000},
+             {2550000, 7050000}, {2550000, 7250000}}},
+      {180, {{-1050000, 6950000}, {-1050000, 7150000}, {-1050000, 7350000},
+             {-2550000, 7050000}, {-2550000, 7250000}}},
+      {90,  {{6950000, 1050000}, {7150000, 1050000}, {7350000, 1050000},
+             {7050000, 2550000}, {7250000, 2550000}}},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rot);
+    TQelLayerItem layer(kTopCopper);
+    layer.PlaceCoupon({}, c.rot, nullptr, 0, 35000);
+    std::vector<TQelPoint> first;
+    for (const TQelFeature* f : featuresOf(*layer.FSets.GetItemByName(QStringLiteral("Coupon")))) {
+      const auto* rect = dynamic_cast<const TQelShRect*>(f->Shape());
+      if (rect && std::min(rect->Width(), rect->Height()) == 100000) first.push_back(f->Location());
+    }
+    EXPECT_EQ(first, c.bars);
   }
 }
 

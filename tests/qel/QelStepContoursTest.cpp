@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QStringList>
+
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -244,6 +246,23 @@ TEST_F(StepContourTest, WithoutAnOuterContourTheRouterGoesAroundTheBox) {
   EXPECT_EQ(bare.GetOuterSlot()->Segments().BoundBox(), TQelBox(0, 0, 40 * mm, 30 * mm));
 }
 
+TEST_F(StepContourTest, LargerOuterContourGoesFirst) {
+  TQelLayerItem& outline = addLayer(260);
+  Drawing d(outline);
+  d.box({0, 0, 30 * mm, 30 * mm}, 90);
+  d.box({40 * mm, 0, 140 * mm, 80 * mm}, 90);
+  d.box({150 * mm, 0, 170 * mm, 20 * mm}, 90);
+  step.AddRouteLayer(&outline, "", 2 * mm, false, "", false);
+  const std::vector<TQelFeSlotItem*> found = routSlots();
+  ASSERT_EQ(found.size(), 3u);
+  EXPECT_EQ(step.GetOuterSlotCount(), 3);
+  EXPECT_EQ(found[0]->Segments().BoundBox(), TQelBox(39 * mm, -mm, 141 * mm, 81 * mm));
+  EXPECT_EQ(found[1]->Segments().BoundBox(), TQelBox(149 * mm, -mm, 171 * mm, 21 * mm));
+  EXPECT_EQ(found[2]->Segments().BoundBox(), TQelBox(-mm, -mm, 31 * mm, 31 * mm));
+  // The route contour is the first one's.
+  EXPECT_EQ(step.FProfileRoute.BoundBox(), TQelBox(39 * mm, -mm, 141 * mm, 81 * mm));
+}
+
 TEST_F(StepContourTest, RebuildingEmptiesTheRoutLayerFirst) {
   TQelLayerItem& outline = addLayer(260);
   Drawing(outline).box({0, 0, 50 * mm, 50 * mm}, 90);
@@ -397,6 +416,7 @@ TEST_F(StepContourTest, AutoContourNeedsAnOutlineLayer) {
 // Profile, rout layers, keep-out
 
 TEST_F(StepContourTest, ProfileAndRoutLayersSplitByToolCode) {
+  step.SetName("board");
   TQelLayerItem& outline = addLayer(260);
   Drawing d(outline);
   d.box({0, 0, 100 * mm, 80 * mm}, 90);
@@ -437,6 +457,14 @@ TEST_F(StepContourTest, ProfileAndRoutLayersSplitByToolCode) {
     EXPECT_EQ(regions, e.regions);
     EXPECT_EQ(l->ShapeCount(), e.tools);  // unused tools purged
   }
+  // Each derived layer exports to a file of its own.
+  QStringList files;
+  for (const int32_t id : {256, 257, 258, 259, 271})
+    files << layer(id)->GetFileNameForExportToGerber();
+  files.removeDuplicates();
+  EXPECT_EQ(files.size(), 5) << files.join(' ').toStdString();
+  EXPECT_EQ(layer(258)->Name(), "board" + TQelLayerID(258).FileSuffix(false));
+
   // Done once.
   const qsizetype layers = step.FLayers.Count();
   step.AddProfileAndRoutLayers();

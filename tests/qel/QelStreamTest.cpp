@@ -4,6 +4,7 @@
 #include "platform/ZipArchive.h"
 #include "qel/QelBase.h"
 #include "qel/QelBasePolygon.h"
+#include "qel/QelChangeDef.h"
 #include "qel/QelData.h"
 #include "qel/QelFeComponent.h"
 #include "qel/QelFeItems.h"
@@ -193,6 +194,18 @@ std::unique_ptr<TQelBoard> makeBoard() {
     auto* layer = step->FLayers.Add(std::make_unique<TQelLayerItem>(l.id));
     layer->SetName(QString::fromLatin1(l.name));
     fillLayer(*layer, l.id == 4160);
+  }
+  for (const int32_t user : {42, 7}) {
+    auto* change = board->FChanges.Add(std::make_unique<TQelChangeDef>());
+    change->SetName(QStringLiteral("change"));
+    change->FAppBuild = 1234;
+    change->FAppID = 3;
+    change->FStyle = csSave;
+    change->SetDetail(QStringLiteral("detail"));
+    change->SetSummary(QStringLiteral("Saved"));
+    change->FTimeStamp = 46000.25;
+    change->FUserID = user;
+    change->SetUserName(QStringLiteral("Ann"));
   }
   return board;
 }
@@ -607,10 +620,21 @@ TEST_F(QelStreamTest, ChangeListAfterTheStepIsReadFromVersion4On) {
                                  .b;
   // Version 8: the list is read to its end; a list cut short is a read error.
   const QByteArray v8 = handStream(8, 1, {}, {}) + changes;
-  EXPECT_NO_THROW(parse(v8));
+  const auto read = parse(v8);
+  ASSERT_EQ(read->FChanges.Count(), 1);
+  const TQelChangeDef* change = read->FChanges.GetItem(0);
+  EXPECT_EQ(change->ID(), 30);
+  EXPECT_EQ(change->Name(), QStringLiteral("entry"));
+  EXPECT_EQ(change->AppBuild(), 1234);
+  EXPECT_EQ(change->Style(), csSave);
+  EXPECT_EQ(change->Detail(), QStringLiteral("detail"));
+  EXPECT_EQ(change->FSummary, QStringLiteral("saved"));  // blanks trimmed
+  EXPECT_EQ(change->TimeStamp(), 46000.5);
+  EXPECT_EQ(change->UserID(), 42);
+  EXPECT_EQ(change->FUserName, QStringLiteral("Ann"));
   EXPECT_THROW(parse(v8.chopped(3)), EReadError);
   // Version 3 has no change list: whatever follows the step is not read.
-  EXPECT_NO_THROW(parse(handStream(3, 1, {}, {}) + QByteArray(1, char(77))));
+  EXPECT_EQ(parse(handStream(3, 1, {}, {}) + changes)->FChanges.Count(), 0);
 }
 
 TEST_F(QelStreamTest, NewerVersionIsRefusedWithTheUpgradeMessage) {
