@@ -168,37 +168,89 @@ bool TQelListPolyStep::PointOnSegment(TQelPoint APoint) const {
 // ---------------------------------------------------------------------------------------------
 // Crossings
 
+namespace {
+
+// One tested step against one step of the contour (which runs from Prev to S's end), with the
+// tested step's radius and box worked out once by the caller.
+bool crosses(TQelPoint P1, TQelPoint P2, TQelPoint Center, TQelPolyStepType SegmType, double rT,
+             const TQelBox& BoxT, TQelPoint prev, const TQelPolyStepItem& s, int32_t Margin) {
+  const bool testedArc = SegmType != psLine;
+  const TQelPoint e = s.EndLocation;
+  const TQelBox BoxS = spanBox(prev, e);
+  TQelPoint X, p1 = QelNoPoint, p2 = QelNoPoint;
+  bool found = false;
+  if (testedArc && s.IsArc()) {
+    found = CircleCircleIntersection(Center, s.Center, p1, p2, rT, s.Radius()) == 0 && pickInBox(p1, p2, BoxT, X) &&
+            BoxS.PointInside(X);
+  } else if (testedArc) {
+    found = LineCircleIntersectionTol(prev, e, Center, true, 0, p1, p2, rT) == 0 && pickInBox(p1, p2, BoxT, X);
+  } else if (s.IsArc()) {
+    found = LineCircleIntersectionTol(P1, P2, s.Center, true, 0, p1, p2, s.Radius()) == 0 &&
+            pickInBox(p1, p2, BoxS, X);
+  } else {
+    TQelPoint offset, ref;
+    ParallelEdgeOffset(P1, P2, prev, e, offset, ref);
+    const bool parallelTouch = offset != QelNoPoint && (std::llabs(offset.X) <= Margin || std::llabs(offset.Y) <= Margin);
+    found = !parallelTouch && LineIntersection(P1, P2, prev, e, X) == 2;
+  }
+  return found && !X.Colocated(P1, Margin, Margin) && !X.Colocated(P2, Margin, Margin) &&
+         !X.Colocated(prev, Margin, Margin) && !X.Colocated(e, Margin, Margin);
+}
+
+// A box that holds every crossing the step can take part in: its end points and, for an arc, the
+// whole circle it lies on, a little widened for the rounding of computed crossings. A box that
+// holds the "no point" marker (which an unused crossing carries) is made to meet every other box,
+// so that pruning never changes an answer.
+struct PruneBox {
+  int64_t W, S, E, N;
+  bool Meets(const PruneBox& o) const { return W <= o.E && o.W <= E && S <= o.N && o.S <= N; }
+};
+
+PruneBox pruneBox(TQelPoint a, TQelPoint b, TQelPoint Center, bool isArc, double radius) {
+  constexpr int64_t slack = 2;
+  PruneBox r{std::min<int64_t>(a.X, b.X), std::min<int64_t>(a.Y, b.Y), std::max<int64_t>(a.X, b.X),
+             std::max<int64_t>(a.Y, b.Y)};
+  if (isArc) {
+    const int64_t rr = static_cast<int64_t>(std::ceil(std::max(0.0, radius)));
+    r.W = std::min<int64_t>(r.W, int64_t(Center.X) - rr);
+    r.S = std::min<int64_t>(r.S, int64_t(Center.Y) - rr);
+    r.E = std::max<int64_t>(r.E, int64_t(Center.X) + rr);
+    r.N = std::max<int64_t>(r.N, int64_t(Center.Y) + rr);
+  }
+  r.W -= slack;
+  r.S -= slack;
+  r.E += slack;
+  r.N += slack;
+  if (r.W <= QelNoPoint.X && QelNoPoint.X <= r.E && r.S <= QelNoPoint.Y && QelNoPoint.Y <= r.N) {
+    constexpr int64_t everywhere = int64_t(1) << 40;
+    r = {-everywhere, -everywhere, everywhere, everywhere};
+  }
+  return r;
+}
+
+}  // namespace
+
+bool contour_detail::stepCrossesStep(TQelPoint P1, TQelPoint P2, TQelPoint Center, TQelPolyStepType SegmType,
+                                     TQelPoint Prev, const TQelPolyStepItem& S, int32_t Margin) {
+  const double rT = SegmType != psLine ? Center.DistanceBetween(P2) : 0;
+  return crosses(P1, P2, Center, SegmType, rT, spanBox(P1, P2), Prev, S, Margin);
+}
+
+// Steps whose boxes cannot meet the tested step's are passed over; the box edges of
+// BoxIntersects, which the offset checks call for every end point, are thus cheap to test.
 bool TQelListPolyStep::SegmentIntersects(TQelPoint P1, TQelPoint P2, TQelPoint Center, TQelPolyStepType SegmType,
                                          int32_t Margin) const {
   if (Count() == 0) return false;
-  const bool testedArc = SegmType != psLine;
-  const double rT = testedArc ? Center.DistanceBetween(P2) : 0;
+  const double rT = SegmType != psLine ? Center.DistanceBetween(P2) : 0;
   const TQelBox BoxT = spanBox(P1, P2);
+  const PruneBox tested = pruneBox(P1, P2, Center, SegmType != psLine, rT);
   TQelPoint prev = Last()->EndLocation;
   for (qsizetype i = 0; i < Count(); ++i) {
     const TQelPolyStepItem& s = *GetItem(i);
-    const TQelPoint e = s.EndLocation;
-    const TQelBox BoxS = spanBox(prev, e);
-    TQelPoint X, p1 = QelNoPoint, p2 = QelNoPoint;
-    bool found = false;
-    if (testedArc && s.IsArc()) {
-      found = CircleCircleIntersection(Center, s.Center, p1, p2, rT, s.Radius()) == 0 && pickInBox(p1, p2, BoxT, X) &&
-              BoxS.PointInside(X);
-    } else if (testedArc) {
-      found = LineCircleIntersectionTol(prev, e, Center, true, 0, p1, p2, rT) == 0 && pickInBox(p1, p2, BoxT, X);
-    } else if (s.IsArc()) {
-      found = LineCircleIntersectionTol(P1, P2, s.Center, true, 0, p1, p2, s.Radius()) == 0 &&
-              pickInBox(p1, p2, BoxS, X);
-    } else {
-      TQelPoint offset, ref;
-      ParallelEdgeOffset(P1, P2, prev, e, offset, ref);
-      const bool parallelTouch = offset != QelNoPoint && (std::llabs(offset.X) <= Margin || std::llabs(offset.Y) <= Margin);
-      found = !parallelTouch && LineIntersection(P1, P2, prev, e, X) == 2;
-    }
-    if (found && !X.Colocated(P1, Margin, Margin) && !X.Colocated(P2, Margin, Margin) &&
-        !X.Colocated(prev, Margin, Margin) && !X.Colocated(e, Margin, Margin))
+    if (pruneBox(prev, s.EndLocation, s.Center, s.IsArc(), s.IsArc() ? s.Radius() : 0).Meets(tested) &&
+        crosses(P1, P2, Center, SegmType, rT, BoxT, prev, s, Margin))
       return true;
-    prev = e;
+    prev = s.EndLocation;
   }
   return false;
 }
@@ -207,9 +259,43 @@ bool TQelListPolyStep::SegmentIntersects(TQelPoint AStart, const TQelPolyStepIte
   return SegmentIntersects(AStart, APolyStep.EndLocation, APolyStep.Center, APolyStep.PolyStepType(), 20000);
 }
 
+// Gives the same answer as testing every step of the list with SegmentIntersects, but only pairs
+// of steps whose boxes meet are tested: the offset retries of long cut-outs spent nearly all
+// their time on pairs far apart.
 bool TQelListPolyStep::SegmentListIntersects(const TQelListPolyStep& ASegmentList) const {
-  for (qsizetype k = 0; k < ASegmentList.Count(); ++k)
-    if (SegmentIntersects(ASegmentList.startOf(k), *ASegmentList.GetItem(k))) return true;
+  if (Count() == 0 || ASegmentList.Count() == 0) return false;
+  struct Own {
+    PruneBox box;
+    TQelPoint prev;
+    const TQelPolyStepItem* step;
+  };
+  std::vector<Own> own;
+  own.reserve(size_t(Count()));
+  TQelPoint prev = Last()->EndLocation;
+  for (qsizetype i = 0; i < Count(); ++i) {
+    const TQelPolyStepItem& s = *GetItem(i);
+    own.push_back({pruneBox(prev, s.EndLocation, s.Center, s.IsArc(), s.IsArc() ? s.Radius() : 0), prev, &s});
+    prev = s.EndLocation;
+  }
+  // Sorted by their west edge, the steps that can meet a box are found in a prefix.
+  std::sort(own.begin(), own.end(), [](const Own& a, const Own& b) { return a.box.W < b.box.W; });
+
+  constexpr int32_t margin = 20000;
+  TQelPoint start = ASegmentList.Last()->EndLocation;
+  for (qsizetype k = 0; k < ASegmentList.Count(); ++k) {
+    const TQelPolyStepItem& t = *ASegmentList.GetItem(k);
+    const TQelPoint P1 = start, P2 = t.EndLocation;
+    start = P2;
+    const TQelPolyStepType type = t.PolyStepType();
+    const double rT = type != psLine ? t.Center.DistanceBetween(P2) : 0;
+    const PruneBox tested = pruneBox(P1, P2, t.Center, type != psLine, rT);
+    const TQelBox BoxT = spanBox(P1, P2);
+    for (const Own& o : own) {
+      if (o.box.W > tested.E) break;
+      if (o.box.Meets(tested) && crosses(P1, P2, t.Center, type, rT, BoxT, o.prev, *o.step, margin))
+        return true;
+    }
+  }
   return false;
 }
 

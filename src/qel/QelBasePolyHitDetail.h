@@ -52,6 +52,12 @@ inline bool nearBox(TQelPoint p, TQelPoint a, TQelPoint b, int64_t margin) {
          p.Y >= int64_t(std::min(a.Y, b.Y)) - margin && p.Y <= int64_t(std::max(a.Y, b.Y)) + margin;
 }
 
+// Whether the step from P1 to P2 (an arc round Center unless SegmType is psLine) crosses the
+// contour step S that starts at Prev, away from all four end points by more than Margin: the
+// rule of TQelListPolyStep::SegmentIntersects for one pair of steps, tested without any pruning.
+bool stepCrossesStep(TQelPoint P1, TQelPoint P2, TQelPoint Center, TQelPolyStepType SegmType, TQelPoint Prev,
+                     const TQelPolyStepItem& S, int32_t Margin);
+
 // One step as the inside test reads it, copied out of its list with its start point.
 struct HitStep {
   TQelPoint start;

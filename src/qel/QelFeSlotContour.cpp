@@ -52,6 +52,9 @@ void TQelFeSlotItem::cleanSteps() {
   FSegments->ConvertLinesToArcs(true);
   FSegments->MergeSplittedLines();
   FSegments->RemoveSmallSegments(20000);
+  // A hole drawn as two half arcs would stay two steps through the offset: too few for a polygon,
+  // so no width would ever pass the offset check.
+  FSegments->SplitMultiQuadrantArcs(FLocation);
 }
 
 void TQelFeSlotItem::rotateStart(qsizetype ACount) {
@@ -103,6 +106,11 @@ TQelFeSlotItem::TQelFeSlotItem(const TQelList& AFeatures,
     }
   }
 
+  // A contour drawn with arcs of half a turn (a round hole as two halves) is a polygon only once
+  // its arcs are cut at the quadrants, as the model keeps them elsewhere.
+  if (T >= 80 && T <= 94 && FSegments->Count() > 0 &&
+      FSegments->Last()->EndLocation.Colocated(FLocation, 100000, 100000))
+    FSegments->SplitMultiQuadrantArcs(FLocation);
   const int32_t w = ADrillTool->Width();
   if (IsValidPolygon(100000, 100000) && T >= 80 && T <= 94) {
     const bool inner = T <= 89;

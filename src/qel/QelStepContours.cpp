@@ -470,6 +470,8 @@ int TQelStepItem::AutoContour() {
     slot->Segments().MergeSplittedLines();
     if (selfIntersects(slot->Segments())) continue;
     closeSlot(*slot);
+    // A hole drawn as two half arcs is a polygon only with its arcs cut at the quadrants.
+    slot->Segments().SplitMultiQuadrantArcs(slot->Location());
     slot->SetName(outer ? QStringLiteral("Outer") : QStringLiteral("Inner"));
     slot->SetOriginallyClosed(true);
     slot->SetIsClockwise(slot->Segments().GetIsClockWise());

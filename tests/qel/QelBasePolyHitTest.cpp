@@ -155,6 +155,85 @@ TEST(QelPolyHit, SegmentsCirclesAndBoxes) {
   EXPECT_FALSE(sq->PointOnSegment(TQelPoint(5 * mm, 25000)));
 }
 
+namespace {
+
+// A closed contour of random lines and arcs on a coarse grid, so that steps often share end
+// points, run along each other or just miss; arcs bend either way, up to more than a half turn.
+std::unique_ptr<TQelListPolyStep> randomContour(std::mt19937& rng, TQelPoint origin, int32_t grid) {
+  std::uniform_int_distribution<int> cell(0, 8), count(2, 9), kind(0, 2), bend(-12, 12);
+  auto list = std::make_unique<TQelListPolyStep>();
+  const int n = count(rng);
+  const auto vertex = [&] { return TQelPoint(origin.X + cell(rng) * grid, origin.Y + cell(rng) * grid); };
+  const TQelPoint first = vertex();
+  TQelPoint at = first;
+  for (int i = 0; i < n; ++i) {
+    const TQelPoint to = i + 1 == n ? first : vertex();
+    if (to == at) continue;
+    if (kind(rng) == 0) {
+      // The centre on the chord's perpendicular bisector, so both ends lie on the circle.
+      const double k = bend(rng) / 8.0;
+      const double mx = (double(at.X) + to.X) / 2, my = (double(at.Y) + to.Y) / 2;
+      const double dx = double(to.X) - at.X, dy = double(to.Y) - at.Y;
+      const TQelPoint centre = TQelPoint::CreateFloat(mx - k * dy, my + k * dx);
+      list->AddArc(to, centre, rng() % 2 ? psCWArc : psCCWArc);
+    } else {
+      list->AddLine(to);
+    }
+    at = to;
+  }
+  return list;
+}
+
+}  // namespace
+
+// The step and list tests skip pairs of steps whose boxes cannot meet; they must answer exactly as
+// testing every pair does.
+TEST(QelPolyHit, SegmentListIntersectsAnswersAsEveryPairDoes) {
+  std::mt19937 rng(20261214);
+  std::uniform_int_distribution<int> shift(-6, 6), fine(-30000, 30000);
+  int crossing = 0, apart = 0;
+  for (int round = 0; round < 3000; ++round) {
+    const int32_t grid = round % 3 == 0 ? 20000 : mm;  // the finest grid is at the hit margin
+    auto a = randomContour(rng, {0, 0}, grid);
+    if (a->Count() == 0) continue;
+    std::unique_ptr<TQelListPolyStep> b;
+    if (round % 4 == 0) {
+      // A near copy, as an offset is of its original.
+      b = a->Clone(TQelPoint(fine(rng), fine(rng)), 0, false);
+    } else {
+      b = randomContour(rng, {shift(rng) * grid, shift(rng) * grid}, grid);
+    }
+    // Every pair of steps, one by one, with the hit margin of the list test and with none.
+    const auto pairwise = [&](qsizetype k, TQelPoint from, int32_t margin) {
+      const TQelPolyStepItem& t = *b->GetItem(k);
+      bool hit = false;
+      TQelPoint prev = a->Last()->EndLocation;
+      for (qsizetype i = 0; i < a->Count() && !hit; ++i) {
+        hit = contour_detail::stepCrossesStep(from, t.EndLocation, t.Center, t.PolyStepType(), prev, *a->GetItem(i),
+                                              margin);
+        prev = a->GetItem(i)->EndLocation;
+      }
+      return hit;
+    };
+    bool plain = false;
+    TQelPoint start = b->Count() > 0 ? b->Last()->EndLocation : TQelPoint();
+    for (qsizetype k = 0; k < b->Count(); ++k) {
+      const TQelPolyStepItem& t = *b->GetItem(k);
+      const bool hit = pairwise(k, start, 20000);
+      ASSERT_EQ(a->SegmentIntersects(start, t), hit) << "round " << round << ", step " << k;
+      ASSERT_EQ(a->SegmentIntersects(start, t.EndLocation, t.Center, t.PolyStepType(), 0), pairwise(k, start, 0))
+          << "round " << round << ", step " << k;
+      plain = plain || hit;
+      start = t.EndLocation;
+    }
+    ASSERT_EQ(a->SegmentListIntersects(*b), plain) << "round " << round;
+    ++(plain ? crossing : apart);
+  }
+  // Both answers must be common, or the comparison proves little.
+  EXPECT_GT(crossing, 500);
+  EXPECT_GT(apart, 500);
+}
+
 TEST(QelPolyHit, CornersAndArcs) {
   // An L: the corner at (5, 5) mm points inward.
   auto ell = linesThrough({{0, 0}, {10 * mm, 0}, {10 * mm, 5 * mm}, {5 * mm, 5 * mm}, {5 * mm, 10 * mm}, {0, 10 * mm}});

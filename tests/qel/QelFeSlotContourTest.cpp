@@ -191,6 +191,35 @@ TEST_F(QelFeSlotContourTest, InnerCutOutIsRoutedInside) {
   }
 }
 
+// A round hole of radius 10 mm drawn as two half arcs, as drawing programs often close it, is
+// routed with a 2 mm router on the 9 mm circle, like one drawn in quarters.
+TEST_F(QelFeSlotContourTest, RoundCutOutOfTwoHalfArcsIsRoutedInside) {
+  const TQelPoint c{50 * mm, 40 * mm};
+  const struct { const char* name; TQelPoint from; bool cw; } cases[] = {
+      {"from the east, counter-clockwise", {10 * mm, 0}, false},
+      {"from the north, clockwise", {0, 10 * mm}, true},
+      {"off the axes, counter-clockwise", {6 * mm, 8 * mm}, false},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    const TQelPoint p{c.X + k.from.X, c.Y + k.from.Y}, q{c.X - k.from.X, c.Y - k.from.Y};
+    RouteRun run(p, 80);
+    run.arc(q, c, k.cw).arc(p, c, k.cw);
+    TQelShDrillTool tool(2 * mm, false);
+    TQelFeSlotItem inner(run.features(), 0, &tool, nullptr);
+    EXPECT_EQ(inner.Name(), "Inner");
+    EXPECT_EQ(inner.IsClockwise(), k.cw);
+    const TQelListPolyStep& steps = inner.Segments();
+    ASSERT_GE(steps.Count(), 4);
+    for (qsizetype i = 0; i < steps.Count(); ++i) {
+      ASSERT_TRUE(steps.GetItem(i)->IsArc());
+      EXPECT_EQ(steps.GetItem(i)->Center, c);
+      EXPECT_NEAR(steps.GetItem(i)->EndLocation.DistanceBetween(c), 9.0 * mm, 2);
+    }
+    EXPECT_EQ(steps.BoundBox(), TQelBox(41 * mm, 31 * mm, 59 * mm, 49 * mm));
+  }
+}
+
 // A 3.6 mm wide slit with a 4 mm router: the full inward offset turns the slit inside out, so
 // the offset shrinks by 5 um at a time; the first usable one is the first that leaves the slit
 // any width: -2 mm + 41 x 5 um = -1.795 mm.

@@ -319,6 +319,50 @@ TEST_F(StepContourTest, AutoContourOfARectangleWithACircularCutOut) {
   EXPECT_EQ(step.AutoContour(), 0);
 }
 
+// Drawing programs often close a round hole with two half arcs; the cut-out must come out as the
+// same circle as one drawn in quarters, whichever way and wherever the halves meet.
+TEST_F(StepContourTest, AutoContourOfACircularCutOutDrawnAsTwoHalfArcs) {
+  struct Case {
+    const char* name;
+    TQelPoint from;  // where the halves meet, relative to the centre
+    bool cw;
+  };
+  const Case cases[] = {
+      {"east, counter-clockwise", {10 * mm, 0}, false},
+      {"north, counter-clockwise", {0, 10 * mm}, false},
+      {"east, clockwise", {10 * mm, 0}, true},
+      {"off the axes, clockwise", {6 * mm, 8 * mm}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TQelStepItem st{nullptr};
+    auto layer = std::make_unique<TQelLayerItem>(260);
+    Drawing d(*layer);
+    st.FLayers.Add(std::move(layer));
+    d.box({0, 0, 100 * mm, 80 * mm}, 10);
+    const TQelPoint centre{50 * mm, 40 * mm};
+    const TQelPoint p{centre.X + c.from.X, centre.Y + c.from.Y};
+    const TQelPoint q{centre.X - c.from.X, centre.Y - c.from.Y};
+    d.start(p, 10).arc(q, centre, c.cw).arc(p, centre, c.cw);
+
+    ASSERT_EQ(st.AutoContour(), 2);
+    const TQelFeSlotItem* inner = nullptr;
+    const TQelLayerItem* rout = st.FLayers.GetFirstItemWithLayerID(256);
+    ASSERT_TRUE(rout && rout->SetCount() > 0);
+    const TQelListFeature& fs = rout->LastSet()->FFeatures;
+    for (qsizetype i = 0; i < fs.Count(); ++i)
+      if (const auto* s = dynamic_cast<const TQelFeSlotItem*>(fs.GetItem(i)); s && s->Name() == "Inner") inner = s;
+    ASSERT_TRUE(inner);
+    EXPECT_EQ(inner->Segments().BoundBox(), TQelBox(40 * mm, 30 * mm, 60 * mm, 50 * mm));
+    const TQelListPolyStep& steps = inner->Segments();
+    for (qsizetype i = 0; i < steps.Count(); ++i) {
+      ASSERT_TRUE(steps.GetItem(i)->IsArc());
+      EXPECT_EQ(steps.GetItem(i)->Center, centre);
+      EXPECT_NEAR(steps.GetItem(i)->EndLocation.DistanceBetween(centre), 10.0 * mm, 2);
+    }
+  }
+}
+
 // The smallest corner radius decides the route width: radius + 0.1 mm must reach half of it.
 TEST_F(StepContourTest, AutoContourWidthFollowsTheCornerRadius) {
   // clang-format off
