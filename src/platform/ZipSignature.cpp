@@ -18,12 +18,19 @@ void overwriteHead(QIODevice& AStream, const QByteArray& bytes) {
 
 }  // namespace
 
+void RestoreZipSignature(QByteArray& ABytes) {
+  if (ABytes.size() < 4 || ABytes.startsWith("PK")) return;
+  ABytes[0] = 'P';
+  ABytes[1] = 'K';
+  ABytes[2] = char(uint8_t(ABytes[3]) - 1);
+}
+
 void RestoreZipSignature(QIODevice& AStream) {
   const auto rewind = qScopeGuard([&AStream] { AStream.seek(0); });
-  const QByteArray head = readHead(AStream);
+  QByteArray head = readHead(AStream);
   if (head.size() < 4 || head.startsWith("PK")) return;
-  const char third = char(uint8_t(head[3]) - 1);
-  overwriteHead(AStream, QByteArray("PK") + third);
+  RestoreZipSignature(head);
+  overwriteHead(AStream, head.left(3));
 }
 
 void MarkQelSignature(QIODevice& AStream) {

@@ -1,5 +1,6 @@
 #pragma once
 
+class QByteArray;
 class QIODevice;
 
 // A product file is a zip archive whose first three bytes read "QEL" instead of the zip signature;
@@ -14,6 +15,8 @@ class QIODevice;
 // "PK" over the first two bytes and the fourth byte minus 1 over the third, unless the stream
 // already starts with "PK".
 void RestoreZipSignature(QIODevice& AStream);
+// The same on bytes held in memory.
+void RestoreZipSignature(QByteArray& ABytes);
 
 // "QEL" over the first three bytes, unless they already read "QEL".
 void MarkQelSignature(QIODevice& AStream);

@@ -43,9 +43,19 @@ QString linesText(const QStringList& lines) {
 }
 
 // Any line break ends a line; a break at the very end opens no further line.
+// Split by hand: a regular expression refuses text that holds an unpaired surrogate (as a file
+// can), which left the whole text one line that grew by a line break on every save.
 QStringList textLines(const QString& text) {
-  static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
-  QStringList lines = text.split(breaks);
+  QStringList lines;
+  qsizetype start = 0;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (c != u'\r' && c != u'\n') continue;
+    lines.append(text.mid(start, i - start));
+    if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+    start = i + 1;
+  }
+  lines.append(text.mid(start));
   if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
   return lines;
 }

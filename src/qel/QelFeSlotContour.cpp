@@ -355,7 +355,7 @@ std::unique_ptr<TQelFeSlotItem> TQelFeSlotItem::SplitOnTab(
       *end = p1;
       OverlapTab.reset();
       OverlapShape.reset();
-      auto shape = std::make_unique<TQelShTab>(tabShape ? *tabShape : TQelShTab(0, 0, 0, 0, 0, 0));
+      auto shape = std::make_unique<TQelShTab>(tabShape ? TQelShTab(*tabShape) : TQelShTab(0, 0, 0, 0, 0, 0));
       const double span = std::fabs(std::fabs(C.AngleTo(p1)) - std::fabs(C.AngleTo(p2)));
       shape->SetWidth(
           checkedNarrow<int32_t>(Round(span / 180.0 * std::numbers::pi * r) - ATab.SlotWidth()));

@@ -3,6 +3,7 @@
 #include "platform/Checked.h"
 #include "platform/Exception.h"
 #include "platform/ZipArchive.h"
+#include "platform/ZipSignature.h"
 #include "qel/QelBase.h"
 #include "qel/QelBasePolygon.h"
 #include "qel/QelChangeDef.h"
@@ -756,11 +757,7 @@ std::unique_ptr<TQelBoard> TQelParser::ParseQel(QIODevice& AStream) {
   // A product file carries "QEL" and the version over the zip signature; the original signature
   // goes back, in the caller's stream too.
   if (bytes.size() >= 4 && bytes.startsWith("QEL")) {
-    const char fourth = bytes[3];
-    const char third = fourth == 4 ? 3 : fourth == 6 ? 5 : fourth == 8 ? 7 : 'L';
-    bytes[0] = 'P';
-    bytes[1] = 'K';
-    bytes[2] = third;
+    RestoreZipSignature(bytes);
     if (AStream.isWritable() && !AStream.isSequential() && AStream.seek(0))
       AStream.write(bytes.constData(), 3);
   }

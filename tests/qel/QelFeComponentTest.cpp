@@ -614,3 +614,16 @@ TEST_F(QelFeComponent, StreamRecordHoldsEveryStoredField) {
 }
 
 }  // namespace
+
+// Lists read from files may hold any UTF-16, an unpaired surrogate included: they must split into
+// lines all the same, so writing and reading them back changes nothing.
+TEST_F(QelFeComponent, ListsWithUnpairedSurrogatesKeepTheirLines) {
+  auto c = resistor();
+  const QString broken = QStringLiteral("Maker=PN") + QChar(0xD800) + QStringLiteral("\r\nOther=PN-2\nLast=3\r");
+  c->SetAltList(broken);
+  const QString once = c->AltList();
+  c->SetAltList(once);
+  EXPECT_EQ(c->AltList(), once);
+  c->SetSupplierList(broken);
+  EXPECT_EQ(c->SupplierList().count(QStringLiteral("\r\n")), 3);
+}
