@@ -1,6 +1,7 @@
 #include "qel/QelStream.h"
 
 #include "qel/QelBase.h"
+#include "qel/QelProdFile.h"
 #include "qel/QelData.h"
 #include "qel/QelFeItems.h"
 #include "qel/QelFeSegment.h"
@@ -84,5 +85,16 @@ void BM_QelStream_Read1MFeatures(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * data.size());
 }
 BENCHMARK(BM_QelStream_Read1MFeatures)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Target: 2 s. The board stream deflated into a product file, as saving does.
+void BM_QelStream_Deflate1MFeatures(benchmark::State& state) {
+  const QByteArray data = writeBoard(*makeBigBoard());
+  for (auto _ : state) {
+    const std::unique_ptr<QBuffer> product = WriteProdFile(data, ProdFileTexts{});
+    benchmark::DoNotOptimize(product->data().constData());
+  }
+  state.SetBytesProcessed(state.iterations() * data.size());
+}
+BENCHMARK(BM_QelStream_Deflate1MFeatures)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

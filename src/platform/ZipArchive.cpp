@@ -15,6 +15,10 @@
 
 namespace {
 
+// Members are deflated at the fast level: a board stream of tens of megabytes must save in well under
+// two seconds, and the default level took about twenty times as long on a million features.
+constexpr zip_uint32_t kDeflateLevel = 1;
+
 constexpr qsizetype kChunk = 64 * 1024;
 constexpr qsizetype kMaxReserve = 64 * 1024 * 1024;  // a hostile header must not make us allocate
 
@@ -195,7 +199,7 @@ int ZipArchive::Add(const QString& name, const QByteArray& data) {
     zip_source_free(source);
     raise(QStringLiteral("Cannot add \"%1\": %2").arg(name, zip_strerror(fZip)));
   }
-  zip_set_file_compression(fZip, entry, ZIP_CM_DEFLATE, 0);
+  zip_set_file_compression(fZip, entry, ZIP_CM_DEFLATE, kDeflateLevel);
   stampNow(fZip, entry);
   fEntries.push_back(static_cast<uint64_t>(entry));
   fChanged.emplace_back(static_cast<uint64_t>(entry), kept);
@@ -213,7 +217,7 @@ void ZipArchive::Replace(int index, const QByteArray& data) {
     if (source) zip_source_free(source);
     raise(QStringLiteral("Cannot replace \"%1\": %2").arg(Name(index), zip_strerror(fZip)));
   }
-  zip_set_file_compression(fZip, entry, ZIP_CM_DEFLATE, 0);
+  zip_set_file_compression(fZip, entry, ZIP_CM_DEFLATE, kDeflateLevel);
   stampNow(fZip, entry);
   std::erase_if(fChanged, [&](const auto& c) { return c.first == entry; });
   fChanged.emplace_back(entry, kept);
