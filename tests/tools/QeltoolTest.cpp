@@ -3,6 +3,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QXmlStreamReader>
 
 namespace {
 
@@ -61,4 +62,23 @@ TEST(Qeltool, WrongUseFailsWithCodeTwoAndAMessageOnStandardError) {
     EXPECT_EQ(run.out, QString());
     EXPECT_TRUE(run.err.contains(QRegularExpression(c.errorPattern))) << run.err.toStdString();
   }
+}
+
+// A customer's Gerber file goes straight to a picture: read as top copper, drawn as the step.
+TEST(Qeltool, SvgOfAGerberFileIsAWellFormedPicture) {
+  const ToolRun svg =
+      qeltool({"svg", QStringLiteral(CORPUS_DIR "/gerbv/example/hellboard/hellboard.front.gbr")});
+  ASSERT_EQ(svg.exitCode, 0) << svg.err.toStdString();
+  QXmlStreamReader xml(svg.out);
+  int shapes = 0;
+  while (!xml.atEnd())
+    if (xml.readNext() == QXmlStreamReader::StartElement &&
+        (xml.name() == u"circle" || xml.name() == u"path" || xml.name() == u"rect"))
+      ++shapes;
+  EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+  EXPECT_GT(shapes, 1000);  // the board's thousands of pads and tracks, not an empty frame
+
+  const ToolRun missing = qeltool({"svg", "/nonexistent/file.gbr"});
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_TRUE(missing.err.contains("Cannot open file")) << missing.err.toStdString();
 }

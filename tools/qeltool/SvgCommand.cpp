@@ -1,18 +1,36 @@
 #include "Commands.h"
 #include "platform/Exception.h"
 #include "qel/QelData.h"
+#include "qel/QelInParser.h"
 #include "qel/QelStream.h"
 #include "qel/QelSvgStep.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTextStream>
 
 namespace {
 
 constexpr const char* kUsage = "Usage: qeltool svg FILE [--layer LAYERID] [-o OUT.svg]\n";
 
-// The board of a product file or native stream as an SVG picture: the whole step seen from its
-// side, or one layer in its own colours. The picture goes to OUT, or to standard output.
+// The board of a product file or native stream; any other file is read as Gerber or drill data
+// into a board of its own, as top copper.
+std::unique_ptr<TQelBoard> readBoard(const QString& input) {
+  QFile file(input);
+  if (!file.open(QIODevice::ReadOnly))
+    throw EFileError(QStringLiteral("Cannot open file \"%1\"").arg(input));
+  const QByteArray head = file.peek(6);
+  file.close();
+  if (head.startsWith("BINQEL") || head.startsWith("QEL") || head.startsWith("PK"))
+    return TQelParser::ParseQel(input);
+  QString report;
+  auto board = std::make_unique<TQelBoard>(true);
+  board->AddLayerItem(TQelInParser::Parse(input, report, 1280), QFileInfo(input).fileName());
+  return board;
+}
+
+// A board as an SVG picture: the whole step seen from its side, or one layer in its own colours.
+// The picture goes to OUT, or to standard output.
 int run(const QStringList& args, QTextStream& out, QTextStream& err) {
   QString input;
   QString output;
@@ -41,7 +59,7 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
     return kExitUsage;
   }
 
-  const std::unique_ptr<TQelBoard> board = TQelParser::ParseQel(input);
+  const std::unique_ptr<TQelBoard> board = readBoard(input);
   TQelStepItem* step = board->Step();
   QStringList lines;
   if (layerId == 0) {
@@ -67,7 +85,7 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
 }
 
 [[maybe_unused]] const bool registered = registerCommand(
-    {"svg", "draw the board of a product file or native stream, or one of its layers, as SVG",
+    {"svg", "draw a product file, native stream or Gerber/drill file, or one layer, as SVG",
      &run});
 
 }  // namespace
