@@ -159,6 +159,8 @@ private:
   QString DecodeEscapes(const QString& text) const;
   void ApplyArcRadius(const QString& radius);
   bool parseDrillOnlyBlock(QString& block);
+  void repeatHoles(const QString& block);
+  void drillToolComment(const QString& statement);
   void ParseDrillHeader(const QString& statement);
   void ParseDrillComment(const QString& statement);
   void DefineTool(const QString& toolText);

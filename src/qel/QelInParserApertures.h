@@ -26,12 +26,13 @@ struct TApertureDef {
 
   // Raises EParserImageException for a definition it cannot read.
   TApertureDef(const QString& text, const TCoord& format, bool isMech);
-  // The shape, tagged with Code; the caller owns it. Null for a macro template: macro apertures
-  // are built elsewhere.
+  // The shape, tagged with Code; the caller owns it. A macro template is built from Macro.
   std::unique_ptr<TQelShape> GetShape();
 
 private:
   std::unique_ptr<TQelShape> circleShape(const std::vector<int32_t>& m);
   std::unique_ptr<TQelShape> rectangleShape(const std::vector<int32_t>& m);
   std::unique_ptr<TQelShape> polygonShape(const std::vector<int32_t>& m);
+  std::unique_ptr<TQelShape> macroShape();
+  QStringList evaluateMacro(const QStringList& lines) const;
 };

@@ -65,14 +65,15 @@ void TQelInParser::defineAperture(const QString& statement) {
   std::unique_ptr<TQelShape> shape;
   try {
     TApertureDef def(statement, fFormat, fIsMech);
+    const QString prefix = def.Template + QLatin1Char('=');
+    for (const QString& macro : fMacros)
+      if (macro.startsWith(prefix)) {
+        def.Macro = macro.mid(prefix.size());
+        break;
+      }
     shape = def.GetShape();
   } catch (const Exception& e) {
     rethrowWithMessage(e.Message() + QStringLiteral(" in block: ") + statement);
-  }
-  if (!shape) {
-    // A macro instance: macro apertures are not built yet.
-    unsupportedExtended(statement);
-    return;
   }
   if (fIsMech && !dynamic_cast<TQelShDrillTool*>(shape.get())) {
     const auto* rect = dynamic_cast<TQelShRect*>(shape.get());

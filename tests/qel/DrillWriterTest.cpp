@@ -5,6 +5,7 @@
 #include "qel/QelFeItems.h"
 #include "qel/QelFeSegment.h"
 #include "qel/QelFeSlot.h"
+#include "qel/QelInParser.h"
 #include "qel/QelOutDrill.h"
 #include "qel/QelOutParser.h"
 #include "qel/QelShapes.h"
@@ -583,3 +584,52 @@ TEST_F(DrillWriter, GerbvDrillsWhereTheLayerHasHoles) {
 #endif
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Our own reader reads what the Excellon writer writes: the same holes and tools. (This dialect
+// carries no plating per tool, so plating is not compared.)
+
+TEST_F(DrillWriter, ExcellonReadsBackIntoTheSameHoles) {
+  auto layer = std::make_unique<TQelLayerItem>(512);
+  TQelShDrillTool* small = addTool(*layer, 0.8);
+  TQelShDrillTool* large = addTool(*layer, 1.2);
+  const std::vector<std::pair<double, double>> at = {{1.5, 2.25}, {-10.0, 40.125}, {99.9, 0.0}};
+  for (const auto& [x, y] : at) addHole(*layer, small, x, y);
+  addHole(*layer, large, 20.0, 30.0);
+
+  const QString text = exportText(*layer, opfExcellon);
+  ASSERT_FALSE(text.isEmpty());
+  QBuffer buffer;
+  buffer.setData(text.toLatin1());
+  buffer.open(QIODevice::ReadOnly);
+  QString report;
+  const auto read = TQelInParser::Parse(buffer, QStringLiteral("t.drl"), 512, false, report, ftExcellon);
+  ASSERT_NE(read, nullptr);
+  EXPECT_FALSE(report.contains(QStringLiteral("Critical warnings:"))) << report.toStdString();
+
+  struct Hit {
+    TQelPoint at;
+    int32_t width;
+  };
+  auto hitsOf = [](const TQelLayerItem& l) {
+    std::vector<Hit> hits;
+    for (qsizetype s = 0; s < l.FSets.Count(); ++s)
+      for (qsizetype f = 0; f < l.FSets.GetItem(s)->FFeatures.Count(); ++f)
+        if (auto* h = dynamic_cast<TQelFeHoleItem*>(l.FSets.GetItem(s)->FFeatures.GetItem(f)))
+          hits.push_back({h->Location(), dynamic_cast<TQelShDrillTool*>(h->Shape())->Width()});
+    std::sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
+      return std::pair(a.at.X, a.at.Y) < std::pair(b.at.X, b.at.Y);
+    });
+    return hits;
+  };
+  const std::vector<Hit> written = hitsOf(*layer);
+  const std::vector<Hit> back = hitsOf(*read);
+  ASSERT_EQ(back.size(), written.size()) << text.toStdString();
+  for (size_t i = 0; i < back.size(); ++i) {
+    SCOPED_TRACE(i);
+    // The file holds a tenth of a thousandth of an inch at worst.
+    EXPECT_NEAR(back[i].at.X, written[i].at.X, 2540);
+    EXPECT_NEAR(back[i].at.Y, written[i].at.Y, 2540);
+    EXPECT_NEAR(back[i].width, written[i].width, 2540);
+  }
+}

@@ -1,6 +1,7 @@
 #include "qel/QelInParser.h"
 
 #include "platform/Exception.h"
+#include "platform/Messages.h"
 #include "qel/QelBasePolygon.h"
 #include "qel/QelData.h"
 #include "qel/QelFeItems.h"
@@ -586,9 +587,141 @@ TEST(QelInParser, PolarityMakesSets) {
   EXPECT_EQ(p.layer->FeatureCount(), 3);
 }
 
+namespace {
+
+// A shape as text: kind, sizes, rotation; composites list their parts with offset and exposure.
+QString describe(TQelShape* shape) {
+  const auto num = [](double v) { return QString::number(v); };
+  if (auto* t = dynamic_cast<TQelShThermal*>(shape))
+    return QStringLiteral("Thermal %1/%2/%3x%4 r%5")
+        .arg(t->Width())
+        .arg(t->Inner())
+        .arg(t->SpokeWidth())
+        .arg(t->SpokeCount())
+        .arg(num(t->Rotation()));
+  if (auto* m = dynamic_cast<TQelShMoire*>(shape))
+    return QStringLiteral("Moire %1 %2/%3x%4 %5/%6 r%7")
+        .arg(m->Width())
+        .arg(m->RingWidth())
+        .arg(m->RingGap())
+        .arg(m->RingCount())
+        .arg(m->SpokeWidth())
+        .arg(m->SpokeLength())
+        .arg(num(m->Rotation()));
+  if (auto* r = dynamic_cast<TQelShRect*>(shape))
+    return QStringLiteral("Rect %1x%2 r%3")
+        .arg(r->Width())
+        .arg(r->Height())
+        .arg(num(r->Rotation()));
+  if (auto* b = dynamic_cast<TQelShBasic*>(shape))
+    return QStringLiteral("%1 %2 r%3")
+        .arg(b->Style() == ShRound    ? QStringLiteral("Round")
+             : b->Style() == ShSquare ? QStringLiteral("Square")
+                                      : QStringLiteral("Basic"))
+        .arg(b->Width())
+        .arg(num(b->Rotation()));
+  if (auto* p = dynamic_cast<TQelShPolygonShape*>(shape)) {
+    const TQelBox box = p->CalculateBoundingBox();
+    return QStringLiteral("Polygon %1 %2x%3 @%4,%5")
+        .arg(p->Polygon().Outer().Segments().Count())
+        .arg(box.GetWidth())
+        .arg(box.GetHeight())
+        .arg(box.GetCenter().X)
+        .arg(box.GetCenter().Y);
+  }
+  if (auto* u = dynamic_cast<TQelShUserShape*>(shape)) {
+    QStringList parts;
+    for (qsizetype i = 0; i < u->Prims().Count(); ++i)
+      parts << describe(u->Prims().GetItem(i)) +
+                   QStringLiteral(" @%1,%2 ")
+                       .arg(u->Locs().GetPoint(i).X)
+                       .arg(u->Locs().GetPoint(i).Y) +
+                   (u->Exps()[size_t(i)] ? QStringLiteral("on") : QStringLiteral("off"));
+    return QStringLiteral("User[") + parts.join(QStringLiteral("; ")) + QLatin1Char(']');
+  }
+  return QStringLiteral("?");
+}
+
+}  // namespace
+
+// Each row defines macro M (millimetres) and instances it as D20 with the given modifiers.
+TEST(QelInParser, MacroApertures) {
+  // clang-format off
+  const struct { const char* name; const char* body; const char* modifiers; const char* shape; } kCases[] = {
+      {"CentreLineAlone",    "21,1,$1,$2,0,0,0*",      ",2X1",   "Rect 2000000x1000000 r0"},
+      {"CentreLineSquare",   "21,1,1,1,0,0,30*",       "",       "Square 1000000 r30"},
+      {"LowerLeftLine",      "22,1,2,1,0,0,0*",        "",       "User[Rect 2000000x1000000 r0 @1000000,500000 on]"},
+      {"CircleTurnedAbout",  "1,1,0.5,1,0,90*",        "",       "User[Round 500000 r0 @0,1000000 on]"},
+      {"CircleOpenRotation", "1,1,0.5,0,*",            "",       "Round 500000 r0"},
+      {"CommentDropped",     "0 a note*1,1,1,0,0*",    "",       "Round 1000000 r0"},
+      {"VectorUpright",      "20,1,0.2,0,0,0,2,0*",    "",       "User[Rect 200000x2000000 r0 @0,1000000 on]"},
+      {"VectorDiagonal",     "2,1,0.2,0,0,1,1,0*",     "",       "User[Rect 1414214x200000 r45 @500000,500000 on]"},
+      {"VectorTurned",       "20,1,0.2,-1,0,1,0,90*",  "",       "Rect 200000x2000000 r0"},
+      {"OutlineRectangle",   "4,1,4,0,0,2,0,2,1,0,1,0,0,0*", "",  "User[Rect 2000000x1000000 r0 @1000000,500000 on]"},
+      {"OutlineSquareNoRot", "4,1,4,-1,-1,1,-1,1,1,-1,1,-1,-1*", "", "Square 2000000 r0"},
+      {"OutlineNearlySquare","4,1,4,-1,-0.5,1,-0.5,1,0.5,-1,0.5,-1,-0.5,0.2*", "", "Rect 2000000x1000000 r0.20002"},  // angle of the rounded corners
+      {"OutlineTurnedRect",  "4,1,4,-1,-0.5,1,-0.5,1,0.5,-1,0.5,-1,-0.5,30*", "", "Polygon 4 2232050x1866026 @0,0"},
+      {"OutlineTriangle",    "4,1,3,0,0,1,0,0,1,0,0,0*", "",      "Polygon 3 1000000x1000000 @500000,500000"},
+      {"PolygonHexagon",     "5,1,6,0,0,2,0*",         "",       "Polygon 6 2000000x1732050 @0,0"},
+      {"Moire",              "6,0,0,5,0.5,0.5,2,0.1,6,0*", "",   "Moire 5000000 500000/500000x2 100000/6000000 r0"},
+      {"ThermalTurned",      "7,0,0,3,2,0.5,45*",      "",       "Thermal 3000000/2000000/500000x4 r45"},
+      {"ThermalOffCentre",   "7,1,0,3,2,0.5,90*",      "",       "User[Thermal 3000000/2000000/500000x4 r90 @0,1000000 on]"},
+      {"ClearAndToggle",     "1,1,2,0,0*1,0,1,0,0*1,2,0.5,0,0*", "",
+                             "User[Round 2000000 r0 @0,0 on; Round 1000000 r0 @0,0 off; Round 500000 r0 @0,0 on]"},
+      {"LoneClearStays",     "1,0,1,0,0*",             "",       "User[Round 1000000 r0 @0,0 off]"},
+      {"Variables",          "$3=$1X2*$4=$3x0.5*21,1,$3,$2+0.5,0,-$4,0*", ",1X1", "User[Rect 2000000x1500000 r0 @0,-1000000 on]"},
+      {"ArithmeticFields",   "1,1,(1+1)/4,$1-0.5,0*",  ",1",     "User[Round 500000 r0 @500000,0 on]"},
+      {"ConstantArithmetic", "1,1,0.5+0.5,0,0*",       "",       "Round 1000000 r0"},
+      {"OnlyVariables",      "$2=1*",                  ",1",     "User[]"},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const Parsed p = parse("%FSLAX24Y24*%%MOMM*%%AMM*" + QByteArray(c.body) + "%%ADD20M" +
+                           QByteArray(c.modifiers) + "*%M02*");
+    EXPECT_FALSE(p.report.contains(QStringLiteral("ignored"))) << p.report.toStdString();
+    TQelShape* shape = p.layer->FShapes.GetItemByTag(20);
+    ASSERT_NE(shape, nullptr);
+    EXPECT_EQ(describe(shape), QString::fromLatin1(c.shape));
+  }
+}
+
+TEST(QelInParser, FlashOfAMacroAperture) {
+  const Parsed p = parse(
+      "%FSLAX24Y24*%%MOMM*%%AMBOX*21,1,$1,$2,0,0,0*%%ADD20BOX,2X1*%"
+      "D20*X10000Y0D03*M02*");
+  EXPECT_EQ(p.layer->FeatureCount(), 1);
+  EXPECT_EQ(p.layer->CalculateBoundingBox(true).GetWidth(), 2000000);
+}
+
+TEST(QelInParser, InvalidMacros) {
+  QByteArray manyPoints = "4,1,6000,0,0";
+  for (int i = 0; i < 6000; ++i) manyPoints += "," + QByteArray::number(i % 2) + ",0";
+  manyPoints += ",0*";
+  // clang-format off
+  const struct { const char* name; QByteArray body; const char* message; } kCases[] = {
+      {"OnlyComments",  "0 nothing*",              "Aperture macro contains no valid primitives: \r\nM*0 nothing*"},
+      {"UnknownCode",   "9,1,1*",                  "Invalid aperture primitive definition: \r\nM20: 9,1,1"},
+      {"CircleFields",  "1,1,1,0*",                "Invalid aperture primitive definition: \r\nM20: 1,1,1,0"},
+      {"LineFields",    "21,1,1,1,0,0*",           "Invalid aperture primitive definition: \r\nM20: 21,1,1,1,0,0"},
+      {"PolygonSides",  "5,1,13,0,0,1,0*",         "Invalid aperture primitive definition: \r\nM20: 5,1,13,0,0,1,0"},
+      {"MoireNoRings",  "6,0,0,5,0.5,0.5,0,0.1,6,0*", "Invalid aperture primitive definition: "},
+      {"OutlineCount",  "4,1,3,0,0,1,0,0,1,0*",    "Invalid aperture primitive definition: "},
+      {"FewVertices",   "4,1,2,0,0,1,0,0,0,0*",    "Outline macro primitive has less than 3 vertices in macro: M20"},
+      {"ManyVertices",  manyPoints,                "Outline macro primitive has more than 5000 vertices in macro: M20"},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const QString error = parseError("%FSLAX24Y24*%%MOMM*%%AMM*" + c.body + "%%ADD20M,1*%M02*");
+    EXPECT_TRUE(error.contains(QString::fromLatin1(c.message))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral(" in block: ADD20M,1"))) << error.toStdString();
+  }
+}
+
 TEST(QelInParser, UnreadStatementsAreReported) {
   const Parsed p = parse(kHead +
-                         "%AMBOX*21,1,$1,$2,0,0,0*%%ADD20BOX,2X1*%%SRX2Y2I5J5*%%MIA0B0*%"
+                         "%SRX2Y2I5J5*%%MIA0B0*%"
                          "D20*X0Y0D03*M02*");
   EXPECT_TRUE(p.report.contains(QStringLiteral("Undefined D-code encountered: D20")));
   EXPECT_TRUE(p.report.contains(QStringLiteral("Unknown extended command ignored: SRX2Y2I5J5")));
@@ -597,8 +730,7 @@ TEST(QelInParser, UnreadStatementsAreReported) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Drill files: codes and rout paths. Tool definitions and the header scan are not read here, so
-// these use decimal coordinates and the reader's own rout tool.
+// Drill files: codes and rout paths, with decimal coordinates and the reader's own tool.
 
 TEST(QelInParser, DrillCodes) {
   const Parsed p = parse("M48\n%\nG41\nD01\nG81\nG82\nM70\nX1.0Y1.0G42\nM99\nM30\n", 512,
@@ -607,6 +739,7 @@ TEST(QelInParser, DrillCodes) {
       p.report,
       QStringLiteral(
           "Critical warnings:\r\n"
+          "Tool list not found. You must specify tool diameters for this file.\r\n"
           "Unsupported canned program ignored at :(0.0, 0.0). There may be missing drill holes\r\n"
           "Unsupported compensation command ignored. Slot may be incorrect at :(0.0, 0.0)\r\n"
           "Unsupported compensation command ignored. Slot may be incorrect at :(25.4, "
@@ -659,6 +792,136 @@ TEST(QelInParser, RoutPathsAndOversizeDrillData) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Drill files: header, tools and hits.
+
+namespace {
+
+struct Hole {
+  int32_t x;
+  int32_t y;
+  int32_t width;  // the tool's diameter
+  bool plated;
+  bool operator==(const Hole&) const = default;
+};
+
+void PrintTo(const Hole& h, std::ostream* os) {
+  *os << "(" << h.x << ", " << h.y << " w" << h.width << (h.plated ? " P" : " NP") << ")";
+}
+
+std::vector<Hole> holesOf(const TQelLayerItem& layer) {
+  std::vector<Hole> result;
+  for (auto* hole : featuresOf<TQelFeHoleItem>(layer)) {
+    const auto* tool = dynamic_cast<const TQelShDrillTool*>(hole->Shape());
+    result.push_back(
+        {hole->Location().X, hole->Location().Y, tool ? tool->Width() : -1, hole->Plating()});
+  }
+  return result;
+}
+
+Parsed parseDrill(const QByteArray& text) {
+  return parse(text, 512, ftExcellon, QStringLiteral("t.drl"));
+}
+
+}  // namespace
+
+TEST(QelInParser, DrillHeaderToolsAndHits) {
+  // clang-format off
+  const struct { const char* name; const char* text; std::vector<Hole> holes; } kCases[] = {
+      // Zeros kept on the left are padded on the right, and the other way round (2.4 inch).
+      {"InchLZ",        "M48\nINCH,LZ\nT1C0.05\n%\nT1\nX12345Y0\nM30\n",      {{313563000, 0, 1270000, true}}},
+      {"InchTZ",        "M48\nINCH,TZ\nT1C0.05\n%\nT1\nX12345Y0\nM30\n",      {{31356300, 0, 1270000, true}}},
+      // Metric 3.3, digits from the header.
+      {"MetricTZ",      "M48\nMETRIC,TZ,000.000\nT1C0.8\n%\nT1\nX1234Y5\nM30\n", {{1234000, 5000, 800000, true}}},
+      {"MetricLZ",      "M48\nMETRIC,LZ,000.000\nT1C0.8\n%\nT1\nX1234Y5\nM30\n", {{123400000, 500000000, 800000, true}}},
+      {"MetricLZ00000", "M48\nMETRIC,LZ,000.00\nT1C0.8\n%\nT1\nX1234Y5\nM30\n",  {{123400000, 500000000, 800000, true}}},
+      // Unit from the tool sizes alone.
+      {"UnitFromMMTools",   "M48\nT1C0.3\nT2C1.2\n%\nT1\nX1.0Y2.0\nT2\nX3.0Y4.0\nM30\n",
+                            {{1000000, 2000000, 300000, true}, {3000000, 4000000, 1200000, true}}},
+      {"UnitFromInchTools", "M48\nT1C0.008\nT2C0.04\n%\nT1\nX1.0Y2.0\nT2\nX3.0Y4.0\nM30\n",
+                            {{25400000, 50800000, 203200, true}, {76200000, 101600000, 1016000, true}}},
+      // Tool fields in any order, a decimal comma, and a tool change back to an earlier tool.
+      {"ToolFields",    "M48\nMETRIC\nT01F200S55C0,5H1000\nT2C1.0F100\n%\nT2\nX1.0Y1.0\nT01\nX2.0Y2.0\nM30\n",
+                            {{1000000, 1000000, 1000000, true}, {2000000, 2000000, 500000, true}}},
+      // A tool selected on the hit's own line.
+      {"ToolOnHitLine", "M48\nMETRIC\nT1C0.5\nT2C1.0\n%\nX1.0Y1.0T2\nM30\n", {{1000000, 1000000, 1000000, true}}},
+      // Repeated holes: R05X0.1 after a hole at (0, 0) makes five more.
+      {"Repeat",        "M48\nINCH\nT1C0.05\n%\nT1\nX0.0Y0.0\nR05X0.1\nM30\n",
+                            {{0, 0, 1270000, true}, {2540000, 0, 1270000, true}, {5080000, 0, 1270000, true},
+                             {7620000, 0, 1270000, true}, {10160000, 0, 1270000, true}, {12700000, 0, 1270000, true}}},
+      {"RepeatTwoAxes", "M48\nMETRIC\nT1C0.5\n%\nT1\nX1.0Y1.0\nR2X-0.5Y0.25\nM30\n",
+                            {{1000000, 1000000, 500000, true}, {500000, 1250000, 500000, true}, {0, 1500000, 500000, true}}},
+      // Tools after ;TYPE=NON_PLATED are unplated; a tool list written as comments.
+      {"NonPlated",     "M48\n;TYPE=NON_PLATED\nMETRIC\nT1C0.5\n%\nT1\nX1.0Y1.0\nM30\n", {{1000000, 1000000, 500000, false}}},
+      {"CommentTools",  "M48\n;T01 Holesize 1. = 0.800000 Tolerance = +0.000000/-0.000000 PLATED MM Quantity = 1\n"
+                        ";T02 Holesize 2. = 1.200000 Tolerance = +0.000000/-0.000000 NON_PLATED MM Quantity = 1\n"
+                        "%\nT01\nX1.0Y1.0\nT02\nX2.0Y2.0\nM30\n",
+                            {{1000000, 1000000, 800000, true}, {2000000, 2000000, 1200000, false}}},
+      {"FileFormatComment", ";FILE_FORMAT=2:4\nM48\nINCH,TZ\nT1C0.05\n%\nT1\nX12345Y0\nM30\n", {{31356300, 0, 1270000, true}}},
+      // Too many digits for the default format: more decimals until the values fit (1234.56789 mm).
+      {"WidenedDecimals", "M48\nMETRIC,TZ\nT1C0.5\n%\nT1\nX123456789Y0\nM30\n", {{1234567890, 0, 500000, true}}},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const Parsed p = parseDrill(c.text);
+    EXPECT_EQ(holesOf(*p.layer), c.holes);
+    EXPECT_FALSE(p.report.contains(QStringLiteral("Critical warnings:"))) << p.report.toStdString();
+  }
+}
+
+TEST(QelInParser, DrillSlotsAndRefusedBlocks) {
+  const Parsed slot = parseDrill("M48\nINCH\nT1C0.05\n%\nT1\nX1.0Y1.0G85X2.0Y1.0\nM30\n");
+  const auto cuts = featuresOf<TQelFeSlotItem>(*slot.layer);
+  ASSERT_EQ(cuts.size(), 1u);
+  EXPECT_EQ(cuts[0]->Location(), TQelPoint(25400000, 25400000));
+  ASSERT_EQ(cuts[0]->Segments().Count(), 1);
+  EXPECT_EQ(cuts[0]->Segments().GetItem(0)->EndLocation, TQelPoint(50800000, 25400000));
+  EXPECT_TRUE(cuts[0]->Plating());
+  EXPECT_EQ(dynamic_cast<TQelShDrillTool*>(cuts[0]->Shape())->Width(), 1270000);
+  EXPECT_TRUE(holesOf(*slot.layer).empty());
+
+  // clang-format off
+  const struct { const char* name; const char* block; const char* message; } kCases[] = {
+      {"Pattern",   "P01X1.0",     "Unsupported repeat pattern command ignored: P01X1.0"},
+      {"RepeatM",   "R2M02X1.0",   "Unsupported repeat pattern command ignored: R2M02X1.0"},
+      {"Reset",     "R,C",         "Unsupported reset command ignored: R,C"},
+      {"Depth",     "Z+0.1",       "Unsupported depth offset command ignored: Z+0.1"},
+      {"EndPattern","M08M30",      "Unsupported end of pattern command ignored: M08M30"},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const Parsed p = parseDrill(QByteArray("M48\nINCH\nT1C0.05\n%\nT1\n") + c.block + "\nM30\n");
+    EXPECT_TRUE(p.report.contains(QString::fromLatin1(c.message))) << p.report.toStdString();
+    EXPECT_EQ(p.layer->FeatureCount(), 0);
+  }
+  const Parsed noTool = parseDrill("M48\nINCH\nT1C0.05\n%\nR3X0.1\nM30\n");
+  EXPECT_TRUE(noTool.report.contains(QStringLiteral("No tool selected for repeat hole command: R3X0.1 at ")));
+  EXPECT_EQ(noTool.layer->FeatureCount(), 0);
+  EXPECT_TRUE(parseError("M48\nINCH\nT1C0.05\n%\nT1\nX0Y0\nR2000000000X0.1\nM30\n", 512, ftExcellon)
+                  .contains(QStringLiteral("Too many repeats in repeat hole command: R2000000000X0.1")));
+  EXPECT_TRUE(parseError("M48\nINCH\nTXC0.05\n%\nM30\n", 512, ftExcellon)
+                  .contains(QStringLiteral("Unable to interpret tool definition: TXC0.05")));
+}
+
+// The zero-omission answer of one file carries over to a later file that leaves it open, without
+// a question.
+TEST(QelInParser, DrillZeroOmissionIsRemembered) {
+  int asked = 0;
+  const MessageHandler saved = setMessageHandler([&](const MessageRequest&) {
+    ++asked;
+    return mrYes;
+  });
+  const QByteArray ambiguous = "M48\nINCH\nT1C0.05\n%\nT1\nX12345Y12345\nM30\n";
+  parseDrill("M48\nINCH,LZ\nT1C0.05\n%\nT1\nX1Y1\nM30\n");
+  EXPECT_EQ(holesOf(*parseDrill(ambiguous).layer)[0].x, 313563000);
+  parseDrill("M48\nINCH,TZ\nT1C0.05\n%\nT1\nX1Y1\nM30\n");
+  EXPECT_EQ(holesOf(*parseDrill(ambiguous).layer)[0].x, 31356300);
+  setMessageHandler(saved);
+  EXPECT_EQ(asked, 0);
+}
+
+// ---------------------------------------------------------------------------------------------
 // Real files.
 
 struct CorpusCase {
@@ -678,6 +941,9 @@ const CorpusCase kCorpusCases[] = {
     {"CircleFlashes",  "gerbv/test/inputs/test-aperture-circle-flash-1.gbx",    5, 3, {-635000, -635000, 3175000, 3429000}},
     {"RectStrokes",    "tracespace-gerbers/strokes/rect-tool-multi-segment.gbr", 4, 1, {-2540000, -1270000, 27940000, 21590000}},
     {"RegionWithArcs", "tracespace-gerbers/regions/region-with-arcs.gbr",       1, 1, {0, 0, 38100000, 38100000}},
+    // 360 hits of one tool; 7 hits and six five-hole repeats.
+    {"DrillBoard",     "gerbv/example/hellboard/hellboard.plated-drill.cnc",     360, 1, {927100, 3454400, 88963500, 100685600}},
+    {"DrillRepeats",   "gerbv/test/inputs/test-drill-repeat-1.exc",              37, 1, {-635000, -19685000, 89535000, 45085000}},
 };
 // clang-format on
 
@@ -836,6 +1102,24 @@ const PixelCase kPixelCases[] = {
     {"PolygonFill",       "gerbv/test/inputs/test-polygon-fill-1.gbx",                   nullptr, true},
     {"ObroundPad",        "tracespace-gerbers/pads/obround.gbr",                         nullptr, true},
     {"RealCopperLayer",   "gerbv/example/hellboard/hellboard.front.gbr",                 nullptr, true},
+    {"DrillLeadingZero",  "gerbv/test/inputs/test-drill-leading-zero-1.exc",            nullptr, true},
+    {"DrillTrailingZero", "gerbv/test/inputs/test-drill-trailing-zero-1.exc",           nullptr, true},
+    {"DrillRepeat",       "gerbv/test/inputs/test-drill-repeat-1.exc",                  nullptr, true},
+    {"DrillRealBoard",    "gerbv/example/hellboard/hellboard.plated-drill.cnc",         nullptr, true},
+    {"MacroCenterRect", "tracespace-gerbers/macro-primitives/center-rect-primitive.gbr", nullptr, true},
+    {"MacroCircle", "tracespace-gerbers/macro-primitives/circle-primitive.gbr", nullptr, true},
+    {"MacroLowerLeftRect", "tracespace-gerbers/macro-primitives/lower-left-rect-primitive.gbr", nullptr, true},
+    {"MacroOutline", "tracespace-gerbers/macro-primitives/outline-primitive.gbr", nullptr, true},
+    {"MacroPolygon", "tracespace-gerbers/macro-primitives/polygon-primitive.gbr", nullptr, true},
+    {"MacroRotatedCenterRect", "tracespace-gerbers/macro-primitives/rotated-center-rect-primitive.gbr", nullptr, true},
+    {"MacroRotatedLowerLeftRect", "tracespace-gerbers/macro-primitives/rotated-lower-left-rect-primitive.gbr", nullptr, true},
+    {"MacroRotatedOutline", "tracespace-gerbers/macro-primitives/rotated-outline-primitive.gbr", nullptr, true},
+    {"MacroRotatedPolygon", "tracespace-gerbers/macro-primitives/rotated-polygon-primitive.gbr", nullptr, true},
+    {"MacroRotatedVector", "tracespace-gerbers/macro-primitives/rotated-vector-primitive.gbr", nullptr, true},
+    {"MacroVector", "tracespace-gerbers/macro-primitives/vector-primitive.gbr", nullptr, true},
+    {"MacroClearWithMultipleExposures", "tracespace-gerbers/macros/clear-with-multiple-exposures.gbr", nullptr, true},
+    {"MacroAmTest", "gerbv/example/am-test/am-test.gbx", nullptr, true},
+    {"MacroRefJj1", "gerbv/example/amacro-ref/jj1.grb", nullptr, true},
     // Mirror images of each other: proves that the comparison can fail.
     {"MustMismatch",      "tracespace-gerbers/arc-strokes/multi-quadrant-I-to-II.gbr",
                           "tracespace-gerbers/arc-strokes/multi-quadrant-III-to-IV.gbr", false},
