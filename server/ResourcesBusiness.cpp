@@ -411,7 +411,7 @@ void AppServer::registerBusinessRoutes() {
     while (q.next()) {
       const int r = table.RecordCount();
       table.Append();
-      // The board area from the specification's size in millimetres, when it gives one.
+      // The board area from the product's SizeX and SizeY in millimetres, when its Name=Value text has them.
       const QString nvps = q.value(5).toString();
       const double area = NvpValue(nvps, QStringLiteral("SizeX")).toDouble() * NvpValue(nvps, QStringLiteral("SizeY")).toDouble() / 10000.0;
       // Days late: 0 on time, above 0 late, -1000 to -1 early, -10000 not delivered yet.

@@ -63,7 +63,7 @@ public:
 
   // A new product from this one's specification text, with the values the text does not carry.
   std::unique_ptr<TtrnProduct> Clone() const;
-  // Stores the specification text on the server; raises when the server refuses it.
+  // Stores the product's Name=Value text on the server; raises when the server refuses it.
   void UpdateToDb() const;
 
   // --- product kinds (all on the effective type id)
@@ -89,7 +89,7 @@ public:
   static QString ProdTypeDescrShort(int32_t id);
   QString ProdTypeDescr() const;
 
-  // Number texts of the specification: invariant format, "0", "0.0", "0.0#", "0.0##", ...
+  // Number texts of the product's Name=Value lines: invariant format, "0", "0.0", "0.0#", "0.0##", ...
   static QString FloatStr(int32_t Decimals, float Value);
   static float StrToSingle(const QString& s);
 

@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-// The working list of the specification and quote-key readers: Name=Value lines that the readers
+// The working list of the Name=Value text and quote-key readers: Name=Value lines that the readers
 // take one by one. Names compare without regard to case and exactly (no blanks trimmed); the
 // first line not yet taken wins, so a name's second line is what a second read would see and,
 // when nobody reads it, what is carried. Lookups go through an index by name, so reading a text

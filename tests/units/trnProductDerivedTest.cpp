@@ -334,7 +334,7 @@ TEST(TtrnProductDerived, PublisherOfTheBaseProductIsLookedUpOnce) {
   backend.specs.insert(7, row);
   TtrnProduct p;
   p.fBasedOn = QStringLiteral("P1");
-  EXPECT_EQ(p.BasedOnPublisherID(), 0);  // the spec row carries no publisher
+  EXPECT_EQ(p.BasedOnPublisherID(), 0);  // the product row carries no publisher
   EXPECT_EQ(p.BasedOnPublisherID(), 0);
   EXPECT_EQ(backend.calls.count("GetProductId P1"), 1);
   p.fBasedOn = QStringLiteral("P1,P2");
