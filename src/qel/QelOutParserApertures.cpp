@@ -18,10 +18,6 @@
 
 namespace {
 
-// Lengths in apertures and macros are millimetres with one to four decimals.
-QString mm(int64_t nm) {
-  return FormatFloat(QStringLiteral("0.0###"), double(nm) / 1e6);
-}
 QString deg(double angle) {
   return FormatFloat(QStringLiteral("0.0###"), angle);
 }
@@ -31,7 +27,7 @@ QString dstr(int32_t dcode) {
 
 // A coordinate pair inside a macro: each number followed by a comma.
 QString pair(int64_t x, int64_t y) {
-  return mm(x) + QLatin1Char(',') + mm(y) + QLatin1Char(',');
+  return outputMm(x) + QLatin1Char(',') + outputMm(y) + QLatin1Char(',');
 }
 QString pair(TQelPoint p) {
   return pair(p.X, p.Y);
@@ -212,7 +208,7 @@ GerberApertureForm GerberApertureTable::WriteDefinition(const TQelShape& shape, 
     return GerberApertureForm::Macro;
   }
   if (const auto* tool = dynamic_cast<const TQelShDrillTool*>(&shape)) {
-    const QString w = mm(tool->Width());
+    const QString w = outputMm(tool->Width());
     if (fPlatedDrillLayer && tool->Name() == QLatin1String("NP")) {
       standard(dcode, QStringLiteral("R,") + w + QLatin1Char('X') + w);
     } else {
@@ -229,7 +225,7 @@ GerberApertureForm GerberApertureTable::WriteDefinition(const TQelShape& shape, 
   if (const auto* user = dynamic_cast<const TQelShUserShape*>(&shape))
     return writeUser(*user, dcode);
   if (const auto* font = dynamic_cast<const TQelShFont*>(&shape)) {
-    standard(dcode, QStringLiteral("C,") + mm(font->StrokeWidth()));
+    standard(dcode, QStringLiteral("C,") + outputMm(font->StrokeWidth()));
     return GerberApertureForm::Standard;
   }
   refuse(shape.ClassName());
@@ -237,7 +233,7 @@ GerberApertureForm GerberApertureTable::WriteDefinition(const TQelShape& shape, 
 
 GerberApertureForm GerberApertureTable::writeBasic(const TQelShPrimitive& shape, int32_t dcode) {
   const double angle = shape.Rotation();
-  const QString w = mm(shape.Width());
+  const QString w = outputMm(shape.Width());
   const QString r = isZeroAngle(angle) ? QString() : QLatin1Char('X') + deg(angle);
   switch (shape.Style()) {
     case ShHexagon:
@@ -251,7 +247,7 @@ GerberApertureForm GerberApertureTable::writeBasic(const TQelShPrimitive& shape,
         standard(dcode, QStringLiteral("R,") + w + QLatin1Char('X') + w);
       } else {
         // The polygon aperture's size is the circumscribed diameter: the square's diagonal.
-        standard(dcode, QStringLiteral("P,") + mm(diagonal(shape.Width())) + QStringLiteral("X4X") +
+        standard(dcode, QStringLiteral("P,") + outputMm(diagonal(shape.Width())) + QStringLiteral("X4X") +
                             deg(angle + 45));
       }
       break;
@@ -272,8 +268,8 @@ GerberApertureForm GerberApertureTable::writeBasic(const TQelShPrimitive& shape,
 }
 
 GerberApertureForm GerberApertureTable::writeDonut(const TQelShDonut& shape, int32_t dcode) {
-  const QString outer = mm(shape.Width());
-  const QString inner = mm(shape.Inner());
+  const QString outer = outputMm(shape.Width());
+  const QString inner = outputMm(shape.Inner());
   if (shape.Style() == ShRound) {
     standard(dcode, QStringLiteral("C,") + outer + QLatin1Char('X') + inner);
     return GerberApertureForm::Standard;
@@ -303,8 +299,8 @@ GerberApertureForm GerberApertureTable::writeRect(const TQelShRect& shape,
                                                   int32_t dcode,
                                                   const QString& macroName) {
   const double angle = std::fabs(double(shape.Rotation()));
-  const QString w = mm(shape.Width());
-  const QString h = mm(shape.Height());
+  const QString w = outputMm(shape.Width());
+  const QString h = outputMm(shape.Height());
   if (shape.Style() == ShEllipse) {
     throw EQelExportException(QStringLiteral("Elliptical shape may not be exported to ") +
                               fFormatName + QStringLiteral(" format"));
@@ -361,9 +357,9 @@ GerberApertureForm GerberApertureTable::writeUser(const TQelShUserShape& shape, 
       const bool standing = near(std::fabs(double(oval->Rotation())), 90);
       const int32_t a = standing ? oval->Height() : oval->Width();
       const int32_t b = standing ? oval->Width() : oval->Height();
-      QString def = QStringLiteral("O,") + mm(a) + QLatin1Char('X') + mm(b) + QLatin1Char('X') +
-                    mm(hole->Width());
-      if (hole->Style() == ShSquare) def += QLatin1Char('X') + mm(hole->Width());
+      QString def = QStringLiteral("O,") + outputMm(a) + QLatin1Char('X') + outputMm(b) + QLatin1Char('X') +
+                    outputMm(hole->Width());
+      if (hole->Style() == ShSquare) def += QLatin1Char('X') + outputMm(hole->Width());
       standard(dcode, def);
       return GerberApertureForm::ObroundWithHole;
     }
@@ -400,7 +396,7 @@ GerberApertureForm GerberApertureTable::writeUser(const TQelShUserShape& shape, 
 void GerberApertureTable::basicPrimitive(const TQelShPrimitive& shape, TQelPoint p, bool exposed) {
   const double angle = shape.Rotation();
   const QString e = exposure(exposed);
-  const QString w = mm(shape.Width());
+  const QString w = outputMm(shape.Width());
   const QString c = pair(centreFor(p, angle));
   switch (shape.Style()) {
     case ShHexagon:
@@ -469,14 +465,14 @@ void GerberApertureTable::donutPrimitives(const TQelShDonut& shape, TQelPoint p,
     const QString c = pair(centreFor(p, a));
     const QString head = QStringLiteral("5,");
     const QString count = QString::number(n) + QLatin1Char(',');
-    fOutput.append(head + e + count + c + mm(outer) + QLatin1Char(',') + deg(a) + QLatin1Char('*'));
-    fOutput.append(head + inverse + count + c + mm(inner) + QLatin1Char(',') + deg(a) +
+    fOutput.append(head + e + count + c + outputMm(outer) + QLatin1Char(',') + deg(a) + QLatin1Char('*'));
+    fOutput.append(head + inverse + count + c + outputMm(inner) + QLatin1Char(',') + deg(a) +
                    QLatin1Char('*'));
   } else {
     // Circles are written unturned, so their centre is the offset itself.
-    fOutput.append(QStringLiteral("1,") + e + mm(outer) + QLatin1Char(',') + pair(p) +
+    fOutput.append(QStringLiteral("1,") + e + outputMm(outer) + QLatin1Char(',') + pair(p) +
                    QStringLiteral("0*"));
-    fOutput.append(QStringLiteral("1,") + inverse + mm(inner) + QLatin1Char(',') + pair(p) +
+    fOutput.append(QStringLiteral("1,") + inverse + outputMm(inner) + QLatin1Char(',') + pair(p) +
                    QStringLiteral("0*"));
   }
 }
@@ -487,8 +483,8 @@ void GerberApertureTable::thermalPrimitives(const TQelShThermal& shape, TQelPoin
   // turned one is written as a ring and spokes, which turn anywhere.
   if (shape.Style() == ShRound && shape.SpokeCount() == 4 && exposed &&
       (p == TQelPoint() || isZeroAngle(angle))) {
-    fOutput.append(QStringLiteral("7,") + pair(p) + mm(shape.Width()) + QLatin1Char(',') +
-                   mm(shape.Inner()) + QLatin1Char(',') + mm(shape.SpokeWidth()) +
+    fOutput.append(QStringLiteral("7,") + pair(p) + outputMm(shape.Width()) + QLatin1Char(',') +
+                   outputMm(shape.Inner()) + QLatin1Char(',') + outputMm(shape.SpokeWidth()) +
                    QLatin1Char(',') + deg(angle) + QLatin1Char('*'));
     return;
   }
@@ -503,8 +499,8 @@ void GerberApertureTable::thermalPrimitives(const TQelShThermal& shape, TQelPoin
   if (shape.Style() == ShOctagon) base = 22.5;
   const double spokeAngle = base + angle;
   const auto spoke = [&](double a) {
-    fOutput.append(QStringLiteral("21,") + exposure(!exposed) + mm(shape.Width()) +
-                   QLatin1Char(',') + mm(shape.SpokeWidth()) + QLatin1Char(',') +
+    fOutput.append(QStringLiteral("21,") + exposure(!exposed) + outputMm(shape.Width()) +
+                   QLatin1Char(',') + outputMm(shape.SpokeWidth()) + QLatin1Char(',') +
                    pair(centreFor(p, a)) + deg(a) + QLatin1Char('*'));
   };
   if (shape.SpokeCount() == 2 || shape.SpokeCount() == 4) spoke(spokeAngle);
@@ -522,18 +518,18 @@ void GerberApertureTable::moirePrimitives(const TQelShMoire& shape, TQelPoint p)
   int64_t d = shape.Width();
   int rings = 0;
   while (d > 0) {
-    fOutput.append(QStringLiteral("1,1,") + mm(d) + QLatin1Char(',') + c + rot + QLatin1Char('*'));
+    fOutput.append(QStringLiteral("1,1,") + outputMm(d) + QLatin1Char(',') + c + rot + QLatin1Char('*'));
     ++rings;
     const int64_t inner = d - ring;
     if (inner <= 0 || ring <= 0) break;
-    fOutput.append(QStringLiteral("1,0,") + mm(inner) + QLatin1Char(',') + c + rot +
+    fOutput.append(QStringLiteral("1,0,") + outputMm(inner) + QLatin1Char(',') + c + rot +
                    QLatin1Char('*'));
     if (shape.RingCount() > 0 && rings >= shape.RingCount()) break;
     if (gap <= 0) break;
     d = inner - gap;
   }
-  const QString sw = mm(shape.SpokeWidth());
-  const QString sl = mm(shape.SpokeLength());
+  const QString sw = outputMm(shape.SpokeWidth());
+  const QString sl = outputMm(shape.SpokeLength());
   fOutput.append(QStringLiteral("21,1,") + sw + QLatin1Char(',') + sl + QLatin1Char(',') + c + rot +
                  QLatin1Char('*'));
   fOutput.append(QStringLiteral("21,1,") + sl + QLatin1Char(',') + sw + QLatin1Char(',') + c + rot +
@@ -627,7 +623,7 @@ void GerberApertureTable::rectPrimitive(const TQelShRect& shape,
       const int32_t r = wide ? (w - h) / 2 : (h - w) / 2;
       const int32_t rx = wide ? r : 0;
       const int32_t ry = wide ? 0 : r;
-      const QString ds = mm(d);
+      const QString ds = outputMm(d);
       fOutput.append(QStringLiteral("1,") + e + ds + QLatin1Char(',') + pt(-rx, -ry) +
                      QStringLiteral("0*"));
       fOutput.append(QStringLiteral("1,") + e + ds + QLatin1Char(',') + pt(rx, ry) +
@@ -651,7 +647,7 @@ void GerberApertureTable::rectPrimitive(const TQelShRect& shape,
     case ShSquare:
     case ShPnp:
     case ShVirtual:
-      fOutput.append(QStringLiteral("20,") + e + mm(h) + QLatin1Char(',') + pt(-w2, 0) + pt(w2, 0) +
+      fOutput.append(QStringLiteral("20,") + e + outputMm(h) + QLatin1Char(',') + pt(-w2, 0) + pt(w2, 0) +
                      QStringLiteral("0*"));
       break;
   }
@@ -719,4 +715,8 @@ void GerberApertureTable::roundedPrimitive(const TQelShRounded& shape, TQelPoint
     text += pair(q);
   }
   fOutput.append(text + QStringLiteral("0*"));
+}
+
+QString outputMm(double nm) {
+  return FormatFloat(QStringLiteral("0.0###"), nm / 1e6);
 }

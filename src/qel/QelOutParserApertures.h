@@ -13,6 +13,9 @@
 #include <functional>
 #include <vector>
 
+// Lengths in the writers' output: millimetres with one to four decimals.
+QString outputMm(double nm);
+
 class TQelListShape;
 class TQelShape;
 class TQelShPrimitive;

@@ -13,19 +13,15 @@
 #include "qel/QelFeText.h"
 #include "qel/QelOutDrill.h"
 #include "qel/QelOutParser.h"
+#include "qel/QelOutParserApertures.h"
 #include "qel/QelShapes.h"
 
 #include <QSet>
 
 namespace {
 
-// Coordinates, diameters and radii: millimetres with one to four decimals.
-QString mm(double nm) {
-  return FormatFloat(QStringLiteral("0.0###"), nm / 1000000.0);
-}
-
 QString coords(TQelPoint p) {
-  return QLatin1Char('X') + mm(p.X) + QLatin1Char('Y') + mm(p.Y);
+  return QLatin1Char('X') + outputMm(p.X) + QLatin1Char('Y') + outputMm(p.Y);
 }
 
 QString toolNumber(int32_t tool) {
@@ -178,7 +174,7 @@ void TQelOutParser::writeToolTable() {
     if (!isToolClass(shape))
       throw EQelExportException(shape.ClassName() +
                                 QStringLiteral(" may not be exported as an NC tool"));
-    const QString diameter = mm(toolDiameter(&shape));
+    const QString diameter = outputMm(toolDiameter(&shape));
     if (sm) {
       line(QLatin1Char('T') + QString::number(shape.Tag()) + QLatin1Char('D') + diameter +
            QStringLiteral("SFRNA"));
@@ -342,7 +338,7 @@ void TQelOutParser::cutTo(TQelPoint p) {
 }
 
 void TQelOutParser::cutArc(TQelPoint end, TQelPoint centre, bool clockwise) {
-  const QString radius = mm(fCurrPt.DistanceBetween(centre));
+  const QString radius = outputMm(fCurrPt.DistanceBetween(centre));
   if (fFormat == opfSM)
     line(coords(end) + (clockwise ? QStringLiteral("G2") : QStringLiteral("G3")) +
          QLatin1Char('R') + radius + smCutSuffix(fOutput));

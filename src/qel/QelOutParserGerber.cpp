@@ -27,10 +27,6 @@ namespace {
 
 const QChar kSep(0x00B6);  // the field separator of multi-field values
 
-QString mm(int64_t nm) {
-  return FormatFloat(QStringLiteral("0.0###"), double(nm) / 1e6);
-}
-
 // The Name=Value lines of an attribute text, in order; lines without a name are left out.
 std::vector<std::pair<QString, QString>> attrEntries(const QString& text) {
   std::vector<std::pair<QString, QString>> entries;
@@ -314,10 +310,10 @@ void TQelOutParser::writeApertureAttributes(const TQelShape& shape) {
   if (const auto* tool = dynamic_cast<const TQelShDrillTool*>(&shape)) {
     if (fLayer->LayerID() == 256 && tool->Tag() >= 60 && tool->Tag() <= 94 &&
         tool->OrigWidth() != tool->Width())
-      fAttrAM = mm(tool->OrigWidth());
+      fAttrAM = outputMm(tool->OrigWidth());
     if (!fAttrAM.isEmpty()) attrLine(QStringLiteral("TATarnis.ToolDiameter"), fAttrAM);
     const QString tolerance = tool->TolPlus() + tool->TolMinus() != 0
-                                  ? mm(tool->TolPlus()) + kSep + mm(tool->TolMinus())
+                                  ? outputMm(tool->TolPlus()) + kSep + outputMm(tool->TolMinus())
                                   : QString();
     if (tolerance != fAttrAT) {
       fAttrAT = tolerance;
@@ -326,7 +322,7 @@ void TQelOutParser::writeApertureAttributes(const TQelShape& shape) {
       else
         attrLine(QStringLiteral("TA.DrillTolerance"), tolerance);
     }
-    const QString depth = tool->Depth() != 0 ? mm(tool->Depth()) : QString();
+    const QString depth = tool->Depth() != 0 ? outputMm(tool->Depth()) : QString();
     if (depth != fAttrAD) {
       fAttrAD = depth;
       if (depth.isEmpty())
