@@ -253,7 +253,7 @@ void TQelInParser::readGerberBytes(const QByteArray& bytes, qsizetype& pos, QStr
 
 void TQelInParser::handStatement(QString& statement) {
   if (fFileType == ftXYR)
-    readXYRLine(statement);
+    ParseXYRLine(statement);
   else
     ParseBlock(statement);
   statement.clear();

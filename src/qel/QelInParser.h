@@ -111,7 +111,6 @@ private:
   void continueMacro(const QString& statement);
   void setLayerName(const QString& statement);
   void setPolarity(const QString& statement);
-  void unsupportedExtended(const QString& statement);
 
   // Drawing.
   void Interpolate();
@@ -144,7 +143,6 @@ private:
   void addLine(TQelPoint start, TQelPoint end, TQelShape* aperture);
   void addArc(TQelPoint start, TQelPoint end, TQelPoint centre, TQelShape* aperture);
   void flashMechanical(TQelShape* aperture);
-  TQelShape* TransformShape(TQelShape* aperture);
   TQelShape* shapeByTag(int32_t tag);
   TQelShape* roundSubstitute(int32_t width);
   TQelShape* drillTool(TQelListShape& shapes, int32_t width, bool plated);
@@ -153,10 +151,18 @@ private:
                          const std::function<std::unique_ptr<TQelShape>()>& make);
   TQelPolyStepType arcStepKind() const;
 
-  // Hooks whose statements this reader does not handle yet; each leaves a trace in the report or
-  // skips the statement without touching the layer.
+  // X2 attributes (QelInParserAttributes.cpp).
+  void ParseAttribute(const QString& statement);
   void ApplyAttributes(TQelObject& object);
   QString DecodeEscapes(const QString& text) const;
+
+  // Aperture blocks, step-and-repeat and load transforms (QelInParserBlocks.cpp).
+  void parseBlockStatement(const QString& statement);
+  void parseLoadStatement(const QString& statement);
+  bool flashBlock();
+  TQelShape* TransformShape(TQelShape* aperture);
+
+  // Drill statements (QelInParserDrill.cpp).
   void ApplyArcRadius(const QString& radius);
   bool parseDrillOnlyBlock(QString& block);
   void repeatHoles(const QString& block);
@@ -165,9 +171,10 @@ private:
   void ParseDrillComment(const QString& statement);
   void DefineTool(const QString& toolText);
   void scanDrillHeader(const QByteArray& bytes);
-  void readXYRLine(const QString& line);
+
+  // Sieb & Meyer programs (QelInParserSiebMeyer.cpp) and placement lines (QelInParserXYR.cpp).
   void ReadSiebMeyer(const QByteArray& bytes);
-  bool flashBlock();
+  void ParseXYRLine(const QString& line);
 
   QStringList fAttrApt;
   QStringList fAttrObj;

@@ -1,7 +1,5 @@
 // The drill-specific statements of the main reader: the header scan that settles unit, zero
 // omission and digits, tool definitions, drill comments and the drill-only block forms.
-// The drill-plotter format and pick-and-place lines are not read yet: their handlers report or
-// skip what they are given, and never touch the layer.
 
 #include "platform/Messages.h"
 #include "platform/NumberFormat.h"
@@ -469,17 +467,4 @@ void TQelInParser::scanDrillHeader(const QByteArray& bytes) {
       if (retry) ++fFormat.Dec;
     }
   }
-}
-
-void TQelInParser::readXYRLine(const QString& line) {
-  (void)line;
-}
-
-void TQelInParser::ReadSiebMeyer(const QByteArray& bytes) {
-  (void)bytes;
-  fWarning.add(QStringLiteral("Unsupported file format. No image created."));
-}
-
-bool TQelInParser::flashBlock() {
-  return false;
 }

@@ -45,20 +45,15 @@ void TQelInParser::ParseExtended(const QString& statement) {
     setPolarity(text);
   } else if (code == QLatin1String("TA") || code == QLatin1String("TO") ||
              code == QLatin1String("TD") || code == QLatin1String("TF")) {
-    // X2 attributes: not read yet; they change no geometry.
-  } else if (code == QLatin1String("AB") || code == QLatin1String("SR") ||
-             code == QLatin1String("LM") || code == QLatin1String("LR") ||
+    ParseAttribute(text);
+  } else if (code == QLatin1String("AB") || code == QLatin1String("SR")) {
+    parseBlockStatement(text);
+  } else if (code == QLatin1String("LM") || code == QLatin1String("LR") ||
              code == QLatin1String("LS")) {
-    unsupportedExtended(text);  // blocks, step-and-repeat and load transforms
+    parseLoadStatement(text);
   } else {
     fReport.add(QStringLiteral("Unknown extended command ignored: ") + text);
   }
-}
-
-// Blocks, step-and-repeat and load transforms are not read yet: the report says so instead of
-// the layer silently missing their copies.
-void TQelInParser::unsupportedExtended(const QString& statement) {
-  fReport.add(QStringLiteral("Unknown extended command ignored: ") + statement);
 }
 
 void TQelInParser::defineAperture(const QString& statement) {
@@ -123,48 +118,4 @@ void TQelInParser::setPolarity(const QString& statement) {
     fLayCurr->AddSetItem(color);
   else
     last->SetColor(color);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Attributes and load transforms.
-
-void TQelInParser::ApplyAttributes(TQelObject& object) {
-  (void)object;  // no attributes are read yet, so there is nothing to copy
-}
-
-// One pass over the text: replacing every spelling of each escape in turn would scan the whole
-// text once per escape, which a long comment full of escapes turns into minutes.
-QString TQelInParser::DecodeEscapes(const QString& text) const {
-  if (!text.contains(QLatin1Char('\\'))) return text;
-  auto isHex = [](QChar c) {
-    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
-           (c >= QLatin1Char('a') && c <= QLatin1Char('f')) ||
-           (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
-  };
-  QString result;
-  result.reserve(text.size());
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    if (text.at(i) == QLatin1Char('\\') && i + 5 < text.size() &&
-        text.at(i + 1).toLower() == QLatin1Char('u') && isHex(text.at(i + 2)) &&
-        isHex(text.at(i + 3)) && isHex(text.at(i + 4)) && isHex(text.at(i + 5))) {
-      result += QChar(char16_t(text.mid(i + 2, 4).toUInt(nullptr, 16)));
-      i += 5;
-    } else {
-      result += text.at(i);
-    }
-  }
-  return result;
-}
-
-TQelShape* TQelInParser::TransformShape(TQelShape* aperture) {
-  if (!aperture) return aperture;
-  if (std::abs(fRotate) <= 0.1f && std::abs(fScale - 1) <= 0.0001f && !fMirrorX && !fMirrorY)
-    return aperture;
-  std::unique_ptr<TQelShape> copy = aperture->Clone(0, false);
-  copy->SetTag(0);
-  if (fMirrorX) copy->Mirror(true);
-  if (fMirrorY) copy->Mirror(false);
-  if (std::abs(fRotate) > 0.1f) copy->Rotate(fRotate);
-  if (std::abs(fScale - 1) > 0.0001f) copy->Scale(fScale);
-  return fLayOut->FShapes.GetOrAddShape(std::move(copy));
 }
