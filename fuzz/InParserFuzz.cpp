@@ -9,7 +9,8 @@
 #include <cstdint>
 
 // Any upload read as Gerber (with and without aperture definitions, and as a Gerber file of a
-// drill layer, which turns apertures into tools) and as drill data: the reader either returns a
+// drill layer, which turns apertures into tools), as drill data, as a Sieb & Meyer program and as
+// placement lines: the reader either returns a
 // layer or raises one of the program's own exceptions. Anything else (a crash, a hang, a foreign
 // exception) is a finding.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -23,7 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static constexpr Run kRuns[] = {{ftXGerber, 1280, false},
                                   {ftGerber, 768, false},
                                   {ftXGerber, 512, true},
-                                  {ftExcellon, 512, true}};
+                                  {ftExcellon, 512, true},
+                                  {ftSiebMeyer, 512, true},
+                                  {ftXYR, 4160, false}};
   for (const Run& run : kRuns) {
     QBuffer buffer;
     buffer.setData(bytes);

@@ -260,6 +260,9 @@ void TQelInParser::handStatement(QString& statement) {
 }
 
 void TQelInParser::finishReading(const QByteArray& bytes, qsizetype stopPos) {
+  // An open step-and-repeat is replicated as if closed; what is still open after that (an
+  // aperture block, perhaps around that step-and-repeat) never reaches the output.
+  if (fLayCurr != fLayOut.get() && fBlock.Active && fBlock.DCode == 0) CloseBlock();
   if (fLayCurr != fLayOut.get())
     fWarning.add(QStringLiteral(
         "End of file encountered without closing current block. Data may be incorrect."));
@@ -433,9 +436,12 @@ void TQelInParser::parseWords(const QString& block) {
         break;
     }
     finishOperation();
+  } else if (fOpCode == 0) {
+    // Coordinates before the first D01 to D03 only move the plotter: taken as D00 they would
+    // deselect the aperture chosen just before them.
+    finishOperation();
   } else {
     ExecuteCode(QLatin1Char('D'), fOpCode);
-    if (fOpCode < 1 || fOpCode > 3) finishOperation();
   }
 }
 

@@ -20,8 +20,12 @@
 #include <functional>
 #include <memory>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 class QIODevice;
+class TQelFeature;
+class TQelFeComponent;
 class TQelFePolygonItem;
 class TQelFeSlotItem;
 class TQelLayerItem;
@@ -57,6 +61,25 @@ public:
 
 private:
   QMap<QString, QString> fLines;  // case-folded text -> the text as first added
+};
+
+// The state of aperture blocks (%AB) and step-and-repeat (%SR): which one is open, its repeat
+// grid, and the D-codes of the aperture blocks it sits in.
+struct TBlock {
+  bool Active = false;  // an aperture block or a step-and-repeat is open
+  int32_t DCode = 0;    // of the open aperture block; 0 for a step-and-repeat
+  int32_t CountX = 1;
+  int32_t CountY = 1;
+  int32_t OffsetX = 0;            // nm
+  int32_t OffsetY = 0;            // nm
+  std::vector<int32_t> Nesting;   // enclosing aperture blocks, innermost last
+  std::function<void()> OnClose;  // called while the closing block is still the current one
+
+  explicit TBlock(std::function<void()> closeHandler) : OnClose(std::move(closeHandler)) {}
+  int32_t GetParent() const { return Nesting.empty() ? 0 : Nesting.back(); }
+  // An AB or SR statement (without "%"); Unit converts the step distances. True when the
+  // statement opened a block.
+  bool ApplyCommand(const QString& statement, TUoM unit);
 };
 
 class TQelInParser : public TQelObject {
@@ -155,12 +178,57 @@ private:
   void ParseAttribute(const QString& statement);
   void ApplyAttributes(TQelObject& object);
   QString DecodeEscapes(const QString& text) const;
+  static QString StripQuotes(const QString& text);
+  void fileAttribute(const QString& name, const QString& value);
+  // One Name=Value line of an attribute list, split once when the list changes rather than for
+  // every object: X2 files set a net on nearly every object.
+  struct AttributeEntry {
+    QString name;
+    QString value;    // as stored (file commas)
+    QString fields;   // the file's commas as the model's field separator
+    QString decoded;  // fields with escapes decoded
+  };
+  struct AttributeCache {
+    QStringList source;  // the list the entries were made from; shares its data while unchanged
+    QList<AttributeEntry> entries;
+  };
+  const QList<AttributeEntry>& attributeEntries(const QStringList& list, AttributeCache& cache);
+  QString objectAttribute(const QString& name);  // decoded; empty when not set
+  void applyToShape(TQelShape& shape);
+  void applyToFeature(TQelFeature& feature);
+  void applyToComponent(TQelFeComponent& component, const AttributeEntry& entry);
+  void applyToRegion(TQelFePolygonItem& region);
+  double attributeNumberMm(const QString& text);
+  TQelFeComponent* GetComponent(const QString& des, bool& created);
+  bool onComponentLayer() const;
+  bool componentFlash();
+  bool componentOutline(bool straight);
+  AttributeCache fAptCache;
+  AttributeCache fObjCache;
+  // The components of the output layer by designator: pins and outlines look theirs up for
+  // every flash and stroke.
+  QHash<QString, TQelFeComponent*> fComponents;  // owned by sets of fLayOut
 
   // Aperture blocks, step-and-repeat and load transforms (QelInParserBlocks.cpp).
   void parseBlockStatement(const QString& statement);
   void parseLoadStatement(const QString& statement);
   bool flashBlock();
   TQelShape* TransformShape(TQelShape* aperture);
+  void CloseBlock();
+  std::unique_ptr<TQelFeature> CloneForFlash(const TQelFeature& feature, TQelPoint position);
+  TQelLayerItem* blockLayer(int32_t tag) const;
+  TQelLayerItem* addBlockLayer(int32_t tag);
+  void deleteBlockLayer(TQelLayerItem* layer);
+  void replicateStepRepeat(TQelLayerItem& scratch, TQelLayerItem& target);
+  void rehomeShapes(TQelLayerItem& scratch);
+  void followPolarity(TQelLayerItem& layer);
+  void countCopies(int64_t copies, const QString& what);
+  QString apertureAttributeText() const;
+
+  TBlock fBlock{[this] { CloseBlock(); }};
+  QHash<int32_t, TQelLayerItem*> fBlockByTag;  // the layers of fBlocks by their tag
+  QString fStepRepeatText;      // the statement that opened the step-and-repeat, for messages
+  int64_t fCopiedFeatures = 0;  // made by step-and-repeat and block flashes so far
 
   // Drill statements (QelInParserDrill.cpp).
   void ApplyArcRadius(const QString& radius);
@@ -174,7 +242,10 @@ private:
 
   // Sieb & Meyer programs (QelInParserSiebMeyer.cpp) and placement lines (QelInParserXYR.cpp).
   void ReadSiebMeyer(const QByteArray& bytes);
+  void readSiebMeyerLine(const QString& line);
+  void ReadSiebMeyerToolList(const QString& toolList);
   void ParseXYRLine(const QString& line);
+  bool fXYRClockwise = false;  // set by each comment line that does not begin ";CCW "
 
   QStringList fAttrApt;
   QStringList fAttrObj;

@@ -106,6 +106,7 @@ void TQelInParser::Interpolate() {
   }
   const bool straight =
       fInterp == ipiLin || (std::abs(int64_t(fLocIJ.X)) <= 9 && std::abs(int64_t(fLocIJ.Y)) <= 9);
+  if (componentOutline(straight)) return;
   if (straight) {
     LinearStroke();
   } else if (fQuadrant == ipqMulti) {
@@ -363,6 +364,7 @@ void TQelInParser::Flash() {
     return;
   }
   if (fShape) {
+    if (componentFlash()) return;
     if (!fIsMech)
       addPad(fLocCurr, TransformShape(fShape));
     else

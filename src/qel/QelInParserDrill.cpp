@@ -8,8 +8,6 @@
 #include "qel/QelInParserApertures.h"
 #include "qel/QelShapes.h"
 
-#include <QRegularExpression>
-
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -30,8 +28,8 @@ bool isCoordinateLine(const QString& line) {
   if (line.isEmpty()) return false;
   const QChar c = line.at(0).toUpper();
   if (c == QLatin1Char('X') || c == QLatin1Char('Y')) return true;
-  return line.size() > 2 && line.startsWith(QLatin1String("G0")) && line.at(2) >= QLatin1Char('0') &&
-         line.at(2) <= QLatin1Char('3');
+  return line.size() > 2 && line.startsWith(QLatin1String("G0")) &&
+         line.at(2) >= QLatin1Char('0') && line.at(2) <= QLatin1Char('3');
 }
 
 // The X and Y values of a coordinate line, signs removed.
@@ -47,6 +45,18 @@ QStringList coordinateValues(QString line) {
     end = i;
   }
   return values;
+}
+
+// The word of a letter in a block ("X1.5" of "X1.5Y2"), or nothing when the letter is missing.
+QString coordinateWord(const QString& part, QChar letter) {
+  const qsizetype at = part.indexOf(letter);
+  if (at < 0) return {};
+  qsizetype end = at + 1;
+  while (end < part.size() &&
+         (part.at(end).isDigit() || part.at(end) == QLatin1Char('.') ||
+          part.at(end) == QLatin1Char('+') || part.at(end) == QLatin1Char('-')))
+    ++end;
+  return part.mid(at, end - at);
 }
 
 // The value of a word introduced by the last of the given letters, from the end of the text.
@@ -110,11 +120,10 @@ bool TQelInParser::parseDrillOnlyBlock(QString& block) {
     unitOrInch();
     auto readPosition = [&](const QString& part) {
       try {
-        const qsizetype y = part.indexOf(QLatin1Char('Y'));
-        if (y >= 0) fLocCurr.Y = fFormat.GetCoordinate(part.mid(y), fLocPrev, true);
-        const qsizetype x = part.indexOf(QLatin1Char('X'));
-        if (x >= 0)
-          fLocCurr.X = fFormat.GetCoordinate(part.mid(x, y > x ? y - x : -1), fLocPrev, true);
+        if (const QString y = coordinateWord(part, QLatin1Char('Y')); !y.isEmpty())
+          fLocCurr.Y = fFormat.GetCoordinate(y, fLocPrev, true);
+        if (const QString x = coordinateWord(part, QLatin1Char('X')); !x.isEmpty())
+          fLocCurr.X = fFormat.GetCoordinate(x, fLocPrev, true);
       } catch (const Exception& e) {
         rethrowWithMessage(e.Message() + QStringLiteral(" in block: ") + block);
       }
@@ -122,7 +131,17 @@ bool TQelInParser::parseDrillOnlyBlock(QString& block) {
     readPosition(block.left(g85));
     fLocPrev = fLocCurr;
     readPosition(block.mid(g85 + 3));
-    addSlot(fLocPrev, fShape, isPlatedTool(fShape), fLocCurr, {}, psLine);
+    // A slot before any tool is chosen is cut with tool 1, as a hit there is drilled with it; the
+    // missing size is reported with the tool list.
+    if (!fShape && fDCode == 0) {
+      if (!shapeByTag(1)) DefineTool(QStringLiteral("T01C0"));
+      fShape = shapeByTag(1);
+      fDCode = 1;
+    }
+    if (fShape)
+      addSlot(fLocPrev, fShape, isPlatedTool(fShape), fLocCurr, {}, psLine);
+    else
+      fInvalidApt.add(QString::number(fDCode));
     fLocPrev = fLocCurr;
     return true;
   }
@@ -270,8 +289,8 @@ void TQelInParser::drillToolComment(const QString& statement) {
   }
   double size = 0;
   if (!TryStrToFloat(field.mid(eq + 1).trimmed(), size) || size == 0) return;
-  const bool mm = statement.contains(QLatin1String(" MM")) &&
-                  (fFormat.UoM == ipuUndef || fFormat.UoM == ipuMM);
+  const bool mm =
+      statement.contains(QLatin1String(" MM")) && (fFormat.UoM == ipuUndef || fFormat.UoM == ipuMM);
   fFormat.UoM = mm ? ipuMM : ipuInch;
   if (!mm && statement.contains(QLatin1String(" MM"))) size /= 25.4;
   if (statement.contains(QLatin1String(" MILS"))) size = mm ? size / 1000 * 25.4 : size / 1000;
@@ -326,11 +345,16 @@ void TQelInParser::DefineTool(const QString& toolText) {
       throw EParserShapeException(QStringLiteral("Unable to interpret tool definition: ") + text);
     diameter = FormatFloat(QStringLiteral("0.0#"), um / 1000);
   }
+  // The micrometres of a Sieb & Meyer tool are millimetres by now, whatever unit the program's
+  // coordinates have: read in an inch program's unit, every tool would be 25.4 times too wide.
+  TCoord toolFormat = fFormat;
+  if (fFileType == ftSiebMeyer) toolFormat.UoM = ipuMM;
   std::unique_ptr<TQelShape> shape;
   try {
-    TApertureDef def(QLatin1Char('T') + QString::number(number).rightJustified(2, QLatin1Char('0')) +
+    TApertureDef def(QLatin1Char('T') +
+                         QString::number(number).rightJustified(2, QLatin1Char('0')) +
                          QLatin1Char('C') + diameter,
-                     fFormat, true);
+                     toolFormat, true);
     shape = def.GetShape();
   } catch (const Exception& e) {
     rethrowWithMessage(e.Message() + QStringLiteral(" in block: ") + text);
@@ -342,8 +366,6 @@ void TQelInParser::DefineTool(const QString& toolText) {
 }
 
 void TQelInParser::scanDrillHeader(const QByteArray& bytes) {
-  const QStringList lines =
-      QString::fromLatin1(bytes).split(QRegularExpression(QStringLiteral("[\r\n]")), Qt::SkipEmptyParts);
   double smallest = 0;
   double largest = 0;
   bool anyTool = false;
@@ -352,25 +374,28 @@ void TQelInParser::scanDrillHeader(const QByteArray& bytes) {
   bool trailing = false;
   bool lengthsEqual = true;
   qsizetype firstLength = -1;
-  QStringList coordinateLines;
-  for (const QString& raw : lines) {
-    const QString line = raw.trimmed();
+  QStringList values;  // X and Y values of all coordinate lines, for the trial below
+  auto has = [](const QString& line, const char* text) {
+    return line.contains(QLatin1String(text));
+  };
+  const char* const data = bytes.constData();
+  for (qsizetype from = 0, to = 0; from < bytes.size(); from = to + 1) {
+    to = from;
+    while (to < bytes.size() && data[to] != '\r' && data[to] != '\n') ++to;
+    if (to == from) continue;
+    const QString line = QString::fromLatin1(data + from, to - from).trimmed();
+    if (line.isEmpty()) continue;
     if (line == QLatin1String("%")) fXtd = true;
-    if (line.contains(QLatin1String("FMAT,1")))
+    if (has(line, "FMAT,1"))
       fFormat.Fmt = 1;
-    else if (line.contains(QLatin1String("FMAT,2")))
+    else if (has(line, "FMAT,2"))
       fFormat.Fmt = 2;
-    const bool unitLine = line.contains(QLatin1String("INCH")) ||
-                          line.contains(QLatin1String("METRIC")) ||
-                          line.contains(QLatin1String("M70")) ||
-                          line.contains(QLatin1String("M71")) || line.contains(QLatin1String("M72"));
     if (fFormat.UoM == ipuUndef) {
-      if (line.contains(QLatin1String("M70")) || line.contains(QLatin1String("M72")) ||
-          line.contains(QLatin1String("INCH"))) {
+      if (has(line, "M70") || has(line, "M72") || has(line, "INCH")) {
         fFormat.UoM = ipuInch;
-      } else if (line.contains(QLatin1String("M71")) || line.contains(QLatin1String("METRIC"))) {
+      } else if (has(line, "M71") || has(line, "METRIC")) {
         fFormat.UoM = ipuMM;
-      } else if (line.startsWith(QLatin1Char('T')) && !line.contains(QLatin1String("TOOLS")) &&
+      } else if (line.startsWith(QLatin1Char('T')) && !has(line, "TOOLS") &&
                  line.contains(QLatin1Char('.'))) {
         double d = 0;
         if (TryStrToFloat(toolDiameterFromLine(line), d)) {
@@ -381,8 +406,11 @@ void TQelInParser::scanDrillHeader(const QByteArray& bytes) {
       }
     }
     const bool coordinates = isCoordinateLine(line);
-    if (coordinates) coordinateLines.append(line);
+    const QStringList lineValues = coordinates ? coordinateValues(line) : QStringList();
+    values.append(lineValues);
     if (!zerosSettled) {
+      const bool unitLine = has(line, "INCH") || has(line, "METRIC") || has(line, "M70") ||
+                            has(line, "M71") || has(line, "M72");
       if (unitLine && line.contains(QLatin1String(",TZ"), Qt::CaseInsensitive)) {
         fFormat.Zeros = false;
         zerosSettled = true;
@@ -393,7 +421,7 @@ void TQelInParser::scanDrillHeader(const QByteArray& bytes) {
         if (line.contains(QLatin1Char('.'))) {
           zerosSettled = true;
         } else {
-          for (const QString& v : coordinateValues(line)) {
+          for (const QString& v : lineValues) {
             if (v.size() > 1 && v.startsWith(QLatin1Char('0'))) leading = true;
             if (v.size() > 1 && v.endsWith(QLatin1Char('0'))) trailing = true;
             if (firstLength < 0)
@@ -404,8 +432,7 @@ void TQelInParser::scanDrillHeader(const QByteArray& bytes) {
         }
       }
     }
-    if (fFormat.Dig == 0 && fFormat.Dec == 0 &&
-        (line.contains(QLatin1String("INCH")) || line.contains(QLatin1String("METRIC"))) &&
+    if (fFormat.Dig == 0 && fFormat.Dec == 0 && (has(line, "INCH") || has(line, "METRIC")) &&
         line.contains(QLatin1Char('0')) && line.contains(QLatin1Char('.'))) {
       const QString digits = line.mid(line.lastIndexOf(QLatin1Char(',')) + 1);
       if (!digits.isEmpty() && std::all_of(digits.begin(), digits.end(), [](QChar c) {
@@ -445,26 +472,21 @@ void TQelInParser::scanDrillHeader(const QByteArray& bytes) {
     fFormat.Dig = fFormat.UoM == ipuInch ? 2 : 3;
     fFormat.Dec = fFormat.UoM == ipuInch ? 4 : 3;
   }
-  {
-    // Values too long for the format mean more decimals than the header said. The trial reads
-    // an undefined unit as inch, as the statements will; the unit itself stays undefined so that
-    // the first coordinate still reports the assumption.
-    for (bool retry = true; retry && fFormat.Dec < 6;) {
-      retry = false;
-      TCoord trial = fFormat;
-      if (trial.UoM == ipuUndef) trial.UoM = ipuInch;
-      for (const QString& line : coordinateLines) {
-        for (const QString& v : coordinateValues(line)) {
-          try {
-            trial.GetMMVal(v, true);
-          } catch (const Exception& e) {
-            if (e.Message().contains(QLatin1String("supported"))) retry = true;
-          }
-          if (retry) break;
-        }
-        if (retry) break;
+  // Values too long for the format mean more decimals than the header said. The trial reads an
+  // undefined unit as inch, as the statements will; the unit itself stays undefined so that the
+  // first coordinate still reports the assumption.
+  for (bool retry = true; retry && fFormat.Dec < 6;) {
+    retry = false;
+    TCoord trial = fFormat;
+    if (trial.UoM == ipuUndef) trial.UoM = ipuInch;
+    for (const QString& v : values) {
+      try {
+        trial.GetMMVal(v, true);
+      } catch (const Exception& e) {
+        if (e.Message().contains(QLatin1String("supported"))) retry = true;
       }
-      if (retry) ++fFormat.Dec;
+      if (retry) break;
     }
+    if (retry) ++fFormat.Dec;
   }
 }

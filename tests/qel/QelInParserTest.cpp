@@ -10,69 +10,38 @@
 #include "qel/QelInParserCoord.h"
 #include "qel/QelShapes.h"
 #include "qel/QelSvgStep.h"
+#include "qel/ReaderTestKit.h"
 
 #include <gtest/gtest.h>
 
 #include <QBuffer>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <iostream>
 #include <memory>
 #include <vector>
 
-// Readable failure messages for texts.
-void PrintTo(const QString& s, std::ostream* os) {
-  *os << '"' << s.toStdString() << '"';
-}
-
 namespace {
 
-struct Parsed {
-  std::unique_ptr<TQelLayerItem> layer;
-  QString report;
-};
+using namespace readertest;
 
 Parsed parse(const QByteArray& text,
              int32_t layerId = 1280,
              TFileType type = ftXGerber,
              const QString& name = QStringLiteral("t.gbr"),
              bool mech = false) {
-  QBuffer buffer;
-  buffer.setData(text);
-  buffer.open(QIODevice::ReadOnly);
-  Parsed result;
-  result.layer = TQelInParser::Parse(buffer, name, layerId, mech, result.report, type);
-  return result;
+  return parseAs(text, type, layerId, mech, name);
 }
 
-// The message a reading failure carries; empty when the text reads.
 QString parseError(const QByteArray& text, int32_t layerId = 1280, TFileType type = ftXGerber) {
-  try {
-    parse(text, layerId, type);
-  } catch (const Exception& e) {
-    return e.Message();
-  }
-  return {};
-}
-
-std::vector<TQelFeature*> features(const TQelLayerItem& layer) {
-  std::vector<TQelFeature*> result;
-  for (qsizetype s = 0; s < layer.FSets.Count(); ++s)
-    for (qsizetype f = 0; f < layer.FSets.GetItem(s)->FFeatures.Count(); ++f)
-      result.push_back(layer.FSets.GetItem(s)->FFeatures.GetItem(f));
-  return result;
-}
-
-template <class T>
-std::vector<T*> featuresOf(const TQelLayerItem& layer) {
-  std::vector<T*> result;
-  for (TQelFeature* f : features(layer))
-    if (auto* t = dynamic_cast<T*>(f)) result.push_back(t);
-  return result;
+  return parseErrorAs(text, type, layerId);
 }
 
 // Millimetres, 2.4 digits: X10000 is 1 mm.
@@ -437,6 +406,16 @@ TEST(QelInParser, ZeroLengthStrokeIsAFlash) {
   }
 }
 
+// Before the first D01 to D03 a block of coordinates only moves: the aperture chosen before it
+// stays chosen for the flash that follows.
+TEST(QelInParser, CoordinatesBeforeTheFirstOperationOnlyMove) {
+  const Parsed p = parse(kHead + "D10*X10000Y0*X20000Y0D03*M02*");
+  const auto pads = featuresOf<TQelFePadItem>(*p.layer);
+  ASSERT_EQ(pads.size(), 1u);
+  EXPECT_EQ(pads[0]->Location(), TQelPoint(2000000, 0));
+  EXPECT_FALSE(p.report.contains(QStringLiteral("Undefined D-code")));
+}
+
 TEST(QelInParser, StrokeAperturesOtherThanPlainOnes) {
   const Parsed oval = parse(kHead + "D12*G01*X0Y0D02*X50000Y0D01*M02*");
   const auto lines = featuresOf<TQelFeLine>(*oval.layer);
@@ -672,6 +651,7 @@ TEST(QelInParser, MacroApertures) {
       {"Variables",          "$3=$1X2*$4=$3x0.5*21,1,$3,$2+0.5,0,-$4,0*", ",1X1", "User[Rect 2000000x1500000 r0 @0,-1000000 on]"},
       {"ArithmeticFields",   "1,1,(1+1)/4,$1-0.5,0*",  ",1",     "User[Round 500000 r0 @500000,0 on]"},
       {"ConstantArithmetic", "1,1,0.5+0.5,0,0*",       "",       "Round 1000000 r0"},
+      {"ProductBeforeSum",   "1,1,1.8+1X0+0.1,0,0*",   "",       "Round 1900000 r0"},
       {"OnlyVariables",      "$2=1*",                  ",1",     "User[]"},
   };
   // clang-format on
@@ -721,10 +701,10 @@ TEST(QelInParser, InvalidMacros) {
 
 TEST(QelInParser, UnreadStatementsAreReported) {
   const Parsed p = parse(kHead +
-                         "%SRX2Y2I5J5*%%MIA0B0*%"
+                         "%ZZX2Y2*%%MIA0B0*%"
                          "D20*X0Y0D03*M02*");
   EXPECT_TRUE(p.report.contains(QStringLiteral("Undefined D-code encountered: D20")));
-  EXPECT_TRUE(p.report.contains(QStringLiteral("Unknown extended command ignored: SRX2Y2I5J5")));
+  EXPECT_TRUE(p.report.contains(QStringLiteral("Unknown extended command ignored: ZZX2Y2")));
   EXPECT_TRUE(p.report.contains(QStringLiteral("Depracated extended command ignored: MIA0B0")));
   EXPECT_EQ(p.layer->FeatureCount(), 0);
 }
@@ -999,8 +979,7 @@ TEST(QelInParserCorpusAll, EveryGerberFileReadsOrReports) {
 // ---------------------------------------------------------------------------------------------
 // The picture of what was read against gerbv's rendering of the same file: both are drawn in the
 // same window (our bound box plus 1 mm), made black and white, trimmed to the drawing and brought
-// to one size; what differs is counted. Only dark files whose apertures our SVG draws exactly take
-// part (clear holes and swept rectangles are not drawn by it).
+// to one size; what differs is counted.
 
 namespace {
 
@@ -1020,11 +999,37 @@ QString imageSize(const QString& png) {
   return QString::fromLatin1(process.readAllStandardOutput()).trimmed();
 }
 
-// The share of differing pixels between gerbv's picture of gerbvFile and ours of ourFile, both in
-// the window of ourFile; -1 when a step failed.
-double pixelDifference(const QString& ourFile, const QString& gerbvFile, const QString& dir) {
+// What a picture is compared with: gerbv's rendering, or the expected SVG that sits beside a
+// fixture (for files gerbv draws wrongly or not at all).
+enum class Reference { Gerbv, SvgBeside };
+
+struct PixelResult {
+  double share = -1;  // of differing pixels in the reference's drawing
+  // of those that still differ when every difference one pixel thin is taken away: two renderers
+  // round the edges of a hair-thin trace a pixel apart, which is no fault of the reader
+  double beyondEdges = -1;
+  QString failure;  // the step that failed, when share is -1
+};
+
+QString imageMean(const QString& png) {
+  QProcess process;
+  process.start(QStringLiteral("convert"), {png, QStringLiteral("-format"),
+                                            QStringLiteral("%[fx:mean]"), QStringLiteral("info:")});
+  process.waitForFinished(60000);
+  return QString::fromLatin1(process.readAllStandardOutput()).trimmed();
+}
+
+// Our picture of ourFile against the reference picture of refFile. Clear sets are painted white
+// over what lies under them, so later dark ones show again, as a plotter exposes them.
+PixelResult pixelDifference(const QString& ourFile,
+                            const QString& refFile,
+                            Reference reference,
+                            int dpi,
+                            const QString& dir) {
+  const QString dots = QString::number(dpi);
   QString report;
   const auto layer = TQelInParser::Parse(ourFile, report, 1280);
+  if (layer->FeatureCount() == 0) return {-1, -1, QStringLiteral("nothing was read: ") + report};
   TQelBox b = layer->CalculateBoundingBox(true);
   b.Expand(1000000);
   auto mm = [](double nm) { return QString::number(nm / 1e6, 'f', 6); };
@@ -1033,42 +1038,81 @@ double pixelDifference(const QString& ourFile, const QString& gerbvFile, const Q
   lines << QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"%1 %2 %3 %4\">")
                .arg(mm(b.W), mm(-double(b.N)), mm(double(b.E) - b.W), mm(double(b.N) - b.S));
   lines << QStringLiteral("<g transform=\"scale(1, -1)\">");
-  WriteLayerToSvg(*layer, lines, 100, QStringLiteral("#000000"));
+  WriteLayerToSvg(*layer, lines, 100, QStringLiteral("#000000"), QStringLiteral("#FFFFFF"));
   lines << QStringLiteral("</g></svg>");
   QFile svg(dir + QStringLiteral("/ours.svg"));
-  if (!svg.open(QIODevice::WriteOnly)) return -1;
+  if (!svg.open(QIODevice::WriteOnly)) return {-1, -1, QStringLiteral("cannot write ours.svg")};
   svg.write(lines.join(QLatin1Char('\n')).toUtf8());
   svg.close();
 
   const QString ref = dir + QStringLiteral("/ref.png");
   const QString ours = dir + QStringLiteral("/ours.png");
-  if (!runTool(
-          QStringLiteral("gerbv"),
-          {QStringLiteral("-x"), QStringLiteral("png"), QStringLiteral("-D"), QStringLiteral("500"),
-           QStringLiteral("-O"), inch(b.W) + QLatin1Char('x') + inch(b.S), QStringLiteral("-W"),
-           inch(double(b.E) - b.W) + QLatin1Char('x') + inch(double(b.N) - b.S),
-           QStringLiteral("-b"), QStringLiteral("#ffffff"), QStringLiteral("-f"),
-           QStringLiteral("#000000ff"), QStringLiteral("-o"), ref, gerbvFile}))
-    return -1;
-  const QStringList size = imageSize(ref).split(QLatin1Char('x'));
-  if (size.size() != 2) return -1;
+  QStringList size;
+  if (reference == Reference::Gerbv) {
+    // A project file beside the fixture tells gerbv the format the file leaves out; a copy of it
+    // draws black on white like the others.
+    QString input = refFile;
+    QFile project(QFileInfo(refFile).path() + QLatin1Char('/') +
+                  QFileInfo(refFile).completeBaseName() + QStringLiteral(".gvp"));
+    if (project.open(QIODevice::ReadOnly)) {
+      QString text = QString::fromUtf8(project.readAll());
+      text.replace(
+          QRegularExpression(QStringLiteral("'filename \"([^\"]+)\"")),
+          QStringLiteral("'filename \"") + QFileInfo(refFile).path() + QStringLiteral("/\\1\""));
+      text.replace(QRegularExpression(QStringLiteral("(define-layer! 0 .*?'color #\\()[0-9 ]+"),
+                                      QRegularExpression::DotMatchesEverythingOption),
+                   QStringLiteral("\\10 0 0"));
+      text.replace(QRegularExpression(QStringLiteral("(define-layer! -1 .*?'color #\\()[0-9 ]+"),
+                                      QRegularExpression::DotMatchesEverythingOption),
+                   QStringLiteral("\\165535 65535 65535"));
+      QFile copy(dir + QStringLiteral("/project.gvp"));
+      if (!copy.open(QIODevice::WriteOnly))
+        return {-1, -1, QStringLiteral("cannot write project.gvp")};
+      copy.write(text.toUtf8());
+      input = QStringLiteral("--project=") + copy.fileName();
+    }
+    if (!runTool(
+            QStringLiteral("gerbv"),
+            {QStringLiteral("-x"), QStringLiteral("png"), QStringLiteral("-D"), dots,
+             QStringLiteral("-O"), inch(b.W) + QLatin1Char('x') + inch(b.S), QStringLiteral("-W"),
+             inch(double(b.E) - b.W) + QLatin1Char('x') + inch(double(b.N) - b.S),
+             QStringLiteral("-b"), QStringLiteral("#ffffff"), QStringLiteral("-f"),
+             QStringLiteral("#000000ff"), QStringLiteral("-o"), ref, input}))
+      return {-1, -1, QStringLiteral("gerbv failed")};
+    size = imageSize(ref).split(QLatin1Char('x'));
+  } else {
+    // The expected pictures give their size in physical units.
+    if (!runTool(QStringLiteral("rsvg-convert"),
+                 {QStringLiteral("-d"), dots, QStringLiteral("-p"), dots, QStringLiteral("-b"),
+                  QStringLiteral("white"), refFile, QStringLiteral("-o"), ref}))
+      return {-1, -1, QStringLiteral("rsvg-convert failed on the reference")};
+    size = {QString::number(std::lround((double(b.E) - b.W) / 25.4e6 * dpi)),
+            QString::number(std::lround((double(b.N) - b.S) / 25.4e6 * dpi))};
+  }
+  if (size.size() != 2) return {-1, -1, QStringLiteral("no reference picture")};
   if (!runTool(QStringLiteral("rsvg-convert"),
                {QStringLiteral("-b"), QStringLiteral("white"), QStringLiteral("-w"), size[0],
                 QStringLiteral("-h"), size[1], svg.fileName(), QStringLiteral("-o"), ours}))
-    return -1;
+    return {-1, -1, QStringLiteral("rsvg-convert failed on ours")};
   const QStringList mono = {QStringLiteral("-colorspace"), QStringLiteral("gray"),
                             QStringLiteral("-threshold"),  QStringLiteral("50%"),
                             QStringLiteral("-trim"),       QStringLiteral("+repage")};
   const QString refMono = dir + QStringLiteral("/ref_m.png");
   const QString oursMono = dir + QStringLiteral("/ours_m.png");
-  if (!runTool(QStringLiteral("convert"), QStringList{ref} + mono + QStringList{refMono}))
-    return -1;
+  // The expected pictures draw in light colours: everything but the white background is drawing.
+  QStringList refMonoArgs = mono;
+  if (reference == Reference::SvgBeside) refMonoArgs[3] = QStringLiteral("97%");
+  if (!runTool(QStringLiteral("convert"), QStringList{ref} + refMonoArgs + QStringList{refMono}))
+    return {-1, -1, QStringLiteral("convert failed on the reference")};
+  // A blank reference trims to one pixel and would match any picture.
+  if (imageMean(refMono).toDouble() > 0.999)
+    return {-1, -1, QStringLiteral("the reference picture is blank")};
   const QString trimmed = imageSize(refMono);
   if (!runTool(QStringLiteral("convert"),
                QStringList{ours} + mono +
                    QStringList{QStringLiteral("-resize"), trimmed + QLatin1Char('!'),
                                QStringLiteral("-threshold"), QStringLiteral("50%"), oursMono}))
-    return -1;
+    return {-1, -1, QStringLiteral("convert failed on ours")};
   QString differing;
   runTool(
       QStringLiteral("compare"),
@@ -1077,8 +1121,19 @@ double pixelDifference(const QString& ourFile, const QString& gerbvFile, const Q
   const QStringList wh = trimmed.split(QLatin1Char('x'));
   bool ok = false;
   const double count = differing.toDouble(&ok);
-  if (!ok || wh.size() != 2) return -1;
-  return count / (wh[0].toDouble() * wh[1].toDouble());
+  if (!ok || wh.size() != 2) return {-1, -1, QStringLiteral("compare failed: ") + differing};
+  QProcess eroded;
+  eroded.start(QStringLiteral("convert"),
+               {refMono, oursMono, QStringLiteral("-compose"), QStringLiteral("difference"),
+                QStringLiteral("-composite"), QStringLiteral("-threshold"), QStringLiteral("50%"),
+                QStringLiteral("-morphology"), QStringLiteral("Erode"), QStringLiteral("Square:1"),
+                QStringLiteral("-format"), QStringLiteral("%[fx:mean]"), QStringLiteral("info:")});
+  eroded.waitForFinished(120000);
+  bool erodedOk = false;
+  const double beyondEdges =
+      QString::fromLatin1(eroded.readAllStandardOutput()).trimmed().toDouble(&erodedOk);
+  if (!erodedOk) return {-1, -1, QStringLiteral("erosion of the difference failed")};
+  return {count / (wh[0].toDouble() * wh[1].toDouble()), beyondEdges, {}};
 }
 
 struct PixelCase {
@@ -1086,8 +1141,21 @@ struct PixelCase {
   const char* file;
   const char* gerbvFile;  // another file's picture, for the row that must not match
   bool match;
+  Reference reference = Reference::Gerbv;
+  // Pictures of rings and hair lines are mostly edges, and a pixel of rounding along every edge
+  // would outweigh a real fault: they are drawn finer.
+  int dpi = 500;
+  const char* skip = nullptr;  // why the row cannot be compared yet
+  // Drawings mostly of traces two or three pixels wide at 500 dpi (finer pictures of real boards
+  // exceed the image tools' limits): only differences beyond a pixel of the edges count.
+  bool hairLines = false;
 };
 
+// Left out: test-aperture-{circle,obround,rectangle}-1.gbx stroke and arc with apertures that the
+// reader replaces by round ones (with a critical warning); test-aperture-polygon-flash-1.gbx gives
+// a polygon six modifiers; amacro-ref/full-ex.grb and limit-ex.grb define apertures before any unit (no %MO, no
+// G70/G71), which the reader refuses; exposure/example.grb has an empty modifier ("C,0.1X"), read
+// as an invalid coordinate; test-out-of-bounds-drill-tool.exc has no hits to draw.
 // clang-format off
 const PixelCase kPixelCases[] = {
     {"FullCircle",        "tracespace-gerbers/arc-strokes/full-circle.gbr",               nullptr, true},
@@ -1096,11 +1164,31 @@ const PixelCase kPixelCases[] = {
     {"MultiQuadrantIV_II","tracespace-gerbers/arc-strokes/multi-quadrant-IV-to-II.gbr",   nullptr, true},
     {"MultiQuadrantIII_IV","tracespace-gerbers/arc-strokes/multi-quadrant-III-to-IV.gbr", nullptr, true},
     {"CircleStrokes",     "tracespace-gerbers/strokes/circle-tool-multi-segment.gbr",    nullptr, true},
+    {"RectStrokes", "tracespace-gerbers/strokes/rect-tool-multi-segment.gbr", nullptr, true},
+    {"RectStroke", "tracespace-gerbers/strokes/rect-tool-single-segment.gbr", nullptr, true},
+    {"RectStrokeZeroLength", "tracespace-gerbers/strokes/rect-tool-zero-length.gbr", nullptr, true},
+    {"CircleStrokeZeroLength", "tracespace-gerbers/strokes/circle-tool-zero-length.gbr", nullptr, true},
     {"RegionWithArcs",    "tracespace-gerbers/regions/region-with-arcs.gbr",             nullptr, true},
     {"RegionArcCutIn",    "tracespace-gerbers/regions/region-with-arc-cut-in.gbr",       nullptr, true},
     {"RegionCutInLine",   "tracespace-gerbers/regions/region-with-cut-in-line.gbr",      nullptr, true},
     {"PolygonFill",       "gerbv/test/inputs/test-polygon-fill-1.gbx",                   nullptr, true},
     {"ObroundPad",        "tracespace-gerbers/pads/obround.gbr",                         nullptr, true},
+    {"PadCircle", "tracespace-gerbers/pads/circle.gbr", nullptr, true},
+    {"PadCircleWithHole", "tracespace-gerbers/pads/circle-with-hole.gbr", nullptr, true, Reference::Gerbv, 1000},
+    {"PadCircleWithRectHole", "tracespace-gerbers/pads/circle-with-rect-hole.gbr", nullptr, true, Reference::Gerbv, 1000},
+    {"PadObroundWithHole", "tracespace-gerbers/pads/obround-with-hole.gbr", nullptr, true},
+    {"PadObroundWithRectHole", "tracespace-gerbers/pads/obround-with-rect-hole.gbr", nullptr, true},
+    {"PadPolygon", "tracespace-gerbers/pads/polygon.gbr", nullptr, true},
+    {"PadPolygonRotated", "tracespace-gerbers/pads/polygon-rotated.gbr", nullptr, true},
+    {"PadPolygonWithHole", "tracespace-gerbers/pads/polygon-with-hole.gbr", nullptr, true},
+    {"PadPolygonWithRectHole", "tracespace-gerbers/pads/polygon-with-rect-hole.gbr", nullptr, true},
+    {"PadRectangle", "tracespace-gerbers/pads/rectangle.gbr", nullptr, true},
+    {"PadRectangleWithHole", "tracespace-gerbers/pads/rectangle-with-hole.gbr", nullptr, true},
+    {"PadRectangleWithRectHole", "tracespace-gerbers/pads/rectangle-with-rect-hole.gbr", nullptr, true},
+    {"ApertureCircleFlash1", "gerbv/test/inputs/test-aperture-circle-flash-1.gbx", nullptr, true, Reference::Gerbv, 2000},
+    {"ApertureCircleFull", "gerbv/test/inputs/test-aperture-circle-full.gbx", nullptr, true, Reference::Gerbv, 500, nullptr, true},
+    {"ApertureObroundFlash1", "gerbv/test/inputs/test-aperture-obround-flash-1.gbx", nullptr, true, Reference::Gerbv, 2000},
+    {"ApertureRectangleFlash1", "gerbv/test/inputs/test-aperture-rectangle-flash-1.gbx", nullptr, true, Reference::Gerbv, 2000},
     {"RealCopperLayer",   "gerbv/example/hellboard/hellboard.front.gbr",                 nullptr, true},
     {"DrillLeadingZero",  "gerbv/test/inputs/test-drill-leading-zero-1.exc",            nullptr, true},
     {"DrillTrailingZero", "gerbv/test/inputs/test-drill-trailing-zero-1.exc",           nullptr, true},
@@ -1117,12 +1205,43 @@ const PixelCase kPixelCases[] = {
     {"MacroRotatedPolygon", "tracespace-gerbers/macro-primitives/rotated-polygon-primitive.gbr", nullptr, true},
     {"MacroRotatedVector", "tracespace-gerbers/macro-primitives/rotated-vector-primitive.gbr", nullptr, true},
     {"MacroVector", "tracespace-gerbers/macro-primitives/vector-primitive.gbr", nullptr, true},
-    {"MacroClearWithMultipleExposures", "tracespace-gerbers/macros/clear-with-multiple-exposures.gbr", nullptr, true},
+    // gerbv erases the whole picture when a clear flash has clear primitives of its own.
+    {"MacroClearWithMultipleExposures", "tracespace-gerbers/macros/clear-with-multiple-exposures.gbr", nullptr, true, Reference::SvgBeside},
     {"MacroAmTest", "gerbv/example/am-test/am-test.gbx", nullptr, true},
     {"MacroRefJj1", "gerbv/example/amacro-ref/jj1.grb", nullptr, true},
-    // Mirror images of each other: proves that the comparison can fail.
-    {"MustMismatch",      "tracespace-gerbers/arc-strokes/multi-quadrant-I-to-II.gbr",
-                          "tracespace-gerbers/arc-strokes/multi-quadrant-III-to-IV.gbr", false},
+    {"MacroMoire", "tracespace-gerbers/macro-primitives/moire-primitive.gbr", nullptr, true, Reference::Gerbv, 1000},
+    {"MacroRotatedMoire", "tracespace-gerbers/macro-primitives/rotated-moire-primitive.gbr", nullptr, true, Reference::Gerbv, 1000},
+    {"MacroThermal", "tracespace-gerbers/macro-primitives/thermal-primitive.gbr", nullptr, true, Reference::Gerbv, 1000},
+    {"MacroRotatedThermal", "tracespace-gerbers/macro-primitives/rotated-thermal-primitive.gbr", nullptr, true, Reference::Gerbv, 1000},
+    // gerbv clears a moiré's rings but not its cross hair, which it draws dark across them.
+    {"MacroClearWithMoire", "tracespace-gerbers/macros/clear-with-moire.gbr", nullptr, true, Reference::SvgBeside, 1000},
+    {"MacroClearWithThermal", "tracespace-gerbers/macros/clear-with-thermal.gbr", nullptr, true},
+    {"MacroMultipleExposures", "tracespace-gerbers/macros/multiple-exposures.gbr", nullptr, true},
+    {"MacroLine21Rotation", "gerbv/test/inputs/test-aperture-macro-line21-rotation.gbx", nullptr, true, Reference::Gerbv, 2000},
+    {"MacroRef1", "gerbv/example/amacro-ref/1.grb", nullptr, true, Reference::Gerbv, 500, nullptr, true},
+    {"MacroRefStp0", "gerbv/example/amacro-ref/stp0.grb", nullptr, true, Reference::Gerbv, 500, nullptr, true},
+    {"MacroExpressionPrecedence", "gerbv/example/amacro-ref/gerbv_am_expression_bug.ger", nullptr, true},
+    {"MacroThermalBpB", "gerbv/example/thermal/bpB.GP1", nullptr, true},
+    {"MacroThermalDsp", "gerbv/example/thermal/dsp.GP1", nullptr, true},
+    {"StepRepeatOnePolarity", "tracespace-gerbers/step-repeats/one-polarity.gbr", nullptr, true},
+    {"StepRepeatMultiPolarity", "tracespace-gerbers/step-repeats/multi-polarity.gbr", nullptr, true},
+    {"StepRepeatOverExisting", "tracespace-gerbers/step-repeats/multi-polarity-over-existing.gbr", nullptr, true},
+    {"StepRepeatOverSelf", "tracespace-gerbers/step-repeats/multi-polarity-over-self.gbr", nullptr, true, Reference::Gerbv, 500,
+     "every flash of the file is a bare D03 without coordinates, and recognition takes the file for text"},
+    {"StepRepeatLayer1", "gerbv/test/inputs/test-layer-step-and_repeat-1.gbx", nullptr, true},
+    {"StepRepeatLayer2", "gerbv/test/inputs/test-layer-step-and_repeat-2.gbx", nullptr, true},
+    {"DrillHit", "tracespace-gerbers/drill/hit.drl", nullptr, true},
+    {"DrillSlot", "tracespace-gerbers/drill/slot.drl", nullptr, true},
+    // gerbv does not read rout paths (G00 and G01 in drill files).
+    {"DrillLinearRoute", "tracespace-gerbers/drill/linear-route.drl", nullptr, true, Reference::SvgBeside},
+    {"DrillArcRoute", "tracespace-gerbers/drill/arc-route.drl", nullptr, true, Reference::SvgBeside},
+    {"DrillSlotG85", "gerbv/test/inputs/test-drill-slot-drilled-g85.exc", nullptr, true, Reference::Gerbv, 2000},
+    {"DrillSpaces", "gerbv/test/inputs/test-drill-spaces.exc", nullptr, true},
+    // gerbv takes the format from the project file beside it.
+    {"DrillTrailingZeroSuppression", "gerbv/test/inputs/test-drill-trailing-zero-suppression.exc", nullptr, true},
+    // Thermals with and without a turn: proves that the comparison can fail.
+    {"MustMismatch",      "tracespace-gerbers/macro-primitives/thermal-primitive.gbr",
+                          "tracespace-gerbers/macro-primitives/rotated-thermal-primitive.gbr", false},
 };
 // clang-format on
 
@@ -1135,17 +1254,33 @@ TEST_P(QelInParserPixels, MatchesTheRenderingOfAnotherReader) {
     if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
       GTEST_SKIP() << tool << " is not installed";
   const PixelCase& c = GetParam();
+  if (c.skip) GTEST_SKIP() << c.skip;
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
+  // QEL_KEEP_PIXELS=1 keeps the pictures, to look at what differs.
+  if (qEnvironmentVariableIsSet("QEL_KEEP_PIXELS")) {
+    dir.setAutoRemove(false);
+    std::cout << "pictures in " << dir.path().toStdString() << '\n';
+  }
   const QString file = QStringLiteral(CORPUS_DIR "/") + QString::fromLatin1(c.file);
   const QString gerbvFile =
       c.gerbvFile ? QStringLiteral(CORPUS_DIR "/") + QString::fromLatin1(c.gerbvFile) : file;
-  const double difference = pixelDifference(file, gerbvFile, dir.path());
-  ASSERT_GE(difference, 0) << "a rendering step failed";
-  if (c.match)
+  QString refFile = gerbvFile;
+  if (c.reference == Reference::SvgBeside)
+    refFile.replace(QRegularExpression(QStringLiteral("\\.[^./]+$")), QStringLiteral(".svg"));
+  const PixelResult result = pixelDifference(file, refFile, c.reference, c.dpi, dir.path());
+  ASSERT_GE(result.share, 0) << result.failure.toStdString();
+  const double difference = result.share;
+  RecordProperty("difference", QString::number(difference * 100, 'f', 2).toStdString());
+  RecordProperty("beyondEdges", QString::number(result.beyondEdges * 100, 'f', 3).toStdString());
+  if (c.match && c.hairLines) {
+    EXPECT_LT(result.beyondEdges, 0.001);
+  } else if (c.match) {
     EXPECT_LT(difference, 0.01);
-  else
+  } else {
     EXPECT_GT(difference, 0.05);
+    EXPECT_GT(result.beyondEdges, 0.01);  // the measure of the hair-line rows can fail too
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(, QelInParserPixels, testing::ValuesIn(kPixelCases), [](const auto& info) {
