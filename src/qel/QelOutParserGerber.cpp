@@ -586,6 +586,7 @@ void TQelOutParser::writeComponent(const TQelFeComponent& comp) {
     contour(o.outline->Start, o.outline->Segments(), at);
   }
   const TQelListFeature& pins = comp.Pins();
+  bool pinInForce = false;
   for (qsizetype i = 0; i < pins.Count(); ++i) {
     const TQelFeature& pin = *pins.GetItem(i);
     selectAperture(i == 0 && comp.HasKey() ? 105 : 106);
@@ -593,6 +594,11 @@ void TQelOutParser::writeComponent(const TQelFeComponent& comp) {
       QString value = comp.Des() + kSep + pin.PinNr();
       if (!pin.PinName().isEmpty()) value += kSep + pin.PinName();
       attrLine(QStringLiteral("TO.P"), value);
+      pinInForce = true;
+    } else if (pinInForce) {
+      // A pin without a number would otherwise be read as the pin written before it.
+      attrLine(QStringLiteral("TD.P"));
+      pinInForce = false;
     }
     TQelPoint p = pin.Location();
     p.AddPoint(at);

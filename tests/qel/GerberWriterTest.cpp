@@ -540,6 +540,7 @@ TEST(GerberWriter, ComponentLayerAttributesAndFixedApertures) {
                                 "%TO.P,C1,1,A*%",
                                 "X9000000Y10000000D03*",
                                 "D106*",
+                                "%TD.P*%",  // the second pin has no number
                                 "X11000000Y10000000D03*",
                                 "%TD*%"};
   EXPECT_EQ(body, expected);

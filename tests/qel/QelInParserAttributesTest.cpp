@@ -349,6 +349,7 @@ TEST(QelInParserAttributes, WriterOutputReadsBack) {
       "Y19000000D01*\n"
       "%TO.P,U1,1,A,B*%D13*X9000000Y20000000D03*\n"
       "%TO.P,U1,2*%D14*X11000000Y20000000D03*\n"
+      "%TD.P*%X10000000Y21000000D03*\n"  // a pin without a number
       "%TD*%",
       source);
   ASSERT_EQ(written.size(), 1u);
@@ -379,9 +380,10 @@ TEST(QelInParserAttributes, WriterOutputReadsBack) {
   EXPECT_EQ(b.Mnt(), a.Mnt());
   ASSERT_TRUE(b.OLBody());
   EXPECT_EQ(b.OLBody()->CalculateBoundingBox(), a.OLBody()->CalculateBoundingBox());
-  ASSERT_EQ(b.Pins().Count(), 2);
+  ASSERT_EQ(b.Pins().Count(), 3);
   EXPECT_TRUE(b.HasKey());
-  for (qsizetype i = 0; i < 2; ++i) {
+  EXPECT_TRUE(a.Pins().GetItem(2)->PinNr().isEmpty());
+  for (qsizetype i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(b.Pins().GetItem(i)->Location(), a.Pins().GetItem(i)->Location());
     EXPECT_EQ(b.Pins().GetItem(i)->PinNr(), a.Pins().GetItem(i)->PinNr());

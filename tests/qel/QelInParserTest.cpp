@@ -18,8 +18,10 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -944,36 +946,79 @@ INSTANTIATE_TEST_SUITE_P(,
                          testing::ValuesIn(kCorpusCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Every Gerber file of the corpus reads into a layer or ends in one of the reader's own errors;
-// files that use only what the reader reads must have features.
-TEST(QelInParserCorpusAll, EveryGerberFileReadsOrReports) {
+// Every Gerber, drill and placement file of the corpus reads into a layer with features, except
+// the files that break a rule of their format which the reader does not guess around; those fail
+// with the message of that rule.
+TEST(QelInParserCorpusAll, EveryFileReadsOrIsRefusedForItsRule) {
+  const QString noUnit = QStringLiteral("Unit of measure not defined in block: ADD");
+  const QString noFormat = QStringLiteral("Coordinate format not defined in block: ");
+  const QString secondUnit =
+      QStringLiteral("Use of MO command forbidden after unit of measure has been defined");
+  // Relative path -> what its failure must say.
+  const QMap<QString, QString> refused = {
+      // Apertures defined before any unit statement.
+      {QStringLiteral("gerbv/example/amacro-ref/full-ex.grb"), noUnit},
+      {QStringLiteral("gerbv/example/amacro-ref/limit-ex.grb"), noUnit},
+      {QStringLiteral("gerbv/example/ekf2/d1.grb"), noUnit},
+      {QStringLiteral("gerbv/example/ekf2/gnd.grb"), noUnit},
+      {QStringLiteral("gerbv/example/ekf2/l0.grb"), noUnit},
+      {QStringLiteral("gerbv/example/ekf2/l1.grb"), noUnit},
+      {QStringLiteral("gerbv/example/ekf2/l2.grb"), noUnit},
+      {QStringLiteral("gerbv/example/ekf2/l3.grb"), noUnit},
+      {QStringLiteral("gerbv/example/ekf2/l4.grb"), noUnit},
+      {QStringLiteral("gerbv/example/ekf2/l5.grb"), noUnit},
+      {QStringLiteral("gerbv/example/ekf2/pow.grb"), noUnit},
+      {QStringLiteral("gerbv/example/ekf2/pow3.grb"), noUnit},
+      {QStringLiteral("gerbv/example/ekf2/resplan.grb"), noUnit},
+      {QStringLiteral("gerbv/example/ekf2/sieb0.grb"), noUnit},
+      {QStringLiteral("gerbv/example/ekf2/sieb1.grb"), noUnit},
+      {QStringLiteral("gerbv/example/ekf2/stp0.grb"), noUnit},
+      {QStringLiteral("gerbv/example/ekf2/stp1.grb"), noUnit},
+      // Plain Gerber whose aperture list and format live in another file.
+      {QStringLiteral("gerbv/example/ekf/l1.off"), noFormat},
+      {QStringLiteral("gerbv/test/inputs/include-file-1.gbx"), noFormat},
+      // Modifiers that are not numbers, or too many of them.
+      {QStringLiteral("gerbv/example/exposure/example.grb"),
+       QStringLiteral("Invalid coordinate string:  in block: ADD14C,0.1X")},
+      {QStringLiteral("gerbv/test/inputs/parse_aperture_strtok.1.poc"),
+       QStringLiteral("Invalid coordinate string: BBBB in block: ADD20C,BBBB")},
+      {QStringLiteral("gerbv/test/inputs/test-aperture-polygon-flash-1.gbx"),
+       QStringLiteral("Invalid modifier count for Polygon aperture in block: ADD12P,")},
+      // The unit changed in the middle of the file.
+      {QStringLiteral("gerbv/test/inputs/test-image-offset-2.gbx"), secondUnit},
+      {QStringLiteral("gerbv/test/inputs/test-layer-mode-1.gbx"), secondUnit},
+  };
+  const QSet<TFileType> readable = {ftGerber, ftXGerber, ftXGbrNoApt, ftDrill,
+                                    ftExcellon, ftSiebMeyer, ftXYR};
+  const QDir root(QStringLiteral(CORPUS_DIR));
   int read = 0;
-  QDirIterator it(QStringLiteral(CORPUS_DIR), QDir::Files, QDirIterator::Subdirectories);
+  int refusedSeen = 0;
+  QDirIterator it(root.path(), QDir::Files, QDirIterator::Subdirectories);
   while (it.hasNext()) {
     const QString path = it.next();
-    const TFileType type = RecognizeFileTypeOfFile(path);
-    if (type != ftGerber && type != ftXGerber && type != ftXGbrNoApt) continue;
-    SCOPED_TRACE(path.toStdString());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray bytes = file.readAll();
+    if (!readable.contains(RecognizeFileTypeOfFile(path))) continue;
+    const QString name = root.relativeFilePath(path);
+    SCOPED_TRACE(name.toStdString());
+    QString error;
     try {
       QString report;
       const auto layer = TQelInParser::Parse(path, report, 1280);
       ASSERT_NE(layer, nullptr);
-      const bool plain = type == ftXGerber && !bytes.contains("%AM") && !bytes.contains("%SR") &&
-                         !bytes.contains("%AB") && !bytes.contains("%LM") &&
-                         !bytes.contains("%LR") && !bytes.contains("%LS") && bytes.contains("D03");
-      if (plain) {
-        EXPECT_GT(layer->FeatureCount(), 0);
-      }
+      EXPECT_GT(layer->FeatureCount(), 0);
       ++read;
     } catch (const EParserException& e) {
-      EXPECT_TRUE(
-          e.Message().startsWith(QStringLiteral("An error was encountered while parsing ")));
+      error = e.Message();
+    }
+    if (refused.contains(name)) {
+      ++refusedSeen;
+      EXPECT_TRUE(error.startsWith(QStringLiteral("An error was encountered while parsing ")));
+      EXPECT_TRUE(error.contains(refused.value(name))) << error.toStdString();
+    } else {
+      EXPECT_TRUE(error.isEmpty()) << error.toStdString();
     }
   }
-  EXPECT_GT(read, 50);
+  EXPECT_EQ(refusedSeen, refused.size());
+  EXPECT_GT(read, 80);
 }
 
 // ---------------------------------------------------------------------------------------------
