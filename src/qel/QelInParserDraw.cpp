@@ -54,9 +54,11 @@ TQelPolyStepType TQelInParser::arcStepKind() const {
   return fInterp == ipiCCW ? psCCWArc : psCWArc;
 }
 
+// A block's scratch layer has no layer ID of its own; what it draws ends up in the output layer,
+// so that layer's kind decides.
 bool TQelInParser::mechanicalSlotCase(const TQelShape* aperture) const {
   return fIsMech && dynamic_cast<const TQelShDrillTool*>(aperture) &&
-         TQelLayerID(fLayCurr->LayerID()).IsDrill();
+         TQelLayerID(fLayOut->LayerID()).IsDrill();
 }
 
 void TQelInParser::addPad(TQelPoint location, TQelShape* aperture) {

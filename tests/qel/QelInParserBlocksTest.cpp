@@ -285,6 +285,19 @@ TEST(QelInParserBlocks, DrillToolsOfBlocksBelongToTheOutputLayer) {
   }
 }
 
+// A stroke with a drill tool on a drill layer is a rout slot, also when it is drawn in a block
+// and only copied to the drill layer afterwards.
+TEST(QelInParserBlocks, StrokesOfBlocksOnDrillLayersAreSlots) {
+  const Parsed p = parse(
+      "%FSLAX24Y24*%%MOMM*%%ADD10C,0.5*%"
+      "%SRX2Y1I5.0J0*%D10*G01*X0Y0D02*X10000Y0D01*%SR*%M02*",
+      512, true);
+  const std::vector<TQelFeature*> all = features(*p.layer);
+  ASSERT_EQ(all.size(), 2u);
+  for (const TQelFeature* f : all)
+    EXPECT_TRUE(dynamic_cast<const TQelFeSlotItem*>(f)) << f->ToString().toStdString();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Load transforms
 
