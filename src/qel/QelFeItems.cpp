@@ -50,10 +50,16 @@ void TQelFePadItem::WriteToSvg(QStringList& AStrings) const {
       dynamic_cast<const TQelShPolygonShape*>(FShape)) {
     WriteShapeToSvg(AStrings, *FShape, FLocation);
   } else if (const auto* user = dynamic_cast<const TQelShUserShape*>(FShape)) {
+    // Clear primitives would need a mask; they are left out, so only the dark ones show.
+    const TQelListShape& prims = user->Prims();
     QStringList elements;  // appended whole, so an offset out of range leaves nothing behind
-    // The object ID keeps the masks of clear primitives apart from every other pad's.
-    WriteUserShapeToSvg(elements, *user, FLocation,
-                        QStringLiteral("QelClear") + QString::number(ID()));
+    for (qsizetype i = 0; i < prims.Count(); ++i) {
+      const bool dark = std::size_t(i) < user->Exps().size() && user->Exps()[std::size_t(i)];
+      if (!dark || i >= user->Locs().Count()) continue;
+      const TQelPoint offset = user->Locs().GetPoint(i);
+      WriteShapeToSvg(elements, *prims.GetItem(i),
+                      {checkedAdd(FLocation.X, offset.X), checkedAdd(FLocation.Y, offset.Y)});
+    }
     AStrings.append(elements);
   } else {
     // Without a stroke width of its own the circle would take the group's stroke at the default

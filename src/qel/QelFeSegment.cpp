@@ -334,13 +334,6 @@ TQelPoint TQelFeLine::crossingWithSide(TQelPoint P1, TQelPoint P2, TQelPoint) co
 
 void TQelFeLine::WriteToSvg(QStringList& AStrings) const {
   if (!FShape) return;
-  if (const auto* primitive = dynamic_cast<const TQelShPrimitive*>(FShape);
-      primitive && (primitive->Style() == ShSquare || primitive->Style() == ShRect)) {
-    const auto* rect = dynamic_cast<const TQelShRect*>(primitive);
-    WriteSweptRectangleToSvg(AStrings, FLocation, FEnd, primitive->Width(),
-                             rect ? rect->Height() : primitive->Width(), primitive->Rotation());
-    return;
-  }
   SvgElement path(QStringLiteral("path"));
   path.attr(QStringLiteral("d"), QStringLiteral("M ") + FLocation.AsTextX() + QLatin1Char(' ') +
                                      FLocation.AsTextY() + QStringLiteral(" L ") + FEnd.AsTextX() +

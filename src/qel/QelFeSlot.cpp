@@ -426,10 +426,8 @@ void TQelFeSlotItem::WriteToSvg(QStringList& AStrings) const {
   // A closed outline of a hair-thin tool is an area to fill; everything else is a stroke.
   const QString fill =
       FSegments->IsValidPolygon() && w < 50000 ? QString() : QStringLiteral("fill=\"none\" ");
-  // A round tool rounds the corners of its path as well as its ends.
   svgLines(AStrings, QStringLiteral("<path stroke-width=\"") + svgLength(w) +
-                         QStringLiteral("\" ") + fill +
-                         QStringLiteral("stroke-linecap=\"round\" stroke-linejoin=\"round\""));
+                         QStringLiteral("\" ") + fill + QStringLiteral("stroke-linecap=\"round\""));
 }
 
 void TQelFeSlotItem::WriteToSvgContour(QStringList& AStrings) const {

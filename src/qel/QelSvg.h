@@ -13,7 +13,6 @@
 
 class TQelListPolyStep;
 class TQelShape;
-class TQelShUserShape;
 
 // A length in nanometres as millimetres, "0.0##". The value passes through single precision
 // first, as the picture's lengths always have.
@@ -45,18 +44,3 @@ void svgPathLines(QStringList& AStrings,
 
 // The element of an aperture flashed at APoint (a pad's, or one primitive of a user shape).
 void WriteShapeToSvg(QStringList& AStrings, const TQelShape& AShape, TQelPoint APoint);
-
-// A rectangular aperture of w x h, turned by rotationDeg, drawn from AFrom to AEnd: the outline of
-// all the places it covers, which a stroke with square ends is only for a square moved along its
-// sides.
-void WriteSweptRectangleToSvg(
-    QStringList& AStrings, TQelPoint AFrom, TQelPoint AEnd, int32_t w, int32_t h, float rotationDeg);
-
-// The primitives of a composite aperture flashed at APoint, in their order. A clear primitive
-// masks what the aperture drew before it and nothing else: what lies under the pad shows through.
-// The masks are named AMaskId + "_" + the primitive's index, so AMaskId must be unique in the
-// document.
-void WriteUserShapeToSvg(QStringList& AStrings,
-                         const TQelShUserShape& AShape,
-                         TQelPoint APoint,
-                         const QString& AMaskId);

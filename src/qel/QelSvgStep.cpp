@@ -127,20 +127,16 @@ void WriteLayerListToSvgLayer(const TQelListLayer& ALayers,
 void WriteLayerToSvg(const TQelLayerItem& ALayer,
                      QStringList& AStrings,
                      int opacity,
-                     const QString& color,
-                     const QString& clearColor) {
+                     const QString& color) {
   const QString layerColor = svgColorText(ALayer.FLayerID.DefaultColor());
   const bool contourSlots = !color.isEmpty() && ALayer.LayerID() == kContour;
   for (qsizetype i = 0; i < ALayer.FSets.Count(); ++i) {
     const TQelSetItem& set = *ALayer.FSets.GetItem(i);
-    const bool clear = set.FColor > 0;
-    const bool painted = clear && !clearColor.isEmpty();
-    const QString c = painted            ? clearColor
-                      : set.FColor < 0   ? QStringLiteral("black")
+    const QString c = set.FColor < 0     ? QStringLiteral("black")
                       : !color.isEmpty() ? color
                                          : layerColor;
     // A clear set is invisible on its own; it must not dim the dark sets drawn after it.
-    const int o = painted ? 100 : clear ? 0 : opacity;
+    const int o = set.FColor > 0 ? 0 : opacity;
     AStrings.append(
         openTag(QStringLiteral("g"),
                 {{"stroke", c}, {"opacity", QString::number(o) + QLatin1Char('%')}, {"fill", c}}));

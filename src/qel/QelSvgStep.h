@@ -35,15 +35,12 @@ void WriteLayerListToSvgLayer(const TQelListLayer& ALayers,
                               QStringList& AStrings,
                               int opacity,
                               const QString& color);
-// One group per set, in the layer's order. An empty colour takes the layer's default colour.
-// Clear sets are drawn at 0 % opacity, every other set at the given one; a picture of the layer
-// alone may give its background as clearColor instead, so that clear sets hide what lies under
-// them.
+// One group per set. An empty colour takes the layer's default colour. Clear sets are drawn at
+// 0 % opacity, every other set at the given one.
 void WriteLayerToSvg(const TQelLayerItem& ALayer,
                      QStringList& AStrings,
                      int opacity,
-                     const QString& color,
-                     const QString& clearColor = QString());
+                     const QString& color);
 
 // A Windows colour value 0x00BBGGRR as "#RRGGBB".
 QString svgColorText(int32_t AColor);

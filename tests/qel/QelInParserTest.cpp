@@ -9,7 +9,7 @@
 #include "qel/QelFeSlot.h"
 #include "qel/QelInParserCoord.h"
 #include "qel/QelShapes.h"
-#include "qel/QelSvgStep.h"
+#include "qel/ExactLayerPicture.h"
 #include "qel/ReaderTestKit.h"
 
 #include <gtest/gtest.h>
@@ -1083,7 +1083,7 @@ PixelResult pixelDifference(const QString& ourFile,
   lines << QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"%1 %2 %3 %4\">")
                .arg(mm(b.W), mm(-double(b.N)), mm(double(b.E) - b.W), mm(double(b.N) - b.S));
   lines << QStringLiteral("<g transform=\"scale(1, -1)\">");
-  WriteLayerToSvg(*layer, lines, 100, QStringLiteral("#000000"), QStringLiteral("#FFFFFF"));
+  exactpicture::writeLayer(*layer, lines, QStringLiteral("#000000"), QStringLiteral("#FFFFFF"));
   lines << QStringLiteral("</g></svg>");
   QFile svg(dir + QStringLiteral("/ours.svg"));
   if (!svg.open(QIODevice::WriteOnly)) return {-1, -1, QStringLiteral("cannot write ours.svg")};

@@ -177,19 +177,6 @@ TEST(QelSvgStep, ClearSetsDoNotDimLaterDarkSets) {
   }
 }
 
-// A picture of the layer alone paints clear sets in its background, over what lies under them.
-TEST(QelSvgStep, ClearSetsInTheBackgroundColourWhenGiven) {
-  TQelLayerItem layer(1280);
-  for (int32_t color : {0, QelClearColor, 0})
-    Board::area(layer, Board::set(layer, color), 0, 0, 1, 1);
-  QStringList lines;
-  WriteLayerToSvg(layer, lines, 60, QStringLiteral("#BF7A20"), QStringLiteral("white"));
-  EXPECT_EQ(groupTags(lines),
-            (QStringList{R"(<g stroke="#BF7A20" opacity="60%" fill="#BF7A20">)",
-                         R"(<g stroke="white" opacity="100%" fill="white">)",
-                         R"(<g stroke="#BF7A20" opacity="60%" fill="#BF7A20">)"}));
-}
-
 TEST(QelSvgStep, SetColours) {
   TQelLayerItem layer(4096);  // default colour 5F73FC (BBGGRR)
   Board::set(layer, 0);

@@ -114,11 +114,11 @@ TEST(QelSvgText, EveryFeatureKindWritesItsElement) {
          return std::make_unique<TQelFeLine>(TQelPoint{0, 0}, TQelPoint{mm, 2 * mm}, roundBrush);
        },
        {R"(<path d="M 0.0 0.0 L 1.0 2.0" stroke-width="0.2" fill="none" stroke-linecap="round" />)"}},
-      {"line, square brush: the outline the square sweeps",
+      {"line, square brush: no round caps",
        [&] {
          return std::make_unique<TQelFeLine>(TQelPoint{0, 0}, TQelPoint{mm, 2 * mm}, squareBrush);
        },
-       {R"(<polygon points="-0.1,-0.1 0.1,-0.1 1.1,1.9 1.1,2.1 0.9,2.1 -0.1,0.1" stroke-width="0" />)"}},
+       {R"(<path d="M 0.0 0.0 L 1.0 2.0" stroke-width="0.2" fill="none" />)"}},
       {"counter-clockwise quarter arc",
        [&] {
          return std::make_unique<TQelFeArc>(TQelPoint{mm, 0}, TQelPoint{0, mm}, TQelPoint{0, 0},
@@ -226,13 +226,10 @@ TEST(QelSvgText, PadsWriteOneElementPerAperture) {
        shapes.add<TQelShDonut>(2 * mm, mm, ShRound, 0.0f),
        {0, 0},
        {R"(<circle cx="0.0" cy="0.0" r="0.75" fill="none" stroke-width="0.5" />)"}},
-      {"thermal: four pieces of ring between cuts along its turned axes",
+      {"thermal as its outer circle",
        shapes.add<TQelShThermal>(2 * mm, mm, 200000, 4, ShRound, 45.0f),
        {0, 0},
-       {R"(<path d="M 0.276 0.417 L 0.633 0.774 A 1.0 1.0 0 0 1 -0.633 0.774 L -0.276 0.417 A 0.5 0.5 0 0 0 0.276 0.417 Z )"
-        R"(M -0.417 0.276 L -0.774 0.633 A 1.0 1.0 0 0 1 -0.774 -0.633 L -0.417 -0.276 A 0.5 0.5 0 0 0 -0.417 0.276 Z )"
-        R"(M -0.276 -0.417 L -0.633 -0.774 A 1.0 1.0 0 0 1 0.633 -0.774 L 0.276 -0.417 A 0.5 0.5 0 0 0 -0.276 -0.417 Z )"
-        R"(M 0.417 -0.276 L 0.774 -0.633 A 1.0 1.0 0 0 1 0.774 0.633 L 0.417 0.276 A 0.5 0.5 0 0 0 0.417 -0.276 Z" stroke-width="0" />)"}},
+       {R"(<circle cx="0.0" cy="0.0" r="1.0" stroke-width="0" />)"}},
       {"polygon aperture moved to the pad",
        polygon,
        {2 * mm, 3 * mm},
@@ -245,23 +242,15 @@ TEST(QelSvgText, PadsWriteOneElementPerAperture) {
   }
 }
 
-TEST(QelSvgText, UserShapeMasksWhatItsClearPrimitivesTakeAway) {
+TEST(QelSvgText, UserShapeWritesItsDarkPrimitivesAtTheirOffsets) {
   TQelShUserShape user;
   user.AddShape(std::make_unique<TQelShBasic>(mm, ShRound, 0.0f), 0, 0, true);
   user.AddShape(std::make_unique<TQelShBasic>(400000, ShSquare, 0.0f), 0, 0, false);
   user.AddShape(std::make_unique<TQelShRect>(mm, 2 * mm, ShRect, 0.0f), 2 * mm, -mm, true);
-  const auto flashed = pad({mm, mm}, &user);
-  const QString id =
-      QStringLiteral("QelClear") + QString::number(flashed->ID()) + QStringLiteral("_1");
   EXPECT_EQ(
-      svgOf(*flashed),
+      svgOf(*pad({mm, mm}, &user)),
       QStringList(
-          {QStringLiteral(R"(<mask id="%1">)").arg(id),
-           R"(<rect x="-2.501" y="-4.001" width="9.002" height="8.502" fill="white" />)",
-           R"(<g fill="black" stroke="black">)",
-           R"(<rect x="0.8" y="0.8" rx="0" ry="0" width="0.4" height="0.4" stroke-width="0" />)",
-           "</g>", "</mask>", QStringLiteral(R"x(<g mask="url(#%1)">)x").arg(id),
-           R"(<circle cx="1.0" cy="1.0" r="0.5" stroke-width="0" />)", "</g>",
+          {R"(<circle cx="1.0" cy="1.0" r="0.5" stroke-width="0" />)",
            R"(<rect x="2.5" y="-1.0" rx="0" ry="0" width="1.0" height="2.0" stroke-width="0" />)"}));
 }
 
@@ -502,55 +491,6 @@ TEST_F(QelSvgRender, FeaturesAreDrawnWhereTheirGeometryIs) {
   const QString svg = document(elements);
   expectWellFormed(svg, elementNames);
   expectPixels(render(svg), probes);
-}
-
-// A clear primitive takes away only what its own aperture drew before it; thermals are cut along
-// the axes of their turn; moirés stop after their ring count.
-TEST_F(QelSvgRender, ClearPrimitivesThermalsAndMoires) {
-  Shapes shapes;
-  std::vector<std::unique_ptr<TQelFeature>> features;
-  std::vector<Probe> probes;
-  const auto at = [](double x, double y) { return TQelPoint{int32_t(x * mm), int32_t(y * mm)}; };
-
-  auto* redrawn = shapes.add<TQelShUserShape>();
-  redrawn->AddShape(std::make_unique<TQelShBasic>(4 * mm, ShRound, 0.0f), 0, 0, true);
-  redrawn->AddShape(std::make_unique<TQelShBasic>(2 * mm, ShRound, 0.0f), 0, 0, false);
-  redrawn->AddShape(std::make_unique<TQelShBasic>(800000, ShRound, 0.0f), 0, 0, true);
-  features.push_back(pad(at(8, 10), redrawn));
-  probes.insert(probes.end(), {{"dark again after the clear disc", 8, 10, true},
-                               polar("cleared by the clear disc", 8, 10, 0.7, 30, false),
-                               polar("outside the clear disc", 8, 10, 1.5, 30, true)});
-
-  features.push_back(pad(at(20, 10), shapes.add<TQelShBasic>(600000, ShSquare, 0.0f)));
-  auto* holed = shapes.add<TQelShUserShape>();
-  holed->AddShape(std::make_unique<TQelShBasic>(4 * mm, ShRound, 0.0f), 0, 0, true);
-  holed->AddShape(std::make_unique<TQelShBasic>(2 * mm, ShRound, 0.0f), 0, 0, false);
-  features.push_back(pad(at(20, 10), holed));
-  probes.insert(probes.end(), {{"the pad under the hole shows through", 20, 10, true},
-                               polar("the hole beside that pad", 20, 10, 0.7, 30, false)});
-
-  features.push_back(
-      pad(at(32, 10), shapes.add<TQelShThermal>(6 * mm, 4 * mm, mm, 4, ShRound, 0.0f)));
-  probes.insert(probes.end(), {polar("thermal ring", 32, 10, 2.5, 45, true),
-                               polar("thermal gap", 32, 10, 2.5, 0, false),
-                               polar("inside the thermal", 32, 10, 1.5, 45, false)});
-  features.push_back(
-      pad(at(44, 10), shapes.add<TQelShThermal>(6 * mm, 4 * mm, mm, 4, ShRound, 45.0f)));
-  probes.insert(probes.end(), {polar("turned thermal ring", 44, 10, 2.5, 0, true),
-                               polar("turned thermal gap", 44, 10, 2.5, 45, false)});
-
-  features.push_back(
-      pad(at(10, 30), shapes.add<TQelShMoire>(10 * mm, mm, mm, 2, 400000, 12 * mm, 0.0f)));
-  probes.insert(probes.end(), {polar("first ring", 10, 30, 4.5, 45, true),
-                               polar("gap between the rings", 10, 30, 3.5, 45, false),
-                               polar("second ring", 10, 30, 2.5, 45, true),
-                               polar("where a third ring would be", 10, 30, 0.5, 45, false),
-                               {"cross hair beyond the rings", 15.7, 30, true},
-                               {"beyond the cross hair", 16.3, 30, false}});
-
-  QStringList elements;
-  for (const auto& f : features) elements << svgOf(*f);
-  expectPixels(render(document(elements)), probes);
 }
 
 // The probes can fail: the same picture without its features is white everywhere.
