@@ -374,22 +374,43 @@ QString TQelFeComponent::Size() const {
   return text;
 }
 
-std::unique_ptr<TQelPolygon>* TQelFeComponent::outlineSlot(const QString& s) {
-  if (s.isEmpty()) return nullptr;
+// The outline a kind letter names: 'B' body, 'Y' courtyard (also 'C'), 'F' footprint (also
+// 'P'), 'L' lead-to-lead; 0 for any other kind.
+static char outlineKind(const QString& s) {
+  if (s.isEmpty()) return 0;
   switch (s[0].toUpper().unicode()) {
     case 'B':
-      return &fOLBody;
+      return 'B';
     case 'C':
+    case 'Y':
+      return 'Y';
+    case 'F':
+    case 'P':
+      return 'F';
+    case 'L':
+      return 'L';
+    default:
+      return 0;
+  }
+}
+
+std::unique_ptr<TQelPolygon>* TQelFeComponent::outlineSlot(const QString& s) {
+  switch (outlineKind(s)) {
+    case 'B':
+      return &fOLBody;
     case 'Y':
       return &fOLYard;
     case 'F':
-    case 'P':
       return &fOLFoot;
     case 'L':
       return &fOLLead;
     default:
       return nullptr;
   }
+}
+
+bool TQelFeComponent::KeepsOutline(const QString& s) {
+  return outlineKind(s) != 0;
 }
 
 const TQelPolygon* TQelFeComponent::firstOutline() const {

@@ -114,6 +114,9 @@ public:
   TQelPolygon* GetOutline(const QString& s);
   // Takes ownership; an unknown kind frees Value.
   void SetOutline(const QString& s, std::unique_ptr<TQelPolygon> Value);
+  // Whether s names an outline the component keeps (body, courtyard, footprint, lead-to-lead);
+  // GetOutline of any other kind makes a lead-to-lead estimate from the pins.
+  static bool KeepsOutline(const QString& s);
   bool HasOutline() const;
   // p is a board point; the first pin within (ex, ey) of it, bounds included.
   TQelFeature* GetPinAt(TQelPoint p, int32_t ex, int32_t ey) const;

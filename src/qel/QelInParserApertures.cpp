@@ -1,5 +1,6 @@
 #include "qel/QelInParserApertures.h"
 
+#include "platform/Checked.h"
 #include "platform/NumberFormat.h"
 #include "qel/Calculate.h"
 #include "qel/QelBasePolygon.h"
@@ -79,9 +80,16 @@ std::unique_ptr<TQelShape> TApertureDef::GetShape() {
     return shape;
   }
 
+  // A polygon's vertex count and rotation are plain numbers: read as lengths, a rotation of 90 in
+  // an inch file would be 2.3 metres and refused. Only whether they are 0 matters here.
   std::vector<int32_t> m;
   m.reserve(Modifiers.size());
-  for (const QString& modifier : Modifiers) m.push_back(Coord.GetQelVal(modifier));
+  for (qsizetype i = 0; i < Modifiers.size(); ++i) {
+    if (Style == asPolygon && (i == 1 || i == 2))
+      m.push_back(StrToFloatDef(Modifiers.at(i), 1) == 0 ? 0 : 1);
+    else
+      m.push_back(Coord.GetQelVal(Modifiers.at(i)));
+  }
   const size_t keep = Style == asCircle ? 1 : 2;
   while (m.size() > keep + 1 && m.back() == 0) {
     m.pop_back();
@@ -387,8 +395,9 @@ std::unique_ptr<TQelShape> TApertureDef::macroShape() {
       case 21:
       case 22: {
         if (count != 7) throw EParserShapeException(invalid);
-        const TQelPoint centre =
-            code == 21 ? TQelPoint(P[4], P[5]) : TQelPoint(P[4] + P[2] / 2, P[5] + P[3] / 2);
+        const TQelPoint centre = code == 21 ? TQelPoint(P[4], P[5])
+                                            : TQelPoint(checkedAdd(P[4], P[2] / 2),
+                                                        checkedAdd(P[5], P[3] / 2));
         offset = rotated(centre, rotation);
         shape = squareOrRect(P[2], P[3], rotation);
         break;

@@ -78,12 +78,6 @@ int32_t apertureWidth(const TQelShape& shape) {
   return shape.BoundBox.GetWidth();
 }
 
-// The outline kinds a component keeps (body, courtyard, footprint, lead-to-lead); asking the
-// component for any other kind would make a lead-to-lead estimate from its pins instead.
-bool isOutlineKind(const QString& kind) {
-  return !kind.isEmpty() && QStringLiteral("BCYFPL").contains(kind.at(0).toUpper());
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -314,7 +308,14 @@ void TQelInParser::applyToComponent(TQelFeComponent& component, const AttributeE
     const QString temp = field(fields, 0).trimmed();
     const QString time = field(fields, 1).trimmed();
     const QString passes = field(fields, 2).trimmed();
-    if (!temp.isEmpty()) component.SetSldrTemp(float(StrToFloat(temp)));
+    if (!temp.isEmpty()) {
+      // Held in single precision: a value beyond it would be written back as "INF", which no
+      // reader takes.
+      const float degrees = float(StrToFloat(temp));
+      if (!std::isfinite(degrees))
+        throw ERangeError(QStringLiteral("Soldering temperature out of range: ") + temp);
+      component.SetSldrTemp(degrees);
+    }
     if (!time.isEmpty()) component.SetSldrTime(checkedNarrow<int32_t>(Round(StrToFloat(time))));
     if (!passes.isEmpty()) component.SetSldrPass(checkedNarrow<int32_t>(Round(StrToFloat(passes))));
   } else if (sameName(name, "Tarnis.COrig")) {
@@ -428,7 +429,7 @@ bool TQelInParser::componentOutline(bool straight) {
 
   const qsizetype sep = function.indexOf(kSep);
   const QString kind = sep < 0 ? QString() : function.mid(sep + 1);
-  if (!isOutlineKind(kind)) {  // an outline of no kind the component keeps: nothing to draw
+  if (!TQelFeComponent::KeepsOutline(kind)) {  // no outline the component keeps: nothing to draw
     fLocIJ = {0, 0};
     return true;
   }

@@ -7,6 +7,9 @@
 #include "platform/Checked.h"
 #include "platform/NumberFormat.h"
 #include "qel/QelData.h"
+#include "qel/QelBasePolygon.h"
+#include "qel/QelFeItems.h"
+#include "qel/QelFeSlot.h"
 #include "qel/QelFeature.h"
 #include "qel/QelInParser.h"
 #include "qel/QelShapes.h"
@@ -182,7 +185,14 @@ void TQelInParser::parseLoadStatement(const QString& statement) {
   } else if (code == QLatin1String("LR")) {
     fRotate = float(StrToFloatDef(value, 0));
   } else if (code == QLatin1String("LS")) {
-    fScale = float(StrToFloatDef(value, 1));
+    // A scale of zero or below has no image; it would turn apertures inside out.
+    const double scale = StrToFloatDef(value, 1);
+    if (scale > 0 && std::isfinite(float(scale))) {
+      fScale = float(scale);
+    } else {
+      fScale = 1;
+      fReport.add(QStringLiteral("Invalid scale factor ignored: ") + statement);
+    }
   }
 }
 
@@ -231,6 +241,28 @@ void TQelInParser::rehomeShapes(TQelLayerItem& scratch) {
   }
 }
 
+// What copying a layer once costs, counted in features: a region or a rout path counts once more
+// for each step of its outline, so a thousand-corner region flashed in nested blocks cannot slip
+// under the cap as a single feature.
+static int64_t copyWeight(const TQelLayerItem& layer) {
+  int64_t weight = 0;
+  for (qsizetype s = 0; s < layer.FSets.Count(); ++s) {
+    const TQelListFeature& list = layer.FSets.GetItem(s)->FFeatures;
+    for (qsizetype f = 0; f < list.Count(); ++f) {
+      const TQelFeature* feature = list.GetItem(f);
+      weight += 1;
+      if (const auto* region = dynamic_cast<const TQelFePolygonItem*>(feature)) {
+        weight += region->Polygon().Outer().Segments().Count();
+        for (qsizetype c = 0; c < region->Polygon().CutOuts().Count(); ++c)
+          weight += region->Polygon().CutOuts().GetItem(c)->Segments().Count();
+      } else if (const auto* slot = dynamic_cast<const TQelFeSlotItem*>(feature)) {
+        weight += slot->Segments().Count();
+      }
+    }
+  }
+  return weight;
+}
+
 void TQelInParser::countCopies(int64_t copies, const QString& what) {
   if (copies > kMaxCopiedFeatures - fCopiedFeatures) throw EParserImageException(what);
   fCopiedFeatures += copies;
@@ -267,7 +299,7 @@ void TQelInParser::CloseBlock() {
 }
 
 void TQelInParser::replicateStepRepeat(TQelLayerItem& scratch, TQelLayerItem& target) {
-  countCopies(int64_t(fBlock.CountX) * fBlock.CountY * scratch.FeatureCount(),
+  countCopies(int64_t(fBlock.CountX) * fBlock.CountY * copyWeight(scratch),
               QStringLiteral("Step and repeat makes too many features: ") + fStepRepeatText);
   const bool intoLastSet = scratch.SetCount() == 1 && target.SetCount() > 0 &&
                            scratch.FSets.First()->Color() == target.LastSet()->Color();
@@ -277,6 +309,9 @@ void TQelInParser::replicateStepRepeat(TQelLayerItem& scratch, TQelLayerItem& ta
       const TQelPoint offset{checkedMul(fBlock.OffsetX, ix), checkedMul(fBlock.OffsetY, iy)};
       for (qsizetype s = 0; s < scratch.SetCount(); ++s) {
         const TQelSetItem& source = *scratch.FSets.GetItem(s);
+        // An empty set would only be copied to be purged again; a file full of them would
+        // otherwise fill the memory with empty sets.
+        if (source.FFeatures.Count() == 0) continue;
         TQelSetItem* set = nullptr;
         if (!intoLastSet) {
           set = target.FSets.GetItem(target.AddSetItem(source.Color()));
@@ -303,7 +338,7 @@ bool TQelInParser::flashBlock() {
        std::find(fBlock.Nesting.begin(), fBlock.Nesting.end(), fDCode) != fBlock.Nesting.end()))
     return false;
   countCopies(
-      block->FeatureCount(),
+      copyWeight(*block),
       QStringLiteral("Aperture block flashes make too many features: D") + QString::number(fDCode));
   const TQelPoint position = fLocCurr;
   const bool intoCurrent = block->SetCount() == 1 && fAttrApt.isEmpty() && !fClear &&
@@ -318,12 +353,16 @@ bool TQelInParser::flashBlock() {
   const QString attr = apertureAttributeText();
   for (qsizetype s = 0; s < block->SetCount(); ++s) {
     const TQelSetItem& source = *block->FSets.GetItem(s);
+    if (source.FFeatures.Count() == 0) continue;
     TQelSetItem* set = fLayCurr->FSets.GetItem(fLayCurr->AddSetItem(source.Color()));
     if (fClear) set->ToggleDarkClear();
     if (!attr.isEmpty()) set->FAttr = attr;
     for (qsizetype f = 0; f < source.FFeatures.Count(); ++f)
       set->AddFeature(CloneForFlash(*source.FFeatures.GetItem(f), position));
   }
+  // The block's sets end in the block's last polarity; what is drawn after the flash is drawn in
+  // the polarity in force.
+  followPolarity(*fLayCurr);
   return true;
 }
 

@@ -373,8 +373,8 @@ void TQelInParser::Flash() {
       flashMechanical(fShape);
     return;
   }
-  if (fDCode > 0 && flashBlock()) return;
-  if (IsDrill() && fDCode == 0) {
+  // No tool is current: a hit before any tool is drilled with tool 1.
+  if (IsDrill()) {
     fShape = shapeByTag(1);
     if (!fShape) DefineTool(QStringLiteral("T01C0"));
     fShape = shapeByTag(1);
@@ -382,6 +382,7 @@ void TQelInParser::Flash() {
     if (dynamic_cast<TQelShDrillTool*>(fShape)) flashMechanical(fShape);
     return;
   }
+  if (fDCode > 0 && flashBlock()) return;
   fInvalidApt.add(QString::number(fDCode));
 }
 

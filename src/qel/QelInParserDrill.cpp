@@ -1,6 +1,7 @@
 // The drill-specific statements of the main reader: the header scan that settles unit, zero
 // omission and digits, tool definitions, drill comments and the drill-only block forms.
 
+#include "platform/Exception.h"
 #include "platform/Messages.h"
 #include "platform/NumberFormat.h"
 #include "qel/QelData.h"
@@ -133,7 +134,7 @@ bool TQelInParser::parseDrillOnlyBlock(QString& block) {
     readPosition(block.mid(g85 + 3));
     // A slot before any tool is chosen is cut with tool 1, as a hit there is drilled with it; the
     // missing size is reported with the tool list.
-    if (!fShape && fDCode == 0) {
+    if (!fShape) {
       if (!shapeByTag(1)) DefineTool(QStringLiteral("T01C0"));
       fShape = shapeByTag(1);
       fDCode = 1;
@@ -208,13 +209,24 @@ void TQelInParser::repeatHoles(const QString& block) {
     return;
   }
   const TQelPoint start = fLocPrev;
+  // A position beyond the coordinate range ends the repetition like a hole that fails; the
+  // holes made so far stay.
+  auto stop = [&](const Exception& e) {
+    fWarning.add(QStringLiteral("Error in repeat hole command (") + block +
+                 QStringLiteral("): ") + e.Message());
+  };
   for (int32_t k = 1; k <= count; ++k) {
-    fLocCurr = {roundToNm(start.X + k * dx), roundToNm(start.Y + k * dy)};
     try {
+      fLocCurr = {roundToNm(start.X + k * dx), roundToNm(start.Y + k * dy)};
       Flash();
     } catch (const EParserException& e) {
-      fWarning.add(QStringLiteral("Error in repeat hole command (") + block +
-                   QStringLiteral("): ") + e.Message());
+      stop(e);
+      break;
+    } catch (const ERangeError& e) {
+      stop(e);
+      break;
+    } catch (const EIntOverflow& e) {
+      stop(e);
       break;
     }
   }
@@ -233,6 +245,10 @@ void TQelInParser::ParseDrillHeader(const QString& statement) {
     }
   } else if (begins("INCH") || begins("METRIC") || begins("FMAT")) {
     // the header scan has used them
+  } else if (begins("M70") || begins("M71") || begins("M72")) {
+    // A unit code is a header line like INCH or METRIC: as data it would end the header, and the
+    // header lines after it would be read as holes.
+    fFormat.UoM = begins("M71") ? ipuMM : ipuInch;
   } else if (begins("F") || begins("TCST") || begins("R,")) {
     fReport.add(unsupported);
   } else if (statement == QLatin1String("%")) {
@@ -242,6 +258,7 @@ void TQelInParser::ParseDrillHeader(const QString& statement) {
   } else if (begins("T")) {
     DefineTool(statement);
     fShape = nullptr;
+    fDCode = 0;
   } else if (begins("G") || begins("M") || begins("R") || begins("X") || begins("Y")) {
     fXtd = false;
     ParseBlock(statement);
@@ -299,6 +316,7 @@ void TQelInParser::drillToolComment(const QString& statement) {
   if (statement.contains(QLatin1String("NON_PLATED")) && fShape)
     fShape->SetName(QStringLiteral("NP"));
   fShape = nullptr;
+  fDCode = 0;
 }
 
 void TQelInParser::DefineTool(const QString& toolText) {
@@ -334,8 +352,10 @@ void TQelInParser::DefineTool(const QString& toolText) {
     rest.truncate(at);
   }
   if (!haveNumber || number == 0) return;
+  // The number of the current tool is what M00 counts on from.
   if (TQelShape* existing = shapeByTag(number)) {
     fShape = existing;
+    fDCode = number;
     return;
   }
   if (diameter.isEmpty()) diameter = QStringLiteral("0");
@@ -348,7 +368,14 @@ void TQelInParser::DefineTool(const QString& toolText) {
   // The micrometres of a Sieb & Meyer tool are millimetres by now, whatever unit the program's
   // coordinates have: read in an inch program's unit, every tool would be 25.4 times too wide.
   TCoord toolFormat = fFormat;
-  if (fFileType == ftSiebMeyer) toolFormat.UoM = ipuMM;
+  if (fFileType == ftSiebMeyer) {
+    toolFormat.UoM = ipuMM;
+  } else if (fFormat.UoM == ipuUndef) {
+    // A size needs a unit as a hole does; the file is read in inch from its first tool on.
+    fFormat.UoM = ipuInch;
+    toolFormat.UoM = ipuInch;
+    fReport.add(kUnitAssumedDrill);
+  }
   std::unique_ptr<TQelShape> shape;
   try {
     TApertureDef def(QLatin1Char('T') +
@@ -362,6 +389,7 @@ void TQelInParser::DefineTool(const QString& toolText) {
   ApplyAttributes(*shape);
   if (fUnPlated) shape->SetName(QStringLiteral("NP"));
   fShape = shape.get();
+  fDCode = number;
   fLayOut->AddShape(std::move(shape));
 }
 
@@ -435,9 +463,11 @@ void TQelInParser::scanDrillHeader(const QByteArray& bytes) {
     if (fFormat.Dig == 0 && fFormat.Dec == 0 && (has(line, "INCH") || has(line, "METRIC")) &&
         line.contains(QLatin1Char('0')) && line.contains(QLatin1Char('.'))) {
       const QString digits = line.mid(line.lastIndexOf(QLatin1Char(',')) + 1);
-      if (!digits.isEmpty() && std::all_of(digits.begin(), digits.end(), [](QChar c) {
-            return c == QLatin1Char('0') || c == QLatin1Char('.');
-          })) {
+      // The "." may stand elsewhere in the line: a last field without one names no digits.
+      const bool onlyDigitMarks = std::all_of(digits.begin(), digits.end(), [](QChar c) {
+        return c == QLatin1Char('0') || c == QLatin1Char('.');
+      });
+      if (onlyDigitMarks && digits.contains(QLatin1Char('.'))) {
         const qsizetype dot = digits.indexOf(QLatin1Char('.'));
         fFormat.Dig = int32_t(dot);
         fFormat.Dec = int32_t(digits.size() - dot - 1);
@@ -473,8 +503,9 @@ void TQelInParser::scanDrillHeader(const QByteArray& bytes) {
     fFormat.Dec = fFormat.UoM == ipuInch ? 4 : 3;
   }
   // Values too long for the format mean more decimals than the header said. The trial reads an
-  // undefined unit as inch, as the statements will; the unit itself stays undefined so that the
-  // first coordinate still reports the assumption.
+  // undefined unit as inch, as the statements will; the unit itself stays undefined so that a
+  // tool list written as comments can still settle it, and the first tool, hole or coordinate
+  // that needs it reports the assumption.
   for (bool retry = true; retry && fFormat.Dec < 6;) {
     retry = false;
     TCoord trial = fFormat;

@@ -60,6 +60,7 @@ void TQelInParser::ReadSiebMeyer(const QByteArray& bytes) {
   }
 
   fShape = nullptr;
+  fDCode = 0;
   fQuadrant = ipqMulti;
   for (qsizetype i = format + 1; i < toolList; ++i) readSiebMeyerLine(lines.at(i));
 

@@ -105,6 +105,13 @@ TEST(QelInParserAttributes, AnErrorNamesTheAttribute) {
                                  4240);
   EXPECT_TRUE(mst.contains(QStringLiteral(" in attribute: TOTarnis.CMST,hot")))
       << mst.toStdString();
+  // Beyond single precision the temperature could not be written back.
+  const QString huge = parseError(kHead +
+                                      "%TA.AperFunction,ComponentMain*%%ADD10C,0.3*%"
+                                      "%TO.C,R1*%%TOTarnis.CMST,1e300*%D10*X0Y0D03*M02*",
+                                  4240);
+  EXPECT_TRUE(huge.contains(QStringLiteral("Soldering temperature out of range: 1e300")))
+      << huge.toStdString();
 }
 
 // ---------------------------------------------------------------------------------------------

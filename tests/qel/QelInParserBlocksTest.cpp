@@ -170,6 +170,8 @@ TEST(QelInParserBlocks, BlockFlashPolarityAndSets) {
       {"FirstGraphics",   "D20*X0Y0D03*",                                 {D}},
       {"TwoSetBlock",     "D21*X0Y0D03*",                                 {D, C}},
       {"TwoSetBlockClear","D12*X0Y0D03*%LPC*%D21*X0Y0D03*",               {D, C, D}},
+      // The flash leaves a clear set last; the pad after it is dark, as %LPD says.
+      {"DarkAfterFlash",  "D21*X0Y0D03*D12*X50000Y0D03*",                 {D, C, D}},
   };
   // clang-format on
   const QByteArray blocks =
@@ -308,6 +310,9 @@ TEST(QelInParserBlocks, LoadTransformsTurnFlashedApertures) {
       {"Scale2",       "%LS2.0*%",        0, 1000000, 400000},
       {"BelowTolerance","%LR0.05*%%LS1.00005*%", 0, 500000, 200000},
       {"ResetToNone",  "%LR30*%%LR0*%",   0, 500000, 200000},
+      // No image at a scale of zero or below: ignored, as an unreadable scale is.
+      {"ZeroScale",    "%LS0*%",          0, 500000, 200000},
+      {"NegativeScale","%LS-1*%",         0, 500000, 200000},
   };
   // clang-format on
   for (const auto& c : kCases) {

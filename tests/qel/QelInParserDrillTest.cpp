@@ -159,6 +159,80 @@ TEST(QelInParserDrill, ArcRadius) {
                   .contains(QStringLiteral("Arc radius not supported for this file type: A5")));
 }
 
+// M00 goes on to the tool after the current one, however that one was chosen; a header or a
+// tool list in comments leaves no tool current, so M00 there starts at tool 1.
+TEST(QelInParserDrill, NextToolCommand) {
+  // clang-format off
+  const struct { const char* name; const char* text; std::vector<int32_t> widths; } kCases[] = {
+      {"AfterSelection",  "M48\nMETRIC\nT1C0.5\nT2C1.0\nT3C1.5\n%\nT2\nX1.0Y1.0\nM00\nX2.0Y2.0\nM30\n",
+                          {1000000, 1500000}},
+      {"AfterDefinition", "M48\nMETRIC\n%\nT2C1.0\nX1.0Y1.0\nM00\nX2.0Y2.0\nM00\nX3.0Y3.0\nM30\n",
+                          {1000000, 0, 0}},
+      {"AfterHeader",     "M48\nMETRIC\nT1C0.5\nT2C1.0\n%\nM00\nX1.0Y1.0\nM00\nX2.0Y2.0\nM30\n",
+                          {500000, 1000000}},
+      {"AfterComments",   "M48\n;T01 Holesize 1. = 0.500000 Tolerance = +0/-0 PLATED MM Quantity = 1\n"
+                          ";T02 Holesize 2. = 1.000000 Tolerance = +0/-0 PLATED MM Quantity = 1\n"
+                          "%\nM00\nX1.0Y1.0\nM30\n",
+                          {500000}},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const Parsed p = parse(c.text, ftExcellon);
+    std::vector<int32_t> widths;
+    for (const TQelFeHoleItem* hole : featuresOf<TQelFeHoleItem>(*p.layer))
+      widths.push_back(toolWidth(hole));
+    EXPECT_EQ(widths, c.widths);
+  }
+}
+
+// The header: a tool size without a decimal point in a file that never names its unit is read in
+// inch (it ended the reading); unit codes keep the header open as INCH and METRIC do; a decimal
+// point outside the last field of a unit line does not make digits of it.
+TEST(QelInParserDrill, HeaderUnitsAndDigits) {
+  const Parsed noUnit = parse("M48\nT1C5\n%\nT1\nX01Y01\nM30\n", ftExcellon);
+  const auto holes = featuresOf<TQelFeHoleItem>(*noUnit.layer);
+  ASSERT_EQ(holes.size(), 1u);
+  EXPECT_EQ(holes[0]->Location(), TQelPoint(254000000, 254000000));  // 010.000 inch
+  EXPECT_EQ(toolWidth(holes[0]), 127000000);                          // 5 inch
+  EXPECT_EQ(noUnit.report, QStringLiteral("File parsing messages:\r\n"
+                                          "Unit of measure not defined. Assuming INCH."));
+
+  // clang-format off
+  const struct { const char* name; const char* header; int32_t x; int32_t width; } kCases[] = {
+      {"M71ThenZeros",  "M71\nMETRIC,TZ\nT1C0.8\n",  1234000,   800000},
+      {"M72ThenTool",   "M72\nINCH,TZ\nT1C0.05\n",   3134360,   1270000},
+      // 3.3 mm with zeros kept on the left: X1234 is 123.4 mm.
+      {"DotElsewhere",  ";METRIC 1.5,000\nMETRIC,LZ\nT1C0.8\n", 123400000, 800000},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const Parsed p =
+        parse(QByteArray("M48\n") + c.header + "%\nT1\nX1234Y0\nM30\n", ftExcellon);
+    const auto hits = featuresOf<TQelFeHoleItem>(*p.layer);
+    ASSERT_EQ(hits.size(), 1u) << p.report.toStdString();
+    EXPECT_EQ(hits[0]->Location().X, c.x);
+    EXPECT_EQ(toolWidth(hits[0]), c.width);
+    EXPECT_FALSE(p.report.contains(QStringLiteral("Critical"))) << p.report.toStdString();
+  }
+}
+
+// Repeated holes that run off the coordinate range end the repetition with a warning; the holes
+// made so far stay and the file reads on.
+TEST(QelInParserDrill, RepeatBeyondTheCoordinateRange) {
+  const Parsed p =
+      parse("M48\nINCH\nT1C0.05\n%\nT1\nX0.0Y0.0\nR999999X9.9\nX1.0Y1.0\nM30\n", ftExcellon);
+  const auto holes = featuresOf<TQelFeHoleItem>(*p.layer);
+  // 8 steps of 9.9 inch fit in the range, the 9th does not; then the hole after the repeat.
+  ASSERT_EQ(holes.size(), 10u);
+  EXPECT_EQ(holes[8]->Location(), TQelPoint(8 * 251460000, 0));
+  EXPECT_EQ(holes[9]->Location(), TQelPoint(25400000, 25400000));
+  EXPECT_TRUE(p.report.startsWith(
+      QStringLiteral("Critical warnings:\r\nError in repeat hole command (R999999X9.9): ")))
+      << p.report.toStdString();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Sieb & Meyer programs: a "%%" format statement, the program, the "$" tool list at the end.
 

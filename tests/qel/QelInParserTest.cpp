@@ -360,6 +360,18 @@ TEST(QelInParser, StandardApertures) {
   EXPECT_NE(dynamic_cast<TQelShDonut*>(shapes.GetItemByTag(18)), nullptr);
 }
 
+// A polygon's vertex count and rotation are numbers, not lengths: in inches a rotation of 90 is
+// still 90 degrees, and a zero rotation at the end is dropped like a zero length.
+TEST(QelInParser, PolygonRotationIsNotALength) {
+  const Parsed p = parse("%FSLAX24Y24*%%MOIN*%%ADD10P,0.1X5X90*%%ADD11P,0.1X6X0*%M02*");
+  ASSERT_NE(p.layer->FShapes.GetItemByTag(10), nullptr);
+  auto* hexagon = dynamic_cast<TQelShBasic*>(p.layer->FShapes.GetItemByTag(11));
+  ASSERT_NE(hexagon, nullptr);
+  EXPECT_EQ(hexagon->Style(), ShHexagon);
+  EXPECT_EQ(hexagon->Width(), 2540000);
+  EXPECT_FLOAT_EQ(hexagon->Rotation(), 30);
+}
+
 TEST(QelInParser, AperturesOfDrillLayers) {
   const Parsed p = parse("%FSLAX24Y24*%%MOMM*%%ADD10C,0.5*%%ADD11R,1X1*%%ADD12O,1X3*%M02*", 512);
   auto* plated = dynamic_cast<TQelShDrillTool*>(p.layer->FShapes.GetItemByTag(10));
