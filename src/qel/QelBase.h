@@ -25,6 +25,10 @@ using TQelClipperPath = std::vector<ClipperLib::IntPoint>;
 // Stands for "no point" wherever a search may find nothing; also the working limit of box edges.
 inline constexpr int32_t QelFarAway = 1073741823;
 
+// In attribute values held by the model the fields of a multi-field value are kept apart by this
+// character, so that a field may hold a comma of its own; Gerber and drill files write it as ",".
+inline constexpr QChar QelFieldSeparator{u'\u00B6'};
+
 // ---------------------------------------------------------------------------------------------
 // Points and boxes: plain values in signed 32-bit nanometres. Arithmetic on them is checked
 // (EIntOverflow), and a rounded floating-point result that does not fit raises ERangeError.

@@ -251,6 +251,18 @@ void TQelInParser::readGerberBytes(const QByteArray& bytes, qsizetype& pos, QStr
   }
 }
 
+QStringList TQelInParser::textLines(const QByteArray& bytes) {
+  QStringList lines;
+  const char* const data = bytes.constData();
+  for (qsizetype from = 0, to = 0; from < bytes.size(); from = to + 1) {
+    to = from;
+    while (to < bytes.size() && data[to] != '\r' && data[to] != '\n') ++to;
+    const QString line = QString::fromLatin1(data + from, to - from).trimmed();
+    if (!line.isEmpty()) lines.append(line);
+  }
+  return lines;
+}
+
 void TQelInParser::handStatement(QString& statement) {
   if (fFileType == ftXYR)
     ParseXYRLine(statement);

@@ -115,6 +115,8 @@ public:
 
 private:
   // Reading frame.
+  // The lines of a line-based file, one character per byte, trimmed; empty lines are left out.
+  static QStringList textLines(const QByteArray& bytes);
   void readAll(const QByteArray& bytes, qsizetype start);
   void readGerberBytes(const QByteArray& bytes, qsizetype& pos, QString& statement);
   void finishReading(const QByteArray& bytes, qsizetype stopPos);

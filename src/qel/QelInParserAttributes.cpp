@@ -18,10 +18,6 @@
 
 namespace {
 
-// The model keeps a multi-field value's fields apart with this character, so that a field
-// may hold a comma of its own; the Gerber writer turns it back into the file's comma.
-const QChar kSep(0x00B6);
-
 bool sameName(const QString& name, const char* text) {
   return name.compare(QLatin1String(text), Qt::CaseInsensitive) == 0;
 }
@@ -173,7 +169,7 @@ const QList<TQelInParser::AttributeEntry>& TQelInParser::attributeEntries(const 
     AttributeEntry entry;
     entry.name = NameValue::NameOf(line);
     entry.value = NameValue::ValueOf(line);
-    entry.fields = QString(entry.value).replace(QLatin1Char(','), kSep);
+    entry.fields = QString(entry.value).replace(QLatin1Char(','), QelFieldSeparator);
     entry.decoded = DecodeEscapes(entry.fields);
     cache.entries.append(entry);
   }
@@ -225,7 +221,7 @@ void TQelInParser::applyToShape(TQelShape& shape) {
         shape.Purpose = entry.decoded;
       } else if (tool && sameName(entry.name, ".DrillTolerance")) {
         // A missing or empty field leaves its tolerance as it was.
-        const QStringList fields = entry.fields.split(kSep);
+        const QStringList fields = entry.fields.split(QelFieldSeparator);
         const QString plus = field(fields, 0).trimmed();
         const QString minus = field(fields, 1).trimmed();
         if (!plus.isEmpty()) tool->SetTolPlus(roundToNm(attributeNumberMm(plus) * 1000000));
@@ -253,7 +249,7 @@ void TQelInParser::applyToFeature(TQelFeature& feature) {
         feature.SetNetName(entry.decoded);
       } else if (sameName(name, ".P")) {
         // Fields a short value lacks are empty.
-        const QStringList fields = entry.decoded.split(kSep);
+        const QStringList fields = entry.decoded.split(QelFieldSeparator);
         feature.SetDes(field(fields, 0));
         feature.SetPinNr(field(fields, 1));
         feature.SetPinName(field(fields, 2));
@@ -276,9 +272,9 @@ void TQelInParser::applyToComponent(TQelFeComponent& component, const AttributeE
   const QString& name = entry.name;
   const QString& value = entry.decoded;
   if (sameName(name, ".CSup")) {
-    fillPairs(component.Suppliers(), value.split(kSep));
+    fillPairs(component.Suppliers(), value.split(QelFieldSeparator));
   } else if (nameEnds(name, ".CAlt")) {
-    fillPairs(component.Alts(), value.split(kSep));
+    fillPairs(component.Alts(), value.split(QelFieldSeparator));
   } else if (sameName(name, ".CRot")) {
     component.SetRot(StrToFloatDef(value.trimmed(), 0));
   } else if (sameName(name, ".CMfr")) {
@@ -304,7 +300,7 @@ void TQelInParser::applyToComponent(TQelFeComponent& component, const AttributeE
   } else if (nameEnds(name, ".CMST")) {
     // Temperature, time, passes; a missing or empty field leaves its value as it was (our
     // writer leaves a field empty when it is not known).
-    const QStringList fields = value.split(kSep);
+    const QStringList fields = value.split(QelFieldSeparator);
     const QString temp = field(fields, 0).trimmed();
     const QString time = field(fields, 1).trimmed();
     const QString passes = field(fields, 2).trimmed();
@@ -381,7 +377,7 @@ bool TQelInParser::componentFlash() {
   TQelFeComponent* component = GetComponent(des, created);
   if (pin) {
     auto pad = std::make_unique<TQelFePadItem>(relative(fLocCurr, component->Location()), fShape);
-    const QStringList fields = objectAttribute(QStringLiteral(".P")).split(kSep);
+    const QStringList fields = objectAttribute(QStringLiteral(".P")).split(QelFieldSeparator);
     pad->SetDes(des);
     pad->SetPinNr(field(fields, 1));
     pad->SetPinName(field(fields, 2));
@@ -427,7 +423,7 @@ bool TQelInParser::componentOutline(bool straight) {
   const TQelPoint end = relative(fLocCurr, origin);
   const TQelPoint centre = straight ? TQelPoint() : relative(GetArcCenter(), origin);
 
-  const qsizetype sep = function.indexOf(kSep);
+  const qsizetype sep = function.indexOf(QelFieldSeparator);
   const QString kind = sep < 0 ? QString() : function.mid(sep + 1);
   if (!TQelFeComponent::KeepsOutline(kind)) {  // no outline the component keeps: nothing to draw
     fLocIJ = {0, 0};

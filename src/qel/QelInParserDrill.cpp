@@ -406,13 +406,7 @@ void TQelInParser::scanDrillHeader(const QByteArray& bytes) {
   auto has = [](const QString& line, const char* text) {
     return line.contains(QLatin1String(text));
   };
-  const char* const data = bytes.constData();
-  for (qsizetype from = 0, to = 0; from < bytes.size(); from = to + 1) {
-    to = from;
-    while (to < bytes.size() && data[to] != '\r' && data[to] != '\n') ++to;
-    if (to == from) continue;
-    const QString line = QString::fromLatin1(data + from, to - from).trimmed();
-    if (line.isEmpty()) continue;
+  for (const QString& line : textLines(bytes)) {
     if (line == QLatin1String("%")) fXtd = true;
     if (has(line, "FMAT,1"))
       fFormat.Fmt = 1;

@@ -112,10 +112,8 @@ void TQelInParser::setLayerName(const QString& statement) {
 
 void TQelInParser::setPolarity(const QString& statement) {
   fClear = statement.endsWith(QLatin1Char('C'));
-  const int32_t color = fClear ? QelClearColor : 0;
-  TQelSetItem* last = fLayCurr->FSets.IsEmpty() ? nullptr : fLayCurr->LastSet();
-  if (!last || (last->FeatureCount() > 0 && last->Color() != color))
-    fLayCurr->AddSetItem(color);
+  if (fLayCurr->FSets.IsEmpty())
+    fLayCurr->AddSetItem(fClear ? QelClearColor : 0);
   else
-    last->SetColor(color);
+    followPolarity(*fLayCurr);
 }

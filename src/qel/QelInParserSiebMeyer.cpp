@@ -9,19 +9,6 @@ namespace {
 
 const QString kWordLetters = QStringLiteral("@DFGHIJMRTVXYZ");
 
-// Lines as text, one character per byte, trimmed, empty ones dropped.
-QStringList programLines(const QByteArray& bytes) {
-  QStringList lines;
-  qsizetype from = 0;
-  for (qsizetype i = 0; i <= bytes.size(); ++i) {
-    if (i < bytes.size() && bytes.at(i) != '\r' && bytes.at(i) != '\n') continue;
-    const QString line = QString::fromLatin1(bytes.mid(from, i - from)).trimmed();
-    if (!line.isEmpty()) lines.append(line);
-    from = i + 1;
-  }
-  return lines;
-}
-
 // "X100Y200T01" gives X100, Y200, T01 in the order written; text before the first letter is
 // passed over.
 QStringList programWords(const QString& line) {
@@ -38,7 +25,7 @@ QStringList programWords(const QString& line) {
 }  // namespace
 
 void TQelInParser::ReadSiebMeyer(const QByteArray& bytes) {
-  const QStringList lines = programLines(bytes);
+  const QStringList lines = textLines(bytes);
   qsizetype format = -1;
   for (qsizetype i = 0; i < lines.size() && format < 0; ++i)
     if (lines.at(i).startsWith(QLatin1String("%%"))) format = i;

@@ -16,8 +16,6 @@
 
 namespace {
 
-const QChar kFieldSeparator(0x00B6);
-
 QString coordinates(TQelPoint p) {
   return QLatin1Char('X') + QString::number(p.X) + QLatin1Char('Y') + QString::number(p.Y);
 }
@@ -140,8 +138,8 @@ QString TQelOutParser::EscapeAttrValue(const QString& value) {
   s.replace(QLatin1Char('*'), QLatin1String("\\u002A"));
   s.replace(QLatin1Char('%'), QLatin1String("\\u0025"));
   s.replace(QLatin1Char(','), QLatin1String("\\u002C"));
-  s.replace(QLatin1String("\r\n") + kFieldSeparator, QLatin1String(","));
-  s.replace(kFieldSeparator, QLatin1Char(','));
+  s.replace(QLatin1String("\r\n") + QelFieldSeparator, QLatin1String(","));
+  s.replace(QelFieldSeparator, QLatin1Char(','));
   if (s.contains(QLatin1String("\r\n"))) {  // a Name=Value list
     s.replace(QLatin1Char('='), QLatin1Char(','));
     s.replace(QLatin1String("\r\n"), QLatin1String(","));

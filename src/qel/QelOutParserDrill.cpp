@@ -80,8 +80,8 @@ void TQelOutParser::writeDrill() {
     line(QStringLiteral("M48"));
     drillAttrLine(QStringLiteral("TF.CreationDate"), isoTimestamp(currentDateTime()));
     drillAttrLine(QStringLiteral("TF.GenerationSoftware"),
-                  QStringLiteral("Tarnis Software\u00B6") +
-                      GetVersionInfoValue(QStringLiteral("FileDescription")) + QChar(0x00B6) +
+                  QStringLiteral("Tarnis Software") + QelFieldSeparator +
+                      GetVersionInfoValue(QStringLiteral("FileDescription")) + QelFieldSeparator +
                       GetVersionInfoValue(QStringLiteral("FileVersion")));
     drillAttrLine(QStringLiteral("TF.SameCoordinates"), QString());
     QString function = fLayer->FLayerID.GerberFileFunction(fLayCnt, true);
@@ -89,7 +89,7 @@ void TQelOutParser::writeDrill() {
       function = QLatin1Char('X') + function.replace(QLatin1String(",PTH"), QLatin1String(",XPTH"),
                                                      Qt::CaseInsensitive);
     drillAttrLine(QStringLiteral("TF.FileFunction"),
-                  function.replace(QLatin1Char(','), QChar(0x00B6)));
+                  function.replace(QLatin1Char(','), QelFieldSeparator));
     if (excellon) line(QStringLiteral("FMAT,2"));
     line(QStringLiteral("METRIC"));
     if (excellon) line(QStringLiteral("ICI,OFF"));
@@ -355,6 +355,6 @@ void TQelOutParser::drillAttrLine(const QString& name, const QString& value) {
   // Drill comments need no escaping: only the field separators become commas.
   QString text = QStringLiteral("; #@! ") + name;
   if (!value.isEmpty())
-    text += QLatin1Char(',') + QString(value).replace(QChar(0x00B6), QLatin1Char(','));
+    text += QLatin1Char(',') + QString(value).replace(QelFieldSeparator, QLatin1Char(','));
   line(text);
 }

@@ -25,8 +25,6 @@
 
 namespace {
 
-const QChar kSep(0x00B6);  // the field separator of multi-field values
-
 // The Name=Value lines of an attribute text, in order; lines without a name are left out.
 std::vector<std::pair<QString, QString>> attrEntries(const QString& text) {
   std::vector<std::pair<QString, QString>> entries;
@@ -75,7 +73,7 @@ QString fieldList(const QStringList& list) {
     const qsizetype eq = e.indexOf(QLatin1Char('='));
     fields << (eq < 0 ? e : e.left(eq)) << (eq < 0 ? QString() : e.mid(eq + 1));
   }
-  return fields.join(kSep);
+  return fields.join(QelFieldSeparator);
 }
 
 bool isFlash(const TQelFeature* f) {
@@ -133,13 +131,13 @@ void TQelOutParser::writeGerber() {
 void TQelOutParser::writeGerberHeader() {
   attrLine(QStringLiteral("TF.CreationDate"), isoTimestamp(currentDateTime()));
   attrLine(QStringLiteral("TF.GenerationSoftware"),
-           QStringLiteral("Tarnis Software") + kSep +
-               GetVersionInfoValue(QStringLiteral("FileDescription")) + kSep +
+           QStringLiteral("Tarnis Software") + QelFieldSeparator +
+               GetVersionInfoValue(QStringLiteral("FileDescription")) + QelFieldSeparator +
                GetVersionInfoValue(QStringLiteral("FileVersion")));
   attrLine(QStringLiteral("TF.SameCoordinates"));
   // The file function's commas separate its fields.
   attrLine(QStringLiteral("TF.FileFunction"),
-           fLayer->FLayerID.GerberFileFunction(fLayCnt, true).replace(QLatin1Char(','), kSep));
+           fLayer->FLayerID.GerberFileFunction(fLayCnt, true).replace(QLatin1Char(','), QelFieldSeparator));
   const int32_t id = fLayer->LayerID();
   attrLine(QStringLiteral("TF.FilePolarity"),
            fLayer->FLayerID.IsCopperNeg() || id == 768 || id == 1024 ? QStringLiteral("Negative")
@@ -228,7 +226,7 @@ void TQelOutParser::writeComponentApertures() {
   for (const auto& a : kFixed) {
     if (a.function) {
       QString value = QString::fromLatin1(a.function);
-      if (a.second) value += kSep + QString::fromLatin1(a.second);
+      if (a.second) value += QelFieldSeparator + QString::fromLatin1(a.second);
       attrLine(QStringLiteral("TA.AperFunction"), value);
     }
     line(QStringLiteral("%ADD") + QString::number(a.dcode) + QString::fromLatin1(a.definition));
@@ -313,7 +311,7 @@ void TQelOutParser::writeApertureAttributes(const TQelShape& shape) {
       fAttrAM = outputMm(tool->OrigWidth());
     if (!fAttrAM.isEmpty()) attrLine(QStringLiteral("TATarnis.ToolDiameter"), fAttrAM);
     const QString tolerance = tool->TolPlus() + tool->TolMinus() != 0
-                                  ? outputMm(tool->TolPlus()) + kSep + outputMm(tool->TolMinus())
+                                  ? outputMm(tool->TolPlus()) + QelFieldSeparator + outputMm(tool->TolMinus())
                                   : QString();
     if (tolerance != fAttrAT) {
       fAttrAT = tolerance;
@@ -368,8 +366,8 @@ void TQelOutParser::writeObjectAttributes(const TQelFeature& feature) {
     const QString& net = feature.NetName();
     QString pin;
     if (!des.isEmpty() && !feature.PinNr().isEmpty()) {
-      pin = des + kSep + feature.PinNr();
-      if (!feature.PinName().isEmpty()) pin += kSep + feature.PinName();
+      pin = des + QelFieldSeparator + feature.PinNr();
+      if (!feature.PinName().isEmpty()) pin += QelFieldSeparator + feature.PinName();
     }
     const struct {
       const QString& value;
@@ -467,7 +465,7 @@ void TQelOutParser::writeComponentAttributes(const TQelFeComponent& comp) {
         comp.SldrTemp() > 0 ? FormatFloat(twoDecimals, comp.SldrTemp()) : QString();
     const QString time = comp.SldrTime() > 0 ? QString::number(comp.SldrTime()) : QString();
     const QString passes = comp.SldrPass() > 0 ? QString::number(comp.SldrPass()) : QString();
-    attrLine(QStringLiteral("TOTarnis.CMST"), temp + kSep + time + kSep + passes);
+    attrLine(QStringLiteral("TOTarnis.CMST"), temp + QelFieldSeparator + time + QelFieldSeparator + passes);
   }
   optional("TOTarnis.COrig", comp.Original());
   attrLine(QStringLiteral("TOTarnis.CFlags"), comp.Flags());
@@ -591,8 +589,8 @@ void TQelOutParser::writeComponent(const TQelFeComponent& comp) {
     const TQelFeature& pin = *pins.GetItem(i);
     selectAperture(i == 0 && comp.HasKey() ? 105 : 106);
     if (!pin.PinNr().isEmpty()) {
-      QString value = comp.Des() + kSep + pin.PinNr();
-      if (!pin.PinName().isEmpty()) value += kSep + pin.PinName();
+      QString value = comp.Des() + QelFieldSeparator + pin.PinNr();
+      if (!pin.PinName().isEmpty()) value += QelFieldSeparator + pin.PinName();
       attrLine(QStringLiteral("TO.P"), value);
       pinInForce = true;
     } else if (pinInForce) {

@@ -20,8 +20,6 @@
 
 namespace {
 
-const QChar kSep(0x00B6);
-
 using namespace readertest;
 
 Parsed parse(const QByteArray& text, int32_t layerId = 1280, bool mech = false) {
@@ -33,7 +31,7 @@ QString parseError(const QByteArray& text, int32_t layerId = 1280, bool mech = f
 }
 
 QString sep(const char* text) {
-  return QString::fromUtf8(text).replace(QLatin1Char('|'), kSep);
+  return QString::fromUtf8(text).replace(QLatin1Char('|'), QelFieldSeparator);
 }
 
 // Millimetres, 4.6 digits: X1000000 is 1 mm.
