@@ -1,4 +1,5 @@
-#include "units/trnProduct.h"
+#include "TestPaths.h"
+#include "product/trnProduct.h"
 
 #include <benchmark/benchmark.h>
 
@@ -9,7 +10,7 @@
 namespace {
 
 QString boardText() {
-  QFile f(QStringLiteral(TEST_DATA_DIR "/products/board-4layer-panel.txt"));
+  QFile f(testDataDir() + QStringLiteral("/products/board-4layer-panel.txt"));
   f.open(QIODevice::ReadOnly);
   QString text = QString::fromUtf8(f.readAll());
   for (int32_t i = 0; i < 25; ++i) text += QStringLiteral("Carried%1=value %1\r\n").arg(i);

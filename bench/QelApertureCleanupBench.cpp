@@ -1,11 +1,11 @@
 // A layer's aperture clean-ups on large boards: drawn pads turned into flashes, and features
 // filtered against a reference layer. Target: 100k features in under 3 s each.
 
-#include "qel/QelBasePolygon.h"
-#include "qel/QelData.h"
-#include "qel/QelFeItems.h"
-#include "qel/QelFeSegment.h"
-#include "qel/QelShapes.h"
+#include "board/QelData.h"
+#include "board/QelFeItems.h"
+#include "board/QelFeSegment.h"
+#include "board/QelShapes.h"
+#include "geometry/QelBasePolygon.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,5 +1,5 @@
-#include "qel/QelBase.h"
-#include "qel/QelLayers.h"
+#include "geometry/QelBase.h"
+#include "geometry/QelLayers.h"
 
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"

@@ -5,9 +5,9 @@
 // chords <= 1 s; 1M PointInPolygon queries against a 2,000-step outline <= 2 s (through a
 // prepared ContourHitTest; the list's own test reads every step on every call);
 // SplitSelfIntersectingPolygon of 5,000 steps with 10 loops <= 2 s.
-#include "qel/QelBasePolygon.h"
+#include "geometry/QelBasePolygon.h"
 
-#include "qel/ContourHitTest.h"
+#include "geometry/ContourHitTest.h"
 
 #include <benchmark/benchmark.h>
 

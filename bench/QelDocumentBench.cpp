@@ -1,9 +1,9 @@
 // The board document's clean-ups and design-rule minima on large boards.
 
-#include "qel/QelData.h"
-#include "qel/QelFeItems.h"
-#include "qel/QelFeSegment.h"
-#include "qel/QelShapes.h"
+#include "board/QelData.h"
+#include "board/QelFeItems.h"
+#include "board/QelFeSegment.h"
+#include "board/QelShapes.h"
 
 #include <benchmark/benchmark.h>
 

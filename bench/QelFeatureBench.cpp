@@ -2,9 +2,9 @@
 // well under 300 MB. Reports the time per feature and the memory each takes, both as sizeof and as
 // the growth of the resident set while the features live.
 
-#include "qel/QelFeItems.h"
-#include "qel/QelFeSegment.h"
-#include "qel/QelShapes.h"
+#include "board/QelFeItems.h"
+#include "board/QelFeSegment.h"
+#include "board/QelShapes.h"
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>

@@ -1,6 +1,7 @@
-#include "qel/QelInParser.h"
+#include "readers/QelInParser.h"
+#include "TestPaths.h"
 
-#include "qel/QelData.h"
+#include "board/QelData.h"
 
 #include <benchmark/benchmark.h>
 
@@ -13,7 +14,7 @@
 namespace {
 
 QByteArray readCorpusFile(const char* relative) {
-  QFile file(QStringLiteral(CORPUS_DIR "/") + QString::fromLatin1(relative));
+  QFile file(corpusDir() + QStringLiteral("/") + QString::fromLatin1(relative));
   if (!file.open(QIODevice::ReadOnly)) std::abort();
   return file.readAll();
 }

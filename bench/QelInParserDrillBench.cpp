@@ -1,5 +1,5 @@
-#include "qel/QelData.h"
-#include "qel/QelInParser.h"
+#include "board/QelData.h"
+#include "readers/QelInParser.h"
 
 #include <benchmark/benchmark.h>
 

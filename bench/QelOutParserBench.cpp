@@ -1,8 +1,8 @@
-#include "qel/QelOutParser.h"
+#include "writers/QelOutParser.h"
 
-#include "qel/QelData.h"
-#include "qel/QelFeItems.h"
-#include "qel/QelShapes.h"
+#include "board/QelData.h"
+#include "board/QelFeItems.h"
+#include "board/QelShapes.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,10 +3,10 @@
 // by an eighth of its width (60 rounds for a 2.4 mm router), each round with a full validity
 // check. Target: at most 2 s for a contour of about 500 steps.
 
-#include "qel/QelBase.h"
-#include "qel/QelFeSegment.h"
-#include "qel/QelFeSlot.h"
-#include "qel/QelShapes.h"
+#include "board/QelFeSegment.h"
+#include "board/QelFeSlot.h"
+#include "board/QelShapes.h"
+#include "geometry/QelBase.h"
 
 #include <benchmark/benchmark.h>
 

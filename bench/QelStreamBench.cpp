@@ -1,12 +1,12 @@
-#include "qel/QelStream.h"
+#include "board/QelStream.h"
 
-#include "qel/QelBase.h"
-#include "qel/QelProdFile.h"
-#include "qel/QelData.h"
-#include "qel/QelFeItems.h"
-#include "qel/QelFeSegment.h"
-#include "qel/QelFeature.h"
-#include "qel/QelShapes.h"
+#include "board/QelData.h"
+#include "board/QelFeItems.h"
+#include "board/QelFeSegment.h"
+#include "board/QelFeature.h"
+#include "board/QelProdFile.h"
+#include "board/QelShapes.h"
+#include "geometry/QelBase.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,8 +2,9 @@
 // client checking that its product file comes back byte-identical. Reports p50 and p99 latency
 // per call; exits non-zero on any error or corrupted file. A tool, not a timed test.
 //   server_load [--clients N] [--calls N]
-#include "datamodules/dmAccessZIV.h"
-#include "datamodules/dmBrowserZIV.h"
+#include "TestPaths.h"
+#include "backend/dmAccessZIV.h"
+#include "backend/dmBrowserZIV.h"
 #include "platform/ZipArchive.h"
 
 #include <QBuffer>
@@ -107,7 +108,7 @@ int main(int argc, char* argv[]) {
   }
   QTemporaryDir dir;
   QProcess server;
-  server.start(QStringLiteral(QELSERVER_PATH),
+  server.start(qelserverPath(),
                {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--db"), dir.filePath(QStringLiteral("load.db"))});
   if (!server.waitForStarted(10000) || !server.waitForReadyRead(30000)) {
     std::fprintf(stderr, "server_load: qelserver did not start\n");

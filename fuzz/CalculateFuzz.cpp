@@ -1,5 +1,5 @@
 #include "platform/Exception.h"
-#include "qel/Calculate.h"
+#include "readers/Calculate.h"
 
 #include <QString>
 #include <QStringList>

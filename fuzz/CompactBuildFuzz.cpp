@@ -1,5 +1,5 @@
 #include "platform/Exception.h"
-#include "units/trnCompactBuild.h"
+#include "product/trnCompactBuild.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
+#include "board/QelData.h"
 #include "platform/Exception.h"
-#include "qel/QelData.h"
-#include "qel/QelInParser.h"
+#include "readers/QelInParser.h"
 
 #include <QBuffer>
 #include <QByteArray>

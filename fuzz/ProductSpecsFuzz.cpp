@@ -1,5 +1,5 @@
 #include "platform/Exception.h"
-#include "units/trnProduct.h"
+#include "product/trnProduct.h"
 
 #include <QSet>
 #include <QString>

@@ -1,8 +1,8 @@
+#include "board/QelData.h"
+#include "board/QelFeComponent.h"
+#include "board/QelStream.h"
+#include "geometry/QelBase.h"
 #include "platform/Exception.h"
-#include "qel/QelBase.h"
-#include "qel/QelData.h"
-#include "qel/QelFeComponent.h"
-#include "qel/QelStream.h"
 
 #include <QBuffer>
 #include <QByteArray>

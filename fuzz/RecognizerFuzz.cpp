@@ -1,5 +1,5 @@
 #include "platform/Exception.h"
-#include "qel/Recognizer.h"
+#include "readers/Recognizer.h"
 
 #include <QBuffer>
 #include <QByteArray>

@@ -1,10 +1,11 @@
 #include "ServerProcess.h"
+#include "TestPaths.h"
 
 #include <QDeadlineTimer>
 
 ServerProcess::ServerProcess(const QStringList& extraArgs, const QString& dbPath) {
   fDbPath = dbPath.isEmpty() ? fDir.filePath(QStringLiteral("server.db")) : dbPath;
-  fProcess.setProgram(QStringLiteral(QELSERVER_PATH));
+  fProcess.setProgram(qelserverPath());
   fProcess.setArguments(QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--db"), fDbPath,
                                     QStringLiteral("--pbkdf2-iterations"), QStringLiteral("20000")} +
                         extraArgs);

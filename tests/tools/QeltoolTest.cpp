@@ -1,3 +1,4 @@
+#include "TestPaths.h"
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -15,7 +16,7 @@ struct ToolRun {
 
 ToolRun qeltool(const QStringList& args) {
   QProcess process;
-  process.start(QStringLiteral(QELTOOL_PATH), args);
+  process.start(qeltoolPath(), args);
   EXPECT_TRUE(process.waitForFinished(30000)) << "qeltool did not end";
   EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << "qeltool crashed";
   return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
@@ -67,7 +68,7 @@ TEST(Qeltool, WrongUseFailsWithCodeTwoAndAMessageOnStandardError) {
 // A customer's Gerber file goes straight to a picture: read as top copper, drawn as the step.
 TEST(Qeltool, SvgOfAGerberFileIsAWellFormedPicture) {
   const ToolRun svg =
-      qeltool({"svg", QStringLiteral(CORPUS_DIR "/gerbv/example/hellboard/hellboard.front.gbr")});
+      qeltool({"svg", corpusDir() + QStringLiteral("/gerbv/example/hellboard/hellboard.front.gbr")});
   ASSERT_EQ(svg.exitCode, 0) << svg.err.toStdString();
   QXmlStreamReader xml(svg.out);
   int shapes = 0;

@@ -1,8 +1,8 @@
 #include "Commands.h"
+#include "board/QelData.h"
+#include "board/QelFeature.h"
+#include "board/QelStream.h"
 #include "platform/Exception.h"
-#include "qel/QelData.h"
-#include "qel/QelFeature.h"
-#include "qel/QelStream.h"
 
 #include <QTextStream>
 

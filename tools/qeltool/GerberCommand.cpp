@@ -1,8 +1,8 @@
 #include "Commands.h"
+#include "board/QelData.h"
 #include "platform/Exception.h"
-#include "qel/QelData.h"
-#include "qel/QelInParser.h"
-#include "qel/QelOutParser.h"
+#include "readers/QelInParser.h"
+#include "writers/QelOutParser.h"
 
 #include <QBuffer>
 #include <QFile>

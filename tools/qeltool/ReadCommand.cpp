@@ -1,8 +1,8 @@
 #include "Commands.h"
+#include "board/QelData.h"
+#include "board/QelShapes.h"
 #include "platform/Exception.h"
-#include "qel/QelData.h"
-#include "qel/QelInParser.h"
-#include "qel/QelShapes.h"
+#include "readers/QelInParser.h"
 
 #include <QTextStream>
 

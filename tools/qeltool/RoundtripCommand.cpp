@@ -1,9 +1,9 @@
 #include "Commands.h"
+#include "board/QelData.h"
+#include "board/QelStream.h"
 #include "platform/Exception.h"
 #include "platform/ZipArchive.h"
 #include "platform/ZipSignature.h"
-#include "qel/QelData.h"
-#include "qel/QelStream.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,9 +1,9 @@
 #include "Commands.h"
+#include "board/QelData.h"
+#include "board/QelStream.h"
+#include "board/QelSvgStep.h"
 #include "platform/Exception.h"
-#include "qel/QelData.h"
-#include "qel/QelInParser.h"
-#include "qel/QelStream.h"
-#include "qel/QelSvgStep.h"
+#include "readers/QelInParser.h"
 
 #include <QFile>
 #include <QFileInfo>

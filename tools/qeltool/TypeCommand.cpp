@@ -1,6 +1,6 @@
 #include "Commands.h"
 #include "platform/Exception.h"
-#include "qel/Recognizer.h"
+#include "readers/Recognizer.h"
 
 #include <QTextStream>
 

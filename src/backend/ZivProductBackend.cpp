@@ -1,0 +1,28 @@
+#include "backend/ZivProductBackend.h"
+
+#include "backend/dmBrowserZIV.h"
+#include "backend/dmOfficeZIV.h"
+
+ZivProductBackend::ZivProductBackend(TdmBrowserZIV& browser, TdmOfficeZIV& office)
+    : fBrowser(browser), fOffice(office) {}
+
+MemTable ZivProductBackend::GetProductSpecs(int32_t prodId) {
+  return *fBrowser.GetProductSpecs(prodId);
+}
+
+QString ZivProductBackend::GetPreviousSites(int32_t prodId) {
+  return fBrowser.GetPreviousSites(prodId);
+}
+
+int32_t ZivProductBackend::UpdateProduct(const QString& nvps) {
+  return fBrowser.UpdateProduct(nvps);
+}
+
+int32_t ZivProductBackend::GetProductId(const QString& prodNr) {
+  return fBrowser.GetProductId(prodNr);
+}
+
+// The mix number travels as decimal text.
+MemTable ZivProductBackend::GetMixData(int32_t mixNo) {
+  return *fOffice.GetMix(QString::number(mixNo));
+}

@@ -1,0 +1,272 @@
+#include "backend/dmAccessZIV.h"
+
+#include "platform/AppPaths.h"
+
+#include <QCryptographicHash>
+#include <QEventLoop>
+#include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QScopeGuard>
+#include <QTimer>
+
+TdmAccessZIV* dmAccessZIV = nullptr;
+
+namespace {
+
+const QByteArray kSessionHeader = "X-Session-Token";
+
+bool isLoopbackHost(const QString& host) {
+  if (host.compare(u"localhost", Qt::CaseInsensitive) == 0) return true;
+  const QHostAddress address(host);
+  return !address.isNull() && address.isLoopback();
+}
+
+}  // namespace
+
+// --- EndpointAnswer ---------------------------------------------------------------------------
+
+QByteArray EndpointAnswer::Header(const QByteArray& name) const {
+  for (const auto& [key, value] : Headers)
+    if (key.compare(name, Qt::CaseInsensitive) == 0) return value;
+  return {};
+}
+
+QJsonObject EndpointAnswer::Json(const QString& resource) const {
+  QJsonParseError error;
+  const QJsonDocument doc = QJsonDocument::fromJson(Body, &error);
+  if (error.error != QJsonParseError::NoError || !doc.isObject())
+    throw EBackendError(TdmAccessZIV::ErrorText(QStringLiteral("The server's answer is not a JSON object"), resource), Status);
+  return doc.object();
+}
+
+QJsonValue EndpointAnswer::Result(const QString& resource) const {
+  return Json(resource).value(QStringLiteral("result"));
+}
+
+// --- TdmAccessZIV -----------------------------------------------------------------------------
+
+TdmAccessZIV::TdmAccessZIV(QObject* parent) : QObject(parent), fNet(std::make_unique<QNetworkAccessManager>()) {
+  // Never follow a redirect to another host with our session token; certificate checks stay on
+  // (the default), and no code path ignores TLS errors.
+  fNet->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+  SetServerUrl(QString::fromLatin1(kDefaultServerUrl));
+  if (!dmAccessZIV) dmAccessZIV = this;
+}
+
+TdmAccessZIV::~TdmAccessZIV() {
+  if (dmAccessZIV == this) dmAccessZIV = nullptr;
+}
+
+void TdmAccessZIV::SetServerUrl(const QString& url) {
+  QString text = url.trimmed();
+  if (!text.endsWith(u'/')) text += u'/';
+  fBaseUrl = QUrl(text);
+}
+
+void TdmAccessZIV::ApplySettings(const ConnectionSettings& settings) {
+  SetServerUrl(settings.ServerUrl);
+  fTimeoutMs = settings.TimeoutSeconds * 1000;
+  if (settings.ProxyHost.isEmpty()) {
+    fNet->setProxy(QNetworkProxy(QNetworkProxy::DefaultProxy));
+  } else {
+    QNetworkProxy proxy(QNetworkProxy::HttpProxy, settings.ProxyHost, quint16(settings.ProxyPort));
+    proxy.setUser(settings.ProxyUser);
+    fNet->setProxy(proxy);
+  }
+}
+
+void TdmAccessZIV::ApplyConfiguration() {
+  ApplySettings(ConnectionSettings::Load(ConfigIniPath()));
+  ConnectionInfo.BuildNumber = GetBuildNumber();
+}
+
+QString TdmAccessZIV::ErrorText(const QString& serverText, const QString& resource) {
+  return serverText + QStringLiteral("\nError during call to ") + resource;
+}
+
+EndpointAnswer TdmAccessZIV::send(const QString& resource, HttpMethod method, const QUrlQuery& params, const QByteArray& body) {
+  QUrl url = fBaseUrl.resolved(QUrl(resource));
+  if (!params.isEmpty()) url.setQuery(params);
+  QNetworkRequest request(url);
+  request.setTransferTimeout(0);  // our own timer below covers the whole call
+  request.setRawHeader("Accept", "application/json");
+  request.setRawHeader("X-App-Id", QByteArray::number(int(ConnectionInfo.AppId)));
+  request.setRawHeader("X-Build-Number", QByteArray::number(ConnectionInfo.BuildNumber));
+  if (!ConnectionInfo.SessionToken.isEmpty()) request.setRawHeader(kSessionHeader, ConnectionInfo.SessionToken.toLatin1());
+  if (!body.isNull()) request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+
+  QNetworkReply* reply = nullptr;
+  switch (method) {
+    case HttpMethod::Get: reply = fNet->get(request); break;
+    case HttpMethod::Post: reply = fNet->post(request, body.isNull() ? QByteArray("") : body); break;
+    case HttpMethod::Put: reply = fNet->put(request, body.isNull() ? QByteArray("") : body); break;
+    case HttpMethod::Delete: reply = fNet->deleteResource(request); break;
+  }
+  const std::unique_ptr<QNetworkReply> owner(reply);
+  if (BusyHook) BusyHook(true);
+  const auto busyOff = qScopeGuard([this] {
+    if (BusyHook) BusyHook(false);
+  });
+
+  QEventLoop loop;
+  QTimer timer;
+  timer.setSingleShot(true);
+  bool timedOut = false;
+  connect(&timer, &QTimer::timeout, &loop, [&] {
+    timedOut = true;
+    reply->abort();
+  });
+  connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+  timer.start(fTimeoutMs);
+  if (!reply->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);  // no clicks re-enter mid-call
+
+  EndpointAnswer answer;
+  answer.Status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  answer.Body = reply->readAll();
+  answer.Headers = reply->rawHeaderPairs();
+  if (timedOut)
+    throw EBackendError(ErrorText(QStringLiteral("The server did not answer within %1 seconds").arg(fTimeoutMs / 1000.0), resource));
+  if (answer.Status == 0) throw EBackendError(ErrorText(reply->errorString(), resource));
+  if (answer.Status < 200 || answer.Status >= 300) {
+    QString text = QString::fromUtf8(answer.Body).trimmed();
+    if (text.isEmpty())
+      text = QStringLiteral("%1 %2").arg(answer.Status).arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
+    throw EBackendError(ErrorText(text, resource), answer.Status);
+  }
+  return answer;
+}
+
+EndpointAnswer TdmAccessZIV::ExecuteEndpoint(const QString& resource, HttpMethod method, const QUrlQuery& params, const QByteArray& jsonBody) {
+  if (fOfflineMode) throw EBackendError(QStringLiteral("Call to ExecuteEndpoint not permitted in Offline mode"));
+  return send(resource, method, params, jsonBody);
+}
+
+EndpointAnswer TdmAccessZIV::ExecuteEndpoint(const QString& resource, HttpMethod method, const QJsonObject& body) {
+  return ExecuteEndpoint(resource, method, {}, QJsonDocument(body).toJson(QJsonDocument::Compact));
+}
+
+MemTable* TdmAccessZIV::GetEMSFDClientData(const QString& resource, MemTable& target, const QUrlQuery& params) {
+  if (fOfflineMode) throw EBackendError(QStringLiteral("Call to GetEMSFDClientData not permitted in Offline mode"));
+  const EndpointAnswer answer = send(resource, HttpMethod::Get, params, {});
+  const QJsonObject json = answer.Json(resource);
+  if (!json.contains(QStringLiteral("fields"))) {
+    target.Clear();
+    return nullptr;
+  }
+  // A filter set on the table stays on it across refills, as callers set it once.
+  const QString filter = target.Filter();
+  const bool filtered = target.Filtered();
+  try {
+    target = MemTable::FromJson(json);
+    target.SetFilter(filter);
+    target.SetFiltered(filtered);
+  } catch (const EDatabaseError& e) {
+    throw EBackendError(ErrorText(e.Message(), resource), answer.Status);
+  }
+  return &target;
+}
+
+EndpointAnswer TdmAccessZIV::PostEMSFDClientData(const QString& resource, const MemTable& table, bool onlyAppended) {
+  return ExecuteEndpoint(resource, HttpMethod::Post, {}, table.ToJsonText(onlyAppended));
+}
+
+bool TdmAccessZIV::ServerAvailable() {
+  try {
+    return send(QStringLiteral("general/ping"), HttpMethod::Get, {}, {}).Status == 200;
+  } catch (const EBackendError&) {
+    return false;
+  }
+}
+
+void TdmAccessZIV::Login(const QString& userName, const QString& password) {
+  const QString resource = QStringLiteral("credentials/login");
+  if (fOfflineMode) throw EBackendError(QStringLiteral("Call to Login not permitted in Offline mode"));
+  if (fBaseUrl.scheme() != u"https" && !isLoopbackHost(fBaseUrl.host()))
+    throw EBackendError(ErrorText(QStringLiteral("Logging in over an unencrypted connection is only allowed to this "
+                                                 "computer; the server's address must begin with https://"),
+                                  resource));
+  clearUser();
+  const QByteArray md5 = QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Md5).toHex();
+  const QJsonObject body{{QStringLiteral("UserName"), userName},
+                         {QStringLiteral("Password"), QString::fromLatin1(md5)},
+                         {QStringLiteral("AppId"), int(ConnectionInfo.AppId)},
+                         {QStringLiteral("Build"), ConnectionInfo.BuildNumber}};
+  const EndpointAnswer answer = send(resource, HttpMethod::Post, {}, QJsonDocument(body).toJson(QJsonDocument::Compact));
+  const QJsonObject json = answer.Json(resource);
+  const QString token = json.value(QStringLiteral("SessionToken")).toString();
+  if (token.isEmpty()) throw EBackendError(ErrorText(QStringLiteral("The server's answer holds no session"), resource), answer.Status);
+  fUser = json.value(QStringLiteral("User")).toObject();
+  for (const QJsonValue& r : json.value(QStringLiteral("Rights")).toArray())
+    if (r.toInt() >= 0 && r.toInt() < 64) fRights |= uint64_t(1) << r.toInt();
+  try {
+    FDMTOfficeInfo = MemTable::FromJson(json.value(QStringLiteral("OfficeInfo")).toObject());
+  } catch (const EDatabaseError&) {
+    FDMTOfficeInfo.Clear();  // an answer without office information leaves the table empty
+  }
+  ConnectionInfo.SessionToken = token;
+}
+
+void TdmAccessZIV::Logout() {
+  if (ConnectionInfo.SessionToken.isEmpty() || fOfflineMode) {
+    clearUser();
+    return;
+  }
+  const auto clear = qScopeGuard([this] { clearUser(); });
+  send(QStringLiteral("credentials/logout"), HttpMethod::Post, {}, QByteArray("{}"));
+}
+
+void TdmAccessZIV::clearUser() {
+  ConnectionInfo.SessionToken.clear();
+  fUser = {};
+  fRights = 0;
+  FDMTOfficeInfo.Clear();
+}
+
+int32_t TdmAccessZIV::GetUserID(int index) const {
+  static const char* const kNames[] = {nullptr, "BrvCoID", "TrnCoID", "LicenseID", "OfficeID", "CurrencyID"};
+  if (index < 1 || index > 5) return 0;
+  return fUser.value(QLatin1String(kNames[index])).toInt();
+}
+
+QString TdmAccessZIV::GetUserString(int index) const {
+  if (index == 2) return fUser.value(QStringLiteral("TrnCoName")).toString();
+  if (index == 3) return fUser.value(QStringLiteral("UserName")).toString();
+  return {};
+}
+
+bool TdmAccessZIV::GetAllow(int index) const {
+  return index >= 0 && index < 64 && ((fRights >> index) & 1u);
+}
+
+int32_t TdmAccessZIV::UserCountryID() const {
+  return fUser.value(QStringLiteral("CountryID")).toInt();
+}
+QString TdmAccessZIV::UserMail() const {
+  return fUser.value(QStringLiteral("Mail")).toString();
+}
+QString TdmAccessZIV::UserCountryAbbr() const {
+  return fUser.value(QStringLiteral("CountryAbbr")).toString();
+}
+QString TdmAccessZIV::UserFullAddress() const {
+  return fUser.value(QStringLiteral("FullAddress")).toString();
+}
+QString TdmAccessZIV::UserCurrencyAbbr() const {
+  return fUser.value(QStringLiteral("CurrencyAbbr")).toString();
+}
+QString TdmAccessZIV::UserBrvCoName() const {
+  return fUser.value(QStringLiteral("BrvCoName")).toString();
+}
+
+int32_t TdmAccessZIV::GetBrvCoIDFromTrnCoID(int32_t AnId) {
+  if (AnId == UserTrnCoID() && AnId != 0) return UserBrvCoID();
+  QUrlQuery params;
+  params.addQueryItem(QStringLiteral("TrnCoID"), QString::number(AnId));
+  const QString resource = QStringLiteral("general/brvcoid");
+  return ExecuteEndpoint(resource, HttpMethod::Get, params).Result(resource).toInt();
+}

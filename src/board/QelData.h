@@ -1,0 +1,790 @@
+#pragma once
+
+// The board document: board -> step (or panel) -> layers -> sets -> features. A layer owns its
+// aperture table; features point into the table of their own layer.
+
+#include "board/QelChangeDef.h"    // the board holds its change, finish and rule lists
+#include "board/QelShapes.h"       // TQelListShape is held by value
+#include "geometry/QelBase.h"
+#include "geometry/QelBasePolygon.h"  // TQelListPolyStep is held by value
+#include "geometry/QelLayers.h"       // TQelLayerID is held by value
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QBuffer;
+
+class TQelFeature;
+class TQelFeSegment;
+class TQelFeSlotItem;
+class TQelFeTabItem;
+class TQelLayerItem;
+class TQelSetItem;
+class TQelStepItem;
+class TQelBoard;
+class TQelInstanceItem;
+
+// The colour of a clear set; dark sets have colour 0.
+inline constexpr int32_t QelClearColor = 0xFFFFFF;
+inline constexpr int32_t QelMaxInt = 2147483647;
+
+// Rotated copies of apertures are filed and found under this one key: the shape's ID plus the
+// rotation in thousandths of a degree, the rotation taken in single precision like the steps
+// store it. Out of 32 bits raises ERangeError.
+int32_t qelRotatedShapeTag(int32_t AShapeID, double ARotation);
+
+// ---------------------------------------------------------------------------------------------
+// The base of the document's containers: a bound box and the export file name.
+
+class TQelCollection : public TQelObject {
+public:
+  TQelCollection();
+
+  TQelBox BoundBox() const noexcept { return FBoundBox; }
+  void SetBoundBox(const TQelBox& ABox) { FBoundBox = ABox; }
+
+  // Every override calls the base first, so each calculation starts from an empty box.
+  virtual TQelBox CalculateBoundingBox(bool IncludeShapeSizes);
+  QString GetFileNameForExportToGerber() const;
+  bool SizeValidForProduction() const;
+
+  TQelBox FBoundBox;
+  TQelList* FPolygons = nullptr;     // reserved, not owned
+  TQelObject* FObjectRef = nullptr;  // reserved, not owned
+
+protected:
+  TQelCollection(const TQelCollection& ASource);
+};
+
+// ---------------------------------------------------------------------------------------------
+// The features of one set. Searches need the list sorted on their key by the caller.
+
+class TQelListFeature : public TQelList {
+public:
+  TQelFeature* GetItem(qsizetype Index) const;
+  TQelFeature* Features(qsizetype Index) const { return GetItem(Index); }
+  TQelFeature* First() const { return GetItem(0); }
+  TQelFeature* Last() const { return GetItem(Count() - 1); }
+  TQelFeature* GetItemByID(int32_t AID) const;
+  TQelFeature* GetItemByName(const QString& AName) const;
+  TQelFeature* GetItemByTag(int32_t ATag) const;
+  TQelFeature* GetItemByTempStr(const QString& s) const;
+  TQelFeature* GetItemByDes(const QString& des, bool IsComp) const;
+
+  void SortByXCoordinate();
+  void SortByEBoundBox();
+  void SortByXSegmEndCoordinate();
+  void SortByDesPin();
+
+  qsizetype BinarySearchByLocationX(int32_t AXLocation, int32_t Epsilon) const;
+  qsizetype BinarySearchByLocationXFirstItemInList(int32_t AXLocation, int32_t Epsilon) const;
+  qsizetype BinarySearchByLocation(TQelPoint ALocation, int32_t Epsilon) const;
+  qsizetype BinarySearchByBoundboxE(int32_t ABoundBoxE, int32_t Epsilon) const;
+  qsizetype BinarySearchByBoundboxEFirstItemInList(int32_t ABoundBoxE, int32_t Epsilon) const;
+  qsizetype BinarySearchByEndLocX(int32_t AXEndLoc, int32_t Epsilon) const;
+  qsizetype BinarySearchByEndLocXFirstItemInList(int32_t AXEndLoc, int32_t Epsilon) const;
+  qsizetype BinarySearchByEndLoc(TQelPoint AEndLoc, int32_t Epsilon) const;
+  void FindIndexesOfIntervalLocX(int32_t IntervalStart,
+                                 int32_t IntervalEnd,
+                                 qsizetype& IntervalStartIndex,
+                                 qsizetype& IntervalEndIndex) const;
+  void FindIndexesOfIntervalSegmEndLocX(int32_t IntervalStart,
+                                        int32_t IntervalEnd,
+                                        qsizetype& IntervalStartIndex,
+                                        qsizetype& IntervalEndIndex) const;
+  int32_t MaxPadWidthAtPoint(TQelPoint APoint, QString& AStyle, int32_t ADrill, bool IsNeg) const;
+  int32_t MinPadWidthAtPoint(TQelPoint APoint, QString& AStyle, int32_t ADrill, bool IsNeg) const;
+  TQelFeature* GetFeatureByRefFeature(const TQelFeature& ARefFeature) const;
+
+  qsizetype IndexOfLocation(TQelPoint ALocation) const;
+  qsizetype IndexOfIntersectingBoundBox(const TQelBox& ABoundBox) const;
+  bool IsSeperateFrom(const TQelFeature* AFeature) const;
+  bool IsSeperateFrom(const TQelBox& ABoundBox, bool IgnoreIfEqualCoordinate) const;
+  TQelPoint ClosestPointTo(TQelPoint APoint,
+                           int64_t& SqrDist,
+                           TQelFeature*& ClosestFeature,
+                           const TQelClassIDs& ObjectTypes) const;
+  int64_t FeatureArea() const;
+  int FeatureCountInBox(const TQelBox& ABox, const TQelBoxCheckResults& InBoxCriteria) const;
+  int PlatedHolesCount() const;
+  int SplitSelfIntersectingPolygons() { return 0; }
+
+  void SelectFeatures(const TQelBox& ASelectionBox,
+                      TQelLayerItem& ASelectionLayer,
+                      int32_t Chains,
+                      const TQelClassIDs& ObjectTypes) const;
+  void CopyListFeature(TQelListFeature& ADestListFeature,
+                       TQelListShape& ShapeList,
+                       int32_t AOffsetX,
+                       int32_t AOffsetY,
+                       float ARotation,
+                       bool Mirrored,
+                       int32_t ASelectionW,
+                       int32_t AselectionS,
+                       int32_t AselectionE,
+                       int32_t AselectionN,
+                       const TQelBoxCheckResults& SelectCriteria,
+                       bool IncludeSameShapes) const;
+  void MoveToLayerBySelection(const TQelBox& ASelectionBox,
+                              TQelLayerItem& ADestLayer,
+                              const TQelBoxCheckResults& SelectCriteria,
+                              bool IncludeSameShapes);
+  void MoveToListFeatureBySelection(const TQelBox& ASelectionBox,
+                                    TQelListFeature& ADestListFeature,
+                                    bool KeepSource);
+  int DeleteInsideSelection(const TQelBox& ASelection, const TQelClassIDs& ObjectTypes);
+  void Offset(TQelPoint p);
+  void Mirror(int32_t AOrigin, bool AXMirror);
+  void Flip(int32_t AOrigin, bool AXMirror) { Mirror(AOrigin, AXMirror); }
+  void Rotate90(bool ccw);
+  void Scale(double AXFactor, double AYFactor);
+
+  // Clean-ups.
+  int RemoveDuplicates(bool CheckShapes);
+  int RemoveCoveredSegments(bool CheckShapes);
+  int RemoveCoveredPadItems();
+  int PolygonSort(int32_t Gap, bool UseTags, TQelListShape* AShapeList, bool ISContour);
+  void GuessContourTags(TQelListShape* AShapeList);
+  void ReorderPolygonsWithCutouts();
+  int SplitMultiQuadrantArcs();
+
+  // The plain quadratic passes the pruned ones must agree with; kept for tests.
+  int removeCoveredSegmentsPlain(bool CheckShapes);
+  int polygonSortPlain(int32_t Gap, bool UseTags);
+
+private:
+  // ScanForFreeEnds: find each chain's first segment by the plain scan and check the free-end set.
+  int polygonSort(
+      int32_t Gap, bool UseTags, TQelListShape* AShapeList, bool ISContour, bool ScanForFreeEnds);
+};
+
+// ---------------------------------------------------------------------------------------------
+// One set: features of one polarity, in drawing order.
+
+class TQelSetItem : public TQelCollection {
+public:
+  TQelSetItem(int32_t AColor, const QString& AName);
+
+  TQelListFeature FFeatures;
+  int32_t FColor = 0;
+  QString FAttr;
+
+  qsizetype FeatureCount() const { return FFeatures.Count(); }
+  TQelListFeature& Features() { return FFeatures; }
+  const TQelListFeature& Features() const { return FFeatures; }
+  int32_t Color() const noexcept { return FColor; }
+  void SetColor(int32_t AColor) noexcept { FColor = AColor; }
+
+  void AcceptQelObjectVisitor(TQelObjectVisitor& Visitor) override;
+  void WriteToStream(QIODevice& AStream) const override;
+  TQelBox CalculateBoundingBox(bool IncludeShapeSizes) override;
+
+  qsizetype AddFeature(std::unique_ptr<TQelFeature> AFeature);
+  void InsertFeature(qsizetype Index, std::unique_ptr<TQelFeature> AFeature);
+  void ReplaceFeature(std::unique_ptr<TQelFeature> AFeature, qsizetype AIndex);
+  TQelFeature* LastFeature() const;
+  void ToggleDarkClear();
+  int DeleteByName(const QString& AName) { return FFeatures.DeleteByName(AName); }
+  bool IsSeperateFrom(const TQelFeature* AFeature) const;
+  TQelPoint ClosestPointTo(TQelPoint APoint,
+                           int64_t& SqrDist,
+                           TQelFeature*& ClosestFeature,
+                           const TQelClassIDs& ObjectTypes) const;
+  void MoveToSetBySelection(const TQelBox& ASelectionBox, TQelSetItem& ADestSet, bool KeepSource);
+  void CopySet(TQelSetItem& ADestSet,
+               TQelListShape& ShapeList,
+               int32_t AOffsetX,
+               int32_t AOffsetY,
+               float ARotation,
+               bool Mirrored,
+               int32_t ASelectionW,
+               int32_t AselectionS,
+               int32_t AselectionE,
+               int32_t AselectionN,
+               const TQelBoxCheckResults& SelectCriteria,
+               bool IncludeSameShapes) const;
+  int PolygonSort(int32_t Gap, bool UseTags, TQelListShape* AShapeList) {
+    return FFeatures.PolygonSort(Gap, UseTags, AShapeList, false);
+  }
+};
+
+class TQelListSet : public TQelList {
+public:
+  TQelSetItem* GetItem(qsizetype Index) const { return static_cast<TQelSetItem*>(Items(Index)); }
+  TQelSetItem* First() const { return GetItem(0); }
+  TQelSetItem* Last() const { return GetItem(Count() - 1); }
+  TQelSetItem* GetItemByName(const QString& AName) const {
+    return static_cast<TQelSetItem*>(TQelList::GetItemByName(AName));
+  }
+  QString Names(qsizetype Index) const;
+  qsizetype FeatureCount() const;
+
+  TQelPoint ClosestPointTo(TQelPoint APoint,
+                           int64_t& SqrDist,
+                           TQelFeature*& ClosestFeature,
+                           const TQelClassIDs& ObjectTypes) const;
+  void CopyListSet(TQelListSet& ADestListSet,
+                   TQelListShape& ShapeList,
+                   int32_t AOffsetX,
+                   int32_t AOffsetY,
+                   float ARotation,
+                   bool Mirrored,
+                   int32_t ASelectionW,
+                   int32_t AselectionS,
+                   int32_t AselectionE,
+                   int32_t AselectionN) const;
+  int DeleteInsideSelection(const TQelBox& ASelection,
+                            const TQelClassIDs& ObjectTypes,
+                            const QString& ASetName);
+  int64_t FeatureArea() const;
+  int FeatureCountInBox(const TQelBox& ABox, const TQelBoxCheckResults& InBoxCriteria) const;
+  int PlatedHolesCount() const;
+  TQelFeature* GetFeatureByTempStr(const QString& s) const;
+  TQelFeature* GetFeatureByName(const QString& AName) const;
+  TQelFeature* GetFeatureByDesig(const QString& ADes, bool IsComp) const;
+  TQelFeature* GetFeatureByRefFeature(const TQelFeature& ARefFeature) const;
+  TQelSetItem* GetSetByFeature(const TQelFeature* AFeature) const;
+  bool IsSeperateFrom(const TQelBox& ABoundBox, bool IgnoreIfEqualCoordinate) const;
+  bool IsSeperateFrom(const TQelFeature* AFeature) const;
+  int32_t MaxPadWidthAtPoint(TQelPoint APoint, QString& AStyle, int32_t ADrill, bool IsNeg) const;
+  int32_t MinPadWidthAtPoint(TQelPoint APoint, QString& AStyle, int32_t ADrill, bool IsNeg) const;
+  void Mirror(int32_t AOrigin, bool AXMirror);
+  void Flip(int32_t AOrigin, bool AXMirror) { Mirror(AOrigin, AXMirror); }
+  void Offset(TQelPoint p);
+  void Rotate90(bool ccw);
+  void Scale(double AXFactor, double AYFactor);
+  int PolygonSort(int32_t Gap, bool UseTags, TQelListShape* AShapeList);
+  int RemoveCoveredPadItems();
+  int RemoveCoveredSegments(bool CheckShapes);
+  int RemoveDuplicates(bool CheckShapes);
+  int SplitMultiQuadrantArcs();
+  void PurgeSets();
+  void SelectFeatures(const TQelBox& ASelectionBox,
+                      TQelLayerItem& ASelectionLayer,
+                      int32_t Chains,
+                      const TQelClassIDs& ObjectTypes) const;
+  void MoveToLayerBySelection(const TQelBox& ASelectionBox,
+                              TQelLayerItem& ADestLayer,
+                              const TQelBoxCheckResults& SelectCriteria,
+                              bool IncludeSameShapes);
+  qsizetype MoveToSetBySelection(const TQelBox& ASelectionBox,
+                                 qsizetype ASetIndex,
+                                 int32_t AColor,
+                                 bool KeepSource);
+};
+
+// ---------------------------------------------------------------------------------------------
+// One layer: its ID, its aperture table and its sets.
+
+class TQelLayerItem : public TQelCollection {
+public:
+  explicit TQelLayerItem(TQelLayerID ALayerID);
+  explicit TQelLayerItem(int32_t ALayerID);
+
+  TQelLayerID FLayerID;
+  TQelListSet FSets;
+  TQelListShape FShapes;  // declared last: freed first, before the features that use it
+
+  int32_t LayerID() const noexcept { return FLayerID.ID; }
+  qsizetype SetCount() const { return FSets.Count(); }
+  qsizetype ShapeCount() const { return FShapes.Count(); }
+  qsizetype FeatureCount() const { return FSets.FeatureCount(); }
+  TQelListShape& Shapes() { return FShapes; }
+
+  void AcceptQelObjectVisitor(TQelObjectVisitor& Visitor) override;
+  void WriteToStream(QIODevice& AStream) const override;
+  TQelBox CalculateBoundingBox(bool IncludeShapeSizes) override;
+
+  // The layer as Gerber (XYR text for a pick-and-place layer), positioned at 0 and owned by the
+  // caller; null when there is nothing to write. Fmt is the Gerber flavour of TQelOutParser.
+  std::unique_ptr<QBuffer> ExportToGerberStream(
+      int32_t Fmt, bool KeepSets, bool IgnoreDraws, bool KeepDCodesForlnBoard, bool KeepBVUL);
+  // Saves that stream under the export file name in ADirectory; raises EFileError when it can't.
+  void ExportToGerberFile(const QString& ADirectory, int32_t Fmt);
+
+  void Clear();
+  qsizetype AddFeature(std::unique_ptr<TQelFeature> AFeature);
+  void InsertFeature(qsizetype Index, std::unique_ptr<TQelFeature> AFeature);
+  qsizetype AddSetItem(int32_t Color);
+  TQelSetItem* GetOrCreateSet(const QString& AName);
+  TQelSetItem* LastSet() const { return FSets.Last(); }
+  TQelFeature* LastFeature() const;
+  bool HasNoFeatures() const;
+  int DeleteFeaturesByName(const QString& AName);
+  void MergeAllSets();
+  int PolygonSort(int32_t Gap, bool UseTags) { return FSets.PolygonSort(Gap, UseTags, &FShapes); }
+  int RemoveDuplicates(bool CheckShapes) { return FSets.RemoveDuplicates(CheckShapes); }
+  int RemoveCoveredSegments(bool CheckShapes) { return FSets.RemoveCoveredSegments(CheckShapes); }
+  int RemoveCoveredPadItems() { return FSets.RemoveCoveredPadItems(); }
+  int SplitMultiQuadrantArcs() { return FSets.SplitMultiQuadrantArcs(); }
+  int DeleteInsideSelection(const TQelBox& ASelection,
+                            const TQelClassIDs& ObjectTypes,
+                            const QString& ASetName) {
+    return FSets.DeleteInsideSelection(ASelection, ObjectTypes, ASetName);
+  }
+  int64_t FeatureArea() const { return FSets.FeatureArea(); }
+  int32_t MaxPadWidthAtPoint(TQelPoint APoint, QString& AStyle, int32_t ADrill) const;
+  int32_t MinPadWidthAtPoint(TQelPoint APoint, QString& AStyle, int32_t ADrill) const;
+  int64_t BoundBoxArea() const;
+  int32_t GetLargestFeatureDimension() const;
+
+  qsizetype AddShape(std::unique_ptr<TQelShape> AShape);
+  TQelShape* LastShape() const { return FShapes.Last(); }
+  qsizetype IdenticalShapeIndex(const TQelShape& sh) const;
+
+  void Offset(TQelPoint p) { FSets.Offset(p); }
+  void Mirror(int32_t AOrigin, bool AXMirror);
+  void Rotate90(bool CCW);
+  void Scale(double AXFactor, double AYFactor) { FSets.Scale(AXFactor, AYFactor); }
+  int32_t Flip(int32_t ALayCount, int32_t AOrigin, bool MirrorOnly, bool AXMirror);
+  std::unique_ptr<TQelLayerItem> Clone(int32_t AOffsetX,
+                                       int32_t AOffsetY,
+                                       float ARotation,
+                                       bool Mirrored) const;
+
+  void CopyLayerTo(TQelLayerItem& ADestLayer,
+                   bool CopyShapes,
+                   int32_t AOffsetX,
+                   int32_t AOffsetY,
+                   float ARotation,
+                   bool Mirrored,
+                   int32_t ASelectionW,
+                   int32_t AselectionS,
+                   int32_t AselectionE,
+                   int32_t AselectionN) const;
+  qsizetype CopySetTo(qsizetype ASourceSet,
+                      TQelLayerItem& ADestLayer,
+                      bool CopyShapes,
+                      qsizetype ADestSet) const;
+  int CopyFeaturesByShapeTag(int32_t ATag, TQelLayerItem& ADestLayer) const;
+  int MoveFeaturesByShapeTag(int32_t ATag, TQelLayerItem& ADestLayer);
+  int DeleteFeaturesByShapeTag(int32_t ATag);
+  void SelectFeatures(const TQelBox& ASelectionBox,
+                      TQelLayerItem& ASelectionLayer,
+                      int32_t Chains,
+                      const TQelClassIDs& ObjectTypes) const;
+  void MoveToLayerBySelection(const TQelBox& ASelectionBox,
+                              TQelLayerItem& ADestLayer,
+                              bool KeepSource,
+                              const TQelBoxCheckResults& SelectCriteria,
+                              bool IncludeSameShapes);
+  qsizetype MoveToSetBySelection(const TQelBox& ASelectionBox,
+                                 qsizetype ASetIndex,
+                                 int32_t AColor,
+                                 bool KeepSource) {
+    return FSets.MoveToSetBySelection(ASelectionBox, ASetIndex, AColor, KeepSource);
+  }
+
+  // Drill reports, coupons, test drills and texts (QelDrillReports.cpp). Report lines end with
+  // CR LF; the tool list joins its lines with line breaks.
+  QString DrillToolReport(bool WithTags);
+  QString ToolList() const;
+  bool HasUnplated() const;
+  int PlatedToolsCount() const;
+  bool IsMixedDrillThrough() const;
+  // The unplated holes and slots of the through drill moved to a new layer 765, or null.
+  std::unique_ptr<TQelLayerItem> ExtractNPFromLnDrillThrough();
+  void GetCouponTools(std::vector<TQelShape*>& AShapeList) const;  // the table keeps owning
+  void PlaceCoupon(TQelPoint ALocation,
+                   uint16_t ARotation,
+                   const TQelShDrillTool* ATool,
+                   int AHoleIndex,
+                   int32_t ACuThickness);
+  void ReplaceCouponDataMatrix(const QString& AText);
+  void AddTestDrills(TQelPoint& StartPoint, TQelPoint& PosInc);
+  qsizetype PlaceText(TQelPoint Pos,
+                      const QString& AText,
+                      int32_t ACellHeight,
+                      float ARotation,
+                      bool Mirrored,
+                      bool UseBaseLine,
+                      const QString& AName);
+  qsizetype PlaceText(TQelPoint Pos,
+                      const QString& AText,
+                      int32_t ACellHeight,
+                      const TQelBox& ATextBoundBox,
+                      float ARotation,
+                      bool Mirrored,
+                      bool UseBaseLine,
+                      const QString& AName);
+  TQelBoxes GetULLayer() const;
+
+  // Aperture clean-up (QelApertureCleanup.cpp). GetRoundRects turns drawn pads into flashes and
+  // returns how many features and shapes it converted.
+  int GetRoundRects();
+  int MergeSimilarShapes();
+  bool ReplaceShape(qsizetype ReplaceIndex, qsizetype NewIndex);
+  void PurgeShapes();
+  int DeleteNonOverlappingFeatures(TQelLayerItem& ARefLayer);
+  int DeleteSegmentsByLength(int32_t ALimit, bool LowerThan);
+  int DeletePolygonsByLength(int32_t ALimit, bool LowerThan);
+  void Compensate(int32_t Addsize);
+  void ChangeAreaAllObjects(int32_t APercentage, TQelLayerItem* ARefLayer);
+  void ChangeAreaSelectedObjects(const TQelBox& ASelection,
+                                 int32_t APercentage,
+                                 TQelLayerItem* ARefLayer);
+  void ChangeAreaFeature(TQelFeature* AFeature, int32_t APercentage, TQelLayerItem* ARefLayer);
+  void SetMinimumShRoundedCut(int32_t ACut, qsizetype ASetIndex);
+
+  // The shape of frame and coupon objects: an equal one from the table, else a new one named
+  // "FRAMEOBJECT". Classes other than basic, rectangle, drill tool and font are a programming
+  // error.
+  TQelShape* GetFrameShape(
+      TQelClassID ClassType, int32_t ADiameter, TQelShapeEnum AStyle, int32_t AHeight, bool Plated);
+
+  // Rout splitting on the contour layer 256 (QelRoutSplit.cpp); other layers are left alone.
+  void SplitAlongBoundBox(TQelPoint AOutsideLimit,
+                          bool SplitX,
+                          bool SplitY,
+                          bool AllowRouteOutsideBoundBox);
+  bool SplitOnTab(const TQelFeTabItem& ATab, TQelPoint AOffset);
+
+private:
+  void copyShapeTableTo(TQelLayerItem& ADestLayer) const;
+  void flipRoutLabels(bool AXMirror);
+};
+
+class TQelListLayer : public TQelList {
+public:
+  TQelLayerItem* GetItem(qsizetype Index) const {
+    return static_cast<TQelLayerItem*>(Items(Index));
+  }
+  TQelLayerItem* Layers(qsizetype Index) const { return GetItem(Index); }
+  TQelLayerItem* Last() const { return GetItem(Count() - 1); }
+  TQelLayerItem* GetItemByName(const QString& AName) const {
+    return static_cast<TQelLayerItem*>(TQelList::GetItemByName(AName));
+  }
+  TQelLayerItem* GetItemByID(int32_t AID) const {
+    return static_cast<TQelLayerItem*>(TQelList::GetItemByID(AID));
+  }
+  QString Names(qsizetype Index) const { return GetItem(Index)->Name(); }
+
+  void AcceptQelObjectVisitor(TQelObjectVisitor& Visitor) override;
+  // Temporary layers (negative IDs) are neither written nor counted.
+  void WriteToStream(QIODevice& AStream) const override;
+
+  // Several layers may share an ID: these look from the end, so the last one is found.
+  qsizetype GetIndexOfFirstItemWithLayerID(int32_t ALayerID) const;
+  TQelLayerItem* GetFirstItemWithLayerID(int32_t ALayerID) const;
+  bool IsVisible(int32_t ALayerId) const { return GetIndexOfFirstItemWithLayerID(ALayerId) >= 0; }
+  int CuLayerCount() const;
+  qsizetype ShapeCount(int32_t ALayerID) const;
+  int DeleteByLayerID(int32_t ALayerID);
+  int DeleteInsideSelection(const TQelBox& ASelection,
+                            const TQelClassIDs& ObjectTypes,
+                            const QString& ASetName,
+                            int32_t ALayerID);
+  void ExchangeLayers(int32_t LayerID1, int32_t LayerID2);
+  void Flip(int32_t AOrigin, bool MirrorOnly, bool AXMirror);
+  void SelectFeatures(const TQelBox& ASelectionBox,
+                      int32_t ASourceLayerID,
+                      TQelLayerItem& ASelectionLayer,
+                      int32_t Chains,
+                      const TQelClassIDs& ObjectTypes) const;
+  void MoveToLayerBySelection(const TQelBox& ASelectionBox,
+                              int32_t ASourceLayerID,
+                              int32_t ADestLayerID,
+                              bool KeepSource,
+                              const TQelBoxCheckResults& SelectCriteria,
+                              bool IncludeSameShapes);
+  void Offset(TQelPoint p);
+  TQelPoint ClosestPointTo(TQelPoint APoint,
+                           int64_t& SqrDist,
+                           TQelFeature*& ClosestFeature,
+                           const TQelClassIDs& ObjectTypes) const;
+  bool IsSeperateFrom(const TQelBox& ABoundBox, bool IgnoreIfEqualCoordinate) const;
+  TQelFeature* GetFeatureByTempStr(const QString& AAttr, bool CprOnly) const;
+  TQelLayerItem* GetLayerByFeature(const TQelFeature* AFeature) const;
+  struct ViewerEntry {
+    QString Text;
+    TQelLayerItem* Layer;  // owned by this list
+  };
+  // The layer chooser's entries in catalogue order; null for an empty list.
+  std::unique_ptr<std::vector<ViewerEntry>> GetViewerLayerList(bool WasEmpty);
+  uint8_t SetDefaultViewerVisibility(const QString& AProdNr);
+  void SetLayerVisibility(const std::vector<int32_t>& ALayerIDList);
+  void SetsideVisible(bool ViewTop, bool Stencil, bool Comps);
+};
+
+class TQelListStep : public TQelList {
+public:
+  TQelStepItem* GetItem(qsizetype Index) const;
+  TQelStepItem* Steps(qsizetype Index) const { return GetItem(Index); }
+  TQelStepItem* First() const { return GetItem(0); }
+  TQelStepItem* Last() const { return GetItem(Count() - 1); }
+  TQelStepItem* GetItemByID(int32_t AID) const;
+  TQelStepItem* GetItemByName(const QString& AName) const;
+  QString Names(qsizetype Index) const;
+  qsizetype ShapeCount(int32_t ALayerID) const;
+};
+
+// ---------------------------------------------------------------------------------------------
+// One board.
+
+enum TQelLoadStage : uint8_t { LSDownloading, LSParsing, LSCaching, LSDrawing, LSIdle };
+enum TQelDrillLayerIDs : uint8_t { DLIDAll, DLIDBuried, DLIDBlind, DLIDAllButBuriedAndBlind };
+
+class TQelStepItem : public TQelCollection {
+public:
+  using TNotifyEvent = std::function<void(TQelStepItem* Sender)>;
+
+  explicit TQelStepItem(TQelCollection* AParent);
+  ~TQelStepItem() override;
+
+  TQelListLayer FLayers;
+  TQelListPoint FAnchors;
+  TQelPoint FAnchorRef;
+  TQelCollection* FParent = nullptr;  // the board or the embedding panel; not owned
+  TQelBox FKeepOutBox;
+  TQelPoint FMinRing{QelMaxInt, QelMaxInt};
+  TQelBox FRouteBox;
+  TQelListPolyStep FProfileKeepOut;
+  TQelListPolyStep FProfileRoute;
+  TQelListPolyStep FProfile;
+  TNotifyEvent FOnThreadTerminate;
+  TNotifyEvent FOnLoadStageChange;
+  TNotifyEvent FOnDrawUpdate;
+
+  TQelListLayer& Layers() { return FLayers; }
+  TQelCollection* Parent() const noexcept { return FParent; }
+  void SetParent(TQelCollection* AParent) noexcept { FParent = AParent; }
+  TQelBoard* ParentBoard() const;
+  TQelBox KeepOutBox() const noexcept { return FKeepOutBox; }
+  TQelBox RouteBox() const noexcept { return FRouteBox; }
+  TQelPoint MinRing() const noexcept { return FMinRing; }
+  bool IsEmpty() const { return GetIsEmpty(); }
+  int32_t RouteWidth() const;
+  int32_t RouteHeight() const;
+
+  TQelLoadStage LoadStage() const noexcept { return FLoadStage; }
+  void SetLoadStage(TQelLoadStage Value);
+  const QString& LoadStageInfo() const noexcept { return FLoadStageInfo; }
+  void SetLoadStageInfo(const QString& Value);
+  QString LoadStageText() const;
+  void DrawUpdate();
+
+  void AcceptQelObjectVisitor(TQelObjectVisitor& Visitor) override;
+  // Clears the highlight marks first: they live in temporary strings, which are not stored.
+  void WriteToStream(QIODevice& AStream) const override;
+  TQelBox CalculateBoundingBox(bool IncludeShapeSizes) override;
+  virtual bool GetIsEmpty() const;
+  virtual TQelBox CalculateBoundingBox(int32_t ALayerID);
+  virtual TQelPoint ClosestPointTo(TQelPoint APoint,
+                                   int64_t& SqrDist,
+                                   TQelFeature*& ClosestFeature,
+                                   const TQelClassIDs& ObjectTypes) const;
+  virtual int DeleteInsideSelection(const TQelBox& ASelection,
+                                    const TQelClassIDs& ObjectTypes,
+                                    const QString& ASetName,
+                                    int32_t ALayerID);
+  virtual int64_t FeatureArea(int32_t ALayerID) const;
+  virtual int GetCopperLayerCount() const;
+  virtual QString GetDrillDepths() const;
+  virtual bool LayerIsEmpty(int32_t ALayerID) const;
+  virtual TQelPoint MinimumAnnularRing();
+  virtual int32_t MinimumHoleDiameter(TQelDrillLayerIDs DrillLayerIDs) const;
+  int32_t MinimumNPClearance();
+  virtual int32_t MinimumNPHoleClearance();
+  virtual int32_t MinimumNPSlotClearance();
+  // Every hole against every copper feature: what the pruned search must agree with (tests).
+  int32_t minimumNPHoleClearancePlain();
+  virtual int QtyHolesTools(int32_t ALayerID, bool Holes) const;
+  virtual void ClearHighlight();
+  virtual void HighlightMinRing();
+  virtual void Flip(bool MirrorOnly, bool XFlip);
+  virtual void MarkNPHolesUnplated();
+  virtual void MoveToLayerBySelection(const TQelBox& ASelectionBox,
+                                      int32_t ASourceLayerID,
+                                      int32_t ADestLayerID,
+                                      bool KeepSource,
+                                      const TQelBoxCheckResults& SelectCriteria,
+                                      bool IncludeSameShapes);
+  virtual void SetsideVisible(bool ViewTop, bool Stencil, bool Comps);
+
+  virtual std::unique_ptr<TQelStepItem> Clone() const;
+  TQelBox CalculateGlobalBoundingBox();
+  int AddLayerItem(std::unique_ptr<TQelLayerItem> ALayerItem, const QString& AName);
+  qsizetype AddFeature(std::unique_ptr<TQelFeature> AFeature);
+  qsizetype AddSetItem(int32_t Color);
+  qsizetype AddShape(std::unique_ptr<TQelShape> AShape);
+  TQelLayerItem* LastLayer() const { return FLayers.Last(); }
+  TQelSetItem* LastSet() const { return LastLayer()->LastSet(); }
+  bool LayerVisible(int32_t ALayerID) const;
+  qsizetype ShapeCount(int32_t ALayerID) const;
+  int64_t BoundBoxArea(int32_t ALayerID) const;
+  std::unique_ptr<TQelLayerItem> SelectFeatures(const TQelBox& ASelectionBox,
+                                                int32_t ASourceLayerID,
+                                                int32_t Chains,
+                                                const TQelClassIDs& ObjectTypes) const;
+  bool IsSeperateFrom(const TQelBox& ABoundBox, bool IgnoreIfEqualCoordinate) const {
+    return FLayers.IsSeperateFrom(ABoundBox, IgnoreIfEqualCoordinate);
+  }
+  void Offset(TQelPoint P) { FLayers.Offset(P); }
+  void ClearAllLayers();
+  void ReplaceTmp(const QString& OldTmp, const QString& NewTmp);
+  void SortLayersForDrawing(bool ImportMode);
+  void DeleteOutsideBoundBox();
+  // Texts for the viewer's inspector; lines end with CR LF. Panels need flattening first, which
+  // the panel engine brings, and raise EAssertionFailed until then.
+  QString GetObjectReport(const TQelBox& box) const;
+  QString GetPadstackReport(const TQelBox& box) const;
+  QString GetComponentReport(const TQelBox& box) const;
+  QString GetFlipName() const;
+  QString GetUnFlippedName() const;
+
+  // The board contour: rout layer 256, profile, route and keep-out contours (QelStepContours.cpp).
+  // An empty AFreseDimTxt means the product has no route-diameter table.
+  TQelLayerItem* AddRouteLayer(TQelLayerItem* ALayerItemWithProfile,
+                               const QString& AFreseDimTxt,
+                               int32_t ARouteWidth,
+                               bool IsPanelized,
+                               const QString& BVText,
+                               bool IsMix);
+  int AutoContour();
+  void AddProfileAndRoutLayers();
+  virtual void AddProfileKeepOut(int32_t AKeepOutDistance);
+  TQelFeSlotItem* GetOuterSlot() const;
+  int GetOuterSlotCount() const;
+  TQelShDrillTool* GetOuterDrillTool() const;
+  int32_t GetHasPredefinedRouteWidth() const;
+  bool HasValidOuterContour() const;
+  virtual bool GetIsRectangular() const;
+  virtual void PrepareSlotsForManufacture();
+
+protected:
+  std::unique_ptr<TQelStepItem> reportCopy() const;
+  // Fills a fresh copy; a panel's Clone adds its own parts after this.
+  void cloneInto(TQelStepItem& ACopy) const;
+
+  TQelLoadStage FLoadStage = LSIdle;
+  QString FLoadStageInfo;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Panels: a step holding placed copies of embedded steps.
+
+struct TQelInstPlacementStatus {
+  bool Selected = false;
+  bool Temporary = false;
+  bool Locked = false;
+  int32_t LockGroupID = 0;
+};
+
+class TQelInstanceItem : public TQelCollection {
+public:
+  TQelInstanceItem();
+  TQelInstanceItem(TQelStepItem* AStep, TQelPoint ALocation, float ARotation, bool Mirrored);
+  TQelInstanceItem(const TQelInstanceItem& AInstance);  // tabs copied, sharing their shapes
+
+  TQelStepItem* FStep = nullptr;  // one of the panel's embedded steps; not owned
+  TQelPoint FLocation;
+  float FRotation = 0;  // degrees, counter-clockwise
+  bool FMirror = false;
+  TQelListFeature FTabs;
+  std::vector<TQelInstanceItem*> FNeighbours;  // not owned
+  TQelBox FNeighbourBoundbox;
+  TQelInstPlacementStatus FPlacementStatus;
+
+  TQelStepItem* Step() const noexcept { return FStep; }
+  TQelPoint Location() const noexcept { return FLocation; }
+  float Rotation() const noexcept { return FRotation; }
+  bool Mirror() const noexcept { return FMirror; }
+
+  void SetVariables(TQelStepItem* AStep, TQelPoint ALocation, float ARotation, bool Mirrored);
+  void AcceptQelObjectVisitor(TQelObjectVisitor& Visitor) override;
+  void WriteToStream(QIODevice& AStream) const override;
+  // The step's route box turned by the rotation and placed at the location.
+  TQelBox CalculateBoundingBox(bool IncludeShapeSizes) override;
+};
+
+class TQelListInstance : public TQelList {
+public:
+  TQelInstanceItem* GetItem(qsizetype Index) const {
+    return static_cast<TQelInstanceItem*>(Items(Index));
+  }
+  bool IsGroupedByLockGroupID() const;
+  void SortByLockGroupID();  // only when not grouped already
+  void SortByLocationX();
+  void SortByLocationY();
+  void SortForStepAndRepeat();
+};
+
+// The comparisons the instance sorts use: negative, 0 or positive.
+int CompareQelInstanceLockGroups(const TQelInstanceItem& A, const TQelInstanceItem& B);
+int CompareQelInstanceX(const TQelInstanceItem& A, const TQelInstanceItem& B);
+int CompareQelInstanceY(const TQelInstanceItem& A, const TQelInstanceItem& B);
+int CompareQelInstanceStepRepeat(const TQelInstanceItem& A, const TQelInstanceItem& B);
+
+class TQelStepContainer : public TQelStepItem {
+public:
+  explicit TQelStepContainer(TQelCollection* AParent);
+  ~TQelStepContainer() override;
+
+  TQelListStep FEmbeddeds;
+  TQelListInstance FInstances;
+  TQelListShape FTabShapes;
+  TQelPanelCorners FCorners;
+
+  TQelListStep& Embeddeds() { return FEmbeddeds; }
+  TQelListInstance& Instances() { return FInstances; }
+
+  qsizetype AddStepItem(std::unique_ptr<TQelStepItem> AStepItem);
+  qsizetype AddInstance(std::unique_ptr<TQelInstanceItem> AInstance);
+  void SetEmbeddedsParent();
+
+  void AcceptQelObjectVisitor(TQelObjectVisitor& Visitor) override;
+  void WriteToStream(QIODevice& AStream) const override;
+  // The panel's own layers and every instance.
+  TQelBox CalculateBoundingBox(bool IncludeShapeSizes) override;
+  bool GetIsEmpty() const override;
+  void ClearHighlight() override;
+  std::unique_ptr<TQelStepItem> Clone() const override;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The root of one board document.
+
+class TQelBoard : public TQelCollection {
+public:
+  explicit TQelBoard(bool AssignStep);
+  ~TQelBoard() override;
+
+  TQelStepItem* Step() const noexcept { return FStep.get(); }
+  // Takes the new step; the old one goes back to the caller, who owns it from now on.
+  std::unique_ptr<TQelStepItem> SetStep(std::unique_ptr<TQelStepItem> AStep);
+  bool StepIsEmpty() const { return !FStep || FStep->IsEmpty(); }
+
+  // The stream header "BINQEL0008", then the board record; the board must have a step.
+  void WriteToStream(QIODevice& AStream) const override;
+  TQelBox CalculateBoundingBox(bool IncludeShapeSizes) override;
+  TQelBox CalculateGlobalBoundingBox();
+  int AddLayerItem(std::unique_ptr<TQelLayerItem> ALayerItem, const QString& AName);
+  // Places Instances x InstancesARow copies of the board's step on a new panel, which becomes the
+  // step. Frames, scoring and copper fill belong to the panel engine and are not made here.
+  void EmbedStep(int32_t Instances,
+                 int32_t InstancesARow,
+                 int32_t RouteWidth,
+                 const TQelBox& Frame,
+                 TQelPoint Spacing,
+                 bool ScoringX,
+                 bool ScoringY,
+                 bool CopperFillInner,
+                 bool CopperFillOuter,
+                 TQelPanelCornerStyle CornerStyle);
+  void FixVersionIssues(int32_t Ver);
+
+  // The board's finishes, rules and change history; the native stream and the product file
+  // carry them.
+  TQelChangeDefList& Changes() noexcept { return FChanges; }
+  TQelFinishDefList FFinishes;
+  TQelRuleDefList FRules;
+  TQelChangeDefList FChanges;
+
+private:
+  std::unique_ptr<TQelStepItem> FStep;
+};

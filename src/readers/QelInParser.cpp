@@ -1,0 +1,681 @@
+#include "readers/QelInParser.h"
+
+#include "board/QelData.h"
+#include "board/QelFeItems.h"
+#include "board/QelFeSlot.h"
+#include "board/QelShapes.h"
+#include "geometry/QelLayers.h"
+#include "platform/Checked.h"
+#include "platform/NumberFormat.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace {
+
+const QString kUnitAssumed = QStringLiteral("Unit of measure not defined. Assuming INCH.");
+const QString kNegative = QStringLiteral("Image polarity is negative");
+
+QString code00(QChar letter, int32_t number) {
+  return letter + QString::number(number).rightJustified(2, QLatin1Char('0'));
+}
+
+bool isWordChar(QChar c) {
+  return c == QLatin1Char('+') || c == QLatin1Char('-') || c == QLatin1Char('.') ||
+         (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
+}
+
+bool isUnsignedInteger(const QString& s) {
+  if (s.isEmpty()) return false;
+  for (const QChar c : s)
+    if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+  return true;
+}
+
+// A code's number: decimal digits with an optional sign, nothing else (the run-time library would
+// also take "X1" or "$1F" as hexadecimal).
+bool readCodeNumber(const QString& text, int32_t& number) {
+  const qsizetype digitsFrom =
+      text.startsWith(QLatin1Char('+')) || text.startsWith(QLatin1Char('-')) ? 1 : 0;
+  return isUnsignedInteger(text.mid(digitsFrom)) && TryStrToInt(text, number);
+}
+
+}  // namespace
+
+void rethrowWithMessage(const QString& message) {
+  try {
+    throw;
+  } catch (const EParserShapeException&) {
+    throw EParserShapeException(message);
+  } catch (const EParserImageException&) {
+    throw EParserImageException(message);
+  } catch (const EParserException&) {
+    throw EParserException(message);
+  } catch (const ERangeError&) {
+    throw ERangeError(message);
+  } catch (const EIntOverflow&) {
+    throw EIntOverflow(message);
+  } catch (const EInvalidOp&) {
+    throw EInvalidOp(message);
+  } catch (const EZeroDivide&) {
+    throw EZeroDivide(message);
+  } catch (const EConvertError&) {
+    throw EConvertError(message);
+  } catch (const Exception&) {
+    throw Exception(message);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void ParserMessageList::add(const QString& text) {
+  const QString key = text.toCaseFolded();
+  if (!fLines.contains(key)) fLines.insert(key, text);
+}
+
+bool ParserMessageList::contains(const QString& text) const {
+  return fLines.contains(text.toCaseFolded());
+}
+
+void ParserMessageList::remove(const QString& text) {
+  fLines.remove(text.toCaseFolded());
+}
+
+// ---------------------------------------------------------------------------------------------
+
+std::unique_ptr<TQelLayerItem> TQelInParser::Parse(QIODevice& stream,
+                                                   const QString& fileName,
+                                                   int32_t layerId,
+                                                   bool asMechanical,
+                                                   QString& report,
+                                                   TFileType fileType) {
+  TQelInParser parser(stream, layerId, asMechanical, fileType, QFileInfo(fileName).fileName());
+  std::unique_ptr<TQelLayerItem> layer = std::move(parser.fLayOut);
+  report.clear();
+  if (!layer) return layer;
+  layer->FSets.PurgeSets();
+  if (!fileName.trimmed().isEmpty()) layer->SetName(fileName);
+  report = parser.buildReport();
+  return layer;
+}
+
+std::unique_ptr<TQelLayerItem> TQelInParser::Parse(QIODevice& stream,
+                                                   const QString& fileName,
+                                                   int32_t layerId,
+                                                   QString& report) {
+  const TFileType fileType = RecognizeFileType(stream, true);
+  return Parse(stream, fileName, layerId, false, report, fileType);
+}
+
+std::unique_ptr<TQelLayerItem> TQelInParser::Parse(const QString& fileName,
+                                                   QString& report,
+                                                   int32_t layerId) {
+  QFile file(fileName);
+  if (!QFileInfo::exists(fileName) || !file.open(QIODevice::ReadOnly))
+    throw EParserImageException(QStringLiteral("Unable to locate file: ") + fileName);
+  QBuffer buffer;
+  buffer.setData(file.readAll());
+  buffer.open(QIODevice::ReadOnly);
+  return Parse(buffer, fileName, layerId, report);
+}
+
+TQelInParser::TQelInParser(QIODevice& stream,
+                           int32_t layerId,
+                           bool asMechanical,
+                           TFileType fileType,
+                           const QString& fileName)
+    : fBlocks(std::make_unique<TQelListLayer>()), fFileType(fileType), fFileName(fileName) {
+  QByteArray bytes;
+  if (stream.isOpen() && stream.seek(0)) bytes = stream.readAll();
+  qsizetype start = 0;
+  while (start < bytes.size() && uchar(bytes.at(start)) < 32) ++start;
+  if (start >= bytes.size()) throw EParserImageException(QStringLiteral("File is empty"));
+
+  int32_t id = layerId > 0 ? layerId : TQelLayerID(fileName).ID;
+  if (id == 264) return;  // the previous board: nothing is read
+  const TQelLayerID layerID(id);
+  if (layerID.IsMechanical() && layerID.IsDrill()) asMechanical = true;
+  if (fileType == ftXYR && (id == 4160 || id == 4161)) id += 80;
+
+  fIsMech = asMechanical || fileType == ftSiebMeyer || IsDrill();
+  fLayOut = std::make_unique<TQelLayerItem>(id);
+  fLayCurr = fLayOut.get();
+  fOpCode = IsDrill() ? 3 : 0;
+  fQuadrant = IsDrill() ? ipqMulti : ipqUndef;
+
+  try {
+    readAll(bytes, start);
+  } catch (const Exception& e) {
+    fLayOut.reset();
+    fLayCurr = nullptr;
+    rethrowWithMessage(QStringLiteral("An error was encountered while parsing ") + fFileName +
+                       QStringLiteral(":\r\n") + e.Message());
+  }
+}
+
+TQelInParser::~TQelInParser() = default;
+
+bool TQelInParser::IsGerber() const {
+  return fFileType == ftGerber || fFileType == ftXGerber || fFileType == ftXGbrNoApt;
+}
+
+bool TQelInParser::IsDrill() const {
+  return fFileType == ftDrill || fFileType == ftExcellon;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The character loop.
+
+void TQelInParser::readAll(const QByteArray& bytes, qsizetype start) {
+  if (fFileType == ftSiebMeyer) {
+    ReadSiebMeyer(bytes);
+    return;
+  }
+  const bool gerber = IsGerber();
+  const bool lineBased = IsDrill() || fFileType == ftXYR;
+  if (!gerber && !lineBased) {
+    fWarning.add(QStringLiteral("Unsupported file format. No image created."));
+    return;
+  }
+  if (IsDrill()) scanDrillHeader(bytes);
+
+  QString statement;
+  statement.reserve(256);
+  qsizetype pos = start;
+  qsizetype stopPos = bytes.size();
+  for (; pos < bytes.size(); ++pos) {
+    if (gerber) {
+      readGerberBytes(bytes, pos, statement);
+    } else {
+      const uchar b = uchar(bytes.at(pos));
+      if (b == 13 || b == 10)
+        handStatement(statement);
+      else if (b == 9)
+        statement += fFileType == ftXYR ? QLatin1Char('\t') : QLatin1Char(' ');
+      else if (b >= 32)
+        statement += QChar(b);
+    }
+    if (fEOF && fRegion && (fSlot || fPoly)) {
+      CloseContour();
+      fWarning.add(QStringLiteral("Stop command encountered within ") +
+                   (IsDrill() ? QStringLiteral("rout path. Path")
+                              : QStringLiteral("region statement. Region")) +
+                   QStringLiteral(" may not be correctly closed."));
+    }
+    if (fEOF) {
+      stopPos = pos;
+      break;
+    }
+  }
+  if (!statement.isEmpty()) handStatement(statement);
+  finishReading(bytes, stopPos);
+}
+
+void TQelInParser::readGerberBytes(const QByteArray& bytes, qsizetype& pos, QString& statement) {
+  const uchar b = uchar(bytes.at(pos));
+  if (b < 32) return;  // line breaks do not end statements
+  if (b == '%') {
+    fXtd = !fXtd;
+    return;
+  }
+  if (b == '*') {
+    handStatement(statement);
+    return;
+  }
+  if (b >= 127 && b <= 191) {
+    fWarning.add(QStringLiteral("Invalid character in file ignored: ") + QChar(b));
+    return;
+  }
+  auto continuation = [&](qsizetype i) {
+    return i < bytes.size() && uchar(bytes.at(i)) >= 128 && uchar(bytes.at(i)) <= 191;
+  };
+  auto cont = [&](qsizetype i) { return uint32_t(uchar(bytes.at(i)) - 128); };
+  if (b >= 192 && b <= 223 && continuation(pos + 1)) {
+    statement += QChar(char16_t((b - 192) * 64 + cont(pos + 1)));
+    pos += 1;
+  } else if (b >= 224 && b <= 239 && continuation(pos + 1) && continuation(pos + 2)) {
+    statement += QChar(char16_t((b - 224) * 4096 + cont(pos + 1) * 64 + cont(pos + 2)));
+    pos += 2;
+  } else if (b >= 240 && b <= 247 && continuation(pos + 1) && continuation(pos + 2) &&
+             continuation(pos + 3)) {
+    // Beyond the 16-bit range the character becomes a surrogate pair, as UTF-16 text holds it.
+    const char32_t code =
+        (b - 240) * 262144 + cont(pos + 1) * 4096 + cont(pos + 2) * 64 + cont(pos + 3);
+    statement += QString::fromUcs4(&code, 1);
+    pos += 3;
+  } else {
+    statement += QChar(b);
+  }
+}
+
+QStringList TQelInParser::textLines(const QByteArray& bytes) {
+  QStringList lines;
+  const char* const data = bytes.constData();
+  for (qsizetype from = 0, to = 0; from < bytes.size(); from = to + 1) {
+    to = from;
+    while (to < bytes.size() && data[to] != '\r' && data[to] != '\n') ++to;
+    const QString line = QString::fromLatin1(data + from, to - from).trimmed();
+    if (!line.isEmpty()) lines.append(line);
+  }
+  return lines;
+}
+
+void TQelInParser::handStatement(QString& statement) {
+  if (fFileType == ftXYR)
+    ParseXYRLine(statement);
+  else
+    ParseBlock(statement);
+  statement.clear();
+}
+
+void TQelInParser::finishReading(const QByteArray& bytes, qsizetype stopPos) {
+  // An open step-and-repeat is replicated as if closed; what is still open after that (an
+  // aperture block, perhaps around that step-and-repeat) never reaches the output.
+  if (fLayCurr != fLayOut.get() && fBlock.Active && fBlock.DCode == 0) CloseBlock();
+  if (fLayCurr != fLayOut.get())
+    fWarning.add(QStringLiteral(
+        "End of file encountered without closing current block. Data may be incorrect."));
+
+  const TQelBox box = fLayOut->CalculateBoundingBox(true);
+  if (!box.ValidSize()) {
+    if (IsGerber())
+      throw EParserException(QStringLiteral(
+          "Oversize image.\r\nThe largest supported image height/width is 2.1 meters."));
+    fLayOut->Scale(0.1, 0.1);
+    fLayOut->CalculateBoundingBox(true);
+  }
+
+  if (bytes.size() - (stopPos + 1) > 3) {
+    QString rest = QString::fromLatin1(bytes.mid(stopPos + 1)).trimmed();
+    if (rest.size() > 100) rest = rest.left(100) + QStringLiteral("...");
+    const QString message =
+        QStringLiteral(
+            "Stop command encountered prior to end of file. Data after stop command ignored:\r\n") +
+        rest;
+    if (rest.contains(QLatin1String("D01*")) || rest.contains(QLatin1String("D03*")) ||
+        rest.contains(QLatin1Char('X')) || rest.contains(QLatin1Char('Y')))
+      fWarning.add(message);
+    else if (!rest.isEmpty())
+      fReport.add(message);
+  }
+
+  if (fIsMech) {
+    for (qsizetype i = 0; i < fLayOut->FShapes.Count(); ++i) {
+      const auto* tool = dynamic_cast<const TQelShDrillTool*>(fLayOut->FShapes.GetItem(i));
+      if (tool && tool->Width() == 0) {
+        fWarning.add(
+            QStringLiteral("Tool list not found. You must specify tool diameters for this file."));
+        break;
+      }
+    }
+  }
+
+  for (const QString& number : fInvalidApt.lines())
+    if (isUnsignedInteger(number))
+      fReport.add(QStringLiteral("Undefined D-code encountered: D") + number);
+
+  if (fWarning.contains(kNegative)) {
+    const int32_t id = fLayOut->LayerID();
+    if (id == 768 || id == 1024) {
+      fWarning.remove(kNegative);
+      fReport.add(kNegative);
+    } else if (id >= 1280 && id <= 1309) {
+      fLayOut->FLayerID.SetID(id + 256);
+    } else {
+      const QString layerName = fLayOut->Name();
+      auto solderLike = [](const QString& s) {
+        return s.contains(QLatin1String("solder"), Qt::CaseInsensitive) ||
+               s.endsWith(QLatin1String(".GTS"), Qt::CaseInsensitive) ||
+               s.endsWith(QLatin1String(".GBS"), Qt::CaseInsensitive);
+      };
+      if (solderLike(layerName) || solderLike(fFileName)) fWarning.remove(kNegative);
+      fReport.add(kNegative);
+    }
+  }
+}
+
+QString TQelInParser::buildReport() const {
+  QString text;
+  auto section = [&](const QString& head, const QStringList& lines, bool first) {
+    if (lines.isEmpty()) return;
+    if (!first) text += QStringLiteral("\r\n\r\n");
+    text += head + QStringLiteral("\r\n");
+    for (const QString& line : lines) text += line + QStringLiteral("\r\n");
+  };
+  section(QStringLiteral("Critical warnings:"), fWarning.lines(), true);
+  section(QStringLiteral("File parsing messages:"), fReport.lines(), false);
+  section(QStringLiteral("File comments:"), fComment, false);
+  return text.trimmed();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Statements.
+
+void TQelInParser::ParseBlock(const QString& statement) {
+  QString block = statement.trimmed();
+  if (block.isEmpty()) return;
+
+  const bool g4Comment =
+      block.startsWith(QLatin1String("G4")) && !(block.size() > 2 && block.at(2).isDigit());
+  if (block.startsWith(QLatin1String("G04")) || g4Comment || block.startsWith(QLatin1Char('#')) ||
+      block.startsWith(QLatin1Char('/')) || block.startsWith(QLatin1Char(';')) ||
+      (IsDrill() && block.startsWith(QLatin1Char('$')))) {
+    if (IsDrill() && block.startsWith(QLatin1Char(';')))
+      ParseDrillComment(block);
+    else
+      fComment.append(DecodeEscapes(block));
+    return;
+  }
+
+  if (fXtd || block == QLatin1String("%")) {
+    if (IsGerber())
+      ParseExtended(block);
+    else
+      ParseDrillHeader(block);
+    return;
+  }
+
+  block.remove(QLatin1Char(' '));
+  if (IsDrill() && parseDrillOnlyBlock(block)) return;
+
+  block.replace(QLatin1String("IJ"), QLatin1String("I0J"));
+  block.replace(QLatin1String("I-J"), QLatin1String("I0J"));
+  if (block.contains(QLatin1String("JD")) || block.endsWith(QLatin1Char('J')))
+    block.replace(QLatin1String("J"), QLatin1String("J0"));
+  if (block.contains(QLatin1String("J-D")) || block.endsWith(QLatin1String("J-")))
+    block.replace(QLatin1String("J-"), QLatin1String("J0"));
+
+  parseWords(block);
+}
+
+void TQelInParser::parseWords(const QString& block) {
+  bool coordinates = false;  // coordinates not yet consumed by D01 to D03
+  qsizetype i = 0;
+  while (i < block.size()) {
+    qsizetype end = std::min(i + 2, block.size());
+    while (end < block.size() && isWordChar(block.at(end))) ++end;
+    const QString word = block.mid(i, end - i);
+    i = end;
+    const QChar letter = word.at(0);
+    const bool isCode =
+        letter == QLatin1Char('D') || letter == QLatin1Char('G') || letter == QLatin1Char('M');
+    int32_t number = 0;
+    // The message names the block already: it gets no context added.
+    if (isCode && !readCodeNumber(word.mid(1), number))
+      throw EParserImageException(QStringLiteral("Unable to parse block: ") + block);
+    try {
+      if (letter == QLatin1Char('A')) {
+        ApplyArcRadius(word.mid(1));
+      } else if (isCode) {
+        if (letter == QLatin1Char('D') && number >= 1 && number <= 3) coordinates = false;
+        ExecuteCode(letter, number);
+      } else if (letter == QLatin1Char('X') || letter == QLatin1Char('Y')) {
+        if (fFormat.UoM == ipuUndef) {
+          fFormat.UoM = ipuInch;
+          fReport.add(kUnitAssumed);
+        }
+        const int32_t value = fFormat.GetCoordinate(word, fLocPrev, IsDrill());
+        if (letter == QLatin1Char('X'))
+          fLocCurr.X = value;
+        else
+          fLocCurr.Y = value;
+        coordinates = true;
+      } else if (letter == QLatin1Char('I')) {
+        fLocIJ.X = fFormat.GetCoordinate(word, fLocPrev, IsDrill());
+      } else if (letter == QLatin1Char('J')) {
+        fLocIJ.Y = fFormat.GetCoordinate(word, fLocPrev, IsDrill());
+      }
+    } catch (const Exception& e) {
+      rethrowWithMessage(e.Message() + QStringLiteral(" in block: ") + block);
+    }
+  }
+  if (!coordinates) return;
+  if (IsDrill()) {
+    switch (fOpCode) {
+      case 1:
+        Interpolate();
+        break;
+      case 2:
+        if (fRegion) CloseContour();
+        break;
+      case 3:
+        Flash();
+        break;
+      default:
+        break;
+    }
+    finishOperation();
+  } else if (fOpCode == 0) {
+    // Coordinates before the first D01 to D03 only move the plotter: taken as D00 they would
+    // deselect the aperture chosen just before them.
+    finishOperation();
+  } else {
+    ExecuteCode(QLatin1Char('D'), fOpCode);
+  }
+}
+
+// A dropped point leaves the previous position where it was, so that a run of tiny steps still
+// adds up to a step once it has moved far enough.
+void TQelInParser::finishOperation() {
+  if (!fIgnored) fLocPrev = fLocCurr;
+  fIgnored = false;
+}
+
+void TQelInParser::ExecuteCode(QChar letter, int32_t number) {
+  if (number < 0)
+    throw EParserImageException(QStringLiteral("Invalid operation command: ") + letter +
+                                FormatFloat(QStringLiteral("00"), number));
+  const QString code = code00(letter, number);
+  if (IsDrill())
+    executeDrillCode(letter, number, code);
+  else
+    executeGerberCode(letter, number, code);
+}
+
+void TQelInParser::executeGerberCode(QChar letter, int32_t number, const QString& code) {
+  const QString unsupported = QStringLiteral("Unsupported command ignored: ") + code;
+  if (letter == QLatin1Char('D')) {
+    switch (number) {
+      case 1:
+        fOpCode = 1;
+        Interpolate();
+        finishOperation();
+        return;
+      case 2:
+        fOpCode = 2;
+        if (fRegion) CloseContour();
+        finishOperation();
+        return;
+      case 3:
+        fOpCode = 3;
+        Flash();
+        finishOperation();
+        return;
+      default:
+        break;
+    }
+    if (number >= 4 && number <= 9)
+      throw EParserImageException(QStringLiteral("Invalid operation command: ") + code);
+    if (fRegion)
+      fReport.add(QStringLiteral("Illegal D") + QString::number(number) +
+                  QStringLiteral(" aperture assigmment encountered within region statement"));
+    fDCode = number;
+    fShape = shapeByTag(number);
+    return;
+  }
+  if (letter == QLatin1Char('G')) {
+    switch (number) {
+      case 1:
+        fInterp = ipiLin;
+        return;
+      case 2:
+        fInterp = ipiCW;
+        return;
+      case 3:
+        fInterp = ipiCCW;
+        return;
+      case 10:
+      case 11:
+      case 12:
+        fInterp = ipiLin;
+        return;
+      case 36:
+        fRegion = true;
+        return;
+      case 37:
+        CloseContour();
+        fRegion = false;
+        return;
+      case 54:
+      case 55:
+        return;
+      case 70:
+        fFormat.UoM = ipuInch;
+        return;
+      case 71:
+        fFormat.UoM = ipuMM;
+        return;
+      case 74:
+        fQuadrant = ipqSingle;
+        return;
+      case 75:
+        fQuadrant = ipqMulti;
+        return;
+      case 90:
+        fFormat.Incr = false;
+        return;
+      case 91:
+        fFormat.Incr = true;
+        fWarning.add(QStringLiteral(
+            "File contains incremental coordinates. There are likely precision errors."));
+        return;
+      default:
+        fReport.add(unsupported);
+        return;
+    }
+  }
+  if (letter == QLatin1Char('M')) {
+    if (number == 0 || number == 2)
+      fEOF = true;
+    else if (number != 1)
+      fReport.add(unsupported);
+  }
+}
+
+void TQelInParser::executeDrillCode(QChar letter, int32_t number, const QString& code) {
+  const QString unsupported = QStringLiteral("Unsupported command ignored: ") + code;
+  const QString cannedWarning = QStringLiteral("Unsupported canned program ignored at :") +
+                                fLocCurr.AsText() +
+                                QStringLiteral(". There may be missing drill holes");
+  if (letter == QLatin1Char('D')) {
+    fReport.add(unsupported);
+    return;
+  }
+  if (letter == QLatin1Char('G')) {
+    switch (number) {
+      case 0:
+        fRegion = true;
+        fOpCode = 2;
+        return;
+      case 1:
+      case 2:
+      case 3:
+        fInterp = TInterp(number);
+        fOpCode = 1;
+        return;
+      case 5:
+        CloseContour();
+        fRegion = false;
+        fOpCode = 3;
+        return;
+      case 32:
+        fInterp = ipiCW;
+        return;
+      case 33:
+        fInterp = ipiCCW;
+        return;
+      case 41:
+      case 42:
+        fWarning.add(
+            QStringLiteral("Unsupported compensation command ignored. Slot may be incorrect at :") +
+            fLocCurr.AsText());
+        return;
+      case 81:
+        if (fFormat.Fmt > 1)
+          fWarning.add(cannedWarning);
+        else
+          fReport.add(unsupported);
+        return;
+      case 82:
+      case 83:
+      case 84:
+        fWarning.add(cannedWarning);
+        return;
+      case 90:
+        fFormat.Incr = false;
+        return;
+      case 91:
+        fFormat.Incr = true;
+        fWarning.add(QStringLiteral(
+            "File contains incremental coordinates. There are likely precision errors."));
+        return;
+      default:
+        fReport.add(unsupported);
+        return;
+    }
+  }
+  if (letter == QLatin1Char('M')) {
+    switch (number) {
+      case 0: {
+        fDCode = checkedAdd(fDCode, 1);
+        fShape = shapeByTag(fDCode);
+        if (!fShape)
+          DefineTool(QLatin1Char('T') +
+                     QString::number(fDCode).rightJustified(2, QLatin1Char('0')) +
+                     QStringLiteral("C0"));
+        return;
+      }
+      case 1:
+        return;
+      case 2:
+      case 30:
+        fEOF = true;
+        return;
+      case 15:
+        StartContour();
+        return;
+      case 16:
+      case 17:
+        CloseContour();
+        return;
+      case 48:
+        fXtd = true;
+        return;
+      case 70:
+      case 72:
+        fFormat.UoM = ipuInch;
+        return;
+      case 71:
+        fFormat.UoM = ipuMM;
+        return;
+      case 95:
+        fXtd = false;
+        return;
+      default:
+        fReport.add(unsupported);
+        return;
+    }
+  }
+}
+
+TQelShape* TQelInParser::shapeByTag(int32_t tag) {
+  const qsizetype count = fLayOut->FShapes.Count();
+  auto it = fShapeByTag.find(tag);
+  if (it != fShapeByTag.end() && (it->shape || it->count == count)) return it->shape;
+  TQelShape* shape = fLayOut->FShapes.GetItemByTag(tag);
+  fShapeByTag.insert(tag, {shape, count});
+  return shape;
+}

@@ -1,0 +1,46 @@
+// Placement lines of the XYR format: designator, X, Y, rotation and a free text, tab-separated.
+
+#include "board/QelData.h"
+#include "board/QelFeComponent.h"
+#include "platform/NumberFormat.h"
+#include "readers/QelInParser.h"
+
+namespace {
+
+// Our own writer puts the coordinates down in hundredths of a millimetre although its header
+// names millimetres, and every XYR file in circulation comes from it: reading them as whole
+// millimetres would place every component a hundred times too far from the origin.
+constexpr double kNmPerXYRUnit = 10000;
+
+}  // namespace
+
+void TQelInParser::ParseXYRLine(const QString& line) {
+  if (line.startsWith(QLatin1Char(';'))) {
+    fXYRClockwise = !line.startsWith(QLatin1String(";CCW "));
+    return;
+  }
+  QString text = line;
+  const bool doNotPlace = text.startsWith(QLatin1Char('['));
+  if (doNotPlace) {
+    text.remove(0, 1);
+    text.remove(QLatin1Char(']'));
+  }
+  const QStringList fields = text.split(QLatin1Char('\t'));
+  if (fields.size() <= 3) return;
+  const TQelPoint location(roundToNm(StrToFloat(fields.at(1).trimmed()) * kNmPerXYRUnit),
+                           roundToNm(StrToFloat(fields.at(2).trimmed()) * kNmPerXYRUnit));
+  int64_t rotation = StrToIntDef(fields.at(3).trimmed(), 0);
+  if (fXYRClockwise) rotation = 360 - rotation;
+  if (rotation < 0)
+    rotation += 360;
+  else if (rotation >= 360)
+    rotation -= 360;
+
+  auto component = std::make_unique<TQelFeComponent>(location);
+  component->SetDes(fields.at(0));
+  component->SetRot(double(rotation));
+  if (fields.size() > 4) component->SetOriginal(fields.at(4));
+  component->SetDNP(doNotPlace);
+  component->SetPnP(true);
+  fLayOut->AddFeature(std::move(component));
+}

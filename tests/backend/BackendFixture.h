@@ -1,0 +1,42 @@
+#pragma once
+
+#include "ServerProcess.h"
+#include "backend/dmAccessZIV.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// One server for the suite; each test gets its own connection.
+class BackendTest : public testing::Test {
+protected:
+  static void SetUpTestSuite() { server = new ServerProcess(); }
+  static void TearDownTestSuite() {
+    delete server;
+    server = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(server->Started()) << server->Error().toStdString();
+    access = std::make_unique<TdmAccessZIV>();
+    access->SetServerUrl(server->Url());
+    access->SetTimeoutMs(20000);
+  }
+  // A connection logged in as one of the seeded users.
+  std::unique_ptr<TdmAccessZIV> loggedIn(const QString& user) {
+    auto a = std::make_unique<TdmAccessZIV>();
+    a->SetServerUrl(server->Url());
+    a->Login(user, kDemoPassword);
+    return a;
+  }
+  static QString error(const std::function<void()>& call) {
+    try {
+      call();
+    } catch (const EBackendError& e) {
+      return e.Message();
+    }
+    return QStringLiteral("<no error>");
+  }
+
+  static ServerProcess* server;
+  std::unique_ptr<TdmAccessZIV> access;
+};

@@ -1,0 +1,885 @@
+#include "board/QelData.h"
+
+#include "board/QelFeItems.h"
+#include "board/QelFeSegment.h"
+#include "board/QelShapes.h"
+#include "geometry/QelObjectVisitor.h"
+#include "platform/Exception.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
+
+namespace {
+
+// Counts what a walk of the document tree reaches.
+class CountingVisitor : public TQelObjectVisitor {
+public:
+  int steps = 0, panels = 0, instances = 0, layers = 0, sets = 0, features = 0;
+  void VisitQelFeArc(TQelFeArc&) override { ++features; }
+  void VisitQelFeature(TQelFeature&) override { ++features; }
+  void VisitQelFeComponent(TQelFeComponent&) override { ++features; }
+  void VisitQelFeHoleItem(TQelFeHoleItem&) override { ++features; }
+  void VisitQelFeLine(TQelFeLine&) override { ++features; }
+  void VisitQelFePadItem(TQelFePadItem&) override { ++features; }
+  void VisitQelFePolygonItem(TQelFePolygonItem&) override { ++features; }
+  void VisitQelFeSegment(TQelFeSegment&) override { ++features; }
+  void VisitQelFeSlotItem(TQelFeSlotItem&) override { ++features; }
+  void VisitQelFeTabItem(TQelFeTabItem&) override { ++features; }
+  void VisitQelFeTextItem(TQelFeTextItem&) override { ++features; }
+  void VisitQelInstanceItem(TQelInstanceItem&) override { ++instances; }
+  void VisitQelLayerItem(TQelLayerItem& l) override {
+    ++layers;
+    for (qsizetype s = 0; s < l.FSets.Count(); ++s)
+      l.FSets.GetItem(s)->AcceptQelObjectVisitor(*this);
+  }
+  void VisitQelList(TQelList&) override {}
+  void VisitQelListLayer(TQelListLayer&) override {}
+  void VisitQelObject(TQelObject&) override {}
+  void VisitQelPolygon(TQelPolygon&) override {}
+  void VisitQelPolygonAdv(TQelPolygonAdv&) override {}
+  void VisitQelSetItem(TQelSetItem& s) override {
+    ++sets;
+    for (qsizetype i = 0; i < s.FFeatures.Count(); ++i)
+      s.FFeatures.GetItem(i)->AcceptQelObjectVisitor(*this);
+  }
+  void VisitQelShape(TQelShape&) override {}
+  void VisitQelShBasic(TQelShBasic&) override {}
+  void VisitQelShDonut(TQelShDonut&) override {}
+  void VisitQelShDrillTool(TQelShDrillTool&) override {}
+  void VisitQelShMoire(TQelShMoire&) override {}
+  void VisitQelShPolygonShape(TQelShPolygonShape&) override {}
+  void VisitQelShRect(TQelShRect&) override {}
+  void VisitQelShRounded(TQelShRounded&) override {}
+  void VisitQelShTab(TQelShTab&) override {}
+  void VisitQelShThermal(TQelShThermal&) override {}
+  void VisitQelShUserShape(TQelShUserShape&) override {}
+  void VisitQelStepContainer(TQelStepContainer& p) override {
+    ++panels;
+    walkLayers(p);
+    for (qsizetype i = 0; i < p.FEmbeddeds.Count(); ++i)
+      p.FEmbeddeds.GetItem(i)->AcceptQelObjectVisitor(*this);
+    for (qsizetype i = 0; i < p.FInstances.Count(); ++i)
+      p.FInstances.GetItem(i)->AcceptQelObjectVisitor(*this);
+  }
+  void VisitQelStepItem(TQelStepItem& s) override {
+    ++steps;
+    walkLayers(s);
+  }
+
+private:
+  void walkLayers(TQelStepItem& s) {
+    for (qsizetype i = 0; i < s.FLayers.Count(); ++i)
+      s.FLayers.GetItem(i)->AcceptQelObjectVisitor(*this);
+  }
+};
+
+TQelShape* roundPadShape(TQelLayerItem& l, int32_t width) {
+  auto s = std::make_unique<TQelShBasic>(width, ShRound, 0.0f);
+  s->CalculateBoundingBox();
+  return l.FShapes.Add(std::move(s));
+}
+
+TQelFePadItem* addPad(TQelLayerItem& l, TQelShape* shape, TQelPoint p) {
+  auto pad = std::make_unique<TQelFePadItem>(p, shape);
+  TQelFePadItem* raw = pad.get();
+  l.AddFeature(std::move(pad));
+  return raw;
+}
+
+TQelShape* drillTool(TQelLayerItem& l, int32_t width, bool plated) {
+  auto t = std::make_unique<TQelShDrillTool>(width, plated);
+  if (!plated) t->SetName(QStringLiteral("NP"));
+  return l.FShapes.Add(std::move(t));
+}
+
+// A board with copper and a drill layer, 10 x 10 mm.
+std::unique_ptr<TQelStepItem> smallBoard(const QString& name) {
+  auto step = std::make_unique<TQelStepItem>(nullptr);
+  step->SetName(name);
+  auto cu = std::make_unique<TQelLayerItem>(1280);
+  TQelShape* pad = roundPadShape(*cu, 1000000);
+  addPad(*cu, pad, {0, 0});
+  addPad(*cu, pad, {10000000, 10000000});
+  step->AddLayerItem(std::move(cu), QStringLiteral("top.gbr"));
+  step->CalculateBoundingBox(true);
+  return step;
+}
+
+}  // namespace
+
+TEST(QelBoard, PanelOfTwoEmbeddedStepsAndFourInstancesIsWalkedAndFreed) {
+  TQelBoard board(false);
+  auto panel = std::make_unique<TQelStepContainer>(&board);
+  TQelStepItem* a = panel->FEmbeddeds.GetItem(panel->AddStepItem(smallBoard("A")));
+  TQelStepItem* b = panel->FEmbeddeds.GetItem(panel->AddStepItem(smallBoard("AFlipped")));
+  EXPECT_EQ(a->Parent(), panel.get());
+  for (int i = 0; i < 4; ++i)
+    panel->AddInstance(std::make_unique<TQelInstanceItem>(i % 2 ? b : a, TQelPoint(i * 12000000, 0),
+                                                          i == 3 ? 90.0f : 0.0f, false));
+  // An instance must show one of the panel's own steps.
+  auto stranger = smallBoard("X");
+  EXPECT_THROW(
+      panel->AddInstance(std::make_unique<TQelInstanceItem>(stranger.get(), TQelPoint(), 0, false)),
+      EAssertionFailed);
+  board.SetStep(std::move(panel));
+  EXPECT_FALSE(board.StepIsEmpty());
+
+  CountingVisitor v;
+  board.Step()->AcceptQelObjectVisitor(v);
+  EXPECT_EQ(v.panels, 1);
+  EXPECT_EQ(v.steps, 2);
+  EXPECT_EQ(v.instances, 4);
+  EXPECT_EQ(v.layers, 2);
+  EXPECT_EQ(v.features, 4);
+
+  const TQelBox box = board.CalculateBoundingBox(true);
+  EXPECT_EQ(box, board.BoundBox());
+  EXPECT_EQ(box.W, -500000);
+  // The fourth instance is turned a quarter: its box extends to the west of its location.
+  EXPECT_EQ(box.E, 36000000 + 500000);
+
+  // A cloned panel's instances point at the clone's embedded steps, never the source's.
+  std::unique_ptr<TQelStepItem> copy = board.Step()->Clone();
+  auto* cp = dynamic_cast<TQelStepContainer*>(copy.get());
+  ASSERT_NE(cp, nullptr);
+  auto* src = static_cast<TQelStepContainer*>(board.Step());
+  ASSERT_EQ(cp->FInstances.Count(), 4);
+  for (qsizetype i = 0; i < 4; ++i) {
+    EXPECT_EQ(cp->FEmbeddeds.IndexOf(cp->FInstances.GetItem(i)->FStep),
+              src->FEmbeddeds.IndexOf(src->FInstances.GetItem(i)->FStep));
+    EXPECT_LT(src->FEmbeddeds.IndexOf(cp->FInstances.GetItem(i)->FStep), 0);
+  }
+}
+
+TEST(QelBoard, EmbedStepPlacesAGridOnANewPanel) {
+  TQelBoard board(false);
+  board.SetStep(smallBoard("B"));
+  board.CalculateBoundingBox(true);
+  board.EmbedStep(2, 2, 0, TQelBox(5000000, 5000000, 5000000, 5000000), TQelPoint(2000000, 2000000),
+                  false, false, false, false, PCSNormal);
+  auto* panel = dynamic_cast<TQelStepContainer*>(board.Step());
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->Name(), "B-Panelized");
+  ASSERT_EQ(panel->FEmbeddeds.Count(), 1);
+  EXPECT_EQ(panel->FEmbeddeds.GetItem(0)->Name(), "B");
+  ASSERT_EQ(panel->FInstances.Count(), 4);
+  EXPECT_EQ(panel->FInstances.GetItem(3)->Location(),
+            TQelPoint(5000000 + 13000000, 5000000 + 13000000));
+  EXPECT_EQ(board.BoundBox().GetWidth(), 11000000 * 2 + 2000000 + 10000000);
+  // Zero counts change nothing.
+  board.EmbedStep(0, 3, 0, TQelBox(), TQelPoint(), false, false, false, false, PCSNormal);
+  EXPECT_EQ(board.Step(), panel);
+}
+
+TEST(QelCollection, ExportFileNamesAndProductionSize) {
+  TQelLayerItem layer(1280);
+  layer.SetName(QStringLiteral("A/B:C"));
+  EXPECT_EQ(layer.GetFileNameForExportToGerber(), "A_B_C.gbr");
+  TQelSetItem set(0, QStringLiteral("A/B:C"));
+  EXPECT_EQ(set.GetFileNameForExportToGerber(), "A_B_C.zip");
+  layer.SetName(QStringLiteral("top.art"));
+  EXPECT_EQ(layer.GetFileNameForExportToGerber(), "top.art");
+  TQelLayerItem pnp(4160);
+  pnp.SetID(12);
+  EXPECT_EQ(pnp.GetFileNameForExportToGerber(), "12.xyr");
+
+  // clang-format off
+  const struct { int32_t w, h; bool valid; } sizes[] = {
+      {500000000, 600000000, true}, {600000000, 500000000, true},
+      {500000001, 600000000, false}, {600000000, 600000000, false},
+  };
+  // clang-format on
+  for (const auto& c : sizes) {
+    set.SetBoundBox(TQelBox(0, 0, c.w, c.h));
+    EXPECT_EQ(set.SizeValidForProduction(), c.valid) << c.w << " x " << c.h;
+  }
+}
+
+TEST(QelBoard, VersionRepairRenamesTapeLayersOnlyForOldStreams) {
+  // clang-format off
+  const struct { int ver; std::vector<int32_t> ids, expected; } cases[] = {
+      {1, {774, 775}, {774, 775}},
+      {1, {774, 1030}, {775, 1031}},
+      {2, {774, 1030}, {774, 1030}},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    TQelBoard board(true);
+    for (int32_t id : c.ids) board.AddLayerItem(std::make_unique<TQelLayerItem>(id), QString());
+    board.FixVersionIssues(c.ver);
+    for (size_t i = 0; i < c.ids.size(); ++i)
+      EXPECT_EQ(board.Step()->FLayers.GetItem(qsizetype(i))->LayerID(), c.expected[i]);
+  }
+}
+
+TEST(QelStepItem, AddLayerItemReplacesRejectsOrAppends) {
+  TQelStepItem step(nullptr);
+  EXPECT_EQ(step.AddLayerItem(std::make_unique<TQelLayerItem>(1280), QStringLiteral("ABC-bottom")),
+            0);
+  EXPECT_EQ(step.AddLayerItem(std::make_unique<TQelLayerItem>(1280), QStringLiteral("ABC-top")),
+            -2);
+  EXPECT_EQ(step.FLayers.Count(), 1);
+  EXPECT_EQ(step.FLayers.GetItem(0)->Name(), "ABC-top");
+  EXPECT_EQ(step.AddLayerItem(std::make_unique<TQelLayerItem>(1280), QStringLiteral("XYZ-top")),
+            -1);
+  EXPECT_EQ(step.AddLayerItem(std::make_unique<TQelLayerItem>(0), QStringLiteral("x")), 1);
+  EXPECT_EQ(step.AddLayerItem(std::make_unique<TQelLayerItem>(0), QStringLiteral("x")), 2);
+  EXPECT_FALSE(step.LayerIsEmpty(1281));
+  EXPECT_TRUE(step.LayerIsEmpty(1280));
+}
+
+TEST(QelListLayer, LooksUpTheLastLayerOfAnID) {
+  TQelListLayer list;
+  TQelLayerItem* first = list.Add(std::make_unique<TQelLayerItem>(1280));
+  TQelLayerItem* second = list.Add(std::make_unique<TQelLayerItem>(1280));
+  first->FLayerID.Visible = second->FLayerID.Visible = false;
+  EXPECT_EQ(list.GetFirstItemWithLayerID(1280), second);
+  EXPECT_TRUE(list.IsVisible(1280));
+  EXPECT_EQ(list.GetFirstItemWithLayerID(1281), nullptr);
+  EXPECT_EQ(list.DeleteByLayerID(1280), 2);
+}
+
+TEST(QelStepItem, BoundBoxesAndCopperCount) {
+  TQelStepItem step(nullptr);
+  auto cu = std::make_unique<TQelLayerItem>(1281);
+  addPad(*cu, roundPadShape(*cu, 1000000), {50000000, 0});
+  step.AddLayerItem(std::move(cu), QString());
+  auto outline = std::make_unique<TQelLayerItem>(260);
+  TQelShape* brush = roundPadShape(*outline, 200000);
+  outline->AddFeature(
+      std::make_unique<TQelFeLine>(TQelPoint(0, 0), TQelPoint(10000000, 10000000), brush));
+  step.AddLayerItem(std::move(outline), QString());
+  EXPECT_EQ(step.CalculateBoundingBox(true), TQelBox(0, 0, 10000000, 10000000));
+  EXPECT_EQ(step.GetCopperLayerCount(), 1);
+  step.AddLayerItem(std::make_unique<TQelLayerItem>(1283), QString());
+  EXPECT_EQ(step.GetCopperLayerCount(), 4);
+  EXPECT_EQ(step.MinimumHoleDiameter(DLIDAll), 10000000);
+}
+
+TEST(QelStepItem, LoadStageTextAndEvents) {
+  TQelStepItem step(nullptr);
+  int fired = 0;
+  step.FOnLoadStageChange = [&](TQelStepItem*) { ++fired; };
+  EXPECT_EQ(step.LoadStageText(), "");
+  step.SetLoadStage(LSDownloading);
+  step.SetLoadStageInfo(QStringLiteral("12345"));
+  EXPECT_EQ(step.LoadStageText(), "Downloading: 12345");
+  step.SetLoadStage(LSParsing);
+  EXPECT_EQ(step.LoadStageText(), "Parsing..");
+  step.SetLoadStage(LSParsing);
+  EXPECT_EQ(fired, 3);
+}
+
+TEST(QelListFeature, BinarySearchesAndPadWidths) {
+  TQelLayerItem layer(1280);
+  TQelListFeature empty;
+  EXPECT_EQ(empty.BinarySearchByLocationX(0, 10), -1);
+  TQelShape* big = roundPadShape(layer, 600000);
+  TQelShape* small = roundPadShape(layer, 300000);
+  for (int i = 0; i < 5; ++i) addPad(layer, small, {1000, i * 1000000});
+  TQelListFeature& fl = layer.LastSet()->FFeatures;
+  fl.SortByXCoordinate();
+  EXPECT_GE(fl.BinarySearchByLocationX(1000, 0), 0);
+  EXPECT_EQ(fl.BinarySearchByLocationXFirstItemInList(1000, 0), 0);
+  EXPECT_EQ(fl.BinarySearchByLocation(TQelPoint(1000, 3000000), 0), 3);
+  EXPECT_EQ(fl.BinarySearchByLocation(TQelPoint(1001, 3000000), 0), -1);
+
+  // Pad 10000 nm away still counts, 10001 does not; pads not wider than drill + 10000 never do.
+  TQelLayerItem cu(1280);
+  TQelShape* p6 = roundPadShape(cu, 600000);
+  (void)big;
+  addPad(cu, p6, {10000, 10000});
+  addPad(cu, roundPadShape(cu, 300000), {0, 0});
+  cu.LastSet()->FFeatures.SortByXCoordinate();
+  QString style;
+  EXPECT_EQ(cu.MaxPadWidthAtPoint({0, 0}, style, 300000), 600000);
+  EXPECT_EQ(cu.MaxPadWidthAtPoint({-1, -1}, style, 300000), QelMaxInt);
+  EXPECT_EQ(cu.MaxPadWidthAtPoint({0, 0}, style, 589999), 600000);
+  EXPECT_EQ(cu.MaxPadWidthAtPoint({0, 0}, style, 590000), QelMaxInt);
+  EXPECT_EQ(cu.MaxPadWidthAtPoint({0, 1}, style, 0), 600000);  // 10000 away in Y: still counts
+  cu.LastSet()->FFeatures.GetItem(1)->SetLocation({10001, 10001});
+  cu.LastSet()->FFeatures.SortByXCoordinate();
+  EXPECT_EQ(cu.MaxPadWidthAtPoint({0, 0}, style, 0), 300000);
+}
+
+// A fractional step rotation used to file the rotated aperture under one key and look it up
+// under another, so the copy failed with "Assertion failure".
+TEST(QelListShape, RotatedAperturesAreFiledAndFoundUnderOneKey) {
+  for (float rotation : {90.0f, 12.5f, 33.3f, -45.7f}) {
+    SCOPED_TRACE(rotation);
+    TQelLayerItem src(1280);
+    auto rect = std::make_unique<TQelShRect>(2000000, 1000000, ShRect, 0.0f);
+    rect->CalculateBoundingBox();
+    TQelShape* shape = src.FShapes.Add(std::move(rect));
+    shape->SetTag(10);
+    addPad(src, shape, {0, 0});
+    TQelLayerItem dest(1280);
+    src.FShapes.CopyListShapeTo(dest.FShapes, 0, false, false);
+    dest.FShapes.GetItem(0)->SetName(QStringLiteral("0-RotationStartAndEnd-7"));
+    dest.FShapes.AddRotatedClones(7, rotation, false);
+    ASSERT_EQ(dest.FShapes.Count(), 2);
+    ASSERT_NO_THROW(
+        src.FSets.CopyListSet(dest.FSets, dest.FShapes, 0, 0, rotation, false, 0, 0, 0, 0));
+    EXPECT_EQ(dest.LastSet()->FFeatures.GetItem(0)->Shape(), dest.FShapes.GetItem(1));
+  }
+}
+
+TEST(QelListSet, CopyKeepsMarkingSetLastAndDeleteBySetNames) {
+  TQelLayerItem src(769);
+  TQelShape* s = roundPadShape(src, 100000);
+  addPad(src, s, {0, 0});
+  TQelLayerItem dest(769);
+  dest.GetOrCreateSet(QStringLiteral("BV/UL"));
+  addPad(dest, roundPadShape(dest, 100000), {5, 5});  // goes into a new dark set after BV/UL
+  dest.FSets.Move(1, 0);
+  ASSERT_EQ(dest.FSets.Last()->Name(), "BV/UL");
+  TQelSetItem* clear = src.FSets.GetItem(src.AddSetItem(QelClearColor));
+  clear->AddFeature(std::make_unique<TQelFePadItem>(TQelPoint(1, 1), s));
+  src.CopyLayerTo(dest, true, 0, 0, 0, false, 0, 0, 0, 0);
+  EXPECT_EQ(dest.FSets.Last()->Name(), "BV/UL");
+  EXPECT_EQ(dest.FeatureCount(), 3);
+
+  TQelLayerItem named(769);
+  TQelShape* t = roundPadShape(named, 1000);
+  for (const char* n : {"FRAME", "Coupon", "coupon", ""}) {
+    named.GetOrCreateSet(QString::fromLatin1(n))
+        ->AddFeature(std::make_unique<TQelFePadItem>(TQelPoint(), t));
+  }
+  EXPECT_EQ(
+      named.DeleteInsideSelection(TQelBox(-10, -10, 10, 10), {}, QStringLiteral("FRAME,Coupon")),
+      3);
+  EXPECT_EQ(named.SetCount(), 1);
+}
+
+TEST(QelListFeature, CleanUps) {
+  TQelLayerItem l(1280);
+  TQelShape* s = roundPadShape(l, 100000);
+  addPad(l, s, {0, 0});
+  TQelFePadItem* second = addPad(l, s, {0, 0});
+  EXPECT_EQ(l.RemoveDuplicates(false), 1);
+  EXPECT_EQ(l.LastSet()->FFeatures.GetItem(0), second);
+
+  TQelLayerItem pads(1280);
+  TQelShape* big = roundPadShape(pads, 1000000);
+  big->SetTag(1);
+  auto sq = std::make_unique<TQelShBasic>(1000000, ShSquare, 0.0f);
+  sq->CalculateBoundingBox();
+  TQelShape* square = pads.FShapes.Add(std::move(sq));
+  addPad(pads, square, {0, 0});
+  addPad(pads, roundPadShape(pads, 200000), {100000, 0});
+  addPad(pads, big, {5000000, 0});
+  addPad(pads, big, {5000000, 0});  // identical boxes: both stay
+  EXPECT_EQ(pads.RemoveCoveredPadItems(), 1);
+  EXPECT_EQ(pads.FeatureCount(), 3);
+
+  // A closed square of four lines in mixed order and direction chains head to tail.
+  TQelLayerItem c(260);
+  TQelShape* brush = roundPadShape(c, 100000);
+  const TQelPoint A(0, 0), B(1000, 0), C(1000, 1000), D(0, 1000);
+  c.AddFeature(std::make_unique<TQelFeLine>(C, B, brush));
+  c.AddFeature(std::make_unique<TQelFePadItem>(TQelPoint(7, 7), brush));
+  c.AddFeature(std::make_unique<TQelFeLine>(A, B, brush));
+  c.AddFeature(std::make_unique<TQelFeLine>(D, A, brush));
+  c.AddFeature(std::make_unique<TQelFeLine>(C, D, brush));
+  EXPECT_EQ(c.PolygonSort(0, false), 1);
+  const TQelListFeature& fl = c.LastSet()->FFeatures;
+  ASSERT_EQ(fl.Count(), 5);
+  EXPECT_EQ(fl.GetItem(0)->Tag(), 3);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(static_cast<TQelFeSegment*>(fl.GetItem(i))->EndLocation(),
+              fl.GetItem(i + 1)->Location());
+  EXPECT_NE(dynamic_cast<TQelFePadItem*>(fl.GetItem(4)), nullptr);
+}
+
+// The grid-pruned pass must decide exactly like the plain one.
+TEST(QelListFeature, RemoveCoveredSegmentsAgreesWithThePlainLoop) {
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<int> coord(0, 40);
+  for (int round = 0; round < 20; ++round) {
+    TQelLayerItem a(1280), b(1280);
+    TQelShape* sa = roundPadShape(a, 100000);
+    TQelShape* sb = roundPadShape(b, 100000);
+    for (int i = 0; i < 300; ++i) {
+      const int x = coord(rng) * 100000, y = coord(rng) * 100000;
+      const bool horizontal = rng() % 2;
+      const int len = int(rng() % 5 + 1) * 100000;
+      const TQelPoint p(x, y), q = horizontal ? TQelPoint(x + len, y) : TQelPoint(x, y + len);
+      if (rng() % 7 == 0) {
+        addPad(a, sa, p);
+        addPad(b, sb, p);
+        continue;
+      }
+      a.AddFeature(std::make_unique<TQelFeLine>(p, q, sa));
+      b.AddFeature(std::make_unique<TQelFeLine>(p, q, sb));
+    }
+    TQelListFeature& fa = a.LastSet()->FFeatures;
+    TQelListFeature& fb = b.LastSet()->FFeatures;
+    const int na = fa.RemoveCoveredSegments(false);
+    const int nb = fb.removeCoveredSegmentsPlain(false);
+    ASSERT_EQ(na, nb);
+    EXPECT_GT(na, 0);
+    for (qsizetype i = 0; i < fa.Count(); ++i) {
+      EXPECT_EQ(fa.GetItem(i)->Location(), fb.GetItem(i)->Location());
+      EXPECT_EQ(fa.GetItem(i)->BoundBox, fb.GetItem(i)->BoundBox);
+    }
+  }
+}
+
+// Unplated holes are measured against every copper feature near them: a box-disjoint neighbour
+// that is nearer than an overlapping pair used to be skipped.
+TEST(QelStepItem, NPHoleClearanceMeasuresEveryNeighbour) {
+  TQelStepItem step(nullptr);
+  auto drill = std::make_unique<TQelLayerItem>(765);
+  TQelShape* np = drillTool(*drill, 1000000, false);
+  drill->AddFeature(std::make_unique<TQelFeHoleItem>(TQelPoint(0, 0), np, false));
+  drill->AddFeature(std::make_unique<TQelFeHoleItem>(TQelPoint(20000000, 0), np, false));
+  auto cu = std::make_unique<TQelLayerItem>(1280);
+  TQelShape* pad = roundPadShape(*cu, 1000000);
+  addPad(*cu, pad, {900000, 0});    // overlaps the first hole's box: clearance -100000
+  addPad(*cu, pad, {21100000, 0});  // box-disjoint from the second hole: 100000
+  TQelFePadItem* nearest = addPad(*cu, pad, {-1050000, 0});  // disjoint, 50000 from the first
+  step.AddLayerItem(std::move(drill), QString());
+  step.AddLayerItem(std::move(cu), QString());
+  std::unique_ptr<TQelStepItem> copy = step.Clone();
+  EXPECT_EQ(step.MinimumNPHoleClearance(), -100000);
+  EXPECT_EQ(copy->minimumNPHoleClearancePlain(), -100000);
+  // Without the overlapping pad the disjoint neighbour sets the minimum.
+  step.FLayers.GetItem(1)->LastSet()->FFeatures.Delete(0);
+  step.ClearHighlight();
+  step.ReplaceTmp(QStringLiteral("MinimumNPHoleClearance"), QString());
+  EXPECT_EQ(step.MinimumNPClearance(), 50000);
+  EXPECT_TRUE(nearest->TempStr().contains("HIGHLIGHTME!"));
+}
+
+TEST(QelStepItem, NPHoleClearanceAgreesWithThePlainLoopOnRandomBoards) {
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<int> coord(0, 30000000);
+  for (int round = 0; round < 10; ++round) {
+    TQelStepItem step(nullptr);
+    auto drill = std::make_unique<TQelLayerItem>(765);
+    TQelShape* np = drillTool(*drill, 800000, false);
+    for (int i = 0; i < 20; ++i)
+      drill->AddFeature(
+          std::make_unique<TQelFeHoleItem>(TQelPoint(coord(rng), coord(rng)), np, false));
+    auto cu = std::make_unique<TQelLayerItem>(1280);
+    TQelShape* pad = roundPadShape(*cu, 500000);
+    for (int i = 0; i < 200; ++i) addPad(*cu, pad, {coord(rng), coord(rng)});
+    step.AddLayerItem(std::move(drill), QString());
+    step.AddLayerItem(std::move(cu), QString());
+    std::unique_ptr<TQelStepItem> copy = step.Clone();
+    EXPECT_EQ(step.MinimumNPHoleClearance(), copy->minimumNPHoleClearancePlain());
+  }
+}
+
+// A plated hole without a covering pad has no ring; it used to count as a ring of about a
+// thousand metres and hide nothing, or, on a board with no other holes, report that value.
+TEST(QelStepItem, AnnularRingSkipsHolesWithoutPad) {
+  TQelStepItem step(nullptr);
+  auto drill = std::make_unique<TQelLayerItem>(766);
+  TQelShape* tool = drillTool(*drill, 300000, true);
+  drill->AddFeature(std::make_unique<TQelFeHoleItem>(TQelPoint(0, 0), tool, true));
+  drill->AddFeature(std::make_unique<TQelFeHoleItem>(TQelPoint(5000000, 0), tool, true));
+  auto top = std::make_unique<TQelLayerItem>(1280);
+  addPad(*top, roundPadShape(*top, 700000), {0, 0});
+  step.AddLayerItem(std::move(drill), QString());
+  step.AddLayerItem(std::move(top), QString());
+  step.AddLayerItem(std::make_unique<TQelLayerItem>(1281), QString());
+  const TQelPoint ring = step.MinimumAnnularRing();
+  EXPECT_EQ(ring.X, 200000);
+  EXPECT_EQ(ring.Y, QelMaxInt);
+  EXPECT_EQ(step.MinRing(), ring);
+}
+
+TEST(QelListInstance, SortsForStepAndRepeat) {
+  TQelStepContainer panel(nullptr);
+  TQelStepItem* a = panel.FEmbeddeds.GetItem(panel.AddStepItem(smallBoard("A")));
+  TQelStepItem* b = panel.FEmbeddeds.GetItem(panel.AddStepItem(smallBoard("B")));
+  panel.AddInstance(std::make_unique<TQelInstanceItem>(b, TQelPoint(0, 0), 0, false));
+  panel.AddInstance(std::make_unique<TQelInstanceItem>(a, TQelPoint(5, 9), 0, false));
+  panel.AddInstance(std::make_unique<TQelInstanceItem>(a, TQelPoint(5, 1), 0, false));
+  panel.AddInstance(std::make_unique<TQelInstanceItem>(a, TQelPoint(0, 0), 90, false));
+  panel.FInstances.SortForStepAndRepeat();
+  // Same step and rotation: by X, then Y; a turned instance after the unturned ones.
+  EXPECT_EQ(panel.FInstances.GetItem(0)->Location(), TQelPoint(5, 1));
+  EXPECT_EQ(panel.FInstances.GetItem(1)->Location(), TQelPoint(5, 9));
+  EXPECT_EQ(panel.FInstances.GetItem(2)->Rotation(), 90.0f);
+  EXPECT_EQ(panel.FInstances.GetItem(3)->Step(), b);
+}
+
+TEST(QelLayerItem, SetsAndTheBVULRule) {
+  TQelLayerItem legend(769);
+  legend.GetOrCreateSet(QStringLiteral("BV/UL"));
+  TQelShape* s = roundPadShape(legend, 1000);
+  addPad(legend, s, {0, 0});
+  ASSERT_EQ(legend.SetCount(), 2);
+  EXPECT_EQ(legend.FSets.GetItem(0)->FeatureCount(), 0);
+  EXPECT_TRUE(legend.FSets.GetItem(1)->Name().isEmpty());
+
+  TQelLayerItem rout(256);
+  rout.AddSetItem(0);
+  TQelSetItem* outer = rout.GetOrCreateSet(QStringLiteral("Outer"));
+  EXPECT_EQ(outer, rout.FSets.GetItem(0));
+
+  TQelLayerItem dest(769);
+  EXPECT_EQ(legend.CopySetTo(1, dest, true, -1), 0);
+  EXPECT_EQ(dest.FeatureCount(), 1);
+  EXPECT_EQ(dest.FSets.GetItem(0)->FFeatures.GetItem(0)->Shape(), dest.FShapes.GetItem(0));
+  EXPECT_EQ(legend.CopySetTo(7, dest, false, 3), 3);  // no such source set: nothing happens
+
+  std::unique_ptr<TQelLayerItem> empty = TQelLayerItem(1536).Clone(0, 0, 0, false);
+  EXPECT_EQ(empty->LayerID(), 1536);
+  EXPECT_EQ(empty->FeatureCount(), 0);
+
+  TQelSetItem odd(255, QString());
+  odd.ToggleDarkClear();
+  EXPECT_EQ(odd.FColor, 255);
+  odd.FColor = 0;
+  odd.ToggleDarkClear();
+  EXPECT_EQ(odd.FColor, QelClearColor);
+}
+
+TEST(QelLayerItem, FlipTurnsLayersAndMovesRoutLabels) {
+  TQelLayerItem top(1280);
+  const QString topSuffix = TQelLayerID(1280).FileSuffix(false);
+  const QString bottomSuffix = TQelLayerID(1281).FileSuffix(false);
+  top.SetName(QStringLiteral("board") + topSuffix);
+  EXPECT_EQ(top.Flip(2, 0, true, true), 1280);
+  EXPECT_EQ(top.Name(), QStringLiteral("board") + topSuffix);
+  EXPECT_EQ(top.Flip(2, 0, false, true), 1281);
+  EXPECT_EQ(top.Name(), QStringLiteral("board") + bottomSuffix);
+
+  TQelLayerItem rout(256);
+  TQelShape* label = roundPadShape(rout, 1000);
+  label->SetTag(51);
+  addPad(rout, label, {0, 0});
+  rout.Flip(2, 0, false, true);
+  EXPECT_EQ(label->Tag(), 57);
+  EXPECT_EQ(rout.LastFeature()->Location(), TQelPoint(-1748300, 0));  // mirrored at 0, then moved
+}
+
+TEST(QelListShape, TableOperations) {
+  TQelListShape table;
+  auto sq = std::make_unique<TQelShBasic>(500000, ShSquare, 0.0f);
+  sq->SetTag(12);
+  table.Add(std::move(sq));
+  EXPECT_EQ(table.MinimumWidth(), 500000);
+  EXPECT_EQ(table.ConvertRectToRounded(), 1);
+  ASSERT_EQ(table.Count(), 2);
+  EXPECT_EQ(table.GetItem(0)->Tag(), -12);
+  EXPECT_EQ(table.GetItem(1)->Tag(), 12);
+  EXPECT_NE(dynamic_cast<TQelShRounded*>(table.GetItem(1)), nullptr);
+
+  TQelListShape tools;
+  tools.Add(std::make_unique<TQelShDrillTool>(800000, true));
+  tools.Add(std::make_unique<TQelShDrillTool>(500000, true));
+  tools.SortByToolSize();
+  EXPECT_EQ(static_cast<TQelShDrillTool*>(tools.GetItem(0))->Width(), 500000);
+  EXPECT_EQ(tools.GetScoringTool(), tools.GetItem(0));
+  EXPECT_EQ(tools.GetItem(0)->Tag(), 95);
+  tools.SetMinimumWidth(600000);
+  EXPECT_EQ(tools.MinimumWidth(), 600000);
+  tools.Add(std::make_unique<TQelShBasic>(100000, ShRound, 0.0f));
+  TQelShape* before = tools.GetItem(0);
+  tools.SortByToolSize();  // a pad shape among the tools: no sort
+  EXPECT_EQ(tools.GetItem(0), before);
+  EXPECT_EQ(tools.GetOrAddShape(std::make_unique<TQelShBasic>(100000, ShRound, 0.0f)),
+            tools.GetItem(2));
+  EXPECT_EQ(tools.Count(), 3);
+
+  TQelListShape users;
+  users.Add(std::make_unique<TQelShUserShape>());
+  EXPECT_EQ(users.MinimumWidth(), -1);
+}
+
+TEST(QelListLayer, ViewerVisibility) {
+  TQelListLayer list;
+  EXPECT_EQ(list.GetViewerLayerList(false), nullptr);
+  for (int32_t id : {1280, 1281, 768, 256})
+    list.Add(std::make_unique<TQelLayerItem>(id))->FLayerID.Visible = id == 1280;
+  EXPECT_EQ(list.SetDefaultViewerVisibility(QStringLiteral("12345")), 0);
+  EXPECT_TRUE(list.GetItem(0)->FLayerID.Visible);
+  EXPECT_FALSE(list.GetItem(1)->FLayerID.Visible);
+  auto entries = list.GetViewerLayerList(false);
+  ASSERT_NE(entries, nullptr);
+  EXPECT_EQ(entries->size(), 4u);
+  EXPECT_TRUE(std::any_of(entries->begin(), entries->end(),
+                          [](const auto& e) { return e.Text == "Route"; }));
+
+  TQelListLayer stencil;
+  stencil.Add(std::make_unique<TQelLayerItem>(261));
+  stencil.Add(std::make_unique<TQelLayerItem>(1280));
+  EXPECT_EQ(stencil.SetDefaultViewerVisibility(QStringLiteral("-1")), 2);
+  EXPECT_TRUE(stencil.GetItem(0)->FLayerID.Visible);
+  EXPECT_FALSE(stencil.GetItem(1)->FLayerID.Visible);
+}
+
+TEST(QelListFeature, SplitsArcsAtQuadrantBorders) {
+  const int32_t r = 10000000;
+  const int32_t d = int32_t(std::lround(r / std::sqrt(2.0)));
+  struct Case {
+    const char* name;
+    TQelPoint start, end;
+    std::vector<TQelPoint> ends;  // of the pieces, in order
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"From45To225",  {d, d}, {-d, -d}, {{0, r}, {-r, 0}, {-d, -d}}},
+      {"HalfCircle",   {r, 0}, {-r, 0},  {{0, r}, {-r, 0}}},
+      {"InOneQuadrant", {r, 0}, {d, d},  {{d, d}}},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TQelLayerItem l(1280);
+    TQelShape* brush = roundPadShape(l, 10000);
+    l.AddFeature(std::make_unique<TQelFeArc>(c.start, c.end, TQelPoint(0, 0), false, brush));
+    EXPECT_EQ(l.SplitMultiQuadrantArcs(), int(c.ends.size()) - 1);
+    const TQelListFeature& fl = l.LastSet()->FFeatures;
+    ASSERT_EQ(fl.Count(), qsizetype(c.ends.size()));
+    for (size_t i = 0; i < c.ends.size(); ++i) {
+      auto* arc = dynamic_cast<TQelFeArc*>(fl.GetItem(qsizetype(i)));
+      ASSERT_NE(arc, nullptr);
+      EXPECT_TRUE(arc->EndLocation().Colocated(c.ends[i], 2, 2))
+          << arc->EndLocation().AsText().toStdString();
+    }
+  }
+}
+
+TEST(QelListFeature, SortsByDesignatorAndPinAndFindsNothingWhenEmpty) {
+  TQelLayerItem l(1280);
+  TQelShape* s = roundPadShape(l, 1000);
+  for (const char* pin : {"10", "2", "A"}) addPad(l, s, {0, 0})->SetPinNr(QString::fromLatin1(pin));
+  TQelListFeature& fl = l.LastSet()->FFeatures;
+  fl.SortByDesPin();
+  EXPECT_EQ(fl.GetItem(0)->PinNr(), "2");   // |0002
+  EXPECT_EQ(fl.GetItem(1)->PinNr(), "10");  // |0010
+  EXPECT_EQ(fl.GetItem(2)->PinNr(), "A");
+  EXPECT_TRUE(fl.GetItem(0)->TempStr().isEmpty());
+
+  TQelListFeature empty;
+  int64_t d = 0;
+  TQelFeature* f = reinterpret_cast<TQelFeature*>(&d);
+  empty.ClosestPointTo({0, 0}, d, f, {});
+  EXPECT_EQ(d, std::numeric_limits<int64_t>::max());
+  EXPECT_EQ(f, nullptr);
+  EXPECT_EQ(empty.RemoveCoveredSegments(false), 0);
+}
+
+TEST(QelListFeature, GuessesOuterAndInnerContours) {
+  TQelLayerItem rout(256);
+  TQelShape* tool = roundPadShape(rout, 2000000);
+  tool->SetTag(5);
+  auto square = [&](int32_t x, int32_t y, int32_t size) {
+    const TQelPoint a(x, y), b(x + size, y), c(x + size, y + size), d(x, y + size);
+    rout.AddFeature(std::make_unique<TQelFeLine>(a, b, tool));
+    rout.AddFeature(std::make_unique<TQelFeLine>(b, c, tool));
+    rout.AddFeature(std::make_unique<TQelFeLine>(c, d, tool));
+    rout.AddFeature(std::make_unique<TQelFeLine>(d, a, tool));
+  };
+  square(1000000, 1000000, 1000000);  // a cut-out, first in the list
+  square(0, 0, 10000000);
+  rout.LastSet()->FFeatures.PolygonSort(0, true, &rout.FShapes, true);
+  EXPECT_EQ(tool->Tag(), 90);
+  ASSERT_EQ(rout.FShapes.Count(), 2);
+  EXPECT_EQ(rout.FShapes.GetItem(1)->Tag(), 900);
+  int inner = 0;
+  const TQelListFeature& fl = rout.LastSet()->FFeatures;
+  for (qsizetype i = 0; i < fl.Count(); ++i)
+    inner += fl.GetItem(i)->Shape() == rout.FShapes.GetItem(1);
+  EXPECT_EQ(inner, 4);
+}
+
+TEST(QelStepItem, TrimsToTheBoundBoxAndHighlightsTheMinimumRing) {
+  TQelStepItem step(nullptr);
+  auto cu = std::make_unique<TQelLayerItem>(1280);
+  TQelShape* pad = roundPadShape(*cu, 700000);
+  addPad(*cu, pad, {0, 0});
+  TQelShape* brush = roundPadShape(*cu, 100000);
+  cu->AddFeature(std::make_unique<TQelFeLine>(TQelPoint(0, 0), TQelPoint(30000000, 0), brush));
+  addPad(*cu, pad, {40000000, 40000000});
+  auto outline = std::make_unique<TQelLayerItem>(260);
+  TQelShape* ob = roundPadShape(*outline, 100000);
+  outline->AddFeature(std::make_unique<TQelFeLine>(TQelPoint(-1000000, -1000000),
+                                                   TQelPoint(10000000, 10000000), ob));
+  auto drill = std::make_unique<TQelLayerItem>(766);
+  drill->AddFeature(
+      std::make_unique<TQelFeHoleItem>(TQelPoint(0, 0), drillTool(*drill, 300000, true), true));
+  step.AddLayerItem(std::move(cu), QString());
+  step.AddLayerItem(std::move(outline), QString());
+  step.AddLayerItem(std::move(drill), QString());
+  step.CalculateBoundingBox(true);
+  step.DeleteOutsideBoundBox();
+  const TQelListFeature& fl = step.FLayers.GetItem(0)->LastSet()->FFeatures;
+  ASSERT_EQ(fl.Count(), 2);  // the far pad is gone, the track is cut at the limit
+  EXPECT_EQ(static_cast<TQelFeSegment*>(fl.GetItem(1))->EndLocation().X, 10000000 + 250000 - 50000);
+  step.HighlightMinRing();
+  EXPECT_EQ(step.MinRing().X, 200000);
+  EXPECT_TRUE(fl.GetItem(0)->TempStr().startsWith("HIGHLIGHTME!"));
+  step.ClearHighlight();
+  EXPECT_TRUE(fl.GetItem(0)->TempStr().isEmpty());
+}
+
+TEST(QelListFeature, PolygonSortGapsAndOpenChains) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<TQelPoint, TQelPoint>> lines;
+    int32_t gap;
+    int closed;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"Triangle",        {{{0, 0}, {1000, 0}}, {{1000, 0}, {0, 1000}}, {{0, 1000}, {0, 0}}}, 0, 0},
+      {"SquareWithGap",   {{{0, 0}, {1000, 0}}, {{1000, 5}, {1000, 1000}}, {{1000, 1000}, {0, 1000}},
+                           {{0, 1000}, {0, 5}}}, 10, 1},
+      {"GapZeroIsExact",  {{{0, 0}, {1000, 0}}, {{1000, 5}, {1000, 1000}}, {{1000, 1000}, {0, 1000}},
+                           {{0, 1000}, {0, 5}}}, 0, 0},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TQelLayerItem l(260);
+    TQelShape* brush = roundPadShape(l, 1000);
+    for (const auto& [a, b] : c.lines) l.AddFeature(std::make_unique<TQelFeLine>(a, b, brush));
+    EXPECT_EQ(l.PolygonSort(c.gap, false), c.closed);
+  }
+  // An open chain given backwards starts at its free end.
+  TQelLayerItem l(260);
+  TQelShape* brush = roundPadShape(l, 1000);
+  l.AddFeature(std::make_unique<TQelFeLine>(TQelPoint(2000, 0), TQelPoint(1000, 0), brush));
+  l.AddFeature(std::make_unique<TQelFeLine>(TQelPoint(1000, 0), TQelPoint(0, 0), brush));
+  EXPECT_EQ(l.PolygonSort(0, false), 0);
+  const TQelListFeature& fl = l.LastSet()->FFeatures;
+  EXPECT_EQ(fl.GetItem(0)->Tag(), 1);
+  EXPECT_EQ(static_cast<TQelFeSegment*>(fl.GetItem(0))->EndLocation(), fl.GetItem(1)->Location());
+}
+
+TEST(QelListFeature, RemoveDuplicatesComparesShapesOnRequest) {
+  TQelLayerItem l(1280);
+  addPad(l, roundPadShape(l, 1000), {0, 0});
+  addPad(l, roundPadShape(l, 1000), {0, 0});
+  EXPECT_EQ(l.RemoveDuplicates(true), 0);
+  EXPECT_EQ(l.RemoveDuplicates(false), 1);
+  // Three copies: the kept one removes both earlier ones.
+  TQelShape* s = roundPadShape(l, 1000);
+  for (int i = 0; i < 3; ++i) addPad(l, s, {5000, 0});
+  EXPECT_EQ(l.RemoveDuplicates(true), 2);
+  EXPECT_EQ(l.FeatureCount(), 2);
+}
+
+TEST(QelStepItem, PadstackReportNamesTheDrillAndItsPads) {
+  TQelStepItem step(nullptr);
+  auto drill = std::make_unique<TQelLayerItem>(766);
+  drill->AddFeature(
+      std::make_unique<TQelFeHoleItem>(TQelPoint(0, 0), drillTool(*drill, 300000, true), true));
+  drill->AddFeature(
+      std::make_unique<TQelFeHoleItem>(TQelPoint(5000000, 0), drill->FShapes.GetItem(0), true));
+  auto top = std::make_unique<TQelLayerItem>(1280);
+  addPad(*top, roundPadShape(*top, 700000), {0, 0});
+  auto mask = std::make_unique<TQelLayerItem>(768);
+  addPad(*mask, roundPadShape(*mask, 800000), {0, 0});
+  step.AddLayerItem(std::move(drill), QString());
+  step.AddLayerItem(std::move(top), QString());
+  step.AddLayerItem(std::move(mask), QString());
+  step.CalculateBoundingBox(true);
+  const QString style = step.FLayers.GetItem(1)->FShapes.GetItem(0)->GetStyleDescr();
+  EXPECT_EQ(step.GetPadstackReport(TQelBox(-100, -100, 100, 100)),
+            QStringLiteral("766=300000\r\n1280=%1,700000\r\n768=%2,800000\r\n")
+                .arg(style, step.FLayers.GetItem(2)->FShapes.GetItem(0)->GetStyleDescr()));
+  EXPECT_EQ(step.GetPadstackReport(TQelBox(-100, -100, 5000100, 100)), "2");
+  EXPECT_EQ(step.GetPadstackReport(TQelBox(-900, 900000, 900, 900900)), "");
+  EXPECT_TRUE(
+      step.GetObjectReport(TQelBox(-100, -100, 100, 100)).startsWith("<766=Dark set 0>\r\n"));
+}
+
+TEST(QelLayerItem, SelectionFollowsTracksAndMovesKeepShapes) {
+  TQelLayerItem l(1280);
+  TQelShape* brush = roundPadShape(l, 100000);
+  brush->SetTag(11);
+  l.AddFeature(std::make_unique<TQelFeLine>(TQelPoint(0, 0), TQelPoint(1000000, 0), brush));
+  l.AddFeature(
+      std::make_unique<TQelFeLine>(TQelPoint(1000000, 0), TQelPoint(1000000, 1000000), brush));
+  l.AddFeature(std::make_unique<TQelFeLine>(TQelPoint(5000000, 0), TQelPoint(6000000, 0), brush));
+  l.CalculateBoundingBox(true);
+  // clang-format off
+  const struct { const char* name; int32_t chains; qsizetype selected; } cases[] = {
+      {"BoxOnly",      0, 1},
+      {"AlongTracks",  1000, 2},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TQelLayerItem sel(0);
+    l.SelectFeatures(TQelBox(-10, -10, 10, 10), sel, c.chains, {});
+    EXPECT_EQ(sel.FeatureCount(), c.selected);
+    EXPECT_EQ(sel.FShapes.GetItem(0)->Tag(), 11);  // the D-code comes back after the switch
+    EXPECT_EQ(sel.LastSet()->FFeatures.GetItem(0)->Shape(), sel.FShapes.GetItem(0));
+  }
+
+  TQelListLayer layers;
+  TQelLayerItem* src = layers.Add(l.Clone(0, 0, 0, false));
+  layers.MoveToLayerBySelection(TQelBox(-10, -10, 10, 10), 1280, 1281, false,
+                                {crOverlap, crSurroundedBy},
+                                true);  // the other tracks share the aperture and come along
+  TQelLayerItem* dest = layers.GetFirstItemWithLayerID(1281);
+  ASSERT_NE(dest, nullptr);
+  EXPECT_EQ(dest->FeatureCount(), 3);
+  EXPECT_EQ(src->FeatureCount(), 0);
+  for (qsizetype i = 0; i < 3; ++i)
+    EXPECT_EQ(dest->LastSet()->FFeatures.GetItem(i)->Shape()->Tag(), 11);
+  EXPECT_GE(dest->FShapes.IndexOf(dest->LastSet()->FFeatures.GetItem(0)->Shape()), 0);
+
+  layers.ExchangeLayers(1280, 1281);
+  EXPECT_EQ(src->LayerID(), 1281);
+  EXPECT_EQ(dest->LayerID(), 1280);
+}
+
+TEST(QelListFeature, SeparationIgnoresCopperFillAndFindsCounterparts) {
+  TQelLayerItem l(1280);
+  auto fill = std::make_unique<TQelShBasic>(2000200, ShSquare, 0.0f);
+  fill->CalculateBoundingBox();
+  addPad(l, l.FShapes.Add(std::move(fill)), {0, 0});
+  const TQelBox probe(-5000, -5000, 5000, 5000);
+  EXPECT_TRUE(l.FSets.IsSeperateFrom(probe, false));
+  TQelFePadItem* pad = addPad(l, roundPadShape(l, 10000), {0, 0});
+  EXPECT_FALSE(l.FSets.IsSeperateFrom(probe, false));
+  EXPECT_TRUE(l.FSets.IsSeperateFrom(TQelBox(-1, -1, 1, 1), true));  // no edge within 2000 nm
+  EXPECT_THROW(l.LastSet()->FFeatures.IsSeperateFrom(static_cast<const TQelFeature*>(nullptr)),
+               EAssertionFailed);
+
+  TQelLayerItem other(1280);
+  addPad(other, roundPadShape(other, 10000), {30000, 0});  // too far away
+  TQelFePadItem* twin = addPad(other, roundPadShape(other, 10000), {5000, 0});
+  other.LastSet()->FFeatures.SortByEBoundBox();
+  EXPECT_EQ(other.FSets.GetFeatureByRefFeature(*pad), twin);
+}
+
+// Chains found through the free-end set must be those the plain scan finds.
+TEST(QelListFeature, PolygonSortAgreesWithThePlainScan) {
+  std::mt19937 rng(5);
+  std::uniform_int_distribution<int> coord(0, 12);
+  for (int round = 0; round < 30; ++round) {
+    TQelLayerItem a(260), b(260);
+    TQelShape* sa = roundPadShape(a, 1000);
+    TQelShape* sb = roundPadShape(b, 1000);
+    for (int i = 0; i < 60; ++i) {
+      const TQelPoint p(coord(rng) * 1000, coord(rng) * 1000);
+      const TQelPoint q = rng() % 2 ? TQelPoint(p.X + 1000, p.Y) : TQelPoint(p.X, p.Y + 1000);
+      a.AddFeature(std::make_unique<TQelFeLine>(p, q, sa));
+      b.AddFeature(std::make_unique<TQelFeLine>(p, q, sb));
+    }
+    const int32_t gap = round % 3 == 0 ? 0 : 300;
+    int closedA = 0;
+    ASSERT_NO_THROW(closedA = b.LastSet()->FFeatures.polygonSortPlain(gap, false));
+    EXPECT_EQ(a.LastSet()->FFeatures.PolygonSort(gap, false, nullptr, false), closedA);
+    const TQelListFeature& fa = a.LastSet()->FFeatures;
+    const TQelListFeature& fb = b.LastSet()->FFeatures;
+    for (qsizetype i = 0; i < fa.Count(); ++i) {
+      EXPECT_EQ(fa.GetItem(i)->Location(), fb.GetItem(i)->Location());
+      EXPECT_EQ(fa.GetItem(i)->Tag(), fb.GetItem(i)->Tag());
+    }
+  }
+}

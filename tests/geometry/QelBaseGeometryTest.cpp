@@ -1,0 +1,449 @@
+#include "geometry/QelBase.h"
+
+#include "platform/Exception.h"
+
+#include <gtest/gtest.h>
+#include <polyclipping/clipper.hpp>
+
+#include <QBuffer>
+#include <QLocale>
+
+#include <cfloat>
+#include <clocale>
+#include <climits>
+
+namespace {
+
+QByteArray bytesOf(const auto& value) {
+  QBuffer buffer;
+  buffer.open(QIODevice::WriteOnly);
+  value.WriteToStream(buffer);
+  return buffer.data();
+}
+
+}  // namespace
+
+void PrintTo(const TQelPoint& p, std::ostream* os) { *os << "(" << p.X << ", " << p.Y << ")"; }
+void PrintTo(const TQelBox& b, std::ostream* os) { *os << "[" << b.W << ", " << b.S << ", " << b.E << ", " << b.N << "]"; }
+
+TEST(QelPoint, HalvesTruncateTowardZero) {
+  EXPECT_EQ(TQelBox(1, 0, 2, 0).GetCenter().X, 1);
+  EXPECT_EQ(TQelBox(-1, 0, 0, 0).GetCenter().X, 0);
+  EXPECT_EQ(TQelPoint(-3, 0).MidPoint({0, 0}), TQelPoint(-1, 0));
+  EXPECT_EQ(TQelPoint(INT32_MAX, INT32_MAX).MidPoint({INT32_MAX, INT32_MAX}), TQelPoint(INT32_MAX, INT32_MAX));
+}
+
+TEST(QelPoint, TextFormsRoundTrip) {
+  const TQelPoint p(1500000, -250);
+  EXPECT_EQ(p.AsText(), "(1.5, -0.00025)");
+  EXPECT_EQ(TQelPoint::CreateFromText(p.AsText()), p);
+  EXPECT_EQ(TQelPoint(0, 1234567).AsTextY(), "1.235");
+  EXPECT_EQ(TQelPoint(0, 0).AsTextX(), "0.0");
+  // Read through a single-precision value: 2 nm short of the exact count.
+  EXPECT_EQ(TQelPoint::CreateFromText("(123.456789, 0)").X, 123456787);
+  EXPECT_EQ(TQelPoint::CreateFromText("(abc, 2)"), TQelPoint(0, 2000000));
+  EXPECT_EQ(TQelPoint::CreateFromText(""), TQelPoint(0, 0));
+  EXPECT_EQ(TQelBox(0, 0, 10000000, 5000000).AsString(2), "10.0x5.0");
+  EXPECT_EQ(TQelBox(0, 0, 10000000, 5000000).AsString(0), "10x5");
+  EXPECT_EQ(TQelBox(0, 0, 2000000, 1000000).AsText(), "2.0x1.0 at (1.0, 0.5)");
+  EXPECT_EQ(TQelBox(0, 0, 2000000, 1000000).AsCoords(), "(0.0, 0.0),(2.0, 1.0)");
+}
+
+TEST(QelPoint, TextFormsIgnoreTheUserLocale) {
+  const char* old = std::setlocale(LC_ALL, nullptr);
+  const std::string saved = old ? old : "C";
+  if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "the locale de_DE.UTF-8 is not installed";
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  const QString point = TQelPoint(1500000, -250).AsText();
+  const QString box = TQelBox(0, 0, 2500000, 1000000).AsText();
+  const TQelPoint parsed = TQelPoint::CreateFromText("(1.5, 2.25)");
+  QLocale::setDefault(QLocale::c());
+  std::setlocale(LC_ALL, saved.c_str());
+  EXPECT_EQ(point, "(1.5, -0.00025)");
+  EXPECT_EQ(box, "2.5x1.0 at (1.25, 0.5)");
+  EXPECT_EQ(parsed, TQelPoint(1500000, 2250000));
+}
+
+TEST(QelPoint, FloatCreationWrapsAtMaxInt) {
+  EXPECT_EQ(TQelPoint::CreateFloat(2147483647.0, -2147483648.0), TQelPoint(0, -1));
+  EXPECT_EQ(TQelPoint::CreateFloat(2.5, 3.5), TQelPoint(2, 4));  // ties to even
+}
+
+TEST(QelPoint, CheckedArithmeticRaises) {
+  TQelPoint p(INT32_MAX, 0);
+  EXPECT_THROW(p.AddPoint(1, 0), EIntOverflow);
+  EXPECT_EQ(p, TQelPoint(INT32_MAX, 0));  // unchanged by the failed addition
+  EXPECT_THROW(TQelPoint(INT32_MIN, 0).SubstractPoint(1), EIntOverflow);
+  EXPECT_THROW(TQelPoint(2000000000, 0).MultiplyBy(2.0), ERangeError);
+  EXPECT_THROW(TQelPoint(1, 1).DivideBy(0), EZeroDivide);
+  EXPECT_THROW(TQelPoint(1, 1).MultiplyBy(std::nan("")), EInvalidOp);
+  EXPECT_THROW(TQelPoint(INT32_MIN, 0).SqrDistanceBetween(TQelPoint(1, 0)), EIntOverflow);
+  EXPECT_THROW(TQelPoint(1500000000, 0).Mirror(-1000000000, true), EIntOverflow);
+  EXPECT_THROW(TQelPoint::CreateFromClipper(ClipperLib::IntPoint(1LL << 32, 0)), ERangeError);
+}
+
+TEST(QelPoint, Transforms) {
+  TQelPoint p(10, 20);
+  p.Rotate90(true, 0, 0);
+  EXPECT_EQ(p, TQelPoint(-20, 10));
+  p.Rotate90(false, 0, 0);
+  EXPECT_EQ(p, TQelPoint(10, 20));
+  p.Rotate90(true, 5, 5);
+  EXPECT_EQ(p, TQelPoint(-10, 10));
+  TQelPoint q(100, 0);
+  q.Rotate(0.00005f);
+  EXPECT_EQ(q, TQelPoint(100, 0));
+  q.Rotate(90.0f, TQelPoint(50, 0));
+  EXPECT_EQ(q, TQelPoint(50, 50));
+  // Through single-precision polar form a far point moves by a few nanometres.
+  TQelPoint far(123456789, 0);
+  far.Rotate(90.0f);
+  EXPECT_EQ(far, TQelPoint(0, 123456792));
+  TQelPoint m(3, 4);
+  m.Mirror(10, true);
+  EXPECT_EQ(m, TQelPoint(17, 4));
+  m.Mirror(0, false);
+  EXPECT_EQ(m, TQelPoint(17, -4));
+  TQelPoint mv(0, 0);
+  mv.Move(10, TQelPoint(0, 5));
+  EXPECT_EQ(mv, TQelPoint(0, 10));
+  TQelPoint arc(10, 0);
+  arc.MoveAlongArc(10 * 3.14159265358979 / 2, TQelPoint(0, 0), false);
+  EXPECT_EQ(arc, TQelPoint(0, 10));
+  EXPECT_DOUBLE_EQ(TQelPoint(0, 0).AngleTo(-1, 0), 180);
+  EXPECT_EQ(TQelPoint(0, 0).SqrDistanceBetween(TQelPoint(3, 4)), 25);
+  EXPECT_TRUE(TQelPoint(5, 5).Colocated(7, 3, 2, 2));
+  EXPECT_FALSE(TQelPoint(5, 5).Colocated(8, 5, 2, 2));
+}
+
+TEST(QelPoint, Quadrants) {
+  // clang-format off
+  const struct { TQelPoint to; TQuadrant q; double cw, ccw; } cases[] = {
+      {{10, 0},   {1, 4}, -90,  90},
+      {{0, 10},   {1, 2},   0, 180},
+      {{-10, 0},  {2, 3},  90, -90},
+      {{0, -10},  {3, 4}, 180,   0},
+      {{10, 10},  {1},      0,  90},
+      {{-10, 10}, {2},     90, 180},
+      {{-10, -10},{3},    180, -90},
+      {{10, -10}, {4},    -90,   0},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.to.AsText().toStdString());
+    const TQuadrant q = TQelPoint(0, 0).QuadrantTo(c.to);
+    EXPECT_EQ(q, c.q);
+    EXPECT_EQ(QuadrantLimitAngle(q, true), c.cw);
+    EXPECT_EQ(QuadrantLimitAngle(q, false), c.ccw);
+  }
+}
+
+TEST(QelPoint, LocatedOnLine) {
+  EXPECT_TRUE(TQelPoint(5, 5).IsLocatedOnLine({0, 0}, {10, 10}, 0));
+  EXPECT_FALSE(TQelPoint(5, 6).IsLocatedOnLine({0, 0}, {10, 10}, 0));
+  EXPECT_TRUE(TQelPoint(5, 6).IsLocatedOnLine({0, 0}, {10, 10}, 1));
+  EXPECT_FALSE(TQelPoint(11, 11).IsLocatedOnLine({0, 0}, {10, 10}, 0));
+  // Products of far-apart coordinates exceed 64 bits; they must still compare exactly.
+  EXPECT_TRUE(TQelPoint(0, 0).IsLocatedOnLine({-2000000000, -2000000000}, {2000000000, 2000000000}, 0));
+  EXPECT_FALSE(TQelPoint(0, 1).IsLocatedOnLine({-2000000000, -2000000000}, {2000000000, 2000000000}, 0));
+}
+
+TEST(QelPoint, WritesLittleEndian) {
+  EXPECT_EQ(bytesOf(TQelPoint(1, -2)).toHex(), "01000000feffffff");
+  EXPECT_EQ(bytesOf(TQelBox(1, 2, 3, 4)).toHex(), "01000000020000000300000004000000");
+  EXPECT_EQ(bytesOf(TQelPanelCorners(PCSChamferedTop, 258)).toHex(), "0201000002");
+  TQelListPoint list;
+  list.Add({1, 2});
+  EXPECT_EQ(bytesOf(list).toHex(), "07010000000100000002000000");
+}
+
+TEST(QelBox, ClearedBoxAndUnion) {
+  TQelBox b = TQelBox::Cleared();
+  EXPECT_TRUE(b.ZeroExtent());
+  EXPECT_EQ(b.GetWidth(), 0);
+  EXPECT_EQ(b.GetArea(), 0);
+  EXPECT_TRUE(b.ValidSize());
+  b.Expand(5);
+  EXPECT_TRUE(b.ZeroExtent());
+  EXPECT_EQ(b.W, 2147483642);
+  TQelBox u = TQelBox::Cleared();
+  u.Union(TQelPoint(3, 4));
+  EXPECT_EQ(u, TQelBox(3, 4, 3, 4));
+  EXPECT_FALSE(TQelBox(0, 0, 1073741823, 10).ValidSize());
+  EXPECT_FALSE(TQelBox(-1050000000, 0, 1050000000, 10).ValidSize());
+  TQelBox sat(0, 0, 2147483000, 10);
+  sat.Expand(1000, 0);
+  EXPECT_EQ(sat.E, INT32_MAX);
+  TQelBox low(-2147483000, 0, 0, 10);
+  EXPECT_THROW(low.Expand(1000, 0), ERangeError);
+}
+
+TEST(QelBox, Construction) {
+  EXPECT_EQ(TQelBox::CreateOverlap({0, 0, 10, 10}, {10, 0, 20, 10}), TQelBox(0, 0, 0, 0));
+  EXPECT_EQ(TQelBox::CreateOverlap({0, 0, 10, 10}, {5, 5, 20, 20}), TQelBox(5, 5, 10, 10));
+  EXPECT_EQ(TQelBox::CreateCentered(10, 4, {0, 0}), TQelBox(-5, -2, 5, 2));
+  EXPECT_EQ(TQelBox::CreateCentered(11, {0, 0}), TQelBox(-5, -5, 5, 5));
+  // Oversized boxes keep their centre and end at the working limit on one side.
+  // Past 2147483647 the 64-bit form takes over and clips the east edge.
+  EXPECT_EQ(TQelBox::CreateCentered(2100000000, 10, {1100000000, 0}), TQelBox(50000000, -5, INT32_MAX, 5));
+  const TQelBox limited = TQelBox::CreateLimited(-3000000000LL, 0, 3000000200LL, 10);
+  EXPECT_EQ(limited, TQelBox(200 - 1073741823, 0, 1073741823, 10));
+  EXPECT_EQ(TQelBox::CreateLimited(-3000000200LL, 0, 3000000000LL, 10), TQelBox(-1073741823, 0, 1073741823 - 200, 10));
+  EXPECT_THROW(TQelBox::CreateLimited(-6000000000LL, 0, 0, 10), ERangeError);
+  EXPECT_THROW(TQelBox::CreateLimited(-3000000000LL, 0, -2000000000LL, 10), ERangeError);
+  EXPECT_THROW(TQelBox::CreateFromPath({}), ERangeError);
+  EXPECT_EQ(TQelBox::CreateFromPath(TQelBox(1, 2, 3, 4).AsClipper()), TQelBox(1, 2, 3, 4));
+  EXPECT_EQ(TQelBox::CreateFloat(0.5, 1.5, 2.5, 3.5), TQelBox(0, 2, 2, 4));
+}
+
+TEST(QelBox, Relations) {
+  // clang-format off
+  const struct { const char* name; TQelBox a, b; TQelBoxCheckResult r; } cases[] = {
+      {"SharedEdge", {0, 0, 10, 10}, {10, 0, 20, 10}, crOverlap},
+      {"Itself",     {0, 0, 10, 10}, {0, 0, 10, 10},  crIdentical},
+      {"Holds",      {0, 0, 10, 10}, {2, 2, 8, 8},    crSurrounds},
+      {"HeldBy",     {2, 2, 8, 8},   {0, 0, 10, 10},  crSurroundedBy},
+      {"Apart",      {0, 0, 10, 10}, {11, 0, 20, 10}, crSeparate},
+      {"Crossing",   {0, 0, 10, 10}, {5, 5, 15, 15},  crOverlap},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.a.Check(c.b), c.r);
+  }
+  const TQelBox box(0, 0, 100, 100);
+  EXPECT_FALSE(box.IntersectsWithCircle({50, 50}, 10));
+  EXPECT_TRUE(box.IntersectsWithCircle({0, 50}, 10));
+  EXPECT_FALSE(box.IntersectsWithCircle({50, 50}, 200));
+  EXPECT_TRUE(box.InterSectsWithLine({-10, 50}, {50, 50}));
+  EXPECT_FALSE(box.InterSectsWithLine({10, 50}, {50, 50}));
+  EXPECT_TRUE(box.PointOnEdge({100, 30}));
+  EXPECT_FALSE(box.PointOnEdge({99, 30}));
+  EXPECT_TRUE(box.SameSize(TQelBox(0, 0, 100, 100), false, 0));
+  EXPECT_FALSE(TQelBox(0, 0, 100, 50).SameSize(TQelBox(0, 0, 50, 100), false, 0));
+  EXPECT_TRUE(TQelBox(0, 0, 100, 50).SameSize(TQelBox(0, 0, 50, 100), true, 0));
+  EXPECT_TRUE(TQelBox(0, 0, 100, 50).SameSize(TQelBox(0, 0, 103, 50), false, 3));
+  EXPECT_FALSE(TQelBox(0, 0, 10, 10).AllowRoundedCorners());
+  EXPECT_TRUE(TQelBox(1, 1, 10, 10).AllowRoundedCorners());
+}
+
+TEST(QelBox, Transforms) {
+  TQelBox r(0, 0, 10, 20);
+  r.Rotate(90.0f);
+  EXPECT_EQ(r, TQelBox(-20, 0, 0, 10));
+  TQelBox diag(0, 0, 10, 0);
+  diag.Rotate(45.0f);  // only the two stored corners turn
+  EXPECT_EQ(diag, TQelBox(0, 0, 7, 7));
+  TQelBox a(0, 0, 40, 20);
+  a.ChangeArea(-75);
+  EXPECT_EQ(a, TQelBox(10, 5, 30, 15));
+  for (int percent : {0, 100, -100}) {
+    TQelBox same(0, 0, 40, 20);
+    same.ChangeArea(percent);
+    EXPECT_EQ(same, TQelBox(0, 0, 40, 20)) << percent;
+  }
+  TQelBox m(0, 0, 11, 4);
+  m.Mirror(0, true);
+  EXPECT_EQ(m, TQelBox(-10, 0, 0, 4));  // an odd width loses one nanometre
+  TQelBox rot(-10, -5, 10, 5);
+  rot.ChangeByRotation(90);
+  EXPECT_EQ(rot, TQelBox(-5, -10, 5, 10));
+  TQelBox mv(1, 2, 11, 12);
+  mv.MoveTo(100, 200);
+  EXPECT_EQ(mv, TQelBox(100, 200, 110, 210));
+  EXPECT_THROW(mv.MoveBy(INT32_MAX, 0), EIntOverflow);
+  TQelBox adj(12, 0, 22, 10);
+  EXPECT_EQ(adj.MakeAdjacentWith(TQelBox(0, 0, 10, 10), 3), TQelPoint(-2, 0));
+  EXPECT_EQ(adj, TQelBox(10, 0, 20, 10));
+}
+
+TEST(QelBox, NearestFeatures) {
+  const TQelBox b(0, 0, 10, 10);
+  double d = 0;
+  EXPECT_EQ(b.GetClosestCorner({9, 12}, d), TQelPoint(10, 10));
+  EXPECT_DOUBLE_EQ(d, std::sqrt(5.0));
+  EXPECT_EQ(b.GetClosestPoint({5, -3}, d), TQelPoint(5, 0));
+  EXPECT_DOUBLE_EQ(d, 3);
+  TQelPoint p1(-1, -1), p2(-1, -1);
+  EXPECT_FALSE(b.NearestSideToPointOutSide({5, 5}, {6, 6}, p1, p2));
+  EXPECT_TRUE(b.NearestSideToPointOutSide({-5, 5}, {5, 5}, p1, p2));
+  EXPECT_EQ(p1, TQelPoint(0, 0));
+  EXPECT_EQ(p2, TQelPoint(0, 10));
+  TQelPoint ref;
+  // The box's west edge placed at x = 100 lies 10 east of the vertical segment at x = 90.
+  const TQelPoint snap = TQelBox(0, 0, 20, 40).SnapToEdge({90, 0}, {90, 40}, {100, 0}, 0.0f, ref);
+  EXPECT_EQ(snap.X, 10);
+  EXPECT_EQ(ref.X, 90);
+}
+
+TEST(QelBoxList, SortsByTrueAreaAndPermutes) {
+  TQelListBox list;
+  // 2^31 and 1 differ by 2147483647: compared modulo that number they were equal, and the
+  // smaller W put the large box first.
+  list.Add({-10, 0, 65526, 32768});
+  list.Add({0, 0, 10, 10});
+  list.Add({5, 0, 15, 10});
+  list.Add({0, 0, 1, 1});
+  list.SortByAreaAscending();
+  EXPECT_EQ(list.GetBox(0), TQelBox(0, 0, 1, 1));
+  EXPECT_EQ(list.GetBox(1), TQelBox(0, 0, 10, 10));
+  EXPECT_EQ(list.GetBox(2), TQelBox(5, 0, 15, 10));
+  EXPECT_EQ(list.GetBox(3), TQelBox(-10, 0, 65526, 32768));
+  EXPECT_EQ(list.BoundBox(), TQelBox(-10, 0, 65526, 32768));
+  EXPECT_EQ(TQelListBox().BoundBox(), TQelBox::Cleared());
+
+  TQelListBox perm;
+  for (int s : {1, 2, 3}) perm.Add({0, 0, s, s});
+  int permutations = 1;
+  while (perm.NextPermutation() != 0) ++permutations;
+  EXPECT_EQ(permutations, 6);
+  EXPECT_EQ(perm.GetBox(0), TQelBox(0, 0, 3, 3));  // now descending
+  EXPECT_EQ(perm.NextPermutation(), 0);
+  EXPECT_EQ(perm.GetBox(0), TQelBox(0, 0, 3, 3));
+
+  TQelListBox other;
+  other.Add({5, 0, 15, 10});
+  other.Add({-10, 0, 65526, 32768});
+  other.Add({0, 0, 1, 1});
+  other.Add({0, 0, 10, 10});
+  EXPECT_TRUE(list.Colocated(other));
+  other.Delete(0);
+  EXPECT_FALSE(list.Colocated(other));
+  EXPECT_THROW(list.GetBox(4), EListError);
+}
+
+TEST(QelPointList, TransformsEveryPoint) {
+  TQelListPoint list;
+  list.Add({10, 0});
+  list.Insert(0, {0, 10});
+  list.Rotate90(true);
+  EXPECT_EQ(list.GetPoint(0), TQelPoint(-10, 0));
+  EXPECT_EQ(list.GetPoint(1), TQelPoint(0, 10));
+  list.Scale(2.5);
+  EXPECT_EQ(list.GetPoint(0), TQelPoint(-25, 0));
+  TQelListPoint copy;
+  copy.Add({-25, 0});
+  copy.Add({0, 25});
+  EXPECT_TRUE(list.Colocated(copy));
+  copy.SetPoint(1, {0, 26});
+  EXPECT_FALSE(list.Colocated(copy));
+  EXPECT_THROW(list.Insert(5, {}), EListError);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TEST(QelIntersect, PointToSegment) {
+  TQelPoint n;
+  EXPECT_DOUBLE_EQ(DistancePointToSegment({5, 5}, {0, 0}, {10, 0}, true, n), 5);
+  EXPECT_EQ(n, TQelPoint(5, 0));
+  EXPECT_DOUBLE_EQ(DistancePointToSegment({-3, 4}, {0, 0}, {10, 0}, true, n), 5);
+  EXPECT_EQ(n, TQelPoint(0, 0));
+  EXPECT_DOUBLE_EQ(DistancePointToSegment({-3, 4}, {0, 0}, {10, 0}, false, n), 4);
+  EXPECT_EQ(n, TQelPoint(-3, 0));
+  EXPECT_DOUBLE_EQ(DistancePointToSegment({3, 4}, {0, 0}, {0, 0}, false, n), 5);
+}
+
+TEST(QelIntersect, Lines) {
+  // clang-format off
+  const struct { const char* name; TQelPoint p1, p2, p3, p4; int code; TQelPoint at; } cases[] = {
+      {"Crossing",   {0, 0}, {10, 10}, {0, 10}, {10, 0}, 2,  {5, 5}},
+      {"Parallel",   {0, 0}, {1, 1},   {5, 0},  {6, 1},  -2, {1, 1}},
+      {"Coincident", {0, 0}, {2, 2},   {1, 1},  {3, 3},  -1, {2, 2}},
+      {"BeyondOne",  {0, 0}, {10, 0},  {20, -5},{20, 5}, 1,  {20, 0}},
+      {"BeyondBoth", {0, 0}, {10, 0},  {20, 5}, {20, 10},0,  {20, 0}},
+      // Nearly parallel lines meet about 10^13 nm away; the crossing used to wrap round into
+      // the board. Now they count as parallel and the point stays P2.
+      {"FarOff",     {0, 0}, {1000000000, 0}, {0, 10}, {1000000000, 11}, -2, {1000000000, 0}},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TQelPoint at(-7, -7);
+    EXPECT_EQ(LineIntersection(c.p1, c.p2, c.p3, c.p4, at), c.code);
+    EXPECT_EQ(at, c.at);
+  }
+  TQelPoint at;
+  EXPECT_THROW(LineIntersection(-1, 0, INT64_MAX, 0, 0, 0, 1, 1, at), EIntOverflow);
+}
+
+TEST(QelIntersect, LineAndCircle) {
+  TQelPoint p1, p2;
+  EXPECT_TRUE(LineCircleIntersection({-10, 0}, {10, 0}, {0, 0}, 5, false, p1, p2));
+  EXPECT_EQ(p1, TQelPoint(5, 0));
+  EXPECT_EQ(p2, TQelPoint(-5, 0));
+  EXPECT_TRUE(LineCircleIntersection({-10, 0}, {0, 0}, {0, 0}, 5, true, p1, p2));
+  EXPECT_EQ(p1, QelNoPoint);
+  EXPECT_EQ(p2, TQelPoint(-5, 0));
+  EXPECT_FALSE(LineCircleIntersection({-10, 9}, {10, 9}, {0, 0}, 5, false, p1, p2));
+  EXPECT_FALSE(LineCircleIntersection({0, 0}, {0, 0}, {0, 0}, 5, false, p1, p2));
+  // A point 2 nm outside the reach is found on the third retry.
+  EXPECT_EQ(LineCircleIntersectionTol({-10, 7}, {10, 7}, {0, 0}, true, 5, p1, p2, 5), 2);
+  EXPECT_EQ(LineCircleIntersectionTol({-10, 7}, {10, 7}, {0, 0}, true, 1, p1, p2, 5), 2);  // Count + 1
+  TQelPoint p;
+  EXPECT_EQ(NearestLineCircleIntersection({-10, 0}, {10, 0}, {0, 0}, false, 0, p, 5, {-8, 1}), 0);
+  EXPECT_EQ(p, TQelPoint(-5, 0));
+}
+
+TEST(QelIntersect, SegmentAndArc) {
+  TQelPoint p;
+  // The arc from (5, 0) to (0, 5) about the origin: only the crossing at x = 3 lies in its box.
+  EXPECT_EQ(SegmentArcIntersection({-10, 4}, {10, 4}, {5, 0}, 0, p, 5, {-10, 4}, {0, 0}, {0, 5}), 0);
+  EXPECT_EQ(p, TQelPoint(3, 4));
+  EXPECT_EQ(SegmentArcIntersection({-10, 4}, {-6, 4}, {5, 0}, 0, p, 5, {0, 0}, {0, 0}, {0, 5}), 1);
+  uint8_t found = 9;
+  TQelPoint q1, q2;
+  EXPECT_EQ(SegmentCircleIntersections({-10, 4}, {10, 4}, {5, 0}, 0, found, q1, q2, 5, {0, 0}, {0, 5}), 0);
+  EXPECT_EQ(found, 1);
+  EXPECT_EQ(q2, TQelPoint(3, 4));
+  EXPECT_EQ(SegmentCircleIntersections({-10, -4}, {10, -4}, {5, 0}, 0, found, q1, q2, 5, {0, 0}, {0, 5}), 1);
+  EXPECT_EQ(found, 0);
+}
+
+TEST(QelIntersect, Circles) {
+  TQelPoint p1(-7, -7), p2(-7, -7);
+  EXPECT_EQ(CircleCircleIntersection({0, 0}, {8, 0}, p1, p2, 5, 5), 0);
+  EXPECT_EQ(p1, TQelPoint(4, 3));
+  EXPECT_EQ(p2, TQelPoint(4, -3));
+  EXPECT_EQ(CircleCircleIntersection({0, 0}, {10, 0}, p1, p2, 1, 1), 8);
+  // The second radius grew by 8.08 to 9.08: k = 0.92768, h = 0.3734.
+  EXPECT_EQ(p1, TQelPoint(1, 0));
+  TQelPoint s1(-7, -7), s2(-7, -7);
+  EXPECT_EQ(CircleCircleIntersection({3, 3}, {3, 3}, s1, s2, 1, 2), -DBL_MAX);
+  EXPECT_EQ(s1, TQelPoint(-7, -7));
+  EXPECT_EQ(s2, TQelPoint(-7, -7));
+  TQelPoint p;
+  EXPECT_EQ(NearestCircleCircleIntersection({0, 0}, {8, 0}, {4, -10}, p, 5, 5), 0);
+  EXPECT_EQ(p, TQelPoint(4, -3));
+  EXPECT_EQ(NearestCircleCircleIntersection({0, 0}, {100, 0}, {7, 7}, p, 20, 25), 0);  // almost concentric
+  EXPECT_EQ(p, TQelPoint(7, 7));
+}
+
+TEST(QelIntersect, ArcCentres) {
+  TQelPoint c1, c2;
+  ArcCentersFromChord({0, 0}, {10, 0}, c1, c2, 13);
+  EXPECT_EQ(c1, TQelPoint(5, 12));
+  EXPECT_EQ(c2, TQelPoint(5, -12));
+  EXPECT_THROW(ArcCentersFromChord({0, 0}, {10, 0}, c1, c2, 4), EInvalidOp);
+  TQelPoint fixed;
+  FixArcCenter({0, 0}, {10, 0}, {5, 12}, fixed);
+  EXPECT_EQ(fixed, TQelPoint(5, 12));
+  FixArcCenter({0, 0}, {10, 0}, {6, -11}, fixed);  // r1 = 12.53, r2 = 11.70
+  EXPECT_EQ(fixed.X, 5);
+  EXPECT_LT(fixed.Y, 0);
+  EXPECT_EQ(RoundedMidValue(-3, 0), -2);
+  EXPECT_EQ(RoundedMidValue(1, 2), 2);
+  EXPECT_EQ(RoundedMidValue(2, 3), 2);
+  EXPECT_EQ(RoundedMidValue(INT32_MAX, INT32_MAX), INT32_MAX);
+}
+
+TEST(QelIntersect, ParallelEdges) {
+  TQelPoint offset, ref(-1, -1);
+  ParallelEdgeOffset({0, 0}, {0, 100}, {30, 10}, {31, 120}, offset, ref);
+  EXPECT_EQ(offset, TQelPoint(30, 10));  // the mid value 30.5 rounds to the even 30
+  EXPECT_EQ(ref, TQelPoint(0, 0));
+  ParallelEdgeOffset({0, 0}, {50000, 10}, {0, 30}, {50000, 31}, offset, ref);
+  EXPECT_EQ(offset, TQelPoint(0, 25));
+  EXPECT_EQ(ref, TQelPoint(50000, 5));
+  ParallelEdgeOffset({0, 0}, {100, 50000}, {0, 0}, {50000, 1}, offset, ref);
+  EXPECT_EQ(offset, QelNoPoint);
+}

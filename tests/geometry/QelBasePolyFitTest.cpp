@@ -1,0 +1,161 @@
+// Arc fitting over chords and splitting contours at self-crossings.
+#include "geometry/QelBasePolygon.h"
+
+#include "geometry/ContourFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+using namespace contour_fixtures;
+
+namespace {
+
+constexpr int32_t mm = 1000000;
+
+TQelPoint onCircle(TQelPoint c, double r, double degrees) {
+  const double a = degrees * std::numbers::pi / 180;
+  return {c.X + int32_t(std::lround(r * std::cos(a))), c.Y + int32_t(std::lround(r * std::sin(a)))};
+}
+
+// A 10 x 11 mm outline whose south-east corner is a quarter circle of radius 1 mm drawn with
+// the given number of chords.
+std::vector<TQelPoint> roundedCornerOutline(int chords) {
+  std::vector<TQelPoint> v{{0, 0}};
+  for (int k = 0; k <= chords; ++k) v.push_back(onCircle({10 * mm, 1 * mm}, mm, -90 + 90.0 * k / chords));
+  v.push_back({11 * mm, 10 * mm});
+  v.push_back({0, 10 * mm});
+  return v;
+}
+
+int arcCount(const TQelListPolyStep& list) {
+  int n = 0;
+  for (qsizetype i = 0; i < list.Count(); ++i) n += list.GetItem(i)->IsArc();
+  return n;
+}
+
+}  // namespace
+
+TEST(QelPolyFit, QuarterCircleOfChordsBecomesOneArc) {
+  auto list = linesThrough(roundedCornerOutline(8));
+  const int64_t before = list->Area();
+  list->ConvertLinesToArcs(true);
+  ASSERT_EQ(list->Count(), 5);
+  ASSERT_EQ(arcCount(*list), 1);
+  const TQelPolyStepItem* arc = nullptr;
+  qsizetype at = 0;
+  for (qsizetype i = 0; i < list->Count(); ++i)
+    if (list->GetItem(i)->IsArc()) arc = list->GetItem(i), at = i;
+  EXPECT_EQ(arc->PolyStepType(), psCCWArc);
+  EXPECT_TRUE(arc->Center.Colocated(TQelPoint(10 * mm, 1 * mm), 20, 20));
+  EXPECT_EQ(arc->EndLocation, TQelPoint(11 * mm, 1 * mm));
+  EXPECT_NEAR(arc->CentralAngle(list->GetItemPrevious(at)->EndLocation), 90, 0.01);
+  // Area measures an arc by four chords, the input had eight: the sliver between them is all.
+  EXPECT_NEAR(double(list->Area()), double(before), 2e10);
+}
+
+TEST(QelPolyFit, RunsThatAreNoArcStayLines) {
+  // Too few chords.
+  auto three = linesThrough(roundedCornerOutline(3));
+  three->ConvertLinesToArcs(true);
+  EXPECT_EQ(arcCount(*three), 0);
+  EXPECT_EQ(three->Count(), 7);
+  // One vertex far off the circle spoils every circle fitted to a run that holds it, and the runs
+  // on either side of it are too short.
+  std::vector<TQelPoint> v = roundedCornerOutline(8);
+  v[5] = onCircle({10 * mm, 1 * mm}, mm + 50000, -90 + 90.0 * 4 / 8);
+  auto bumped = linesThrough(v);
+  bumped->ConvertLinesToArcs(true);
+  EXPECT_EQ(arcCount(*bumped), 0);
+  EXPECT_EQ(bumped->Count(), qsizetype(v.size()));
+}
+
+TEST(QelPolyFit, ClosedContourStartingMidCornerGetsTheWholeCorner) {
+  std::vector<TQelPoint> v = roundedCornerOutline(8);
+  std::rotate(v.begin(), v.begin() + 3, v.end());  // the list now starts in the corner
+  auto closed = linesThrough(v);
+  closed->ConvertLinesToArcs(true);
+  EXPECT_EQ(arcCount(*closed), 1);
+  EXPECT_EQ(closed->Count(), 5);
+  // An open path is never rotated: only the part of the corner after the list's start is fitted.
+  auto open = linesThrough(v);
+  open->ConvertLinesToArcs(false);
+  EXPECT_EQ(arcCount(*open), 1);
+  EXPECT_EQ(open->Count(), 8);
+}
+
+TEST(QelPolyFit, FullCircleBecomesQuadrantArcs) {
+  std::vector<TQelPoint> v;
+  for (int k = 0; k < 64; ++k) v.push_back(onCircle({}, mm, 360.0 * k / 64));
+  auto list = linesThrough(v);
+  list->ConvertLinesToArcs(true);
+  EXPECT_GE(arcCount(*list), 4);
+  EXPECT_LE(list->Count(), 12);
+  for (qsizetype i = 0; i < list->Count(); ++i) {
+    const TQelPolyStepItem& s = *list->GetItem(i);
+    if (!s.IsArc()) continue;
+    EXPECT_LE(std::fabs(s.CentralAngle(list->GetItemPrevious(i)->EndLocation)), 90.01f);
+    EXPECT_TRUE(s.Center.Colocated(TQelPoint(), 50, 50));
+  }
+  // Between the area of the four-chord quarters that Area measures and that of the 64 chords.
+  EXPECT_GT(double(list->Area()), 8e12 * std::sin(std::numbers::pi / 8) - 1e9);
+  EXPECT_LT(double(list->Area()), 32e12 * std::sin(std::numbers::pi / 32) + 1e9);
+}
+
+TEST(QelPolyFit, SplitAtTheOneCrossing) {
+  // A bow tie with one side split: five steps, crossing at (5, 5) mm.
+  auto list = linesThrough({{0, 0}, {10 * mm, 10 * mm}, {10 * mm, 5 * mm}, {10 * mm, 0}, {0, 10 * mm}});
+  auto loop = list->SplitSelfIntersectingPolygon();
+  ASSERT_NE(loop, nullptr);
+  EXPECT_EQ(std::llabs(loop->Area()) + std::llabs(list->Area()), 50000000000000LL);
+  EXPECT_EQ(std::llabs(loop->Area()), 25000000000000LL);
+  EXPECT_EQ(list->SplitSelfIntersectingPolygon(), nullptr);
+  EXPECT_EQ(loop->SplitSelfIntersectingPolygon(), nullptr);
+}
+
+TEST(QelPolyFit, NoQualifyingCrossing) {
+  // clang-format off
+  const struct { const char* name; std::vector<TQelPoint> v; } cases[] = {
+      {"Square",        {{0, 0}, {mm, 0}, {mm, mm}, {0, mm}}},
+      // Four steps whose crossing leaves two sides of two steps each.
+      {"FourStepBowTie", {{0, 0}, {mm, mm}, {mm, 0}, {0, mm}}},
+      // Consecutive steps share a vertex: never a crossing.
+      {"Triangle",      {{0, 0}, {mm, 0}, {0, mm}}},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto list = linesThrough(c.v);
+    const auto before = list->Clone(TQelPoint(), 0, false);
+    EXPECT_EQ(list->SplitSelfIntersectingPolygon(), nullptr);
+    EXPECT_TRUE(list->SameProperties(static_cast<const TQelList&>(*before)));
+    for (qsizetype i = 0; i < list->Count(); ++i)
+      EXPECT_EQ(list->GetItem(i)->EndLocation, before->GetItem(i)->EndLocation);
+  }
+  EXPECT_EQ(TQelListPolyStep().SplitSelfIntersectingPolygon(), nullptr);
+}
+
+TEST(QelPolyFit, ManyLoopsSplitOneByOne) {
+  // A comb of ten teeth, each tooth tip twisted into a small loop.
+  auto p = std::make_unique<TQelPolygon>(TQelPoint(0, 0));
+  const auto add = [&](int32_t x, int32_t y) { p->AddSegment(std::make_unique<TQelPolyStepItem>(TQelPoint(x, y))); };
+  for (int t = 0; t < 10; ++t) {
+    const int32_t x = t * 4 * mm;
+    add(x + mm, 0);
+    add(x + mm, 5 * mm);
+    add(x + 3 * mm, 7 * mm);  // up the right of the loop
+    add(x + mm, 7 * mm);
+    add(x + 3 * mm, 5 * mm);  // crosses the step before the last
+    add(x + 3 * mm, 0);
+    add(x + 4 * mm, 0);
+  }
+  add(40 * mm, -5 * mm);
+  add(0, -5 * mm);
+  add(0, 0);
+  auto parts = p->SplitSelfIntersectingPolygon();
+  ASSERT_NE(parts, nullptr);
+  EXPECT_EQ(parts->Count(), 10);
+  for (qsizetype i = 0; i < parts->Count(); ++i) EXPECT_EQ(std::llabs(parts->GetItem(i)->Segments().Area()), 1000000000000LL);
+  EXPECT_EQ(p->Segments().SplitSelfIntersectingPolygon(), nullptr);
+}

@@ -1,0 +1,216 @@
+// Contour offsetting and clean-up, checked against the clipping library's own offset.
+#include "geometry/QelBasePolygon.h"
+
+#include "geometry/ContourFixtures.h"
+
+#include <gtest/gtest.h>
+#include <polyclipping/clipper.hpp>
+
+#include <cmath>
+#include <random>
+
+using namespace contour_fixtures;
+
+namespace {
+
+std::unique_ptr<TQelListPolyStep> circleSteps(TQelPoint centre, int32_t radius) {
+  return TQelPolygon::CreateCircle(centre, radius)->Segments().Clone(TQelPoint(), 0, false);
+}
+
+}  // namespace
+
+TEST(QelPolyOffset, NothingToDo) {
+  auto sq = square(0, 0, 1000000, true);
+  EXPECT_EQ(sq->Offset(0, false), QString());
+  auto two = linesThrough({{0, 0}, {1000000, 0}});
+  EXPECT_EQ(two->Offset(100000, false), QString());
+  EXPECT_EQ(two->GetItem(0)->EndLocation, TQelPoint(1000000, 0));
+  EXPECT_EQ(sq->BoundBox(), TQelBox(0, 0, 1000000, 1000000));
+}
+
+TEST(QelPolyOffset, SquaresGrowAndShrinkWithSharpCorners) {
+  // clang-format off
+  const struct { const char* name; bool ccw; int32_t offset; TQelBox box; } cases[] = {
+      {"GrowCCW",   true,   1000000, {-1000000, -1000000, 11000000, 11000000}},
+      {"GrowCW",    false,  1000000, {-1000000, -1000000, 11000000, 11000000}},
+      {"ShrinkCCW", true,  -1000000, {1000000, 1000000, 9000000, 9000000}},
+      {"ShrinkCW",  false, -1000000, {1000000, 1000000, 9000000, 9000000}},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto sq = square(0, 0, 10000000, c.ccw);
+    EXPECT_EQ(sq->Offset(c.offset, false), QString());
+    ASSERT_EQ(sq->Count(), 4);
+    EXPECT_EQ(sq->BoundBox(), c.box);
+    for (qsizetype i = 0; i < 4; ++i) {
+      EXPECT_FALSE(sq->GetItem(i)->IsArc());
+      const TQelPoint p = sq->GetItem(i)->EndLocation;
+      EXPECT_TRUE((p.X == c.box.W || p.X == c.box.E) && (p.Y == c.box.S || p.Y == c.box.N));
+    }
+    EXPECT_EQ(sq->GetIsClockWise(), !c.ccw);
+  }
+}
+
+TEST(QelPolyOffset, CircleKeepsItsCentre) {
+  const TQelPoint centre(3000000, -2000000);
+  auto circle = circleSteps(centre, 5000000);
+  EXPECT_EQ(circle->Offset(1000000, false), QString());
+  ASSERT_EQ(circle->Count(), 4);
+  for (qsizetype i = 0; i < 4; ++i) {
+    const TQelPolyStepItem& s = *circle->GetItem(i);
+    EXPECT_EQ(s.PolyStepType(), psCCWArc);
+    EXPECT_EQ(s.Center, centre);
+    EXPECT_NEAR(s.Radius(), 6000000, 1);
+  }
+  // Shrunk to nothing: every arc's offset radius is 0, so each becomes a line.
+  auto gone = circleSteps(centre, 5000000);
+  gone->Offset(-5000000, false);
+  for (qsizetype i = 0; i < gone->Count(); ++i) EXPECT_FALSE(gone->GetItem(i)->IsArc());
+}
+
+TEST(QelPolyOffset, RoundedRectangleStaysRounded) {
+  TQelListPolyStep list;
+  list.AddBoundBox(TQelBox(0, 0, 20000000, 10000000), {PCSRounded, 2000000});
+  list.Offset(500000, false);
+  EXPECT_EQ(list.BoundBox(), TQelBox(-500000, -500000, 20500000, 10500000));
+  qsizetype lineIndex = -1;
+  TQelShapeEnum shape = ShChamfer;
+  ASSERT_TRUE(list.GetIsRectangularRounded(lineIndex, shape));
+  EXPECT_EQ(shape, ShRound);
+  EXPECT_NEAR(list.SmallestRadius(false, false)->Radius(), 2500000, 2);
+}
+
+// Convex outlines offset outward: the area matches the clipping library's mitred offset. Keeping
+// small steps, nothing leaves the starting box grown by the offset (by more than 25000 nm); without,
+// removing the short cut along the box re-joins its neighbours, and a clipped mitre grows back.
+TEST(QelPolyOffset, ConvexOffsetsAgreeWithClippingLibrary) {
+  std::mt19937 rng(20240611);
+  std::uniform_real_distribution<double> radiusOf(2e6, 20e6);
+  std::uniform_int_distribution<int32_t> offsetOf(20000, 500000);
+  int compared = 0;
+  for (int n = 0; n < 1000; ++n) {
+    const std::vector<TQelPoint> v = randomConvex(rng, TQelPoint(1000000, -3000000), radiusOf(rng));
+    const int32_t d = offsetOf(rng);
+    auto list = linesThrough(v);
+    TQelBox grown = list->BoundBox();
+    grown.Expand(d + 25000);
+    const bool keepSmall = n % 2 == 0;
+    list->Offset(d, keepSmall);
+
+    ClipperLib::ClipperOffset co(1000);
+    co.AddPath(toPath(v), ClipperLib::jtMiter, ClipperLib::etClosedPolygon);
+    ClipperLib::Paths out;
+    co.Execute(out, d);
+    ASSERT_EQ(out.size(), 1u);
+    const double expected = std::fabs(ClipperLib::Area(out[0]));
+    const double ours = std::fabs(double(list->Area()));
+    EXPECT_NEAR(ours, expected, expected * 0.005) << "polygon " << n << " offset " << d;
+    for (qsizetype i = 0; i < list->Count() && keepSmall; ++i)
+      EXPECT_TRUE(grown.PointInside(list->GetItem(i)->EndLocation)) << "polygon " << n << " step " << i;
+    ++compared;
+  }
+  EXPECT_EQ(compared, 1000);
+}
+
+TEST(QelPolyOffset, ShrinkingMatchesClippingLibraryToo) {
+  std::mt19937 rng(7);
+  for (int n = 0; n < 200; ++n) {
+    const std::vector<TQelPoint> v = randomConvex(rng, TQelPoint(), 10e6);
+    auto list = linesThrough(v);
+    list->Offset(-300000, false);
+    ClipperLib::ClipperOffset co(1000);
+    co.AddPath(toPath(v), ClipperLib::jtMiter, ClipperLib::etClosedPolygon);
+    ClipperLib::Paths out;
+    co.Execute(out, -300000);
+    ASSERT_EQ(out.size(), 1u);
+    const double expected = std::fabs(ClipperLib::Area(out[0]));
+    EXPECT_NEAR(std::fabs(double(list->Area())), expected, expected * 0.005) << "polygon " << n;
+  }
+}
+
+TEST(QelPolyOffset, SplitMultiQuadrantArcs) {
+  const int32_t R = 1000000;
+  TQelListPolyStep half;
+  half.AddArc(TQelPoint(-R, 0), TQelPoint(), psCCWArc);
+  half.SplitMultiQuadrantArcs(TQelPoint(R, 0));
+  ASSERT_EQ(half.Count(), 2);
+  EXPECT_EQ(half.GetItem(0)->EndLocation, TQelPoint(0, R));
+  EXPECT_EQ(half.GetItem(0)->PolyStepType(), psCCWArc);
+  EXPECT_EQ(half.GetItem(1)->EndLocation, TQelPoint(-R, 0));
+
+  // A clockwise three-quarter turn is split at every axis it passes.
+  TQelListPolyStep turn;
+  turn.AddArc(TQelPoint(0, R), TQelPoint(), psCWArc);
+  turn.SplitMultiQuadrantArcs(TQelPoint(R, 0));
+  ASSERT_EQ(turn.Count(), 3);
+  EXPECT_EQ(turn.GetItem(0)->EndLocation, TQelPoint(0, -R));
+  EXPECT_EQ(turn.GetItem(1)->EndLocation, TQelPoint(-R, 0));
+  TQelPoint start(R, 0);
+  for (qsizetype i = 0; i < turn.Count(); ++i) {
+    EXPECT_LE(std::fabs(turn.GetItem(i)->CentralAngle(start)), 90.01f);
+    start = turn.GetItem(i)->EndLocation;
+  }
+}
+
+TEST(QelPolyOffset, RemoveSmallSegmentsAndMergeLines) {
+  auto dup = linesThrough({{0, 0}, {1000000, 0}, {1000000, 0}, {1000000, 1000000}, {0, 1000000}});
+  dup->RemoveSmallSegments(0);
+  ASSERT_EQ(dup->Count(), 4);
+  EXPECT_EQ(dup->BoundBox(), TQelBox(0, 0, 1000000, 1000000));
+
+  // A short step is removed and its neighbours meet where their lines cross.
+  auto notch = linesThrough({{0, 0}, {1000000, 0}, {1000000, 5000}, {1000000, 1000000}, {0, 1000000}});
+  notch->RemoveSmallSegments(20000);
+  ASSERT_EQ(notch->Count(), 4);
+  EXPECT_EQ(notch->GetItem(0)->EndLocation, TQelPoint(1000000, 0));
+
+  auto split = linesThrough({{0, 0}, {500000, 0}, {1000000, 0}, {1000000, 1000000}, {0, 1000000}});
+  split->MergeSplittedLines();
+  ASSERT_EQ(split->Count(), 4);
+  EXPECT_EQ(split->Area(), 1000000000000);
+}
+
+TEST(QelPolyOffset, FitInBoundBoxCutsAlongTheEdge) {
+  auto sq = square(0, 0, 1000000, true);
+  sq->FitInBoundBox(TQelBox(-100, -100, 600000, 2000000));
+  EXPECT_EQ(sq->BoundBox(), TQelBox(0, 0, 600000, 1000000));
+  EXPECT_EQ(sq->Area(), 600000000000);
+  auto outside = square(0, 0, 1000000, true);
+  outside->FitInBoundBox(TQelBox(2000000, 0, 3000000, 1000000));
+  EXPECT_EQ(outside->Count(), 0);
+  auto inside = square(0, 0, 1000000, true);
+  inside->FitInBoundBox(TQelBox(-1, -1, 2000000, 2000000));
+  EXPECT_EQ(inside->Count(), 4);
+}
+
+TEST(QelPolyOffset, FixRadiusMissMatch) {
+  // clang-format off
+  const struct { const char* name; int32_t endRadius; qsizetype steps; } cases[] = {
+      {"WithinTolerance", 1010000, 3},
+      {"Repaired",        1020000, 4},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TQelListPolyStep list;
+    list.AddLine(TQelPoint(1000000, 0));
+    list.AddArc(TQelPoint(0, c.endRadius), TQelPoint(), psCCWArc);
+    list.AddLine(TQelPoint(0, 0));
+    list.FixRadiusMissMatch();
+    ASSERT_EQ(list.Count(), c.steps);
+    if (c.steps == 4) {
+      EXPECT_EQ(list.GetItem(1)->EndLocation, TQelPoint(0, 1000000));
+      EXPECT_EQ(list.GetItem(2)->EndLocation, TQelPoint(0, 1020000));
+    }
+  }
+}
+
+TEST(QelPolyOffset, StepIntersection) {
+  const TQelPolyStepItem a(TQelPoint(1000000, 0));
+  const TQelPolyStepItem b(TQelPoint(1000000, 1000000));
+  EXPECT_EQ(a.Intersection(TQelPoint(0, 0), TQelPoint(900000, -500000), b), TQelPoint(933333, 0));
+  // Parallel lines: the middle of the nearest end points.
+  const TQelPolyStepItem c(TQelPoint(2000000, 10));
+  EXPECT_EQ(a.Intersection(TQelPoint(0, 0), TQelPoint(1000000, 10), c), TQelPoint(1000000, 5));
+}

@@ -1,0 +1,245 @@
+// Polygons, their standard outlines and paste shapes, polygon lists, regions and polygon apertures.
+#include "geometry/QelBasePolygon.h"
+
+#include "geometry/ContourFixtures.h"
+
+#include "platform/BinaryStream.h"
+#include "platform/Exception.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+
+#include <cmath>
+
+using namespace contour_fixtures;
+
+namespace {
+
+bool hasEnd(const TQelPolygon& p, TQelPoint e, int32_t tolerance = 0) {
+  for (qsizetype i = 0; i < p.Segments().Count(); ++i)
+    if (p.Segments().GetItem(i)->EndLocation.Colocated(e, tolerance, tolerance)) return true;
+  return false;
+}
+
+std::unique_ptr<TQelPolygon> squarePolygon(int32_t x, int32_t y, int32_t side, bool ccw) {
+  auto p = std::make_unique<TQelPolygon>(TQelPoint(x, y));
+  auto steps = square(x, y, side, ccw);
+  for (qsizetype i = 0; i < steps->Count(); ++i) p->AddSegment(steps->GetItem(i)->Clone(TQelPoint(), 0, false));
+  return p;
+}
+
+}  // namespace
+
+TEST(QelPolygon, StandardOutlines) {
+  auto circle = TQelPolygon::CreateCircle(1000000);
+  EXPECT_EQ(circle->Start, TQelPoint(0, 1000000));
+  ASSERT_EQ(circle->Segments().Count(), 4);
+  EXPECT_GT(circle->Segments().Area(), 0);
+  EXPECT_TRUE(circle->IsValid(0, 0));
+
+  auto lying = TQelPolygon::CreateOval(2000000, 1000000, 0);
+  EXPECT_EQ(lying->Start, TQelPoint(500000, -500000));
+  EXPECT_EQ(lying->Segments().GetItem(0)->Center, TQelPoint(500000, 0));
+  EXPECT_EQ(lying->Segments().GetItem(3)->Center, TQelPoint(-500000, 0));
+  EXPECT_EQ(lying->EndPoint(), lying->Start);
+  auto turned = TQelPolygon::CreateOval(2000000, 1000000, 90);
+  EXPECT_EQ(turned->Start, TQelPoint(500000, 500000));
+  EXPECT_EQ(turned->CalculateBoundingBox(), TQelBox(-500000, -1000000, 500000, 1000000));
+  auto upright = TQelPolygon::CreateOval(1000000, 3000000, 0);
+  EXPECT_EQ(upright->Start, TQelPoint(-500000, -1000000));
+  EXPECT_EQ(upright->Segments().GetItem(2)->EndLocation, TQelPoint(500000, 1000000));
+
+  auto rect = TQelPolygon::CreateRectangle(1000001, 3);
+  EXPECT_EQ(rect->CalculateBoundingBox(), TQelBox(-500000, -1, 500000, 1));
+  EXPECT_TRUE(rect->Segments().GetIsClockWise());
+  auto shaped = TQelPolygon::CreateRectangle(TQelBox(0, 0, 5000000, 5000000), {PCSRounded, 1000000});
+  EXPECT_EQ(shaped->Segments().Count(), 8);
+  EXPECT_EQ(shaped->Start, shaped->EndPoint());
+
+  auto diamond = TQelPolygon::CreateRegularPolygon(1000000, 4, 45);
+  EXPECT_EQ(diamond->Start, TQelPoint(707107, 707107));
+  EXPECT_EQ(diamond->Segments().GetItem(0)->EndLocation, TQelPoint(-707107, 707107));
+  EXPECT_GT(diamond->Segments().Area(), 0);
+  EXPECT_THROW(TQelPolygon::CreateRegularPolygon(1000000, 2, 0), EAssertionFailed);
+}
+
+TEST(QelPolygon, PasteShapes) {
+  auto cross = TQelPolygon::CreatePasteCrossPolygon1(2000000, 2000000, 200000, 100000);
+  EXPECT_EQ(cross->Start, TQelPoint(858579, 1000000));
+  ASSERT_EQ(cross->Segments().Count(), 6);
+  EXPECT_EQ(cross->Segments().GetItem(1)->EndLocation, TQelPoint(50000, 50000));
+  EXPECT_EQ(cross->Segments().GetItem(4)->EndLocation, TQelPoint(1000000, 1000000));
+  EXPECT_GT(cross->Segments().Area(), 0);
+  auto mirrored = TQelPolygon::CreatePasteCrossPolygon2(2000000, 2000000, 200000, 100000, 0);
+  EXPECT_EQ(mirrored->Start, TQelPoint(858579, -1000000));
+  EXPECT_LT(mirrored->Segments().Area(), 0);
+
+  // Corner radius 0 is raised to 5000; the V notch of the east side faces north after 90 degrees.
+  auto bow = TQelPolygon::CreatePasteBowTie(2000000, 1000000, 300000, 0, 0, 0, 0);
+  EXPECT_NEAR(bow->Segments().GetItem(0)->Radius(), 5000, 1);
+  EXPECT_TRUE(hasEnd(*bow, TQelPoint(700000, 0)));
+  EXPECT_TRUE(bow->Segments().GetIsClockWise());
+  EXPECT_TRUE(bow->IsValid(2, 2));
+  auto north = TQelPolygon::CreatePasteBowTie(2000000, 1000000, 300000, 0, 90, 0, 0);
+  EXPECT_TRUE(hasEnd(*north, TQelPoint(0, 700000), 2));
+  EXPECT_NEAR(north->CalculateBoundingBox().N, 1000000, 10000);
+
+  for (const int32_t nose : {0, 200000}) {
+    SCOPED_TRACE(nose);
+    auto plate = TQelPolygon::CreatePasteHomePlate(2000000, 1000000, 400000, 50000, nose, 0, 0);
+    EXPECT_TRUE(plate->Segments().GetIsClockWise());
+    EXPECT_TRUE(plate->IsValid(2, 2));
+    const TQelBox b = plate->CalculateBoundingBox();
+    EXPECT_NEAR(b.E, 1000000, 60000);  // the nose reaches X = Width / 2, less its rounding
+    EXPECT_LE(b.E, 1000000);
+    EXPECT_EQ(b.W, -1000000);
+  }
+}
+
+TEST(QelPolygon, AreaChangeAndReversal) {
+  auto sq = squarePolygon(1000000, 1000000, 4000000, true);
+  const TQelBox before = sq->CalculateBoundingBox();
+  for (const int pct : {0, 100, -100}) {
+    sq->ChangeArea(pct);
+    EXPECT_EQ(sq->CalculateBoundingBox(), before) << pct;
+  }
+  sq->ChangeArea(-75);
+  const TQelBox half = sq->CalculateBoundingBox();
+  EXPECT_NEAR(half.GetWidth(), 2000000, 10);
+  EXPECT_NEAR(half.GetCenter().X, 3000000, 10);
+  EXPECT_NEAR(half.GetCenter().Y, 3000000, 10);
+
+  auto circle = TQelPolygon::CreateCircle(1000000);
+  circle->ReverseDirection();
+  EXPECT_EQ(circle->Start, TQelPoint(0, 1000000));
+  EXPECT_TRUE(circle->Segments().GetIsClockWise());
+  EXPECT_EQ(circle->Segments().GetItem(0)->EndLocation, TQelPoint(1000000, 0));
+  EXPECT_EQ(circle->Segments().GetItem(0)->PolyStepType(), psCWArc);
+  EXPECT_EQ(circle->EndPoint(), circle->Start);
+}
+
+TEST(QelPolygon, InsideTests) {
+  auto big = squarePolygon(0, 0, 10000000, true);
+  auto small = squarePolygon(2000000, 2000000, 1000000, false);
+  EXPECT_TRUE(small->IsInsidePolygon(*big, false));
+  EXPECT_FALSE(big->IsInsidePolygon(*small, false));
+  EXPECT_TRUE(small->HasVertexInsidePolygon(*big));
+  EXPECT_TRUE(small->IsInsideQelBox(TQelBox(2000000, 2000000, 3000000, 3000000)));
+  EXPECT_FALSE(small->IsInsideQelBox(TQelBox(2000001, 2000000, 3000000, 3000000)));
+  auto open = squarePolygon(0, 0, 1000, true);
+  open->Start = TQelPoint(1, 0);
+  EXPECT_FALSE(open->IsValid(0, 0));
+  EXPECT_TRUE(open->IsValid(1, 0));
+}
+
+TEST(QelPolygon, ListOperations) {
+  TQelListPolygon list;
+  const char* names[] = {"TAB NW", "tab", "NW", "Other"};
+  for (const char* n : names) list.Add(squarePolygon(0, 0, 1000000, true))->SetName(QString::fromLatin1(n));
+  list.Add(squarePolygon(50000000, 0, 1000000, true))->SetName(QStringLiteral("TAB SE"));  // outside
+  EXPECT_EQ(list.Area(), 5 * 1000000000000LL);
+  int64_t largest = 0;
+  EXPECT_EQ(list.LargestArea(largest), list.GetItem(0));
+  EXPECT_EQ(largest, 1000000000000LL);
+  EXPECT_EQ(list.DeleteInsideSelection(TQelBox(500000, 500000, 600000, 600000), QStringLiteral("TAB")), 2);
+  ASSERT_EQ(list.Count(), 3);
+  EXPECT_EQ(list.GetItem(0)->Name(), "NW");
+  int64_t d = 0;
+  EXPECT_EQ(list.ClosestPointTo(TQelPoint(50999999, 2), d), TQelPoint(51000000, 0));
+  EXPECT_EQ(TQelListPolygon().LargestArea(largest), nullptr);
+}
+
+TEST(QelPolygon, SplitSelfIntersectingPolygonKeepsTheLargest) {
+  // A square with a small loop on its east side that crosses itself: one crossing.
+  auto p = std::make_unique<TQelPolygon>(TQelPoint(0, 0));
+  for (const TQelPoint v : {TQelPoint(10000000, 0), TQelPoint(10000000, 4000000), TQelPoint(12000000, 6000000),
+                            TQelPoint(12000000, 4000000), TQelPoint(10000000, 6000000), TQelPoint(10000000, 10000000),
+                            TQelPoint(0, 10000000), TQelPoint(0, 0)})
+    p->AddSegment(std::make_unique<TQelPolyStepItem>(v));
+  auto parts = p->SplitSelfIntersectingPolygon();
+  ASSERT_NE(parts, nullptr);
+  ASSERT_EQ(parts->Count(), 1);
+  EXPECT_EQ(std::llabs(parts->GetItem(0)->Segments().Area()), 1000000000000LL);  // the loop's triangle
+  EXPECT_EQ(std::llabs(p->Segments().Area()), 101000000000000LL);
+  EXPECT_TRUE(p->IsValid(0, 0));
+  EXPECT_EQ(squarePolygon(0, 0, 1000, true)->SplitSelfIntersectingPolygon(), nullptr);
+}
+
+TEST(QelRegion, AreaAndCompensation) {
+  for (const bool outerCCW : {true, false}) {
+    for (const bool holeCCW : {true, false}) {
+      SCOPED_TRACE(QString("outer %1 hole %2").arg(outerCCW).arg(holeCCW).toStdString());
+      TQelPolygonAdv region(squarePolygon(0, 0, 10000000, outerCCW));
+      region.CutOuts().Add(squarePolygon(4000000, 4000000, 2000000, holeCCW));
+      EXPECT_EQ(region.Area(), 96000000000000LL);
+      EXPECT_TRUE(region.IsValid(0, 0));
+      region.Compensate(200000);
+      EXPECT_EQ(region.Area(), 10200000LL * 10200000 - 1800000LL * 1800000);
+      EXPECT_EQ(region.CalculateBoundingBox(), TQelBox(-100000, -100000, 10100000, 10100000));
+    }
+  }
+}
+
+TEST(QelRegion, Validity) {
+  TQelPolygonAdv region(squarePolygon(0, 0, 1000000, true));
+  auto hole = squarePolygon(100000, 100000, 1000, true);
+  hole->Start = TQelPoint(100001, 100000);
+  region.CutOuts().Add(std::move(hole));
+  EXPECT_FALSE(region.IsValid(0, 0));
+  EXPECT_TRUE(region.IsValid(1, 1));
+  region.Outer().Start = TQelPoint(1, 0);
+  EXPECT_FALSE(region.IsValid(1000, 1000));  // the outer must close exactly
+}
+
+TEST(QelShPolygonShape, RectangleAperture) {
+  auto shape = TQelShPolygonShape::CreateOuterRectangle(2000000, 1000000);
+  EXPECT_EQ(shape->BoundBox, TQelBox(-1000000, -500000, 1000000, 500000));
+  EXPECT_EQ(shape->ShapeStyle(), ShsPolygonShape);
+  EXPECT_EQ(shape->StyleDescr(), "Polygon");
+  EXPECT_EQ(shape->Area(), 2000000000000LL);
+  EXPECT_EQ(shape->ClassID(), CTQelShPolygonShape);
+
+  shape->Rotate(90);
+  EXPECT_EQ(shape->Polygon().CalculateBoundingBox(), TQelBox(-500000, -1000000, 500000, 1000000));
+  EXPECT_EQ(shape->BoundBox, TQelBox(-1000000, -500000, 1000000, 500000));  // not recalculated
+  shape->Rotate(45);
+  EXPECT_NEAR(shape->Polygon().CalculateBoundingBox().E, 1060660, 2);
+  EXPECT_TRUE(shape->ChangeArea(-75));
+  EXPECT_FALSE(shape->ChangeArea(150));
+}
+
+TEST(QelShPolygonShape, CutOutsCopiesAndStream) {
+  TQelShPolygonShape shape(squarePolygon(0, 0, 10000000, true));
+  shape.Polygon().CutOuts().Add(squarePolygon(1000000, 1000000, 1000000, true));
+  shape.Polygon().CutOuts().Add(squarePolygon(5000000, 5000000, 1000000, true));
+  shape.Attr = QStringLiteral("attr");
+  const QStringList lines = shape.ToString().split(QStringLiteral("\r\n"));
+  ASSERT_GE(lines.size(), 3);
+  EXPECT_TRUE(lines[lines.size() - 2].startsWith("Cutout 0 "));
+  EXPECT_TRUE(lines.last().startsWith("Cutout 1 "));
+
+  const std::unique_ptr<TQelShape> copy = shape.Clone(0, false);
+  EXPECT_TRUE(copy->SameProperties(shape));
+  EXPECT_NE(copy->ID(), shape.ID());
+  const std::unique_ptr<TQelShape> turned = shape.Clone(90, false);
+  EXPECT_FALSE(turned->SameProperties(shape));
+  EXPECT_EQ(turned->BoundBox, TQelBox(-10000000, 0, 10000000, 10000000));  // grown, not recalculated
+
+  // Region record: header, outer polygon record (header, start, step list), cut-out list.
+  QBuffer bytes;
+  bytes.open(QIODevice::ReadWrite);
+  shape.Polygon().WriteToStream(bytes);
+  bytes.seek(0);
+  EXPECT_EQ(BinaryStream::readUInt8(bytes), CTQelPolygonAdv);
+  BinaryStream::readInt32(bytes);
+  EXPECT_EQ(BinaryStream::readUInt8(bytes), CTQelPolygon);
+  BinaryStream::readInt32(bytes);
+  EXPECT_EQ(BinaryStream::readInt32(bytes), 0);  // start
+  EXPECT_EQ(BinaryStream::readInt32(bytes), 0);
+  EXPECT_EQ(BinaryStream::readUInt8(bytes), CTQelListPolyStep);
+  EXPECT_EQ(BinaryStream::readInt32(bytes), 4);
+  bytes.seek(bytes.pos() + 4 * 13);
+  EXPECT_EQ(BinaryStream::readUInt8(bytes), CTQelListPolygon);
+  EXPECT_EQ(BinaryStream::readInt32(bytes), 2);
+}

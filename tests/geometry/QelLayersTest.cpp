@@ -1,0 +1,307 @@
+#include "geometry/QelLayers.h"
+
+#include "platform/AppPaths.h"
+#include "platform/IniFile.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <map>
+#include <set>
+
+TEST(QelLayerID, VisibilityAndKinds) {
+  EXPECT_TRUE(TQelLayerID(768).Visible);
+  EXPECT_FALSE(TQelLayerID(1024).Visible);
+  EXPECT_FALSE(TQelLayerID(770).Visible);
+  EXPECT_TRUE(TQelLayerID(5291).Visible);
+  // clang-format off
+  const struct { int32_t id; bool drill, plated, copper, inner, top, bottom, upper, lower, mech, paste, prod; } rows[] = {
+      //id   drill  plt    cu     inner  top    bot    upper  lower  mech   paste  prod
+      {512,  true,  true,  false, false, false, false, false, false, true,  false, true},
+      {530,  true,  false, false, false, false, false, false, false, true,  false, true},
+      {700,  true,  false, false, false, false, false, false, false, true,  false, true},
+      {737,  true,  true,  false, false, false, false, false, false, true,  false, true},
+      {765,  true,  false, false, false, false, false, false, false, true,  false, true},
+      {4178, true,  true,  false, false, true,  false, true,  false, false, false, true},
+      {4609, true,  true,  false, false, false, false, false, false, true,  false, true},
+      {1282, false, false, true,  true,  false, false, true,  false, false, false, true},
+      {1539, false, false, true,  true,  false, false, false, true,  false, false, true},
+      {1400, false, false, true,  false, false, false, false, false, false, false, true},
+      {775,  false, false, false, false, true,  false, true,  false, false, true,  false},
+      {1031, false, false, false, false, false, true,  false, true,  false, true,  false},
+      {261,  false, false, false, false, false, false, false, false, false, true,  false},
+      {263,  false, false, false, false, false, false, false, false, false, false, true},
+      {4160, false, false, false, false, true,  false, true,  false, false, false, false},
+      {2050, false, false, false, false, false, false, false, false, false, false, false},
+      {-1,   false, false, false, false, false, false, false, false, false, false, false},
+  };
+  // clang-format on
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.id);
+    const TQelLayerID l(r.id);
+    EXPECT_EQ(l.IsDrill(), r.drill);
+    EXPECT_EQ(l.IsDrillPlt(), r.plated);
+    EXPECT_EQ(l.IsCopper(), r.copper);
+    EXPECT_EQ(l.IsCopperInner(), r.inner);
+    EXPECT_EQ(l.IsTop(), r.top);
+    EXPECT_EQ(l.IsBottom(), r.bottom);
+    EXPECT_EQ(l.IsUpper(), r.upper);
+    EXPECT_EQ(l.IsLower(), r.lower);
+    EXPECT_EQ(l.IsMechanical(), r.mech);
+    EXPECT_EQ(l.IsPaste(), r.paste);
+    EXPECT_EQ(l.IsProductionFile(), r.prod);
+  }
+  EXPECT_EQ(TQelLayerID(1400).InnerLayerNo(), 0);
+  EXPECT_TRUE(TQelLayerID(4178).IsProductionTestFixtureFile(true));
+  EXPECT_FALSE(TQelLayerID(4178).IsProductionTestFixtureFile(false));
+  EXPECT_TRUE(TQelLayerID(4179).IsProductionTestFixtureFile(false));
+  EXPECT_TRUE(TQelLayerID(1280).IsProductionAssyFile(false));
+  EXPECT_FALSE(TQelLayerID(1280).IsProductionAssyFile(true));
+  EXPECT_TRUE(TQelLayerID(4250).IsProductionAssyFile(true));
+  EXPECT_TRUE(TQelLayerID(1280).IsPasteInProductZip());
+  EXPECT_FALSE(TQelLayerID(1280).IsPasteInCustomerZip());
+  EXPECT_FALSE(TQelLayerID(4178).IsDocumentSetLayer());
+  EXPECT_TRUE(TQelLayerID(4609).IsDocumentSetLayer());
+}
+
+TEST(QelLayerID, CopperAndDrillGeometry) {
+  EXPECT_EQ(TQelLayerID(1283).CopperLayerNo(6), 3);
+  EXPECT_EQ(TQelLayerID(1537).CopperLayerNo(6), 6);
+  EXPECT_EQ(TQelLayerID(769).CopperLayerNo(6), -1);
+  EXPECT_EQ(TQelLayerID(1283).CopperBuddy().ID, 1539);
+  EXPECT_EQ(TQelLayerID(1539).CopperBuddy().ID, 1283);
+  EXPECT_EQ(TQelLayerID(769).CopperBuddy().ID, 0);
+  // clang-format off
+  const struct { int32_t a, b, id; } spans[] = {
+      {1280, 1283, 737}, {1284, 1281, 721}, {1282, 1283, 4609}, {1280, 1281, 766}, {1283, 1283, 766},
+      {1282, 1298, 4864}, {1298, 1299, 5121}, {1308, 1309, 5291}, {999, 1283, 737}, {1284, 999, 721},
+  };
+  // clang-format on
+  for (const auto& s : spans) {
+    SCOPED_TRACE(QString("%1-%2").arg(s.a).arg(s.b).toStdString());
+    EXPECT_EQ(TQelLayerID::DrillLayerIDFromSpan(s.a, s.b, 6), s.id);
+    if (TQelLayerID(s.id).IsBuried()) {
+      int32_t upper = 0, lower = 0;
+      buriedDrillSpan(s.id, upper, lower);
+      EXPECT_EQ(1281 + upper, std::min(s.a, s.b));
+      EXPECT_EQ(1281 + lower, std::max(s.a, s.b));
+    }
+  }
+  // Every buried code decodes back to the span it was made from.
+  for (int32_t i = 1; i <= 28; ++i)
+    for (int32_t j = i + 1; j <= 28; ++j) {
+      int32_t u = 0, l = 0;
+      buriedDrillSpan(buriedDrillID(i, j), u, l);
+      ASSERT_EQ(std::make_pair(u, l), std::make_pair(i, j));
+    }
+  EXPECT_EQ(TQelLayerID(4609).DrillStart(6).ID, 1282);
+  EXPECT_EQ(TQelLayerID(4609).DrillStop(6).ID, 1283);
+  EXPECT_EQ(TQelLayerID(4609).DrillStart(4).ID, 1282);
+  EXPECT_EQ(TQelLayerID(4643).DrillStart(6).ID, 1285);  // inner 3 to 4: drilled from the bottom
+  EXPECT_EQ(TQelLayerID(737).DrillStop(6).ID, 1283);
+  EXPECT_EQ(TQelLayerID(721).DrillStart(6).ID, 1281);
+  EXPECT_EQ(TQelLayerID(721).DrillStop(6).ID, 1284);
+  EXPECT_EQ(TQelLayerID(741).DrillStop(6).ID, 0);  // deeper than the board
+  EXPECT_EQ(TQelLayerID(1280).DrillStart(6).ID, 0);
+  EXPECT_EQ(TQelLayerID(4609).DrillDelta(), 1);
+  EXPECT_EQ(TQelLayerID(737).DrillDelta(), 2);
+
+  const TQelLayerID blind(737);
+  for (int32_t id : {766}) EXPECT_TRUE(TQelLayerID(id).IsConnected(1285, 6));
+  EXPECT_FALSE(TQelLayerID(512).IsConnected(1280, 6));
+  EXPECT_TRUE(blind.IsConnected(1280, 6));
+  EXPECT_TRUE(blind.IsConnected(1282, 6));
+  EXPECT_TRUE(blind.IsConnected(1283, 6));
+  EXPECT_FALSE(blind.IsConnected(1284, 6));
+  EXPECT_FALSE(blind.IsConnected(1281, 6));
+  EXPECT_TRUE(TQelLayerID(1283).IsConnected(737, 6));  // either order
+  EXPECT_FALSE(TQelLayerID(1283).IsConnected(769, 6));
+  EXPECT_TRUE(TQelLayerID(721).IsConnected(1285, 6));
+  EXPECT_FALSE(TQelLayerID(721).IsConnected(1283, 6));
+  EXPECT_TRUE(TQelLayerID(4610).IsConnected(1283, 6));   // inner 1 to 3
+  EXPECT_FALSE(TQelLayerID(4610).IsConnected(1285, 6));
+  EXPECT_FALSE(TQelLayerID(766).IsConnected(1287, 6));   // inner 6 is not on a 6-layer board
+}
+
+TEST(QelLayerID, FlipAndOrder) {
+  // clang-format off
+  const struct { int32_t from, to; } flips[] = {
+      {4609, 4643}, {1538, 1541}, {272, 280}, {737, 721}, {769, 1025}, {4242, 4277}, {4277, 4242},
+      {1282, 1285}, {700, 716}, {1092, 836}, {263, 263}, {512, 512}, {150, 151},
+  };
+  // clang-format on
+  for (const auto& f : flips) {
+    TQelLayerID l(f.from);
+    EXPECT_EQ(l.Flip(6, true), f.to) << f.from;
+    EXPECT_EQ(l.ID, f.from);
+    l.Flip(6, false);
+    EXPECT_EQ(l.ID, f.to);
+  }
+  EXPECT_EQ(TQelLayerID(4609).Flip(4, true), 4609);
+  EXPECT_EQ(TQelLayerID(1536).ListOrder(), TQelLayerID(1280).ListOrder() + 1);
+  // clang-format off
+  const int32_t ordered[] = {260, 256, 512, 766, 4609, 769, 768, 1280, 1536, 1282, 1538, 1309, 1281, 1537,
+                             1024, 1025, 775, 1031, 0, 128, 4096};
+  // clang-format on
+  for (size_t i = 1; i < std::size(ordered); ++i)
+    EXPECT_LT(TQelLayerID(ordered[i - 1]).ListOrder(), TQelLayerID(ordered[i]).ListOrder()) << ordered[i];
+  std::vector<int32_t> drills{4611, 738, 4609, 766, 737};
+  TQelLayerID::SortDrillLayerIDs(drills);
+  EXPECT_EQ(drills, (std::vector<int32_t>{766, 4609, 737, 4611, 738}));  // stable
+}
+
+TEST(QelLayerID, DrillChart) {
+  const TQelDwgHoles holes("766, 737,738, 721,4609 ,x,769", 6);
+  EXPECT_TRUE(holes.fThru);
+  EXPECT_FALSE(holes.fOverflow);
+  EXPECT_EQ(holes.fDepths[0][0], 737);
+  EXPECT_EQ(holes.fDepths[1][0], 738);
+  EXPECT_EQ(holes.LayerStatus(1, 1, 6), dhsStart);
+  EXPECT_EQ(holes.LayerStatus(1, 2, 6), dhsHole);
+  EXPECT_EQ(holes.LayerStatus(1, 3, 6), dhsEnd);
+  EXPECT_EQ(holes.LayerStatus(0, 1, 6), dhsNone);
+  // 721 (bottom to inner 3) is connected to neither end of 737 or 738? 738 stops at inner 3.
+  bool found721 = false, found4609 = false;
+  for (const auto& column : holes.fDepths)
+    for (int32_t id : column) found721 |= id == 721, found4609 |= id == 4609;
+  EXPECT_TRUE(found721);
+  EXPECT_TRUE(found4609);
+  const TQelDwgHoles many("737,738,739,740,741,742", 12);
+  EXPECT_TRUE(many.fOverflow);
+  EXPECT_FALSE(many.fThru);
+}
+
+TEST(QelLayerID, NamesAndTexts) {
+  // clang-format off
+  const struct { int32_t id; const char* name; const char* suffix; const char* x2; } rows[] = {
+      {-1,   "Not selected",                    "-zz.gbr",          "Other,Not_selected"},
+      {0,    "Not used",                        "-zz.gbr",          "Other,Not_used"},
+      {130,  "Documentation",                   "-92.gbr",          "Other,Documentation"},
+      {146,  "Assembly Drawing (bottom)",       "AssyDrawingBot.txt","AssemblyDrawing,Bot"},
+      {152,  "Drill Drawing",                   "-ddwg.gbr",        "Drillmap"},
+      {257,  "Routing plated",                  "--p.gbr",          "Plated,1,6,PTH,Rout"},
+      {263,  "Contour compensated",             "-zz.gbr",          "NonPlated,1,6,NPTH,Rout"},
+      {291,  "Unknown(291)",                    "-zz.gbr",          "Other,Unknown(291)"},
+      {299,  "Stencil frame protection text",   "-prot.gbr",        "Other,Stencil_frame_protection"},
+      {371,  "Plugged vias",                    "-v3.gbr",          "Other,ViaProtect_3"},
+      {515,  "Drill 3",                         "-zz.gbr",          "Plated,1,6,PTH,Drill"},
+      {689,  "Backdrill 2 layers from bot",     "-bkb2.gbr",        "NonPlated,6,4,Blind,Drill"},
+      {704,  "Backdrill 1 layer from top",      "-bkt.gbr",         "NonPlated,1,2,Blind,Drill"},
+      {721,  "Drill blind bottom, 2 layers deep","-db2.gbr",        "Plated,6,4,Blind,Drill"},
+      {737,  "Drill blind top, 2 layers deep",  "-dt2.gbr",         "Plated,1,3,Blind,Drill"},
+      {772,  "Peel off top",                    "-bt.gbr",          "Peelablemask,Top"},
+      {803,  "240 um, etch top, squeegee side", "-pts240.gbr",      "Other,240_um__etch_top__squeegee_side"},
+      {1025, "Legend bottom",                   "-22.gbr",          "Legend,Bot"},
+      {1072, "50 um, etch bottom, PCB side",    "-pbp050.gbr",      "Other,50_um__etch_bottom__PCB_side"},
+      {1283, "Inner 2",                         "-05.gbr",          "Copper,L3,Inr"},
+      {1539, "Inner 2 (negative)",              "-06.gbr",          "Copper,L3,Inr"},
+      {1795, "User layer 4",                    "-83.gbr",          "OtherDrawing,User_layer_4"},
+      {2053, "Unknown(2053)",                   "-int05.gbr",       "Other,Unknown(2053)"},
+      {4113, "Position of UL-mark on TOP NOTATION ", "-m1.gbr",     "Other,Symbol"},
+      {4160, "Pick&Place top",                  "-at.xyr",          "Other,Pick&Place_top"},
+      {4182, "Test fixture annotation",         "-tfl.gbr",         "OtherDrawing,TestFixture_Label"},
+      {4233, "Pallet pocket depth 1",           "-p2.gbr",          "Other,Pallet_pocket_depth_1"},
+      {4243, "Embedded component above inner 2","-cmt2.gbr",        "Component,L3,Top"},
+      {4276, "Embedded component below inner 3","-cmb3.gbr",        "Component,L4,Bot"},
+      {4609, "Drill buried, I1 to I2",          "-d2-3.gbr",        "Plated,2,3,Buried,Drill"},
+      {4865, "Drill buried, I1 to I18",         "-d2-19.gbr",       "Plated,2,19,Buried,Drill"},
+  };
+  // clang-format on
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.id);
+    const TQelLayerID l(r.id);
+    EXPECT_EQ(l.LayerName(), QString::fromLatin1(r.name));
+    EXPECT_EQ(l.FileSuffix(false), QString::fromLatin1(r.suffix));
+    EXPECT_EQ(l.GerberFileFunction(6, true), QString::fromLatin1(r.x2));
+  }
+  EXPECT_EQ(TQelLayerID(1283).FileSuffix(true), "-03.gbi");
+  EXPECT_EQ(TQelLayerID(1539).FileSuffix(true), "-04.gbi");
+  EXPECT_EQ(TQelLayerID(1283).GerberFileFunction(6, false), "%TF.FileFunction,Copper,L3,Inr*%\r\n");
+  EXPECT_EQ(TQelLayerID(1072).PasteEtchThickness(), 50);
+  EXPECT_EQ(TQelLayerID(1092).PasteEtchThickness(), 250);
+  EXPECT_EQ(TQelLayerID(805).PasteEtchThickness(), 0);
+  EXPECT_EQ(TQelLayerID(291).FileFunction(), "PasteTop reference");
+  EXPECT_EQ(TQelLayerID(2053).FileFunction(), "Internal5");
+  EXPECT_EQ(TQelLayerID(1283).OutputProcessStyle(), "Copper Inner Bottom");
+  EXPECT_EQ(TQelLayerID(1284).OutputProcessStyle(), "Copper Inner Top");
+  EXPECT_EQ(TQelLayerID(4608).OutputProcessStyle(), "");
+  EXPECT_EQ(TQelLayerID(4609).OutputProcessStyle(), "Drill Through Plated");
+  EXPECT_EQ(TQelLayerID(2054).LayerSide(), lsTop);
+  EXPECT_EQ(TQelLayerID(4609).LayerSide(), lsNA);
+  EXPECT_EQ(TQelLayerID(1540).LayerSide(), lsInner);
+  EXPECT_EQ(TQelLayerID(276).LayerStyle(), lyRoute);
+  EXPECT_EQ(TQelLayerID(1540).LayerStyle(), lyInner);
+  EXPECT_EQ(TQelLayerID(4168).LayerStyle(), lyProbe);
+  EXPECT_EQ(TQelLayerID(4240).LayerStyle(), lyNone);
+
+  // clang-format off
+  const struct { int32_t id; const char* process; const char* post; const char* file; } tovik[] = {
+      {512,  "Drill unspecified", "_FLAT", "Drill unspecified"},
+      {770,  "Unspecified mask",  "_FLAT", "Unspecified mask"},
+      {4096, "XXX",               "_FLAT", "XXX"},
+      {259,  "VCUT",              "_VCut", "-sc"},
+      {769,  "NotationTop",       "_FLAT", "-ep"},
+      {1539, "CopperInner (negative)2", "_FLAT", "-06"},
+      {1283, "CopperInner2",      "_FLAT", "-05"},
+      {1793, "UserLayer2",        "_FLAT", "UserLayer2"},
+  };
+  // clang-format on
+  for (const auto& t : tovik) {
+    QString post, process, file = "junk";
+    EXPECT_TRUE(TQelLayerID(t.id).TovikProcessName(post, process, file));
+    EXPECT_EQ(process, t.process) << t.id;
+    EXPECT_EQ(post, t.post) << t.id;
+    EXPECT_EQ(file, t.file) << t.id;
+  }
+}
+
+TEST(QelLayerID, Colours) {
+  EXPECT_EQ(TQelLayerID(4096).DefaultColor(), 0x5F73FC);
+  EXPECT_EQ(TQelLayerID(1283).DefaultColor(), 0xFF0000);
+  EXPECT_EQ(TQelLayerID(1290).DefaultColor(), 0x008400);
+  EXPECT_EQ(TQelLayerID(784).DefaultColor(), 0x807000);
+  EXPECT_EQ(TQelLayerID(787).DefaultColor(), 0x807000 + 3 * 0x1000);
+  EXPECT_EQ(TQelLayerID(793).DefaultColor(), 0x908000);
+  EXPECT_EQ(TQelLayerID(796).DefaultColor(), 0xFFFF00);  // k 12 falls back
+  EXPECT_EQ(TQelLayerID(1092).DefaultColor(), 0xA08000 + 4 * 0x100000);
+  EXPECT_EQ(TQelLayerID(4250).DefaultColor(), 0x719CBD);
+  EXPECT_EQ(TQelLayerID(9999).DefaultColor(), 0xFFFF00);
+  EXPECT_EQ(TQelLayerID(1280).ClassicColor(), 0x0000E8);
+  EXPECT_EQ(TQelLayerID(4096).ClassicColor(), 0x5F73FC);
+
+  TQelLayerColors colors;
+  EXPECT_EQ(colors.GetItem(4096), 0x5F73FC);
+  colors.Populate({"4096=255", "x=1", "1280=abc", "noequals", " 769 = 16 "});
+  EXPECT_EQ(colors.GetItem(4096), 0x0000FF);
+  EXPECT_EQ(colors.GetItem(1280), 0x0030BF);
+  const qsizetype taken = colors.Count();
+  EXPECT_GE(taken, 1);
+  EXPECT_LE(taken, 2);
+  const TQelLayerColors grey = TQelLayerColors::CreateGrayed();
+  EXPECT_EQ(grey.GetItem(1300), 0x808080);
+  EXPECT_EQ(grey.GetItem(1031), 0x000000);
+  EXPECT_EQ(grey.GetItem(1281), 0x404040);
+  EXPECT_EQ(grey.GetItem(4096), 0x5F73FC);
+}
+
+TEST(QelLayerID, UserColourSeesEveryChangeOfTheFile) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  setAppPathsRootForTesting(dir.path());
+  const QString path = ConfigIniPath();
+  EXPECT_EQ(TQelLayerID(4096).UserColor(), 0x5F73FC);  // no file yet
+  TIniFile(path).WriteInteger("CustomColors", "4096", 255);
+  EXPECT_EQ(TQelLayerID(4096).UserColor(), 0x0000FF);
+  EXPECT_EQ(TQelLayerID(1280).UserColor(), 0x0030BF);  // missing key
+  // Same length, same second: only the content tells.
+  TIniFile(path).WriteInteger("CustomColors", "4096", 256);
+  EXPECT_EQ(TQelLayerID(4096).UserColor(), 256);
+  TIniFile(path).WriteInteger("CustomColors", "4096", 65280);
+  EXPECT_EQ(TQelLayerID(4096).UserColor(), 0x00FF00);
+  QFile::remove(path);
+  EXPECT_EQ(TQelLayerID(4096).UserColor(), 0x5F73FC);
+  setAppPathsRootForTesting(QString());
+}

@@ -1,0 +1,364 @@
+#include "product/trnCompactBuild.h"
+
+#include "platform/Exception.h"
+#include "product/trnLaminates.h"
+#include "product/trnStdBuildups.h"
+
+#include <gtest/gtest.h>
+
+#include <QString>
+
+namespace {
+
+// clang-format off
+const char16_t* const kExampleBuilds[] = {
+    u"1600=x", u"1600=x 35", u"1550=P 18 x 18 P", u"1610=P 18 1x1080 35 1400 35 1x1080 18 P",
+    u"1600=35 x x-t",
+    u"1846=P 18 508}[\"RO4003C^4103/10^280^N^Rogers\"] 18 1320 18 P",
+    u"970=P 18 90-p}[\"1x3313\"] 35 100 35 2x1080-p 35 100 35 2x1080-p 35 100 35 90-p}[\"1x3313\"] 18 P",
+    u"1600=P 18 x 35 x 35 x 18 P|[\"FR-4 High-Tg Low-CTEz^4101/129^170\"]",
+    u"1492=P 18 1x1080 18 1080 18 1x1080 18 200}Panasonic_R1755C 18 1x1080 18 P",
+    u"1600=P 18 x 18 P{0.15mm", u"1600=<2>P 18 x 18 P", u"1600=P 18 x 18 P ALU",
+    u"1600=P 18 x ALU x 18 P", u"1600=P 18 x 18 P|Rogers 4003C (IPC-4103 /10)",
+    u"1600=P 18  x 18 P", u"50=P 18-f x-f 18-f P", u"1600=P 18 x-s 18 P SM",
+};
+// clang-format on
+
+TEST(TCompactBuild, EmptyTextIsAFreeBoardWithoutCopper) {
+  const TCompactBuild b(QString{});
+  EXPECT_EQ(b.ItemCount(), 1);
+  EXPECT_EQ(b.GetItem(0).fStyle, clsDielectric);
+  EXPECT_EQ(b.fLay, 0);
+  EXPECT_TRUE(b.fFree);
+  EXPECT_EQ(b.fCore, 1600);
+  EXPECT_EQ(b.fTol, "10%");
+  EXPECT_EQ(b.fProdType, 1);
+  EXPECT_EQ(b.fMatl, R"(["FR-4^4101/21^110"])");
+  EXPECT_EQ(b.fCBD, "1600=x");
+  EXPECT_EQ(b.StackupText(), "");
+}
+
+TEST(TCompactBuild, ParsesThePublishedVectors) {
+  struct Case {
+    const char* cbd;
+    int items, lay, cuO, cuI, core, thk, prodType;
+    const char* tol;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"1550=P 18 x 18 P",                        5, 2, 38, 0,  1550, 1550, 1,  "10%"},
+      {"1610=P 18 1x1080 35 1400 35 1x1080 18 P", 9, 4, 38, 35, 1400, 1610, 1,  "10%"},
+      {"1600=35 x x-t",                           3, 1, 35, 0,  800,  1600, 13, "10%"},
+      {"1600=x 35",                               2, 1, 35, 0,  1600, 1600, 1,  "10%"},
+      {"800=x",                                   1, 0, 0,  0,  800,  800,  1,  "0.10mm"},
+      {"900=x",                                   1, 0, 0,  0,  900,  900,  1,  "10%"},
+      {"1600=P 18 x 18 P{0.15mm",                 5, 2, 38, 0,  1600, 1600, 1,  "0.15mm"},
+      {"50=x 35|[\"Polyimide (Flex)^4204/1\"]",   2, 1, 35, 0,  50,   50,   5,  "0.10mm"},
+      {"50=P 18-f x 18 P",                        5, 2, 38, 0,  50,   50,   9,  "0.10mm"},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cbd);
+    const TCompactBuild b(QString::fromUtf8(c.cbd));
+    EXPECT_EQ(b.ItemCount(), c.items);
+    EXPECT_EQ(b.fLay, c.lay);
+    EXPECT_EQ(b.fCuO, c.cuO);
+    EXPECT_EQ(b.fCuI, c.cuI);
+    EXPECT_EQ(b.fCore, c.core);
+    EXPECT_EQ(b.fThk, c.thk);
+    EXPECT_EQ(b.fProdType, c.prodType);
+    EXPECT_EQ(b.fTol, QString::fromUtf8(c.tol));
+  }
+}
+
+TEST(TCompactBuild, FixedFourLayerBuildDerivesItsValues) {
+  const TCompactBuild b(QStringLiteral("1610=P 18 1x1080 35 1400 35 1x1080 18 P"));
+  EXPECT_FALSE(b.fFree);
+  EXPECT_EQ(b.TotalThickness(), 1686);
+  EXPECT_EQ(b.LayerCuThickness(1), 38);
+  EXPECT_EQ(b.LayerCuThickness(2), 35);
+  EXPECT_EQ(b.LayerCuThickness(5), 0);
+  EXPECT_EQ(b.WeightPerArea(), 44);
+  EXPECT_TRUE(b.IsPrepregCoreAlternating());
+  EXPECT_EQ(b.MaxPrepregThickness(), 70);
+  EXPECT_EQ(b.IndexOfLayer(3), 5);
+  EXPECT_EQ(b.GetItem(0).fLayerNo, 1);  // plating belongs to the foil below it
+  EXPECT_EQ(b.CopperText(), "1 oz (38 µm) outer, 1 oz (35 µm) inner");
+  EXPECT_EQ(b.fBld, "P\r\n18\r\n1x1080\r\n35\r\n1400\r\n35\r\n1x1080\r\n18\r\nP\r\n");
+  EXPECT_EQ(b.CountCuWeightLayers(1), 4);  // 18 + 20 plating = 38, and 35 twice
+}
+
+TEST(TCompactBuild, CopperWeightTexts) {
+  const TCompactBuild b(QStringLiteral("1550=P 18 x 18 P"));
+  EXPECT_EQ(b.CuBaseThk(true), 18);
+  EXPECT_EQ(b.FreeThickness(), 1550);
+  EXPECT_EQ(b.GetCuWt(false, true, true), "½/½ oz");
+  EXPECT_EQ(b.GetCuWt(true, true, true), "1/1 oz");
+  EXPECT_EQ(b.GetCuWt(true, false, true), "38/38 µm");
+  EXPECT_EQ(TCompactBuild(QStringLiteral("1600=x")).GetCuWt(true, true, true), "None");
+  // Between the named weights the ounces are computed: 25 µm / 35 = 0.714...
+  EXPECT_EQ(TCompactBuild(QStringLiteral("1600=x 25")).GetCuWt(true, true, true), "0.7 oz");
+  EXPECT_EQ(TCompactBuild::CuText(105), "3 oz (105 µm)");
+  EXPECT_EQ(TCompactBuild::CuText(25), "25 µm");
+}
+
+TEST(TCompactBuild, LinkLayerIsCarriedOnlyWhenPositive) {
+  const TCompactBuild linked(QStringLiteral("1600=<2>P 18 x 18 P"));
+  EXPECT_EQ(linked.fLinkLayer, 2);
+  EXPECT_EQ(linked.fCBD, "1600=<2>P 18 x 18 P");
+  const TCompactBuild zero(QStringLiteral("1600=<0>x"));
+  EXPECT_EQ(zero.fLinkLayer, 0);
+  EXPECT_EQ(zero.fCBD, "1600=x");
+  const TCompactBuild unclosed(QStringLiteral("1600=<2 x"));
+  EXPECT_EQ(unclosed.fLinkLayer, -1);
+  EXPECT_EQ(unclosed.ItemCount(), 2);
+}
+
+TEST(TCompactBuild, MetalBaseShorthand) {
+  EXPECT_EQ(TCompactBuild(QStringLiteral("1600=P 18 x 18 P ALU")).fBldMat, "P 18 x 18 P x x-t");
+  EXPECT_EQ(TCompactBuild(QStringLiteral("1600=P 18 x ALU x 18 P")).fBldMat,
+            "P 18 x x x-t x x 18 P");
+  const TCompactBuild single(QStringLiteral("1600=35 x x-t"));
+  EXPECT_EQ(single.GetItem(0).fStyle, clsConductor);
+  EXPECT_EQ(single.GetItem(2).fStyle, clsThermal);
+  EXPECT_EQ(single.fFreeCount, 2);
+  EXPECT_TRUE(single.HasThermalCarrier());
+  EXPECT_FALSE(single.HasInnerCarrier());
+  EXPECT_TRUE(TCompactBuild(QStringLiteral("1600=P 18 x x-t x 18 P")).HasInnerCarrier());
+}
+
+TEST(TCompactBuild, MaterialParts) {
+  const TCompactBuild alias(QStringLiteral("1600=P 18 x 18 P|Rogers 4003C (IPC-4103 /10)"));
+  EXPECT_EQ(alias.fMatl, R"(["RO4003C^4103/10^280^N^Rogers"])");
+  EXPECT_EQ(alias.fCBD, R"(1600=P 18 x 18 P|["RO4003C^4103/10^280^N^Rogers"])");
+  EXPECT_EQ(alias.GetTg(), 280);
+  const TCompactBuild unknown(QStringLiteral("1600=P 18 x 18 P|Unobtainium 7"));
+  EXPECT_EQ(unknown.fDefMatlRec.Name, "Dielectric");
+  EXPECT_EQ(unknown.fDefMatlRec.Descr, "Unobtainium 7");
+
+  const TCompactBuild item(
+      QStringLiteral("1846=P 18 508}[\"RO4003C^4103/10^280^N^Rogers\"] 18 1320 18 P"));
+  EXPECT_EQ(item.fMatl,
+            R"(["FR-4^4101/21^110"] (["RO4003C^4103/10^280^N^Rogers"]))");
+  EXPECT_EQ(item.MaterialText(),
+            "FR-4, IPC-4101/21, Tg>110 (typical Tg=130) (RO4003C, IPC-4103/10, Tg>280, "
+            "Manuf: Rogers)");
+  EXPECT_TRUE(item.HasSpecialMaterial());
+  EXPECT_EQ(item.fLay, 3);
+  EXPECT_EQ(item.GetItem(2).fStyle, clsDielectric);
+
+  const TCompactBuild underscores(QStringLiteral(
+      "1492=P 18 1x1080 18 1080 18 1x1080 18 200}Panasonic_R1755C 18 1x1080 18 P"));
+  EXPECT_EQ(underscores.GetItem(8).fDescr, "Panasonic R1755C");
+  EXPECT_EQ(underscores.GetItem(8).fMatl.Descr, "Panasonic R1755C");
+}
+
+TEST(TCompactBuild, SpecialMaterialRule) {
+  const struct {
+    const char* cbd;
+    bool special;
+  } cases[] = {
+      {"1600=P 18 x 18 P", false},
+      {"1600=P 18 x 18 P|[\"FR-4 Halogen-free^4101/92^110^Y\"]", true},
+      {"1600=P 18 x 18 P|[\"FR-4 High-Tg Low-CTEz^4101/129^170\"]", false},
+      {"1600=P 18 x 18 P|[\"IT-180^4101/129^170^N^ITEQ\"]", false},
+      {"1600=P 18 x 18 P|[\"RO4350B^4103/11^280^N^Rogers\"]", true},
+      {"1600=P 18 x 18 P|[\"370HR^4101/126^170^N^Isola\"]", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cbd);
+    EXPECT_EQ(TCompactBuild(QString::fromUtf8(c.cbd)).HasSpecialMaterial(), c.special);
+  }
+}
+
+TEST(TCompactBuild, ItemSuffixes) {
+  const TCompactBuild b(QStringLiteral("970=P 18 90-p}[\"1x3313\"] 35 100-ci 35 2x1080-p 35 P"));
+  EXPECT_EQ(b.GetItem(2).fStyle, clsPrepreg);
+  EXPECT_EQ(b.GetItem(4).fStyle, clsCore);
+  EXPECT_TRUE(b.GetItem(4).fImped);
+  EXPECT_TRUE(b.HasImpedance());
+  EXPECT_EQ(b.GetItem(6).fThick, 140);
+  const TCompactBuild flex(QStringLiteral("100=P 18-f 25-fl x-f 18-f P"));
+  EXPECT_EQ(flex.GetItem(2).fStyle, clsCoverLay);
+  EXPECT_EQ(flex.GetItem(2).GetThickness(), 25);
+  EXPECT_EQ(flex.fFlexLay, 2);
+  EXPECT_TRUE(flex.GetItem(0).fFlex);  // plating next to a flexible foil bends with it
+  EXPECT_EQ(flex.fProdType, 5);
+}
+
+TEST(TCompactBuild, TwoBlanksGiveAnUnreadableItem) {
+  const TCompactBuild b(QStringLiteral("1600=P 18  x 18 P"));
+  ASSERT_EQ(b.ItemCount(), 6);
+  EXPECT_EQ(b.GetItem(2).fStyle, clsOther);
+  EXPECT_EQ(b.GetItem(2).fThick, -1);
+  EXPECT_THROW(b.GetItem(b.ItemCount()), ERangeError);
+  EXPECT_THROW(b.GetItem(-1), ERangeError);
+}
+
+TEST(TCompactBuild, OverflowRaisesInsteadOfWrapping) {
+  EXPECT_THROW(TCompactBuild(QStringLiteral("1=35 2147483647 2147483647 35")), EIntOverflow);
+}
+
+TEST(TCompactBuild, StackupTextOfAFixedBuild) {
+  const TCompactBuild b(QStringLiteral("1610=P 18 1x1080 35 1400 35 1x1080 18 P"));
+  EXPECT_EQ(b.StackupText(),
+            "----------  copper plating 20 µm\r\n"
+            "----------  copper 18 µm\r\n"
+            "//////////  1x1080 Prepreg 1x1080 70 µm\r\n"
+            "----------  copper 35 µm\r\n"
+            "\\\\\\\\\\\\\\\\\\\\  1.4 mm\r\n"
+            "----------  copper 35 µm\r\n"
+            "//////////  1x1080 Prepreg 1x1080 70 µm\r\n"
+            "----------  copper 18 µm\r\n"
+            "----------  copper plating 20 µm\r\n"
+            "Nominal thickness: 1.61 mm\r\n"
+            "Material: FR-4, IPC-4101/21, Tg>110 (typical Tg=130)\r\n"
+            "Thickness tolerance: ±10%\r\n");
+}
+
+TEST(TCompactBuild, StackupTextOfAMetalBaseBuild) {
+  const TCompactBuild b(QStringLiteral("1600=35 x x-t"));
+  EXPECT_EQ(b.StackupText(),
+            "----------  copper 35 µm\r\n"
+            "\\\\\\\\\\\\\\\\\\\\  (free thickness)\r\n"
+            "//////////  \r\n"
+            "##########  thermal metal carrier Aluminum (free thickness)\r\n"
+            "//////////  \r\n"
+            "Nominal thickness: 1.6 mm\r\n"
+            "Material: FR-4, IPC-4101/21, Tg>110 (typical Tg=130)\r\n"
+            "Thickness tolerance: ±10%\r\n");
+}
+
+TEST(TCompactBuild, HalogenFreeNeedsEveryDielectricToBe) {
+  // Items without a material of their own count as FR-4 whatever the default says.
+  EXPECT_FALSE(TCompactBuild(QStringLiteral("1550=P 18 x 18 P|[\"FR-4 Halogen-free^4101/92^110^Y\"]"))
+                   .IsHalogenFree());
+  EXPECT_TRUE(TCompactBuild(QStringLiteral("1550=P 18 x}IPC-4101/92 18 P")).IsHalogenFree());
+}
+
+TEST(TCompactBuild, PrepregCoreOrder) {
+  EXPECT_TRUE(TCompactBuild(QStringLiteral("1000=P 18 1x7628 35 150-c 35 1x7628 18 P"))
+                  .IsPrepregCoreAlternating());
+  EXPECT_FALSE(TCompactBuild(QStringLiteral("1000=P 18 150-c 35 1x7628 35 150-c 18 P"))
+                   .IsPrepregCoreAlternating());
+}
+
+TEST(TCompactBuild, ColoursByStyle) {
+  const TCompactBuild b(QStringLiteral("1600=P 18 x 18 P"));
+  EXPECT_EQ(b.GetItem(1).GetColor(), 0x000077DDu);  // 221, 119, 0 as $00BBGGRR
+  EXPECT_EQ(b.GetItem(1).GetPdfColor(), 0x070077DDu);
+  EXPECT_EQ(TCBDLayer(QStringLiteral("-1g"), false).GetPdfColor(), 0x07FFFFFFu);
+  EXPECT_EQ(TCBDLayer(QStringLiteral("-1g"), false).GetColor(), kClBtnFace);
+}
+
+// Every build the catalogue and the examples hold rebuilds to the same text and values. (The
+// tolerance default may change with the thickness the parser computes, so it is not compared.)
+TEST(TCompactBuild, NormalisedTextIsStable) {
+  QStringList builds;
+  for (const char16_t* text : kExampleBuilds) builds << QString::fromUtf16(text);
+  for (int32_t id = 0; id <= 31000; ++id)
+    if (!StdBuildupCBD(id).isEmpty()) builds << StdBuildupCBD(id);
+  ASSERT_GT(builds.size(), 50);
+  for (const QString& text : builds) {
+    SCOPED_TRACE(text.toStdString());
+    const TCompactBuild first(text);
+    const TCompactBuild second(first.fCBD);
+    EXPECT_EQ(second.fCBD, first.fCBD);
+    EXPECT_EQ(second.fThk, first.fThk);
+    EXPECT_EQ(second.fLay, first.fLay);
+    EXPECT_EQ(second.fCuO, first.fCuO);
+    EXPECT_EQ(second.fMatl, first.fMatl);
+  }
+}
+
+TEST(PlyThickness, SumsPliesAndIgnoresNotes) {
+  const struct {
+    const char* plies;
+    int32_t um;
+  } cases[] = {{"2x7628+1x2116", 475}, {"1x3313+1x7628+1x3313", 360}, {"2x1080 (140µm)", 140},
+               {"2X106", 100},         {"ax7628", 0},                {"1x9999", 0},
+               {"7628", 0},            {"", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.plies);
+    EXPECT_EQ(PlyThickness(QString::fromUtf8(c.plies)), c.um);
+  }
+  EXPECT_EQ(GlassStyleThickness(QStringLiteral("2113")), 100);
+}
+
+TEST(TCBDMatl, TextFormRoundTrip) {
+  const struct {
+    const char* text;
+  } cases[] = {{"[\"FR-4^4101/21^110\"]"},
+               {"[\"FR-4 Halogen-free^4101/92^110^Y\"]"},
+               {"[\"FR-4 CTI>=600^4101/21^110^N^^^600\"]"},
+               {"[\"RO4003C^4103/10^280^N^Rogers\"]"},
+               {"[\"Polyimide (Flex)^4204/1^^N^^with cover foil\"]"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    TCBDMatl m;
+    m.ParseText(QString::fromUtf8(c.text));
+    EXPECT_TRUE(m.Active);
+    EXPECT_EQ(m.ToCBD(), QString::fromUtf8(c.text));
+  }
+  TCBDMatl nameOnly;
+  nameOnly.Active = true;
+  nameOnly.Name = QStringLiteral("X");
+  nameOnly.HalFree = true;
+  EXPECT_EQ(nameOnly.ToCBD(), R"(["X^^^Y"])");
+  EXPECT_EQ(TCBDMatl().ToCBD(), "");
+}
+
+TEST(TCBDMatl, AliasesMatchWholeLinesInTableOrder) {
+  const struct {
+    const char* desc;
+    TCBDLayerStyle style;
+    const char* text;
+  } cases[] = {
+      {"FR-4 -- IPC-4101 /21", clsDielectric, "[\"FR-4^4101/21^110\"]"},
+      {"FR-4 -- IPC-4101B /21", clsDielectric, "[\"FR-4^4101/21^110\"]"},
+      {"fr-4 -- IPC-4101 /21", clsDielectric, "[\"Dielectric^^^N^^fr-4 -- IPC-4101 /21\"]"},
+      {"FR 4 – VT47", clsDielectric, "[\"VT-47^4101/126^170^N^Ventec\"]"},
+      {"Bergquist Aluminium", clsThermal, "[\"HR T30.20^^90^Y^Bergquist^1.5W/mK\"]"},
+      {"", clsThermal, "[\"Thermal dielectric\"]"},
+      {"", clsPlating, "[\"Copper\"]"},
+      {"", clsStiffener, ""},
+      {"odd", clsConductor, "[\"Copper^^^N^^odd\"]"},
+      {"odd", clsAdhesive, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.desc);
+    EXPECT_EQ(TCBDMatl(QString::fromUtf8(c.desc), c.style).ToCBD(), QString::fromUtf8(c.text));
+  }
+  // "Mid-Tg FR-4 -- IPC-4101 /24, CTE z-axis<225 post-Tg (Isola 370HR or equiv)" is listed
+  // under rows 4 (with ",ITEQ ..." appended) and 23; the exact line belongs to row 23 only.
+  EXPECT_EQ(TCBDMatl(QStringLiteral("Mid-Tg FR-4 -- IPC-4101 /24, CTE z-axis<225 post-Tg "
+                                    "(Isola 370HR or equiv)"),
+                     clsDielectric)
+                .Name,
+            "370HR");
+}
+
+TEST(TCBDMatl, DisplayTexts) {
+  TCBDMatl fr4(StdMaterials[0], clsDielectric);
+  EXPECT_TRUE(fr4.IsDefault());
+  EXPECT_EQ(fr4.DisplayName(), "FR-4, IPC-4101/21, Tg>110 (typical Tg=130)");
+  TCBDMatl rogers(StdMaterials[31], clsDielectric);
+  EXPECT_FALSE(rogers.IsDefault());
+  EXPECT_EQ(rogers.ShortName(), "Rogers RO4003C");
+  TCBDMatl cti(StdMaterials[13], clsDielectric);
+  EXPECT_EQ(cti.Details(), "IPC-4101/21, Tg>110 (typical Tg=130), CTI>=600");
+  EXPECT_EQ(TCBDMatl().DisplayName(), "");
+}
+
+TEST(Laminates, TablesHaveTheirRows) {
+  EXPECT_EQ(StdMaterials[39], R"(["VT-47^4101/126^170^N^Ventec"])");
+  EXPECT_EQ(ThermalMaterials[5], R"(["TCB-8^^140^N^Polytronics^^600"])");
+  EXPECT_EQ(StdMaterialAliases[5].split("\r\n").size(), 19);
+  for (const QString& text : StdMaterials) {
+    TCBDMatl m;
+    m.ParseText(text);
+    EXPECT_EQ(m.ToCBD(), text);  // every catalogue text is in its normal form
+  }
+}
+
+}  // namespace

@@ -1,0 +1,146 @@
+#include "product/trnImageUtils.h"
+
+#include "product/trnProduct.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TIconSpecs only(bool gold, bool kapton) {
+  TIconSpecs s;
+  s.Load(5, 5, 6, 6, 6, gold, false, false, false);
+  s.ShowCmt = false;
+  s.Kapton = kapton;
+  return s;
+}
+
+TEST(TIconSpecs, ShortKeys) {
+  TIconSpecs s;
+  s.Load(QStringLiteral("LEGENDT=5\r\nSOLMASKT=6\r\nGOLD=TRUE\r\nPEEL=true\r\nSURFACE=x\r\n"));
+  EXPECT_EQ(s.ProdType, 1);
+  EXPECT_EQ(s.LegendT, 5);
+  EXPECT_EQ(s.SolMaskT, 6);
+  EXPECT_EQ(s.Surface, 0);
+  EXPECT_TRUE(s.Gold);
+  EXPECT_FALSE(s.PeelOff);  // exactly "TRUE"
+  EXPECT_TRUE(s.ShowCmt);
+  EXPECT_EQ(s.MinTol, 500);
+  EXPECT_EQ(s.IPCClass, 2);
+}
+
+TEST(TIconSpecs, SpecificationTextLoadsTheProduct) {
+  TIconSpecs s;
+  s.Load(
+      QStringLiteral("ProductTypeID=1\r\nLayers=4\r\nTrackOuter=100\r\nTrackInner=90\r\n"
+                     "ClearOuter=120\r\nClearInner=110\r\nBBHoles=3\r\nBuriedDepths=1\r\n"
+                     "GoldAreaBot=1\r\nViaFilling=4\r\nIPCClass=3\r\n"));
+  EXPECT_FALSE(s.ShowCmt);
+  EXPECT_EQ(s.LegendT, 5);
+  EXPECT_EQ(s.MinTol, 90);
+  EXPECT_EQ(s.HoleType, 3);
+  EXPECT_TRUE(s.Gold);
+  EXPECT_TRUE(s.ViaFill);
+  EXPECT_EQ(s.GetIconHint(160, QString()), "Product has via protection (Type 4)");
+  EXPECT_EQ(s.GetIconHint(110, QString()), "Product has blind and buried vias");
+  EXPECT_EQ(s.GetIconHint(225, QString()), "Product must conform with IPC class 3");
+
+  TtrnProduct assy;
+  assy.SetProdTypeID(18);
+  assy.SetCmpSMT(10);
+  assy.SetCmpSMB(2);
+  assy.SetCmpPTH(3);
+  assy.SetCmpVar(7);
+  assy.SetEltest(true);
+  TIconSpecs a;
+  a.Load(assy);
+  EXPECT_EQ(a.HoleType, 3);
+  EXPECT_EQ(a.Text, "15 components of 7 MPNs");
+  EXPECT_EQ(a.GetIconHint(5, QString()), "SMD components on both sides");
+  EXPECT_EQ(a.GetIconHint(20, QString()), "Function test of all PCBAs required");
+}
+
+TEST(TIconSpecs, StripLayout) {
+  const TIconSpecs s = only(true, true);
+  EXPECT_EQ(s.CountIcons(), 4);
+  EXPECT_EQ(s.PixelsNeeded(true), 68);
+  EXPECT_EQ(s.PixelsNeeded(false), 202);
+  EXPECT_EQ(s.ConvertOffset(20), 20);
+  EXPECT_EQ(s.ConvertOffset(40), 36);
+  EXPECT_EQ(s.ConvertOffset(55), 189);
+  EXPECT_EQ(s.ConvertOffset(90), 66);  // beyond the last icon: the strip's end
+  EXPECT_EQ(SpecsHint(55, s, QString(), true), "Product has kapton tape");
+  EXPECT_EQ(SpecsHint(55, s, QString(), false), "");  // a canonical offset: the empty peel-off slot
+
+  TIconSpecs tol = only(false, false);
+  tol.MinTol = 125;
+  EXPECT_EQ(tol.CountIcons(), 2);
+  EXPECT_EQ(tol.PixelsNeeded(false), 32);
+  EXPECT_EQ(tol.ConvertOffset(40), 206);  // 125 still takes a compact slot
+  tol.MinTol = 124;
+  EXPECT_EQ(tol.CountIcons(), 3);
+  EXPECT_EQ(tol.PixelsNeeded(false), 219);
+}
+
+TEST(TIconSpecs, HintsBySlot) {
+  TIconSpecs s;
+  s.Load(5, 2, 6, 4, 3, true, true, true, true);
+  EXPECT_EQ(s.GetIconHint(8, QString()),
+            "Notation top: White<br>Soldermask top: Green<br>Soldermask bottom: Blue<br>Notation "
+            "bottom: None");
+  EXPECT_EQ(s.GetIconHint(16, QString()), "");
+  EXPECT_EQ(s.GetIconHint(17, QString()), "Surface finish: ENIG gold (Ni/Au)");
+  EXPECT_EQ(s.GetIconHint(40, QString()), "Product has hard gold");
+  EXPECT_EQ(s.GetIconHint(90, QStringLiteral("a\r\nb")), "a<br>b");
+  EXPECT_EQ(s.GetIconHint(210, QString()), "Product has minimum feature of 500");
+  s.ProdType = 2;
+  EXPECT_EQ(s.GetIconHint(8, QString()), "");
+  s.ProdType = 101;
+  EXPECT_EQ(s.GetIconHint(40, QString()), "Product has hard gold");
+}
+
+TEST(ImageMaps, Countries) {
+  EXPECT_EQ(ImageIndexFromCountry(QStringLiteral("47")), 1);
+  EXPECT_EQ(ImageIndexFromCountry(QStringLiteral("no")), 1);
+  EXPECT_EQ(ImageIndexFromCountry(QStringLiteral("SI")),
+            28);  // Singapore, as stored orders have it
+  EXPECT_EQ(ImageIndexFromBrvCountry(QStringLiteral("11")), 1);
+  EXPECT_EQ(ImageIndexFromBrvCountry(QStringLiteral("15")), 29);
+  EXPECT_EQ(TarnisCountryToCountryName(58), "Venezuala");
+  EXPECT_EQ(TarnisCountryToCountryName(254), "");
+  EXPECT_EQ(TarnisCountryToImageIndex(254), 79);
+  EXPECT_EQ(TarnisCountryToImageIndex(999), 0);
+  EXPECT_EQ(ImageIndexToTarnisCountry(80), 1876);
+  EXPECT_EQ(ImageIndexToTarnisCountry(77), 0);
+  EXPECT_EQ(ImageIndexToTarnisCountry(78), 0);
+  EXPECT_EQ(BrenvikCountryToTarnisCountry(7), 7);
+  EXPECT_EQ(BrenvikCountryToCountryName(3), "Germany");
+  EXPECT_EQ(BrenvikCountryNameShortToTarnisCountry(QStringLiteral("fin")), 358);
+  EXPECT_EQ(BrenvikCountryNameShortToTarnisCountry(QStringLiteral("XX")), 0);
+  // Every named country's flag leads back to it, except the two without a way back.
+  for (int32_t code = 1; code < 2000; ++code) {
+    const int32_t image = TarnisCountryToImageIndex(code);
+    if (image == 0 || image == 77 || image == 78) continue;
+    EXPECT_EQ(ImageIndexToTarnisCountry(image), code);
+  }
+}
+
+TEST(ImageMaps, CompaniesAndPriceLists) {
+  EXPECT_EQ(BrenvikCompanyToTarnisCompany(3112), 304);
+  EXPECT_EQ(BrenvikCompanyToTarnisCompany(-3112), -304);
+  EXPECT_EQ(BrenvikCompanyToTarnisCompany(5), 0);
+  EXPECT_EQ(TarnisCompanyToImageIndex(-304), 1);
+  EXPECT_EQ(TarnisCompanyToImageIndex(8414), 113);
+  EXPECT_EQ(BrenvikCompanyToImageIndex(11034), 113);
+  EXPECT_EQ(ListNoToImageIndex(12345), 73);
+  EXPECT_EQ(ListNoToImageIndex(1000), 49);
+  EXPECT_EQ(ListNoToImageIndex(0), 0);
+  EXPECT_EQ(ListNoToImageIndex(59), 74);
+  EXPECT_EQ(ListNoToSiteID(29001), 3112);
+  EXPECT_EQ(ListNoToSiteID(51), 9054);
+  EXPECT_EQ(ListNoToSiteID(1000), 0);
+  EXPECT_EQ(ListIDToImageIndex(69), 40);
+  EXPECT_EQ(ListIDToImageIndex(2), 49);
+  EXPECT_EQ(OfficeHint(9), "unspecified");
+}
+
+}  // namespace

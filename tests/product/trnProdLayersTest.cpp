@@ -1,0 +1,180 @@
+#include "product/trnProdLayers.h"
+
+#include "platform/Clock.h"
+#include "product/trnProduct.h"
+
+#include <gtest/gtest.h>
+
+#include <QSet>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+std::unique_ptr<TtrnProduct> board(const char* buildup, int32_t layers) {
+  auto p = std::make_unique<TtrnProduct>();
+  p->SetProdTypeID(1);
+  p->SetLayers(layers);
+  p->SetBuildup(QString::fromLatin1(buildup));
+  p->SetLegendTopID(5);
+  p->SetLegendBotID(2);
+  p->SetSolderTopID(6);
+  p->SetSolderBotID(6);
+  p->SetFinishID(6);
+  p->SetTrackO(150);
+  p->SetClearO(160);
+  p->SetTrackI(100);
+  p->SetClearI(110);
+  return p;
+}
+
+struct Expected {
+  TtrnProdLayerStyle style;
+  bool bottom;
+};
+
+void expectOrder(const TtrnProdLayers& l, const std::vector<Expected>& expected) {
+  ASSERT_EQ(l.Lays.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(l.Lays[i].Style, expected[i].style);
+    EXPECT_EQ(l.Lays[i].IsBottom, expected[i].bottom);
+  }
+}
+
+TEST(TtrnProdLayers, TwoLayerBoardTopToBottom) {
+  const auto p = board("1550=P 18 x 18 P", 2);
+  const TtrnProdLayers l(*p);
+  expectOrder(l, {{plsLegend, false},
+                  {plsSolder, false},
+                  {plsFinish, false},
+                  {plsPlating, false},
+                  {plsCond, false},
+                  {plsDiel, false},
+                  {plsCond, true},
+                  {plsPlating, false},
+                  {plsFinish, true},
+                  {plsSolder, true}});
+  EXPECT_EQ(l.Lays[0].AttrID, 5);
+  EXPECT_EQ(l.Lays[2].AttrID, 6);
+  EXPECT_EQ(l.Lays[2].MatlName(), "b1_lfhasl");
+  EXPECT_EQ(l.Lays[4].AttrID, 1);
+  EXPECT_EQ(l.Lays[4].Track, 150);
+  EXPECT_EQ(l.Lays[4].Space, 160);
+  EXPECT_EQ(l.Lays[6].AttrID, 2);
+  EXPECT_EQ(l.Lays[5].MatlName(), "FR4");
+  EXPECT_EQ(l.Lays[0].Thick, 0);
+  EXPECT_EQ(l.Lays[3].Thick, 20);
+  QSet<QString> ids;
+  for (const TtrnProdLayer& lay : l.Lays) {
+    EXPECT_TRUE(lay.UUID.startsWith(u'{') && lay.UUID.endsWith(u'}'));
+    ids.insert(lay.UUID);
+    EXPECT_TRUE(lay.Substacks.empty());
+  }
+  EXPECT_EQ(ids.size(), qsizetype(l.Lays.size()));
+}
+
+TEST(TtrnProdLayers, BuildEndingInCopperAndMaskItemsInTheBuild) {
+  const auto bare = board("1550=18 x 18", 2);
+  const TtrnProdLayers l(*bare);
+  ASSERT_GE(l.Lays.size(), 2u);
+  EXPECT_EQ(l.Lays[l.Lays.size() - 2].Style, plsFinish);  // from the end rule
+  EXPECT_TRUE(l.Lays[l.Lays.size() - 2].IsBottom);
+
+  const auto masked = board("1600=P 18 x 18 P SM", 2);
+  const TtrnProdLayers m(*masked);
+  int32_t masks = 0;
+  for (const TtrnProdLayer& lay : m.Lays) masks += lay.Style == plsSolder ? 1 : 0;
+  EXPECT_EQ(masks, 2);  // the build's own mask, and no second one at the bottom
+  EXPECT_EQ(m.Lays.back().Style, plsSolder);
+  EXPECT_TRUE(m.Lays.back().IsBottom);
+}
+
+TEST(TtrnProdLayers, ClassThreePlatingAndInnerRules) {
+  auto p = board("1600=P 18 1x7628 35 1000-c 35 1x7628 18 P", 4);
+  p->SetIPCClass(3);
+  const TtrnProdLayers l(*p);
+  int32_t platings = 0;
+  for (const TtrnProdLayer& lay : l.Lays) {
+    if (lay.Style == plsPlating) {
+      ++platings;
+      EXPECT_EQ(lay.Thick, 25);
+    }
+    if (lay.Style == plsCond && (lay.AttrID == 2 || lay.AttrID == 3)) {
+      EXPECT_EQ(lay.Track, 100);
+    }
+    if (lay.Style == plsCond && lay.AttrID == 4) {
+      EXPECT_TRUE(lay.IsBottom);
+    }
+  }
+  EXPECT_EQ(platings, 2);
+}
+
+TEST(TtrnProdLayers, OptionLayersAtTheEnds) {
+  auto p = board("1550=P 18 x 18 P", 2);
+  p->SetPeelOffTop(true);
+  p->SetPeelOffBot(true);
+  p->SetGoldAreaTop(2);
+  p->SetKapton(true);
+  p->SetCarbon(true);
+  const TtrnProdLayers l(*p);
+  EXPECT_EQ(l.Lays.front().Style, plsPeel);
+  EXPECT_EQ(l.Lays[3].Style, plsGold);
+  EXPECT_EQ(l.Lays[4].Style, plsFinish);
+  const size_t n = l.Lays.size();
+  EXPECT_EQ(l.Lays[n - 3].Style, plsPeel);
+  EXPECT_EQ(l.Lays[n - 2].Style, plsTape);
+  EXPECT_EQ(l.Lays[n - 1].Style, plsCarbon);
+}
+
+TEST(TtrnProdLayers, RigidFlexSubstacks) {
+  auto p = board("1200=P 18 1x1080 18-f 50-f 18-f 1x1080 18 P", 4);
+  p->SetProdTypeID(9);
+  p->SetCoverLayerTop(3);
+  p->SetCoverLayerBot(3);
+  const TtrnProdLayers l(*p);
+  int32_t flexCopper = 0, rigidCopper = 0, covers = 0;
+  for (const TtrnProdLayer& lay : l.Lays) {
+    if (lay.Style == plsCover) {
+      ++covers;
+      EXPECT_EQ(lay.Substacks, (std::vector<int32_t>{1, 2}));
+    }
+    if (lay.Style != plsCond) continue;
+    if (lay.IsFlex) {
+      ++flexCopper;
+      EXPECT_EQ(lay.Substacks, (std::vector<int32_t>{1, 2}));
+    } else {
+      ++rigidCopper;
+      EXPECT_EQ(lay.Substacks, (std::vector<int32_t>{1}));
+    }
+  }
+  EXPECT_EQ(flexCopper, 2);
+  EXPECT_EQ(rigidCopper, 2);
+  EXPECT_EQ(covers, 2);
+}
+
+TEST(TtrnProdLayers, MaterialNames) {
+  struct Case {
+    int32_t finish;
+    const char* name;
+  };
+  const Case cases[] = {{2, "c_bare_copper"}, {3, "enig"},    {6, "b1_lfhasl"},
+                        {10, "s_hasl"},       {12, "enepig"}, {13, ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.finish);
+    EXPECT_EQ(TtrnProdLayer(plsFinish, c.finish, 0, false, false).MatlName(), c.name);
+  }
+  EXPECT_EQ(TtrnProdLayer(plsLegend, 6, 0, false, false).MatlName(), "");
+  TtrnProdLayer diel(plsDiel, 0, 100, false, false);
+  diel.Matl = TCBDMatl(QStringLiteral("[\"Rogers 4003C\"]"), clsCore);
+  EXPECT_EQ(diel.MatlName(), diel.Matl.Name);
+  EXPECT_FALSE(diel.MatlName().isEmpty());
+  const QString uuid = diel.UUID;
+  diel.Clear();
+  EXPECT_EQ(diel.Style, plsNone);
+  EXPECT_EQ(diel.UUID, uuid);
+  EXPECT_EQ(diel.MatlName(), "");
+}
+
+}  // namespace

@@ -1,0 +1,251 @@
+#include "product/trnProduct.h"
+
+#include "platform/ScriptedMessages.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::unique_ptr<TtrnProduct> board(const char* nr, int32_t styleId) {
+  auto p = std::make_unique<TtrnProduct>();
+  p->SetProdTypeID(1);
+  p->SetProdNr(QString::fromUtf8(nr));
+  p->SetName(QStringLiteral("Board ") + QString::fromUtf8(nr));
+  p->fProdID = 10;
+  p->fStyleID = styleId;
+  p->fLayers = styleId / 1000;
+  p->fSolderTopID = p->fSolderBotID = 6;
+  p->fLegendTopID = p->fLegendBotID = 5;
+  p->fFinishID = 6;
+  p->SetBuildup(QStringLiteral("1550=P 18 x 18 P"));
+  return p;
+}
+
+TEST(TtrnProductMerge, StackupCompatibilityIsOneWay) {
+  auto a = board("A", 2001);
+  auto b = board("B", 1001);
+  EXPECT_FALSE(a->IsConflictStackup(*b));
+  EXPECT_TRUE(b->IsConflictStackup(*a));
+  auto custom1 = board("C1", 2021);
+  auto custom2 = board("C2", 2021);
+  EXPECT_FALSE(custom1->IsConflictStackup(*custom2));
+  custom2->SetBuildup(QStringLiteral("1550=P 35 x 35 P"));
+  EXPECT_TRUE(custom1->IsConflictStackup(*custom2));
+  auto metal = board("M", 2001);
+  metal->SetBuildup(QStringLiteral("1600=P 18 x 18 P x x-t"));
+  EXPECT_TRUE(metal->IsConflictStackup(*a));
+  EXPECT_FALSE(a->IsConflictStackup(*metal));  // a plain board does not ask
+  auto regions = board("R", 2001);
+  regions->SetBuildups(1, QStringLiteral("100=x"));
+  EXPECT_TRUE(a->IsConflictStackup(*regions));
+}
+
+TEST(TtrnProductMerge, ConflictReasonsAreShown) {
+  const struct {
+    const char* name;
+    int32_t legendA, legendB, maskA, maskB;
+    bool conflict;
+  } cases[] = {
+      {"HiResVariant", 3, 13, 6, 6, false}, {"OneMeansWhite", 1, 5, 6, 6, false},
+      {"OneAgainstHiResWhite", 1, 15, 6, 6, true}, {"NoMask", 5, 5, 2, 8, false},
+      {"UnsetMask", 5, 5, 0, 8, false}, {"RedAgainstGreen", 5, 5, 8, 6, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto a = board("A", 2001);
+    auto b = board("B", 2001);
+    a->fLegendTopID = c.legendA;
+    b->fLegendTopID = c.legendB;
+    a->fSolderBotID = c.maskA;
+    b->fSolderBotID = c.maskB;
+    EXPECT_EQ(a->IsConflict(*b, true), c.conflict);
+  }
+  auto a = board("A", 2001);
+  auto b = board("B", 1001);
+  b->fLegendTopID = 3;
+  b->fIPCClass = 3;
+  b->fFinishID = 3;
+  ScriptedMessages messages;
+  EXPECT_TRUE(b->IsConflict(*a, false));
+  ASSERT_EQ(messages.requests().size(), 1u);
+  EXPECT_EQ(messages.requests()[0].kind, MsgKind::Warning);
+  EXPECT_EQ(messages.texts()[0],
+            "There are conflicts with product A:\r\n"
+            "Stackup is not compatible\r\n"
+            "Legend top color is not compatible (Black and White)\r\n"
+            "Surface finish is not compatible\r\n"
+            "IPC Class is not compatible\r\n");
+  EXPECT_FALSE(b->Merge(*a, false, false));  // refused after the warning
+  EXPECT_EQ(messages.requests().size(), 2u);
+  EXPECT_EQ(b->fProdTypeID, 1);
+}
+
+TEST(TtrnProductMerge, MergingIntoAMix) {
+  auto mix = board("P1", 2001);
+  mix->SetCmtPopup(QStringLiteral("first comment"));
+  mix->fMinThru = 150;
+  mix->fHolesPT = 100;
+  mix->fOwnerID = 4;
+  auto other = board("P2", 2001);
+  other->fBrdsOnPanel = 6;
+  other->fMinThru = 200;
+  other->fHolesPT = 50;
+  other->fViaFilling = 3;
+  other->SetCmtPopup(QStringLiteral("second"));
+  other->fBevel = true;
+  other->fBevelAngle = 30;
+  ASSERT_TRUE(mix->Merge(*other, true, false));
+  EXPECT_EQ(mix->fProdTypeID, 14);
+  EXPECT_EQ(mix->BasedOn(), "P1,P2");
+  EXPECT_EQ(mix->CmtPopup(), "@Product P1:\r\nfirst comment\r\n@Product P2:\r\nsecond");
+  EXPECT_EQ(mix->CmtStatus(), 2);
+  EXPECT_EQ(mix->fProdsOnPanel, 2);
+  EXPECT_EQ(mix->fBrdsOnPanel, 7);  // itself, then the other panel's six
+  EXPECT_EQ(mix->ProdNr(), "");
+  EXPECT_EQ(mix->Name(), "");
+  EXPECT_EQ(mix->fMinThru, 150);
+  EXPECT_EQ(mix->fHolesPT, 150);
+  EXPECT_EQ(mix->fViaFilling, 3);
+  EXPECT_EQ(mix->fOwnerID, 0);
+  EXPECT_EQ(mix->fProdID, 0);
+  EXPECT_TRUE(mix->fAllowOrder);
+  EXPECT_TRUE(mix->fBevel);
+  EXPECT_EQ(mix->fBevelAngle, 30);
+
+  auto third = board("P3", 2001);
+  third->fMinThru = 0;
+  ASSERT_TRUE(mix->Merge(*third, true, false));
+  EXPECT_EQ(mix->BasedOn(), "P1,P2,P3");
+  EXPECT_EQ(mix->fProdsOnPanel, 3);
+  EXPECT_EQ(mix->fBrdsOnPanel, 8);
+  EXPECT_EQ(mix->fMinThru, 150);
+}
+
+TEST(TtrnProductMerge, PanelMergeKeepsIdentity) {
+  auto panel = board("PNL", 2001);
+  panel->ClearForMerge();
+  EXPECT_EQ(panel->ProdNr(), "");
+  EXPECT_EQ(panel->fHolePlating, 0);
+  EXPECT_EQ(panel->fCoverLayerTop, 2);
+  EXPECT_EQ(panel->fStyleID, 2001);
+  panel->SetProdNr(QStringLiteral("PNL"));
+  panel->fSizeX = 200;
+  auto b = board("B", 4001);  // a conflicting stack-up does not matter here
+  b->fMinThru = 200;
+  b->fLayers = 4;
+  b->fTrackI = 90;
+  ASSERT_TRUE(panel->Merge(*b, true, true));
+  EXPECT_EQ(panel->fProdTypeID, 1);
+  EXPECT_EQ(panel->ProdNr(), "PNL");
+  EXPECT_EQ(panel->fSizeX, 200.0f);
+  EXPECT_EQ(panel->fBrdsOnPanel, 1);
+  EXPECT_EQ(panel->fMinThru, 200);
+  EXPECT_EQ(panel->fTrackI, 90);
+  EXPECT_FALSE(panel->Merge(TtrnProduct(), true, true));  // not a board
+}
+
+TEST(TtrnProductMerge, EmptyProducts) {
+  const struct {
+    const char* name;
+    int32_t type, styleId, prodId;
+    bool empty;
+  } cases[] = {{"StencilWithoutStyle", 2, 0, 0, true}, {"StoredStencil", 2, 0, 12, false},
+               {"StencilWithStyle", 2, 30120, 0, false}, {"BoardWithoutColours", 1, 2001, 12, true},
+               {"Nothing", 0, 0, 0, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TtrnProduct p;
+    p.SetProdTypeID(c.type);
+    p.fStyleID = c.styleId;
+    p.fProdID = c.prodId;
+    EXPECT_EQ(p.IsEmpty(), c.empty);
+  }
+  TtrnProduct ots;
+  ots.SetProdTypeID(33);
+  ots.SetOTSText(QStringLiteral("Wrist strap"));
+  EXPECT_FALSE(ots.IsEmpty());
+}
+
+TEST(TtrnProductMerge, OrderCommentOptions) {
+  const struct {
+    const char* comment;
+    int32_t via;
+  } cases[] = {{"@OC: VIAPROT=filled and covered", 6}, {"@oc: viaprot=Tented", 1},
+               {"@OC: VIAPROT=metal capped", 7},      {"@OC: VIAPROT=nothing covered", 0},
+               {"@OC: VIAPROT=PLUGGED, COVERED", 4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.comment);
+    TtrnProduct p;
+    p.ApplyComment(QString::fromUtf8(c.comment));
+    EXPECT_EQ(p.fViaFilling, c.via);
+  }
+  TtrnProduct p;
+  p.ApplyComment(QStringLiteral("@OC: IPC=3\r\n@OC: NOELTEST\r\nno x-out of boards in customer panel\r\n"
+                                "Non UL-certified fabricator is acceptable\r\n@OC: IMPCTL=1\r\n"
+                                "@OC: BURIEDDEPTHS=x"));
+  EXPECT_EQ(p.fIPCClass, 3);
+  EXPECT_FALSE(p.fEltest);
+  EXPECT_TRUE(p.fNoXOut);
+  EXPECT_FALSE(p.fULCert);
+  EXPECT_TRUE(p.fImpCtl);
+  EXPECT_EQ(p.fBuriedDepths, 0);
+  TtrnProduct assy;
+  assy.SetProdTypeID(18);
+  assy.ApplyComment(QStringLiteral("@OC: IPC=high"));
+  EXPECT_EQ(assy.fIPCClass, 4);
+}
+
+TEST(TtrnProductMerge, ChecklistOfAStandardBoard) {
+  auto b = board("A", 2001);
+  b->SetBuildup(QStringLiteral("1600=P 18 x 18 P"));
+  EXPECT_EQ(b->Checklist(),
+            "0=Board thickness is 1.6mm (excl. outer copper)\r\n"
+            "0=Surface finish is Lead-free HASL [2-40um]\r\n"
+            "0=Solder mask color on both sides is Green\r\n"
+            "0=Notation color on both sides is White\r\n");
+}
+
+TEST(TtrnProductMerge, ChecklistOfSpecialBoards) {
+  auto b = board("A", 2001);
+  b->SetBuildup(QStringLiteral("1000=P 18 x 18 P"));
+  b->fFinishID = 11;
+  b->fMatlCmt = QStringLiteral("Gold flash");
+  b->fSolderBotID = 2;
+  b->fLegendTopID = 3;
+  b->fLegendBotID = 2;
+  b->fGoldAreaTop = 1.5f;
+  b->fHolesBB = 4;
+  b->fPeelOffTop = b->fPeelOffBot = true;
+  b->fViaFilling = 7;
+  b->fIPCClass = 4;
+  b->fHolePlating = 25;
+  b->fEltest = false;
+  EXPECT_EQ(b->Checklist(),
+            "30=Board thickness is 1.0mm (excl. outer copper)\r\n"
+            "30=Surface finish is Other: Gold flash\r\n"
+            "0=Solder mask color on top side is Green\r\n"
+            "30=No solder mask on bottom side\r\n"
+            "30=Notation color on top side is Black\r\n"
+            "1=Hard gold on top side: 1.5 cm²\r\n"
+            "34=Blind vias on bottom side\r\n"
+            "2=Peel-off on both sides\r\n"
+            "7=Filled and metal-capped vias\r\n"
+            "11=Eltest is not required\r\n"
+            "24=Manufacture and test as Performance Class 2+\r\n"
+            "22=Minimum hole wall Cu thickness is 25µm\r\n");
+  TtrnProduct stencil;
+  stencil.SetProdTypeID(2);
+  stencil.fStyleName = QStringLiteral("120 µm");
+  stencil.fCoated = true;
+  EXPECT_EQ(stencil.Checklist(), "0=Stencil thickness is 120 µm\r\n30=Stencil must be coated\r\n");
+  TtrnProduct assy;
+  assy.SetProdTypeID(18);
+  assy.SetAssyCoating(QStringLiteral("Acrylic"));
+  EXPECT_EQ(assy.Checklist(),
+            "0=All components in accordance with BOM\r\n30=Conformal coating: Acrylic\r\n");
+  TtrnProduct film;
+  film.SetProdTypeID(21);
+  EXPECT_EQ(film.Checklist(), "");
+}
+
+}  // namespace

@@ -1,0 +1,318 @@
+#include "product/trnProduct.h"
+#include "product/trnQuoteKeys.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+QString lines(std::initializer_list<const char*> l) {
+  QString s;
+  for (const char* line : l) s += QString::fromUtf8(line) + QStringLiteral("\r\n");
+  return s;
+}
+
+std::unique_ptr<TtrnProduct> board(int32_t layers) {
+  auto b = std::make_unique<TtrnProduct>();
+  TtrnProduct& p = *b;
+  p.SetProdTypeID(1);
+  p.SetLayers(layers);
+  p.SetStyleID(layers * 1000 + 1);
+  p.SetLegendTopID(5);
+  p.SetLegendBotID(5);
+  p.SetSolderTopID(6);
+  p.SetSolderBotID(6);
+  p.SetFinishID(3);
+  return b;
+}
+
+// --- option codes --------------------------------------------------------------------------
+
+TEST(TtrnProductOptions, CodesInTableOrder) {
+  struct Case {
+    const char* name;
+    int32_t kind;
+    std::function<void(TtrnProduct&)> set;
+    const char* expected;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"StandardBoard", 1, [](TtrnProduct&) {}, ""},
+      {"Board", 1, [](TtrnProduct& p) { p.SetEltest(false); p.SetULCert(false); p.SetIPCClass(3); p.SetImpCtl(true); p.SetPkgQty(5); }, "NOELT,NOUL,IPC3,IMPCTL,PKG=5"},
+      {"AssyTested", 18, [](TtrnProduct& p) { p.SetEltest(true); }, "FTEST"},
+      {"AssyUntested", 18, [](TtrnProduct& p) { p.SetEltest(false); }, ""},
+      {"ShipCostWinsOverCustoms", 1, [](TtrnProduct& p) { p.SetNoShipCost(true); p.SetNoCustoms(true); }, "EXW"},
+      {"Customs", 1, [](TtrnProduct& p) { p.SetNoCustoms(true); }, "DAP"},
+      {"Everything", 18, [](TtrnProduct& p) { p.SetIPCClass(4); p.SetNoXOut(true); p.SetMeasureHoleCu(true); p.SetMeasureSolder(true); p.SetPkg1601(true); p.SetNoMasks(true); p.SetProtectFrame(true); }, "FTEST,IPC2P,NOXO,VIACU,SMTHK,1601,NOMASKS,XPCB"},
+      {"ClassOne", 2, [](TtrnProduct& p) { p.SetIPCClass(1); }, "IPC1"},
+      {"ClassZero", 1, [](TtrnProduct& p) { p.SetIPCClass(0); }, ""},
+      {"FrameOnlyForAssy", 1, [](TtrnProduct& p) { p.SetProtectFrame(true); }, ""},
+      {"OtsHasNoPackages", 30, [](TtrnProduct& p) { p.SetPkgQty(5); }, ""},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TtrnProduct p;
+    p.SetProdTypeID(c.kind);
+    c.set(p);
+    EXPECT_EQ(p.OptionStr(), c.expected);
+  }
+}
+
+TEST(TtrnProductOptions, SettingMergesCodesIntoTheFlags) {
+  TtrnProduct p;
+  p.SetProdTypeID(1);
+  p.SetOptionStr(QStringLiteral("ipc1, noelt"));
+  EXPECT_EQ(p.IPCClass(), 1);
+  EXPECT_FALSE(p.Eltest());
+
+  p.SetOptionStr(QStringLiteral("IPC3 IPC1"));  // blanks separate too; "IPC3" is tested first
+  EXPECT_EQ(p.IPCClass(), 3);
+
+  p.SetOptionStr(QStringLiteral("NOXO"));
+  p.SetOptionStr(QString());  // sets nothing and clears nothing
+  EXPECT_TRUE(p.NoXOut());
+  EXPECT_EQ(p.IPCClass(), 3);
+
+  p.SetOptionStr(QStringLiteral("\"PKG=12\",NoMasks,exw,DAP,VIACU,SMTHK,1601,ULCert,XPCB,FTEST"));
+  EXPECT_EQ(p.PkgQty(), 12);
+  EXPECT_TRUE(p.NoMasks());
+  EXPECT_TRUE(p.NoShipCost());
+  EXPECT_TRUE(p.NoCustoms());
+  EXPECT_TRUE(p.MeasureHoleCu() && p.MeasureSolder() && p.Pkg1601());
+  EXPECT_FALSE(p.ProtectFrame());  // assemblies only
+  EXPECT_FALSE(p.Eltest());        // "FTEST" is an assembly's code
+  EXPECT_TRUE(p.ULCert());
+  p.SetOptionStr(QStringLiteral("PKG=x"));
+  EXPECT_EQ(p.PkgQty(), 0);
+
+  TtrnProduct assy;
+  assy.SetProdTypeID(18);
+  assy.SetEltest(false);
+  assy.SetOptionStr(QStringLiteral("FTEST,XPCB,NOELT"));
+  EXPECT_TRUE(assy.Eltest());
+  EXPECT_TRUE(assy.ProtectFrame());
+
+  TtrnProduct ots;
+  ots.SetProdTypeID(30);
+  ots.SetOptionStr(QStringLiteral("PKG=7"));
+  EXPECT_EQ(ots.PkgQty(), 0);
+}
+
+// --- quote keys ----------------------------------------------------------------------------
+
+TEST(TtrnProductQuote, WritesTheBoardGroupInTheServersOrder) {
+  const auto owned = board(2);
+  TtrnProduct& p = *owned;
+  p.SetProdID(77);
+  p.SetName(QStringLiteral("A name that is longer than thirty characters"));
+  p.SetSizeX(100);
+  p.SetSizeY(80.25f);
+  p.SetHolesPT(300);
+  p.SetToolsPT(9);
+  p.SetTrackO(150);
+  p.SetClearO(150);
+  p.SetRingO(250);
+  p.SetMinThru(300);
+  p.SetRoutLength(0.4567f);
+  p.SetGoldAreaTop(1.5f);
+  p.SetGoldAreaBot(1);
+  p.SetDepthRoutB(true);
+  p.SetPeelOffTop(true);
+  p.SetPeelOffBot(true);
+  p.SetPanelState(1);
+  EXPECT_EQ(p.QuoteNVPs().toStdString(),
+            lines({"PID=77",     "PNR=",         "PNAME=A name that is longer than thi",
+                   "X=100.0",    "Y=80.25",      "L=2001",
+                   "PRODTYPE=1", "P=300",        "NP=0",
+                   "PT=9",       "NPT=0",        "TTO=150",
+                   "TCO=150",    "TAO=250",      "TTI=0",
+                   "TCI=0",      "TAI=0",        "MHO=300",
+                   "LRO=0.457",  "HARDGOLD=2.5", "SURFACE=ENIG gold (Ni/Au)",
+                   "SIT=White",  "SIB=White",    "SOT=Green",
+                   "SOB=Green",  "DROUT=1",      "EL=1",
+                   "BLUE=2",     "PANELBUILD=N"})
+                .toStdString());
+  // A single-layer board writes no inner rules; a multilayer writes them even when 0.
+  EXPECT_FALSE(board(1)->QuoteNVPs().contains(u"TTI="));
+  EXPECT_TRUE(board(4)->QuoteNVPs().contains(u"TTI=0\r\nTCI=0\r\nTAI=0\r\n"));
+  const auto built = board(2);
+  built->SetPanelState(2);
+  EXPECT_TRUE(built->QuoteNVPs().endsWith(u"PANELBUILD=Y\r\n"));
+}
+
+TEST(TtrnProductQuote, WritesStencilAndFixtureGroups) {
+  TtrnProduct stencil;
+  stencil.SetProdTypeID(2);
+  stencil.SetHoles(120);
+  stencil.SetCoated(true);
+  stencil.SetProhibitPrice(true);
+  EXPECT_EQ(stencil.QuoteNVPs(), lines({"X=0.0", "Y=0.0", "L=0", "PRODTYPE=2", "NOPRICE=Y",
+                                        "LAY=Top", "QHOL=120", "COATED=Y"}));
+  TtrnProduct fixture(QStringLiteral("DEFAULTTESTJIG"));
+  fixture.SetJigTopSide(true);
+  fixture.SetJigConn(QStringLiteral("J1"));
+  EXPECT_TRUE(
+      fixture.QuoteNVPs().endsWith(lines({"ACTX=200.0", "ACTY=120.0", "HDIA=4500", "HOLEX=220.0",
+                                          "HOLEY=120.0", "THK=8000", "TOP=Y", "CONN=J1"})))
+      << qPrintable(fixture.QuoteNVPs());
+}
+
+TEST(TtrnProductQuote, ReaderRows) {
+  struct Case {
+    const char* name;
+    QString text;
+    std::function<QString(const TtrnProduct&)> get;
+    const char* expected;
+  };
+  const auto num = [](auto member) {
+    return [member](const TtrnProduct& p) { return QString::number((p.*member)()); };
+  };
+  const QString base = lines({"PRODTYPE=1", "L=2001"});
+  // clang-format off
+  const Case cases[] = {
+      {"RingHalved", base + "TAO=251\r\n", num(&TtrnProduct::RingO), "125"},
+      {"InnerRingHalved", base + "TAI=300\r\n", num(&TtrnProduct::RingI), "150"},
+      {"HiResLegend", base + "SIT=White (Hi-res)\r\n", num(&TtrnProduct::LegendTopID), "15"},
+      {"StandardMask", base + "SOT=Standard\r\n", num(&TtrnProduct::SolderTopID), "6"},
+      {"StandardLegend", base + "SIT=Standard\r\n", num(&TtrnProduct::LegendTopID), "5"},
+      {"BrownUnknown", base + "SIB=Brown\r\n", num(&TtrnProduct::LegendBotID), "10"},
+      {"MissingLegend", base, num(&TtrnProduct::LegendBotID), "5"},
+      {"NonRoHS", base + "SURFACE=HASL (non-RoHS)\r\n", num(&TtrnProduct::FinishID), "10"},
+      {"Tin", base + "SURFACE=Immersion tin\r\n", num(&TtrnProduct::FinishID), "5"},
+      {"MissingFinish", base, num(&TtrnProduct::FinishID), "6"},
+      {"NoOptionsNoUL", base, num(&TtrnProduct::ULCert), "0"},
+      {"ULCertKept", base + "OPTIONS=ULCert,IPC3\r\n", num(&TtrnProduct::ULCert), "1"},
+      {"IpcKeyDecides", base + "OPTIONS=ULCert,IPC3\r\n", num(&TtrnProduct::IPCClass), "2"},
+      {"EltestMissing", base, num(&TtrnProduct::Eltest), "1"},
+      {"EltestOther", base + "EL=Y\r\n", num(&TtrnProduct::Eltest), "0"},
+      {"LayersFromStyle", lines({"PRODTYPE=1", "L=6012"}), num(&TtrnProduct::Layers), "6"},
+      {"TypeMissing", lines({"L=2001"}), num(&TtrnProduct::ProdTypeID), "1"},
+      {"PlatingMissing", base, num(&TtrnProduct::HolePlating), "20"},
+      {"PanelBuild", base + "PANELBUILD=Y\r\n", num(&TtrnProduct::PanelState), "2"},
+      {"PanelBuildOther", base + "PANELBUILD=y\r\n", num(&TtrnProduct::PanelState), "0"},
+      {"StencilLayer", lines({"PRODTYPE=2", "QHOL=5"}), [](const TtrnProduct& p) { return p.Layer(); }, "Top"},
+      {"FrameUndone", lines({"PRODTYPE=18", "OPTIONS=XPCB"}), num(&TtrnProduct::ProtectFrame), "0"},
+      {"FixtureActiveY", lines({"PRODTYPE=24", "HARDGOLD=3", "ACTY=120"}), num(&TtrnProduct::JigActiveSizeY), "120"},
+      {"BoardGoldKept", base + "HARDGOLD=3\r\nACTY=120\r\n", num(&TtrnProduct::GoldAreaTop), "3"},
+      {"BoardRoutKept", base + "LRO=0.5\r\nHOLEY=7\r\n", num(&TtrnProduct::RoutLength), "0.5"},
+      {"BoardEdgeKept", base + "EDGE=1\r\n", num(&TtrnProduct::EdgeConn), "1"},
+      {"StencilCoatedKept", lines({"PRODTYPE=2", "COATED=Y"}), num(&TtrnProduct::Coated), "1"},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TtrnProduct p;
+    p.SetQuoteNVPs(c.text);
+    EXPECT_EQ(c.get(p), c.expected);
+  }
+}
+
+TEST(TtrnProductQuote, PeelOffAndDepthRoutingCodes) {
+  struct Case {
+    const char* value;
+    bool startBottom;
+    bool top, bottom;
+  };
+  const Case cases[] = {
+      {"2", false, true, true},  {"1", true, true, true},       {"1", false, true, false},
+      {"3", true, false, false}, {nullptr, true, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value ? c.value : "missing");
+    for (const char* key : {"BLUE", "DROUT"}) {
+      TtrnProduct p;
+      p.SetPeelOffBot(c.startBottom);
+      p.SetDepthRoutB(c.startBottom);
+      QString text = lines({"PRODTYPE=1", "L=2001"});
+      if (c.value)
+        text += QStringLiteral("%1=%2\r\n").arg(QLatin1String(key), QLatin1String(c.value));
+      p.SetQuoteNVPs(text);
+      const bool blue = QLatin1String(key) == QLatin1String("BLUE");
+      EXPECT_EQ(blue ? p.PeelOffTop() : p.DepthRoutT(), c.top) << key;
+      EXPECT_EQ(blue ? p.PeelOffBot() : p.DepthRoutB(), c.bottom) << key;
+    }
+  }
+}
+
+TEST(TtrnProductQuote, WhatReadsBackDifferently) {
+  const auto owned = board(4);
+  TtrnProduct& p = *owned;
+  p.SetName(QStringLiteral("0123456789012345678901234567890123"));
+  p.SetArticle(QStringLiteral("art"));
+  p.SetRingO(250);
+  p.SetGoldAreaBot(2);
+  p.SetDepthRoutB(true);
+  p.SetEltest(false);
+  p.SetNoXOut(true);
+  p.SetPanelState(3);
+  p.SetHolePlating(15);
+  p.SetLegendTopID(9);  // brown: a name the table does not know
+  p.SetFinishID(4);
+  p.SetImportSrc(QStringLiteral("cam"));
+  p.SetLayers(3);
+  const QString text = p.QuoteNVPs();
+  TtrnProduct back;
+  back.SetQuoteNVPs(text);
+  EXPECT_EQ(back.Name(), "012345678901234567890123456789");
+  EXPECT_EQ(back.Article(), "");
+  EXPECT_EQ(back.RingO(), 125);
+  EXPECT_FLOAT_EQ(back.GoldAreaTop(), 2);
+  EXPECT_FLOAT_EQ(back.GoldAreaBot(), 0);
+  EXPECT_TRUE(back.DepthRoutT());
+  EXPECT_FALSE(back.DepthRoutB());
+  EXPECT_TRUE(back.Eltest());
+  EXPECT_FALSE(back.ULCert());
+  EXPECT_FALSE(back.NoXOut());
+  EXPECT_EQ(back.PanelState(), 0);
+  EXPECT_EQ(back.HolePlating(), 20);
+  EXPECT_EQ(back.LegendTopID(), 10);
+  EXPECT_EQ(back.FinishID(), 4);
+  EXPECT_EQ(back.Layers(), 4);  // from the style id
+  EXPECT_EQ(back.ImportSrc(), "");
+  EXPECT_EQ(back.fNVPs, "IMPORTSRC=cam\r\n");  // not read: carried
+}
+
+TEST(TtrnProductQuote, NameTables) {
+  struct ColorCase {
+    const char* name;
+    bool legend;
+    int32_t id;
+  };
+  const ColorCase colors[] = {
+      {"Standard", true, 5},         {"standard", false, 6},        {"None", true, 2},
+      {"Black", false, 3},           {"matte blue", true, 4},       {"White", false, 5},
+      {"Green (Hi-res)", false, 16}, {"Yellow", true, 7},           {"Red HI-RES", true, 18},
+      {"Purple", true, 10},          {"Purple (Hi-res)", true, 10}, {"", false, 10},
+  };
+  for (const ColorCase& c : colors) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ColorNameToID(QString::fromLatin1(c.name), c.legend), c.id);
+  }
+  struct FinishCase {
+    const char* name;
+    int32_t id;
+  };
+  const FinishCase finishes[] = {
+      {"None", 2},
+      {"ENIG gold (Ni/Au)", 3},
+      {"Immersion silver", 4},
+      {"Immersion tin", 5},
+      {"Lead-free HASL [2-40um]", 6},
+      {"Standard", 6},
+      {"Soft gold (wire bondable)", 7},
+      {"OSP", 8},
+      {"Plated gold (electrolytic)", 9},
+      {"HASL (non-RoHS)", 10},
+      {"ENEPIG gold (Ni/Pd/Au)", 12},
+      {"Other (see specification)", 11},
+  };
+  for (const FinishCase& f : finishes) {
+    SCOPED_TRACE(f.name);
+    EXPECT_EQ(FinishNameToID(QString::fromLatin1(f.name)), f.id);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,195 @@
+#include "shell/MessageDialog.h"
+
+#include "platform/Messages.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+// What the box looked like when the scripted user met it.
+struct SeenBox {
+  QString title;
+  QString text;
+  QString informativeText;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QStringList visibleButtons;  // in the order they are laid out
+  QString defaultButton;
+};
+
+// The scripted user: waits for the modal box, notes what it shows, then acts on it.
+using Action = std::function<void(QMessageBox&)>;
+
+Action click(const QString& buttonText) {
+  return [buttonText](QMessageBox& box) {
+    for (QAbstractButton* button : box.buttons()) {
+      if (button->isVisible() && button->text() == buttonText) {
+        QTest::mouseClick(button, Qt::LeftButton);
+        return;
+      }
+    }
+    ADD_FAILURE() << "no visible button " << buttonText.toStdString();
+    box.done(0);
+  };
+}
+const Action pressEscape = [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); };
+const Action closeWindow = [](QMessageBox& box) { box.close(); };
+
+QStringList laidOutButtons(const QMessageBox& box) {
+  QList<QAbstractButton*> shown;
+  for (QAbstractButton* button : box.buttons()) {
+    if (button->isVisible()) shown << button;
+  }
+  std::sort(shown.begin(), shown.end(), [](QAbstractButton* a, QAbstractButton* b) {
+    return a->mapToGlobal(QPoint()).x() < b->mapToGlobal(QPoint()).x();
+  });
+  QStringList texts;
+  for (QAbstractButton* button : shown) texts << button->text();
+  return texts;
+}
+
+void actOnBoxWhenShown(const Action& action, SeenBox& seen, int attempts = 200) {
+  QTimer::singleShot(10, [action, &seen, attempts] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible()) {
+      if (attempts > 0) return actOnBoxWhenShown(action, seen, attempts - 1);
+      ADD_FAILURE() << "no message box appeared";
+      return;
+    }
+    seen.title = box->windowTitle();
+    seen.text = box->text();
+    seen.informativeText = box->informativeText();
+    seen.icon = box->icon();
+    seen.visibleButtons = laidOutButtons(*box);
+    seen.defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
+    action(*box);
+    // A box that ignores the action would hang the test; fail it instead.
+    QTimer::singleShot(2000, box, [box] {
+      if (!box->isVisible()) return;
+      ADD_FAILURE() << "the box stayed open after the scripted action";
+      box->done(0);
+    });
+  });
+}
+
+int runScripted(const MessageRequest& request, const Action& action, SeenBox& seen) {
+  actOnBoxWhenShown(action, seen);
+  return showMessageDialog(request);
+}
+
+MessageRequest req(const QString& text,
+                   MsgKind kind,
+                   const QStringList& buttons = {},
+                   bool withCancel = false,
+                   const QString& caption = {},
+                   int defaultIndex = 0) {
+  return {text, kind, buttons, withCancel, caption, defaultIndex};
+}
+
+const QStringList kModuleChoices{
+    QStringLiteral("&Save\r\nSave your work, then close the module"),
+    QStringLiteral("&Discard\r\nDiscard your work and close the module"),
+    QStringLiteral("&Stay"),
+};
+
+}  // namespace
+
+TEST(MessageDialog, AnswersWithTheModalResultOfTheButtonUsed) {
+  // clang-format off
+  const struct {
+    const char* name;
+    MessageRequest request;
+    Action action;
+    int expected;
+  } cases[] = {
+      {"FirstCommand",       req("Close?", MsgKind::Warning, kModuleChoices),              click("&Save"),    100},
+      {"LastCommand",        req("Close?", MsgKind::Warning, kModuleChoices),              click("&Stay"),    102},
+      // An empty entry shows no button, and the entries after it keep their numbers.
+      {"AfterEmptyEntry",    req("Pick", MsgKind::Confirm, {"&One", "", "&Three"}),        click("&Three"),   102},
+      {"CancelAsked",        req("Close?", MsgKind::Warning, kModuleChoices, true),        click("Cancel"),   mrCancel},
+      // A lone command button must not become the answer to Escape or to the close box.
+      {"EscapeOnLoneButton", req("Go on?", MsgKind::Information, {"&Continue"}),           pressEscape,       mrCancel},
+      {"CloseOnCommands",    req("Close?", MsgKind::Warning, kModuleChoices),              closeWindow,       mrCancel},
+      {"ConfirmYes",         req("Delete it?", MsgKind::Confirm),                          click("&Yes"),     mrYes},
+      {"ConfirmNo",          req("Delete it?", MsgKind::Confirm),                          click("&No"),      mrNo},
+      // "No" must not answer the Escape key: a dismissal is not a decision.
+      {"ConfirmEscape",      req("Delete it?", MsgKind::Confirm),                          pressEscape,       mrCancel},
+      {"ConfirmCancel",      req("Delete it?", MsgKind::Confirm, {}, true),                click("Cancel"),   mrCancel},
+      {"ErrorOk",            req("Broken", MsgKind::Error),                                click("OK"),       mrOk},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SeenBox seen;
+    EXPECT_EQ(runScripted(c.request, c.action, seen), c.expected);
+  }
+}
+
+TEST(MessageDialog, ShowsCaptionIconAndButtonsOfTheRequest) {
+  // clang-format off
+  const struct {
+    const char* name;
+    MessageRequest request;
+    QString title;
+    QMessageBox::Icon icon;
+    QStringList buttons;
+    QString defaultButton;
+  } cases[] = {
+      {"Warning",      req("t", MsgKind::Warning),              "Warning",      QMessageBox::Warning,     {"OK"},          "OK"},
+      {"Error",        req("t", MsgKind::Error),                "Error",        QMessageBox::Critical,    {"OK"},          "OK"},
+      {"Information",  req("t", MsgKind::Information),          "Information",  QMessageBox::Information, {"OK"},          "OK"},
+      {"Confirm",      req("t", MsgKind::Confirm),              "Confirm",      QMessageBox::Question,    {"&Yes", "&No"}, "&Yes"},
+      {"OwnCaption",   req("t", MsgKind::Error, {}, false, "Product name conflict"),
+                                                             "Product name conflict", QMessageBox::Critical, {"OK"}, "OK"},
+      {"CommandOrder", req("t", MsgKind::Warning, kModuleChoices, true),
+                                                             "Warning",      QMessageBox::Warning,
+                                                             {"&Save", "&Discard", "&Stay", "Cancel"}, "&Save"},
+      {"DefaultIndex", req("t", MsgKind::Warning, kModuleChoices, false, {}, 1),
+                                                             "Warning",      QMessageBox::Warning,
+                                                             {"&Save", "&Discard", "&Stay"}, "&Discard"},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SeenBox seen;
+    runScripted(c.request, pressEscape, seen);
+    EXPECT_EQ(seen.title, c.title);
+    EXPECT_EQ(seen.icon, c.icon);
+    EXPECT_EQ(seen.visibleButtons, c.buttons);
+    EXPECT_EQ(seen.defaultButton, c.defaultButton);
+  }
+}
+
+TEST(MessageDialog, ShowsTheNotesOfCommandButtonsAndPlainLineBreaks) {
+  SeenBox seen;
+  runScripted(req("Unsaved work.\r\nClose the module?", MsgKind::Warning, kModuleChoices),
+              click("&Stay"), seen);
+  EXPECT_EQ(seen.text, "Unsaved work.\nClose the module?");
+  EXPECT_EQ(seen.informativeText,
+            "Save: Save your work, then close the module\n"
+            "Discard: Discard your work and close the module");
+}
+
+TEST(MessageDialog, ModelCodeReachesTheDialogOnceInstalled) {
+  const MessageHandler previous = setMessageHandler({});
+  installMessageDialog();
+  SeenBox seen;
+  actOnBoxWhenShown(click("&Discard"), seen);
+  EXPECT_EQ(ShowMsg("Close?", MsgKind::Warning, kModuleChoices, false, "Close module"), 101);
+  EXPECT_EQ(seen.title, "Close module");
+
+  actOnBoxWhenShown(click("&Yes"), seen);
+  EXPECT_TRUE(AskYesNo("Delete it?"));
+  EXPECT_EQ(seen.icon, QMessageBox::Question);
+  actOnBoxWhenShown(click("&No"), seen);
+  EXPECT_FALSE(AskYesNo("Delete it?"));
+  setMessageHandler(previous);
+}
