@@ -44,6 +44,7 @@ struct ConnectionSettings {
   QString ProxyHost;        // "ProxyHost"; empty: the system's proxy settings
   int32_t ProxyPort = 0;    // "ProxyPort"
   QString ProxyUser;        // "ProxyUser"; its password is never stored in the file
+  QString ProxyPassword;    // from the desktop's secret store; never loaded or saved here
   int32_t TimeoutSeconds = 60;  // "TimeoutSeconds": a call that takes longer fails
   QString LastUserName;     // "UserName" of section "Login": the last user who logged in
 

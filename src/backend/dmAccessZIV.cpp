@@ -77,6 +77,7 @@ void TdmAccessZIV::ApplySettings(const ConnectionSettings& settings) {
   } else {
     QNetworkProxy proxy(QNetworkProxy::HttpProxy, settings.ProxyHost, quint16(settings.ProxyPort));
     proxy.setUser(settings.ProxyUser);
+    proxy.setPassword(settings.ProxyPassword);
     fNet->setProxy(proxy);
   }
 }

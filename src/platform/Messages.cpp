@@ -19,6 +19,29 @@ MessageHandler& installedHandler() {
   return handler;
 }
 
+TextHandler& installedTextHandler() {
+  static TextHandler handler;
+  return handler;
+}
+
+FileNameHandler& installedFileNameHandler() {
+  static FileNameHandler handler;
+  return handler;
+}
+
+template <typename Handler>
+Handler currentHandler(Handler& slot) {
+  const std::lock_guard lock(handlerMutex());
+  return slot;
+}
+
+QString askFileName(FileNameRequest request) {
+  const FileNameHandler handler = currentHandler(installedFileNameHandler());
+  if (handler) return handler(request);
+  qCWarning(lcMessages).noquote() << request.title + QStringLiteral(": nobody to choose a file");
+  return {};
+}
+
 int dispatch(const MessageRequest& request) {
   MessageHandler handler;
   {
@@ -74,4 +97,51 @@ QString msgKindCaption(MsgKind kind) {
       return QStringLiteral("Confirm");
   }
   return {};
+}
+
+TextHandler setTextHandler(TextHandler handler) {
+  const std::lock_guard lock(handlerMutex());
+  return std::exchange(installedTextHandler(), std::move(handler));
+}
+
+FileNameHandler setFileNameHandler(FileNameHandler handler) {
+  const std::lock_guard lock(handlerMutex());
+  return std::exchange(installedFileNameHandler(), std::move(handler));
+}
+
+bool InputQuery(const TextRequest& request, QString& value) {
+  const TextHandler handler = currentHandler(installedTextHandler());
+  if (!handler) {
+    qCWarning(lcMessages).noquote() << request.caption + QStringLiteral(": nobody to answer ") +
+                                           request.prompt;
+    return false;
+  }
+  // The box "stays open" by being asked again with what was entered: the same for the real
+  // dialog and for a script, so a validator behaves alike in both.
+  TextRequest ask = request;
+  for (;;) {
+    const std::optional<QString> answer = handler(ask);
+    if (!answer) return false;
+    QString message;
+    if (!request.validator || request.validator(*answer, message)) {
+      value = *answer;
+      return true;
+    }
+    if (!message.isEmpty()) ShowMsg(message, MsgKind::Warning, {}, false, request.caption);
+    ask.value = *answer;
+  }
+}
+
+QString AskOpenFileName(const QString& title,
+                        const QString& filters,
+                        const QString& fileName,
+                        const QString& folder) {
+  return askFileName({false, title, filters, fileName, folder});
+}
+
+QString AskSaveFileName(const QString& title,
+                        const QString& filters,
+                        const QString& fileName,
+                        const QString& folder) {
+  return askFileName({true, title, filters, fileName, folder});
 }

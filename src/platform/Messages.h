@@ -4,8 +4,10 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
-// How model code talks to the user: one message function and one Yes/No question. The program
+// How model code talks to the user: one message function, one Yes/No question, a text question
+// and the file-name questions. The program
 // installs a handler that shows real dialogs; tests install a scripted one; with no handler
 // installed (tools, servers) messages go to the log and questions get the dismissal answer.
 
@@ -43,3 +45,42 @@ int ShowMsg(const QString& text,
 bool AskYesNo(const QString& text, const QString& caption = {});
 // "Warning", "Error", "Information", "Confirm".
 QString msgKindCaption(MsgKind kind);
+
+// --- text and file-name questions ----------------------------------------------------------------
+
+// A text question: a one-line box with a prompt and a proposed value.
+struct TextRequest {
+  QString caption;
+  QString prompt;
+  QString value;          // proposed; on a repeated ask, what the user entered last
+  bool password = false;  // echo as dots
+  // Decides whether an entered text is accepted. False keeps the box open; a non-empty message
+  // is shown to the user first. Unset: every text is accepted.
+  std::function<bool(const QString& text, QString& message)> validator;
+};
+// The entered text, or nothing when the user cancels.
+using TextHandler = std::function<std::optional<QString>(const TextRequest&)>;
+TextHandler setTextHandler(TextHandler handler);
+// Asks until the validator accepts or the user cancels; true with the text in value on OK.
+bool InputQuery(const TextRequest& request, QString& value);
+
+// An open or save file-name question.
+struct FileNameRequest {
+  bool save = false;
+  QString title;
+  QString filters;   // "Gerber files (*.gbr *.gtl);;All files (*)"
+  QString fileName;  // proposed name
+  QString folder;    // starting folder
+};
+// The chosen path, or "" when the user cancels.
+using FileNameHandler = std::function<QString(const FileNameRequest&)>;
+FileNameHandler setFileNameHandler(FileNameHandler handler);
+// "" when cancelled or when nobody can be asked.
+QString AskOpenFileName(const QString& title,
+                        const QString& filters,
+                        const QString& fileName = {},
+                        const QString& folder = {});
+QString AskSaveFileName(const QString& title,
+                        const QString& filters,
+                        const QString& fileName = {},
+                        const QString& folder = {});

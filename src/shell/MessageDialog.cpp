@@ -3,6 +3,9 @@
 #include "platform/Messages.h"
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStringList>
@@ -82,6 +85,27 @@ int showMessageDialog(const MessageRequest& request) {
   return found == results.end() ? mrCancel : found->second;
 }
 
+std::optional<QString> showTextDialog(const TextRequest& request) {
+  QInputDialog dialog(QApplication::activeWindow());
+  dialog.setWindowTitle(request.caption);
+  dialog.setLabelText(request.prompt);
+  dialog.setTextValue(request.value);
+  dialog.setTextEchoMode(request.password ? QLineEdit::Password : QLineEdit::Normal);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return dialog.textValue();
+}
+
+QString showFileDialog(const FileNameRequest& request) {
+  QFileDialog dialog(QApplication::activeWindow(), request.title, request.folder, request.filters);
+  dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  if (!request.fileName.isEmpty()) dialog.selectFile(request.fileName);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().constFirst();
+}
+
 void installMessageDialog() {
   setMessageHandler(&showMessageDialog);
+  setTextHandler(&showTextDialog);
+  setFileNameHandler(&showFileDialog);
 }

@@ -1,12 +1,93 @@
 #include "shell/Startup.h"
 
+#include "backend/ZivProductBackend.h"
+#include "backend/ZivQelSession.h"
+#include "backend/dmAccessZIV.h"
+#include "backend/dmBrowserZIV.h"
+#include "backend/dmOfficeZIV.h"
+#include "board/QelSession.h"
+#include "platform/AppPaths.h"
+#include "platform/Messages.h"
+#include "product/ProductBackend.h"
+#include "shell/DocumentRegistry.h"
 #include "shell/MainWindow.h"
 #include "shell/MessageDialog.h"
+#include "shell/SecretStore.h"
+#include "shell/ShellUtils.h"
 #include "shell/SingleInstance.h"
 #include "shell/SmokeyQuartzKamri.h"
+#include "shell/dlgLogin.h"
+#include "shell/dlgTQOptions.h"
 
 #include <QApplication>
+#include <QFont>
+#include <QLinearGradient>
 #include <QLockFile>
+#include <QPainter>
+#include <QPixmap>
+#include <QSplashScreen>
+
+namespace {
+
+QPixmap splashPicture() {
+  QPixmap picture(480, 220);
+  const QPalette palette = smokeyQuartzKamriPalette();
+  QPainter painter(&picture);
+  QLinearGradient gradient(0, 0, 0, picture.height());
+  gradient.setColorAt(0, palette.color(QPalette::Button));
+  gradient.setColorAt(1, palette.color(QPalette::Base));
+  painter.fillRect(picture.rect(), gradient);
+  painter.setPen(palette.color(QPalette::Highlight));
+  painter.drawRect(picture.rect().adjusted(0, 0, -1, -1));
+  painter.setPen(palette.color(QPalette::WindowText));
+  QFont font = painter.font();
+  font.setPointSize(20);
+  font.setBold(true);
+  painter.setFont(font);
+  painter.drawText(QRect(0, 50, picture.width(), 50), Qt::AlignCenter, QString::fromLatin1(kProductName));
+  font.setPointSize(11);
+  font.setBold(false);
+  painter.setFont(font);
+  painter.drawText(QRect(0, 100, picture.width(), 30), Qt::AlignCenter, QStringLiteral("for Engineers"));
+  painter.drawText(QRect(0, 170, picture.width() - 12, 30), Qt::AlignRight | Qt::AlignVCenter,
+                   QStringLiteral("Build ") + GetBuildNumberText());
+  return picture;
+}
+
+// The session's objects that the model reaches through its installed interfaces.
+struct Session {
+  explicit Session(TdmAccessZIV& access)
+      : browser(dmBrowserZIV()), office(access), products(browser, office), qel(access) {}
+  TdmBrowserZIV& browser;
+  TdmOfficeZIV office;
+  ZivProductBackend products;
+  ZivQelSession qel;
+};
+
+}  // namespace
+
+ServerChoice ensureServerAvailable(TdmAccessZIV& access, const std::function<void()>& showOptions) {
+  while (!access.ServerAvailable()) {
+    const int answer = ShowMsg(
+        QStringLiteral("The application server at %1 does not answer.").arg(access.ServerUrl()),
+        MsgKind::Warning,
+        {QStringLiteral("&Settings\r\nChange the server's address or the proxy and try again"),
+         QStringLiteral("&Offline\r\nWork without the server"),
+         QStringLiteral("&Quit\r\nEnd the program")},
+        false, QStringLiteral("Server not available"));
+    if (answer == mrFirstCommand) {
+      showOptions();
+      access.ApplyConfiguration();
+      continue;
+    }
+    if (answer == mrFirstCommand + 1) {
+      access.SetOfflineMode(true);
+      return ServerChoice::Offline;
+    }
+    return ServerChoice::Quit;
+  }
+  return ServerChoice::Online;
+}
 
 int runProgram(QApplication& app) {
   applySmokeyQuartzKamri(app);
@@ -15,7 +96,51 @@ int runProgram(QApplication& app) {
   const std::unique_ptr<QLockFile> instanceLock =
       acquireInstanceLock(instanceLockPath(QStringLiteral("TarnisQuorvane")));
   if (!instanceLock) return 1;
-  MainWindow window;
+
+  QSplashScreen splash(splashPicture());
+  splash.show();
+  app.processEvents();
+
+  const QString iniPath = ConfigIniPath();
+  std::unique_ptr<SecretStore> store = makeDesktopSecretStore();
+  TdmAccessZIV access;
+  access.ApplyConfiguration();
+
+  MainWindow window(documentRegistry(), &access, store.get(), iniPath);
+  window.restoreLayout();
+  access.BusyHook = [&window](bool busy) { window.setServerBusy(busy); };
+  window.showOptions = [&] {
+    if (TdlgTQOptions::Execute(iniPath, store.get())) access.ApplyConfiguration();
+  };
+  splash.finish(&window);
+  WarnAdminNetworkPaths();
+
+  std::unique_ptr<Session> session;
+  const auto startSession = [&] {
+    session = std::make_unique<Session>(access);
+    setProductBackend(&session->products);
+    setQelSession(&session->qel);
+  };
+  const ServerChoice choice = ensureServerAvailable(access, window.showOptions);
+  if (choice == ServerChoice::Quit) return 0;
+  if (choice == ServerChoice::Online) {
+    const TdlgLogin::Outcome outcome = TdlgLogin::Execute(access, store.get(), iniPath, AIENGINEERS);
+    if (outcome == TdlgLogin::Outcome::Cancelled) return 0;
+    if (outcome == TdlgLogin::Outcome::LoggedIn) startSession();
+  }
+  window.logIn = [&] {
+    if (TdlgLogin::Execute(access, store.get(), iniPath, AIENGINEERS) == TdlgLogin::Outcome::LoggedIn &&
+        !session)
+      startSession();
+    window.updateSession();
+  };
+  window.updateSession();
   window.show();
-  return app.exec();
+  // The first argument names a product or a file for the opener.
+  const QStringList arguments = QApplication::arguments();
+  if (arguments.size() > 1) window.openArgument(arguments.at(1));
+  const int result = app.exec();
+  setQelSession(nullptr);
+  setProductBackend(nullptr);
+  return result;
 }

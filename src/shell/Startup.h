@@ -1,7 +1,22 @@
 #pragma once
 
-class QApplication;
+#include <QString>
 
-// The program block: window style, title, message dialogs, the single-copy guard, then the main
-// window and the event loop. Returns the program's exit code; 1 when another copy runs.
+#include <functional>
+
+class QApplication;
+class TdmAccessZIV;
+
+// What the start-up does when the server does not answer.
+enum class ServerChoice { Online, Offline, Quit };
+
+// Pings the server until it answers; meanwhile asks the user, again after each attempt, to
+// change the settings (showOptions, then the connection reads them again), to work offline or
+// to quit.
+ServerChoice ensureServerAvailable(TdmAccessZIV& access, const std::function<void()>& showOptions);
+
+// The program block: window style, title, message dialogs, the single-copy guard, the splash,
+// the main window with its layout, the server check, login or offline, the session's model
+// interfaces; then the main window opens the first argument and the event loop runs. Returns the
+// program's exit code; 1 when another copy runs, 0 when the user quits before logging in.
 int runProgram(QApplication& app);

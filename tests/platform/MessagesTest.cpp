@@ -110,3 +110,73 @@ TEST(ScriptedMessagesTest, FailsOnUnscriptedQuestionsAndUnusedAnswers) {
 }
 
 }  // namespace
+
+namespace {
+
+// Accepts only whole numbers; an empty entry is refused silently, other text with a message.
+bool wholeNumber(const QString& text, QString& message) {
+  if (text.isEmpty()) return false;
+  bool ok = false;
+  text.toInt(&ok);
+  if (!ok) message = QStringLiteral("\"%1\" is not a whole number").arg(text);
+  return ok;
+}
+
+}  // namespace
+
+TEST(Messages, TextQuestionStaysOpenUntilTheValidatorAccepts) {
+  // clang-format off
+  const struct { const char* name; std::vector<std::optional<QString>> answers; bool ok; QString value;
+                 QStringList warnings; QStringList proposed; } cases[] = {
+      {"AcceptedAtOnce",      {QString("12")},                         true,  "12", {}, {"5"}},
+      {"RefusedWithMessage",  {QString("x1"), QString("7")},           true,  "7",
+       {"\"x1\" is not a whole number"}, {"5", "x1"}},
+      {"RefusedSilently",     {QString(""), QString("8")},             true,  "8", {}, {"5", ""}},
+      {"CancelledAfterError", {QString("x"), std::nullopt},            false, "unchanged",
+       {"\"x\" is not a whole number"}, {"5", "x"}},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedMessages messages;
+    ScriptedInputs inputs;
+    for (const auto& a : c.answers) inputs.addText(a);
+    TextRequest request{"Copies", "How many copies?", "5", false, wholeNumber};
+    QString value = "unchanged";
+    EXPECT_EQ(InputQuery(request, value), c.ok);
+    EXPECT_EQ(value, c.value);
+    EXPECT_EQ(messages.texts(), c.warnings);
+    QStringList proposed;
+    for (const TextRequest& r : inputs.textRequests()) proposed << r.value;
+    EXPECT_EQ(proposed, c.proposed);  // a repeated box shows what the user typed
+  }
+}
+
+TEST(Messages, PasswordEchoAndFileQuestionsReachTheHandler) {
+  ScriptedInputs inputs{{QString("secret")}, {"/tmp/a.gbr", ""}};
+  QString value;
+  ASSERT_TRUE(InputQuery({"Login", "Password", "", true, {}}, value));
+  EXPECT_TRUE(inputs.textRequests().at(0).password);
+  EXPECT_EQ(AskOpenFileName("Open", "Gerber (*.gbr)", "a.gbr", "/tmp"), "/tmp/a.gbr");
+  EXPECT_EQ(AskSaveFileName("Save", "PDF (*.pdf)", "b.pdf"), "");
+  ASSERT_EQ(inputs.fileRequests().size(), 2u);
+  const FileNameRequest& open = inputs.fileRequests()[0];
+  EXPECT_FALSE(open.save);
+  EXPECT_EQ(open.filters, "Gerber (*.gbr)");
+  EXPECT_EQ(open.fileName, "a.gbr");
+  EXPECT_EQ(open.folder, "/tmp");
+  EXPECT_TRUE(inputs.fileRequests()[1].save);
+}
+
+TEST(Messages, TextAndFileQuestionsWithoutHandlerAreCancelled) {
+  const TextHandler savedText = setTextHandler({});
+  const FileNameHandler savedFile = setFileNameHandler({});
+  const QtMessageHandler oldLog = qInstallMessageHandler(collectLog);
+  QString value = "kept";
+  EXPECT_FALSE(InputQuery({"Name", "Your name", "x", false, {}}, value));
+  EXPECT_EQ(AskOpenFileName("Open", "*"), "");
+  qInstallMessageHandler(oldLog);
+  setTextHandler(savedText);
+  setFileNameHandler(savedFile);
+  EXPECT_EQ(value, "kept");
+}

@@ -9,6 +9,7 @@
 
 #include <deque>
 #include <initializer_list>
+#include <optional>
 #include <vector>
 
 // Answers the program's questions from a script for as long as it lives, and records every
@@ -63,4 +64,58 @@ private:
   std::deque<int> fAnswers;
   std::vector<MessageRequest> fRequests;
   MessageHandler fPrevious;
+};
+
+// Answers text and file-name questions from scripts, as ScriptedMessages does for messages: a
+// text answer of std::nullopt is Cancel, a file answer of "" is Cancel. Questions beyond the
+// script, and answers left unused, fail the test.
+//
+//   ScriptedInputs inputs{{"first try", std::nullopt}, {"/tmp/out.pdf"}};
+class ScriptedInputs {
+public:
+  ScriptedInputs(std::initializer_list<std::optional<QString>> texts = {},
+                 std::initializer_list<QString> files = {})
+      : fTexts(texts), fFiles(files) {
+    fPreviousText = setTextHandler([this](const TextRequest& r) -> std::optional<QString> {
+      fTextRequests.push_back(r);
+      if (fTexts.empty()) {
+        ADD_FAILURE() << "Unscripted text question: " << r.prompt.toStdString();
+        return std::nullopt;
+      }
+      std::optional<QString> answer = fTexts.front();
+      fTexts.pop_front();
+      return answer;
+    });
+    fPreviousFile = setFileNameHandler([this](const FileNameRequest& r) {
+      fFileRequests.push_back(r);
+      if (fFiles.empty()) {
+        ADD_FAILURE() << "Unscripted file question: " << r.title.toStdString();
+        return QString();
+      }
+      const QString answer = fFiles.front();
+      fFiles.pop_front();
+      return answer;
+    });
+  }
+  ~ScriptedInputs() {
+    setTextHandler(std::move(fPreviousText));
+    setFileNameHandler(std::move(fPreviousFile));
+    if (!fTexts.empty() || !fFiles.empty())
+      ADD_FAILURE() << fTexts.size() + fFiles.size() << " scripted input(s) left unused";
+  }
+  ScriptedInputs(const ScriptedInputs&) = delete;
+  ScriptedInputs& operator=(const ScriptedInputs&) = delete;
+
+  void addText(std::optional<QString> answer) { fTexts.push_back(std::move(answer)); }
+  void addFile(const QString& answer) { fFiles.push_back(answer); }
+  const std::vector<TextRequest>& textRequests() const { return fTextRequests; }
+  const std::vector<FileNameRequest>& fileRequests() const { return fFileRequests; }
+
+private:
+  std::deque<std::optional<QString>> fTexts;
+  std::deque<QString> fFiles;
+  std::vector<TextRequest> fTextRequests;
+  std::vector<FileNameRequest> fFileRequests;
+  TextHandler fPreviousText;
+  FileNameHandler fPreviousFile;
 };

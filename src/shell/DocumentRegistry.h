@@ -1,0 +1,58 @@
+#pragma once
+
+#include "readers/Recognizer.h"
+
+#include <QIcon>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+class QWidget;
+
+// What the modules built on the shell hand to the main window: openers of documents, module
+// commands and docked panes. Modules register at start-up; the main window asks at run time.
+class DocumentRegistry {
+public:
+  // Makes the tab of a document: a board file by its path, a product by its number. May raise
+  // Exception; the main window shows its message.
+  using FileOpener = std::function<std::unique_ptr<QWidget>(const QString& path)>;
+  using ProductOpener = std::function<std::unique_ptr<QWidget>(const QString& prodNr)>;
+
+  struct ModuleCommand {
+    QString caption;       // "&Panelize PCB"
+    QIcon icon;
+    QString hint;          // the status tip
+    int right = 0;         // the TdmAccessZIV::GetAllow index the user needs; 0: none
+    bool online = false;   // needs the server
+    std::function<void()> run;
+  };
+
+  struct Pane {
+    QString name;          // object name, also the key of its place in the window layout
+    QString title;         // "Cart", "Product viewer"
+    int area = 2;          // Qt::DockWidgetArea: 1 left, 2 right, 4 top, 8 bottom
+    std::function<QWidget*(QWidget* parent)> create;
+  };
+
+  void RegisterFileOpener(TFileType kind, FileOpener opener);
+  void RegisterProductOpener(ProductOpener opener);
+  void RegisterModule(ModuleCommand command);
+  void RegisterPane(Pane pane);
+
+  const FileOpener* FindFileOpener(TFileType kind) const;
+  const ProductOpener* FindProductOpener() const { return fProduct ? &fProduct : nullptr; }
+  const std::vector<ModuleCommand>& Modules() const { return fModules; }
+  const std::vector<Pane>& Panes() const { return fPanes; }
+
+private:
+  std::map<TFileType, FileOpener> fFiles;
+  ProductOpener fProduct;
+  std::vector<ModuleCommand> fModules;
+  std::vector<Pane> fPanes;
+};
+
+// The program's registry.
+DocumentRegistry& documentRegistry();

@@ -1,0 +1,139 @@
+#include "shell/dlgTQOptions.h"
+
+#include "backend/ZivConnection.h"
+#include "platform/IniFile.h"
+#include "platform/Messages.h"
+#include "shell/SecretStore.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+const char* const kPathKeys[] = {"DocPath", "SavePath", "LoadPath"};
+const char* const kPathCaptions[] = {"&Documents:", "&Save to:", "&Load from:"};
+
+}  // namespace
+
+bool TdlgTQOptions::Execute(const QString& iniPath, SecretStore* store) {
+  TdlgTQOptions dlg(iniPath, store, QApplication::activeWindow());
+  return dlg.exec() == QDialog::Accepted;
+}
+
+TdlgTQOptions::TdlgTQOptions(const QString& iniPath, SecretStore* store, QWidget* parent)
+    : QDialog(parent),
+      fIniPath(iniPath),
+      fStore(store),
+      fServer(new QLineEdit(this)),
+      fProxyHost(new QLineEdit(this)),
+      fProxyPort(new QSpinBox(this)),
+      fProxyUser(new QLineEdit(this)),
+      fProxyPassword(new QLineEdit(this)),
+      fTimeout(new QSpinBox(this)),
+      fFiducialWarning(new QCheckBox(
+          QStringLiteral("Warn if potential fiducials are found when creating a stencil"), this)) {
+  setObjectName(QStringLiteral("dlgTQOptions"));
+  setWindowTitle(QStringLiteral("Options"));
+  const ConnectionSettings settings = ConnectionSettings::Load(iniPath);
+  const TIniFile ini(iniPath);
+  fStoreAvailable = fStore && fStore->Available();
+
+  fServer->setText(settings.ServerUrl);
+  fProxyHost->setText(settings.ProxyHost);
+  fProxyHost->setPlaceholderText(QStringLiteral("the system's proxy settings"));
+  fProxyPort->setRange(0, 65535);
+  fProxyPort->setValue(settings.ProxyPort);
+  fProxyUser->setText(settings.ProxyUser);
+  fProxyPassword->setEchoMode(QLineEdit::Password);
+  fProxyPassword->setEnabled(fStoreAvailable);
+  fProxyPassword->setPlaceholderText(fStoreAvailable ? QString()
+                                                     : QStringLiteral("no secret store: not kept"));
+  if (fStoreAvailable && !settings.ProxyHost.isEmpty())
+    fProxyPassword->setText(
+        fStore->Read(proxySecretKey(settings.ProxyHost, settings.ProxyUser)).value_or(QString()));
+  fTimeout->setRange(5, 3600);
+  fTimeout->setSuffix(QStringLiteral(" s"));
+  fTimeout->setValue(settings.TimeoutSeconds);
+  fFiducialWarning->setChecked(
+      ini.ReadInteger(QStringLiteral("Stencil"), QStringLiteral("FiducialWarning"), 1) != 0);
+
+  auto* server = new QGroupBox(QStringLiteral("Server"), this);
+  auto* serverForm = new QFormLayout(server);
+  serverForm->addRow(QStringLiteral("&Address:"), fServer);
+  serverForm->addRow(QStringLiteral("&Timeout:"), fTimeout);
+  auto* proxy = new QGroupBox(QStringLiteral("Proxy"), this);
+  auto* proxyForm = new QFormLayout(proxy);
+  proxyForm->addRow(QStringLiteral("&Host:"), fProxyHost);
+  proxyForm->addRow(QStringLiteral("&Port:"), fProxyPort);
+  proxyForm->addRow(QStringLiteral("&User:"), fProxyUser);
+  proxyForm->addRow(QStringLiteral("Pass&word:"), fProxyPassword);
+  auto* paths = new QGroupBox(QStringLiteral("Folders"), this);
+  auto* pathForm = new QFormLayout(paths);
+  for (int i = 0; i < 3; ++i) {
+    fPaths[i] = new QLineEdit(ini.ReadString(QStringLiteral("Paths"), QString::fromLatin1(kPathKeys[i]), QString()), this);
+    auto* browse = new QPushButton(QStringLiteral("..."), this);
+    browse->setMaximumWidth(32);
+    QLineEdit* edit = fPaths[i];
+    connect(browse, &QPushButton::clicked, this, [this, edit] {
+      const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Folder"), edit->text());
+      if (!folder.isEmpty()) edit->setText(folder);
+    });
+    auto* row = new QHBoxLayout;
+    row->addWidget(fPaths[i]);
+    row->addWidget(browse);
+    pathForm->addRow(QString::fromLatin1(kPathCaptions[i]), row);
+  }
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+    const QUrl url(fServer->text().trimmed(), QUrl::StrictMode);
+    if (!url.isValid() || (url.scheme() != u"http" && url.scheme() != u"https") || url.host().isEmpty()) {
+      ShowMsg(QStringLiteral("The server's address must begin with https:// (or http:// for this "
+                             "computer) and name a host."),
+              MsgKind::Warning);
+      return;
+    }
+    save();
+    accept();
+  });
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(server);
+  layout->addWidget(proxy);
+  layout->addWidget(paths);
+  layout->addWidget(fFiducialWarning);
+  layout->addWidget(buttons);
+  setMinimumWidth(480);
+}
+
+void TdlgTQOptions::save() {
+  ConnectionSettings settings = ConnectionSettings::Load(fIniPath);
+  const QString oldKey = proxySecretKey(settings.ProxyHost, settings.ProxyUser);
+  settings.ServerUrl = fServer->text().trimmed();
+  settings.ProxyHost = fProxyHost->text().trimmed();
+  settings.ProxyPort = fProxyPort->value();
+  settings.ProxyUser = fProxyUser->text().trimmed();
+  settings.TimeoutSeconds = fTimeout->value();
+  settings.Save(fIniPath);  // never the password: ConnectionSettings keeps it out of the file
+  if (fStoreAvailable) {
+    const QString key = proxySecretKey(settings.ProxyHost, settings.ProxyUser);
+    if (key != oldKey) fStore->Remove(oldKey);
+    if (fProxyPassword->text().isEmpty() || settings.ProxyHost.isEmpty())
+      fStore->Remove(key);
+    else
+      fStore->Write(key, fProxyPassword->text());
+  }
+  TIniFile ini(fIniPath);
+  for (int i = 0; i < 3; ++i)
+    ini.WriteString(QStringLiteral("Paths"), QString::fromLatin1(kPathKeys[i]), fPaths[i]->text().trimmed());
+  ini.WriteInteger(QStringLiteral("Stencil"), QStringLiteral("FiducialWarning"), fFiducialWarning->isChecked() ? 1 : 0);
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QColor>
+
+class QToolBar;
+class QTreeView;
+class QWidget;
+
+// The one tool-bar styler of the program: module windows colour their forms, title panels,
+// trees and tool bars through it, so they all wear the program's style. Every office style
+// number draws in the colours of "Smokey Quartz Kamri"; the number is kept for the callers.
+class TdmToolBar {
+public:
+  // The shared styler, made on first use.
+  static TdmToolBar& Instance();
+
+  // Makes the styler when missing and selects its office style (the modules pass 7).
+  static void SelectStyle(int style);
+  // Colours a window and styles its tool bars, dock panels and title panels.
+  static void StyleForm(QWidget& form);
+  // A title panel: the gradient band with bold text over a module's panel.
+  static void StyleTitle(QWidget& title);
+  // A tree: the list colours, alternating rows, no frame.
+  static void StyleElXTree(QTreeView& tree);
+  // A tool bar: the dock gradient, icon size and button style.
+  static void StyleBar(QToolBar& bar);
+  // Lays out a tool bar's controls again after some were shown, hidden or resized.
+  static void barResize(QToolBar& bar);
+
+  int Style() const { return fStyle; }
+  // The colours frames read to paint their own panels and grids.
+  QColor DockColor() const;
+  QColor DockGradientEnd() const;
+  QColor Color() const;
+  QColor GradientEnd() const;
+  QColor TextColor() const;
+
+private:
+  TdmToolBar() = default;
+  int fStyle = 7;
+};
