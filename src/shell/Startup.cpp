@@ -76,8 +76,7 @@ ServerChoice ensureServerAvailable(TdmAccessZIV& access, const std::function<voi
          QStringLiteral("&Quit\r\nEnd the program")},
         false, QStringLiteral("Server not available"));
     if (answer == mrFirstCommand) {
-      showOptions();
-      access.ApplyConfiguration();
+      showOptions();  // applies what the user saved to the connection
       continue;
     }
     if (answer == mrFirstCommand + 1) {

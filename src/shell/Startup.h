@@ -11,7 +11,7 @@ class TdmAccessZIV;
 enum class ServerChoice { Online, Offline, Quit };
 
 // Pings the server until it answers; meanwhile asks the user, again after each attempt, to
-// change the settings (showOptions, then the connection reads them again), to work offline or
+// change the settings (showOptions, which applies them to the connection), to work offline or
 // to quit.
 ServerChoice ensureServerAvailable(TdmAccessZIV& access, const std::function<void()>& showOptions);
 

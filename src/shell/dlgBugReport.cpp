@@ -59,6 +59,13 @@ std::unique_ptr<TSendMail> TdlgBugReport::BuildMail(const TBugRec& rec,
   QString text = description;
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
   mail->BodyText += QStringLiteral("\r\n") + text + QStringLiteral("\r\n");
+  const auto refuseAbove = [bodyLimit](int64_t size) {
+    if (size <= bodyLimit) return;
+    throw Exception(QStringLiteral("The report with its files is too large to send (%1 MB; the server "
+                                   "takes at most %2 MB). Please leave out some of the files.")
+                        .arg(double(size) / 1048576.0, 0, 'f', 1)
+                        .arg(double(bodyLimit) / 1048576.0, 0, 'f', 1));
+  };
   if (!rec.DisableFileUpload) {
     int64_t attached = 0;
     for (const QString& path : rec.Files) {
@@ -66,17 +73,13 @@ std::unique_ptr<TSendMail> TdlgBugReport::BuildMail(const TBugRec& rec,
       if (!file->open(QIODevice::ReadOnly))
         throw Exception(QStringLiteral("The file \"%1\" cannot be read: %2").arg(path, file->errorString()));
       attached += file->size();
-      // Attachments travel base64 inside a message that travels base64 again: check early.
-      if (requestBytes((attached + 2) / 3 * 4) > bodyLimit) break;
+      // Attachments travel base64 inside a message that travels base64 again: refuse a file
+      // set that cannot fit before reading it into memory.
+      refuseAbove(requestBytes((attached + 2) / 3 * 4));
       mail->AddAttachment(std::move(file), QFileInfo(path).fileName());
     }
   }
-  const int64_t size = requestBytes(mail->BuildMessage().size());
-  if (size > bodyLimit)
-    throw Exception(QStringLiteral("The report with its files is too large to send (%1 MB; the server "
-                                   "takes at most %2 MB). Please leave out some of the files.")
-                        .arg(double(size) / 1048576.0, 0, 'f', 1)
-                        .arg(double(bodyLimit) / 1048576.0, 0, 'f', 1));
+  refuseAbove(requestBytes(mail->BuildMessage().size()));
   return mail;
 }
 

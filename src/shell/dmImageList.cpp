@@ -164,7 +164,7 @@ void TdmImageList::DrawSpecsCanvas(QPainter& canvas,
   canvas.fillRect(rect, background);
   canvas.setPen(border);
   canvas.setBrush(Qt::NoBrush);
-  canvas.drawRect(rect);
+  canvas.drawRect(rect.adjusted(0, 0, -1, -1));  // a pen of one pixel draws inside the rectangle
   const int top = rect.top() + std::max(0, (rect.height() - kIconSize) / 2);
   for (const auto& [slot, x] : SpecsSlots(specs, LeftAllign)) {
     if (x + kIconSize > rect.width()) break;  // the column is narrower than the strip

@@ -153,7 +153,7 @@ TEST(Messages, TextQuestionStaysOpenUntilTheValidatorAccepts) {
 }
 
 TEST(Messages, PasswordEchoAndFileQuestionsReachTheHandler) {
-  ScriptedInputs inputs{{QString("secret")}, {"/tmp/a.gbr", ""}};
+  ScriptedInputs inputs({QString("secret")}, {"/tmp/a.gbr", ""});
   QString value;
   ASSERT_TRUE(InputQuery({"Login", "Password", "", true, {}}, value));
   EXPECT_TRUE(inputs.textRequests().at(0).password);

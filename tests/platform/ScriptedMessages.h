@@ -70,7 +70,8 @@ private:
 // text answer of std::nullopt is Cancel, a file answer of "" is Cancel. Questions beyond the
 // script, and answers left unused, fail the test.
 //
-//   ScriptedInputs inputs{{"first try", std::nullopt}, {"/tmp/out.pdf"}};
+//   ScriptedInputs inputs({"first try", std::nullopt}, {"/tmp/out.pdf"});
+// (parentheses: with braces the two lists would become one list of text answers)
 class ScriptedInputs {
 public:
   ScriptedInputs(std::initializer_list<std::optional<QString>> texts = {},

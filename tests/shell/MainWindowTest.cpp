@@ -1,10 +1,28 @@
 #include "shell/MainWindow.h"
 
+#include "geometry/QelBase.h"
+#include "platform/IniFile.h"
+#include "platform/ScriptedMessages.h"
+#include "shell/DocumentRegistry.h"
 #include "shell/SmokeyQuartzKamri.h"
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPointer>
+#include <QProgressBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
 #include <QImage>
 #include <QPixmap>
 #include <QStatusBar>
@@ -85,3 +103,210 @@ TEST(SmokeyQuartzKamri, StyleSheetParsesCleanly) {
   qInstallMessageHandler(previous);
   EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
 }
+
+// --- documents, recent files, drops, long work and the status bar --------------------------------
+
+namespace {
+
+const QByteArray kGerber = "%FSLAX24Y24*%\n%MOIN*%\n%ADD10C,0.010*%\nD10*\nX0Y0D03*\nM02*\n";
+
+class DocumentsTest : public testing::Test {
+protected:
+  void SetUp() override {
+    iniPath = dir.filePath("tarnis.ini");
+    registry.RegisterFileOpener(ftXGerber, [this](const QString& path) {
+      opened << path;
+      auto widget = std::make_unique<QLabel>(path);
+      return std::unique_ptr<QWidget>(std::move(widget));
+    });
+    registry.RegisterProductOpener([this](const QString& prodNr) {
+      opened << prodNr;
+      return std::unique_ptr<QWidget>(std::make_unique<QLabel>(prodNr));
+    });
+  }
+  QString file(const QString& name, const QByteArray& content) {
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(content);
+    return path;
+  }
+  QStringList tabTitles(const MainWindow& window) const {
+    QStringList titles;
+    for (int i = 0; i < window.documentTabs()->count(); ++i) titles << window.documentTabs()->tabText(i);
+    return titles;
+  }
+
+  QTemporaryDir dir;
+  QString iniPath;
+  DocumentRegistry registry;
+  QStringList opened;
+};
+
+TEST_F(DocumentsTest, OneTabPerDocumentAndUnknownKindsRefusedByName) {
+  MainWindow window(registry, nullptr, nullptr, iniPath);
+  const QString top = file("top.gbr", kGerber);
+  const QString bottom = file("bottom.gbr", kGerber);
+  const QString notes = file("notes.txt", "just some words\nand more\n");
+  ScriptedMessages messages;
+  EXPECT_TRUE(window.openFile(top));
+  EXPECT_TRUE(window.openFile(bottom));
+  EXPECT_TRUE(window.openProduct("100001"));
+  EXPECT_EQ(tabTitles(window), (QStringList{"top.gbr", "bottom.gbr", "100001"}));
+  // Open ones are selected again, not opened twice.
+  EXPECT_TRUE(window.openFile(dir.path() + "/./top.gbr"));
+  EXPECT_EQ(window.documentTabs()->currentIndex(), 0);
+  EXPECT_TRUE(window.openArgument(" 100001"));
+  EXPECT_EQ(window.documentTabs()->currentIndex(), 2);
+  EXPECT_EQ(opened, (QStringList{top, bottom, "100001"}));
+  EXPECT_TRUE(messages.texts().isEmpty());
+
+  EXPECT_FALSE(window.openFile(notes));
+  ASSERT_EQ(messages.texts().size(), 1);
+  EXPECT_TRUE(messages.texts()[0].contains("notes.txt"));
+  EXPECT_TRUE(messages.texts()[0].contains("\"Text\"")) << messages.texts()[0].toStdString();
+  EXPECT_FALSE(window.openFile(dir.filePath("missing.gbr")));
+  EXPECT_EQ(messages.texts().size(), 2);
+  EXPECT_EQ(window.documentTabs()->count(), 3);
+
+  // Tabs close and move.
+  EXPECT_TRUE(window.documentTabs()->tabsClosable());
+  EXPECT_TRUE(window.documentTabs()->isMovable());
+  window.closeTab(1);
+  EXPECT_EQ(tabTitles(window), (QStringList{"top.gbr", "100001"}));
+}
+
+TEST_F(DocumentsTest, ProductsWithoutAnOpenerAreRefused) {
+  DocumentRegistry empty;
+  MainWindow window(empty, nullptr, nullptr, iniPath);
+  ScriptedMessages messages;
+  EXPECT_FALSE(window.openProduct("100001"));
+  EXPECT_FALSE(window.openFile(file("a.gbr", kGerber)));
+  EXPECT_EQ(messages.texts().size(), 2);
+  EXPECT_EQ(window.documentTabs()->count(), 0);
+}
+
+TEST_F(DocumentsTest, RecentFilesKeepTenAndDropVanishedOnes) {
+  MainWindow window(registry, nullptr, nullptr, iniPath);
+  QStringList paths;
+  for (int i = 0; i < 12; ++i) paths << file(QStringLiteral("f%1.gbr").arg(i), kGerber);
+  for (const QString& p : paths) window.openFile(p);
+  window.openFile(paths[5]);  // already open: its tab is selected, the list stays
+  QStringList expected;
+  for (int i = 11; i >= 2; --i) expected << paths[i];
+  EXPECT_EQ(window.recentFiles(), expected);
+  EXPECT_EQ(TIniFile(iniPath).ReadString("RecentFiles", "File1", ""), paths[11]);
+  EXPECT_EQ(TIniFile(iniPath).ReadString("RecentFiles", "File10", ""), paths[2]);
+
+  // The menu lists them; a vanished file is dropped with a message.
+  emit window.recentFilesMenu()->aboutToShow();
+  EXPECT_EQ(window.recentFilesMenu()->actions().size(), 10);
+  QFile::remove(paths[7]);
+  ScriptedMessages messages;
+  window.openRecent(paths[7]);
+  ASSERT_EQ(messages.texts().size(), 1);
+  EXPECT_TRUE(messages.texts()[0].contains(paths[7]));
+  EXPECT_FALSE(window.recentFiles().contains(paths[7]));
+  EXPECT_EQ(window.recentFiles().size(), 9);
+  // A new window reads the same list.
+  MainWindow other(registry, nullptr, nullptr, iniPath);
+  EXPECT_EQ(other.recentFiles(), window.recentFiles());
+}
+
+TEST_F(DocumentsTest, DroppedFilesOpen) {
+  MainWindow window(registry, nullptr, nullptr, iniPath);
+  window.show();
+  const QString a = file("a.gbr", kGerber);
+  const QString b = file("b.gbr", kGerber);
+  QMimeData mime;
+  mime.setUrls({QUrl::fromLocalFile(a), QUrl::fromLocalFile(b), QUrl("https://example.com/x.gbr")});
+  QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&window, &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&window, &drop);
+  EXPECT_EQ(tabTitles(window), (QStringList{"a.gbr", "b.gbr"}));
+}
+
+TEST_F(DocumentsTest, ClosingDuringLongWorkWaitsForItsEnd) {
+  MainWindow window(registry, nullptr, nullptr, iniPath);
+  window.show();
+  window.openFile(file("a.gbr", kGerber));
+  window.openFile(file("b.gbr", kGerber));
+  QPointer<QWidget> first = window.documentTabs()->widget(0);
+  window.beginLongWork();
+  window.beginLongWork();  // nested work
+  window.closeTab(0);
+  window.close();
+  QApplication::processEvents();
+  EXPECT_EQ(window.documentTabs()->count(), 2);  // the work may still use the document
+  EXPECT_TRUE(window.isVisible());
+  window.endLongWork();
+  EXPECT_EQ(window.documentTabs()->count(), 2);
+  window.endLongWork();
+  EXPECT_EQ(tabTitles(window), QStringList{"b.gbr"});
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(first.isNull());
+  QApplication::processEvents();
+  EXPECT_FALSE(window.isVisible());  // the close asked for meanwhile happens now
+}
+
+TEST_F(DocumentsTest, LayoutIsKeptInTheIniFile) {
+  {
+    MainWindow window(registry, nullptr, nullptr, iniPath);
+    window.resize(900, 600);
+    window.show();
+    window.close();
+  }
+  EXPECT_FALSE(TIniFile(iniPath).ReadString("MainWindow", "Geometry", "").isEmpty());
+  MainWindow again(registry, nullptr, nullptr, iniPath);
+  again.restoreLayout();
+  EXPECT_EQ(again.size(), QSize(900, 600));
+}
+
+TEST_F(DocumentsTest, StatusBarFollowsProgressAndTheServer) {
+  MainWindow window(registry, nullptr, nullptr, iniPath);
+  window.show();
+  EXPECT_EQ(window.userLabel()->text(), "Offline");
+  resetQelUnitStateForTesting();
+  window.showProgress();
+  EXPECT_FALSE(window.progressBar()->isVisible());
+  QelProgress().Init(4);
+  QelProgress().Advance(1);
+  QelProgress().SetFraction(0.5f);
+  window.showProgress();
+  EXPECT_TRUE(window.progressBar()->isVisible());
+  EXPECT_EQ(window.progressBar()->value(), QelProgress().Percent());
+  EXPECT_GT(window.progressBar()->value(), 0);
+  // The timer reads the record whenever the work lets events through.
+  QelProgress().Advance(1);
+  QTest::qWait(250);
+  EXPECT_EQ(window.progressBar()->value(), QelProgress().Percent());
+  resetQelUnitStateForTesting();
+
+  window.setServerBusy(true);
+  EXPECT_EQ(window.statusBar()->currentMessage(), "Waiting for the server…");
+  ASSERT_NE(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+  window.setServerBusy(false);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_TRUE(window.statusBar()->currentMessage().isEmpty());
+}
+
+TEST_F(DocumentsTest, MenusAndOpenShortcut) {
+  MainWindow window(registry, nullptr, nullptr, iniPath);
+  QStringList menus;
+  for (QAction* a : window.menuBar()->actions())
+    if (a->isVisible()) menus << a->text();
+  EXPECT_EQ(menus, (QStringList{"&File", "&Tools", "&Help"}));  // Modules shows once it has commands
+  QAction* open = nullptr;
+  for (QAction* a : window.menuBar()->actions().at(0)->menu()->actions())
+    if (a->text() == "&Open...") open = a;
+  ASSERT_NE(open, nullptr);
+  EXPECT_EQ(open->shortcut(), QKeySequence("Ctrl+Shift+O"));
+  ScriptedInputs inputs({}, {file("c.gbr", kGerber)});
+  open->trigger();
+  EXPECT_EQ(tabTitles(window), QStringList{"c.gbr"});
+}
+
+}  // namespace

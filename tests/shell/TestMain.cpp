@@ -1,3 +1,4 @@
+#include "platform/AppPaths.h"
 #include "platform/Messages.h"
 #include "shell/SingleInstance.h"
 
@@ -6,6 +7,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QLockFile>
+#include <QTemporaryDir>
 #include <QTextStream>
 
 #include <cstdlib>
@@ -37,6 +39,9 @@ int main(int argc, char** argv) {
   // Widget tests never need a display; discovery runs without the tests' environment.
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  // Nothing a test does reaches the user's own configuration or temporary files.
+  QTemporaryDir appRoot;
+  setAppPathsRootForTesting(appRoot.path());
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -1,0 +1,128 @@
+#include "shell/dmImageList.h"
+#include "shell/dmToolBar.h"
+
+#include "shell/SmokeyQuartzKamri.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QToolBar>
+#include <QTreeView>
+
+namespace {
+
+TIconSpecs specsWith(std::initializer_list<bool TIconSpecs::*> flags) {
+  TIconSpecs s;
+  s.IPCClass = 2;
+  s.MinTol = 150;
+  for (auto flag : flags) s.*flag = true;
+  return s;
+}
+
+TEST(TdmImageList, SpecsStripSlotsInBothLayouts) {
+  using Slots = std::vector<std::pair<int, int>>;
+  TIconSpecs fine = specsWith({});
+  fine.MinTol = 100;
+  fine.IPCClass = 3;
+  // clang-format off
+  const struct { const char* name; TIconSpecs specs; Slots full; Slots compact; } cases[] = {
+      {"ColoursAndFinish", specsWith({}), {{0, 1}, {1, 17}}, {{0, 1}, {1, 17}}},
+      {"GoldAndKapton", specsWith({&TIconSpecs::Gold, &TIconSpecs::Kapton}),
+       {{0, 1}, {1, 17}, {2, 34}, {11, 187}}, {{0, 1}, {1, 17}, {2, 32}, {11, 49}}},
+      {"FineAndClass", fine,
+       {{0, 1}, {1, 17}, {12, 204}, {13, 221}}, {{0, 1}, {1, 17}, {12, 32}, {13, 49}}},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(TdmImageList::SpecsSlots(c.specs, false), c.full);
+    EXPECT_EQ(TdmImageList::SpecsSlots(c.specs, true), c.compact);
+    // Both strips fit the width the product model gives their column.
+    EXPECT_LE(c.compact.back().second + 16, c.specs.PixelsNeeded(true));
+    EXPECT_LE(c.full.back().second + 15, c.specs.PixelsNeeded(false));
+    // The model's hint under each compact icon is the hint of the same slot in the full strip.
+    for (size_t i = 2; i < c.compact.size(); ++i) {
+      const int compactX = c.compact[i].second + 4;
+      const int fullX = c.full[i].second + 4;
+      EXPECT_EQ(TdmImageList::Instance().SpecsHint(compactX, c.specs, "", true),
+                TdmImageList::Instance().SpecsHint(fullX, c.specs, "", false));
+    }
+  }
+}
+
+TEST(TdmImageList, DrawsTheStripWithBorderAndBackground) {
+  const TIconSpecs specs = specsWith({&TIconSpecs::Gold});
+  QImage image(120, 18, QImage::Format_RGB32);
+  image.fill(Qt::black);
+  const QColor back = QColor::fromRgb(0xD6, 0xFF, 0xEA);  // 14024682 as the modules pass it
+  {
+    QPainter p(&image);
+    // The whole picture, as the modules pass (0, 0, width - 1, height - 1).
+    TdmImageList::Instance().DrawSpecsCanvas(p, QRect(QPoint(0, 0), QPoint(119, 17)), false, Qt::red, back, specs);
+  }
+  EXPECT_EQ(image.pixelColor(0, 0), QColor(Qt::red));
+  EXPECT_EQ(image.pixelColor(119, 17), QColor(Qt::red));
+  EXPECT_EQ(image.pixelColor(70, 9), back);  // no icon past gold
+  // Gold in slot 2: the icon over the background, pixel for pixel.
+  QImage gold(16, 16, QImage::Format_RGB32);
+  gold.fill(back);
+  {
+    QPainter p(&gold);
+    p.drawPixmap(0, 0, TdmImageList::Instance().specIcon(2));
+  }
+  EXPECT_EQ(image.copy(34, 1, 16, 16), gold);
+  EXPECT_NE(image.copy(17, 1, 16, 16), gold);
+}
+
+TEST(TdmImageList, ProductIconsFlagsAndMaps) {
+  TdmImageList& list = TdmImageList::Instance();
+  const QImage zero = list.imgProduct(0).pixmap(16, 16).toImage();
+  EXPECT_EQ(list.imgProduct(-1).pixmap(16, 16).toImage(), zero);
+  EXPECT_EQ(list.imgProduct(TdmImageList::kProductTypeCount).pixmap(16, 16).toImage(), zero);
+  EXPECT_NE(list.imgProduct(1).pixmap(16, 16).toImage(), zero);
+
+  EXPECT_TRUE(list.imgFlag(0).isNull());
+  if (!QFile::exists(TdmImageList::flagFolder() + "/no.png")) GTEST_SKIP() << "famfamfam-flag-png is not installed";
+  const int norway = list.TarnisCountryToImageIndex(47);
+  EXPECT_EQ(norway, 1);
+  const QImage flag = list.imgFlag(norway).toImage();
+  ASSERT_EQ(flag.size(), QSize(16, 11));
+  EXPECT_EQ(flag, QImage(TdmImageList::flagFolder() + "/no.png").convertToFormat(flag.format()));
+  EXPECT_FALSE(list.imgFlag(list.TarnisCountryToImageIndex(49)).isNull());  // Germany
+  EXPECT_EQ(list.ImageIndexToTarnisCountry(norway), 47);
+  EXPECT_EQ(list.TarnisCountryToCountryName(47), "Norway");
+}
+
+TEST(TdmToolBar, StylesInTheProgramsColours) {
+  TdmToolBar::SelectStyle(7);
+  EXPECT_EQ(TdmToolBar::Instance().Style(), 7);
+  const QPalette palette = smokeyQuartzKamriPalette();
+  EXPECT_EQ(TdmToolBar::Instance().DockColor(), palette.color(QPalette::Window));
+  EXPECT_NE(TdmToolBar::Instance().DockColor(), TdmToolBar::Instance().DockGradientEnd());
+
+  QWidget form;
+  auto* bar = new QToolBar(&form);
+  auto* title = new QWidget(&form);
+  title->setProperty("qelTitlePanel", true);
+  QTreeView tree(&form);
+  for (int i = 0; i < 4; ++i) bar->addAction(QStringLiteral("Action %1").arg(i));
+  TdmToolBar::StyleForm(form);
+  TdmToolBar::StyleElXTree(tree);
+  EXPECT_TRUE(bar->styleSheet().contains(TdmToolBar::Instance().DockColor().name()));
+  EXPECT_TRUE(title->styleSheet().contains(TdmToolBar::Instance().Color().name()));
+  EXPECT_TRUE(title->font().bold());
+  EXPECT_TRUE(tree.alternatingRowColors());
+  EXPECT_EQ(form.palette().color(QPalette::Window), palette.color(QPalette::Window));
+  form.show();
+  bar->actions().at(3)->setVisible(false);
+  TdmToolBar::barResize(*bar);
+  int width = 0;
+  for (QAction* a : bar->actions())
+    if (a->isVisible()) width += bar->widgetForAction(a)->sizeHint().width();
+  EXPECT_GE(bar->minimumWidth(), width);
+}
+
+}  // namespace

@@ -1,0 +1,67 @@
+#include "shell/frmProgress.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTest>
+
+namespace {
+
+TEST(TfrmProgress, RangeAndClampedPosition) {
+  auto progress = TfrmProgress::_Create(0, 10, "Reading files");
+  progress->show();
+  EXPECT_EQ(progress->Info(), "Reading files");
+  // clang-format off
+  const struct { int set; int expected; } cases[] = {{5, 5}, {-3, 0}, {11, 10}, {10, 10}, {INT32_MIN, 0}};
+  // clang-format on
+  for (const auto& c : cases) {
+    progress->SetPosition(c.set);
+    EXPECT_EQ(progress->GetPosition(), c.expected) << c.set;
+  }
+  progress->SetPosition(10);
+  progress->SetMax(4);  // shrinking the range pulls the position in
+  EXPECT_EQ(progress->Position(), 4);
+  progress->SetMin(6);
+  EXPECT_EQ(progress->Min(), 6);
+  EXPECT_EQ(progress->Max(), 6);
+  EXPECT_EQ(progress->Position(), 6);
+  progress->SetInfo("Linking layers");
+  EXPECT_EQ(progress->findChild<QLabel*>()->text(), "Linking layers");  // text shows at once
+  EXPECT_EQ(progress->findChild<QProgressBar*>()->value(), 6);
+}
+
+TEST(TfrmProgress, RepaintsAtMostAboutThirtyTimesASecond) {
+  auto progress = TfrmProgress::_Create(0, 1000000);
+  progress->show();
+  QElapsedTimer clock;
+  clock.start();
+  int64_t calls = 0;
+  while (clock.elapsed() < 300) progress->SetPosition(int32_t(++calls % 1000000));
+  const int64_t refreshes = progress->refreshCount();
+  EXPECT_GT(calls, 1000);
+  EXPECT_GE(refreshes, 3);  // it does show progress
+  EXPECT_LE(refreshes, clock.elapsed() / TfrmProgress::kRefreshIntervalMs + 2);
+}
+
+TEST(TfrmProgress, AutoStepAdvancesAndWraps) {
+  auto progress = TfrmProgress::_Create(0, 3, "Waiting", 10);
+  progress->show();
+  QTest::qWait(120);  // about a dozen steps: past Max at least twice
+  const int position = progress->GetPosition();
+  EXPECT_GE(position, 0);
+  EXPECT_LE(position, 3);
+  const int64_t refreshes = progress->refreshCount();
+  EXPECT_GT(refreshes, 0);
+  int seen = 0;
+  for (int i = 0; i < 20 && seen < 2; ++i) {
+    const int before = progress->GetPosition();
+    QTest::qWait(15);
+    if (progress->GetPosition() != before) ++seen;
+  }
+  EXPECT_EQ(seen, 2);
+}
+
+}  // namespace
