@@ -21,7 +21,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
+#include <QStandardPaths>
+#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -297,6 +301,38 @@ TEST_F(LoginTest, ModuleCommandsNeedTheirRight) {
   EXPECT_TRUE(window.loginAction()->isVisible());  // "Log in…" while offline
   window.modulesMenu()->actions().at(0)->trigger();
   EXPECT_EQ(runs, 1);
+}
+
+// The real store: a private D-Bus session with its own keyring in a scratch home. What the login
+// window remembered is found by the desktop's own tool, and nowhere in the configuration file.
+TEST_F(LoginTest, RemembersThroughTheDesktopsSecretStore) {
+  for (const char* tool : {"dbus-run-session", "gnome-keyring-daemon", "secret-tool"})
+    if (QStandardPaths::findExecutable(tool).isEmpty())
+      GTEST_SKIP() << tool << " is not installed (gnome-keyring, libsecret-tools, dbus)";
+  QTemporaryDir home;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("HOME", home.path());
+  env.insert("XDG_DATA_HOME", home.filePath(".local/share"));
+  env.insert("XDG_RUNTIME_DIR", home.path());
+  env.remove("DBUS_SESSION_BUS_ADDRESS");
+  const QString key = loginSecretKey(server->Url(), "demo");
+  QProcess probe;
+  probe.setProcessEnvironment(env);
+  probe.start("dbus-run-session",
+              {"--", "sh", "-c",
+               "printf unlock | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1; "
+               "\"$0\" --probe-secret-store \"$1\" \"$2\" \"$3\" || exit $?; "
+               "printf 'stored: '; secret-tool lookup user \"$4\" server \"$5\"",
+               QCoreApplication::applicationFilePath(), server->Url(), iniPath, kPassword, key,
+               QString::fromLatin1(kSecretService)});
+  ASSERT_TRUE(probe.waitForFinished(60000));
+  const QString out = QString::fromLocal8Bit(probe.readAllStandardOutput());
+  if (probe.exitCode() == 2) GTEST_SKIP() << "the keyring did not answer on the private bus: " << out.toStdString();
+  ASSERT_EQ(probe.exitCode(), 0) << out.toStdString() << probe.readAllStandardError().toStdString();
+  EXPECT_TRUE(out.contains("refilled\n")) << out.toStdString();
+  EXPECT_TRUE(out.endsWith("stored: " + kPassword)) << out.toStdString();
+  EXPECT_FALSE(iniText().contains(kPassword.toUtf8()));
+  EXPECT_TRUE(iniText().contains("UserName=demo"));
 }
 
 }  // namespace
