@@ -25,12 +25,14 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QStackedWidget>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -75,7 +77,27 @@ MainWindow::MainWindow(DocumentRegistry& registry,
   fTabs->setMovable(true);
   fTabs->setDocumentMode(true);
   connect(fTabs, &QTabWidget::tabCloseRequested, this, &MainWindow::closeTab);
-  setCentralWidget(fTabs);
+  // Without documents the work area says how to get one, rather than lying empty.
+  fStack = new QStackedWidget(this);
+  auto* empty = new QWidget(fStack);
+  auto* hint = new QLabel(
+      QStringLiteral("Open a board file with File \u2192 Open... (Ctrl+Shift+O) or a product with "
+                     "File \u2192 Open product..., or drop files here."),
+      empty);
+  hint->setObjectName(QStringLiteral("lblEmptyHint"));
+  hint->setAlignment(Qt::AlignCenter);
+  hint->setWordWrap(true);
+  hint->setEnabled(false);  // drawn in the muted text colour
+  QFont hintFont = hint->font();
+  hintFont.setPointSizeF(hintFont.pointSizeF() * 1.25);
+  hint->setFont(hintFont);
+  auto* emptyLayout = new QVBoxLayout(empty);
+  emptyLayout->addSpacing(160);  // above the middle, where a document's view would start
+  emptyLayout->addWidget(hint);
+  emptyLayout->addStretch(1);
+  fStack->addWidget(empty);
+  fStack->addWidget(fTabs);
+  setCentralWidget(fStack);
   showOptions = [] {};
   buildMenus();
   buildStatusBar();
@@ -112,8 +134,9 @@ void MainWindow::buildMenus() {
 
   fModulesMenu = menuBar()->addMenu(QStringLiteral("&Modules"));
   QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
-  QAction* options = tools->addAction(st->standardIcon(QStyle::SP_FileDialogInfoView),
-                                      QStringLiteral("&Options..."), this, [this] { showOptions(); });
+  QAction* options =
+      tools->addAction(QStringLiteral("&Options..."), this, [this] { showOptions(); });
+  options->setStatusTip(QStringLiteral("The server, the proxy, folders and warnings"));
   QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
   help->addAction(QStringLiteral("&About..."), this, [] { TAboutBox::Execute(); });
   help->addAction(QStringLiteral("&Report a problem..."), this, [] {
@@ -233,7 +256,7 @@ void MainWindow::rebuildRecentMenu() {
     fRecentMenu->addAction(QStringLiteral("&%1 %2").arg((i + 1) % 10).arg(path), this,
                            [this, path] { openRecent(path); });
   }
-  fRecentMenu->setEnabled(!files.isEmpty());
+  fRecentMenu->menuAction()->setEnabled(!files.isEmpty());
 }
 
 void MainWindow::openRecent(const QString& path) {
@@ -263,6 +286,7 @@ bool MainWindow::addDocument(const QString& key,
   const int index = fTabs->addTab(widget, title);
   fTabs->setTabToolTip(index, tip);
   fTabs->setCurrentIndex(index);
+  fStack->setCurrentWidget(fTabs);
   return true;
 }
 
@@ -363,6 +387,7 @@ void MainWindow::closeTab(int index) {
   }
   fTabs->removeTab(index);
   widget->deleteLater();
+  if (fTabs->count() == 0) fStack->setCurrentIndex(0);
 }
 
 void MainWindow::beginLongWork() {

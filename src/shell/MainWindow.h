@@ -12,6 +12,7 @@ class QDockWidget;
 class QLabel;
 class QMenu;
 class QProgressBar;
+class QStackedWidget;
 class QTabWidget;
 class QTimer;
 class QToolBar;
@@ -101,6 +102,7 @@ private:
   SecretStore* fStore;    // the program's; may be null
   QString fIniPath;
   QTabWidget* fTabs;
+  QStackedWidget* fStack = nullptr;  // the empty-area hint or the tabs
   QToolBar* fToolBar = nullptr;
   QMenu* fRecentMenu = nullptr;
   QMenu* fModulesMenu = nullptr;

@@ -148,8 +148,13 @@ TEST_F(DocumentsTest, OneTabPerDocumentAndUnknownKindsRefusedByName) {
   const QString top = file("top.gbr", kGerber);
   const QString bottom = file("bottom.gbr", kGerber);
   const QString notes = file("notes.txt", "just some words\nand more\n");
+  window.show();
+  QLabel* hint = window.findChild<QLabel*>("lblEmptyHint");
+  ASSERT_NE(hint, nullptr);
+  EXPECT_TRUE(hint->isVisible());  // an empty work area says how to fill it
   ScriptedMessages messages;
   EXPECT_TRUE(window.openFile(top));
+  EXPECT_FALSE(hint->isVisible());
   EXPECT_TRUE(window.openFile(bottom));
   EXPECT_TRUE(window.openProduct("100001"));
   EXPECT_EQ(tabTitles(window), (QStringList{"top.gbr", "bottom.gbr", "100001"}));
@@ -174,6 +179,9 @@ TEST_F(DocumentsTest, OneTabPerDocumentAndUnknownKindsRefusedByName) {
   EXPECT_TRUE(window.documentTabs()->isMovable());
   window.closeTab(1);
   EXPECT_EQ(tabTitles(window), (QStringList{"top.gbr", "100001"}));
+  window.closeTab(0);
+  window.closeTab(0);
+  EXPECT_TRUE(hint->isVisible());
 }
 
 TEST_F(DocumentsTest, ProductsWithoutAnOpenerAreRefused) {
