@@ -99,6 +99,16 @@ void TdlgPdfVwr::print() {
 
 bool TdlgPdfVwr::mail() {
   if (!fMail) return false;
+  if (fMail->AddressField(0).trimmed().isEmpty()) {
+    // Some callers prepare only the sender: ask whom to send it to.
+    TextRequest request;
+    request.caption = QStringLiteral("Mail PDF");
+    request.prompt = QStringLiteral("Send to (mail address):");
+    request.validator = [](const QString& text, QString&) { return !text.trimmed().isEmpty(); };
+    QString to;
+    if (!InputQuery(request, to)) return false;
+    fMail->SetAddressField(0, to);
+  }
   auto attachment = std::make_unique<QBuffer>();
   attachment->setData(fPdf);
   fMail->AddAttachment(std::move(attachment), fName.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive) ? fName : fName + QStringLiteral(".pdf"));

@@ -241,11 +241,13 @@ TEST(TdlgPdfVwr, DamagedPdfIsToldAndNotShown) {
 }
 
 TEST(TdlgPdfVwr, MailsThePdfAsAttachment) {
-  TSendMail mail;
-  mail.SetAddressField(0, "not an address");  // invalid: Send refuses before any server call
+  TSendMail mail;  // no recipient yet: the viewer asks for one
   TdlgPdfVwr dlg(samplePdf(), "quote", &mail);
   ScriptedMessages messages;
-  EXPECT_FALSE(dlg.mail());
+  ScriptedInputs inputs({QString("not an address")}, {});
+  EXPECT_FALSE(dlg.mail());  // an invalid address: Send refuses before any server call
+  EXPECT_EQ(mail.AddressField(0), "not an address");
+  EXPECT_EQ(messages.texts().size(), 1);
   EXPECT_EQ(mail.AttachmentCount(), 1);
   EXPECT_TRUE(mail.BuildMessage().contains("quote.pdf"));
 }
