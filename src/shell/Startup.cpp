@@ -111,7 +111,7 @@ int runProgram(QApplication& app) {
   window.showOptions = [&] {
     if (TdlgTQOptions::Execute(iniPath, store.get())) access.ApplyConfiguration();
   };
-  splash.finish(&window);
+  splash.close();  // the questions and the login window come next; the main window after them
   WarnAdminNetworkPaths();
 
   std::unique_ptr<Session> session;

@@ -17,7 +17,8 @@ std::unique_ptr<TfrmProgress> TfrmProgress::_Create(int32_t Min,
 }
 
 TfrmProgress::TfrmProgress(int32_t min, int32_t max, const QString& text, int32_t autoStep)
-    : QDialog(QApplication::activeWindow(), Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+    // No Qt parent: the caller owns the window, and a parent closing first must not free it.
+    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       fLabel(new QLabel(text, this)),
       fBar(new QProgressBar(this)),
       fInfo(text),
@@ -43,6 +44,9 @@ TfrmProgress::TfrmProgress(int32_t min, int32_t max, const QString& text, int32_
     });
     fAutoTimer->start();
   }
+  adjustSize();
+  if (const QWidget* over = QApplication::activeWindow())
+    move(over->frameGeometry().center() - rect().center());
   fSinceRefresh.start();
 }
 
