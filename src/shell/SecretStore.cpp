@@ -72,3 +72,11 @@ QString loginSecretKey(const QString& serverUrl, const QString& userName) {
 QString proxySecretKey(const QString& proxyHost, const QString& proxyUser) {
   return QStringLiteral("proxy %1 %2").arg(proxyHost, proxyUser);
 }
+
+ConnectionSettings loadConnectionSettings(const QString& iniPath, SecretStore* store) {
+  ConnectionSettings settings = ConnectionSettings::Load(iniPath);
+  if (store && !settings.ProxyHost.isEmpty() && store->Available())
+    settings.ProxyPassword =
+        store->Read(proxySecretKey(settings.ProxyHost, settings.ProxyUser)).value_or(QString());
+  return settings;
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "backend/ZivConnection.h"
+
 #include <QString>
 
 #include <memory>
@@ -26,3 +28,7 @@ inline constexpr char kSecretService[] = "Tarnis Quorvane";
 // The keys: a login password by server and user, a proxy password by proxy and user.
 QString loginSecretKey(const QString& serverUrl, const QString& userName);
 QString proxySecretKey(const QString& proxyHost, const QString& proxyUser);
+
+// The connection settings of the configuration file with the proxy's password from the store
+// (none without a store or a proxy).
+ConnectionSettings loadConnectionSettings(const QString& iniPath, SecretStore* store);

@@ -103,13 +103,17 @@ int runProgram(QApplication& app) {
   const QString iniPath = ConfigIniPath();
   std::unique_ptr<SecretStore> store = makeDesktopSecretStore();
   TdmAccessZIV access;
-  access.ApplyConfiguration();
+  const auto applySettings = [&] {
+    access.ApplyConfiguration();
+    access.ApplySettings(loadConnectionSettings(iniPath, store.get()));  // with the proxy's password
+  };
+  applySettings();
 
   MainWindow window(documentRegistry(), &access, store.get(), iniPath);
   window.restoreLayout();
   access.BusyHook = [&window](bool busy) { window.setServerBusy(busy); };
   window.showOptions = [&] {
-    if (TdlgTQOptions::Execute(iniPath, store.get())) access.ApplyConfiguration();
+    if (TdlgTQOptions::Execute(iniPath, store.get())) applySettings();
   };
   splash.close();  // the questions and the login window come next; the main window after them
   WarnAdminNetworkPaths();

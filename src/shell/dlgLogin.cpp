@@ -93,11 +93,8 @@ void TdlgLogin::fillStoredPassword() {
 void TdlgLogin::tryLogin() {
   const QString server = fServer->text().trimmed();
   const QString user = fUser->text().trimmed();
-  ConnectionSettings settings = ConnectionSettings::Load(fIniPath);
+  ConnectionSettings settings = loadConnectionSettings(fIniPath, fStoreAvailable ? fStore : nullptr);
   settings.ServerUrl = server;
-  const QString proxyKey = proxySecretKey(settings.ProxyHost, settings.ProxyUser);
-  if (fStoreAvailable && !settings.ProxyHost.isEmpty())
-    settings.ProxyPassword = fStore->Read(proxyKey).value_or(QString());
   fAccess.SetOfflineMode(false);
   fAccess.ApplySettings(settings);
   fAccess.ConnectionInfo.AppId = fAppId;

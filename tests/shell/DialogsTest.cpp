@@ -6,6 +6,7 @@
 #include "platform/IniFile.h"
 #include "platform/ScriptedMessages.h"
 #include "shell/AboutBox.h"
+#include "shell/SecretStore.h"
 #include "shell/MessageDialog.h"
 #include "shell/dlgBugReport.h"
 #include "shell/dlgInputMemo.h"
@@ -115,12 +116,17 @@ TEST(TdlgTQOptions, WritesTheSettingsAndKeepsTheProxyPasswordInTheStore) {
   EXPECT_EQ(again.proxyPasswordEdit()->text(), "Pr0xy-Secret");
   EXPECT_EQ(again.pathEdit(0)->text(), "/home/jo/docs");
 
+  // The connection gets it from the store, never from the file.
+  EXPECT_EQ(loadConnectionSettings(ini, &store).ProxyPassword, "Pr0xy-Secret");
+  EXPECT_EQ(ConnectionSettings::Load(ini).ProxyPassword, "");
+
   // Without a store the password field is off and nothing is kept.
   FakeSecretStore none(false);
   TdlgTQOptions noStore(ini, &none);
   EXPECT_FALSE(noStore.proxyPasswordEdit()->isEnabled());
   noStore.save();
   EXPECT_FALSE(readFile(ini).contains("Pr0xy-Secret"));
+  EXPECT_EQ(loadConnectionSettings(ini, &none).ProxyPassword, "");
 }
 
 TEST(TAboutBox, NamesVersionBuildAndLicences) {

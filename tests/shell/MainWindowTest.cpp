@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -270,6 +271,27 @@ TEST_F(DocumentsTest, LayoutIsKeptInTheIniFile) {
   MainWindow again(registry, nullptr, nullptr, iniPath);
   again.restoreLayout();
   EXPECT_EQ(again.size(), QSize(900, 600));
+}
+
+TEST_F(DocumentsTest, RegisteredPanesDockAndKeepTheirPlace) {
+  registry.RegisterPane({"fraCart", "Cart", 2, [](QWidget* parent) { return new QLabel("cart", parent); }});
+  registry.RegisterPane({"fraProdViewer", "Product viewer", 8, [](QWidget* parent) { return new QLabel("viewer", parent); }});
+  {
+    MainWindow window(registry, nullptr, nullptr, iniPath);
+    window.show();
+    auto* cart = window.findChild<QDockWidget*>("fraCart");
+    auto* viewer = window.findChild<QDockWidget*>("fraProdViewer");
+    ASSERT_NE(cart, nullptr);
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(cart->windowTitle(), "Cart");
+    EXPECT_EQ(window.dockWidgetArea(cart), Qt::RightDockWidgetArea);
+    EXPECT_EQ(window.dockWidgetArea(viewer), Qt::BottomDockWidgetArea);
+    window.addDockWidget(Qt::LeftDockWidgetArea, cart);  // the user moves the cart
+    window.close();
+  }
+  MainWindow again(registry, nullptr, nullptr, iniPath);
+  again.restoreLayout();
+  EXPECT_EQ(again.dockWidgetArea(again.findChild<QDockWidget*>("fraCart")), Qt::LeftDockWidgetArea);
 }
 
 TEST_F(DocumentsTest, StatusBarFollowsProgressAndTheServer) {
