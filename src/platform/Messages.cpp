@@ -112,8 +112,8 @@ FileNameHandler setFileNameHandler(FileNameHandler handler) {
 bool InputQuery(const TextRequest& request, QString& value) {
   const TextHandler handler = currentHandler(installedTextHandler());
   if (!handler) {
-    qCWarning(lcMessages).noquote() << request.caption + QStringLiteral(": nobody to answer ") +
-                                           request.prompt;
+    qCWarning(lcMessages).noquote()
+        << request.caption + QStringLiteral(": nobody to answer ") + request.prompt;
     return false;
   }
   // The box "stays open" by being asked again with what was entered: the same for the real

@@ -22,18 +22,18 @@ public:
   using ProductOpener = std::function<std::unique_ptr<QWidget>(const QString& prodNr)>;
 
   struct ModuleCommand {
-    QString caption;       // "&Panelize PCB"
+    QString caption;  // "&Panelize PCB"
     QIcon icon;
-    QString hint;          // the status tip
-    int right = 0;         // the TdmAccessZIV::GetAllow index the user needs; 0: none
-    bool online = false;   // needs the server
+    QString hint;         // the status tip
+    int right = 0;        // the TdmAccessZIV::GetAllow index the user needs; 0: none
+    bool online = false;  // needs the server
     std::function<void()> run;
   };
 
   struct Pane {
-    QString name;          // object name, also the key of its place in the window layout
-    QString title;         // "Cart", "Product viewer"
-    int area = 2;          // Qt::DockWidgetArea: 1 left, 2 right, 4 top, 8 bottom
+    QString name;   // object name, also the key of its place in the window layout
+    QString title;  // "Cart", "Product viewer"
+    int area = 2;   // Qt::DockWidgetArea: 1 left, 2 right, 4 top, 8 bottom
     std::function<QWidget*(QWidget* parent)> create;
   };
 

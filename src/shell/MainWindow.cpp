@@ -116,9 +116,9 @@ void MainWindow::buildMenus() {
   // Ctrl+O belongs to the board viewer; the shell keeps off the viewer's keys.
   open->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
   open->setStatusTip(QStringLiteral("Open a board file"));
-  QAction* openProd = file->addAction(st->standardIcon(QStyle::SP_FileDialogDetailedView),
-                                      QStringLiteral("Open &product..."), this,
-                                      &MainWindow::askOpenProduct);
+  QAction* openProd =
+      file->addAction(st->standardIcon(QStyle::SP_FileDialogDetailedView),
+                      QStringLiteral("Open &product..."), this, &MainWindow::askOpenProduct);
   openProd->setStatusTip(QStringLiteral("Open a product by its number"));
   fRecentMenu = file->addMenu(QStringLiteral("&Recent files"));
   connect(fRecentMenu, &QMenu::aboutToShow, this, &MainWindow::rebuildRecentMenu);
@@ -143,9 +143,8 @@ void MainWindow::buildMenus() {
     TBugRec rec;
     TdlgBugReport::Execute(rec);
   });
-  help->addAction(QStringLiteral("Remote &support..."), this, [this] {
-    TdlgTeamViewer::Execute(fAccess);
-  });
+  help->addAction(QStringLiteral("Remote &support..."), this,
+                  [this] { TdlgTeamViewer::Execute(fAccess); });
 
   fToolBar = addToolBar(QStringLiteral("Main"));
   fToolBar->setObjectName(QStringLiteral("barMain"));

@@ -22,17 +22,25 @@ DocumentLauncher& launcher() {
 
 // Kinds the desktop would run rather than show.
 const char* const kRunnableMimeTypes[] = {
-    "application/x-executable",      "application/x-sharedlib",
-    "application/x-pie-executable",  "application/x-shellscript",
-    "application/x-desktop",         "application/x-ms-dos-executable",
-    "application/x-msdownload",      "application/x-msi",
-    "application/x-java-archive",    "application/x-perl",
-    "text/x-python",                 "text/x-python3",
-    "application/x-ruby",            "application/javascript",
-    "application/x-appimage",        "application/vnd.microsoft.portable-executable",
+    "application/x-executable",
+    "application/x-sharedlib",
+    "application/x-pie-executable",
+    "application/x-shellscript",
+    "application/x-desktop",
+    "application/x-ms-dos-executable",
+    "application/x-msdownload",
+    "application/x-msi",
+    "application/x-java-archive",
+    "application/x-perl",
+    "text/x-python",
+    "text/x-python3",
+    "application/x-ruby",
+    "application/javascript",
+    "application/x-appimage",
+    "application/vnd.microsoft.portable-executable",
 };
 const char* const kRunnableSuffixes[] = {
-    "desktop", "sh",  "bash", "zsh", "csh", "ksh", "py",  "pl",  "rb",  "php", "exe", "com",
+    "desktop", "sh",  "bash", "zsh", "csh", "ksh", "py",  "pl",  "rb",  "php",      "exe", "com",
     "bat",     "cmd", "msi",  "vbs", "js",  "jar", "run", "bin", "ps1", "appimage", "scr",
 };
 

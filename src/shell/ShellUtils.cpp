@@ -6,6 +6,8 @@
 #include "platform/Messages.h"
 #include "platform/ZipHelpers.h"
 
+#include <unistd.h>
+
 #include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -17,9 +19,6 @@
 #include <QTreeWidgetItem>
 
 #include <functional>
-
-#include <unistd.h>
-
 #include <limits>
 #include <optional>
 
@@ -39,8 +38,10 @@ int CheckProductNameConflict(const QString& name,
   bool found = false;
   if (names) {
     for (names->First(); !names->Eof() && !found; names->Next())
-      found = names->FieldByName(QStringLiteral("ProdName")).AsString().trimmed().compare(
-                  name.trimmed(), Qt::CaseInsensitive) == 0;
+      found = names->FieldByName(QStringLiteral("ProdName"))
+                  .AsString()
+                  .trimmed()
+                  .compare(name.trimmed(), Qt::CaseInsensitive) == 0;
   }
   if (!found) return kNameNoConflict;
   // Button 1 stays empty when renaming is not offered, so Cancel keeps its answer.
@@ -50,10 +51,9 @@ int CheckProductNameConflict(const QString& name,
           ? QStringLiteral("&Rename\r\nGo back and change the name before creating the product")
           : QString(),
       QStringLiteral("&Cancel\r\nDo not create the new product")};
-  const int answer =
-      ShowMsg(QStringLiteral("A product named \"%1\" already exists in the product repository.")
-                  .arg(name),
-              MsgKind::Warning, buttons, false, QStringLiteral("Product name conflict"));
+  const int answer = ShowMsg(
+      QStringLiteral("A product named \"%1\" already exists in the product repository.").arg(name),
+      MsgKind::Warning, buttons, false, QStringLiteral("Product name conflict"));
   if (answer == mrFirstCommand) return kNameNoConflict;
   if (answer == mrFirstCommand + 1 && allowRename) return kNameRename;
   return kNameCancel;
@@ -131,11 +131,11 @@ bool WarnAdminNetworkPaths() {
   const bool admin = gAdminForTesting ? *gAdminForTesting : geteuid() == 0;
   if (!admin || gAdminWarned) return false;
   gAdminWarned = true;
-  ShowMsg(QStringLiteral(
-              "The program runs as the system administrator (root).\r\nFiles it writes will "
-              "belong to root, and network folders mounted for your own user may not be "
-              "reachable. Please start the program as your ordinary user."),
-          MsgKind::Warning);
+  ShowMsg(
+      QStringLiteral("The program runs as the system administrator (root).\r\nFiles it writes will "
+                     "belong to root, and network folders mounted for your own user may not be "
+                     "reachable. Please start the program as your ordinary user."),
+      MsgKind::Warning);
   return true;
 }
 

@@ -44,11 +44,13 @@ QPixmap splashPicture() {
   font.setPointSize(20);
   font.setBold(true);
   painter.setFont(font);
-  painter.drawText(QRect(0, 50, picture.width(), 50), Qt::AlignCenter, QString::fromLatin1(kProductName));
+  painter.drawText(QRect(0, 50, picture.width(), 50), Qt::AlignCenter,
+                   QString::fromLatin1(kProductName));
   font.setPointSize(11);
   font.setBold(false);
   painter.setFont(font);
-  painter.drawText(QRect(0, 100, picture.width(), 30), Qt::AlignCenter, QStringLiteral("for Engineers"));
+  painter.drawText(QRect(0, 100, picture.width(), 30), Qt::AlignCenter,
+                   QStringLiteral("for Engineers"));
   painter.drawText(QRect(0, 170, picture.width() - 12, 30), Qt::AlignRight | Qt::AlignVCenter,
                    QStringLiteral("Build ") + GetBuildNumberText());
   return picture;
@@ -105,7 +107,8 @@ int runProgram(QApplication& app) {
   TdmAccessZIV access;
   const auto applySettings = [&] {
     access.ApplyConfiguration();
-    access.ApplySettings(loadConnectionSettings(iniPath, store.get()));  // with the proxy's password
+    access.ApplySettings(
+        loadConnectionSettings(iniPath, store.get()));  // with the proxy's password
   };
   applySettings();
 
@@ -127,12 +130,14 @@ int runProgram(QApplication& app) {
   const ServerChoice choice = ensureServerAvailable(access, window.showOptions);
   if (choice == ServerChoice::Quit) return 0;
   if (choice == ServerChoice::Online) {
-    const TdlgLogin::Outcome outcome = TdlgLogin::Execute(access, store.get(), iniPath, AIENGINEERS);
+    const TdlgLogin::Outcome outcome =
+        TdlgLogin::Execute(access, store.get(), iniPath, AIENGINEERS);
     if (outcome == TdlgLogin::Outcome::Cancelled) return 0;
     if (outcome == TdlgLogin::Outcome::LoggedIn) startSession();
   }
   window.logIn = [&] {
-    if (TdlgLogin::Execute(access, store.get(), iniPath, AIENGINEERS) == TdlgLogin::Outcome::LoggedIn &&
+    if (TdlgLogin::Execute(access, store.get(), iniPath, AIENGINEERS) ==
+            TdlgLogin::Outcome::LoggedIn &&
         !session)
       startSession();
     window.updateSession();

@@ -49,29 +49,35 @@ std::unique_ptr<TSendMail> TdlgBugReport::BuildMail(const TBugRec& rec,
   mail->SetAddressField(1, QStringLiteral("Support"));
   mail->SetAddressField(2, userMail);
   mail->SenderName = userName;
-  mail->Subject = QStringLiteral("Problem report: ") + category +
-                  (rec.TrnID.isEmpty() ? QString() : QStringLiteral(" (") + rec.TrnID + QLatin1Char(')'));
+  mail->Subject =
+      QStringLiteral("Problem report: ") + category +
+      (rec.TrnID.isEmpty() ? QString() : QStringLiteral(" (") + rec.TrnID + QLatin1Char(')'));
   const int urgency = std::clamp(rec.Icon, 0, 2);
-  mail->BodyText = QStringLiteral("Category: %1\r\nUrgency: %2\r\nProgram: %3, build %4\r\nUser: %5\r\n")
-                       .arg(category, QString::fromLatin1(kUrgency[urgency]),
-                            QString::fromLatin1(kApplicationTitle), GetBuildNumberText(), userName);
-  if (!rec.TrnID.isEmpty()) mail->BodyText += QStringLiteral("Concerning: ") + rec.TrnID + QStringLiteral("\r\n");
+  mail->BodyText =
+      QStringLiteral("Category: %1\r\nUrgency: %2\r\nProgram: %3, build %4\r\nUser: %5\r\n")
+          .arg(category, QString::fromLatin1(kUrgency[urgency]),
+               QString::fromLatin1(kApplicationTitle), GetBuildNumberText(), userName);
+  if (!rec.TrnID.isEmpty())
+    mail->BodyText += QStringLiteral("Concerning: ") + rec.TrnID + QStringLiteral("\r\n");
   QString text = description;
-  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+      .replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
   mail->BodyText += QStringLiteral("\r\n") + text + QStringLiteral("\r\n");
   const auto refuseAbove = [bodyLimit](int64_t size) {
     if (size <= bodyLimit) return;
-    throw Exception(QStringLiteral("The report with its files is too large to send (%1 MB; the server "
-                                   "takes at most %2 MB). Please leave out some of the files.")
-                        .arg(double(size) / 1048576.0, 0, 'f', 1)
-                        .arg(double(bodyLimit) / 1048576.0, 0, 'f', 1));
+    throw Exception(
+        QStringLiteral("The report with its files is too large to send (%1 MB; the server "
+                       "takes at most %2 MB). Please leave out some of the files.")
+            .arg(double(size) / 1048576.0, 0, 'f', 1)
+            .arg(double(bodyLimit) / 1048576.0, 0, 'f', 1));
   };
   if (!rec.DisableFileUpload) {
     int64_t attached = 0;
     for (const QString& path : rec.Files) {
       auto file = std::make_unique<QFile>(path);
       if (!file->open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("The file \"%1\" cannot be read: %2").arg(path, file->errorString()));
+        throw Exception(
+            QStringLiteral("The file \"%1\" cannot be read: %2").arg(path, file->errorString()));
       attached += file->size();
       // Attachments travel base64 inside a message that travels base64 again: refuse a file
       // set that cannot fit before reading it into memory.
@@ -83,7 +89,10 @@ std::unique_ptr<TSendMail> TdlgBugReport::BuildMail(const TBugRec& rec,
   return mail;
 }
 
-TdlgBugReport::TdlgBugReport(const TBugRec& rec, TdmAccessZIV* access, const QString& supportMail, QWidget* parent)
+TdlgBugReport::TdlgBugReport(const TBugRec& rec,
+                             TdmAccessZIV* access,
+                             const QString& supportMail,
+                             QWidget* parent)
     : QDialog(parent),
       fRec(rec),
       fAccess(access),
@@ -98,12 +107,14 @@ TdlgBugReport::TdlgBugReport(const TBugRec& rec, TdmAccessZIV* access, const QSt
     if (fCategory->findText(rec.Category) < 0) fCategory->addItem(rec.Category);
     fCategory->setCurrentText(rec.Category);
   }
-  fDescription->setPlaceholderText(QStringLiteral("What did you do, what happened, what did you expect?"));
+  fDescription->setPlaceholderText(
+      QStringLiteral("What did you do, what happened, what did you expect?"));
   fFiles->addItems(rec.Files);
   auto* addFile = new QPushButton(QStringLiteral("&Add file..."), this);
   auto* removeFile = new QPushButton(QStringLiteral("&Remove"), this);
   connect(addFile, &QPushButton::clicked, this, [this] {
-    const QString path = AskOpenFileName(QStringLiteral("Attach a file"), QStringLiteral("All files (*)"));
+    const QString path =
+        AskOpenFileName(QStringLiteral("Attach a file"), QStringLiteral("All files (*)"));
     if (!path.isEmpty()) fFiles->addItem(path);
   });
   connect(removeFile, &QPushButton::clicked, this, [this] { delete fFiles->currentItem(); });
@@ -137,7 +148,8 @@ TdlgBugReport::TdlgBugReport(const TBugRec& rec, TdmAccessZIV* access, const QSt
 
 bool TdlgBugReport::send() {
   if (!fAccess || fAccess->OfflineMode() || !fAccess->LoggedIn()) {
-    ShowMsg(QStringLiteral("A problem report is sent through the server. Please log in first."), MsgKind::Warning);
+    ShowMsg(QStringLiteral("A problem report is sent through the server. Please log in first."),
+            MsgKind::Warning);
     return false;
   }
   if (fSupportMail.trimmed().isEmpty()) {
@@ -161,6 +173,7 @@ bool TdlgBugReport::send() {
 }
 
 bool TdlgBugReport::Execute(const TBugRec& rec) {
-  TdlgBugReport dlg(rec, dmAccessZIV, supportMailAddress(ConfigIniPath()), QApplication::activeWindow());
+  TdlgBugReport dlg(rec, dmAccessZIV, supportMailAddress(ConfigIniPath()),
+                    QApplication::activeWindow());
   return dlg.exec() == QDialog::Accepted;
 }

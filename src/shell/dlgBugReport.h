@@ -33,7 +33,10 @@ class TdlgBugReport final : public QDialog {
   Q_OBJECT
 public:
   static bool Execute(const TBugRec& rec);
-  TdlgBugReport(const TBugRec& rec, TdmAccessZIV* access, const QString& supportMail, QWidget* parent = nullptr);
+  TdlgBugReport(const TBugRec& rec,
+                TdmAccessZIV* access,
+                const QString& supportMail,
+                QWidget* parent = nullptr);
 
   // The mail of a report. Raises Exception when an attachment cannot be read, or when the
   // request that would carry it exceeds bodyLimit.

@@ -9,7 +9,10 @@
 #include <QVBoxLayout>
 
 TdlgInputMemo::TdlgInputMemo(QWidget* parent)
-    : QDialog(parent), fTop(new QWidget(this)), fPrompt(new QLabel(fTop)), fMemo(new QPlainTextEdit(this)) {
+    : QDialog(parent),
+      fTop(new QWidget(this)),
+      fPrompt(new QLabel(fTop)),
+      fMemo(new QPlainTextEdit(this)) {
   setObjectName(QStringLiteral("dlgInputMemo"));
   fPrompt->setWordWrap(true);
   fPrompt->move(8, 8);

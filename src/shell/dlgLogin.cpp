@@ -83,7 +83,8 @@ TdlgLogin::TdlgLogin(TdmAccessZIV& access,
 
 void TdlgLogin::fillStoredPassword() {
   if (!fStoreAvailable || fUser->text().isEmpty()) return;
-  const auto stored = fStore->Read(loginSecretKey(fServer->text().trimmed(), fUser->text().trimmed()));
+  const auto stored =
+      fStore->Read(loginSecretKey(fServer->text().trimmed(), fUser->text().trimmed()));
   if (!stored) return;
   fPassword->setText(*stored);
   fRemember->setChecked(true);
@@ -93,7 +94,8 @@ void TdlgLogin::fillStoredPassword() {
 void TdlgLogin::tryLogin() {
   const QString server = fServer->text().trimmed();
   const QString user = fUser->text().trimmed();
-  ConnectionSettings settings = loadConnectionSettings(fIniPath, fStoreAvailable ? fStore : nullptr);
+  ConnectionSettings settings =
+      loadConnectionSettings(fIniPath, fStoreAvailable ? fStore : nullptr);
   settings.ServerUrl = server;
   fAccess.SetOfflineMode(false);
   fAccess.ApplySettings(settings);

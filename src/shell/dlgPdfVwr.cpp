@@ -31,7 +31,12 @@ bool TdlgPdfVwr::Execute(const QByteArray& APdf, const QString& APdfName, TSendM
 }
 
 TdlgPdfVwr::TdlgPdfVwr(const QByteArray& pdf, const QString& name, TSendMail* mail, QWidget* parent)
-    : QDialog(parent), fPdf(pdf), fName(name), fMail(mail), fDocument(new QPdfDocument(this)), fView(new QPdfView(this)) {
+    : QDialog(parent),
+      fPdf(pdf),
+      fName(name),
+      fMail(mail),
+      fDocument(new QPdfDocument(this)),
+      fView(new QPdfView(this)) {
   setObjectName(QStringLiteral("dlgPdfVwr"));
   setWindowTitle(name);
   auto* buffer = new QBuffer(&fPdf, this);  // the document reads from it while shown
@@ -41,9 +46,12 @@ TdlgPdfVwr::TdlgPdfVwr(const QByteArray& pdf, const QString& name, TSendMail* ma
   fView->setPageMode(QPdfView::PageMode::MultiPage);
   fView->setZoomMode(QPdfView::ZoomMode::FitToWidth);
   auto* buttons = new QDialogButtonBox(this);
-  QPushButton* printButton = buttons->addButton(QStringLiteral("&Print..."), QDialogButtonBox::ActionRole);
-  QPushButton* saveButton = buttons->addButton(QStringLiteral("&Save..."), QDialogButtonBox::ActionRole);
-  QPushButton* mailButton = buttons->addButton(QStringLiteral("&Mail..."), QDialogButtonBox::ActionRole);
+  QPushButton* printButton =
+      buttons->addButton(QStringLiteral("&Print..."), QDialogButtonBox::ActionRole);
+  QPushButton* saveButton =
+      buttons->addButton(QStringLiteral("&Save..."), QDialogButtonBox::ActionRole);
+  QPushButton* mailButton =
+      buttons->addButton(QStringLiteral("&Mail..."), QDialogButtonBox::ActionRole);
   buttons->addButton(QDialogButtonBox::Close);
   mailButton->setVisible(fMail != nullptr);
   connect(printButton, &QPushButton::clicked, this, &TdlgPdfVwr::print);
@@ -65,14 +73,16 @@ bool TdlgPdfVwr::loaded() const {
 }
 
 bool TdlgPdfVwr::save() {
-  const QString path = AskSaveFileName(QStringLiteral("Save PDF"), QStringLiteral("PDF files (*.pdf)"), fName);
+  const QString path =
+      AskSaveFileName(QStringLiteral("Save PDF"), QStringLiteral("PDF files (*.pdf)"), fName);
   return !path.isEmpty() && saveTo(path);
 }
 
 bool TdlgPdfVwr::saveTo(const QString& path) {
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly) || file.write(fPdf) != fPdf.size() || !file.commit()) {
-    ShowMsg(QStringLiteral("The file \"%1\" cannot be written: %2").arg(path, file.errorString()), MsgKind::Error);
+    ShowMsg(QStringLiteral("The file \"%1\" cannot be written: %2").arg(path, file.errorString()),
+            MsgKind::Error);
     return false;
   }
   return true;
@@ -111,7 +121,10 @@ bool TdlgPdfVwr::mail() {
   }
   auto attachment = std::make_unique<QBuffer>();
   attachment->setData(fPdf);
-  fMail->AddAttachment(std::move(attachment), fName.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive) ? fName : fName + QStringLiteral(".pdf"));
+  fMail->AddAttachment(std::move(attachment),
+                       fName.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)
+                           ? fName
+                           : fName + QStringLiteral(".pdf"));
   try {
     return fMail->Send(false);
   } catch (const EBackendError& e) {

@@ -16,7 +16,10 @@ public:
   // False when the PDF cannot be shown ("Unable to display PDF document" was told).
   static bool Execute(const QByteArray& APdf, const QString& APdfName, TSendMail* AMail);
 
-  TdlgPdfVwr(const QByteArray& pdf, const QString& name, TSendMail* mail, QWidget* parent = nullptr);
+  TdlgPdfVwr(const QByteArray& pdf,
+             const QString& name,
+             TSendMail* mail,
+             QWidget* parent = nullptr);
   ~TdlgPdfVwr() override;
   bool loaded() const;
 

@@ -80,12 +80,15 @@ TdlgTQOptions::TdlgTQOptions(const QString& iniPath, SecretStore* store, QWidget
   auto* paths = new QGroupBox(QStringLiteral("Folders"), this);
   auto* pathForm = new QFormLayout(paths);
   for (int i = 0; i < 3; ++i) {
-    fPaths[i] = new QLineEdit(ini.ReadString(QStringLiteral("Paths"), QString::fromLatin1(kPathKeys[i]), QString()), this);
+    fPaths[i] = new QLineEdit(
+        ini.ReadString(QStringLiteral("Paths"), QString::fromLatin1(kPathKeys[i]), QString()),
+        this);
     auto* browse = new QPushButton(QStringLiteral("..."), this);
     browse->setMaximumWidth(32);
     QLineEdit* edit = fPaths[i];
     connect(browse, &QPushButton::clicked, this, [this, edit] {
-      const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Folder"), edit->text());
+      const QString folder =
+          QFileDialog::getExistingDirectory(this, QStringLiteral("Folder"), edit->text());
       if (!folder.isEmpty()) edit->setText(folder);
     });
     auto* row = new QHBoxLayout;
@@ -96,7 +99,8 @@ TdlgTQOptions::TdlgTQOptions(const QString& iniPath, SecretStore* store, QWidget
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   connect(buttons, &QDialogButtonBox::accepted, this, [this] {
     const QUrl url(fServer->text().trimmed(), QUrl::StrictMode);
-    if (!url.isValid() || (url.scheme() != u"http" && url.scheme() != u"https") || url.host().isEmpty()) {
+    if (!url.isValid() || (url.scheme() != u"http" && url.scheme() != u"https") ||
+        url.host().isEmpty()) {
       ShowMsg(QStringLiteral("The server's address must begin with https:// (or http:// for this "
                              "computer) and name a host."),
               MsgKind::Warning);
@@ -134,6 +138,8 @@ void TdlgTQOptions::save() {
   }
   TIniFile ini(fIniPath);
   for (int i = 0; i < 3; ++i)
-    ini.WriteString(QStringLiteral("Paths"), QString::fromLatin1(kPathKeys[i]), fPaths[i]->text().trimmed());
-  ini.WriteInteger(QStringLiteral("Stencil"), QStringLiteral("FiducialWarning"), fFiducialWarning->isChecked() ? 1 : 0);
+    ini.WriteString(QStringLiteral("Paths"), QString::fromLatin1(kPathKeys[i]),
+                    fPaths[i]->text().trimmed());
+  ini.WriteInteger(QStringLiteral("Stencil"), QStringLiteral("FiducialWarning"),
+                   fFiducialWarning->isChecked() ? 1 : 0);
 }

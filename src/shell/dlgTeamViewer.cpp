@@ -17,14 +17,15 @@ QString TdlgTeamViewer::contactText(TdmAccessZIV* access) {
   office.First();
   const QString name = office.FieldByName(QStringLiteral("name")).AsString().toHtmlEscaped();
   QString url = office.FieldByName(QStringLiteral("url")).AsString().trimmed();
-  QString html = QStringLiteral(
-                     "<p>Remote support is arranged by your sales office:</p><p><b>%1</b>")
-                     .arg(name);
+  QString html =
+      QStringLiteral("<p>Remote support is arranged by your sales office:</p><p><b>%1</b>")
+          .arg(name);
   if (!url.isEmpty()) {
     if (!url.contains(QStringLiteral("://"))) url.prepend(QStringLiteral("https://"));
     html += QStringLiteral("<br><a href=\"%1\">%1</a>").arg(url.toHtmlEscaped());
   }
-  html += QStringLiteral("</p><p>Please contact the office and tell them your user name, <b>%1</b>.</p>")
+  html += QStringLiteral(
+              "</p><p>Please contact the office and tell them your user name, <b>%1</b>.</p>")
               .arg(access->UserName().toHtmlEscaped());
   return html;
 }

@@ -79,7 +79,8 @@ TdmImageList& TdmImageList::Instance() {
 TdmImageList::TdmImageList() {
   fSpecIcons.push_back(colourIcon());
   for (int slot = 1; slot < 15; ++slot)
-    fSpecIcons.push_back(drawGlyph(QString::fromUtf8(kSpecGlyphs[slot].mark), QColor(kSpecGlyphs[slot].tint)));
+    fSpecIcons.push_back(
+        drawGlyph(QString::fromUtf8(kSpecGlyphs[slot].mark), QColor(kSpecGlyphs[slot].tint)));
 }
 
 QString TdmImageList::flagFolder() {
@@ -101,8 +102,7 @@ QPixmap TdmImageList::imgFlag(int32_t index) const {
   const int32_t country = BackendCountryFromImageIndex(index);
   if (country != 0) {
     const QString code = Iso3166ToAlpha2(BackendCountryToIso3166(country)).toLower();
-    const QString path = flagFolder() + QLatin1Char('/') + code +
-                         QStringLiteral(".png");
+    const QString path = flagFolder() + QLatin1Char('/') + code + QStringLiteral(".png");
     if (!code.isEmpty() && QFile::exists(path)) flag.load(path);
   }
   fFlags[index] = flag;
@@ -172,10 +172,16 @@ void TdmImageList::DrawSpecsCanvas(QPainter& canvas,
   }
 }
 
-QString TdmImageList::SpecsHint(int32_t offset, const QString& SpecText, const QString& Cmt, bool Convert) const {
+QString TdmImageList::SpecsHint(int32_t offset,
+                                const QString& SpecText,
+                                const QString& Cmt,
+                                bool Convert) const {
   return ::SpecsHint(offset, SpecText, Cmt, Convert);
 }
-QString TdmImageList::SpecsHint(int32_t offset, const TIconSpecs& Specs, const QString& Cmt, bool Convert) const {
+QString TdmImageList::SpecsHint(int32_t offset,
+                                const TIconSpecs& Specs,
+                                const QString& Cmt,
+                                bool Convert) const {
   return ::SpecsHint(offset, Specs, Cmt, Convert);
 }
 QString TdmImageList::TarnisCountryToCountryName(int32_t n) const {

@@ -48,8 +48,14 @@ public:
   static std::vector<std::pair<int, int>> SpecsSlots(const TIconSpecs& specs, bool LeftAllign);
 
   // --- the maps of the product model
-  QString SpecsHint(int32_t offset, const QString& SpecText, const QString& Cmt, bool Convert) const;
-  QString SpecsHint(int32_t offset, const TIconSpecs& Specs, const QString& Cmt, bool Convert) const;
+  QString SpecsHint(int32_t offset,
+                    const QString& SpecText,
+                    const QString& Cmt,
+                    bool Convert) const;
+  QString SpecsHint(int32_t offset,
+                    const TIconSpecs& Specs,
+                    const QString& Cmt,
+                    bool Convert) const;
   QString TarnisCountryToCountryName(int32_t n) const;
   int32_t TarnisCountryToImageIndex(int32_t n) const;
   int32_t ImageIndexToTarnisCountry(int32_t i) const;

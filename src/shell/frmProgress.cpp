@@ -39,9 +39,8 @@ TfrmProgress::TfrmProgress(int32_t min, int32_t max, const QString& text, int32_
   if (autoStep > 0) {
     fAutoTimer = new QTimer(this);
     fAutoTimer->setInterval(autoStep);
-    connect(fAutoTimer, &QTimer::timeout, this, [this] {
-      SetPosition(fPosition >= fMax ? fMin : fPosition + 1);
-    });
+    connect(fAutoTimer, &QTimer::timeout, this,
+            [this] { SetPosition(fPosition >= fMax ? fMin : fPosition + 1); });
     fAutoTimer->start();
   }
   adjustSize();

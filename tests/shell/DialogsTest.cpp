@@ -6,8 +6,8 @@
 #include "platform/IniFile.h"
 #include "platform/ScriptedMessages.h"
 #include "shell/AboutBox.h"
-#include "shell/SecretStore.h"
 #include "shell/MessageDialog.h"
+#include "shell/SecretStore.h"
 #include "shell/dlgBugReport.h"
 #include "shell/dlgInputMemo.h"
 #include "shell/dlgPdfVwr.h"
@@ -51,8 +51,9 @@ TEST(TdlgInputMemo, PromptLayoutAndCrLfText) {
   memo.resize(400, 300);
   memo.show();
   EXPECT_EQ(memo.Prompt(), "Enter your text below");
-  memo.SetPrompt("A long prompt that has to wrap over several lines because the panel is not wide "
-                 "enough to hold all of it on one line, not even nearly");
+  memo.SetPrompt(
+      "A long prompt that has to wrap over several lines because the panel is not wide "
+      "enough to hold all of it on one line, not even nearly");
   const int width = memo.topPanel()->width();
   EXPECT_EQ(memo.promptLabel()->width(), width - 17);
   EXPECT_EQ(memo.topPanel()->height(), memo.promptLabel()->height() + 17);
@@ -75,7 +76,8 @@ TEST(TextDialog, ShowsPasswordsAsDotsAndReturnsTheText) {
     dialog->setTextValue("new secret");
     dialog->accept();
   });
-  EXPECT_EQ(showTextDialog({"Proxy", "Password:", "old", true, {}}), std::optional<QString>("new secret"));
+  EXPECT_EQ(showTextDialog({"Proxy", "Password:", "old", true, {}}),
+            std::optional<QString>("new secret"));
   QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
   EXPECT_EQ(showTextDialog({"Name", "Name:", "x", false, {}}), std::nullopt);
 }
@@ -87,7 +89,8 @@ TEST(TdlgTQOptions, WritesTheSettingsAndKeepsTheProxyPasswordInTheStore) {
   {
     TdlgTQOptions dlg(ini, &store);
     EXPECT_TRUE(dlg.fiducialWarningBox()->isChecked());  // FiducialWarning defaults to 1
-    EXPECT_EQ(dlg.fiducialWarningBox()->text(), "Warn if potential fiducials are found when creating a stencil");
+    EXPECT_EQ(dlg.fiducialWarningBox()->text(),
+              "Warn if potential fiducials are found when creating a stencil");
     dlg.serverEdit()->setText("https://backend.example.com/api/");
     dlg.proxyHostEdit()->setText("proxy.example.com");
     dlg.proxyPortBox()->setValue(3128);
@@ -152,8 +155,8 @@ TEST(TdlgBugReport, MailParsesWithPythonsEmailPackage) {
   rec.Icon = 2;
   rec.Files = {log};
   rec.TrnID = "100001";
-  const auto mail = TdlgBugReport::BuildMail(rec, rec.Category, "It crashed\nwhen importing", "support@example.com",
-                                             "demo", "demo@example.com");
+  const auto mail = TdlgBugReport::BuildMail(rec, rec.Category, "It crashed\nwhen importing",
+                                             "support@example.com", "demo", "demo@example.com");
   writeFile(dir.filePath("mail.eml"), mail->BuildMessage());
   const QString script = R"(
 import email, email.policy, sys
@@ -187,18 +190,22 @@ TEST(TdlgBugReport, RefusesWhatTheServerWouldRefuseAndHonoursTheNoUploadFlag) {
   TBugRec rec;
   rec.Files = {big};
   // Base64 twice makes 600 KiB about 1.1 MB on the wire: a 1 MB limit refuses it before sending.
-  EXPECT_THROW(TdlgBugReport::BuildMail(rec, "Other", "", "s@example.com", "u", "u@example.com", 1024 * 1024),
+  EXPECT_THROW(TdlgBugReport::BuildMail(rec, "Other", "", "s@example.com", "u", "u@example.com",
+                                        1024 * 1024),
                Exception);
-  EXPECT_EQ(TdlgBugReport::BuildMail(rec, "Other", "", "s@example.com", "u", "u@example.com", 2 * 1024 * 1024)
+  EXPECT_EQ(TdlgBugReport::BuildMail(rec, "Other", "", "s@example.com", "u", "u@example.com",
+                                     2 * 1024 * 1024)
                 ->AttachmentCount(),
             1);
   rec.DisableFileUpload = true;
-  EXPECT_EQ(TdlgBugReport::BuildMail(rec, "Other", "", "s@example.com", "u", "u@example.com", 1024 * 1024)
-                ->AttachmentCount(),
-            0);
+  EXPECT_EQ(
+      TdlgBugReport::BuildMail(rec, "Other", "", "s@example.com", "u", "u@example.com", 1024 * 1024)
+          ->AttachmentCount(),
+      0);
   rec.DisableFileUpload = false;
   rec.Files = {dir.filePath("missing.txt")};
-  EXPECT_THROW(TdlgBugReport::BuildMail(rec, "Other", "", "s@example.com", "u", "u@example.com"), Exception);
+  EXPECT_THROW(TdlgBugReport::BuildMail(rec, "Other", "", "s@example.com", "u", "u@example.com"),
+               Exception);
 
   // Offline the dialog tells why it cannot send.
   ScriptedMessages messages;

@@ -1,7 +1,6 @@
+#include "shell/SmokeyQuartzKamri.h"
 #include "shell/dmImageList.h"
 #include "shell/dmToolBar.h"
-
-#include "shell/SmokeyQuartzKamri.h"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +60,8 @@ TEST(TdmImageList, DrawsTheStripWithBorderAndBackground) {
   {
     QPainter p(&image);
     // The whole picture, as the modules pass (0, 0, width - 1, height - 1).
-    TdmImageList::Instance().DrawSpecsCanvas(p, QRect(QPoint(0, 0), QPoint(119, 17)), false, Qt::red, back, specs);
+    TdmImageList::Instance().DrawSpecsCanvas(p, QRect(QPoint(0, 0), QPoint(119, 17)), false,
+                                             Qt::red, back, specs);
   }
   EXPECT_EQ(image.pixelColor(0, 0), QColor(Qt::red));
   EXPECT_EQ(image.pixelColor(119, 17), QColor(Qt::red));
@@ -85,7 +85,8 @@ TEST(TdmImageList, ProductIconsFlagsAndMaps) {
   EXPECT_NE(list.imgProduct(1).pixmap(16, 16).toImage(), zero);
 
   EXPECT_TRUE(list.imgFlag(0).isNull());
-  if (!QFile::exists(TdmImageList::flagFolder() + "/no.png")) GTEST_SKIP() << "famfamfam-flag-png is not installed";
+  if (!QFile::exists(TdmImageList::flagFolder() + "/no.png"))
+    GTEST_SKIP() << "famfamfam-flag-png is not installed";
   const int norway = list.TarnisCountryToImageIndex(47);
   EXPECT_EQ(norway, 1);
   const QImage flag = list.imgFlag(norway).toImage();

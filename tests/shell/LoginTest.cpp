@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QLabel>
@@ -25,7 +26,6 @@
 #include <QProcessEnvironment>
 #include <QPushButton>
 #include <QStandardPaths>
-#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -57,7 +57,10 @@ protected:
     return f.readAll();
   }
   // Fills the window and presses "Log in", as the user would.
-  static void logIn(TdlgLogin& dlg, const QString& user, const QString& password, bool remember = false) {
+  static void logIn(TdlgLogin& dlg,
+                    const QString& user,
+                    const QString& password,
+                    bool remember = false) {
     dlg.userEdit()->setText(user);
     dlg.passwordEdit()->setText(password);
     dlg.rememberBox()->setChecked(remember);
@@ -112,7 +115,8 @@ TEST_F(LoginTest, ServerDownShowsTheConnectionErrorInTheWindow) {
   TdlgLogin dlg(access, nullptr, iniPath, AIENGINEERS);
   logIn(dlg, "demo", kPassword);
   EXPECT_EQ(dlg.outcome(), TdlgLogin::Outcome::Cancelled);
-  EXPECT_TRUE(dlg.errorLabel()->text().contains("credentials/login")) << dlg.errorLabel()->text().toStdString();
+  EXPECT_TRUE(dlg.errorLabel()->text().contains("credentials/login"))
+      << dlg.errorLabel()->text().toStdString();
 }
 
 TEST_F(LoginTest, WorkOfflineAndCancel) {
@@ -138,7 +142,8 @@ TEST_F(LoginTest, RemembersThePasswordOnlyInTheSecretStore) {
     ASSERT_EQ(dlg.outcome(), TdlgLogin::Outcome::LoggedIn);
   }
   EXPECT_EQ(store.fSecrets.value(key), kPassword);
-  const QByteArray md5 = QCryptographicHash::hash(kPassword.toUtf8(), QCryptographicHash::Md5).toHex();
+  const QByteArray md5 =
+      QCryptographicHash::hash(kPassword.toUtf8(), QCryptographicHash::Md5).toHex();
   EXPECT_FALSE(iniText().contains(kPassword.toUtf8()));
   EXPECT_FALSE(iniText().contains(md5));
   access.Logout();
@@ -318,16 +323,18 @@ TEST_F(LoginTest, RemembersThroughTheDesktopsSecretStore) {
   const QString key = loginSecretKey(server->Url(), "demo");
   QProcess probe;
   probe.setProcessEnvironment(env);
-  probe.start("dbus-run-session",
-              {"--", "sh", "-c",
-               "printf unlock | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1; "
-               "\"$0\" --probe-secret-store \"$1\" \"$2\" \"$3\" || exit $?; "
-               "printf 'stored: '; secret-tool lookup user \"$4\" server \"$5\"",
-               QCoreApplication::applicationFilePath(), server->Url(), iniPath, kPassword, key,
-               QString::fromLatin1(kSecretService)});
+  probe.start(
+      "dbus-run-session",
+      {"--", "sh", "-c",
+       "printf unlock | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1; "
+       "\"$0\" --probe-secret-store \"$1\" \"$2\" \"$3\" || exit $?; "
+       "printf 'stored: '; secret-tool lookup user \"$4\" server \"$5\"",
+       QCoreApplication::applicationFilePath(), server->Url(), iniPath, kPassword, key,
+       QString::fromLatin1(kSecretService)});
   ASSERT_TRUE(probe.waitForFinished(60000));
   const QString out = QString::fromLocal8Bit(probe.readAllStandardOutput());
-  if (probe.exitCode() == 2) GTEST_SKIP() << "the keyring did not answer on the private bus: " << out.toStdString();
+  if (probe.exitCode() == 2)
+    GTEST_SKIP() << "the keyring did not answer on the private bus: " << out.toStdString();
   ASSERT_EQ(probe.exitCode(), 0) << out.toStdString() << probe.readAllStandardError().toStdString();
   EXPECT_TRUE(out.contains("refilled\n")) << out.toStdString();
   EXPECT_TRUE(out.endsWith("stored: " + kPassword)) << out.toStdString();

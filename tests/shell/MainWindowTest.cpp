@@ -14,19 +14,19 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPixmap>
 #include <QPointer>
 #include <QProgressBar>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
-#include <QImage>
-#include <QPixmap>
-#include <QStatusBar>
 
 namespace {
 
@@ -134,7 +134,8 @@ protected:
   }
   QStringList tabTitles(const MainWindow& window) const {
     QStringList titles;
-    for (int i = 0; i < window.documentTabs()->count(); ++i) titles << window.documentTabs()->tabText(i);
+    for (int i = 0; i < window.documentTabs()->count(); ++i)
+      titles << window.documentTabs()->tabText(i);
     return titles;
   }
 
@@ -274,8 +275,10 @@ TEST_F(DocumentsTest, LayoutIsKeptInTheIniFile) {
 }
 
 TEST_F(DocumentsTest, RegisteredPanesDockAndKeepTheirPlace) {
-  registry.RegisterPane({"fraCart", "Cart", 2, [](QWidget* parent) { return new QLabel("cart", parent); }});
-  registry.RegisterPane({"fraProdViewer", "Product viewer", 8, [](QWidget* parent) { return new QLabel("viewer", parent); }});
+  registry.RegisterPane(
+      {"fraCart", "Cart", 2, [](QWidget* parent) { return new QLabel("cart", parent); }});
+  registry.RegisterPane({"fraProdViewer", "Product viewer", 8,
+                         [](QWidget* parent) { return new QLabel("viewer", parent); }});
   {
     MainWindow window(registry, nullptr, nullptr, iniPath);
     window.show();
@@ -328,7 +331,8 @@ TEST_F(DocumentsTest, MenusAndOpenShortcut) {
   QStringList menus;
   for (QAction* a : window.menuBar()->actions())
     if (a->isVisible()) menus << a->text();
-  EXPECT_EQ(menus, (QStringList{"&File", "&Tools", "&Help"}));  // Modules shows once it has commands
+  EXPECT_EQ(menus,
+            (QStringList{"&File", "&Tools", "&Help"}));  // Modules shows once it has commands
   QAction* open = nullptr;
   for (QAction* a : window.menuBar()->actions().at(0)->menu()->actions())
     if (a->text() == "&Open...") open = a;

@@ -1,8 +1,8 @@
-#include "shell/OpenDocument.h"
 #include "shell/ShellUtils.h"
 
 #include "platform/Dataset.h"
 #include "platform/ScriptedMessages.h"
+#include "shell/OpenDocument.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +38,8 @@ TEST(ExtractNumberAfter, TakesTheDigitsRightAfterThePrefix) {
   // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(ExtractNumberAfter(QString::fromUtf8(c.text), QString::fromUtf8(c.prefix)), c.expected);
+    EXPECT_EQ(ExtractNumberAfter(QString::fromUtf8(c.text), QString::fromUtf8(c.prefix)),
+              c.expected);
   }
 }
 
@@ -170,7 +171,10 @@ protected:
 TEST_F(OpenDocumentTest, OpensWebMailAndDocumentsButNoPrograms) {
   const QString pdf = file("report.pdf", "%PDF-1.4\n%%EOF\n");
   const QString script = file("run.sh", "#!/bin/sh\necho hi\n");
-  const QString program = file("tool", "\x7f" "ELF....", true);
+  const QString program = file("tool",
+                               "\x7f"
+                               "ELF....",
+                               true);
   const QString entry = file("start.desktop", "[Desktop Entry]\nExec=xterm\n");
   const QString disguised = file("notes.txt", "#!/bin/sh\nrm -rf ~\n", true);
   // clang-format off
