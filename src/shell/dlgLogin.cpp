@@ -103,9 +103,10 @@ void TdlgLogin::tryLogin() {
   const QString key = loginSecretKey(server, user);
   try {
     fAccess.Login(user, fPassword->text());
-  } catch (const EBackendError& e) {
+  } catch (const Exception& e) {
     // A remembered password the server refuses is of no more use: forget it.
-    if (fPasswordFromStore && e.StatusCode() == 401) {
+    const auto* backend = dynamic_cast<const EBackendError*>(&e);
+    if (fPasswordFromStore && backend && backend->StatusCode() == 401) {
       fStore->Remove(key);
       fPasswordFromStore = false;
       fRemember->setChecked(false);

@@ -127,7 +127,7 @@ bool TdlgPdfVwr::mail() {
                            : fName + QStringLiteral(".pdf"));
   try {
     return fMail->Send(false);
-  } catch (const EBackendError& e) {
+  } catch (const Exception& e) {
     ShowMsg(e.Message(), MsgKind::Error);
     return false;
   }
