@@ -50,7 +50,7 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
   auto* text = new QTextBrowser(this);
   text->setObjectName(QStringLiteral("txtAbout"));
   text->setHtml(aboutText());
-  text->setMinimumSize(460, 300);
+  text->setMinimumSize(580, 400);  // every library without scrolling
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   auto* layout = new QVBoxLayout(this);

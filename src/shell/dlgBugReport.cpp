@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -132,7 +133,9 @@ TdlgBugReport::TdlgBugReport(const TBugRec& rec,
   auto* files = new QVBoxLayout;
   files->addWidget(fFiles);
   files->addLayout(fileButtons);
-  form->addRow(QStringLiteral("&Files:"), files);
+  auto* filesLabel = new QLabel(QStringLiteral("&Files:"), this);
+  filesLabel->setBuddy(fFiles);  // a row of a layout gets no buddy by itself
+  form->addRow(filesLabel, files);
   auto* buttons = new QDialogButtonBox(this);
   buttons->addButton(QStringLiteral("&Send"), QDialogButtonBox::AcceptRole);
   buttons->addButton(QDialogButtonBox::Cancel);

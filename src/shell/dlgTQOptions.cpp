@@ -12,9 +12,11 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -83,10 +85,11 @@ TdlgTQOptions::TdlgTQOptions(const QString& iniPath, SecretStore* store, QWidget
     fPaths[i] = new QLineEdit(
         ini.ReadString(QStringLiteral("Paths"), QString::fromLatin1(kPathKeys[i]), QString()),
         this);
-    auto* browse = new QPushButton(QStringLiteral("..."), this);
-    browse->setMaximumWidth(32);
+    auto* browse = new QToolButton(this);
+    browse->setText(QStringLiteral("..."));
+    browse->setToolTip(QStringLiteral("Choose a folder"));
     QLineEdit* edit = fPaths[i];
-    connect(browse, &QPushButton::clicked, this, [this, edit] {
+    connect(browse, &QToolButton::clicked, this, [this, edit] {
       const QString folder =
           QFileDialog::getExistingDirectory(this, QStringLiteral("Folder"), edit->text());
       if (!folder.isEmpty()) edit->setText(folder);
@@ -94,7 +97,10 @@ TdlgTQOptions::TdlgTQOptions(const QString& iniPath, SecretStore* store, QWidget
     auto* row = new QHBoxLayout;
     row->addWidget(fPaths[i]);
     row->addWidget(browse);
-    pathForm->addRow(QString::fromLatin1(kPathCaptions[i]), row);
+    // A row of a layout gets no buddy by itself: without one the "&" would show as text.
+    auto* label = new QLabel(QString::fromLatin1(kPathCaptions[i]), this);
+    label->setBuddy(fPaths[i]);
+    pathForm->addRow(label, row);
   }
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   connect(buttons, &QDialogButtonBox::accepted, this, [this] {
