@@ -51,6 +51,7 @@ TdlgLogin::TdlgLogin(TdmAccessZIV& access,
   fError->setStyleSheet(QStringLiteral("color: #ff9c8a;"));
   fError->hide();
 
+  fWasOffline = access.OfflineMode();
   fStoreAvailable = fStore && fStore->Available();
   fRemember->setVisible(fStoreAvailable);
 
@@ -134,4 +135,10 @@ void TdlgLogin::workOffline() {
   fAccess.SetOfflineMode(true);
   fOutcome = Outcome::Offline;
   accept();
+}
+
+void TdlgLogin::reject() {
+  // A failed try switched offline mode off; without a session the calls would only fail.
+  if (fOutcome == Outcome::Cancelled && !fAccess.LoggedIn()) fAccess.SetOfflineMode(fWasOffline);
+  QDialog::reject();
 }

@@ -45,6 +45,8 @@ public:
 
   void tryLogin();
   void workOffline();
+  // Cancel: a connection that was offline before stays offline.
+  void reject() override;
 
 private:
   void fillStoredPassword();
@@ -55,6 +57,7 @@ private:
   TApplicationIdZiv fAppId;
   bool fStoreAvailable = false;
   bool fPasswordFromStore = false;
+  bool fWasOffline = false;
   Outcome fOutcome = Outcome::Cancelled;
   QLineEdit* fServer;
   QLineEdit* fUser;

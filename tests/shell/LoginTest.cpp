@@ -126,10 +126,14 @@ TEST_F(LoginTest, WorkOfflineAndCancel) {
     EXPECT_EQ(dlg.outcome(), TdlgLogin::Outcome::Offline);
     EXPECT_TRUE(access.OfflineMode());
   }
+  // "Log in…" while offline: a failed try, then Cancel, leaves the program offline.
   TdlgLogin dlg(access, nullptr, iniPath, AIENGINEERS);
   dlg.show();
+  logIn(dlg, "demo", "wrong");
   dlg.reject();
   EXPECT_EQ(dlg.outcome(), TdlgLogin::Outcome::Cancelled);
+  EXPECT_TRUE(access.OfflineMode());
+  EXPECT_TRUE(access.LoggedIn());  // offline counts as logged in for the model's calls
 }
 
 TEST_F(LoginTest, RemembersThePasswordOnlyInTheSecretStore) {
