@@ -185,9 +185,10 @@ TDxfMatrix InsertMatrix(double r, const TDxfPoint3D& s, const TDxfPoint3D& q, co
   const TDxfPoint3D n = Normalize(N);
   TDxfPoint3D ax, ay;
   ocsAxes(n, ax, ay);
-  // RotateZMatrix is written for column vectors: with row vectors, (cos -r, sin -r) turns by +r.
-  TDxfMatrix m = MatMul(DxfIdentity, RotateZMatrix(std::cos(-r), std::sin(-r)));
-  m = MatMul(m, ScaleMatrix(s));
+  // Scaled in the block's own axes first, then turned: a mirroring scale (x -1) with a rotation
+  // lands where the drawing program puts it only in this order. RotateZMatrix is written for
+  // column vectors: with row vectors, (cos -r, sin -r) turns by +r.
+  TDxfMatrix m = MatMul(ScaleMatrix(s), RotateZMatrix(std::cos(-r), std::sin(-r)));
   m = MatMul(m, TranslateMatrix(q));
   return MatMul(m, AxesMatrix(ax, ay, n));
 }

@@ -12,7 +12,8 @@ OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "ca
 def drawing(insunits):
     doc = ezdxf.new("R2010")
     doc.header["$INSUNITS"] = insunits
-    msp = doc.modelspace()
+    # In inches the whole drawing is one more insert, at a tenth of its size, to stay on a board.
+    msp = doc.modelspace() if insunits != 1 else doc.blocks.new("ALL")
     msp.add_line((0, 0), (12.5, 0))
     msp.add_line((1, 2), (3, -4), dxfattribs={"lineweight": 25})
     msp.add_arc((5, 5), 2, 10, 100, dxfattribs={"lineweight": 35})
@@ -40,6 +41,8 @@ def drawing(insunits):
     msp.add_blockref("OUTER", (70, 5), dxfattribs={"rotation": 45, "xscale": 1.5, "yscale": 1.5})
     msp.add_blockref("INNER", (90, 5), dxfattribs={"extrusion": (0, 0, -1)})
     msp.add_blockref("OUTER", (100, 5), dxfattribs={"xscale": -1, "rotation": 10})
+    if insunits == 1:
+        doc.modelspace().add_blockref("ALL", (1, 2), dxfattribs={"xscale": 0.1, "yscale": 0.1, "zscale": 0.1})
     return doc
 
 
