@@ -50,7 +50,8 @@ TDxfPoint3D TDxfVertex::Center(const TDxfPoint3D& pe) const {
   const double h = Distance2D(p, pe) / 2;
   TDxfPoint3D m = p;
   m.XYMoveTo(h, angle);
-  if (std::fabs(bulge) <= 1e-12) return m;
+  // Straight, or an arc between two equal points (no circle passes through them): the middle.
+  if (std::fabs(bulge) <= 1e-12 || !(h > 0)) return m;
   const double s = std::fabs(bulge) * h;
   const double r = (h * h + s * s) / (2 * s);
   m.XYMoveTo(r - s, bulge > 0 ? angle + std::numbers::pi / 2 : angle - std::numbers::pi / 2);

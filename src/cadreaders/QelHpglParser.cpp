@@ -11,6 +11,7 @@
 #include <QIODevice>
 #include <QSet>
 
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -51,6 +52,19 @@ const QSet<QString>& unsupported() {
 bool isPclSwitch(const QByteArray& gathered) {
   return gathered == "%0A" || gathered == "%1A" || gathered == "%-1B" || gathered == "%0B" ||
          gathered == "%1B" || gathered == "%-12345X";
+}
+
+// Every byte asks whether the last two form a mnemonic: a table of letter pairs answers without
+// building strings.
+bool isMnemonicPair(QChar a, QChar b) {
+  static const auto table = [] {
+    std::array<std::array<bool, 26>, 26> t{};
+    for (const QSet<QString>* set : {&executed(), &skipped(), &unsupported()})
+      for (const QString& m : *set) t[m.at(0).unicode() - 'A'][m.at(1).unicode() - 'A'] = true;
+    return t;
+  }();
+  const char16_t x = a.toUpper().unicode(), y = b.toUpper().unicode();
+  return x >= 'A' && x <= 'Z' && y >= 'A' && y <= 'Z' && table[x - 'A'][y - 'A'];
 }
 
 int32_t toNm(double v, double scale) {
@@ -145,7 +159,7 @@ void THpglParser::readBytes(const QByteArray& bytes) {
       if (last == u';') {
         ProcessCommand();
         quoted = false;
-      } else if (fInBuff.size() >= 2 && IsCommand(fInBuff.right(2).toUpper())) {
+      } else if (fInBuff.size() >= 2 && isMnemonicPair(fInBuff.at(fInBuff.size() - 2), last)) {
         fNextCommand = fInBuff.right(2).toUpper();
         fInBuff.chop(2);
         ProcessCommand();

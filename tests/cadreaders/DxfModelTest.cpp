@@ -32,6 +32,7 @@ TEST(DxfUtils, BulgeCentres) {
     SCOPED_TRACE(c.bulge);
     expectPoint(TDxfVertex{{0, 0, 0}, c.bulge}.Center({2, 0, 0}), c.x, c.y);
   }
+  expectPoint(TDxfVertex{{2, 3, 0}, 0.5}.Center({2, 3, 0}), 2, 3);  // was NaN
   EXPECT_DOUBLE_EQ(TDxfPoint3D{}.XYAngleTo({0, 1, 0}), std::numbers::pi / 2);
 }
 
