@@ -263,7 +263,7 @@ TEST_P(DxfWorldGeometry, EqualsEzdxf) {
     for (qsizetype i = 1; i < f.size(); ++i) v.push_back(f[i].toDouble());
     int matches = 0;
     for (size_t i = 0; i < ours.size(); ++i) {
-      if (used[i]) continue;
+      if (used[i] && f[0] != u'P') continue;  // a path's row looks into its hatch's region
       bool match = false;
       if (f[0] == u'L') {
         auto* line = dynamic_cast<TQelFeLine*>(ours[i]);
@@ -284,8 +284,16 @@ TEST_P(DxfWorldGeometry, EqualsEzdxf) {
         auto* region = dynamic_cast<TQelFePolygonItem*>(ours[i]);
         match = region && region->Polygon().CutOuts().Count() + 1 == qsizetype(v[0]);
       } else if (f[0] == u'P') {
-        matches = 1;  // checked with the region below
-        break;
+        // One contour of a region, outer or cut-out, spans the path's box.
+        auto* region = dynamic_cast<TQelFePolygonItem*>(ours[i]);
+        if (!region) continue;
+        std::vector<TQelBox> boxes{region->Polygon().Outer().CalculateBoundingBox()};
+        for (qsizetype k = 0; k < region->Polygon().CutOuts().Count(); ++k)
+          boxes.push_back(region->Polygon().CutOuts().GetItem(k)->CalculateBoundingBox());
+        for (const TQelBox& b : boxes)
+          if (near({b.W, b.S}, v[0], v[1]) && near({b.E, b.N}, v[2], v[3])) matches = 1;
+        if (matches) break;
+        continue;
       }
       if (match) {
         used[i] = true;
