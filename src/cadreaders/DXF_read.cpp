@@ -77,7 +77,7 @@ int DxfLines::code(qsizetype i) const {
 
 void TDxfBookmarks::Populate(const DxfLines& sl) {
   *this = {};
-  for (qsizetype i = 0; i + 4 < sl.Count() + 0 && i <= sl.Count() - 5; ++i) {
+  for (qsizetype i = 0; i <= sl.Count() - 5; ++i) {
     if (sl.code(i) != 0) continue;
     const QByteArrayView kind = trimmed(sl.raw(i + 1));
     const bool section = kind == "SECTION";
