@@ -309,3 +309,25 @@ INSTANTIATE_TEST_SUITE_P(, DxfWorldGeometry, testing::Values("geometry-mm.dxf", 
                          [](const auto& info) {
                            return std::string(info.param[9] == 'm' ? "Millimetres" : "Inches");
                          });
+
+// A clockwise arc edge keeps its angles counted clockwise (as ezdxf writes an arc from 30° to
+// 120° drawn clockwise: 240 and 330); the region's contour follows it.
+TEST(DxfParser, HatchEdgePathsWithClockwiseArcs) {
+  const Parsed p = parse(dxfFile(dxfSection(
+      "ENTITIES", dxfPairs({"0", "HATCH", "8", "0", "91", "1", "92", "1", "93", "3",         //
+                            "72", "2", "10", "0", "20", "0", "40", "1", "50", "240", "51", "330", "73", "0",  //
+                            "72", "1", "10", "0.8660254037844387", "20", "0.5", "11", "0", "21", "0",        //
+                            "72", "1", "10", "0", "20", "0", "11", "-0.5", "21", "0.8660254037844387",       //
+                            "97", "0"}))));
+  ASSERT_EQ(p.features().size(), 1u);
+  auto* region = dynamic_cast<TQelFePolygonItem*>(p.features()[0]);
+  ASSERT_TRUE(region);
+  const TQelPolygon& outer = region->Polygon().Outer();
+  EXPECT_EQ(outer.Start, TQelPoint(-500000, 866025));
+  ASSERT_EQ(outer.Segments().Count(), 3);
+  const TQelPolyStepItem* arc = outer.Segments().GetItem(0);
+  EXPECT_EQ(arc->PolyStepType(), psCWArc);
+  EXPECT_EQ(arc->EndLocation, TQelPoint(866025, 500000));
+  EXPECT_EQ(arc->Center, TQelPoint(0, 0));
+  EXPECT_EQ(outer.Segments().GetItem(2)->EndLocation, TQelPoint(-500000, 866025));
+}
