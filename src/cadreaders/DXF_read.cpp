@@ -629,7 +629,8 @@ std::unique_ptr<TDxfEntity> TDxfReader::read_hatch(int& layer) {
   if (layer < 0) fail(QStringLiteral("Error reading HATCH entity"));
   const int count = read_integer();
   TDxfBoundaries bounds;
-  for (int i = 0; i < count && peek_code() >= 0; ++i) bounds.push_back(read_boundary());
+  // A path starts with its 92; where none follows, the count promised more than there is.
+  for (int i = 0; i < count && peek_code() == 92; ++i) bounds.push_back(read_boundary());
   TDxfRawReader rest;
   if (!read_raw(0, rest)) fail(QStringLiteral("Error reading HATCH entity"));
   auto entity = std::make_unique<TDxfEntityHatch>(raw.OCS_Z, std::move(bounds), raw.colour);

@@ -207,6 +207,8 @@ TEST(DxfParser, SurvivesHostileDrawings) {
                         "0", "INSERT", "8", "0", "2", "A", "10", "1", "20", "0", "0", "LINE", "8", "0", "10", "0", "20", "0", "11", "1", "21", "0",
                         "0", "ENDBLK"})) + dxfSection("ENTITIES", dxfPairs({"0", "INSERT", "8", "0", "2", "A", "10", "0", "20", "0"}))),
                         "Block A inserts itself: its inner copies were left out"},
+      {"HugePathCount", dxfFile(dxfSection("ENTITIES", dxfPairs({"0", "HATCH", "8", "0", "91", "2000000000", "97", "0"}) + kLine)),
+                        "    LINE entities: 1"},
       {"Truncated",     dxfSection("ENTITIES", kLine).left(60), "DXF Read Error: No Entities or invalid Entities section in DXF file"},
   };
   // clang-format on
