@@ -1,0 +1,200 @@
+#include "cadreaders/DXF_structs.h"
+#include "cadreaders/DXF_Utils.h"
+
+#include "DxfTestKit.h"
+
+#include <gtest/gtest.h>
+
+#include <QLocale>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+void expectPoint(const TDxfPoint3D& got, double x, double y, double z = 0) {
+  EXPECT_NEAR(got.x, x, 1e-12);
+  EXPECT_NEAR(got.y, y, 1e-12);
+  EXPECT_NEAR(got.z, z, 1e-12);
+}
+
+}  // namespace
+
+TEST(DxfUtils, BulgeCentres) {
+  // clang-format off
+  const struct { double bulge; double x, y; } cases[] = {
+      {1, 1, 0}, {-1, 1, 0}, {0.5, 1, 0.75}, {-0.5, 1, -0.75}, {0, 1, 0},
+      {2, 1, -0.75},  // more than a half circle: the centre lies on the other side
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bulge);
+    expectPoint(TDxfVertex{{0, 0, 0}, c.bulge}.Center({2, 0, 0}), c.x, c.y);
+  }
+  expectPoint(TDxfVertex{{2, 3, 0}, 0.5}.Center({2, 3, 0}), 2, 3);  // was NaN
+  EXPECT_DOUBLE_EQ(TDxfPoint3D{}.XYAngleTo({0, 1, 0}), std::numbers::pi / 2);
+}
+
+TEST(DxfUtils, MatricesAndAxes) {
+  TDxfMatrix tiny;
+  tiny.val[2][3] = 1e-13;
+  EXPECT_TRUE(tiny.IsEmpty());
+  tiny.val[0][0] = 1e-11;
+  EXPECT_FALSE(tiny.IsEmpty());
+
+  const TDxfMatrix down = OcsMatrix({0, 0, -1});
+  expectPoint({down.val[0][0], down.val[0][1], down.val[0][2]}, -1, 0, 0);
+  expectPoint({down.val[1][0], down.val[1][1], down.val[1][2]}, 0, 1, 0);
+  expectPoint(TransformPoint({2, 3, 0}, down), -2, 3, 0);
+
+  // Turned 90° counter-clockwise, scaled by 2, moved to (10, 20).
+  const TDxfMatrix insert = InsertMatrix(std::numbers::pi / 2, {2, 2, 1}, {10, 20, 0}, DxfWorldZ);
+  expectPoint(TransformPoint({1, 0, 0}, insert), 10, 22);
+  // In the mirrored plane the insertion point itself is mirrored too.
+  expectPoint(TransformPoint({1, 0, 0}, InsertMatrix(0, {1, 1, 1}, {10, 0, 0}, {0, 0, -1})), -11, 0);
+
+  expectPoint(Normalize({0, 0, 0}), 0, 0, 1);  // a zero extrusion
+  expectPoint(Normalize({0, 3, 4}), 0, 0.6, 0.8);
+}
+
+TEST(DxfUtils, TextsForPeopleAndForFiles) {
+  const QLocale old;
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  EXPECT_EQ(PointText({1, 2.5, 0}), "(1.00, 2.50, 0.00)");
+  EXPECT_EQ(FloatText(1234.56789), "1,234.568");
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  EXPECT_EQ(PointText({1, 2.5, 0}), "(1,00, 2,50, 0,00)");
+  EXPECT_EQ(DxfNumberText(1234.56789), "1234.568");  // files keep the point
+  EXPECT_EQ(DxfNumberText(0.123456789), "0.123");
+  QLocale::setDefault(old);
+  EXPECT_EQ(BoolText(true), "TRUE");
+}
+
+TEST(DxfModel, ListsColoursAndClosing) {
+  TDxfLayer layer(QStringLiteral("L"));
+  layer.layer_colinx = 5;
+  layer.add_entity_to_layer(std::make_unique<TDxfEntityLine>(TDxfPoint3D{0, 0, 0}, TDxfPoint3D{1, 0, 0}, 0));
+  layer.add_entity_to_layer(std::make_unique<TDxfEntityCircle>(DxfWorldZ, TDxfPoint3D{}, 1, 7));
+  ASSERT_EQ(layer.num_lists(), 2);
+  EXPECT_EQ(layer.entity_names, (QStringList{"TDxfEntityLine", "TDxfEntityCircle"}));
+  EXPECT_EQ(layer.EntityLists[0]->DisplayName(), "LINE");
+  EXPECT_EQ(layer.EntityLists[1]->DisplayName(), "CIRCLE");
+  const TDxfEntity& line = *layer.EntityLists[0]->entities[0];
+  EXPECT_EQ(line.colinx, 5);
+  EXPECT_EQ(line.colour, DxfColours[5]);
+  EXPECT_EQ(layer.EntityLists[1]->entities[0]->colinx, 7);
+  EXPECT_THROW(layer.add_EntityList(std::make_unique<TDxfEntityList>(QStringLiteral("TDxfEntityLine"))), Exception);
+
+  TDxfEntityPoint p(DxfWorldZ, {}, -3);  // a switched-off layer's colour
+  EXPECT_EQ(p.colour, DxfColours[3]);
+  p.setcolour(DxfColours[11]);  // the same grey stands at 11 and 12
+  EXPECT_EQ(p.colinx, 12);
+
+  const TDxfVertexList abca{{{0, 0, 0}}, {{1, 0, 0}}, {{1, 1, 0}}, {{0, 0, 0}}};
+  TDxfEntityPolyline closedByRepeat(DxfWorldZ, 4, abca, 0, false);
+  EXPECT_TRUE(closedByRepeat.closed);
+  EXPECT_EQ(closedByRepeat.numvertices, 3);
+  EXPECT_EQ(closedByRepeat.vertexlist.size(), 4u);
+  EXPECT_TRUE(closedByRepeat.IsPointInsideObject2D({0.8, 0.5, 0}));
+  EXPECT_FALSE(closedByRepeat.IsPointInsideObject2D({0.2, 0.5, 0}));
+
+  closedByRepeat.set_attrib(16, 1.0);  // beyond the 16 values: ignored
+  closedByRepeat.set_attrib(-1, 1.0);
+  EXPECT_EQ(closedByRepeat.numattrs, 0);
+  closedByRepeat.set_attrib(15, 2.0);
+  EXPECT_EQ(closedByRepeat.get_attrib(15), 2.0);
+  EXPECT_EQ(closedByRepeat.triangle_centre().x, 2.0 / 3);
+
+  TDxfEntityPolyline empty(DxfWorldZ, 0, {}, 0, false);
+  EXPECT_FALSE(TDxfEntityCircle::create_from_polyline(empty));
+  EXPECT_THROW(empty.triangle_centre(), Exception);
+
+  TDxfEntityLine q({1.23456, 2.34567, 3.45678}, {0, 0, 0}, 0);
+  q.quantize_coords(1000, 3);
+  expectPoint(q.p1, 1.235, 2.346, 3.45678);
+}
+
+TEST(DxfModel, ArcExtentsWalkTheQuadrants) {
+  // clang-format off
+  const struct { const char* name; double a, b; double maxX, maxY, minX, minY; } cases[] = {
+      {"Over90",     10, 100, std::cos(10 * std::numbers::pi / 180), 1, std::cos(100 * std::numbers::pi / 180), std::sin(10 * std::numbers::pi / 180)},
+      {"Over0",      350, 10, 1, std::sin(10 * std::numbers::pi / 180), std::cos(10 * std::numbers::pi / 180), -std::sin(10 * std::numbers::pi / 180)},
+      {"BeyondTurn", 720, 1170, 1, 1, 0, 0},  // 0° to 90°, angles past a turn
+      {"Negative",   -90, 0, 1, 0, 0, -1},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TDxfEntityArc arc(DxfWorldZ, {0, 0, 0}, 1, c.a, c.b, 0);
+    TDxfPoint3D emax{-1e9, -1e9, -1e9}, emin{1e9, 1e9, 1e9};
+    arc.max_min_extents(emax, emin);
+    EXPECT_NEAR(emax.x, c.maxX, 1e-9);
+    EXPECT_NEAR(emax.y, c.maxY, 1e-9);
+    EXPECT_NEAR(emin.x, c.minX, 1e-9);
+    EXPECT_NEAR(emin.y, c.minY, 1e-9);
+  }
+}
+
+TEST(DxfModel, InsertFindsItsBlockOrSaysWhichIsMissing) {
+  TDxfEntityList blocks(QStringLiteral("BlockList"));
+  blocks.add_entity_to_list(std::make_unique<TDxfEntityBlock>(QStringLiteral("B1"), TDxfPoint3D{1, 1, 0}));
+  TDxfEntityInsert found(DxfWorldZ, {}, {1, 1, 1}, 0, 0, {}, QStringLiteral("B1"), &blocks);
+  EXPECT_EQ(found.block(), blocks.entities[0].get());
+  TDxfEntityInsert missing(DxfWorldZ, {}, {1, 1, 1}, 0, 0, {}, QStringLiteral("NOPE"), &blocks);
+  try {
+    missing.block();
+    FAIL();
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Block reference NOPE not found");
+  }
+  TDxfImage image{QString()};
+  EXPECT_EQ(image.name(), "Untitled");
+  image.new_layer(QStringLiteral("A"), false);
+  EXPECT_THROW(image.new_layer(QStringLiteral("A"), false), EDxfException);
+  EXPECT_THROW(image.add_entity_to_layer(std::make_unique<TDxfEntityPoint>(DxfWorldZ, TDxfPoint3D{}, 0), "B"),
+               EDxfException);
+}
+
+// What write_to_DXF writes, wrapped in an ENTITIES section, reads back in ezdxf with the same
+// coordinates, also when the user's locale writes decimal commas.
+TEST(DxfModel, WrittenEntitiesReadBackInEzdxf) {
+  const QString python = ezdxfPython();
+  if (python.isEmpty()) GTEST_SKIP() << "no Python with ezdxf";
+  const QLocale old;
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  QString text = QStringLiteral("0\r\nSECTION\r\n2\r\nENTITIES\r\n");
+  TDxfEntityLine(TDxfPoint3D{1.5, 2.25, 0}, TDxfPoint3D{-3.125, 4.5, 0}, 1).write_to_DXF(text, QStringLiteral("L1"));
+  TDxfEntityCircle(DxfWorldZ, {10.5, 20.25, 0}, 2.5, 2).write_to_DXF(text, QStringLiteral("L1"));
+  TDxfEntityArc(DxfWorldZ, {5, 6, 0}, 1.75, 15.5, 200.25, 3).write_to_DXF(text, QStringLiteral("L2"));
+  TDxfEntityArc({0, 0, -1}, {5, 6, 0}, 1, 0, 90, 3).write_to_DXF(text, QStringLiteral("L2"));
+  TDxfEntityPoint(DxfWorldZ, {7.125, -8.5, 0}, 0).write_to_DXF(text, QStringLiteral("L2"));
+  TDxfEntityPolyline(DxfWorldZ, 3, {{{0, 0, 0}}, {{1.5, 0, 0}}, {{1.5, 2.5, 0}}}, 0, true)
+      .write_to_DXF(text, QStringLiteral("L3"));
+  text += QStringLiteral("0\r\nENDSEC\r\n0\r\nEOF\r\n");
+  QLocale::setDefault(old);
+
+  QTemporaryDir dir;
+  QFile file(dir.filePath(QStringLiteral("out.dxf")));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(text.toLatin1());
+  file.close();
+  QProcess p;
+  p.start(python, {QStringLiteral("-c"),
+                   QStringLiteral("import sys\nfrom ezdxf import recover\ndoc, a = recover.readfile(sys.argv[1])\n"
+                                  "for e in doc.modelspace():\n"
+                                  "  d = e.dxf\n"
+                                  "  t = e.dxftype()\n"
+                                  "  if t == 'LINE': print(t, d.layer, d.start.x, d.start.y, d.end.x, d.end.y)\n"
+                                  "  elif t == 'CIRCLE': print(t, d.layer, d.center.x, d.center.y, d.radius)\n"
+                                  "  elif t == 'ARC': print(t, d.center.x, d.center.y, d.radius, d.start_angle, d.end_angle, d.extrusion.z)\n"
+                                  "  elif t == 'POINT': print(t, d.location.x, d.location.y)\n"
+                                  "  elif t == 'POLYLINE': print(t, e.is_closed, *[c for v in e.points() for c in (v.x, v.y)])\n"),
+                   file.fileName()});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts),
+            (QStringList{"LINE L1 1.5 2.25 -3.125 4.5", "CIRCLE L1 10.5 20.25 2.5",
+                         "ARC 5.0 6.0 1.75 15.5 200.25 1.0", "ARC 5.0 6.0 1.0 0.0 90.0 -1.0", "POINT 7.125 -8.5",
+                         "POLYLINE True 0.0 0.0 1.5 0.0 1.5 2.5"}))
+      << p.readAllStandardError().toStdString();
+}
