@@ -353,16 +353,24 @@ void TQelCommonDrawVisitor::VisitQelFeSlotItem(TQelFeSlotItem& AObject) {
   const bool isPreview = name == QLatin1String("PREVIEW");
   const bool isInner = name.startsWith(QLatin1String("Inner"));
   const bool npHit = FHighlightMinNPClearance && GetPenColor() == QelNavajoWhite;
-  if (FDontDrawOuterSlots == isOuter && !isHighlight && !isPreview &&
-      !(FDrawHighLightOnly && FShowRouteDirections) && !FHighlightMinNPClearanceSlot)
-    return;
-  if (FHighlightMinNPClearanceSlot && !npHit) return;
-  if (npHit && !isOuter && !FHighlightMinNPClearanceSlot) return;
+  // The passes over the contour layer share its slots out between them. Slots of other layers
+  // (drilled slots of a drill layer) are drawn once, in their layer's colour and pen mode:
+  // sharing them out too would leave every one of them undrawn.
+  const bool contourLayer = FCurrentLayerID == kContourLayer;
+  if (contourLayer) {
+    if (FDontDrawOuterSlots == isOuter && !isHighlight && !isPreview &&
+        !(FDrawHighLightOnly && FShowRouteDirections) && !FHighlightMinNPClearanceSlot)
+      return;
+    if (FHighlightMinNPClearanceSlot && !npHit) return;
+    if (npHit && !isOuter && !FHighlightMinNPClearanceSlot) return;
+  }
 
   const TColor color = GetPenColor();
   const int mode = GetPenMode();
-  SetPenMode(QelPenCopy);
-  if (isPreview)
+  if (contourLayer) SetPenMode(QelPenCopy);
+  if (!contourLayer)
+    ;  // the set's colour stays
+  else if (isPreview)
     SetColor(0xFFFFFF);
   else if (FDrawHighLightOnly)
     SetColor(FHighLightColor);
