@@ -224,6 +224,12 @@ void TQelDrawVisitor::VisitQelStepContainer(TQelStepContainer& AObject) {
   if (individual && own) FTransparentColor = 0;
   VisitQelStepItem(AObject);
   FTransparentColor = transparent;
+  // The tab pass goes by the panel's own layers. Rendering a board's bitmap on the way visits
+  // the board's layer list, which would otherwise decide it, and only on a draw that builds the
+  // cache: tabs would come and go with a pan.
+  const bool contourVisible = FContourLayerVisible;
+  const bool drillVisible = FDrillLayerVisible;
+  const bool maskVisible = FSolderMaskVisible;
   if (own) {
     FStepContainerBoundBox = AObject.BoundBox();
     FInstanceLocation = {};
@@ -234,6 +240,9 @@ void TQelDrawVisitor::VisitQelStepContainer(TQelStepContainer& AObject) {
   FDrawTabs = false;
   AObject.FInstances.AcceptQelObjectVisitor(*this);
   FDrawTabs = true;
+  FContourLayerVisible = contourVisible;
+  FDrillLayerVisible = drillVisible;
+  FSolderMaskVisible = maskVisible;
   FHasTabSldRemoval = viewerpanel::HasTabSldRemoval(AObject);
   AObject.FInstances.AcceptQelObjectVisitor(*this);
   FDrawTabs = false;

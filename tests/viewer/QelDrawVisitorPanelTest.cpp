@@ -3,6 +3,7 @@
 
 #include "ViewerTestKit.h"
 #include "board/QelFeSlot.h"
+#include "board/QelFeTab.h"
 
 using namespace viewertest;
 
@@ -291,4 +292,51 @@ TEST(QelDrawVisitorPanel, OverflowLeavesTheVisitorUsable) {
   ASSERT_NE(bmp, nullptr);
   EXPECT_EQ(at(bmp->Image(), 2, 2), kRed);
   EXPECT_EQ(at(bmp->Image(), 8, 8), kBlack);
+}
+
+// Two boards share a tab across the 2 mm rout gap between them: the bridge is filled in the
+// transparent colour over the gap, its perforation holes go in the drill colour with unplated
+// marks, and the second board's copy of the tab finds the bridge drawn and leaves it.
+TEST(QelDrawVisitorPanel, TabBridgeAndHolesOfTwoInstances) {
+  Panel p;
+  auto contour = std::make_unique<TQelLayerItem>(256);
+  contour->FLayerID.SetVisible(true);
+  p.panel->FLayers.Add(std::move(contour));
+  auto drill = std::make_unique<TQelLayerItem>(766);
+  drill->FLayerID.SetVisible(true);
+  p.panel->FLayers.Add(std::move(drill));
+  TQelStepItem* board = p.addBoard();
+  board->FBoundBox = board->FRouteBox;
+  TQelShape* tabShape = p.panel->FTabShapes.Add(std::make_unique<TQelShTab>(kMm, kMm / 2, 300000, 0, 0, 0));
+  auto tab = [&](TQelPoint at) {
+    return std::make_unique<TQelFeTabItem>(at, tabShape, 2 * kMm, 90.f, false, false, false, TlCenter, 0, 0, false);
+  };
+  p.place(board, mm(0, 0))->FTabs.Add(tab(mm(11, 2.5)));
+  p.place(board, mm(12, 0))->FTabs.Add(tab(mm(-1, 2.5)));
+  p.finish();
+  TQelDrawVisitor v;
+  TQelLayerColors table = colors();
+  table.SetItem(766, kBlue);
+  v.SetLayerColors(&table);
+  TBmpOfStepItem* bmp = v.DrawStepItem(*p.panel, 240, 70, TQelBox(0, -kMm, 240 * kZoom, 60 * kZoom), true);
+  ASSERT_NE(bmp, nullptr);
+  const QImage img = bmp->Image().copy();
+  EXPECT_EQ(v.TransparentColor(), QelDarkGrey);
+  // Pixel rows here count from y = -1 mm.
+  auto px = [&](double x, double y) { return at(img, x, y + 1); };
+  EXPECT_EQ(px(11, 2.5), QelDarkGrey);    // the bridge over the gap
+  EXPECT_EQ(px(10.3, 2.5), QelDarkGrey);
+  EXPECT_EQ(px(11, 4.6), kBlack);         // beyond the tab along the gap
+  // The three perforation holes, on the second board's edge, in the drill colour.
+  int holePixels = 0, elsewhere = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      if ((img.pixel(x, y) & 0xFFFFFF) != 0x0000FFu) continue;
+      const double sx = (x + 0.5) / 10, sy = (img.height() - y - 0.5) / 10 - 1;
+      (std::abs(sx - 12) < 0.3 && std::abs(sy - 2.5) < 1.1 ? holePixels : elsewhere) += 1;
+    }
+  EXPECT_GT(holePixels, 6);
+  EXPECT_EQ(elsewhere, 0);
+  EXPECT_EQ(px(13, 1), kRed | QelDarkGrey);  // the board's square, drawn over the key colour
+  EXPECT_TRUE(matchesGolden(img, QStringLiteral("tab-two-instances")));
 }
