@@ -3,7 +3,9 @@
 // whole picture.
 
 #include "ViewerTestKit.h"
+#include "board/QelFeComponent.h"
 #include "board/QelFeSlot.h"
+#include "board/QelFeText.h"
 #include "geometry/QelBasePolygon.h"
 
 #include <QCoreApplication>
@@ -325,3 +327,75 @@ TEST(QelDrawVisitor, ReportsProgressAfterEveryMillionthItemOfAPlainBoard) {
   EXPECT_EQ(reports, 1);
 }
 
+
+// The checks' marks: features of a copper layer flagged "HIGHLIGHTME!" (minimum ring) or drawn
+// with the layer's narrowest aperture (minimum width) come out navajo white; other layers never.
+TEST(QelDrawVisitor, HighlightsMarkFeaturesOfCopperLayers) {
+  // clang-format off
+  const struct { const char* name; int32_t layer; bool minRing, minWidth; TColor marked, narrow; } kCases[] = {
+      {"MinRing",          1280, true,  false, QelNavajoWhite, kRed},
+      {"MinWidth",         1280, false, true,  kRed,           QelNavajoWhite},
+      {"NotOnLegend",      769,  true,  true,  kRed,           kRed},
+      {"Off",              1280, false, false, kRed,           kRed},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Board b;
+    TQelLayerItem& l = b.layer(c.layer);
+    auto* wide = shape<TQelShBasic>(l, 2 * kMm, ShSquare, 0.f);
+    auto* narrow = shape<TQelShBasic>(l, kMm, ShSquare, 0.f);
+    TQelSetItem& s = set(l);
+    pad(s, wide, mm(2, 5));
+    s.FFeatures.Last()->SetTempStr(QStringLiteral("HIGHLIGHTME!"));
+    pad(s, narrow, mm(6, 5));
+    pad(s, wide, mm(8.5, 5));
+    b.step().CalculateBoundingBox(true);
+    TQelDrawVisitor v;
+    TQelLayerColors table = colors();
+    table.SetItem(769, kRed);
+    v.SetLayerColors(&table);
+    v.SetHighlightMinRing(c.minRing);
+    v.SetHighlightMinShapeWidth(c.minWidth);
+    TBmpOfStepItem* bmp = v.DrawStepItem(b.step(), 100, 100, TQelBox(0, 0, 10 * kMm, 10 * kMm), true);
+    ASSERT_NE(bmp, nullptr);
+    EXPECT_EQ(at(bmp->Image(), 2, 5), c.marked);
+    EXPECT_EQ(at(bmp->Image(), 6, 5), c.narrow);
+    EXPECT_EQ(at(bmp->Image(), 8.5, 5), kRed);  // the colour comes back after a mark
+  }
+}
+
+// Texts are drawn with the stroke font inside their cells; a component with a key pin gets a
+// diamond on pin 1 and circles on the others.
+TEST(QelDrawVisitor, TextsAndComponents) {
+  Board b;
+  TQelLayerItem& l = b.layer(1280);
+  auto* font = shape<TQelShFont>(l, 3 * kMm, FSNormal);
+  set(l).AddFeature(std::make_unique<TQelFeTextItem>(mm(1, 1), font, QStringLiteral("HE"), 0.f, false, false));
+  TQelLayerItem& comps = b.layer(1282);
+  auto comp = std::make_unique<TQelFeComponent>(mm(6, 7));
+  comp->SetHasKey(true);
+  auto* pinShape = shape<TQelShBasic>(comps, 300000, ShRound, 0.f);
+  comp->Pins().Add(std::make_unique<TQelFePadItem>(mm(-1, 0), pinShape));
+  comp->Pins().Add(std::make_unique<TQelFePadItem>(mm(1, 0), pinShape));
+  comp->CalculateBoundingBox();
+  set(comps).AddFeature(std::move(comp));
+  const QImage img = render(b.step());
+  int inside = 0, outside = 0;
+  const TQelBox cells = TQelFeTextItem::PreCalculateBoundingBox(mm(1, 1), QStringLiteral("HE"), 3 * kMm, 0.f, false);
+  for (int y = 50; y < 100; ++y)
+    for (int x = 0; x < 100; ++x) {
+      const TQelPoint p(x * kZoom + kZoom / 2, (99 - y) * kZoom + kZoom / 2);
+      if ((img.pixel(x, y) & 0xFFFFFF) != 0xFF0000u) continue;
+      TQelBox grownCells = cells;
+      grownCells.Expand(kMm / 2);
+      (grownCells.PointInside(p) ? inside : outside) += 1;
+    }
+  EXPECT_GT(inside, 40);
+  EXPECT_EQ(outside, 0);
+  EXPECT_EQ(at(img, 5, 7), kBlue);    // the diamond of pin 1
+  EXPECT_EQ(at(img, 7, 7), kBlue);    // the circle of pin 2
+  EXPECT_EQ(at(img, 6, 7.8), kBlue);  // without an outline, a cross 21 pixels long
+  EXPECT_EQ(at(img, 6.5, 7.5), kBlack);
+  EXPECT_TRUE(matchesGolden(img, QStringLiteral("text-and-component")));
+}
