@@ -27,10 +27,15 @@ void TQelCanvas::ApplyTransform() {
 void TQelCanvas::SetClip(std::optional<QRect> AClip) {
   fClip = AClip;
   if (!fPainter) return;
-  if (fClip)
+  if (fClip) {
+    // The clip is in pixels; the painter takes it in the coordinates of its transform.
+    const QTransform t = fPainter->transform();
+    fPainter->resetTransform();
     fPainter->setClipRect(*fClip);
-  else
+    fPainter->setTransform(t);
+  } else {
     fPainter->setClipping(false);
+  }
 }
 
 TBmpOfStepItem::TBmpOfStepItem(int AWidth, int AHeight)

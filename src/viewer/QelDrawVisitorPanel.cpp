@@ -182,6 +182,14 @@ void TQelDrawVisitor::PrepareStepBitmap(TQelStepItem& AStep) {
                      double(FUpdateBox.N) - FUpdateBox.S));
     fillPath(p, false);
   }
+  // Without a rebuild the picture outside the update box stays: the background goes in there only.
+  std::optional<QRect> clip;
+  if (!FRedrawEmbeddeds) {
+    const QPoint sw = StepToScreenCoordinates(FUpdateBox.SW());
+    const QPoint ne = StepToScreenCoordinates(FUpdateBox.NE());
+    clip = QRect(QPoint(sw.x(), ne.y()), QPoint(ne.x(), sw.y())).normalized();
+  }
+  FCanvas->SetClip(clip);
   if ((FMainStepIsStepContainer && FDrawingEmbeddeds) || !AStep.LayerVisible(256)) {
     SetPenMode(QelPenCopy);
     SetColor(FTransparentColor);
@@ -196,6 +204,7 @@ void TQelDrawVisitor::PrepareStepBitmap(TQelStepItem& AStep) {
       DrawRect(r.GetCenter(), r.GetWidth(), r.GetHeight(), 0);
     }
   }
+  FCanvas->SetClip(std::nullopt);
   FDisplayMode = display;
   SetPenMode(mode);
   SetColor(color);

@@ -340,3 +340,58 @@ TEST(QelDrawVisitorPanel, TabBridgeAndHolesOfTwoInstances) {
   EXPECT_EQ(px(13, 1), kRed | QelDarkGrey);  // the board's square, drawn over the key colour
   EXPECT_TRUE(matchesGolden(img, QStringLiteral("tab-two-instances")));
 }
+
+// Without a rebuild (same zoom, a panel's cache kept) only the update box of the panel's own
+// layers is repainted: the rest of the picture stays as it was. A plain board is always redrawn
+// whole, since drawing any other step than a panel empties the cache.
+TEST(QelDrawVisitorPanel, PartialRedrawRepaintsOnlyTheUpdateBox) {
+  Panel p;
+  auto frame = std::make_unique<TQelLayerItem>(1280);
+  frame->FLayerID.SetVisible(true);
+  TQelLayerItem& l = *frame;
+  p.panel->FLayers.Add(std::move(frame));
+  auto* bar = shape<TQelShRect>(l, 8 * kMm, kMm, ShRect, 0.f);
+  TQelSetItem& s = set(l);
+  pad(s, bar, mm(5, 2));
+  p.place(p.addBoard(), mm(0, 12));
+  p.panel->CalculateBoundingBox(true);
+  TQelDrawVisitor v;
+  TQelLayerColors table = colors();
+  v.SetLayerColors(&table);
+  const TQelBox area(0, 0, 20 * kMm, 20 * kMm);
+  v.DrawStepItem(*p.panel, 200, 200, area, true);
+  pad(s, bar, mm(5, 6));  // a new bar, of which the update box covers the west half
+  s.FFeatures.GetItem(0)->SetLocation(mm(5, 4));  // and the old one moved
+  v.SetUpdateBox(TQelBox(0, 0, 5 * kMm, 10 * kMm));
+  TBmpOfStepItem* bmp = v.DrawStepItem(*p.panel, 200, 200, area, false);
+  ASSERT_NE(bmp, nullptr);
+  EXPECT_EQ(v.stepRenderCount(), 2);
+  const QImage& img = bmp->Image();
+  EXPECT_EQ(at(img, 3, 6), kRed);    // new, inside
+  EXPECT_EQ(at(img, 7, 6), kBlack);  // new, outside: not yet repainted
+  EXPECT_EQ(at(img, 3, 2), kBlack);  // old place, inside: cleared
+  EXPECT_EQ(at(img, 7, 2), kRed);    // old place, outside: kept
+  EXPECT_EQ(at(img, 3, 4), kRed);    // moved bar, inside
+  EXPECT_EQ(at(img, 1, 13), kRed);   // the board, stamped again from the cache
+}
+
+// Step bitmaps are capped: a panel of many distinct boards whose bitmaps would pass 512 MB draws
+// its instances directly.
+TEST(QelDrawVisitorPanel, BitmapCacheIsCapped) {
+  for (int steps : {30, 40}) {
+    SCOPED_TRACE(steps);
+    Panel p;
+    for (int i = 0; i < steps; ++i) {
+      auto step = std::make_unique<TQelStepItem>(p.panel);
+      step->FRouteBox = TQelBox(0, 0, 190 * kMm, 105 * kMm);  // 1900 x 1050 pixels at 0.1 mm
+      step->FBoundBox = step->FRouteBox;
+      TQelStepItem* s = p.panel->FEmbeddeds.GetItem(p.panel->AddStepItem(std::move(step)));
+      p.place(s, mm(i % 8 * 200, i / 8 * 110));
+    }
+    p.finish();
+    TQelDrawVisitor v;
+    v.setScreenSize(QSize(1920, 1080));
+    v.DrawStepItem(*p.panel, 100, 100, TQelBox(0, 0, 100 * kZoom, 100 * kZoom), true);
+    EXPECT_EQ(v.UseMultipleBmps(), steps == 30);  // 30 x 16 MB fits, 40 x 16 MB does not
+  }
+}
