@@ -166,7 +166,9 @@ TEST(QelDrawVisitorPanel, TurnedInstanceStampedAndDrawnDirectlyAlike) {
   }
   // A picture turned as a whole and one drawn turned round their edges a pixel apart.
   EXPECT_EQ(differingBeyondAPixel(stamped, drawn), 0);
-  EXPECT_GT(differingPixels(stamped, QImage(stamped.size(), QImage::Format_RGB32)), 0);
+  QImage black(stamped.size(), QImage::Format_RGB32);
+  black.fill(Qt::black);
+  EXPECT_GT(differingPixels(stamped, black), 300);
   EXPECT_TRUE(matchesGolden(stamped, QStringLiteral("instance-90")));
 }
 
@@ -394,4 +396,77 @@ TEST(QelDrawVisitorPanel, BitmapCacheIsCapped) {
     v.DrawStepItem(*p.panel, 100, 100, TQelBox(0, 0, 100 * kZoom, 100 * kZoom), true);
     EXPECT_EQ(v.UseMultipleBmps(), steps == 30);  // 30 x 16 MB fits, 40 x 16 MB does not
   }
+}
+
+// In a turned or mirrored view a panel's stamped boards come out as the board drawn on its own.
+TEST(QelDrawVisitorPanel, StampsFollowTheViewTransform) {
+  Panel p;
+  TQelStepItem* board = p.addBoard();
+  p.place(board, mm(0, 0));
+  p.finish();
+  TQelLayerColors table = colors();
+  for (int16_t rot : {90, 180, 270}) {
+    for (bool mir : {false, true}) {
+      SCOPED_TRACE(testing::Message() << rot << (mir ? " mirrored" : ""));
+      auto picture = [&](TQelStepItem& step) {
+        TQelDrawVisitor v;
+        v.SetLayerColors(&table);
+        v.SetViewRot(rot);
+        v.SetViewMir(mir);
+        v.SetViewRotPoint(mm(5, 5));
+        return draw(v, step, TQelBox(0, 0, 100 * kZoom, 100 * kZoom), 100, 100);
+      };
+      const QImage panel = picture(*p.panel);
+      const QImage alone = picture(*board);
+      EXPECT_EQ(differingBeyondAPixel(panel, alone), 0);
+      QImage black(panel.size(), QImage::Format_RGB32);
+      black.fill(Qt::black);
+      EXPECT_GT(differingPixels(panel, black), 150);  // both pads, 100 and 78 pixels
+    }
+  }
+}
+
+// The non-plated clearance check marks holes (and outlines) by their temporary text; the marked
+// hole is drawn navajo white over what lies there, the others in the drill colour.
+TEST(QelDrawVisitorPanel, NonPlatedClearanceMarksHoles) {
+  Board b;
+  TQelLayerItem& drill = b.layer(766);
+  auto* tool = shape<TQelShDrillTool>(drill, 2 * kMm, false);
+  TQelSetItem& s = set(drill);
+  s.AddFeature(std::make_unique<TQelFeHoleItem>(mm(3, 5), tool, true));
+  s.FFeatures.Last()->SetTempStr(QStringLiteral("HIGHLIGHTME!"));
+  s.AddFeature(std::make_unique<TQelFeHoleItem>(mm(7, 5), tool, true));
+  b.step().CalculateBoundingBox(true);
+  TQelLayerColors table = colors();
+  table.SetItem(766, kBlue);
+  TQelDrawVisitor v;
+  v.SetLayerColors(&table);
+  v.SetHighlightMinNPClearance(true);
+  TBmpOfStepItem* bmp = v.DrawStepItem(b.step(), 100, 100, TQelBox(0, 0, 10 * kMm, 10 * kMm), true);
+  ASSERT_NE(bmp, nullptr);
+  EXPECT_EQ(at(bmp->Image(), 3, 5.5), QelNavajoWhite);
+  EXPECT_EQ(at(bmp->Image(), 7, 5.5), kBlue);
+}
+
+// A selection frame: the box outlined in sky blue with the given pen, the pen left as it was.
+TEST(QelDrawVisitorPanel, BoundBoxFrame) {
+  Board b;
+  b.layer(1280);
+  b.step().CalculateBoundingBox(true);
+  TQelDrawVisitor v;
+  ASSERT_NE(v.DrawStepItem(b.step(), 100, 100, TQelBox(0, 0, 10 * kMm, 10 * kMm), true), nullptr);
+  QImage img(100, 100, QImage::Format_RGB32);
+  img.fill(Qt::black);
+  TQelCanvas canvas(img);
+  v.SetCanvas(&canvas);
+  v.SetColor(kRed);
+  v.SetPenWidth(0);
+  v.DrawBoundBox(TQelBox(2 * kMm, 2 * kMm, 8 * kMm, 6 * kMm), 400000);
+  EXPECT_EQ(v.GetPenColor(), kRed);
+  EXPECT_EQ(v.GetPenWidth(), kZoom);
+  canvas.Release();
+  EXPECT_EQ(at(img, 5, 2.15), QelSkyBlue);  // within the 0.4 mm pen
+  EXPECT_EQ(at(img, 8.15, 4), QelSkyBlue);
+  EXPECT_EQ(at(img, 5, 4), kBlack);
+  EXPECT_EQ(at(img, 5, 2.35), kBlack);
 }
