@@ -1,6 +1,6 @@
 #include "viewer/QelDrawVisitor.h"
-#include "TestPaths.h"
 
+#include "TestPaths.h"
 #include "board/QelData.h"
 #include "board/QelFeItems.h"
 #include "board/QelFeSegment.h"
@@ -23,8 +23,14 @@ constexpr int kHeight = 1000;
 std::unique_ptr<TQelStepItem> hellboard(TQelCollection* parent) {
   auto step = std::make_unique<TQelStepItem>(parent);
   const QString dir = corpusDir() + QStringLiteral("/gerbv/example/hellboard/hellboard.");
-  const struct { const char* name; int32_t id; } files[] = {
-      {"front.gbr", 1280}, {"back.gbr", 1281}, {"group1.gbr", 1282}, {"group2.gbr", 1283}, {"plated-drill.cnc", 766}};
+  const struct {
+    const char* name;
+    int32_t id;
+  } files[] = {{"front.gbr", 1280},
+               {"back.gbr", 1281},
+               {"group1.gbr", 1282},
+               {"group2.gbr", 1283},
+               {"plated-drill.cnc", 766}};
   for (const auto& f : files) {
     QString report;
     auto layer = TQelInParser::Parse(dir + QString::fromLatin1(f.name), report, f.id);
@@ -64,16 +70,26 @@ struct MillionBoard {
       layer->FLayerID.SetVisible(true);
       TQelShape* round = layer->FShapes.Add(std::make_unique<TQelShBasic>(300000, ShRound, 0.f));
       TQelShape* square = layer->FShapes.Add(std::make_unique<TQelShBasic>(400000, ShSquare, 0.f));
-      TQelShape* rect = layer->FShapes.Add(std::make_unique<TQelShRect>(600000, 300000, ShRect, 0.f));
+      TQelShape* rect =
+          layer->FShapes.Add(std::make_unique<TQelShRect>(600000, 300000, ShRect, 0.f));
       TQelShape* brush = layer->FShapes.Add(std::make_unique<TQelShBasic>(150000, ShRound, 0.f));
       TQelSetItem& set = *layer->FSets.GetItem(layer->AddSetItem(0));
       for (int i = 0; i < 250000; ++i) {
         const TQelPoint p((i % 500) * 500000 + id % 4 * 100000, (i / 500) * 500000);
         switch (i % 4) {
-          case 0: set.AddFeature(std::make_unique<TQelFePadItem>(p, round)); break;
-          case 1: set.AddFeature(std::make_unique<TQelFePadItem>(p, square)); break;
-          case 2: set.AddFeature(std::make_unique<TQelFePadItem>(p, rect)); break;
-          default: set.AddFeature(std::make_unique<TQelFeLine>(p, TQelPoint(p.X + 400000, p.Y + 300000), brush)); break;
+          case 0:
+            set.AddFeature(std::make_unique<TQelFePadItem>(p, round));
+            break;
+          case 1:
+            set.AddFeature(std::make_unique<TQelFePadItem>(p, square));
+            break;
+          case 2:
+            set.AddFeature(std::make_unique<TQelFePadItem>(p, rect));
+            break;
+          default:
+            set.AddFeature(
+                std::make_unique<TQelFeLine>(p, TQelPoint(p.X + 400000, p.Y + 300000), brush));
+            break;
         }
       }
       step.FLayers.Add(std::move(layer));
@@ -88,7 +104,8 @@ void BM_QelDrawVisitor_MillionFeatures(benchmark::State& state) {
   int reports = 0;
   step.FOnDrawUpdate = [&](TQelStepItem*) { ++reports; };
   TQelBox area = grown(step.BoundBox());
-  if (state.range(0) == 1) area = TQelBox::CreateCentered(area.GetWidth() / 10, area.GetHeight() / 10, area.GetCenter());
+  if (state.range(0) == 1)
+    area = TQelBox::CreateCentered(area.GetWidth() / 10, area.GetHeight() / 10, area.GetCenter());
   TQelDrawVisitor v;
   for (auto _ : state) benchmark::DoNotOptimize(v.DrawStepItem(step, kWidth, kHeight, area, true));
   state.counters["reports"] = double(reports) / double(state.iterations());
@@ -110,7 +127,8 @@ struct HellPanel {
     const TQelBox r = s->RouteBox();
     for (int i = 0; i < 500; ++i)
       panel->AddInstance(std::make_unique<TQelInstanceItem>(
-          s, TQelPoint(i % 25 * 80000000 - 1000000000 - r.W, i / 25 * 80000000 - 800000000 - r.S), 0.f, false));
+          s, TQelPoint(i % 25 * 80000000 - 1000000000 - r.W, i / 25 * 80000000 - 800000000 - r.S),
+          0.f, false));
     panel->CalculateBoundingBox(true);
   }
 };
@@ -149,12 +167,15 @@ void BM_QelDrawVisitor_Coverage(benchmark::State& state) {
   TQelStepItem& step = *board.Step();
   auto layer = std::make_unique<TQelLayerItem>(1280);
   layer->FLayerID.SetVisible(true);
-  TQelShape* big = layer->FShapes.Add(std::make_unique<TQelShRect>(250000000, 500000000, ShRect, 0.f));
-  layer->FSets.GetItem(layer->AddSetItem(0))->AddFeature(std::make_unique<TQelFePadItem>(TQelPoint(125000000, 250000000), big));
+  TQelShape* big =
+      layer->FShapes.Add(std::make_unique<TQelShRect>(250000000, 500000000, ShRect, 0.f));
+  layer->FSets.GetItem(layer->AddSetItem(0))
+      ->AddFeature(std::make_unique<TQelFePadItem>(TQelPoint(125000000, 250000000), big));
   auto other = std::make_unique<TQelLayerItem>(1281);
   other->FLayerID.SetVisible(true);
   TQelShape* dot = other->FShapes.Add(std::make_unique<TQelShBasic>(100000, ShRound, 0.f));
-  other->FSets.GetItem(other->AddSetItem(0))->AddFeature(std::make_unique<TQelFePadItem>(TQelPoint(500000000, 500000000), dot));
+  other->FSets.GetItem(other->AddSetItem(0))
+      ->AddFeature(std::make_unique<TQelFePadItem>(TQelPoint(500000000, 500000000), dot));
   step.FLayers.Add(std::move(layer));
   step.FLayers.Add(std::move(other));
   step.CalculateBoundingBox(true);

@@ -108,7 +108,8 @@ void TQelCommonDrawVisitor::VisitQelStepItem(TQelStepItem& AObject) {
   FStepItem = &AObject;
   FStepRouteBox = AObject.RouteBox();
   if (FUseMultipleBmps && !FDrawHighLightOnly) PrepareStepBitmap(AObject);
-  if (dynamic_cast<TQelBoard*>(AObject.Parent()) && (FViewRot != 0 || FViewMir) && FRedrawEmbeddeds) {
+  if (dynamic_cast<TQelBoard*>(AObject.Parent()) && (FViewRot != 0 || FViewMir) &&
+      FRedrawEmbeddeds) {
     // The draw box is a screen rectangle: in step coordinates it is turned back.
     if (FViewMir)
       FDrawBox = TQelBox::CreateLimited(2 * int64_t(FViewRotPoint.X) - FDrawBox.E, FDrawBox.S,
@@ -175,15 +176,16 @@ void TQelCommonDrawVisitor::VisitQelLayerItem(TQelLayerItem& AObject) {
   if (drill) FDrillColor = color;
   if (isNegativeCopper(id)) {
     SetPenMode(QelPenMaskNotPen);
-  } else if (style == lySolder || style == lyCoatingNonCond || id == 272 || id == 280 || id == 259 ||
-             id == 262 || drill) {
+  } else if (style == lySolder || style == lyCoatingNonCond || id == 272 || id == 280 ||
+             id == 259 || id == 262 || drill) {
     SetPenMode(QelPenCopy);
     if (style == lySolder || style == lyCoatingNonCond) color = QelDarkGrey;
   } else {
     SetPenMode(QelPenMerge);
   }
   SetColor(color);
-  if (FHighlightMinShapeWidth && isCopper(id)) FLayerMinFeatureWidth = AObject.FShapes.MinimumWidth();
+  if (FHighlightMinShapeWidth && isCopper(id))
+    FLayerMinFeatureWidth = AObject.FShapes.MinimumWidth();
   AObject.FSets.AcceptQelObjectVisitor(*this);
 }
 
@@ -266,7 +268,8 @@ void TQelCommonDrawVisitor::VisitQelFeSegment(TQelFeSegment& AObject) {
   } else if (rect && GetPenWidth() != rect->Height()) {
     // A rectangle swept along the segment: the stroke is as wide as the rectangle is across it.
     const double a = AObject.Angle() * std::numbers::pi / 180;
-    SetPenWidth(Round(rect->Width() * std::fabs(std::sin(a)) + rect->Height() * std::fabs(std::cos(a))));
+    SetPenWidth(
+        Round(rect->Width() * std::fabs(std::sin(a)) + rect->Height() * std::fabs(std::cos(a))));
     SetCapStyle(QelCapFlat);
   } else {
     SetCapStyle(QelCapSquare);
@@ -384,7 +387,8 @@ void TQelCommonDrawVisitor::VisitQelFeSlotItem(TQelFeSlotItem& AObject) {
   SetPenWidth(toolWidth);
   TQelFeSlotItem* slot = &AObject;
   std::unique_ptr<TQelFeature> clone;
-  if (isInner && tool && tool->Width() == kInnerCompensatedTool && tool->Width() < tool->OrigWidth()) {
+  if (isInner && tool && tool->Width() == kInnerCompensatedTool &&
+      tool->Width() < tool->OrigWidth()) {
     // A cut-out routed with the real tool: its path is the compensated clone.
     SetPenWidth(tool->OrigWidth());
     tool->SetWidth(tool->OrigWidth());
@@ -396,8 +400,9 @@ void TQelCommonDrawVisitor::VisitQelFeSlotItem(TQelFeSlotItem& AObject) {
   }
   const bool slotNamed = (FDrawingEmbeddeds && GetPenWidth() > 0) || !slot->IsValidPolygon(0, 0) ||
                          name.startsWith(QLatin1String("Slot"));
-  const bool stroked = slotNamed || name.startsWith(QLatin1String("Scoring")) || isInner || isHighlight ||
-                       isPreview || FDrawHighLightOnly || FHighlightMinNPClearanceSlot;
+  const bool stroked = slotNamed || name.startsWith(QLatin1String("Scoring")) || isInner ||
+                       isHighlight || isPreview || FDrawHighLightOnly ||
+                       FHighlightMinNPClearanceSlot;
   if (stroked) {
     DrawPolySteps(FFeatureLocation, slot->Segments());
     if (isInner && !FMainStepIsStepContainer && FDisplayMode == DMFilled)
@@ -492,11 +497,21 @@ void TQelCommonDrawVisitor::VisitQelShBasic(TQelShBasic& AObject) {
   const int32_t w = AObject.Width();
   const double rot = AObject.Rotation();
   switch (AObject.Style()) {
-    case ShRound: DrawCircle(FFeatureLocation, w / 2); break;
-    case ShHexagon: DrawHexagon(FFeatureLocation, w / 2, rot); break;
-    case ShOctagon: DrawOctagon(FFeatureLocation, w / 2, rot); break;
-    case ShSquare: DrawRect(FFeatureLocation, w, w, rot); break;
-    case ShPnp: DrawPnpMark(FFeatureLocation, w / 2, rot); break;
+    case ShRound:
+      DrawCircle(FFeatureLocation, w / 2);
+      break;
+    case ShHexagon:
+      DrawHexagon(FFeatureLocation, w / 2, rot);
+      break;
+    case ShOctagon:
+      DrawOctagon(FFeatureLocation, w / 2, rot);
+      break;
+    case ShSquare:
+      DrawRect(FFeatureLocation, w, w, rot);
+      break;
+    case ShPnp:
+      DrawPnpMark(FFeatureLocation, w / 2, rot);
+      break;
     case ShChamfer:
     case ShDiamond:
     case ShEllipse:
@@ -504,7 +519,8 @@ void TQelCommonDrawVisitor::VisitQelShBasic(TQelShBasic& AObject) {
     case ShOval:
     case ShRect:
     case ShTriangle:
-    case ShVirtual: break;
+    case ShVirtual:
+      break;
   }
 }
 
@@ -514,9 +530,15 @@ void TQelCommonDrawVisitor::VisitQelShRect(TQelShRect& AObject) {
   const double rot = AObject.Rotation();
   switch (AObject.Style()) {
     case ShRound:
-    case ShRect: DrawRect(FFeatureLocation, w, h, rot); break;
-    case ShOval: DrawOblong(FFeatureLocation, w, h, rot); break;
-    case ShTriangle: DrawTriangle(FFeatureLocation, w, h, rot); break;
+    case ShRect:
+      DrawRect(FFeatureLocation, w, h, rot);
+      break;
+    case ShOval:
+      DrawOblong(FFeatureLocation, w, h, rot);
+      break;
+    case ShTriangle:
+      DrawTriangle(FFeatureLocation, w, h, rot);
+      break;
     case ShChamfer:
     case ShDiamond:
     case ShEllipse:
@@ -525,7 +547,8 @@ void TQelCommonDrawVisitor::VisitQelShRect(TQelShRect& AObject) {
     case ShOctagon:
     case ShSquare:
     case ShPnp:
-    case ShVirtual: break;
+    case ShVirtual:
+      break;
   }
 }
 

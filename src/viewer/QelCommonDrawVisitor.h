@@ -25,10 +25,10 @@ using TColor = int32_t;
 enum TQelDisplayMode : uint8_t { DMFilled, DMOutlined };
 
 // The visitor's fixed colours.
-inline constexpr TColor QelDarkGrey = 0x202020;      // masks and clear features
-inline constexpr TColor QelNavajoWhite = 0xADDEFF;   // features marked by the checks
-inline constexpr TColor QelRouteDirColor = 0x0045FF; // route directions
-inline constexpr TColor QelSkyBlue = 0xEBCE87;       // bound-box frames
+inline constexpr TColor QelDarkGrey = 0x202020;       // masks and clear features
+inline constexpr TColor QelNavajoWhite = 0xADDEFF;    // features marked by the checks
+inline constexpr TColor QelRouteDirColor = 0x0045FF;  // route directions
+inline constexpr TColor QelSkyBlue = 0xEBCE87;        // bound-box frames
 
 // The raster operations of the pen, numbered as the platform numbers them.
 inline constexpr int QelPenCopy = 4;
@@ -57,7 +57,9 @@ public:
   void SetDrawTabs(bool V) { FDrawTabs = V; }
   // Assigning another table makes the visitor draw with it; it still owns only its own.
   TQelLayerColors* LayerColors() const { return FLayerColors; }
-  void SetLayerColors(TQelLayerColors* AColors) { FLayerColors = AColors ? AColors : FLayerColorsOrg.get(); }
+  void SetLayerColors(TQelLayerColors* AColors) {
+    FLayerColors = AColors ? AColors : FLayerColorsOrg.get();
+  }
   bool DrawingEmbeddeds() const { return FDrawingEmbeddeds; }
   void SetDrawingEmbeddeds(bool V) { FDrawingEmbeddeds = V; }
   TColor TransparentColor() const { return FTransparentColor; }
@@ -136,7 +138,8 @@ public:
   virtual TQelPoint GetPenPos() const = 0;
   virtual int32_t GetPenWidth() const = 0;
   virtual bool IsFlatCapStyle() const = 0;
-  virtual void DrawArcTo(TQelPoint AStart, TQelPoint ACenter, TQelPoint AEnd, int32_t ARadius, bool AClockwise) = 0;
+  virtual void DrawArcTo(
+      TQelPoint AStart, TQelPoint ACenter, TQelPoint AEnd, int32_t ARadius, bool AClockwise) = 0;
   virtual void DrawCircle(TQelPoint ACenter, int32_t ARadius) = 0;
   virtual void DrawHexagon(TQelPoint ACenter, int32_t ARadius, double ARotation) = 0;
   virtual void LineTo(TQelPoint APoint) = 0;
@@ -146,7 +149,10 @@ public:
   virtual void DrawPolySteps(TQelPoint AStart, const TQelListPolyStep& ASteps) = 0;
   virtual void FillPolySteps(TQelPoint AStart, const TQelListPolyStep& ASteps) = 0;
   virtual void DrawRect(TQelPoint ACenter, int32_t AWidth, int32_t AHeight, double ARotation) = 0;
-  virtual void DrawTriangle(TQelPoint ACenter, int32_t AWidth, int32_t AHeight, double ARotation) = 0;
+  virtual void DrawTriangle(TQelPoint ACenter,
+                            int32_t AWidth,
+                            int32_t AHeight,
+                            double ARotation) = 0;
   virtual void ReportDrawProgress() = 0;
   virtual void RedrawUpdateBox(TQelStepItem& AStep) = 0;
   virtual void PrepareStepBitmap(TQelStepItem& AStep) = 0;
@@ -158,7 +164,9 @@ public:
   virtual void SetPenMode(int AMode) = 0;
 
   // The mapping between step coordinates and screen pixels.
-  virtual void CalculateAndSetCanvasZoomFactor(const TQelBox& BoundBox, int ViewWidth, int ViewHeight) = 0;
+  virtual void CalculateAndSetCanvasZoomFactor(const TQelBox& BoundBox,
+                                               int ViewWidth,
+                                               int ViewHeight) = 0;
   virtual void CalculateAndSetCanvasOffset(const TQelBox& BoundBox, int ViewHeight) = 0;
   virtual TQelBox CalculateDrawBox(int ImageWidth, int ImageHeight, TQelPoint ACenter) = 0;
   virtual TQelPoint ScreenToStepCoordinatesZ(QPoint P) = 0;

@@ -84,7 +84,9 @@ TQelDrawVisitor::~TQelDrawVisitor() {
 // ---------------------------------------------------------------------------------------------
 // The mapping
 
-int32_t TQelDrawVisitor::CalculateCanvasZoomFactor(const TQelBox& BoundBox, int ViewWidth, int ViewHeight) {
+int32_t TQelDrawVisitor::CalculateCanvasZoomFactor(const TQelBox& BoundBox,
+                                                   int ViewWidth,
+                                                   int ViewHeight) {
   const double w = double(BoundBox.E) - BoundBox.W;
   const double h = double(BoundBox.N) - BoundBox.S;
   if (w <= 0 || h <= 0 || ViewWidth <= 0 || ViewHeight <= 0) return 2;
@@ -99,7 +101,9 @@ TQelPoint TQelDrawVisitor::CalculateCanvasOffset(const TQelBox& BoundBox, int Vi
           checkedNarrow<int32_t>(Round(double(BoundBox.S) / FZoomFactor + ViewHeight))};
 }
 
-void TQelDrawVisitor::CalculateAndSetCanvasZoomFactor(const TQelBox& BoundBox, int ViewWidth, int ViewHeight) {
+void TQelDrawVisitor::CalculateAndSetCanvasZoomFactor(const TQelBox& BoundBox,
+                                                      int ViewWidth,
+                                                      int ViewHeight) {
   FZoomFactor = CalculateCanvasZoomFactor(BoundBox, ViewWidth, ViewHeight);
 }
 
@@ -108,8 +112,8 @@ void TQelDrawVisitor::CalculateAndSetCanvasOffset(const TQelBox& BoundBox, int V
 }
 
 TQelBox TQelDrawVisitor::CalculateDrawBox(int ImageWidth, int ImageHeight, TQelPoint ACenter) {
-  return TQelBox::CreateCentered64(int64_t(ImageWidth) * FZoomFactor, int64_t(ImageHeight) * FZoomFactor,
-                                   ACenter);
+  return TQelBox::CreateCentered64(int64_t(ImageWidth) * FZoomFactor,
+                                   int64_t(ImageHeight) * FZoomFactor, ACenter);
 }
 
 void TQelDrawVisitor::SetCanvasZoomFactor() {
@@ -125,12 +129,18 @@ void TQelDrawVisitor::SetCanvasZoomFactor() {
   QTransform old;
   if ((FViewRot != 0 || FViewMir) && !(FDrawingEmbeddeds && FUseMultipleBmps))
     RotateCanvas(c, FViewRotPoint, FViewRot, FViewMir, false, adv, old);
-  if (FinstRot != 0 && !FUseMultipleBmps) RotateCanvas(c, FInstRotPoint, FinstRot, false, false, adv, old);
+  if (FinstRot != 0 && !FUseMultipleBmps)
+    RotateCanvas(c, FInstRotPoint, FinstRot, false, false, adv, old);
   c.ApplyTransform();
 }
 
-void TQelDrawVisitor::RotateCanvas(TQelCanvas& ACanvas, TQelPoint P, double Rotation, bool MirrorX,
-                                   bool MirrorY, bool& OldAdvanced, QTransform& OldXForm) {
+void TQelDrawVisitor::RotateCanvas(TQelCanvas& ACanvas,
+                                   TQelPoint P,
+                                   double Rotation,
+                                   bool MirrorX,
+                                   bool MirrorY,
+                                   bool& OldAdvanced,
+                                   QTransform& OldXForm) {
   OldAdvanced = ACanvas.Advanced;
   OldXForm = ACanvas.World;
   const double r = degToRad(Rotation);
@@ -145,7 +155,9 @@ void TQelDrawVisitor::RotateCanvas(TQelCanvas& ACanvas, TQelPoint P, double Rota
   if (ACanvas.Active()) ACanvas.ApplyTransform();
 }
 
-void TQelDrawVisitor::RestoreRotatedCanvas(TQelCanvas& ACanvas, bool OrigAdvanced, const QTransform& OrigXForm) {
+void TQelDrawVisitor::RestoreRotatedCanvas(TQelCanvas& ACanvas,
+                                           bool OrigAdvanced,
+                                           const QTransform& OrigXForm) {
   ACanvas.World = OrigXForm;
   ACanvas.Advanced = OrigAdvanced;
   if (ACanvas.Active()) ACanvas.ApplyTransform();
@@ -192,9 +204,15 @@ QPainter& TQelDrawVisitor::painter(int kind) {
     return p;
   }
   switch (c.Mode) {
-    case QelPenMaskNotPen: p.setCompositionMode(QPainter::RasterOp_NotSourceAndDestination); break;
-    case QelPenMerge: p.setCompositionMode(QPainter::RasterOp_SourceOrDestination); break;
-    default: p.setCompositionMode(QPainter::CompositionMode_Source); break;
+    case QelPenMaskNotPen:
+      p.setCompositionMode(QPainter::RasterOp_NotSourceAndDestination);
+      break;
+    case QelPenMerge:
+      p.setCompositionMode(QPainter::RasterOp_SourceOrDestination);
+      break;
+    default:
+      p.setCompositionMode(QPainter::CompositionMode_Source);
+      break;
   }
   const QColor color = c.Mode == 0 ? QColor(Qt::black) : qelColor(c.Color);
   if (kind == kFill) {
@@ -202,7 +220,9 @@ QPainter& TQelDrawVisitor::painter(int kind) {
   } else {
     // A pen of one pixel or less is the device's thinnest line.
     QPen pen(color, c.Width <= FZoomFactor ? 0.0 : double(c.Width));
-    pen.setCapStyle(c.Cap == QelCapRound ? Qt::RoundCap : c.Cap == QelCapSquare ? Qt::SquareCap : Qt::FlatCap);
+    pen.setCapStyle(c.Cap == QelCapRound    ? Qt::RoundCap
+                    : c.Cap == QelCapSquare ? Qt::SquareCap
+                                            : Qt::FlatCap);
     pen.setJoinStyle(c.Cap == QelCapRound ? Qt::RoundJoin : Qt::MiterJoin);
     p.setPen(pen);
   }
@@ -335,18 +355,21 @@ void TQelDrawVisitor::LineTo(TQelPoint APoint) {
   c.Pos = APoint;
 }
 
-void TQelDrawVisitor::DrawArcTo(TQelPoint AStart, TQelPoint ACenter, TQelPoint AEnd, int32_t ARadius,
-                                bool AClockwise) {
+void TQelDrawVisitor::DrawArcTo(
+    TQelPoint AStart, TQelPoint ACenter, TQelPoint AEnd, int32_t ARadius, bool AClockwise) {
   if (ARadius < FZoomFactor || ARadius >= QelFarAway) {
     LineTo(AEnd);
     return;
   }
   // Angles in step coordinates (Y up); the path's angles run the other way round, since Qt
   // measures them for a Y axis pointing down.
-  const double a0 = std::atan2(double(AStart.Y) - ACenter.Y, double(AStart.X) - ACenter.X) * 180 / std::numbers::pi;
-  const double a1 = std::atan2(double(AEnd.Y) - ACenter.Y, double(AEnd.X) - ACenter.X) * 180 / std::numbers::pi;
+  const double a0 = std::atan2(double(AStart.Y) - ACenter.Y, double(AStart.X) - ACenter.X) * 180 /
+                    std::numbers::pi;
+  const double a1 =
+      std::atan2(double(AEnd.Y) - ACenter.Y, double(AEnd.X) - ACenter.X) * 180 / std::numbers::pi;
   const double sweep = arcSweep(a0, a1, AClockwise);
-  const QRectF square(double(ACenter.X) - ARadius, double(ACenter.Y) - ARadius, 2.0 * ARadius, 2.0 * ARadius);
+  const QRectF square(double(ACenter.X) - ARadius, double(ACenter.Y) - ARadius, 2.0 * ARadius,
+                      2.0 * ARadius);
   TQelCanvas& c = canvas();
   if (fPath) {
     fPath->arcTo(square, -a0, -sweep);
@@ -390,11 +413,15 @@ void TQelDrawVisitor::drawPolygonPoints(const QPolygonF& APoints) {
     strokePath(path);
 }
 
-void TQelDrawVisitor::drawRegularPolygon(TQelPoint ACenter, int32_t ARadius, double ARotation, int n) {
+void TQelDrawVisitor::drawRegularPolygon(TQelPoint ACenter,
+                                         int32_t ARadius,
+                                         double ARotation,
+                                         int n) {
   QPolygonF points;
   for (int i = 0; i < n; ++i) {
     const double a = degToRad(i * 360.0 / n - ARotation);
-    points << QPointF(ACenter.X + Round(ARadius * std::sin(a)), ACenter.Y + Round(ARadius * std::cos(a)));
+    points << QPointF(ACenter.X + Round(ARadius * std::sin(a)),
+                      ACenter.Y + Round(ARadius * std::cos(a)));
   }
   drawPolygonPoints(points);
 }
@@ -428,7 +455,10 @@ bool isQuarter(double a, double q) {
 }
 }  // namespace
 
-void TQelDrawVisitor::DrawRect(TQelPoint ACenter, int32_t AWidth, int32_t AHeight, double ARotation) {
+void TQelDrawVisitor::DrawRect(TQelPoint ACenter,
+                               int32_t AWidth,
+                               int32_t AHeight,
+                               double ARotation) {
   const int32_t oldWidth = GetPenWidth();
   SetPenWidth(0);
   const double w = AWidth, h = AHeight;
@@ -447,7 +477,8 @@ void TQelDrawVisitor::DrawRect(TQelPoint ACenter, int32_t AWidth, int32_t AHeigh
     const double t = degToRad(ARotation);
     const double c = std::cos(t), s = std::sin(t);
     QPolygonF points;
-    for (auto [x, y] : {std::pair{-w / 2, -h / 2}, {w / 2, -h / 2}, {w / 2, h / 2}, {-w / 2, h / 2}})
+    for (auto [x, y] :
+         {std::pair{-w / 2, -h / 2}, {w / 2, -h / 2}, {w / 2, h / 2}, {-w / 2, h / 2}})
       points << QPointF(ACenter.X + x * c - y * s, ACenter.Y + x * s + y * c);
     if (fPath) {
       fPath->addPolygon(points);
@@ -462,7 +493,10 @@ void TQelDrawVisitor::DrawRect(TQelPoint ACenter, int32_t AWidth, int32_t AHeigh
   SetPenWidth(oldWidth);
 }
 
-void TQelDrawVisitor::DrawOblong(TQelPoint ACenter, int32_t AWidth, int32_t AHeight, double ARotation) {
+void TQelDrawVisitor::DrawOblong(TQelPoint ACenter,
+                                 int32_t AWidth,
+                                 int32_t AHeight,
+                                 double ARotation) {
   const int32_t oldWidth = GetPenWidth();
   SetPenWidth(0);
   if (FDisplayMode == DMFilled && !fPath) {
@@ -501,7 +535,10 @@ void TQelDrawVisitor::DrawOblong(TQelPoint ACenter, int32_t AWidth, int32_t AHei
   SetPenWidth(oldWidth);
 }
 
-void TQelDrawVisitor::DrawTriangle(TQelPoint ACenter, int32_t AWidth, int32_t AHeight, double ARotation) {
+void TQelDrawVisitor::DrawTriangle(TQelPoint ACenter,
+                                   int32_t AWidth,
+                                   int32_t AHeight,
+                                   double ARotation) {
   const double w = AWidth, h = AHeight;
   const double t = degToRad(ARotation), c = std::cos(t), s = std::sin(t);
   QPolygonF points;
@@ -524,7 +561,8 @@ void TQelDrawVisitor::barCross(TQelPoint C, int32_t L, int32_t W, bool Flat, dou
 
 void TQelDrawVisitor::DrawPnpMark(TQelPoint ACenter, int32_t ARadius, double ARotation) {
   auto d = [&](double a, double l) {
-    return TQelPoint::CreateFloat(ACenter.X + l * std::cos(degToRad(a)), ACenter.Y + l * std::sin(degToRad(a)));
+    return TQelPoint::CreateFloat(ACenter.X + l * std::cos(degToRad(a)),
+                                  ACenter.Y + l * std::sin(degToRad(a)));
   };
   const int32_t stroke = Round(ARadius / 20.0);
   SetPenWidth(stroke);
@@ -561,7 +599,8 @@ void TQelDrawVisitor::DrawPolySteps(TQelPoint AStart, const TQelListPolyStep& AS
       center.AddPoint(FInstanceLocation);
     }
     if (step.IsArc())
-      DrawArcTo(prev, center, end, roundToNm(prev.DistanceBetween(center)), step.PolyStepType() == psCWArc);
+      DrawArcTo(prev, center, end, roundToNm(prev.DistanceBetween(center)),
+                step.PolyStepType() == psCWArc);
     else
       LineTo(end);
     prev = end;

@@ -34,7 +34,9 @@ public:
   // Mapping operations.
   static int32_t CalculateCanvasZoomFactor(const TQelBox& BoundBox, int ViewWidth, int ViewHeight);
   TQelPoint CalculateCanvasOffset(const TQelBox& BoundBox, int ViewHeight) const;
-  void CalculateAndSetCanvasZoomFactor(const TQelBox& BoundBox, int ViewWidth, int ViewHeight) override;
+  void CalculateAndSetCanvasZoomFactor(const TQelBox& BoundBox,
+                                       int ViewWidth,
+                                       int ViewHeight) override;
   void CalculateAndSetCanvasOffset(const TQelBox& BoundBox, int ViewHeight) override;
   TQelBox CalculateDrawBox(int ImageWidth, int ImageHeight, TQelPoint ACenter) override;
   TQelPoint ScreenToStepCoordinates(QPoint P);
@@ -43,8 +45,13 @@ public:
   void SetCanvasZoomFactor() override;
   // Appends a turn about P (after an X or Y mirror) to the canvas's world transform; the
   // transform in force before is handed back for RestoreRotatedCanvas.
-  void RotateCanvas(TQelCanvas& ACanvas, TQelPoint P, double Rotation, bool MirrorX, bool MirrorY,
-                    bool& OldAdvanced, QTransform& OldXForm);
+  void RotateCanvas(TQelCanvas& ACanvas,
+                    TQelPoint P,
+                    double Rotation,
+                    bool MirrorX,
+                    bool MirrorY,
+                    bool& OldAdvanced,
+                    QTransform& OldXForm);
   void RestoreRotatedCanvas(TQelCanvas& ACanvas, bool OrigAdvanced, const QTransform& OrigXForm);
 
   // Primitives.
@@ -54,7 +61,11 @@ public:
   TQelPoint GetPenPos() const override;
   int32_t GetPenWidth() const override;
   bool IsFlatCapStyle() const override { return FCapStyle == QelCapFlat; }
-  void DrawArcTo(TQelPoint AStart, TQelPoint ACenter, TQelPoint AEnd, int32_t ARadius, bool AClockwise) override;
+  void DrawArcTo(TQelPoint AStart,
+                 TQelPoint ACenter,
+                 TQelPoint AEnd,
+                 int32_t ARadius,
+                 bool AClockwise) override;
   void DrawCircle(TQelPoint ACenter, int32_t ARadius) override;
   void DrawHexagon(TQelPoint ACenter, int32_t ARadius, double ARotation) override;
   void LineTo(TQelPoint APoint) override;
@@ -97,7 +108,10 @@ public:
   // The panel side.
   // Draws a step (a board or a panel) into the main bitmap of Width x Height pixels showing
   // DrawArea; null when there is nothing to show. The bitmap stays owned by the cache.
-  TBmpOfStepItem* DrawStepItem(TQelStepItem& AStepItem, int Width, int Height, const TQelBox& DrawArea,
+  TBmpOfStepItem* DrawStepItem(TQelStepItem& AStepItem,
+                               int Width,
+                               int Height,
+                               const TQelBox& DrawArea,
                                bool RedrawEmbeddeds);
   TBmpOfStepItem* GetBmpOfStepItem(const TQelStepItem* AStep) const;
   TBmpOfStepItem* GetMainBmp();
@@ -132,7 +146,10 @@ private:
   QPainterPath endPath();
   TQelPoint contourStart(const TQelPolygon& APolygon) const;
   void measureCoverage(TQelStepItem& AStep);
-  void drawInstanceDirect(TQelInstanceItem& AInstance, TQelStepItem& AStep, double Rho, TQelPoint R);
+  void drawInstanceDirect(TQelInstanceItem& AInstance,
+                          TQelStepItem& AStep,
+                          double Rho,
+                          TQelPoint R);
   int64_t panelBitmapBytes(TQelStepContainer& APanel) const;
 
   TQelCanvas* FCanvas = nullptr;  // a step bitmap's during a draw, else the caller's

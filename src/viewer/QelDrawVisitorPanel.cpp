@@ -2,14 +2,13 @@
 // bitmaps, panels with their instances (stamped from the cache or drawn directly under rotation),
 // tabs with their holes, scrap marks, tab-hole conflicts and colour coverage.
 
-#include "viewer/QelDrawVisitor.h"
-
 #include "board/QelData.h"
 #include "board/QelFeTab.h"
 #include "geometry/QelBasePolygon.h"
 #include "platform/Checked.h"
 #include "platform/NumberFormat.h"
 #include "viewer/QelBmpOfStepItem.h"
+#include "viewer/QelDrawVisitor.h"
 #include "viewer/QelPanelGeometry.h"
 
 #include <QPainter>
@@ -52,12 +51,13 @@ TQelBox boxTurned(const TQelBox& B, double Rotation, TQelPoint Origin) {
 // ---------------------------------------------------------------------------------------------
 // The entry point and the cache
 
-TBmpOfStepItem* TQelDrawVisitor::DrawStepItem(TQelStepItem& AStepItem, int Width, int Height,
-                                              const TQelBox& DrawArea, bool RedrawEmbeddeds) {
+TBmpOfStepItem* TQelDrawVisitor::DrawStepItem(
+    TQelStepItem& AStepItem, int Width, int Height, const TQelBox& DrawArea, bool RedrawEmbeddeds) {
   const int32_t old = FZoomFactor;
   FZoomFactor = CalculateCanvasZoomFactor(DrawArea, Width, Height);
   PurgeBmpsOfStepItems(AStepItem);
-  FRedrawEmbeddeds = RedrawEmbeddeds || !FUseMultipleBmps || FZoomFactor != old || FBmpsOfStepItems->IsEmpty();
+  FRedrawEmbeddeds =
+      RedrawEmbeddeds || !FUseMultipleBmps || FZoomFactor != old || FBmpsOfStepItems->IsEmpty();
   CalculateTransparentColor(AStepItem);
   if (FRedrawEmbeddeds) {
     FUseMultipleBmps = true;
@@ -110,7 +110,8 @@ TBmpOfStepItem* TQelDrawVisitor::GetMainBmp() {
 int TQelDrawVisitor::PurgeBmpsOfStepItems(TQelStepItem& AStepItem) {
   if (FBmpsOfStepItems->IsEmpty()) return 0;
   auto* panel = dynamic_cast<TQelStepContainer*>(&AStepItem);
-  if (!panel || panel->FEmbeddeds.IsEmpty() || FBmpsOfStepItems->Items(0)->StepItem() != &AStepItem) {
+  if (!panel || panel->FEmbeddeds.IsEmpty() ||
+      FBmpsOfStepItems->Items(0)->StepItem() != &AStepItem) {
     const int n = int(FBmpsOfStepItems->Count());
     FBmpsOfStepItems->Clear();
     FCanvas = nullptr;
@@ -194,7 +195,8 @@ void TQelDrawVisitor::PrepareStepBitmap(TQelStepItem& AStep) {
     SetPenMode(QelPenCopy);
     SetColor(FTransparentColor);
     if (FDrawingEmbeddeds && FDisplayPanelAsIndividualBoards) {
-      if (AStep.FProfile.Count() > 0) FillPolySteps(AStep.FProfile.Last()->EndLocation, AStep.FProfile);
+      if (AStep.FProfile.Count() > 0)
+        FillPolySteps(AStep.FProfile.Last()->EndLocation, AStep.FProfile);
     } else if (FDrawingEmbeddeds) {
       TQelBox r = AStep.RouteBox();
       r.Expand(FZoomFactor);
@@ -271,7 +273,8 @@ bool TQelDrawVisitor::InstanceMatchesHighlight(const TQelInstanceItem& AInstance
   const TQelInstPlacementStatus& s = AInstance.FPlacementStatus;
   if (FShowRouteDirections && FHighLightColor == QelRouteDirColor) return true;
   if (s.Selected) return FHighLightColor == 0x00FFFF || FHighLightColor == 0xE0FFFF;
-  return (s.Temporary && FHighLightColor == 0x0000FF) || (s.Locked && FHighLightColor == 0xFF0000) ||
+  return (s.Temporary && FHighLightColor == 0x0000FF) ||
+         (s.Locked && FHighLightColor == 0xFF0000) ||
          (s.LockGroupID != 0 && FHighLightColor == 0xF0CAA6);
 }
 
@@ -281,7 +284,9 @@ void TQelDrawVisitor::VisitQelInstanceItem(TQelInstanceItem& AObject) {
   if (FDrawHighLightOnly && !InstanceMatchesHighlight(AObject)) return;
   if (FDrawTabs && AObject.FTabs.IsEmpty()) return;
   const TQelPoint parent = FInstanceLocation;
-  if (!FEntireMainStepInView && !viewerpanel::AbsoluteRouteBox(AObject, parent).InterSectsWith(FDrawBox)) return;
+  if (!FEntireMainStepInView &&
+      !viewerpanel::AbsoluteRouteBox(AObject, parent).InterSectsWith(FDrawBox))
+    return;
   const TQelPoint L = AObject.FLocation;
   FInstanceLocation.AddPoint(L);
   TQelStepItem* stepItem = FStepItem;
@@ -321,8 +326,9 @@ void TQelDrawVisitor::VisitQelInstanceItem(TQelInstanceItem& AObject) {
       FOffset = keepOffset;
       FRedrawEmbeddeds = keepRedraw;
       FStepContainer = keepContainer;
-      bmp = dynamic_cast<TQelStepContainer*>(S) ? GetBmpOfStepItem(S)
-                                                 : FBmpsOfStepItems->Items(FBmpsOfStepItems->Count() - 1);
+      bmp = dynamic_cast<TQelStepContainer*>(S)
+                ? GetBmpOfStepItem(S)
+                : FBmpsOfStepItems->Items(FBmpsOfStepItems->Count() - 1);
       if (CanvasNeedsMapping()) {
         const bool drawing = FDrawingEmbeddeds;
         FDrawingEmbeddeds = false;
@@ -381,7 +387,9 @@ void TQelDrawVisitor::VisitQelInstanceItem(TQelInstanceItem& AObject) {
   FStepRouteBox = routeBox;
 }
 
-void TQelDrawVisitor::drawInstanceDirect(TQelInstanceItem& AInstance, TQelStepItem& AStep, double Rho,
+void TQelDrawVisitor::drawInstanceDirect(TQelInstanceItem& AInstance,
+                                         TQelStepItem& AStep,
+                                         double Rho,
                                          TQelPoint R) {
   if (dynamic_cast<TQelStepContainer*>(&AStep)) {
     FParentRot = static_cast<float>(Rho);
@@ -456,30 +464,58 @@ void TQelDrawVisitor::VisitQelShTab(TQelShTab& AObject) {
                          std::clamp(P.Y, panelBox.S, std::max(panelBox.S, panelBox.N)));
       };
       const int32_t ihs = Round(hs);
-      MoveTo(at(-e, -hs));
-      if (T->SlotLocation() == TlEnd) {
-        if (panelBox.PointInside(at(0, -hs))) {
-          LineTo(at(0, -hs));
-          DrawArcTo(at(0, -hs), at(0, 0), at(0, hs), ihs, false);
-        } else {
-          LineTo(clamped(at(0, -hs)));
-          LineTo(clamped(at(0, hs)));
-        }
-      } else {
+      const double sw = T->SlotWidth();
+      const bool endTab = T->SlotLocation() == TlStart || T->SlotLocation() == TlEnd;
+      if (endTab && tw < sw && panelBox.PointInside(L)) {
+        // A tab narrower than the slot at a slot's end: the slot's round ends bite into both
+        // long sides; the far side only where a board lies behind it.
+        const double f = hs * std::sqrt(1 - (tw / sw) * (tw / sw));
+        auto insideInstance = [&](TQelPoint P) {
+          if (!FStepContainer) return false;
+          for (qsizetype i = 0; i < FStepContainer->FInstances.Count(); ++i)
+            if (viewerpanel::AbsoluteRouteBox(*FStepContainer->FInstances.GetItem(i), {})
+                    .PointInside(P))
+              return true;
+          return false;
+        };
+        MoveTo(at(-e, -hs));
+        LineTo(at(-f, -hs));
+        DrawArcTo(at(-f, -hs), at(0, -e), at(f, -hs), ihs, true);
         LineTo(at(e, -hs));
         DrawArcTo(at(e, -hs), at(e, 0), at(e, hs), ihs, true);
-      }
-      if (T->SlotLocation() == TlStart) {
-        if (panelBox.PointInside(at(0, hs))) {
-          LineTo(at(0, hs));
-          DrawArcTo(at(0, hs), at(0, 0), at(0, -hs), ihs, false);
-        } else {
-          LineTo(clamped(at(0, hs)));
-          LineTo(clamped(at(0, -hs)));
-        }
-      } else {
+        LineTo(at(f, hs));
+        if (insideInstance(at(f, hs)) || insideInstance(at(-f, hs)))
+          DrawArcTo(at(f, hs), at(0, e), at(-f, hs), ihs, true);
+        else
+          LineTo(at(-f, hs));
         LineTo(at(-e, hs));
         DrawArcTo(at(-e, hs), at(-e, 0), at(-e, -hs), ihs, true);
+      } else {
+        MoveTo(at(-e, -hs));
+        if (T->SlotLocation() == TlEnd) {
+          if (panelBox.PointInside(at(0, -hs))) {
+            LineTo(at(0, -hs));
+            DrawArcTo(at(0, -hs), at(0, 0), at(0, hs), ihs, false);
+          } else {
+            LineTo(clamped(at(0, -hs)));
+            LineTo(clamped(at(0, hs)));
+          }
+        } else {
+          LineTo(at(e, -hs));
+          DrawArcTo(at(e, -hs), at(e, 0), at(e, hs), ihs, true);
+        }
+        if (T->SlotLocation() == TlStart) {
+          if (panelBox.PointInside(at(0, hs))) {
+            LineTo(at(0, hs));
+            DrawArcTo(at(0, hs), at(0, 0), at(0, -hs), ihs, false);
+          } else {
+            LineTo(clamped(at(0, hs)));
+            LineTo(clamped(at(0, -hs)));
+          }
+        } else {
+          LineTo(at(-e, hs));
+          DrawArcTo(at(-e, hs), at(-e, 0), at(-e, -hs), ihs, true);
+        }
       }
     } else {
       TQelPoint C = T->SlotArcCenter();
@@ -491,8 +527,10 @@ void TQelDrawVisitor::VisitQelShTab(TQelShTab& AObject) {
         const double t = ang * std::numbers::pi / 180;
         return TQelPoint::CreateFloat(C.X + rr * std::cos(t), C.Y + rr * std::sin(t));
       };
-      const TQelPoint Om = on(r + hs, alpha - delta(r + hs)), Op = on(r + hs, alpha + delta(r + hs));
-      const TQelPoint Im = on(r - hs, alpha - delta(r - hs)), Ip = on(r - hs, alpha + delta(r - hs));
+      const TQelPoint Om = on(r + hs, alpha - delta(r + hs)),
+                      Op = on(r + hs, alpha + delta(r + hs));
+      const TQelPoint Im = on(r - hs, alpha - delta(r - hs)),
+                      Ip = on(r - hs, alpha + delta(r - hs));
       const TQelPoint Em = on(r, alpha - delta(r)), Ep = on(r, alpha + delta(r));
       const int32_t ihs = Round(hs);
       MoveTo(Om);
@@ -525,8 +563,10 @@ void TQelDrawVisitor::VisitQelShTab(TQelShTab& AObject) {
     if (T->AddSlotHoles()) {
       SetColor(0xFFFFFF);
       const int32_t radius = Round(hs) - px;
-      if (T->SlotLocation() != TlEnd) DrawNonPlatedMark(T->GetSlotHoleLocation(FInstanceLocation, true), radius);
-      if (T->SlotLocation() != TlStart) DrawNonPlatedMark(T->GetSlotHoleLocation(FInstanceLocation, false), radius);
+      if (T->SlotLocation() != TlEnd)
+        DrawNonPlatedMark(T->GetSlotHoleLocation(FInstanceLocation, true), radius);
+      if (T->SlotLocation() != TlStart)
+        DrawNonPlatedMark(T->GetSlotHoleLocation(FInstanceLocation, false), radius);
     }
     FDisplayMode = display;
     SetPenMode(QelPenMerge);

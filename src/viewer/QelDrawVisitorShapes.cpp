@@ -1,8 +1,6 @@
 // The apertures and features whose geometry the canvas draws: donuts, thermals, moirés, rounded
 // and chamfered rectangles, user shapes, polygon apertures, regions, texts and components.
 
-#include "viewer/QelDrawVisitor.h"
-
 #include "board/QelData.h"
 #include "board/QelFeComponent.h"
 #include "board/QelFeItems.h"
@@ -11,6 +9,7 @@
 #include "geometry/QelBasePolygon.h"
 #include "platform/NumberFormat.h"
 #include "viewer/QelBmpOfStepItem.h"
+#include "viewer/QelDrawVisitor.h"
 #include "writers/QelOutFont.h"
 
 #include <cmath>
@@ -91,7 +90,9 @@ void TQelDrawVisitor::VisitQelShThermal(TQelShThermal& AObject) {
   // Positions along each circle as arc lengths counter-clockwise from +X.
   double so = Round(2 * std::numbers::pi * ro * rho / 360) + g / 2;
   double si = Round(2 * std::numbers::pi * ri * rho / 360) + g / 2;
-  auto onCircle = [&](double r, double arcLen) { return around(C, r, arcLen / r * 180 / std::numbers::pi); };
+  auto onCircle = [&](double r, double arcLen) {
+    return around(C, r, arcLen / r * 180 / std::numbers::pi);
+  };
   const int32_t iro = Round(ro), iri = Round(ri);
   for (int k = 0; k < n; ++k) {
     const TQelPoint po = onCircle(ro, so), pi = onCircle(ri, si);
@@ -142,7 +143,8 @@ void TQelDrawVisitor::VisitQelShRounded(TQelShRounded& AObject) {
   const int32_t w = AObject.Width(), h = AObject.Height();
   const double theta = AObject.Rotation();
   const TQelPoint C = FFeatureLocation;
-  if (theta == 0 && AObject.Style() == ShRound && FDisplayMode == DMFilled && AObject.QtyCorners() == 4) {
+  if (theta == 0 && AObject.Style() == ShRound && FDisplayMode == DMFilled &&
+      AObject.QtyCorners() == 4) {
     QPainterPath path;
     path.addRoundedRect(QRectF(C.X - w / 2.0, C.Y - h / 2.0, w, h), c, c);
     fillPath(path, true);
@@ -156,7 +158,8 @@ void TQelDrawVisitor::VisitQelShRounded(TQelShRounded& AObject) {
   const struct {
     double sx, sy;
     bool flagged;
-  } corners[] = {{-1, -1, AObject.SW()}, {-1, 1, AObject.NW()}, {1, -1, AObject.SE()}, {1, 1, AObject.NE()}};
+  } corners[] = {
+      {-1, -1, AObject.SW()}, {-1, 1, AObject.NW()}, {1, -1, AObject.SE()}, {1, 1, AObject.NE()}};
   for (const auto& k : corners) {
     const double x = k.sx * dx, y = k.sy * dy;
     const TQelPoint p = TQelPoint::CreateFloat(C.X + x * std::cos(t) - y * std::sin(t),
@@ -217,7 +220,8 @@ void TQelDrawVisitor::VisitQelPolygonAdv(TQelPolygonAdv& AObject) {
   if (FDisplayMode == DMOutlined || !holes) {
     VisitQelPolygon(outer);
     if (holes)
-      for (qsizetype i = 0; i < AObject.CutOuts().Count(); ++i) VisitQelPolygon(*AObject.CutOuts().GetItem(i));
+      for (qsizetype i = 0; i < AObject.CutOuts().Count(); ++i)
+        VisitQelPolygon(*AObject.CutOuts().GetItem(i));
     return;
   }
   // The outline and its cut-outs are one odd-even area. Clearing the cut-outs with the other
@@ -237,7 +241,8 @@ void TQelDrawVisitor::VisitQelPolygonAdv(TQelPolygonAdv& AObject) {
 void TQelDrawVisitor::VisitQelFePolygonItem(TQelFePolygonItem& AObject) {
   VisitQelFeature(AObject);
   if (!FFeatureInView) return;
-  if (GetPenColor() == QelNavajoWhite && (FSetCount > 1 || AObject.Polygon().CutOuts().Count() > 0)) {
+  if (GetPenColor() == QelNavajoWhite &&
+      (FSetCount > 1 || AObject.Polygon().CutOuts().Count() > 0)) {
     const TQelDisplayMode mode = FDisplayMode;
     FDisplayMode = DMOutlined;
     AObject.Polygon().AcceptQelObjectVisitor(*this);

@@ -66,7 +66,8 @@ bool HasTabSldRemoval(const TQelStepContainer&) {
 int32_t GetTabHoleDia(const TQelInstanceItem& I) {
   for (qsizetype i = 0; i < I.FTabs.Count(); ++i)
     if (auto* tab = dynamic_cast<const TQelFeTabItem*>(I.FTabs.GetItem(i)))
-      if (const TQelShTab* shape = tab->TabShape(); shape && shape->HoleDia() > 0) return shape->HoleDia();
+      if (const TQelShTab* shape = tab->TabShape(); shape && shape->HoleDia() > 0)
+        return shape->HoleDia();
   return 0;
 }
 

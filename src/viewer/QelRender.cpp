@@ -4,7 +4,9 @@
 #include "viewer/QelBmpOfStepItem.h"
 #include "viewer/QelDrawVisitor.h"
 
-QImage qelRenderStep(TQelStepItem& AStep, const TQelBox& AZoomBox, QSize ASize,
+QImage qelRenderStep(TQelStepItem& AStep,
+                     const TQelBox& AZoomBox,
+                     QSize ASize,
                      const QelRenderOptions& AOptions) {
   TQelDrawVisitor visitor;
   TQelLayerColors colors;

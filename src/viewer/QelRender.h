@@ -24,5 +24,7 @@ struct QelRenderOptions {
 };
 
 // The step as the viewer shows it; a null image when there is nothing to show.
-QImage qelRenderStep(TQelStepItem& AStep, const TQelBox& AZoomBox, QSize ASize,
+QImage qelRenderStep(TQelStepItem& AStep,
+                     const TQelBox& AZoomBox,
+                     QSize ASize,
                      const QelRenderOptions& AOptions = {});

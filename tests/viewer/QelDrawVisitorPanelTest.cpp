@@ -47,7 +47,8 @@ struct Panel {
   }
 
   TQelInstanceItem* place(TQelStepItem* s, TQelPoint at, float rot = 0) {
-    return panel->FInstances.GetItem(panel->AddInstance(std::make_unique<TQelInstanceItem>(s, at, rot, false)));
+    return panel->FInstances.GetItem(
+        panel->AddInstance(std::make_unique<TQelInstanceItem>(s, at, rot, false)));
   }
 
   void finish() { panel->CalculateBoundingBox(true); }
@@ -61,7 +62,8 @@ QImage draw(TQelDrawVisitor& v, TQelStepItem& step, const TQelBox& area, int w, 
 int differingPixels(const QImage& a, const QImage& b) {
   int n = 0;
   for (int y = 0; y < a.height(); ++y)
-    for (int x = 0; x < a.width(); ++x) n += (a.pixel(x, y) & 0xFFFFFF) != (b.pixel(x, y) & 0xFFFFFF);
+    for (int x = 0; x < a.width(); ++x)
+      n += (a.pixel(x, y) & 0xFFFFFF) != (b.pixel(x, y) & 0xFFFFFF);
   return n;
 }
 
@@ -74,7 +76,8 @@ int differingBeyondAPixel(const QImage& a, const QImage& b) {
         bool found = false;
         for (int dr = -1; dr <= 1 && !found; ++dr)
           for (int dc = -1; dc <= 1 && !found; ++dc)
-            found = y.valid(c + dc, r + dr) && (y.pixel(c + dc, r + dr) & 0xFFFFFF) == (x.pixel(c, r) & 0xFFFFFF);
+            found = y.valid(c + dc, r + dr) &&
+                    (y.pixel(c + dc, r + dr) & 0xFFFFFF) == (x.pixel(c, r) & 0xFFFFFF);
         n += !found;
       }
     return n;
@@ -200,7 +203,8 @@ TEST(QelDrawVisitorPanel, HighlightPassDrawsOnlyTheClassItsColourNames) {
   p.place(board, mm(13, 1))->FPlacementStatus.Locked = true;
   p.finish();
   TQelDrawVisitor v;
-  TBmpOfStepItem* bmp = v.DrawStepItem(*p.panel, 250, 70, TQelBox(0, 0, 250 * kZoom, 70 * kZoom), true);
+  TBmpOfStepItem* bmp =
+      v.DrawStepItem(*p.panel, 250, 70, TQelBox(0, 0, 250 * kZoom, 70 * kZoom), true);
   ASSERT_NE(bmp, nullptr);
   QImage img = bmp->Image().copy();
   img.fill(Qt::black);
@@ -210,9 +214,9 @@ TEST(QelDrawVisitorPanel, HighlightPassDrawsOnlyTheClassItsColourNames) {
   v.SetHighLightColor(0xFF0000);
   p.panel->AcceptQelObjectVisitor(v);
   canvas.Release();
-  EXPECT_EQ(at(img, 13, 3.5), 0xFF0000);   // the locked board's west edge
-  EXPECT_EQ(at(img, 1, 3.5), kBlack);      // the other's
-  EXPECT_EQ(at(img, 14, 2), kBlack);       // no copper in a highlight pass
+  EXPECT_EQ(at(img, 13, 3.5), 0xFF0000);  // the locked board's west edge
+  EXPECT_EQ(at(img, 1, 3.5), kBlack);     // the other's
+  EXPECT_EQ(at(img, 14, 2), kBlack);      // no copper in a highlight pass
   EXPECT_TRUE(matchesGolden(img, QStringLiteral("highlight-locked")));
 }
 
@@ -225,7 +229,8 @@ TEST(QelDrawVisitorPanel, ScrapMarkIsInsetByATenthOfTheShorterSide) {
   TQelInstanceItem* inst = p.place(board, mm(5, 5));
   p.finish();
   TQelDrawVisitor v;
-  ASSERT_NE(v.DrawStepItem(*p.panel, 200, 300, TQelBox(0, 0, 200 * kZoom, 300 * kZoom), true), nullptr);
+  ASSERT_NE(v.DrawStepItem(*p.panel, 200, 300, TQelBox(0, 0, 200 * kZoom, 300 * kZoom), true),
+            nullptr);
   v.DrawScrapMark(*inst);
   const QImage img = v.MainBmp()->Image().copy();
   EXPECT_EQ(at(img, 10, 15), kRed);  // the middle of the X
@@ -290,7 +295,8 @@ TEST(QelDrawVisitorPanel, OverflowLeavesTheVisitorUsable) {
   plain.step().CalculateBoundingBox(true);
   TQelLayerColors table = colors();
   v.SetLayerColors(&table);
-  TBmpOfStepItem* bmp = v.DrawStepItem(plain.step(), 100, 100, TQelBox(0, 0, 10 * kMm, 10 * kMm), true);
+  TBmpOfStepItem* bmp =
+      v.DrawStepItem(plain.step(), 100, 100, TQelBox(0, 0, 10 * kMm, 10 * kMm), true);
   ASSERT_NE(bmp, nullptr);
   EXPECT_EQ(at(bmp->Image(), 2, 2), kRed);
   EXPECT_EQ(at(bmp->Image(), 8, 8), kBlack);
@@ -309,9 +315,11 @@ TEST(QelDrawVisitorPanel, TabBridgeAndHolesOfTwoInstances) {
   p.panel->FLayers.Add(std::move(drill));
   TQelStepItem* board = p.addBoard();
   board->FBoundBox = board->FRouteBox;
-  TQelShape* tabShape = p.panel->FTabShapes.Add(std::make_unique<TQelShTab>(kMm, kMm / 2, 300000, 0, 0, 0));
+  TQelShape* tabShape =
+      p.panel->FTabShapes.Add(std::make_unique<TQelShTab>(kMm, kMm / 2, 300000, 0, 0, 0));
   auto tab = [&](TQelPoint at) {
-    return std::make_unique<TQelFeTabItem>(at, tabShape, 2 * kMm, 90.f, false, false, false, TlCenter, 0, 0, false);
+    return std::make_unique<TQelFeTabItem>(at, tabShape, 2 * kMm, 90.f, false, false, false,
+                                           TlCenter, 0, 0, false);
   };
   p.place(board, mm(0, 0))->FTabs.Add(tab(mm(11, 2.5)));
   p.place(board, mm(12, 0))->FTabs.Add(tab(mm(-1, 2.5)));
@@ -320,15 +328,16 @@ TEST(QelDrawVisitorPanel, TabBridgeAndHolesOfTwoInstances) {
   TQelLayerColors table = colors();
   table.SetItem(766, kBlue);
   v.SetLayerColors(&table);
-  TBmpOfStepItem* bmp = v.DrawStepItem(*p.panel, 240, 70, TQelBox(0, -kMm, 240 * kZoom, 60 * kZoom), true);
+  TBmpOfStepItem* bmp =
+      v.DrawStepItem(*p.panel, 240, 70, TQelBox(0, -kMm, 240 * kZoom, 60 * kZoom), true);
   ASSERT_NE(bmp, nullptr);
   const QImage img = bmp->Image().copy();
   EXPECT_EQ(v.TransparentColor(), QelDarkGrey);
   // Pixel rows here count from y = -1 mm.
   auto px = [&](double x, double y) { return at(img, x, y + 1); };
-  EXPECT_EQ(px(11, 2.5), QelDarkGrey);    // the bridge over the gap
+  EXPECT_EQ(px(11, 2.5), QelDarkGrey);  // the bridge over the gap
   EXPECT_EQ(px(10.3, 2.5), QelDarkGrey);
-  EXPECT_EQ(px(11, 4.6), kBlack);         // beyond the tab along the gap
+  EXPECT_EQ(px(11, 4.6), kBlack);  // beyond the tab along the gap
   // The three perforation holes, on the second board's edge, in the drill colour.
   int holePixels = 0, elsewhere = 0;
   for (int y = 0; y < img.height(); ++y)
@@ -469,4 +478,38 @@ TEST(QelDrawVisitorPanel, BoundBoxFrame) {
   EXPECT_EQ(at(img, 8.15, 4), QelSkyBlue);
   EXPECT_EQ(at(img, 5, 4), kBlack);
   EXPECT_EQ(at(img, 5, 2.35), kBlack);
+}
+
+// A tab narrower than the slot at the slot's end: the round ends of the slot bite into the
+// bridge from both sides, leaving a waist at the tab.
+TEST(QelDrawVisitorPanel, NarrowEndTabHasAWaist) {
+  // clang-format off
+  const struct { const char* name; int32_t width; TQelTabLocEnum loc; TColor besideWaist; } kCases[] = {
+      {"NarrowEnd",  kMm / 2, TlEnd,    kBlack},
+      {"WideCentre", kMm,     TlCenter, QelDarkGrey},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Panel p;
+    auto contour = std::make_unique<TQelLayerItem>(256);
+    contour->FLayerID.SetVisible(true);
+    p.panel->FLayers.Add(std::move(contour));
+    TQelStepItem* board = p.addBoard();
+    board->FBoundBox = board->FRouteBox;
+    TQelShape* tabShape =
+        p.panel->FTabShapes.Add(std::make_unique<TQelShTab>(c.width, 0, 0, 0, 0, 0));
+    p.place(board, mm(0, 0))
+        ->FTabs.Add(std::make_unique<TQelFeTabItem>(mm(11, 2.5), tabShape, 2 * kMm, 90.f, false,
+                                                    false, false, c.loc, 0, 0, false));
+    p.place(board, mm(12, 0));
+    p.finish();
+    p.panel->SetBoundBox(TQelBox(0, 0, 22 * kMm, 5 * kMm));  // its layers hold nothing to measure
+    TQelDrawVisitor v;
+    TBmpOfStepItem* bmp =
+        v.DrawStepItem(*p.panel, 240, 70, TQelBox(0, -kMm, 240 * kZoom, 60 * kZoom), true);
+    ASSERT_NE(bmp, nullptr);
+    EXPECT_EQ(at(bmp->Image(), 11, 3.5), QelDarkGrey);      // the tab's middle
+    EXPECT_EQ(at(bmp->Image(), 11.8, 3.5), c.besideWaist);  // across the slot, beside it
+  }
 }

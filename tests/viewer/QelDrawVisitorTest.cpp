@@ -28,7 +28,8 @@ TEST(QelDrawVisitor, ZoomFactorFitsTheBoxAndNeverDropsBelowTwo) {
   }
   TQelDrawVisitor v;
   v.SetZoomFactor(20000);
-  EXPECT_EQ(v.CalculateCanvasOffset({-2 * kMm, 4 * kMm, 8 * kMm, 14 * kMm}, 500), TQelPoint(100, 700));
+  EXPECT_EQ(v.CalculateCanvasOffset({-2 * kMm, 4 * kMm, 8 * kMm, 14 * kMm}, 500),
+            TQelPoint(100, 700));
 }
 
 TEST(QelDrawVisitor, TransparentColourComesFromMaskAndNegativeLayers) {
@@ -70,12 +71,13 @@ TEST(QelDrawVisitor, ClearSetOnAnOrLayerRemovesOnlyItsOwnColour) {
     if (contour) b.layer(256);
     const QImage img = render(b.step());
     const TColor t = contour ? QelDarkGrey : 0;
-    EXPECT_EQ(at(img, 3, 5), kRed);                     // top alone
-    EXPECT_EQ(at(img, 7.5, 5), kGreen);                 // bottom alone
-    EXPECT_EQ(at(img, 5.5, 6.5), kRed | kGreen);        // both, outside the clear pad
-    EXPECT_EQ(at(img, 5, 5), kRed | (kGreen & t));      // the clear pad keeps the top colour
+    EXPECT_EQ(at(img, 3, 5), kRed);                 // top alone
+    EXPECT_EQ(at(img, 7.5, 5), kGreen);             // bottom alone
+    EXPECT_EQ(at(img, 5.5, 6.5), kRed | kGreen);    // both, outside the clear pad
+    EXPECT_EQ(at(img, 5, 5), kRed | (kGreen & t));  // the clear pad keeps the top colour
     EXPECT_EQ(at(img, 1, 1), kBlack);
-    EXPECT_TRUE(matchesGolden(img, contour ? QStringLiteral("clear-set-contour") : QStringLiteral("clear-set")));
+    EXPECT_TRUE(matchesGolden(
+        img, contour ? QStringLiteral("clear-set-contour") : QStringLiteral("clear-set")));
   }
 }
 
@@ -119,7 +121,8 @@ TEST(QelDrawVisitor, HoleOfANegativeTagToolDrawsNothingInEitherMode) {
       for (int x = 0; x < 50; ++x) leftDrawn |= (img.pixel(x, y) & 0xFFFFFF) != 0;
     EXPECT_TRUE(leftDrawn);
     for (int y = 0; y < img.height(); ++y)
-      for (int x = 50; x < img.width(); ++x) ASSERT_EQ(img.pixel(x, y) & 0xFFFFFF, 0u) << x << "," << y;
+      for (int x = 50; x < img.width(); ++x)
+        ASSERT_EQ(img.pixel(x, y) & 0xFFFFFF, 0u) << x << "," << y;
   }
 }
 
@@ -131,7 +134,8 @@ TEST(QelDrawVisitor, ThermalGapsFollowItsRotation) {
   pad(set(l), th, mm(5, 5));
   const QImage img = render(b.step());
   const double r = 3.25, d = r / std::sqrt(2.0);
-  for (auto [x, y] : {std::pair{5 + r, 5.0}, {5.0, 5 + r}, {5 - r, 5.0}, {5.0, 5 - r}}) EXPECT_EQ(at(img, x, y), kRed);
+  for (auto [x, y] : {std::pair{5 + r, 5.0}, {5.0, 5 + r}, {5 - r, 5.0}, {5.0, 5 - r}})
+    EXPECT_EQ(at(img, x, y), kRed);
   for (auto [x, y] : {std::pair{5 + d, 5 + d}, {5 - d, 5 + d}, {5 - d, 5 - d}, {5 + d, 5 - d}})
     EXPECT_EQ(at(img, x, y), kBlack);
   EXPECT_EQ(at(img, 5, 5), kBlack);
@@ -152,7 +156,7 @@ TEST(QelDrawVisitor, TurnedRectangles) {
     pad(set(l), r, mm(5, 5));
     const QImage img = render(b.step());
     const double a = c.rot * M_PI / 180;
-    EXPECT_EQ(at(img, 5 + 2.7 * std::cos(a), 5 + 2.7 * std::sin(a)), kRed);   // along, near the end
+    EXPECT_EQ(at(img, 5 + 2.7 * std::cos(a), 5 + 2.7 * std::sin(a)), kRed);  // along, near the end
     EXPECT_EQ(at(img, 5 + 3.3 * std::cos(a), 5 + 3.3 * std::sin(a)), kBlack);  // beyond the end
     EXPECT_EQ(at(img, 5 - 0.8 * std::sin(a), 5 + 0.8 * std::cos(a)), kBlack);  // across, outside
     EXPECT_TRUE(matchesGolden(img, QString::fromLatin1(c.name)));
@@ -175,8 +179,8 @@ TEST(QelDrawVisitor, UserShapeWithExposureOffCutsAHoleTheSetCoversAgain) {
   pad(s, bar, mm(5, 5));
   pad(s, user, mm(5, 5));
   const QImage img = render(b.step());
-  EXPECT_EQ(at(img, 5, 5), kRed | kGreen);  // the bar, drawn again over the hole
-  EXPECT_EQ(at(img, 5, 6), kGreen);         // the hole clears the layer's own colour only
+  EXPECT_EQ(at(img, 5, 5), kRed | kGreen);    // the bar, drawn again over the hole
+  EXPECT_EQ(at(img, 5, 6), kGreen);           // the hole clears the layer's own colour only
   EXPECT_EQ(at(img, 5, 7.5), kRed | kGreen);  // the ring
   EXPECT_TRUE(matchesGolden(img, QStringLiteral("user-shape-exposure-off")));
 }
@@ -193,14 +197,16 @@ TEST(QelDrawVisitor, RegionCutOutsLeaveOtherFeaturesAlone) {
     pad(set(l), big, mm(5, 5));
     TQelSetItem& s = set(l, clearColor);
     pad(s, sq, mm(5, 5));
-    auto region = std::make_unique<TQelPolygonAdv>(TQelPolygon::CreateRectangle(TQelBox(2 * kMm, 2 * kMm, 8 * kMm, 8 * kMm)));
-    region->CutOuts().Add(TQelPolygon::CreateRectangle(TQelBox(4 * kMm, 4 * kMm, 6 * kMm, 6 * kMm)));
+    auto region = std::make_unique<TQelPolygonAdv>(
+        TQelPolygon::CreateRectangle(TQelBox(2 * kMm, 2 * kMm, 8 * kMm, 8 * kMm)));
+    region->CutOuts().Add(
+        TQelPolygon::CreateRectangle(TQelBox(4 * kMm, 4 * kMm, 6 * kMm, 6 * kMm)));
     s.AddFeature(std::make_unique<TQelFePolygonItem>(std::move(region)));
     const QImage img = render(b.step());
     const TColor region_ = clearColor ? kBlack : kRed;
     EXPECT_EQ(at(img, 3, 3), region_);
     EXPECT_EQ(at(img, 5, 5), clearColor ? kBlack : kRed);  // the square in the hole
-    EXPECT_EQ(at(img, 4.3, 4.3), kRed);                     // the hole shows what lies below
+    EXPECT_EQ(at(img, 4.3, 4.3), kRed);                    // the hole shows what lies below
   }
 }
 
@@ -209,7 +215,8 @@ TEST(QelDrawVisitor, ArcDirectionHoldsInAllEightOrientations) {
   for (bool cw : {false, true}) {
     for (int16_t rot : {0, 90, 180, 270}) {
       for (bool mir : {false, true}) {
-        SCOPED_TRACE(testing::Message() << (cw ? "CW" : "CCW") << " rot " << rot << (mir ? " mirrored" : ""));
+        SCOPED_TRACE(testing::Message()
+                     << (cw ? "CW" : "CCW") << " rot " << rot << (mir ? " mirrored" : ""));
         Board b;
         TQelLayerItem& l = b.layer(1280);
         auto* brush = shape<TQelShBasic>(l, 300000, ShRound, 0.f);
@@ -221,12 +228,15 @@ TEST(QelDrawVisitor, ArcDirectionHoldsInAllEightOrientations) {
         v.SetViewRot(rot);
         v.SetViewMir(mir);
         v.SetViewRotPoint(mm(5, 5));
-        TBmpOfStepItem* bmp = v.DrawStepItem(b.step(), 100, 100, TQelBox(0, 0, 10 * kMm, 10 * kMm), true);
+        TBmpOfStepItem* bmp =
+            v.DrawStepItem(b.step(), 100, 100, TQelBox(0, 0, 10 * kMm, 10 * kMm), true);
         ASSERT_NE(bmp, nullptr);
         const QImage img = bmp->Image().copy();
         const double r = 3 * kMm / std::sqrt(2.0);
-        const QPoint ccwMid = v.StepToScreenCoordinates(TQelPoint::CreateFloat(5 * kMm + r, 5 * kMm + r));
-        const QPoint cwMid = v.StepToScreenCoordinates(TQelPoint::CreateFloat(5 * kMm - r, 5 * kMm - r));
+        const QPoint ccwMid =
+            v.StepToScreenCoordinates(TQelPoint::CreateFloat(5 * kMm + r, 5 * kMm + r));
+        const QPoint cwMid =
+            v.StepToScreenCoordinates(TQelPoint::CreateFloat(5 * kMm - r, 5 * kMm - r));
         ASSERT_TRUE(img.valid(ccwMid) && img.valid(cwMid));
         EXPECT_EQ(img.pixel(cw ? cwMid : ccwMid) & 0xFFFFFF, 0xFF0000u);
         EXPECT_EQ(img.pixel(cw ? ccwMid : cwMid) & 0xFFFFFF, 0u);
@@ -242,9 +252,11 @@ TEST(QelDrawVisitor, TinyAndHugeArcsBecomeLines) {
   TQelSetItem& s = set(l);
   // The centre lies 5 mm beside a 2 mm chord: drawn as an arc it would bulge 0.1 mm; a radius
   // below one pixel is a line, and so is a degenerate one beyond the working range.
-  s.AddFeature(std::make_unique<TQelFeArc>(mm(2, 2), mm(2.00005, 2), mm(2.00002, 2.00001), false, brush));
+  s.AddFeature(
+      std::make_unique<TQelFeArc>(mm(2, 2), mm(2.00005, 2), mm(2.00002, 2.00001), false, brush));
   // A radius beyond the working range (a circle that could not be stored as a box) is a line.
-  s.AddFeature(std::make_unique<TQelFeArc>(mm(4, 8), mm(8, 8), TQelPoint(6 * kMm, -1070000000), true, brush));
+  s.AddFeature(std::make_unique<TQelFeArc>(mm(4, 8), mm(8, 8), TQelPoint(6 * kMm, -1070000000),
+                                           true, brush));
   const QImage img = render(b.step());
   EXPECT_EQ(at(img, 2, 2), kRed);
   EXPECT_EQ(at(img, 6, 8), kRed);
@@ -327,7 +339,6 @@ TEST(QelDrawVisitor, ReportsProgressAfterEveryMillionthItemOfAPlainBoard) {
   EXPECT_EQ(reports, 1);
 }
 
-
 // The checks' marks: features of a copper layer flagged "HIGHLIGHTME!" (minimum ring) or drawn
 // with the layer's narrowest aperture (minimum width) come out navajo white; other layers never.
 TEST(QelDrawVisitor, HighlightsMarkFeaturesOfCopperLayers) {
@@ -357,7 +368,8 @@ TEST(QelDrawVisitor, HighlightsMarkFeaturesOfCopperLayers) {
     v.SetLayerColors(&table);
     v.SetHighlightMinRing(c.minRing);
     v.SetHighlightMinShapeWidth(c.minWidth);
-    TBmpOfStepItem* bmp = v.DrawStepItem(b.step(), 100, 100, TQelBox(0, 0, 10 * kMm, 10 * kMm), true);
+    TBmpOfStepItem* bmp =
+        v.DrawStepItem(b.step(), 100, 100, TQelBox(0, 0, 10 * kMm, 10 * kMm), true);
     ASSERT_NE(bmp, nullptr);
     EXPECT_EQ(at(bmp->Image(), 2, 5), c.marked);
     EXPECT_EQ(at(bmp->Image(), 6, 5), c.narrow);
@@ -371,7 +383,8 @@ TEST(QelDrawVisitor, TextsAndComponents) {
   Board b;
   TQelLayerItem& l = b.layer(1280);
   auto* font = shape<TQelShFont>(l, 3 * kMm, FSNormal);
-  set(l).AddFeature(std::make_unique<TQelFeTextItem>(mm(1, 1), font, QStringLiteral("HE"), 0.f, false, false));
+  set(l).AddFeature(
+      std::make_unique<TQelFeTextItem>(mm(1, 1), font, QStringLiteral("HE"), 0.f, false, false));
   TQelLayerItem& comps = b.layer(1282);
   auto comp = std::make_unique<TQelFeComponent>(mm(6, 7));
   comp->SetHasKey(true);
@@ -382,7 +395,8 @@ TEST(QelDrawVisitor, TextsAndComponents) {
   set(comps).AddFeature(std::move(comp));
   const QImage img = render(b.step());
   int inside = 0, outside = 0;
-  const TQelBox cells = TQelFeTextItem::PreCalculateBoundingBox(mm(1, 1), QStringLiteral("HE"), 3 * kMm, 0.f, false);
+  const TQelBox cells =
+      TQelFeTextItem::PreCalculateBoundingBox(mm(1, 1), QStringLiteral("HE"), 3 * kMm, 0.f, false);
   for (int y = 50; y < 100; ++y)
     for (int x = 0; x < 100; ++x) {
       const TQelPoint p(x * kZoom + kZoom / 2, (99 - y) * kZoom + kZoom / 2);

@@ -83,7 +83,8 @@ const PeerCase kPeerCases[] = {
 bool run(const QString& program, const QStringList& args, QString* out = nullptr) {
   QProcess p;
   p.start(program, args);
-  if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return false;
+  if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+    return false;
   if (out) *out = QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
   return true;
 }
@@ -98,7 +99,8 @@ class QelRenderPeer : public testing::TestWithParam<PeerCase> {};
 
 TEST_P(QelRenderPeer, MatchesGerbvLayerByLayer) {
   for (const char* tool : {"gerbv", "convert", "identify"})
-    if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) GTEST_SKIP() << tool << " is not installed";
+    if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+      GTEST_SKIP() << tool << " is not installed";
   if (!QFileInfo::exists(pictureDiff())) GTEST_SKIP() << "no picture-diff";
   const PeerCase& c = GetParam();
   QTemporaryDir dir;
@@ -108,7 +110,8 @@ TEST_P(QelRenderPeer, MatchesGerbvLayerByLayer) {
     std::cout << "pictures in " << dir.path().toStdString() << '\n';
   }
   const QString file = corpusDir() + QLatin1Char('/') + QString::fromLatin1(c.file);
-  const QString refFile = corpusDir() + QLatin1Char('/') + QString::fromLatin1(c.gerbvFile ? c.gerbvFile : c.file);
+  const QString refFile =
+      corpusDir() + QLatin1Char('/') + QString::fromLatin1(c.gerbvFile ? c.gerbvFile : c.file);
 
   Board b;
   QString report;
@@ -122,18 +125,20 @@ TEST_P(QelRenderPeer, MatchesGerbvLayerByLayer) {
 
   const QString ref = dir.filePath(QStringLiteral("ref.png"));
   auto inch = [](double nm) { return QString::number(nm / 25.4e6, 'f', 6); };
-  ASSERT_TRUE(run(QStringLiteral("gerbv"),
-                  {QStringLiteral("-x"), QStringLiteral("png"), QStringLiteral("-D"), QString::number(c.dpi),
-                   QStringLiteral("-O"), inch(box.W) + QLatin1Char('x') + inch(box.S), QStringLiteral("-W"),
-                   inch(double(box.E) - box.W) + QLatin1Char('x') + inch(double(box.N) - box.S),
-                   QStringLiteral("-b"), QStringLiteral("#ffffff"), QStringLiteral("-f"), QStringLiteral("#000000ff"),
-                   QStringLiteral("-o"), ref, refFile}));
+  ASSERT_TRUE(run(
+      QStringLiteral("gerbv"),
+      {QStringLiteral("-x"), QStringLiteral("png"), QStringLiteral("-D"), QString::number(c.dpi),
+       QStringLiteral("-O"), inch(box.W) + QLatin1Char('x') + inch(box.S), QStringLiteral("-W"),
+       inch(double(box.E) - box.W) + QLatin1Char('x') + inch(double(box.N) - box.S),
+       QStringLiteral("-b"), QStringLiteral("#ffffff"), QStringLiteral("-f"),
+       QStringLiteral("#000000ff"), QStringLiteral("-o"), ref, refFile}));
   const QImage refImage(ref);
   ASSERT_FALSE(refImage.isNull());
 
   // The same window at the same scale: 25.4 mm / dpi is a whole number of nanometres a pixel.
   const int32_t zoom = int32_t(25400000 / c.dpi);
-  const TQelBox area(box.W, box.S, box.W + refImage.width() * zoom, box.S + refImage.height() * zoom);
+  const TQelBox area(box.W, box.S, box.W + refImage.width() * zoom,
+                     box.S + refImage.height() * zoom);
   TQelLayerColors white;
   white.SetItem(1280, 0xFFFFFF);
   QelRenderOptions o;
@@ -156,8 +161,9 @@ TEST_P(QelRenderPeer, MatchesGerbvLayerByLayer) {
     EXPECT_GT(difference, 5.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(, QelRenderPeer, testing::ValuesIn(kPeerCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(, QelRenderPeer, testing::ValuesIn(kPeerCases), [](const auto& info) {
+  return std::string(info.param.name);
+});
 
 // The command-line picture: what a user sees of hellboard, drawn by qeltool png.
 TEST(QeltoolPng, DrawsFilesTogetherIntoAPicture) {
@@ -165,8 +171,9 @@ TEST(QeltoolPng, DrawsFilesTogetherIntoAPicture) {
   const QString out = testOutputDir() + QStringLiteral("/hellboard.png");
   QFile::remove(out);
   QProcess p;
-  p.start(qeltoolPath(), {QStringLiteral("png"), QStringLiteral("--size"), QStringLiteral("800x500"),
-                          dir + QStringLiteral("hellboard.front.gbr"), dir + QStringLiteral("hellboard.plated-drill.cnc"), out});
+  p.start(qeltoolPath(), {QStringLiteral("png"), QStringLiteral("--size"),
+                          QStringLiteral("800x500"), dir + QStringLiteral("hellboard.front.gbr"),
+                          dir + QStringLiteral("hellboard.plated-drill.cnc"), out});
   ASSERT_TRUE(p.waitForFinished(60000));
   EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
   const QImage img(out);

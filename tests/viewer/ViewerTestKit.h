@@ -101,7 +101,8 @@ inline ::testing::AssertionResult matchesGolden(const QImage& img, const QString
     return ::testing::AssertionSuccess();
   }
   QImage golden(file);
-  if (golden.isNull()) return ::testing::AssertionFailure() << "no golden picture " << file.toStdString();
+  if (golden.isNull())
+    return ::testing::AssertionFailure() << "no golden picture " << file.toStdString();
   golden = golden.convertToFormat(QImage::Format_RGB32);
   const QImage ours = img.convertToFormat(QImage::Format_RGB32);
   if (golden.size() != ours.size()) return ::testing::AssertionFailure() << "size differs";

@@ -58,7 +58,8 @@ int run(const QStringList& args, QTextStream&, QTextStream& err) {
   std::set<int32_t> used;
   for (const QString& file : files) {
     QString report;
-    std::unique_ptr<TQelLayerItem> layer = TQelInParser::Parse(file, report, layerIdFor(file, used));
+    std::unique_ptr<TQelLayerItem> layer =
+        TQelInParser::Parse(file, report, layerIdFor(file, used));
     layer->FLayerID.SetVisible(true);
     board.AddLayerItem(std::move(layer), QFileInfo(file).fileName());
   }
@@ -77,7 +78,7 @@ int run(const QStringList& args, QTextStream&, QTextStream& err) {
   return 0;
 }
 
-[[maybe_unused]] const bool registered =
-    registerCommand({"png", "draw Gerber and drill files together as the viewer does, as PNG", &run});
+[[maybe_unused]] const bool registered = registerCommand(
+    {"png", "draw Gerber and drill files together as the viewer does, as PNG", &run});
 
 }  // namespace
