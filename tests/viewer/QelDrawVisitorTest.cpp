@@ -99,7 +99,9 @@ TEST(QelDrawVisitor, LineIsADotWhenItsEndsNearlyMeet) {
     const QImage img = render(b.step());
     EXPECT_EQ(at(img, 4.05, 5.05), kRed);
     EXPECT_EQ(at(img, 4 + c.length / 2, 5.85), c.bandCorner);
-    if (c.length < 0.5) EXPECT_TRUE(matchesGolden(img, QStringLiteral("line-is-a-dot")));
+    if (c.length < 0.5) {
+      EXPECT_TRUE(matchesGolden(img, QStringLiteral("line-is-a-dot")));
+    }
   }
 }
 
