@@ -157,6 +157,12 @@ void BM_QelDrawVisitor_Panel500(benchmark::State& state) {
   }
   // Step bitmaps rendered by the last first render, or in all by the panning visitor.
   state.counters["renders"] = double(pan ? v.stepRenderCount() : renders);
+  if (pan) {
+    double bytes = 0;
+    for (qsizetype i = 0; i < v.BmpsOfStepItems().Count(); ++i)
+      bytes += double(v.BmpsOfStepItems().Items(i)->MemoryBytes());
+    state.counters["cacheMB"] = bytes / (1024 * 1024);  // against the 512 MB cap
+  }
 }
 BENCHMARK(BM_QelDrawVisitor_Panel500)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
