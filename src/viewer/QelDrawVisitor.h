@@ -1,0 +1,161 @@
+#pragma once
+
+// The drawing visitor the viewer uses: the primitives and the mapping on a QImage canvas drawn
+// with QPainter (antialiasing off, pen modes as raster operations), the apertures and features
+// whose geometry needs the canvas, and the panel side: the cache of step bitmaps, instances
+// stamped from them or drawn directly under rotation, tabs, scrap marks and colour coverage.
+
+#include "viewer/QelCommonDrawVisitor.h"
+
+#include <QPainterPath>
+#include <QSize>
+#include <QTransform>
+
+#include <cstdint>
+#include <optional>
+
+class TQelCanvas;
+class TQelPolygon;
+
+class TQelDrawVisitor : public TQelCommonDrawVisitor {
+public:
+  TQelDrawVisitor();
+  ~TQelDrawVisitor() override;
+
+  // The canvas drawn on outside a draw (highlight passes, overlays); not owned.
+  void SetCanvas(TQelCanvas* ACanvas) { FCanvas = ACanvas; }
+  TQelCanvas* Canvas() const { return FCanvas; }
+  TBmpOfStepItem* MainBmp() { return GetMainBmp(); }
+  TQelPoint Offset() const { return FOffset; }
+  void SetOffset(TQelPoint P) { FOffset = P; }
+  int32_t ZoomFactor() const { return FZoomFactor; }
+  void SetZoomFactor(int32_t Z) { FZoomFactor = std::max<int32_t>(Z, 2); }
+
+  // Mapping operations.
+  static int32_t CalculateCanvasZoomFactor(const TQelBox& BoundBox, int ViewWidth, int ViewHeight);
+  TQelPoint CalculateCanvasOffset(const TQelBox& BoundBox, int ViewHeight) const;
+  void CalculateAndSetCanvasZoomFactor(const TQelBox& BoundBox,
+                                       int ViewWidth,
+                                       int ViewHeight) override;
+  void CalculateAndSetCanvasOffset(const TQelBox& BoundBox, int ViewHeight) override;
+  TQelBox CalculateDrawBox(int ImageWidth, int ImageHeight, TQelPoint ACenter) override;
+  TQelPoint ScreenToStepCoordinates(QPoint P);
+  TQelPoint ScreenToStepCoordinatesZ(QPoint P) override;
+  QPoint StepToScreenCoordinates(TQelPoint P) override;
+  void SetCanvasZoomFactor() override;
+  // Appends a turn about P (after an X or Y mirror) to the canvas's world transform; the
+  // transform in force before is handed back for RestoreRotatedCanvas.
+  void RotateCanvas(TQelCanvas& ACanvas,
+                    TQelPoint P,
+                    double Rotation,
+                    bool MirrorX,
+                    bool MirrorY,
+                    bool& OldAdvanced,
+                    QTransform& OldXForm);
+  void RestoreRotatedCanvas(TQelCanvas& ACanvas, bool OrigAdvanced, const QTransform& OrigXForm);
+
+  // Primitives.
+  bool CanvasNeedsMapping() const override;
+  TColor GetPenColor() const override;
+  int GetPenMode() const override;
+  TQelPoint GetPenPos() const override;
+  int32_t GetPenWidth() const override;
+  bool IsFlatCapStyle() const override { return FCapStyle == QelCapFlat; }
+  void DrawArcTo(TQelPoint AStart,
+                 TQelPoint ACenter,
+                 TQelPoint AEnd,
+                 int32_t ARadius,
+                 bool AClockwise) override;
+  void DrawCircle(TQelPoint ACenter, int32_t ARadius) override;
+  void DrawHexagon(TQelPoint ACenter, int32_t ARadius, double ARotation) override;
+  void LineTo(TQelPoint APoint) override;
+  void DrawOctagon(TQelPoint ACenter, int32_t ARadius, double ARotation) override;
+  void DrawOblong(TQelPoint ACenter, int32_t AWidth, int32_t AHeight, double ARotation) override;
+  void DrawPnpMark(TQelPoint ACenter, int32_t ARadius, double ARotation) override;
+  void DrawPolySteps(TQelPoint AStart, const TQelListPolyStep& ASteps) override;
+  void FillPolySteps(TQelPoint AStart, const TQelListPolyStep& ASteps) override;
+  void DrawRect(TQelPoint ACenter, int32_t AWidth, int32_t AHeight, double ARotation) override;
+  void DrawTriangle(TQelPoint ACenter, int32_t AWidth, int32_t AHeight, double ARotation) override;
+  void ReportDrawProgress() override;
+  void RedrawUpdateBox(TQelStepItem& AStep) override;
+  void PrepareStepBitmap(TQelStepItem& AStep) override;
+  void TogglePolarity() override;
+  void MoveTo(TQelPoint APoint) override;
+  void SetCapStyle(int ACapStyle) override;
+  void SetColor(TColor AColor) override;
+  void SetPenWidth(int32_t AWidth) override;
+  void SetPenMode(int AMode) override;
+
+  // Visits that need the canvas.
+  void VisitQelFeComponent(TQelFeComponent& AObject) override;
+  void VisitQelFePolygonItem(TQelFePolygonItem& AObject) override;
+  void VisitQelFeTabItem(TQelFeTabItem& AObject) override;
+  void VisitQelFeTextItem(TQelFeTextItem& AObject) override;
+  void VisitQelInstanceItem(TQelInstanceItem& AObject) override;
+  void VisitQelPolygon(TQelPolygon& AObject) override;
+  void VisitQelPolygonAdv(TQelPolygonAdv& AObject) override;
+  void VisitQelShape(TQelShape& AObject) override;
+  void VisitQelShDonut(TQelShDonut& AObject) override;
+  void VisitQelShDrillTool(TQelShDrillTool& AObject) override;
+  void VisitQelShMoire(TQelShMoire& AObject) override;
+  void VisitQelShPolygonShape(TQelShPolygonShape& AObject) override;
+  void VisitQelShRounded(TQelShRounded& AObject) override;
+  void VisitQelShTab(TQelShTab& AObject) override;
+  void VisitQelShThermal(TQelShThermal& AObject) override;
+  void VisitQelShUserShape(TQelShUserShape& AObject) override;
+  void VisitQelStepContainer(TQelStepContainer& AObject) override;
+
+  // The panel side.
+  // Draws a step (a board or a panel) into the main bitmap of Width x Height pixels showing
+  // DrawArea; null when there is nothing to show. The bitmap stays owned by the cache.
+  TBmpOfStepItem* DrawStepItem(TQelStepItem& AStepItem,
+                               int Width,
+                               int Height,
+                               const TQelBox& DrawArea,
+                               bool RedrawEmbeddeds);
+  TBmpOfStepItem* GetBmpOfStepItem(const TQelStepItem* AStep) const;
+  TBmpOfStepItem* GetMainBmp();
+  int PurgeBmpsOfStepItems(TQelStepItem& AStepItem);
+  void DrawScrapMark(TQelInstanceItem& AInstance);
+  void DisplayTabHoleCprConflicts(TQelInstanceItem& AInstance);
+  // In a highlight pass, whether the instance belongs to the class the highlight colour names.
+  bool InstanceMatchesHighlight(const TQelInstanceItem& AInstance) const;
+
+  // The screen whose pixel count decides whether a panel's boards are cached (tests set it).
+  void setScreenSize(QSize ASize) { fScreenSize = ASize; }
+  // How many step bitmaps were rendered since construction: the cache's work, for tests and
+  // benchmarks.
+  int stepRenderCount() const { return fStepRenders; }
+  // Above this many bytes of step bitmaps, a panel's instances are drawn directly.
+  static constexpr int64_t kBitmapCacheCap = 512LL * 1024 * 1024;
+
+private:
+  enum PaintKind { kStroke, kFill, kFillOutline, kStampKind };
+  TQelCanvas& canvas() const;
+  QPainter& painter(int kind);
+  // The pen one pixel wide.
+  int32_t onePixel() const { return FZoomFactor; }
+  void strokePath(const QPainterPath& APath);
+  void fillPath(const QPainterPath& APath, bool AOutline);
+  bool outOfDeviceRange(const QRectF& ALogical) const;
+  void drawPolygonPoints(const QPolygonF& APoints);
+  void thickLine(TQelPoint C, int64_t L, int K, double Theta, int64_t W);
+  void drawRegularPolygon(TQelPoint ACenter, int32_t ARadius, double ARotation, int n);
+  void barCross(TQelPoint C, int32_t L, int32_t W, bool Flat, double Theta);
+  void beginPath();
+  QPainterPath endPath();
+  TQelPoint contourStart(const TQelPolygon& APolygon) const;
+  void measureCoverage(TQelStepItem& AStep);
+  void drawInstanceDirect(TQelInstanceItem& AInstance,
+                          TQelStepItem& AStep,
+                          double Rho,
+                          TQelPoint R);
+  int64_t panelBitmapBytes(TQelStepContainer& APanel) const;
+
+  TQelCanvas* FCanvas = nullptr;  // a step bitmap's during a draw, else the caller's
+  int32_t FZoomFactor = 2;
+  TQelPoint FOffset;
+  std::optional<QPainterPath> fPath;  // a path being built between beginPath and endPath
+  QSize fScreenSize;
+  int fStepRenders = 0;
+};

@@ -1,0 +1,206 @@
+// Real files drawn by the viewer against gerbv's rendering of the same files: one layer at a time,
+// white on black, inverted, and compared with the project's picture comparison
+// (../shared/tools/picture-diff: both made black on white, trimmed to their ink, brought to one
+// size, differences beyond a 1.5-pixel edge counted against the reference's ink).
+
+#include "ViewerTestKit.h"
+#include "readers/QelInParser.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <iostream>
+
+using namespace viewertest;
+
+namespace {
+
+struct PeerCase {
+  const char* name;
+  const char* file;
+  const char* gerbvFile;  // another file's picture, for the row that must not match
+  bool match;
+  int dpi = 500;  // pictures of rings and hair lines are drawn finer
+  // The share of differing pixels allowed, in percent of gerbv's ink.
+  double limit = 1.0;
+};
+
+void PrintTo(const PeerCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+// clang-format off
+const PeerCase kPeerCases[] = {
+    {"HellboardFront",   "gerbv/example/hellboard/hellboard.front.gbr",  nullptr, true},
+    {"HellboardBack",    "gerbv/example/hellboard/hellboard.back.gbr",   nullptr, true},
+    {"HellboardGroup1",  "gerbv/example/hellboard/hellboard.group1.gbr", nullptr, true},
+    {"HellboardGroup2",  "gerbv/example/hellboard/hellboard.group2.gbr", nullptr, true},
+    {"HellboardDrill",   "gerbv/example/hellboard/hellboard.plated-drill.cnc", nullptr, true},
+    {"DrillRepeat",      "gerbv/test/inputs/test-drill-repeat-1.exc",     nullptr, true},
+    {"DrillLeadingZero", "gerbv/test/inputs/test-drill-leading-zero-1.exc", nullptr, true},
+    {"DrillHit",         "tracespace-gerbers/drill/hit.drl",              nullptr, true},
+    {"DrillSlot",        "tracespace-gerbers/drill/slot.drl",             nullptr, true},
+    // The outline primitive here lists three vertices after its start and does not close: the
+    // reader closes it after them (a triangle), gerbv draws the square the four points make.
+    {"MacroAmTest",      "gerbv/example/am-test/am-test.gbx",             nullptr, true, 500, 3.0},
+    {"MacroRefJj1",      "gerbv/example/amacro-ref/jj1.grb",              nullptr, true},
+    {"MacroThermal",     "tracespace-gerbers/macro-primitives/thermal-primitive.gbr",         nullptr, true, 1000},
+    {"MacroRotatedThermal", "tracespace-gerbers/macro-primitives/rotated-thermal-primitive.gbr", nullptr, true, 1000},
+    {"MacroMoire",       "tracespace-gerbers/macro-primitives/moire-primitive.gbr",           nullptr, true, 1000},
+    {"MacroRotatedMoire", "tracespace-gerbers/macro-primitives/rotated-moire-primitive.gbr",  nullptr, true, 1000},
+    {"MacroPolygon",     "tracespace-gerbers/macro-primitives/polygon-primitive.gbr",         nullptr, true},
+    {"MacroOutline",     "tracespace-gerbers/macro-primitives/rotated-outline-primitive.gbr", nullptr, true},
+    {"MacroVector",      "tracespace-gerbers/macro-primitives/rotated-vector-primitive.gbr",  nullptr, true},
+    {"MacroCenterRect",  "tracespace-gerbers/macro-primitives/rotated-center-rect-primitive.gbr", nullptr, true},
+    {"MacroClearWithThermal", "tracespace-gerbers/macros/clear-with-thermal.gbr",            nullptr, true},
+    {"MacroMultipleExposures", "tracespace-gerbers/macros/multiple-exposures.gbr",           nullptr, true},
+    {"ThermalBpB",       "gerbv/example/thermal/bpB.GP1",                 nullptr, true},
+    {"ThermalDsp",       "gerbv/example/thermal/dsp.GP1",                 nullptr, true},
+    {"StepRepeatOnePolarity",   "tracespace-gerbers/step-repeats/one-polarity.gbr",   nullptr, true},
+    {"StepRepeatMultiPolarity", "tracespace-gerbers/step-repeats/multi-polarity.gbr", nullptr, true},
+    {"StepRepeatOverExisting",  "tracespace-gerbers/step-repeats/multi-polarity-over-existing.gbr", nullptr, true},
+    {"StepRepeatLayer1", "gerbv/test/inputs/test-layer-step-and_repeat-1.gbx", nullptr, true},
+    {"RegionWithArcs",   "tracespace-gerbers/regions/region-with-arcs.gbr", nullptr, true},
+    {"RegionArcCutIn",   "tracespace-gerbers/regions/region-with-arc-cut-in.gbr", nullptr, true},
+    {"PolygonFill",      "gerbv/test/inputs/test-polygon-fill-1.gbx",     nullptr, true},
+    {"PadObroundWithHole", "tracespace-gerbers/pads/obround-with-hole.gbr", nullptr, true},
+    {"PadPolygonRotated", "tracespace-gerbers/pads/polygon-rotated.gbr",  nullptr, true},
+    {"PadRectangleWithHole", "tracespace-gerbers/pads/rectangle-with-hole.gbr", nullptr, true},
+    {"ArcsMultiQuadrant", "tracespace-gerbers/arc-strokes/multi-quadrant-I-to-IV.gbr", nullptr, true},
+    // Rectangle strokes are drawn as the viewer draws them: a flat-capped band as wide as the
+    // rectangle is across the path, and the rectangle at both ends. Where the path bends the
+    // band's corners stand out of the swept outline gerbv draws: 8.0 % of its ink here.
+    {"RectStrokes",      "tracespace-gerbers/strokes/rect-tool-multi-segment.gbr", nullptr, true, 500, 9.0},
+    // Thermals with and without a turn: proves that the comparison can fail.
+    {"MustMismatch",     "tracespace-gerbers/macro-primitives/thermal-primitive.gbr",
+                         "tracespace-gerbers/macro-primitives/rotated-thermal-primitive.gbr", false, 1000},
+};
+// clang-format on
+
+bool run(const QString& program, const QStringList& args, QString* out = nullptr) {
+  QProcess p;
+  p.start(program, args);
+  if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+    return false;
+  if (out) *out = QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+  return true;
+}
+
+QString pictureDiff() {
+  return corpusDir() + QStringLiteral("/../tools/picture-diff");
+}
+
+class QelRenderPeer : public testing::TestWithParam<PeerCase> {};
+
+}  // namespace
+
+TEST_P(QelRenderPeer, MatchesGerbvLayerByLayer) {
+  for (const char* tool : {"gerbv", "convert", "identify"})
+    if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+      GTEST_SKIP() << tool << " is not installed";
+  if (!QFileInfo::exists(pictureDiff())) GTEST_SKIP() << "no picture-diff";
+  const PeerCase& c = GetParam();
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  if (qEnvironmentVariableIsSet("QEL_KEEP_PIXELS")) {
+    dir.setAutoRemove(false);
+    std::cout << "pictures in " << dir.path().toStdString() << '\n';
+  }
+  const QString file = corpusDir() + QLatin1Char('/') + QString::fromLatin1(c.file);
+  const QString refFile =
+      corpusDir() + QLatin1Char('/') + QString::fromLatin1(c.gerbvFile ? c.gerbvFile : c.file);
+
+  Board b;
+  QString report;
+  std::unique_ptr<TQelLayerItem> layer = TQelInParser::Parse(file, report, 1280);
+  ASSERT_GT(layer->FeatureCount(), 0) << report.toStdString();
+  layer->FLayerID.SetVisible(true);
+  TQelBox box = layer->CalculateBoundingBox(true);
+  box.Expand(kMm);
+  b.step().FLayers.Add(std::move(layer));
+  b.step().CalculateBoundingBox(true);
+
+  const QString ref = dir.filePath(QStringLiteral("ref.png"));
+  auto inch = [](double nm) { return QString::number(nm / 25.4e6, 'f', 6); };
+  ASSERT_TRUE(run(
+      QStringLiteral("gerbv"),
+      {QStringLiteral("-x"), QStringLiteral("png"), QStringLiteral("-D"), QString::number(c.dpi),
+       QStringLiteral("-O"), inch(box.W) + QLatin1Char('x') + inch(box.S), QStringLiteral("-W"),
+       inch(double(box.E) - box.W) + QLatin1Char('x') + inch(double(box.N) - box.S),
+       QStringLiteral("-b"), QStringLiteral("#ffffff"), QStringLiteral("-f"),
+       QStringLiteral("#000000ff"), QStringLiteral("-o"), ref, refFile}));
+  const QImage refImage(ref);
+  ASSERT_FALSE(refImage.isNull());
+
+  // The same window at the same scale: 25.4 mm / dpi is a whole number of nanometres a pixel.
+  const int32_t zoom = int32_t(25400000 / c.dpi);
+  const TQelBox area(box.W, box.S, box.W + refImage.width() * zoom,
+                     box.S + refImage.height() * zoom);
+  TQelLayerColors white;
+  white.SetItem(1280, 0xFFFFFF);
+  QelRenderOptions o;
+  o.colors = &white;
+  QImage ours = qelRenderStep(b.step(), area, refImage.size(), o);
+  ASSERT_FALSE(ours.isNull());
+  ours.invertPixels();
+  const QString oursFile = dir.filePath(QStringLiteral("ours.png"));
+  ASSERT_TRUE(ours.save(oursFile));
+
+  QString percent;
+  ASSERT_TRUE(run(pictureDiff(), {oursFile, ref}, &percent));
+  bool ok = false;
+  const double difference = percent.toDouble(&ok);
+  ASSERT_TRUE(ok) << percent.toStdString();
+  RecordProperty("difference", percent.toStdString());
+  if (c.match)
+    EXPECT_LE(difference, c.limit);
+  else
+    EXPECT_GT(difference, 5.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(, QelRenderPeer, testing::ValuesIn(kPeerCases), [](const auto& info) {
+  return std::string(info.param.name);
+});
+
+// The command-line picture: what a user sees of hellboard, drawn by qeltool png.
+TEST(QeltoolPng, DrawsFilesTogetherIntoAPicture) {
+  const QString dir = corpusDir() + QStringLiteral("/gerbv/example/hellboard/");
+  const QString out = testOutputDir() + QStringLiteral("/hellboard.png");
+  QFile::remove(out);
+  QProcess p;
+  p.start(qeltoolPath(), {QStringLiteral("png"), QStringLiteral("--size"),
+                          QStringLiteral("800x500"), dir + QStringLiteral("hellboard.front.gbr"),
+                          dir + QStringLiteral("hellboard.plated-drill.cnc"), out});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  const QImage img(out);
+  ASSERT_EQ(img.size(), QSize(800, 500));
+  // Copper top in its own colour ($0030BF) and black drill holes in it.
+  int copper = 0, dark = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      const QRgb v = img.pixel(x, y) & 0xFFFFFF;
+      copper += v == 0xBF3000;
+      dark += v == 0;
+    }
+  EXPECT_GT(copper, 800 * 500 / 4);
+  EXPECT_GT(dark, 1000);
+
+  // clang-format off
+  const struct { const char* name; QStringList args; int exitCode; } kCases[] = {
+      {"NoOutput",    {"png", dir + "hellboard.front.gbr"},                       2},
+      {"BadSize",     {"png", "--size", "0x10", dir + "hellboard.front.gbr", out}, 2},
+      {"MissingFile", {"png", "/no/such.gbr", out},                               1},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    QProcess q;
+    q.start(qeltoolPath(), c.args);
+    ASSERT_TRUE(q.waitForFinished(60000));
+    EXPECT_EQ(q.exitCode(), c.exitCode);
+  }
+}

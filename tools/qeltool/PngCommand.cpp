@@ -1,0 +1,84 @@
+#include "Commands.h"
+#include "board/QelData.h"
+#include "platform/Exception.h"
+#include "readers/QelInParser.h"
+#include "readers/Recognizer.h"
+#include "viewer/QelRender.h"
+
+#include <QFileInfo>
+#include <QImage>
+#include <QRegularExpression>
+#include <QTextStream>
+
+#include <set>
+
+namespace {
+
+constexpr const char* kUsage = "Usage: qeltool png [--size WIDTHxHEIGHT] FILE... OUT.png\n";
+constexpr int32_t kThroughDrill = 766;
+
+// A layer ID for a file: drill data on the through drill, the rest on copper layers in the order
+// given (top, bottom, inner 1, ...). File names say too little to go by.
+int32_t layerIdFor(const QString& file, std::set<int32_t>& used) {
+  const TFileType type = RecognizeFileTypeOfFile(file);
+  int32_t id = 0;
+  if (type == ftDrill || type == ftExcellon || type == ftSiebMeyer) id = kThroughDrill;
+  if (id == 0 || used.count(id)) {
+    id = 1280;
+    while (used.count(id)) ++id;
+  }
+  used.insert(id);
+  return id;
+}
+
+// Gerber and drill files drawn together as the viewer shows them, the whole board in view, into
+// a PNG picture.
+int run(const QStringList& args, QTextStream&, QTextStream& err) {
+  QStringList files;
+  QSize size(1600, 1000);
+  for (qsizetype i = 0; i < args.size(); ++i) {
+    if (args.at(i) == QLatin1String("--size") && i + 1 < args.size()) {
+      const auto m = QRegularExpression(QStringLiteral("^(\\d+)x(\\d+)$")).match(args.at(++i));
+      if (!m.hasMatch() || m.captured(1).toInt() <= 0 || m.captured(2).toInt() <= 0 ||
+          m.captured(1).toInt() > 20000 || m.captured(2).toInt() > 20000) {
+        err << kUsage;
+        return kExitUsage;
+      }
+      size = QSize(m.captured(1).toInt(), m.captured(2).toInt());
+    } else {
+      files << args.at(i);
+    }
+  }
+  if (files.size() < 2 || !files.last().endsWith(QLatin1String(".png"), Qt::CaseInsensitive)) {
+    err << kUsage;
+    return kExitUsage;
+  }
+  const QString output = files.takeLast();
+  TQelBoard board(true);
+  std::set<int32_t> used;
+  for (const QString& file : files) {
+    QString report;
+    std::unique_ptr<TQelLayerItem> layer =
+        TQelInParser::Parse(file, report, layerIdFor(file, used));
+    layer->FLayerID.SetVisible(true);
+    board.AddLayerItem(std::move(layer), QFileInfo(file).fileName());
+  }
+  TQelStepItem& step = *board.Step();
+  TQelBox box = step.CalculateBoundingBox(true);
+  if (box.W >= box.E || box.S >= box.N) {
+    err << "Nothing to draw\n";
+    return 1;
+  }
+  box.Expand(std::max(box.GetWidth(), box.GetHeight()) / 50);
+  const QImage image = qelRenderStep(step, box, size);
+  if (image.isNull() || !image.save(output, "PNG")) {
+    err << "Cannot write " << output << '\n';
+    return 1;
+  }
+  return 0;
+}
+
+[[maybe_unused]] const bool registered = registerCommand(
+    {"png", "draw Gerber and drill files together as the viewer does, as PNG", &run});
+
+}  // namespace
