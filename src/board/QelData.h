@@ -929,6 +929,16 @@ public:
                                  bool CheckBoundBoxOnly) const;
   bool BoxIntersectsWithAnyInstance(const TQelBox& ABox, bool CheckBoundBoxOnly) const;
 
+  // The corner size a frame gets: the smallest margin but one, a quarter of it, at most 5 mm
+  // (panel engine: src/panel/QelPanelRules.cpp).
+  static int32_t GetRoundedCornersSize(const TQelBox& AFrame);
+  // Where a frame object stands for a corner (0 SW, 1 SE, 2 NE, 3 NW) of ABox at the distances
+  // ADist, measured as RefPoint says.
+  static TQelPoint FrameObjectLocation(const TQelBox& ABox,
+                                       TQelFramePlacementRefPoint RefPoint,
+                                       TQelPoint ADist,
+                                       int ACorner);
+
   // Frame and arrays (panel engine: src/panel/QelPanelFrame.cpp).
   void SetFrame(const TQelBox& AFrame);
   TQelBox GetFrame() const;

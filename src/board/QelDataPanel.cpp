@@ -498,9 +498,17 @@ int64_t TQelStepContainer::FeatureArea(int32_t ALayerID) const {
 }
 
 bool TQelStepContainer::LayerIsEmpty(int32_t ALayerID) const {
-  if (!TQelStepItem::LayerIsEmpty(ALayerID)) return false;
+  // Here a missing layer counts as empty: the panel asks whether anything would be drawn.
+  auto empty = [ALayerID](const TQelStepItem& step) {
+    if (auto* nested = dynamic_cast<const TQelStepContainer*>(&step))
+      return nested->LayerIsEmpty(ALayerID);
+    const TQelLayerItem* l = step.FLayers.GetFirstItemWithLayerID(ALayerID);
+    return !l || l->HasNoFeatures();
+  };
+  const TQelLayerItem* own = FLayers.GetFirstItemWithLayerID(ALayerID);
+  if (own && !own->HasNoFeatures()) return false;
   for (qsizetype e = 0; e < FEmbeddeds.Count(); ++e)
-    if (!FEmbeddeds.GetItem(e)->LayerIsEmpty(ALayerID)) return false;
+    if (!empty(*FEmbeddeds.GetItem(e))) return false;
   return true;
 }
 

@@ -406,18 +406,21 @@ QString TQelStepContainer::RotateAndMoveInstanceCprFill(TQelInstanceItem* AInsta
     const std::unique_ptr<TQelListPolyStep> grown =
         openingContour(*AInstance->FStep, openingDistance(*AInstance->FStep, margin), error);
     if (!error.isEmpty()) report = error;
-    const std::unique_ptr<TQelPolygon> old = placedOpening(*grown, before, b);
     TQelListPolygon& cutouts = p->Polygon().CutOuts();
-    if (old) {
-      const TQelBox ob = old->CalculateBoundingBox();
+    std::unique_ptr<TQelPolygon> opening = placedOpening(*grown, *AInstance, b);
+    // The opening at the old place goes, and one a refresh may already have made at the new.
+    const std::unique_ptr<TQelPolygon> old = placedOpening(*grown, before, b);
+    for (const TQelPolygon* gone : {old.get(), opening.get()}) {
+      if (!gone) continue;
+      const TQelBox gb = gone->CalculateBoundingBox();
       for (qsizetype c = 0; c < cutouts.Count(); ++c)
         if (cutouts.GetItem(c)->Name().isEmpty() &&
-            cutouts.GetItem(c)->CalculateBoundingBox().Colocated(ob, 2, 2)) {
+            cutouts.GetItem(c)->CalculateBoundingBox().Colocated(gb, 2, 2)) {
           cutouts.Delete(c);
           break;
         }
     }
-    if (auto opening = placedOpening(*grown, *AInstance, b)) cutouts.Add(std::move(opening));
+    if (opening) cutouts.Add(std::move(opening));
   }
   return report;
 }

@@ -1,0 +1,2 @@
+// V-scoring of a panel.
+#include "board/QelData.h"
