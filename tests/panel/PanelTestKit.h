@@ -39,10 +39,10 @@ inline std::unique_ptr<TQelStepItem> makeBoard(const QString& name,
   auto step = std::make_unique<TQelStepItem>(nullptr);
   step->SetName(name);
   const TQelBox box = mmBox(x0, y0, x0 + w, y0 + h);
-  TQelBox routed = box;
-  routed.Expand(mm(rw));
+  TQelBox path = box;  // the cutter's centre runs half its width outside the board
+  path.Expand(mm(rw) / 2);
   step->FProfile.AddBoundBox(box, TQelPanelCorners());
-  step->FProfileRoute.AddBoundBox(routed, TQelPanelCorners());
+  step->FProfileRoute.AddBoundBox(path, TQelPanelCorners());  // the rout's path
 
   auto outline = std::make_unique<TQelLayerItem>(260);
   TQelShape* thin = outline->FShapes.Add(std::make_unique<TQelShDrillTool>(100000, false));
@@ -53,11 +53,10 @@ inline std::unique_ptr<TQelStepItem> makeBoard(const QString& name,
   auto tool = std::make_unique<TQelShDrillTool>(mm(rw), false);
   tool->SetTag(90);
   TQelShape* cutter = rout->FShapes.Add(std::move(tool));
-  TQelBox path = box;  // the layer's box holds the path: the route box is the board plus rw
-  path.Expand(mm(rw));
   auto outer = std::make_unique<TQelFeSlotItem>(path, cutter, TQelPanelCorners(), false, 0);
   outer->SetName(QStringLiteral("Outer"));
   outer->SetOriginallyClosed(true);
+  outer->CalculateBoundingBox();  // with the cutter: the route box is the board plus rw
   rout->AddFeature(std::move(outer));
   step->AddLayerItem(std::move(rout), name + QStringLiteral("-contour.gbr"));
 
