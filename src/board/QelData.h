@@ -706,6 +706,11 @@ struct TQelInstPlacementStatus {
 
 class TQelStepContainer;
 class TQelListInstance;
+class TQelShTab;
+enum TQelTabLocEnum : uint8_t;  // board/QelFeTab.h
+
+// What placing one tab at a point came to.
+enum TAddTabResultEnum : uint8_t { ATNoSlotNear, ATTooNearExistingTab, ATSuccess };
 
 class TQelInstanceItem : public TQelCollection {
 public:
@@ -790,7 +795,31 @@ public:
                            TQelPoint ALocation,
                            TQelPoint& SnapLoc) const;
 
-  // Tabs.
+  // Tabs (QelDataTabs.cpp). A tab is added unless its box, computed for a tab and a slot twice
+  // as wide, meets another tab of the instance.
+  bool AddTab(TQelPoint ALocation,
+              TQelShTab* AShTab,
+              int32_t ASlotWidth,
+              float ASlotAngle,
+              bool SlotDirectCW,
+              bool SlotOuter,
+              bool PlacedManually,
+              TQelTabLocEnum SlotLocation,
+              int32_t ArcCenterX,
+              int32_t ArcCenterY,
+              bool AddSlotHoles);
+  // Automatic tabs at the centres and corners of the board's "Outer" rout.
+  void AddTabs(bool Centers, bool Corners, TQelShTab* AHoleShTab, TQelShTab* ANonHoleShTab);
+  // One tab on the rout nearest to a panel point.
+  TAddTabResultEnum AddTabs(TQelPoint ALocation,
+                            TQelShTab* AShTab,
+                            bool AllowOnOuter,
+                            bool AllowOnInner);
+  void AdjustOverlappingTabs();
+  void RemoveSingleMutualTabs();
+  void FlattenTabs(TQelListLayer& ALayerList);
+  TQelFeTabItem* GetTab(const TQelBox& ALocation) const;
+  int DeleteTabs(const TQelBox& ASelection);
   int GetTabCount() const { return static_cast<int>(FTabs.Count()); }
   int TabCount() const { return GetTabCount(); }
   int GetTabHoleCount() const;
@@ -854,6 +883,9 @@ public:
   void SortByLocationY();
   void SortForStepAndRepeat();
   void DeleteAllTabs();
+  void FlattenTabs(TQelListLayer& ADestLayerList);
+  void AdjustOverlappingTabs();
+  void RemoveSingleMutualTabs();
 };
 
 // The comparisons the instance sorts use: negative, 0 or positive.
@@ -1030,7 +1062,37 @@ public:
   bool ToggleScoringStartPoints(TQelPoint APoint);
   void RebuildEmbeddedsOuterSlot();
 
-  // Tabs read by the viewer (QelDataPanel.cpp).
+  // Tabs (QelDataTabs.cpp; placement by the panel engine, src/panel/QelPanelTabs.cpp).
+  int AddTabs(TQelPoint ALocDown,
+              TQelPoint ALocUp,
+              int32_t AWidth,
+              int32_t AHolDia,
+              int32_t AHoleSpacing,
+              int32_t AHoleOffset,
+              bool CopyToAllInstances,
+              bool AllowOnOuter,
+              bool AllowOnInner);
+  void AddTabs(int32_t AWidth,
+               int32_t HoleDia,
+               int32_t HoleSpacing,
+               int32_t AHoleOffset,
+               bool Centers,
+               bool Corners);
+  void RemoveAutoTabs();
+  void AdjustOverlappingTabs();
+  void RemoveSingleMutualTabs();
+  int DeleteTabs(const TQelBox& ASelection, bool DeleteAtAllInstances);
+  void SetTabShapes(int32_t AWidth,
+                    int32_t AHoleDia,
+                    int32_t AHoleSpacing,
+                    int32_t AHoleOffset,
+                    int32_t AOffset,
+                    int32_t AOffsetWidth);
+  void PurgeTabShapes();
+  void RemoveSolderMaskFromTabs(bool HolesOnly);
+  bool RemoveSolderMaskOpeningsFromTabs();
+  int PlaceTabPreDrills();
+  int PlaceCornerTabRemovalHoles();
   bool HasTabSldRemoval() const;
   int GetTabCount() const;
   int GetMinTabCount() const;

@@ -154,6 +154,8 @@ void TQelInstanceItem::Rotate(float ARotation, TQelPoint AOrigin) {
     if (auto* tab = dynamic_cast<TQelFeTabItem*>(FTabs.GetItem(i))) turnTab(*tab, ARotation);
   FLocation = plus(qelTurnPoint(minus(FLocation, AOrigin), ARotation), AOrigin);
   CalculateBoundingBox(true);
+  AdjustOverlappingTabs();
+  RemoveSingleMutualTabs();
 }
 
 TQelPoint TQelInstanceItem::RotationOffset() const {

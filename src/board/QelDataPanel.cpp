@@ -226,6 +226,8 @@ void TQelStepContainer::FlipInstance(TQelInstanceItem* AInstance, bool MirrorOnl
   AInstance->FTabs.Flip(XFlip ? b.GetWidth() / 2 : b.GetHeight() / 2, XFlip);
   for (qsizetype t = 0; t < AInstance->FTabs.Count(); ++t)
     AInstance->FTabs.GetItem(t)->CalculateBoundingBox();
+  AdjustOverlappingTabs();
+  RemoveSingleMutualTabs();
   if (turned) AInstance->Rotate(-r, AInstance->BoundBox().GetCenter());
   AddCopperFill(false, false, false, 300000);
 }

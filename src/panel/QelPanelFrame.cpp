@@ -86,4 +86,9 @@ void TQelStepContainer::MoveInstance(TQelInstanceItem* AInstance,
   else
     SetFrame(APanelFrame);
   MakeInstanceNeighbourLists();
+  if (!AInstance) return;
+  AInstance->AdjustOverlappingTabs();
+  for (TQelInstanceItem* n : AInstance->FNeighbours) n->AdjustOverlappingTabs();
+  AInstance->RemoveSingleMutualTabs();
+  for (TQelInstanceItem* n : AInstance->FNeighbours) n->RemoveSingleMutualTabs();
 }
