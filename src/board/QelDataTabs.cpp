@@ -489,7 +489,9 @@ int TQelStepContainer::DeleteTabs(const TQelBox& ASelection, bool DeleteAtAllIns
       TQelInstanceItem& other = *FInstances.GetItem(j);
       TQelBox moved = ASelection;
       moved.MoveBy(minus(other.AbsoluteLocation(), from));
-      if (other.DeleteTabs(moved) > 0)
+      const int there = other.DeleteTabs(moved);
+      n += there;
+      if (there > 0)
         for (qsizetype k = 0; k < FInstances.Count(); ++k) n += FInstances.GetItem(k)->DeleteTabs(moved);
     }
   }
