@@ -55,6 +55,7 @@ bool qelSameRotation(double A, double B) {
 }
 
 TQelPoint qelTurnPoint(TQelPoint P, double ADegrees) {
+  if (ADegrees == 0) return P;  // most boards stand upright: no trigonometry for them
   double r = std::fmod(qelCheckedRotation(ADegrees), 360.0);
   if (r < 0) r += 360.0;
   const double quarters = r / 90.0;
@@ -79,6 +80,7 @@ TQelPoint qelTurnPoint(TQelPoint P, double ADegrees) {
 }
 
 TQelBox qelTurnBox(const TQelBox& ABox, double ADegrees) {
+  if (ADegrees == 0) return ABox;
   TQelBox b = TQelBox::Cleared();
   for (int i = 0; i < 4; ++i) b.Union(qelTurnPoint(ABox.GetCornerByIndex(i), ADegrees));
   return b;

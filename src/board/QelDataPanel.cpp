@@ -353,8 +353,38 @@ void TQelStepContainer::ChangeAreaSelectedObjects(const TQelBox& ASelection,
 }
 
 void TQelStepContainer::MakeInstanceNeighbourLists() {
-  for (qsizetype i = 0; i < FInstances.Count(); ++i)
-    FInstances.GetItem(i)->MakeNeighbourList(FInstances);
+  // The same lists as every instance's MakeNeighbourList over the panel, found by sweeping the
+  // route boxes from west to east instead of testing every pair: arrays hold thousands of boards.
+  const qsizetype n = FInstances.Count();
+  std::vector<TQelBox> routes(static_cast<size_t>(n));
+  std::vector<qsizetype> byWest(static_cast<size_t>(n));
+  for (qsizetype i = 0; i < n; ++i) {
+    routes[size_t(i)] = FInstances.GetItem(i)->RouteBox();
+    byWest[size_t(i)] = i;
+  }
+  std::sort(byWest.begin(), byWest.end(),
+            [&](qsizetype a, qsizetype b) { return routes[size_t(a)].W < routes[size_t(b)].W; });
+  std::vector<std::vector<qsizetype>> found(static_cast<size_t>(n));
+  for (size_t k = 0; k < byWest.size(); ++k) {
+    const qsizetype i = byWest[k];
+    for (size_t m = k + 1; m < byWest.size() && routes[size_t(byWest[m])].W <= routes[size_t(i)].E; ++m) {
+      const qsizetype j = byWest[m];
+      if (!routes[size_t(i)].InterSectsWith(routes[size_t(j)])) continue;
+      found[size_t(i)].push_back(j);
+      found[size_t(j)].push_back(i);
+    }
+  }
+  for (qsizetype i = 0; i < n; ++i) {
+    TQelInstanceItem& inst = *FInstances.GetItem(i);
+    std::vector<qsizetype>& mine = found[size_t(i)];
+    std::sort(mine.begin(), mine.end());  // in list order, as the plain pass finds them
+    inst.FNeighbours.clear();
+    inst.FNeighbourBoundbox = routes[size_t(i)];
+    for (qsizetype j : mine) {
+      inst.FNeighbours.push_back(FInstances.GetItem(j));
+      inst.FNeighbourBoundbox.Union(FInstances.GetItem(j)->BoundBox());
+    }
+  }
 }
 
 double TQelStepContainer::Occupancy() const {

@@ -234,3 +234,26 @@ TEST(QelPanelPlacement, OccupancyCountsEveryPlacedBoard) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(QelPanelPlacement, SweptNeighbourListsEqualThePlainOnes) {
+  auto doc = makePanel(makeBoard(QStringLiteral("A"), 10, 5), 6, 5, mmBox(5, 5, 5, 5), mmPoint(2.4, 3));
+  TQelStepContainer& panel = panelOf(*doc);
+  panel.FInstances.GetItem(7)->SetRotation(90);
+  panel.FInstances.GetItem(11)->SetRotation(33);
+  panel.MakeInstanceNeighbourLists();
+  int links = 0;
+  for (qsizetype i = 0; i < panel.FInstances.Count(); ++i) {
+    TQelInstanceItem& inst = *panel.FInstances.GetItem(i);
+    const std::vector<TQelInstanceItem*> swept = inst.FNeighbours;
+    const TQelBox sweptBox = inst.NeighbourBoundBox();
+    inst.MakeNeighbourList(panel.FInstances);
+    EXPECT_EQ(swept, inst.FNeighbours) << i;
+    EXPECT_EQ(sweptBox, inst.NeighbourBoundBox()) << i;
+    links += int(swept.size());
+  }
+  EXPECT_GT(links, 60);  // the array's boards touch their neighbours
+}
+
+}  // namespace
