@@ -216,6 +216,18 @@ TEST(QelPanelModel, NamesAreaQuartersAndLayers) {
   EXPECT_FALSE(panel.LayerIsEmpty(1280));
   EXPECT_TRUE(panel.LayerIsEmpty(1282));
   EXPECT_THROW(panel.AddInstance(nullptr, TQelPoint(), 0, false), EAssertionFailed);
+
+  // A board placed twice counts twice; visibility goes down to the boards' layers of that ID.
+  const TQelStepItem& a0 = *panel.FEmbeddeds.First();
+  const TQelStepItem& b0 = *panel.FEmbeddeds.GetItem(b);
+  EXPECT_EQ(panel.FeatureArea(1280), 2 * a0.FeatureArea(1280) + b0.FeatureArea(1280));
+  TQelLayerItem& top = *panel.FLayers.GetFirstItemWithLayerID(1280);
+  a0.FLayers.GetFirstItemWithLayerID(1281)->FLayerID.Visible = true;
+  top.FLayerID.Visible = false;
+  panel.CopyLayerVisibilityToEmbeddeds(top);
+  EXPECT_FALSE(a0.FLayers.GetFirstItemWithLayerID(1280)->FLayerID.Visible);
+  EXPECT_FALSE(b0.FLayers.GetFirstItemWithLayerID(1280)->FLayerID.Visible);
+  EXPECT_TRUE(a0.FLayers.GetFirstItemWithLayerID(1281)->FLayerID.Visible);
 }
 
 TEST(QelPanelModel, PanelsRoundTripTheStreamAfterEachOperation) {
