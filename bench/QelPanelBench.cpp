@@ -2,7 +2,6 @@
 // search, arrays with frame, tabs and fill, the fill of a large panel and tab-hole conflicts.
 
 #include "PanelTestKit.h"  // tests/panel: the boards and panels of the tests
-
 #include "board/QelFeTab.h"
 
 #include <benchmark/benchmark.h>
@@ -48,7 +47,8 @@ std::unique_ptr<TQelStepItem> copperBoard(double w, double h, int n) {
     auto pad = std::make_unique<TQelShBasic>(mm(0.3), ShRound, 0.0f);
     pad->CalculateBoundingBox();
     TQelShape* shape = l->FShapes.Add(std::move(pad));
-    for (int i = 0; i < n; ++i) l->AddFeature(std::make_unique<TQelFePadItem>(mmPoint(x(rng), y(rng)), shape));
+    for (int i = 0; i < n; ++i)
+      l->AddFeature(std::make_unique<TQelFePadItem>(mmPoint(x(rng), y(rng)), shape));
     l->CalculateBoundingBox(true);
   }
   step->CalculateBoundingBox(true);
@@ -89,7 +89,8 @@ void BM_QelPanel_DragSnapAndValidMovement(benchmark::State& state) {
     TQelPoint p1, p2;
     const TQelPoint m = panel.Snap(picked, movement, edge, mmPoint(0.5, 0.5), p1, p2);
     benchmark::DoNotOptimize(panel.ValidMovement(picked, m, edge, true, false));
-    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    ms.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
   }
   state.counters["median_ms"] = percentile(ms, 0.5);
   state.counters["p99_ms"] = percentile(ms, 0.99);
@@ -112,7 +113,8 @@ BENCHMARK(BM_QelPanel_NearestValidMovementOnAFullPanel)->Unit(benchmark::kMillis
 void BM_QelPanel_Array50x50WithFrameTabsAndFill(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
-    auto doc = makePanel(makeBoard(QStringLiteral("A"), 10, 8), 1, 1, mmBox(10, 10, 10, 10), TQelPoint());
+    auto doc =
+        makePanel(makeBoard(QStringLiteral("A"), 10, 8), 1, 1, mmBox(10, 10, 10, 10), TQelPoint());
     TQelStepContainer& panel = panelOf(*doc);
     panel.AddCopperFill(true, false, false, mm(0.3));
     state.ResumeTiming();
@@ -141,7 +143,8 @@ std::unique_ptr<TQelBoard> fillPanel() {
   TQelStepContainer& panel = panelOf(*doc);
   panel.SetBoundBox(mmBox(0, 0, 600, 500));
   for (int32_t id = 1282; id < 1288; ++id)
-    if (!panel.FLayers.GetFirstItemWithLayerID(id)) panel.FLayers.Add(std::make_unique<TQelLayerItem>(id));
+    if (!panel.FLayers.GetFirstItemWithLayerID(id))
+      panel.FLayers.Add(std::make_unique<TQelLayerItem>(id));
   return doc;
 }
 
@@ -160,7 +163,9 @@ void BM_QelPanel_FillDotsSixInnerLayers(benchmark::State& state) {
   TQelStepContainer& panel = panelOf(*doc);
   for (auto _ : state) panel.AddCopperFill(false, true, false, mm(0.3));
   state.counters["layers"] = 6;
-  state.counters["dots_1282"] = double(panel.FLayers.GetFirstItemWithLayerID(1282)->FeatureCount());  // the time per layer is the time shown divided by six
+  state.counters["dots_1282"] =
+      double(panel.FLayers.GetFirstItemWithLayerID(1282)
+                 ->FeatureCount());  // the time per layer is the time shown divided by six
 }
 BENCHMARK(BM_QelPanel_FillDotsSixInnerLayers)->Unit(benchmark::kMillisecond);
 
@@ -173,8 +178,8 @@ void BM_QelPanel_TabHoleCopperConflicts(benchmark::State& state) {
     for (int t = 0; t < 8; ++t) {
       const double x = -1.2 + (t % 4 + 1) * 6.0;
       inst.FTabs.Add(std::make_unique<TQelFeTabItem>(mmPoint(x, t < 4 ? -1.2 : 21.2), shape.get(),
-                                                     mm(2.4), 0.0f, false, true, true, TlCenter, 0, 0,
-                                                     false));
+                                                     mm(2.4), 0.0f, false, true, true, TlCenter, 0,
+                                                     0, false));
     }
   }
   for (auto _ : state) benchmark::DoNotOptimize(panel.GetTabHoleCprConflicts());

@@ -1,7 +1,6 @@
 // A board placed on a panel: the instance transform, its boxes, hit tests and tab counts.
 
 #include "board/QelData.h"
-
 #include "board/QelFeSlot.h"
 #include "board/QelFeTab.h"
 #include "geometry/QelObjectVisitor.h"
@@ -295,8 +294,8 @@ bool TQelInstanceItem::IntersectsWith(const TQelInstanceItem& AInstance) const {
 
 bool TQelInstanceItem::IntersectsWithLine(TQelPoint AP1, TQelPoint AP2) const {
   if (keepOutContour().IsEmpty()) return false;
-  return FStep->FProfile.SegmentIntersects(
-      GlobalToLocalPoint(AP1), GlobalToLocalPoint(AP2), TQelPoint(), psLine, kTolerance);
+  return FStep->FProfile.SegmentIntersects(GlobalToLocalPoint(AP1), GlobalToLocalPoint(AP2),
+                                           TQelPoint(), psLine, kTolerance);
 }
 
 qsizetype TQelInstanceItem::GetIndexOfClosestRouteEdgeTo(TQelPoint ALocation,
@@ -406,7 +405,8 @@ public:
           const TQelBox& b = f->BoundBox;
           if (b.W > b.E || b.S > b.N) continue;
           for (int64_t cx = cell(b.W); cx <= cell(b.E); ++cx)
-            for (int64_t cy = cell(b.S); cy <= cell(b.N); ++cy) entry.cells[key(cx, cy)].push_back(f);
+            for (int64_t cy = cell(b.S); cy <= cell(b.N); ++cy)
+              entry.cells[key(cx, cy)].push_back(f);
         }
       }
       fLayers.push_back(std::move(entry));
@@ -450,8 +450,8 @@ private:
 };
 
 struct HoleConflict {
-  TQelPoint hole;            // panel coordinates
-  TQelPoint tab;             // panel coordinates
+  TQelPoint hole;  // panel coordinates
+  TQelPoint tab;   // panel coordinates
   const TQelLayerItem* layer;
 };
 
@@ -492,9 +492,9 @@ QString TQelInstanceItem::GetTabHoleCprConflictsAsString() const {
   const CopperIndex index(*FStep);
   const QString mm = QStringLiteral("0.0#####");
   for (const HoleConflict& c : holeConflicts(*this, index))
-    out += QStringLiteral("(%1, %2), %3\n\r")
-               .arg(FormatFloat(mm, c.tab.X / 1e6), FormatFloat(mm, c.tab.Y / 1e6),
-                    c.layer->Name());
+    out +=
+        QStringLiteral("(%1, %2), %3\n\r")
+            .arg(FormatFloat(mm, c.tab.X / 1e6), FormatFloat(mm, c.tab.Y / 1e6), c.layer->Name());
   return out;
 }
 
@@ -509,9 +509,9 @@ QString TQelStepContainer::GetTabHoleCprConflicts() const {
     std::shared_ptr<CopperIndex>& index = indexes[inst.FStep];
     if (!index) index = std::make_shared<CopperIndex>(*inst.FStep);
     for (const HoleConflict& c : holeConflicts(inst, *index))
-      joined += QStringLiteral("(%1, %2), %3\n\r")
-                    .arg(FormatFloat(mm, c.tab.X / 1e6), FormatFloat(mm, c.tab.Y / 1e6),
-                         c.layer->Name());
+      joined +=
+          QStringLiteral("(%1, %2), %3\n\r")
+              .arg(FormatFloat(mm, c.tab.X / 1e6), FormatFloat(mm, c.tab.Y / 1e6), c.layer->Name());
   }
   if (joined.isEmpty()) return {};
   QStringList names;

@@ -2,7 +2,6 @@
 // groups, orientation checks and sort orders.
 
 #include "board/QelData.h"
-
 #include "board/QelFeSlot.h"
 #include "platform/Checked.h"
 #include "platform/NumberFormat.h"
@@ -160,7 +159,8 @@ void TQelListInstance::GetItemsByBox(const TQelBox& ABox,
       if (!grown.PointInside(rp) || !selectable(inst)) continue;
       lastTempLoc = inst.FPlacementStatus.TempLoc;
       inst.FPlacementStatus.SetSelected(true);
-      if (rp.SqrDistanceBetween(centre) < ClosestPoint.SqrDistanceBetween(centre)) ClosestPoint = rp;
+      if (rp.SqrDistanceBetween(centre) < ClosestPoint.SqrDistanceBetween(centre))
+        ClosestPoint = rp;
       AinstanceList.Add(ExtractAt(i));
       break;
     }

@@ -2,7 +2,6 @@
 // its boards. Frames, arrays, placement checks and scoring are the panel engine's (src/panel).
 
 #include "board/QelData.h"
-
 #include "board/QelFeItems.h"
 #include "board/QelFeSlot.h"
 #include "board/QelFeTab.h"
@@ -367,7 +366,8 @@ void TQelStepContainer::MakeInstanceNeighbourLists() {
   std::vector<std::vector<qsizetype>> found(static_cast<size_t>(n));
   for (size_t k = 0; k < byWest.size(); ++k) {
     const qsizetype i = byWest[k];
-    for (size_t m = k + 1; m < byWest.size() && routes[size_t(byWest[m])].W <= routes[size_t(i)].E; ++m) {
+    for (size_t m = k + 1; m < byWest.size() && routes[size_t(byWest[m])].W <= routes[size_t(i)].E;
+         ++m) {
       const qsizetype j = byWest[m];
       if (!routes[size_t(i)].InterSectsWith(routes[size_t(j)])) continue;
       found[size_t(i)].push_back(j);
@@ -484,7 +484,8 @@ TQelBox TQelStepContainer::CalculateBoundingBox(bool IncludeShapeSizes) {
     inst.CalculateBoundingBox(IncludeShapeSizes);
     FBoundBox.Union(empty ? inst.BoundBox() : inst.AbsoluteBoundBox());
   }
-  if (auto* board = dynamic_cast<TQelBoard*>(FParent)) board->TQelCollection::SetBoundBox(FBoundBox);
+  if (auto* board = dynamic_cast<TQelBoard*>(FParent))
+    board->TQelCollection::SetBoundBox(FBoundBox);
   if (empty) FRouteBox = FBoundBox;
   const TQelBox result = FBoundBox;
   if (dynamic_cast<TQelStepContainer*>(FParent) && !FBoundBox.ZeroExtent()) {
@@ -568,8 +569,7 @@ void TQelStepContainer::MoveToLayerBySelection(const TQelBox& ASelectionBox,
     const TQelInstanceItem& inst = *FInstances.GetItem(i);
     if (!inst.BoundBox().InterSectsWith(ASelectionBox)) continue;
     inst.FStep->MoveToLayerBySelection(inst.GlobalToLocalBox(ASelectionBox), ASourceLayerID,
-                                       ADestLayerID, KeepSource, SelectCriteria,
-                                       IncludeSameShapes);
+                                       ADestLayerID, KeepSource, SelectCriteria, IncludeSameShapes);
     destMade = destMade || inst.FStep->FLayers.GetFirstItemWithLayerID(ADestLayerID);
   }
   if (destMade && !FLayers.GetFirstItemWithLayerID(ADestLayerID)) {

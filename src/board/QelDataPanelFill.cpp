@@ -2,7 +2,6 @@
 // boards, frame objects and score lines, and a pattern of round dots on the inner copper.
 
 #include "board/QelData.h"
-
 #include "board/QelFeItems.h"
 #include "board/QelFeSlot.h"
 #include "geometry/QelObjectVisitor.h"
@@ -229,8 +228,8 @@ void TQelStepContainer::AddCopperFill(bool Outer,
     const int64_t right = static_cast<int64_t>(FBoundBox.E) - kDotHalf - Margin;
     for (int64_t y = static_cast<int64_t>(FBoundBox.S) + kDotHalf + Margin; y <= top;
          y += kDotWidth) {
-      for (int64_t x = static_cast<int64_t>(FBoundBox.W) + kDotHalf + Margin +
-                       (odd ? kDotWidth : 0);
+      for (int64_t x =
+               static_cast<int64_t>(FBoundBox.W) + kDotHalf + Margin + (odd ? kDotWidth : 0);
            x <= right; x += 2 * static_cast<int64_t>(kDotWidth)) {
         const TQelPoint at(static_cast<int32_t>(x), static_cast<int32_t>(y));
         const TQelBox square = TQelBox::CreateCentered(freeSide, at);
@@ -266,8 +265,9 @@ void TQelStepContainer::AddCopperFillOpeningsScoring() {
         continue;
       const TQelPoint a = slot->Location();
       const TQelPoint z = slot->Segments().First()->EndLocation;
-      TQelBox r = a.X == z.X ? TQelBox(checkedSub(a.X, kScoreHalf), a.Y, checkedAdd(a.X, kScoreHalf), z.Y)
-                             : TQelBox(a.X, checkedSub(a.Y, kScoreHalf), z.X, checkedAdd(a.Y, kScoreHalf));
+      TQelBox r = a.X == z.X
+                      ? TQelBox(checkedSub(a.X, kScoreHalf), a.Y, checkedAdd(a.X, kScoreHalf), z.Y)
+                      : TQelBox(a.X, checkedSub(a.Y, kScoreHalf), z.X, checkedAdd(a.Y, kScoreHalf));
       auto opening = std::make_unique<TQelPolygon>(TQelPoint(r.W, r.S));
       opening->AddSegment(std::make_unique<TQelPolyStepItem>(TQelPoint(r.W, r.N)));
       opening->AddSegment(std::make_unique<TQelPolyStepItem>(TQelPoint(r.E, r.N)));
@@ -316,10 +316,10 @@ QString TQelStepContainer::HasCopperFill() const {
 }
 
 std::unique_ptr<TQelPolygon> TQelStepContainer::GetCopperFillOpening(TQelPoint ALocation,
-                                                                    TQelPoint ASize,
-                                                                    TQelShapeEnum AStyle,
-                                                                    const QString& AName,
-                                                                    int32_t Backoff) {
+                                                                     TQelPoint ASize,
+                                                                     TQelShapeEnum AStyle,
+                                                                     const QString& AName,
+                                                                     int32_t Backoff) {
   const int32_t w = checkedAdd(ASize.X, checkedMul(2, Backoff));
   const int32_t h = checkedAdd(ASize.Y, checkedMul(2, Backoff));
   std::unique_ptr<TQelPolygon> p;

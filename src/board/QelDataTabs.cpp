@@ -6,7 +6,6 @@
 // turned by the instance's rotation; the panel position is that plus the instance's location.
 
 #include "board/QelData.h"
-
 #include "board/QelFeItems.h"
 #include "board/QelFeSegment.h"
 #include "board/QelFeSlot.h"
@@ -82,9 +81,9 @@ bool TQelInstanceItem::AddTab(TQelPoint ALocation,
   for (qsizetype i = 0; i < FTabs.Count(); ++i)
     if (FTabs.GetItem(i)->BoundBox.InterSectsWith(room)) return false;
   // Slot holes at the gap ends come only from stored panels.
-  FTabs.Add(std::make_unique<TQelFeTabItem>(ALocation, AShTab, ASlotWidth, ASlotAngle,
-                                            SlotDirectCW, SlotOuter, PlacedManually,
-                                            SlotLocation, ArcCenterX, ArcCenterY, false));
+  FTabs.Add(std::make_unique<TQelFeTabItem>(ALocation, AShTab, ASlotWidth, ASlotAngle, SlotDirectCW,
+                                            SlotOuter, PlacedManually, SlotLocation, ArcCenterX,
+                                            ArcCenterY, false));
   return true;
 }
 
@@ -235,7 +234,8 @@ TAddTabResultEnum TQelInstanceItem::AddTabs(TQelPoint ALocation,
   bool added = false;
   if (!e.IsArc()) {
     const float angle = static_cast<float>(FRotation + eStart.AngleTo(eEnd));
-    added = AddTab(at, AShTab, sw, angle, slot->GetIsClockwise(), outer, true, TlCenter, 0, 0, false);
+    added =
+        AddTab(at, AShTab, sw, angle, slot->GetIsClockwise(), outer, true, TlCenter, 0, 0, false);
   } else {
     TQelPoint cc = qelTurnPoint(e.Center, FRotation);
     if (cc == TQelPoint()) cc = TQelPoint(1, 1);
@@ -275,7 +275,8 @@ void TQelInstanceItem::AdjustOverlappingTabs() {
       const TQelPoint L = plus(T->Location(), FLocation);
       if (!TQelBox::CreateCentered(w, L).InterSectsWith(other->RouteBox())) continue;
       // 1. A partner tab right there: both meet half-way.
-      TQelFeTabItem* A = firstTabIn(other->FTabs, TQelBox::CreateCentered(w, minus(L, other->FLocation)));
+      TQelFeTabItem* A =
+          firstTabIn(other->FTabs, TQelBox::CreateCentered(w, minus(L, other->FLocation)));
       if (A && A->SameOrientation(*T)) {
         const TQelPoint P = plus(A->Location(), other->FLocation);
         if (P == L) continue;
@@ -298,13 +299,14 @@ void TQelInstanceItem::AdjustOverlappingTabs() {
       const TQelPoint s1 = LocalToGlobalPoint(stepStart(*slot, e1));
       const TQelPoint f1 = LocalToGlobalPoint(slot->Segments().GetItem(e1)->EndLocation);
       bool paired = false;
-      for (int64_t d = w; !paired && (d < FBoundBox.GetWidth() || d < FBoundBox.GetHeight()) && w > 0;
-           d += w) {
+      for (int64_t d = w;
+           !paired && (d < FBoundBox.GetWidth() || d < FBoundBox.GetHeight()) && w > 0; d += w) {
         for (qsizetype u = 0; u < other->FTabs.Count() && !paired; ++u) {
           TQelFeTabItem* U = tabAt(other->FTabs, u);
           if (!U || U->SlotLocation() != TlCenter || !U->SameOrientation(*T)) continue;
           const TQelPoint P = plus(U->Location(), other->FLocation);
-          const TQelFeTabItem* mine = firstTabIn(FTabs, TQelBox::CreateCentered(w, minus(P, FLocation)));
+          const TQelFeTabItem* mine =
+              firstTabIn(FTabs, TQelBox::CreateCentered(w, minus(P, FLocation)));
           if (mine && plus(mine->Location(), FLocation) == P) continue;
           if (!TQelBox::CreateCentered(w, P).InterSectsWith(RouteBox())) continue;
           if (L.Colocated(P, kTenthMm, kTenthMm) || (T->IsArcTab() && U->IsArcTab())) continue;
@@ -312,7 +314,8 @@ void TQelInstanceItem::AdjustOverlappingTabs() {
           const qsizetype e2 = other->GetIndexOfClosestRouteEdgeTo(P, slot2, cp, dist);
           if (!slot2 || e2 < 0) continue;
           const TQelPoint s2 = other->LocalToGlobalPoint(stepStart(*slot2, e2));
-          const TQelPoint f2 = other->LocalToGlobalPoint(slot2->Segments().GetItem(e2)->EndLocation);
+          const TQelPoint f2 =
+              other->LocalToGlobalPoint(slot2->Segments().GetItem(e2)->EndLocation);
           TQelPoint newT = L;
           TQelPoint newU = P;
           auto overlapMiddle = [](int32_t a1, int32_t a2, int32_t b1, int32_t b2, int64_t need,
@@ -348,7 +351,8 @@ void TQelInstanceItem::AdjustOverlappingTabs() {
               newT.X = P.X, made = true;
           }
           if (!made) continue;
-          const TQelFeTabItem* blockT = firstTabIn(FTabs, TQelBox::CreateCentered(w, minus(newT, FLocation)));
+          const TQelFeTabItem* blockT =
+              firstTabIn(FTabs, TQelBox::CreateCentered(w, minus(newT, FLocation)));
           const TQelFeTabItem* blockU =
               firstTabIn(other->FTabs, TQelBox::CreateCentered(w, minus(newU, other->FLocation)));
           if ((blockT && blockT != T) || (blockU && blockU != U)) continue;
@@ -399,7 +403,8 @@ void TQelInstanceItem::FlattenTabs(TQelListLayer& ALayerList) {
   bool slotHoles = false;
   for (qsizetype t = 0; t < FTabs.Count(); ++t) {
     const TQelFeTabItem* tab = tabAt(FTabs, t);
-    if (tab && tab->TabShape() && tab->TabShape()->HoleDia() > 0) holeDia = tab->TabShape()->HoleDia();
+    if (tab && tab->TabShape() && tab->TabShape()->HoleDia() > 0)
+      holeDia = tab->TabShape()->HoleDia();
     slotHoles = slotHoles || (tab && tab->AddSlotHoles());
   }
   if (!drill || holeDia <= 0) return;
@@ -421,9 +426,11 @@ void TQelInstanceItem::FlattenTabs(TQelListLayer& ALayerList) {
       set.AddFeature(std::make_unique<TQelFeHoleItem>(h, tabTool, false));
     if (!slotTool || !tab->AddSlotHoles()) continue;
     if (tab->SlotLocation() != TlEnd)
-      set.AddFeature(std::make_unique<TQelFeHoleItem>(tab->GetSlotHoleLocation(at, true), slotTool, false));
+      set.AddFeature(
+          std::make_unique<TQelFeHoleItem>(tab->GetSlotHoleLocation(at, true), slotTool, false));
     if (tab->SlotLocation() != TlStart)
-      set.AddFeature(std::make_unique<TQelFeHoleItem>(tab->GetSlotHoleLocation(at, false), slotTool, false));
+      set.AddFeature(
+          std::make_unique<TQelFeHoleItem>(tab->GetSlotHoleLocation(at, false), slotTool, false));
   }
   drill->CalculateBoundingBox(true);
 }
@@ -492,7 +499,8 @@ int TQelStepContainer::DeleteTabs(const TQelBox& ASelection, bool DeleteAtAllIns
       const int there = other.DeleteTabs(moved);
       n += there;
       if (there > 0)
-        for (qsizetype k = 0; k < FInstances.Count(); ++k) n += FInstances.GetItem(k)->DeleteTabs(moved);
+        for (qsizetype k = 0; k < FInstances.Count(); ++k)
+          n += FInstances.GetItem(k)->DeleteTabs(moved);
     }
   }
   if (GetTabCount() == 0) FTabShapes.Clear();
@@ -540,7 +548,8 @@ void TQelStepContainer::PurgeTabShapes() {
     bool used = false;
     for (qsizetype i = 0; i < FInstances.Count() && !used; ++i) {
       const TQelListFeature& tabs = FInstances.GetItem(i)->FTabs;
-      for (qsizetype t = 0; t < tabs.Count() && !used; ++t) used = tabs.GetItem(t)->Shape() == shape;
+      for (qsizetype t = 0; t < tabs.Count() && !used; ++t)
+        used = tabs.GetItem(t)->Shape() == shape;
     }
     if (!used) FTabShapes.Delete(s);
   }
@@ -621,7 +630,8 @@ bool TQelStepContainer::RemoveSolderMaskOpeningsFromTabs() {
     TQelLayerItem* layer = FLayers.GetFirstItemWithLayerID(id);
     if (!layer) continue;
     deleteSet(*this, id, QStringLiteral("SldMskRemovalTabs"));
-    gapOpenings = layer->FShapes.DeleteByName(QStringLiteral("SldMskRemovalTabs")) > 0 || gapOpenings;
+    gapOpenings =
+        layer->FShapes.DeleteByName(QStringLiteral("SldMskRemovalTabs")) > 0 || gapOpenings;
     layer->FShapes.DeleteByName(QStringLiteral("SldMskRemovalTabHoles"));
   }
   return gapOpenings;
@@ -646,8 +656,10 @@ int TQelStepContainer::PlaceTabPreDrills() {
       const TQelFeTabItem* tab = tabAt(inst.FTabs, t);
       if (!tab) continue;
       // A corner tab gets one pre-drill, on the side away from the corner.
-      if (!isNonHole(*tab) || tab->SlotLocation() == TlEnd) drillAt(tab->GetSlotHoleLocation(at, true));
-      if (!isNonHole(*tab) || tab->SlotLocation() == TlStart) drillAt(tab->GetSlotHoleLocation(at, false));
+      if (!isNonHole(*tab) || tab->SlotLocation() == TlEnd)
+        drillAt(tab->GetSlotHoleLocation(at, true));
+      if (!isNonHole(*tab) || tab->SlotLocation() == TlStart)
+        drillAt(tab->GetSlotHoleLocation(at, false));
     }
   }
   drill->CalculateBoundingBox(true);
@@ -667,12 +679,14 @@ int TQelStepContainer::PlaceCornerTabRemovalHoles() {
   const int32_t width = checkedMul(15, rw) / 8;
   TQelShape* tool = nullptr;
   for (qsizetype i = 0; i < layer->FShapes.Count() && !tool; ++i)
-    if (auto* t = dynamic_cast<TQelShDrillTool*>(layer->FShapes.GetItem(i)); t && t->Width() == width)
+    if (auto* t = dynamic_cast<TQelShDrillTool*>(layer->FShapes.GetItem(i));
+        t && t->Width() == width)
       tool = t;
   if (!tool) tool = layer->FShapes.Add(std::make_unique<TQelShDrillTool>(width, false));
   const TQelShape* nonHole = nullptr;
   for (qsizetype i = 0; i < FTabShapes.Count() && !nonHole; ++i)
-    if (FTabShapes.GetItem(i)->Name() == QLatin1String("auto-NonHole")) nonHole = FTabShapes.GetItem(i);
+    if (FTabShapes.GetItem(i)->Name() == QLatin1String("auto-NonHole"))
+      nonHole = FTabShapes.GetItem(i);
   int n = 0;
   if (nonHole)
     for (qsizetype i = 0; i < FInstances.Count(); ++i) {

@@ -1,7 +1,6 @@
 // Openings of the copper fill at the corners of the panel or of every board.
 
 #include "board/QelData.h"
-
 #include "board/QelFeItems.h"
 #include "geometry/QelBasePolygon.h"
 
@@ -26,7 +25,8 @@ bool TQelStepContainer::PlaceCornerFillOpenings(int32_t XDist,
   for (qsizetype l = 0; l < FLayers.Count(); ++l) {
     const TQelLayerID& id = FLayers.GetItem(l)->FLayerID;
     if (!id.IsCopperPos()) continue;
-    if (!((id.ID == 1280 && Top) || (id.ID == 1281 && Bottom) || (id.LayerStyle() == lyInner && Inner)))
+    if (!((id.ID == 1280 && Top) || (id.ID == 1281 && Bottom) ||
+          (id.LayerStyle() == lyInner && Inner)))
       continue;
     result = true;
     TQelFePolygonItem* fill = GetCopperFillPolygon(id.ID);
@@ -37,7 +37,8 @@ bool TQelStepContainer::PlaceCornerFillOpenings(int32_t XDist,
       for (qsizetype i = 0; i < boxes; ++i) {
         const TQelBox box = boards ? FInstances.GetItem(i)->BoundBox() : FBoundBox;
         const TQelPoint at = FrameObjectLocation(box, RefPoint, TQelPoint(XDist, YDist), c);
-        std::unique_ptr<TQelPolygon> opening = GetCopperFillOpening(at, ASize, AStyle, AName, 300000);
+        std::unique_ptr<TQelPolygon> opening =
+            GetCopperFillOpening(at, ASize, AStyle, AName, 300000);
         opening->SetName(AName + QLatin1Char(' ') + QLatin1String(names[c]));
         fill->Polygon().CutOuts().Add(std::move(opening));
       }

@@ -1,7 +1,6 @@
 // Frame margins, regular arrays, and moving and turning one placed board.
 
 #include "board/QelData.h"
-
 #include "platform/Checked.h"
 #include "platform/Exception.h"
 
@@ -19,9 +18,7 @@ void TQelStepContainer::SetFrame(const TQelBox& AFrame) {
   const TQelBox i = FInstances.BoundBox();
   const TQelPoint oldNE = p.NE();
   const TQelPoint d(checkedSub(AFrame.W, i.W), checkedSub(AFrame.S, i.S));
-  const TQelBox box(p.W,
-                    p.S,
-                    checkedAdd(checkedAdd(checkedAdd(p.W, i.E), AFrame.E), d.X),
+  const TQelBox box(p.W, p.S, checkedAdd(checkedAdd(checkedAdd(p.W, i.E), AFrame.E), d.X),
                     checkedAdd(checkedAdd(checkedAdd(p.S, i.N), AFrame.N), d.Y));
   // The corner size first, so that the outline is drawn with the corners it will keep.
   FCorners.SetSize(GetRoundedCornersSize(AFrame));
@@ -33,7 +30,8 @@ void TQelStepContainer::SetFrame(const TQelBox& AFrame) {
       l.AddPoint(d);
       inst.SetLocation(l);
     }
-  if (auto* board = dynamic_cast<TQelBoard*>(FParent)) board->TQelCollection::SetBoundBox(FBoundBox);
+  if (auto* board = dynamic_cast<TQelBoard*>(FParent))
+    board->TQelCollection::SetBoundBox(FBoundBox);
   AddCopperFill(false, false, false, 300000);
 }
 

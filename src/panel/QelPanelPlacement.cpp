@@ -2,7 +2,6 @@
 // nearest place they may go, and how far must they be nudged to line up with an edge.
 
 #include "board/QelData.h"
-
 #include "board/QelFeItems.h"
 #include "board/QelShapes.h"
 #include "platform/Checked.h"
@@ -65,8 +64,8 @@ void snapBoxEdges(const TQelBox& outline,
 }
 
 std::vector<std::pair<TQelPoint, TQelPoint>> placedEdges(const TQelListPolyStep& contour,
-                                                        const TQelInstanceItem& inst,
-                                                        TQelPoint location) {
+                                                         const TQelInstanceItem& inst,
+                                                         TQelPoint location) {
   std::vector<std::pair<TQelPoint, TQelPoint>> edges;
   if (contour.IsEmpty()) return edges;
   auto placed = [&](TQelPoint p) {

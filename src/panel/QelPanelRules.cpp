@@ -1,7 +1,6 @@
 // The panel engine's two pure rules: the corner size of a frame and where a frame object stands.
 
 #include "board/QelData.h"
-
 #include "platform/Checked.h"
 #include "platform/Exception.h"
 

@@ -2,7 +2,6 @@
 // directions are butted together: every line closes the rout channel it makes unnecessary.
 
 #include "board/QelData.h"
-
 #include "board/QelFeSlot.h"
 #include "board/QelShapes.h"
 #include "platform/Checked.h"
@@ -19,7 +18,8 @@ constexpr int32_t kTolerance = 20000;
 // The first drill tool of exactly 0.5 mm: the scoring tool, whatever tag it was read with.
 TQelShDrillTool* findScoringTool(const TQelLayerItem& rout) {
   for (qsizetype i = 0; i < rout.FShapes.Count(); ++i)
-    if (auto* t = dynamic_cast<TQelShDrillTool*>(rout.FShapes.GetItem(i)); t && t->Width() == kScoringWidth)
+    if (auto* t = dynamic_cast<TQelShDrillTool*>(rout.FShapes.GetItem(i));
+        t && t->Width() == kScoringWidth)
       return t;
   return nullptr;
 }
@@ -187,16 +187,20 @@ bool TQelStepContainer::SetScoring(bool XDirection,
     FInstances.SortByLocationX();
     for (qsizetype i = 0; i < FInstances.Count() && !failed; ++i) {
       TQelInstanceItem& inst = *FInstances.GetItem(i);
-      tryLine(TQelPoint(inst.AbsoluteBoundBox().W, FBoundBox.S), TQelPoint(inst.AbsoluteBoundBox().W, FBoundBox.N));
-      tryLine(TQelPoint(inst.AbsoluteBoundBox().E, FBoundBox.S), TQelPoint(inst.AbsoluteBoundBox().E, FBoundBox.N));
+      tryLine(TQelPoint(inst.AbsoluteBoundBox().W, FBoundBox.S),
+              TQelPoint(inst.AbsoluteBoundBox().W, FBoundBox.N));
+      tryLine(TQelPoint(inst.AbsoluteBoundBox().E, FBoundBox.S),
+              TQelPoint(inst.AbsoluteBoundBox().E, FBoundBox.N));
     }
   }
   if (XDirection) {
     FInstances.SortByLocationY();
     for (qsizetype i = 0; i < FInstances.Count() && !failed; ++i) {
       TQelInstanceItem& inst = *FInstances.GetItem(i);
-      tryLine(TQelPoint(FBoundBox.W, inst.AbsoluteBoundBox().S), TQelPoint(FBoundBox.E, inst.AbsoluteBoundBox().S));
-      tryLine(TQelPoint(FBoundBox.W, inst.AbsoluteBoundBox().N), TQelPoint(FBoundBox.E, inst.AbsoluteBoundBox().N));
+      tryLine(TQelPoint(FBoundBox.W, inst.AbsoluteBoundBox().S),
+              TQelPoint(FBoundBox.E, inst.AbsoluteBoundBox().S));
+      tryLine(TQelPoint(FBoundBox.W, inst.AbsoluteBoundBox().N),
+              TQelPoint(FBoundBox.E, inst.AbsoluteBoundBox().N));
     }
   }
 

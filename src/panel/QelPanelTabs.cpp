@@ -2,7 +2,6 @@
 // rout, or by hand at a click or along a dragged line.
 
 #include "board/QelData.h"
-
 #include "board/QelFeTab.h"
 #include "platform/Checked.h"
 
@@ -18,11 +17,8 @@ TQelShTab* tabShapeNamed(const TQelListShape& shapes, const QString& name) {
   return nullptr;
 }
 
-std::unique_ptr<TQelShTab> newShape(const QString& name,
-                                    int32_t width,
-                                    int32_t dia,
-                                    int32_t spacing,
-                                    int32_t offset) {
+std::unique_ptr<TQelShTab> newShape(
+    const QString& name, int32_t width, int32_t dia, int32_t spacing, int32_t offset) {
   auto s = std::make_unique<TQelShTab>(width, dia, spacing, offset, 0, 0);
   s->SetName(name);
   return s;
@@ -96,7 +92,8 @@ int TQelStepContainer::AddTabs(TQelPoint ALocDown,
   int count = 0;
   if (!click) {
     const bool horizontal = std::llabs(dy) < std::llabs(dx);
-    const int64_t from = horizontal ? std::min(ALocDown.X, ALocUp.X) : std::min(ALocDown.Y, ALocUp.Y);
+    const int64_t from =
+        horizontal ? std::min(ALocDown.X, ALocUp.X) : std::min(ALocDown.Y, ALocUp.Y);
     const int64_t to = horizontal ? std::max(ALocDown.X, ALocUp.X) : std::max(ALocDown.Y, ALocUp.Y);
     const int32_t across = horizontal ? static_cast<int32_t>((int64_t(ALocDown.Y) + ALocUp.Y) / 2)
                                       : static_cast<int32_t>((int64_t(ALocDown.X) + ALocUp.X) / 2);

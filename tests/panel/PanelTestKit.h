@@ -30,12 +30,8 @@ inline TQelBox mmBox(double w, double s, double e, double n) {
 // A w x h mm board whose box starts at (x0, y0), routed around with a tool of rw mm: profile and
 // route contour, outline layer 260, rout layer 256 with the slot "Outer", a pad on both copper
 // layers and on the top solder mask.
-inline std::unique_ptr<TQelStepItem> makeBoard(const QString& name,
-                                               double w,
-                                               double h,
-                                               double rw = 2.4,
-                                               double x0 = 0,
-                                               double y0 = 0) {
+inline std::unique_ptr<TQelStepItem> makeBoard(
+    const QString& name, double w, double h, double rw = 2.4, double x0 = 0, double y0 = 0) {
   auto step = std::make_unique<TQelStepItem>(nullptr);
   step->SetName(name);
   const TQelBox box = mmBox(x0, y0, x0 + w, y0 + h);
@@ -71,11 +67,8 @@ inline std::unique_ptr<TQelStepItem> makeBoard(const QString& name,
 }
 
 // A board document whose step is a panel of nx x ny copies of the board, with frame layers.
-inline std::unique_ptr<TQelBoard> makePanel(std::unique_ptr<TQelStepItem> board,
-                                            int nx,
-                                            int ny,
-                                            const TQelBox& frame,
-                                            TQelPoint spacing) {
+inline std::unique_ptr<TQelBoard> makePanel(
+    std::unique_ptr<TQelStepItem> board, int nx, int ny, const TQelBox& frame, TQelPoint spacing) {
   auto doc = std::make_unique<TQelBoard>(false);
   doc->SetStep(std::move(board));
   doc->EmbedStep(nx, ny, 0, frame, spacing, false, false, false, false, PCSNormal);

@@ -4,7 +4,6 @@
 #include "PanelTestKit.h"
 
 #include <gtest/gtest.h>
-
 #include <polyclipping/clipper.hpp>
 
 #include <cmath>
@@ -15,7 +14,8 @@ namespace {
 
 // 3 x 2 boards of 10 x 5 mm routed 2.4 mm, 4 mm apart, frame 8 mm; with two inner layers.
 std::unique_ptr<TQelBoard> fillPanel() {
-  auto doc = makePanel(makeBoard(QStringLiteral("A"), 10, 5), 3, 2, mmBox(8, 8, 8, 8), mmPoint(4, 4));
+  auto doc =
+      makePanel(makeBoard(QStringLiteral("A"), 10, 5), 3, 2, mmBox(8, 8, 8, 8), mmPoint(4, 4));
   TQelStepContainer& panel = panelOf(*doc);
   for (int32_t id : {1282, 1283}) {
     auto layer = std::make_unique<TQelLayerItem>(id);
@@ -30,7 +30,8 @@ std::vector<TQelPoint> dotsOf(const TQelLayerItem& layer) {
   for (qsizetype s = 0; s < layer.FSets.Count(); ++s) {
     const TQelListFeature& fl = layer.FSets.GetItem(s)->FFeatures;
     for (qsizetype i = 0; i < fl.Count(); ++i)
-      if (auto* b = dynamic_cast<const TQelShBasic*>(fl.GetItem(i)->Shape()); b && b->Width() == 2000200)
+      if (auto* b = dynamic_cast<const TQelShBasic*>(fl.GetItem(i)->Shape());
+          b && b->Width() == 2000200)
         dots.push_back(fl.GetItem(i)->Location());
   }
   return dots;
@@ -67,7 +68,8 @@ TEST(QelPanelFill, FillStatesAndRemoval) {
   // The emptied fill keeps its openings; a new fill replaces the board openings, once each.
   ASSERT_EQ(panel.GetCopperFillPolygon(1280), top);
   EXPECT_EQ(boardOpenings(*top).size(), 6u);
-  panel.PlaceFillOpening(mmPoint(4, 4), mmPoint(2, 2), ShRound, 1280, QStringLiteral("TOOL SW"), mm(0.3));
+  panel.PlaceFillOpening(mmPoint(4, 4), mmPoint(2, 2), ShRound, 1280, QStringLiteral("TOOL SW"),
+                         mm(0.3));
   panel.AddCopperFill(true, false, false, mm(0.3));
   EXPECT_EQ(panel.HasCopperFill(), "OUTER");
   EXPECT_EQ(boardOpenings(*top).size(), 6u);
@@ -102,7 +104,8 @@ TEST(QelPanelFill, DotPatternRowsAndPlaces) {
   for (TQelPoint d : even) placed.insert({d.X, d.Y});
   int expected = 0;
   bool oddRow = false;
-  for (int64_t y = p.S + 1000100 + margin; y <= p.N - 1000100 - margin; y += 2000200, oddRow = !oddRow)
+  for (int64_t y = p.S + 1000100 + margin; y <= p.N - 1000100 - margin;
+       y += 2000200, oddRow = !oddRow)
     for (int64_t x = p.W + 1000100 + margin + (oddRow ? 2000200 : 0); x <= p.E - 1000100 - margin;
          x += 4000400) {
       const TQelPoint at{int32_t(x), int32_t(y)};
@@ -131,7 +134,7 @@ TEST(QelPanelFill, OpeningShapes) {
                                                         QString(), 0)),
             mmBox(9, 9, 11, 11));
   const auto named = TQelStepContainer::GetCopperFillOpening(TQelPoint(), mmPoint(3, 1), ShOval,
-                                                              QStringLiteral("BAD"), 0);
+                                                             QStringLiteral("BAD"), 0);
   EXPECT_EQ(named->Name(), QStringLiteral("BAD"));
   EXPECT_EQ(named->CalculateBoundingBox(), mmBox(-1.5, -0.5, 1.5, 0.5));
 }
@@ -157,7 +160,8 @@ TEST(QelPanelFill, ScoreLineOpeningsAreReplacedOnRefresh) {
   panel.AddCopperFill(false, false, false, mm(0.3));
   int scoreOpenings = 0;
   for (qsizetype c = 0; c < fill.Polygon().CutOuts().Count(); ++c)
-    scoreOpenings += fill.Polygon().CutOuts().GetItem(c)->CalculateBoundingBox().GetWidth() == mm(1.1);
+    scoreOpenings +=
+        fill.Polygon().CutOuts().GetItem(c)->CalculateBoundingBox().GetWidth() == mm(1.1);
   EXPECT_EQ(scoreOpenings, 1);
   EXPECT_EQ(fill.Polygon().CutOuts().Count(), before + 1);
 }
@@ -167,7 +171,8 @@ TEST(QelPanelFill, TurnedBoardsOpeningIsFoundByItsPlace) {
   TQelStepContainer& panel = panelOf(*doc);
   panel.AddCopperFill(true, false, true, mm(0.3));
   // A frame object's opening stands before the boards' ones.
-  panel.PlaceFillOpening(mmPoint(3, 3), mmPoint(2, 2), ShRound, 1280, QStringLiteral("TOOL SW"), mm(0.3));
+  panel.PlaceFillOpening(mmPoint(3, 3), mmPoint(2, 2), ShRound, 1280, QStringLiteral("TOOL SW"),
+                         mm(0.3));
   panel.AddCopperFill(true, false, false, mm(0.3));
   TQelFePolygonItem& fill = *panel.GetCopperFillPolygon(1280);
   ASSERT_EQ(fill.Polygon().CutOuts().GetItem(0)->Name(), QStringLiteral("TOOL SW"));

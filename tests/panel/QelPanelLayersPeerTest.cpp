@@ -21,7 +21,8 @@ constexpr double kPixelsPerMm = kDpi / 25.4;
 
 QImage render(TQelLayerItem& layer, const QString& name) {
   const QString gerbv = QStandardPaths::findExecutable(QStringLiteral("gerbv"));
-  const std::unique_ptr<QBuffer> out = layer.ExportToGerberStream(0, false, false, true, false);  // X1
+  const std::unique_ptr<QBuffer> out =
+      layer.ExportToGerberStream(0, false, false, true, false);  // X1
   if (!out) {
     ADD_FAILURE() << "nothing written";
     return QImage();
@@ -56,7 +57,8 @@ TEST(QelPanelLayersPeer, GerbvDrawsTheFillTheDotsAndTheRout) {
   // 6 mm apart: the openings (rout 2.4 mm + margin 0.3 mm around each board) do not overlap. The
   // writer draws a region's cut-outs as cut-ins of one contour, where two overlapping cut-outs
   // would cancel each other.
-  auto doc = makePanel(makeBoard(QStringLiteral("A"), 10, 5), 3, 2, mmBox(8, 8, 8, 8), mmPoint(6, 6));
+  auto doc =
+      makePanel(makeBoard(QStringLiteral("A"), 10, 5), 3, 2, mmBox(8, 8, 8, 8), mmPoint(6, 6));
   TQelStepContainer& panel = panelOf(*doc);
   auto inner = std::make_unique<TQelLayerItem>(1282);
   inner->SetName(QStringLiteral("A-inner.gbr"));
@@ -67,7 +69,8 @@ TEST(QelPanelLayersPeer, GerbvDrawsTheFillTheDotsAndTheRout) {
   const QImage top = render(*panel.FLayers.GetFirstItemWithLayerID(1280), QStringLiteral("top"));
   ASSERT_FALSE(top.isNull());
   // Copper in the frame and between the boards' openings, none over a board or its rout.
-  for (TQelPoint p : {mmPoint(3, 3), mmPoint(55, 29), mmPoint(29, 2), mmPoint(2, 15), mmPoint(21, 10.5), mmPoint(13, 16)})
+  for (TQelPoint p : {mmPoint(3, 3), mmPoint(55, 29), mmPoint(29, 2), mmPoint(2, 15),
+                      mmPoint(21, 10.5), mmPoint(13, 16)})
     EXPECT_TRUE(dark(top, p)) << "frame at " << p.AsText().toStdString();
   for (qsizetype i = 0; i < panel.FInstances.Count(); ++i) {
     const TQelBox b = panel.FInstances.GetItem(i)->BoundBox();
@@ -85,13 +88,15 @@ TEST(QelPanelLayersPeer, GerbvDrawsTheFillTheDotsAndTheRout) {
   EXPECT_FALSE(dark(dots, TQelPoint(first.X + 2000200, first.Y)));  // the gap between dots
   EXPECT_FALSE(dark(dots, panel.FInstances.First()->BoundBox().GetCenter()));
   // Every dot of the layer is drawn where the layer has it.
-  const TQelListFeature& placed = panel.FLayers.GetFirstItemWithLayerID(1282)->FSets.Last()->FFeatures;
+  const TQelListFeature& placed =
+      panel.FLayers.GetFirstItemWithLayerID(1282)->FSets.Last()->FFeatures;
   ASSERT_GT(placed.Count(), 20);
   for (qsizetype i = 0; i < placed.Count(); ++i)
     EXPECT_TRUE(dark(dots, placed.GetItem(i)->Location())) << i;
 
   // The "Outer" rout of the frame reads cleanly too.
-  EXPECT_FALSE(render(*panel.FLayers.GetFirstItemWithLayerID(256), QStringLiteral("rout")).isNull());
+  EXPECT_FALSE(
+      render(*panel.FLayers.GetFirstItemWithLayerID(256), QStringLiteral("rout")).isNull());
 }
 
 }  // namespace

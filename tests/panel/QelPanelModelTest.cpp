@@ -2,7 +2,6 @@
 // mirroring, purging, names and the stream.
 
 #include "PanelTestKit.h"
-
 #include "board/QelFeTab.h"
 #include "platform/Exception.h"
 
@@ -54,8 +53,8 @@ TEST(QelPanelTransform, QuarterTurnPivotsOnTheStepOrigin) {
   EXPECT_EQ(inst.KeepOutBox(), inst.RouteBox());
   // The copy constructor leaves the tabs to the panel's Clone.
   TQelShTab shape(mm(2), 0, 0, 0, 0, 0);
-  inst.FTabs.Add(std::make_unique<TQelFeTabItem>(mmPoint(1, 0), &shape, mm(2.4), 0.0f, false,
-                                                 true, false, TlCenter, 0, 0, false));
+  inst.FTabs.Add(std::make_unique<TQelFeTabItem>(mmPoint(1, 0), &shape, mm(2.4), 0.0f, false, true,
+                                                 false, TlCenter, 0, 0, false));
   const TQelInstanceItem copy(inst);
   EXPECT_EQ(copy.TabCount(), 0);
   EXPECT_EQ(copy.BoundBox(), inst.BoundBox());
@@ -95,8 +94,8 @@ TEST(QelPanelFrame, ArraysComeColumnByColumn) {
   // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto doc = makePanel(makeBoard(QStringLiteral("A"), 10, 5), 1, 1, mmBox(5, 5, 5, 5),
-                         TQelPoint());
+    auto doc =
+        makePanel(makeBoard(QStringLiteral("A"), 10, 5), 1, 1, mmBox(5, 5, 5, 5), TQelPoint());
     TQelStepContainer& panel = panelOf(*doc);
     panel.SetInstanceArray(3, 2, mmBox(5, 5, 5, 5), mmPoint(2, 2), c.rotate90);
     ASSERT_EQ(panel.FInstances.Count(), 6);
@@ -108,8 +107,8 @@ TEST(QelPanelFrame, ArraysComeColumnByColumn) {
 }
 
 TEST(QelPanelFrame, MarginsReadBackAsSetAndRedrawTheOutline) {
-  auto doc = makePanel(makeBoard(QStringLiteral("A"), 10, 5), 2, 2, mmBox(5, 5, 5, 5),
-                       mmPoint(2, 2));
+  auto doc =
+      makePanel(makeBoard(QStringLiteral("A"), 10, 5), 2, 2, mmBox(5, 5, 5, 5), mmPoint(2, 2));
   TQelStepContainer& panel = panelOf(*doc);
   panel.FCorners.SetStyle(PCSRounded);
   const TQelBox margins = mmBox(12, 7, 30, 9);
@@ -144,7 +143,8 @@ TEST(QelPanelFrame, RulesForCornersAndFrameObjects) {
   };
   // clang-format on
   for (const auto& c : corners)
-    EXPECT_EQ(TQelStepContainer::GetRoundedCornersSize(c.frame), mm(c.size)) << c.frame.AsText().toStdString();
+    EXPECT_EQ(TQelStepContainer::GetRoundedCornersSize(c.frame), mm(c.size))
+        << c.frame.AsText().toStdString();
 
   const TQelBox box = mmBox(0, 0, 100, 50);
   const TQelPoint d = mmPoint(5, 3);
@@ -162,8 +162,7 @@ TEST(QelPanelFrame, RulesForCornersAndFrameObjects) {
 }
 
 TEST(QelPanelModel, MirroringSwitchesToFlippedStepsAndPurges) {
-  auto doc = makePanel(makeBoard(QStringLiteral("A"), 10, 5), 1, 1, mmBox(5, 5, 5, 5),
-                       TQelPoint());
+  auto doc = makePanel(makeBoard(QStringLiteral("A"), 10, 5), 1, 1, mmBox(5, 5, 5, 5), TQelPoint());
   TQelStepContainer& panel = panelOf(*doc);
   TQelInstanceItem& inst = *panel.FInstances.First();
   inst.SetRotation(90);
@@ -182,8 +181,8 @@ TEST(QelPanelModel, MirroringSwitchesToFlippedStepsAndPurges) {
 }
 
 TEST(QelPanelModel, NamesAreaQuartersAndLayers) {
-  auto doc = makePanel(makeBoard(QStringLiteral("A"), 10, 5), 2, 1, mmBox(5, 5, 5, 5),
-                       mmPoint(2, 2));
+  auto doc =
+      makePanel(makeBoard(QStringLiteral("A"), 10, 5), 2, 1, mmBox(5, 5, 5, 5), mmPoint(2, 2));
   TQelStepContainer& panel = panelOf(*doc);
   EXPECT_EQ(panel.Name(), QStringLiteral("A-Panelized"));
   const qsizetype b = panel.AddStepItem(makeBoard(QStringLiteral("B"), 8, 4));
@@ -231,8 +230,8 @@ TEST(QelPanelModel, NamesAreaQuartersAndLayers) {
 }
 
 TEST(QelPanelModel, PanelsRoundTripTheStreamAfterEachOperation) {
-  auto doc = makePanel(makeBoard(QStringLiteral("A"), 10, 5), 3, 2, mmBox(5, 5, 5, 5),
-                       mmPoint(2, 2));
+  auto doc =
+      makePanel(makeBoard(QStringLiteral("A"), 10, 5), 3, 2, mmBox(5, 5, 5, 5), mmPoint(2, 2));
   TQelStepContainer& panel = panelOf(*doc);
   const auto roundTrips = [&](const char* after) {
     SCOPED_TRACE(after);

@@ -2,7 +2,6 @@
 // check, the nearest allowed place and snapping.
 
 #include "PanelTestKit.h"
-
 #include "platform/Exception.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +10,8 @@ namespace {
 
 // A panel of 3 x 2 boards of 10 x 5 mm, 2 mm apart, in a 5 mm frame.
 std::unique_ptr<TQelBoard> array3x2() {
-  return makePanel(makeBoard(QStringLiteral("A"), 10, 5), 3, 2, mmBox(5, 5, 5, 5), mmPoint(2.4, 2.4));
+  return makePanel(makeBoard(QStringLiteral("A"), 10, 5), 3, 2, mmBox(5, 5, 5, 5),
+                   mmPoint(2.4, 2.4));
 }
 
 TEST(QelPanelPlacement, ArrayDetection) {
@@ -141,9 +141,7 @@ TEST(QelPanelPlacement, MovementCheckOnlyRejectsStraddlingAndOverlap) {
   const TQelInstanceItem& m = *moved.First();
   const TQelBox edge = panel.BoundBox();
   const TQelPoint home = m.Location();
-  const auto by = [&](double x, double y) {
-    return TQelPoint(mm(x) - home.X, mm(y) - home.Y);
-  };
+  const auto by = [&](double x, double y) { return TQelPoint(mm(x) - home.X, mm(y) - home.Y); };
   // clang-format off
   const struct { const char* name; TQelPoint movement; bool valid; } cases[] = {
       {"BackHome",            by(29.8, 12.4), true},
@@ -182,25 +180,28 @@ TEST(QelPanelPlacement, NearestAllowedPlaceEndsWhereNothingFits) {
   moved.Add(panel.FInstances.ExtractAt(5));
   // Dropped onto its neighbour: a ring or two away is free.
   const TQelPoint overlap(mm(-8), 0);
-  moved.First()->SetLocation(TQelPoint(moved.First()->Location().X + overlap.X, moved.First()->Location().Y));
+  moved.First()->SetLocation(
+      TQelPoint(moved.First()->Location().X + overlap.X, moved.First()->Location().Y));
   const TQelPoint m = panel.GetNearestValidMovement(moved, moved.First()->BoundBox().GetCenter());
   ASSERT_NE(m, QelNoPoint);
   EXPECT_TRUE(panel.ValidMovement(moved, m, panel.BoundBox(), false, false));
   EXPECT_LE(std::abs(m.X), mm(12));
 
-  // A group bigger than the panel fits nowhere inside it: the rings end at the panel box grown
-  // by the group, with a place that holds or leaves the panel, or with "no point".
+  // A group bigger than the panel fits nowhere inside it: the rings end within the panel box
+  // grown by the group, at a place that holds or leaves the panel.
   panel.FInstances.Add(moved.ExtractAt(0));
   panel.AddStepItem(makeBoard(QStringLiteral("Big"), 80, 60));
   TQelListInstance huge;
-  huge.Add(std::make_unique<TQelInstanceItem>(panel.FEmbeddeds.Last(), mmPoint(-20, -20), 0, false));
+  huge.Add(
+      std::make_unique<TQelInstanceItem>(panel.FEmbeddeds.Last(), mmPoint(-20, -20), 0, false));
   const TQelPoint h = panel.GetNearestValidMovement(huge, mmPoint(10, 10));
-  if (h != QelNoPoint) EXPECT_TRUE(panel.ValidMovement(huge, h, panel.BoundBox(), false, false));
+  ASSERT_NE(h, QelNoPoint);
+  EXPECT_TRUE(panel.ValidMovement(huge, h, panel.BoundBox(), false, false));
 }
 
 TEST(QelPanelPlacement, SnapLinesUpWithinTheSnapDistanceOnly) {
-  auto doc = makePanel(makeBoard(QStringLiteral("A"), 10, 5), 2, 1, mmBox(10, 10, 10, 10),
-                       mmPoint(20, 0));
+  auto doc =
+      makePanel(makeBoard(QStringLiteral("A"), 10, 5), 2, 1, mmBox(10, 10, 10, 10), mmPoint(20, 0));
   TQelStepContainer& panel = panelOf(*doc);
   TQelListInstance moved;
   moved.Add(panel.FInstances.ExtractAt(1));  // at (40, 10)
@@ -238,7 +239,8 @@ TEST(QelPanelPlacement, OccupancyCountsEveryPlacedBoard) {
 namespace {
 
 TEST(QelPanelPlacement, SweptNeighbourListsEqualThePlainOnes) {
-  auto doc = makePanel(makeBoard(QStringLiteral("A"), 10, 5), 6, 5, mmBox(5, 5, 5, 5), mmPoint(2.4, 3));
+  auto doc =
+      makePanel(makeBoard(QStringLiteral("A"), 10, 5), 6, 5, mmBox(5, 5, 5, 5), mmPoint(2.4, 3));
   TQelStepContainer& panel = panelOf(*doc);
   panel.FInstances.GetItem(7)->SetRotation(90);
   panel.FInstances.GetItem(11)->SetRotation(33);

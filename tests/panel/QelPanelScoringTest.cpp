@@ -2,7 +2,6 @@
 // tags, failures, toggling line ends and rebuilding the boards' outer rout.
 
 #include "PanelTestKit.h"
-
 #include "board/QelFeTab.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +10,8 @@ namespace {
 
 // 2 x 2 boards of 10 x 5 mm, routed 2.4 mm and 2.4 mm apart (one channel), frame 5 mm.
 std::unique_ptr<TQelBoard> scoringPanel() {
-  return makePanel(makeBoard(QStringLiteral("A"), 10, 5), 2, 2, mmBox(5, 5, 5, 5), mmPoint(2.4, 2.4));
+  return makePanel(makeBoard(QStringLiteral("A"), 10, 5), 2, 2, mmBox(5, 5, 5, 5),
+                   mmPoint(2.4, 2.4));
 }
 
 std::vector<const TQelFeSlotItem*> scoreLines(const TQelStepContainer& panel) {
@@ -25,8 +25,10 @@ std::vector<const TQelFeSlotItem*> scoreLines(const TQelStepContainer& panel) {
 
 std::vector<TQelPoint> locations(const TQelStepContainer& panel) {
   std::vector<TQelPoint> l;
-  for (qsizetype i = 0; i < panel.FInstances.Count(); ++i) l.push_back(panel.FInstances.GetItem(i)->Location());
-  std::sort(l.begin(), l.end(), [](TQelPoint a, TQelPoint b) { return a.X != b.X ? a.X < b.X : a.Y < b.Y; });
+  for (qsizetype i = 0; i < panel.FInstances.Count(); ++i)
+    l.push_back(panel.FInstances.GetItem(i)->Location());
+  std::sort(l.begin(), l.end(),
+            [](TQelPoint a, TQelPoint b) { return a.X != b.X ? a.X < b.X : a.Y < b.Y; });
   return l;
 }
 
@@ -118,8 +120,8 @@ TEST(QelPanelScoring, OuterRoutIsRebuiltPastABoardWithoutTools) {
   auto doc = scoringPanel();
   TQelStepContainer& panel = panelOf(*doc);
   // A first board whose rout layer holds nothing, a second whose "Outer" was cut into a piece.
-  TQelStepItem& bare = *panel.FEmbeddeds.GetItem(
-      panel.AddStepItem(makeBoard(QStringLiteral("B"), 8, 4)));
+  TQelStepItem& bare =
+      *panel.FEmbeddeds.GetItem(panel.AddStepItem(makeBoard(QStringLiteral("B"), 8, 4)));
   TQelLayerItem& bareRout = *bare.FLayers.GetFirstItemWithLayerID(256);
   bareRout.FSets.Last()->FFeatures.Clear();
   bareRout.FShapes.Clear();

@@ -2,7 +2,6 @@
 // of neighbours, holes and their copper conflicts, derived drills and mask openings.
 
 #include "PanelTestKit.h"
-
 #include "board/QelFeTab.h"
 
 #include <gtest/gtest.h>
@@ -24,13 +23,15 @@ TEST(QelPanelTabs, CentreTabsByTheLengthOfTheRout) {
   // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto doc = makePanel(makeBoard(QStringLiteral("A"), c.width, 20), 1, 1, mmBox(5, 5, 5, 5), TQelPoint());
+    auto doc = makePanel(makeBoard(QStringLiteral("A"), c.width, 20), 1, 1, mmBox(5, 5, 5, 5),
+                         TQelPoint());
     TQelInstanceItem& inst = *panelOf(*doc).FInstances.First();
     TQelShTab hole(mm(2), 0, 0, 0, 0, 0);
     inst.AddTabs(true, false, &hole, nullptr);
     std::vector<double> bottom;
     for (qsizetype i = 0; i < inst.TabCount(); ++i)
-      if (tab(inst, i)->Location().Y == mm(-1.2)) bottom.push_back(tab(inst, i)->Location().X / 1e6);
+      if (tab(inst, i)->Location().Y == mm(-1.2))
+        bottom.push_back(tab(inst, i)->Location().X / 1e6);
     ASSERT_EQ(int(bottom.size()), c.bottom);
     std::sort(bottom.begin(), bottom.end());
     for (size_t i = 0; i < c.xs.size(); ++i) EXPECT_NEAR(bottom[i], c.xs[i], 1e-6);
@@ -40,21 +41,26 @@ TEST(QelPanelTabs, CentreTabsByTheLengthOfTheRout) {
 }
 
 TEST(QelPanelTabs, HolesSpacingAndCorners) {
-  auto doc = makePanel(makeBoard(QStringLiteral("A"), 30, 20), 1, 1, mmBox(5, 5, 5, 5), TQelPoint());
+  auto doc =
+      makePanel(makeBoard(QStringLiteral("A"), 30, 20), 1, 1, mmBox(5, 5, 5, 5), TQelPoint());
   TQelStepContainer& panel = panelOf(*doc);
   TQelInstanceItem& inst = *panel.FInstances.First();
   // Tab 2 mm on a 2.4 mm rout, holes 0.5 mm 0.25 mm apart: pitch 0.75, (0.75 + 2.2) div 0.75 = 3,
   // so 5 holes.
   TQelShTab holes(mm(2), mm(0.5), mm(0.25), 0, 0, 0);
   TQelShTab plain(mm(2), 0, 0, 0, 0, 0);
-  ASSERT_TRUE(inst.AddTab(mmPoint(10, -1.2), &plain, mm(2.4), 0, false, true, true, TlCenter, 0, 0, false));
+  ASSERT_TRUE(
+      inst.AddTab(mmPoint(10, -1.2), &plain, mm(2.4), 0, false, true, true, TlCenter, 0, 0, false));
   EXPECT_EQ(inst.GetTabHoleDia(), 0);  // a tab without holes is skipped
-  ASSERT_TRUE(inst.AddTab(mmPoint(20, -1.2), &holes, mm(2.4), 0, false, true, true, TlCenter, 0, 0, false));
+  ASSERT_TRUE(
+      inst.AddTab(mmPoint(20, -1.2), &holes, mm(2.4), 0, false, true, true, TlCenter, 0, 0, false));
   EXPECT_EQ(inst.GetTabHoleCount(), 5);
   EXPECT_EQ(inst.GetTabHoleDia(), mm(0.5));
   // A second tab whose doubled box touches the first is not added.
-  EXPECT_FALSE(inst.AddTab(mmPoint(15.5, -1.2), &plain, mm(2.4), 0, false, true, true, TlCenter, 0, 0, false));
-  EXPECT_TRUE(inst.AddTab(mmPoint(27, -1.2), &plain, mm(2.4), 0, false, true, true, TlCenter, 0, 0, false));
+  EXPECT_FALSE(inst.AddTab(mmPoint(15.5, -1.2), &plain, mm(2.4), 0, false, true, true, TlCenter, 0,
+                           0, false));
+  EXPECT_TRUE(
+      inst.AddTab(mmPoint(27, -1.2), &plain, mm(2.4), 0, false, true, true, TlCenter, 0, 0, false));
 
   // Automatic corners: four outer corners of a rectangular rout, each on both of its steps.
   panel.AddTabs(mm(2), mm(0.5), mm(0.25), 0, false, true);
@@ -73,8 +79,9 @@ TEST(QelPanelTabs, HolesSpacingAndCorners) {
   // Asking for neither removes the automatic tabs and keeps the manual ones.
   panel.AddTabs(mm(2), 0, 0, 0, false, false);
   EXPECT_EQ(inst.TabCount(), 3);
-  EXPECT_EQ(panel.FLayers.GetFirstItemWithLayerID(262)->FSets.GetItemByName(QStringLiteral("TABREMOVAL")),
-            nullptr);
+  EXPECT_EQ(
+      panel.FLayers.GetFirstItemWithLayerID(262)->FSets.GetItemByName(QStringLiteral("TABREMOVAL")),
+      nullptr);
 }
 
 TEST(QelPanelTabs, TabAtAPointKeepsToTheRout) {
@@ -99,7 +106,8 @@ TEST(QelPanelTabs, TabAtAPointKeepsToTheRout) {
 }
 
 TEST(QelPanelTabs, ManualClicksAndDrags) {
-  auto doc = makePanel(makeBoard(QStringLiteral("A"), 10, 5), 2, 1, mmBox(5, 5, 5, 5), mmPoint(6, 0));
+  auto doc =
+      makePanel(makeBoard(QStringLiteral("A"), 10, 5), 2, 1, mmBox(5, 5, 5, 5), mmPoint(6, 0));
   TQelStepContainer& panel = panelOf(*doc);
   // A click outside the panel places nothing and makes no shape.
   EXPECT_EQ(panel.AddTabs(mmPoint(-5, -5), mmPoint(-5, -5), mm(2), 0, 0, 0, false, true, true), 0);
@@ -107,12 +115,14 @@ TEST(QelPanelTabs, ManualClicksAndDrags) {
   // A drag along the bottom rout leaves no tab on it; one across it does.
   EXPECT_EQ(panel.AddTabs(mmPoint(6, 3.8), mmPoint(14, 3.8), mm(2), 0, 0, 0, false, true, true), 0);
   EXPECT_TRUE(panel.FTabShapes.IsEmpty());
-  EXPECT_EQ(panel.AddTabs(mmPoint(10, 2.9), mmPoint(10, 4.7), mm(2), 0, 0, 0, false, true, true), 1);
+  EXPECT_EQ(panel.AddTabs(mmPoint(10, 2.9), mmPoint(10, 4.7), mm(2), 0, 0, 0, false, true, true),
+            1);
   ASSERT_EQ(panel.FTabShapes.Count(), 1);
   EXPECT_EQ(panel.FTabShapes.First()->Name(), QStringLiteral("manual"));
   // A click copied to every board of the step: the same place on the other board, and the
   // opposite side on both (the first board has its tab there already).
-  EXPECT_EQ(panel.AddTabs(mmPoint(10, 11.2), mmPoint(10, 11.2), mm(2), 0, 0, 0, true, true, true), 3);
+  EXPECT_EQ(panel.AddTabs(mmPoint(10, 11.2), mmPoint(10, 11.2), mm(2), 0, 0, 0, true, true, true),
+            3);
   EXPECT_EQ(panel.GetTabCount(), 4);
   EXPECT_EQ(panel.GetMinTabCount(), 2);
   // Deleting at one board deletes at the same place on every board.
@@ -122,14 +132,17 @@ TEST(QelPanelTabs, ManualClicksAndDrags) {
 
 TEST(QelPanelTabs, NeighboursShareTabsOnTheirChannel) {
   // Two boards 2.4 mm apart share the rout between them at x = 16.2 mm.
-  auto doc = makePanel(makeBoard(QStringLiteral("A"), 10, 5), 2, 1, mmBox(5, 5, 5, 5), mmPoint(2.4, 0));
+  auto doc =
+      makePanel(makeBoard(QStringLiteral("A"), 10, 5), 2, 1, mmBox(5, 5, 5, 5), mmPoint(2.4, 0));
   TQelStepContainer& panel = panelOf(*doc);
   TQelInstanceItem& left = *panel.FInstances.GetItem(0);
   TQelInstanceItem& right = *panel.FInstances.GetItem(1);
   ASSERT_EQ(right.Location(), mmPoint(17.4, 5));
   TQelShTab shape(mm(2), 0, 0, 0, 0, 0);
-  ASSERT_TRUE(left.AddTab(mmPoint(11.2, 2.5), &shape, mm(2.4), 90, false, true, true, TlCenter, 0, 0, false));
-  ASSERT_TRUE(right.AddTab(mmPoint(-1.2, 3), &shape, mm(2.4), 90, false, true, true, TlCenter, 0, 0, false));
+  ASSERT_TRUE(left.AddTab(mmPoint(11.2, 2.5), &shape, mm(2.4), 90, false, true, true, TlCenter, 0,
+                          0, false));
+  ASSERT_TRUE(right.AddTab(mmPoint(-1.2, 3), &shape, mm(2.4), 90, false, true, true, TlCenter, 0, 0,
+                           false));
   panel.AdjustOverlappingTabs();
   // Both meet half-way, moving along the channel only.
   EXPECT_EQ(left.FTabs.First()->Location(), mmPoint(11.2, 2.75));
@@ -175,7 +188,8 @@ TEST(QelPanelTabs, HoleConflictsWithCopperNameTheLayers) {
 }
 
 TEST(QelPanelTabs, MaskOpeningsPreDrillsShapesAndTheStream) {
-  auto doc = makePanel(makeBoard(QStringLiteral("A"), 30, 20), 2, 1, mmBox(5, 5, 5, 5), mmPoint(6, 0));
+  auto doc =
+      makePanel(makeBoard(QStringLiteral("A"), 30, 20), 2, 1, mmBox(5, 5, 5, 5), mmPoint(6, 0));
   TQelStepContainer& panel = panelOf(*doc);
   EXPECT_FALSE(panel.HasTabSldRemoval());
   panel.AddTabs(mm(2), mm(0.5), mm(0.25), 0, true, true);
@@ -204,7 +218,8 @@ TEST(QelPanelTabs, MaskOpeningsPreDrillsShapesAndTheStream) {
     EXPECT_EQ(s->Width(), mm(3));
     EXPECT_EQ(s->HoleDia(), s->Name() == QStringLiteral("auto-NonHole") ? 0 : mm(0.6));
   }
-  EXPECT_EQ(panel.FLayers.GetFirstItemWithLayerID(766)->FSets.GetItemByName(QStringLiteral("TABPREDRILL")),
+  EXPECT_EQ(panel.FLayers.GetFirstItemWithLayerID(766)->FSets.GetItemByName(
+                QStringLiteral("TABPREDRILL")),
             nullptr);
 
   TQelStepContainer empty(nullptr);
