@@ -5,6 +5,7 @@
 #include "board/QelFeTab.h"
 
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -81,19 +82,29 @@ void BM_QelPanel_DragSnapAndValidMovement(benchmark::State& state) {
   for (int i = 0; i < 20; ++i) picked.Add(panel.FInstances.ExtractAt(panel.FInstances.Count() / 2));
   const TQelBox edge = panel.BoundBox();
   std::vector<double> ms;
+  std::vector<double> cpu;  // the thread's own time: other jobs on the machine do not count
+  auto threadMs = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+  };
   int step = 0;
   for (auto _ : state) {
     const TQelPoint movement(mm(0.37) * (step % 40) - mm(7), mm(0.21) * (step % 30) - mm(3));
     ++step;
     const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = threadMs();
     TQelPoint p1, p2;
     const TQelPoint m = panel.Snap(picked, movement, edge, mmPoint(0.5, 0.5), p1, p2);
     benchmark::DoNotOptimize(panel.ValidMovement(picked, m, edge, true, false));
     ms.push_back(
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    cpu.push_back(threadMs() - c0);
   }
   state.counters["median_ms"] = percentile(ms, 0.5);
   state.counters["p99_ms"] = percentile(ms, 0.99);
+  state.counters["cpu_median_ms"] = percentile(cpu, 0.5);
+  state.counters["cpu_p99_ms"] = percentile(cpu, 0.99);
 }
 BENCHMARK(BM_QelPanel_DragSnapAndValidMovement)->Unit(benchmark::kMillisecond)->Iterations(300);
 
