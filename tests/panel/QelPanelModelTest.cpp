@@ -252,3 +252,36 @@ TEST(QelPanelModel, PanelsRoundTripTheStreamAfterEachOperation) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(QelPanelModel, TurningKeepsTheCentreAndNestedPanelsReachTheirBoards) {
+  auto doc = makePanel(makeBoard(QStringLiteral("A"), 10, 5), 2, 1, mmBox(5, 5, 5, 5), mmPoint(2, 0));
+  TQelStepContainer& inner = panelOf(*doc);
+  TQelInstanceItem& first = *inner.FInstances.First();
+  const TQelPoint centre = first.BoundBox().GetCenter();
+  first.SetRotation(90);
+  EXPECT_LE(std::abs(first.BoundBox().GetCenter().X - centre.X), 1);
+  EXPECT_LE(std::abs(first.BoundBox().GetCenter().Y - centre.Y), 1);
+  EXPECT_EQ(first.BoundBox().GetWidth(), mm(5));
+  first.Rotate(-90, first.BoundBox().GetCenter());
+  EXPECT_FLOAT_EQ(first.Rotation(), 0);
+  EXPECT_EQ(first.BoundBox(), mmBox(5, 5, 15, 10));
+
+  // The panel placed twice on an outer panel: a board of the inner panel is reached through the
+  // outer instances that show the inner panel.
+  std::unique_ptr<TQelStepItem> taken = doc->SetStep(nullptr);
+  TQelStepContainer outer(nullptr);
+  const TQelBox innerBox = taken->BoundBox();
+  TQelStepItem* nested = outer.FEmbeddeds.Add(std::move(taken));
+  nested->SetParent(&outer);
+  outer.AddInstance(nested, mmPoint(0, 0), 0, false);
+  outer.AddInstance(nested, TQelPoint(0, innerBox.GetHeight() + mm(3)), 0, false);
+  outer.CalculateBoundingBox(true);
+  TQelBox both = outer.FInstances.GetItem(0)->AbsoluteBoundBox();
+  both.Union(outer.FInstances.GetItem(1)->AbsoluteBoundBox());
+  EXPECT_EQ(first.AbsoluteRouteBox(), both);
+  EXPECT_EQ(outer.BoundBox().GetHeight(), 2 * innerBox.GetHeight() + mm(3));
+}
+
+}  // namespace
