@@ -156,6 +156,20 @@ TEST(QelPanelPlacement, MovementCheckOnlyRejectsStraddlingAndOverlap) {
     EXPECT_EQ(panel.ValidMovement(moved, c.movement, edge, true, false), c.valid) << c.name;
   EXPECT_EQ(m.Location(), home);  // every check puts the board back
 
+  // A frame object across the board's keep-out contour and touching its box blocks it when frame
+  // objects are checked; the copper fill, cut open around the boards, never does.
+  panel.AddCopperFill(true, false, false, mm(0.3));
+  EXPECT_TRUE(panel.ValidMovement(moved, by(29.9, 12.4), edge, true, false));
+  TQelLayerItem& mask = *panel.FLayers.GetFirstItemWithLayerID(768);
+  TQelShape* dot = mask.FShapes.Add(std::make_unique<TQelShBasic>(mm(1.5), ShRound, 0.0f));
+  dot->CalculateBoundingBox();
+  mask.AddFeature(std::make_unique<TQelFePadItem>(mmPoint(29.25, 15), dot));
+  mask.CalculateBoundingBox(true);
+  EXPECT_FALSE(panel.ValidMovement(moved, by(29.9, 12.4), edge, true, false));
+  EXPECT_TRUE(panel.ValidMovement(moved, by(29.9, 12.4), edge, false, false));
+  mask.FSets.Last()->FFeatures.Clear();
+  mask.CalculateBoundingBox(true);
+
   // Boxes within 0.02 mm block each other even without contours.
   for (qsizetype e = 0; e < panel.FEmbeddeds.Count(); ++e) {
     panel.FEmbeddeds.GetItem(e)->FProfileRoute.Clear();
