@@ -166,8 +166,10 @@ TEST(QelPanelModel, MirroringSwitchesToFlippedStepsAndPurges) {
   TQelStepContainer& panel = panelOf(*doc);
   TQelInstanceItem& inst = *panel.FInstances.First();
   inst.SetRotation(90);
+  const TQelBox placed = inst.BoundBox();
   panel.FlipInstance(&inst, true, true);
   EXPECT_FLOAT_EQ(inst.Rotation(), 270);
+  EXPECT_EQ(inst.BoundBox(), placed);  // mirrored where it stands
   EXPECT_EQ(inst.Step()->Name(), QStringLiteral("AFlipped"));
   ASSERT_EQ(panel.FEmbeddeds.Count(), 1);  // the board's own step is purged
   panel.FlipInstance(&inst, true, true);
@@ -178,6 +180,22 @@ TEST(QelPanelModel, MirroringSwitchesToFlippedStepsAndPurges) {
   EXPECT_EQ(inst.Step()->BoundBox(), mmBox(0, 0, 10, 5));
   EXPECT_EQ(inst.Step()->FLayers.GetFirstItemWithLayerID(1280)->LastFeature()->Location(),
             mmPoint(5, 2.5));
+}
+
+TEST(QelPanelModel, MirroringThePanelMirrorsEveryBoardAboutItsCentre) {
+  auto doc = makePanel(makeBoard(QStringLiteral("A"), 10, 5), 2, 1, mmBox(4, 5, 9, 5), mmPoint(3, 0));
+  TQelStepContainer& panel = panelOf(*doc);
+  const TQelBox p = panel.BoundBox();
+  std::vector<TQelBox> expected;
+  for (qsizetype i = 0; i < panel.FInstances.Count(); ++i) {
+    TQelBox b = panel.FInstances.GetItem(i)->BoundBox();
+    expected.push_back(TQelBox(p.E - (b.E - p.W), b.S, p.E - (b.W - p.W), b.N));
+  }
+  panel.Flip(true, true);
+  for (qsizetype i = 0; i < panel.FInstances.Count(); ++i)
+    EXPECT_EQ(panel.FInstances.GetItem(i)->BoundBox(), expected[size_t(i)]) << i;
+  EXPECT_EQ(panel.FInstances.First()->Step()->Name(), QStringLiteral("AFlipped"));
+  EXPECT_EQ(panel.GetFrame(), mmBox(9, 5, 4, 5));
 }
 
 TEST(QelPanelModel, NamesAreaQuartersAndLayers) {
