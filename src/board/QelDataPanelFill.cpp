@@ -34,16 +34,22 @@ TQelFePolygonItem* fillPolygon(const TQelLayerItem& layer) {
 }
 
 // The opening of one board, in the board's coordinates: its profile grown by ADistance. When the
-// offset fails the board's box grown by the same distance stands in, and AError tells why.
+// offset leaves no closed contour of a board that has a profile, the board's box grown by the
+// same distance stands in, and AError says so (with the offset's own text). Edges the offset
+// merely dropped (a closed notch) are no failure.
 std::unique_ptr<TQelListPolyStep> openingContour(const TQelStepItem& step,
                                                  int32_t ADistance,
                                                  QString& AError) {
   std::unique_ptr<TQelListPolyStep> c = step.FProfile.Clone(TQelPoint(), 0, false);
   c->MergeSplittedLines();
   c->RemoveSmallSegments(20000);
-  AError = c->Offset(ADistance, false);
-  if (AError.isEmpty()) c->SplitSelfIntersectingPolygon();
-  if (!AError.isEmpty() && !step.BoundBox().ZeroExtent()) {
+  const QString log = c->Offset(ADistance, false);
+  if (c->IsValidPolygon()) c->SplitSelfIntersectingPolygon();
+  AError.clear();
+  if (step.FProfile.IsValidPolygon() && !c->IsValidPolygon() && !step.BoundBox().ZeroExtent()) {
+    AError = QStringLiteral("The opening of %1 could not be grown; its box stands in. %2")
+                 .arg(step.Name(), log)
+                 .trimmed();
     TQelBox b = step.BoundBox();
     b.Expand(ADistance);
     c->AddBoundBox(b, TQelPanelCorners());
@@ -180,7 +186,7 @@ void TQelStepContainer::AddCopperFill(bool Outer,
       for (qsizetype e = 0; e < FEmbeddeds.Count(); ++e) {
         const TQelStepItem& step = *FEmbeddeds.GetItem(e);
         rw = step.RouteWidth();
-        QString error;  // a failed offset leaves the box opening; nothing to tell here
+        QString error;  // a failed offset leaves the box opening; the refresh tells nobody
         const std::unique_ptr<TQelListPolyStep> grown =
             openingContour(step, openingDistance(step, Margin), error);
         if (!grown->IsValidPolygon()) continue;

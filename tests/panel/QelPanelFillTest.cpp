@@ -231,3 +231,34 @@ TEST(QelPanelFill, BoardOpeningsMatchClipperOffsets) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(QelPanelFill, AProfileThatCannotGrowFallsBackToTheBoxAndSaysSo) {
+  auto doc = fillPanel();
+  TQelStepContainer& panel = panelOf(*doc);
+  TQelStepItem& board = *panel.FEmbeddeds.First();
+  // Three points on one line: a "contour" with no area, nothing to grow.
+  board.FProfile.Clear();
+  for (TQelPoint p : {mmPoint(10, 0), mmPoint(5, 0), mmPoint(0, 0)}) board.FProfile.AddLine(p);
+  panel.AddCopperFill(true, false, false, mm(0.3));
+  const TQelFePolygonItem& fill = *panel.GetCopperFillPolygon(1280);
+  const auto openings = boardOpenings(fill);
+  ASSERT_EQ(openings.size(), 6u);
+  TQelBox expected = panel.FInstances.First()->BoundBox();
+  expected.Expand(mm(0.3) + board.RouteWidth());
+  EXPECT_EQ(openings.front()->CalculateBoundingBox(), expected);
+
+  TQelInstanceItem& inst = *panel.FInstances.First();
+  const TQelPoint old = inst.Location();
+  inst.SetLocation(TQelPoint(old.X + mm(1), old.Y));
+  const QString report = panel.RotateAndMoveInstanceCprFill(&inst, old, inst.Rotation());
+  EXPECT_TRUE(report.contains(QStringLiteral("box stands in"))) << report.toStdString();
+  expected.MoveBy(mm(1), 0);
+  int moved = 0;
+  for (const TQelPolygon* o : boardOpenings(fill)) moved += o->CalculateBoundingBox() == expected;
+  EXPECT_EQ(moved, 1);
+  EXPECT_EQ(boardOpenings(fill).size(), 6u);
+}
+
+}  // namespace

@@ -183,7 +183,8 @@ TEST(QelPanelModel, MirroringSwitchesToFlippedStepsAndPurges) {
 }
 
 TEST(QelPanelModel, MirroringThePanelMirrorsEveryBoardAboutItsCentre) {
-  auto doc = makePanel(makeBoard(QStringLiteral("A"), 10, 5), 2, 1, mmBox(4, 5, 9, 5), mmPoint(3, 0));
+  auto doc =
+      makePanel(makeBoard(QStringLiteral("A"), 10, 5), 2, 1, mmBox(4, 5, 9, 5), mmPoint(3, 0));
   TQelStepContainer& panel = panelOf(*doc);
   const TQelBox p = panel.BoundBox();
   std::vector<TQelBox> expected;
@@ -274,7 +275,8 @@ TEST(QelPanelModel, PanelsRoundTripTheStreamAfterEachOperation) {
 namespace {
 
 TEST(QelPanelModel, TurningKeepsTheCentreAndNestedPanelsReachTheirBoards) {
-  auto doc = makePanel(makeBoard(QStringLiteral("A"), 10, 5), 2, 1, mmBox(5, 5, 5, 5), mmPoint(2, 0));
+  auto doc =
+      makePanel(makeBoard(QStringLiteral("A"), 10, 5), 2, 1, mmBox(5, 5, 5, 5), mmPoint(2, 0));
   TQelStepContainer& inner = panelOf(*doc);
   TQelInstanceItem& first = *inner.FInstances.First();
   const TQelPoint centre = first.BoundBox().GetCenter();
