@@ -204,9 +204,22 @@ TEST(QelPanelModel, NamesAreaQuartersAndLayers) {
       makePanel(makeBoard(QStringLiteral("A"), 10, 5), 2, 1, mmBox(5, 5, 5, 5), mmPoint(2, 2));
   TQelStepContainer& panel = panelOf(*doc);
   EXPECT_EQ(panel.Name(), QStringLiteral("A-Panelized"));
-  const qsizetype b = panel.AddStepItem(makeBoard(QStringLiteral("B"), 8, 4));
+  auto boardB = makeBoard(QStringLiteral("B"), 8, 4);
+  TQelLayerItem& strayLayer = *boardB->FLayers.GetFirstItemWithLayerID(1280);
+  strayLayer.AddFeature(
+      std::make_unique<TQelFePadItem>(mmPoint(100, 100), strayLayer.FShapes.GetItem(0)));
+  strayLayer.CalculateBoundingBox(true);
+  boardB->CalculateBoundingBox(true);  // the outline keeps the board's box
+  const qsizetype b = panel.AddStepItem(std::move(boardB));
+  // Embedding drops what lies outside the board's box.
+  EXPECT_EQ(panel.FEmbeddeds.GetItem(b)->FLayers.GetFirstItemWithLayerID(1280)->FeatureCount(), 1);
   panel.AddInstance(panel.FEmbeddeds.GetItem(b), mmPoint(40, 5), 0, false);
   panel.CalculateBoundingBox(true);
+  EXPECT_EQ(panel.FInstances.StepNameCount(QStringLiteral("A")), 2);
+  EXPECT_EQ(panel.FInstances.IndexOfStepName(QStringLiteral("A"), 1), 1);
+  EXPECT_EQ(panel.FInstances.IndexOfStepName(QStringLiteral("A"), 2), -1);
+  EXPECT_EQ(panel.FInstances.GetItemByStepName(QStringLiteral("B")), panel.FInstances.Last());
+  EXPECT_EQ(panel.FInstances.GetItemByStepName(QStringLiteral("a")), nullptr);  // case counts
   panel.UpdateMultiPanelName();
   EXPECT_EQ(panel.Name(), QStringLiteral("A-B-Panelized"));
   EXPECT_TRUE(panel.FLayers.GetFirstItemWithLayerID(256)->Name().startsWith(

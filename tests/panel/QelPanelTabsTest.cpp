@@ -209,6 +209,15 @@ TEST(QelPanelTabs, MaskOpeningsPreDrillsShapesAndTheStream) {
   EXPECT_GT(predrills, 0);
   EXPECT_EQ(panel.PlaceTabPreDrills(), 0);  // never twice at one place
 
+  // Flattened, every perforation hole becomes an unplated hole of "TabTool" on the drill layer.
+  TQelListLayer flat;
+  flat.Add(std::make_unique<TQelLayerItem>(766));
+  for (qsizetype i = 0; i < panel.FInstances.Count(); ++i)
+    panel.FInstances.GetItem(i)->FlattenTabs(flat);
+  const TQelLayerItem& holes = *flat.GetFirstItemWithLayerID(766);
+  EXPECT_EQ(holes.FeatureCount(), panel.GetTabHoleCount());
+  EXPECT_EQ(holes.FShapes.GetItem(0)->Name(), QStringLiteral("TabTool"));
+
   const QByteArray first = streamBytes(*doc);
   EXPECT_EQ(first.toHex().toStdString(), streamBytes(*readBack(first)).toHex().toStdString());
 
