@@ -99,4 +99,25 @@ TEST(QelPanelLayersPeer, GerbvDrawsTheFillTheDotsAndTheRout) {
       render(*panel.FLayers.GetFirstItemWithLayerID(256), QStringLiteral("rout")).isNull());
 }
 
+TEST(QelPanelLayersPeer, GerbvDrawsTheScoreLines) {
+  if (QStandardPaths::findExecutable(QStringLiteral("gerbv")).isEmpty())
+    GTEST_SKIP() << "gerbv is not installed";
+  auto doc =
+      makePanel(makeBoard(QStringLiteral("A"), 10, 5), 3, 2, mmBox(5, 5, 5, 5), mmPoint(2.4, 2.4));
+  TQelStepContainer& panel = panelOf(*doc);
+  ASSERT_TRUE(panel.SetScoring(false, true, TQelPoint(), false, false));
+  const QImage rout = render(*panel.FLayers.GetFirstItemWithLayerID(256), QStringLiteral("scored"));
+  ASSERT_FALSE(rout.isNull());
+  int lines = 0;
+  const TQelListFeature& fl = panel.FLayers.GetFirstItemWithLayerID(256)->FSets.Last()->FFeatures;
+  for (qsizetype i = 0; i < fl.Count(); ++i) {
+    if (!fl.GetItem(i)->Shape() || fl.GetItem(i)->Shape()->Tag() != 95) continue;
+    ++lines;
+    const int32_t x = fl.GetItem(i)->Location().X;
+    EXPECT_TRUE(dark(rout, TQelPoint(x, panel.BoundBox().N / 2))) << x;
+    EXPECT_FALSE(dark(rout, TQelPoint(x + mm(1), panel.BoundBox().N / 2))) << x;
+  }
+  EXPECT_EQ(lines, 4);
+}
+
 }  // namespace
