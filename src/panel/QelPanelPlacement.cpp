@@ -159,7 +159,9 @@ TQelPoint TQelStepContainer::Snap(const TQelListInstance& AInstanceList,
   if (std::llabs(result.X) > SnapDist.X || result.X == kNoSnap) result.X = 0;
   if (std::llabs(result.Y) > SnapDist.Y || result.Y == kNoSnap) result.Y = 0;
   SnapP2 = SnapP1;
-  if ((result.X == 0) != (result.Y == 0)) SnapP2 = TQelPoint(SnapP1.Y, SnapP1.X);
+  // With one axis snapped the second point marks the snap across it: moved by the correction
+  // with its components exchanged.
+  if ((result.X == 0) != (result.Y == 0)) SnapP2.AddPoint(TQelPoint(result.Y, result.X));
   result.AddPoint(AMovement);
   return result;
 }
