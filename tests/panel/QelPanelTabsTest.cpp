@@ -149,6 +149,12 @@ TEST(QelPanelTabs, NeighboursShareTabsOnTheirChannel) {
   EXPECT_EQ(right.FTabs.First()->Location(), mmPoint(-1.2, 2.75));
   panel.RemoveSingleMutualTabs();
   EXPECT_EQ(panel.GetTabCount(), 2);
+  // A partner farther along the channel than one tab width is found by the search and both
+  // go to the middle of the shared stretch of rout (3.8 to 11.2 mm).
+  right.FTabs.First()->SetLocation(mmPoint(-1.2, 0.75));
+  panel.AdjustOverlappingTabs();
+  EXPECT_EQ(left.FTabs.First()->Location(), mmPoint(11.2, 2.5));
+  EXPECT_EQ(right.FTabs.First()->Location(), mmPoint(-1.2, 2.5));
   // Without its partner a tab on a shared channel would be cut by the neighbour's rout.
   right.FTabs.Clear();
   panel.RemoveSingleMutualTabs();
