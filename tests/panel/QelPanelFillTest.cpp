@@ -89,6 +89,19 @@ TEST(QelPanelFill, DotPatternRowsAndPlaces) {
   auto doc = fillPanel();
   TQelStepContainer& panel = panelOf(*doc);
   const int32_t margin = mm(0.3);
+  // Obstacles in the frame: copper of the inner layer itself, a solder-mask opening, and a wide
+  // plane that spans many cells of the search grid.
+  std::vector<const TQelFeature*> obstacles;
+  const auto addPad = [&](int32_t id, TQelPoint at, double size) {
+    TQelLayerItem& l = *panel.FLayers.GetFirstItemWithLayerID(id);
+    TQelShape* s = l.FShapes.Add(std::make_unique<TQelShBasic>(mm(size), ShRect, 0.0f));
+    s->CalculateBoundingBox();
+    l.AddFeature(std::make_unique<TQelFePadItem>(at, s));
+    obstacles.push_back(l.LastFeature());
+  };
+  addPad(1282, mmPoint(3, 20), 0.4);
+  addPad(768, mmPoint(50, 3), 1);
+  addPad(1282, mmPoint(30, 2), 40);
   panel.AddCopperFill(false, true, false, margin);
   const TQelBox p = panel.BoundBox();
   const std::vector<TQelPoint> even = dotsOf(*panel.FLayers.GetFirstItemWithLayerID(1282));
@@ -99,7 +112,8 @@ TEST(QelPanelFill, DotPatternRowsAndPlaces) {
   EXPECT_EQ(odd.front(), TQelPoint(p.W + 1000100 + margin + 2000200, p.S + 1000100 + margin));
   EXPECT_EQ(even[1].X - even[0].X, 4000400);
 
-  // Checked against the plain rule: no dot near a board, every free frame place has one.
+  // Checked against the plain rule, every feature asked: no dot near a board or an obstacle,
+  // every free frame place has one.
   std::set<std::pair<int32_t, int32_t>> placed;
   for (TQelPoint d : even) placed.insert({d.X, d.Y});
   int expected = 0;
@@ -113,10 +127,13 @@ TEST(QelPanelFill, DotPatternRowsAndPlaces) {
       for (qsizetype i = 0; i < panel.FInstances.Count(); ++i)
         nearBoard = nearBoard || panel.FInstances.GetItem(i)->BoxInside(
                                      TQelBox::CreateCentered(mm(2.4) + 2000200 + margin, at));
+      for (const TQelFeature* f : obstacles)
+        nearBoard = nearBoard || f->IntersectsWith(TQelBox::CreateCentered(margin + 2000200, at));
       EXPECT_EQ(placed.count({at.X, at.Y}) == 1, !nearBoard) << at.AsText().toStdString();
       expected += nearBoard ? 0 : 1;
     }
   EXPECT_EQ(int(even.size()), expected);
+  EXPECT_GT(expected, 20);  // the rule placed dots, and the plane took many
   // A refresh rebuilds the pattern, no dot twice.
   panel.AddCopperFill(false, false, false, margin);
   EXPECT_EQ(dotsOf(*panel.FLayers.GetFirstItemWithLayerID(1282)).size(), even.size());
