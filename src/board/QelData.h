@@ -629,6 +629,9 @@ public:
   void ReplaceTmp(const QString& OldTmp, const QString& NewTmp);
   void SortLayersForDrawing(bool ImportMode);
   void DeleteOutsideBoundBox();
+  // Moves the step (layers, boxes, contours) so that its bound box starts at (0, 0), as every
+  // board must before it enters a panel; returns the movement.
+  TQelPoint moveToOrigin();
   // Texts for the viewer's inspector; lines end with CR LF. Panels need flattening first, which
   // the panel engine brings, and raise EAssertionFailed until then.
   QString GetObjectReport(const TQelBox& box) const;
@@ -667,25 +670,62 @@ protected:
 
 // ---------------------------------------------------------------------------------------------
 // Panels: a step holding placed copies of embedded steps.
+//
+// One transform places a step on a panel: a step point P lands at R(P) + L, R the turn by the
+// instance's rotation about the step's origin (0, 0) and L its location. Boards are moved so that
+// their bound box starts at (0, 0) when they enter a panel (TQelStepItem::moveToOrigin), so
+// margins and locations mean the same for every board. Quarter turns are exact; other angles are
+// computed in double precision and rounded to the nanometre.
+
+// The instance transform's turn of a point about (0, 0); exact for quarter turns.
+TQelPoint qelTurnPoint(TQelPoint P, double ADegrees);
+// The axis-parallel box holding the four turned corners of ABox.
+TQelBox qelTurnBox(const TQelBox& ABox, double ADegrees);
+// The model's rule for angles: at most 0.0001 degree counts as no rotation.
+bool qelRotationIsZero(double ADegrees);
+// max(0.0001 x the smaller magnitude, 0.0001) degrees apart at most.
+bool qelSameRotation(double A, double B);
 
 struct TQelInstPlacementStatus {
   bool Selected = false;
-  bool Temporary = false;
+  bool TempLoc = false;  // placed without the movement checks: no obstacle for them
   bool Locked = false;
   int32_t LockGroupID = 0;
+
+  static TQelInstPlacementStatus Create(bool IsSelected, bool IsTempLoc) {
+    return {IsSelected, IsTempLoc, false, 0};
+  }
+  void SetSelected(bool Value) noexcept { Selected = Value; }
+  void SetLocked(bool Value) noexcept { Locked = Value; }
+  void SetLockGroupID(int32_t Value) noexcept { LockGroupID = Value; }
+  void SetTempLoc(bool IsTempLoc) noexcept {
+    TempLoc = IsTempLoc;
+    if (IsTempLoc) Selected = false;
+  }
 };
+
+class TQelStepContainer;
+class TQelListInstance;
+class TQelShTab;
+enum TQelTabLocEnum : uint8_t;  // board/QelFeTab.h
+
+// What placing one tab at a point came to.
+enum TAddTabResultEnum : uint8_t { ATNoSlotNear, ATTooNearExistingTab, ATSuccess };
 
 class TQelInstanceItem : public TQelCollection {
 public:
   TQelInstanceItem();
+  explicit TQelInstanceItem(TQelStepItem* AStep);
   TQelInstanceItem(TQelStepItem* AStep, TQelPoint ALocation, float ARotation, bool Mirrored);
-  TQelInstanceItem(const TQelInstanceItem& AInstance);  // tabs copied, sharing their shapes
+  // Step, location, rotation, mirror flag, boxes, neighbours and placement status; no tabs: the
+  // panel's Clone copies them, with their shapes.
+  TQelInstanceItem(const TQelInstanceItem& AInstance);
 
   TQelStepItem* FStep = nullptr;  // one of the panel's embedded steps; not owned
   TQelPoint FLocation;
   float FRotation = 0;  // degrees, counter-clockwise
   bool FMirror = false;
-  TQelListFeature FTabs;
+  TQelListFeature FTabs;  // relative to FLocation, already turned by the rotation
   std::vector<TQelInstanceItem*> FNeighbours;  // not owned
   TQelBox FNeighbourBoundbox;
   TQelInstPlacementStatus FPlacementStatus;
@@ -694,12 +734,101 @@ public:
   TQelPoint Location() const noexcept { return FLocation; }
   float Rotation() const noexcept { return FRotation; }
   bool Mirror() const noexcept { return FMirror; }
+  TQelInstPlacementStatus& PlacementStatus() noexcept { return FPlacementStatus; }
+  TQelBox NeighbourBoundBox() const noexcept { return FNeighbourBoundbox; }
+  // The panel that holds the step, or null.
+  TQelStepContainer* Panel() const;
 
   void SetVariables(TQelStepItem* AStep, TQelPoint ALocation, float ARotation, bool Mirrored);
+  // Moves the instance; recomputes its box.
+  void SetLocation(TQelPoint Value);
+  // Turns the instance about the centre of its bound box to the angle Value, tabs included.
+  void SetRotation(float Value);
+  // Turns the instance by ARotation about AOrigin; the rotation is kept in [0, 360).
+  void Rotate(float ARotation, TQelPoint AOrigin);
+  // C - R(C), C the centre of the step's box: turning the step about that centre and moving it
+  // by L - RotationOffset puts every point where the instance transform does.
+  TQelPoint RotationOffset() const;
+
+  TQelPoint LocalToGlobalPoint(TQelPoint APoint) const;
+  TQelPoint GlobalToLocalPoint(TQelPoint APoint) const;
+  TQelBox LocalToGlobalBox(const TQelBox& ABox) const;
+  TQelBox GlobalToLocalBox(const TQelBox& ABox) const;
+
   void AcceptQelObjectVisitor(TQelObjectVisitor& Visitor) override;
   void WriteToStream(QIODevice& AStream) const override;
-  // The step's route box turned by the rotation and placed at the location.
+  // The step's bound box placed by the instance transform; a step without extent gives a box of
+  // no size at the location.
   TQelBox CalculateBoundingBox(bool IncludeShapeSizes) override;
+  // One layer of the step placed like the instance; the cleared box when it is missing or empty.
+  TQelBox CalculateBoundindBox(int32_t ALayerID) const;
+  TQelBox RouteBox() const;
+  TQelBox KeepOutBox() const;  // the route box when the step's keep-out box has no extent
+  // The step's keep-out contour when it is valid, else its route contour.
+  const TQelListPolyStep& keepOutContour() const;
+
+  // The same values shifted by the panel's own south-west corner.
+  TQelPoint AbsoluteLocation() const;
+  TQelBox AbsoluteBoundBox() const;
+  TQelBox AbsoluteRouteBox() const;
+
+  // Hit tests.
+  bool PointInside(TQelPoint APoint) const;
+  bool BoxInside(const TQelBox& ABox) const;
+  // Not symmetric: callers test both directions.
+  bool IntersectsWith(const TQelInstanceItem& AInstance) const;
+  bool IntersectsWithLine(TQelPoint AP1, TQelPoint AP2) const;
+  // ClosestPoint is in the step's coordinates; -1 without rout.
+  qsizetype GetIndexOfClosestRouteEdgeTo(TQelPoint ALocation,
+                                         TQelFeSlotItem*& SlotItem,
+                                         TQelPoint& ClosestPoint,
+                                         double& Distance) const;
+  TQelPoint ClosestPointTo(TQelPoint APoint,
+                           int64_t& SqrDist,
+                           TQelFeature*& ClosestFeature,
+                           const TQelClassIDs& ObjectTypes) const;
+  void MakeNeighbourList(const TQelListInstance& AListInstance);
+
+  // Snapping (panel engine): a correction per axis, 1073741823 where nothing snaps.
+  TQelPoint SnapToBoundBox(const TQelBox& ABoundBox, TQelPoint ALocation, TQelPoint& SnapLoc) const;
+  TQelPoint SnapToInstance(const TQelInstanceItem& AInstance,
+                           TQelPoint ALocation,
+                           TQelPoint& SnapLoc) const;
+
+  // Tabs (QelDataTabs.cpp). A tab is added unless its box, computed for a tab and a slot twice
+  // as wide, meets another tab of the instance.
+  bool AddTab(TQelPoint ALocation,
+              TQelShTab* AShTab,
+              int32_t ASlotWidth,
+              float ASlotAngle,
+              bool SlotDirectCW,
+              bool SlotOuter,
+              bool PlacedManually,
+              TQelTabLocEnum SlotLocation,
+              int32_t ArcCenterX,
+              int32_t ArcCenterY,
+              bool AddSlotHoles);
+  // Automatic tabs at the centres and corners of the board's "Outer" rout.
+  void AddTabs(bool Centers, bool Corners, TQelShTab* AHoleShTab, TQelShTab* ANonHoleShTab);
+  // One tab on the rout nearest to a panel point.
+  TAddTabResultEnum AddTabs(TQelPoint ALocation,
+                            TQelShTab* AShTab,
+                            bool AllowOnOuter,
+                            bool AllowOnInner);
+  void AdjustOverlappingTabs();
+  void RemoveSingleMutualTabs();
+  void FlattenTabs(TQelListLayer& ALayerList);
+  TQelFeTabItem* GetTab(const TQelBox& ALocation) const;
+  int DeleteTabs(const TQelBox& ASelection);
+  int GetTabCount() const { return static_cast<int>(FTabs.Count()); }
+  int TabCount() const { return GetTabCount(); }
+  int GetTabHoleCount() const;
+  int32_t GetTabHoleDia() const;
+  // Perforation holes whose clearance (hole + 0.3 mm) meets copper of the step: the holes in
+  // panel coordinates and, index for index, the copper layer IDs.
+  TQelPoints GetTabHoleCprConflictsAsPoints(TQelIntegers& ConflictLayers) const;
+  // Per conflict "(x, y), layer name" in millimetres, each line ended by LF CR.
+  QString GetTabHoleCprConflictsAsString() const;
 };
 
 class TQelListInstance : public TQelList {
@@ -707,11 +836,56 @@ public:
   TQelInstanceItem* GetItem(qsizetype Index) const {
     return static_cast<TQelInstanceItem*>(Items(Index));
   }
+  TQelInstanceItem* Instances(qsizetype Index) const { return GetItem(Index); }
+  TQelInstanceItem* First() const { return GetItem(0); }
+  TQelInstanceItem* Last() const { return GetItem(Count() - 1); }
+  TQelInstanceItem* GetItemByID(int32_t AID) const;
+  TQelInstanceItem* GetItemByTag(int32_t ATag) const;
+  TQelInstanceItem* GetItemByName(const QString& AName) const;
+  TQelInstanceItem* GetItemByStepName(const QString& AName) const;
+  qsizetype IndexOfStepName(const QString& Aname, int SkipFirst) const;
+  int StepNameCount(const QString& AName) const;
+
+  // Unions of the instances' boxes; the cleared box for an empty list.
+  TQelBox BoundBox() const;
+  TQelBox RouteBox() const;
+
+  TQelInstanceItem* GetItemByLocation(TQelPoint ALocation) const;
+  bool PointInside(TQelPoint APoint) const;
+  bool BoxInside(const TQelBox& ABox) const;
+  bool IntersectsWithLine(TQelPoint AP1, TQelPoint AP2) const;
+  // True when no instance's route box touches the box, the sense of the like-named tests of
+  // features, layers and steps.
+  bool IsSeperateFrom(const TQelBox& ABoundBox) const;
+  TQelPoint ClosestPointTo(TQelPoint APoint,
+                           int64_t& SqrDist,
+                           TQelFeature*& ClosestFeature,
+                           const TQelClassIDs& ObjectTypes) const;
+  bool HasTempPlacements() const;
+
+  // Selection, array detection, lock groups (panel engine).
+  void GetItemsByBox(const TQelBox& ABox,
+                     TQelPoint& ClosestPoint,
+                     TQelListInstance& AinstanceList,
+                     bool SelectLocked,
+                     bool SelectLockGroup);
+  TQuadrant NextToFrame(qsizetype AIndex) const;
+  TQelPoint GetInstanceArray(TQelPoint& Spacing) const;
+  void ResetLockGroup(int32_t ALockGroupID);
+  int CheckLockGroup();
+  bool CheckSameOrientation(const TQelStepItem* AStep, float& Rotation) const;
+  bool CheckSameRotation(const TQelStepItem* AStep) const;
+  bool CheckSameRotation() const;
+
   bool IsGroupedByLockGroupID() const;
-  void SortByLockGroupID();  // only when not grouped already
+  void SortByLockGroupID();  // whenever two neighbours differ
   void SortByLocationX();
   void SortByLocationY();
   void SortForStepAndRepeat();
+  void DeleteAllTabs();
+  void FlattenTabs(TQelListLayer& ADestLayerList);
+  void AdjustOverlappingTabs();
+  void RemoveSingleMutualTabs();
 };
 
 // The comparisons the instance sorts use: negative, 0 or positive.
@@ -719,6 +893,22 @@ int CompareQelInstanceLockGroups(const TQelInstanceItem& A, const TQelInstanceIt
 int CompareQelInstanceX(const TQelInstanceItem& A, const TQelInstanceItem& B);
 int CompareQelInstanceY(const TQelInstanceItem& A, const TQelInstanceItem& B);
 int CompareQelInstanceStepRepeat(const TQelInstanceItem& A, const TQelInstanceItem& B);
+
+// Where frame objects measure from: the panel values inward from the panel's box, the board
+// values outward from every instance's box. The ordinals are those of stored scripts.
+enum TQelFramePlacementRefPoint : uint8_t {
+  FPRPPanelXCornerYCorner,
+  FPRPPanelXCornerYCenter,
+  FPRPPanelXCenterYCorner,
+  FPRPPanelXCenterYCenter,
+  FPRPBoardsXCornerYCorner,
+  FPRPBoardsXCornerYCenter,
+  FPRPBoardsXCenterYCorner,
+  FPRPBoardsXCenterYCenter
+};
+
+class TQelFePolygonItem;
+class TQelPolygon;
 
 class TQelStepContainer : public TQelStepItem {
 public:
@@ -732,17 +922,208 @@ public:
 
   TQelListStep& Embeddeds() { return FEmbeddeds; }
   TQelListInstance& Instances() { return FInstances; }
+  TQelListShape& TabShapes() { return FTabShapes; }
+  const TQelPanelCorners& Corners() const noexcept { return FCorners; }
 
+  // Contents (QelData.cpp, QelDataPanel.cpp).
   qsizetype AddStepItem(std::unique_ptr<TQelStepItem> AStepItem);
   qsizetype AddInstance(std::unique_ptr<TQelInstanceItem> AInstance);
+  qsizetype AddInstance(TQelStepItem* Astep, TQelPoint ALocation, float ARotation, bool Mirrored);
   void SetEmbeddedsParent();
+  int PurgeEmbeddeds();
+  bool HasEmbeddedStepContainer() const;
+  void UpdateMultiPanelName();
+  void AddFrameLayers();
+  void SetOuterSlot(int32_t ALayerID);
+  // The box setter: for a panel directly under the board it also makes the route box the box
+  // and redraws the "Outer" rout of 256 and 260 and the three contours with the panel corners.
+  // The stream reader stores the box without these (TQelCollection::SetBoundBox).
+  void SetBoundBox(const TQelBox& ABox);
+  void MoveAllInstances(TQelPoint AMovement);
+  void FlipInstance(TQelInstanceItem* AInstance, bool MirrorOnly, bool XFlip);
+  int64_t GetLargestEmbeddedArea(const TQelBox& ABox) const;
+  int16_t GetCornerQuadrant(TQelPoint APoint) const;
+  TQelPoint GetCornerOffset(TQelPoint APoint) const;
+  void CopyLayerVisibilityToEmbeddeds(const TQelLayerItem& ALayer);
+  void ChangeAreaAllObjects(int32_t APercentage, int32_t ALayerID, int32_t ARefLayerID);
+  void ChangeAreaSelectedObjects(const TQelBox& ASelection,
+                                 int32_t APercentage,
+                                 int32_t ALayerID,
+                                 int32_t ARefLayerID);
+  TQelInstanceItem* GetInstanceByLocation(TQelPoint ALocation) const {
+    return FInstances.GetItemByLocation(ALocation);
+  }
+  void MakeInstanceNeighbourLists();
+  double Occupancy() const;
+  int64_t OccupiedArea() const;
+  bool BoxIntersectsWithInstance(qsizetype AInstanceIndex,
+                                 const TQelBox& ABox,
+                                 bool CheckBoundBoxOnly) const;
+  bool BoxIntersectsWithAnyInstance(const TQelBox& ABox, bool CheckBoundBoxOnly) const;
+
+  // The corner size a frame gets: the smallest margin but one, a quarter of it, at most 5 mm
+  // (panel engine: src/panel/QelPanelRules.cpp).
+  static int32_t GetRoundedCornersSize(const TQelBox& AFrame);
+  // Where a frame object stands for a corner (0 SW, 1 SE, 2 NE, 3 NW) of ABox at the distances
+  // ADist, measured as RefPoint says.
+  static TQelPoint FrameObjectLocation(const TQelBox& ABox,
+                                       TQelFramePlacementRefPoint RefPoint,
+                                       TQelPoint ADist,
+                                       int ACorner);
+
+  // Frame and arrays (panel engine: src/panel/QelPanelFrame.cpp).
+  void SetFrame(const TQelBox& AFrame);
+  TQelBox GetFrame() const;
+  void SetInstanceArray(int32_t InstancesX,
+                        int32_t InstancesY,
+                        const TQelBox& AFrame,
+                        TQelPoint ASpacing,
+                        bool Rotate90);
+  void RotateInstance(TQelInstanceItem* AInstance, float ARotation, const TQelBox& APanelFrame);
+  void MoveInstance(TQelInstanceItem* AInstance,
+                    TQelPoint AMovement,
+                    const TQelBox& APanelFrame,
+                    bool StaticFrame);
+
+  // Placement checks and snapping (panel engine: src/panel/QelPanelPlacement.cpp).
+  bool ValidMovement(const TQelListInstance& AInstanceList,
+                     TQelPoint AMovement,
+                     const TQelBox& AEdge,
+                     bool CheckFrameObjects,
+                     bool MrkInvld);
+  TQelPoint GetNearestValidMovement(const TQelListInstance& AInstanceList, TQelPoint ARefPoint);
+  TQelPoint Snap(const TQelListInstance& AInstanceList,
+                 TQelPoint AMovement,
+                 const TQelBox& AEdge,
+                 TQelPoint SnapDist,
+                 TQelPoint& SnapP1,
+                 TQelPoint& SnapP2) const;
+  void GetInstancesByBox(const TQelBox& ABox,
+                         TQelPoint& ClosestPoint,
+                         TQelListInstance& AinstanceList,
+                         bool SelectLocked,
+                         bool SelectLockGroup) {
+    FInstances.GetItemsByBox(ABox, ClosestPoint, AinstanceList, SelectLocked, SelectLockGroup);
+  }
+
+  // Copper fill of the frame (QelDataPanelFill.cpp).
+  void AddCopperFill(bool Outer, bool Inner, bool NoInstanceOpenings, int32_t Margin);
+  void RemoveCopperFill();
+  QString HasCopperFill() const;
+  TQelFePolygonItem* GetCopperFillPolygon(int32_t ALayerID) const;
+  static std::unique_ptr<TQelPolygon> GetCopperFillOpening(TQelPoint ALocation,
+                                                           TQelPoint ASize,
+                                                           TQelShapeEnum AStyle,
+                                                           const QString& AName,
+                                                           int32_t Backoff);
+  bool PlaceFillOpening(TQelPoint APos,
+                        TQelPoint ASize,
+                        TQelShapeEnum AStyle,
+                        int32_t ALayerID,
+                        const QString& AName,
+                        int32_t Backoff);
+  void PlaceFillOpeningsAllCpr(TQelPoint APos,
+                               TQelPoint ASize,
+                               TQelShapeEnum AStyle,
+                               const QString& AName);
+  int DeleteCutOutFromCopperFill(const TQelBox& ASelection, const QString& AName);
+  void AddCopperFillOpeningsScoring();
+  // Replaces the opening the instance had at its old place by one at its new place, found by
+  // geometry; returns the offset's error text when the board's box had to stand in.
+  QString RotateAndMoveInstanceCprFill(TQelInstanceItem* AInstance,
+                                    TQelPoint OldLocation,
+                                    float OldRotation);
+  // Corner openings (panel engine: src/panel/QelPanelFillOpenings.cpp).
+  bool PlaceCornerFillOpenings(int32_t XDist,
+                               int32_t YDist,
+                               TQelPoint ASize,
+                               TQelShapeEnum AStyle,
+                               bool SW,
+                               bool SE,
+                               bool NE,
+                               bool NW,
+                               bool Top,
+                               bool Bottom,
+                               bool Inner,
+                               const QString& AName,
+                               TQelFramePlacementRefPoint RefPoint);
+
+  // V-scoring (panel engine: src/panel/QelPanelScoring.cpp).
+  bool SetScoring(bool XDirection,
+                  bool YDirection,
+                  TQelPoint Spacing,
+                  bool SkipScoringProtectionX,
+                  bool SkipScoringProtectionY);
+  bool GetHasScoring() const;
+  void GetHasScoring(bool& HasScoringX,
+                     bool& HasScoringY,
+                     bool& HasScoringProtectionX,
+                     bool& HasScoringProtectionY) const;
+  bool ToggleScoringStartPoints(TQelPoint APoint);
+  void RebuildEmbeddedsOuterSlot();
+
+  // Tabs (QelDataTabs.cpp; placement by the panel engine, src/panel/QelPanelTabs.cpp).
+  int AddTabs(TQelPoint ALocDown,
+              TQelPoint ALocUp,
+              int32_t AWidth,
+              int32_t AHolDia,
+              int32_t AHoleSpacing,
+              int32_t AHoleOffset,
+              bool CopyToAllInstances,
+              bool AllowOnOuter,
+              bool AllowOnInner);
+  void AddTabs(int32_t AWidth,
+               int32_t HoleDia,
+               int32_t HoleSpacing,
+               int32_t AHoleOffset,
+               bool Centers,
+               bool Corners);
+  void RemoveAutoTabs();
+  void AdjustOverlappingTabs();
+  void RemoveSingleMutualTabs();
+  int DeleteTabs(const TQelBox& ASelection, bool DeleteAtAllInstances);
+  void SetTabShapes(int32_t AWidth,
+                    int32_t AHoleDia,
+                    int32_t AHoleSpacing,
+                    int32_t AHoleOffset,
+                    int32_t AOffset,
+                    int32_t AOffsetWidth);
+  void PurgeTabShapes();
+  void RemoveSolderMaskFromTabs(bool HolesOnly);
+  bool RemoveSolderMaskOpeningsFromTabs();
+  int PlaceTabPreDrills();
+  int PlaceCornerTabRemovalHoles();
+  bool HasTabSldRemoval() const;
+  int GetTabCount() const;
+  int GetMinTabCount() const;
+  int GetTabHoleCount() const;
+  int32_t GetMinimumTabHoleDiameter() const;
+  QString GetTabHoleCprConflicts() const;
 
   void AcceptQelObjectVisitor(TQelObjectVisitor& Visitor) override;
   void WriteToStream(QIODevice& AStream) const override;
-  // The panel's own layers and every instance.
+  // Instances, embedded steps and the panel box, in that order (see QelDataPanel.cpp).
   TQelBox CalculateBoundingBox(bool IncludeShapeSizes) override;
   bool GetIsEmpty() const override;
+  TQelBox CalculateBoundingBox(int32_t ALayerID) override;
+  TQelPoint ClosestPointTo(TQelPoint APoint,
+                           int64_t& SqrDist,
+                           TQelFeature*& ClosestFeature,
+                           const TQelClassIDs& ObjectTypes) const override;
+  int64_t FeatureArea(int32_t ALayerID) const override;
+  bool LayerIsEmpty(int32_t ALayerID) const override;
   void ClearHighlight() override;
+  void Flip(bool MirrorOnly, bool XFlip) override;
+  void MarkNPHolesUnplated() override;
+  void MoveToLayerBySelection(const TQelBox& ASelectionBox,
+                              int32_t ASourceLayerID,
+                              int32_t ADestLayerID,
+                              bool KeepSource,
+                              const TQelBoxCheckResults& SelectCriteria,
+                              bool IncludeSameShapes) override;
+  void SetsideVisible(bool ViewTop, bool Stencil, bool Comps) override;
+  void AddProfileKeepOut(int32_t AKeepOutDistance) override;
+  bool GetIsRectangular() const override;
   std::unique_ptr<TQelStepItem> Clone() const override;
 };
 

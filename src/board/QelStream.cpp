@@ -674,7 +674,7 @@ void Parser::readPanel(TQelStepContainer& panel) {
   }
   const int32_t instanceCount = listHeader(CTQelListInstance, kMinObjectBytes);
   for (int32_t i = 0; i < instanceCount; ++i) panel.FInstances.Add(readInstance(steps));
-  panel.SetBoundBox(box());
+  panel.TQelCollection::SetBoundBox(box());  // as stored: no outline is redrawn
 }
 
 std::unique_ptr<TQelInstanceItem> Parser::readInstance(const StepMap& steps) {

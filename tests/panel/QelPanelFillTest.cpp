@@ -1,0 +1,281 @@
+// Copper fill of the frame: solid fill with board, frame-object and score-line openings, the dot
+// pattern, removal and refresh, and the opening of a turned board.
+
+#include "PanelTestKit.h"
+
+#include <gtest/gtest.h>
+#include <polyclipping/clipper.hpp>
+
+#include <cmath>
+#include <numbers>
+#include <set>
+
+namespace {
+
+// 3 x 2 boards of 10 x 5 mm routed 2.4 mm, 4 mm apart, frame 8 mm; with two inner layers.
+std::unique_ptr<TQelBoard> fillPanel() {
+  auto doc =
+      makePanel(makeBoard(QStringLiteral("A"), 10, 5), 3, 2, mmBox(8, 8, 8, 8), mmPoint(4, 4));
+  TQelStepContainer& panel = panelOf(*doc);
+  for (int32_t id : {1282, 1283}) {
+    auto layer = std::make_unique<TQelLayerItem>(id);
+    layer->SetName(QStringLiteral("A-inner%1.gbr").arg(id));
+    panel.FLayers.Add(std::move(layer));
+  }
+  return doc;
+}
+
+std::vector<TQelPoint> dotsOf(const TQelLayerItem& layer) {
+  std::vector<TQelPoint> dots;
+  for (qsizetype s = 0; s < layer.FSets.Count(); ++s) {
+    const TQelListFeature& fl = layer.FSets.GetItem(s)->FFeatures;
+    for (qsizetype i = 0; i < fl.Count(); ++i)
+      if (auto* b = dynamic_cast<const TQelShBasic*>(fl.GetItem(i)->Shape());
+          b && b->Width() == 2000200)
+        dots.push_back(fl.GetItem(i)->Location());
+  }
+  return dots;
+}
+
+std::vector<const TQelPolygon*> boardOpenings(const TQelFePolygonItem& fill) {
+  std::vector<const TQelPolygon*> out;
+  for (qsizetype c = 0; c < fill.Polygon().CutOuts().Count(); ++c)
+    if (fill.Polygon().CutOuts().GetItem(c)->Name().isEmpty())
+      out.push_back(fill.Polygon().CutOuts().GetItem(c));
+  return out;
+}
+
+TEST(QelPanelFill, FillStatesAndRemoval) {
+  auto doc = fillPanel();
+  TQelStepContainer& panel = panelOf(*doc);
+  EXPECT_EQ(panel.HasCopperFill(), "NO");
+  // A refresh on a panel without fill makes none.
+  panel.AddCopperFill(false, false, false, mm(0.3));
+  EXPECT_EQ(panel.HasCopperFill(), "NO");
+  panel.AddCopperFill(true, false, false, mm(0.3));
+  EXPECT_EQ(panel.HasCopperFill(), "OUTER");
+  panel.AddCopperFill(false, true, false, mm(0.3));
+  EXPECT_EQ(panel.HasCopperFill(), "OUTER, INNER");
+  TQelFePolygonItem* top = panel.GetCopperFillPolygon(1280);
+  ASSERT_NE(top, nullptr);
+  TQelBox inner = panel.BoundBox();
+  inner.Expand(-mm(0.3));
+  EXPECT_EQ(top->BoundBox, inner);
+  EXPECT_EQ(boardOpenings(*top).size(), 6u);
+
+  panel.RemoveCopperFill();
+  EXPECT_EQ(panel.HasCopperFill(), "NO");
+  // The emptied fill keeps its openings; a new fill replaces the board openings, once each.
+  ASSERT_EQ(panel.GetCopperFillPolygon(1280), top);
+  EXPECT_EQ(boardOpenings(*top).size(), 6u);
+  panel.PlaceFillOpening(mmPoint(4, 4), mmPoint(2, 2), ShRound, 1280, QStringLiteral("TOOL SW"),
+                         mm(0.3));
+  panel.AddCopperFill(true, false, false, mm(0.3));
+  EXPECT_EQ(panel.HasCopperFill(), "OUTER");
+  EXPECT_EQ(boardOpenings(*top).size(), 6u);
+  EXPECT_NE(top->Polygon().CutOuts().GetItemByName(QStringLiteral("TOOL SW")), nullptr);
+  EXPECT_EQ(panel.DeleteCutOutFromCopperFill(panel.BoundBox(), QStringLiteral("TOOL")), 1);
+  EXPECT_EQ(panel.DeleteCutOutFromCopperFill(panel.BoundBox(), QStringLiteral("BREAK")), 0);
+
+  // A fill drawn by a frame set is not redrawn by a refresh.
+  panel.PlaceFillOpening(mmPoint(4, 4), mmPoint(1, 1), ShRect, 1280, QStringLiteral("FRAME"), 0);
+  const TQelBox before = top->BoundBox;
+  panel.SetBoundBox(mmBox(0, 0, 100, 100));
+  panel.AddCopperFill(false, false, false, mm(0.3));
+  EXPECT_EQ(top->BoundBox, before);
+}
+
+TEST(QelPanelFill, DotPatternRowsAndPlaces) {
+  auto doc = fillPanel();
+  TQelStepContainer& panel = panelOf(*doc);
+  const int32_t margin = mm(0.3);
+  // Obstacles in the frame: copper of the inner layer itself, a solder-mask opening, and a wide
+  // plane that spans many cells of the search grid.
+  std::vector<const TQelFeature*> obstacles;
+  const auto addPad = [&](int32_t id, TQelPoint at, double size) {
+    TQelLayerItem& l = *panel.FLayers.GetFirstItemWithLayerID(id);
+    TQelShape* s = l.FShapes.Add(std::make_unique<TQelShBasic>(mm(size), ShRect, 0.0f));
+    s->CalculateBoundingBox();
+    l.AddFeature(std::make_unique<TQelFePadItem>(at, s));
+    obstacles.push_back(l.LastFeature());
+  };
+  addPad(1282, mmPoint(3, 20), 0.4);
+  addPad(768, mmPoint(50, 3), 1);
+  addPad(1282, mmPoint(30, 2), 40);
+  panel.AddCopperFill(false, true, false, margin);
+  const TQelBox p = panel.BoundBox();
+  const std::vector<TQelPoint> even = dotsOf(*panel.FLayers.GetFirstItemWithLayerID(1282));
+  const std::vector<TQelPoint> odd = dotsOf(*panel.FLayers.GetFirstItemWithLayerID(1283));
+  ASSERT_FALSE(even.empty());
+  ASSERT_FALSE(odd.empty());
+  EXPECT_EQ(even.front(), TQelPoint(p.W + 1000100 + margin, p.S + 1000100 + margin));
+  EXPECT_EQ(odd.front(), TQelPoint(p.W + 1000100 + margin + 2000200, p.S + 1000100 + margin));
+  EXPECT_EQ(even[1].X - even[0].X, 4000400);
+
+  // Checked against the plain rule, every feature asked: no dot near a board or an obstacle,
+  // every free frame place has one.
+  std::set<std::pair<int32_t, int32_t>> placed;
+  for (TQelPoint d : even) placed.insert({d.X, d.Y});
+  int expected = 0;
+  bool oddRow = false;
+  for (int64_t y = p.S + 1000100 + margin; y <= p.N - 1000100 - margin;
+       y += 2000200, oddRow = !oddRow)
+    for (int64_t x = p.W + 1000100 + margin + (oddRow ? 2000200 : 0); x <= p.E - 1000100 - margin;
+         x += 4000400) {
+      const TQelPoint at{int32_t(x), int32_t(y)};
+      bool nearBoard = false;
+      for (qsizetype i = 0; i < panel.FInstances.Count(); ++i)
+        nearBoard = nearBoard || panel.FInstances.GetItem(i)->BoxInside(
+                                     TQelBox::CreateCentered(mm(2.4) + 2000200 + margin, at));
+      for (const TQelFeature* f : obstacles)
+        nearBoard = nearBoard || f->IntersectsWith(TQelBox::CreateCentered(margin + 2000200, at));
+      EXPECT_EQ(placed.count({at.X, at.Y}) == 1, !nearBoard) << at.AsText().toStdString();
+      expected += nearBoard ? 0 : 1;
+    }
+  EXPECT_EQ(int(even.size()), expected);
+  EXPECT_GT(expected, 20);  // the rule placed dots, and the plane took many
+  // A refresh rebuilds the pattern, no dot twice.
+  panel.AddCopperFill(false, false, false, margin);
+  EXPECT_EQ(dotsOf(*panel.FLayers.GetFirstItemWithLayerID(1282)).size(), even.size());
+}
+
+TEST(QelPanelFill, OpeningShapes) {
+  const auto box = [](std::unique_ptr<TQelPolygon> p) { return p->CalculateBoundingBox(); };
+  EXPECT_EQ(box(TQelStepContainer::GetCopperFillOpening(mmPoint(10, 10), mmPoint(2, 2), ShRound,
+                                                        QString(), mm(0.3))),
+            mmBox(8.7, 8.7, 11.3, 11.3));
+  EXPECT_EQ(box(TQelStepContainer::GetCopperFillOpening(mmPoint(10, 10), mmPoint(2, 1), ShRect,
+                                                        QString(), mm(0.3))),
+            mmBox(8.7, 9.2, 11.3, 10.8));
+  EXPECT_EQ(box(TQelStepContainer::GetCopperFillOpening(mmPoint(10, 10), mmPoint(2, 1), ShOctagon,
+                                                        QString(), 0)),
+            mmBox(9, 9, 11, 11));
+  const auto named = TQelStepContainer::GetCopperFillOpening(TQelPoint(), mmPoint(3, 1), ShOval,
+                                                             QStringLiteral("BAD"), 0);
+  EXPECT_EQ(named->Name(), QStringLiteral("BAD"));
+  EXPECT_EQ(named->CalculateBoundingBox(), mmBox(-1.5, -0.5, 1.5, 0.5));
+}
+
+TEST(QelPanelFill, ScoreLineOpeningsAreReplacedOnRefresh) {
+  auto doc = fillPanel();
+  TQelStepContainer& panel = panelOf(*doc);
+  panel.AddCopperFill(true, false, false, mm(0.3));
+  // A score line on the contour layer: its tool is the 0.5 mm scoring tool.
+  TQelLayerItem& rout = *panel.FLayers.GetFirstItemWithLayerID(256);
+  auto tool = std::make_unique<TQelShDrillTool>(500000, false);
+  tool->SetTag(95);
+  TQelShape* scoring = rout.FShapes.Add(std::move(tool));
+  auto line = std::make_unique<TQelFeSlotItem>(mmPoint(20, 0), scoring, false);
+  line->Segments().AddLine(mmPoint(20, 30));
+  rout.AddFeature(std::move(line));
+  TQelFePolygonItem& fill = *panel.GetCopperFillPolygon(1280);
+  const qsizetype before = fill.Polygon().CutOuts().Count();
+  panel.AddCopperFillOpeningsScoring();
+  ASSERT_EQ(fill.Polygon().CutOuts().Count(), before + 1);
+  EXPECT_EQ(fill.Polygon().CutOuts().Last()->CalculateBoundingBox(), mmBox(19.45, 0, 20.55, 30));
+  // A refresh removes exactly the 1.1 mm openings and makes them again.
+  panel.AddCopperFill(false, false, false, mm(0.3));
+  int scoreOpenings = 0;
+  for (qsizetype c = 0; c < fill.Polygon().CutOuts().Count(); ++c)
+    scoreOpenings +=
+        fill.Polygon().CutOuts().GetItem(c)->CalculateBoundingBox().GetWidth() == mm(1.1);
+  EXPECT_EQ(scoreOpenings, 1);
+  EXPECT_EQ(fill.Polygon().CutOuts().Count(), before + 1);
+}
+
+TEST(QelPanelFill, TurnedBoardsOpeningIsFoundByItsPlace) {
+  auto doc = fillPanel();
+  TQelStepContainer& panel = panelOf(*doc);
+  panel.AddCopperFill(true, false, true, mm(0.3));
+  // A frame object's opening stands before the boards' ones.
+  panel.PlaceFillOpening(mmPoint(3, 3), mmPoint(2, 2), ShRound, 1280, QStringLiteral("TOOL SW"),
+                         mm(0.3));
+  panel.AddCopperFill(true, false, false, mm(0.3));
+  TQelFePolygonItem& fill = *panel.GetCopperFillPolygon(1280);
+  ASSERT_EQ(fill.Polygon().CutOuts().GetItem(0)->Name(), QStringLiteral("TOOL SW"));
+  const TQelBox tool = fill.Polygon().CutOuts().GetItem(0)->CalculateBoundingBox();
+
+  TQelInstanceItem* turned = panel.FInstances.GetItem(4);
+  panel.RotateInstance(turned, 33.3f, panel.GetFrame());
+  EXPECT_EQ(fill.Polygon().CutOuts().GetItem(0)->CalculateBoundingBox(), tool);
+  const auto openings = boardOpenings(fill);
+  ASSERT_EQ(openings.size(), 6u);
+  // Every board has its opening around it, the turned one included: the opening holds the
+  // board's corners and its centre lies on the board's centre.
+  for (qsizetype i = 0; i < panel.FInstances.Count(); ++i) {
+    const TQelInstanceItem& inst = *panel.FInstances.GetItem(i);
+    int holders = 0;
+    for (const TQelPolygon* o : openings) {
+      const TQelBox ob = o->CalculateBoundingBox();
+      if (std::abs(ob.GetCenter().X - inst.BoundBox().GetCenter().X) > 2 ||
+          std::abs(ob.GetCenter().Y - inst.BoundBox().GetCenter().Y) > 2)
+        continue;
+      ++holders;
+      for (int c = 0; c < 4; ++c)
+        EXPECT_TRUE(o->Segments().PointInPolygon(
+            inst.LocalToGlobalPoint(inst.Step()->BoundBox().GetCornerByIndex(c))));
+    }
+    EXPECT_EQ(holders, 1) << i;
+  }
+}
+
+TEST(QelPanelFill, BoardOpeningsMatchClipperOffsets) {
+  auto doc = fillPanel();
+  TQelStepContainer& panel = panelOf(*doc);
+  // A board with rounded corners: the opening grows lines and arcs alike.
+  TQelStepItem& board = *panel.FEmbeddeds.First();
+  board.FProfile.AddBoundBox(mmBox(0, 0, 10, 5), TQelPanelCorners(PCSRounded, mm(1.5)));
+  const int32_t margin = mm(0.3);
+  panel.AddCopperFill(true, false, false, margin);
+  const double distance = margin + board.RouteWidth();  // the board has an "Outer" rout
+  std::unique_ptr<TQelListPolyStep> flat = board.FProfile.Clone(TQelPoint(), 0, false);
+  ClipperLib::ClipperOffset offset;
+  offset.MiterLimit = 4;  // the profile's own corners are arcs; nothing is mitred beyond them
+  offset.AddPath(flat->AsClipper(), ClipperLib::jtMiter, ClipperLib::etClosedPolygon);
+  ClipperLib::Paths grown;
+  offset.Execute(grown, distance);
+  ASSERT_EQ(grown.size(), 1u);
+  const double expected = std::fabs(ClipperLib::Area(grown[0]));
+  const auto openings = boardOpenings(*panel.GetCopperFillPolygon(1280));
+  ASSERT_EQ(openings.size(), 6u);
+  for (const TQelPolygon* o : openings) {
+    TQelPolygon copy(o->Start);
+    for (qsizetype i = 0; i < o->Segments().Count(); ++i)
+      copy.AddSegment(std::make_unique<TQelPolyStepItem>(*o->Segments().GetItem(i)));
+    const double area = std::fabs(ClipperLib::Area(copy.AsClipper()));
+    EXPECT_NEAR(area, expected, expected * 0.005);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(QelPanelFill, AProfileThatCannotGrowFallsBackToTheBoxAndSaysSo) {
+  auto doc = fillPanel();
+  TQelStepContainer& panel = panelOf(*doc);
+  TQelStepItem& board = *panel.FEmbeddeds.First();
+  // Three points on one line: a "contour" with no area, nothing to grow.
+  board.FProfile.Clear();
+  for (TQelPoint p : {mmPoint(10, 0), mmPoint(5, 0), mmPoint(0, 0)}) board.FProfile.AddLine(p);
+  panel.AddCopperFill(true, false, false, mm(0.3));
+  const TQelFePolygonItem& fill = *panel.GetCopperFillPolygon(1280);
+  const auto openings = boardOpenings(fill);
+  ASSERT_EQ(openings.size(), 6u);
+  TQelBox expected = panel.FInstances.First()->BoundBox();
+  expected.Expand(mm(0.3) + board.RouteWidth());
+  EXPECT_EQ(openings.front()->CalculateBoundingBox(), expected);
+
+  TQelInstanceItem& inst = *panel.FInstances.First();
+  const TQelPoint old = inst.Location();
+  inst.SetLocation(TQelPoint(old.X + mm(1), old.Y));
+  const QString report = panel.RotateAndMoveInstanceCprFill(&inst, old, inst.Rotation());
+  EXPECT_TRUE(report.contains(QStringLiteral("box stands in"))) << report.toStdString();
+  expected.MoveBy(mm(1), 0);
+  int moved = 0;
+  for (const TQelPolygon* o : boardOpenings(fill)) moved += o->CalculateBoundingBox() == expected;
+  EXPECT_EQ(moved, 1);
+  EXPECT_EQ(boardOpenings(fill).size(), 6u);
+}
+
+}  // namespace

@@ -1,0 +1,320 @@
+// The panel model: the one instance transform, boards moved to the origin, arrays and frames,
+// mirroring, purging, names and the stream.
+
+#include "PanelTestKit.h"
+#include "board/QelFeTab.h"
+#include "platform/Exception.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(QelPanelTransform, GlobalAfterLocalIsTheIdentity) {
+  auto step = makeBoard(QStringLiteral("A"), 100, 60);
+  const TQelPoint points[] = {mmPoint(0, 0), mmPoint(100, 60), mmPoint(37.123456, 12.000001),
+                              mmPoint(-3, 250)};
+  // clang-format off
+  const struct { float rotation; int32_t tolerance; } cases[] = {
+      {0, 0}, {90, 0}, {180, 0}, {270, 0},
+      {33.3f, 1},  // rounded once each way: at most a nanometre
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rotation);
+    TQelInstanceItem inst(step.get(), mmPoint(41.5, -7.25), c.rotation, false);
+    for (TQelPoint p : points) {
+      const TQelPoint back = inst.GlobalToLocalPoint(inst.LocalToGlobalPoint(p));
+      EXPECT_LE(std::abs(back.X - p.X), c.tolerance);
+      EXPECT_LE(std::abs(back.Y - p.Y), c.tolerance);
+    }
+    // Boxes and the instance's own box follow the same transform.
+    const TQelBox b = inst.LocalToGlobalBox(step->BoundBox());
+    EXPECT_EQ(b, inst.BoundBox());
+    EXPECT_TRUE(b.PointInside(inst.LocalToGlobalPoint(mmPoint(100, 60))));
+    // Turning the step about its centre and moving it by L - RotationOffset lands the same.
+    const TQelPoint centre = step->BoundBox().GetCenter();
+    TQelPoint viaCentre = qelTurnPoint(TQelPoint(mm(100) - centre.X, mm(0) - centre.Y), c.rotation);
+    viaCentre.AddPoint(centre);
+    viaCentre.AddPoint(inst.Location());
+    viaCentre.SubstractPoint(inst.RotationOffset());
+    const TQelPoint direct = inst.LocalToGlobalPoint(mmPoint(100, 0));
+    EXPECT_LE(std::abs(viaCentre.X - direct.X), 2);
+    EXPECT_LE(std::abs(viaCentre.Y - direct.Y), 2);
+  }
+}
+
+TEST(QelPanelTransform, QuarterTurnPivotsOnTheStepOrigin) {
+  auto step = makeBoard(QStringLiteral("A"), 10, 5);
+  TQelInstanceItem inst(step.get(), TQelPoint(), 90, false);
+  EXPECT_EQ(inst.BoundBox(), mmBox(-5, 0, 0, 10));
+  EXPECT_EQ(inst.LocalToGlobalPoint(mmPoint(10, 0)), mmPoint(0, 10));
+  // Route and keep-out boxes are placed by the same transform: the rout lies 2.4 mm around.
+  EXPECT_EQ(inst.RouteBox(), mmBox(-7.4, -2.4, 2.4, 12.4));
+  EXPECT_EQ(inst.KeepOutBox(), inst.RouteBox());
+  // The copy constructor leaves the tabs to the panel's Clone.
+  TQelShTab shape(mm(2), 0, 0, 0, 0, 0);
+  inst.FTabs.Add(std::make_unique<TQelFeTabItem>(mmPoint(1, 0), &shape, mm(2.4), 0.0f, false, true,
+                                                 false, TlCenter, 0, 0, false));
+  const TQelInstanceItem copy(inst);
+  EXPECT_EQ(copy.TabCount(), 0);
+  EXPECT_EQ(copy.BoundBox(), inst.BoundBox());
+}
+
+TEST(QelPanelTransform, AnOffsetBoardLandsWhereOneAtTheOriginLands) {
+  const TQelBox frame = mmBox(5, 5, 5, 5);
+  auto atOrigin = makePanel(makeBoard(QStringLiteral("A"), 10, 5), 3, 2, frame, mmPoint(2, 2));
+  auto offset =
+      makePanel(makeBoard(QStringLiteral("A"), 10, 5, 2.4, 50, -30), 3, 2, frame, mmPoint(2, 2));
+  TQelStepContainer& a = panelOf(*atOrigin);
+  TQelStepContainer& b = panelOf(*offset);
+  EXPECT_EQ(b.BoundBox(), a.BoundBox());
+  EXPECT_EQ(b.BoundBox().SW(), TQelPoint());
+  ASSERT_EQ(b.FInstances.Count(), 6);
+  for (qsizetype i = 0; i < 6; ++i) {
+    EXPECT_EQ(b.FInstances.GetItem(i)->BoundBox(), a.FInstances.GetItem(i)->BoundBox());
+    EXPECT_EQ(b.FInstances.GetItem(i)->RouteBox(), a.FInstances.GetItem(i)->RouteBox());
+  }
+  // The board moved with all it holds: its pad and its contours.
+  const TQelStepItem& moved = *b.FEmbeddeds.First();
+  EXPECT_EQ(moved.BoundBox(), mmBox(0, 0, 10, 5));
+  EXPECT_EQ(moved.FProfile.BoundBox(), mmBox(0, 0, 10, 5));
+  EXPECT_EQ(moved.FLayers.GetFirstItemWithLayerID(1280)->LastFeature()->Location(),
+            mmPoint(5, 2.5));
+}
+
+TEST(QelPanelFrame, ArraysComeColumnByColumn) {
+  // clang-format off
+  const struct { const char* name; bool rotate90; std::vector<TQelPoint> locations; } cases[] = {
+      {"Upright", false, {mmPoint(5, 5), mmPoint(5, 12), mmPoint(17, 5), mmPoint(17, 12),
+                          mmPoint(29, 5), mmPoint(29, 12)}},
+      // A quarter turn about the origin reaches west: the location is the footprint's east edge.
+      {"Turned", true, {mmPoint(10, 5), mmPoint(10, 17), mmPoint(17, 5), mmPoint(17, 17),
+                        mmPoint(24, 5), mmPoint(24, 17)}},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto doc =
+        makePanel(makeBoard(QStringLiteral("A"), 10, 5), 1, 1, mmBox(5, 5, 5, 5), TQelPoint());
+    TQelStepContainer& panel = panelOf(*doc);
+    panel.SetInstanceArray(3, 2, mmBox(5, 5, 5, 5), mmPoint(2, 2), c.rotate90);
+    ASSERT_EQ(panel.FInstances.Count(), 6);
+    for (qsizetype i = 0; i < 6; ++i)
+      EXPECT_EQ(panel.FInstances.GetItem(i)->Location(), c.locations[static_cast<size_t>(i)]);
+    EXPECT_EQ(panel.GetFrame(), mmBox(5, 5, 5, 5));
+    EXPECT_EQ(panel.BoundBox(), c.rotate90 ? mmBox(0, 0, 29, 32) : mmBox(0, 0, 44, 22));
+  }
+}
+
+TEST(QelPanelFrame, MarginsReadBackAsSetAndRedrawTheOutline) {
+  auto doc =
+      makePanel(makeBoard(QStringLiteral("A"), 10, 5), 2, 2, mmBox(5, 5, 5, 5), mmPoint(2, 2));
+  TQelStepContainer& panel = panelOf(*doc);
+  panel.FCorners.SetStyle(PCSRounded);
+  const TQelBox margins = mmBox(12, 7, 30, 9);
+  panel.SetFrame(margins);
+  EXPECT_EQ(panel.GetFrame(), margins);
+  EXPECT_EQ(panel.FInstances.BoundBox().SW(), mmPoint(12, 7));
+  EXPECT_EQ(doc->BoundBox(), panel.BoundBox());
+  // Margins 12, 7, 30, 9: 7 is dropped, 9 mm / 4. The outline already has the new corners.
+  EXPECT_EQ(panel.FCorners.Size, mm(2.25));
+  TQelListPolyStep expected;
+  expected.AddBoundBox(panel.BoundBox(), panel.FCorners);
+  ASSERT_EQ(panel.FProfile.Count(), expected.Count());
+  for (qsizetype i = 0; i < expected.Count(); ++i)
+    EXPECT_EQ(panel.FProfile.GetItem(i)->EndLocation, expected.GetItem(i)->EndLocation);
+  const TQelFeature* outer = panel.FLayers.GetFirstItemWithLayerID(256)->LastFeature();
+  EXPECT_EQ(outer->Name(), QStringLiteral("Outer"));
+  EXPECT_EQ(outer->BoundBox, panel.BoundBox());
+
+  // Without boards there is nothing to measure margins from: nothing changes.
+  panel.FInstances.Clear();
+  const TQelBox before = panel.BoundBox();
+  EXPECT_NO_THROW(panel.SetFrame(mmBox(1, 1, 1, 1)));
+  EXPECT_EQ(panel.BoundBox(), before);
+  EXPECT_EQ(panel.GetFrame(), TQelBox(0, 0, 0, 0));
+}
+
+TEST(QelPanelFrame, RulesForCornersAndFrameObjects) {
+  // clang-format off
+  const struct { TQelBox frame; double size; } corners[] = {
+      {mmBox(10, 5, 10, 5), 1.25}, {mmBox(10, 0, 10, 0), 2.5}, {mmBox(0, 0, 0, 0), 5},
+      {mmBox(30, 30, 30, 30), 5},  {mmBox(8, 8, 8, 8), 2},
+  };
+  // clang-format on
+  for (const auto& c : corners)
+    EXPECT_EQ(TQelStepContainer::GetRoundedCornersSize(c.frame), mm(c.size))
+        << c.frame.AsText().toStdString();
+
+  const TQelBox box = mmBox(0, 0, 100, 50);
+  const TQelPoint d = mmPoint(5, 3);
+  // clang-format off
+  const struct { TQelFramePlacementRefPoint ref; int corner; TQelPoint at; } objects[] = {
+      {FPRPPanelXCornerYCorner, 0, mmPoint(5, 3)},    {FPRPPanelXCornerYCorner, 2, mmPoint(95, 47)},
+      {FPRPPanelXCornerYCenter, 1, mmPoint(95, 22)},  {FPRPPanelXCenterYCorner, 3, mmPoint(45, 47)},
+      {FPRPPanelXCenterYCenter, 2, mmPoint(55, 28)},  {FPRPBoardsXCornerYCorner, 0, mmPoint(-5, -3)},
+      {FPRPBoardsXCornerYCenter, 2, mmPoint(105, 28)}, {FPRPBoardsXCenterYCorner, 3, mmPoint(45, 53)},
+  };
+  // clang-format on
+  for (const auto& o : objects)
+    EXPECT_EQ(TQelStepContainer::FrameObjectLocation(box, o.ref, d, o.corner), o.at)
+        << int(o.ref) << " corner " << o.corner;
+}
+
+TEST(QelPanelModel, MirroringSwitchesToFlippedStepsAndPurges) {
+  auto doc = makePanel(makeBoard(QStringLiteral("A"), 10, 5), 1, 1, mmBox(5, 5, 5, 5), TQelPoint());
+  TQelStepContainer& panel = panelOf(*doc);
+  TQelInstanceItem& inst = *panel.FInstances.First();
+  inst.SetRotation(90);
+  const TQelBox placed = inst.BoundBox();
+  panel.FlipInstance(&inst, true, true);
+  EXPECT_FLOAT_EQ(inst.Rotation(), 270);
+  EXPECT_EQ(inst.BoundBox(), placed);  // mirrored where it stands
+  EXPECT_EQ(inst.Step()->Name(), QStringLiteral("AFlipped"));
+  ASSERT_EQ(panel.FEmbeddeds.Count(), 1);  // the board's own step is purged
+  panel.FlipInstance(&inst, true, true);
+  EXPECT_FLOAT_EQ(inst.Rotation(), 90);
+  EXPECT_EQ(inst.Step()->Name(), QStringLiteral("A"));
+  ASSERT_EQ(panel.FEmbeddeds.Count(), 1);
+  // Mirrored twice the board is the board again, at the origin.
+  EXPECT_EQ(inst.Step()->BoundBox(), mmBox(0, 0, 10, 5));
+  EXPECT_EQ(inst.Step()->FLayers.GetFirstItemWithLayerID(1280)->LastFeature()->Location(),
+            mmPoint(5, 2.5));
+}
+
+TEST(QelPanelModel, MirroringThePanelMirrorsEveryBoardAboutItsCentre) {
+  auto doc =
+      makePanel(makeBoard(QStringLiteral("A"), 10, 5), 2, 1, mmBox(4, 5, 9, 5), mmPoint(3, 0));
+  TQelStepContainer& panel = panelOf(*doc);
+  const TQelBox p = panel.BoundBox();
+  std::vector<TQelBox> expected;
+  for (qsizetype i = 0; i < panel.FInstances.Count(); ++i) {
+    TQelBox b = panel.FInstances.GetItem(i)->BoundBox();
+    expected.push_back(TQelBox(p.E - (b.E - p.W), b.S, p.E - (b.W - p.W), b.N));
+  }
+  panel.Flip(true, true);
+  for (qsizetype i = 0; i < panel.FInstances.Count(); ++i)
+    EXPECT_EQ(panel.FInstances.GetItem(i)->BoundBox(), expected[size_t(i)]) << i;
+  EXPECT_EQ(panel.FInstances.First()->Step()->Name(), QStringLiteral("AFlipped"));
+  EXPECT_EQ(panel.GetFrame(), mmBox(9, 5, 4, 5));
+}
+
+TEST(QelPanelModel, NamesAreaQuartersAndLayers) {
+  auto doc =
+      makePanel(makeBoard(QStringLiteral("A"), 10, 5), 2, 1, mmBox(5, 5, 5, 5), mmPoint(2, 2));
+  TQelStepContainer& panel = panelOf(*doc);
+  EXPECT_EQ(panel.Name(), QStringLiteral("A-Panelized"));
+  auto boardB = makeBoard(QStringLiteral("B"), 8, 4);
+  TQelLayerItem& strayLayer = *boardB->FLayers.GetFirstItemWithLayerID(1280);
+  strayLayer.AddFeature(
+      std::make_unique<TQelFePadItem>(mmPoint(100, 100), strayLayer.FShapes.GetItem(0)));
+  strayLayer.CalculateBoundingBox(true);
+  boardB->CalculateBoundingBox(true);  // the outline keeps the board's box
+  const qsizetype b = panel.AddStepItem(std::move(boardB));
+  // Embedding drops what lies outside the board's box.
+  EXPECT_EQ(panel.FEmbeddeds.GetItem(b)->FLayers.GetFirstItemWithLayerID(1280)->FeatureCount(), 1);
+  panel.AddInstance(panel.FEmbeddeds.GetItem(b), mmPoint(40, 5), 0, false);
+  panel.CalculateBoundingBox(true);
+  EXPECT_EQ(panel.FInstances.StepNameCount(QStringLiteral("A")), 2);
+  EXPECT_EQ(panel.FInstances.IndexOfStepName(QStringLiteral("A"), 1), 1);
+  EXPECT_EQ(panel.FInstances.IndexOfStepName(QStringLiteral("A"), 2), -1);
+  EXPECT_EQ(panel.FInstances.GetItemByStepName(QStringLiteral("B")), panel.FInstances.Last());
+  EXPECT_EQ(panel.FInstances.GetItemByStepName(QStringLiteral("a")), nullptr);  // case counts
+  panel.UpdateMultiPanelName();
+  EXPECT_EQ(panel.Name(), QStringLiteral("A-B-Panelized"));
+  EXPECT_TRUE(panel.FLayers.GetFirstItemWithLayerID(256)->Name().startsWith(
+      QStringLiteral("A-B-Panelized")));
+  panel.SetName(QStringLiteral("X"));
+  panel.UpdateMultiPanelName();
+  EXPECT_EQ(panel.Name(), QStringLiteral("X"));
+
+  // A box over one board asks that board's rout box; the whole panel asks the largest board.
+  const int64_t a = (int64_t(mm(14.8)) * mm(9.8));
+  EXPECT_EQ(panel.GetLargestEmbeddedArea(TQelBox(0, 0, 0, 0)), a);
+  EXPECT_EQ(panel.GetLargestEmbeddedArea(mmBox(41, 6, 42, 7)), int64_t(mm(12.8)) * mm(8.8));
+  EXPECT_EQ(panel.GetLargestEmbeddedArea(mmBox(500, 500, 600, 600)), 0);
+
+  const TQelBox p = panel.BoundBox();
+  EXPECT_EQ(panel.GetCornerQuadrant(p.SW()), 0);
+  EXPECT_EQ(panel.GetCornerQuadrant(TQelPoint(p.E, p.S)), 1);
+  EXPECT_EQ(panel.GetCornerQuadrant(p.NE()), 2);
+  EXPECT_EQ(panel.GetCornerQuadrant(TQelPoint(p.W, p.N)), 3);
+  EXPECT_EQ(panel.GetCornerQuadrant(TQelPoint(p.E + 1, p.N)), -1);
+  EXPECT_EQ(panel.GetCornerOffset(TQelPoint(p.E - 7, p.N - 3)), TQelPoint(7, 3));
+
+  // One board's copper makes the layer non-empty, though the panel's own layer is empty.
+  EXPECT_TRUE(panel.FLayers.GetFirstItemWithLayerID(1280)->HasNoFeatures());
+  EXPECT_FALSE(panel.LayerIsEmpty(1280));
+  EXPECT_TRUE(panel.LayerIsEmpty(1282));
+  EXPECT_THROW(panel.AddInstance(nullptr, TQelPoint(), 0, false), EAssertionFailed);
+
+  // A board placed twice counts twice; visibility goes down to the boards' layers of that ID.
+  const TQelStepItem& a0 = *panel.FEmbeddeds.First();
+  const TQelStepItem& b0 = *panel.FEmbeddeds.GetItem(b);
+  EXPECT_EQ(panel.FeatureArea(1280), 2 * a0.FeatureArea(1280) + b0.FeatureArea(1280));
+  TQelLayerItem& top = *panel.FLayers.GetFirstItemWithLayerID(1280);
+  a0.FLayers.GetFirstItemWithLayerID(1281)->FLayerID.Visible = true;
+  top.FLayerID.Visible = false;
+  panel.CopyLayerVisibilityToEmbeddeds(top);
+  EXPECT_FALSE(a0.FLayers.GetFirstItemWithLayerID(1280)->FLayerID.Visible);
+  EXPECT_FALSE(b0.FLayers.GetFirstItemWithLayerID(1280)->FLayerID.Visible);
+  EXPECT_TRUE(a0.FLayers.GetFirstItemWithLayerID(1281)->FLayerID.Visible);
+}
+
+TEST(QelPanelModel, PanelsRoundTripTheStreamAfterEachOperation) {
+  auto doc =
+      makePanel(makeBoard(QStringLiteral("A"), 10, 5), 3, 2, mmBox(5, 5, 5, 5), mmPoint(2, 2));
+  TQelStepContainer& panel = panelOf(*doc);
+  const auto roundTrips = [&](const char* after) {
+    SCOPED_TRACE(after);
+    const QByteArray first = streamBytes(*doc);
+    const QByteArray second = streamBytes(*readBack(first));
+    EXPECT_EQ(first.toHex().toStdString(), second.toHex().toStdString());
+  };
+  roundTrips("embedding");
+  panel.SetInstanceArray(2, 3, mmBox(7, 6, 5, 4), mmPoint(3, 1), true);
+  roundTrips("array");
+  panel.FlipInstance(panel.FInstances.GetItem(1), false, true);
+  roundTrips("mirroring");
+  panel.Flip(true, false);
+  roundTrips("mirroring the panel");
+  // A panel read back keeps its box as stored: no outline is drawn by the reader.
+  const auto copy = readBack(streamBytes(*doc));
+  EXPECT_EQ(copy->Step()->BoundBox(), panel.BoundBox());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(QelPanelModel, TurningKeepsTheCentreAndNestedPanelsReachTheirBoards) {
+  auto doc =
+      makePanel(makeBoard(QStringLiteral("A"), 10, 5), 2, 1, mmBox(5, 5, 5, 5), mmPoint(2, 0));
+  TQelStepContainer& inner = panelOf(*doc);
+  TQelInstanceItem& first = *inner.FInstances.First();
+  const TQelPoint centre = first.BoundBox().GetCenter();
+  first.SetRotation(90);
+  EXPECT_LE(std::abs(first.BoundBox().GetCenter().X - centre.X), 1);
+  EXPECT_LE(std::abs(first.BoundBox().GetCenter().Y - centre.Y), 1);
+  EXPECT_EQ(first.BoundBox().GetWidth(), mm(5));
+  first.Rotate(-90, first.BoundBox().GetCenter());
+  EXPECT_FLOAT_EQ(first.Rotation(), 0);
+  EXPECT_EQ(first.BoundBox(), mmBox(5, 5, 15, 10));
+
+  // The panel placed twice on an outer panel: a board of the inner panel is reached through the
+  // outer instances that show the inner panel.
+  std::unique_ptr<TQelStepItem> taken = doc->SetStep(nullptr);
+  TQelStepContainer outer(nullptr);
+  const TQelBox innerBox = taken->BoundBox();
+  TQelStepItem* nested = outer.FEmbeddeds.Add(std::move(taken));
+  nested->SetParent(&outer);
+  outer.AddInstance(nested, mmPoint(0, 0), 0, false);
+  outer.AddInstance(nested, TQelPoint(0, innerBox.GetHeight() + mm(3)), 0, false);
+  outer.CalculateBoundingBox(true);
+  TQelBox both = outer.FInstances.GetItem(0)->AbsoluteBoundBox();
+  both.Union(outer.FInstances.GetItem(1)->AbsoluteBoundBox());
+  EXPECT_EQ(first.AbsoluteRouteBox(), both);
+  EXPECT_EQ(outer.BoundBox().GetHeight(), 2 * innerBox.GetHeight() + mm(3));
+}
+
+}  // namespace

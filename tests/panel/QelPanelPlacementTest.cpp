@@ -1,0 +1,275 @@
+// Placement checks: selection, arrays, lock groups, orientation checks and sorts, the movement
+// check, the nearest allowed place and snapping.
+
+#include "PanelTestKit.h"
+#include "platform/Exception.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A panel of 3 x 2 boards of 10 x 5 mm, 2 mm apart, in a 5 mm frame.
+std::unique_ptr<TQelBoard> array3x2() {
+  return makePanel(makeBoard(QStringLiteral("A"), 10, 5), 3, 2, mmBox(5, 5, 5, 5),
+                   mmPoint(2.4, 2.4));
+}
+
+TEST(QelPanelPlacement, ArrayDetection) {
+  auto doc = makePanel(makeBoard(QStringLiteral("A"), 10, 5), 1, 1, mmBox(5, 5, 5, 5), TQelPoint());
+  TQelStepContainer& panel = panelOf(*doc);
+  panel.SetInstanceArray(3, 2, mmBox(5, 5, 5, 5), mmPoint(2, 2), false);
+  TQelPoint spacing;
+  EXPECT_EQ(panel.FInstances.GetInstanceArray(spacing), TQelPoint(3, 2));
+  EXPECT_EQ(spacing, mmPoint(2, 2));
+  panel.FInstances.Delete(3);
+  EXPECT_EQ(panel.FInstances.GetInstanceArray(spacing), TQelPoint(0, 0));
+  EXPECT_EQ(spacing, TQelPoint(-1, -1));
+}
+
+TEST(QelPanelPlacement, LockGroupsKeepOnlyTheBoardsConnectedToTheLast) {
+  auto step = makeBoard(QStringLiteral("A"), 10, 5);
+  // clang-format off
+  const struct { const char* name; std::vector<double> xs; std::vector<int32_t> ids; int result;
+                 std::vector<int32_t> after; } cases[] = {
+      // Route boxes reach 2.4 mm around each board: 12 mm apart they touch, 40 mm apart not.
+      {"FirstIsApart",     {0, 40, 52},  {7, 7, 7}, 1, {0, 7, 7}},
+      {"NoneTouchesLast",  {0, 40, 80},  {7, 7, 7}, 3, {0, 0, 0}},
+      // The board that joins after the seed was dropped without checks (ID 0): the first board
+      // of the list is still tested, not taken because of it.
+      {"JoinerWithoutID",  {100, 24, 12}, {7, 0, 7}, 1, {0, 0, 7}},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto list = std::make_unique<TQelListInstance>();
+    for (size_t i = 0; i < c.xs.size(); ++i)
+      list->Add(std::make_unique<TQelInstanceItem>(step.get(), mmPoint(c.xs[i], 0), 0, false))
+          ->FPlacementStatus.LockGroupID = c.ids[i];
+    EXPECT_EQ(list->CheckLockGroup(), c.result);
+    std::vector<int32_t> byX;
+    for (double x : c.xs)
+      for (qsizetype i = 0; i < list->Count(); ++i)
+        if (list->GetItem(i)->Location().X == mm(x))
+          byX.push_back(list->GetItem(i)->FPlacementStatus.LockGroupID);
+    EXPECT_EQ(byX, c.after);
+  }
+}
+
+TEST(QelPanelPlacement, OrientationChecksAndSorts) {
+  auto a = makeBoard(QStringLiteral("A"), 10, 5);
+  auto b = makeBoard(QStringLiteral("B"), 10, 5);
+  TQelListInstance list;
+  const auto add = [&](TQelStepItem* s, double x, double y, float r, int32_t group) {
+    auto* inst = list.Add(std::make_unique<TQelInstanceItem>(s, mmPoint(x, y), r, false));
+    inst->FPlacementStatus.LockGroupID = group;
+    return inst;
+  };
+  add(b.get(), 0, 0, 0, 2);
+  add(a.get(), 30, 0, 90, 1);
+  add(a.get(), 0, 20, 0, 2);
+  add(a.get(), 0, 0, 0, 1);
+  float r = 0;
+  EXPECT_FALSE(list.CheckSameOrientation(a.get(), r));  // 90 then 0
+  EXPECT_FLOAT_EQ(r, 0);
+  list.GetItem(1)->FRotation = 180;
+  EXPECT_TRUE(list.CheckSameOrientation(a.get(), r));
+  EXPECT_FALSE(list.CheckSameRotation(a.get()));
+  EXPECT_FALSE(list.CheckSameRotation());
+  list.GetItem(1)->FRotation = 90;
+
+  list.SortForStepAndRepeat();
+  // A before B; within A the unturned boards first, column by column.
+  const TQelPoint order[] = {mmPoint(0, 0), mmPoint(0, 20), mmPoint(30, 0), mmPoint(0, 0)};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(list.GetItem(i)->Location(), order[i]) << i;
+  EXPECT_FLOAT_EQ(list.GetItem(2)->Rotation(), 90);
+  EXPECT_EQ(list.GetItem(3)->Step(), b.get());
+
+  // Sorted whenever two neighbours differ, though every group already stands together.
+  list.SortByLockGroupID();
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(list.GetItem(i)->FPlacementStatus.LockGroupID, i < 2 ? 1 : 2) << i;
+}
+
+TEST(QelPanelPlacement, HitTestsAndSelection) {
+  auto doc = array3x2();
+  TQelStepContainer& panel = panelOf(*doc);
+  TQelInstanceItem* first = panel.FInstances.First();  // at (5, 5)
+  EXPECT_EQ(panel.GetInstanceByLocation(mmPoint(9, 7)), first);
+  EXPECT_EQ(panel.GetInstanceByLocation(mmPoint(1, 1)), nullptr);
+  // Separate means nothing touches, as for features, layers and steps.
+  EXPECT_TRUE(panel.FInstances.IsSeperateFrom(mmBox(200, 200, 210, 210)));
+  EXPECT_FALSE(panel.FInstances.IsSeperateFrom(mmBox(8, 6, 9, 7)));
+  EXPECT_TRUE(panel.BoxIntersectsWithInstance(0, mmBox(8, 6, 9, 7), false));
+  EXPECT_FALSE(panel.BoxIntersectsWithAnyInstance(mmBox(0, 0, 1, 1), false));
+
+  // A click far from the rout picks the board through the second pass and clears TempLoc.
+  first->FPlacementStatus.SetTempLoc(true);
+  TQelListInstance picked;
+  TQelPoint closest;
+  panel.GetInstancesByBox(mmBox(9.3, 6.8, 10.7, 8.2), closest, picked, false, false);
+  ASSERT_EQ(picked.Count(), 1);
+  EXPECT_EQ(picked.First(), first);
+  EXPECT_FALSE(first->FPlacementStatus.TempLoc);
+  EXPECT_TRUE(first->FPlacementStatus.Selected);
+  EXPECT_EQ(panel.FInstances.Count(), 5);
+  // Clicking a board of lock group 7 brings the whole group.
+  panel.FInstances.Add(picked.ExtractAt(0));
+  for (qsizetype i = 0; i < 3; ++i) panel.FInstances.GetItem(i)->FPlacementStatus.LockGroupID = 7;
+  TQelListInstance group;
+  const TQelBox b = panel.FInstances.GetItem(1)->BoundBox();
+  panel.GetInstancesByBox(TQelBox::CreateCentered(mm(1.4), b.GetCenter()), closest, group, false,
+                          false);
+  EXPECT_EQ(group.Count(), 3);
+  // On a board's rout: a box narrower than half the rout width selects nothing, a wider one
+  // selects the board.
+  const int32_t routY = panel.FInstances.First()->BoundBox().S - mm(2.4);
+  const int32_t routX = panel.FInstances.First()->BoundBox().GetCenter().X;
+  TQelListInstance none;
+  panel.GetInstancesByBox(TQelBox::CreateCentered(mm(0.5), TQelPoint(routX, routY)), closest, none,
+                          false, false);
+  EXPECT_EQ(none.Count(), 0);
+  panel.GetInstancesByBox(TQelBox::CreateCentered(mm(1.4), TQelPoint(routX, routY)), closest, none,
+                          false, false);
+  EXPECT_EQ(none.Count(), 1);
+}
+
+TEST(QelPanelPlacement, MovementCheckOnlyRejectsStraddlingAndOverlap) {
+  auto doc = array3x2();
+  TQelStepContainer& panel = panelOf(*doc);
+  TQelListInstance moved;
+  moved.Add(panel.FInstances.ExtractAt(5));  // the board at (29.8, 12.4)
+  const TQelInstanceItem& m = *moved.First();
+  const TQelBox edge = panel.BoundBox();
+  const TQelPoint home = m.Location();
+  const auto by = [&](double x, double y) { return TQelPoint(mm(x) - home.X, mm(y) - home.Y); };
+  // clang-format off
+  const struct { const char* name; TQelPoint movement; bool valid; } cases[] = {
+      {"BackHome",            by(29.8, 12.4), true},
+      {"HalfAcrossTheFrame",  by(40, 12.4), false},
+      {"WhollyOutside",       by(200, 12.4), true},
+      {"OnAnotherBoard",      by(17.2, 12.4), false},
+      {"RoutOverNeighbour",   by(29.7, 12.4), false},
+      {"RoutClearOfIt",       by(29.9, 12.4), true},
+  };
+  // clang-format on
+  for (const auto& c : cases)
+    EXPECT_EQ(panel.ValidMovement(moved, c.movement, edge, true, false), c.valid) << c.name;
+  EXPECT_EQ(m.Location(), home);  // every check puts the board back
+
+  // A frame object across the board's keep-out contour and touching its box blocks it when frame
+  // objects are checked; the copper fill, cut open around the boards, never does.
+  panel.AddCopperFill(true, false, false, mm(0.3));
+  EXPECT_TRUE(panel.ValidMovement(moved, by(29.9, 12.4), edge, true, false));
+  TQelLayerItem& mask = *panel.FLayers.GetFirstItemWithLayerID(768);
+  TQelShape* dot = mask.FShapes.Add(std::make_unique<TQelShBasic>(mm(1.5), ShRound, 0.0f));
+  dot->CalculateBoundingBox();
+  mask.AddFeature(std::make_unique<TQelFePadItem>(mmPoint(29.25, 15), dot));
+  mask.CalculateBoundingBox(true);
+  EXPECT_FALSE(panel.ValidMovement(moved, by(29.9, 12.4), edge, true, false));
+  EXPECT_TRUE(panel.ValidMovement(moved, by(29.9, 12.4), edge, false, false));
+  mask.FSets.Last()->FFeatures.Clear();
+  mask.CalculateBoundingBox(true);
+
+  // Boxes within 0.02 mm block each other even without contours.
+  for (qsizetype e = 0; e < panel.FEmbeddeds.Count(); ++e) {
+    panel.FEmbeddeds.GetItem(e)->FProfileRoute.Clear();
+    panel.FEmbeddeds.GetItem(e)->FProfileKeepOut.Clear();
+  }
+  EXPECT_FALSE(panel.ValidMovement(moved, by(17.41, 12.41), TQelBox(), false, false));
+  EXPECT_TRUE(panel.ValidMovement(moved, by(17.6, 12.4), TQelBox(), false, false));
+
+  // Mark mode runs every check and marks both sides.
+  EXPECT_FALSE(panel.ValidMovement(moved, by(17.4, 12.4), TQelBox(), false, true));
+  EXPECT_TRUE(moved.First()->FPlacementStatus.TempLoc);
+  for (qsizetype i = 0; i < panel.FInstances.Count(); ++i) {
+    const TQelInstanceItem& o = *panel.FInstances.GetItem(i);
+    EXPECT_EQ(o.FPlacementStatus.TempLoc, o.Location() == mmPoint(17.4, 12.4)) << i;
+  }
+}
+
+TEST(QelPanelPlacement, NearestAllowedPlaceEndsWhereNothingFits) {
+  auto doc = array3x2();
+  TQelStepContainer& panel = panelOf(*doc);
+  TQelListInstance moved;
+  moved.Add(panel.FInstances.ExtractAt(5));
+  // Dropped onto its neighbour: a ring or two away is free.
+  const TQelPoint overlap(mm(-8), 0);
+  moved.First()->SetLocation(
+      TQelPoint(moved.First()->Location().X + overlap.X, moved.First()->Location().Y));
+  const TQelPoint m = panel.GetNearestValidMovement(moved, moved.First()->BoundBox().GetCenter());
+  ASSERT_NE(m, QelNoPoint);
+  EXPECT_TRUE(panel.ValidMovement(moved, m, panel.BoundBox(), false, false));
+  EXPECT_LE(std::abs(m.X), mm(12));
+
+  // A group bigger than the panel fits nowhere inside it: the rings end within the panel box
+  // grown by the group, at a place that holds or leaves the panel.
+  panel.FInstances.Add(moved.ExtractAt(0));
+  panel.AddStepItem(makeBoard(QStringLiteral("Big"), 80, 60));
+  TQelListInstance huge;
+  huge.Add(
+      std::make_unique<TQelInstanceItem>(panel.FEmbeddeds.Last(), mmPoint(-20, -20), 0, false));
+  const TQelPoint h = panel.GetNearestValidMovement(huge, mmPoint(10, 10));
+  ASSERT_NE(h, QelNoPoint);
+  EXPECT_TRUE(panel.ValidMovement(huge, h, panel.BoundBox(), false, false));
+}
+
+TEST(QelPanelPlacement, SnapLinesUpWithinTheSnapDistanceOnly) {
+  auto doc =
+      makePanel(makeBoard(QStringLiteral("A"), 10, 5), 2, 1, mmBox(10, 10, 10, 10), mmPoint(20, 0));
+  TQelStepContainer& panel = panelOf(*doc);
+  TQelListInstance moved;
+  moved.Add(panel.FInstances.ExtractAt(1));  // at (40, 10)
+  TQelPoint p1, p2;
+  const TQelPoint dist = mmPoint(0.5, 0.5);
+  // The other board's grown east edge stands at 10 + 10 + 1.2 = 21.2 mm; the moved board's grown
+  // west edge at 40 - 1.2 + dx. 0.3 mm short of touching in X, 3 mm off in Y: X snaps only.
+  const TQelPoint movement = mmPoint(-17.3, 3);
+  const TQelPoint snapped = panel.Snap(moved, movement, TQelBox(), dist, p1, p2);
+  EXPECT_EQ(snapped, TQelPoint(movement.X - mm(0.3), movement.Y));
+  // Nothing within reach: the movement comes back unchanged.
+  EXPECT_EQ(panel.Snap(moved, mmPoint(0, 3), TQelBox(), dist, p1, p2), mmPoint(0, 3));
+  // A frame edge snaps as well.
+  const TQelBox frame = panel.BoundBox();
+  const TQelPoint toFrame = mmPoint(frame.E / 1e6 - 1.2 - 50 - 0.2, 0.1);
+  EXPECT_EQ(panel.Snap(moved, toFrame, frame, dist, p1, p2).X, toFrame.X + mm(0.2));
+
+  TQelStepContainer empty(nullptr);
+  EXPECT_EQ(empty.Snap(moved, movement, TQelBox(), dist, p1, p2), QelNoPoint);
+}
+
+TEST(QelPanelPlacement, OccupancyCountsEveryPlacedBoard) {
+  auto doc = array3x2();
+  TQelStepContainer& panel = panelOf(*doc);
+  const double boards = 6.0 * mm(10) * double(mm(5));
+  EXPECT_DOUBLE_EQ(panel.Occupancy(), boards / double(panel.BoundBox().GetArea()));
+  EXPECT_EQ(panel.OccupiedArea(), int64_t(6) * mm(10) * int64_t(mm(5)));
+  TQelStepContainer empty(nullptr);
+  empty.SetBoundBox(TQelBox(0, 0, 0, 0));
+  EXPECT_EQ(empty.Occupancy(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(QelPanelPlacement, SweptNeighbourListsEqualThePlainOnes) {
+  auto doc =
+      makePanel(makeBoard(QStringLiteral("A"), 10, 5), 6, 5, mmBox(5, 5, 5, 5), mmPoint(2.4, 3));
+  TQelStepContainer& panel = panelOf(*doc);
+  panel.FInstances.GetItem(7)->SetRotation(90);
+  panel.FInstances.GetItem(11)->SetRotation(33);
+  panel.MakeInstanceNeighbourLists();
+  int links = 0;
+  for (qsizetype i = 0; i < panel.FInstances.Count(); ++i) {
+    TQelInstanceItem& inst = *panel.FInstances.GetItem(i);
+    const std::vector<TQelInstanceItem*> swept = inst.FNeighbours;
+    const TQelBox sweptBox = inst.NeighbourBoundBox();
+    inst.MakeNeighbourList(panel.FInstances);
+    EXPECT_EQ(swept, inst.FNeighbours) << i;
+    EXPECT_EQ(sweptBox, inst.NeighbourBoundBox()) << i;
+    links += int(swept.size());
+  }
+  EXPECT_GT(links, 60);  // the array's boards touch their neighbours
+}
+
+}  // namespace

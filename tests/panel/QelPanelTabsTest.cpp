@@ -1,0 +1,249 @@
+// Break-off tabs: automatic and manual placement, the spacing and near-vertex rules, mutual tabs
+// of neighbours, holes and their copper conflicts, derived drills and mask openings.
+
+#include "PanelTestKit.h"
+#include "board/QelFeTab.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TQelFeTabItem* tab(const TQelInstanceItem& inst, qsizetype i) {
+  return static_cast<TQelFeTabItem*>(inst.FTabs.GetItem(i));
+}
+
+TEST(QelPanelTabs, CentreTabsByTheLengthOfTheRout) {
+  // The rout runs 1.2 mm outside the board: its horizontal steps are w + 2.4 mm long.
+  // clang-format off
+  const struct { const char* name; double width; int bottom; std::vector<double> xs; } cases[] = {
+      {"FiveTabWidths", 7.6,    0, {}},
+      {"JustUnder100",  97.599, 1, {-1.2 + 99.999 / 2}},
+      {"Exactly100",    97.6,   2, {-1.2 + 100.0 / 3, -1.2 + 200.0 / 3}},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto doc = makePanel(makeBoard(QStringLiteral("A"), c.width, 20), 1, 1, mmBox(5, 5, 5, 5),
+                         TQelPoint());
+    TQelInstanceItem& inst = *panelOf(*doc).FInstances.First();
+    TQelShTab hole(mm(2), 0, 0, 0, 0, 0);
+    inst.AddTabs(true, false, &hole, nullptr);
+    std::vector<double> bottom;
+    for (qsizetype i = 0; i < inst.TabCount(); ++i)
+      if (tab(inst, i)->Location().Y == mm(-1.2))
+        bottom.push_back(tab(inst, i)->Location().X / 1e6);
+    ASSERT_EQ(int(bottom.size()), c.bottom);
+    std::sort(bottom.begin(), bottom.end());
+    for (size_t i = 0; i < c.xs.size(); ++i) EXPECT_NEAR(bottom[i], c.xs[i], 1e-6);
+    // The 22.4 mm sides get one tab each, whatever the width.
+    EXPECT_EQ(inst.TabCount(), c.bottom * 2 + 2);
+  }
+}
+
+TEST(QelPanelTabs, HolesSpacingAndCorners) {
+  auto doc =
+      makePanel(makeBoard(QStringLiteral("A"), 30, 20), 1, 1, mmBox(5, 5, 5, 5), TQelPoint());
+  TQelStepContainer& panel = panelOf(*doc);
+  TQelInstanceItem& inst = *panel.FInstances.First();
+  // Tab 2 mm on a 2.4 mm rout, holes 0.5 mm 0.25 mm apart: pitch 0.75, (0.75 + 2.2) div 0.75 = 3,
+  // so 5 holes.
+  TQelShTab holes(mm(2), mm(0.5), mm(0.25), 0, 0, 0);
+  TQelShTab plain(mm(2), 0, 0, 0, 0, 0);
+  ASSERT_TRUE(
+      inst.AddTab(mmPoint(10, -1.2), &plain, mm(2.4), 0, false, true, true, TlCenter, 0, 0, false));
+  EXPECT_EQ(inst.GetTabHoleDia(), 0);  // a tab without holes is skipped
+  ASSERT_TRUE(
+      inst.AddTab(mmPoint(20, -1.2), &holes, mm(2.4), 0, false, true, true, TlCenter, 0, 0, false));
+  EXPECT_EQ(inst.GetTabHoleCount(), 5);
+  EXPECT_EQ(inst.GetTabHoleDia(), mm(0.5));
+  // A second tab whose doubled box touches the first is not added.
+  EXPECT_FALSE(inst.AddTab(mmPoint(15.5, -1.2), &plain, mm(2.4), 0, false, true, true, TlCenter, 0,
+                           0, false));
+  EXPECT_TRUE(
+      inst.AddTab(mmPoint(27, -1.2), &plain, mm(2.4), 0, false, true, true, TlCenter, 0, 0, false));
+
+  // Automatic corners: four outer corners of a rectangular rout, each on both of its steps.
+  panel.AddTabs(mm(2), mm(0.5), mm(0.25), 0, false, true);
+  int corners = 0;
+  for (qsizetype i = 0; i < inst.TabCount(); ++i)
+    corners += tab(inst, i)->Shape()->Name() == QStringLiteral("auto-NonHole");
+  EXPECT_EQ(corners, 8);
+  EXPECT_EQ(inst.TabCount(), 8 + 3);  // the manual tabs stay
+  // One removal hole per corner (both corner tabs stand there); with a 2.4 mm rout they are
+  // 4.5 mm, and a second call adds none.
+  const int removal = panel.PlaceCornerTabRemovalHoles();
+  EXPECT_EQ(removal, 4);
+  EXPECT_EQ(panel.PlaceCornerTabRemovalHoles(), 0);
+  const TQelLayerItem& layer262 = *panel.FLayers.GetFirstItemWithLayerID(262);
+  EXPECT_EQ(static_cast<TQelShDrillTool*>(layer262.FShapes.First())->Width(), mm(4.5));
+  // Asking for neither removes the automatic tabs and keeps the manual ones.
+  panel.AddTabs(mm(2), 0, 0, 0, false, false);
+  EXPECT_EQ(inst.TabCount(), 3);
+  EXPECT_EQ(
+      panel.FLayers.GetFirstItemWithLayerID(262)->FSets.GetItemByName(QStringLiteral("TABREMOVAL")),
+      nullptr);
+}
+
+TEST(QelPanelTabs, TabAtAPointKeepsToTheRout) {
+  auto doc = makePanel(makeBoard(QStringLiteral("A"), 10, 5), 1, 1, mmBox(5, 5, 5, 5), TQelPoint());
+  TQelInstanceItem& inst = *panelOf(*doc).FInstances.First();
+  TQelShTab shape(mm(2), 0, 0, 0, 0, 0);
+  // The rout's bottom step runs at y = 3.8 mm from x = 3.8 to 16.2 mm.
+  // clang-format off
+  const struct { const char* name; TQelPoint at; TAddTabResultEnum result; } cases[] = {
+      {"OnTheRout",            mmPoint(10, 3.8),  ATSuccess},
+      {"NextToThatTab",        mmPoint(11, 3.8),  ATTooNearExistingTab},
+      {"FartherThanSlotBy2.2", mmPoint(13, 5),    ATNoSlotNear},
+      {"NearOneEndOnly",       mmPoint(4.5, 3.8), ATNoSlotNear},
+      {"OutsideTheRouteBox",   mmPoint(30, 3.8),  ATNoSlotNear},
+  };
+  // clang-format on
+  for (const auto& c : cases) EXPECT_EQ(inst.AddTabs(c.at, &shape, true, true), c.result) << c.name;
+  ASSERT_EQ(inst.TabCount(), 1);
+  EXPECT_EQ(tab(inst, 0)->Location(), mmPoint(5, -1.2));  // relative to the board's location
+  EXPECT_TRUE(tab(inst, 0)->PlacedManually());
+  EXPECT_EQ(inst.AddTabs(mmPoint(13, 3.8), &shape, false, true), ATNoSlotNear);  // "Outer" refused
+}
+
+TEST(QelPanelTabs, ManualClicksAndDrags) {
+  auto doc =
+      makePanel(makeBoard(QStringLiteral("A"), 10, 5), 2, 1, mmBox(5, 5, 5, 5), mmPoint(6, 0));
+  TQelStepContainer& panel = panelOf(*doc);
+  // A click outside the panel places nothing and makes no shape.
+  EXPECT_EQ(panel.AddTabs(mmPoint(-5, -5), mmPoint(-5, -5), mm(2), 0, 0, 0, false, true, true), 0);
+  EXPECT_TRUE(panel.FTabShapes.IsEmpty());
+  // A drag along the bottom rout leaves no tab on it; one across it does.
+  EXPECT_EQ(panel.AddTabs(mmPoint(6, 3.8), mmPoint(14, 3.8), mm(2), 0, 0, 0, false, true, true), 0);
+  EXPECT_TRUE(panel.FTabShapes.IsEmpty());
+  EXPECT_EQ(panel.AddTabs(mmPoint(10, 2.9), mmPoint(10, 4.7), mm(2), 0, 0, 0, false, true, true),
+            1);
+  ASSERT_EQ(panel.FTabShapes.Count(), 1);
+  EXPECT_EQ(panel.FTabShapes.First()->Name(), QStringLiteral("manual"));
+  // A click copied to every board of the step: the same place on the other board, and the
+  // opposite side on both (the first board has its tab there already).
+  EXPECT_EQ(panel.AddTabs(mmPoint(10, 11.2), mmPoint(10, 11.2), mm(2), 0, 0, 0, true, true, true),
+            3);
+  EXPECT_EQ(panel.GetTabCount(), 4);
+  EXPECT_EQ(panel.GetMinTabCount(), 2);
+  // Deleting at one board deletes at the same place on every board.
+  EXPECT_EQ(panel.DeleteTabs(TQelBox::CreateCentered(mm(1), mmPoint(10, 11.2)), true), 2);
+  EXPECT_EQ(panel.GetTabCount(), 2);
+}
+
+TEST(QelPanelTabs, NeighboursShareTabsOnTheirChannel) {
+  // Two boards 2.4 mm apart share the rout between them at x = 16.2 mm.
+  auto doc =
+      makePanel(makeBoard(QStringLiteral("A"), 10, 5), 2, 1, mmBox(5, 5, 5, 5), mmPoint(2.4, 0));
+  TQelStepContainer& panel = panelOf(*doc);
+  TQelInstanceItem& left = *panel.FInstances.GetItem(0);
+  TQelInstanceItem& right = *panel.FInstances.GetItem(1);
+  ASSERT_EQ(right.Location(), mmPoint(17.4, 5));
+  TQelShTab shape(mm(2), 0, 0, 0, 0, 0);
+  ASSERT_TRUE(left.AddTab(mmPoint(11.2, 2.5), &shape, mm(2.4), 90, false, true, true, TlCenter, 0,
+                          0, false));
+  ASSERT_TRUE(right.AddTab(mmPoint(-1.2, 3), &shape, mm(2.4), 90, false, true, true, TlCenter, 0, 0,
+                           false));
+  panel.AdjustOverlappingTabs();
+  // Both meet half-way, moving along the channel only.
+  EXPECT_EQ(left.FTabs.First()->Location(), mmPoint(11.2, 2.75));
+  EXPECT_EQ(right.FTabs.First()->Location(), mmPoint(-1.2, 2.75));
+  panel.RemoveSingleMutualTabs();
+  EXPECT_EQ(panel.GetTabCount(), 2);
+  // A partner farther along the channel than one tab width is found by the search and both
+  // go to the middle of the shared stretch of rout (3.8 to 11.2 mm).
+  right.FTabs.First()->SetLocation(mmPoint(-1.2, 0.75));
+  panel.AdjustOverlappingTabs();
+  EXPECT_EQ(left.FTabs.First()->Location(), mmPoint(11.2, 2.5));
+  EXPECT_EQ(right.FTabs.First()->Location(), mmPoint(-1.2, 2.5));
+  // Without its partner a tab on a shared channel would be cut by the neighbour's rout.
+  right.FTabs.Clear();
+  panel.RemoveSingleMutualTabs();
+  EXPECT_EQ(panel.GetTabCount(), 0);
+}
+
+TEST(QelPanelTabs, HoleConflictsWithCopperNameTheLayers) {
+  auto board = makeBoard(QStringLiteral("A"), 10, 5);
+  for (int32_t id : {1280, 1281}) {  // copper along the bottom edge
+    TQelLayerItem& l = *board->FLayers.GetFirstItemWithLayerID(id);
+    l.AddFeature(std::make_unique<TQelFePadItem>(mmPoint(5, 0.3), l.FShapes.GetItem(0)));
+  }
+  auto doc = makePanel(std::move(board), 1, 1, mmBox(5, 5, 5, 5), TQelPoint());
+  TQelStepContainer& panel = panelOf(*doc);
+  TQelInstanceItem& inst = *panel.FInstances.First();
+  EXPECT_EQ(panel.GetTabHoleCprConflicts(), QString());
+  TQelShTab shape(mm(2), mm(0.5), mm(0.25), 0, 0, 0);
+  panel.FTabShapes.Add(std::make_unique<TQelShTab>(shape));
+  TQelShTab* owned = static_cast<TQelShTab*>(panel.FTabShapes.First());
+  // Holes on the board's side of the rout: flags chosen so that the row lies inside.
+  for (bool cw : {false, true}) {
+    inst.FTabs.Clear();
+    inst.AddTab(mmPoint(5, -1.2), owned, mm(2.4), 0, cw, true, true, TlCenter, 0, 0, false);
+    if (tab(inst, 0)->GetTabHoleLocations(inst.Location()).front().Y >= mm(5)) break;
+  }
+  TQelIntegers layers;
+  const TQelPoints points = inst.GetTabHoleCprConflictsAsPoints(layers);
+  ASSERT_FALSE(points.empty());
+  EXPECT_EQ(points.size(), layers.size());
+  const QString lines = inst.GetTabHoleCprConflictsAsString();
+  EXPECT_TRUE(lines.endsWith(QStringLiteral("\n\r")));
+  EXPECT_TRUE(lines.startsWith(QStringLiteral("(10.0, 3.8), A-1280")));
+  EXPECT_EQ(panel.GetTabHoleCprConflicts(), QStringLiteral("A-1280 and A-1281"));
+  // Moved off the copper, nothing conflicts.
+  tab(inst, 0)->SetLocation(mmPoint(9, -1.2));
+  EXPECT_EQ(panel.GetTabHoleCprConflicts(), QString());
+}
+
+TEST(QelPanelTabs, MaskOpeningsPreDrillsShapesAndTheStream) {
+  auto doc =
+      makePanel(makeBoard(QStringLiteral("A"), 30, 20), 2, 1, mmBox(5, 5, 5, 5), mmPoint(6, 0));
+  TQelStepContainer& panel = panelOf(*doc);
+  EXPECT_FALSE(panel.HasTabSldRemoval());
+  panel.AddTabs(mm(2), mm(0.5), mm(0.25), 0, true, true);
+  ASSERT_GT(panel.GetTabCount(), 0);
+  EXPECT_EQ(panel.FTabShapes.Count(), 2);
+  panel.RemoveSolderMaskFromTabs(false);
+  EXPECT_TRUE(panel.HasTabSldRemoval());
+  EXPECT_TRUE(panel.RemoveSolderMaskOpeningsFromTabs());
+  EXPECT_FALSE(panel.HasTabSldRemoval());
+  panel.RemoveSolderMaskFromTabs(true);  // holes only
+  EXPECT_FALSE(panel.HasTabSldRemoval());
+
+  auto drill = std::make_unique<TQelLayerItem>(766);
+  drill->SetName(QStringLiteral("A-drill.gbr"));
+  panel.FLayers.Add(std::move(drill));
+  const int predrills = panel.PlaceTabPreDrills();
+  EXPECT_GT(predrills, 0);
+  EXPECT_EQ(panel.PlaceTabPreDrills(), 0);  // never twice at one place
+
+  // Flattened, every perforation hole becomes an unplated hole of "TabTool" on the drill layer.
+  TQelListLayer flat;
+  flat.Add(std::make_unique<TQelLayerItem>(766));
+  for (qsizetype i = 0; i < panel.FInstances.Count(); ++i)
+    panel.FInstances.GetItem(i)->FlattenTabs(flat);
+  const TQelLayerItem& holes = *flat.GetFirstItemWithLayerID(766);
+  EXPECT_EQ(holes.FeatureCount(), panel.GetTabHoleCount());
+  EXPECT_EQ(holes.FShapes.GetItem(0)->Name(), QStringLiteral("TabTool"));
+
+  const QByteArray first = streamBytes(*doc);
+  EXPECT_EQ(first.toHex().toStdString(), streamBytes(*readBack(first)).toHex().toStdString());
+
+  panel.SetTabShapes(mm(3), mm(0.6), mm(0.3), 0, 7, 8);
+  for (qsizetype i = 0; i < panel.FTabShapes.Count(); ++i) {
+    const auto* s = static_cast<const TQelShTab*>(panel.FTabShapes.GetItem(i));
+    EXPECT_EQ(s->Width(), mm(3));
+    EXPECT_EQ(s->HoleDia(), s->Name() == QStringLiteral("auto-NonHole") ? 0 : mm(0.6));
+  }
+  EXPECT_EQ(panel.FLayers.GetFirstItemWithLayerID(766)->FSets.GetItemByName(
+                QStringLiteral("TABPREDRILL")),
+            nullptr);
+
+  TQelStepContainer empty(nullptr);
+  EXPECT_EQ(empty.GetMinTabCount(), 2147483647);
+  empty.FTabShapes.Add(std::make_unique<TQelShTab>(mm(2), 0, 0, 0, 0, 0));
+  empty.PurgeTabShapes();
+  EXPECT_TRUE(empty.FTabShapes.IsEmpty());
+  EXPECT_EQ(empty.GetMinimumTabHoleDiameter(), 2147483647);
+  EXPECT_EQ(panel.GetMinimumTabHoleDiameter(), mm(0.6));
+}
+
+}  // namespace
