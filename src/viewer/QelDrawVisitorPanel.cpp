@@ -273,7 +273,7 @@ bool TQelDrawVisitor::InstanceMatchesHighlight(const TQelInstanceItem& AInstance
   const TQelInstPlacementStatus& s = AInstance.FPlacementStatus;
   if (FShowRouteDirections && FHighLightColor == QelRouteDirColor) return true;
   if (s.Selected) return FHighLightColor == 0x00FFFF || FHighLightColor == 0xE0FFFF;
-  return (s.Temporary && FHighLightColor == 0x0000FF) ||
+  return (s.TempLoc && FHighLightColor == 0x0000FF) ||
          (s.Locked && FHighLightColor == 0xFF0000) ||
          (s.LockGroupID != 0 && FHighLightColor == 0xF0CAA6);
 }

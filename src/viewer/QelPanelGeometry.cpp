@@ -48,6 +48,7 @@ TQelPoint RotationOffset(const TQelInstanceItem& I) {
   return r;
 }
 
+// The largest route box of the instances drawn in Area, placed along the drawing's chain.
 double GetLargestEmbeddedArea(const TQelStepContainer& APanel, const TQelBox& Area) {
   double largest = 0;
   for (qsizetype i = 0; i < APanel.FInstances.Count(); ++i) {
@@ -59,20 +60,22 @@ double GetLargestEmbeddedArea(const TQelStepContainer& APanel, const TQelBox& Ar
   return largest;
 }
 
-bool HasTabSldRemoval(const TQelStepContainer&) {
-  return false;
+bool HasTabSldRemoval(const TQelStepContainer& APanel) {
+  return APanel.HasTabSldRemoval();
 }
 
 int32_t GetTabHoleDia(const TQelInstanceItem& I) {
-  for (qsizetype i = 0; i < I.FTabs.Count(); ++i)
-    if (auto* tab = dynamic_cast<const TQelFeTabItem*>(I.FTabs.GetItem(i)))
-      if (const TQelShTab* shape = tab->TabShape(); shape && shape->HoleDia() > 0)
-        return shape->HoleDia();
-  return 0;
+  return I.GetTabHoleDia();
 }
 
-std::vector<TabHoleConflict> GetTabHoleCprConflictsAsPoints(const TQelInstanceItem&) {
-  return {};
+std::vector<TabHoleConflict> GetTabHoleCprConflictsAsPoints(const TQelInstanceItem& I) {
+  TQelIntegers layers;
+  const TQelPoints points = I.GetTabHoleCprConflictsAsPoints(layers);
+  std::vector<TabHoleConflict> conflicts;
+  conflicts.reserve(points.size());
+  for (size_t i = 0; i < points.size(); ++i)
+    conflicts.push_back({points[i], i < layers.size() ? layers[i] : 0});
+  return conflicts;
 }
 
 }  // namespace viewerpanel

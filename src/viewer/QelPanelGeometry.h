@@ -1,13 +1,11 @@
 #pragma once
 
-// The geometry of placed instances that the panel drawing asks of the panel engine. The panel
-// engine owns these operations; until its members on the panel classes are in the model, the
-// viewer computes them here from what the panel data model holds (location, rotation, the
-// placed route box), so the switch to the engine's members is this one file.
-//
-// Placement, as TQelInstanceItem::CalculateBoundingBox has it: a step point p lands at
-// rot(p) + location, turned counter-clockwise about the step's origin; nested panels add their
-// own location (ParentLocation).
+// The geometry of placed instances that the panel drawing asks of the panel engine, in one
+// place. Rotation offset, embedded areas, tab holes and their copper conflicts are the engine's
+// members on the panel classes. The placed location and boxes are computed here along the chain
+// of instances being drawn (a step point p lands at rot(p) + location, plus the location of the
+// instance that shows a nested panel, ParentLocation): the engine's absolute values are taken
+// from the panel's box corner instead, which the drawing's mapping already holds.
 
 #include "geometry/QelBase.h"
 
@@ -28,7 +26,6 @@ TQelBox AbsoluteRouteBox(const TQelInstanceItem& I, TQelPoint ParentLocation);
 TQelPoint RotationOffset(const TQelInstanceItem& I);
 // The largest route-box area of the instances that touch Area (nm²); 0 when none does.
 double GetLargestEmbeddedArea(const TQelStepContainer& APanel, const TQelBox& Area);
-// The model does not record tab solder-mask removal yet: false.
 bool HasTabSldRemoval(const TQelStepContainer& APanel);
 // The perforation hole diameter of the instance's tabs (the first tab with holes), or 0.
 int32_t GetTabHoleDia(const TQelInstanceItem& I);
@@ -37,7 +34,7 @@ struct TabHoleConflict {
   TQelPoint Location;
   int32_t LayerID = 0;
 };
-// Tab holes that meet copper: the copper check is the engine's; none until it lands.
+// Tab holes whose clearance meets copper of the step, with the copper layer's ID.
 std::vector<TabHoleConflict> GetTabHoleCprConflictsAsPoints(const TQelInstanceItem& I);
 
 }  // namespace viewerpanel
