@@ -13,6 +13,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
 // A fixed clock one hour east of Greenwich, so that written jobs are byte-exact.
 class FixedClock {
 public:
