@@ -25,7 +25,8 @@ namespace {
 // Line and character column of a byte offset.
 void lineAndColumn(const QByteArray& text, qsizetype offset, int32_t& line, int32_t& column) {
   offset = qBound<qsizetype>(0, offset, text.size());
-  const qsizetype lineStart = text.lastIndexOf('\n', offset - 1) + 1;
+  // lastIndexOf counts a negative start from the end: the first line needs no search.
+  const qsizetype lineStart = offset == 0 ? 0 : text.lastIndexOf('\n', offset - 1) + 1;
   line = static_cast<int32_t>(text.left(lineStart).count('\n')) + 1;
   column = static_cast<int32_t>(QString::fromUtf8(text.mid(lineStart, offset - lineStart)).size()) + 1;
 }

@@ -137,6 +137,7 @@ TEST(JsonReader, RefusesMalformedTextWithItsPosition) {
   // clang-format off
   const struct { QByteArray json; int line; int column; } kBad[] = {
       {"",                          1, 1},
+      {"x\n\n",                      1, 1},   // at the very start of a text of several lines
       {"{\"a\": 1,}",               1, 9},
       {"{\"a\": 1}\r\n{}",          2, 1},   // a second root value
       {"{\"a\":\n\n  tru}",         3, 6},
