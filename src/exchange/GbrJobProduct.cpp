@@ -24,6 +24,8 @@ bool isStyle(const TGbrJobMatl& m, const char* style) {
 
 // Millimetres to whole micrometres, halves to even; EIntOverflow beyond 32 bits.
 int32_t toUm(double mm) { return checkedNarrow<int32_t>(Round(mm * 1000)); }
+// A distance the job states: 0 for none, also for NaN and infinities, which files may hold.
+int32_t givenUm(double mm) { return std::isfinite(mm) && mm > 0 ? toUm(mm) : 0; }
 
 QString trimmedText(const QString& s) {
   qsizetype b = 0;
@@ -272,7 +274,7 @@ void TGbrJob::ApplyAttribs(TtrnProduct& prod) {
   if (s.FabLogo) addNote(prod, QStringLiteral("Fabrication logo required"));
   if (s.FabDate) addNote(prod, QStringLiteral("Fabrication datecode required"));
   if (!s.Vias.isEmpty()) prod.SetViaFilling(s.MaxVia());
-  if (s.Plating > 0) prod.SetHolePlating(toUm(s.Plating));
+  if (givenUm(s.Plating) > 0) prod.SetHolePlating(givenUm(s.Plating));
   // More than 20 µm in the holes is the class-3 plating of a class-2 board: our class 4.
   if (prod.HolePlating() > 20 && prod.IPCClass() < 3) prod.SetIPCClass(4);
   if (s.ImpCtl) prod.SetImpCtl(true);
@@ -323,20 +325,20 @@ void TGbrJob::ApplyAttribs(TtrnProduct& prod) {
 
   TGbrJobRules r = RulesFor(QStringLiteral("O"), false);
   if (!r.IsEmpty()) {
-    if (r.MinLine > 0) prod.SetTrackO(toUm(r.MinLine));
-    if (r.MinClear() * 1000 > 0) prod.SetClearO(toUm(r.MinClear()));
-    if (r.MinRing > 0) prod.SetRingO(toUm(r.MinRing));
+    if (givenUm(r.MinLine) > 0) prod.SetTrackO(givenUm(r.MinLine));
+    if (givenUm(r.MinClear()) > 0) prod.SetClearO(givenUm(r.MinClear()));
+    if (givenUm(r.MinRing) > 0) prod.SetRingO(givenUm(r.MinRing));
   }
   if (prod.Layers() > 2) {
     r = RulesFor(QStringLiteral("I"), false);
     if (!r.IsEmpty()) {
-      if (r.MinLine > 0) prod.SetTrackI(toUm(r.MinLine));
-      if (r.MinClear() * 1000 > 0) prod.SetClearI(toUm(r.MinClear()));
-      if (r.MinRing > 0) prod.SetRingI(toUm(r.MinRing));
+      if (givenUm(r.MinLine) > 0) prod.SetTrackI(givenUm(r.MinLine));
+      if (givenUm(r.MinClear()) > 0) prod.SetClearI(givenUm(r.MinClear()));
+      if (givenUm(r.MinRing) > 0) prod.SetRingI(givenUm(r.MinRing));
     }
   }
   r = RulesFor(QStringLiteral("A"), false);
-  if (r.MinCuToEdge * 1000 > 0) prod.SetMinHoleClear(toUm(r.MinCuToEdge));
+  if (givenUm(r.MinCuToEdge) > 0) prod.SetMinHoleClear(givenUm(r.MinCuToEdge));
 
   ApplyStackup(prod);
 }
@@ -347,10 +349,13 @@ void TGbrJob::ApplyStackup(TtrnProduct& prod) {
     const int32_t nominal = NominalThickness(Specs.Thick);
     const int32_t tg = isZero(Specs.Tg) ? 110 : checkedNarrow<int32_t>(Round(Specs.Tg));
     const int32_t layers = Specs.Layers;
+    // A layer count whose custom build-up id does not fit raises here, before the build text
+    // would grow with it.
+    const int32_t customId = checkedMul(layers, 1000) + 21;
     const bool fr4Only = Specs.Matls.isEmpty() ||
                          (Specs.Matls.size() == 1 &&
                           Specs.Matls.first().trimmed().compare(QLatin1String("FR4"), Qt::CaseInsensitive) == 0);
-    prod.SetStyleID(fr4Only ? StdBuildupID(nominal, layers, tg) : checkedMul(layers, 1000) + 21);
+    prod.SetStyleID(fr4Only ? StdBuildupID(nominal, layers, tg) : customId);
     prod.SetStyleName(BuildupName(prod.StyleID(), nominal));
     QString build = IntToStr(nominal) + QLatin1Char('=');
     if (layers <= 0)

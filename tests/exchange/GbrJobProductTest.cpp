@@ -3,6 +3,7 @@
 #include "GbrJobTesting.h"
 #include "board/QelData.h"
 #include "geometry/QelLayers.h"
+#include "platform/Exception.h"
 #include "platform/Messages.h"
 #include "platform/ScriptedMessages.h"
 #include "product/trnLaminates.h"
@@ -63,12 +64,17 @@ TEST(GbrJobProduct, AppliesTheGeneralSpecs) {
        [](const TtrnProduct& p) { return p.OwnerName() == "ACME" && p.Name() == "N" && p.Description() == "R" && p.SizeX() == 12.5f && p.SizeY() == 100; }},
       {"ElectricalTestOnlySwitchedOff", R"({"GeneralSpecs": {"ElectricalTest": false, "ViaProtection": ["Ib", "IIIa"], "HardGoldArea": 150}})",
        [](const TtrnProduct& p) { return !p.Eltest() && p.ViaFilling() == 3 && p.GoldAreaTop() == 1.5f; }},
+      // distances that are no numbers, or round to nothing, leave the product's rules alone
+      {"RulesNotGiven", R"({"DesignRules": [{"Layers": "Outer", "MinRing": "NaN", "MinLineWidth": "Infinity", "TrackToTrack": 0.0004, "MinClearanceToProfile": -1}]})",
+       [](const TtrnProduct& p) { const TtrnProduct d(QStringLiteral("DEFAULT")); return p.RingO() == d.RingO() && p.TrackO() == d.TrackO() && p.ClearO() == d.ClearO() && p.MinHoleClear() == d.MinHoleClear(); }},
   };
   // clang-format on
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     EXPECT_TRUE(c.holds(*productOf(QString::fromUtf8(c.json))));
   }
+  // A hostile layer count raises instead of building a build-up text of gigabytes.
+  EXPECT_THROW(productOf(QStringLiteral(R"({"GeneralSpecs": {"LayerNumber": 2000000000}})")), EIntOverflow);
 }
 
 TEST(GbrJobProduct, MaskAndLegendColoursOfEachSide) {
