@@ -6,11 +6,19 @@
 // errors (the reader reports those as parse errors), so they become Q_ASSERT.
 #include <QtGlobal>
 #define RAPIDJSON_ASSERT(x) Q_ASSERT(x)
+// RapidJSON 1.1's internal stack adds to its null start pointer before its first allocation,
+// which clang's undefined-behaviour checks report on every parse; later releases fixed it.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((no_sanitize("pointer-overflow"))), apply_to = function)
+#endif
 #include <rapidjson/error/en.h>
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/reader.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
+#if defined(__clang__)
+#pragma clang attribute pop
+#endif
 
 #include <cmath>
 #include <limits>
