@@ -37,7 +37,11 @@ void BM_GbrJob_Write(benchmark::State& state) {
   state.counters["text_MB"] = bytes / 1e6;
   state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_GbrJob_Write)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_GbrJob_Write)
+    ->RangeMultiplier(10)
+    ->Range(1000, 100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 
 void BM_GbrJob_Read(benchmark::State& state) {
   const QString text = bigJob(state.range(0)).WriteJSON();
@@ -49,6 +53,10 @@ void BM_GbrJob_Read(benchmark::State& state) {
   state.counters["text_MB"] = text.size() / 1e6;
   state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_GbrJob_Read)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_GbrJob_Read)
+    ->RangeMultiplier(10)
+    ->Range(1000, 100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 
 }  // namespace

@@ -8,7 +8,9 @@
 
 namespace {
 
-bool isZero(double v) { return std::fabs(v) <= 1e-12; }
+bool isZero(double v) {
+  return std::fabs(v) <= 1e-12;
+}
 
 // Blanks and control characters off both ends.
 QString trimmedText(const QString& s) {
@@ -27,11 +29,17 @@ bool joinedEmpty(std::initializer_list<QString> parts) {
 
 }  // namespace
 
-bool TGbrJobSw::IsEmpty() const { return joinedEmpty({Vendor, AppName, Version}); }
+bool TGbrJobSw::IsEmpty() const {
+  return joinedEmpty({Vendor, AppName, Version});
+}
 
-bool TGbrJobID::IsEmpty() const { return joinedEmpty({Name, GUID, Rev}); }
+bool TGbrJobID::IsEmpty() const {
+  return joinedEmpty({Name, GUID, Rev});
+}
 
-bool TGbrJobSize::IsEmpty() const { return isZero(X) && isZero(Y) && isZero(TolP) && isZero(TolM); }
+bool TGbrJobSize::IsEmpty() const {
+  return isZero(X) && isZero(Y) && isZero(TolP) && isZero(TolM);
+}
 
 bool TGbrJobSpec::IsEmpty() const {
   return ID.IsEmpty() && Size.IsEmpty() &&
@@ -66,7 +74,9 @@ bool TGbrJobMatl::IsAlmostEmpty() const {
          isZero(Er) && isZero(Loss) && isZero(Cond) && isZero(Tg);
 }
 
-bool TGbrJobMatl::IsEmpty() const { return IsAlmostEmpty() && trimmedText(Style).isEmpty(); }
+bool TGbrJobMatl::IsEmpty() const {
+  return IsAlmostEmpty() && trimmedText(Style).isEmpty();
+}
 
 int32_t TGbrJobMatl::ThickUm() const {
   // A hostile thickness beyond 32 bits must not abort reading a product.
@@ -77,8 +87,8 @@ int32_t TGbrJobMatl::ThickUm() const {
   static const struct {
     int32_t upTo;
     int32_t foil;
-  } kFoils[] = {{0, 35},  {6, 5},  {10, 9},  {14, 12}, {20, 18},
-                {28, 25}, {39, 35}, {46, 43}, {60, 50}, {80, 70}, {95, 90}};
+  } kFoils[] = {{0, 35},  {6, 5},   {10, 9},  {14, 12}, {20, 18}, {28, 25},
+                {39, 35}, {46, 43}, {60, 50}, {80, 70}, {95, 90}};
   for (const auto& f : kFoils)
     if (t <= f.upTo) return f.foil;
   return static_cast<int32_t>(Round(t / 35.0)) * 35;
@@ -123,18 +133,17 @@ QString UnknownPropertiesMessage(const QStringList& unknown) {
 
 QString ColorIDToName(int32_t id) {
   // The high-resolution variants 13 to 19 share the names of 3 to 9.
-  static const char* const kNames[] = {"Black", "Blue", "White", "Green", "Yellow", "Red",
-                                       "R139G69B19"};
+  static const char* const kNames[] = {"Black",  "Blue", "White",     "Green",
+                                       "Yellow", "Red",  "R139G69B19"};
   if (id < 0) return {};
   const int32_t n = id % 10;
   return n < 3 ? QString() : QString::fromLatin1(kNames[n - 3]);
 }
 
 QString FinishIDToName(int32_t id) {
-  static const char* const kNames[] = {"None",      "ENIG",      "Immersion silver",
-                                       "Immersion tin", "HASL lead-free", "Soft gold",
-                                       "OSP",       "Hard gold", "HASL SnPb",
-                                       "Other",     "ENEPIG"};
+  static const char* const kNames[] = {
+      "None", "ENIG",      "Immersion silver", "Immersion tin", "HASL lead-free", "Soft gold",
+      "OSP",  "Hard gold", "HASL SnPb",        "Other",         "ENEPIG"};
   return id >= 2 && id <= 12 ? QString::fromLatin1(kNames[id - 2]) : QString();
 }
 
@@ -149,18 +158,12 @@ int32_t TGbrJob::FinishNameToID(const QString& name) {
   static const struct {
     const char* name;
     int32_t id;
-  } kFinishes[] = {{"None", 2},
-                   {"Immersion gold (ENIG)", 3},
-                   {"ENIG", 3},
-                   {"Immersion silver", 4},
-                   {"Immersion tin", 5},
-                   {"HAL lead-free", 6},
-                   {"HASL lead-free", 6},
-                   {"OSP", 8},
-                   {"Hard gold", 9},
-                   {"HAL SnPb", 10},
-                   {"HASL SnPb", 10},
-                   {"ENEPIG", 12}};
+  } kFinishes[] = {{"None", 2},           {"Immersion gold (ENIG)", 3},
+                   {"ENIG", 3},           {"Immersion silver", 4},
+                   {"Immersion tin", 5},  {"HAL lead-free", 6},
+                   {"HASL lead-free", 6}, {"OSP", 8},
+                   {"Hard gold", 9},      {"HAL SnPb", 10},
+                   {"HASL SnPb", 10},     {"ENEPIG", 12}};
   for (const auto& f : kFinishes)
     if (name.compare(QLatin1String(f.name), Qt::CaseInsensitive) == 0) return f.id;
   return 11;

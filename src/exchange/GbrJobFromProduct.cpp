@@ -1,7 +1,6 @@
 // The job of a product and its board step: what the data download and the packages hand out.
-#include "exchange/GbrJob.h"
-
 #include "board/QelData.h"
+#include "exchange/GbrJob.h"
 #include "geometry/QelLayers.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
@@ -21,28 +20,41 @@ bool stepHasULMark(TQelStepItem& step) {
 
 QString ipcClassText(int32_t c) {
   switch (c) {
-    case 1: return QStringLiteral("1");
+    case 1:
+      return QStringLiteral("1");
     case 2:
-    case 4: return QStringLiteral("2");  // class 4 is class 2 with a class-3 plating
-    case 3: return QStringLiteral("3");
-    default: return {};
+    case 4:
+      return QStringLiteral("2");  // class 4 is class 2 with a class-3 plating
+    case 3:
+      return QStringLiteral("3");
+    default:
+      return {};
   }
 }
 
 QString stackupType(TCBDLayerStyle style) {
   switch (style) {
-    case clsConductor: return QStringLiteral("Copper");
+    case clsConductor:
+      return QStringLiteral("Copper");
     case clsDielectric:
     case clsCore:
-    case clsPrepreg: return QStringLiteral("Dielectric");
-    case clsThermal: return QStringLiteral("Thermal metal");
-    case clsStiffener: return QStringLiteral("Stiffener");
-    case clsAdhesive: return QStringLiteral("Adhesive");
-    case clsSolderMask: return QStringLiteral("SolderMask");
-    case clsCoverLay: return QStringLiteral("CoverLay");
-    case clsOther: return QStringLiteral("Other");
+    case clsPrepreg:
+      return QStringLiteral("Dielectric");
+    case clsThermal:
+      return QStringLiteral("Thermal metal");
+    case clsStiffener:
+      return QStringLiteral("Stiffener");
+    case clsAdhesive:
+      return QStringLiteral("Adhesive");
+    case clsSolderMask:
+      return QStringLiteral("SolderMask");
+    case clsCoverLay:
+      return QStringLiteral("CoverLay");
+    case clsOther:
+      return QStringLiteral("Other");
     case clsPlating:
-    case clsAirGap: return {};
+    case clsAirGap:
+      return {};
   }
   return {};
 }
@@ -85,8 +97,9 @@ TGbrJobMatl itemEntry(const TCBDLayer& item, bool boardReached, const TtrnProduc
       break;
     }
     case clsThermal:
-      m.Matl = display.contains(QLatin1String("Aluminum"), Qt::CaseInsensitive) ? QStringLiteral("Al")
-                                                                                 : display;
+      m.Matl = display.contains(QLatin1String("Aluminum"), Qt::CaseInsensitive)
+                   ? QStringLiteral("Al")
+                   : display;
       break;
     case clsSolderMask:
       m.Color = ColorIDToName(boardReached ? prod.SolderBotID() : prod.SolderTopID());
@@ -133,7 +146,8 @@ std::vector<TGbrJobMatl> stackup(const TtrnProduct& prod) {
     }
     list.push_back(itemEntry(item, boardReached, prod));
     if (style == clsSolderMask) (boardReached ? botMaskDone : topMaskDone) = true;
-    if (topCoverLay && !botCoverLay && !item.fFlex && style != clsStiffener && style != clsAdhesive) {
+    if (topCoverLay && !botCoverLay && !item.fFlex && style != clsStiffener &&
+        style != clsAdhesive) {
       botCoverLay = true;
       if (style != clsCoverLay && prod.CoverLayerBot() > 2)
         add("CoverLay", coverLayColor(prod.CoverLayerBot()));
@@ -152,7 +166,8 @@ std::vector<TGbrJobMatl> stackup(const TtrnProduct& prod) {
 // The product number's file-name part cut at its first dot; the product name without one.
 QString baseFileName(const TtrnProduct& prod) {
   QString nr = prod.ProdNr();
-  nr = nr.mid(std::max(nr.lastIndexOf(QLatin1Char('/')), nr.lastIndexOf(QLatin1Char('\\'))) + 1).trimmed();
+  nr = nr.mid(std::max(nr.lastIndexOf(QLatin1Char('/')), nr.lastIndexOf(QLatin1Char('\\'))) + 1)
+           .trimmed();
   const qsizetype dot = nr.indexOf(QLatin1Char('.'));
   if (dot >= 0) nr = nr.left(dot);
   return nr.isEmpty() ? prod.Name().trimmed() : nr;
@@ -165,7 +180,7 @@ TGbrJobFile TGbrJobFile::Create(const TQelLayerItem* lay, const QString& name, i
   TGbrJobFile f = Create(lay->LayerID(), QString(), cnt);
   const TQelLayerID id = lay->FLayerID;
   f.Path = id.LayerStyle() == lyInternal && !lay->Name().isEmpty() ? lay->Name()
-                                                                    : name + id.FileSuffix(cnt > 10);
+                                                                   : name + id.FileSuffix(cnt > 10);
   return f;
 }
 
@@ -201,8 +216,8 @@ TGbrJob TGbrJob::Create(const TtrnProduct& prod, TQelStepItem& step, const QStri
   s.IPC600 = ipcClassText(prod.IPCClass());
   s.ULLogo = stepHasULMark(step);
   s.Vias = QStringList{prod.ViaProt()};
-  s.Plating = prod.HolePlating() >= 1 ? prod.HolePlating() / 1000.0
-                                      : (prod.IPCClass() < 3 ? 0.02 : 0.025);
+  s.Plating =
+      prod.HolePlating() >= 1 ? prod.HolePlating() / 1000.0 : (prod.IPCClass() < 3 ? 0.02 : 0.025);
   s.ImpCtl = prod.ImpCtl();
   s.HalFree = build.IsHalogenFree();
   s.PressFit = prod.PressFit();

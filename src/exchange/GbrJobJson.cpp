@@ -1,6 +1,5 @@
 // Reading and writing the job's JSON text.
 #include "exchange/GbrJob.h"
-
 #include "platform/Clock.h"
 #include "platform/Json.h"
 #include "platform/JsonProps.h"
@@ -121,7 +120,9 @@ void readRecords(JsonReader& r, QStringList& unknown, std::vector<Record>& list)
 }
 
 // Written only when it means something: a positive finite number.
-bool positive(double v) { return std::isfinite(v) && v > 0; }
+bool positive(double v) {
+  return std::isfinite(v) && v > 0;
+}
 
 void writeText(JsonWriter& w, const char* name, const QString& v) {
   if (!v.isEmpty()) WriteJsonProp(w, QLatin1String(name), v);
@@ -141,11 +142,14 @@ void writeSize(JsonWriter& w, const char* name, double v) {
 
 // Path endings and the file formats they stand for; comparisons ignore case.
 QString formatOfPath(const QString& path) {
-  const auto ends = [&](const char* e) { return path.endsWith(QLatin1String(e), Qt::CaseInsensitive); };
+  const auto ends = [&](const char* e) {
+    return path.endsWith(QLatin1String(e), Qt::CaseInsensitive);
+  };
   if (ends(".gbr")) return QStringLiteral("Gerber");
   if (ends(".xnc")) return QStringLiteral("XNC");
   if (ends(".drl") || ends(".nc") || ends(".exc")) return QStringLiteral("NC");
-  if (path.right(5).contains(QLatin1String(".sm"), Qt::CaseInsensitive)) return QStringLiteral("SM");
+  if (path.right(5).contains(QLatin1String(".sm"), Qt::CaseInsensitive))
+    return QStringLiteral("SM");
   if (ends(".356") || ends(".ipc")) return QStringLiteral("IPC356");
   return QStringLiteral("Other");
 }
@@ -159,10 +163,14 @@ QString GbrJobCreationDate(const QDateTime& now) {
   if (offset == 0) return text + QLatin1Char('Z');
   const int minutes = std::abs(offset) / 60;
   return text + (offset > 0 ? QLatin1Char('+') : QLatin1Char('-')) +
-         QStringLiteral("%1:%2").arg(minutes / 60, 2, 10, QLatin1Char('0')).arg(minutes % 60, 2, 10, QLatin1Char('0'));
+         QStringLiteral("%1:%2")
+             .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+             .arg(minutes % 60, 2, 10, QLatin1Char('0'));
 }
 
 // --- reading ---------------------------------------------------------------------------------
+// One line a key: the tables of keys read best as tables.
+// clang-format off
 
 void TGbrJobSw::Create(JsonReader& r, QStringList& unknown) {
   Clear();
@@ -306,6 +314,8 @@ void TGbrJobFile::Create(JsonReader& r, QStringList& unknown) {
   });
 }
 
+// clang-format on
+
 TGbrJob TGbrJob::Read(const QString& json, QStringList& unknown) {
   JsonReader r(json);
   TGbrJob job;
@@ -314,12 +324,18 @@ TGbrJob TGbrJob::Read(const QString& json, QStringList& unknown) {
     r.Fail(QStringLiteral("A Gerber job file holds one JSON object"));
   }
   readObject(r, unknown, QString(), [&](const QString& k) {
-    if (is(k, "Header"_L1)) job.Hdr.Create(r, unknown);
-    else if (is(k, "GeneralSpecs"_L1) || is(k, "Overall"_L1)) job.Specs.Create(r, unknown);
-    else if (is(k, "MaterialStackup"_L1)) readRecords(r, unknown, job.Matls);
-    else if (is(k, "DesignRules"_L1)) readRecords(r, unknown, job.Rules);
-    else if (is(k, "FilesAttributes"_L1)) readRecords(r, unknown, job.Files);
-    else return false;
+    if (is(k, "Header"_L1))
+      job.Hdr.Create(r, unknown);
+    else if (is(k, "GeneralSpecs"_L1) || is(k, "Overall"_L1))
+      job.Specs.Create(r, unknown);
+    else if (is(k, "MaterialStackup"_L1))
+      readRecords(r, unknown, job.Matls);
+    else if (is(k, "DesignRules"_L1))
+      readRecords(r, unknown, job.Rules);
+    else if (is(k, "FilesAttributes"_L1))
+      readRecords(r, unknown, job.Files);
+    else
+      return false;
     return true;
   });
   return job;

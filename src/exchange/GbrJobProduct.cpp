@@ -1,6 +1,5 @@
 // A product from a received job, and the layer linking of the job's files.
 #include "exchange/GbrJob.h"
-
 #include "geometry/QelLayers.h"
 #include "platform/Checked.h"
 #include "platform/Messages.h"
@@ -16,16 +15,22 @@
 
 namespace {
 
-bool isZero(double v) { return std::fabs(v) <= 1e-12; }
+bool isZero(double v) {
+  return std::fabs(v) <= 1e-12;
+}
 
 bool isStyle(const TGbrJobMatl& m, const char* style) {
   return m.Style.compare(QLatin1String(style), Qt::CaseInsensitive) == 0;
 }
 
 // Millimetres to whole micrometres, halves to even; EIntOverflow beyond 32 bits.
-int32_t toUm(double mm) { return checkedNarrow<int32_t>(Round(mm * 1000)); }
+int32_t toUm(double mm) {
+  return checkedNarrow<int32_t>(Round(mm * 1000));
+}
 // A distance the job states: 0 for none, also for NaN and infinities, which files may hold.
-int32_t givenUm(double mm) { return std::isfinite(mm) && mm > 0 ? toUm(mm) : 0; }
+int32_t givenUm(double mm) {
+  return std::isfinite(mm) && mm > 0 ? toUm(mm) : 0;
+}
 
 QString trimmedText(const QString& s) {
   qsizetype b = 0;
@@ -46,7 +51,8 @@ QString materialText(const QString& inside) {
 
 // The file-name part of a path written with either separator.
 QString fileNamePart(const QString& path) {
-  return path.mid(std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\'))) + 1);
+  return path.mid(
+      std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\'))) + 1);
 }
 
 // Solder-mask and cover-lay items of a build text, which adjacent entries never merge with.
@@ -78,7 +84,8 @@ QString TGbrJobMatl::MaterialCBD() const {
   } else {
     text = QStringLiteral("[\"") + matl + QStringLiteral("^^");
   }
-  if (!isZero(Tg) && std::isfinite(Tg) && std::fabs(Tg) < 1e9) text += IntToStr(Round(Tg)) + QLatin1Char('^');
+  if (!isZero(Tg) && std::isfinite(Tg) && std::fabs(Tg) < 1e9)
+    text += IntToStr(Round(Tg)) + QLatin1Char('^');
   const QString both = Matl + Cmt;
   text += both.contains(QLatin1String("halogen"), Qt::CaseInsensitive) &&
                   both.contains(QLatin1String("free"), Qt::CaseInsensitive)
@@ -90,7 +97,9 @@ QString TGbrJobMatl::MaterialCBD() const {
   if (Cond > 0) text += QStringLiteral(" \u03c3=") + FormatFloat(QStringLiteral("0.0##"), Cond);
   if (!dielectric && !isStyle(*this, "CoverLay")) {
     if (!Color.isEmpty()) text += QLatin1Char(' ') + Color;
-    if (!isZero(Thick)) text += QLatin1Char(' ') + FormatFloat(QStringLiteral("0.0###"), Thick) + QStringLiteral("mm");
+    if (!isZero(Thick))
+      text +=
+          QLatin1Char(' ') + FormatFloat(QStringLiteral("0.0###"), Thick) + QStringLiteral("mm");
   }
   const auto chopCarets = [&text] {
     while (text.endsWith(QLatin1Char('^'))) text.chop(1);
@@ -104,7 +113,8 @@ QString TGbrJobMatl::MaterialCBD() const {
 // --- the job's parts by kind -----------------------------------------------------------------
 
 TGbrJobMatl TGbrJob::MaterialOfKind(int32_t kind) const {
-  static const char* const kTypes[] = {"Legend", "SolderMask", "CoverLay", "PeelableMask", "Carbon"};
+  static const char* const kTypes[] = {"Legend", "SolderMask", "CoverLay", "PeelableMask",
+                                       "Carbon"};
   if (Matls.empty() || kind < 0 || kind > 9) return {};
   const char* type = kTypes[kind / 2];
   const bool top = kind % 2 == 0;
@@ -171,9 +181,10 @@ TGbrJobRules TGbrJob::RulesFor(const QString& kind, bool exact) const {
       result = r;
       continue;
     }
-    for (auto field : {&TGbrJobRules::PadToPad, &TGbrJobRules::PadToTrack, &TGbrJobRules::PadToReg,
-                       &TGbrJobRules::TrackToTrack, &TGbrJobRules::TrackToReg, &TGbrJobRules::RegToReg,
-                       &TGbrJobRules::MinLine, &TGbrJobRules::MinRing, &TGbrJobRules::MinCuToEdge})
+    for (auto field :
+         {&TGbrJobRules::PadToPad, &TGbrJobRules::PadToTrack, &TGbrJobRules::PadToReg,
+          &TGbrJobRules::TrackToTrack, &TGbrJobRules::TrackToReg, &TGbrJobRules::RegToReg,
+          &TGbrJobRules::MinLine, &TGbrJobRules::MinRing, &TGbrJobRules::MinCuToEdge})
       result.*field = MinNonZero(static_cast<float>(result.*field), static_cast<float>(r.*field));
   }
   if (!result.IsEmpty()) result.Layers = name;
@@ -184,13 +195,15 @@ bool TGbrJob::IsPlainStackup() const {
   for (const TGbrJobMatl& m : Matls) {
     if (m.Thick > 0) return false;
     const QString note = m.Cmt.trimmed();
-    if (!note.isEmpty() && !note.startsWith(QLatin1String("Layer"), Qt::CaseInsensitive)) return false;
+    if (!note.isEmpty() && !note.startsWith(QLatin1String("Layer"), Qt::CaseInsensitive))
+      return false;
     if (m.Style.startsWith(QLatin1String("Other"), Qt::CaseInsensitive)) return false;
     if (isStyle(m, "Copper") && !isZero(m.Cond)) return false;
     if (isStyle(m, "Dielectric")) {
       const QString matl = m.Matl.trimmed();
       if (!isZero(m.Er) || !isZero(m.Loss) || !isZero(m.Tg)) return false;
-      if (!matl.isEmpty() && matl.compare(QLatin1String("FR4"), Qt::CaseInsensitive) != 0) return false;
+      if (!matl.isEmpty() && matl.compare(QLatin1String("FR4"), Qt::CaseInsensitive) != 0)
+        return false;
     }
   }
   return true;
@@ -241,7 +254,8 @@ QString TGbrJob::ExtractFileLinking() const {
     if (name.trimmed().isEmpty()) continue;
     int32_t id = TQelLayerID::GerberFileFunctionToID(f.FileFunc);
     if (id == 256) id = 260;  // the job's profile is our board outline
-    if (id >= 1280 && id <= 1309 && f.Polarity.compare(QLatin1String("Negative"), Qt::CaseInsensitive) == 0)
+    if (id >= 1280 && id <= 1309 &&
+        f.Polarity.compare(QLatin1String("Negative"), Qt::CaseInsensitive) == 0)
       id += 256;
     result += QString::number(id) + QLatin1Char('=') + name + QStringLiteral("\r\n");
   }
@@ -304,10 +318,14 @@ void TGbrJob::ApplyAttribs(TtrnProduct& prod) {
     const char* finishNote;
   };
   static const ColorRow kColors[] = {
-      {&TtrnProduct::SetLegendTopID, &TtrnProduct::SetLegendTopName, 5, 0, "Legend top color: ", "Legend top finish: "},
-      {&TtrnProduct::SetLegendBotID, &TtrnProduct::SetLegendBotName, 5, 0, "Legend bottom color: ", "Legend bottom finish: "},
-      {&TtrnProduct::SetSolderTopID, &TtrnProduct::SetSolderTopName, 6, 1, "Solder top color: ", "Solder top finish: "},
-      {&TtrnProduct::SetSolderBotID, &TtrnProduct::SetSolderBotName, 6, 1, "Solder bottom color: ", "Solder bottom finish: "},
+      {&TtrnProduct::SetLegendTopID, &TtrnProduct::SetLegendTopName, 5, 0,
+       "Legend top color: ", "Legend top finish: "},
+      {&TtrnProduct::SetLegendBotID, &TtrnProduct::SetLegendBotName, 5, 0,
+       "Legend bottom color: ", "Legend bottom finish: "},
+      {&TtrnProduct::SetSolderTopID, &TtrnProduct::SetSolderTopName, 6, 1,
+       "Solder top color: ", "Solder top finish: "},
+      {&TtrnProduct::SetSolderBotID, &TtrnProduct::SetSolderBotName, 6, 1,
+       "Solder bottom color: ", "Solder bottom finish: "},
   };
   for (int32_t kind = 0; kind < 4; ++kind) {
     const TGbrJobMatl e = MaterialOfKind(kind);
@@ -352,9 +370,10 @@ void TGbrJob::ApplyStackup(TtrnProduct& prod) {
     // A layer count whose custom build-up id does not fit raises here, before the build text
     // would grow with it.
     const int32_t customId = checkedMul(layers, 1000) + 21;
-    const bool fr4Only = Specs.Matls.isEmpty() ||
-                         (Specs.Matls.size() == 1 &&
-                          Specs.Matls.first().trimmed().compare(QLatin1String("FR4"), Qt::CaseInsensitive) == 0);
+    const bool fr4Only =
+        Specs.Matls.isEmpty() ||
+        (Specs.Matls.size() == 1 &&
+         Specs.Matls.first().trimmed().compare(QLatin1String("FR4"), Qt::CaseInsensitive) == 0);
     prod.SetStyleID(fr4Only ? StdBuildupID(nominal, layers, tg) : customId);
     prod.SetStyleName(BuildupName(prod.StyleID(), nominal));
     QString build = IntToStr(nominal) + QLatin1Char('=');
@@ -363,7 +382,8 @@ void TGbrJob::ApplyStackup(TtrnProduct& prod) {
     else if (layers == 1)
       build += QStringLiteral("x 35");
     else
-      build += QStringLiteral("P 18") + QStringLiteral(" x 35").repeated(layers - 2) + QStringLiteral(" x 18 P");
+      build += QStringLiteral("P 18") + QStringLiteral(" x 35").repeated(layers - 2) +
+               QStringLiteral(" x 18 P");
     prod.SetBuildup(build);
     const QString m = DefaultMaterial();
     if (m != fr4) prod.SetBuildup(prod.Buildup() + QLatin1Char('|') + m);
@@ -434,15 +454,19 @@ void TGbrJob::ApplyStackup(TtrnProduct& prod) {
       if (t == 20) t = 18;
     }
     QString item = t == 0 ? QStringLiteral("x") : IntToStr(t);
-    if (!cu && e.Cmt.contains(QLatin1String("Type: dielectric layer"), Qt::CaseInsensitive)) e.Cmt.clear();
+    if (!cu && e.Cmt.contains(QLatin1String("Type: dielectric layer"), Qt::CaseInsensitive))
+      e.Cmt.clear();
     QString part;
     if (!inherited.isEmpty()) {
-      const QString own = QLatin1Char('}') + QString(e.MaterialCBD()).replace(QLatin1Char(' '), QLatin1Char('_'));
-      part = own == inherited ? inherited
-                              : QLatin1Char('}') + materialText(QStringLiteral("Differing adjacent ") + e.Style +
-                                                                 QStringLiteral(" matls - see GbrJob file"));
+      const QString own =
+          QLatin1Char('}') + QString(e.MaterialCBD()).replace(QLatin1Char(' '), QLatin1Char('_'));
+      part = own == inherited
+                 ? inherited
+                 : QLatin1Char('}') + materialText(QStringLiteral("Differing adjacent ") + e.Style +
+                                                   QStringLiteral(" matls - see GbrJob file"));
     } else if (cu) {
-      if (!isZero(e.Cond) || !e.Matl.isEmpty() || !e.Cmt.isEmpty()) part = QLatin1Char('}') + e.MaterialCBD();
+      if (!isZero(e.Cond) || !e.Matl.isEmpty() || !e.Cmt.isEmpty())
+        part = QLatin1Char('}') + e.MaterialCBD();
     } else {
       const QString own = e.MaterialCBD();
       if (!own.isEmpty() && own != m) part = QLatin1Char('}') + own;
@@ -470,13 +494,15 @@ void TGbrJob::ApplyStackup(TtrnProduct& prod) {
   const int32_t outer = b.CuBaseThk(true);
   const bool standardCopper = (b.fLay == 1 && outer == 35) || (b.fLay == 2 && outer == 18) ||
                               (b.fLay >= 3 && outer == 18 && b.CuBaseThk(false) == 35);
-  const int32_t id = standardCopper ? StdBuildupID(NominalThickness(b.fThk / 1000.0), b.fLay, b.GetTg())
-                                    : checkedMul(b.fLay, 1000) + 21;
+  const int32_t id = standardCopper
+                         ? StdBuildupID(NominalThickness(b.fThk / 1000.0), b.fLay, b.GetTg())
+                         : checkedMul(b.fLay, 1000) + 21;
   if (id % 1000 == 21) return;
   const QString question =
       QStringLiteral("Do you wish to use \r\n") + StdBuildupDescr(id) +
-      QStringLiteral("\r\nas the stackup?\r\nIt appears to be the same as the buildup specified in the "
-                     "GerberJob file: \r\n") +
+      QStringLiteral(
+          "\r\nas the stackup?\r\nIt appears to be the same as the buildup specified in the "
+          "GerberJob file: \r\n") +
       b.StackupText();
   if (AskYesNo(question)) {
     prod.SetStyleID(id);

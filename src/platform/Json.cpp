@@ -36,7 +36,8 @@ void lineAndColumn(const QByteArray& text, qsizetype offset, int32_t& line, int3
   // lastIndexOf counts a negative start from the end: the first line needs no search.
   const qsizetype lineStart = offset == 0 ? 0 : text.lastIndexOf('\n', offset - 1) + 1;
   line = static_cast<int32_t>(text.left(lineStart).count('\n')) + 1;
-  column = static_cast<int32_t>(QString::fromUtf8(text.mid(lineStart, offset - lineStart)).size()) + 1;
+  column =
+      static_cast<int32_t>(QString::fromUtf8(text.mid(lineStart, offset - lineStart)).size()) + 1;
 }
 
 [[noreturn]] void raiseAt(const QByteArray& text, qsizetype offset, const QString& what) {
@@ -67,7 +68,9 @@ public:
     return add(isInteger ? JsonToken::Integer : JsonToken::Float, s, n);
   }
   bool String(const char* s, rapidjson::SizeType n, bool) { return add(JsonToken::String, s, n); }
-  bool Key(const char* s, rapidjson::SizeType n, bool) { return add(JsonToken::PropertyName, s, n); }
+  bool Key(const char* s, rapidjson::SizeType n, bool) {
+    return add(JsonToken::PropertyName, s, n);
+  }
   bool StartObject() { return open(JsonToken::StartObject); }
   bool EndObject(rapidjson::SizeType) { return close(JsonToken::EndObject); }
   bool StartArray() { return open(JsonToken::StartArray); }
@@ -98,7 +101,9 @@ private:
   int32_t fDepth = 0;
 };
 
-bool isNumberToken(JsonToken t) { return t == JsonToken::Integer || t == JsonToken::Float; }
+bool isNumberToken(JsonToken t) {
+  return t == JsonToken::Integer || t == JsonToken::Float;
+}
 
 // The number forms a string value may hold: the invariant format and the writer symbols.
 bool stringToDouble(const QString& s, double& v) {
@@ -132,15 +137,19 @@ double numberTokenToDouble(const QString& text) {
 
 // ---------------------------------------------------------------------------------------------
 
-JsonReader::JsonReader(const QByteArray& utf8) { parse(utf8); }
+JsonReader::JsonReader(const QByteArray& utf8) {
+  parse(utf8);
+}
 
 JsonReader::JsonReader(const QString& text) {
-  if (text.size() > kMaxTextBytes) throw EJsonError(QStringLiteral("JSON text longer than 64 MB"), 1, 1);
+  if (text.size() > kMaxTextBytes)
+    throw EJsonError(QStringLiteral("JSON text longer than 64 MB"), 1, 1);
   parse(text.toUtf8());
 }
 
 void JsonReader::parse(const QByteArray& utf8) {
-  if (utf8.size() > kMaxTextBytes) throw EJsonError(QStringLiteral("JSON text longer than 64 MB"), 1, 1);
+  if (utf8.size() > kMaxTextBytes)
+    throw EJsonError(QStringLiteral("JSON text longer than 64 MB"), 1, 1);
   fSource = utf8;
   fTokens.reserve(static_cast<size_t>(utf8.size() / 8));
   fArena.reserve(static_cast<size_t>(utf8.size() / 2));
@@ -149,7 +158,8 @@ void JsonReader::parse(const QByteArray& utf8) {
   rapidjson::StringStream stream(fSource.constData());
   TokenCollector collector(fTokens, fArena, stream);
   rapidjson::Reader reader;
-  constexpr unsigned flags = rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag |
+  constexpr unsigned flags = rapidjson::kParseIterativeFlag |
+                             rapidjson::kParseNumbersAsStringsFlag |
                              rapidjson::kParseNanAndInfFlag | rapidjson::kParseStopWhenDoneFlag;
   const rapidjson::ParseResult result = reader.Parse<flags>(stream, collector);
   if (collector.tooDeep)
@@ -162,7 +172,8 @@ void JsonReader::parse(const QByteArray& utf8) {
   qsizetype rest = static_cast<qsizetype>(stream.Tell());
   while (rest < fSource.size() && QByteArrayView(" \t\r\n").contains(fSource.at(rest))) ++rest;
   if (rest < fSource.size())
-    raiseAt(fSource, rest, QStringLiteral("The document root must not be followed by other values."));
+    raiseAt(fSource, rest,
+            QStringLiteral("The document root must not be followed by other values."));
 }
 
 bool JsonReader::Read() {
@@ -292,13 +303,23 @@ struct JsonWriter::Impl {
   rapidjson::PrettyWriter<CrLfStream> writer{out};
 };
 
-JsonWriter::JsonWriter() : d(std::make_unique<Impl>()) { d->writer.SetIndent(' ', 4); }
+JsonWriter::JsonWriter() : d(std::make_unique<Impl>()) {
+  d->writer.SetIndent(' ', 4);
+}
 JsonWriter::~JsonWriter() = default;
 
-void JsonWriter::StartObject() { d->writer.StartObject(); }
-void JsonWriter::EndObject() { d->writer.EndObject(); }
-void JsonWriter::StartArray() { d->writer.StartArray(); }
-void JsonWriter::EndArray() { d->writer.EndArray(); }
+void JsonWriter::StartObject() {
+  d->writer.StartObject();
+}
+void JsonWriter::EndObject() {
+  d->writer.EndObject();
+}
+void JsonWriter::StartArray() {
+  d->writer.StartArray();
+}
+void JsonWriter::EndArray() {
+  d->writer.EndArray();
+}
 
 void JsonWriter::Name(const QString& name) {
   const QByteArray utf8 = name.toUtf8();
@@ -310,7 +331,9 @@ void JsonWriter::String(const QString& v) {
   d->writer.String(utf8.constData(), static_cast<rapidjson::SizeType>(utf8.size()), true);
 }
 
-void JsonWriter::Integer(int64_t v) { d->writer.Int64(v); }
+void JsonWriter::Integer(int64_t v) {
+  d->writer.Int64(v);
+}
 
 void JsonWriter::Double(double v) {
   if (!std::isfinite(v)) {
@@ -321,14 +344,20 @@ void JsonWriter::Double(double v) {
   d->writer.RawValue(text.constData(), static_cast<size_t>(text.size()), rapidjson::kNumberType);
 }
 
-void JsonWriter::Boolean(bool v) { d->writer.Bool(v); }
-void JsonWriter::Null() { d->writer.Null(); }
+void JsonWriter::Boolean(bool v) {
+  d->writer.Bool(v);
+}
+void JsonWriter::Null() {
+  d->writer.Null();
+}
 
 QString JsonWriter::ToString() const {
   return QString::fromUtf8(d->out.text.data(), static_cast<qsizetype>(d->out.text.size()));
 }
 
-const std::string& JsonWriter::Utf8() const { return d->out.text; }
+const std::string& JsonWriter::Utf8() const {
+  return d->out.text;
+}
 
 QString JsonQuote(const QString& text) {
   rapidjson::StringBuffer buffer;

@@ -81,7 +81,7 @@ public:
 
   struct Token {
     JsonToken kind;
-    uint32_t start;   // the text in fArena
+    uint32_t start;  // the text in fArena
     uint32_t length;
     uint32_t offset;  // byte offset of the token's start in the source
   };

@@ -60,15 +60,24 @@ namespace {
 // Letters that carry a stroke rather than a combining mark have no decomposition.
 QChar strokeLetterBase(QChar c) {
   switch (c.unicode()) {
-    case 0x00D8: return QLatin1Char('O');  // Ø
-    case 0x00F8: return QLatin1Char('o');  // ø
-    case 0x0110: return QLatin1Char('D');  // Đ
-    case 0x0111: return QLatin1Char('d');  // đ
-    case 0x0141: return QLatin1Char('L');  // Ł
-    case 0x0142: return QLatin1Char('l');  // ł
-    case 0x0126: return QLatin1Char('H');  // Ħ
-    case 0x0127: return QLatin1Char('h');  // ħ
-    default: return QChar();
+    case 0x00D8:
+      return QLatin1Char('O');  // Ø
+    case 0x00F8:
+      return QLatin1Char('o');  // ø
+    case 0x0110:
+      return QLatin1Char('D');  // Đ
+    case 0x0111:
+      return QLatin1Char('d');  // đ
+    case 0x0141:
+      return QLatin1Char('L');  // Ł
+    case 0x0142:
+      return QLatin1Char('l');  // ł
+    case 0x0126:
+      return QLatin1Char('H');  // Ħ
+    case 0x0127:
+      return QLatin1Char('h');  // ħ
+    default:
+      return QChar();
   }
 }
 

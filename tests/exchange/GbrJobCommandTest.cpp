@@ -32,8 +32,9 @@ TEST(GbrJobCommand, ReadsAndWritesBack) {
   const QString out = dir.filePath("out.gbrjob");
   QString err;
   ASSERT_EQ(qeltool({"gbrjob", testDataDir() + "/gbrjob/cad-full.gbrjob", out}, &err), 0);
-  EXPECT_EQ(err, "Unknown property ignored: GbrJob|GeneralSpecs: Custom_Field\n"
-                 "Unknown property ignored: GbrJob: Vendor_Extension\n");
+  EXPECT_EQ(err,
+            "Unknown property ignored: GbrJob|GeneralSpecs: Custom_Field\n"
+            "Unknown property ignored: GbrJob: Vendor_Extension\n");
   const QByteArray bytes = readAll(out);
   // The same text as the golden file but for the time it was written.
   const QRegularExpression stamp(QStringLiteral("\"CreationDate\": \"[^\"]+\""));
@@ -60,12 +61,16 @@ TEST(GbrJobCommand, WritesTheJobOfAProduct) {
   }
   const QString out = dir.filePath("P40211.gbrjob");
   QString err;
-  ASSERT_EQ(qeltool({"gbrjob", "--product", testDataDir() + "/products/board-2layer.txt", boardFile, out}, &err), 0)
+  ASSERT_EQ(
+      qeltool({"gbrjob", "--product", testDataDir() + "/products/board-2layer.txt", boardFile, out},
+              &err),
+      0)
       << err.toStdString();
   const QByteArray bytes = readAll(out);
   EXPECT_EQ(peersRejected({bytes}), QString());
   QProcess jq;
-  jq.start("jq", {"-e", "-r", ".FilesAttributes|length>5 and (.[0].Path|startswith(\"P40211\"))", out});
+  jq.start("jq",
+           {"-e", "-r", ".FilesAttributes|length>5 and (.[0].Path|startswith(\"P40211\"))", out});
   jq.waitForFinished(30000);
   EXPECT_EQ(jq.exitCode(), 0) << bytes.toStdString();
   const TGbrJob job = readJob(QString::fromUtf8(bytes));

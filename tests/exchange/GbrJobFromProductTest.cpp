@@ -1,10 +1,9 @@
-#include "exchange/GbrJob.h"
-
 #include "GbrJobTesting.h"
 #include "board/QelData.h"
 #include "board/QelFeItems.h"
 #include "board/QelFeSegment.h"
 #include "board/QelShapes.h"
+#include "exchange/GbrJob.h"
 #include "product/trnProduct.h"
 
 #include <gtest/gtest.h>
@@ -180,31 +179,47 @@ TEST(GbrJobFromProduct, FlexOptionsStandAroundTheFlexibleItems) {
   // The top options go in front of the first flexible item, the bottom ones behind the first
   // rigid item after them: here the mask, which also keeps a bottom mask from being added.
   ASSERT_EQ(lines.size(), 10) << lines.join(" | ").toStdString();
-  EXPECT_EQ(lines.mid(0, 4), (QStringList{"PeelableMask", "Stiffener", "CoverLay Black", "Copper 0.018"}));
+  EXPECT_EQ(lines.mid(0, 4),
+            (QStringList{"PeelableMask", "Stiffener", "CoverLay Black", "Copper 0.018"}));
   EXPECT_TRUE(lines[4].startsWith("Dielectric"));
-  EXPECT_EQ(lines.mid(5), (QStringList{"Copper 0.018", "SolderMask Green", "CoverLay White", "Stiffener", "PeelableMask"}));
+  EXPECT_EQ(lines.mid(5), (QStringList{"Copper 0.018", "SolderMask Green", "CoverLay White",
+                                       "Stiffener", "PeelableMask"}));
 }
 
 TEST(GbrJobFromProduct, FileEntriesNameEveryLayer) {
   auto prod = boardProduct(4, QStringLiteral("1600=P 18 x 35 x 35 x 18 P"));
   prod->SetProdNr(QStringLiteral("orders/12345.A"));
-  auto board = boardWith({{1280, {}}, {1282, {}}, {1538, {}}, {1281, {}}, {768, {}}, {1024, {}},
-                          {256, {}}, {1290, QStringLiteral("named inner.gbr")}});
+  auto board = boardWith({{1280, {}},
+                          {1282, {}},
+                          {1538, {}},
+                          {1281, {}},
+                          {768, {}},
+                          {1024, {}},
+                          {256, {}},
+                          {1290, QStringLiteral("named inner.gbr")}});
   TGbrJob job = TGbrJob::Create(*prod, *board->Step(), QStringLiteral("768=mask-top.gbr\r\n99=x"));
   QStringList files;
   for (const TGbrJobFile& f : job.Files) files << f.Path + " | " + f.FileFunc + " | " + f.Polarity;
   const TQelLayerID named(1290);
-  EXPECT_EQ(files, (QStringList{
-                       "12345" + TQelLayerID(1280).FileSuffix(false) + " | " + TQelLayerID(1280).GerberFileFunction(5, true) + " | Positive",
-                       "12345" + TQelLayerID(1282).FileSuffix(false) + " | " + TQelLayerID(1282).GerberFileFunction(5, true) + " | Positive",
-                       "12345" + TQelLayerID(1538).FileSuffix(false) + " | " + TQelLayerID(1538).GerberFileFunction(5, true) + " | Negative",
-                       "12345" + TQelLayerID(1281).FileSuffix(false) + " | " + TQelLayerID(1281).GerberFileFunction(5, true) + " | Positive",
-                       "mask-top.gbr | " + TQelLayerID(768).GerberFileFunction(5, true) + " | Negative",
-                       "12345" + TQelLayerID(1024).FileSuffix(false) + " | " + TQelLayerID(1024).GerberFileFunction(5, true) + " | Negative",
-                       "12345" + TQelLayerID(256).FileSuffix(false) + " | " + TQelLayerID(256).GerberFileFunction(5, true) + " | Positive",
-                       (named.LayerStyle() == lyInternal ? QStringLiteral("named inner.gbr") : "12345" + named.FileSuffix(false)) +
-                           " | " + named.GerberFileFunction(5, true) + " | Positive",
-                   }));
+  EXPECT_EQ(files,
+            (QStringList{
+                "12345" + TQelLayerID(1280).FileSuffix(false) + " | " +
+                    TQelLayerID(1280).GerberFileFunction(5, true) + " | Positive",
+                "12345" + TQelLayerID(1282).FileSuffix(false) + " | " +
+                    TQelLayerID(1282).GerberFileFunction(5, true) + " | Positive",
+                "12345" + TQelLayerID(1538).FileSuffix(false) + " | " +
+                    TQelLayerID(1538).GerberFileFunction(5, true) + " | Negative",
+                "12345" + TQelLayerID(1281).FileSuffix(false) + " | " +
+                    TQelLayerID(1281).GerberFileFunction(5, true) + " | Positive",
+                "mask-top.gbr | " + TQelLayerID(768).GerberFileFunction(5, true) + " | Negative",
+                "12345" + TQelLayerID(1024).FileSuffix(false) + " | " +
+                    TQelLayerID(1024).GerberFileFunction(5, true) + " | Negative",
+                "12345" + TQelLayerID(256).FileSuffix(false) + " | " +
+                    TQelLayerID(256).GerberFileFunction(5, true) + " | Positive",
+                (named.LayerStyle() == lyInternal ? QStringLiteral("named inner.gbr")
+                                                  : "12345" + named.FileSuffix(false)) +
+                    " | " + named.GerberFileFunction(5, true) + " | Positive",
+            }));
   EXPECT_TRUE(files.first().startsWith("12345-"));  // the suffix is the export's, not empty
 
   prod->SetProdNr(QString());
@@ -229,7 +244,8 @@ TEST(GbrJobFromProduct, InternalLayersKeepTheirNames) {
     if (TQelLayerID(id).LayerStyle() == lyInternal) internal = id;
   ASSERT_NE(internal, 0);
   auto prod = boardProduct(2, QStringLiteral("1550=P 18 x 18 P"));
-  auto board = boardWith({{internal, QStringLiteral("impedance coupon.gbr")}, {internal, QString()}});
+  auto board =
+      boardWith({{internal, QStringLiteral("impedance coupon.gbr")}, {internal, QString()}});
   const TGbrJob job = TGbrJob::Create(*prod, *board->Step(), QString());
   EXPECT_EQ(job.Files[0].Path, "impedance coupon.gbr");
   EXPECT_EQ(job.Files[1].Path, "P40211" + TQelLayerID(internal).FileSuffix(false));

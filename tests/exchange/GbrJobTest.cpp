@@ -13,7 +13,9 @@
 
 namespace {
 
-QByteArray written(const TGbrJob& job) { return job.ToStream()->data(); }
+QByteArray written(const TGbrJob& job) {
+  return job.ToStream()->data();
+}
 
 }  // namespace
 
@@ -78,7 +80,10 @@ TEST(GbrJobRead, ValuesOfTheWrongShapeNeverReachTheirNeighbours) {
   // clang-format on
   for (const char* value : kValues) {
     SCOPED_TRACE(value);
-    const TGbrJob job = readJob(QStringLiteral(R"({"GeneralSpecs": {"Owner": "o", %1, "LayerNumber": 4}, "FilesAttributes": [{"Path": "a.gbr"}]})").arg(QString::fromUtf8(value)));
+    const TGbrJob job = readJob(
+        QStringLiteral(
+            R"({"GeneralSpecs": {"Owner": "o", %1, "LayerNumber": 4}, "FilesAttributes": [{"Path": "a.gbr"}]})")
+            .arg(QString::fromUtf8(value)));
     EXPECT_EQ(job.Specs.Owner, "o");
     EXPECT_EQ(job.Specs.ID.Name, "");
     EXPECT_EQ(job.Specs.Layers, 4);
@@ -181,16 +186,23 @@ TEST(GbrJobWrite, WritesWhatIsSetByTheEmptinessRules) {
   job.Specs.HardGold = std::numeric_limits<double>::infinity();
   job.Specs.Thick = std::numeric_limits<double>::quiet_NaN();
   job.Specs.Tg = -5;
-  EXPECT_EQ(specs(job), "\"GeneralSpecs\": {\r\n        \"Size\": {\r\n            \"X\": 100\r\n"
-                        "        },\r\n        \"ElectricalTest\": true\r\n    }");
+  EXPECT_EQ(specs(job),
+            "\"GeneralSpecs\": {\r\n        \"Size\": {\r\n            \"X\": 100\r\n"
+            "        },\r\n        \"ElectricalTest\": true\r\n    }");
 
   job.Clear();
-  EXPECT_EQ(job.WriteJSON(), QStringLiteral("{\r\n    \"Header\": {\r\n        \"CreationDate\": \"%1\"\r\n    }\r\n}").arg(FixedClock::kStamp));
+  EXPECT_EQ(
+      job.WriteJSON(),
+      QStringLiteral("{\r\n    \"Header\": {\r\n        \"CreationDate\": \"%1\"\r\n    }\r\n}")
+          .arg(FixedClock::kStamp));
   job.Matls.resize(2);
   EXPECT_TRUE(job.WriteJSON().contains("\"MaterialStackup\": []"));
   job.Matls[1].Style = QStringLiteral("Copper");
-  job.Matls[0].Finish = QStringLiteral("Matte");  // not empty, but a finish without a colour cannot be written
-  EXPECT_TRUE(job.WriteJSON().contains("\"MaterialStackup\": [\r\n        {},\r\n        {\r\n            \"Type\": \"Copper\"\r\n        }\r\n    ]"));
+  job.Matls[0].Finish =
+      QStringLiteral("Matte");  // not empty, but a finish without a colour cannot be written
+  EXPECT_TRUE(
+      job.WriteJSON().contains("\"MaterialStackup\": [\r\n        {},\r\n        {\r\n            "
+                               "\"Type\": \"Copper\"\r\n        }\r\n    ]"));
 }
 
 TEST(GbrJobWrite, FileFormatsComeFromThePath) {
@@ -206,7 +218,10 @@ TEST(GbrJobWrite, FileFormatsComeFromThePath) {
   for (const auto& c : kFiles) {
     SCOPED_TRACE(c.path);
     TGbrJob job;
-    job.Files.push_back({QStringLiteral("Legend,Top"), {}, QString::fromLatin1(c.format), QString::fromLatin1(c.path)});
+    job.Files.push_back({QStringLiteral("Legend,Top"),
+                         {},
+                         QString::fromLatin1(c.format),
+                         QString::fromLatin1(c.path)});
     const TGbrJob back = readJob(job.WriteJSON());
     EXPECT_EQ(back.Files.at(0).FileFormat, QString::fromLatin1(c.written));
     EXPECT_EQ(job.Files[0].FileFormat, QString::fromLatin1(c.format));  // the entry is not changed
@@ -219,7 +234,8 @@ TEST(GbrJobWrite, GoldenFilesAreByteExact) {
   std::vector<QByteArray> outputs;
   for (const char* name : {"cad-full", "overall-mixedcase"}) {
     SCOPED_TRACE(name);
-    const TGbrJob job = readJob(QString::fromUtf8(readTestFile(QStringLiteral("gbrjob/%1.gbrjob").arg(name))));
+    const TGbrJob job =
+        readJob(QString::fromUtf8(readTestFile(QStringLiteral("gbrjob/%1.gbrjob").arg(name))));
     const QByteArray bytes = written(job);
     EXPECT_EQ(bytes, readTestFile(QStringLiteral("gbrjob/%1.expected.gbrjob").arg(name)));
     EXPECT_FALSE(bytes.startsWith("\xef\xbb\xbf"));
@@ -235,7 +251,8 @@ TEST(GbrJobWrite, GoldenFilesAreByteExact) {
 }
 
 TEST(GbrJobWrite, CreationDateCarriesTheLocalOffset) {
-  const QDateTime at(QDate(2024, 1, 2), QTime(3, 4, 5, 6), Qt::OffsetFromUTC, -(4 * 3600 + 30 * 60));
+  const QDateTime at(QDate(2024, 1, 2), QTime(3, 4, 5, 6), Qt::OffsetFromUTC,
+                     -(4 * 3600 + 30 * 60));
   EXPECT_EQ(GbrJobCreationDate(at), "2024-01-02T03:04:05.006-04:30");
   EXPECT_EQ(GbrJobCreationDate(at.toUTC()), "2024-01-02T07:34:05.006Z");
 }

@@ -13,15 +13,16 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString& s, std::ostream* os) {
+  *os << '"' << s.toStdString() << '"';
+}
 
 // A fixed clock one hour east of Greenwich, so that written jobs are byte-exact.
 class FixedClock {
 public:
   FixedClock() {
-    setClockForTesting([] {
-      return QDateTime(QDate(2025, 6, 30), QTime(14, 5, 9, 42), Qt::OffsetFromUTC, 3600);
-    });
+    setClockForTesting(
+        [] { return QDateTime(QDate(2025, 6, 30), QTime(14, 5, 9, 42), Qt::OffsetFromUTC, 3600); });
   }
   ~FixedClock() { setClockForTesting({}); }
   static constexpr const char* kStamp = "2025-06-30T14:05:09.042+01:00";
@@ -55,13 +56,16 @@ inline QString peersRejected(const std::vector<QByteArray>& jobs) {
   python.start(QStringLiteral("python3"),
                QStringList{testDataDir() + QStringLiteral("/gbrjob/check-gbrjob.py")} + files);
   python.waitForFinished(60000);
-  if (python.exitCode() != 0) complaints += QString::fromUtf8(python.readAllStandardOutput() + python.readAllStandardError());
+  if (python.exitCode() != 0)
+    complaints += QString::fromUtf8(python.readAllStandardOutput() + python.readAllStandardError());
   for (const QString& file : files) {
     QProcess jq;
-    jq.start(QStringLiteral("jq"), {QStringLiteral("-e"), QStringLiteral(".Header.CreationDate"), file});
+    jq.start(QStringLiteral("jq"),
+             {QStringLiteral("-e"), QStringLiteral(".Header.CreationDate"), file});
     jq.waitForFinished(30000);
     if (jq.exitStatus() != QProcess::NormalExit || jq.exitCode() != 0)
-      complaints += QStringLiteral("jq: ") + file + ' ' + QString::fromUtf8(jq.readAllStandardError());
+      complaints +=
+          QStringLiteral("jq: ") + file + ' ' + QString::fromUtf8(jq.readAllStandardError());
   }
   return complaints;
 }

@@ -16,9 +16,9 @@ namespace {
 
 // Every token as "Kind:text", to compare whole token streams at once.
 QStringList tokens(const QByteArray& json) {
-  static const char* const kNames[] = {"None",    "StartObject", "EndObject", "StartArray",
+  static const char* const kNames[] = {"None",     "StartObject", "EndObject", "StartArray",
                                        "EndArray", "Name",        "String",    "Integer",
-                                       "Float",   "Boolean",     "Null"};
+                                       "Float",    "Boolean",     "Null"};
   JsonReader r(json);
   QStringList result;
   while (r.Read())
@@ -29,18 +29,17 @@ QStringList tokens(const QByteArray& json) {
 // Python's strict reader, which refuses NaN and duplicate keys here, prints the document again.
 QString pythonReads(const QByteArray& json) {
   QProcess python;
-  python.start(QStringLiteral("python3"),
-               {QStringLiteral("-c"),
-                QStringLiteral(
-                    "import json,sys\n"
-                    "def nodup(pairs):\n"
-                    "    keys=[k for k,_ in pairs]\n"
-                    "    assert len(keys)==len(set(keys)), keys\n"
-                    "    return dict(pairs)\n"
-                    "def bad(c): raise ValueError(c)\n"
-                    "d=json.loads(sys.stdin.buffer.read().decode('utf-8'),"
-                    "object_pairs_hook=nodup,parse_constant=bad)\n"
-                    "print(json.dumps(d,sort_keys=False))")});
+  python.start(
+      QStringLiteral("python3"),
+      {QStringLiteral("-c"), QStringLiteral("import json,sys\n"
+                                            "def nodup(pairs):\n"
+                                            "    keys=[k for k,_ in pairs]\n"
+                                            "    assert len(keys)==len(set(keys)), keys\n"
+                                            "    return dict(pairs)\n"
+                                            "def bad(c): raise ValueError(c)\n"
+                                            "d=json.loads(sys.stdin.buffer.read().decode('utf-8'),"
+                                            "object_pairs_hook=nodup,parse_constant=bad)\n"
+                                            "print(json.dumps(d,sort_keys=False))")});
   python.write(json);
   python.closeWriteChannel();
   python.waitForFinished();
@@ -51,11 +50,11 @@ QString pythonReads(const QByteArray& json) {
 }  // namespace
 
 TEST(JsonReader, KeepsMemberOrderDuplicatesAndNumberText) {
-  EXPECT_EQ(tokens(R"({"b": 1.50, "a": [1e3, -0, true, null], "b": "x", "n": NaN, "i": -Infinity})"),
-            (QStringList{"StartObject:", "Name:b", "Float:1.50", "Name:a", "StartArray:",
-                         "Float:1e3", "Integer:-0", "Boolean:true", "Null:", "EndArray:",
-                         "Name:b", "String:x", "Name:n", "Float:NaN", "Name:i",
-                         "Float:-Infinity", "EndObject:"}));
+  EXPECT_EQ(
+      tokens(R"({"b": 1.50, "a": [1e3, -0, true, null], "b": "x", "n": NaN, "i": -Infinity})"),
+      (QStringList{"StartObject:", "Name:b", "Float:1.50", "Name:a", "StartArray:", "Float:1e3",
+                   "Integer:-0", "Boolean:true", "Null:", "EndArray:", "Name:b", "String:x",
+                   "Name:n", "Float:NaN", "Name:i", "Float:-Infinity", "EndObject:"}));
   // Escapes decoded, characters beyond the BMP kept whole, a NUL inside a string kept.
   EXPECT_EQ(tokens(R"(["\u00e9\n\"\\", "\ud83d\ude00", "a\u0000b"])"),
             (QStringList{"StartArray:", QString::fromUtf8("String:\xc3\xa9\n\"\\"),
@@ -93,7 +92,8 @@ TEST(JsonReader, TypedReadsTakeWhatFitsAndRaiseAtTheValue) {
       r.Read();
       EXPECT_EQ(r.ReadAsDouble(), c.asDouble);
     }
-    if (c.asInt != 0 || QByteArray(c.json).contains("null") || QByteArray(c.json).contains("\"\"")) {
+    if (c.asInt != 0 || QByteArray(c.json).contains("null") ||
+        QByteArray(c.json).contains("\"\"")) {
       JsonReader r{QByteArray(c.json)};
       r.Read();
       r.Read();
@@ -160,9 +160,7 @@ TEST(JsonReader, RefusesMalformedTextWithItsPosition) {
 }
 
 TEST(JsonReader, LimitsNestingAndSize) {
-  const auto nested = [](int depth) {
-    return QByteArray(depth, '[') + QByteArray(depth, ']');
-  };
+  const auto nested = [](int depth) { return QByteArray(depth, '[') + QByteArray(depth, ']'); };
   EXPECT_NO_THROW(JsonReader{nested(JsonReader::kMaxDepth)});
   try {
     JsonReader r{nested(JsonReader::kMaxDepth + 1)};
@@ -220,7 +218,8 @@ TEST(JsonWriter, WritesTheIndentedLayoutWithCrLf) {
                               "    ],\r\n"
                               "    \"Count\": 7\r\n"
                               "}"));
-  EXPECT_EQ(JsonQuote(QString::fromUtf8("a\"\r/\xc3\xa9")), QString::fromUtf8("\"a\\\"\\r/\xc3\xa9\""));
+  EXPECT_EQ(JsonQuote(QString::fromUtf8("a\"\r/\xc3\xa9")),
+            QString::fromUtf8("\"a\\\"\\r/\xc3\xa9\""));
 }
 
 TEST(JsonWriter, WritesNumbersInTheInvariantShortestForm) {
@@ -244,7 +243,8 @@ TEST(JsonWriter, WritesNumbersInTheInvariantShortestForm) {
   const QString text = w.ToString();
   EXPECT_EQ(text, "[\r\n    " + expected.join(",\r\n    ") + "\r\n]");
   // Python takes every one of them (its strict reader refuses NaN and Infinity).
-  EXPECT_FALSE(pythonReads(text.toUtf8()).startsWith("FAILED")) << pythonReads(text.toUtf8()).toStdString();
+  EXPECT_FALSE(pythonReads(text.toUtf8()).startsWith("FAILED"))
+      << pythonReads(text.toUtf8()).toStdString();
 }
 
 TEST(JsonProps, ReadJsonBoolTakesOnlyTheLiteralTrueAndSkipsContainers) {
