@@ -349,6 +349,9 @@ TGbrJob TGbrJob::Create(const QString& json) {
 }
 
 TGbrJob TGbrJob::Create(QIODevice& s) {
+  // Refused before reading: even in UTF-16 such a stream holds more text than the reader takes.
+  if (s.size() > 2 * JsonReader::kMaxTextBytes)
+    throw EJsonError(QStringLiteral("JSON text longer than 64 MB"), 1, 1);
   s.seek(0);
   const QByteArray bytes = s.readAll();
   const auto encoding = QStringConverter::encodingForData(bytes);
