@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -323,18 +324,26 @@ QString exponentFormat(double v, int precision) {
 }
 
 // [+-] digits [. digits] [e [+-] digits], or with the digits only after the point.
-bool parseFloat(const QString& s, double& v) {
+// Readers call this once per coordinate: short texts are converted on the stack.
+bool parseFloat(QStringView s, double& v) {
   qsizetype b = 0;
   qsizetype e = s.size();
   while (b < e && s[b] == u' ') ++b;
   while (e > b && s[e - 1] == u' ') --e;
-  std::string t;
-  t.reserve(static_cast<size_t>(e - b));
+  char stackBuffer[64];
+  std::string heapBuffer;
+  char* data = stackBuffer;
+  const auto n = static_cast<size_t>(e - b);
+  if (n > sizeof stackBuffer) {
+    heapBuffer.resize(n);
+    data = heapBuffer.data();
+  }
   for (qsizetype i = b; i < e; ++i) {
     const char16_t c = s[i].unicode();
     if (c > 0x7f) return false;
-    t += static_cast<char>(c);
+    data[i - b] = static_cast<char>(c);
   }
+  const std::string_view t(data, n);
   const auto isDigit = [&](size_t i) { return i < t.size() && t[i] >= '0' && t[i] <= '9'; };
   size_t i = 0;
   bool negative = false;
@@ -384,7 +393,7 @@ bool parseFloat(const QString& s, double& v) {
 // values must fit; hexadecimal ones may use every bit and wrap into the negative range, so
 // "$FFFFFFFF" is -1, as the run-time library reads it.
 template <typename T>
-bool parseInt(const QString& s, T& v) {
+bool parseInt(QStringView s, T& v) {
   using U = std::make_unsigned_t<T>;
   const qsizetype n = s.size();
   qsizetype i = 0;
@@ -615,6 +624,10 @@ double StrToFloatDef(const QString& s, double def) {
 }
 
 bool TryStrToFloat(const QString& s, double& v) {
+  return TryStrToFloat(QStringView(s), v);
+}
+
+bool TryStrToFloat(QStringView s, double& v) {
   double r = 0;
   if (!parseFloat(s, r)) return false;
   v = r;
@@ -633,6 +646,10 @@ int32_t StrToIntDef(const QString& s, int32_t def) {
 }
 
 bool TryStrToInt(const QString& s, int32_t& v) {
+  return TryStrToInt(QStringView(s), v);
+}
+
+bool TryStrToInt(QStringView s, int32_t& v) {
   int32_t r = 0;
   if (!parseInt(s, r)) return false;
   v = r;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 #include <cstdint>
 #include <initializer_list>
@@ -61,9 +62,11 @@ QString FloatToStr(double v);
 double StrToFloat(const QString& s);
 double StrToFloatDef(const QString& s, double def);
 bool TryStrToFloat(const QString& s, double& v);
+bool TryStrToFloat(QStringView s, double& v);  // the same, without copying the text
 int32_t StrToInt(const QString& s);  // also accepts "$1F" and "0x1F" hexadecimal
 int32_t StrToIntDef(const QString& s, int32_t def);
 bool TryStrToInt(const QString& s, int32_t& v);
+bool TryStrToInt(QStringView s, int32_t& v);
 int64_t StrToInt64(const QString& s);
 int64_t StrToInt64Def(const QString& s, int64_t def);
 bool TryStrToInt64(const QString& s, int64_t& v);

@@ -124,8 +124,8 @@ private:
   void ParseBlock(const QString& statement);
   void parseWords(const QString& block);
   void ExecuteCode(QChar letter, int32_t number);
-  void executeGerberCode(QChar letter, int32_t number, const QString& code);
-  void executeDrillCode(QChar letter, int32_t number, const QString& code);
+  void executeGerberCode(QChar letter, int32_t number);
+  void executeDrillCode(QChar letter, int32_t number);
   void finishOperation();
   QString buildReport() const;
 
