@@ -481,6 +481,74 @@ QString FormatFloat(const QString& pattern, double v) {
   return out;
 }
 
+void appendScaledDecimal(QString& out, int64_t value, int scale, int minDecimals,
+                         int maxDecimals) {
+  static constexpr uint64_t kPow10[] = {1ULL,
+                                        10ULL,
+                                        100ULL,
+                                        1000ULL,
+                                        10000ULL,
+                                        100000ULL,
+                                        1000000ULL,
+                                        10000000ULL,
+                                        100000000ULL,
+                                        1000000000ULL,
+                                        10000000000ULL,
+                                        100000000000ULL,
+                                        1000000000000ULL,
+                                        10000000000000ULL,
+                                        100000000000000ULL,
+                                        1000000000000000ULL,
+                                        10000000000000000ULL,
+                                        100000000000000000ULL,
+                                        1000000000000000000ULL};
+  Q_ASSERT(scale >= 0 && scale <= 18 && minDecimals >= 0 && minDecimals <= maxDecimals &&
+           maxDecimals <= 18);
+  const bool negative = value < 0;
+  const uint64_t magnitude = negative ? 0 - uint64_t(value) : uint64_t(value);
+  if (magnitude >= kPow10[15] || maxDecimals - scale > 3) {
+    // Past 15 digits the double FormatFloat sees is no longer exact.
+    QString pattern = QStringLiteral("0");
+    if (maxDecimals > 0)
+      pattern += QLatin1Char('.') + QString(minDecimals, QLatin1Char('0')) +
+                 QString(maxDecimals - minDecimals, QLatin1Char('#'));
+    out += FormatFloat(pattern, double(value) / double(kPow10[scale]));
+    return;
+  }
+  // The value in units of the last decimal shown.
+  uint64_t q = magnitude;
+  if (maxDecimals < scale) {
+    const uint64_t divisor = kPow10[scale - maxDecimals];
+    const uint64_t rest = q % divisor;
+    q /= divisor;
+    if (rest >= divisor - rest) ++q;  // half away from zero
+  } else {
+    q *= kPow10[maxDecimals - scale];
+  }
+  const uint64_t unit = kPow10[maxDecimals];
+  uint64_t integer = q / unit;
+  uint64_t fraction = q % unit;
+  int decimals = maxDecimals;
+  while (decimals > minDecimals && fraction % 10 == 0) {
+    fraction /= 10;
+    --decimals;
+  }
+  char buffer[48];
+  char* end = buffer + sizeof buffer;
+  char* p = end;
+  for (int i = 0; i < decimals; ++i) {
+    *--p = char('0' + fraction % 10);
+    fraction /= 10;
+  }
+  if (decimals > 0) *--p = '.';
+  do {
+    *--p = char('0' + integer % 10);
+    integer /= 10;
+  } while (integer > 0);
+  if (negative && q != 0) *--p = '-';
+  out.append(QLatin1String(p, end - p));
+}
+
 QString Format(const QString& format, std::initializer_list<FormatArg> args) {
   const auto invalid = [&]() -> EConvertError {
     return EConvertError(

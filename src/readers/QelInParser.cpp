@@ -288,7 +288,7 @@ void TQelInParser::handStatement(QString& statement) {
     ParseXYRLine(statement);
   else
     ParseBlock(statement);
-  statement.clear();
+  statement.truncate(0);  // keeps the buffer for the next statement
 }
 
 void TQelInParser::finishReading(const QByteArray& bytes, qsizetype stopPos) {

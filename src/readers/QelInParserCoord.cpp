@@ -41,19 +41,20 @@ bool isZero(QStringView text) {
   return TryStrToFloat(text, value) && std::fabs(value) < 1e-12;
 }
 
-// The value of the decimal "integer digits . fraction digits" without text conversion, where
-// that is exact: the digits form an integer below 2^53 and the divisor a power of ten that a
-// double holds exactly, so one correctly rounded division gives the same double as reading the
-// text. Answers false where it cannot say.
-bool exactDecimal(const char16_t* digits, qsizetype intDigits, qsizetype fracDigits,
+// The value of the decimal whose digits are `digits` followed by `trailingZeros` zeros, with the
+// last fracDigits of them after the point, without text conversion where that is exact: the
+// digits form an integer below 2^53 and the divisor is a power of ten that a double holds
+// exactly, so one correctly rounded division gives the same double as reading the text.
+// Answers false where it cannot say.
+bool exactDecimal(QStringView digits, qsizetype trailingZeros, qsizetype fracDigits,
                   double& value) {
   static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  const qsizetype count = intDigits + fracDigits;
-  if (count > 15 || fracDigits > 22) return false;
+  if (digits.size() + trailingZeros > 15 || fracDigits > 22) return false;
   uint64_t mantissa = 0;
-  for (qsizetype i = 0; i < count; ++i) mantissa = mantissa * 10 + (digits[i] - u'0');
+  for (const QChar c : digits) mantissa = mantissa * 10 + (c.unicode() - u'0');
+  for (qsizetype i = 0; i < trailingZeros; ++i) mantissa *= 10;
   value = double(mantissa) / kPow10[fracDigits];
   return true;
 }
@@ -183,21 +184,19 @@ double TCoord::GetMMVal(QStringView text, bool drillData) {
                    QStringLiteral("): ") + text.toString());
     }
     // The digits padded to the format's width with zeros (on the right when trailing zeros are
-    // left out, else on the left), then split after the integer digits.
+    // left out, else on the left), then split after the integer digits; the surplus digits of a
+    // drill coordinate go to the fraction when trailing zeros are left out, to the integer part
+    // otherwise.
     const qsizetype n = std::max<qsizetype>(Digits() + extra, length);
     const qsizetype pad = n - length;
-    const qsizetype integerDigits = Zeros ? qsizetype(Dig) : qsizetype(Dig) + extra;
-    QVarLengthArray<char16_t, 40> padded(n);
-    for (qsizetype i = 0; i < n; ++i) {
-      const qsizetype from = Zeros ? i : i - pad;
-      padded[i] = (from >= 0 && from < length) ? digits[from].unicode() : u'0';
-    }
-    // The surplus digits of a drill coordinate go to the fraction with trailing zeros left out,
-    // to the integer part otherwise.
-    const qsizetype fractionDigits = Zeros ? qsizetype(Dec) + extra : qsizetype(Dec);
-    const qsizetype intTake = std::min(integerDigits, n);
-    const qsizetype fracTake = std::min(fractionDigits, n);
-    if (intTake + fracTake != n || !exactDecimal(padded.constData(), intTake, fracTake, value)) {
+    const qsizetype intTake = std::min<qsizetype>(Zeros ? Dig : Dig + extra, n);
+    const qsizetype fracTake = std::min<qsizetype>(Zeros ? Dec + extra : Dec, n);
+    if (intTake + fracTake != n || !exactDecimal(digits, Zeros ? pad : 0, fracTake, value)) {
+      QVarLengthArray<char16_t, 40> padded(n);
+      for (qsizetype i = 0; i < n; ++i) {
+        const qsizetype from = Zeros ? i : i - pad;
+        padded[i] = (from >= 0 && from < length) ? digits[from].unicode() : u'0';
+      }
       QVarLengthArray<char16_t, 40> number(intTake + 1 + fracTake);
       for (qsizetype i = 0; i < intTake; ++i) number[i] = padded[i];
       number[intTake] = u'.';
