@@ -128,8 +128,12 @@ TQelInParser::TQelInParser(QIODevice& stream,
                            TFileType fileType,
                            const QString& fileName)
     : fBlocks(std::make_unique<TQelListLayer>()), fFileType(fileType), fFileName(fileName) {
+  // A memory stream's bytes are shared, not copied: a large file is held once.
   QByteArray bytes;
-  if (stream.isOpen() && stream.seek(0)) bytes = stream.readAll();
+  if (auto* buffer = qobject_cast<QBuffer*>(&stream); buffer && buffer->isReadable())
+    bytes = buffer->data();
+  else if (stream.isOpen() && stream.seek(0))
+    bytes = stream.readAll();
   qsizetype start = 0;
   while (start < bytes.size() && uchar(bytes.at(start)) < 32) ++start;
   if (start >= bytes.size()) throw EParserImageException(QStringLiteral("File is empty"));
@@ -375,14 +379,22 @@ QString TQelInParser::buildReport() const {
 // Statements.
 
 void TQelInParser::ParseBlock(const QString& statement) {
-  QString block = statement.trimmed();
+  // Most blocks have no blanks around them: they are shared, not copied.
+  const auto blank = [](QChar c) { return c.isSpace(); };
+  QString block = statement.isEmpty() || (!blank(statement.front()) && !blank(statement.back()))
+                      ? statement
+                      : statement.trimmed();
   if (block.isEmpty()) return;
 
-  const bool g4Comment =
-      block.startsWith(QLatin1String("G4")) && !(block.size() > 2 && block.at(2).isDigit());
-  if (block.startsWith(QLatin1String("G04")) || g4Comment || block.startsWith(QLatin1Char('#')) ||
-      block.startsWith(QLatin1Char('/')) || block.startsWith(QLatin1Char(';')) ||
-      (IsDrill() && block.startsWith(QLatin1Char('$')))) {
+  // Comments start with G, '#', '/', ';' or (drill data) '$': other blocks skip the tests.
+  const QChar first = block.front();
+  const bool commentStart = first == u'G' || first == u'#' || first == u'/' || first == u';' ||
+                            first == u'$';
+  const bool g4Comment = commentStart && block.startsWith(QLatin1String("G4")) &&
+                         !(block.size() > 2 && block.at(2).isDigit());
+  if (commentStart &&
+      (block.startsWith(QLatin1String("G04")) || g4Comment || first == u'#' || first == u'/' ||
+       first == u';' || (IsDrill() && first == u'$'))) {
     if (IsDrill() && block.startsWith(QLatin1Char(';')))
       ParseDrillComment(block);
     else
@@ -390,7 +402,7 @@ void TQelInParser::ParseBlock(const QString& statement) {
     return;
   }
 
-  if (fXtd || block == QLatin1String("%")) {
+  if (fXtd || (block.size() == 1 && first == u'%')) {
     if (IsGerber())
       ParseExtended(block);
     else

@@ -12,6 +12,10 @@
 
 namespace {
 
+// The powers of ten a double holds exactly.
+constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 bool allDigits(QStringView s) {
   if (s.isEmpty()) return false;
   for (const QChar c : s)
@@ -48,9 +52,6 @@ bool isZero(QStringView text) {
 // Answers false where it cannot say.
 bool exactDecimal(QStringView digits, qsizetype trailingZeros, qsizetype fracDigits,
                   double& value) {
-  static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   if (digits.size() + trailingZeros > 15 || fracDigits > 22) return false;
   uint64_t mantissa = 0;
   for (const QChar c : digits) mantissa = mantissa * 10 + (c.unicode() - u'0');
@@ -153,6 +154,27 @@ void TCoord::ApplyCommand(const QString& statement) {
 // same number reader as any other text, so the value is the one "integer.fraction" gives.
 double TCoord::GetMMVal(QStringView text, bool drillData) {
   double value = 0;
+  // The usual case in one pass: a sign and no more digits than the format has; the digits as
+  // one integer over the decimals' power of ten, exactly as the general path computes it.
+  if (!IsApt && UoM != ipuUndef && Dig > 0 && Dec > 0) {
+    const char16_t* p = text.utf16();
+    qsizetype i = 0;
+    bool negative = false;
+    if (!text.isEmpty() && (p[0] == u'+' || p[0] == u'-')) negative = p[i++] == u'-';
+    const qsizetype length = text.size() - i;
+    if (length > 0 && length <= Digits() && Digits() <= 15) {
+      uint64_t mantissa = 0;
+      for (; i < text.size() && p[i] >= u'0' && p[i] <= u'9'; ++i)
+        mantissa = mantissa * 10 + (p[i] - u'0');
+      if (i == text.size()) {
+        if (mantissa == 0) return 0;
+        if (Zeros)
+          for (qsizetype k = length; k < Digits(); ++k) mantissa *= 10;
+        value = double(mantissa) / kPow10[Dec];
+        return toMillimetres(negative ? -value : value);
+      }
+    }
+  }
   if (isZero(text)) return 0;
   if (UoM == ipuUndef) raiseImage(QStringLiteral("Unit of measure not defined"));
   const auto raiseInvalid = [&] {
@@ -208,6 +230,10 @@ double TCoord::GetMMVal(QStringView text, bool drillData) {
     if (negative) value = -value;
   }
 
+  return toMillimetres(value);
+}
+
+double TCoord::toMillimetres(double value) const {
   switch (UoM) {
     case ipuInch:
       value *= 25.4;

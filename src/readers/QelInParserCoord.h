@@ -34,4 +34,8 @@ struct TCoord {
   // A word such as "X12345": its letter selects which reference coordinate an incremental value
   // is added to.
   int32_t GetCoordinate(QStringView word, TQelPoint reference, bool drillData);
+
+private:
+  // A value in the file's unit in millimetres, refused beyond the largest coordinate.
+  double toMillimetres(double value) const;
 };
