@@ -26,13 +26,14 @@ median() { sort -g | awk '{v[NR]=$1} END {print (NR % 2) ? v[(NR+1)/2] : (v[NR/2
 python3 - "$work" <<'PY'
 import sys
 work = sys.argv[1]
-# Flashes and strokes with two apertures until 50 MB: 2 features per line.
+# Flashes and strokes with two apertures until 50 MB, 2 features per line of nine-digit
+# coordinates: about 1.9 million features.
 with open(f"{work}/big.gbr", "w") as f:
-    f.write("%FSLAX24Y24*%\n%MOMM*%\n%ADD10C,0.1*%\n%ADD11R,0.2X0.3*%\nG01*\n")
+    f.write("%FSLAX36Y36*%\n%MOMM*%\n%ADD10C,0.1*%\n%ADD11R,0.2X0.3*%\nG01*\n")
     size, i = 0, 0
     while size < 50_000_000:
-        x, y = i % 5000 * 20, i // 5000 * 20
-        line = f"D{10 + i % 2}*X{x}Y{y}D03*X{x}5Y{y}5D01*\n"
+        x, y = 100000000 + i % 5000 * 20000, 100000000 + i // 5000 * 20000
+        line = f"D{10 + i % 2}*X{x}Y{y}D03*X{x + 5000}Y{y + 5000}D01*\n"
         f.write(line)
         size += len(line)
         i += 1
