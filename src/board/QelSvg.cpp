@@ -42,8 +42,18 @@ TQelPoint moved(TQelPoint p, int32_t dx, int32_t dy) {
   return {checkedAdd(p.X, dx), checkedAdd(p.Y, dy)};
 }
 
+// "X Y" in millimetres as TQelPoint::AsTextX and AsTextY write them, appended in place: paths
+// have a point per step.
+void appendPoint(QString& out, TQelPoint p, QChar separator) {
+  appendScaledDecimal(out, p.X, 6, 1, 3);
+  out += separator;
+  appendScaledDecimal(out, p.Y, 6, 1, 3);
+}
+
 QString pointText(TQelPoint p, QChar separator) {
-  return p.AsTextX() + separator + p.AsTextY();
+  QString text;
+  appendPoint(text, p, separator);
+  return text;
 }
 
 // "X,Y X,Y ..." for the points attribute of a polygon.
@@ -60,26 +70,30 @@ void svgPathLines(QStringList& AStrings,
                   TQelPoint AStart,
                   const TQelListPolyStep& ASteps,
                   TQelPoint AOffset) {
-  // Built apart and appended whole: a coordinate out of range leaves no half-written path.
-  QStringList lines;
-  lines.append(AHead);
-  lines.append(QStringLiteral("      d=\"M ") +
-               pointText(moved(AStart, AOffset.X, AOffset.Y), QLatin1Char(' ')));
+  // Built apart and appended whole: a coordinate out of range leaves no half-written path. The
+  // path's lines go into one element, joined by line breaks as the caller joins its elements,
+  // so a contour of many steps costs one string, not one per step.
+  QString path;
+  path.reserve(AHead.size() + 24 + ASteps.Count() * 28);
+  path += AHead;
+  path += QStringLiteral("\n      d=\"M ");
+  appendPoint(path, moved(AStart, AOffset.X, AOffset.Y), QLatin1Char(' '));
   for (qsizetype i = 0; i < ASteps.Count(); ++i) {
     const TQelPolyStepItem& step = *ASteps.GetItem(i);
-    QString command = QStringLiteral("L ");
+    path += QStringLiteral("\n         ");
     if (step.IsArc()) {
       const QString r = svgLength(step.Radius());
       // The drawing turns Y upwards, so the sweep flag 1 runs counter-clockwise on the board.
-      command =
-          QStringLiteral("A ") + r + QLatin1Char(' ') + r +
-          (step.PolyStepType() == psCCWArc ? QStringLiteral(" 0 0 1 ") : QStringLiteral(" 0 0 0 "));
+      path += QStringLiteral("A ") + r + QLatin1Char(' ') + r +
+              (step.PolyStepType() == psCCWArc ? QStringLiteral(" 0 0 1 ")
+                                               : QStringLiteral(" 0 0 0 "));
+    } else {
+      path += QStringLiteral("L ");
     }
-    lines.append(QStringLiteral("         ") + command +
-                 pointText(moved(step.EndLocation, AOffset.X, AOffset.Y), QLatin1Char(' ')));
+    appendPoint(path, moved(step.EndLocation, AOffset.X, AOffset.Y), QLatin1Char(' '));
   }
-  lines.append(QStringLiteral("\" />"));
-  AStrings.append(lines);
+  path += QStringLiteral("\n\" />");
+  AStrings.append(path);
 }
 
 // ---------------------------------------------------------------------------------------------

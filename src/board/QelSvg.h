@@ -34,8 +34,9 @@ private:
 };
 
 // A path over an outline, in four kinds of lines: head (left open for the caller's attributes),
-// six blanks and the start, nine blanks and one step each, and the closing quote. Start and step
-// ends are moved by AOffset, overflow-checked.
+// six blanks and the start, nine blanks and one step each, and the closing quote. The lines are
+// one element of AStrings, separated by line breaks, as joining the elements writes them. Start
+// and step ends are moved by AOffset, overflow-checked.
 void svgPathLines(QStringList& AStrings,
                   const QString& AHead,
                   TQelPoint AStart,

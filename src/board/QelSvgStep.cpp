@@ -4,6 +4,7 @@
 #include "board/QelFeSlot.h"
 #include "board/QelFeature.h"
 #include "board/QelSvg.h"
+#include "platform/NumberFormat.h"
 
 #include <initializer_list>
 #include <utility>
@@ -36,14 +37,24 @@ struct Frame {
   QString height;
 };
 
-// The view box always starts at 0 0, wherever the box's lower left corner lies.
-Frame openFrame(TQelStepItem& AStep, QStringList& AStrings) {
+// Millimetres without a forced decimal: "0" at the origin.
+QString plainMm(int64_t nanometres) {
+  QString text;
+  appendScaledDecimal(text, nanometres, 6, 0, 3);
+  return text;
+}
+
+// The view box covers the step's box wherever it lies: the transforms below put the board's X at
+// x (seen from above) or at width - x (seen from below), and its Y at height - y.
+Frame openFrame(TQelStepItem& AStep, QStringList& AStrings, bool mirrored) {
   const TQelBox box = AStep.CalculateBoundingBox(true);
   Frame frame{svgLength(box.GetWidth()), svgLength(box.GetHeight())};
-  AStrings.append(
-      openTag(QStringLiteral("svg"),
-              {{"viewBox", QStringLiteral("0 0 ") + frame.width + QLatin1Char(' ') + frame.height},
-               {"xmlns", QStringLiteral("http://www.w3.org/2000/svg")}}));
+  const QString minX = plainMm(mirrored ? -int64_t(box.W) : int64_t(box.W));
+  const QString minY = plainMm(-int64_t(box.S));
+  AStrings.append(openTag(QStringLiteral("svg"),
+                          {{"viewBox", minX + QLatin1Char(' ') + minY + QLatin1Char(' ') +
+                                           frame.width + QLatin1Char(' ') + frame.height},
+                           {"xmlns", QStringLiteral("http://www.w3.org/2000/svg")}}));
   return frame;
 }
 
@@ -72,7 +83,7 @@ void WriteStepToSvg(TQelStepItem& AStep, QStringList& AStrings) {
 }
 
 void WriteStepToSvgTop(TQelStepItem& AStep, QStringList& AStrings) {
-  const Frame frame = openFrame(AStep, AStrings);
+  const Frame frame = openFrame(AStep, AStrings, false);
   openTransform(AStrings, QStringLiteral("translate(0, ") + frame.height + QLatin1Char(')'),
                 QStringLiteral("scale(1, -1)"));
   const TQelListLayer& layers = AStep.FLayers;
@@ -88,7 +99,7 @@ void WriteStepToSvgTop(TQelStepItem& AStep, QStringList& AStrings) {
 // Seen from below: X mirrored about the middle of the view box and Y turned upwards, the picture
 // a half turn about the view box's centre gives.
 void WriteStepToSvgBottom(TQelStepItem& AStep, QStringList& AStrings) {
-  const Frame frame = openFrame(AStep, AStrings);
+  const Frame frame = openFrame(AStep, AStrings, true);
   openTransform(AStrings,
                 QStringLiteral("translate(") + frame.width + QStringLiteral(", ") + frame.height +
                     QLatin1Char(')'),
@@ -108,7 +119,7 @@ void WriteStepToSvgLayer(TQelStepItem& AStep,
                          int32_t ALayerID,
                          int opacity,
                          const QString& color) {
-  const Frame frame = openFrame(AStep, AStrings);
+  const Frame frame = openFrame(AStep, AStrings, false);
   openTransform(AStrings, QStringLiteral("translate(0, ") + frame.height + QLatin1Char(')'),
                 QStringLiteral("scale(1, -1)"));
   WriteLayerListToSvgLayer(AStep.FLayers, ALayerID, AStrings, opacity, color);

@@ -19,8 +19,12 @@ namespace {
 
 constexpr double kDegToRad = std::numbers::pi / 180.0;
 
-QString mmText(int32_t v, const char* pattern) {
-  return FormatFloat(QString::fromLatin1(pattern), v / 1000000.0);
+// Millimetres with one to maxDecimals decimals, as FormatFloat("0.0##...") writes them.
+QString mmText(int32_t v, int maxDecimals) {
+  QString text;
+  text.reserve(16);
+  appendScaledDecimal(text, v, 6, 1, maxDecimals);
+  return text;
 }
 
 // Delphi's `mod`: the remainder keeps the dividend's sign.
@@ -227,11 +231,11 @@ void TQelPoint::Rotate90(bool ccw, int32_t OriginX, int32_t OriginY) {
 }
 
 QString TQelPoint::AsText() const {
-  return QLatin1Char('(') + mmText(X, "0.0#####") + QLatin1String(", ") + mmText(Y, "0.0#####") +
+  return QLatin1Char('(') + mmText(X, 6) + QLatin1String(", ") + mmText(Y, 6) +
          QLatin1Char(')');
 }
-QString TQelPoint::AsTextX() const { return mmText(X, "0.0##"); }
-QString TQelPoint::AsTextY() const { return mmText(Y, "0.0##"); }
+QString TQelPoint::AsTextX() const { return mmText(X, 3); }
+QString TQelPoint::AsTextY() const { return mmText(Y, 3); }
 
 void TQelPoint::WriteToStream(QIODevice& AStream) const {
   BinaryStream::writeInt32(AStream, X);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -323,18 +324,26 @@ QString exponentFormat(double v, int precision) {
 }
 
 // [+-] digits [. digits] [e [+-] digits], or with the digits only after the point.
-bool parseFloat(const QString& s, double& v) {
+// Readers call this once per coordinate: short texts are converted on the stack.
+bool parseFloat(QStringView s, double& v) {
   qsizetype b = 0;
   qsizetype e = s.size();
   while (b < e && s[b] == u' ') ++b;
   while (e > b && s[e - 1] == u' ') --e;
-  std::string t;
-  t.reserve(static_cast<size_t>(e - b));
+  char stackBuffer[64];
+  std::string heapBuffer;
+  char* data = stackBuffer;
+  const auto n = static_cast<size_t>(e - b);
+  if (n > sizeof stackBuffer) {
+    heapBuffer.resize(n);
+    data = heapBuffer.data();
+  }
   for (qsizetype i = b; i < e; ++i) {
     const char16_t c = s[i].unicode();
     if (c > 0x7f) return false;
-    t += static_cast<char>(c);
+    data[i - b] = static_cast<char>(c);
   }
+  const std::string_view t(data, n);
   const auto isDigit = [&](size_t i) { return i < t.size() && t[i] >= '0' && t[i] <= '9'; };
   size_t i = 0;
   bool negative = false;
@@ -384,7 +393,7 @@ bool parseFloat(const QString& s, double& v) {
 // values must fit; hexadecimal ones may use every bit and wrap into the negative range, so
 // "$FFFFFFFF" is -1, as the run-time library reads it.
 template <typename T>
-bool parseInt(const QString& s, T& v) {
+bool parseInt(QStringView s, T& v) {
   using U = std::make_unsigned_t<T>;
   const qsizetype n = s.size();
   qsizetype i = 0;
@@ -470,6 +479,74 @@ QString FormatFloat(const QString& pattern, double v) {
   QString out = sections[sec].render(d, shownExp);
   if (sec == 0 && negative && !d.isZero()) out.prepend(QLatin1Char('-'));
   return out;
+}
+
+void appendScaledDecimal(QString& out, int64_t value, int scale, int minDecimals,
+                         int maxDecimals) {
+  static constexpr uint64_t kPow10[] = {1ULL,
+                                        10ULL,
+                                        100ULL,
+                                        1000ULL,
+                                        10000ULL,
+                                        100000ULL,
+                                        1000000ULL,
+                                        10000000ULL,
+                                        100000000ULL,
+                                        1000000000ULL,
+                                        10000000000ULL,
+                                        100000000000ULL,
+                                        1000000000000ULL,
+                                        10000000000000ULL,
+                                        100000000000000ULL,
+                                        1000000000000000ULL,
+                                        10000000000000000ULL,
+                                        100000000000000000ULL,
+                                        1000000000000000000ULL};
+  Q_ASSERT(scale >= 0 && scale <= 18 && minDecimals >= 0 && minDecimals <= maxDecimals &&
+           maxDecimals <= 18);
+  const bool negative = value < 0;
+  const uint64_t magnitude = negative ? 0 - uint64_t(value) : uint64_t(value);
+  if (magnitude >= kPow10[15] || maxDecimals - scale > 3) {
+    // Past 15 digits the double FormatFloat sees is no longer exact.
+    QString pattern = QStringLiteral("0");
+    if (maxDecimals > 0)
+      pattern += QLatin1Char('.') + QString(minDecimals, QLatin1Char('0')) +
+                 QString(maxDecimals - minDecimals, QLatin1Char('#'));
+    out += FormatFloat(pattern, double(value) / double(kPow10[scale]));
+    return;
+  }
+  // The value in units of the last decimal shown.
+  uint64_t q = magnitude;
+  if (maxDecimals < scale) {
+    const uint64_t divisor = kPow10[scale - maxDecimals];
+    const uint64_t rest = q % divisor;
+    q /= divisor;
+    if (rest >= divisor - rest) ++q;  // half away from zero
+  } else {
+    q *= kPow10[maxDecimals - scale];
+  }
+  const uint64_t unit = kPow10[maxDecimals];
+  uint64_t integer = q / unit;
+  uint64_t fraction = q % unit;
+  int decimals = maxDecimals;
+  while (decimals > minDecimals && fraction % 10 == 0) {
+    fraction /= 10;
+    --decimals;
+  }
+  char buffer[48];
+  char* end = buffer + sizeof buffer;
+  char* p = end;
+  for (int i = 0; i < decimals; ++i) {
+    *--p = char('0' + fraction % 10);
+    fraction /= 10;
+  }
+  if (decimals > 0) *--p = '.';
+  do {
+    *--p = char('0' + integer % 10);
+    integer /= 10;
+  } while (integer > 0);
+  if (negative && q != 0) *--p = '-';
+  out.append(QLatin1String(p, end - p));
 }
 
 QString Format(const QString& format, std::initializer_list<FormatArg> args) {
@@ -615,6 +692,10 @@ double StrToFloatDef(const QString& s, double def) {
 }
 
 bool TryStrToFloat(const QString& s, double& v) {
+  return TryStrToFloat(QStringView(s), v);
+}
+
+bool TryStrToFloat(QStringView s, double& v) {
   double r = 0;
   if (!parseFloat(s, r)) return false;
   v = r;
@@ -633,6 +714,10 @@ int32_t StrToIntDef(const QString& s, int32_t def) {
 }
 
 bool TryStrToInt(const QString& s, int32_t& v) {
+  return TryStrToInt(QStringView(s), v);
+}
+
+bool TryStrToInt(QStringView s, int32_t& v) {
   int32_t r = 0;
   if (!parseInt(s, r)) return false;
   v = r;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 #include <cstdint>
 #include <initializer_list>
@@ -56,14 +57,24 @@ QString Format(const QString& format, std::initializer_list<FormatArg> args);
 // range the run-time library prints plainly.
 QString FloatToStr(double v);
 
+// Appends value / 10^scale as FormatFloat does with the pattern "0." followed by minDecimals
+// zeros and (maxDecimals - minDecimals) "#" (e.g. "0.0##"): rounded half away from zero, no sign
+// when it rounds to zero. Exact integer arithmetic without temporary strings, for writers that
+// print millions of coordinates; the text is FormatFloat's for |value| below 10^15 (beyond, it
+// defers to FormatFloat). scale 0..18, 0 <= minDecimals <= maxDecimals <= 18.
+void appendScaledDecimal(QString& out, int64_t value, int scale, int minDecimals,
+                         int maxDecimals);
+
 // Decimal point only; leading and trailing blanks are allowed; raises EConvertError with
 // "'text' is not a valid floating point value" / "'text' is not a valid integer value".
 double StrToFloat(const QString& s);
 double StrToFloatDef(const QString& s, double def);
 bool TryStrToFloat(const QString& s, double& v);
+bool TryStrToFloat(QStringView s, double& v);  // the same, without copying the text
 int32_t StrToInt(const QString& s);  // also accepts "$1F" and "0x1F" hexadecimal
 int32_t StrToIntDef(const QString& s, int32_t def);
 bool TryStrToInt(const QString& s, int32_t& v);
+bool TryStrToInt(QStringView s, int32_t& v);
 int64_t StrToInt64(const QString& s);
 int64_t StrToInt64Def(const QString& s, int64_t def);
 bool TryStrToInt64(const QString& s, int64_t& v);

@@ -28,7 +28,7 @@ bool isWordChar(QChar c) {
          (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
 }
 
-bool isUnsignedInteger(const QString& s) {
+bool isUnsignedInteger(QStringView s) {
   if (s.isEmpty()) return false;
   for (const QChar c : s)
     if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
@@ -37,7 +37,7 @@ bool isUnsignedInteger(const QString& s) {
 
 // A code's number: decimal digits with an optional sign, nothing else (the run-time library would
 // also take "X1" or "$1F" as hexadecimal).
-bool readCodeNumber(const QString& text, int32_t& number) {
+bool readCodeNumber(QStringView text, int32_t& number) {
   const qsizetype digitsFrom =
       text.startsWith(QLatin1Char('+')) || text.startsWith(QLatin1Char('-')) ? 1 : 0;
   return isUnsignedInteger(text.mid(digitsFrom)) && TryStrToInt(text, number);
@@ -128,8 +128,12 @@ TQelInParser::TQelInParser(QIODevice& stream,
                            TFileType fileType,
                            const QString& fileName)
     : fBlocks(std::make_unique<TQelListLayer>()), fFileType(fileType), fFileName(fileName) {
+  // A memory stream's bytes are shared, not copied: a large file is held once.
   QByteArray bytes;
-  if (stream.isOpen() && stream.seek(0)) bytes = stream.readAll();
+  if (auto* buffer = qobject_cast<QBuffer*>(&stream); buffer && buffer->isReadable())
+    bytes = buffer->data();
+  else if (stream.isOpen() && stream.seek(0))
+    bytes = stream.readAll();
   qsizetype start = 0;
   while (start < bytes.size() && uchar(bytes.at(start)) < 32) ++start;
   if (start >= bytes.size()) throw EParserImageException(QStringLiteral("File is empty"));
@@ -186,10 +190,30 @@ void TQelInParser::readAll(const QByteArray& bytes, qsizetype start) {
   statement.reserve(256);
   qsizetype pos = start;
   qsizetype stopPos = bytes.size();
+  const char* const data = bytes.constData();
   for (; pos < bytes.size(); ++pos) {
     if (gerber) {
+      // Most of a file is plain characters between "*" and "%": a run of them is added at once.
+      qsizetype run = pos;
+      while (run < bytes.size()) {
+        const uchar c = uchar(data[run]);
+        if (c < 32 || c >= 127 || c == '%' || c == '*') break;
+        ++run;
+      }
+      if (run > pos) {
+        statement.append(QLatin1String(data + pos, run - pos));
+        pos = run - 1;
+        continue;  // no statement ended, so nothing below can have changed
+      }
       readGerberBytes(bytes, pos, statement);
     } else {
+      qsizetype run = pos;
+      while (run < bytes.size() && uchar(data[run]) >= 32) ++run;
+      if (run > pos) {  // a run of characters (single bytes taken as Latin-1, as one by one)
+        statement.append(QLatin1String(data + pos, run - pos));
+        pos = run - 1;
+        continue;
+      }
       const uchar b = uchar(bytes.at(pos));
       if (b == 13 || b == 10)
         handStatement(statement);
@@ -268,7 +292,7 @@ void TQelInParser::handStatement(QString& statement) {
     ParseXYRLine(statement);
   else
     ParseBlock(statement);
-  statement.clear();
+  statement.truncate(0);  // keeps the buffer for the next statement
 }
 
 void TQelInParser::finishReading(const QByteArray& bytes, qsizetype stopPos) {
@@ -355,14 +379,22 @@ QString TQelInParser::buildReport() const {
 // Statements.
 
 void TQelInParser::ParseBlock(const QString& statement) {
-  QString block = statement.trimmed();
+  // Most blocks have no blanks around them: they are shared, not copied.
+  const auto blank = [](QChar c) { return c.isSpace(); };
+  QString block = statement.isEmpty() || (!blank(statement.front()) && !blank(statement.back()))
+                      ? statement
+                      : statement.trimmed();
   if (block.isEmpty()) return;
 
-  const bool g4Comment =
-      block.startsWith(QLatin1String("G4")) && !(block.size() > 2 && block.at(2).isDigit());
-  if (block.startsWith(QLatin1String("G04")) || g4Comment || block.startsWith(QLatin1Char('#')) ||
-      block.startsWith(QLatin1Char('/')) || block.startsWith(QLatin1Char(';')) ||
-      (IsDrill() && block.startsWith(QLatin1Char('$')))) {
+  // Comments start with G, '#', '/', ';' or (drill data) '$': other blocks skip the tests.
+  const QChar first = block.front();
+  const bool commentStart = first == u'G' || first == u'#' || first == u'/' || first == u';' ||
+                            first == u'$';
+  const bool g4Comment = commentStart && block.startsWith(QLatin1String("G4")) &&
+                         !(block.size() > 2 && block.at(2).isDigit());
+  if (commentStart &&
+      (block.startsWith(QLatin1String("G04")) || g4Comment || first == u'#' || first == u'/' ||
+       first == u';' || (IsDrill() && first == u'$'))) {
     if (IsDrill() && block.startsWith(QLatin1Char(';')))
       ParseDrillComment(block);
     else
@@ -370,7 +402,7 @@ void TQelInParser::ParseBlock(const QString& statement) {
     return;
   }
 
-  if (fXtd || block == QLatin1String("%")) {
+  if (fXtd || (block.size() == 1 && first == u'%')) {
     if (IsGerber())
       ParseExtended(block);
     else
@@ -381,12 +413,14 @@ void TQelInParser::ParseBlock(const QString& statement) {
   block.remove(QLatin1Char(' '));
   if (IsDrill() && parseDrillOnlyBlock(block)) return;
 
-  block.replace(QLatin1String("IJ"), QLatin1String("I0J"));
-  block.replace(QLatin1String("I-J"), QLatin1String("I0J"));
-  if (block.contains(QLatin1String("JD")) || block.endsWith(QLatin1Char('J')))
-    block.replace(QLatin1String("J"), QLatin1String("J0"));
-  if (block.contains(QLatin1String("J-D")) || block.endsWith(QLatin1String("J-")))
-    block.replace(QLatin1String("J-"), QLatin1String("J0"));
+  if (block.contains(QLatin1Char('J'))) {  // every rule below needs a J: most blocks have none
+    block.replace(QLatin1String("IJ"), QLatin1String("I0J"));
+    block.replace(QLatin1String("I-J"), QLatin1String("I0J"));
+    if (block.contains(QLatin1String("JD")) || block.endsWith(QLatin1Char('J')))
+      block.replace(QLatin1String("J"), QLatin1String("J0"));
+    if (block.contains(QLatin1String("J-D")) || block.endsWith(QLatin1String("J-")))
+      block.replace(QLatin1String("J-"), QLatin1String("J0"));
+  }
 
   parseWords(block);
 }
@@ -397,7 +431,7 @@ void TQelInParser::parseWords(const QString& block) {
   while (i < block.size()) {
     qsizetype end = std::min(i + 2, block.size());
     while (end < block.size() && isWordChar(block.at(end))) ++end;
-    const QString word = block.mid(i, end - i);
+    const QStringView word = QStringView(block).mid(i, end - i);
     i = end;
     const QChar letter = word.at(0);
     const bool isCode =
@@ -408,7 +442,7 @@ void TQelInParser::parseWords(const QString& block) {
       throw EParserImageException(QStringLiteral("Unable to parse block: ") + block);
     try {
       if (letter == QLatin1Char('A')) {
-        ApplyArcRadius(word.mid(1));
+        ApplyArcRadius(word.mid(1).toString());
       } else if (isCode) {
         if (letter == QLatin1Char('D') && number >= 1 && number <= 3) coordinates = false;
         ExecuteCode(letter, number);
@@ -468,15 +502,17 @@ void TQelInParser::ExecuteCode(QChar letter, int32_t number) {
   if (number < 0)
     throw EParserImageException(QStringLiteral("Invalid operation command: ") + letter +
                                 FormatFloat(QStringLiteral("00"), number));
-  const QString code = code00(letter, number);
+  // Codes run for every block: their texts are made only when a message needs them.
   if (IsDrill())
-    executeDrillCode(letter, number, code);
+    executeDrillCode(letter, number);
   else
-    executeGerberCode(letter, number, code);
+    executeGerberCode(letter, number);
 }
 
-void TQelInParser::executeGerberCode(QChar letter, int32_t number, const QString& code) {
-  const QString unsupported = QStringLiteral("Unsupported command ignored: ") + code;
+void TQelInParser::executeGerberCode(QChar letter, int32_t number) {
+  const auto unsupported = [&] {
+    return QStringLiteral("Unsupported command ignored: ") + code00(letter, number);
+  };
   if (letter == QLatin1Char('D')) {
     switch (number) {
       case 1:
@@ -498,7 +534,8 @@ void TQelInParser::executeGerberCode(QChar letter, int32_t number, const QString
         break;
     }
     if (number >= 4 && number <= 9)
-      throw EParserImageException(QStringLiteral("Invalid operation command: ") + code);
+      throw EParserImageException(QStringLiteral("Invalid operation command: ") +
+                                  code00(letter, number));
     if (fRegion)
       fReport.add(QStringLiteral("Illegal D") + QString::number(number) +
                   QStringLiteral(" aperture assigmment encountered within region statement"));
@@ -553,7 +590,7 @@ void TQelInParser::executeGerberCode(QChar letter, int32_t number, const QString
             "File contains incremental coordinates. There are likely precision errors."));
         return;
       default:
-        fReport.add(unsupported);
+        fReport.add(unsupported());
         return;
     }
   }
@@ -561,17 +598,19 @@ void TQelInParser::executeGerberCode(QChar letter, int32_t number, const QString
     if (number == 0 || number == 2)
       fEOF = true;
     else if (number != 1)
-      fReport.add(unsupported);
+      fReport.add(unsupported());
   }
 }
 
-void TQelInParser::executeDrillCode(QChar letter, int32_t number, const QString& code) {
-  const QString unsupported = QStringLiteral("Unsupported command ignored: ") + code;
+void TQelInParser::executeDrillCode(QChar letter, int32_t number) {
+  const auto unsupported = [&] {
+    return QStringLiteral("Unsupported command ignored: ") + code00(letter, number);
+  };
   const QString cannedWarning = QStringLiteral("Unsupported canned program ignored at :") +
                                 fLocCurr.AsText() +
                                 QStringLiteral(". There may be missing drill holes");
   if (letter == QLatin1Char('D')) {
-    fReport.add(unsupported);
+    fReport.add(unsupported());
     return;
   }
   if (letter == QLatin1Char('G')) {
@@ -607,7 +646,7 @@ void TQelInParser::executeDrillCode(QChar letter, int32_t number, const QString&
         if (fFormat.Fmt > 1)
           fWarning.add(cannedWarning);
         else
-          fReport.add(unsupported);
+          fReport.add(unsupported());
         return;
       case 82:
       case 83:
@@ -623,7 +662,7 @@ void TQelInParser::executeDrillCode(QChar letter, int32_t number, const QString&
             "File contains incremental coordinates. There are likely precision errors."));
         return;
       default:
-        fReport.add(unsupported);
+        fReport.add(unsupported());
         return;
     }
   }
@@ -665,7 +704,7 @@ void TQelInParser::executeDrillCode(QChar letter, int32_t number, const QString&
         fXtd = false;
         return;
       default:
-        fReport.add(unsupported);
+        fReport.add(unsupported());
         return;
     }
   }

@@ -124,8 +124,8 @@ private:
   void ParseBlock(const QString& statement);
   void parseWords(const QString& block);
   void ExecuteCode(QChar letter, int32_t number);
-  void executeGerberCode(QChar letter, int32_t number, const QString& code);
-  void executeDrillCode(QChar letter, int32_t number, const QString& code);
+  void executeGerberCode(QChar letter, int32_t number);
+  void executeDrillCode(QChar letter, int32_t number);
   void finishOperation();
   QString buildReport() const;
 
@@ -279,6 +279,13 @@ private:
   float fRotate = 0;
   float fScale = 1;
   TQelShape* fShape = nullptr;      // owned by the output layer's shape table
+  struct StrokeKind {  // what a stroked aperture is good for
+    const TQelShape* shape = nullptr;
+    int32_t id = 0;
+    bool stroke = false;  // a round or square basic or plain rectangle: strokes as it is
+    bool round = false;   // round basic: no transformed copy needed
+  };
+  StrokeKind fStrokeKinds[2];  // the last two stroked apertures, latest first
   TQelFeSlotItem* fSlot = nullptr;  // owned by a set of the current layer
   bool fUnPlated = false;
   ParserMessageList fWarning;

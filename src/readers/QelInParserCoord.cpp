@@ -5,12 +5,18 @@
 #include "readers/QelInParser.h"
 
 #include <QLocale>
+#include <QVarLengthArray>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
-bool allDigits(const QString& s) {
+// The powers of ten a double holds exactly.
+constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+bool allDigits(QStringView s) {
   if (s.isEmpty()) return false;
   for (const QChar c : s)
     if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
@@ -22,6 +28,36 @@ bool allDigits(const QString& s) {
 QString userLocaleNumber(double v) {
   QString s = FormatFloat(QStringLiteral("0.0##"), v);
   return s.replace(QLatin1Char('.'), QLocale().decimalPoint());
+}
+
+// Whether the text reads as a number of magnitude below 1e-12. A sign and digits are the usual
+// case: zero exactly when every digit is.
+bool isZero(QStringView text) {
+  QStringView digits = text;
+  if (digits.startsWith(QLatin1Char('+')) || digits.startsWith(QLatin1Char('-')))
+    digits = digits.mid(1);
+  if (allDigits(digits)) {
+    for (const QChar c : digits)
+      if (c != QLatin1Char('0')) return false;
+    return true;
+  }
+  double value = 0;
+  return TryStrToFloat(text, value) && std::fabs(value) < 1e-12;
+}
+
+// The value of the decimal whose digits are `digits` followed by `trailingZeros` zeros, with the
+// last fracDigits of them after the point, without text conversion where that is exact: the
+// digits form an integer below 2^53 and the divisor is a power of ten that a double holds
+// exactly, so one correctly rounded division gives the same double as reading the text.
+// Answers false where it cannot say.
+bool exactDecimal(QStringView digits, qsizetype trailingZeros, qsizetype fracDigits,
+                  double& value) {
+  if (digits.size() + trailingZeros > 15 || fracDigits > 22) return false;
+  uint64_t mantissa = 0;
+  for (const QChar c : digits) mantissa = mantissa * 10 + (c.unicode() - u'0');
+  for (qsizetype i = 0; i < trailingZeros; ++i) mantissa *= 10;
+  value = double(mantissa) / kPow10[fracDigits];
+  return true;
 }
 
 [[noreturn]] void raiseImage(const QString& message) {
@@ -114,25 +150,50 @@ void TCoord::ApplyCommand(const QString& statement) {
   }
 }
 
-double TCoord::GetMMVal(const QString& text, bool drillData) {
+// Called for every coordinate of a file: the digits are rearranged on the stack and read by the
+// same number reader as any other text, so the value is the one "integer.fraction" gives.
+double TCoord::GetMMVal(QStringView text, bool drillData) {
   double value = 0;
-  if (TryStrToFloat(text, value) && std::fabs(value) < 1e-12) return 0;
+  // The usual case in one pass: a sign and no more digits than the format has; the digits as
+  // one integer over the decimals' power of ten, exactly as the general path computes it.
+  if (!IsApt && UoM != ipuUndef && Dig > 0 && Dec > 0) {
+    const char16_t* p = text.utf16();
+    qsizetype i = 0;
+    bool negative = false;
+    if (!text.isEmpty() && (p[0] == u'+' || p[0] == u'-')) negative = p[i++] == u'-';
+    const qsizetype length = text.size() - i;
+    if (length > 0 && length <= Digits() && Digits() <= 15) {
+      uint64_t mantissa = 0;
+      for (; i < text.size() && p[i] >= u'0' && p[i] <= u'9'; ++i)
+        mantissa = mantissa * 10 + (p[i] - u'0');
+      if (i == text.size()) {
+        if (mantissa == 0) return 0;
+        if (Zeros)
+          for (qsizetype k = length; k < Digits(); ++k) mantissa *= 10;
+        value = double(mantissa) / kPow10[Dec];
+        return toMillimetres(negative ? -value : value);
+      }
+    }
+  }
+  if (isZero(text)) return 0;
   if (UoM == ipuUndef) raiseImage(QStringLiteral("Unit of measure not defined"));
-  const QString invalid = QStringLiteral("Invalid coordinate string: ") + text;
+  const auto raiseInvalid = [&] {
+    raiseImage(QStringLiteral("Invalid coordinate string: ") + text.toString());
+  };
 
   if (IsApt || text.contains(QLatin1Char('.'))) {
-    if (!TryStrToFloat(text, value) || !std::isfinite(value)) raiseImage(invalid);
+    if (!TryStrToFloat(text, value) || !std::isfinite(value)) raiseInvalid();
   } else {
     if (Dig == 0 || Dec == 0) raiseImage(QStringLiteral("Coordinate format not defined"));
-    QString digits = text;
+    QStringView digits = text;
     bool negative = false;
     if (digits.startsWith(QLatin1Char('+'))) {
-      digits.remove(0, 1);
+      digits = digits.mid(1);
     } else if (digits.startsWith(QLatin1Char('-'))) {
-      digits.remove(0, 1);
+      digits = digits.mid(1);
       negative = true;
     }
-    if (!allDigits(digits)) raiseImage(invalid);
+    if (!allDigits(digits)) raiseInvalid();
     const qsizetype length = digits.size();
     qsizetype extra = 0;
     if (length > Digits()) {
@@ -142,25 +203,37 @@ double TCoord::GetMMVal(const QString& text, bool drillData) {
         Dig = checkedNarrow<int32_t>(length - Dec);  // widened for the rest of the file
       else
         raiseImage(QStringLiteral("Coordinate string too long for format (") + FsCmd() +
-                   QStringLiteral("): ") + text);
+                   QStringLiteral("): ") + text.toString());
     }
-    const qsizetype n = Digits() + extra;
-    QString integer;
-    QString fraction;
-    if (Zeros) {
-      digits = digits.leftJustified(n, QLatin1Char('0'));
-      integer = digits.left(Dig);
-      fraction = digits.right(Dec + extra);
-    } else {
-      digits = digits.rightJustified(n, QLatin1Char('0'));
-      integer = digits.left(Dig + extra);
-      fraction = digits.right(Dec);
+    // The digits padded to the format's width with zeros (on the right when trailing zeros are
+    // left out, else on the left), then split after the integer digits; the surplus digits of a
+    // drill coordinate go to the fraction when trailing zeros are left out, to the integer part
+    // otherwise.
+    const qsizetype n = std::max<qsizetype>(Digits() + extra, length);
+    const qsizetype pad = n - length;
+    const qsizetype intTake = std::min<qsizetype>(Zeros ? Dig : Dig + extra, n);
+    const qsizetype fracTake = std::min<qsizetype>(Zeros ? Dec + extra : Dec, n);
+    if (intTake + fracTake != n || !exactDecimal(digits, Zeros ? pad : 0, fracTake, value)) {
+      QVarLengthArray<char16_t, 40> padded(n);
+      for (qsizetype i = 0; i < n; ++i) {
+        const qsizetype from = Zeros ? i : i - pad;
+        padded[i] = (from >= 0 && from < length) ? digits[from].unicode() : u'0';
+      }
+      QVarLengthArray<char16_t, 40> number(intTake + 1 + fracTake);
+      for (qsizetype i = 0; i < intTake; ++i) number[i] = padded[i];
+      number[intTake] = u'.';
+      for (qsizetype i = 0; i < fracTake; ++i) number[intTake + 1 + i] = padded[n - fracTake + i];
+      if (!TryStrToFloat(QStringView(number.constData(), number.size()), value) ||
+          !std::isfinite(value))
+        raiseInvalid();
     }
-    if (!TryStrToFloat(integer + QLatin1Char('.') + fraction, value) || !std::isfinite(value))
-      raiseImage(invalid);
     if (negative) value = -value;
   }
 
+  return toMillimetres(value);
+}
+
+double TCoord::toMillimetres(double value) const {
   switch (UoM) {
     case ipuInch:
       value *= 25.4;
@@ -182,11 +255,11 @@ double TCoord::GetMMVal(const QString& text, bool drillData) {
   return value;
 }
 
-int32_t TCoord::GetQelVal(const QString& text) {
+int32_t TCoord::GetQelVal(QStringView text) {
   return roundToNm(GetMMVal(text, false) * 1000000);
 }
 
-int32_t TCoord::GetCoordinate(const QString& word, TQelPoint reference, bool drillData) {
+int32_t TCoord::GetCoordinate(QStringView word, TQelPoint reference, bool drillData) {
   if (word.isEmpty()) throw ERangeError();
   const QChar letter = word.at(0);
   int32_t value = roundToNm(GetMMVal(word.mid(1), drillData) * 1000000);

@@ -6,6 +6,7 @@
 #include "geometry/QelBase.h"  // TQelPoint is passed by value
 
 #include <QString>
+#include <QStringView>
 
 #include <cstdint>
 
@@ -28,9 +29,13 @@ struct TCoord {
   QString FsCmd() const;
   // The text of an MO, FS or "%%" format statement, without its "%" delimiters.
   void ApplyCommand(const QString& statement);
-  double GetMMVal(const QString& text, bool drillData);
-  int32_t GetQelVal(const QString& text);
+  double GetMMVal(QStringView text, bool drillData);
+  int32_t GetQelVal(QStringView text);
   // A word such as "X12345": its letter selects which reference coordinate an incremental value
   // is added to.
-  int32_t GetCoordinate(const QString& word, TQelPoint reference, bool drillData);
+  int32_t GetCoordinate(QStringView word, TQelPoint reference, bool drillData);
+
+private:
+  // A value in the file's unit in millimetres, refused beyond the largest coordinate.
+  double toMillimetres(double value) const;
 };

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
+#include <utility>
 
 namespace {
 
@@ -126,7 +127,19 @@ void TQelInParser::Interpolate() {
 void TQelInParser::LinearStroke() {
   TQelShape* aperture = fRegion ? nullptr : fShape;
   if (!fIsMech && !fRegion) {
-    if (!isStrokePrimitive(aperture)) {
+    // Strokes come in runs of one or two apertures: the kinds of the last two are kept (the
+    // object ID guards against a new shape at a freed one's address).
+    const auto known = [&](const StrokeKind& k) {
+      return aperture && k.shape == aperture && k.id == aperture->ID();
+    };
+    if (!known(fStrokeKinds[0])) {
+      std::swap(fStrokeKinds[0], fStrokeKinds[1]);
+      if (!known(fStrokeKinds[0]))
+        fStrokeKinds[0] = {aperture, aperture ? aperture->ID() : 0, isStrokePrimitive(aperture),
+                           isRoundPrimitive(aperture)};
+    }
+    const StrokeKind& kind = fStrokeKinds[0];
+    if (!kind.stroke) {
       const QString head = QStringLiteral("Invalid aperture (D") + QString::number(fDCode) +
                            QStringLiteral(") for linear stroke. ");
       const auto* primitive = dynamic_cast<const TQelShPrimitive*>(aperture);
@@ -136,8 +149,10 @@ void TQelInParser::LinearStroke() {
       }
       fWarning.add(head + QStringLiteral("A round aperture has been used."));
       aperture = roundSubstitute(primitive->Width());
+      if (!isRoundPrimitive(aperture)) aperture = TransformShape(aperture);
+    } else if (!kind.round) {
+      aperture = TransformShape(aperture);
     }
-    if (!isRoundPrimitive(aperture)) aperture = TransformShape(aperture);
   }
   if (near(fLocPrev, fLocCurr, 1000)) {
     if (fRegion) {

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -25,7 +26,22 @@ bool isPlatedTool(const TQelShape* tool) {
   return !tool || tool->Name().compare(QLatin1String("NP"), Qt::CaseInsensitive) != 0;
 }
 
-bool isCoordinateLine(const QString& line) {
+// Which of the letters A to Z (either case) a text holds, one bit each: most lines of a drill
+// file are hits with X and Y only, so the searches for header words can be skipped for them.
+uint32_t letterMask(QStringView text) {
+  uint32_t mask = 0;
+  for (const QChar c : text) {
+    const char16_t u = c.unicode() & ~char16_t(0x20);  // upper case for ASCII letters
+    if (u >= u'A' && u <= u'Z') mask |= 1u << (u - u'A');
+  }
+  return mask;
+}
+
+constexpr uint32_t letterBit(char c) {
+  return 1u << (c - 'A');
+}
+
+bool isCoordinateLine(QStringView line) {
   if (line.isEmpty()) return false;
   const QChar c = line.at(0).toUpper();
   if (c == QLatin1Char('X') || c == QLatin1Char('Y')) return true;
@@ -46,6 +62,19 @@ QStringList coordinateValues(QString line) {
     end = i;
   }
   return values;
+}
+
+// The values of a coordinate line without a minus sign, as coordinateValues gives them, but as
+// views into the line.
+void appendCoordinateValueViews(QStringView line, std::vector<QStringView>& values) {
+  qsizetype end = line.size();
+  for (qsizetype i = line.size() - 1; i >= 0; --i) {
+    const QChar c = line.at(i);
+    if (!c.isLetter()) continue;
+    const QChar u = c.toUpper();
+    if (u == QLatin1Char('X') || u == QLatin1Char('Y')) values.push_back(line.mid(i + 1, end - i - 1));
+    end = i;
+  }
 }
 
 // The word of a letter in a block ("X1.5" of "X1.5Y2"), or nothing when the letter is missing.
@@ -106,18 +135,22 @@ bool TQelInParser::parseDrillOnlyBlock(QString& block) {
       fReport.add(kUnitAssumedDrill);
     }
   };
-  if (block.contains(QLatin1String("NCOUTPUTFROM:EEDESIGNERBYVISIONICS"))) {
+  const uint32_t letters = letterMask(block);
+  const bool hasM = letters & letterBit('M');
+  const bool hasG = letters & letterBit('G');
+  if ((letters & letterBit('N')) &&
+      block.contains(QLatin1String("NCOUTPUTFROM:EEDESIGNERBYVISIONICS"))) {
     fXtd = true;
     return true;
   }
-  if (block.contains(QLatin1String("M08M30"))) {
+  if (hasM && block.contains(QLatin1String("M08M30"))) {
     fReport.add(QStringLiteral("Unsupported end of pattern command ignored: ") + block);
     return true;
   }
-  if (block.contains(QLatin1String("XYM")) || block.contains(QLatin1String("XYT0M")) ||
-      block.contains(QLatin1String("G93")) || block.contains(QLatin1String("G00XY")))
+  if ((hasM && (block.contains(QLatin1String("XYM")) || block.contains(QLatin1String("XYT0M")))) ||
+      (hasG && (block.contains(QLatin1String("G93")) || block.contains(QLatin1String("G00XY")))))
     return true;
-  if (const qsizetype g85 = block.indexOf(QLatin1String("G85")); g85 >= 0) {
+  if (const qsizetype g85 = hasG ? block.indexOf(QLatin1String("G85")) : -1; g85 >= 0) {
     unitOrInch();
     auto readPosition = [&](const QString& part) {
       try {
@@ -146,7 +179,8 @@ bool TQelInParser::parseDrillOnlyBlock(QString& block) {
     fLocPrev = fLocCurr;
     return true;
   }
-  if (const qsizetype t = block.indexOf(QLatin1Char('T')); t >= 0) {
+  if (const qsizetype t = (letters & letterBit('T')) ? block.indexOf(QLatin1Char('T')) : -1;
+      t >= 0) {
     DefineTool(block.mid(t));
     if (t == 0) return true;
     block.truncate(t);
@@ -402,12 +436,50 @@ void TQelInParser::scanDrillHeader(const QByteArray& bytes) {
   bool trailing = false;
   bool lengthsEqual = true;
   qsizetype firstLength = -1;
-  QStringList values;  // X and Y values of all coordinate lines, for the trial below
-  auto has = [](const QString& line, const char* text) {
-    return line.contains(QLatin1String(text));
+  // X and Y values of all coordinate lines, for the trial below: views into the text, or into
+  // the copies of lines that needed their signs removed.
+  std::vector<QStringView> values;
+  QStringList ownedValues;
+  auto has = [](QStringView line, const char* text) { return line.contains(QLatin1String(text)); };
+  auto keepValues = [&](const QStringList& lineValues) {
+    ownedValues.append(lineValues);
+    for (qsizetype i = ownedValues.size() - lineValues.size(); i < ownedValues.size(); ++i)
+      values.push_back(ownedValues.at(i));
   };
-  for (const QString& line : textLines(bytes)) {
+  // The lines as views into one conversion of the file: a hit file has hundreds of thousands.
+  const QString text = QString::fromLatin1(bytes);
+  for (qsizetype from = 0, to = 0; from < text.size(); from = to + 1) {
+    to = from;
+    while (to < text.size() && text.at(to) != u'\r' && text.at(to) != u'\n') ++to;
+    const QStringView line = QStringView(text).mid(from, to - from).trimmed();
+    if (line.isEmpty()) continue;
     if (line == QLatin1String("%")) fXtd = true;
+    // Hit lines hold X and Y alone (maybe G): the header words below need other letters.
+    const uint32_t letters = letterMask(line);
+    if (!(letters & ~(letterBit('X') | letterBit('Y') | letterBit('G')))) {
+      if (!isCoordinateLine(line)) continue;
+      const size_t first = values.size();
+      if (line.contains(QLatin1Char('-')))
+        keepValues(coordinateValues(line.toString()));
+      else
+        appendCoordinateValueViews(line, values);
+      if (!zerosSettled) {
+        if (line.contains(QLatin1Char('.'))) {
+          zerosSettled = true;
+        } else {
+          for (size_t k = first; k < values.size(); ++k) {
+            const QStringView v = values[k];
+            if (v.size() > 1 && v.startsWith(QLatin1Char('0'))) leading = true;
+            if (v.size() > 1 && v.endsWith(QLatin1Char('0'))) trailing = true;
+            if (firstLength < 0)
+              firstLength = v.size();
+            else if (v.size() != firstLength)
+              lengthsEqual = false;
+          }
+        }
+      }
+      continue;
+    }
     if (has(line, "FMAT,1"))
       fFormat.Fmt = 1;
     else if (has(line, "FMAT,2"))
@@ -420,7 +492,7 @@ void TQelInParser::scanDrillHeader(const QByteArray& bytes) {
       } else if (line.startsWith(QLatin1Char('T')) && !has(line, "TOOLS") &&
                  line.contains(QLatin1Char('.'))) {
         double d = 0;
-        if (TryStrToFloat(toolDiameterFromLine(line), d)) {
+        if (TryStrToFloat(toolDiameterFromLine(line.toString()), d)) {
           smallest = anyTool ? std::min(smallest, d) : d;
           largest = anyTool ? std::max(largest, d) : d;
           anyTool = true;
@@ -428,8 +500,8 @@ void TQelInParser::scanDrillHeader(const QByteArray& bytes) {
       }
     }
     const bool coordinates = isCoordinateLine(line);
-    const QStringList lineValues = coordinates ? coordinateValues(line) : QStringList();
-    values.append(lineValues);
+    const QStringList lineValues = coordinates ? coordinateValues(line.toString()) : QStringList();
+    keepValues(lineValues);
     if (!zerosSettled) {
       const bool unitLine = has(line, "INCH") || has(line, "METRIC") || has(line, "M70") ||
                             has(line, "M71") || has(line, "M72");
@@ -456,7 +528,7 @@ void TQelInParser::scanDrillHeader(const QByteArray& bytes) {
     }
     if (fFormat.Dig == 0 && fFormat.Dec == 0 && (has(line, "INCH") || has(line, "METRIC")) &&
         line.contains(QLatin1Char('0')) && line.contains(QLatin1Char('.'))) {
-      const QString digits = line.mid(line.lastIndexOf(QLatin1Char(',')) + 1);
+      const QString digits = line.mid(line.lastIndexOf(QLatin1Char(',')) + 1).toString();
       // The "." may stand elsewhere in the line: a last field without one names no digits.
       const bool onlyDigitMarks = std::all_of(digits.begin(), digits.end(), [](QChar c) {
         return c == QLatin1Char('0') || c == QLatin1Char('.');
@@ -504,7 +576,7 @@ void TQelInParser::scanDrillHeader(const QByteArray& bytes) {
     retry = false;
     TCoord trial = fFormat;
     if (trial.UoM == ipuUndef) trial.UoM = ipuInch;
-    for (const QString& v : values) {
+    for (const QStringView v : values) {
       try {
         trial.GetMMVal(v, true);
       } catch (const Exception& e) {

@@ -57,12 +57,14 @@ public:
   }
   // The board's extent: a filled contour (drawn) and an outline layer (which alone sets the
   // step's box when present, whatever the other layers hold).
-  TQelLayerItem& outline(double w, double h) {
+  TQelLayerItem& outline(double w, double h) { return outlineAt(0, 0, w, h); }
+  TQelLayerItem& outlineAt(double x0, double y0, double w, double h) {
     TQelLayerItem& boardOutline = layer(260);
     TQelShape* brush = shape(boardOutline, std::make_unique<TQelShBrush>(100000, ShRound, 0.0f));
-    set(boardOutline, 0).AddFeature(std::make_unique<TQelFeLine>(at(0, 0), at(w, h), brush));
+    set(boardOutline, 0).AddFeature(
+        std::make_unique<TQelFeLine>(at(x0, y0), at(x0 + w, y0 + h), brush));
     TQelLayerItem& l = layer(256);
-    area(l, set(l, 0), 0, 0, w, h);
+    area(l, set(l, 0), x0, y0, x0 + w, y0 + h);
     return l;
   }
 
@@ -214,7 +216,9 @@ TEST(QelSvgStep, SlotsOnTheContourLayer) {
   QStringList coloured;
   WriteLayerToSvg(contour, coloured, 100, QStringLiteral("#EFE4B0"));
   ASSERT_GE(coloured.size(), 3);
-  EXPECT_EQ(coloured[2], QStringLiteral(R"(<path class="QELSlot_outer" stroke-width="0")"));
+  // A path is one element whose first line is its head.
+  EXPECT_EQ(coloured[2].section(u'\n', 0, 0),
+            QStringLiteral(R"(<path class="QELSlot_outer" stroke-width="0")"));
   QStringList own;
   WriteLayerToSvg(contour, own, 100, QString());
   EXPECT_TRUE(own[2].startsWith(QLatin1String("<path stroke-width=\"0.2\"")))
@@ -344,6 +348,42 @@ TEST_F(QelSvgStepRender, BoardsRenderWhereTheirFeaturesAre) {
   const QImage singleImage = render(single, 40, 20);
   EXPECT_TRUE(near(colourAt(singleImage, 5, 5), qRgb(255, 0, 0), "the layer, lower left"));
   EXPECT_TRUE(near(colourAt(singleImage, 5, 15), qRgb(0, 0, 255), "nothing above it"));
+}
+
+// A board whose box lies away from the origin, at (5, 3) to (45, 23) mm: every view shows all of
+// it, the copper at its far corners included, and nothing beyond it.
+TEST_F(QelSvgStepRender, BoardsAwayFromTheOriginAreShownWhole) {
+  Board b;
+  b.outlineAt(5, 3, 40, 20);
+  TQelLayerItem& top = b.layer(1280);
+  Board::area(top, Board::set(top, 0), 42, 20, 45, 23);  // upper right corner
+  Board::area(top, Board::set(top, 0), 5, 3, 8, 6);      // lower left corner
+  TQelLayerItem& bottom = b.layer(1281);
+  Board::area(bottom, Board::set(bottom, 0), 42, 20, 45, 23);
+
+  QStringList topView;
+  WriteStepToSvgTop(b.fStep, topView);
+  EXPECT_TRUE(topView[0].startsWith(QLatin1String(R"(<svg viewBox="5 -3 40.0 20.0")")))
+      << topView[0].toStdString();
+  const QImage topImage = render(topView, 40, 20);
+  EXPECT_TRUE(near(colourAt(topImage, 39.5, 19.5), copperOnLaminate(), "copper, upper right"));
+  EXPECT_TRUE(near(colourAt(topImage, 0.5, 0.5), copperOnLaminate(), "copper, lower left"));
+  EXPECT_TRUE(
+      near(colourAt(topImage, 20, 10), qRgb(0xEF, 0xE4, 0xB0), "bare laminate in the middle"));
+
+  // From below, the upper right corner shows upper left.
+  QStringList bottomView;
+  WriteStepToSvgBottom(b.fStep, bottomView);
+  const QImage bottomImage = render(bottomView, 40, 20);
+  EXPECT_TRUE(near(colourAt(bottomImage, 0.5, 19.5), copperOnLaminate(), "bottom copper"));
+  EXPECT_TRUE(
+      near(colourAt(bottomImage, 39.5, 0.5), qRgb(0xEF, 0xE4, 0xB0), "bare laminate, lower right"));
+
+  QStringList single;
+  WriteStepToSvgLayer(b.fStep, single, 1280, 100, QStringLiteral("red"));
+  const QImage singleImage = render(single, 40, 20);
+  EXPECT_TRUE(near(colourAt(singleImage, 39.5, 19.5), qRgb(255, 0, 0), "the layer, upper right"));
+  EXPECT_TRUE(near(colourAt(singleImage, 20, 10), qRgb(0, 0, 255), "nothing in the middle"));
 }
 
 // Copper, a clear cut-out in it, then more copper: the last pad must be visible.

@@ -48,10 +48,12 @@ private:
   std::vector<std::unique_ptr<TQelShape>> fShapes;
 };
 
+// The lines the feature writes, as the joined picture has them (a path is one element of
+// several lines).
 QStringList svgOf(const TQelFeature& feature) {
-  QStringList lines;
-  feature.WriteToSvg(lines);
-  return lines;
+  QStringList elements;
+  feature.WriteToSvg(elements);
+  return elements.join(u'\n').split(u'\n');
 }
 
 std::unique_ptr<TQelFePadItem> pad(TQelPoint at, TQelShape* shape) {

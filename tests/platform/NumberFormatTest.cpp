@@ -10,7 +10,10 @@
 #include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <limits>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -378,4 +381,33 @@ TEST(NumberFormat, SameResultsUnderGermanLocale) {
   expectFormatTable();
   expectStrToFloatTable();
   EXPECT_EQ(StrToInt(QStringLiteral("$1F")), 31);
+}
+
+// The integer form must write exactly what FormatFloat writes for the same value: halves,
+// carries into the integer part, negative values that round to zero, every decimal count.
+TEST(NumberFormatScaled, WritesWhatFormatFloatWrites) {
+  const int64_t fixed[] = {0,       1,        -1,       499,       500,        -500,
+                           999499,  999500,   -999500,  1234500,   -1234500,   2147483647,
+                           -2147483648LL, 999999999999999LL, -999999999999999LL, 1005000, 2675000};
+  std::mt19937_64 random(7);
+  std::vector<int64_t> values(std::begin(fixed), std::end(fixed));
+  for (int i = 0; i < 20000; ++i) {
+    const int64_t magnitude = int64_t(random() % 1000000000000000ULL) >> (random() % 50);
+    values.push_back(random() % 2 ? -magnitude : magnitude);
+  }
+  struct Form {
+    int scale, minDecimals, maxDecimals;
+    const char* pattern;
+  };
+  const Form forms[] = {{6, 1, 3, "0.0##"},  {6, 1, 6, "0.0#####"}, {3, 0, 2, "0.##"},
+                        {4, 2, 4, "0.00##"}, {0, 0, 0, "0"},        {2, 3, 5, "0.000##"}};
+  for (const Form& form : forms) {
+    for (const int64_t v : values) {
+      QString text;
+      appendScaledDecimal(text, v, form.scale, form.minDecimals, form.maxDecimals);
+      const double asDouble = double(v) / std::pow(10.0, form.scale);
+      ASSERT_EQ(text, FormatFloat(QString::fromLatin1(form.pattern), asDouble))
+          << v << " scale " << form.scale << " pattern " << form.pattern;
+    }
+  }
 }

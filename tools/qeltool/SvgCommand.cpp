@@ -71,7 +71,16 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
     }
     WriteStepToSvgLayer(*step, lines, layerId, 100, QString());
   }
-  const QByteArray text = (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
+  // Encoded element by element into one buffer: a joined copy of a large picture would cost
+  // twice its size again.
+  qsizetype size = 0;
+  for (const QString& line : lines) size += line.size() + 1;
+  QByteArray text;
+  text.reserve(size + size / 8);
+  for (const QString& line : lines) {
+    text += line.toUtf8();
+    text += '\n';
+  }
   if (output.isEmpty()) {
     out << QString::fromUtf8(text);
     return 0;
