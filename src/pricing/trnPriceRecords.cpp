@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 EPriceListFormat::EPriceListFormat(const QString& detail, int line, int listNo)
     : Exception(QStringLiteral("%1%2%3")
@@ -183,18 +184,53 @@ QString XmlUnescape(const QString& s) {
   return r;
 }
 
-// Textual replacement, not parsing: the tag opening becomes a quote, the three closings go, every
-// `="` loses its quote and every quote before a blank ends a line. Older texts were read this way
-// and some depend on it; values never hold a raw quote because writers escape them.
+namespace {
+
+// The original reading: textual replacement, not parsing. After the tag opening became a quote
+// and the three closings went, every `="` loses its quote and every quote before a blank ends a
+// line. Texts of other shapes than the writers' are still read this way.
+QString textualAttributes(QString r) {
+  r.replace(QLatin1String("=\""), QLatin1String("="));
+  r.replace(QLatin1String("\" "), QLatin1String("\r\n"));
+  return r;
+}
+
+// The writers' shape read as such: `" name="value` pairs, each value running to the next quote
+// that a blank follows (or to the end, where the closing went). Gives the same lines as the
+// textual reading, except that a value ending with "=" (list="a=") keeps its closing quote's
+// meaning instead of swallowing the next attribute. Empty when the text has another shape.
+std::optional<QStringList> writerAttributes(const QString& r) {
+  QStringList lines{QString()};
+  qsizetype i = 0;
+  const qsizetype n = r.size();
+  if (n == 0 || r[0] != u'"') return std::nullopt;
+  ++i;
+  while (i < n) {
+    if (r[i] != u' ') return std::nullopt;
+    ++i;
+    const qsizetype eq = r.indexOf(QLatin1String("=\""), i);
+    if (eq < 0) return std::nullopt;
+    const QString name = r.mid(i, eq - i);
+    if (name.contains(u'"') || name.contains(u' ')) return std::nullopt;
+    i = eq + 2;
+    qsizetype end = i;
+    while (end < n && !(r[end] == u'"' && (end + 1 >= n || r[end + 1] == u' '))) ++end;
+    lines << name + u'=' + r.mid(i, end - i);
+    i = end < n ? end + 1 : n;
+  }
+  return lines;
+}
+
+}  // namespace
+
 QString PriceElementAttributes(const QString& text, const QString& tag) {
   QString r = text;
   r.replace(u'<' + tag, QStringLiteral("\""), Qt::CaseInsensitive);
   r.replace(QLatin1String("\" />"), QString(), Qt::CaseInsensitive);
   r.replace(QLatin1String("\" >"), QString(), Qt::CaseInsensitive);
   r.replace(QLatin1String("\">"), QString(), Qt::CaseInsensitive);
-  r.replace(QLatin1String("=\""), QLatin1String("="));
-  r.replace(QLatin1String("\" "), QLatin1String("\r\n"));
-  return r;
+  if (const std::optional<QStringList> lines = writerAttributes(r)) return lines->join(QLatin1String("\r\n"));
+  return textualAttributes(r);
 }
 
 QStringList priceTextLines(const QString& text) {

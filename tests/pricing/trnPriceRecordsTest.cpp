@@ -116,3 +116,21 @@ TEST(PriceText, AttributeReaderAcceptsEveryClosing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Values the writers make from any text read back as they were, also those that end with "="
+// or begin with a blank.
+TEST(PriceText, AttributeValuesOfEveryShapeReadBack) {
+  const QString values[] = {"", "a=", "=", " lead", "trail ", "x=y", "=\"", "a\" b", "<Constraint", "1, 2 ,3"};
+  for (const QString& v : values) {
+    TtrnPriceConstant c(5, 0, 1, 0, 7, 0, 0);
+    c.FList = v;
+    const auto back = CreatePriceElement(c.Write());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->FList, v) << v.toStdString();
+    EXPECT_EQ(static_cast<const TtrnPriceConstant&>(*back).FApplyID, 7) << v.toStdString();  // still its own
+  }
+}
+
+}  // namespace
