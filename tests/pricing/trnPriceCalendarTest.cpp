@@ -269,3 +269,23 @@ TEST_F(PriceCalendar, PriceInfo) {
 }
 
 }  // namespace
+
+namespace {
+
+// With no format fixed, screen texts take the system locale's separators (the German run shows
+// decimal commas) while the list texts keep the invariant point.
+TEST(PriceScreenTexts, FollowTheSystemLocaleWhileFilesDoNot) {
+  setUserFormatForTesting(std::nullopt);
+  const QLocale system = QLocale::system();
+  auto p = fixtures::panel();
+  TtrnPriceQuote q;
+  q.Valid = true;
+  q.Qty = 8;
+  q.RBase = Amount::fromValue(987.6);
+  EXPECT_EQ(q.RetailToGrid(1, p.get(), false), QString("123") + system.decimalPoint().at(0) + "45");
+  TtrnPriceConstant c(3, 0, 1.25f, 1, 0, 0, 0);
+  EXPECT_TRUE(c.Descr().endsWith(QString("1") + system.decimalPoint().at(0) + "25"));
+  EXPECT_TRUE(c.Write().contains("const=\"1.25\""));
+}
+
+}  // namespace
