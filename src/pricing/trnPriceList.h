@@ -106,7 +106,8 @@ TtrnPriceLists& PriceLists();
 void resetPriceListsForTesting();
 
 // The cheapest valid quote of all lists for one order point (by retail total); with no valid
-// quote, an invalid one whose remark holds every list's reason once.
+// quote, an invalid one whose remark holds every list's reason once. A list whose evaluation
+// overflows or meets a math error gives no quote; the others still count.
 TtrnPriceQuote CheapestQuote(const TtrnPriceLists& lists, const TtrnProduct& prod, const TtrnPriceOrderPt& order);
 
 // ISO 8601 with milliseconds in local time and the offset from UTC ("Z" when it is zero).

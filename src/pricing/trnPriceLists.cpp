@@ -131,7 +131,15 @@ TtrnPriceQuote CheapestQuote(const TtrnPriceLists& lists, const TtrnProduct& pro
   QStringList reasons;
   bool found = false;
   for (const auto& [no, list] : lists.Lists()) {
-    TtrnPriceQuote q = list->Evaluate(prod, order);
+    TtrnPriceQuote q;
+    try {
+      q = list->Evaluate(prod, order);
+    } catch (const EIntOverflow& e) {
+      // A count times the quantity beyond 32 bits ends this list's evaluation, not the others'.
+      q = TtrnPriceQuote::Create(order, TtrnPriceValue::Create(Amount(), false, e.Message()), 0, list->FNo);
+    } catch (const EMathError& e) {
+      q = TtrnPriceQuote::Create(order, TtrnPriceValue::Create(Amount(), false, e.Message()), 0, list->FNo);
+    }
     if (q.Valid) {
       if (!found || q.RetailTotal() < best.RetailTotal()) best = q;
       found = true;

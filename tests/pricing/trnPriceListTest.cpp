@@ -115,6 +115,18 @@ TEST(PriceList, MinimumMarginAndFailures) {
   p->SetHolesPT(100000);
   TtrnPriceList perHole(listText({}, {}, constant(9, 1, 2), {}, {}, {}, {}, {}));
   EXPECT_THROW(perHole.Evaluate(*p, order(100000)), EIntOverflow);
+  // In a grid cell that list gives no quote, and a list that prices the order still does.
+  TtrnPriceLists lists;
+  perHole.FNo = 1;
+  lists.Put(std::make_unique<TtrnPriceList>(perHole.Write()));
+  auto plain = std::make_unique<TtrnPriceList>(listText({}, {}, constant(3, 5), {}, {}, {}, {}, {}));
+  plain->FNo = 2;
+  lists.Put(std::move(plain));
+  const TtrnPriceQuote best = CheapestQuote(lists, *p, order(100000));
+  EXPECT_TRUE(best.Valid);
+  EXPECT_EQ(best.ListNo, 2);
+  lists.Erase(2);
+  EXPECT_EQ(CheapestQuote(lists, *p, order(100000)).Remark, EIntOverflow().Message());
 }
 
 TEST(PriceListFile, WriteReadWriteIsIdentical) {
