@@ -1,4 +1,5 @@
 #include "platform/Exception.h"
+#include "platform/Messages.h"
 #include "pricing/trnPrice.h"
 
 #include <QString>
@@ -10,6 +11,9 @@
 // with the reader's named format error (never a crash, a hang or a stack overflow), and the
 // elements read, once written, must read back and write to the same bytes.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Replace questions are answered No, without writing them to the log on every run.
+  static const bool quiet = (setMessageHandler([](const MessageRequest&) { return mrNo; }), true);
+  (void)quiet;
   const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
   (void)PriceElementAttributes(text, QStringLiteral("Constraint"));
   try {

@@ -48,50 +48,128 @@ QString q(const QString& name, const QString& value) {
   return u' ' + name + QStringLiteral("=\"") + value + u'"';
 }
 
-std::unique_ptr<TtrnPriceElement> createAt(const QString& xml, int depth);
-void readAt(const QString& text, TtrnPriceElementList& list, int depth);
+// Reading works on line ranges [from, to) of one split text, so nested categories are not split
+// and joined again at every level. Errors carry the 1-based line in that text.
+using Lines = QStringList;
 
-// An error raised while reading lines that start at `offset` (0-based) of the text at hand.
-[[noreturn]] void rethrowShifted(const EPriceListFormat& e, int offset) {
-  throw e.shifted(offset, 0);
+QString joined(const Lines& lines, qsizetype from, qsizetype to) {
+  QString s;
+  for (qsizetype k = from; k < to; ++k) s += lines[k] + kCrLf;
+  return s;
 }
 
-std::unique_ptr<TtrnPriceElement> createAt(const QString& xml, int depth) {
-  if (xml.startsWith(QLatin1String("<Category"), Qt::CaseInsensitive)) return TtrnPriceCategory::FromText(xml, depth);
-  if (xml.startsWith(QLatin1String("<Constant"), Qt::CaseInsensitive)) return TtrnPriceConstant::FromText(xml);
-  if (xml.startsWith(QLatin1String("<CurvePrice"), Qt::CaseInsensitive)) return TtrnPriceCurve::FromText(xml);
-  if (xml.startsWith(QLatin1String("<Constraint"), Qt::CaseInsensitive)) return TtrnPriceConstraint::FromText(xml);
+std::unique_ptr<TtrnPriceElement> createIn(const Lines& lines, qsizetype from, qsizetype to, int depth);
+
+std::unique_ptr<TtrnPriceCurve> curveIn(const Lines& lines, qsizetype from, qsizetype to) {
+  auto e = std::make_unique<TtrnPriceCurve>();
+  // The curve is the lines between the head and the closing line; without the closing line the
+  // last segment would be dropped without a word.
+  const bool oneLine = to - from == 1 && lines[from].endsWith(QLatin1String("/>"));
+  if (!oneLine && (to - from < 2 || lines[to - 1] != QLatin1String("</CurvePrice>")))
+    throw EPriceListFormat(QStringLiteral("A curve has no closing line \"</CurvePrice>\""), static_cast<int>(from + 1));
+  const QStringList a = priceAttributeLines(lines[from], QStringLiteral("CurvePrice"));
+  e->readBaseAttributes(a);
+  e->readApplyAttributes(a);
+  e->FCurve = TtrnPriceSegments(joined(lines, from + 1, to - 1));
+  return e;
+}
+
+std::unique_ptr<TtrnPriceCategory> categoryIn(const Lines& lines, qsizetype from, qsizetype to, int depth) {
+  if (depth >= kMaxCategoryDepth)
+    throw EPriceListFormat(QStringLiteral("Categories nest deeper than %1 levels").arg(kMaxCategoryDepth),
+                           static_cast<int>(from + 1));
+  auto cat = std::make_unique<TtrnPriceCategory>();
+  cat->readBaseAttributes(priceAttributeLines(lines[from], QStringLiteral("Category")));
+  int d = 0;
+  std::vector<qsizetype> buffer;  // the lines of the element being collected
+  int32_t key = 0;
+  qsizetype keyLine = from;
+  qsizetype stop = -1;
+  const auto element = [&]() -> std::unique_ptr<TtrnPriceElement> {
+    if (buffer.empty()) return nullptr;
+    if (buffer.back() - buffer.front() + 1 == static_cast<qsizetype>(buffer.size()))
+      return createIn(lines, buffer.front(), buffer.back() + 1, depth + 1);
+    // Stray lines before a key's head line belong to its element's text, as they always did.
+    Lines own;
+    for (qsizetype k : buffer) own << lines[k];
+    try {
+      return createIn(own, 0, own.size(), depth + 1);
+    } catch (const EPriceListFormat& e) {
+      throw EPriceListFormat(e.Detail, static_cast<int>(buffer.front() + 1));
+    }
+  };
+  for (qsizetype i = from + 1; i < to; ++i) {
+    const QString& line = lines[i];
+    if (d == 0 && (line == QLatin1String("<ElsePrice>") || line == QLatin1String("</Category>"))) {
+      stop = i;
+      break;
+    }
+    if (line.startsWith(QLatin1String("<CatPrice"), Qt::CaseInsensitive)) {
+      if (d == 0) {
+        // The key through the attribute reader, so every closing the head lines may have is
+        // understood (a fixed column would read key 0 and collide with the next key).
+        key = intAttr(priceAttributeLines(line, QStringLiteral("CatPrice")), "key", 0);
+        keyLine = i;
+      } else {
+        buffer.push_back(i);
+      }
+      ++d;
+    } else if (line == QLatin1String("</CatPrice>")) {
+      --d;
+      if (d < 0)
+        throw EPriceListFormat(QStringLiteral("\"</CatPrice>\" without its opening line"), static_cast<int>(i + 1));
+      if (d == 0) {
+        if (auto e = element()) {
+          try {
+            cat->AddKey(key, std::move(e));
+          } catch (const EPriceListFormat& dup) {
+            throw EPriceListFormat(dup.Detail, static_cast<int>(keyLine + 1));
+          }
+        }
+        buffer.clear();
+      } else {
+        buffer.push_back(i);
+      }
+    } else {
+      buffer.push_back(i);
+    }
+  }
+  if (stop < 0)
+    throw EPriceListFormat(QStringLiteral("A category has neither \"<ElsePrice>\" nor \"</Category>\""),
+                           static_cast<int>(from + 1));
+  // The else element: the lines after "<ElsePrice>" up to the third-last line of the text.
+  if (lines[stop] == QLatin1String("<ElsePrice>") && stop + 1 < to - 2)
+    cat->FElsePrice = createIn(lines, stop + 1, to - 2, depth + 1);
+  return cat;
+}
+
+std::unique_ptr<TtrnPriceElement> createIn(const Lines& lines, qsizetype from, qsizetype to, int depth) {
+  if (from >= to) return nullptr;
+  const QString& head = lines[from];
+  if (head.startsWith(QLatin1String("<Category"), Qt::CaseInsensitive)) return categoryIn(lines, from, to, depth);
+  if (head.startsWith(QLatin1String("<Constant"), Qt::CaseInsensitive))
+    return TtrnPriceConstant::FromText(to - from == 1 ? head : joined(lines, from, to));
+  if (head.startsWith(QLatin1String("<CurvePrice"), Qt::CaseInsensitive)) return curveIn(lines, from, to);
+  if (head.startsWith(QLatin1String("<Constraint"), Qt::CaseInsensitive))
+    return TtrnPriceConstraint::FromText(to - from == 1 ? head : joined(lines, from, to));
   return nullptr;
 }
 
-void readAt(const QString& text, TtrnPriceElementList& list, int depth) {
+void readIn(const Lines& lines, TtrnPriceElementList& list) {
   list.Clear();
-  const QStringList lines = priceTextLines(text);
   const qsizetype n = lines.size();
   qsizetype i = 0;
-  const auto block = [&](qsizetype from, qsizetype to) {
-    QString s;
-    for (qsizetype k = from; k <= to; ++k) s += lines[k] + kCrLf;
-    return s;
-  };
-  const auto add = [&](const QString& elementText, qsizetype firstLine) {
-    try {
-      if (auto e = createAt(elementText, depth)) list.Add(std::move(e));
-    } catch (const EPriceListFormat& e) {
-      rethrowShifted(e, static_cast<int>(firstLine));
-    }
-  };
   while (i < n) {
     const QString& line = lines[i];
     if (line.endsWith(QLatin1String("/>"), Qt::CaseInsensitive)) {
-      add(line, i);
+      if (auto e = createIn(lines, i, i + 1, 0)) list.Add(std::move(e));
       ++i;
     } else if (line.startsWith(QLatin1String("<CurvePrice"), Qt::CaseInsensitive)) {
       qsizetype j = i + 1;
       while (j < n && lines[j] != QLatin1String("</CurvePrice>")) ++j;
       if (j >= n)
         throw EPriceListFormat(QStringLiteral("A curve has no closing line \"</CurvePrice>\""), static_cast<int>(i + 1));
-      add(block(i, j), i);
+      if (auto e = createIn(lines, i, j + 1, 0)) list.Add(std::move(e));
       i = j + 1;
     } else if (line.startsWith(QLatin1String("<Category"), Qt::CaseInsensitive)) {
       int level = 0;
@@ -103,7 +181,7 @@ void readAt(const QString& text, TtrnPriceElementList& list, int depth) {
       }
       if (j >= n)
         throw EPriceListFormat(QStringLiteral("A category has no closing line \"</Category>\""), static_cast<int>(i + 1));
-      add(block(i, j), i);
+      if (auto e = createIn(lines, i, j + 1, 0)) list.Add(std::move(e));
       i = j + 1;
     } else {
       ++i;  // blank lines, stray closing lines, segment lines outside a curve
@@ -114,11 +192,12 @@ void readAt(const QString& text, TtrnPriceElementList& list, int depth) {
 }  // namespace
 
 std::unique_ptr<TtrnPriceElement> CreatePriceElement(const QString& xml) {
-  return createAt(xml, 0);
+  const QStringList lines = priceTextLines(xml);
+  return createIn(lines, 0, lines.size(), 0);
 }
 
 void ReadPriceElements(const QString& text, TtrnPriceElementList& list) {
-  readAt(text, list, 0);
+  readIn(priceTextLines(text), list);
 }
 
 // --- reading ---------------------------------------------------------------------------------------
@@ -154,88 +233,15 @@ std::unique_ptr<TtrnPriceConstant> TtrnPriceConstant::FromText(const QString& xm
 }
 
 std::unique_ptr<TtrnPriceCurve> TtrnPriceCurve::FromText(const QString& xml) {
-  auto e = std::make_unique<TtrnPriceCurve>();
   const QStringList lines = priceTextLines(xml);
-  if (lines.isEmpty()) return e;
-  // The curve is the lines between the head and the closing line; without the closing line the
-  // last segment would be dropped without a word.
-  const bool oneLine = lines.size() == 1 && lines.front().endsWith(QLatin1String("/>"));
-  if (!oneLine && (lines.size() < 2 || lines.back() != QLatin1String("</CurvePrice>")))
-    throw EPriceListFormat(QStringLiteral("A curve has no closing line \"</CurvePrice>\""), 1);
-  const QStringList a = priceAttributeLines(lines.front(), QStringLiteral("CurvePrice"));
-  e->readBaseAttributes(a);
-  e->readApplyAttributes(a);
-  QString curve;
-  for (qsizetype i = 1; i + 1 < lines.size(); ++i) curve += lines[i] + kCrLf;
-  e->FCurve = TtrnPriceSegments(curve);
-  return e;
+  if (lines.isEmpty()) return std::make_unique<TtrnPriceCurve>();
+  return curveIn(lines, 0, lines.size());
 }
 
 std::unique_ptr<TtrnPriceCategory> TtrnPriceCategory::FromText(const QString& xml, int depth) {
-  if (depth >= kMaxCategoryDepth)
-    throw EPriceListFormat(QStringLiteral("Categories nest deeper than %1 levels").arg(kMaxCategoryDepth), 1);
   const QStringList lines = priceTextLines(xml);
-  auto cat = std::make_unique<TtrnPriceCategory>();
-  if (lines.isEmpty()) return cat;
-  cat->readBaseAttributes(priceAttributeLines(lines.front(), QStringLiteral("Category")));
-  int d = 0;
-  QString buffer;
-  qsizetype bufferStart = -1;
-  int32_t key = 0;
-  qsizetype keyLine = 0;
-  qsizetype stop = -1;
-  const auto bufferLine = [&](qsizetype i) {
-    if (bufferStart < 0) bufferStart = i;
-    buffer += lines[i] + kCrLf;
-  };
-  for (qsizetype i = 1; i < lines.size(); ++i) {
-    const QString& line = lines[i];
-    if (d == 0 && (line == QLatin1String("<ElsePrice>") || line == QLatin1String("</Category>"))) {
-      stop = i;
-      break;
-    }
-    if (line.startsWith(QLatin1String("<CatPrice"), Qt::CaseInsensitive)) {
-      if (d == 0) {
-        // The key through the attribute reader, so every closing the head lines may have is
-        // understood (a fixed column would read key 0 and collide with the next key).
-        key = intAttr(priceAttributeLines(line, QStringLiteral("CatPrice")), "key", 0);
-        keyLine = i;
-      } else {
-        bufferLine(i);
-      }
-      ++d;
-    } else if (line == QLatin1String("</CatPrice>")) {
-      --d;
-      if (d < 0)
-        throw EPriceListFormat(QStringLiteral("\"</CatPrice>\" without its opening line"), static_cast<int>(i + 1));
-      if (d == 0) {
-        try {
-          if (auto e = createAt(buffer, depth + 1)) cat->AddKey(key, std::move(e));
-        } catch (const EPriceListFormat& e) {
-          throw e.Line > 0 ? e.shifted(static_cast<int>(bufferStart), 0)
-                           : EPriceListFormat(e.Detail, static_cast<int>(keyLine + 1));
-        }
-        buffer.clear();
-        bufferStart = -1;
-      } else {
-        bufferLine(i);
-      }
-    } else {
-      bufferLine(i);
-    }
-  }
-  if (stop < 0)
-    throw EPriceListFormat(QStringLiteral("A category has neither \"<ElsePrice>\" nor \"</Category>\""), 1);
-  if (lines[stop] == QLatin1String("<ElsePrice>")) {
-    QString elseText;
-    for (qsizetype i = stop + 1; i <= lines.size() - 3; ++i) elseText += lines[i] + kCrLf;
-    try {
-      cat->FElsePrice = createAt(elseText, depth + 1);
-    } catch (const EPriceListFormat& e) {
-      throw e.shifted(static_cast<int>(stop + 1), 0);
-    }
-  }
-  return cat;
+  if (lines.isEmpty()) return std::make_unique<TtrnPriceCategory>();
+  return categoryIn(lines, 0, lines.size(), depth);
 }
 
 // --- writing ---------------------------------------------------------------------------------------

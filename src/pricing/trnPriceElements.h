@@ -57,11 +57,13 @@ public:
   TtrnPriceEvent FOnPriceCalc;
   int32_t FParamID = 0;
 
+  // The head attributes every element has (id, mode, min, max, list), from a head line's
+  // Name=Value lines; the text reader fills elements with them.
+  void readBaseAttributes(const QStringList& attributes);
+
 protected:
   void notify(const TtrnPriceValue& v) const;
-  // The head attributes every element writes: id, mode, min, max, list.
   QString baseAttributes() const;
-  void readBaseAttributes(const QStringList& attributes);
 };
 
 class TtrnPriceConstraint final : public TtrnPriceElement {
@@ -100,6 +102,8 @@ protected:
   QString applyLine() const;
   virtual QString methodLine() const = 0;
   QString applyAttributes() const;  // aid, amode, method, mid
+
+public:
   void readApplyAttributes(const QStringList& attributes);
 };
 
