@@ -1,4 +1,5 @@
 #include "AppServer.h"
+#include "SeedPriceLists.h"
 
 #include "platform/ZipArchive.h"
 #include "platform/ZipSignature.h"
@@ -211,7 +212,7 @@ void seedBusinessData(QSqlDatabase& db) {
   for (const auto& r : rates) Exec(db, "INSERT INTO exchangerates VALUES(?, ?, ?)", {r.office, r.currency, r.rate});
   for (int list : {21, 23, 27}) Exec(db, "INSERT INTO sitepricelists VALUES(2, ?)", {list});
   Exec(db, "INSERT INTO sitepricelists VALUES(1, 1)");
-  Exec(db, "INSERT INTO pricelists VALUES(21, 0, '<PriceList No=\"21\" Name=\"Shenzhen standard\"/>')");
+  Exec(db, "INSERT INTO pricelists VALUES(21, 0, ?)", {seededPriceList(21)});
 
   // An order of the demo company for board 100001: ordered, shipped on pack list 900001, invoiced.
   const qint64 ordered = 1700000000;
@@ -303,10 +304,15 @@ void seedDemoCompanies(QSqlDatabase& db, const ServerOptions& options) {
   // clang-format off
   Exec(db, "INSERT INTO offices VALUES(1, 'Tarnis Europe', 'Industriveien 4', '0581', 'Oslo', 47, "
            "'+47 22 00 00 00', 'europe@example.com', 'NO999999999MVA', 'europe.example.com', 1, 1, ?)",
-       {QStringLiteral("OfficeID=1\r\nName=Tarnis Europe\r\nCurrencyID=1\r\nLeadTimes=5,10,15,20\r\nProdSiteID=1")});
+       {QStringLiteral("OfficeID=1\r\nName=Tarnis Europe\r\nCurrencyID=1\r\nLeadTimes=5,10,15,20\r\nProdSiteID=1\r\n"
+                      // the office text of the pricing engine: rates per US dollar, cut-off hour, shippers
+                      "ID=1\r\nNOK=10.6\r\nDKK=6.85\r\nSEK=10.9\r\nGBP=0.79\r\nEUR=0.92\r\nRMB=7.2\r\n"
+                      "Cutoff=13\r\nValid=30\r\nTZ=CET\r\nPanel=25.00\r\nShippers=UPS,DHL")});
   Exec(db, "INSERT INTO offices VALUES(2, 'Tarnis Asia', '8 Keji Road', '518057', 'Shenzhen', 86, "
            "'+86 755 0000 0000', 'asia@example.com', 'CN000000', '', 2, 2, ?)",
-       {QStringLiteral("OfficeID=2\r\nName=Tarnis Asia\r\nCurrencyID=2\r\nLeadTimes=10,15,25\r\nProdSiteID=2")});
+       {QStringLiteral("OfficeID=2\r\nName=Tarnis Asia\r\nCurrencyID=2\r\nLeadTimes=10,15,25\r\nProdSiteID=2\r\n"
+                      "ID=2\r\nNOK=10.6\r\nDKK=6.85\r\nSEK=10.9\r\nGBP=0.79\r\nEUR=0.92\r\nRMB=7.2\r\n"
+                      "Cutoff=11\r\nValid=30\r\nTZ=CST\r\nPanel=0.00\r\nShippers=DHL")});
   for (int days : {5, 10, 15, 20}) Exec(db, "INSERT INTO leadtimes VALUES(1, ?, ?)", {days, QStringLiteral("%1 working days").arg(days)});
   for (int days : {10, 15, 25}) Exec(db, "INSERT INTO leadtimes VALUES(2, ?, ?)", {days, QStringLiteral("%1 working days").arg(days)});
   const struct { int site; const char* day; const char* text; } holidays[] = {
@@ -394,8 +400,8 @@ void seedDemoCompanies(QSqlDatabase& db, const ServerOptions& options) {
   for (const auto& [seq, next] : sequences) Exec(db, "INSERT INTO sequences VALUES(?, ?)", {seq, next});
   Exec(db, "INSERT INTO templates VALUES('FrameSet', 1, '<FrameSet name=\"Standard\"/>')");
   Exec(db, "INSERT INTO templates VALUES('SheetSet', 1, '<SheetSet name=\"Standard\"/>')");
-  Exec(db, "INSERT INTO pricelists VALUES(1, 0, '<PriceList No=\"1\" Name=\"Standard\"/>')");
-  Exec(db, "INSERT INTO pricelists VALUES(13, 0, '<PriceList No=\"13\" Name=\"Connectors\"/>')");
+  Exec(db, "INSERT INTO pricelists VALUES(1, 0, ?)", {seededPriceList(1)});
+  Exec(db, "INSERT INTO pricelists VALUES(13, 0, ?)", {seededPriceList(13)});
   Exec(db, "INSERT INTO mixes VALUES(1001, 'MixNo=1001\r\nProducts=100001', 'Standard')");
   Exec(db, "INSERT INTO settings VALUES('nexartoken', '')");
   Exec(db, "INSERT INTO settings VALUES('seeded', '1')");

@@ -129,7 +129,7 @@ TEST_F(BrowserTest, SequencesListsAndTemplates) {
 
   MemTable* lists = browser->GetMyPriceLists();
   EXPECT_TRUE(lists->Locate([](MemTable& t) { return t.FieldByName(QStringLiteral("ListNo")).AsInteger() == 13; }));
-  EXPECT_TRUE(lists->FieldByName(QStringLiteral("XML")).AsString().startsWith(QStringLiteral("<PriceList")));
+  EXPECT_TRUE(lists->FieldByName(QStringLiteral("XML")).AsString().startsWith(QStringLiteral("<TarnisPriceList")));
 
   MemTable* office = browser->GetOfficeByCompany(0);
   ASSERT_EQ(office->RecordCount(), 1);

@@ -1,0 +1,291 @@
+#include "PricingFixtures.h"
+
+#include "platform/Clock.h"
+
+#include <QLocale>
+
+namespace {
+
+using fixtures::order;
+
+// The clock fixed at a moment, the holidays emptied and an English user format for the test.
+class PriceCalendar : public testing::Test {
+protected:
+  void SetUp() override {
+    UserFormatSettings s;
+    s.ShortDateFormat = "m/d/yyyy";
+    s.LongTimeFormat = "hh:nn:ss";
+    setUserFormatForTesting(s);
+    PriceHolidays().Clear();
+  }
+  void TearDown() override {
+    setClockForTesting({});
+    setUserFormatForTesting(std::nullopt);
+    PriceHolidays().Clear();
+  }
+  static void at(int y, int m, int d, int h = 10, int min = 0) {
+    setClockForTesting([=] { return QDateTime(QDate(y, m, d), QTime(h, min)); });
+  }
+  static TtrnPriceQuote quote(int32_t days, int32_t site = 2) {
+    TtrnPriceQuote q;
+    q.Days = days;
+    q.SiteID = site;
+    q.Valid = true;
+    return q;
+  }
+  static void holiday(int32_t site, const char* day, const char* text) {
+    PriceHolidays().Add(TtrnPriceHoliday(site, day, text));
+  }
+};
+
+TEST_F(PriceCalendar, LeadTimeLabels) {
+  // clang-format off
+  const struct { int32_t days; const char* text; } kLabels[] = {
+      {0, "12 hrs"}, {1, "24 hrs"}, {2, "2 days"}, {19, "19 days"}, {20, "4 weeks"}, {24, "4 weeks"}, {40, "8 weeks"},
+      {-3, "0 weeks"},
+  };
+  // clang-format on
+  for (const auto& l : kLabels) EXPECT_EQ(quote(l.days).DaysAsStr(), l.text) << l.days;
+}
+
+TEST_F(PriceCalendar, ShipDatesFollowCutOffWeekendsAndHolidays) {
+  const TtrnPriceOffice office;  // ID 1, cut-off 13
+  // clang-format off
+  const struct { const char* name; int d, h; QDate ship; } kCases[] = {
+      {"WednesdayBeforeCutOff", 4, 10, QDate(2026, 3, 11)},
+      {"WednesdayAfterCutOff",  4, 14, QDate(2026, 3, 12)},
+      {"Saturday",              7, 18, QDate(2026, 3, 16)},  // Monday is the order day, whatever the hour
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    at(2026, 3, c.d, c.h);
+    EXPECT_EQ(quote(5).ShipDate(office), c.ship) << c.name;
+    EXPECT_EQ(quote(5).ShipHolidays(office), "") << c.name;
+  }
+  at(2026, 3, 4, 10);
+  EXPECT_EQ(quote(0).ShipDate(office), QDate(2026, 3, 4));
+  EXPECT_EQ(quote(1).ShipDate(office), QDate(2026, 3, 5));
+
+  holiday(1, "04.03", "Office day");         // the order day moves
+  holiday(2, "10.03", "Site day");           // a production day is added
+  holiday(2, "08.03", "Sunday feast");       // on a Sunday: not counted, not listed
+  holiday(2, "11.03", "Stencil shop shut");  // not for this kind of site
+  holiday(1, "06.03", "Site 2 works");       // the office's holidays do not stop production
+  const QString formatBefore = userFormat().ShortDateFormat;
+  EXPECT_EQ(quote(5).ShipDate(office), QDate(2026, 3, 13));
+  EXPECT_EQ(quote(5).ShipHolidays(office), "3/4, 3/10");
+  EXPECT_EQ(quote(5).ShipHolidayCount(office), 2);
+  EXPECT_EQ(userFormat().ShortDateFormat, formatBefore);  // never changes the format others see
+  // Negative sites skip the "Chinese" holidays instead of the "Stencil" ones.
+  holiday(2, "12.03", "Chinese spring");
+  EXPECT_TRUE(PriceHolidays().IsHoliday(QDate(2026, 3, 12), 2));
+  EXPECT_FALSE(PriceHolidays().IsHoliday(QDate(2026, 3, 12), -2));
+  EXPECT_TRUE(PriceHolidays().IsHoliday(QDate(2026, 3, 11), -2));
+}
+
+TEST_F(PriceCalendar, DeadlinesAndWorkingDays) {
+  const TtrnPriceOffice office;
+  at(2026, 3, 6, 9);  // a Friday morning
+  EXPECT_EQ(quote(5).Deadline(office), QDateTime(QDate(2026, 3, 6), QTime(13, 0)));
+  at(2026, 3, 6, 15);
+  EXPECT_EQ(quote(5).Deadline(office), QDateTime(QDate(2026, 3, 9), QTime(13, 0)));
+  TtrnPriceOffice bad;
+  bad.Cutoff = 24;
+  EXPECT_THROW(quote(5).Deadline(bad), EConvertError);
+  EXPECT_EQ(TtrnPriceOffice("Cutoff=24").Cutoff, 23);  // read offices are clamped into the day
+  EXPECT_EQ(TtrnPriceOffice("Cutoff=-2").Cutoff, 0);
+
+  holiday(2, "10.03", "Site day");
+  const TtrnPriceHolidays& h = PriceHolidays();
+  EXPECT_EQ(h.DatesToDays(QDate(2026, 3, 4), QDate(2026, 3, 11), 2), 4);  // Wed..Tue less the holiday
+  EXPECT_EQ(h.DatesToDays(QDate(2026, 3, 4), QDate(2026, 3, 7), 2), 3);   // a Saturday due date counts to Monday
+  EXPECT_EQ(h.DatesToDays(QDate(2026, 3, 11), QDate(2026, 3, 4), 2), 0);
+}
+
+TEST_F(PriceCalendar, HolidayDatesAndTexts) {
+  at(2026, 1, 31, 23, 59);
+  EXPECT_EQ(TtrnPriceHoliday::ToDate("01.01"), QDate(2026, 1, 1));
+  at(2026, 2, 1, 0, 1);
+  EXPECT_EQ(TtrnPriceHoliday::ToDate("01.01"), QDate(2027, 1, 1));
+  at(2026, 12, 31, 23);
+  EXPECT_EQ(TtrnPriceHoliday::ToDate("24.12"), QDate(2026, 12, 24));
+  EXPECT_EQ(TtrnPriceHoliday::ToDate("xx.12"), QDate(2026, 12, 1));  // an unreadable day is 1
+  EXPECT_THROW(TtrnPriceHoliday::ToDate("31.02"), EConvertError);
+
+  at(2026, 3, 4);
+  TtrnPriceHolidays list;
+  // Older texts wrote descriptions unquoted: a blank ended the description and the site was lost.
+  list.Load("17.05,Constitution Day,1");
+  EXPECT_EQ(list.GetItem(0).Description, "Constitution");
+  EXPECT_EQ(list.GetItem(0).ProdSiteID, 0);
+  list.Load("01.12,\"New Year, observed\",1\r\n31.02,Nonsense,1\r\n17.05,\"Constitution Day\",1\r\n25.12,Xmas,2");
+  ASSERT_EQ(list.Count(), 3);  // the day that does not exist is skipped, the rest still load
+  EXPECT_EQ(list.GetItem(0).Description, "New Year, observed");
+  EXPECT_EQ(list.GetItem(1).Description, "Constitution Day");
+  EXPECT_EQ(list.GetItem(1).ProdSiteID, 1);
+  const QString text = list.Write();
+  EXPECT_EQ(text, "01.12,\"New Year, observed\",1\r\n17.05,\"Constitution Day\",1\r\n25.12,Xmas,2\r\n");
+  TtrnPriceHolidays again;
+  again.Load(text);
+  EXPECT_EQ(again.Write(), text);
+  EXPECT_THROW(list.GetItem(3), EListError);
+
+  list.Rename(QDate(2030, 5, 17), "National Day");  // the year does not matter
+  EXPECT_EQ(list.GetItem(1).Description, "National Day");
+  list.Move(QDate(2026, 5, 17), QDate(2026, 5, 18));
+  EXPECT_EQ(list.GetItem(1).Date, QDate(2026, 5, 18));
+  list.Remove(QDate(2026, 12, 25));
+  list.Delete(7);
+  EXPECT_EQ(list.Count(), 2);
+  list.Delete(0);
+  EXPECT_EQ(list.GetItem(0).Date, QDate(2026, 5, 18));
+}
+
+TEST_F(PriceCalendar, OfficeText) {
+  const TtrnPriceOffice defaults;
+  EXPECT_EQ(defaults.Write(),
+            "ID=1\r\nNOK=8.40\r\nDKK=7.30\r\nSEK=8.75\r\nGBP=0.80\r\nEUR=0.96\r\nRMB=6.55\r\nCutoff=13\r\nValid=30\r\n"
+            "TZ=\r\nPanel=0.00\r\n");
+  const TtrnPriceOffice o("id=7\r\nEUR=0.9125\r\nGBP=oops\r\nCutoff=9\r\nTZ=CET\r\nShippers=UPS,DHL\r\nNOK=1e99\r\n");
+  EXPECT_EQ(o.ID, 7);
+  EXPECT_FLOAT_EQ(o.EUR, 0.9125f);
+  EXPECT_FLOAT_EQ(o.GBP, 0.8f);  // unreadable: the default
+  EXPECT_FLOAT_EQ(o.NOK, 8.4f);  // too large for a float: the default
+  EXPECT_EQ(TtrnPriceOffice(o.Write()).Write(), o.Write());
+  EXPECT_TRUE(o.Write().endsWith("Shippers=UPS,DHL\r\n"));
+  EXPECT_FLOAT_EQ(o.RateByID(4), o.GBP);
+  EXPECT_FLOAT_EQ(o.RateByID(5), o.EUR);
+  EXPECT_EQ(o.RateByID(6), 1.0f);
+  EXPECT_EQ(o.RateByID(7), 1.0f);
+  EXPECT_FLOAT_EQ(o.Rate("EUR"), o.EUR);
+  EXPECT_EQ(o.Rate("eur"), 1.0f);
+  EXPECT_FLOAT_EQ(o.Rate(6), o.RMB);
+}
+
+TEST_F(PriceCalendar, QuoteGrid) {
+  TtrnPriceQuoteArray grid;
+  grid.Clear();
+  EXPECT_EQ(grid.ValidCount(), 0);
+  grid.SetQuote(6, 8, quote(5));
+  EXPECT_EQ(grid.ValidCount(), 1);
+  EXPECT_EQ(grid.GetQuote(6, 8).Days, 5);
+  EXPECT_THROW(grid.SetQuote(7, 1, quote(1)), ERangeError);
+  EXPECT_THROW(grid.GetQuote(1, 0), ERangeError);
+  EXPECT_EQ(grid.ValidCount(), 1);
+}
+
+TEST_F(PriceCalendar, ScreenTexts) {
+  auto p = fixtures::panel();  // four boards per panel
+  TtrnPriceQuote q = quote(10);
+  q.Qty = 10;
+  q.RBase = Amount::fromValue(1000);
+  q.RStart = Amount::fromValue(234.5);
+  EXPECT_EQ(q.RetailToGrid(0, p.get(), false), "1,235");
+  EXPECT_EQ(q.RetailToGrid(1, p.get(), true), "100.00");
+  EXPECT_EQ(q.RetailToGrid(2, p.get(), false), "30.86");
+  EXPECT_EQ(q.RetailToGrid(3, p.get(), false), "154.31");
+  EXPECT_EQ(q.RetailToGrid(0, nullptr, false), "NA");
+  p->SetBrdsOnPanel(0);
+  EXPECT_EQ(q.RetailToGrid(2, p.get(), false), "1,235");  // nothing to divide by
+  {
+    fixtures::UserFormatGuard german(userFormatFromLocale(QLocale(QLocale::German, QLocale::Germany)));
+    EXPECT_EQ(q.RetailToGrid(1, p.get(), false), "123,45");
+  }
+  q.Qty = 1;
+  EXPECT_EQ(q.RetailToGrid(1, p.get(), false), "1,235");
+  q.Valid = false;
+  EXPECT_EQ(q.RetailToGrid(0, p.get(), false), "NA");
+
+  // clang-format off
+  const struct { const char* remark; int32_t price; } kStepping[] = {
+      {"Panelization charges of 150 USD", 150}, {"Panelization charges of 150<BR>", 0},
+      {"Panelization charges of 150 ", 0}, {"PANELIZATION CHARGES OF 75 USD", 75}, {"No charges", 0},
+      {"Panelization charges of -5 USD", 0},
+  };
+  // clang-format on
+  for (const auto& s : kStepping) {
+    q.Remark = s.remark;
+    EXPECT_EQ(q.SteppingPrice(), s.price) << s.remark;
+  }
+
+  q.Remark = "Layer count is out of range\r\nProduct type ID is not valid\r\nStencil thickness\r\nBoard size";
+  EXPECT_EQ(q.RemarkByProd(*fixtures::board()), "Layer count is out of range\r\nBoard size\r\n");
+  EXPECT_EQ(q.RemarkByProd(*fixtures::stencil()), "Layer count is out of range\r\nStencil thickness\r\n");
+}
+
+TEST_F(PriceCalendar, PriceBreakdown) {
+  resetPriceListsForTesting();
+  auto list = std::make_unique<TtrnPriceList>();
+  list->FNo = 31;
+  list->FSiteName = "North site";
+  list->FPublicName = "Express";
+  PriceLists().Put(std::move(list));
+  auto p = fixtures::board();
+  p->SetProdID(5);
+
+  TtrnPriceQuote q = quote(10);
+  q.Qty = 2;
+  q.Remark = "Area <b>too</b> large";
+  EXPECT_TRUE(q.PriceBreakdown(*p, 0).contains("<FONT size=\"9\">Area &lt;b&gt;too&lt;/b&gt; large</FONT>"));
+  EXPECT_TRUE(q.PriceBreakdown(*p, 0).contains("click here"));  // a stored product can ask for a quotation
+
+  q.ListNo = 31;
+  q.Remark.clear();
+  q.FBase = Amount::fromValue(100);
+  q.RBase = Amount::fromValue(150);
+  q.RStart = Amount::fromValue(20);
+  q.Tarnis = Amount::fromValue(3);
+  const QString office = q.PriceBreakdown(*p, 3);
+  EXPECT_TRUE(office.startsWith("<P><FONT size=\"10\"><B>31: North site</B></FONT><FONT size=\"10\" color=\"#880000\">"
+                                "<B> - NO CAM</B></FONT></P>\r\n"));
+  EXPECT_TRUE(office.contains("<IND x=\"10\">Factory board price<IND x=\"135\">&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;100\r\n"));
+  EXPECT_TRUE(office.contains("Tarnis share"));
+  EXPECT_TRUE(office.contains("Price per board: 86.50"));
+  EXPECT_TRUE(office.endsWith("All prices in USD\r\n"));
+  EXPECT_TRUE(q.PriceBreakdown(*p, 0).contains("No CAM or engineering check"));
+  EXPECT_TRUE(q.PriceBreakdown(*p, 2).startsWith("<P><FONT size=\"10\"><B>Express</B></FONT><BR></P>\r\n"));
+
+  q.ListNo = -1;
+  EXPECT_TRUE(q.PriceBreakdown(*p, 1).startsWith("<P><FONT size=\"10\"><B>Manually edited</B>"));
+  q.ListNo = 99;  // the lists were refilled since: named, not an error
+  EXPECT_TRUE(q.PriceBreakdown(*p, 1).startsWith("<P><FONT size=\"10\"><B>Price list 99 not loaded</B>"));
+  resetPriceListsForTesting();
+}
+
+TEST_F(PriceCalendar, PriceInfo) {
+  at(2026, 3, 4, 10);
+  TtrnPriceOffice office;
+  office.TZ = "CET";
+  auto p = fixtures::board();
+  TtrnPriceQuote q = quote(5);
+  q.Qty = 200;
+  const QString info = q.PriceInfo(*p, office);
+  EXPECT_TRUE(info.startsWith("Quantity: 200\r\nLead time: 5 days\r\nTotal area: 1.6 m²\r\nEstimated weight: 6.0 kg\r\n\r\n"
+                              "Shipment from factory on:\r\n<B>3/11/2026</B>\r\nif ordered before: \r\n"
+                              "3/4/2026 13:00:00 (CET)\r\n"))
+      << info.toStdString();
+  q.Valid = false;
+  EXPECT_EQ(q.PriceInfo(*p, office), "Quantity: 200\r\nLead time: 5 days\r\nTotal area: 1.6 m²\r\nEstimated weight: 6.0 kg\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+// With no format fixed, screen texts take the system locale's separators (the German run shows
+// decimal commas) while the list texts keep the invariant point.
+TEST(PriceScreenTexts, FollowTheSystemLocaleWhileFilesDoNot) {
+  setUserFormatForTesting(std::nullopt);
+  const QLocale system = QLocale::system();
+  auto p = fixtures::panel();
+  TtrnPriceQuote q;
+  q.Valid = true;
+  q.Qty = 8;
+  q.RBase = Amount::fromValue(987.6);
+  EXPECT_EQ(q.RetailToGrid(1, p.get(), false), QString("123") + system.decimalPoint().at(0) + "45");
+  TtrnPriceConstant c(3, 0, 1.25f, 1, 0, 0, 0);
+  EXPECT_TRUE(c.Descr().endsWith(QString("1") + system.decimalPoint().at(0) + "25"));
+  EXPECT_TRUE(c.Write().contains("const=\"1.25\""));
+}
+
+}  // namespace
