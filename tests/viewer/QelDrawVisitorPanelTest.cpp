@@ -165,7 +165,8 @@ TEST(QelDrawVisitorPanel, RemovingAStepPurgesExactlyItsBitmap) {
 }
 
 // An instance turned 90° lands where the panel places it (a step point p at rot(p) + location),
-// whether it is stamped from the cache or drawn directly under the world transform.
+// whether it is stamped from the cache or drawn directly under the world transform. The panel has
+// no frame: its box, the union of its boards, starts at (2, 2) mm, not at the origin.
 TEST(QelDrawVisitorPanel, TurnedInstanceStampedAndDrawnDirectlyAlike) {
   Panel p;
   TQelStepItem* board = p.addBoard();
