@@ -3,8 +3,6 @@
 #include "board/QelData.h"
 #include "board/QelFeTab.h"
 
-#include <algorithm>
-
 namespace viewerpanel {
 
 namespace {
@@ -39,25 +37,13 @@ TQelBox AbsoluteRouteBox(const TQelInstanceItem& I, TQelPoint ParentLocation) {
 }
 
 TQelPoint RotationOffset(const TQelInstanceItem& I) {
-  if (!I.FStep || I.FRotation == 0) return {};
-  const TQelPoint c = I.FStep->BoundBox().GetCenter();
-  TQelPoint turned = c;
-  turned.Rotate(I.FRotation);
-  TQelPoint r = c;
-  r.SubstractPoint(turned);
-  return r;
+  return I.FStep ? I.RotationOffset() : TQelPoint();
 }
 
-// The largest route box of the instances drawn in Area, placed along the drawing's chain.
+// A size, not a place: that the engine finds the instances touching Area by their absolute
+// route boxes (see the header) moves at most which boards count near the edge of the view.
 double GetLargestEmbeddedArea(const TQelStepContainer& APanel, const TQelBox& Area) {
-  double largest = 0;
-  for (qsizetype i = 0; i < APanel.FInstances.Count(); ++i) {
-    const TQelInstanceItem& inst = *APanel.FInstances.GetItem(i);
-    const TQelBox b = AbsoluteRouteBox(inst, {});
-    if (b.W > b.E || !b.InterSectsWith(Area)) continue;
-    largest = std::max(largest, double(b.E - double(b.W)) * (double(b.N) - b.S));
-  }
-  return largest;
+  return static_cast<double>(APanel.GetLargestEmbeddedArea(Area));
 }
 
 bool HasTabSldRemoval(const TQelStepContainer& APanel) {

@@ -19,9 +19,17 @@ struct Panel {
     board->SetStep(std::move(p));
   }
 
+  // A board of the given profile with nothing else on it (a blank placeholder board).
+  TQelStepItem* addBlank(const TQelBox& profile) {
+    auto step = std::make_unique<TQelStepItem>(panel);
+    addProfile(*step, profile);
+    return embed(std::move(step));
+  }
+
   // A 10 x 5 mm board: a 1 mm square near its south-west corner, a 1 mm circle near the east.
   TQelStepItem* addBoard(bool withOutline = false) {
     auto step = std::make_unique<TQelStepItem>(panel);
+    addProfile(*step, TQelBox(0, 0, 10 * kMm, 5 * kMm));
     auto l = std::make_unique<TQelLayerItem>(1280);
     l->FLayerID.SetVisible(true);
     TQelLayerItem& layer = *l;
@@ -41,8 +49,23 @@ struct Panel {
       slot->SetName(QStringLiteral("Outer"));
       set(rout).AddFeature(std::move(slot));
     }
+    return embed(std::move(step));
+  }
+
+  // The board's profile on the (hidden) outline layer: the panel measures a board by it, so
+  // the step's bound box is the profile however little copper lies near its edges.
+  static void addProfile(TQelStepItem& step, const TQelBox& profile) {
+    auto o = std::make_unique<TQelLayerItem>(260);
+    o->FLayerID.SetVisible(false);
+    TQelLayerItem& outline = *o;
+    step.FLayers.Add(std::move(o));
+    auto* tool = shape<TQelShDrillTool>(outline, 0, true);
+    set(outline).AddFeature(std::make_unique<TQelFeSlotItem>(profile, tool));
+  }
+
+  // Measured before it is embedded: the panel keeps only what lies in the step's box.
+  TQelStepItem* embed(std::unique_ptr<TQelStepItem> step) {
     step->CalculateBoundingBox(true);
-    step->FRouteBox = TQelBox(0, 0, 10 * kMm, 5 * kMm);
     return panel->FEmbeddeds.GetItem(panel->AddStepItem(std::move(step)));
   }
 
@@ -142,7 +165,8 @@ TEST(QelDrawVisitorPanel, RemovingAStepPurgesExactlyItsBitmap) {
 }
 
 // An instance turned 90° lands where the panel places it (a step point p at rot(p) + location),
-// whether it is stamped from the cache or drawn directly under the world transform.
+// whether it is stamped from the cache or drawn directly under the world transform. The panel has
+// no frame: its box, the union of its boards, starts at (2, 2) mm, not at the origin.
 TEST(QelDrawVisitorPanel, TurnedInstanceStampedAndDrawnDirectlyAlike) {
   Panel p;
   TQelStepItem* board = p.addBoard();
@@ -222,10 +246,7 @@ TEST(QelDrawVisitorPanel, HighlightPassDrawsOnlyTheClassItsColourNames) {
 
 TEST(QelDrawVisitorPanel, ScrapMarkIsInsetByATenthOfTheShorterSide) {
   Panel p;
-  auto step = std::make_unique<TQelStepItem>(p.panel);
-  step->FRouteBox = TQelBox(0, 0, 10 * kMm, 20 * kMm);
-  step->FBoundBox = step->FRouteBox;
-  TQelStepItem* board = p.panel->FEmbeddeds.GetItem(p.panel->AddStepItem(std::move(step)));
+  TQelStepItem* board = p.addBlank(TQelBox(0, 0, 10 * kMm, 20 * kMm));
   TQelInstanceItem* inst = p.place(board, mm(5, 5));
   p.finish();
   TQelDrawVisitor v;
@@ -268,7 +289,9 @@ TEST(QelDrawVisitorPanel, CoverageOfAHalfFilledStep) {
 }
 
 // An overflow in the walk leaves no turned canvas or instance state behind: the next draw of a
-// plain board comes out right.
+// plain board comes out right. The panel itself is sound: a turned 0.1 mm board at the north-east
+// end of the range a view can show. The view of that whole range, turned about the board to test
+// what is in view in the board's own coordinates, is not.
 TEST(QelDrawVisitorPanel, OverflowLeavesTheVisitorUsable) {
   Panel p;
   auto step = std::make_unique<TQelStepItem>(p.panel);
@@ -276,19 +299,15 @@ TEST(QelDrawVisitorPanel, OverflowLeavesTheVisitorUsable) {
   l->FLayerID.SetVisible(true);
   TQelLayerItem& layer = *l;
   step->FLayers.Add(std::move(l));
-  pad(set(layer), shape<TQelShBasic>(layer, kMm, ShSquare, 0.f), mm(9, 1));
-  step->CalculateBoundingBox(true);
-  step->FRouteBox = TQelBox(0, 0, 100000, 100000);
-  TQelStepItem* board = p.panel->FEmbeddeds.GetItem(p.panel->AddStepItem(std::move(step)));
-  p.place(board, TQelPoint(2147000000, 0));
-  p.finish();
+  pad(set(layer), shape<TQelShBasic>(layer, 100000, ShSquare, 0.f), TQelPoint(50000, 50000));
+  TQelStepItem* board = p.embed(std::move(step));
+  p.place(board, TQelPoint(1073000000, 1073000000), 90.f);
+  ASSERT_NO_THROW(p.finish());
   TQelDrawVisitor v;
-  v.setScreenSize(QSize(1, 1));  // drawn directly, so the instance's location is added
-  v.SetViewRot(90);
-  v.SetViewRotPoint(p.panel->BoundBox().GetCenter());
-  EXPECT_THROW(v.DrawStepItem(*p.panel, 100, 100, p.panel->BoundBox(), true), Exception);
+  v.setScreenSize(QSize(0, 0));  // drawn directly, under the instance's turn
+  const TQelBox wholeRange(-1073000000, -1073000000, 1073400000, 1073400000);
+  EXPECT_THROW(v.DrawStepItem(*p.panel, 100, 100, wholeRange, true), Exception);
 
-  v.SetViewRot(0);
   Board plain;
   TQelLayerItem& pl = plain.layer(1280);
   pad(set(pl), shape<TQelShBasic>(pl, kMm, ShSquare, 0.f), mm(2, 2));
@@ -314,7 +333,6 @@ TEST(QelDrawVisitorPanel, TabBridgeAndHolesOfTwoInstances) {
   drill->FLayerID.SetVisible(true);
   p.panel->FLayers.Add(std::move(drill));
   TQelStepItem* board = p.addBoard();
-  board->FBoundBox = board->FRouteBox;
   TQelShape* tabShape =
       p.panel->FTabShapes.Add(std::make_unique<TQelShTab>(kMm, kMm / 2, 300000, 0, 0, 0));
   auto tab = [&](TQelPoint at) {
@@ -393,10 +411,8 @@ TEST(QelDrawVisitorPanel, BitmapCacheIsCapped) {
     SCOPED_TRACE(steps);
     Panel p;
     for (int i = 0; i < steps; ++i) {
-      auto step = std::make_unique<TQelStepItem>(p.panel);
-      step->FRouteBox = TQelBox(0, 0, 190 * kMm, 105 * kMm);  // 1900 x 1050 pixels at 0.1 mm
-      step->FBoundBox = step->FRouteBox;
-      TQelStepItem* s = p.panel->FEmbeddeds.GetItem(p.panel->AddStepItem(std::move(step)));
+      // 1900 x 1050 pixels at 0.1 mm
+      TQelStepItem* s = p.addBlank(TQelBox(0, 0, 190 * kMm, 105 * kMm));
       p.place(s, mm(i % 8 * 200, i / 8 * 110));
     }
     p.finish();
@@ -496,15 +512,13 @@ TEST(QelDrawVisitorPanel, NarrowEndTabHasAWaist) {
     contour->FLayerID.SetVisible(true);
     p.panel->FLayers.Add(std::move(contour));
     TQelStepItem* board = p.addBoard();
-    board->FBoundBox = board->FRouteBox;
-    TQelShape* tabShape =
+      TQelShape* tabShape =
         p.panel->FTabShapes.Add(std::make_unique<TQelShTab>(c.width, 0, 0, 0, 0, 0));
     p.place(board, mm(0, 0))
         ->FTabs.Add(std::make_unique<TQelFeTabItem>(mm(11, 2.5), tabShape, 2 * kMm, 90.f, false,
                                                     false, false, c.loc, 0, 0, false));
     p.place(board, mm(12, 0));
     p.finish();
-    p.panel->SetBoundBox(TQelBox(0, 0, 22 * kMm, 5 * kMm));  // its layers hold nothing to measure
     TQelDrawVisitor v;
     TBmpOfStepItem* bmp =
         v.DrawStepItem(*p.panel, 240, 70, TQelBox(0, -kMm, 240 * kZoom, 60 * kZoom), true);
