@@ -577,3 +577,27 @@ TdmOctopart& dmOctopart() {
   }
   return *instance;
 }
+
+QString OctoTermsText() {
+  return QStringLiteral(
+             "The component search facility (the \"Service\") uses the Octopart component database. Its content is "
+             "the property of Octopart and subject to Octopart's terms and conditions (%1/terms). By using the "
+             "Service you agree to those terms.\r\n\r\n"
+             "The Service is provided as is. All use of its results is at your own risk: the maker of this program "
+             "and its sales partners disclaim all warranties and all responsibility for the accuracy, fitness and "
+             "usability of the results, and for any damages or losses that their use may cause.\r\n\r\n"
+             "Prices are supplied for estimation only and bind neither the maker of this program nor its partners. "
+             "Ask the component supplier for actual availability and pricing.")
+      .arg(QLatin1String(kOctopartSite));
+}
+
+bool AcceptOctoTerms() {
+  TIniFile ini(ConfigIniPath());
+  const QString section = QStringLiteral("ADM");
+  const QString key = QStringLiteral("Terms");
+  if (!ini.ReadBool(section, key, false) &&
+      !AskYesNo(OctoTermsText() + QStringLiteral("\r\n\r\nDo you accept all of these terms and conditions?")))
+    return false;
+  ini.WriteBool(section, key, true);
+  return true;
+}

@@ -218,3 +218,9 @@ inline constexpr char kDefaultComponentSearchUrl[] = "http://127.0.0.1:8711/grap
 QString WebAddressRefusal(const QString& url);
 // The service's web site, which slugs and "/distributors/" are appended to, and its home page.
 inline constexpr char kOctopartSite[] = "https://octopart.com";
+
+// The terms of the component-search service, as the dialogs show them.
+QString OctoTermsText();
+// True when the user accepted the terms, now or before ("ADM"/"Terms" of the configuration
+// file); the first acceptance is stored.
+bool AcceptOctoTerms();
