@@ -52,6 +52,7 @@ QTableWidget* pairGrid(const QString& first, const QString& second, QWidget* par
   auto* grid = new QTableWidget(1, 2, parent);
   grid->setHorizontalHeaderLabels({first, second});
   grid->horizontalHeader()->setStretchLastSection(true);
+  grid->setColumnWidth(0, 170);
   grid->verticalHeader()->hide();
   grid->setMinimumHeight(90);
   return grid;

@@ -5,6 +5,7 @@
 #include "assembly/fraComponent.h"
 
 #include "SearchFixture.h"
+#include "TestPaths.h"
 #include "board/QelFeComponent.h"
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
@@ -524,4 +525,52 @@ TEST_F(WindowTest, EstimatorListsPartsTheServiceDoesNotKnow) {
   EXPECT_TRUE(copied.contains(QStringLiteral("\r\nAuth Distributor\tNW-")));
   EXPECT_EQ(QGuiApplication::clipboard()->text(), copied);
   EXPECT_EQ(loggedParts(9101), 1);
+}
+
+// --- pictures -----------------------------------------------------------------------------------
+
+// The three windows filled from the stand-in, left in the build folder for a look (run it under
+// xvfb-run with QT_QPA_PLATFORM=xcb for pictures of a real X server).
+TEST_F(WindowTest, PicturesOfTheWindowsFilledFromTheStandIn) {
+  const auto save = [](QWidget& w, const char* name) {
+    w.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QTest::qWait(50);
+    const QString path = testOutputDir() + QStringLiteral("/") + QLatin1String(name);
+    EXPECT_TRUE(w.grab().save(path)) << path.toStdString();
+  };
+  TdlgComponent search;
+  search.SetMode(omSupplier);
+  TSearchCompRec rec;
+  rec.Original = QStringLiteral("IC OPAMP DUAL SO8");
+  rec.Size = QStringLiteral("4.9 x 3.9 mm");
+  rec.Style = csIC;
+  rec.Value = QStringLiteral("Dual op amp");
+  rec.ManufPN = QStringLiteral("MS-OPA2-SO8");
+  rec.PkgName = QStringLiteral("SO-8");
+  rec.Alts = QStringList{QStringLiteral("Halden Devices=MS-OPA2-SO8")};
+  search.SetComp(rec);
+  search.Search();
+  ASSERT_EQ(search.tree()->topLevelItemCount(), 2);
+  save(search, "assembly-part-search.png");
+
+  TfraComponent frame;
+  auto comp = component();
+  comp->SetFootprintName(QStringLiteral("R_0603_1608Metric"));
+  comp->SetLibName(QStringLiteral("Resistors"));
+  frame.SetComp(comp.get());
+  frame.SetMode(1);
+  frame.resize(520, 980);
+  EXPECT_FALSE(frame.bomPanel()->isHidden());
+  save(frame, "assembly-component-editor.png");
+
+  TdlgOctopartOffers offers;
+  offers.SetProductID(9201);
+  offers.SetQuantities(QStringLiteral("10, 100"));
+  offers.SetCompList(QStringLiteral("70100=KRC0603-10K|12\r\n70109=KCC0603-104K|20\r\n70117=MS-OPA2-SO8|2\r\n"
+                                    "70119=MS-LDO33-SOT23|1\r\n70120=BW-MCU32-QFN48|1\r\nNoUID-0007=Crystal 16 MHz|1"));
+  offers.tree()->expandAll();
+  EXPECT_EQ(offers.tree()->topLevelItemCount(), 6);
+  EXPECT_GT(offers.Total(), 0);
+  save(offers, "assembly-pricing-estimator.png");
 }
