@@ -310,6 +310,11 @@ void TdlgOctopartOffers::PopulateTree() {
   QList<QTreeWidgetItem*> rows;
   rows.reserve(qsizetype(fParts.size()) + 1);
   double total = 0;
+  fQtyOf.clear();
+  for (const QString& line : fQtys) {
+    const qsizetype eq = line.indexOf(u'=');
+    if (!fQtyOf.contains(line.left(eq))) fQtyOf.insert(line.left(eq), line.mid(eq + 1));
+  }
   for (const TOctoPart& part : fParts) addPartRow(part, rows, total);
   fTotal = total;
   const QString currency = Currency();
@@ -342,22 +347,8 @@ void TdlgOctopartOffers::addPartRow(const TOctoPart& part, QList<QTreeWidgetItem
   row->setText(colDescr, part.shortDescription);
   row->setText(colURL, part.slug);
   // The count per board, under the part's id, or its v3uid when the id was not asked for.
-  QString countText;
-  bool listed = false;
-  for (const QString& line : fQtys) {
-    const qsizetype eq = line.indexOf(u'=');
-    if (line.left(eq) == part.id) {
-      countText = line.mid(eq + 1);
-      listed = true;
-      break;
-    }
-  }
-  if (!listed)
-    for (const QString& line : fQtys)
-      if (line.left(line.indexOf(u'=')) == part.v3uid) {
-        countText = line.mid(line.indexOf(u'=') + 1);
-        break;
-      }
+  const auto byId = fQtyOf.constFind(part.id);
+  const QString countText = byId != fQtyOf.constEnd() ? *byId : fQtyOf.value(part.v3uid);
   const int perBoard = countText.trimmed().toInt();
   const int64_t n = int64_t(BoardQuantity()) * perBoard;
   const int32_t nClamped = int32_t(std::min<int64_t>(n, std::numeric_limits<int32_t>::max()));

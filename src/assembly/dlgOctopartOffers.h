@@ -3,6 +3,7 @@
 #include "assembly/Octopart.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -70,6 +71,7 @@ private:
   void openWebPage(const QString& url);
 
   QStringList fPNrs, fQtys, fXcluded, fSupps;
+  QHash<QString, QString> fQtyOf;  // fQtys by UID, the first line of each
   std::vector<TOctoPart> fParts;
   int32_t fProductID = 0;
   int FMouseRow = -1;

@@ -149,6 +149,29 @@ TEST_F(WindowTest, PartSearchSearchesTheTickedFieldsOnly) {
   EXPECT_EQ(dlg.tree()->topLevelItemCount(), 2);
 }
 
+TEST_F(WindowTest, PartSearchShowsServiceAndTransportFailures) {
+  TdlgComponent dlg;
+  TSearchCompRec rec;
+  rec.ManufPN = QStringLiteral("KRC0603-10K");
+  dlg.SetComp(rec);
+  setServerToken(QString());  // the server hands out none, and the session's token has run out
+  const QDateTime later = QDateTime::currentDateTimeUtc().addSecs(5 * 3600);
+  setClockForTesting([later] { return later; });
+  QStringList shown;
+  {
+    ScriptedMessages messages;
+    dlg.Search();
+    shown = messages.texts();
+    dmOctopart().SetEndpoint(QStringLiteral("http://127.0.0.1:1/graphql"));
+    setServerToken(kSearchToken);
+    dlg.Search();
+    ASSERT_EQ(messages.texts().size(), 3);
+    EXPECT_TRUE(messages.texts()[2].startsWith(QStringLiteral("The component-search service could not be reached: ")));
+  }
+  EXPECT_EQ(shown, (QStringList{QStringLiteral("User access to Nexar not yet supported"), QStringLiteral("No valid Nexar API token available")}));
+  EXPECT_EQ(dlg.hitLabel()->text(), QStringLiteral("Displaying 0 of 0 matching parts"));
+}
+
 TEST(PartSearchDialog, OffersStopAtTheFirstSoldOutOneAndBrokersDoNotCount) {
   TdlgComponent dlg;
   dlg.SetMode(omSupplier);
