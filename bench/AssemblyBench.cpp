@@ -34,7 +34,10 @@ QByteArray partsAnswer(int parts, int sellers, int offers, int breaks = 4) {
         QJsonArray prices;
         for (const int q : {1, 10, 100, 1000}) {
           if (q >= std::pow(10, breaks)) break;
-          prices.append(QJsonObject{{"quantity", q}, {"price", 0.1 + o * 0.01}, {"currency", "USD"}, {"convertedPrice", 0.95 + o * 0.01}});
+          prices.append(QJsonObject{{"quantity", q},
+                                    {"price", 0.1 + o * 0.01},
+                                    {"currency", "USD"},
+                                    {"convertedPrice", 0.95 + o * 0.01}});
         }
         offerList.append(QJsonObject{{"sku", QStringLiteral("SKU-%1-%2-%3").arg(p).arg(s).arg(o)},
                                      {"inventoryLevel", 5000 + o},
@@ -42,20 +45,24 @@ QByteArray partsAnswer(int parts, int sellers, int offers, int breaks = 4) {
                                      {"moq", 1},
                                      {"prices", prices}});
       }
-      sellerList.append(QJsonObject{{"company", QJsonObject{{"name", QStringLiteral("Seller %1").arg(s)}, {"homepageUrl", "https://s.example.com"}}},
-                                    {"isAuthorized", s % 3 == 0},
-                                    {"isBroker", s % 7 == 6},
-                                    {"offers", offerList}});
+      sellerList.append(
+          QJsonObject{{"company", QJsonObject{{"name", QStringLiteral("Seller %1").arg(s)},
+                                              {"homepageUrl", "https://s.example.com"}}},
+                      {"isAuthorized", s % 3 == 0},
+                      {"isBroker", s % 7 == 6},
+                      {"offers", offerList}});
     }
-    list.append(QJsonObject{{"id", partId(p)},
-                            {"mpn", QStringLiteral("MPN-%1").arg(p)},
-                            {"manufacturer", QJsonObject{{"name", "Kestrel Passives"}, {"isVerified", true}}},
-                            {"shortDescription", "Thick film resistor 10 kOhm 1% 0603"},
-                            {"slug", QStringLiteral("/part/kestrel/mpn-%1").arg(p)},
-                            {"v3uid", QStringLiteral("v3-%1").arg(p)},
-                            {"sellers", sellerList}});
+    list.append(QJsonObject{
+        {"id", partId(p)},
+        {"mpn", QStringLiteral("MPN-%1").arg(p)},
+        {"manufacturer", QJsonObject{{"name", "Kestrel Passives"}, {"isVerified", true}}},
+        {"shortDescription", "Thick film resistor 10 kOhm 1% 0603"},
+        {"slug", QStringLiteral("/part/kestrel/mpn-%1").arg(p)},
+        {"v3uid", QStringLiteral("v3-%1").arg(p)},
+        {"sellers", sellerList}});
   }
-  return QJsonDocument(QJsonObject{{"data", QJsonObject{{"supParts", list}}}}).toJson(QJsonDocument::Compact);
+  return QJsonDocument(QJsonObject{{"data", QJsonObject{{"supParts", list}}}})
+      .toJson(QJsonDocument::Compact);
 }
 
 void BM_Octopart_ReadPartsAnswer(benchmark::State& state) {
@@ -88,7 +95,8 @@ BENCHMARK(BM_Octopart_PartsRequestBody)->Unit(benchmark::kMicrosecond);
 
 void BM_OctopartOffers_PopulateTree(benchmark::State& state) {
   OctoAnswerErrors errors;
-  const std::vector<TOctoPart> parts = ReadPartsAnswer(partsAnswer(500, 30, 5, 1), errors);  // one break: within the 16 MB limit
+  const std::vector<TOctoPart> parts =
+      ReadPartsAnswer(partsAnswer(500, 30, 5, 1), errors);  // one break: within the 16 MB limit
   QString request;
   for (int p = 0; p < 500; ++p) request += partId(p) + QStringLiteral("=MPN-%1|3\r\n").arg(p);
   TdlgOctopartOffers dlg;
@@ -103,7 +111,10 @@ void BM_OctopartOffers_PopulateTree(benchmark::State& state) {
   }
   state.counters["offer_rows"] = 500.0 * 30 * 5;
 }
-BENCHMARK(BM_OctopartOffers_PopulateTree)->Arg(TdlgOctopartOffers::mLowest5)->Arg(TdlgOctopartOffers::mAll)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OctopartOffers_PopulateTree)
+    ->Arg(TdlgOctopartOffers::mLowest5)
+    ->Arg(TdlgOctopartOffers::mAll)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -108,31 +108,47 @@ std::vector<Part> makeCatalogue() {
     p.mpn = QString::fromUtf8(row.mpn);
     p.manufacturer = QString::fromUtf8(row.manufacturer);
     p.description = QString::fromUtf8(row.description);
-    p.slug = QStringLiteral("/part/%1/%2").arg(p.manufacturer.section(u' ', 0, 0).toLower(), p.mpn.toLower());
+    p.slug = QStringLiteral("/part/%1/%2")
+                 .arg(p.manufacturer.section(u' ', 0, 0).toLower(), p.mpn.toLower());
     p.v3uid = QStringLiteral("%1").arg(0x5a17c0 + index * 7919, 0, 16);
     const int stock = 1200 + index * 137;
     const QString key = p.mpn + QLatin1Char('-') + QString::number(index);
     // Northwind's reel is sold out; its third offer is in stock but comes after it.
-    p.sellers.push_back({QStringLiteral("Northwind Components"), QStringLiteral("https://northwind.example.com"),
-                         QStringLiteral("northwind-components"), true, false,
-                         {{QStringLiteral("NW-") + key + QStringLiteral("-CT"), stock, QStringLiteral("Cut Tape"), 1,
-                           QStringLiteral("USD"), breaks(row.unit)},
-                          {QStringLiteral("NW-") + key + QStringLiteral("-TR"), 0, QStringLiteral("Tape & Reel"), 1000,
-                           QStringLiteral("USD"), breaks(row.unit * 0.9)},
-                          {QStringLiteral("NW-") + key + QStringLiteral("-BG"), stock / 2, QStringLiteral("Bag"), 1,
-                           QStringLiteral("USD"), breaks(row.unit * 1.05)}}});
-    p.sellers.push_back({QStringLiteral("Alder Electronics"), QStringLiteral("https://alder.example.com"),
-                         QStringLiteral("alder-electronics"), true, false,
-                         {{QStringLiteral("ALD") + QString::number(880000 + index), stock * 2, QStringLiteral("Cut Tape"), 5,
-                           QStringLiteral("EUR"), breaks(row.unit * 0.95)}}});
+    p.sellers.push_back(
+        {QStringLiteral("Northwind Components"),
+         QStringLiteral("https://northwind.example.com"),
+         QStringLiteral("northwind-components"),
+         true,
+         false,
+         {{QStringLiteral("NW-") + key + QStringLiteral("-CT"), stock, QStringLiteral("Cut Tape"),
+           1, QStringLiteral("USD"), breaks(row.unit)},
+          {QStringLiteral("NW-") + key + QStringLiteral("-TR"), 0, QStringLiteral("Tape & Reel"),
+           1000, QStringLiteral("USD"), breaks(row.unit * 0.9)},
+          {QStringLiteral("NW-") + key + QStringLiteral("-BG"), stock / 2, QStringLiteral("Bag"), 1,
+           QStringLiteral("USD"), breaks(row.unit * 1.05)}}});
+    p.sellers.push_back(
+        {QStringLiteral("Alder Electronics"),
+         QStringLiteral("https://alder.example.com"),
+         QStringLiteral("alder-electronics"),
+         true,
+         false,
+         {{QStringLiteral("ALD") + QString::number(880000 + index), stock * 2,
+           QStringLiteral("Cut Tape"), 5, QStringLiteral("EUR"), breaks(row.unit * 0.95)}}});
     if (index % 2 == 0)
-      p.sellers.push_back({QStringLiteral("Brightline Supply"), QStringLiteral("https://brightline.example.com"),
-                           QStringLiteral("brightline-supply"), false, false,
-                           {{QStringLiteral("BL/") + p.mpn, 300 + index, QStringLiteral("Bulk"), 10, QStringLiteral("USD"),
-                             breaks(row.unit * 0.85)}}});
-    p.sellers.push_back({QStringLiteral("Quayside Brokers"), QStringLiteral("https://quayside.example.com"),
-                         QStringLiteral("quayside-brokers"), false, true,
-                         {{QStringLiteral("QB-") + p.mpn, 250000, QString(), 100, QStringLiteral("USD"), breaks(row.unit * 0.7)}}});
+      p.sellers.push_back({QStringLiteral("Brightline Supply"),
+                           QStringLiteral("https://brightline.example.com"),
+                           QStringLiteral("brightline-supply"),
+                           false,
+                           false,
+                           {{QStringLiteral("BL/") + p.mpn, 300 + index, QStringLiteral("Bulk"), 10,
+                             QStringLiteral("USD"), breaks(row.unit * 0.85)}}});
+    p.sellers.push_back({QStringLiteral("Quayside Brokers"),
+                         QStringLiteral("https://quayside.example.com"),
+                         QStringLiteral("quayside-brokers"),
+                         false,
+                         true,
+                         {{QStringLiteral("QB-") + p.mpn, 250000, QString(), 100,
+                           QStringLiteral("USD"), breaks(row.unit * 0.7)}}});
     parts.push_back(std::move(p));
     ++index;
   }
@@ -154,34 +170,37 @@ QJsonObject partJson(const Part& p, const QString& currency, bool includeBrokers
       QJsonArray prices;
       for (const Break& b : o.breaks) {
         const double converted = target > 0 ? b.price * usdValue(o.currency) / target : 0;
-        prices.append(QJsonObject{{QStringLiteral("quantity"), b.qty},
-                                  {QStringLiteral("price"), std::round(b.price * 1e5) / 1e5},
-                                  {QStringLiteral("currency"), o.currency},
-                                  {QStringLiteral("convertedPrice"), std::round(converted * 1e5) / 1e5},
-                                  {QStringLiteral("convertedCurrency"), currency}});
+        prices.append(
+            QJsonObject{{QStringLiteral("quantity"), b.qty},
+                        {QStringLiteral("price"), std::round(b.price * 1e5) / 1e5},
+                        {QStringLiteral("currency"), o.currency},
+                        {QStringLiteral("convertedPrice"), std::round(converted * 1e5) / 1e5},
+                        {QStringLiteral("convertedCurrency"), currency}});
       }
       offers.append(QJsonObject{{QStringLiteral("sku"), o.sku},
                                 {QStringLiteral("inventoryLevel"), o.stock},
-                                {QStringLiteral("packaging"), o.packaging.isEmpty() ? QJsonValue() : QJsonValue(o.packaging)},
+                                {QStringLiteral("packaging"),
+                                 o.packaging.isEmpty() ? QJsonValue() : QJsonValue(o.packaging)},
                                 {QStringLiteral("moq"), o.moq},
                                 {QStringLiteral("prices"), prices}});
     }
-    sellers.append(QJsonObject{{QStringLiteral("company"),
-                                QJsonObject{{QStringLiteral("name"), s.name},
-                                            {QStringLiteral("homepageUrl"), s.homepage},
-                                            {QStringLiteral("slug"), s.slug}}},
-                               {QStringLiteral("isAuthorized"), s.authorized},
-                               {QStringLiteral("isBroker"), s.broker},
-                               {QStringLiteral("offers"), offers}});
+    sellers.append(QJsonObject{
+        {QStringLiteral("company"), QJsonObject{{QStringLiteral("name"), s.name},
+                                                {QStringLiteral("homepageUrl"), s.homepage},
+                                                {QStringLiteral("slug"), s.slug}}},
+        {QStringLiteral("isAuthorized"), s.authorized},
+        {QStringLiteral("isBroker"), s.broker},
+        {QStringLiteral("offers"), offers}});
   }
-  return QJsonObject{{QStringLiteral("id"), p.id},
-                     {QStringLiteral("mpn"), p.mpn},
-                     {QStringLiteral("manufacturer"),
-                      QJsonObject{{QStringLiteral("name"), p.manufacturer}, {QStringLiteral("isVerified"), true}}},
-                     {QStringLiteral("shortDescription"), p.description},
-                     {QStringLiteral("slug"), p.slug},
-                     {QStringLiteral("v3uid"), p.v3uid},
-                     {QStringLiteral("sellers"), sellers}};
+  return QJsonObject{
+      {QStringLiteral("id"), p.id},
+      {QStringLiteral("mpn"), p.mpn},
+      {QStringLiteral("manufacturer"),
+       QJsonObject{{QStringLiteral("name"), p.manufacturer}, {QStringLiteral("isVerified"), true}}},
+      {QStringLiteral("shortDescription"), p.description},
+      {QStringLiteral("slug"), p.slug},
+      {QStringLiteral("v3uid"), p.v3uid},
+      {QStringLiteral("sellers"), sellers}};
 }
 
 // --- the query language, as much of it as the two queries use -----------------------------------
@@ -190,7 +209,8 @@ struct GraphQLError {
   QString message;
 };
 
-using ArgValue = QVariant;  // QString, qlonglong, bool, QVariantList, or an invalid QVariant for null
+using ArgValue =
+    QVariant;  // QString, qlonglong, bool, QVariantList, or an invalid QVariant for null
 
 struct Field {
   QString name;
@@ -212,7 +232,8 @@ public:
     Field root;
     root.selection = selectionSet();
     skip();
-    if (fPos < fText.size()) throw GraphQLError{QStringLiteral("Syntax Error: Unexpected text after the query.")};
+    if (fPos < fText.size())
+      throw GraphQLError{QStringLiteral("Syntax Error: Unexpected text after the query.")};
     return root;
   }
 
@@ -235,11 +256,16 @@ private:
   void expect(QChar c) {
     skip();
     if (peek() != c)
-      throw GraphQLError{QStringLiteral("Syntax Error: Expected \"%1\", found \"%2\" at %3.").arg(c).arg(peek()).arg(fPos)};
+      throw GraphQLError{QStringLiteral("Syntax Error: Expected \"%1\", found \"%2\" at %3.")
+                             .arg(c)
+                             .arg(peek())
+                             .arg(fPos)};
     ++fPos;
   }
 
-  static bool nameStart(QChar c) { return c == u'_' || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+  static bool nameStart(QChar c) {
+    return c == u'_' || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+  }
   static bool namePart(QChar c) { return nameStart(c) || (c >= u'0' && c <= u'9'); }
 
   QString peekName() {
@@ -251,7 +277,8 @@ private:
 
   QString name() {
     skip();
-    if (!nameStart(peek())) throw GraphQLError{QStringLiteral("Syntax Error: Expected a name at %1.").arg(fPos)};
+    if (!nameStart(peek()))
+      throw GraphQLError{QStringLiteral("Syntax Error: Expected a name at %1.").arg(fPos)};
     const qsizetype start = fPos;
     while (fPos < fText.size() && namePart(fText[fPos])) ++fPos;
     return fText.mid(start, fPos - start);
@@ -286,7 +313,8 @@ private:
       if (peek() == u')') break;
       const QString n = name();
       expect(u':');
-      if (args.contains(n)) throw GraphQLError{QStringLiteral("There can be only one argument named \"%1\".").arg(n)};
+      if (args.contains(n))
+        throw GraphQLError{QStringLiteral("There can be only one argument named \"%1\".").arg(n)};
       args.insert(n, value());
     }
     expect(u')');
@@ -303,7 +331,8 @@ private:
       for (;;) {
         skip();
         if (peek() == u']') break;
-        if (fPos >= fText.size()) throw GraphQLError{QStringLiteral("Syntax Error: Unterminated list.")};
+        if (fPos >= fText.size())
+          throw GraphQLError{QStringLiteral("Syntax Error: Unterminated list.")};
         list.append(value());
       }
       ++fPos;
@@ -330,26 +359,45 @@ private:
     ++fPos;  // the opening quote
     QString out;
     for (;;) {
-      if (fPos >= fText.size()) throw GraphQLError{QStringLiteral("Syntax Error: Unterminated string.")};
+      if (fPos >= fText.size())
+        throw GraphQLError{QStringLiteral("Syntax Error: Unterminated string.")};
       const QChar c = fText[fPos++];
       if (c == u'"') return out;
       if (c == u'\n' || c == u'\r' || (c.unicode() < 0x20 && c != u'\t'))
-        throw GraphQLError{QStringLiteral("Syntax Error: Invalid character within String at %1.").arg(fPos - 1)};
+        throw GraphQLError{
+            QStringLiteral("Syntax Error: Invalid character within String at %1.").arg(fPos - 1)};
       if (c != u'\\') {
         out += c;
         continue;
       }
-      if (fPos >= fText.size()) throw GraphQLError{QStringLiteral("Syntax Error: Unterminated string.")};
+      if (fPos >= fText.size())
+        throw GraphQLError{QStringLiteral("Syntax Error: Unterminated string.")};
       const QChar e = fText[fPos++];
       switch (e.unicode()) {
-        case '"': out += u'"'; break;
-        case '\\': out += u'\\'; break;
-        case '/': out += u'/'; break;
-        case 'b': out += u'\b'; break;
-        case 'f': out += u'\f'; break;
-        case 'n': out += u'\n'; break;
-        case 'r': out += u'\r'; break;
-        case 't': out += u'\t'; break;
+        case '"':
+          out += u'"';
+          break;
+        case '\\':
+          out += u'\\';
+          break;
+        case '/':
+          out += u'/';
+          break;
+        case 'b':
+          out += u'\b';
+          break;
+        case 'f':
+          out += u'\f';
+          break;
+        case 'n':
+          out += u'\n';
+          break;
+        case 'r':
+          out += u'\r';
+          break;
+        case 't':
+          out += u'\t';
+          break;
         case 'u': {
           bool ok = false;
           const uint code = fText.mid(fPos, 4).toUInt(&ok, 16);
@@ -359,7 +407,9 @@ private:
           fPos += 4;
           break;
         }
-        default: throw GraphQLError{QStringLiteral("Syntax Error: Invalid character escape sequence: \\%1.").arg(e)};
+        default:
+          throw GraphQLError{
+              QStringLiteral("Syntax Error: Invalid character escape sequence: \\%1.").arg(e)};
       }
     }
   }
@@ -370,7 +420,9 @@ private:
 };
 
 // Only the fields asked for, as GraphQL answers.
-QJsonValue project(const QJsonValue& value, const std::vector<Field>& selection, const QString& type) {
+QJsonValue project(const QJsonValue& value,
+                   const std::vector<Field>& selection,
+                   const QString& type) {
   if (value.isArray()) {
     QJsonArray out;
     for (const QJsonValue& v : value.toArray()) out.append(project(v, selection, type));
@@ -381,10 +433,13 @@ QJsonValue project(const QJsonValue& value, const std::vector<Field>& selection,
   QJsonObject out;
   for (const Field& f : selection) {
     if (!full.contains(f.name) && f.name != u"__typename")
-      throw GraphQLError{QStringLiteral("Cannot query field \"%1\" on type \"%2\".").arg(f.name, type)};
+      throw GraphQLError{
+          QStringLiteral("Cannot query field \"%1\" on type \"%2\".").arg(f.name, type)};
     const QJsonValue v = full.value(f.name);
     if ((v.isObject() || v.isArray()) && f.selection.empty())
-      throw GraphQLError{QStringLiteral("Field \"%1\" of type \"%2\" must have a selection of subfields.").arg(f.name, type)};
+      throw GraphQLError{
+          QStringLiteral("Field \"%1\" of type \"%2\" must have a selection of subfields.")
+              .arg(f.name, type)};
     out.insert(f.name, f.selection.empty() ? v : project(v, f.selection, f.name));
   }
   return out;
@@ -394,7 +449,8 @@ QString argString(const QVariantMap& args, const QString& key, const QString& de
   const QVariant v = args.value(key);
   if (!args.contains(key)) return def;
   if (v.typeId() != QMetaType::QString || v.toString().startsWith(u"enum:"))
-    throw GraphQLError{QStringLiteral("Argument \"%1\" has an invalid value: expected a String.").arg(key)};
+    throw GraphQLError{
+        QStringLiteral("Argument \"%1\" has an invalid value: expected a String.").arg(key)};
   return v.toString();
 }
 
@@ -402,7 +458,8 @@ qlonglong argInt(const QVariantMap& args, const QString& key, qlonglong def) {
   if (!args.contains(key)) return def;
   const QVariant v = args.value(key);
   if (v.typeId() != QMetaType::LongLong)
-    throw GraphQLError{QStringLiteral("Argument \"%1\" has an invalid value: expected an Int.").arg(key)};
+    throw GraphQLError{
+        QStringLiteral("Argument \"%1\" has an invalid value: expected an Int.").arg(key)};
   return v.toLongLong();
 }
 
@@ -410,17 +467,20 @@ bool argBool(const QVariantMap& args, const QString& key, bool def) {
   if (!args.contains(key)) return def;
   const QVariant v = args.value(key);
   if (v.typeId() != QMetaType::Bool)
-    throw GraphQLError{QStringLiteral("Argument \"%1\" has an invalid value: expected a Boolean.").arg(key)};
+    throw GraphQLError{
+        QStringLiteral("Argument \"%1\" has an invalid value: expected a Boolean.").arg(key)};
   return v.toBool();
 }
 
 void checkArgs(const Field& f, const QStringList& known) {
   for (auto it = f.args.cbegin(); it != f.args.cend(); ++it)
     if (!known.contains(it.key()))
-      throw GraphQLError{QStringLiteral("Unknown argument \"%1\" on field \"%2\".").arg(it.key(), f.name)};
+      throw GraphQLError{
+          QStringLiteral("Unknown argument \"%1\" on field \"%2\".").arg(it.key(), f.name)};
 }
 
-const QStringList kCommonArgs = {QStringLiteral("country"), QStringLiteral("currency"), QStringLiteral("distributorApi"),
+const QStringList kCommonArgs = {QStringLiteral("country"), QStringLiteral("currency"),
+                                 QStringLiteral("distributorApi"),
                                  QStringLiteral("distributorApiTimeout")};
 
 // The seller list's own argument decides whether brokers are among them.
@@ -439,7 +499,8 @@ QString currencyArg(const Field& f) {
   argBool(f.args, QStringLiteral("distributorApi"), false);
   argString(f.args, QStringLiteral("distributorApiTimeout"), QStringLiteral("3s"));
   const QString currency = argString(f.args, QStringLiteral("currency"), QStringLiteral("USD"));
-  if (usdValue(currency) == 0) throw GraphQLError{QStringLiteral("Unsupported currency \"%1\".").arg(currency)};
+  if (usdValue(currency) == 0)
+    throw GraphQLError{QStringLiteral("Unsupported currency \"%1\".").arg(currency)};
   return currency;
 }
 
@@ -451,11 +512,13 @@ bool matches(const Part& p, const QStringList& terms) {
 }
 
 QJsonObject supSearch(const Field& f) {
-  checkArgs(f, kCommonArgs + QStringList{QStringLiteral("q"), QStringLiteral("limit"), QStringLiteral("start")});
+  checkArgs(f, kCommonArgs + QStringList{QStringLiteral("q"), QStringLiteral("limit"),
+                                         QStringLiteral("start")});
   const QString q = argString(f.args, QStringLiteral("q"), QString());
   const qlonglong limit = argInt(f.args, QStringLiteral("limit"), 10);
   const qlonglong start = argInt(f.args, QStringLiteral("start"), 0);
-  if (limit < 0 || limit > 100 || start < 0) throw GraphQLError{QStringLiteral("\"limit\" must be 0 to 100 and \"start\" not negative.")};
+  if (limit < 0 || limit > 100 || start < 0)
+    throw GraphQLError{QStringLiteral("\"limit\" must be 0 to 100 and \"start\" not negative.")};
   const QString currency = currencyArg(f);
   std::vector<Field> partSelection;
   for (const Field& r : f.selection)
@@ -480,22 +543,26 @@ QJsonObject supSearch(const Field& f) {
 QJsonArray supParts(const Field& f) {
   checkArgs(f, kCommonArgs + QStringList{QStringLiteral("ids")});
   const QVariant ids = f.args.value(QStringLiteral("ids"));
-  if (ids.typeId() != QMetaType::QVariantList) throw GraphQLError{QStringLiteral("Argument \"ids\" must be a list of Strings.")};
+  if (ids.typeId() != QMetaType::QVariantList)
+    throw GraphQLError{QStringLiteral("Argument \"ids\" must be a list of Strings.")};
   const QString currency = currencyArg(f);
   const bool brokers = sellersIncludeBrokers(f.selection);
   QJsonArray out;
   for (const QVariant& id : ids.toList()) {
-    if (id.typeId() != QMetaType::QString) throw GraphQLError{QStringLiteral("Argument \"ids\" must be a list of Strings.")};
+    if (id.typeId() != QMetaType::QString)
+      throw GraphQLError{QStringLiteral("Argument \"ids\" must be a list of Strings.")};
     QJsonValue found;  // unknown IDs answer null, in their place
     for (const Part& p : catalogue())
-      if (p.id == id.toString() || p.v3uid == id.toString()) found = project(partJson(p, currency, brokers), f.selection, QStringLiteral("Part"));
+      if (p.id == id.toString() || p.v3uid == id.toString())
+        found = project(partJson(p, currency, brokers), f.selection, QStringLiteral("Part"));
     out.append(found);
   }
   return out;
 }
 
 Reply errorsReply(int status, const QString& message) {
-  Reply r = Reply::Json(QJsonObject{{QStringLiteral("errors"), QJsonArray{QJsonObject{{QStringLiteral("message"), message}}}}});
+  Reply r = Reply::Json(QJsonObject{
+      {QStringLiteral("errors"), QJsonArray{QJsonObject{{QStringLiteral("message"), message}}}}});
   r.status = status;
   return r;
 }
@@ -504,10 +571,12 @@ Reply errorsReply(int status, const QString& message) {
 
 void AppServer::registerSearchRoutes() {
   addRoute("POST", QStringLiteral("graphql"), false, [](Call& call) {
-    QSqlQuery q = Exec(call.Db(), QStringLiteral("SELECT value FROM settings WHERE key = 'nexartoken'"));
+    QSqlQuery q =
+        Exec(call.Db(), QStringLiteral("SELECT value FROM settings WHERE key = 'nexartoken'"));
     const QByteArray token = q.next() ? q.value(0).toString().toUtf8() : QByteArray();
     const QByteArray sent = call.Request().value("token");
-    if (token.isEmpty() || sent != token) return errorsReply(401, QStringLiteral("Invalid or missing access token"));
+    if (token.isEmpty() || sent != token)
+      return errorsReply(401, QStringLiteral("Invalid or missing access token"));
     if (!call.Request().value("Content-Type").startsWith("application/json"))
       return errorsReply(415, QStringLiteral("The body must be sent as application/json"));
     if (!call.Request().value("Accept").contains("application/json"))
@@ -515,8 +584,10 @@ void AppServer::registerSearchRoutes() {
 
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(call.Request().body(), &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject() || !doc.object().value(QStringLiteral("query")).isString())
-      return errorsReply(400, QStringLiteral("The body must be a JSON object with the member \"query\""));
+    if (error.error != QJsonParseError::NoError || !doc.isObject() ||
+        !doc.object().value(QStringLiteral("query")).isString())
+      return errorsReply(
+          400, QStringLiteral("The body must be a JSON object with the member \"query\""));
     const QString text = doc.object().value(QStringLiteral("query")).toString();
     try {
       const Field root = Parser(text).Operation();
@@ -527,7 +598,8 @@ void AppServer::registerSearchRoutes() {
         else if (f.name == u"supParts")
           data.insert(f.name, supParts(f));
         else
-          throw GraphQLError{QStringLiteral("Cannot query field \"%1\" on type \"Query\".").arg(f.name)};
+          throw GraphQLError{
+              QStringLiteral("Cannot query field \"%1\" on type \"Query\".").arg(f.name)};
       }
       return Reply::Json(QJsonObject{{QStringLiteral("data"), data}});
     } catch (const GraphQLError& e) {

@@ -110,8 +110,10 @@ int nestingDepth(const QByteArray& bytes) {
   for (qsizetype i = 0; i < bytes.size(); ++i) {
     const char c = bytes[i];
     if (inString) {
-      if (c == '\\') ++i;
-      else if (c == '"') inString = false;
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        inString = false;
     } else if (c == '"') {
       inString = true;
     } else if (c == '{' || c == '[') {
@@ -130,15 +132,21 @@ QString statusText(int status) {
 
 QJsonObject parseAnswer(const QByteArray& answer, OctoAnswerErrors& errors, int httpStatus) {
   if (answer.size() > kMaxAnswerBytes)
-    throw EOctopartError(QStringLiteral("The answer of the component-search service is larger than %1 MB").arg(kMaxAnswerBytes >> 20),
-                         httpStatus);
+    throw EOctopartError(
+        QStringLiteral("The answer of the component-search service is larger than %1 MB")
+            .arg(kMaxAnswerBytes >> 20),
+        httpStatus);
   if (nestingDepth(answer) > kMaxAnswerDepth)
-    throw EOctopartError(QStringLiteral("The answer of the component-search service nests deeper than %1 levels").arg(kMaxAnswerDepth),
-                         httpStatus);
+    throw EOctopartError(
+        QStringLiteral("The answer of the component-search service nests deeper than %1 levels")
+            .arg(kMaxAnswerDepth),
+        httpStatus);
   QJsonParseError error;
   const QJsonDocument doc = QJsonDocument::fromJson(answer, &error);
   if (error.error != QJsonParseError::NoError || !doc.isObject())
-    throw EOctopartError(QStringLiteral("unexpected answer from the component-search service") + statusText(httpStatus), httpStatus);
+    throw EOctopartError(QStringLiteral("unexpected answer from the component-search service") +
+                             statusText(httpStatus),
+                         httpStatus);
   const QJsonObject root = doc.object();
   // "errors" counts wherever it stands, also after a "data" that holds something.
   for (const QJsonValue& e : member(root, QLatin1String("errors")).toArray()) {
@@ -184,8 +192,9 @@ bool TOctoArgs::IsEmpty() const {
 }
 
 QString TOctoArgs::ToString() const {
-  return QStringLiteral(", country: ") + GraphQLString(country) + QStringLiteral(", currency: ") + GraphQLString(currency) +
-         QStringLiteral(", distributorApi: ") + (distributorApi ? QStringLiteral("true") : QStringLiteral("false")) +
+  return QStringLiteral(", country: ") + GraphQLString(country) + QStringLiteral(", currency: ") +
+         GraphQLString(currency) + QStringLiteral(", distributorApi: ") +
+         (distributorApi ? QStringLiteral("true") : QStringLiteral("false")) +
          QStringLiteral(", distributorApiTimeout: ") + GraphQLString(distributorApiTimeout);
 }
 
@@ -214,7 +223,8 @@ void TOctoCompany::Create(const QJsonObject& o) {
 }
 
 bool TOctoCompany::IsEmpty() const {
-  return (id + name + homepageUrl + slug).trimmed().isEmpty() && aliases.isEmpty() && !isVerified && !isDistributorapi;
+  return (id + name + homepageUrl + slug).trimmed().isEmpty() && aliases.isEmpty() && !isVerified &&
+         !isDistributorapi;
 }
 
 void TOctoDescription::Create(const QJsonObject& o) {
@@ -240,8 +250,8 @@ void TOctoPricePoint::Create(const QJsonObject& o) {
 }
 
 bool TOctoPricePoint::IsEmpty() const {
-  return (_cacheId + currency + ConvertedCurrency).trimmed().isEmpty() && quantity == 0 && zero(price) &&
-         zero(ConvertedPrice) && zero(ConversionRate);
+  return (_cacheId + currency + ConvertedCurrency).trimmed().isEmpty() && quantity == 0 &&
+         zero(price) && zero(ConvertedPrice) && zero(ConversionRate);
 }
 
 void TOctoOffer::Create(const QJsonObject& o) {
@@ -258,8 +268,8 @@ void TOctoOffer::Create(const QJsonObject& o) {
 }
 
 bool TOctoOffer::IsEmpty() const {
-  return (_cacheId + id + sku + packaging + clickUrl).trimmed().isEmpty() && prices.empty() && inventoryLevel == 0 &&
-         moq == 0 && !updated.isValid();
+  return (_cacheId + id + sku + packaging + clickUrl).trimmed().isEmpty() && prices.empty() &&
+         inventoryLevel == 0 && moq == 0 && !updated.isValid();
 }
 
 TOctoPricePoint TOctoOffer::PriceFor(int32_t qty) const {
@@ -281,7 +291,8 @@ void TOctoPartSeller::Create(const QJsonObject& o) {
 }
 
 bool TOctoPartSeller::IsEmpty() const {
-  return _cacheId.trimmed().isEmpty() && company.IsEmpty() && offers.empty() && !isAuthorized && !isBroker && !isRfq;
+  return _cacheId.trimmed().isEmpty() && company.IsEmpty() && offers.empty() && !isAuthorized &&
+         !isBroker && !isRfq;
 }
 
 void TOctoPart::Create(const QJsonObject& o, int depth) {
@@ -308,11 +319,13 @@ void TOctoPart::Create(const QJsonObject& o, int depth) {
 }
 
 bool TOctoPart::IsEmpty() const {
-  return (_cacheId + id + name + mpn + genericMpn + manufacturerUrl + freeSampleUrl + shortDescription + v3uid + slug)
+  return (_cacheId + id + name + mpn + genericMpn + manufacturerUrl + freeSampleUrl +
+          shortDescription + v3uid + slug)
              .trimmed()
              .isEmpty() &&
-         manufacturer.IsEmpty() && category.IsEmpty() && medianPrice1000.IsEmpty() && descriptions.empty() &&
-         sellers.empty() && similarParts.empty() && totalAvail == 0 && estimatedFactoryLeadDays == 0 && zero(avgAvail);
+         manufacturer.IsEmpty() && category.IsEmpty() && medianPrice1000.IsEmpty() &&
+         descriptions.empty() && sellers.empty() && similarParts.empty() && totalAvail == 0 &&
+         estimatedFactoryLeadDays == 0 && zero(avgAvail);
 }
 
 void TOctoPartResult::Create(const QJsonObject& o) {
@@ -340,7 +353,9 @@ bool TOctoPartResultSet::IsEmpty() const {
 
 // --- answers ---------------------------------------------------------------------------------
 
-TOctoPartResultSet ReadSearchAnswer(const QByteArray& answer, OctoAnswerErrors& errors, int httpStatus) {
+TOctoPartResultSet ReadSearchAnswer(const QByteArray& answer,
+                                    OctoAnswerErrors& errors,
+                                    int httpStatus) {
   TOctoPartResultSet result;
   if (answer.isEmpty()) return result;
   const QJsonObject data = parseAnswer(answer, errors, httpStatus);
@@ -349,7 +364,9 @@ TOctoPartResultSet ReadSearchAnswer(const QByteArray& answer, OctoAnswerErrors& 
   return result;
 }
 
-std::vector<TOctoPart> ReadPartsAnswer(const QByteArray& answer, OctoAnswerErrors& errors, int httpStatus) {
+std::vector<TOctoPart> ReadPartsAnswer(const QByteArray& answer,
+                                       OctoAnswerErrors& errors,
+                                       int httpStatus) {
   std::vector<TOctoPart> result;
   if (answer.isEmpty()) return result;
   const QJsonObject data = parseAnswer(answer, errors, httpStatus);
@@ -366,13 +383,27 @@ QString GraphQLString(const QString& text) {
   out += u'"';
   for (const QChar c : text) {
     switch (c.unicode()) {
-      case '"': out += QLatin1String("\\\""); break;
-      case '\\': out += QLatin1String("\\\\"); break;
-      case '\n': out += QLatin1String("\\n"); break;
-      case '\r': out += QLatin1String("\\r"); break;
-      case '\t': out += QLatin1String("\\t"); break;
-      case '\b': out += QLatin1String("\\b"); break;
-      case '\f': out += QLatin1String("\\f"); break;
+      case '"':
+        out += QLatin1String("\\\"");
+        break;
+      case '\\':
+        out += QLatin1String("\\\\");
+        break;
+      case '\n':
+        out += QLatin1String("\\n");
+        break;
+      case '\r':
+        out += QLatin1String("\\r");
+        break;
+      case '\t':
+        out += QLatin1String("\\t");
+        break;
+      case '\b':
+        out += QLatin1String("\\b");
+        break;
+      case '\f':
+        out += QLatin1String("\\f");
+        break;
       default:
         // Other control characters are not allowed raw in a GraphQL string.
         if (c.unicode() < 0x20 || c.unicode() == 0x7f)
@@ -386,23 +417,26 @@ QString GraphQLString(const QString& text) {
 }
 
 QByteArray GraphQLBody(const QString& query) {
-  return QJsonDocument(QJsonObject{{QStringLiteral("query"), query}}).toJson(QJsonDocument::Compact);
+  return QJsonDocument(QJsonObject{{QStringLiteral("query"), query}})
+      .toJson(QJsonDocument::Compact);
 }
 
 QString SearchQueryText(QString q, const TOctoArgs& args, bool sku, int32_t limit, int32_t start) {
   q.replace(QStringLiteral("+/-"), QStringLiteral("±"), Qt::CaseInsensitive);
-  QString head = QStringLiteral("supSearch(q: ") + GraphQLString(q) + args.ToString() + QStringLiteral(", limit: ") +
-                 QString::number(limit);
+  QString head = QStringLiteral("supSearch(q: ") + GraphQLString(q) + args.ToString() +
+                 QStringLiteral(", limit: ") + QString::number(limit);
   if (start > 0) head += QStringLiteral(", start: ") + QString::number(start);
   head += QStringLiteral(") {");
   QStringList l{QStringLiteral("query {"), head};
-  l << QStringLiteral("hits") << QStringLiteral("results {") << QStringLiteral("part {") << QStringLiteral("mpn")
-    << QStringLiteral("manufacturer {") << QStringLiteral("name") << QStringLiteral("isVerified") << QStringLiteral("}")
-    << QStringLiteral("shortDescription") << QStringLiteral("slug") << QStringLiteral("id");
+  l << QStringLiteral("hits") << QStringLiteral("results {") << QStringLiteral("part {")
+    << QStringLiteral("mpn") << QStringLiteral("manufacturer {") << QStringLiteral("name")
+    << QStringLiteral("isVerified") << QStringLiteral("}") << QStringLiteral("shortDescription")
+    << QStringLiteral("slug") << QStringLiteral("id");
   if (sku)
-    l << QStringLiteral("sellers(includeBrokers: false) {") << QStringLiteral("company {") << QStringLiteral("name")
-      << QStringLiteral("homepageUrl") << QStringLiteral("}") << QStringLiteral("isAuthorized") << QStringLiteral("offers {")
-      << QStringLiteral("sku") << QStringLiteral("inventoryLevel") << QStringLiteral("packaging") << QStringLiteral("}")
+    l << QStringLiteral("sellers(includeBrokers: false) {") << QStringLiteral("company {")
+      << QStringLiteral("name") << QStringLiteral("homepageUrl") << QStringLiteral("}")
+      << QStringLiteral("isAuthorized") << QStringLiteral("offers {") << QStringLiteral("sku")
+      << QStringLiteral("inventoryLevel") << QStringLiteral("packaging") << QStringLiteral("}")
       << QStringLiteral("}");
   for (int i = 0; i < 4; ++i) l << QStringLiteral("}");
   return lines(l);
@@ -413,16 +447,20 @@ QString PartsQueryText(const QString& ids, const TOctoArgs& args, bool brokers) 
   // Blanks next to the commas stay part of the IDs, as the service has always received them.
   QStringList quoted;
   for (const QString& id : ids.split(u',')) quoted << GraphQLString(id);
-  QStringList l{QStringLiteral("query {"),
-                QStringLiteral("supParts(ids: [") + quoted.join(u',') + QStringLiteral("]") + args.ToString() + QStringLiteral(") {")};
-  l << QStringLiteral("mpn") << QStringLiteral("manufacturer {") << QStringLiteral("name") << QStringLiteral("isVerified")
-    << QStringLiteral("}") << QStringLiteral("shortDescription") << QStringLiteral("slug") << QStringLiteral("id")
-    << QStringLiteral("v3uid");
-  l << QStringLiteral("sellers(includeBrokers: ") + (brokers ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral(") {");
-  l << QStringLiteral("company {") << QStringLiteral("name") << QStringLiteral("homepageUrl") << QStringLiteral("}")
-    << QStringLiteral("isAuthorized") << QStringLiteral("isBroker") << QStringLiteral("offers {") << QStringLiteral("sku")
-    << QStringLiteral("inventoryLevel") << QStringLiteral("packaging") << QStringLiteral("moq") << QStringLiteral("prices {")
-    << QStringLiteral("quantity") << QStringLiteral("price") << QStringLiteral("currency") << QStringLiteral("convertedPrice");
+  QStringList l{QStringLiteral("query {"), QStringLiteral("supParts(ids: [") + quoted.join(u',') +
+                                               QStringLiteral("]") + args.ToString() +
+                                               QStringLiteral(") {")};
+  l << QStringLiteral("mpn") << QStringLiteral("manufacturer {") << QStringLiteral("name")
+    << QStringLiteral("isVerified") << QStringLiteral("}") << QStringLiteral("shortDescription")
+    << QStringLiteral("slug") << QStringLiteral("id") << QStringLiteral("v3uid");
+  l << QStringLiteral("sellers(includeBrokers: ") +
+           (brokers ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral(") {");
+  l << QStringLiteral("company {") << QStringLiteral("name") << QStringLiteral("homepageUrl")
+    << QStringLiteral("}") << QStringLiteral("isAuthorized") << QStringLiteral("isBroker")
+    << QStringLiteral("offers {") << QStringLiteral("sku") << QStringLiteral("inventoryLevel")
+    << QStringLiteral("packaging") << QStringLiteral("moq") << QStringLiteral("prices {")
+    << QStringLiteral("quantity") << QStringLiteral("price") << QStringLiteral("currency")
+    << QStringLiteral("convertedPrice");
   for (int i = 0; i < 5; ++i) l << QStringLiteral("}");
   return lines(l);
 }
@@ -466,14 +504,17 @@ QByteArray TdmOctopart::PostGraphQL(const QString& query) {
   }
   const QUrl url(fEndpoint, QUrl::StrictMode);
   if (fEndpoint.isEmpty() || !url.isValid() || url.host().isEmpty())
-    throw EOctopartError(QStringLiteral("The address of the component-search service (setting \"%1\" of section "
-                                        "\"Connection\") is not valid: %2")
-                             .arg(QLatin1String(kComponentSearchUrlKey), fEndpoint));
+    throw EOctopartError(
+        QStringLiteral("The address of the component-search service (setting \"%1\" of section "
+                       "\"Connection\") is not valid: %2")
+            .arg(QLatin1String(kComponentSearchUrlKey), fEndpoint));
   const QString scheme = url.scheme().toLower();
   if (scheme != u"https" && !(scheme == u"http" && isLoopbackHost(url.host())))
-    throw EOctopartError(QStringLiteral("The component-search service is reached only over https (plain http only on "
-                                        "this computer); refused: ") +
-                         fEndpoint);
+    throw EOctopartError(
+        QStringLiteral(
+            "The component-search service is reached only over https (plain http only on "
+            "this computer); refused: ") +
+        fEndpoint);
 
   QNetworkRequest request(url);
   request.setTransferTimeout(0);  // our own timer covers the whole call
@@ -497,28 +538,37 @@ QByteArray TdmOctopart::PostGraphQL(const QString& query) {
     timedOut = true;
     reply->abort();
   });
-  QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, [&](qint64 received, qint64 total) {
-    if (received > kMaxAnswerBytes || total > kMaxAnswerBytes) {
-      tooLarge = true;
-      reply->abort();
-    }
-  });
+  QObject::connect(reply, &QNetworkReply::downloadProgress, &loop,
+                   [&](qint64 received, qint64 total) {
+                     if (received > kMaxAnswerBytes || total > kMaxAnswerBytes) {
+                       tooLarge = true;
+                       reply->abort();
+                     }
+                   });
   QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
   timer.start(fTimeoutMs);
-  if (!reply->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);  // no clicks re-enter mid-call
+  if (!reply->isFinished())
+    loop.exec(QEventLoop::ExcludeUserInputEvents);  // no clicks re-enter mid-call
 
   fLastStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   if (timedOut)
-    throw EOctopartError(QStringLiteral("The component-search service did not answer within %1 seconds").arg(fTimeoutMs / 1000.0));
+    throw EOctopartError(
+        QStringLiteral("The component-search service did not answer within %1 seconds")
+            .arg(fTimeoutMs / 1000.0));
   if (tooLarge)
-    throw EOctopartError(QStringLiteral("The answer of the component-search service is larger than %1 MB").arg(kMaxAnswerBytes >> 20),
-                         fLastStatus);
+    throw EOctopartError(
+        QStringLiteral("The answer of the component-search service is larger than %1 MB")
+            .arg(kMaxAnswerBytes >> 20),
+        fLastStatus);
   if (fLastStatus >= 300 && fLastStatus < 400)
-    throw EOctopartError(QStringLiteral("The component-search service redirected the request to %1; it was not followed")
-                             .arg(QString::fromUtf8(reply->rawHeader("Location"))),
-                         fLastStatus);
+    throw EOctopartError(
+        QStringLiteral(
+            "The component-search service redirected the request to %1; it was not followed")
+            .arg(QString::fromUtf8(reply->rawHeader("Location"))),
+        fLastStatus);
   if (fLastStatus == 0)
-    throw EOctopartError(QStringLiteral("The component-search service could not be reached: ") + reply->errorString());
+    throw EOctopartError(QStringLiteral("The component-search service could not be reached: ") +
+                         reply->errorString());
   // An error status still carries the service's answer ("errors"): it is read like any other.
   return reply->readAll();
 }
@@ -544,7 +594,12 @@ void TdmOctopart::logParts(int32_t ProdID, qsizetype count) const {
   }
 }
 
-TOctoPartResultSet TdmOctopart::Search(const QString& q, int32_t ProdID, const TOctoArgs& args, bool sku, int32_t limit, int32_t start) {
+TOctoPartResultSet TdmOctopart::Search(const QString& q,
+                                       int32_t ProdID,
+                                       const TOctoArgs& args,
+                                       bool sku,
+                                       int32_t limit,
+                                       int32_t start) {
   const QByteArray answer = PostGraphQL(SearchQueryText(q, args, sku, limit, start));
   OctoAnswerErrors errors;
   TOctoPartResultSet result = ReadSearchAnswer(answer, errors, fLastStatus);
@@ -553,7 +608,10 @@ TOctoPartResultSet TdmOctopart::Search(const QString& q, int32_t ProdID, const T
   return result;
 }
 
-std::vector<TOctoPart> TdmOctopart::Parts(const QString& ids, int32_t ProdID, const TOctoArgs& args, bool brokers) {
+std::vector<TOctoPart> TdmOctopart::Parts(const QString& ids,
+                                          int32_t ProdID,
+                                          const TOctoArgs& args,
+                                          bool brokers) {
   const QString query = PartsQueryText(ids, args, brokers);
   if (query.isEmpty()) return {};
   const QByteArray answer = PostGraphQL(query);
@@ -572,7 +630,8 @@ TdmOctopart& dmOctopart() {
     if (QCoreApplication* app = QCoreApplication::instance())
       QObject::connect(app, &QObject::destroyed, [] { instance.reset(); });
     const TIniFile ini(ConfigIniPath());
-    instance->SetEndpoint(ini.ReadString(QStringLiteral("Connection"), QLatin1String(kComponentSearchUrlKey),
+    instance->SetEndpoint(ini.ReadString(QStringLiteral("Connection"),
+                                         QLatin1String(kComponentSearchUrlKey),
                                          QString::fromLatin1(kDefaultComponentSearchUrl)));
   }
   return *instance;
@@ -580,13 +639,19 @@ TdmOctopart& dmOctopart() {
 
 QString OctoTermsText() {
   return QStringLiteral(
-             "The component search facility (the \"Service\") uses the Octopart component database. Its content is "
-             "the property of Octopart and subject to Octopart's terms and conditions (%1/terms). By using the "
+             "The component search facility (the \"Service\") uses the Octopart component "
+             "database. Its content is "
+             "the property of Octopart and subject to Octopart's terms and conditions (%1/terms). "
+             "By using the "
              "Service you agree to those terms.\r\n\r\n"
-             "The Service is provided as is. All use of its results is at your own risk: the maker of this program "
-             "and its sales partners disclaim all warranties and all responsibility for the accuracy, fitness and "
-             "usability of the results, and for any damages or losses that their use may cause.\r\n\r\n"
-             "Prices are supplied for estimation only and bind neither the maker of this program nor its partners. "
+             "The Service is provided as is. All use of its results is at your own risk: the maker "
+             "of this program "
+             "and its sales partners disclaim all warranties and all responsibility for the "
+             "accuracy, fitness and "
+             "usability of the results, and for any damages or losses that their use may "
+             "cause.\r\n\r\n"
+             "Prices are supplied for estimation only and bind neither the maker of this program "
+             "nor its partners. "
              "Ask the component supplier for actual availability and pricing.")
       .arg(QLatin1String(kOctopartSite));
 }
@@ -596,7 +661,8 @@ bool AcceptOctoTerms() {
   const QString section = QStringLiteral("ADM");
   const QString key = QStringLiteral("Terms");
   if (!ini.ReadBool(section, key, false) &&
-      !AskYesNo(OctoTermsText() + QStringLiteral("\r\n\r\nDo you accept all of these terms and conditions?")))
+      !AskYesNo(OctoTermsText() +
+                QStringLiteral("\r\n\r\nDo you accept all of these terms and conditions?")))
     return false;
   ini.WriteBool(section, key, true);
   return true;

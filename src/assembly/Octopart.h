@@ -19,7 +19,8 @@ class QNetworkAccessManager;
 // StatusCode is the HTTP status, 0 when no answer came.
 class EOctopartError : public Exception {
 public:
-  EOctopartError(const QString& message, int statusCode = 0) : Exception(message), fStatusCode(statusCode) {}
+  EOctopartError(const QString& message, int statusCode = 0)
+      : Exception(message), fStatusCode(statusCode) {}
   int StatusCode() const noexcept { return fStatusCode; }
 
 private:
@@ -158,8 +159,12 @@ struct OctoAnswerErrors {
 // than kMaxAnswerDepth; "errors" is read whether it comes before or after "data".
 inline constexpr qsizetype kMaxAnswerBytes = 16 * 1024 * 1024;
 inline constexpr int kMaxAnswerDepth = 64;
-TOctoPartResultSet ReadSearchAnswer(const QByteArray& answer, OctoAnswerErrors& errors, int httpStatus = 200);
-std::vector<TOctoPart> ReadPartsAnswer(const QByteArray& answer, OctoAnswerErrors& errors, int httpStatus = 200);
+TOctoPartResultSet ReadSearchAnswer(const QByteArray& answer,
+                                    OctoAnswerErrors& errors,
+                                    int httpStatus = 200);
+std::vector<TOctoPart> ReadPartsAnswer(const QByteArray& answer,
+                                       OctoAnswerErrors& errors,
+                                       int httpStatus = 200);
 
 // The query texts as sent (lines ended by CR LF); the search text and IDs are escaped GraphQL
 // string literals.
@@ -194,8 +199,16 @@ public:
   QByteArray PostGraphQL(const QString& query);
   int LastStatus() const { return fLastStatus; }
 
-  TOctoPartResultSet Search(const QString& q, int32_t ProdID, const TOctoArgs& args, bool sku, int32_t limit, int32_t start);
-  std::vector<TOctoPart> Parts(const QString& ids, int32_t ProdID, const TOctoArgs& args, bool brokers);
+  TOctoPartResultSet Search(const QString& q,
+                            int32_t ProdID,
+                            const TOctoArgs& args,
+                            bool sku,
+                            int32_t limit,
+                            int32_t start);
+  std::vector<TOctoPart> Parts(const QString& ids,
+                               int32_t ProdID,
+                               const TOctoArgs& args,
+                               bool brokers);
 
 private:
   void showErrors(const OctoAnswerErrors& errors) const;

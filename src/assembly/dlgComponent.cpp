@@ -111,7 +111,8 @@ QStringList PairGridLines(const QTableWidget& grid, bool bothRequired) {
 }
 
 void KeepEmptyLastRow(QTableWidget& grid) {
-  if (grid.rowCount() == 0 || !rowBlank(grid, grid.rowCount() - 1)) grid.setRowCount(grid.rowCount() + 1);
+  if (grid.rowCount() == 0 || !rowBlank(grid, grid.rowCount() - 1))
+    grid.setRowCount(grid.rowCount() + 1);
 }
 
 // --- the dialog ------------------------------------------------------------------------------
@@ -147,9 +148,10 @@ TdlgComponent::TdlgComponent(QWidget* parent) : QDialog(parent) {
   fEdtPkgName = new QLineEdit(fields);
   fEdtPkgDescr = new QLineEdit(fields);
   fEdtText = new QLineEdit(fields);
-  const QString captions[] = {QStringLiteral("Component class:"), QStringLiteral("Value:"), QStringLiteral("Manufacturer:"),
-                              QStringLiteral("Manuf part #:"), QStringLiteral("Package name:"),
-                              QStringLiteral("Additional search text:")};
+  const QString captions[] = {
+      QStringLiteral("Component class:"), QStringLiteral("Value:"),
+      QStringLiteral("Manufacturer:"),    QStringLiteral("Manuf part #:"),
+      QStringLiteral("Package name:"),    QStringLiteral("Additional search text:")};
   QWidget* editors[] = {fCmbClass, fEdtValue, fEdtManuf, fEdtMPN, fEdtPkgName, fEdtText};
   for (int i = 0; i < 6; ++i) {
     grid->addWidget(new QLabel(captions[i], fields), i, 0);
@@ -206,8 +208,10 @@ TdlgComponent::TdlgComponent(QWidget* parent) : QDialog(parent) {
 
   auto* split = new QSplitter(Qt::Vertical, this);
   fTree = new QTreeWidget(split);
-  fTree->setHeaderLabels({QStringLiteral("Manuf part # / SKU"), QStringLiteral("Alt"), QStringLiteral("Brand (Manuf) / Supplier"),
-                          QStringLiteral("In stock"), QStringLiteral("Description"), QStringLiteral("URL"), QStringLiteral("UID")});
+  fTree->setHeaderLabels({QStringLiteral("Manuf part # / SKU"), QStringLiteral("Alt"),
+                          QStringLiteral("Brand (Manuf) / Supplier"), QStringLiteral("In stock"),
+                          QStringLiteral("Description"), QStringLiteral("URL"),
+                          QStringLiteral("UID")});
   fTree->setContextMenuPolicy(Qt::CustomContextMenu);
   fTree->setColumnWidth(colMPN, 200);
   fTree->setColumnWidth(colAlt, 40);
@@ -221,13 +225,15 @@ TdlgComponent::TdlgComponent(QWidget* parent) : QDialog(parent) {
   auto* suppBox = new QVBoxLayout(fPnlSuppliers);
   suppBox->setContentsMargins(0, 0, 0, 0);
   suppBox->addWidget(new QLabel(QStringLiteral("Suppliers:"), fPnlSuppliers));
-  fGridSupp = pairGrid(QStringLiteral("Supplier"), QStringLiteral("Stock number (SKU)"), fPnlSuppliers);
+  fGridSupp =
+      pairGrid(QStringLiteral("Supplier"), QStringLiteral("Stock number (SKU)"), fPnlSuppliers);
   suppBox->addWidget(fGridSupp);
   auto* altsPanel = new QWidget(grids);
   auto* altsBox = new QVBoxLayout(altsPanel);
   altsBox->setContentsMargins(0, 0, 0, 0);
   altsBox->addWidget(new QLabel(QStringLiteral("Alternate parts:"), altsPanel));
-  fGridAlts = pairGrid(QStringLiteral("Manufacturer"), QStringLiteral("Part number (MPN)"), altsPanel);
+  fGridAlts =
+      pairGrid(QStringLiteral("Manufacturer"), QStringLiteral("Part number (MPN)"), altsPanel);
   altsBox->addWidget(fGridAlts);
   gridRow->addWidget(fPnlSuppliers);
   gridRow->addWidget(altsPanel);
@@ -236,11 +242,16 @@ TdlgComponent::TdlgComponent(QWidget* parent) : QDialog(parent) {
   root->addWidget(split, 1);
 
   auto* buttons = new QHBoxLayout;
-  auto* powered = new QLabel(QStringLiteral("Powered by <a href=\"%1\">Octopart</a>").arg(QLatin1String(kOctopartSite)), this);
+  auto* powered = new QLabel(
+      QStringLiteral("Powered by <a href=\"%1\">Octopart</a>").arg(QLatin1String(kOctopartSite)),
+      this);
   connect(powered, &QLabel::linkActivated, this, [this](const QString& url) { openWebPage(url); });
   auto* btnTerms = new QPushButton(QStringLiteral("View terms"), this);
   fBtnOK = new QPushButton(QStringLiteral("Copy MPN, Manuf (and\nalternates) to component"), this);
-  fBtnContinue = new QPushButton(QStringLiteral("Copy MPN, Manuf (and alternates) to component\nThen approve, save, and continue with next component"), this);
+  fBtnContinue =
+      new QPushButton(QStringLiteral("Copy MPN, Manuf (and alternates) to component\nThen approve, "
+                                     "save, and continue with next component"),
+                      this);
   auto* btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
   buttons->addWidget(powered);
   buttons->addWidget(btnTerms);
@@ -252,8 +263,10 @@ TdlgComponent::TdlgComponent(QWidget* parent) : QDialog(parent) {
   btnSearch->setDefault(true);
 
   connect(btnSearch, &QPushButton::clicked, this, &TdlgComponent::Search);
-  connect(new QShortcut(QKeySequence(QStringLiteral("Ctrl+D")), this), &QShortcut::activated, this, &TdlgComponent::Search);
-  connect(btnTerms, &QPushButton::clicked, this, [] { ShowMsg(OctoTermsText(), MsgKind::Information); });
+  connect(new QShortcut(QKeySequence(QStringLiteral("Ctrl+D")), this), &QShortcut::activated, this,
+          &TdlgComponent::Search);
+  connect(btnTerms, &QPushButton::clicked, this,
+          [] { ShowMsg(OctoTermsText(), MsgKind::Information); });
   connect(fBtnOK, &QPushButton::clicked, this, [this] { closeWith(mrOk); });
   connect(fBtnContinue, &QPushButton::clicked, this, [this] { closeWith(mrContinue); });
   connect(btnCancel, &QPushButton::clicked, this, [this] { done(mrCancel); });
@@ -319,11 +332,12 @@ void TdlgComponent::showEvent(QShowEvent* event) {
   fLblSelMPN->clear();
   fLblSelManuf->clear();
   FMouseRow = -1;
-  if (!fEdtMPN->text().isEmpty()) QMetaObject::invokeMethod(this, &TdlgComponent::Search, Qt::QueuedConnection);
+  if (!fEdtMPN->text().isEmpty())
+    QMetaObject::invokeMethod(this, &TdlgComponent::Search, Qt::QueuedConnection);
 }
 
 QString TdlgComponent::SearchText() const {
-  const QString texts[] = {fCmbClass->currentText(), fEdtValue->text(), fEdtManuf->text(),
+  const QString texts[] = {fCmbClass->currentText(), fEdtValue->text(),   fEdtManuf->text(),
                            fEdtMPN->text(),          fEdtPkgName->text(), fEdtText->text()};
   QString q;
   for (int i = 0; i < 6; ++i)
@@ -339,7 +353,8 @@ void TdlgComponent::Search() {
   args.Init();
   TOctoPartResultSet set;
   try {
-    set = dmOctopart().Search(SearchText(), fProductID, args, FMode != omSearch, fSpnLimit->value(), fSpnOffset->value());
+    set = dmOctopart().Search(SearchText(), fProductID, args, FMode != omSearch, fSpnLimit->value(),
+                              fSpnOffset->value());
   } catch (const Exception& e) {  // transport, TLS, an answer that is no JSON
     ShowMsg(e.Message(), MsgKind::Error);
   }
@@ -411,7 +426,8 @@ void TdlgComponent::FillTree(const TOctoPartResultSet& set) {
   fTree->setUpdatesEnabled(true);
   fFilling = false;
   if (chosen) ChoosePart(chosen);
-  fLblHits->setText(QStringLiteral("Displaying %1 of %2 matching parts").arg(rows.size()).arg(set.hits));
+  fLblHits->setText(
+      QStringLiteral("Displaying %1 of %2 matching parts").arg(rows.size()).arg(set.hits));
   fLblHits->show();
 }
 
@@ -437,13 +453,15 @@ void TdlgComponent::itemChanged(QTreeWidgetItem* item, int column) {
   fFilling = true;
   if (ticked) {
     for (int i = 0; i < fTree->topLevelItemCount(); ++i)
-      if (fTree->topLevelItem(i) != item) fTree->topLevelItem(i)->setCheckState(colMPN, Qt::Unchecked);
+      if (fTree->topLevelItem(i) != item)
+        fTree->topLevelItem(i)->setCheckState(colMPN, Qt::Unchecked);
     fLblSelMPN->setText(item->text(colMPN));
     fLblSelManuf->setText(item->text(colBrand));
     fImgUID->setVisible(FMode != omSearch);
     item->setCheckState(colAlt, Qt::Unchecked);
     for (int r = fGridAlts->rowCount() - 1; r >= 0; --r)
-      if (cell(*fGridAlts, r, 0) == item->text(colBrand) && cell(*fGridAlts, r, 1) == item->text(colMPN)) {
+      if (cell(*fGridAlts, r, 0) == item->text(colBrand) &&
+          cell(*fGridAlts, r, 1) == item->text(colMPN)) {
         const QSignalBlocker block(fGridAlts);
         removeGridRow(*fGridAlts, r);
       }
@@ -503,7 +521,8 @@ void TdlgComponent::treeMenu(const QPoint& pos) {
   if (row) {
     if (offer) menu.addSeparator();
     target = offer ? row->text(colURL) : QLatin1String(kOctopartSite) + row->text(colURL);
-    web = menu.addAction(offer ? QStringLiteral("View Supplier's home page") : QStringLiteral("View Octopart web page for part"));
+    web = menu.addAction(offer ? QStringLiteral("View Supplier's home page")
+                               : QStringLiteral("View Octopart web page for part"));
     web->setStatusTip(target);
     web->setToolTip(target);
   }
@@ -511,7 +530,8 @@ void TdlgComponent::treeMenu(const QPoint& pos) {
   QAction* chosen = menu.exec(fTree->viewport()->mapToGlobal(pos));
   if (!chosen) return;
   if (chosen == add) addOfferToSuppliers(row);
-  if (chosen == copy && fTree->currentItem()) fEdtPkgDescr->setText(fTree->currentItem()->text(colDescr));
+  if (chosen == copy && fTree->currentItem())
+    fEdtPkgDescr->setText(fTree->currentItem()->text(colDescr));
   if (chosen == web) openWebPage(target);
 }
 
@@ -531,7 +551,8 @@ void TdlgComponent::gridEdited(QTableWidget* grid) {
 
 void TdlgComponent::closeWith(int result) {
   if (result == mrOk && !chosenRow() &&
-      !AskYesNo(QStringLiteral("You have not specified a manufacturer part number.\r\nAre you sure you wish to exit?")))
+      !AskYesNo(QStringLiteral(
+          "You have not specified a manufacturer part number.\r\nAre you sure you wish to exit?")))
     return;
   done(result);
 }

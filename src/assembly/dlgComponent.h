@@ -66,7 +66,9 @@ public:
   QLabel* hitLabel() const { return fLblHits; }
   QLabel* selectedMpnLabel() const { return fLblSelMPN; }
   QLineEdit* mpnEdit() const { return fEdtMPN; }
-  QCheckBox* searchBox(int index) const { return fChecks[index]; }  // class, value, manuf, part #, package, text
+  QCheckBox* searchBox(int index) const {
+    return fChecks[index];
+  }  // class, value, manuf, part #, package, text
   QSpinBox* limitSpin() const { return fSpnLimit; }
   QPushButton* okButton() const { return fBtnOK; }
   QPushButton* continueButton() const { return fBtnContinue; }

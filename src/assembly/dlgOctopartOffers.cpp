@@ -47,9 +47,12 @@ int sellerClass(const TOctoPartSeller& s) {
 
 QString classHint(int c) {
   switch (c) {
-    case 2: return QStringLiteral("Authorized Distributor");
-    case 0: return QStringLiteral("Non-Authorized Dealer (Broker)");
-    default: return QStringLiteral("Non-Authorized Stocking Distributor");
+    case 2:
+      return QStringLiteral("Authorized Distributor");
+    case 0:
+      return QStringLiteral("Non-Authorized Dealer (Broker)");
+    default:
+      return QStringLiteral("Non-Authorized Stocking Distributor");
   }
 }
 
@@ -60,7 +63,9 @@ QIcon classIcon(int c) {
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(c == 2 ? QColor(0x2e, 0x8b, 0x57) : c == 1 ? QColor(0x46, 0x82, 0xb4) : QColor(0xe0, 0x8a, 0x1e));
+    p.setBrush(c == 2   ? QColor(0x2e, 0x8b, 0x57)
+               : c == 1 ? QColor(0x46, 0x82, 0xb4)
+                        : QColor(0xe0, 0x8a, 0x1e));
     p.setPen(Qt::NoPen);
     p.drawEllipse(1, 1, 10, 10);
     p.end();
@@ -83,7 +88,10 @@ QString supplierKey(const QString& name) {
 
 }  // namespace
 
-void TdlgOctopartOffers::Execute(const QString& s, int32_t ProdID, QString& result, const QString& q) {
+void TdlgOctopartOffers::Execute(const QString& s,
+                                 int32_t ProdID,
+                                 QString& result,
+                                 const QString& q) {
   TdlgOctopartOffers dlg(QApplication::activeWindow());
   if (!AcceptOctoTerms()) return;
   dlg.SetQuantities(q);
@@ -111,8 +119,9 @@ TdlgOctopartOffers::TdlgOctopartOffers(QWidget* parent) : QDialog(parent) {
   qtyBox->addWidget(fEdtQty);
   top->addLayout(qtyBox, 0, 1);
   fMethods = new QButtonGroup(this);
-  const QString methods[] = {QStringLiteral("Lowest price"), QStringLiteral("Average of lowest 3 prices"),
-                             QStringLiteral("Average of lowest 5 prices"), QStringLiteral("Average of all prices")};
+  const QString methods[] = {
+      QStringLiteral("Lowest price"), QStringLiteral("Average of lowest 3 prices"),
+      QStringLiteral("Average of lowest 5 prices"), QStringLiteral("Average of all prices")};
   auto* methodBox = new QHBoxLayout;
   for (int i = 0; i < 4; ++i) {
     auto* radio = new QRadioButton(methods[i], this);
@@ -141,8 +150,10 @@ TdlgOctopartOffers::TdlgOctopartOffers(QWidget* parent) : QDialog(parent) {
 
   auto* split = new QSplitter(Qt::Horizontal, this);
   fTree = new QTreeWidget(split);
-  fTree->setHeaderLabels({QStringLiteral("Manuf part # / SKU"), QStringLiteral("Brand (Manuf) / Supplier"), QStringLiteral("Qty / Stock"),
-                          QStringLiteral("Price"), QStringLiteral("Description"), QStringLiteral("URL")});
+  fTree->setHeaderLabels({QStringLiteral("Manuf part # / SKU"),
+                          QStringLiteral("Brand (Manuf) / Supplier"), QStringLiteral("Qty / Stock"),
+                          QStringLiteral("Price"), QStringLiteral("Description"),
+                          QStringLiteral("URL")});
   fTree->setUniformRowHeights(true);
   fTree->setContextMenuPolicy(Qt::CustomContextMenu);
   fTree->setColumnWidth(colMPN, 210);
@@ -160,7 +171,9 @@ TdlgOctopartOffers::TdlgOctopartOffers(QWidget* parent) : QDialog(parent) {
   root->addWidget(split, 1);
 
   auto* buttons = new QHBoxLayout;
-  auto* powered = new QLabel(QStringLiteral("Powered by <a href=\"%1\">Octopart</a>").arg(QLatin1String(kOctopartSite)), this);
+  auto* powered = new QLabel(
+      QStringLiteral("Powered by <a href=\"%1\">Octopart</a>").arg(QLatin1String(kOctopartSite)),
+      this);
   connect(powered, &QLabel::linkActivated, this, [this](const QString& url) { openWebPage(url); });
   auto* btnTerms = new QPushButton(QStringLiteral("View terms"), this);
   auto* btnOK = new QPushButton(QStringLiteral("OK"), this);
@@ -171,7 +184,8 @@ TdlgOctopartOffers::TdlgOctopartOffers(QWidget* parent) : QDialog(parent) {
   buttons->addWidget(btnOK);
   buttons->addWidget(btnCancel);
   root->addLayout(buttons);
-  connect(btnTerms, &QPushButton::clicked, this, [] { ShowMsg(OctoTermsText(), MsgKind::Information); });
+  connect(btnTerms, &QPushButton::clicked, this,
+          [] { ShowMsg(OctoTermsText(), MsgKind::Information); });
   connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -179,9 +193,11 @@ TdlgOctopartOffers::TdlgOctopartOffers(QWidget* parent) : QDialog(parent) {
   const TIniFile ini(ConfigIniPath());
   int currency = ini.ReadInteger(kAdm, QStringLiteral("Currency"), -1);
   if (currency < 0 || currency >= kOctoCurrencies.size()) {
-    const int answer = ShowMsg(QStringLiteral("Currency for component prices:"), MsgKind::Confirm, kOctoCurrencies, true,
-                               QStringLiteral("Select currency"));
-    currency = answer >= mrFirstCommand && answer < mrFirstCommand + kOctoCurrencies.size() ? answer - mrFirstCommand : 5;
+    const int answer = ShowMsg(QStringLiteral("Currency for component prices:"), MsgKind::Confirm,
+                               kOctoCurrencies, true, QStringLiteral("Select currency"));
+    currency = answer >= mrFirstCommand && answer < mrFirstCommand + kOctoCurrencies.size()
+                   ? answer - mrFirstCommand
+                   : 5;
   }
   fCmbCurr->setCurrentIndex(currency);
   const int method = ini.ReadInteger(kAdm, QStringLiteral("Method"), 0);
@@ -296,14 +312,16 @@ void TdlgOctopartOffers::FillSuppliers() {
       row->setIcon(0, classIcon(c));
       row->setToolTip(0, classHint(c));
       row->setData(0, kClass, c);
-      row->setCheckState(0, ini.ReadBool(kOctopart, supplierKey(s.Name()), c == 2) ? Qt::Checked : Qt::Unchecked);
+      row->setCheckState(
+          0, ini.ReadBool(kOctopart, supplierKey(s.Name()), c == 2) ? Qt::Checked : Qt::Unchecked);
     }
 }
 
 void TdlgOctopartOffers::PopulateTree() {
   fSupps.clear();
   for (int i = 0; i < fSupp->topLevelItemCount(); ++i)
-    if (fSupp->topLevelItem(i)->checkState(0) == Qt::Checked) fSupps << fSupp->topLevelItem(i)->text(0);
+    if (fSupp->topLevelItem(i)->checkState(0) == Qt::Checked)
+      fSupps << fSupp->topLevelItem(i)->text(0);
   // One batched update: the rows are built detached and handed to the tree at once.
   fTree->setUpdatesEnabled(false);
   fTree->clear();
@@ -339,7 +357,9 @@ void TdlgOctopartOffers::PopulateTree() {
   fTree->setUpdatesEnabled(true);
 }
 
-void TdlgOctopartOffers::addPartRow(const TOctoPart& part, QList<QTreeWidgetItem*>& rows, double& total) {
+void TdlgOctopartOffers::addPartRow(const TOctoPart& part,
+                                    QList<QTreeWidgetItem*>& rows,
+                                    double& total) {
   if (part.IsEmpty()) return;
   auto* row = new QTreeWidgetItem;
   row->setText(colMPN, part.mpn);
@@ -356,7 +376,11 @@ void TdlgOctopartOffers::addPartRow(const TOctoPart& part, QList<QTreeWidgetItem
   row->setText(colQty, count(double(n)));
 
   const int method = fMethods->checkedId();
-  std::vector<double> best(method == mLowest ? 1 : method == mLowest3 ? 3 : method == mLowest5 ? 5 : 0, kEmptySlot);
+  std::vector<double> best(method == mLowest    ? 1
+                           : method == mLowest3 ? 3
+                           : method == mLowest5 ? 5
+                                                : 0,
+                           kEmptySlot);
   std::vector<double> all;
   const QSet<QString> ticked(fSupps.cbegin(), fSupps.cend());
   bool hasOffers = false;
@@ -428,8 +452,11 @@ void TdlgOctopartOffers::addPartRow(const TOctoPart& part, QList<QTreeWidgetItem
 }
 
 QString TdlgOctopartOffers::Summary() const {
-  const QString qty = !fCmbQty->isHidden() && fCmbQty->currentIndex() >= 0 ? fCmbQty->currentText() : QString::number(fEdtQty->value());
-  return fLblTotal->text().right(3) + u' ' + fLblTotalValue->text() + QStringLiteral(" for ") + qty + QStringLiteral(" boards");
+  const QString qty = !fCmbQty->isHidden() && fCmbQty->currentIndex() >= 0
+                          ? fCmbQty->currentText()
+                          : QString::number(fEdtQty->value());
+  return fLblTotal->text().right(3) + u' ' + fLblTotalValue->text() + QStringLiteral(" for ") +
+         qty + QStringLiteral(" boards");
 }
 
 void TdlgOctopartOffers::CheckSuppliers(SupplierCheck which) {
@@ -440,11 +467,21 @@ void TdlgOctopartOffers::CheckSuppliers(SupplierCheck which) {
       const int c = row->data(0, kClass).toInt();
       bool on = false;
       switch (which) {
-        case scAll: on = true; break;
-        case scAuthorized: on = c == 2; break;
-        case scNoBrokers: on = c > 0; break;
-        case scSelected: on = row == fSupp->currentItem(); break;
-        case scNone: on = false; break;
+        case scAll:
+          on = true;
+          break;
+        case scAuthorized:
+          on = c == 2;
+          break;
+        case scNoBrokers:
+          on = c > 0;
+          break;
+        case scSelected:
+          on = row == fSupp->currentItem();
+          break;
+        case scNone:
+          on = false;
+          break;
       }
       row->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
     }
@@ -460,7 +497,9 @@ QString TdlgOctopartOffers::CopyTree() const {
     QString type = QStringLiteral("Component");
     if (row->parent() && row->data(colMPN, kClass).isValid()) {
       const int c = row->data(colMPN, kClass).toInt();
-      type = c == 1 ? QStringLiteral("Distributor") : c == 2 ? QStringLiteral("Auth Distributor") : QStringLiteral("Broker");
+      type = c == 1   ? QStringLiteral("Distributor")
+             : c == 2 ? QStringLiteral("Auth Distributor")
+                      : QStringLiteral("Broker");
     }
     text += type;
     for (int c = 0; c < fTree->columnCount(); ++c) text += u'\t' + row->text(c);
@@ -528,7 +567,8 @@ void TdlgOctopartOffers::saveSettings() {
   ini.WriteInteger(kAdm, QStringLiteral("Method"), fMethods->checkedId());
   ini.WriteInteger(kAdm, QStringLiteral("Currency"), fCmbCurr->currentIndex());
   for (int i = 0; i < fSupp->topLevelItemCount(); ++i)
-    ini.WriteBool(kOctopart, supplierKey(fSupp->topLevelItem(i)->text(0)), fSupp->topLevelItem(i)->checkState(0) == Qt::Checked);
+    ini.WriteBool(kOctopart, supplierKey(fSupp->topLevelItem(i)->text(0)),
+                  fSupp->topLevelItem(i)->checkState(0) == Qt::Checked);
 }
 
 void TdlgOctopartOffers::closeEvent(QCloseEvent* event) {

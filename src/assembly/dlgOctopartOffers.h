@@ -38,7 +38,8 @@ public:
   QString Summary() const;
 
   // What fetches the parts; tests may put canned parts in its place.
-  std::function<std::vector<TOctoPart>(const QString& ids, int32_t ProdID, const TOctoArgs& args)> PartsSource;
+  std::function<std::vector<TOctoPart>(const QString& ids, int32_t ProdID, const TOctoArgs& args)>
+      PartsSource;
 
   enum Method { mLowest, mLowest3, mLowest5, mAll };
   void SetMethod(Method m);
@@ -86,5 +87,6 @@ private:
 };
 
 // The currencies the estimator offers, in list order.
-inline const QStringList kOctoCurrencies = {QStringLiteral("NOK"), QStringLiteral("DKK"), QStringLiteral("SEK"), QStringLiteral("GBP"),
-                                            QStringLiteral("EUR"), QStringLiteral("USD"), QStringLiteral("PLN")};
+inline const QStringList kOctoCurrencies = {
+    QStringLiteral("NOK"), QStringLiteral("DKK"), QStringLiteral("SEK"), QStringLiteral("GBP"),
+    QStringLiteral("EUR"), QStringLiteral("USD"), QStringLiteral("PLN")};

@@ -32,7 +32,8 @@ const struct { TQelCompStyleEnum style; const char* caption; } kEditorClasses[] 
     {csOther, "Other"},
 };
 // clang-format on
-const char* const kMountings[] = {"<not specified>", "Surface mount (SMD)", "Through hole (PTH)", "Press fit", "Other"};
+const char* const kMountings[] = {"<not specified>", "Surface mount (SMD)", "Through hole (PTH)",
+                                  "Press fit", "Other"};
 const char* const kMountingTexts[] = {"", "SMD", "TH", "Pressfit", "Other"};
 const QString kEquivalent = QStringLiteral("Equivalent or better");
 
@@ -108,14 +109,16 @@ TfraComponent::TfraComponent(QWidget* parent) : QWidget(parent) {
   fLblSize = new QLabel(fPnlBOM);
   fChkOkBom = new QCheckBox(QStringLiteral("BOM status Approved"), fPnlBOM);
   fCmbClass = new QComboBox(fPnlBOM);
-  for (const auto& c : kEditorClasses) fCmbClass->addItem(QString::fromLatin1(c.caption), int(c.style));
+  for (const auto& c : kEditorClasses)
+    fCmbClass->addItem(QString::fromLatin1(c.caption), int(c.style));
   fEdtValue = new QLineEdit(fPnlBOM);
   fEdtManuf = new QLineEdit(fPnlBOM);
   fEdtMPN = new QLineEdit(fPnlBOM);
   fEdtPkgName = new QLineEdit(fPnlBOM);
   fEdtPkgDescr = new QLineEdit(fPnlBOM);
   fGridSupp = pairGrid(QStringLiteral("Supplier"), QStringLiteral("Stock number (SKU)"), fPnlBOM);
-  fGridAlts = pairGrid(QStringLiteral("Manufacturer"), QStringLiteral("Part number (MPN)"), fPnlBOM);
+  fGridAlts =
+      pairGrid(QStringLiteral("Manufacturer"), QStringLiteral("Part number (MPN)"), fPnlBOM);
   fGridAlts->setContextMenuPolicy(Qt::CustomContextMenu);
   fChkEquiv = new QCheckBox(QStringLiteral("Allow equivalent or better"), fPnlBOM);
   bom->addRow(QStringLiteral("Original descr:"), fMemoOriginal);
@@ -187,7 +190,8 @@ TfraComponent::TfraComponent(QWidget* parent) : QWidget(parent) {
       KeepEmptyLastRow(*grid);
     });
   connect(fGridAlts, &QTableWidget::cellPressed, this, [this](int row) { FAltRow = row; });
-  connect(fGridAlts, &QTableWidget::customContextMenuRequested, this, &TfraComponent::alternatesMenu);
+  connect(fGridAlts, &QTableWidget::customContextMenuRequested, this,
+          &TfraComponent::alternatesMenu);
   connect(fChkEquiv, &QCheckBox::clicked, this, [this](bool on) { AllowEquivalent(on); });
   Clear();
 }
@@ -231,7 +235,8 @@ void TfraComponent::SetComp(TQelFeComponent* comp) {
   const QLocale user;
   fLblDes->setText(comp->Des());
   fLblLocation->setText(QStringLiteral("X = %1, Y = %2")
-                            .arg(user.toString(comp->Location().X / 1e6, 'f', 2), user.toString(comp->Location().Y / 1e6, 'f', 2)));
+                            .arg(user.toString(comp->Location().X / 1e6, 'f', 2),
+                                 user.toString(comp->Location().Y / 1e6, 'f', 2)));
   fSpnRot->setValue(comp->Rot());
   fChkPnP->setChecked(comp->PnP());
   fChkOkPnp->setChecked(comp->OkPnp());
@@ -268,8 +273,9 @@ void TfraComponent::SetComp(TQelFeComponent* comp) {
 }
 
 void TfraComponent::showDesignPanel() {
-  fPnlDesign->setVisible(!fPnlBOM->isHidden() &&
-                         !(fEdtFootprint->text() + fEdtLibName->text() + fEdtLibDescr->text()).isEmpty());
+  fPnlDesign->setVisible(
+      !fPnlBOM->isHidden() &&
+      !(fEdtFootprint->text() + fEdtLibName->text() + fEdtLibDescr->text()).isEmpty());
 }
 
 void TfraComponent::setPanelEditable(QWidget* panel, bool editable) {
@@ -292,7 +298,8 @@ void TfraComponent::setPanelEditable(QWidget* panel, bool editable) {
     colour(w);
   }
   for (QTableWidget* w : panel->findChildren<QTableWidget*>()) {
-    w->setEditTriggers(editable ? QAbstractItemView::AllEditTriggers : QAbstractItemView::NoEditTriggers);
+    w->setEditTriggers(editable ? QAbstractItemView::AllEditTriggers
+                                : QAbstractItemView::NoEditTriggers);
     colour(w);
   }
   colour(fMemoOriginal);  // the imported description always has the frame's colour
@@ -310,7 +317,8 @@ void TfraComponent::SetMode(int mode) {
   if (mode == 4) fCmbMnt->setEnabled(true);
   if (mode == 5) fSpnHeight->setReadOnly(false);
   if (mode == 6)
-    for (QAbstractSpinBox* spin : std::initializer_list<QAbstractSpinBox*>{fSpnSldrTemp, fSpnSldrTime, fSpnSldrPass})
+    for (QAbstractSpinBox* spin :
+         std::initializer_list<QAbstractSpinBox*>{fSpnSldrTemp, fSpnSldrTime, fSpnSldrPass})
       spin->setReadOnly(false);
   fPnlButtons->setVisible(mode != 0 && mode != 2);
   fBtnSearch->setVisible(mode == 1);
@@ -327,7 +335,9 @@ void TfraComponent::OK() {
     }
     if (!fPnlBOM->isHidden()) {
       c->SetOkBom(fChkOkBom->isChecked());
-      c->SetStyle(fCmbClass->currentIndex() < 0 ? csUndef : TQelCompStyleEnum(fCmbClass->currentData().toInt()));
+      c->SetStyle(fCmbClass->currentIndex() < 0
+                      ? csUndef
+                      : TQelCompStyleEnum(fCmbClass->currentData().toInt()));
       c->SetValue(fEdtValue->text());
       c->SetManufName(fEdtManuf->text());
       c->SetManufPN(fEdtMPN->text());
@@ -339,7 +349,8 @@ void TfraComponent::OK() {
     }
     if (fCmbMnt->isEnabled()) {
       // A stored text the list does not name ("Fiducial") stays unless the user picks an entry.
-      if (fCmbMnt->currentIndex() != MountingIndex(fShownMnt)) c->SetMnt(MountingText(fCmbMnt->currentIndex()));
+      if (fCmbMnt->currentIndex() != MountingIndex(fShownMnt))
+        c->SetMnt(MountingText(fCmbMnt->currentIndex()));
       fShownMnt = c->Mnt();
     }
     c->SetHeight(float(fSpnHeight->value()));
@@ -364,7 +375,8 @@ void TfraComponent::OctopartSearch() {
   TSearchCompRec rec;
   rec.Original = fMemoOriginal->toPlainText();
   rec.Size = fLblSize->text();
-  rec.Style = fCmbClass->currentIndex() < 0 ? csUndef : TQelCompStyleEnum(fCmbClass->currentData().toInt());
+  rec.Style =
+      fCmbClass->currentIndex() < 0 ? csUndef : TQelCompStyleEnum(fCmbClass->currentData().toInt());
   rec.Value = fEdtValue->text();
   rec.ManufName = fEdtManuf->text();
   rec.ManufPN = fEdtMPN->text();
@@ -375,7 +387,8 @@ void TfraComponent::OctopartSearch() {
   rec.Alts = PairGridLines(*fGridAlts, true);
   const int result = SearchRunner(rec, FLimit ? omSearch : omSupplier, fProductID);
   if ((result != mrOk && result != mrContinue) || rec.ManufPN.trimmed().isEmpty()) return;
-  for (auto [edit, text] : {std::pair{fEdtValue, rec.Value}, {fEdtPkgName, rec.PkgName}, {fEdtPkgDescr, rec.PkgDescr}})
+  for (auto [edit, text] :
+       {std::pair{fEdtValue, rec.Value}, {fEdtPkgName, rec.PkgName}, {fEdtPkgDescr, rec.PkgDescr}})
     if (edit->text().trimmed().isEmpty()) edit->setText(text.trimmed());
   fEdtManuf->setText(rec.ManufName.trimmed());
   fEdtMPN->setText(rec.ManufPN.trimmed());
@@ -444,7 +457,8 @@ void TfraComponent::AllowEquivalent(bool allow) {
 }
 
 void TfraComponent::alternatesMenu(const QPoint& pos) {
-  if (fGridAlts->editTriggers() == QAbstractItemView::NoEditTriggers) return;  // only while editable
+  if (fGridAlts->editTriggers() == QAbstractItemView::NoEditTriggers)
+    return;  // only while editable
   FAltRow = fGridAlts->rowAt(pos.y());
   const bool pair = FAltRow >= 0 && !cellText(*fGridAlts, FAltRow, 0).trimmed().isEmpty() &&
                     !cellText(*fGridAlts, FAltRow, 1).trimmed().isEmpty();
@@ -454,7 +468,8 @@ void TfraComponent::alternatesMenu(const QPoint& pos) {
   QAction* equiv = menu.addAction(QStringLiteral("Allow equivalent or better"));
   primary->setEnabled(pair);
   remove->setEnabled(pair);
-  equiv->setEnabled(!(cellText(*fGridAlts, 0, 0) + cellText(*fGridAlts, 0, 1)).contains(kEquivalent, Qt::CaseInsensitive));
+  equiv->setEnabled(!(cellText(*fGridAlts, 0, 0) + cellText(*fGridAlts, 0, 1))
+                         .contains(kEquivalent, Qt::CaseInsensitive));
   QAction* chosen = menu.exec(fGridAlts->viewport()->mapToGlobal(pos));
   if (chosen == primary) SelectAsPrimary(FAltRow);
   if (chosen == remove) RemoveAlternate(FAltRow);

@@ -41,7 +41,8 @@ public:
   void SetProductID(int32_t id) { fProductID = id; }
 
   // What "Octopart search" runs; tests put a script in its place.
-  std::function<int(TSearchCompRec&, TOctopartMode, int32_t)> SearchRunner = &TdlgComponent::Execute;
+  std::function<int(TSearchCompRec&, TOctopartMode, int32_t)> SearchRunner =
+      &TdlgComponent::Execute;
 
   // The buttons and the alternates commands, as the user reaches them.
   void OK();

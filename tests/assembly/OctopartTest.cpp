@@ -79,14 +79,17 @@ public:
         if (end < 0) return;
         qsizetype length = 0;
         for (const QByteArray& line : requests.left(end).split('\n'))
-          if (line.toLower().startsWith("content-length:")) length = line.mid(15).trimmed().toLongLong();
+          if (line.toLower().startsWith("content-length:"))
+            length = line.mid(15).trimmed().toLongLong();
         if (requests.size() < end + 4 + length) return;  // the body is still coming
         s->write(fReply);
         s->disconnectFromHost();
       });
     });
   }
-  QString url() const { return QStringLiteral("http://127.0.0.1:%1/graphql").arg(fServer.serverPort()); }
+  QString url() const {
+    return QStringLiteral("http://127.0.0.1:%1/graphql").arg(fServer.serverPort());
+  }
   QByteArray requests;
 
 private:
@@ -108,7 +111,8 @@ TEST(OctopartQuery, HostileSearchTextsReachThePeersUnchanged) {
   TOctoArgs args;
   args.Init();
   QList<QByteArray> bodies;
-  for (const auto& c : kHostileTexts) bodies << GraphQLBody(SearchQueryText(c.text, args, true, 3, 0));
+  for (const auto& c : kHostileTexts)
+    bodies << GraphQLBody(SearchQueryText(c.text, args, true, 3, 0));
   bodies << GraphQLBody(PartsQueryText(QStringLiteral("701\"00, 70\\101,x}]"), args, true));
   const QJsonArray decoded = peerDecode(bodies);
   ASSERT_EQ(decoded.size(), qsizetype(std::size(kHostileTexts)) + 1);
@@ -119,20 +123,30 @@ TEST(OctopartQuery, HostileSearchTextsReachThePeersUnchanged) {
     EXPECT_EQ(decoded[qsizetype(i)].toString(), expected);
   }
   // Blanks next to the commas stay part of the IDs.
-  EXPECT_EQ(decoded.last().toArray(), (QJsonArray{QStringLiteral("701\"00"), QStringLiteral(" 70\\101"), QStringLiteral("x}]")}));
+  EXPECT_EQ(
+      decoded.last().toArray(),
+      (QJsonArray{QStringLiteral("701\"00"), QStringLiteral(" 70\\101"), QStringLiteral("x}]")}));
 }
 
 TEST(OctopartQuery, StartOnlyAboveZeroAndSellersOnlyWithSku) {
   TOctoArgs args;
   args.Init();
-  const QString line = SearchQueryText(QStringLiteral("10K"), args, false, 3, 0).split(QStringLiteral("\r\n"))[1];
-  EXPECT_EQ(line, QStringLiteral("supSearch(q: \"10K\", country: \"US\", currency: \"USD\", distributorApi: false, "
-                                 "distributorApiTimeout: \"3s\", limit: 3) {"));
-  EXPECT_FALSE(SearchQueryText(QStringLiteral("10K"), args, true, 3, -1).contains(QStringLiteral("start")));
-  EXPECT_TRUE(SearchQueryText(QStringLiteral("10K"), args, true, 3, 5).contains(QStringLiteral(", limit: 3, start: 5) {\r\n")));
-  EXPECT_FALSE(SearchQueryText(QStringLiteral("10K"), args, false, 3, 0).contains(QStringLiteral("sellers")));
-  EXPECT_TRUE(SearchQueryText(QStringLiteral("10K"), args, true, 3, 0).contains(QStringLiteral("sellers(includeBrokers: false) {")));
-  EXPECT_TRUE(PartsQueryText(QStringLiteral("1"), args, true).contains(QStringLiteral("sellers(includeBrokers: true) {")));
+  const QString line =
+      SearchQueryText(QStringLiteral("10K"), args, false, 3, 0).split(QStringLiteral("\r\n"))[1];
+  EXPECT_EQ(line,
+            QStringLiteral(
+                "supSearch(q: \"10K\", country: \"US\", currency: \"USD\", distributorApi: false, "
+                "distributorApiTimeout: \"3s\", limit: 3) {"));
+  EXPECT_FALSE(
+      SearchQueryText(QStringLiteral("10K"), args, true, 3, -1).contains(QStringLiteral("start")));
+  EXPECT_TRUE(SearchQueryText(QStringLiteral("10K"), args, true, 3, 5)
+                  .contains(QStringLiteral(", limit: 3, start: 5) {\r\n")));
+  EXPECT_FALSE(SearchQueryText(QStringLiteral("10K"), args, false, 3, 0)
+                   .contains(QStringLiteral("sellers")));
+  EXPECT_TRUE(SearchQueryText(QStringLiteral("10K"), args, true, 3, 0)
+                  .contains(QStringLiteral("sellers(includeBrokers: false) {")));
+  EXPECT_TRUE(PartsQueryText(QStringLiteral("1"), args, true)
+                  .contains(QStringLiteral("sellers(includeBrokers: true) {")));
   EXPECT_EQ(PartsQueryText(QStringLiteral("  "), args, true), QString());
 }
 
@@ -174,14 +188,16 @@ TEST(OctopartAnswer, BadAnswersRaiseAClearError) {
     }
   }
   OctoAnswerErrors errors;  // 64 levels are still read
-  EXPECT_NO_THROW(ReadPartsAnswer("{\"a\":" + QByteArray(63, '[') + QByteArray(63, ']') + "}", errors));
+  EXPECT_NO_THROW(
+      ReadPartsAnswer("{\"a\":" + QByteArray(63, '[') + QByteArray(63, ']') + "}", errors));
 }
 
 TEST(OctopartAnswer, PriceForTakesTheLastBreakNotAboveTheQuantity) {
   TOctoOffer offer;
   offer.moq = 5;
   offer.inventoryLevel = 500;
-  for (const int q : {1, 10, 100}) offer.prices.push_back(TOctoPricePoint{{}, q, float(q), QStringLiteral("USD"), 0, {}, 0});
+  for (const int q : {1, 10, 100})
+    offer.prices.push_back(TOctoPricePoint{{}, q, float(q), QStringLiteral("USD"), 0, {}, 0});
   // clang-format off
   const struct { int qty; int expectedBreak; } cases[] = {
       {50, 10}, {10, 10}, {500, 100}, {5, 1},
@@ -200,12 +216,15 @@ TEST(OctopartAnswer, PriceForTakesTheLastBreakNotAboveTheQuantity) {
 // --- against the stand-in ---------------------------------------------------------------------
 
 TEST_F(SearchTest, SearchPagesThroughTheCatalogue) {
-  const TOctoPartResultSet first = octo->Search(QStringLiteral("0603"), 9001, defaults(), false, 2, 0);
+  const TOctoPartResultSet first =
+      octo->Search(QStringLiteral("0603"), 9001, defaults(), false, 2, 0);
   EXPECT_EQ(first.hits, 17);
   ASSERT_EQ(first.results.size(), 2u);
   EXPECT_TRUE(first.results[0].part.sellers.empty());  // no seller data asked for
-  const TOctoPartResultSet later = octo->Search(QStringLiteral("0603"), 9001, defaults(), true, 3, 5);
-  const TOctoPartResultSet all = octo->Search(QStringLiteral("0603"), 9001, defaults(), false, 17, 0);
+  const TOctoPartResultSet later =
+      octo->Search(QStringLiteral("0603"), 9001, defaults(), true, 3, 5);
+  const TOctoPartResultSet all =
+      octo->Search(QStringLiteral("0603"), 9001, defaults(), false, 17, 0);
   ASSERT_EQ(all.results.size(), 17u);
   EXPECT_EQ(mpns(later), mpns(all).mid(5, 3));
   ASSERT_FALSE(later.results[0].part.sellers.empty());
@@ -216,7 +235,8 @@ TEST_F(SearchTest, SearchPagesThroughTheCatalogue) {
 
 TEST_F(SearchTest, EscapedTextsMeanTheSameToTheService) {
   // The catalogue's pin header reads: Pin header 2x5 {keyed} "polarised" 2.54 mm \ THT
-  const TOctoPartResultSet set = octo->Search(QStringLiteral("{keyed}\t\"polarised\"\n\\ THT"), 9002, defaults(), false, 3, 0);
+  const TOctoPartResultSet set =
+      octo->Search(QStringLiteral("{keyed}\t\"polarised\"\n\\ THT"), 9002, defaults(), false, 3, 0);
   EXPECT_EQ(mpns(set), QStringList{QStringLiteral("HC-2X5-K")});
   // "+/-" reaches the service as "±": only the two 0.1 % resistors match.
   EXPECT_EQ(octo->Search(QStringLiteral("+/-0.1%"), 9002, defaults(), false, 10, 0).hits, 2);
@@ -228,7 +248,8 @@ TEST_F(SearchTest, PartsFetchesOffersWithBrokersAndSkipsUnknownIds) {
   TOctoArgs args = defaults();
   args.country = QStringLiteral("NO");
   args.currency = QStringLiteral("EUR");
-  const std::vector<TOctoPart> parts = octo->Parts(QStringLiteral("70100,nosuch,70117, 70101"), 9003, args, true);
+  const std::vector<TOctoPart> parts =
+      octo->Parts(QStringLiteral("70100,nosuch,70117, 70101"), 9003, args, true);
   ASSERT_EQ(parts.size(), 2u);  // " 70101" keeps its blank and is unknown
   EXPECT_EQ(parts[0].mpn, QStringLiteral("KRC0603-10K"));
   EXPECT_EQ(parts[1].mpn, QStringLiteral("MS-OPA2-SO8"));
@@ -239,7 +260,8 @@ TEST_F(SearchTest, PartsFetchesOffersWithBrokersAndSkipsUnknownIds) {
   EXPECT_EQ(alder.prices[0].currency, QStringLiteral("EUR"));
   EXPECT_NEAR(alder.prices[0].ConvertedPrice, alder.prices[0].price, 1e-4);
   EXPECT_GT(alder.moq, 1);
-  EXPECT_EQ(octo->Parts(QStringLiteral("70100"), 9003, args, false)[0].sellers.size(), 3u);  // no broker
+  EXPECT_EQ(octo->Parts(QStringLiteral("70100"), 9003, args, false)[0].sellers.size(),
+            3u);  // no broker
   EXPECT_EQ(loggedParts(9003), 3);
 }
 
@@ -252,7 +274,8 @@ TEST_F(SearchTest, TokenIsFetchedOnceAndAgainWhenItRunsOut) {
   setServerToken(QStringLiteral("second-token"));
   now = now.addSecs(3 * 3600 + 58 * 60 + 59);
   EXPECT_EQ(octo->Search(QStringLiteral("0603"), 9004, defaults(), false, 1, 0).hits, 0);
-  EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Nexar server error: Invalid or missing access token")});
+  EXPECT_EQ(messages.texts(),
+            QStringList{QStringLiteral("Nexar server error: Invalid or missing access token")});
   now = now.addSecs(1);  // at the end of the validity it asks again
   EXPECT_EQ(octo->Search(QStringLiteral("0603"), 9004, defaults(), false, 1, 0).hits, 17);
   EXPECT_EQ(messages.texts().size(), 1);
@@ -275,14 +298,19 @@ TEST_F(SearchTest, NoTokenSendsNothing) {
 TEST_F(SearchTest, RequestCarriesTheHeadersTheServiceNeeds) {
   // The stand-in refuses a request without the token, JSON content type or JSON Accept; here
   // the raw request shows them as sent.
-  CannedHttp peer("HTTP/1.1 200 OK\r\nContent-Length: 40\r\n\r\n{\"data\":{\"supSearch\":{\"hits\":0}},\"x\":1}");
+  CannedHttp peer(
+      "HTTP/1.1 200 OK\r\nContent-Length: "
+      "40\r\n\r\n{\"data\":{\"supSearch\":{\"hits\":0}},\"x\":1}");
   octo->SetEndpoint(peer.url());
   octo->Search(QStringLiteral("0603"), 9006, defaults(), false, 1, 0);
   const QString request = QString::fromUtf8(peer.requests);
   EXPECT_TRUE(request.startsWith(QStringLiteral("POST /graphql HTTP/1.1\r\n")));
-  EXPECT_TRUE(request.contains(QStringLiteral("\r\ntoken: ") + kSearchToken + QStringLiteral("\r\n"), Qt::CaseInsensitive));
-  EXPECT_TRUE(request.contains(QStringLiteral("\r\nAccept: application/json, text/plain; q=0.9\r\n"), Qt::CaseInsensitive));
-  EXPECT_TRUE(request.contains(QStringLiteral("\r\nContent-Type: application/json\r\n"), Qt::CaseInsensitive));
+  EXPECT_TRUE(request.contains(
+      QStringLiteral("\r\ntoken: ") + kSearchToken + QStringLiteral("\r\n"), Qt::CaseInsensitive));
+  EXPECT_TRUE(request.contains(
+      QStringLiteral("\r\nAccept: application/json, text/plain; q=0.9\r\n"), Qt::CaseInsensitive));
+  EXPECT_TRUE(request.contains(QStringLiteral("\r\nContent-Type: application/json\r\n"),
+                               Qt::CaseInsensitive));
 }
 
 TEST_F(SearchTest, TransportFailuresAndRefusedAddressesRaise) {
@@ -311,7 +339,8 @@ TEST_F(SearchTest, TransportFailuresAndRefusedAddressesRaise) {
 TEST_F(SearchTest, RedirectIsNotFollowed) {
   // A redirect would carry the "token" header to wherever it points.
   CannedHttp elsewhere("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}");
-  CannedHttp peer("HTTP/1.1 302 Found\r\nLocation: " + elsewhere.url().toUtf8() + "\r\nContent-Length: 0\r\n\r\n");
+  CannedHttp peer("HTTP/1.1 302 Found\r\nLocation: " + elsewhere.url().toUtf8() +
+                  "\r\nContent-Length: 0\r\n\r\n");
   octo->SetEndpoint(peer.url());
   try {
     octo->Search(QStringLiteral("0603"), 9008, defaults(), false, 1, 0);
@@ -324,23 +353,30 @@ TEST_F(SearchTest, RedirectIsNotFollowed) {
 
 TEST_F(SearchTest, ServiceErrorsShowAtMostFiveBoxes) {
   QJsonArray list;
-  for (int i = 1; i <= 7; ++i) list.append(QJsonObject{{QStringLiteral("message"), QStringLiteral("e%1").arg(i)}});
-  const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("data"), QJsonObject{{QStringLiteral("supParts"), QJsonArray{}}}},
-                                                    {QStringLiteral("errors"), list}})
-                              .toJson(QJsonDocument::Compact);
+  for (int i = 1; i <= 7; ++i)
+    list.append(QJsonObject{{QStringLiteral("message"), QStringLiteral("e%1").arg(i)}});
+  const QByteArray body =
+      QJsonDocument(QJsonObject{{QStringLiteral("data"),
+                                 QJsonObject{{QStringLiteral("supParts"), QJsonArray{}}}},
+                                {QStringLiteral("errors"), list}})
+          .toJson(QJsonDocument::Compact);
   // A status of 500 or more is read like any other answer.
-  CannedHttp peer("HTTP/1.1 503 Busy\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+  CannedHttp peer("HTTP/1.1 503 Busy\r\nContent-Length: " + QByteArray::number(body.size()) +
+                  "\r\n\r\n" + body);
   octo->SetEndpoint(peer.url());
   ScriptedMessages messages;
   EXPECT_TRUE(octo->Parts(QStringLiteral("1"), 9009, defaults(), true).empty());
   const QString prefix = QStringLiteral("Nexar server error: ");
-  EXPECT_EQ(messages.texts(), (QStringList{prefix + QStringLiteral("e1"), prefix + QStringLiteral("e2"), prefix + QStringLiteral("e3"),
-                                           prefix + QStringLiteral("e4"), prefix + QStringLiteral("e5\r\n(and 2 more errors)")}));
+  EXPECT_EQ(messages.texts(),
+            (QStringList{prefix + QStringLiteral("e1"), prefix + QStringLiteral("e2"),
+                         prefix + QStringLiteral("e3"), prefix + QStringLiteral("e4"),
+                         prefix + QStringLiteral("e5\r\n(and 2 more errors)")}));
 }
 
 TEST(OctopartWeb, OnlyWebPagesOpen) {
   EXPECT_EQ(WebAddressRefusal(QStringLiteral("https://northwind.example.com")), QString());
   EXPECT_EQ(WebAddressRefusal(QStringLiteral("http://x.example.com/a")), QString());
-  for (const char* bad : {"file:///usr/bin/xterm", "javascript:alert(1)", "mailto:a@b.c", "/part/kestrel", "https://"})
+  for (const char* bad : {"file:///usr/bin/xterm", "javascript:alert(1)", "mailto:a@b.c",
+                          "/part/kestrel", "https://"})
     EXPECT_FALSE(WebAddressRefusal(QString::fromLatin1(bad)).isEmpty()) << bad;
 }

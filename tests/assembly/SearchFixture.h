@@ -21,7 +21,9 @@ class SearchTest : public testing::Test {
 protected:
   static inline const QString kSearchToken = QStringLiteral("stand-in-token-7f3a");
 
-  static void SetUpTestSuite() { server = new ServerProcess({QStringLiteral("--search-token"), kSearchToken}); }
+  static void SetUpTestSuite() {
+    server = new ServerProcess({QStringLiteral("--search-token"), kSearchToken});
+  }
   static void TearDownTestSuite() {
     delete server;
     server = nullptr;
@@ -51,7 +53,8 @@ protected:
       db.setDatabaseName(server->DbPath());
       ASSERT_TRUE(db.open());
       QSqlQuery q(db);
-      ASSERT_TRUE(q.exec(QStringLiteral("UPDATE settings SET value = '%1' WHERE key = 'nexartoken'").arg(token)));
+      ASSERT_TRUE(q.exec(
+          QStringLiteral("UPDATE settings SET value = '%1' WHERE key = 'nexartoken'").arg(token)));
     }
     QSqlDatabase::removeDatabase(name);
   }

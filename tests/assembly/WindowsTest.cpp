@@ -1,11 +1,10 @@
 // The part search dialog, the component editor and the pricing estimator, offscreen; searches go
 // to the local server's stand-in of the component-search service.
+#include "SearchFixture.h"
+#include "TestPaths.h"
 #include "assembly/dlgComponent.h"
 #include "assembly/dlgOctopartOffers.h"
 #include "assembly/fraComponent.h"
-
-#include "SearchFixture.h"
-#include "TestPaths.h"
 #include "board/QelFeComponent.h"
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
@@ -37,7 +36,8 @@ protected:
     SearchTest::SetUp();
     dmOctopart().SetEndpoint(server->Url() + QStringLiteral("graphql"));
     TIniFile ini(ConfigIniPath());
-    ini.WriteInteger(QStringLiteral("ADM"), QStringLiteral("Currency"), 5);  // USD, asked once elsewhere
+    ini.WriteInteger(QStringLiteral("ADM"), QStringLiteral("Currency"),
+                     5);  // USD, asked once elsewhere
   }
 };
 
@@ -56,21 +56,29 @@ TOctoOffer offer(const QString& sku, int stock, double convertedPrice = 1.0) {
   o.sku = sku;
   o.inventoryLevel = stock;
   o.moq = 1;
-  o.prices.push_back(TOctoPricePoint{{}, 1, float(convertedPrice), QStringLiteral("USD"), float(convertedPrice), {}, 0});
+  o.prices.push_back(TOctoPricePoint{
+      {}, 1, float(convertedPrice), QStringLiteral("USD"), float(convertedPrice), {}, 0});
   return o;
 }
 
-TOctoPartSeller seller(const QString& name, bool authorized, bool broker, std::vector<TOctoOffer> offers) {
+TOctoPartSeller seller(const QString& name,
+                       bool authorized,
+                       bool broker,
+                       std::vector<TOctoOffer> offers) {
   TOctoPartSeller s;
   s.company.name = name;
-  s.company.homepageUrl = QStringLiteral("https://") + name.toLower().remove(u' ') + QStringLiteral(".example.com");
+  s.company.homepageUrl =
+      QStringLiteral("https://") + name.toLower().remove(u' ') + QStringLiteral(".example.com");
   s.isAuthorized = authorized;
   s.isBroker = broker;
   s.offers = std::move(offers);
   return s;
 }
 
-TOctoPart part(const QString& id, const QString& mpn, const QString& maker, std::vector<TOctoPartSeller> sellers = {}) {
+TOctoPart part(const QString& id,
+               const QString& mpn,
+               const QString& maker,
+               std::vector<TOctoPartSeller> sellers = {}) {
   TOctoPart p;
   p.id = id;
   p.mpn = mpn;
@@ -123,7 +131,8 @@ TEST_F(WindowTest, PartSearchChoosesTheFirstExactPartNumberOnly) {
   ASSERT_EQ(tree->topLevelItemCount(), 2);
   EXPECT_EQ(tree->topLevelItem(0)->text(2), QStringLiteral("Morrow Semiconductor"));
   EXPECT_EQ(tree->topLevelItem(0)->checkState(0), Qt::Checked);
-  EXPECT_EQ(tree->topLevelItem(1)->checkState(0), Qt::Unchecked);  // the second source is not chosen
+  EXPECT_EQ(tree->topLevelItem(1)->checkState(0),
+            Qt::Unchecked);  // the second source is not chosen
   EXPECT_EQ(dlg.selectedMpnLabel()->text(), QStringLiteral("MS-OPA2-SO8"));
   EXPECT_EQ(dlg.hitLabel()->text(), QStringLiteral("Displaying 2 of 2 matching parts"));
   const TSearchCompRec result = dlg.Comp();
@@ -166,22 +175,27 @@ TEST_F(WindowTest, PartSearchShowsServiceAndTransportFailures) {
     setServerToken(kSearchToken);
     dlg.Search();
     ASSERT_EQ(messages.texts().size(), 3);
-    EXPECT_TRUE(messages.texts()[2].startsWith(QStringLiteral("The component-search service could not be reached: ")));
+    EXPECT_TRUE(messages.texts()[2].startsWith(
+        QStringLiteral("The component-search service could not be reached: ")));
   }
-  EXPECT_EQ(shown, (QStringList{QStringLiteral("User access to Nexar not yet supported"), QStringLiteral("No valid Nexar API token available")}));
+  EXPECT_EQ(shown, (QStringList{QStringLiteral("User access to Nexar not yet supported"),
+                                QStringLiteral("No valid Nexar API token available")}));
   EXPECT_EQ(dlg.hitLabel()->text(), QStringLiteral("Displaying 0 of 0 matching parts"));
 }
 
 TEST(PartSearchDialog, OffersStopAtTheFirstSoldOutOneAndBrokersDoNotCount) {
   TdlgComponent dlg;
   dlg.SetMode(omSupplier);
-  dlg.FillTree(resultSet({part(QStringLiteral("1"), QStringLiteral("P1"), QStringLiteral("Kestrel"),
-                               {seller(QStringLiteral("North"), true, false, {offer("N1", 100), offer("N2", 0), offer("N3", 50)}),
-                                seller(QStringLiteral("Quay"), false, true, {offer("Q1", 99999)}),
-                                seller(QStringLiteral("Bright"), false, false, {offer("B1", 20)})})},
-                         1));
+  dlg.FillTree(
+      resultSet({part(QStringLiteral("1"), QStringLiteral("P1"), QStringLiteral("Kestrel"),
+                      {seller(QStringLiteral("North"), true, false,
+                              {offer("N1", 100), offer("N2", 0), offer("N3", 50)}),
+                       seller(QStringLiteral("Quay"), false, true, {offer("Q1", 99999)}),
+                       seller(QStringLiteral("Bright"), false, false, {offer("B1", 20)})})},
+                1));
   const QTreeWidgetItem* row = dlg.tree()->topLevelItem(0);
-  EXPECT_EQ(childTexts(row, 0), (QStringList{QStringLiteral("N1"), QStringLiteral("Q1"), QStringLiteral("B1")}));
+  EXPECT_EQ(childTexts(row, 0),
+            (QStringList{QStringLiteral("N1"), QStringLiteral("Q1"), QStringLiteral("B1")}));
   EXPECT_EQ(row->text(3), QStringLiteral("2 / 100"));
   EXPECT_TRUE(row->font(3).bold());
 
@@ -201,7 +215,8 @@ TEST(PartSearchDialog, ChoosingAnAlternateTakesItOffTheAlternates) {
   dlg.FillTree(resultSet({part("1", "P1", "Kestrel"), part("2", "P2", "Morrow")}, 2));
   QTreeWidgetItem* second = dlg.tree()->topLevelItem(1);
   second->setCheckState(1, Qt::Checked);
-  EXPECT_EQ(gridLines(*dlg.alternatesGrid()), (QStringList{QStringLiteral("Halden=H1"), QStringLiteral("Morrow=P2")}));
+  EXPECT_EQ(gridLines(*dlg.alternatesGrid()),
+            (QStringList{QStringLiteral("Halden=H1"), QStringLiteral("Morrow=P2")}));
   second->setCheckState(1, Qt::Checked);  // ticked twice: still one row
   EXPECT_EQ(dlg.alternatesGrid()->rowCount(), 3);
   dlg.ChoosePart(second);
@@ -218,7 +233,9 @@ TEST(PartSearchDialog, SuppliersTakeOfferRowsOnceAndKeepAnEmptyRow) {
   TdlgComponent dlg;
   dlg.SetMode(omSupplier);
   dlg.SetComp({});
-  dlg.FillTree(resultSet({part("1", "P1", "Kestrel", {seller(QStringLiteral("North"), true, false, {offer("N1", 10)})})}, 1));
+  dlg.FillTree(resultSet({part("1", "P1", "Kestrel",
+                               {seller(QStringLiteral("North"), true, false, {offer("N1", 10)})})},
+                         1));
   QTreeWidgetItem* offerRow = dlg.tree()->topLevelItem(0)->child(0);
   dlg.addOfferToSuppliers(offerRow);
   dlg.addOfferToSuppliers(offerRow);
@@ -245,7 +262,8 @@ TEST(PartSearchDialog, OkWithoutAPartAsksAndReturnsAnEmptyPart) {
     EXPECT_EQ(dlg.result(), 0);
     dlg.okButton()->click();
     EXPECT_EQ(dlg.result(), mrOk);
-    EXPECT_EQ(answers.texts().first(), QStringLiteral("You have not specified a manufacturer part number.\r\nAre you sure you wish to exit?"));
+    EXPECT_EQ(answers.texts().first(), QStringLiteral("You have not specified a manufacturer part "
+                                                      "number.\r\nAre you sure you wish to exit?"));
   }
   const TSearchCompRec out = dlg.Comp();
   EXPECT_TRUE(out.ManufPN.isEmpty() && out.ManufName.isEmpty() && out.UID.isEmpty());
@@ -260,7 +278,8 @@ TEST(PartSearchDialog, DecliningTheTermsLeavesTheRecordAlone) {
   {
     ScriptedMessages answers{mrNo};
     EXPECT_EQ(TdlgComponent::Execute(rec, omSupplier, 1), mrCancel);
-    EXPECT_TRUE(answers.texts().first().endsWith(QStringLiteral("\r\n\r\nDo you accept all of these terms and conditions?")));
+    EXPECT_TRUE(answers.texts().first().endsWith(
+        QStringLiteral("\r\n\r\nDo you accept all of these terms and conditions?")));
   }
   EXPECT_EQ(rec.ManufPN, QStringLiteral("KEEP"));
   {
@@ -338,15 +357,18 @@ TEST(ComponentEditor, GridsStoreWhatTheRowsHold) {
   frame.SetComp(comp.get());
   frame.SetMode(1);
   QTableWidget* supp = frame.suppliersGrid();
-  supp->setItem(1, 0, new QTableWidgetItem(QStringLiteral("Alder Electronics")));  // no stock number
+  supp->setItem(1, 0,
+                new QTableWidgetItem(QStringLiteral("Alder Electronics")));  // no stock number
   EXPECT_EQ(supp->rowCount(), 3);  // an empty row follows at once
   QTableWidget* alts = frame.alternatesGrid();
   alts->setItem(1, 0, new QTableWidgetItem(QStringLiteral("Morrow")));  // no part number
   frame.AllowEquivalent(true);
   frame.AllowEquivalent(true);
   frame.OK();
-  EXPECT_EQ(comp->Suppliers(), (QStringList{QStringLiteral("Northwind Components=NW-1"), QStringLiteral("Alder Electronics=")}));
-  EXPECT_EQ(comp->Alts(), (QStringList{QStringLiteral("Halden Devices=HRT0603-10K"), QStringLiteral("Any=Equivalent or better")}));
+  EXPECT_EQ(comp->Suppliers(), (QStringList{QStringLiteral("Northwind Components=NW-1"),
+                                            QStringLiteral("Alder Electronics=")}));
+  EXPECT_EQ(comp->Alts(), (QStringList{QStringLiteral("Halden Devices=HRT0603-10K"),
+                                       QStringLiteral("Any=Equivalent or better")}));
   frame.AllowEquivalent(false);
   frame.OK();
   EXPECT_EQ(comp->Alts(), QStringList{QStringLiteral("Halden Devices=HRT0603-10K")});
@@ -440,9 +462,11 @@ std::vector<TOctoPart> pricedPart(const std::vector<double>& extended) {
   int i = 0;
   for (const double e : extended) {
     ++i;
-    sellers.push_back(seller(QStringLiteral("Seller %1").arg(i), true, false, {offer(QStringLiteral("S%1").arg(i), 1000, e / 10)}));
+    sellers.push_back(seller(QStringLiteral("Seller %1").arg(i), true, false,
+                             {offer(QStringLiteral("S%1").arg(i), 1000, e / 10)}));
   }
-  return {part(QStringLiteral("70100"), QStringLiteral("KRC0603-10K"), QStringLiteral("Kestrel"), std::move(sellers))};
+  return {part(QStringLiteral("70100"), QStringLiteral("KRC0603-10K"), QStringLiteral("Kestrel"),
+               std::move(sellers))};
 }
 
 qlonglong priceTag(const QTreeWidgetItem* row) {
@@ -484,8 +508,9 @@ TEST_F(WindowTest, EstimatorMethodsAverageTheLowestPrices) {
 
 TEST_F(WindowTest, EstimatorPricesForTheFirstOfTheCallersQuantities) {
   TdlgOctopartOffers dlg;
-  std::vector<TOctoPart> one = {part(QStringLiteral("70100"), QStringLiteral("KRC0603-10K"), QStringLiteral("Kestrel"),
-                                     {seller(QStringLiteral("North"), true, false, {offer(QStringLiteral("N1"), 5000, 1.5)})})};
+  std::vector<TOctoPart> one = {part(
+      QStringLiteral("70100"), QStringLiteral("KRC0603-10K"), QStringLiteral("Kestrel"),
+      {seller(QStringLiteral("North"), true, false, {offer(QStringLiteral("N1"), 5000, 1.5)})})};
   dlg.PartsSource = [&](const QString&, int32_t, const TOctoArgs&) { return one; };
   dlg.SetQuantities(QStringLiteral("10, x, 100"));
   dlg.SetCompList(QStringLiteral("70100=KRC0603-10K|2"));
@@ -494,7 +519,7 @@ TEST_F(WindowTest, EstimatorPricesForTheFirstOfTheCallersQuantities) {
   EXPECT_EQ(qty->currentText(), QStringLiteral("10"));
   EXPECT_TRUE(dlg.quantityEdit()->isHidden());
   const QTreeWidgetItem* row = dlg.tree()->topLevelItem(0);
-  EXPECT_EQ(row->text(2), QStringLiteral("20"));       // 10 boards x 2 per board
+  EXPECT_EQ(row->text(2), QStringLiteral("20"));  // 10 boards x 2 per board
   EXPECT_EQ(row->child(0)->text(3), QStringLiteral("30.00"));
   EXPECT_EQ(dlg.unitText()->text(), QStringLiteral("3.00"));
   EXPECT_EQ(dlg.Summary(), QStringLiteral("USD 30.00 for 10 boards"));
@@ -529,18 +554,21 @@ TEST(PricingEstimator, CurrencyIsAskedOnceAndCancelMeansUsd) {
 TEST_F(WindowTest, EstimatorListsPartsTheServiceDoesNotKnow) {
   TdlgOctopartOffers dlg;
   dlg.SetProductID(9101);
-  dlg.SetCompList(QStringLiteral("NoUID-0007=Resistor 10K|4\r\n70100=KRC0603-10K|2\r\nnosuch=Mystery part|1\r\n=ignored|1"));
+  dlg.SetCompList(QStringLiteral(
+      "NoUID-0007=Resistor 10K|4\r\n70100=KRC0603-10K|2\r\nnosuch=Mystery part|1\r\n=ignored|1"));
   QTreeWidget* tree = dlg.tree();
   ASSERT_EQ(tree->topLevelItemCount(), 2);
   const QTreeWidgetItem* found = tree->topLevelItem(0);
   EXPECT_EQ(found->text(0), QStringLiteral("KRC0603-10K"));
   EXPECT_NE(found->text(3), QStringLiteral("No price"));
   for (int i = 0; i < found->childCount(); ++i)  // only the authorized sellers are ticked at first
-    EXPECT_TRUE(found->child(i)->text(1) == u"Northwind Components" || found->child(i)->text(1) == u"Alder Electronics");
+    EXPECT_TRUE(found->child(i)->text(1) == u"Northwind Components" ||
+                found->child(i)->text(1) == u"Alder Electronics");
   const QTreeWidgetItem* missing = tree->topLevelItem(1);
   EXPECT_EQ(missing->text(0), QStringLiteral("Parts not found:"));
   EXPECT_EQ(missing->text(2), QStringLiteral("2"));
-  EXPECT_EQ(childTexts(missing, 0), (QStringList{QStringLiteral("Resistor 10K"), QStringLiteral("Mystery part")}));
+  EXPECT_EQ(childTexts(missing, 0),
+            (QStringList{QStringLiteral("Resistor 10K"), QStringLiteral("Mystery part")}));
   EXPECT_EQ(childTexts(missing, 2), (QStringList{QStringLiteral("4"), QStringLiteral("1")}));
   EXPECT_EQ(tree->headerItem()->text(3), QStringLiteral("Price (USD)"));
   const QString copied = dlg.CopyTree();
@@ -590,8 +618,9 @@ TEST_F(WindowTest, PicturesOfTheWindowsFilledFromTheStandIn) {
   TdlgOctopartOffers offers;
   offers.SetProductID(9201);
   offers.SetQuantities(QStringLiteral("10, 100"));
-  offers.SetCompList(QStringLiteral("70100=KRC0603-10K|12\r\n70109=KCC0603-104K|20\r\n70117=MS-OPA2-SO8|2\r\n"
-                                    "70119=MS-LDO33-SOT23|1\r\n70120=BW-MCU32-QFN48|1\r\nNoUID-0007=Crystal 16 MHz|1"));
+  offers.SetCompList(QStringLiteral(
+      "70100=KRC0603-10K|12\r\n70109=KCC0603-104K|20\r\n70117=MS-OPA2-SO8|2\r\n"
+      "70119=MS-LDO33-SOT23|1\r\n70120=BW-MCU32-QFN48|1\r\nNoUID-0007=Crystal 16 MHz|1"));
   offers.tree()->expandAll();
   EXPECT_EQ(offers.tree()->topLevelItemCount(), 6);
   EXPECT_GT(offers.Total(), 0);
