@@ -302,8 +302,13 @@ TEST_F(SearchTest, RequestCarriesTheHeadersTheServiceNeeds) {
       "HTTP/1.1 200 OK\r\nContent-Length: "
       "40\r\n\r\n{\"data\":{\"supSearch\":{\"hits\":0}},\"x\":1}");
   octo->SetEndpoint(peer.url());
-  octo->Search(QStringLiteral("0603"), 9006, defaults(), false, 1, 0);
+  const QString hostile = QStringLiteral("10\" \\ }\t\n");
+  octo->Search(hostile, 9006, defaults(), false, 1, 0);
   const QString request = QString::fromUtf8(peer.requests);
+  // The body on the wire, read by the peers.
+  const QJsonArray decoded = peerDecode({peer.requests.mid(peer.requests.indexOf("\r\n\r\n") + 4)});
+  ASSERT_EQ(decoded.size(), 1);
+  EXPECT_EQ(decoded[0].toString(), hostile);
   EXPECT_TRUE(request.startsWith(QStringLiteral("POST /graphql HTTP/1.1\r\n")));
   EXPECT_TRUE(request.contains(
       QStringLiteral("\r\ntoken: ") + kSearchToken + QStringLiteral("\r\n"), Qt::CaseInsensitive));
