@@ -385,3 +385,11 @@ TEST(OctopartWeb, OnlyWebPagesOpen) {
                           "/part/kestrel", "https://"})
     EXPECT_FALSE(WebAddressRefusal(QString::fromLatin1(bad)).isEmpty()) << bad;
 }
+
+TEST_F(SearchTest, AFailedUsageLogKeepsTheParts) {
+  ASSERT_EQ(octo->Search(QStringLiteral("0603"), 9010, defaults(), false, 2, 0).results.size(), 2u);
+  access->Logout();  // the token is cached; the usage log now fails for want of a session
+  ScriptedMessages messages;
+  EXPECT_EQ(octo->Search(QStringLiteral("0603"), 9010, defaults(), false, 3, 0).results.size(), 3u);
+  EXPECT_TRUE(messages.texts().isEmpty());
+}
