@@ -38,6 +38,14 @@ const struct { const char* name; QString text; } kHostileTexts[] = {
 
 // Python's json module reads each body and graphql-core parses its query; the script prints
 // the decoded search text or ID list of each, as JSON.
+// Whether python3 with graphql-core (python3-graphql-core) is there to read our requests.
+bool graphqlPeerPresent() {
+  QProcess python;
+  python.start(QStringLiteral("python3"), {QStringLiteral("-c"), QStringLiteral("import graphql")});
+  return python.waitForFinished(30000) && python.exitStatus() == QProcess::NormalExit &&
+         python.exitCode() == 0;
+}
+
 QJsonArray peerDecode(const QList<QByteArray>& bodies) {
   QTemporaryDir dir;
   QFile file(dir.filePath(QStringLiteral("bodies.txt")));
@@ -108,6 +116,7 @@ QStringList mpns(const TOctoPartResultSet& set) {
 // --- the request ------------------------------------------------------------------------------
 
 TEST(OctopartQuery, HostileSearchTextsReachThePeersUnchanged) {
+  if (!graphqlPeerPresent()) GTEST_SKIP() << "python3 with graphql-core is not installed";
   TOctoArgs args;
   args.Init();
   QList<QByteArray> bodies;
@@ -305,6 +314,7 @@ TEST_F(SearchTest, RequestCarriesTheHeadersTheServiceNeeds) {
   const QString hostile = QStringLiteral("10\" \\ }\t\n");
   octo->Search(hostile, 9006, defaults(), false, 1, 0);
   const QString request = QString::fromUtf8(peer.requests);
+  if (!graphqlPeerPresent()) GTEST_SKIP() << "python3 with graphql-core is not installed";
   // The body on the wire, read by the peers.
   const QJsonArray decoded = peerDecode({peer.requests.mid(peer.requests.indexOf("\r\n\r\n") + 4)});
   ASSERT_EQ(decoded.size(), 1);
