@@ -230,6 +230,8 @@ AppServer::AppServer(const ServerOptions& options, QObject* parent)
   Exec(fDb, QStringLiteral("PRAGMA foreign_keys=ON"));
   CreateSchema(fDb);
   SeedDemoData(fDb, fOptions);
+  if (!fOptions.searchToken.isEmpty())
+    Exec(fDb, QStringLiteral("UPDATE settings SET value = ? WHERE key = 'nexartoken'"), {fOptions.searchToken});
   registerRoutes();
 }
 
@@ -448,6 +450,7 @@ void AppServer::registerRoutes() {
   registerOtherRoutes();
   registerBusinessRoutes();
   registerCatalogRoutes();
+  registerSearchRoutes();
 }
 
 }  // namespace server

@@ -118,6 +118,9 @@ struct ServerOptions {
   qint64 maxBodyBytes = 32ll * 1024 * 1024;
   int pbkdf2Iterations = 60000;
   int sessionIdleHours = 12;
+  // When set, the component-search token that browser/nexaraccesstoken hands out and POST graphql
+  // accepts; stored at start-up. Unset: the stored one stays (none after seeding).
+  QString searchToken;
 };
 
 // The local application server: HTTP on 127.0.0.1, data in one SQLite file.
@@ -159,6 +162,7 @@ private:
   void registerOtherRoutes();
   void registerBusinessRoutes();
   void registerCatalogRoutes();
+  void registerSearchRoutes();  // the component-search stand-in
   Reply dispatch(const QHttpServerRequest& request);
   static void send(const QHttpServerRequest& request, QTcpSocket* socket, const Reply& reply);
 

@@ -25,7 +25,11 @@ int main(int argc, char* argv[]) {
   const QCommandLineOption iterationsOption(QStringLiteral("pbkdf2-iterations"),
                                             QStringLiteral("PBKDF2 iterations for passwords set from now on."),
                                             QStringLiteral("n"), QStringLiteral("60000"));
-  parser.addOptions({portOption, dbOption, passwordOption, maxBodyOption, iterationsOption});
+  const QCommandLineOption searchTokenOption(
+      QStringLiteral("search-token"),
+      QStringLiteral("The component-search token the server hands out and its stand-in service accepts."),
+      QStringLiteral("token"));
+  parser.addOptions({portOption, dbOption, passwordOption, maxBodyOption, iterationsOption, searchTokenOption});
   parser.process(app);
 
   if (!parser.isSet(dbOption)) {
@@ -48,6 +52,7 @@ int main(int argc, char* argv[]) {
   options.demoPassword = parser.value(passwordOption);
   options.maxBodyBytes = maxBodyMb * 1024 * 1024;
   options.pbkdf2Iterations = iterations;
+  options.searchToken = parser.value(searchTokenOption);
   try {
     server::AppServer appServer(options);
     const quint16 actual = appServer.Listen(quint16(port));

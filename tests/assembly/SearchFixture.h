@@ -1,0 +1,73 @@
+#pragma once
+
+#include "ServerProcess.h"
+#include "assembly/Octopart.h"
+#include "backend/dmAccessZIV.h"
+#include "backend/dmBrowserZIV.h"
+#include "platform/Clock.h"
+
+#include <gtest/gtest.h>
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QUuid>
+#include <QVariant>
+
+#include <memory>
+
+// One local server for the suite, handing out kSearchToken; each test logs in afresh and gets a
+// client of its own pointed at the server's stand-in of the component-search service.
+class SearchTest : public testing::Test {
+protected:
+  static inline const QString kSearchToken = QStringLiteral("stand-in-token-7f3a");
+
+  static void SetUpTestSuite() {
+    server = new ServerProcess({QStringLiteral("--search-token"), kSearchToken});
+  }
+  static void TearDownTestSuite() {
+    delete server;
+    server = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(server->Started()) << server->Error().toStdString();
+    access = std::make_unique<TdmAccessZIV>();
+    access->SetServerUrl(server->Url());
+    access->SetTimeoutMs(20000);
+    access->Login(QStringLiteral("demo"), kDemoPassword);
+    octo = std::make_unique<TdmOctopart>();
+    octo->SetEndpoint(server->Url() + QStringLiteral("graphql"));
+    octo->SetTimeoutMs(20000);
+    setServerToken(kSearchToken);
+  }
+  void TearDown() override {
+    setClockForTesting({});
+    octo.reset();
+    access.reset();
+  }
+
+  // What the server hands out from now on (the stand-in accepts only that).
+  static void setServerToken(const QString& token) {
+    const QString name = QUuid::createUuid().toString();
+    {
+      QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+      db.setDatabaseName(server->DbPath());
+      ASSERT_TRUE(db.open());
+      QSqlQuery q(db);
+      ASSERT_TRUE(q.exec(
+          QStringLiteral("UPDATE settings SET value = '%1' WHERE key = 'nexartoken'").arg(token)));
+    }
+    QSqlDatabase::removeDatabase(name);
+  }
+  // The parts logged for a product so far, as the server counts them.
+  static int loggedParts(int productId) { return dmBrowserZIV().LogNexarParts(productId, 0); }
+
+  static TOctoArgs defaults() {
+    TOctoArgs a;
+    a.Init();
+    return a;
+  }
+
+  static ServerProcess* server;
+  std::unique_ptr<TdmAccessZIV> access;
+  std::unique_ptr<TdmOctopart> octo;
+};
