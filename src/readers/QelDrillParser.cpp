@@ -42,7 +42,7 @@ QList<Cut> cutFromRight(QString text, const QString& letters) {
 }
 
 bool whole(const QString& text, int32_t& v) {
-  return TryStrToInt(text, v);
+  return TInputParser::ReadWhole(text, v);
 }
 
 }  // namespace
@@ -418,11 +418,12 @@ void TDrillParser::holeSizeComment(const QString& line) {
   int32_t n = 0;
   if (!whole(toolName.mid(1), n) || n == 0 || n < 0 || n > 999 || IsDefined(n)) return;
   QString sizeText = line.mid(eq + 1, tol < 0 ? -1 : tol - eq - 1).trimmed();
+  // The unit mark may follow the tolerance.
   double factor = FInch ? 1 : 25.4;
-  if (sizeText.contains(QLatin1String("MILS"))) {
+  if (line.contains(QLatin1String("MILS"))) {
     factor = FInch ? 0.001 : 0.0254;
     sizeText.remove(QLatin1String("MILS"));
-  } else if (sizeText.contains(QLatin1String("MM"))) {
+  } else if (line.contains(QLatin1String("MM"))) {
     factor = FInch ? 1 / 25.4 : 1;
     sizeText.remove(QLatin1String("MM"));
   }

@@ -59,6 +59,14 @@ TInputParser::TInputParser()
 
 TInputParser::~TInputParser() = default;
 
+bool TInputParser::ReadWhole(const QString& text, int32_t& value) {
+  qsizetype i = text.startsWith(QLatin1Char('+')) || text.startsWith(QLatin1Char('-')) ? 1 : 0;
+  if (i >= text.size()) return false;
+  for (; i < text.size(); ++i)
+    if (text.at(i) < QLatin1Char('0') || text.at(i) > QLatin1Char('9')) return false;
+  return TryStrToInt(text, value);
+}
+
 std::unique_ptr<TQelLayerItem> TInputParser::TakeLayer() {
   return std::move(FQelLayerItem);
 }

@@ -63,6 +63,10 @@ public:
   TInputParser();
   ~TInputParser() override;
 
+  // A whole number as files write it: an optional sign and decimal digits, nothing else (the
+  // platform's conversion also takes hexadecimal forms).
+  static bool ReadWhole(const QString& text, int32_t& value);
+
   const QStringList& Report() const { return FReport; }
   TQelLayerItem* Layer() const { return FQelLayerItem.get(); }
   std::unique_ptr<TQelLayerItem> TakeLayer();

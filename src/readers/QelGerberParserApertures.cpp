@@ -53,7 +53,7 @@ int32_t toUnits(const QString& text, double factor) {
 }
 
 bool isWhole(const QString& text, int32_t& v) {
-  return TryStrToInt(text, v);
+  return TInputParser::ReadWhole(text, v);
 }
 
 // A square or rectangle for four corners: axis-parallel ones by their box, others by their edges

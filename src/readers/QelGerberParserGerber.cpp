@@ -21,7 +21,7 @@ using namespace TarnisGeometry;
 namespace {
 
 bool readsAs(const QString& text, int32_t& v) {
-  return TryStrToInt(text, v);
+  return TInputParser::ReadWhole(text, v);
 }
 
 bool isDataLetter(char c) {
@@ -213,7 +213,7 @@ void TGerberParser::handleWord() {
   if (FAlph == QLatin1String("G") && (FNum.startsWith(QLatin1String("04")) || FNum.startsWith(QLatin1Char('4'))))
     return;
   int32_t n = 0;
-  if (!readsAs(FNum, n) || FNum.contains(QLatin1Char('$')) || FNum.contains(QLatin1Char('x')))
+  if (!readsAs(FNum, n))
     throw EGerberImageException(QStringLiteral("Invalid Gerber code encountered: ") + FAlph + FNum);
   const QChar letter = FAlph.at(0);
   switch (letter.unicode()) {
