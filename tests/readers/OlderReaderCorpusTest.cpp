@@ -1,16 +1,19 @@
 // The older reader family on real files: every Gerber and drill file of the corpus reads into a
 // layer or fails with a named reader error; plain files match the main reader and gerbv.
 
+#include "GerbvPixels.h"
 #include "OlderReaderTestKit.h"
 
 #include "TestPaths.h"
 #include "platform/Messages.h"
 #include "readers/DrillConventions.h"
+#include "readers/QelInParser.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QMap>
 #include <QSet>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -86,5 +89,114 @@ TEST(OlderReaderCorpus, EveryFileReadsOrFailsWithANamedError) {
   ForgetLeadingZerosOmitted();
   EXPECT_GT(read, 100);
 }
+
+// ---------------------------------------------------------------------------------------------
+// Plain files against the main reader and against gerbv.
+
+struct PlainCase {
+  const char* name;
+  const char* file;
+  bool gerbvMatches = true;
+  const char* gerbvFile = nullptr;  // another file's picture: the row that must not match
+  int dpi = 500;
+  // Where this reader's rules differ from the main reader's by design: the rule, and the box
+  // difference it makes room for (nanometres).
+  const char* mainRule = nullptr;
+  int32_t boxTolerance = 100;
+  const char* gerbvRule = nullptr;  // why gerbv draws the file otherwise
+};
+
+// clang-format off
+const PlainCase kPlainCases[] = {
+    {"HellboardFront", "gerbv/example/hellboard/hellboard.front.gbr"},
+    {"HellboardBack", "gerbv/example/hellboard/hellboard.back.gbr"},
+    {"HellboardDrill", "gerbv/example/hellboard/hellboard.plated-drill.cnc"},
+    {"FullCircle", "tracespace-gerbers/arc-strokes/full-circle.gbr"},
+    {"MultiQuadrantI_III", "tracespace-gerbers/arc-strokes/multi-quadrant-I-to-III.gbr"},
+    {"MultiQuadrantIV_II", "tracespace-gerbers/arc-strokes/multi-quadrant-IV-to-II.gbr"},
+    {"SingleQuadrantII_III", "tracespace-gerbers/arc-strokes/single-quadrant-II-to-III.gbr", true, nullptr, 500,
+     nullptr, 100,
+     "the offsets do not fit the chords; single-quadrant centres take the offsets' signs from the "
+     "direction of travel and keep the sizes as given, where gerbv fits a centre of its own"},
+    {"CircleStrokes", "tracespace-gerbers/strokes/circle-tool-multi-segment.gbr"},
+    {"RectStrokes", "tracespace-gerbers/strokes/rect-tool-multi-segment.gbr"},
+    {"RegionWithArcs", "tracespace-gerbers/regions/region-with-arcs.gbr"},
+    {"RegionCutInLine", "tracespace-gerbers/regions/region-with-cut-in-line.gbr"},
+    {"PadCircle", "tracespace-gerbers/pads/circle.gbr"},
+    {"PadObround", "tracespace-gerbers/pads/obround.gbr"},
+    {"PadPolygon", "tracespace-gerbers/pads/polygon.gbr"},
+    {"PadRectangleWithHole", "tracespace-gerbers/pads/rectangle-with-hole.gbr"},
+    {"MacroCircle", "tracespace-gerbers/macro-primitives/circle-primitive.gbr"},
+    {"MacroVector", "tracespace-gerbers/macro-primitives/vector-primitive.gbr", true, nullptr, 500,
+     "inch macro sizes are rounded to the micrometre", 1000},
+    {"MacroCenterRect", "tracespace-gerbers/macro-primitives/center-rect-primitive.gbr"},
+    {"MacroOutline", "tracespace-gerbers/macro-primitives/outline-primitive.gbr"},
+    {"MacroPolygon", "tracespace-gerbers/macro-primitives/polygon-primitive.gbr"},
+    {"MacroThermal", "tracespace-gerbers/macro-primitives/thermal-primitive.gbr", true, nullptr, 1000},
+    {"DrillHit", "tracespace-gerbers/drill/hit.drl"},
+    {"DrillSlot", "tracespace-gerbers/drill/slot.drl"},
+    {"DrillLeadingZero", "gerbv/test/inputs/test-drill-leading-zero-1.exc"},
+    {"DrillRepeat", "gerbv/test/inputs/test-drill-repeat-1.exc"},
+    // Thermals with and without a turn: proves that the comparison can fail.
+    {"MustMismatch", "tracespace-gerbers/macro-primitives/thermal-primitive.gbr", false,
+     "tracespace-gerbers/macro-primitives/rotated-thermal-primitive.gbr", 1000},
+};
+// clang-format on
+
+class OlderReaderPlain : public testing::TestWithParam<PlainCase> {
+protected:
+  void SetUp() override {
+    ForgetLeadingZerosOmitted();
+    fSaved = setMessageHandler([](const MessageRequest&) { return mrYes; });
+  }
+  void TearDown() override {
+    setMessageHandler(fSaved);
+    ForgetLeadingZerosOmitted();
+  }
+  MessageHandler fSaved;
+};
+
+std::unique_ptr<TQelLayerItem> oursInNanometres(const QString& path) {
+  QString report;
+  std::unique_ptr<TQelLayerItem> layer = TInputParser::Parse(path, report);
+  if (layer) ScaleToNanometres(*layer);
+  return layer;
+}
+
+TEST_P(OlderReaderPlain, MatchesTheMainReader) {
+  const PlainCase& c = GetParam();
+  const QString path = corpusDir() + QLatin1Char('/') + QString::fromLatin1(c.file);
+  const auto ours = oursInNanometres(path);
+  ASSERT_TRUE(ours);
+  QString report;
+  const auto main = TQelInParser::Parse(path, report, 0);
+  ASSERT_TRUE(main);
+  EXPECT_EQ(ours->FeatureCount(), main->FeatureCount());
+  const TQelBox a = ours->CalculateBoundingBox(true), b = main->CalculateBoundingBox(true);
+  for (auto [x, y] : {std::pair{a.W, b.W}, {a.S, b.S}, {a.E, b.E}, {a.N, b.N}})
+    EXPECT_LE(std::abs(int64_t(x) - y), c.boxTolerance) << x << " against " << y << (c.mainRule ? c.mainRule : "");
+}
+
+TEST_P(OlderReaderPlain, MatchesTheRenderingOfGerbv) {
+  if (!gerbvpixels::toolsInstalled()) GTEST_SKIP() << "gerbv or the image tools are not installed";
+  const PlainCase& c = GetParam();
+  if (c.gerbvRule) GTEST_SKIP() << c.gerbvRule;
+  const QString path = corpusDir() + QLatin1Char('/') + QString::fromLatin1(c.file);
+  const auto ours = oursInNanometres(path);
+  ASSERT_TRUE(ours);
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString reference = c.gerbvFile ? corpusDir() + QLatin1Char('/') + QString::fromLatin1(c.gerbvFile) : path;
+  const gerbvpixels::Result result = gerbvpixels::compare(*ours, reference, c.dpi, dir.path());
+  ASSERT_GE(result.share, 0) << result.failure.toStdString();
+  RecordProperty("difference", QString::number(result.share * 100, 'f', 2).toStdString());
+  if (c.gerbvMatches)
+    EXPECT_LT(result.share, 0.01);
+  else
+    EXPECT_GT(result.share, 0.05);
+}
+
+INSTANTIATE_TEST_SUITE_P(, OlderReaderPlain, testing::ValuesIn(kPlainCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
