@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QMap>
+#include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -198,5 +199,32 @@ TEST_P(OlderReaderPlain, MatchesTheRenderingOfGerbv) {
 
 INSTANTIATE_TEST_SUITE_P(, OlderReaderPlain, testing::ValuesIn(kPlainCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+TEST(QeltoolVet, PrintsTheReportOrTheErrors) {
+  const struct {
+    const char* file;
+    int exitCode;
+    const char* output;  // the start of what is printed
+  } cases[] = {
+      {"tracespace-gerbers/arc-strokes/full-circle.gbr", 0, "full-circle.gbr\r\nPositive image \r\n"},
+      {"gerbv/test/inputs/parse_aperture_strtok.1.poc", 1,
+       "Errors encountered:\r\nERROR: Invalid parameter (unable to convert to float): BBBB : ADD20C,BBBB\r\n"},
+  };
+  for (const auto& c : cases) {
+    QProcess process;
+    process.start(qeltoolPath(), {QStringLiteral("vet"), corpusDir() + QLatin1Char('/') + QString::fromLatin1(c.file)});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), c.exitCode) << c.file;
+    EXPECT_TRUE(QString::fromUtf8(process.readAllStandardOutput()).startsWith(QString::fromLatin1(c.output))) << c.file;
+  }
+  QProcess usage;
+  usage.start(qeltoolPath(), {QStringLiteral("vet")});
+  ASSERT_TRUE(usage.waitForFinished(60000));
+  EXPECT_EQ(usage.exitCode(), 2);
+}
 
 }  // namespace
