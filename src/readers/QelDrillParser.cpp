@@ -343,7 +343,9 @@ void TDrillParser::headerCommand(const QString& line) {
     FReport << QStringLiteral("Warning: Excellon header command ignored: ") + line;
   } else if (line.startsWith(QLatin1Char('T'))) {
     toolText(line, line);
-  } else if (line == QLatin1String("%")) {
+  } else if (line == QLatin1String("%") || line == QLatin1String("M95")) {
+    // M95 closes a header as "%" does: a header that M48 opened would otherwise swallow the
+    // whole program.
     FHeader = false;
   } else {
     FReport << QStringLiteral("Warning: Excellon header command ignored: ") + line;

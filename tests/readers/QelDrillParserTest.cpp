@@ -57,6 +57,7 @@ TEST_F(TDrillParserTest, NumbersUnitsAndTools) {
       {"T1C0.012\nT2C0.125\nT1\nX1000Y1000\nM30\n", 25400, "Drill 3048"},
       {"T1C032\nT1\nX1000Y1000\nM30\n", 25400, "Drill 813"},  // a size without point: 1/10000 inch
       {"M48\nMETRIC,TZ\n%\nX1000Y1000\nM30\n", 10000, "Drill 0"},  // a hit before any tool defines tool 1
+      {"M48\nMETRIC,TZ\nT1C0.8\nM95\nT1\nX1000Y1000\nM30\n", 10000, "Drill 8000"},  // M95 ends the header
       {"M48\nINCH,TZ\n; Holesize 1. = 32.000000 Tolerance = +2.000000/-2.000000 PLATED MILS Quantity = 1\n%\nT01\n"
        "X01000Y01000\nM30\n", 25400, "Drill 8128"},
   };
