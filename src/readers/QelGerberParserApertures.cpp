@@ -242,10 +242,10 @@ std::unique_ptr<TQelShape> TApertureParser::polygon(const QStringList& p, const 
   const QString list = p.join(QLatin1Char(','));
   if (v.size() < 2 || v.size() > 5)
     fail(QStringLiteral("Wrong number of parameters for Polygon aperture: ") + list);
-  const double count = StrToFloat(p.at(1));
-  if (!(count >= 2.5 && count < 12.5))
+  const double count = std::nearbyint(StrToFloat(p.at(1)));
+  if (!(count >= 3 && count <= 12))
     fail(QStringLiteral("Invalid number of vertices for Polygon aperture: ") + list);
-  const int n = int(std::nearbyint(count));
+  const int n = int(count);
   double rotation = 0;
   if (v.size() > 2 && !TryStrToFloat(p.at(2), rotation))
     fail(QStringLiteral("Invalid parameter (unable to convert to float): ") + p.at(2));

@@ -193,6 +193,7 @@ TEST(TApertureParser, RefusesWhatItCannotBuild) {
       {"ADD10C,0.5X0.1X0.1X0.1", "Wrong number of parameters for Circle aperture: 0.5,0.1,0.1,0.1 : ADD10C,0.5X0.1X0.1X0.1"},
       {"ADD10R,0.5", "Wrong number of parameters for Rectangle aperture: 0.5 : ADD10R,0.5"},
       {"ADD10P,1.0X13", "Invalid number of vertices for Polygon aperture: 1.0,13 : ADD10P,1.0X13"},
+      {"ADD10P,1.0X2.5", "Invalid number of vertices for Polygon aperture: 1.0,2.5 : ADD10P,1.0X2.5"},
       {"ADD10C,abc", "Invalid parameter (unable to convert to float): abc : ADD10C,abc"},
       {"ADD10C,1e300", "Invalid parameter (unable to convert to float): 1e300 : ADD10C,1e300"},
       {"ADD10FOO,1", "Aperture macro not found: FOO : ADD10FOO,1"},
