@@ -575,6 +575,7 @@ void TDrillParser::routedMove(const QString& line) {
     text = text.mid(text.size() > 2 && text.at(2).isDigit() ? 3 : 2);
   if (text.isEmpty()) return;
   TQelPoint centre;
+  bool offsets = false;
   try {
     QString coords = text;
     const qsizetype a = text.indexOf(QLatin1Char('A'));
@@ -584,16 +585,20 @@ void TDrillParser::routedMove(const QString& line) {
       FRoutArc = float(number(text.mid(a + 1)));
       coords = text.left(a);
     } else if (i >= 0 || j >= 0) {
-      const qsizetype first = i >= 0 ? i : j;
+      const qsizetype first = i >= 0 && (j < 0 || i < j) ? i : j;
       const int32_t vi = i >= 0 ? number(text.mid(i + 1, j > i ? j - i - 1 : -1)) : 0;
       const int32_t vj = j >= 0 ? number(text.mid(j + 1, i > j ? i - j - 1 : -1)) : 0;
-      // The offsets are taken from the end of the previous routed move.
-      centre = Subtract(fLastRoutEnd, {vi, vj});
+      // The offsets are taken from the end of the previous routed move (below).
+      centre = {vi, vj};
+      offsets = true;
       coords = text.left(first);
     }
     const TQelPoint start = currentPoint(FCurrX, FCurrY);
     coordinates(coords);
     const TQelPoint end = currentPoint(FCurrX, FCurrY);
+    const TQelPoint previousEnd = fLastRoutEnd;
+    fLastRoutEnd = end;
+    if (offsets) centre = Subtract(previousEnd, centre);
     if (FRoutMode == 0) return;
     ensureSet();
     if (!fPath) {
@@ -603,7 +608,6 @@ void TDrillParser::routedMove(const QString& line) {
       fPath = path.get();
       FQelLayerItem->AddFeature(std::move(path));
     }
-    fLastRoutEnd = end;
     if (FRoutMode == 1) {
       fPath->AddSegment(std::make_unique<TQelPolyStepItem>(end));
       return;

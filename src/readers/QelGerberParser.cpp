@@ -41,6 +41,11 @@ void scalePolygons(TQelShape& shape) {
 void ScaleToNanometres(TQelShape& shape) {
   shape.Scale(kToNanometres);
   scalePolygons(shape);
+  // A moire's box covers spokes longer than its rings only as constructed, not once scaled.
+  if (auto* m = dynamic_cast<TQelShMoire*>(&shape))
+    m->BoundBox = TQelShMoire(m->Width(), m->RingWidth(), m->RingGap(), m->RingCount(), m->SpokeWidth(),
+                              m->SpokeLength(), m->Rotation())
+                      .BoundBox;
 }
 
 void ScaleToNanometres(TQelLayerItem& layer) {

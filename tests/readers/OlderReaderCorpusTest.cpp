@@ -101,7 +101,7 @@ struct PlainCase {
   const char* gerbvFile = nullptr;  // another file's picture: the row that must not match
   int dpi = 500;
   // Where this reader's rules differ from the main reader's by design: the rule, and the box
-  // difference it makes room for (nanometres).
+  // difference it makes room for (nanometres; -1: not comparable).
   const char* mainRule = nullptr;
   int32_t boxTolerance = 100;
   const char* gerbvRule = nullptr;  // why gerbv draws the file otherwise
@@ -138,6 +138,17 @@ const PlainCase kPlainCases[] = {
     {"DrillSlot", "tracespace-gerbers/drill/slot.drl"},
     {"DrillLeadingZero", "gerbv/test/inputs/test-drill-leading-zero-1.exc"},
     {"DrillRepeat", "gerbv/test/inputs/test-drill-repeat-1.exc"},
+    {"MacroMoire", "tracespace-gerbers/macro-primitives/moire-primitive.gbr", true, nullptr, 1000},
+    {"PadCircleWithHole", "tracespace-gerbers/pads/circle-with-hole.gbr", true, nullptr, 1000},
+    {"HellboardGroup1", "gerbv/example/hellboard/hellboard.group1.gbr"},
+    {"ZeroLengthArc", "tracespace-gerbers/arc-strokes/zero-length.gbr", true, nullptr, 500, nullptr, 100,
+     "a single-quadrant arc that ends where it starts is a flash, where gerbv draws a full circle"},
+    {"StepRepeat", "tracespace-gerbers/step-repeats/one-polarity.gbr", true, nullptr, 500,
+     "step and repeat is asked about and not carried out: one image", -1,
+     "step and repeat is asked about and not carried out: one image"},
+    {"DrillArcRoute", "tracespace-gerbers/drill/arc-route.drl", true, nullptr, 500,
+     "routed arcs given by I and J are centred on the end of the previous routed move minus (I, J)", -1,
+     "gerbv does not read routed paths"},
     // Thermals with and without a turn: proves that the comparison can fail.
     {"MustMismatch", "tracespace-gerbers/macro-primitives/thermal-primitive.gbr", false,
      "tracespace-gerbers/macro-primitives/rotated-thermal-primitive.gbr", 1000},
@@ -166,6 +177,7 @@ std::unique_ptr<TQelLayerItem> oursInNanometres(const QString& path) {
 
 TEST_P(OlderReaderPlain, MatchesTheMainReader) {
   const PlainCase& c = GetParam();
+  if (c.boxTolerance < 0) GTEST_SKIP() << c.mainRule;
   const QString path = corpusDir() + QLatin1Char('/') + QString::fromLatin1(c.file);
   const auto ours = oursInNanometres(path);
   ASSERT_TRUE(ours);

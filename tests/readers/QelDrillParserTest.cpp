@@ -171,6 +171,11 @@ TEST_F(TDrillParserTest, RoutedPaths) {
   paths = featuresOf<TQelFeSlotItem>(*offsets.layer);
   ASSERT_EQ(paths.size(), 1u);
   EXPECT_EQ(paths[0]->Segments().GetItem(1)->Center, TQelPoint(100000, -100000));
+  // A positioning move is a routed move too.
+  const Read afterMove = readAs(head + "G00X30000Y0\nG02X40000Y10000I10000J0\nM30\n", ftExcellon, "t.rou");
+  paths = featuresOf<TQelFeSlotItem>(*afterMove.layer);
+  ASSERT_EQ(paths.size(), 2u);
+  EXPECT_EQ(paths[1]->Segments().GetItem(0)->Center, TQelPoint(200000, 0));
   const Read noHeader = readAs("G00X1000Y1000\nM30\n", ftExcellon, "t.rou");
   EXPECT_TRUE(noHeader.error.contains("ERROR: Parsing of Excellon routing file without header is not supported.\r\n"));
 }
