@@ -341,7 +341,7 @@ void TDrillParser::headerCommand(const QString& line) {
     }
   } else if (line.startsWith(QLatin1String("TCST"))) {
     FReport << QStringLiteral("Warning: Excellon header command ignored: ") + line;
-  } else if (line.startsWith(QLatin1Char('T'))) {
+  } else if (line.startsWith(QLatin1Char('T')) && !line.contains(QLatin1String("TOOLS"))) {
     toolText(line, line);
   } else if (line == QLatin1String("%") || line == QLatin1String("M95")) {
     // M95 closes a header as "%" does: a header that M48 opened would otherwise swallow the
@@ -540,7 +540,12 @@ void TDrillParser::readDrill(const QStringList& lines) {
       case 'G': drillG(line); break;
       case 'M': mCode(line); break;
       case 'R': repeat(line); break;
-      case 'T': toolText(line, line); break;
+      case 'T':
+        if (line.contains(QLatin1String("TOOLS")))
+          otherLine(line);
+        else
+          toolText(line, line);
+        break;
       case 'X': case 'Y': hitLine(line); break;
       default: otherLine(line);
     }
@@ -674,7 +679,12 @@ void TDrillParser::readExcellon(const QStringList& lines) {
         break;
       case 'M': mCode(line); break;
       case 'R': repeat(line); break;
-      case 'T': toolText(line, line); break;
+      case 'T':
+        if (line.contains(QLatin1String("TOOLS")))
+          otherLine(line);
+        else
+          toolText(line, line);
+        break;
       case 'X': case 'Y': hitLine(line); break;
       default: otherLine(line);
     }
@@ -749,7 +759,12 @@ void TDrillParser::readGerberDrill(QString text) {
         if (line.contains(QLatin1Char('X')) || line.contains(QLatin1Char('Y'))) hitLine(line);
         break;
       case 'M': mCode(line); break;
-      case 'T': toolText(line, line); break;
+      case 'T':
+        if (line.contains(QLatin1String("TOOLS")))
+          otherLine(line);
+        else
+          toolText(line, line);
+        break;
       case 'X': case 'Y': hitLine(line); break;
       default: otherLine(line);
     }

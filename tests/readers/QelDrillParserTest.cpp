@@ -73,10 +73,12 @@ TEST_F(TDrillParserTest, NumbersUnitsAndTools) {
 }
 
 TEST_F(TDrillParserTest, HeaderLinesAndPlating) {
-  const Read read = readAs("M48\n;TYPE=NON_PLATED\nMETRIC,TZ\nTCST,OFF\nT1C0.8\n%\nT1\nX1000Y1000\nM30\n", ftDrill, "t.drl");
+  const Read read = readAs("M48\n;TYPE=NON_PLATED\nMETRIC,TZ\nTCST,OFF\nTOOLS USED\nT1C0.8\n%\nT1\nX1000Y1000\nM30\n", ftDrill,
+                           "t.drl");
   ASSERT_TRUE(read.layer) << read.error.toStdString();
   EXPECT_TRUE(read.report.contains("Warning: Excellon header command ignored: M48\r\n"));
   EXPECT_TRUE(read.report.contains("Warning: Excellon header command ignored: TCST,OFF\r\n"));
+  EXPECT_TRUE(read.report.contains("Warning: Excellon header command ignored: TOOLS USED\r\n"));
   EXPECT_TRUE(read.report.contains("Warning: M-code ignored: M30\r\n"));
   EXPECT_TRUE(read.report.endsWith("Drill image \r\n"));
   const auto found = featuresOf<TQelFeHoleItem>(*read.layer);
