@@ -1,6 +1,7 @@
+#include "readers/QelGerberParser.h"
+
 #include "TestPaths.h"
 #include "board/QelData.h"
-#include "readers/QelGerberParser.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,7 +27,8 @@ void BM_TGerberParser_Hellboard(benchmark::State& state) {
     return;
   }
   const QByteArray text = file.readAll();
-  for (auto _ : state) benchmark::DoNotOptimize(parse(text, QStringLiteral("front.gbr"), ftXGerber));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(parse(text, QStringLiteral("front.gbr"), ftXGerber));
   state.SetBytesProcessed(state.iterations() * text.size());
 }
 BENCHMARK(BM_TGerberParser_Hellboard)->Unit(benchmark::kMillisecond);
@@ -36,14 +38,20 @@ void BM_TGerberParser_ApertureDefinitions(benchmark::State& state) {
   QByteArray text = "%FSLAX24Y24*%\n%MOIN*%\n";
   for (int i = 0; i < state.range(0); ++i) {
     const QByteArray code = QByteArray::number(10 + i);
-    text += "%ADD" + code + "C,0." + QByteArray::number(100 + i % 800).rightJustified(4, '0') + "*%\nD" + code +
-            "*\nX" + QByteArray::number(i * 100) + "Y" + QByteArray::number(i % 70 * 100) + "D03*\n";
+    text += "%ADD" + code + "C,0." + QByteArray::number(100 + i % 800).rightJustified(4, '0') +
+            "*%\nD" + code + "*\nX" + QByteArray::number(i * 100) + "Y" +
+            QByteArray::number(i % 70 * 100) + "D03*\n";
   }
   text += "M02*\n";
-  for (auto _ : state) benchmark::DoNotOptimize(parse(text, QStringLiteral("apertures.gbr"), ftXGerber));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(parse(text, QStringLiteral("apertures.gbr"), ftXGerber));
   state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_TGerberParser_ApertureDefinitions)->Arg(1250)->Arg(5000)->Complexity()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TGerberParser_ApertureDefinitions)
+    ->Arg(1250)
+    ->Arg(5000)
+    ->Complexity()
+    ->Unit(benchmark::kMillisecond);
 
 // Target: a generated Excellon file of 200,000 holes in at most 1 s, linear in holes.
 void BM_TDrillParser_Holes(benchmark::State& state) {
@@ -54,14 +62,21 @@ void BM_TDrillParser_Holes(benchmark::State& state) {
   text += "%\r\nG90\r\n";
   const int64_t holes = state.range(0);
   for (int64_t i = 0; i < holes; ++i) {
-    if (i % (holes / kTools + 1) == 0) text += "T" + QByteArray::number(i / (holes / kTools + 1) + 1) + "\r\n";
-    text += "X" + QByteArray::number(i % 400 * 1250 + 1000) + "Y" + QByteArray::number(i / 400 * 1000 + 1500) + "\r\n";
+    if (i % (holes / kTools + 1) == 0)
+      text += "T" + QByteArray::number(i / (holes / kTools + 1) + 1) + "\r\n";
+    text += "X" + QByteArray::number(i % 400 * 1250 + 1000) + "Y" +
+            QByteArray::number(i / 400 * 1000 + 1500) + "\r\n";
   }
   text += "M30\r\n";
-  for (auto _ : state) benchmark::DoNotOptimize(parse(text, QStringLiteral("generated.drl"), ftDrill));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(parse(text, QStringLiteral("generated.drl"), ftDrill));
   state.SetBytesProcessed(state.iterations() * text.size());
   state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_TDrillParser_Holes)->RangeMultiplier(4)->Range(12500, 200000)->Complexity()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TDrillParser_Holes)
+    ->RangeMultiplier(4)
+    ->Range(12500, 200000)
+    ->Complexity()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

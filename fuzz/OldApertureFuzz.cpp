@@ -15,7 +15,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 20000) return 0;
   const QStringList lines =
-      QString::fromLatin1(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)).split(QLatin1Char('\n'));
+      QString::fromLatin1(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size))
+          .split(QLatin1Char('\n'));
   const QStringList macros = lines.mid(1);
   for (const bool inch : {false, true}) {
     TQelListShape shapes;

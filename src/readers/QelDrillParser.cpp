@@ -77,7 +77,8 @@ void TDrillParser::closingLines() {
     image = image.trimmed() + QStringLiteral(" has ") + QString::number(FQelLayerItem->SetCount()) +
             QStringLiteral(" layers");
   FReport << image;
-  if (fRegions > 0) FReport << QString::number(fRegions) + QStringLiteral(" polygon regions ignored.");
+  if (fRegions > 0)
+    FReport << QString::number(fRegions) + QStringLiteral(" polygon regions ignored.");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -157,7 +158,8 @@ bool TDrillParser::plated(const TQelShape* shape) const {
 
 void TDrillParser::defineTool(int32_t numberOfTool, const QString& diameter) {
   const QString text = QLatin1Char('T') + QString::number(numberOfTool) +
-                       (diameter.isEmpty() ? QString() : QLatin1Char('C') + diameter) + QLatin1Char('*');
+                       (diameter.isEmpty() ? QString() : QLatin1Char('C') + diameter) +
+                       QLatin1Char('*');
   TApertureParser parser(text, nullptr, FQelLayerItem->FShapes, FInch);
   if (!FPlated) FQelLayerItem->LastShape()->SetName(QStringLiteral("NP"));
   DefineCode(numberOfTool);
@@ -182,7 +184,8 @@ void TDrillParser::toolText(const QString& text, const QString& line) {
     else if (c.letter == QLatin1Char('T'))
       numbered = whole(c.value, n);
   }
-  if (!numbered) throw EGerberImageException(QStringLiteral("Unable to interpret tool definition: ") + line);
+  if (!numbered)
+    throw EGerberImageException(QStringLiteral("Unable to interpret tool definition: ") + line);
   FDCode = n;
   FTCode = true;
   if (n < 1 || n > 999 || IsDefined(n)) return;
@@ -201,7 +204,8 @@ void TDrillParser::hitLine(QString line) {
   if (line.contains(QLatin1String("XYM")) || line.contains(QLatin1String("XYT0M"))) return;
   const bool slot = line.contains(QLatin1String("G85"));
   if (line.contains(QLatin1String("G8")) && !slot)
-    throw EGerberImageException(QStringLiteral("Unsupported \"canned cycle\" G-code encountered: ") + line);
+    throw EGerberImageException(
+        QStringLiteral("Unsupported \"canned cycle\" G-code encountered: ") + line);
   const qsizetype t = line.indexOf(QLatin1Char('T'));
   if (t >= 0) {
     toolText(line.mid(t), line);
@@ -257,7 +261,8 @@ void TDrillParser::repeat(const QString& line) {
       FCurrX += float(dx);
       FCurrY += float(dy);
       TQelShape* shape = tool();
-      FQelLayerItem->AddFeature(std::make_unique<TQelFeHoleItem>(currentPoint(FCurrX, FCurrY), shape, plated(shape)));
+      FQelLayerItem->AddFeature(
+          std::make_unique<TQelFeHoleItem>(currentPoint(FCurrX, FCurrY), shape, plated(shape)));
     }
   } catch (const EGerberApertureException& e) {
     FReport << QStringLiteral("Warning: ") + e.Message();
@@ -269,10 +274,11 @@ void TDrillParser::mCode(const QString& line) {
   if (line == QLatin1String("M15") || line == QLatin1String("M16") ||
       (FRouting && line.startsWith(QLatin1String("M17"))))
     return;
-  static const QStringList ignored{"M00", "M01", "M06", "M08", "M09", "M15", "M16", "M18", "M20",
-                                   "M24", "M25", "M27", "M30", "M31", "M08M30"};
-  if (ignored.contains(line) || line.startsWith(QLatin1String("M17")) || line.startsWith(QLatin1String("M40")) ||
-      line.startsWith(QLatin1String("M45")) || line.startsWith(QLatin1String("M47"))) {
+  static const QStringList ignored{"M00", "M01", "M06", "M08", "M09", "M15", "M16",   "M18",
+                                   "M20", "M24", "M25", "M27", "M30", "M31", "M08M30"};
+  if (ignored.contains(line) || line.startsWith(QLatin1String("M17")) ||
+      line.startsWith(QLatin1String("M40")) || line.startsWith(QLatin1String("M45")) ||
+      line.startsWith(QLatin1String("M47"))) {
     FReport << QStringLiteral("Warning: M-code ignored: ") + line;
   } else if (line == QLatin1String("M02") || line.startsWith(QLatin1String("M2"))) {
     if (!FFmt1) FReport << QStringLiteral("Warning: M-code ignored: ") + line;
@@ -280,7 +286,8 @@ void TDrillParser::mCode(const QString& line) {
     FHeader = true;
   } else if (line == QLatin1String("M95")) {
     FHeader = false;
-  } else if (line == QLatin1String("M70") || line == QLatin1String("M72") || line == QLatin1String("M71")) {
+  } else if (line == QLatin1String("M70") || line == QLatin1String("M72") ||
+             line == QLatin1String("M71")) {
     FInch = line != QLatin1String("M71");
     if (FQelLayerItem->Name().isEmpty()) FQelLayerItem->SetName(QStringLiteral("NOSCALE"));
   } else {
@@ -295,7 +302,8 @@ void TDrillParser::mCode(const QString& line) {
 }
 
 void TDrillParser::otherLine(const QString& line) {
-  if (line.startsWith(QLatin1Char('#')) || line.startsWith(QLatin1Char('/')) || line.startsWith(QLatin1Char(';')))
+  if (line.startsWith(QLatin1Char('#')) || line.startsWith(QLatin1Char('/')) ||
+      line.startsWith(QLatin1Char(';')))
     return;
   if (line.contains(kDrillCadHeaderText)) {
     FHeader = true;
@@ -334,7 +342,9 @@ void TDrillParser::headerCommand(const QString& line) {
       } else if (item == QLatin1String("LZ")) {
         FLeading = false;
       } else if (item.contains(QLatin1Char('.')) &&
-                 std::all_of(item.begin(), item.end(), [](QChar c) { return c == QLatin1Char('0') || c == QLatin1Char('.'); })) {
+                 std::all_of(item.begin(), item.end(), [](QChar c) {
+                   return c == QLatin1Char('0') || c == QLatin1Char('.');
+                 })) {
         const qsizetype dot = item.lastIndexOf(QLatin1Char('.'));
         FDigits = int32_t(FLeading ? item.size() - dot - 1 : dot);
       }
@@ -360,7 +370,8 @@ void TDrillParser::drillG(const QString& line) {
     FReport << QStringLiteral("Warning: G-code ignored: ") + line;
   } else if (n == 90 || n == 91) {
     if (FQelLayerItem->SetCount() > 0)
-      throw EGerberImageException(QStringLiteral("Attempt to change coordinate format within data: ") + line);
+      throw EGerberImageException(
+          QStringLiteral("Attempt to change coordinate format within data: ") + line);
     FAbs = n == 90;
   } else {
     throw EGerberImageException(QStringLiteral("Invalid or unsupported G-code: ") + line);
@@ -382,7 +393,8 @@ void TDrillParser::routG(const QString& line) {
     FReport << QStringLiteral("Routing compensation G-code ignored: ") + line;
   } else if (n == 90 || n == 91) {
     if (FQelLayerItem->SetCount() > 0)
-      throw EGerberImageException(QStringLiteral("Attempt to change coordinate format within data: ") + line);
+      throw EGerberImageException(
+          QStringLiteral("Attempt to change coordinate format within data: ") + line);
     FAbs = n == 90;
   } else {
     throw EGerberImageException(QStringLiteral("Invalid or unsupported G-code: ") + line);
@@ -402,7 +414,8 @@ bool TDrillParser::comment(const QString& line, bool holeSizes) {
   }
   if (line == QLatin1String(";TYPE=PLATED")) FPlated = true;
   if (line == QLatin1String(";TYPE=NON_PLATED")) FPlated = false;
-  if (holeSizes && (line.contains(QLatin1String("Holesize")) || line.contains(QLatin1String("Tolerance"))))
+  if (holeSizes &&
+      (line.contains(QLatin1String("Holesize")) || line.contains(QLatin1String("Tolerance"))))
     holeSizeComment(line);
   return true;
 }
@@ -416,7 +429,8 @@ void TDrillParser::holeSizeComment(const QString& line) {
   if (!prefix.contains(QLatin1Char('T'))) prefix.clear();
   int32_t hole = 0;
   if (!whole(line.mid(h + 8, eq - h - 8).remove(QLatin1Char('.')).trimmed(), hole)) return;
-  const QString toolName = !prefix.isEmpty() ? prefix : QStringLiteral("T%1").arg(hole, 2, 10, QLatin1Char('0'));
+  const QString toolName =
+      !prefix.isEmpty() ? prefix : QStringLiteral("T%1").arg(hole, 2, 10, QLatin1Char('0'));
   int32_t n = 0;
   if (!whole(toolName.mid(1), n) || n == 0 || n < 0 || n > 999 || IsDefined(n)) return;
   QString sizeText = line.mid(eq + 1, tol < 0 ? -1 : tol - eq - 1).trimmed();
@@ -433,7 +447,8 @@ void TDrillParser::holeSizeComment(const QString& line) {
   if (!TryStrToFloat(sizeText.trimmed(), size)) return;
   const bool platedBefore = FPlated;
   if (line.contains(QLatin1String("NON_PLATED"))) FPlated = false;
-  toolText(toolName + QLatin1Char('C') + FormatFloat(QStringLiteral("0.0#####"), size * factor), line);
+  toolText(toolName + QLatin1Char('C') + FormatFloat(QStringLiteral("0.0#####"), size * factor),
+           line);
   FPlated = platedBefore;
   FTCode = false;
 }
@@ -475,7 +490,8 @@ void TDrillParser::settleUnits(const QStringList& lines) {
     FInch = true;
     return;
   }
-  FInch = smallest < 0.05 || (smallest < 0.15 && largest < 0.6) || (smallest >= 0.15 && largest < 0.5);
+  FInch =
+      smallest < 0.05 || (smallest < 0.15 && largest < 0.6) || (smallest >= 0.15 && largest < 0.5);
 }
 
 void TDrillParser::settleZeros(const QStringList& lines) {
@@ -531,23 +547,36 @@ void TDrillParser::readDrill(const QStringList& lines) {
       continue;
     }
     if (comment(line, true)) {
-      if (line.contains(QLatin1String("Holesize")) || line.contains(QLatin1String("Tolerance"))) FTCode = false;
+      if (line.contains(QLatin1String("Holesize")) || line.contains(QLatin1String("Tolerance")))
+        FTCode = false;
       continue;
     }
     if (FDigits == 0 && fFileDigits >= 0) FDigits = FLeading ? fFileDecimals : fFileDigits;
     switch (line.at(0).unicode()) {
-      case '%': FHeader = false; break;
-      case 'G': drillG(line); break;
-      case 'M': mCode(line); break;
-      case 'R': repeat(line); break;
+      case '%':
+        FHeader = false;
+        break;
+      case 'G':
+        drillG(line);
+        break;
+      case 'M':
+        mCode(line);
+        break;
+      case 'R':
+        repeat(line);
+        break;
       case 'T':
         if (line.contains(QLatin1String("TOOLS")))
           otherLine(line);
         else
           toolText(line, line);
         break;
-      case 'X': case 'Y': hitLine(line); break;
-      default: otherLine(line);
+      case 'X':
+      case 'Y':
+        hitLine(line);
+        break;
+      default:
+        otherLine(line);
     }
   }
 }
@@ -626,7 +655,8 @@ void TDrillParser::routedMove(const QString& line) {
       const double chord = std::hypot(double(end.X) - start.X, double(end.Y) - start.Y);
       if (chord > 2.0 * FRoutArc) FRoutArc = float(chord / 2);
       const double c = std::sqrt(std::max(0.0, double(FRoutArc) * FRoutArc - chord * chord / 4));
-      const TQelPoint m{int32_t((int64_t(start.X) + end.X) / 2), int32_t((int64_t(start.Y) + end.Y) / 2)};
+      const TQelPoint m{int32_t((int64_t(start.X) + end.X) / 2),
+                        int32_t((int64_t(start.Y) + end.Y) / 2)};
       const double sign = FRoutMode == 3 ? 1 : -1;
       if (chord > 0)
         centre = {checkedAdd(m.X, RoundUnits(sign * (double(start.Y) - end.Y) * c / chord)),
@@ -634,7 +664,8 @@ void TDrillParser::routedMove(const QString& line) {
       else
         centre = start;
     }
-    fPath->AddSegment(std::make_unique<TQelPolyStepItem>(end, centre, FRoutMode == 2 ? psCWArc : psCCWArc));
+    fPath->AddSegment(
+        std::make_unique<TQelPolyStepItem>(end, centre, FRoutMode == 2 ? psCWArc : psCCWArc));
   } catch (const EGerberApertureException& e) {
     FReport << QStringLiteral("Warning: ") + e.Message();
   }
@@ -649,7 +680,8 @@ void TDrillParser::readExcellon(const QStringList& lines) {
     const QString line = raw.trimmed();
     if (line.isEmpty() || line.startsWith(QLatin1Char('$'))) continue;
     if (!hasHeader)
-      throw EGerberApertureException(QStringLiteral("Parsing of Excellon routing file without header is not supported."));
+      throw EGerberApertureException(
+          QStringLiteral("Parsing of Excellon routing file without header is not supported."));
     if (FHeader) {
       if (line.startsWith(QLatin1Char(';'))) comment(line, false);
       headerCommand(line);
@@ -657,10 +689,12 @@ void TDrillParser::readExcellon(const QStringList& lines) {
     }
     if (comment(line, false)) continue;
     if (FDigits == 0 && fFileDigits >= 0) FDigits = FLeading ? fFileDecimals : fFileDigits;
-    if (line == QLatin1String("M16") || line == QLatin1String("M17") || line.startsWith(QLatin1String("G00")))
+    if (line == QLatin1String("M16") || line == QLatin1String("M17") ||
+        line.startsWith(QLatin1String("G00")))
       finishPath();
     const QChar first = line.at(0);
-    if (FRouting && (first == QLatin1Char('G') || first == QLatin1Char('X') || first == QLatin1Char('Y'))) {
+    if (FRouting &&
+        (first == QLatin1Char('G') || first == QLatin1Char('X') || first == QLatin1Char('Y'))) {
       if (first == QLatin1Char('G')) {
         routG(line);
         if (!FRouting) {
@@ -672,21 +706,31 @@ void TDrillParser::readExcellon(const QStringList& lines) {
       continue;
     }
     switch (first.unicode()) {
-      case '%': FHeader = false; break;
+      case '%':
+        FHeader = false;
+        break;
       case 'G':
         routG(line);
         if (FRouting) routedMove(line);
         break;
-      case 'M': mCode(line); break;
-      case 'R': repeat(line); break;
+      case 'M':
+        mCode(line);
+        break;
+      case 'R':
+        repeat(line);
+        break;
       case 'T':
         if (line.contains(QLatin1String("TOOLS")))
           otherLine(line);
         else
           toolText(line, line);
         break;
-      case 'X': case 'Y': hitLine(line); break;
-      default: otherLine(line);
+      case 'X':
+      case 'Y':
+        hitLine(line);
+        break;
+      default:
+        otherLine(line);
     }
     if (!FRouting) finishPath();
   }
@@ -697,13 +741,16 @@ void TDrillParser::readExcellon(const QStringList& lines) {
 // Drill data written as Gerber: rewritten into one command per line first.
 
 void TDrillParser::readGerberDrill(QString text) {
-  for (const char* from : {"D02*D03*", "D02*\nD03*", "D02*\r\nD03*"}) text.replace(QLatin1String(from), QStringLiteral("D03*"));
-  for (const char* from : {"D2*D3*", "D2*\nD3*", "D2*\r\nD3*"}) text.replace(QLatin1String(from), QStringLiteral("D3*"));
+  for (const char* from : {"D02*D03*", "D02*\nD03*", "D02*\r\nD03*"})
+    text.replace(QLatin1String(from), QStringLiteral("D03*"));
+  for (const char* from : {"D2*D3*", "D2*\nD3*", "D2*\r\nD3*"})
+    text.replace(QLatin1String(from), QStringLiteral("D3*"));
   QStringList lines;
   for (QString line : splitLines(text)) {
     if (line.startsWith(QLatin1Char('%')) && line.endsWith(QLatin1String("*%"))) {
       const QString inner = line.mid(1, line.size() - 3);
-      line = QLatin1Char('%') + QString(inner).replace(QLatin1Char('*'), QStringLiteral("%\n%")) + QStringLiteral("*%");
+      line = QLatin1Char('%') + QString(inner).replace(QLatin1Char('*'), QStringLiteral("%\n%")) +
+             QStringLiteral("*%");
     }
     line.replace(QLatin1String("%%"), QStringLiteral("%\n%"));
     line.replace(QLatin1String("*%"), QStringLiteral("%"));
@@ -724,8 +771,10 @@ void TDrillParser::readGerberDrill(QString text) {
       inRegion = false;
       continue;
     }
-    if (inRegion || line.startsWith(QLatin1String("G04")) || line.startsWith(QLatin1String("G4 "))) continue;
-    if (line.startsWith(QLatin1String("G54")) || line.startsWith(QLatin1String("G55"))) line.remove(0, 3);
+    if (inRegion || line.startsWith(QLatin1String("G04")) || line.startsWith(QLatin1String("G4 ")))
+      continue;
+    if (line.startsWith(QLatin1String("G54")) || line.startsWith(QLatin1String("G55")))
+      line.remove(0, 3);
     line = line.trimmed();
     if (line.isEmpty()) continue;
     if (line.startsWith(QLatin1String("X0Y0")) && FQelLayerItem->SetCount() == 0) continue;
@@ -734,8 +783,10 @@ void TDrillParser::readGerberDrill(QString text) {
       continue;
     }
     if (line.endsWith(QLatin1String("D01")) || line.endsWith(QLatin1String("D1"))) {
-      if (line.contains(QLatin1Char('I'), Qt::CaseInsensitive) || line.contains(QLatin1Char('J'), Qt::CaseInsensitive))
-        throw EGerberApertureException(QStringLiteral("Unsupported arc slot encountered in Gerber Drill file"));
+      if (line.contains(QLatin1Char('I'), Qt::CaseInsensitive) ||
+          line.contains(QLatin1Char('J'), Qt::CaseInsensitive))
+        throw EGerberApertureException(
+            QStringLiteral("Unsupported arc slot encountered in Gerber Drill file"));
       ensureSet();
       const TQelPoint start = currentPoint(FCurrX, FCurrY);
       coordinates(line.left(line.lastIndexOf(QLatin1Char('D'))));
@@ -753,20 +804,28 @@ void TDrillParser::readGerberDrill(QString text) {
     }
     if (line.startsWith(QLatin1Char('D'))) line[0] = QLatin1Char('T');
     switch (line.at(0).unicode()) {
-      case '%': gerberParameter(line); break;
+      case '%':
+        gerberParameter(line);
+        break;
       case 'G':
         gerberG(line);
         if (line.contains(QLatin1Char('X')) || line.contains(QLatin1Char('Y'))) hitLine(line);
         break;
-      case 'M': mCode(line); break;
+      case 'M':
+        mCode(line);
+        break;
       case 'T':
         if (line.contains(QLatin1String("TOOLS")))
           otherLine(line);
         else
           toolText(line, line);
         break;
-      case 'X': case 'Y': hitLine(line); break;
-      default: otherLine(line);
+      case 'X':
+      case 'Y':
+        hitLine(line);
+        break;
+      default:
+        otherLine(line);
     }
   }
 }
@@ -777,29 +836,38 @@ void TDrillParser::gerberParameter(const QString& line) {
   const QString code = command.left(2);
   const QString rest = command.mid(2);
   auto notAllowed = [&]() {
-    throw EGerberImageException(QStringLiteral("Extended Gerber parameter code not allowed in Drill Gerber file: ") + command);
+    throw EGerberImageException(
+        QStringLiteral("Extended Gerber parameter code not allowed in Drill Gerber file: ") +
+        command);
   };
-  const QString warning = QStringLiteral("Warning: Extended Gerber parameter code ignored: ") + command;
+  const QString warning =
+      QStringLiteral("Warning: Extended Gerber parameter code ignored: ") + command;
   if (code == QLatin1String("AD")) {
     const QString head = command.left(6);
     qsizetype last = head.size() - 1;
     while (last >= 0 && !head.at(last).isDigit()) --last;
     int32_t dcode = 0;
-    if (!command.startsWith(QLatin1String("ADD")) || last < 3 || !whole(head.mid(3, last - 2), dcode))
-      throw EGerberImageException(QStringLiteral("Unable to interpret aperture definition: ") + command);
-    TApertureParser parser(QStringLiteral("ADT") + command.mid(3), nullptr, FQelLayerItem->FShapes, FInch);
+    if (!command.startsWith(QLatin1String("ADD")) || last < 3 ||
+        !whole(head.mid(3, last - 2), dcode))
+      throw EGerberImageException(QStringLiteral("Unable to interpret aperture definition: ") +
+                                  command);
+    TApertureParser parser(QStringLiteral("ADT") + command.mid(3), nullptr, FQelLayerItem->FShapes,
+                           FInch);
     DefineCode(dcode);
     if (!FAttrs.isEmpty()) FQelLayerItem->LastShape()->Attr = FAttrs.join(QStringLiteral("\r\n"));
-  } else if (code == QLatin1String("AM") || code == QLatin1String("IF") || code == QLatin1String("KO")) {
+  } else if (code == QLatin1String("AM") || code == QLatin1String("IF") ||
+             code == QLatin1String("KO")) {
     notAllowed();
-  } else if (QStringList{"AS", "AV", "DR", "IJ", "IO", "IR", "LN", "MI", "OF", "PF", "SF"}.contains(code)) {
+  } else if (QStringList{"AS", "AV", "DR", "IJ", "IO", "IR", "LN", "MI", "OF", "PF", "SF"}.contains(
+                 code)) {
     FReport << warning;
   } else if (code == QLatin1String("FS")) {
     FLeading = !command.contains(QLatin1Char('T'));
     FAbs = !command.contains(QLatin1Char('I'));
     const qsizetype x = command.indexOf(QLatin1Char('X'));
     const qsizetype at = x < 0 ? -1 : x + (FLeading ? 2 : 1);
-    if (at < 0 || at >= command.size() || command.at(at) < QLatin1Char('0') || command.at(at) > QLatin1Char('9'))
+    if (at < 0 || at >= command.size() || command.at(at) < QLatin1Char('0') ||
+        command.at(at) > QLatin1Char('9'))
       throw EGerberImageException(QStringLiteral("Unable to parse Format Statement: ") + command);
     FDigits = command.at(at).digitValue();
   } else if (code == QLatin1String("IN")) {
@@ -820,24 +888,29 @@ void TDrillParser::gerberParameter(const QString& line) {
   } else if (code == QLatin1String("TF")) {
     if (command.contains(QLatin1String(".GerberVersion"))) {
       if (!command.endsWith(QLatin1String(",J1")))
-        FReport << QStringLiteral("Unknown Gerber Version may contain unsupported features: ") + command;
+        FReport << QStringLiteral("Unknown Gerber Version may contain unsupported features: ") +
+                       command;
     } else if (command.contains(QLatin1String(".FileFunction"), Qt::CaseInsensitive)) {
       FileFunction(command);
     } else {
       FReport << QStringLiteral("Unsupported Gerber File Attribute ignored: ") + command;
     }
   } else {
-    FReport << QStringLiteral("Warning: Extended Gerber parameter code ignored (unknown parameter): ") + command;
+    FReport << QStringLiteral(
+                   "Warning: Extended Gerber parameter code ignored (unknown parameter): ") +
+                   command;
   }
 }
 
 void TDrillParser::gerberG(const QString& line) {
   const int32_t n = gNumber(line, QStringLiteral("Invalid or unsupported G-code: "));
-  if (n <= 4 || (n >= 10 && n <= 12) || n == 36 || n == 37 || n == 54 || n == 55 || n == 74 || n == 75) {
+  if (n <= 4 || (n >= 10 && n <= 12) || n == 36 || n == 37 || n == 54 || n == 55 || n == 74 ||
+      n == 75) {
     FReport << QStringLiteral("Warning: G-code ignored: ") + line;
   } else if (n == 70 || n == 71 || n == 90 || n == 91) {
     if (FQelLayerItem->SetCount() > 0)
-      throw EGerberImageException(QStringLiteral("Attempt to change coordinate format within data: ") + line);
+      throw EGerberImageException(
+          QStringLiteral("Attempt to change coordinate format within data: ") + line);
     if (n == 70 || n == 71) {
       FInch = n == 70;
       if (FQelLayerItem->Name().isEmpty()) FQelLayerItem->SetName(QStringLiteral("NOSCALE"));
@@ -864,7 +937,9 @@ void TDrillParser::readSiebMeyer(const QStringList& all) {
     const int32_t code = format % 1000;
     FInch = code > 6;
     FLeading = !(code == 3 || code == 4 || code == 5 || code == 6 || code == 9 || code == 10);
-    FDigits = code == 1 || code == 9 || code == 10 ? 2 : code == 4 || code == 6 || code == 8 ? 4 : 3;
+    FDigits = code == 1 || code == 9 || code == 10  ? 2
+              : code == 4 || code == 6 || code == 8 ? 4
+                                                    : 3;
     lines = lines.mid(i + 1);
     break;
   }
@@ -900,7 +975,8 @@ void TDrillParser::readSiebMeyer(const QStringList& all) {
       continue;
     }
     const bool pairs = line.contains(QLatin1Char('X'));
-    const QList<Cut> cuts = cutFromRight(line, pairs ? QStringLiteral("@DFGHMTVXZ") : QStringLiteral("@DFGHMTVXYZ"));
+    const QList<Cut> cuts =
+        cutFromRight(line, pairs ? QStringLiteral("@DFGHMTVXZ") : QStringLiteral("@DFGHMTVXYZ"));
     for (qsizetype c = cuts.size() - 1; c >= 0; --c) {
       const QChar letter = cuts.at(c).letter;
       const QString& value = cuts.at(c).value;
@@ -911,24 +987,30 @@ void TDrillParser::readSiebMeyer(const QStringList& all) {
           if (value == QLatin1String("90") || value == QLatin1String("91"))
             FAbs = value == QLatin1String("90");
           else
-            throw EGerberImageException(QStringLiteral("Invalid or unsupported command encountered: ") + word);
+            throw EGerberImageException(
+                QStringLiteral("Invalid or unsupported command encountered: ") + word);
           break;
-        case 'H': case 'M': case 'Z':
+        case 'H':
+        case 'M':
+        case 'Z':
           FReport << QStringLiteral("Warning: Command ignored: ") + word;
           break;
         case 'T':
-          if (!whole(value, n)) throw EGerberImageException(QStringLiteral("Unable to interpret command: ") + word);
+          if (!whole(value, n))
+            throw EGerberImageException(QStringLiteral("Unable to interpret command: ") + word);
           if (n > 0) {
             FDCode = n;
             FTCode = true;
             if (n <= 999 && !IsDefined(n)) defineTool(n, QString());
           }
           break;
-        case 'X': case 'Y':
+        case 'X':
+        case 'Y':
           hitLine(word);
           break;
         default:
-          throw EGerberImageException(QStringLiteral("Invalid or unsupported command encountered: ") + word);
+          throw EGerberImageException(
+              QStringLiteral("Invalid or unsupported command encountered: ") + word);
       }
     }
   }

@@ -4,8 +4,8 @@
 #include "readers/QelGerberParser.h"
 
 #include "board/QelData.h"
-#include "board/QelFeText.h"
 #include "board/QelFeItems.h"
+#include "board/QelFeText.h"
 #include "board/QelShapes.h"
 #include "geometry/QelBasePolygon.h"
 #include "geometry/QelLayers.h"
@@ -43,8 +43,8 @@ void ScaleToNanometres(TQelShape& shape) {
   scalePolygons(shape);
   // A moire's box covers spokes longer than its rings only as constructed, not once scaled.
   if (auto* m = dynamic_cast<TQelShMoire*>(&shape))
-    m->BoundBox = TQelShMoire(m->Width(), m->RingWidth(), m->RingGap(), m->RingCount(), m->SpokeWidth(),
-                              m->SpokeLength(), m->Rotation())
+    m->BoundBox = TQelShMoire(m->Width(), m->RingWidth(), m->RingGap(), m->RingCount(),
+                              m->SpokeWidth(), m->SpokeLength(), m->Rotation())
                       .BoundBox;
 }
 
@@ -133,7 +133,8 @@ void TInputParser::FileFunction(const QString& command) {
   const int32_t id = TQelLayerID::GerberFileFunctionToID(command);
   FQelLayerItem->FLayerID = TQelLayerID(id);
   if (id >= 1)
-    FReport << QStringLiteral("Gerber File Function Attribute assigned to: ") + FQelLayerItem->FLayerID.LayerName();
+    FReport << QStringLiteral("Gerber File Function Attribute assigned to: ") +
+                   FQelLayerItem->FLayerID.LayerName();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -148,7 +149,8 @@ std::unique_ptr<TQelLayerItem> TInputParser::Parse(QIODevice& AStream,
   const TQelLayerID guessed(name);
   if (guessed.ID == 264) return nullptr;  // the previous board outline
   AStream.seek(0);
-  const bool gerberKind = AFileType == ftGerber || AFileType == ftXGerber || AFileType == ftXGbrNoApt;
+  const bool gerberKind =
+      AFileType == ftGerber || AFileType == ftXGerber || AFileType == ftXGbrNoApt;
   std::unique_ptr<TInputParser> reader;
   if (AFileType == ftSiebMeyer || AFileType == ftDrill || AFileType == ftExcellon ||
       (gerberKind && (AsDrill || guessed.IsDrill())))
@@ -162,7 +164,8 @@ std::unique_ptr<TQelLayerItem> TInputParser::Parse(QIODevice& AStream,
   std::unique_ptr<TQelLayerItem> layer = reader->TakeLayer();
   layer->SetName(layer->Name() + name);
   if (guessed.ID > 0) layer->FLayerID = TQelLayerID(guessed.ID);
-  if (!reader->FReport.isEmpty()) Report = layer->Name() + QStringLiteral("\r\n") + reader->ReportText();
+  if (!reader->FReport.isEmpty())
+    Report = layer->Name() + QStringLiteral("\r\n") + reader->ReportText();
   return layer;
 }
 
@@ -189,7 +192,8 @@ std::unique_ptr<TQelLayerItem> TInputParser::Parse(const QString& FileName, QStr
 
 std::unique_ptr<TQelLayerItem> TInputParser::ParseXYR(QIODevice& Astream, const QString& Filename) {
   Astream.seek(0);
-  const QStringList lines = QString::fromLatin1(Astream.readAll()).split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+  const QStringList lines = QString::fromLatin1(Astream.readAll())
+                                .split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
   if (lines.isEmpty() || lines.first().left(8) != QLatin1String(";XYR Tar")) return nullptr;
   bool ccw = false;
   qsizetype first = 1;
@@ -212,13 +216,15 @@ std::unique_ptr<TQelLayerItem> TInputParser::ParseXYR(QIODevice& Astream, const 
     const int32_t rotation = StrToIntDef(fields.at(3), 0);
     TQelShape* marker = layer->FShapes.GetItemByTag(rotation);
     if (!marker || marker == font) {
-      auto shape = std::make_unique<TQelShBasic>(20000, ShPnp, float(ccw ? rotation : 360 - rotation));
+      auto shape =
+          std::make_unique<TQelShBasic>(20000, ShPnp, float(ccw ? rotation : 360 - rotation));
       shape->SetTag(rotation);
       marker = shape.get();
       layer->AddShape(std::move(shape));
     }
     auto pad = std::make_unique<TQelFePadItem>(at, marker);
-    pad->SetName(fields.size() > 4 ? fields.at(0) + QStringLiteral("::") + fields.at(4) : fields.at(0));
+    pad->SetName(fields.size() > 4 ? fields.at(0) + QStringLiteral("::") + fields.at(4)
+                                   : fields.at(0));
     layer->AddFeature(std::move(pad));
     layer->AddFeature(std::make_unique<TQelFeTextItem>(TQelPoint(at.X + 1500, at.Y + 1500), font,
                                                        fields.at(0), 0.0f, false, false));

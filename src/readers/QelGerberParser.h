@@ -101,7 +101,7 @@ protected:
   float FPrevX = 0, FPrevY = 0, FCurrX = 0, FCurrY = 0;
   float FPrevXI = 0, FPrevYI = 0, FCurrXI = 0, FCurrYI = 0;
   std::unique_ptr<TQelLayerItem> FQelLayerItem;
-  std::vector<int32_t> FDCodes;          // shape IDs by code, 1 to 65535; 0 = undefined
+  std::vector<int32_t> FDCodes;         // shape IDs by code, 1 to 65535; 0 = undefined
   std::vector<TQelShape*> FCodeShapes;  // the same shapes, owned by the layer's shape list
 };
 
@@ -110,11 +110,23 @@ class TApertureParser {
 public:
   // Declared here: the main reader owns the global name.
   enum TApertureStyle : uint8_t {
-    asCircle, asRectangle, asOval, asPolygon, asMacro, asDrill, asDrillNP,
-    asOpenCircle, asOpenRectangle, asOpenOval, asOpenPolygon,
+    asCircle,
+    asRectangle,
+    asOval,
+    asPolygon,
+    asMacro,
+    asDrill,
+    asDrillNP,
+    asOpenCircle,
+    asOpenRectangle,
+    asOpenOval,
+    asOpenPolygon,
   };
 
-  TApertureParser(const QString& AD, const QStringList* Macros, TQelListShape& ShapeList, bool inch);
+  TApertureParser(const QString& AD,
+                  const QStringList* Macros,
+                  TQelListShape& ShapeList,
+                  bool inch);
 
   // Pass or fail of an AD command text; the D-code and the template name when it passes.
   static bool CheckDefinition(const QString& text, int32_t& code, QString& name);
@@ -136,7 +148,9 @@ private:
   std::unique_ptr<TQelShape> macro(const QStringList& params, const QStringList* macros);
   QStringList substitute(const QStringList& lines, const QStringList& params) const;
   QString inchLine(QString line) const;
-  void primitive(const QString& line, class TQelShUserShape& composite, bool single,
+  void primitive(const QString& line,
+                 class TQelShUserShape& composite,
+                 bool single,
                  std::unique_ptr<TQelShape>& alone);
 
   int32_t FCode = 0;

@@ -37,7 +37,8 @@ std::unique_ptr<TQelShape> hole(const std::vector<int32_t>& v, size_t first) {
   return squareOrRect(v[first], v[first + 1], 0);
 }
 
-std::unique_ptr<TQelShape> withHole(std::unique_ptr<TQelShape> outer, std::unique_ptr<TQelShape> cut) {
+std::unique_ptr<TQelShape> withHole(std::unique_ptr<TQelShape> outer,
+                                    std::unique_ptr<TQelShape> cut) {
   auto composite = std::make_unique<TQelShUserShape>();
   composite->AddShape(std::move(outer), 0, 0, true);
   composite->AddShape(std::move(cut), 0, 0, false);
@@ -78,7 +79,8 @@ bool TApertureParser::CheckDefinition(const QString& text, int32_t& code, QStrin
   const qsizetype comma = text.indexOf(QLatin1Char(','));
   const QString head = (comma < 0 ? text : text.left(comma)).mid(3);
   qsizetype digits = 0;
-  while (digits < head.size() && head.at(digits) >= QLatin1Char('0') && head.at(digits) <= QLatin1Char('9'))
+  while (digits < head.size() && head.at(digits) >= QLatin1Char('0') &&
+         head.at(digits) <= QLatin1Char('9'))
     ++digits;
   name = head.mid(digits);
   int32_t dummy = 0;
@@ -105,7 +107,8 @@ TApertureParser::TApertureParser(const QString& AD,
   } else if (AD.startsWith(QLatin1String("ADT"))) {
     drillAperture(AD);
     const qsizetype comma = AD.indexOf(QLatin1Char(','));
-    const QStringList params = comma < 0 ? QStringList() : AD.mid(comma + 1).split(QLatin1Char('X'));
+    const QStringList params =
+        comma < 0 ? QStringList() : AD.mid(comma + 1).split(QLatin1Char('X'));
     try {
       shape = templateShape(params.mid(0, 1));
     } catch (const EGerberApertureException& e) {
@@ -126,7 +129,8 @@ TApertureParser::TApertureParser(const QString& AD,
           diameter = units(value);
         } else if (c == QLatin1Char('T')) {
           if (!isWhole(value, FCode))
-            throw EGerberImageException(QStringLiteral("Unable to interpret tool definition: ") + text);
+            throw EGerberImageException(QStringLiteral("Unable to interpret tool definition: ") +
+                                        text);
         }
       }
     } catch (const EGerberImageException&) {
@@ -144,7 +148,8 @@ TApertureParser::TApertureParser(const QString& AD,
   shape->SetTag(FCode);
   FShapes.Add(std::move(shape));
   if (!FWarning.isEmpty())
-    FWarning = QStringLiteral("WARNING: D-Code ") + QString::number(FCode) + QLatin1Char(' ') + FWarning;
+    FWarning =
+        QStringLiteral("WARNING: D-Code ") + QString::number(FCode) + QLatin1Char(' ') + FWarning;
 }
 
 int32_t TApertureParser::units(const QString& text) const {
@@ -154,7 +159,8 @@ int32_t TApertureParser::units(const QString& text) const {
 void TApertureParser::gerberAperture(const QString& text) {
   if (!CheckDefinition(text, FCode, FName))
     fail(QStringLiteral("Invalid aperture number (D-code): ") + text);
-  if (FCode <= 0) fail(QStringLiteral("Invalid aperture number (D-code): ") + QString::number(FCode));
+  if (FCode <= 0)
+    fail(QStringLiteral("Invalid aperture number (D-code): ") + QString::number(FCode));
   if (FName == QLatin1String("C"))
     FStyle = asCircle;
   else if (FName == QLatin1String("R"))
@@ -203,9 +209,11 @@ std::unique_ptr<TQelShape> TApertureParser::templateShape(QStringList params) {
   }
 }
 
-std::unique_ptr<TQelShape> TApertureParser::circle(const QStringList& p, const std::vector<int32_t>& v) {
+std::unique_ptr<TQelShape> TApertureParser::circle(const QStringList& p,
+                                                   const std::vector<int32_t>& v) {
   if (v.empty() || v.size() > 3)
-    fail(QStringLiteral("Wrong number of parameters for Circle aperture: ") + p.join(QLatin1Char(',')));
+    fail(QStringLiteral("Wrong number of parameters for Circle aperture: ") +
+         p.join(QLatin1Char(',')));
   if (FStyle == asDrill || FStyle == asDrillNP)
     return std::make_unique<TQelShDrillTool>(v[0], FStyle == asDrill);
   if (v.size() == 1) return std::make_unique<TQelShBasic>(v[0], ShRound, 0);
@@ -214,9 +222,11 @@ std::unique_ptr<TQelShape> TApertureParser::circle(const QStringList& p, const s
   return withHole(std::make_unique<TQelShBasic>(v[0], ShRound, 0), hole(v, 1));
 }
 
-std::unique_ptr<TQelShape> TApertureParser::rectangle(const QStringList& p, const std::vector<int32_t>& v) {
+std::unique_ptr<TQelShape> TApertureParser::rectangle(const QStringList& p,
+                                                      const std::vector<int32_t>& v) {
   if (v.size() < 2 || v.size() > 4)
-    fail(QStringLiteral("Wrong number of parameters for Rectangle aperture: ") + p.join(QLatin1Char(',')));
+    fail(QStringLiteral("Wrong number of parameters for Rectangle aperture: ") +
+         p.join(QLatin1Char(',')));
   if (v.size() == 2) return squareOrRect(v[0], v[1], 0);
   FStyle = asOpenRectangle;
   if (v.size() == 4 && v[0] == v[1] && v[2] == v[3])
@@ -224,11 +234,14 @@ std::unique_ptr<TQelShape> TApertureParser::rectangle(const QStringList& p, cons
   return withHole(squareOrRect(v[0], v[1], 0), hole(v, 2));
 }
 
-std::unique_ptr<TQelShape> TApertureParser::oval(const QStringList& p, const std::vector<int32_t>& v) {
+std::unique_ptr<TQelShape> TApertureParser::oval(const QStringList& p,
+                                                 const std::vector<int32_t>& v) {
   if (v.size() < 2 || v.size() > 4)
-    fail(QStringLiteral("Wrong number of parameters for Oval aperture: ") + p.join(QLatin1Char(',')));
-  std::unique_ptr<TQelShape> outer = v[1] > v[0] ? std::make_unique<TQelShRect>(v[1], v[0], ShOval, 90)
-                                                 : std::make_unique<TQelShRect>(v[0], v[1], ShOval, 0);
+    fail(QStringLiteral("Wrong number of parameters for Oval aperture: ") +
+         p.join(QLatin1Char(',')));
+  std::unique_ptr<TQelShape> outer = v[1] > v[0]
+                                         ? std::make_unique<TQelShRect>(v[1], v[0], ShOval, 90)
+                                         : std::make_unique<TQelShRect>(v[0], v[1], ShOval, 0);
   std::unique_ptr<TQelShape> result = std::move(outer);
   if (v.size() > 2) {
     FStyle = asOpenOval;
@@ -238,7 +251,8 @@ std::unique_ptr<TQelShape> TApertureParser::oval(const QStringList& p, const std
   return result;
 }
 
-std::unique_ptr<TQelShape> TApertureParser::polygon(const QStringList& p, const std::vector<int32_t>& v) {
+std::unique_ptr<TQelShape> TApertureParser::polygon(const QStringList& p,
+                                                    const std::vector<int32_t>& v) {
   const QString list = p.join(QLatin1Char(','));
   if (v.size() < 2 || v.size() > 5)
     fail(QStringLiteral("Wrong number of parameters for Polygon aperture: ") + list);
@@ -254,7 +268,8 @@ std::unique_ptr<TQelShape> TApertureParser::polygon(const QStringList& p, const 
   const int32_t d = v[0];
   std::unique_ptr<TQelShape> outer;
   if (n == 4)
-    outer = std::make_unique<TQelShBasic>(RoundUnits(d / std::sqrt(2.0)), ShSquare, float(rotation + 45));
+    outer = std::make_unique<TQelShBasic>(RoundUnits(d / std::sqrt(2.0)), ShSquare,
+                                          float(rotation + 45));
   else if (n == 6)
     outer = std::make_unique<TQelShBasic>(d, ShHexagon, float(rotation + 30));
   else if (n == 8)
@@ -277,7 +292,8 @@ std::unique_ptr<TQelShape> TApertureParser::polygon(const QStringList& p, const 
 // ---------------------------------------------------------------------------------------------
 // Aperture macros.
 
-std::unique_ptr<TQelShape> TApertureParser::macro(const QStringList& params, const QStringList* macros) {
+std::unique_ptr<TQelShape> TApertureParser::macro(const QStringList& params,
+                                                  const QStringList* macros) {
   QString body;
   bool found = false;
   if (macros) {
@@ -315,7 +331,8 @@ QStringList TApertureParser::substitute(const QStringList& lines, const QStringL
     memory << QLatin1Char('$') + QString::number(i + 1) + QLatin1Char('=') + params.at(i);
   calc.setMemory(memory);
   auto arithmetic = [](QString text) {
-    return text.replace(QLatin1Char('X'), QLatin1Char('*')).replace(QLatin1Char('x'), QLatin1Char('*'));
+    return text.replace(QLatin1Char('X'), QLatin1Char('*'))
+        .replace(QLatin1Char('x'), QLatin1Char('*'));
   };
   auto memoryValue = [&](const QString& name) {
     const QString prefix = name + QLatin1Char('=');
@@ -353,7 +370,8 @@ QString TApertureParser::inchLine(QString line) const {
   if (line.endsWith(QLatin1Char(','))) line.chop(1);
   QStringList items = line.split(QLatin1Char(','));
   int32_t code = 0;
-  if (!isWhole(items.first(), code)) fail(QStringLiteral("Invalid aperture primitive definition: ") + line);
+  if (!isWhole(items.first(), code))
+    fail(QStringLiteral("Invalid aperture primitive definition: ") + line);
   const qsizetype n = items.size();
   qsizetype first = 2, last = n - 2;
   if (code == 1) {
@@ -442,7 +460,8 @@ void TApertureParser::primitive(const QString& line,
       break;
     }
     case 4: {
-      if (n % 2 != 0 || n < 6) fail(QStringLiteral("Syntax error for outline macro primitive: ") + all);
+      if (n % 2 != 0 || n < 6)
+        fail(QStringLiteral("Syntax error for outline macro primitive: ") + all);
       exposed = exposure();
       const qsizetype k = (n - 6) / 2;
       std::vector<TQelPoint> points;
@@ -458,7 +477,8 @@ void TApertureParser::primitive(const QString& line,
         const TQelPoint& p = points[j];
         if (std::abs(int64_t(p.X)) > 500000 || std::abs(int64_t(p.Y)) > 500000)
           FWarning += QStringLiteral("Outline macro primitive has out of range coordinate: ") +
-                      QString::number(p.X) + QLatin1Char(',') + QString::number(p.Y) + QStringLiteral(". ");
+                      QString::number(p.X) + QLatin1Char(',') + QString::number(p.Y) +
+                      QStringLiteral(". ");
         outline->AddSegmentToOuter(p);
       }
       const TQelPolygon& outer = outline->Polygon().Outer();
@@ -496,7 +516,8 @@ void TApertureParser::primitive(const QString& line,
       if (n != 10 || !isWhole(items.at(6), rings) || rings < 0)
         fail(QStringLiteral("Syntax error for moire macro primitive: ") + all);
       offset = {mm(1), mm(2)};
-      shape = std::make_unique<TQelShMoire>(mm(3), mm(4), mm(5), rings, mm(7), mm(8), float(number(9)));
+      shape =
+          std::make_unique<TQelShMoire>(mm(3), mm(4), mm(5), rings, mm(7), mm(8), float(number(9)));
       break;
     }
     case 7:

@@ -26,7 +26,14 @@ bool readsAs(const QString& text, int32_t& v) {
 
 bool isDataLetter(char c) {
   switch (c) {
-    case 'D': case 'G': case 'I': case 'J': case 'M': case 'N': case 'X': case 'Y':
+    case 'D':
+    case 'G':
+    case 'I':
+    case 'J':
+    case 'M':
+    case 'N':
+    case 'X':
+    case 'Y':
       return true;
     default:
       return false;
@@ -106,7 +113,8 @@ void TGerberParser::parameterCommand() {
         line += command + QLatin1Char('*');
         return;
       }
-    throw EGerberImageException(QStringLiteral("Attempt to add macro primitive to nonexistent macro: ") + command);
+    throw EGerberImageException(
+        QStringLiteral("Attempt to add macro primitive to nonexistent macro: ") + command);
   }
   const QString code = command.left(2);
   const QString rest = command.mid(2);
@@ -114,7 +122,8 @@ void TGerberParser::parameterCommand() {
     int32_t dcode = 0;
     QString name;
     if (!TApertureParser::CheckDefinition(command, dcode, name))
-      throw EGerberImageException(QStringLiteral("Unable to interpret aperture definition: ") + command);
+      throw EGerberImageException(QStringLiteral("Unable to interpret aperture definition: ") +
+                                  command);
     TApertureParser parser(command, &FMacros, FQelLayerItem->FShapes, FInch);
     DefineCode(parser.Code());
     if (!FAttrs.isEmpty()) FQelLayerItem->LastShape()->Attr = FAttrs.join(QStringLiteral("\r\n"));
@@ -145,7 +154,8 @@ void TGerberParser::parameterCommand() {
   } else if (code == QLatin1String("MO")) {
     FInch = command != QLatin1String("MOMM");
   } else if (code == QLatin1String("KO") || code == QLatin1String("IF")) {
-    FReport << QStringLiteral("Warning: Extended Gerber command ignored (not supported): ") + command;
+    FReport << QStringLiteral("Warning: Extended Gerber command ignored (not supported): ") +
+                   command;
     if (code == QLatin1String("KO")) FGroupStart = false;
   } else if (QStringList{"AS", "IC", "IJ", "IO", "IR", "MI", "OF", "PF", "SF"}.contains(code)) {
     FReport << QStringLiteral("Warning: Extended Gerber command ignored: ") + command;
@@ -158,7 +168,8 @@ void TGerberParser::parameterCommand() {
   } else if (code == QLatin1String("TF")) {
     fileAttribute(command);
   } else {
-    FReport << QStringLiteral("Warning: Extended Gerber command ignored (unknown parameter): ") + command;
+    FReport << QStringLiteral("Warning: Extended Gerber command ignored (unknown parameter): ") +
+                   command;
   }
 }
 
@@ -168,7 +179,8 @@ void TGerberParser::formatStatement(const QString& command) {
   auto digitAfter = [&](QChar letter) {
     const qsizetype at = command.indexOf(letter);
     const qsizetype pos = at < 0 ? -1 : at + (FLeading ? 2 : 1);
-    if (pos < 0 || pos >= command.size() || !command.at(pos).isDigit() || command.at(pos).unicode() > '9')
+    if (pos < 0 || pos >= command.size() || !command.at(pos).isDigit() ||
+        command.at(pos).unicode() > '9')
       throw EGerberImageException(QStringLiteral("Unable to parse Format Statement: ") + command);
     return int32_t(command.at(pos).unicode() - '0');
   };
@@ -180,17 +192,22 @@ void TGerberParser::stepAndRepeat(const QString& command) {
   FGroupStart = false;
   if (command.startsWith(QLatin1String("SRX1Y1I")) || command.startsWith(QLatin1String("SRX1I")) ||
       command.startsWith(QLatin1String("SRY1J"))) {
-    FReport << QStringLiteral("Warning: Extended Gerber command ignored (not supported): ") + command;
+    FReport << QStringLiteral("Warning: Extended Gerber command ignored (not supported): ") +
+                   command;
     return;
   }
-  if (AskYesNo(QStringLiteral("This file contains multiple images. Step and repeat of images is not "
-                              "supported.\r\nDo you wish to continue? If so, only one image will be "
-                              "extracted."))) {
-    FReport << QStringLiteral("Warning: Step and repeat not supported. File contains multiple images, "
-                              "but only one image extracted. ") + command;
+  if (AskYesNo(
+          QStringLiteral("This file contains multiple images. Step and repeat of images is not "
+                         "supported.\r\nDo you wish to continue? If so, only one image will be "
+                         "extracted."))) {
+    FReport << QStringLiteral(
+                   "Warning: Step and repeat not supported. File contains multiple images, "
+                   "but only one image extracted. ") +
+                   command;
     return;
   }
-  throw EGerberImageException(QStringLiteral("Warning: Extended Gerber command ignored (not supported): ") + command);
+  throw EGerberImageException(
+      QStringLiteral("Warning: Extended Gerber command ignored (not supported): ") + command);
 }
 
 void TGerberParser::fileAttribute(const QString& command) {
@@ -210,7 +227,8 @@ void TGerberParser::fileAttribute(const QString& command) {
 
 void TGerberParser::handleWord() {
   if (FAlph.isEmpty()) return;
-  if (FAlph == QLatin1String("G") && (FNum.startsWith(QLatin1String("04")) || FNum.startsWith(QLatin1Char('4'))))
+  if (FAlph == QLatin1String("G") &&
+      (FNum.startsWith(QLatin1String("04")) || FNum.startsWith(QLatin1Char('4'))))
     return;
   int32_t n = 0;
   if (!readsAs(FNum, n))
@@ -223,7 +241,8 @@ void TGerberParser::handleWord() {
         return;
       }
       if (n < 1 || n > kMaxDCode)
-        throw EGerberApertureException(QStringLiteral("Invalid aperture number (D-code): ") + QString::number(n));
+        throw EGerberApertureException(QStringLiteral("Invalid aperture number (D-code): ") +
+                                       QString::number(n));
       if (!IsDefined(n) && !FInvalidApt.contains(QString::number(n)) &&
           !FInvalidApt.contains(QLatin1Char('-') + QString::number(n)))
         FInvalidApt << QLatin1Char('-') + QString::number(n);
@@ -232,7 +251,10 @@ void TGerberParser::handleWord() {
     case 'G':
       gCode(n);
       return;
-    case 'I': case 'J': case 'X': case 'Y':
+    case 'I':
+    case 'J':
+    case 'X':
+    case 'Y':
       coordinate(letter, n);
       return;
     case 'M':
@@ -245,9 +267,14 @@ void TGerberParser::handleWord() {
 
 void TGerberParser::gCode(int32_t n) {
   switch (n) {
-    case 4: case 54: case 55:
+    case 4:
+    case 54:
+    case 55:
       return;
-    case 1: case 10: case 11: case 12:
+    case 1:
+    case 10:
+    case 11:
+    case 12:
       FLinear = true;
       return;
     case 2:
@@ -264,12 +291,24 @@ void TGerberParser::gCode(int32_t n) {
       FPolygon = n == 36;
       if (FDrawExp == deFlash) FDrawExp = deOff;
       return;
-    case 70: FInch = true; return;
-    case 71: FInch = false; return;
-    case 74: FMulti = false; return;
-    case 75: FMulti = true; return;
-    case 90: FAbs = true; return;
-    case 91: FAbs = false; return;
+    case 70:
+      FInch = true;
+      return;
+    case 71:
+      FInch = false;
+      return;
+    case 74:
+      FMulti = false;
+      return;
+    case 75:
+      FMulti = true;
+      return;
+    case 90:
+      FAbs = true;
+      return;
+    case 91:
+      FAbs = false;
+      return;
     default:
       throw EGerberImageException(QStringLiteral("Unknown G-code: G") + QString::number(n));
   }
@@ -296,8 +335,10 @@ void TGerberParser::coordinate(QChar letter, int32_t n) {
     const QString number = sign + padded.left(digits) + QLatin1Char('.') + text.mid(digits);
     value = float(StrToFloat(number) * 10000);
   }
-  float* target = letter == QLatin1Char('X') ? &FCurrX : letter == QLatin1Char('Y') ? &FCurrY
-                : letter == QLatin1Char('I') ? &FCurrI : &FCurrJ;
+  float* target = letter == QLatin1Char('X')   ? &FCurrX
+                  : letter == QLatin1Char('Y') ? &FCurrY
+                  : letter == QLatin1Char('I') ? &FCurrI
+                                               : &FCurrJ;
   const bool offset = letter == QLatin1Char('I') || letter == QLatin1Char('J');
   if (FAbs || offset) {
     *target = FInch ? value * 25.4f : value;
@@ -335,12 +376,12 @@ void TGerberParser::openSet() {
 void TGerberParser::endDataBlock() {
   const QString trimmed = FCurrentBlock.trimmed();
   const bool comment = trimmed.startsWith(QLatin1String("G04")) ||
-                       (FAlph == QLatin1String("G") &&
-                        (FNum.startsWith(QLatin1String("04")) || FNum.startsWith(QLatin1Char('4'))));
+                       (FAlph == QLatin1String("G") && (FNum.startsWith(QLatin1String("04")) ||
+                                                        FNum.startsWith(QLatin1Char('4'))));
   if (!comment) {
     const bool operation = FCoordCode || FCurrentBlock.contains(QLatin1String("D03*")) ||
-                           FCurrentBlock.contains(QLatin1String("D3*")) || trimmed == QLatin1String("D01*") ||
-                           trimmed == QLatin1String("D1*");
+                           FCurrentBlock.contains(QLatin1String("D3*")) ||
+                           trimmed == QLatin1String("D01*") || trimmed == QLatin1String("D1*");
     // A block's coordinate is only known once its last word is handled.
     handleWord();
     const bool isOperation = operation || FCoordCode;
@@ -349,7 +390,8 @@ void TGerberParser::endDataBlock() {
       if (FDrawExp != deOn) closeRegion();
       if (invalidAptListed(FDCode)) {
         if (FDrawExp == deOn || FDrawExp == deFlash) {
-          const qsizetype selected = FInvalidApt.indexOf(QLatin1Char('-') + QString::number(FDCode));
+          const qsizetype selected =
+              FInvalidApt.indexOf(QLatin1Char('-') + QString::number(FDCode));
           if (selected >= 0) FInvalidApt[selected] = QString::number(FDCode);
         }
       } else if (FDrawExp == deOn) {
@@ -373,7 +415,8 @@ void TGerberParser::endDataBlock() {
 
 TQelShape* TGerberParser::currentShape() const {
   TQelShape* shape = ShapeOfCode(FDCode);
-  if (!shape) throw EGerberImageException(QStringLiteral("Undefined D-code: D") + QString::number(FDCode));
+  if (!shape)
+    throw EGerberImageException(QStringLiteral("Undefined D-code: D") + QString::number(FDCode));
   return shape;
 }
 
@@ -394,11 +437,12 @@ void TGerberParser::draw() {
 
 void TGerberParser::flash() {
   if (FPolygon) {
-    FReport << QStringLiteral("Warning: Flash within polygon ignored : D") + QString::number(FDCode) +
-                   positionText(FCurrX, FCurrY);
+    FReport << QStringLiteral("Warning: Flash within polygon ignored : D") +
+                   QString::number(FDCode) + positionText(FCurrX, FCurrY);
     return;
   }
-  FQelLayerItem->AddFeature(std::make_unique<TQelFePadItem>(pointOf(FCurrX, FCurrY), currentShape()));
+  FQelLayerItem->AddFeature(
+      std::make_unique<TQelFePadItem>(pointOf(FCurrX, FCurrY), currentShape()));
 }
 
 void TGerberParser::addLine(TQelPoint from, TQelPoint to) {
@@ -412,7 +456,8 @@ void TGerberParser::addArc(TQelPoint from, TQelPoint to, TQelPoint centre, bool 
   if (FPolygon)
     regionStep(to, centre, true, clockwise);
   else
-    FQelLayerItem->AddFeature(std::make_unique<TQelFeArc>(from, to, centre, clockwise, currentShape()));
+    FQelLayerItem->AddFeature(
+        std::make_unique<TQelFeArc>(from, to, centre, clockwise, currentShape()));
 }
 
 void TGerberParser::linearDraw() {
@@ -435,7 +480,8 @@ void TGerberParser::singleQuadrantArc() {
   const TQelPoint start = pointOf(FPrevX, FPrevY);
   const TQelPoint end = pointOf(FCurrX, FCurrY);
   if (Equal(start, end)) {
-    if (!FPolygon) FQelLayerItem->AddFeature(std::make_unique<TQelFePadItem>(start, currentShape()));
+    if (!FPolygon)
+      FQelLayerItem->AddFeature(std::make_unique<TQelFePadItem>(start, currentShape()));
     return;
   }
   float cx = 0, cy = 0;
@@ -528,10 +574,13 @@ void TGerberParser::regionStep(TQelPoint to, TQelPoint centre, bool arc, bool cl
 
 void TGerberParser::closeRegion() {
   TQelSetItem* set = FQelLayerItem->SetCount() > 0 ? FQelLayerItem->LastSet() : nullptr;
-  auto* region = set && set->FFeatures.Count() > 0 ? dynamic_cast<TQelFePolygonItem*>(set->FFeatures.Last()) : nullptr;
+  auto* region = set && set->FFeatures.Count() > 0
+                     ? dynamic_cast<TQelFePolygonItem*>(set->FFeatures.Last())
+                     : nullptr;
   if (region) {
     TQelPolygon& outer = region->Polygon().Outer();
-    if (!region->IsValid(0, 0) && outer.Segments().Count() > 0 && !Equal(outer.EndPoint(), outer.Start))
+    if (!region->IsValid(0, 0) && outer.Segments().Count() > 0 &&
+        !Equal(outer.EndPoint(), outer.Start))
       region->AddSegmentToOuter(std::make_unique<TQelPolyStepItem>(outer.Start));
     region->SetTag(1);
     region->CalculateBoundingBox();
@@ -540,7 +589,8 @@ void TGerberParser::closeRegion() {
 }
 
 void TGerberParser::closingLines() {
-  QString image = (FPositive ? QStringLiteral("Positive image ") : QStringLiteral("Negative image ")) + FName;
+  QString image =
+      (FPositive ? QStringLiteral("Positive image ") : QStringLiteral("Negative image ")) + FName;
   if (FQelLayerItem && FQelLayerItem->SetCount() > 1)
     image = image.trimmed() + QStringLiteral(" has ") + QString::number(FQelLayerItem->SetCount()) +
             QStringLiteral(" \"levels\" in imported gerber file");
@@ -548,6 +598,7 @@ void TGerberParser::closingLines() {
   for (const QString& entry : FInvalidApt) {
     int32_t n = 0;
     if (TryStrToInt(entry, n) && n >= 0)
-      FReport << QStringLiteral("Possible Warning: Undefined D-code encountered: D") + QString::number(n);
+      FReport << QStringLiteral("Possible Warning: Undefined D-code encountered: D") +
+                     QString::number(n);
   }
 }

@@ -69,7 +69,9 @@ std::array<TQelPoint, 5> TurnedBoxCorners(const TQelBox& box, double angle) {
           Turn({box.E, box.S}, angle), Turn({box.W, box.S}, angle)};
 }
 
-std::array<TQelPoint, 5> TurnedRectangle(int32_t width, int32_t height, double angle,
+std::array<TQelPoint, 5> TurnedRectangle(int32_t width,
+                                         int32_t height,
+                                         double angle,
                                          TQelPoint offset) {
   std::array<TQelPoint, 5> corners = TurnedBoxCorners(BoxAbout({0, 0}, width, height), angle);
   for (TQelPoint& c : corners) c = Add(c, offset);

@@ -30,7 +30,9 @@ TQelPoint Add(TQelPoint a, TQelPoint b);
 TQelPoint Subtract(TQelPoint a, TQelPoint b);
 TQelBox BoxAbout(TQelPoint centre, int32_t width, int32_t height);
 std::array<TQelPoint, 5> TurnedBoxCorners(const TQelBox& box, double angle);
-std::array<TQelPoint, 5> TurnedRectangle(int32_t width, int32_t height, double angle,
+std::array<TQelPoint, 5> TurnedRectangle(int32_t width,
+                                         int32_t height,
+                                         double angle,
                                          TQelPoint offset);
 std::array<TQelPoint, 5> ThickLineCorners(TQelPoint p1, TQelPoint p2, int32_t width);
 TQelPoint QuarterPoint(TQelPoint centre, int32_t radius, double angle);

@@ -16,7 +16,9 @@ bool run(const QString& program, const QStringList& args, QString* out = nullptr
   QProcess process;
   process.start(program, args);
   if (!process.waitForFinished(120000)) return false;
-  if (out) *out = QString::fromLocal8Bit(process.readAllStandardOutput() + process.readAllStandardError()).trimmed();
+  if (out)
+    *out = QString::fromLocal8Bit(process.readAllStandardOutput() + process.readAllStandardError())
+               .trimmed();
   return process.exitStatus() == QProcess::NormalExit && (out || process.exitCode() == 0);
 }
 
@@ -35,7 +37,10 @@ bool toolsInstalled() {
   return true;
 }
 
-Result compare(const TQelLayerItem& constLayer, const QString& gerbvFile, int dpi, const QString& dir) {
+Result compare(const TQelLayerItem& constLayer,
+               const QString& gerbvFile,
+               int dpi,
+               const QString& dir) {
   auto& layer = const_cast<TQelLayerItem&>(constLayer);  // the box is recalculated in place
   if (layer.FeatureCount() == 0) return {-1, QStringLiteral("nothing was read")};
   TQelBox b = layer.CalculateBoundingBox(true);
@@ -57,31 +62,39 @@ Result compare(const TQelLayerItem& constLayer, const QString& gerbvFile, int dp
   if (!run(QStringLiteral("gerbv"),
            {QStringLiteral("-x"), QStringLiteral("png"), QStringLiteral("-D"), QString::number(dpi),
             QStringLiteral("-O"), inch(b.W) + QLatin1Char('x') + inch(b.S), QStringLiteral("-W"),
-            inch(double(b.E) - b.W) + QLatin1Char('x') + inch(double(b.N) - b.S), QStringLiteral("-b"),
-            QStringLiteral("#ffffff"), QStringLiteral("-f"), QStringLiteral("#000000ff"), QStringLiteral("-o"),
-            ref, gerbvFile}))
+            inch(double(b.E) - b.W) + QLatin1Char('x') + inch(double(b.N) - b.S),
+            QStringLiteral("-b"), QStringLiteral("#ffffff"), QStringLiteral("-f"),
+            QStringLiteral("#000000ff"), QStringLiteral("-o"), ref, gerbvFile}))
     return {-1, QStringLiteral("gerbv failed")};
-  const QStringList size = query({QStringLiteral("identify"), QStringLiteral("-format"), QStringLiteral("%wx%h"), ref})
-                               .split(QLatin1Char('x'));
+  const QStringList size =
+      query({QStringLiteral("identify"), QStringLiteral("-format"), QStringLiteral("%wx%h"), ref})
+          .split(QLatin1Char('x'));
   if (size.size() != 2) return {-1, QStringLiteral("no reference picture")};
-  if (!run(QStringLiteral("rsvg-convert"), {QStringLiteral("-b"), QStringLiteral("white"), QStringLiteral("-w"), size[0],
-                                             QStringLiteral("-h"), size[1], svg.fileName(), QStringLiteral("-o"), ours}))
+  if (!run(QStringLiteral("rsvg-convert"),
+           {QStringLiteral("-b"), QStringLiteral("white"), QStringLiteral("-w"), size[0],
+            QStringLiteral("-h"), size[1], svg.fileName(), QStringLiteral("-o"), ours}))
     return {-1, QStringLiteral("rsvg-convert failed")};
-  const QStringList mono = {QStringLiteral("-colorspace"), QStringLiteral("gray"), QStringLiteral("-threshold"),
-                            QStringLiteral("50%"), QStringLiteral("-trim"), QStringLiteral("+repage")};
-  const QString refMono = dir + QStringLiteral("/ref_m.png"), oursMono = dir + QStringLiteral("/ours_m.png");
+  const QStringList mono = {QStringLiteral("-colorspace"), QStringLiteral("gray"),
+                            QStringLiteral("-threshold"),  QStringLiteral("50%"),
+                            QStringLiteral("-trim"),       QStringLiteral("+repage")};
+  const QString refMono = dir + QStringLiteral("/ref_m.png"),
+                oursMono = dir + QStringLiteral("/ours_m.png");
   if (!run(QStringLiteral("convert"), QStringList{ref} + mono + QStringList{refMono}))
     return {-1, QStringLiteral("convert failed on the reference")};
-  if (query({QStringLiteral("convert"), refMono, QStringLiteral("-format"), QStringLiteral("%[fx:mean]"),
-             QStringLiteral("info:")}).toDouble() > 0.999)
+  if (query({QStringLiteral("convert"), refMono, QStringLiteral("-format"),
+             QStringLiteral("%[fx:mean]"), QStringLiteral("info:")})
+          .toDouble() > 0.999)
     return {-1, QStringLiteral("the reference picture is blank")};
-  const QString trimmed = query({QStringLiteral("identify"), QStringLiteral("-format"), QStringLiteral("%wx%h"), refMono});
-  if (!run(QStringLiteral("convert"), QStringList{ours} + mono +
-                                          QStringList{QStringLiteral("-resize"), trimmed + QLatin1Char('!'),
-                                                      QStringLiteral("-threshold"), QStringLiteral("50%"), oursMono}))
+  const QString trimmed = query(
+      {QStringLiteral("identify"), QStringLiteral("-format"), QStringLiteral("%wx%h"), refMono});
+  if (!run(QStringLiteral("convert"),
+           QStringList{ours} + mono +
+               QStringList{QStringLiteral("-resize"), trimmed + QLatin1Char('!'),
+                           QStringLiteral("-threshold"), QStringLiteral("50%"), oursMono}))
     return {-1, QStringLiteral("convert failed on ours")};
   QString differing;
-  run(QStringLiteral("compare"), {QStringLiteral("-metric"), QStringLiteral("AE"), refMono, oursMono, QStringLiteral("null:")},
+  run(QStringLiteral("compare"),
+      {QStringLiteral("-metric"), QStringLiteral("AE"), refMono, oursMono, QStringLiteral("null:")},
       &differing);
   const QStringList wh = trimmed.split(QLatin1Char('x'));
   bool ok = false;

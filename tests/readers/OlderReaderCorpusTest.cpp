@@ -3,11 +3,12 @@
 
 #include "GerbvPixels.h"
 #include "OlderReaderTestKit.h"
-
 #include "TestPaths.h"
 #include "platform/Messages.h"
 #include "readers/DrillConventions.h"
 #include "readers/QelInParser.h"
+
+#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QDirIterator>
@@ -16,15 +17,14 @@
 #include <QSet>
 #include <QTemporaryDir>
 
-#include <gtest/gtest.h>
-
 #include <iostream>
 
 using namespace oldreadertest;
 
 namespace {
 
-const QSet<TFileType> kGerberOrDrill = {ftGerber, ftXGerber, ftXGbrNoApt, ftDrill, ftExcellon, ftSiebMeyer};
+const QSet<TFileType> kGerberOrDrill = {ftGerber, ftXGerber,  ftXGbrNoApt,
+                                        ftDrill,  ftExcellon, ftSiebMeyer};
 
 // The first error line of a failed read ("ERROR: ..."), or empty.
 QString errorLine(const QString& message) {
@@ -35,14 +35,17 @@ QString errorLine(const QString& message) {
 
 TEST(OlderReaderCorpus, EveryFileReadsOrFailsWithANamedError) {
   // A rectangle needs two sizes; these files give one.
-  const QString oneSize = QStringLiteral("ERROR: Wrong number of parameters for Rectangle aperture: 0.035 : ADD074R,0.035");
+  const QString oneSize = QStringLiteral(
+      "ERROR: Wrong number of parameters for Rectangle aperture: 0.035 : ADD074R,0.035");
   // Plain Gerber whose format lives in another file.
   const QString noFormat = QStringLiteral("ERROR: Coordinate format undefined");
   // Relative path -> the error line of its failure. Also refused by rule: a polygon of six
   // modifiers, sizes that are not numbers, and macro arithmetic in a definition without
   // parameters (only definitions with parameters are evaluated).
   const QMap<QString, QString> refused = {
-      {QStringLiteral("gerbv/example/amacro-ref/gerbv_am_expression_bug.ger"), QStringLiteral("ERROR: Invalid parameter (unable to convert to float): 1.8+1X0+0.1 : ADD10BUGGYAPERTURE")},
+      {QStringLiteral("gerbv/example/amacro-ref/gerbv_am_expression_bug.ger"),
+       QStringLiteral("ERROR: Invalid parameter (unable to convert to float): 1.8+1X0+0.1 : "
+                      "ADD10BUGGYAPERTURE")},
       {QStringLiteral("gerbv/example/ekf/l1.off"), noFormat},
       {QStringLiteral("gerbv/example/ekf2/d1.grb"), oneSize},
       {QStringLiteral("gerbv/example/ekf2/gnd.grb"), oneSize},
@@ -59,10 +62,14 @@ TEST(OlderReaderCorpus, EveryFileReadsOrFailsWithANamedError) {
       {QStringLiteral("gerbv/example/ekf2/sieb1.grb"), oneSize},
       {QStringLiteral("gerbv/example/ekf2/stp0.grb"), oneSize},
       {QStringLiteral("gerbv/example/ekf2/stp1.grb"), oneSize},
-      {QStringLiteral("gerbv/example/exposure/example.grb"), QStringLiteral("ERROR: Invalid parameter (unable to convert to float):  : ADD14C,0.1X")},
+      {QStringLiteral("gerbv/example/exposure/example.grb"),
+       QStringLiteral("ERROR: Invalid parameter (unable to convert to float):  : ADD14C,0.1X")},
       {QStringLiteral("gerbv/test/inputs/include-file-1.gbx"), noFormat},
-      {QStringLiteral("gerbv/test/inputs/parse_aperture_strtok.1.poc"), QStringLiteral("ERROR: Invalid parameter (unable to convert to float): BBBB : ADD20C,BBBB")},
-      {QStringLiteral("gerbv/test/inputs/test-aperture-polygon-flash-1.gbx"), QStringLiteral("ERROR: Wrong number of parameters for Polygon aperture: 0.040,10,25,0.025,0.025,0.0150 : ADD12P,0.040X10X25X0.025X0.025X0.0150")},
+      {QStringLiteral("gerbv/test/inputs/parse_aperture_strtok.1.poc"),
+       QStringLiteral("ERROR: Invalid parameter (unable to convert to float): BBBB : ADD20C,BBBB")},
+      {QStringLiteral("gerbv/test/inputs/test-aperture-polygon-flash-1.gbx"),
+       QStringLiteral("ERROR: Wrong number of parameters for Polygon aperture: "
+                      "0.040,10,25,0.025,0.025,0.0150 : ADD12P,0.040X10X25X0.025X0.025X0.0150")},
   };
   // Questions are answered Yes: the zero-suppression one and the step-and-repeat one.
   ForgetLeadingZerosOmitted();
@@ -83,7 +90,8 @@ TEST(OlderReaderCorpus, EveryFileReadsOrFailsWithANamedError) {
       error = errorLine(e.Message());
     }
     if (qEnvironmentVariableIsSet("QEL_LIST_CORPUS"))
-      std::cout << "{QStringLiteral(\"" << name.toStdString() << "\"), QStringLiteral(\"" << error.toStdString() << "\")},\n";
+      std::cout << "{QStringLiteral(\"" << name.toStdString() << "\"), QStringLiteral(\""
+                << error.toStdString() << "\")},\n";
     EXPECT_EQ(error, refused.value(name)) << name.toStdString();
   }
   setMessageHandler(saved);
@@ -187,7 +195,8 @@ TEST_P(OlderReaderPlain, MatchesTheMainReader) {
   EXPECT_EQ(ours->FeatureCount(), main->FeatureCount());
   const TQelBox a = ours->CalculateBoundingBox(true), b = main->CalculateBoundingBox(true);
   for (auto [x, y] : {std::pair{a.W, b.W}, {a.S, b.S}, {a.E, b.E}, {a.N, b.N}})
-    EXPECT_LE(std::abs(int64_t(x) - y), c.boxTolerance) << x << " against " << y << (c.mainRule ? c.mainRule : "");
+    EXPECT_LE(std::abs(int64_t(x) - y), c.boxTolerance)
+        << x << " against " << y << (c.mainRule ? c.mainRule : "");
 }
 
 TEST_P(OlderReaderPlain, MatchesTheRenderingOfGerbv) {
@@ -199,7 +208,8 @@ TEST_P(OlderReaderPlain, MatchesTheRenderingOfGerbv) {
   ASSERT_TRUE(ours);
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  const QString reference = c.gerbvFile ? corpusDir() + QLatin1Char('/') + QString::fromLatin1(c.gerbvFile) : path;
+  const QString reference =
+      c.gerbvFile ? corpusDir() + QLatin1Char('/') + QString::fromLatin1(c.gerbvFile) : path;
   const gerbvpixels::Result result = gerbvpixels::compare(*ours, reference, c.dpi, dir.path());
   ASSERT_GE(result.share, 0) << result.failure.toStdString();
   RecordProperty("difference", QString::number(result.share * 100, 'f', 2).toStdString());
@@ -209,8 +219,9 @@ TEST_P(OlderReaderPlain, MatchesTheRenderingOfGerbv) {
     EXPECT_GT(result.share, 0.05);
 }
 
-INSTANTIATE_TEST_SUITE_P(, OlderReaderPlain, testing::ValuesIn(kPlainCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(, OlderReaderPlain, testing::ValuesIn(kPlainCases), [](const auto& info) {
+  return std::string(info.param.name);
+});
 
 }  // namespace
 
@@ -222,16 +233,21 @@ TEST(QeltoolVet, PrintsTheReportOrTheErrors) {
     int exitCode;
     const char* output;  // the start of what is printed
   } cases[] = {
-      {"tracespace-gerbers/arc-strokes/full-circle.gbr", 0, "full-circle.gbr\r\nPositive image \r\n"},
+      {"tracespace-gerbers/arc-strokes/full-circle.gbr", 0,
+       "full-circle.gbr\r\nPositive image \r\n"},
       {"gerbv/test/inputs/parse_aperture_strtok.1.poc", 1,
-       "Errors encountered:\r\nERROR: Invalid parameter (unable to convert to float): BBBB : ADD20C,BBBB\r\n"},
+       "Errors encountered:\r\nERROR: Invalid parameter (unable to convert to float): BBBB : "
+       "ADD20C,BBBB\r\n"},
   };
   for (const auto& c : cases) {
     QProcess process;
-    process.start(qeltoolPath(), {QStringLiteral("vet"), corpusDir() + QLatin1Char('/') + QString::fromLatin1(c.file)});
+    process.start(qeltoolPath(), {QStringLiteral("vet"),
+                                  corpusDir() + QLatin1Char('/') + QString::fromLatin1(c.file)});
     ASSERT_TRUE(process.waitForFinished(60000));
     EXPECT_EQ(process.exitCode(), c.exitCode) << c.file;
-    EXPECT_TRUE(QString::fromUtf8(process.readAllStandardOutput()).startsWith(QString::fromLatin1(c.output))) << c.file;
+    EXPECT_TRUE(QString::fromUtf8(process.readAllStandardOutput())
+                    .startsWith(QString::fromLatin1(c.output)))
+        << c.file;
   }
   QProcess usage;
   usage.start(qeltoolPath(), {QStringLiteral("vet")});

@@ -49,26 +49,39 @@ inline QString describe(const TQelShape& s) {
   auto rot = [](float r) { return r == 0 ? QString() : QStringLiteral(" r") + QString::number(r); };
   auto style = [](TQelShapeEnum e) {
     switch (e) {
-      case ShRound: return QStringLiteral("Round");
-      case ShSquare: return QStringLiteral("Square");
-      case ShRect: return QStringLiteral("Rect");
-      case ShOval: return QStringLiteral("Oval");
-      case ShHexagon: return QStringLiteral("Hexagon");
-      case ShOctagon: return QStringLiteral("Octagon");
-      default: return QStringLiteral("Style") + QString::number(int(e));
+      case ShRound:
+        return QStringLiteral("Round");
+      case ShSquare:
+        return QStringLiteral("Square");
+      case ShRect:
+        return QStringLiteral("Rect");
+      case ShOval:
+        return QStringLiteral("Oval");
+      case ShHexagon:
+        return QStringLiteral("Hexagon");
+      case ShOctagon:
+        return QStringLiteral("Octagon");
+      default:
+        return QStringLiteral("Style") + QString::number(int(e));
     }
   };
   if (auto* d = dynamic_cast<const TQelShDrillTool*>(&s))
     return QStringLiteral("Drill ") + QString::number(d->Width()) +
            (s.Name() == QLatin1String("NP") ? QStringLiteral(" NP") : QString());
   if (auto* t = dynamic_cast<const TQelShThermal*>(&s))
-    return QStringLiteral("Thermal %1/%2 gap %3").arg(t->Width()).arg(t->Inner()).arg(t->SpokeWidth()) + rot(t->Rotation());
+    return QStringLiteral("Thermal %1/%2 gap %3")
+               .arg(t->Width())
+               .arg(t->Inner())
+               .arg(t->SpokeWidth()) +
+           rot(t->Rotation());
   if (auto* d = dynamic_cast<const TQelShDonut*>(&s))
-    return QStringLiteral("Donut ") + style(d->Style()) + QStringLiteral(" %1/%2").arg(d->Width()).arg(d->Inner());
+    return QStringLiteral("Donut ") + style(d->Style()) +
+           QStringLiteral(" %1/%2").arg(d->Width()).arg(d->Inner());
   if (auto* m = dynamic_cast<const TQelShMoire*>(&s))
     return QStringLiteral("Moire %1").arg(m->Width()) + rot(m->Rotation());
   if (auto* r = dynamic_cast<const TQelShRect*>(&s))
-    return style(r->Style()) + QStringLiteral(" %1x%2").arg(r->Width()).arg(r->Height()) + rot(r->Rotation());
+    return style(r->Style()) + QStringLiteral(" %1x%2").arg(r->Width()).arg(r->Height()) +
+           rot(r->Rotation());
   if (auto* p = dynamic_cast<const TQelShPrimitive*>(&s))
     return style(p->Style()) + QStringLiteral(" %1").arg(p->Width()) + rot(p->Rotation());
   if (auto* u = dynamic_cast<const TQelShUserShape*>(&s))

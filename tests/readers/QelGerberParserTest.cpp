@@ -1,7 +1,6 @@
 // The older reader family's frame, aperture parser, point helpers and Gerber reader.
 
 #include "OlderReaderTestKit.h"
-
 #include "board/QelFeItems.h"
 #include "board/QelFeSegment.h"
 #include "platform/Messages.h"
@@ -23,8 +22,11 @@ const QByteArray kMM = "%FSLAX33Y33*%\n%MOMM*%\n%ADD10C,0.1*%\n";  // 1 file uni
 
 TEST(TarnisGeometry, PolarAnglesCoverTheirRange) {
   using namespace TarnisGeometry;
-  struct Row { double x, y, angle; } rows[] = {
-      {1, 0, 0}, {0, 1, M_PI / 2}, {0, -1, -M_PI / 2}, {0, 0, -M_PI / 2}, {-1, 0, M_PI}, {-1, -1, 5 * M_PI / 4},
+  struct Row {
+    double x, y, angle;
+  } rows[] = {
+      {1, 0, 0},         {0, 1, M_PI / 2}, {0, -1, -M_PI / 2},
+      {0, 0, -M_PI / 2}, {-1, 0, M_PI},    {-1, -1, 5 * M_PI / 4},
   };
   for (const Row& r : rows) EXPECT_DOUBLE_EQ(Polar(r.x, r.y).Angle, r.angle) << r.x << "," << r.y;
 }
@@ -105,8 +107,10 @@ TEST(TApertureParser, TemplatesAndToolsBuildTheirShapes) {
     EXPECT_EQ(parser.Code(), r.tag);
   }
   TQelListShape shapes;
-  EXPECT_EQ(TApertureParser("ADD19O,0.5X0.5", nullptr, shapes, false).Style(), TApertureParser::asCircle);
-  EXPECT_EQ(TApertureParser("ADD19P,1X4X0X0.2", nullptr, shapes, false).Style(), TApertureParser::asOpenPolygon);
+  EXPECT_EQ(TApertureParser("ADD19O,0.5X0.5", nullptr, shapes, false).Style(),
+            TApertureParser::asCircle);
+  EXPECT_EQ(TApertureParser("ADD19P,1X4X0X0.2", nullptr, shapes, false).Style(),
+            TApertureParser::asOpenPolygon);
 }
 
 TEST(TApertureParser, DefinitionCheck) {
@@ -150,11 +154,11 @@ TEST(TApertureParser, MacrosBuildPrimitivesOrComposites) {
       {"ADD21VAR,0.5", false, "Round 10000", 21},  // $3 = $1 x 2
       {"ADD22IC", true, "Round 2590", 22},         // 0.0102 inch rounded to the micrometre first
       {"ADD23TWO", false, "User 2", 23},
-      {"ADD24OFF", false, "User 1", 24},           // off centre: stays a composite
+      {"ADD24OFF", false, "User 1", 24},  // off centre: stays a composite
       {"ADD25VEC", false, "Rect 10000x2000", 25},
       {"ADD25VECUP", false, "Rect 2000x10000", 25},
       {"ADD26CTR", false, "Rect 10000x5000 r30", 26},
-      {"ADD26LL", false, "Rect 10000x5000", 26},   // its centre lands on the origin
+      {"ADD26LL", false, "Rect 10000x5000", 26},  // its centre lands on the origin
       {"ADD27THERM", false, "Thermal 10000/8000 gap 1000", 27},
       {"ADD28SQ", false, "Square 10000", 28},
       {"ADD28TRI", false, "Polygon 3", 28},
@@ -178,9 +182,11 @@ TEST(TApertureParser, OutlineWarningsNameTheCode) {
   const QStringList macros{body};
   TQelListShape shapes;
   TApertureParser parser("ADD10BIG", &macros, shapes, false);
-  EXPECT_TRUE(parser.Warning().startsWith("WARNING: D-Code 10 Outline macro primitive has more than 50 points. "))
+  EXPECT_TRUE(parser.Warning().startsWith(
+      "WARNING: D-Code 10 Outline macro primitive has more than 50 points. "))
       << parser.Warning().toStdString();
-  EXPECT_TRUE(parser.Warning().contains("Outline macro primitive has out of range coordinate: 600000,100. "));
+  EXPECT_TRUE(parser.Warning().contains(
+      "Outline macro primitive has out of range coordinate: 600000,100. "));
 }
 
 TEST(TApertureParser, RefusesWhatItCannotBuild) {
@@ -190,19 +196,23 @@ TEST(TApertureParser, RefusesWhatItCannotBuild) {
     bool image = false;
   } rows[] = {
       {"ADD9C,0.5", "Invalid aperture number (D-code): ADD9C,0.5"},
-      {"ADD10C,0.5X0.1X0.1X0.1", "Wrong number of parameters for Circle aperture: 0.5,0.1,0.1,0.1 : ADD10C,0.5X0.1X0.1X0.1"},
+      {"ADD10C,0.5X0.1X0.1X0.1",
+       "Wrong number of parameters for Circle aperture: 0.5,0.1,0.1,0.1 : ADD10C,0.5X0.1X0.1X0.1"},
       {"ADD10R,0.5", "Wrong number of parameters for Rectangle aperture: 0.5 : ADD10R,0.5"},
       {"ADD10P,1.0X13", "Invalid number of vertices for Polygon aperture: 1.0,13 : ADD10P,1.0X13"},
-      {"ADD10P,1.0X2.5", "Invalid number of vertices for Polygon aperture: 1.0,2.5 : ADD10P,1.0X2.5"},
+      {"ADD10P,1.0X2.5",
+       "Invalid number of vertices for Polygon aperture: 1.0,2.5 : ADD10P,1.0X2.5"},
       {"ADD10C,abc", "Invalid parameter (unable to convert to float): abc : ADD10C,abc"},
       {"ADD10C,1e300", "Invalid parameter (unable to convert to float): 1e300 : ADD10C,1e300"},
       {"ADD10FOO,1", "Aperture macro not found: FOO : ADD10FOO,1"},
       {"ADD10OUT", "Syntax error for outline macro primitive: 4,1,3,0,0,1,0,1,1,0,0 : ADD10OUT"},
       {"ADD10MANY", "Syntax error for polygon macro primitive: 5,1,100000,0,0,1,0 : ADD10MANY"},
-      {"ADD10RINGS", "Syntax error for moire macro primitive: 6,0,0,1,0.1,0.1,2.5,0.05,1.2,0 : ADD10RINGS"},
+      {"ADD10RINGS",
+       "Syntax error for moire macro primitive: 6,0,0,1,0.1,0.1,2.5,0.05,1.2,0 : ADD10RINGS"},
       {"ADD10EXPO", "Invalid macro primitive exposure value: 3 : ADD10EXPO"},
       {"ADD10NINE", "Invalid aperture primitive definition: 9,1,2 : ADD10NINE"},
-      {"ADD10EMPTY", "Aperture macro contains no valid primitives: \r\nEMPTY*0 nothing* : ADD10EMPTY"},
+      {"ADD10EMPTY",
+       "Aperture macro contains no valid primitives: \r\nEMPTY*0 nothing* : ADD10EMPTY"},
       {"ADT10Q,1", "Invalid drill aperture type: ADT10Q,1"},
       {"ADT10000C,1", "Invalid aperture number (D-code): 10000"},
       {"X10", "Invalid aperture definition: X10"},
@@ -244,8 +254,8 @@ TEST(TGerberParser, CoordinateValues) {
       {"FSTAX33Y33", "MOMM", "X15", 1500000},
   };
   for (const Row& r : rows) {
-    const QByteArray text = QByteArray("%") + r.format + "*%\n%" + r.unit + "*%\n%ADD10C,0.01*%\nD10*\n" + r.word +
-                            "Y0D03*\nM02*\n";
+    const QByteArray text = QByteArray("%") + r.format + "*%\n%" + r.unit +
+                            "*%\n%ADD10C,0.01*%\nD10*\n" + r.word + "Y0D03*\nM02*\n";
     const Read read = readAs(text, ftXGerber);
     ASSERT_TRUE(read.layer) << r.word << read.error.toStdString();
     const auto pads = featuresOf<TQelFePadItem>(*read.layer);
@@ -256,7 +266,9 @@ TEST(TGerberParser, CoordinateValues) {
 
 TEST(TGerberParser, IncrementalDataAccumulates) {
   for (const char* unit : {"MOIN", "MOMM"}) {
-    const Read read = readAs(QByteArray("%FSLIX24Y24*%%") + unit + "*%%ADD10C,0.01*%D10*X100Y50D03*X100Y-50D03*M02*", ftXGerber);
+    const Read read = readAs(
+        QByteArray("%FSLIX24Y24*%%") + unit + "*%%ADD10C,0.01*%D10*X100Y50D03*X100Y-50D03*M02*",
+        ftXGerber);
     ASSERT_TRUE(read.layer) << read.error.toStdString();
     const auto pads = featuresOf<TQelFePadItem>(*read.layer);
     ASSERT_EQ(pads.size(), 2u);
@@ -278,7 +290,9 @@ TEST(TGerberParser, ErrorsEndTheReadWithTheWholeReport) {
       {"%FSLAX24Y24*%X100Y0D03*", "ERROR: Undefined D-code: D0"},
       {"%1,1,0.5,0,0*%", "ERROR: Attempt to add macro primitive to nonexistent macro: 1,1,0.5,0,0"},
       {"%ADD10*%", "ERROR: Unable to interpret aperture definition: ADD10"},
-      {"%ADD10C,0.1X0.1X0.1X0.1*%", "ERROR: Wrong number of parameters for Circle aperture: 0.1,0.1,0.1,0.1 : ADD10C,0.1X0.1X0.1X0.1"},
+      {"%ADD10C,0.1X0.1X0.1X0.1*%",
+       "ERROR: Wrong number of parameters for Circle aperture: 0.1,0.1,0.1,0.1 : "
+       "ADD10C,0.1X0.1X0.1X0.1"},
       {"%ADD70000C,0.1*%", "ERROR: Invalid aperture number (D-code): 70000"},
       {"D0*", "ERROR: Invalid aperture number (D-code): 0"},
       {"D70000*", "ERROR: Invalid aperture number (D-code): 70000"},
@@ -289,15 +303,18 @@ TEST(TGerberParser, ErrorsEndTheReadWithTheWholeReport) {
     const Read read = readAs(r.text, ftXGerber);
     EXPECT_FALSE(read.layer) << r.text;
     EXPECT_TRUE(read.error.startsWith(QStringLiteral("Errors encountered:\r\n"))) << r.text;
-    EXPECT_TRUE(read.error.contains(QString::fromLatin1(r.error) + "\r\n")) << r.text << "\n" << read.error.toStdString();
+    EXPECT_TRUE(read.error.contains(QString::fromLatin1(r.error) + "\r\n"))
+        << r.text << "\n"
+        << read.error.toStdString();
   }
   EXPECT_EQ(readAs("%FSLAX24Y24*%G00X0Y0*", ftXGerber).error,
             "Errors encountered:\r\nERROR: Unknown G-code: G0\r\nPositive image \r\n");
 }
 
 TEST(TGerberParser, SetsPerLevelAndApertureDefinition) {
-  const Read three = readAs(kMM + "D10*X0Y0D02*X1000Y0D01*%ADD11C,0.2*%D11*X2000Y0D01*%ADD12C,0.3*%D12*X3000Y0D01*M02*",
-                            ftXGerber);
+  const Read three = readAs(
+      kMM + "D10*X0Y0D02*X1000Y0D01*%ADD11C,0.2*%D11*X2000Y0D01*%ADD12C,0.3*%D12*X3000Y0D01*M02*",
+      ftXGerber);
   ASSERT_TRUE(three.layer) << three.error.toStdString();
   EXPECT_EQ(three.layer->SetCount(), 3);
   EXPECT_TRUE(three.report.contains("Positive image has 3 \"levels\" in imported gerber file\r\n"))
@@ -316,7 +333,8 @@ TEST(TGerberParser, SetsPerLevelAndApertureDefinition) {
 TEST(TGerberParser, ImageAndApertureReportLines) {
   const Read negative = readAs("%IPNEG*%%INBOARD*%" + kMM + "D10*X0Y0D03*M02*", ftXGerber);
   ASSERT_TRUE(negative.layer);
-  EXPECT_TRUE(negative.report.startsWith("t.gbr\r\nNegative image BOARD\r\n")) << negative.report.toStdString();
+  EXPECT_TRUE(negative.report.startsWith("t.gbr\r\nNegative image BOARD\r\n"))
+      << negative.report.toStdString();
   EXPECT_EQ(negative.layer->FeatureCount(), 1);
   const Read undefined = readAs(kMM + "D12*D11*X0Y0D02*X100Y0D01*D10*X200Y0D01*M02*", ftXGerber);
   ASSERT_TRUE(undefined.layer);
@@ -324,9 +342,11 @@ TEST(TGerberParser, ImageAndApertureReportLines) {
   EXPECT_TRUE(undefined.report.contains("Possible Warning: Undefined D-code encountered: D11\r\n"));
   EXPECT_FALSE(undefined.report.contains("D12"));
   const Read ignored = readAs(kMM + "%KO*%%MIA0B0*%%XYZ*%D10*X0Y0D03*M02*", ftXGerber);
-  EXPECT_TRUE(ignored.report.contains("Warning: Extended Gerber command ignored (not supported): KO\r\n"));
+  EXPECT_TRUE(
+      ignored.report.contains("Warning: Extended Gerber command ignored (not supported): KO\r\n"));
   EXPECT_TRUE(ignored.report.contains("Warning: Extended Gerber command ignored: MIA0B0\r\n"));
-  EXPECT_TRUE(ignored.report.contains("Warning: Extended Gerber command ignored (unknown parameter): XYZ\r\n"));
+  EXPECT_TRUE(ignored.report.contains(
+      "Warning: Extended Gerber command ignored (unknown parameter): XYZ\r\n"));
 }
 
 TEST(TGerberParser, DrawsFlashesAndRegions) {
@@ -336,18 +356,21 @@ TEST(TGerberParser, DrawsFlashesAndRegions) {
   ASSERT_EQ(featuresOf<TQelFePadItem>(*dot.layer).size(), 1u);
   EXPECT_EQ(featuresOf<TQelFePadItem>(*dot.layer)[0]->Location(), TQelPoint(1000, 1000));
 
-  const Read region = readAs(kMM + "D10*G36*X0Y0D02*X1000Y0D01*X1000Y1000D01*X500Y500D03*G37*M02*", ftXGerber);
+  const Read region =
+      readAs(kMM + "D10*G36*X0Y0D02*X1000Y0D01*X1000Y1000D01*X500Y500D03*G37*M02*", ftXGerber);
   ASSERT_TRUE(region.layer) << region.error.toStdString();
   const auto polygons = featuresOf<TQelFePolygonItem>(*region.layer);
   ASSERT_EQ(polygons.size(), 1u);
   EXPECT_EQ(polygons[0]->Polygon().Outer().Segments().Count(), 3);  // closed by the flash
   EXPECT_EQ(polygons[0]->Tag(), 1);
   EXPECT_TRUE(featuresOf<TQelFePadItem>(*region.layer).empty());
-  EXPECT_TRUE(region.report.contains("Warning: Flash within polygon ignored : D10x=0.5 mm, y=0.5 mm\r\n"))
+  EXPECT_TRUE(
+      region.report.contains("Warning: Flash within polygon ignored : D10x=0.5 mm, y=0.5 mm\r\n"))
       << region.report.toStdString();
   // Every move inside G36 starts a region of its own.
-  const Read two = readAs(kMM + "D10*G36*X0Y0D02*X1000Y0D01*X0Y1000D01*X5000Y0D02*X6000Y0D01*X5000Y1000D01*G37*M02*",
-                          ftXGerber);
+  const Read two = readAs(
+      kMM + "D10*G36*X0Y0D02*X1000Y0D01*X0Y1000D01*X5000Y0D02*X6000Y0D01*X5000Y1000D01*G37*M02*",
+      ftXGerber);
   EXPECT_EQ(featuresOf<TQelFePolygonItem>(*two.layer).size(), 2u);
 }
 
@@ -356,13 +379,13 @@ TEST(TGerberParser, ArcsAreCutAtTheAxes) {
     const char* blocks;
     size_t arcs, lines;
   } rows[] = {
-      {"G75*G02*X1000Y0D02*X1000Y0I-1000J0D01*", 4, 0},   // full circle
+      {"G75*G02*X1000Y0D02*X1000Y0I-1000J0D01*", 4, 0},  // full circle
       {"G75*G03*X1000Y0D02*X1000Y0I-1000J0D01*", 4, 0},
       {"G75*G02*X1000Y0D02*X0Y-1000I-1000J0D01*", 1, 0},  // one clockwise quarter
       {"G75*G03*X1000Y0D02*X-1000Y0I-1000J0D01*", 2, 0},  // half a turn
       {"G75*G03*X1000Y0D02*X0Y-1000I-1000J0D01*", 3, 0},  // three quarters the other way
       {"G74*G02*X1000Y0D02*X0Y-1000I1000J0D01*", 1, 0},
-      {"G74*G02*X1000Y0D02*X1000Y0I1000J0D01*", 0, 0},    // single quadrant: a flash
+      {"G74*G02*X1000Y0D02*X1000Y0I1000J0D01*", 0, 0},  // single quadrant: a flash
   };
   for (const Row& r : rows) {
     const Read read = readAs(kMM + "D10*" + r.blocks + "M02*", ftXGerber);
@@ -374,8 +397,10 @@ TEST(TGerberParser, ArcsAreCutAtTheAxes) {
   const TQelFeArc* arc = featuresOf<TQelFeArc>(*quarter.layer)[0];
   EXPECT_EQ(arc->Center(), TQelPoint(0, 0));
   EXPECT_TRUE(arc->ClockWise());
-  const Read signedCentre = readAs(kMM + "D10*G74*G02*X1000Y0D02*X0Y-1000I-1000J0D01*M02*", ftXGerber);
-  EXPECT_TRUE(signedCentre.report.contains("Warning: Signed center point found in single quandrant arc at x=1.0 mm, y=0.0 mm"))
+  const Read signedCentre =
+      readAs(kMM + "D10*G74*G02*X1000Y0D02*X0Y-1000I-1000J0D01*M02*", ftXGerber);
+  EXPECT_TRUE(signedCentre.report.contains(
+      "Warning: Signed center point found in single quandrant arc at x=1.0 mm, y=0.0 mm"))
       << signedCentre.report.toStdString();
 }
 
@@ -403,13 +428,17 @@ TEST(TGerberParser, StepAndRepeatAsksThroughTheUser) {
     EXPECT_EQ(asked, r.questions) << r.command;
     EXPECT_EQ(bool(read.layer), r.reads) << r.command;
     if (!r.reads)
-      EXPECT_TRUE(read.error.contains(QStringLiteral("ERROR: Warning: Extended Gerber command ignored (not supported): ") + r.command));
+      EXPECT_TRUE(read.error.contains(
+          QStringLiteral("ERROR: Warning: Extended Gerber command ignored (not supported): ") +
+          r.command));
   }
 }
 
 TEST(TGerberParser, AttributesAndFileFunction) {
-  const Read read = readAs("%TF.FileFunction,Copper,L1,Top*%%TA.AperFunction,SMDPad*%%TAX,1*%%TDX*%" + kMM +
-                           "D10*X0Y0D03*M02*", ftXGerber, "noname.gbr");
+  const Read read =
+      readAs("%TF.FileFunction,Copper,L1,Top*%%TA.AperFunction,SMDPad*%%TAX,1*%%TDX*%" + kMM +
+                 "D10*X0Y0D03*M02*",
+             ftXGerber, "noname.gbr");
   ASSERT_TRUE(read.layer) << read.error.toStdString();
   EXPECT_GT(read.layer->LayerID(), 0);
   EXPECT_TRUE(read.report.contains("Gerber File Function Attribute assigned to: "));
@@ -448,7 +477,8 @@ TEST(TInputParser, OwnPickAndPlaceFiles) {
     return TInputParser::ParseXYR(buffer, "dir/pnp.xyr");
   };
   EXPECT_FALSE(parse("Designator\tX\tY\n"));
-  const auto cw = parse(";XYR Tarnis\n;CW\nU1\t10.0\t20.0\t90\tSOT23\n[U2\t1\t1\t90\nU3\t1.5\t2\t90\n");
+  const auto cw =
+      parse(";XYR Tarnis\n;CW\nU1\t10.0\t20.0\t90\tSOT23\n[U2\t1\t1\t90\nU3\t1.5\t2\t90\n");
   ASSERT_TRUE(cw);
   EXPECT_EQ(cw->ShapeCount(), 2);  // the font and one marker for both components at 90
   const auto* marker = dynamic_cast<const TQelShPrimitive*>(cw->FShapes.GetItem(1));
@@ -463,7 +493,9 @@ TEST(TInputParser, OwnPickAndPlaceFiles) {
 }
 
 TEST(TInputParser, ScalingToNanometres) {
-  const Read read = readAs(kMM + "%AMBOX*4,1,3,0,0,1,0,1,1,0,0,0*%%ADD11BOX*%D10*X0Y0D02*X1000Y0D01*D11*X0Y0D03*M02*", ftXGerber);
+  const Read read = readAs(
+      kMM + "%AMBOX*4,1,3,0,0,1,0,1,1,0,0,0*%%ADD11BOX*%D10*X0Y0D02*X1000Y0D01*D11*X0Y0D03*M02*",
+      ftXGerber);
   ASSERT_TRUE(read.layer) << read.error.toStdString();
   ScaleToNanometres(*read.layer);
   const auto lines = featuresOf<TQelFeLine>(*read.layer);

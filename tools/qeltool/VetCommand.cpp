@@ -29,7 +29,7 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
   }
 }
 
-[[maybe_unused]] const bool registered =
-    registerCommand({"vet", "vet a Gerber or drill file as the stencil designer does: its report", &run});
+[[maybe_unused]] const bool registered = registerCommand(
+    {"vet", "vet a Gerber or drill file as the stencil designer does: its report", &run});
 
 }  // namespace
