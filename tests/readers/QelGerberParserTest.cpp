@@ -356,6 +356,11 @@ TEST(TGerberParser, DrawsFlashesAndRegions) {
   ASSERT_EQ(featuresOf<TQelFePadItem>(*dot.layer).size(), 1u);
   EXPECT_EQ(featuresOf<TQelFePadItem>(*dot.layer)[0]->Location(), TQelPoint(1000, 1000));
 
+  // A block whose only coordinate is its last word still draws in the current mode.
+  const Read modal = readAs(kMM + "D10*X0Y0D02*X1000Y0D01*Y1000*M02*", ftXGerber);
+  ASSERT_EQ(featuresOf<TQelFeLine>(*modal.layer).size(), 2u);
+  EXPECT_EQ(featuresOf<TQelFeLine>(*modal.layer)[1]->EndLocation(), TQelPoint(10000, 10000));
+
   const Read region =
       readAs(kMM + "D10*G36*X0Y0D02*X1000Y0D01*X1000Y1000D01*X500Y500D03*G37*M02*", ftXGerber);
   ASSERT_TRUE(region.layer) << region.error.toStdString();
