@@ -309,6 +309,11 @@ TEST(TGerberParser, ErrorsEndTheReadWithTheWholeReport) {
   }
   EXPECT_EQ(readAs("%FSLAX24Y24*%G00X0Y0*", ftXGerber).error,
             "Errors encountered:\r\nERROR: Unknown G-code: G0\r\nPositive image \r\n");
+  // The closing image line counts the sets built before the error.
+  EXPECT_TRUE(readAs(kMM + "D10*X0Y0D03*%LPC*%X100Y0D03*G00*", ftXGerber)
+                  .error.endsWith(
+                      "ERROR: Unknown G-code: G0\r\nPositive image has 2 \"levels\" in imported "
+                      "gerber file\r\n"));
 }
 
 TEST(TGerberParser, SetsPerLevelAndApertureDefinition) {
