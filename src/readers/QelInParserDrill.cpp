@@ -6,6 +6,7 @@
 #include "platform/Exception.h"
 #include "platform/Messages.h"
 #include "platform/NumberFormat.h"
+#include "readers/DrillConventions.h"
 #include "readers/QelInParser.h"
 #include "readers/QelInParserApertures.h"
 
@@ -15,10 +16,6 @@
 #include <vector>
 
 namespace {
-
-// The zero-omission answer lasts for the rest of the run: a user loading a set of files from
-// one source is asked once.
-std::optional<bool> gLeadingZerosOmitted;
 
 const QString kUnitAssumedDrill = QStringLiteral("Unit of measure not defined. Assuming INCH.");
 
@@ -138,8 +135,9 @@ bool TQelInParser::parseDrillOnlyBlock(QString& block) {
   const uint32_t letters = letterMask(block);
   const bool hasM = letters & letterBit('M');
   const bool hasG = letters & letterBit('G');
-  if ((letters & letterBit('N')) &&
-      block.contains(QLatin1String("NCOUTPUTFROM:EEDESIGNERBYVISIONICS"))) {
+  // The block's blanks were taken out: the header text is matched without them.
+  static const QString kCadHeader = QString(kDrillCadHeaderText).remove(QLatin1Char(' '));
+  if ((letters & letterBit('N')) && block.contains(kCadHeader)) {
     fXtd = true;
     return true;
   }
@@ -554,16 +552,10 @@ void TQelInParser::scanDrillHeader(const QByteArray& bytes) {
     } else if ((trailing && !leading) || (leading && trailing && lengthsEqual)) {
       fFormat.Zeros = false;
     } else {
-      if (!gLeadingZerosOmitted)
-        gLeadingZerosOmitted = AskYesNo(QStringLiteral(
-            "Unable to determine if drill file uses leading or trailing zero suppression.\r\n"
-            "Interpret file with leading zero suppression?\r\n\r\n"
-            "(If you are unsure, try \"Yes\". If the result is unsatisfactory, reload and try "
-            "again with \"No\".)"));
-      fFormat.Zeros = !*gLeadingZerosOmitted;
+      fFormat.Zeros = !AskLeadingZerosOmitted();
     }
   }
-  gLeadingZerosOmitted = !fFormat.Zeros;
+  RememberLeadingZerosOmitted(!fFormat.Zeros);
   if (fFormat.Dig == 0 && fFormat.Dec == 0) {
     fFormat.Dig = fFormat.UoM == ipuInch ? 2 : 3;
     fFormat.Dec = fFormat.UoM == ipuInch ? 4 : 3;

@@ -1,0 +1,247 @@
+// The older drill reader: Excellon with and without routing, drill data written as Gerber, and
+// Sieb & Meyer programs.
+
+#include "readers/QelDrillParser.h"
+
+#include "OlderReaderTestKit.h"
+#include "board/QelFeItems.h"
+#include "board/QelFeSlot.h"
+#include "platform/Messages.h"
+#include "readers/DrillConventions.h"
+#include "readers/QelInParser.h"
+
+#include <gtest/gtest.h>
+
+using namespace oldreadertest;
+
+namespace {
+
+// Every test starts without a remembered zero-suppression answer and counts the questions.
+class TDrillParserTest : public testing::Test {
+protected:
+  void SetUp() override {
+    ForgetLeadingZerosOmitted();
+    fSaved = setMessageHandler([this](const MessageRequest& m) {
+      ++fQuestions;
+      EXPECT_TRUE(m.text.startsWith(
+          "Unable to determine if drill file uses leading or trailing zero suppression."));
+      return fAnswer ? mrYes : mrNo;
+    });
+  }
+  void TearDown() override {
+    setMessageHandler(fSaved);
+    ForgetLeadingZerosOmitted();
+  }
+  MessageHandler fSaved;
+  int fQuestions = 0;
+  bool fAnswer = true;
+};
+
+std::vector<TQelPoint> holes(const TQelLayerItem& layer) {
+  std::vector<TQelPoint> result;
+  for (const TQelFeHoleItem* h : featuresOf<TQelFeHoleItem>(layer)) result.push_back(h->Location());
+  return result;
+}
+
+TEST_F(TDrillParserTest, NumbersUnitsAndTools) {
+  struct Row {
+    const char* text;
+    int32_t x;  // of the first hole
+    const char* tool;
+  } rows[] = {
+      {"M48\nMETRIC,TZ\nT1C0.8\n%\nT1\nX12345Y0\nM30\n", 123450, "Drill 8000"},
+      {"M48\nINCH,LZ\nT1C0.02\n%\nT1\nX012Y0\nM30\n", 304800, "Drill 5080"},
+      {"M48\nINCH,TZ,000.000\nT1C0.02\n%\nT1\nX12345Y0\nM30\n", 3135630,
+       "Drill 5080"},  // three decimals
+      {"M48\nMETRIC\nT1C0.8\n%\nT1\nX1.5Y0\nM30\n", 15000, "Drill 8000"},
+      // No unit named: the tool sizes decide.
+      {"T1C0.8\nT2C3.0\nT1\nX1000Y1000\nM30\n", 10000, "Drill 8000"},
+      {"T1C0.012\nT2C0.125\nT1\nX1000Y1000\nM30\n", 25400, "Drill 3048"},
+      {"T1C032\nT1\nX1000Y1000\nM30\n", 25400, "Drill 813"},  // a size without point: 1/10000 inch
+      {"M48\nMETRIC,TZ\n%\nX1000Y1000\nM30\n", 10000,
+       "Drill 0"},  // a hit before any tool defines tool 1
+      {"M48\nMETRIC,TZ\nT1C0.8\nM95\nT1\nX1000Y1000\nM30\n", 10000,
+       "Drill 8000"},  // M95 ends the header
+      {"M48\nINCH,TZ\n; Holesize 1. = 32.000000 Tolerance = +2.000000/-2.000000 PLATED MILS "
+       "Quantity = 1\n%\nT01\n"
+       "X01000Y01000\nM30\n",
+       25400, "Drill 8128"},
+  };
+  for (const Row& r : rows) {
+    const Read read = readAs(r.text, ftDrill, "t.drl");
+    ASSERT_TRUE(read.layer) << r.text << read.error.toStdString();
+    const auto found = holes(*read.layer);
+    ASSERT_FALSE(found.empty()) << r.text << read.report.toStdString();
+    EXPECT_EQ(found[0].X, r.x) << r.text;
+    EXPECT_EQ(describe(*featuresOf<TQelFeHoleItem>(*read.layer)[0]->Shape()),
+              QString::fromLatin1(r.tool))
+        << r.text;
+  }
+  EXPECT_EQ(fQuestions, 0);
+}
+
+TEST_F(TDrillParserTest, HeaderLinesAndPlating) {
+  const Read read = readAs(
+      "M48\n;TYPE=NON_PLATED\nMETRIC,TZ\nTCST,OFF\nTOOLS USED\nT1C0.8\n%\nT1\nX1000Y1000\nM30\n",
+      ftDrill, "t.drl");
+  ASSERT_TRUE(read.layer) << read.error.toStdString();
+  EXPECT_TRUE(read.report.contains("Warning: Excellon header command ignored: M48\r\n"));
+  EXPECT_TRUE(read.report.contains("Warning: Excellon header command ignored: TCST,OFF\r\n"));
+  EXPECT_TRUE(read.report.contains("Warning: Excellon header command ignored: TOOLS USED\r\n"));
+  EXPECT_TRUE(read.report.contains("Warning: M-code ignored: M30\r\n"));
+  EXPECT_TRUE(read.report.endsWith("Drill image \r\n"));
+  const auto found = featuresOf<TQelFeHoleItem>(*read.layer);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_FALSE(found[0]->Plating());
+  EXPECT_EQ(describe(*found[0]->Shape()), "Drill 8000 NP");
+}
+
+TEST_F(TDrillParserTest, RepeatsSlotsAndMissingTools) {
+  const Read repeat =
+      readAs("M48\nINCH,LZ\nT1C0.02\n%\nT1\nX0Y0\nR5X1000\nM30\n", ftDrill, "t.drl");
+  ASSERT_TRUE(repeat.layer) << repeat.error.toStdString();
+  const auto found = holes(*repeat.layer);
+  ASSERT_EQ(found.size(), 6u);
+  for (size_t i = 0; i < found.size(); ++i) EXPECT_EQ(found[i], TQelPoint(int32_t(i) * 2540000, 0));
+
+  const Read slot =
+      readAs("M48\nMETRIC,TZ\nT1C1.0\n%\nT1\nX1000Y1000G85X5000Y1000\nM30\n", ftDrill, "t.drl");
+  ASSERT_TRUE(slot.layer) << slot.error.toStdString();
+  const auto slotItems = featuresOf<TQelFeSlotItem>(*slot.layer);
+  ASSERT_EQ(slotItems.size(), 1u);
+  EXPECT_EQ(slotItems[0]->Name(), "HIGHLIGHT");
+  EXPECT_EQ(slotItems[0]->Location(), TQelPoint(10000, 10000));
+  EXPECT_EQ(slotItems[0]->GetEndLocation(), TQelPoint(50000, 10000));
+
+  // A tool that is selected but can never be defined: a warning, no hole, no empty tool.
+  for (const char* tool : {"T1000", "T0"}) {
+    const Read missing = readAs(
+        QByteArray("M48\nMETRIC,TZ\n%\n") + tool + "\nX1000Y1000\nR2X100\nM30\n", ftDrill, "t.drl");
+    ASSERT_TRUE(missing.layer) << tool << missing.error.toStdString();
+    EXPECT_EQ(missing.layer->FeatureCount(), 0) << tool;
+    EXPECT_TRUE(
+        missing.report.contains(QStringLiteral("Warning: Undefined tool: ") + tool + "\r\n"))
+        << tool;
+  }
+}
+
+TEST_F(TDrillParserTest, RefusedLines) {
+  struct Row {
+    const char* line;
+    const char* error;
+  } rows[] = {
+      {"X100Y100G81", "ERROR: Unsupported \"canned cycle\" G-code encountered: X100Y100G81"},
+      {"R5M02X100", "ERROR: Unsupported repeat command ignored: R5M02X100"},
+      {"R2000000X100", "ERROR: Too many repeats in repeat hole command: R2000000X100"},
+      {"M99", "ERROR: Invalid or unsupported M-code: M99"},
+      {"QQQ", "ERROR: Invalid or unsupported command ignored: QQQ"},
+      {"G01", "ERROR: Unsupported routing G-code encountered: G01"},
+      {"G99", "ERROR: Invalid or unsupported G-code: G99"},
+      {"X100Y100\nG90", "ERROR: Attempt to change coordinate format within data: G90"},
+      {"TX1", "ERROR: Unable to interpret tool definition: TX1"},
+  };
+  for (const Row& r : rows) {
+    const Read read = readAs(QByteArray("M48\nMETRIC,TZ\nT1C1.0\n%\nT1\n") + r.line + "\nM30\n",
+                             ftDrill, "t.drl");
+    EXPECT_FALSE(read.layer) << r.line;
+    EXPECT_TRUE(read.error.startsWith("Errors encountered:\r\n")) << r.line;
+    EXPECT_TRUE(read.error.contains(QString::fromLatin1(r.error) + "\r\nDrill image \r\n"))
+        << r.line << "\n"
+        << read.error.toStdString();
+  }
+}
+
+TEST_F(TDrillParserTest, ZeroSuppressionAnswerIsAskedOnceForBothReaders) {
+  fAnswer = false;  // trailing zeros omitted
+  const QByteArray ambiguous = "M48\nINCH\nT1C0.02\n%\nT1\nX12345Y12345\nM30\n";
+  const Read first = readAs(ambiguous, ftDrill, "a.drl");
+  const Read second = readAs(ambiguous, ftDrill, "b.drl");
+  EXPECT_EQ(fQuestions, 1);
+  ASSERT_TRUE(first.layer && second.layer);
+  EXPECT_EQ(holes(*first.layer)[0].X, 313563000 / 100);  // 12.345 inch
+  EXPECT_EQ(holes(*second.layer)[0], holes(*first.layer)[0]);
+  // The main reader takes the same remembered answer.
+  QBuffer buffer;
+  buffer.setData(ambiguous);
+  buffer.open(QIODevice::ReadOnly);
+  QString report;
+  TQelInParser::Parse(buffer, "c.drl", 0, false, report, ftDrill);
+  EXPECT_EQ(fQuestions, 1);
+  // A file that says so decides for the files after it.
+  readAs("M48\nINCH,TZ\nT1C0.02\n%\nT1\nX1Y1\nM30\n", ftDrill, "d.drl");
+  EXPECT_EQ(holes(*readAs(ambiguous, ftDrill, "e.drl").layer)[0].X, 313563);
+  EXPECT_EQ(fQuestions, 1);
+}
+
+TEST_F(TDrillParserTest, RoutedPaths) {
+  const QByteArray head = "M48\nMETRIC,TZ\nT1C1.0\n%\nT1\nG00X0Y0\nG01X10000Y0\n";
+  const Read radius = readAs(head + "G03X20000Y10000A10000\nM16\nM30\n", ftExcellon, "t.rou");
+  ASSERT_TRUE(radius.layer) << radius.error.toStdString();
+  auto paths = featuresOf<TQelFeSlotItem>(*radius.layer);
+  ASSERT_EQ(paths.size(), 1u);
+  ASSERT_EQ(paths[0]->Segments().Count(), 2);
+  EXPECT_EQ(paths[0]->Location(), TQelPoint(0, 0));
+  EXPECT_EQ(paths[0]->Segments().GetItem(1)->Center, TQelPoint(100000, 100000));
+  EXPECT_EQ(paths[0]->Segments().GetItem(1)->PolyStepType(), psCCWArc);
+  // I and J are taken from the end of the previous routed move.
+  const Read offsets = readAs(head + "G02X20000Y-10000I0J10000\nG05\nM30\n", ftExcellon, "t.rou");
+  ASSERT_TRUE(offsets.layer) << offsets.error.toStdString();
+  paths = featuresOf<TQelFeSlotItem>(*offsets.layer);
+  ASSERT_EQ(paths.size(), 1u);
+  EXPECT_EQ(paths[0]->Segments().GetItem(1)->Center, TQelPoint(100000, -100000));
+  // A positioning move is a routed move too.
+  const Read afterMove =
+      readAs(head + "G00X30000Y0\nG02X40000Y10000I10000J0\nM30\n", ftExcellon, "t.rou");
+  paths = featuresOf<TQelFeSlotItem>(*afterMove.layer);
+  ASSERT_EQ(paths.size(), 2u);
+  EXPECT_EQ(paths[1]->Segments().GetItem(0)->Center, TQelPoint(200000, 0));
+  const Read noHeader = readAs("G00X1000Y1000\nM30\n", ftExcellon, "t.rou");
+  EXPECT_TRUE(noHeader.error.contains(
+      "ERROR: Parsing of Excellon routing file without header is not supported.\r\n"));
+}
+
+TEST_F(TDrillParserTest, DrillDataWrittenAsGerber) {
+  const Read read = readAs(
+      "%FSLAX24Y24*%\n%MOIN*%\n%ADD10C,0.01*%\nD10*\nX100Y100D03*\nG36*\nX0Y0D02*\nX100Y0D01*\nG37*"
+      "\n"
+      "X200Y100D02*\nX300Y100D01*\nM02*\n",
+      ftXGerber, "t--0.gbr");
+  ASSERT_TRUE(read.layer) << read.error.toStdString();
+  EXPECT_EQ(holes(*read.layer), std::vector<TQelPoint>{TQelPoint(2540, 2540)});
+  const auto slotItems = featuresOf<TQelFeSlotItem>(*read.layer);
+  ASSERT_EQ(slotItems.size(), 1u);
+  EXPECT_EQ(slotItems[0]->Location(), TQelPoint(5080, 2540));
+  EXPECT_EQ(describe(*slotItems[0]->Shape()), "Drill 2540");
+  EXPECT_TRUE(read.report.contains("Drill image \r\n1 polygon regions ignored.\r\n"))
+      << read.report.toStdString();
+  for (const char* bad : {"%AMX*1,1,1,0,0*%", "%LPC*%", "%IPNEG*%"})
+    EXPECT_TRUE(readAs(QByteArray("%FSLAX24Y24*%\n") + bad + "\nM02*\n", ftXGerber, "t--0.gbr")
+                    .error.contains(
+                        "ERROR: Extended Gerber parameter code not allowed in Drill Gerber file: "))
+        << bad;
+  EXPECT_TRUE(
+      readAs("%FSLAX24Y24*%\n%ADD10C,0.01*%\nD10*\nX0Y0D02*\nX100Y100I50J0D01*\n", ftXGerber,
+             "t--0.gbr")
+          .error.contains("ERROR: Unsupported arc slot encountered in Gerber Drill file\r\n"));
+}
+
+TEST_F(TDrillParserTest, SiebMeyerPrograms) {
+  const Read mm = readAs("%%3000\nT1\nX1000Y2000\nX1500Y2000\n$\nT1C0.8\n", ftSiebMeyer, "t.drl");
+  ASSERT_TRUE(mm.layer) << mm.error.toStdString();
+  EXPECT_EQ(holes(*mm.layer), (std::vector<TQelPoint>{{10000, 20000}, {15000, 20000}}));
+  EXPECT_EQ(describe(*featuresOf<TQelFeHoleItem>(*mm.layer)[0]->Shape()), "Drill 8000");
+  // Format 1: fifteen tools in a table of 91 items, six to a tool.
+  QStringList items(91, QStringLiteral("x"));
+  items[0] = "800";
+  items[6] = "1200";
+  const Read table =
+      readAs("%%1000\nT2\nX1000Y1000\n$" + items.join(',').toLatin1() + "\n", ftSiebMeyer, "t.drl");
+  ASSERT_TRUE(table.layer) << table.error.toStdString();
+  EXPECT_EQ(describe(*featuresOf<TQelFeHoleItem>(*table.layer)[0]->Shape()), "Drill 12000");
+  EXPECT_TRUE(readAs("%%30X0\n", ftSiebMeyer, "t.drl")
+                  .error.contains("ERROR: Unable to parse Format Statement: %%30X0"));
+  EXPECT_TRUE(readAs("%%3000\nG92\n$\n", ftSiebMeyer, "t.drl")
+                  .error.contains("ERROR: Invalid or unsupported command encountered: G92"));
+}
+
+}  // namespace
