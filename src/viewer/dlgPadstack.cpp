@@ -2,15 +2,21 @@
 
 #include "geometry/QelLayers.h"
 #include "platform/NumberFormat.h"
+#include "platform/UserFormat.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QGridLayout>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace {
 enum Col { cID, cLayer, cStyle, cSize, cRing };
@@ -62,6 +68,32 @@ TdlgPadstack::TdlgPadstack(QWidget* parent) : QDialog(parent) {
   u->addWidget(rbMm);
   u->addWidget(rbMil);
   pnlUnit->hide();
+  pnlEdit = new QWidget(this);
+  auto* e = new QGridLayout(pnlEdit);
+  auto edit = [this](QLineEdit*& ed) {
+    ed = new QLineEdit(QStringLiteral("0.0"), pnlEdit);
+    ed->setMaximumWidth(80);
+  };
+  edit(edtStartX), edit(edtStartY), edit(edtEndX), edit(edtEndY);
+  e->addWidget(new QLabel(QStringLiteral("Start: X"), pnlEdit), 0, 0);
+  e->addWidget(edtStartX, 0, 1);
+  e->addWidget(new QLabel(QStringLiteral("Y"), pnlEdit), 0, 2);
+  e->addWidget(edtStartY, 0, 3);
+  e->addWidget(new QLabel(QStringLiteral("End: X"), pnlEdit), 1, 0);
+  e->addWidget(edtEndX, 1, 1);
+  e->addWidget(new QLabel(QStringLiteral("Y"), pnlEdit), 1, 2);
+  e->addWidget(edtEndY, 1, 3);
+  btnAddLine = new QPushButton(QStringLiteral("Add line"), pnlEdit);
+  btnAddLine->setToolTip(QStringLiteral("Add a line segment to the contour"));
+  btnAddLine->setEnabled(false);
+  btnDelete = new QPushButton(QStringLiteral("Delete segments"), pnlEdit);
+  btnDelete->setToolTip(QStringLiteral("Delete the checked line segments from the contour"));
+  e->addWidget(btnAddLine, 0, 4);
+  e->addWidget(btnDelete, 1, 4);
+  bottom->addWidget(pnlEdit);
+  connect(btnAddLine, &QPushButton::clicked, this, [this] { btnAddLineClick(); });
+  connect(btnDelete, &QPushButton::clicked, this, [this] { btnDeleteClick(); });
+  connect(elt, &QTreeWidget::currentItemChanged, this, [this] { eltItemFocused(); });
   btnClose = new QPushButton(QStringLiteral("Close"), this);
   btnClose->setDefault(true);
   bottom->addWidget(pnlUnit);
@@ -199,4 +231,109 @@ void TdlgPadstack::ShowObjects(const QString& s) {
   dlg.elt->expandAll();
   dlg.resize(530, dlg.height());
   dlg.exec();
+}
+
+QString TdlgPadstack::ObjectReport(const QString& s, bool edit) {
+  if (s.isEmpty()) return QString();
+  TdlgPadstack dlg(QApplication::activeWindow());
+  dlg.elt->setColumnCount(5);
+  dlg.elt->setHeaderLabels({QStringLiteral("Object"), QStringLiteral("Start"), QStringLiteral("End"),
+                            QStringLiteral("Center"), QString()});
+  dlg.elt->setRootIsDecorated(false);
+  for (const QString& l : reportLines(s)) {
+    QString key = l.section(QLatin1Char('='), 0, 0);
+    const QStringList v = l.section(QLatin1Char('='), 1).split(QLatin1Char(';'));
+    auto* it = new QTreeWidgetItem(dlg.elt);
+    for (int c = 0; c < 4; ++c) it->setText(c, v.value(c));
+    if (const qsizetype dash = key.indexOf(QLatin1Char('-')); dash >= 0) {
+      key.remove(dash, 1);
+      it->setData(cStyle, StyleRole, 1 << 2);
+    }
+    it->setText(4, key);
+    if (edit) {
+      it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
+      it->setCheckState(0, Qt::Unchecked);
+    }
+  }
+  dlg.elt->setColumnWidth(0, 70);
+  for (int c = 1; c <= 3; ++c) dlg.elt->setColumnWidth(c, 129);
+  dlg.pnlEdit->setVisible(edit);
+  dlg.setWindowTitle(edit ? QStringLiteral("Contour editor") : QStringLiteral("Object report"));
+  dlg.resize(530, dlg.height());
+  dlg.fResultText.clear();
+  dlg.exec();
+  return dlg.fResultText;
+}
+
+namespace {
+// "(x,y)" into its two texts.
+void splitPoint(const QString& cell, QLineEdit* x, QLineEdit* y) {
+  const QString inner = cell.mid(1, cell.size() - 2);
+  x->setText(inner.section(QLatin1Char(','), 0, 0));
+  y->setText(inner.section(QLatin1Char(','), 1));
+}
+bool openEnd(const QTreeWidgetItem* it) {
+  return it->data(2, TdlgPadstack::StyleRole).toInt() & (1 << 2);
+}
+bool added(const QTreeWidgetItem* it) {
+  return it->data(2, TdlgPadstack::StyleRole).toInt() & (1 << 3);
+}
+}  // namespace
+
+void TdlgPadstack::eltItemFocused() {
+  QTreeWidgetItem* it = elt->currentItem();
+  btnAddLine->setEnabled(it != nullptr);
+  if (!it) return;
+  splitPoint(it->text(2), edtStartX, edtStartY);
+  if (openEnd(it)) {
+    const int i = elt->indexOfTopLevelItem(it);
+    QTreeWidgetItem* next = elt->topLevelItem(i + 1 < elt->topLevelItemCount() ? i + 1 : 0);
+    splitPoint(next->text(1), edtEndX, edtEndY);
+  } else {
+    edtEndX->setText(QStringLiteral("0.0"));
+    edtEndY->setText(QStringLiteral("0.0"));
+  }
+}
+
+void TdlgPadstack::btnAddLineClick() {
+  QTreeWidgetItem* it = elt->currentItem();
+  if (!it) return;
+  btnClose->setText(QStringLiteral("Retry"));
+  // The caller reads the points with a decimal point, whatever the user types.
+  auto point = [](QLineEdit* x, QLineEdit* y) {
+    auto inv = [](QString t) { return t.replace(userFormat().DecimalSeparator, QLatin1Char('.')); };
+    return QStringLiteral("(") + inv(x->text()) + QStringLiteral(",") + inv(y->text()) + QStringLiteral(")");
+  };
+  const QString start = point(edtStartX, edtStartY), end = point(edtEndX, edtEndY);
+  const int i = elt->indexOfTopLevelItem(it);
+  const QString key = QStringLiteral("-") + QString::number(i);
+  fResultText += key + QStringLiteral("=") + start + QStringLiteral(";") + end + QStringLiteral("\r\n");
+  auto* line = new QTreeWidgetItem({QStringLiteral("Line"), start, end, QString(), key});
+  line->setData(cStyle, StyleRole, 1 << 3);
+  line->setFlags(line->flags() | Qt::ItemIsUserCheckable);
+  line->setCheckState(0, Qt::Unchecked);
+  elt->insertTopLevelItem(i + 1 < elt->topLevelItemCount() ? i + 1 : 0, line);
+}
+
+void TdlgPadstack::btnDeleteClick() {
+  QStringList list = reportLines(fResultText);
+  for (int i = elt->topLevelItemCount() - 1; i >= 0; --i) {
+    QTreeWidgetItem* it = elt->topLevelItem(i);
+    if (it->checkState(0) != Qt::Checked) continue;
+    btnClose->setText(QStringLiteral("Retry"));
+    const QString key = it->text(4);
+    if (added(it)) {
+      // Only the row's own command goes; an open-ended segment of the contour is deleted like
+      // any other, by its key.
+      for (qsizetype l = 0; l < list.size(); ++l)
+        if (list[l].section(QLatin1Char('='), 0, 0) == key) {
+          list.removeAt(l);
+          break;
+        }
+    } else {
+      list << key;
+    }
+    std::unique_ptr<QTreeWidgetItem>(elt->takeTopLevelItem(i));  // the row is ours to free
+  }
+  fResultText = list.isEmpty() ? QString() : list.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
 }

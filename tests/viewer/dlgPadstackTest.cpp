@@ -4,6 +4,9 @@
 #include "platform/Exception.h"
 #include "viewer/dlgPadstack.h"
 
+#include <QLineEdit>
+#include <QPushButton>
+
 #include <QRadioButton>
 #include <QTreeWidget>
 
@@ -108,4 +111,39 @@ TEST(TdlgPadstack, ObjectTreeByLayerAndSet) {
   const QString top = TQelLayerID(1280).LayerName(), bottom = TQelLayerID(1281).LayerName();
   EXPECT_EQ(tree, (QStringList{top, "  Dark set 0", "    Pad", "        at (1, 2)", "    Line",
                                "  Clear set 1, cut", "    Arc", bottom, "  Dark set 0", "    Hole"}));
+}
+
+TEST(TdlgPadstack, ContourEditorCollectsCommands) {
+  const QString report = QStringLiteral(
+      "0=Line;(0,0);(10,0);\r\n1-=Line;(10,0);(10,5);\r\n2=Arc;(10,5);(0,5);(5,5)\r\n");
+  UserFormatSettings comma;
+  comma.DecimalSeparator = u',';
+  setUserFormatForTesting(comma);
+  onNextModal<TdlgPadstack>([](TdlgPadstack& d) {
+    EXPECT_EQ(d.windowTitle(), "Contour editor");
+    EXPECT_EQ(d.elt->topLevelItem(1)->text(4), "1");
+    EXPECT_FALSE(d.btnAddLine->isEnabled());
+    // An open end proposes the next segment's start as the line's end.
+    d.elt->setCurrentItem(d.elt->topLevelItem(1));
+    EXPECT_TRUE(d.btnAddLine->isEnabled());
+    EXPECT_EQ(QStringList({d.edtStartX->text(), d.edtStartY->text(), d.edtEndX->text(), d.edtEndY->text()}),
+              (QStringList{"10", "5", "10", "5"}));
+    // After the last row the line goes to the top; typed decimals come back with a point.
+    d.elt->setCurrentItem(d.elt->topLevelItem(2));
+    d.edtEndX->setText(QStringLiteral("0,5"));
+    d.btnAddLine->click();
+    EXPECT_EQ(d.btnClose->text(), "Retry");
+    EXPECT_EQ(d.elt->topLevelItem(0)->text(0), "Line");
+    EXPECT_EQ(d.ResultText(), "-2=(0,5);(0.5,0.0)\r\n");
+    // Deleting the added line takes its command back; deleting a segment names it.
+    d.elt->topLevelItem(0)->setCheckState(0, Qt::Checked);
+    d.elt->topLevelItem(2)->setCheckState(0, Qt::Checked);
+    d.btnDelete->click();
+    EXPECT_EQ(d.elt->topLevelItemCount(), 2);
+    EXPECT_EQ(d.ResultText(), "1\r\n");
+    return int(QDialog::Rejected);
+  });
+  EXPECT_EQ(TdlgPadstack::ObjectReport(report, true), "1\r\n");
+  setUserFormatForTesting(std::nullopt);
+  EXPECT_EQ(TdlgPadstack::ObjectReport(QString(), true), QString());
 }
