@@ -49,6 +49,10 @@ TfraQelImg::TfraQelImg(QWidget* AOwner) : QWidget(AOwner) {
   v->addWidget(img, 1);
   pnlBottom = new QWidget(this);
   pnlBottom->setFixedHeight(21);
+  // The panels' widths are fixed: a small font keeps "…=1.6 dm²" inside them.
+  QFont small = pnlBottom->font();
+  small.setPixelSize(11);
+  pnlBottom->setFont(small);
   auto* h = new QHBoxLayout(pnlBottom);
   h->setContentsMargins(0, 0, 0, 0);
   h->setSpacing(1);
