@@ -388,3 +388,110 @@ TEST(QelViewer, PictureExport) {
   rig.key('C', {ssCtrl}, true);
   EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(600, 400));
 }
+
+TEST(QelViewer, RightDragZoomsIntoTheDraggedBox) {
+  ViewerRig rig;
+  TQelViewer& v = rig.v();
+  const QPoint down(200, 250), up(320, 150);
+  const TQelPoint sw = v.Visitor()->ScreenToStepCoordinatesZ(down);
+  const TQelPoint ne = v.Visitor()->ScreenToStepCoordinatesZ(up);
+  v.MouseMove({}, down);
+  v.MouseDown(mbRight, {ssRight}, down);
+  v.MouseMove({ssRight}, {260, 200});
+  v.MouseMove({ssRight}, up);
+  EXPECT_EQ(v.ImageCursor(), ZMZoomIn);
+  v.MouseUp(mbRight, {}, up);
+  EXPECT_EQ(v.ZoomBox(), TQelBox(sw.X, sw.Y, ne.X, ne.Y));
+  EXPECT_EQ(v.ImageCursor(), QelCrossCursor);
+  EXPECT_EQ(v.MouseDownPos(), QPoint(0, 0));
+  // Leaving the image during a pan drag applies the pan.
+  const TQelBox before = v.ZoomBox();
+  v.MouseMove({}, {300, 200});
+  v.MouseDown(mbRight, {ssRight}, {300, 200});
+  v.MouseMove({ssRight}, {300, 300});
+  EXPECT_EQ(v.ImageCursor(), ZMPan);
+  v.MouseLeave();
+  EXPECT_EQ(v.ZoomBox().GetWidth(), before.GetWidth());
+  EXPECT_GT(v.ZoomBox().GetCenter().Y, before.GetCenter().Y);
+}
+
+TEST(QelViewer, ZoomToStepFindsTheBoardUnderTheMouse) {
+  Board b;
+  cornerPads(b, 20, 10);
+  b.board->EmbedStep(4, 2, 2000000, TQelBox(5 * kMm, 5 * kMm, 5 * kMm, 5 * kMm), mm(2, 2), false,
+                     false, false, false, PCSNormal);
+  auto* panel = dynamic_cast<TQelStepContainer*>(b.board->Step());
+  ASSERT_NE(panel, nullptr);
+  panel->CalculateBoundingBox(true);
+  TQelImage image;
+  image.resize(600, 400);
+  TQelViewer v(&image);
+  v.SetBoard(b.board.get());
+  v.DrawStepItem(true);
+  TQelInstanceItem& inst = *panel->FInstances.GetItem(3);
+  const TQelBox target = inst.CalculateBoundingBox(false);
+  const QPoint over = v.StepToScreenCoordinates(target.GetCenter());
+  v.SetMouseDownPos(over);
+  EXPECT_EQ(v.DrawZoomBox(over.x() + 40, over.y() + 40), ZMZoomToStep);  // a panel: no cross
+  v.ZoomToStep();
+  EXPECT_EQ(v.ZoomBox(), target);
+}
+
+TEST(QelViewer, MovingShapesForPlacementTools) {
+  // clang-format off
+  const struct { const char* name; bool barCode; TQelPoint size; QRect changed; } rows[] = {
+      // A two-dimensional code is centred on the point, without orientation lines.
+      {"SquareCodeCentred", true,  {20 * 100000, 20 * 100000}, QRect(QPoint(90, 90), QPoint(110, 110))},
+      // A plain rectangle hangs from the point.
+      {"RectangleFromCorner", false, {30 * 100000, 10 * 100000}, QRect(QPoint(100, 100), QPoint(130, 110))},
+      // A linear code adds lines 7 mm (70 pixels) in from either end: for a 3 mm code they stand
+      // outside it, at 170 and 60.
+      {"LinearCodeLines",   true,  {30 * 100000, 10 * 100000}, QRect(QPoint(60, 100), QPoint(170, 110))},
+  };
+  // clang-format on
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    ViewerRig rig;
+    rig.v().Visitor()->SetZoomFactor(100000);
+    const QImage clean = rig.v().Picture().copy();
+    rig.v().DrawMovingRectangle(100, 100, r.size, false, r.barCode, false);
+    QRect changed;
+    for (int y = 0; y < clean.height(); ++y)
+      for (int x = 0; x < clean.width(); ++x)
+        if (clean.pixel(x, y) != rig.v().Picture().pixel(x, y)) changed |= QRect(x, y, 1, 1);
+    EXPECT_EQ(changed, r.changed);
+    // The next position erases this one first.
+    rig.v().SetMouseMovePos({100, 100});
+    rig.v().DrawMovingRectangle(100, 100, r.size, true, r.barCode, false);
+    EXPECT_EQ(rig.v().Picture(), clean);
+  }
+}
+
+TEST(QelViewer, TextBoxSitsOnePixelBelowAndRightOfTheMouseDown) {
+  ViewerRig rig;
+  TQelViewer& v = rig.v();
+  const QImage clean = v.Picture().copy();
+  v.SetMouseDownPos({100, 80});
+  v.ShowTextBox(QStringLiteral("  first line\r\nsecond\r\n"));
+  QRect changed;
+  for (int y = 0; y < clean.height(); ++y)
+    for (int x = 0; x < clean.width(); ++x)
+      if (clean.pixel(x, y) != v.Picture().pixel(x, y)) changed |= QRect(x, y, 1, 1);
+  EXPECT_EQ(changed.topLeft(), QPoint(101, 81));
+  const QColor info = QApplication::palette().color(QPalette::ToolTipBase);
+  EXPECT_EQ(QColor(v.Picture().pixel(101, 81)), info);
+}
+
+TEST(QelViewer, MinimumRingHighlightTogglesWithProgressAndRestoresTheCursor) {
+  ViewerRig rig;
+  rig.key('A', {}, true);
+  EXPECT_EQ(rig.v().ViewMode(), "Highlight min ring");
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  rig.key('A', {ssShift}, true);  // only without modifiers
+  EXPECT_EQ(rig.v().ViewMode(), "Highlight min ring");
+  rig.key('D', {}, true);
+  EXPECT_EQ(rig.v().ViewMode(), "Highlight min line");
+  rig.key('A', {}, true);
+  rig.key('A', {}, true);
+  EXPECT_EQ(rig.v().ViewMode(), "Normal view");
+}
