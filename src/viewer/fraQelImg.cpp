@@ -329,6 +329,7 @@ void TfraQelImg::imgMouseMove(QMouseEvent* e) {
     if (FDisableMeasure) s.Include(ssMiddle);
     guarded([&] { FViewer->MouseMove(s, fLastMouse); });
   }
+  if (FViewer->Drawing()) return;  // the mapping belongs to the draw until it ends
   guarded([&] {
     TQelBoard* b = FViewer->Board();
     if (!b || !b->Step() || b->Step()->BoundBox().ZeroExtent())

@@ -495,3 +495,41 @@ TEST(QelViewer, MinimumRingHighlightTogglesWithProgressAndRestoresTheCursor) {
   rig.key('A', {}, true);
   EXPECT_EQ(rig.v().ViewMode(), "Normal view");
 }
+
+TEST(QelViewer, EventsRunDuringADrawUpdateFindTheViewerBusy) {
+  for (bool suppress : {false, true}) {
+    SCOPED_TRACE(suppress ? "updates suppressed" : "updates shown");
+    ViewerRig rig;
+    rig.v().SetSupressUpdate(suppress);
+    int ran = 0, renders = 0;
+    rig.v().OnDrawPanelFrame = [&](TQelCommonViewer*) {
+      QTimer::singleShot(0, [&] {
+        ++ran;
+        rig.v().DrawStepItem(true);
+        rig.v().MouseWheel(120, {}, {300, 200});
+      });
+      renders = rig.v().Visitor()->stepRenderCount();
+      rig.b.step().DrawUpdate();  // what a long render does every millionth item
+      EXPECT_EQ(rig.v().Picture(), rig.v().Visitor()->MainBmp()->Image());
+    };
+    const TQelBox box = rig.v().ZoomBox();
+    rig.v().DrawStepItem(true);
+    EXPECT_EQ(ran, suppress ? 0 : 1);
+    EXPECT_EQ(rig.v().Visitor()->stepRenderCount(), renders);
+    EXPECT_EQ(rig.v().ZoomBox(), box);
+    rig.v().OnDrawPanelFrame = nullptr;
+    QCoreApplication::processEvents();
+  }
+}
+
+TEST(QelViewer, ClearanceHighlightAnnouncesTheLayerItZoomedTo) {
+  ViewerRig rig;
+  int shown = 0;
+  rig.v().OnShowLayer = [&](TQelLayerItem*) { ++shown; };
+  rig.key('N', {}, true);
+  EXPECT_EQ(rig.v().ViewMode(), "Highlight min Cu to edge");
+  EXPECT_EQ(shown, 1);
+  rig.key('N', {}, true);
+  EXPECT_EQ(rig.v().ViewMode(), "Normal view");
+  EXPECT_EQ(shown, 1);
+}
