@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -532,4 +533,18 @@ TEST(QelViewer, ClearanceHighlightAnnouncesTheLayerItZoomedTo) {
   rig.key('N', {}, true);
   EXPECT_EQ(rig.v().ViewMode(), "Normal view");
   EXPECT_EQ(shown, 1);
+}
+
+TEST(QelViewer, TakesOnlyTheProductChoosersDrag) {
+  ViewerRig rig;
+  QMimeData product, text;
+  product.setData(QString::fromLatin1(QelProductNumberMime), "P12345");
+  text.setText(QStringLiteral("P12345"));
+  bool accept = true;
+  rig.v().DragOver(&text, {10, 10}, accept);
+  EXPECT_FALSE(accept);
+  rig.v().DragOver(&product, {10, 10}, accept);
+  EXPECT_TRUE(accept);
+  rig.v().DragOver(nullptr, {10, 10}, accept);
+  EXPECT_FALSE(accept);
 }
