@@ -81,6 +81,48 @@ QCursor drawnCursor(int slot) {
   }
 }
 
+// Inverts the pixels of the line from A to B on an RGB32 picture, as the inverting pen does (so a
+// second identical call restores them). Qt's raster operations go through a slow generic path for
+// pens (about a millisecond for a line across the picture); a mouse move draws up to ten lines.
+// The line is clipped to the picture first; SkipEnd leaves out B, so polylines invert their
+// joints once.
+void invertLine(QImage& img, QPoint A, QPoint B, bool SkipEnd) {
+  const int w = img.width(), h = img.height();
+  if (w <= 0 || h <= 0) return;
+  double x0 = A.x(), y0 = A.y(), x1 = B.x(), y1 = B.y();
+  double t0 = 0, t1 = 1;
+  const double dx = x1 - x0, dy = y1 - y0;
+  const double p[] = {-dx, dx, -dy, dy};
+  const double q[] = {x0, w - 1 - x0, y0, h - 1 - y0};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0) return;
+      continue;
+    }
+    const double r = q[i] / p[i];
+    if (p[i] < 0)
+      t0 = std::max(t0, r);
+    else
+      t1 = std::min(t1, r);
+  }
+  if (t0 > t1) return;
+  const bool endClipped = t1 < 1;
+  int ax = int(std::lround(x0 + t0 * dx)), ay = int(std::lround(y0 + t0 * dy));
+  const int bx = int(std::lround(x0 + t1 * dx)), by = int(std::lround(y0 + t1 * dy));
+  const int sx = ax < bx ? 1 : -1, sy = ay < by ? 1 : -1;
+  const int ex = std::abs(bx - ax), ey = -std::abs(by - ay);
+  int err = ex + ey;
+  for (;;) {
+    const bool atEnd = ax == bx && ay == by;
+    if (!(atEnd && SkipEnd && !endClipped))
+      reinterpret_cast<QRgb*>(img.scanLine(ay))[ax] ^= 0x00FFFFFFu;
+    if (atEnd) break;
+    const int e2 = 2 * err;
+    if (e2 >= ey) err += ey, ax += sx;
+    if (e2 <= ex) err += ex, ay += sy;
+  }
+}
+
 QString fixedUser(double v, int decimals) {
   QString s = QString::number(v, 'f', decimals);
   s.replace(QLatin1Char('.'), userFormat().DecimalSeparator);
@@ -135,17 +177,29 @@ void TQelViewer::invert(F&& paint) {
   if (FImage) FImage->update();
 }
 
+void TQelViewer::invertLines(std::initializer_list<QLine> Lines) {
+  if (fPicture.isNull()) return;
+  for (const QLine& l : Lines) invertLine(fPicture, l.p1(), l.p2(), false);
+  if (FImage) FImage->update();
+}
+
+void TQelViewer::invertRect(const QRect& ARect) {
+  if (fPicture.isNull()) return;
+  // One path from the bottom-left corner round to it again: every corner inverted once.
+  const QPoint bl(ARect.left(), ARect.bottom()), br(ARect.right(), ARect.bottom());
+  const QPoint tr(ARect.right(), ARect.top()), tl(ARect.left(), ARect.top());
+  const QPoint path[] = {bl, br, tr, tl, bl};
+  const bool point = bl == tr;
+  for (int i = 0; i < 4 && !(point && i > 0); ++i) invertLine(fPicture, path[i], path[i + 1], !point);
+  if (FImage) FImage->update();
+}
+
 void TQelViewer::DrawLine(QPoint P1, QPoint P2) {
-  invert([&](QPainter& p) { p.drawLine(P1, P2); });
+  invertLines({QLine(P1, P2)});
 }
 
 void TQelViewer::DrawRectangle(const QRect& ARect) {
-  const QPoint bl(ARect.left(), ARect.bottom()), br(ARect.right(), ARect.bottom());
-  const QPoint tr(ARect.right(), ARect.top()), tl(ARect.left(), ARect.top());
-  invert([&](QPainter& p) {
-    const QPoint path[] = {bl, br, tr, tl, bl};
-    p.drawPolyline(path, 5);
-  });
+  invertRect(ARect);
 }
 
 void TQelViewer::DrawFilledRectangle(const QRect& R) {
@@ -203,10 +257,7 @@ void TQelViewer::DrawMovingRectangle(
 
 void TQelViewer::DrawCrossHair(int X, int Y) {
   const QSize s = GetViewSize();
-  invert([&](QPainter& p) {
-    p.drawLine(0, Y, s.width(), Y);
-    p.drawLine(X, 0, X, s.height());
-  });
+  invertLines({QLine(0, Y, s.width(), Y), QLine(X, 0, X, s.height())});
 }
 
 void TQelViewer::DrawPanPreview(int X, int Y) {

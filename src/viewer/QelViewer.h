@@ -1,8 +1,8 @@
 #pragma once
 
 // The interactive 2-D view of one board document: renders the board through the drawing visitor
-// into a picture it owns, draws the overlays into that picture with the inverting raster op (a
-// second identical draw erases), and carries the key and mouse tables, the measuring, snapping
+// into a picture it owns, inverts the overlays into that picture (a second identical draw
+// erases them), and carries the key and mouse tables, the measuring, snapping
 // and cursor locks, the minimum-feature highlights, picture export and the reports at a point.
 // Every handler that calls the model catches what it raises, puts the cursor, progress form and
 // overlays right again and shows the text with ShowMsg.
@@ -12,10 +12,12 @@
 #include "viewer/ViewerInput.h"
 
 #include <QImage>
+#include <QLine>
 #include <QRect>
 #include <QString>
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 
 class QCursor;
@@ -105,8 +107,12 @@ public:
   static const QCursor& ZoomCursor(int slot);
 
 private:
+  // Figures with the inverting pen: curves and fills through the painter's raster operation,
+  // lines and rectangles pixel by pixel (the same inversion, without the painter's slow path).
   template <class F>
   void invert(F&& paint);
+  void invertLines(std::initializer_list<QLine> Lines);
+  void invertRect(const QRect& ARect);
   void setImageCursor(int cursor);
   void drawOverlays();
   void afterKey(uint16_t Key, bool EscCancelled);
