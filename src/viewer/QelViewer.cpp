@@ -16,7 +16,6 @@
 #include "viewer/dlgPadstack.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QClipboard>
 #include <QCursor>
 #include <QFontMetrics>

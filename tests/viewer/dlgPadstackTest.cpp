@@ -135,15 +135,19 @@ TEST(TdlgPadstack, ContourEditorCollectsCommands) {
     EXPECT_EQ(d.btnClose->text(), "Retry");
     EXPECT_EQ(d.elt->topLevelItem(0)->text(0), "Line");
     EXPECT_EQ(d.ResultText(), "-2=(0,5);(0.5,0.0)\r\n");
-    // Deleting the added line takes its command back; deleting a segment names it.
+    // Deleting the added line takes its command back; a segment whose end runs on (key "1") is
+    // deleted by its key like any other.
     d.elt->topLevelItem(0)->setCheckState(0, Qt::Checked);
     d.elt->topLevelItem(2)->setCheckState(0, Qt::Checked);
     d.btnDelete->click();
     EXPECT_EQ(d.elt->topLevelItemCount(), 2);
     EXPECT_EQ(d.ResultText(), "1\r\n");
+    d.elt->topLevelItem(1)->setCheckState(0, Qt::Checked);
+    d.btnDelete->click();
+    EXPECT_EQ(d.ResultText(), "1\r\n2\r\n");
     return int(QDialog::Rejected);
   });
-  EXPECT_EQ(TdlgPadstack::ObjectReport(report, true), "1\r\n");
+  EXPECT_EQ(TdlgPadstack::ObjectReport(report, true), "1\r\n2\r\n");
   setUserFormatForTesting(std::nullopt);
   EXPECT_EQ(TdlgPadstack::ObjectReport(QString(), true), QString());
 }
