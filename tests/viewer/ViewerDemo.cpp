@@ -1,6 +1,7 @@
 // A test window for looking at the viewer as a user does: hellboard in the image frame, two pad
 // centres snapped with X and the measurement between them dragged out. Run under Xvfb and
-// photograph the screen; with a file name argument the window also saves its own picture.
+// photograph the screen; with a file name argument the window also saves its own picture, with a
+// second one it stays that many milliseconds (0: until closed, for trying the keys and mouse).
 
 #include "TestPaths.h"
 #include "board/QelData.h"
@@ -9,10 +10,33 @@
 #include "viewer/fraQelImg.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMainWindow>
 #include <QTimer>
 
 #include <memory>
+
+namespace {
+
+// The keys go to the viewer, as a module window passes them on; the status bar follows.
+class DemoWindow final : public QMainWindow {
+public:
+  TfraQelImg* frame = nullptr;
+
+protected:
+  void keyPressEvent(QKeyEvent* e) override {
+    uint16_t key = vkFromQtKey(e->key());
+    if (key == 0) return QMainWindow::keyPressEvent(e);
+    frame->Viewer()->KeyDown(key, shiftStateOf(e->modifiers()), false);
+    frame->ShowBound();
+  }
+  void keyReleaseEvent(QKeyEvent* e) override {
+    uint16_t key = vkFromQtKey(e->key());
+    frame->Viewer()->KeyUp(key, shiftStateOf(e->modifiers()));
+  }
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -32,9 +56,10 @@ int main(int argc, char** argv) {
   board.Step()->FRouteBox = board.Step()->BoundBox();
   board.Step()->SetName(QStringLiteral("hellboard"));
 
-  QMainWindow window;
+  DemoWindow window;
   window.setWindowTitle(QStringLiteral("Board viewer: hellboard"));
   auto* frame = new TfraQelImg(&window);
+  window.frame = frame;
   window.setCentralWidget(frame);
   window.resize(1200, 760);
   window.move(20, 20);
@@ -67,6 +92,7 @@ int main(int argc, char** argv) {
       if (!out.isEmpty()) window.grab().save(out, "PNG");
     });
   });
-  QTimer::singleShot(argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 6000, &app, &QApplication::quit);
+  const int stay = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 6000;
+  if (stay > 0) QTimer::singleShot(stay, &app, &QApplication::quit);
   return app.exec();
 }
