@@ -158,3 +158,30 @@ TEST(fraQelImg, ClosingDuringADrawWaitsForIt) {
   QCoreApplication::processEvents();
   EXPECT_FALSE(rig.frame.isVisible());
 }
+
+TEST(fraQelImg, RealMouseEventsMeasureAndReleaseRefreshes) {
+  FrameRig rig;
+  TQelViewer& v = *rig.frame.Viewer();
+  const QImage clean = v.Picture().copy();
+  const QPoint a(100, 100), b(300, 200);
+  QTest::mouseMove(rig.frame.img, a);
+  QTest::mousePress(rig.frame.img, Qt::LeftButton, {}, a);
+  QTest::mouseMove(rig.frame.img, a + QPoint(5, 5));
+  QTest::mouseMove(rig.frame.img, b);
+  EXPECT_NE(v.Picture(), clean);
+  // The measurement line runs from the press to the mouse (its end meets the rectangle's corner,
+  // where the two inversions cancel): its middle is inverted.
+  const QPoint mid(200, 150);
+  EXPECT_EQ(v.Picture().pixel(mid), ~clean.pixel(mid) | 0xFF000000u);
+  QTest::mouseRelease(rig.frame.img, Qt::LeftButton, {}, b);
+  EXPECT_EQ(v.Picture(), clean);
+  EXPECT_EQ(v.MouseDownPos(), QPoint(0, 0));
+  // With measuring disabled (the frame adds the middle button) a drag draws a rubber band only.
+  v.MouseMove({}, a);
+  v.MouseDown(mbLeft, {ssLeft}, a);
+  v.MouseMove({ssLeft, ssMiddle}, a + QPoint(5, 5));
+  v.MouseMove({ssLeft, ssMiddle}, b);
+  EXPECT_EQ(v.Picture().pixel(b.x(), a.y() + 20), ~clean.pixel(b.x(), a.y() + 20) | 0xFF000000u);
+  EXPECT_EQ(v.Picture().pixel(mid), clean.pixel(mid));
+  EXPECT_EQ(v.Picture().pixel(a + QPoint(5, 20)), clean.pixel(a + QPoint(5, 20)));  // erased
+}
