@@ -1,0 +1,142 @@
+#pragma once
+
+// The interactive 2-D view of one board document: renders the board through the drawing visitor
+// into a picture it owns, inverts the overlays into that picture (a second identical draw
+// erases them), and carries the key and mouse tables, the measuring, snapping
+// and cursor locks, the minimum-feature highlights, picture export and the reports at a point.
+// Every handler that calls the model catches what it raises, puts the cursor, progress form and
+// overlays right again and shows the text with ShowMsg.
+
+#include "viewer/QelCommonViewer.h"
+#include "viewer/QelBmpOfStepItem.h"
+#include "viewer/ViewerInput.h"
+
+#include <QImage>
+#include <QLine>
+#include <QRect>
+#include <QString>
+
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+
+class QCursor;
+class QMimeData;
+class TQelDrawVisitor;
+class TQelImage;
+
+enum TQelCursorPosMethod : uint8_t { pmAbsolute, pmRelZero, pmCursor };
+
+// The MIME type of the product chooser's drag (a product number): the only drag the view takes.
+inline constexpr char QelProductNumberMime[] = "application/x-tarnis-product-number";
+
+class TQelViewer final : public TQelCommonViewer {
+public:
+  explicit TQelViewer(TQelImage* AImage);
+  ~TQelViewer() override;
+
+  bool CanZoomIn() override;
+  QSize GetViewSize() override;
+  void DrawLine(QPoint P1, QPoint P2) override;
+  void DrawPanPreview(int X, int Y) override;
+  void DrawRectangle(const QRect& ARect) override;
+  void RemoveOldZoomBox() override;
+  void SetBoard(TQelBoard* Value) override;
+  TQelPoint ScreenToStepCoordinates(QPoint P) override;
+  TQelBox ScreenToStepCoordinates(const QRect& R);
+
+  void DrawStepItem(bool RedrawEmbeddeds);
+  void Refresh();
+  QString ViewMode() const;
+  void SetCrossCursor();
+  void RotateView(bool Force, bool CW);
+  void MirrorView(bool Force);
+  bool ZoomInCentered(float AFactor);
+  // The matching zoom-out step: each side grows by AFactor of the size, when zooming out is allowed.
+  bool ZoomOutCentered(float AFactor);
+
+  void KeyDown(uint16_t& Key, TShiftState Shift, bool Force);
+  void KeyUp(uint16_t& Key, TShiftState Shift);
+  void MouseDown(TMouseButton Button, TShiftState Shift, QPoint MousePos);
+  void MouseMove(TShiftState Shift, QPoint MousePos);
+  void MouseUp(TMouseButton Button, TShiftState Shift, QPoint MousePos);
+  void MouseWheel(int WheelDelta, TShiftState Shift, QPoint MousePos);
+  void MouseEnter();
+  void MouseLeave();
+  void DragOver(const QMimeData* Source, QPoint P, bool& Accept);
+
+  // Drawing helpers for module windows, all with the inverting pen.
+  void DrawFilledRectangle(const QRect& R);
+  void DrawCircle(QRect R);
+  void DrawMovingCircle(int X, int Y, int32_t Diameter, bool DeleteLast);
+  void DrawMovingRectangle(int X, int Y, TQelPoint Dimensions, bool DeleteLast, bool BarCode,
+                           bool VertBarCode);
+  void DrawCrossHair(int X, int Y);
+  // Text at the mouse-down position plus one pixel, over an info-coloured background.
+  void ShowTextBox(const QString& AText);
+
+  // Measuring and snapping.
+  void SnapToClosestObject();
+  void ToggleRelZero();
+  // Toggles the locks for P; a coordinate of QelNoLock asks for no lock on that axis.
+  void LockCursor(TQelPoint P);
+  void ShowMoveCursorDialog();
+  void DrawMeasurement(QPoint P);
+  QString MeasurementText(QPoint P) const;
+
+  // Reports at a point.
+  void ShowPadstackReport(QPoint P);
+  void ShowObjectReport(QPoint P);
+  void SavePicture();
+  void CopyPicture();
+
+  const QImage& ScreenShot() const { return FScreenShot; }
+  const QImage& Picture() const { return fPicture; }
+  TQelDrawVisitor* Visitor() const { return FVisitor.get(); }
+  TQelImage* Image() const { return FImage; }
+  QString XPoint() const { return FXPoint; }
+  void SetXPoint(const QString& V) { FXPoint = V; }
+  TQelCursorPosMethod CursorPosMethod() const { return FCursorPosMethod; }
+  // The image cursor: a zoom mode's slot 1..5, QelCrossCursor, or 0 for none (cross-hair).
+  int ImageCursor() const { return fImageCursor; }
+  bool Drawing() const { return fDrawing; }
+  // Called once a draw that ran events has finished (the frame closes late through it).
+  std::function<void()> onDrawFinished;
+
+  // The drawn cursors of the zoom gestures, by slot 1..5 (ZOOMIN, ZOOMOUT, PAN, ZOOMFIT, ZOOMSTEP).
+  static const QCursor& ZoomCursor(int slot);
+
+private:
+  // Figures with the inverting pen: curves and fills through the painter's raster operation,
+  // lines and rectangles pixel by pixel (the same inversion, without the painter's slow path).
+  template <class F>
+  void invert(F&& paint);
+  void invertLines(std::initializer_list<QLine> Lines);
+  void invertRect(const QRect& ARect);
+  void setImageCursor(int cursor);
+  void drawOverlays();
+  void afterKey(uint16_t Key, bool EscCancelled);
+  void toggleHighlight(uint16_t Key);
+  void highlightZoom();
+  void twoLayerToggle();
+  void panKey(uint16_t Key);
+  void drawUpdate();
+  void mapToZoomBox();
+  QPoint mouseInImage() const;
+  QString pointText(TQelPoint P) const;
+  void showError(const std::exception& e);
+
+  std::unique_ptr<TQelDrawVisitor> FVisitor;
+  TQelImage* FImage;  // owned by the image frame
+  QImage fPicture;    // what the image shows: the rendered board and the overlays
+  QImage FScreenShot;
+  QString FXPoint;
+  TQelCursorPosMethod FCursorPosMethod = pmAbsolute;
+  // The visitor converts coordinates on this one-pixel canvas, so that no painter is ever opened
+  // on a bitmap that is shown or still being drawn.
+  QImage fMapImage{1, 1, QImage::Format_RGB32};
+  TQelCanvas fMapCanvas{fMapImage};
+  int fImageCursor = QelCrossCursor;
+  bool fDrawing = false;
+  bool fEscCancelled = false;
+};

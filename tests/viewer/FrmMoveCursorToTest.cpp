@@ -1,0 +1,136 @@
+// The move-cursor dialog driven as a user would: typed values, increments by zoom, the lock boxes,
+// changing the method, setting and cancelling relative zeros; and the viewer applying the result.
+
+#include "ViewerWidgetsKit.h"
+#include "viewer/FrmMoveCursorTo.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QPushButton>
+
+using namespace viewertest;
+
+namespace {
+
+struct Call {
+  TQelPoint location = mm(3, 4);
+  TQelPoint relZero{0, 0};
+  TQelPoint lock{QelNoLock, QelNoLock};
+  TQelCursorPosMethod method = pmAbsolute;
+  int32_t zoom = 500;
+  bool run(ViewerRig& rig) {
+    return TDlgMoveCursorTo::ShowDialog(location, relZero, lock, method, zoom, rig.viewer.get(),
+                                        rig.v().Visitor(), rig.b.board.get());
+  }
+};
+
+}  // namespace
+
+TEST(TDlgMoveCursorTo, ValuesTypedInNanometresAreTakenAsMillimetres) {
+  ViewerRig rig;
+  Call c;
+  onNextModal<TDlgMoveCursorTo>([](TDlgMoveCursorTo& d) {
+    d.NumberBoxX->setValue(25400000);
+    EXPECT_DOUBLE_EQ(d.NumberBoxX->value(), 25.4);
+    EXPECT_EQ(d.RadioGroupPositionMethod->button(pmCursor)->text(), "from current position: (X3 ,Y4)");
+    return int(QDialog::Accepted);
+  });
+  ASSERT_TRUE(c.run(rig));
+  EXPECT_EQ(c.location, (TQelPoint{25400000, 4000000}));
+}
+
+TEST(TDlgMoveCursorTo, IncrementFollowsTheZoom) {
+  // clang-format off
+  const struct { int32_t zoom; int item; double step; } rows[] = {
+      {0, 4, 0.001}, {10, 4, 0.001}, {11, 3, 0.01}, {100, 3, 0.01}, {101, 2, 0.1}, {1000, 2, 0.1}, {1001, 1, 1},
+  };
+  // clang-format on
+  ViewerRig rig;
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.zoom);
+    Call c;
+    c.zoom = r.zoom;
+    onNextModal<TDlgMoveCursorTo>([&r](TDlgMoveCursorTo& d) {
+      EXPECT_EQ(d.RadioGroupIncrement->checkedId(), r.item);
+      EXPECT_DOUBLE_EQ(d.NumberBoxY->singleStep(), r.step);
+      return int(QDialog::Rejected);
+    });
+    EXPECT_FALSE(c.run(rig));
+  }
+}
+
+TEST(TDlgMoveCursorTo, OneAxisLockAtMost) {
+  ViewerRig rig;
+  Call c;
+  c.lock = {5000000, QelNoLock};
+  onNextModal<TDlgMoveCursorTo>([](TDlgMoveCursorTo& d) {
+    EXPECT_TRUE(d.CheckBoxLockX->isChecked());
+    EXPECT_FALSE(d.CheckBoxLockY->isChecked());
+    d.CheckBoxLockY->click();
+    EXPECT_FALSE(d.CheckBoxLockX->isChecked());
+    return int(QDialog::Accepted);
+  });
+  ASSERT_TRUE(c.run(rig));
+  EXPECT_EQ(c.lock, (TQelPoint{QelNoLock, 4000000}));
+}
+
+TEST(TDlgMoveCursorTo, ChangingTheMethodReadsTheBoxesInTheNewMeaning) {
+  ViewerRig rig;
+  Call c;
+  c.relZero = mm(1, 2);
+  QPoint crossHair;
+  onNextModal<TDlgMoveCursorTo>([&](TDlgMoveCursorTo& d) {
+    EXPECT_DOUBLE_EQ(d.NumberBoxX->value(), 3.0);  // absolute: the location
+    d.NumberBoxX->setValue(10);
+    d.NumberBoxY->setValue(10);
+    d.RadioGroupPositionMethod->button(pmRelZero)->click();
+    crossHair = d.PrevCrossHair();
+    return int(QDialog::Accepted);
+  });
+  ASSERT_TRUE(c.run(rig));
+  EXPECT_EQ(c.location, mm(11, 12));
+  EXPECT_EQ(c.method, pmRelZero);
+  EXPECT_EQ(crossHair, rig.v().StepToScreenCoordinates(mm(11, 12)));
+  // The target cross-hair was drawn inverted and erased again: the picture is back to normal
+  // once the viewer refreshes.
+}
+
+TEST(TDlgMoveCursorTo, CancelReturnsTheZeroBeforeTheLastSetClick) {
+  ViewerRig rig;
+  Call c;
+  c.relZero = mm(7, 7);
+  onNextModal<TDlgMoveCursorTo>([](TDlgMoveCursorTo& d) {
+    d.NumberBoxX->setValue(1);
+    d.NumberBoxY->setValue(1);
+    d.ButtonSetRelZero->click();
+    EXPECT_EQ(d.RadioGroupPositionMethod->button(pmRelZero)->text(), "From relative zero: (X1 ,Y1)");
+    d.NumberBoxX->setValue(2);
+    d.NumberBoxY->setValue(2);
+    d.ButtonSetRelZero->click();
+    return int(QDialog::Rejected);
+  });
+  EXPECT_FALSE(c.run(rig));
+  EXPECT_EQ(c.relZero, mm(1, 1));
+}
+
+TEST(TDlgMoveCursorTo, ViewerAppliesTheResult) {
+  ViewerRig rig;
+  rig.hover({200, 150});
+  rig.key('X', {ssAlt});  // released while the dialog is open, then set from its boxes
+  onNextModal<TDlgMoveCursorTo>([](TDlgMoveCursorTo& d) {
+    EXPECT_TRUE(d.CheckBoxLockX->isChecked());
+    d.NumberBoxX->setValue(1);
+    d.NumberBoxY->setValue(1);
+    d.MoveToClosestObject->click();  // the corner pad's centre
+    EXPECT_DOUBLE_EQ(d.NumberBoxX->value(), 1.0);
+    return int(QDialog::Accepted);
+  });
+  rig.key('Y');
+  EXPECT_EQ(rig.v().ClosestFeatureLoc(), mm(1, 1));
+  EXPECT_EQ(rig.v().LockCursorPos(), (TQelPoint{1000000, QelNoLock}));
+  EXPECT_EQ(rig.v().CursorPosMethod(), pmAbsolute);
+  EXPECT_EQ(rig.pointer.moves.back(), rig.image.mapToGlobal(rig.v().StepToScreenCoordinates(mm(1, 1))));
+  EXPECT_EQ(rig.v().Picture(), rig.v().ScreenShot());
+}

@@ -1,0 +1,550 @@
+// The viewport and the interactive viewer offscreen: the gesture table, zooming about a point in
+// every orientation, the key and wheel tables, measuring, snapping and locks, the reports at a
+// point, picture export, overlays that erase themselves and the draw's re-entrancy guard.
+
+#include "ViewerWidgetsKit.h"
+#include "board/QelFeItems.h"
+
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+using namespace viewertest;
+
+namespace {
+
+int64_t dist(TQelPoint a, TQelPoint b) {
+  return std::max(std::llabs(int64_t(a.X) - b.X), std::llabs(int64_t(a.Y) - b.Y));
+}
+
+}  // namespace
+
+TEST(QelCommonViewer, HomeViewHasAMarginOfAHundredthOfTheSmallerSide) {
+  ViewerRig rig(100, 50);
+  EXPECT_EQ(rig.v().ZoomMargin(), 500000);
+  EXPECT_EQ(rig.v().ZoomBox(), TQelBox(-500000, -500000, 100500000, 50500000));
+  EXPECT_FALSE(rig.v().IsZoomed());
+  rig.v().ZoomInCentered(0.1f);
+  EXPECT_TRUE(rig.v().IsZoomed());
+  // A quarter turn swaps the home view's sides.
+  rig.v().RotateView(true, false);
+  EXPECT_EQ(rig.v().ZoomBox().GetWidth(), 51000000);
+  EXPECT_EQ(rig.v().ZoomBox().GetHeight(), 101000000);
+}
+
+TEST(QelCommonViewer, DragGesturesFollowTheTable) {
+  // clang-format off
+  const struct { const char* name; QPoint to; TZoomMode mode; int cursor; } rows[] = {
+      {"MostlyDownPans",        {303, 340}, ZMPan,        ZMPan},
+      {"MostlySidewaysPans",    {340, 302}, ZMPan,        ZMPan},
+      {"RightAndUpZoomsIn",     {340, 260}, ZMZoomIn,     ZMZoomIn},
+      {"RightAndDownOnABoard",  {340, 340}, ZMZoomToStep, QelCrossCursor},
+      {"LeftAndDownZoomsOut",   {260, 340}, ZMZoomOut,    ZMZoomOut},
+      {"LeftAndUpFits",         {260, 260}, ZMZoomToFit,  ZMZoomToFit},
+      {"TooSmall",              {304, 304}, ZMUndefined,  QelCrossCursor},
+      {"RightOnlyALittleUp",    {320, 297}, ZMUndefined,  QelCrossCursor},
+  };
+  // clang-format on
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    ViewerRig rig(100, 50, {600, 600});
+    rig.v().SetMouseDownPos({300, 300});
+    rig.v().SetMouseMovePos({300, 300});
+    EXPECT_EQ(rig.v().DrawZoomBox(r.to.x(), r.to.y()), r.cursor);
+    EXPECT_EQ(rig.v().ZoomMode(), r.mode);
+  }
+}
+
+TEST(QelCommonViewer, ZoomAtPointKeepsThePointUnderTheMouseInEveryOrientation) {
+  for (int rot : {0, 90, 180, 270})
+    for (bool mir : {false, true}) {
+      SCOPED_TRACE(testing::Message() << rot << (mir ? " mirrored" : ""));
+      ViewerRig rig(100, 50);
+      rig.v().Visitor()->SetViewRot(int16_t(rot));
+      rig.v().Visitor()->SetViewMir(mir);
+      rig.v().Initialize(false);
+      rig.v().DrawStepItem(true);
+      const QPoint p(150, 100);
+      const TQelPoint before = rig.v().Visitor()->ScreenToStepCoordinates(p);
+      const TQelBox box = rig.v().ZoomBox();
+      ASSERT_TRUE(rig.v().ZoomAtPoint(p, 0.1));
+      EXPECT_NEAR(rig.v().ZoomBox().GetWidth(), box.GetWidth() * 0.8, 1);
+      EXPECT_NEAR(rig.v().ZoomBox().GetHeight(), box.GetHeight() * 0.8, 1);
+      rig.v().DrawStepItem(true);
+      EXPECT_LE(dist(rig.v().Visitor()->ScreenToStepCoordinates(p), before), rig.zoom());
+      // The other corner moved: the zoom was about the point, not the centre.
+      EXPECT_GT(dist(rig.v().Visitor()->ScreenToStepCoordinates({500, 300}),
+                     TQelPoint::CreateFloat(0, 0)), 0);
+    }
+}
+
+TEST(QelCommonViewer, ZoomingStopsAtTwoNanometresAPixelAndAtATenthOfTheView) {
+  ViewerRig rig(100, 50);
+  int steps = 0;
+  while (rig.v().ZoomAtPoint({300, 200}, 0.1) && steps < 200) ++steps;
+  EXPECT_LT(steps, 200);
+  EXPECT_EQ(rig.zoom(), 2);
+  ViewerRig out(100, 50);
+  steps = 0;
+  while (out.v().ZoomAtPoint({300, 200}, -0.1) && steps < 200) ++steps;
+  EXPECT_LT(steps, 200);
+  const TQelBox d = out.v().Visitor()->DrawBox();
+  EXPECT_TRUE(100000000 <= d.GetWidth() / 10 || 50000000 <= d.GetHeight() / 10);
+  EXPECT_FALSE(out.v().CanZoomOut());
+}
+
+TEST(QelViewer, KeysNeedAKnownMouseUnlessForced) {
+  ViewerRig rig;
+  rig.key('O');
+  EXPECT_EQ(rig.v().Visitor()->DisplayMode(), DMFilled);
+  rig.key('O', {}, true);
+  EXPECT_EQ(rig.v().Visitor()->DisplayMode(), DMOutlined);
+  // Turning and mirroring need the mouse even when the key is forced; the menu forces them.
+  rig.key('R', {}, true);
+  EXPECT_EQ(rig.v().ViewRot(), 0);
+  rig.hover({10, 10});
+  rig.key('M');
+  EXPECT_TRUE(rig.v().ViewMir());
+}
+
+TEST(QelViewer, RotationKeysTurnBothWays) {
+  // clang-format off
+  const struct { const char* name; int from; TShiftState shift; int to; } rows[] = {
+      {"ShiftRFromZero",     0,   {ssShift},        270},
+      {"RFrom270",           270, {},               0},
+      {"ShiftR",             180, {ssShift},        90},
+      {"ShiftCtrlRIsCCW",    0,   {ssShift, ssCtrl}, 90},
+  };
+  // clang-format on
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    ViewerRig rig;
+    rig.v().Visitor()->SetViewRot(int16_t(r.from));
+    rig.hover({10, 10});
+    rig.key('R', r.shift);
+    EXPECT_EQ(rig.v().ViewRot(), r.to);
+  }
+}
+
+TEST(QelViewer, ViewModeTexts) {
+  ViewerRig rig;
+  TQelDrawVisitor& vis = *rig.v().Visitor();
+  EXPECT_EQ(rig.v().ViewMode(), "Normal view");
+  vis.SetViewRot(90);
+  EXPECT_EQ(rig.v().ViewMode(), "Rotated 90°");
+  vis.SetViewMir(true);
+  EXPECT_EQ(rig.v().ViewMode(), "Mirrored view  Rotated 90°");
+  vis.SetHighlightMinShapeWidth(true);
+  EXPECT_EQ(rig.v().ViewMode(), "Highlight min line");
+  vis.SetDisplayMode(DMOutlined);
+  EXPECT_EQ(rig.v().ViewMode(), "Highlight min line, Outline mode");
+  vis.SetHighlightMinShapeWidth(false);
+  vis.SetHighlightMinNPClearance(true);
+  EXPECT_EQ(rig.v().ViewMode(), "Highlight min Cu to edge, Outline mode");
+}
+
+TEST(QelViewer, ETogglesTheBottomLayerOfATwoLayerBoard) {
+  for (int32_t second : {1281, 1282}) {
+    SCOPED_TRACE(second);
+    ViewerRig rig;
+    TQelLayerItem& bottom = rig.b.layer(second, true);
+    rig.key('E', {}, true);
+    if (second == 1282) {
+      EXPECT_TRUE(bottom.FLayerID.Visible);
+      continue;
+    }
+    EXPECT_FALSE(bottom.FLayerID.Visible);
+    EXPECT_EQ(rig.v().Visitor()->LayerColors()->GetItem(1280), 0xFFFFFF);
+    rig.key('E', {}, true);
+    EXPECT_TRUE(bottom.FLayerID.Visible);
+    EXPECT_EQ(rig.v().Visitor()->LayerColors()->GetItem(1280), 0x808080);
+  }
+}
+
+TEST(QelViewer, WheelZoomsAndPans) {
+  // clang-format off
+  const struct { const char* name; TShiftState shift; bool movesX, movesY, zooms; } rows[] = {
+      {"PlainZooms",             {},                false, false, true},
+      {"ShiftPansSideways",      {ssShift},         true,  false, false},
+      {"CtrlPansUpAndDown",      {ssCtrl},          false, true,  false},
+      {"ShiftAndCtrlShiftWins",  {ssShift, ssCtrl}, true,  false, false},
+  };
+  // clang-format on
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    ViewerRig rig;
+    const TQelBox before = rig.v().ZoomBox();
+    rig.v().MouseWheel(120, r.shift, {300, 200});
+    const TQelBox after = rig.v().ZoomBox();
+    EXPECT_EQ(after.GetWidth() != before.GetWidth(), r.zooms);
+    if (!r.zooms) {
+      // A pan centres on the step point under a pixel: the other axis may move by that pixel.
+      const int64_t z = rig.zoom();
+      EXPECT_EQ(std::llabs(int64_t(after.GetCenter().X) - before.GetCenter().X) > z, r.movesX);
+      EXPECT_EQ(std::llabs(int64_t(after.GetCenter().Y) - before.GetCenter().Y) > z, r.movesY);
+    }
+  }
+}
+
+TEST(QelViewer, OverlaysEraseThemselvesAndRefreshDoesNotRender) {
+  ViewerRig rig;
+  const QImage clean = rig.v().Picture().copy();
+  const int renders = rig.v().Visitor()->stepRenderCount();
+  rig.v().DrawCrossHair(100, 50);
+  EXPECT_NE(rig.v().Picture(), clean);
+  EXPECT_EQ(rig.v().Picture().pixel(100, 300), ~clean.pixel(100, 300) | 0xFF000000u);
+  rig.v().DrawCrossHair(100, 50);
+  EXPECT_EQ(rig.v().Picture(), clean);
+  rig.v().DrawRectangle(QRect(QPoint(10, 10), QPoint(200, 100)));
+  rig.v().Refresh();
+  EXPECT_EQ(rig.v().Picture(), clean);
+  EXPECT_EQ(rig.v().Visitor()->stepRenderCount(), renders);
+}
+
+TEST(QelViewer, ADrawDoesNotStartAnotherWhileItRuns) {
+  ViewerRig rig;
+  int inner = 0;
+  rig.v().OnDrawPanelFrame = [&](TQelCommonViewer*) {
+    ++inner;
+    rig.v().DrawStepItem(true);  // returns at once
+    rig.key('R', {}, true);      // so does every handler
+    EXPECT_EQ(rig.b.step().LoadStage(), LSDrawing);
+  };
+  const int renders = rig.v().Visitor()->stepRenderCount();
+  rig.v().DrawStepItem(true);
+  EXPECT_EQ(inner, 1);
+  EXPECT_EQ(rig.v().Visitor()->stepRenderCount(), renders + 1);
+  EXPECT_EQ(rig.v().ViewRot(), 0);
+  EXPECT_EQ(rig.b.step().LoadStage(), LSIdle);
+  // A step that is still loading is not drawn.
+  rig.b.step().SetLoadStage(LSParsing);
+  rig.v().DrawStepItem(true);
+  EXPECT_EQ(inner, 1);
+}
+
+TEST(QelViewer, MeasurementTextsChooseDecimalsByZoom) {
+  // clang-format off
+  const struct { const char* name; int32_t zoom; bool mm; const char* text; } rows[] = {
+      {"FineZoomSixDecimals",  5,     true,  "√((0.000050 mm)² + (0.000000 mm)²) = 0.000050 mm (0.0°)"},
+      {"MmAt50000TwoDecimals", 50000, true,  "√((0.50 mm)² + (0.00 mm)²) = 0.50 mm (0.0°)"},
+      {"MmAt500FourDecimals",  500,   true,  "√((0.0050 mm)² + (0.0000 mm)²) = 0.0050 mm (0.0°)"},
+      {"InchAt50000Three",     50000, false, "√((0.020 inch)² + (0.000 inch)²) = 0.020 inch (0.0°)"},
+  };
+  // clang-format on
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    ViewerRig rig;
+    rig.v().Visitor()->SetZoomFactor(r.zoom);
+    rig.v().SetMM(r.mm);
+    rig.v().SetMouseDownPos({100, 100});
+    EXPECT_EQ(rig.v().MeasurementText({110, 100}), QString::fromUtf8(r.text));
+  }
+  ViewerRig rig;
+  rig.v().SetMouseDownPos({100, 100});
+  const QString up = rig.v().MeasurementText({100, 50});
+  EXPECT_TRUE(up.endsWith(QStringLiteral("(90.0°)"))) << up.toStdString();
+  UserFormatSettings comma;
+  comma.DecimalSeparator = u',';
+  setUserFormatForTesting(comma);
+  EXPECT_TRUE(rig.v().MeasurementText({100, 50}).endsWith(QStringLiteral("(90,0°)")));
+  setUserFormatForTesting(std::nullopt);
+}
+
+TEST(QelViewer, SnappedPointsMeasureExactly) {
+  ViewerRig rig(100, 50);
+  TQelViewer& v = rig.v();
+  const QPoint a = v.StepToScreenCoordinates(mm(1, 1)) + QPoint(2, -1);
+  const QPoint b = v.StepToScreenCoordinates(mm(99, 49)) + QPoint(-1, 2);
+  rig.hover(a);
+  rig.key('X');
+  EXPECT_EQ(v.ClosestFeatureLoc(), mm(1, 1));
+  EXPECT_EQ(v.XPoint(), "pad center (1.0, 1.0)");
+  EXPECT_EQ(rig.pointer.moves.back(), rig.image.mapToGlobal(v.StepToScreenCoordinates(mm(1, 1))));
+  rig.hover(b);
+  rig.key('X');
+  EXPECT_EQ(v.ClosestFeatureLoc(), mm(99, 49));
+  // Dragging from one snapped point to the other.
+  const QPoint sa = v.StepToScreenCoordinates(mm(1, 1)), sb = v.StepToScreenCoordinates(mm(99, 49));
+  v.MouseDown(mbLeft, {ssLeft}, sa);
+  v.MouseMove({ssLeft}, sa + QPoint(5, -5));
+  v.MouseMove({ssLeft}, sb);
+  const QString text = v.MeasurementText(sb);
+  EXPECT_TRUE(text.startsWith(QStringLiteral("√((98.000000 mm)² + (48.000000 mm)²) = 109.123783 mm (exact)")))
+      << text.toStdString();
+  // From an unsnapped point the pixels count.
+  v.SetMouseDownPos(sa + QPoint(0, -40));
+  EXPECT_FALSE(v.MeasurementText(sb).contains(QStringLiteral("exact")));
+}
+
+TEST(QelViewer, SnappedPointTextInInches) {
+  ViewerRig rig(100, 50);
+  TQelLayerItem& l = *rig.b.step().FLayers.GetItem(0);
+  pad(*l.FSets.GetItem(0), shape<TQelShBasic>(l, 1 * kMm, ShRound, 0.f), TQelPoint{25400000, 0});
+  rig.v().SetMM(false);
+  rig.hover(rig.v().StepToScreenCoordinates(TQelPoint{25400000, 0}) + QPoint(1, 1));
+  rig.key('X');
+  EXPECT_EQ(rig.v().XPoint(), "pad center (1.0, 0.0)");
+}
+
+TEST(QelViewer, LocksAndRelativeZero) {
+  // Small coordinates: the one-pixel tolerance is compared in single precision.
+  ViewerRig rig(10, 5);
+  TQelViewer& v = rig.v();
+  rig.hover({200, 150});
+  const TQelPoint m = v.ScreenToStepCoordinates(QPoint(200, 150));
+  rig.key('X', {ssAlt});
+  EXPECT_EQ(v.LockCursorPos(), (TQelPoint{m.X, QelNoLock}));
+  // One pixel beside the locked X gives it exactly; two pixels do not.
+  EXPECT_EQ(v.ScreenToStepCoordinates(QPoint(201, 10)).X, m.X);
+  EXPECT_NE(v.ScreenToStepCoordinates(QPoint(203, 10)).X, m.X);
+  rig.key('Y', {ssAlt});
+  EXPECT_EQ(v.LockCursorPos(), (TQelPoint{QelNoLock, m.Y}));
+  rig.key('Y', {ssAlt});
+  EXPECT_EQ(v.LockCursorPos(), (TQelPoint{QelNoLock, QelNoLock}));
+  rig.key('X', {ssAlt});
+  rig.key('X', {ssAlt});
+  EXPECT_EQ(v.LockCursorPos(), (TQelPoint{QelNoLock, QelNoLock}));
+  // 0 away from the snapped point leaves no relative zero; on it, it sets one; again clears it.
+  rig.key('0');
+  EXPECT_EQ(v.RelZeroPoint(), (TQelPoint{0, 0}));
+  rig.key('X');
+  rig.hover(v.StepToScreenCoordinates(v.ClosestFeatureLoc()));
+  rig.key('0');
+  EXPECT_EQ(v.RelZeroPoint(), v.ClosestFeatureLoc());
+  rig.key('0');
+  EXPECT_EQ(v.RelZeroPoint(), (TQelPoint{0, 0}));
+  rig.key('X', {ssAlt});
+  rig.key(VK_ESCAPE);
+  EXPECT_EQ(v.LockCursorPos(), (TQelPoint{QelNoLock, QelNoLock}));
+}
+
+TEST(QelViewer, ReportsAtAPoint) {
+  ViewerRig rig;
+  TQelLayerItem& drill = rig.b.layer(766);
+  TQelSetItem& s = set(drill);
+  auto* tool = shape<TQelShDrillTool>(drill, 800000, true);
+  s.AddFeature(std::make_unique<TQelFeHoleItem>(mm(50, 25), tool, true));
+  s.AddFeature(std::make_unique<TQelFeHoleItem>(mm(50.2, 25), tool, true));
+  rig.b.step().CalculateBoundingBox(true);
+  MessageRecorder messages;
+  rig.v().MouseUp(mbLeft, {ssAlt, ssCtrl}, rig.v().StepToScreenCoordinates(mm(50.1, 25)));
+  EXPECT_EQ(messages.texts(), QStringList{"Please select only one drill hole"});
+}
+
+TEST(QelViewer, AnErrorOfTheModelIsShownNotThrown) {
+  // Reports of a panel need the panel engine's flattening: the model refuses, the view says so.
+  Board b;
+  b.board->SetStep(std::make_unique<TQelStepContainer>(b.board.get()));
+  cornerPads(b, 40, 30);
+  TQelImage image;
+  image.resize(300, 200);
+  TQelViewer v(&image);
+  v.SetBoard(b.board.get());
+  v.DrawStepItem(true);
+  MessageRecorder messages;
+  EXPECT_NO_THROW(v.MouseUp(mbLeft, {ssAlt, ssCtrl}, {150, 100}));
+  ASSERT_EQ(messages.seen.size(), 1u);
+  EXPECT_EQ(messages.seen[0].kind, MsgKind::Error);
+  EXPECT_EQ(v.MouseDownPos(), QPoint(0, 0));
+}
+
+TEST(QelViewer, PictureExport) {
+  QTemporaryDir dir;
+  ViewerRig rig;
+  rig.b.step().SetName(QStringLiteral("hello"));
+  QString proposed;
+  QString answer = dir.filePath(QStringLiteral("view.png"));
+  const FileNameHandler old = setFileNameHandler([&](const FileNameRequest& r) {
+    proposed = r.fileName;
+    EXPECT_EQ(r.title, "Save product viewer image as...");
+    return answer;
+  });
+  rig.key('C', {ssCtrl, ssShift}, true);
+  EXPECT_EQ(proposed, "hello.png");
+  const QString identify = QStandardPaths::findExecutable(QStringLiteral("identify"));
+  if (identify.isEmpty()) {
+    ADD_FAILURE() << "ImageMagick's identify is missing";
+  } else {
+    QProcess p;
+    p.start(identify, {answer});
+    ASSERT_TRUE(p.waitForFinished());
+    EXPECT_TRUE(p.readAllStandardOutput().contains(" PNG 600x400 "));
+  }
+  // Cancelled: nothing written; unwritable: said so.
+  answer = QString();
+  rig.key('C', {ssCtrl, ssShift}, true);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
+  answer = dir.filePath(QStringLiteral("missing/view.png"));
+  MessageRecorder messages;
+  rig.key('C', {ssCtrl, ssShift}, true);
+  ASSERT_EQ(messages.seen.size(), 1u);
+  EXPECT_TRUE(messages.seen[0].text.contains(QStringLiteral("missing/view.png")));
+  setFileNameHandler(old);
+  // Ctrl+C: the picture to the clipboard.
+  QGuiApplication::clipboard()->clear();
+  rig.key('C', {ssCtrl}, true);
+  EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(600, 400));
+}
+
+TEST(QelViewer, RightDragZoomsIntoTheDraggedBox) {
+  ViewerRig rig;
+  TQelViewer& v = rig.v();
+  const QPoint down(200, 250), up(320, 150);
+  const TQelPoint sw = v.Visitor()->ScreenToStepCoordinatesZ(down);
+  const TQelPoint ne = v.Visitor()->ScreenToStepCoordinatesZ(up);
+  v.MouseMove({}, down);
+  v.MouseDown(mbRight, {ssRight}, down);
+  v.MouseMove({ssRight}, {260, 200});
+  v.MouseMove({ssRight}, up);
+  EXPECT_EQ(v.ImageCursor(), ZMZoomIn);
+  v.MouseUp(mbRight, {}, up);
+  EXPECT_EQ(v.ZoomBox(), TQelBox(sw.X, sw.Y, ne.X, ne.Y));
+  EXPECT_EQ(v.ImageCursor(), QelCrossCursor);
+  EXPECT_EQ(v.MouseDownPos(), QPoint(0, 0));
+  // Leaving the image during a pan drag applies the pan.
+  const TQelBox before = v.ZoomBox();
+  v.MouseMove({}, {300, 200});
+  v.MouseDown(mbRight, {ssRight}, {300, 200});
+  v.MouseMove({ssRight}, {300, 300});
+  EXPECT_EQ(v.ImageCursor(), ZMPan);
+  v.MouseLeave();
+  EXPECT_EQ(v.ZoomBox().GetWidth(), before.GetWidth());
+  EXPECT_GT(v.ZoomBox().GetCenter().Y, before.GetCenter().Y);
+}
+
+TEST(QelViewer, ZoomToStepFindsTheBoardUnderTheMouse) {
+  Board b;
+  cornerPads(b, 20, 10);
+  b.board->EmbedStep(4, 2, 2000000, TQelBox(5 * kMm, 5 * kMm, 5 * kMm, 5 * kMm), mm(2, 2), false,
+                     false, false, false, PCSNormal);
+  auto* panel = dynamic_cast<TQelStepContainer*>(b.board->Step());
+  ASSERT_NE(panel, nullptr);
+  panel->CalculateBoundingBox(true);
+  TQelImage image;
+  image.resize(600, 400);
+  TQelViewer v(&image);
+  v.SetBoard(b.board.get());
+  v.DrawStepItem(true);
+  TQelInstanceItem& inst = *panel->FInstances.GetItem(3);
+  const TQelBox target = inst.CalculateBoundingBox(false);
+  const QPoint over = v.StepToScreenCoordinates(target.GetCenter());
+  v.SetMouseDownPos(over);
+  EXPECT_EQ(v.DrawZoomBox(over.x() + 40, over.y() + 40), ZMZoomToStep);  // a panel: no cross
+  v.ZoomToStep();
+  EXPECT_EQ(v.ZoomBox(), target);
+}
+
+TEST(QelViewer, MovingShapesForPlacementTools) {
+  // clang-format off
+  const struct { const char* name; bool barCode; TQelPoint size; QRect changed; } rows[] = {
+      // A two-dimensional code is centred on the point, without orientation lines.
+      {"SquareCodeCentred", true,  {20 * 100000, 20 * 100000}, QRect(QPoint(90, 90), QPoint(110, 110))},
+      // A plain rectangle hangs from the point.
+      {"RectangleFromCorner", false, {30 * 100000, 10 * 100000}, QRect(QPoint(100, 100), QPoint(130, 110))},
+      // A linear code adds lines 7 mm (70 pixels) in from either end: for a 3 mm code they stand
+      // outside it, at 170 and 60.
+      {"LinearCodeLines",   true,  {30 * 100000, 10 * 100000}, QRect(QPoint(60, 100), QPoint(170, 110))},
+  };
+  // clang-format on
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    ViewerRig rig;
+    rig.v().Visitor()->SetZoomFactor(100000);
+    const QImage clean = rig.v().Picture().copy();
+    rig.v().DrawMovingRectangle(100, 100, r.size, false, r.barCode, false);
+    QRect changed;
+    for (int y = 0; y < clean.height(); ++y)
+      for (int x = 0; x < clean.width(); ++x)
+        if (clean.pixel(x, y) != rig.v().Picture().pixel(x, y)) changed |= QRect(x, y, 1, 1);
+    EXPECT_EQ(changed, r.changed);
+    // The next position erases this one first.
+    rig.v().SetMouseMovePos({100, 100});
+    rig.v().DrawMovingRectangle(100, 100, r.size, true, r.barCode, false);
+    EXPECT_EQ(rig.v().Picture(), clean);
+  }
+}
+
+TEST(QelViewer, TextBoxSitsOnePixelBelowAndRightOfTheMouseDown) {
+  ViewerRig rig;
+  TQelViewer& v = rig.v();
+  const QImage clean = v.Picture().copy();
+  v.SetMouseDownPos({100, 80});
+  v.ShowTextBox(QStringLiteral("  first line\r\nsecond\r\n"));
+  QRect changed;
+  for (int y = 0; y < clean.height(); ++y)
+    for (int x = 0; x < clean.width(); ++x)
+      if (clean.pixel(x, y) != v.Picture().pixel(x, y)) changed |= QRect(x, y, 1, 1);
+  EXPECT_EQ(changed.topLeft(), QPoint(101, 81));
+  const QColor info = QApplication::palette().color(QPalette::ToolTipBase);
+  EXPECT_EQ(QColor(v.Picture().pixel(101, 81)), info);
+}
+
+TEST(QelViewer, MinimumRingHighlightTogglesWithProgressAndRestoresTheCursor) {
+  ViewerRig rig;
+  rig.key('A', {}, true);
+  EXPECT_EQ(rig.v().ViewMode(), "Highlight min ring");
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  rig.key('A', {ssShift}, true);  // only without modifiers
+  EXPECT_EQ(rig.v().ViewMode(), "Highlight min ring");
+  rig.key('D', {}, true);
+  EXPECT_EQ(rig.v().ViewMode(), "Highlight min line");
+  rig.key('A', {}, true);
+  rig.key('A', {}, true);
+  EXPECT_EQ(rig.v().ViewMode(), "Normal view");
+}
+
+TEST(QelViewer, EventsRunDuringADrawUpdateFindTheViewerBusy) {
+  for (bool suppress : {false, true}) {
+    SCOPED_TRACE(suppress ? "updates suppressed" : "updates shown");
+    ViewerRig rig;
+    rig.v().SetSupressUpdate(suppress);
+    int ran = 0, renders = 0;
+    rig.v().OnDrawPanelFrame = [&](TQelCommonViewer*) {
+      QTimer::singleShot(0, [&] {
+        ++ran;
+        rig.v().DrawStepItem(true);
+        rig.v().MouseWheel(120, {}, {300, 200});
+      });
+      renders = rig.v().Visitor()->stepRenderCount();
+      rig.b.step().DrawUpdate();  // what a long render does every millionth item
+      EXPECT_EQ(rig.v().Picture(), rig.v().Visitor()->MainBmp()->Image());
+    };
+    const TQelBox box = rig.v().ZoomBox();
+    rig.v().DrawStepItem(true);
+    EXPECT_EQ(ran, suppress ? 0 : 1);
+    EXPECT_EQ(rig.v().Visitor()->stepRenderCount(), renders);
+    EXPECT_EQ(rig.v().ZoomBox(), box);
+    rig.v().OnDrawPanelFrame = nullptr;
+    QCoreApplication::processEvents();
+  }
+}
+
+TEST(QelViewer, ClearanceHighlightAnnouncesTheLayerItZoomedTo) {
+  ViewerRig rig;
+  int shown = 0;
+  rig.v().OnShowLayer = [&](TQelLayerItem*) { ++shown; };
+  rig.key('N', {}, true);
+  EXPECT_EQ(rig.v().ViewMode(), "Highlight min Cu to edge");
+  EXPECT_EQ(shown, 1);
+  rig.key('N', {}, true);
+  EXPECT_EQ(rig.v().ViewMode(), "Normal view");
+  EXPECT_EQ(shown, 1);
+}
+
+TEST(QelViewer, TakesOnlyTheProductChoosersDrag) {
+  ViewerRig rig;
+  QMimeData product, text;
+  product.setData(QString::fromLatin1(QelProductNumberMime), "P12345");
+  text.setText(QStringLiteral("P12345"));
+  bool accept = true;
+  rig.v().DragOver(&text, {10, 10}, accept);
+  EXPECT_FALSE(accept);
+  rig.v().DragOver(&product, {10, 10}, accept);
+  EXPECT_TRUE(accept);
+  rig.v().DragOver(nullptr, {10, 10}, accept);
+  EXPECT_FALSE(accept);
+}
