@@ -265,8 +265,8 @@ void TCDProduct::Create(const TtrnProduct& p, TQelStepItem* step) {
   Metrics.Brd.SizeY = p.SizeY();
   Metrics.Brd.Area = p.BoardArea();
   const TCompactBuild build = p.Build();
-  // The build's thickness is that of the laminate; the outer copper of a multilayer is on top.
-  double thick = build.TotalThickness() / 1000.0;
+  // A multilayer's build thickness leaves out the outer copper; the board's includes it.
+  double thick = build.fThk / 1000.0;
   if (build.fLay > 2 && !build.fFree) thick += build.fCuO / 500.0;
   Metrics.Brd.Thick = static_cast<float>(thick);
   if (p.BrdsOnPanel() > 1) Metrics.Pnl.Count = p.BrdsOnPanel();
