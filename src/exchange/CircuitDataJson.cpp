@@ -2,6 +2,7 @@
 #include "exchange/CircuitData.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
+#include "platform/Codec1252.h"
 #include "platform/Json.h"
 #include "platform/JsonProps.h"
 #include "platform/Messages.h"
@@ -719,11 +720,7 @@ TCircuitData TCircuitData::Create(QIODevice& s) {
   } else {
     QStringDecoder utf8(QStringConverter::Utf8);
     text = utf8(bytes);
-    if (utf8.hasError()) {
-      // Not UTF-8: the platform's code page of the files' origin.
-      QStringDecoder cp1252("windows-1252");
-      text = cp1252.isValid() ? cp1252(bytes) : QString::fromLatin1(bytes);
-    }
+    if (utf8.hasError()) text = Codec1252::decode(bytes);  // the code page of older tools
   }
   return Create(text);
 }

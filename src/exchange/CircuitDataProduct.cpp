@@ -1,5 +1,6 @@
 // A board product from a package: attributes, colours, finish, holes, sizes and classes.
 #include "exchange/CircuitData.h"
+#include "exchange/CircuitDataValues.h"
 #include "platform/NumberFormat.h"
 #include "product/trnProduct.h"
 
@@ -21,9 +22,6 @@ void addNote(TtrnProduct& prod, const QString& note) {
 
 namespace cdvalues {
 
-// A number of the package that goes into the product: NaN and infinities count as absent, and
-// a value outside 0 to max is refused with a message (it would overflow a rounding or make no
-// board). True with the value in `out` when it may be used.
 bool Take(double v, double max, const QString& key, QStringList& msgs, double& out) {
   out = 0;
   if (!std::isfinite(v)) return false;

@@ -1,5 +1,6 @@
 // A product's build-up from the layers of a package, with the package's own materials.
 #include "exchange/CircuitData.h"
+#include "exchange/CircuitDataValues.h"
 #include "platform/JsonProps.h"
 #include "platform/NumberFormat.h"
 #include "product/trnCompactBuild.h"
@@ -9,11 +10,6 @@
 
 using namespace Qt::StringLiterals;
 using cdpackage::TCDMatl;
-
-namespace cdvalues {
-bool Take(double v, double max, const QString& key, QStringList& msgs, double& out);
-int32_t Whole(double v);
-}  // namespace cdvalues
 
 namespace {
 

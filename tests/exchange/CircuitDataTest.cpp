@@ -1,6 +1,7 @@
 // The package format: reading, the fixed written form, messages, value forms, streams.
 #include "CircuitDataTesting.h"
 #include "platform/Json.h"
+#include "platform/ScriptedMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -134,6 +135,20 @@ TEST(CircuitData, ReportsWhatItCannotReadAndGoesOn) {
     EXPECT_EQ(cd.Msgs, c.msgs);
     EXPECT_EQ(cd.Prods.size(), c.products);
   }
+}
+
+// Reading shows nothing; the reading window shows all messages once, in one box.
+TEST(CircuitData, MessagesAreShownOnceTogether) {
+  ScriptedMessages messages;
+  const TCircuitData cd = readPackage(withProduct(R"("a": 1, "b": 2)"));
+  EXPECT_TRUE(messages.texts().isEmpty());
+  cd.ShowMessages();
+  EXPECT_EQ(messages.texts(),
+            QStringList{"Unsupported property ignored: ottp|products|circuitdata: a\r\n"
+                        "Unsupported property ignored: ottp|products|circuitdata: b"});
+  const TCircuitData quiet = readPackage(withProduct({}));
+  quiet.ShowMessages();
+  EXPECT_EQ(messages.texts().size(), 1);
 }
 
 // An unknown member is passed over whole and named once; what follows it is still read. (Taking
