@@ -8,6 +8,7 @@
 #include "platform/Messages.h"
 
 #include <QIODevice>
+#include <QSet>
 #include <QStringConverter>
 #include <QStringDecoder>
 
@@ -156,6 +157,14 @@ void writeIntegers(JsonWriter& w, const char* name, const std::vector<int32_t>& 
 // The registry form: upper-case digits in braces.
 QString newGuidText() {
   return newGuid().toString(QUuid::WithBraces).toUpper();
+}
+
+// Member names must be unique for strict readers, while a package read may name two products,
+// materials or sub-materials alike: the first of a name is written, as the lookups take the first.
+bool firstOfName(QSet<QString>& written, const QString& name) {
+  if (written.contains(name)) return false;
+  written.insert(name);
+  return true;
 }
 
 bool functionIn(const QString& f, std::initializer_list<const char*> names) {
@@ -802,7 +811,9 @@ void TCDLayer::Write(JsonWriter& w) const {
   if (!SubMatls.empty() && sameText(Style, "final_finish")) {
     w.Name(u"sub_material_thickness"_s);
     w.StartObject();
-    for (const TCDSubMatl& m : SubMatls) m.Write(w);
+    QSet<QString> names;
+    for (const TCDSubMatl& m : SubMatls)
+      if (!m.IsEmpty() && firstOfName(names, m.Name)) m.Write(w);
     w.EndObject();
   }
   if (functionIn(Style, {"conductive", "soldermask", "legend", "peelable_mask", "hard_gold"}))
@@ -1089,7 +1100,9 @@ void TCDCustom::Write(JsonWriter& w) const {
     w.StartObject();
     w.Name(u"circuitdata"_s);
     w.StartObject();
-    for (const TCDMatl& m : Matls) m.Write(w);
+    QSet<QString> keys;
+    for (const TCDMatl& m : Matls)
+      if (!m.IsEmpty() && firstOfName(keys, m.PropName)) m.Write(w);
     w.EndObject();
     w.EndObject();
   }
@@ -1145,7 +1158,9 @@ QString TCircuitData::WriteJSON() {
   if (!Prods.empty()) {
     w.Name(u"products"_s);
     w.StartObject();
-    for (const TCDProduct& p : Prods) p.Write(w);
+    QSet<QString> names;
+    for (const TCDProduct& p : Prods)
+      if (!p.IsEmpty() && firstOfName(names, p.Name)) p.Write(w);
     w.EndObject();
   }
   Custom.Write(w);

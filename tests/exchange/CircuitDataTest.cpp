@@ -216,10 +216,17 @@ TEST(CircuitData, WritesTheValueFormsAndOmitsWhatIsAbsent) {
       {"StackupWritesOnlyWhatDiffersFromClear",
        R"("configuration": {"stackup": {"ordered_outer_layers": false}, "markings": {"serial_number_start": 5}})",
        {}, "CD.configuration", R"({"stackup":{"ordered_outer_layers":false}})"},
+      {"DuplicateNamesWriteTheFirst",
+       R"("layers": [{"order": 1, "function": "final_finish", "sub_material_thickness":
+          {"ni": {"minimum_thickness": 3}, "ni": {"minimum_thickness": 4}}}])",
+       R"("materials": {"circuitdata": {"A": {"name": "first"}, "A": {"name": "second"}}})",
+       "[OTTP.custom.materials.circuitdata.A.name, CD.layers[0].sub_material_thickness.ni.minimum_thickness]",
+       R"(["first",3])"},
       {"DeadPadTrueMeansAll",
        R"("configuration": {"allowed_modifications": {"dead_pad_removal": true}})", {},
        "CD.configuration.allowed_modifications", R"({"non_functional_pad_removal":"all"})"},
   };
+  std::vector<QByteArray> texts;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const QString text = rewritten(withProduct(c.body, c.custom));
@@ -228,7 +235,9 @@ TEST(CircuitData, WritesTheValueFormsAndOmitsWhatIsAbsent) {
             .replace("CD", ".open_trade_transfer_package.products.P1.circuitdata")
             .replace("OTTP", ".open_trade_transfer_package");
     EXPECT_EQ(jqOf(text, filter), QString::fromUtf8(c.expected)) << text.toStdString();
+    texts.push_back(text.toUtf8());
   }
+  EXPECT_EQ(cdPeersRejected(texts), QString());
 }
 
 TEST(CircuitData, CountryOfOriginWritesCodesAndAlliances) {
