@@ -100,6 +100,29 @@ TEST(CircuitDataFromProduct, ClassFourAndPanelOfTwelve) {
   EXPECT_EQ(cdPeersRejected({text.toUtf8()}), QString());
   prod->SetBrdsOnPanel(1);
   EXPECT_TRUE(TCircuitData::Create(*prod, nullptr).Prods[0].Metrics.Pnl.IsEmpty());
+  // A flexible board states its class in the 6013 fields.
+  prod->SetProdTypeID(5);
+  const TCDConfigStd flex = TCircuitData::Create(*prod, nullptr).Prods[0].Config.Stds;
+  EXPECT_EQ(QStringList({flex.IPC6012, flex.IPC6013, flex.Plate3, flex.Ring3, flex.Plate2}),
+            QStringList({"", "2", "3", "3", ""}));
+}
+
+TEST(CircuitDataToProduct, ColourAndFinishVocabularies) {
+  const struct {
+    const char* word;
+    int32_t colour;
+    int32_t finish;
+  } cases[] = {
+      {"", 10, 6},          {"black", 3, 11},      {"Blue", 4, 11},        {"WHITE", 5, 11},
+      {"Green", 6, 11},     {"yellow", 7, 11},     {"Red", 8, 11},         {"brown", 9, 11},
+      {"c_bare_copper", 10, 2}, {"ENIG", 10, 3},   {"iag", 10, 4},         {"isn", 10, 5},
+      {"b1_lfhasl", 10, 6}, {"GWB-1", 10, 7},      {"osp", 10, 8},         {"ht_osp", 10, 8},
+      {"g", 10, 9},         {"s_hasl", 10, 10},    {"enepig", 10, 12},     {"GS", 10, 11},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TCircuitData::CDColorID(c.word), c.colour) << c.word;
+    EXPECT_EQ(TCircuitData::CDFinishID(c.word), c.finish) << c.word;
+  }
 }
 
 // A custom laminate is keyed by its name made an identifier; the layers name it as it is, and
