@@ -155,3 +155,32 @@ TEST_F(Frame, AMissingFieldIsNamedAfterTheFrameIsFinished) {
 }
 
 }  // namespace
+
+namespace {
+
+// The command-line sheet, as a script would make one; a title list without a field fails
+// naming it.
+TEST_F(Frame, QeltoolFrameCommand) {
+  const QString titles = dir.filePath(QStringLiteral("titles.txt"));
+  QFile f(titles);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(sampleTitles().GetStrings().join(QLatin1Char('\n')).toUtf8());
+  f.close();
+  const QString out = dir.filePath(QStringLiteral("cmd.pdf"));
+  run(qeltoolPath(), {QStringLiteral("frame"), QStringLiteral("--sheet"), QStringLiteral("A3"),
+                      QStringLiteral("--landscape"), titles, out});
+  expectQpdfClean(out);
+  EXPECT_EQ(infoValue(run(QStringLiteral("pdfinfo"), {QStringLiteral("-custom"), out}),
+                      QStringLiteral("DrawingNumber")),
+            QStringLiteral("D12345"));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("Owner=x\nRev=A\n");
+  f.close();
+  QProcess p;
+  p.start(qeltoolPath(), {QStringLiteral("frame"), titles, out});
+  ASSERT_TRUE(p.waitForFinished(30000));
+  EXPECT_EQ(p.exitCode(), 1);
+  EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains(QLatin1String("\"Responsible dept.\"")));
+}
+
+}  // namespace
