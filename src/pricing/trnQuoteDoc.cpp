@@ -130,7 +130,9 @@ void TQuoteRec::Create(MemTable& ds, TtrnProduct* AProd) {
       work.ListNo = intDef(parts.value(0), 0);
       double v = 0;
       if (parts.size() > 2 && storedNumber(parts.at(2), v)) work.RStart = Amount::fromValue(v);
-      if (parts.size() > 1 && storedNumber(parts.at(1), v)) work.RBase = Amount::fromValue(v) - work.RStart;
+      // The stored price is the total without the one-time part (what the quotations store is
+      // RetailTotal - RStart), so the cell's total is that price plus the one-time part.
+      if (parts.size() > 1 && storedNumber(parts.at(1), v)) work.RBase = Amount::fromValue(v);
       Prices[p - 1][d - 1] = work;
     }
   }

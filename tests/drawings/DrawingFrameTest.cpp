@@ -58,7 +58,7 @@ protected:
 
 TEST_F(Frame, A1LandscapeZonesAreNumberedAndLettered) {
   const QString path =
-      save(sheet(TPdfPageSize::A1, true, sampleTitles()), testOutputDir() + QStringLiteral("/frame-a1.pdf"));
+      save(sheet(TPdfPageSize::A1, true, sampleTitles()), testOutputDir() + QLatin1Char('/') + localName(QStringLiteral("frame-a1.pdf")));
   expectQpdfClean(path);
   const auto all = words(path);
   for (int i = 1; i <= 16; ++i) {
@@ -72,7 +72,7 @@ TEST_F(Frame, A1LandscapeZonesAreNumberedAndLettered) {
   EXPECT_TRUE(find(all, QStringLiteral("M")).isEmpty());
   run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("30"), QStringLiteral("-png"),
                                    QStringLiteral("-singlefile"), path,
-                                   testOutputDir() + QStringLiteral("/frame-a1")});
+                                   testOutputDir() + QLatin1Char('/') + localName(QStringLiteral("frame-a1"))});
 }
 
 // The title-block values sit inside their cells; the scale shows "A4" when empty; the owner

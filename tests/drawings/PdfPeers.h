@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QList>
+#include <QLocale>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -38,6 +39,13 @@ inline QString run(const QString& program, const QStringList& args, int* exitCod
     EXPECT_EQ(process.exitCode(), 0)
         << program.toStdString() << ": " << process.readAllStandardError().toStdString();
   return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// A file name of the build folder's own for this run: the German run of a test gets its own, so
+// that the two may run side by side.
+inline QString localName(const QString& name) {
+  const QString lang = qEnvironmentVariable("LC_ALL").section(QLatin1Char('.'), 0, 0);
+  return lang.isEmpty() || lang.startsWith(QLatin1String("en")) || lang == QLatin1String("C") ? name : lang + QLatin1Char('-') + name;
 }
 
 inline QString save(const QByteArray& pdf, const QString& path) {

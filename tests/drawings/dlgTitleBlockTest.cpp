@@ -1,5 +1,6 @@
 #include "drawings/dlgTitleBlock.h"
 
+#include "PdfPeers.h"
 #include "TestPaths.h"
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
@@ -55,7 +56,7 @@ TEST_F(TitleBlockEditor, FirstUseRemembersAndTheNextCallShowsTheStoredValues) {
         d.memOwner->setPlainText(QStringLiteral("Acme\nBox 12"));
         d.edtRespDept->setText(QStringLiteral("CAM"));
         d.chkOpt2->setChecked(false);
-        d.grab().save(testOutputDir() + QStringLiteral("/titleblock-editor.png"));
+        d.grab().save(testOutputDir() + QLatin1Char('/') + pdfpeers::localName(QStringLiteral("titleblock-editor.png")));
         QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("btnClose")), Qt::LeftButton);
       });
   EXPECT_TRUE(shown);

@@ -68,13 +68,13 @@ TEST_F(BusDocServer, StoredQuotationWithTheOfficeBlock) {
   TQuoteRec q;
   q.Create(*stored, &prod);
   EXPECT_EQ(q.Office, 1);
-  EXPECT_EQ(q.Prices[0][0].RetailTotal(), Amount::fromValue(4521));
+  EXPECT_EQ(q.Prices[0][0].RetailTotal(), Amount::fromValue(4521 + 350));
   const QString path = save(CreateQuotePdf(q, services), testOutputDir() + QStringLiteral("/server-quote.pdf"));
   setProductBackend(previous);
   expectQpdfClean(path);
   const QString text = layoutText(path);
   EXPECT_TRUE(text.contains(QLatin1String("141123-2320-1234567")));
-  EXPECT_TRUE(text.contains(QLatin1String("4,521")));
+  EXPECT_TRUE(text.contains(QLatin1String("4,871")));
   EXPECT_TRUE(text.contains(QLatin1String("UL certified fabricator")));
 }
 

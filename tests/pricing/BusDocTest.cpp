@@ -71,14 +71,19 @@ protected:
     setClockForTesting({});
     setAppPathsRootForTesting(QString());
   }
+  // The German run of the same test writes files of its own, so the two may run side by side.
+  static QString local(const QString& name) {
+    const QString lang = qEnvironmentVariable("LC_ALL").section(QLatin1Char('.'), 0, 0);
+    return lang.isEmpty() || lang.startsWith(QLatin1String("en")) || lang == QLatin1String("C") ? name : lang + QLatin1Char('-') + name;
+  }
   QString keep(const QByteArray& pdf, const QString& name) {
-    const QString path = save(pdf, testOutputDir() + QLatin1Char('/') + name);
+    const QString path = save(pdf, testOutputDir() + QLatin1Char('/') + local(name));
     expectQpdfClean(path);
     return path;
   }
   static void picture(const QString& pdf, const QString& name) {
     run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("60"), QStringLiteral("-png"),
-                                     QStringLiteral("-singlefile"), pdf, testOutputDir() + QLatin1Char('/') + name});
+                                     QStringLiteral("-singlefile"), pdf, testOutputDir() + QLatin1Char('/') + local(name)});
   }
   QTemporaryDir dir;
   FakeServices services;
@@ -156,10 +161,11 @@ TEST(QuoteRecTest, StoredQuotation) {
   EXPECT_EQ(c.ListNo, 31);
   EXPECT_EQ(c.Qty, 10);
   EXPECT_EQ(c.Days, 5);
-  EXPECT_EQ(c.RetailTotal(), Amount::fromValue(1500));
+  // The stored 1500 is the price without the one-time 200.
+  EXPECT_EQ(c.RetailTotal(), Amount::fromValue(1700));
   EXPECT_EQ(c.RStart, Amount::fromValue(200));
   // The missing one-time part keeps the previous cell's.
-  EXPECT_EQ(q.Prices[1][1].RetailTotal(), Amount::fromValue(2600.5));
+  EXPECT_EQ(q.Prices[1][1].RetailTotal(), Amount::fromValue(2800.5));
   EXPECT_EQ(q.Prices[1][1].RStart, Amount::fromValue(200));
   EXPECT_FALSE(q.Prices[1][0].Valid);
 
