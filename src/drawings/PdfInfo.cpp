@@ -3,7 +3,6 @@
 
 #include "platform/Exception.h"
 
-#include <qpdf/JSON.hh>  // first: clang needs the type complete where QPDFObjectHandle uses it
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
