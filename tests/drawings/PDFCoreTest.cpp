@@ -270,3 +270,29 @@ TEST_F(PdfDoc, SheetSizesInPoints) {
 }
 
 }  // namespace
+
+namespace {
+
+// Clear parts of a dark figure: white paints over the layer colour, and on a white fill the
+// layer colour paints; the fields keep their values for the way back.
+TEST(PdfDocColours, InvertAndBack) {
+  TPdfDoc doc;
+  doc.AddPage(TPdfPageSize::A4, false);
+  const TPdfColor saved = PdfDrawColor;
+  PdfDrawColor = 0x0000FF;
+  doc.SetFillColor(0x00FF00);
+  doc.SetStrokeColor(0x123456);
+  doc.InvertColor();
+  EXPECT_EQ(doc.CanvasFillColor(), kPdfWhite);
+  EXPECT_EQ(doc.CanvasStrokeColor(), kPdfWhite);
+  doc.UnInvertColor();
+  EXPECT_EQ(doc.CanvasFillColor(), 0x00FF00u);
+  EXPECT_EQ(doc.CanvasStrokeColor(), 0x123456u);
+  doc.SetFillColor(kPdfWhite);
+  doc.InvertColor();
+  EXPECT_EQ(doc.CanvasFillColor(), 0x0000FFu);
+  EXPECT_EQ(doc.FillColor(), kPdfWhite);
+  PdfDrawColor = saved;
+}
+
+}  // namespace
