@@ -16,6 +16,8 @@
 #include "product/trnProduct.h"
 
 #include <QGuiApplication>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
 
 using namespace pdfpeers;
 
@@ -76,6 +78,32 @@ TEST_F(BusDocServer, StoredQuotationWithTheOfficeBlock) {
   EXPECT_TRUE(text.contains(QLatin1String("141123-2320-1234567")));
   EXPECT_TRUE(text.contains(QLatin1String("4,871")));
   EXPECT_TRUE(text.contains(QLatin1String("UL certified fabricator")));
+}
+
+// The command-line documents, the password passed in the environment.
+TEST_F(BusDocServer, QeltoolQuoteAndOrderConfirmation) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const struct {
+    const char* command;
+    const char* user;
+    const char* what;
+    const char* expect;
+  } cases[] = {{"orderconf", "demo", "1", "PO-1001"}, {"quote", "office", "141123-2320-1234567", "4,871"}};
+  for (const auto& c : cases) {
+    const QString out = dir.filePath(QString::fromLatin1(c.command) + QStringLiteral(".pdf"));
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QEL_PASSWORD"), kDemoPassword);
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("en_US.UTF-8"));
+    p.setProcessEnvironment(env);
+    p.start(qeltoolPath(), {QString::fromLatin1(c.command), QStringLiteral("--server"), server->Url(),
+                            QStringLiteral("--user"), QString::fromLatin1(c.user), QString::fromLatin1(c.what), out});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << c.command << ": " << p.readAllStandardError().toStdString();
+    expectQpdfClean(out);
+    EXPECT_TRUE(layoutText(out).contains(QLatin1String(c.expect))) << c.command;
+  }
 }
 
 }  // namespace
