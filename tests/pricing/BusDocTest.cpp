@@ -1,0 +1,342 @@
+#include "pricing/trnBusDoc.h"
+#include "pricing/trnOrderConfDoc.h"
+#include "pricing/trnQuoteDoc.h"
+
+#include "PricingFixtures.h"
+#include "TestPaths.h"
+#include "drawings/PdfPeers.h"  // tests/drawings
+#include "platform/AppPaths.h"
+#include "platform/Clock.h"
+#include "platform/Dataset.h"
+#include "platform/Exception.h"
+#include "platform/UserFormat.h"
+#include "product/trnProduct.h"
+
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+using namespace pdfpeers;
+
+namespace {
+
+// The backend as the documents see it: one office record, a bare board behind an assembly.
+class FakeServices : public TBusDocServices {
+public:
+  FakeServices() {
+    for (const char* f : {"name", "address", "postcode", "city", "countryid", "phone", "email", "vat"})
+      office.AddField(QString::fromLatin1(f), FieldType::String);
+    office.Append();
+    office.SetFieldValue(QStringLiteral("name"), QStringLiteral("Brenvik Sales"));
+    office.SetFieldValue(QStringLiteral("address"), QStringLiteral("Harbour Road 1"));
+    office.SetFieldValue(QStringLiteral("postcode"), QStringLiteral("0150"));
+    office.SetFieldValue(QStringLiteral("city"), QStringLiteral("Oslo"));
+    office.SetFieldValue(QStringLiteral("countryid"), QStringLiteral("47"));
+    office.SetFieldValue(QStringLiteral("phone"), QStringLiteral("+47 1234"));
+    office.SetFieldValue(QStringLiteral("email"), QStringLiteral("sales@example.com"));
+    office.SetFieldValue(QStringLiteral("vat"), QStringLiteral("NO999"));
+  }
+  QString UserName() override { return QStringLiteral("Ola Normann"); }
+  bool AllowOffice() override { return false; }
+  MemTable* OfficeByCompany(int32_t id) override {
+    companies << id;
+    return &office;
+  }
+  int32_t ProductId(const QString& nr) override { return nr == QLatin1String("B100") ? 77 : 0; }
+  std::unique_ptr<TtrnProduct> LoadProduct(int32_t) override { return fixtures::board(); }
+  QImage ProductPicture(TtrnProduct&) override { return QImage(); }
+  MemTable office;
+  QList<int32_t> companies;
+};
+
+TtrnPriceQuote quote(int32_t qty, int32_t days, double total, double start = 0) {
+  TtrnPriceQuote q;
+  q.Clear();
+  q.Valid = true;
+  q.Qty = qty;
+  q.Days = days;
+  q.RStart = Amount::fromValue(start);
+  q.RBase = Amount::fromValue(total - start);
+  return q;
+}
+
+class BusDoc : public testing::Test {
+protected:
+  void SetUp() override {
+    if (!haveTools()) GTEST_SKIP() << "poppler-utils or qpdf missing";
+    ASSERT_TRUE(dir.isValid());
+    setAppPathsRootForTesting(dir.path());
+    setClockForTesting([] { return QDateTime(QDate(2026, 12, 14), QTime(10, 0), Qt::UTC); });
+  }
+  void TearDown() override {
+    setClockForTesting({});
+    setAppPathsRootForTesting(QString());
+  }
+  // The German run of the same test writes files of its own, so the two may run side by side.
+  static QString local(const QString& name) {
+    const QString lang = qEnvironmentVariable("LC_ALL").section(QLatin1Char('.'), 0, 0);
+    return lang.isEmpty() || lang.startsWith(QLatin1String("en")) || lang == QLatin1String("C") ? name : lang + QLatin1Char('-') + name;
+  }
+  QString keep(const QByteArray& pdf, const QString& name) {
+    const QString path = save(pdf, testOutputDir() + QLatin1Char('/') + local(name));
+    expectQpdfClean(path);
+    return path;
+  }
+  static void picture(const QString& pdf, const QString& name) {
+    run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("60"), QStringLiteral("-png"),
+                                     QStringLiteral("-singlefile"), pdf, testOutputDir() + QLatin1Char('/') + local(name)});
+  }
+  QTemporaryDir dir;
+  FakeServices services;
+};
+
+TEST(BusDocText, ShortTextAndOffices) {
+  EXPECT_EQ(TBusDocWriter::ShortText(QString(45, QLatin1Char('a'))), QString(45, QLatin1Char('a')));
+  EXPECT_EQ(TBusDocWriter::ShortText(QString(46, QLatin1Char('a'))), QString(45, QLatin1Char('a')) + QStringLiteral("..."));
+  const std::pair<int, int> offices[] = {{1, 304}, {3, 306}, {7, 4206}, {8, 6478}};
+  for (auto [office, company] : offices) EXPECT_EQ(OfficeCompanyId(office), company);
+  try {
+    OfficeCompanyId(5);
+    FAIL();
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("Unrecognized sales office ID: 5"));
+  }
+  for (const char* logo : {"DARIR", "Brenvik", "Tarnis", "RFQ"}) EXPECT_FALSE(OfficeLogo(QString::fromLatin1(logo)).isNull());
+}
+
+TEST(QuoteRecTest, CountsCaptionsAndStartSigns) {
+  TQuoteRec q;
+  q.Prices[0][0] = quote(10, 5, 1500, 200);
+  q.Prices[1][0] = quote(20, 5, 2500, 300);
+  q.Prices[0][1] = quote(10, -11, 1200, 200);
+  EXPECT_EQ(q.DayCnt(), 2);
+  EXPECT_EQ(q.QtyCnt(), 2);
+  EXPECT_EQ(q.Day(2), -11);
+  EXPECT_EQ(q.Day(7), 0);
+  EXPECT_EQ(q.Qty(2), 20);
+  EXPECT_EQ(q.Qty(3), -1);
+  EXPECT_EQ(q.ValidCnt(), 3);
+  EXPECT_THROW(q.RetailTxt(9, 1), ERangeError);
+  EXPECT_EQ(q.RetailTxt(1, 1), QStringLiteral("1,500"));
+  q.ExtractStart = true;
+  EXPECT_EQ(q.RetailTxt(1, 1), QStringLiteral("¹1,300"));
+  EXPECT_EQ(q.RetailTxt(2, 1), QStringLiteral("²2,200"));
+  EXPECT_TRUE(q.StartTxt().endsWith(QStringLiteral("¹)200, ²)300")));
+  q.Prices[1][0].RStart = Amount::fromValue(200);
+  EXPECT_EQ(q.RetailTxt(2, 1), QStringLiteral("*2,200"));
+  EXPECT_TRUE(q.StartTxt().startsWith(QStringLiteral("*Prices are for manufacture")));
+  TQuoteRec single;
+  single.ExtractStart = true;
+  single.Prices[0][0] = quote(10, 5, 1500, 200);
+  EXPECT_TRUE(single.StartTxt().isEmpty());
+  EXPECT_EQ(single.RetailTxt(1, 1), QStringLiteral("1,300"));
+}
+
+MemTable storedQuotation(const QString& nvps, const QString& prices) {
+  MemTable t;
+  for (const char* f : {"LicID", "CurrID"}) t.AddField(QString::fromLatin1(f), FieldType::Integer);
+  for (const char* f : {"Contact", "Owner", "QuoteNumber", "Office", "NVPs", "Prices"})
+    t.AddField(QString::fromLatin1(f), FieldType::String);
+  t.Append();
+  t.SetFieldValue(QStringLiteral("LicID"), 0);
+  t.SetFieldValue(QStringLiteral("CurrID"), 1);
+  t.SetFieldValue(QStringLiteral("Owner"), QStringLiteral("Acme"));
+  t.SetFieldValue(QStringLiteral("QuoteNumber"), QStringLiteral("14112323201234567"));
+  t.SetFieldValue(QStringLiteral("Office"), QStringLiteral("Oslo"));
+  t.SetFieldValue(QStringLiteral("NVPs"), nvps);
+  t.SetFieldValue(QStringLiteral("Prices"), prices);
+  return t;
+}
+
+TEST(QuoteRecTest, StoredQuotation) {
+  auto prod = fixtures::board();
+  MemTable t = storedQuotation(QStringLiteral("Currency=NOK\r\nOfficeID=1\r\nRate=x\r\nQtys=10,20\r\nDays=5,10\r\n"),
+                               QStringLiteral("11=31|1500|200\r\n22=31|2600,5\r\n"));
+  TQuoteRec q;
+  q.Create(t, prod.get());
+  EXPECT_EQ(q.QuoteNr, QStringLiteral("141123-2320-1234567"));
+  EXPECT_EQ(q.User, QStringLiteral("Acme"));
+  EXPECT_EQ(q.Seller, QStringLiteral("Brenvik Oslo"));
+  EXPECT_FLOAT_EQ(q.Rate, 1.0f);  // "x" is no rate: kept at 1.0
+  const TtrnPriceQuote& c = q.Prices[0][0];
+  EXPECT_EQ(c.ListNo, 31);
+  EXPECT_EQ(c.Qty, 10);
+  EXPECT_EQ(c.Days, 5);
+  // The stored 1500 is the price without the one-time 200.
+  EXPECT_EQ(c.RetailTotal(), Amount::fromValue(1700));
+  EXPECT_EQ(c.RStart, Amount::fromValue(200));
+  // The missing one-time part keeps the previous cell's.
+  EXPECT_EQ(q.Prices[1][1].RetailTotal(), Amount::fromValue(2800.5));
+  EXPECT_EQ(q.Prices[1][1].RStart, Amount::fromValue(200));
+  EXPECT_FALSE(q.Prices[1][0].Valid);
+
+  TQuoteRec gone;
+  MemTable empty = storedQuotation(QString(), QString());
+  gone.Create(empty, prod.get());
+  EXPECT_EQ(gone.ExchRateText, QStringLiteral("Quotation details no longer available"));
+  EXPECT_EQ(gone.ValidCnt(), 0);
+}
+
+TEST_F(BusDoc, QuotationTableForBoardsAndPanels) {
+  auto prod = fixtures::panel();
+  prod->SetProdNr(QStringLiteral("P4711"));
+  TQuoteRec q;
+  q.Prod = prod.get();
+  q.Office = 1;
+  q.QuoteNr = QStringLiteral("Quote no.: 141123-2320");
+  q.CyName = QStringLiteral("NOK");
+  q.User = QStringLiteral("Acme AS\r\nBox 1");
+  q.Prices[0][0] = quote(10, 5, 1500);
+  q.Prices[0][1] = quote(10, 10, 1200);
+  q.Prices[1][0] = quote(25, 5, 3000);
+  q.Prices[1][1] = quote(25, 10, 2500);
+  const QString path = keep(CreateQuotePdf(q, services), QStringLiteral("quote-table.pdf"));
+  picture(path, QStringLiteral("quote-table"));
+  const QString text = layoutText(path);
+  EXPECT_TRUE(text.contains(QLatin1String("QUOTATION")));
+  EXPECT_TRUE(text.contains(QLatin1String("Lead time (work days)")));
+  EXPECT_TRUE(text.contains(QLatin1String("Incoterms 2020")));
+  EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("40 \\(10\\)\\s+1,500\\s+1,200"))));
+  EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("100 \\(25\\)\\s+3,000\\s+2,500"))));
+  EXPECT_TRUE(text.contains(QLatin1String("Brenvik Sales")));
+  EXPECT_EQ(services.companies, QList<int32_t>{304});
+  const auto all = words(path);
+  // Prices right-aligned in their columns: q0 = 5.6 cm, column 1 ends at 7.9 cm.
+  const auto price = find(all, QStringLiteral("1,500"));
+  ASSERT_EQ(price.size(), 1);
+  EXPECT_NEAR(price.first().xMax, 7.9 * kPdfPointsPerCm, 2.5);
+  const auto title = find(all, QStringLiteral("QUOTATION"));
+  ASSERT_EQ(title.size(), 1);
+  EXPECT_NEAR((title.first().xMin + title.first().xMax) / 2, 10.5 * kPdfPointsPerCm, 2);
+  const QString info = run(QStringLiteral("pdfinfo"), {path});
+  EXPECT_EQ(infoValue(info, QStringLiteral("Title")), QStringLiteral("Quotation Quote no.: 141123-2320"));
+  EXPECT_EQ(infoValue(info, QStringLiteral("Author")), QStringLiteral("Ola Normann"));
+}
+
+TEST_F(BusDoc, SinglePriceAndShipDateCaption) {
+  auto prod = fixtures::board();
+  TQuoteRec q;
+  q.Prod = prod.get();
+  q.Office = 7;
+  q.Prices[0][0] = quote(10, 5, 1500, 200);
+  const QString path = keep(CreateQuotePdf(q, services), QStringLiteral("quote-single.pdf"));
+  picture(path, QStringLiteral("quote-single"));
+  const QString text = layoutText(path);
+  EXPECT_TRUE(text.contains(QLatin1String("Unit price")));
+  EXPECT_TRUE(text.contains(QLatin1String("Tooling charge")));
+  EXPECT_TRUE(text.contains(QLatin1String("Lead time")));
+  EXPECT_FALSE(text.contains(QLatin1String("(work days)")));
+  EXPECT_TRUE(text.contains(QLatin1String("Board size (mm)")));
+
+  TQuoteRec dates;
+  dates.Prod = prod.get();
+  dates.Office = -1;
+  dates.Shipper = QStringLiteral("Nordic Boards");
+  dates.Prices[0][0] = quote(10, 46000, 1500);
+  dates.Prices[1][0] = quote(20, 46000, 2500);
+  dates.Prices[0][1] = quote(10, 46005, 1400);
+  const QString rfq = keep(CreateQuotePdf(dates, services), QStringLiteral("quote-rfq.pdf"));
+  picture(rfq, QStringLiteral("quote-rfq"));
+  EXPECT_TRUE(layoutText(rfq).contains(QLatin1String("Ship date (expected)")));
+  EXPECT_TRUE(layoutText(rfq).contains(QLatin1String("This quotation prepared by")));
+}
+
+TEST_F(BusDoc, UnknownOfficeGivesNoDocument) {
+  TQuoteRec q;
+  q.Office = 5;
+  EXPECT_THROW(CreateQuotePdf(q, services), Exception);
+}
+
+TEST_F(BusDoc, BoardGridIsAlways25RowsAndProductSections) {
+  // A product description of 27 lines goes 25 left and 2 right.
+  auto other = fixtures::mechPart();
+  TBusDocWriter w(services);
+  w.BeginDoc();
+  w.NewPage();
+  auto b = fixtures::board();
+  EXPECT_DOUBLE_EQ(w.BoardSpecs(*b, false, 2.0), 12.0);
+  b->SetLayers(2);
+  EXPECT_DOUBLE_EQ(w.BoardSpecs(*b, false, 2.0), 12.0);
+  auto assy = fixtures::assembly();
+  assy->SetBasedOn(QStringLiteral("nothing"));
+  EXPECT_DOUBLE_EQ(w.AssySpecs(*assy, 3.0), 12.0);  // no board: at least 9 cm
+  assy->SetBasedOn(QStringLiteral("B100"));
+  EXPECT_DOUBLE_EQ(w.AssySpecs(*assy, 3.0), 13.0);  // the bare board's grid
+  EXPECT_TRUE(w.EndDoc().startsWith("%PDF-"));
+}
+
+QString confPage(const QString& extra) {
+  return QStringLiteral(
+             "OFF_NAME=Brenvik Norge AS\r\nOFF_ADDR=Harbour Road 1\r\nOFF_POSTNR=0150\r\nOFF_CITY=Oslo\r\n"
+             "OFF_COUNTRY=Norway\r\nOFF_PHONE=+47 1234\r\nOFF_EMAIL=orders@example.com\r\nOFF_ORGNR=NO999\r\n"
+             "OFF_DATE=14.12.2026\r\nInternOrdernumber=2024/123.45\r\nORDERNUM=PO-9\r\nSELLER=Kari\r\n"
+             "COMPANY=Acme AS\r\nATT=Per\r\nDELDATE1=2027-01-05\r\nSHIPCITY=Bergen\r\nMANUFLOC=Shenzhen\r\n"
+             "SHIPNAME=Acme AS\r\nSHIPADDR=Dock 2##_13_10##Gate B\r\nSHIPPOST=5003 Bergen\r\nSHIPLAND=Norway\r\n"
+             "INVNAME=Acme AS\r\nINVADDR=Box 1\r\nINVPOST=5001\r\nINVLAND=Norway\r\nCURRENCY=NOK\r\n"
+             "ProductTypeID=1\r\nLayers=4\r\nProductNumber=A100\r\nProductName=Main board\r\n") +
+         extra;
+}
+
+TEST(OrderConfTest, InfoAndComments) {
+  TOrderConfRec conf;
+  EXPECT_TRUE(conf.GetInfo(3).isEmpty());
+  conf.Pages << confPage(QString());
+  EXPECT_EQ(conf.GetInfo(3), QStringLiteral("123"));
+  EXPECT_EQ(conf.GetInfo(6), QStringLiteral("PO-9"));
+  EXPECT_EQ(conf.GetInfo(0), QStringLiteral("orders-other@example.com"));
+  QString extra, options;
+  const QString c = PositionComments(
+      confPage(QStringLiteral("PRODCMT=Product number 999: other<BR>belongs elsewhere<BR><BR>"
+                              "Product number A100: ours<BR>@OC1: Express handling\r\n"
+                              "COMMENT=Deliver to gate B<BR>@OC: NOELTEST\r\n")),
+      extra, options);
+  EXPECT_TRUE(c.contains(QLatin1String("Deliver to gate B")));
+  EXPECT_FALSE(c.contains(QLatin1String("belongs elsewhere")));
+  EXPECT_FALSE(c.contains(QLatin1String("NOELTEST")));
+  EXPECT_EQ(options, QStringLiteral("Express handling\r\n"));
+}
+
+TEST_F(BusDoc, OrderConfirmationPages) {
+  TOrderConfRec conf;
+  EXPECT_TRUE(CreateOrderConfPdf(conf, services).isEmpty());
+  conf.Pages << confPage(QStringLiteral("TERMS=0\r\nBrdsOnPanel=4\r\nQ1=10\r\nDESC1=Boards\r\nUPRI1=10.00\r\n"
+                                        "EPRI1=100\r\nTOTAL=NOK  1 234,00\r\nTHICK=1.6\r\n"))
+             << confPage(QStringLiteral("TERMS=30\r\nDELIVTERMS=EXW\r\nQ1=5\r\nDESC1=Stencil\r\nUPRI1=n/a\r\n"
+                                        "EPRI1=oops\r\nTOTAL=500\r\nProductTypeID=2\r\n"));
+  const QString path = keep(CreateOrderConfPdf(conf, services), QStringLiteral("orderconf.pdf"));
+  picture(path, QStringLiteral("orderconf"));
+  const QString text = layoutText(path);
+  for (const char* s : {"Page 1 of 2", "Page 2 of 2", "DDP Bergen Incoterms 2020", "EXW Shenzhen Incoterms 2020",
+                        "Prepaid", "Net 30 days", "2.500", "1 234,00", "oops", "Gate B", "ORDER CONFIRMATION"})
+    EXPECT_TRUE(text.contains(QLatin1String(s))) << s;
+  const QString info = run(QStringLiteral("pdfinfo"), {path});
+  EXPECT_EQ(infoValue(info, QStringLiteral("Subject")),
+            QStringLiteral("Order confirmation for order 123.45 (your order PO-9)"));
+  const auto all = words(path);
+  const auto pages = find(all, QStringLiteral("Page"));
+  ASSERT_EQ(pages.size(), 2);
+  // "Page 2 of 2" is centred on the page.
+  EXPECT_NEAR(pages.first().xMin, 10.5 * kPdfPointsPerCm - 25, 10);
+}
+
+TEST_F(BusDoc, LongServerTextsStayInTheirBoxes) {
+  TOrderConfRec conf;
+  QString huge;
+  for (int i = 0; i < 100000; ++i) huge += QStringLiteral("word%1 ").arg(i % 97);
+  conf.Pages << confPage(QStringLiteral("COMMENT=") + huge + QStringLiteral("\r\nCAMPAIGN=") + huge.left(5000) +
+                         QStringLiteral("\r\nQ1=1\r\nDESC1=") + huge.left(3000) + QStringLiteral("\r\nEPRI1=1\r\n"));
+  const QByteArray pdf = CreateOrderConfPdf(conf, services);
+  ASSERT_FALSE(pdf.isEmpty());
+  const QString path = keep(pdf, QStringLiteral("orderconf-long.pdf"));
+  for (const Word& w : words(path)) EXPECT_LE(w.xMax, 21.0 * kPdfPointsPerCm) << w.text.toStdString();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  // Screen texts follow the user's settings; the expectations are written for en-US ones.
+  setUserFormatForTesting(userFormatFromLocale(QLocale(QLocale::English, QLocale::UnitedStates)));
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
