@@ -369,9 +369,9 @@ void TMillFile::fileIntoBlock(int32_t ToolNo) {
   if (i < 0) {
     FOutput += joinLines(FTxt);
   } else {
-    QStringList old = splitLines(FTools[size_t(i)].Output);
-    dropTrailingStop(old);
-    FTools[size_t(i)].Output = joinLines(old + FTxt);
+    QStringList& block = FTools[size_t(i)].Output;
+    dropTrailingStop(block);
+    block += FTxt;
   }
   FTxt.clear();
 }
@@ -381,7 +381,7 @@ void TMillFile::flushBlocks() {
   for (int32_t no = lo; no <= hi && !FTools.empty(); ++no) {
     const int i = GetToolIndex(no);
     if (i < 0 || !FTools[size_t(i)].IsValid()) continue;
-    FOutput += FTools[size_t(i)].Output;
+    FOutput += joinLines(FTools[size_t(i)].Output);
     FTools[size_t(i)].Output.clear();
   }
 }
@@ -406,11 +406,16 @@ QString TMillFile::AsText(bool DoFinalize) {
     const int i = GetToolIndex(FTool);
     if (i >= 0) {
       // The block's old trailing stop sequence moves behind the lines that resume its work.
-      QStringList old = splitLines(FTools[size_t(i)].Output);
+      QStringList& block = FTools[size_t(i)].Output;
+      const qsizetype before = block.size();
       QStringList stop;
-      const qsizetype before = old.size();
-      if (dropTrailingStop(old)) stop = splitLines(FTools[size_t(i)].Output).mid(old.size(), before - old.size());
-      FTools[size_t(i)].Output = joinLines(old + FTxt + stop);
+      if (!FTxt.isEmpty()) {
+        QStringList kept = block;
+        if (dropTrailingStop(kept)) stop = block.mid(kept.size(), before - kept.size());
+        block = kept;
+      }
+      block += FTxt;
+      block += stop;
       FTxt.clear();
     }
     flushBlocks();

@@ -25,7 +25,7 @@ struct TMillTool {
   int32_t No = 0;
   int32_t Dia = 0;  // nanometres
   TMillToolStyle Style = mtsEnd;
-  QString Output;  // the tool's block in sorted mode, lines ended by CR LF
+  QStringList Output;  // the tool's block in sorted mode, one line each
 
   static TMillTool Create(int32_t ADia, TMillToolStyle AStyle, int32_t ToolNo);
   bool IsValid() const { return No >= 1 && Dia >= 1; }

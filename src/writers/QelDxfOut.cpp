@@ -10,25 +10,124 @@
 #include "platform/NumberFormat.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
-const QString CrLf = QStringLiteral("\r\n");
+// Drawings of big layers run to millions of groups: the text is built as bytes (the drawing's code
+// page, ANSI_1252) and numbers are formatted without going through QString.
 
-// A group: the code right-aligned in three characters, then the value, each line ended by CR LF.
-QString group(int code, const QString& value) {
-  return (code < 1000 ? QString::number(code).rightJustified(3) : QString::number(code)) + CrLf + value + CrLf;
+void appendGroup(QByteArray& out, int code) {
+  char buf[16];
+  const auto r = std::to_chars(buf, buf + sizeof buf, code);
+  const auto len = r.ptr - buf;
+  if (code < 1000)
+    for (auto i = len; i < 3; ++i) out += ' ';
+  out.append(buf, len);
+  out += "\r\n";
 }
 
-QString real(double v) { return FormatFloat(QStringLiteral("0.0#####"), v); }
+void group(QByteArray& out, int code, const QByteArray& value) {
+  appendGroup(out, code);
+  out += value;
+  out += "\r\n";
+}
+
+void group(QByteArray& out, int code, const char* value) {
+  appendGroup(out, code);
+  out += value;
+  out += "\r\n";
+}
+
+void groupInt(QByteArray& out, int code, int64_t v, int base = 10) {
+  appendGroup(out, code);
+  char buf[24];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v, base);
+  for (char* c = buf; c < r.ptr; ++c)
+    if (*c >= 'a' && *c <= 'f') *c = char(*c - 'a' + 'A');
+  out.append(buf, r.ptr - buf);
+  out += "\r\n";
+}
+
+}  // namespace
+
+// "0.0#####" exactly as FormatFloat writes it (the value taken to 15 significant digits, then
+// rounded half away from zero to six decimals), without its general pattern machinery.
+static void appendDxfReal(QByteArray& res, double v) {
+  if (v == 0 || !std::isfinite(v) || std::fabs(v) >= 1e15) {
+    res += FormatFloat(QStringLiteral("0.0#####"), v).toLatin1();
+    return;
+  }
+  char buf[40];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 14);
+  const bool neg = buf[0] == '-';
+  char digits[24];
+  int nd = 0;
+  const char* p = buf + (neg ? 1 : 0);
+  for (; p < r.ptr && *p != 'e'; ++p)
+    if (*p != '.') digits[nd++] = *p;
+  int exp = 0;
+  std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), r.ptr, exp);
+  int point = exp + 1;  // digits before the decimal point
+  const int keep = point + 6;
+  if (keep < 0) {
+    res += "0.0";
+    return;
+  }
+  // The kept digits, rounded half away from zero.
+  char kept[32];
+  int nk = 0;
+  for (int i = 0; i < keep; ++i) kept[nk++] = i < nd ? digits[i] : '0';
+  if (keep < nd && digits[keep] >= '5') {
+    int i = nk - 1;
+    while (i >= 0 && kept[i] == '9') kept[i--] = '0';
+    if (i >= 0) {
+      ++kept[i];
+    } else {
+      std::memmove(kept + 1, kept, size_t(nk));
+      kept[0] = '1';
+      ++nk;
+      ++point;
+    }
+  }
+  bool any = false;
+  for (int i = 0; i < nk; ++i) any = any || kept[i] != '0';
+  if (neg && any) res += '-';
+  if (point <= 0)
+    res += '0';
+  else
+    res.append(kept, point);
+  res += '.';
+  char frac[6];
+  int nf = 0;
+  for (int i = point; i < point + 6; ++i) frac[nf++] = (i < 0 || i >= nk) ? '0' : kept[i];
+  while (nf > 1 && frac[nf - 1] == '0') --nf;
+  res.append(frac, nf);
+}
+
+QByteArray dxfReal(double v) {
+  QByteArray out;
+  appendDxfReal(out, v);
+  return out;
+}
+
+namespace {
+
 // Entity values pass through single precision, as the drawings always did.
-QString realF(float v) { return real(double(v)); }
-QString mmF(int64_t nm) { return realF(float(double(nm) / 1000000.0)); }
+void groupReal(QByteArray& out, int code, double v) {
+  appendGroup(out, code);
+  appendDxfReal(out, v);
+  out += "\r\n";
+}
 
-QString point(int n, TQelPoint p) { return group(10 + n, mmF(p.X)) + group(20 + n, mmF(p.Y)); }
+void point(QByteArray& out, int n, TQelPoint p) {
+  groupReal(out, 10 + n, double(float(p.X / 1000000.0)));
+  groupReal(out, 20 + n, double(float(p.Y / 1000000.0)));
+}
 
-QString hex(int32_t v) { return QString::number(v, 16).toUpper(); }
+QByteArray hex(int32_t v) { return QByteArray::number(v, 16).toUpper(); }
 
 // The line weight of a feature: a primitive's or drill tool's width in hundredths of a
 // millimetre, otherwise "by default" (-3).
@@ -63,43 +162,59 @@ int TDxfOutParser::LayerColor(const QString& name) {
 // Adds the layer to the sorted list (names compare without regard to case, like the layer table
 // of a drawing) and gives the name as written: a line break inside a group value would end the
 // group, so line breaks become blanks.
-QString TDxfOutParser::useLayer(const QString& layer) {
+const QByteArray& TDxfOutParser::useLayer(const QString& layer) {
+  if (!fLastLayerName.isNull() && layer == fLastLayerName) return fLastLayerBytes;
   QString name = layer;
   name.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(QChar('\r'), QChar(' ')).replace(QChar('\n'), QChar(' '));
   const auto less = [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; };
   const auto it = std::lower_bound(fLayers.begin(), fLayers.end(), name, less);
   if (it == fLayers.end() || it->compare(name, Qt::CaseInsensitive) != 0) fLayers.insert(it, name);
-  return name;
+  fLastLayerName = layer;
+  fLastLayerBytes = Codec1252::encode(name);
+  return fLastLayerBytes;
 }
 
-QString TDxfOutParser::entityHeader(const QString& entity, const QString& layer, int32_t linewt) {
-  const QString name = useLayer(layer);
-  const QString s = group(0, entity) + group(5, hex(fHandle)) + group(330, QStringLiteral("0")) +
-                    group(100, QStringLiteral("AcDbEntity")) + group(8, name) +
-                    group(6, QStringLiteral("Continuous")) + group(62, QStringLiteral("7")) +
-                    group(370, QString::number(linewt));
+void TDxfOutParser::entityHeader(const char* entity, const QString& layer, int32_t linewt) {
+  const QByteArray& name = useLayer(layer);
+  group(fEntities, 0, entity);
+  groupInt(fEntities, 5, fHandle, 16);
+  group(fEntities, 330, "0");
+  group(fEntities, 100, "AcDbEntity");
+  group(fEntities, 8, name);
+  group(fEntities, 6, "Continuous");
+  group(fEntities, 62, "7");
+  groupInt(fEntities, 370, linewt);
   ++fHandle;
-  return s;
 }
 
 void TDxfOutParser::Line(TQelPoint ps, TQelPoint pe, const QString& layer, int32_t linewt) {
-  fEntities += entityHeader(QStringLiteral("LINE"), layer, linewt) + group(100, QStringLiteral("AcDbLine")) +
-               point(0, ps) + point(1, pe);
+  entityHeader("LINE", layer, linewt);
+  group(fEntities, 100, "AcDbLine");
+  point(fEntities, 0, ps);
+  point(fEntities, 1, pe);
 }
 
 void TDxfOutParser::Arc(TQelPoint p, float r, float ss, float se, const QString& layer, int32_t linewt) {
-  fEntities += entityHeader(QStringLiteral("ARC"), layer, linewt) + group(100, QStringLiteral("AcDbCircle")) +
-               point(0, p) + group(40, realF(r)) + group(100, QStringLiteral("AcDbArc")) + group(50, realF(ss)) +
-               group(51, realF(se));
+  entityHeader("ARC", layer, linewt);
+  group(fEntities, 100, "AcDbCircle");
+  point(fEntities, 0, p);
+  groupReal(fEntities, 40, double(r));
+  group(fEntities, 100, "AcDbArc");
+  groupReal(fEntities, 50, double(ss));
+  groupReal(fEntities, 51, double(se));
 }
 
 void TDxfOutParser::Circle(TQelPoint p, float r, const QString& layer, int32_t linewt) {
-  fEntities += entityHeader(QStringLiteral("CIRCLE"), layer, linewt) + group(100, QStringLiteral("AcDbCircle")) +
-               point(0, p) + group(40, realF(r));
+  entityHeader("CIRCLE", layer, linewt);
+  group(fEntities, 100, "AcDbCircle");
+  point(fEntities, 0, p);
+  groupReal(fEntities, 40, double(r));
 }
 
 void TDxfOutParser::Point(TQelPoint p, const QString& layer) {
-  fEntities += entityHeader(QStringLiteral("POINT"), layer, -3) + group(100, QStringLiteral("AcDbPoint")) + point(0, p);
+  entityHeader("POINT", layer, -3);
+  group(fEntities, 100, "AcDbPoint");
+  point(fEntities, 0, p);
 }
 
 void TDxfOutParser::Box(const TQelBox& b, const QString& layer, int32_t linewt) {
@@ -189,47 +304,91 @@ void TDxfOutParser::QElLayer(const TQelLayerItem* lay) {
 
 std::unique_ptr<QBuffer> TDxfOutParser::LayerToDxf(const TQelLayerItem* lay) {
   TDxfOutParser w;
-  if (lay) w.fBounds = lay->BoundBox();
+  if (lay) {
+    w.fBounds = lay->BoundBox();
+    w.fEntities.reserve(qsizetype(std::min<int64_t>(int64_t(lay->FeatureCount()) * 170, int64_t(1) << 30)));
+  }
   w.QElLayer(lay);
   return w.ToStream();
 }
 
 std::unique_ptr<QBuffer> TDxfOutParser::ToStream() const {
   const int64_t grow = 1000000;
-  QString s = group(0, QStringLiteral("SECTION")) + group(2, QStringLiteral("HEADER")) +
-              // Readers refuse a drawing that does not name its version.
-              group(9, QStringLiteral("$ACADVER")) + group(1, QStringLiteral("AC1015")) +
-              group(9, QStringLiteral("$AUNITS")) + group(70, QStringLiteral("0")) +
-              group(9, QStringLiteral("$EXTMAX")) + group(10, real(double(fBounds.E + grow) / 1e6)) +
-              group(20, real(double(fBounds.N + grow) / 1e6)) + group(9, QStringLiteral("$EXTMIN")) +
-              group(10, real(double(fBounds.W - grow) / 1e6)) + group(20, real(double(fBounds.S - grow) / 1e6)) +
-              group(9, QStringLiteral("$INSUNITS")) + group(70, QStringLiteral("4")) +
-              group(9, QStringLiteral("$LUNITS")) + group(70, QStringLiteral("4")) +
-              group(9, QStringLiteral("$PLINEWID")) + group(40, QStringLiteral("0.1")) +
-              group(9, QStringLiteral("$TRACEWID")) + group(40, QStringLiteral("1.0")) + group(0, QStringLiteral("ENDSEC"));
-  s += group(0, QStringLiteral("SECTION")) + group(2, QStringLiteral("TABLES")) + group(0, QStringLiteral("TABLE")) +
-       group(2, QStringLiteral("LTYPE")) + group(5, QStringLiteral("1")) + group(330, QStringLiteral("0")) +
-       group(100, QStringLiteral("AcDbSymbolTable")) + group(70, QStringLiteral("1")) + group(0, QStringLiteral("LTYPE")) +
-       group(5, QStringLiteral("11")) + group(330, QStringLiteral("1")) + group(100, QStringLiteral("AcDbSymbolTableRecord")) +
-       group(100, QStringLiteral("AcDbLinetypeTableRecord")) + group(2, QStringLiteral("CONTINUOUS")) +
-       group(70, QStringLiteral("0")) + group(3, QStringLiteral("Solid line")) + group(72, QStringLiteral("65")) +
-       group(73, QStringLiteral("0")) + group(40, QStringLiteral("0.0")) + group(0, QStringLiteral("ENDTAB"));
-  s += group(0, QStringLiteral("TABLE")) + group(2, QStringLiteral("LAYER")) + group(5, QStringLiteral("2")) +
-       group(330, QStringLiteral("0")) + group(100, QStringLiteral("AcDbSymbolTable")) + group(70, QStringLiteral("1"));
+  QByteArray s;
+  s.reserve(fEntities.size() + 4096 + 200 * fLayers.size());
+  group(s, 0, "SECTION");
+  group(s, 2, "HEADER");
+  group(s, 9, "$ACADVER");  // readers refuse a drawing that does not name its version
+  group(s, 1, "AC1015");
+  group(s, 9, "$AUNITS");
+  group(s, 70, "0");
+  group(s, 9, "$EXTMAX");
+  group(s, 10, dxfReal(double(fBounds.E + grow) / 1e6));
+  group(s, 20, dxfReal(double(fBounds.N + grow) / 1e6));
+  group(s, 9, "$EXTMIN");
+  group(s, 10, dxfReal(double(fBounds.W - grow) / 1e6));
+  group(s, 20, dxfReal(double(fBounds.S - grow) / 1e6));
+  group(s, 9, "$INSUNITS");
+  group(s, 70, "4");
+  group(s, 9, "$LUNITS");
+  group(s, 70, "4");
+  group(s, 9, "$PLINEWID");
+  group(s, 40, "0.1");
+  group(s, 9, "$TRACEWID");
+  group(s, 40, "1.0");
+  group(s, 0, "ENDSEC");
+  group(s, 0, "SECTION");
+  group(s, 2, "TABLES");
+  group(s, 0, "TABLE");
+  group(s, 2, "LTYPE");
+  group(s, 5, "1");
+  group(s, 330, "0");
+  group(s, 100, "AcDbSymbolTable");
+  group(s, 70, "1");
+  group(s, 0, "LTYPE");
+  group(s, 5, "11");
+  group(s, 330, "1");
+  group(s, 100, "AcDbSymbolTableRecord");
+  group(s, 100, "AcDbLinetypeTableRecord");
+  group(s, 2, "CONTINUOUS");
+  group(s, 70, "0");
+  group(s, 3, "Solid line");
+  group(s, 72, "65");
+  group(s, 73, "0");
+  group(s, 40, "0.0");
+  group(s, 0, "ENDTAB");
+  group(s, 0, "TABLE");
+  group(s, 2, "LAYER");
+  group(s, 5, "2");
+  group(s, 330, "0");
+  group(s, 100, "AcDbSymbolTable");
+  group(s, 70, "1");
   const QStringList layers = fLayers.isEmpty() ? QStringList{QStringLiteral("0")} : fLayers;
   // Layers are numbered from hex 21 while they stay below the first entity handle (hex 40); a
   // drawing with more layers numbers them after the last entity, so no handle repeats.
   int32_t handle = layers.size() <= 64 - 33 ? 33 : fHandle;
   for (const QString& name : layers) {
-    s += group(0, QStringLiteral("LAYER")) + group(5, hex(handle++)) + group(330, QStringLiteral("2")) +
-         group(100, QStringLiteral("AcDbSymbolTableRecord")) + group(100, QStringLiteral("AcDbLayerTableRecord")) +
-         group(2, name) + group(70, QStringLiteral("0")) + group(62, QString::number(LayerColor(name))) +
-         group(6, QStringLiteral("CONTINUOUS")) + group(370, QStringLiteral("-3")) + group(390, QStringLiteral("F"));
+    group(s, 0, "LAYER");
+    group(s, 5, hex(handle++));
+    group(s, 330, "2");
+    group(s, 100, "AcDbSymbolTableRecord");
+    group(s, 100, "AcDbLayerTableRecord");
+    group(s, 2, Codec1252::encode(name));
+    group(s, 70, "0");
+    groupInt(s, 62, LayerColor(name));
+    group(s, 6, "CONTINUOUS");
+    group(s, 370, "-3");
+    group(s, 390, "F");
   }
-  s += group(0, QStringLiteral("ENDTAB")) + group(0, QStringLiteral("ENDSEC")) + group(0, QStringLiteral("SECTION")) +
-       group(2, QStringLiteral("ENTITIES")) + fEntities + group(0, QStringLiteral("ENDSEC")) + group(0, QStringLiteral("EOF"));
+  group(s, 0, "ENDTAB");
+  group(s, 0, "ENDSEC");
+  group(s, 0, "SECTION");
+  group(s, 2, "ENTITIES");
+  s += fEntities;
+  group(s, 0, "ENDSEC");
+  group(s, 0, "EOF");
   auto buf = std::make_unique<QBuffer>();
-  buf->setData(Codec1252::encode(s));  // the drawing's code page, ANSI_1252
+  buf->setData(s);
   buf->open(QIODevice::ReadWrite);
   buf->seek(0);
   return buf;

@@ -20,6 +20,9 @@ class TQelFeSlotItem;
 class TQelFeature;
 class TQelLayerItem;
 
+// "0.0#####" in the invariant format, as FormatFloat gives it; fast, for millions of values.
+QByteArray dxfReal(double v);
+
 class TDxfOutParser {
 public:
   TDxfOutParser();
@@ -51,10 +54,12 @@ public:
   TQelBox fBounds;
 
 private:
-  QString entityHeader(const QString& entity, const QString& layer, int32_t linewt);
-  QString useLayer(const QString& layer);
+  void entityHeader(const char* entity, const QString& layer, int32_t linewt);
+  const QByteArray& useLayer(const QString& layer);
 
-  QString fEntities;
+  QByteArray fEntities;  // in the drawing's code page
+  QString fLastLayerName;
+  QByteArray fLastLayerBytes;
   int32_t fHandle = 64;
   QStringList fLayers;  // sorted, no duplicates
 };

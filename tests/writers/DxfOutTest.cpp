@@ -9,6 +9,7 @@
 #include "board/QelShapes.h"
 #include "cadreaders/QelDxfParser.h"
 #include "geometry/QelBasePolygon.h"
+#include "platform/NumberFormat.h"
 #include "writers/QelDxfOut.h"
 
 #include <gtest/gtest.h>
@@ -194,4 +195,19 @@ TEST(DxfOutTest, ManyLayersKeepHandlesUnique) {
     EXPECT_EQ(ents[0].toObject()[QStringLiteral("handle")].toString(), QStringLiteral("40"));
     EXPECT_EQ(ents[0].toObject()[QStringLiteral("layer")].toString(), QStringLiteral("L00 x"));
   }
+}
+
+// The writer's own number formatting gives FormatFloat's text for every kind of value it meets:
+// halves, carries, tiny and negative values, single-precision coordinates.
+TEST(DxfOutTest, RealsMatchFormatFloat) {
+  std::vector<double> values{0.0, 2.0, -2.0, 0.1234567, 0.0078125, -0.0078125, 0.0000005, 0.0000004, -0.0000004,
+                             9.9999995, 99999.9999996, 1.005, 2.675, 123456789.125, -0.5, 1e-9, 360.0, -90.0};
+  uint32_t seed = 12345;
+  for (int i = 0; i < 20000; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    const int32_t nm = int32_t(seed);
+    values.push_back(double(float(nm / 1000000.0)));
+    values.push_back(double(nm % 100000) / 1e6);
+  }
+  for (double v : values) ASSERT_EQ(dxfReal(v), FormatFloat(QStringLiteral("0.0#####"), v).toLatin1()) << v;
 }
