@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -57,7 +59,12 @@ Rs274Run runRs274(const QString& program) {
   if (!f.open(QIODevice::WriteOnly)) return run;
   f.write(program.toLatin1());
   f.close();
+  // The interpreter loses its output when several run at once (ctest -j): one at a time.
+  QLockFile lock(QDir::temp().filePath(QStringLiteral("qel-rs274.lock")));
+  lock.setStaleLockTime(0);
+  if (!lock.lock()) return run;
   QProcess p;
+  p.setWorkingDirectory(dir.path());
   p.start(QStringLiteral("rs274"), {QStringLiteral("-g"), path});
   p.closeWriteChannel();
   if (!p.waitForFinished(30000)) return run;
