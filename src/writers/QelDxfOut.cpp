@@ -1,5 +1,7 @@
 #include "writers/QelDxfOut.h"
 
+#include "writers/SixDecimals.h"
+
 #include "board/QelData.h"
 #include "board/QelFeItems.h"
 #include "board/QelFeSegment.h"
@@ -53,59 +55,7 @@ void groupInt(QByteArray& out, int code, int64_t v, int base = 10) {
 
 }  // namespace
 
-// "0.0#####" exactly as FormatFloat writes it (the value taken to 15 significant digits, then
-// rounded half away from zero to six decimals), without its general pattern machinery.
-static void appendDxfReal(QByteArray& res, double v) {
-  if (v == 0 || !std::isfinite(v) || std::fabs(v) >= 1e15) {
-    res += FormatFloat(QStringLiteral("0.0#####"), v).toLatin1();
-    return;
-  }
-  char buf[40];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 14);
-  const bool neg = buf[0] == '-';
-  char digits[24];
-  int nd = 0;
-  const char* p = buf + (neg ? 1 : 0);
-  for (; p < r.ptr && *p != 'e'; ++p)
-    if (*p != '.') digits[nd++] = *p;
-  int exp = 0;
-  std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), r.ptr, exp);
-  int point = exp + 1;  // digits before the decimal point
-  const int keep = point + 6;
-  if (keep < 0) {
-    res += "0.0";
-    return;
-  }
-  // The kept digits, rounded half away from zero.
-  char kept[32];
-  int nk = 0;
-  for (int i = 0; i < keep; ++i) kept[nk++] = i < nd ? digits[i] : '0';
-  if (keep < nd && digits[keep] >= '5') {
-    int i = nk - 1;
-    while (i >= 0 && kept[i] == '9') kept[i--] = '0';
-    if (i >= 0) {
-      ++kept[i];
-    } else {
-      std::memmove(kept + 1, kept, size_t(nk));
-      kept[0] = '1';
-      ++nk;
-      ++point;
-    }
-  }
-  bool any = false;
-  for (int i = 0; i < nk; ++i) any = any || kept[i] != '0';
-  if (neg && any) res += '-';
-  if (point <= 0)
-    res += '0';
-  else
-    res.append(kept, point);
-  res += '.';
-  char frac[6];
-  int nf = 0;
-  for (int i = point; i < point + 6; ++i) frac[nf++] = (i < 0 || i >= nk) ? '0' : kept[i];
-  while (nf > 1 && frac[nf - 1] == '0') --nf;
-  res.append(frac, nf);
-}
+static void appendDxfReal(QByteArray& res, double v) { appendSixDecimals(res, v, true); }
 
 QByteArray dxfReal(double v) {
   QByteArray out;

@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 #include "platform/NumberFormat.h"
 #include "writers/QelExportException.h"
+#include "writers/SixDecimals.h"
 
 #include <cmath>
 #include <exception>
@@ -52,8 +53,9 @@ void setAlong(TPoint3D& p, TIgesOrient o, float v) {
 // ---- formatting ----
 
 QString igesReal(double v) {
-  const QString s = FormatFloat(QStringLiteral("0.######"), v);
-  return s == QLatin1String("-0") ? QStringLiteral("0") : s;
+  QByteArray b;
+  appendSixDecimals(b, v, false);
+  return b == "-0" ? QStringLiteral("0") : QString::fromLatin1(b);
 }
 
 QString igesHollerith(const QString& s) { return QString::number(s.size()) + 'H' + s; }

@@ -2,6 +2,7 @@
 // import (occt-draw): checkshape must find every face valid, and the faces lie where they were put.
 
 #include "platform/Clock.h"
+#include "platform/NumberFormat.h"
 #include "writers/QelExportException.h"
 #include "writers/trnIges.h"
 
@@ -253,5 +254,20 @@ TEST_F(IgesTest, PartialWallsLieWhereTheyWereBuilt) {
     const QStringList last = d.output.trimmed().split('\n').last().simplified().split(' ');
     ASSERT_EQ(last.size(), 6) << c.name << d.output.toStdString();
     for (int i = 0; i < 6; ++i) EXPECT_NEAR(last[i].toDouble(), c.box[i], 0.01) << c.name << " " << i;
+  }
+}
+
+// Reals are FormatFloat's "0.######" text; the writer's fast path must agree everywhere.
+TEST(IgesRealTest, MatchesFormatFloat) {
+  std::vector<double> values{0.0, 12.0, 0.1, -0.1, 0.0078125, 0.0000005, -0.0000004, 6.2831855, 1.005, 99999.9999996};
+  uint32_t seed = 777;
+  for (int i = 0; i < 20000; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    values.push_back(double(float(int32_t(seed) / 1000000.0)));
+  }
+  for (double v : values) {
+    QString want = FormatFloat(QStringLiteral("0.######"), v);
+    if (want == QLatin1String("-0")) want = QStringLiteral("0");
+    ASSERT_EQ(igesReal(v), want) << v;
   }
 }
