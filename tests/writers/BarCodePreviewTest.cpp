@@ -1,0 +1,162 @@
+// The bar-code preview frame offscreen: sizes of the rendered bitmaps and of the field the edits
+// show, rotation, regions, the Code 128 warning; and what it draws read back by zbarimg, dmtxread
+// and ZXing.
+
+#include "TestPaths.h"
+#include "platform/UserFormat.h"
+#include "writers/fraVwrBarCode.h"
+
+#include <gtest/gtest.h>
+
+#include <ZXing/ReadBarcode.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace {
+
+// The content scaled up with a white border, as a scanner wants it.
+QImage forScanner(const QImage& img, int scale) {
+  QImage out((img.width() + 8) * scale, (img.height() + 8) * scale, QImage::Format_RGB32);
+  out.fill(Qt::white);
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x)
+      for (int dy = 0; dy < scale; ++dy)
+        for (int dx = 0; dx < scale; ++dx) out.setPixel((x + 4) * scale + dx, (y + 4) * scale + dy, img.pixel(x, y));
+  return out;
+}
+
+QString runDecoder(const QString& program, QStringList args, const QImage& img) {
+  if (QStandardPaths::findExecutable(program).isEmpty()) return QStringLiteral("<missing>");
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("code.png"));
+  img.save(path);
+  args << path;
+  QProcess p;
+  p.start(program, args);
+  p.waitForFinished(60000);
+  return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+QString zxing(const QImage& img) {
+  const QImage gray = img.convertToFormat(QImage::Format_Grayscale8);
+  const auto r = ZXing::ReadBarcode({gray.constBits(), gray.width(), gray.height(), ZXing::ImageFormat::Lum,
+                                     int(gray.bytesPerLine())});
+  return r.isValid() ? QString::fromStdString(r.text()) : QStringLiteral("<not decoded>");
+}
+
+class BarCodePreviewTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    UserFormatSettings s;
+    s.DecimalSeparator = u',';
+    s.ThousandSeparator = u'.';
+    setUserFormatForTesting(s);
+  }
+  void TearDown() override { setUserFormatForTesting(std::nullopt); }
+};
+
+}  // namespace
+
+TEST(BarCodePreviewRotation, QuarterTurns) {
+  const int cases[][2] = {{0, 0}, {44, 0}, {45, 0}, {46, 90}, {135, 90}, {136, 180}, {-90, 270}, {350, 360}, {405, 0}, {406, 90}};
+  for (const auto& c : cases) EXPECT_EQ(normalizedRotation(c[0]), c[1]) << c[0];
+  QImage img(3, 2, QImage::Format_RGB32);
+  img.fill(Qt::white);
+  img.setPixel(2, 0, qRgb(0, 0, 0));  // top right goes to top left, counter-clockwise
+  const QImage t = quarterTurn(img);
+  EXPECT_EQ(t.size(), QSize(2, 3));
+  EXPECT_EQ(t.pixel(0, 0), qRgb(0, 0, 0));
+}
+
+// Ten characters at 0.2 mm: a bitmap of 209 by 42 modules, a field of 43.8 by 10.4 mm in the
+// user's decimal separator; the bars decode.
+TEST_F(BarCodePreviewTest, Code128SizesAndDecodes) {
+  const TBarCodeRender r = renderCode128(QStringLiteral("QEL-123456"), 0.2f);
+  EXPECT_EQ(r.image.size(), QSize(209, 42));
+  TfraVwrBarCode frame;
+  frame.SetTextRec({QStringLiteral("QEL-123456"), 0.2f, 0, 1});
+  EXPECT_EQ(frame.edtX()->text(), QStringLiteral("43,800"));
+  EXPECT_EQ(frame.edtY()->text(), QStringLiteral("10,400"));
+  EXPECT_EQ(frame.Size(), TQelPoint(43800000, 10400000));
+  EXPECT_FALSE(frame.lblWarning->isVisibleTo(&frame));
+  const QImage big = forScanner(r.image, 3);
+  EXPECT_EQ(zxing(big), QStringLiteral("QEL-123456"));
+  const QString zbar = runDecoder(QStringLiteral("zbarimg"), {QStringLiteral("-q"), QStringLiteral("--raw")}, big);
+  if (zbar != QLatin1String("<missing>")) EXPECT_EQ(zbar, QStringLiteral("QEL-123456"));
+
+  frame.SetTextRec({QStringLiteral("caf\u00E9"), 0.2f, 0, 1});
+  EXPECT_TRUE(frame.lblWarning->isVisibleTo(&frame));
+  EXPECT_TRUE(frame.Bitmap().isNull());
+  EXPECT_EQ(frame.Size(), TQelPoint(0, 0));
+}
+
+TEST_F(BarCodePreviewTest, QrAndDatamatrixDecode) {
+  const QString text = QStringLiteral("Panel 4711 / lot 2026-05");
+  const TBarCodeRender qr = renderQr(text, 0.3f);
+  ASSERT_FALSE(qr.image.isNull());
+  EXPECT_EQ(qr.image.pixel(3, 3), qRgb(255, 255, 255));  // quiet zone of 4 modules
+  EXPECT_EQ(qr.image.pixel(4, 4), qRgb(0, 0, 0));        // the finder pattern starts there
+  EXPECT_DOUBLE_EQ(qr.w, qr.image.width() * double(0.3f));
+  const QImage qrBig = forScanner(qr.image, 4);
+  EXPECT_EQ(zxing(qrBig), text);
+  const QString zbar = runDecoder(QStringLiteral("zbarimg"), {QStringLiteral("-q"), QStringLiteral("--raw")}, qrBig);
+  if (zbar != QLatin1String("<missing>")) EXPECT_EQ(zbar, text);
+
+  const TBarCodeRender dm = renderDatamatrix(text, 0.3f);
+  ASSERT_FALSE(dm.image.isNull());
+  for (int x = 0; x < dm.image.width(); ++x) EXPECT_EQ(dm.image.pixel(x, 0), qRgb(255, 255, 255));
+  const QString dmtx = runDecoder(QStringLiteral("dmtxread"), {}, forScanner(dm.image, 6));
+  if (dmtx != QLatin1String("<missing>")) EXPECT_EQ(dmtx, text);
+}
+
+// A region smaller than the content: content + 2 mm in red bold; a larger one: region + 2 mm in
+// black; a quarter turn compares the turned content and swaps the edits.
+TEST_F(BarCodePreviewTest, RegionsAndRotation) {
+  TfraVwrBarCode frame;
+  frame.SetRegion(TQelBox(0, 0, 30000000, 20000000));
+  frame.SetTextRec({QStringLiteral("QEL-123456"), 0.2f, 0, 1});  // 41.8 x 8.4 mm
+  EXPECT_EQ(frame.edtX()->text(), QStringLiteral("43,800"));
+  EXPECT_TRUE(frame.edtX()->font().bold());
+  EXPECT_EQ(frame.edtX()->palette().color(QPalette::Text), QColor(Qt::red));
+  EXPECT_EQ(frame.edtY()->text(), QStringLiteral("22,000"));
+  EXPECT_FALSE(frame.edtY()->font().bold());
+  // The red outline of the region is drawn behind the content.
+  bool red = false;
+  for (int y = 0; y < frame.Bitmap().height() && !red; ++y)
+    for (int x = 0; x < frame.Bitmap().width() && !red; ++x) red = frame.Bitmap().pixel(x, y) == qRgb(255, 0, 0);
+  EXPECT_TRUE(red);
+
+  frame.SetTextRec({QStringLiteral("QEL-123456"), 0.2f, 90, 1});
+  // Turned, the region's height stands against the content's width.
+  EXPECT_EQ(frame.edtY()->text(), QStringLiteral("43,800"));
+  EXPECT_EQ(frame.edtX()->text(), QStringLiteral("32,000"));
+  EXPECT_GT(frame.Bitmap().height(), frame.Bitmap().width());  // the field turned upright
+
+  frame.ClearBox();
+  frame.SetTextRec({QStringLiteral("AB\nABCD\n\n\n"), 5, 0, 0});  // two lines, measured without the empty ones
+  EXPECT_EQ(frame.edtX()->text(), QStringLiteral("16,000"));     // 0.7 * 5 * 4 + 2
+  EXPECT_EQ(frame.edtY()->text(), QStringLiteral("12,000"));     // 5 * 2 + 2
+}
+
+// A picture of the frame with a QR code over a region, left in the build folder for a look.
+TEST_F(BarCodePreviewTest, FramePicture) {
+  TfraVwrBarCode frame;
+  frame.resize(480, 360);
+  frame.SetRegion(TQelBox(0, 0, 20000000, 20000000));
+  frame.SetTextRec({QStringLiteral("https://example.org/panel/4711"), 0.4f, 0, 2});
+  const QImage shot = frame.grab().toImage();
+  EXPECT_FALSE(shot.isNull());
+  EXPECT_TRUE(shot.save(QDir(testOutputDir()).filePath(QStringLiteral("barcode_preview.png"))));
+}
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
