@@ -2,7 +2,11 @@
 
 #include "board/QelData.h"
 #include "board/QelShapes.h"
+#include "board/QelFeText.h"
+#include "cadreaders/CadText.h"
 #include "cadreaders/QelODBCommon.h"
+#include "cadreaders/QelODBFeatures.h"
+#include "geometry/QelBasePolygon.h"
 #include "platform/NumberFormat.h"
 
 #include <cmath>
@@ -211,4 +215,198 @@ QString odbUserSymbolName(const QString& memberPath) {
     return lower.mid(start, end - start);
   }
   return {};
+}
+
+// ---------------------------------------------------------------------------------------------
+// User symbols
+
+namespace {
+
+class UserSymbolReader {
+public:
+  UserSymbolReader(const QString& name, TQelListShape& symbols, QStringList& warnings)
+      : fName(name), fSymbols(symbols), fWarnings(warnings) {}
+
+  void read(const QByteArray& text);
+
+private:
+  // The symbol-table line naming sym ("$" + sym + " "), or empty.
+  QString tableLine(const QString& sym) const {
+    const QString key = QLatin1Char('$') + sym + QLatin1Char(' ');
+    for (const QString& l : fTable)
+      if (l.contains(key, Qt::CaseInsensitive)) return l;
+    return {};
+  }
+  void add(std::unique_ptr<TQelShape> s, TQelPoint at, bool exposed) {
+    fUser->AddShape(std::move(s), at.X, at.Y, exposed);
+  }
+  void pad(const QStringList& f);
+  void line(const QStringList& f);
+  void text(const QStringList& f);
+  void surface(const QStringList& lines);
+
+  QString fName;
+  TQelListShape& fSymbols;
+  QStringList& fWarnings;
+  QStringList fTable;
+  bool fMetric = false;
+  std::unique_ptr<TQelShUserShape> fUser;
+};
+
+QString fieldLines(const QStringList& f) { return f.join(QLatin1Char('\n')); }
+
+TQelPoint coordPair(const QStringList& f, qsizetype i, bool metric, const QString& name) {
+  if (i + 1 >= f.size()) odbFail(QStringLiteral("Record too short in user symbol %1: %2").arg(name, f.join(QLatin1Char(' '))));
+  return {odbCoord(f[i], metric), odbCoord(f[i + 1], metric)};
+}
+
+void UserSymbolReader::pad(const QStringList& f) {
+  if (f.size() < 4) odbFail(QStringLiteral("Record too short in user symbol %1: %2").arg(fName, f.join(QLatin1Char(' '))));
+  if (f[3].contains(QLatin1Char('-')))
+    odbFail(QStringLiteral("Resized pad not yet supported: %1: %2").arg(fName, fieldLines(f)));
+  const TQelPoint at = coordPair(f, 1, fMetric, fName);
+  const QString sym = tableLine(f[3]);
+  if (sym.isEmpty())
+    odbFail(QStringLiteral("Unknown pad symbol: %1: %2\n%3").arg(fName, fTable.join(QLatin1Char('\n')), fieldLines(f)));
+  auto shape = odbParseSymbol(sym, fMetric, false, &fSymbols);
+  if (auto* prim = dynamic_cast<TQelShPrimitive*>(shape.get())) {
+    const int o = f.value(6).toInt();
+    double turn = 0;
+    if (o == 1 || o == 5) turn = 270;
+    else if (o == 2 || o == 6) turn = 180;
+    else if (o == 3 || o == 7) turn = 90;
+    else if (o == 8 || o == 9) turn = -StrToFloatDef(f.value(7), 0);
+    if (turn != 0) prim->Rotate(turn);
+    if ((o >= 4 && o <= 7) || o == 9) prim->Mirror(true);
+  }
+  add(std::move(shape), at, f.value(4) != QLatin1String("N"));
+}
+
+void UserSymbolReader::line(const QStringList& f) {
+  const TQelPoint s = coordPair(f, 1, fMetric, fName), e = coordPair(f, 3, fMetric, fName);
+  const QString sym = f.value(5);
+  QString brush = tableLine(sym);
+  brush.remove(QLatin1Char('$') + sym + QLatin1Char(' '), Qt::CaseInsensitive);
+  brush = brush.section(QLatin1Char(' '), 0, 0);
+  const QString fail = QStringLiteral("Unsupported line symbol: %1: %2: %3").arg(fName, fieldLines(f), brush);
+  TQelShapeEnum style;
+  if (brush.startsWith(QLatin1Char('r'))) style = ShOval;
+  else if (brush.startsWith(QLatin1Char('s'))) style = ShRect;
+  else odbFail(fail);
+  double b = 0;
+  if (!TryStrToFloat(brush.mid(1), b)) odbFail(fail);
+  const int32_t width = odbToNm(b, fMetric ? 1e3 : 25.4e3, brush);
+  const int32_t length = odbToNm(s.DistanceBetween(e) + width, 1, brush);
+  const TQelPoint centre(static_cast<int32_t>((int64_t{s.X} + e.X) / 2), static_cast<int32_t>((int64_t{s.Y} + e.Y) / 2));
+  add(std::make_unique<TQelShRect>(length, width, style, static_cast<float>(s.AngleTo(e))), centre,
+      f.value(6) != QLatin1String("N"));
+}
+
+void UserSymbolReader::text(const QStringList& f) {
+  const TQelPoint at = coordPair(f, 1, fMetric, fName);
+  if (f.value(3) != QLatin1String("standard"))
+    fWarnings << QStringLiteral("Unsupported text font name: %1 in symbol %2 replaced with standard font").arg(f.value(3), fName);
+  const int o = f.value(5).toInt();
+  const qsizetype q = (o == 8 || o == 9) ? 7 : 6;
+  const TQelPoint size = coordPair(f, q, fMetric, fName);
+  auto font = std::make_unique<TQelShFont>(std::min<int32_t>(size.Y, static_cast<int32_t>(int64_t{size.X} * 5 / 3)), FSNormal);
+  font->Attr = fieldLines(f);
+  add(std::move(font), at, f.value(4) != QLatin1String("N"));
+}
+
+void UserSymbolReader::surface(const QStringList& lines) {
+  const bool exposed = !lines[0].startsWith(QLatin1String("S N"));
+  std::vector<QStringList> contours;
+  for (qsizetype i = 1; i < lines.size(); ++i) {
+    if (odbRecordType(lines[i]) != QLatin1String("OB")) continue;
+    QStringList c;
+    for (; i < lines.size() && lines[i] != QLatin1String("OE"); ++i) c << lines[i];
+    contours.push_back(c);
+  }
+  const QString where = QStringLiteral("in user symbol %1").arg(fName);
+  if (contours.size() == 1) {
+    const QStringList& c = contours[0];
+    // A round pad drawn as one closing arc, or a rectangle from one of its corners.
+    if (lines.size() == 4 && odbRecordType(lines[2]) == QLatin1String("OC")) {
+      const QStringList ob = odbFields(lines[1]), oc = odbFields(lines[2]);
+      const TQelPoint start = coordPair(ob, 1, fMetric, fName), end = coordPair(oc, 1, fMetric, fName),
+                      centre = coordPair(oc, 3, fMetric, fName);
+      if (start == end) {
+        auto pad = std::make_unique<TQelShBasic>(odbToNm(2 * centre.DistanceBetween(end), 1, fName), ShRound, 0.0F);
+        pad->SetName(fName);
+        add(std::move(pad), centre, exposed);
+        return;
+      }
+    }
+    auto poly = odbReadContour(c, fMetric, where);
+    const TQelBox b = poly->CalculateBoundingBox();
+    const bool atCorner = (poly->Start.X == b.W || poly->Start.X == b.E) && (poly->Start.Y == b.S || poly->Start.Y == b.N);
+    if (poly->Segments().GetIsRectangular() && atCorner) {
+      std::unique_ptr<TQelShape> pad;
+      if (b.IsSquare()) pad = std::make_unique<TQelShBasic>(b.GetWidth(), ShSquare, 0.0F);
+      else pad = std::make_unique<TQelShRect>(b.GetWidth(), b.GetHeight(), ShRect, 0.0F);
+      pad->SetName(fName);
+      add(std::move(pad), {static_cast<int32_t>((int64_t{b.W} + b.E) / 2), static_cast<int32_t>((int64_t{b.S} + b.N) / 2)}, exposed);
+      return;
+    }
+  }
+  TQelShPolygonShape* island = nullptr;
+  for (const QStringList& c : contours) {
+    auto poly = odbReadContour(c, fMetric, where);
+    const QString type = odbFields(c[0]).value(3);
+    if (type == QLatin1String("I")) {
+      auto shape = std::make_unique<TQelShPolygonShape>(std::move(poly));
+      island = shape.get();
+      add(std::move(shape), {0, 0}, exposed);
+    } else if (type == QLatin1String("H") && island) {
+      island->Polygon().CutOuts().Add(std::move(poly));
+    } else {
+      QString w = QStringLiteral("Unable to create surface polygon object. Polygon ignored in %1\n:").arg(fName);
+      for (const QString& l : c) w += l + QLatin1Char('\n');
+      fWarnings << w;
+    }
+  }
+}
+
+void UserSymbolReader::read(const QByteArray& bytes) {
+  const QStringList lines = odbStripComments(cadTextLines(bytes));
+  if (lines.isEmpty()) return;
+  fMetric = odbIsMetric(lines);
+  fUser = std::make_unique<TQelShUserShape>();
+  fUser->SetName(fName);
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    const QString& l = lines[i];
+    if (l.startsWith(QLatin1Char('$'))) {
+      fTable << l;
+      continue;
+    }
+    const QString type = odbRecordType(l);
+    const QStringList f = odbFields(l);
+    if (type == QLatin1String("P")) pad(f);
+    else if (type == QLatin1String("L")) line(f);
+    else if (type == QLatin1String("T")) text(f);
+    else if (type == QLatin1String("S")) {
+      QStringList s;
+      for (; i < lines.size() && lines[i] != QLatin1String("SE"); ++i) s << lines[i];
+      surface(s);
+    } else if (type == QLatin1String("A"))
+      odbFail(QStringLiteral("Arc object in user symbol %1 not yet supported: %2").arg(fName, l));
+    else if (type == QLatin1String("B"))
+      odbFail(QStringLiteral("Bar code object in user symbol %1 not yet supported: %2").arg(fName, l));
+  }
+  const qsizetype n = fUser->Prims().Count();
+  if (n == 0) return;
+  if (n == 1) {
+    auto only = fUser->Prims().GetItem(0)->Clone(0.0F, false);
+    only->SetName(fName);
+    fSymbols.Add(std::move(only));
+    return;
+  }
+  fSymbols.Add(std::move(fUser));
+}
+
+}  // namespace
+
+void odbReadUserSymbol(const QString& name, const QByteArray& text, TQelListShape& userSymbols, QStringList& warnings) {
+  UserSymbolReader(name, userSymbols, warnings).read(text);
 }
