@@ -142,3 +142,63 @@ TEST(ODBSymbols, UserSymbolNamesFromMemberPaths) {
   };
   for (const auto& [path, name] : cases) EXPECT_EQ(odbUserSymbolName(QString::fromLatin1(path)), QString::fromLatin1(name)) << path;
 }
+
+TEST(ODBSymbols, UserSymbolsFromTheirFeaturesFiles) {
+  struct Case {
+    const char* name;
+    const char* text;
+    QString shape;  // "" when nothing is added
+  };
+  const auto st = [](TQelShapeEnum e) { return QString::number(int(e)); };
+  const std::vector<Case> cases = {
+      {"no lines", "# nothing\n", ""},
+      {"no elements", "U MM\n$0 r100\n", ""},
+      {"a rectangle surface", "U MM\nS P 0\nOB -1 -0.5 I\nOS 1 -0.5\nOS 1 0.5\nOS -1 0.5\nOS -1 -0.5\nOE\nSE\n",
+       "rect 2000000x1000000 style " + st(ShRect) + " rot 0"},
+      {"a square surface", "U MM\nS P 0\nOB 0 0 I\nOS 1 0\nOS 1 1\nOS 0 1\nOS 0 0\nOE\nSE\n", "basic 1000000 style " + st(ShSquare)},
+      {"a closing arc", "U MM\nS P 0\nOB 1 0 I\nOC 1 0 0 0 Y\nOE\nSE\n", "basic 2000000 style " + st(ShRound)},
+      {"an arc that does not close", "U MM\nS P 0\nOB 1 0 I\nOC 0 1 0 0 Y\nOE\nSE\n", "?"},
+      {"a round line", "U MM\n$0 r200\nL 0 0 0 1 0 P 0\n", "rect 1200000x200000 style " + st(ShOval) + " rot 90"},
+      {"a pad and a line", "U INCH\n$0 r10\n$1 s5\nP 0 0 0 P 0 0\nL 0 0 1 0 1 P 0\n", "user 2"},
+      {"a turned pad", "U MM\n$0 rect2000x1000\nP 0 0 0 P 0 1\n", "rect 1000000x2000000 style " + st(ShRect) + " rot 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TQelListShape list;
+    QStringList warnings;
+    odbReadUserSymbol(QStringLiteral("sym"), QByteArray(c.text), list, warnings);
+    if (c.shape.isEmpty()) {
+      EXPECT_EQ(list.Count(), 0);
+      continue;
+    }
+    ASSERT_EQ(list.Count(), 1);
+    EXPECT_EQ(describe(*list.GetItem(0)), c.shape);
+    EXPECT_EQ(list.GetItem(0)->Name(), QStringLiteral("sym"));
+  }
+  // A user symbol of the job replaces the standard reading of its name.
+  TQelListShape list;
+  QStringList warnings;
+  odbReadUserSymbol(QStringLiteral("r5"), "U MM\nS P 0\nOB 0 0 I\nOS 1 0\nOS 1 1\nOS 0 1\nOS 0 0\nOE\nSE\n", list, warnings);
+  EXPECT_EQ(describe(*odbParseSymbol(QStringLiteral("$3 r5"), true, false, &list)), "basic 1000000 style " + st(ShSquare));
+}
+
+TEST(ODBSymbols, UserSymbolElementsThatFail) {
+  const std::vector<std::pair<const char*, const char*>> cases = {
+      {"U MM\nA 0 0 1 1 0 1 0 P 0 Y\n", "Arc object in user symbol sym not yet supported: A 0 0 1 1 0 1 0 P 0 Y"},
+      {"U MM\nB 0 0 x\n", "Bar code object in user symbol sym not yet supported: B 0 0 x"},
+      {"U MM\n$0 r1\nP 0 0 -0 P 0 0\n", "Resized pad not yet supported: sym: P\n0\n0\n-0\nP\n0\n0"},
+      {"U MM\n$0 r1\nP 0 0 4 P 0 0\n", "Unknown pad symbol: sym: $0 r1\nP\n0\n0\n4\nP\n0\n0"},
+      {"U MM\n$0 oval1x2\nL 0 0 1 1 0 P 0\n", "Unsupported line symbol: sym: L\n0\n0\n1\n1\n0\nP\n0: oval1x2"},
+  };
+  for (const auto& [text, message] : cases) {
+    SCOPED_TRACE(text);
+    TQelListShape list;
+    QStringList warnings;
+    try {
+      odbReadUserSymbol(QStringLiteral("sym"), QByteArray(text), list, warnings);
+      ADD_FAILURE() << "no failure";
+    } catch (const EODBException& e) {
+      EXPECT_EQ(e.Message(), QStringLiteral("Unable to create ODB++ job: ") + QLatin1String(message));
+    }
+  }
+}
