@@ -26,6 +26,9 @@ constexpr int32_t kDark = 0;
 constexpr int32_t kClear = 0xFFFFFF;
 constexpr int32_t kNear = 10000;  // nm: points this close count as one for arcs
 
+// Whether box o can hold box b: the cheap test before the exact one.
+bool holds(const TQelBox& o, const TQelBox& b) { return o.W <= b.W && o.S <= b.S && o.E >= b.E && o.N >= b.N; }
+
 bool near(TQelPoint a, TQelPoint b) { return std::abs(int64_t{a.X} - b.X) < kNear && std::abs(int64_t{a.Y} - b.Y) < kNear; }
 
 // A record's fields with checked access: a missing field fails naming the record.
@@ -349,7 +352,8 @@ void FeaturesReader::readSurface(const QStringList& lines) {
     const TQelListFeature& fs = target->Features();
     for (qsizetype j = fs.Count() - 1; j >= 0; --j) {
       auto* p = dynamic_cast<TQelFePolygonItem*>(fs.GetItem(j));
-      if (p && f->Polygon().Outer().IsInsidePolygon(p->Polygon().Outer(), true)) {
+      if (!p || !holds(p->BoundBox, f->BoundBox)) continue;
+      if (f->Polygon().Outer().IsInsidePolygon(p->Polygon().Outer(), true)) {
         pos = j + 1;
         break;
       }
@@ -391,9 +395,7 @@ void FeaturesReader::nestSets() {
       for (size_t i = 1; i < polys.size(); ++i) {
         for (size_t j = 0; j < i; ++j) {
           // Only a polygon whose box holds this one's box can hold the polygon.
-          const TQelBox& o = boxes[j];
-          const TQelBox& b = boxes[i];
-          if (o.W > b.W || o.S > b.S || o.E < b.E || o.N < b.N) continue;
+          if (!holds(boxes[j], boxes[i])) continue;
           if (polys[i]->Polygon().Outer().IsInsidePolygon(polys[j]->Polygon().Outer(), false)) {
             inner.push_back(polys[i]);
             break;
