@@ -8,6 +8,7 @@
 #include "board/QelShapes.h"
 #include "cadreaders/QelODBCommon.h"
 #include "cadreaders/QelODBMatrix.h"
+#include "cadreaders/QelODBSymbols.h"
 #include "geometry/QelBasePolygon.h"
 
 #include <gtest/gtest.h>
@@ -144,6 +145,24 @@ TEST(ODBFeatures, TextsWithVariables) {
   EXPECT_EQ(setColors(*lay), QStringLiteral("D:1 C:1"));
   ASSERT_EQ(r.warnings.size(), 1);
   EXPECT_EQ(r.warnings[0], QStringLiteral("Unsupported text font name: simplex in TOP replaced with standard font"));
+}
+
+TEST(ODBFeatures, PadOfATextSymbolPlacesTheText) {
+  // A user symbol that is one text: its pads become texts, turned with the pad about its origin.
+  TQelListShape symbols;
+  QStringList symbolWarnings;
+  odbReadUserSymbol(QStringLiteral("label"), "U MM\nT 1 0 standard P 0 2 3 1 'ID $$job' 1\n", symbols, symbolWarnings);
+  ASSERT_EQ(symbols.Count(), 1);
+  Reader r;
+  r.ctx.userSymbols = &symbols;
+  const auto lay = r.read("U MM\n$0 label\nP 10 20 0 P 0 1\n");
+  ASSERT_NE(lay, nullptr);
+  const auto texts = all<TQelFeTextItem>(*lay);
+  ASSERT_EQ(texts.size(), 1U);
+  EXPECT_EQ(texts[0]->Text(), QStringLiteral("ID job/"));
+  EXPECT_EQ(texts[0]->Rotation(), 270.0F);
+  EXPECT_EQ(texts[0]->Location(), TQelPoint(10000000, 19000000));
+  EXPECT_TRUE(all<TQelFePadItem>(*lay).empty());
 }
 
 TEST(ODBFeatures, SurfacesHolesAndNesting) {
