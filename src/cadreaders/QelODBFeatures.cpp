@@ -15,7 +15,7 @@
 
 #include <QDate>
 #include <QLocale>
-#include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 #include <cstdlib>
@@ -95,6 +95,7 @@ private:
   int fDrillAttr = -1;
   std::unique_ptr<TQelLayerItem> fLay;
   qsizetype fFeatures = 0;
+  QSet<const TQelSetItem*> fSetsWithCutOuts;  // surfaces only reach sets through readSurface
 };
 
 QString FeaturesReader::substitute(QString text) const {
@@ -117,12 +118,7 @@ QString FeaturesReader::substitute(QString text) const {
 
 void FeaturesReader::startPolaritySet(const QString& pol) {
   const int32_t color = pol == QLatin1String("N") ? kClear : kDark;
-  bool fresh = fLay->FSets.IsEmpty() || fLay->LastSet()->Color() != color;
-  if (!fresh) {
-    const TQelListFeature& fs = fLay->LastSet()->Features();
-    for (qsizetype i = 0; i < fs.Count() && !fresh; ++i)
-      if (auto* p = dynamic_cast<TQelFePolygonItem*>(fs.GetItem(i)); p && p->Polygon().CutOuts().Count() > 0) fresh = true;
-  }
+  const bool fresh = fLay->FSets.IsEmpty() || fLay->LastSet()->Color() != color || fSetsWithCutOuts.contains(fLay->LastSet());
   if (fresh) fLay->AddSetItem(color);
 }
 
@@ -358,6 +354,7 @@ void FeaturesReader::readSurface(const QStringList& lines) {
         break;
       }
     }
+    if (f->Polygon().CutOuts().Count() > 0) fSetsWithCutOuts.insert(target);
     target->InsertFeature(pos, std::move(f));
   }
 }
