@@ -47,17 +47,18 @@ QByteArray featuresText(int features, int islands) {
   QByteArray t = "U MM\n$0 r250\n$1 rect500x300\n$2 r100\n@0 .smd\n&0 x\n";
   t.reserve(features * 28 + islands * 120);
   for (int i = 0; i < features; ++i) {
-    const QByteArray x = QByteArray::number((i % 1000) * 0.5), y = QByteArray::number((i / 1000) * 0.5);
+    const QByteArray x = QByteArray::number((i % 1000) * 0.05), y = QByteArray::number((i / 1000) * 0.05);
     if (i % 2) t += "P " + x + " " + y + " " + QByteArray::number(i % 4 / 2) + " P 0 0\n";
-    else t += "L " + x + " " + y + " " + x + " " + QByteArray::number((i / 1000) * 0.5 + 0.3) + " 2 P 0\n";
+    else t += "L " + x + " " + y + " " + x + " " + QByteArray::number((i / 1000) * 0.05 + 0.03) + " 2 P 0\n";
   }
   for (int k = 0; k < islands; ++k) {
-    const double x = (k % 100) * 3.0, y = -10.0 - (k / 100) * 3.0;
-    const auto n = [](double v) { return QByteArray::number(v, 'f', 2); };
-    t += "S P 0\nOB " + n(x) + " " + n(y) + " I\nOS " + n(x + 2) + " " + n(y) + "\nOS " + n(x + 2) + " " + n(y + 2) + "\nOS " + n(x) +
-         " " + n(y + 2) + "\nOS " + n(x) + " " + n(y) + "\nOE\nOB " + n(x + 0.5) + " " + n(y + 0.5) + " H\nOS " + n(x + 0.5) + " " +
-         n(y + 1.5) + "\nOS " + n(x + 1.5) + " " + n(y + 1.5) + "\nOS " + n(x + 1.5) + " " + n(y + 0.5) + "\nOS " + n(x + 0.5) + " " +
-         n(y + 0.5) + "\nOE\nSE\n";
+    // 0.3 mm islands with 0.2 mm holes (big enough to be kept) at a pitch of 0.4 mm.
+    const double x = (k % 100) * 0.4, y = -1.0 - (k / 100) * 0.4;
+    const auto n = [](double v) { return QByteArray::number(v, 'f', 3); };
+    t += "S P 0\nOB " + n(x) + " " + n(y) + " I\nOS " + n(x + 0.3) + " " + n(y) + "\nOS " + n(x + 0.3) + " " + n(y + 0.3) + "\nOS " +
+         n(x) + " " + n(y + 0.3) + "\nOS " + n(x) + " " + n(y) + "\nOE\nOB " + n(x + 0.05) + " " + n(y + 0.05) + " H\nOS " +
+         n(x + 0.05) + " " + n(y + 0.25) + "\nOS " + n(x + 0.25) + " " + n(y + 0.25) + "\nOS " + n(x + 0.25) + " " + n(y + 0.05) +
+         "\nOS " + n(x + 0.05) + " " + n(y + 0.05) + "\nOE\nSE\n";
   }
   return t;
 }
@@ -86,13 +87,13 @@ TODBMembers job(int features, bool panel) {
   }
   m.add(QStringLiteral("job/matrix/matrix"), matrix);
   m.add(QStringLiteral("job/steps/pcb/stephdr"), "UNITS=INCH\n");
-  m.add(QStringLiteral("job/steps/pcb/profile"), "U MM\nS P 0\nOB 0 -310 I\nOS 500 -310\nOS 500 500\nOS 0 500\nOS 0 -310\nOE\nSE\n");
+  m.add(QStringLiteral("job/steps/pcb/profile"), "U MM\nS P 0\nOB 0 -45 I\nOS 60 -45\nOS 60 20\nOS 0 20\nOS 0 -45\nOE\nSE\n");
   if (panel) {
     QByteArray hdr;
     for (int b = 0; b < 3; ++b)
-      hdr += "STEP-REPEAT {\nNAME=pcb\nX=" + QByteArray::number(b * 200) + "\nY=0\nDX=20\nDY=33\nNX=10\nNY=5\n}\n";
+      hdr += "STEP-REPEAT {\nNAME=pcb\nX=0\nY=" + QByteArray::number(b * 13) + "\nDX=2.5\nDY=2.5\nNX=10\nNY=5\n}\n";
     m.add(QStringLiteral("job/steps/panel/stephdr"), hdr);
-    m.add(QStringLiteral("job/steps/panel/profile"), "U MM\nS P 0\nOB 0 0 I\nOS 9000 0\nOS 9000 9000\nOS 0 9000\nOS 0 0\nOE\nSE\n");
+    m.add(QStringLiteral("job/steps/panel/profile"), "U MM\nS P 0\nOB 0 0 I\nOS 700 0\nOS 700 1000\nOS 0 1000\nOS 0 0\nOE\nSE\n");
   }
   return m;
 }

@@ -160,20 +160,17 @@ std::unique_ptr<TQelStepItem> TODBJob::readStep(const TODBMembers& members, qsiz
 
   if (panel) {
     auto* container = static_cast<TQelStepContainer*>(item.get());
+    QHash<QString, TQelStepItem*> placed;  // embedded copies by step name and channel width
     for (const StepRepeat& b : blocks) {
       const QString name = b.value("NAME").toUpper();
       const qsizetype embedded = FMatrix.IndexOfStepName(name);
       if (embedded < 0) odbFail(QStringLiteral("Unknown step %1 in step-repeat").arg(name));
       if (fStepStack.contains(name)) odbFail(QStringLiteral("Step %1 repeats itself in step-repeat").arg(name));
       if (depth + 1 >= kMaxStepDepth) odbFail(QStringLiteral("Step-repeats nested deeper than %1 levels at step %2").arg(kMaxStepDepth).arg(name));
-      // Each step is read once; every block gets its own copy, whose rout tool the block sets.
+      // Each step is read once. The panel embeds one copy per step and rout channel, since the
+      // channel sets the copy's rout tool and outline; blocks that agree share it.
       std::shared_ptr<TQelStepItem>& read = fReadSteps[name];
       if (!read) read = readStep(members, embedded, container, depth + 1);
-      std::unique_ptr<TQelStepItem> copy = read->Clone();
-      copy->SetParent(container);
-      TQelStepItem* sub = copy.get();
-      container->AddStepItem(std::move(copy));
-      FCurrStep = sub;
 
       const int32_t x = b.values.contains(QStringLiteral("X")) ? odbCoord(b.value("X"), false) : 0;
       const int32_t y = b.values.contains(QStringLiteral("Y")) ? odbCoord(b.value("Y"), false) : 0;
@@ -189,32 +186,41 @@ std::unique_ptr<TQelStepItem> TODBJob::readStep(const TODBMembers& members, qsiz
 
       // The rout channel: the narrower gap the spacing leaves between instances, measured from the
       // board's outline (the features may stay inside it).
-      TQelBox box = sub->CalculateBoundingBox(false);
-      for (qsizetype li = 0; li < sub->FLayers.Count(); ++li)
-        if (sub->FLayers.GetItem(li)->LayerID() == 256 && sub->FLayers.GetItem(li)->FeatureCount() > 0)
-          box = sub->FLayers.GetItem(li)->CalculateBoundingBox(false);
+      TQelLayerItem* outlineLayer = nullptr;
+      for (qsizetype li = 0; li < read->FLayers.Count() && !outlineLayer; ++li)
+        if (read->FLayers.GetItem(li)->LayerID() == 256 && read->FLayers.GetItem(li)->FeatureCount() > 0)
+          outlineLayer = read->FLayers.GetItem(li);
+      const TQelBox box = outlineLayer ? outlineLayer->CalculateBoundingBox(false) : read->CalculateBoundingBox(false);
       const double a = std::fmod(angle, 360.0);
       const bool turned = (a >= 45 && a <= 135) || (a >= 225 && a <= 315);
       const int64_t w = turned ? box.GetHeight() : box.GetWidth();
       const int64_t h = turned ? box.GetWidth() : box.GetHeight();
       const int64_t gapX = dx < 1 ? 0 : dx - w;
       const int64_t gapY = dy < 1 ? 0 : dy - h;
-      int64_t channel = (std::min(gapX, gapY) + 25000) / 50000 * 50000;
-      if (std::min(gapX, gapY) < 0) channel = 0;
+      int64_t channel = std::min(gapX, gapY) < 0 ? 0 : (std::min(gapX, gapY) + 25000) / 50000 * 50000;
       if (channel < 1) channel = 200000;
-      for (qsizetype li = 0; li < sub->FLayers.Count(); ++li) {
-        TQelLayerItem* contour = sub->FLayers.GetItem(li);
-        if (contour->LayerID() != 256 || contour->FShapes.Count() == 0 || contour->FSets.IsEmpty() ||
-            contour->FSets.GetItem(0)->FeatureCount() == 0)
-          continue;
-        if (auto* t = dynamic_cast<TQelShDrillTool*>(contour->FShapes.GetItem(0))) t->SetWidth(static_cast<int32_t>(channel));
-        if (auto* outline = dynamic_cast<TQelFeSlotItem*>(contour->FSets.GetItem(0)->Features().GetItem(0))) {
-          outline->Segments().Offset(static_cast<int32_t>(channel / 2), true);
-          if (outline->Segments().Count() > 0)
-            outline->SetLocation(static_cast<TQelPolyStepItem*>(outline->Segments().Last())->EndLocation);
+
+      TQelStepItem*& sub = placed[name + QLatin1Char('/') + QString::number(channel)];
+      if (!sub) {
+        std::unique_ptr<TQelStepItem> copy = read->Clone();
+        copy->SetParent(container);
+        sub = copy.get();
+        container->AddStepItem(std::move(copy));
+        for (qsizetype li = 0; li < sub->FLayers.Count(); ++li) {
+          TQelLayerItem* contour = sub->FLayers.GetItem(li);
+          if (contour->LayerID() != 256 || contour->FShapes.Count() == 0 || contour->FSets.IsEmpty() ||
+              contour->FSets.GetItem(0)->FeatureCount() == 0)
+            continue;
+          if (auto* t = dynamic_cast<TQelShDrillTool*>(contour->FShapes.GetItem(0))) t->SetWidth(static_cast<int32_t>(channel));
+          if (auto* outline = dynamic_cast<TQelFeSlotItem*>(contour->FSets.GetItem(0)->Features().GetItem(0))) {
+            outline->Segments().Offset(static_cast<int32_t>(channel / 2), true);
+            if (outline->Segments().Count() > 0)
+              outline->SetLocation(static_cast<TQelPolyStepItem*>(outline->Segments().Last())->EndLocation);
+          }
+          break;
         }
-        break;
       }
+      FCurrStep = sub;
       for (int32_t iy = 0; iy < ny; ++iy)
         for (int32_t ix = 0; ix < nx; ++ix) {
           const TQelPoint at(odbToNm(double(x) + double(ix) * dx, 1, name), odbToNm(double(y) + double(iy) * dy, 1, name));

@@ -152,13 +152,16 @@ TEST(ODBJob, PanelOfStepRepeatsWithRoutChannels) {
   TODBJob job(archive, QString());
   auto* container = dynamic_cast<TQelStepContainer*>(job.Board()->Step());
   ASSERT_NE(container, nullptr);
-  ASSERT_EQ(container->FEmbeddeds.Count(), 3);
+  // Gaps of 1.23 mm give a 1.25 mm channel, turned by 90 degrees too, so the first two blocks
+  // share one copy of the step; a single row gets 0.2 mm and a copy of its own.
+  ASSERT_EQ(container->FEmbeddeds.Count(), 2);
   EXPECT_EQ(container->FInstances.Count(), 4 + 4 + 3);
-  // Gaps of 1.23 mm give a 1.25 mm channel, turned by 90 degrees too; a single row 0.2 mm.
+  EXPECT_EQ(container->FInstances.GetItem(0)->Step(), container->FInstances.GetItem(7)->Step());
+  EXPECT_NE(container->FInstances.GetItem(0)->Step(), container->FInstances.GetItem(8)->Step());
   std::vector<int32_t> widths;
   for (qsizetype i = 0; i < container->FEmbeddeds.Count(); ++i)
     widths.push_back(contourTool(*static_cast<TQelStepItem*>(container->FEmbeddeds.GetItem(i)))->Width());
-  EXPECT_EQ(widths, (std::vector<int32_t>{1250000, 1250000, 200000}));
+  EXPECT_EQ(widths, (std::vector<int32_t>{1250000, 200000}));
   const TQelInstanceItem* first = container->FInstances.GetItem(0);
   EXPECT_EQ(first->Location(), TQelPoint(5080000, 5080000));
   EXPECT_NEAR(container->FInstances.GetItem(1)->Location().X, 5080000 + 31230000, 30);  // 6 decimals of an inch
