@@ -15,6 +15,7 @@
 
 #include <QDate>
 #include <QLocale>
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -71,7 +72,10 @@ private:
   }
   void startPolaritySet(const QString& pol);
   void add(std::unique_ptr<TQelFeature> f);
-  TQelShape* shapeTagged(int32_t tag) const;
+  TQelShape* shapeTagged(int32_t tag) const { return fByTag.value(tag); }
+  // Adds a shape to the layer and to the lookups (the first shape of a tag, or tag and name, wins
+  // as the list's own lookups would give it).
+  TQelShape* addShape(std::unique_ptr<TQelShape> shape);
   TQelShape* symbolShape(const QString& field);
   bool plated(const Record& r) const;
   TQelShape* toolFor(int32_t sym, bool isPlated);
@@ -96,6 +100,9 @@ private:
   std::unique_ptr<TQelLayerItem> fLay;
   qsizetype fFeatures = 0;
   QSet<const TQelSetItem*> fSetsWithCutOuts;  // surfaces only reach sets through readSurface
+  QHash<int32_t, TQelShape*> fByTag;            // the layer's shapes: pads look theirs up per record
+  QHash<QString, TQelShape*> fByTagName;        // "tag name", for pads at free angles
+  QHash<int32_t, TQelShFont*> fFonts;           // by cell height
 };
 
 QString FeaturesReader::substitute(QString text) const {
@@ -127,7 +134,14 @@ void FeaturesReader::add(std::unique_ptr<TQelFeature> f) {
   fLay->LastSet()->AddFeature(std::move(f));
 }
 
-TQelShape* FeaturesReader::shapeTagged(int32_t tag) const { return fLay->FShapes.GetItemByTag(tag); }
+TQelShape* FeaturesReader::addShape(std::unique_ptr<TQelShape> shape) {
+  TQelShape* s = fLay->FShapes.Add(std::move(shape));
+  if (!fByTag.contains(s->Tag())) fByTag.insert(s->Tag(), s);
+  const QString key = QString::number(s->Tag()) + QLatin1Char(' ') + s->Name();
+  if (!fByTagName.contains(key)) fByTagName.insert(key, s);
+  if (auto* f = dynamic_cast<TQelShFont*>(s); f && !fFonts.contains(f->CellHeight())) fFonts.insert(f->CellHeight(), f);
+  return s;
+}
 
 TQelShape* FeaturesReader::symbolShape(const QString& field) {
   const int32_t sym = StrToInt(field);
@@ -155,7 +169,7 @@ TQelShape* FeaturesReader::toolFor(int32_t sym, bool isPlated) {
   auto copy = own->Clone(0.0F, false);
   copy->SetTag(sym + 10000);
   copy->SetName(QStringLiteral("NP"));
-  return fLay->FShapes.Add(std::move(copy));
+  return addShape(std::move(copy));
 }
 
 // Rout paths: a record that starts where the layer's last slot ends continues that slot.
@@ -218,8 +232,7 @@ void FeaturesReader::readPad(const Record& r) {
   if (o < 8) {
     shape = shapeTagged(tag);
   } else {
-    for (qsizetype i = 0; i < fLay->FShapes.Count() && !shape; ++i)
-      if (fLay->FShapes.GetItem(i)->Tag() == tag && fLay->FShapes.GetItem(i)->Name() == r.opt(7)) shape = fLay->FShapes.GetItem(i);
+    shape = fByTagName.value(QString::number(tag) + QLatin1Char(' ') + r.opt(7));
   }
   if (!shape) {
     TQelShape* own = symbolShape(r.at(3));
@@ -227,7 +240,7 @@ void FeaturesReader::readPad(const Record& r) {
     copy->SetTag(tag);
     if (o >= 8) copy->SetName(r.opt(7));
     copy->CalculateBoundingBox();
-    shape = fLay->FShapes.Add(std::move(copy));
+    shape = addShape(std::move(copy));
   }
   if (auto* font = dynamic_cast<TQelShFont*>(shape)) {
     // A user symbol that is one text: the pad places that text.
@@ -267,13 +280,11 @@ void FeaturesReader::readText(const Record& r) {
   const qsizetype q = (o == 8 || o == 9) ? 7 : 6;
   const int32_t xs = odbCoord(r.at(q), fMetric), ys = odbCoord(r.at(q + 1), fMetric);
   const int32_t cell = std::min<int64_t>(ys, int64_t{xs} * 5 / 3);
-  TQelShFont* font = nullptr;
-  for (qsizetype i = 0; i < fLay->FShapes.Count() && !font; ++i)
-    if (auto* f = dynamic_cast<TQelShFont*>(fLay->FShapes.GetItem(i)); f && f->CellHeight() == cell) font = f;
+  TQelShFont* font = fFonts.value(cell);
   if (!font) {
     auto made = std::make_unique<TQelShFont>(cell, FSNormal);
     made->SetTag(-1);
-    font = fLay->FShapes.Add(std::move(made));
+    font = static_cast<TQelShFont*>(addShape(std::move(made)));
   }
   qsizetype i = q + 3;
   QString text = r.at(i);
@@ -426,7 +437,7 @@ std::unique_ptr<TQelLayerItem> FeaturesReader::read(const QByteArray& text) {
   while (i < lines.size() && lines[i].startsWith(QLatin1Char('&'))) ++i;
 
   fLay = std::make_unique<TQelLayerItem>(fID);
-  for (const QString& s : symbols) fLay->FShapes.Add(odbParseSymbol(s, fMetric, fMechSymbols, fCtx.userSymbols));
+  for (const QString& s : symbols) addShape(odbParseSymbol(s, fMetric, fMechSymbols, fCtx.userSymbols));
 
   for (; i < lines.size(); ++i) {
     fLineNo = i;
