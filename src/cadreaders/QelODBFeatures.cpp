@@ -58,7 +58,9 @@ public:
   FeaturesReader(const QString& layerName, int32_t layerID, TODBFeatureContext& ctx)
       : fName(layerName), fID(layerID), fCtx(ctx) {
     const TQelLayerID id(layerID);
-    fMechSymbols = id.IsMechanical();
+    // The outline rout (260) takes drill tools as its symbols, but its lines and arcs are drawn
+    // like copper.
+    fMechSymbols = id.IsMechanical() || layerID == 260;
     fMech = fMechSymbols && layerID != 260;
   }
 

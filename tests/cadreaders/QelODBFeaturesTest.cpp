@@ -120,6 +120,11 @@ TEST(ODBFeatures, DrillPlatingAndRoutPaths) {
       "L 0 0 10 0 0 P 0\nL 10 0 10 10 0 P 0\nA 10 10 0 10 5 10 0 P 0 Y\nL 50 50 60 50 0 P 0\n",
       280);
   ASSERT_NE(rout, nullptr);
+  // The outline rout: drill tools, but lines drawn as lines.
+  const auto outline = r.read("U MM\n$0 r2000\nL 0 0 10 0 0 P 0\n", 260);
+  ASSERT_NE(outline, nullptr);
+  EXPECT_EQ(all<TQelFeLine>(*outline).size(), 1U);
+  EXPECT_NE(dynamic_cast<TQelShDrillTool*>(outline->FShapes.GetItem(0)), nullptr);
   const auto routs = all<TQelFeSlotItem>(*rout);
   ASSERT_EQ(routs.size(), 2U);
   EXPECT_EQ(routs[0]->Segments().Count(), 3);
