@@ -250,6 +250,39 @@ TEST(ODBJob, JobsThatFail) {
   }
 }
 
+TEST(ODBJob, HoleStatisticsBySpan) {
+  QByteArray matrix = "STEP {\nNAME=a\n}\n";
+  for (const char* n : {"top", "in1", "in2", "bot"}) matrix += QByteArray("LAYER {\nCONTEXT=BOARD\nTYPE=SIGNAL\nNAME=") + n + "\n}\n";
+  const auto drill = [](const char* name, const char* from, const char* to) {
+    return QByteArray("LAYER {\nCONTEXT=BOARD\nTYPE=DRILL\nNAME=") + name + "\nSTART_NAME=" + from + "\nEND_NAME=" + to + "\n}\n";
+  };
+  matrix += drill("thru", "top", "bot") + drill("bt", "top", "in1") + drill("bb", "in2", "bot") + drill("bur", "in1", "in2");
+  const QByteArray holes = "U MM\n$0 r300\n$1 r50\n@0 .drill\nP 1 1 0 P 0 0;0=0\nP 2 2 0 P 0 0;0=0\nP 3 3 1 P 0 0;0=1\n";
+  Answers none(mrOk);
+  const TODBJob job(members({{"j/matrix/matrix", matrix},
+                             {"j/steps/a/stephdr", "U=1\n"},
+                             {"j/steps/a/profile", kRect},
+                             {"j/steps/a/layers/thru/features", holes},
+                             {"j/steps/a/layers/bt/features", holes},
+                             {"j/steps/a/layers/bb/features", holes},
+                             {"j/steps/a/layers/bur/features", holes}}),
+                    QString(), 2);
+  // Through: two plated holes of one tool and one unplated hole, whose tool is the "NP" copy (the
+  // unused original is purged). Each span kind lowers its own minimum.
+  EXPECT_EQ(job.HolesP(), 2);
+  EXPECT_EQ(job.HolesNP(), 1);
+  EXPECT_EQ(job.ToolsP(), 1);
+  EXPECT_EQ(job.ToolsNP(), 1);
+  EXPECT_EQ(job.HolesBT(), 3);
+  EXPECT_EQ(job.HolesBB(), 3);
+  EXPECT_EQ(job.ToolsBT(), 2);
+  EXPECT_EQ(job.ToolsBB(), 2);
+  EXPECT_EQ(job.BuriedCnt(), 1);
+  EXPECT_EQ(job.MinThru(), 50000);
+  EXPECT_EQ(job.MinBlind(), 50000);
+  EXPECT_EQ(job.MinBuried(), 50000);
+}
+
 TEST(ODBJob, CompressedMemberThatDoesNotDecodeIsSkippedWithAWarning) {
   Answers none(mrOk);
   const TODBJob job(members({{"j/matrix/matrix", "STEP {\nNAME=a\n}\nLAYER {\nCONTEXT=BOARD\nTYPE=SIGNAL\nNAME=top\n}\n"},
