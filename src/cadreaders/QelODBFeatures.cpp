@@ -300,7 +300,7 @@ void FeaturesReader::reportIgnored(const TQelPolygon& poly, const QStringList& c
   QString w = QStringLiteral("Polygon ignored. Unable to create surface %1 object in layer: %2\n").arg(type, fName);
   if (hint) w += QStringLiteral("(Probably because hole boundary touches or crosses its island boundary)\n");
   const TQelBox b = poly.CalculateBoundingBox();
-  w += QStringLiteral("%1 segments at (%2, %3, %4, %5)\n").arg(poly.Segments().Count()).arg(b.W).arg(b.S).arg(b.E).arg(b.N);
+  w += QStringLiteral("%1 segments at %2\n").arg(poly.Segments().Count()).arg(b.AsText());
   for (const QString& l : contour) w += l + QLatin1Char('\n');
   w += QStringLiteral("OE\n");
   warn(w);
