@@ -1,0 +1,347 @@
+#include "cadreaders/QelODBParser.h"
+
+#include "board/QelData.h"
+#include "board/QelFeItems.h"
+#include "board/QelFeSlot.h"
+#include "board/QelFeText.h"
+#include "board/QelShapes.h"
+#include "cadreaders/QelODBCommon.h"
+#include "platform/Archive.h"
+#include "platform/Messages.h"
+#include "TestPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+// The fixtures of make_odb_fixtures.py, written once per test program.
+const QString& fixtures() {
+  static QTemporaryDir dir;
+  static bool made = false;
+  if (!made) {
+    QProcess py;
+    py.start(QStringLiteral("python3"), {testDataDir() + QStringLiteral("/../cadreaders/make_odb_fixtures.py"), dir.path()});
+    py.waitForFinished(60000);
+    EXPECT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+    made = true;
+  }
+  static const QString path = dir.path();
+  return path;
+}
+
+QByteArray fileBytes(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Answers every question with answer and counts the warnings shown.
+struct Answers {
+  int answer;
+  int warnings = 0;
+  QStringList captions;
+  MessageHandler previous;
+  explicit Answers(int a) : answer(a) {
+    previous = setMessageHandler([this](const MessageRequest& r) {
+      captions << r.caption;
+      if (r.kind == MsgKind::Warning) ++warnings;
+      return r.kind == MsgKind::Confirm ? answer : mrOk;
+    });
+  }
+  ~Answers() { setMessageHandler(previous); }
+};
+
+TQelLayerItem* layerOf(const TQelStepItem& step, int32_t id) {
+  for (qsizetype i = 0; i < step.FLayers.Count(); ++i)
+    if (step.FLayers.GetItem(i)->LayerID() == id) return step.FLayers.GetItem(i);
+  return nullptr;
+}
+
+template <typename T>
+std::vector<T*> all(const TQelLayerItem& layer) {
+  std::vector<T*> out;
+  for (qsizetype s = 0; s < layer.FSets.Count(); ++s)
+    for (qsizetype f = 0; f < layer.FSets.GetItem(s)->Features().Count(); ++f)
+      if (auto* t = dynamic_cast<T*>(layer.FSets.GetItem(s)->Features().GetItem(f))) out.push_back(t);
+  return out;
+}
+
+TQelShDrillTool* contourTool(const TQelStepItem& step) {
+  TQelLayerItem* c = layerOf(step, 256);
+  return c && c->FShapes.Count() > 0 ? dynamic_cast<TQelShDrillTool*>(c->FShapes.GetItem(0)) : nullptr;
+}
+
+// A job held in memory: member name, text.
+TODBMembers members(const std::vector<std::pair<const char*, QByteArray>>& files) {
+  TODBMembers m;
+  for (const auto& [name, text] : files) m.add(QString::fromLatin1(name), text);
+  return m;
+}
+
+const QByteArray kRect = "U MM\nS P 0\nOB 0 0 I\nOS 30 0\nOS 30 20\nOS 0 20\nOS 0 0\nOE\nSE\n";
+
+}  // namespace
+
+TEST(ODBJob, GeneratedJobFromTarAndZip) {
+  for (const char* archiveName : {"odbjob.tgz", "odbjob.zip"}) {
+    SCOPED_TRACE(archiveName);
+    Archive archive(fileBytes(fixtures() + QLatin1Char('/') + QLatin1String(archiveName)), QString::fromLatin1(archiveName));
+    Answers pcb(mrFirstCommand + 0);
+    TODBJob job(archive, QStringLiteral("ignored"));
+    EXPECT_EQ(pcb.captions.value(0), QStringLiteral("Select Step"));
+    EXPECT_EQ(job.Name(), QStringLiteral("odbjob/"));
+    ASSERT_NE(job.Board()->Step(), nullptr);
+    const TQelStepItem& step = *job.Board()->Step();
+    // Rows without a features file name no layer; the others keep the matrix's IDs.
+    std::vector<int32_t> ids;
+    for (qsizetype i = 0; i < job.Matrix().LayerCount(); ++i) ids.push_back(job.Matrix().GetLayer(i).LayerID);
+    EXPECT_EQ(ids, (std::vector<int32_t>{769, 0, 1280, 1282, 1281, 512, 0, 0}));
+    EXPECT_EQ(job.Matrix().GetLayer(5).DepthID, 766);
+    for (int32_t id : {256, 769, 1280, 1282, 1281, 512}) EXPECT_NE(layerOf(step, id), nullptr) << id;
+    EXPECT_EQ(job.Matrix().GetLayer(2).QelID, layerOf(step, 1280)->ID());
+
+    // The corner of 0.5 mm brings the 1.6 mm default tool down to 1 mm.
+    TQelShDrillTool* tool = contourTool(step);
+    ASSERT_NE(tool, nullptr);
+    EXPECT_EQ(tool->Tag(), 91);
+    EXPECT_EQ(tool->OrigWidth(), 1000000);
+    EXPECT_EQ(all<TQelFeSlotItem>(*layerOf(step, 256)).at(0)->Name(), QStringLiteral("Outer"));
+
+    // Compressed members (in an upper-case folder too) decoded; the user symbol of an upper-case
+    // folder found under its name.
+    EXPECT_EQ(all<TQelFePadItem>(*layerOf(step, 1281)).size(), 2U);
+    EXPECT_EQ(all<TQelFePadItem>(*layerOf(step, 1282)).size(), 1U);
+    ASSERT_EQ(job.Symbols().Count(), 1);
+    EXPECT_EQ(job.Symbols().GetItem(0)->Name(), QStringLiteral("mypad"));
+    EXPECT_NE(dynamic_cast<TQelShUserShape*>(job.Symbols().GetItem(0)), nullptr);
+
+    EXPECT_EQ(job.HolesP(), 2);
+    EXPECT_EQ(job.HolesNP(), 1);
+    EXPECT_EQ(job.ToolsP(), 1);
+    EXPECT_EQ(job.ToolsNP(), 1);
+    EXPECT_EQ(job.MinThru(), 800000);
+    EXPECT_EQ(job.MinBlind(), 2147483647);
+    EXPECT_EQ(all<TQelFeTextItem>(*layerOf(step, 769)).at(0)->Text(), QStringLiteral("PCB odbjob/"));
+    EXPECT_EQ(job.Warnings(), QString());
+    EXPECT_EQ(pcb.warnings, 0);
+
+    const auto rows = job.OverviewRows();
+    ASSERT_EQ(rows.size(), 9U);
+    EXPECT_EQ(rows[0].text, QStringLiteral("PROFILE"));
+    EXPECT_EQ(rows[0].path, QStringLiteral("odbjob/steps/pcb/profile"));
+    EXPECT_EQ(rows[6].path, QStringLiteral("odbjob/steps/pcb/layers/drill/"));
+    EXPECT_EQ(rows[6].hint, QStringLiteral("TOP to BOTTOM"));
+    EXPECT_EQ(rows[6].depthID, 766);
+    EXPECT_EQ(rows[8].hint, QString());
+    EXPECT_TRUE(rows[8].notBoard);
+  }
+}
+
+TEST(ODBJob, PanelOfStepRepeatsWithRoutChannels) {
+  Archive archive(fileBytes(fixtures() + QStringLiteral("/odbjob.tgz")), QStringLiteral("odbjob.tgz"));
+  Answers panel(mrFirstCommand + 1);
+  TODBJob job(archive, QString());
+  auto* container = dynamic_cast<TQelStepContainer*>(job.Board()->Step());
+  ASSERT_NE(container, nullptr);
+  // Gaps of 1.23 mm give a 1.25 mm channel, turned by 90 degrees too, so the first two blocks
+  // share one copy of the step; a single row gets 0.2 mm and a copy of its own.
+  ASSERT_EQ(container->FEmbeddeds.Count(), 2);
+  EXPECT_EQ(container->FInstances.Count(), 4 + 4 + 3);
+  EXPECT_EQ(container->FInstances.GetItem(0)->Step(), container->FInstances.GetItem(7)->Step());
+  EXPECT_NE(container->FInstances.GetItem(0)->Step(), container->FInstances.GetItem(8)->Step());
+  std::vector<int32_t> widths;
+  for (qsizetype i = 0; i < container->FEmbeddeds.Count(); ++i)
+    widths.push_back(contourTool(*static_cast<TQelStepItem*>(container->FEmbeddeds.GetItem(i)))->Width());
+  EXPECT_EQ(widths, (std::vector<int32_t>{1250000, 200000}));
+  const TQelInstanceItem* first = container->FInstances.GetItem(0);
+  EXPECT_EQ(first->Location(), TQelPoint(5080000, 5080000));
+  EXPECT_NEAR(container->FInstances.GetItem(1)->Location().X, 5080000 + 31230000, 30);  // 6 decimals of an inch
+  EXPECT_EQ(container->FInstances.GetItem(4)->Rotation(), 270.0F);
+  // The channel's outline is offset outward by half its width (the slot's box holds the tool too).
+  auto* embedded = static_cast<TQelStepItem*>(container->FEmbeddeds.GetItem(0));
+  const TQelBox outline = all<TQelFeSlotItem>(*layerOf(*embedded, 256)).at(0)->CalculateBoundingBox();
+  EXPECT_NEAR(outline.GetWidth(), 30000000 + 1250000 + 1250000, 2);
+}
+
+TEST(ODBJob, CancelInTheStepChoiceLeavesABoardWithoutStep) {
+  Archive archive(fileBytes(fixtures() + QStringLiteral("/odbjob.zip")), QStringLiteral("odbjob.zip"));
+  Answers cancel(mrCancel);
+  TODBJob job(archive, QString());
+  EXPECT_EQ(job.Board()->Step(), nullptr);
+  EXPECT_EQ(cancel.warnings, 0);
+  EXPECT_EQ(job.Matrix().StepCount(), 2);
+}
+
+TEST(ODBJob, DefaultContourSetting) {
+  const auto job = [](int setting) {
+    Answers none(mrOk);
+    return TODBJob(members({{"j/matrix/matrix", "STEP {\nNAME=pcb\n}\n"}, {"j/steps/pcb/stephdr", "UNITS=INCH\n"},
+                            {"j/steps/pcb/profile", kRect}}),
+                   QString(), setting);
+  };
+  struct Case {
+    int setting;
+    int32_t width;
+    int32_t tag;
+  };
+  for (const Case c : {Case{1, 2000000, 91}, Case{2, 1600000, 91}, Case{3, 1000000, 91}, Case{4, 800000, 91},
+                       Case{5, 2400000, 90}, Case{0, 2400000, 90}, Case{-1, 2400000, 90}}) {
+    SCOPED_TRACE(c.setting);
+    const TODBJob j = job(c.setting);
+    TQelShDrillTool* tool = contourTool(*j.Board()->Step());
+    ASSERT_NE(tool, nullptr);
+    EXPECT_EQ(tool->OrigWidth(), c.width);
+    EXPECT_EQ(tool->Tag(), c.tag);
+    EXPECT_EQ(tool->Width(), 200000);
+  }
+}
+
+TEST(ODBJob, JobsThatFail) {
+  const QByteArray twoSteps = "STEP {\nNAME=a\n}\nSTEP {\nNAME=b\n}\n";
+  const QByteArray repeatB = "STEP-REPEAT {\nNAME=b\nX=0\nY=0\n}\n";
+  const QByteArray repeatA = "STEP-REPEAT {\nNAME=a\nX=0\nY=0\n}\n";
+  struct Case {
+    const char* name;
+    TODBMembers job;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"empty archive", members({}), "Zip file is empty"},
+      {"no matrix", members({{"j/steps/a/stephdr", "x"}}), "Matrix file is missing"},
+      {"empty matrix", members({{"j/matrix/matrix", ""}}), "Failure unzipping matrix file"},
+      {"no steps", members({{"j/matrix/matrix", "LAYER {\nNAME=x\n}\n"}}), "No steps found in matrix file"},
+      {"no step header", members({{"j/matrix/matrix", "STEP {\nNAME=a\n}\n"}}), "Failure unzipping j/steps/a/stephdr"},
+      {"step repeating itself", members({{"j/matrix/matrix", twoSteps}, {"j/steps/a/stephdr", repeatA}}),
+       "Step A repeats itself in step-repeat"},
+      {"two steps repeating each other",
+       members({{"j/matrix/matrix", twoSteps}, {"j/steps/a/stephdr", repeatB}, {"j/steps/b/stephdr", repeatA}}),
+       "Step A repeats itself in step-repeat"},
+      {"unknown step", members({{"j/matrix/matrix", twoSteps}, {"j/steps/a/stephdr", "STEP-REPEAT {\nNAME=zz\nX=0\n}\n"}}),
+       "Unknown step ZZ in step-repeat"},
+      {"two surfaces in a profile",
+       members({{"j/matrix/matrix", "STEP {\nNAME=a\n}\n"}, {"j/steps/a/stephdr", "U=1\n"}, {"j/steps/a/profile", "U MM\nS P 0\nS P 0\nSE\n"}}),
+       "Multiple surfaces in j/steps/a/profile"},
+      {"profile end before its start",
+       members({{"j/matrix/matrix", "STEP {\nNAME=a\n}\n"}, {"j/steps/a/stephdr", "U=1\n"}, {"j/steps/a/profile", "SE\n"}}),
+       "Failed to create surface in j/steps/a/profile"},
+      {"profile contour before its surface",
+       members({{"j/matrix/matrix", "STEP {\nNAME=a\n}\n"}, {"j/steps/a/stephdr", "U=1\n"},
+                {"j/steps/a/profile", "OB 0 0 I\nOS 1 0\nOS 0 0\nOE\n"}}),
+       "Contour before its surface in j/steps/a/profile"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Answers first(mrFirstCommand);
+    try {
+      TODBJob job(c.job, QString(), 2);
+      ADD_FAILURE() << "no failure";
+    } catch (const EODBException& e) {
+      EXPECT_EQ(e.Message(), QStringLiteral("Unable to create ODB++ job: ") + QLatin1String(c.message));
+    }
+  }
+}
+
+TEST(ODBJob, HoleStatisticsBySpan) {
+  QByteArray matrix = "STEP {\nNAME=a\n}\n";
+  for (const char* n : {"top", "in1", "in2", "bot"}) matrix += QByteArray("LAYER {\nCONTEXT=BOARD\nTYPE=SIGNAL\nNAME=") + n + "\n}\n";
+  const auto drill = [](const char* name, const char* from, const char* to) {
+    return QByteArray("LAYER {\nCONTEXT=BOARD\nTYPE=DRILL\nNAME=") + name + "\nSTART_NAME=" + from + "\nEND_NAME=" + to + "\n}\n";
+  };
+  matrix += drill("thru", "top", "bot") + drill("bt", "top", "in1") + drill("bb", "in2", "bot") + drill("bur", "in1", "in2");
+  const QByteArray holes = "U MM\n$0 r300\n$1 r50\n@0 .drill\nP 1 1 0 P 0 0;0=0\nP 2 2 0 P 0 0;0=0\nP 3 3 1 P 0 0;0=1\n";
+  Answers none(mrOk);
+  const TODBJob job(members({{"j/matrix/matrix", matrix},
+                             {"j/steps/a/stephdr", "U=1\n"},
+                             {"j/steps/a/profile", kRect},
+                             {"j/steps/a/layers/thru/features", holes},
+                             {"j/steps/a/layers/bt/features", holes},
+                             {"j/steps/a/layers/bb/features", holes},
+                             {"j/steps/a/layers/bur/features", holes}}),
+                    QString(), 2);
+  // Through: two plated holes of one tool and one unplated hole, whose tool is the "NP" copy (the
+  // unused original is purged). Each span kind lowers its own minimum.
+  EXPECT_EQ(job.HolesP(), 2);
+  EXPECT_EQ(job.HolesNP(), 1);
+  EXPECT_EQ(job.ToolsP(), 1);
+  EXPECT_EQ(job.ToolsNP(), 1);
+  EXPECT_EQ(job.HolesBT(), 3);
+  EXPECT_EQ(job.HolesBB(), 3);
+  EXPECT_EQ(job.ToolsBT(), 2);
+  EXPECT_EQ(job.ToolsBB(), 2);
+  EXPECT_EQ(job.BuriedCnt(), 1);
+  EXPECT_EQ(job.MinThru(), 50000);
+  EXPECT_EQ(job.MinBlind(), 50000);
+  EXPECT_EQ(job.MinBuried(), 50000);
+}
+
+TEST(ODBJob, CompressedMemberThatDoesNotDecodeIsSkippedWithAWarning) {
+  Answers none(mrOk);
+  const TODBJob job(members({{"j/matrix/matrix", "STEP {\nNAME=a\n}\nLAYER {\nCONTEXT=BOARD\nTYPE=SIGNAL\nNAME=top\n}\n"},
+                             {"j/steps/a/stephdr", "U=1\n"},
+                             {"j/steps/a/profile", kRect},
+                             {"j/steps/a/layers/top/features.Z", QByteArray("\x1F\x9D\x90\x61\x40\x02\xFF\xFF", 8)}}),
+                    QString(), 2);
+  EXPECT_TRUE(job.Warnings().contains(QLatin1String("j/steps/a/layers/top/features.Z skipped: Corrupt compressed data")))
+      << job.Warnings().toStdString();
+  EXPECT_EQ(none.warnings, 1);
+  EXPECT_EQ(job.Matrix().GetLayer(0).LayerID, 0);
+}
+
+// Our top and bottom copper, written by our Gerber writer, drawn by gerbv over the same window as
+// the generator's RS-274X of the same board: at most 1 % of the pixels differ. The same layer
+// mirrored must differ by more, or the comparison proves nothing.
+TEST(ODBJob, LayersMatchTheirGerberTwinsInGerbv) {
+  const QString gerbv = QStandardPaths::findExecutable(QStringLiteral("gerbv"));
+  if (gerbv.isEmpty()) GTEST_SKIP() << "gerbv is not installed";
+  Archive archive(fileBytes(fixtures() + QStringLiteral("/odbjob.zip")), QStringLiteral("odbjob.zip"));
+  Answers pcb(mrFirstCommand);
+  TODBJob job(archive, QString());
+  const QString dir = fixtures();
+  const auto render = [&](const QString& gbr) {
+    const QString png = gbr + QStringLiteral(".png");
+    QProcess p;
+    p.start(gerbv, {QStringLiteral("-x"), QStringLiteral("png"), QStringLiteral("-D"), QStringLiteral("300"),
+                    QStringLiteral("-O"), QStringLiteral("-0.1x-0.1"), QStringLiteral("-W"), QStringLiteral("1.4x1.0"),
+                    QStringLiteral("-b"), QStringLiteral("#FFFFFF"), QStringLiteral("-f"), QStringLiteral("#000000FF"),
+                    QStringLiteral("-o"), png, gbr});
+    EXPECT_TRUE(p.waitForFinished(60000));
+    return png;
+  };
+  const auto differing = [&](const QString& a, const QString& b) {
+    QProcess p;
+    p.start(QStringLiteral("compare"), {QStringLiteral("-metric"), QStringLiteral("AE"), QStringLiteral("-fuzz"),
+                                        QStringLiteral("10%"), a, b, QStringLiteral("null:")});
+    EXPECT_TRUE(p.waitForFinished(60000));
+    return QString::fromLatin1(p.readAllStandardError()).section(QLatin1Char(' '), 0, 0).toDouble() / (420.0 * 300.0);
+  };
+  const auto ours = [&](TQelLayerItem& layer, const QString& name) {
+    const auto stream = layer.ExportToGerberStream(1, false, false, true, false);
+    const QString path = dir + QLatin1Char('/') + name;
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(stream->data());
+    return path;
+  };
+  for (const auto& [id, twin] : {std::pair{1280, "top.gbr"}, std::pair{1281, "bottom.gbr"}}) {
+    SCOPED_TRACE(twin);
+    TQelLayerItem* layer = layerOf(*job.Board()->Step(), id);
+    ASSERT_NE(layer, nullptr);
+    const QString reference = render(dir + QLatin1Char('/') + QLatin1String(twin));
+    const double same = differing(render(ours(*layer, QStringLiteral("ours-%1.gbr").arg(id))), reference);
+    EXPECT_LT(same, 0.01);
+    std::printf("%s: %.4f of the pixels differ\n", twin, same);
+    layer->Mirror(15000000, true);
+    const double mirrored = differing(render(ours(*layer, QStringLiteral("mirrored-%1.gbr").arg(id))), reference);
+    EXPECT_GT(mirrored, 0.01);
+    std::printf("%s mirrored: %.4f of the pixels differ\n", twin, mirrored);
+  }
+}
