@@ -204,6 +204,8 @@ std::unique_ptr<TQelStepItem> TODBJob::readStep(const TODBMembers& members, qsiz
       if (!sub) {
         std::unique_ptr<TQelStepItem> copy = read->Clone();
         copy->SetParent(container);
+        // Embedding drops features outside the step's box: measure the copy first.
+        copy->CalculateBoundingBox(true);
         sub = copy.get();
         container->AddStepItem(std::move(copy));
         for (qsizetype li = 0; li < sub->FLayers.Count(); ++li) {
