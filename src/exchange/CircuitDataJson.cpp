@@ -1,6 +1,7 @@
 // Reading and writing the package's JSON text.
 #include "exchange/CircuitData.h"
 #include "platform/AppPaths.h"
+#include "exchange/JsonRecord.h"
 #include "platform/Clock.h"
 #include "platform/Codec1252.h"
 #include "platform/Json.h"
@@ -20,41 +21,8 @@ using cdpackage::TCDMatlAttr;
 
 namespace {
 
-// Keys match ignoring the case of A to Z only.
-bool is(const QString& key, QLatin1StringView name) {
-  if (key.size() != name.size()) return false;
-  for (qsizetype i = 0; i < key.size(); ++i) {
-    char16_t a = key.at(i).unicode();
-    char16_t b = static_cast<unsigned char>(name.at(i).toLatin1());
-    if (a >= u'a' && a <= u'z') a -= 32;
-    if (b >= u'a' && b <= u'z') b -= 32;
-    if (a != b) return false;
-  }
-  return true;
-}
-
 bool sameText(const QString& a, const char* b) {
   return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
-}
-
-// Reads the members of the object that is the next value; `member` reads the value of a key it
-// knows and returns false for one it does not. An unknown member's value is passed over whole
-// and reported once: taking its members for the record's own would end the record at its
-// closing brace and lose what follows. A value that is no object leaves the record cleared.
-template <typename Member>
-void readObject(JsonReader& r, QStringList& msgs, const QString& prefix, Member member) {
-  r.Read();
-  if (r.TokenType() != JsonToken::StartObject) {
-    r.Skip();
-    return;
-  }
-  while (r.Read() && r.TokenType() != JsonToken::EndObject) {
-    const QString key = r.Value();
-    if (!member(key)) {
-      msgs << prefix + key;
-      r.SkipValue();
-    }
-  }
 }
 
 // Every string element of an array, in order; other elements are passed over whole. A lone
@@ -192,15 +160,15 @@ QString CDDateText(const QDateTime& time) {
 
 void TCDHdr::Create(JsonReader& r, QStringList& msgs) {
   Clear();
-  readObject(r, msgs, u"Unknown property ignored: ottp|information: "_s, [&](const QString& k) {
-    if (is(k, "company"_L1)) Company = r.ReadAsString();
-    else if (is(k, "created"_L1)) Created = readDate(r);
-    else if (is(k, "description"_L1)) Descr = r.ReadAsString();
-    else if (is(k, "editor_software"_L1)) Editor = r.ReadAsString();
-    else if (is(k, "person"_L1)) Person = r.ReadAsString();
-    else if (is(k, "project"_L1)) Project = r.ReadAsString();
-    else if (is(k, "updated"_L1)) Updated = readDate(r);
-    else if (is(k, "version"_L1)) r.SkipValue();
+  readJsonRecord(r, msgs, u"Unknown property ignored: ottp|information: "_s, [&](const QString& k) {
+    if (jsonKeyIs(k, "company"_L1)) Company = r.ReadAsString();
+    else if (jsonKeyIs(k, "created"_L1)) Created = readDate(r);
+    else if (jsonKeyIs(k, "description"_L1)) Descr = r.ReadAsString();
+    else if (jsonKeyIs(k, "editor_software"_L1)) Editor = r.ReadAsString();
+    else if (jsonKeyIs(k, "person"_L1)) Person = r.ReadAsString();
+    else if (jsonKeyIs(k, "project"_L1)) Project = r.ReadAsString();
+    else if (jsonKeyIs(k, "updated"_L1)) Updated = readDate(r);
+    else if (jsonKeyIs(k, "version"_L1)) r.SkipValue();
     else return false;
     return true;
   });
@@ -208,11 +176,11 @@ void TCDHdr::Create(JsonReader& r, QStringList& msgs) {
 
 void TCDSection::Create(JsonReader& r, QStringList& msgs) {
   Clear();
-  readObject(r, msgs, u"Unknown property ignored: circuitdata|sections: "_s, [&](const QString& k) {
-    if (is(k, "name"_L1)) Name = r.ReadAsString();
-    else if (is(k, "in_x"_L1)) X = readIntegers(r, false);
-    else if (is(k, "in_y"_L1)) Y = readIntegers(r, false);
-    else if (is(k, "mm2"_L1)) Area = readSingle(r);
+  readJsonRecord(r, msgs, u"Unknown property ignored: circuitdata|sections: "_s, [&](const QString& k) {
+    if (jsonKeyIs(k, "name"_L1)) Name = r.ReadAsString();
+    else if (jsonKeyIs(k, "in_x"_L1)) X = readIntegers(r, false);
+    else if (jsonKeyIs(k, "in_y"_L1)) Y = readIntegers(r, false);
+    else if (jsonKeyIs(k, "mm2"_L1)) Area = readSingle(r);
     else return false;
     return true;
   });
@@ -222,9 +190,9 @@ void TCDSubMatl::Create(JsonReader& r, QStringList& msgs) {
   const QString name = Name;  // the member name, set by the caller
   Clear();
   Name = name;
-  readObject(r, msgs, u"Unknown property ignored: circuitdata|layers|sub_material_thickness: "_s, [&](const QString& k) {
-    if (is(k, "minimum_thickness"_L1)) MinThk = readSingle(r);
-    else if (is(k, "maximum_thickness"_L1)) MaxThk = readSingle(r);
+  readJsonRecord(r, msgs, u"Unknown property ignored: circuitdata|layers|sub_material_thickness: "_s, [&](const QString& k) {
+    if (jsonKeyIs(k, "minimum_thickness"_L1)) MinThk = readSingle(r);
+    else if (jsonKeyIs(k, "maximum_thickness"_L1)) MaxThk = readSingle(r);
     else return false;
     return true;
   });
@@ -232,15 +200,15 @@ void TCDSubMatl::Create(JsonReader& r, QStringList& msgs) {
 
 void TCDLayAttr::Create(JsonReader& r, QStringList& msgs) {
   Clear();
-  readObject(r, msgs, u"Unknown property ignored: circuitdata|layers|layer_attributes: "_s, [&](const QString& k) {
-    if (is(k, "minimum_track_width"_L1)) MinTrack = readSingle(r);
-    else if (is(k, "minimum_spacing_width"_L1)) MinClear = readSingle(r);
-    else if (is(k, "conductive_function"_L1)) Style = r.ReadAsString();
-    else if (is(k, "polarity"_L1)) Polarity = r.ReadAsString();
-    else if (is(k, "color"_L1)) Color = r.ReadAsString();
-    else if (is(k, "allow_touchups"_L1)) TouchOK = readTri(r);
-    else if (is(k, "heating_operations"_L1)) HeatOps = r.ReadAsInt32();
-    else if (is(k, "placement"_L1)) Placement = r.ReadAsString();
+  readJsonRecord(r, msgs, u"Unknown property ignored: circuitdata|layers|layer_attributes: "_s, [&](const QString& k) {
+    if (jsonKeyIs(k, "minimum_track_width"_L1)) MinTrack = readSingle(r);
+    else if (jsonKeyIs(k, "minimum_spacing_width"_L1)) MinClear = readSingle(r);
+    else if (jsonKeyIs(k, "conductive_function"_L1)) Style = r.ReadAsString();
+    else if (jsonKeyIs(k, "polarity"_L1)) Polarity = r.ReadAsString();
+    else if (jsonKeyIs(k, "color"_L1)) Color = r.ReadAsString();
+    else if (jsonKeyIs(k, "allow_touchups"_L1)) TouchOK = readTri(r);
+    else if (jsonKeyIs(k, "heating_operations"_L1)) HeatOps = r.ReadAsInt32();
+    else if (jsonKeyIs(k, "placement"_L1)) Placement = r.ReadAsString();
     else return false;
     return true;
   });
@@ -248,20 +216,20 @@ void TCDLayAttr::Create(JsonReader& r, QStringList& msgs) {
 
 void TCDLayer::Create(JsonReader& r, QStringList& msgs) {
   Clear();
-  readObject(r, msgs, u"Unknown property ignored: circuitdata|layers: "_s, [&](const QString& k) {
-    if (is(k, "order"_L1)) { Sequence = r.ReadAsInt32(); HasSequence = true; }
-    else if (is(k, "name"_L1)) Name = r.ReadAsString();
-    else if (is(k, "uuid"_L1)) UUID = r.ReadAsString();
-    else if (is(k, "function"_L1)) Style = r.ReadAsString();
-    else if (is(k, "flexible"_L1)) Flex = readTri(r);
-    else if (is(k, "sections"_L1)) Sections = readStrings(r);
-    else if (is(k, "materials"_L1)) Matls = readStrings(r);
-    else if (is(k, "thickness"_L1)) Thick = readSingle(r);
-    else if (is(k, "tolerance_minus"_L1)) TolM = readSingle(r);
-    else if (is(k, "tolerance_plus"_L1)) TolP = readSingle(r);
-    else if (is(k, "coverage"_L1)) Coverage = readSingle(r);
-    else if (is(k, "layer_attributes"_L1)) Attr.Create(r, msgs);
-    else if (is(k, "sub_material_thickness"_L1)) {
+  readJsonRecord(r, msgs, u"Unknown property ignored: circuitdata|layers: "_s, [&](const QString& k) {
+    if (jsonKeyIs(k, "order"_L1)) { Sequence = r.ReadAsInt32(); HasSequence = true; }
+    else if (jsonKeyIs(k, "name"_L1)) Name = r.ReadAsString();
+    else if (jsonKeyIs(k, "uuid"_L1)) UUID = r.ReadAsString();
+    else if (jsonKeyIs(k, "function"_L1)) Style = r.ReadAsString();
+    else if (jsonKeyIs(k, "flexible"_L1)) Flex = readTri(r);
+    else if (jsonKeyIs(k, "sections"_L1)) Sections = readStrings(r);
+    else if (jsonKeyIs(k, "materials"_L1)) Matls = readStrings(r);
+    else if (jsonKeyIs(k, "thickness"_L1)) Thick = readSingle(r);
+    else if (jsonKeyIs(k, "tolerance_minus"_L1)) TolM = readSingle(r);
+    else if (jsonKeyIs(k, "tolerance_plus"_L1)) TolP = readSingle(r);
+    else if (jsonKeyIs(k, "coverage"_L1)) Coverage = readSingle(r);
+    else if (jsonKeyIs(k, "layer_attributes"_L1)) Attr.Create(r, msgs);
+    else if (jsonKeyIs(k, "sub_material_thickness"_L1)) {
       r.Read();
       if (r.TokenType() != JsonToken::StartObject) { r.Skip(); return true; }
       while (r.Read() && r.TokenType() == JsonToken::PropertyName) {
@@ -276,24 +244,24 @@ void TCDLayer::Create(JsonReader& r, QStringList& msgs) {
 
 void TCDProcessAttr::Create(JsonReader& r, QStringList& msgs) {
   Clear();
-  readObject(r, msgs, u"Unsupported property ignored: circuitdata|processes|function_attributes: "_s, [&](const QString& k) {
-    if (is(k, "number_of_holes"_L1)) Count = r.ReadAsInt32();
-    else if (is(k, "hole_type"_L1)) Style = r.ReadAsString();
-    else if (is(k, "plated"_L1)) Plated = readTri(r);
-    else if (is(k, "finished_size"_L1)) Size = readSingle(r);
-    else if (is(k, "layer_start"_L1)) LayStart = r.ReadAsString();
-    else if (is(k, "layer_stop"_L1)) LayStop = r.ReadAsString();
-    else if (is(k, "depth"_L1)) Depth = readSingle(r);
-    else if (is(k, "method"_L1)) Method = r.ReadAsString();
-    else if (is(k, "minimum_designed_annular_ring"_L1)) MinRing = readSingle(r);
-    else if (is(k, "press_fit"_L1)) PressFit = ReadJsonBool(r);
-    else if (is(k, "capped"_L1)) Capped = ReadJsonBool(r);
-    else if (is(k, "filled"_L1)) Filled = r.ReadAsString();
-    else if (is(k, "covered"_L1)) Covered = ReadJsonBool(r);
-    else if (is(k, "staggered"_L1)) Stagger = ReadJsonBool(r);
-    else if (is(k, "stacked"_L1)) Stacked = ReadJsonBool(r);
-    else if (is(k, "alivh"_L1)) Alivh = ReadJsonBool(r);
-    else if (is(k, "castellated"_L1)) HalfMoon = ReadJsonBool(r);
+  readJsonRecord(r, msgs, u"Unsupported property ignored: circuitdata|processes|function_attributes: "_s, [&](const QString& k) {
+    if (jsonKeyIs(k, "number_of_holes"_L1)) Count = r.ReadAsInt32();
+    else if (jsonKeyIs(k, "hole_type"_L1)) Style = r.ReadAsString();
+    else if (jsonKeyIs(k, "plated"_L1)) Plated = readTri(r);
+    else if (jsonKeyIs(k, "finished_size"_L1)) Size = readSingle(r);
+    else if (jsonKeyIs(k, "layer_start"_L1)) LayStart = r.ReadAsString();
+    else if (jsonKeyIs(k, "layer_stop"_L1)) LayStop = r.ReadAsString();
+    else if (jsonKeyIs(k, "depth"_L1)) Depth = readSingle(r);
+    else if (jsonKeyIs(k, "method"_L1)) Method = r.ReadAsString();
+    else if (jsonKeyIs(k, "minimum_designed_annular_ring"_L1)) MinRing = readSingle(r);
+    else if (jsonKeyIs(k, "press_fit"_L1)) PressFit = ReadJsonBool(r);
+    else if (jsonKeyIs(k, "capped"_L1)) Capped = ReadJsonBool(r);
+    else if (jsonKeyIs(k, "filled"_L1)) Filled = r.ReadAsString();
+    else if (jsonKeyIs(k, "covered"_L1)) Covered = ReadJsonBool(r);
+    else if (jsonKeyIs(k, "staggered"_L1)) Stagger = ReadJsonBool(r);
+    else if (jsonKeyIs(k, "stacked"_L1)) Stacked = ReadJsonBool(r);
+    else if (jsonKeyIs(k, "alivh"_L1)) Alivh = ReadJsonBool(r);
+    else if (jsonKeyIs(k, "castellated"_L1)) HalfMoon = ReadJsonBool(r);
     else return false;
     return true;
   });
@@ -301,10 +269,10 @@ void TCDProcessAttr::Create(JsonReader& r, QStringList& msgs) {
 
 void TCDProcess::Create(JsonReader& r, QStringList& msgs) {
   Clear();
-  readObject(r, msgs, u"Unsupported property ignored: ottp|products|circuitdata|processes: "_s, [&](const QString& k) {
-    if (is(k, "function"_L1)) Style = r.ReadAsString();
-    else if (is(k, "uuid"_L1)) UUID = r.ReadAsString();
-    else if (is(k, "function_attributes"_L1)) Attr.Create(r, msgs);
+  readJsonRecord(r, msgs, u"Unsupported property ignored: ottp|products|circuitdata|processes: "_s, [&](const QString& k) {
+    if (jsonKeyIs(k, "function"_L1)) Style = r.ReadAsString();
+    else if (jsonKeyIs(k, "uuid"_L1)) UUID = r.ReadAsString();
+    else if (jsonKeyIs(k, "function_attributes"_L1)) Attr.Create(r, msgs);
     else return false;
     return true;
   });
@@ -312,12 +280,12 @@ void TCDProcess::Create(JsonReader& r, QStringList& msgs) {
 
 void TCDMetricsBrd::Create(JsonReader& r, QStringList& msgs) {
   Clear();
-  readObject(r, msgs, u"Unsupported property ignored: circuitdata|metrics|board: "_s, [&](const QString& k) {
-    if (is(k, "size_x"_L1)) SizeX = readSingle(r);
-    else if (is(k, "size_y"_L1)) SizeY = readSingle(r);
-    else if (is(k, "area"_L1)) Area = readSingle(r);
-    else if (is(k, "thickness"_L1)) Thick = readSingle(r);
-    else if (is(k, "breakaway_method"_L1)) r.SkipValue();
+  readJsonRecord(r, msgs, u"Unsupported property ignored: circuitdata|metrics|board: "_s, [&](const QString& k) {
+    if (jsonKeyIs(k, "size_x"_L1)) SizeX = readSingle(r);
+    else if (jsonKeyIs(k, "size_y"_L1)) SizeY = readSingle(r);
+    else if (jsonKeyIs(k, "area"_L1)) Area = readSingle(r);
+    else if (jsonKeyIs(k, "thickness"_L1)) Thick = readSingle(r);
+    else if (jsonKeyIs(k, "breakaway_method"_L1)) r.SkipValue();
     else return false;
     return true;
   });
@@ -325,29 +293,29 @@ void TCDMetricsBrd::Create(JsonReader& r, QStringList& msgs) {
 
 void TCDMetricsPnl::Create(JsonReader& r, QStringList& msgs) {
   Clear();
-  readObject(r, msgs, u"Unsupported property ignored: circuitdata|metrics|array: "_s, [&](const QString& k) {
-    if (is(k, "size_x"_L1)) SizeX = readSingle(r);
-    else if (is(k, "size_y"_L1)) SizeY = readSingle(r);
-    else if (is(k, "boards_x"_L1)) CountX = r.ReadAsInt32();
-    else if (is(k, "boards_y"_L1)) CountY = r.ReadAsInt32();
-    else if (is(k, "boards_total"_L1)) Count = r.ReadAsInt32();
-    else if (is(k, "border_left"_L1)) MarginW = readSingle(r);
-    else if (is(k, "border_right"_L1)) MarginE = readSingle(r);
-    else if (is(k, "border_top"_L1)) MarginN = readSingle(r);
-    else if (is(k, "border_bottom"_L1)) MarginS = readSingle(r);
-    else if (is(k, "board_spacing_x"_L1)) SpaceX = readSingle(r);
-    else if (is(k, "board_spacing_y"_L1)) SpaceY = readSingle(r);
-    else if (is(k, "fiducials_number"_L1)) FidCount = r.ReadAsInt32();
-    else if (is(k, "fiducials_size"_L1)) FidSize = readSingle(r);
-    else if (is(k, "fiducials_shape"_L1)) FidShape = r.ReadAsString();
-    else if (is(k, "breakaway_method"_L1)) Method = readStrings(r, true);
-    else if (is(k, "mouse_bites"_L1)) Mouse = readTri(r);
-    else if (is(k, "tooling_holes_number"_L1)) HoleCount = r.ReadAsInt32();
-    else if (is(k, "tooling_holes_size"_L1)) HoleSize = readSingle(r);
-    else if (is(k, "x_outs_allowed"_L1)) XOutOK = readTri(r);
-    else if (is(k, "x_outs_max_percentage_on_array"_L1)) XOutPct = readSingle(r);
-    else if (is(k, "transplant_board_allowed"_L1)) XplantOK = readTri(r);
-    else if (is(k, "weight"_L1)) Weight = readSingle(r);
+  readJsonRecord(r, msgs, u"Unsupported property ignored: circuitdata|metrics|array: "_s, [&](const QString& k) {
+    if (jsonKeyIs(k, "size_x"_L1)) SizeX = readSingle(r);
+    else if (jsonKeyIs(k, "size_y"_L1)) SizeY = readSingle(r);
+    else if (jsonKeyIs(k, "boards_x"_L1)) CountX = r.ReadAsInt32();
+    else if (jsonKeyIs(k, "boards_y"_L1)) CountY = r.ReadAsInt32();
+    else if (jsonKeyIs(k, "boards_total"_L1)) Count = r.ReadAsInt32();
+    else if (jsonKeyIs(k, "border_left"_L1)) MarginW = readSingle(r);
+    else if (jsonKeyIs(k, "border_right"_L1)) MarginE = readSingle(r);
+    else if (jsonKeyIs(k, "border_top"_L1)) MarginN = readSingle(r);
+    else if (jsonKeyIs(k, "border_bottom"_L1)) MarginS = readSingle(r);
+    else if (jsonKeyIs(k, "board_spacing_x"_L1)) SpaceX = readSingle(r);
+    else if (jsonKeyIs(k, "board_spacing_y"_L1)) SpaceY = readSingle(r);
+    else if (jsonKeyIs(k, "fiducials_number"_L1)) FidCount = r.ReadAsInt32();
+    else if (jsonKeyIs(k, "fiducials_size"_L1)) FidSize = readSingle(r);
+    else if (jsonKeyIs(k, "fiducials_shape"_L1)) FidShape = r.ReadAsString();
+    else if (jsonKeyIs(k, "breakaway_method"_L1)) Method = readStrings(r, true);
+    else if (jsonKeyIs(k, "mouse_bites"_L1)) Mouse = readTri(r);
+    else if (jsonKeyIs(k, "tooling_holes_number"_L1)) HoleCount = r.ReadAsInt32();
+    else if (jsonKeyIs(k, "tooling_holes_size"_L1)) HoleSize = readSingle(r);
+    else if (jsonKeyIs(k, "x_outs_allowed"_L1)) XOutOK = readTri(r);
+    else if (jsonKeyIs(k, "x_outs_max_percentage_on_array"_L1)) XOutPct = readSingle(r);
+    else if (jsonKeyIs(k, "transplant_board_allowed"_L1)) XplantOK = readTri(r);
+    else if (jsonKeyIs(k, "weight"_L1)) Weight = readSingle(r);
     else return false;
     return true;
   });
@@ -355,9 +323,9 @@ void TCDMetricsPnl::Create(JsonReader& r, QStringList& msgs) {
 
 void TCDMetrics::Create(JsonReader& r, QStringList& msgs) {
   Clear();
-  readObject(r, msgs, u"Unsupported property ignored: circuitdata|metrics: "_s, [&](const QString& k) {
-    if (is(k, "board"_L1)) Brd.Create(r, msgs);
-    else if (is(k, "array"_L1)) Pnl.Create(r, msgs);
+  readJsonRecord(r, msgs, u"Unsupported property ignored: circuitdata|metrics: "_s, [&](const QString& k) {
+    if (jsonKeyIs(k, "board"_L1)) Brd.Create(r, msgs);
+    else if (jsonKeyIs(k, "array"_L1)) Pnl.Create(r, msgs);
     else return false;
     return true;
   });
@@ -365,13 +333,13 @@ void TCDMetrics::Create(JsonReader& r, QStringList& msgs) {
 
 void TCDLogPkg::Create(JsonReader& r, QStringList& msgs) {
   Clear();
-  readObject(r, msgs, u"Unknown property ignored: circuitdata|logisitical|inner_packaging: "_s, [&](const QString& k) {
-    if (is(k, "ipc_1601_section_4_2_2_type"_L1)) Style = r.ReadAsString();
-    else if (is(k, "hic"_L1)) Hic = ReadJsonBool(r);
-    else if (is(k, "esd"_L1)) Esd = ReadJsonBool(r);
-    else if (is(k, "desiccant"_L1)) Dessicant = ReadJsonBool(r);
-    else if (is(k, "vacuum"_L1)) Vacuum = ReadJsonBool(r);
-    else if (is(k, "maximum_number_of_arrays"_L1)) MaxQty = r.ReadAsInt32();
+  readJsonRecord(r, msgs, u"Unknown property ignored: circuitdata|logisitical|inner_packaging: "_s, [&](const QString& k) {
+    if (jsonKeyIs(k, "ipc_1601_section_4_2_2_type"_L1)) Style = r.ReadAsString();
+    else if (jsonKeyIs(k, "hic"_L1)) Hic = ReadJsonBool(r);
+    else if (jsonKeyIs(k, "esd"_L1)) Esd = ReadJsonBool(r);
+    else if (jsonKeyIs(k, "desiccant"_L1)) Dessicant = ReadJsonBool(r);
+    else if (jsonKeyIs(k, "vacuum"_L1)) Vacuum = ReadJsonBool(r);
+    else if (jsonKeyIs(k, "maximum_number_of_arrays"_L1)) MaxQty = r.ReadAsInt32();
     else return false;
     return true;
   });
@@ -379,8 +347,8 @@ void TCDLogPkg::Create(JsonReader& r, QStringList& msgs) {
 
 void TCDLogistical::Create(JsonReader& r, QStringList& msgs) {
   Clear();
-  readObject(r, msgs, u"Unknown property ignored: circuitdata|logisitical: "_s, [&](const QString& k) {
-    if (is(k, "inner_packaging"_L1)) Pkg.Create(r, msgs);
+  readJsonRecord(r, msgs, u"Unknown property ignored: circuitdata|logisitical: "_s, [&](const QString& k) {
+    if (jsonKeyIs(k, "inner_packaging"_L1)) Pkg.Create(r, msgs);
     else return false;
     return true;
   });
@@ -388,11 +356,11 @@ void TCDLogistical::Create(JsonReader& r, QStringList& msgs) {
 
 void TCDConfigStack::Create(JsonReader& r, QStringList& msgs) {
   Clear();
-  readObject(r, msgs, u"Unsupported property ignored: circuitdata|configuration|stackup: "_s, [&](const QString& k) {
-    if (is(k, "locked"_L1)) Locked = ReadJsonBool(r);
-    else if (is(k, "ordered_outer_layers"_L1)) Outer = ReadJsonBool(r);
-    else if (is(k, "ordered_inner_layers"_L1)) Inner = ReadJsonBool(r);
-    else if (is(k, "file_name"_L1)) Filename = r.ReadAsString();
+  readJsonRecord(r, msgs, u"Unsupported property ignored: circuitdata|configuration|stackup: "_s, [&](const QString& k) {
+    if (jsonKeyIs(k, "locked"_L1)) Locked = ReadJsonBool(r);
+    else if (jsonKeyIs(k, "ordered_outer_layers"_L1)) Outer = ReadJsonBool(r);
+    else if (jsonKeyIs(k, "ordered_inner_layers"_L1)) Inner = ReadJsonBool(r);
+    else if (jsonKeyIs(k, "file_name"_L1)) Filename = r.ReadAsString();
     else return false;
     return true;
   });
@@ -400,15 +368,15 @@ void TCDConfigStack::Create(JsonReader& r, QStringList& msgs) {
 
 void TCDConfigMark::Create(JsonReader& r, QStringList& msgs) {
   Clear();
-  readObject(r, msgs, u"Unsupported property ignored: circuitdata|configuration|markings: "_s, [&](const QString& k) {
-    if (is(k, "layers"_L1)) Layers = readStrings(r);
-    else if (is(k, "date_code"_L1)) DateCode = r.ReadAsString();
-    else if (is(k, "manufacturer_identification"_L1)) ManufID = ReadJsonBool(r);
-    else if (is(k, "standards"_L1)) Stds = readStrings(r);
-    else if (is(k, "serial_number"_L1)) SerNr = ReadJsonBool(r);
-    else if (is(k, "serial_number_format"_L1)) SerNrFmt = r.ReadAsString();
-    else if (is(k, "serial_number_start"_L1)) SerNrStart = r.ReadAsInt32();
-    else if (is(k, "serial_number_increase_by"_L1)) SerNrStep = r.ReadAsInt32();
+  readJsonRecord(r, msgs, u"Unsupported property ignored: circuitdata|configuration|markings: "_s, [&](const QString& k) {
+    if (jsonKeyIs(k, "layers"_L1)) Layers = readStrings(r);
+    else if (jsonKeyIs(k, "date_code"_L1)) DateCode = r.ReadAsString();
+    else if (jsonKeyIs(k, "manufacturer_identification"_L1)) ManufID = ReadJsonBool(r);
+    else if (jsonKeyIs(k, "standards"_L1)) Stds = readStrings(r);
+    else if (jsonKeyIs(k, "serial_number"_L1)) SerNr = ReadJsonBool(r);
+    else if (jsonKeyIs(k, "serial_number_format"_L1)) SerNrFmt = r.ReadAsString();
+    else if (jsonKeyIs(k, "serial_number_start"_L1)) SerNrStart = r.ReadAsInt32();
+    else if (jsonKeyIs(k, "serial_number_increase_by"_L1)) SerNrStep = r.ReadAsInt32();
     else return false;
     return true;
   });
@@ -417,28 +385,28 @@ void TCDConfigMark::Create(JsonReader& r, QStringList& msgs) {
 void TCDConfigStd::Create(JsonReader& r, QStringList& msgs) {
   Clear();
   const auto integerText = [&r] { return QString::number(r.ReadAsInt32()); };
-  readObject(r, msgs, u"Unsupported property ignored: circuitdata|configuration|standards: "_s, [&](const QString& k) {
-    if (is(k, "comply_with"_L1)) Comply = readStrings(r);
-    else if (is(k, "ipc_a600_class"_L1)) IpcA600 = r.ReadAsString();
-    else if (is(k, "ipc_6010_class"_L1)) IpcA600 = integerText();
-    else if (is(k, "ipc_6012_class"_L1)) IPC6012 = r.ReadAsString();
-    else if (is(k, "ipc_6012_compliance_class"_L1)) Comply2 = r.ReadAsString();
-    else if (is(k, "ipc_6010_compliance_level"_L1)) Comply2 = r.ReadAsString();
-    else if (is(k, "ipc_6012_copper_plating_thickness_class"_L1)) Plate2 = r.ReadAsString();
-    else if (is(k, "ipc_6010_copper_plating_thickness_level"_L1)) Plate2 = integerText();
-    else if (is(k, "ipc_6012_annular_ring_class"_L1)) Ring2 = r.ReadAsString();
-    else if (is(k, "ipc_6010_annular_ring_level"_L1)) Ring2 = integerText();
-    else if (is(k, "ipc_6012_conductor_spacing_class"_L1)) Space2 = r.ReadAsString();
-    else if (is(k, "ipc_6010_conductor_spacing_level"_L1)) Space2 = integerText();
-    else if (is(k, "ipc_6012_conductor_width_class"_L1)) Track2 = r.ReadAsString();
-    else if (is(k, "ipc_6010_conductor_width_level"_L1)) Track2 = integerText();
-    else if (is(k, "ipc_6013_class"_L1)) IPC6013 = r.ReadAsString();
-    else if (is(k, "ipc_6013_compliance_class"_L1)) Comply3 = r.ReadAsString();
-    else if (is(k, "ipc_6013_copper_plating_thickness_class"_L1)) Plate3 = r.ReadAsString();
-    else if (is(k, "ipc_6013_annular_ring_class"_L1)) Ring3 = r.ReadAsString();
-    else if (is(k, "ipc_6013_conductor_spacing_class"_L1)) Space3 = r.ReadAsString();
-    else if (is(k, "ipc_6013_conductor_width_class"_L1)) Track3 = r.ReadAsString();
-    else if (is(k, "ipc_6018"_L1)) IPC6018 = readTri(r);
+  readJsonRecord(r, msgs, u"Unsupported property ignored: circuitdata|configuration|standards: "_s, [&](const QString& k) {
+    if (jsonKeyIs(k, "comply_with"_L1)) Comply = readStrings(r);
+    else if (jsonKeyIs(k, "ipc_a600_class"_L1)) IpcA600 = r.ReadAsString();
+    else if (jsonKeyIs(k, "ipc_6010_class"_L1)) IpcA600 = integerText();
+    else if (jsonKeyIs(k, "ipc_6012_class"_L1)) IPC6012 = r.ReadAsString();
+    else if (jsonKeyIs(k, "ipc_6012_compliance_class"_L1)) Comply2 = r.ReadAsString();
+    else if (jsonKeyIs(k, "ipc_6010_compliance_level"_L1)) Comply2 = r.ReadAsString();
+    else if (jsonKeyIs(k, "ipc_6012_copper_plating_thickness_class"_L1)) Plate2 = r.ReadAsString();
+    else if (jsonKeyIs(k, "ipc_6010_copper_plating_thickness_level"_L1)) Plate2 = integerText();
+    else if (jsonKeyIs(k, "ipc_6012_annular_ring_class"_L1)) Ring2 = r.ReadAsString();
+    else if (jsonKeyIs(k, "ipc_6010_annular_ring_level"_L1)) Ring2 = integerText();
+    else if (jsonKeyIs(k, "ipc_6012_conductor_spacing_class"_L1)) Space2 = r.ReadAsString();
+    else if (jsonKeyIs(k, "ipc_6010_conductor_spacing_level"_L1)) Space2 = integerText();
+    else if (jsonKeyIs(k, "ipc_6012_conductor_width_class"_L1)) Track2 = r.ReadAsString();
+    else if (jsonKeyIs(k, "ipc_6010_conductor_width_level"_L1)) Track2 = integerText();
+    else if (jsonKeyIs(k, "ipc_6013_class"_L1)) IPC6013 = r.ReadAsString();
+    else if (jsonKeyIs(k, "ipc_6013_compliance_class"_L1)) Comply3 = r.ReadAsString();
+    else if (jsonKeyIs(k, "ipc_6013_copper_plating_thickness_class"_L1)) Plate3 = r.ReadAsString();
+    else if (jsonKeyIs(k, "ipc_6013_annular_ring_class"_L1)) Ring3 = r.ReadAsString();
+    else if (jsonKeyIs(k, "ipc_6013_conductor_spacing_class"_L1)) Space3 = r.ReadAsString();
+    else if (jsonKeyIs(k, "ipc_6013_conductor_width_class"_L1)) Track3 = r.ReadAsString();
+    else if (jsonKeyIs(k, "ipc_6018"_L1)) IPC6018 = readTri(r);
     else return false;
     return true;
   });
@@ -446,13 +414,13 @@ void TCDConfigStd::Create(JsonReader& r, QStringList& msgs) {
 
 void TCDConfigTest::Create(JsonReader& r, QStringList& msgs) {
   Clear();
-  readObject(r, msgs, u"Unsupported property ignored: circuitdata|configuration|testing: "_s, [&](const QString& k) {
-    if (is(k, "netlist"_L1)) Netlist = readTri(r);
-    else if (is(k, "allow_generate_netlist"_L1)) NetGen = readTri(r);
-    else if (is(k, "hipot"_L1)) Hipot = readTri(r);
-    else if (is(k, "4_wire"_L1)) Wire4 = readTri(r);
-    else if (is(k, "ist"_L1)) Ist = readTri(r);
-    else if (is(k, "impedance"_L1)) Imp = r.ReadAsString();
+  readJsonRecord(r, msgs, u"Unsupported property ignored: circuitdata|configuration|testing: "_s, [&](const QString& k) {
+    if (jsonKeyIs(k, "netlist"_L1)) Netlist = readTri(r);
+    else if (jsonKeyIs(k, "allow_generate_netlist"_L1)) NetGen = readTri(r);
+    else if (jsonKeyIs(k, "hipot"_L1)) Hipot = readTri(r);
+    else if (jsonKeyIs(k, "4_wire"_L1)) Wire4 = readTri(r);
+    else if (jsonKeyIs(k, "ist"_L1)) Ist = readTri(r);
+    else if (jsonKeyIs(k, "impedance"_L1)) Imp = r.ReadAsString();
     else return false;
     return true;
   });
@@ -460,13 +428,13 @@ void TCDConfigTest::Create(JsonReader& r, QStringList& msgs) {
 
 void TCDConfigMod::Create(JsonReader& r, QStringList& msgs) {
   Clear();
-  readObject(r, msgs, u"Unsupported property ignored: circuitdata|configuration|allowed_modifications: "_s, [&](const QString& k) {
-    if (is(k, "dead_pad_removal"_L1)) { if (ReadJsonBool(r)) DeadPad = u"all"_s; }
-    else if (is(k, "non_functional_pad_removal"_L1)) DeadPad = r.ReadAsString();
-    else if (is(k, "add_copper_balancing"_L1)) CuBal = readTri(r);
-    else if (is(k, "add_copper_balancing_on_array"_L1)) CuBalPnl = readTri(r);
-    else if (is(k, "add_tear_drops"_L1)) TearDrop = readTri(r);
-    else if (is(k, "resize_vias"_L1)) Vias = readTri(r);
+  readJsonRecord(r, msgs, u"Unsupported property ignored: circuitdata|configuration|allowed_modifications: "_s, [&](const QString& k) {
+    if (jsonKeyIs(k, "dead_pad_removal"_L1)) { if (ReadJsonBool(r)) DeadPad = u"all"_s; }
+    else if (jsonKeyIs(k, "non_functional_pad_removal"_L1)) DeadPad = r.ReadAsString();
+    else if (jsonKeyIs(k, "add_copper_balancing"_L1)) CuBal = readTri(r);
+    else if (jsonKeyIs(k, "add_copper_balancing_on_array"_L1)) CuBalPnl = readTri(r);
+    else if (jsonKeyIs(k, "add_tear_drops"_L1)) TearDrop = readTri(r);
+    else if (jsonKeyIs(k, "resize_vias"_L1)) Vias = readTri(r);
     else return false;
     return true;
   });
@@ -474,16 +442,16 @@ void TCDConfigMod::Create(JsonReader& r, QStringList& msgs) {
 
 void TCDConfig::Create(JsonReader& r, QStringList& msgs) {
   Clear();
-  readObject(r, msgs, u"Unsupported property ignored: circuitdata|configuration: "_s, [&](const QString& k) {
-    if (is(k, "stackup"_L1)) Stackup.Create(r, msgs);
-    else if (is(k, "markings"_L1)) Marking.Create(r, msgs);
-    else if (is(k, "standards"_L1)) Stds.Create(r, msgs);
-    else if (is(k, "testing"_L1)) Test.Create(r, msgs);
-    else if (is(k, "allowed_modifications"_L1)) Mods.Create(r, msgs);
-    else if (is(k, "country_of_origin"_L1)) {
+  readJsonRecord(r, msgs, u"Unsupported property ignored: circuitdata|configuration: "_s, [&](const QString& k) {
+    if (jsonKeyIs(k, "stackup"_L1)) Stackup.Create(r, msgs);
+    else if (jsonKeyIs(k, "markings"_L1)) Marking.Create(r, msgs);
+    else if (jsonKeyIs(k, "standards"_L1)) Stds.Create(r, msgs);
+    else if (jsonKeyIs(k, "testing"_L1)) Test.Create(r, msgs);
+    else if (jsonKeyIs(k, "allowed_modifications"_L1)) Mods.Create(r, msgs);
+    else if (jsonKeyIs(k, "country_of_origin"_L1)) {
       // The first code or name that names a country wins; the alliance flags are derived.
       QStringList ignored;
-      readObject(r, ignored, QString(), [&](const QString& c) {
+      readJsonRecord(r, ignored, QString(), [&](const QString& c) {
         if (COO == cyUnknown && c.startsWith("iso_3166_1_alpha"_L1, Qt::CaseInsensitive))
           COO = Iso3166FromString(r.ReadAsString());
         else
@@ -499,41 +467,41 @@ namespace cdpackage {
 
 void TCDMatlAttr::Create(JsonReader& r, QStringList& msgs) {
   Clear();
-  readObject(r, msgs, u"Unknown property ignored: ottp|custom|materials|circuitdata|attributes: "_s, [&](const QString& k) {
-    if (is(k, "ipc_standard"_L1)) {
+  readJsonRecord(r, msgs, u"Unknown property ignored: ottp|custom|materials|circuitdata|attributes: "_s, [&](const QString& k) {
+    if (jsonKeyIs(k, "ipc_standard"_L1)) {
       r.Read();
       if (!wholeNumber(r, true, Std)) Std = 0;
       r.Skip();
     }
-    else if (is(k, "ipc_slash_sheet"_L1)) SlashSheet = readIntegers(r, true);
-    else if (is(k, "tg_min"_L1)) TgMin = r.ReadAsInt32();
-    else if (is(k, "td_min"_L1)) TdMin = r.ReadAsInt32();
-    else if (is(k, "resin"_L1)) Resin = r.ReadAsString();
-    else if (is(k, "resin_content"_L1)) ResinPct = readSingle(r);
-    else if (is(k, "flame_retardent"_L1)) FlameRet = r.ReadAsString();
-    else if (is(k, "woven_reinforcement"_L1)) Woven = readTri(r);
-    else if (is(k, "filler"_L1)) Filler = readStrings(r);
-    else if (is(k, "reinforcement"_L1)) Reinforce = r.ReadAsString();
-    else if (is(k, "thickness"_L1)) Thick = readSingle(r);
-    else if (is(k, "dk"_L1)) Dk = readSingle(r);
-    else if (is(k, "cti"_L1)) CTI = readSingle(r);
-    else if (is(k, "frequency"_L1)) Freq = readSingle(r);
-    else if (is(k, "df"_L1)) Df = readSingle(r);
-    else if (is(k, "t260"_L1)) T260 = readSingle(r);
-    else if (is(k, "t280"_L1)) T280 = readSingle(r);
-    else if (is(k, "t300"_L1)) T300 = readSingle(r);
-    else if (is(k, "mot"_L1)) Mot = readSingle(r);
-    else if (is(k, "z_cte"_L1)) Zcte = readSingle(r);
-    else if (is(k, "z_cte_before_tg"_L1)) ZctePre = readSingle(r);
-    else if (is(k, "z_cte_after_tg"_L1)) ZctePost = readSingle(r);
-    else if (is(k, "dielectric_breakdown"_L1)) Breakdown = readSingle(r);
-    else if (is(k, "water_absorption"_L1)) Absorb = readSingle(r);
-    else if (is(k, "thermal_conductivity"_L1)) TCond = readSingle(r);
-    else if (is(k, "volume_resistivity"_L1)) Resist = readSingle(r);
-    else if (is(k, "electric_strength"_L1)) EStrength = readSingle(r);
-    else if (is(k, "foil_roughness"_L1)) Roughness = r.ReadAsString();
-    else if (is(k, "ipc_sm_840_class"_L1)) SM840 = r.ReadAsString();
-    else if (is(k, "finish"_L1)) Finish = r.ReadAsString();
+    else if (jsonKeyIs(k, "ipc_slash_sheet"_L1)) SlashSheet = readIntegers(r, true);
+    else if (jsonKeyIs(k, "tg_min"_L1)) TgMin = r.ReadAsInt32();
+    else if (jsonKeyIs(k, "td_min"_L1)) TdMin = r.ReadAsInt32();
+    else if (jsonKeyIs(k, "resin"_L1)) Resin = r.ReadAsString();
+    else if (jsonKeyIs(k, "resin_content"_L1)) ResinPct = readSingle(r);
+    else if (jsonKeyIs(k, "flame_retardent"_L1)) FlameRet = r.ReadAsString();
+    else if (jsonKeyIs(k, "woven_reinforcement"_L1)) Woven = readTri(r);
+    else if (jsonKeyIs(k, "filler"_L1)) Filler = readStrings(r);
+    else if (jsonKeyIs(k, "reinforcement"_L1)) Reinforce = r.ReadAsString();
+    else if (jsonKeyIs(k, "thickness"_L1)) Thick = readSingle(r);
+    else if (jsonKeyIs(k, "dk"_L1)) Dk = readSingle(r);
+    else if (jsonKeyIs(k, "cti"_L1)) CTI = readSingle(r);
+    else if (jsonKeyIs(k, "frequency"_L1)) Freq = readSingle(r);
+    else if (jsonKeyIs(k, "df"_L1)) Df = readSingle(r);
+    else if (jsonKeyIs(k, "t260"_L1)) T260 = readSingle(r);
+    else if (jsonKeyIs(k, "t280"_L1)) T280 = readSingle(r);
+    else if (jsonKeyIs(k, "t300"_L1)) T300 = readSingle(r);
+    else if (jsonKeyIs(k, "mot"_L1)) Mot = readSingle(r);
+    else if (jsonKeyIs(k, "z_cte"_L1)) Zcte = readSingle(r);
+    else if (jsonKeyIs(k, "z_cte_before_tg"_L1)) ZctePre = readSingle(r);
+    else if (jsonKeyIs(k, "z_cte_after_tg"_L1)) ZctePost = readSingle(r);
+    else if (jsonKeyIs(k, "dielectric_breakdown"_L1)) Breakdown = readSingle(r);
+    else if (jsonKeyIs(k, "water_absorption"_L1)) Absorb = readSingle(r);
+    else if (jsonKeyIs(k, "thermal_conductivity"_L1)) TCond = readSingle(r);
+    else if (jsonKeyIs(k, "volume_resistivity"_L1)) Resist = readSingle(r);
+    else if (jsonKeyIs(k, "electric_strength"_L1)) EStrength = readSingle(r);
+    else if (jsonKeyIs(k, "foil_roughness"_L1)) Roughness = r.ReadAsString();
+    else if (jsonKeyIs(k, "ipc_sm_840_class"_L1)) SM840 = r.ReadAsString();
+    else if (jsonKeyIs(k, "finish"_L1)) Finish = r.ReadAsString();
     else return false;
     return true;
   });
@@ -543,21 +511,21 @@ void TCDMatl::Create(JsonReader& r, QStringList& msgs) {
   const QString key = PropName;  // the member name, set by the caller
   Clear();
   PropName = key;
-  readObject(r, msgs, u"Unknown property ignored: ottp|custom|materials|circuitdata: "_s, [&](const QString& k) {
-    if (is(k, "version"_L1)) Version = readSingle(r);
-    else if (is(k, "circuitdata_material_db_id"_L1)) ID = r.ReadAsString();
-    else if (is(k, "function"_L1)) Style = r.ReadAsString();
-    else if (is(k, "group"_L1)) Substyle = r.ReadAsString();
-    else if (is(k, "manufacturer"_L1)) Manuf = r.ReadAsString();
-    else if (is(k, "name"_L1)) Name = r.ReadAsString();
-    else if (is(k, "flexible"_L1)) Flex = readTri(r);
-    else if (is(k, "link"_L1)) URL = r.ReadAsString();
-    else if (is(k, "remark"_L1)) Cmt = r.ReadAsString();
-    else if (is(k, "additional"_L1)) Addl = r.ReadAsString();
-    else if (is(k, "verified"_L1)) Verified = ReadJsonBool(r);
-    else if (is(k, "accept_equivalent"_L1)) EquivOK = readTri(r);
-    else if (is(k, "ul94"_L1)) UL94 = r.ReadAsString();
-    else if (is(k, "attributes"_L1)) Attr.Create(r, msgs);
+  readJsonRecord(r, msgs, u"Unknown property ignored: ottp|custom|materials|circuitdata: "_s, [&](const QString& k) {
+    if (jsonKeyIs(k, "version"_L1)) Version = readSingle(r);
+    else if (jsonKeyIs(k, "circuitdata_material_db_id"_L1)) ID = r.ReadAsString();
+    else if (jsonKeyIs(k, "function"_L1)) Style = r.ReadAsString();
+    else if (jsonKeyIs(k, "group"_L1)) Substyle = r.ReadAsString();
+    else if (jsonKeyIs(k, "manufacturer"_L1)) Manuf = r.ReadAsString();
+    else if (jsonKeyIs(k, "name"_L1)) Name = r.ReadAsString();
+    else if (jsonKeyIs(k, "flexible"_L1)) Flex = readTri(r);
+    else if (jsonKeyIs(k, "link"_L1)) URL = r.ReadAsString();
+    else if (jsonKeyIs(k, "remark"_L1)) Cmt = r.ReadAsString();
+    else if (jsonKeyIs(k, "additional"_L1)) Addl = r.ReadAsString();
+    else if (jsonKeyIs(k, "verified"_L1)) Verified = ReadJsonBool(r);
+    else if (jsonKeyIs(k, "accept_equivalent"_L1)) EquivOK = readTri(r);
+    else if (jsonKeyIs(k, "ul94"_L1)) UL94 = r.ReadAsString();
+    else if (jsonKeyIs(k, "attributes"_L1)) Attr.Create(r, msgs);
     else return false;
     return true;
   });
@@ -567,10 +535,10 @@ void TCDMatl::Create(JsonReader& r, QStringList& msgs) {
 
 void TCDColor::Create(JsonReader& r, QStringList& msgs) {
   Clear();
-  readObject(r, msgs, u"Unknown property ignored: ottp|custom|colors: "_s, [&](const QString& k) {
-    if (is(k, "name"_L1)) Name = r.ReadAsString();
-    else if (is(k, "value_type"_L1)) Style = r.ReadAsString();
-    else if (is(k, "value"_L1)) Value = r.ReadAsString();
+  readJsonRecord(r, msgs, u"Unknown property ignored: ottp|custom|colors: "_s, [&](const QString& k) {
+    if (jsonKeyIs(k, "name"_L1)) Name = r.ReadAsString();
+    else if (jsonKeyIs(k, "value_type"_L1)) Style = r.ReadAsString();
+    else if (jsonKeyIs(k, "value"_L1)) Value = r.ReadAsString();
     else return false;
     return true;
   });
@@ -601,11 +569,11 @@ static void readRecords(JsonReader& r, QStringList& msgs, std::vector<Record>& l
 
 void TCDCustom::Create(JsonReader& r, QStringList& msgs) {
   Clear();
-  readObject(r, msgs, u"Unsupported property ignored: circuitdata custom: "_s, [&](const QString& k) {
-    if (is(k, "materials"_L1)) {
+  readJsonRecord(r, msgs, u"Unsupported property ignored: circuitdata custom: "_s, [&](const QString& k) {
+    if (jsonKeyIs(k, "materials"_L1)) {
       // Only a member named exactly so holds materials; any other is reported and passed over
       // alone, so that the colours after it are still read.
-      readObject(r, msgs, QString(), [&](const QString& m) {
+      readJsonRecord(r, msgs, QString(), [&](const QString& m) {
         if (m != "circuitdata"_L1) {
           msgs << u"This does not appear to be an circuitdata material object"_s;
           r.SkipValue();
@@ -623,7 +591,7 @@ void TCDCustom::Create(JsonReader& r, QStringList& msgs) {
         }
         return true;
       });
-    } else if (is(k, "colors"_L1)) {
+    } else if (jsonKeyIs(k, "colors"_L1)) {
       readRecords(r, msgs, Colors);
     } else {
       return false;
@@ -649,23 +617,23 @@ void TCDProduct::Create(JsonReader& r, QStringList& msgs) {
       }
       return;
     }
-    readObject(r, msgs, u"Unsupported property ignored: ottp|products|circuitdata: "_s,
+    readJsonRecord(r, msgs, u"Unsupported property ignored: ottp|products|circuitdata: "_s,
                [&](const QString& k) {
-                 if (is(k, "version"_L1)) {
+                 if (jsonKeyIs(k, "version"_L1)) {
                    Version = readSingle(r);
                    if (Version > 2)
                      msgs << u"Unsupported circuitdata product version "_s + r.Value();
-                 } else if (is(k, "sections"_L1)) {
+                 } else if (jsonKeyIs(k, "sections"_L1)) {
                    readRecords(r, msgs, Sections);
-                 } else if (is(k, "layers"_L1)) {
+                 } else if (jsonKeyIs(k, "layers"_L1)) {
                    readRecords(r, msgs, Layers);
-                 } else if (is(k, "processes"_L1)) {
+                 } else if (jsonKeyIs(k, "processes"_L1)) {
                    readRecords(r, msgs, Processes);
-                 } else if (is(k, "metrics"_L1)) {
+                 } else if (jsonKeyIs(k, "metrics"_L1)) {
                    Metrics.Create(r, msgs);
-                 } else if (is(k, "logistical"_L1)) {
+                 } else if (jsonKeyIs(k, "logistical"_L1)) {
                    Logistical.Create(r, msgs);
-                 } else if (is(k, "configuration"_L1)) {
+                 } else if (jsonKeyIs(k, "configuration"_L1)) {
                    Config.Create(r, msgs);
                  } else {
                    return false;
@@ -689,15 +657,15 @@ TCircuitData TCircuitData::Create(const QString& json) {
       msgs << u"This does not appear to be an open_trade_transfer_package file"_s;
       return cd;
     }
-    readObject(r, msgs, u"Unsupported property ignored: open_trade_transfer_package: "_s,
+    readJsonRecord(r, msgs, u"Unsupported property ignored: open_trade_transfer_package: "_s,
                [&](const QString& k) {
-                 if (is(k, "version"_L1)) {
+                 if (jsonKeyIs(k, "version"_L1)) {
                    cd.Version = readSingle(r);
                    if (cd.Version > 2)
                      msgs << u"Unsupported open_trade_transfer_package version "_s + r.Value();
-                 } else if (is(k, "information"_L1)) {
+                 } else if (jsonKeyIs(k, "information"_L1)) {
                    cd.Hdr.Create(r, msgs);
-                 } else if (is(k, "products"_L1)) {
+                 } else if (jsonKeyIs(k, "products"_L1)) {
                    r.Read();
                    if (r.TokenType() != JsonToken::StartObject) {
                      r.Skip();
@@ -705,7 +673,7 @@ TCircuitData TCircuitData::Create(const QString& json) {
                    }
                    while (r.Read() && r.TokenType() == JsonToken::PropertyName)
                      cd.Prods.emplace_back().Create(r, msgs);
-                 } else if (is(k, "custom"_L1)) {
+                 } else if (jsonKeyIs(k, "custom"_L1)) {
                    cd.Custom.Create(r, msgs);
                  } else {
                    return false;

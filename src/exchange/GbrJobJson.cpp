@@ -1,5 +1,6 @@
 // Reading and writing the job's JSON text.
 #include "exchange/GbrJob.h"
+#include "exchange/JsonRecord.h"
 #include "platform/Clock.h"
 #include "platform/Json.h"
 #include "platform/JsonProps.h"
@@ -17,39 +18,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Keys match ignoring the case of A to Z only.
-bool is(const QString& key, QLatin1StringView name) {
-  if (key.size() != name.size()) return false;
-  for (qsizetype i = 0; i < key.size(); ++i) {
-    char16_t a = key.at(i).unicode();
-    char16_t b = static_cast<unsigned char>(name.at(i).toLatin1());
-    if (a >= u'a' && a <= u'z') a -= 32;
-    if (b >= u'a' && b <= u'z') b -= 32;
-    if (a != b) return false;
-  }
-  return true;
-}
-
 const QString kPrefix = QStringLiteral("Unknown property ignored: GbrJob");
 
-// Reads the members of the object that is the next value; `member` reads the value of a key it
-// knows and returns false for one it does not. A record whose value is not an object stays
-// cleared and the value is passed over whole: reading on to the next end of an object would take
-// the members of the enclosing object for the record's own.
+// The job's messages name the record's path: "Unknown property ignored: GbrJob|Header: Key".
 template <typename Member>
 void readObject(JsonReader& r, QStringList& unknown, const QString& where, Member member) {
-  r.Read();
-  if (r.TokenType() != JsonToken::StartObject) {
-    r.Skip();
-    return;
-  }
-  while (r.Read() && r.TokenType() != JsonToken::EndObject) {
-    const QString key = r.Value();
-    if (!member(key)) {
-      unknown << kPrefix + where + QStringLiteral(": ") + key;
-      r.SkipValue();
-    }
-  }
+  readJsonRecord(r, unknown, kPrefix + where + QStringLiteral(": "), member);
 }
 
 // Arrays of strings and of integers: entries up to the end of the array or a null; other entries
@@ -175,9 +149,9 @@ QString GbrJobCreationDate(const QDateTime& now) {
 void TGbrJobSw::Create(JsonReader& r, QStringList& unknown) {
   Clear();
   readObject(r, unknown, QStringLiteral("|Header|GenerationSoftware"), [&](const QString& k) {
-    if (is(k, "Vendor"_L1)) Vendor = r.ReadAsString();
-    else if (is(k, "Application"_L1)) AppName = r.ReadAsString();
-    else if (is(k, "Version"_L1)) Version = r.ReadAsString();
+    if (jsonKeyIs(k, "Vendor"_L1)) Vendor = r.ReadAsString();
+    else if (jsonKeyIs(k, "Application"_L1)) AppName = r.ReadAsString();
+    else if (jsonKeyIs(k, "Version"_L1)) Version = r.ReadAsString();
     else return false;
     return true;
   });
@@ -186,10 +160,10 @@ void TGbrJobSw::Create(JsonReader& r, QStringList& unknown) {
 void TGbrJobHdr::Create(JsonReader& r, QStringList& unknown) {
   Clear();
   readObject(r, unknown, QStringLiteral("|Header"), [&](const QString& k) {
-    if (is(k, "GenerationSoftware"_L1)) Sw.Create(r, unknown);
-    else if (is(k, "CreationDate"_L1)) TimeStamp = r.ReadAsString();
-    else if (is(k, "Comment"_L1)) Cmt = r.ReadAsString();
-    else if (is(k, "Part"_L1)) r.SkipValue();
+    if (jsonKeyIs(k, "GenerationSoftware"_L1)) Sw.Create(r, unknown);
+    else if (jsonKeyIs(k, "CreationDate"_L1)) TimeStamp = r.ReadAsString();
+    else if (jsonKeyIs(k, "Comment"_L1)) Cmt = r.ReadAsString();
+    else if (jsonKeyIs(k, "Part"_L1)) r.SkipValue();
     else return false;
     return true;
   });
@@ -198,9 +172,9 @@ void TGbrJobHdr::Create(JsonReader& r, QStringList& unknown) {
 void TGbrJobID::Create(JsonReader& r, QStringList& unknown) {
   Clear();
   readObject(r, unknown, QStringLiteral("|GeneralSpecs|ProjectId"), [&](const QString& k) {
-    if (is(k, "Name"_L1) || is(k, "ProjectID"_L1)) Name = r.ReadAsString();
-    else if (is(k, "GUID"_L1)) GUID = r.ReadAsString();
-    else if (is(k, "Revision"_L1)) Rev = r.ReadAsString();
+    if (jsonKeyIs(k, "Name"_L1) || jsonKeyIs(k, "ProjectID"_L1)) Name = r.ReadAsString();
+    else if (jsonKeyIs(k, "GUID"_L1)) GUID = r.ReadAsString();
+    else if (jsonKeyIs(k, "Revision"_L1)) Rev = r.ReadAsString();
     else return false;
     return true;
   });
@@ -209,10 +183,10 @@ void TGbrJobID::Create(JsonReader& r, QStringList& unknown) {
 void TGbrJobSize::Create(JsonReader& r, QStringList& unknown) {
   Clear();
   readObject(r, unknown, QStringLiteral("|GeneralSpecs|Size"), [&](const QString& k) {
-    if (is(k, "X"_L1)) X = r.ReadAsDouble();
-    else if (is(k, "Y"_L1)) Y = r.ReadAsDouble();
-    else if (is(k, "Tol+"_L1)) TolP = r.ReadAsDouble();
-    else if (is(k, "Tol-"_L1)) TolM = r.ReadAsDouble();
+    if (jsonKeyIs(k, "X"_L1)) X = r.ReadAsDouble();
+    else if (jsonKeyIs(k, "Y"_L1)) Y = r.ReadAsDouble();
+    else if (jsonKeyIs(k, "Tol+"_L1)) TolP = r.ReadAsDouble();
+    else if (jsonKeyIs(k, "Tol-"_L1)) TolM = r.ReadAsDouble();
     else return false;
     return true;
   });
@@ -221,37 +195,37 @@ void TGbrJobSize::Create(JsonReader& r, QStringList& unknown) {
 void TGbrJobSpec::Create(JsonReader& r, QStringList& unknown) {
   Clear();
   readObject(r, unknown, QStringLiteral("|GeneralSpecs"), [&](const QString& k) {
-    if (is(k, "ProjectId"_L1) || is(k, "Name"_L1)) ID.Create(r, unknown);
-    else if (is(k, "Owner"_L1)) Owner = r.ReadAsString();
-    else if (is(k, "Size"_L1)) Size.Create(r, unknown);
-    else if (is(k, "LayerNumber"_L1)) Layers = r.ReadAsInt32();
-    else if (is(k, "BoardThickness"_L1)) Thick = r.ReadAsDouble();
-    else if (is(k, "IPC-2221-Type"_L1)) IPC2221 = r.ReadAsInt32();
-    else if (is(k, "IPC-600-Class"_L1)) IPC600 = r.ReadAsString();
-    else if (is(k, "Standard"_L1)) Stds = r.ReadAsString();
-    else if (is(k, "ImpedanceControlled"_L1)) ImpCtl = ReadJsonBool(r);
-    else if (is(k, "UL_Logo"_L1)) ULLogo = ReadJsonBool(r);
-    else if (is(k, "Fabricator_Logo"_L1)) FabLogo = ReadJsonBool(r);
-    else if (is(k, "Fabricator_Datecode"_L1)) FabDate = ReadJsonBool(r);
-    else if (is(k, "ViaProtection"_L1)) Vias = readStrings(r);
-    else if (is(k, "HolePlatingThickness"_L1)) Plating = r.ReadAsDouble();
-    else if (is(k, "HalogenFree"_L1)) HalFree = ReadJsonBool(r);
-    else if (is(k, "Press-fit"_L1)) PressFit = ReadJsonBool(r);
-    else if (is(k, "HeatSinkPaste"_L1)) HeatSinkPaste = ReadJsonBool(r);
-    else if (is(k, "EdgePlating"_L1)) EdgePlating = ReadJsonBool(r);
-    else if (is(k, "Castellated"_L1)) HalfMoon = ReadJsonBool(r);
-    else if (is(k, "EdgeConnector"_L1)) EdgeConn = ReadJsonBool(r);
-    else if (is(k, "EdgeConnectorBevelled"_L1)) EdgeBevel = ReadJsonBool(r);
-    else if (is(k, "HardGoldArea"_L1)) HardGold = r.ReadAsDouble();
-    else if (is(k, "RoHS"_L1)) RoHS = ReadJsonBool(r);
-    else if (is(k, "Finish"_L1)) Finish = r.ReadAsString();
-    else if (is(k, "Foil"_L1)) Foil = r.ReadAsString();
-    else if (is(k, "Substrates"_L1)) Matls = readStrings(r);
-    else if (is(k, "Material_Tg"_L1)) Tg = r.ReadAsDouble();
-    else if (is(k, "ITAR"_L1)) ITAR = ReadJsonBool(r);
-    else if (is(k, "ElectricalTest"_L1)) ElTest = ReadJsonBool(r);
-    else if (is(k, "Notes"_L1)) Cmt = r.ReadAsString();
-    else if (is(k, "Part"_L1)) Part = r.ReadAsString();
+    if (jsonKeyIs(k, "ProjectId"_L1) || jsonKeyIs(k, "Name"_L1)) ID.Create(r, unknown);
+    else if (jsonKeyIs(k, "Owner"_L1)) Owner = r.ReadAsString();
+    else if (jsonKeyIs(k, "Size"_L1)) Size.Create(r, unknown);
+    else if (jsonKeyIs(k, "LayerNumber"_L1)) Layers = r.ReadAsInt32();
+    else if (jsonKeyIs(k, "BoardThickness"_L1)) Thick = r.ReadAsDouble();
+    else if (jsonKeyIs(k, "IPC-2221-Type"_L1)) IPC2221 = r.ReadAsInt32();
+    else if (jsonKeyIs(k, "IPC-600-Class"_L1)) IPC600 = r.ReadAsString();
+    else if (jsonKeyIs(k, "Standard"_L1)) Stds = r.ReadAsString();
+    else if (jsonKeyIs(k, "ImpedanceControlled"_L1)) ImpCtl = ReadJsonBool(r);
+    else if (jsonKeyIs(k, "UL_Logo"_L1)) ULLogo = ReadJsonBool(r);
+    else if (jsonKeyIs(k, "Fabricator_Logo"_L1)) FabLogo = ReadJsonBool(r);
+    else if (jsonKeyIs(k, "Fabricator_Datecode"_L1)) FabDate = ReadJsonBool(r);
+    else if (jsonKeyIs(k, "ViaProtection"_L1)) Vias = readStrings(r);
+    else if (jsonKeyIs(k, "HolePlatingThickness"_L1)) Plating = r.ReadAsDouble();
+    else if (jsonKeyIs(k, "HalogenFree"_L1)) HalFree = ReadJsonBool(r);
+    else if (jsonKeyIs(k, "Press-fit"_L1)) PressFit = ReadJsonBool(r);
+    else if (jsonKeyIs(k, "HeatSinkPaste"_L1)) HeatSinkPaste = ReadJsonBool(r);
+    else if (jsonKeyIs(k, "EdgePlating"_L1)) EdgePlating = ReadJsonBool(r);
+    else if (jsonKeyIs(k, "Castellated"_L1)) HalfMoon = ReadJsonBool(r);
+    else if (jsonKeyIs(k, "EdgeConnector"_L1)) EdgeConn = ReadJsonBool(r);
+    else if (jsonKeyIs(k, "EdgeConnectorBevelled"_L1)) EdgeBevel = ReadJsonBool(r);
+    else if (jsonKeyIs(k, "HardGoldArea"_L1)) HardGold = r.ReadAsDouble();
+    else if (jsonKeyIs(k, "RoHS"_L1)) RoHS = ReadJsonBool(r);
+    else if (jsonKeyIs(k, "Finish"_L1)) Finish = r.ReadAsString();
+    else if (jsonKeyIs(k, "Foil"_L1)) Foil = r.ReadAsString();
+    else if (jsonKeyIs(k, "Substrates"_L1)) Matls = readStrings(r);
+    else if (jsonKeyIs(k, "Material_Tg"_L1)) Tg = r.ReadAsDouble();
+    else if (jsonKeyIs(k, "ITAR"_L1)) ITAR = ReadJsonBool(r);
+    else if (jsonKeyIs(k, "ElectricalTest"_L1)) ElTest = ReadJsonBool(r);
+    else if (jsonKeyIs(k, "Notes"_L1)) Cmt = r.ReadAsString();
+    else if (jsonKeyIs(k, "Part"_L1)) Part = r.ReadAsString();
     else return false;
     return true;
   });
@@ -263,21 +237,21 @@ void TGbrJobSpec::Create(JsonReader& r, QStringList& unknown) {
 void TGbrJobMatl::Create(JsonReader& r, QStringList& unknown) {
   Clear();
   readObject(r, unknown, QStringLiteral("|MaterialStackup"), [&](const QString& k) {
-    if (is(k, "Type"_L1)) Style = r.ReadAsString();
-    else if (is(k, "Thickness"_L1)) Thick = r.ReadAsDouble();
-    else if (is(k, "Color"_L1)) {
+    if (jsonKeyIs(k, "Type"_L1)) Style = r.ReadAsString();
+    else if (jsonKeyIs(k, "Thickness"_L1)) Thick = r.ReadAsDouble();
+    else if (jsonKeyIs(k, "Color"_L1)) {
       const QString color = r.ReadAsString();
       const qsizetype comma = color.indexOf(QLatin1Char(','));
       Color = comma < 0 ? color : color.left(comma);
       Finish = comma < 0 ? QString() : color.mid(comma + 1);
-    } else if (is(k, "DielectricConstant"_L1)) Er = r.ReadAsDouble();
-    else if (is(k, "LossTangent"_L1)) Loss = r.ReadAsDouble();
-    else if (is(k, "Conductivity"_L1)) Cond = r.ReadAsDouble();
-    else if (is(k, "Tg"_L1)) Tg = r.ReadAsDouble();
-    else if (is(k, "Material"_L1)) Matl = r.ReadAsString();
-    else if (is(k, "Name"_L1)) Name = r.ReadAsString();
-    else if (is(k, "Substacks"_L1)) Substacks = readIntegers(r);
-    else if (is(k, "Note"_L1) || is(k, "Notes"_L1)) Cmt = r.ReadAsString();
+    } else if (jsonKeyIs(k, "DielectricConstant"_L1)) Er = r.ReadAsDouble();
+    else if (jsonKeyIs(k, "LossTangent"_L1)) Loss = r.ReadAsDouble();
+    else if (jsonKeyIs(k, "Conductivity"_L1)) Cond = r.ReadAsDouble();
+    else if (jsonKeyIs(k, "Tg"_L1)) Tg = r.ReadAsDouble();
+    else if (jsonKeyIs(k, "Material"_L1)) Matl = r.ReadAsString();
+    else if (jsonKeyIs(k, "Name"_L1)) Name = r.ReadAsString();
+    else if (jsonKeyIs(k, "Substacks"_L1)) Substacks = readIntegers(r);
+    else if (jsonKeyIs(k, "Note"_L1) || jsonKeyIs(k, "Notes"_L1)) Cmt = r.ReadAsString();
     else return false;
     return true;
   });
@@ -286,17 +260,17 @@ void TGbrJobMatl::Create(JsonReader& r, QStringList& unknown) {
 void TGbrJobRules::Create(JsonReader& r, QStringList& unknown) {
   Clear();
   readObject(r, unknown, QStringLiteral("|DesignRules"), [&](const QString& k) {
-    if (is(k, "Layers"_L1)) Layers = r.ReadAsString();
-    else if (is(k, "PadToPad"_L1)) PadToPad = r.ReadAsDouble();
-    else if (is(k, "PadToTrack"_L1)) PadToTrack = r.ReadAsDouble();
-    else if (is(k, "PadToRegion"_L1)) PadToReg = r.ReadAsDouble();
-    else if (is(k, "TrackToTrack"_L1)) TrackToTrack = r.ReadAsDouble();
-    else if (is(k, "TrackToRegion"_L1)) TrackToReg = r.ReadAsDouble();
-    else if (is(k, "RegionToRegion"_L1)) RegToReg = r.ReadAsDouble();
-    else if (is(k, "MinLineWidth"_L1)) MinLine = r.ReadAsDouble();
-    else if (is(k, "MinRing"_L1)) MinRing = r.ReadAsDouble();
-    else if (is(k, "MinClearanceToProfile"_L1)) MinCuToEdge = r.ReadAsDouble();
-    else if (is(k, "Notes"_L1)) Cmt = r.ReadAsString();
+    if (jsonKeyIs(k, "Layers"_L1)) Layers = r.ReadAsString();
+    else if (jsonKeyIs(k, "PadToPad"_L1)) PadToPad = r.ReadAsDouble();
+    else if (jsonKeyIs(k, "PadToTrack"_L1)) PadToTrack = r.ReadAsDouble();
+    else if (jsonKeyIs(k, "PadToRegion"_L1)) PadToReg = r.ReadAsDouble();
+    else if (jsonKeyIs(k, "TrackToTrack"_L1)) TrackToTrack = r.ReadAsDouble();
+    else if (jsonKeyIs(k, "TrackToRegion"_L1)) TrackToReg = r.ReadAsDouble();
+    else if (jsonKeyIs(k, "RegionToRegion"_L1)) RegToReg = r.ReadAsDouble();
+    else if (jsonKeyIs(k, "MinLineWidth"_L1)) MinLine = r.ReadAsDouble();
+    else if (jsonKeyIs(k, "MinRing"_L1)) MinRing = r.ReadAsDouble();
+    else if (jsonKeyIs(k, "MinClearanceToProfile"_L1)) MinCuToEdge = r.ReadAsDouble();
+    else if (jsonKeyIs(k, "Notes"_L1)) Cmt = r.ReadAsString();
     else return false;
     return true;
   });
@@ -305,10 +279,10 @@ void TGbrJobRules::Create(JsonReader& r, QStringList& unknown) {
 void TGbrJobFile::Create(JsonReader& r, QStringList& unknown) {
   Clear();
   readObject(r, unknown, QStringLiteral("|FilesAttributes"), [&](const QString& k) {
-    if (is(k, "Path"_L1)) Path = r.ReadAsString();
-    else if (is(k, "FileFunction"_L1)) FileFunc = r.ReadAsString();
-    else if (is(k, "FilePolarity"_L1)) Polarity = r.ReadAsString();
-    else if (is(k, "FileFormat"_L1)) FileFormat = r.ReadAsString();
+    if (jsonKeyIs(k, "Path"_L1)) Path = r.ReadAsString();
+    else if (jsonKeyIs(k, "FileFunction"_L1)) FileFunc = r.ReadAsString();
+    else if (jsonKeyIs(k, "FilePolarity"_L1)) Polarity = r.ReadAsString();
+    else if (jsonKeyIs(k, "FileFormat"_L1)) FileFormat = r.ReadAsString();
     else return false;
     return true;
   });
@@ -324,15 +298,15 @@ TGbrJob TGbrJob::Read(const QString& json, QStringList& unknown) {
     r.Fail(QStringLiteral("A Gerber job file holds one JSON object"));
   }
   readObject(r, unknown, QString(), [&](const QString& k) {
-    if (is(k, "Header"_L1))
+    if (jsonKeyIs(k, "Header"_L1))
       job.Hdr.Create(r, unknown);
-    else if (is(k, "GeneralSpecs"_L1) || is(k, "Overall"_L1))
+    else if (jsonKeyIs(k, "GeneralSpecs"_L1) || jsonKeyIs(k, "Overall"_L1))
       job.Specs.Create(r, unknown);
-    else if (is(k, "MaterialStackup"_L1))
+    else if (jsonKeyIs(k, "MaterialStackup"_L1))
       readRecords(r, unknown, job.Matls);
-    else if (is(k, "DesignRules"_L1))
+    else if (jsonKeyIs(k, "DesignRules"_L1))
       readRecords(r, unknown, job.Rules);
-    else if (is(k, "FilesAttributes"_L1))
+    else if (jsonKeyIs(k, "FilesAttributes"_L1))
       readRecords(r, unknown, job.Files);
     else
       return false;
