@@ -43,6 +43,7 @@ public:
   void RegisterPane(Pane pane);
 
   const FileOpener* FindFileOpener(TFileType kind) const;
+  bool HasFileOpeners() const { return !fFiles.empty(); }
   const ProductOpener* FindProductOpener() const { return fProduct ? &fProduct : nullptr; }
   const std::vector<ModuleCommand>& Modules() const { return fModules; }
   const std::vector<Pane>& Panes() const { return fPanes; }

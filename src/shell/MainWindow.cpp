@@ -55,6 +55,20 @@ QString applicationTitle() {
   return QString::fromLatin1(kApplicationTitle);
 }
 
+// What the empty work area tells the user: only the ways of opening that a module offers.
+QString MainWindow::emptyAreaHint(const DocumentRegistry& registry) {
+  const bool files = registry.HasFileOpeners();
+  const bool products = registry.FindProductOpener() != nullptr;
+  if (files && products)
+    return QStringLiteral("Open a board file with File \u2192 Open... (Ctrl+Shift+O) or a product "
+                          "with File \u2192 Open product..., or drop files here.");
+  if (files)
+    return QStringLiteral(
+        "Open a board file with File \u2192 Open... (Ctrl+Shift+O), or drop files here.");
+  if (products) return QStringLiteral("Open a product with File \u2192 Open product....");
+  return QStringLiteral("No module that shows boards or products is installed yet.");
+}
+
 MainWindow::MainWindow(QWidget* parent)
     : MainWindow(documentRegistry(), nullptr, nullptr, QString(), parent) {}
 
@@ -80,10 +94,7 @@ MainWindow::MainWindow(DocumentRegistry& registry,
   // Without documents the work area says how to get one, rather than lying empty.
   fStack = new QStackedWidget(this);
   auto* empty = new QWidget(fStack);
-  auto* hint = new QLabel(
-      QStringLiteral("Open a board file with File \u2192 Open... (Ctrl+Shift+O) or a product with "
-                     "File \u2192 Open product..., or drop files here."),
-      empty);
+  auto* hint = new QLabel(emptyAreaHint(registry), empty);
   hint->setObjectName(QStringLiteral("lblEmptyHint"));
   hint->setAlignment(Qt::AlignCenter);
   hint->setWordWrap(true);

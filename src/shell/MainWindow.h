@@ -87,6 +87,7 @@ protected:
   void dropEvent(QDropEvent* event) override;
 
 private:
+  static QString emptyAreaHint(const DocumentRegistry& registry);
   void buildMenus();
   void buildStatusBar();
   void rebuildRecentMenu();

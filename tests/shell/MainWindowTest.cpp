@@ -145,6 +145,32 @@ protected:
   QStringList opened;
 };
 
+// The empty work area offers only the ways of opening that modules registered.
+TEST(MainWindowHint, NamesOnlyWhatCanBeOpened) {
+  QTemporaryDir dir;
+  const QString ini = dir.filePath("tarnis.ini");
+  const auto noOpen = [](const QString&) { return std::unique_ptr<QWidget>(); };
+  const struct {
+    bool files, products;
+    const char* says;
+    const char* never;
+  } kCases[] = {
+      {false, false, "No module that shows boards or products", "Open"},
+      {true, false, "Open a board file", "Open product"},
+      {false, true, "Open a product", "board file"},
+      {true, true, "Open a board file", "No module"},
+  };
+  for (const auto& c : kCases) {
+    DocumentRegistry registry;
+    if (c.files) registry.RegisterFileOpener(ftXGerber, noOpen);
+    if (c.products) registry.RegisterProductOpener(noOpen);
+    MainWindow window(registry, nullptr, nullptr, ini);
+    const QString text = window.findChild<QLabel*>("lblEmptyHint")->text();
+    EXPECT_TRUE(text.contains(QLatin1String(c.says))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QLatin1String(c.never))) << text.toStdString();
+  }
+}
+
 TEST_F(DocumentsTest, OneTabPerDocumentAndUnknownKindsRefusedByName) {
   MainWindow window(registry, nullptr, nullptr, iniPath);
   const QString top = file("top.gbr", kGerber);
@@ -154,6 +180,7 @@ TEST_F(DocumentsTest, OneTabPerDocumentAndUnknownKindsRefusedByName) {
   QLabel* hint = window.findChild<QLabel*>("lblEmptyHint");
   ASSERT_NE(hint, nullptr);
   EXPECT_TRUE(hint->isVisible());  // an empty work area says how to fill it
+  EXPECT_TRUE(hint->text().contains("File \u2192 Open product...")) << hint->text().toStdString();
   ScriptedMessages messages;
   EXPECT_TRUE(window.openFile(top));
   EXPECT_FALSE(hint->isVisible());
