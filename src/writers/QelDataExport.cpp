@@ -138,7 +138,10 @@ void TQelStepItem::ExportToGerberStreamZipped(std::unique_ptr<QBuffer>& AZipStre
   refusePanel(*this);
   if (FLayers.IsEmpty()) return;
   if (!AZipStream) AZipStream = newZipStream();
-  if (!AZipStream->isOpen()) AZipStream->open(QIODevice::ReadWrite);
+  if (!AZipStream->isWritable()) {  // the archive is written back into the caller's stream
+    AZipStream->close();
+    AZipStream->open(QIODevice::ReadWrite);
+  }
   if (AZipStream->size() > 0) {
     // What an earlier export put there goes: its Gerber files and the board's specification.
     const ZipArchive old(AZipStream->data());

@@ -172,6 +172,21 @@ TEST_F(StepExportTest, SplitLeavesTheUnplatedLayerInTheStep) {
   in.open(QIODevice::ReadOnly);
   QString report;
   EXPECT_EQ(TQelInParser::Parse(in, "np.gbr", 765, report)->FeatureCount(), 2);
+
+  // A through drill named otherwise keeps its member: the unplated holes go beside it.
+  TQelStepItem other(nullptr);
+  auto drill = std::make_unique<TQelLayerItem>(766);
+  drill->SetName(QStringLiteral("drill.gbr"));
+  TQelShape* bare = drill->FShapes.Add(std::make_unique<TQelShDrillTool>(3 * mm, false));
+  TQelShape* plated = drill->FShapes.Add(std::make_unique<TQelShDrillTool>(mm, true));
+  drill->AddFeature(std::make_unique<TQelFeHoleItem>(TQelPoint(0, 0), bare, false));
+  drill->AddFeature(std::make_unique<TQelFeHoleItem>(TQelPoint(mm, 0), plated, true));
+  other.FLayers.Add(std::move(drill));
+  std::unique_ptr<QBuffer> otherZip;
+  other.ExportToGerberStreamZipped(otherZip, false, QString(), QString(), true, 1);
+  const std::map<QString, QByteArray> both = members(*otherZip);
+  EXPECT_EQ(both.size(), 2u);
+  EXPECT_EQ(both.count(QStringLiteral("drill-np.gbr")), 1u);
 }
 
 // Members of an earlier export go; whatever else the archive holds stays.
