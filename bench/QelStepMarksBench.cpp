@@ -106,8 +106,7 @@ std::unique_ptr<TQelStepItem> pasteBoard(int n) {
     paste->AddFeature(std::make_unique<TQelFePadItem>(at, p));
     copper->AddFeature(std::make_unique<TQelFePadItem>(at, c));
     if (i % 4 == 0)
-      copper->AddFeature(
-          std::make_unique<TQelFeLine>(at, TQelPoint(at.X + 700000, at.Y), t));
+      copper->AddFeature(std::make_unique<TQelFeLine>(at, TQelPoint(at.X + 700000, at.Y), t));
   }
   paste->CalculateBoundingBox(true);
   copper->CalculateBoundingBox(true);

@@ -13,9 +13,9 @@ constexpr int kMinDrillFeatures = 50;
 struct ScaleRow {
   long double centre;
   long double tolerance;
-  int count;                // 0.1 this often, or 10 as often as the negative count says
-  long double factor = 1;   // used when count is 0: once, by this factor
-  bool single = false;      // compared in single precision
+  int count;               // 0.1 this often, or 10 as often as the negative count says
+  long double factor = 1;  // used when count is 0: once, by this factor
+  bool single = false;     // compared in single precision
 };
 
 // The decimal rows first, then the inch and millimetre mix-ups, each scaled by the reciprocal

@@ -86,8 +86,8 @@ void TQelStepItem::AddBVNumberToLayer(TQelPoint ALocation, int32_t ADCode, const
   if (ADCode < 50 || ADCode > 57) return;
   const Placement& p = kTable[ADCode - 50];
   const QString text = BVText.isEmpty() ? kBVPlaceholder : BVText;
-  const int32_t w = checkedMul(checkedNarrow<int32_t>(text.length()),
-                               TQelShFont::GetCellWidth(kBVCellHeight));
+  const int32_t w =
+      checkedMul(checkedNarrow<int32_t>(text.length()), TQelShFont::GetCellWidth(kBVCellHeight));
   TQelPoint at = ALocation;
   if (p.addW) at.X = checkedAdd(at.X, w);
   if (p.addHToX) at.X = checkedAdd(at.X, kBVCellHeight);
@@ -108,7 +108,8 @@ void TQelStepItem::AddBVNumberToLayer(TQelPoint ALocation, int32_t ADCode, const
     f->SetName(fontName);
     font = layer.FShapes.Add(std::move(f));
   }
-  set->AddFeature(std::make_unique<TQelFeTextItem>(at, font, text, p.rotation, p.layer == 1025, false));
+  set->AddFeature(
+      std::make_unique<TQelFeTextItem>(at, font, text, p.rotation, p.layer == 1025, false));
 }
 
 void TQelStepItem::AddULMarkToLayer(TQelPoint A, TQelPoint B, int32_t ADCode) {
@@ -135,8 +136,8 @@ void TQelStepItem::AddULMarkToLayer(TQelPoint A, TQelPoint B, int32_t ADCode) {
   TQelBox box(std::min(A.X, B.X), std::min(A.Y, B.Y), std::max(A.X, B.X), std::max(A.Y, B.Y));
   // One closed chain SW, SE, NE, NW: the shape the mark finder on layers recognises.
   for (int e = 0; e < 4; ++e)
-    set->AddFeature(std::make_unique<TQelFeLine>(box.GetCornerByIndex(e),
-                                                 box.GetCornerByIndex(e + 1), brush));
+    set->AddFeature(
+        std::make_unique<TQelFeLine>(box.GetCornerByIndex(e), box.GetCornerByIndex(e + 1), brush));
 
   const int32_t width = box.GetWidth();
   const int32_t height = box.GetHeight();
@@ -206,13 +207,12 @@ void TQelStepItem::AddLnProductNumber() {
   const TQelBox box = FBoundBox;
   if (box.ZeroExtent()) return;
   const int32_t len = checkedNarrow<int32_t>(Name().length());
-  const int32_t cellWidth = std::min(checkedNarrow<int32_t>(Round(0.9 * box.GetHeight())),
-                                     box.GetWidth() / len);
+  const int32_t cellWidth =
+      std::min(checkedNarrow<int32_t>(Round(0.9 * box.GetHeight())), box.GetWidth() / len);
   auto font = std::make_unique<TQelShFont>(TQelShFont::GetCellHeight(cellWidth), FSNormal);
   const TQelPoint c = box.GetCenter();
-  const TQelPoint at(
-      checkedSub(c.X, checkedNarrow<int32_t>(int64_t(len) * font->CellWidth() / 2)),
-      checkedSub(c.Y, font->CellHeight() / 2));
+  const TQelPoint at(checkedSub(c.X, checkedNarrow<int32_t>(int64_t(len) * font->CellWidth() / 2)),
+                     checkedSub(c.Y, font->CellHeight() / 2));
   TQelShFont* f = layer->FShapes.Add(std::move(font));
   layer->AddFeature(std::make_unique<TQelFeTextItem>(at, f, Name(), 0.0f, false, false));
   layer->CalculateBoundingBox(true);
@@ -251,8 +251,7 @@ bool TQelStepItem::PlaceMask(int32_t ALayerID, const TQelBox& AArea, bool Rectan
         std::make_unique<TQelShRect>(AArea.GetWidth(), AArea.GetHeight(), ShRect, 0.0f));
     layer.AddFeature(std::make_unique<TQelFePadItem>(AArea.GetCenter(), shape));
   } else {
-    const TQelLayerItem* mask =
-        FLayers.GetFirstItemWithLayerID(ALayerID <= 777 ? 768 : 1024);
+    const TQelLayerItem* mask = FLayers.GetFirstItemWithLayerID(ALayerID <= 777 ? 768 : 1024);
     // Copying the solder mask onto itself would read what it writes: nothing is gained.
     if (!mask || mask == &layer) return false;
     mask->CopyLayerTo(layer, layer.ShapeCount() < mask->ShapeCount(), 0, 0, 0, false, AArea.W,

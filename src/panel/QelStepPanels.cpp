@@ -25,8 +25,8 @@ TQelShDrillTool* toolByTag(const TQelLayerItem& layer, int32_t tag) {
 
 // The rout layer of a plain board as a panel wants it (or as a board on its own wants it again).
 void rebuildRout(TQelStepItem& step, int32_t ARouteWidth, bool IsPanelized) {
-  step.AddRouteLayer(step.FLayers.GetFirstItemWithLayerID(260), QString(), ARouteWidth,
-                     IsPanelized, QString(), false);
+  step.AddRouteLayer(step.FLayers.GetFirstItemWithLayerID(260), QString(), ARouteWidth, IsPanelized,
+                     QString(), false);
 }
 
 bool hasOuter(const TQelLayerItem* rout) {
@@ -35,12 +35,8 @@ bool hasOuter(const TQelLayerItem* rout) {
 }
 
 // One straight unplated scoring line from P to Q.
-void addScoringLine(TQelLayerItem& rout,
-                    TQelShape* tool,
-                    TQelPoint P,
-                    TQelPoint Q,
-                    bool SkipX,
-                    bool SkipY) {
+void addScoringLine(
+    TQelLayerItem& rout, TQelShape* tool, TQelPoint P, TQelPoint Q, bool SkipX, bool SkipY) {
   auto line = std::make_unique<TQelFeSlotItem>(P, tool, false);
   line->AddSegment(std::make_unique<TQelPolyStepItem>(Q));
   line->SetName(QStringLiteral("Scoring"));
@@ -52,11 +48,8 @@ void addScoringLine(TQelLayerItem& rout,
 // Positions of scoring lines across one axis: the frame edges where there is a frame, and at each
 // gap between boards its near side, with its far side too when the gap has a width. A frame edge
 // gets one line: a second one a spacing further in would cut the board.
-std::vector<int32_t> scoringPositions(int32_t Count,
-                                      int32_t Size,
-                                      int32_t Spacing,
-                                      int32_t FrameLow,
-                                      int32_t FrameHigh) {
+std::vector<int32_t> scoringPositions(
+    int32_t Count, int32_t Size, int32_t Spacing, int32_t FrameLow, int32_t FrameHigh) {
   std::vector<int32_t> at;
   const int32_t first = FrameLow != 0 ? 0 : 1;
   const int32_t last = FrameHigh != 0 ? Count : Count - 1;
@@ -72,21 +65,21 @@ std::vector<int32_t> scoringPositions(int32_t Count,
 }  // namespace
 
 std::unique_ptr<TQelStepContainer> TQelStepItem::EmbedStep(std::unique_ptr<TQelStepItem> AStep,
-                                                            int32_t InstancesX,
-                                                            int32_t InstancesY,
-                                                            int32_t RouteWidth,
-                                                            TQelBox Frame,
-                                                            TQelPoint Spacing,
-                                                            bool ScoringX,
-                                                            bool ScoringY,
-                                                            bool CopperFillOuter,
-                                                            bool CopperFillInner,
-                                                            TQelPanelCornerStyle CornerStyle,
-                                                            bool InstancesByArea,
-                                                            bool Rotate90,
-                                                            bool DoubleEmbed,
-                                                            bool SkipScoringProtectionX,
-                                                            bool SkipScoringProtectionY) {
+                                                           int32_t InstancesX,
+                                                           int32_t InstancesY,
+                                                           int32_t RouteWidth,
+                                                           TQelBox Frame,
+                                                           TQelPoint Spacing,
+                                                           bool ScoringX,
+                                                           bool ScoringY,
+                                                           bool CopperFillOuter,
+                                                           bool CopperFillInner,
+                                                           TQelPanelCornerStyle CornerStyle,
+                                                           bool InstancesByArea,
+                                                           bool Rotate90,
+                                                           bool DoubleEmbed,
+                                                           bool SkipScoringProtectionX,
+                                                           bool SkipScoringProtectionY) {
   if (!AStep || AStep->FBoundBox.ZeroExtent() || InstancesX <= 0 || InstancesY <= 0)
     throw EAssertionFailed();
   auto* asPanel = dynamic_cast<TQelStepContainer*>(AStep.get());
@@ -133,8 +126,8 @@ std::unique_ptr<TQelStepContainer> TQelStepItem::EmbedStep(std::unique_ptr<TQelS
         AStep->SortLayersForDrawing(false);
       }
     }
-    if (InstancesByArea && (AStep->FBoundBox.GetWidth() > InstancesX ||
-                            AStep->FBoundBox.GetHeight() >= InstancesY))
+    if (InstancesByArea &&
+        (AStep->FBoundBox.GetWidth() > InstancesX || AStep->FBoundBox.GetHeight() >= InstancesY))
       throw EAssertionFailed();
     panel = std::make_unique<TQelStepContainer>(AStep->FParent);
     // The panel takes over the board's identity; the board keeps its name.
@@ -177,14 +170,13 @@ std::unique_ptr<TQelStepContainer> TQelStepItem::EmbedStep(std::unique_ptr<TQelS
   if (rearrange) {
     panel->SetFrame(Frame);
   } else {
-    const TQelBox box(
-        b.W, b.S,
-        checkedAdd(checkedAdd(checkedAdd(b.W, checkedMul(w, InstancesX)),
-                              checkedMul(Spacing.X, InstancesX - 1)),
-                   checkedAdd(Frame.W, Frame.E)),
-        checkedAdd(checkedAdd(checkedAdd(b.S, checkedMul(h, InstancesY)),
-                              checkedMul(Spacing.Y, InstancesY - 1)),
-                   checkedAdd(Frame.S, Frame.N)));
+    const TQelBox box(b.W, b.S,
+                      checkedAdd(checkedAdd(checkedAdd(b.W, checkedMul(w, InstancesX)),
+                                            checkedMul(Spacing.X, InstancesX - 1)),
+                                 checkedAdd(Frame.W, Frame.E)),
+                      checkedAdd(checkedAdd(checkedAdd(b.S, checkedMul(h, InstancesY)),
+                                            checkedMul(Spacing.Y, InstancesY - 1)),
+                                 checkedAdd(Frame.S, Frame.N)));
     panel->SetBoundBox(box);
     panel->AddFrameLayers();
   }
@@ -205,10 +197,8 @@ std::unique_ptr<TQelStepContainer> TQelStepItem::EmbedStep(std::unique_ptr<TQelS
                        SkipScoringProtectionX, SkipScoringProtectionY);
     panelRout->CalculateBoundingBox(true);
     if (hasOuter(R)) {
-      const int32_t L =
-          SkipScoringProtectionY ? std::max(Spacing.X, RouteWidth) : Spacing.X;
-      const int32_t M =
-          SkipScoringProtectionX ? std::max(Spacing.Y, RouteWidth) : Spacing.Y;
+      const int32_t L = SkipScoringProtectionY ? std::max(Spacing.X, RouteWidth) : Spacing.X;
+      const int32_t M = SkipScoringProtectionX ? std::max(Spacing.Y, RouteWidth) : Spacing.Y;
       if (Rotate90)
         R->SplitAlongBoundBox(TQelPoint(L, M), ScoringY, ScoringX, true);
       else

@@ -1,7 +1,6 @@
 // The export entry points of layers (they choose the writer and its first D-code) and of plain
 // steps (every layer as a Gerber file into a folder or a zip).
 #include "board/QelData.h"
-
 #include "platform/Exception.h"
 #include "platform/SafeFileName.h"
 #include "platform/ZipArchive.h"
@@ -28,8 +27,7 @@ std::unique_ptr<QBuffer> TQelLayerItem::ExportToGerberStream(
 
 void TQelLayerItem::ExportToGerberFile(const QString& ADirectory, int32_t Fmt) {
   const QString fileName = SafeFileName(GetFileNameForExportToGerber());
-  if (fileName.isEmpty())
-    throw EFileError(QStringLiteral("No file name for layer %1").arg(Name()));
+  if (fileName.isEmpty()) throw EFileError(QStringLiteral("No file name for layer %1").arg(Name()));
   const std::unique_ptr<QBuffer> stream = ExportToGerberStream(Fmt, false, false, true, false);
   if (!stream) return;
   QSaveFile file(QDir(ADirectory).filePath(fileName));
@@ -183,8 +181,7 @@ void TQelStepItem::ExportToGerberStreamZipped(std::unique_ptr<QBuffer>& AZipStre
       gerber = layer.ExportToGerberStream(Fmt, false, false, true, false);
     }
     if (!gerber) continue;
-    const QString name =
-        &layer == unplated ? unplatedName : layer.GetFileNameForExportToGerber();
+    const QString name = &layer == unplated ? unplatedName : layer.GetFileNameForExportToGerber();
     const int existing = zip.IndexOf(name);
     if (existing >= 0)
       zip.Replace(existing, gerber->data());

@@ -13,7 +13,8 @@ constexpr int32_t mm = 1000000;
 
 // A board whose copper spans (0, 0) to (w, h) and whose through drill holds n holes spread over
 // the box (x0, y0) to (x0 + dw, y0 + dh), corners included.
-std::unique_ptr<TQelStepItem> board(int64_t w, int64_t h, int n, int64_t x0, int64_t y0, int64_t dw, int64_t dh) {
+std::unique_ptr<TQelStepItem> board(
+    int64_t w, int64_t h, int n, int64_t x0, int64_t y0, int64_t dw, int64_t dh) {
   auto step = std::make_unique<TQelStepItem>(nullptr);
   auto copper = std::make_unique<TQelLayerItem>(1280);
   copper->FBoundBox = TQelBox(0, 0, int32_t(w), int32_t(h));
@@ -23,7 +24,8 @@ std::unique_ptr<TQelStepItem> board(int64_t w, int64_t h, int n, int64_t x0, int
   for (int i = 0; i < n; ++i) {
     const int64_t x = x0 + (i == n - 1 ? dw : dw * (i % 7) / 7);
     const int64_t y = y0 + (i == n - 1 ? dh : dh * (i % 5) / 5);
-    drill->AddFeature(std::make_unique<TQelFeHoleItem>(TQelPoint(int32_t(x), int32_t(y)), tool, true));
+    drill->AddFeature(
+        std::make_unique<TQelFeHoleItem>(TQelPoint(int32_t(x), int32_t(y)), tool, true));
   }
   step->FLayers.Add(std::move(drill));
   return step;
@@ -77,7 +79,8 @@ TEST(DrillScale, OverflowNamesTheLayer) {
     step->AdjustDrillScale();
     FAIL() << "no error";
   } catch (const Exception& e) {
-    EXPECT_TRUE(e.Message().startsWith("Error while scaling " + TQelLayerID(766).LayerName() + ": "))
+    EXPECT_TRUE(
+        e.Message().startsWith("Error while scaling " + TQelLayerID(766).LayerName() + ": "))
         << e.Message().toStdString();
   }
 }

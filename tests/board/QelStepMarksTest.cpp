@@ -191,7 +191,8 @@ TEST_F(StepMarksTest, ProductNumberLayer) {
   ASSERT_EQ(t.size(), 1u);
   EXPECT_EQ(t[0]->Text(), "P1234");
   // Five cells across the width: 100 mm / 5 = 20 mm a cell, below 0.9 x 80 mm.
-  EXPECT_EQ(t[0]->Font()->CellWidth(), TQelShFont::GetCellWidth(TQelShFont::GetCellHeight(20 * mm)));
+  EXPECT_EQ(t[0]->Font()->CellWidth(),
+            TQelShFont::GetCellWidth(TQelShFont::GetCellHeight(20 * mm)));
   EXPECT_NEAR(t[0]->BoundBox.GetCenter().X, 50 * mm, 10);
   EXPECT_NEAR(t[0]->BoundBox.GetCenter().Y, 40 * mm, 10);
 
@@ -253,13 +254,14 @@ TEST_F(StepMarksTest, PasteReferenceLayers) {
   paste.AddFeature(std::make_unique<TQelFePadItem>(TQelPoint(10 * mm, 10 * mm), twoByOne));
   pad(paste, {30 * mm, 10 * mm}, 2 * mm, mm);
   TQelLayerItem& copper = addLayer(1280);
-  pad(copper, {10 * mm, 10 * mm}, 2 * mm, mm);    // under the paste
-  pad(copper, {60 * mm, 60 * mm}, 2 * mm, mm);    // away from it
+  pad(copper, {10 * mm, 10 * mm}, 2 * mm, mm);  // under the paste
+  pad(copper, {60 * mm, 60 * mm}, 2 * mm, mm);  // away from it
   TQelShape* pen = copper.FShapes.Add(std::make_unique<TQelShBasic>(200000, ShRound, 0.0f));
   copper.AddFeature(  // a track through the paste pad, far longer than any pad
       std::make_unique<TQelFeLine>(TQelPoint(0, 10 * mm), TQelPoint(50 * mm, 10 * mm), pen));
   copper.AddFeature(  // a short one that touches it: kept
-      std::make_unique<TQelFeLine>(TQelPoint(29500000, 10 * mm), TQelPoint(30500000, 10200000), pen));
+      std::make_unique<TQelFeLine>(TQelPoint(29500000, 10 * mm), TQelPoint(30500000, 10200000),
+                                   pen));
   addLayer(294);  // replaced, not doubled
   QelProgress().Init(10);
 

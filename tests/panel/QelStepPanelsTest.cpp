@@ -1,5 +1,4 @@
 #include "PanelTestKit.h"
-
 #include "board/QelData.h"
 #include "board/QelFeSlot.h"
 #include "board/QelFeText.h"
@@ -40,13 +39,16 @@ protected:
 
   // Scoring lines of the panel's rout layer: X of the vertical ones, Y of the horizontal ones,
   // each checked to span the panel.
-  static void scoringLines(const TQelStepContainer& p, std::vector<int32_t>& xs, std::vector<int32_t>& ys) {
+  static void scoringLines(const TQelStepContainer& p,
+                           std::vector<int32_t>& xs,
+                           std::vector<int32_t>& ys) {
     const TQelLayerItem* rout = p.FLayers.GetFirstItemWithLayerID(256);
     ASSERT_NE(rout, nullptr);
     const TQelBox b = p.BoundBox();
     for (qsizetype s = 0; s < rout->FSets.Count(); ++s)
       for (qsizetype i = 0; i < rout->FSets.GetItem(s)->FeatureCount(); ++i) {
-        const auto* line = dynamic_cast<const TQelFeSlotItem*>(rout->FSets.GetItem(s)->FFeatures.GetItem(i));
+        const auto* line =
+            dynamic_cast<const TQelFeSlotItem*>(rout->FSets.GetItem(s)->FFeatures.GetItem(i));
         if (!line || line->Name() != "Scoring") continue;
         EXPECT_EQ(line->Shape()->Tag(), 95);
         const TQelPoint a = line->Location();
@@ -84,10 +86,11 @@ TEST_F(StepPanelsTest, ThreeByTwoPanelWithVerticalScoring) {
   EXPECT_TRUE(board->HasValidOuterContour());
 
   std::set<std::pair<int32_t, int32_t>> at;
-  for (qsizetype i = 0; i < p.FInstances.Count(); ++i) at.insert({p.FInstances.GetItem(i)->FLocation.X, p.FInstances.GetItem(i)->FLocation.Y});
-  const std::set<std::pair<int32_t, int32_t>> expected{
-      {mm(10), mm(10)},  {mm(112), mm(10)}, {mm(214), mm(10)},
-      {mm(10), mm(92)},  {mm(112), mm(92)}, {mm(214), mm(92)}};
+  for (qsizetype i = 0; i < p.FInstances.Count(); ++i)
+    at.insert({p.FInstances.GetItem(i)->FLocation.X, p.FInstances.GetItem(i)->FLocation.Y});
+  const std::set<std::pair<int32_t, int32_t>> expected{{mm(10), mm(10)},  {mm(112), mm(10)},
+                                                       {mm(214), mm(10)}, {mm(10), mm(92)},
+                                                       {mm(112), mm(92)}, {mm(214), mm(92)}};
   EXPECT_EQ(at, expected);
 
   std::vector<int32_t> xs, ys;
@@ -153,12 +156,12 @@ TEST_F(StepPanelsTest, UnEmbedGivesTheBoardBackWithThePanelsID) {
 }
 
 TEST_F(StepPanelsTest, EmbeddingNeedsABoxAndCounts) {
-  EXPECT_THROW(TQelStepItem::EmbedStep(std::make_unique<TQelStepItem>(nullptr), 2, 2, 0, {}, {},
-                                       false, false, false, false, PCSNormal, false, false, false,
-                                       false, false),
-               EAssertionFailed);
-  EXPECT_THROW(TQelStepItem::EmbedStep(makeBoard("B", 10, 10), 0, 2, 0, {}, {}, false, false,
-                                       false, false, PCSNormal, false, false, false, false, false),
+  EXPECT_THROW(
+      TQelStepItem::EmbedStep(std::make_unique<TQelStepItem>(nullptr), 2, 2, 0, {}, {}, false,
+                              false, false, false, PCSNormal, false, false, false, false, false),
+      EAssertionFailed);
+  EXPECT_THROW(TQelStepItem::EmbedStep(makeBoard("B", 10, 10), 0, 2, 0, {}, {}, false, false, false,
+                                       false, PCSNormal, false, false, false, false, false),
                EAssertionFailed);
 }
 
@@ -202,7 +205,8 @@ TEST_F(StepPanelsTest, FrameLayersOfSeveralBoardsCarryTheirProductNumbers) {
     bool named = false;
     for (qsizetype s = 0; s < number->FSets.Count(); ++s)
       for (qsizetype i = 0; i < number->FSets.GetItem(s)->FeatureCount(); ++i)
-        if (auto* t = dynamic_cast<const TQelFeTextItem*>(number->FSets.GetItem(s)->FFeatures.GetItem(i)))
+        if (auto* t =
+                dynamic_cast<const TQelFeTextItem*>(number->FSets.GetItem(s)->FFeatures.GetItem(i)))
           named = named || t->Text() == board->Name();
     EXPECT_TRUE(named) << board->Name().toStdString();
   }

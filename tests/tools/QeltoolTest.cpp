@@ -1,4 +1,5 @@
 #include "TestPaths.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -113,9 +114,7 @@ TEST(Qeltool, ExportWritesTheSameLayersIntoAFolderAndAZip) {
   member.start(unzip, {"-p", zipFile, files.first()});
   ASSERT_TRUE(member.waitForFinished(30000));
   // Two runs of the program: only the creation stamp may differ.
-  const auto unstamped = [](QByteArray bytes) {
-    return bytes.mid(bytes.indexOf('\n') + 1);
-  };
+  const auto unstamped = [](QByteArray bytes) { return bytes.mid(bytes.indexOf('\n') + 1); };
   const QByteArray fromZip = member.readAllStandardOutput();
   const QByteArray fromFolder = written.readAll();
   EXPECT_TRUE(fromZip.startsWith("%TF.CreationDate,"));

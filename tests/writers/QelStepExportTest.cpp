@@ -40,15 +40,15 @@ protected:
     TQelShape* rect = top.FShapes.Add(std::make_unique<TQelShRect>(2 * mm, mm, ShRect, 0.0f));
     top.AddFeature(std::make_unique<TQelFePadItem>(TQelPoint(5 * mm, 5 * mm), round));
     top.AddFeature(std::make_unique<TQelFePadItem>(TQelPoint(15 * mm, 5 * mm), rect));
-    top.AddFeature(std::make_unique<TQelFeLine>(TQelPoint(5 * mm, 5 * mm),
-                                                TQelPoint(15 * mm, 5 * mm), round));
+    top.AddFeature(
+        std::make_unique<TQelFeLine>(TQelPoint(5 * mm, 5 * mm), TQelPoint(15 * mm, 5 * mm), round));
     TQelLayerItem& mask = layer(768);
     TQelShape* m = mask.FShapes.Add(std::make_unique<TQelShBasic>(1200000, ShRound, 0.0f));
     mask.AddFeature(std::make_unique<TQelFePadItem>(TQelPoint(5 * mm, 5 * mm), m));
     TQelLayerItem& legend = layer(769);
     TQelShape* pen = legend.FShapes.Add(std::make_unique<TQelShBasic>(150000, ShRound, 0.0f));
-    legend.AddFeature(std::make_unique<TQelFeLine>(TQelPoint(2 * mm, 8 * mm),
-                                                   TQelPoint(18 * mm, 8 * mm), pen));
+    legend.AddFeature(
+        std::make_unique<TQelFeLine>(TQelPoint(2 * mm, 8 * mm), TQelPoint(18 * mm, 8 * mm), pen));
     TQelLayerItem& drill = layer(766, QStringLiteral("B1--0.gbr"));
     TQelShape* plated = drill.FShapes.Add(std::make_unique<TQelShDrillTool>(400000, true));
     TQelShape* bare = drill.FShapes.Add(std::make_unique<TQelShDrillTool>(3 * mm, false));
@@ -59,8 +59,9 @@ protected:
     drill.AddFeature(std::make_unique<TQelFeHoleItem>(TQelPoint(2 * mm, 2 * mm), bare, false));
     drill.AddFeature(std::make_unique<TQelFeHoleItem>(TQelPoint(18 * mm, 2 * mm), bare, false));
     TQelLayerItem& number = layer(4128, QStringLiteral("B1"));
-    number.AddFeature(std::make_unique<TQelFeLine>(TQelPoint(0, 0), TQelPoint(mm, 0),
-                                                   number.FShapes.Add(std::make_unique<TQelShBasic>(mm, ShRound, 0.0f))));
+    number.AddFeature(std::make_unique<TQelFeLine>(
+        TQelPoint(0, 0), TQelPoint(mm, 0),
+        number.FShapes.Add(std::make_unique<TQelShBasic>(mm, ShRound, 0.0f))));
     for (qsizetype i = 0; i < step.FLayers.Count(); ++i) {
       step.FLayers.GetItem(i)->CalculateBoundingBox(true);
       step.FLayers.GetItem(i)->SetTag(int32_t(100 + i));
@@ -84,7 +85,8 @@ protected:
   }
   std::vector<int32_t> tags() const {
     std::vector<int32_t> t;
-    for (qsizetype i = 0; i < step.FLayers.Count(); ++i) t.push_back(step.FLayers.GetItem(i)->Tag());
+    for (qsizetype i = 0; i < step.FLayers.Count(); ++i)
+      t.push_back(step.FLayers.GetItem(i)->Tag());
     return t;
   }
 
@@ -152,7 +154,8 @@ TEST_F(StepExportTest, ZipRoundTripsAndEqualsTheFolderExport) {
                     "-f#000000FF", QDir(dir.path()).filePath(f)});
     ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitCode(), 0) << f.toStdString();
-    EXPECT_GT(QFileInfo(png).size(), 0) << f.toStdString() << p.readAllStandardError().toStdString();
+    EXPECT_GT(QFileInfo(png).size(), 0)
+        << f.toStdString() << p.readAllStandardError().toStdString();
   }
 }
 
@@ -244,14 +247,14 @@ TEST_F(StepExportTest, ZipMembersNeverLandOutsideTheFolder) {
     a.Commit();
   }
   const QStringList report = step.ExportToGerberFiles(zip, target, false, QString(), 1);
-  EXPECT_EQ(report, (QStringList{"../evil.gbr: written as evil.gbr",
-                                 "../../abs.gbr: written as abs.gbr",
-                                 "C:\\temp\\win.gbr: written as win.gbr",
-                                 "sub/..: skipped, no file name"}));
+  EXPECT_EQ(report, (QStringList{
+                        "../evil.gbr: written as evil.gbr", "../../abs.gbr: written as abs.gbr",
+                        "C:\\temp\\win.gbr: written as win.gbr", "sub/..: skipped, no file name"}));
   EXPECT_TRUE(QDir(root.path()).entryList(QDir::Files).isEmpty());
   EXPECT_TRUE(QDir(root.filePath("a")).entryList(QDir::Files).isEmpty());
   const QDir t(target);
-  for (const char* f : {"evil.gbr", "abs.gbr", "win.gbr", "readme.txt"}) EXPECT_TRUE(t.exists(f)) << f;
+  for (const char* f : {"evil.gbr", "abs.gbr", "win.gbr", "readme.txt"})
+    EXPECT_TRUE(t.exists(f)) << f;
   QFile evil(t.filePath("evil.gbr"));
   ASSERT_TRUE(evil.open(QIODevice::ReadOnly));
   EXPECT_EQ(evil.readAll(), "evil");
