@@ -263,7 +263,8 @@ std::unique_ptr<TQelStepItem> TQelStepItem::UnEmbedStep(std::unique_ptr<TQelStep
     TQelLayerItem* rout = FLayers.GetFirstItemWithLayerID(256);
     TQelShDrillTool* tool = rout ? toolByTag(*rout, 90) : nullptr;
     TQelBox box = FRouteBox;
-    if (tool) box.Expand(-tool->Width());
+    // The nesting grew the route box by half the tool on every side: the box loses a tool width.
+    if (tool) box.Expand(-(tool->Width() / 2));
     FRouteBox = box;
     FBoundBox = box;
     nested->SetOuterSlot(256);

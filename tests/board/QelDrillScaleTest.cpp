@@ -62,6 +62,9 @@ TEST(DrillScale, NoRatioWithoutDrillsOrBoard) {
   EXPECT_EQ(noCopper->DrillRatio(), 1.0f);
   TQelStepItem empty(nullptr);
   EXPECT_EQ(empty.DrillRatio(), 1.0f);
+  // Copper of no width would divide by zero.
+  auto flat = board(10 * mm, 0, 60, 0, 0, 950 * mm, 950 * mm);
+  EXPECT_EQ(flat->DrillRatio(), 1.0f);
   // The contour's box stands in for the copper when there is one.
   auto contour = board(10 * mm, 10 * mm, 60, 0, 0, 100 * mm, 100 * mm);
   auto rout = std::make_unique<TQelLayerItem>(256);

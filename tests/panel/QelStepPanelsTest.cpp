@@ -2,6 +2,7 @@
 #include "board/QelData.h"
 #include "board/QelFeSlot.h"
 #include "board/QelFeText.h"
+#include "board/QelShapes.h"
 #include "platform/Exception.h"
 
 #include <gtest/gtest.h>
@@ -132,10 +133,30 @@ TEST_F(StepPanelsTest, RearrangingKeepsThePanelNestingWrapsIt) {
   scoringLines(again, xs, ys);
   EXPECT_TRUE(xs.empty() && ys.empty());
 
+  const TQelBox innerBox = first->BoundBox();
   TQelStepContainer& outer = embed(2, 1, false, false, false, true);
   ASSERT_EQ(outer.FEmbeddeds.Count(), 1);
   EXPECT_EQ(outer.FEmbeddeds.First(), first);
   EXPECT_EQ(outer.FInstances.Count(), 2);
+  const TQelLayerItem* innerRout = first->FLayers.GetFirstItemWithLayerID(256);
+  ASSERT_NE(innerRout, nullptr);
+  const TQelShDrillTool* tool = nullptr;
+  for (qsizetype i = 0; i < innerRout->FShapes.Count() && !tool; ++i)
+    if (auto* t = dynamic_cast<const TQelShDrillTool*>(innerRout->FShapes.GetItem(i));
+        t && t->Tag() == 90)
+      tool = t;
+  ASSERT_NE(tool, nullptr);
+  EXPECT_EQ(tool->Width(), mm(2));  // the nested panel is routed with the route width
+
+  // Taken out again, the nested panel is a panel on its own: its route box back at its box.
+  const int32_t outerID = outer.ID();
+  std::unique_ptr<TQelStepItem> back = first->UnEmbedStep(doc.SetStep(nullptr));
+  ASSERT_EQ(back.get(), first);
+  EXPECT_EQ(back->ID(), outerID);
+  EXPECT_EQ(tool->Width(), 100000);
+  EXPECT_EQ(back->RouteBox(), innerBox);
+  EXPECT_EQ(back->BoundBox(), innerBox);
+  doc.SetStep(std::move(back));
 }
 
 TEST_F(StepPanelsTest, UnEmbedGivesTheBoardBackWithThePanelsID) {

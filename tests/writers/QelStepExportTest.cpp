@@ -241,19 +241,24 @@ TEST_F(StepExportTest, ZipMembersNeverLandOutsideTheFolder) {
     ZipArchive a(*zip, ZipArchive::Mode::ReadWrite);
     a.Add(QStringLiteral("../evil.gbr"), "evil");
     a.Add(QStringLiteral("../../abs.gbr"), "abs");
+    a.Add(QStringLiteral("/root.gbr"), "root");
     a.Add(QStringLiteral("C:\\temp\\win.gbr"), "win");
     a.Add(QStringLiteral("sub/.."), "dots");
     a.Add(QStringLiteral("readme.txt"), "plain");
     a.Commit();
   }
   const QStringList report = step.ExportToGerberFiles(zip, target, false, QString(), 1);
-  EXPECT_EQ(report, (QStringList{
-                        "../evil.gbr: written as evil.gbr", "../../abs.gbr: written as abs.gbr",
-                        "C:\\temp\\win.gbr: written as win.gbr", "sub/..: skipped, no file name"}));
+  // clang-format off
+  EXPECT_EQ(report, (QStringList{"../evil.gbr: written as evil.gbr",
+                                 "../../abs.gbr: written as abs.gbr",
+                                 "/root.gbr: written as root.gbr",
+                                 "C:\\temp\\win.gbr: written as win.gbr",
+                                 "sub/..: skipped, no file name"}));
+  // clang-format on
   EXPECT_TRUE(QDir(root.path()).entryList(QDir::Files).isEmpty());
   EXPECT_TRUE(QDir(root.filePath("a")).entryList(QDir::Files).isEmpty());
   const QDir t(target);
-  for (const char* f : {"evil.gbr", "abs.gbr", "win.gbr", "readme.txt"})
+  for (const char* f : {"evil.gbr", "abs.gbr", "root.gbr", "win.gbr", "readme.txt"})
     EXPECT_TRUE(t.exists(f)) << f;
   QFile evil(t.filePath("evil.gbr"));
   ASSERT_TRUE(evil.open(QIODevice::ReadOnly));
