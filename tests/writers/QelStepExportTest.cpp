@@ -23,6 +23,8 @@
 #include <QTimeZone>
 
 #include <map>
+#include <set>
+#include <tuple>
 #include <memory>
 
 namespace {
@@ -83,6 +85,17 @@ protected:
     for (int i = 0; i < a.Count(); ++i) out[a.Name(i)] = a.Read(i);
     return out;
   }
+  // Every feature's box, sorted: the same features whatever order the reader keeps.
+  static std::multiset<std::tuple<int32_t, int32_t, int32_t, int32_t>> featureBoxes(
+      const TQelLayerItem& l) {
+    std::multiset<std::tuple<int32_t, int32_t, int32_t, int32_t>> out;
+    for (qsizetype s = 0; s < l.FSets.Count(); ++s)
+      for (qsizetype i = 0; i < l.FSets.GetItem(s)->FeatureCount(); ++i) {
+        const TQelBox b = l.FSets.GetItem(s)->FFeatures.GetItem(i)->BoundBox;
+        out.insert({b.W, b.S, b.E, b.N});
+      }
+    return out;
+  }
   std::vector<int32_t> tags() const {
     std::vector<int32_t> t;
     for (qsizetype i = 0; i < step.FLayers.Count(); ++i)
@@ -117,6 +130,7 @@ TEST_F(StepExportTest, ZipRoundTripsAndEqualsTheFolderExport) {
     ASSERT_TRUE(back);
     EXPECT_EQ(back->FeatureCount(), original.FeatureCount());
     EXPECT_EQ(back->CalculateBoundingBox(true), original.BoundBox());
+    EXPECT_EQ(featureBoxes(*back), featureBoxes(original));
   }
 
   QTemporaryDir dir;
