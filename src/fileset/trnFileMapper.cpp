@@ -11,7 +11,8 @@
 namespace {
 
 QString fileNamePart(const QString& AName) {
-  const qsizetype slash = std::max(AName.lastIndexOf(QLatin1Char('/')), AName.lastIndexOf(QLatin1Char('\\')));
+  const qsizetype slash =
+      std::max(AName.lastIndexOf(QLatin1Char('/')), AName.lastIndexOf(QLatin1Char('\\')));
   return AName.mid(slash + 1);
 }
 
@@ -22,7 +23,8 @@ int32_t x2LayerByName(const QString& AName) {
     const char* suffix;
     int32_t layerId;
   };
-  static constexpr Ending kEndings[] = {{"-qt.gbr", 289}, {"-qb.gbr", 290}, {"--0.gbr", 766}, {"-xb.gbr", 260}};
+  static constexpr Ending kEndings[] = {
+      {"-qt.gbr", 289}, {"-qb.gbr", 290}, {"--0.gbr", 766}, {"-xb.gbr", 260}};
   for (const Ending& e : kEndings)
     if (AName.endsWith(QLatin1String(e.suffix), Qt::CaseInsensitive)) return e.layerId;
   return 0;
@@ -41,7 +43,8 @@ bool TtrnFile::IsGerber() const {
 }
 
 bool TtrnFile::IsDrill() const {
-  return FileType == ftSiebMeyer || FileType == ftDrill || FileType == ftXYR || FileType == ftExcellon;
+  return FileType == ftSiebMeyer || FileType == ftDrill || FileType == ftXYR ||
+         FileType == ftExcellon;
 }
 
 bool TtrnFile::IsImage() const {
@@ -79,7 +82,9 @@ int TtrnFileMapper::IndexOf(int32_t ALayerID) const {
 
 const TtrnFile& TtrnFileMapper::GetFile(int Index) const {
   if (Index < 0 || Index >= GetCount())
-    throw Exception(QStringLiteral("Attempt to retrieve out of range file with index %1 from TtrnFileList").arg(Index));
+    throw Exception(
+        QStringLiteral("Attempt to retrieve out of range file with index %1 from TtrnFileList")
+            .arg(Index));
   return FFiles[Index];
 }
 

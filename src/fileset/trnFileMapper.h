@@ -15,7 +15,7 @@ class QIODevice;
 
 // One file of a set.
 struct TtrnFile {
-  QString Name;                 // without folder
+  QString Name;  // without folder
   TFileType FileType = ftUnused;
   int32_t LayerID = 0;          // 0 or less: not linked
   QIODevice* Stream = nullptr;  // the file's bytes; not owned (whoever added the file owns it)
@@ -26,8 +26,8 @@ struct TtrnFile {
   TtrnFile(const QString& AName, QIODevice* AStream, TFileType AFileType);
 
   bool IsGerber() const;
-  bool IsDrill() const;  // Sieb & Meyer, drill, XYR, Excellon
-  bool IsImage() const;  // Gerber, drill or IPC-D-356
+  bool IsDrill() const;        // Sieb & Meyer, drill, XYR, Excellon
+  bool IsImage() const;        // Gerber, drill or IPC-D-356
   bool IsLayerFile() const;    // Gerber, Sieb & Meyer, drill, Excellon
   bool IsDrillFormat() const;  // Sieb & Meyer, drill, Excellon
 };

@@ -11,8 +11,7 @@
 
 namespace {
 
-const QByteArray kGerber =
-    "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.1*%\nD10*\nX0Y0D03*\nM02*\n";
+const QByteArray kGerber = "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.1*%\nD10*\nX0Y0D03*\nM02*\n";
 QByteArray x2Gerber(const char* fileFunction) {
   return QByteArray("%TF.FileFunction,") + fileFunction + "*%\n" + kGerber;
 }
@@ -68,14 +67,14 @@ TEST_F(FileMapper, AddTypesNamesAndIgnores) {
 // name gives our own exports back; drill data lands on the through drill and nothing that is no
 // layer file stays on a drill layer.
 TEST_F(FileMapper, ProcessLinksInOrderAndReports) {
-  add(QStringLiteral("board---.gbr"), kGerber);                             // by name on Add
-  add(QStringLiteral("a-21.gbr"), x2Gerber("Copper,L1,Top"));               // X2 over the name
-  add(QStringLiteral("paste-qt.gbr"), x2Gerber("Paste,Top"));               // name decides
-  add(QStringLiteral("board-20.gbr"), kGerber);                             // name: bottom copper
-  add(QStringLiteral("board-00.gbr"), kGerber);                             // name: top legend
-  add(QStringLiteral("holes.xln"), kDrill);                                 // drill type
-  add(QStringLiteral("notes--0.gbr"), kText);                               // not on a drill layer
-  add(QStringLiteral("unknown.gbr"), kGerber);                              // stays unlinked
+  add(QStringLiteral("board---.gbr"), kGerber);                // by name on Add
+  add(QStringLiteral("a-21.gbr"), x2Gerber("Copper,L1,Top"));  // X2 over the name
+  add(QStringLiteral("paste-qt.gbr"), x2Gerber("Paste,Top"));  // name decides
+  add(QStringLiteral("board-20.gbr"), kGerber);                // name: bottom copper
+  add(QStringLiteral("board-00.gbr"), kGerber);                // name: top legend
+  add(QStringLiteral("holes.xln"), kDrill);                    // drill type
+  add(QStringLiteral("notes--0.gbr"), kText);                  // not on a drill layer
+  add(QStringLiteral("unknown.gbr"), kGerber);                 // stays unlinked
   mapper.Process();
 
   EXPECT_EQ(layerOf(QStringLiteral("board---.gbr")), 256);
@@ -116,7 +115,10 @@ TEST_F(FileMapper, SwapAndOutOfRange) {
       mapper.GetFile(bad);
       ADD_FAILURE() << bad;
     } catch (const Exception& e) {
-      EXPECT_EQ(e.Message(), QStringLiteral("Attempt to retrieve out of range file with index %1 from TtrnFileList").arg(bad));
+      EXPECT_EQ(
+          e.Message(),
+          QStringLiteral("Attempt to retrieve out of range file with index %1 from TtrnFileList")
+              .arg(bad));
     }
   }
   EXPECT_THROW(mapper.SwapFiles(0, 5), Exception);
