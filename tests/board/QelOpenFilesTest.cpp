@@ -2,6 +2,7 @@
 
 #include "FakeProductBackend.h"
 #include "GerbvPixels.h"
+#include "TestPaths.h"
 #include "board/QelData.h"
 #include "board/QelFeComponent.h"
 #include "board/QelFeItems.h"
@@ -583,4 +584,35 @@ TEST_F(QelOpenServer, ProductIntoPanelMergesTheHeldArchive) {
   } catch (const EProductNotFoundException& e) {
     EXPECT_EQ(e.Message(), QStringLiteral("Unable to locate product data for product 4711"));
   }
+}
+
+// The corpus' hellboard layers zipped open as one board: every layer as its file alone reads.
+TEST_F(QelOpenStream, HellboardArchiveOpensAsOneBoard) {
+  const QDir dir(corpusDir() + QStringLiteral("/gerbv/example/hellboard"));
+  const QStringList files =
+      dir.entryList({QStringLiteral("*.gbr"), QStringLiteral("*.cnc")}, QDir::Files, QDir::Name);
+  ASSERT_EQ(files.size(), 6);
+  Members members;
+  QStringList expected;
+  for (const QString& name : files) {
+    QFile f(dir.filePath(name));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    members.emplace_back(name, f.readAll());
+    QString report;
+    const std::unique_ptr<TQelLayerItem> alone = TQelInParser::Parse(dir.filePath(name), report, 0);
+    expected << name + QStringLiteral(" %1").arg(alone->FeatureCount());
+  }
+  const auto stream = streamOf(zipOf(members));
+  std::unique_ptr<TQelBoard> board;
+  EXPECT_EQ(openBytes(board, QStringLiteral("hellboard.zip"), *stream), ftZip);
+  QStringList got;
+  for (qsizetype i = 0; i < board->Step()->FLayers.Count(); ++i) {
+    const TQelLayerItem& l = *board->Step()->FLayers.GetItem(i);
+    got << l.Name() + QStringLiteral(" %1").arg(l.FeatureCount());
+  }
+  got.sort();
+  EXPECT_EQ(got, expected);
+  EXPECT_EQ(board->Step()->FLayers.GetFirstItemWithLayerID(766)->Name(),
+            QStringLiteral("hellboard.plated-drill.cnc"));
+  EXPECT_FALSE(board->BoundBox().ZeroExtent());
 }
