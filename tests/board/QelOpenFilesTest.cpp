@@ -126,11 +126,13 @@ TEST_F(QelOpenStream, SingleFilesByType) {
     QByteArray bytes;
     TFileType type;
     QList<int32_t> layers;
+    const char* stepName;
   } kCases[] = {
-      {"board-02.gbr", kCopper, ftXGerber, {1280}},
-      {"board--0.drl", kDrill, ftDrill, {766}},
-      {"place-at.xyr", ";XYR Tar\r\nR1\t100\t200\t90\t10k\r\n", ftXYR, {4240}},
-      {"notes.txt", "nothing to draw here\r\n", ftText, {}},
+      {"board-02.gbr", kCopper, ftXGerber, {1280}, ""},
+      {"board--0.drl", kDrill, ftDrill, {766}, ""},
+      {"place-at.xyr", ";XYR Tar\r\nR1\t100\t200\t90\t10k\r\n", ftXYR, {4240}, ""},
+      {"notes.txt", "nothing to draw here\r\n", ftText, {}, ""},
+      {"/data/customer-files/board---.gbr", kOutline, ftXGerber, {256, 260}, "board"},  // the contour
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -141,6 +143,7 @@ TEST_F(QelOpenStream, SingleFilesByType) {
     EXPECT_EQ(layerIds(*board->Step()), c.layers);
     EXPECT_EQ(board->Step()->LoadStage(), LSIdle);
     EXPECT_EQ(board->BoundBox().ZeroExtent(), c.layers.isEmpty());
+    EXPECT_EQ(board->Step()->Name(), QLatin1String(c.stepName));
   }
 }
 
@@ -393,6 +396,7 @@ TEST_F(QelOpenStream, ProductsAndPanels) {
   }
   EXPECT_EQ(shown->Step(), panel);
   EXPECT_EQ(panel->FEmbeddeds.Count(), 2);
+  EXPECT_EQ(panel->LoadStage(), LSIdle);
 
   const auto panelProduct =
       streamOf(productFileOf(*panelBoard(), QStringLiteral("ProductTypeID=3")));
