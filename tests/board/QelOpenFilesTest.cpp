@@ -132,7 +132,11 @@ TEST_F(QelOpenStream, SingleFilesByType) {
       {"board--0.drl", kDrill, ftDrill, {766}, ""},
       {"place-at.xyr", ";XYR Tar\r\nR1\t100\t200\t90\t10k\r\n", ftXYR, {4240}, ""},
       {"notes.txt", "nothing to draw here\r\n", ftText, {}, ""},
-      {"/data/customer-files/board---.gbr", kOutline, ftXGerber, {256, 260}, "board"},  // the contour
+      {"/data/customer-files/board---.gbr",
+       kOutline,
+       ftXGerber,
+       {256, 260},
+       "board"},  // the contour
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -475,6 +479,12 @@ TEST_F(QelOpenStream, CacheIsAMarkedProductFile) {
   TQelOpenFile::OpenFile(again, path, zip);
   EXPECT_EQ(fingerprint(*again->Step()), fingerprint(*board->Step()));
   EXPECT_TRUE(QelOpenCacheName().isEmpty());  // opening from disk caches nothing
+
+  SetQelOpenCacheName(QStringLiteral("../.."));  // nothing usable: refused, nothing written
+  const auto again2 = streamOf(zipOf(camArchive()));
+  openBytes(board, QStringLiteral("customer.zip"), *again2, fpAll);
+  EXPECT_EQ(QDir(GetAppTempFolder()).entryList(QDir::Files),
+            QStringList{QStringLiteral("~100123.tmp")});
 }
 
 // ---------------------------------------------------------------------------------------------
