@@ -103,6 +103,7 @@ TFileType TQelOpenFile::OpenStream(std::unique_ptr<TQelBoard>& ABoard,
                                    const QString& BVText,
                                    int32_t RouteWidth) {
   if (!ABoard) ABoard = std::make_unique<TQelBoard>(true);
+  if (!ABoard->Step()) ABoard->SetStep(std::make_unique<TQelStepItem>(ABoard.get()));  // read into
   setStage(ABoard->Step(), LSParsing);
   if (!AStream.isOpen()) AStream.open(QIODevice::ReadWrite);
   TFileType type = ftOther;

@@ -140,7 +140,7 @@ TEST_F(QelOpenStream, SingleFilesByType) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    std::unique_ptr<TQelBoard> board;
+    std::unique_ptr<TQelBoard> board = std::make_unique<TQelBoard>(false);  // not even a step yet
     const auto stream = streamOf(c.bytes);
     EXPECT_EQ(openBytes(board, QString::fromLatin1(c.name), *stream), c.type);
     ASSERT_TRUE(board && board->Step());
