@@ -119,6 +119,11 @@ void addLine(TQelSetItem& set, TQelPoint A, TQelPoint B, TQelShape* brush) {
   addNamed(set, std::make_unique<TQelFeLine>(A, B, brush));
 }
 
+// The 1.45 mm font of the coupon's labels.
+TQelShFont* couponFont(TQelLayerItem& lay) {
+  return static_cast<TQelShFont*>(lay.GetFrameShape(CTQelShFont, 1450000, ShRound, 0, false));
+}
+
 int direction(int rot, bool wing) {
   const int e = (rot == 0 || rot == 90) ? 1 : -1;
   return wing ? -e : e;
@@ -311,7 +316,7 @@ void TZTraceRec::PlaceTrace(TQelLayerItem& lay, TQelPoint ref, int rot, int idx,
 
 void TZTraceRec::PlaceAnnot(TQelLayerItem& lay, TQelPoint ref, int rot, int idx) const {
   TQelSetItem& set = couponSet(lay);
-  auto* font = static_cast<TQelShFont*>(lay.GetFrameShape(CTQelShFont, 1450000, ShRound, 0, false));
+  TQelShFont* font = couponFont(lay);
   const int32_t ch = font->CellHeight();
   const int32_t cw = font->CellWidth();
   const int64_t e = direction(rot, Wing);
@@ -559,8 +564,7 @@ bool PlaceZCoupon(TQelStepContainer& APanel,
   }
   if (TQelLayerItem* legend = APanel.FLayers.GetFirstItemWithLayerID(769)) {
     TQelSetItem& set = couponSet(*legend);
-    auto* font =
-        static_cast<TQelShFont*>(legend->GetFrameShape(CTQelShFont, 1450000, ShRound, 0, false));
+    TQelShFont* font = couponFont(*legend);
     const int32_t ch = font->CellHeight();
     const int32_t cw = font->CellWidth();
     const QString titles[2] = {QStringLiteral("Test Coupon"), QStringLiteral("Impedance")};

@@ -341,7 +341,7 @@ void TQelManipulator::SetFrame(const TQelBox& AFrame, bool KeepFrameObjects) {
     p->DeleteFrameInsideSelection(
         p->RouteBox(),
         classes({CTQelFePadItem, CTQelFeLine, CTQelFeHoleItem, CTQelFeSlotItem, CTQelFeTextItem}),
-        QStringLiteral("BAD, BREAK, FID, TABREMOVAL, TEXT, TOOL"), -1);
+        QStringLiteral("BAD, BREAK, FID, TABREMOVAL, TEXT, TOOL"), 0);
     p->DeleteCutOutFromCopperFill(p->RouteBox(), QStringLiteral("TOOL, BREAK"));
   }
   p->SetFrame(AFrame);
@@ -571,8 +571,8 @@ int TQelManipulator::removeWithin(const TQelBox& ABox,
                                   const QString& ASetNames,
                                   const QString& AOpeningNames) {
   TQelStepContainer* p = panel();
-  const int n = p ? p->DeleteFrameInsideSelection(ABox, Classes, ASetNames, -1)
-                  : FStep->DeleteInsideSelection(ABox, Classes, ASetNames, -1);
+  const int n = p ? p->DeleteFrameInsideSelection(ABox, Classes, ASetNames, 0)
+                  : FStep->DeleteInsideSelection(ABox, Classes, ASetNames, 0);
   if (n > 0 && p && !AOpeningNames.isEmpty()) p->DeleteCutOutFromCopperFill(ABox, AOpeningNames);
   return n;
 }
@@ -668,8 +668,8 @@ int TQelManipulator::RemoveTexts(TQelPoint P1, TQelPoint P2) {
   // Every set of the panel's own layers: a text lives in the layer's last dark set.
   const TQelBox box = BoxFromPoints(P1, P2);
   TQelStepContainer* p = panel();
-  const int n = p ? p->DeleteFrameInsideSelection(box, classes({CTQelFeTextItem}), QString(), -1)
-                  : FStep->DeleteInsideSelection(box, classes({CTQelFeTextItem}), QString(), -1);
+  const int n = p ? p->DeleteFrameInsideSelection(box, classes({CTQelFeTextItem}), QString(), 0)
+                  : FStep->DeleteInsideSelection(box, classes({CTQelFeTextItem}), QString(), 0);
   if (n > 0 && p) p->DeleteCutOutFromCopperFill(box, QStringLiteral("TEXT"));
   return n;
 }
