@@ -9,7 +9,8 @@ namespace {
 
 // A report of n lines in the four-column layout, its shapes and sizes varied as a real one is.
 QString report(int n) {
-  static const char* const shapes[] = {"ROUND", "SQUARE", "RECT", "DONUT", "THERMAL", "OCTAGON", "OVAL"};
+  static const char* const shapes[] = {"ROUND",   "SQUARE",  "RECT", "DONUT",
+                                       "THERMAL", "OCTAGON", "OVAL"};
   QString out = QStringLiteral("CODE SHAPE SIZE SIZE2\r\n");
   for (int i = 0; i < n; ++i)
     out += QStringLiteral("D%1 %2 %3MIL %4MIL\r\n")
@@ -26,7 +27,11 @@ void BM_AptParser_AptListToGerber(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(AptListToGerber(7, text, QStringLiteral("a.apt")));
   state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_AptParser_AptListToGerber)->Unit(benchmark::kMillisecond)->Arg(2500)->Arg(10000)->Complexity();
+BENCHMARK(BM_AptParser_AptListToGerber)
+    ->Unit(benchmark::kMillisecond)
+    ->Arg(2500)
+    ->Arg(10000)
+    ->Complexity();
 
 void BM_AptParser_BuiltInTables(benchmark::State& state) {
   for (auto _ : state) {

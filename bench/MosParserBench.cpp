@@ -23,11 +23,13 @@ QByteArray bigPackage(int holes, int routes) {
     const QByteArray name = "layer" + QByteArray::number(i) + ".gbr";
     layers += layer(name, i < 17 ? i + 1 : 20 + i, 0, 1);
     QByteArray gerber = "G54D10*\r\n";
-    for (int k = 0; k < 2000; ++k) gerber += "X" + QByteArray::number(k * 100) + "Y" + QByteArray::number(k) + "D03*\r\n";
+    for (int k = 0; k < 2000; ++k)
+      gerber += "X" + QByteArray::number(k * 100) + "Y" + QByteArray::number(k) + "D03*\r\n";
     members.emplace_back(QString::fromLatin1(name), gerber + "M02*\r\n");
   }
   QByteArray holeList;
-  for (int i = 0; i < holes; ++i) holeList += hole(true, i % 1000 * 1000, i / 1000 * 1000, 1 + i % 3);
+  for (int i = 0; i < holes; ++i)
+    holeList += hole(true, i % 1000 * 1000, i / 1000 * 1000, 1 + i % 3);
   holeList += endOfHoles(true) + endOfHoles(true);
   QByteArray routeList, segments;
   for (int r = 0; r < routes; ++r) {
@@ -38,7 +40,9 @@ QByteArray bigPackage(int holes, int routes) {
   members.emplace_back(u"tarnis1.mos"_s, settings("BOARDMAKER"));
   members.emplace_back(u"tarnis2.mos"_s, layers);
   members.emplace_back(u"tarniso.mos"_s, "PRINTNAME=Bench\r\n");
-  members.emplace_back(u"tarnisda.mos"_s, drillLayer(1, 1, 2, "", {{"MM", 50, true}, {"MM", 80, true}, {"MM", 100, false}}));
+  members.emplace_back(
+      u"tarnisda.mos"_s,
+      drillLayer(1, 1, 2, "", {{"MM", 50, true}, {"MM", 80, true}, {"MM", 100, false}}));
   members.emplace_back(u"tarnisdb.mos"_s, holeList);
   members.emplace_back(u"tarnisca.mos"_s, routeList);
   members.emplace_back(u"tarniscb.mos"_s, segments);

@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > 100000) return 0;
   const int tag = (data[0] & 0x7f) % 30;
   const QString fileName = QString::fromLatin1((data[0] & 0x80) ? "board.MAT" : "board.apt");
-  const QByteArray report(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1));
+  const QByteArray report(reinterpret_cast<const char*>(data + 1),
+                          static_cast<qsizetype>(size - 1));
   const QString definitions = AptListToGerber(tag, report, fileName);
   for (const QString& line : definitions.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
     if (!(line.startsWith(QLatin1String("%ADD")) || line.startsWith(QLatin1String("%AMHEAT"))) ||

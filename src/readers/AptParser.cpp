@@ -100,9 +100,9 @@ bool isHeaderLine(const QString& u) {
   if (u.contains(u"CODE") && u.contains(u"SHAPE") &&
       containsAny(u, {u"SIZE", u"PADS", u"POSITION", u"USAGE"}))
     return true;
-  return containsAny(u, {u"=======", u"ÄÄÄ", u"APTERTURE", u"VER    HOR", u"-------",
-                         u"ASSIGNING", u"APERTURE SELECTION FOR GERBER WHEEL", u"<STATION#>",
-                         u"CODE,SHAPE,WIDTH"});
+  return containsAny(u,
+                     {u"=======", u"ÄÄÄ", u"APTERTURE", u"VER    HOR", u"-------", u"ASSIGNING",
+                      u"APERTURE SELECTION FOR GERBER WHEEL", u"<STATION#>", u"CODE,SHAPE,WIDTH"});
 }
 
 bool isSkippedLine(const QString& u) {
@@ -202,13 +202,18 @@ QString sizeOf(const QString& field, bool mil) {
 
 // A size text of ours read back; an unreadable one ("INF" from a huge report value) raises, and
 // its line is dropped with the message.
-double valueOf(const QString& size) { return StrToFloat(size); }
+double valueOf(const QString& size) {
+  return StrToFloat(size);
+}
 
 // ---- definitions --------------------------------------------------------------------------------
 
-QString invalid(int32_t n) { return u"%ADD"_s + QString::number(n) + u"--INVALIDAPERTUREDEFINITION*%"_s; }
+QString invalid(int32_t n) {
+  return u"%ADD"_s + QString::number(n) + u"--INVALIDAPERTUREDEFINITION*%"_s;
+}
 
-QString apertureDefinition(int32_t n, QChar shape, QString size, QString size2, const QString& size3) {
+QString apertureDefinition(
+    int32_t n, QChar shape, QString size, QString size2, const QString& size3) {
   if (!(9 < n && n <= 999) || shape == u'?' || size.isEmpty() || size2.isEmpty()) return invalid(n);
   if (shape == u'C' && size != size2) shape = u'O';
   if (shape == u'D' && size == size2) shape = u'C';
@@ -223,7 +228,8 @@ QString apertureDefinition(int32_t n, QChar shape, QString size, QString size2, 
 
 // Two lines: a thermal macro of its own for the D-code, and the aperture that uses it.
 QString thermalDefinition(int32_t n, const QString& outer, const QString& inner, QString gap) {
-  if (!(9 < n && n < 1000) || outer.isEmpty() || inner.isEmpty() || gap.isEmpty()) return invalid(n);
+  if (!(9 < n && n < 1000) || outer.isEmpty() || inner.isEmpty() || gap.isEmpty())
+    return invalid(n);
   if (gap == kZero) {
     const double g = (valueOf(outer) - valueOf(inner)) / 2;
     if (g > 0) gap = number(g);
@@ -526,11 +532,15 @@ Columns cols(int dcode, int shape, int size, int size2, bool mil, bool headerWai
   return c;
 }
 
-bool has(const QString& text, QStringView what) { return text.contains(what, Qt::CaseInsensitive); }
+bool has(const QString& text, QStringView what) {
+  return text.contains(what, Qt::CaseInsensitive);
+}
 
 }  // namespace
 
-QList<TAptListLayout> AptListLayouts() { return layouts(); }
+QList<TAptListLayout> AptListLayouts() {
+  return layouts();
+}
 
 int32_t AptListLayoutTag(const QString& name) {
   for (const TAptListLayout& l : layouts())
@@ -547,35 +557,68 @@ QString AptListToGerber(int32_t Tag, const QString& Text, const QString& FileNam
   AptListReader r;
   constexpr bool mil = true, wait = true;
   switch (Tag) {
-    case 0: r.readColumns(lines, cols(1, 2, 3, 0, mil, !wait)); break;
-    case 1: r.readColumns(afterFirst(lines, u"---------"), cols(1, 3, 2, 0, !mil, wait)); break;
-    case 2: r.readColumns(lines, cols(1, 2, 4, 6, mil, wait, 5)); break;
-    case 3: r.readColumns(lines, cols(2, 4, 3, 0, mil, wait)); break;
+    case 0:
+      r.readColumns(lines, cols(1, 2, 3, 0, mil, !wait));
+      break;
+    case 1:
+      r.readColumns(afterFirst(lines, u"---------"), cols(1, 3, 2, 0, !mil, wait));
+      break;
+    case 2:
+      r.readColumns(lines, cols(1, 2, 4, 6, mil, wait, 5));
+      break;
+    case 3:
+      r.readColumns(lines, cols(2, 4, 3, 0, mil, wait));
+      break;
     case 4:
       r.readColumns(lines, cols(1, 2, 3, 5, !mil, has(Text, u"Photoplotter Info File:")));
       break;
-    case 5: r.readEasyPC(lines); break;
-    case 6: r.readEEDesigner(lines); break;
-    case 7: r.readColumns(lines, cols(1, 2, 3, 4, !mil, !wait)); break;
-    case 8: r.readColumns(lines, cols(1, 7, 2, 4, mil, !wait)); break;
-    case 9: r.readColumns(lines, cols(1, 2, 3, 0, mil, !wait)); break;
-    case 10: r.readColumns(labCenterLines(lines), cols(1, 2, 3, 4, mil, !wait)); break;
-    case 11: r.readLayo(lines); break;
-    case 12: r.readColumns(lines, cols(2, 4, 6, 5, !mil, !wait)); break;
-    case 13: r.readColumns(lines, cols(9, 2, 5, 4, !mil, !wait)); break;
-    case 14: r.readColumns(lines, cols(1, 2, 4, 6, mil, wait, 3)); break;
+    case 5:
+      r.readEasyPC(lines);
+      break;
+    case 6:
+      r.readEEDesigner(lines);
+      break;
+    case 7:
+      r.readColumns(lines, cols(1, 2, 3, 4, !mil, !wait));
+      break;
+    case 8:
+      r.readColumns(lines, cols(1, 7, 2, 4, mil, !wait));
+      break;
+    case 9:
+      r.readColumns(lines, cols(1, 2, 3, 0, mil, !wait));
+      break;
+    case 10:
+      r.readColumns(labCenterLines(lines), cols(1, 2, 3, 4, mil, !wait));
+      break;
+    case 11:
+      r.readLayo(lines);
+      break;
+    case 12:
+      r.readColumns(lines, cols(2, 4, 6, 5, !mil, !wait));
+      break;
+    case 13:
+      r.readColumns(lines, cols(9, 2, 5, 4, !mil, !wait));
+      break;
+    case 14:
+      r.readColumns(lines, cols(1, 2, 4, 6, mil, wait, 3));
+      break;
     case 15:
       // The file of one CAM tool writes "GAPFile": the variants are found without regard to case.
       if (has(Text, u"GAPFILE")) {
         r.readColumns(lines, cols(1, 2, 3, 5, !has(Text, u"%IMPERIAL"), !wait));
-      } else if (has(Text, u"VER    HOR TYPE TOOL") && !has(Text, u"RECT") && !has(Text, u"ROUND")) {
+      } else if (has(Text, u"VER    HOR TYPE TOOL") && !has(Text, u"RECT") &&
+                 !has(Text, u"ROUND")) {
         r.readColumns(splitLines(QString(Text).replace(u',', u' ')), cols(4, 3, 1, 2, !mil, wait));
       } else {
         r.readColumns(lines, cols(1, 2, 3, 4, !mil, !wait));
       }
       break;
-    case 16: r.readColumns(lines, cols(1, 4, 2, 3, !mil, wait)); break;
-    case 17: r.readColumns(lines, cols(1, 4, 2, 3, mil, wait)); break;
+    case 16:
+      r.readColumns(lines, cols(1, 4, 2, 3, !mil, wait));
+      break;
+    case 17:
+      r.readColumns(lines, cols(1, 4, 2, 3, mil, wait));
+      break;
     case 18:
       if (has(Text, u"GERBER 32"))
         r.readColumns(lines, cols(6, 3, 2, 0, mil, !wait));
@@ -594,8 +637,12 @@ QString AptListToGerber(int32_t Tag, const QString& Text, const QString& FileNam
       else
         r.readColumns(lines, cols(1, 2, 3, 4, mil, !wait));
       break;
-    case 20: r.readColumns(lines, cols(1, 2, 3, 5, !mil, !wait)); break;
-    case 27: r.readColumns(topCadLines(lines), cols(2, 4, 3, 5, !mil, !wait, 6)); break;
+    case 20:
+      r.readColumns(lines, cols(1, 2, 3, 5, !mil, !wait));
+      break;
+    case 27:
+      r.readColumns(topCadLines(lines), cols(2, 4, 3, 5, !mil, !wait, 6));
+      break;
     case 21:
       if (Text.trimmed().startsWith(u"//")) {
         Columns c = cols(1, 2, 3, 4, !mil, !wait);
@@ -605,17 +652,26 @@ QString AptListToGerber(int32_t Tag, const QString& Text, const QString& FileNam
         r.readColumns(lines, cols(1, 0, 2, 0, mil, wait));
       }
       break;
-    case 22: r.readVanguard(lines); break;
-    case 23: r.readColumns(lines, cols(1, 2, 3, 4, !mil, !wait)); break;
+    case 22:
+      r.readVanguard(lines);
+      break;
+    case 23:
+      r.readColumns(lines, cols(1, 2, 3, 4, !mil, !wait));
+      break;
     case 24: {
       Columns c = cols(1, 2, 3, 4, !mil, wait);
       c.separator = u","_s;
       r.readColumns(lines, c);
       break;
     }
-    case 25: r.readColumns(lines, cols(1, 2, 4, 7, !mil, !wait)); break;
-    case 26: r.readColumns(lines, cols(2, 3, 4, 0, mil, !wait)); break;
-    default: return {};
+    case 25:
+      r.readColumns(lines, cols(1, 2, 4, 7, !mil, !wait));
+      break;
+    case 26:
+      r.readColumns(lines, cols(2, 3, 4, 0, mil, !wait));
+      break;
+    default:
+      return {};
   }
   return r.result();
 }
@@ -639,7 +695,7 @@ QString Nor01ApertureTable(bool Metric) {
 QString Perfag10aApertureTable(bool Metric) {
   struct Row {
     int mils;
-    int gap;           // thousandths of an inch; 0: the row has no thermal families
+    int gap;            // thousandths of an inch; 0: the row has no thermal families
     bool fiveDecimals;  // the metric sizes of the b + 10 rows are written with five decimals
   };
   QList<Row> rows;
@@ -664,7 +720,8 @@ QString Perfag10aApertureTable(bool Metric) {
       return Format(r.fiveDecimals ? u"%.5f"_s : u"%.4f"_s, {mils * 0.0254});
     };
     // The wheel's gaps are round millimetre values, not the inch gaps converted.
-    const QString gap = Metric ? Format(u"%.4f"_s, {r.gap / 40.0}) : Format(u"%.3f"_s, {r.gap / 1000.0});
+    const QString gap =
+        Metric ? Format(u"%.4f"_s, {r.gap / 40.0}) : Format(u"%.3f"_s, {r.gap / 1000.0});
     const QString s = size(r.mils), s16 = size(r.mils + 16), s24 = size(r.mils + 24);
     auto add = [&](int family, const QString& body) {
       lines << u"%ADD"_s + QString::number(101 + i + 100 * family) + body + u"*%"_s;

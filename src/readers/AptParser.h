@@ -9,8 +9,9 @@
 // Aperture lists of RS-274-D data. Such data carries no aperture definitions: the CAD system that
 // made it writes them into a separate report in a layout of its own. These turn a report into
 // RS-274X definitions ("%ADD...*%", one per line, CR LF after each) that the main reader reads
-// ahead of the data. An aperture that cannot be defined gives "%ADD<n>--INVALIDAPERTUREDEFINITION*%",
-// which the import dialog looks for; nothing is raised to the caller.
+// ahead of the data. An aperture that cannot be defined gives
+// "%ADD<n>--INVALIDAPERTUREDEFINITION*%", which the import dialog looks for; nothing is raised to
+// the caller.
 
 // One report layout: the name users pick, the tag AptListToGerber takes, and the column order
 // shown beside it.

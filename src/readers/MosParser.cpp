@@ -1,8 +1,8 @@
 #include "readers/MosParser.h"
 
+#include "board/QelData.h"
 #include "board/QelFeItems.h"
 #include "board/QelFeSlot.h"
-#include "board/QelData.h"
 #include "board/QelShapes.h"
 #include "platform/Archive.h"
 #include "platform/Checked.h"
@@ -25,7 +25,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // The old ordering program protected every package with this one passphrase. It is handed to the
-// archive reader when it asks and nowhere else: never logged, shown, nor used for anything we write.
+// archive reader when it asks and nowhere else: never logged, shown, nor used for anything we
+// write.
 constexpr char16_t kPackagePassphrase[] = u"QK7TWM";
 
 constexpr qsizetype kLayerRecordSize = 72;
@@ -72,7 +73,9 @@ QStringList textLines(const QByteArray& bytes) {
   return text.isEmpty() ? QStringList() : text.split(u'\n');
 }
 
-int32_t nanometres(double v) { return checkedNarrow<int32_t>(Round(v)); }
+int32_t nanometres(double v) {
+  return checkedNarrow<int32_t>(Round(v));
+}
 
 // The layer ID of a layer code of the package; nullopt for a code without one.
 std::optional<int32_t> layerIdOfCode(int32_t code) {
@@ -94,21 +97,30 @@ std::optional<int32_t> layerIdOfCode(int32_t code) {
 
 QString mosFileType(uint8_t code) {
   switch (code) {
-    case 0: return u"GBR"_s;
-    case 1: return u"GBX"_s;
-    case 3: return u"EXC"_s;
-    case 7: return u"APT"_s;
-    case 9: return u"GAPT"_s;
+    case 0:
+      return u"GBR"_s;
+    case 1:
+      return u"GBX"_s;
+    case 3:
+      return u"EXC"_s;
+    case 7:
+      return u"APT"_s;
+    case 9:
+      return u"GAPT"_s;
   }
   return u"OTH"_s;
 }
 
 QString routeStyle(uint8_t code) {
   switch (code) {
-    case 0: return u"OUTER"_s;
-    case 1: return u"INNER"_s;
-    case 2: return u"TRACK"_s;
-    case 4: return u"SCORE"_s;
+    case 0:
+      return u"OUTER"_s;
+    case 1:
+      return u"INNER"_s;
+    case 2:
+      return u"TRACK"_s;
+    case 4:
+      return u"SCORE"_s;
   }
   return u"NONE"_s;  // 3, and codes the old program never wrote
 }
@@ -140,32 +152,58 @@ const StyleRow kStyles[] = {
 
 QString layoutOf(TOldMos::TApertureStyle style) {
   switch (style) {
-    case TOldMos::asBrdMkr: return u"BoardMaker"_s;
-    case TOldMos::asCadmic: return u"Cadmic Oy"_s;
-    case TOldMos::asCadstar: return u"CadStar"_s;
-    case TOldMos::asCalf: return u"Calf"_s;
-    case TOldMos::asEagle: return u"Eagle"_s;
-    case TOldMos::asEasyPC: return u"EasyPC"_s;
-    case TOldMos::asGerbTool: return u"GerbTool"_s;
-    case TOldMos::asHiWire: return u"HiWire II"_s;
-    case TOldMos::asIPL: return u"IPL"_s;
-    case TOldMos::asLabCtr: return u"LabCenter"_s;
-    case TOldMos::asLayo: return u"Layo"_s;
-    case TOldMos::asMentor: return u"Mentor"_s;
-    case TOldMos::asMentor2: return u"Mentor (alt.)"_s;
-    case TOldMos::asMicim: return u"Micim"_s;
-    case TOldMos::asOrcad: return u"OrCad"_s;
-    case TOldMos::asPads: return u"PADS"_s;
-    case TOldMos::asPadsMil: return u"PADS (mil)"_s;
-    case TOldMos::asPCad: return u"PCAD"_s;
-    case TOldMos::asProtel: return u"Protel"_s;
-    case TOldMos::asTarget: return u"Target"_s;
-    case TOldMos::asUltiBrd: return u"UltiBoard"_s;
-    case TOldMos::asVangrd: return u"Vanguard"_s;
-    case TOldMos::asVerbst: return u"Veribest"_s;
-    case TOldMos::asWinbrd: return u"WinBoard"_s;
-    case TOldMos::asWintek: return u"Wintek"_s;
-    case TOldMos::asUnknown: return {};
+    case TOldMos::asBrdMkr:
+      return u"BoardMaker"_s;
+    case TOldMos::asCadmic:
+      return u"Cadmic Oy"_s;
+    case TOldMos::asCadstar:
+      return u"CadStar"_s;
+    case TOldMos::asCalf:
+      return u"Calf"_s;
+    case TOldMos::asEagle:
+      return u"Eagle"_s;
+    case TOldMos::asEasyPC:
+      return u"EasyPC"_s;
+    case TOldMos::asGerbTool:
+      return u"GerbTool"_s;
+    case TOldMos::asHiWire:
+      return u"HiWire II"_s;
+    case TOldMos::asIPL:
+      return u"IPL"_s;
+    case TOldMos::asLabCtr:
+      return u"LabCenter"_s;
+    case TOldMos::asLayo:
+      return u"Layo"_s;
+    case TOldMos::asMentor:
+      return u"Mentor"_s;
+    case TOldMos::asMentor2:
+      return u"Mentor (alt.)"_s;
+    case TOldMos::asMicim:
+      return u"Micim"_s;
+    case TOldMos::asOrcad:
+      return u"OrCad"_s;
+    case TOldMos::asPads:
+      return u"PADS"_s;
+    case TOldMos::asPadsMil:
+      return u"PADS (mil)"_s;
+    case TOldMos::asPCad:
+      return u"PCAD"_s;
+    case TOldMos::asProtel:
+      return u"Protel"_s;
+    case TOldMos::asTarget:
+      return u"Target"_s;
+    case TOldMos::asUltiBrd:
+      return u"UltiBoard"_s;
+    case TOldMos::asVangrd:
+      return u"Vanguard"_s;
+    case TOldMos::asVerbst:
+      return u"Veribest"_s;
+    case TOldMos::asWinbrd:
+      return u"WinBoard"_s;
+    case TOldMos::asWintek:
+      return u"Wintek"_s;
+    case TOldMos::asUnknown:
+      return {};
   }
   return {};
 }
@@ -185,7 +223,8 @@ double userNumber(const QString& text) {
 
 }  // namespace
 
-// ---- the archive ----------------------------------------------------------------------------------
+// ---- the archive
+// ----------------------------------------------------------------------------------
 
 // The package's members, looked up by name. Names are matched as the old program's Windows did,
 // without regard to case; nothing is ever written to disk under them.
@@ -220,7 +259,8 @@ private:
   QHash<QString, int> fIndex;
 };
 
-// ---- records --------------------------------------------------------------------------------------
+// ---- records
+// --------------------------------------------------------------------------------------
 
 TOLDMOSSettings TOLDMOSSettings::FromBytes(const QByteArray& bytes) {
   const Record r(bytes, 0, Size);
@@ -251,14 +291,16 @@ TOldMosdrill::TOldMosdrill() = default;
 TOldMosdrill::~TOldMosdrill() = default;
 TOldMosRoute::TOldMosRoute() = default;
 TOldMosRoute::~TOldMosRoute() = default;
-std::unique_ptr<TQelFeSlotItem> TOldMosRoute::TakePath() { return std::move(fpath); }
+std::unique_ptr<TQelFeSlotItem> TOldMosRoute::TakePath() {
+  return std::move(fpath);
+}
 
-// ---- loading --------------------------------------------------------------------------------------
+// ---- loading
+// --------------------------------------------------------------------------------------
 
 TOldMos::TOldMos(const QString& Filename) {
   QFile file(Filename);
-  if (!file.open(QIODevice::ReadOnly))
-    throw EFileError(u"Cannot open file \"%1\""_s.arg(Filename));
+  if (!file.open(QIODevice::ReadOnly)) throw EFileError(u"Cannot open file \"%1\""_s.arg(Filename));
   fStream = file.readAll();
   load();
 }
@@ -362,7 +404,8 @@ void TOldMos::readDrills(Package& package) {
       const int tools = r.u8(120);
       for (int i = 1; i <= tools; ++i) {
         const qsizetype tool = 92 + 34 * i;
-        const bool inch = r.shortString(tool, 21).trimmed().compare(u"INCH", Qt::CaseInsensitive) == 0;
+        const bool inch =
+            r.shortString(tool, 21).trimmed().compare(u"INCH", Qt::CaseInsensitive) == 0;
         const uint16_t diameter = r.u16(tool + 22);
         const int32_t width = inch ? nanometres(diameter * 25.4 * 1000000) : diameter * 10000;
         auto shape = std::make_unique<TQelShDrillTool>(width, r.u8(tool + 28) != 0);
@@ -400,7 +443,8 @@ void TOldMos::readRoutes(Package& package) {
     const QByteArray segments = package.read(u"tarniscb.mos"_s).value_or(QByteArray());
     qsizetype next = 0;
     auto point = [](const Record& s, qsizetype at) {
-      return TQelPoint{nanometres(s.i32(at) * 2.54 * 1000), nanometres(s.i32(at + 4) * 2.54 * 1000)};
+      return TQelPoint{nanometres(s.i32(at) * 2.54 * 1000),
+                       nanometres(s.i32(at + 4) * 2.54 * 1000)};
     };
     auto readList = [&] {
       std::vector<Segment> list;
@@ -426,7 +470,8 @@ void TOldMos::readRoutes(Package& package) {
         ShowMsg(u"OldMos: Compensation not supported - Please submit problem report"_s,
                 MsgKind::Warning);
       if (path.empty()) continue;
-      auto slot = std::make_unique<TQelFeSlotItem>(path.front().start, fRouteShape.get(), route->fplated);
+      auto slot =
+          std::make_unique<TQelFeSlotItem>(path.front().start, fRouteShape.get(), route->fplated);
       slot->SetTag(route->fsize);
       for (const Segment& s : path) {
         if (s.kind == 0)
@@ -444,7 +489,8 @@ void TOldMos::readRoutes(Package& package) {
   }
 }
 
-// ---- queries --------------------------------------------------------------------------------------
+// ---- queries
+// --------------------------------------------------------------------------------------
 
 TOldMosLayer* TOldMos::GetOldMosLayerByName(const QString& name) const {
   for (qsizetype i = 0; i < fLayers.Count(); ++i)
@@ -483,11 +529,14 @@ QString TOldMos::GetAperturesByName(const QString& name) const {
             MsgKind::Warning);
     return {};
   }
-  return AptListToGerber(AptListLayoutTag(layoutOf(fApertureStyle)), GetAptTables(n), GetAptNames(n));
+  return AptListToGerber(AptListLayoutTag(layoutOf(fApertureStyle)), GetAptTables(n),
+                         GetAptNames(n));
 }
 
 void TOldMos::ExtractBoardSpecs(TtrnProduct& Prod) const {
-  auto value = [this](const char16_t* key) { return NameValue::Value(fOrderInfo, QString::fromUtf16(key)); };
+  auto value = [this](const char16_t* key) {
+    return NameValue::Value(fOrderInfo, QString::fromUtf16(key));
+  };
   Prod.SetName(value(u"PRINTNAME"));
   Prod.SetArticle(value(u"ARTICLE"));
   int32_t n = 0;
@@ -507,7 +556,9 @@ void TOldMos::ExtractBoardSpecs(TtrnProduct& Prod) const {
 }
 
 bool TOldMos::IsPanelStep() const {
-  auto value = [this](const char* key) { return NameValue::Value(fOrderInfo, QString::fromLatin1(key)); };
+  auto value = [this](const char* key) {
+    return NameValue::Value(fOrderInfo, QString::fromLatin1(key));
+  };
   // Text comparisons: a missing key counts as a request.
   return value("NUMX") != u"1" || value("NUMY") != u"1" || value("FRAME") != u"0" ||
          value("PANELSPACE") != u"0";
@@ -515,12 +566,13 @@ bool TOldMos::IsPanelStep() const {
 
 QString TOldMos::PanelStep() const {
   if (!IsPanelStep()) return {};
-  auto value = [this](const char* key) { return NameValue::Value(fOrderInfo, QString::fromLatin1(key)); };
+  auto value = [this](const char* key) {
+    return NameValue::Value(fOrderInfo, QString::fromLatin1(key));
+  };
   return u"A customer panel has been requested\r\nSpecifications are:\r\n"_s +
-         u"  Qty in X direction = "_s + value("NUMX") + u"\r\n"_s +
-         u"  Qty in Y direction = "_s + value("NUMY") + u"\r\n"_s +
-         u"  Spacing between panels = "_s + value("PANELSPACE") + u" mm\r\n"_s +
-         u"  Width of surrounding frame = "_s + value("FRAME") + u" mm\r\n"_s;
+         u"  Qty in X direction = "_s + value("NUMX") + u"\r\n"_s + u"  Qty in Y direction = "_s +
+         value("NUMY") + u"\r\n"_s + u"  Spacing between panels = "_s + value("PANELSPACE") +
+         u" mm\r\n"_s + u"  Width of surrounding frame = "_s + value("FRAME") + u" mm\r\n"_s;
 }
 
 int32_t TOldMos::RemarkCount() const {

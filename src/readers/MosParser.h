@@ -55,7 +55,7 @@ public:
   QString MosFileType() const { return fMosFileType; }  // "GBR", "GBX", "EXC", "APT", "GAPT", "OTH"
   QString Filename() const { return fFilename; }        // the member's name
   QString Description() const { return fDescription; }
-  int32_t Column() const { return fColumn; }  // 2: the aperture table of a layer
+  int32_t Column() const { return fColumn; }     // 2: the aperture table of a layer
   QBuffer& FileStream() { return fFileStream; }  // the member's bytes, open for reading
 
 private:
@@ -97,6 +97,8 @@ public:
   TOldMosRoute();
   ~TOldMosRoute();
   TQelFeSlotItem* Path() const { return fpath.get(); }  // null when the path is empty or taken
+  // The path uses the package's route tool: a caller that keeps it longer than the package gives
+  // it a tool of its own.
   std::unique_ptr<TQelFeSlotItem> TakePath();
   int32_t size() const { return fsize; }  // nanometres
   bool plated() const { return fplated; }

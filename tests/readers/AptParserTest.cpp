@@ -30,7 +30,8 @@ QString crlf(std::initializer_list<const char*> lines) {
 QList<int> dcodesOf(const QString& definitions) {
   QList<int> result;
   static const QRegularExpression add(u"^%ADD(\\d+)"_s, QRegularExpression::MultilineOption);
-  for (auto it = add.globalMatch(definitions); it.hasNext();) result << it.next().captured(1).toInt();
+  for (auto it = add.globalMatch(definitions); it.hasNext();)
+    result << it.next().captured(1).toInt();
   return result;
 }
 
@@ -135,10 +136,13 @@ TEST(AptParser, ConvertsByTheLineAndFieldRules) {
 TEST(AptParser, DropsALineThatCannotBeConvertedWithAMessage) {
   // A size Gerber can only write with an exponent ("1E20") defines nothing.
   ScriptedMessages messages;
-  EXPECT_EQ(AptListToGerber(7, crlf({"D10 ROUND 1E20 1E20", "D11 ROUND 0.05 0.05", "D12 THERMAL 0.08 1E30"}), {}),
-            crlf({"%ADD11C,0.05*%"}));
-  EXPECT_EQ(messages.texts(), QStringList({u"Unable to parse as an aperture: D10 ROUND 1E20 1E20"_s,
-                                           u"Unable to parse as an aperture: D12 THERMAL 0.08 1E30"_s}));
+  EXPECT_EQ(
+      AptListToGerber(
+          7, crlf({"D10 ROUND 1E20 1E20", "D11 ROUND 0.05 0.05", "D12 THERMAL 0.08 1E30"}), {}),
+      crlf({"%ADD11C,0.05*%"}));
+  EXPECT_EQ(messages.texts(),
+            QStringList({u"Unable to parse as an aperture: D10 ROUND 1E20 1E20"_s,
+                         u"Unable to parse as an aperture: D12 THERMAL 0.08 1E30"_s}));
 }
 
 // A small report written in each layout's columns converts to what the main reader reads.
@@ -243,13 +247,15 @@ TEST_P(AptParserLayouts, ConvertsToDefinitionsTheMainReaderReads) {
   EXPECT_EQ(flashes, dcodesOf(definitions).size());
 }
 
-INSTANTIATE_TEST_SUITE_P(, AptParserLayouts, testing::ValuesIn(kLayoutCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(, AptParserLayouts, testing::ValuesIn(kLayoutCases), [](const auto& info) {
+  return std::string(info.param.name);
+});
 
 TEST(AptParser, ReadsEveryLayoutOfTheList) {
   QSet<QString> covered;
   for (const Layout& c : kLayoutCases) covered.insert(QString::fromLatin1(c.layout));
-  for (const TAptListLayout& l : AptListLayouts()) EXPECT_TRUE(covered.contains(l.Name)) << l.Name.toStdString();
+  for (const TAptListLayout& l : AptListLayouts())
+    EXPECT_TRUE(covered.contains(l.Name)) << l.Name.toStdString();
 }
 
 QByteArray corpusFile(const char* path) {
@@ -271,14 +277,18 @@ TEST(AptParser, ReadsTheCorpusGapFileWithTheOrCadLayout) {
   EXPECT_TRUE(messages.texts().isEmpty());
 }
 
-// ---- built-in wheels -----------------------------------------------------------------------------
+// ---- built-in wheels
+// -----------------------------------------------------------------------------
 
-QStringList tableLines(const QString& table) { return table.split(u"\r\n"_s, Qt::SkipEmptyParts); }
+QStringList tableLines(const QString& table) {
+  return table.split(u"\r\n"_s, Qt::SkipEmptyParts);
+}
 
 QList<double> numbersOf(const QString& line) {
   static const QRegularExpression number(u"[,X](\\d+\\.\\d+)"_s);
   QList<double> result;
-  for (auto it = number.globalMatch(line); it.hasNext();) result << it.next().captured(1).toDouble();
+  for (auto it = number.globalMatch(line); it.hasNext();)
+    result << it.next().captured(1).toDouble();
   return result;
 }
 
@@ -303,9 +313,12 @@ TEST(AptParser, Perfag10aRowsAndFamilies) {
   EXPECT_EQ(inch[0], u"%AMHEAT*7,0,0,$1,$2,$3,45*%"_s);
   EXPECT_EQ(mm[0], inch[0]);
   EXPECT_EQ(inch[1], u"%ADD101C,0.001*%"_s);
-  const QStringList row91 = {u"%ADD162C,0.091*%"_s,         u"%ADD262R,0.091X0.091*%"_s,
-                             u"%ADD362HEAT,0.107X0.091X0.012*%"_s, u"%ADD462C,0.107X0.091*%"_s,
-                             u"%ADD562HEAT,0.115X0.091X0.012*%"_s, u"%ADD662C,0.115X0.091*%"_s};
+  const QStringList row91 = {u"%ADD162C,0.091*%"_s,
+                             u"%ADD262R,0.091X0.091*%"_s,
+                             u"%ADD362HEAT,0.107X0.091X0.012*%"_s,
+                             u"%ADD462C,0.107X0.091*%"_s,
+                             u"%ADD562HEAT,0.115X0.091X0.012*%"_s,
+                             u"%ADD662C,0.115X0.091*%"_s};
   const qsizetype at = inch.indexOf(row91[0]);
   ASSERT_GT(at, 0);
   EXPECT_EQ(inch.mid(at, 6), row91);
@@ -352,12 +365,13 @@ TEST(AptParser, BuiltInTablesReadInTheMainReader) {
   }
 }
 
-// ---- gerbv judges our definitions ------------------------------------------------------------------
+// ---- gerbv judges our definitions
+// ------------------------------------------------------------------
 
 struct GerbvCase {
   const char* name;
-  QString ours;    // what the main reader reads
-  QString gerbv;   // what gerbv renders
+  QString ours;   // what the main reader reads
+  QString gerbv;  // what gerbv renders
   bool metric;
   bool matches;
 };
@@ -381,12 +395,15 @@ TEST_P(AptParserGerbv, RendersAsOurReaderReads) {
   file.close();
 
   QProcess gerbv;
-  gerbv.start(u"gerbv"_s, {u"-x"_s, u"png"_s, u"-o"_s, dir.filePath(u"plain.png"_s), file.fileName()});
+  gerbv.start(u"gerbv"_s,
+              {u"-x"_s, u"png"_s, u"-o"_s, dir.filePath(u"plain.png"_s), file.fileName()});
   ASSERT_TRUE(gerbv.waitForFinished(120000));
   EXPECT_EQ(gerbv.exitCode(), 0);
 
-  const readertest::Parsed ours = readertest::parseAs(withBody(c.ours, c.metric, pitch), ftXGerber, 1);
-  const gerbvpixels::Result result = gerbvpixels::compare(*ours.layer, file.fileName(), 200, dir.path());
+  const readertest::Parsed ours =
+      readertest::parseAs(withBody(c.ours, c.metric, pitch), ftXGerber, 1);
+  const gerbvpixels::Result result =
+      gerbvpixels::compare(*ours.layer, file.fileName(), 200, dir.path());
   ASSERT_GE(result.share, 0) << result.failure.toStdString();
   RecordProperty("difference", QString::number(result.share * 100, 'f', 2).toStdString());
   if (c.matches)
@@ -398,16 +415,23 @@ TEST_P(AptParserGerbv, RendersAsOurReaderReads) {
 const QString kRectangles = crlf({"%ADD10R,0.4X0.1*%", "%ADD11R,0.3X0.1*%", "%ADD12R,0.4X0.2*%"});
 
 INSTANTIATE_TEST_SUITE_P(
-    , AptParserGerbv,
-    testing::Values(GerbvCase{"Ekf", ekfDefinitions(), ekfDefinitions(), false, true},
-                    GerbvCase{"Nor01Inch", Nor01ApertureTable(false), Nor01ApertureTable(false), false, true},
-                    GerbvCase{"Nor01Metric", Nor01ApertureTable(true), Nor01ApertureTable(true), true, true},
-                    GerbvCase{"Perfag10aInch", Perfag10aApertureTable(false), Perfag10aApertureTable(false), false, true},
-                    GerbvCase{"Perfag10aMetric", Perfag10aApertureTable(true), Perfag10aApertureTable(true), true, true},
-                    // A turned aperture read unturned: proves that the comparison can fail.
-                    GerbvCase{"MustMismatchSwappedSize", kRectangles,
-                              QString(kRectangles).replace(u"0.4X0.1"_s, u"0.1X0.4"_s).replace(u"0.3X0.1"_s, u"0.1X0.3"_s).replace(u"0.4X0.2"_s, u"0.2X0.4"_s),
-                              false, false}),
+    ,
+    AptParserGerbv,
+    testing::Values(
+        GerbvCase{"Ekf", ekfDefinitions(), ekfDefinitions(), false, true},
+        GerbvCase{"Nor01Inch", Nor01ApertureTable(false), Nor01ApertureTable(false), false, true},
+        GerbvCase{"Nor01Metric", Nor01ApertureTable(true), Nor01ApertureTable(true), true, true},
+        GerbvCase{"Perfag10aInch", Perfag10aApertureTable(false), Perfag10aApertureTable(false),
+                  false, true},
+        GerbvCase{"Perfag10aMetric", Perfag10aApertureTable(true), Perfag10aApertureTable(true),
+                  true, true},
+        // A turned aperture read unturned: proves that the comparison can fail.
+        GerbvCase{"MustMismatchSwappedSize", kRectangles,
+                  QString(kRectangles)
+                      .replace(u"0.4X0.1"_s, u"0.1X0.4"_s)
+                      .replace(u"0.3X0.1"_s, u"0.1X0.3"_s)
+                      .replace(u"0.4X0.2"_s, u"0.2X0.4"_s),
+                  false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

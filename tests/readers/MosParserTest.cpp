@@ -40,7 +40,8 @@ bool packersInstalled() {
   return true;
 }
 
-// ---- the whole package ------------------------------------------------------------------------------
+// ---- the whole package
+// ------------------------------------------------------------------------------
 
 const QByteArray kTopApt = "D10 ROUND 60\r\nD11 SQUARE 40\r\n";
 const QByteArray kWheelApt = "D10 ROUND 20\r\n";
@@ -53,18 +54,22 @@ Members fullPackage() {
                       layer("drill.exc", 20, 3, 1, true);
   QByteArray holes = hole(true, 10000000, 0, 1) + hole(true, 1000, -2000, 2) + endOfHoles(true) +
                      hole(true, 5, 5, 1) + endOfHoles(true);
-  QByteArray routes = route(2.0f, 0, true) + route(1.0f, 2, true) + route(0.5f, 4, false) + route(1.0f, 3, false);
+  QByteArray routes =
+      route(2.0f, 0, true) + route(1.0f, 2, true) + route(0.5f, 4, false) + route(1.0f, 3, false);
   const TQelPoint o{0, 0}, a{1000, 0}, b{2000, 1000}, c{1000, 2000}, m{1000, 1000};
   QByteArray segments = line(o, a) + segment(a, b, m, 1) + segment(b, c, m, 0) + kEndOfSegments +
-                        kEndOfSegments + kEndOfSegments;                   // OUTER
+                        kEndOfSegments + kEndOfSegments;                             // OUTER
   segments += line(o, {0, 500}) + kEndOfSegments + kEndOfSegments + kEndOfSegments;  // TRACK
-  segments += line(o, a) + kEndOfSegments + line(o, a) + kEndOfSegments + line(o, a) + kEndOfSegments;  // SCORE
+  segments += line(o, a) + kEndOfSegments + line(o, a) + kEndOfSegments + line(o, a) +
+              kEndOfSegments;                                    // SCORE
   segments += kEndOfSegments + kEndOfSegments + kEndOfSegments;  // NONE, empty
   return {
       {u"tarnis1.mos"_s, settings("BOARDMAKER")},
       {u"tarnis2.mos"_s, layers},
-      {u"tarniso.mos"_s, "PRINTNAME=Board A\r\nARTICLE=ART-1\r\nNUMX=1\r\nNUMY=1\r\nFRAME=0\r\nPANELSPACE=0\r\n"},
-      {u"tarnisda.mos"_s, drillLayer(1, 1, 2, "Through holes", {{"INCH", 1, true}, {"MM", 80, false}})},
+      {u"tarniso.mos"_s,
+       "PRINTNAME=Board A\r\nARTICLE=ART-1\r\nNUMX=1\r\nNUMY=1\r\nFRAME=0\r\nPANELSPACE=0\r\n"},
+      {u"tarnisda.mos"_s,
+       drillLayer(1, 1, 2, "Through holes", {{"INCH", 1, true}, {"MM", 80, false}})},
       {u"tarnisdb.mos"_s, holes},
       {u"tarnisca.mos"_s, routes},
       {u"tarniscb.mos"_s, segments},
@@ -86,9 +91,10 @@ TEST_P(TOldMosPackers, ReadsLayersDrillsRoutesAndTables) {
   ASSERT_FALSE(package.isEmpty());
   ScriptedMessages messages;
   const auto mos = open(package);
-  EXPECT_EQ(messages.texts(), QStringList({u"Missing LinkLayer for : 99"_s,
-                                           u"OldMos: Taps not supported - Please submit problem report"_s,
-                                           u"OldMos: Compensation not supported - Please submit problem report"_s}));
+  EXPECT_EQ(messages.texts(),
+            QStringList({u"Missing LinkLayer for : 99"_s,
+                         u"OldMos: Taps not supported - Please submit problem report"_s,
+                         u"OldMos: Compensation not supported - Please submit problem report"_s}));
   EXPECT_FALSE(mos->IsCadIntMos());
   EXPECT_EQ(mos->Settings().CadProg, u"BOARDMAKER"_s);
   EXPECT_EQ(mos->Settings().GerbUnit, u"INCH"_s);
@@ -162,7 +168,9 @@ TEST_P(TOldMosPackers, ReadsLayersDrillsRoutesAndTables) {
     int32_t size;
     bool plated;
     int steps;
-  } expected[] = {{"OUTER", 200000, false, 3}, {"TRACK", 100000, true, 1}, {"SCORE", 50000, false, 1},
+  } expected[] = {{"OUTER", 200000, false, 3},
+                  {"TRACK", 100000, true, 1},
+                  {"SCORE", 50000, false, 1},
                   {"NONE", 100000, false, 0}};
   TQelShape* tool = nullptr;
   for (int i = 0; i < 4; ++i) {
@@ -200,7 +208,9 @@ TEST_P(TOldMosPackers, ReadsLayersDrillsRoutesAndTables) {
   EXPECT_FALSE(mos->IsPanelStep());
 }
 
-INSTANTIATE_TEST_SUITE_P(, TOldMosPackers, testing::Values(Packer::ZipCrypto, Packer::Aes256),
+INSTANTIATE_TEST_SUITE_P(,
+                         TOldMosPackers,
+                         testing::Values(Packer::ZipCrypto, Packer::Aes256),
                          [](const auto& info) {
                            return info.param == Packer::ZipCrypto ? "ZipCrypto" : "Aes256";
                          });
@@ -218,21 +228,25 @@ TEST(TOldMos, MapsEveryLayerCode) {
   QByteArray records;
   for (const auto& [code, id] : codes) records += layer("f" + QByteArray::number(code), code, 0, 1);
   ScriptedMessages messages;
-  const auto mos = open(pack({{u"tarnis1.mos"_s, settings("PCAD")}, {u"tarnis2.mos"_s, records}}, Packer::ZipCrypto));
+  const auto mos = open(
+      pack({{u"tarnis1.mos"_s, settings("PCAD")}, {u"tarnis2.mos"_s, records}}, Packer::ZipCrypto));
   ASSERT_EQ(mos->LayerCount(), qsizetype(codes.size()));
   for (size_t i = 0; i + 1 < codes.size(); ++i)
     EXPECT_EQ(mos->GetOldMosLayer(i)->IdLayer(), codes[i].second) << codes[i].first;
   EXPECT_EQ(mos->GetOldMosLayer(codes.size() - 1)->IdLayer(), -2);  // code 0 in column 1
-  EXPECT_EQ(messages.texts(), QStringList({u"Missing LinkLayer for : 18"_s, u"Missing LinkLayer for : 30"_s,
-                                           u"Missing LinkLayer for : -1"_s}));
+  EXPECT_EQ(messages.texts(),
+            QStringList({u"Missing LinkLayer for : 18"_s, u"Missing LinkLayer for : 30"_s,
+                         u"Missing LinkLayer for : -1"_s}));
   EXPECT_EQ(mos->GetOldMosLayer(0)->FileStream().size(), 0);  // the member is not in the package
 }
 
 TEST(TOldMos, ReadsNewHoleRecordsFromVersionFour) {
   if (!packersInstalled()) GTEST_SKIP() << "zip, unzip or 7z is not installed";
-  for (const auto& [version, old] : {std::pair{QByteArray("3"), true}, {"4", false}, {"12", false}, {"", true}, {"x", true}}) {
+  for (const auto& [version, old] :
+       {std::pair{QByteArray("3"), true}, {"4", false}, {"12", false}, {"", true}, {"x", true}}) {
     SCOPED_TRACE(version.toStdString());
-    const QByteArray holes = hole(old, 100, 200, 1) + hole(old, 300, 400, 1) + endOfHoles(old) + endOfHoles(old);
+    const QByteArray holes =
+        hole(old, 100, 200, 1) + hole(old, 300, 400, 1) + endOfHoles(old) + endOfHoles(old);
     ScriptedMessages messages;
     const auto mos = open(pack({{u"tarnis1.mos"_s, settings("PCAD", version)},
                                 {u"tarnis2.mos"_s, QByteArray()},
@@ -247,11 +261,13 @@ TEST(TOldMos, ReadsNewHoleRecordsFromVersionFour) {
   }
 }
 
-// ---- damaged packages ------------------------------------------------------------------------------
+// ---- damaged packages
+// ------------------------------------------------------------------------------
 
 Members withMembers(Members members, const Members& replaced) {
   for (const auto& [name, bytes] : replaced) {
-    auto it = std::find_if(members.begin(), members.end(), [&](const auto& m) { return m.first == name; });
+    auto it = std::find_if(members.begin(), members.end(),
+                           [&](const auto& m) { return m.first == name; });
     if (bytes.isNull()) {
       if (it != members.end()) members.erase(it);
     } else if (it != members.end()) {
@@ -264,19 +280,23 @@ Members withMembers(Members members, const Members& replaced) {
 }
 
 Members drillsAndRoutes() {
-  return {{u"tarnis1.mos"_s, settings("PCAD")},
-          {u"tarnis2.mos"_s, layer("a.gbr", 1, 0, 1)},
-          {u"a.gbr"_s, "X0Y0D02*\r\n"},
-          {u"tarnisda.mos"_s, drillLayer(1, 1, 2, "", {{"MM", 50, true}})},
-          {u"tarnisdb.mos"_s, hole(true, 100, 100, 1) + hole(true, 200, 200, 1) + endOfHoles(true) + endOfHoles(true)},
-          {u"tarnisca.mos"_s, route(1.0f, 0, false) + route(1.0f, 2, false)},
-          {u"tarniscb.mos"_s, (line({0, 0}, {100, 0}) + kEndOfSegments + kEndOfSegments + kEndOfSegments).repeated(2)}};
+  return {
+      {u"tarnis1.mos"_s, settings("PCAD")},
+      {u"tarnis2.mos"_s, layer("a.gbr", 1, 0, 1)},
+      {u"a.gbr"_s, "X0Y0D02*\r\n"},
+      {u"tarnisda.mos"_s, drillLayer(1, 1, 2, "", {{"MM", 50, true}})},
+      {u"tarnisdb.mos"_s,
+       hole(true, 100, 100, 1) + hole(true, 200, 200, 1) + endOfHoles(true) + endOfHoles(true)},
+      {u"tarnisca.mos"_s, route(1.0f, 0, false) + route(1.0f, 2, false)},
+      {u"tarniscb.mos"_s,
+       (line({0, 0}, {100, 0}) + kEndOfSegments + kEndOfSegments + kEndOfSegments).repeated(2)}};
 }
 
 TEST(TOldMos, DamagedMembersStopTheirPartWithItsMessage) {
   if (!packersInstalled()) GTEST_SKIP() << "zip, unzip or 7z is not installed";
   const QByteArray cutHoles = hole(true, 100, 100, 1) + hole(true, 200, 200, 1).left(20);
-  const QByteArray cutSegments = line({0, 0}, {100, 0}) + kEndOfSegments + kEndOfSegments + kEndOfSegments + line({0, 0}, {9, 0});
+  const QByteArray cutSegments = line({0, 0}, {100, 0}) + kEndOfSegments + kEndOfSegments +
+                                 kEndOfSegments + line({0, 0}, {9, 0});
   // clang-format off
   const struct {
     const char* name;
@@ -326,7 +346,8 @@ TEST(TOldMos, DamagedMembersStopTheirPartWithItsMessage) {
     EXPECT_EQ(holes, c.holes);
     EXPECT_EQ(mos->RouteCount(), c.routes);
     qsizetype paths = 0;
-    for (qsizetype i = 0; i < mos->RouteCount(); ++i) paths += mos->GetOldMosRoute(i)->Path() != nullptr;
+    for (qsizetype i = 0; i < mos->RouteCount(); ++i)
+      paths += mos->GetOldMosRoute(i)->Path() != nullptr;
     EXPECT_EQ(paths, c.paths);
   }
 }
@@ -335,36 +356,48 @@ TEST(TOldMos, UnreadablePackagesGiveAMessageAndNothing) {
   if (!packersInstalled()) GTEST_SKIP() << "zip, unzip or 7z is not installed";
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  ASSERT_TRUE(run(u"sh"_s, {u"-c"_s, u"printf x > tarnis1.mos && cp tarnis1.mos tarnis2.mos && zip -q -P other w.zip tarnis1.mos tarnis2.mos"_s}, dir.path()));
+  ASSERT_TRUE(run(
+      u"sh"_s,
+      {u"-c"_s,
+       u"printf x > tarnis1.mos && cp tarnis1.mos tarnis2.mos && zip -q -P other w.zip tarnis1.mos tarnis2.mos"_s},
+      dir.path()));
   QFile wrong(dir.filePath(u"w.zip"_s));
   ASSERT_TRUE(wrong.open(QIODevice::ReadOnly));
   // A zip bomb: one member that unpacks to 300 MB of zeros.
-  ASSERT_TRUE(run(u"python3"_s, {u"-c"_s, u"import zipfile\n"
-                                         u"with zipfile.ZipFile('b.zip', 'w', zipfile.ZIP_DEFLATED) as z:\n"
-                                         u"  z.writestr('tarnis1.mos', bytes(120))\n"
-                                         u"  with z.open('tarnis2.mos', 'w', force_zip64=True) as m:\n"
-                                         u"    for _ in range(300): m.write(bytes(1 << 20))\n"_s},
+  ASSERT_TRUE(run(u"python3"_s,
+                  {u"-c"_s,
+                   u"import zipfile\n"
+                   u"with zipfile.ZipFile('b.zip', 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                   u"  z.writestr('tarnis1.mos', bytes(120))\n"
+                   u"  with z.open('tarnis2.mos', 'w', force_zip64=True) as m:\n"
+                   u"    for _ in range(300): m.write(bytes(1 << 20))\n"_s},
                   dir.path()));
   QFile bomb(dir.filePath(u"b.zip"_s));
   ASSERT_TRUE(bomb.open(QIODevice::ReadOnly));
   const struct {
     const char* name;
     QByteArray bytes;
-  } cases[] = {{"NotAnArchive", "PK but not a zip"}, {"WrongPassphrase", wrong.readAll()}, {"Bomb", bomb.readAll()}};
+  } cases[] = {{"NotAnArchive", "PK but not a zip"},
+               {"WrongPassphrase", wrong.readAll()},
+               {"Bomb", bomb.readAll()}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ScriptedMessages messages;
     const auto mos = open(c.bytes);
     ASSERT_EQ(messages.texts().size(), 1);
-    EXPECT_TRUE(messages.texts()[0].startsWith(u"The order package cannot be read: "_s)) << messages.texts()[0].toStdString();
+    EXPECT_TRUE(messages.texts()[0].startsWith(u"The order package cannot be read: "_s))
+        << messages.texts()[0].toStdString();
     EXPECT_FALSE(messages.texts()[0].contains(kPassphrase));
     EXPECT_EQ(mos->LayerCount(), 0);
   }
 }
 
-// ---- order texts ------------------------------------------------------------------------------------
+// ---- order texts
+// ------------------------------------------------------------------------------------
 
-std::unique_ptr<TOldMos> withTexts(const QByteArray& cadProg, const QByteArray& order, const QByteArray& remarks) {
+std::unique_ptr<TOldMos> withTexts(const QByteArray& cadProg,
+                                   const QByteArray& order,
+                                   const QByteArray& remarks) {
   return open(pack({{u"tarnis1.mos"_s, settings(cadProg, "3", "ORCAD-APT")},
                     {u"tarnis2.mos"_s, layer("top.gbr", 3, 0, 1) + layer("top.apt", 0, 7, 2)},
                     {u"top.gbr"_s, kTopGbr},
@@ -376,7 +409,8 @@ std::unique_ptr<TOldMos> withTexts(const QByteArray& cadProg, const QByteArray& 
 
 TEST(TOldMos, AnUnknownCadSystemGivesNoApertures) {
   if (!packersInstalled()) GTEST_SKIP() << "zip, unzip or 7z is not installed";
-  for (const QByteArray& cadProg : {QByteArray("orcad"), QByteArray("ORCAD "), QByteArray("OTHER")}) {
+  for (const QByteArray& cadProg :
+       {QByteArray("orcad"), QByteArray("ORCAD "), QByteArray("OTHER")}) {
     SCOPED_TRACE(cadProg.toStdString());
     const auto mos = withTexts(cadProg, {}, {});
     ScriptedMessages messages;
@@ -388,18 +422,20 @@ TEST(TOldMos, AnUnknownCadSystemGivesNoApertures) {
     } else {
       EXPECT_EQ(mos->ApertureStyle(), TOldMos::asUnknown);
       EXPECT_EQ(definitions, QString());
-      EXPECT_EQ(messages.texts(), QStringList{u"Unable to parse aperture file of type ORCAD-APT"_s});
+      EXPECT_EQ(messages.texts(),
+                QStringList{u"Unable to parse aperture file of type ORCAD-APT"_s});
     }
   }
 }
 
 TEST(TOldMos, CopiesTheBoardSpecificationIntoTheProduct) {
   if (!packersInstalled()) GTEST_SKIP() << "zip, unzip or 7z is not installed";
-  const auto mos = withTexts("PCAD",
-                             "PRINTNAME=Board A\r\nARTICLE=ART-7\r\nLAMINATID=12\r\nTOL_THICKNESS_OUTER=06 mil\r\n"
-                             "TOL_THICKNESS_INNER=5\r\nTOL_SPACE_OUTER=05\r\nTOL_SPACE_INNER=8x\r\n"
-                             "TOL_ANNU_OUTER=10\r\nTOL_ANNU_INNER=??\r\nSURFACE=HAL\r\n",
-                             {});
+  const auto mos = withTexts(
+      "PCAD",
+      "PRINTNAME=Board A\r\nARTICLE=ART-7\r\nLAMINATID=12\r\nTOL_THICKNESS_OUTER=06 mil\r\n"
+      "TOL_THICKNESS_INNER=5\r\nTOL_SPACE_OUTER=05\r\nTOL_SPACE_INNER=8x\r\n"
+      "TOL_ANNU_OUTER=10\r\nTOL_ANNU_INNER=??\r\nSURFACE=HAL\r\n",
+      {});
   TtrnProduct product;
   product.SetDefaultSpec(1);
   product.SetClearI(99);
@@ -442,17 +478,19 @@ TEST(TOldMos, TellsAPanelRequest) {
     EXPECT_EQ(mos->IsPanelStep(), c.panel);
     EXPECT_EQ(mos->PanelStep().isEmpty(), !c.panel);
   }
-  EXPECT_EQ(withTexts("PCAD", "NUMX=3\r\nNUMY=2\r\nFRAME=10\r\nPANELSPACE=2.5\r\n", {})->PanelStep(),
-            u"A customer panel has been requested\r\nSpecifications are:\r\n  Qty in X direction = 3\r\n"
-            "  Qty in Y direction = 2\r\n  Spacing between panels = 2.5 mm\r\n"
-            "  Width of surrounding frame = 10 mm\r\n"_s);
+  EXPECT_EQ(
+      withTexts("PCAD", "NUMX=3\r\nNUMY=2\r\nFRAME=10\r\nPANELSPACE=2.5\r\n", {})->PanelStep(),
+      u"A customer panel has been requested\r\nSpecifications are:\r\n  Qty in X direction = 3\r\n"
+      "  Qty in Y direction = 2\r\n  Spacing between panels = 2.5 mm\r\n"
+      "  Width of surrounding frame = 10 mm\r\n"_s);
 }
 
 TEST(TOldMos, WritesRemarksInTheUsersNumberFormat) {
   if (!packersInstalled()) GTEST_SKIP() << "zip, unzip or 7z is not installed";
-  const auto mos = withTexts("PCAD", {},
-                             "NUMOFREMARKS=2\r\n[REMARK_1]\r\nPOSX=1500000\r\nPOSY=250000\r\nLINE_1=Keep out\r\n"
-                             "LINE_2=here\r\n[REMARK_2]\r\nPOSX=2000000,5\r\nPOSY=x\r\nLINE_1=Second\r\n");
+  const auto mos =
+      withTexts("PCAD", {},
+                "NUMOFREMARKS=2\r\n[REMARK_1]\r\nPOSX=1500000\r\nPOSY=250000\r\nLINE_1=Keep out\r\n"
+                "LINE_2=here\r\n[REMARK_2]\r\nPOSX=2000000,5\r\nPOSY=x\r\nLINE_1=Second\r\n");
   EXPECT_EQ(mos->RemarkCount(), 2);
   UserFormatSettings german;
   german.DecimalSeparator = u',';

@@ -33,7 +33,9 @@ inline QByteArray le(T v) {
   return b;
 }
 
-inline void put(QByteArray& record, qsizetype at, const QByteArray& bytes) { record.replace(at, bytes.size(), bytes); }
+inline void put(QByteArray& record, qsizetype at, const QByteArray& bytes) {
+  record.replace(at, bytes.size(), bytes);
+}
 
 inline QByteArray shortString(const QByteArray& text, int chars) {
   QByteArray b(chars + 1, '\0');
@@ -42,8 +44,9 @@ inline QByteArray shortString(const QByteArray& text, int chars) {
   return b;
 }
 
-inline QByteArray settings(const QByteArray& cadProg, const QByteArray& version = "3",
-                    const QByteArray& aptTable = "GERBER-APT") {
+inline QByteArray settings(const QByteArray& cadProg,
+                           const QByteArray& version = "3",
+                           const QByteArray& aptTable = "GERBER-APT") {
   QByteArray r(120, '\0');
   put(r, 0, shortString(version, 10));
   put(r, 11, shortString("5.1", 12));
@@ -56,8 +59,12 @@ inline QByteArray settings(const QByteArray& cadProg, const QByteArray& version 
   return r;
 }
 
-inline QByteArray layer(const QByteArray& name, int32_t code, uint8_t type, uint8_t column,
-                 bool plated = false, const QByteArray& description = "") {
+inline QByteArray layer(const QByteArray& name,
+                        int32_t code,
+                        uint8_t type,
+                        uint8_t column,
+                        bool plated = false,
+                        const QByteArray& description = "") {
   QByteArray r(72, '\x7f');  // the reserved bytes hold rubbish
   put(r, 0, shortString(name, 30));
   put(r, 31, shortString(description, 30));
@@ -74,8 +81,11 @@ struct Tool {
   bool plated;
 };
 
-inline QByteArray drillLayer(uint16_t number, int32_t from, int32_t to, const QByteArray& description,
-                      const std::vector<Tool>& tools) {
+inline QByteArray drillLayer(uint16_t number,
+                             int32_t from,
+                             int32_t to,
+                             const QByteArray& description,
+                             const std::vector<Tool>& tools) {
   QByteArray r(8804, '\0');
   put(r, 0, le<uint16_t>(number));
   put(r, 4, le<int32_t>(from));
@@ -102,7 +112,9 @@ inline QByteArray hole(bool old, int32_t x, int32_t y, int tool) {
     r[25] = char(int8_t(tool));
   return r;
 }
-inline QByteArray endOfHoles(bool old) { return hole(old, 0, 0, old ? 0 : -1); }
+inline QByteArray endOfHoles(bool old) {
+  return hole(old, 0, 0, old ? 0 : -1);
+}
 
 inline QByteArray route(float size, uint8_t style, bool plated) {
   QByteArray r(16, '\0');
@@ -122,10 +134,13 @@ inline QByteArray segment(TQelPoint start, TQelPoint end, TQelPoint centre, uint
   put(r, 26, le<uint16_t>(1));
   return r;
 }
-inline QByteArray line(TQelPoint a, TQelPoint b) { return segment(a, b, {}, 2); }
+inline QByteArray line(TQelPoint a, TQelPoint b) {
+  return segment(a, b, {}, 2);
+}
 inline const QByteArray kEndOfSegments(32, '\0');
 
-// ---- packages -------------------------------------------------------------------------------------
+// ---- packages
+// -------------------------------------------------------------------------------------
 
 enum class Packer { Plain, ZipCrypto, Aes256 };
 
@@ -153,20 +168,25 @@ inline QByteArray pack(const Members& members, Packer packer) {
   const QString zip = u"package.mos.zip"_s;
   bool made = false;
   switch (packer) {
-    case Packer::Plain: made = run(u"zip"_s, QStringList{u"-q"_s, zip} + names, dir.path()); break;
+    case Packer::Plain:
+      made = run(u"zip"_s, QStringList{u"-q"_s, zip} + names, dir.path());
+      break;
     case Packer::ZipCrypto:
       made = run(u"zip"_s, QStringList{u"-q"_s, u"-P"_s, kPassphrase, zip} + names, dir.path());
       break;
     case Packer::Aes256:
-      made = run(u"7z"_s, QStringList{u"a"_s, u"-bso0"_s, u"-bsp0"_s, u"-tzip"_s, u"-mem=AES256"_s,
-                                      u"-p"_s + kPassphrase, zip} + names,
+      made = run(u"7z"_s,
+                 QStringList{u"a"_s, u"-bso0"_s, u"-bsp0"_s, u"-tzip"_s, u"-mem=AES256"_s,
+                             u"-p"_s + kPassphrase, zip} +
+                     names,
                  dir.path());
       break;
   }
   // unzip knows no AES: 7z proves those.
-  const bool proved = packer == Packer::Aes256
-                          ? run(u"7z"_s, {u"t"_s, u"-bso0"_s, u"-p"_s + kPassphrase, zip}, dir.path())
-                          : run(u"unzip"_s, {u"-tq"_s, u"-P"_s, kPassphrase, zip}, dir.path());
+  const bool proved =
+      packer == Packer::Aes256
+          ? run(u"7z"_s, {u"t"_s, u"-bso0"_s, u"-p"_s + kPassphrase, zip}, dir.path())
+          : run(u"unzip"_s, {u"-tq"_s, u"-P"_s, kPassphrase, zip}, dir.path());
   if (!made || !proved) return {};
   QFile f(dir.filePath(zip));
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
