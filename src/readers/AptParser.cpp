@@ -123,23 +123,23 @@ bool isStopToken(const QString& field) {
 
 // ---- fields -------------------------------------------------------------------------------------
 
-void dropLeading(QString& rest, QStringView separator) {
+// Views, not copies: a line of many fields stays linear.
+QStringView dropLeading(QStringView rest, QStringView separator) {
   for (;;) {
     rest = rest.trimmed();
-    if (!rest.startsWith(separator)) return;
-    rest.remove(0, separator.size());
+    if (!rest.startsWith(separator)) return rest;
+    rest = rest.mid(separator.size());
   }
 }
 
 // The text before the first separator; the rest keeps what follows, trimmed and without leading
 // separators.
-QString nextField(QString& rest, QStringView separator) {
-  dropLeading(rest, separator);
+QString nextField(QStringView& rest, QStringView separator) {
+  rest = dropLeading(rest, separator);
   const qsizetype at = rest.indexOf(separator);
-  QString field = at < 0 ? rest : rest.left(at);
-  rest = at < 0 ? QString() : rest.mid(at + separator.size());
-  dropLeading(rest, separator);
-  return field.trimmed();
+  const QStringView field = at < 0 ? rest : rest.left(at);
+  rest = at < 0 ? QStringView() : dropLeading(rest.mid(at + separator.size()), separator);
+  return field.trimmed().toString();
 }
 
 int32_t dcodeOf(QString field) {
@@ -326,8 +326,10 @@ void AptListReader::readColumns(const QStringList& lines, const Columns& c) {
     convert(line, [&] {
       Aperture a;
       a.shape = c.shape != 0 ? u'?' : u'C';
-      QString rest = line;
-      for (int i = 1; !rest.isEmpty(); ++i) {
+      QStringView rest = line;
+      // Fields after the last column the layout reads change nothing: they are not split.
+      const int last = std::max({c.dcode, c.shape, c.size, c.size2, c.extra});
+      for (int i = 1; !rest.isEmpty() && i <= last; ++i) {
         const QString field = nextField(rest, c.separator);
         if (isStopToken(field)) break;
         if (i == c.dcode)
@@ -360,7 +362,7 @@ void AptListReader::readEasyPC(const QStringList& lines) {
     if (isSkippedLine(u)) continue;
     if (line.startsWith(u"2.") || line.startsWith(u"2,")) break;
     convert(line, [&] {
-      QString rest = line;
+      QStringView rest = line;
       QString first = nextField(rest, u" ");
       if (!first.contains(u'D')) first = nextField(rest, u" ");
       Aperture a;
@@ -404,8 +406,8 @@ void AptListReader::readLayo(const QStringList& lines) {
     if (isSkippedLine(u)) continue;
     if (line.contains(u'Í')) break;
     convert(line, [&] {
-      QString rest = line.chopped(1);  // the closing frame character
-      rest.remove(u'*');
+      const QString text = line.chopped(1).remove(u'*');  // without the closing frame character
+      QStringView rest = text;
       Aperture a;
       a.shape = u'C';
       a.dcode = dcodeOf(nextField(rest, u"³"));
@@ -427,7 +429,8 @@ void AptListReader::readProtelMat(const QStringList& lines) {
     }
     if (isSkippedLine(u)) continue;
     convert(line, [&] {
-      QString rest = line.mid(line.indexOf(u':') + 1).trimmed();
+      const QString text = line.mid(line.indexOf(u':') + 1).trimmed();
+      QStringView rest = text;
       Aperture a;
       a.dcode = dcodeOf(nextField(rest, u" "));
       a.shape = shapeOf(nextField(rest, u" "));
@@ -452,7 +455,7 @@ void AptListReader::readVanguard(const QStringList& lines) {
     }
     if (isSkippedLine(u)) continue;
     convert(line, [&] {
-      QString rest = line;
+      QStringView rest = line;
       nextField(rest, u" ");
       nextField(rest, u" ");
       Aperture a;

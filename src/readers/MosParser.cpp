@@ -41,10 +41,7 @@ constexpr qsizetype kSegmentSize = 32;
 class Record {
 public:
   Record(const QByteArray& bytes, qsizetype offset, qsizetype size)
-      : fData(bytes.constData() + offset), fSize(size) {
-    if (offset < 0 || size < 0 || offset > bytes.size() - size)
-      throw EReadError(u"Stream read error"_s);
-  }
+      : fData(checked(bytes, offset, size)), fSize(size) {}
   uint8_t u8(qsizetype at) const { return static_cast<uint8_t>(*at_(at, 1)); }
   int8_t i8(qsizetype at) const { return static_cast<int8_t>(*at_(at, 1)); }
   uint16_t u16(qsizetype at) const { return qFromLittleEndian<uint16_t>(at_(at, 2)); }
@@ -57,6 +54,11 @@ public:
   }
 
 private:
+  static const char* checked(const QByteArray& bytes, qsizetype offset, qsizetype size) {
+    if (offset < 0 || size < 0 || offset > bytes.size() - size)
+      throw EReadError(u"Stream read error"_s);
+    return bytes.constData() + offset;
+  }
   const char* at_(qsizetype at, qsizetype n) const {
     if (at < 0 || n < 0 || at > fSize - n) throw EReadError(u"Stream read error"_s);
     return fData + at;
