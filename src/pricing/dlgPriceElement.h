@@ -51,6 +51,7 @@ public:
   QString displayText() const;
   void setItemChecked(int index, bool checked);
   bool isItemChecked(int index) const;
+  void showPopup() override;
 
 signals:
   void checksChanged();
@@ -58,7 +59,6 @@ signals:
 protected:
   void paintEvent(QPaintEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
-  void showPopup() override;
 };
 
 // The price element editor: shows or edits a constraint, constant or curve, and edits a
