@@ -42,6 +42,11 @@ void setupHeaderGrid(QTableWidget& grid, const QStringList& captions, int dataRo
   grid.setColumnCount(static_cast<int>(captions.size()));
   grid.setRowCount(dataRows + 1);
   grid.horizontalHeader()->hide();
+  // The number column as narrow as its numbers, the others share the width.
+  grid.horizontalHeader()->setMinimumSectionSize(24);
+  grid.horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  if (captions.size() > 2 && captions[0].isEmpty())
+    grid.horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
   grid.verticalHeader()->hide();
   for (int c = 0; c < captions.size(); ++c) {
     auto* item = new QTableWidgetItem(captions[c]);

@@ -28,6 +28,8 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScatterSeries>
+#include <QScreen>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -102,6 +104,8 @@ QString TRefCurve::List() const {
 bool TdlgCrvEdit::Execute(TtrnPriceCurve& crv) {
   TdlgCrvEdit dlg(QApplication::activeWindow());
   dlg.SetPriceElement(&crv);
+  // Maximised; the screen's size too, for desktops without a window manager to maximise it.
+  if (const QScreen* screen = dlg.screen()) dlg.setGeometry(screen->availableGeometry());
   dlg.setWindowState(dlg.windowState() | Qt::WindowMaximized);
   if (dlg.exec() != QDialog::Accepted) return false;
   crv.FCurve = dlg.fNewCurve;
@@ -133,8 +137,9 @@ void TdlgCrvEdit::buildControls() {
   eltCurves->setHeaderLabels({QStringLiteral("Price list"), QStringLiteral("Section"), QStringLiteral("Style")});
   eltCurves->setRootIsDecorated(false);
   eltCurves->setUniformRowHeights(true);
-  eltCurves->setColumnWidth(0, 150);
-  eltCurves->setColumnWidth(1, 110);
+  eltCurves->setColumnWidth(0, 130);
+  eltCurves->setColumnWidth(1, 100);
+  eltCurves->setMinimumWidth(330);
   refLayout->addWidget(eltCurves, 1);
   auto* filters = new QVBoxLayout();
   refLayout->addLayout(filters);
@@ -173,8 +178,6 @@ void TdlgCrvEdit::buildControls() {
   const auto segmentGrid = [this](QWidget* parent) {
     auto* grid = new QTableWidget(parent);
     setupHeaderGrid(*grid, kSegmentCaptions, 0);
-    grid->setColumnWidth(0, 28);
-    grid->setColumnWidth(1, 90);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setEditTriggers(QAbstractItemView::AllEditTriggers);
     return grid;
@@ -198,7 +201,7 @@ void TdlgCrvEdit::buildControls() {
   defNewLabel->setBuddy(edtDefNew);
   defNew->addRow(defNewLabel, edtDefNew);
   newLayout->addLayout(defNew);
-  top->addWidget(newBox, 3);
+  top->addWidget(newBox, 4);
   connect(grdNew, &QTableWidget::cellChanged, this, &TdlgCrvEdit::segmentCellChanged);
   connect(edtDefNew, &QLineEdit::textEdited, this, [this] { defaultValueEdited(); });
 
@@ -212,7 +215,7 @@ void TdlgCrvEdit::buildControls() {
   edtDefRef->setReadOnly(true);
   defRef->addRow(new QLabel(QStringLiteral("Default value"), refBox), edtDefRef);
   refBoxLayout->addLayout(defRef);
-  top->addWidget(refBox, 3);
+  top->addWidget(refBox, 4);
 
   auto* origBox = new QGroupBox(QStringLiteral("Original curve"), this);
   auto* origLayout = new QFormLayout(origBox);
@@ -398,6 +401,8 @@ void TdlgCrvEdit::SetPriceElement(TtrnPriceCurve* crv) {
   edtApplyMode->setText(crv->ApplyModeName());
   edtMethod->setText(crv->MethodStr());
   edtMultiply->setText(crv->GetParamName(2));
+  for (QLineEdit* e : {edtConstraintParam, edtConstraintMode, edtApplyParam, edtApplyMode, edtMethod, edtMultiply})
+    e->setCursorPosition(0);
   fRefCurve = crv->FCurve;
   fNewCurve = crv->FCurve;
   fillSegmentGrid(*grdRef, *edtDefRef, fRefCurve);
@@ -569,6 +574,8 @@ void TdlgCrvEdit::drawTargets() {
   }
   serTargets->replace(points);
   serTargets->setVisible(!points.isEmpty());
+  // Showing a series shows its legend entry again: the targets stay out of the legend.
+  for (QLegendMarker* marker : cht->chart()->legend()->markers(serTargets)) marker->setVisible(false);
 }
 
 TtrnPriceTargets TdlgCrvEdit::CollectTargets() const {
@@ -780,6 +787,7 @@ void TdlgCrvEdit::DrawChart() {
   }
   if (!(hi > lo)) hi = lo + 1;
   axisY->setRange(lo, hi);
+  if (!chkShowSegments->isChecked()) axisY->applyNiceNumbers();
   drawTargets();
 }
 
@@ -830,7 +838,12 @@ void TdlgCrvEdit::BuildReferenceList() {
     walkOne(list->FMMV, "Min markup");
     walkList(list->FShip, "Shipping price");
   }
-  eltCurves->addTopLevelItems(rows);
+  {
+    // Filling the list is not the user focusing a row: "Orig. curve" stays the reference.
+    const QSignalBlocker quiet(eltCurves);
+    eltCurves->addTopLevelItems(rows);
+    eltCurves->setCurrentItem(nullptr);
+  }
   pnlReference->setVisible(PriceLists().Count() > 0);
   ApplyFilter();
   eltCurves->setUpdatesEnabled(true);

@@ -326,7 +326,6 @@ void TdlgPriceElement::buildControls() {
   grdCurve = new QTableWidget(pnlConstant);
   setupHeaderGrid(*grdCurve, kSegmentCaptions, 0);
   grdCurve->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  grdCurve->setColumnWidth(0, 28);
   grdCurve->setMinimumHeight(130);
   kg->addWidget(grdCurve, 5, 0, 1, 2);
   btnEditCurve = new QPushButton(QStringLiteral("Edit curve"), pnlConstant);

@@ -269,16 +269,16 @@ void TdlgPriceElement::PrepareSelectorMenu(bool onElse) {
   const TtrnPriceCategory* sel = selector();
   const TtrnPriceElement* current = currentElement(onElse);
   const bool maker = sel && sel->FList == kTarnisMarker;
-  mnuAdd->setEnabled(onElse ? sel && !sel->ElsePrice() : true);
+  mnuAdd->menuAction()->setEnabled(onElse ? sel && !sel->ElsePrice() : true);
   actAddConstant->setEnabled(!maker);
   actAddCurve->setEnabled(!maker);
   for (QAction* a : {actView, actEdit, actAddDuplicate, actChangeValue, actDelete}) a->setEnabled(current != nullptr);
   const auto* inner = dynamic_cast<const TtrnPriceCategory*>(current);
-  mnuConvert->setEnabled(current && !inner);
+  mnuConvert->menuAction()->setEnabled(current && !inner);
   actConvConstraint->setEnabled(!maker && current && !dynamic_cast<const TtrnPriceConstraint*>(current));
   actConvConstant->setEnabled(!maker && current && !dynamic_cast<const TtrnPriceConstant*>(current));
   actConvCurve->setEnabled(!maker && current && !dynamic_cast<const TtrnPriceCurve*>(current));
-  actConvSelector->setEnabled(mnuConvert->isEnabled());
+  actConvSelector->setEnabled(mnuConvert->menuAction()->isEnabled());
   mnuExtract->clear();
   if (inner) {
     const auto extract = [this, onElse](int32_t slot) { SelectorExtractAndReplace(onElse, slot); };
@@ -288,7 +288,7 @@ void TdlgPriceElement::PrepareSelectorMenu(bool onElse) {
       connect(mnuExtract->addAction(QStringLiteral("Else")), &QAction::triggered, this,
               [=] { extract(kElseMarker); });
   }
-  mnuExtract->setEnabled(inner && !mnuExtract->isEmpty());
+  mnuExtract->menuAction()->setEnabled(inner && !mnuExtract->isEmpty());
 }
 
 // --- the select value question ------------------------------------------------------------------

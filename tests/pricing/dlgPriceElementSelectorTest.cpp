@@ -176,7 +176,7 @@ TEST(SelectorPanel, AnElseElementMakesTheConditionalModesUnconditional) {
     TdlgPriceElement dlg;
     dlg.LoadElement(&sel);
     dlg.PrepareSelectorMenu(true);
-    EXPECT_TRUE(dlg.mnuAdd->isEnabled()) << "the else slot is empty";
+    EXPECT_TRUE(dlg.mnuAdd->menuAction()->isEnabled()) << "the else slot is empty";
     okOnNextEditor();
     dlg.SelectorAdd(1, true);
     ASSERT_NE(sel.ElsePrice(), nullptr);
@@ -186,7 +186,7 @@ TEST(SelectorPanel, AnElseElementMakesTheConditionalModesUnconditional) {
     EXPECT_EQ(dlg.edtElse->text(), sel.ElsePrice()->Style());
     EXPECT_TRUE(TdlgPriceElement::isHighlighted(dlg.lblElse));
     dlg.PrepareSelectorMenu(true);
-    EXPECT_FALSE(dlg.mnuAdd->isEnabled()) << "the else slot is taken";
+    EXPECT_FALSE(dlg.mnuAdd->menuAction()->isEnabled()) << "the else slot is taken";
     dlg.show();
     QTest::mouseClick(dlg.btnCancel, Qt::LeftButton);
     EXPECT_EQ(dlg.result(), QDialog::Accepted) << "\"Close\" reports the change";
@@ -240,7 +240,7 @@ TEST(SelectorPanel, CommandsActOnTheRowAfterItsValueChanged) {
   EXPECT_EQ(keys(*inner), std::vector<int32_t>{12});
   EXPECT_EQ(inner->FCollection.at(12).get(), curve);
   dlg.PrepareSelectorMenu(false);
-  EXPECT_FALSE(dlg.mnuConvert->isEnabled());
+  EXPECT_FALSE(dlg.mnuConvert->menuAction()->isEnabled());
   ASSERT_EQ(dlg.mnuExtract->actions().size(), 1);
   EXPECT_EQ(dlg.mnuExtract->actions()[0]->text(), "12");
   dlg.mnuExtract->actions()[0]->trigger();
