@@ -178,7 +178,6 @@ void TdlgPriceElement::buildSelectorPanel() {
     PrepareSelectorMenu(true);
     popCategory->popup(edtElse->mapToGlobal(pos));
   });
-  connect(elt, &QTreeWidget::itemActivated, this, [this] { SelectorView(false); });
 }
 
 TtrnPriceCategory* TdlgPriceElement::selector() const {
@@ -322,8 +321,7 @@ bool TdlgPriceElement::QuerySelectorValue(const TtrnPriceCategory& el, bool Allo
     int32_t v = 0;
     if (text.trimmed().isEmpty()) return AllowElse;
     // The else marker stands for the else slot and can never be a key.
-    return TryStrToInt(text.trimmed(), v) && v != kElseMarker && !text.contains(u'$') &&
-           !text.contains(QLatin1String("0x"), Qt::CaseInsensitive);
+    return TryStrToInt(text.trimmed(), v) && v != kElseMarker;
   };
   for (;;) {
     QString text;
