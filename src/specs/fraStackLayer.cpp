@@ -136,6 +136,19 @@ QString TfraStackLayer::defaultCaption() const {
   return u"Standard material"_s;
 }
 
+QString TfraStackLayer::ThickText() const {
+  return fThickShown && !fIsFree ? cmbThick->currentText().trimmed() : QString();
+}
+
+QString TfraStackLayer::MaterialText() const {
+  return HasOwnMaterial() ? Matl().ToCBD() : QString();
+}
+
+void TfraStackLayer::SetThickFromText(const QString& text, int32_t thick) {
+  setThickText(text);
+  fThick = thick;
+}
+
 QString TfraStackLayer::StyleCaption() const {
   return lblStyle->text();
 }
@@ -287,8 +300,14 @@ bool TfraStackLayer::CanEditMaterial() const {
 }
 
 void TfraStackLayer::SetIsFree(bool free) {
+  if (free == fIsFree) return;
   fIsFree = free;
-  if (free) fThick = -1;
+  if (free) {
+    fThick = -1;
+  } else if (fThick < 0) {  // fixed again: the thickness is to be chosen
+    fThick = 0;
+    setThickText({});
+  }
   updateVisibility();
 }
 

@@ -52,6 +52,11 @@ public:
   // The row's own material is named in its caption (the row menu's "Edit material description").
   bool CanEditMaterial() const;
   QString StyleCaption() const;
+  // The thickness box's text ("" when it shows none) and the row's own material text ("" without).
+  QString ThickText() const;
+  QString MaterialText() const;
+  // Takes a thickness text and value as another row shows them (the editor's mirror filling).
+  void SetThickFromText(const QString& text, int32_t thick);
   void SetChooseAnotherVisible(bool visible);
   bool ChooseAnotherVisible() const;
 
