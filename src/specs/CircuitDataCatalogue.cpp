@@ -164,7 +164,8 @@ TCBDMatl CatalogueMatlRec(const TCDMatl& m, TCBDLayerStyle style) {
       rec.IPC = u"SM-840/"_s + (cls.isEmpty() ? u"T"_s : cls);
     }
     rec.Tg = toIntOr(m.AttrValue(u"tg_min"_s), 0);
-    c = toIntOr(m.AttrValue(u"cti"_s), 0);
+    // A missing class is no class: reading it as 0 would claim the best tracking class, 600 V.
+    c = toIntOr(m.AttrValue(u"cti"_s), -1);
   } else {
     rec.Manuf = m.Manufacturer;
     rec.HalFree = !m.Addl.isEmpty() && m.Addl.first().contains(u"halogen_free"_s, Qt::CaseInsensitive);

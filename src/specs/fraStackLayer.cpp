@@ -200,10 +200,7 @@ void TfraStackLayer::SetStyle(TCBDLayerStyle style) {
       caption = u"Dielectric"_s;
       items = listOf(kDielectricItems);
       matlCaption = u"Same as below"_s;
-      {
-        const QSignalBlocker b(cmbMatl);
-        cmbMatl->addItem(kUserDefined);
-      }
+      SetMatls(fMatls);  // the material box lists the offered materials and "User defined..."
       (style == clsCore ? rbCore : style == clsPrepreg ? rbPrepreg : rbEither)->setChecked(true);
       break;
     case clsThermal:
