@@ -1,6 +1,11 @@
 #include "specs/fraStackViewer.h"
 
 #include "backend/dmBrowserZIV.h"
+#include "drawings/PDFUtils.h"
+#include "drawings/TitleRec.h"
+#include "platform/AppPaths.h"
+#include "platform/Clock.h"
+#include "platform/UserFormat.h"
 #include "platform/Exception.h"
 #include "platform/Messages.h"
 #include "platform/NumberFormat.h"
@@ -10,6 +15,7 @@
 #include "specs/StackDrawing.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QClipboard>
 #include <QFont>
 #include <QGuiApplication>
@@ -209,7 +215,32 @@ void TfraStackViewer::mnuCopyClick() {
 }
 
 QByteArray TfraStackViewer::PdfDocument() const {
-  return {};
+  QString nr;
+  QString descr = fTitle;
+  if (const qsizetype colon = fTitle.indexOf(u':'); colon >= 0) {
+    nr = fTitle.left(colon).trimmed();
+    descr = fTitle.mid(colon + 1).trimmed();
+  } else {
+    descr = descr.trimmed();
+  }
+  std::unique_ptr<QBuffer> pdf;
+  if (!fProdNr.isEmpty()) {
+    TTitleRec info;
+    info.Owner = u"Tarnis"_s;
+    info.CreatedBy = QString::fromLatin1(kApplicationTitle)
+                         .remove(u"Tarnis"_s, Qt::CaseInsensitive)
+                         .remove(u"Brenvik"_s, Qt::CaseInsensitive)
+                         .trimmed();
+    info.Title = fProdNr + u"\r\n"_s + fProdName + u"\r\n"_s + descr;
+    info.DrawingNr = nr + u'-' + fProdNr;
+    info.DocType = u"Stackup drawing"_s;
+    info.Date = DateToStr(currentDateTime().date(), userFormat());
+    info.Sheet = u"1/1"_s;
+    pdf = TPDFUtils::ProductStackupDrawing(fBuild.fCBD, info, fProdDrills);
+  } else {
+    pdf = TPDFUtils::StackupDrawing(fBuild.fCBD, nr, descr, fProdDrills);
+  }
+  return pdf ? pdf->data() : QByteArray();
 }
 
 void TfraStackViewer::mnuPDFClick() {

@@ -7,7 +7,13 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
+#include <QFile>
 #include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -96,4 +102,51 @@ TEST(StackViewer, FrameShowsHintCopyAndTitle) {
   v.SetStackup(4001);
   EXPECT_EQ(v.Title(), u"4001: Standard 1.6mm 1oz");
   EXPECT_EQ(v.Buildup(), TCompactBuild(u"1600=P 18 x 35 x 35 x 18 P"_s).fCBD);
+}
+
+namespace {
+
+// Runs a peer program on a file; its standard output, or nothing when it is not installed.
+std::optional<QString> runPeer(const QString& program, const QStringList& args, int* exitCode = nullptr) {
+  if (QStandardPaths::findExecutable(program).isEmpty()) return std::nullopt;
+  QProcess p;
+  p.start(program, args);
+  p.waitForFinished(30000);
+  if (exitCode) *exitCode = p.exitCode();
+  return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+}  // namespace
+
+// The stack-up drawing of a product: a sound PDF whose title block names the drawing.
+TEST(StackViewer, PdfDocumentOfAProduct) {
+  TfraStackViewer v;
+  v.SetProdNr(u"100001"_s);
+  v.SetProdName(u"Demo board"_s);
+  v.SetProdDrills(u"766"_s);
+  v.SetStackup(4001);
+  QByteArray shown;
+  QString name;
+  const auto previous = TfraStackViewer::SetPdfShowerForTesting([&](const QByteArray& pdf, const QString& n) {
+    shown = pdf;
+    name = n;
+  });
+  v.mnuPDFClick();
+  TfraStackViewer::SetPdfShowerForTesting(previous);
+  ASSERT_TRUE(shown.startsWith("%PDF"));
+  EXPECT_EQ(name, u"100001 StackupDrawing.pdf");
+  QTemporaryDir dir;
+  const QString path = dir.filePath(u"stackup.pdf"_s);
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(shown);
+  f.close();
+  int code = -1;
+  const auto check = runPeer(u"qpdf"_s, {u"--check"_s, path}, &code);
+  if (!check) GTEST_SKIP() << "qpdf is not installed";
+  EXPECT_EQ(code, 0) << check->toStdString();
+  const auto text = runPeer(u"pdftotext"_s, {path, u"-"_s});
+  if (!text) GTEST_SKIP() << "pdftotext is not installed";
+  EXPECT_TRUE(text->contains(u"Stackup drawing"_s)) << text->toStdString();
+  EXPECT_TRUE(text->contains(u"4001-100001"_s)) << text->toStdString();
 }
