@@ -179,6 +179,13 @@ void TdlgCircuitDataMatl::Load() {
   failed(u"The CircuitData server sent more than %1 pages; the catalogue was not loaded."_s.arg(kMaxCataloguePages), true);
 }
 
+void TdlgCircuitDataMatl::ShowMaterials(TCDMatls matls) {
+  FMatls = std::move(matls);
+  fLoading = true;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  fillTree();
+}
+
 void TdlgCircuitDataMatl::fillTree() {
   TCDMatlStyle function = cdmDielectric;
   CatalogueFunction(FStyle, function);

@@ -35,6 +35,8 @@ public:
   // window stays responsive meanwhile: each page is awaited in a local loop.
   void Load();
   TCBDMatl MatlRec() const;
+  // Shows a material list as loading would (benchmarks and demos).
+  void ShowMaterials(cdcatalogue::TCDMatls matls);
 
   const cdcatalogue::TCDMatls& Matls() const { return FMatls; }
   int32_t Requests() const { return fRequests; }
