@@ -47,7 +47,7 @@ int32_t TdlgSelectStackup::IndexOfLayers(int32_t layers) {
 
 TdlgSelectStackup::TdlgSelectStackup(QWidget* parent) : QDialog(parent) {
   setWindowTitle(u"Product layer buildup"_s);
-  resize(1180, 720);
+  resize(1340, 760);
   auto* split = new QSplitter(this);
   FStackChoose = new TfraStackSelector(split);
   FStackChoose->setMinimumWidth(490);
@@ -57,6 +57,7 @@ TdlgSelectStackup::TdlgSelectStackup(QWidget* parent) : QDialog(parent) {
   split->addWidget(FStackVwr);
   split->setStretchFactor(0, 3);
   split->setStretchFactor(1, 2);
+  split->setSizes({780, 540});
   btnOK = new QPushButton(u"OK"_s, this);
   btnOK->setDefault(true);
   btnOK->setEnabled(false);
@@ -109,7 +110,8 @@ void TdlgSelectStackup::cmbLayerChange() {
 
 void TdlgSelectStackup::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  formShow();
+  if (!fShown) formShow();  // once: showing again after minimising keeps the user's choice
+  fShown = true;
 }
 
 void TdlgSelectStackup::formShow() {

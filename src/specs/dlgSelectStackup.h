@@ -64,4 +64,5 @@ private:
   int32_t fPreselected = 0;  // a standard build chosen before the dialog shows
   QString fPreselectedTitle;
   bool fClosingWithOk = false;
+  bool fShown = false;
 };

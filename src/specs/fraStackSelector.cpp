@@ -10,6 +10,7 @@
 #include "shell/HtmlGridDelegate.h"
 #include "specs/fraStackCustom.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QSignalBlocker>
@@ -178,8 +179,13 @@ void TfraStackSelector::FillBuilds() {
   elt->setColumnCount(1 + int(columns.size()));
   elt->setHeaderLabels(QStringList{u"Thickness"_s} + columns);
   elt->header()->setDefaultAlignment(Qt::AlignCenter);
-  elt->header()->resizeSection(0, 55);
-  for (int c = 1; c <= columns.size(); ++c) elt->header()->resizeSection(c, 50);
+  // The widths of the layout, or wider where this font needs it for the heading.
+  const QFontMetrics fm(elt->header()->font());
+  const auto width = [&fm, this](int c, int w) {
+    elt->header()->resizeSection(c, std::max(w, fm.horizontalAdvance(elt->headerItem()->text(c)) + 16));
+  };
+  width(0, 55);
+  for (int c = 1; c <= columns.size(); ++c) width(c, 50);
   QList<QTreeWidgetItem*> items;
   QTreeWidgetItem* item = nullptr;
   QList<int> lines;  // rows per cell of the current item
@@ -198,7 +204,7 @@ void TfraStackSelector::FillBuilds() {
     const int n = ++lines[c];
     const int h = std::max(item->sizeHint(0).height(), n * (kLineHeight - 6) + 6);
     item->setSizeHint(0, QSize(55, std::max(h, kLineHeight)));
-    if (!rec->Txt.isEmpty()) elt->header()->resizeSection(c, 100);
+    if (!rec->Txt.isEmpty()) width(c, 100);
   }
   for (QTreeWidgetItem* it : items)
     for (int c = 1; c < elt->columnCount(); ++c)
