@@ -19,7 +19,13 @@
 #include <QHash>
 #include <QSet>
 
+#include <polyclipping/clipper.hpp>
+
 #include <algorithm>
+#include <functional>
+#include <map>
+#include <memory>
+#include <numeric>
 #include <utility>
 #include <vector>
 
@@ -540,6 +546,83 @@ void TQelOutParser::writeFeature(const TQelFeature& feature) {
   }
 }
 
+namespace {
+
+// Cut-outs that overlap one another must not be walked one by one: each adds a turn against the
+// outline, so where two overlap the winding comes back to copper. Such a group is written as its
+// union (arcs flattened); each contour of the union keeps its own sense, so an island the
+// cut-outs enclose stays copper. Cut-outs that overlap nothing keep their exact arcs.
+struct CutContour {
+  std::unique_ptr<TQelPolygon> owned;  // set for the contours of a union
+  const TQelPolygon* polygon;
+  bool againstOuter;  // walked against the outline's sense (an opening), else along it (an island)
+};
+std::vector<CutContour> cutContours(const TQelListPolygon& cutOuts) {
+  std::vector<const TQelPolygon*> cuts;
+  std::vector<TQelBox> boxes;
+  for (qsizetype c = 0; c < cutOuts.Count(); ++c) {
+    const TQelPolygon* cut = cutOuts.GetItem(c);
+    if (!cut->IsValid(0, 0) || cut->Segments().Area() == 0) continue;
+    cuts.push_back(cut);
+    boxes.push_back(cut->CalculateBoundingBox());
+  }
+  // Groups of cut-outs whose boxes overlap, found by a sweep over their west edges.
+  std::vector<size_t> parent(cuts.size());
+  std::iota(parent.begin(), parent.end(), size_t(0));
+  const auto root = [&parent](size_t i) {
+    while (parent[i] != i) i = parent[i] = parent[parent[i]];
+    return i;
+  };
+  std::vector<size_t> order(cuts.size());
+  std::iota(order.begin(), order.end(), size_t(0));
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return boxes[a].W < boxes[b].W; });
+  std::vector<size_t> active;
+  for (const size_t i : order) {
+    std::erase_if(active, [&](size_t j) { return boxes[j].E < boxes[i].W; });
+    for (const size_t j : active) {
+      if (boxes[j].S <= boxes[i].N && boxes[i].S <= boxes[j].N) parent[root(i)] = root(j);
+    }
+    active.push_back(i);
+  }
+  std::map<size_t, std::vector<size_t>> groups;
+  for (size_t i = 0; i < cuts.size(); ++i) groups[root(i)].push_back(i);
+
+  std::vector<CutContour> out;
+  for (const auto& [first, members] : groups) {
+    (void)first;
+    bool overlapped = false;
+    ClipperLib::Paths united;
+    if (members.size() > 1) {
+      ClipperLib::Clipper clipper;
+      for (const size_t i : members) {
+        TQelPolygon flat(cuts[i]->Start);  // AsClipper flattens in place: work on a copy
+        for (qsizetype s = 0; s < cuts[i]->Segments().Count(); ++s)
+          flat.AddSegment(std::make_unique<TQelPolyStepItem>(*cuts[i]->Segments().GetItem(s)));
+        ClipperLib::Path path = flat.AsClipper();
+        if (!ClipperLib::Orientation(path)) ClipperLib::ReversePath(path);
+        clipper.AddPath(path, ClipperLib::ptSubject, true);
+      }
+      clipper.Execute(ClipperLib::ctUnion, united, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+      overlapped = united.size() < members.size() ||
+                   std::any_of(united.begin(), united.end(),
+                               [](const ClipperLib::Path& p) { return !ClipperLib::Orientation(p); });
+    }
+    if (!overlapped) {
+      for (const size_t i : members) out.push_back({nullptr, cuts[i], true});
+      continue;
+    }
+    for (const ClipperLib::Path& p : united) {
+      if (p.size() < 3) continue;
+      auto poly = std::make_unique<TQelPolygon>(p);
+      const TQelPolygon* raw = poly.get();
+      out.push_back({std::move(poly), raw, ClipperLib::Orientation(p)});
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 // A region with cut-outs is one contour: the outline, then for each cut-out a cut-in from the
 // outline's start, the cut-out walked against the outline's sense, and the same way back. The
 // cut-in lines cancel out, so nothing outside this region changes, whatever the polarity.
@@ -550,13 +633,12 @@ void TQelOutParser::writeRegion(const TQelPolygonAdv& poly) {
   region(true);
   contour(outer.Start, outer.Segments());
   if (fCurrPt != outer.Start) drawTo(outer.Start);
-  const TQelListPolygon& cutOuts = poly.CutOuts();
-  for (qsizetype c = 0; c < cutOuts.Count(); ++c) {
-    const TQelPolygon& cut = *cutOuts.GetItem(c);
-    if (!cut.IsValid(0, 0)) continue;
-    const int64_t area = cut.Segments().Area();
+  for (const CutContour& cut : cutContours(poly.CutOuts())) {
+    const int64_t area = cut.polygon->Segments().Area();
     if (area == 0) continue;
-    const std::vector<WalkStep> walk = closedWalk(cut, (area > 0) == (outerArea > 0), outer.Start);
+    const bool sameSense = (area > 0) == (outerArea > 0);
+    const std::vector<WalkStep> walk =
+        closedWalk(*cut.polygon, cut.againstOuter == sameSense, outer.Start);
     drawTo(walk.front().start);
     for (const WalkStep& step : walk) {
       if (step.type == psLine)

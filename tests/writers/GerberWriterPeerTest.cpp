@@ -26,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QTimeZone>
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -175,6 +176,32 @@ TEST(GerberWriterPeer, CutOutsTouchNothingElse) {
                {13, 1, false, "clear region's ring"},
                {5, 12, false, "above"}},
               "gerberwriter-cutouts");
+}
+
+// Cut-outs that overlap one another open their union: walked one by one, the overlap would wind
+// back to copper. A ring of four overlapping cut-outs leaves the island it encloses.
+TEST(GerberWriterPeer, OverlappingCutOutsOpenTheirUnion) {
+  TQelLayerItem layer(1280);
+  layer.SetName(QStringLiteral("overlapping cut-outs"));
+  auto adv = std::make_unique<TQelPolygonAdv>(rectangle(0, 0, 24, 24, true));
+  adv->CutOuts().Add(rectangle(2, 2, 7, 7, false));
+  adv->CutOuts().Add(rectangle(5, 5, 10, 10, true));  // either sense
+  for (const auto& [x0, y0, x1, y1] : std::vector<std::array<double, 4>>{
+           {12, 12, 22, 14}, {20, 12, 22, 22}, {12, 20, 22, 22}, {12, 12, 14, 22}})
+    adv->CutOuts().Add(rectangle(x0, y0, x1, y1, false));
+  adv->CutOuts().Add(TQelPolygon::CreateCircle(TQelPoint(4 * kMm, 19 * kMm), 2 * kMm));
+  addSet(layer, 0).AddFeature(std::make_unique<TQelFePolygonItem>(std::move(adv)));
+  checkProbes(layer,
+              {{3, 3, false, "first cut-out"},
+               {6, 6, false, "where the two overlap"},
+               {9, 9, false, "second cut-out"},
+               {3, 9, true, "beside the pair"},
+               {13, 13, false, "corner of the ring"},
+               {21, 17, false, "side of the ring"},
+               {17, 17, true, "island inside the ring"},
+               {4, 19, false, "round cut-out on its own"},
+               {1, 23, true, "the region"}},
+              "gerberwriter-overlapping-cutouts");
 }
 
 TEST(GerberWriterPeer, PadsLinesArcsAndTexts) {
