@@ -1,6 +1,7 @@
 #include "shell/OpenDocumentCopy.h"
 
 #include "platform/AppPaths.h"
+#include "platform/SafeFileName.h"
 #include "shell/OpenDocument.h"
 
 #include <QDir>
@@ -37,20 +38,6 @@ const char* const kPlainTextMimeTypes[] = {"text/plain", "text/csv"};
 
 }  // namespace
 
-QString safeDocumentName(const QString& name) {
-  QString base = name;
-  base.replace(QLatin1Char('\\'), QLatin1Char('/'));
-  base = base.section(QLatin1Char('/'), -1);
-  QString out;
-  for (const QChar c : base) {
-    if (c.unicode() < 32 || c.unicode() == 127 || QStringLiteral(":*?\"<>|").contains(c)) continue;
-    out += c;
-  }
-  while (out.startsWith(QLatin1Char('.'))) out.remove(0, 1);
-  out = out.trimmed();
-  return out.isEmpty() ? QStringLiteral("document") : out;
-}
-
 QString documentCopyFolder() {
   // Removed with everything in it when the program ends.
   static std::unique_ptr<QTemporaryDir> dir;
@@ -85,8 +72,8 @@ bool isOpenableDocument(const QString& name, const QByteArray& bytes) {
 
 bool OpenDocumentCopy(const QString& name, const QByteArray& bytes, QString* writtenPath) {
   if (writtenPath) writtenPath->clear();
-  const QString safe = safeDocumentName(name);
-  if (!isOpenableDocument(safe, bytes)) return false;
+  const QString safe = SafeFileName(name);
+  if (safe.isEmpty() || !isOpenableDocument(safe, bytes)) return false;
   const QString path = documentCopyFolder() + safe;
   QFile file(path);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;

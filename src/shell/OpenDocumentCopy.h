@@ -4,7 +4,7 @@
 #include <QString>
 
 // Documents that come from others (package members, server files) are opened from a copy: the
-// name is reduced to a safe base name, the copy goes into a private folder of this session that is
+// name is reduced to a safe base name (SafeFileName; a name with nothing left is refused), the copy goes into a private folder of this session that is
 // removed at exit, and only documents (PDF, images, office files, plain text) are handed to the
 // desktop. Programs, scripts and other kinds are never opened: false tells the caller to show the
 // text or offer "Save as" instead. writtenPath, when given, receives the copy's path ("" when
@@ -16,7 +16,3 @@ bool isOpenableDocument(const QString& name, const QByteArray& bytes);
 
 // The private folder the copies go to, with a trailing '/'; created on first use.
 QString documentCopyFolder();
-
-// A file name that stays inside any folder: the last path component, without control
-// characters, characters Windows forbids and leading dots; "document" when nothing is left.
-QString safeDocumentName(const QString& name);

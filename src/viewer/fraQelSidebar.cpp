@@ -8,6 +8,7 @@
 #include "platform/IniFile.h"
 #include "platform/Messages.h"
 #include "platform/NameValue.h"
+#include "platform/SafeFileName.h"
 #include "shell/OpenDocumentCopy.h"
 #include "viewer/QelDrawVisitor.h"
 #include "viewer/QelViewer.h"
@@ -746,7 +747,7 @@ void TfraQelSidebar::mnuFileSaveClick() {
     const TIniFile ini(ConfigIniPath());
     QString folder = ini.ReadString(kPaths, QStringLiteral("DocPath"), QString());
     if (folder.isEmpty()) folder = ini.ReadString(kPaths, QStringLiteral("SavePath"), QString());
-    QString proposed = safeDocumentName(name);
+    QString proposed = SafeFileName(name);
     if (!FProductNr.isEmpty() && !proposed.contains(FProductNr))
       proposed = FProductNr + QLatin1Char('-') + proposed;
     const QString path = AskSaveFileName(QStringLiteral("Save file as..."),

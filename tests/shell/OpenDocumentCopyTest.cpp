@@ -44,6 +44,7 @@ TEST_F(OpenDocumentCopyTest, OpensOnlyDocumentsAndOnlyInsideItsFolder) {
       {"ProgramAsPdf",     "report.pdf",            "\x7f" "ELF\x02\x01\x01",    false, ""},
       {"DesktopEntry",     "a.desktop",             "[Desktop Entry]\nExec=x\n", false, ""},
       {"GerberIsNoDocument","top.gbr",              "G04 top*\nM02*\n",          false, ""},
+      {"OnlyDots",         "..",                    pdf,                         false, ""},
   };
   // clang-format on
   for (const auto& c : cases) {
@@ -66,16 +67,6 @@ TEST_F(OpenDocumentCopyTest, OpensOnlyDocumentsAndOnlyInsideItsFolder) {
     EXPECT_EQ(f.readAll(), c.bytes);
     EXPECT_FALSE(QFileInfo(written).isExecutable());
   }
-}
-
-TEST(SafeDocumentName, KeepsOnlyABaseName) {
-  // clang-format off
-  const struct { QString in; QString out; } cases[] = {
-      {"a.pdf", "a.pdf"}, {"../../a.pdf", "a.pdf"}, {"c:\\x\\a.pdf", "a.pdf"}, {"..", "document"},
-      {"", "document"}, {".hidden", "hidden"}, {"a\x01" "b?.txt", "ab.txt"}, {"dir/", "document"},
-  };
-  // clang-format on
-  for (const auto& c : cases) EXPECT_EQ(safeDocumentName(c.in), c.out) << c.in.toStdString();
 }
 
 }  // namespace
