@@ -83,3 +83,18 @@ TEST(Qeltool, SvgOfAGerberFileIsAWellFormedPicture) {
   EXPECT_EQ(missing.exitCode, 1);
   EXPECT_TRUE(missing.err.contains("Cannot open file")) << missing.err.toStdString();
 }
+
+// "open" lists the board a file became, layer by layer (a file alone keeps the layer its name
+// gives, none here); a file it cannot read fails with code 1.
+TEST(Qeltool, OpenListsTheBoardsLayers) {
+  const ToolRun run =
+      qeltool({"open", corpusDir() + QStringLiteral("/gerbv/example/hellboard/hellboard.plated-drill.cnc")});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  EXPECT_TRUE(run.out.contains(QRegularExpression("\n  0\tNot used\t.*hellboard.plated-drill.cnc\tfeatures 360\tapertures 1\tbox ")))
+      << run.out.toStdString();
+
+  const ToolRun missing = qeltool({"open", "/nonexistent/file.gbr"});
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_TRUE(missing.err.contains("Cannot open file")) << missing.err.toStdString();
+  EXPECT_EQ(qeltool({"open"}).exitCode, 2);
+}

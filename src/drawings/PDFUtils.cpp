@@ -1,0 +1,127 @@
+#include "drawings/PDFUtils.h"
+
+#include "board/QelData.h"
+#include "drawings/PDFCore.h"
+#include "drawings/PDFLayer.h"
+#include "drawings/QelPdf.h"
+#include "geometry/QelLayers.h"
+#include "panel/PanelDrawingHooks.h"
+
+#include <QStringList>
+
+#include <vector>
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+void frame(TPdfDoc& doc, const TTitleRec& rec) {
+  const QStringList titles = rec.GetStrings();
+  doc.DrawingFrame(&titles);
+}
+
+TTitleRec toTitleRec(const PanelTitleBlock& t) {
+  TTitleRec r;
+  r.Owner = t.Owner;
+  r.ResponsibleDept = t.ResponsibleDept;
+  r.TechRef = t.TechRef;
+  r.CreatedBy = t.CreatedBy;
+  r.ApprovedBy = t.ApprovedBy;
+  r.DocType = t.DocType;
+  r.Title = t.Title;
+  r.SubTitle = t.SubTitle;
+  r.DocStatus = t.DocStatus;
+  r.DrawingNr = t.DrawingNr;
+  r.Rev = t.Rev;
+  r.Date = t.Date;
+  r.Scale = t.Scale;
+  r.Sheet = t.Sheet;
+  return r;
+}
+
+QByteArray bytesOf(std::unique_ptr<QBuffer> b) { return b ? b->data() : QByteArray(); }
+
+}  // namespace
+
+std::unique_ptr<QBuffer> pdfStream(const QByteArray& bytes) {
+  auto b = std::make_unique<QBuffer>();
+  b->setData(bytes);
+  b->open(QIODevice::ReadWrite);
+  return b;
+}
+
+std::unique_ptr<QBuffer> TPDFUtils::AssyDrawing(TQelStepItem* Step, TTitleRec info) {
+  if (!Step) return nullptr;
+  const bool top = Step->FLayers.GetFirstItemWithLayerID(4240) != nullptr;
+  const bool bottom = Step->FLayers.GetFirstItemWithLayerID(4241) != nullptr;
+  if (!top && !bottom) return nullptr;
+  const int total = int(top) + int(bottom);
+  TPdfDoc doc;
+  doc.AddMetadata(info.GetStrings());
+  const QString title = info.Title;
+  int sheet = 0;
+  auto side = [&](int32_t customer, const QString& pair, bool mirrored, const char* which) {
+    const bool custom = Step->FLayers.GetFirstItemWithLayerID(customer) != nullptr;
+    const QString scale = TPDFLayer::Draw(&doc, Step, custom ? QString::number(customer) : pair, mirrored);
+    TTitleRec rec = info;
+    rec.Title = title + (custom ? QStringLiteral("Customer a") : QStringLiteral("A")) + QStringLiteral("ssembly drawing") +
+                kCrLf + QLatin1String(which);
+    rec.Sheet = QStringLiteral("%1/%2").arg(++sheet).arg(total);
+    rec.Scale = scale;
+    frame(doc, rec);
+  };
+  if (top) side(150, QStringLiteral("769,768"), false, "(top side)");
+  if (bottom) side(151, QStringLiteral("1025,1024"), true, "(bottom side)");
+  return pdfStream(doc.ToStream());
+}
+
+namespace {
+
+// Template pages for drill layers; copper and mask layers (layout only) get layer pages: a
+// template of a layer without holes would show the outline and an empty table, not the copper.
+std::unique_ptr<QBuffer> templatePages(TQelStepItem* Step, const TTitleRec& info, bool layout) {
+  if (!Step) return nullptr;
+  std::vector<const TQelLayerItem*> layers;
+  for (qsizetype i = 0; i < Step->FLayers.Count(); ++i) {
+    const TQelLayerItem* l = Step->FLayers.GetItem(i);
+    const TQelLayerID id = l->FLayerID;
+    if (id.IsDrill() || (layout && (id.IsCopper() || id.IsMask()))) layers.push_back(l);
+  }
+  if (layers.empty()) return nullptr;
+  TPdfDoc doc;
+  doc.AddMetadata(info.GetStrings());
+  int n = 0;
+  for (const TQelLayerItem* l : layers) {
+    const bool drill = l->FLayerID.IsDrill();
+    TTitleRec rec = info;
+    rec.Scale = drill ? TPDFTemplate::DrawTemplate(&doc, Step, l->LayerID())
+                      : TPDFLayer::Draw(&doc, Step, l->LayerID());
+    rec.Title = info.Title + kCrLf + (drill ? QStringLiteral("Drill Template") : QStringLiteral("Layout drawing")) +
+                kCrLf + QLatin1Char('(') + l->FLayerID.LayerName() + QLatin1Char(')');
+    rec.Sheet = QStringLiteral("%1/%2").arg(++n).arg(layers.size());
+    frame(doc, rec);
+  }
+  return pdfStream(doc.ToStream());
+}
+
+}  // namespace
+
+std::unique_ptr<QBuffer> TPDFUtils::DrillTemplateDrawing(TQelStepItem* Step, TTitleRec info) {
+  return templatePages(Step, info, false);
+}
+
+std::unique_ptr<QBuffer> TPDFUtils::LayoutDrawing(TQelStepItem* Step, TTitleRec info) {
+  return templatePages(Step, info, true);
+}
+
+void installPanelDrawings() {
+  PanelDrawingHooks hooks = panelDrawingHooks();
+  hooks.PanelDrawing = [](TQelStepContainer& panel, const PanelTitleBlock& title, bool noDim, bool drawTabs) {
+    return bytesOf(TPDFUtils::PanelDrawing(&panel, toTitleRec(title), noDim, drawTabs));
+  };
+  hooks.ProductStackupDrawing = [](const QString& cbd, const PanelTitleBlock& title, const QString& depths) {
+    return bytesOf(TPDFUtils::ProductStackupDrawing(cbd, toTitleRec(title), depths));
+  };
+  hooks.PdfPanel = [](TQelStepContainer& panel) { return bytesOf(TQelPdf::PdfPanel(&panel)); };
+  setPanelDrawingHooks(std::move(hooks));
+}

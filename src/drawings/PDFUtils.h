@@ -1,0 +1,39 @@
+#pragma once
+
+#include "drawings/TitleRec.h"
+
+#include <QBuffer>
+#include <QString>
+
+#include <memory>
+
+class TQelStepContainer;
+class TQelStepItem;
+
+// The finished production drawings: each makes a drawing document, draws its pages with frame
+// and title block, and returns a new stream positioned at 0 that the caller owns (null when there
+// is nothing to draw). The caller's board or panel is never changed.
+class TPDFUtils {
+public:
+  static std::unique_ptr<QBuffer> ProductStackupDrawing(const QString& cbd,
+                                                        TTitleRec info,
+                                                        const QString& depths);
+  static std::unique_ptr<QBuffer> StackupDrawing(const QString& cbd,
+                                                 const QString& nr,
+                                                 const QString& descr,
+                                                 const QString& depths);
+  static std::unique_ptr<QBuffer> AssyDrawing(TQelStepItem* Step, TTitleRec info);
+  static std::unique_ptr<QBuffer> DrillTemplateDrawing(TQelStepItem* Step, TTitleRec info);
+  static std::unique_ptr<QBuffer> LayoutDrawing(TQelStepItem* Step, TTitleRec info);
+  static std::unique_ptr<QBuffer> PanelDrawing(TQelStepContainer* Step,
+                                               TTitleRec info,
+                                               bool NoDim,
+                                               bool DrawTabs);
+};
+
+// Puts the drawings into the panel engine's drawing interface, so that panel exports carry
+// their PDFs. Called once at start-up by programs that link the drawings.
+void installPanelDrawings();
+
+// A stream over bytes, positioned at 0.
+std::unique_ptr<QBuffer> pdfStream(const QByteArray& bytes);

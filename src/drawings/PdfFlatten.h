@@ -1,0 +1,10 @@
+#pragma once
+
+#include <memory>
+
+class TQelStepItem;
+
+// A step to draw: a panel's layers with every placed board's layers merged in at its place, so
+// the drawing reads one plain step; the panel itself is not changed. A plain board gives null
+// (draw the step itself).
+std::unique_ptr<TQelStepItem> flattenForDrawing(const TQelStepItem& step);

@@ -1,0 +1,81 @@
+#include "drawings/PDFStackup.h"
+
+#include "PdfPeers.h"
+#include "drawings/PDFUtils.h"
+#include "drawings/TitleRec.h"
+#include "platform/Exception.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Drawn {
+  QByteArray pdf;
+  QString text;  // pdftotext, words joined by single blanks
+};
+
+Drawn drawn(const QString& cbd, const QString& depths, const QString& name) {
+  TTitleRec info;
+  info.Title = QStringLiteral("Build");
+  Drawn d;
+  d.pdf = TPDFUtils::ProductStackupDrawing(cbd, info, depths)->data();
+  const QString file = pdfpeers::save(d.pdf, pdfpeers::localName(name));
+  pdfpeers::expectQpdfClean(file);
+  d.text = pdfpeers::run(QStringLiteral("pdftotext"), {file, QStringLiteral("-")}).simplified();
+  return d;
+}
+
+}  // namespace
+
+TEST(PDFStackup, ScaleBandsLabelsAndNotes) {
+  if (!pdfpeers::haveTools()) GTEST_SKIP() << "PDF tools missing";
+  // clang-format off
+  const struct { const char* name; const char* cbd; const char* depths; QStringList has; QStringList hasNot; } kCases[] = {
+      {"TwoSpansMakeA600BuildScaleAs800", "600=P 18 x 18 P", "736,720", {"10:1"}, {"20:1"}},
+      {"OneSpanKeepsTheThinBand", "600=P 18 x 18 P", "736", {"20:1"}, {"10:1"}},
+      {"OuterCopperWithPlating", "1550=P 18 x 18 P", "", {"18 um Copper layer (ca. 38 um with plating)", "Hole plating",
+                                                           "Nominal thickness: 1.55 mm"}, {"2x Hole plating", "(Core)"}},
+      {"TwoPlatingsAreOneBand", "1550=P P 18 x 18 P", "", {"2x Hole plating"}, {}},
+      {"FixedFourLayers", "1610=P 18 1x1080 35 1400-c 35 1x1080 18 P", "766",
+       {"(Core)", "1.61 mm", "Total thickness: 1.61 mm", "(excluding outer copper)", "(1080)"}, {"Dielectric thickness"}},
+      {"OmittedAndUndefinedCopper", "1600=P 0 x -1 P", "", {"omitted", "Copper thickness not defined"}, {}},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    const Drawn d = drawn(QLatin1String(c.cbd), QLatin1String(c.depths), QLatin1String(c.name) + QStringLiteral(".pdf"));
+    for (const QString& want : c.has) EXPECT_TRUE(d.text.contains(want)) << c.name << ": " << want.toStdString() << "\n" << d.text.toStdString();
+    for (const QString& not_ : c.hasNot) EXPECT_FALSE(d.text.contains(not_)) << c.name << ": " << not_.toStdString();
+  }
+}
+
+TEST(PDFStackup, TitleBlockOfTheDefaultDrawing) {
+  // clang-format off
+  const struct { const char* nr; const char* drawingNr; } kCases[] = {
+      {"1021", "CUSTOM STACKUP"}, {"1003", "STACKUP 1003"},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    const QByteArray pdf = TPDFUtils::StackupDrawing(QStringLiteral("1600=P 18 x 18 P"), QLatin1String(c.nr),
+                                                     QStringLiteral("Standard"), QString())
+                               ->data();
+    TTitleRec back;
+    back.CreateFromPDF(&pdf);
+    EXPECT_EQ(back.DrawingNr, QLatin1String(c.drawingNr));
+    EXPECT_EQ(back.DocType, "Stackup drawing");
+    EXPECT_EQ(back.Owner, "Tarnis");
+    if (!pdfpeers::haveTools()) continue;
+    const QString file = pdfpeers::save(pdf, pdfpeers::localName(QStringLiteral("stackup-titles.pdf")));
+    // The scale field holds the band's label and the sheet size on two lines.
+    const QString text = pdfpeers::run(QStringLiteral("pdftotext"), {file, QStringLiteral("-")}).simplified();
+    EXPECT_TRUE(text.contains(QStringLiteral("Scale 10:1 A4"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Sheet 1/1")));
+  }
+}
+
+TEST(PDFStackup, BadPlyCountRaisesAndReturnsNothing) {
+  std::unique_ptr<QBuffer> out;
+  EXPECT_THROW(out = TPDFUtils::ProductStackupDrawing(QStringLiteral("1610=P 18 1x1080+Qx2116 35 1400 35 1x1080 18 P"),
+                                                      TTitleRec(), QString()),
+               EConvertError);
+  EXPECT_EQ(out, nullptr);
+}
