@@ -2,12 +2,14 @@
 
 #include "backend/dmBrowserZIV.h"
 #include "board/QelData.h"
+#include "board/QelOpenFiles.h"
 #include "board/QelShapes.h"
 #include "board/QelStream.h"
 #include "platform/AppPaths.h"
 #include "platform/Exception.h"
 #include "platform/IniFile.h"
 #include "platform/Messages.h"
+#include "platform/NumberFormat.h"
 #include "platform/ZipArchive.h"
 #include "platform/ZipHelpers.h"
 #include "platform/ZipSignature.h"
@@ -26,8 +28,10 @@
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QScopeGuard>
+#include <QRegularExpression>
 #include <QSplitter>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -134,9 +138,13 @@ void TfraQelVwr::guarded(F&& body) {
 std::unique_ptr<TQelBoard> TfraQelVwr::SetBoard(std::unique_ptr<TQelBoard> Value) {
   std::unique_ptr<TQelBoard> old;
   const bool given = Value != nullptr;
-  if (Value.get() != FBoard.get()) {
-    old = std::exchange(FBoard, given ? std::move(Value) : emptyBoard());
-  }
+  if (Value.get() != FBoard.get()) old = std::exchange(FBoard, given ? std::move(Value) : emptyBoard());
+  showBoard(given);
+  if (FDontFreeOldBoardonAssign) return old;
+  return nullptr;  // old is freed here, after the viewer let go of it
+}
+
+void TfraQelVwr::showBoard(bool given) {
   FImg->setEnabled(given);
   // The viewer takes the new board before the old one goes: it still looks at the old one.
   FViewer->SetBoard(FBoard.get());
@@ -152,8 +160,18 @@ std::unique_ptr<TQelBoard> TfraQelVwr::SetBoard(std::unique_ptr<TQelBoard> Value
   }
   FViewer->DrawStepItem(redrawEmbeddeds);
   if (given) PopulateLayerList();
-  if (FDontFreeOldBoardonAssign) return old;
-  return nullptr;  // old is freed here, after the viewer let go of it
+}
+
+void TfraQelVwr::holdViewer() {
+  // The opener may replace and free the board it is given while a download lets events run:
+  // meanwhile the viewer looks at a board of its own.
+  fPlaceholder = emptyBoard();
+  FViewer->SetBoard(fPlaceholder.get());
+}
+
+void TfraQelVwr::releaseViewer() {
+  FViewer->SetBoard(FBoard ? FBoard.get() : fPlaceholder.get());
+  if (FBoard) fPlaceholder.reset();
 }
 
 void TfraQelVwr::passULMarks() {
@@ -294,12 +312,9 @@ void TfraQelVwr::SetProdNrAssy(const QString& Value) {
     const auto idle = qScopeGuard([step] { step->SetLoadStage(LSIdle); });
     step->SetLoadStageInfo(Value);
     step->SetLoadStage(LSDownloading);
-    const int32_t id = dmBrowserZIV().GetProductId(Value);
-    if (id > 0) {
-      std::unique_ptr<QBuffer> package = downloadPackage(id);
-      FProdMs->setData(package->data());
-      FProdMs->seek(0);
-    }
+    QString drills;
+    TQelOpenFile::DownloadFile(Value, *FProdMs, drills, false);
+    FProdMs->seek(0);
     if (FProdMs->size() > 0) {
       QList<bool> remove;
       {
@@ -346,10 +361,19 @@ void TfraQelVwr::SetProdNrAssy(const QString& Value) {
 void TfraQelVwr::SetMixNr(const QString& AMixNr) {
   FMixNr = AMixNr;
   FSidebar->SetProductNr(AMixNr);
-  throw Exception(QStringLiteral("Production mixes cannot be opened yet"));
+  FViewer->Initialize(false);
+  std::unique_ptr<TQelBoard> board;  // the old board goes once the viewer has the new one
+  WaitCursor wait;
+  const auto show = qScopeGuard([&] {
+    FForceRedraw = true;
+    SetBoard(std::move(board));
+    FForceRedraw = false;
+  });
+  TQelOpenFile::OpenMix(board, AMixNr, *FProdMs, fpNonGraphic, FShowMixFrame);
+  clearProdMs();
+  FSidebar->PopulateFilesList(FProdMs.get(), 14);
+  FImg->setEnabled(true);
 }
-
-// --- batches --------------------------------------------------------------------------------
 
 TfraQelVwr::BatchPacker TfraQelVwr::setBatchPacker(BatchPacker packer) {
   return std::exchange(batchPacker(), std::move(packer));
@@ -360,23 +384,75 @@ bool TfraQelVwr::SetBatch(const QString& ABatch,
                           const TQelBox& FrameOffset,
                           int32_t ARouteWidth,
                           int32_t AKeepOutDist) {
-  Q_UNUSED(ABatch);
-  Q_UNUSED(Dimensions);
-  Q_UNUSED(FrameOffset);
-  Q_UNUSED(ARouteWidth);
-  Q_UNUSED(AKeepOutDist);
-  throw Exception(QStringLiteral("Batches cannot be packed yet"));
+  auto board = std::make_unique<TQelBoard>(false);
+  board->SetStep(std::make_unique<TQelStepContainer>(board.get()));
+  SetBoard(std::move(board));
+  bool result = true;
+  QString failure;
+  {
+    WaitCursor wait(Qt::BusyCursor);
+    try {
+      QStringList lines = ABatch.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+      lines.removeAll(QString());
+      for (const QString& line : std::as_const(lines)) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        const QString number = eq < 0 ? line : line.left(eq);
+        AddToBatch(number, StrToInt(eq < 0 ? QString() : line.mid(eq + 1)), ARouteWidth, AKeepOutDist);
+      }
+      auto* panel = static_cast<TQelStepContainer*>(FBoard->Step());
+      panel->SetBoundBox(TQelBox(0, 0, Dimensions.X, Dimensions.Y));
+      panel->AddFrameLayers();
+      if (!lines.isEmpty()) {
+        if (batchPacker()) {
+          result = batchPacker()(*panel, FrameOffset, *FViewer);
+        } else {
+          ShowMsg(QStringLiteral("The boards of the batch were placed at the origin: packing is not "
+                                 "available in this program."),
+                  MsgKind::Warning);
+          result = false;
+        }
+      }
+      FViewer->SetPanelFrame(FrameOffset);
+    } catch (const Exception& e) {
+      failure = e.Message();
+      result = false;
+    }
+    clearProdMs();
+    FSidebar->SetZipStream(FProdMs.get());
+  }
+  // A count that is no integer, or a product that fails, is told once the cursor and the
+  // package are restored; the boards read so far stay on the panel.
+  if (!failure.isEmpty()) ShowMsg(failure, MsgKind::Error);
+  showBoard(true);
+  return result;
 }
 
 void TfraQelVwr::AddToBatch(const QString& AProdNr,
                             int ANumOfInstances,
                             int32_t ARouteWidth,
                             int32_t AKeepOutDist) {
-  Q_UNUSED(AProdNr);
-  Q_UNUSED(ANumOfInstances);
-  Q_UNUSED(ARouteWidth);
-  Q_UNUSED(AKeepOutDist);
-  throw Exception(QStringLiteral("Batches cannot be packed yet"));
+  auto* panel = FBoard ? dynamic_cast<TQelStepContainer*>(FBoard->Step()) : nullptr;
+  if (!panel) throw EAssertionFailed(QStringLiteral("A batch needs a panel"));
+  const TQelStepItem* first = panel->FEmbeddeds.Count() > 0 ? panel->FEmbeddeds.First() : nullptr;
+  if (ARouteWidth == 0) ARouteWidth = first ? first->RouteWidth() : 2400000;
+  if (AKeepOutDist == 0 && first && !first->KeepOutBox().ZeroExtent())
+    AKeepOutDist = std::max<int32_t>(0, first->BoundBox().W - first->KeepOutBox().W);
+  clearProdMs();
+  panel->FOnLoadStageChange = [this](TQelStepItem* s) { FSidebar->LoadStageChanged(s); };
+  const qsizetype before = panel->FEmbeddeds.Count();
+  holdViewer();
+  {
+    const auto back = qScopeGuard([this] { releaseViewer(); });
+    TQelOpenFile::OpenProduct(FBoard, AProdNr, *FProdMs, fpNonGraphic, QString(), 0, false);
+  }
+  panel = dynamic_cast<TQelStepContainer*>(FBoard->Step());
+  if (!panel || panel->FEmbeddeds.Count() <= before) return;  // nothing was embedded
+  TQelStepItem* step = panel->FEmbeddeds.Last();
+  for (qsizetype i = step->FLayers.Count() - 1; i >= 0; --i)
+    if (step->FLayers.GetItem(i)->LayerID() < 1) step->FLayers.Delete(i);
+  if (ARouteWidth < AKeepOutDist) step->AddProfileKeepOut(AKeepOutDist);
+  for (int n = 0; n < ANumOfInstances; ++n)
+    panel->AddInstance(std::make_unique<TQelInstanceItem>(step, TQelPoint(0, 0), 0.f, false));
 }
 
 // --- keys and wheel -------------------------------------------------------------------------

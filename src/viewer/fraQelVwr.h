@@ -49,7 +49,8 @@ public:
   QString MixNr() const { return FMixNr; }
   void SetMixNr(const QString& AMixNr);
   // A new panel of Dimensions (nm) with the products of ABatch ("number=count" lines), packed by
-  // the packing hook. False when the packing was cancelled or no packing is installed.
+  // the packing hook. False when the packing was cancelled, no packing is installed or a line
+  // failed (told to the user).
   bool SetBatch(const QString& ABatch,
                 TQelPoint Dimensions,
                 const TQelBox& FrameOffset,
@@ -114,6 +115,9 @@ protected:
 
 private:
   void afterLoad(bool sortLayers);
+  void showBoard(bool given);
+  void holdViewer();
+  void releaseViewer();
   void passULMarks();
   void clearProdMs();
   void loadProduct(const QString& number);
@@ -121,6 +125,7 @@ private:
   void guarded(F&& body);
 
   std::unique_ptr<TQelBoard> FBoard;
+  std::unique_ptr<TQelBoard> fPlaceholder;  // what the viewer shows while an opener works
   bool FFlatten = false;
   bool FForceRedraw = false;
   TfraQelImg* FImg;
