@@ -59,9 +59,9 @@ struct DemoPads {
   }
 };
 
-// A 60 x 40 mm four-layer board: copper with tracks and a ground plane, masks, legend, plated and
-// unplated drills, the contour and the outline.
-std::unique_ptr<TQelBoard> demoBoard() {
+// A 60 x 40 mm board: copper with tracks (and two inner planes on four layers), masks, legend,
+// plated and unplated drills, the contour and the outline.
+std::unique_ptr<TQelBoard> demoBoard(bool fourLayers = true) {
   auto board = std::make_unique<TQelBoard>(true);
   board->SetName(QStringLiteral("Demo controller board"));
   TQelStepItem& step = *board->Step();
@@ -90,6 +90,7 @@ std::unique_ptr<TQelBoard> demoBoard() {
     line(cu, track, p.vias[0], p.vias[1]);
   }
   for (int32_t id : {1282, 1283}) {  // inner planes with clearances around the holes
+    if (!fourLayers) break;
     TQelLayerItem& plane = addLayer(step, id);
     plane.AddFeature(std::make_unique<TQelFePolygonItem>(
         TQelPolygonAdv::CreateOuterRectangle(TQelBox(kMm, kMm, 59 * kMm, 39 * kMm), {})));
@@ -225,19 +226,25 @@ QByteArray seedProductFile(const QString& prodNo, const QString& nvps) {
     return packageOf(streamOf(*board), nvps, {}, {});
   }
   if (prodNo == QLatin1String("100003")) {
-    std::unique_ptr<TQelBoard> base = demoBoard();
-    TQelLayerItem* legend = base->Step()->FLayers.GetFirstItemWithLayerID(769);
-    std::unique_ptr<QBuffer> x2 = legend->ExportToGerberStream(1, false, false, false, false);
+    // The assembly's paste data for the top side, a layer the bare board does not have.
+    TQelBoard paste(true);
+    TQelLayerItem& top = addLayer(*paste.Step(), 775);
+    auto* opening = addShape<TQelShBasic>(top, int32_t(1.4 * kMm), ShRound, 0.f);
+    for (const TQelPoint& c : DemoPads().ic) pad(top, opening, c);
+    top.CalculateBoundingBox(true);
+    std::unique_ptr<QBuffer> x2 = top.ExportToGerberStream(1, false, false, false, false);
     const QByteArray x2bytes = x2 ? x2->data() : QByteArray();
     const QByteArray older = QByteArray(x2bytes).replace("G04", "G04 older copy*\nG04");
     const QByteArray rs274d = "G04 silkscreen without apertures*\nX0Y0D02*\nX100000Y0D01*\nM02*\n";
     const QByteArray xls = QByteArray::fromHex("d0cf11e0a1b11ae1") + QByteArray(504, '\0');
     return packageOf(streamOf(*assemblyBoard()), nvps, {QStringLiteral("Bill of materials.xls")},
-                     {{QStringLiteral("assembly-top.gbr.v0"), older},
-                      {QStringLiteral("assembly-top.gbr"), x2bytes},
+                     {{QStringLiteral("paste-top.gbr.v0"), older},
+                      {QStringLiteral("paste-top.gbr"), x2bytes},
                       {QStringLiteral("silkscreen-old.gbr"), rs274d},
                       {QStringLiteral("Bill of materials.xls"), xls}});
   }
+  if (prodNo == QLatin1String("100005"))
+    return packageOf(streamOf(*demoBoard(false)), nvps, {}, {});
   return packageOf(QByteArray(), nvps, {}, {});
 }
 
