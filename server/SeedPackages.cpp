@@ -44,7 +44,8 @@ void line(TQelLayerItem& l, TQelShape* s, TQelPoint a, TQelPoint b) {
   l.AddFeature(std::make_unique<TQelFeLine>(a, b, s));
 }
 
-// Pad positions of the demo board (mm): two rows of an IC, a connector, four mounting holes.
+// Pad positions of the demo board (mm): two rows of an IC, a connector, two vias, four mounting
+// holes.
 struct DemoPads {
   std::vector<TQelPoint> ic, connector, vias, mounting;
   DemoPads() {
@@ -52,12 +53,17 @@ struct DemoPads {
       ic.push_back(mm(20 + i * 2.54, 20));
       ic.push_back(mm(20 + i * 2.54, 30));
     }
-    for (int i = 0; i < 6; ++i) connector.push_back(mm(8, 10 + i * 2.54));
+    for (int i = 0; i < 6; ++i) connector.push_back(mm(8, 6 + i * 2.54));
     for (double x : {45.0, 52.0}) vias.push_back(mm(x, 25));
     for (auto [x, y] : {std::pair{3.5, 3.5}, {56.5, 3.5}, {56.5, 36.5}, {3.5, 36.5}})
       mounting.push_back(mm(x, y));
   }
 };
+
+void rectangle(TQelLayerItem& l, TQelShape* pen, TQelBox b) {
+  const TQelPoint c[] = {{b.W, b.S}, {b.E, b.S}, {b.E, b.N}, {b.W, b.N}};
+  for (int i = 0; i < 4; ++i) line(l, pen, c[i], c[(i + 1) % 4]);
+}
 
 // A 60 x 40 mm board: copper with tracks (and two inner planes on four layers), masks, legend,
 // plated and unplated drills, the contour and the outline.
@@ -79,15 +85,23 @@ std::unique_ptr<TQelBoard> demoBoard(bool fourLayers = true) {
     for (const TQelPoint& c : p.connector) pad(cu, square, c);
     for (const TQelPoint& v : p.vias) pad(cu, via, v);
     for (const TQelPoint& m : p.mounting) pad(cu, mount, m);
-    for (size_t i = 0; i < p.connector.size(); ++i) {
-      const TQelPoint from = p.connector[i];
-      const TQelPoint to = id == 1280 ? p.ic[2 * i] : p.ic[2 * i + 1];
-      const TQelPoint bend(to.X - int32_t(2 * kMm), from.Y);
-      line(cu, track, from, bend);
-      line(cu, track, bend, to);
+    if (id == 1280) {
+      // Connector pin i to the lower IC row, nested so that no two tracks cross.
+      for (size_t i = 0; i < p.connector.size(); ++i) {
+        const TQelPoint from = p.connector[i];
+        const TQelPoint to = p.ic[2 * (p.connector.size() - 1 - i)];
+        const TQelPoint corner(to.X, from.Y);
+        line(cu, track, from, corner);
+        line(cu, track, corner, to);
+      }
+      line(cu, track, p.ic[15], mm(40.32, 25));
+      line(cu, track, mm(40.32, 25), p.vias[0]);
+    } else {
+      // The upper IC row to a bus along the top edge, and the vias to it.
+      for (size_t i = 1; i < p.ic.size(); i += 2) line(cu, track, p.ic[i], mm(20 + (i / 2) * 2.54, 34));
+      line(cu, track, mm(20, 34), mm(52, 34));
+      for (const TQelPoint& v : p.vias) line(cu, track, v, TQelPoint(v.X, 34 * kMm));
     }
-    line(cu, track, p.ic[15], p.vias[0]);
-    line(cu, track, p.vias[0], p.vias[1]);
   }
   for (int32_t id : {1282, 1283}) {  // inner planes with clearances around the holes
     if (!fourLayers) break;
@@ -107,9 +121,9 @@ std::unique_ptr<TQelBoard> demoBoard(bool fourLayers = true) {
   {
     TQelLayerItem& legend = addLayer(step, 769);
     auto* pen = addShape<TQelShBasic>(legend, int32_t(0.2 * kMm), ShRound, 0.f);
-    const TQelPoint c[] = {mm(18, 17.5), mm(39, 17.5), mm(39, 32.5), mm(18, 32.5)};
-    for (int i = 0; i < 4; ++i) line(legend, pen, c[i], c[(i + 1) % 4]);
-    line(legend, pen, mm(6, 8), mm(10, 8));
+    rectangle(legend, pen, TQelBox(18 * kMm, int32_t(17.5 * kMm), 39 * kMm, int32_t(32.5 * kMm)));
+    rectangle(legend, pen, TQelBox(6 * kMm, 4 * kMm, 10 * kMm, 21 * kMm));
+    line(legend, pen, mm(18, 25), mm(19.5, 25));  // pin 1 side of the IC
   }
   {
     TQelLayerItem& drill = addLayer(step, 512);
@@ -234,7 +248,7 @@ QByteArray seedProductFile(const QString& prodNo, const QString& nvps) {
     top.CalculateBoundingBox(true);
     std::unique_ptr<QBuffer> x2 = top.ExportToGerberStream(1, false, false, false, false);
     const QByteArray x2bytes = x2 ? x2->data() : QByteArray();
-    const QByteArray older = QByteArray(x2bytes).replace("G04", "G04 older copy*\nG04");
+    const QByteArray older = "G04 the copy this file replaced*\n" + x2bytes;
     const QByteArray rs274d = "G04 silkscreen without apertures*\nX0Y0D02*\nX100000Y0D01*\nM02*\n";
     const QByteArray xls = QByteArray::fromHex("d0cf11e0a1b11ae1") + QByteArray(504, '\0');
     return packageOf(streamOf(*assemblyBoard()), nvps, {QStringLiteral("Bill of materials.xls")},

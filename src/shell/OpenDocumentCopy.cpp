@@ -41,7 +41,8 @@ const char* const kPlainTextMimeTypes[] = {"text/plain", "text/csv"};
 QString documentCopyFolder() {
   // Removed with everything in it when the program ends.
   static std::unique_ptr<QTemporaryDir> dir;
-  if (!dir || !dir->isValid())
+  // Made again when it went (a cleaner emptied the temporary folder meanwhile).
+  if (!dir || !dir->isValid() || !QDir(dir->path()).exists())
     dir = std::make_unique<QTemporaryDir>(GetTempFolder() + QStringLiteral("docs-XXXXXX"));
   return dir->path() + QLatin1Char('/');
 }

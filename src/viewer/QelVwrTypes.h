@@ -2,6 +2,8 @@
 
 // A product package held in memory, and the choice of package files a side bar lists.
 
+#include "readers/Recognizer.h"
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QString>
@@ -75,3 +77,7 @@ private:
   QByteArray fBytes;   // the package's bytes, held once
   QBuffer FStream;     // a device over fBytes for callers that want a stream
 };
+
+// Whether a package member of that name and content type is listed in the file mode: the user's
+// documents, panel files, assembly files, CAM and model files each in the modes that show them.
+bool ShowPackageFileInList(const QString& name, TFileType fileType, TFileMode mode, int32_t prodTypeID);

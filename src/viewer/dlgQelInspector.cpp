@@ -19,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMainWindow>
+#include <QScreen>
 #include <QSplitter>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -106,6 +107,8 @@ TdlgQelInspector* TdlgQelInspector::Execute(TQelBoard* brd) {
     ShowMsg(e.Message(), MsgKind::Error);
     return nullptr;
   }
+  // Maximised over the main window's screen; without a window manager (Xvfb) the size is set.
+  if (QScreen* screen = dlg->screen()) dlg->setGeometry(screen->availableGeometry());
   dlg->showMaximized();
   QApplication::processEvents();
   return dlg;
@@ -131,14 +134,17 @@ void TdlgQelInspector::fill(const TQelBoard& brd) {
                               board->ID(), board->Name());
   addStep(*board->Step(), root);
   elt->expandItem(root);
+  if (root->childCount() > 0) elt->expandItem(root->child(0));
   elt->setUpdatesEnabled(true);
   for (int c = 0; c < elt->columnCount(); ++c) elt->resizeColumnToContents(c);
 }
 
 void TdlgQelInspector::addStep(TQelStepItem& S, QTreeWidgetItem* P) {
-  QTreeWidgetItem* step =
-      row(P, nullptr, QStringLiteral("TQelStepItem (%1)").arg(S.FLayers.Count()), S.BoundBox(), -1,
-          S.ID(), S.Name());
+  // The highlight layer is the inspector's own, not the board's: it is neither counted nor shown.
+  qsizetype layers = 0;
+  for (qsizetype l = 0; l < S.FLayers.Count(); ++l) layers += S.FLayers.GetItem(l) != fHighlight;
+  QTreeWidgetItem* step = row(P, nullptr, QStringLiteral("TQelStepItem (%1)").arg(layers),
+                              S.BoundBox(), -1, S.ID(), S.Name());
   for (qsizetype l = 0; l < S.FLayers.Count(); ++l) {
     TQelLayerItem* layer = S.FLayers.GetItem(l);
     if (layer == fHighlight) continue;  // the inspector's own

@@ -96,14 +96,6 @@ bool isCam(TFileType t) {
   return t == ftGerber || t == ftXGerber || t == ftXGbrNoApt || t == ftSiebMeyer || t == ftDrill;
 }
 
-bool containsCi(const QString& s, const char* part) {
-  return s.contains(QLatin1String(part), Qt::CaseInsensitive);
-}
-
-bool endsCi(const QString& s, const char* part) {
-  return s.endsWith(QLatin1String(part), Qt::CaseInsensitive);
-}
-
 }  // namespace
 
 // 0xBBGGRR values in the dialog's order (0x400040 stands twice, as users know the grid).
@@ -141,6 +133,13 @@ TfraQelSidebar::TfraQelSidebar(QWidget* AOwner) : QWidget(AOwner) {
   tab = new QTabBar(this);
   tab->addTab(QStringLiteral("Contents"));
   tab->addTab(QStringLiteral("Viewer help"));
+  // Both tabs must show in the narrow bar: no scroll buttons, tabs share the width.
+  tab->setUsesScrollButtons(false);
+  tab->setExpanding(true);
+  tab->setElideMode(Qt::ElideNone);
+  QFont tabFont = tab->font();
+  tabFont.setPixelSize(11);
+  tab->setFont(tabFont);
   v->addWidget(tab);
 
   pnlContent = new QWidget(this);
@@ -581,36 +580,7 @@ bool TfraQelSidebar::ShowFileInList(const QString& name,
                                     TFileType fileType,
                                     TFileMode mode,
                                     int32_t prodTypeID) {
-  if (mode == fmNone) return false;
-  if (containsCi(name, "-BOM.ASG") || containsCi(name, ".gbr.v") || containsCi(name, ".txt.v"))
-    return false;
-  if (containsCi(name, "Test Circuitry PCB")) return true;
-  const bool cam = isCam(fileType);
-  const bool user = !cam && (!TZipStream::IsInternFile(name, false) ||
-                             containsCi(name, "StackupDrawing.pdf"));
-  const bool panel = containsCi(name, "-pt.gbr") || containsCi(name, "-pb.gbr") ||
-                     containsCi(name, "---.gbr") ||
-                     name.compare(QLatin1String("PanelReport.txt"), Qt::CaseInsensitive) == 0 ||
-                     name.compare(QLatin1String("PanelDrawing.pdf"), Qt::CaseInsensitive) == 0;
-  const bool model = (prodTypeID == 0 || prodTypeID == 23 || prodTypeID == 24 || prodTypeID == 26) &&
-                     (endsCi(name, ".stl") || endsCi(name, ".stp") || endsCi(name, ".step") ||
-                      endsCi(name, ".bin") || endsCi(name, ".dxf"));
-  const bool assy = (cam && (containsCi(name, "-cm") || containsCi(name, "-asy"))) ||
-                    endsCi(name, ".xyr") || (containsCi(name, "bill") && containsCi(name, "mat")) ||
-                    (containsCi(name, "pick") && containsCi(name, "place")) ||
-                    containsCi(name, "bom") || containsCi(name, "assy") ||
-                    containsCi(name, "assembly") || containsCi(name, "pnp");
-  switch (mode) {
-    case fmNone: return false;
-    case fmHideAssy: return user && !assy;
-    case fmOther: return user && !model;
-    case fmPanel: return (user || panel) && !model;
-    case fmAssy: return (user || panel || assy) && !model;
-    case fmNoAssy: return (user || panel || cam) && !model && !assy;
-    case fmGraphic: return user || panel || cam || model;
-    case fmAll: return true;
-  }
-  return false;
+  return ShowPackageFileInList(name, fileType, mode, prodTypeID);
 }
 
 void TfraQelSidebar::SetFileMode(TFileMode Value) {

@@ -118,8 +118,11 @@ TfraQelVwr::TfraQelVwr(QWidget* AOwner) : QWidget(AOwner) {
 }
 
 TfraQelVwr::~TfraQelVwr() {
-  // The viewer (owned by the image frame, a child) must not outlive the board it points to
-  // unnoticed: the image frame goes with the children, after this body; nothing draws then.
+  // The viewer (in the image frame, a child) lets go of the board when it goes, so it must go
+  // while the board is still here: children are deleted only after the members.
+  std::unique_ptr<TfraQelImg> img(FImg);
+  FViewer = nullptr;
+  FSidebar->SetViewer(nullptr);
 }
 
 template <class F>

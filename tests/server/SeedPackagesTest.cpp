@@ -54,9 +54,9 @@ TEST(SeedPackages, TheDemoBoardItsPanelAndTheAssemblyReadBack) {
   const std::unique_ptr<TQelBoard> parts = boardOf(assy);
   EXPECT_TRUE(parts->Step()->FLayers.GetFirstItemWithLayerID(4240));
   EXPECT_TRUE(parts->Step()->FLayers.GetFirstItemWithLayerID(4241));
-  EXPECT_EQ(typeOf(assy.Read(QStringLiteral("assembly-top.gbr"))), ftXGerber);
-  EXPECT_TRUE(assy.Read(QStringLiteral("assembly-top.gbr")).contains("%TF.FileFunction,"));
-  EXPECT_EQ(typeOf(assy.Read(QStringLiteral("assembly-top.gbr.v0"))), ftXGerber);
+  EXPECT_EQ(typeOf(assy.Read(QStringLiteral("paste-top.gbr"))), ftXGerber);
+  EXPECT_TRUE(assy.Read(QStringLiteral("paste-top.gbr")).contains("%TF.FileFunction,"));
+  EXPECT_EQ(typeOf(assy.Read(QStringLiteral("paste-top.gbr.v0"))), ftXGerber);
   EXPECT_EQ(typeOf(assy.Read(QStringLiteral("silkscreen-old.gbr"))), ftGerber);
   EXPECT_GE(assy.IndexOf(QStringLiteral("Bill of materials.xls")), 0);
 
@@ -77,9 +77,9 @@ TEST(SeedPackages, UnzipAndGerbvReadThem) {
   p.start(unzip, {"-t", "-q", f.fileName()});
   ASSERT_TRUE(p.waitForFinished());
   EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardOutput().toStdString();
-  p.start(unzip, {"-q", "-d", dir.path(), f.fileName(), "assembly-top.gbr"});
+  p.start(unzip, {"-q", "-d", dir.path(), f.fileName(), "paste-top.gbr"});
   ASSERT_TRUE(p.waitForFinished());
-  p.start(gerbv, {"-x", "png", "-o", dir.filePath("top.png"), dir.filePath("assembly-top.gbr")});
+  p.start(gerbv, {"-x", "png", "-o", dir.filePath("top.png"), dir.filePath("paste-top.gbr")});
   ASSERT_TRUE(p.waitForFinished(60000));
   const QByteArray err = p.readAllStandardError();
   EXPECT_EQ(p.exitCode(), 0);
