@@ -30,6 +30,7 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <QValueAxis>
+#include <QWheelEvent>
 
 using editors::userNumber;
 
@@ -401,4 +402,91 @@ TEST(TdlgCrvEdit, TheUserManualIsTheOneBesideTheProgram) {
   }
   setDocumentLauncher(previous);
   QDir::setCurrent(before);
+}
+
+TEST(SamplePlot, KeepsExactValuesAtMostTwoAPixelAndEveryBreak) {
+  // A curve with a spike inside one pixel column and a jump at a break point.
+  const auto f = [](float x) {
+    if (x == 33333.0f) return 500.0f;
+    return x <= 60000.5f ? x / 1000.0f : -5.0f;
+  };
+  float lo = 1e9f, hi = -1e9f;
+  const QList<QPointF> points = samplePlot(f, 0, 100000, 800, {60000.5f}, false, &lo, &hi);
+  EXPECT_LE(points.size(), 800 * 4 + 2);
+  EXPECT_FLOAT_EQ(hi, 500.0f) << "every value counts for the scale";
+  EXPECT_FLOAT_EQ(lo, -5.0f);
+  bool spike = false, before = false, after = false;
+  for (qsizetype i = 0; i < points.size(); ++i) {
+    const QPointF& p = points[i];
+    ASSERT_EQ(static_cast<float>(p.y()), f(static_cast<float>(p.x()))) << "x " << p.x();
+    if (i > 0) {
+      ASSERT_LT(points[i - 1].x(), p.x());
+    }
+    spike |= p.x() == 33333;
+    before |= p.x() == 60000;
+    after |= p.x() == 60001;
+  }
+  EXPECT_TRUE(spike) << "the highest value of its column stays";
+  EXPECT_TRUE(before && after) << "both sides of the break";
+  EXPECT_EQ(points.constFirst().x(), 0);
+  EXPECT_EQ(points.constLast().x(), 100000);
+
+  // A short range keeps every integer.
+  EXPECT_EQ(samplePlot(f, 10, 20, 800, {}, false).size(), 11);
+  // A monotone formula: the ends of every column, about two a pixel.
+  const QList<QPointF> line = samplePlot([](float x) { return 2 * x; }, 0, 100000, 800, {}, true);
+  EXPECT_LE(line.size(), 1600);
+  EXPECT_EQ(line.constLast(), QPointF(100000, 200000));
+}
+
+TEST(TdlgCrvEdit, GridsAreEditedFromTheKeyboardAndTheChartPansAndZooms) {
+  // Keys go where the focus is, as a user's would: the first opens the cell's editor.
+  const auto type = [](const QString& text) {
+    for (const QChar c : text) QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+  };
+  auto element = curveElement(curveOf({TtrnPriceSegment(0.01f, 5, 100, true)}));
+  TdlgCrvEdit dlg;
+  dlg.SetPriceElement(element.get());
+  dlg.resize(1200, 800);
+  dlg.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+
+  // A target typed into the grid: the X cell, Tab, the Y cell, Enter.
+  QApplication::setActiveWindow(&dlg);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+  dlg.grdTargets->setFocus();
+  dlg.grdTargets->setCurrentCell(1, 0);
+  type("25");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  type(userNumber("4.5"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  QApplication::processEvents();  // the cell commits its editor once the key is handled
+  const TtrnPriceTargets targets = dlg.CollectTargets();
+  ASSERT_EQ(targets.size(), 1u);
+  EXPECT_EQ(targets[0].X, 25);
+  EXPECT_FLOAT_EQ(targets[0].Y, 4.5f);
+
+  // A break point typed into the segment grid.
+  dlg.grdNew->setFocus();
+  dlg.grdNew->setCurrentCell(1, 4);
+  type("80");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_FLOAT_EQ(dlg.NewCurve().FSegments[0].FBrkPnt, 80.0f);
+  EXPECT_TRUE(dlg.btnOK->isEnabled());
+
+  auto* axisX = qobject_cast<QValueAxis*>(dlg.cht->chart()->axes(Qt::Horizontal).value(0));
+  const QPoint centre = dlg.cht->viewport()->rect().center();
+  const double width = axisX->max() - axisX->min();
+  QWheelEvent wheel(centre, dlg.cht->viewport()->mapToGlobal(centre), QPoint(), QPoint(0, 120), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(dlg.cht->viewport(), &wheel);
+  EXPECT_NEAR(axisX->max() - axisX->min(), width / 1.25, width * 0.01) << "the wheel zooms in";
+  const double left = axisX->min();
+  QTest::mousePress(dlg.cht->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
+  QTest::mouseMove(dlg.cht->viewport(), centre + QPoint(50, 0));
+  QTest::mouseMove(dlg.cht->viewport(), centre + QPoint(100, 0));
+  QTest::mouseRelease(dlg.cht->viewport(), Qt::LeftButton, Qt::NoModifier, centre + QPoint(100, 0));
+  EXPECT_LT(axisX->min(), left) << "dragging right shows what lies left";
+  EXPECT_EQ(dlg.CollectTargets().size(), 1u) << "a drag places no target";
 }
