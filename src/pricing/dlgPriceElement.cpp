@@ -725,4 +725,6 @@ void TdlgPriceElement::SetReadOnly() {
   btnSave->hide();
   for (QAction* a : popCategory->actions())
     if (a != actView) a->setVisible(false);
+  for (QToolButton* b : {btnParam, btnApply, btnMultiply, btnSelect}) b->setEnabled(false);  // they do nothing
+  fitToPanels();
 }
