@@ -289,3 +289,23 @@ TEST(StackDialog, NamesAndTaggedCombos) {
   TdlgSelectStackup::LoadTaggedCombo(&drill);  // a filled box is left alone
   EXPECT_EQ(drill.count(), 11);
 }
+
+// The office users' form: hidden rows shown, the layer box shown, the caller's title kept.
+TEST(StackDialog, LoadStackupForOfficeUsers) {
+  CompanyBuilds none({});
+  bool showAll = false;
+  bool boxShown = false;
+  DialogRun run([&](TdlgSelectStackup& dlg) {
+    showAll = dlg.FStackChoose->ShowAll();
+    boxShown = !dlg.cmbLayer->isHidden();
+    EXPECT_EQ(dlg.cmbLayer->currentIndex(), 3);
+    return clickOk(dlg);
+  });
+  QString descr = u"4001: as the product names it"_s;
+  QString cbd;
+  EXPECT_EQ(TdlgSelectStackup::LoadStackup(4001, descr, cbd, 7, u"766"_s), 4001);
+  EXPECT_TRUE(showAll);
+  EXPECT_TRUE(boxShown);
+  EXPECT_EQ(descr, u"4001: as the product names it");
+  EXPECT_EQ(cbd, TCompactBuild(StdBuildupCBD(4001)).fCBD);
+}
