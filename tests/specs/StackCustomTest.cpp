@@ -117,6 +117,7 @@ TEST(StackCustom, ThermalSubstrates) {
   EXPECT_FALSE(e.chkCore->isChecked());
   EXPECT_TRUE(e.Row(e.RowCount() - 1)->IsThermal());
   EXPECT_EQ(e.Layers(), 2);
+  EXPECT_TRUE(e.IsSymmetric());  // the carrier and the dielectric above it are left out
 
   // Core: the substrate between the copper layers; removing it merges the three heights.
   TfraStackCustom core;
