@@ -131,9 +131,12 @@ TEST(StackCustom, ThermalSubstrates) {
   EXPECT_EQ(styles(core), (QList<TCBDLayerStyle>{clsPlating, clsConductor, clsDielectric, clsThermal, clsDielectric,
                                                  clsConductor, clsPlating}));
   EXPECT_EQ(core.Row(4)->Thick(), 200);
+  EXPECT_FALSE(core.Row(2)->ChooseAnotherVisible());  // the dielectrics beside the carrier keep its material
+  EXPECT_FALSE(core.Row(4)->ChooseAnotherVisible());
   core.chkThermal->click();
   EXPECT_EQ(styles(core), (QList<TCBDLayerStyle>{clsPlating, clsConductor, clsDielectric, clsConductor, clsPlating}));
   EXPECT_EQ(core.Row(2)->Thick(), 1400);
+  EXPECT_TRUE(core.Row(2)->ChooseAnotherVisible());
 }
 
 // A free build keeps the thermal substrate at its thickness, and no complete build text ever holds
