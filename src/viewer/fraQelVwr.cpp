@@ -554,6 +554,12 @@ void TfraQelVwr::SetImgEnabled(bool V) {
 QListWidget* TfraQelVwr::LayerList() const {
   return FSidebar->LayerList();
 }
+QList<int> TfraQelVwr::ULLayer() const {
+  return FSidebar->ULLayer();
+}
+void TfraQelVwr::SetULLayer(const QList<int>& marks) {
+  FSidebar->SetULLayer(marks);
+}
 TZipStream* TfraQelVwr::ZipFiles() const {
   return FSidebar->ZipFiles();
 }
