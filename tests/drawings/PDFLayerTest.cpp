@@ -279,8 +279,9 @@ TEST(PDFLayerPage, RealCopperMatchesGerbv) {
     step->SetBoundBox(box);
     const QString ref = dir.filePath(QLatin1String(c.name) + QStringLiteral("-gerbv.png"));
     auto inch = [](double nm) { return QString::number(nm / 25.4e6, 'f', 6); };
-    pdfpeers::run(QStringLiteral("gerbv"),
-                  {QStringLiteral("-x"), QStringLiteral("png"), QStringLiteral("-D"), QString::number(dpi), QStringLiteral("-O"),
+    // gerbv reads its window in the C locale's numbers, whatever the test runs under.
+    pdfpeers::run(QStringLiteral("env"),
+                  {QStringLiteral("LC_ALL=C"), QStringLiteral("gerbv"), QStringLiteral("-x"), QStringLiteral("png"), QStringLiteral("-D"), QString::number(dpi), QStringLiteral("-O"),
                    inch(box.W) + QLatin1Char('x') + inch(box.S), QStringLiteral("-W"),
                    inch(double(box.E) - box.W) + QLatin1Char('x') + inch(double(box.N) - box.S), QStringLiteral("-b"),
                    QStringLiteral("#ffffff"), QStringLiteral("-f"), QStringLiteral("#000000ff"), QStringLiteral("-o"), ref, gbr});
