@@ -66,7 +66,10 @@ QString render(const QByteArray& pdf, const QString& base, int dpi) {
 }
 
 double pictureDiff(const QString& a, const QString& b) {
-  return pdfpeers::run(corpusDir() + QStringLiteral("/../tools/picture-diff"), {a, b}).trimmed().toDouble();
+  // The tool prints its figure in the locale's numbers: C keeps the decimal point.
+  return pdfpeers::run(QStringLiteral("env"), {QStringLiteral("LC_ALL=C"), corpusDir() + QStringLiteral("/../tools/picture-diff"), a, b})
+      .trimmed()
+      .toDouble();
 }
 
 }  // namespace
