@@ -3,6 +3,8 @@
 #include "backend/dmBrowserZIV.h"
 #include "backend/dmOfficeZIV.h"
 
+#include <QBuffer>
+
 ZivProductBackend::ZivProductBackend(TdmBrowserZIV& browser, TdmOfficeZIV& office)
     : fBrowser(browser), fOffice(office) {}
 
@@ -25,4 +27,12 @@ int32_t ZivProductBackend::GetProductId(const QString& prodNr) {
 // The mix number travels as decimal text.
 MemTable ZivProductBackend::GetMixData(int32_t mixNo) {
   return *fOffice.GetMix(QString::number(mixNo));
+}
+
+std::unique_ptr<QBuffer> ZivProductBackend::GetProduct(int32_t prodId) {
+  return fBrowser.GetProduct(prodId);
+}
+
+std::unique_ptr<QBuffer> ZivProductBackend::GetProductFile(int32_t prodId) {
+  return fBrowser.GetProductFile(prodId);
 }

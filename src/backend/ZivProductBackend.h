@@ -15,6 +15,8 @@ public:
   int32_t UpdateProduct(const QString& nvps) override;
   int32_t GetProductId(const QString& prodNr) override;
   MemTable GetMixData(int32_t mixNo) override;
+  std::unique_ptr<QBuffer> GetProduct(int32_t prodId) override;
+  std::unique_ptr<QBuffer> GetProductFile(int32_t prodId) override;
 
 private:
   TdmBrowserZIV& fBrowser;  // the session's modules; they outlive this object

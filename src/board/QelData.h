@@ -8,6 +8,7 @@
 #include "geometry/QelBase.h"
 #include "geometry/QelBasePolygon.h"  // TQelListPolyStep is held by value
 #include "geometry/QelLayers.h"       // TQelLayerID is held by value
+#include "platform/EnumSet.h"
 
 #include <QString>
 #include <QStringList>
@@ -26,6 +27,7 @@ class TQelFeTabItem;
 class TQelLayerItem;
 class TQelSetItem;
 class TQelStepItem;
+class TQelStepContainer;
 class TQelBoard;
 class TQelInstanceItem;
 
@@ -527,6 +529,8 @@ public:
 // One board.
 
 enum TQelLoadStage : uint8_t { LSDownloading, LSParsing, LSCaching, LSDrawing, LSIdle };
+// The UL-mark codes 40 to 43 a board carries: bit n stands for code n.
+using TULMarks = EnumSet<int, 44>;
 enum TQelDrillLayerIDs : uint8_t { DLIDAll, DLIDBuried, DLIDBlind, DLIDAllButBuriedAndBlind };
 
 class TQelStepItem : public TQelCollection {
@@ -658,6 +662,83 @@ public:
   bool HasValidOuterContour() const;
   virtual bool GetIsRectangular() const;
   virtual void PrepareSlotsForManufacture();
+
+  // Board marks, masks and paste references (QelStepMarks.cpp). Layers made here are named the
+  // step's name plus the layer's file suffix, so the export names them after the board.
+  void AddBVNumberToLayer(TQelPoint ALocation, int32_t ADCode, const QString& BVText);
+  void AddULMarkToLayer(TQelPoint A, TQelPoint B, int32_t ADCode);
+  bool ReplaceBVText(const QString& ANewBVText);
+  TULMarks GetULLayers() const;
+  void AddLnProductNumber();
+  bool PlacePadFromBox(TQelLayerID ALayerID, const TQelBox& ABox, const QString& ASetName);
+  virtual bool PlaceMask(int32_t ALayerID, const TQelBox& AArea, bool RectangleType);
+  virtual void GetRoundRectsAndReferenceForPaste(bool IsTop);
+
+  // Drill data read in the wrong unit (QelDrillScale.cpp).
+  float DrillRatio();
+  void AdjustDrillScale();
+
+  // Panels (QelStepPanels.cpp). A step cannot hand itself over, so these take the step or panel
+  // from its owner and give back what the owner installs in its place.
+  // Makes AStep a panel of InstancesX x InstancesY copies, or re-arranges a panel (AStep is a
+  // panel and DoubleEmbed is off: the same panel comes back). Frame holds the four margins.
+  static std::unique_ptr<TQelStepContainer> EmbedStep(std::unique_ptr<TQelStepItem> AStep,
+                                                      int32_t InstancesX,
+                                                      int32_t InstancesY,
+                                                      int32_t RouteWidth,
+                                                      TQelBox Frame,
+                                                      TQelPoint Spacing,
+                                                      bool ScoringX,
+                                                      bool ScoringY,
+                                                      bool CopperFillOuter,
+                                                      bool CopperFillInner,
+                                                      TQelPanelCornerStyle CornerStyle,
+                                                      bool InstancesByArea,
+                                                      bool Rotate90,
+                                                      bool DoubleEmbed,
+                                                      bool SkipScoringProtectionX,
+                                                      bool SkipScoringProtectionY);
+  void PanelFit(TQelPoint PanelDimensions,
+                TQelPoint Spacing,
+                TQelBox& Frame,
+                int32_t& InstancesX,
+                int32_t& InstancesY,
+                bool Rotate90) const;
+  // Takes this step out of APanel, its parent, which its owner hands over and which is freed
+  // here; the step comes back with the panel's ID for the owner to install instead.
+  std::unique_ptr<TQelStepItem> UnEmbedStep(std::unique_ptr<TQelStepItem> APanel);
+  // Stores the box, and the board's too when the board is the parent.
+  virtual void SetBoundBox(const TQelBox& ABox);
+
+  // Gerber export of a plain step (defined in src/writers/QelDataExport.cpp: it calls the
+  // writers). Not virtual: an override defined above the board model would leave every program
+  // that links only the model without its vtable. A panel exports through the panel engine, which
+  // flattens it first; handed a panel, these raise EAssertionFailed rather than write its frame
+  // alone. A null zip stream is made where the export needs one. Layer tags are restored however
+  // the writer ends. ExportToGerberFiles returns one line per member of the zip that it wrote
+  // under a cut-down name or refused.
+  QStringList ExportToGerberFiles(std::unique_ptr<QBuffer>& AZipStream,
+                                  const QString& ADirectory,
+                                  bool AddReports,
+                                  const QString& AReportHeader,
+                                  int32_t Fmt);
+  void ExportToGerberFilesZipped(std::unique_ptr<QBuffer>& AZipStream,
+                                 const QString& AFileName,
+                                 bool AddReports,
+                                 const QString& AReportHeader,
+                                 int32_t Fmt);
+  void ExportToGerberStreamZipped(std::unique_ptr<QBuffer>& AZipStream,
+                                  bool AddReports,
+                                  const QString& AReportHeader,
+                                  const QString& ATitles,
+                                  bool ASplit,
+                                  int32_t Fmt);
+  // The drill tool blocks of every drill layer, one after the other (panel engine overrides it
+  // for panels: src/panel/QelPanelQueries.cpp).
+  virtual QString DrillToolReport(bool WithTags);
+  // Finds the place of a registration control coupon on the step's edge nearest to ALocation and,
+  // unless GetVldLocOnly, draws it; only a panel has valid places (src/panel/QelPanelCoupons.cpp).
+  bool PlaceCoupon(TQelPoint& ALocation, int32_t ACopperThickness, bool GetVldLocOnly);
 
 protected:
   std::unique_ptr<TQelStepItem> reportCopy() const;
@@ -829,6 +910,22 @@ public:
   TQelPoints GetTabHoleCprConflictsAsPoints(TQelIntegers& ConflictLayers) const;
   // Per conflict "(x, y), layer name" in millimetres, each line ended by LF CR.
   QString GetTabHoleCprConflictsAsString() const;
+
+  // Flattening (panel engine: src/panel/QelPanelFlatten.cpp). Copies one layer of the step into
+  // a panel-coordinate layer; the shapes only when FirstInstance.
+  void CopyLayerTo(TQelLayerItem& ADestLayer,
+                   qsizetype ASourceLayerIndex,
+                   bool FirstInstance,
+                   int32_t ASelectionW,
+                   int32_t AselectionS,
+                   int32_t AselectionE,
+                   int32_t AselectionN,
+                   bool KeepBVAndULSet);
+  // The product-number marker code BVNr (50 to 57) after the instance's rotation, with the shift
+  // of its text; -1 (Offset untouched) for other codes.
+  int32_t GetFlattenedBVNr(int32_t BVNr, TQelPoint& Offset) const;
+  // "D51X12.5000 D51Y3.2500": the marker as the panel report writes it; empty without marker.
+  QString GetBVReport() const;
 };
 
 class TQelListInstance : public TQelList {
@@ -938,7 +1035,7 @@ public:
   // The box setter: for a panel directly under the board it also makes the route box the box
   // and redraws the "Outer" rout of 256 and 260 and the three contours with the panel corners.
   // The stream reader stores the box without these (TQelCollection::SetBoundBox).
-  void SetBoundBox(const TQelBox& ABox);
+  void SetBoundBox(const TQelBox& ABox) override;
   void MoveAllInstances(TQelPoint AMovement);
   void FlipInstance(TQelInstanceItem* AInstance, bool MirrorOnly, bool XFlip);
   int64_t GetLargestEmbeddedArea(const TQelBox& ABox) const;
@@ -1099,6 +1196,157 @@ public:
   int GetTabHoleCount() const;
   int32_t GetMinimumTabHoleDiameter() const;
   QString GetTabHoleCprConflicts() const;
+
+  // Flattening (panel engine: src/panel/QelPanelFlatten.cpp): one plain step with every
+  // instance's features in panel coordinates, owned by the caller.
+  std::unique_ptr<TQelStepItem> Flatten(bool KeepBVAndULSet);
+  // Panel report and manufacturing queries (src/panel/QelPanelReport.cpp, QelPanelQueries.cpp).
+  QString GetPanelReport(const QString& AHeader) const;
+  QString GetFresedim() const;
+  QString GetStepRepeatScript(const QString& BatchName);
+  bool HasBVAndULSet() const;
+  void GetCouponTools(std::vector<TQelShape*>& AShapeList, int32_t ALayerID) const;
+  QString DrillToolReport(bool WithTags) override;
+  int GetCopperLayerCount() const override;
+  QString GetDrillDepths() const override;
+  TQelPoint MinimumAnnularRing() override;
+  int32_t MinimumHoleDiameter(TQelDrillLayerIDs DrillLayerIDs) const override;
+  int32_t MinimumNPHoleClearance() override;
+  int32_t MinimumNPSlotClearance() override;
+  int QtyHolesTools(int32_t ALayerID, bool Holes) const override;
+  void HighlightMinRing() override;
+  void PrepareSlotsForManufacture() override;
+
+  // Frame objects (src/panel/QelPanelFrameObjects.cpp, QelPanelFrameMarks.cpp).
+  bool ValidPlacementOfFrameObjects(int32_t XDist,
+                                    int32_t YDist,
+                                    int32_t Width,
+                                    int32_t Height,
+                                    bool SW,
+                                    bool SE,
+                                    bool NE,
+                                    bool NW,
+                                    TQelFramePlacementRefPoint RefPoint,
+                                    bool Edge) const;
+  bool PlaceFrameDrills(int32_t XDist,
+                        int32_t YDist,
+                        int32_t ADiameter,
+                        bool SW,
+                        bool SE,
+                        bool NE,
+                        bool NW,
+                        bool Plated,
+                        TQelFramePlacementRefPoint RefPoint);
+  bool PlaceFrameSlots(int32_t XDist,
+                       int32_t YDist,
+                       int32_t AWidth,
+                       int32_t AHeight,
+                       bool SW,
+                       bool SE,
+                       bool NE,
+                       bool NW,
+                       bool Plated,
+                       TQelFramePlacementRefPoint RefPoint);
+  bool PlaceFrameDrill(TQelPoint APos, int32_t ADiameter, int32_t LayID, bool FirstTool);
+  bool PlaceFrameFiducials(int32_t XDist,
+                           int32_t YDist,
+                           int32_t Diameter,
+                           int32_t DiameterSldrMsk,
+                           int32_t ClearZone,
+                           TQelShapeEnum AFidStyle,
+                           TQelShapeEnum ASldrMskStyle,
+                           bool SW,
+                           bool SE,
+                           bool NE,
+                           bool NW,
+                           bool TopSide,
+                           bool BottomSide,
+                           bool PasteMask,
+                           TQelFramePlacementRefPoint RefPoint);
+  bool PlaceBadMarks(TQelPoint PanelDist,
+                     TQelPoint BoardDist,
+                     int32_t Diameter,
+                     TQelShapeEnum ShapeStyle,
+                     uint8_t PanelCorner,
+                     uint8_t BoardCorner,
+                     bool TopSide,
+                     bool BottomSide,
+                     bool PlaceOnNotation);
+  int PlaceBreakOutDrills(int32_t ADiameter,
+                          int32_t DrillSpacing,
+                          bool Top,
+                          bool Bottom,
+                          bool Left,
+                          bool Right);
+  bool PlaceDrillText(TQelPoint& ALocation,
+                      const QString& AText,
+                      int32_t ADiameter,
+                      float ARotation,
+                      bool Mirrored,
+                      int32_t LayID);
+  bool PlaceText(TQelLayerID ALayerID,
+                 TQelPoint Pos,
+                 const QString& Atext,
+                 int32_t ACellHeight,
+                 float ARotation,
+                 bool Mirrored,
+                 bool UseBaseLine);
+  // What placing a bar code came to; Message holds the builder's text when NotPrintable.
+  enum class BarCodePlacement : uint8_t { Placed, Refused, NotPrintable, NoLayer };
+  struct BarCodeResult {
+    BarCodePlacement Outcome = BarCodePlacement::Refused;
+    QString Message;
+  };
+  BarCodeResult PlaceBarCode(TQelLayerID ALayerID,
+                             TQelPoint ALocation,
+                             const QString& AText,
+                             bool Vertical,
+                             bool AnyLayer);
+  bool PlaceDataMatrix(TQelLayerID ALayerID,
+                       TQelPoint ALocation,
+                       const QString& AText,
+                       bool AnyLayer);
+  void AdjustFrameObjectLocations(const TQelBox& AOldBoundBox);
+  int DeleteInsideSelection(const TQelBox& ASelection,
+                            const TQelClassIDs& ObjectTypes,
+                            const QString& ASetName,
+                            int32_t ALayerID) override;
+  // The same on the panel's own layers only: frame objects live there, so the frame's clean-ups
+  // leave a customer's texts and fiducials in the boards alone.
+  int DeleteFrameInsideSelection(const TQelBox& ASelection,
+                                 const TQelClassIDs& ObjectTypes,
+                                 const QString& ASetName,
+                                 int32_t ALayerID);
+  int DeleteAllInstancesByStepName(const QString& AName);
+  bool PlaceULMarkPosition();
+  QString CornerOffsetText(TQelPoint APoint) const;
+  void PlaceCornerPads(TQelLayerItem& ALayer,
+                       int32_t XDist,
+                       int32_t YDist,
+                       int32_t ADiameter,
+                       TQelShapeEnum AStyle,
+                       bool SW,
+                       bool SE,
+                       bool NE,
+                       bool NW,
+                       const QString& ASetName,
+                       int32_t AHeight,
+                       TQelFramePlacementRefPoint RefPoint);
+  bool PlaceCornerMaskOpenings(int32_t XDist,
+                               int32_t YDist,
+                               TQelFramePlacementRefPoint RefPoint,
+                               const QString& ASetName,
+                               bool BottomSide,
+                               bool TopSide,
+                               bool NW,
+                               bool NE,
+                               bool SE,
+                               bool SW,
+                               TQelShapeEnum AStyle,
+                               TQelPoint ASize);
+
+  // Masks on panels (src/panel/QelPanelMasks.cpp).
+  int RemoveFrameFeatures(int32_t ALayerID, const TQelBox& AArea);
 
   void AcceptQelObjectVisitor(TQelObjectVisitor& Visitor) override;
   void WriteToStream(QIODevice& AStream) const override;

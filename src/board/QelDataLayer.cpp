@@ -358,7 +358,9 @@ TQelShape* TQelLayerItem::GetFrameShape(
     default:
       throw EAssertionFailed();
   }
-  S->CalculateBoundingBox();
+  // A font keeps the empty box it is made with: texts measure themselves by their cells, and a
+  // cleared box would overflow the first text's box.
+  if (ClassType != CTQelShFont) S->CalculateBoundingBox();
   S->SetName(QStringLiteral("FRAMEOBJECT"));
   for (qsizetype i = 0; i < FShapes.Count(); ++i) {
     TQelShape* t = FShapes.GetItem(i);

@@ -120,7 +120,7 @@ void TQelFeature::CloneTransform(TQelPoint AOffset, bool, float ARotation) {
   FLocation.Rotate(rotation);
   // All four corners: a clone turned by an odd angle keeps a box that still holds it, and a
   // quarter turn gives the same box as turning two corners.
-  if (std::fabs(rotation) > 0.0001f) {
+  if (std::fabs(rotation) > 0.0001f && BoundBox.W <= BoundBox.E) {
     TQelBox turned = TQelBox::Cleared();
     for (int i = 0; i < 4; ++i) {
       TQelPoint corner = BoundBox.GetCornerByIndex(i);
@@ -130,7 +130,9 @@ void TQelFeature::CloneTransform(TQelPoint AOffset, bool, float ARotation) {
     BoundBox = turned;
   }
   FLocation.AddPoint(AOffset);
-  BoundBox.MoveBy(AOffset);
+  // A cleared box (a path drawn with the 0.1 mm stand-in tool before its steps are added) has
+  // nothing to move; moving it would overflow.
+  if (BoundBox.W <= BoundBox.E) BoundBox.MoveBy(AOffset);
 }
 
 int64_t TQelFeature::Area() const {

@@ -30,11 +30,6 @@ bool isVertical(const TQelFeSlotItem& line) {
 
 }  // namespace
 
-bool TQelStepContainer::GetHasScoring() const {
-  const TQelLayerItem* rout = FLayers.GetFirstItemWithLayerID(256);
-  return rout && findScoringTool(*rout);
-}
-
 void TQelStepContainer::GetHasScoring(bool& HasScoringX,
                                       bool& HasScoringY,
                                       bool& HasScoringProtectionX,

@@ -5,6 +5,9 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
+
+class QBuffer;
 
 // What the product model needs of the application server. The backend client implements it and
 // installs it once the session is up; the product model never talks to the network itself.
@@ -27,6 +30,11 @@ public:
   virtual int32_t GetProductId(const QString& prodNr) = 0;
   // GET tessant/mix with mixno: the production mix record (none when the mix does not exist).
   virtual MemTable GetMixData(int32_t mixNo) = 0;
+  // GET fileservices/product/{prodid}: the product's file archive as a new stream positioned
+  // at 0; raises when the product has none.
+  virtual std::unique_ptr<QBuffer> GetProduct(int32_t prodId) = 0;
+  // GET fileservices/productfile/{prodid}: the same archive, or nullptr when there is none.
+  virtual std::unique_ptr<QBuffer> GetProductFile(int32_t prodId) = 0;
 };
 
 // Installs the backend the product model uses and returns the one it replaced; nullptr

@@ -3,9 +3,11 @@
 #include "platform/Dataset.h"
 #include "product/ProductBackend.h"
 
+#include <QBuffer>
 #include <QMap>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 // The server side of the product model in memory: specification rows by product ID, mixes by
@@ -37,6 +39,15 @@ public:
     call(QStringLiteral("GetMixData %1").arg(mixNo));
     return mixes.value(mixNo);
   }
+  std::unique_ptr<QBuffer> GetProduct(int32_t prodId) override {
+    call(QStringLiteral("GetProduct %1").arg(prodId));
+    if (!files.contains(prodId)) throw Exception(QStringLiteral("The product's file archive was not found"));
+    return stream(files.value(prodId));
+  }
+  std::unique_ptr<QBuffer> GetProductFile(int32_t prodId) override {
+    call(QStringLiteral("GetProductFile %1").arg(prodId));
+    return files.contains(prodId) ? stream(files.value(prodId)) : nullptr;
+  }
 
   // A specification table with the fields the product record reads, holding one row.
   static MemTable specRow(const QString& nvps, const QString& owner = QStringLiteral("Acme"),
@@ -67,12 +78,19 @@ public:
   QMap<int32_t, QString> previousSites;
   QMap<QString, int32_t> productIds;
   QMap<int32_t, MemTable> mixes;
+  QMap<int32_t, QByteArray> files;  // product archives by product ID
   int32_t updateAnswer = 1;
   QStringList updates;
   QStringList calls;
   std::optional<QString> failWith;  // the backend error text every call raises
 
 private:
+  static std::unique_ptr<QBuffer> stream(const QByteArray& bytes) {
+    auto b = std::make_unique<QBuffer>();
+    b->setData(bytes);
+    b->open(QIODevice::ReadWrite);
+    return b;
+  }
   void call(const QString& what) {
     calls << what;
     if (failWith) throw Exception(*failWith);

@@ -1,0 +1,137 @@
+#pragma once
+
+// Opening what the user or a module asks for into a board document: a product downloaded from
+// the application server by its number, a file from disk, or a stream already in memory holding
+// a product file, a zip archive of CAM files (an older product package or a customer's archive),
+// or one Gerber, drill or XYR file. When the shown board is a panel, an opened board joins it as
+// a further embedded step instead of replacing it.
+//
+// The opener sits above the readers, the file mapper and the product model's backend; the board
+// model itself links none of them.
+
+#include "platform/Exception.h"
+#include "readers/Recognizer.h"  // TFileType
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+class QBuffer;
+class TQelBoard;
+class TQelLayerItem;
+class TQelStepContainer;
+class TQelStepItem;
+
+// Which members of an opened archive stay in the caller's archive stream.
+enum TFilePreserve : uint8_t { fpNonGraphic, fpPaste, fpAll };
+
+struct EProductNotFoundException : Exception {
+  using Exception::Exception;
+};
+struct EUndefinedDCodeException : Exception {
+  using Exception::Exception;
+};
+struct EMppRestrictionViolation : Exception {
+  using Exception::Exception;
+};
+
+class TQelOpenFile {
+public:
+  // Opens AStream into ABoard (a new board when null) and returns the type opened; an archive
+  // ends as ftZip. Whatever happens, also when a reader raises, ABoard receives the opener's
+  // board (it may be a new one), idle, with its bound box calculated when it was empty. A
+  // product file or archive in AStream comes back as a plain zip archive ("PK") holding the
+  // members that stay (see TFilePreserve); whoever saves or uploads it marks it first.
+  static TFileType OpenStream(std::unique_ptr<TQelBoard>& ABoard,
+                              const QString& AFileName,
+                              QBuffer& AStream,
+                              bool QEL1,
+                              const QString& Drills,
+                              TFilePreserve fp,
+                              const QString& BVText,
+                              int32_t RouteWidth);
+  // A file from disk. For a product file or an archive, AZipStream is replaced by the archive
+  // with the members that stayed. Raises EFileError when the file cannot be read.
+  static void OpenFile(std::unique_ptr<TQelBoard>& ABoard,
+                       const QString& AFileName,
+                       std::unique_ptr<QBuffer>& AZipStream);
+  // A product from the server by its number. AMemoryStream receives the product's archive; when
+  // a panel is shown and AMemoryStream already holds an archive, that one's members are merged
+  // back in afterwards.
+  static void OpenProduct(std::unique_ptr<TQelBoard>& ABoard,
+                          const QString& AProductNumber,
+                          QBuffer& AMemoryStream,
+                          TFilePreserve fp,
+                          const QString& BVText,
+                          int32_t RouteWidth,
+                          bool NrIsID);
+  // The product's file archive into AMemoryStream; Drills is emptied. Raises
+  // EProductNotFoundException "Unable to locate product data for product <number>".
+  static void DownloadFile(const QString& ProductNumber,
+                           QBuffer& AMemoryStream,
+                           QString& Drills,
+                           bool NrIsID);
+  // The nearest existing product number in the direction UpOrDown (+1 or -1), looked for within
+  // 50 numbers; AProductNumber itself when there is none.
+  static int32_t NextProduct(int32_t AProductNumber, int8_t UpOrDown);
+  static int32_t NextMix(int32_t AMixNr, int8_t UpOrDown);  // raises: not supported
+  static void OpenMix(std::unique_ptr<TQelBoard>& ABoard,
+                      const QString& AMixNr,
+                      QBuffer& AMemoryStream,
+                      TFilePreserve fp,
+                      bool ShowFrame);
+
+private:
+  TQelOpenFile(std::unique_ptr<TQelBoard> ABoard,
+               const QString& AFileName,
+               QBuffer& AStream,
+               TFileType AFileType,
+               bool QEL1,
+               const QString& Drills,
+               TFilePreserve fp,
+               const QString& BVText,
+               int32_t RouteWidth);
+
+  void open();
+  void handBack(std::unique_ptr<TQelBoard>& ABoard);
+  bool OpenByType(int32_t ALayerID);
+  void ReadImage(int32_t ALayerID);
+  void ReadXYR(int32_t ALayerID);
+  void OpenProductFile();
+  void OpenArchive();
+  void AddGerberHeader();
+  int32_t PanelRouteWidth() const;
+  static QString PublishInfoName(const QString& AText);
+  void CacheProduct(bool KeepGerber);
+  static void ConvertPnPLayers(TQelBoard& ABoard);
+  static void PnPToComponents(TQelStepItem& AStep);
+
+  TQelStepContainer* panel() const;  // the board's step when it is a panel, else null
+  TQelStepItem* targetStep() const;  // where a read layer goes: the step or the panel's last
+  void addToPanel(std::unique_ptr<TQelStepItem> AStep);
+  static std::unique_ptr<TQelStepItem> extractLastEmbedded(TQelStepContainer& APanel);
+
+  std::unique_ptr<TQelBoard> FBoard;  // may be replaced while opening
+  QString FFileName;       // of the file being opened; for an archive, of the member being read
+  QBuffer* FStream;        // the caller's stream, or an archive member's; not owned
+  QBuffer* FCallerStream;  // the caller's stream; not owned
+  TFileType FFileType;
+  int FZipFileCount = 0;  // members of the archive being opened; 0 when none is open
+  bool FQEL1;             // an older product package: its Gerber files have no header
+  QString FCutters;       // "fresedim.txt": D-code=diameter in mm, one per line
+  QString FDrills;        // the header of an older package's plated through-drill file
+  TFilePreserve FPreserve;
+  QString FBVText;
+  int32_t FRouteWidth;  // nanometres
+};
+
+// The header an older product package's RS-274-D file of that layer is read with: the aperture
+// wheel, and for the contour (256) the rout tools of the route-diameter text ACutters
+// ("61=2.0" gives "%ADD61C,0.079*%"); lines joined by CR LF. The through drill (766) gets ADrills.
+QString GerberWheelHeader(int32_t ALayerID, const QString& ACutters, const QString& ADrills);
+
+// The name the opener caches opened archives under, as "~<name>.tmp" in the program's temporary
+// folder; empty (the default) caches nothing. OpenFile clears it.
+QString QelOpenCacheName();
+void SetQelOpenCacheName(const QString& AName);

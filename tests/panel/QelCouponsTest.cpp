@@ -1,0 +1,146 @@
+// Impedance traces and coupons, the board coupon's outline and the edge search that places
+// coupons along the panel's edge.
+
+#include "PanelTestKit.h"
+#include "board/QelFeText.h"
+#include "panel/QelCoupons.h"
+
+#include <gtest/gtest.h>
+
+TEST(TZTraceRec, ParsesAndValidates) {
+  // clang-format off
+  const struct { const char* text; int32_t style; const char* message; } cases[] = {
+      {"0,4,1,100,0",   0,   ""},
+      {"1,4,1,100,0",   -31, "Invalid signal layer for microstrip with signal below plane"},
+      {"6,4,3,100,0",   -36, "Invalid signal layer for stripline"},
+      {"3,4,1,400,100", -43, "Sum of trace widths and spacing must be less than 820µm"},
+      {"3,4,1,50,100",  -43, "Trace width and spacing must be at least 75µm"},
+      {"2,1,1,100",     -2,  "A coupon may not be placed on a panel with less than 2 layers"},
+      {"x,4,1,100",     -1,  "Invalid coupon style"},
+      {"0,4,1,721",     -40, "Trace width must be less than 720µm"},
+      {"0,4,1,720",     0,   ""},  // exactly 720 µm is accepted
+      {"3,4,1,360,100", 3,   ""},  // a sum of exactly 820 µm too
+      {"0,4,0,100",     -30, "Invalid signal layer for microstrip with signal above plane"},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const TZTraceRec t = TZTraceRec::Create(QString::fromLatin1(c.text));
+    EXPECT_EQ(t.Style, c.style);
+    EXPECT_EQ(t.FailMsg(), QString::fromUtf8(c.message));
+  }
+  const TZTraceRec single = TZTraceRec::Create(QStringLiteral("0,4,1,100,250,T"));
+  EXPECT_EQ(single.Width, 100000);
+  EXPECT_EQ(single.Space, 0);  // the fifth field of a single trace is ignored
+  EXPECT_TRUE(single.Wing);
+}
+
+TEST(TZTraceRec, ConflictsOnOneWingOnly) {
+  const TZTraceRec strip = TZTraceRec::Create(QStringLiteral("2,6,2,100"));
+  const TZTraceRec micro = TZTraceRec::Create(QStringLiteral("0,6,1,100"));
+  const TZTraceRec microOther = TZTraceRec::Create(QStringLiteral("0,6,1,100,0,T"));
+  const TZTraceRec far = TZTraceRec::Create(QStringLiteral("1,6,6,100"));
+  EXPECT_TRUE(strip.Conflict(micro));
+  EXPECT_TRUE(micro.Conflict(strip));
+  EXPECT_FALSE(strip.Conflict(microOther));
+  EXPECT_FALSE(strip.Conflict(far));
+  EXPECT_FALSE(strip.Conflict(TZTraceRec::Create(QStringLiteral("9,6,2,100"))));
+}
+
+TEST(TZCouponRec, RefusesAThirteenthTraceAndReadsOutsideAsInvalid) {
+  TZCouponRec c;
+  QString why;
+  for (int i = 0; i < 12; ++i) ASSERT_TRUE(c.Add(TZTraceRec::Create(QStringLiteral("0,4,1,100"))));
+  EXPECT_FALSE(c.Add(TZTraceRec::Create(QStringLiteral("0,4,1,100")), &why));
+  EXPECT_EQ(c.Count(), 12);
+  EXPECT_FALSE(why.isEmpty());
+  EXPECT_EQ(c.Trace(12).Style, -2);
+  EXPECT_FALSE(c.GetHasWing());
+}
+
+TEST(TBrdCouponRec, OutlineByQuarterTurns) {
+  TBrdCouponRec r{QStringLiteral("C1"), mmBox(0, 0, 30, 10), 0};
+  const TQelPoint expected[4] = {mmPoint(30, -10), mmPoint(-10, -30), mmPoint(-30, 10), mmPoint(10, 30)};
+  for (const TQelPoint& e : expected) {
+    EXPECT_EQ(r.Dim(), e);
+    r.IncRot();
+  }
+  EXPECT_EQ(r.Rot, 0);
+}
+
+namespace {
+
+// 1 x 1 board of 20 x 10 mm with a 30 mm frame: room for coupons on every side.
+std::unique_ptr<TQelBoard> couponPanel() {
+  auto doc = makePanel(makeBoard(QStringLiteral("A"), 20, 10), 1, 1, mmBox(30, 30, 30, 30),
+                       mmPoint(5, 5));
+  for (int32_t id : {1282, 1283, 769}) panelOf(*doc).FLayers.Add(std::make_unique<TQelLayerItem>(id));
+  return doc;
+}
+
+}  // namespace
+
+TEST(QelCoupons, EdgeSearchSnapsToTheNearestFreeEdge) {
+  auto doc = couponPanel();
+  TQelStepContainer& panel = panelOf(*doc);
+  const TQelBox b = panel.BoundBox();
+  // Left of the panel: the west edge at the pointer's height.
+  TQelPoint p(b.W - mm(5), b.S + mm(2));
+  EXPECT_TRUE(panel.PlaceCoupon(p, 1000, true));
+  EXPECT_EQ(p, TQelPoint(b.W, b.S + mm(2)));
+  TQelPoint q(b.W + mm(3), b.S + mm(3));  // as far from the south as from the west edge
+  EXPECT_TRUE(panel.PlaceCoupon(q, 1000, true));
+  EXPECT_EQ(q, TQelPoint(b.W + mm(3), b.S));  // the south edge wins a tie
+  // On a board (not a panel) there is never a valid place.
+  auto board = makeBoard(QStringLiteral("B"), 20, 10);
+  TQelPoint r(mm(-1), mm(2));
+  EXPECT_FALSE(board->PlaceCoupon(r, 1000, true));
+}
+
+TEST(QelCoupons, ImpedanceCouponDrawsItsTracesLabelsAndRefusesMissingLayers) {
+  auto doc = couponPanel();
+  TQelStepContainer& panel = panelOf(*doc);
+  ASSERT_EQ(panel.GetCopperLayerCount(), 4);
+  TZCouponRec coupon;
+  ASSERT_TRUE(coupon.Add(TZTraceRec::Create(QStringLiteral("0,4,1,100"))));
+  ASSERT_TRUE(coupon.Add(TZTraceRec::Create(QStringLiteral("4,4,3,100,150"))));
+  const TQelBox b = panel.BoundBox();
+  TQelPoint at(b.W - mm(1), b.S + mm(1));
+  ASSERT_TRUE(PlaceZCoupon(panel, at, coupon, mmPoint(2, 2), false));
+  EXPECT_EQ(at, TQelPoint(b.W, b.S + mm(1)));  // snapped across to the west edge
+  const TQelSetItem* top = panel.FLayers.GetFirstItemWithLayerID(1280)->FSets.GetItemByName(
+      QStringLiteral("ZCoupon"));
+  ASSERT_TRUE(top);
+  EXPECT_GT(top->FeatureCount(), 48);  // the pad grid and the trace
+  QStringList texts;
+  const TQelSetItem* legend = panel.FLayers.GetFirstItemWithLayerID(769)->FSets.GetItemByName(
+      QStringLiteral("ZCoupon"));
+  ASSERT_TRUE(legend);
+  for (qsizetype f = 0; f < legend->FeatureCount(); ++f)
+    if (const auto* t = dynamic_cast<const TQelFeTextItem*>(legend->FFeatures.GetItem(f)))
+      texts << t->Text();
+  for (const char* expected : {"100um", "1:SE", "3:Dif", "Plane", "Test Coupon", "Impedance"})
+    EXPECT_TRUE(texts.contains(QString::fromLatin1(expected))) << expected;
+
+  TZCouponRec missing;
+  ASSERT_TRUE(missing.Add(TZTraceRec::Create(QStringLiteral("2,8,6,100"))));
+  QString why;
+  TQelPoint again(b.E + mm(1), b.N - mm(1));
+  EXPECT_FALSE(PlaceZCoupon(panel, again, missing, mmPoint(2, 2), false, &why));
+  EXPECT_FALSE(why.isEmpty());
+}
+
+TEST(QelCoupons, LabelTexts) {
+  auto doc = couponPanel();
+  TQelLayerItem legend(769);
+  TZTraceRec broadside = TZTraceRec::Create(QStringLiteral("6,12,10,100"));
+  ASSERT_EQ(broadside.Style, 6);
+  broadside.PlaceAnnot(legend, TQelPoint(0, 0), 0, 0);
+  TZTraceRec diff = TZTraceRec::Create(QStringLiteral("4,12,10,100,100"));
+  diff.PlaceAnnot(legend, TQelPoint(0, 0), 0, 1);
+  QStringList texts;
+  const TQelSetItem& set = *legend.FSets.GetItemByName(QStringLiteral("ZCoupon"));
+  for (qsizetype f = 0; f < set.FeatureCount(); ++f)
+    texts << static_cast<const TQelFeTextItem*>(set.FFeatures.GetItem(f))->Text();
+  EXPECT_EQ(texts, QStringList({"100um", "10/11B", "Plane", "100um", "10:Dif", "Plane"}));
+}

@@ -1,0 +1,230 @@
+// The panel editing facade: its states and transitions, removals that stay on the panel's own
+// layers, counts and lock groups, mask layer IDs and the cursor sizes.
+
+#include "PanelTestKit.h"
+#include "board/QelFeSegment.h"
+#include "board/QelFeText.h"
+#include "panel/QelManipulations.h"
+#include "writers/QelBarCode.h"
+
+#include <gtest/gtest.h>
+
+#include <QSet>
+
+namespace {
+
+// 2 x 2 boards of 20 x 10 mm, 5 mm apart, a 10 mm frame.
+std::unique_ptr<TQelBoard> facadePanel() {
+  auto doc = makePanel(makeBoard(QStringLiteral("A"), 20, 10), 2, 2, mmBox(10, 10, 10, 10),
+                       mmPoint(5, 5));
+  TQelStepContainer& panel = panelOf(*doc);
+  for (int32_t id : {766, 769}) panel.FLayers.Add(std::make_unique<TQelLayerItem>(id));
+  return doc;
+}
+
+std::vector<float> rotations(const TQelStepContainer& panel) {
+  std::vector<float> r;
+  for (qsizetype i = 0; i < panel.FInstances.Count(); ++i)
+    r.push_back(panel.FInstances.GetItem(i)->FRotation);
+  std::sort(r.begin(), r.end());
+  return r;
+}
+
+TQelPoint pick(TQelManipulator& m, const TQelInstanceItem& inst) {
+  TQelPoint closest;
+  const TQelBox b = inst.BoundBox();
+  EXPECT_TRUE(m.SelectInstances(TQelPoint(b.W - mm(2), b.S - mm(2)), TQelPoint(b.E + mm(2), b.N + mm(2)),
+                                closest, false, false));
+  return closest;
+}
+
+}  // namespace
+
+TEST(TQelManipulator, AddInstanceCentresTheBoardAndMovesIt) {
+  auto doc = facadePanel();
+  TQelStepContainer& panel = panelOf(*doc);
+  TQelManipulator m(&panel);
+  m.AddInstance(0, 0, 0);
+  ASSERT_EQ(m.SelectedInstances().Count(), 1);
+  EXPECT_TRUE(m.Move());
+  const TQelPoint c = panel.BoundBox().GetCenter();
+  EXPECT_EQ(m.SelectedInstances().First()->FLocation, TQelPoint(c.X - mm(10), c.Y - mm(5)));
+  m.AddInstance(0, 0, 0);  // nothing while a move is in progress
+  EXPECT_EQ(m.SelectedInstances().Count(), 1);
+  m.SetMove(false);
+  EXPECT_THROW(m.AddInstance(0, 0, 0), EAssertionFailed) << "only when nothing is picked up";
+  m.CancelMove(TQelPoint());
+}
+
+TEST(TQelManipulator, StatesThroughPickCopyTurnCancelAndDelete) {
+  auto doc = facadePanel();
+  TQelStepContainer& panel = panelOf(*doc);
+  TQelManipulator m(&panel);
+  const std::vector<float> before = rotations(panel);
+  // Idle -> Picked.
+  pick(m, *panel.FInstances.First());
+  ASSERT_EQ(m.SelectedInstances().Count(), 1);
+  EXPECT_EQ(panel.FInstances.Count(), 3);
+  EXPECT_TRUE(m.AllowManipulations());
+  // Picked -> Moving; two quarter turns, then cancel: turned back and put back.
+  m.SetMove(true);
+  EXPECT_FALSE(m.AllowManipulations());
+  const TQelPoint origin = m.SelectedInstances().First()->BoundBox().GetCenter();
+  EXPECT_TRUE(m.Rotate90SelectedInstance(origin));
+  EXPECT_TRUE(m.Rotate90SelectedInstance(origin));
+  EXPECT_EQ(m.RotSelInst(), 180);
+  m.CancelMove(origin);
+  EXPECT_FALSE(m.Move());
+  EXPECT_EQ(panel.FInstances.Count(), 4);
+  EXPECT_EQ(rotations(panel), before);
+  // Picked -> Moving copies -> cancelled: the copies go, the originals stay.
+  pick(m, *panel.FInstances.First());
+  m.CopyInstance();
+  EXPECT_TRUE(m.Move());
+  EXPECT_TRUE(m.InstanceCopy());
+  EXPECT_EQ(panel.FInstances.Count(), 4);
+  m.CancelMove(origin);
+  EXPECT_EQ(panel.FInstances.Count(), 4);
+  EXPECT_TRUE(m.SelectedInstances().IsEmpty());
+  // Moving -> deleted.
+  pick(m, *panel.FInstances.First());
+  m.SetMove(true);
+  EXPECT_TRUE(m.DeleteSelectedInstance());
+  EXPECT_EQ(panel.FInstances.Count(), 3);
+  EXPECT_FALSE(m.Move());
+}
+
+TEST(TQelManipulator, TheLastInstanceIsNotDeleted) {
+  auto doc = makePanel(makeBoard(QStringLiteral("A"), 20, 10), 1, 1, mmBox(10, 10, 10, 10),
+                       mmPoint(5, 5));
+  TQelStepContainer& panel = panelOf(*doc);
+  TQelManipulator m(&panel);
+  pick(m, *panel.FInstances.First());
+  m.SetMove(true);
+  EXPECT_FALSE(m.DeleteSelectedInstance());
+  EXPECT_EQ(panel.FInstances.Count(), 1);
+  EXPECT_FALSE(m.Move());
+  EXPECT_TRUE(m.SelectedInstances().IsEmpty());
+}
+
+TEST(TQelManipulator, CopiedGroupsGetFreshUniqueIDs) {
+  auto doc = facadePanel();
+  TQelStepContainer& panel = panelOf(*doc);
+  for (qsizetype i = 0; i < 2; ++i) panel.FInstances.GetItem(i)->FPlacementStatus.SetLockGroupID(7);
+  TQelManipulator m(&panel);
+  TQelPoint closest;
+  const TQelBox b = panel.BoundBox();
+  ASSERT_TRUE(m.SelectInstances(b.SW(), b.NE(), closest, true, true));
+  ASSERT_GE(m.SelectedInstances().Count(), 2);
+  m.CopyInstance();
+  QSet<int32_t> copyGroups;
+  for (qsizetype i = 0; i < m.SelectedInstances().Count(); ++i)
+    if (m.SelectedInstances().GetItem(i)->FPlacementStatus.LockGroupID != 0)
+      copyGroups << m.SelectedInstances().GetItem(i)->FPlacementStatus.LockGroupID;
+  ASSERT_EQ(copyGroups.size(), 1);  // the copies stay one group...
+  EXPECT_NE(*copyGroups.begin(), 7);  // ...apart from the originals
+  EXPECT_GT(*copyGroups.begin(), 0);
+}
+
+TEST(TQelManipulator, LockingTogetherNeedsTwo) {
+  auto doc = facadePanel();
+  TQelStepContainer& panel = panelOf(*doc);
+  TQelManipulator m(&panel);
+  pick(m, *panel.FInstances.First());
+  m.LockInstancesTogether();
+  EXPECT_EQ(m.SelectedInstances().Count(), 1);  // stays picked up
+  m.ClearSelectedInstances(true);
+}
+
+TEST(TQelManipulator, RemovalsStayOnThePanelsOwnLayers) {
+  auto doc = facadePanel();
+  TQelStepContainer& panel = panelOf(*doc);
+  // The customer's board has a legend text and fiducials of its own in a set named "FID".
+  TQelStepItem& board = *panel.FEmbeddeds.First();
+  auto legend = std::make_unique<TQelLayerItem>(769);
+  legend->PlaceText(mmPoint(2, 2), QStringLiteral("REV A"), 1748300, 0, false, false,
+                    QStringLiteral("Text"));
+  board.AddLayerItem(std::move(legend), QStringLiteral("A-legend"));
+  TQelLayerItem& cu = *board.FLayers.GetFirstItemWithLayerID(1280);
+  TQelShape* dot = cu.FShapes.Add(std::make_unique<TQelShBasic>(mm(1), ShRound, 0.0f));
+  cu.GetOrCreateSet(QStringLiteral("FID"))->AddFeature(std::make_unique<TQelFePadItem>(mmPoint(1, 1), dot));
+  cu.GetOrCreateSet(QStringLiteral("TOOL"))->AddFeature(std::make_unique<TQelFePadItem>(mmPoint(1, 9), dot));
+  // The panel's own fiducials and text.
+  ASSERT_TRUE(panel.PlaceFrameFiducials(mm(3), mm(3), mm(1), mm(2), mm(3), ShRound, ShRound, true,
+                                        true, true, true, true, false, false,
+                                        FPRPPanelXCornerYCorner));
+  ASSERT_TRUE(panel.PlaceText(TQelLayerID(769), mmPoint(2, 2), QStringLiteral("PANEL"), 1748300, 0,
+                              false, false));
+  TQelManipulator m(&panel);
+  const TQelBox all = panel.BoundBox();
+  EXPECT_EQ(m.RemoveFiducials(all.SW(), all.NE()), 8);  // the pads and their mask openings
+  EXPECT_EQ(m.RemoveTexts(all.SW(), all.NE()), 1);
+  m.SetFrame(mmBox(12, 12, 12, 12), false);
+  EXPECT_EQ(cu.FSets.GetItemByName(QStringLiteral("FID"))->FeatureCount(), 1);
+  EXPECT_EQ(cu.FSets.GetItemByName(QStringLiteral("TOOL"))->FeatureCount(), 1);
+  EXPECT_EQ(board.FLayers.GetFirstItemWithLayerID(769)->FeatureCount(), 1);
+  EXPECT_EQ(m.FrameOffset(), mmBox(12, 12, 12, 12));
+}
+
+TEST(TQelManipulator, RemoveBarCodesCountsEveryFeature) {
+  auto doc = facadePanel();
+  TQelStepContainer& panel = panelOf(*doc);
+  TQelLayerItem& legend = *panel.FLayers.GetFirstItemWithLayerID(769);
+  TQelShape* bar = legend.FShapes.Add(std::make_unique<TQelShBasic>(mm(0.2), ShSquare, 0.0f));
+  TQelSetItem* bars = legend.GetOrCreateSet(QStringLiteral("BarCode"));
+  for (int i = 0; i < 3; ++i)
+    bars->AddFeature(std::make_unique<TQelFeLine>(mmPoint(2 + i, 2), mmPoint(2 + i, 5), bar));
+  legend.GetOrCreateSet(QStringLiteral("DataMatrix"))
+      ->AddFeature(std::make_unique<TQelFePadItem>(mmPoint(8, 3), bar));
+  TQelManipulator m(&panel);
+  EXPECT_EQ(m.RemoveBarCodes(), 4);  // 3 lines and 1 pad: the sum, not 3 | 1
+}
+
+TEST(TQelManipulator, MaskLayerIDs) {
+  // clang-format off
+  const struct { int8_t layer; int32_t top, bottom; } cases[] = {
+      {0, 772, 1028}, {1, 775, 1031}, {2, 773, 1029}, {3, 771, 1027},
+      {4, 770, 1026}, {5, 774, 1030}, {6, 769, 1025}, {7, 768, 1024}, {-1, 768, 1024},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    EXPECT_EQ(TQelManipulator::MaskLayerID(c.layer, true), c.top);
+    EXPECT_EQ(TQelManipulator::MaskLayerID(c.layer, false), c.bottom);
+  }
+}
+
+TEST(TQelManipulator, BarCodeCursorByViewRotationAndMirror) {
+  auto doc = facadePanel();
+  TQelManipulator m(&panelOf(*doc));
+  const TQelPoint e = TQelBarCode::BarCode128Extent(QStringLiteral("ABC"), 200000);
+  const int32_t X = e.X, Y = e.Y;
+  // clang-format off
+  const struct { bool v; int16_t rot; bool mir; TQelPoint expected; } cases[] = {
+      {false, 0, false, {X, -Y}},   {false, 0, true, {-X, -Y}},
+      {false, 90, false, {-Y, -X}}, {false, 90, true, {-Y, X}},  // turned view: now vertical
+      {false, 180, false, {-X, Y}}, {false, 180, true, {X, Y}},
+      {false, 270, false, {Y, X}},  {false, 270, true, {Y, -X}},
+      {true, 0, false, {Y, -X}},    {true, 0, true, {-Y, -X}},
+      {true, 90, false, {-X, -Y}},  {true, 90, true, {-X, Y}},
+      {true, 180, false, {-Y, X}},  {true, 180, true, {Y, X}},
+      {true, 270, false, {X, Y}},   {true, 270, true, {X, -Y}},
+      {false, 45, false, {X, -Y}},  // other view angles count as 0
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(QStringLiteral("v%1 rot%2 mir%3").arg(c.v).arg(c.rot).arg(c.mir).toStdString());
+    m.CalculateBarCodeDimensions(QStringLiteral("ABC"), c.v, c.rot, c.mir);
+    EXPECT_EQ(m.TextDimensions(), c.expected);
+  }
+}
+
+TEST(TQelManipulator, WorksOnBoardsWhereItCan) {
+  auto board = makeBoard(QStringLiteral("A"), 20, 10);
+  TQelManipulator m(board.get());
+  EXPECT_FALSE(m.AllowManipulations());
+  EXPECT_EQ(m.PlaceBarCode(TQelLayerID(769), mmPoint(1, 1), QStringLiteral("1"), false, false).Outcome,
+            TQelStepContainer::BarCodePlacement::Refused);
+  EXPECT_EQ(m.PlaceBreakOutDrills(mm(1), mm(1), true, true, true, true), 0);
+  EXPECT_THROW(m.PlaceCoupon(mmPoint(0, 0), QString()), Exception);
+  EXPECT_THROW(TQelManipulator(nullptr), EAssertionFailed);
+}

@@ -1,0 +1,152 @@
+// Flattening: shapes once per board and rotation, features per instance, the rout tools
+// renumbered for manufacturing, marking sets dropped, the product-number layer gone, and the
+// refusal of a flat step no machine could hold.
+
+#include "PanelTestKit.h"
+#include "platform/Exception.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+qsizetype featureCount(const TQelLayerItem& L) {
+  return L.FeatureCount();
+}
+
+std::unique_ptr<TQelBoard> threeInARow() {
+  return makePanel(makeBoard(QStringLiteral("A"), 20, 10), 3, 1, mmBox(5, 5, 5, 5), mmPoint(3, 3));
+}
+
+const TQelShape* shapeNamed(const TQelLayerItem& L, const QString& name) {
+  return L.FShapes.GetItemByName(name);
+}
+
+}  // namespace
+
+TEST(QelPanelFlatten, ShapesOnceFeaturesPerInstance) {
+  auto doc = threeInARow();
+  TQelStepContainer& panel = panelOf(*doc);
+  TQelStepItem& board = *panel.FEmbeddeds.First();
+  const TQelLayerItem& src = *board.FLayers.GetFirstItemWithLayerID(1280);
+  const std::unique_ptr<TQelStepItem> flat = panel.Flatten(false);
+  const TQelLayerItem& cu = *flat->FLayers.GetFirstItemWithLayerID(1280);
+  EXPECT_EQ(cu.ShapeCount(), src.ShapeCount());
+  EXPECT_EQ(featureCount(cu), 3 * featureCount(src));
+  EXPECT_EQ(board.Tag(), 3);
+  // Each copy stands at its instance's location.
+  QList<int32_t> xs;
+  for (qsizetype f = 0; f < cu.LastSet()->FeatureCount(); ++f)
+    xs << cu.LastSet()->FFeatures.GetItem(f)->Location().X;
+  std::sort(xs.begin(), xs.end());
+  const TQelPoint centre = src.LastSet()->FFeatures.First()->Location();
+  QList<int32_t> expected;
+  for (qsizetype i = 0; i < panel.FInstances.Count(); ++i)
+    expected << panel.FInstances.GetItem(i)->Location().X + centre.X;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(xs, expected);
+  // Flattening changes nothing of the panel's own geometry.
+  EXPECT_EQ(panel.FInstances.Count(), 3);
+}
+
+TEST(QelPanelFlatten, ShapesCopiedOncePerBoardAndRotation) {
+  auto doc = makePanel(makeBoard(QStringLiteral("A"), 20, 10), 2, 2, mmBox(20, 20, 20, 20),
+                       mmPoint(15, 15));
+  TQelStepContainer& panel = panelOf(*doc);
+  TQelLayerItem& cu = *panel.FEmbeddeds.First()->FLayers.GetFirstItemWithLayerID(1281);
+  for (int i = 0; i < 2; ++i) {  // two apertures that look different when turned
+    TQelShape* r = cu.FShapes.Add(std::make_unique<TQelShRect>(mm(1 + i), mm(3), ShRect, 0.0f));
+    cu.AddFeature(std::make_unique<TQelFePadItem>(mmPoint(4 + i, 4), r));
+  }
+  const float rotations[4] = {0, 90, 90, 45};
+  for (int i = 0; i < 4; ++i) panel.FInstances.GetItem(i)->FRotation = rotations[i];
+  const qsizetype own = cu.ShapeCount();  // the round pad of the kit and the two rectangles
+  const std::unique_ptr<TQelStepItem> flat = panel.Flatten(false);
+  const TQelLayerItem& out = *flat->FLayers.GetFirstItemWithLayerID(1281);
+  // Unturned: all three; 90 and 45 degrees: a turned copy of each rectangle, once per angle.
+  EXPECT_EQ(out.ShapeCount(), own + 2 + 2);
+  EXPECT_EQ(featureCount(out), 4 * featureCount(cu));
+}
+
+TEST(QelPanelFlatten, RoutToolsRenumberedForManufacture) {
+  auto doc = threeInARow();
+  TQelStepContainer& panel = panelOf(*doc);
+  TQelLayerItem& rout = *panel.FEmbeddeds.First()->FLayers.GetFirstItemWithLayerID(256);
+  const auto addSlotTool = [&](int32_t code, int32_t width) {
+    auto tool = std::make_unique<TQelShDrillTool>(width, false);
+    tool->SetTag(code);
+    TQelShape* t = rout.FShapes.Add(std::move(tool));
+    auto slot = std::make_unique<TQelFeSlotItem>(mmPoint(5, 5), t, false);
+    slot->AddSegment(std::make_unique<TQelPolyStepItem>(mmPoint(5, 8)));
+    slot->CalculateBoundingBox();
+    rout.AddFeature(std::move(slot));
+  };
+  addSlotTool(80, mm(2));
+  addSlotTool(81, mm(0.5));  // exactly 0.5 mm keeps its number
+  const std::unique_ptr<TQelStepItem> flat = panel.Flatten(false);
+  const TQelLayerItem& L = *flat->FLayers.GetFirstItemWithLayerID(256);
+  const TQelShape* t70 = shapeNamed(L, QStringLiteral("70"));
+  const TQelShape* t71 = shapeNamed(L, QStringLiteral("71"));
+  ASSERT_TRUE(t70 && t71);
+  EXPECT_EQ(static_cast<const TQelShDrillTool*>(t70)->Width(), mm(2.4));
+  EXPECT_EQ(static_cast<const TQelShDrillTool*>(t71)->Width(), mm(2));
+  EXPECT_EQ(t71->Tag(), 71);
+  ASSERT_TRUE(shapeNamed(L, QStringLiteral("81")));
+  EXPECT_FALSE(shapeNamed(L, QStringLiteral("80")));
+  int unplated = 0, by81 = 0;
+  for (qsizetype f = 0; f < L.LastSet()->FeatureCount(); ++f) {
+    const TQelFeature& feature = *L.LastSet()->FFeatures.GetItem(f);
+    if (feature.Shape() == t71) {
+      EXPECT_EQ(feature.Name(), QStringLiteral("SlotUnPlated"));
+      ++unplated;
+    }
+    if (feature.Shape() == shapeNamed(L, QStringLiteral("81"))) {
+      EXPECT_EQ(feature.Name(), QStringLiteral("Inner"));
+      ++by81;
+    }
+  }
+  EXPECT_EQ(unplated, 3);
+  EXPECT_EQ(by81, 3);
+  // Tools sorted by their numbers.
+  for (qsizetype s = 1; s < L.ShapeCount(); ++s)
+    EXPECT_LE(L.FShapes.GetItem(s - 1)->Tag(), L.FShapes.GetItem(s)->Tag());
+}
+
+TEST(QelPanelFlatten, MarkingSetsAndProductNumberLayerDropped) {
+  auto doc = threeInARow();
+  TQelStepContainer& panel = panelOf(*doc);
+  TQelStepItem& board = *panel.FEmbeddeds.First();
+  auto legend = std::make_unique<TQelLayerItem>(769);
+  TQelShape* dot = legend->FShapes.Add(std::make_unique<TQelShBasic>(mm(1), ShRound, 0.0f));
+  legend->GetOrCreateSet(QStringLiteral("BV/UL"))
+      ->AddFeature(std::make_unique<TQelFePadItem>(mmPoint(2, 2), dot));
+  board.AddLayerItem(std::move(legend), QStringLiteral("A-legend"));
+  panel.FLayers.Add(std::make_unique<TQelLayerItem>(4128));
+  const auto hasMarking = [](const TQelStepItem& flat) {
+    const TQelLayerItem* L = flat.FLayers.GetFirstItemWithLayerID(769);
+    return L && L->FSets.GetItemByName(QStringLiteral("BV/UL")) != nullptr;
+  };
+  const std::unique_ptr<TQelStepItem> dropped = panel.Flatten(false);
+  EXPECT_FALSE(hasMarking(*dropped));
+  EXPECT_FALSE(dropped->FLayers.GetFirstItemWithLayerID(4128));
+  EXPECT_TRUE(hasMarking(*panel.Flatten(true)));
+  EXPECT_TRUE(panel.HasBVAndULSet());
+}
+
+TEST(QelPanelFlatten, RefusesBeforeCopyingWhatNoMachineCouldHold) {
+  auto board = makeBoard(QStringLiteral("Big"), 20, 10);
+  TQelLayerItem& cu = *board->FLayers.GetFirstItemWithLayerID(1280);
+  TQelShape* pad = cu.FShapes.GetItem(0);
+  for (int i = 0; i < 100000; ++i)
+    cu.AddFeature(std::make_unique<TQelFePadItem>(TQelPoint(i * 100, 1000), pad));
+  auto doc = makePanel(std::move(board), 11, 10, mmBox(5, 5, 5, 5), mmPoint(3, 3));
+  EXPECT_THROW(panelOf(*doc).Flatten(false), ERangeError);
+  EXPECT_EQ(panelOf(*doc).FEmbeddeds.First()->Tag(), 0);  // refused before any copy
+}
+
+TEST(QelPanelFlatten, EmptyPanelIsAnAssertion) {
+  auto doc = threeInARow();
+  TQelStepContainer& panel = panelOf(*doc);
+  while (panel.FInstances.Count() > 0) panel.FInstances.Delete(0);
+  EXPECT_THROW(panel.Flatten(false), EAssertionFailed);
+  EXPECT_EQ(panel.GetStepRepeatScript(QStringLiteral("B")), QString());
+}

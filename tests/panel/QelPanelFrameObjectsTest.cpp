@@ -1,0 +1,178 @@
+// Frame objects: the placement test with and without the edge allowance, tooling holes and
+// slots, fiducials, bad marks, texts and bar codes, and how they follow the panel's box.
+
+#include "PanelTestKit.h"
+#include "board/QelFeText.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// 2 x 1 boards of 20 x 10 mm, 3 mm apart, a 10 mm frame, with the layers frame objects need.
+std::unique_ptr<TQelBoard> framePanel() {
+  auto doc = makePanel(makeBoard(QStringLiteral("A"), 20, 10), 2, 1, mmBox(10, 10, 10, 10),
+                       mmPoint(3, 3));
+  TQelStepContainer& panel = panelOf(*doc);
+  for (int32_t id : {766, 769, 1024, 4160}) panel.FLayers.Add(std::make_unique<TQelLayerItem>(id));
+  return doc;
+}
+
+const TQelSetItem* setOf(const TQelStepContainer& panel, int32_t id, const QString& name) {
+  const TQelLayerItem* L = panel.FLayers.GetFirstItemWithLayerID(id);
+  return L ? L->FSets.GetItemByName(name) : nullptr;
+}
+
+}  // namespace
+
+TEST(QelPanelFrameObjects, ToolingHolesMayReachOverTheEdgeFiducialsMayNot) {
+  auto doc = framePanel();
+  TQelStepContainer& panel = panelOf(*doc);
+  // A 3 mm object 1 mm from the corner reaches 0.5 mm over both edges.
+  EXPECT_TRUE(panel.ValidPlacementOfFrameObjects(mm(1), mm(1), mm(3), mm(3), true, true, true,
+                                                 true, FPRPPanelXCornerYCorner, true));
+  EXPECT_FALSE(panel.ValidPlacementOfFrameObjects(mm(1), mm(1), mm(3), mm(3), true, false, false,
+                                                  false, FPRPPanelXCornerYCorner, false));
+  // On a board: refused either way.
+  EXPECT_FALSE(panel.ValidPlacementOfFrameObjects(mm(15), mm(15), mm(1), mm(1), true, false,
+                                                  false, false, FPRPPanelXCornerYCorner, true));
+  ASSERT_TRUE(panel.PlaceFrameDrills(mm(1), mm(1), mm(3), true, true, true, true, false,
+                                     FPRPPanelXCornerYCorner));
+  ASSERT_TRUE(panel.PlaceFrameDrills(mm(1), mm(1), mm(3), true, true, true, true, false,
+                                     FPRPPanelXCornerYCorner));
+  const TQelSetItem* tool = setOf(panel, 766, QStringLiteral("TOOL"));
+  ASSERT_TRUE(tool);
+  EXPECT_EQ(tool->FeatureCount(), 4);  // a hole already at a corner is not placed twice
+  EXPECT_EQ(tool->FFeatures.First()->Name(), QStringLiteral("SW"));
+  EXPECT_EQ(setOf(panel, 1024, QStringLiteral("TOOL"))->FeatureCount(), 8);  // openings twice
+  EXPECT_FALSE(panel.PlaceFrameFiducials(mm(1), mm(1), mm(3), mm(3), mm(4), ShRound, ShRound, true,
+                                         false, false, false, true, false, false,
+                                         FPRPPanelXCornerYCorner));
+}
+
+TEST(QelPanelFrameObjects, SlotsByTheirLongerSide) {
+  // clang-format off
+  const struct { double w, h; TQelPoint start, end; } cases[] = {
+      {3, 1.5, mmPoint(5 - 0.75, 5), mmPoint(5 + 0.75, 5)},
+      {1.5, 3, mmPoint(5, 5 - 0.75), mmPoint(5, 5 + 0.75)},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    auto doc = framePanel();
+    TQelStepContainer& panel = panelOf(*doc);
+    ASSERT_TRUE(panel.PlaceFrameSlots(mm(5), mm(5), mm(c.w), mm(c.h), true, false, false, false,
+                                      false, FPRPPanelXCornerYCorner));
+    const auto* slot = dynamic_cast<const TQelFeSlotItem*>(
+        setOf(panel, 256, QStringLiteral("TOOL"))->FFeatures.First());
+    ASSERT_TRUE(slot);
+    EXPECT_EQ(slot->Location(), c.start);
+    EXPECT_EQ(slot->GetEndLocation(), c.end);
+    EXPECT_EQ(slot->RouteWidth(), mm(1.5));
+    EXPECT_EQ(slot->Shape()->Tag(), 71);
+  }
+  auto doc = framePanel();
+  TQelStepContainer& panel = panelOf(*doc);
+  TQelLayerItem& rout = *panel.FLayers.GetFirstItemWithLayerID(256);
+  for (int32_t t = 71; t <= 79; ++t) {
+    auto tool = std::make_unique<TQelShDrillTool>(mm(0.1) * t, false);
+    tool->SetTag(t);
+    rout.FShapes.Add(std::move(tool));
+  }
+  ASSERT_TRUE(panel.PlaceFrameSlots(mm(5), mm(5), mm(3), mm(1.5), true, false, false, false, false,
+                                    FPRPPanelXCornerYCorner));
+  EXPECT_EQ(setOf(panel, 256, QStringLiteral("TOOL"))->FFeatures.First()->Shape()->Tag(), 80);
+  EXPECT_THROW(panel.PlaceFrameSlots(mm(5), mm(5), mm(2), mm(2), true, false, false, false, false,
+                                     FPRPPanelXCornerYCorner),
+               EAssertionFailed);
+}
+
+TEST(QelPanelFrameObjects, RectangleFiducialIsACrossAndPickAndPlaceGetsItsMarker) {
+  auto doc = framePanel();
+  TQelStepContainer& panel = panelOf(*doc);
+  ASSERT_TRUE(panel.PlaceFrameFiducials(mm(5), mm(5), mm(1), mm(2), mm(3), ShRect, ShRound, true,
+                                        false, false, false, true, false, false,
+                                        FPRPPanelXCornerYCorner));
+  const TQelSetItem* fid = setOf(panel, 1280, QStringLiteral("FID"));
+  ASSERT_TRUE(fid);
+  ASSERT_EQ(fid->FeatureCount(), 2);
+  const auto* a = dynamic_cast<const TQelShRect*>(fid->FFeatures.GetItem(0)->Shape());
+  const auto* b = dynamic_cast<const TQelShRect*>(fid->FFeatures.GetItem(1)->Shape());
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(QPair(a->Width(), a->Height()), QPair(mm(1), mm(0.25)));
+  EXPECT_EQ(QPair(b->Width(), b->Height()), QPair(mm(0.25), mm(1)));
+  const TQelSetItem* pnp = setOf(panel, 4160, QStringLiteral("FID"));
+  ASSERT_TRUE(pnp);
+  ASSERT_EQ(pnp->FeatureCount(), 1);
+  EXPECT_EQ(pnp->FFeatures.First()->Name(), QStringLiteral("FIDSW::Fiducial at SW corner"));
+  EXPECT_EQ(static_cast<const TQelShPrimitive*>(pnp->FFeatures.First()->Shape())->Width(), mm(2));
+}
+
+TEST(QelPanelFrameObjects, FrameObjectsFollowTheGrowingBox) {
+  auto doc = framePanel();
+  TQelStepContainer& panel = panelOf(*doc);
+  ASSERT_TRUE(panel.PlaceFrameFiducials(mm(3), mm(3), mm(1), mm(2), mm(3), ShRound, ShRound, true,
+                                        true, true, false, true, false, false,
+                                        FPRPPanelXCornerYCorner));
+  panel.PlaceBadMarks(mmPoint(2, 2), TQelPoint(QelMaxInt, QelMaxInt), mm(1), ShRound, 0, 0, true,
+                      false, false);
+  ASSERT_TRUE(setOf(panel, 1280, QStringLiteral("BAD")));
+  const TQelBox old = panel.BoundBox();
+  const auto where = [&](const QString& name) {
+    const TQelSetItem* fid = setOf(panel, 1280, QStringLiteral("FID"));
+    for (qsizetype f = 0; f < fid->FeatureCount(); ++f)
+      if (fid->FFeatures.GetItem(f)->Name() == name) return fid->FFeatures.GetItem(f)->Location();
+    return TQelPoint(-1, -1);
+  };
+  const TQelPoint sw = where(QStringLiteral("SW")), se = where(QStringLiteral("SE")),
+                  ne = where(QStringLiteral("NE"));
+  TQelBox grown = old;
+  grown.E += mm(10);
+  grown.N += mm(5);
+  panel.TQelCollection::SetBoundBox(grown);
+  panel.AdjustFrameObjectLocations(old);
+  EXPECT_EQ(where(QStringLiteral("SW")), sw);
+  EXPECT_EQ(where(QStringLiteral("SE")), TQelPoint(se.X + mm(10), se.Y));
+  EXPECT_EQ(where(QStringLiteral("NE")), TQelPoint(ne.X + mm(10), ne.Y + mm(5)));
+  EXPECT_FALSE(setOf(panel, 1280, QStringLiteral("BAD")));
+}
+
+TEST(QelPanelFrameObjects, BadMarksTextsAndCornerOffsets) {
+  auto doc = framePanel();
+  TQelStepContainer& panel = panelOf(*doc);
+  const TQelPoint none(QelMaxInt, QelMaxInt);
+  EXPECT_TRUE(panel.PlaceBadMarks(none, none, mm(1), ShRound, 0, 0, true, true, false));
+  EXPECT_FALSE(setOf(panel, 1280, QStringLiteral("BAD")) &&
+               setOf(panel, 1280, QStringLiteral("BAD"))->FeatureCount() > 0);
+  // A board mark inside its board is placed but reported.
+  EXPECT_FALSE(panel.PlaceBadMarks(none, mmPoint(2, -2), mm(1), ShRound, 0, 0, true, false, false));
+  EXPECT_EQ(setOf(panel, 1280, QStringLiteral("BAD"))->FeatureCount(), 2);
+
+  EXPECT_FALSE(panel.PlaceText(TQelLayerID(769), mmPoint(2, 2), QStringLiteral("AB"), 1748299, 0,
+                               false, false));
+  // On the legend a text may overlap the boards.
+  EXPECT_TRUE(panel.PlaceText(TQelLayerID(769), mmPoint(12, 12), QStringLiteral("AB"), 1748300, 0,
+                              false, false));
+
+  const TQelBox b = panel.BoundBox();
+  const TQelPoint centre((b.W + b.E) / 2, (b.S + b.N) / 2);
+  const QString text = panel.CornerOffsetText(centre);
+  EXPECT_TRUE(text.startsWith(QStringLiteral("SW X"))) << text.toStdString();
+  EXPECT_EQ(panel.CornerOffsetText(mmPoint(5, 12.5)), QStringLiteral("SW X5.0 Y12.5"));
+  EXPECT_EQ(panel.CornerOffsetText(TQelPoint(b.E + 1, 0)), QString());
+}
+
+TEST(QelPanelFrameObjects, BarCodeSaysWhatBecameOfIt) {
+  using P = TQelStepContainer::BarCodePlacement;
+  auto doc = framePanel();
+  TQelStepContainer& panel = panelOf(*doc);
+  const TQelPoint free = mmPoint(1, 1);
+  EXPECT_EQ(panel.PlaceBarCode(TQelLayerID(769), free, QStringLiteral("12"), false, false).Outcome,
+            P::Placed);
+  EXPECT_EQ(panel.PlaceBarCode(TQelLayerID(769), mmPoint(15, 15), QStringLiteral("12"), false, false)
+                .Outcome,
+            P::Refused);
+  EXPECT_EQ(panel.PlaceBarCode(TQelLayerID(1025), free, QStringLiteral("12"), false, false).Outcome,
+            P::NoLayer);
+  const auto bad = panel.PlaceBarCode(TQelLayerID(769), free, QStringLiteral("\u00e9"), false, false);
+  EXPECT_EQ(bad.Outcome, P::NotPrintable);
+  EXPECT_FALSE(bad.Message.isEmpty());
+}

@@ -1,0 +1,138 @@
+// The panel report: the format's example line for line (also under a German locale, see
+// CMakeLists), frame-object lines and the marker text of a turned board.
+
+#include "PanelTestKit.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList reportLines(const TQelStepContainer& panel, const QString& header = QString()) {
+  const QString text = panel.GetPanelReport(header);
+  EXPECT_TRUE(text.endsWith(QStringLiteral("\r\n")));
+  QStringList lines = text.split(QStringLiteral("\r\n"));
+  lines.removeLast();
+  return lines;
+}
+
+// 2 x 3 boards of 70 x 34 mm routed 2 mm, 2 mm apart, frame 10 5 10 5, scored in Y (which
+// closes the columns up).
+std::unique_ptr<TQelBoard> examplePanel() {
+  auto doc = makePanel(makeBoard(QStringLiteral("B1"), 70, 34, 2), 2, 3, mmBox(10, 5, 10, 5),
+                       mmPoint(2, 2));
+  panelOf(*doc).SetScoring(false, true, mmPoint(2, 2), false, false);
+  return doc;
+}
+
+}  // namespace
+
+TEST(QelPanelReport, ExampleLineForLine) {
+  auto doc = examplePanel();
+  const QStringList expected = {
+      "Application name: Tarnis CAM",
+      "Publisher: someone",
+      "ALL DIMENSIONS IN MILLIMETERS",
+      "PANEL WIDTH=160",
+      "PANEL HEIGHT=116",
+      "SCORINGX=NO",
+      "SCORINGY=YES",
+      "SCORINGPROTECTIONY=YES",
+      "ROUT WIDTH=2",
+      "EMBEDDED WIDTH BV-B1=70",
+      "EMBEDDED HEIGHT BV-B1=34",
+      "FRAME SIZE (W S E N)=10 5 10 5",
+      "CORNER STYLE=NORMAL",
+      "COPPER FILL=NO",
+      "DELIVERAS=BOARDS",
+      "INSTANCE ARRAY=X2 Y3",
+      "INSTANCE SPACING=X0 Y2",
+      "INST.1 B1=X10 Y5 ROT0 ",
+      "INST.2 B1=X10 Y41 ROT0 ",
+      "INST.3 B1=X10 Y77 ROT0 ",
+      "INST.4 B1=X80 Y5 ROT0 ",
+      "INST.5 B1=X80 Y41 ROT0 ",
+      "INST.6 B1=X80 Y77 ROT0 ",
+  };
+  // A header ending with a line break adds its lines and no empty one.
+  EXPECT_EQ(reportLines(panelOf(*doc), QStringLiteral("Application name: Tarnis CAM\r\nPublisher: someone\r\n")),
+            expected);
+}
+
+TEST(QelPanelReport, PanelWithoutInstancesIsNotAnArray) {
+  auto doc = examplePanel();
+  TQelStepContainer& panel = panelOf(*doc);
+  while (panel.FInstances.Count() > 0) panel.FInstances.Delete(0);
+  const QStringList lines = reportLines(panel);
+  EXPECT_TRUE(lines.contains(QStringLiteral("FRAME SIZE (W S E N)=0 0 0 0")));
+  EXPECT_TRUE(lines.contains(QStringLiteral("INSTANCE ARRAY=NOT ARRANGED AS ARRAY")));
+  EXPECT_TRUE(lines.contains(QStringLiteral("INSTANCE SPACING=NOT ARRANGED AS ARRAY")));
+  EXPECT_TRUE(lines.filter(QStringLiteral("INST.")).isEmpty());
+}
+
+TEST(QelPanelReport, FrameObjectLines) {
+  auto doc = examplePanel();
+  TQelStepContainer& panel = panelOf(*doc);
+  ASSERT_EQ(panel.BoundBox().SW(), TQelPoint(0, 0));
+  panel.FLayers.Add(std::make_unique<TQelLayerItem>(766));
+  ASSERT_TRUE(panel.PlaceFrameDrills(mm(5), mm(2.5), mm(3), true, false, false, false, false,
+                                     FPRPPanelXCornerYCorner));
+  ASSERT_TRUE(panel.PlaceFrameSlots(mm(30), mm(2.5), mm(6), mm(2), false, true, false, false,
+                                    false, FPRPPanelXCornerYCorner));
+  // A hole of another kind in a set of its own name keeps that name as prefix.
+  TQelLayerItem* drill = panel.FLayers.GetFirstItemWithLayerID(766);
+  TQelShape* tool = drill->GetFrameShape(CTQelShDrillTool, mm(1), ShRound, 0, false);
+  drill->GetOrCreateSet(QStringLiteral("TABPREDRILL"))
+      ->AddFeature(std::make_unique<TQelFeHoleItem>(mmPoint(100, 2), tool, false));
+  const QStringList lines = reportLines(panel);
+  EXPECT_TRUE(lines.contains(QStringLiteral("TOOLING-HOLE=X5 Y2.5 DIA3 (SW X5.0 Y2.5)")))
+      << lines.join('\n').toStdString();
+  // A 2 mm tool with a 4 mm step: 6 mm long.
+  EXPECT_TRUE(lines.contains(QStringLiteral("TOOLING-SLOT=X130 Y2.5 DIA2 LENGHT6 (SE X30.0 Y2.5)")))
+      << lines.join('\n').toStdString();
+  EXPECT_TRUE(lines.contains(QStringLiteral("TABPREDRILLHOLE=X100 Y2 DIA1")));
+}
+
+TEST(QelPanelReport, TurnedMarkerInTheInstanceLine) {
+  auto doc = examplePanel();
+  TQelStepContainer& panel = panelOf(*doc);
+  TQelStepItem& board = *panel.FEmbeddeds.First();
+  TQelLayerItem* rout = board.FLayers.GetFirstItemWithLayerID(256);
+  auto marker = std::make_unique<TQelShBasic>(100000, ShRound, 0.0f);
+  marker->SetTag(50);
+  marker->SetName(QStringLiteral("50"));
+  TQelShape* m = rout->FShapes.Add(std::move(marker));
+  rout->LastSet()->AddFeature(std::make_unique<TQelFePadItem>(mmPoint(3, 2), m));
+  TQelInstanceItem& inst = *panel.FInstances.First();
+  inst.FRotation = 90;
+  inst.FMirror = true;
+  // (3, 2) turned a quarter about the board's origin is (-2, 3); plus the location (10, 5) and
+  // the marker's shift (-1.7483, 0).
+  EXPECT_EQ(reportLines(panel).filter(QStringLiteral("INST.1 ")).value(0),
+            QStringLiteral("INST.1 B1=X10 Y5 ROT90 MIRRORED D51X6.2517 D51Y8.0000"));
+}
+
+TEST(QelPanelReport, FlattenedMarkerCodes) {
+  TQelInstanceItem inst;
+  constexpr int32_t c = 13636740, h = 1748300;
+  // clang-format off
+  const struct { int32_t code; float rot; int32_t expected; TQelPoint offset; } cases[] = {
+      {50, 90,  51, {-h, 0}},
+      {50, 180, 54, {-c, -h}},
+      {50, 270, 55, {0, -c}},
+      {50, 45,  50, {0, 0}},
+      {53, 270, 52, {0, -h}},
+      {50, 0,   50, {0, 0}},
+      {52, -90, 52, {0, 0}},  // a negative sum counts as no quarter turn
+  };
+  // clang-format on
+  for (const auto& t : cases) {
+    SCOPED_TRACE(t.code * 1000 + t.rot);
+    inst.FRotation = t.rot;
+    TQelPoint offset(7, 7);
+    EXPECT_EQ(inst.GetFlattenedBVNr(t.code, offset), t.expected);
+    EXPECT_EQ(offset, t.offset);
+  }
+  TQelPoint untouched(7, 7);
+  EXPECT_EQ(inst.GetFlattenedBVNr(49, untouched), -1);
+  EXPECT_EQ(untouched, TQelPoint(7, 7));
+}

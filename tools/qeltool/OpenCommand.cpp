@@ -1,0 +1,77 @@
+#include "Commands.h"
+#include "board/QelData.h"
+#include "board/QelOpenFiles.h"
+#include "platform/Exception.h"
+#include "platform/ZipArchive.h"
+
+#include <QBuffer>
+#include <QTextStream>
+
+namespace {
+
+void printStep(TQelStepItem& step, const QString& indent, QTextStream& out) {
+  out << indent << "Step: " << step.Name() << '\n';
+  for (qsizetype i = 0; i < step.FLayers.Count(); ++i) {
+    TQelLayerItem& layer = *step.FLayers.GetItem(i);
+    const TQelBox box = layer.CalculateBoundingBox(true);
+    out << indent << "  " << layer.LayerID() << '\t' << layer.FLayerID.LayerName() << '\t'
+        << layer.Name() << "\tfeatures " << layer.FeatureCount() << "\tapertures "
+        << layer.ShapeCount();
+    if (box.ZeroExtent())
+      out << "\tbox empty\n";
+    else
+      out << "\tbox " << box.W << ' ' << box.S << ' ' << box.E << ' ' << box.N << '\n';
+  }
+  if (auto* panel = dynamic_cast<TQelStepContainer*>(&step)) {
+    out << indent << "Instances: " << panel->FInstances.Count() << '\n';
+    for (qsizetype e = 0; e < panel->FEmbeddeds.Count(); ++e)
+      printStep(*panel->FEmbeddeds.GetItem(e), indent + "  ", out);
+  }
+}
+
+// Opens a file as the program's "Open" does (a product file, a CAM archive, one Gerber, drill
+// or XYR file) and prints the board it became: per layer its ID, layer name, name, feature and
+// aperture counts and bound box in nanometres, then what stays in the caller's archive. When a
+// reader fails, its message is printed after the board handed back.
+int run(const QStringList& args, QTextStream& out, QTextStream& err) {
+  if (args.size() != 1) {
+    err << "Usage: qeltool open FILE\n";
+    return kExitUsage;
+  }
+  std::unique_ptr<TQelBoard> board;
+  std::unique_ptr<QBuffer> archive;
+  QString error;
+  try {
+    TQelOpenFile::OpenFile(board, args.at(0), archive);
+  } catch (const Exception& e) {
+    error = e.Message();
+  }
+  if (board && board->Step()) {
+    const TQelBox box = board->BoundBox();
+    out << "Board box: ";
+    if (box.ZeroExtent())
+      out << "empty\n";
+    else
+      out << box.W << ' ' << box.S << ' ' << box.E << ' ' << box.N << '\n';
+    printStep(*board->Step(), QString(), out);
+  }
+  if (archive && !archive->data().isEmpty()) {
+    try {
+      out << "Kept in archive: " << ZipArchive(archive->data()).Names().join(QStringLiteral(", "))
+          << '\n';
+    } catch (const Exception& e) {
+      err << e.Message() << '\n';
+    }
+  }
+  if (!error.isEmpty()) {
+    err << error << '\n';
+    return 1;
+  }
+  return 0;
+}
+
+[[maybe_unused]] const bool registered = registerCommand(
+    {"open", "open a product file, CAM archive or single file as a board and list its layers",
+     &run});
+
+}  // namespace
