@@ -309,3 +309,15 @@ TEST(PDFLayerPage, RealCopperMatchesGerbv) {
     EXPECT_GT(pictureDiff(seenFromBelow, ours), 1.0);
   }
 }
+
+TEST(PdfQelShapes, LargeLayersAdvanceTheProgressRecord) {
+  auto step = plainStep(100, 100);
+  TQelLayerItem* l = addLayer(*step, 1280);
+  TQelShape* pad = shape<TQelShBasic>(l, mm(0.2), ShRound, 0.0f);
+  for (int i = 0; i < 30000; ++i) l->AddFeature(std::make_unique<TQelFePadItem>(mmPt(i % 100, i / 300), pad));
+  QelProgress().SetFraction(0);
+  TPdfDoc doc;
+  TPDFLayer::Draw(&doc, step.get(), 1280);
+  EXPECT_GT(QelProgress().Fraction, 0.5f);
+  QelProgress().SetFraction(0);
+}
