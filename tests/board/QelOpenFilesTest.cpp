@@ -582,8 +582,13 @@ TEST_F(QelOpenServer, ProductIntoPanelMergesTheHeldArchive) {
   QBuffer held;
   held.setData(zipOf({{QStringLiteral("panel.txt"), "frame"}}));
   held.open(QIODevice::ReadWrite);
+  QList<TQelLoadStage> stages;  // the shown panel's stages while the product loads
+  shown->Step()->FOnLoadStageChange = [&stages](TQelStepItem* step) {
+    if (stages.isEmpty() || stages.last() != step->LoadStage()) stages << step->LoadStage();
+  };
   TQelOpenFile::OpenProduct(shown, QStringLiteral("100123"), held, fpNonGraphic, QString(), 0,
                             false);
+  EXPECT_EQ(stages, (QList<TQelLoadStage>{LSDownloading, LSParsing, LSIdle}));
   EXPECT_EQ(dynamic_cast<TQelStepContainer*>(shown->Step())->FEmbeddeds.Count(), 2);
   EXPECT_EQ(shown->Step()->LoadStage(), LSIdle);
   QStringList names = namesIn(held.data());
