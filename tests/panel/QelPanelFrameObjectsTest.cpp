@@ -127,8 +127,7 @@ TEST(QelPanelFrameObjects, FrameObjectsFollowTheGrowingBox) {
   TQelBox grown = old;
   grown.E += mm(10);
   grown.N += mm(5);
-  panel.TQelCollection::SetBoundBox(grown);
-  panel.AdjustFrameObjectLocations(old);
+  panel.SetBoundBox(grown);  // the box setter carries the frame objects along
   EXPECT_EQ(where(QStringLiteral("SW")), sw);
   EXPECT_EQ(where(QStringLiteral("SE")), TQelPoint(se.X + mm(10), se.Y));
   EXPECT_EQ(where(QStringLiteral("NE")), TQelPoint(ne.X + mm(10), ne.Y + mm(5)));
