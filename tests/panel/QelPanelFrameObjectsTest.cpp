@@ -175,3 +175,32 @@ TEST(QelPanelFrameObjects, BarCodeSaysWhatBecameOfIt) {
   EXPECT_EQ(bad.Outcome, P::NotPrintable);
   EXPECT_FALSE(bad.Message.isEmpty());
 }
+
+TEST(QelPanelFrameObjects, ULMarkerInTheFirstFreeStrip) {
+  auto doc = framePanel();
+  TQelStepContainer& panel = panelOf(*doc);
+  ASSERT_TRUE(panel.PlaceULMarkPosition());
+  const TQelLayerItem& rout = *panel.FLayers.GetFirstItemWithLayerID(256);
+  const TQelSetItem* set = rout.FSets.GetItemByName(QString());
+  ASSERT_TRUE(set);
+  const TQelFeature& marker = *set->FFeatures.Last();
+  const TQelBox b = panel.BoundBox();
+  EXPECT_EQ(marker.Location(), TQelPoint((b.W + b.E) / 2 - 6817850, b.S + 500000));
+  EXPECT_EQ(marker.Shape()->Tag(), 50);  // a horizontal strip with the top legend
+  EXPECT_EQ(marker.Shape()->Name(), QStringLiteral("50"));
+  // Without a legend layer there is nothing to mark.
+  auto bare = makePanel(makeBoard(QStringLiteral("B"), 20, 10), 1, 1, mmBox(10, 10, 10, 10),
+                        mmPoint(3, 3));
+  EXPECT_FALSE(panelOf(*bare).PlaceULMarkPosition());
+}
+
+TEST(QelPanelFrameObjects, SlotPreparationLeavesOneUnplatedLayer) {
+  auto doc = framePanel();
+  TQelStepContainer& panel = panelOf(*doc);
+  panel.PrepareSlotsForManufacture();
+  panel.PrepareSlotsForManufacture();
+  int unplated = 0;
+  for (qsizetype l = 0; l < panel.FLayers.Count(); ++l)
+    unplated += panel.FLayers.GetItem(l)->LayerID() == 765;
+  EXPECT_EQ(unplated, 1);
+}
