@@ -7,11 +7,11 @@
 #include "product/trnCompactBuild.h"
 #include "writers/QelBarCode.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
-
-#include <QHash>
 
 namespace {
 
