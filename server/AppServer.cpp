@@ -451,6 +451,7 @@ void AppServer::registerRoutes() {
   registerBusinessRoutes();
   registerCatalogRoutes();
   registerSearchRoutes();
+  registerMaterialRoutes();
 }
 
 }  // namespace server

@@ -163,6 +163,7 @@ private:
   void registerBusinessRoutes();
   void registerCatalogRoutes();
   void registerSearchRoutes();  // the component-search stand-in
+  void registerMaterialRoutes();  // the materials catalogue stand-in
   Reply dispatch(const QHttpServerRequest& request);
   static void send(const QHttpServerRequest& request, QTcpSocket* socket, const Reply& reply);
 

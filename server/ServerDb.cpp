@@ -1,4 +1,5 @@
 #include "AppServer.h"
+#include "SeedPackages.h"
 #include "SeedPriceLists.h"
 
 #include "platform/ZipArchive.h"
@@ -99,19 +100,6 @@ const char* const kSchema[] = {
     "sizex REAL, sizey REAL, defthickness INTEGER, defreduction INTEGER, frametypeid INTEGER, "
     "active INTEGER, licensed INTEGER, file BLOB)",
 };
-
-// A product file: a zip whose first three bytes read "QEL" instead of "PK" and the third byte.
-QByteArray demoProductFile(const QString& prodNo, const QString& nvps) {
-  ZipArchive zip(QByteArray(), ZipArchive::Mode::ReadWrite);
-  zip.Add(QStringLiteral("BOARDSPECS.TXT"), nvps.toUtf8());
-  zip.Add(QStringLiteral("PUBLISHINFO.TXT"), QStringLiteral("Published=seed\r\nProduct=%1\r\n").arg(prodNo).toUtf8());
-  zip.Add(QStringLiteral("TARNISREMARKS.TXT"), QByteArray("Demo product of the local server\r\n"));
-  QByteArray bytes = zip.Commit();
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::ReadWrite);
-  MarkQelSignature(buffer);
-  return bytes;
-}
 
 struct SeedUser {
   int licenseId;
@@ -372,7 +360,8 @@ void seedDemoCompanies(QSqlDatabase& db, const ServerOptions& options) {
                              "Article=DEMO-%3\r\nDescription=%4")
                              .arg(p.type)
                              .arg(p.id)
-                             .arg(QString::fromLatin1(p.no), QString::fromLatin1(p.name));
+                             .arg(QString::fromLatin1(p.no), QString::fromLatin1(p.name)) +
+                         (p.type == 18 ? QStringLiteral("\r\nBasedOnProd=100001") : QString());
     Exec(db,
          QStringLiteral("INSERT INTO products(id, prodno, name, article, description, typeid, ownerid, "
                         "publisherid, nvps, prodcmt, ownercmt, camname, buildup, styleid, archive, created) "
@@ -381,7 +370,7 @@ void seedDemoCompanies(QSqlDatabase& db, const ServerOptions& options) {
           QString::fromLatin1(p.name), p.type, p.owner, p.owner == 1 ? 1001 : 1003, nvps,
           QStringLiteral("Seeded product"), QString(), QStringLiteral("CAM demo"),
           QString::fromLatin1(p.buildup), p.type == 1 || p.type == 3 ? 4001 : 0,
-          demoProductFile(QString::fromLatin1(p.no), nvps), now});
+          seedProductFile(QString::fromLatin1(p.no), nvps), now});
   }
   Exec(db, "INSERT INTO related VALUES(2, 1)");
   Exec(db, "INSERT INTO related VALUES(3, 1)");

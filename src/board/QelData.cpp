@@ -603,6 +603,11 @@ int TQelBoard::AddLayerItem(std::unique_ptr<TQelLayerItem> ALayerItem, const QSt
   return FStep->AddLayerItem(std::move(ALayerItem), AName);
 }
 
+void TQelStepItem::SetBoundBox(const TQelBox& ABox) {
+  FBoundBox = ABox;
+  if (auto* board = dynamic_cast<TQelBoard*>(FParent)) board->TQelCollection::SetBoundBox(ABox);
+}
+
 void TQelBoard::EmbedStep(int32_t Instances,
                           int32_t InstancesARow,
                           int32_t,

@@ -8,6 +8,7 @@
 #include "geometry/QelBase.h"
 #include "geometry/QelBasePolygon.h"  // TQelListPolyStep is held by value
 #include "geometry/QelLayers.h"       // TQelLayerID is held by value
+#include "platform/EnumSet.h"
 
 #include <QString>
 #include <QStringList>
@@ -26,6 +27,7 @@ class TQelFeTabItem;
 class TQelLayerItem;
 class TQelSetItem;
 class TQelStepItem;
+class TQelStepContainer;
 class TQelBoard;
 class TQelInstanceItem;
 
@@ -527,6 +529,8 @@ public:
 // One board.
 
 enum TQelLoadStage : uint8_t { LSDownloading, LSParsing, LSCaching, LSDrawing, LSIdle };
+// The UL-mark codes 40 to 43 a board carries: bit n stands for code n.
+using TULMarks = EnumSet<int, 44>;
 enum TQelDrillLayerIDs : uint8_t { DLIDAll, DLIDBuried, DLIDBlind, DLIDAllButBuriedAndBlind };
 
 class TQelStepItem : public TQelCollection {
@@ -659,6 +663,76 @@ public:
   virtual bool GetIsRectangular() const;
   virtual void PrepareSlotsForManufacture();
 
+  // Board marks, masks and paste references (QelStepMarks.cpp). Layers made here are named the
+  // step's name plus the layer's file suffix, so the export names them after the board.
+  void AddBVNumberToLayer(TQelPoint ALocation, int32_t ADCode, const QString& BVText);
+  void AddULMarkToLayer(TQelPoint A, TQelPoint B, int32_t ADCode);
+  bool ReplaceBVText(const QString& ANewBVText);
+  TULMarks GetULLayers() const;
+  void AddLnProductNumber();
+  bool PlacePadFromBox(TQelLayerID ALayerID, const TQelBox& ABox, const QString& ASetName);
+  virtual bool PlaceMask(int32_t ALayerID, const TQelBox& AArea, bool RectangleType);
+  virtual void GetRoundRectsAndReferenceForPaste(bool IsTop);
+
+  // Drill data read in the wrong unit (QelDrillScale.cpp).
+  float DrillRatio();
+  void AdjustDrillScale();
+
+  // Panels (QelStepPanels.cpp). A step cannot hand itself over, so these take the step or panel
+  // from its owner and give back what the owner installs in its place.
+  // Makes AStep a panel of InstancesX x InstancesY copies, or re-arranges a panel (AStep is a
+  // panel and DoubleEmbed is off: the same panel comes back). Frame holds the four margins.
+  static std::unique_ptr<TQelStepContainer> EmbedStep(std::unique_ptr<TQelStepItem> AStep,
+                                                      int32_t InstancesX,
+                                                      int32_t InstancesY,
+                                                      int32_t RouteWidth,
+                                                      TQelBox Frame,
+                                                      TQelPoint Spacing,
+                                                      bool ScoringX,
+                                                      bool ScoringY,
+                                                      bool CopperFillOuter,
+                                                      bool CopperFillInner,
+                                                      TQelPanelCornerStyle CornerStyle,
+                                                      bool InstancesByArea,
+                                                      bool Rotate90,
+                                                      bool DoubleEmbed,
+                                                      bool SkipScoringProtectionX,
+                                                      bool SkipScoringProtectionY);
+  void PanelFit(TQelPoint PanelDimensions,
+                TQelPoint Spacing,
+                TQelBox& Frame,
+                int32_t& InstancesX,
+                int32_t& InstancesY,
+                bool Rotate90) const;
+  // Takes this step out of APanel, its parent, which its owner hands over and which is freed
+  // here; the step comes back with the panel's ID for the owner to install instead.
+  std::unique_ptr<TQelStepItem> UnEmbedStep(std::unique_ptr<TQelStepItem> APanel);
+  // Stores the box, and the board's too when the board is the parent.
+  virtual void SetBoundBox(const TQelBox& ABox);
+
+  // Gerber export of a plain step (defined in src/writers/QelDataExport.cpp: it calls the
+  // writers). Not virtual: an override defined above the board model would leave every program
+  // that links only the model without its vtable. A panel exports through the panel engine, which
+  // flattens it first; handed a panel, these raise EAssertionFailed rather than write its frame
+  // alone. A null zip stream is made where the export needs one. Layer tags are restored however
+  // the writer ends. ExportToGerberFiles returns one line per member of the zip that it wrote
+  // under a cut-down name or refused.
+  QStringList ExportToGerberFiles(std::unique_ptr<QBuffer>& AZipStream,
+                                  const QString& ADirectory,
+                                  bool AddReports,
+                                  const QString& AReportHeader,
+                                  int32_t Fmt);
+  void ExportToGerberFilesZipped(std::unique_ptr<QBuffer>& AZipStream,
+                                 const QString& AFileName,
+                                 bool AddReports,
+                                 const QString& AReportHeader,
+                                 int32_t Fmt);
+  void ExportToGerberStreamZipped(std::unique_ptr<QBuffer>& AZipStream,
+                                  bool AddReports,
+                                  const QString& AReportHeader,
+                                  const QString& ATitles,
+                                  bool ASplit,
+                                  int32_t Fmt);
   // The drill tool blocks of every drill layer, one after the other (panel engine overrides it
   // for panels: src/panel/QelPanelQueries.cpp).
   virtual QString DrillToolReport(bool WithTags);
@@ -961,7 +1035,7 @@ public:
   // The box setter: for a panel directly under the board it also makes the route box the box
   // and redraws the "Outer" rout of 256 and 260 and the three contours with the panel corners.
   // The stream reader stores the box without these (TQelCollection::SetBoundBox).
-  void SetBoundBox(const TQelBox& ABox);
+  void SetBoundBox(const TQelBox& ABox) override;
   void MoveAllInstances(TQelPoint AMovement);
   void FlipInstance(TQelInstanceItem* AInstance, bool MirrorOnly, bool XFlip);
   int64_t GetLargestEmbeddedArea(const TQelBox& ABox) const;

@@ -131,9 +131,10 @@ void TQelStepContainer::AddFrameLayers() {
   const bool single = FEmbeddeds.Count() == 1;
   QString base = Name();
   base.remove(QStringLiteral("-Panelized"), Qt::CaseSensitive);
-  // The product-number layer of several boards is drawn by the product opener, which wires it in.
+  // Several boards on one panel each carry their product number on a layer of their own.
+  if (!single) AddLnProductNumber();
   for (qsizetype e = 0; e < FEmbeddeds.Count(); ++e) {
-    const TQelStepItem& step = *FEmbeddeds.GetItem(e);
+    TQelStepItem& step = *FEmbeddeds.GetItem(e);
     for (qsizetype l = 0; l < step.FLayers.Count(); ++l) {
       const TQelLayerItem& source = *step.FLayers.GetItem(l);
       const int32_t id = source.LayerID();
@@ -159,6 +160,7 @@ void TQelStepContainer::AddFrameLayers() {
         AddLayerItem(std::move(layer), name);
       }
     }
+    if (!single) step.AddLnProductNumber();
   }
   SortLayersForDrawing(false);
 }
@@ -180,7 +182,7 @@ void TQelStepContainer::SetOuterSlot(int32_t ALayerID) {
 
 void TQelStepContainer::SetBoundBox(const TQelBox& ABox) {
   const TQelBox old = FBoundBox;
-  FBoundBox = ABox;
+  TQelStepItem::SetBoundBox(ABox);
   AdjustFrameObjectLocations(old);  // the frame objects follow the box's edges
   if (!dynamic_cast<TQelBoard*>(FParent) || ABox.ZeroExtent()) return;
   FRouteBox = ABox;

@@ -103,6 +103,7 @@ TFileType TQelOpenFile::OpenStream(std::unique_ptr<TQelBoard>& ABoard,
                                    const QString& BVText,
                                    int32_t RouteWidth) {
   if (!ABoard) ABoard = std::make_unique<TQelBoard>(true);
+  if (!ABoard->Step()) ABoard->SetStep(std::make_unique<TQelStepItem>(ABoard.get()));  // read into
   setStage(ABoard->Step(), LSParsing);
   if (!AStream.isOpen()) AStream.open(QIODevice::ReadWrite);
   TFileType type = ftOther;
@@ -236,7 +237,9 @@ void TQelOpenFile::ReadImage(int32_t ALayerID) {
   if (target->AddLayerItem(std::move(read), QString()) == -1) return;  // refused and freed
   if (layerId != 256) return;
 
-  const QString& name = layer->Name();
+  // The layer is named after the file as given, which may hold a folder: only the file's own
+  // name names the board.
+  const QString name = baseName(layer->Name());
   const qsizetype dash = name.indexOf(QLatin1Char('-'));
   target->SetName(dash >= 0 ? name.left(dash) : name);
   // The outline of the board read before becomes the previous board's. The target step, not

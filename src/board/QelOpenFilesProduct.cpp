@@ -11,6 +11,7 @@
 #include "platform/Archive.h"
 #include "platform/Codec1252.h"
 #include "platform/NameValue.h"
+#include "platform/SafeFileName.h"
 #include "platform/ZipArchive.h"
 #include "platform/ZipHelpers.h"
 #include "platform/ZipSignature.h"
@@ -34,16 +35,6 @@ int memberIndex(const Archive& AArchive, const QString& AName) {
   for (int i = 0; i < AArchive.Count(); ++i)
     if (AArchive.Members().at(i).name.compare(AName, Qt::CaseInsensitive) == 0) return i;
   return -1;
-}
-
-// The cache file is named by whoever sets the cache name: only a plain name in our own
-// temporary folder is written, never a path elsewhere.
-QString plainFileName(const QString& AName) {
-  QString name = AName.section(QLatin1Char('/'), -1).section(QLatin1Char('\\'), -1);
-  if (name.size() >= 2 && name.at(1) == QLatin1Char(':')) name.remove(0, 2);  // a drive letter
-  name.remove(QRegularExpression(QStringLiteral("[\\x00-\\x1f\\x7f]")));
-  name.remove(QStringLiteral(".."));
-  return name.trimmed();
 }
 
 }  // namespace
@@ -115,8 +106,10 @@ QString TQelOpenFile::PublishInfoName(const QString& AText) {
 }
 
 void TQelOpenFile::CacheProduct(bool KeepGerber) {
-  const QString fileName = plainFileName(QelOpenCacheName());
-  if (fileName.isEmpty()) return;  // nothing of the name could be used
+  // The cache name comes from whoever sets it: only a plain name in our own temporary folder is
+  // written, and a name with nothing usable in it caches nothing.
+  const QString fileName = SafeFileName(QelOpenCacheName());
+  if (fileName.isEmpty()) return;
   if (FBoard->Step()) FBoard->Step()->SetLoadStage(LSCaching);
 
   // A panel caches only the board just read, under a name that tells the reader so.

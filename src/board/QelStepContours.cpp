@@ -146,10 +146,12 @@ TQelLayerItem* TQelStepItem::AddRouteLayer(TQelLayerItem* ALayerItemWithProfile,
                                            bool IsPanelized,
                                            const QString& BVText,
                                            bool IsMix) {
-  Q_UNUSED(BVText);  // the BV number texts come with the step's marks
   bool existed = false;
   TQelLayerItem* rout = findOrAddRoutLayer(*this, existed);
   if (existed) rout->FSets.First()->FFeatures.Clear();
+  // The UL frame's corners, collected from the end points of its four segments.
+  TQelBox ulBox = TQelBox::Cleared();
+  int ulSegments = 0;
 
   TQelLayerItem* src = ALayerItemWithProfile;
   if (src && src->SetCount() > 0) {
@@ -176,9 +178,20 @@ TQelLayerItem* TQelStepItem::AddRouteLayer(TQelLayerItem* ALayerItemWithProfile,
         std::unique_ptr<TQelFeature> copy = f->Clone(TQelPoint(), 0, false);
         copy->SetShape(mark);
         rout->AddFeature(std::move(copy));
-        if (!existed && t <= 43 && !segment)
-          throw EAssertionFailed(QStringLiteral("In layer ") + src->Name() +
-                                 QStringLiteral(", D4x is not a closed outline as it must be."));
+        if (!existed && t <= 43) {
+          const auto* seg = dynamic_cast<const TQelFeSegment*>(f);
+          if (!seg)
+            throw EAssertionFailed(QStringLiteral("In layer ") + src->Name() +
+                                   QStringLiteral(", D4x is not a closed outline as it must be."));
+          ulBox.Union(seg->EndLocation());
+          if (++ulSegments == 4) {
+            AddULMarkToLayer(ulBox.SW(), ulBox.NE(), t);
+            ulBox = TQelBox::Cleared();
+            ulSegments = 0;
+          }
+        } else if (!existed && t >= 50) {
+          AddBVNumberToLayer(f->Location(), t, BVText);
+        }
         ++a;
         continue;
       }

@@ -483,7 +483,9 @@ void TPdfDoc::TextBox(const QString& txt, TPointF loc, float w, float h, int pos
   const double y0 = (loc.Y + h - fText.Top) * kPdfK;
   QStringList lines = WrapText(txt, iw).split(QLatin1Char('\n'));
   qsizetype count = lines.size();
-  while (count > 1 && ih < count * fFontSize) --count;
+  // A box made exactly as high as its lines (NotesBlock) must keep them all: the millimetres it
+  // went through lose a hair of a point.
+  while (count > 1 && ih + 0.01 < count * fFontSize) --count;
   if (count < lines.size()) {
     lines = lines.mid(0, count);
     lines.last() += QStringLiteral("...");

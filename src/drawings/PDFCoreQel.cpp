@@ -102,6 +102,67 @@ void TPdfQel::EndSheet() {
   showMessages();
 }
 
+namespace {
+
+// Round marks and round-ended strokes of one width in a row go into one path painted once: a
+// round mark is a dot (a stroke of no length with round caps as wide as the mark plus its
+// outline), which looks as the filled and outlined circle does but takes a tenth of the page
+// content. Large layers would otherwise hold hundreds of megabytes of page content in memory.
+class StrokeRun {
+public:
+  explicit StrokeRun(TPdfDoc& doc) : fDoc(doc) {}
+  ~StrokeRun() { flush(); }
+
+  void dot(TPointF p, float widthPt) {
+    start(widthPt);
+    fDoc.Line(p, {p.X + 0.0001f, p.Y});  // a lineTo to the same point would be dropped
+  }
+  void line(TPointF a, TPointF b, float widthPt) {
+    start(widthPt);
+    fDoc.Line(a, b);
+  }
+  void flush() {
+    if (fCount == 0) return;
+    fDoc.SetLineWidth(fWidth);
+    fDoc.Stroke();
+    fDoc.SetLineWidth(kPdfW);
+    fCount = 0;
+  }
+
+private:
+  void start(float widthPt) {
+    if (fCount > 0 && (widthPt != fWidth || fCount >= 20000)) flush();
+    fWidth = widthPt;
+    ++fCount;
+  }
+  TPdfDoc& fDoc;
+  float fWidth = 0;
+  int fCount = 0;
+};
+
+// The width in points a feature goes into a run with, or 0 when it is drawn on its own.
+float runWidth(const TQelFeature& f, bool& isDot) {
+  const TQelShape* shape = f.Shape();
+  if (dynamic_cast<const TQelFeHoleItem*>(&f)) {
+    const auto* d = dynamic_cast<const TQelShDrillTool*>(shape);
+    isDot = true;
+    return d ? nmToMm(d->Width()) * float(kPdfK) + kPdfW : 0;
+  }
+  const auto* basic = dynamic_cast<const TQelShBasic*>(shape);
+  if (!basic || (basic->Style() != ShRound && basic->Style() != ShPnp)) return 0;
+  if (dynamic_cast<const TQelFePadItem*>(&f)) {
+    isDot = true;
+    return nmToMm(basic->Width()) * float(kPdfK) + kPdfW / 4;
+  }
+  if (dynamic_cast<const TQelFeLine*>(&f)) {
+    isDot = false;
+    return nmToMm(basic->Width()) * float(kPdfK);
+  }
+  return 0;
+}
+
+}  // namespace
+
 void TPdfQel::DrawLayer(TQelLayerItem* layer, TPdfColor colour) {
   if (!layer) throw Exception(QStringLiteral("The board has no such layer to draw"));
   PdfDrawColor = colour;
@@ -117,8 +178,19 @@ void TPdfQel::DrawLayer(TQelLayerItem* layer, TPdfColor colour) {
     const TPdfColor c = set->FColor != 0 ? kPdfWhite : PdfDrawColor;
     FPdfDoc->SetStrokeColor(c);
     FPdfDoc->SetFillColor(c);
+    StrokeRun run(*FPdfDoc);
     for (qsizetype k = 0; k < set->FFeatures.Count(); ++k) {
-      DrawFeature(*set->FFeatures.GetItem(k));
+      TQelFeature& f = *set->FFeatures.GetItem(k);
+      bool isDot = false;
+      const float w = f.Tag() < 0 ? 0 : runWidth(f, isDot);
+      if (w > 0 && isDot) {
+        run.dot(nmToMm(f.Location()), w);
+      } else if (w > 0) {
+        run.line(nmToMm(f.Location()), nmToMm(static_cast<TQelFeSegment&>(f).EndLocation()), w);
+      } else {
+        run.flush();
+        DrawFeature(f);
+      }
       // Large layers take seconds: the shared progress record tells the window how far we are.
       if (total > 20000 && (++done & 4095) == 0) QelProgress().SetFraction(float(done) / float(total));
     }

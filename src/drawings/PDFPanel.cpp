@@ -65,18 +65,22 @@ QString TPDFPanel::DrawPanel(TPdfDoc* pdf, TQelStepContainer* AStep, bool NoDim,
 
 QString TPDFPanel::DrawPanel(TPdfDoc* pdf, TQelStepContainer* AStep, const QString& report, bool NoDim, bool ShowTabs) {
   TPDFPanel q(pdf, AStep);
-  q.FDrawDims = !NoDim;
-  q.FDrawTabs = ShowTabs;
-  q.FPnlRpt.Create(report);
-  q.collectNotes();
-  q.drawContent();
-  q.drawFiducials();
-  if (q.FDrawDims) q.drawDimensions();
-  q.drawBoardLabels();
-  q.EndSheet();
-  pdf->NotesBlock(q.FTbl);
-  q.FTbl.clear();
-  return q.FSheetSize;
+  return q.Run(report, NoDim, ShowTabs);
+}
+
+QString TPDFPanel::Run(const QString& report, bool NoDim, bool ShowTabs) {
+  FDrawDims = !NoDim;
+  FDrawTabs = ShowTabs;
+  FPnlRpt.Create(report);
+  collectNotes();
+  drawContent();
+  drawFiducials();
+  if (FDrawDims) drawDimensions();
+  drawBoardLabels();
+  EndSheet();
+  FPdfDoc->NotesBlock(FTbl);
+  FTbl.clear();
+  return FSheetSize;
 }
 
 void TPDFPanel::collectNotes() {
@@ -162,7 +166,7 @@ void TPDFPanel::drawPanelLayer(TQelLayerItem* layer) {
 void TPDFPanel::drawContent() {
   TQelStepContainer* p = panel();
   if (FDrawTabs) {
-    auto flat = flattenForDrawing(*p);
+    auto flat = flattenForDrawing(*p, {256, 766});  // what tab mode draws
     TQelStepItem* step = flat ? flat.get() : p;
     if (TQelLayerItem* contour = step->FLayers.GetFirstItemWithLayerID(256)) {
       std::vector<std::pair<TQelFeature*, int32_t>> kept;
@@ -181,6 +185,8 @@ void TPDFPanel::drawContent() {
       DrawLayer(contour, kPdfBlack);
       DrawHollowSlots(contour);
     }
+    FPdfDoc->SetStrokeColor(kPdfBlack);  // the hollow slots end in white
+    FPdfDoc->SetFillColor(kPdfBlack);
     if (TQelLayerItem* drill = step->FLayers.GetFirstItemWithLayerID(766)) {
       for (qsizetype s = 0; s < drill->FSets.Count(); ++s)
         for (qsizetype k = 0; k < drill->FSets.GetItem(s)->FFeatures.Count(); ++k) {

@@ -34,6 +34,10 @@ public:
   // The same with a given report text.
   static QString DrawPanel(TPdfDoc* pdf, TQelStepContainer* AStep, const QString& report, bool NoDim, bool ShowTabs);
 
+  // The whole drawing on this object's document: notes and sheet, content, symbols, dimensions,
+  // labels, then the notes block; returns the sheet text.
+  QString Run(const QString& report, bool NoDim, bool ShowTabs);
+
   bool FDrawDims = true;
   bool FDrawTabs = false;
   TPnlRpt FPnlRpt;

@@ -19,6 +19,7 @@ QString panelReportText(TQelStepContainer& panel) {
   for (qsizetype i = 0; i < panel.FEmbeddeds.Count(); ++i) {
     const TQelStepItem* s = panel.FEmbeddeds.GetItem(i);
     const TQelBox b = s->BoundBox();
+    if (b.E < b.W || b.N < b.S) continue;  // never measured
     lines << QStringLiteral("EMBEDDED WIDTH BV-%1=").arg(s->Name()) + mmText(int64_t(b.E) - b.W)
           << QStringLiteral("EMBEDDED HEIGHT BV-%1=").arg(s->Name()) + mmText(int64_t(b.N) - b.S);
   }

@@ -20,28 +20,19 @@ void frame(TPdfDoc& doc, const TTitleRec& rec) {
   doc.DrawingFrame(&titles);
 }
 
-TTitleRec toTitleRec(const PanelTitleBlock& t) {
-  TTitleRec r;
-  r.Owner = t.Owner;
-  r.ResponsibleDept = t.ResponsibleDept;
-  r.TechRef = t.TechRef;
-  r.CreatedBy = t.CreatedBy;
-  r.ApprovedBy = t.ApprovedBy;
-  r.DocType = t.DocType;
-  r.Title = t.Title;
-  r.SubTitle = t.SubTitle;
-  r.DocStatus = t.DocStatus;
-  r.DrawingNr = t.DrawingNr;
-  r.Rev = t.Rev;
-  r.Date = t.Date;
-  r.Scale = t.Scale;
-  r.Sheet = t.Sheet;
-  return r;
-}
-
 QByteArray bytesOf(std::unique_ptr<QBuffer> b) { return b ? b->data() : QByteArray(); }
 
 }  // namespace
+
+TTitleRec titleRecOf(const PanelTitleBlock& t) {
+  return {t.Owner, t.ResponsibleDept, t.TechRef, t.CreatedBy, t.ApprovedBy, t.DocType, t.Title,
+          t.SubTitle, t.DocStatus, t.DrawingNr, t.Rev, t.Date, t.Scale, t.Sheet};
+}
+
+PanelTitleBlock panelTitleOf(const TTitleRec& t) {
+  return {t.Owner, t.ResponsibleDept, t.TechRef, t.CreatedBy, t.ApprovedBy, t.DocType, t.Title,
+          t.SubTitle, t.DocStatus, t.DrawingNr, t.Rev, t.Date, t.Scale, t.Sheet};
+}
 
 std::unique_ptr<QBuffer> pdfStream(const QByteArray& bytes) {
   auto b = std::make_unique<QBuffer>();
@@ -117,10 +108,10 @@ std::unique_ptr<QBuffer> TPDFUtils::LayoutDrawing(TQelStepItem* Step, TTitleRec 
 void installPanelDrawings() {
   PanelDrawingHooks hooks = panelDrawingHooks();
   hooks.PanelDrawing = [](TQelStepContainer& panel, const PanelTitleBlock& title, bool noDim, bool drawTabs) {
-    return bytesOf(TPDFUtils::PanelDrawing(&panel, toTitleRec(title), noDim, drawTabs));
+    return bytesOf(TPDFUtils::PanelDrawing(&panel, titleRecOf(title), noDim, drawTabs));
   };
   hooks.ProductStackupDrawing = [](const QString& cbd, const PanelTitleBlock& title, const QString& depths) {
-    return bytesOf(TPDFUtils::ProductStackupDrawing(cbd, toTitleRec(title), depths));
+    return bytesOf(TPDFUtils::ProductStackupDrawing(cbd, titleRecOf(title), depths));
   };
   hooks.PdfPanel = [](TQelStepContainer& panel) { return bytesOf(TQelPdf::PdfPanel(&panel)); };
   setPanelDrawingHooks(std::move(hooks));

@@ -31,6 +31,11 @@ public:
                                                bool DrawTabs);
 };
 
+struct PanelTitleBlock;
+// The panel engine's title block and ours hold the same fields.
+TTitleRec titleRecOf(const PanelTitleBlock& t);
+PanelTitleBlock panelTitleOf(const TTitleRec& t);
+
 // Puts the drawings into the panel engine's drawing interface, so that panel exports carry
 // their PDFs. Called once at start-up by programs that link the drawings.
 void installPanelDrawings();

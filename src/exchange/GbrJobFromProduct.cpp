@@ -11,11 +11,9 @@
 
 namespace {
 
-// True when any layer of the step carries a UL mark.
-bool stepHasULMark(TQelStepItem& step) {
-  for (qsizetype i = 0; i < step.FLayers.Count(); ++i)
-    if (!step.FLayers.GetItem(i)->GetULLayer().empty()) return true;
-  return false;
+// True when the board's contour carries a UL mark.
+bool stepHasULMark(const TQelStepItem& step) {
+  return !step.GetULLayers().IsEmpty();
 }
 
 QString ipcClassText(int32_t c) {

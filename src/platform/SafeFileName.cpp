@@ -4,7 +4,8 @@
 
 QString SafeFileName(const QString& AName) {
   // Both separators count: archives made on Windows use '\\', and either climbs out on some system.
-  const qsizetype sep = std::max(AName.lastIndexOf(QLatin1Char('/')), AName.lastIndexOf(QLatin1Char('\\')));
+  const qsizetype sep =
+      std::max(AName.lastIndexOf(QLatin1Char('/')), AName.lastIndexOf(QLatin1Char('\\')));
   QString base = AName.mid(sep + 1);
   // "C:evil.gbr" is relative to the current folder of drive C on Windows.
   if (base.size() >= 2 && base.at(1) == QLatin1Char(':') && base.at(0).isLetter() &&

@@ -248,6 +248,16 @@ QString FormatFloat(const QString& pattern, double v, const UserFormatSettings& 
   return text;
 }
 
+bool TryUserStrToFloat(const QString& s, double& v, const UserFormatSettings& settings) {
+  QString text = s.trimmed();
+  const QChar point = settings.DecimalSeparator;
+  if (point != u'.') {
+    if (text.contains(u'.')) return false;
+    text.replace(point, u'.');
+  }
+  return TryStrToFloat(text, v);
+}
+
 QString FormatDateTime(const QString& pattern, const QDateTime& dt, const UserFormatSettings& settings) {
   QString out;
   formatInto(out, pattern.isEmpty() ? QStringLiteral("c") : pattern, dt, settings, 0);

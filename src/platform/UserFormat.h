@@ -41,6 +41,11 @@ void setUserFormatForTesting(std::optional<UserFormatSettings> settings);
 // written ("0.0#%" gives "12,5%" with a decimal comma).
 QString FormatFloat(const QString& pattern, double v, const UserFormatSettings& settings);
 
+// StrToFloat in the user's format: the user's decimal separator and nothing else (no grouping, no
+// invariant point where the user writes a comma); blanks around the number are allowed. False
+// when the text is no number.
+bool TryUserStrToFloat(const QString& s, double& v, const UserFormatSettings& settings);
+
 // FormatDateTime of the run-time library with the letters above.
 QString FormatDateTime(const QString& pattern, const QDateTime& dt, const UserFormatSettings& settings);
 // DateToStr: the short date format.

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -64,14 +65,23 @@ void ZipArchive::open(Mode mode) {
   zip_error_t error;
   zip_error_init(&error);
   // libzip gets a copy it owns: when it rewrites an archive it clones the unchanged head of the
-  // buffer and later frees the clone's pieces, which must then be its own allocation.
+  // buffer and later frees the clone's pieces, which must then be its own allocation. A reader
+  // never rewrites, so it reads our bytes in place: opening a large package copies nothing.
+  if (mode == Mode::Read) {
+    fSource = zip_source_buffer_create(fBytes.constData(), fBytes.size(), 0, &error);
+    if (!fSource) {
+      const QString text = libzipText(&error);
+      zip_error_fini(&error);
+      raise(text);
+    }
+  }
   void* copy = nullptr;
-  if (!fBytes.isEmpty()) {
+  if (!fSource && !fBytes.isEmpty()) {
     copy = std::malloc(static_cast<size_t>(fBytes.size()));
     if (!copy) raise(QStringLiteral("Out of memory opening a zip archive"));
     std::memcpy(copy, fBytes.constData(), static_cast<size_t>(fBytes.size()));
   }
-  fSource = zip_source_buffer_create(copy, fBytes.size(), 1, &error);
+  if (!fSource) fSource = zip_source_buffer_create(copy, fBytes.size(), 1, &error);
   if (!fSource) {
     std::free(copy);
     const QString text = libzipText(&error);
@@ -178,6 +188,16 @@ QByteArray ZipArchive::Read(int index) const {
     fail(detail);
   }
   return out;
+}
+
+qint64 ZipArchive::Size(int index) const {
+  checkIndex(index);
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat_index(fZip, fEntries[index], 0, &st) < 0 || !(st.valid & ZIP_STAT_SIZE)) return -1;
+  return st.size > zip_uint64_t(std::numeric_limits<qint64>::max())
+             ? std::numeric_limits<qint64>::max()
+             : qint64(st.size);
 }
 
 QByteArray ZipArchive::Read(const QString& name) const {

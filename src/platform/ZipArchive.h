@@ -41,6 +41,8 @@ public:
   QStringList Names() const;
   // -1 when absent; with several members of one name, the first.
   int IndexOf(const QString& name, Qt::CaseSensitivity cs = Qt::CaseSensitive) const;
+  // The decompressed size the directory states; -1 when it states none. Raises for a bad index.
+  qint64 Size(int index) const;
   // The decompressed bytes; raises for a bad index, a damaged or encrypted member.
   QByteArray Read(int index) const;
   QByteArray Read(const QString& name) const;  // raises when absent

@@ -3,16 +3,26 @@
 #include "platform/Messages.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QHBoxLayout>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStringList>
+#include <QStyle>
+#include <QVBoxLayout>
 
 #include <map>
 
 namespace {
+
+// More command buttons than this are offered as a list.
+constexpr qsizetype kMaxCommandButtons = 12;
 
 QMessageBox::Icon iconOf(MsgKind kind) {
   switch (kind) {
@@ -32,9 +42,67 @@ QString withLineFeeds(QString text) {
   return text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
 }
 
+// Many command buttons (a choice among some 230 countries) do not fit on a screen: the same
+// choice as a list with a search field. The answer is the same: 100 + the entry's index.
+int showChoiceList(const MessageRequest& request) {
+  QDialog dialog(QApplication::activeWindow());
+  dialog.setWindowTitle(request.caption.isEmpty() ? msgKindCaption(request.kind) : request.caption);
+  auto* layout = new QVBoxLayout(&dialog);
+  auto* head = new QHBoxLayout();
+  auto* icon = new QLabel(&dialog);
+  const QStyle::StandardPixmap pixmap =
+      request.kind == MsgKind::Confirm   ? QStyle::SP_MessageBoxQuestion
+      : request.kind == MsgKind::Error   ? QStyle::SP_MessageBoxCritical
+      : request.kind == MsgKind::Warning ? QStyle::SP_MessageBoxWarning
+                                         : QStyle::SP_MessageBoxInformation;
+  icon->setPixmap(dialog.style()->standardIcon(pixmap).pixmap(32, 32));
+  head->addWidget(icon);
+  head->addWidget(new QLabel(withLineFeeds(request.text), &dialog), 1);
+  layout->addLayout(head);
+  auto* search = new QLineEdit(&dialog);
+  search->setPlaceholderText(QStringLiteral("Search"));
+  search->setClearButtonEnabled(true);
+  layout->addWidget(search);
+  auto* list = new QListWidget(&dialog);
+  list->setMinimumSize(360, 320);
+  for (int i = 0; i < request.buttons.size(); ++i) {
+    const QString entry = withLineFeeds(request.buttons[i]);
+    if (entry.trimmed().isEmpty()) continue;
+    auto* item =
+        new QListWidgetItem(entry.section(QLatin1Char('\n'), 0, 0).remove(QLatin1Char('&')), list);
+    item->setData(Qt::UserRole, mrFirstCommand + i);
+    item->setToolTip(entry.section(QLatin1Char('\n'), 1).trimmed());
+  }
+  layout->addWidget(list, 1);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  layout->addWidget(buttons);
+  const auto firstShown = [list]() -> QListWidgetItem* {
+    for (int i = 0; i < list->count(); ++i)
+      if (!list->item(i)->isHidden()) return list->item(i);
+    return nullptr;
+  };
+  QObject::connect(search, &QLineEdit::textChanged, list, [list, firstShown](const QString& text) {
+    for (int i = 0; i < list->count(); ++i)
+      list->item(i)->setHidden(
+          !list->item(i)->text().contains(text.trimmed(), Qt::CaseInsensitive));
+    if (!list->currentItem() || list->currentItem()->isHidden()) list->setCurrentItem(firstShown());
+  });
+  QObject::connect(list, &QListWidget::itemActivated, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  if (request.defaultIndex >= 0 && request.defaultIndex < list->count())
+    list->setCurrentRow(request.defaultIndex);
+  search->setFocus();
+  if (dialog.exec() != QDialog::Accepted) return mrCancel;
+  const QListWidgetItem* chosen = list->currentItem();
+  if (!chosen || chosen->isHidden()) return mrCancel;
+  return chosen->data(Qt::UserRole).toInt();
+}
+
 }  // namespace
 
 int showMessageDialog(const MessageRequest& request) {
+  if (request.buttons.size() > kMaxCommandButtons) return showChoiceList(request);
   QMessageBox box(QApplication::activeWindow());
   box.setIcon(iconOf(request.kind));
   box.setWindowTitle(request.caption.isEmpty() ? msgKindCaption(request.kind) : request.caption);

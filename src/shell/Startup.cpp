@@ -9,6 +9,7 @@
 #include "platform/AppPaths.h"
 #include "platform/Messages.h"
 #include "product/ProductBackend.h"
+#include "shell/BoardOpeners.h"
 #include "shell/DocumentRegistry.h"
 #include "shell/MainWindow.h"
 #include "shell/MessageDialog.h"
@@ -112,6 +113,7 @@ int runProgram(QApplication& app) {
   };
   applySettings();
 
+  RegisterBoardOpeners(documentRegistry());
   MainWindow window(documentRegistry(), &access, store.get(), iniPath);
   window.restoreLayout();
   access.BusyHook = [&window](bool busy) { window.setServerBusy(busy); };

@@ -1,7 +1,10 @@
-// The layer's export entry points: they choose the writer and its first D-code.
+// The export entry points of layers (they choose the writer and its first D-code) and of plain
+// steps (every layer as a Gerber file into a folder or a zip).
 #include "board/QelData.h"
-
 #include "platform/Exception.h"
+#include "platform/SafeFileName.h"
+#include "platform/ZipArchive.h"
+#include "platform/ZipHelpers.h"
 #include "writers/QelOutParser.h"
 
 #include <QBuffer>
@@ -23,12 +26,168 @@ std::unique_ptr<QBuffer> TQelLayerItem::ExportToGerberStream(
 }
 
 void TQelLayerItem::ExportToGerberFile(const QString& ADirectory, int32_t Fmt) {
-  const QString fileName = QDir(ADirectory).filePath(
-      QFileInfo(GetFileNameForExportToGerber()).fileName());
+  const QString fileName = SafeFileName(GetFileNameForExportToGerber());
+  if (fileName.isEmpty()) throw EFileError(QStringLiteral("No file name for layer %1").arg(Name()));
   const std::unique_ptr<QBuffer> stream = ExportToGerberStream(Fmt, false, false, true, false);
   if (!stream) return;
-  QSaveFile file(fileName);
+  QSaveFile file(QDir(ADirectory).filePath(fileName));
   if (!file.open(QIODevice::WriteOnly) || file.write(stream->data()) != stream->data().size() ||
       !file.commit())
     throw EFileError(QStringLiteral("Cannot write %1: %2").arg(fileName, file.errorString()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The step's exports
+
+namespace {
+
+// While a layer is written its Tag carries the step's copper layer count (the writer's "laycnt");
+// the Tag is the layer's drawing order otherwise, so it must come back whatever the writer does.
+class LayerTagForExport {
+public:
+  LayerTagForExport(TQelLayerItem& ALayer, int32_t ACopperCount)
+      : fLayer(ALayer), fSaved(ALayer.Tag()) {
+    fLayer.SetTag(ACopperCount);
+  }
+  ~LayerTagForExport() { fLayer.SetTag(fSaved); }
+  LayerTagForExport(const LayerTagForExport&) = delete;
+  LayerTagForExport& operator=(const LayerTagForExport&) = delete;
+
+private:
+  TQelLayerItem& fLayer;
+  int32_t fSaved;
+};
+
+void writeWholeFile(const QString& AFileName, const QByteArray& ABytes) {
+  QSaveFile file(AFileName);
+  if (!file.open(QIODevice::WriteOnly) || file.write(ABytes) != ABytes.size() || !file.commit())
+    throw EFileError(QStringLiteral("Cannot write %1: %2").arg(AFileName, file.errorString()));
+}
+
+void refusePanel(const TQelStepItem& step) {
+  if (dynamic_cast<const TQelStepContainer*>(&step))
+    throw EAssertionFailed(QStringLiteral("A panel is exported flattened, by the panel engine"));
+}
+
+std::unique_ptr<QBuffer> newZipStream() {
+  auto stream = std::make_unique<QBuffer>();
+  stream->open(QIODevice::ReadWrite);
+  return stream;
+}
+
+}  // namespace
+
+QStringList TQelStepItem::ExportToGerberFiles(std::unique_ptr<QBuffer>& AZipStream,
+                                              const QString& ADirectory,
+                                              bool AddReports,
+                                              const QString& AReportHeader,
+                                              int32_t Fmt) {
+  Q_UNUSED(AddReports);  // a plain step has no reports; a panel's export adds them
+  Q_UNUSED(AReportHeader);
+  refusePanel(*this);
+  QStringList report;
+  if (!QDir().mkpath(ADirectory))
+    throw EFileError(QStringLiteral("Cannot create the folder %1").arg(ADirectory));
+  const QDir dir(ADirectory);
+  if (AZipStream && AZipStream->size() > 0) {
+    // The members' names come from whoever made the archive: each is cut down to a plain name
+    // inside the folder, and one that is nothing but a path is left out.
+    const ZipArchive zip(AZipStream->data());
+    for (int i = 0; i < zip.Count(); ++i) {
+      const QString member = zip.Name(i);
+      if (member.endsWith(QLatin1Char('/'))) continue;  // a folder entry carries no data
+      const QString name = SafeFileName(member);
+      if (name.isEmpty()) {
+        report << QStringLiteral("%1: skipped, no file name").arg(member);
+        continue;
+      }
+      if (name != member) report << QStringLiteral("%1: written as %2").arg(member, name);
+      writeWholeFile(dir.filePath(name), zip.Read(i));
+    }
+  }
+  const int32_t copperCount = GetCopperLayerCount();
+  for (qsizetype l = 0; l < FLayers.Count(); ++l) {
+    TQelLayerItem& layer = *FLayers.GetItem(l);
+    if (layer.LayerID() == 4128) continue;
+    const LayerTagForExport tag(layer, copperCount);
+    layer.ExportToGerberFile(ADirectory, Fmt);
+  }
+  return report;
+}
+
+void TQelStepItem::ExportToGerberFilesZipped(std::unique_ptr<QBuffer>& AZipStream,
+                                             const QString& AFileName,
+                                             bool AddReports,
+                                             const QString& AReportHeader,
+                                             int32_t Fmt) {
+  ExportToGerberStreamZipped(AZipStream, AddReports, AReportHeader, QString(), false, Fmt);
+  if (AZipStream) writeWholeFile(AFileName, AZipStream->data());
+}
+
+void TQelStepItem::ExportToGerberStreamZipped(std::unique_ptr<QBuffer>& AZipStream,
+                                              bool AddReports,
+                                              const QString& AReportHeader,
+                                              const QString& ATitles,
+                                              bool ASplit,
+                                              int32_t Fmt) {
+  Q_UNUSED(AddReports);
+  Q_UNUSED(AReportHeader);
+  Q_UNUSED(ATitles);
+  refusePanel(*this);
+  if (FLayers.IsEmpty()) return;
+  if (!AZipStream) AZipStream = newZipStream();
+  if (!AZipStream->isWritable()) {  // the archive is written back into the caller's stream
+    AZipStream->close();
+    AZipStream->open(QIODevice::ReadWrite);
+  }
+  if (AZipStream->size() > 0) {
+    // What an earlier export put there goes: its Gerber files and the board's specification.
+    const ZipArchive old(AZipStream->data());
+    QList<bool> stale;
+    for (int i = 0; i < old.Count(); ++i) {
+      const QString name = old.Name(i);
+      const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+      stale << (name.compare(QLatin1String("BoardSpecs.txt"), Qt::CaseInsensitive) == 0 ||
+                (dot >= 0 && name.mid(dot).contains(QLatin1String(".gbr"), Qt::CaseInsensitive)));
+    }
+    ZipDeleteMarked(stale, *AZipStream);
+  }
+
+  TQelLayerItem* unplated = nullptr;
+  QString unplatedName;
+  if (ASplit) {
+    if (TQelLayerItem* through = FLayers.GetFirstItemWithLayerID(766)) {
+      unplatedName = through->GetFileNameForExportToGerber();
+      const QString throughName = unplatedName;
+      unplatedName.replace(QStringLiteral("--0.gbr"), QStringLiteral("-np.gbr"),
+                           Qt::CaseInsensitive);
+      // Under the through drill's own name the unplated holes would overwrite it in the zip.
+      if (unplatedName == throughName)
+        unplatedName = QFileInfo(throughName).completeBaseName() + QStringLiteral("-np.gbr");
+      if (std::unique_ptr<TQelLayerItem> np = through->ExtractNPFromLnDrillThrough()) {
+        np->SetName(QStringLiteral("NOSQUARE"));
+        unplated = FLayers.Add(std::move(np));
+      }
+    }
+  }
+
+  ZipArchive zip(*AZipStream, ZipArchive::Mode::ReadWrite);
+  const int32_t copperCount = GetCopperLayerCount();
+  for (qsizetype l = 0; l < FLayers.Count(); ++l) {
+    TQelLayerItem& layer = *FLayers.GetItem(l);
+    std::unique_ptr<QBuffer> gerber;
+    {
+      const LayerTagForExport tag(layer, copperCount);
+      gerber = layer.ExportToGerberStream(Fmt, false, false, true, false);
+    }
+    if (!gerber) continue;
+    const QString name = &layer == unplated ? unplatedName : layer.GetFileNameForExportToGerber();
+    const int existing = zip.IndexOf(name);
+    if (existing >= 0)
+      zip.Replace(existing, gerber->data());
+    else
+      zip.Add(name, gerber->data());
+  }
+  zip.Commit();
+  AZipStream->seek(0);
 }

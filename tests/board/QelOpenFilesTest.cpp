@@ -126,21 +126,28 @@ TEST_F(QelOpenStream, SingleFilesByType) {
     QByteArray bytes;
     TFileType type;
     QList<int32_t> layers;
+    const char* stepName;
   } kCases[] = {
-      {"board-02.gbr", kCopper, ftXGerber, {1280}},
-      {"board--0.drl", kDrill, ftDrill, {766}},
-      {"place-at.xyr", ";XYR Tar\r\nR1\t100\t200\t90\t10k\r\n", ftXYR, {4240}},
-      {"notes.txt", "nothing to draw here\r\n", ftText, {}},
+      {"board-02.gbr", kCopper, ftXGerber, {1280}, ""},
+      {"board--0.drl", kDrill, ftDrill, {766}, ""},
+      {"place-at.xyr", ";XYR Tar\r\nR1\t100\t200\t90\t10k\r\n", ftXYR, {4240}, ""},
+      {"notes.txt", "nothing to draw here\r\n", ftText, {}, ""},
+      {"/data/customer-files/board---.gbr",
+       kOutline,
+       ftXGerber,
+       {256, 260},
+       "board"},  // the contour
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    std::unique_ptr<TQelBoard> board;
+    std::unique_ptr<TQelBoard> board = std::make_unique<TQelBoard>(false);  // not even a step yet
     const auto stream = streamOf(c.bytes);
     EXPECT_EQ(openBytes(board, QString::fromLatin1(c.name), *stream), c.type);
     ASSERT_TRUE(board && board->Step());
     EXPECT_EQ(layerIds(*board->Step()), c.layers);
     EXPECT_EQ(board->Step()->LoadStage(), LSIdle);
     EXPECT_EQ(board->BoundBox().ZeroExtent(), c.layers.isEmpty());
+    EXPECT_EQ(board->Step()->Name(), QLatin1String(c.stepName));
   }
 }
 
@@ -393,6 +400,7 @@ TEST_F(QelOpenStream, ProductsAndPanels) {
   }
   EXPECT_EQ(shown->Step(), panel);
   EXPECT_EQ(panel->FEmbeddeds.Count(), 2);
+  EXPECT_EQ(panel->LoadStage(), LSIdle);
 
   const auto panelProduct =
       streamOf(productFileOf(*panelBoard(), QStringLiteral("ProductTypeID=3")));
@@ -471,6 +479,12 @@ TEST_F(QelOpenStream, CacheIsAMarkedProductFile) {
   TQelOpenFile::OpenFile(again, path, zip);
   EXPECT_EQ(fingerprint(*again->Step()), fingerprint(*board->Step()));
   EXPECT_TRUE(QelOpenCacheName().isEmpty());  // opening from disk caches nothing
+
+  SetQelOpenCacheName(QStringLiteral("../.."));  // nothing usable: refused, nothing written
+  const auto again2 = streamOf(zipOf(camArchive()));
+  openBytes(board, QStringLiteral("customer.zip"), *again2, fpAll);
+  EXPECT_EQ(QDir(GetAppTempFolder()).entryList(QDir::Files),
+            QStringList{QStringLiteral("~100123.tmp")});
 }
 
 // ---------------------------------------------------------------------------------------------

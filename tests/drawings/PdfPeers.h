@@ -8,6 +8,7 @@
 #include <QList>
 #include <QLocale>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QString>
@@ -31,6 +32,11 @@ inline bool haveTools() {
 
 inline QString run(const QString& program, const QStringList& args, int* exitCode = nullptr) {
   QProcess process;
+  // The peers read our numbers in the C locale; gerbv's window size, read with the German locale of
+  // that test run, would lose its decimals.
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+  process.setProcessEnvironment(env);
   process.start(program, args);
   EXPECT_TRUE(process.waitForFinished(60000)) << program.toStdString();
   if (exitCode)

@@ -164,3 +164,9 @@ TEST(QelPdfLayout, BoardOutlinesLeaveOutFrameAperturesAndKeepTheTags) {
   EXPECT_TRUE(drawn.contains("2000 w 30000 10000 m "));
   expectOffsetsTrue(drawn);
 }
+
+TEST(QelPdfLayout, NanometresToTenthsOfMicronsHalvesToEven) {
+  const struct { int64_t nm; int32_t units; } kCases[] = {
+      {150, 2}, {250, 2}, {-150, -2}, {-250, -2}, {149, 1}, {151, 2}, {-51, -1}, {50, 0}, {2147483647, 21474836}};
+  for (const auto& c : kCases) EXPECT_EQ(TQelPdf::ToUnits(c.nm), c.units) << c.nm;
+}

@@ -95,7 +95,10 @@ TEST(GbrJobFromProduct, GeneralSpecsFollowTheProduct) {
   }
 }
 
-TEST(GbrJobFromProduct, ULMarkOnAnyLayerOfTheStep) {
+// The mark is the contour's: a UL code (40 to 43) among the board-outline layer's tools. A frame
+// drawn on the legend alone is no mark.
+TEST(GbrJobFromProduct, ULMarkComesFromTheContourCodes) {
+  auto prod = boardProduct(2, QStringLiteral("1550=P 18 x 18 P"));
   auto board = boardWith({{1280, {}}});
   auto legend = std::make_unique<TQelLayerItem>(769);
   TQelShape* pen = legend->FShapes.Add(std::make_unique<TQelShBasic>(100000, ShRound, 0.0f));
@@ -103,9 +106,13 @@ TEST(GbrJobFromProduct, ULMarkOnAnyLayerOfTheStep) {
   const std::vector<TQelPoint> square{{0, 0}, {10, 0}, {10, 5}, {0, 5}, {0, 0}};
   for (size_t i = 0; i + 1 < square.size(); ++i)
     set->AddFeature(std::make_unique<TQelFeLine>(square[i], square[i + 1], pen));
-  set->AddFeature(std::make_unique<TQelFePadItem>(TQelPoint(), pen));
   board->Step()->FLayers.Add(std::move(legend));
-  auto prod = boardProduct(2, QStringLiteral("1550=P 18 x 18 P"));
+  EXPECT_FALSE(TGbrJob::Create(*prod, *board->Step(), QString()).Specs.ULLogo);
+
+  auto outline = std::make_unique<TQelLayerItem>(260);
+  TQelShape* ul = outline->FShapes.Add(std::make_unique<TQelShBasic>(100000, ShRound, 0.0f));
+  ul->SetTag(42);
+  board->Step()->FLayers.Add(std::move(outline));
   EXPECT_TRUE(TGbrJob::Create(*prod, *board->Step(), QString()).Specs.ULLogo);
 }
 

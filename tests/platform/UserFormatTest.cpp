@@ -32,6 +32,32 @@ TEST(UserFormat, NumbersUseTheUsersSeparators) {
   }
 }
 
+TEST(UserFormat, NumbersAreReadInTheUsersFormatOnly) {
+  const UserFormatSettings en;
+  const UserFormatSettings de = german();
+  // clang-format off
+  const struct { const char* text; bool enOk; double enValue; bool deOk; double deValue; } kCases[] = {
+      {" 12.6 ", true,  12.6, false, 0},     // a point is no decimal separator in German
+      {"12,6",   false, 0,    true,  12.6},  // nor is a comma in English: no grouping either
+      {"-3",     true,  -3,   true,  -3},
+      {"",       false, 0,    false, 0},
+      {"1,2,3",  false, 0,    false, 0},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.text);
+    double v = 0;
+    EXPECT_EQ(TryUserStrToFloat(QString::fromUtf8(c.text), v, en), c.enOk);
+    if (c.enOk) {
+      EXPECT_DOUBLE_EQ(v, c.enValue);
+    }
+    EXPECT_EQ(TryUserStrToFloat(QString::fromUtf8(c.text), v, de), c.deOk);
+    if (c.deOk) {
+      EXPECT_DOUBLE_EQ(v, c.deValue);
+    }
+  }
+}
+
 TEST(UserFormat, DatesFollowTheRunTimeLibraryLetters) {
   UserFormatSettings s;
   s.ShortDateFormat = "dd/mm/yyyy";

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSqlDatabase>
@@ -231,4 +232,39 @@ TEST(HttpFraming, SplitsAnywhereGiveTheSameVerdict) {
   server::HttpFraming framing(100);
   EXPECT_EQ(framing.Feed("POST / HTTP/1.1\r\nContent-Length: 40\r\n\r\nx\r\nContent-Length: 999999\r\n\r\n12345678"),
             server::HttpFraming::Verdict::Ok);
+}
+
+// The materials catalogue stand-in: compact pages that begin as the outside service's do, every
+// kind of material the windows ask for, one material of the older layout, "[]" after the last
+// page; no session.
+TEST_F(ServerTest, MaterialsCatalogueStandIn) {
+  QStringList functions;
+  int materials = 0;
+  int olderLayout = 0;
+  int page = 1;
+  for (;; ++page) {
+    const RawResponse r = call(server->Port(), "GET", "api/v1/materials?page=" + QByteArray::number(page));
+    ASSERT_EQ(r.status, 200) << page;
+    if (r.body == "[]") break;
+    ASSERT_LT(page, 20) << "the stand-in never ends";
+    EXPECT_TRUE(r.body.startsWith(R"([{"version":2.0,"circuitdata_)")) << r.body.left(60).toStdString();
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(r.body, &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+    for (const QJsonValue& v : doc.array()) {
+      ++materials;
+      functions << v.toObject().value(QStringLiteral("function")).toString();
+      if (v.toObject().contains(QStringLiteral("circuitdata_version"))) ++olderLayout;
+    }
+  }
+  EXPECT_EQ(page, 5);
+  EXPECT_EQ(materials, 15);
+  EXPECT_EQ(olderLayout, 1);
+  functions.removeDuplicates();
+  functions.sort();
+  EXPECT_EQ(functions, (QStringList{QStringLiteral("conductive"), QStringLiteral("dielectric"),
+                                    QStringLiteral("soldermask"), QStringLiteral("stiffener")}));
+  EXPECT_EQ(call(server->Port(), "GET", "api/v1/materials?page=0").status, 400);
+  EXPECT_EQ(call(server->Port(), "GET", "api/v1/materials?page=two").status, 400);
+  EXPECT_EQ(call(server->Port(), "GET", "api/v1/materials?page=99").body, "[]");
 }

@@ -6,6 +6,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -192,4 +194,27 @@ TEST(MessageDialog, ModelCodeReachesTheDialogOnceInstalled) {
   actOnBoxWhenShown(click("&No"), seen);
   EXPECT_FALSE(AskYesNo("Delete it?"));
   setMessageHandler(previous);
+}
+
+TEST(MessageDialog, ManyCommandsBecomeASearchableListWithTheSameAnswers) {
+  QStringList countries;
+  for (int i = 1; i <= 230; ++i) countries << QStringLiteral("%1: Country %1").arg(i);
+  countries[46] = QStringLiteral("47: Norway");
+  const auto pick = [&](const QString& typed, bool cancel) {
+    QTimer::singleShot(10, [typed, cancel] {
+      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      EXPECT_EQ(dialog->windowTitle(), "Add price item to selector");
+      auto* search = dialog->findChild<QLineEdit*>();
+      ASSERT_NE(search, nullptr);
+      QTest::keyClicks(search, typed);
+      QTest::keyClick(search, cancel ? Qt::Key_Escape : Qt::Key_Return);
+    });
+    return showMessageDialog(req("Specify a selector value", MsgKind::Confirm, countries, true,
+                                 "Add price item to selector"));
+  };
+  EXPECT_EQ(pick("norw", false), mrFirstCommand + 46);  // the first entry the search leaves
+  EXPECT_EQ(pick("230", false), mrFirstCommand + 229);
+  EXPECT_EQ(pick("norw", true), mrCancel);
+  EXPECT_EQ(pick("no such land", false), mrCancel);  // nothing left to choose
 }

@@ -1,9 +1,14 @@
 #include "TestPaths.h"
+
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QXmlStreamReader>
 
 namespace {
@@ -82,6 +87,41 @@ TEST(Qeltool, SvgOfAGerberFileIsAWellFormedPicture) {
   const ToolRun missing = qeltool({"svg", "/nonexistent/file.gbr"});
   EXPECT_EQ(missing.exitCode, 1);
   EXPECT_TRUE(missing.err.contains("Cannot open file")) << missing.err.toStdString();
+}
+
+// A board exported into a folder and into a zip: the same bytes, and a zip that unzip finds sound.
+TEST(Qeltool, ExportWritesTheSameLayersIntoAFolderAndAZip) {
+  const QString gbr = corpusDir() + QStringLiteral("/gerbv/example/hellboard/hellboard.front.gbr");
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const ToolRun folder = qeltool({"export", gbr, dir.filePath("out")});
+  ASSERT_EQ(folder.exitCode, 0) << folder.err.toStdString();
+  const QString zipFile = dir.filePath("out.zip");
+  const ToolRun zipped = qeltool({"export", gbr, zipFile});
+  ASSERT_EQ(zipped.exitCode, 0) << zipped.err.toStdString();
+  const QStringList files = QDir(dir.filePath("out")).entryList(QDir::Files);
+  ASSERT_EQ(files.size(), 1);
+  QFile written(QDir(dir.filePath("out")).filePath(files.first()));
+  ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+  EXPECT_GT(written.size(), 100000);
+  const QString unzip = QStandardPaths::findExecutable(QStringLiteral("unzip"));
+  if (unzip.isEmpty()) GTEST_SKIP() << "unzip is not installed";
+  QProcess test;
+  test.start(unzip, {"-t", zipFile});
+  ASSERT_TRUE(test.waitForFinished(30000));
+  EXPECT_EQ(test.exitCode(), 0);
+  QProcess member;
+  member.start(unzip, {"-p", zipFile, files.first()});
+  ASSERT_TRUE(member.waitForFinished(30000));
+  // Two runs of the program: only the creation stamp may differ.
+  const auto unstamped = [](QByteArray bytes) { return bytes.mid(bytes.indexOf('\n') + 1); };
+  const QByteArray fromZip = member.readAllStandardOutput();
+  const QByteArray fromFolder = written.readAll();
+  EXPECT_TRUE(fromZip.startsWith("%TF.CreationDate,"));
+  EXPECT_EQ(unstamped(fromZip), unstamped(fromFolder));
+
+  EXPECT_EQ(qeltool({"export", gbr}).exitCode, 2);
+  EXPECT_EQ(qeltool({"export", "/nonexistent/board.qel", dir.filePath("x")}).exitCode, 1);
 }
 
 // "open" lists the board a file became, layer by layer (a file alone keeps the layer its name

@@ -1,0 +1,265 @@
+#include "SeedPackages.h"
+
+#include "board/QelData.h"
+#include "board/QelFeItems.h"
+#include "board/QelFeSegment.h"
+#include "board/QelFeSlot.h"
+#include "board/QelProdFile.h"
+#include "board/QelShapes.h"
+#include "platform/ZipArchive.h"
+#include "platform/ZipSignature.h"
+
+#include <QBuffer>
+
+#include <memory>
+#include <utility>
+
+namespace server {
+namespace {
+
+constexpr int32_t kMm = 1000000;
+
+TQelPoint mm(double x, double y) {
+  return TQelPoint::CreateFloat(x * kMm, y * kMm);
+}
+
+TQelLayerItem& addLayer(TQelStepItem& step, int32_t id) {
+  auto l = std::make_unique<TQelLayerItem>(id);
+  TQelLayerItem& layer = *l;
+  step.FLayers.Add(std::move(l));
+  return layer;
+}
+
+template <class S, class... A>
+S* addShape(TQelLayerItem& layer, A&&... args) {
+  const qsizetype at = layer.AddShape(std::make_unique<S>(std::forward<A>(args)...));
+  return static_cast<S*>(layer.FShapes.GetItem(at));
+}
+
+void pad(TQelLayerItem& l, TQelShape* s, TQelPoint p) {
+  l.AddFeature(std::make_unique<TQelFePadItem>(p, s));
+}
+
+void line(TQelLayerItem& l, TQelShape* s, TQelPoint a, TQelPoint b) {
+  l.AddFeature(std::make_unique<TQelFeLine>(a, b, s));
+}
+
+// Pad positions of the demo board (mm): two rows of an IC, a connector, two vias, four mounting
+// holes.
+struct DemoPads {
+  std::vector<TQelPoint> ic, connector, vias, mounting;
+  DemoPads() {
+    for (int i = 0; i < 8; ++i) {
+      ic.push_back(mm(20 + i * 2.54, 20));
+      ic.push_back(mm(20 + i * 2.54, 30));
+    }
+    for (int i = 0; i < 6; ++i) connector.push_back(mm(8, 6 + i * 2.54));
+    for (double x : {45.0, 52.0}) vias.push_back(mm(x, 25));
+    for (auto [x, y] : {std::pair{3.5, 3.5}, {56.5, 3.5}, {56.5, 36.5}, {3.5, 36.5}})
+      mounting.push_back(mm(x, y));
+  }
+};
+
+void rectangle(TQelLayerItem& l, TQelShape* pen, TQelBox b) {
+  const TQelPoint c[] = {{b.W, b.S}, {b.E, b.S}, {b.E, b.N}, {b.W, b.N}};
+  for (int i = 0; i < 4; ++i) line(l, pen, c[i], c[(i + 1) % 4]);
+}
+
+// A 60 x 40 mm board: copper with tracks (and two inner planes on four layers), masks, legend,
+// plated and unplated drills, the contour and the outline.
+std::unique_ptr<TQelBoard> demoBoard(bool fourLayers = true) {
+  auto board = std::make_unique<TQelBoard>(true);
+  board->SetName(QStringLiteral("Demo controller board"));
+  TQelStepItem& step = *board->Step();
+  const DemoPads p;
+  const TQelBox outline(0, 0, 60 * kMm, 40 * kMm);
+
+  for (int32_t id : {1280, 1281}) {
+    TQelLayerItem& cu = addLayer(step, id);
+    auto* round = addShape<TQelShBasic>(cu, int32_t(1.6 * kMm), ShRound, 0.f);
+    auto* square = addShape<TQelShBasic>(cu, int32_t(1.6 * kMm), ShSquare, 0.f);
+    auto* via = addShape<TQelShBasic>(cu, int32_t(0.8 * kMm), ShRound, 0.f);
+    auto* mount = addShape<TQelShBasic>(cu, int32_t(5 * kMm), ShRound, 0.f);
+    auto* track = addShape<TQelShBasic>(cu, int32_t(0.3 * kMm), ShRound, 0.f);
+    for (size_t i = 0; i < p.ic.size(); ++i) pad(cu, i == 0 ? square : round, p.ic[i]);
+    for (const TQelPoint& c : p.connector) pad(cu, square, c);
+    for (const TQelPoint& v : p.vias) pad(cu, via, v);
+    for (const TQelPoint& m : p.mounting) pad(cu, mount, m);
+    if (id == 1280) {
+      // Connector pin i to the lower IC row, nested so that no two tracks cross.
+      for (size_t i = 0; i < p.connector.size(); ++i) {
+        const TQelPoint from = p.connector[i];
+        const TQelPoint to = p.ic[2 * (p.connector.size() - 1 - i)];
+        const TQelPoint corner(to.X, from.Y);
+        line(cu, track, from, corner);
+        line(cu, track, corner, to);
+      }
+      line(cu, track, p.ic[15], mm(40.32, 25));
+      line(cu, track, mm(40.32, 25), p.vias[0]);
+    } else {
+      // The upper IC row to a bus along the top edge, and the vias to it.
+      for (size_t i = 1; i < p.ic.size(); i += 2) line(cu, track, p.ic[i], mm(20 + (i / 2) * 2.54, 34));
+      line(cu, track, mm(20, 34), mm(52, 34));
+      for (const TQelPoint& v : p.vias) line(cu, track, v, TQelPoint(v.X, 34 * kMm));
+    }
+  }
+  for (int32_t id : {1282, 1283}) {  // inner planes with clearances around the holes
+    if (!fourLayers) break;
+    TQelLayerItem& plane = addLayer(step, id);
+    plane.AddFeature(std::make_unique<TQelFePolygonItem>(
+        TQelPolygonAdv::CreateOuterRectangle(TQelBox(kMm, kMm, 59 * kMm, 39 * kMm), {})));
+    auto* clear = addShape<TQelShBasic>(plane, int32_t(1.2 * kMm), ShRound, 0.f);
+    const qsizetype set = plane.AddSetItem(QelClearColor);
+    for (const TQelPoint& c : p.ic) plane.FSets.GetItem(set)->AddFeature(std::make_unique<TQelFePadItem>(c, clear));
+  }
+  for (int32_t id : {768, 1024}) {  // solder masks: openings over the pads
+    TQelLayerItem& mask = addLayer(step, id);
+    auto* open = addShape<TQelShBasic>(mask, int32_t(1.8 * kMm), ShRound, 0.f);
+    for (const TQelPoint& c : p.ic) pad(mask, open, c);
+    for (const TQelPoint& c : p.connector) pad(mask, open, c);
+  }
+  {
+    TQelLayerItem& legend = addLayer(step, 769);
+    auto* pen = addShape<TQelShBasic>(legend, int32_t(0.2 * kMm), ShRound, 0.f);
+    rectangle(legend, pen, TQelBox(18 * kMm, int32_t(17.5 * kMm), 39 * kMm, int32_t(32.5 * kMm)));
+    rectangle(legend, pen, TQelBox(6 * kMm, 4 * kMm, 10 * kMm, 21 * kMm));
+    line(legend, pen, mm(18, 25), mm(19.5, 25));  // pin 1 side of the IC
+  }
+  {
+    TQelLayerItem& drill = addLayer(step, 512);
+    auto* small = addShape<TQelShDrillTool>(drill, int32_t(0.8 * kMm), true);
+    auto* via = addShape<TQelShDrillTool>(drill, int32_t(0.4 * kMm), true);
+    for (const TQelPoint& c : p.ic) drill.AddFeature(std::make_unique<TQelFeHoleItem>(c, small, true));
+    for (const TQelPoint& c : p.connector) drill.AddFeature(std::make_unique<TQelFeHoleItem>(c, small, true));
+    for (const TQelPoint& v : p.vias) drill.AddFeature(std::make_unique<TQelFeHoleItem>(v, via, true));
+    TQelLayerItem& np = addLayer(step, 528);
+    auto* mount = addShape<TQelShDrillTool>(np, int32_t(3.2 * kMm), false);
+    for (const TQelPoint& m : p.mounting) np.AddFeature(std::make_unique<TQelFeHoleItem>(m, mount, false));
+  }
+  for (int32_t id : {256, 260}) {
+    TQelLayerItem& contour = addLayer(step, id);
+    auto* tool = addShape<TQelShDrillTool>(contour, id == 256 ? 2400000 : 0, false);
+    auto slot = std::make_unique<TQelFeSlotItem>(outline, tool);
+    slot->SetName(QStringLiteral("Outer"));
+    contour.AddFeature(std::move(slot));
+  }
+  for (qsizetype i = 0; i < step.FLayers.Count(); ++i)
+    step.FLayers.GetItem(i)->FLayerID = TQelLayerID(step.FLayers.GetItem(i)->LayerID());
+  step.FRouteBox = outline;
+  step.CalculateBoundingBox(true);
+  board->CalculateGlobalBoundingBox();
+  return board;
+}
+
+// The assembly's own board: component marks on layers 4240 (top) and 4241 (bottom).
+std::unique_ptr<TQelBoard> assemblyBoard() {
+  auto board = std::make_unique<TQelBoard>(true);
+  TQelStepItem& step = *board->Step();
+  const DemoPads p;
+  TQelLayerItem& top = addLayer(step, 4240);
+  auto* body = addShape<TQelShBasic>(top, int32_t(1.0 * kMm), ShSquare, 0.f);
+  for (const TQelPoint& c : p.ic) pad(top, body, c);
+  TQelLayerItem& bottom = addLayer(step, 4241);
+  auto* cap = addShape<TQelShBasic>(bottom, int32_t(1.2 * kMm), ShSquare, 0.f);
+  for (const TQelPoint& v : p.vias) pad(bottom, cap, v);
+  step.CalculateBoundingBox(true);
+  return board;
+}
+
+QByteArray streamOf(const TQelBoard& board) {
+  QBuffer out;
+  out.open(QIODevice::WriteOnly);
+  board.WriteToStream(out);
+  return out.data();
+}
+
+// A one-page PDF with a line of text, small enough to write by hand.
+QByteArray demoPdf(const QByteArray& text) {
+  const QByteArray content = "BT /F1 18 Tf 72 720 Td (" + text + ") Tj ET";
+  QList<QByteArray> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+      "/Resources << /Font << /F1 5 0 R >> >> >>",
+      "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content +
+          "\nendstream",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+  };
+  QByteArray pdf = "%PDF-1.4\n";
+  QList<qsizetype> offsets;
+  for (int i = 0; i < objects.size(); ++i) {
+    offsets << pdf.size();
+    pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const qsizetype xref = pdf.size();
+  pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+  for (qsizetype o : offsets) pdf += QByteArray::number(o).rightJustified(10, '0') + " 00000 n \n";
+  pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) +
+         " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+  return pdf;
+}
+
+QByteArray packageOf(const QByteArray& boardStream,
+                     const QString& nvps,
+                     const QStringList& files,
+                     const QList<std::pair<QString, QByteArray>>& members) {
+  ProdFileTexts texts;
+  texts.BoardSpecs = nvps;
+  texts.PubInfo = QStringLiteral("Published=seed\r\n");
+  texts.FileList = files.join(QStringLiteral("\r\n"));
+  std::unique_ptr<QBuffer> file = WriteProdFile(boardStream, texts);
+  QByteArray bytes = file->data();
+  RestoreZipSignature(bytes);
+  ZipArchive zip(bytes, ZipArchive::Mode::ReadWrite);
+  for (const auto& [name, data] : members) zip.Add(name, data);
+  zip.Add(QStringLiteral("TARNISREMARKS.TXT"), QByteArray("Demo product of the local server\r\n"));
+  QByteArray out = zip.Commit();
+  QBuffer marked(&out);
+  marked.open(QIODevice::ReadWrite);
+  MarkQelSignature(marked);
+  return out;
+}
+
+}  // namespace
+
+QByteArray seedProductFile(const QString& prodNo, const QString& nvps) {
+  if (prodNo == QLatin1String("100001")) {
+    const QString doc = QStringLiteral("Assembly notes.pdf");
+    return packageOf(streamOf(*demoBoard()), nvps, {doc},
+                     {{doc, demoPdf("Demo controller board: assembly notes")}});
+  }
+  if (prodNo == QLatin1String("100002")) {
+    std::unique_ptr<TQelBoard> board = demoBoard();
+    board->EmbedStep(3, 2, 2400000, TQelBox(10 * kMm, 10 * kMm, 10 * kMm, 10 * kMm),
+                     TQelPoint(3 * kMm, 3 * kMm), false, false, false, false, PCSNormal);
+    auto* panel = static_cast<TQelStepContainer*>(board->Step());
+    panel->SetBoundBox(TQelBox(0, 0, 10 * kMm * 2 + 3 * 60 * kMm + 2 * 3 * kMm,
+                               10 * kMm * 2 + 2 * 40 * kMm + 3 * kMm));
+    panel->AddFrameLayers();
+    board->CalculateGlobalBoundingBox();
+    return packageOf(streamOf(*board), nvps, {}, {});
+  }
+  if (prodNo == QLatin1String("100003")) {
+    // The assembly's paste data for the top side, a layer the bare board does not have.
+    TQelBoard paste(true);
+    TQelLayerItem& top = addLayer(*paste.Step(), 775);
+    auto* opening = addShape<TQelShBasic>(top, int32_t(1.4 * kMm), ShRound, 0.f);
+    for (const TQelPoint& c : DemoPads().ic) pad(top, opening, c);
+    top.CalculateBoundingBox(true);
+    std::unique_ptr<QBuffer> x2 = top.ExportToGerberStream(1, false, false, false, false);
+    const QByteArray x2bytes = x2 ? x2->data() : QByteArray();
+    const QByteArray older = "G04 the copy this file replaced*\n" + x2bytes;
+    const QByteArray rs274d = "G04 silkscreen without apertures*\nX0Y0D02*\nX100000Y0D01*\nM02*\n";
+    const QByteArray xls = QByteArray::fromHex("d0cf11e0a1b11ae1") + QByteArray(504, '\0');
+    return packageOf(streamOf(*assemblyBoard()), nvps, {QStringLiteral("Bill of materials.xls")},
+                     {{QStringLiteral("paste-top.gbr.v0"), older},
+                      {QStringLiteral("paste-top.gbr"), x2bytes},
+                      {QStringLiteral("silkscreen-old.gbr"), rs274d},
+                      {QStringLiteral("Bill of materials.xls"), xls}});
+  }
+  if (prodNo == QLatin1String("100005"))
+    return packageOf(streamOf(*demoBoard(false)), nvps, {}, {});
+  return packageOf(QByteArray(), nvps, {}, {});
+}
+
+}  // namespace server

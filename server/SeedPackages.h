@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace server {
+
+// The product files of the seeded demo products, made by the board model so that a new user can
+// open them as real products: 100001 a four-layer board with its files list and a user document,
+// 100002 a panel of it, 100003 an assembly over 100001 (component layers in its board, an X2
+// Gerber file (top paste) with an older copy, an RS-274-D file and a spreadsheet), 100005 a
+// two-layer board. Other products get a package without a board. nvps goes in as BoardSpecs.txt.
+QByteArray seedProductFile(const QString& prodNo, const QString& nvps);
+
+}  // namespace server

@@ -1,0 +1,307 @@
+#include "drawings/PDFLayer.h"
+
+#include "PdfPeers.h"
+#include "TestPaths.h"
+#include "board/QelData.h"
+#include "board/QelFeItems.h"
+#include "board/QelFeSlot.h"
+#include "board/QelShapes.h"
+#include "drawings/PDFUtils.h"
+#include "platform/Exception.h"
+#include "platform/ScriptedMessages.h"
+#include "readers/QelInParser.h"
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <cmath>
+
+namespace {
+
+int32_t mm(double v) { return int32_t(std::llround(v * 1e6)); }
+TQelPoint mmPt(double x, double y) { return {mm(x), mm(y)}; }
+
+TQelLayerItem* addLayer(TQelStepItem& s, int32_t id) {
+  if (TQelLayerItem* l = s.FLayers.GetFirstItemWithLayerID(id)) return l;
+  return s.FLayers.GetItem(s.AddLayerItem(std::make_unique<TQelLayerItem>(id), QString::number(id)));
+}
+
+template <class S, class... A>
+TQelShape* shape(TQelLayerItem* l, A... a) {
+  return l->FShapes.Add(std::make_unique<S>(a...));
+}
+
+std::unique_ptr<TQelStepItem> plainStep(double w, double h) {
+  auto s = std::make_unique<TQelStepItem>(nullptr);
+  s->SetName(QStringLiteral("B"));
+  s->SetBoundBox({0, 0, mm(w), mm(h)});
+  return s;
+}
+
+// A drill layer of 0.3 mm (40 holes, plated), 0.8 mm (12, plated) and 3.0 mm (4, unplated).
+void addDrills(TQelStepItem& s) {
+  TQelLayerItem* d = addLayer(s, 766);
+  const struct { double dia; int n; bool plated; } kTools[] = {{3.0, 4, false}, {0.3, 40, true}, {0.8, 12, true}};
+  for (const auto& t : kTools) {
+    TQelShape* tool = shape<TQelShDrillTool>(d, mm(t.dia), t.plated);
+    for (int i = 0; i < t.n; ++i)
+      d->AddFeature(std::make_unique<TQelFeHoleItem>(mmPt(5 + (i % 10) * 4, 5 + t.dia * 10 + (i / 10) * 3), tool, t.plated));
+  }
+}
+
+bool haveImageTools() {
+  for (const char* tool : {"gerbv", "convert", "identify", "pdftoppm"})
+    if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) return false;
+  return QFileInfo::exists(corpusDir() + QStringLiteral("/../tools/picture-diff"));
+}
+
+QString render(const QByteArray& pdf, const QString& base, int dpi) {
+  const QString file = pdfpeers::save(pdf, base + QStringLiteral(".pdf"));
+  pdfpeers::run(QStringLiteral("pdftoppm"),
+                {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-png"), QStringLiteral("-singlefile"), file, base});
+  return base + QStringLiteral(".png");
+}
+
+double pictureDiff(const QString& a, const QString& b) {
+  return pdfpeers::run(corpusDir() + QStringLiteral("/../tools/picture-diff"), {a, b}).trimmed().toDouble();
+}
+
+}  // namespace
+
+TEST(PdfQelSheet, ChoosesSheetScaleAndOrigin) {
+  // clang-format off
+  const struct { double w, h; const char* sheet; float pageW, pageH; } kCases[] = {
+      {100, 80, "A4\r\n1:1", 210, 297}, {200, 100, "A4\r\n1:1", 297, 210}, {200, 120, "A3\r\n1:1", 297, 420},
+      {600, 400, "A3\r\n1:2", 420, 297}, {900, 1200, "A1\r\n1:2", 841, 594},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    auto step = plainStep(c.w, c.h);
+    TPdfDoc doc;
+    TPdfQel q(&doc, step.get());
+    q.BeginSheet({0, 0}, 0, 0);
+    EXPECT_EQ(q.FSheetSize, QLatin1String(c.sheet)) << c.w << "x" << c.h;
+    EXPECT_NEAR(doc.Page().Width, c.pageW, 1) << c.w << "x" << c.h;
+    EXPECT_NEAR(doc.Page().Height, c.pageH, 1) << c.w << "x" << c.h;
+    q.EndSheet();
+  }
+  // A 100 x 80 board on A4 portrait sits centred across the drawing area, and centred above the
+  // 33 mm title block.
+  auto step = plainStep(100, 80);
+  TPdfDoc doc;
+  TPdfQel q(&doc, step.get());
+  q.BeginSheet({0, 0}, 0, 0);
+  EXPECT_NEAR(q.FOrigin.X, 20 + (180 - 100) / 2.0, 0.1);
+  EXPECT_NEAR(q.FOrigin.Y, 10 + 33 + (277 - 33 - 80) / 2.0, 0.1);
+}
+
+TEST(PdfQelShapes, ProblemsAreCollectedAndShownOncePerSheet) {
+  auto step = plainStep(50, 50);
+  TQelLayerItem* l = addLayer(*step, 1280);
+  TQelShape* drill = shape<TQelShDrillTool>(l, mm(1), true);
+  TQelShape* diamond = shape<TQelShBasic>(l, mm(1), ShDiamond, 0.0f);
+  for (int i = 0; i < 50; ++i) {
+    l->AddFeature(std::make_unique<TQelFePadItem>(mmPt(i, 5), drill));
+    l->AddFeature(std::make_unique<TQelFePadItem>(mmPt(i, 9), diamond));
+  }
+  ScriptedMessages messages;
+  TPdfDoc doc;
+  TPdfQel q(&doc, step.get());
+  q.BeginSheet({0, 0}, 0, 0);
+  q.DrawLayer(l, kPdfBlack);
+  EXPECT_TRUE(messages.texts().isEmpty());  // nothing while drawing
+  q.EndSheet();
+  ASSERT_EQ(messages.texts().size(), 1);
+  EXPECT_EQ(messages.texts().at(0),
+            "Undefined shape type ignored: TQelShDrillTool\nInvalid shape style for TQelShBasic");
+  EXPECT_THROW(q.DrawLayer(nullptr, kPdfBlack), Exception);
+  TPdfDoc other;
+  try {
+    TPDFLayer::Draw(&other, step.get(), 1281);
+    ADD_FAILURE() << "no error for a missing layer";
+  } catch (const Exception& e) {
+    EXPECT_TRUE(e.Message().contains(QLatin1String("1281")));
+  }
+}
+
+// What the canvas drew, read from the page's pixels: a moiré's rings, a feature tagged -1, slots
+// of the scoring tool and of an ordinary one while slots are left out.
+TEST(PdfQelShapes, PixelsShowWhatWasDrawn) {
+  if (!pdfpeers::haveTools()) GTEST_SKIP() << "PDF tools missing";
+  auto step = plainStep(40, 40);
+  TQelLayerItem* l = addLayer(*step, 1280);
+  l->AddFeature(std::make_unique<TQelFePadItem>(mmPt(10, 10), shape<TQelShMoire>(l, mm(3), mm(0.2), mm(0.3), 10, 0, 0, 0.0f)));
+  auto hidden = std::make_unique<TQelFePadItem>(mmPt(30, 10), shape<TQelShBasic>(l, mm(2), ShRound, 0.0f));
+  hidden->SetTag(-1);
+  l->AddFeature(std::move(hidden));
+  l->AddFeature(std::make_unique<TQelFePadItem>(mmPt(30, 20), shape<TQelShDonut>(l, mm(4), mm(2), ShSquare, 0.0f)));
+  TQelShape* scoring = shape<TQelShDrillTool>(l, mm(0.5), false);
+  scoring->SetTag(95);
+  TQelShape* cutter = shape<TQelShDrillTool>(l, mm(0.5), false);
+  cutter->SetTag(10);
+  l->AddFeature(std::make_unique<TQelFeSlotItem>(TQelBox(mm(5), mm(30), mm(15), mm(35)), scoring));
+  l->AddFeature(std::make_unique<TQelFeSlotItem>(TQelBox(mm(25), mm(30), mm(35), mm(35)), cutter));
+  TPdfDoc doc;
+  TPdfQel q(&doc, step.get());
+  q.BeginSheet({0, 0}, 0, 0);
+  q.FDrawOmitSlots = true;
+  q.DrawLayer(l, kPdfBlack);
+  q.EndSheet();
+  const TPointF origin = q.FOrigin;
+  const QImage img(render(doc.ToStream(), pdfpeers::localName(QStringLiteral("qel-shapes")), 400));
+  ASSERT_FALSE(img.isNull());
+  auto dark = [&](double x, double y) {
+    const double px = (origin.X + x) * 400 / 25.4, py = (297 - origin.Y - y) * 400 / 25.4;
+    return qGray(img.pixel(int(px), int(py))) < 128;
+  };
+  const double d = std::sqrt(0.5);
+  // clang-format off
+  const struct { const char* what; double x, y; bool ink; } kProbes[] = {
+      {"moire ring 1.4", 10 + 1.4 * d, 10 + 1.4 * d, true}, {"moire gap 1.15", 10 + 1.15 * d, 10 + 1.15 * d, false},
+      {"moire ring 0.9", 10 + 0.9 * d, 10 + 0.9 * d, true}, {"moire gap 0.65", 10 + 0.65 * d, 10 + 0.65 * d, false},
+      {"moire ring 0.4", 10 + 0.4 * d, 10 + 0.4 * d, true}, {"moire no ring -0.1", 10 + 0.05, 10 + 0.1, false},
+      {"moire outside", 10 + 1.7 * d, 10 + 1.7 * d, false},
+      {"tag -1", 30, 10, false},
+      {"square donut ring, centred", 31.5, 21.5, true}, {"square donut hole", 30, 20, false},
+      {"square donut ring left", 28.5, 18.5, true},
+      {"scoring slot drawn", 10, 30, true}, {"ordinary slot left out", 30, 30, false},
+  };
+  // clang-format on
+  for (const auto& p : kProbes) EXPECT_EQ(dark(p.x, p.y), p.ink) << p.what;
+}
+
+TEST(PDFTemplate, ToolTableInOrderUnderItsHeader) {
+  const struct { const char* line; float dia; int qty; bool plt; } kRows[] = {
+      {"300000,40,", 0.3f, 40, true}, {"3000000,4,NP", 3.0f, 4, false}, {"abc,5,", 0, 5, true}, {"800000", 0.8f, 0, false}};
+  for (const auto& r : kRows) {
+    const TDrlRepRec rec = TDrlRepRec::Create(QLatin1String(r.line));
+    EXPECT_EQ(rec.dia, r.dia) << r.line;
+    EXPECT_EQ(rec.qty, r.qty) << r.line;
+    EXPECT_EQ(rec.plt, r.plt) << r.line;
+  }
+  auto step = plainStep(50, 50);
+  addDrills(*step);
+  TPdfDoc doc;
+  TPDFTemplate::DrawTemplate(&doc, step.get(), 766);
+  if (!pdfpeers::haveTools()) GTEST_SKIP() << "PDF tools missing";
+  const QString file = pdfpeers::save(doc.ToStream(), pdfpeers::localName(QStringLiteral("template.pdf")));
+  pdfpeers::expectQpdfClean(file);
+  QStringList rows;
+  for (const QString& line : pdfpeers::layoutText(file).split(QLatin1Char('\n'))) {
+    const QString s = line.simplified();
+    if (s.startsWith(QLatin1String("Symbol")) || s.endsWith(QLatin1String(" Yes")) || s.endsWith(QLatin1String(" No")))
+      rows << s;
+  }
+  EXPECT_EQ(rows, (QStringList{"Symbol Diameter Qty Plated", "0.3 40 Yes", "A 0.8 12 Yes", "B 3.0 4 No"}));
+}
+
+TEST(PDFUtilsPages, AssemblyLayoutAndTemplateSets) {
+  auto step = plainStep(100, 60);
+  addDrills(*step);
+  TQelLayerItem* cu = addLayer(*step, 1280);
+  cu->AddFeature(std::make_unique<TQelFePadItem>(mmPt(50, 30), shape<TQelShBasic>(cu, mm(20), ShSquare, 0.0f)));
+  addLayer(*step, 768);
+  TTitleRec info;
+  info.Title = QStringLiteral("Board 7 ");
+  EXPECT_EQ(TPDFUtils::AssyDrawing(step.get(), info), nullptr);  // no component layers
+  addLayer(*step, 4240);
+  addLayer(*step, 4241);
+  const auto assy = TPDFUtils::AssyDrawing(step.get(), info);
+  const auto layout = TPDFUtils::LayoutDrawing(step.get(), info);
+  const auto drills = TPDFUtils::DrillTemplateDrawing(step.get(), info);
+  ASSERT_NE(assy, nullptr);
+  ASSERT_NE(layout, nullptr);
+  ASSERT_NE(drills, nullptr);
+  if (!pdfpeers::haveTools()) GTEST_SKIP() << "PDF tools missing";
+  auto check = [](const QByteArray& pdf, const QString& name, int pages, const QStringList& has) {
+    const QString file = pdfpeers::save(pdf, pdfpeers::localName(name));
+    pdfpeers::expectQpdfClean(file);
+    const QString info = pdfpeers::run(QStringLiteral("pdfinfo"), {file});
+    EXPECT_EQ(pdfpeers::infoValue(info, QStringLiteral("Pages")).toInt(), pages) << name.toStdString();
+    const QString text = pdfpeers::run(QStringLiteral("pdftotext"), {file, QStringLiteral("-")}).simplified();
+    for (const QString& w : has) EXPECT_TRUE(text.contains(w)) << name.toStdString() << ": " << w.toStdString();
+  };
+  check(assy->data(), QStringLiteral("assy.pdf"), 2,
+        {"Board 7 Assembly drawing (top side)", "1/2", "Board 7 Assembly drawing (bottom side)", "2/2"});
+  check(drills->data(), QStringLiteral("drills.pdf"), 1, {"Drill Template", "1/1", "Symbol"});
+  // Copper and mask get layer pages; the drill layer keeps its template.
+  check(layout->data(), QStringLiteral("layout.pdf"), 3, {"Layout drawing", "Drill Template", "1/3", "3/3"});
+}
+
+TEST(PDFLayerPage, CallersStepKeepsItsTags) {
+  auto step = plainStep(60, 40);
+  TQelLayerItem* rout = addLayer(*step, 256);
+  TQelShape* tab = shape<TQelShDrillTool>(rout, mm(2), false);
+  tab->SetTag(45);
+  auto slot = std::make_unique<TQelFeSlotItem>(TQelBox(0, 0, mm(60), mm(40)), tab);
+  slot->SetTag(7);
+  TQelFeature* kept = slot.get();
+  rout->AddFeature(std::move(slot));
+  addLayer(*step, 1280);
+  TPdfDoc doc;
+  TPDFLayer::Draw(&doc, step.get(), 1280);
+  TPDFLayer::Draw(&doc, step.get(), QStringLiteral("769,768"), true);
+  EXPECT_EQ(kept->Tag(), 7);
+  EXPECT_EQ(step->FLayers.Count(), 2);
+  EXPECT_THROW(TPDFLayer::Draw(&doc, step.get(), QStringLiteral("769,x"), false), EConvertError);
+}
+
+// Real copper layers on a layer page against gerbv's pictures of the same files; the mirrored
+// view of an asymmetric board must not match, and a component-bottom page is the unmirrored page
+// flopped.
+TEST(PDFLayerPage, RealCopperMatchesGerbv) {
+  if (!haveImageTools()) GTEST_SKIP() << "gerbv, ImageMagick or picture-diff missing";
+  QTemporaryDir dir;
+  const int dpi = 300;
+  auto page = [&](TQelStepItem* s, const QString& ids, bool mirrored, const QString& name) {
+    TPdfDoc doc;
+    TPDFLayer::Draw(&doc, s, ids, mirrored);
+    return render(doc.ToStream(), dir.filePath(name), dpi);
+  };
+  // clang-format off
+  const struct { const char* name; const char* file; bool mirrored; bool matches; } kCases[] = {
+      {"hellboard", "gerbv/example/hellboard/hellboard.front.gbr", false, true},
+      {"eagle", "gerbv/example/eaglecad1/top-cop.gbx", false, true},
+      {"eagleMirrored", "gerbv/example/eaglecad1/top-cop.gbx", true, false},  // must mismatch
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    const QString gbr = corpusDir() + QLatin1Char('/') + QLatin1String(c.file);
+    QString report;
+    auto layer = TQelInParser::Parse(gbr, report, 1280);
+    ASSERT_GT(layer->FeatureCount(), 0) << c.name;
+    const TQelBox box = layer->CalculateBoundingBox(true);
+    auto step = std::make_unique<TQelStepItem>(nullptr);
+    step->AddLayerItem(std::move(layer), QStringLiteral("front"));
+    step->SetBoundBox(box);
+    const QString ref = dir.filePath(QLatin1String(c.name) + QStringLiteral("-gerbv.png"));
+    auto inch = [](double nm) { return QString::number(nm / 25.4e6, 'f', 6); };
+    pdfpeers::run(QStringLiteral("gerbv"),
+                  {QStringLiteral("-x"), QStringLiteral("png"), QStringLiteral("-D"), QString::number(dpi), QStringLiteral("-O"),
+                   inch(box.W) + QLatin1Char('x') + inch(box.S), QStringLiteral("-W"),
+                   inch(double(box.E) - box.W) + QLatin1Char('x') + inch(double(box.N) - box.S), QStringLiteral("-b"),
+                   QStringLiteral("#ffffff"), QStringLiteral("-f"), QStringLiteral("#000000ff"), QStringLiteral("-o"), ref, gbr});
+    const QString ours = page(step.get(), QStringLiteral("1280"), c.mirrored, QLatin1String(c.name));
+    const double diff = pictureDiff(ours, ref);
+    if (c.matches)
+      EXPECT_LE(diff, 1.0) << c.name;
+    else
+      EXPECT_GT(diff, 1.0) << c.name;
+    if (QLatin1String(c.name) == QLatin1String("hellboard"))
+      pdfpeers::run(QStringLiteral("convert"), {ours, QStringLiteral("-trim"), QStringLiteral("-resize"), QStringLiteral("900x900"),
+                                                testOutputDir() + QStringLiteral("/drawings-layer-page.png")});
+    if (QLatin1String(c.name) != QLatin1String("eagle")) continue;
+    // The same copper as component bottom: drawn as seen from below.
+    step->FLayers.GetItem(0)->FLayerID.SetID(4241);
+    TPdfDoc doc;
+    TPDFLayer::Draw(&doc, step.get(), 4241);
+    const QString seenFromBelow = render(doc.ToStream(), dir.filePath(QStringLiteral("bottom")), dpi);
+    const QString flopped = dir.filePath(QStringLiteral("flopped.png"));
+    pdfpeers::run(QStringLiteral("convert"), {ours, QStringLiteral("-flop"), flopped});
+    EXPECT_LE(pictureDiff(seenFromBelow, flopped), 0.5);
+    EXPECT_GT(pictureDiff(seenFromBelow, ours), 1.0);
+  }
+}

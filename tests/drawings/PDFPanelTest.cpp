@@ -1,0 +1,112 @@
+#include "drawings/PDFPanel.h"
+
+#include "PdfPeers.h"
+#include "drawings/PDFUtils.h"
+#include "panel/PanelTestKit.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+namespace {
+
+// 2 x 2 boards of 100 x 80 mm, 2 mm apart, in a frame of 10 mm: a 222 x 182 mm panel.
+std::unique_ptr<TQelBoard> arrayPanel() {
+  return makePanel(makeBoard(QStringLiteral("B"), 100, 80), 2, 2, mmBox(10, 10, 10, 10), mmPoint(2, 2));
+}
+
+const char* kReport =
+    "PANEL WIDTH=222\nPANEL HEIGHT=182\nROUT WIDTH=2\nEMBEDDED WIDTH BV-B=100\nEMBEDDED HEIGHT BV-B=80\n"
+    "FRAME SIZE (W S E N)=10 10 10 10\nINSTANCE ARRAY=X2 Y2\nINSTANCE SPACING=X2 Y2\n"
+    "INST.1 B=X10 Y10 ROT0\nINST.2 B=X112 Y10 ROT0\nINST.3 B=X10 Y92 ROT0\nINST.4 B=X112 Y92 ROT0\n"
+    "TAB WIDTH=2.5\n"
+    "TOOLING-HOLE=X10 Y3 DIA3 (SW X10 Y3)\nTOOLING-HOLE=X3 Y10 DIA3 (SW X3 Y10)\n"
+    "BAD=X217 Y177 SIZE3 ROUND TOP PANEL (NE X5 Y5)\n"
+    "BAD=X15 Y15 SIZE1 ROUND TOP BOARD (SW X5 Y5)\nBAD=X117 Y15 SIZE1 ROUND TOP BOARD (SW X5 Y5)\n";
+
+QString notesText(TQelStepContainer& panel, const QString& report, bool noDim, const QString& name) {
+  TPdfDoc doc;
+  TPDFPanel::DrawPanel(&doc, &panel, report, noDim, false);
+  const QString file = pdfpeers::save(doc.ToStream(), pdfpeers::localName(name));
+  pdfpeers::expectQpdfClean(file);
+  return pdfpeers::run(QStringLiteral("pdftotext"), {file, QStringLiteral("-")}).simplified();
+}
+
+}  // namespace
+
+TEST(PDFPanel, NotesNameFiducialsBadMarksAndTheArray) {
+  if (!pdfpeers::haveTools()) GTEST_SKIP() << "PDF tools missing";
+  auto doc = arrayPanel();
+  TQelStepContainer& panel = panelOf(*doc);
+  // clang-format off
+  const struct { const char* name; const char* pads; bool noDim; QStringList has; QStringList hasNot; } kCases[] = {
+      {"BothSides", "FID=X5 Y177 SIZE1 ROUND TOP (NW X5 Y5)\nFIDBOTTOM=X5 Y177 SIZE1 ROUND BOTTOM (NW X5 Y5)\n", false,
+       {"A = Fiducial: Both sides round 1.0", "Slot width: 2.0; Tab width: 2.5", "All dimensions in mm",
+        "\u25CB = Bad marks: Top round 3.0; Board marks X 5.0 Y 5.0 from bottom left corner"},
+       {"Step: X", "B = Fiducial"}},
+      {"TopAndBottomDiffer", "FID=X5 Y177 SIZE1 ROUND TOP (NW X5 Y5)\nFIDBOTTOM=X5 Y177 SIZE1.5 ROUND BOTTOM (NW X5 Y5)\n"
+                             "FID=X217 Y5 SIZE1 ROUND TOP (SE X5 Y5)\nFIDBOTTOM=X217 Y5 SIZE1.5 ROUND BOTTOM (SE X5 Y5)\n", true,
+       {"A = Fiducial: Top round 1.0; Bottom round 1.5", "Step: X = 102.0, Y = 82.0; Spacing: X = 2.0, Y = 2.0"},
+       {"B = Fiducial"}},  // equal descriptions share a letter
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    const QString text = notesText(panel, QLatin1String(kReport) + QLatin1String(c.pads), c.noDim,
+                                   QLatin1String(c.name) + QStringLiteral(".pdf"));
+    for (const QString& w : c.has) EXPECT_TRUE(text.contains(w)) << c.name << ": " << w.toStdString() << "\n" << text.toStdString();
+    for (const QString& w : c.hasNot) EXPECT_FALSE(text.contains(w)) << c.name << ": " << w.toStdString();
+  }
+  // Dimensions: the overall size, the frame and board widths, the hole offsets and a callout.
+  const QString dims = notesText(panel, QLatin1String(kReport), false, QStringLiteral("dims.pdf"));
+  for (const char* w : {"222.0", "182.0", "10.0", "100.0", "102.0", "3.0", "\u00F83.0"})
+    EXPECT_TRUE(dims.contains(QString::fromUtf8(w))) << w;
+}
+
+TEST(PDFPanel, FiducialsShareAPlaceAndALetter) {
+  TPnlRpt r;
+  r.Create(QStringLiteral("FID=X5 Y5 SIZE1\nFIDBOTTOM=X5 Y5 SIZE1 BOTTOM\nBAD=X9 Y9 SIZE2\n"));
+  const TFidRec top = TFidRec::Create(r.Pads[0], 0), bottom = TFidRec::Create(r.Pads[1], 1), bad = TFidRec::Create(r.Pads[2], 2);
+  EXPECT_EQ(top.Top, 0);
+  EXPECT_EQ(top.Bot, -1);
+  EXPECT_EQ(bottom.Bot, 1);
+  EXPECT_EQ(bottom.Top, -1);
+  EXPECT_EQ(bad.Symbol, "BAD");  // the first bad mark became the panel's
+}
+
+// Tab mode draws the routed contour and the break-off holes of the tab tool: a 0.5 mm hole
+// inside a board is drawn, a 1.0 mm one there is not, and the panel is unchanged.
+TEST(PDFPanel, TabModeDrawsSmallTabHolesInsideBoards) {
+  if (!pdfpeers::haveTools()) GTEST_SKIP() << "PDF tools missing";
+  auto doc = arrayPanel();
+  TQelStepContainer& panel = panelOf(*doc);
+  // Break-off holes come with the boards: each placed board brings its copy.
+  TQelStepItem& board = *panel.FEmbeddeds.GetItem(0);
+  TQelLayerItem* drill = board.FLayers.GetFirstItemWithLayerID(766);
+  if (!drill) drill = board.FLayers.GetItem(board.AddLayerItem(std::make_unique<TQelLayerItem>(766), QStringLiteral("drill")));
+  for (double dia : {0.5, 1.0}) {
+    auto tool = std::make_unique<TQelShDrillTool>(mm(dia), false);
+    tool->SetName(QStringLiteral("TABTOOL"));
+    TQelShape* t = drill->FShapes.Add(std::move(tool));
+    drill->AddFeature(std::make_unique<TQelFeHoleItem>(mmPoint(dia == 0.5 ? 40 : 60, 40), t, false));
+  }
+  const qsizetype layers = panel.FLayers.Count();
+  TPdfDoc pdf;
+  TPDFPanel q(&pdf, &panel);
+  q.Run(QLatin1String(kReport), true, true);
+  EXPECT_EQ(panel.FLayers.Count(), layers);
+  EXPECT_EQ(drill->FeatureCount(), 2);
+  const QString base = pdfpeers::localName(QStringLiteral("panel-tabs"));
+  const QString file = pdfpeers::save(pdf.ToStream(), base + QStringLiteral(".pdf"));
+  pdfpeers::expectQpdfClean(file);
+  pdfpeers::run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("150"), QStringLiteral("-png"),
+                                             QStringLiteral("-singlefile"), file, base});
+  const QImage img(base + QStringLiteral(".png"));
+  ASSERT_FALSE(img.isNull());
+  const double f = q.FScaled ? 0.5 : 1;
+  auto dark = [&](double x, double y) {
+    const double px = (q.FOrigin.X + x * f) * 150 / 25.4, py = img.height() - (q.FOrigin.Y + y * f) * 150 / 25.4;
+    return qGray(img.pixel(int(px), int(py))) < 128;
+  };
+  EXPECT_TRUE(dark(50, 50));
+  EXPECT_FALSE(dark(70, 50));
+}

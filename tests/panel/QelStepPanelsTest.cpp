@@ -1,0 +1,239 @@
+#include "PanelTestKit.h"
+#include "board/QelData.h"
+#include "board/QelFeSlot.h"
+#include "board/QelFeText.h"
+#include "board/QelShapes.h"
+#include "platform/Exception.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace {
+
+class StepPanelsTest : public testing::Test {
+protected:
+  void SetUp() override {
+    resetQelUnitStateForTesting();
+    doc.SetStep(makeBoard(QStringLiteral("B100"), 100, 80));
+  }
+  void TearDown() override { resetQelUnitStateForTesting(); }
+
+  // The board document's step made a panel the way a caller does it: the step goes in, the
+  // panel comes back and takes its place.
+  TQelStepContainer& embed(int nx,
+                           int ny,
+                           bool scoringX,
+                           bool scoringY,
+                           bool rotate90 = false,
+                           bool doubleEmbed = false) {
+    std::unique_ptr<TQelStepContainer> panel = TQelStepItem::EmbedStep(
+        doc.SetStep(nullptr), nx, ny, mm(2), mmBox(10, 10, 10, 10), mmPoint(2, 2), scoringX,
+        scoringY, false, false, PCSNormal, false, rotate90, doubleEmbed, false, false);
+    TQelStepContainer* raw = panel.get();
+    doc.SetStep(std::move(panel));
+    return *raw;
+  }
+
+  // Scoring lines of the panel's rout layer: X of the vertical ones, Y of the horizontal ones,
+  // each checked to span the panel.
+  static void scoringLines(const TQelStepContainer& p,
+                           std::vector<int32_t>& xs,
+                           std::vector<int32_t>& ys) {
+    const TQelLayerItem* rout = p.FLayers.GetFirstItemWithLayerID(256);
+    ASSERT_NE(rout, nullptr);
+    const TQelBox b = p.BoundBox();
+    for (qsizetype s = 0; s < rout->FSets.Count(); ++s)
+      for (qsizetype i = 0; i < rout->FSets.GetItem(s)->FeatureCount(); ++i) {
+        const auto* line =
+            dynamic_cast<const TQelFeSlotItem*>(rout->FSets.GetItem(s)->FFeatures.GetItem(i));
+        if (!line || line->Name() != "Scoring") continue;
+        EXPECT_EQ(line->Shape()->Tag(), 95);
+        const TQelPoint a = line->Location();
+        const TQelPoint e = line->Segments().Last()->EndLocation;
+        if (a.X == e.X) {
+          EXPECT_EQ(std::min(a.Y, e.Y), b.S);
+          EXPECT_EQ(std::max(a.Y, e.Y), b.N);
+          xs.push_back(a.X);
+        } else {
+          EXPECT_EQ(std::min(a.X, e.X), b.W);
+          EXPECT_EQ(std::max(a.X, e.X), b.E);
+          ys.push_back(a.Y);
+        }
+      }
+    std::sort(xs.begin(), xs.end());
+    std::sort(ys.begin(), ys.end());
+  }
+
+  TQelBoard doc{false};
+};
+
+TEST_F(StepPanelsTest, ThreeByTwoPanelWithVerticalScoring) {
+  const int32_t boardID = doc.Step()->ID();
+  TQelStepContainer& p = embed(3, 2, false, true);
+  const TQelBox b(0, 0, mm(100), mm(80));
+  EXPECT_EQ(p.BoundBox(), TQelBox(b.W, b.S, b.W + mm(324), b.S + mm(182)));
+  EXPECT_EQ(doc.BoundBox(), p.BoundBox());
+  EXPECT_EQ(p.Name(), "B100-Panelized");
+  EXPECT_EQ(p.ID(), boardID);
+  ASSERT_EQ(p.FEmbeddeds.Count(), 1);
+  TQelStepItem* board = p.FEmbeddeds.First();
+  EXPECT_EQ(board->Name(), "B100");
+  EXPECT_NE(board->ID(), boardID);
+  EXPECT_NE(board->FLayers.GetFirstItemWithLayerID(766), nullptr);
+  EXPECT_TRUE(board->HasValidOuterContour());
+
+  std::set<std::pair<int32_t, int32_t>> at;
+  for (qsizetype i = 0; i < p.FInstances.Count(); ++i)
+    at.insert({p.FInstances.GetItem(i)->FLocation.X, p.FInstances.GetItem(i)->FLocation.Y});
+  const std::set<std::pair<int32_t, int32_t>> expected{{mm(10), mm(10)},  {mm(112), mm(10)},
+                                                       {mm(214), mm(10)}, {mm(10), mm(92)},
+                                                       {mm(112), mm(92)}, {mm(214), mm(92)}};
+  EXPECT_EQ(at, expected);
+
+  std::vector<int32_t> xs, ys;
+  scoringLines(p, xs, ys);
+  // The frame edges once, both sides of each gap.
+  EXPECT_EQ(xs, (std::vector<int32_t>{mm(10), mm(110), mm(112), mm(212), mm(214), mm(314)}));
+  EXPECT_TRUE(ys.empty());
+  bool sx = false, sy = false, px = false, py = false;
+  p.GetHasScoring(sx, sy, px, py);
+  EXPECT_FALSE(sx);
+  EXPECT_TRUE(sy);
+  EXPECT_TRUE(px && py);  // no protection skipped
+}
+
+TEST_F(StepPanelsTest, HorizontalScoringAndTurnedBoards) {
+  TQelStepContainer& p = embed(2, 3, true, false, true);
+  // Turned, the 100 x 80 board stands 80 wide and 100 high.
+  EXPECT_EQ(p.BoundBox(), TQelBox(0, 0, mm(2 * 80 + 2 + 20), mm(3 * 100 + 2 * 2 + 20)));
+  for (qsizetype i = 0; i < p.FInstances.Count(); ++i) {
+    const TQelInstanceItem& inst = *p.FInstances.GetItem(i);
+    EXPECT_FLOAT_EQ(inst.FRotation, 90);
+    // Turned about its origin the board reaches west of its location by its height.
+    EXPECT_EQ(inst.BoundBox().W, inst.FLocation.X - mm(80));
+  }
+  std::vector<int32_t> xs, ys;
+  scoringLines(p, xs, ys);
+  EXPECT_TRUE(xs.empty());
+  EXPECT_EQ(ys, (std::vector<int32_t>{mm(10), mm(110), mm(112), mm(212), mm(214), mm(314)}));
+}
+
+TEST_F(StepPanelsTest, RearrangingKeepsThePanelNestingWrapsIt) {
+  TQelStepContainer& p = embed(3, 2, false, true);
+  TQelStepContainer* first = &p;
+  TQelStepContainer& again = embed(2, 2, false, false);
+  EXPECT_EQ(&again, first);
+  EXPECT_EQ(again.FInstances.Count(), 4);
+  EXPECT_EQ(again.FEmbeddeds.Count(), 1);
+  std::vector<int32_t> xs, ys;
+  scoringLines(again, xs, ys);
+  EXPECT_TRUE(xs.empty() && ys.empty());
+
+  const TQelBox innerBox = first->BoundBox();
+  TQelStepContainer& outer = embed(2, 1, false, false, false, true);
+  ASSERT_EQ(outer.FEmbeddeds.Count(), 1);
+  EXPECT_EQ(outer.FEmbeddeds.First(), first);
+  EXPECT_EQ(outer.FInstances.Count(), 2);
+  const TQelLayerItem* innerRout = first->FLayers.GetFirstItemWithLayerID(256);
+  ASSERT_NE(innerRout, nullptr);
+  const TQelShDrillTool* tool = nullptr;
+  for (qsizetype i = 0; i < innerRout->FShapes.Count() && !tool; ++i)
+    if (auto* t = dynamic_cast<const TQelShDrillTool*>(innerRout->FShapes.GetItem(i));
+        t && t->Tag() == 90)
+      tool = t;
+  ASSERT_NE(tool, nullptr);
+  EXPECT_EQ(tool->Width(), mm(2));  // the nested panel is routed with the route width
+
+  // Taken out again, the nested panel is a panel on its own: its route box back at its box.
+  const int32_t outerID = outer.ID();
+  std::unique_ptr<TQelStepItem> back = first->UnEmbedStep(doc.SetStep(nullptr));
+  ASSERT_EQ(back.get(), first);
+  EXPECT_EQ(back->ID(), outerID);
+  EXPECT_EQ(tool->Width(), 100000);
+  EXPECT_EQ(back->RouteBox(), innerBox);
+  EXPECT_EQ(back->BoundBox(), innerBox);
+  doc.SetStep(std::move(back));
+}
+
+TEST_F(StepPanelsTest, UnEmbedGivesTheBoardBackWithThePanelsID) {
+  TQelStepContainer& p = embed(3, 2, false, false);
+  const int32_t panelID = p.ID();
+  TQelStepItem* board = p.FEmbeddeds.Last();
+  std::unique_ptr<TQelStepItem> back = board->UnEmbedStep(doc.SetStep(nullptr));
+  ASSERT_EQ(back.get(), board);
+  EXPECT_EQ(back->ID(), panelID);
+  EXPECT_EQ(back->Name(), "B100");
+  EXPECT_EQ(back->Parent(), &doc);
+  EXPECT_TRUE(back->HasValidOuterContour());
+  doc.SetStep(std::move(back));
+  EXPECT_EQ(doc.BoundBox(), TQelBox(0, 0, mm(100), mm(80)));
+
+  // A step outside a panel is a programming error.
+  EXPECT_THROW(doc.Step()->UnEmbedStep(nullptr), EAssertionFailed);
+}
+
+TEST_F(StepPanelsTest, EmbeddingNeedsABoxAndCounts) {
+  EXPECT_THROW(
+      TQelStepItem::EmbedStep(std::make_unique<TQelStepItem>(nullptr), 2, 2, 0, {}, {}, false,
+                              false, false, false, PCSNormal, false, false, false, false, false),
+      EAssertionFailed);
+  EXPECT_THROW(TQelStepItem::EmbedStep(makeBoard("B", 10, 10), 0, 2, 0, {}, {}, false, false, false,
+                                       false, PCSNormal, false, false, false, false, false),
+               EAssertionFailed);
+}
+
+TEST_F(StepPanelsTest, FitByArea) {
+  // clang-format off
+  const struct { const char* name; bool rotate; int32_t nx, ny; TQelBox frame; } cases[] = {
+      // 280 x 180 left: two columns with 78 over, two rows with 18 over, split to both sides
+      {"Upright", false, 2, 2, mmBox(49, 19, 49, 19)},
+      {"Turned",  true,  3, 1, mmBox(28, 50, 28, 50)},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TQelBox frame = mmBox(10, 10, 10, 10);
+    int32_t nx = 0, ny = 0;
+    doc.Step()->PanelFit(mmPoint(300, 200), mmPoint(2, 2), frame, nx, ny, c.rotate);
+    EXPECT_EQ(nx, c.nx);
+    EXPECT_EQ(ny, c.ny);
+    EXPECT_EQ(frame, c.frame);
+  }
+  std::unique_ptr<TQelStepContainer> p = TQelStepItem::EmbedStep(
+      doc.SetStep(nullptr), mm(300), mm(200), mm(2), mmBox(10, 10, 10, 10), mmPoint(2, 2), false,
+      false, false, false, PCSNormal, true, false, false, false, false);
+  EXPECT_EQ(p->FInstances.Count(), 4);
+  EXPECT_EQ(p->BoundBox(), TQelBox(0, 0, mm(300), mm(200)));
+}
+
+// Boards of several kinds on one panel each print their product number on a layer of their own.
+TEST_F(StepPanelsTest, FrameLayersOfSeveralBoardsCarryTheirProductNumbers) {
+  TQelStepContainer panel(&doc);
+  panel.SetName(QStringLiteral("A-B-Panelized"));
+  TQelStepItem* a = panel.FEmbeddeds.GetItem(panel.AddStepItem(makeBoard("A", 50, 40)));
+  TQelStepItem* b = panel.FEmbeddeds.GetItem(panel.AddStepItem(makeBoard("B", 60, 40)));
+  panel.AddInstance(a, mmPoint(10, 10), 0, false);
+  panel.AddInstance(b, mmPoint(70, 10), 0, false);
+  panel.TQelCollection::SetBoundBox(mmBox(0, 0, 140, 60));
+  panel.AddFrameLayers();
+  for (TQelStepItem* board : {a, b}) {
+    const TQelLayerItem* number = board->FLayers.GetFirstItemWithLayerID(4128);
+    ASSERT_NE(number, nullptr) << board->Name().toStdString();
+    bool named = false;
+    for (qsizetype s = 0; s < number->FSets.Count(); ++s)
+      for (qsizetype i = 0; i < number->FSets.GetItem(s)->FeatureCount(); ++i)
+        if (auto* t =
+                dynamic_cast<const TQelFeTextItem*>(number->FSets.GetItem(s)->FFeatures.GetItem(i)))
+          named = named || t->Text() == board->Name();
+    EXPECT_TRUE(named) << board->Name().toStdString();
+  }
+  const TQelLayerItem* own = panel.FLayers.GetFirstItemWithLayerID(4128);
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(own->FeatureCount(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,334 @@
+// The selector panel of the price element editor and the select value question, offscreen, on
+// selectors of the seeded price lists.
+#include "PriceEditorsFixture.h"
+#include "platform/AppPaths.h"
+#include "platform/IniFile.h"
+#include "platform/ScriptedMessages.h"
+#include "pricing/dlgPriceElement.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace {
+
+// The seeded selector on the copper layer count: keys 2, 4 and 8 and an else element.
+std::unique_ptr<TtrnPriceCategory> layerSelector() {
+  for (const auto& e : editors::seededList(1).FFBase) {
+    if (auto* c = dynamic_cast<TtrnPriceCategory*>(e.get()); c && c->FParamID == 547) {
+      auto copy = c->Clone();
+      return std::unique_ptr<TtrnPriceCategory>(static_cast<TtrnPriceCategory*>(copy.release()));
+    }
+  }
+  ADD_FAILURE() << "no layer selector in the seeded list";
+  return std::make_unique<TtrnPriceCategory>(547, 1, 0.0f, 0.0f, QString());
+}
+
+std::vector<int32_t> keys(const TtrnPriceCategory& c) {
+  std::vector<int32_t> out;
+  for (const auto& [key, e] : c.FCollection) out.push_back(key);
+  return out;
+}
+
+// The scripted user presses OK on the next element editor.
+void okOnNextEditor() {
+  editors::whenShown<TdlgPriceElement>([](TdlgPriceElement& dlg) {
+    dlg.btnOK->setEnabled(true);
+    QTest::mouseClick(dlg.btnOK, Qt::LeftButton);
+  });
+}
+
+}  // namespace
+
+TEST(QuerySelectorValue, OffersCountriesAndRefusesKeysTaken) {
+  TtrnPriceCategory countries(1, 0, 0, 0, QString());
+  countries.AddKey(46, std::make_unique<TtrnPriceConstant>());
+  const QStringList choices = selectorChoices(1);
+  ASSERT_GT(choices.size(), 50);  // every country the product model names
+  const qsizetype norway = choices.indexOf("47: Norway");
+  const qsizetype sweden = choices.indexOf("46: Sweden");
+  ASSERT_GE(norway, 0);
+  ASSERT_GE(sweden, 0);
+
+  ScriptedMessages messages{mrFirstCommand + static_cast<int>(sweden),
+                            mrFirstCommand + static_cast<int>(norway)};
+  int32_t value = 0;
+  ASSERT_TRUE(
+      TdlgPriceElement::QuerySelectorValue(countries, true, value, "Add price item to selector"));
+  EXPECT_EQ(value, 47);
+  ASSERT_EQ(messages.requests().size(), 3u);
+  const MessageRequest& ask = messages.requests()[0];
+  EXPECT_EQ(ask.text, "Specify a selector value");
+  EXPECT_EQ(ask.caption, "Add price item to selector");
+  EXPECT_EQ(ask.kind, MsgKind::Confirm);
+  EXPECT_TRUE(ask.withCancel);
+  EXPECT_EQ(ask.buttons.constLast(), "Else");
+  EXPECT_EQ(
+      messages.texts()[1],
+      "46 already exists as a selector category. \r\nPlease enter a different selector value.");
+
+  // "Else" gives the else marker; Cancel gives nothing.
+  messages.add(mrFirstCommand + static_cast<int>(choices.size()));
+  ASSERT_TRUE(TdlgPriceElement::QuerySelectorValue(countries, true, value, "t"));
+  EXPECT_EQ(value, kElseMarker);
+  messages.add(mrCancel);
+  EXPECT_FALSE(TdlgPriceElement::QuerySelectorValue(countries, false, value, "t"));
+  EXPECT_EQ(messages.requests().back().buttons.constLast(), choices.constLast())
+      << "no Else unless allowed";
+}
+
+TEST(QuerySelectorValue, ATypedValueMustBeANewInteger) {
+  auto layers = layerSelector();  // keys 2, 4, 8: a parameter without choices
+  ScriptedMessages messages;
+  ScriptedInputs inputs({"x", "-179321", "", "4", "7"});
+  int32_t value = 0;
+  ASSERT_TRUE(TdlgPriceElement::QuerySelectorValue(*layers, false, value, "Change selector value"));
+  EXPECT_EQ(value, 7);
+  EXPECT_EQ(inputs.textRequests()[0].prompt, "Selector value:\n(integer value)");
+  EXPECT_EQ(inputs.textRequests()[0].caption, "Change selector value");
+  // A number, not the else marker, not blank when no else is allowed, not a key.
+  EXPECT_EQ(
+      messages.texts(),
+      QStringList{
+          "4 already exists as a selector category. \r\nPlease enter a different selector value."});
+
+  ScriptedInputs blank({"  "});
+  ASSERT_TRUE(TdlgPriceElement::QuerySelectorValue(*layers, true, value, "t"));
+  EXPECT_EQ(value, kElseMarker);
+  EXPECT_EQ(blank.textRequests()[0].prompt, "Selector value:\n(integer value or blank for else)");
+}
+
+TEST(QuerySelectorValue, ShippersComeFromTheOfficeFileOfTheConfiguration) {
+  TtrnPriceCategory shipping(208, 0, 0, 0, QString());
+  int32_t value = 0;
+  {
+    ScriptedInputs typed({"12"});  // no office file: a typed value
+    ASSERT_TRUE(TdlgPriceElement::QuerySelectorValue(shipping, false, value, "t"));
+    EXPECT_EQ(value, 12);
+  }
+  QTemporaryDir dir;
+  const QString office = dir.filePath("office.txt");
+  QFile file(office);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("Name=Oslo\r\nShippers=UPS,DHL\r\n");
+  file.close();
+  TIniFile(ConfigIniPath()).WriteString("Paths", "OfficePath", office);
+  EXPECT_EQ(selectorChoices(208), (QStringList{QString::number(packShipperCode("UPS")) + ": UPS",
+                                               QString::number(packShipperCode("DHL")) + ": DHL"}));
+  ScriptedMessages messages{mrFirstCommand + 1};
+  ASSERT_TRUE(TdlgPriceElement::QuerySelectorValue(shipping, false, value, "t"));
+  EXPECT_EQ(value, packShipperCode("DHL"));
+  TIniFile(ConfigIniPath()).WriteString("Paths", "OfficePath", QString());
+}
+
+TEST(SelectorPanel, LoadsTheSelectorAsATreeWithItsElseElement) {
+  auto layers = layerSelector();
+  TdlgPriceElement dlg;
+  dlg.LoadElement(layers.get());
+  EXPECT_TRUE(dlg.pnlConstraint->isHidden());
+  EXPECT_FALSE(dlg.pnlSelector->isHidden());
+  EXPECT_TRUE(dlg.btnOK->isHidden());
+  EXPECT_EQ(dlg.btnCancel->text(), "Close");
+  EXPECT_FALSE(dlg.btnSave->isEnabled());
+  EXPECT_EQ(dlg.cmbSelect->currentIndex(), 2);
+  ASSERT_EQ(dlg.elt->topLevelItemCount(), 3);
+  EXPECT_EQ(dlg.elt->topLevelItem(1)->text(0),
+            TtrnPriceParam::ParamIntToStr(547, 4) + ": " + layers->FCollection.at(4)->Style());
+  EXPECT_EQ(dlg.elt->topLevelItem(1)->data(0, Qt::UserRole).toInt(), 4);
+  EXPECT_EQ(dlg.edtElse->text(), layers->ElsePrice()->Style());
+  EXPECT_EQ(dlg.lblElse->text(), "\"Else\" price element");
+  EXPECT_TRUE(dlg.rowSMinMax->isHidden());
+  dlg.cmbSelect->setCurrentIndex(4);
+  EXPECT_FALSE(dlg.rowSMinMax->isHidden());
+  EXPECT_TRUE(dlg.btnSave->isEnabled());
+  EXPECT_TRUE(TdlgPriceElement::isHighlighted(dlg.lblSelMode));
+  dlg.cmbSelect->setCurrentIndex(3);
+  EXPECT_TRUE(dlg.edtElse->isHidden());
+}
+
+TEST(SelectorPanel, SavingAModeWithoutElseFreesTheElseElement) {
+  auto layers = layerSelector();
+  TdlgPriceElement dlg;
+  dlg.LoadElement(layers.get());
+  dlg.cmbSelect->setCurrentIndex(3);  // "Only if parameter = select value"
+  dlg.SelectorSave();
+  EXPECT_EQ(layers->FMode, 2);
+  EXPECT_EQ(layers->ElsePrice(), nullptr);
+  EXPECT_TRUE(dlg.edtElse->text().isEmpty());
+  EXPECT_FALSE(dlg.btnSave->isEnabled());
+  EXPECT_EQ(keys(*layers), (std::vector<int32_t>{2, 4, 8}));
+}
+
+TEST(SelectorPanel, AnElseElementMakesTheConditionalModesUnconditional) {
+  // clang-format off
+  const struct { int index; int indexAfter; int modeAfter; } kCases[] = {
+      {4, 2, 1},  // in range: becomes "Always: parameter <= select value", saved at once
+      {5, 5, 4},  // multiple of: stays
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.index);
+    TtrnPriceCategory sel(547, c.index - 1, 0, 10, QString());
+    sel.AddKey(2, std::make_unique<TtrnPriceConstant>(547, 0, 1.0f, 1, 547, 0, 547));
+    TdlgPriceElement dlg;
+    dlg.LoadElement(&sel);
+    dlg.PrepareSelectorMenu(true);
+    EXPECT_TRUE(dlg.mnuAdd->menuAction()->isEnabled()) << "the else slot is empty";
+    okOnNextEditor();
+    dlg.SelectorAdd(1, true);
+    ASSERT_NE(sel.ElsePrice(), nullptr);
+    EXPECT_NE(dynamic_cast<TtrnPriceConstant*>(sel.ElsePrice()), nullptr);
+    EXPECT_EQ(dlg.cmbSelect->currentIndex(), c.indexAfter);
+    EXPECT_EQ(sel.FMode, c.modeAfter);
+    EXPECT_EQ(dlg.edtElse->text(), sel.ElsePrice()->Style());
+    EXPECT_TRUE(TdlgPriceElement::isHighlighted(dlg.lblElse));
+    dlg.PrepareSelectorMenu(true);
+    EXPECT_FALSE(dlg.mnuAdd->menuAction()->isEnabled()) << "the else slot is taken";
+    dlg.show();
+    QTest::mouseClick(dlg.btnCancel, Qt::LeftButton);
+    EXPECT_EQ(dlg.result(), QDialog::Accepted) << "\"Close\" reports the change";
+  }
+}
+
+TEST(SelectorPanel, ASaveByTheClosingQuestionIsReportedAsAChange) {
+  for (const int answer : {mrYes, mrNo}) {
+    SCOPED_TRACE(answer);
+    auto layers = layerSelector();
+    editors::whenShown<TdlgPriceElement>([](TdlgPriceElement& dlg) {
+      dlg.cmbSelect->setCurrentIndex(5);
+      QTest::mouseClick(dlg.btnCancel, Qt::LeftButton);
+    });
+    ScriptedMessages messages{answer};
+    EXPECT_EQ(TdlgPriceElement::Edit(*layers, false), answer == mrYes);
+    EXPECT_EQ(
+        messages.texts(),
+        QStringList{
+            "You have unsaved changes to the selection mode. Do you wish to save the changes?"});
+    EXPECT_EQ(layers->FMode, answer == mrYes ? 4 : 1);
+  }
+}
+
+TEST(SelectorPanel, CommandsActOnTheRowAfterItsValueChanged) {
+  auto layers = layerSelector();
+  TdlgPriceElement dlg;
+  dlg.LoadElement(layers.get());
+  dlg.elt->setCurrentItem(dlg.elt->topLevelItem(1));  // key 4
+  const TtrnPriceElement* moved = layers->FCollection.at(4).get();
+  {
+    ScriptedInputs inputs({"6"});
+    dlg.SelectorChangeValue(false);
+  }
+  EXPECT_EQ(keys(*layers), (std::vector<int32_t>{2, 6, 8}));
+  EXPECT_EQ(layers->FCollection.at(6).get(), moved) << "moved, not copied";
+  EXPECT_EQ(dlg.elt->currentItem()->text(0), "6: " + moved->Style());
+  EXPECT_TRUE(TdlgPriceElement::isHighlighted(dlg.elt->currentItem()));
+
+  dlg.SelectorConvertTo(2, false);  // the constant becomes a curve with its value as default
+  auto* curve = dynamic_cast<TtrnPriceCurve*>(layers->FCollection.at(6).get());
+  ASSERT_NE(curve, nullptr);
+  EXPECT_FLOAT_EQ(curve->FCurve.FDefVal, 1.35f);
+  EXPECT_EQ(curve->FMethod, 1);
+  EXPECT_EQ(curve->FParamID, 547);
+
+  {
+    ScriptedInputs inputs({"12"});
+    dlg.SelectorConvertTo(3, false);  // into a new selector under key 12
+  }
+  auto* inner = dynamic_cast<TtrnPriceCategory*>(layers->FCollection.at(6).get());
+  ASSERT_NE(inner, nullptr);
+  EXPECT_EQ(keys(*inner), std::vector<int32_t>{12});
+  EXPECT_EQ(inner->FCollection.at(12).get(), curve);
+  dlg.PrepareSelectorMenu(false);
+  EXPECT_FALSE(dlg.mnuConvert->menuAction()->isEnabled());
+  ASSERT_EQ(dlg.mnuExtract->actions().size(), 1);
+  EXPECT_EQ(dlg.mnuExtract->actions()[0]->text(), "12");
+  dlg.mnuExtract->actions()[0]->trigger();
+  EXPECT_EQ(layers->FCollection.at(6).get(), curve)
+      << "the inner element took the selector's place";
+
+  dlg.SelectorDelete(false);
+  EXPECT_EQ(keys(*layers), (std::vector<int32_t>{2, 8}));
+  EXPECT_EQ(dlg.elt->topLevelItemCount(), 2);
+  dlg.elt->setCurrentItem(nullptr);
+  dlg.SelectorDelete(false);  // no focused row: nothing
+  EXPECT_EQ(keys(*layers), (std::vector<int32_t>{2, 8}));
+}
+
+TEST(SelectorPanel, AMakersShareSelectorKeepsItsKindsAndMarker) {
+  TtrnPriceCategory share(1, 0, 0, 0, kTarnisMarker);
+  share.SetElsePrice(std::make_unique<TtrnPriceConstraint>(0, 0, 5.0f, 0.03f, kTarnisMarker));
+  TdlgPriceElement dlg;
+  dlg.LoadElement(&share);
+  dlg.PrepareSelectorMenu(true);
+  EXPECT_FALSE(dlg.actAddConstant->isEnabled());
+  EXPECT_FALSE(dlg.actAddCurve->isEnabled());
+  EXPECT_TRUE(dlg.actAddConstraint->isEnabled());
+  EXPECT_FALSE(dlg.actConvConstraint->isEnabled());
+  EXPECT_FALSE(dlg.actConvConstant->isEnabled());
+  EXPECT_FALSE(dlg.actConvCurve->isEnabled());
+  EXPECT_TRUE(dlg.actConvSelector->isEnabled());
+
+  // A new constraint for Norway, by a scripted choice among the countries.
+  const qsizetype norway = selectorChoices(1).indexOf("47: Norway");
+  ScriptedMessages messages{mrFirstCommand + static_cast<int>(norway)};
+  okOnNextEditor();
+  dlg.SelectorAdd(0, false);
+  ASSERT_EQ(keys(share), std::vector<int32_t>{47});
+  EXPECT_EQ(share.FCollection.at(47)->FList, kTarnisMarker);
+  ASSERT_EQ(dlg.elt->topLevelItemCount(), 1);
+  EXPECT_TRUE(dlg.elt->topLevelItem(0)->text(0).startsWith("47 Norway: "));
+}
+
+TEST(SelectorPanel, ADuplicateIsOfferedForOkAtOnceAndCancelLeavesNothing) {
+  auto layers = layerSelector();
+  TdlgPriceElement dlg;
+  dlg.LoadElement(layers.get());
+  dlg.elt->setCurrentItem(dlg.elt->topLevelItem(0));  // key 2
+  {
+    ScriptedInputs inputs({"3"});
+    editors::whenShown<TdlgPriceElement>([](TdlgPriceElement& editor) {
+      EXPECT_TRUE(editor.btnOK->isEnabled()) << "a duplicate may be accepted unchanged";
+      QTest::mouseClick(editor.btnCancel, Qt::LeftButton);
+    });
+    dlg.SelectorAddDuplicate(false);
+  }
+  EXPECT_EQ(keys(*layers), (std::vector<int32_t>{2, 4, 8}));
+  {
+    ScriptedInputs inputs({"3"});
+    okOnNextEditor();
+    dlg.SelectorAddDuplicate(false);
+  }
+  EXPECT_EQ(keys(*layers), (std::vector<int32_t>{2, 3, 4, 8}));
+  EXPECT_TRUE(layers->FCollection.at(3)->SameAs(*layers->FCollection.at(2)));
+  EXPECT_NE(layers->FCollection.at(3).get(), layers->FCollection.at(2).get());
+  EXPECT_EQ(dlg.elt->topLevelItemCount(), 4);
+}
+
+TEST(SelectorPanel, TheReadOnlyViewOffersOnlyView) {
+  auto layers = layerSelector();
+  const QString before = layers->Write();
+  editors::whenShown<TdlgPriceElement>([](TdlgPriceElement& dlg) {
+    int shown = 0;
+    for (QAction* a : dlg.popCategory->actions()) shown += a->isVisible() ? 1 : 0;
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(dlg.actView->isVisible());
+    EXPECT_TRUE(dlg.btnSave->isHidden());
+    EXPECT_FALSE(dlg.cmbSelect->isEnabled());
+    dlg.elt->setCurrentItem(dlg.elt->topLevelItem(0));
+    dlg.SelectorDelete(false);
+    dlg.SelectorConvertTo(2, false);
+    QTest::mouseClick(dlg.btnCancel, Qt::LeftButton);
+  });
+  TdlgPriceElement::View(*layers);
+  EXPECT_EQ(layers->Write(), before);
+}

@@ -1,0 +1,90 @@
+#include "SeedPackages.h"
+
+#include "board/QelData.h"
+#include "board/QelStream.h"
+#include "platform/ZipArchive.h"
+#include "platform/ZipSignature.h"
+#include "readers/Recognizer.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace {
+
+QByteArray plainZip(const QString& prodNo, const QString& nvps = "ProductTypeID=1\r\n") {
+  QByteArray bytes = server::seedProductFile(prodNo, nvps);
+  EXPECT_TRUE(bytes.startsWith("QEL"));  // a product file, marked
+  RestoreZipSignature(bytes);
+  return bytes;
+}
+
+TFileType typeOf(const QByteArray& bytes) {
+  QBuffer b;
+  b.setData(bytes);
+  b.open(QIODevice::ReadOnly);
+  return RecognizeFileType(b, false);
+}
+
+std::unique_ptr<TQelBoard> boardOf(const ZipArchive& zip) {
+  QBuffer b;
+  b.setData(zip.Read(QStringLiteral("board.qel")));
+  b.open(QIODevice::ReadOnly);
+  return TQelParser::ParseQel(b);
+}
+
+TEST(SeedPackages, TheDemoBoardItsPanelAndTheAssemblyReadBack) {
+  const ZipArchive board(plainZip("100001"));
+  EXPECT_EQ(board.Read(QStringLiteral("files.txt")), "Assembly notes.pdf\r\n");
+  EXPECT_EQ(typeOf(board.Read(QStringLiteral("Assembly notes.pdf"))), ftPDF);
+  const std::unique_ptr<TQelBoard> demo = boardOf(board);
+  EXPECT_EQ(demo->Step()->GetCopperLayerCount(), 4);
+  EXPECT_EQ(demo->Step()->FLayers.GetFirstItemWithLayerID(512)->FeatureCount(), 16 + 6 + 2);
+
+  const std::unique_ptr<TQelBoard> panel = boardOf(ZipArchive(plainZip("100002")));
+  auto* container = dynamic_cast<TQelStepContainer*>(panel->Step());
+  ASSERT_TRUE(container);
+  EXPECT_EQ(container->FInstances.Count(), 6);
+  EXPECT_EQ(container->FEmbeddeds.Count(), 1);
+
+  const ZipArchive assy(plainZip("100003"));
+  const std::unique_ptr<TQelBoard> parts = boardOf(assy);
+  EXPECT_TRUE(parts->Step()->FLayers.GetFirstItemWithLayerID(4240));
+  EXPECT_TRUE(parts->Step()->FLayers.GetFirstItemWithLayerID(4241));
+  EXPECT_EQ(typeOf(assy.Read(QStringLiteral("paste-top.gbr"))), ftXGerber);
+  EXPECT_TRUE(assy.Read(QStringLiteral("paste-top.gbr")).contains("%TF.FileFunction,"));
+  EXPECT_EQ(typeOf(assy.Read(QStringLiteral("paste-top.gbr.v0"))), ftXGerber);
+  EXPECT_EQ(typeOf(assy.Read(QStringLiteral("silkscreen-old.gbr"))), ftGerber);
+  EXPECT_GE(assy.IndexOf(QStringLiteral("Bill of materials.xls")), 0);
+
+  EXPECT_LT(ZipArchive(plainZip("100004")).IndexOf(QStringLiteral("board.qel")), 0);
+}
+
+TEST(SeedPackages, UnzipAndGerbvReadThem) {
+  const QString unzip = QStandardPaths::findExecutable("unzip");
+  const QString gerbv = QStandardPaths::findExecutable("gerbv");
+  if (unzip.isEmpty() || gerbv.isEmpty()) GTEST_SKIP() << "unzip or gerbv is not installed";
+  QTemporaryDir dir;
+  const QByteArray bytes = plainZip("100003");
+  QFile f(dir.filePath("p.zip"));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(bytes);
+  f.close();
+  QProcess p;
+  p.start(unzip, {"-t", "-q", f.fileName()});
+  ASSERT_TRUE(p.waitForFinished());
+  EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardOutput().toStdString();
+  p.start(unzip, {"-q", "-d", dir.path(), f.fileName(), "paste-top.gbr"});
+  ASSERT_TRUE(p.waitForFinished());
+  p.start(gerbv, {"-x", "png", "-o", dir.filePath("top.png"), dir.filePath("paste-top.gbr")});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  const QByteArray err = p.readAllStandardError();
+  EXPECT_EQ(p.exitCode(), 0);
+  EXPECT_FALSE(err.contains("rror")) << err.toStdString();
+  EXPECT_TRUE(QFile::exists(dir.filePath("top.png")));
+}
+
+}  // namespace

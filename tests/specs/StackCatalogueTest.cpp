@@ -1,0 +1,91 @@
+#include "product/trnCompactBuild.h"
+#include "product/trnStdBuildups.h"
+#include "specs/StackCatalogue.h"
+
+#include <gtest/gtest.h>
+
+#include <QSet>
+
+using namespace Qt::StringLiterals;
+
+TEST(StackCatalogue, RowsPerLayerCount) {
+  // clang-format off
+  const std::pair<int, int> counts[] = {{0, 9}, {1, 19}, {2, 67}, {4, 97}, {6, 71}, {8, 34}, {10, 8}, {12, 4},
+                                        {14, 6}, {16, 6}, {18, 7}, {20, 7}, {22, 1}, {24, 1}, {26, 1}, {28, 1},
+                                        {30, 1}, {3, 0}, {32, 0}};
+  // clang-format on
+  int total = 0;
+  QSet<int> ids;
+  for (const auto& [layers, count] : counts) {
+    SCOPED_TRACE(layers);
+    const TStackRecs recs = StdBuildRecs(layers);
+    EXPECT_EQ(int(recs.size()), count);
+    total += int(recs.size());
+    int32_t lastThk = 0;
+    for (const TStackRec& r : recs) {
+      EXPECT_EQ(r.ID / 1000, layers) << r.ID;  // every row belongs to its layer count
+      EXPECT_GE(r.Thk, lastThk) << r.ID;       // ordered by thickness
+      lastThk = r.Thk;
+      ids.insert(r.ID);
+    }
+  }
+  EXPECT_EQ(total, 340);
+  EXPECT_EQ(ids.size(), 340);  // no ID twice
+}
+
+TEST(StackCatalogue, RowFieldsAndTexts) {
+  const TStackRecs four = StdBuildRecs(4);
+  const auto find = [](const TStackRecs& recs, int id) {
+    for (const TStackRec& r : recs)
+      if (r.ID == id) return r;
+    return TStackRec();
+  };
+  const TStackRec r4001 = find(four, 4001);
+  EXPECT_EQ(r4001.Thk, 1600);
+  EXPECT_EQ(r4001.CuText(), u"1oz/1oz");
+  EXPECT_TRUE(r4001.IsStd());
+  EXPECT_TRUE(r4001.DisplayText().contains(u"<b>Std </b>"_s));
+  const TStackRec r4055 = find(four, 4055);
+  EXPECT_EQ(r4055.CuText(), u"½oz/1oz");
+  EXPECT_TRUE(r4055.IsHidden());
+  EXPECT_EQ(r4055.DisplayText(), u"<a href=\"4055\">4055</a> * <br>");
+  EXPECT_EQ(find(four, 4060).Txt, u"buried");
+  EXPECT_EQ(find(StdBuildRecs(2), 2048).Txt, u"Al carrier");
+  EXPECT_EQ(find(StdBuildRecs(2), 2029).DisplayText(), u"<a href=\"2029\">2029</a> * CTI&gt;<br>");
+  EXPECT_EQ(find(StdBuildRecs(1), 1033).Thk, 105);
+  EXPECT_EQ(find(StdBuildRecs(1), 1006).CuText(), u"2oz");
+
+  const TStackRec r20 = find(StdBuildRecs(0), 20);
+  EXPECT_EQ(r20.DisplayText(), u"<a href=\"0020\">0020</a> <br>");
+  EXPECT_EQ(r20.CuText(), u"");
+  EXPECT_EQ(find(StdBuildRecs(0), 101).Txt, u"Hi-Tg");
+
+  int stds = 0;
+  int hidden = 0;
+  for (int layers : StdBuildLayerCounts())
+    for (const TStackRec& r : StdBuildRecs(layers)) stds += r.IsStd(), hidden += r.IsHidden();
+  EXPECT_EQ(stds, 6);
+  EXPECT_EQ(hidden, 23);
+}
+
+TEST(StackCatalogue, CreateStopsAtTheFirstBadField) {
+  // clang-format off
+  const struct { const char* line; int id, thk, inner, outer; const char16_t* txt; } cases[] = {
+      {"4001|1600|1|1|note|more", 4001, 1600, 1, 1, u"note"},
+      {"4001|1600",               4001, 1600, 0, -1, u""},
+      {"x|1600|1|1|t",            -1,   -1,   0, -1, u""},
+      {"4001|1.6|1|1|t",          -1,   -1,   0, -1, u""},
+      {"",                        -1,   -1,   0, -1, u""},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    TStackRec r;
+    r.Create(QString::fromLatin1(c.line));
+    EXPECT_EQ(r.ID, c.id);
+    EXPECT_EQ(r.Thk, c.thk);
+    EXPECT_EQ(r.Inner, c.inner);
+    EXPECT_EQ(r.Outer, c.outer);
+    EXPECT_EQ(r.Txt, QString::fromUtf16(c.txt));
+  }
+}

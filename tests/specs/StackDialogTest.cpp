@@ -1,0 +1,311 @@
+#include "platform/ScriptedMessages.h"
+#include "product/trnStdBuildups.h"
+#include "shell/HtmlGridDelegate.h"
+#include "specs/dlgSelectStackup.h"
+#include "specs/fraStackCustom.h"
+#include "specs/fraStackSelector.h"
+#include "specs/fraStackViewer.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QTest>
+#include <QTreeWidget>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QStringList tabs(const TfraStackSelector& s) {
+  QStringList t;
+  for (int i = 0; i < s.tab->count(); ++i) t << s.tab->tabText(i);
+  return t;
+}
+
+QString tableText(const TfraStackSelector& s) {
+  QString all;
+  for (int i = 0; i < s.elt->topLevelItemCount(); ++i)
+    for (int c = 0; c < s.elt->columnCount(); ++c) all += s.elt->topLevelItem(i)->text(c) + u'|';
+  return all;
+}
+
+// Runs the dialog: shows it, lets the test act, and closes it as the test says.
+struct DialogRun {
+  explicit DialogRun(std::function<int(TdlgSelectStackup&)> fn) { previous = TdlgSelectStackup::SetRunnerForTesting(std::move(fn)); }
+  ~DialogRun() { TdlgSelectStackup::SetRunnerForTesting(std::move(previous)); }
+  TdlgSelectStackup::Runner previous;
+};
+
+// Clicks OK the way a user does; the result is the dialog's. stillOpen tells whether a closing
+// question kept it open.
+bool stillOpen = false;
+int clickOk(TdlgSelectStackup& dlg) {
+  dlg.show();
+  EXPECT_TRUE(dlg.btnOK->isEnabled());
+  dlg.btnOK->click();
+  stillOpen = dlg.isVisible();
+  const int r = stillOpen ? int(QDialog::Rejected) : dlg.result();
+  dlg.hide();
+  return r;
+}
+
+struct CompanyBuilds {
+  explicit CompanyBuilds(std::vector<TfraStackSelector::CompanyBuild> builds) {
+    previous = TfraStackSelector::SetCompanyBuildsForTesting([this, builds](int32_t) {
+      ++calls;
+      return builds;
+    });
+  }
+  ~CompanyBuilds() { TfraStackSelector::SetCompanyBuildsForTesting(std::move(previous)); }
+  int calls = 0;
+  TfraStackSelector::CompanyBuildsFn previous;
+};
+
+}  // namespace
+
+TEST(StackSelector, TabsFollowTheLayerCount) {
+  CompanyBuilds none({});
+  TfraStackSelector s;
+  s.SetLayers(4);
+  EXPECT_EQ(tabs(s), (QStringList{u"Free builds"_s, u"Constrained builds"_s}));
+  s.SetLayers(2);
+  EXPECT_EQ(tabs(s), QStringList{u"Common builds"_s});
+  s.SetLayers(6);
+  EXPECT_EQ(tabs(s), (QStringList{u"Free builds"_s, u"Constrained builds"_s}));
+  s.ShowCustom(true, u"1600=x"_s);  // a fresh editor, the first tab stays selected
+  EXPECT_EQ(tabs(s).last(), u"Custom build");
+  EXPECT_EQ(s.tab->currentIndex(), 0);
+  EXPECT_EQ(s.Cust()->RowCount(), 13);
+  EXPECT_EQ(none.calls, 1);  // one server call for every layer and tab change
+}
+
+TEST(StackSelector, CatalogueTable) {
+  CompanyBuilds none({});
+  TfraStackSelector s;
+  s.SetLayers(2);
+  const QString common = tableText(s);
+  EXPECT_TRUE(common.contains(u">2001</a> <b>Std </b>"_s));
+  EXPECT_FALSE(common.contains(u">2029<"_s));  // hidden from customers
+  s.SetShowAll(true);
+  s.FillBuilds();
+  EXPECT_TRUE(tableText(s).contains(u">2029</a> * CTI&gt;<br>"_s));
+  // Columns in the order their copper first occurs: 2042 (½oz) comes before 2018 (1oz).
+  EXPECT_EQ(s.elt->headerItem()->text(0), u"Thickness");
+  EXPECT_EQ(s.elt->headerItem()->text(1), u"½oz");
+  EXPECT_EQ(s.elt->headerItem()->text(2), u"1oz");
+
+  s.SetShowAll(false);
+  s.SetLayers(4);
+  s.tab->setCurrentIndex(1);  // constrained builds: those the product model has no free text for
+  EXPECT_FALSE(tableText(s).contains(u">4055<"_s));
+  s.SetShowAll(true);
+  s.FillBuilds();
+  EXPECT_TRUE(tableText(s).contains(u">4055</a> * "_s));
+  s.tab->setCurrentIndex(0);
+  EXPECT_TRUE(tableText(s).contains(u">4001</a> <b>Std </b>"_s));  // "=x": a free build
+  // Rows of one thickness and copper share a cell, one line each, and the item grows.
+  const QTreeWidgetItem* mm16 = nullptr;
+  for (int i = 0; i < s.elt->topLevelItemCount(); ++i)
+    if (s.elt->topLevelItem(i)->text(0) == u"1.6 mm") mm16 = s.elt->topLevelItem(i);
+  ASSERT_TRUE(mm16);
+  EXPECT_TRUE(mm16->text(1).startsWith(u"<html>"_s));
+
+  QSignalSpy spy(&s, &TfraStackSelector::OnShowBuild);
+  s.eltLinkClick(u"0020"_s);
+  s.eltLinkClick(u"4x01"_s);  // not a number: ignored
+  ASSERT_EQ(spy.count(), 1);
+  EXPECT_EQ(spy.at(0).at(2).toInt(), 20);
+  EXPECT_EQ(spy.at(0).at(1).toString(), StdBuildupCBD(20));
+}
+
+// A click on an anchor inside a cell reaches the selector through the delegate.
+TEST(StackSelector, DelegateReportsAnchorClicks) {
+  CompanyBuilds none({});
+  TfraStackSelector s;
+  s.resize(700, 500);
+  s.SetLayers(0);
+  s.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&s));
+  QSignalSpy spy(&s, &TfraStackSelector::OnShowBuild);
+  const QModelIndex index = s.elt->model()->index(0, 1);
+  const QRect cell = s.elt->visualRect(index);
+  ASSERT_TRUE(cell.isValid());
+  QStyleOptionViewItem option;
+  option.initFrom(s.elt->viewport());
+  option.rect = cell;
+  option.font = s.elt->font();
+  QPoint hit;
+  for (int x = cell.left(); x < cell.right() && hit.isNull(); ++x)
+    if (!s.delegate->anchorAt(option, index, QPoint(x, cell.top() + 8)).isEmpty()) hit = QPoint(x, cell.top() + 8);
+  ASSERT_FALSE(hit.isNull());
+  QTest::mouseClick(s.elt->viewport(), Qt::LeftButton, {}, hit);
+  ASSERT_EQ(spy.count(), 1);
+  EXPECT_EQ(spy.at(0).at(2).toInt(), 20);
+}
+
+TEST(StackSelector, CompanyBuildsOfTheLayerCount) {
+  CompanyBuilds company({{u"1600=P 18 x 35 x 35 x 18 P|[\"Company laminate^4101/99^180\"]"_s, u"3"_s},
+                         {u"1000=P 35 x 35 P"_s, u"1"_s},
+                         {u"nonsense"_s, u"9"_s}});
+  TfraStackSelector s;
+  s.SetLayers(4);
+  s.ShowCustom(true, {});
+  EXPECT_EQ(s.eltCust->topLevelItemCount(), 2);  // the text without a thickness is skipped
+  s.tab->setCurrentIndex(2);
+  EXPECT_TRUE(s.CustomTabSelected());
+  EXPECT_FALSE(s.eltCust->isHidden());
+  EXPECT_FALSE(s.eltCust->topLevelItem(0)->isHidden());
+  EXPECT_TRUE(s.eltCust->topLevelItem(1)->isHidden());
+  // The company's own material is offered in the editor's lists after the standard ones.
+  EXPECT_EQ(s.Cust()->OfferedMaterials().last(), u"[\"Company laminate^4101/99^180\"]");
+  s.SetLayers(6);
+  s.tab->setCurrentIndex(2);
+  EXPECT_TRUE(s.eltCust->isHidden());  // no company build of six layers
+  EXPECT_EQ(company.calls, 1);
+}
+
+TEST(StackDialog, LayerBoxMapping) {
+  // clang-format off
+  const std::pair<int, int> cases[] = {{0, 0}, {1, 1}, {2, 2}, {3, 4}, {4, 6}, {10, 18}, {16, 30}};
+  // clang-format on
+  for (const auto& [index, layers] : cases) {
+    EXPECT_EQ(TdlgSelectStackup::LayersOfIndex(index), layers);
+    EXPECT_EQ(TdlgSelectStackup::IndexOfLayers(layers), index);
+  }
+}
+
+TEST(StackDialog, LayerBoxAndDrillSpans) {
+  CompanyBuilds none({});
+  bool boxShown = true;
+  QString drills;
+  DialogRun run([&](TdlgSelectStackup& dlg) {
+    boxShown = !dlg.cmbLayer->isHidden();
+    drills = dlg.ProdDrills();
+    return int(QDialog::Rejected);
+  });
+  QString descr = u"4001"_s, cbd;
+  EXPECT_EQ(TdlgSelectStackup::ChooseStackup(-4, descr, cbd, false, 0, u"766,767"_s), -1);
+  EXPECT_TRUE(boxShown);
+  EXPECT_TRUE(drills.isEmpty());
+  descr = u"4001"_s;
+  TdlgSelectStackup::ChooseStackup(4, descr, cbd, false, 0, u"766,767"_s);
+  EXPECT_FALSE(boxShown);
+  EXPECT_EQ(drills, u"766,767");
+}
+
+// A preselected standard build stays in the viewer: OK at once returns the catalogue's title and
+// build, never the empty build "1600=x".
+TEST(StackDialog, PreselectedStandardBuild) {
+  CompanyBuilds none({});
+  DialogRun run(clickOk);
+  QString descr = u"4001"_s;
+  QString cbd = u"1600=P 18 x 35 x 35 x 18 P"_s;
+  EXPECT_EQ(TdlgSelectStackup::ChooseStackup(4, descr, cbd, false, 0, u"766"_s), 4001);
+  EXPECT_EQ(descr, u"4001: Standard 1.6mm 1oz");
+  EXPECT_EQ(cbd, TCompactBuild(StdBuildupCBD(4001)).fCBD);
+
+  // A catalogue row the product model has no build text for is listed, but OK stays off.
+  DialogRun check([](TdlgSelectStackup& dlg) {
+    dlg.show();
+    dlg.FStackChoose->eltLinkClick(u"4003"_s);
+    EXPECT_FALSE(dlg.btnOK->isEnabled());
+    dlg.FStackChoose->eltLinkClick(u"4001"_s);
+    EXPECT_TRUE(dlg.btnOK->isEnabled());
+    return int(QDialog::Rejected);
+  });
+  descr.clear();
+  TdlgSelectStackup::ChooseStackup(4, descr, cbd, false, 0, u"766"_s);
+}
+
+TEST(StackDialog, ClosingQuestionsInOrder) {
+  CompanyBuilds none({});
+  // Asymmetric and with a 5% tolerance: the symmetry question first; No ends the attempt.
+  const QString lopsided = u"1570=P 35 200-p 35 1000-c 35 100-p 35 P{5%"_s;
+  {
+    ScriptedMessages answers{mrNo};
+    DialogRun run(clickOk);
+    QString descr = u"4021"_s, cbd = lopsided;
+    EXPECT_EQ(TdlgSelectStackup::ChooseStackup(4, descr, cbd, false, 0, u"766"_s), -1);
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(answers.texts(), QStringList{u"The custom build definition is not symmetric. Are you sure you wish to use this build?"_s});
+  }
+  {
+    ScriptedMessages answers{mrYes, mrYes};
+    DialogRun run(clickOk);
+    QString descr = u"4021"_s, cbd = lopsided;
+    EXPECT_EQ(TdlgSelectStackup::ChooseStackup(4, descr, cbd, false, 0, u"766"_s), 4021);
+    ASSERT_EQ(answers.texts().size(), 2);
+    EXPECT_TRUE(answers.texts()[1].startsWith(u"Unless you have very specific requirements"_s));
+    EXPECT_TRUE(cbd.endsWith(u"{5%"_s));
+  }
+  // The prepreg question: 500 µm passes, 501 µm asks.
+  for (int prepreg : {500, 501}) {
+    SCOPED_TRACE(prepreg);
+    const QString p = QString::number(prepreg);
+    ScriptedMessages answers{};
+    if (prepreg > 500) answers.add(mrYes);
+    DialogRun run(clickOk);
+    QString descr = u"4021"_s;
+    QString cbd = u"0=P 35 "_s + p + u"-p 35 1000-c 35 "_s + p + u"-p 35 P"_s;
+    EXPECT_EQ(TdlgSelectStackup::ChooseStackup(4, descr, cbd, false, 0, u"766"_s), 4021);
+    EXPECT_EQ(answers.texts().size(), prepreg > 500 ? 1 : 0);
+    if (prepreg > 500) {
+      EXPECT_TRUE(answers.texts()[0].startsWith(u"The custom build definition has a prepreg thickness of 501µm."_s));
+    }
+  }
+}
+
+TEST(StackDialog, FreeStackups) {
+  CompanyBuilds none({});
+  {
+    DialogRun run([](TdlgSelectStackup&) { return int(QDialog::Rejected); });
+    QString cbd = u"1600=x"_s;
+    EXPECT_EQ(TdlgSelectStackup::ChooseFreeStackup(4, cbd, false), u"-1");
+    EXPECT_EQ(cbd, u"1600=x");
+  }
+  DialogRun run(clickOk);
+  QString cbd = u"1600=P 35 x 35 x 35 x 35 P"_s;
+  const QString result = TdlgSelectStackup::ChooseFreeStackup(4, cbd, false);
+  EXPECT_TRUE(result.startsWith(u"4021=4021: Custom build"_s)) << result.toStdString();
+  EXPECT_EQ(cbd, TCompactBuild(u"1600=P 35 x 35 x 35 x 35 P"_s).fCBD);
+}
+
+TEST(StackDialog, NamesAndTaggedCombos) {
+  EXPECT_EQ(TdlgSelectStackup::StackupName(4001), u"4001: Standard 1.6mm 1oz");
+  QComboBox ring;
+  ring.setObjectName(u"cmbRingMin"_s);
+  TdlgSelectStackup::LoadTaggedCombo(&ring);
+  ASSERT_EQ(ring.count(), 3);
+  EXPECT_EQ(ring.itemData(0).toInt(), 500);
+  QComboBox drill;
+  TdlgSelectStackup::LoadTaggedCombo(&drill);
+  ASSERT_EQ(drill.count(), 11);
+  EXPECT_EQ(drill.itemText(1), u"0.125mm");
+  EXPECT_EQ(drill.itemData(3).toInt(), 75);
+  TdlgSelectStackup::LoadTaggedCombo(&drill);  // a filled box is left alone
+  EXPECT_EQ(drill.count(), 11);
+}
+
+// The office users' form: hidden rows shown, the layer box shown, the caller's title kept.
+TEST(StackDialog, LoadStackupForOfficeUsers) {
+  CompanyBuilds none({});
+  bool showAll = false;
+  bool boxShown = false;
+  DialogRun run([&](TdlgSelectStackup& dlg) {
+    showAll = dlg.FStackChoose->ShowAll();
+    boxShown = !dlg.cmbLayer->isHidden();
+    EXPECT_EQ(dlg.cmbLayer->currentIndex(), 3);
+    return clickOk(dlg);
+  });
+  QString descr = u"4001: as the product names it"_s;
+  QString cbd;
+  EXPECT_EQ(TdlgSelectStackup::LoadStackup(4001, descr, cbd, 7, u"766"_s), 4001);
+  EXPECT_TRUE(showAll);
+  EXPECT_TRUE(boxShown);
+  EXPECT_EQ(descr, u"4001: as the product names it");
+  EXPECT_EQ(cbd, TCompactBuild(StdBuildupCBD(4001)).fCBD);
+}

@@ -1,0 +1,209 @@
+// The viewer frame and its side bar against the local server over real HTTP, on the seeded demo
+// products: 100001 a four-layer board, 100003 an assembly based on it, mix 1001.
+
+#include "viewer/fraQelVwr.h"
+
+#include "ServerProcess.h"
+#include "ViewerWidgetsKit.h"
+#include "backend/ZivProductBackend.h"
+#include "backend/dmAccessZIV.h"
+#include "backend/dmBrowserZIV.h"
+#include "backend/dmOfficeZIV.h"
+#include "board/QelData.h"
+#include "platform/AppPaths.h"
+#include "platform/ScriptedMessages.h"
+#include "shell/OpenDocument.h"
+#include "viewer/fraQelImg.h"
+#include "viewer/fraQelSidebar.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QListWidget>
+#include <QTemporaryDir>
+#include <QUrl>
+
+using namespace viewertest;
+
+namespace {
+
+class FrameOnServer : public testing::Test {
+protected:
+  static void SetUpTestSuite() { server = new ServerProcess(); }
+  static void TearDownTestSuite() {
+    delete server;
+    server = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(server->Started()) << server->Error().toStdString();
+    setAppPathsRootForTesting(root.path());
+    access = std::make_unique<TdmAccessZIV>();
+    access->SetServerUrl(server->Url());
+    access->SetTimeoutMs(20000);
+    access->Login("demo", kDemoPassword);
+    products = std::make_unique<ZivProductBackend>(dmBrowserZIV(), dmOfficeZIV());
+    setProductBackend(products.get());
+    frame = std::make_unique<TfraQelVwr>();
+    frame->resize(900, 600);
+  }
+  void TearDown() override {
+    frame.reset();
+    setProductBackend(nullptr);
+    products.reset();
+    access.reset();
+    setAppPathsRootForTesting({});
+  }
+  QStringList listed() const {
+    QStringList names;
+    QListWidget* files = frame->SideBar()->FilesList();
+    for (int i = 0; i < files->count(); ++i) names << files->item(i)->text();
+    return names;
+  }
+  const TQelLayerItem* layer(int32_t id) const {
+    return frame->Board()->Step()->FLayers.GetFirstItemWithLayerID(id);
+  }
+
+  static ServerProcess* server;
+  QTemporaryDir root;
+  std::unique_ptr<TdmAccessZIV> access;
+  std::unique_ptr<ZivProductBackend> products;
+  std::unique_ptr<TfraQelVwr> frame;
+};
+ServerProcess* FrameOnServer::server = nullptr;
+
+TEST_F(FrameOnServer, AProductByNumberAnUnknownNumberAndAMissingPackage) {
+  frame->SetProdNr("100001");
+  ASSERT_TRUE(frame->Board());
+  EXPECT_EQ(frame->Board()->Step()->GetCopperLayerCount(), 4);
+  EXPECT_EQ(frame->Viewer()->Board(), frame->Board());
+  EXPECT_TRUE(frame->Img()->isEnabled());
+  EXPECT_EQ(listed(), QStringList{"Assembly notes.pdf"});
+  EXPECT_EQ(frame->SideBar()->ProductNr(), "100001");
+  EXPECT_GT(frame->LayerList()->count(), 8);
+  TQelBoard* shown = frame->Board();
+
+  frame->SetProdNr("999999");  // unknown: no change, no message
+  EXPECT_EQ(frame->Board(), shown);
+
+  // A product without a package on the server: the box, and the board stays.
+  const int32_t id = dmBrowserZIV().PublishProduct(
+      "ProductTypeID=1\r\nProductNumber=100777\r\nProductName=No data", 0, nullptr, {});
+  ASSERT_GT(id, 0);
+  ScriptedMessages messages;
+  frame->SetProdNr("100777");
+  ASSERT_EQ(messages.texts().size(), 1);
+  EXPECT_EQ(messages.texts()[0],
+            "Unable to display product 100777 because the product data was not found on the server");
+  EXPECT_EQ(frame->Board(), shown);
+  EXPECT_EQ(frame->Viewer()->Board(), shown);
+}
+
+TEST_F(FrameOnServer, AnAssemblyOverItsBaseBoardAndItsGerberFiles) {
+  frame->SetProdNr("100003");  // an assembly: its component layers on 100001's board
+  ASSERT_TRUE(frame->Board());
+  EXPECT_EQ(frame->Board()->Step()->GetCopperLayerCount(), 4);
+  ASSERT_TRUE(layer(4240) && layer(4241));
+  EXPECT_TRUE(layer(4240)->FLayerID.Visible);
+
+  frame->SetProdNr("100001");
+  const qsizetype layers = frame->Board()->Step()->FLayers.Count();
+  ASSERT_EQ(layer(775), nullptr);
+  frame->SetProdNrAssy("100003");
+  // The X2 file became one layer; its older copy and the file without apertures were skipped.
+  EXPECT_EQ(frame->Board()->Step()->FLayers.Count(), layers + 1);
+  ASSERT_TRUE(layer(775));
+  EXPECT_EQ(frame->ProdNr(), "100003");
+  EXPECT_EQ(frame->ProdNrAssy(), "100003");
+  EXPECT_EQ(frame->FileMode(), fmAll);
+  // Every Gerber member left the package; the spreadsheet is the one document that stayed.
+  ASSERT_TRUE(frame->ZipFiles());
+  for (const QString& name : frame->ZipFiles()->Names()) EXPECT_FALSE(name.contains(".gbr")) << name.toStdString();
+  EXPECT_TRUE(frame->ZipFiles()->FileExists("Bill of materials.xls"));
+  EXPECT_TRUE(listed().contains("Bill of materials.xls"));
+  EXPECT_EQ(frame->Board()->Step()->LoadStage(), LSIdle);
+}
+
+TEST_F(FrameOnServer, AMixOpens) {
+  frame->SetMixNr("1001");
+  EXPECT_EQ(frame->MixNr(), "1001");
+  ASSERT_TRUE(frame->Board());
+  EXPECT_EQ(frame->Viewer()->Board(), frame->Board());
+  EXPECT_EQ(frame->SideBar()->ProdTypeID(), 14);
+}
+
+TEST_F(FrameOnServer, BatchesOfProducts) {
+  struct Call {
+    qsizetype instances, embedded;
+    TQelBox frame;
+  };
+  std::vector<Call> calls;
+  const auto old = TfraQelVwr::setBatchPacker(
+      [&](TQelStepContainer& panel, const TQelBox& frameOffset, TQelViewer&) {
+        calls.push_back({panel.FInstances.Count(), panel.FEmbeddeds.Count(), frameOffset});
+        return true;
+      });
+  const TQelBox offset(5 * kMm, 5 * kMm, 5 * kMm, 5 * kMm);
+  EXPECT_TRUE(frame->SetBatch("100001=2\r\n100005=1\r\n", TQelPoint(300 * kMm, 200 * kMm), offset, 0, 0));
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].instances, 3);
+  EXPECT_EQ(calls[0].embedded, 2);
+  auto* panel = dynamic_cast<TQelStepContainer*>(frame->Board()->Step());
+  ASSERT_TRUE(panel);
+  EXPECT_EQ(panel->BoundBox(), TQelBox(0, 0, 300 * kMm, 200 * kMm));
+  EXPECT_EQ(frame->Viewer()->PanelFrame(), offset);
+
+  calls.clear();  // no lines: an empty panel, no packing
+  EXPECT_TRUE(frame->SetBatch("", TQelPoint(100 * kMm, 80 * kMm), offset, 0, 0));
+  EXPECT_TRUE(calls.empty());
+  panel = dynamic_cast<TQelStepContainer*>(frame->Board()->Step());
+  ASSERT_TRUE(panel);
+  EXPECT_EQ(panel->FInstances.Count(), 0);
+
+  {
+    ScriptedMessages messages;  // a count that is no integer: told after the restore
+    EXPECT_FALSE(frame->SetBatch("100001=two", TQelPoint(100 * kMm, 80 * kMm), offset, 0, 0));
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts()[0].contains("two")) << messages.texts()[0].toStdString();
+    EXPECT_EQ(frame->Viewer()->Board(), frame->Board());
+  }
+  TfraQelVwr::setBatchPacker(old);
+  {
+    ScriptedMessages messages;  // without a packing hook the user is told
+    EXPECT_FALSE(frame->SetBatch("100001=1", TQelPoint(100 * kMm, 80 * kMm), offset, 0, 0));
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts()[0].contains("packing is not available"));
+  }
+}
+
+TEST_F(FrameOnServer, AddedFilesReachTheServerAndOpenFromIt) {
+  frame->SetProdNr("100001");
+  QTemporaryDir dir;
+  const QByteArray bytes = "%PDF-1.4\n% added by the side bar\n%%EOF\n";
+  {
+    QFile f(dir.filePath("Test report.pdf"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  }
+  {
+    ScriptedInputs inputs({}, {dir.filePath("Test report.pdf")});
+    frame->SideBar()->mnuFileAddClick();
+  }
+  EXPECT_TRUE(listed().contains("Test report.pdf"));
+  const int32_t id = dmBrowserZIV().GetProductId("100001");
+  std::unique_ptr<QBuffer> back = dmBrowserZIV().GetProductContent(id, "Test report.pdf");
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->data(), bytes);
+
+  std::vector<QString> launched;
+  const DocumentLauncher old = setDocumentLauncher([&](const QUrl& url) {
+    launched.push_back(url.toLocalFile());
+    return true;
+  });
+  frame->SideBar()->FileOpen(int(listed().indexOf("Test report.pdf")));
+  setDocumentLauncher(old);
+  ASSERT_EQ(launched.size(), 1u);
+  QFile copy(launched[0]);
+  ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+  EXPECT_EQ(copy.readAll(), bytes);
+}
+
+}  // namespace

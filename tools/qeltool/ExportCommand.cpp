@@ -1,0 +1,46 @@
+#include "Commands.h"
+#include "board/QelData.h"
+#include "board/QelOpenFiles.h"
+
+#include <QBuffer>
+#include <QTextStream>
+
+namespace {
+
+// Opens a file as the program's "Open" does and exports its board as the product viewer does:
+// every layer of its step as a Gerber file into the folder DIR (with the other members of a
+// product file or archive beside them), or into the zip OUT.zip (the argument ends in ".zip"),
+// which keeps those members and replaces the Gerber files. Panels are refused: they are exported
+// flattened, which is the panel engine's.
+int run(const QStringList& args, QTextStream& out, QTextStream& err) {
+  if (args.size() != 2) {
+    err << "Usage: qeltool export FILE DIR|OUT.zip\n";
+    return kExitUsage;
+  }
+  std::unique_ptr<TQelBoard> board;
+  std::unique_ptr<QBuffer> zip;
+  TQelOpenFile::OpenFile(board, args.at(0), zip);
+  TQelStepItem* step = board ? board->Step() : nullptr;
+  if (!step || step->FLayers.IsEmpty()) {
+    err << "Nothing to export: " << args.at(0) << " holds no layers.\n";
+    return 1;
+  }
+  if (dynamic_cast<TQelStepContainer*>(step)) {
+    err << args.at(0) << " holds a panel; only boards are exported here.\n";
+    return 1;
+  }
+  if (args.at(1).endsWith(QLatin1String(".zip"), Qt::CaseInsensitive)) {
+    step->ExportToGerberFilesZipped(zip, args.at(1), false, QString(), 1);
+    out << "Layers written to " << args.at(1) << '\n';
+    return 0;
+  }
+  for (const QString& line : step->ExportToGerberFiles(zip, args.at(1), false, QString(), 1))
+    err << line << '\n';
+  out << "Layers written to " << args.at(1) << '\n';
+  return 0;
+}
+
+[[maybe_unused]] const bool registered = registerCommand(
+    {"export", "write every layer of a board as Gerber files into a folder or a zip", &run});
+
+}  // namespace
