@@ -338,3 +338,16 @@ int TQelStepContainer::DeleteAllInstancesByStepName(const QString& AName) {
   PurgeEmbeddeds();
   return 0;
 }
+
+bool TQelStepContainer::PlaceAnnotationField(TQelLayerID ALayerID, const TQelBox& AAnnotationField) {
+  const TLayerStyle style = ALayerID.LayerStyle();
+  if (!(style == lySolder || style == lyNotation) ||
+      BoxIntersectsWithAnyInstance(AAnnotationField, false))
+    return false;
+  const bool placed = PlacePadFromBox(ALayerID, AAnnotationField, QStringLiteral("ANNOT"));
+  const int32_t fill = ALayerID.ID == 768 ? 1280 : ALayerID.ID == 1024 ? 1281 : 0;
+  if (fill != 0)
+    PlaceFillOpening(centreOf(AAnnotationField), AAnnotationField.GetSize(), ShRect, fill,
+                     QStringLiteral("ANNOT"), 300000);
+  return placed;
+}
