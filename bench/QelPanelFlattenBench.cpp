@@ -1,11 +1,17 @@
 // Flattening a production panel: 48 instances of a 100 000-feature, 10-layer board in three
-// rotations. Target: at most 3 s and 1.5 GB peak RSS (reported as a counter).
+// rotations. Targets: flattening at most 3 s and 1.5 GB peak RSS (reported as a counter); the
+// folder export of that panel at most 10 s.
 
 #include "PanelTestKit.h"  // tests/panel: the boards and panels of the tests
 #include "board/QelFeSegment.h"
 
+#include "panel/QelPanelExport.h"
+
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+
+#include <QBuffer>
+#include <QTemporaryDir>
 
 #include <random>
 
@@ -44,12 +50,18 @@ std::unique_ptr<TQelStepItem> bigBoard() {
   return step;
 }
 
-void BM_QelPanel_Flatten48(benchmark::State& state) {
+std::unique_ptr<TQelBoard> bigPanel() {
   auto doc = makePanel(bigBoard(), 8, 6, mmBox(10, 10, 10, 10), mmPoint(5, 5));
   TQelStepContainer& panel = panelOf(*doc);
   const float turns[3] = {0, 90, 180};
   for (qsizetype i = 0; i < panel.FInstances.Count(); ++i)
     panel.FInstances.GetItem(i)->FRotation = turns[i % 3];
+  return doc;
+}
+
+void BM_QelPanel_Flatten48(benchmark::State& state) {
+  auto doc = bigPanel();
+  TQelStepContainer& panel = panelOf(*doc);
   int64_t features = 0;
   for (auto _ : state) {
     const std::unique_ptr<TQelStepItem> flat = panel.Flatten(false);
@@ -63,5 +75,16 @@ void BM_QelPanel_Flatten48(benchmark::State& state) {
   state.counters["peak_rss_MB"] = double(usage.ru_maxrss) / 1024;
 }
 BENCHMARK(BM_QelPanel_Flatten48)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_QelPanel_FolderExport48(benchmark::State& state) {
+  auto doc = bigPanel();
+  TQelStepContainer& panel = panelOf(*doc);
+  for (auto _ : state) {
+    QTemporaryDir dir;
+    std::unique_ptr<QBuffer> zip;
+    benchmark::DoNotOptimize(ExportToGerberFiles(panel, zip, dir.path(), true, QString(), 0));
+  }
+}
+BENCHMARK(BM_QelPanel_FolderExport48)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

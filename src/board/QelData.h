@@ -1345,8 +1345,21 @@ public:
                                TQelShapeEnum AStyle,
                                TQelPoint ASize);
 
-  // Masks on panels (src/panel/QelPanelMasks.cpp).
+  bool PlaceAnnotationField(TQelLayerID ALayerID, const TQelBox& AAnnotationField);
+
+  // Masks on panels (src/panel/QelPanelMasks.cpp; the virtual PlaceMask, with every board's
+  // source checked before anything is placed, in board/QelDataPanelMasks.cpp).
   int RemoveFrameFeatures(int32_t ALayerID, const TQelBox& AArea);
+  bool PlaceMask(int32_t ALayerID, const TQelBox& AArea, bool RectangleType) override;
+  bool PlacePadOnEmbeddedFromBox(TQelLayerID ALayerID, const TQelBox& ABox, const QString& ASetName);
+
+  // The product-number text of every embedded step; true when every step reported true
+  // (src/panel/QelPanelExport.cpp). The panel's own layers are not touched.
+  bool ReplaceBVText(const QString& ANewBVText);
+  // A new panel around APanel holding it and a deep copy at the same place, for stencils printed
+  // top and bottom at once (src/panel/QelPanelExport.cpp).
+  static std::unique_ptr<TQelStepContainer> MakeTopAndBottomStencilPanel(
+      std::unique_ptr<TQelStepContainer> APanel);
 
   void AcceptQelObjectVisitor(TQelObjectVisitor& Visitor) override;
   void WriteToStream(QIODevice& AStream) const override;

@@ -181,7 +181,9 @@ void TQelStepContainer::SetOuterSlot(int32_t ALayerID) {
 }
 
 void TQelStepContainer::SetBoundBox(const TQelBox& ABox) {
+  const TQelBox old = FBoundBox;
   TQelStepItem::SetBoundBox(ABox);
+  AdjustFrameObjectLocations(old);  // the frame objects follow the box's edges
   if (!dynamic_cast<TQelBoard*>(FParent) || ABox.ZeroExtent()) return;
   FRouteBox = ABox;
   SetOuterSlot(256);

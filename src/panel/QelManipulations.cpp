@@ -7,11 +7,11 @@
 #include "product/trnCompactBuild.h"
 #include "writers/QelBarCode.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
-
-#include <QHash>
 
 namespace {
 
@@ -333,6 +333,55 @@ bool TQelManipulator::SelectInstances(TQelPoint P1,
   return true;
 }
 
+TQelStepContainer* TQelManipulator::Panelize(int32_t InstancesX,
+                                             int32_t InstancesY,
+                                             int32_t RouteWidth,
+                                             const TQelBox& AFrameOffset,
+                                             TQelPoint Spacing,
+                                             bool ScoringX,
+                                             bool ScoringY,
+                                             bool CopperFillOutside,
+                                             bool CopperFillInside,
+                                             TQelPanelCornerStyle CornerStyle,
+                                             bool InstancesByArea,
+                                             bool Rotate90,
+                                             bool DoubleEmbed,
+                                             bool SkipScoringProtectionX,
+                                             bool SkipScoringProtectionY) {
+  if (InstancesX <= 0 || InstancesY <= 0) return panel();
+  if (!FSelectedInstances.IsEmpty()) throw EAssertionFailed();
+  TQelBoard* board = FStep->ParentBoard();
+  if (!board || board->Step() != FStep) throw EAssertionFailed();
+  std::unique_ptr<TQelStepItem> own = board->SetStep(nullptr);
+  std::unique_ptr<TQelStepContainer> made;
+  if (DoubleEmbed && dynamic_cast<TQelStepContainer*>(own.get())) {
+    made = TQelStepContainer::MakeTopAndBottomStencilPanel(std::unique_ptr<TQelStepContainer>(
+        static_cast<TQelStepContainer*>(own.release())));
+  } else {
+    made = TQelStepItem::EmbedStep(std::move(own), InstancesX, InstancesY, RouteWidth,
+                                   AFrameOffset, Spacing, ScoringX, ScoringY, CopperFillOutside,
+                                   CopperFillInside, CornerStyle, InstancesByArea, Rotate90, false,
+                                   SkipScoringProtectionX, SkipScoringProtectionY);
+  }
+  board->SetStep(std::move(made));
+  FStep = board->Step();
+  panel()->MakeInstanceNeighbourLists();
+  FFrameOffset = AFrameOffset;
+  return panel();
+}
+
+TQelStepItem* TQelManipulator::UnPanelize() {
+  TQelStepContainer* p = panel();
+  if (!p || p->FEmbeddeds.Count() == 0 || !FSelectedInstances.IsEmpty()) return FStep;
+  TQelBoard* board = p->ParentBoard();
+  if (!board || board->Step() != p) throw EAssertionFailed();
+  TQelStepItem* last = p->FEmbeddeds.Last();
+  std::unique_ptr<TQelStepItem> own = board->SetStep(nullptr);
+  board->SetStep(last->UnEmbedStep(std::move(own)));
+  FStep = board->Step();
+  return FStep;
+}
+
 void TQelManipulator::SetFrame(const TQelBox& AFrame, bool KeepFrameObjects) {
   TQelStepContainer* p = panel();
   if (!p || FStaticFrame) return;
@@ -575,6 +624,19 @@ int TQelManipulator::removeWithin(const TQelBox& ABox,
                   : FStep->DeleteInsideSelection(ABox, Classes, ASetNames, 0);
   if (n > 0 && p && !AOpeningNames.isEmpty()) p->DeleteCutOutFromCopperFill(ABox, AOpeningNames);
   return n;
+}
+
+bool TQelManipulator::PlaceAnnotationField(TQelLayerID ALayerID, TQelPoint P1, TQelPoint P2) {
+  TQelStepContainer* p = panel();
+  return p && p->PlaceAnnotationField(ALayerID, BoxFromPoints(P1, P2));
+}
+
+bool TQelManipulator::PlaceMask(int8_t ALayer,
+                                bool TopSide,
+                                bool RectangleType,
+                                TQelPoint P1,
+                                TQelPoint P2) {
+  return FStep->PlaceMask(MaskLayerID(ALayer, TopSide), BoxFromPoints(P1, P2), RectangleType);
 }
 
 int TQelManipulator::RemoveMask(int8_t ALayer, bool TopSide, TQelPoint P1, TQelPoint P2) {

@@ -80,7 +80,24 @@ public:
                        bool SelectLocked,
                        bool SelectLockGroup);
 
-  // Panel building.
+  // Panel building. The step is taken from its board and the new one installed there; the
+  // facade's step is the new one afterwards. Nothing may be picked up.
+  TQelStepContainer* Panelize(int32_t InstancesX,
+                              int32_t InstancesY,
+                              int32_t RouteWidth,
+                              const TQelBox& AFrameOffset,
+                              TQelPoint Spacing,
+                              bool ScoringX,
+                              bool ScoringY,
+                              bool CopperFillOutside,
+                              bool CopperFillInside,
+                              TQelPanelCornerStyle CornerStyle,
+                              bool InstancesByArea,
+                              bool Rotate90,
+                              bool DoubleEmbed,
+                              bool SkipScoringProtectionX,
+                              bool SkipScoringProtectionY);
+  TQelStepItem* UnPanelize();
   void SetFrame(const TQelBox& AFrame, bool KeepFrameObjects);
   bool SetScoring(bool XDirection,
                   bool YDirection,
@@ -186,6 +203,8 @@ public:
   // An empty CBD raises Exception; the copper thickness comes from the build description.
   bool PlaceCoupon(TQelPoint ALocation, const QString& CBD);
   bool PlaceZCoupon(TQelPoint ALocation, const TZCouponRec& ZCoupon, TQelPoint Slots);
+  bool PlaceAnnotationField(TQelLayerID ALayerID, TQelPoint P1, TQelPoint P2);
+  bool PlaceMask(int8_t ALayer, bool TopSide, bool RectangleType, TQelPoint P1, TQelPoint P2);
   int RemoveMask(int8_t ALayer, bool TopSide, TQelPoint P1, TQelPoint P2);
   int RemoveCoupon();
   int RemoveZCoupon();

@@ -5,11 +5,16 @@
 #include "panel/PanelDrawingHooks.h"
 #include "platform/Clock.h"
 #include "platform/Codec1252.h"
+#include "platform/Exception.h"
 #include "platform/NameValue.h"
+#include "platform/SafeFileName.h"
 #include "platform/UserFormat.h"
 #include "platform/ZipHelpers.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -103,4 +108,112 @@ void UpdateFresedimInZip(QIODevice& AZipStream, TQelStepItem& AFlat) {
   const QString rebuilt = RebuildFresedimText(*rout, &text);
   if (rebuilt.size() > 2 && rebuilt != text)
     putMember(AZipStream, QStringLiteral("fresedim.txt"), Codec1252::encode(rebuilt));
+}
+
+namespace {
+
+// Every export starts by making sure the panel carries a product-number marker; it stays.
+void markerCheck(TQelStepContainer& APanel) {
+  if (!APanel.HasBVAndULSet()) APanel.PlaceULMarkPosition();
+}
+
+std::unique_ptr<QBuffer>& openZip(std::unique_ptr<QBuffer>& AZipStream) {
+  if (!AZipStream) {
+    AZipStream = std::make_unique<QBuffer>();
+    AZipStream->open(QIODevice::ReadWrite);
+  }
+  return AZipStream;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+    throw EFileError(QStringLiteral("Cannot write ") + path);
+}
+
+}  // namespace
+
+QStringList ExportToGerberFiles(TQelStepContainer& APanel,
+                                std::unique_ptr<QBuffer>& AZipStream,
+                                const QString& ADirectory,
+                                bool AddReports,
+                                const QString& AReportHeader,
+                                int32_t Fmt) {
+  markerCheck(APanel);
+  QStringList written;
+  {
+    const std::unique_ptr<TQelStepItem> flat = APanel.Flatten(false);
+    if (AZipStream) UpdateFresedimInZip(*AZipStream, *flat);
+    written = flat->ExportToGerberFiles(AZipStream, ADirectory, false, QString(), Fmt);
+  }
+  if (!AddReports) return written;
+  // The panel's name may be a path or come from a customer: only its plain base name is used,
+  // so the reports land inside the folder.
+  const QString base = SafeFileName(QFileInfo(APanel.Name()).fileName());
+  if (base.isEmpty()) {
+    written << QStringLiteral("Reports not written: the panel's name is no file name");
+    return written;
+  }
+  const QDir dir(ADirectory);
+  writeFile(dir.filePath(base + QStringLiteral("-Report.txt")),
+            Codec1252::encode(APanel.GetPanelReport(AReportHeader)));
+  if (const auto& pdf = panelDrawingHooks().PdfPanel) {
+    const QByteArray bytes = pdf(APanel);
+    if (!bytes.isEmpty()) writeFile(dir.filePath(base + QStringLiteral("-Report.pdf")), bytes);
+  }
+  return written;
+}
+
+void ExportToGerberFilesZipped(TQelStepContainer& APanel,
+                               std::unique_ptr<QBuffer>& AZipStream,
+                               const QString& AFileName,
+                               bool AddReports,
+                               const QString& AReportHeader,
+                               int32_t Fmt) {
+  markerCheck(APanel);
+  if (AddReports) AddPanelDocumentsToZip(APanel, *openZip(AZipStream), AReportHeader, QString());
+  const std::unique_ptr<TQelStepItem> flat = APanel.Flatten(false);
+  if (AZipStream) UpdateFresedimInZip(*AZipStream, *flat);
+  flat->ExportToGerberFilesZipped(AZipStream, AFileName, false, QString(), Fmt);
+}
+
+void ExportToGerberStreamZipped(TQelStepContainer& APanel,
+                                std::unique_ptr<QBuffer>& AZipStream,
+                                bool AddReports,
+                                const QString& AReportHeader,
+                                const QString& ATitles,
+                                bool ASplit,
+                                int32_t Fmt) {
+  markerCheck(APanel);
+  if (AddReports) AddPanelDocumentsToZip(APanel, *openZip(AZipStream), AReportHeader, ATitles);
+  const std::unique_ptr<TQelStepItem> flat = APanel.Flatten(false);
+  if (AZipStream) UpdateFresedimInZip(*AZipStream, *flat);
+  flat->ExportToGerberStreamZipped(AZipStream, false, QString(), QString(), ASplit, Fmt);
+}
+
+bool TQelStepContainer::ReplaceBVText(const QString& ANewBVText) {
+  bool all = true;
+  for (qsizetype e = 0; e < FEmbeddeds.Count(); ++e)  // every step, also after one refused
+    all = FEmbeddeds.GetItem(e)->ReplaceBVText(ANewBVText) && all;
+  return all;
+}
+
+std::unique_ptr<TQelStepContainer> TQelStepContainer::MakeTopAndBottomStencilPanel(
+    std::unique_ptr<TQelStepContainer> APanel) {
+  if (!APanel || APanel->FEmbeddeds.Count() == 0) throw EAssertionFailed();
+  const int32_t rw = APanel->FEmbeddeds.Last()->RouteWidth();
+  std::unique_ptr<TQelStepContainer> outer =
+      TQelStepItem::EmbedStep(std::move(APanel), 2, 1, rw, TQelBox(0, 0, 0, 0), TQelPoint(rw, rw),
+                              false, false, false, false, PCSNormal, false, false, true, false,
+                              false);
+  TQelStepItem* copy = outer->FEmbeddeds.Add(outer->FEmbeddeds.First()->Clone());
+  copy->SetParent(outer.get());
+  TQelInstanceItem* first = outer->FInstances.First();
+  TQelInstanceItem* second = outer->FInstances.Last();
+  second->FStep = copy;
+  outer->MoveInstance(second,
+                      TQelPoint(first->FLocation.X - second->FLocation.X,
+                                first->FLocation.Y - second->FLocation.Y),
+                      TQelBox(0, 0, 0, 0), false);
+  return outer;
 }

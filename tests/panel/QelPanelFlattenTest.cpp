@@ -150,3 +150,24 @@ TEST(QelPanelFlatten, EmptyPanelIsAnAssertion) {
   EXPECT_THROW(panel.Flatten(false), EAssertionFailed);
   EXPECT_EQ(panel.GetStepRepeatScript(QStringLiteral("B")), QString());
 }
+
+TEST(QelPanelFlatten, TurnedCopiesLandWhereTheInstanceTransformPutsThem) {
+  auto doc = makePanel(makeBoard(QStringLiteral("A"), 180, 120), 2, 1, mmBox(20, 20, 20, 20),
+                       mmPoint(15, 15));
+  TQelStepContainer& panel = panelOf(*doc);
+  TQelLayerItem& cu = *panel.FEmbeddeds.First()->FLayers.GetFirstItemWithLayerID(1281);
+  TQelShape* pad = cu.FShapes.GetItem(0);
+  const TQelPoint far(mm(179.123457), mm(119.876543));
+  cu.AddFeature(std::make_unique<TQelFePadItem>(far, pad));
+  TQelInstanceItem& inst = *panel.FInstances.Last();
+  inst.FRotation = 90;
+  const std::unique_ptr<TQelStepItem> flat = panel.Flatten(false);
+  const TQelSetItem& set = *flat->FLayers.GetFirstItemWithLayerID(1281)->LastSet();
+  const TQelPoint expected = inst.LocalToGlobalPoint(far);
+  // Features turn in single precision, the instance transform exactly: a point this far out may
+  // differ by a few nanometres, never by more.
+  int64_t best = INT64_MAX;
+  for (qsizetype f = 0; f < set.FeatureCount(); ++f)
+    best = std::min(best, set.FFeatures.GetItem(f)->Location().SqrDistanceBetween(expected));
+  EXPECT_LE(best, 32 * 32) << expected.AsText().toStdString();
+}

@@ -127,8 +127,7 @@ TEST(QelPanelFrameObjects, FrameObjectsFollowTheGrowingBox) {
   TQelBox grown = old;
   grown.E += mm(10);
   grown.N += mm(5);
-  panel.TQelCollection::SetBoundBox(grown);
-  panel.AdjustFrameObjectLocations(old);
+  panel.SetBoundBox(grown);  // the box setter carries the frame objects along
   EXPECT_EQ(where(QStringLiteral("SW")), sw);
   EXPECT_EQ(where(QStringLiteral("SE")), TQelPoint(se.X + mm(10), se.Y));
   EXPECT_EQ(where(QStringLiteral("NE")), TQelPoint(ne.X + mm(10), ne.Y + mm(5)));
@@ -175,4 +174,33 @@ TEST(QelPanelFrameObjects, BarCodeSaysWhatBecameOfIt) {
   const auto bad = panel.PlaceBarCode(TQelLayerID(769), free, QStringLiteral("\u00e9"), false, false);
   EXPECT_EQ(bad.Outcome, P::NotPrintable);
   EXPECT_FALSE(bad.Message.isEmpty());
+}
+
+TEST(QelPanelFrameObjects, ULMarkerInTheFirstFreeStrip) {
+  auto doc = framePanel();
+  TQelStepContainer& panel = panelOf(*doc);
+  ASSERT_TRUE(panel.PlaceULMarkPosition());
+  const TQelLayerItem& rout = *panel.FLayers.GetFirstItemWithLayerID(256);
+  const TQelSetItem* set = rout.FSets.GetItemByName(QString());
+  ASSERT_TRUE(set);
+  const TQelFeature& marker = *set->FFeatures.Last();
+  const TQelBox b = panel.BoundBox();
+  EXPECT_EQ(marker.Location(), TQelPoint((b.W + b.E) / 2 - 6817850, b.S + 500000));
+  EXPECT_EQ(marker.Shape()->Tag(), 50);  // a horizontal strip with the top legend
+  EXPECT_EQ(marker.Shape()->Name(), QStringLiteral("50"));
+  // Without a legend layer there is nothing to mark.
+  auto bare = makePanel(makeBoard(QStringLiteral("B"), 20, 10), 1, 1, mmBox(10, 10, 10, 10),
+                        mmPoint(3, 3));
+  EXPECT_FALSE(panelOf(*bare).PlaceULMarkPosition());
+}
+
+TEST(QelPanelFrameObjects, SlotPreparationLeavesOneUnplatedLayer) {
+  auto doc = framePanel();
+  TQelStepContainer& panel = panelOf(*doc);
+  panel.PrepareSlotsForManufacture();
+  panel.PrepareSlotsForManufacture();
+  int unplated = 0;
+  for (qsizetype l = 0; l < panel.FLayers.Count(); ++l)
+    unplated += panel.FLayers.GetItem(l)->LayerID() == 765;
+  EXPECT_EQ(unplated, 1);
 }

@@ -1,0 +1,32 @@
+// Removing assembly-mask features: an area inside one board is removed on every copy of it,
+// turned ones included, and a mask layer no board has goes with its last feature.
+
+#include "PanelTestKit.h"
+
+#include <gtest/gtest.h>
+
+TEST(QelPanelMasks, RemovalInsideABoardRepeatsOnEveryCopy) {
+  auto doc = makePanel(makeBoard(QStringLiteral("A"), 20, 10), 2, 2, mmBox(10, 10, 10, 10),
+                       mmPoint(5, 5));
+  TQelStepContainer& panel = panelOf(*doc);
+  panel.FInstances.GetItem(3)->Rotate(90, panel.FInstances.GetItem(3)->BoundBox().GetCenter());
+  auto mask = std::make_unique<TQelLayerItem>(772);
+  TQelShape* pad = mask->FShapes.Add(std::make_unique<TQelShBasic>(mm(1), ShRound, 0.0f));
+  // A pad 3 mm right of and 2 mm above each board's origin, and one in the frame.
+  for (qsizetype i = 0; i < panel.FInstances.Count(); ++i) {
+    const TQelInstanceItem& inst = *panel.FInstances.GetItem(i);
+    mask->AddFeature(std::make_unique<TQelFePadItem>(inst.LocalToGlobalPoint(mmPoint(3, 2)), pad));
+  }
+  mask->AddFeature(std::make_unique<TQelFePadItem>(mmPoint(3, 3), pad));
+  panel.FLayers.Add(std::move(mask));
+  const TQelInstanceItem& first = *panel.FInstances.First();
+  const TQelPoint at = first.LocalToGlobalPoint(mmPoint(3, 2));
+  const TQelBox area(at.X - mm(1), at.Y - mm(1), at.X + mm(1), at.Y + mm(1));
+  EXPECT_EQ(panel.RemoveFrameFeatures(772, area), 4);
+  ASSERT_TRUE(panel.FLayers.GetFirstItemWithLayerID(772));
+  EXPECT_EQ(panel.FLayers.GetFirstItemWithLayerID(772)->FeatureCount(), 1);
+  // The last one, in the frame: the layer, which no board has, goes too.
+  EXPECT_EQ(panel.RemoveFrameFeatures(772, mmBox(2, 2, 4, 4)), 1);
+  EXPECT_FALSE(panel.FLayers.GetFirstItemWithLayerID(772));
+  EXPECT_EQ(panel.RemoveFrameFeatures(772, mmBox(2, 2, 4, 4)), 0);
+}

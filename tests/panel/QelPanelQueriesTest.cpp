@@ -1,0 +1,99 @@
+// What a panel answers for its frame plus its boards: drill tool reports merged across boards,
+// hole counts per instance, hole minima with tab holes, drill spans, the step-and-repeat script
+// and the panel's route-diameter table.
+
+#include "PanelTestKit.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A board with holes of one unplated and one plated tool on layer 766.
+std::unique_ptr<TQelStepItem> drilledBoard(int32_t unplatedWidth, int holes) {
+  auto step = makeBoard(QStringLiteral("D"), 20, 10);
+  auto drill = std::make_unique<TQelLayerItem>(766);
+  TQelShape* np = drill->FShapes.Add(std::make_unique<TQelShDrillTool>(unplatedWidth, false));
+  TQelShape* pth = drill->FShapes.Add(std::make_unique<TQelShDrillTool>(mm(0.3), true));
+  for (int i = 0; i < holes; ++i)
+    drill->AddFeature(std::make_unique<TQelFeHoleItem>(mmPoint(1 + i * 0.1, 2), np, false));
+  drill->AddFeature(std::make_unique<TQelFeHoleItem>(mmPoint(5, 5), pth, true));
+  step->AddLayerItem(std::move(drill), QStringLiteral("D-drill"));
+  step->CalculateBoundingBox(true);
+  return step;
+}
+
+}  // namespace
+
+TEST(QelPanelQueries, DrillToolReportMergesBoardsIntoTheFrame) {
+  // 2 x 3 copies of a board with 120 unplated holes of 1.00004 mm; 4 frame holes of 1 mm.
+  auto doc = makePanel(drilledBoard(1000040, 120), 2, 3, mmBox(10, 10, 10, 10), mmPoint(3, 3));
+  TQelStepContainer& panel = panelOf(*doc);
+  ASSERT_TRUE(panel.PlaceFrameDrills(mm(4), mm(4), mm(1), true, true, true, true, false,
+                                     FPRPPanelXCornerYCorner));
+  const QStringList lines = panel.DrillToolReport(false).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+  // The board tool is 40 nm wider than the frame tool with the same plating: one line, the
+  // frame tool's width; the plated tool stays a line of its own.
+  const qsizetype drill = lines.indexOf(QStringLiteral("Drill through"));
+  ASSERT_GE(drill, 0) << lines.join('|').toStdString();
+  ASSERT_EQ(lines.size(), drill + 3) << lines.join('|').toStdString();
+  EXPECT_EQ(lines.at(drill + 1), QStringLiteral("300000,6,"));
+  EXPECT_EQ(lines.at(drill + 2), QStringLiteral("1000000,724,NP"));
+  // Counted once per instance: plated holes on 766, unplated ones (frame included) on 765.
+  EXPECT_EQ(panel.QtyHolesTools(766, true), 6);
+  EXPECT_EQ(panel.QtyHolesTools(765, true), 4 + 6 * 120);
+}
+
+TEST(QelPanelQueries, ToolFirstSeenOnABoardIsRoundedTo100nm) {
+  auto doc = makePanel(drilledBoard(1000049, 2), 1, 1, mmBox(10, 10, 10, 10), mmPoint(3, 3));
+  const QStringList lines =
+      panelOf(*doc).DrillToolReport(false).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+  EXPECT_TRUE(lines.contains(QStringLiteral("1000000,2,NP"))) << lines.join('|').toStdString();
+}
+
+TEST(QelPanelQueries, HoleMinimaAndDrillSpans) {
+  auto doc = makePanel(drilledBoard(mm(1), 1), 2, 1, mmBox(10, 10, 10, 10), mmPoint(3, 3));
+  TQelStepContainer& panel = panelOf(*doc);
+  EXPECT_EQ(panel.MinimumHoleDiameter(DLIDAll), mm(0.3));
+  EXPECT_EQ(panel.GetDrillDepths(), QStringLiteral("766"));
+  EXPECT_GE(panel.GetCopperLayerCount(), 2);
+  EXPECT_FALSE(panel.HasBVAndULSet());
+}
+
+TEST(QelPanelQueries, StepAndRepeatScript) {
+  auto doc = makePanel(makeBoard(QStringLiteral("B1"), 50, 30), 2, 3, mmBox(10, 5, 10, 5),
+                       mmPoint(10, 10));
+  TQelStepContainer& panel = panelOf(*doc);
+  const QString script = panel.GetStepRepeatScript(QStringLiteral("Batch7"));
+  const QStringList lines = script.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+  ASSERT_TRUE(script.endsWith(QStringLiteral("\r\n")));
+  EXPECT_EQ(lines.value(0), QStringLiteral("set panel_name=Batch7"));
+  EXPECT_EQ(lines.value(3), QStringLiteral("set pcb_names=(B1)"));
+  EXPECT_EQ(lines.value(4), QStringLiteral("set start_x=(10.0)"));
+  EXPECT_EQ(lines.value(5), QStringLiteral("set start_y=(5.0)"));
+  EXPECT_EQ(lines.value(6), QStringLiteral("set num_x=(2)"));
+  EXPECT_EQ(lines.value(7), QStringLiteral("set num_y=(3)"));
+  EXPECT_EQ(lines.value(8), QStringLiteral("set dist_x=(60.0)"));
+  EXPECT_EQ(lines.value(9), QStringLiteral("set dist_y=(40.0)"));
+  EXPECT_EQ(lines.value(10), QStringLiteral("set angle=(0)"));
+  // A board turned by 90 degrees starts a block of its own, written as 270; the column it left
+  // is no longer a 2 x 3 array.
+  panel.FInstances.Last()->FRotation = 90;
+  const QString turned = panel.GetStepRepeatScript(QStringLiteral("B"));
+  EXPECT_TRUE(turned.contains(QStringLiteral("set num_y=(3 2 1)\r\n")));
+  EXPECT_TRUE(turned.contains(QStringLiteral("set angle=(0 0 270)\r\n"))) << turned.toStdString();
+}
+
+TEST(QelPanelQueries, PanelRouteTableKeepsTheSmallestCutter) {
+  auto small = makeBoard(QStringLiteral("S"), 20, 10, 2.0);
+  auto doc = makePanel(makeBoard(QStringLiteral("L"), 20, 10, 2.4), 1, 1, mmBox(10, 10, 10, 10),
+                       mmPoint(3, 3));
+  TQelStepContainer& panel = panelOf(*doc);
+  for (TQelStepItem* s : {panel.FEmbeddeds.First()}) {
+    TQelShape* t = s->FLayers.GetFirstItemWithLayerID(256)->FShapes.GetItem(0);
+    t->SetTag(70);
+  }
+  TQelShape* t2 = small->FLayers.GetFirstItemWithLayerID(256)->FShapes.GetItem(0);
+  t2->SetTag(70);
+  panel.AddStepItem(std::move(small));
+  EXPECT_EQ(panel.GetFresedim(), QStringLiteral("90=2.4\r\n70=2.0"));
+}
