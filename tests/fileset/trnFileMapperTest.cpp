@@ -63,18 +63,19 @@ TEST_F(FileMapper, AddTypesNamesAndIgnores) {
 }
 
 // Each step links what it can, in order, and reports how many layer files it linked: the X2
-// function wins over the name, except for the names whose function other layers share; the
-// name gives our own exports back; drill data lands on the through drill and nothing that is no
-// layer file stays on a drill layer.
+// function wins over the name, except for the names whose function other layers share; with the
+// outline "---.gbr" present the Brenvik filter goes first and puts unknown Gerber files on the
+// internal layers; the name analysis reads the drill file as the through drill; nothing that is
+// no layer file stays on a drill layer.
 TEST_F(FileMapper, ProcessLinksInOrderAndReports) {
   add(QStringLiteral("board---.gbr"), kGerber);                // by name on Add
   add(QStringLiteral("a-21.gbr"), x2Gerber("Copper,L1,Top"));  // X2 over the name
   add(QStringLiteral("paste-qt.gbr"), x2Gerber("Paste,Top"));  // name decides
-  add(QStringLiteral("board-20.gbr"), kGerber);                // name: bottom copper
-  add(QStringLiteral("board-00.gbr"), kGerber);                // name: top legend
-  add(QStringLiteral("holes.xln"), kDrill);                    // drill type
+  add(QStringLiteral("board-20.gbr"), kGerber);                // filter: bottom copper
+  add(QStringLiteral("board-00.gbr"), kGerber);                // filter: top legend
+  add(QStringLiteral("holes.xln"), kDrill);                    // name analysis
   add(QStringLiteral("notes--0.gbr"), kText);                  // not on a drill layer
-  add(QStringLiteral("unknown.gbr"), kGerber);                 // stays unlinked
+  add(QStringLiteral("unknown.gbr"), kGerber);                 // internal layer
   mapper.Process();
 
   EXPECT_EQ(layerOf(QStringLiteral("board---.gbr")), 256);
@@ -82,12 +83,12 @@ TEST_F(FileMapper, ProcessLinksInOrderAndReports) {
   EXPECT_EQ(layerOf(QStringLiteral("paste-qt.gbr")), 289);
   EXPECT_EQ(layerOf(QStringLiteral("board-20.gbr")), 1281);
   EXPECT_EQ(layerOf(QStringLiteral("board-00.gbr")), 769);
-  EXPECT_EQ(layerOf(QStringLiteral("holes.xln")), 766);
+  EXPECT_EQ(layerOf(QStringLiteral("holes.xln")), 512);
   EXPECT_EQ(layerOf(QStringLiteral("notes--0.gbr")), 0);
-  EXPECT_LE(layerOf(QStringLiteral("unknown.gbr")), 0);
+  EXPECT_EQ(layerOf(QStringLiteral("unknown.gbr")), 2048);
   EXPECT_EQ(mapper.FMethod, QStringLiteral("Gerber X2 file function: 2 files\r\n"
-                                           "Filename analysis: 2 files\r\n"
-                                           "Drill file type: 1 files\r\n"));
+                                           "Filter Brenvik: 3 files\r\n"
+                                           "Filename analysis: 1 files\r\n"));
 }
 
 // A set linked completely by X2 runs no further linking step; an empty set reports nothing.
