@@ -21,7 +21,8 @@ namespace {
 TtrnPriceSegments sixteenSegments() {
   TtrnPriceSegments crv(0.5f);
   for (int i = 1; i <= 16; ++i)
-    crv.Add(TtrnPriceSegment(i % 2 ? -0.15f : -0.0001f, i % 2 ? 12.0f : 3.0f, i * 6250.0f, i % 2 == 0));
+    crv.Add(
+        TtrnPriceSegment(i % 2 ? -0.15f : -0.0001f, i % 2 ? 12.0f : 3.0f, i * 6250.0f, i % 2 == 0));
   return crv;
 }
 
@@ -56,7 +57,8 @@ void BM_CrvEdit_ReferenceList(benchmark::State& state) {
     list->FNo = no;
     list->FName = QStringLiteral("List %1").arg(no);
     for (int i = 0; i < 200; ++i)
-      list->FFBase.Add(std::make_unique<TtrnPriceCurve>(3 + i % 3, 0, sixteenSegments(), i % 4, 3, 0, 3));
+      list->FFBase.Add(
+          std::make_unique<TtrnPriceCurve>(3 + i % 3, 0, sixteenSegments(), i % 4, 3, 0, 3));
     PriceLists().Put(std::move(list));
   }
   TtrnPriceCurve element(3, 0, sixteenSegments(), 2, 3, 0, 3);

@@ -92,8 +92,9 @@ void BM_ExportToGerberStreamZipped(benchmark::State& state) {
 }
 BENCHMARK(BM_ExportToGerberStreamZipped)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
-// n pads of paste over as many copper pads and short tracks.
-std::unique_ptr<TQelStepItem> pasteBoard(int n) {
+// n pads of paste over as many copper pads and short tracks: in exact columns (every pad of a
+// column at one X, the worst case for clean-ups that sweep along X), or scattered.
+std::unique_ptr<TQelStepItem> pasteBoard(int n, bool scattered) {
   auto step = std::make_unique<TQelStepItem>(nullptr);
   auto paste = std::make_unique<TQelLayerItem>(775);
   auto copper = std::make_unique<TQelLayerItem>(1280);
@@ -101,8 +102,11 @@ std::unique_ptr<TQelStepItem> pasteBoard(int n) {
   TQelShape* c = copper->FShapes.Add(std::make_unique<TQelShRect>(700000, 400000, ShRect, 0.0f));
   TQelShape* t = copper->FShapes.Add(std::make_unique<TQelShBasic>(150000, ShRound, 0.0f));
   const int side = 320;
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<int32_t> jitter(0, 300000);
   for (int i = 0; i < n; ++i) {
-    const TQelPoint at((i % side) * 1500000, (i / side) * 1000000);
+    TQelPoint at((i % side) * 1500000, (i / side) * 1000000);
+    if (scattered) at = TQelPoint(at.X + jitter(rng), at.Y + jitter(rng) / 3);
     paste->AddFeature(std::make_unique<TQelFePadItem>(at, p));
     copper->AddFeature(std::make_unique<TQelFePadItem>(at, c));
     if (i % 4 == 0)
@@ -118,13 +122,17 @@ std::unique_ptr<TQelStepItem> pasteBoard(int n) {
 void BM_GetRoundRectsAndReferenceForPaste(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
-    std::unique_ptr<TQelStepItem> step = pasteBoard(int(state.range(0)));
+    std::unique_ptr<TQelStepItem> step = pasteBoard(int(state.range(0)), state.range(1) != 0);
     state.ResumeTiming();
     step->GetRoundRectsAndReferenceForPaste(true);
     benchmark::DoNotOptimize(step->FLayers.Count());
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_GetRoundRectsAndReferenceForPaste)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GetRoundRectsAndReferenceForPaste)
+    ->ArgNames({"pads", "scattered"})
+    ->Args({100000, 0})
+    ->Args({100000, 1})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

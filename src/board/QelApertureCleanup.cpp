@@ -310,9 +310,10 @@ int PadsFromFramedRects(TQelLayerItem& layer) {
       const TQelShape* previous = nullptr;
       TQelBox e = TQelBox::Cleared();
       for (qsizetype k = lo; k <= hi; ++k) {
+        // The window holds a whole column of a dense layer: the cheap test first, then the cast.
+        if (!pb.PointInside(sorted[size_t(k)]->Location())) continue;
         const auto* line = dynamic_cast<const TQelFeLine*>(sorted[size_t(k)]);
-        if (!line || !pb.PointInside(line->Location()) || !pb.PointInside(line->EndLocation()))
-          continue;
+        if (!line || !pb.PointInside(line->EndLocation())) continue;
         if (previous) {
           if (line->Shape() != previous) continue;
         } else {

@@ -137,7 +137,8 @@ void TQelOpenFile::open() {
     }
     p->AddFrameLayers();
   } else {
-    step->AutoContour();
+    // Drill data read in the wrong unit shows against the board's contour, once there is one.
+    if (step->AutoContour() > 0) step->AdjustDrillScale();
     step->SortLayersForDrawing(false);
   }
 }

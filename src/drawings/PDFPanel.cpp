@@ -60,7 +60,7 @@ TFidRec TFidRec::Create(const TPnlRptPad& p, int32_t n) {
 TQelStepContainer* TPDFPanel::panel() const { return static_cast<TQelStepContainer*>(FStep); }
 
 QString TPDFPanel::DrawPanel(TPdfDoc* pdf, TQelStepContainer* AStep, bool NoDim, bool ShowTabs) {
-  return DrawPanel(pdf, AStep, panelReportText(*AStep), NoDim, ShowTabs);
+  return DrawPanel(pdf, AStep, AStep->GetPanelReport(QString()), NoDim, ShowTabs);
 }
 
 QString TPDFPanel::DrawPanel(TPdfDoc* pdf, TQelStepContainer* AStep, const QString& report, bool NoDim, bool ShowTabs) {
@@ -166,7 +166,7 @@ void TPDFPanel::drawPanelLayer(TQelLayerItem* layer) {
 void TPDFPanel::drawContent() {
   TQelStepContainer* p = panel();
   if (FDrawTabs) {
-    auto flat = flattenForDrawing(*p, {256, 766});  // what tab mode draws
+    auto flat = flattenForDrawing(*p);
     TQelStepItem* step = flat ? flat.get() : p;
     if (TQelLayerItem* contour = step->FLayers.GetFirstItemWithLayerID(256)) {
       std::vector<std::pair<TQelFeature*, int32_t>> kept;
@@ -327,9 +327,16 @@ void TPDFPanel::drawBoardLabels() {
   for (qsizetype i = 0; i < p->FInstances.Count(); ++i) {
     TQelInstanceItem* inst = p->FInstances.GetItem(i);
     const TPointF abs = nmToMm(inst->AbsoluteLocation());
-    const TQelBox b = inst->BoundBox();
+    // The placement's box turned back into the board's frame: the board's own extents. A box
+    // that was never measured (a placement read from a file) is taken from the board itself.
+    TQelBox b = inst->BoundBox();
+    bool turned = quarterSwap(inst->Rotation());
+    if (b.E <= b.W || b.N <= b.S) {
+      b = inst->Step() ? inst->Step()->BoundBox() : TQelBox();
+      turned = false;
+    }
     float ew = nmToMm(int64_t(b.E) - b.W), eh = nmToMm(int64_t(b.N) - b.S);
-    if (quarterSwap(inst->Rotation())) std::swap(ew, eh);
+    if (turned) std::swap(ew, eh);
     const TPointF loc = nmToMm(inst->Location());
     d.Translate(loc);
     if (inst->Rotation() != 0) d.Rotate(inst->Rotation());

@@ -53,6 +53,3 @@ private:
   void drawBoardLabels();
   TQelStepContainer* panel() const;
 };
-
-// The panel report text of a panel as the panel engine writes it.
-QString panelReportText(TQelStepContainer& panel);

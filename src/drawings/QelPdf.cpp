@@ -486,7 +486,7 @@ void TQelPdf::DrawPanelBody() {
 
 void TQelPdf::DrawInstance(const TQelInstanceItem& inst) {
   FStreamList << QStringLiteral("[10000] 0 d");
-  DrawBox(500, units(const_cast<TQelInstanceItem&>(inst).BoundBox()));
+  DrawBox(500, units(inst.BoundBox()));
   FStreamList << QStringLiteral("[] 0 d");
   const TQelPoint loc = units(inst.Location());
   InstanceTransform(loc, false, inst.Rotation());

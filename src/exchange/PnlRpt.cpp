@@ -310,8 +310,11 @@ void TPnlRpt::Create(const QStringList* ts) {
   for (qsizetype i = 0; i < lines.size(); ++i) {
     const QString& line = lines.at(i);
     if (starts(line, "Publish") || starts(line, "Application")) {
-      // A header block: up to and including its dash line. Without one it runs to the end.
-      while (i < lines.size() && !lines.at(i).startsWith(QLatin1String("--------"))) ++i;
+      // A header block: up to and including its dash line. The panel engine writes its header
+      // lines without one; then only the header line itself is passed over, not the report.
+      qsizetype end = i;
+      while (end < lines.size() && !lines.at(end).startsWith(QLatin1String("--------"))) ++end;
+      if (end < lines.size()) i = end;
       continue;
     }
     const QString name = nameOf(line);

@@ -1,5 +1,7 @@
 #include "pricing/PriceEditorWidgets.h"
 
+#include "platform/Exception.h"
+#include "platform/Messages.h"
 #include "platform/UserFormat.h"
 #include "pricing/trnPriceSegments.h"
 
@@ -96,6 +98,14 @@ void fillSegmentGrid(QTableWidget& grid, const TtrnPriceSegments& crv, bool edit
   grid.blockSignals(blocked);
 }
 
+void runCommand(const std::function<void()>& command) {
+  try {
+    command();
+  } catch (const Exception& e) {
+    ShowMsg(e.Message(), MsgKind::Error);
+  }
+}
+
 QIcon priceElementIcon(int imageId) {
   // clang-format off
   static const struct { const char* glyph; QRgb colour; } kIcons[] = {
@@ -129,7 +139,8 @@ QIcon priceElementIcon(int imageId) {
   return cache[i] = QIcon(pixmap);
 }
 
-// --- cell editors ----------------------------------------------------------------------------------
+// --- cell editors
+// ----------------------------------------------------------------------------------
 
 void GridCellDelegate::setColumn(int column, Kind kind, const QStringList& choices) {
   while (fKinds.size() <= column) {
@@ -140,7 +151,8 @@ void GridCellDelegate::setColumn(int column, Kind kind, const QStringList& choic
   fChoices[column] = choices;
 }
 
-QWidget* GridCellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+QWidget* GridCellDelegate::createEditor(QWidget* parent,
+                                        const QStyleOptionViewItem& option,
                                         const QModelIndex& index) const {
   const Kind kind = index.column() < fKinds.size() ? fKinds[index.column()] : Text;
   if (kind == Choice) {
@@ -151,8 +163,9 @@ QWidget* GridCellDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
   if (kind == Text) return QStyledItemDelegate::createEditor(parent, option, index);
   auto* edit = new QLineEdit(parent);
   const QString point = QRegularExpression::escape(QString(userFormat().DecimalSeparator));
-  const QString pattern = kind == Integer ? QStringLiteral("\\s*-?\\d*\\s*")
-                                          : QStringLiteral("\\s*-?\\d*(%1\\d*)?([eE][-+]?\\d*)?\\s*").arg(point);
+  const QString pattern =
+      kind == Integer ? QStringLiteral("\\s*-?\\d*\\s*")
+                      : QStringLiteral("\\s*-?\\d*(%1\\d*)?([eE][-+]?\\d*)?\\s*").arg(point);
   edit->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), edit));
   return edit;
 }
@@ -166,7 +179,9 @@ void GridCellDelegate::setEditorData(QWidget* editor, const QModelIndex& index) 
   QStyledItemDelegate::setEditorData(editor, index);
 }
 
-void GridCellDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
+void GridCellDelegate::setModelData(QWidget* editor,
+                                    QAbstractItemModel* model,
+                                    const QModelIndex& index) const {
   if (auto* combo = qobject_cast<QComboBox*>(editor)) {
     model->setData(index, combo->currentText());
     return;
@@ -174,10 +189,17 @@ void GridCellDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, 
   QStyledItemDelegate::setModelData(editor, model, index);
 }
 
-// --- plotting --------------------------------------------------------------------------------------
+// --- plotting
+// --------------------------------------------------------------------------------------
 
-QList<QPointF> samplePlot(const std::function<float(float)>& f, int x0, int x1, int pixels,
-                          const QList<float>& breaks, bool monotone, float* ymin, float* ymax) {
+QList<QPointF> samplePlot(const std::function<float(float)>& f,
+                          int x0,
+                          int x1,
+                          int pixels,
+                          const QList<float>& breaks,
+                          bool monotone,
+                          float* ymin,
+                          float* ymax) {
   QList<QPointF> out;
   if (x1 < x0) return out;
   const auto follow = [&](float y) {
@@ -211,7 +233,8 @@ QList<QPointF> samplePlot(const std::function<float(float)>& f, int x0, int x1, 
   const double width = static_cast<double>(count) / pixels;
   int64_t x = x0;
   for (int p = 0; p < pixels && x <= x1; ++p) {
-    const int64_t end = std::min<int64_t>(x1, x0 + static_cast<int64_t>(std::ceil((p + 1) * width)) - 1);
+    const int64_t end =
+        std::min<int64_t>(x1, x0 + static_cast<int64_t>(std::ceil((p + 1) * width)) - 1);
     if (end < x) continue;
     bucket.clear();
     if (monotone) {
@@ -240,7 +263,8 @@ QList<QPointF> samplePlot(const std::function<float(float)>& f, int x0, int x1, 
       }
       bucket.insert(bucket.end(), {first, low, high, last});
     }
-    std::sort(bucket.begin(), bucket.end(), [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
+    std::sort(bucket.begin(), bucket.end(),
+              [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
     for (const QPointF& pt : bucket)
       if (out.isEmpty() || out.constLast().x() != pt.x()) out.append(pt);
     x = end + 1;
@@ -248,7 +272,8 @@ QList<QPointF> samplePlot(const std::function<float(float)>& f, int x0, int x1, 
   return out;
 }
 
-// --- chart view ------------------------------------------------------------------------------------
+// --- chart view
+// ------------------------------------------------------------------------------------
 
 PriceChartView::PriceChartView(QWidget* parent) : QChartView(parent) {
   setRenderHint(QPainter::Antialiasing);
@@ -290,7 +315,7 @@ void PriceChartView::wheelEvent(QWheelEvent* event) {
   const double k = event->angleDelta().y() > 0 ? 1.25 : 0.8;
   const QRectF r = chart()->plotArea();
   const QPointF p = chart()->mapFromScene(mapToScene(event->position().toPoint()));
-  chart()->zoomIn(QRectF(p.x() - (p.x() - r.left()) / k, p.y() - (p.y() - r.top()) / k, r.width() / k,
-                         r.height() / k));
+  chart()->zoomIn(QRectF(p.x() - (p.x() - r.left()) / k, p.y() - (p.y() - r.top()) / k,
+                         r.width() / k, r.height() / k));
   event->accept();
 }

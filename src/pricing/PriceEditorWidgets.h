@@ -34,8 +34,13 @@ void setGridCell(QTableWidget& grid, int row, int column, const QString& text);
 // Row r (from 1) of a segment grid shows segment r-1: its number, "Linear" or "Exponential",
 // slope, intercept and break point.
 void fillSegmentGrid(QTableWidget& grid, const TtrnPriceSegments& crv, bool editable);
-inline const QStringList kSegmentCaptions = {QString(), QStringLiteral("Shape"), QStringLiteral("Slope"),
-                                             QStringLiteral("Intercept"), QStringLiteral("Break pt")};
+inline const QStringList kSegmentCaptions = {QString(), QStringLiteral("Shape"),
+                                             QStringLiteral("Slope"), QStringLiteral("Intercept"),
+                                             QStringLiteral("Break pt")};
+
+// Runs a command of an editor window: an error the model raises is shown to the user and
+// never leaves the slot.
+void runCommand(const std::function<void()>& command);
 
 // The icon of a price element by its image id (1 constraint ... 7 the maker's share).
 QIcon priceElementIcon(int imageId);
@@ -48,9 +53,13 @@ public:
   explicit GridCellDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
   void setColumn(int column, Kind kind, const QStringList& choices = {});
 
-  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  QWidget* createEditor(QWidget* parent,
+                        const QStyleOptionViewItem& option,
+                        const QModelIndex& index) const override;
   void setEditorData(QWidget* editor, const QModelIndex& index) const override;
-  void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+  void setModelData(QWidget* editor,
+                    QAbstractItemModel* model,
+                    const QModelIndex& index) const override;
 
 private:
   QList<Kind> fKinds;
@@ -62,8 +71,14 @@ private:
 // the curve is smooth), plus the points on both sides of every break point. Every point is an
 // exact value of f. ymin and ymax follow every value, kept or not. A monotone f (a single segment
 // formula) needs only its ends per column: pass monotone = true to skip the points between.
-QList<QPointF> samplePlot(const std::function<float(float)>& f, int x0, int x1, int pixels,
-                          const QList<float>& breaks, bool monotone, float* ymin = nullptr, float* ymax = nullptr);
+QList<QPointF> samplePlot(const std::function<float(float)>& f,
+                          int x0,
+                          int x1,
+                          int pixels,
+                          const QList<float>& breaks,
+                          bool monotone,
+                          float* ymin = nullptr,
+                          float* ymax = nullptr);
 
 // A chart view that pans with the left button, zooms with the wheel (about the mouse) and
 // reports a click that did not drag, with its modifiers.

@@ -79,9 +79,13 @@ bool roundToInt(double x, int32_t& v) {
 
 }  // namespace
 
-// --- TRefCurve -------------------------------------------------------------------------------------
+// --- TRefCurve
+// -------------------------------------------------------------------------------------
 
-TRefCurve::TRefCurve(int32_t AListNo, const QString& AListName, const QString& ASection, const TtrnPriceCurve& APrice,
+TRefCurve::TRefCurve(int32_t AListNo,
+                     const QString& AListName,
+                     const QString& ASection,
+                     const TtrnPriceCurve& APrice,
                      const QString& Prefix)
     : fApplyID(APrice.FApplyID),
       fApplyMode(APrice.FApplyMode),
@@ -99,7 +103,8 @@ QString TRefCurve::List() const {
   return QString::number(fListNo) + QStringLiteral(": ") + fListName;
 }
 
-// --- the dialog ------------------------------------------------------------------------------------
+// --- the dialog
+// ------------------------------------------------------------------------------------
 
 bool TdlgCrvEdit::Execute(TtrnPriceCurve& crv) {
   TdlgCrvEdit dlg(QApplication::activeWindow());
@@ -134,7 +139,8 @@ void TdlgCrvEdit::buildControls() {
   refLayout->setContentsMargins(0, 0, 0, 0);
   eltCurves = new QTreeWidget(pnlReference);
   eltCurves->setColumnCount(3);
-  eltCurves->setHeaderLabels({QStringLiteral("Price list"), QStringLiteral("Section"), QStringLiteral("Style")});
+  eltCurves->setHeaderLabels(
+      {QStringLiteral("Price list"), QStringLiteral("Section"), QStringLiteral("Style")});
   eltCurves->setRootIsDecorated(false);
   eltCurves->setUniformRowHeights(true);
   eltCurves->setColumnWidth(0, 130);
@@ -190,7 +196,8 @@ void TdlgCrvEdit::buildControls() {
   newLayout->addWidget(lblModified);
   grdNew = segmentGrid(newBox);
   auto* delegate = new GridCellDelegate(grdNew);
-  delegate->setColumn(1, GridCellDelegate::Choice, {QStringLiteral("Linear"), QStringLiteral("Exponential")});
+  delegate->setColumn(1, GridCellDelegate::Choice,
+                      {QStringLiteral("Linear"), QStringLiteral("Exponential")});
   for (int c = 2; c <= 4; ++c) delegate->setColumn(c, GridCellDelegate::Float);
   grdNew->setItemDelegate(delegate);
   grdNew->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -338,36 +345,49 @@ void TdlgCrvEdit::buildControls() {
   main->addWidget(fBottomBar);
   connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-  connect(btnManual, &QPushButton::clicked, this, [this] { OpenUserManual(); });
+  connect(btnManual, &QPushButton::clicked, this,
+          [this] { runCommand([this] { OpenUserManual(); }); });
 }
 
 void TdlgCrvEdit::buildMenus() {
   popSeg = new QMenu(this);
-  actRestore = popSeg->addAction(QStringLiteral("&Restore original curve"), this, [this] { RestoreOriginalCurve(); });
-  actCopyRef = popSeg->addAction(QStringLiteral("&Copy reference curve"), this, [this] { CopyReferenceCurve(); });
-  actAddSegment = popSeg->addAction(QStringLiteral("&Add segment..."), this, [this] { AddSegment(); });
-  actDeleteSegment = popSeg->addAction(QStringLiteral("&Delete segment"), this, [this] { DeleteSegment(); });
+  actRestore = popSeg->addAction(QStringLiteral("&Restore original curve"), this,
+                                 [this] { runCommand([this] { RestoreOriginalCurve(); }); });
+  actCopyRef = popSeg->addAction(QStringLiteral("&Copy reference curve"), this,
+                                 [this] { runCommand([this] { CopyReferenceCurve(); }); });
+  actAddSegment = popSeg->addAction(QStringLiteral("&Add segment..."), this,
+                                    [this] { runCommand([this] { AddSegment(); }); });
+  actDeleteSegment = popSeg->addAction(QStringLiteral("&Delete segment"), this,
+                                       [this] { runCommand([this] { DeleteSegment(); }); });
   connect(popSeg, &QMenu::aboutToShow, this, &TdlgCrvEdit::updateSegmentMenu);
   connect(grdNew, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& pos) { popSeg->popup(grdNew->viewport()->mapToGlobal(pos)); });
 
   popTarget = new QMenu(this);
-  actPaste = popTarget->addAction(QStringLiteral("P&aste"), this, [this] { PasteTargets(); });
+  actPaste = popTarget->addAction(QStringLiteral("P&aste"), this,
+                                  [this] { runCommand([this] { PasteTargets(); }); });
   popTarget->addSeparator();
   actLoadRef = popTarget->addAction(QStringLiteral("Load from &Reference curve"), this,
-                                    [this] { LoadTargetsFromCurve(true); });
-  actLoadNew = popTarget->addAction(QStringLiteral("Load from &New curve"), this,
-                                    [this] { LoadTargetsFromCurve(false); });
+                                    [this] { runCommand([this] { LoadTargetsFromCurve(true); }); });
+  actLoadNew = popTarget->addAction(QStringLiteral("Load from &New curve"), this, [this] {
+    runCommand([this] { LoadTargetsFromCurve(false); });
+  });
   popTarget->addSeparator();
-  actInsertRow = popTarget->addAction(QStringLiteral("&Insert row"), this, [this] { InsertTargetRow(); });
-  actDeleteRow = popTarget->addAction(QStringLiteral("&Delete row"), this, [this] { DeleteTargetRow(); });
-  actClearAll = popTarget->addAction(QStringLiteral("&Clear all"), this, [this] { ClearTargets(); });
+  actInsertRow = popTarget->addAction(QStringLiteral("&Insert row"), this,
+                                      [this] { runCommand([this] { InsertTargetRow(); }); });
+  actDeleteRow = popTarget->addAction(QStringLiteral("&Delete row"), this,
+                                      [this] { runCommand([this] { DeleteTargetRow(); }); });
+  actClearAll = popTarget->addAction(QStringLiteral("&Clear all"), this,
+                                     [this] { runCommand([this] { ClearTargets(); }); });
   popTarget->addSeparator();
-  actStairstep = popTarget->addAction(QStringLiteral("Add segment(s): &Stairstep"), this, [this] { AddFromTargets(0); });
-  actP2P = popTarget->addAction(QStringLiteral("Add segment(s): &Point to point"), this, [this] { AddFromTargets(1); });
-  actLinFit = popTarget->addAction(QStringLiteral("Add segment: &Linear best fit"), this, [this] { AddFromTargets(2); });
-  actExpFit =
-      popTarget->addAction(QStringLiteral("Add segment: &Exponential best fit"), this, [this] { AddFromTargets(3); });
+  actStairstep = popTarget->addAction(QStringLiteral("Add segment(s): &Stairstep"), this,
+                                      [this] { runCommand([this] { AddFromTargets(0); }); });
+  actP2P = popTarget->addAction(QStringLiteral("Add segment(s): &Point to point"), this,
+                                [this] { runCommand([this] { AddFromTargets(1); }); });
+  actLinFit = popTarget->addAction(QStringLiteral("Add segment: &Linear best fit"), this,
+                                   [this] { runCommand([this] { AddFromTargets(2); }); });
+  actExpFit = popTarget->addAction(QStringLiteral("Add segment: &Exponential best fit"), this,
+                                   [this] { runCommand([this] { AddFromTargets(3); }); });
   connect(popTarget, &QMenu::aboutToShow, this, &TdlgCrvEdit::updateTargetMenu);
   connect(grdTargets, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
     // A right click acts on the row under the mouse.
@@ -401,7 +421,8 @@ void TdlgCrvEdit::SetPriceElement(TtrnPriceCurve* crv) {
   edtApplyMode->setText(crv->ApplyModeName());
   edtMethod->setText(crv->MethodStr());
   edtMultiply->setText(crv->GetParamName(2));
-  for (QLineEdit* e : {edtConstraintParam, edtConstraintMode, edtApplyParam, edtApplyMode, edtMethod, edtMultiply})
+  for (QLineEdit* e :
+       {edtConstraintParam, edtConstraintMode, edtApplyParam, edtApplyMode, edtMethod, edtMultiply})
     e->setCursorPosition(0);
   fRefCurve = crv->FCurve;
   fNewCurve = crv->FCurve;
@@ -432,7 +453,9 @@ void TdlgCrvEdit::clearModified() {
   updateSegmentMenu();
 }
 
-void TdlgCrvEdit::fillSegmentGrid(QTableWidget& grid, QLineEdit& def, const TtrnPriceSegments& crv) {
+void TdlgCrvEdit::fillSegmentGrid(QTableWidget& grid,
+                                  QLineEdit& def,
+                                  const TtrnPriceSegments& crv) {
   fFilling = true;
   ::fillSegmentGrid(grid, crv, &grid == grdNew);
   // The field being typed in keeps the user's text.
@@ -446,17 +469,23 @@ void TdlgCrvEdit::segmentCellChanged(int row, int column) {
   const QString text = gridCell(*grdNew, row, column);
   double v = 0;
   switch (column) {
-    case 1: seg.FLinear = text.trimmed().compare(QStringLiteral("Linear"), Qt::CaseInsensitive) == 0; break;
+    case 1:
+      seg.FLinear = text.trimmed().compare(QStringLiteral("Linear"), Qt::CaseInsensitive) == 0;
+      break;
     case 2:
     case 3:
     case 4:
       if (!readUserFloat(text, v) || std::fabs(v) > std::numeric_limits<float>::max()) {
-        fillSegmentGrid(*grdNew, *edtDefNew, fNewCurve);  // no number: the cell shows the segment again
+        fillSegmentGrid(*grdNew, *edtDefNew,
+                        fNewCurve);  // no number: the cell shows the segment again
         return;
       }
-      (column == 2 ? seg.FSlope : column == 3 ? seg.FIntercept : seg.FBrkPnt) = static_cast<float>(v);
+      (column == 2   ? seg.FSlope
+       : column == 3 ? seg.FIntercept
+                     : seg.FBrkPnt) = static_cast<float>(v);
       break;
-    default: return;
+    default:
+      return;
   }
   fNewCurve.SetSegment(row - 1, seg);
   setModified();
@@ -464,14 +493,16 @@ void TdlgCrvEdit::segmentCellChanged(int row, int column) {
 
 void TdlgCrvEdit::defaultValueEdited() {
   double v = 0;
-  if (!readUserFloat(edtDefNew->text(), v) || std::fabs(v) > std::numeric_limits<float>::max()) return;
+  if (!readUserFloat(edtDefNew->text(), v) || std::fabs(v) > std::numeric_limits<float>::max())
+    return;
   fNewCurve.FDefVal = static_cast<float>(v);
   fTypingDefault = true;
   setModified();
   fTypingDefault = false;
 }
 
-// --- commands of the segment grid -----------------------------------------------------------------
+// --- commands of the segment grid
+// -----------------------------------------------------------------
 
 void TdlgCrvEdit::RestoreOriginalCurve() {
   if (!fPriceElement) return;
@@ -493,12 +524,14 @@ void TdlgCrvEdit::AddSegment() {
   const int count = fNewCurve.Count();
   double proposal = 0;
   // An empty curve has no first break point to halve: it proposes the end of its drawing range.
-  if (row <= 0 && count > 0) proposal = fNewCurve.FSegments[0].FBrkPnt / 2.0;
+  if (row <= 0 && count > 0)
+    proposal = fNewCurve.FSegments[0].FBrkPnt / 2.0;
   else if (row >= 1 && row < count)
     proposal = (static_cast<double>(fNewCurve.FSegments[static_cast<size_t>(row - 1)].FBrkPnt) +
                 fNewCurve.FSegments[static_cast<size_t>(row)].FBrkPnt) /
                2.0;
-  else proposal = fNewCurve.MaxXForDrawing();
+  else
+    proposal = fNewCurve.MaxXForDrawing();
   const QString proposed = FormatFloat(QStringLiteral("0.0####"), proposal, userFormat());
   TextRequest request;
   request.caption = QStringLiteral("Add segment to curve");
@@ -511,7 +544,8 @@ void TdlgCrvEdit::AddSegment() {
   QString answer;
   if (!InputQuery(request, answer)) return;
   double brk = 0;
-  if (!readUserFloat(answer, brk) || std::fabs(brk) > std::numeric_limits<float>::max()) brk = proposal;
+  if (!readUserFloat(answer, brk) || std::fabs(brk) > std::numeric_limits<float>::max())
+    brk = proposal;
   fNewCurve.Add(TtrnPriceSegment(0.0f, 0.0f, static_cast<float>(brk), true));
   setModified();
 }
@@ -526,7 +560,8 @@ void TdlgCrvEdit::DeleteSegment() {
   setModified();
 }
 
-// --- targets ---------------------------------------------------------------------------------------
+// --- targets
+// ---------------------------------------------------------------------------------------
 
 void TdlgCrvEdit::ensureTargetRows(int dataRows) {
   const int old = grdTargets->rowCount();
@@ -546,8 +581,10 @@ void TdlgCrvEdit::sortTargets() {
   std::vector<Row> rows;
   for (int r = 1; r < grdTargets->rowCount(); ++r) {
     Row row{2, 0, gridCell(*grdTargets, r, 0), gridCell(*grdTargets, r, 1)};
-    if (!row.xText.trimmed().isEmpty()) row.rank = readInt(row.xText, row.x) ? 0 : 1;
-    else if (!row.yText.trimmed().isEmpty()) row.rank = 1;
+    if (!row.xText.trimmed().isEmpty())
+      row.rank = readInt(row.xText, row.x) ? 0 : 1;
+    else if (!row.yText.trimmed().isEmpty())
+      row.rank = 1;
     rows.push_back(row);
   }
   std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
@@ -575,7 +612,8 @@ void TdlgCrvEdit::drawTargets() {
   serTargets->replace(points);
   serTargets->setVisible(!points.isEmpty());
   // Showing a series shows its legend entry again: the targets stay out of the legend.
-  for (QLegendMarker* marker : cht->chart()->legend()->markers(serTargets)) marker->setVisible(false);
+  for (QLegendMarker* marker : cht->chart()->legend()->markers(serTargets))
+    marker->setVisible(false);
 }
 
 TtrnPriceTargets TdlgCrvEdit::CollectTargets() const {
@@ -583,7 +621,8 @@ TtrnPriceTargets TdlgCrvEdit::CollectTargets() const {
   for (int r = 1; r < grdTargets->rowCount(); ++r) {
     int32_t x = 0;
     double y = 0;
-    if (!readInt(gridCell(*grdTargets, r, 0), x) || !readUserFloat(gridCell(*grdTargets, r, 1), y)) break;
+    if (!readInt(gridCell(*grdTargets, r, 0), x) || !readUserFloat(gridCell(*grdTargets, r, 1), y))
+      break;
     targets.push_back(TtrnPriceTarget::Create(x, static_cast<float>(y)));
   }
   return targets;
@@ -697,9 +736,15 @@ void TdlgCrvEdit::AddFromTargets(int construction) {
   TtrnPriceSegments result = fNewCurve;
   try {
     switch (construction) {
-      case 0: result.AddStairstep(targets); break;
-      case 1: result.AddP2P(targets); break;
-      default: result.AddBestFit(targets, construction == 2); break;
+      case 0:
+        result.AddStairstep(targets);
+        break;
+      case 1:
+        result.AddP2P(targets);
+        break;
+      default:
+        result.AddBestFit(targets, construction == 2);
+        break;
     }
   } catch (const Exception& e) {
     // A fit that cannot be made leaves the curve as it was.
@@ -729,7 +774,8 @@ void TdlgCrvEdit::ChartClicked(const QPoint& pixel, Qt::KeyboardModifiers modifi
   drawTargets();
 }
 
-// --- chart -----------------------------------------------------------------------------------------
+// --- chart
+// -----------------------------------------------------------------------------------------
 
 void TdlgCrvEdit::DrawChart() {
   QChart* chart = cht->chart();
@@ -747,8 +793,8 @@ void TdlgCrvEdit::DrawChart() {
   const auto plotCurve = [&](QLineSeries* series, const TtrnPriceSegments& crv) {
     QList<QPointF> points;
     try {
-      points = samplePlot([&crv](float x) { return crv.Evaluate(x); }, x0, x1, pixels, breaksOf(crv), false, &fmin,
-                          &fmax);
+      points = samplePlot([&crv](float x) { return crv.Evaluate(x); }, x0, x1, pixels,
+                          breaksOf(crv), false, &fmin, &fmax);
     } catch (const Exception&) {
       points.clear();  // a curve that cannot be evaluated on this range draws nothing
     }
@@ -791,7 +837,8 @@ void TdlgCrvEdit::DrawChart() {
   drawTargets();
 }
 
-// --- the reference list ---------------------------------------------------------------------------
+// --- the reference list
+// ---------------------------------------------------------------------------
 
 void TdlgCrvEdit::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
@@ -800,7 +847,8 @@ void TdlgCrvEdit::showEvent(QShowEvent* event) {
 
 void TdlgCrvEdit::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);
-  const int rest = eltCurves->viewport()->width() - eltCurves->columnWidth(0) - eltCurves->columnWidth(1) - 24;
+  const int rest =
+      eltCurves->viewport()->width() - eltCurves->columnWidth(0) - eltCurves->columnWidth(1) - 24;
   eltCurves->setColumnWidth(2, std::max(200, rest));
 }
 
@@ -808,23 +856,28 @@ void TdlgCrvEdit::BuildReferenceList() {
   eltCurves->setUpdatesEnabled(false);
   eltCurves->clear();
   QList<QTreeWidgetItem*> rows;
-  std::function<void(int32_t, const QString&, const QString&, const TtrnPriceElement&, const QString&)> walk =
-      [&](int32_t no, const QString& name, const QString& section, const TtrnPriceElement& e, const QString& prefix) {
+  std::function<void(int32_t, const QString&, const QString&, const TtrnPriceElement&,
+                     const QString&)>
+      walk = [&](int32_t no, const QString& name, const QString& section, const TtrnPriceElement& e,
+                 const QString& prefix) {
         if (const auto* curve = dynamic_cast<const TtrnPriceCurve*>(&e)) {
-          auto* item = new RefCurveItem(std::make_unique<TRefCurve>(no, name, section, *curve, prefix));
-          item->setToolTip(2, curve->Descr());
+          auto* item =
+              new RefCurveItem(std::make_unique<TRefCurve>(no, name, section, *curve, prefix));
+          for (int c = 0; c < 3; ++c) item->setToolTip(c, curve->Descr());
           rows << item;
         } else if (const auto* category = dynamic_cast<const TtrnPriceCategory*>(&e)) {
           const QString inner = (prefix.isEmpty() ? QString() : prefix + QStringLiteral(" => ")) +
                                 category->ParamName() + QStringLiteral(" => ");
           for (const auto& [key, element] : category->FCollection)
             walk(no, name, section, *element, inner + QString::number(key) + QStringLiteral(": "));
-          if (category->FElsePrice) walk(no, name, section, *category->FElsePrice, inner + QStringLiteral("Else: "));
+          if (category->FElsePrice)
+            walk(no, name, section, *category->FElsePrice, inner + QStringLiteral("Else: "));
         }
       };
   for (const auto& [no, list] : PriceLists().Lists()) {
     const auto walkList = [&](const TtrnPriceElementList& elements, const char* section) {
-      for (const auto& e : elements) walk(list->FNo, list->FName, QString::fromUtf8(section), *e, QString());
+      for (const auto& e : elements)
+        walk(list->FNo, list->FName, QString::fromUtf8(section), *e, QString());
     };
     const auto walkOne = [&](const std::unique_ptr<TtrnPriceElement>& e, const char* section) {
       if (e) walk(list->FNo, list->FName, QString::fromUtf8(section), *e, QString());
@@ -881,7 +934,8 @@ void TdlgCrvEdit::OpenUserManual() {
 }
 
 QString TdlgCrvEdit::userManualPath() {
-  // Beside the executable, never in the working folder, where a file of that name could be anyone's.
+  // Beside the executable, never in the working folder, where a file of that name could be
+  // anyone's.
   const QFileInfo exe(QCoreApplication::applicationFilePath());
   return exe.absolutePath() + QLatin1Char('/') + exe.completeBaseName() + QStringLiteral(".pdf");
 }

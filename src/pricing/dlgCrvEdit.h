@@ -30,7 +30,10 @@ class QScatterSeries;
 // One curve element of the price lists in memory, as a row of the curve editor's reference list.
 class TRefCurve {
 public:
-  TRefCurve(int32_t AListNo, const QString& AListName, const QString& ASection, const TtrnPriceCurve& APrice,
+  TRefCurve(int32_t AListNo,
+            const QString& AListName,
+            const QString& ASection,
+            const TtrnPriceCurve& APrice,
             const QString& Prefix);
 
   int32_t ApplyID() const { return fApplyID; }
@@ -189,7 +192,7 @@ private:
   TtrnPriceSegments fNewCurve;
   TtrnPriceSegments fRefCurve;
   bool fPasting = false;
-  bool fFilling = false;  // grids and fields being filled by the program, not edited
+  bool fFilling = false;        // grids and fields being filled by the program, not edited
   bool fTypingDefault = false;  // the default value is being typed
   TtrnPriceCurve* fPriceElement = nullptr;  // the caller's element; not owned
   QWidget* fBottomBar = nullptr;

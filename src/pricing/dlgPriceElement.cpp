@@ -68,7 +68,8 @@ bool usesCheckList(int32_t id) {
 void setFloatValidator(QLineEdit& edit) {
   const QString point = QRegularExpression::escape(QString(userFormat().DecimalSeparator));
   edit.setValidator(new QRegularExpressionValidator(
-      QRegularExpression(QStringLiteral("\\s*-?\\d*(%1\\d*)?([eE][-+]?\\d*)?\\s*").arg(point)), &edit));
+      QRegularExpression(QStringLiteral("\\s*-?\\d*(%1\\d*)?([eE][-+]?\\d*)?\\s*").arg(point)),
+      &edit));
 }
 
 float fieldFloat(const QLineEdit& edit) {
@@ -106,7 +107,8 @@ void CheckListCombo::setItems(const QStringList& idTextLines) {
 
 void CheckListCombo::setItemChecked(int index, bool checked) {
   auto* m = static_cast<QStandardItemModel*>(model());
-  if (QStandardItem* item = m->item(index)) item->setData(checked ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
+  if (QStandardItem* item = m->item(index))
+    item->setData(checked ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
   update();
 }
 
@@ -125,7 +127,8 @@ QString CheckListCombo::listText() const {
 
 void CheckListCombo::setListText(const QString& text) {
   const QStringList ids = splitCommaText(text);
-  for (int i = 0; i < count(); ++i) setItemChecked(i, ids.contains(itemData(i, Qt::UserRole).toString()));
+  for (int i = 0; i < count(); ++i)
+    setItemChecked(i, ids.contains(itemData(i, Qt::UserRole).toString()));
 }
 
 QString CheckListCombo::displayText() const {
@@ -177,7 +180,8 @@ bool CheckListCombo::eventFilter(QObject* watched, QEvent* event) {
   return QComboBox::eventFilter(watched, event);
 }
 
-// --- the dialog ------------------------------------------------------------------------------------
+// --- the dialog
+// ------------------------------------------------------------------------------------
 
 bool TdlgPriceElement::Edit(TtrnPriceElement& el, bool OKEnabled) {
   TdlgPriceElement dlg(QApplication::activeWindow());
@@ -333,10 +337,13 @@ void TdlgPriceElement::buildControls() {
   kg->addWidget(btnEditCurve, 6, 1, Qt::AlignRight);
   kg->setColumnStretch(1, 1);
   left->addWidget(pnlConstant);
-  connect(cmbApplyMode, &QComboBox::currentIndexChanged, this, [this] { applyVisibility(lblApplyMode); });
-  connect(cmbApplyMethod, &QComboBox::currentIndexChanged, this, [this] { applyVisibility(lblApplyMethod); });
+  connect(cmbApplyMode, &QComboBox::currentIndexChanged, this,
+          [this] { applyVisibility(lblApplyMode); });
+  connect(cmbApplyMethod, &QComboBox::currentIndexChanged, this,
+          [this] { applyVisibility(lblApplyMethod); });
   connect(edtConstant, &QLineEdit::textEdited, this, [this] { fieldEdited(nullptr); });
-  connect(btnEditCurve, &QPushButton::clicked, this, [this] { EditCurve(); });
+  connect(btnEditCurve, &QPushButton::clicked, this,
+          [this] { runCommand([this] { EditCurve(); }); });
 
   pnlSelector = new QGroupBox(QStringLiteral("Selector"), this);
   left->addWidget(pnlSelector);
@@ -367,7 +374,8 @@ void TdlgPriceElement::buildControls() {
   bar->addWidget(btnCancel);
   main->addLayout(bar);
   connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-  connect(btnCancel, &QPushButton::clicked, this, [this] { done(IsSelector() ? fCloseResult : QDialog::Rejected); });
+  connect(btnCancel, &QPushButton::clicked, this,
+          [this] { done(IsSelector() ? fCloseResult : QDialog::Rejected); });
 }
 
 void TdlgPriceElement::buildParamMenu() {
@@ -421,7 +429,9 @@ bool TdlgPriceElement::isHighlighted(const QLabel* label) {
 void TdlgPriceElement::highlight(QLabel* label, bool on) {
   if (!label) return;
   label->setProperty("highlighted", on);
-  label->setStyleSheet(on ? QStringLiteral("color: %1").arg(palette().color(QPalette::Highlight).name()) : QString());
+  label->setStyleSheet(
+      on ? QStringLiteral("color: %1").arg(palette().color(QPalette::Highlight).name())
+         : QString());
 }
 
 void TdlgPriceElement::fieldEdited(QLabel* label) {
@@ -439,7 +449,8 @@ bool TdlgPriceElement::IsMakerShare() const {
   return dynamic_cast<TtrnPriceConstraint*>(FElement) && FElement->FList == kTarnisMarker;
 }
 
-// --- loading ---------------------------------------------------------------------------------------
+// --- loading
+// ---------------------------------------------------------------------------------------
 
 void TdlgPriceElement::setCurveModeItem(bool present) {
   const bool blocked = cmbMode->blockSignals(true);
@@ -451,8 +462,12 @@ void TdlgPriceElement::setCurveModeItem(bool present) {
 void TdlgPriceElement::setMethodTexts(bool curve) {
   for (int i = 0; i < cmbApplyMethod->count(); ++i) {
     QString text = cmbApplyMethod->itemText(i);
-    if (curve) text.replace(QRegularExpression(QStringLiteral("(?i)\\bConstant\\b")), QStringLiteral("CurveValue"));
-    else text.replace(QRegularExpression(QStringLiteral("(?i)\\bCurveValue\\b")), QStringLiteral("Constant"));
+    if (curve)
+      text.replace(QRegularExpression(QStringLiteral("(?i)\\bConstant\\b")),
+                   QStringLiteral("CurveValue"));
+    else
+      text.replace(QRegularExpression(QStringLiteral("(?i)\\bCurveValue\\b")),
+                   QStringLiteral("Constant"));
     cmbApplyMethod->setItemText(i, text);
   }
 }
@@ -476,7 +491,8 @@ void TdlgPriceElement::LoadElement(TtrnPriceElement* el) {
     if (auto* apply = dynamic_cast<TtrnPriceApplyElement*>(el)) {
       pnlConstant->setTitle(curve ? QStringLiteral("Curve") : QStringLiteral("Constant"));
       setMethodTexts(curve != nullptr);
-      lblConstant->setText(curve ? QStringLiteral("Default value") : QStringLiteral("Constant value"));
+      lblConstant->setText(curve ? QStringLiteral("Default value")
+                                 : QStringLiteral("Constant value"));
       loadConstraintPart(*el);
       setParamField(edtApply, apply->FApplyID);
       setParamField(edtMultiply, apply->FMultID);
@@ -547,7 +563,8 @@ void TdlgPriceElement::showCurve() {
   for (const TtrnPriceSegment& s : FCurve.FSegments) breaks << s.FBrkPnt;
   QList<QPointF> points;
   try {
-    points = samplePlot([this](float x) { return FCurve.Evaluate(x); }, 0, x1, 800, breaks, false, &lo, &hi);
+    points = samplePlot([this](float x) { return FCurve.Evaluate(x); }, 0, x1, 800, breaks, false,
+                        &lo, &hi);
   } catch (const Exception&) {
     points.clear();
   }
@@ -594,7 +611,8 @@ void TdlgPriceElement::applyVisibility(QLabel* changed) {
   const bool methodShows = constantShown && applyIndex != 0;
   lblApplyMethod->setVisible(methodShows);
   cmbApplyMethod->setVisible(methodShows);
-  const bool multiplyShows = methodShows && (cmbApplyMethod->currentIndex() == 2 || cmbApplyMethod->currentIndex() == 3);
+  const bool multiplyShows =
+      methodShows && (cmbApplyMethod->currentIndex() == 2 || cmbApplyMethod->currentIndex() == 3);
   lblMultiply->setVisible(multiplyShows);
   edtMultiply->setVisible(multiplyShows);
   btnMultiply->setVisible(multiplyShows);
@@ -611,7 +629,8 @@ void TdlgPriceElement::fitToPanels() {
   adjustSize();
 }
 
-// --- curve -----------------------------------------------------------------------------------------
+// --- curve
+// -----------------------------------------------------------------------------------------
 
 void TdlgPriceElement::EditCurve() {
   auto* curve = dynamic_cast<TtrnPriceCurve*>(FElement);
@@ -627,7 +646,8 @@ void TdlgPriceElement::EditCurve() {
   showCurve();
 }
 
-// --- closing ---------------------------------------------------------------------------------------
+// --- closing
+// ---------------------------------------------------------------------------------------
 
 bool TdlgPriceElement::CloseChecksPass() {
   if (IsSelector() || IsMakerShare()) return true;
@@ -635,13 +655,14 @@ bool TdlgPriceElement::CloseChecksPass() {
     for (const QString& item : splitCommaText(edtList->text())) {
       int32_t v = 0;
       if (!TryStrToInt(item.trimmed(), v)) {
-        ShowMsg(QStringLiteral("List must be a comma-separated list of integer values"), MsgKind::Error);
+        ShowMsg(QStringLiteral("List must be a comma-separated list of integer values"),
+                MsgKind::Error);
         return false;
       }
     }
   }
-  if (!pnlConstraint->isHidden() && !edtMin->isHidden() && !edtMax->isHidden() && !rowMinMax->isHidden() &&
-      !(fieldFloat(*edtMin) < fieldFloat(*edtMax))) {
+  if (!pnlConstraint->isHidden() && !edtMin->isHidden() && !edtMax->isHidden() &&
+      !rowMinMax->isHidden() && !(fieldFloat(*edtMin) < fieldFloat(*edtMax))) {
     ShowMsg(QStringLiteral("Minimum value must be less than maximum value"), MsgKind::Error);
     return false;
   }
@@ -651,7 +672,8 @@ bool TdlgPriceElement::CloseChecksPass() {
 void TdlgPriceElement::done(int r) {
   if (IsSelector()) {
     if (btnSave->isEnabled() && !fReadOnly &&
-        AskYesNo(QStringLiteral("You have unsaved changes to the selection mode. Do you wish to save the changes?")))
+        AskYesNo(QStringLiteral(
+            "You have unsaved changes to the selection mode. Do you wish to save the changes?")))
       SelectorSave();  // which also makes the dialog report the change
     QDialog::done(fCloseResult);
     return;
@@ -671,19 +693,23 @@ void TdlgPriceElement::WriteBack() {
   el.FMin = minShown ? fieldFloat(*edtMin) : 0;
   el.FMax = maxShown ? fieldFloat(*edtMax) : 0;
   if (!chkList->isHidden()) edtList->setText(chkList->listText());
-  if (!edtList->isHidden() || !chkList->isHidden()) el.FList = edtList->text();
-  else if (!maker) el.FList.clear();
+  if (!edtList->isHidden() || !chkList->isHidden())
+    el.FList = edtList->text();
+  else if (!maker)
+    el.FList.clear();
   if (auto* apply = dynamic_cast<TtrnPriceApplyElement*>(&el)) {
     apply->FApplyID = tagOf(edtApply);
     apply->FApplyMode = kApplyModeValues[std::clamp(cmbApplyMode->currentIndex(), 0, 7)];
     apply->FMethod = cmbApplyMethod->currentIndex();
     apply->FMultID = tagOf(edtMultiply);
-    if (auto* constant = dynamic_cast<TtrnPriceConstant*>(&el)) constant->FConstant = fieldFloat(*edtConstant);
+    if (auto* constant = dynamic_cast<TtrnPriceConstant*>(&el))
+      constant->FConstant = fieldFloat(*edtConstant);
     if (auto* curve = dynamic_cast<TtrnPriceCurve*>(&el)) curve->FCurve = FCurve;
   }
 }
 
-// --- read-only view --------------------------------------------------------------------------------
+// --- read-only view
+// --------------------------------------------------------------------------------
 
 void TdlgPriceElement::SetReadOnly() {
   fReadOnly = true;
@@ -699,4 +725,6 @@ void TdlgPriceElement::SetReadOnly() {
   btnSave->hide();
   for (QAction* a : popCategory->actions())
     if (a != actView) a->setVisible(false);
+  for (QToolButton* b : {btnParam, btnApply, btnMultiply, btnSelect}) b->setEnabled(false);  // they do nothing
+  fitToPanels();
 }

@@ -73,7 +73,10 @@ public:
   static void View(TtrnPriceElement& el);
   // Asks for a select value of el: true with value (a key, or kElseMarker when AllowElse), false
   // when the user cancels. A value that already is a key of el is refused and asked again.
-  static bool QuerySelectorValue(const TtrnPriceCategory& el, bool AllowElse, int32_t& value, const QString& title);
+  static bool QuerySelectorValue(const TtrnPriceCategory& el,
+                                 bool AllowElse,
+                                 int32_t& value,
+                                 const QString& title);
 
   explicit TdlgPriceElement(QWidget* parent = nullptr);
   ~TdlgPriceElement() override;
@@ -221,6 +224,6 @@ private:
   bool fFilling = false;  // fields set by loading, not edited by the user
   bool fReadOnly = false;
   int fCloseResult = QDialog::Rejected;  // what "Close" reports for a selector
-  QLineEdit* fMenuField = nullptr;        // the field whose ">" opened the parameter menu
+  QLineEdit* fMenuField = nullptr;       // the field whose ">" opened the parameter menu
   QMenu* pop = nullptr;
 };

@@ -1,11 +1,10 @@
 // The vocabularies of the price element editor: the value lists of coded parameters, the choices
 // of a selector value and the tree of the parameter menu.
-#include "pricing/dlgPriceElement.h"
-
 #include "platform/AppPaths.h"
 #include "platform/CommaText.h"
 #include "platform/IniFile.h"
 #include "platform/NameValue.h"
+#include "pricing/dlgPriceElement.h"
 #include "pricing/trnPriceParam.h"
 #include "pricing/trnPriceRecords.h"
 #include "product/trnImageUtils.h"
@@ -21,20 +20,36 @@
 QStringList priceValueList(int32_t paramID) {
   switch (paramID) {
     case 537:
-      return {QStringLiteral("2=None"), QStringLiteral("3=ENIG gold (Ni/Au)"), QStringLiteral("4=Immersion silver"),
-              QStringLiteral("5=Immersion tin"), QStringLiteral("6=Lead-free HASL [2-40um]"),
-              QStringLiteral("7=Soft gold (wire bondable)"), QStringLiteral("8=OSP"),
-              QStringLiteral("9=Plated gold (electrolytic)"), QStringLiteral("10=HASL (non-RoHS)"),
-              QStringLiteral("11=Other (see specification)"), QStringLiteral("12=ENEPIG gold (Ni/Pd/Au)")};
+      return {QStringLiteral("2=None"),
+              QStringLiteral("3=ENIG gold (Ni/Au)"),
+              QStringLiteral("4=Immersion silver"),
+              QStringLiteral("5=Immersion tin"),
+              QStringLiteral("6=Lead-free HASL [2-40um]"),
+              QStringLiteral("7=Soft gold (wire bondable)"),
+              QStringLiteral("8=OSP"),
+              QStringLiteral("9=Plated gold (electrolytic)"),
+              QStringLiteral("10=HASL (non-RoHS)"),
+              QStringLiteral("11=Other (see specification)"),
+              QStringLiteral("12=ENEPIG gold (Ni/Pd/Au)")};
     case 548:
     case 549:
     case 563:
     case 564:
-      return {QStringLiteral("2=None"),           QStringLiteral("3=Black"),          QStringLiteral("4=Blue"),
-              QStringLiteral("5=White"),          QStringLiteral("6=Green"),          QStringLiteral("7=Yellow"),
-              QStringLiteral("8=Red"),            QStringLiteral("9=Brown"),          QStringLiteral("10=Other (see spec)"),
-              QStringLiteral("13=Black (Hi-res)"), QStringLiteral("14=Blue (Hi-res)"), QStringLiteral("15=White (Hi-res)"),
-              QStringLiteral("16=Green (Hi-res)"), QStringLiteral("17=Yellow (Hi-res)"), QStringLiteral("18=Red (Hi-res)"),
+      return {QStringLiteral("2=None"),
+              QStringLiteral("3=Black"),
+              QStringLiteral("4=Blue"),
+              QStringLiteral("5=White"),
+              QStringLiteral("6=Green"),
+              QStringLiteral("7=Yellow"),
+              QStringLiteral("8=Red"),
+              QStringLiteral("9=Brown"),
+              QStringLiteral("10=Other (see spec)"),
+              QStringLiteral("13=Black (Hi-res)"),
+              QStringLiteral("14=Blue (Hi-res)"),
+              QStringLiteral("15=White (Hi-res)"),
+              QStringLiteral("16=Green (Hi-res)"),
+              QStringLiteral("17=Yellow (Hi-res)"),
+              QStringLiteral("18=Red (Hi-res)"),
               QStringLiteral("19=Brown (Hi-res)")};
     case 773:
       return {QStringLiteral("0=Normal"),
@@ -63,7 +78,8 @@ QStringList priceValueList(int32_t paramID) {
               QStringLiteral("17=Aluminum, AW-6082-T6"),
               QStringLiteral("18=Stainless steel, 316L"),
               QStringLiteral("99=Other material (see specification)")};
-    default: return {};
+    default:
+      return {};
   }
 }
 
@@ -314,17 +330,22 @@ bool isBooleanParam(int32_t id) {
 
 // The shippers named by the sales-office file that the configuration file points to.
 QStringList shipperChoices() {
-  const QString officePath = TIniFile(ConfigIniPath()).ReadString(QStringLiteral("Paths"), QStringLiteral("OfficePath"), {});
+  const QString officePath =
+      TIniFile(ConfigIniPath())
+          .ReadString(QStringLiteral("Paths"), QStringLiteral("OfficePath"), {});
   if (officePath.isEmpty() || !QFileInfo(officePath).isFile()) return {};
   QFile file(officePath);
   if (!file.open(QIODevice::ReadOnly)) return {};
-  const QStringList lines = QString::fromUtf8(file.readAll()).split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+  const QStringList lines =
+      QString::fromUtf8(file.readAll()).split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
   QStringList choices;
-  for (const QString& shipper : splitCommaText(NameValue::Value(lines, QStringLiteral("Shippers")))) {
+  for (const QString& shipper :
+       splitCommaText(NameValue::Value(lines, QStringLiteral("Shippers")))) {
     TtrnPriceOrderPt order;
     order.Shipper = shipper;
     const TtrnProduct none;
-    choices << QString::number(TtrnPriceParam(208, none, order).AsInt()) + QStringLiteral(": ") + shipper;
+    choices << QString::number(TtrnPriceParam(208, none, order).AsInt()) + QStringLiteral(": ") +
+                   shipper;
   }
   return choices;
 }
@@ -339,8 +360,9 @@ QStringList selectorChoices(int32_t paramID) {
       if (!name.isEmpty()) choices << QString::number(n) + QStringLiteral(": ") + name;
     }
   } else if (paramID == 20) {
-    choices = {QStringLiteral("1: Norway"), QStringLiteral("3: Denmark"), QStringLiteral("5: Finland"),
-               QStringLiteral("7: Sweden"), QStringLiteral("8: China")};
+    choices = {QStringLiteral("1: Norway"), QStringLiteral("3: Denmark"),
+               QStringLiteral("5: Finland"), QStringLiteral("7: Sweden"),
+               QStringLiteral("8: China")};
   } else if (isBooleanParam(paramID)) {
     choices = {QStringLiteral("0: False"), QStringLiteral("1: True")};
   } else if (paramID == 208) {
@@ -351,7 +373,8 @@ QStringList selectorChoices(int32_t paramID) {
       if (!name.isEmpty()) choices << QString::number(id) + QStringLiteral(": ") + name;
     }
   } else {
-    for (const QString& line : priceValueList(paramID)) choices << QString(line).replace(u'=', QStringLiteral(": "));
+    for (const QString& line : priceValueList(paramID))
+      choices << QString(line).replace(u'=', QStringLiteral(": "));
   }
   return choices;
 }

@@ -1,11 +1,10 @@
 // The selector panel of the price element editor: a selector is edited in place, every command
 // changes the live element at once and makes "Close" report the change.
-#include "pricing/dlgPriceElement.h"
-
 #include "platform/Messages.h"
 #include "platform/NumberFormat.h"
 #include "platform/UserFormat.h"
 #include "pricing/PriceEditorWidgets.h"
+#include "pricing/dlgPriceElement.h"
 #include "pricing/trnPriceElements.h"
 #include "pricing/trnPriceParam.h"
 
@@ -44,16 +43,20 @@ float fieldFloat(const QLineEdit& edit) {
 }
 
 QString keyExistsMessage(int32_t value) {
-  return QString::number(value) + QStringLiteral(" already exists as a selector category. ") + QStringLiteral("\r\n") +
-         QStringLiteral("Please enter a different selector value.");
+  return QString::number(value) + QStringLiteral(" already exists as a selector category. ") +
+         QStringLiteral("\r\n") + QStringLiteral("Please enter a different selector value.");
 }
 
 std::unique_ptr<TtrnPriceElement> newElement(int kind) {
   switch (kind) {
-    case 0: return std::make_unique<TtrnPriceConstraint>(0, 0, 0.0f, 0.0f, QString());
-    case 1: return std::make_unique<TtrnPriceConstant>();
-    case 2: return std::make_unique<TtrnPriceCurve>();
-    default: return std::make_unique<TtrnPriceCategory>(1, 0, 0.0f, 0.0f, QString());
+    case 0:
+      return std::make_unique<TtrnPriceConstraint>(0, 0, 0.0f, 0.0f, QString());
+    case 1:
+      return std::make_unique<TtrnPriceConstant>();
+    case 2:
+      return std::make_unique<TtrnPriceCurve>();
+    default:
+      return std::make_unique<TtrnPriceCategory>(1, 0, 0.0f, 0.0f, QString());
   }
 }
 
@@ -94,7 +97,8 @@ void TdlgPriceElement::buildSelectorPanel() {
   const QString point = QRegularExpression::escape(QString(userFormat().DecimalSeparator));
   for (QLineEdit* e : {edtSMin, edtSMax})
     e->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("\\s*-?\\d*(%1\\d*)?([eE][-+]?\\d*)?\\s*").arg(point)), e));
+        QRegularExpression(QStringLiteral("\\s*-?\\d*(%1\\d*)?([eE][-+]?\\d*)?\\s*").arg(point)),
+        e));
   lblSMin->setBuddy(edtSMin);
   lblSMax->setBuddy(edtSMax);
   mm->addWidget(lblSMin);
@@ -133,7 +137,7 @@ void TdlgPriceElement::buildSelectorPanel() {
   });
   connect(edtSMin, &QLineEdit::textEdited, this, [this] { fieldEdited(nullptr); });
   connect(edtSMax, &QLineEdit::textEdited, this, [this] { fieldEdited(nullptr); });
-  connect(btnSave, &QPushButton::clicked, this, [this] { SelectorSave(); });
+  connect(btnSave, &QPushButton::clicked, this, [this] { runCommand([this] { SelectorSave(); }); });
 
   popCategory = new QMenu(this);
   actView = popCategory->addAction(QStringLiteral("&View"));
@@ -157,19 +161,32 @@ void TdlgPriceElement::buildSelectorPanel() {
 
   // The menu remembers where it was opened; each command acts on that slot.
   const auto onElse = [this] { return popCategory->property("onElse").toBool(); };
-  connect(actView, &QAction::triggered, this, [=, this] { SelectorView(onElse()); });
-  connect(actEdit, &QAction::triggered, this, [=, this] { SelectorEdit(onElse()); });
-  connect(actAddConstraint, &QAction::triggered, this, [=, this] { SelectorAdd(0, onElse()); });
-  connect(actAddConstant, &QAction::triggered, this, [=, this] { SelectorAdd(1, onElse()); });
-  connect(actAddCurve, &QAction::triggered, this, [=, this] { SelectorAdd(2, onElse()); });
-  connect(actAddSelector, &QAction::triggered, this, [=, this] { SelectorAdd(3, onElse()); });
-  connect(actAddDuplicate, &QAction::triggered, this, [=, this] { SelectorAddDuplicate(onElse()); });
-  connect(actConvConstraint, &QAction::triggered, this, [=, this] { SelectorConvertTo(0, onElse()); });
-  connect(actConvConstant, &QAction::triggered, this, [=, this] { SelectorConvertTo(1, onElse()); });
-  connect(actConvCurve, &QAction::triggered, this, [=, this] { SelectorConvertTo(2, onElse()); });
-  connect(actConvSelector, &QAction::triggered, this, [=, this] { SelectorConvertTo(3, onElse()); });
-  connect(actChangeValue, &QAction::triggered, this, [=, this] { SelectorChangeValue(onElse()); });
-  connect(actDelete, &QAction::triggered, this, [=, this] { SelectorDelete(onElse()); });
+  connect(actView, &QAction::triggered, this,
+          [=, this] { runCommand([=, this] { SelectorView(onElse()); }); });
+  connect(actEdit, &QAction::triggered, this,
+          [=, this] { runCommand([=, this] { SelectorEdit(onElse()); }); });
+  connect(actAddConstraint, &QAction::triggered, this,
+          [=, this] { runCommand([=, this] { SelectorAdd(0, onElse()); }); });
+  connect(actAddConstant, &QAction::triggered, this,
+          [=, this] { runCommand([=, this] { SelectorAdd(1, onElse()); }); });
+  connect(actAddCurve, &QAction::triggered, this,
+          [=, this] { runCommand([=, this] { SelectorAdd(2, onElse()); }); });
+  connect(actAddSelector, &QAction::triggered, this,
+          [=, this] { runCommand([=, this] { SelectorAdd(3, onElse()); }); });
+  connect(actAddDuplicate, &QAction::triggered, this,
+          [=, this] { runCommand([=, this] { SelectorAddDuplicate(onElse()); }); });
+  connect(actConvConstraint, &QAction::triggered, this,
+          [=, this] { runCommand([=, this] { SelectorConvertTo(0, onElse()); }); });
+  connect(actConvConstant, &QAction::triggered, this,
+          [=, this] { runCommand([=, this] { SelectorConvertTo(1, onElse()); }); });
+  connect(actConvCurve, &QAction::triggered, this,
+          [=, this] { runCommand([=, this] { SelectorConvertTo(2, onElse()); }); });
+  connect(actConvSelector, &QAction::triggered, this,
+          [=, this] { runCommand([=, this] { SelectorConvertTo(3, onElse()); }); });
+  connect(actChangeValue, &QAction::triggered, this,
+          [=, this] { runCommand([=, this] { SelectorChangeValue(onElse()); }); });
+  connect(actDelete, &QAction::triggered, this,
+          [=, this] { runCommand([=, this] { SelectorDelete(onElse()); }); });
   connect(elt, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
     PrepareSelectorMenu(false);
     popCategory->popup(elt->viewport()->mapToGlobal(pos));
@@ -214,8 +231,12 @@ QTreeWidgetItem* TdlgPriceElement::addRow(int32_t key, const TtrnPriceElement& e
   return row;
 }
 
-void TdlgPriceElement::refreshRow(QTreeWidgetItem* row, int32_t key, const TtrnPriceElement& e, bool decimalKey) {
-  const QString keyText = decimalKey ? QString::number(key) : TtrnPriceParam::ParamIntToStr(selector()->FParamID, key);
+void TdlgPriceElement::refreshRow(QTreeWidgetItem* row,
+                                  int32_t key,
+                                  const TtrnPriceElement& e,
+                                  bool decimalKey) {
+  const QString keyText =
+      decimalKey ? QString::number(key) : TtrnPriceParam::ParamIntToStr(selector()->FParamID, key);
   row->setText(0, keyText + QStringLiteral(": ") + e.Style());
   row->setData(0, Qt::UserRole, key);
   row->setIcon(0, priceElementIcon(e.ImageID()));
@@ -271,34 +292,41 @@ void TdlgPriceElement::PrepareSelectorMenu(bool onElse) {
   mnuAdd->menuAction()->setEnabled(onElse ? sel && !sel->ElsePrice() : true);
   actAddConstant->setEnabled(!maker);
   actAddCurve->setEnabled(!maker);
-  for (QAction* a : {actView, actEdit, actAddDuplicate, actChangeValue, actDelete}) a->setEnabled(current != nullptr);
+  for (QAction* a : {actView, actEdit, actAddDuplicate, actChangeValue, actDelete})
+    a->setEnabled(current != nullptr);
   const auto* inner = dynamic_cast<const TtrnPriceCategory*>(current);
   mnuConvert->menuAction()->setEnabled(current && !inner);
-  actConvConstraint->setEnabled(!maker && current && !dynamic_cast<const TtrnPriceConstraint*>(current));
-  actConvConstant->setEnabled(!maker && current && !dynamic_cast<const TtrnPriceConstant*>(current));
+  actConvConstraint->setEnabled(!maker && current &&
+                                !dynamic_cast<const TtrnPriceConstraint*>(current));
+  actConvConstant->setEnabled(!maker && current &&
+                              !dynamic_cast<const TtrnPriceConstant*>(current));
   actConvCurve->setEnabled(!maker && current && !dynamic_cast<const TtrnPriceCurve*>(current));
   actConvSelector->setEnabled(mnuConvert->menuAction()->isEnabled());
   mnuExtract->clear();
   if (inner) {
     const auto extract = [this, onElse](int32_t slot) { SelectorExtractAndReplace(onElse, slot); };
     for (const auto& [key, e] : inner->FCollection)
-      connect(mnuExtract->addAction(QString::number(key)), &QAction::triggered, this, [=] { extract(key); });
+      connect(mnuExtract->addAction(QString::number(key)), &QAction::triggered, this,
+              [=] { runCommand([=] { extract(key); }); });
     if (inner->ElsePrice())
       connect(mnuExtract->addAction(QStringLiteral("Else")), &QAction::triggered, this,
-              [=] { extract(kElseMarker); });
+              [=] { runCommand([=] { extract(kElseMarker); }); });
   }
   mnuExtract->menuAction()->setEnabled(inner && !mnuExtract->isEmpty());
 }
 
 // --- the select value question ------------------------------------------------------------------
 
-bool TdlgPriceElement::QuerySelectorValue(const TtrnPriceCategory& el, bool AllowElse, int32_t& value,
+bool TdlgPriceElement::QuerySelectorValue(const TtrnPriceCategory& el,
+                                          bool AllowElse,
+                                          int32_t& value,
                                           const QString& title) {
   QStringList choices = selectorChoices(el.FParamID);
   if (!choices.isEmpty()) {
     if (AllowElse) choices << QStringLiteral("Else");
     for (;;) {
-      const int answer = ShowMsg(QStringLiteral("Specify a selector value"), MsgKind::Confirm, choices, true, title);
+      const int answer = ShowMsg(QStringLiteral("Specify a selector value"), MsgKind::Confirm,
+                                 choices, true, title);
       const int index = answer - mrFirstCommand;
       if (index < 0 || index >= choices.size()) return false;
       const QString& choice = choices[index];
@@ -316,7 +344,8 @@ bool TdlgPriceElement::QuerySelectorValue(const TtrnPriceCategory& el, bool Allo
   TextRequest request;
   request.caption = title;
   request.prompt = QStringLiteral("Selector value:\n") +
-                   (AllowElse ? QStringLiteral("(integer value or blank for else)") : QStringLiteral("(integer value)"));
+                   (AllowElse ? QStringLiteral("(integer value or blank for else)")
+                              : QStringLiteral("(integer value)"));
   request.validator = [AllowElse](const QString& text, QString&) {
     int32_t v = 0;
     if (text.trimmed().isEmpty()) return AllowElse;
@@ -400,7 +429,8 @@ void TdlgPriceElement::SelectorAddDuplicate(bool onElse) {
   if (!current) return;
   int32_t key = kElseMarker;
   const bool elseAllowed = !onElse && !edtElse->isHidden() && !sel->ElsePrice();
-  if (!QuerySelectorValue(*sel, elseAllowed, key, QStringLiteral("Add price item to selector"))) return;
+  if (!QuerySelectorValue(*sel, elseAllowed, key, QStringLiteral("Add price item to selector")))
+    return;
   std::unique_ptr<TtrnPriceElement> e = CreatePriceElement(current->Write());
   if (!e) return;
   if (sel->FList == kTarnisMarker) e->FList = kTarnisMarker;
@@ -455,7 +485,8 @@ void TdlgPriceElement::SelectorExtractAndReplace(bool onElse, int32_t innerSlot)
   std::unique_ptr<TtrnPriceElement> named;
   if (innerSlot == kElseMarker) {
     named = inner->ExtractElsePrice();
-  } else if (const auto found = inner->FCollection.find(innerSlot); found != inner->FCollection.end()) {
+  } else if (const auto found = inner->FCollection.find(innerSlot);
+             found != inner->FCollection.end()) {
     named = std::move(found->second);
     inner->FCollection.erase(found);
   }
@@ -479,8 +510,10 @@ void TdlgPriceElement::SelectorConvertTo(int kind, bool onElse) {
       const auto found = sel->FCollection.find(elt->currentItem()->data(0, Qt::UserRole).toInt());
       moved = std::move(found->second);
     }
-    if (key == kElseMarker) made->SetElsePrice(std::move(moved));
-    else made->AddKey(key, std::move(moved));
+    if (key == kElseMarker)
+      made->SetElsePrice(std::move(moved));
+    else
+      made->AddKey(key, std::move(moved));
     replaceCurrent(onElse, std::move(made));
     return;
   }
@@ -551,7 +584,8 @@ void TdlgPriceElement::SelectorDelete(bool onElse) {
     edtElse->clear();
   } else {
     sel->FCollection.erase(key);
-    std::unique_ptr<QTreeWidgetItem> gone(elt->takeTopLevelItem(elt->indexOfTopLevelItem(elt->currentItem())));
+    std::unique_ptr<QTreeWidgetItem> gone(
+        elt->takeTopLevelItem(elt->indexOfTopLevelItem(elt->currentItem())));
   }
   changed();
 }

@@ -50,10 +50,11 @@ int showChoiceList(const MessageRequest& request) {
   auto* layout = new QVBoxLayout(&dialog);
   auto* head = new QHBoxLayout();
   auto* icon = new QLabel(&dialog);
-  const QStyle::StandardPixmap pixmap = request.kind == MsgKind::Confirm ? QStyle::SP_MessageBoxQuestion
-                                        : request.kind == MsgKind::Error ? QStyle::SP_MessageBoxCritical
-                                        : request.kind == MsgKind::Warning ? QStyle::SP_MessageBoxWarning
-                                                                           : QStyle::SP_MessageBoxInformation;
+  const QStyle::StandardPixmap pixmap =
+      request.kind == MsgKind::Confirm   ? QStyle::SP_MessageBoxQuestion
+      : request.kind == MsgKind::Error   ? QStyle::SP_MessageBoxCritical
+      : request.kind == MsgKind::Warning ? QStyle::SP_MessageBoxWarning
+                                         : QStyle::SP_MessageBoxInformation;
   icon->setPixmap(dialog.style()->standardIcon(pixmap).pixmap(32, 32));
   head->addWidget(icon);
   head->addWidget(new QLabel(withLineFeeds(request.text), &dialog), 1);
@@ -67,7 +68,8 @@ int showChoiceList(const MessageRequest& request) {
   for (int i = 0; i < request.buttons.size(); ++i) {
     const QString entry = withLineFeeds(request.buttons[i]);
     if (entry.trimmed().isEmpty()) continue;
-    auto* item = new QListWidgetItem(entry.section(QLatin1Char('\n'), 0, 0).remove(QLatin1Char('&')), list);
+    auto* item =
+        new QListWidgetItem(entry.section(QLatin1Char('\n'), 0, 0).remove(QLatin1Char('&')), list);
     item->setData(Qt::UserRole, mrFirstCommand + i);
     item->setToolTip(entry.section(QLatin1Char('\n'), 1).trimmed());
   }
@@ -81,7 +83,8 @@ int showChoiceList(const MessageRequest& request) {
   };
   QObject::connect(search, &QLineEdit::textChanged, list, [list, firstShown](const QString& text) {
     for (int i = 0; i < list->count(); ++i)
-      list->item(i)->setHidden(!list->item(i)->text().contains(text.trimmed(), Qt::CaseInsensitive));
+      list->item(i)->setHidden(
+          !list->item(i)->text().contains(text.trimmed(), Qt::CaseInsensitive));
     if (!list->currentItem() || list->currentItem()->isHidden()) list->setCurrentItem(firstShown());
   });
   QObject::connect(list, &QListWidget::itemActivated, &dialog, &QDialog::accept);

@@ -6,6 +6,8 @@
 #include "backend/dmBrowserZIV.h"
 #include "backend/dmOfficeZIV.h"
 #include "board/QelSession.h"
+#include "drawings/PDFUtils.h"
+#include "drawings/PanelTitleBlockHook.h"
 #include "platform/AppPaths.h"
 #include "platform/Messages.h"
 #include "product/ProductBackend.h"
@@ -114,6 +116,9 @@ int runProgram(QApplication& app) {
   applySettings();
 
   RegisterBoardOpeners(documentRegistry());
+  // Panel exports carry their drawings, and the user adjusts their title blocks first.
+  installPanelDrawings();
+  installPanelTitleBlockEditor();
   MainWindow window(documentRegistry(), &access, store.get(), iniPath);
   window.restoreLayout();
   access.BusyHook = [&window](bool busy) { window.setServerBusy(busy); };

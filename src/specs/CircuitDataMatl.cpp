@@ -358,11 +358,13 @@ void TCDMatls::Create(const QString& s, bool clr, QStringList& msgs) {
     throw ECDMatlLimit(u"A page of the materials catalogue is larger than %1 MB"_s.arg(kMaxPageBytes >> 20));
   JsonReader r(s);
   if (clr) Clear();
-  // A page is an array of material objects; anything else in it is passed over.
-  r.Read();
-  if (r.TokenType() == JsonToken::StartObject) {  // a lone material
-    throw EJsonError(u"A page of the materials catalogue must be a JSON array"_s, 1, 1);
+  // A page is an array of material objects; anything else in it is passed over. A lone object
+  // is one material.
+  if (r.PeekType() == JsonToken::StartObject) {
+    FItems.emplace_back().Create(r, msgs);
+    return;
   }
+  r.Read();
   if (r.TokenType() != JsonToken::StartArray) return;
   while (r.PeekType() != JsonToken::EndArray && r.PeekType() != JsonToken::None) {
     if (r.PeekType() == JsonToken::StartObject) {

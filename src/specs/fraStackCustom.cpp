@@ -777,13 +777,16 @@ void TfraStackCustom::showRowMenu(TfraStackLayer* row, const QPoint& pos) {
       pop.addSeparator();
       separated = true;
     }
-    QAction* a = pop.addAction(QString::fromUtf16(item.caption));
-    const RowAction act = item.action;
-    connect(a, &QAction::triggered, this, [this, act, r] {
-      if (act == RowAction::Edit) EditRow(r);
-      else if (act == RowAction::Delete) RemoveRow(r);
-      else AddLayer(act, r);
-    });
+    pop.addAction(QString::fromUtf16(item.caption))->setData(int(item.action));
   }
-  pop.exec(row->mapToGlobal(pos));
+  const QAction* chosen = pop.exec(row->mapToGlobal(pos));
+  if (!chosen) return;
+  // Acted on once the row's own event has returned: removing the row frees the widget that
+  // asked for the menu.
+  const auto act = RowAction(chosen->data().toInt());
+  QTimer::singleShot(0, this, [this, act, r] {
+    if (act == RowAction::Edit) EditRow(r);
+    else if (act == RowAction::Delete) RemoveRow(r);
+    else AddLayer(act, r);
+  });
 }

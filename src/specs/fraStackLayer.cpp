@@ -268,7 +268,8 @@ void TfraStackLayer::updateVisibility() {
     cmbMatl->setVisible(false);
     lblMatl->setVisible(false);
   } else {
-    chkSpecial->setVisible(fStyle != clsPlating && !(fStyle == clsThermal && !chkSpecial->isEnabled()));
+    // A disabled box is one the editor hid for the row's place (above a thermal carrier).
+    chkSpecial->setVisible(fStyle != clsPlating && chkSpecial->isEnabled());
     cmbMatl->setVisible(diel && chkSpecial->isChecked());
     lblMatl->setVisible(fStyle != clsPlating && !(diel && chkSpecial->isChecked()));
   }

@@ -64,4 +64,8 @@ std::vector<TabHoleConflict> GetTabHoleCprConflictsAsPoints(const TQelInstanceIt
   return conflicts;
 }
 
+std::unique_ptr<TQelStepItem> FlattenPanel(TQelStepContainer& APanel) {
+  return APanel.Flatten(false);
+}
+
 }  // namespace viewerpanel

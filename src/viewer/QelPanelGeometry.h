@@ -18,10 +18,12 @@
 #include "geometry/QelBase.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class TQelInstanceItem;
 class TQelStepContainer;
+class TQelStepItem;
 
 namespace viewerpanel {
 
@@ -45,5 +47,9 @@ struct TabHoleConflict {
 };
 // Tab holes whose clearance meets copper of the step, with the copper layer's ID.
 std::vector<TabHoleConflict> GetTabHoleCprConflictsAsPoints(const TQelInstanceItem& I);
+
+// The panel as one plain step with every instance's features in panel coordinates (the
+// viewer frame's FlattenOnLoad); the caller owns it. Marks of the BV/UL set are not kept.
+std::unique_ptr<TQelStepItem> FlattenPanel(TQelStepContainer& APanel);
 
 }  // namespace viewerpanel

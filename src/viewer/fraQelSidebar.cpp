@@ -606,7 +606,6 @@ void TfraQelSidebar::sizeFilesList() {
   QList<int> sizes = split->sizes();
   const int total = sizes.value(0) + sizes.value(1);
   split->setSizes({std::max(0, total - h), h});
-  lbFiles->setProperty("wantedHeight", rows == 0 ? 0 : h);
 }
 
 void TfraQelSidebar::SetZipStream(QIODevice* Value) {

@@ -18,6 +18,7 @@
 #include "readers/Recognizer.h"
 #include "viewer/QelDrawVisitor.h"
 #include "viewer/QelImage.h"
+#include "viewer/QelPanelGeometry.h"
 #include "viewer/QelViewer.h"
 #include "viewer/dlgQelInspector.h"
 #include "viewer/fraQelImg.h"
@@ -53,21 +54,6 @@ TfraQelVwr::BatchPacker& batchPacker() {
 
 std::unique_ptr<TQelBoard> emptyBoard() {
   return std::make_unique<TQelBoard>(true);
-}
-
-// The UL marks of a board: the codes 40 to 43 that a shape of the board-outline layer 260 carries
-// as its tag.
-QList<int> ulMarksOf(const TQelStepItem* step) {
-  QList<int> marks;
-  const TQelLayerItem* outline = step ? step->FLayers.GetFirstItemWithLayerID(260) : nullptr;
-  if (!outline) return marks;
-  for (int code = 40; code <= 43; ++code)
-    for (qsizetype i = 0; i < outline->FShapes.Count(); ++i)
-      if (outline->FShapes.GetItem(i)->Tag() == code) {
-        marks << code;
-        break;
-      }
-  return marks;
 }
 
 std::unique_ptr<TQelLayerItem> extractLayer(TQelListLayer& layers, qsizetype i) {
@@ -178,7 +164,13 @@ void TfraQelVwr::releaseViewer() {
 }
 
 void TfraQelVwr::passULMarks() {
-  FSidebar->SetULLayer(ulMarksOf(FBoard ? FBoard->Step() : nullptr));
+  QList<int> codes;
+  if (FBoard && FBoard->Step()) {
+    const TULMarks marks = FBoard->Step()->GetULLayers();
+    for (int code = 40; code <= 43; ++code)
+      if (marks.Contains(code)) codes << code;
+  }
+  FSidebar->SetULLayer(codes);
 }
 
 void TfraQelVwr::AdjustDefaultLayers() {
@@ -273,7 +265,10 @@ void TfraQelVwr::loadProduct(const QString& number) {
   FSidebar->SetProductNr(number);
   const auto finish = qScopeGuard([this] {
     if (!FBoard) return;
-    // Flattening a panel on load arrives with the panel engine's flattening.
+    if (auto* panel = dynamic_cast<TQelStepContainer*>(FBoard->Step()); panel && FFlatten) {
+      std::unique_ptr<TQelStepItem> flat = viewerpanel::FlattenPanel(*panel);
+      FBoard->SetStep(std::move(flat));  // the panel step goes here; the viewer is given the board next
+    }
     FViewer->SetBoard(FBoard.get());
     FImg->setEnabled(true);
     FBoard->CalculateGlobalBoundingBox();
@@ -553,6 +548,12 @@ void TfraQelVwr::SetImgEnabled(bool V) {
 }
 QListWidget* TfraQelVwr::LayerList() const {
   return FSidebar->LayerList();
+}
+QList<int> TfraQelVwr::ULLayer() const {
+  return FSidebar->ULLayer();
+}
+void TfraQelVwr::SetULLayer(const QList<int>& marks) {
+  FSidebar->SetULLayer(marks);
 }
 TZipStream* TfraQelVwr::ZipFiles() const {
   return FSidebar->ZipFiles();

@@ -10,6 +10,7 @@
 #include "viewer/ViewerInput.h"
 
 #include <QBuffer>
+#include <QList>
 #include <QString>
 #include <QWidget>
 
@@ -97,6 +98,9 @@ public:
   void SetShowMixFrame(bool V) { FShowMixFrame = V; }
   TfraQelSidebar* SideBar() const { return FSidebar; }
   TQelViewer* Viewer() const { return FViewer; }
+  // The UL marks as their codes 40 to 43 (the side bar's).
+  QList<int> ULLayer() const;
+  void SetULLayer(const QList<int>& marks);
   TZipStream* ZipFiles() const;
   QIODevice* ZipStream() const;
   void SetZipStream(QIODevice* V);

@@ -582,8 +582,13 @@ TEST_F(QelOpenServer, ProductIntoPanelMergesTheHeldArchive) {
   QBuffer held;
   held.setData(zipOf({{QStringLiteral("panel.txt"), "frame"}}));
   held.open(QIODevice::ReadWrite);
+  QList<TQelLoadStage> stages;  // the shown panel's stages while the product loads
+  shown->Step()->FOnLoadStageChange = [&stages](TQelStepItem* step) {
+    if (stages.isEmpty() || stages.last() != step->LoadStage()) stages << step->LoadStage();
+  };
   TQelOpenFile::OpenProduct(shown, QStringLiteral("100123"), held, fpNonGraphic, QString(), 0,
                             false);
+  EXPECT_EQ(stages, (QList<TQelLoadStage>{LSDownloading, LSParsing, LSIdle}));
   EXPECT_EQ(dynamic_cast<TQelStepContainer*>(shown->Step())->FEmbeddeds.Count(), 2);
   EXPECT_EQ(shown->Step()->LoadStage(), LSIdle);
   QStringList names = namesIn(held.data());
@@ -629,4 +634,66 @@ TEST_F(QelOpenStream, HellboardArchiveOpensAsOneBoard) {
   EXPECT_EQ(board->Step()->FLayers.GetFirstItemWithLayerID(766)->Name(),
             QStringLiteral("hellboard.plated-drill.cnc"));
   EXPECT_FALSE(board->BoundBox().ZeroExtent());
+}
+
+// A step exported as a zip of Gerber files opens again as the same board: copper, mask, legend and
+// drill layers with their IDs and features, and the contour, read last, rebuilds the rout layer.
+TEST_F(QelOpenStream, ExportedStepOpensAgain) {
+  Members members = camArchive();
+  members.emplace_back(QStringLiteral("board-01.gbr"), kLegend);  // the top solder mask
+  members.emplace_back(QStringLiteral("board-20.gbr"), kCopper);  // the bottom copper
+  std::unique_ptr<TQelBoard> original;
+  const auto in = streamOf(zipOf(members));
+  openBytes(original, QStringLiteral("board.zip"), *in);
+  const QList<int32_t> kept{766, 768, 769, 1280, 1281};
+  ASSERT_EQ(layerIds(*original->Step()), (QList<int32_t>{256, 260, 766, 768, 769, 1280, 1281}));
+
+  std::unique_ptr<QBuffer> zip;
+  original->Step()->ExportToGerberStreamZipped(zip, false, QString(), QString(), false, 1);
+  ASSERT_TRUE(zip);
+  std::unique_ptr<TQelBoard> board;
+  const auto exported = streamOf(zip->data());
+  EXPECT_EQ(openBytes(board, QStringLiteral("export.zip"), *exported), ftZip);
+  const auto features = [&kept](const TQelStepItem& step) {
+    QStringList lines;
+    for (int32_t id : kept) {
+      const TQelLayerItem* l = step.FLayers.GetFirstItemWithLayerID(id);
+      lines << (l ? QStringLiteral("%1 %2").arg(id).arg(l->FeatureCount())
+                  : QStringLiteral("%1 missing").arg(id));
+    }
+    return lines;
+  };
+  EXPECT_EQ(features(*board->Step()), features(*original->Step()));
+  const TQelLayerItem* rout = board->Step()->FLayers.GetFirstItemWithLayerID(256);
+  ASSERT_TRUE(rout);
+  EXPECT_EQ(rout->FeatureCount(),
+            original->Step()->FLayers.GetFirstItemWithLayerID(256)->FeatureCount());
+  EXPECT_TRUE(board->Step()->FLayers.GetFirstItemWithLayerID(260));
+  EXPECT_EQ(board->BoundBox(), original->BoundBox());
+}
+
+// A board whose contour the opener draws from its outline gets drill data read ten times too
+// large scaled back; with the contour in the archive the board has one already and nothing runs.
+TEST_F(QelOpenStream, DrillScaleRepairedOnceTheContourIsDrawn) {
+  QByteArray drill = "M48\nMETRIC\nT01C0.800\n%\nT01\n";
+  for (int x = 0; x < 10; ++x)
+    for (int y = 0; y < 6; ++y)
+      drill += QStringLiteral("X%1.0Y%2.0\n").arg(x * 1000 / 9).arg(y * 800 / 5).toLatin1();
+  drill += "M30\n";
+  const QByteArray profile = "%TF.FileFunction,Profile,NP*%\n" + kOutline;
+  const struct {
+    const char* outlineName;
+    QByteArray outline;
+    int32_t drillEast;  // nm
+  } kCases[] = {{"outline.gbr", profile, 100000000}, {"board---.gbr", kOutline, 1000000000}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.outlineName);
+    const auto stream = streamOf(zipOf({{QString::fromLatin1(c.outlineName), c.outline},
+                                        {QStringLiteral("board--0.drl"), drill}}));
+    std::unique_ptr<TQelBoard> board;
+    openBytes(board, QStringLiteral("board.zip"), *stream);
+    TQelLayerItem* holes = board->Step()->FLayers.GetFirstItemWithLayerID(766);
+    ASSERT_TRUE(holes);
+    EXPECT_EQ(holes->CalculateBoundingBox(false).E, c.drillEast);
+  }
 }

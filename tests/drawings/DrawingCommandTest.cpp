@@ -47,7 +47,7 @@ TEST(DrawingCommand, WritesEachKindOfDrawing) {
       {{"drawing", "assy", boardFile}, "Assembly drawing"},
       {{"drawing", "drills", boardFile}, "Drill Template"},
       {{"drawing", "layout", boardFile}, "Layout drawing"},
-      {{"drawing", "panel", panelFile}, "All dimensions in mm"},
+      {{"drawing", "panel", panelFile}, "212.0"},
       {{"drawing", "panel", panelFile, "--nodim", "--tabs"}, "Step: X = 102.0, Y = 82.0"},
       {{"drawing", "diagram", panelFile}, "Panel size:"},
       {{"stackup", "--cbd", "1600=P 18 x 18 P", "--depths", "766", "--nr", "1003", "--descr", "Std"}, "STACKUP 1003"},

@@ -66,7 +66,10 @@ QString render(const QByteArray& pdf, const QString& base, int dpi) {
 }
 
 double pictureDiff(const QString& a, const QString& b) {
-  return pdfpeers::run(corpusDir() + QStringLiteral("/../tools/picture-diff"), {a, b}).trimmed().toDouble();
+  // The tool prints its figure in the locale's numbers: C keeps the decimal point.
+  return pdfpeers::run(QStringLiteral("env"), {QStringLiteral("LC_ALL=C"), corpusDir() + QStringLiteral("/../tools/picture-diff"), a, b})
+      .trimmed()
+      .toDouble();
 }
 
 }  // namespace
@@ -279,8 +282,9 @@ TEST(PDFLayerPage, RealCopperMatchesGerbv) {
     step->SetBoundBox(box);
     const QString ref = dir.filePath(QLatin1String(c.name) + QStringLiteral("-gerbv.png"));
     auto inch = [](double nm) { return QString::number(nm / 25.4e6, 'f', 6); };
-    pdfpeers::run(QStringLiteral("gerbv"),
-                  {QStringLiteral("-x"), QStringLiteral("png"), QStringLiteral("-D"), QString::number(dpi), QStringLiteral("-O"),
+    // gerbv reads its window in the C locale's numbers, whatever the test runs under.
+    pdfpeers::run(QStringLiteral("env"),
+                  {QStringLiteral("LC_ALL=C"), QStringLiteral("gerbv"), QStringLiteral("-x"), QStringLiteral("png"), QStringLiteral("-D"), QString::number(dpi), QStringLiteral("-O"),
                    inch(box.W) + QLatin1Char('x') + inch(box.S), QStringLiteral("-W"),
                    inch(double(box.E) - box.W) + QLatin1Char('x') + inch(double(box.N) - box.S), QStringLiteral("-b"),
                    QStringLiteral("#ffffff"), QStringLiteral("-f"), QStringLiteral("#000000ff"), QStringLiteral("-o"), ref, gbr});
@@ -304,4 +308,16 @@ TEST(PDFLayerPage, RealCopperMatchesGerbv) {
     EXPECT_LE(pictureDiff(seenFromBelow, flopped), 0.5);
     EXPECT_GT(pictureDiff(seenFromBelow, ours), 1.0);
   }
+}
+
+TEST(PdfQelShapes, LargeLayersAdvanceTheProgressRecord) {
+  auto step = plainStep(100, 100);
+  TQelLayerItem* l = addLayer(*step, 1280);
+  TQelShape* pad = shape<TQelShBasic>(l, mm(0.2), ShRound, 0.0f);
+  for (int i = 0; i < 30000; ++i) l->AddFeature(std::make_unique<TQelFePadItem>(mmPt(i % 100, i / 300), pad));
+  QelProgress().SetFraction(0);
+  TPdfDoc doc;
+  TPDFLayer::Draw(&doc, step.get(), 1280);
+  EXPECT_GT(QelProgress().Fraction, 0.5f);
+  QelProgress().SetFraction(0);
 }

@@ -90,11 +90,17 @@ TEST(PDFPanel, TabModeDrawsSmallTabHolesInsideBoards) {
     drill->AddFeature(std::make_unique<TQelFeHoleItem>(mmPoint(dia == 0.5 ? 40 : 60, 40), t, false));
   }
   const qsizetype layers = panel.FLayers.Count();
+  const qsizetype boardLayers = board.FLayers.Count();
+  const QString firstBoardLayer = board.FLayers.GetItem(0)->Name();
+  board.SetTag(5);
   TPdfDoc pdf;
   TPDFPanel q(&pdf, &panel);
   q.Run(QLatin1String(kReport), true, true);
   EXPECT_EQ(panel.FLayers.Count(), layers);
   EXPECT_EQ(drill->FeatureCount(), 2);
+  EXPECT_EQ(board.FLayers.Count(), boardLayers);  // the caller's boards as they were
+  EXPECT_EQ(board.FLayers.GetItem(0)->Name(), firstBoardLayer);
+  EXPECT_EQ(board.Tag(), 5);
   const QString base = pdfpeers::localName(QStringLiteral("panel-tabs"));
   const QString file = pdfpeers::save(pdf.ToStream(), base + QStringLiteral(".pdf"));
   pdfpeers::expectQpdfClean(file);

@@ -163,6 +163,7 @@ TEST(PnlRptRobust, MissingPlacementOrBoardGivesARecord) {
     for (int i = -1; i <= int(r.Instances.size()); ++i) (void)r.InstanceBox(i), (void)r.InstanceOffset(i);
     (void)r.FirstInstanceBox();
   }
-  EXPECT_EQ(parsed(QStringLiteral("Application header\nPANEL WIDTH=10\n")).Size.X, 0);
+  // Header lines without a dash line (as the panel engine writes them) hide nothing else.
+  EXPECT_EQ(parsed(QStringLiteral("Application name: x\r\nPublisher: y\r\nPANEL WIDTH=10\n")).Size.X, 10000000);
   EXPECT_EQ(parsed(QStringLiteral("INSTANCE ARRAY=X2 Y2\n")).Step, (TQelPoint{0, 0}));
 }

@@ -2,7 +2,8 @@
 // product screens will: for looking at them and for screenshots. Nothing in the program opens
 // them yet.
 //
-//   priceeditors_demo curve-editor|curve-editor-targets|curve|constant|constraint|checklist[-open]|share|selector[-menu]|view|country
+//   priceeditors_demo
+//   curve-editor|curve-editor-targets|curve|constant|constraint|checklist[-open]|share|selector[-menu]|view|country
 #include "SeedPriceLists.h"
 #include "pricing/dlgCrvEdit.h"
 #include "pricing/dlgPriceElement.h"
@@ -13,18 +14,18 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QMenu>
-#include <QTreeWidget>
 #include <QSpinBox>
 #include <QTimer>
-
-#include <functional>
+#include <QTreeWidget>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 namespace {
 
-TtrnPriceElement* find(const TtrnPriceElementList& list, const std::function<bool(const TtrnPriceElement&)>& match) {
+TtrnPriceElement* find(const TtrnPriceElementList& list,
+                       const std::function<bool(const TtrnPriceElement&)>& match) {
   for (const auto& e : list)
     if (match(*e)) return e.get();
   return nullptr;
@@ -37,26 +38,38 @@ int main(int argc, char** argv) {
   applySmokeyQuartzKamri(app);  // the program's own look
   installMessageDialog();
   const QString which = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("curve");
-  for (int no : {1, 21, 13}) PriceLists().Put(std::make_unique<TtrnPriceList>(server::seededPriceList(no)));
+  for (int no : {1, 21, 13})
+    PriceLists().Put(std::make_unique<TtrnPriceList>(server::seededPriceList(no)));
   TtrnPriceList& list = *PriceLists().GetItemByID(1, 1);
 
-  const auto isCurve = [](const TtrnPriceElement& e) { return dynamic_cast<const TtrnPriceCurve*>(&e) != nullptr; };
+  const auto isCurve = [](const TtrnPriceElement& e) {
+    return dynamic_cast<const TtrnPriceCurve*>(&e) != nullptr;
+  };
   const auto isLayerSelector = [](const TtrnPriceElement& e) {
     return dynamic_cast<const TtrnPriceCategory*>(&e) && e.FParamID == 547;
   };
   // The dialogs edit copies: the demo never changes the lists it shows.
   std::unique_ptr<TtrnPriceElement> element;
   const bool curveEditor = which.startsWith(QLatin1String("curve-editor"));
-  if (curveEditor || which == QLatin1String("curve")) element = find(list.FFBase, isCurve)->Clone();
-  else if (which == QLatin1String("constant")) element = list.FShip[0]->Clone();
-  else if (which == QLatin1String("constraint")) element = list.FLimits[2]->Clone();
-  else if (which.startsWith(QLatin1String("checklist"))) element = std::make_unique<TtrnPriceConstraint>(537, 9, 0, 0, QStringLiteral("3,8,12"));
-  else if (which == QLatin1String("share")) element = list.FTarnis->ElsePrice()->Clone();
+  if (curveEditor || which == QLatin1String("curve"))
+    element = find(list.FFBase, isCurve)->Clone();
+  else if (which == QLatin1String("constant"))
+    element = list.FShip[0]->Clone();
+  else if (which == QLatin1String("constraint"))
+    element = list.FLimits[2]->Clone();
+  else if (which.startsWith(QLatin1String("checklist")))
+    element = std::make_unique<TtrnPriceConstraint>(537, 9, 0, 0, QStringLiteral("3,8,12"));
+  else if (which == QLatin1String("share"))
+    element = list.FTarnis->ElsePrice()->Clone();
   else if (which == QLatin1String("country"))
     element = std::make_unique<TtrnPriceCategory>(1, 0, 0.0f, 0.0f, QString());
-  else if (which.startsWith(QLatin1String("selector")) || which == QLatin1String("view")) element = find(list.FFBase, isLayerSelector)->Clone();
+  else if (which.startsWith(QLatin1String("selector")) || which == QLatin1String("view"))
+    element = find(list.FFBase, isLayerSelector)->Clone();
   if (!element) {
-    std::fprintf(stderr, "usage: priceeditors_demo curve-editor|curve-editor-targets|curve|constant|constraint|checklist[-open]|share|selector[-menu]|view|country\n");
+    std::fprintf(stderr,
+                 "usage: priceeditors_demo "
+                 "curve-editor|curve-editor-targets|curve|constant|constraint|checklist[-open]|"
+                 "share|selector[-menu]|view|country\n");
     return 2;
   }
 
@@ -88,8 +101,9 @@ int main(int argc, char** argv) {
     }
     if (which == QLatin1String("country")) {
       int32_t value = 0;
-      const bool picked = TdlgPriceElement::QuerySelectorValue(*static_cast<TtrnPriceCategory*>(element.get()), true,
-                                                                value, QStringLiteral("Add price item to selector"));
+      const bool picked = TdlgPriceElement::QuerySelectorValue(
+          *static_cast<TtrnPriceCategory*>(element.get()), true, value,
+          QStringLiteral("Add price item to selector"));
       std::printf("picked %d: %d\n", picked, value);
     } else if (curveEditor) {
       std::printf("OK: %d\n", TdlgCrvEdit::Execute(*static_cast<TtrnPriceCurve*>(element.get())));

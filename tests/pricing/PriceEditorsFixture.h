@@ -30,8 +30,10 @@ void whenShown(std::function<void(T&)> action, int attempts = 500) {
   QTimer::singleShot(10, [action, attempts] {
     auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
     if (!dialog || !dialog->isVisible() || dialog->property("scripted").toBool()) {
-      if (attempts > 0) whenShown<T>(action, attempts - 1);
-      else ADD_FAILURE() << "no dialog appeared";
+      if (attempts > 0)
+        whenShown<T>(action, attempts - 1);
+      else
+        ADD_FAILURE() << "no dialog appeared";
       return;
     }
     dialog->setProperty("scripted", true);

@@ -1,16 +1,17 @@
 // The price curve editor, offscreen, on small curves and on the seeded price lists.
+#include "pricing/dlgCrvEdit.h"
+
 #include "PriceEditorsFixture.h"
 #include "platform/NumberFormat.h"
 #include "platform/ScriptedMessages.h"
 #include "pricing/PriceEditorWidgets.h"
-#include "pricing/dlgCrvEdit.h"
 #include "shell/OpenDocument.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QCheckBox>
 #include <QChart>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDir>
@@ -30,6 +31,7 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <QValueAxis>
+#include <QWheelEvent>
 
 using editors::userNumber;
 
@@ -158,7 +160,8 @@ TEST(TdlgCrvEdit, AddSegmentProposesABreakPointForEveryRow) {
 }
 
 TEST(TdlgCrvEdit, DeleteSegmentOnlyOnASegmentRowAndAfterConfirmation) {
-  auto element = curveElement(curveOf({TtrnPriceSegment(1, 0, 10, true), TtrnPriceSegment(0.5f, 5, 30, true)}));
+  auto element = curveElement(
+      curveOf({TtrnPriceSegment(1, 0, 10, true), TtrnPriceSegment(0.5f, 5, 30, true)}));
   TdlgCrvEdit dlg;
   dlg.SetPriceElement(element.get());
   dlg.grdNew->setCurrentCell(0, 1);
@@ -173,7 +176,8 @@ TEST(TdlgCrvEdit, DeleteSegmentOnlyOnASegmentRowAndAfterConfirmation) {
     ScriptedMessages messages{mrNo};
     dlg.DeleteSegment();
     EXPECT_EQ(messages.texts(),
-              QStringList{"Are you sure you wish to delete the segment with break pt = " + userNumber("10.00000") + "?"});
+              QStringList{"Are you sure you wish to delete the segment with break pt = " +
+                          userNumber("10.00000") + "?"});
     EXPECT_EQ(dlg.NewCurve().Count(), 2);
   }
   ScriptedMessages messages{mrYes};
@@ -190,7 +194,8 @@ TEST(TdlgCrvEdit, DeleteSegmentOnlyOnASegmentRowAndAfterConfirmation) {
 }
 
 TEST(TdlgCrvEdit, EditedCellsChangeTheSegmentAndTheCurveStaysSorted) {
-  auto element = curveElement(curveOf({TtrnPriceSegment(1, 0, 10, true), TtrnPriceSegment(0.5f, 5, 30, true)}));
+  auto element = curveElement(
+      curveOf({TtrnPriceSegment(1, 0, 10, true), TtrnPriceSegment(0.5f, 5, 30, true)}));
   TdlgCrvEdit dlg;
   dlg.SetPriceElement(element.get());
   dlg.grdNew->item(1, 4)->setText(userNumber("50.0"));  // the first segment moves behind the second
@@ -265,7 +270,8 @@ TEST(TdlgCrvEdit, AFitThatCannotBeMadeIsShownAndLeavesTheCurve) {
 
 TEST(TdlgCrvEdit, ShowSegmentsDrawsSixteenFormulasAndScalesToTheCurves) {
   TtrnPriceSegments crv(0);
-  for (int i = 1; i <= 17; ++i) crv.Add(TtrnPriceSegment(0, static_cast<float>(i), i * 10.0f, true));
+  for (int i = 1; i <= 17; ++i)
+    crv.Add(TtrnPriceSegment(0, static_cast<float>(i), i * 10.0f, true));
   auto element = curveElement(crv);
   TdlgCrvEdit dlg;
   dlg.SetPriceElement(element.get());
@@ -274,7 +280,8 @@ TEST(TdlgCrvEdit, ShowSegmentsDrawsSixteenFormulasAndScalesToTheCurves) {
   for (QLineSeries* s : dlg.serSegments) shown += s->isVisible() ? 1 : 0;
   EXPECT_EQ(shown, 16);
   // Segment 16 alone, over the whole range: its constant 16 everywhere.
-  for (const QPointF& p : dlg.serSegments[15]->points()) ASSERT_FLOAT_EQ(static_cast<float>(p.y()), 16.0f);
+  for (const QPointF& p : dlg.serSegments[15]->points())
+    ASSERT_FLOAT_EQ(static_cast<float>(p.y()), 16.0f);
   auto* axisY = qobject_cast<QValueAxis*>(dlg.cht->chart()->axes(Qt::Vertical).value(0));
   EXPECT_FLOAT_EQ(dlg.fmax, 17.0f);
   EXPECT_FLOAT_EQ(dlg.fmin, 0.0f);  // the default value beyond the last break point
@@ -293,7 +300,8 @@ TEST(TdlgCrvEdit, ACtrlClickPlacesATargetOnlyInThatMouseMode) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
   dlg.DrawChart();
   QChart* chart = dlg.cht->chart();
-  const QPoint pixel = dlg.cht->mapFromScene(chart->mapToScene(chart->mapToPosition(QPointF(40, 3), dlg.serNew)));
+  const QPoint pixel =
+      dlg.cht->mapFromScene(chart->mapToScene(chart->mapToPosition(QPointF(40, 3), dlg.serNew)));
 
   QTest::mouseClick(dlg.cht->viewport(), Qt::LeftButton, Qt::ControlModifier, pixel);
   EXPECT_TRUE(dlg.CollectTargets().empty()) << "pan and zoom places nothing";
@@ -301,7 +309,8 @@ TEST(TdlgCrvEdit, ACtrlClickPlacesATargetOnlyInThatMouseMode) {
   dlg.rbPlaceTarget->setChecked(true);
   QTest::mouseClick(dlg.cht->viewport(), Qt::LeftButton, Qt::NoModifier, pixel);
   EXPECT_TRUE(dlg.CollectTargets().empty()) << "a click without Ctrl places nothing";
-  for (int r = 1; r < dlg.grdTargets->rowCount(); ++r) setGridCell(*dlg.grdTargets, r, 0, QString::number(r));
+  for (int r = 1; r < dlg.grdTargets->rowCount(); ++r)
+    setGridCell(*dlg.grdTargets, r, 0, QString::number(r));
   const int rows = dlg.grdTargets->rowCount();
   QTest::mouseClick(dlg.cht->viewport(), Qt::LeftButton, Qt::ControlModifier, pixel);
   EXPECT_EQ(dlg.grdTargets->rowCount(), rows + 1) << "a full grid grows";
@@ -318,15 +327,23 @@ TEST(TdlgCrvEdit, TheReferenceListWalksSelectorsAndFilters) {
   editors::seededList(1);
   // A list of its own with curves inside selectors, one level down and two.
   const QString text = QStringLiteral(
-      "<TarnisPriceList id=\"190\" no=\"90\" curr=\"6\" rate=\"1.0\" sid=\"1\" site=\"Test\" disc=\"0\" cid=\"47\" "
+      "<TarnisPriceList id=\"190\" no=\"90\" curr=\"6\" rate=\"1.0\" sid=\"1\" site=\"Test\" "
+      "disc=\"0\" cid=\"47\" "
       "public=\"T\" >\r\n<ListName>Nested</ListName>\r\n<FactoryBase>\r\n"
-      "<Category id=\"547\" mode=\"1\" min=\"0.0\" max=\"0.0\" list=\"\" >\r\n<CatPrice key=\"4\" >\r\n"
-      "<CurvePrice id=\"99\" mode=\"0\" min=\"0.0\" max=\"0.0\" list=\"\" aid=\"99\" amode=\"0\" method=\"2\" mid=\"99\" >\r\n"
-      "<Curve def=\"2.0\" >\r\n<Segment brk=\"50.0\" icpt=\"1.0\" lin=\"1\" slope=\"0.5\" />\r\n</Curve>\r\n</CurvePrice>\r\n"
-      "</CatPrice>\r\n<ElsePrice>\r\n<Category id=\"2\" mode=\"1\" min=\"0.0\" max=\"0.0\" list=\"\" >\r\n"
+      "<Category id=\"547\" mode=\"1\" min=\"0.0\" max=\"0.0\" list=\"\" >\r\n<CatPrice key=\"4\" "
+      ">\r\n"
+      "<CurvePrice id=\"99\" mode=\"0\" min=\"0.0\" max=\"0.0\" list=\"\" aid=\"99\" amode=\"0\" "
+      "method=\"2\" mid=\"99\" >\r\n"
+      "<Curve def=\"2.0\" >\r\n<Segment brk=\"50.0\" icpt=\"1.0\" lin=\"1\" slope=\"0.5\" "
+      "/>\r\n</Curve>\r\n</CurvePrice>\r\n"
+      "</CatPrice>\r\n<ElsePrice>\r\n<Category id=\"2\" mode=\"1\" min=\"0.0\" max=\"0.0\" "
+      "list=\"\" >\r\n"
       "<CatPrice key=\"5\" >\r\n"
-      "<CurvePrice id=\"3\" mode=\"0\" min=\"0.0\" max=\"0.0\" list=\"\" aid=\"3\" amode=\"0\" method=\"2\" mid=\"3\" >\r\n"
-      "<Curve def=\"3.0\" >\r\n</Curve>\r\n</CurvePrice>\r\n</CatPrice>\r\n</Category>\r\n</ElsePrice>\r\n</Category>\r\n"
+      "<CurvePrice id=\"3\" mode=\"0\" min=\"0.0\" max=\"0.0\" list=\"\" aid=\"3\" amode=\"0\" "
+      "method=\"2\" mid=\"3\" >\r\n"
+      "<Curve def=\"3.0\" "
+      ">\r\n</Curve>\r\n</CurvePrice>\r\n</CatPrice>\r\n</Category>\r\n</ElsePrice>\r\n</"
+      "Category>\r\n"
       "</FactoryBase>\r\n</TarnisPriceList>\r\n");
   PriceLists().Put(std::make_unique<TtrnPriceList>(text));
   struct Erase {
@@ -349,13 +366,16 @@ TEST(TdlgCrvEdit, TheReferenceListWalksSelectorsAndFilters) {
   const QString days = TtrnPriceParam::DescrByID(2, false);
   ASSERT_EQ(rows.size(), 3);
   EXPECT_TRUE(rows[0].startsWith("1: Standard | Factory base | ")) << rows[0].toStdString();
-  EXPECT_TRUE(rows[1].startsWith("90: Nested | Factory base | " + layers + " => 4: ")) << rows[1].toStdString();
-  EXPECT_TRUE(rows[2].startsWith("90: Nested | Factory base | " + layers + " => Else:  => " + days + " => 5: "))
+  EXPECT_TRUE(rows[1].startsWith("90: Nested | Factory base | " + layers + " => 4: "))
+      << rows[1].toStdString();
+  EXPECT_TRUE(rows[2].startsWith("90: Nested | Factory base | " + layers + " => Else:  => " + days +
+                                 " => 5: "))
       << rows[2].toStdString();
-  EXPECT_EQ(visible, (QStringList{"1: Standard", "90: Nested"})) << "only curves like the edited one";
+  EXPECT_EQ(visible, (QStringList{"1: Standard", "90: Nested"}))
+      << "only curves like the edited one";
 
-  for (QCheckBox* box : {dlg.chkParameter, dlg.chkMode, dlg.chkApplyMode, dlg.chkApplyParam, dlg.chkMultiply,
-                         dlg.chkMethod})
+  for (QCheckBox* box : {dlg.chkParameter, dlg.chkMode, dlg.chkApplyMode, dlg.chkApplyParam,
+                         dlg.chkMultiply, dlg.chkMethod})
     box->setChecked(false);
   for (int i = 0; i < 3; ++i) EXPECT_FALSE(dlg.eltCurves->topLevelItem(i)->isHidden());
 
@@ -393,7 +413,8 @@ TEST(TdlgCrvEdit, TheUserManualIsTheOneBesideTheProgram) {
   {
     ScriptedMessages messages;  // no manual was installed beside the test program
     QTest::mouseClick(dlg.btnManual, Qt::LeftButton);
-    for (const QUrl& url : opened) EXPECT_NE(url.toLocalFile(), work.filePath(exe.completeBaseName() + ".pdf"));
+    for (const QUrl& url : opened)
+      EXPECT_NE(url.toLocalFile(), work.filePath(exe.completeBaseName() + ".pdf"));
     if (!QFileInfo::exists(expected)) {
       ASSERT_EQ(messages.texts().size(), 1);
       EXPECT_TRUE(messages.texts()[0].startsWith("Unable to display/run " + expected));
@@ -401,4 +422,91 @@ TEST(TdlgCrvEdit, TheUserManualIsTheOneBesideTheProgram) {
   }
   setDocumentLauncher(previous);
   QDir::setCurrent(before);
+}
+
+TEST(SamplePlot, KeepsExactValuesAtMostTwoAPixelAndEveryBreak) {
+  // A curve with a spike inside one pixel column and a jump at a break point.
+  const auto f = [](float x) {
+    if (x == 33333.0f) return 500.0f;
+    return x <= 60000.5f ? x / 1000.0f : -5.0f;
+  };
+  float lo = 1e9f, hi = -1e9f;
+  const QList<QPointF> points = samplePlot(f, 0, 100000, 800, {60000.5f}, false, &lo, &hi);
+  EXPECT_LE(points.size(), 800 * 4 + 2);
+  EXPECT_FLOAT_EQ(hi, 500.0f) << "every value counts for the scale";
+  EXPECT_FLOAT_EQ(lo, -5.0f);
+  bool spike = false, before = false, after = false;
+  for (qsizetype i = 0; i < points.size(); ++i) {
+    const QPointF& p = points[i];
+    ASSERT_EQ(static_cast<float>(p.y()), f(static_cast<float>(p.x()))) << "x " << p.x();
+    if (i > 0) {
+      ASSERT_LT(points[i - 1].x(), p.x());
+    }
+    spike |= p.x() == 33333;
+    before |= p.x() == 60000;
+    after |= p.x() == 60001;
+  }
+  EXPECT_TRUE(spike) << "the highest value of its column stays";
+  EXPECT_TRUE(before && after) << "both sides of the break";
+  EXPECT_EQ(points.constFirst().x(), 0);
+  EXPECT_EQ(points.constLast().x(), 100000);
+
+  // A short range keeps every integer.
+  EXPECT_EQ(samplePlot(f, 10, 20, 800, {}, false).size(), 11);
+  // A monotone formula: the ends of every column, about two a pixel.
+  const QList<QPointF> line = samplePlot([](float x) { return 2 * x; }, 0, 100000, 800, {}, true);
+  EXPECT_LE(line.size(), 1600);
+  EXPECT_EQ(line.constLast(), QPointF(100000, 200000));
+}
+
+TEST(TdlgCrvEdit, GridsAreEditedFromTheKeyboardAndTheChartPansAndZooms) {
+  // Keys go where the focus is, as a user's would: the first opens the cell's editor.
+  const auto type = [](const QString& text) {
+    for (const QChar c : text) QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+  };
+  auto element = curveElement(curveOf({TtrnPriceSegment(0.01f, 5, 100, true)}));
+  TdlgCrvEdit dlg;
+  dlg.SetPriceElement(element.get());
+  dlg.resize(1200, 800);
+  dlg.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+
+  // A target typed into the grid: the X cell, Tab, the Y cell, Enter.
+  QApplication::setActiveWindow(&dlg);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+  dlg.grdTargets->setFocus();
+  dlg.grdTargets->setCurrentCell(1, 0);
+  type("25");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  type(userNumber("4.5"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  QApplication::processEvents();  // the cell commits its editor once the key is handled
+  const TtrnPriceTargets targets = dlg.CollectTargets();
+  ASSERT_EQ(targets.size(), 1u);
+  EXPECT_EQ(targets[0].X, 25);
+  EXPECT_FLOAT_EQ(targets[0].Y, 4.5f);
+
+  // A break point typed into the segment grid.
+  dlg.grdNew->setFocus();
+  dlg.grdNew->setCurrentCell(1, 4);
+  type("80");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_FLOAT_EQ(dlg.NewCurve().FSegments[0].FBrkPnt, 80.0f);
+  EXPECT_TRUE(dlg.btnOK->isEnabled());
+
+  auto* axisX = qobject_cast<QValueAxis*>(dlg.cht->chart()->axes(Qt::Horizontal).value(0));
+  const QPoint centre = dlg.cht->viewport()->rect().center();
+  const double width = axisX->max() - axisX->min();
+  QWheelEvent wheel(centre, dlg.cht->viewport()->mapToGlobal(centre), QPoint(), QPoint(0, 120),
+                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(dlg.cht->viewport(), &wheel);
+  EXPECT_NEAR(axisX->max() - axisX->min(), width / 1.25, width * 0.01) << "the wheel zooms in";
+  const double left = axisX->min();
+  QTest::mousePress(dlg.cht->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
+  QTest::mouseMove(dlg.cht->viewport(), centre + QPoint(50, 0));
+  QTest::mouseMove(dlg.cht->viewport(), centre + QPoint(100, 0));
+  QTest::mouseRelease(dlg.cht->viewport(), Qt::LeftButton, Qt::NoModifier, centre + QPoint(100, 0));
+  EXPECT_LT(axisX->min(), left) << "dragging right shows what lies left";
+  EXPECT_EQ(dlg.CollectTargets().size(), 1u) << "a drag places no target";
 }

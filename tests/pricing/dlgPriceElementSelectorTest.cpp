@@ -60,9 +60,11 @@ TEST(QuerySelectorValue, OffersCountriesAndRefusesKeysTaken) {
   ASSERT_GE(norway, 0);
   ASSERT_GE(sweden, 0);
 
-  ScriptedMessages messages{mrFirstCommand + static_cast<int>(sweden), mrFirstCommand + static_cast<int>(norway)};
+  ScriptedMessages messages{mrFirstCommand + static_cast<int>(sweden),
+                            mrFirstCommand + static_cast<int>(norway)};
   int32_t value = 0;
-  ASSERT_TRUE(TdlgPriceElement::QuerySelectorValue(countries, true, value, "Add price item to selector"));
+  ASSERT_TRUE(
+      TdlgPriceElement::QuerySelectorValue(countries, true, value, "Add price item to selector"));
   EXPECT_EQ(value, 47);
   ASSERT_EQ(messages.requests().size(), 3u);
   const MessageRequest& ask = messages.requests()[0];
@@ -71,7 +73,9 @@ TEST(QuerySelectorValue, OffersCountriesAndRefusesKeysTaken) {
   EXPECT_EQ(ask.kind, MsgKind::Confirm);
   EXPECT_TRUE(ask.withCancel);
   EXPECT_EQ(ask.buttons.constLast(), "Else");
-  EXPECT_EQ(messages.texts()[1], "46 already exists as a selector category. \r\nPlease enter a different selector value.");
+  EXPECT_EQ(
+      messages.texts()[1],
+      "46 already exists as a selector category. \r\nPlease enter a different selector value.");
 
   // "Else" gives the else marker; Cancel gives nothing.
   messages.add(mrFirstCommand + static_cast<int>(choices.size()));
@@ -79,7 +83,8 @@ TEST(QuerySelectorValue, OffersCountriesAndRefusesKeysTaken) {
   EXPECT_EQ(value, kElseMarker);
   messages.add(mrCancel);
   EXPECT_FALSE(TdlgPriceElement::QuerySelectorValue(countries, false, value, "t"));
-  EXPECT_EQ(messages.requests().back().buttons.constLast(), choices.constLast()) << "no Else unless allowed";
+  EXPECT_EQ(messages.requests().back().buttons.constLast(), choices.constLast())
+      << "no Else unless allowed";
 }
 
 TEST(QuerySelectorValue, ATypedValueMustBeANewInteger) {
@@ -92,8 +97,10 @@ TEST(QuerySelectorValue, ATypedValueMustBeANewInteger) {
   EXPECT_EQ(inputs.textRequests()[0].prompt, "Selector value:\n(integer value)");
   EXPECT_EQ(inputs.textRequests()[0].caption, "Change selector value");
   // A number, not the else marker, not blank when no else is allowed, not a key.
-  EXPECT_EQ(messages.texts(),
-            QStringList{"4 already exists as a selector category. \r\nPlease enter a different selector value."});
+  EXPECT_EQ(
+      messages.texts(),
+      QStringList{
+          "4 already exists as a selector category. \r\nPlease enter a different selector value."});
 
   ScriptedInputs blank({"  "});
   ASSERT_TRUE(TdlgPriceElement::QuerySelectorValue(*layers, true, value, "t"));
@@ -116,8 +123,8 @@ TEST(QuerySelectorValue, ShippersComeFromTheOfficeFileOfTheConfiguration) {
   file.write("Name=Oslo\r\nShippers=UPS,DHL\r\n");
   file.close();
   TIniFile(ConfigIniPath()).WriteString("Paths", "OfficePath", office);
-  EXPECT_EQ(selectorChoices(208),
-            (QStringList{QString::number(packShipperCode("UPS")) + ": UPS", QString::number(packShipperCode("DHL")) + ": DHL"}));
+  EXPECT_EQ(selectorChoices(208), (QStringList{QString::number(packShipperCode("UPS")) + ": UPS",
+                                               QString::number(packShipperCode("DHL")) + ": DHL"}));
   ScriptedMessages messages{mrFirstCommand + 1};
   ASSERT_TRUE(TdlgPriceElement::QuerySelectorValue(shipping, false, value, "t"));
   EXPECT_EQ(value, packShipperCode("DHL"));
@@ -203,8 +210,10 @@ TEST(SelectorPanel, ASaveByTheClosingQuestionIsReportedAsAChange) {
     });
     ScriptedMessages messages{answer};
     EXPECT_EQ(TdlgPriceElement::Edit(*layers, false), answer == mrYes);
-    EXPECT_EQ(messages.texts(),
-              QStringList{"You have unsaved changes to the selection mode. Do you wish to save the changes?"});
+    EXPECT_EQ(
+        messages.texts(),
+        QStringList{
+            "You have unsaved changes to the selection mode. Do you wish to save the changes?"});
     EXPECT_EQ(layers->FMode, answer == mrYes ? 4 : 1);
   }
 }
@@ -244,7 +253,8 @@ TEST(SelectorPanel, CommandsActOnTheRowAfterItsValueChanged) {
   ASSERT_EQ(dlg.mnuExtract->actions().size(), 1);
   EXPECT_EQ(dlg.mnuExtract->actions()[0]->text(), "12");
   dlg.mnuExtract->actions()[0]->trigger();
-  EXPECT_EQ(layers->FCollection.at(6).get(), curve) << "the inner element took the selector's place";
+  EXPECT_EQ(layers->FCollection.at(6).get(), curve)
+      << "the inner element took the selector's place";
 
   dlg.SelectorDelete(false);
   EXPECT_EQ(keys(*layers), (std::vector<int32_t>{2, 8}));

@@ -1,9 +1,10 @@
 // The price element editor on constraints, constants and curves, offscreen.
+#include "pricing/dlgPriceElement.h"
+
 #include "PriceEditorsFixture.h"
 #include "platform/ScriptedMessages.h"
 #include "pricing/PriceEditorWidgets.h"
 #include "pricing/dlgCrvEdit.h"
-#include "pricing/dlgPriceElement.h"
 
 #include <gtest/gtest.h>
 
@@ -109,7 +110,8 @@ TEST(TdlgPriceElement, CurvesHaveTheirOwnModeAndMethodTexts) {
   EXPECT_EQ(dlg.cmbMode->itemText(12), "If parameter <= Curve value");
   EXPECT_EQ(itemTexts(*dlg.cmbApplyMethod),
             (QStringList{"Price = Price + CurveValue", "Price = Price * CurveValue",
-                         "Price = Price + (CurveValue * MultiplyParam)", "Price = Price * (CurveValue * MultiplyParam)"}));
+                         "Price = Price + (CurveValue * MultiplyParam)",
+                         "Price = Price * (CurveValue * MultiplyParam)"}));
   EXPECT_EQ(dlg.lblConstant->text(), "Default value");
   EXPECT_TRUE(dlg.edtConstant->isReadOnly());
   EXPECT_EQ(dlg.edtConstant->text(), userNumber("1"));
@@ -236,8 +238,8 @@ TEST(TdlgPriceElement, TheParameterMenuSetsTheFieldAndUnsetParametersFollow) {
             (QStringList{"Order parameters", "Board parameters", "Layer counts * Order area",
                          ">5 oz layer count * Order area (dm²)"}));
   EXPECT_EQ(menuPath(*dlg.ParamMenu(), 571),
-            (QStringList{"Product parameters", "Board specific parameters", "Holes and tools", "Tool counts",
-                         "Blind tool count bottom side"}));
+            (QStringList{"Product parameters", "Board specific parameters", "Holes and tools",
+                         "Tool counts", "Blind tool count bottom side"}));
   EXPECT_EQ(menuPath(*dlg.ParamMenu(), 1281).constLast(), "Material finish");
 
   QAction* action = nullptr;

@@ -392,6 +392,19 @@ TEST(TOldMos, UnreadablePackagesGiveAMessageAndNothing) {
   }
 }
 
+TEST(TOldMos, OpensAPackageFile) {
+  if (!packersInstalled()) GTEST_SKIP() << "zip, unzip or 7z is not installed";
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QFile file(dir.filePath(u"order.mos"_s));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(pack(fullPackage(), Packer::ZipCrypto));
+  file.close();
+  ScriptedMessages messages;
+  EXPECT_EQ(TOldMos(file.fileName()).LayerCount(), 7);
+  EXPECT_THROW(TOldMos(dir.filePath(u"missing.mos"_s)), EFileError);
+}
+
 // ---- order texts
 // ------------------------------------------------------------------------------------
 

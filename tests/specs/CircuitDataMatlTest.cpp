@@ -104,6 +104,8 @@ TEST(CircuitDataMatl, ListItemsClampAndPagesAppend) {
   EXPECT_EQ(TCDMatl::StrToStyle(u"Final_Finish"_s), cdmFinish);
   EXPECT_EQ(TCDMatl::StyleToStr(cdmOther), u"unknown");
   EXPECT_THROW(list.Create(u"[{\"name\":"_s, true, msgs), EJsonError);
+  list.Create(u"{\"name\":\"lone\"}"_s, true, msgs);
+  EXPECT_EQ(list.Count(), 1);
 }
 
 TEST(CircuitDataMatl, LimitsRaiseAClearError) {

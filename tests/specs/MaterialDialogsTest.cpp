@@ -269,3 +269,36 @@ TEST(CustomMatl, OfflineHidesTheCatalogue) {
   EXPECT_FALSE(TdlgCustomMatl::Execute(m, clsDielectric));
   EXPECT_TRUE(hidden);
 }
+
+// Cancel during loading ends the paging at once; the window answered the click meanwhile.
+TEST(Catalogue, CancelStopsTheLoading) {
+  const QByteArray page = R"([{"version":2.0,"circuitdata_material_db_id":"1","name":"A","function":"dielectric"}])";
+  FakeCatalogue fake([&](int) { return page; });  // never "[]"
+  TdlgCircuitDataMatl dlg;
+  dlg.SetBase(fake.base());
+  dlg.show();
+  QTimer::singleShot(100, &dlg, [&dlg] { dlg.btnCancel->click(); });
+  ScriptedMessages none;
+  dlg.Load();
+  EXPECT_FALSE(dlg.Loading());
+  EXPECT_GT(dlg.Requests(), 0);
+  EXPECT_LT(dlg.Requests(), 500);
+  EXPECT_EQ(dlg.result(), QDialog::Rejected);
+  EXPECT_FALSE(dlg.isVisible());
+  EXPECT_TRUE(none.texts().isEmpty());
+}
+
+// Members the window does not know are reported once, after the last page, in one box.
+TEST(Catalogue, UnknownMembersShownOnce) {
+  FakeCatalogue fake([](int p) -> QByteArray {
+    if (p == 1) return R"([{"version":2.0,"circuitdata_material_db_id":"1","name":"A","function":"dielectric","rating":{"a":1}}])";
+    if (p == 2) return R"([{"version":2.0,"circuitdata_material_db_id":"2","name":"B","function":"dielectric","attributes":{"odd":[1]},"rating":2}])";
+    return "[]";
+  });
+  TdlgCircuitDataMatl dlg;
+  dlg.SetBase(fake.base());
+  ScriptedMessages messages;
+  dlg.Load();
+  EXPECT_EQ(dlg.Matls().Count(), 2);
+  EXPECT_EQ(messages.texts(), QStringList{u"unknown property in material: rating\r\nunknown property in material attributes: odd"_s});
+}

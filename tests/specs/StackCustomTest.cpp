@@ -8,7 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QRadioButton>
@@ -117,6 +122,7 @@ TEST(StackCustom, ThermalSubstrates) {
   EXPECT_FALSE(e.chkCore->isChecked());
   EXPECT_TRUE(e.Row(e.RowCount() - 1)->IsThermal());
   EXPECT_EQ(e.Layers(), 2);
+  EXPECT_TRUE(e.IsSymmetric());  // the carrier and the dielectric above it are left out
 
   // Core: the substrate between the copper layers; removing it merges the three heights.
   TfraStackCustom core;
@@ -130,9 +136,12 @@ TEST(StackCustom, ThermalSubstrates) {
   EXPECT_EQ(styles(core), (QList<TCBDLayerStyle>{clsPlating, clsConductor, clsDielectric, clsThermal, clsDielectric,
                                                  clsConductor, clsPlating}));
   EXPECT_EQ(core.Row(4)->Thick(), 200);
+  EXPECT_FALSE(core.Row(2)->ChooseAnotherVisible());  // the dielectrics beside the carrier keep its material
+  EXPECT_FALSE(core.Row(4)->ChooseAnotherVisible());
   core.chkThermal->click();
   EXPECT_EQ(styles(core), (QList<TCBDLayerStyle>{clsPlating, clsConductor, clsDielectric, clsConductor, clsPlating}));
   EXPECT_EQ(core.Row(2)->Thick(), 1400);
+  EXPECT_TRUE(core.Row(2)->ChooseAnotherVisible());
 }
 
 // A free build keeps the thermal substrate at its thickness, and no complete build text ever holds
@@ -260,4 +269,32 @@ TEST(StackCustom, CatalogueBuildsRoundTrip) {
     }
   }
   EXPECT_GT(checked, 40);
+}
+
+// The row menu as a user meets it: the right button on a row, "Remove this layer", Yes.
+TEST(StackCustom, RowMenuRemovesTheRowItWasOpenedOn) {
+  TfraStackCustom e;
+  e.resize(900, 500);
+  e.SetLayers(2);
+  e.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&e));
+  ScriptedMessages yes{mrYes};
+  QStringList offered;
+  QTimer::singleShot(50, [&offered] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_TRUE(menu);
+    for (QAction* a : menu->actions())
+      if (!a->isSeparator()) offered << a->text();
+    for (QAction* a : menu->actions())
+      if (a->text() == u"Remove this layer") menu->setActiveAction(a);
+    QTest::keyClick(menu, Qt::Key_Return);
+  });
+  QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5), e.Row(0)->mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(e.Row(0), &click);
+  QTest::qWait(20);
+  // No adhesive between the plating and its copper.
+  EXPECT_EQ(offered, (QStringList{u"Add solder mask"_s, u"Remove this layer"_s}));
+  EXPECT_EQ(e.RowCount(), 4);
+  EXPECT_EQ(e.Row(0)->Style(), clsConductor);
+  EXPECT_EQ(yes.texts(), QStringList{u"Are you sure you wish to delete the Hole plating layer?"_s});
 }

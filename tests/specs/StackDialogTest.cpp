@@ -129,7 +129,7 @@ TEST(StackSelector, DelegateReportsAnchorClicks) {
   s.resize(700, 500);
   s.SetLayers(0);
   s.show();
-  QTest::qWaitForWindowExposed(&s);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&s));
   QSignalSpy spy(&s, &TfraStackSelector::OnShowBuild);
   const QModelIndex index = s.elt->model()->index(0, 1);
   const QRect cell = s.elt->visualRect(index);
@@ -148,7 +148,7 @@ TEST(StackSelector, DelegateReportsAnchorClicks) {
 }
 
 TEST(StackSelector, CompanyBuildsOfTheLayerCount) {
-  CompanyBuilds company({{u"1600=P 18 x 35 x 35 x 18 P|[\"FR-4 Mid-Tg Low-CTEz^4101/124^150\"]"_s, u"3"_s},
+  CompanyBuilds company({{u"1600=P 18 x 35 x 35 x 18 P|[\"Company laminate^4101/99^180\"]"_s, u"3"_s},
                          {u"1000=P 35 x 35 P"_s, u"1"_s},
                          {u"nonsense"_s, u"9"_s}});
   TfraStackSelector s;
@@ -160,8 +160,8 @@ TEST(StackSelector, CompanyBuildsOfTheLayerCount) {
   EXPECT_FALSE(s.eltCust->isHidden());
   EXPECT_FALSE(s.eltCust->topLevelItem(0)->isHidden());
   EXPECT_TRUE(s.eltCust->topLevelItem(1)->isHidden());
-  EXPECT_TRUE(s.Cust()->OfferedMaterials().contains(u"[\"FR-4 Mid-Tg Low-CTEz^4101/124^150\"]"_s) ||
-              s.Cust()->OfferedMaterials().size() >= 40);
+  // The company's own material is offered in the editor's lists after the standard ones.
+  EXPECT_EQ(s.Cust()->OfferedMaterials().last(), u"[\"Company laminate^4101/99^180\"]");
   s.SetLayers(6);
   s.tab->setCurrentIndex(2);
   EXPECT_TRUE(s.eltCust->isHidden());  // no company build of six layers
@@ -253,7 +253,9 @@ TEST(StackDialog, ClosingQuestionsInOrder) {
     QString cbd = u"0=P 35 "_s + p + u"-p 35 1000-c 35 "_s + p + u"-p 35 P"_s;
     EXPECT_EQ(TdlgSelectStackup::ChooseStackup(4, descr, cbd, false, 0, u"766"_s), 4021);
     EXPECT_EQ(answers.texts().size(), prepreg > 500 ? 1 : 0);
-    if (prepreg > 500) EXPECT_TRUE(answers.texts()[0].startsWith(u"The custom build definition has a prepreg thickness of 501µm."_s));
+    if (prepreg > 500) {
+      EXPECT_TRUE(answers.texts()[0].startsWith(u"The custom build definition has a prepreg thickness of 501µm."_s));
+    }
   }
 }
 
@@ -286,4 +288,24 @@ TEST(StackDialog, NamesAndTaggedCombos) {
   EXPECT_EQ(drill.itemData(3).toInt(), 75);
   TdlgSelectStackup::LoadTaggedCombo(&drill);  // a filled box is left alone
   EXPECT_EQ(drill.count(), 11);
+}
+
+// The office users' form: hidden rows shown, the layer box shown, the caller's title kept.
+TEST(StackDialog, LoadStackupForOfficeUsers) {
+  CompanyBuilds none({});
+  bool showAll = false;
+  bool boxShown = false;
+  DialogRun run([&](TdlgSelectStackup& dlg) {
+    showAll = dlg.FStackChoose->ShowAll();
+    boxShown = !dlg.cmbLayer->isHidden();
+    EXPECT_EQ(dlg.cmbLayer->currentIndex(), 3);
+    return clickOk(dlg);
+  });
+  QString descr = u"4001: as the product names it"_s;
+  QString cbd;
+  EXPECT_EQ(TdlgSelectStackup::LoadStackup(4001, descr, cbd, 7, u"766"_s), 4001);
+  EXPECT_TRUE(showAll);
+  EXPECT_TRUE(boxShown);
+  EXPECT_EQ(descr, u"4001: as the product names it");
+  EXPECT_EQ(cbd, TCompactBuild(StdBuildupCBD(4001)).fCBD);
 }

@@ -1,3 +1,4 @@
+#include "platform/ScriptedMessages.h"
 #include "product/trnCompactBuild.h"
 #include "specs/StackDrawing.h"
 #include "specs/fraStackViewer.h"
@@ -61,6 +62,15 @@ TEST(StackViewer, HoleColumnsAndHeights) {
   EXPECT_EQ(d.drawing->CopperTexts[1], u"35µm*");                 // next to hole plating
   EXPECT_EQ(d.drawing->CopperTexts[3], u"35µm");
 
+  // A blind hole from the top (drill layer 736, layers 1 to 2) in column 1: through the top
+  // dielectric, a drill tip on copper 2, nothing below.
+  const Drawn blind = draw(u"1700=P 35 200-p 35 1000-c 35 200-p 35 P"_s, u"766,736"_s);
+  const int c1 = blind.drawing->BarLeft + 29 + 33;
+  EXPECT_EQ(blind.image.pixelColor(c1 + 4, blind.drawing->Slots[2].center().y()), StackDrawing::kHole);
+  EXPECT_EQ(blind.image.pixelColor(c1 - 2, blind.drawing->Slots[2].center().y()), StackDrawing::kPlating);
+  EXPECT_NE(blind.image.pixelColor(c1 + 4, blind.drawing->Slots[4].center().y()), StackDrawing::kHole);
+  EXPECT_NE(blind.image.pixelColor(c1 + 4, blind.drawing->Slots[6].center().y()), StackDrawing::kHole);
+
   const Drawn none = draw(u"1700=P 35 200-p 35 1000-c 35 200-p 35 P"_s, QString());
   EXPECT_NE(none.image.pixelColor(x0 + 6, y), StackDrawing::kHole);  // no drills: no column
 
@@ -102,6 +112,12 @@ TEST(StackViewer, FrameShowsHintCopyAndTitle) {
   v.SetStackup(4001);
   EXPECT_EQ(v.Title(), u"4001: Standard 1.6mm 1oz");
   EXPECT_EQ(v.Buildup(), TCompactBuild(u"1600=P 18 x 35 x 35 x 18 P"_s).fCBD);
+  // A product's stack-up without a server: the message, and the build shown stays.
+  ScriptedMessages messages;
+  v.SetStackup(-100001);
+  ASSERT_EQ(messages.texts().size(), 1);
+  EXPECT_TRUE(messages.texts()[0].startsWith(u"Unable to display stackup -100001: "_s));
+  EXPECT_EQ(v.Title(), u"4001: Standard 1.6mm 1oz");
 }
 
 namespace {

@@ -122,6 +122,23 @@ TEST_F(FrameOnServer, AnAssemblyOverItsBaseBoardAndItsGerberFiles) {
   EXPECT_EQ(frame->Board()->Step()->LoadStage(), LSIdle);
 }
 
+TEST_F(FrameOnServer, APanelIsFlattenedOnLoadWhenAsked) {
+  frame->SetProdNr("100002");
+  auto* panel = dynamic_cast<TQelStepContainer*>(frame->Board()->Step());
+  ASSERT_TRUE(panel);
+  const qsizetype boards = panel->FInstances.Count();
+  const qsizetype pads = panel->FEmbeddeds.First()->FLayers.GetFirstItemWithLayerID(1280)->FeatureCount();
+  frame->SetFlattenOnLoad(true);
+  frame->SetProdNr("100001");
+  frame->SetProdNr("100002");
+  ASSERT_TRUE(frame->Board());
+  EXPECT_EQ(dynamic_cast<TQelStepContainer*>(frame->Board()->Step()), nullptr);
+  ASSERT_TRUE(layer(1280));
+  EXPECT_EQ(layer(1280)->FeatureCount(), boards * pads);  // every board's copper, in one step
+  EXPECT_EQ(frame->Viewer()->Board(), frame->Board());
+  frame->Viewer()->DrawStepItem(true);
+}
+
 TEST_F(FrameOnServer, AMixOpens) {
   frame->SetMixNr("1001");
   EXPECT_EQ(frame->MixNr(), "1001");

@@ -4,6 +4,7 @@
 #include "board/QelData.h"
 #include "board/QelFeItems.h"
 #include "board/QelFeSegment.h"
+#include "board/QelOpenFiles.h"
 #include "board/QelShapes.h"
 #include "platform/Clock.h"
 #include "platform/Exception.h"
@@ -170,6 +171,28 @@ TEST_F(StepExportTest, ZipRoundTripsAndEqualsTheFolderExport) {
     EXPECT_EQ(p.exitCode(), 0) << f.toStdString();
     EXPECT_GT(QFileInfo(png).size(), 0)
         << f.toStdString() << p.readAllStandardError().toStdString();
+  }
+}
+
+// Opened again as a customer's archive, the zip gives back the layers with their IDs (from the
+// X2 file functions the writer puts in) and their features.
+TEST_F(StepExportTest, OpenedAgainTheZipGivesBackTheLayers) {
+  std::unique_ptr<QBuffer> zip;
+  step.ExportToGerberStreamZipped(zip, false, QString(), QString(), false, 1);
+  QBuffer copy;
+  copy.setData(zip->data());
+  copy.open(QIODevice::ReadWrite);
+  std::unique_ptr<TQelBoard> board;
+  TQelOpenFile::OpenStream(board, QStringLiteral("B1.zip"), copy, false, QString(), fpAll,
+                           QString(), 0);
+  ASSERT_TRUE(board && board->Step());
+  for (int32_t id : {1280, 768, 769, 766}) {
+    SCOPED_TRACE(id);
+    const TQelLayerItem* original = step.FLayers.GetFirstItemWithLayerID(id);
+    const TQelLayerItem* opened = board->Step()->FLayers.GetFirstItemWithLayerID(id);
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->FeatureCount(), original->FeatureCount());
+    EXPECT_EQ(featureBoxes(*opened), featureBoxes(*original));
   }
 }
 
