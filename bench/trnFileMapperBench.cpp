@@ -1,8 +1,9 @@
 // The file-to-layer mapper and the link filters: Process over 150 files without a server
 // (target 50 ms), AddZip of a 40-member zip of about 60 MB (1.5 s, peak memory at most twice the
 // unpacked size), AutoSelectFilter over 500 names (20 ms).
-#include "fileset/LinkFilters.h"
 #include "fileset/trnFileMapper.h"
+
+#include "fileset/LinkFilters.h"
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
 #include "platform/ZipArchive.h"
@@ -30,10 +31,13 @@ void scratchRoot() {
 
 QStringList names150() {
   QStringList names;
-  const char* words[] = {"top", "bottom", "topmask", "bottommask", "topsilk", "bottomsilk",
-                         "paste top", "outline", "drill", "inner"};
+  const char* words[] = {"top",        "bottom",    "topmask", "bottommask", "topsilk",
+                         "bottomsilk", "paste top", "outline", "drill",      "inner"};
   for (int i = 0; i < 150; ++i)
-    names << QStringLiteral("project%1-%2-%3.gbr").arg(i / 10).arg(QString::fromLatin1(words[i % 10])).arg(i);
+    names << QStringLiteral("project%1-%2-%3.gbr")
+                 .arg(i / 10)
+                 .arg(QString::fromLatin1(words[i % 10]))
+                 .arg(i);
   return names;
 }
 
@@ -41,7 +45,8 @@ int64_t residentKB(const char* key) {
   QFile f(QStringLiteral("/proc/self/status"));
   if (!f.open(QIODevice::ReadOnly)) return 0;
   for (const QByteArray& line : f.readAll().split('\n'))
-    if (line.startsWith(key)) return line.mid(qstrlen(key)).trimmed().split(' ').first().toLongLong();
+    if (line.startsWith(key))
+      return line.mid(qstrlen(key)).trimmed().split(' ').first().toLongLong();
   return 0;
 }
 
@@ -110,7 +115,8 @@ static void BM_AutoSelectFilter500(benchmark::State& state) {
   scratchRoot();
   QString names;
   for (int i = 0; i < 50; ++i)
-    for (const char* ext : {".GTL", ".GBL", ".GTO", ".GBO", ".GTS", ".GBS", ".GKO", ".TXT", ".G1", ".REP"})
+    for (const char* ext :
+         {".GTL", ".GBL", ".GTO", ".GBO", ".GTS", ".GBS", ".GKO", ".TXT", ".G1", ".REP"})
       names += QStringLiteral("board%1").arg(i) + QString::fromLatin1(ext) + QStringLiteral("\r\n");
   // Every built-in filter enabled: the longest list the names are tried against.
   TIniFile config(ConfigIniPath());

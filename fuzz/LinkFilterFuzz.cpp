@@ -14,10 +14,12 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QString text =
       QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-  const TIniFile ini = TIniFile::FromText(QString(text).replace(QStringLiteral("#NL#"), QStringLiteral("\r\n")));
+  const TIniFile ini =
+      TIniFile::FromText(QString(text).replace(QStringLiteral("#NL#"), QStringLiteral("\r\n")));
   TLinkFilters list;
   for (const QString& section : ini.ReadSections())
-    list.AddFilter(section, ini.ReadSectionValues(section).join(QStringLiteral("\r\n")).toUpper(), false);
+    list.AddFilter(section, ini.ReadSectionValues(section).join(QStringLiteral("\r\n")).toUpper(),
+                   false);
   list.AddFilter(QStringLiteral("whole"), text, true);
   list.AutoSelectFilter(text);
   if (list.CurrentIndex() < -1 || list.CurrentIndex() >= list.Count()) std::abort();

@@ -70,7 +70,10 @@ bool StartsWithInt32(const QString& s) {
 
 // ---------------------------------------------------------------------------------------------
 
-TImportFile::TImportFile(int32_t ID, const QString& Name, TFileType ft, std::unique_ptr<QBuffer> str)
+TImportFile::TImportFile(int32_t ID,
+                         const QString& Name,
+                         TFileType ft,
+                         std::unique_ptr<QBuffer> str)
     : fID(ID), fFileName(Name), fStream(std::move(str)), fFileType(ft) {
   if (!fStream) {
     QFile f(Name);
@@ -132,7 +135,8 @@ void TImportFile::InsertHeader(const QString& s) {
 
 void TImportFile::GetOrgStream(QIODevice& str) const {
   QByteArray bytes = fStream->data();
-  for (auto it = fHeaders.rbegin(); it != fHeaders.rend(); ++it) bytes.remove(it->first, it->second);
+  for (auto it = fHeaders.rbegin(); it != fHeaders.rend(); ++it)
+    bytes.remove(it->first, it->second);
   str.write(bytes);
   fStream->seek(0);
 }

@@ -78,7 +78,8 @@ TLinkFilter::TLinkFilter(const QString& AName, const QString& AContent, bool AGl
     const int rot = value.toInt(&ok);
     fRot = ok ? rot : 0;
   }
-  if (takeSetting(lines, QStringLiteral("DRILLMIRROR"), value)) fMirror = value == QLatin1String("1");
+  if (takeSetting(lines, QStringLiteral("DRILLMIRROR"), value))
+    fMirror = value == QLatin1String("1");
   takeSetting(lines, QStringLiteral("VER"), value);
   takeSetting(lines, QStringLiteral("ACTIVE"), value);
   fLinkList = lines;

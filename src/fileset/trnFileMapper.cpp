@@ -97,7 +97,8 @@ void TtrnFileMapper::Add(const TtrnFile& AFile) {
 }
 
 void TtrnFileMapper::Add(const QString& AName, QIODevice* AStream, TFileType AFileType) {
-  const TFileType type = IsVersionedFileName(filenames::NamePart(AName).toLower()) ? ftIgnore : AFileType;
+  const TFileType type =
+      IsVersionedFileName(filenames::NamePart(AName).toLower()) ? ftIgnore : AFileType;
   FFiles.emplace_back(AName, AStream, type);
 }
 
@@ -218,7 +219,8 @@ void TtrnFileMapper::Process() {
   bool filtered = false;
   if (FFilter) {
     const QString name = FFilter->Name();
-    filtered = !FFilter->Global() || name.compare(QLatin1String("Brenvik"), Qt::CaseInsensitive) == 0 ||
+    filtered = !FFilter->Global() ||
+               name.compare(QLatin1String("Brenvik"), Qt::CaseInsensitive) == 0 ||
                name.compare(QLatin1String("Cadint"), Qt::CaseInsensitive) == 0 ||
                name.compare(QLatin1String("Protel"), Qt::CaseInsensitive) == 0;
     if (filtered) filterStep();
@@ -266,7 +268,8 @@ void TtrnFileMapper::jobFileStep() {
     for (TtrnFile& f : FFiles) {
       if (f.LayerID >= 1 || f.Name.compare(name, Qt::CaseInsensitive) != 0) continue;
       int32_t id = TQelLayerID::GerberFileFunctionToID(entry.FileFunc);
-      if (id >= 1280 && id <= 1309 && entry.Polarity.startsWith(QLatin1String("Neg"), Qt::CaseInsensitive))
+      if (id >= 1280 && id <= 1309 &&
+          entry.Polarity.startsWith(QLatin1String("Neg"), Qt::CaseInsensitive))
         id += 256;
       f.LayerID = id;
       if (f.FileType == ftOther || f.FileType == ftUnused) {
@@ -313,7 +316,8 @@ void TtrnFileMapper::filterStep() {
 
 void TtrnFileMapper::nameAnalysisStep() {
   const int before = linkedLayerFiles();
-  static const QStringList kDocuments = {".DOC", ".XLS", ".ODT", ".ODS", ".PDF", ".CSV", ".POS", ".GBRJOB"};
+  static const QStringList kDocuments = {".DOC", ".XLS", ".ODT", ".ODS",
+                                         ".PDF", ".CSV", ".POS", ".GBRJOB"};
   for (TtrnFile& f : FFiles) {
     if (f.LayerID > 0) continue;
     if (f.FileType == ft356) {
@@ -373,7 +377,8 @@ QString TtrnFileMapper::ToJson() const {
     const TtrnFile& f = FFiles[i];
     s += QStringLiteral("{") + nl;
     s += QStringLiteral("\"FileName\": ") + JsonQuote(f.Name) + QLatin1Char(',') + nl;
-    s += QStringLiteral("\"FileType\": ") + JsonQuote(FileTypeName(f.FileType)) + QLatin1Char(',') + nl;
+    s += QStringLiteral("\"FileType\": ") + JsonQuote(FileTypeName(f.FileType)) + QLatin1Char(',') +
+         nl;
     s += QStringLiteral("\"LayerName\": ") + JsonQuote(TQelLayerID(f.LayerID).LayerName()) +
          QLatin1Char(',') + nl;
     s += QStringLiteral("\"LayerID\": ") + QString::number(f.LayerID) + nl;

@@ -68,7 +68,7 @@ public:
   void Clear();
   void Delete(int idx);
   void SwapFiles(int AIndex1, int AIndex2);
-  int IndexOf(int32_t ALayerID) const;        // the first file with that layer ID, -1 when none
+  int IndexOf(int32_t ALayerID) const;          // the first file with that layer ID, -1 when none
   int IndexOf(const QString& AFileName) const;  // by name, any case; -1 when none
   int GetCount() const { return static_cast<int>(FFiles.size()); }
   // Raises Exception "Attempt to retrieve out of range file with index <n> from TtrnFileList".

@@ -95,11 +95,11 @@ struct SideWord {
 
 // Side words after the "SIDE A"/"SIDE B" pair, in the order they are tried.
 constexpr SideWord kSideWords[] = {
-    {"FRONT", "BOT", lsTop},   {"OBEN", "BOT", lsTop},    {"PRIMARY", nullptr, lsTop},
-    {"PRI", nullptr, lsTop},   {"TOP", "BOT", lsTop},     {"COMPONENT", nullptr, lsTop},
-    {"COMP", "BOT", lsTop},    {"CMP", "BOT", lsTop},     {"BOTTOM", nullptr, lsBottom},
+    {"FRONT", "BOT", lsTop},     {"OBEN", "BOT", lsTop},       {"PRIMARY", nullptr, lsTop},
+    {"PRI", nullptr, lsTop},     {"TOP", "BOT", lsTop},        {"COMPONENT", nullptr, lsTop},
+    {"COMP", "BOT", lsTop},      {"CMP", "BOT", lsTop},        {"BOTTOM", nullptr, lsBottom},
     {"BACK", nullptr, lsBottom}, {"UNTEN", nullptr, lsBottom}, {"SECONDARY", nullptr, lsBottom},
-    {"SEC", nullptr, lsBottom}, {"BOT", nullptr, lsBottom}, {"SOLDER", nullptr, lsBottom},
+    {"SEC", nullptr, lsBottom},  {"BOT", nullptr, lsBottom},   {"SOLDER", nullptr, lsBottom},
     {"SOLD", nullptr, lsBottom}, {"SLD", nullptr, lsBottom},
 };
 
@@ -157,7 +157,7 @@ TLayerStyle mediumStyle(const QString& s, int32_t layNo) {
 TLayerStyle longStyle(const QString& s, TLayerSide side, int32_t layNo, int32_t mode) {
   TLayerStyle st = lyNone;
   if (!has(s, "MASK") && hasAny(s, {"COPPER", "ROUT", "ELEC", "SIGNAL", "SIGN", "METAL", "SUPPLY",
-                                     "LAGE", "CU", "LAYER", "ART", "LY", "LAY"}))
+                                    "LAGE", "CU", "LAYER", "ART", "LY", "LAY"}))
     st = lyCopper;
   if (hasAny(s, {"INNER", "INNEN", "POWER", "VCC", "GROUND", "PLANE", "GND", "INTERNAL"}))
     st = lyInner;
@@ -216,14 +216,23 @@ void sideByStyle(TtrnAttemptFile& f, const QString& s) {
     case lyInnerNeg:
       side = lsInner;
       break;
-    case lySolder: pick("STC", "STS"); break;
-    case lyNotation: pick("PLC", "PLS"); break;
-    case lyPaste: pick("CRC", "CRS"); break;
-    case lyGold: pick("GT", "GB"); break;
+    case lySolder:
+      pick("STC", "STS");
+      break;
+    case lyNotation:
+      pick("PLC", "PLS");
+      break;
+    case lyPaste:
+      pick("CRC", "CRS");
+      break;
+    case lyGold:
+      pick("GT", "GB");
+      break;
     case lyDrill:
       if (hasAny(s, {"NON", "UNP", "NP"})) st = lyNPDrill;
       break;
-    default: break;
+    default:
+      break;
   }
   if (side != lsNone) return;
   if (st == lyCore || st == lyPrepreg || (st >= lyDrill && st <= lyProbe))
@@ -291,8 +300,12 @@ TtrnAttemptFile AnalyzeTrnFile(const TtrnFile& AFile,
       s.remove(QLatin1Char('-'));
       s.remove(QLatin1Char('_'));
       break;
-    case 3: removeAll(s, filenames::ExtPart(AFile.Name)); break;
-    case 4: s = filenames::ExtPart(s); break;
+    case 3:
+      removeAll(s, filenames::ExtPart(AFile.Name));
+      break;
+    case 4:
+      s = filenames::ExtPart(s);
+      break;
     case 0:
       if (gerber) {
         qsizetype n = 0;
@@ -300,7 +313,8 @@ TtrnAttemptFile AnalyzeTrnFile(const TtrnFile& AFile,
         s.remove(0, n);
       }
       break;
-    default: break;
+    default:
+      break;
   }
   if (s.startsWith(QLatin1Char('.'))) s.remove(0, 1);
   a.Text = s;
@@ -391,7 +405,8 @@ void TtrnLinkAttempt::resetUnlinked() {
   Perf = 0;
 }
 
-void TtrnLinkAttempt::Process(const std::vector<TtrnFile>& AFiles, const TtrnAnalysisContext& AContext) {
+void TtrnLinkAttempt::Process(const std::vector<TtrnFile>& AFiles,
+                              const TtrnAnalysisContext& AContext) {
   Perf = 0;
   const auto layerFiles = [&] {
     int n = 0;
@@ -607,8 +622,7 @@ void TtrnLinkAttempt::maskSides(TLayerStyle AStyle) {
     if (FFiles[i].IsLayerFile() && FFiles[i].Style == AStyle) idx.push_back(i);
   if (idx.size() == 1) {
     TtrnAttemptFile& f = FFiles[idx[0]];
-    if (neither(f))
-      f.Side = AStyle == lySolder && CountOf(lyCopper, lsTop) == 0 ? lsBottom : lsTop;
+    if (neither(f)) f.Side = AStyle == lySolder && CountOf(lyCopper, lsTop) == 0 ? lsBottom : lsTop;
   } else if (idx.size() == 2) {
     TtrnAttemptFile& a = FFiles[idx[0]];
     TtrnAttemptFile& b = FFiles[idx[1]];
@@ -659,16 +673,36 @@ void TtrnLinkAttempt::giveLayerIDs() {
       case lyInnerNeg:
         if (f.LayNo >= 2 && f.LayNo <= C - 1) f.LayerID = 1536 + f.LayNo;
         break;
-      case lySolder: sided(768, 1024, 2); break;
-      case lyNotation: sided(769, 1025, 2); break;
-      case lyPaste: sided(775, 1031, 2); break;
-      case lyGlue: sided(773, 1029, 2); break;
-      case lyCarbon: sided(770, 1026, 2); break;
-      case lyGold: sided(771, 1027, 2); break;
-      case lyPeelOff: sided(772, 1028, 2); break;
-      case lyAssembly: sided(150, 151, 2); break;
-      case lyProbe: sided(4168, 4169, 2); break;
-      case lyComponent: sided(4240, 4241, 2); break;
+      case lySolder:
+        sided(768, 1024, 2);
+        break;
+      case lyNotation:
+        sided(769, 1025, 2);
+        break;
+      case lyPaste:
+        sided(775, 1031, 2);
+        break;
+      case lyGlue:
+        sided(773, 1029, 2);
+        break;
+      case lyCarbon:
+        sided(770, 1026, 2);
+        break;
+      case lyGold:
+        sided(771, 1027, 2);
+        break;
+      case lyPeelOff:
+        sided(772, 1028, 2);
+        break;
+      case lyAssembly:
+        sided(150, 151, 2);
+        break;
+      case lyProbe:
+        sided(4168, 4169, 2);
+        break;
+      case lyComponent:
+        sided(4240, 4241, 2);
+        break;
       case lyDrill:
       case lyPltDrill:
       case lyDrillDepth: {
@@ -689,14 +723,19 @@ void TtrnLinkAttempt::giveLayerIDs() {
           f.Style = lyDrillDepth;
         break;
       }
-      case lyNPDrill: f.LayerID = 528; break;
+      case lyNPDrill:
+        f.LayerID = 528;
+        break;
       case lyRoute:
         if (count(lyRoute) <= 3) f.LayerID = 260;
         break;
       case lyScoring:
       case lyUser:
-      case lyDrawing: f.LayerID = 1792; break;
-      default: break;
+      case lyDrawing:
+        f.LayerID = 1792;
+        break;
+      default:
+        break;
     }
   }
 }

@@ -42,10 +42,13 @@ const CorpusSet kSets[] = {
       {"SE_SG_IF_V2.GBL", 1281},
       {"SE_SG_IF_V2.GBO", 1025},
       {"SE_SG_IF_V2.GBS", 1024},
-      {"SE_SG_IF_V2.GD1", 1792, "drill drawing (the .REP report); \"GD1\" reads as copper: a G with a number"},
+      {"SE_SG_IF_V2.GD1", 1792,
+       "drill drawing (the .REP report); \"GD1\" reads as copper: a G with a number"},
       {"SE_SG_IF_V2.GG1", 1792, "drill guide: no style word, so no layer"},
-      {"SE_SG_IF_V2.GM1", 260},   // "M1 NC", the milling outline
-      {"SE_SG_IF_V2.GM2", 1792, "\"M2 BEM\" is dimensioning, but the filter's \".GM\" takes every mechanical layer as outline"},
+      {"SE_SG_IF_V2.GM1", 260},  // "M1 NC", the milling outline
+      {"SE_SG_IF_V2.GM2", 1792,
+       "\"M2 BEM\" is dimensioning, but the filter's \".GM\" takes every mechanical layer as "
+       "outline"},
       {"SE_SG_IF_V2.GTL", 1280},
       {"SE_SG_IF_V2.GTO", 769},
       {"SE_SG_IF_V2.GTS", 768},
@@ -61,7 +64,8 @@ const CorpusSet kSets[] = {
       {"rs232_cm.asb", 151, "assembly bottom: \"ASB\" holds no style word"},
       {"rs232_cm.ast", 150, "assembly top: \"AST\" holds no style word"},
       {"rs232_cm.bot", 1281},
-      {"rs232_cm.drd", 1792, "drill drawing; the only drawing of a set without outline is taken for it"},
+      {"rs232_cm.drd", 1792,
+       "drill drawing; the only drawing of a set without outline is taken for it"},
       {"rs232_cm.smb", 1024},
       {"rs232_cm.smt", 768},
       {"rs232_cm.ssb", 1025},
@@ -76,7 +80,8 @@ const CorpusSet kSets[] = {
       {"drill20.exc", kAny},
       {"drill30.exc", kAny},
       {"gnd.grb", kAny},
-      {"l0.grb", 1280, "numbering from 0 fails the inner numbering, which needs every copper layer from 1"},
+      {"l0.grb", 1280,
+       "numbering from 0 fails the inner numbering, which needs every copper layer from 1"},
       {"l1.grb", kAny},
       {"l2.grb", kAny},
       {"l3.grb", kAny},
@@ -92,7 +97,8 @@ const CorpusSet kSets[] = {
     {"hellboard",
      {{"README", 0},
       {"hellboard.back.gbr", 1281},
-      {"hellboard.fab.gbr", 1792, "fabrication drawing; the only drawing of a set without outline is taken for it"},
+      {"hellboard.fab.gbr", 1792,
+       "fabrication drawing; the only drawing of a set without outline is taken for it"},
       {"hellboard.front.gbr", 1280},
       {"hellboard.group1.gbr", 1282, "\"group\" is no style word"},
       {"hellboard.group2.gbr", 1283, "\"group\" is no style word"},
@@ -100,7 +106,11 @@ const CorpusSet kSets[] = {
       {"hellboard.plated-drill.cnc", kThrough}}},
     {"nollezappare",
      {{"AssemblyTop.gdo", 150}, {"EtchLayer2Bottom.gdo", 1281}, {"ThruHolePlated.ncd", kThrough}}},
-    {"eaglecad1", {{"top-cop.gbx", 1280, "a single Gerber file is its own common part; mode 1 reads nothing and the single-file rule puts it on the bottom, winning the tie with mode 6"}, {"top-cop.pdf", 128}}},
+    {"eaglecad1",
+     {{"top-cop.gbx", 1280,
+       "a single Gerber file is its own common part; mode 1 reads nothing and the single-file rule "
+       "puts it on the bottom, winning the tie with mode 6"},
+      {"top-cop.pdf", 128}}},
 };
 
 int32_t normal(int32_t id) {
@@ -119,7 +129,8 @@ TEST(CorpusNameSets, LayersOfRealSets) {
 
   int misses = 0;
   for (const CorpusSet& set : kSets) {
-    const QDir dir(corpusDir() + QStringLiteral("/gerbv/example/") + QString::fromLatin1(set.folder));
+    const QDir dir(corpusDir() + QStringLiteral("/gerbv/example/") +
+                   QString::fromLatin1(set.folder));
     ASSERT_TRUE(dir.exists()) << dir.path().toStdString();
     std::list<QFile> files;
     TtrnFileMapper mapper;
@@ -140,7 +151,10 @@ TEST(CorpusNameSets, LayersOfRealSets) {
         continue;
       }
       if (got != e.id)
-        diff += QStringLiteral("  %1: expected %2, got %3\n").arg(QString::fromLatin1(e.file)).arg(e.id).arg(got);
+        diff += QStringLiteral("  %1: expected %2, got %3\n")
+                    .arg(QString::fromLatin1(e.file))
+                    .arg(e.id)
+                    .arg(got);
     }
     EXPECT_TRUE(diff.isEmpty()) << set.folder << " (" << mapper.FMethod.toStdString() << ")\n"
                                 << diff.toStdString();

@@ -15,8 +15,8 @@ std::unique_ptr<QBuffer> bytes(const QByteArray& data) {
   return b;
 }
 
-TImportFile* add(TImportFiles& set, int32_t id, const char* name, TFileType ft,
-                 const QByteArray& data = "x") {
+TImportFile* add(
+    TImportFiles& set, int32_t id, const char* name, TFileType ft, const QByteArray& data = "x") {
   return set.Add(std::make_unique<TImportFile>(id, QString::fromUtf8(name), ft, bytes(data)));
 }
 
@@ -39,11 +39,18 @@ TEST(ImportFiles, CommonParts) {
   };
   const Case cases[] = {
       {{{"board-top.gbr", ftXGerber}, {"board-bot.gbr", ftXGerber}, {"board-gto.gbr", ftXGerber}},
-       "board-", "board-", ".gbr"},
+       "board-",
+       "board-",
+       ".gbr"},
       {{{"x.GTL", ftXGerber}, {"x.GBL", ftXGerber}, {"x.GTO", ftXGerber}}, "", "x", ".G"},
       // "ab" is too short to be the common part of the Gerber names, not of the drill names.
-      {{{"ab1.gbr", ftXGerber}, {"ab2.gbr", ftXGerber}, {"ab1.drl", ftExcellon}, {"ab2.drl", ftDrill}},
-       "", "ab", ".gbr"},
+      {{{"ab1.gbr", ftXGerber},
+        {"ab2.gbr", ftXGerber},
+        {"ab1.drl", ftExcellon},
+        {"ab2.drl", ftDrill}},
+       "",
+       "ab",
+       ".gbr"},
       // Containment anywhere: a one-letter prefix ends the search (and is too short for the
       // Gerber part); no common prefix at all: the suffix pass.
       {{{"top_proj.gbr", ftGerber}, {"proj_bot.gbr", ftGerber}}, "", "t", ".gbr"},

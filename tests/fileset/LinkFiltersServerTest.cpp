@@ -18,7 +18,8 @@ namespace {
 // values holding ", ".
 const QString kShared = QStringLiteral(
     "[SETTINGS]\r\nVersion=1\r\n"
-    "[Tarnis_Blind]\r\n736=Drill blind top, 1 layers deep.gbr\r\n766=-THRU.GBR\r\n766.1=-PTH.GBR\r\n"
+    "[Tarnis_Blind]\r\n736=Drill blind top, 1 layers "
+    "deep.gbr\r\n766=-THRU.GBR\r\n766.1=-PTH.GBR\r\n"
     "DrillScale=0,5\r\n"
     "[Disabled]\r\n1280=.CU1\r\n");
 
@@ -65,7 +66,8 @@ TEST_F(LinkFiltersServer, FetchWorkingCopyPost) {
   QString text = lumeth.GetImportFilters();
   text.replace(QStringLiteral("#NL#"), QStringLiteral("\r\n"));
   EXPECT_EQ(text, kShared);
-  ASSERT_TRUE(lumeth.PostImportFilters(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("#NL#"))));
+  ASSERT_TRUE(lumeth.PostImportFilters(
+      QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("#NL#"))));
   EXPECT_EQ(lumeth.GetImportFilters(), posted);
 
   // The mapper asks for the shared filters when it gets to the filter step.

@@ -27,9 +27,9 @@ QStringList names(const TLinkFilters& list) {
   return n;
 }
 
-const QStringList kAllBuiltIns = {
-    "Tarnis_Cadint", "Tarnis_Eagle",   "Tarnis_Orcad",   "Tarnis_Protel",
-    "Tarnis_Proteus", "Tarnis_ProtGbr", "Tarnis_Cadint4", "Tarnis_Simple"};
+const QStringList kAllBuiltIns = {"Tarnis_Cadint",  "Tarnis_Eagle",   "Tarnis_Orcad",
+                                  "Tarnis_Protel",  "Tarnis_Proteus", "Tarnis_ProtGbr",
+                                  "Tarnis_Cadint4", "Tarnis_Simple"};
 
 }  // namespace
 
@@ -65,7 +65,7 @@ TEST(LinkFilters, LayerOfPasses) {
       {"Simple", "x-Board.gbr", 260},
       {"Simple", "inner 1 (negative).GBR", 1538},  // "Inner 1.gbr" is no part of it
       {"Simple", "Inner 12.gbr", 1293},
-      {"Protel", "board.G2L", 1283},               // ".G2" comes before ".G2L"
+      {"Protel", "board.G2L", 1283},  // ".G2" comes before ".G2L"
       {"Protel", "board.gtl", 1280},
       {"Eagle", "board.ly10", 1290},
       {"Proteus (old)", "x - CADCAM Inner  1.TXT", 1282},  // values with leading blanks
@@ -91,9 +91,11 @@ TEST(LinkFilters, AddFilterContent) {
                                 "1280=.top\r\nDrillScale=1,5\r\nDrillRot=3\r\nDrillMirror=1\r\n"
                                 "Ver=1\r\nActive=1"),
                  false);
-  list.AddFilter(QStringLiteral("Dots"), QStringLiteral("DRILLSCALE=0.5\r\ndrillrot=x\r\n1=a"), true);
-  list.AddFilter(QStringLiteral("Bad"), QStringLiteral("DrillScale=abc\r\nDrillMirror=yes\r\n1=a"), true);
-  list.AddFilter(QStringLiteral(""), QStringLiteral("1=a"), true);        // no name: nothing
+  list.AddFilter(QStringLiteral("Dots"), QStringLiteral("DRILLSCALE=0.5\r\ndrillrot=x\r\n1=a"),
+                 true);
+  list.AddFilter(QStringLiteral("Bad"), QStringLiteral("DrillScale=abc\r\nDrillMirror=yes\r\n1=a"),
+                 true);
+  list.AddFilter(QStringLiteral(""), QStringLiteral("1=a"), true);               // no name: nothing
   list.AddFilter(QStringLiteral("NoLines"), QStringLiteral("just text"), true);  // no "=": nothing
   QLocale::setDefault(old);
   ASSERT_EQ(list.Count(), 3);
@@ -165,8 +167,9 @@ TEST(LinkFilters, AutoSelect) {
 TEST(LinkFilters, WorkingCopyOffline) {
   QFile copy(FiltersIniPath());
   ASSERT_TRUE(copy.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  copy.write("[SETTINGS]\r\nVersion=1\r\n[Tarnis_Mine]\r\n766=-A.GBR\r\n766.1=-B.GBR\r\n"
-             "DrillScale=2.5\r\n[Other]\r\n1280=.X\r\n");
+  copy.write(
+      "[SETTINGS]\r\nVersion=1\r\n[Tarnis_Mine]\r\n766=-A.GBR\r\n766.1=-B.GBR\r\n"
+      "DrillScale=2.5\r\n[Other]\r\n1280=.X\r\n");
   copy.close();
   const TLinkFilters list = enabledList({QStringLiteral("Tarnis_Mine")});
   EXPECT_EQ(names(list), QStringList({"Brenvik", "Mine"}));

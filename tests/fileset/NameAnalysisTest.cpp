@@ -1,6 +1,5 @@
 #include "fileset/trnFileMapper.h"
 #include "fileset/trnNameAnalysis.h"
-
 #include "platform/Exception.h"
 
 #include <gtest/gtest.h>
@@ -54,7 +53,8 @@ TEST(NameAnalysis, Sets) {
         "drill1-6.xln"},
        {1280, 1282, 1283, 1284, 1285, 1281, 737, buried25, 512}},
       {"German words",
-       {"platine_oben.gbr", "platine_unten.gbr", "platine_maske_oben.gbr", "platine_maske_unten.gbr"},
+       {"platine_oben.gbr", "platine_unten.gbr", "platine_maske_oben.gbr",
+        "platine_maske_unten.gbr"},
        {1280, 1281, 768, 1024}},
       // "TOP" inside "STOP" is a side word that comes before "UNTEN": both masks read as top, so
       // the second cannot be given a layer.
@@ -114,9 +114,9 @@ TEST(NameAnalysis, HostileNames) {
   const QByteArray longName = QByteArray(4096, 'a') + ".gbr";
   const QByteArray digits = QByteArray(1000, '9') + ".gbr";
   const QByteArray control = QByteArray("top\x01\x1f\x7f\t.gbr");
-  const std::vector<const char*> names = {longName.constData(), digits.constData(),
-                                          control.constData(), "", ".", "..gbr", "-.gbr",
-                                          "side a side b.gbr"};
+  const std::vector<const char*> names = {
+      longName.constData(), digits.constData(), control.constData(), "", ".", "..gbr", "-.gbr",
+      "side a side b.gbr"};
   std::vector<int32_t> ids;
   EXPECT_NO_THROW(ids = mapNames(names));
   EXPECT_EQ(ids.size(), names.size());

@@ -10,7 +10,6 @@
 #include <QProcess>
 
 #include <array>
-
 #include <list>
 
 namespace {
@@ -138,11 +137,12 @@ QByteArray makeJobFile(const std::vector<std::array<const char*, 3>>& files) {
   QByteArray json =
       "{\n  \"Header\": {\"GenerationSoftware\": {\"Vendor\": \"Test\", \"Application\": \"gen\", "
       "\"Version\": \"1\"}, \"CreationDate\": \"2024-01-01T00:00:00Z\"},\n"
-      "  \"GeneralSpecs\": {\"ProjectId\": {\"Name\": \"p\", \"GUID\": \"x\", \"Revision\": \"1\"}, "
+      "  \"GeneralSpecs\": {\"ProjectId\": {\"Name\": \"p\", \"GUID\": \"x\", \"Revision\": "
+      "\"1\"}, "
       "\"LayerNumber\": 4},\n  \"FilesAttributes\": [\n";
   for (size_t i = 0; i < files.size(); ++i) {
-    json += QByteArray("    {\"Path\": \"") + files[i][0] + "\", \"FileFunction\": \"" + files[i][1] +
-            "\", \"FilePolarity\": \"" + files[i][2] + "\"}";
+    json += QByteArray("    {\"Path\": \"") + files[i][0] + "\", \"FileFunction\": \"" +
+            files[i][1] + "\", \"FilePolarity\": \"" + files[i][2] + "\"}";
     json += i + 1 < files.size() ? ",\n" : "\n";
   }
   return json + "  ]\n}\n";
@@ -152,12 +152,11 @@ QByteArray makeJobFile(const std::vector<std::array<const char*, 3>>& files) {
 
 // A job file that names every layer file links them all; no filter is fetched, no other step runs.
 TEST_F(FileMapper, JobFileLinksEverything) {
-  add(QStringLiteral("job.gbrjob"),
-      makeJobFile({{{"out/a.gbr", "Copper,L1,Top", "Positive"}},
-                   {{"b.gbr", "Copper,L2,Inr", "Negative"}},
-                   {{"C.GBR", "Copper,L4,Bot", "Positive"}},
-                   {{"d.gbr", "Soldermask,Top", "Negative"}},
-                   {{"e.txt", "Plated,1,4,PTH", ""}}}));
+  add(QStringLiteral("job.gbrjob"), makeJobFile({{{"out/a.gbr", "Copper,L1,Top", "Positive"}},
+                                                 {{"b.gbr", "Copper,L2,Inr", "Negative"}},
+                                                 {{"C.GBR", "Copper,L4,Bot", "Positive"}},
+                                                 {{"d.gbr", "Soldermask,Top", "Negative"}},
+                                                 {{"e.txt", "Plated,1,4,PTH", ""}}}));
   add(QStringLiteral("a.gbr"), kGerber);
   add(QStringLiteral("b.gbr"), kGerber);
   add(QStringLiteral("c.gbr"), kGerber);
@@ -169,7 +168,8 @@ TEST_F(FileMapper, JobFileLinksEverything) {
   EXPECT_EQ(layerOf(QStringLiteral("b.gbr")), 1282 + 256);  // negative copper
   EXPECT_EQ(layerOf(QStringLiteral("c.gbr")), 1281);
   EXPECT_EQ(layerOf(QStringLiteral("d.gbr")), 768);  // only copper turns negative
-  EXPECT_EQ(layerOf(QStringLiteral("e.txt")), TQelLayerID::GerberFileFunctionToID("Plated,1,4,PTH"));
+  EXPECT_EQ(layerOf(QStringLiteral("e.txt")),
+            TQelLayerID::GerberFileFunctionToID("Plated,1,4,PTH"));
   EXPECT_EQ(mapper.FMethod, QStringLiteral("Gerber Job file: 5 files\r\n"));
 }
 
@@ -211,11 +211,12 @@ TEST_F(FileMapper, JsonAndNVPs) {
   EXPECT_EQ(lines[13], QStringLiteral("]"));
 
   QProcess python;
-  python.start(QStringLiteral("python3"),
-               {QStringLiteral("-c"),
-                QStringLiteral("import json,sys; d=json.load(sys.stdin); "
-                               "print(d[0]['FileName']==chr(97)+chr(34)+'b'+chr(92)+'c'+chr(1)+'.gbr', "
-                               "d[1]['LayerID'], d[1]['FileType'])")});
+  python.start(
+      QStringLiteral("python3"),
+      {QStringLiteral("-c"),
+       QStringLiteral("import json,sys; d=json.load(sys.stdin); "
+                      "print(d[0]['FileName']==chr(97)+chr(34)+'b'+chr(92)+'c'+chr(1)+'.gbr', "
+                      "d[1]['LayerID'], d[1]['FileType'])")});
   ASSERT_TRUE(python.waitForStarted());
   python.write(json.toUtf8());
   python.closeWriteChannel();
@@ -232,8 +233,9 @@ TEST_F(FileMapper, JsonAndNVPs) {
 TEST_F(FileMapper, ZipDeleteAndContexts) {
   QBuffer zip;
   zip.open(QIODevice::ReadWrite);
-  for (const auto& [name, data] : {std::pair{"one-top.gbr", kGerber}, std::pair{"one-drill.txt", kDrill},
-                                   std::pair{"one-bot.gbr", kGerber}}) {
+  for (const auto& [name, data] :
+       {std::pair{"one-top.gbr", kGerber}, std::pair{"one-drill.txt", kDrill},
+        std::pair{"one-bot.gbr", kGerber}}) {
     QBuffer member;
     member.setData(data);
     member.open(QIODevice::ReadOnly);
