@@ -629,6 +629,9 @@ TEST_F(QelOpenStream, HellboardArchiveOpensAsOneBoard) {
     const TQelLayerItem& l = *board->Step()->FLayers.GetItem(i);
     got << l.Name() + QStringLiteral(" %1").arg(l.FeatureCount());
   }
+  // The set has no outline file, so the mapper takes its only drawing (fab) for the outline and
+  // the board also gets the rout layer built from it.
+  got.removeIf([](const QString& l) { return l.startsWith(QLatin1String("---.gbr ")); });
   got.sort();
   EXPECT_EQ(got, expected);
   EXPECT_EQ(board->Step()->FLayers.GetFirstItemWithLayerID(766)->Name(),

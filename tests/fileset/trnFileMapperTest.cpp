@@ -1,12 +1,15 @@
 #include "fileset/trnFileMapper.h"
 
 #include "platform/Exception.h"
+#include "platform/ZipHelpers.h"
 
 #include <gtest/gtest.h>
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QProcess>
 
+#include <array>
 #include <list>
 
 namespace {
@@ -63,18 +66,19 @@ TEST_F(FileMapper, AddTypesNamesAndIgnores) {
 }
 
 // Each step links what it can, in order, and reports how many layer files it linked: the X2
-// function wins over the name, except for the names whose function other layers share; the
-// name gives our own exports back; drill data lands on the through drill and nothing that is no
-// layer file stays on a drill layer.
+// function wins over the name, except for the names whose function other layers share; with the
+// outline "---.gbr" present the Brenvik filter goes first and puts unknown Gerber files on the
+// internal layers; the name analysis reads the drill file as the through drill; nothing that is
+// no layer file stays on a drill layer.
 TEST_F(FileMapper, ProcessLinksInOrderAndReports) {
   add(QStringLiteral("board---.gbr"), kGerber);                // by name on Add
   add(QStringLiteral("a-21.gbr"), x2Gerber("Copper,L1,Top"));  // X2 over the name
   add(QStringLiteral("paste-qt.gbr"), x2Gerber("Paste,Top"));  // name decides
-  add(QStringLiteral("board-20.gbr"), kGerber);                // name: bottom copper
-  add(QStringLiteral("board-00.gbr"), kGerber);                // name: top legend
-  add(QStringLiteral("holes.xln"), kDrill);                    // drill type
+  add(QStringLiteral("board-20.gbr"), kGerber);                // filter: bottom copper
+  add(QStringLiteral("board-00.gbr"), kGerber);                // filter: top legend
+  add(QStringLiteral("holes.xln"), kDrill);                    // name analysis
   add(QStringLiteral("notes--0.gbr"), kText);                  // not on a drill layer
-  add(QStringLiteral("unknown.gbr"), kGerber);                 // stays unlinked
+  add(QStringLiteral("unknown.gbr"), kGerber);                 // internal layer
   mapper.Process();
 
   EXPECT_EQ(layerOf(QStringLiteral("board---.gbr")), 256);
@@ -82,12 +86,12 @@ TEST_F(FileMapper, ProcessLinksInOrderAndReports) {
   EXPECT_EQ(layerOf(QStringLiteral("paste-qt.gbr")), 289);
   EXPECT_EQ(layerOf(QStringLiteral("board-20.gbr")), 1281);
   EXPECT_EQ(layerOf(QStringLiteral("board-00.gbr")), 769);
-  EXPECT_EQ(layerOf(QStringLiteral("holes.xln")), 766);
+  EXPECT_EQ(layerOf(QStringLiteral("holes.xln")), 512);
   EXPECT_EQ(layerOf(QStringLiteral("notes--0.gbr")), 0);
-  EXPECT_LE(layerOf(QStringLiteral("unknown.gbr")), 0);
+  EXPECT_EQ(layerOf(QStringLiteral("unknown.gbr")), 2048);
   EXPECT_EQ(mapper.FMethod, QStringLiteral("Gerber X2 file function: 2 files\r\n"
-                                           "Filename analysis: 2 files\r\n"
-                                           "Drill file type: 1 files\r\n"));
+                                           "Filter Brenvik: 3 files\r\n"
+                                           "Filename analysis: 1 files\r\n"));
 }
 
 // A set linked completely by X2 runs no further linking step; an empty set reports nothing.
@@ -123,4 +127,146 @@ TEST_F(FileMapper, SwapAndOutOfRange) {
   }
   EXPECT_THROW(mapper.SwapFiles(0, 5), Exception);
   EXPECT_EQ(mapper.GetFile(0).Name, QStringLiteral("b---.gbr"));  // a failed swap changes nothing
+}
+
+namespace {
+
+// A job file as the Gerber job format describes it: a header, the general specs and one entry of
+// "FilesAttributes" per file (path, function, polarity).
+QByteArray makeJobFile(const std::vector<std::array<const char*, 3>>& files) {
+  QByteArray json =
+      "{\n  \"Header\": {\"GenerationSoftware\": {\"Vendor\": \"Test\", \"Application\": \"gen\", "
+      "\"Version\": \"1\"}, \"CreationDate\": \"2024-01-01T00:00:00Z\"},\n"
+      "  \"GeneralSpecs\": {\"ProjectId\": {\"Name\": \"p\", \"GUID\": \"x\", \"Revision\": "
+      "\"1\"}, "
+      "\"LayerNumber\": 4},\n  \"FilesAttributes\": [\n";
+  for (size_t i = 0; i < files.size(); ++i) {
+    json += QByteArray("    {\"Path\": \"") + files[i][0] + "\", \"FileFunction\": \"" +
+            files[i][1] + "\", \"FilePolarity\": \"" + files[i][2] + "\"}";
+    json += i + 1 < files.size() ? ",\n" : "\n";
+  }
+  return json + "  ]\n}\n";
+}
+
+}  // namespace
+
+// A job file that names every layer file links them all; no filter is fetched, no other step runs.
+TEST_F(FileMapper, JobFileLinksEverything) {
+  add(QStringLiteral("job.gbrjob"), makeJobFile({{{"out/a.gbr", "Copper,L1,Top", "Positive"}},
+                                                 {{"b.gbr", "Copper,L2,Inr", "Negative"}},
+                                                 {{"C.GBR", "Copper,L4,Bot", "Positive"}},
+                                                 {{"d.gbr", "Soldermask,Top", "Negative"}},
+                                                 {{"e.txt", "Plated,1,4,PTH", ""}}}));
+  add(QStringLiteral("a.gbr"), kGerber);
+  add(QStringLiteral("b.gbr"), kGerber);
+  add(QStringLiteral("c.gbr"), kGerber);
+  add(QStringLiteral("d.gbr"), kGerber);
+  add(QStringLiteral("e.txt"), kDrill);
+  mapper.Process();
+  EXPECT_EQ(mapper.FFiles[0].FileType, ftGerberJob);
+  EXPECT_EQ(layerOf(QStringLiteral("a.gbr")), 1280);
+  EXPECT_EQ(layerOf(QStringLiteral("b.gbr")), 1282 + 256);  // negative copper
+  EXPECT_EQ(layerOf(QStringLiteral("c.gbr")), 1281);
+  EXPECT_EQ(layerOf(QStringLiteral("d.gbr")), 768);  // only copper turns negative
+  EXPECT_EQ(layerOf(QStringLiteral("e.txt")),
+            TQelLayerID::GerberFileFunctionToID("Plated,1,4,PTH"));
+  EXPECT_EQ(mapper.FMethod, QStringLiteral("Gerber Job file: 5 files\r\n"));
+}
+
+// Functions our writer puts into ".FileFunction" link back under names that say nothing. The
+// outline (260) shares its function with other layers and only comes back by its "-xb" name;
+// negative copper cannot come back, as the function does not hold the polarity.
+TEST_F(FileMapper, X2FunctionsLinkBack) {
+  const int32_t ids[] = {1280, 1281, 1282, 1283, 768, 1024, 769, 1025, 775, 1031};
+  for (size_t i = 0; i < std::size(ids); ++i)
+    add(QStringLiteral("f%1.dat").arg(i),
+        x2Gerber(TQelLayerID(ids[i]).GerberFileFunction(4, true).toLatin1().constData()));
+  const QByteArray outline = TQelLayerID(260).GerberFileFunction(4, true).toLatin1();
+  add(QStringLiteral("f-outline.dat"), x2Gerber(outline.constData()));
+  add(QStringLiteral("p-xb.gbr"), x2Gerber(outline.constData()));
+  mapper.Process();
+  for (size_t i = 0; i < std::size(ids); ++i) EXPECT_EQ(mapper.FFiles[i].LayerID, ids[i]) << ids[i];
+  EXPECT_NE(layerOf(QStringLiteral("f-outline.dat")), 260);
+  EXPECT_EQ(layerOf(QStringLiteral("p-xb.gbr")), 260);
+}
+
+// The JSON report parses for python's reader also with quotes, backslashes and control
+// characters in names, and keeps its line layout; the Name=Value form has one line a file.
+TEST_F(FileMapper, JsonAndNVPs) {
+  TtrnFileMapper empty;
+  EXPECT_EQ(empty.ToJson(), QStringLiteral("[\r\n]\r\n"));
+
+  add(QStringLiteral("x.gbr"), kGerber);
+  add(QStringLiteral("top.gbr"), kGerber);
+  mapper.FFiles[0].Name = QStringLiteral("a\"b\\c\x01.gbr");  // Add would take "\" for a folder
+  mapper.FFiles[1].LayerID = 1280;
+  const QString json = mapper.ToJson();
+  const QStringList lines = json.split(QStringLiteral("\r\n"));
+  EXPECT_EQ(lines.size(), 15);  // "[", 2 x 6, "]", and the empty rest after the last break
+  EXPECT_EQ(lines[0], QStringLiteral("["));
+  EXPECT_EQ(lines[1], QStringLiteral("{"));
+  EXPECT_EQ(lines[2], QStringLiteral("\"FileName\": \"a\\\"b\\\\c\\u0001.gbr\","));
+  EXPECT_EQ(lines[6], QStringLiteral("},"));
+  EXPECT_EQ(lines[11], QStringLiteral("\"LayerID\": 1280"));
+  EXPECT_EQ(lines[13], QStringLiteral("]"));
+
+  QProcess python;
+  python.start(
+      QStringLiteral("python3"),
+      {QStringLiteral("-c"),
+       QStringLiteral("import json,sys; d=json.load(sys.stdin); "
+                      "print(d[0]['FileName']==chr(97)+chr(34)+'b'+chr(92)+'c'+chr(1)+'.gbr', "
+                      "d[1]['LayerID'], d[1]['FileType'])")});
+  ASSERT_TRUE(python.waitForStarted());
+  python.write(json.toUtf8());
+  python.closeWriteChannel();
+  ASSERT_TRUE(python.waitForFinished());
+  EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+  EXPECT_EQ(python.readAllStandardOutput().trimmed(),
+            "True 1280 " + FileTypeName(mapper.FFiles[1].FileType).toUtf8());
+
+  EXPECT_EQ(mapper.ToNVPs(), QStringLiteral("0=a\"b\\c\x01.gbr\r\n1280=top.gbr\r\n"));
+}
+
+// Zip members come in typed and in order; the mapper owns their streams; lookups by name ignore
+// case; Delete keeps the order; each mapper has its own analysis context.
+TEST_F(FileMapper, ZipDeleteAndContexts) {
+  QBuffer zip;
+  zip.open(QIODevice::ReadWrite);
+  for (const auto& [name, data] :
+       {std::pair{"one-top.gbr", kGerber}, std::pair{"one-drill.txt", kDrill},
+        std::pair{"one-bot.gbr", kGerber}}) {
+    QBuffer member;
+    member.setData(data);
+    member.open(QIODevice::ReadOnly);
+    ZipReplaceFile(zip, member, QString::fromLatin1(name));
+  }
+  mapper.AddZip(zip);
+  ASSERT_EQ(mapper.GetCount(), 3);
+  EXPECT_EQ(mapper.IndexOf(QStringLiteral("ONE-BOT.GBR")), 2);
+  EXPECT_TRUE(mapper.FFiles[1].IsDrillFormat());
+  EXPECT_NE(mapper.FFiles[0].Stream, nullptr);
+
+  TtrnFileMapper other;
+  other.Add(QStringLiteral("123.gbr"), nullptr, ftXGerber);
+  other.Add(QStringLiteral("124.gbr"), nullptr, ftXGerber);
+  mapper.Commonize();
+  other.Commonize();
+  EXPECT_EQ(mapper.Context().CommonGbrPart, QStringLiteral("one-"));
+  EXPECT_TRUE(other.Context().GbrNumeric);
+  EXPECT_FALSE(mapper.Context().GbrNumeric);
+
+  mapper.Delete(1);
+  EXPECT_EQ(mapper.FFiles[1].Name, QStringLiteral("one-bot.gbr"));
+  EXPECT_THROW(mapper.Delete(2), Exception);
+  mapper.FreeZip();
+  EXPECT_EQ(mapper.FFiles[0].Stream, nullptr);
+
+  QBuffer notZip;
+  notZip.setData(kGerber);
+  notZip.open(QIODevice::ReadOnly);
+  mapper.AddZip(notZip);
+  EXPECT_EQ(mapper.GetCount(), 2);
+  mapper.Clear();
+  EXPECT_EQ(mapper.GetCount(), 0);
 }

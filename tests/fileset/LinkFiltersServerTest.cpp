@@ -1,0 +1,94 @@
+// The link filters against the local application server over HTTP on an ephemeral port.
+#include "backend/BackendFixture.h"
+#include "backend/dmLumethZIV.h"
+#include "fileset/LinkFilters.h"
+#include "fileset/trnFileMapper.h"
+#include "platform/AppPaths.h"
+#include "platform/IniFile.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
+
+ServerProcess* BackendTest::server = nullptr;
+
+namespace {
+
+// The shared file as the manager keeps it: CR LF, keys in the order written, repeat numbers,
+// values holding ", ".
+const QString kShared = QStringLiteral(
+    "[SETTINGS]\r\nVersion=1\r\n"
+    "[Tarnis_Blind]\r\n736=Drill blind top, 1 layers "
+    "deep.gbr\r\n766=-THRU.GBR\r\n766.1=-PTH.GBR\r\n"
+    "DrillScale=0,5\r\n"
+    "[Disabled]\r\n1280=.CU1\r\n");
+
+class LinkFiltersServer : public BackendTest {
+protected:
+  void SetUp() override {
+    BackendTest::SetUp();
+    setAppPathsRootForTesting(fRoot.path());
+    access->Login(QStringLiteral("demo"), kDemoPassword);
+    TIniFile config(ConfigIniPath());
+    config.WriteBool(QStringLiteral("ImportFilters"), QStringLiteral("Tarnis_Blind"), true);
+  }
+  void TearDown() override { setAppPathsRootForTesting(QString()); }
+  QTemporaryDir fRoot;
+};
+
+}  // namespace
+
+// Online: the working copy is made from the shared text, read, and gone afterwards; what it held
+// goes back to the server unchanged.
+TEST_F(LinkFiltersServer, FetchWorkingCopyPost) {
+  TdmLumethZIV lumeth(*access);
+  QString posted = kShared;
+  posted.replace(QStringLiteral("\r\n"), QStringLiteral("#NL#"));
+  ASSERT_TRUE(lumeth.PostImportFilters(posted));
+
+  // A stale working copy is replaced by the shared one.
+  QFile stale(FiltersIniPath());
+  ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+  stale.write("[Tarnis_Blind]\r\n1=X\r\n");
+  stale.close();
+
+  TLinkFilters list;
+  list.Create(access.get());
+  ASSERT_EQ(list.Count(), 2);
+  const TLinkFilter* user = list[1];
+  EXPECT_EQ(user->Name(), QStringLiteral("Blind"));
+  EXPECT_EQ(user->LayerOf(QStringLiteral("Drill blind top, 1 layers deep.gbr")), 736);
+  EXPECT_EQ(user->LayerOf(QStringLiteral("board-pth.gbr")), 766);
+  EXPECT_FLOAT_EQ(user->DrillScale(), 0.5f);
+  EXPECT_FALSE(QFile::exists(FiltersIniPath()));
+
+  // The text the working copy held, posted again, is what the server gives back.
+  QString text = lumeth.GetImportFilters();
+  text.replace(QStringLiteral("#NL#"), QStringLiteral("\r\n"));
+  EXPECT_EQ(text, kShared);
+  ASSERT_TRUE(lumeth.PostImportFilters(
+      QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("#NL#"))));
+  EXPECT_EQ(lumeth.GetImportFilters(), posted);
+
+  // The mapper asks for the shared filters when it gets to the filter step.
+  QBuffer data;
+  data.setData("%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.1*%\nD10*\nX0Y0D03*\nM02*\n");
+  data.open(QIODevice::ReadOnly);
+  TtrnFileMapper mapper;
+  mapper.FAccess = access.get();
+  mapper.Add(QStringLiteral("x-thru.gbr"), &data, ftUnused);
+  mapper.Process();
+  EXPECT_EQ(mapper.FFiles[0].LayerID, 766);
+  EXPECT_EQ(mapper.FMethod, QStringLiteral("Filter Blind: 1 files\r\n"));
+  EXPECT_EQ(mapper.FFilter, nullptr);
+
+  // Offline nothing is fetched and a working copy stays.
+  access->SetOfflineMode(true);
+  ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+  stale.write("[Tarnis_Blind]\r\n1280=.ABC\r\n");
+  stale.close();
+  list.Create(access.get());
+  ASSERT_EQ(list.Count(), 2);
+  EXPECT_EQ(list[1]->LayerOf(QStringLiteral("x.abc")), 1280);
+  EXPECT_TRUE(QFile::exists(FiltersIniPath()));
+}

@@ -1,0 +1,130 @@
+#include "fileset/trnFileMapper.h"
+#include "fileset/trnNameAnalysis.h"
+#include "platform/Exception.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+
+#include <list>
+
+namespace {
+
+const QByteArray kGerber = "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.1*%\nD10*\nX0Y0D03*\nM02*\n";
+const QByteArray kDrill = "M48\nMETRIC\nT1C0.8\n%\nT1\nX1000Y1000\nM30\n";
+
+struct NameSet {
+  const char* what;
+  std::vector<const char*> names;  // ".drl"/".xln" names get drill data, the rest Gerber data
+  std::vector<int32_t> ids;        // expected; 0 stands for "not linked" (0 or less)
+};
+
+std::vector<int32_t> mapNames(const std::vector<const char*>& names) {
+  std::list<QBuffer> streams;
+  TtrnFileMapper mapper;
+  for (const char* n : names) {
+    const QString name = QString::fromUtf8(n);
+    QBuffer& b = streams.emplace_back();
+    const bool drill = name.endsWith(QLatin1String(".drl")) || name.endsWith(QLatin1String(".xln"));
+    b.setData(drill ? kDrill : kGerber);
+    b.open(QIODevice::ReadOnly);
+    mapper.Add(name, &b, ftUnused);
+  }
+  mapper.Process();
+  std::vector<int32_t> ids;
+  for (const TtrnFile& f : mapper.FFiles) ids.push_back(std::max(f.LayerID, 0));
+  return ids;
+}
+
+}  // namespace
+
+// Whole sets through the mapper, where only the name analysis can link them.
+TEST(NameAnalysis, Sets) {
+  const int32_t buried25 = TQelLayerID(QStringLiteral("-d2-5.gbr")).ID;
+  ASSERT_TRUE(TQelLayerID(buried25).IsBuried());
+  const NameSet sets[] = {
+      {"side and style words",
+       {"topsilk.gbr", "topmask.gbr", "top.gbr", "bottom.gbr", "bottommask.gbr", "bottomsilk.gbr",
+        "drill.drl"},
+       {769, 768, 1280, 1281, 1024, 1025, 512}},
+      {"pure numbers", {"1.gbr", "2.gbr", "3.gbr", "4.gbr"}, {0, 0, 0, 0}},
+      {"copper by number, drill spans",
+       {"L1.gbr", "L2.gbr", "L3.gbr", "L4.gbr", "L5.gbr", "L6.gbr", "drill1-3.xln", "drill2-5.xln",
+        "drill1-6.xln"},
+       {1280, 1282, 1283, 1284, 1285, 1281, 737, buried25, 512}},
+      {"German words",
+       {"platine_oben.gbr", "platine_unten.gbr", "platine_maske_oben.gbr",
+        "platine_maske_unten.gbr"},
+       {1280, 1281, 768, 1024}},
+      // "TOP" inside "STOP" is a side word that comes before "UNTEN": both masks read as top, so
+      // the second cannot be given a layer.
+      {"the top in stop",
+       {"platine_oben.gbr", "platine_unten.gbr", "platine_stop_oben.gbr", "platine_stop_unten.gbr"},
+       {1280, 1281, 768, 0}},
+      {"outline and paste",
+       {"proj-top.gbr", "proj-bottom.gbr", "proj-paste top.gbr", "proj-outline.gbr"},
+       {1280, 1281, 775, 260}},
+  };
+  for (const NameSet& s : sets) EXPECT_EQ(mapNames(s.names), s.ids) << s.what;
+}
+
+// A Gerber file with a drill style gets nothing from the name analysis.
+TEST(NameAnalysis, DrillStyleNeedsDrillData) {
+  TtrnAnalysisContext ctx;
+  TtrnFile gerber(QStringLiteral("drill.gbr"), nullptr, ftXGerber);
+  TtrnLinkAttempt a;
+  a.Add(AnalyzeTrnFile(gerber, 0, 6, ctx));
+  EXPECT_EQ(a.GetFile(0).Style, lyDrill);
+  a.Process({gerber}, ctx);
+  EXPECT_LE(a.GetFile(0).LayerID, 0);
+  EXPECT_EQ(a.Perf, 0);
+}
+
+// Two masks with neither side words nor numbers: the first is the top one.
+TEST(NameAnalysis, MaskSidesAndPerf) {
+  TtrnLinkAttempt a;
+  const auto file = [](TLayerStyle st, TLayerSide side) {
+    TtrnAttemptFile f;
+    f.FileType = ftXGerber;
+    f.Style = st;
+    f.Side = side;
+    return f;
+  };
+  a.Add(file(lySolder, lsNone));
+  a.Add(file(lySolder, lsNone));
+  a.Add(file(lyNone, lsNone));
+  a.Process({}, TtrnAnalysisContext());
+  EXPECT_EQ(a.GetFile(0).Side, lsTop);
+  EXPECT_EQ(a.GetFile(1).Side, lsBottom);
+  EXPECT_EQ(a.GetFile(0).LayerID, 768);
+  EXPECT_EQ(a.GetFile(1).LayerID, 1024);
+  EXPECT_EQ(a.Perf, 67);  // 2 of 3
+  EXPECT_EQ(a.CountOf(lySolder), 2);
+  EXPECT_EQ(a.IndexOf(lySolder, lsBottom), 1);
+  EXPECT_THROW(a.GetFile(3), Exception);
+
+  // Halves go to the even neighbour.
+  EXPECT_EQ(RoundHalfEvenRatio(1 * 100, 8), 12);   // 12.5
+  EXPECT_EQ(RoundHalfEvenRatio(3 * 100, 8), 38);   // 37.5
+  EXPECT_EQ(RoundHalfEvenRatio(5 * 100, 200), 2);  // 2.5
+}
+
+// Hostile names: nothing fails, nothing is linked by accident.
+TEST(NameAnalysis, HostileNames) {
+  const QByteArray longName = QByteArray(4096, 'a') + ".gbr";
+  const QByteArray digits = QByteArray(1000, '9') + ".gbr";
+  const QByteArray control = QByteArray("top\x01\x1f\x7f\t.gbr");
+  const std::vector<const char*> names = {
+      longName.constData(), digits.constData(), control.constData(), "", ".", "..gbr", "-.gbr",
+      "side a side b.gbr"};
+  std::vector<int32_t> ids;
+  EXPECT_NO_THROW(ids = mapNames(names));
+  EXPECT_EQ(ids.size(), names.size());
+  for (int mode : {0, 1, 2, 3, 4, 5, 6, 10}) {
+    TtrnAnalysisContext ctx;
+    ctx.CommonGbrPart = QString(2000, QLatin1Char('9'));
+    const TtrnAttemptFile f =
+        AnalyzeTrnFile(TtrnFile(QString::fromLatin1(digits), nullptr, ftXGerber), 0, mode, ctx);
+    EXPECT_GE(f.LayNo, -1) << mode;
+  }
+}
