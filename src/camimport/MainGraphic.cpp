@@ -48,12 +48,13 @@ TMainGraphic::~TMainGraphic() = default;
 void TMainGraphic::ReadColors() {
   FColors.Clear();
   const QString path = ConfigIniPath();
-  if (path.isEmpty() || !QFileInfo::exists(path)) return;
-  const TIniFile ini(path);
-  const QStringList lines = ini.ReadSectionValues(QStringLiteral("CustomColors"));
-  if (!lines.isEmpty()) FColors.Populate(lines);
-  const int32_t drill =
-      ini.ReadInteger(QStringLiteral("Import"), QStringLiteral("DrillColor"), 0xFFFFFF);
+  int32_t drill = 0xFFFFFF;  // white, also without a configuration file
+  if (!path.isEmpty() && QFileInfo::exists(path)) {
+    const TIniFile ini(path);
+    const QStringList lines = ini.ReadSectionValues(QStringLiteral("CustomColors"));
+    if (!lines.isEmpty()) FColors.Populate(lines);
+    drill = ini.ReadInteger(QStringLiteral("Import"), QStringLiteral("DrillColor"), drill);
+  }
   for (int32_t id = 512; id <= 767; ++id) FColors.SetItem(id, drill);
   for (int32_t id = 4608; id <= 5291; ++id) FColors.SetItem(id, drill);
 }

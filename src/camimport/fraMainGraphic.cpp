@@ -75,6 +75,12 @@ TfraMainGraphic::TfraMainGraphic(QWidget* parent) : QWidget(parent) {
   root->addWidget(bottom);
 
   FViewer = std::make_unique<TQelViewer>(fImg);
+  // The image gets its size from the layout after the board was first drawn: draw again then.
+  fImg->onResize = [this] {
+    guarded([&] {
+      if (FViewer->Board() && fImg->isVisible()) FViewer->DrawStepItem(false);
+    });
+  };
   FViewer->SetSupressUpdate(true);
   FViewer->SetMM(true);
 
@@ -100,7 +106,8 @@ TfraMainGraphic::TfraMainGraphic(QWidget* parent) : QWidget(parent) {
 }
 
 TfraMainGraphic::~TfraMainGraphic() {
-  // The viewer looks at the model's board: it goes first.
+  // The viewer looks at the model's board: it goes first, and the image calls it no more.
+  fImg->onResize = nullptr;
   FViewer.reset();
 }
 

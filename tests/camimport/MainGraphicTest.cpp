@@ -244,3 +244,39 @@ TEST(MainGraphic, PlugToolRegistersItsTargetLayer) {
 }
 
 }  // namespace
+
+#include "platform/AppPaths.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+TEST(MainGraphic, ColoursComeFromTheUserConfiguration) {
+  QTemporaryDir dir;
+  const QByteArray old = qgetenv("XDG_DATA_HOME");
+  qputenv("XDG_DATA_HOME", dir.path().toLocal8Bit());
+  const QString ini = ConfigIniPath();
+  if (!ini.startsWith(dir.path())) {
+    qputenv("XDG_DATA_HOME", old);
+    GTEST_SKIP() << "the configuration file does not follow XDG_DATA_HOME here";
+  }
+  const int32_t copperDefault = TQelLayerID(1280).DefaultColor();
+  for (const auto& [text, copper, drill] : std::vector<std::tuple<const char*, int32_t, int32_t>>{
+           {"[CustomColors]\n[Import]\nDrillColor=255\n", copperDefault, 255},
+           {"[CustomColors]\n1280=123\n", 123, 0xFFFFFF},
+       }) {
+    QFile f(ini);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+    f.close();
+    TMainGraphic g;
+    EXPECT_EQ(g.ColorScheme().GetItem(1280), copper) << text;
+    EXPECT_EQ(g.ColorScheme().GetItem(512), drill) << text;
+    EXPECT_EQ(g.ColorScheme().GetItem(4700), drill) << text;
+  }
+  QFile::remove(ini);
+  qputenv("XDG_DATA_HOME", old);
+}
+
+}  // namespace
