@@ -8,6 +8,7 @@
 #include "board/QelFeSlot.h"
 #include "board/QelFeText.h"
 #include "board/QelShapes.h"
+#include "cadreaders/QelODBParser.h"
 #include "platform/AppPaths.h"
 #include "platform/Exception.h"
 #include "platform/IniFile.h"
@@ -446,4 +447,55 @@ void TMainGraphic::TurnOffAllLayers() {
 
 void TMainGraphic::ResetColors() {
   if (View.setColors) View.setColors(&FColors);
+}
+
+// --- ODB++ jobs ------------------------------------------------------------------------------
+
+void TMainGraphic::LoadODB(TODBJob& job, const std::vector<TODBLayerRow>& elt) {
+  TQelBoard* jobBoard = job.Board();
+  if (!jobBoard || !jobBoard->Step()) return;
+  TQelListLayer& layers = jobBoard->Step()->Layers();
+  TImportLayers files;
+  for (const TODBLayerRow& row : elt) {
+    TQelLayerItem* l = nullptr;
+    if (row.LinkedLayerID > 0)
+      l = layers.GetFirstItemWithLayerID(row.LinkedLayerID);
+    else if (row.ObjectID > 0)
+      for (qsizetype i = 0; i < layers.Count() && !l; ++i)
+        if (layers.GetItem(i)->ID() == row.ObjectID) l = layers.GetItem(i);
+    if (l) files.Add(TImportLayer::Create(row.FileID, l));
+  }
+  job.SetBoardAttached(true);
+  std::unique_ptr<TQelBoard> old = std::exchange(FBoard, std::unique_ptr<TQelBoard>(jobBoard));
+  if (View.releaseBoard) View.releaseBoard(old.get());
+  old.reset();
+  FFiles = files;
+
+  std::unique_ptr<TQelBoard> fresh = NewBoard();  // work layers built as for a new board
+  TQelListLayer& work = fresh->Step()->Layers();
+  const auto take = [&](int32_t id) {
+    const qsizetype at = work.GetIndexOfFirstItemWithLayerID(id);
+    return std::unique_ptr<TQelLayerItem>(static_cast<TQelLayerItem*>(work.ExtractAt(at).release()));
+  };
+  layers.Insert(0, take(4097));
+  if (TQelLayerItem* contour = layers.GetFirstItemWithLayerID(256)) {
+    FLayContour = contour;
+    FOuterTools.fill(kDefaultRouteDia);
+    if (contour->ShapeCount()) {
+      auto* tool = dynamic_cast<TQelShDrillTool*>(contour->LastShape());
+      if (tool) {
+        const int32_t tag = tool->Tag();
+        if (tag < 90 || tag > 94) throw ERangeError(QStringLiteral("Range check error"));
+        FOuterTools[size_t(tag - 90)] = tool->OrigWidth();
+        tool->SetWidth(kContourLineWidth);
+      }
+    }
+  } else {
+    layers.Insert(1, take(256));
+  }
+  layers.Insert(2, take(4099));
+  layers.Insert(3, take(4096));
+  boardRefresh();
+  if (View.boardSizeChanged) View.boardSizeChanged();
+  SetGraphicMode(gmNone);
 }

@@ -28,6 +28,15 @@ class TQelFeSlotItem;
 class TQelLayerItem;
 class TQelPolyStepItem;
 class TQelShDrillTool;
+class TODBJob;
+
+// One row of the import window's ODB++ layer tree: the file ID (the row's tag), the linked layer
+// ID (cell 1, 0 when none) and the object ID of the job's layer item (cell 0).
+struct TODBLayerRow {
+  int32_t FileID = 0;
+  int32_t LinkedLayerID = 0;
+  int32_t ObjectID = 0;
+};
 
 enum TGraphicMode : uint8_t {
   gmNone, gmDrillAlign, gmRouteSelect, gmPadstack, gmFiducial, gmRemark, gmPlaceBV, gmPlaceUL,
@@ -141,6 +150,8 @@ public:
   // --- loading and showing layers ------------------------------------------------------------
   void LoadImage(int32_t FileID, int32_t LayerID, std::unique_ptr<TQelLayerItem> img);
   void ReplaceImage(int32_t FileID, int32_t LayerID, std::unique_ptr<TQelLayerItem> img);
+  // Takes over the job's board as the working board and adds the work layers it lacks.
+  void LoadODB(TODBJob& job, const std::vector<TODBLayerRow>& elt);
   void TransformDrill(int mode);
   int PlugTool(int32_t DrillID, int32_t ToolID, int32_t LayerID, bool Remove);
   void ShowFile(std::unique_ptr<TQelLayerItem> img, bool Drill);
@@ -179,6 +190,11 @@ public:
   bool CanCompensate(TQelFeSlotItem& route, int32_t dia) const;
   void AddEndpointMarks(const TQelFeSegment& segment);
   void HideEndpoints();
+  // Marks the ends of the selection's lines and arcs and draws its other shapes thin.
+  void ShowEndpoints();
+  // The contour editor on a layer's last set: 0 nothing to edit, 1 no edits, 4 edits applied.
+  // The editing dialog is the caller's: it gets the segment lines and returns the edit list.
+  int EditContour(TQelLayerItem* layer, const std::function<QString(const QString&)>& dialog);
   // Copies features into the highlight layer as a selection would (tags kept, own brushes).
   void SelectIntoHighlight(const std::vector<const TQelFeature*>& features);
   void btnSelectClick(int tag);
@@ -207,6 +223,8 @@ public:
   void AdjustZero(bool revert);
   QString AnnotationFieldReport() const;
   void GrayInactiveLayers();
+  // The alignment pick: the one hole, component, test pad or pad in box (board coordinates).
+  void GetReferencePoint(const TQelBox& box, TPadMode& mode, TQelPoint& point);
 
   // --- design checks -------------------------------------------------------------------------
   TQelPoint MinRing();

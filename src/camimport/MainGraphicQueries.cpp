@@ -376,3 +376,58 @@ float TMainGraphic::RoutLength() const {
 int TMainGraphic::RoutMinDia() const {
   return routFigures(FLayContour, FBoard->Step()->Layers()).minDia / 1000;
 }
+
+// --- the alignment pick --------------------------------------------------------------------------
+
+void TMainGraphic::GetReferencePoint(const TQelBox& box, TPadMode& mode, TQelPoint& point) {
+  point = TQelPoint(0, 0);
+  bool found = false;
+  // The features of a layer in the box; several at one point count as one.
+  const auto pick = [&](TQelLayerItem* l, const std::function<bool(const TQelFeature*)>& wanted,
+                        const QString& several, TPadMode kind) {
+    if (!l || found) return;
+    std::vector<const TQelFeature*> hits;
+    for (qsizetype s = 0; s < l->SetCount(); ++s) {
+      const TQelListFeature& fs = l->FSets.GetItem(s)->Features();
+      for (qsizetype i = 0; i < fs.Count(); ++i)
+        if (wanted(fs.GetItem(i)) && box.PointInside(fs.GetItem(i)->Location())) hits.push_back(fs.GetItem(i));
+    }
+    if (hits.empty()) return;
+    found = true;
+    point = hits.front()->Location();
+    const bool elsewhere = std::any_of(hits.begin(), hits.end(),
+                                       [&](const TQelFeature* f) { return f->Location() != point; });
+    if (!elsewhere) {
+      mode = kind;
+    } else if (kind == pmPads && FGraphicMode == gmPnPAlign) {
+      TQelBox b = TQelBox::Cleared();
+      for (const TQelFeature* f : hits) b.Union(f->BoundBox);
+      point = b.GetCenter();
+      mode = pmPads;
+    } else {
+      ShowMsg(several, MsgKind::Error);
+      mode = pmNone;
+    }
+  };
+  const auto isA = [](auto* tag) {
+    return [](const TQelFeature* f) { return dynamic_cast<decltype(tag)>(f) != nullptr; };
+  };
+  const TPadMode asked = mode;
+  if ((asked == pmDrill || asked == pmBoth) && FGraphicMode == gmDrillAlign)
+    for (int32_t id = 512; id <= 527 && !found; ++id)
+      pick(FFiles.LayerByID(id), isA(static_cast<const TQelFeHoleItem*>(nullptr)),
+           QStringLiteral("Please select only one drill hole"), pmDrill);
+  if ((asked == pmBoth || asked == pmPnP) && FGraphicMode == gmPnPAlign)
+    for (int32_t id = 4240; id <= 4301 && !found; ++id)
+      pick(FFiles.LayerByID(id), [](const TQelFeature*) { return true; },
+           QStringLiteral("Please select only one Pick&Place symbol"), pmPnP);
+  if ((asked == pmBoth || asked == pm356) && FGraphicMode == gm356Align)
+    for (const int32_t id : {4168, 4169})
+      pick(FFiles.LayerByID(id), isA(static_cast<const TQelFePadItem*>(nullptr)),
+           QStringLiteral("Please select only one test point"), pm356);
+  if (asked == pmPad || asked == pmBoth || asked == pmPads)
+    for (const int32_t id : {1280, 1281})
+      pick(FFiles.LayerByID(id), isA(static_cast<const TQelFePadItem*>(nullptr)),
+           QStringLiteral("Please select only one pad"), FGraphicMode == gmPnPAlign ? pmPads : pmPad);
+  if (!found) mode = pmNone;
+}

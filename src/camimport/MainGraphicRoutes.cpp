@@ -809,3 +809,71 @@ void TMainGraphic::HideEndpoints() {
       }
     }
 }
+
+void TMainGraphic::ShowEndpoints() {
+  TQelSetItem* set = lastSet(FLayHighlight);
+  if (!set || set->FeatureCount() == 0) return;
+  std::vector<const TQelFeSegment*> segs;
+  for (qsizetype i = 0; i < set->FeatureCount(); ++i)
+    if (auto* s = dynamic_cast<const TQelFeSegment*>(set->Features().GetItem(i))) segs.push_back(s);
+  for (const TQelFeSegment* s : segs) AddEndpointMarks(*s);
+  for (qsizetype i = 0; i < FLayHighlight->ShapeCount(); ++i)
+    if (auto* p = dynamic_cast<TQelShPrimitive*>(FLayHighlight->Shapes().GetItem(i)); p && p->Attr.isEmpty()) {
+      p->Attr = QString::number(p->Width());  // HideEndpoints gives it back
+      p->SetWidth(50000);
+    }
+}
+
+int TMainGraphic::EditContour(TQelLayerItem* layer, const std::function<QString(const QString&)>& dialog) {
+  TQelSetItem* set = layer ? lastSet(layer) : nullptr;
+  if (!set || set->FeatureCount() == 0 || !dialog) return 0;
+  TQelListFeature& fs = set->Features();
+  const auto pt = [](TQelPoint p) {
+    return QStringLiteral("(") + FormatFloat(QStringLiteral("0.0###"), p.X / 1e6) + QStringLiteral(", ") +
+           FormatFloat(QStringLiteral("0.0###"), p.Y / 1e6) + QStringLiteral(")");
+  };
+  QStringList lines;
+  for (qsizetype i = 0; i < fs.Count(); ++i) {
+    auto* seg = dynamic_cast<TQelFeSegment*>(fs.GetItem(i));
+    if (!seg) continue;
+    const TQelPoint next = fs.GetItem((i + 1) % fs.Count())->Location();
+    const QString prefix = seg->EndLocation().Colocated(next, kChainGap, kChainGap) ? QString() : QStringLiteral("-");
+    if (auto* arc = dynamic_cast<TQelFeArc*>(seg))
+      lines << prefix + QString::number(seg->ID()) +
+                   (arc->ClockWise() ? QStringLiteral("=Arc CW;") : QStringLiteral("=Arc CCW;")) +
+                   pt(seg->Location()) + QStringLiteral(";") + pt(seg->EndLocation()) + QStringLiteral(";") +
+                   pt(arc->Center());
+    else
+      lines << prefix + QString::number(seg->ID()) + QStringLiteral("=Line;") + pt(seg->Location()) +
+                   QStringLiteral(";") + pt(seg->EndLocation());
+  }
+  const QString edits = dialog(lines.join(QStringLiteral("\r\n")));
+  if (edits.trimmed().isEmpty()) return 1;
+  fContourEditor += QStringLiteral("Contour edits:\r\n");
+  const auto readPoint = [](const QString& t) {
+    const QString inner = t.trimmed().remove(QLatin1Char('(')).remove(QLatin1Char(')'));
+    return TQelPoint(int32_t(std::lround(inner.section(QLatin1Char(','), 0, 0).toDouble() * 1e6)),
+                     int32_t(std::lround(inner.section(QLatin1Char(','), 1, 1).toDouble() * 1e6)));
+  };
+  for (const QString& raw : edits.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts)) {
+    const QString line = raw.trimmed();
+    if (!line.contains(QLatin1Char('='))) {
+      bool ok = false;
+      const int id = line.toInt(&ok);
+      if (!ok) continue;
+      for (qsizetype i = fs.Count() - 1; i >= 0; --i)
+        if (fs.GetItem(i)->ID() == id) fs.Delete(i);
+      fContourEditor += QStringLiteral("   Delete segment #:") + line + QStringLiteral("\r\n");
+    } else {
+      const QString value = line.section(QLatin1Char('='), 1);
+      fContourEditor += QStringLiteral("   Add line:") + value + QStringLiteral("\r\n");
+      TQelShape* brush = nullptr;
+      for (qsizetype i = 0; i < layer->ShapeCount() && !brush; ++i)
+        if (dynamic_cast<TQelShPrimitive*>(layer->Shapes().GetItem(i))) brush = layer->Shapes().GetItem(i);
+      if (brush)
+        fs.Add(std::make_unique<TQelFeLine>(readPoint(value.section(QLatin1Char(';'), 0, 0)),
+                                            readPoint(value.section(QLatin1Char(';'), 1, 1)), brush));
+    }
+  }
+  return 4;
+}

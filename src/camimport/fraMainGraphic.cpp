@@ -46,7 +46,10 @@ TfraMainGraphic::TfraMainGraphic(QWidget* parent) : QWidget(parent) {
   barSelect->addWidget(chkEndpoints);
   connect(chkEndpoints, &QCheckBox::toggled, this, [this](bool on) {
     guarded([&] {
-      if (!on) fGraphic->HideEndpoints();
+      if (on)
+        fGraphic->ShowEndpoints();
+      else
+        fGraphic->HideEndpoints();
       fGraphic->Redraw();
     });
   });
