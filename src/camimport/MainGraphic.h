@@ -20,6 +20,7 @@
 #include <memory>
 #include <stdexcept>
 
+class QBuffer;
 class QIODevice;
 class TQelBoard;
 class TQelFeature;
@@ -223,6 +224,11 @@ public:
   void AdjustZero(bool revert);
   QString AnnotationFieldReport() const;
   void GrayInactiveLayers();
+  // A product file of the import board, built on a copy: the live board keeps its layers, IDs
+  // and names. Holds "fresedim.txt" with the contour tools' diameters.
+  std::unique_ptr<QBuffer> GetQelStream(const QString& ProdName, const QString& BoardSpecs,
+                                        const QString& PubInfo, const QString& DrillMap,
+                                        const QString& StepName);
   // The alignment pick: the one hole, component, test pad or pad in box (board coordinates).
   void GetReferencePoint(const TQelBox& box, TPadMode& mode, TQelPoint& point);
 

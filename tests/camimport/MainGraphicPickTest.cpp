@@ -110,3 +110,53 @@ TEST(LoadODB, TakesOverTheJobBoard) {
 }
 
 }  // namespace
+
+#include "board/QelProdFile.h"
+#include "platform/ZipArchive.h"
+
+#include <QBuffer>
+
+namespace {
+
+TEST(QelStream, BuiltOnACopy) {
+  TMainGraphic g;
+  g.SetDefaultRout(2400000);
+  g.Clear();
+  auto outline = brushLayer(260);
+  addRect(*outline, 0, 0, 40, 30, 1);
+  g.LoadImage(1, 260, std::move(outline));
+  g.AutoContour();
+  g.LoadImage(2, 1280, brushLayer(1280));
+  g.LoadImage(3, 512, drillLayer(512, 1.0, {mm(5, 5)}));
+  g.LoadImage(4, 765, drillLayer(765, 2.0, {mm(9, 9)}, false));
+  std::vector<std::pair<int32_t, QString>> before;
+  const TQelListLayer& live = g.Board()->Step()->Layers();
+  for (qsizetype i = 0; i < live.Count(); ++i) before.emplace_back(live.GetItem(i)->LayerID(), live.GetItem(i)->Name());
+  const std::unique_ptr<QBuffer> out = g.GetQelStream(QStringLiteral("My Board"), QStringLiteral("Layers=2"),
+                                                      QString(), QString(), QStringLiteral("pcb"));
+  std::vector<std::pair<int32_t, QString>> after;
+  for (qsizetype i = 0; i < live.Count(); ++i) after.emplace_back(live.GetItem(i)->LayerID(), live.GetItem(i)->Name());
+  EXPECT_EQ(before, after);
+  EXPECT_EQ(g.LayContour()->Shapes().GetItemByTag(90) ? static_cast<TQelShDrillTool*>(g.LayContour()->Shapes().GetItemByTag(90))->Width() : -1, 100000);
+
+  ZipArchive zip(out->data());
+  EXPECT_EQ(zip.Read(QStringLiteral("fresedim.txt")), QByteArray("90=2.4\r\n"));
+  QBuffer copy;
+  copy.setData(out->data());
+  copy.open(QIODevice::ReadOnly);
+  const std::unique_ptr<TQelBoard> back = CreateFromProdFile(copy);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->Step()->Name(), QStringLiteral("pcb"));
+  TQelListLayer& layers = back->Step()->Layers();
+  TQelLayerItem* outlineBack = layers.GetFirstItemWithLayerID(260);
+  ASSERT_NE(outlineBack, nullptr);
+  EXPECT_EQ(outlineBack->FeatureCount(), 4);  // the outer route as four lines
+  EXPECT_EQ(layers.GetFirstItemWithLayerID(264)->FeatureCount(), 4);  // the file's own outline
+  ASSERT_NE(layers.GetFirstItemWithLayerID(766), nullptr);             // 512 and 765 merged
+  EXPECT_EQ(layers.GetFirstItemWithLayerID(766)->FeatureCount(), 2);
+  EXPECT_EQ(layers.GetFirstItemWithLayerID(765), nullptr);
+  EXPECT_EQ(layers.GetFirstItemWithLayerID(4097), nullptr);
+  EXPECT_TRUE(layers.GetFirstItemWithLayerID(1280)->Name().startsWith(QStringLiteral("My_Board")));
+}
+
+}  // namespace
