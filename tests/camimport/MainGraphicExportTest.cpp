@@ -1,0 +1,299 @@
+// The import's Gerber export: real boards against gerbv's pictures of their sources, merged drill
+// layers, and the contour Gerber with its tool diameters read back by gerbv and by us.
+
+#include "GraphicFixture.h"
+#include "TestPaths.h"
+#include "platform/ScriptedMessages.h"
+#include "readers/QelInParser.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace {
+
+QString gerbv() { return QStandardPaths::findExecutable(QStringLiteral("gerbv")); }
+
+// This gerbv knows no X2 attribute command and says so for each one: only those lines may appear.
+QString unexpectedStderr(const QString& err) {
+  static const QRegularExpression kX2(QStringLiteral(R"(Unknown RS-274X extension found %T[FAOD]%)"));
+  QStringList rest;
+  for (const QString& l : err.split(QLatin1Char('\n')))
+    if (!l.trimmed().isEmpty() && !kX2.match(l).hasMatch()) rest << l;
+  return rest.join(QLatin1Char('\n'));
+}
+
+constexpr double kDpi = 150;
+
+// gerbv's picture of a file in a fixed window (inches), black on white.
+QImage render(const QString& file, const TQelBox& window, QString* errors = nullptr) {
+  QTemporaryDir dir;
+  const QString png = dir.filePath(QStringLiteral("out.png"));
+  const double in = 25.4e6;
+  QProcess run;
+  run.start(gerbv(), {"-x", "png", "-o", png, "-B0",
+                      QStringLiteral("-O%1x%2").arg(window.W / in, 0, 'f', 4).arg(window.S / in, 0, 'f', 4),
+                      QStringLiteral("-W%1x%2").arg(window.GetWidth() / in, 0, 'f', 4).arg(window.GetHeight() / in, 0, 'f', 4),
+                      "-D" + QString::number(kDpi), "-b#FFFFFF", "-f#000000FF", file});
+  EXPECT_TRUE(run.waitForFinished(120000));
+  EXPECT_EQ(run.exitCode(), 0);
+  if (errors) *errors = unexpectedStderr(QString::fromLocal8Bit(run.readAllStandardError()));
+  return QImage(png).convertToFormat(QImage::Format_Grayscale8);
+}
+
+QString writeTemp(QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
+  const QString path = dir.filePath(name);
+  QFile f(path);
+  EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(bytes);
+  return path;
+}
+
+// Pixels dark in one picture with no dark pixel within one pixel in the other, as a share of the
+// dark pixels of the reference: two rasterisers may put a thin arc's edge one pixel apart.
+double difference(const QImage& ref, const QImage& ours) {
+  if (ref.size() != ours.size() || ref.isNull()) return 1;
+  const auto darkNear = [](const QImage& img, int x, int y) {
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx) {
+        const int px = x + dx, py = y + dy;
+        if (px >= 0 && py >= 0 && px < img.width() && py < img.height() && img.constScanLine(py)[px] < 128)
+          return true;
+      }
+    return false;
+  };
+  qint64 dark = 0, diff = 0;
+  for (int y = 0; y < ref.height(); ++y)
+    for (int x = 0; x < ref.width(); ++x) {
+      const bool a = ref.constScanLine(y)[x] < 128, b = ours.constScanLine(y)[x] < 128;
+      dark += a;
+      if (a != b && !darkNear(a ? ours : ref, x, y)) ++diff;
+    }
+  return dark ? double(diff) / dark : 1;
+}
+
+// The drill file omits trailing zeros (its header says 2:3, leading zeros kept), which gerbv does
+// not take from the header: the reference is drawn from a copy with the zeros written out.
+QString referenceFile(QTemporaryDir& dir, const QString& path) {
+  if (!path.endsWith(QLatin1String(".TXT"))) return path;
+  QFile in(path);
+  EXPECT_TRUE(in.open(QIODevice::ReadOnly));
+  QString text = QString::fromLatin1(in.readAll());
+  static const QRegularExpression kCoord(QStringLiteral("([XY])(-?)(\\d+)"));
+  QStringList lines = text.split(QLatin1Char('\n'));
+  for (QString& l : lines) {
+    if (!l.startsWith(QLatin1Char('X')) && !l.startsWith(QLatin1Char('Y'))) continue;
+    QString out;
+    qsizetype at = 0;
+    for (const QRegularExpressionMatch& m : kCoord.globalMatch(l)) {
+      out += l.mid(at, m.capturedStart() - at) + m.captured(1) + m.captured(2) +
+             m.captured(3).leftJustified(5, QLatin1Char('0'));
+      at = m.capturedEnd();
+    }
+    l = out + l.mid(at);
+  }
+  return writeTemp(dir, QStringLiteral("reference.drl"), lines.join(QLatin1Char('\n')).toLatin1());
+}
+
+struct SourceFile {
+  const char* name;
+  int32_t layer;
+};
+
+void checkBoard(const QString& folder, const std::vector<SourceFile>& files) {
+  if (gerbv().isEmpty()) GTEST_SKIP() << "gerbv is not installed";
+  TMainGraphic g;
+  ScriptedMessages messages;
+  int fid = 1;
+  TQelBox window = TQelBox::Cleared();
+  for (const SourceFile& f : files) {
+    QString report;
+    std::unique_ptr<TQelLayerItem> layer = TQelInParser::Parse(QDir(folder).filePath(QString::fromLatin1(f.name)), report, f.layer);
+    ASSERT_TRUE(layer) << f.name;
+    window.Union(layer->CalculateBoundingBox(true));
+    g.LoadImage(fid++, f.layer, std::move(layer));
+  }
+  window.Expand(2 * kMm);
+  QTemporaryDir dir;
+  for (size_t i = 0; i < files.size(); ++i) {
+    SCOPED_TRACE(files[i].name);
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    bool pos = false;
+    ASSERT_TRUE(g.ExportGerber(files[i].layer, out, pos, false));
+    EXPECT_EQ(pos, TQelLayerID(files[i].layer).IsCopperPos());
+    const QString ours = writeTemp(dir, QStringLiteral("ours%1.gbr").arg(i), out.data());
+    QFile::remove(testOutputDir() + QStringLiteral("/export-") + QString::fromLatin1(files[i].name) + QStringLiteral(".gbr"));
+    QFile::copy(ours, testOutputDir() + QStringLiteral("/export-") + QString::fromLatin1(files[i].name) + QStringLiteral(".gbr"));
+    QString errors;
+    const QImage a = render(referenceFile(dir, QDir(folder).filePath(QString::fromLatin1(files[i].name))), window);
+    const QImage b = render(ours, window, &errors);
+    EXPECT_EQ(errors.toStdString(), "");
+    const double d = difference(a, b);
+    EXPECT_LE(d, 0.01) << "differs in " << d * 100 << " % of the dark pixels";
+  }
+  EXPECT_TRUE(messages.texts().isEmpty());
+}
+
+TEST(GraphicExport, ProtelBoardMatchesGerbv) {
+  checkBoard(corpusDir() + QStringLiteral("/gerbv/example/protel-pnp"),
+             {{"SE_SG_IF_V2.GTL", 1280}, {"SE_SG_IF_V2.GBL", 1281}, {"SE_SG_IF_V2.GTS", 768},
+              {"SE_SG_IF_V2.GBS", 1024}, {"SE_SG_IF_V2.GTO", 769}, {"SE_SG_IF_V2.GBO", 1025},
+              {"SE_SG_IF_V2.GM1", 260}, {"SE_SG_IF_V2.TXT", 512}});
+}
+
+TEST(GraphicExport, HellboardMatchesGerbv) {
+  checkBoard(corpusDir() + QStringLiteral("/gerbv/example/hellboard"),
+             {{"hellboard.front.gbr", 1280}, {"hellboard.back.gbr", 1281},
+              {"hellboard.plated-drill.cnc", 512}});
+}
+
+TEST(GraphicExport, MergedDrillLayerIsTheUnionOfItsFiles) {
+  if (gerbv().isEmpty()) GTEST_SKIP() << "gerbv is not installed";
+  const QString protel = corpusDir() + QStringLiteral("/gerbv/example/protel-pnp/SE_SG_IF_V2.TXT");
+  const QString hell = corpusDir() + QStringLiteral("/gerbv/example/hellboard/hellboard.plated-drill.cnc");
+  TMainGraphic g;
+  QString report;
+  std::unique_ptr<TQelLayerItem> a = TQelInParser::Parse(protel, report, 512);
+  std::unique_ptr<TQelLayerItem> b = TQelInParser::Parse(hell, report, 513);
+  TQelBox window = a->CalculateBoundingBox(true);
+  window.Union(b->CalculateBoundingBox(true));
+  window.Expand(2 * kMm);
+  const qsizetype holesA = a->FeatureCount(), holesB = b->FeatureCount();
+  g.LoadImage(1, 512, std::move(a));
+  g.LoadImage(2, 513, std::move(b));
+  QTemporaryDir dir;
+  QStringList paths;
+  for (const QStringList& ids : {QStringList{"1", "2"}, QStringList{"1"}, QStringList{"2"}}) {
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(g.ExportGerberMerged(766, ids, out));
+    paths << writeTemp(dir, QStringLiteral("m%1.gbr").arg(paths.size()), out.data());
+  }
+  EXPECT_EQ(g.GetFile(1)->LayerID(), 512);  // a single item gets its own ID back
+  EXPECT_EQ(g.GetFile(1)->FeatureCount(), holesA);
+  EXPECT_EQ(g.GetFile(2)->FeatureCount(), holesB);
+  const QImage merged = render(paths[0], window);
+  QImage both = render(paths[1], window);
+  const QImage second = render(paths[2], window);
+  for (int y = 0; y < both.height(); ++y)
+    for (int x = 0; x < both.width(); ++x)
+      if (second.constScanLine(y)[x] < 128) both.scanLine(y)[x] = 0;
+  EXPECT_LE(difference(both, merged), 0.001);
+  ScriptedMessages messages;
+  QBuffer none;
+  none.open(QIODevice::WriteOnly);
+  EXPECT_FALSE(g.ExportGerberMerged(766, {QStringLiteral("9")}, none));
+  EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Data for file 9 not found.")});
+}
+
+struct ContourFixture : ::testing::Test {
+  ContourFixture() {
+    g.SetDefaultRout(2400000);
+    g.Clear();
+    auto outline = brushLayer(260);
+    addRect(*outline, 0, 0, 60, 40, 1);
+    g.SelectIntoHighlight(featuresOf(*outline));
+    g.AddRoutes(0, 2400000, false, 0);
+    auto slot = brushLayer(260);
+    addLine(*slot, mm(10, 20), mm(30, 20), 9);
+    g.SelectIntoHighlight(featuresOf(*slot));
+    g.AddRoutes(2, kMm, false, 0);
+  }
+  TMainGraphic g;
+};
+
+TEST_F(ContourFixture, ContourGerberAndToolDiametersReadBack) {
+  QBuffer gbr, dims;
+  gbr.open(QIODevice::WriteOnly);
+  dims.open(QIODevice::WriteOnly);
+  QString msg;
+  ASSERT_TRUE(g.ExportContourAsGerber(256, gbr, dims, msg));
+  EXPECT_EQ(msg, QString());
+  EXPECT_EQ(dims.data(), QByteArray("90=2.4\r\n71=1.0\r\n"));
+  EXPECT_TRUE(gbr.data().contains("D90*"));
+  EXPECT_TRUE(gbr.data().contains("D71*"));
+  if (!gerbv().isEmpty()) {
+    QTemporaryDir dir;
+    const QString path = writeTemp(dir, QStringLiteral("contour.gbr"), gbr.data());
+    QString errors;
+    const QImage img = render(path, TQelBox(mm(-5, -5), mm(65, 45)), &errors);
+    EXPECT_FALSE(img.isNull());
+    EXPECT_EQ(errors.toStdString(), "");
+  }
+  // Read back by our reader and imported again: the same routes with the same tools.
+  gbr.close();
+  gbr.open(QIODevice::ReadOnly);
+  QString report;
+  std::unique_ptr<TQelLayerItem> back = TQelInParser::Parse(gbr, QStringLiteral("contour.gbr"), 256, report);
+  ASSERT_TRUE(back);
+  TMainGraphic h;
+  h.SetDefaultRout(2400000);
+  h.Clear();
+  std::vector<std::pair<int, int32_t>> forced;
+  h.OnForceContour = [&](void* sender) {
+    auto* brush = static_cast<TQelShBasic*>(sender);
+    forced.emplace_back(brush->Tag(), brush->Width());
+    const int tag = brush->Tag();
+    h.AddRoutes(tag >= 90 ? 0 : tag >= 80 ? 1 : tag == 95 ? 3 : 2, brush->Width(), tag < 70, 0);
+  };
+  h.AddRouteLayer(back.get(), QString::fromLatin1(dims.data()));
+  EXPECT_EQ(forced, (std::vector<std::pair<int, int32_t>>{{71, kMm}, {90, 2400000}}));
+  ASSERT_EQ(routesOf(h).size(), 2u);
+  EXPECT_EQ(h.BoardSize(), g.BoardSize());
+  EXPECT_EQ(h.RoutLength(), g.RoutLength());
+}
+
+TEST_F(ContourFixture, DepthRoutesMoveToTheDepthLayers) {
+  auto cut = brushLayer(260);
+  addRect(*cut, 40, 10, 50, 20, 31);
+  g.SelectIntoHighlight(featuresOf(*cut));
+  g.AddRoutes(1, kMm, false, -500000);
+  EXPECT_EQ(routesOf(g).back()->Name(), QStringLiteral("Inner=-500000"));
+  QBuffer gbr, dims;
+  gbr.open(QIODevice::WriteOnly);
+  dims.open(QIODevice::WriteOnly);
+  QString msg;
+  ASSERT_TRUE(g.ExportContourAsGerber(256, gbr, dims, msg));
+  EXPECT_EQ(msg, QStringLiteral("280\r\n"));
+  EXPECT_TRUE(g.MessageToCAM().contains(QStringLiteral("Depth routing 0.5 mm from bottom side\r\n")));
+  TQelLayerItem* depth = g.Board()->Step()->Layers().GetFirstItemWithLayerID(280);
+  ASSERT_NE(depth, nullptr);
+  ASSERT_EQ(depth->FeatureCount(), 1);
+  const TQelFeature* region = depth->LastSet()->Features().GetItem(0);
+  EXPECT_NE(dynamic_cast<const TQelFePolygonItem*>(region), nullptr);
+  EXPECT_EQ(region->Attr(), QStringLiteral("TA|Tarnis.Depth=0.5\r\nTA|Tarnis.ToolDiameter=1.0"));
+  EXPECT_EQ(routesOf(g).size(), 2u);  // moved off the contour layer
+  // A second export finds no depth routes left.
+  QBuffer again, dims2;
+  again.open(QIODevice::WriteOnly);
+  dims2.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(g.ExportContourAsGerber(256, again, dims2, msg));
+  EXPECT_EQ(msg, QString());
+}
+
+TEST(GraphicExport, EmptyContourWritesNothingAndMissingLayersSaySo) {
+  TMainGraphic g;
+  QBuffer gbr, dims;
+  gbr.open(QIODevice::WriteOnly);
+  dims.open(QIODevice::WriteOnly);
+  QString msg;
+  EXPECT_FALSE(g.ExportContourAsGerber(256, gbr, dims, msg));
+  EXPECT_TRUE(gbr.data().isEmpty());
+  EXPECT_TRUE(dims.data().isEmpty());
+  ScriptedMessages messages;
+  bool pos = false;
+  EXPECT_FALSE(g.ExportGerber(1281, gbr, pos, false));
+  EXPECT_FALSE(g.ExportGerber(12, gbr, pos, true));
+  EXPECT_EQ(messages.texts(), QStringList({QStringLiteral("Data for layer Copper bottom not found."),
+                                           QStringLiteral("Data for file 12 not found.")}));
+}
+
+}  // namespace

@@ -1,0 +1,214 @@
+// Routes from selections, the automatic contour, deleting routes and the contour's validity.
+
+#include "GraphicFixture.h"
+#include "platform/ScriptedMessages.h"
+
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+
+namespace {
+
+struct RoutesFixture : ::testing::Test {
+  RoutesFixture() {
+    g.SetDefaultRout(2400000);
+    g.Clear();
+    outline = brushLayer(260);
+  }
+  void select() {
+    g.SelectIntoHighlight(featuresOf(*outline));
+  }
+  TMainGraphic g;
+  std::unique_ptr<TQelLayerItem> outline;
+};
+
+TEST_F(RoutesFixture, ClosedRectangleBecomesTheOuterRoute) {
+  addRect(*outline, 0, 0, 100, 80, 11);
+  select();
+  const QString list = g.AddRoutes(0, 2400000, false, 0);
+  ASSERT_EQ(routesOf(g).size(), 1u);
+  TQelFeSlotItem* r = routesOf(g).front();
+  EXPECT_EQ(r->Name(), QStringLiteral("Outer"));
+  EXPECT_EQ(r->Tag(), 1);
+  EXPECT_EQ(r->Shape()->Tag(), 90);
+  QStringList tags = list.section(QLatin1Char('='), 1).split(QLatin1Char(','));
+  tags.sort();
+  EXPECT_EQ(list.section(QLatin1Char('='), 0, 0), QStringLiteral("1"));
+  EXPECT_EQ(tags, QStringList({"11", "12", "13", "14"}));
+  EXPECT_TRUE(g.ValidContour());
+  EXPECT_FLOAT_EQ(g.BoardArea(), 0.8f);
+  EXPECT_EQ(g.BoardSize().GetWidth(), 100 * kMm);
+  EXPECT_EQ(g.BoardSize().GetHeight(), 80 * kMm);
+  EXPECT_EQ(g.LayHighlight()->FeatureCount(), 0);  // the selection is cleared
+}
+
+TEST_F(RoutesFixture, TwoSeparateInnerChainsAndASingleScoringLine) {
+  addRect(*outline, 10, 10, 20, 20, 1);
+  addRect(*outline, 40, 10, 50, 20, 5);
+  select();
+  const QStringList list = g.AddRoutes(1, 1000000, false, 0).split(QStringLiteral("\r\n"));
+  ASSERT_EQ(list.size(), 2);
+  EXPECT_TRUE(list[0].startsWith(QStringLiteral("1=")));
+  EXPECT_TRUE(list[1].startsWith(QStringLiteral("2=")));
+  for (TQelFeSlotItem* r : routesOf(g)) EXPECT_EQ(r->Name(), QStringLiteral("Inner"));
+
+  auto line = brushLayer(260);
+  addLine(*line, mm(0, 50), mm(100, 50), 77);
+  g.SelectIntoHighlight(featuresOf(*line));
+  EXPECT_EQ(g.AddRoutes(3, 500000, false, 0), QStringLiteral("3=77"));
+  EXPECT_EQ(routesOf(g).back()->Name(), QString());
+  EXPECT_EQ(routesOf(g).back()->Shape()->Tag(), 95);
+  EXPECT_EQ(g.RoutCount(), 2);  // scoring does not count
+}
+
+TEST_F(RoutesFixture, PadsBecomeTrackRoutesAndAskAboutTheSize) {
+  auto pads = std::make_unique<TQelLayerItem>(1280);
+  pads->AddShape(std::make_unique<TQelShBasic>(3 * kMm, ShRound, 0.0f));
+  pads->AddShape(std::make_unique<TQelShRect>(kMm, kMm, ShSquare, 0.0f));
+  auto round = std::make_unique<TQelFePadItem>(mm(10, 10), pads->Shapes().GetItem(0));
+  round->SetTag(21);
+  pads->AddFeature(std::move(round));
+  auto square = std::make_unique<TQelFePadItem>(mm(30, 10), pads->Shapes().GetItem(1));
+  square->SetTag(22);
+  pads->AddFeature(std::move(square));
+  g.SelectIntoHighlight(featuresOf(*pads));
+  ScriptedMessages messages{mrNo};
+  const QString list = g.AddRoutes(2, kMm, false, 0);
+  ASSERT_EQ(messages.texts().size(), 1);
+  EXPECT_TRUE(messages.texts().front().contains(QStringLiteral("this 1x1 contour.")));
+  EXPECT_EQ(list, QStringLiteral("1=21"));
+  ASSERT_EQ(routesOf(g).size(), 1u);
+  TQelFeSlotItem* track = routesOf(g).front();
+  EXPECT_EQ(track->Name(), QStringLiteral("Track"));
+  ASSERT_EQ(track->Segments().Count(), 4);
+  for (qsizetype i = 0; i < 4; ++i) EXPECT_EQ(track->Segments().GetItem(i)->PolyStepType(), psCWArc);
+  EXPECT_EQ(track->Location(), mm(10, 11));  // a 2 mm circle
+  EXPECT_EQ(g.LayHighlight()->FeatureCount(), 0);
+}
+
+TEST_F(RoutesFixture, OnlyNonLineFeaturesGiveAnEmptyList) {
+  auto regions = std::make_unique<TQelLayerItem>(1280);
+  auto poly = std::make_unique<TQelFePolygonItem>(mm(0, 0));
+  regions->AddFeature(std::move(poly));
+  g.SelectIntoHighlight(featuresOf(*regions));
+  EXPECT_EQ(g.AddRoutes(0, 2400000, false, 0), QString());
+  EXPECT_TRUE(routesOf(g).empty());
+  EXPECT_EQ(g.LayHighlight()->FeatureCount(), 0);
+}
+
+TEST_F(RoutesFixture, AWideDrawnOutlineAsksHowItIsMeant) {
+  outline = brushLayer(260, 0.8);
+  addRect(*outline, 0, 0, 100, 80, 1);
+  select();
+  ScriptedMessages messages{mrFirstCommand + 1};
+  g.AddRoutes(0, 2400000, false, 0);
+  ASSERT_EQ(messages.requests().size(), 1u);
+  EXPECT_EQ(messages.requests().front().caption, QStringLiteral("Create outer contour"));
+  EXPECT_TRUE(messages.requests().front().buttons[1].contains(QStringLiteral("99.2 x 79.2 mm")))
+      << messages.requests().front().buttons[1].toStdString();
+  EXPECT_EQ(g.BoardSize().GetWidth(), 99200000);
+  EXPECT_EQ(g.BoardSize().GetHeight(), 79200000);
+}
+
+TEST_F(RoutesFixture, DeleteRoutesFreesTheirSourceTags) {
+  addRect(*outline, 0, 0, 100, 80, 1);
+  select();
+  g.AddRoutes(0, 2400000, false, 0);
+  auto slot = brushLayer(260);
+  addLine(*slot, mm(10, 40), mm(30, 40), 7);
+  addLine(*slot, mm(30, 40), mm(30, 50), 8);
+  g.SelectIntoHighlight(featuresOf(*slot));
+  EXPECT_TRUE(g.AddRoutes(2, 1000000, false, 0).startsWith(QStringLiteral("2=")));
+  g.DeleteRoutes(QStringLiteral("2=7,8"));
+  ASSERT_EQ(routesOf(g).size(), 1u);
+  const std::vector<int32_t> ids = g.ContourIDs();
+  EXPECT_EQ(std::count(ids.begin(), ids.end(), 7), 0);
+  EXPECT_EQ(std::count(ids.begin(), ids.end(), 0), 2);
+  g.DeleteRoutes(QStringLiteral("-1"));
+  EXPECT_TRUE(routesOf(g).empty());
+  EXPECT_TRUE(g.ContourIDs().empty());
+  EXPECT_FALSE(g.ValidContour());
+}
+
+TEST_F(RoutesFixture, ContourWarningIsPutInFrontOnce) {
+  addRect(*outline, 0, 0, 50, 50, 1);
+  select();
+  g.AddRoutes(0, 2400000, false, 0);
+  auto slot = brushLayer(260);
+  addLine(*slot, mm(40, 10), mm(70, 10), 9);
+  g.SelectIntoHighlight(featuresOf(*slot));
+  g.AddRoutes(2, 1000000, false, 0);
+  g.SetMessageToCAM(QStringLiteral("note\r\n"));
+  EXPECT_TRUE(g.ValidContour());
+  EXPECT_TRUE(g.ValidContour());
+  EXPECT_EQ(g.MessageToCAM().count(QStringLiteral("extend outside")), 1);
+  EXPECT_TRUE(g.MessageToCAM().startsWith(QStringLiteral("*** WARNING ***:  Contour objects")));
+}
+
+// The automatic contour's verdicts on drawn outlines.
+struct AutoCase {
+  const char* what;
+  std::vector<std::array<double, 4>> rects;
+  bool open;
+  int routes;
+  const char* report;  // a part of the information text, "" for none
+};
+
+TEST(AutoContour, Verdicts) {
+  const std::vector<AutoCase> cases{
+      {"one chain", {{0, 0, 100, 80}}, false, 1, "An outer contour has been"},
+      {"nested", {{0, 0, 100, 80}, {20, 20, 40, 40}}, false, 2, "and an inner contour have"},
+      {"two nested", {{0, 0, 100, 80}, {20, 20, 40, 40}, {60, 20, 80, 40}}, false, 3, "and 2 inner contours have"},
+      {"separate", {{0, 0, 50, 50}, {60, 0, 110, 50}}, false, 0, ""},
+      {"touching", {{0, 0, 50, 50}, {40, 10, 90, 40}}, false, 0, ""},
+      {"open", {{0, 0, 100, 80}}, true, 0, ""},
+      {"under 10 mm", {{0, 0, 8, 8}}, false, 0, ""},
+  };
+  for (const AutoCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TMainGraphic g;
+    g.SetDefaultRout(2400000);
+    g.Clear();
+    auto outline = brushLayer(260);
+    int tag = 1;
+    for (const auto& r : c.rects) {
+      addRect(*outline, r[0], r[1], r[2], r[3], tag);
+      tag += 4;
+    }
+    if (c.open) outline->LastSet()->Features().Delete(3);
+    g.LoadImage(1, 260, std::move(outline));
+    int events = 0;
+    g.OnAutoContour = [&](void*, const QString& info, int mode, int dia) {
+      ++events;
+      EXPECT_TRUE(info.contains(QLatin1Char('=')));
+      EXPECT_EQ(dia, 2400000);
+      EXPECT_EQ(mode, events == 1 ? 0 : 1);
+    };
+    ScriptedMessages messages;
+    g.AutoContour();
+    EXPECT_EQ(int(routesOf(g).size()), c.routes);
+    EXPECT_EQ(events, c.routes);
+    if (*c.report) {
+      ASSERT_EQ(messages.texts().size(), 1);
+      EXPECT_TRUE(messages.texts().front().contains(QString::fromLatin1(c.report))) << messages.texts().front().toStdString();
+      const auto& outer = c.rects.front();
+      EXPECT_EQ(g.BoardSize(), TQelBox(mm(outer[0], outer[1]), mm(outer[2], outer[3])));
+      EXPECT_EQ(routesOf(g).front()->Name(), QStringLiteral("Outer"));
+    } else {
+      EXPECT_TRUE(messages.texts().isEmpty());
+    }
+  }
+}
+
+TEST(AutoContour, GivesUpAboveThreeThousandFeatures) {
+  TMainGraphic g;
+  g.SetDefaultRout(2400000);
+  g.Clear();
+  auto outline = brushLayer(260);
+  for (int i = 0; i < 3001; ++i) addLine(*outline, mm(i * 0.01, 0), mm((i + 1) * 0.01, 0), i + 1);
+  g.LoadImage(1, 260, std::move(outline));
+  g.AutoContour();
+  EXPECT_TRUE(routesOf(g).empty());
+}
+
+}  // namespace

@@ -1,0 +1,66 @@
+// The graphic editor frame offscreen: the protel-pnp board loaded, its outline routed, shown.
+
+#include "GraphicFixture.h"
+#include "TestPaths.h"
+#include "camimport/fraMainGraphic.h"
+#include "platform/ScriptedMessages.h"
+#include "readers/QelInParser.h"
+#include "viewer/QelImage.h"
+#include "viewer/QelViewer.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+
+namespace {
+
+void loadProtel(TMainGraphic& g) {
+  const QDir dir(corpusDir() + QStringLiteral("/gerbv/example/protel-pnp"));
+  const std::vector<std::pair<const char*, int32_t>> files{
+      {"SE_SG_IF_V2.GTL", 1280}, {"SE_SG_IF_V2.GBL", 1281}, {"SE_SG_IF_V2.GTO", 769},
+      {"SE_SG_IF_V2.GM1", 260}, {"SE_SG_IF_V2.TXT", 512}};
+  int fid = 1;
+  for (const auto& [name, layer] : files) {
+    QString report;
+    g.LoadImage(fid++, layer, TQelInParser::Parse(dir.filePath(QString::fromLatin1(name)), report, layer));
+  }
+}
+
+int darkShare(const QImage& img) {
+  qint64 lit = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) lit += qGray(img.pixel(x, y)) > 40;
+  return int(100 * lit / std::max<qint64>(1, qint64(img.width()) * img.height()));
+}
+
+TEST(fraMainGraphic, ShowsTheBoardAndItsOuterRoute) {
+  TfraMainGraphic frame;
+  frame.resize(900, 700);
+  frame.show();
+  QApplication::processEvents();
+  EXPECT_EQ(frame.pnlBound->text(), QStringLiteral("Board outline not yet defined"));
+  EXPECT_FALSE(frame.imgQel()->isVisible());
+  TMainGraphic& g = frame.Graphic();
+  g.SetDefaultRout(2400000);
+  frame.Clear();
+  loadProtel(g);
+  EXPECT_TRUE(frame.imgQel()->isVisible());
+  ScriptedMessages messages;
+  int routes = 0;
+  g.OnAutoContour = [&](void*, const QString&, int mode, int) { routes += mode == 0; };
+  g.AutoContour();
+  EXPECT_EQ(routes, 1);
+  ASSERT_TRUE(g.ValidContour());
+  EXPECT_TRUE(frame.pnlBound->text().startsWith(QStringLiteral("Board: "))) << frame.pnlBound->text().toStdString();
+  EXPECT_TRUE(frame.pnlBound->text().endsWith(QStringLiteral(" mm")));
+  QApplication::processEvents();
+  EXPECT_GT(darkShare(frame.Viewer()->Picture()), 5);  // something of the board is drawn
+  frame.Clear();
+  EXPECT_EQ(frame.pnlBound->text(), QStringLiteral("Board outline not yet defined"));
+  EXPECT_FALSE(frame.imgQel()->isVisible());
+  EXPECT_EQ(g.Files().Count(), 0);
+}
+
+}  // namespace
