@@ -115,10 +115,12 @@ void TStPadLoc::SetDirection(TQelPoint c, int PadCount) {
   }
   if (FDirection == 360) return;
   const TQelPoint loc = Location();
+  if (loc == c) {
+    FDirection = 360;  // a pad at the centre faces no side
+    return;
+  }
   double d;
-  if (loc == c)
-    d = 360;
-  else if (PadCount == 0)
+  if (PadCount == 0)
     d = 0;
   else if (PadCount <= 2 || FOrgWidth == FOrgHeight)
     d = roundTo(loc.AngleTo(c), 0.01);
@@ -131,7 +133,7 @@ void TStPadLoc::SetDirection(TQelPoint c, int PadCount) {
     d = std::fabs(diff) <= 90 ? FOrgRotation : FOrgRotation + 180.0;
     if (FOrgWidth < FOrgHeight) d += 90;
   }
-  FDirection = d == 360 ? 360.f : normalise360(d);
+  FDirection = normalise360(d);
 }
 
 TStPadLoc* TStPadLocList::AddFeature(TQelFeature* Feature) {
