@@ -11,6 +11,7 @@
 #include "stencil/uStencilTypes.h"
 
 #include <QBuffer>
+#include <QSet>
 
 namespace {
 
@@ -134,10 +135,14 @@ bool LoadStencilLayer(std::unique_ptr<TQelBoard>& Board,
     }
     try {
       Stream.seek(0);
-      const qsizetype before = Board && Board->Step() ? Board->Step()->FLayers.Count() : 0;
+      // The opener may reorder the layers: the new one is the one that was not there before.
+      QSet<const TQelLayerItem*> before;
+      if (Board && Board->Step())
+        for (qsizetype i = 0; i < Board->Step()->FLayers.Count(); ++i) before.insert(Board->Step()->FLayers.GetItem(i));
       TQelOpenFile::OpenStream(Board, name, Stream, false, QString(), fpNonGraphic, QString(), 0);
-      TQelStepItem* step = Board ? Board->Step() : nullptr;
-      if (step && step->FLayers.Count() > before) step->LastLayer()->FLayerID = TQelLayerID(LayerID);
+      if (TQelStepItem* step = Board ? Board->Step() : nullptr)
+        for (qsizetype i = 0; i < step->FLayers.Count(); ++i)
+          if (!before.contains(step->FLayers.GetItem(i))) step->FLayers.GetItem(i)->FLayerID = TQelLayerID(LayerID);
     } catch (const EUndefinedDCodeException& e) {
       ShowMsg(QStringLiteral("Unknown D-code error occured with the following message:\r\n") + e.Message() +
                   QStringLiteral("\r\n") + kClosing,
