@@ -245,3 +245,37 @@ void FillThicknessCombo(TStComboItems& Combo,
 // A frame layer as the Gerber X2 frame file: the aperture tags are the D-codes, since the
 // outline (D90) and the text marks (D50..D58) are recognised by them when the file is loaded again.
 std::unique_ptr<QBuffer> ExportStencilFrameGerber(TQelLayerItem& Layer);
+
+// --- frame texts ------------------------------------------------------------------------------------
+
+// The product texts a stencil frame can carry; empty ones are shown by their quoted label.
+struct StencilFrameTextValues {
+  QString Company;
+  QString ProductName;
+  QString Article;
+  QString Number;
+  QString Thickness;
+  QString PasteSide;
+  QString Description;
+};
+
+// Mode 1: the number at (X, Y); mode 2: number, article, name and company 5 mm apart; other modes:
+// at the frame layer's marks (tags 50..58), which are removed. Zero X or Y means 5 mm. Texts are
+// recorded in TextList; Size gets the text block's width minus its height.
+void PlaceFrameTexts(int Mode,
+                     TQelBoard& Board,
+                     const StencilFrameTextValues& Values,
+                     bool& NumberPlaced,
+                     int32_t X,
+                     int32_t Y,
+                     TStencilTextList& TextList,
+                     int32_t& Size);
+void PlaceFrameTexts(int Mode,
+                     TQelBoard& Board,
+                     const StencilFrameTextValues& Values,
+                     bool& NumberPlaced,
+                     TStencilTextList& TextList,
+                     int32_t& Size);
+bool PlaceFrameTexts(int Mode, TQelBoard& Board, const StencilFrameTextValues& Values, TStencilTextList& TextList);
+// Turns the texts back into marks on the frame layer (moved by X, Y), for saving a frame file.
+bool PlaceFixedFrameTexts(TQelBoard& Board, const TStencilTextList& TextList, int32_t X, int32_t Y);
