@@ -735,7 +735,12 @@ TStPnpItem* TStPnpList::AddFeature(TQelFeature* Feature, bool IsTop) {
       c->fLPadLoc.AddFeature(Feature);
       return c;
     }
-  return Add(std::make_unique<TStPnpItem>(Feature, IsTop));
+  TStPnpItem* c = OwningList::Add(std::make_unique<TStPnpItem>(Feature, IsTop));
+  if (fIndexedCount == Count() - 1) {
+    if (!fByDes.contains(c->fDesignator)) fByDes.insert(c->fDesignator, c);
+    fIndexedCount = Count();
+  }
+  return c;
 }
 
 TStPnpItem* TStPnpList::AddFeature(TQelFeature* Feature,
@@ -756,12 +761,26 @@ TStPnpItem* TStPnpList::AddFeature(TQelFeature* Feature,
     c->fPadCount = std::max<int32_t>(c->fPadCount, static_cast<int32_t>(c->fLPadLoc.Count()));
     return c;
   }
-  return Add(std::make_unique<TStPnpItem>(Feature, Location, Rotation, Description, MPN, IsTop, PadCount, CompStyle));
+  TStPnpItem* n = OwningList::Add(std::make_unique<TStPnpItem>(Feature, Location, Rotation, Description, MPN, IsTop, PadCount, CompStyle));
+  if (fIndexedCount == Count() - 1) {
+    if (!fByDes.contains(n->fDesignator)) fByDes.insert(n->fDesignator, n);
+    fIndexedCount = Count();
+  }
+  return n;
 }
 
 TStPnpItem* TStPnpList::GetItemByDes(const QString& Designator) const {
-  for (qsizetype i = 0; i < Count(); ++i)
-    if (Items(i)->fDesignator == Designator) return Items(i);
+  for (int pass = 0; pass < 2; ++pass) {
+    if (pass == 1 || fIndexedCount != Count()) {
+      fByDes.clear();
+      for (qsizetype i = Count() - 1; i >= 0; --i) fByDes.insert(Items(i)->fDesignator, Items(i));
+      fIndexedCount = Count();
+    }
+    TStPnpItem* c = fByDes.value(Designator);
+    if (!c) return nullptr;
+    if (c->fDesignator == Designator) return c;
+    // A listed component was renamed in place: index again once.
+  }
   return nullptr;
 }
 

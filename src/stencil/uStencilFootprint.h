@@ -10,6 +10,7 @@
 #include "platform/OwningList.h"
 #include "stencil/uStencilTypes.h"
 
+#include <QHash>
 #include <QString>
 
 #include <cstdint>
@@ -203,6 +204,31 @@ private:
 
 class TStPnpList : public OwningList<TStPnpItem> {
 public:
+  // Changes of the list made past AddFeature drop the designator index.
+  TStPnpItem* Add(std::unique_ptr<TStPnpItem> Item) {
+    fIndexedCount = -1;
+    return OwningList::Add(std::move(Item));
+  }
+  void Delete(qsizetype Index) {
+    fIndexedCount = -1;
+    OwningList::Delete(Index);
+  }
+  std::unique_ptr<TStPnpItem> Extract(const TStPnpItem* Item) {
+    fIndexedCount = -1;
+    return OwningList::Extract(Item);
+  }
+  void Clear() {
+    fIndexedCount = -1;
+    OwningList::Clear();
+  }
+  TStPnpItem* Insert(qsizetype Index, std::unique_ptr<TStPnpItem> Item) {
+    fIndexedCount = -1;
+    return OwningList::Insert(Index, std::move(Item));
+  }
+  std::unique_ptr<TStPnpItem> Put(qsizetype Index, std::unique_ptr<TStPnpItem> Item) {
+    fIndexedCount = -1;
+    return OwningList::Put(Index, std::move(Item));
+  }
   TStPnpItem* AddFeature(TQelFeature* Feature, bool IsTop);
   TStPnpItem* AddFeature(TQelFeature* Feature,
                          TQelPoint Location,
@@ -212,8 +238,15 @@ public:
                          const QString& MPN,
                          const QString& Description,
                          float Rotation);
+  // Exact, case-sensitive; the first component of that designator.
   TStPnpItem* GetItemByDes(const QString& Designator) const;
   void SortByDes();
   void Mirror(int32_t Origin, bool XAxis);
   void UpdateSettings(bool GroupSimilar, bool GroupRotated, bool Use5050Rule);
+
+private:
+  // Designator -> first component, rebuilt whenever the list's length changed since: lists of
+  // 10^5 openings would otherwise search the list once per opening.
+  mutable QHash<QString, TStPnpItem*> fByDes;
+  mutable qsizetype fIndexedCount = -1;
 };

@@ -22,6 +22,31 @@ struct Side {
 constexpr Side kTop{StLayerPasteTop, StLayerTestPadsTop, StLayerComponentsTop, StLayerHighlightTop, true};
 constexpr Side kBottom{StLayerPasteBottom, StLayerTestPadsBottom, StLayerComponentsBottom, StLayerHighlightBottom, false};
 
+// A uniform grid over the board: each entry is filed in every cell its box touches, so a box
+// query looks only at the entries near it (columns of a placement grid share one X).
+class BoxGrid {
+public:
+  static constexpr int64_t kCell = 1000000;  // 1 mm
+  void add(const TQelBox& b, qsizetype index) {
+    for (int64_t x = cell(b.W); x <= cell(b.E); ++x)
+      for (int64_t y = cell(b.S); y <= cell(b.N); ++y) fCells[key(x, y)].push_back(index);
+  }
+  template <class F>
+  void visit(const TQelBox& b, F&& f) const {
+    for (int64_t x = cell(b.W); x <= cell(b.E); ++x)
+      for (int64_t y = cell(b.S); y <= cell(b.N); ++y) {
+        const auto it = fCells.constFind(key(x, y));
+        if (it != fCells.cend())
+          for (qsizetype i : *it) f(i);
+      }
+  }
+
+private:
+  static int64_t cell(int32_t v) { return v >= 0 ? v / kCell : (int64_t(v) - kCell + 1) / kCell; }
+  static quint64 key(int64_t x, int64_t y) { return (quint64(uint32_t(x)) << 32) | uint32_t(y); }
+  QHash<quint64, std::vector<qsizetype>> fCells;
+};
+
 void nameSide(TQelBoard& board, const Side& side) {
   TQelLayerItem* pads = StencilLayer(board, side.testPads);
   TQelLayerItem* paste = StencilLayer(board, side.paste);
@@ -31,53 +56,43 @@ void nameSide(TQelBoard& board, const Side& side) {
   P.SortByXCoordinate();
   O.SortByXCoordinate();
 
-  // Opening centres sorted by X, so each pad looks only at the centres within its own X range.
-  std::vector<TQelPoint> centres;
-  centres.reserve(static_cast<size_t>(O.Count()));
-  for (qsizetype i = 0; i < O.Count(); ++i) centres.push_back(O.GetItem(i)->BoundBox.GetCenter());
-  std::sort(centres.begin(), centres.end(), [](TQelPoint a, TQelPoint b) { return a.X < b.X; });
+  // Pruning works on a list of its own: the test-pad layer stays as it is, so the next build
+  // starts from the same pads.
+  std::vector<TQelPoint> centres(static_cast<size_t>(O.Count()));
+  BoxGrid centreGrid;
+  for (qsizetype i = 0; i < O.Count(); ++i) {
+    centres[static_cast<size_t>(i)] = O.GetItem(i)->BoundBox.GetCenter();
+    centreGrid.add(TQelBox(centres[static_cast<size_t>(i)], centres[static_cast<size_t>(i)]), i);
+  }
   std::vector<TQelFeature*> kept;
   for (qsizetype i = 0; i < P.Count(); ++i) {
     TQelFeature* p = P.GetItem(i);
     if (p->Des().isEmpty() && p->PinNr().isEmpty()) continue;
     const TQelBox b = p->BoundBox;
-    auto it = std::lower_bound(centres.begin(), centres.end(), b.W, [](TQelPoint c, int32_t x) { return c.X < x; });
-    for (; it != centres.end() && it->X <= b.E; ++it)
-      if (b.PointInside(*it)) {
-        kept.push_back(p);
-        break;
-      }
+    bool holds = false;
+    centreGrid.visit(b, [&](qsizetype k) { holds = holds || b.PointInside(centres[static_cast<size_t>(k)]); });
+    if (holds) kept.push_back(p);
   }
 
-  // Pads sorted by their west edge; an opening meets only pads that start before its east edge.
-  std::vector<TQelFeature*> byWest = kept;
-  std::stable_sort(byWest.begin(), byWest.end(), [](const TQelFeature* a, const TQelFeature* b) { return a->BoundBox.W < b->BoundBox.W; });
-  int32_t widest = 0;
-  for (const TQelFeature* p : kept) widest = std::max(widest, p->BoundBox.GetWidth());
+  BoxGrid padGrid;
+  for (size_t k = 0; k < kept.size(); ++k) padGrid.add(kept[k]->BoundBox, static_cast<qsizetype>(k));
   for (qsizetype i = 0; i < O.Count(); ++i) {
     TQelFeature* o = O.GetItem(i);
-    if (!(o->Des() + o->PinNr()).isEmpty()) continue;
+    if (!o->Des().isEmpty() || !o->PinNr().isEmpty()) continue;
     const TQelBox ob = o->BoundBox;
-    const TQelPoint oc = ob.GetCenter();
-    // The first pad in list (X) order that meets the opening.
-    TQelFeature* hit = nullptr;
-    qsizetype hitIndex = -1;
-    const int64_t from = int64_t(ob.W) - widest;
-    auto it = std::lower_bound(byWest.begin(), byWest.end(), from, [](const TQelFeature* p, int64_t x) { return p->BoundBox.W < x; });
-    for (; it != byWest.end() && (*it)->BoundBox.W <= ob.E; ++it) {
-      TQelFeature* p = *it;
-      if (ob.PointInside(p->BoundBox.GetCenter()) || p->BoundBox.PointInside(oc)) {
-        const qsizetype k = std::find(kept.begin(), kept.end(), p) - kept.begin();
-        if (!hit || k < hitIndex) {
-          hit = p;
-          hitIndex = k;
-        }
-      }
-    }
-    if (hit) {
-      o->SetDes(hit->Des());
-      o->SetPinNr(hit->PinNr());
-      o->SetNetName(hit->NetName());
+    const TQelPoint oc = centres[static_cast<size_t>(i)];
+    // The first pad in list (X) order that meets the opening; a pad that meets it overlaps its box.
+    qsizetype hit = -1;
+    padGrid.visit(ob, [&](qsizetype k) {
+      if (hit >= 0 && k >= hit) return;
+      const TQelBox pb = kept[static_cast<size_t>(k)]->BoundBox;
+      if (ob.PointInside(pb.GetCenter()) || pb.PointInside(oc)) hit = k;
+    });
+    if (hit >= 0) {
+      const TQelFeature* p = kept[static_cast<size_t>(hit)];
+      o->SetDes(p->Des());
+      o->SetPinNr(p->PinNr());
+      o->SetNetName(p->NetName());
     }
   }
 }
