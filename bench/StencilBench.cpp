@@ -77,7 +77,9 @@ void BM_StencilLoadPasteGerber100k(benchmark::State& state) {
     QBuffer b;
     b.setData(gbr->data());
     QString code;
-    if (!LoadStencilLayer(board, b, StLayerPasteTop, nullptr, code)) state.SkipWithError("not loaded");
+    if (!LoadStencilLayer(board, b, StLayerPasteTop, nullptr, code) ||
+        StencilLayer(*board, StLayerPasteTop)->FeatureCount() < 90000)
+      state.SkipWithError("not loaded");
   }
   state.counters["peak_MB"] = peakMb();
 }

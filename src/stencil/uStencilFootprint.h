@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class TQelFeature;
 class TQelShape;
@@ -169,6 +170,10 @@ public:
   TStPadLocList fLPadLoc;
   TStNewShapeList fLNewShList;
   TStUserShapeList fLUserShList;
+  // Openings taken off the layer when their replacements were placed. The pads still refer to
+  // them (location, names), so they live as long as the component; their apertures stay with the
+  // layer, which may purge them, so they are held without one.
+  std::vector<std::unique_ptr<TQelFeature>> fDetached;
 
   const QString& Designator() const noexcept { return fDesignator; }
   void SetDesignator(const QString& v);

@@ -52,6 +52,10 @@ std::unique_ptr<TQelShape> TStNewShapeItem::MakeShape(TStUserShapeItem& u) const
       auto s = std::make_unique<TQelShUserShape>();
       s->AddPasteCross(u.FNewParB, u.FNewParA, u.FNewParC, u.FNewParD, u.FNewParE, 0, u.FNewParH);
       s->SetName(QStringLiteral("sstCross;"));
+      // The builder leaves the area unset (its bound box would stand in): the four parts count.
+      int64_t area = 0;
+      for (qsizetype i = 0; i < s->Prims().Count(); ++i) area = checkedAdd(area, s->Prims().GetItem(i)->Area());
+      s->FArea = area;
       shape = std::move(s);
       break;
     }
@@ -185,7 +189,12 @@ bool AddEditedShapeToLayer(TQelLayerItem& Layer, TStPnpItem& c, bool DeleteOrigi
     for (qsizetype s = 0; s < Layer.FSets.Count(); ++s) {
       TQelListFeature& fs = Layer.FSets.GetItem(s)->FFeatures;
       for (qsizetype f = fs.Count() - 1; f >= 0; --f)
-        if (fs.GetItem(f)->BoundBox.InterSectsWith(c.fBox)) fs.Delete(f);
+        if (fs.GetItem(f)->BoundBox.InterSectsWith(c.fBox)) {
+          std::unique_ptr<TQelObject> o = fs.Extract(fs.GetItem(f));
+          auto* feature = static_cast<TQelFeature*>(o.release());
+          feature->SetShape(nullptr);
+          c.fDetached.emplace_back(feature);
+        }
     }
   return AddSplitPads(Layer, c, -1);
 }
