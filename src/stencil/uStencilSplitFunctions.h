@@ -1,0 +1,23 @@
+#pragma once
+
+// Putting a component's replacement openings into a paste layer: the apertures of its new shapes
+// (tagged from 100 upwards) and pads at the pad positions, offsets turned by the pad direction.
+
+#include "geometry/QelBase.h"
+
+#include <cstdint>
+
+class TQelBoard;
+class TQelLayerItem;
+class TStPnpItem;
+
+// UserIndex -1: every changed user shape; an index: that user shape as its original rectangle.
+bool AddNewShapes(TQelLayerItem& Layer, TStPnpItem& Component, int32_t UserIndex);
+bool AddSplitPads(TQelLayerItem& Layer, TStPnpItem& Component, int32_t UserIndex);
+// With DeleteOriginal the layer's features touching the component's box go first.
+bool AddEditedShapeToLayer(TQelLayerItem& Layer, TStPnpItem& Component, bool DeleteOriginal);
+// A rectangle pad covering Box on the layer (made when missing).
+void AddEtchRectangles(TQelBoard& Board, int32_t LayerID, const TQelBox& Box);
+// Direction "along X": [0, 90) or [180, 270).
+bool DirectionAlongX(float Direction);
+bool IsQuarterTurn(float Angle);

@@ -1,0 +1,279 @@
+#include "stencil/uStencilFootprint.h"
+
+#include "board/QelData.h"
+#include "board/QelFeItems.h"
+#include "board/QelShapes.h"
+#include "stencil/uStencilSplitFunctions.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+constexpr int32_t kMm = 1000000;
+constexpr int32_t kUm = 1000;
+
+// A paste layer on which a test puts apertures and pads; the component reads the pads.
+struct PasteFixture {
+  TQelLayerItem layer{775};
+  PasteFixture() { layer.AddSetItem(0); }
+  TQelShape* rect(int32_t w, int32_t h, float rot = 0) {
+    auto s = std::make_unique<TQelShRect>(w, h, ShRect, rot);
+    s->CalculateBoundingBox();
+    return layer.FShapes.Add(std::move(s));
+  }
+  TQelShape* round(int32_t d) {
+    auto s = std::make_unique<TQelShBasic>(d, ShRound, 0.0f);
+    s->CalculateBoundingBox();
+    return layer.FShapes.Add(std::move(s));
+  }
+  TQelShape* square(int32_t d) {
+    auto s = std::make_unique<TQelShBasic>(d, ShSquare, 0.0f);
+    s->CalculateBoundingBox();
+    return layer.FShapes.Add(std::move(s));
+  }
+  TQelFeature* pad(TQelShape* s, int32_t x, int32_t y, const QString& pin = {}) {
+    auto p = std::make_unique<TQelFePadItem>(TQelPoint(x, y), s);
+    p->CalculateBoundingBox();
+    p->SetPinNr(pin);
+    p->SetDes(QStringLiteral("U1"));
+    TQelFeature* raw = p.get();
+    layer.LastSet()->AddFeature(std::move(p));
+    return raw;
+  }
+};
+
+// A component centred at (20 mm, 20 mm), away from the dummy component's origin.
+constexpr int32_t cx = 20 * kMm, cy = 20 * kMm;
+
+std::unique_ptr<TStPnpItem> component(const std::vector<TQelFeature*>& pads) {
+  auto c = std::make_unique<TStPnpItem>(pads.front(), TQelPoint(cx, cy), 0.0f, QString(), QString(), true, 0, csUndef);
+  for (size_t i = 1; i < pads.size(); ++i) c->AddFeature(pads[i]);
+  c->AnalysePadList();
+  c->FillShapeLists();
+  return c;
+}
+
+std::vector<float> directions(const TStPnpItem& c) {
+  std::vector<float> d;
+  for (qsizetype i = 0; i < c.fLPadLoc.Count(); ++i) d.push_back(c.fLPadLoc.Items(i)->FDirection);
+  return d;
+}
+
+}  // namespace
+
+TEST(FootprintAnalysis, ChipDirectionsAndPitch) {
+  PasteFixture f;
+  TQelShape* s = f.rect(kMm, kMm / 2);
+  auto chip = component({f.pad(s, cx - kMm, cy), f.pad(s, cx + kMm, cy)});
+  EXPECT_EQ(directions(*chip), (std::vector<float>{0, 180}));
+  EXPECT_EQ(chip->Pitch(), 2 * kMm);
+  EXPECT_EQ(chip->fLPadLoc.Items(0)->FCompare, sscMain);
+  EXPECT_EQ(chip->fLPadLoc.Items(1)->FCompare, sscIdentical);
+
+  // Pads closer than 75 um are no pitch; one pad has none.
+  PasteFixture g;
+  TQelShape* t = g.round(50 * kUm);
+  auto close = component({g.pad(t, cx, cy), g.pad(t, cx + 70 * kUm, cy), g.pad(t, cx + 70 * kUm + 300 * kUm, cy)});
+  EXPECT_EQ(close->Pitch(), 300 * kUm);
+  EXPECT_EQ(component({g.pad(t, cx, cy + kMm)})->Pitch(), 0);
+  auto near = component({g.pad(t, cx, cy + 2 * kMm), g.pad(t, cx + 70 * kUm, cy + 2 * kMm)});
+  EXPECT_EQ(near->Pitch(), 0);
+}
+
+TEST(FootprintAnalysis, BgaAndCoolingPads) {
+  for (int n : {3, 4}) {
+    PasteFixture f;
+    TQelShape* ball = f.round(300 * kUm);
+    std::vector<TQelFeature*> pads;
+    for (int i = 0; i < n; ++i) pads.push_back(f.pad(ball, cx + i * kMm, cy + (i % 2) * kMm));
+    EXPECT_EQ(component(pads)->fIsBGA, n == 4) << n;
+  }
+
+  PasteFixture f;
+  TQelShape* small = f.rect(kMm, kMm / 2);
+  TQelShape* big = f.rect(3 * kMm, 3 * kMm);
+  TQelShape* bigger = f.rect(4 * kMm, 3 * kMm);
+  auto qfn = component({f.pad(small, cx - 5 * kMm, cy), f.pad(small, cx + 5 * kMm, cy), f.pad(small, cx - 5 * kMm, cy + kMm),
+                        f.pad(big, cx, cy + 2 * kMm), f.pad(bigger, cx, cy - 2 * kMm)});
+  EXPECT_EQ(qfn->fLPadLoc.Items(3)->FCompare, sscCooling);
+  EXPECT_EQ(qfn->fLPadLoc.Items(4)->FCompare, sscCooling2);
+  EXPECT_EQ(qfn->fLPadLoc.Items(3)->FDirection, 360);
+  EXPECT_EQ(qfn->fLPadLoc.Items(3)->FOrgRotation, 360);
+  EXPECT_EQ(qfn->CoolingPadCnt(), 2);
+}
+
+TEST(FootprintAnalysis, ShapeCompareClasses) {
+  const struct {
+    const char* what;
+    int32_t w2, h2;
+    bool squares;
+    TStShapeCompare expected;
+  } cases[] = {
+      {"within 100 nm", 1000050, 500050, false, sscIdentical},
+      {"exchanged", 500000, 1000000, false, sscRotated90},
+      {"different", 700000, 500000, false, sscDifferent},
+      {"two squares of different apertures", 0, 0, true, sscNA},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PasteFixture f;
+    TQelShape* a = c.squares ? f.square(kMm) : f.rect(kMm, kMm / 2);
+    TQelShape* b = c.squares ? f.square(kMm + 10) : f.rect(c.w2, c.h2);
+    // The main pad is the one with most like pads: two of a, one of b.
+    auto comp = component({f.pad(a, cx - 2 * kMm, cy), f.pad(a, cx + 2 * kMm, cy), f.pad(b, cx, cy + 2 * kMm)});
+    EXPECT_EQ(comp->fLPadLoc.Items(0)->FCompare, sscMain);
+    EXPECT_EQ(comp->fLPadLoc.Items(2)->FCompare, c.expected);
+  }
+}
+
+TEST(FootprintAnalysis, QuadPackageShapeLists) {
+  PasteFixture f;
+  TQelShape* wide = f.rect(1500 * kUm, 300 * kUm);
+  TQelShape* tall = f.rect(300 * kUm, 1500 * kUm);
+  std::vector<TQelFeature*> pads;
+  for (int i = -1; i <= 1; ++i) {
+    pads.push_back(f.pad(wide, cx - 5 * kMm, cy + i * 500 * kUm));
+    pads.push_back(f.pad(wide, cx + 5 * kMm, cy + i * 500 * kUm));
+    pads.push_back(f.pad(tall, cx + i * 500 * kUm, cy - 5 * kMm));
+    pads.push_back(f.pad(tall, cx + i * 500 * kUm, cy + 5 * kMm));
+  }
+  auto qfp = component(pads);
+  const std::vector<float> dirs = directions(*qfp);
+  EXPECT_EQ(std::vector<float>(dirs.begin(), dirs.begin() + 4), (std::vector<float>{0, 180, 90, 270}));
+  EXPECT_EQ(qfp->fLNewShList.Count(), 4);
+  EXPECT_EQ(qfp->fLUserShList.Count(), 1);
+  EXPECT_EQ(qfp->Pitch(), 500 * kUm);
+  int newCount = 0, userCount = 0;
+  qfp->CountShLists(newCount, userCount);
+  EXPECT_EQ(newCount, 4);
+  EXPECT_EQ(userCount, 1);
+  // Without rotated grouping every direction is its own kind.
+  qfp->FGroupRotated = false;
+  qfp->FillShapeLists();
+  EXPECT_EQ(qfp->fLUserShList.Count(), 4);
+  for (qsizetype i = 0; i < qfp->fLPadLoc.Count(); ++i) EXPECT_GE(qfp->fLPadLoc.Items(i)->FNewShIndex, 0);
+
+  // The reduction preset shrinks the long side by the long-side reduction.
+  qfp->SetNewShapeReduction(-10, -20);
+  const TStUserShapeItem* u = qfp->fLUserShList.Items(0);
+  EXPECT_EQ(u->FNewSplitType, sstRect);
+  EXPECT_EQ(u->FNewParB, 1200 * kUm);  // width 1.5 mm, the long side
+  EXPECT_EQ(u->FNewParA, 270 * kUm);
+}
+
+TEST(FootprintAnalysis, SortKeysActivityAndMirror) {
+  PasteFixture f;
+  TQelShape* s = f.rect(kMm, kMm);
+  TStPnpList list;
+  for (const char* des : {"C10", "U1A", "C7", "R12"}) {
+    TQelFeature* p = f.pad(s, cx, cy);
+    p->SetDes(QString::fromLatin1(des));
+    list.AddFeature(p, true);
+  }
+  EXPECT_EQ(list.GetItemByDes(QStringLiteral("R12"))->FSortString, QStringLiteral("R00012"));
+  EXPECT_EQ(list.GetItemByDes(QStringLiteral("U1A"))->FSortString, QStringLiteral("U"));
+  list.SortByDes();
+  QStringList order;
+  for (qsizetype i = 0; i < list.Count(); ++i) order << list.Items(i)->Designator();
+  EXPECT_EQ(order, (QStringList{QStringLiteral("C7"), QStringLiteral("C10"), QStringLiteral("R12"), QStringLiteral("U1A")}));
+
+  TQelFeature* fid = f.pad(s, kMm, kMm);
+  TStPnpItem fiducial(fid, TQelPoint(kMm, kMm), 0, QStringLiteral("Fiducial 1mm"), QString(), true, 1, csFid);
+  EXPECT_FALSE(fiducial.fActive);
+
+  list.Mirror(0, true);
+  for (qsizetype i = 0; i < list.Count(); ++i) {
+    const TStPnpItem* c = list.Items(i);
+    EXPECT_TRUE(c->fBox.PointInside(c->fLocation));
+    EXPECT_EQ(c->fLocation.X, -cx);
+  }
+}
+
+TEST(SplitShapes, TagsOffsetsAndOrientation) {
+  for (const auto& [highest, first] : {std::pair{12, 100}, std::pair{250, 251}}) {
+    PasteFixture f;
+    TQelShape* s = f.rect(kMm, kMm / 2);
+    s->SetTag(highest);
+    auto chip = component({f.pad(s, cx - kMm, cy), f.pad(s, cx + kMm, cy)});
+    TStUserShapeItem* u = chip->fLUserShList.Items(0);
+    u->FNewSplitType = sstRect;
+    u->FNewParA = 400 * kUm;
+    u->FNewParB = 900 * kUm;
+    u->FNewParI = 100 * kUm;
+    u->FChanged = true;
+    EXPECT_TRUE(AddSplitPads(f.layer, *chip, -1));
+    EXPECT_TRUE(chip->FSplitted);
+    EXPECT_EQ(chip->fLNewShList.Items(0)->FShapeTag, first);
+    // Two new pads; the pad of direction 180 moves by -I in X.
+    const TQelListFeature& fs = f.layer.LastSet()->FFeatures;
+    ASSERT_EQ(fs.Count(), 4);
+    EXPECT_EQ(fs.GetItem(2)->Location(), TQelPoint(cx - kMm + 100 * kUm, cy));
+    EXPECT_EQ(fs.GetItem(3)->Location(), TQelPoint(cx + kMm - 100 * kUm, cy));
+    EXPECT_EQ(fs.GetItem(3)->Des(), QStringLiteral("U1"));
+  }
+
+  PasteFixture f;
+  TQelShape* s = f.rect(kMm, kMm / 2);
+  auto chip = component({f.pad(s, cx - kMm, cy), f.pad(s, cx + kMm, cy)});
+  TStUserShapeItem& u = *chip->fLUserShList.Items(0);
+  const TStNewShapeItem along(sscMain, 0, 0, 0.0f), across(sscMain, 0, 0, 90.0f);
+  u.FNewSplitType = sstRect;
+  u.FNewParA = 400 * kUm;
+  u.FNewParB = 900 * kUm;
+  auto r0 = along.MakeShape(u);
+  auto r90 = across.MakeShape(u);
+  auto* p0 = dynamic_cast<TQelShRounded*>(r0.get());
+  auto* p90 = dynamic_cast<TQelShRounded*>(r90.get());
+  ASSERT_TRUE(p0 && p90);
+  EXPECT_EQ(p0->Width(), 900 * kUm);
+  EXPECT_EQ(p90->Width(), 400 * kUm);
+  EXPECT_EQ(p90->Rotation(), 90.0f);  // same board area as the pad it replaces
+  EXPECT_EQ(u.FNewArea, 400LL * kUm * 900 * kUm);
+  u.FNewParH = 45;
+  EXPECT_EQ(static_cast<TQelShPrimitive*>(along.MakeShape(u).get())->Rotation(), 45.0f);
+  u.FNewParH = 90.5f;
+  EXPECT_EQ(static_cast<TQelShPrimitive*>(along.MakeShape(u).get())->Rotation(), 0.0f);
+
+  u.FNewSplitType = sstObround;
+  u.FNewParA = 300 * kUm;
+  u.FNewParB = kMm;
+  EXPECT_EQ(dynamic_cast<TQelShRounded*>(along.MakeShape(u).get())->Cut(), 150 * kUm);
+  for (TStSplitType t : {sstMelf, sstStarBurst, sstNone, sstHatch, sstUnknown}) {
+    u.FNewSplitType = t;
+    EXPECT_EQ(along.MakeShape(u), nullptr) << int(t);
+  }
+}
+
+TEST(SplitShapes, ArrayPositionsAndOverflow) {
+  PasteFixture f;
+  TQelShape* s = f.rect(kMm, kMm / 2);
+  auto chip = component({f.pad(s, cx - kMm, cy), f.pad(s, cx + kMm, cy)});
+  TStUserShapeItem& u = *chip->fLUserShList.Items(0);
+  u.FNewSplitType = sstArray;
+  u.FNewParA = 200 * kUm;
+  u.FNewParB = 300 * kUm;
+  u.FNewParD = 2;
+  u.FNewParE = 3;
+  u.FNewParF = 500 * kUm;
+  u.FNewParG = 400 * kUm;
+  auto shape = TStNewShapeItem(sscMain, 0, 0, 0.0f).MakeShape(u);
+  auto* arr = dynamic_cast<TQelShUserShape*>(shape.get());
+  ASSERT_NE(arr, nullptr);
+  ASSERT_EQ(arr->Locs().Count(), 6);
+  QList<int32_t> xs, ys;
+  for (qsizetype i = 0; i < 6; ++i) {
+    if (!xs.contains(arr->Locs().GetPoint(i).X)) xs << arr->Locs().GetPoint(i).X;
+    if (!ys.contains(arr->Locs().GetPoint(i).Y)) ys << arr->Locs().GetPoint(i).Y;
+  }
+  std::sort(xs.begin(), xs.end());
+  std::sort(ys.begin(), ys.end());
+  EXPECT_EQ(xs, (QList<int32_t>{-250 * kUm, 250 * kUm}));
+  EXPECT_EQ(ys, (QList<int32_t>{-400 * kUm, 0, 400 * kUm}));
+  EXPECT_EQ(u.FNewArea, 6LL * 200 * kUm * 300 * kUm);
+
+  u.FNewParF = 2147483647;
+  u.FNewParD = 3;
+  EXPECT_THROW(TStNewShapeItem(sscMain, 0, 0, 0.0f).MakeShape(u), EIntOverflow);
+}

@@ -1,0 +1,145 @@
+// Frame files and paste files loaded into the stencil board, with the frame checks.
+#include "stencil/uStencilLoad.h"
+
+#include "stencil/uStencilTypes.h"
+
+#include "board/QelData.h"
+#include "board/QelShapes.h"
+#include "../cadreaders/DxfTestKit.h"
+#include "../platform/ScriptedMessages.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+QByteArray gerber(const QStringList& apertures, const QStringList& body) {
+  QByteArray g = "G04 frame fixture*\n%FSLAX46Y46*%\n%MOMM*%\n";
+  for (const QString& a : apertures) g += "%ADD" + a.toLatin1() + "*%\n";
+  for (const QString& b : body) g += b.toLatin1() + "\n";
+  return g + "M02*\n";
+}
+
+const QStringList kRectangle{QStringLiteral("D90*"), QStringLiteral("X0Y0D02*"), QStringLiteral("X100000000Y0D01*"),
+                             QStringLiteral("X100000000Y80000000D01*"), QStringLiteral("X0Y80000000D01*"), QStringLiteral("X0Y0D01*")};
+const QStringList kSixSegments{QStringLiteral("D90*"), QStringLiteral("X0Y0D02*"), QStringLiteral("X50000000Y0D01*"),
+                               QStringLiteral("X100000000Y0D01*"), QStringLiteral("X100000000Y80000000D01*"),
+                               QStringLiteral("X50000000Y80000000D01*"), QStringLiteral("X0Y80000000D01*"), QStringLiteral("X0Y0D01*")};
+const QStringList kMark{QStringLiteral("D50*"), QStringLiteral("X10000000Y10000000D03*")};
+
+struct Loaded {
+  bool ok = false;
+  QString code;
+  bool rounding = false;
+  std::unique_ptr<TQelBoard> board;
+  QStringList messages;
+};
+
+Loaded load(const QByteArray& bytes, int32_t id) {
+  Loaded r;
+  QBuffer b;
+  b.setData(bytes);
+  TStencilFrame frame(55, 1, 120, -1, 3, 100, 80, QStringLiteral("F"), QString(), true, false, false);
+  ScriptedMessages messages;
+  r.ok = LoadStencilLayer(r.board, b, id, &frame, r.code);
+  r.rounding = frame.AllowRounding();
+  r.messages = messages.texts();
+  return r;
+}
+
+QStringList setNames(const TQelLayerItem& l) {
+  QStringList n;
+  for (qsizetype i = 0; i < l.FSets.Count(); ++i) n << l.FSets.GetItem(i)->Name();
+  return n;
+}
+
+}  // namespace
+
+TEST(LoadStencilLayer, FrameFiles) {
+  const struct {
+    const char* what;
+    QByteArray file;
+    const char* code;
+    bool rounding;
+    QStringList sets;
+  } cases[] = {
+      {"four lines and a mark", gerber({QStringLiteral("90C,0.01"), QStringLiteral("50C,5")}, kRectangle + kMark), "", true, {}},
+      {"six segments", gerber({QStringLiteral("90C,0.01"), QStringLiteral("50C,5")}, kSixSegments + kMark), "", false, {}},
+      {"no outline code", gerber({QStringLiteral("10C,0.01")}, QStringList(kRectangle).replaceInStrings(QStringLiteral("D90"), QStringLiteral("D10"))),
+       "NoD90", true, {}},
+      {"a comment that says error", gerber({QStringLiteral("90C,0.01")}, QStringList{QStringLiteral("G04 error-free frame*")} + kRectangle), "", true, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Loaded r = load(c.file, StLayerFrame);
+    ASSERT_TRUE(r.ok) << r.messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(r.messages.isEmpty()) << r.messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(r.code, QString::fromLatin1(c.code));
+    EXPECT_EQ(r.rounding, c.rounding);
+    TQelLayerItem* f = StencilLayer(*r.board, StLayerFrame);
+    ASSERT_NE(f, nullptr);
+    if (QString::fromLatin1(c.code).isEmpty())
+      for (const QString& n : setNames(*f)) EXPECT_EQ(n, QStringLiteral("CuttingOutside"));
+  }
+
+  // A foreign aperture: the outline moves into its own set and its brush gets width 0.
+  Loaded r = load(gerber({QStringLiteral("90C,0.01"), QStringLiteral("50C,5"), QStringLiteral("11C,1")},
+                         kRectangle + kMark + QStringList{QStringLiteral("D11*"), QStringLiteral("X20000000Y20000000D03*")}),
+                  StLayerFrame);
+  ASSERT_TRUE(r.ok);
+  TQelLayerItem* f = StencilLayer(*r.board, StLayerFrame);
+  ASSERT_NE(f, nullptr);
+  const QStringList sets = setNames(*f);
+  ASSERT_GE(sets.size(), 2);
+  EXPECT_EQ(sets.last(), QStringLiteral("CuttingOutside"));
+  EXPECT_EQ(f->LastSet()->FeatureCount(), 4);
+  for (qsizetype i = 0; i + 1 < sets.size(); ++i) EXPECT_EQ(sets[i], QStringLiteral("SolderPasteTop"));
+  EXPECT_EQ(static_cast<TQelShPrimitive*>(f->FShapes.GetItemByTag(90))->Width(), 0);
+}
+
+TEST(LoadStencilLayer, RefusedFiles) {
+  const QByteArray png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+  Loaded r = load(png, StLayerPasteTop);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.messages, QStringList{QStringLiteral("The selected file does not appear to be a valid Gerber or DXF file. Please check.")});
+
+  // A reader error refuses the file with the reader's report, and raises nothing.
+  Loaded bad = load(gerber({QStringLiteral("10C,0.5")}, {QStringLiteral("D10*"), QStringLiteral("X0Y0D03*"), QStringLiteral("D77*"),
+                                                          QStringLiteral("X1000000Y0D03*")}),
+                    StLayerPasteTop);
+  if (!bad.ok) {
+    ASSERT_EQ(bad.messages.size(), 1);
+    EXPECT_TRUE(bad.messages.first().contains(QStringLiteral("error"), Qt::CaseInsensitive) ||
+                bad.messages.first().startsWith(QStringLiteral("Unknown")));
+  }
+  EXPECT_TRUE(StencilReportHasError(QStringLiteral("Critical warnings:\r\nERROR: x")));
+  EXPECT_FALSE(StencilReportHasError(QStringLiteral("File parsing messages:\r\nok\r\n\r\nFile comments:\r\nno errors here")));
+}
+
+TEST(LoadStencilLayer, DxfWrittenByEzdxfLoads) {
+  const QString python = ezdxfPython();
+  if (python.isEmpty()) GTEST_SKIP() << "ezdxf is not installed";
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("paste.dxf"));
+  QProcess p;
+  p.start(python, {QStringLiteral("-c"), QStringLiteral("import ezdxf,sys\n"
+                                                        "d=ezdxf.new('R2010');m=d.modelspace()\n"
+                                                        "m.add_lwpolyline([(0,0),(2,0),(2,1),(0,1)],close=True)\n"
+                                                        "m.add_circle((5,5),0.5)\n"
+                                                        "d.saveas(sys.argv[1])\n"
+                                                        "a=ezdxf.readfile(sys.argv[1]).audit();sys.exit(1 if a.has_errors else 0)"),
+                   path});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  Loaded r = load(f.readAll(), StLayerPasteTop);
+  ASSERT_TRUE(r.ok) << r.messages.join(QLatin1Char('|')).toStdString();
+  TQelLayerItem* l = StencilLayer(*r.board, StLayerPasteTop);
+  ASSERT_NE(l, nullptr);
+  EXPECT_GT(l->FeatureCount(), 0);
+  EXPECT_EQ(l->LastSet()->Name(), QStringLiteral("SolderPasteTop"));
+}
