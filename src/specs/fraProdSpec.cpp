@@ -350,8 +350,9 @@ void TfraProdSpec::ProductChange(QObject* sender) {
     try {
       fraBrd->Product();
       fProduct->SetProdTypeID(fProduct->ProdTypeID());
-    } catch (const EProductSpecError& e) {
-      ShowMsg(e.Message(), MsgKind::Error);
+    } catch (const EProductSpecError&) {
+      // A board without a build-up text keeps its stored type; the error is shown when the
+      // window reads the product to save it, not on every keystroke.
     }
   }
   if (sender == fraStat)

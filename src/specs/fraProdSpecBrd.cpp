@@ -224,7 +224,10 @@ void TfraProdSpecBrd::fillLists() {
 }
 
 int32_t TfraProdSpecBrd::selectedID(const QComboBox* c) {
-  return c->currentIndex() < 0 ? 0 : c->currentData().toInt();
+  if (c->currentIndex() >= 0) return c->currentData().toInt();
+  // An ID the user may not choose (an office-only item) stays what the product had: a
+  // read-only pass through the frame must not erase it.
+  return c->property("storedID").toInt();
 }
 
 void TfraProdSpecBrd::selectID(QComboBox* c, int32_t id) {
@@ -235,6 +238,8 @@ void TfraProdSpecBrd::selectID(QComboBox* c, int32_t id) {
 void TfraProdSpecBrd::loadTagged(QComboBox* c, QLineEdit* e, SpecList list, int32_t id, const QString& productName) {
   const int32_t sel = SpecListSelectID(list, id);
   selectID(c, sel);
+  c->setProperty("storedID", c->currentIndex() < 0 && id > 0 ? id : 0);
+  c->setProperty("storedName", productName);
   if (id == SpecListOtherID(list) && list != SpecList::Cover)
     e->setText(fProduct->fMatlCmt);
   else
@@ -250,6 +255,7 @@ void TfraProdSpecBrd::loadProduct() {
   TtrnProduct& p = *fProduct;
   if (!p.IsEmpty()) fillLists();
   fBuild = TCompactBuild(p.Buildup());
+  fBuildChanged = false;
   if (!(p.IsBoard() || p.ProdTypeID() == 0 || p.ProdTypeID() == 21)) return;
   const int32_t type = p.ProdTypeID();
   lblSize->setText(type == 14 ? u"Frame size: X"_s : type == 21 ? u"Film size: X"_s : u"Board size: X"_s);
@@ -312,7 +318,9 @@ void TfraProdSpecBrd::writeProduct() {
   if (!p.IsBoard()) return;
   // The build-up text is settled first: when neither the frame's build nor the catalogue has
   // one, nothing of the product is touched.
-  QString cbd = fBuild.fCBD;
+  // An unchanged stack-up keeps the product's own text: the parsed copy's normal form may differ
+  // from it (a rigid-flex build's thickness read back as that of its flex part).
+  QString cbd = fBuildChanged ? fBuild.fCBD : p.Buildup();
   if (cbd.isEmpty()) cbd = StdBuildupCBD(fStackupTag);
   if (cbd.isEmpty())
     throw EProductSpecError(u"Unable to retrieve compact build description for stackup "_s +
@@ -322,11 +330,15 @@ void TfraProdSpecBrd::writeProduct() {
   p.SetSizeY(static_cast<float>(readUserFloat(edtSizeY)));
   p.SetStyleID(fStackupTag);
   p.SetStyleName(edtStackup->text());
-  p.SetLayers(fStackupTag / 1000);
+  // Without a stack-up (tag 0) the layer count stays; saving asks for a stack-up anyway.
+  if (fStackupTag > 0) p.SetLayers(fStackupTag / 1000);
   auto tagged = [](QComboBox* c, QLineEdit* e, auto setId, auto setName) {
     const int32_t id = selectedID(c);
     setId(id);
-    setName(id != 0 ? c->currentText() : e->text());
+    if (c->currentIndex() >= 0)
+      setName(c->currentText());
+    else
+      setName(c->property("storedID").toInt() > 0 ? c->property("storedName").toString() : e->text());
   };
   tagged(cmbFinish, edtFinish, [&](int32_t v) { p.SetFinishID(v); }, [&](const QString& v) { p.SetFinishName(v); });
   tagged(cmbSolderT, edtSolderT, [&](int32_t v) { p.SetSolderTopID(v); }, [&](const QString& v) { p.SetSolderTopName(v); });
@@ -510,6 +522,7 @@ void TfraProdSpecBrd::SetStackup(int32_t ID, const QString& Descr, const QString
   edtStackup->setText(Descr);
   edtStackup->setToolTip(Descr);
   fBuild = TCompactBuild(CBD.isEmpty() ? StdBuildupCBD(fProduct->StyleID()) : CBD);
+  fBuildChanged = true;
   lblStackup->setToolTip(fBuild.fCBD + u"\r\n"_s + fBuild.MaterialText());
   fProduct->SetProdTypeID(fBuild.fProdType);
   AdjustHeightForProdType();
@@ -551,6 +564,7 @@ void TfraProdSpecBrd::SelectStackup() {
   edtStackup->setToolTip(name);
   if (cbd.isEmpty()) cbd = StdBuildupCBD(fStackupTag);
   fBuild = TCompactBuild(cbd);
+  fBuildChanged = true;
   lblStackup->setToolTip(cbd + u"\r\n"_s + fBuild.MaterialText());
   TtrnProduct& p = *fProduct;
   const int32_t kind = fBuild.fProdType;
@@ -583,6 +597,7 @@ void TfraProdSpecBrd::GetCustomStackup() {
       return;
     }
     fBuild = TCompactBuild(other.Buildup());
+    fBuildChanged = true;
     fStackupTag = fProduct->Layers() * 1000 + 21;
   } catch (const Exception& e) {
     ShowMsg(e.Message(), MsgKind::Error);

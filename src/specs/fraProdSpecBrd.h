@@ -74,6 +74,7 @@ private:
   bool isFlexKind() const;
 
   TCompactBuild fBuild;
+  bool fBuildChanged = false;  // a stack-up was chosen since the product was given
   int32_t fStackupTag = 0;
   int32_t fBevelAngle = 45;
   int32_t fBevelBackoff = 700;
