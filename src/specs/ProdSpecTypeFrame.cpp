@@ -30,11 +30,9 @@ void ProdSpecTypeFrame::mark(QWidget* w, bool on) {
   pal.setColor(QPalette::WindowText, on ? QColor(Qt::red) : base.color(QPalette::WindowText));
   pal.setColor(QPalette::Text, on ? QColor(Qt::red) : base.color(QPalette::Text));
   w->setPalette(pal);
-  if (qobject_cast<QLineEdit*>(w)) {
-    QFont f = w->font();
-    f.setBold(on);
-    w->setFont(f);
-  }
+  // Edits take the mark as a style sheet: the application's style sheet colours their text and
+  // would hide a palette colour.
+  if (qobject_cast<QLineEdit*>(w)) w->setStyleSheet(on ? QStringLiteral("color: red; font-weight: bold;") : QString());
   w->setProperty("marked", on);
 }
 

@@ -145,6 +145,7 @@ TfraProdSpecBrd::TfraProdSpecBrd(QWidget* parent) : ProdSpecTypeFrame(parent) {
   m->addWidget(lblTCond = label(pnlMiddle, u"Thermal cond."_s), row, 0);
   m->addWidget(edtMinTCond = edit(pnlMiddle), row, 1);
   m->addWidget(lblTCondUnit = label(pnlMiddle, u"W/m-K"_s), row++, 2);
+  m->setColumnStretch(3, 1);
   b->addWidget(pnlMiddle);
 
   auto* bottom = new QGridLayout;
@@ -156,11 +157,14 @@ TfraProdSpecBrd::TfraProdSpecBrd(QWidget* parent) : ProdSpecTypeFrame(parent) {
     QCheckBox* box = chk;
     connect(box, &QCheckBox::toggled, this, [this, box] { ProductChange(box); });
     lbl = label(pnlBoard, text);
-    bottom->addWidget(chk, r, col);
-    bottom->addWidget(lbl, r, col + 1);
+    auto* cell = new QHBoxLayout;
+    cell->addWidget(chk);
+    cell->addWidget(lbl);
+    cell->addStretch(1);
+    bottom->addLayout(cell, r, col);
     if (++r == 4) {
       r = 0;
-      col += 2;
+      ++col;
     }
   };
   single(lblScoring, u"Scoring"_s, chkScoring);
@@ -176,8 +180,8 @@ TfraProdSpecBrd::TfraProdSpecBrd(QWidget* parent) : ProdSpecTypeFrame(parent) {
   connect(btnBevel, &QPushButton::clicked, this, [this] { ConfigBevel(); });
   lblBevelConfig = label(pnlBoard, {});
   lblBevelConfig->hide();
-  bottom->addWidget(btnBevel, 4, 2, 1, 2);
-  bottom->addWidget(lblBevelConfig, 4, 2, 1, 2);
+  bottom->addWidget(btnBevel, 4, 1);
+  bottom->addWidget(lblBevelConfig, 4, 1);
   b->addLayout(bottom);
   auto* vh = new QHBoxLayout;
   lblVia = label(pnlBoard, u"<a href=\"VIA\">Via fill type</a>"_s);
