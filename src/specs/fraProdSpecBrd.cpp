@@ -418,6 +418,8 @@ void TfraProdSpecBrd::AdjustHeightForProdType() {
 
 void TfraProdSpecBrd::EnableProductControls(bool Editable) {
   fEditable = Editable;
+  // A new, empty board gets its lists when it becomes editable, or nothing could be chosen.
+  if (Editable) fillLists();
   setEditable(edtSizeX, Editable && !fVariantMode);
   setEditable(edtSizeY, Editable && !fVariantMode);
   for (QComboBox* c : {cmbFinish, cmbSolderT, cmbSolderB, cmbLegendT, cmbLegendB}) {

@@ -1,4 +1,6 @@
 #include "TestPaths.h"
+#include "platform/AppPaths.h"
+#include "platform/IniFile.h"
 #include "platform/ScriptedMessages.h"
 #include "platform/UserFormat.h"
 #include "product/trnProduct.h"
@@ -25,6 +27,7 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -162,16 +165,55 @@ TEST(ProdSpecBrd, GetterWritesNothingWhenTheBuildIsUnknown) {
 }
 
 TEST(ProdSpecBrd, CanSaveNamesTheFirstMissingChoice) {
+  Session session(false, true);
   TtrnProduct p;
   p.SetProdTypeID(1);
   Container c(p);
   TfraProdSpecBrd* brd = c.w.FrameBrd();
+  // Each save attempt shows one message; mending it through the controls brings the next.
+  const std::function<void()> fixes[] = {
+      [&] { brd->SetStackup(2001, u"2001: Standard 1.6mm"_s, {}); },
+      [&] { choose(brd->cmbLegendT, 5); },
+      [&] { choose(brd->cmbLegendB, 10); },
+      [&] { choose(brd->cmbSolderT, 6); },
+      [&] { choose(brd->cmbSolderB, 6); },
+      [&] { choose(brd->cmbFinish, 11); },
+      [&] { choose(brd->cmbFinish, 3); },
+      [&] { typeInto(brd->edtCmt, u"matt blue legend"_s); }};
   ScriptedMessages messages;
-  EXPECT_FALSE(brd->CanSave());
-  EXPECT_FALSE(c.w.CanSave());
-  ASSERT_EQ(messages.requests().size(), 2u);  // one message per attempt
-  EXPECT_EQ(messages.requests()[0].text, u"You must select a stackup"_s);
-  EXPECT_EQ(messages.requests()[0].kind, MsgKind::Error);
+  for (const auto& fix : fixes) {
+    EXPECT_FALSE(c.w.CanSave());
+    fix();
+  }
+  EXPECT_TRUE(brd->CanSave());
+  QStringList texts;
+  for (const MessageRequest& r : messages.requests()) {
+    EXPECT_EQ(r.kind, MsgKind::Error);
+    texts << r.text;
+  }
+  EXPECT_EQ(texts, (QStringList{u"You must select a stackup"_s, u"You must select a legend top color"_s,
+                                u"You must select a legend bottom color"_s, u"You must select a soldermask top color"_s,
+                                u"You must select a soldermask bottom color"_s, u"You must select a surface finish"_s,
+                                u"You must specify the \"other\" surface finish"_s,
+                                u"You must specify the \"other\" color"_s}));
+}
+
+TEST(ProdSpecBrd, VariantModeKeepsTheSizeAndStaysEditable) {
+  TtrnProduct p(fixture(u"board-2layer.txt"_s));
+  TfraProdSpec w;
+  w.SetShowOpt(true);
+  w.SetProduct(&p);
+  w.SetVariantMode(true);
+  TfraProdSpecBrd* brd = w.FrameBrd();
+  EXPECT_TRUE(brd->edtSizeX->isReadOnly());
+  EXPECT_TRUE(brd->cmbFinish->isEnabled());
+  EXPECT_FALSE(w.TabShown(stStats));
+  EXPECT_FALSE(w.pnlBottom->isVisibleTo(&w));
+  TtrnProduct other(fixture(u"mbb.txt"_s));
+  w.SetProduct(&other);  // every assignment comes back editable
+  EXPECT_FALSE(w.edtName->isReadOnly());
+  EXPECT_TRUE(brd->cmbFinish->isEnabled());
+  EXPECT_TRUE(w.edtArt->isVisibleTo(&w));  // variant mode shows article and description
 }
 
 TEST(ProdSpecBrd, OfficeOnlyItemsAndTheSameColourWarning) {
@@ -467,4 +509,15 @@ TEST(ConfigBevel, ExecuteAndDrawing) {
   for (int x = 0; x < 450 && !arc; ++x)
     for (int y = 5; y < 30 && !arc; ++y) arc = wide.pixelColor(x, y) == QColor(Qt::black) && x < 350;
   EXPECT_TRUE(arc);
+}
+
+TEST(ProdSpec, ManualPagesAreSettings) {
+  TIniFile ini(ConfigIniPath());
+  ini.WriteString(u"Connection"_s, u"ManualURL"_s, u"https://manual.example/"_s);
+  EXPECT_EQ(ManualPageUrl(u"IPC"_s), u"https://manual.example/modules/specs/performance-class"_s);
+  ini.WriteString(u"Manual"_s, u"VIA"_s, u"https://other.example/via"_s);
+  EXPECT_EQ(ManualPageUrl(u"VIA"_s), u"https://other.example/via"_s);
+  ini.EraseSection(u"Manual"_s);
+  ini.DeleteKey(u"Connection"_s, u"ManualURL"_s);
+  EXPECT_EQ(ManualPageUrl(u"IPC"_s), QString());
 }
