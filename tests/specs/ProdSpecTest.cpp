@@ -521,3 +521,27 @@ TEST(ProdSpec, ManualPagesAreSettings) {
   ini.DeleteKey(u"Connection"_s, u"ManualURL"_s);
   EXPECT_EQ(ManualPageUrl(u"IPC"_s), QString());
 }
+
+// Outside the free-price mode only the size and the stack-up reach the embedding window; the
+// check boxes run their handler either way (the bevel button follows its box).
+TEST(ProdSpecBrd, WhichChangesAreReported) {
+  TtrnProduct p(fixture(u"board-2layer.txt"_s));
+  TfraProdSpecBrd brd;
+  brd.SetProduct(&p);
+  brd.EnableProductControls(true);
+  brd.show();
+  int reported = 0;
+  QObject::connect(&brd, &ProdSpecTypeFrame::OnProdChange, [&] { ++reported; });
+  clickBox(brd.chkCarbon);
+  EXPECT_EQ(reported, 0);
+  brd.chkBevel->setChecked(true);  // from code
+  EXPECT_TRUE(brd.btnBevel->isVisibleTo(&brd));
+  typeInto(brd.edtSizeX, u"7"_s);  // every edit of the text reports
+  EXPECT_GT(reported, 0);
+  const int sized = reported;
+  brd.SetIsFree(true);
+  clickBox(brd.chkCarbon);
+  EXPECT_EQ(reported, sized + 1);
+  brd.SetProduct(&p);  // filling reports nothing
+  EXPECT_EQ(reported, sized + 1);
+}
