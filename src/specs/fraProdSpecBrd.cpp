@@ -490,7 +490,8 @@ bool TfraProdSpecBrd::CanSave() {
 }
 
 bool TfraProdSpecBrd::HighlightControls() {
-  if (!mayHighlight()) return false;
+  // A film shows only its size: the hidden board choices it carries are not marked.
+  if (!mayHighlight() || !fProduct->IsBoard()) return false;
   bool any = false;
   auto set = [&](QWidget* w, bool on) {
     mark(w, on);

@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QDoubleSpinBox>
@@ -430,6 +432,8 @@ TEST(ProdSpec, IdentityPanel) {
   p.SetProdTypeID(99);  // beyond the image list
   w.SetProduct(&p);
   EXPECT_EQ(w.imgType->property("iconIndex").toInt(), 0);
+  QTest::mouseRelease(w.pnlIdent, Qt::LeftButton, Qt::ControlModifier, QPoint(3, 3));
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), u"40211"_s);
 
   TtrnProduct unnamed(fixture(u"board-2layer.txt"_s));
   unnamed.SetName({});
