@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -548,4 +549,24 @@ TEST(ProdSpecBrd, WhichChangesAreReported) {
   EXPECT_EQ(reported, sized + 1);
   brd.SetProduct(&p);  // filling reports nothing
   EXPECT_EQ(reported, sized + 1);
+}
+
+// A count formula is evaluated when the user leaves the field.
+TEST(ProdSpecStat, LeavingACountFieldEvaluatesIt) {
+  TtrnProduct p(fixture(u"board-2layer.txt"_s));
+  TfraProdSpecStat stat;
+  stat.SetProduct(&p);
+  stat.EnableProductControls(true);
+  stat.show();
+  QApplication::setActiveWindow(&stat);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&stat));
+  typeInto(stat.edtHoleP, u"12+3"_s);
+  stat.edtToolP->setFocus();
+  EXPECT_EQ(stat.edtHoleP->text(), u"15"_s);
+  ScriptedMessages messages;
+  typeInto(stat.edtPerPnl, u"2"_s);
+  typeInto(stat.edtProdPnl, u"3"_s);
+  EXPECT_FALSE(stat.CanSave());
+  ASSERT_EQ(messages.requests().size(), 1u);
+  EXPECT_EQ(messages.requests()[0].text, u"Different brds in pnl may not be greater than boards/panel"_s);
 }
