@@ -1,0 +1,51 @@
+#include "specs/ProdSpecTypeFrame.h"
+
+#include "product/trnProduct.h"
+
+#include <QLineEdit>
+#include <QPalette>
+
+ProdSpecTypeFrame::ProdSpecTypeFrame(QWidget* parent) : QWidget(parent) {}
+
+void ProdSpecTypeFrame::SetProduct(TtrnProduct* p) {
+  if (!p) return;
+  fProduct = p;
+  LoadingGuard guard(fLoading);
+  loadProduct();
+}
+
+TtrnProduct* ProdSpecTypeFrame::Product() {
+  if (!fProduct) return nullptr;
+  writeProduct();
+  return fProduct;
+}
+
+void ProdSpecTypeFrame::notifyChange(bool condition) {
+  if (!fLoading && condition) emit OnProdChange(this);
+}
+
+void ProdSpecTypeFrame::mark(QWidget* w, bool on) {
+  QPalette pal = w->palette();
+  const QPalette base = w->parentWidget() ? w->parentWidget()->palette() : QPalette();
+  pal.setColor(QPalette::WindowText, on ? QColor(Qt::red) : base.color(QPalette::WindowText));
+  pal.setColor(QPalette::Text, on ? QColor(Qt::red) : base.color(QPalette::Text));
+  w->setPalette(pal);
+  // Edits take the mark as a style sheet: the application's style sheet colours their text and
+  // would hide a palette colour.
+  if (qobject_cast<QLineEdit*>(w)) w->setStyleSheet(on ? QStringLiteral("color: red; font-weight: bold;") : QString());
+  w->setProperty("marked", on);
+}
+
+void ProdSpecTypeFrame::setEditable(QLineEdit* e, bool editable) {
+  e->setReadOnly(!editable);
+  QPalette pal = e->palette();
+  pal.setColor(QPalette::Base, editable ? QPalette().color(QPalette::Base) : QPalette().color(QPalette::Window));
+  e->setPalette(pal);
+}
+
+void ProdSpecTypeFrame::setBoxEditable(QWidget* w, bool editable) { w->setEnabled(editable); }
+
+bool ProdSpecTypeFrame::mayHighlight() const {
+  if (fLoading || !fProduct) return false;
+  return fImportMode || fProduct->ProdID() != 0;
+}

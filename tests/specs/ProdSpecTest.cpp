@@ -1,0 +1,572 @@
+#include "TestPaths.h"
+#include "platform/AppPaths.h"
+#include "platform/IniFile.h"
+#include "platform/ScriptedMessages.h"
+#include "platform/UserFormat.h"
+#include "product/trnProduct.h"
+#include "specs/BevelDrawing.h"
+#include "specs/ProdSpecSession.h"
+#include "specs/dlgConfigBevel.h"
+#include "specs/fraProdSpec.h"
+#include "specs/fraProdSpecBrd.h"
+#include "specs/fraProdSpecOpt.h"
+#include "specs/fraProdSpecStat.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString fixture(const QString& name) {
+  QFile f(testDataDir() + u"/products/"_s + name);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return QString::fromUtf8(f.readAll());
+}
+
+QStringList lines(const TtrnProduct& p) { return p.NVPs().split(u"\r\n"_s, Qt::SkipEmptyParts); }
+
+// The lines of b that a does not have, and those of a that b lost ("-" in front).
+QStringList diff(const QStringList& a, const QStringList& b) {
+  QStringList out;
+  for (const QString& l : a)
+    if (!b.contains(l)) out << u"-"_s + l;
+  for (const QString& l : b)
+    if (!a.contains(l)) out << l;
+  return out;
+}
+
+struct Session {
+  explicit Session(bool freePrice = false, bool office = false) {
+    SetProdSpecSessionForTesting(ProdSpecSession{true, true, freePrice, office, 1});
+  }
+  ~Session() { SetProdSpecSessionForTesting(std::nullopt); }
+};
+
+// Picks the list item with this ID as a user would: open the list, move, press Enter.
+void choose(QComboBox* c, int32_t id) {
+  const int index = c->findData(id);
+  ASSERT_GE(index, 0) << "no item " << id;
+  c->setFocus();
+  c->showPopup();
+  QTest::qWait(1);
+  c->setCurrentIndex(index);
+  emit c->activated(index);
+  c->hidePopup();
+}
+
+// A check box without caption: click its indicator.
+void clickBox(QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2)); }
+
+void typeInto(QLineEdit* e, const QString& text) {
+  e->setFocus();
+  e->selectAll();
+  QTest::keyClick(e, Qt::Key_Delete);
+  QTest::keyClicks(e, text);
+}
+
+struct Container {
+  explicit Container(TtrnProduct& p, bool editable = true) {
+    w.resize(700, 700);
+    w.SetShowOpt(true);
+    w.SetProduct(&p);
+    if (editable) w.EnableProductControls(true);
+    w.show();
+  }
+  TfraProdSpec w;
+};
+
+}  // namespace
+
+// --- edits round-trip into the specification text ---------------------------------------------
+
+TEST(ProdSpecBrd, EditsRoundTripIntoTheSpecificationText) {
+  Session session(false, true);
+  TtrnProduct p(fixture(u"board-2layer.txt"_s));
+  p.SetFinishID(1);  // the old standard IDs
+  p.SetSolderTopID(1);
+  p.SetLegendTopID(1);
+  Container c(p);
+  TfraProdSpecBrd* brd = c.w.FrameBrd();
+  EXPECT_EQ(brd->cmbFinish->currentData().toInt(), 6);
+  EXPECT_EQ(brd->cmbFinish->currentText(), u"Lead-free HASL [2-40um]"_s);
+  EXPECT_EQ(brd->cmbSolderT->currentText(), u"Green"_s);
+  EXPECT_EQ(brd->cmbLegendT->currentText(), u"White"_s);
+
+  choose(brd->cmbFinish, 11);
+  EXPECT_TRUE(brd->rowCmt->isVisibleTo(brd));  // the "other" row opens
+  typeInto(brd->edtCmt, u"Gold flash"_s);
+  clickBox(brd->chkBevel);
+  TdlgConfigBevel::Runner previous = TdlgConfigBevel::SetRunnerForTesting([](TdlgConfigBevel& d) {
+    d.nbBackoff->setValue(0.7);
+    d.nbAngle->setValue(45);
+    return int(QDialog::Accepted);
+  });
+  ASSERT_TRUE(brd->btnBevel->isVisibleTo(brd));
+  QTest::mouseClick(brd->btnBevel, Qt::LeftButton);
+  TdlgConfigBevel::SetRunnerForTesting(previous);
+  EXPECT_EQ(brd->btnBevel->text(), u"45°/0.7mm"_s);
+  typeInto(brd->edtSizeX, u"120.5"_s);
+
+  c.w.Product();
+  const QStringList l = lines(p);
+  for (const char16_t* want : {u"SurfaceFinishID=11", u"MatlCmt=Gold flash", u"Bevel=YES", u"SizeX=120.5",
+                               u"SolderBotID=4"})
+    EXPECT_TRUE(l.contains(QString::fromUtf16(want))) << QString::fromUtf16(want).toStdString();
+  EXPECT_EQ(p.SolderTopID(), 6);
+  EXPECT_EQ(p.LegendTopID(), 5);
+  EXPECT_EQ(p.BevelAngle(), 45);
+  EXPECT_EQ(p.BevelBackoff(), 700);
+}
+
+TEST(ProdSpecBrd, FlexBuildTurnsARigidBoardIntoAFlexBoard) {
+  Session session(false, true);
+  TtrnProduct p(fixture(u"board-2layer.txt"_s));
+  Container c(p);
+  TfraProdSpecBrd* brd = c.w.FrameBrd();
+  EXPECT_FALSE(brd->chkStiffT->isVisibleTo(brd));
+  brd->SetStackup(2021, u"2021: Custom buildup"_s, u"100=P 18-f 25-fl x-f 18-f P"_s);
+  EXPECT_TRUE(brd->chkStiffT->isVisibleTo(brd));
+  EXPECT_TRUE(brd->lblCovLay->isVisibleTo(brd));
+  c.w.Product();
+  EXPECT_TRUE(lines(p).contains(u"ProductTypeID=5"_s));
+}
+
+TEST(ProdSpecBrd, GetterWritesNothingWhenTheBuildIsUnknown) {
+  TtrnProduct p(fixture(u"board-2layer.txt"_s));
+  p.SetBuildup({});
+  p.SetStyleID(4099);
+  Container c(p);
+  typeInto(c.w.FrameBrd()->edtSizeX, u"55"_s);
+  const QString before = p.NVPs();
+  try {
+    c.w.Product();
+    ADD_FAILURE() << "no error";
+  } catch (const EProductSpecError& e) {
+    EXPECT_EQ(e.Message(), u"Unable to retrieve compact build description for stackup 4099"_s);
+  }
+  EXPECT_EQ(p.NVPs(), before);  // the size typed was not written either
+}
+
+TEST(ProdSpecBrd, CanSaveNamesTheFirstMissingChoice) {
+  Session session(false, true);
+  TtrnProduct p;
+  p.SetProdTypeID(1);
+  Container c(p);
+  TfraProdSpecBrd* brd = c.w.FrameBrd();
+  // Each save attempt shows one message; mending it through the controls brings the next.
+  const std::function<void()> fixes[] = {
+      [&] { brd->SetStackup(2001, u"2001: Standard 1.6mm"_s, {}); },
+      [&] { choose(brd->cmbLegendT, 5); },
+      [&] { choose(brd->cmbLegendB, 10); },
+      [&] { choose(brd->cmbSolderT, 6); },
+      [&] { choose(brd->cmbSolderB, 6); },
+      [&] { choose(brd->cmbFinish, 11); },
+      [&] { choose(brd->cmbFinish, 3); },
+      [&] { typeInto(brd->edtCmt, u"matt blue legend"_s); }};
+  ScriptedMessages messages;
+  for (const auto& fix : fixes) {
+    EXPECT_FALSE(c.w.CanSave());
+    fix();
+  }
+  EXPECT_TRUE(brd->CanSave());
+  QStringList texts;
+  for (const MessageRequest& r : messages.requests()) {
+    EXPECT_EQ(r.kind, MsgKind::Error);
+    texts << r.text;
+  }
+  EXPECT_EQ(texts, (QStringList{u"You must select a stackup"_s, u"You must select a legend top color"_s,
+                                u"You must select a legend bottom color"_s, u"You must select a soldermask top color"_s,
+                                u"You must select a soldermask bottom color"_s, u"You must select a surface finish"_s,
+                                u"You must specify the \"other\" surface finish"_s,
+                                u"You must specify the \"other\" color"_s}));
+}
+
+TEST(ProdSpecBrd, VariantModeKeepsTheSizeAndStaysEditable) {
+  TtrnProduct p(fixture(u"board-2layer.txt"_s));
+  TfraProdSpec w;
+  w.SetShowOpt(true);
+  w.SetProduct(&p);
+  w.SetVariantMode(true);
+  TfraProdSpecBrd* brd = w.FrameBrd();
+  EXPECT_TRUE(brd->edtSizeX->isReadOnly());
+  EXPECT_TRUE(brd->cmbFinish->isEnabled());
+  EXPECT_FALSE(w.TabShown(stStats));
+  EXPECT_FALSE(w.pnlBottom->isVisibleTo(&w));
+  TtrnProduct other(fixture(u"mbb.txt"_s));
+  w.SetProduct(&other);  // every assignment comes back editable
+  EXPECT_FALSE(w.edtName->isReadOnly());
+  EXPECT_TRUE(brd->cmbFinish->isEnabled());
+  EXPECT_TRUE(w.edtArt->isVisibleTo(&w));  // variant mode shows article and description
+}
+
+TEST(ProdSpecBrd, OfficeOnlyItemsAndTheSameColourWarning) {
+  {
+    Session session(false, false);
+    TtrnProduct p(fixture(u"board-2layer.txt"_s));
+    p.SetFinishID(7);  // soft gold: office only
+    p.SetFinishName({});
+    Container c(p, false);
+    TfraProdSpecBrd* brd = c.w.FrameBrd();
+    EXPECT_EQ(brd->cmbFinish->findData(7), -1);
+    EXPECT_EQ(brd->cmbFinish->currentIndex(), -1);
+    EXPECT_EQ(brd->edtFinish->text(), u"Soft gold (wire bondable)"_s);
+    EXPECT_EQ(brd->cmbLegendT->count(), 6);
+  }
+  Session session(false, true);
+  TtrnProduct p(fixture(u"board-2layer.txt"_s));
+  Container c(p);
+  TfraProdSpecBrd* brd = c.w.FrameBrd();
+  ScriptedMessages messages;
+  choose(brd->cmbSolderT, 3);
+  choose(brd->cmbLegendT, 3);
+  choose(brd->cmbSolderB, 2);
+  choose(brd->cmbLegendB, 2);  // "None" on both sides warns of nothing
+  ASSERT_EQ(messages.requests().size(), 1u);
+  EXPECT_EQ(messages.requests()[0].text, u"WARNING: Notation color is the same as solder mask color on top side"_s);
+}
+
+// --- statistics --------------------------------------------------------------------------------
+
+TEST(ProdSpecStat, CountsAndMinimumsRoundTrip) {
+  setUserFormatForTesting(UserFormatSettings{});
+  TtrnProduct p(fixture(u"board-2layer.txt"_s));
+  p.SetTrackO(100);
+  Container c(p);
+  TfraProdSpecStat* stat = c.w.FrameStat();
+  c.w.pag->setCurrentIndex(stStats);
+  typeInto(stat->edtHoleP, u"12+3"_s);
+  EXPECT_TRUE(stat->LeaveCountField(stat->edtHoleP));
+  EXPECT_EQ(stat->edtHoleP->text(), u"15"_s);
+  typeInto(stat->edtHoleU, u"12-3"_s);
+  EXPECT_TRUE(stat->LeaveCountField(stat->edtHoleU));
+  {
+    ScriptedMessages messages;
+    typeInto(stat->edtToolU, u"3-12"_s);
+    EXPECT_FALSE(stat->LeaveCountField(stat->edtToolU));
+    ASSERT_EQ(messages.requests().size(), 1u);
+    EXPECT_EQ(messages.requests()[0].text,
+              u"3-12 is not a valid formula for Qty Tools Unplated.\r\nYou must enter a non-negative integer value, or a formula (i+j or i-j) that calculates to a non-negative integer value."_s);
+    EXPECT_FALSE(stat->CanSave());
+    EXPECT_EQ(messages.requests().back().text, u"Unplated tools must be a non-negative integer"_s);
+    typeInto(stat->edtToolU, u"2"_s);
+  }
+  stat->SetMinUnit(muMil);
+  EXPECT_EQ(stat->edtTrackO->text(), u"3.94"_s);
+  typeInto(stat->edtTrackO, u"4"_s);
+  c.w.Product();
+  const QStringList l = lines(p);
+  EXPECT_TRUE(l.contains(u"PTHoles=15"_s));
+  EXPECT_TRUE(l.contains(u"NPHoles=9"_s));
+  EXPECT_TRUE(l.contains(u"TrackOuter=102"_s));
+  EXPECT_EQ(p.TrackI(), 0);  // a 2-layer board has no inner minimums
+}
+
+TEST(ProdSpecStat, BoardWithoutLayersWritesTheDefaultMinimums) {
+  TtrnProduct p(fixture(u"board-2layer.txt"_s));
+  p.SetLayers(0);
+  TfraProdSpecStat stat;
+  stat.SetProduct(&p);
+  stat.Product();
+  EXPECT_EQ(p.TrackO(), 601);
+  EXPECT_EQ(p.ClearO(), 601);
+  EXPECT_EQ(p.RingO(), 251);
+}
+
+// --- options -----------------------------------------------------------------------------------
+
+TEST(ProdSpecOpt, ClassAndAssemblyRows) {
+  TtrnProduct p(fixture(u"board-2layer.txt"_s));
+  Container c(p);
+  TfraProdSpecOpt* opt = c.w.FrameOpt();
+  ASSERT_TRUE(c.w.TabShown(stOptions));
+  QTest::mouseClick(opt->rbIPC2P, Qt::LeftButton);
+  c.w.Product();
+  EXPECT_TRUE(lines(p).contains(u"IPCClass=4"_s));
+
+  TtrnProduct a(fixture(u"assembly.txt"_s));
+  a.SetProtectFrame(false);
+  TfraProdSpecOpt assy;
+  assy.SetHost(ProdSpecHost::Order);  // the host that shows the X-out row
+  assy.SetProduct(&a);
+  assy.EnableProductControls(true);
+  EXPECT_EQ(assy.chkNoXOut->text(), u"Exclude cost of PCBs from price"_s);
+  EXPECT_EQ(assy.chkEltest->text(), u"Function test of all PCBAs"_s);
+  const bool xout = a.NoXOut();
+  QTest::mouseClick(assy.chkNoXOut, Qt::LeftButton);
+  EXPECT_TRUE(a.ProtectFrame());
+  EXPECT_EQ(a.NoXOut(), xout);
+}
+
+TEST(ProdSpecOpt, HighlightedOptionsAndTabMarks) {
+  TtrnProduct p(fixture(u"board-2layer.txt"_s));  // stored (ProdID 40211), ENIG finish, class 3
+  p.SetImpCtl(true);
+  p.SetProhibitMark(true);
+  TfraProdSpec w;
+  w.SetHighlight(true);
+  w.SetShowOpt(true);
+  w.SetProduct(&p);
+  EXPECT_EQ(w.FrameOpt()->HighlightedOptions(),
+            u"IPC Performance class 3\r\nImpedance control\r\nDisallow manufacturer marking"_s);
+  EXPECT_EQ(w.TabCaption(stBoard), u"Specifications*"_s);  // the finish is not the standard one
+  EXPECT_EQ(w.TabCaption(stOptions), u"Options*"_s);
+  EXPECT_EQ(w.FrameBrd()->edtFinish->property("marked").toBool(), true);
+
+  TtrnProduct fresh(fixture(u"board-2layer.txt"_s));
+  fresh.SetProdID(0);  // not stored: nothing is marked
+  w.SetProduct(&fresh);
+  EXPECT_EQ(w.TabCaption(stBoard), u"Specifications"_s);
+  EXPECT_EQ(w.TabCaption(stOptions), u"Options"_s);
+}
+
+// --- the container -----------------------------------------------------------------------------
+
+TEST(ProdSpec, TabsForTheKinds) {
+  // clang-format off
+  const struct { const char16_t* file; int32_t type; QList<int> tabs; TSpecTab active; } cases[] = {
+      {u"board-2layer.txt", 1, {stBoard, stStats, stOptions}, stBoard},
+      {u"flex.txt", 5, {stBoard, stStats, stOptions}, stBoard},
+      {u"rigidflex.txt", 9, {stBoard, stStats, stOptions}, stBoard},
+      {u"mbb.txt", 13, {stBoard, stStats, stOptions}, stBoard},
+      {u"board-2layer.txt", 21, {stBoard}, stBoard},   // film: size only, no statistics
+      {u"stencil.txt", 0, {}, stBoard},                 // kinds without their frame: identity only
+      {u"pallet.txt", 0, {}, stBoard},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(QString::fromUtf16(c.file).toStdString() + " " + std::to_string(c.type));
+    TtrnProduct p(fixture(QString::fromUtf16(c.file)));
+    if (c.type) p.SetProdTypeID(c.type);
+    TfraProdSpec w;
+    w.SetShowOpt(true);
+    w.SetProduct(&p);
+    QList<int> shown;
+    for (int t = 0; t < stCount; ++t)
+      if (w.TabShown(static_cast<TSpecTab>(t))) shown << t;
+    EXPECT_EQ(shown, c.tabs);
+    if (!shown.isEmpty()) EXPECT_EQ(w.ActiveTab(), c.active);
+    EXPECT_EQ(w.pnlSpecs->isVisibleTo(&w), !shown.isEmpty());
+    if (c.type == 21) EXPECT_FALSE(w.FrameBrd()->pnlBoard->isVisibleTo(w.FrameBrd()));
+  }
+}
+
+TEST(ProdSpec, FreePriceRoundTrip) {
+  Session session(true, false);
+  TtrnProduct p(fixture(u"board-2layer.txt"_s));
+  p.SetProdID(0);
+  p.SetImportSrc(u"GbrJob:x"_s);
+  p.SetBasedOn(u"P1"_s);
+  TfraProdSpec w;
+  int freeClicks = 0;
+  QObject::connect(&w, &TfraProdSpec::OnFreeClick, [&] { ++freeClicks; });
+  w.SetProduct(&p);
+  // Unsaved board for a user with the right: the mode is on, the controls editable.
+  EXPECT_TRUE(w.chkFreePriceInfo->isChecked());
+  EXPECT_EQ(freeClicks, 1);
+  EXPECT_FALSE(w.edtName->isReadOnly());
+  EXPECT_FALSE(w.FrameBrd()->edtSizeX->isReadOnly());
+  EXPECT_TRUE(w.FrameBrd()->IsFree());
+  w.Product();
+  EXPECT_EQ(p.ProdID(), 0);
+  EXPECT_EQ(p.Article(), QString());
+  EXPECT_EQ(p.Description(), QString());
+  EXPECT_EQ(p.BasedOn(), QString());
+  EXPECT_EQ(p.ProdNr(), QString());
+  EXPECT_EQ(p.ImportSrc(), QString());
+  EXPECT_FLOAT_EQ(p.BoardArea(), p.Area());
+
+  // Entering from code captures the text; leaving from code restores it and makes it read-only.
+  TtrnProduct stored(fixture(u"board-2layer.txt"_s));
+  w.SetProduct(&stored);
+  EXPECT_FALSE(w.chkFreePriceInfo->isChecked());
+  const QString original = stored.NVPs();
+  w.chkFreePriceInfo->setChecked(true);
+  EXPECT_TRUE(w.FrameStat()->IsFree());
+  EXPECT_FALSE(w.FrameBrd()->edtSizeX->isReadOnly());
+  typeInto(w.FrameBrd()->edtSizeX, u"33"_s);
+  w.FrameBrd()->Product();
+  EXPECT_NE(stored.NVPs(), original);
+  w.chkFreePriceInfo->setChecked(false);
+  EXPECT_EQ(stored.NVPs(), original);
+  EXPECT_TRUE(w.FrameBrd()->edtSizeX->isReadOnly());
+  EXPECT_EQ(w.FrameBrd()->edtSizeX->text(), u"100.00"_s);
+  EXPECT_FALSE(w.FrameBrd()->IsFree());
+
+  // A new product while the mode is on first restores the previous one.
+  w.chkFreePriceInfo->setChecked(true);
+  typeInto(w.FrameBrd()->edtSizeX, u"44"_s);
+  w.FrameBrd()->Product();
+  TtrnProduct other(fixture(u"mbb.txt"_s));
+  w.SetProduct(&other);
+  EXPECT_EQ(stored.NVPs(), original);
+}
+
+TEST(ProdSpec, IdentityPanel) {
+  TtrnProduct p(fixture(u"board-2layer.txt"_s));
+  p.SetBasedOn(u"P1,P2,P3"_s);
+  TfraProdSpec w;
+  w.SetProduct(&p);
+  EXPECT_EQ(w.lblBaseNr->text(), u"3 products"_s);
+  EXPECT_EQ(w.lblBaseNr->toolTip(), u"P1,P2,P3"_s);
+  p.SetBasedOn(u"/jobs/customer/motor-b.zip"_s);
+  w.SetProduct(&p);
+  EXPECT_EQ(w.lblBaseNr->text(), u"motor-b"_s);
+  p.SetProdTypeID(99);  // beyond the image list
+  w.SetProduct(&p);
+  EXPECT_EQ(w.imgType->property("iconIndex").toInt(), 0);
+  QTest::mouseRelease(w.pnlIdent, Qt::LeftButton, Qt::ControlModifier, QPoint(3, 3));
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), u"40211"_s);
+
+  TtrnProduct unnamed(fixture(u"board-2layer.txt"_s));
+  unnamed.SetName({});
+  w.SetProduct(&unnamed);
+  w.EnableProductControls(true);
+  ScriptedMessages messages;
+  EXPECT_FALSE(w.CanSave());
+  ASSERT_EQ(messages.requests().size(), 1u);
+  EXPECT_EQ(messages.requests()[0].text, u"You must specify a product name"_s);
+}
+
+TEST(ProdSpec, OstrelModeIsAPlainFlag) {
+  TfraProdSpec w;
+  w.SetOstrelMode(true);
+  EXPECT_TRUE(w.FrameStat()->OstrelMode());
+  EXPECT_TRUE(w.FrameStat()->ShowAdv());
+  EXPECT_EQ(w.MinUnit(), 3);
+  EXPECT_FALSE(w.pnlBottom->isVisibleTo(&w));
+  w.SetOstrelMode(false);
+  EXPECT_EQ(w.MinUnit(), 0);
+}
+
+// Every fixture passes through unedited; only the recomputed lines change.
+TEST(ProdSpec, FixturesPassThroughUnedited) {
+  const QStringList files = QDir(testDataDir() + u"/products"_s).entryList({u"*.txt"_s}, QDir::Files, QDir::Name);
+  ASSERT_EQ(files.size(), 14);
+  QStringList changes;
+  for (const QString& f : files) {
+    TtrnProduct p(fixture(f));
+    const QStringList before = lines(p);
+    TfraProdSpec w;
+    w.SetShowOpt(true);
+    w.SetProduct(&p);
+    w.Product();
+    for (const QString& d : diff(before, lines(p))) changes << f + u": "_s + d;
+  }
+  // What the getters recompute: the name of a colour given only by its ID, and the outer ring
+  // of a single-layer board, which has no ring field.
+  const QStringList expected{u"mbb.txt: LegendTopColor=Black"_s, u"mbb.txt: RingOuter=251"_s};
+  EXPECT_EQ(changes, expected) << changes.join(u'\n').toStdString();
+}
+
+// --- the bevel dialog ----------------------------------------------------------------------------
+
+TEST(ConfigBevel, ExecuteAndDrawing) {
+  int32_t angle = 45, backoff = 300;
+  TdlgConfigBevel::Runner previous = TdlgConfigBevel::SetRunnerForTesting([](TdlgConfigBevel& d) {
+    EXPECT_EQ(d.lblThick->text(), u"1.6 mm"_s);
+    EXPECT_NEAR(d.nbCore->value(), 1.0, 1e-6);
+    EXPECT_TRUE(d.nbCore->isReadOnly());
+    d.nbBackoff->setValue(0.7);
+    EXPECT_NEAR(d.nbCore->value(), 0.2, 1e-3);
+    return int(QDialog::Accepted);
+  });
+  EXPECT_TRUE(TdlgConfigBevel::Execute(0, angle, backoff));
+  EXPECT_EQ(angle, 45);
+  EXPECT_EQ(backoff, 700);
+  TdlgConfigBevel::SetRunnerForTesting([](TdlgConfigBevel&) { return int(QDialog::Rejected); });
+  backoff = 123;
+  EXPECT_FALSE(TdlgConfigBevel::Execute(1600, angle, backoff));
+  EXPECT_EQ(backoff, 123);
+  TdlgConfigBevel::SetRunnerForTesting(previous);
+
+  TBevelGeometry g(1600);
+  g.SetWidthQuiet(0.3);
+  g.SetAngleQuiet(45);
+  g.Changed(TBevelGeometry::bxAngle);
+  const QImage img = DrawBevelSection(g);
+  EXPECT_EQ(img.pixelColor(5, 5), QColor(192, 192, 192));
+  EXPECT_EQ(img.pixelColor(449, 5), QColor(Qt::white));  // above the bevel: not filled
+  // x0 = 450 - 0.3 x 150 x 1000 / 1600 = 422: no room for the arc, so nothing black right of
+  // the bevel's start on the top row except the outline.
+  g.SetWidthQuiet(1.0);
+  g.Changed(TBevelGeometry::bxWidth);
+  const QImage wide = DrawBevelSection(g);
+  bool arc = false;
+  for (int x = 0; x < 450 && !arc; ++x)
+    for (int y = 5; y < 30 && !arc; ++y) arc = wide.pixelColor(x, y) == QColor(Qt::black) && x < 350;
+  EXPECT_TRUE(arc);
+}
+
+TEST(ProdSpec, ManualPagesAreSettings) {
+  TIniFile ini(ConfigIniPath());
+  ini.WriteString(u"Connection"_s, u"ManualURL"_s, u"https://manual.example/"_s);
+  EXPECT_EQ(ManualPageUrl(u"IPC"_s), u"https://manual.example/modules/specs/performance-class"_s);
+  ini.WriteString(u"Manual"_s, u"VIA"_s, u"https://other.example/via"_s);
+  EXPECT_EQ(ManualPageUrl(u"VIA"_s), u"https://other.example/via"_s);
+  ini.EraseSection(u"Manual"_s);
+  ini.DeleteKey(u"Connection"_s, u"ManualURL"_s);
+  EXPECT_EQ(ManualPageUrl(u"IPC"_s), QString());
+}
+
+// Outside the free-price mode only the size and the stack-up reach the embedding window; the
+// check boxes run their handler either way (the bevel button follows its box).
+TEST(ProdSpecBrd, WhichChangesAreReported) {
+  TtrnProduct p(fixture(u"board-2layer.txt"_s));
+  TfraProdSpecBrd brd;
+  brd.SetProduct(&p);
+  brd.EnableProductControls(true);
+  brd.show();
+  int reported = 0;
+  QObject::connect(&brd, &ProdSpecTypeFrame::OnProdChange, [&] { ++reported; });
+  clickBox(brd.chkCarbon);
+  EXPECT_EQ(reported, 0);
+  brd.chkBevel->setChecked(true);  // from code
+  EXPECT_TRUE(brd.btnBevel->isVisibleTo(&brd));
+  typeInto(brd.edtSizeX, u"7"_s);  // every edit of the text reports
+  EXPECT_GT(reported, 0);
+  const int sized = reported;
+  brd.SetIsFree(true);
+  clickBox(brd.chkCarbon);
+  EXPECT_EQ(reported, sized + 1);
+  brd.SetProduct(&p);  // filling reports nothing
+  EXPECT_EQ(reported, sized + 1);
+}
+
+// A count formula is evaluated when the user leaves the field.
+TEST(ProdSpecStat, LeavingACountFieldEvaluatesIt) {
+  TtrnProduct p(fixture(u"board-2layer.txt"_s));
+  TfraProdSpecStat stat;
+  stat.SetProduct(&p);
+  stat.EnableProductControls(true);
+  stat.show();
+  QApplication::setActiveWindow(&stat);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&stat));
+  typeInto(stat.edtHoleP, u"12+3"_s);
+  stat.edtToolP->setFocus();
+  EXPECT_EQ(stat.edtHoleP->text(), u"15"_s);
+  ScriptedMessages messages;
+  typeInto(stat.edtPerPnl, u"2"_s);
+  typeInto(stat.edtProdPnl, u"3"_s);
+  EXPECT_FALSE(stat.CanSave());
+  ASSERT_EQ(messages.requests().size(), 1u);
+  EXPECT_EQ(messages.requests()[0].text, u"Different brds in pnl may not be greater than boards/panel"_s);
+}
