@@ -23,9 +23,16 @@ QString iniWith(const QTemporaryDir& dir, const QByteArray& body) {
   return path;
 }
 
-struct DecimalComma {
-  DecimalComma() { setUserFormatForTesting(userFormatFromLocale(QLocale(QLocale::German, QLocale::Germany))); }
-  ~DecimalComma() { setUserFormatForTesting(std::nullopt); }
+// The user's number format for the texts people read; files never depend on it.
+struct UserLocale {
+  explicit UserLocale(const QLocale& l) { setUserFormatForTesting(userFormatFromLocale(l)); }
+  ~UserLocale() { setUserFormatForTesting(std::nullopt); }
+};
+struct DecimalComma : UserLocale {
+  DecimalComma() : UserLocale(QLocale(QLocale::German, QLocale::Germany)) {}
+};
+struct DecimalPoint : UserLocale {
+  DecimalPoint() : UserLocale(QLocale(QLocale::English, QLocale::UnitedStates)) {}
 };
 
 TEST(ProductionJobTest, FreshJobTextRoundTrips) {
@@ -115,6 +122,7 @@ TEST(ProductionJobTest, StepFloatsSurviveTheDecimalComma) {
 }
 
 TEST(ProductionJobTest, StepOperations) {
+  DecimalPoint us;
   TImageProcessRec img;
   img.Size1 = 35;
   img.Size3 = 1200;
@@ -162,6 +170,7 @@ TEST(ProductionJobTest, StepOperations) {
 }
 
 TEST(ToolCompTest, TextFormsAndCompensation) {
+  DecimalPoint us;
   TToolCompRec c;
   c.FromStr(QStringLiteral("50=10,ELSE=2"));
   EXPECT_EQ(c.CompensateTool(500000), 600000);  // exactly Dia1: class 1
@@ -169,6 +178,11 @@ TEST(ToolCompTest, TextFormsAndCompensation) {
   EXPECT_EQ(c.ToStr(), QStringLiteral("50.0=10.0,ELSE=2.0"));
   EXPECT_EQ(c.ToText(false), QStringLiteral("Tool compensation (mm): <=0.5:0.1; else:0.02"));
   EXPECT_EQ(c.ToText(true), QStringLiteral("Tool compensation (mil): <=19.7:3.9; else:0.8"));
+  {
+    DecimalComma de;  // the description follows the user, the stored text does not
+    EXPECT_EQ(c.ToText(false), QStringLiteral("Tool compensation (mm): <=0,5:0,1; else:0,02"));
+    EXPECT_EQ(c.ToStr(), QStringLiteral("50.0=10.0,ELSE=2.0"));
+  }
 
   TToolCompRec only2;
   only2.Dia2 = 100;
