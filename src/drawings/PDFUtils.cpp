@@ -1,5 +1,7 @@
 #include "drawings/PDFUtils.h"
 
+#include "drawings/PDFManuf.h"
+
 #include "board/QelData.h"
 #include "drawings/PDFCore.h"
 #include "drawings/PDFLayer.h"
@@ -103,6 +105,15 @@ std::unique_ptr<QBuffer> TPDFUtils::DrillTemplateDrawing(TQelStepItem* Step, TTi
 
 std::unique_ptr<QBuffer> TPDFUtils::LayoutDrawing(TQelStepItem* Step, TTitleRec info) {
   return templatePages(Step, info, true);
+}
+
+std::unique_ptr<QBuffer> TPDFUtils::ManufacturingDocumentation(TQelStepItem* Step,
+                                                               const TProductionJobRec& jr,
+                                                               TtrnProduct* prod,
+                                                               const TLangRecSet& ls) {
+  TPdfDoc doc;
+  TPDFManuf::DrawManuf(&doc, Step, jr, prod, ls);
+  return pdfStream(doc.ToStream());
 }
 
 void installPanelDrawings() {

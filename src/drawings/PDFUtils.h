@@ -9,6 +9,9 @@
 
 class TQelStepContainer;
 class TQelStepItem;
+class TtrnProduct;
+struct TProductionJobRec;
+struct TLangRecSet;
 
 // The finished production drawings: each makes a drawing document, draws its pages with frame
 // and title block, and returns a new stream positioned at 0 that the caller owns (null when there
@@ -29,6 +32,11 @@ public:
                                                TTitleRec info,
                                                bool NoDim,
                                                bool DrawTabs);
+  // The production traveller of a job, followed by the stack-up and the drill templates.
+  static std::unique_ptr<QBuffer> ManufacturingDocumentation(TQelStepItem* Step,
+                                                             const TProductionJobRec& jr,
+                                                             TtrnProduct* prod,
+                                                             const TLangRecSet& ls);
 };
 
 struct PanelTitleBlock;
