@@ -6,7 +6,7 @@
 #include "board/QelShapes.h"
 #include "drawings/PDFCore.h"
 #include "drawings/PDFUtils.h"
-#include "drawings/PdfPeers.h"
+#include "PdfPeers.h"
 #include "product/trnProduct.h"
 
 #include <QDir>
