@@ -14,6 +14,7 @@
 #include "platform/UserFormat.h"
 #include "product/trnProduct.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -74,6 +75,7 @@ QString TPDFManuf::pageRef(const QString& text) const {
 void TPDFManuf::DrawManuf(TPdfDoc* pdf, TQelStepItem* AStep, const TProductionJobRec& AJob,
                           TtrnProduct* AProd, const TLangRecSet& ALang) {
   TPDFManuf m(pdf, AStep, AJob, AProd, ALang);
+  QelProgress().Init(static_cast<uint8_t>(std::min(m.FCount, 255)));
   m.DrawPages();
   TTitleRec info;
   info.Title = QStringLiteral("Production Documentation");
@@ -86,6 +88,7 @@ void TPDFManuf::DrawManuf(TPdfDoc* pdf, TQelStepItem* AStep, const TProductionJo
     if (spans.isEmpty() && AStep) spans = AStep->GetDrillDepths();
     info.Scale = TPDFStackup::DrawStackup(pdf, AProd->Buildups(0), spans);
     ++n;
+    QelProgress().Advance(1);
     info.Sheet = QString::number(n) + u'/' + QString::number(m.FCount);
     info.Title = QStringLiteral("Production Documentation\r\nStackup drawing");
     const QStringList t = info.GetStrings();
@@ -99,6 +102,7 @@ void TPDFManuf::DrawManuf(TPdfDoc* pdf, TQelStepItem* AStep, const TProductionJo
     info.Title = QStringLiteral("Production Documentation\r\nDrill Template\r\n(") +
                  l->FLayerID.LayerName() + u')';
     ++n;
+    QelProgress().Advance(1);
     info.Sheet = QString::number(n) + u'/' + QString::number(m.FCount);
     const QStringList t = info.GetStrings();
     pdf->DrawingFrame(&t);
@@ -115,6 +119,7 @@ void TPDFManuf::DrawPages() {
 
 void TPDFManuf::DrawPageHeader() {
   ++FCurrPage;
+  if (FCurrPage > 1) QelProgress().Advance(1);
   TPdfDoc& p = *FPdfDoc;
   p.SetFontName(!FLang.FontName.isEmpty() && FLangMode != 0 ? FLang.FontName
                                                            : QStringLiteral("Helvitica"));

@@ -15,6 +15,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -121,7 +122,10 @@ std::unique_ptr<QBuffer> TPDFUtils::DocumentSet(TQelStepItem* Step, TtrnProduct*
   const TPDFContents contents(&doc, step, info, prod, AddlDocs, false);
   const QString t0 = info.Title;
   int32_t p = contents.FPages;
+  QelProgress().Init(static_cast<uint8_t>(std::min(contents.FCount, 255)));
+  QelProgress().Advance(p);
   auto page = [&](const QString& scale, const QString& title) {
+    QelProgress().Advance(1);
     TTitleRec rec = info;
     rec.Scale = scale;
     rec.Title = title;
