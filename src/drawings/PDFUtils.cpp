@@ -1,5 +1,11 @@
 #include "drawings/PDFUtils.h"
 
+#include "drawings/PDFContents.h"
+#include "drawings/PDFManuf.h"
+#include "drawings/PDFStackup.h"
+#include "drawings/PdfFlatten.h"
+#include "product/trnProduct.h"
+
 #include "board/QelData.h"
 #include "drawings/PDFCore.h"
 #include "drawings/PDFLayer.h"
@@ -9,6 +15,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -103,6 +110,95 @@ std::unique_ptr<QBuffer> TPDFUtils::DrillTemplateDrawing(TQelStepItem* Step, TTi
 
 std::unique_ptr<QBuffer> TPDFUtils::LayoutDrawing(TQelStepItem* Step, TTitleRec info) {
   return templatePages(Step, info, true);
+}
+
+std::unique_ptr<QBuffer> TPDFUtils::DocumentSet(TQelStepItem* Step, TtrnProduct* prod, TTitleRec info,
+                                                const QString& AddlDocs) {
+  if (!Step) return nullptr;
+  TPdfDoc doc;
+  doc.AddMetadata(info.GetStrings());
+  const std::unique_ptr<TQelStepItem> flat = flattenForDrawing(*Step);
+  TQelStepItem* step = flat ? flat.get() : Step;
+  const TPDFContents contents(&doc, step, info, prod, AddlDocs, false);
+  const QString t0 = info.Title;
+  int32_t p = contents.FPages;
+  QelProgress().Init(static_cast<uint8_t>(std::min(contents.FCount, 255)));
+  QelProgress().Advance(p);
+  auto page = [&](const QString& scale, const QString& title) {
+    QelProgress().Advance(1);
+    TTitleRec rec = info;
+    rec.Scale = scale;
+    rec.Title = title;
+    rec.Sheet = QString::number(++p) + u'/' + QString::number(contents.FCount);
+    frame(doc, rec);
+  };
+  const bool fixture = prod && prod->IsTestFixture();
+  // The same layers, in the same order and with the same tests, as the contents lists.
+  for (qsizetype i = 0; i < step->FLayers.Count(); ++i) {
+    const TQelLayerItem* l = step->FLayers.GetItem(i);
+    if (fixture) continue;
+    if (!l->FLayerID.IsDocumentSetLayer() || l->FeatureCount() == 0) continue;
+    page(TPDFLayer::Draw(&doc, step, l->LayerID()),
+         t0 + kCrLf + QStringLiteral("Layout drawing") + kCrLf + u'(' + l->FLayerID.LayerName() + u')');
+  }
+  if (fixture)
+    for (int32_t id : {4182, 4183}) {
+      const TQelLayerItem* l = step->FLayers.GetFirstItemWithLayerID(id);
+      if (!l || l->FeatureCount() == 0) continue;
+      page(TPDFLayer::Draw(&doc, step, id), t0 + kCrLf + kCrLf + u'(' + l->FLayerID.LayerName() + u')');
+    }
+  if (contents.FStackup) {
+    QString depths = prod->fDrillDepths;
+    if (depths.isEmpty()) depths = step->GetDrillDepths();
+    page(TPDFStackup::DrawStackup(&doc, prod->Buildups(0), depths), t0 + kCrLf + QStringLiteral("Stackup drawing"));
+    for (qsizetype i = 0; i < step->FLayers.Count(); ++i) {
+      const TQelLayerItem* l = step->FLayers.GetItem(i);
+      if (!l->FLayerID.IsDocumentSetLayer() || !l->FLayerID.IsDrill() || l->FeatureCount() == 0) continue;
+      page(TPDFTemplate::DrawTemplate(&doc, step, l->LayerID()),
+           t0 + kCrLf + QStringLiteral("Drill Template") + kCrLf + u'(' + l->FLayerID.LayerName() + u')');
+    }
+  }
+  return pdfStream(doc.ToStream());
+}
+
+std::unique_ptr<QBuffer> TPDFUtils::DocumentSet(TQelStepItem* Step, const QString& buildup, TTitleRec info,
+                                                const QString& AddlDocs) {
+  TtrnProduct prod(QStringLiteral("DEFAULT"));
+  prod.SetBuildup(buildup);
+  return DocumentSet(Step, &prod, std::move(info), AddlDocs);
+}
+
+std::unique_ptr<QBuffer> TPDFUtils::AssyDocumentSet(TQelStepItem* Step, TTitleRec info, TtrnProduct* Product,
+                                                    const QString& BOM) {
+  if (!Step) return nullptr;
+  TPdfDoc doc;
+  doc.AddMetadata(info.GetStrings());
+  TPDFContents contents(&doc, Step, info, Product, BOM, true);
+  int32_t p = contents.FPages;
+  for (qsizetype i = 0; i < Step->FLayers.Count(); ++i) {
+    const TQelLayerItem* l = Step->FLayers.GetItem(i);
+    if (!l->FLayerID.IsDocumentSetAssyLayer() || l->FeatureCount() == 0) continue;
+    TTitleRec rec = info;
+    rec.Scale = TPDFLayer::Draw(&doc, Step, l->LayerID());
+    const QString suffix = l->FLayerID.IsComponent() && l->FLayerID.IsBottom()
+                               ? QStringLiteral(",") + kCrLf + QStringLiteral("viewed from below")
+                               : QString();
+    rec.Title = info.Title + kCrLf + QStringLiteral("Layout drawing") + kCrLf + u'(' + l->FLayerID.LayerName() +
+                suffix + u')';
+    rec.Sheet = QString::number(++p) + u'/' + QString::number(contents.FCount);
+    frame(doc, rec);
+  }
+  contents.DrawBOMPages(p + 1);
+  return pdfStream(doc.ToStream());
+}
+
+std::unique_ptr<QBuffer> TPDFUtils::ManufacturingDocumentation(TQelStepItem* Step,
+                                                               const TProductionJobRec& jr,
+                                                               TtrnProduct* prod,
+                                                               const TLangRecSet& ls) {
+  TPdfDoc doc;
+  TPDFManuf::DrawManuf(&doc, Step, jr, prod, ls);
+  return pdfStream(doc.ToStream());
 }
 
 void installPanelDrawings() {

@@ -9,6 +9,9 @@
 
 class TQelStepContainer;
 class TQelStepItem;
+class TtrnProduct;
+struct TProductionJobRec;
+struct TLangRecSet;
 
 // The finished production drawings: each makes a drawing document, draws its pages with frame
 // and title block, and returns a new stream positioned at 0 that the caller owns (null when there
@@ -29,6 +32,21 @@ public:
                                                TTitleRec info,
                                                bool NoDim,
                                                bool DrawTabs);
+  // A product's document set: contents, layout pages, and for boards the stack-up and the drill
+  // templates; a panel is drawn flattened.
+  static std::unique_ptr<QBuffer> DocumentSet(TQelStepItem* Step, TtrnProduct* prod, TTitleRec info,
+                                              const QString& AddlDocs);
+  // The same for a default board with this build description.
+  static std::unique_ptr<QBuffer> DocumentSet(TQelStepItem* Step, const QString& buildup, TTitleRec info,
+                                              const QString& AddlDocs);
+  // Contents, the assembly layers and the bill of materials (tab-separated lines).
+  static std::unique_ptr<QBuffer> AssyDocumentSet(TQelStepItem* Step, TTitleRec info, TtrnProduct* Product,
+                                                  const QString& BOM);
+  // The production traveller of a job, followed by the stack-up and the drill templates.
+  static std::unique_ptr<QBuffer> ManufacturingDocumentation(TQelStepItem* Step,
+                                                             const TProductionJobRec& jr,
+                                                             TtrnProduct* prod,
+                                                             const TLangRecSet& ls);
 };
 
 struct PanelTitleBlock;

@@ -40,8 +40,16 @@ TEST(DrawingCommand, WritesEachKindOfDrawing) {
   const QString boardFile = saveBoard(*boardDoc, dir.filePath(QStringLiteral("board.qel")));
   auto panelDoc = makePanel(makeBoard(QStringLiteral("B"), 100, 80), 2, 2, mmBox(5, 5, 5, 5), mmPoint(2, 2));
   const QString panelFile = saveBoard(*panelDoc, dir.filePath(QStringLiteral("panel.qel")));
+  const QString jobFile = dir.filePath(QStringLiteral("job.txt"));
+  {
+    QFile job(jobFile);
+    ASSERT_TRUE(job.open(QIODevice::WriteOnly));
+    job.write("JobNr=J9\r\nThru.En=T\r\nThru.File=b.drl\r\nThru.Depth=1\r\nFQC.En=T\r\n");
+  }
   // clang-format off
   const struct { QStringList args; const char* has; } kCases[] = {
+      {{"traveller", jobFile, boardFile}, "Job # J9"},
+      {{"docset", boardFile}, "Table of Contents"},
       {{"drawing", "template", boardFile, "--layer", "766"}, "Symbol"},
       {{"drawing", "layer", boardFile, "--layer", "1280"}, "1/1"},
       {{"drawing", "assy", boardFile}, "Assembly drawing"},

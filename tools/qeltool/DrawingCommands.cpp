@@ -6,6 +6,8 @@
 #include "drawings/PDFCore.h"
 #include "drawings/PDFLayer.h"
 #include "drawings/PDFUtils.h"
+#include "drawings/ProductionJob.h"
+#include "product/trnProduct.h"
 #include "drawings/QelPdf.h"
 #include "platform/Exception.h"
 
@@ -130,6 +132,86 @@ int drawing(const QStringList& args, QTextStream& out, QTextStream& err) {
   return 0;
 }
 
+QString readText(const QString& name) {
+  QFile f(name);
+  if (!f.open(QIODevice::ReadOnly)) throw EFileError(QStringLiteral("Cannot read %1").arg(name));
+  return QString::fromUtf8(f.readAll());
+}
+
+constexpr const char* kTravellerUsage =
+    "Usage: qeltool traveller JOB.txt BOARD.qel [--spec SPEC.txt] -o OUT.pdf\n"
+    "  JOB.txt: a production job text; SPEC.txt: the product's Name=Value specification\n";
+constexpr const char* kDocsetUsage =
+    "Usage: qeltool docset BOARD.qel [--spec SPEC.txt] [--addl DOCS.txt] -o OUT.pdf\n";
+
+// Positional arguments, "-o" and the named options; false on anything else.
+bool splitArgs(const QStringList& args, QStringList& positional, QString& output,
+               std::initializer_list<std::pair<const char*, QString*>> options) {
+  for (qsizetype i = 0; i < args.size(); ++i) {
+    const QString& a = args.at(i);
+    const bool hasValue = i + 1 < args.size();
+    if (a == QLatin1String("-o") && hasValue) {
+      output = args.at(++i);
+      continue;
+    }
+    bool known = false;
+    for (const auto& [name, target] : options)
+      if (a == QLatin1String(name) && hasValue) {
+        *target = args.at(++i);
+        known = true;
+      }
+    if (known) continue;
+    if (a.startsWith(u'-')) return false;
+    positional << a;
+  }
+  return !output.isEmpty();
+}
+
+std::unique_ptr<TQelBoard> readBoard(const QString& input) {
+  std::unique_ptr<TQelBoard> board = TQelParser::ParseQel(input);
+  TQelStepItem* step = board->Step();
+  if (!step) throw Exception(QStringLiteral("%1 holds no board").arg(input));
+  if (!dynamic_cast<TQelStepContainer*>(step)) step->CalculateBoundingBox(true);
+  return board;
+}
+
+int traveller(const QStringList& args, QTextStream&, QTextStream& err) {
+  QStringList positional;
+  QString output, spec;
+  if (!splitArgs(args, positional, output, {{"--spec", &spec}}) || positional.size() != 2) {
+    err << kTravellerUsage;
+    return kExitUsage;
+  }
+  TProductionJobRec job;
+  job.FromStr(readText(positional.at(0)));
+  const auto board = readBoard(positional.at(1));
+  TtrnProduct prod(spec.isEmpty() ? QStringLiteral("DEFAULT") : readText(spec));
+  const auto pdf = TPDFUtils::ManufacturingDocumentation(board->Step(), job, &prod, TLangRecSet::Create());
+  writeFile(output, pdf->data());
+  return 0;
+}
+
+int docset(const QStringList& args, QTextStream&, QTextStream& err) {
+  QStringList positional;
+  QString output, spec, addl;
+  if (!splitArgs(args, positional, output, {{"--spec", &spec}, {"--addl", &addl}}) || positional.size() != 1) {
+    err << kDocsetUsage;
+    return kExitUsage;
+  }
+  const auto board = readBoard(positional.at(0));
+  TtrnProduct prod(spec.isEmpty() ? QStringLiteral("DEFAULT") : readText(spec));
+  TTitleRec info;
+  info.Title = board->Step()->Name();
+  const QString docs = addl.isEmpty() ? QString() : readText(addl).trimmed().replace(QStringLiteral("\n"), QStringLiteral("\r\n")).replace(QStringLiteral("\r\r"), QStringLiteral("\r"));
+  const auto pdf = TPDFUtils::DocumentSet(board->Step(), &prod, info, docs);
+  writeFile(output, pdf->data());
+  return 0;
+}
+
+[[maybe_unused]] const bool registeredTraveller =
+    registerCommand({"traveller", "the production traveller of a job text and a native board file", &traveller});
+[[maybe_unused]] const bool registeredDocset =
+    registerCommand({"docset", "the document set of a native board file", &docset});
 [[maybe_unused]] const bool registeredStackup =
     registerCommand({"stackup", "a stack-up drawing of a compact build description as PDF", &stackup});
 [[maybe_unused]] const bool registeredDrawing =

@@ -1,0 +1,104 @@
+#include "drawings/PDFContents.h"
+
+#include "PdfPeers.h"
+#include "TestPaths.h"
+#include "board/QelData.h"
+#include "drawings/PDFCore.h"
+#include "drawings/PDFUtils.h"
+#include "product/trnProduct.h"
+#include "readers/QelInParser.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace pdfpeers;
+
+QStringList pagesOf(const QString& layout) { return layout.split(QLatin1Char('\f'), Qt::SkipEmptyParts); }
+
+int pdfPages(const QString& path) {
+  return infoValue(run(QStringLiteral("pdfinfo"), {path}), QStringLiteral("Pages")).toInt();
+}
+
+// The corpus board's copper and plated drill: contents, two layout pages, the drill as a layout
+// page, the stack-up and one drill template; every sheet numbered over the same total, and the
+// contents naming the pages where they really are.
+TEST(DocumentSetTest, BoardSetFromTheCorpusAgreesWithItsContents) {
+  if (!haveTools()) GTEST_SKIP() << "PDF tools missing";
+  const QDir dir(corpusDir() + QStringLiteral("/gerbv/example/hellboard"));
+  auto step = std::make_unique<TQelStepItem>(nullptr);
+  TQelBox box;
+  bool first = true;
+  for (const auto& [file, id] : {std::pair{"hellboard.front.gbr", 1280}, std::pair{"hellboard.back.gbr", 1281},
+                                 std::pair{"hellboard.plated-drill.cnc", 766}}) {
+    QString report;
+    auto layer = TQelInParser::Parse(dir.filePath(QLatin1String(file)), report, id);
+    ASSERT_GT(layer->FeatureCount(), 0) << file;
+    const TQelBox b = layer->CalculateBoundingBox(true);
+    box = first ? b : TQelBox(std::min(box.W, b.W), std::min(box.S, b.S), std::max(box.E, b.E), std::max(box.N, b.N));
+    first = false;
+    step->AddLayerItem(std::move(layer), QLatin1String(file));
+  }
+  step->SetBoundBox(box);
+  TTitleRec info;
+  info.Title = QStringLiteral("Hellboard");
+  const auto stream = TPDFUtils::DocumentSet(step.get(), QStringLiteral("1600=P 18 x 18 P"), info,
+                                             QStringLiteral("Fab notes.pdf"));
+  ASSERT_TRUE(stream);
+  QTemporaryDir tmp;
+  const QString path = save(stream->data(), tmp.filePath(localName(QStringLiteral("docset.pdf"))));
+  expectQpdfClean(path);
+  const int total = pdfPages(path);
+  const QStringList pages = pagesOf(layoutText(path));
+  ASSERT_EQ(pages.size(), total);
+  for (int i = 0; i < total; ++i)
+    EXPECT_TRUE(pages[i].contains(QStringLiteral("%1/%2").arg(i + 1).arg(total))) << "sheet " << i + 1;
+  const QString contents = pages[0];
+  EXPECT_TRUE(contents.contains(QStringLiteral("Fab notes.pdf")));
+  // Every entry "name ... n" of the contents names the page whose title holds that name.
+  static const QRegularExpression entry(QStringLiteral("(Stackup Drawing|Drill through)\\s+(\\d+)"));
+  int checked = 0;
+  for (auto it = entry.globalMatch(contents); it.hasNext();) {
+    const auto m = it.next();
+    const int n = m.captured(2).toInt();
+    ASSERT_GE(n, 2);
+    ASSERT_LE(n, total);
+    EXPECT_TRUE(pages[n - 1].contains(m.captured(1) == QStringLiteral("Stackup Drawing") ? QStringLiteral("Stackup drawing")
+                                                                                       : QStringLiteral("Drill Template")) ||
+                pages[n - 1].contains(QStringLiteral("Layout drawing")))
+        << m.captured(0).toStdString();
+    ++checked;
+  }
+  EXPECT_GE(checked, 2);
+  const QString shots = QStringLiteral("/work/screenshots");
+  if (QDir(shots).exists() && localName(QStringLiteral("x")) == QStringLiteral("x"))
+    run(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("50"), path,
+                                     shots + QStringLiteral("/drawings2-docset")});
+}
+
+// 130 lines of materials after the header: pages of 59, 60 and 11 lines, listed as 2-4.
+TEST(DocumentSetTest, BillOfMaterialsPagination) {
+  if (!haveTools()) GTEST_SKIP() << "PDF tools missing";
+  QStringList bom{QStringLiteral("Ref\tValue\tQty")};
+  for (int i = 1; i <= 130; ++i) bom << QStringLiteral("R%1\t10k\t1").arg(i);
+  TQelStepItem step(nullptr);
+  TtrnProduct prod;
+  const auto stream = TPDFUtils::AssyDocumentSet(&step, TTitleRec(), &prod, bom.join(QStringLiteral("\r\n")));
+  QTemporaryDir tmp;
+  const QString path = save(stream->data(), tmp.filePath(localName(QStringLiteral("assy.pdf"))));
+  expectQpdfClean(path);
+  ASSERT_EQ(pdfPages(path), 4);
+  const QStringList pages = pagesOf(layoutText(path));
+  ASSERT_EQ(pages.size(), 4);
+  EXPECT_TRUE(pages[0].contains(QRegularExpression(QStringLiteral("Bill of Materials\\s+2-4"))));
+  EXPECT_TRUE(pages[1].contains(QStringLiteral("R59 ")) && !pages[1].contains(QStringLiteral("R60 ")));
+  EXPECT_TRUE(pages[2].contains(QStringLiteral("R119 ")) && !pages[2].contains(QStringLiteral("R120 ")));
+  EXPECT_TRUE(pages[3].contains(QStringLiteral("R130 ")) && pages[3].contains(QStringLiteral("Ref")));
+  EXPECT_TRUE(pages[3].contains(QStringLiteral("4/4")));
+}
+
+}  // namespace

@@ -1,0 +1,152 @@
+#include "drawings/PDFManuf.h"
+
+#include "TestPaths.h"
+#include "board/QelData.h"
+#include "board/QelFeItems.h"
+#include "board/QelShapes.h"
+#include "drawings/PDFCore.h"
+#include "drawings/PDFUtils.h"
+#include "PdfPeers.h"
+#include "product/trnProduct.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace pdfpeers;
+
+// A 200 x 150 mm panel step with a through drill of 90 tools of 3 holes each (a list too long
+// for one page) and one unplated tool.
+struct Panel {
+  TQelStepItem step{nullptr};
+  explicit Panel(int holesPerTool) {
+    step.FLayers.Add(std::make_unique<TQelLayerItem>(766));
+    TQelLayerItem& drill = *step.FLayers.Last();
+    drill.SetName(QStringLiteral("job-1.drl"));
+    drill.AddSetItem(0);
+    for (int t = 0; t < 90; ++t) {
+      drill.AddShape(std::make_unique<TQelShDrillTool>(300000 + t * 50000, true));
+      for (int i = 0; i < holesPerTool; ++i)
+        drill.AddFeature(std::make_unique<TQelFeHoleItem>(TQelPoint(10000000 + i * 2000000, 10000000 + t * 2000000),
+                                                          drill.LastShape(), true));
+    }
+    drill.AddShape(std::make_unique<TQelShDrillTool>(3000000, false));
+    drill.AddFeature(std::make_unique<TQelFeHoleItem>(TQelPoint(5000000, 5000000), drill.LastShape(), false));
+    step.FBoundBox = TQelBox(0, 0, 200000000, 150000000);
+  }
+};
+
+TProductionJobRec sixteenStepJob() {
+  TProductionJobRec j;
+  j.JobNr = QStringLiteral("J4711");
+  j.Qty = 500;
+  j.SheetSize = TQelPoint(610000000, 510000000);
+  j.PanelSize = TQelPoint(200000000, 150000000);
+  j.BoardSize = TQelPoint(50000000, 40000000);
+  j.PnlMargin = TQelBox(10000000, 10000000, 10000000, 10000000);
+  j.MatlQty = 3;
+  j.PnlQty = 18;
+  j.RawMatlPnl.FromString(QStringLiteral("2,3,0,0,0,0,T,F"));
+  j.TestAfterRout = true;
+  j.VcutAfterRout = false;
+  for (auto* s : {&j.RawMatl, &j.InnerQC, &j.OuterQC, &j.FinalQC}) s->Enabled = true;
+  for (auto* s : {&j.InnerCuImage, &j.InnerEtch, &j.InnerStrip, &j.Plating, &j.OuterCuImage, &j.OuterEtch})
+    s->Enabled = true;
+  j.Drill.Enabled = true;
+  j.Drill.Depth = 1;
+  j.Drill.Filename = QStringLiteral("J4711.drl");
+  for (auto* s : {&j.SolMask, &j.Legend, &j.Surface, &j.Scoring, &j.Eltest, &j.Routing}) s->Enabled = true;
+  j.SolMask.Text = QStringLiteral("Green|Open");
+  j.Scoring.Size1 = 30;
+  j.Scoring.Size2 = 500;
+  j.Routing.Mode = 1;  // bevelled edge
+  j.Routing.Size1 = 45;
+  j.Routing.Size2 = 700;
+  j.Packing.Enabled = true;
+  return j;
+}
+
+QStringList pagesOf(const QString& layout) { return layout.split(QLatin1Char('\f'), Qt::SkipEmptyParts); }
+
+TEST(PDFManufTest, ProcessRowsFollowTheJobAndCountWhatIsDrawn) {
+  TProductionJobRec j = sixteenStepJob();
+  TPdfDoc doc;
+  TPDFManuf m(&doc, nullptr, j, nullptr, TLangRecSet());
+  const auto rows = m.ProcessRows();
+  QStringList names;
+  for (const auto& r : rows) names << r.s[0];
+  EXPECT_EQ(names.join(u','),
+            QStringLiteral("Matl cut,Inner pattern,Inner etch,Inner strip,Inner QC,Drilling,Hole plating,"
+                           "Outer pattern,Outer etch,Solder mask,Legend,Surface finish,V-cut,Depanelizing,"
+                           "El-test,Final QA,Pack and ship"));
+  // OuterQC is enabled but has no row; 17 rows need a second table page, so the last page is 3.
+  EXPECT_EQ(m.Pages(), 3);
+  EXPECT_EQ(rows.front().s[1], QStringLiteral("See material cut plan on page 3"));
+
+  j.VcutAfterRout = true;
+  j.TestAfterRout = false;
+  j.InnerQC.Enabled = j.InnerStrip.Enabled = j.Legend.Enabled = false;
+  TPdfDoc doc2;
+  TPDFManuf m2(&doc2, nullptr, j, nullptr, TLangRecSet());
+  QStringList tail;
+  for (const auto& r : m2.ProcessRows()) tail << r.s[0];
+  EXPECT_EQ(tail.mid(tail.indexOf(QStringLiteral("Surface finish"))).join(u','),
+            QStringLiteral("Surface finish,El-test,Depanelizing,V-cut,Final QA,Pack and ship"));
+  EXPECT_EQ(m2.Pages(), 2);  // 14 rows fit on page 1
+
+  TLangRecSet de;
+  de.Add(TLangRec::Create(QStringLiteral("Drilling"), QStringLiteral("Bohren")));
+  de.Add(TLangRec::Create(QStringLiteral("Legend"), QStringLiteral("Legend")));
+  j.LanguageMode = 2;
+  j.Legend.Enabled = true;
+  TPdfDoc doc3;
+  TPDFManuf m3(&doc3, nullptr, j, nullptr, de);
+  EXPECT_EQ(m3.Translate(QStringLiteral("Drilling")), QStringLiteral("Drilling\r\nBohren"));
+  EXPECT_EQ(m3.Translate(QStringLiteral("Drilling"), true), QStringLiteral("Drilling   Bohren"));
+  EXPECT_EQ(m3.Translate(QStringLiteral("Legend")), QStringLiteral("Legend"));
+}
+
+TEST(PDFManufTest, TravellerReadsBackPageByPage) {
+  if (!haveTools()) GTEST_SKIP() << "PDF tools missing";
+  Panel panel(3);  // 90 tools: the list continues on a further page
+  TtrnProduct prod;
+  prod.SetBuildup(QStringLiteral("1600=P 18 1x1080 35 1400 35 1x1080 18 P"));
+  const TProductionJobRec job = sixteenStepJob();
+  const auto stream = TPDFUtils::ManufacturingDocumentation(&panel.step, job, &prod, TLangRecSet());
+  QTemporaryDir dir;
+  const QString path = save(stream->data(), dir.filePath(localName(QStringLiteral("traveller.pdf"))));
+  expectQpdfClean(path);
+  const int pageCount =
+      infoValue(run(QStringLiteral("pdfinfo"), {path}), QStringLiteral("Pages")).toInt();
+  // table pages 1-2, last page 3 and its continuation 4, stack-up 5, drill template 6
+  EXPECT_EQ(pageCount, 6);
+  const QStringList pages = pagesOf(layoutText(path));
+  ASSERT_GE(pages.size(), 4);
+  for (int i = 0; i < 4; ++i)
+    EXPECT_TRUE(pages[i].contains(QStringLiteral("Page %1 of %2").arg(i + 1).arg(pageCount)))
+        << "page " << i + 1;
+  EXPECT_TRUE(pages[4].contains(QStringLiteral("5/6")));
+  EXPECT_TRUE(pages[5].contains(QStringLiteral("6/6")));
+  const QString p1 = pages[0];
+  EXPECT_TRUE(p1.contains(QStringLiteral("See material cut plan on page 3")));
+  EXPECT_LT(p1.indexOf(QStringLiteral("V-cut")), p1.indexOf(QStringLiteral("Depanelizing")));
+  EXPECT_TRUE(pages[1].contains(QStringLiteral("El-test")));  // row 15 on the second table page
+  const QString last = pages[2];
+  EXPECT_TRUE(last.contains(QStringLiteral("200 (7.87)")));
+  EXPECT_TRUE(last.contains(QStringLiteral("210")));
+  EXPECT_TRUE(last.contains(QStringLiteral("0.2 mm")));  // 45°, 700 µm back-off, 1600 µm board
+  EXPECT_TRUE(last.contains(QStringLiteral("J4711.drl")));
+  EXPECT_TRUE(pages[3].contains(QStringLiteral("J4711.drl")));  // the list's title repeats
+  // totals: 270 plated holes (and the unplated one drilled with them)
+  EXPECT_TRUE((last + pages[3]).contains(QRegularExpression(QStringLiteral("Total\\s+271"))));
+  const QString shots = QStringLiteral("/work/screenshots");
+  if (QDir(shots).exists() && localName(QStringLiteral("x")) == QStringLiteral("x"))
+    run(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"), path,
+                                     shots + QStringLiteral("/drawings2-traveller")});
+}
+
+}  // namespace
