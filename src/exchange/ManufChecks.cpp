@@ -79,7 +79,9 @@ void TManuf::CheckFilesAndComments() {
   if (!fProd || !fProdB) return;
   static const QStringList kOwn = {QStringLiteral("StackupDrawing.pdf"), QStringLiteral("PanelDrawing.pdf"),
                                    QStringLiteral("BoardSpecs.txt"),     QStringLiteral("PanelReport.txt"),
-                                   QStringLiteral("fresedim.txt"),       QStringLiteral("StencilSpecs.txt")};
+                                   QStringLiteral("fresedim.txt"),       QStringLiteral("StencilSpecs.txt"),
+                                   // the product file's own board, which every product archive holds
+                                   QStringLiteral("board.qel")};
   for (const QString& name : textLines(productFileList(*fProd))) {
     if (name.isEmpty()) continue;
     if (startsI(name, QStringLiteral("OK-")) || startsI(name, fProdB->ProdNumeric()) ||
