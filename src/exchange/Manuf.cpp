@@ -78,7 +78,7 @@ void TManuf::Init() {
   fDims.clear();
   fMsgs.clear();
   fChg.clear();
-  fDualZip = fHasUL = fIsCAM = fIsCheck = fIsRFQ = fX2 = false;
+  fDualZip = fHasUL = fIsCAM = fIsCheck = fIsRFQ = fX2 = fOffline = false;
   fDue = QDate();
   fOrderType = fPanelID = fProdID = fWOID = 0;
   fTarget = mtNone;
@@ -92,6 +92,7 @@ void TManuf::Assign(std::unique_ptr<TManufProduct> prod, std::unique_ptr<TManufP
   fProdB = fProdBOwned ? fProdBOwned.get() : fProd.get();
   fBoard = std::move(board);
   fLayers = fBoard && fBoard->Step() ? &fBoard->Step()->Layers() : nullptr;
+  fOffline = true;
 }
 
 void TManuf::Tray(const QString& s) {
@@ -100,6 +101,7 @@ void TManuf::Tray(const QString& s) {
 }
 
 int32_t TManuf::productId(const TManufProduct& p) const {
+  if (fOffline) return 0;
   if (&p == fProd.get() && fProdID > 0) return fProdID;
   return dmBrowserZIV().GetProductId(p.ProdNr());
 }

@@ -89,6 +89,7 @@ public:
   void Init();
   void LoadProduct();
   // Puts products and a board in place of loading them (tests, tools that hold them already).
+  // Such products have no archive on the server: nothing is copied from there.
   void Assign(std::unique_ptr<TManufProduct> prod, std::unique_ptr<TManufProduct> prodB,
               std::unique_ptr<TQelBoard> board);
 
@@ -153,6 +154,7 @@ public:
   TManufTarget fTarget = mtNone;
   int32_t fWOID = 0;
   bool fX2 = false;
+  bool fOffline = false;  // products put in place by Assign: no server files
 
 private:
   void Tray(const QString& s);

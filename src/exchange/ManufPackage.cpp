@@ -242,6 +242,10 @@ void TManuf::addLayers(ZipArchive& zip, QStringList& descr, ZipArchive* zip2, QS
       name = fProdB->ProdNumeric() + id.FileSuffix(cuCount > 10);
     else if (startsI(name, fProd->ProdNumeric()))
       name.replace(fProd->ProdNumeric(), fProdB->ProdNumeric(), Qt::CaseInsensitive);
+    // Two layers named alike by a customer would otherwise lose one member: the second takes
+    // the generated name.
+    if (zip.IndexOf(SafeFileName(name), Qt::CaseInsensitive) >= 0 || SafeFileName(name).isEmpty())
+      name = fProdB->ProdNumeric() + id.FileSuffix(cuCount > 10);
     const QString description = DescribeLayer(*l);
     l->SetTag(cuCount);
     const int32_t fmt = fX2 || id.IsComponent() ? 1 : 0;

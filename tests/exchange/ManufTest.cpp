@@ -2,8 +2,10 @@
 #include "board/QelData.h"
 #include "exchange/Manuf.h"
 #include "platform/ZipArchive.h"
+#include "readers/QelInParser.h"
 
 #include <QBuffer>
+#include <QRegularExpression>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -317,6 +319,43 @@ TEST(ManufPackage, WorkOrdersAreRefused) {
   EXPECT_EQ(TManuf::CheckForChanges(12), QStringLiteral("Exception encountered"));
   EXPECT_FALSE(TManuf::CheckWarnings(12, {}));
   EXPECT_FALSE(a);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ManufPackage, OfflinePackagesKeepEveryLayerAndDescribeOnlyWhatIsListed) {
+  static const QByteArray kPad = "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.5*%\nD10*\nX1000000Y1000000D03*\nM02*\n";
+  Offline cust;
+  cust.m.fTarget = mtCust;
+  for (int32_t id : {1280, 1281}) {
+    QByteArray g = kPad;
+    QBuffer b(&g);
+    b.open(QIODevice::ReadOnly);
+    QString report;
+    auto layer = TQelInParser::Parse(b, QStringLiteral("../same.gbr"), id, report);
+    ASSERT_TRUE(layer);
+    cust.m.fBoard->Step()->AddLayerItem(std::move(layer), QStringLiteral("../same.gbr"));
+  }
+  cust.m.BuildPackage();
+  ZipArchive zip(cust.m.fOutput->data());
+  const QStringList names = zip.Names();
+  EXPECT_TRUE(names.contains(QStringLiteral("same.gbr"))) << names.join(",").toStdString();
+  EXPECT_EQ(names.filter(QRegularExpression(QStringLiteral("\\.gbr$"))).size(), 2) << names.join(",").toStdString();
+  for (const QString& n : names) EXPECT_FALSE(n.contains(QLatin1Char('/'))) << n.toStdString();
+  EXPECT_TRUE(zip.IndexOf(QStringLiteral("Description.txt")) >= 0);
+
+  // A paste package of a board without paste layers lists nothing but itself: no description.
+  Offline paste;
+  paste.m.fTarget = mtPaste;
+  paste.m.fProd->SetName(QStringLiteral("Board"));
+  paste.m.fProd->SetDescription(QStringLiteral("two sides"));
+  paste.m.BuildPackage();
+  ZipArchive p(paste.m.fOutput->data());
+  EXPECT_EQ(p.Names(), QStringList{QStringLiteral("Identification.txt")});
+  EXPECT_EQ(p.Read(0), QByteArray("Stencil based on product number: 12345\r\nProduct name: Board stencil\r\n"
+                                  "Product description:two sides\r\n"));
 }
 
 }  // namespace
