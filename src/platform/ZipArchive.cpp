@@ -227,6 +227,12 @@ int ZipArchive::Add(const QString& name, const QByteArray& data) {
   return Count() - 1;
 }
 
+int ZipArchive::AddStored(const QString& name, const QByteArray& data) {
+  const int index = Add(name, data);
+  zip_set_file_compression(fZip, fEntries[size_t(index)], ZIP_CM_STORE, 0);
+  return index;
+}
+
 void ZipArchive::Replace(int index, const QByteArray& data) {
   checkWritable();
   checkIndex(index);

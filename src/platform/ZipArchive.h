@@ -49,6 +49,8 @@ public:
 
   // Appends a member and returns its index; raises when the name is taken.
   int Add(const QString& name, const QByteArray& data);
+  // The same, kept without compression (small members, where deflate would only add bytes).
+  int AddStored(const QString& name, const QByteArray& data);
   void Replace(int index, const QByteArray& data);
   void Rename(int index, const QString& newName);  // raises when the new name is taken
   void Delete(int index);

@@ -1,0 +1,67 @@
+// Manufacturing packages: a manufacturer package of a 12-layer board with 500,000 features,
+// built in memory without the network (target: 5 s).
+#include "board/QelData.h"
+#include "exchange/Manuf.h"
+#include "platform/ZipArchive.h"
+#include "readers/QelInParser.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QBuffer>
+#include <QGuiApplication>
+
+namespace {
+
+std::unique_ptr<TQelBoard> bigBoard(int layers, int features) {
+  auto board = std::make_unique<TQelBoard>(true);
+  const int perLayer = features / layers;
+  for (int l = 0; l < layers; ++l) {
+    QByteArray g = "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.2*%\n%ADD11R,0.5X0.3*%\nD11*\n";
+    g.reserve(perLayer * 32);
+    for (int i = 0; i < perLayer; ++i)
+      g += "X" + QByteArray::number(int64_t(i % 700) * 200000) + "Y" + QByteArray::number(int64_t(i / 700) * 200000) +
+           "D03*\n";
+    g += "M02*\n";
+    QBuffer b(&g);
+    b.open(QIODevice::ReadOnly);
+    QString report;
+    const int32_t id = l == 0 ? 1280 : l == layers - 1 ? 1281 : 1281 + l;  // top, inner 2..11, bottom
+    auto layer = TQelInParser::Parse(b, QStringLiteral("l.gbr"), id, report);
+    layer->SetName(QString());
+    board->Step()->AddLayerItem(std::move(layer), QString());
+  }
+  return board;
+}
+
+void BM_Manuf_ManufacturerPackage(benchmark::State& state) {
+  const int features = int(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    TManuf m;
+    auto prod = std::make_unique<TManufProduct>();
+    prod->SetProdNr(QStringLiteral("12345"));
+    prod->SetProdTypeID(1);
+    m.Assign(std::move(prod), nullptr, bigBoard(12, features));
+    m.fTarget = mtManuf;
+    state.ResumeTiming();
+    m.BuildPackage();
+    benchmark::DoNotOptimize(m.fOutput->size());
+    state.counters["zip_MB"] = double(m.fOutput->size()) / 1e6;
+    qsizetype count = 0;
+    for (qsizetype i = 0; i < m.fLayers->Count(); ++i) count += m.fLayers->GetItem(i)->FeatureCount();
+    state.counters["features"] = double(count);
+    state.counters["members"] = double(ZipArchive(m.fOutput->data()).Count());
+  }
+}
+BENCHMARK(BM_Manuf_ManufacturerPackage)->Arg(500000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

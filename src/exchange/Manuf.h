@@ -1,0 +1,176 @@
+#pragma once
+
+// Manufacturing packages of one product for one purpose, and the CAM pre-checks that prepare its
+// layers and decide whether a package may leave the house. The public entry points are static;
+// each makes an instance, runs it and frees it on every path.
+
+#include "exchange/ManufProduct.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QBuffer;
+class TQelBoard;
+class TQelLayerItem;
+class TQelListLayer;
+class TQelStepItem;
+class ZipArchive;
+
+enum TManufTarget : uint8_t { mtNone, mtManuf, mtCust, mtPaste, mtCAM, mtUpload };
+
+using TOnManufTray = std::function<void(const QString&)>;
+
+// Placement and item lists of an assembly package. The assembly data files install them; empty
+// slots (or an empty result) mean the package has no such member.
+struct TManufAssemblyLists {
+  std::function<QByteArray(TQelStepItem&)> PnP;  // tab-separated placement list
+  std::function<QByteArray(TQelStepItem&)> BOM;  // item list with mounting, spreadsheet
+};
+// Installs the lists and returns the ones they replace.
+TManufAssemblyLists setManufAssemblyLists(TManufAssemblyLists lists);
+const TManufAssemblyLists& manufAssemblyLists();
+
+// Values that belong to the trading firm's set-up, not to the code.
+struct TManufConfig {
+  QString CamMailbox = QStringLiteral("cam@example.invalid");
+  QString JigEngineer = QStringLiteral("the fixture engineer");
+  QString DepthRoutingContact = QStringLiteral("the CAM office");
+  QStringList Company2378Lines = {
+      QStringLiteral("Info: (A) This customer's board outlines must not be broken."),
+      QStringLiteral("Info: (B) This customer's panels must be approved by e-mail."),
+      QStringLiteral("Info: (C) Search this customer's documentation for components outside the board "
+                     "outline and make the panel accordingly.")};
+};
+TManufConfig& manufConfig();
+
+// Owner company ids that get lines or additions of their own.
+namespace ManufCompany {
+constexpr int32_t kNoChanges = 1760;
+constexpr int32_t kRoHS = 1984;
+constexpr int32_t kOutlineRules = 2378;
+constexpr int32_t kPbFree = 3521;
+constexpr int32_t kMBB = 8606;
+constexpr int32_t kOffice = 306;  // the office that prepares the no-changes customer's products
+}  // namespace ManufCompany
+
+class TManuf {
+public:
+  // --- public operations -------------------------------------------------------------------
+  static bool DownloadPaste(const QString& ProdNr, std::unique_ptr<QBuffer>& ms, bool AllowX2);
+  static bool DownloadProd(const QString& ProdNr, QString& rpt, std::unique_ptr<QBuffer>& ms,
+                           bool AllowX2, bool AsQEL, bool Cust);
+  static bool DownloadRFQ(const QString& ProdNr, int32_t RFQType, std::unique_ptr<QBuffer>& ms, bool AllowX2);
+  static std::unique_ptr<QBuffer> DownloadForCAM(const QString& ProdNr, QString& Log, bool Coupon,
+                                                 TOnManufTray Tray);
+  // Work orders cannot be loaded in this system: these refuse with a message.
+  static bool DownloadWO(int32_t WOID, QString& rpt, std::unique_ptr<QBuffer>& ms, std::unique_ptr<QBuffer>& ms2,
+                         bool DualZip, bool Updates, bool AllowX2, bool AsQEL);
+  static QString CheckCAMMessages(const QString& ProdNr, TOnManufTray Tray, bool Silent);
+  static bool CheckCanDownload(int32_t WOID, TOnManufTray Tray);
+  static QString CheckForCAMUpload(const QString& ProdNr, QBuffer& ZipStream);
+  static QString CheckForChanges(int32_t WOID);
+  static bool CheckWarnings(int32_t WOID, TOnManufTray Tray);
+
+  // --- instance (public for the tests; callers use the operations above) ---------------------
+  TManuf();  // cleared, nothing loaded
+  explicit TManuf(const QString& ProdNr);
+  TManuf(int32_t WOID, TManufTarget Target, bool IsCheck);
+  ~TManuf();
+  TManuf(const TManuf&) = delete;
+  TManuf& operator=(const TManuf&) = delete;
+
+  void Init();
+  void LoadProduct();
+  // Puts products and a board in place of loading them (tests, tools that hold them already).
+  // Such products have no archive on the server: nothing is copied from there.
+  void Assign(std::unique_ptr<TManufProduct> prod, std::unique_ptr<TManufProduct> prodB,
+              std::unique_ptr<TQelBoard> board);
+
+  bool HasMessages(int kind) const;
+  QString MessagesOfKind(int kind);
+  QString ChangesText() const { return fChanges.join(QStringLiteral("\r\n")); }
+  QString LogText() const;
+
+  void RunChecks();
+  void SummarizeChecks();
+  bool CheckProductFiles(const QString& fileList);
+  void CheckFresedim();
+  void ReportUndefinedDCodes(const QString& msg);
+  void ReportReaderError(const QString& msg);
+  void CheckStencil();
+  void CheckDepanel();
+  void CheckTestFixture();
+  void NamePalletLayers();
+  void AddCommentLines(const QString& cmt, const QString& title);
+
+  void BuildPackage();
+  void BuildUpdatePackage();
+  void BuildNativePackage();
+  QString DescribeMember(const QString& name, bool useProdB) const;
+  QString DescribeLayer(const TQelLayerItem& layer) const;
+  QString SpecificationText(TManufProduct& prod, bool assy);
+  TQelLayerItem* LayerFor(int32_t id);
+  void AssignInternalLayerID(TQelLayerItem& layer);
+
+  // Text as a member: Windows-1252, every line ended by CR LF; stored below 256 bytes, deflated
+  // from 256. Blank text adds nothing. The name is made safe first.
+  static void AddTextMember(const QString& text, const QString& name, ZipArchive& zip);
+  static QByteArray TextBytes(const QString& text);
+
+  // Reachable state
+  QStringList fMsgs;
+  QStringList fChanges;
+  QStringList fDims;
+  std::vector<int32_t> fChg;
+  QString fAddName;
+  QByteArray fAddStream;
+  std::unique_ptr<TQelBoard> fBoard;
+  TQelListLayer* fLayers = nullptr;
+  bool fDualZip = false;
+  QDate fDue;
+  bool fHasUL = false;
+  bool fIsCAM = false;
+  bool fIsCheck = false;
+  bool fIsRFQ = false;
+  TOnManufTray fOnTray;
+  int32_t fOrderType = 0;
+  std::unique_ptr<QBuffer> fOutput;
+  std::unique_ptr<QBuffer> fOutput2;
+  QBuffer* fUploadStream = nullptr;  // mtUpload: the caller's archive to check; not owned
+  std::unique_ptr<TQelBoard> fPanel;
+  int32_t fPanelID = 0;
+  QString fPrefix;
+  std::unique_ptr<TManufProduct> fProd;
+  std::unique_ptr<TManufProduct> fProdBOwned;  // set when the bare board is another product
+  TManufProduct* fProdB = nullptr;
+  int32_t fProdID = 0;
+  TManufTarget fTarget = mtNone;
+  int32_t fWOID = 0;
+  bool fX2 = false;
+  bool fOffline = false;  // products put in place by Assign: no server files
+
+private:
+  void Tray(const QString& s);
+  void readBoard(QBuffer& stream, const QString& name, bool nonGraphicOnly);
+  void CheckFilesAndComments();
+  void CheckReleaseState();
+  void PrepareLayers(const std::vector<int32_t>& keep);
+  QString productFileList(const TManufProduct& p) const;
+  std::unique_ptr<QBuffer> productContent(const TManufProduct& p, const QString& name) const;
+  int32_t productId(const TManufProduct& p) const;
+  void addMember(const QString& name, const QString& descr, QStringList& list, ZipArchive& zip,
+                 const QByteArray& data);
+  void finishDescription(QStringList& list, ZipArchive& zip);
+  void addLayers(ZipArchive& zip, QStringList& descr, ZipArchive* zip2, QStringList* descr2);
+  void copyServerFiles(ZipArchive& zip, QStringList& descr, ZipArchive* zip2, QStringList* descr2);
+};
+
+// The invalid product number raised by the constructor and the checks.
+QString ManufInvalidProduct(const QString& ProdNr);

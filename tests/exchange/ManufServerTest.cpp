@@ -1,0 +1,283 @@
+// Manufacturing packages and checks over HTTP against the local server; packages are read back
+// by unzip, zipinfo, bsdtar, gerbv, qpdf and Python's json module.
+#include "../backend/BackendFixture.h"
+#include "backend/ZivProductBackend.h"
+#include "backend/dmBrowserZIV.h"
+#include "backend/dmOfficeZIV.h"
+#include "board/QelData.h"
+#include "board/QelOpenFiles.h"
+#include "board/QelProdFile.h"
+#include "exchange/Manuf.h"
+#include "platform/Messages.h"
+#include "platform/ZipArchive.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+ServerProcess* BackendTest::server = nullptr;
+
+namespace {
+
+const QByteArray kOutline =
+    "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.5*%\nD10*\n"
+    "X0Y0D02*\nX60000000Y0D01*\nX60000000Y40000000D01*\nX0Y40000000D01*\nX0Y0D01*\nM02*\n";
+const QByteArray kCopper =
+    "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.5*%\n%ADD11R,1X2*%\nD10*\n"
+    "X10000000Y10000000D02*\nX50000000Y10000000D01*\nD11*\nX20000000Y20000000D03*\nM02*\n";
+
+struct Tool {
+  int exitCode = -1;
+  QString out, err;
+};
+
+Tool run(const QString& program, const QStringList& args) {
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+  p.setProcessEnvironment(env);
+  p.start(program, args);
+  if (!p.waitForFinished(60000)) return {};
+  return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+}
+
+class ManufServerTest : public BackendTest {
+protected:
+  void SetUp() override {
+    BackendTest::SetUp();
+    access->Login(QStringLiteral("demo"), kDemoPassword);
+    fBrowser = std::make_unique<TdmBrowserZIV>(*access);
+    fOffice = std::make_unique<TdmOfficeZIV>(*access);
+    fBackend = std::make_unique<ZivProductBackend>(*fBrowser, *fOffice);
+    fPrevious = setProductBackend(fBackend.get());
+    fHandler = setMessageHandler([this](const MessageRequest& r) {
+      fBoxes << r.text;
+      return fAnswer;
+    });
+  }
+  void TearDown() override {
+    setMessageHandler(fHandler);
+    setProductBackend(fPrevious);
+  }
+
+  // A board product with an outline and a top copper layer, and further files in its archive.
+  int publishBoard(const QString& number, const QMap<QString, QByteArray>& extra) {
+    QByteArray zip;
+    {
+      ZipArchive archive(QByteArray(), ZipArchive::Mode::ReadWrite);
+      archive.Add(number + QStringLiteral("---.gbr"), kOutline);
+      archive.Add(number + QStringLiteral("-02.gbr"), kCopper);
+      zip = archive.Commit();
+    }
+    QBuffer stream(&zip);
+    stream.open(QIODevice::ReadWrite);
+    std::unique_ptr<TQelBoard> board;
+    TQelOpenFile::OpenStream(board, QStringLiteral("board.zip"), stream, false, QString(), fpNonGraphic, QString(), 0);
+    const QString nvps = QStringLiteral("ProductNumber=") + number +
+                         QStringLiteral("\r\nProductName=Manufactured\r\nProductTypeID=1");
+    const std::unique_ptr<QBuffer> product = WriteToZipArchive(*board, csSave, nvps, QString(), QString(), QString());
+    const int id = fBrowser->PublishProduct(nvps, 0, product.get(), {});
+    for (auto it = extra.begin(); it != extra.end(); ++it) {
+      QByteArray bytes = it.value();
+      QBuffer b(&bytes);
+      b.open(QIODevice::ReadOnly);
+      fBrowser->AddFileToProductFile(id, it.key(), b);
+    }
+    return id;
+  }
+
+  void sql(const QString& statement) {
+    {
+      QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("manuf"));
+      db.setDatabaseName(server->DbPath());
+      ASSERT_TRUE(db.open());
+      QSqlQuery q(db);
+      ASSERT_TRUE(q.exec(statement)) << statement.toStdString();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("manuf"));
+  }
+
+  // Writes the package and its members to a folder and checks them with the peers.
+  void checkPackage(const QByteArray& package, const QString& folder) {
+    const QString zipPath = folder + QStringLiteral("/package.zip");
+    QFile f(zipPath);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(package);
+    f.close();
+    EXPECT_EQ(run(QStringLiteral("unzip"), {QStringLiteral("-t"), zipPath}).exitCode, 0);
+    EXPECT_EQ(run(QStringLiteral("zipinfo"), {QStringLiteral("-v"), zipPath}).exitCode, 0);
+    EXPECT_EQ(run(QStringLiteral("bsdtar"), {QStringLiteral("-tvf"), zipPath}).exitCode, 0);
+    ZipArchive zip(package);
+    // Copied members are the customer's bytes; the peers judge only what we generate.
+    static const QStringList kGenerated = {QStringLiteral("Specifications.txt"), QStringLiteral("Description.txt"),
+                                           QStringLiteral("Identification.txt"), QStringLiteral("X3.txt"),
+                                           QStringLiteral("StackupDrawing.pdf"), QStringLiteral("AssemblyDrawing.pdf")};
+    for (const QString& name : zip.Names()) {
+      const QString path = folder + QLatin1Char('/') + name;
+      QFile m(path);
+      ASSERT_TRUE(m.open(QIODevice::WriteOnly)) << name.toStdString();
+      m.write(zip.Read(name));
+      m.close();
+      if (name.endsWith(QStringLiteral(".gbr"))) {
+        const Tool g = run(QStringLiteral("gerbv"), {QStringLiteral("-x"), QStringLiteral("png"), QStringLiteral("-o"),
+                                                     path + QStringLiteral(".png"), path});
+        QString err = g.err;
+        err.remove(QRegularExpression(QStringLiteral("[^\\n]*Unknown RS-274X extension[^\\n]*\\n?")));
+        EXPECT_EQ(g.exitCode, 0) << name.toStdString();
+        EXPECT_TRUE(err.trimmed().isEmpty()) << name.toStdString() << ": " << err.toStdString();
+      } else if (!kGenerated.contains(name)) {
+        continue;
+      } else if (name.endsWith(QStringLiteral(".pdf"))) {
+        EXPECT_EQ(run(QStringLiteral("qpdf"), {QStringLiteral("--check"), path}).exitCode, 0) << name.toStdString();
+      } else if (name.endsWith(QStringLiteral(".gbrjob"))) {
+        const Tool py = run(QStringLiteral("python3"),
+                            {QStringLiteral("-c"),
+                             QStringLiteral("import json,sys\nj=json.load(open(sys.argv[1]))\n"
+                                            "print('\\n'.join(sorted(f['Path'] for f in j.get('FilesAttributes',[]))))"),
+                             path});
+        EXPECT_EQ(py.exitCode, 0) << py.err.toStdString();
+      } else if (name.endsWith(QStringLiteral(".txt"))) {
+        const QByteArray text = zip.Read(name);
+        EXPECT_TRUE(text.endsWith("\r\n")) << name.toStdString();
+        EXPECT_FALSE(text.contains("\n") && text.count("\n") != text.count("\r\n")) << name.toStdString();
+        EXPECT_EQ(run(QStringLiteral("iconv"), {QStringLiteral("-f"), QStringLiteral("WINDOWS-1252"),
+                                                QStringLiteral("-t"), QStringLiteral("UTF-8"), path})
+                      .exitCode,
+                  0);
+      }
+    }
+  }
+
+  std::unique_ptr<TdmBrowserZIV> fBrowser;
+  std::unique_ptr<TdmOfficeZIV> fOffice;
+  std::unique_ptr<ZivProductBackend> fBackend;
+  ProductBackend* fPrevious = nullptr;
+  MessageHandler fHandler;
+  QStringList fBoxes;
+  int fAnswer = mrOk;
+};
+
+TEST_F(ManufServerTest, CustomerPackageIsReadByThePeers) {
+  const int id = publishBoard(QStringLiteral("730100"),
+                              {{QStringLiteral("730100-Notes.pdf"), QByteArray("%PDF-1.4 not really")},
+                               {QStringLiteral("drawing.bin"), QByteArray("\x01\x02", 2)},
+                               {QStringLiteral("fresedim.txt"), QByteArray("61=2.0\r\n")}});
+  ASSERT_GT(id, 0);
+  sql(QStringLiteral("UPDATE products SET camname='Anna Berg' WHERE prodno='730100'"));
+  QString rpt;
+  std::unique_ptr<QBuffer> ms;
+  ASSERT_TRUE(TManuf::DownloadProd(QStringLiteral("730100"), rpt, ms, false, false, true)) << fBoxes.join("\n").toStdString();
+  ASSERT_TRUE(ms);
+  ZipArchive zip(ms->data());
+  const QStringList names = zip.Names();
+  for (const char* n : {"Specifications.txt", "730100.gbrjob", "fresedim.txt", "StackupDrawing.pdf", "730100-Notes.pdf",
+                        "drawing.bin", "Description.txt"})
+    EXPECT_TRUE(names.contains(QString::fromLatin1(n))) << n << " in " << names.join(",").toStdString();
+  const QString descr = QString::fromLatin1(zip.Read(QStringLiteral("Description.txt")));
+  EXPECT_TRUE(descr.contains(QStringLiteral("drawing.bin\tBinary file\r\n")));
+  EXPECT_TRUE(descr.contains(QStringLiteral("Description.txt\tThis file\r\n")));
+  EXPECT_TRUE(descr.contains(QStringLiteral("fresedim.txt\tDimension used for the routing file (diameters in mm)")));
+  QStringList lines = descr.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+  QStringList sorted = lines;
+  std::sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+  EXPECT_EQ(lines, sorted);
+  EXPECT_GE(names.filter(QRegularExpression(QStringLiteral("\\.gbr$"))).size(), 2) << names.join(",").toStdString();
+  QTemporaryDir dir;
+  checkPackage(ms->data(), dir.path());
+}
+
+TEST_F(ManufServerTest, ManufacturerDownloadNeedsTheCAMSignature) {
+  ASSERT_GT(publishBoard(QStringLiteral("730200"), {{QStringLiteral("730200-Notes.pdf"), QByteArray("notes")},
+                                                    {QStringLiteral("drawing.bin"), QByteArray("x")}}),
+            0);
+  QString rpt;
+  std::unique_ptr<QBuffer> ms;
+  EXPECT_FALSE(TManuf::DownloadProd(QStringLiteral("730200"), rpt, ms, false, false, false));
+  EXPECT_EQ(fBoxes.value(0), QStringLiteral("Download forbidden. There are one or more errors in the data which must be "
+                                            "corrected by a CAM engineer."));
+  EXPECT_FALSE(ms);
+
+  sql(QStringLiteral("UPDATE products SET camname='Anna Berg' WHERE prodno='730200'"));
+  fBoxes.clear();
+  ASSERT_TRUE(TManuf::DownloadProd(QStringLiteral("730200"), rpt, ms, true, false, false)) << fBoxes.join("\n").toStdString();
+  ZipArchive zip(ms->data());
+  EXPECT_TRUE(zip.IndexOf(QStringLiteral("730200-Notes.pdf")) >= 0);
+  EXPECT_LT(zip.IndexOf(QStringLiteral("drawing.bin")), 0);  // not the product's own file
+  EXPECT_LT(zip.IndexOf(QStringLiteral("fresedim.txt")), 0);
+  QTemporaryDir dir;
+  checkPackage(ms->data(), dir.path());
+
+  sql(QStringLiteral("UPDATE products SET waste=1 WHERE prodno='730200'"));
+  fBoxes.clear();
+  EXPECT_FALSE(TManuf::DownloadProd(QStringLiteral("730200"), rpt, ms, false, false, false));
+}
+
+TEST_F(ManufServerTest, ChecksAndRefusals) {
+  ASSERT_GT(publishBoard(QStringLiteral("730300"), {{QStringLiteral("MessageToCAM.txt"), QByteArray("look here\r\nand here")},
+                                                    {QStringLiteral("specs-from-customer.doc"), QByteArray("x")},
+                                                    {QStringLiteral("fresedim.txt"), QByteArray("70=3.5\r\n61=0,35\r\n")}}),
+            0);
+  // Loading runs before CAM mode is set: no message-file or range lines here, the foreign files
+  // and the malformed diameter all the same.
+  const QString log = TManuf::CheckCAMMessages(QStringLiteral("730300"), {}, false);
+  EXPECT_TRUE(log.contains(QStringLiteral("Warning: The file specs-from-customer.doc might contain important "
+                                          "specifications. Please check.")));
+  EXPECT_FALSE(log.contains(QStringLiteral("board.qel")));
+  EXPECT_TRUE(log.contains(QStringLiteral("Error: Invalid Diameter in fresedim.txt: 61=0,35")));
+  EXPECT_FALSE(log.contains(QStringLiteral("Out of range")));
+  EXPECT_EQ(fBoxes.value(0), QStringLiteral("There are errors on product 730300.\r\nIt is not ready for download to the "
+                                            "manufacturer."));
+
+  fBoxes.clear();
+  std::unique_ptr<QBuffer> ms;
+  EXPECT_FALSE(TManuf::DownloadPaste(QStringLiteral("730300"), ms, false));
+  EXPECT_EQ(fBoxes.value(0), QStringLiteral("No stencil data found in product730300."));
+
+  fBoxes.clear();
+  EXPECT_FALSE(TManuf::DownloadPaste(QStringLiteral("../730300"), ms, false));
+  EXPECT_EQ(fBoxes.value(0), QStringLiteral("Invalid product number: ../730300"));
+  fBoxes.clear();
+  EXPECT_FALSE(TManuf::DownloadPaste(QStringLiteral("799999"), ms, false));
+  EXPECT_EQ(fBoxes.value(0), QStringLiteral("Invalid product number: 799999"));
+
+  // A CAM package is built in spite of errors; the upload check reads it back.
+  fBoxes.clear();
+  QString camLog;
+  std::unique_ptr<QBuffer> cam = TManuf::DownloadForCAM(QStringLiteral("730300"), camLog, false, {});
+  ASSERT_TRUE(cam);
+  EXPECT_EQ(fBoxes.value(0), QStringLiteral("730300 has errors which must be addressed."));
+  QTemporaryDir dir;
+  checkPackage(cam->data(), dir.path());
+  EXPECT_TRUE(ZipArchive(cam->data()).IndexOf(QStringLiteral("fresedim.txt")) >= 0);
+  const QString upload = TManuf::CheckForCAMUpload(QStringLiteral("730300"), *cam);
+  EXPECT_TRUE(upload.contains(QStringLiteral("Warning: This product has not been signed for CAM. Please do so (if CAM "
+                                             "is completed).")))
+      << upload.toStdString();
+  EXPECT_TRUE(upload.contains(QStringLiteral("Warning: MessageToCam.txt found in package with the following message: \r\n"
+                                             "         look here\r\n         and here\r\n")));
+  EXPECT_TRUE(upload.contains(QStringLiteral("Warning: Out of range (0.4 to 3.0) diameter in fresedim.txt: 70=3.5")));
+}
+
+TEST_F(ManufServerTest, RequestForQuotationWarnsAndMarksTheSpecification) {
+  ASSERT_GT(publishBoard(QStringLiteral("730400"), {}), 0);
+  std::unique_ptr<QBuffer> ms;
+  ASSERT_TRUE(TManuf::DownloadRFQ(QStringLiteral("730400"), 1, ms, false)) << fBoxes.join("\n").toStdString();
+  ZipArchive zip(ms->data());
+  const QByteArray spec = zip.Read(QStringLiteral("Specifications.txt"));
+  EXPECT_TRUE(spec.contains("THE CONTENTS OF THIS ZIP FILE ARE ONLY FOR USE IN PREPARING A QUOTATION.\r\n"));
+}
+
+}  // namespace
+
+// Packages embed drawings, whose fonts need a GUI application; no display is needed.
+int main(int argc, char** argv) {
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

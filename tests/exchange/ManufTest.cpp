@@ -1,0 +1,361 @@
+// The CAM pre-checks and package rules of TManuf on products and boards made in memory.
+#include "board/QelData.h"
+#include "exchange/Manuf.h"
+#include "platform/ZipArchive.h"
+#include "readers/QelInParser.h"
+
+#include <QBuffer>
+#include <QRegularExpression>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QStringList& l, std::ostream* os) { *os << l.join(QStringLiteral(" | ")).toStdString(); }
+QT_END_NAMESPACE
+
+namespace {
+
+std::unique_ptr<TManufProduct> product(const QString& nr, int32_t type) {
+  auto p = std::make_unique<TManufProduct>();
+  p->SetProdNr(nr);
+  p->SetProdTypeID(type);
+  return p;
+}
+
+// A manufacturer run on a board 12345 that is signed for CAM, without network access.
+struct Offline {
+  TManuf m;
+  explicit Offline(int32_t type = 1, bool cam = false) {
+    auto p = product(QStringLiteral("12345"), type);
+    p->SetCamUserName(QStringLiteral("Anna Berg"));
+    m.Assign(std::move(p), nullptr, std::make_unique<TQelBoard>(true));
+    m.fIsCAM = cam;
+  }
+};
+
+TEST(ManufProduct, NumbersNamesAndComments) {
+  TManufProduct p;
+  p.SetProdNr(QStringLiteral("12345AB"));
+  EXPECT_EQ(p.ProdNumeric(), QStringLiteral("12345"));
+  for (const char* n : {"", "Unknown", "None", "  "}) {
+    p.SetCamUserName(QString::fromLatin1(n));
+    EXPECT_FALSE(p.HasCAM()) << n;
+  }
+  p.SetCamUserName(QStringLiteral("anna maria Berg"));
+  EXPECT_TRUE(p.HasCAM());
+  EXPECT_EQ(p.CAMInitials(), QStringLiteral("AMB"));
+  EXPECT_EQ(TManufProduct::StripCmt(QStringLiteral("keep @Product\r\n\r\n@ASSY: no\r\nCustomer requires UL\r\n@oc: x\nlast")),
+            QStringLiteral("keep Product\r\nlast"));
+  p.fOwnerCmt = QStringLiteral("@OC: IPC=3\r\nplain");
+  p.SetCmtPopup(QStringLiteral("@MANU @OC: KAPTON tape "));
+  EXPECT_EQ(p.CmtOC(), QStringLiteral("IPC=3\r\nKAPTON tape"));
+}
+
+TEST(ManufChecks, FresedimLines) {
+  struct Case {
+    const char* line;
+    bool flex;
+    const char* expected;  // "" when the line passes
+  };
+  const Case cases[] = {
+      {"61=0,35", false, "Error: Invalid Diameter in fresedim.txt: 61=0,35"},
+      {"95=2.0", false, "Error: Invalid D-Code in fresedim.txt: 95=2.0"},
+      {"59=2.0", false, "Error: Invalid D-Code in fresedim.txt: 59=2.0"},
+      {"nothing", false, "Error: Invalid D-Code in fresedim.txt: nothing"},
+      {"69=10.0", false, ""},
+      {"60=0.4", false, ""},
+      {"70=3.5", false, "Warning: Out of range (0.4 to 3.0) diameter in fresedim.txt: 70=3.5"},
+      {"61=0.3", false, "Warning: Out of range (0.4 to 10.0) diameter in fresedim.txt: 61=0.3"},
+      {"71=0.1", true, ""},
+      {"71=0.09", true, "Warning: Out of range (0.1 to 3.0) diameter in fresedim.txt: 71=0.09"},
+  };
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  for (const Case& c : cases) {
+    Offline r(c.flex ? 5 : 1, true);
+    r.m.fDims = {QString::fromLatin1(c.line), QString()};
+    r.m.CheckFresedim();
+    EXPECT_EQ(r.m.fMsgs.join(QStringLiteral("|")), QString::fromLatin1(c.expected)) << c.line;
+  }
+  Offline empty(1, true);
+  empty.m.CheckFresedim();
+  EXPECT_EQ(empty.m.fMsgs, QStringList{QStringLiteral("Warning: fresedim.txt is missing or empty")});
+  Offline quiet(1, false);
+  quiet.m.fDims = {QStringLiteral("70=3.5")};
+  quiet.m.CheckFresedim();
+  EXPECT_TRUE(quiet.m.fMsgs.isEmpty());
+}
+
+TEST(ManufChecks, ReaderMessages) {
+  Offline r;
+  r.m.ReportUndefinedDCodes(QStringLiteral("Undefined D-code encountered: D91 at line 3, D62 at 9, D7x"));
+  // The patterns are tried in the order D6, D7, D8, D9 from the scan position: D62 is taken,
+  // the scan moves past it, and the D91 before it is never seen again; "D7x" is no number.
+  EXPECT_EQ(r.m.fMsgs, QStringList{QStringLiteral("Error: D62 is not correctly defined or is missing from fresedim.txt.")});
+  r.m.fMsgs.clear();
+  r.m.ReportUndefinedDCodes(QStringLiteral("Undefined D-code encountered: D61, D75, D75"));
+  EXPECT_EQ(r.m.fMsgs.size(), 3);
+  r.m.fMsgs.clear();
+  r.m.ReportUndefinedDCodes(QStringLiteral("bad aperture"));
+  r.m.ReportReaderError(QStringLiteral("Extended Gerber mass parameter ignored: %IR%"));
+  r.m.ReportReaderError(QStringLiteral("boom"));
+  EXPECT_EQ(r.m.fMsgs, (QStringList{QStringLiteral("Error: Unknown D-code error encountered: bad aperture"),
+                                    QStringLiteral("Error: Unsupported Gerber command encountered: Extended Gerber mass "
+                                                   "parameter ignored: %IR%"),
+                                    QStringLiteral("Error: Unknown exception encountered: boom")}));
+}
+
+TEST(ManufChecks, ProductFiles) {
+  Offline r(1, false);
+  EXPECT_TRUE(r.m.CheckProductFiles(QStringLiteral("12345-02.gbr\r\nFRESEDIM.TXT\r\nDescription.txt\r\nx-DT1.gbr")));
+  EXPECT_EQ(r.m.fMsgs, (QStringList{QStringLiteral("Error: Product contains illegal file: Description.txt"),
+                                    QStringLiteral("Error: Product contains illegal file: x-DT1.gbr")}));
+  Offline stencil(2, false);
+  EXPECT_FALSE(stencil.m.CheckProductFiles(QStringLiteral("fresedim.txt")));
+}
+
+TEST(ManufChecks, ReleaseStateByTarget) {
+  struct Case {
+    TManufTarget target;
+    bool cam, hold, signedCAM;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {mtManuf, false, false, false,
+       "Error: This product has not been signed for CAM. It is not ready for production (price MIGHT be okay)."},
+      {mtCust, false, false, false, ""},
+      {mtCAM, false, false, false, ""},
+      {mtPaste, false, false, false, ""},
+      {mtUpload, false, false, false, "Warning: This product has not been signed for CAM. Please do so (if CAM is completed)."},
+      {mtManuf, false, true, true,
+       "Error: This product has been locked (i.e. put ON HOLD in Tarnis Quorvane). Please re-check if this product is "
+       "correct!"},
+  };
+  for (const Case& c : cases) {
+    Offline r;
+    r.m.fTarget = c.target;
+    r.m.fIsCAM = c.cam;
+    r.m.fProd->SetOnHold(c.hold);
+    r.m.fProd->SetCamUserName(c.signedCAM ? QStringLiteral("Anna") : QString());
+    r.m.RunChecks();
+    EXPECT_EQ(r.m.fMsgs.join(QStringLiteral("|")), QString::fromLatin1(c.expected)) << int(c.target);
+  }
+  // An assembly names its bare board, which is the one on hold.
+  TManuf m;
+  auto board = product(QStringLiteral("777"), 1);
+  board->SetOnHold(true);
+  board->SetCamUserName(QStringLiteral("Anna"));
+  auto assy = product(QStringLiteral("888"), 18);
+  assy->SetAssyStatus(70);
+  m.Assign(std::move(assy), std::move(board), std::make_unique<TQelBoard>(true));
+  m.fTarget = mtManuf;
+  m.RunChecks();
+  EXPECT_TRUE(m.fMsgs.contains(QStringLiteral("Error: This product (or PCB 777) has been locked (i.e. put ON HOLD in "
+                                              "Tarnis Quorvane). Please re-check if this product is correct!")))
+      << m.LogText().toStdString();
+}
+
+TEST(ManufChecks, SummaryOfCheckOnlyRun) {
+  Offline r(1, false);
+  r.m.fMsgs = {QStringLiteral("Info: dropped outside CAM mode"),
+               QStringLiteral("Warning: overlap one @HO"),
+               QStringLiteral("Warning: overlap two @HO"),
+               QStringLiteral("Error: kept"),
+               QStringLiteral("Warning: overlap three @ho"),
+               QStringLiteral("Comment content: text"),
+               QStringLiteral("Warning: Pad without opening @SPT"),
+               QStringLiteral("Info: Hole without opening @SHB"),
+               QStringLiteral("note")};
+  r.m.SummarizeChecks();
+  EXPECT_EQ(r.m.fMsgs, (QStringList{QStringLiteral("Warning: 2 possible SM opening found. See Check list for details."),
+                                    QStringLiteral("Warning: 3 locations where holes overlap found. See Check list for "
+                                                   "details."),
+                                    QStringLiteral("Error: kept"), QStringLiteral("    text")}));
+  Offline cam(1, true);
+  cam.m.fMsgs = {QStringLiteral("Info: kept in CAM mode"), QStringLiteral("Info: x @ASSY"), QStringLiteral("Info: y @3T")};
+  cam.m.SummarizeChecks();
+  EXPECT_EQ(cam.m.fMsgs,
+            (QStringList{QStringLiteral("Info: If product for assembly, see check list for details for assembly check list."),
+                         QStringLiteral("Info: If produced at 3Tech, see check list for details of comments that would "
+                                        "mimimize EQ."),
+                         QStringLiteral("Info: kept in CAM mode")}));
+}
+
+TEST(ManufChecks, MessagesOfKindKeepsOnlyThatKind) {
+  Offline r;
+  r.m.fMsgs = {QStringLiteral("Error: a"), QStringLiteral("Warning: b"), QStringLiteral("error: c")};
+  EXPECT_TRUE(r.m.HasMessages(1));
+  EXPECT_EQ(r.m.MessagesOfKind(0), QStringLiteral("Error: a\r\nerror: c\r\n"));
+  EXPECT_FALSE(r.m.HasMessages(1));
+}
+
+TEST(ManufChecks, StencilAndFixtureLines) {
+  Offline s(2, false);
+  s.m.fProd->SetStyleID(0);
+  s.m.fProd->SetStyleName(QStringLiteral("120 Step"));
+  s.m.CheckStencil();
+  EXPECT_EQ(s.m.fMsgs, QStringList{QStringLiteral("Info: This stencil is a  Step. Should perhaps be ordered from special "
+                                                  "supplier.")});
+  Offline plain(2, false);
+  plain.m.fProd->SetStyleName(QStringLiteral("120"));
+  plain.m.CheckStencil();
+  EXPECT_TRUE(plain.m.fMsgs.isEmpty());
+
+  Offline jig(24, true);
+  jig.m.fProd->SetStyleID(5000);
+  jig.m.CheckTestFixture();
+  ASSERT_EQ(jig.m.fMsgs.size(), 2);
+  EXPECT_TRUE(jig.m.fMsgs[0].startsWith(QStringLiteral("Warning: 3D printed test jig. Must be prepared by ")));
+}
+
+TEST(ManufChecks, LayerPreparationForStencils) {
+  Offline s(2, false);
+  s.m.fTarget = mtManuf;
+  TQelStepItem& step = *s.m.fBoard->Step();
+  for (int32_t id : {256, 260, 264, -5, 775}) step.AddLayerItem(std::make_unique<TQelLayerItem>(id), QString());
+  s.m.CheckStencil();
+  QStringList seen;
+  for (qsizetype i = 0; i < step.Layers().Count(); ++i)
+    seen << QStringLiteral("%1:%2").arg(step.Layers().GetItem(i)->LayerID()).arg(step.Layers().GetItem(i)->Name());
+  EXPECT_EQ(seen, (QStringList{QStringLiteral("260:12345---.gbr"), QStringLiteral("2048:"), QStringLiteral("775:")}));
+}
+
+TEST(ManufPackage, MemberDescriptions) {
+  struct Case {
+    TManufTarget target;
+    const char* name;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {mtCust, "12345-Notes.pdf", "Additional documentation related to the product"},
+      {mtManuf, "12345-Notes.pdf", "Additional documentation related to the product"},
+      {mtManuf, "12345-02.gbr", ""},
+      {mtCust, "drawing.bin", "Binary file"},
+      {mtManuf, "drawing.bin", ""},
+      {mtCust, "12345.ipc", "IPC netlist file used to generate electrical test"},
+      {mtCust, "board-stackup.pdf", "Stackup drawing or description"},
+      {mtCust, "StackupDrawing.pdf", ""},
+      {mtCust, "PanelReport.txt", "Panelization specification in Tarnis text format"},
+      {mtCAM, "FRESEDIM.TXT", "Dimension(s) used for the routing file (diameters in mm)"},
+      {mtCAM, "MessageToCAM.txt", "CAM warnings from Tarnis Import module"},
+      {mtCust, "12345-ftm.gbr", "Test fixture - material type"},
+      {mtCust, "12345-info.gbr", "Additional infomation about the product."},
+  };
+  for (const Case& c : cases) {
+    Offline r;
+    r.m.fTarget = c.target;
+    EXPECT_EQ(r.m.DescribeMember(QString::fromLatin1(c.name), true), QString::fromLatin1(c.expected)) << c.name;
+  }
+}
+
+TEST(ManufPackage, LayerDescriptions) {
+  Offline r;
+  TQelLayerItem contour(256), outline(264), internal(2050), none(0);
+  internal.SetName(QStringLiteral("12345-scoring.gbr"));
+  EXPECT_EQ(r.m.DescribeLayer(contour), QStringLiteral("Tarnis contour"));
+  EXPECT_EQ(r.m.DescribeLayer(outline), QStringLiteral("Original file for outline"));
+  EXPECT_EQ(r.m.DescribeLayer(internal), QStringLiteral("scoring"));
+  EXPECT_EQ(r.m.DescribeLayer(none), QString());
+  TQelLayerItem top(1280);
+  EXPECT_EQ(r.m.DescribeLayer(top), QStringLiteral("Copper top"));
+}
+
+// Text members: stored below 256 bytes, deflated from 256, lines in CR LF, Windows-1252; read
+// back by the zip tools.
+TEST(ManufPackage, TextMembersStoredOrDeflatedBySize) {
+  ZipArchive zip(QByteArray(), ZipArchive::Mode::ReadWrite);
+  const QString line253 = QString(253, QLatin1Char('a'));  // + CR LF = 255 bytes
+  TManuf::AddTextMember(line253, QStringLiteral("small.txt"), zip);
+  TManuf::AddTextMember(line253 + QStringLiteral("b"), QStringLiteral("big.txt"), zip);
+  TManuf::AddTextMember(QStringLiteral("Gr\u00f6\u00dfe\nzwei"), QStringLiteral("../evil.txt"), zip);
+  TManuf::AddTextMember(QStringLiteral("   "), QStringLiteral("blank.txt"), zip);
+  const QByteArray bytes = zip.Commit();
+  ZipArchive back(bytes);
+  EXPECT_EQ(back.Names(), (QStringList{QStringLiteral("small.txt"), QStringLiteral("big.txt"), QStringLiteral("evil.txt")}));
+  EXPECT_EQ(back.Read(QStringLiteral("evil.txt")), QByteArray("Gr\xf6\xdf" "e\r\nzwei\r\n"));
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("t.zip"));
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(bytes);
+  f.close();
+  QProcess zi;
+  zi.start(QStringLiteral("zipinfo"), {QStringLiteral("-v"), path});
+  ASSERT_TRUE(zi.waitForFinished());
+  const QString info = QString::fromLatin1(zi.readAllStandardOutput());
+  const qsizetype small = info.indexOf(QStringLiteral("small.txt")), big = info.indexOf(QStringLiteral("big.txt"));
+  ASSERT_GT(big, small);
+  EXPECT_TRUE(info.mid(small, big - small).contains(QStringLiteral("compression method:                             none (stored)")))
+      << info.toStdString();
+  EXPECT_TRUE(info.mid(big).contains(QStringLiteral("deflated")));
+  QProcess ut;
+  ut.start(QStringLiteral("unzip"), {QStringLiteral("-t"), path});
+  ASSERT_TRUE(ut.waitForFinished());
+  EXPECT_EQ(ut.exitCode(), 0);
+}
+
+TEST(ManufPackage, AssemblyListsHookIsEmptyUntilInstalled) {
+  EXPECT_FALSE(manufAssemblyLists().PnP);
+  EXPECT_FALSE(manufAssemblyLists().BOM);
+  TManufAssemblyLists lists;
+  lists.PnP = [](TQelStepItem&) { return QByteArray("R1\t1\t2\r\n"); };
+  const TManufAssemblyLists old = setManufAssemblyLists(lists);
+  TQelStepItem* none = nullptr;
+  (void)none;
+  EXPECT_TRUE(manufAssemblyLists().PnP);
+  setManufAssemblyLists(old);
+  EXPECT_FALSE(manufAssemblyLists().PnP);
+}
+
+TEST(ManufPackage, WorkOrdersAreRefused) {
+  QString rpt;
+  std::unique_ptr<QBuffer> a, b;
+  EXPECT_FALSE(TManuf::DownloadWO(12, rpt, a, b, false, false, false, false));
+  EXPECT_FALSE(TManuf::CheckCanDownload(12, {}));
+  EXPECT_EQ(TManuf::CheckForChanges(12), QStringLiteral("Exception encountered"));
+  EXPECT_FALSE(TManuf::CheckWarnings(12, {}));
+  EXPECT_FALSE(a);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ManufPackage, OfflinePackagesKeepEveryLayerAndDescribeOnlyWhatIsListed) {
+  static const QByteArray kPad = "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.5*%\nD10*\nX1000000Y1000000D03*\nM02*\n";
+  Offline cust;
+  cust.m.fTarget = mtCust;
+  for (int32_t id : {1280, 1281}) {
+    QByteArray g = kPad;
+    QBuffer b(&g);
+    b.open(QIODevice::ReadOnly);
+    QString report;
+    auto layer = TQelInParser::Parse(b, QStringLiteral("../same.gbr"), id, report);
+    ASSERT_TRUE(layer);
+    cust.m.fBoard->Step()->AddLayerItem(std::move(layer), QStringLiteral("../same.gbr"));
+  }
+  cust.m.BuildPackage();
+  ZipArchive zip(cust.m.fOutput->data());
+  const QStringList names = zip.Names();
+  EXPECT_TRUE(names.contains(QStringLiteral("same.gbr"))) << names.join(",").toStdString();
+  EXPECT_EQ(names.filter(QRegularExpression(QStringLiteral("\\.gbr$"))).size(), 2) << names.join(",").toStdString();
+  for (const QString& n : names) EXPECT_FALSE(n.contains(QLatin1Char('/'))) << n.toStdString();
+  EXPECT_TRUE(zip.IndexOf(QStringLiteral("Description.txt")) >= 0);
+
+  // A paste package of a board without paste layers lists nothing but itself: no description.
+  Offline paste;
+  paste.m.fTarget = mtPaste;
+  paste.m.fProd->SetName(QStringLiteral("Board"));
+  paste.m.fProd->SetDescription(QStringLiteral("two sides"));
+  paste.m.BuildPackage();
+  ZipArchive p(paste.m.fOutput->data());
+  EXPECT_EQ(p.Names(), QStringList{QStringLiteral("Identification.txt")});
+  EXPECT_EQ(p.Read(0), QByteArray("Stencil based on product number: 12345\r\nProduct name: Board stencil\r\n"
+                                  "Product description:two sides\r\n"));
+}
+
+}  // namespace
