@@ -6,6 +6,7 @@
 #include "board/QelShapes.h"
 #include "geometry/QelBasePolygon.h"
 #include "platform/Checked.h"
+#include "platform/Messages.h"
 #include "platform/NumberFormat.h"
 
 #include <QCollator>
@@ -356,7 +357,12 @@ TStPnpItem::TStPnpItem(TQelFeature* Feature,
   fQelCompStyle = CompStyle;
   init();
   if (PadCount != 0) fPadCount = PadCount;
-  fBox.Union(Feature->BoundBox);
+  // The zero-size box at the location holds nothing yet: the box is the opening's, so that a
+  // placement point beside its only opening shows up as a stray (footprint lists, pass A).
+  if (fBox.ZeroExtent())
+    fBox = Feature->BoundBox;
+  else
+    fBox.Union(Feature->BoundBox);
   fLPadLoc.AddFeature(Feature);
   fPadCount = std::max<int32_t>(fPadCount, static_cast<int32_t>(fLPadLoc.Count()));
 }
@@ -367,7 +373,10 @@ TStPnpItem::TStPnpItem(TQelFeature* Feature, bool IsTop) {
   fTopSide = IsTop;
   init();
   ++fPadCount;
-  fBox = Feature->BoundBox;
+  if (fBox.ZeroExtent())
+    fBox = Feature->BoundBox;
+  else
+    fBox.Union(Feature->BoundBox);
   fLPadLoc.AddFeature(Feature);
 }
 
@@ -816,4 +825,133 @@ void TStPnpList::UpdateSettings(bool GroupSimilar, bool GroupRotated, bool Use50
     c->FUse5050Rule = Use5050Rule;
     c->FillShapeLists();
   }
+}
+
+// --- lookups and texts --------------------------------------------------------------------------
+
+int TStPadLocList::CountShapeDirection(int32_t ShapeID, float Direction) const {
+  int n = 0;
+  for (qsizetype i = 0; i < Count(); ++i) n += Items(i)->FOrgShapeID == ShapeID && Items(i)->FDirection == Direction;
+  return n;
+}
+
+void TStPadLocList::ResetDraw() {
+  for (qsizetype i = 0; i < Count(); ++i) {
+    Items(i)->FPadDrawn = false;
+    Items(i)->FNewFeatureID = -1;
+    Items(i)->FChanged = true;
+  }
+}
+
+void TStPadLocList::Sort() {
+  qsizetype moved = -1;
+  for (qsizetype i = 0; i < Count() && moved < 0; ++i)
+    if (Items(i)->FCompare == sscSimilar || Items(i)->FCompare == sscSimilarAndRotated90) moved = i;
+  if (moved < 0) return;
+  const float dir = Items(moved)->FDirection;
+  std::unique_ptr<TStPadLoc> p = Extract(Items(moved));
+  Add(std::move(p));
+  for (qsizetype i = 0; i < Count(); ++i)
+    if (Items(i)->FDirection == dir) {
+      std::unique_ptr<TStPadLoc> first = Extract(Items(i));
+      Insert(0, std::move(first));
+      break;
+    }
+}
+
+QString TStUserShapeItem::DescriptionOrg() const { return TQelPoint(FOrgWidth, FOrgHeight).AsText(); }
+
+int TStUserShapeList::MatchOrgUser(const TStUserShapeItem& u) const {
+  for (qsizetype i = 0; i < Count(); ++i)
+    if (Items(i)->FOrgWidth == u.FOrgWidth && Items(i)->FOrgHeight == u.FOrgHeight) return static_cast<int>(i);
+  ShowMsg(QStringLiteral("No match"), MsgKind::Information);
+  return -1;
+}
+
+void TStPnpItem::SetUserShapeChanged(int32_t Index, bool B) {
+  if (Index < 0 || Index >= fLUserShList.Count()) return;
+  fLUserShList.Items(Index)->FChanged = true;
+  for (qsizetype i = 0; i < fLPadLoc.Count(); ++i) {
+    TStPadLoc* p = fLPadLoc.Items(i);
+    if (p->FNewShIndex < 0 || p->FNewShIndex >= fLNewShList.Count()) continue;
+    const TStUserShapeItem* u = GetUserShFromPadTag(fLNewShList.Items(p->FNewShIndex)->FShapeTag);
+    if (u && u->FChanged) p->FChanged = B;
+  }
+}
+
+void TStPnpItem::SetUserShapeChanged() {
+  if (fLUserShList.Count() == 0) return;
+  for (qsizetype i = 0; i < fLUserShList.Count(); ++i) fLUserShList.Items(i)->FChanged = true;
+  for (qsizetype i = 0; i < fLPadLoc.Count(); ++i)
+    if (const TStUserShapeItem* u = GetUserShFromNewShIndex(fLPadLoc.Items(i)->FNewShIndex); u && u->FChanged)
+      fLPadLoc.Items(i)->FChanged = true;
+}
+
+int32_t TStPnpItem::GetShTagFromNewShIndex(qsizetype Index) const {
+  if (Index < 0 || Index >= fLNewShList.Count()) return -1;
+  return fLNewShList.Items(Index)->FShapeTag;
+}
+
+TStUserShapeItem* TStPnpItem::GetUserShFromPadTag(int32_t Tag) const {
+  for (qsizetype k = 0; k < fLNewShList.Count(); ++k)
+    if (fLNewShList.Items(k)->FShapeTag == Tag) return GetUserShFromNewShIndex(k);
+  return nullptr;
+}
+
+TStSplitType TStPnpItem::GetUserShSplitTypeFromNewShIndex(qsizetype Index) const {
+  const TStUserShapeItem* u = GetUserShFromNewShIndex(Index);
+  return u ? u->FNewSplitType : sstNone;
+}
+
+QString TStPnpItem::DebugPropTxt() {
+  return QStringLiteral("%1/%2/%3.Pi:%4.dir:%5")
+      .arg(fLPadLoc.Count())
+      .arg(fLNewShList.Count())
+      .arg(fLUserShList.Count())
+      .arg(FormatStencilLength(Pitch()))
+      .arg(fLPadLoc.CountDirections(true));
+}
+
+QString TStPnpItem::ShowListInfo(bool Show) const {
+  QStringList l;
+  for (qsizetype i = 0; i < fLPadLoc.Count(); ++i) {
+    const TStPadLoc* p = fLPadLoc.Items(i);
+    l << QStringLiteral("Pad#%1: @: %2. Dir: %3. Size H,W: %4. Cmpa: %5. Pin#: %6, NewShIdx: %7")
+             .arg(i)
+             .arg(p->Location().AsText(), FloatToStr(p->FDirection), TQelPoint(p->FOrgHeight, p->FOrgWidth).AsText(),
+                  CompareTypeText(p->FCompare), p->PinNumber())
+             .arg(p->FNewShIndex);
+  }
+  l << QString();
+  for (qsizetype k = 0; k < fLNewShList.Count(); ++k)
+    l << QStringLiteral("NewSh#%1: %2, UsShIdx: %3").arg(k).arg(fLNewShList.Items(k)->FShapeTag).arg(fLNewShList.Items(k)->FUserShIndex);
+  l << QString();
+  for (qsizetype u = 0; u < fLUserShList.Count(); ++u) {
+    const TStUserShapeItem* s = fLUserShList.Items(u);
+    l << QStringLiteral("UserSh#%1: %2. %3. Cmpa: %4. -- %5|| %6")
+             .arg(u)
+             .arg(s->FCntNewShDir)
+             .arg(s->FChanged ? QStringLiteral("Changed") : QStringLiteral("No Changes"), CompareTypeText(s->FShCompare),
+                  s->DescriptionOrg(), s->DescriptionNew());
+  }
+  l << QStringLiteral("Compare type count: %1").arg(fLPadLoc.CountCompareTypes())
+    << QStringLiteral("Count NewShapeList: %1").arg(fLNewShList.Count())
+    << QStringLiteral("Count UserList:     %1").arg(fLUserShList.Count())
+    << QStringLiteral("Pnp Coolingpads:    %1").arg(CoolingPadCnt());
+  const QString text = l.join(QStringLiteral("\r\n"));
+  if (Show) ShowMsg(text, MsgKind::Information);
+  return text;
+}
+
+QString TStPnpItem::PopupItemInfo(bool Show) {
+  const QString text = QStringLiteral("Designator: ") + fDesignator + QStringLiteral("\r\n") +
+                       (fTopSide ? QStringLiteral("Top") : QStringLiteral("Bottom")) + QStringLiteral("\r\nRotation: ") +
+                       FloatToStr(fRotation) + QStringLiteral("\r\nComp. location : ") + fLocation.AsText() +
+                       QStringLiteral("\r\nMPN: ") + fMPN + QStringLiteral("\r\nDescription: ") + fDescription +
+                       QStringLiteral("\r\nPad Cnt: ") + QString::number(fPadCount) + QStringLiteral("\r\nPitch: ") +
+                       QString::asprintf("%g", Pitch() / 1e6) + QStringLiteral("\r\nCooling pad Cnt: ") +
+                       QString::number(fCoolingPad) + QStringLiteral("\r\nBox: ") + fBox.AsText() +
+                       QStringLiteral("\r\n\r\n") + ShowListInfo(false);
+  if (Show) ShowMsg(text, MsgKind::Information);
+  return text;
 }

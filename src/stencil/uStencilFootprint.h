@@ -77,7 +77,11 @@ public:
   TStPadLoc* GetFirstItemWithCompareType(TStShapeCompare c) const;
   TStPadLoc* Main() const { return GetFirstItemWithCompareType(sscMain); }
   bool HasDiffComp() const { return CountCompareType(sscDifferent) > 0; }
+  int CountShapeDirection(int32_t ShapeID, float Direction) const;
   void Reset();
+  void ResetDraw();
+  // The first Similar pad to the end, and then the first pad of its direction to the front.
+  void Sort();
 };
 
 class TStNewShapeItem {
@@ -119,6 +123,7 @@ public:
 
   bool CopyNewParameters(const TStUserShapeItem& Model, bool SwapAB);
   QString DescriptionNew() const;
+  QString DescriptionOrg() const;
   bool NewSet() const { return FNewSplitType != sstNone && FNewParA != 0; }
   bool OrgSet() const;
   void ResetNewParms();
@@ -128,6 +133,8 @@ class TStUserShapeList : public OwningList<TStUserShapeItem> {
 public:
   TStSplitType GetSplitType() const;
   bool HasDefinedItem() const;
+  // The first item of exactly the same original size; -1 after the message "No match".
+  int MatchOrgUser(const TStUserShapeItem& UserShape) const;
   void Reset();
 };
 
@@ -198,6 +205,14 @@ public:
   void Reset();
   void ResetDraw();
   void ResetForDrawing();
+  void SetUserShapeChanged(int32_t Index, bool B);
+  void SetUserShapeChanged();
+  int32_t GetShTagFromNewShIndex(qsizetype Index) const;
+  TStUserShapeItem* GetUserShFromPadTag(int32_t Tag) const;
+  TStSplitType GetUserShSplitTypeFromNewShIndex(qsizetype Index) const;
+  QString DebugPropTxt();
+  QString ShowListInfo(bool Show) const;
+  QString PopupItemInfo(bool Show);
   int32_t GetUserShIndexFromPadIndex(qsizetype PadIndex) const;
   TStUserShapeItem* GetUserShFromNewShIndex(qsizetype Index) const;
   TStPadLoc* GetFirstPadLocfromUserShIndec(int32_t UserIndex) const;

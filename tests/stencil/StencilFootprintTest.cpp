@@ -71,6 +71,10 @@ TEST(FootprintAnalysis, ChipDirectionsAndPitch) {
   EXPECT_EQ(chip->Pitch(), 2 * kMm);
   EXPECT_EQ(chip->fLPadLoc.Items(0)->FCompare, sscMain);
   EXPECT_EQ(chip->fLPadLoc.Items(1)->FCompare, sscIdentical);
+  EXPECT_EQ(chip->DebugPropTxt(), QStringLiteral("2/2/1.Pi:2.0mm.dir:2"));
+  EXPECT_EQ(chip->GetUserShSplitTypeFromNewShIndex(5), sstNone);
+  chip->SetUserShapeChanged();
+  EXPECT_TRUE(chip->fLPadLoc.Items(1)->FChanged);
 
   // Pads closer than 75 um are no pitch; one pad has none.
   PasteFixture g;

@@ -107,14 +107,14 @@ TEST(LoadStencilLayer, RefusedFiles) {
   EXPECT_EQ(r.messages, QStringList{QStringLiteral("The selected file does not appear to be a valid Gerber or DXF file. Please check.")});
 
   // A reader error refuses the file with the reader's report, and raises nothing.
-  Loaded bad = load(gerber({QStringLiteral("10C,0.5")}, {QStringLiteral("D10*"), QStringLiteral("X0Y0D03*"), QStringLiteral("D77*"),
-                                                          QStringLiteral("X1000000Y0D03*")}),
+  Loaded bad = load(gerber({QStringLiteral("10C,0.5")}, {QStringLiteral("D10*"), QStringLiteral("X0Y0D03*"), QStringLiteral("G99*")}),
                     StLayerPasteTop);
-  if (!bad.ok) {
-    ASSERT_EQ(bad.messages.size(), 1);
-    EXPECT_TRUE(bad.messages.first().contains(QStringLiteral("error"), Qt::CaseInsensitive) ||
-                bad.messages.first().startsWith(QStringLiteral("Unknown")));
-  }
+  EXPECT_FALSE(bad.ok);
+  ASSERT_EQ(bad.messages.size(), 1);
+  EXPECT_TRUE(bad.messages.first().contains(QStringLiteral("G99")));
+  EXPECT_TRUE(bad.messages.first().endsWith(
+      QStringLiteral("\r\nThis file may not be imported. Please contact your sales office or Tarnis support.")));
+  EXPECT_EQ(bad.board, nullptr);
   EXPECT_TRUE(StencilReportHasError(QStringLiteral("Critical warnings:\r\nERROR: x")));
   EXPECT_FALSE(StencilReportHasError(QStringLiteral("File parsing messages:\r\nok\r\n\r\nFile comments:\r\nno errors here")));
 }

@@ -1,0 +1,123 @@
+#include "stencil/uStencilFootprintLists.h"
+
+#include "stencil/uStencilFootprint.h"
+#include "stencil/uStencilTypes.h"
+
+#include "board/QelData.h"
+#include "board/QelFeComponent.h"
+#include "board/QelFeItems.h"
+#include "board/QelShapes.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int32_t kMm = 1000000;
+
+struct Board {
+  TQelBoard board{true};
+  TQelLayerItem& layer(int32_t id) {
+    if (TQelLayerItem* l = StencilLayer(board, id)) return *l;
+    board.Step()->AddLayerItem(std::make_unique<TQelLayerItem>(id), QString());
+    board.Step()->LastLayer()->AddSetItem(0);
+    return *board.Step()->LastLayer();
+  }
+  TQelFeature* square(int32_t id, TQelPoint at, int32_t size, const QString& des = {}, const QString& pin = {}) {
+    TQelLayerItem& l = layer(id);
+    auto s = std::make_unique<TQelShBasic>(size, ShSquare, 0.0f);
+    s->CalculateBoundingBox();
+    TQelShape* shape = l.FShapes.GetOrAddShape(std::move(s));
+    auto p = std::make_unique<TQelFePadItem>(at, shape);
+    p->CalculateBoundingBox();
+    p->SetDes(des);
+    p->SetPinNr(pin);
+    TQelFeature* raw = p.get();
+    l.LastSet()->AddFeature(std::move(p));
+    return raw;
+  }
+  void component(const QString& des, TQelPoint at) {
+    auto c = std::make_unique<TQelFeComponent>(at);
+    c->SetDes(des);
+    c->CalculateBoundingBox();
+    layer(StLayerComponentsTop).LastSet()->AddFeature(std::move(c));
+  }
+};
+
+TQelPoint mm(double x, double y) { return TQelPoint(int32_t(x * kMm), int32_t(y * kMm)); }
+
+}  // namespace
+
+TEST(NamePasteFromPads, NamesUnnamedOpeningsAndLeavesThePadsAlone) {
+  Board b;
+  TQelFeature* unnamed = b.square(StLayerPasteTop, mm(10, 10), kMm);
+  TQelFeature* named = b.square(StLayerPasteTop, mm(20, 10), kMm, QStringLiteral("R5"));
+  b.square(StLayerTestPadsTop, mm(10.2, 10), kMm, QStringLiteral("U1"), QStringLiteral("3"));
+  b.square(StLayerTestPadsTop, mm(10.1, 10), kMm, QString(), QString());  // names nothing
+  b.square(StLayerTestPadsTop, mm(9.9, 10), kMm, QStringLiteral("U2"), QStringLiteral("1"))->SetNetName(QStringLiteral("GND"));
+  b.square(StLayerTestPadsTop, mm(20, 10), kMm, QStringLiteral("Q1"), QStringLiteral("2"));
+  b.square(StLayerTestPadsTop, mm(40, 40), kMm, QStringLiteral("X1"), QStringLiteral("1"));  // holds no opening centre
+  NamePasteFromPadLayer(b.board);
+  EXPECT_EQ(unnamed->Des(), QStringLiteral("U2"));
+  EXPECT_EQ(unnamed->PinNr(), QStringLiteral("1"));  // the first pad in X order
+  EXPECT_EQ(unnamed->NetName(), QStringLiteral("GND"));
+  EXPECT_EQ(named->Des(), QStringLiteral("R5"));  // a designator without a pin keeps its names
+  EXPECT_TRUE(named->PinNr().isEmpty());
+  EXPECT_EQ(b.layer(StLayerTestPadsTop).FeatureCount(), 5);
+}
+
+TEST(BuildFootprintLists, StraySinglePadsAndRebuilds) {
+  Board b;
+  // Pass A: C1's placement point lies 2 mm east of its only opening; its neighbour 4 mm east joins.
+  b.component(QStringLiteral("C1"), mm(12, 10));
+  TQelFeature* a1 = b.square(StLayerPasteTop, mm(10, 10), kMm, QStringLiteral("C1"));
+  TQelFeature* a2 = b.square(StLayerPasteTop, mm(14, 10), kMm, QStringLiteral("X9"));
+  // Pass B: an unnamed opening inside R1's box joins it; one 10.5 mm away stays on its own.
+  b.component(QStringLiteral("R1"), mm(50, 50));
+  b.square(StLayerPasteTop, mm(49, 50), 500000, QStringLiteral("R1"));
+  b.square(StLayerPasteTop, mm(51, 50), 500000, QStringLiteral("R1"));
+  TQelFeature* near = b.square(StLayerPasteTop, mm(50, 50.1), 100000);
+  TQelFeature* far = b.square(StLayerPasteTop, mm(50, 39.5), 100000);
+  TStPnpList top, bottom;
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    BuildFootprintLists(b.board, top, bottom, false);
+    ASSERT_EQ(top.Count(), 3);
+    TStPnpItem* c1 = top.GetItemByDes(QStringLiteral("C1"));
+    ASSERT_NE(c1, nullptr);
+    EXPECT_EQ(c1->fLPadLoc.Count(), 2);
+    EXPECT_EQ(a2->Des(), QStringLiteral("C1"));
+    EXPECT_EQ(c1->fLPadLoc.Items(0)->FPad, a1);
+    EXPECT_EQ(c1->fBox.E, 14500000);  // grown by 4 mm eastwards
+    EXPECT_EQ(top.GetItemByDes(QStringLiteral("X9")), nullptr);
+    TStPnpItem* r1 = top.GetItemByDes(QStringLiteral("R1"));
+    ASSERT_NE(r1, nullptr);
+    EXPECT_EQ(r1->fLPadLoc.Count(), 3);
+    EXPECT_EQ(near->Des(), QStringLiteral("R1"));
+    EXPECT_TRUE(far->Des().isEmpty());
+    EXPECT_EQ(top.Items(0)->fLPadLoc.Items(0)->FPad, far);
+    EXPECT_TRUE(bottom.IsEmpty());
+  }
+  // BottomOnly leaves the top list as it was.
+  top.Add(std::make_unique<TStPnpItem>());
+  BuildFootprintLists(b.board, top, bottom, true);
+  EXPECT_EQ(top.Count(), 4);
+}
+
+TEST(BuildFootprintLists, WithoutComponentLayerEveryOpeningIsHighlighted) {
+  Board b;
+  b.layer(StLayerTestPadsTop);
+  b.square(StLayerPasteTop, mm(5, 5), kMm, QStringLiteral("U1"), QStringLiteral("1"));
+  b.square(StLayerPasteTop, mm(7, 5), kMm, QStringLiteral("U1"), QStringLiteral("2"));
+  TStPnpList top, bottom;
+  BuildFootprintLists(b.board, top, bottom, false);
+  ASSERT_EQ(top.Count(), 1);
+  EXPECT_EQ(top.Items(0)->fQelCompStyle, csUndef);
+  const TQelLayerItem* hl = StencilLayer(b.board, StLayerHighlightTop);
+  ASSERT_NE(hl, nullptr);
+  // Two 50 um squares at the openings, then the component's box.
+  const TQelListFeature& fs = hl->LastSet()->FFeatures;
+  ASSERT_EQ(fs.Count(), 3);
+  EXPECT_EQ(fs.GetItem(0)->BoundBox, TQelBox::CreateCentered(50000, mm(5, 5)));
+  EXPECT_EQ(fs.GetItem(1)->BoundBox, TQelBox::CreateCentered(50000, mm(7, 5)));
+  EXPECT_EQ(fs.GetItem(2)->BoundBox, TQelBox(mm(4.5, 4.5), mm(7.5, 5.5)));
+}
