@@ -12,6 +12,8 @@
 #include "platform/UserFormat.h"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cmath>
 #include <map>
 
@@ -185,26 +187,20 @@ TQelPoint TMainGraphic::MinRing() {
   TQelPoint result(kNothing, kNothing);
   TQelStepItem& step = *FBoard->Step();
   const int n = step.GetCopperLayerCount();
-  // Sorted copies of the copper layers only: the pad lookup needs X order, the board keeps its
-  // own order, and nothing but copper is copied.
-  std::vector<std::unique_ptr<TQelLayerItem>> copper;
   TQelListLayer& layers = step.Layers();
-  for (qsizetype i = 0; i < layers.Count(); ++i)
-    if (layers.GetItem(i)->FLayerID.IsCopper()) {
-      copper.push_back(layers.GetItem(i)->Clone(0, 0, 0, false));
-      for (qsizetype s = 0; s < copper.back()->SetCount(); ++s)
-        copper.back()->FSets.GetItem(s)->Features().SortByXCoordinate();
-    }
-  int32_t outerW = kNothing, innerW = kNothing;
-  bool outerFound = false, innerFound = false;
-  int32_t outerD = 0, innerD = 0;
+  // The plated holes with their drill spans, asked once per drill layer.
+  struct Hole {
+    TQelPoint at;
+    int32_t dia;
+    TQelLayerID span;
+  };
+  std::vector<Hole> holes;
   for (qsizetype d = 0; d < layers.Count(); ++d) {
     const TQelLayerItem& drill = *layers.GetItem(d);
     if (!drill.FLayerID.IsDrill() || drill.SetCount() == 0) continue;
     int span = 0;
     if (OnRequestDrillDepth) OnRequestDrillDepth(drill.LayerID(), span);
     if ((span >= 528 && span <= 543) || span == 765 || span == 0) continue;
-    const TQelLayerID spanID(span);
     for (qsizetype s = 0; s < drill.SetCount(); ++s) {
       const TQelListFeature& fs = drill.FSets.GetItem(s)->Features();
       for (qsizetype i = 0; i < fs.Count(); ++i) {
@@ -212,27 +208,43 @@ TQelPoint TMainGraphic::MinRing() {
         if (!hole || !hole->Plating() || !hole->Shape() || hole->Shape()->Name() == QLatin1String("NP"))
           continue;
         const auto* tool = dynamic_cast<const TQelShDrillTool*>(hole->Shape());
-        const int32_t dia = tool ? tool->Width() : hole->Shape()->BoundBox.GetWidth();
-        for (const std::unique_ptr<TQelLayerItem>& c : copper) {
-          if (!spanID.IsConnected(c->LayerID(), n)) continue;
-          QString style;
-          const int32_t w = c->MaxPadWidthAtPoint(hole->Location(), style, dia);
-          if (w == kNothing) continue;
-          // The ring per hole: the widest pad over the drill of that hole.
-          const int64_t ring = (int64_t(w) - dia) / 2;
-          if (c->FLayerID.IsCopperInner()) {
-            if (!innerFound || ring < (int64_t(innerW) - innerD) / 2) innerW = w, innerD = dia;
-            innerFound = true;
-          } else {
-            if (!outerFound || ring < (int64_t(outerW) - outerD) / 2) outerW = w, outerD = dia;
-            outerFound = true;
-          }
-        }
+        holes.push_back({hole->Location(), tool ? tool->Width() : hole->Shape()->BoundBox.GetWidth(), TQelLayerID(span)});
       }
     }
   }
-  if (outerFound) result.X = std::min<int64_t>(result.X, (int64_t(outerW) - outerD) / 2);
-  if (innerFound) result.Y = std::min<int64_t>(result.Y, (int64_t(innerW) - innerD) / 2);
+  // Each copper layer is looked at on a copy sorted by X, as the pad lookup needs; the board
+  // keeps its order. The layers are independent, so they are measured side by side.
+  std::vector<const TQelLayerItem*> copper;
+  for (qsizetype i = 0; i < layers.Count(); ++i)
+    if (layers.GetItem(i)->FLayerID.IsCopper()) copper.push_back(layers.GetItem(i));
+  std::vector<int64_t> ringOf(copper.size(), int64_t(kNothing));
+  std::atomic<size_t> next{0};
+  const auto work = [&] {
+    for (size_t k = next++; k < copper.size(); k = next++) {
+      const TQelLayerItem& src = *copper[k];
+      if (std::none_of(holes.begin(), holes.end(), [&](const Hole& h) { return h.span.IsConnected(src.LayerID(), n); }))
+        continue;
+      std::unique_ptr<TQelLayerItem> sorted = src.Clone(0, 0, 0, false);
+      for (qsizetype s = 0; s < sorted->SetCount(); ++s) sorted->FSets.GetItem(s)->Features().SortByXCoordinate();
+      for (const Hole& h : holes) {
+        if (!h.span.IsConnected(src.LayerID(), n)) continue;
+        QString style;
+        const int32_t w = sorted->MaxPadWidthAtPoint(h.at, style, h.dia);
+        if (w == kNothing) continue;
+        ringOf[k] = std::min(ringOf[k], (int64_t(w) - h.dia) / 2);
+      }
+    }
+  };
+  const size_t threads = std::min<size_t>(copper.size(), std::max(1u, std::thread::hardware_concurrency()));
+  std::vector<std::thread> pool;
+  for (size_t t = 1; t < threads; ++t) pool.emplace_back(work);
+  work();
+  for (std::thread& t : pool) t.join();
+  for (size_t k = 0; k < copper.size(); ++k) {
+    if (ringOf[k] == kNothing) continue;
+    int32_t& target = copper[k]->FLayerID.IsCopperInner() ? result.Y : result.X;
+    target = int32_t(std::min<int64_t>(target, ringOf[k]));
+  }
   step.FMinRing = result;
   return result;
 }

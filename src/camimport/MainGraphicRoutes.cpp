@@ -89,7 +89,7 @@ TQelShDrillTool* TMainGraphic::RouteTool(int kind, int32_t AWidth, bool Plated) 
     }
   }
   const int32_t tag = kind == 3 ? 95 : occupied ? occupied + 1 : first;
-  if (tag > last || (kind == 3 && false))
+  if (tag > last)
     throw Exception(QStringLiteral("Error: Cannot create so many different cutting tool sizes."));
   const bool thin = kind == 0 || (kind == 1 && !Plated);
   return makeTool(tag, thin ? kContourLineWidth : AWidth);
@@ -143,11 +143,11 @@ void TMainGraphic::SelectIntoHighlight(const std::vector<const TQelFeature*>& fe
       // The highlight layer has brushes of its own: the source layer keeps its table.
       const int32_t w = f->Shape()->BoundBox.GetWidth();
       TQelShape* brush = nullptr;
-      for (qsizetype i = 0; i < FLayHighlight->ShapeCount() && !brush; ++i) {
-        auto* b = dynamic_cast<TQelShBasic*>(FLayHighlight->Shapes().GetItem(i));
-        if (b && b->Width() == w && !isSegment(f) == false) brush = b;
-      }
       if (isSegment(f)) {
+        for (qsizetype i = 0; i < FLayHighlight->ShapeCount() && !brush; ++i) {
+          auto* b = dynamic_cast<TQelShBasic*>(FLayHighlight->Shapes().GetItem(i));
+          if (b && b->Width() == w && b->Name() == f->Shape()->Name()) brush = b;
+        }
         if (!brush) {
           auto b = std::make_unique<TQelShBasic>(w, ShRound, 0.0f);
           b->SetName(f->Shape()->Name());
@@ -501,9 +501,7 @@ bool TMainGraphic::ValidContour() {
     if (r->Shape() && r->Shape()->Tag() >= 90 && r->Shape()->Tag() <= 94) outer = r;
   if (!outer) return false;
   if (!fMessageToCAM.contains(QLatin1String("extend outside"), Qt::CaseInsensitive)) {
-    const TQelBox ob = outer->Segments().BoundBox().Check(outer->Segments().BoundBox()) == crIdentical
-                           ? outer->BoundBox
-                           : outer->BoundBox;
+    const TQelBox ob = outer->BoundBox;
     bool outside = false;
     for (TQelFeSlotItem* r : rs) {
       TQelBox b = r->BoundBox;

@@ -136,6 +136,7 @@ void TfraMainGraphic::showBoard(TQelBoard* board) {
 
 void TfraMainGraphic::Clear() {
   fGraphic->Clear();
+  for (int i = 0; i < 4; ++i) barSelect->actions()[i]->setChecked(i == 0);  // "Chain" pressed
   fImg->hide();
   FViewer->SetMM(true);
   pnlPos->clear();

@@ -2,6 +2,7 @@
 
 #include "GraphicFixture.h"
 #include "platform/ScriptedMessages.h"
+#include "platform/UserFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -209,6 +210,43 @@ TEST(AutoContour, GivesUpAboveThreeThousandFeatures) {
   g.LoadImage(1, 260, std::move(outline));
   g.AutoContour();
   EXPECT_TRUE(routesOf(g).empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A route layer whose tool 75 is in no list: the diameter is asked until it fits, or skipped.
+TEST(AddRouteLayer, AsksForUnknownToolsAndSkipsOnCancel) {
+  struct Case {
+    std::vector<std::optional<QString>> answers;
+    std::vector<std::pair<int, int32_t>> forced;
+  };
+  const std::vector<Case> cases{
+      {{QStringLiteral("3"), QStringLiteral("1.2")}, {{75, 1200000}}},
+      {{std::nullopt}, {}},
+  };
+  for (const Case& c : cases) {
+    TMainGraphic g;
+    auto layer = std::make_unique<TQelLayerItem>(256);
+    layer->AddShape(std::make_unique<TQelShBasic>(100000, ShRound, 0.0f));
+    layer->LastShape()->SetTag(75);
+    addLine(*layer, mm(0, 0), mm(10, 0), 1);
+    std::vector<std::pair<int, int32_t>> forced;
+    g.OnForceContour = [&](void* sender) {
+      auto* brush = static_cast<TQelShBasic*>(sender);
+      forced.emplace_back(brush->Tag(), brush->Width());
+    };
+    setUserFormatForTesting(UserFormatSettings{});
+    ScriptedInputs inputs;
+    for (const auto& a : c.answers) inputs.addText(a);
+    g.AddRouteLayer(layer.get(), QString());
+    setUserFormatForTesting(std::nullopt);
+    EXPECT_EQ(forced, c.forced);
+    ASSERT_FALSE(inputs.textRequests().empty());
+    EXPECT_EQ(inputs.textRequests().front().caption, QStringLiteral("Undefined cutter diameter"));
+    EXPECT_EQ(inputs.textRequests().front().prompt, QStringLiteral("Tool diameter for D75"));
+  }
 }
 
 }  // namespace

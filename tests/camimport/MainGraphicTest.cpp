@@ -280,3 +280,46 @@ TEST(MainGraphic, ColoursComeFromTheUserConfiguration) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MainGraphic, ReplaceImageTakesTheOldPlaceAndTheTableFollows) {
+  TMainGraphic g;
+  g.LoadImage(1, 1280, brushLayer(1280));
+  TQelLayerItem* old = g.GetFile(1);
+  old->SetName(QStringLiteral("top"));
+  auto img = brushLayer(1280);
+  TQelLayerItem* raw = img.get();
+  g.ReplaceImage(1, 1280, std::move(img));
+  EXPECT_EQ(g.GetFile(1), raw);
+  EXPECT_EQ(raw->Name(), QStringLiteral("top"));
+  EXPECT_EQ(g.Files().Count(), 1);
+  EXPECT_EQ(g.Board()->Step()->Layers().GetFirstItemWithLayerID(1280), raw);
+  g.ReplaceImage(2, 1281, brushLayer(1281));  // a new file on a free layer is added
+  EXPECT_EQ(g.GetFile(2)->LayerID(), 1281);
+}
+
+TEST(MainGraphic, PreviewDrawsRoutSlotsAndKeepsObjectIDs) {
+  TMainGraphic g;
+  auto drill = drillLayer(512, 1.0, {mm(1, 1)});
+  auto slot = std::make_unique<TQelFeSlotItem>(mm(0, 0), drill->Shapes().GetItem(0), true);
+  slot->AddSegment(std::make_unique<TQelPolyStepItem>(mm(5, 0)));
+  slot->AddSegment(std::make_unique<TQelPolyStepItem>(mm(5, 5)));
+  drill->AddFeature(std::move(slot));
+  TQelLayerItem* raw = drill.get();
+  TQelBoard* shown = nullptr;
+  g.View.showBoard = [&](TQelBoard* b) { shown = b; };
+  g.ShowFile(std::move(drill), true);
+  EXPECT_EQ(shown, g.PreviewBoard());
+  EXPECT_NE(shown, g.Board());
+  EXPECT_EQ(raw->LayerID(), 128);
+  EXPECT_EQ(raw->FeatureCount(), 4);  // the hole, the slot and its two drawn steps
+  EXPECT_EQ(g.Board()->Step()->Layers().Count(), 4);
+  // A preview of a plain file takes no object ID: the next board object numbers as before.
+  auto plain = std::make_unique<TQelLayerItem>(1280);
+  const int32_t ids = QelNextObjectID();
+  g.ShowFile(std::move(plain), false);
+  EXPECT_EQ(QelNextObjectID(), ids);
+}
+
+}  // namespace
