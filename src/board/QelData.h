@@ -1216,6 +1216,7 @@ public:
   int QtyHolesTools(int32_t ALayerID, bool Holes) const override;
   void HighlightMinRing() override;
   void PrepareSlotsForManufacture() override;
+  void GetRoundRectsAndReferenceForPaste(bool IsTop) override;
 
   // Frame objects (src/panel/QelPanelFrameObjects.cpp, QelPanelFrameMarks.cpp).
   bool ValidPlacementOfFrameObjects(int32_t XDist,

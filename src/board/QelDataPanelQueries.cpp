@@ -212,6 +212,12 @@ void TQelStepContainer::PrepareSlotsForManufacture() {
   if (!FLayers.GetFirstItemWithLayerID(765)) FLayers.Add(std::make_unique<TQelLayerItem>(765));
 }
 
+void TQelStepContainer::GetRoundRectsAndReferenceForPaste(bool IsTop) {
+  TQelStepItem::GetRoundRectsAndReferenceForPaste(IsTop);
+  for (qsizetype e = 0; e < FEmbeddeds.Count(); ++e)
+    FEmbeddeds.GetItem(e)->GetRoundRectsAndReferenceForPaste(IsTop);
+}
+
 int TQelStepContainer::DeleteFrameInsideSelection(const TQelBox& ASelection,
                                                   const TQelClassIDs& ObjectTypes,
                                                   const QString& ASetName,

@@ -144,3 +144,35 @@ TEST(QelCoupons, LabelTexts) {
     texts << static_cast<const TQelFeTextItem*>(set.FFeatures.GetItem(f))->Text();
   EXPECT_EQ(texts, QStringList({"100um", "10/11B", "Plane", "100um", "10:Dif", "Plane"}));
 }
+
+TEST(QelCoupons, RegistrationCouponCyclesThroughTheBoardsTools) {
+  // clang-format off
+  const struct { const char* name; std::vector<double> tools; std::vector<double> holes; } cases[] = {
+      {"TwoTools",   {0.5, 0.3},      {0.3, 0.5, 0.3, 0.5, 0.3}},
+      {"ThreeTools", {0.4, 0.3, 0.6}, {0.3, 0.4, 0.6, 0.3, 0.4}},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto board = makeBoard(QStringLiteral("A"), 20, 10);
+    auto drill = std::make_unique<TQelLayerItem>(766);
+    for (double t : c.tools) {
+      TQelShape* tool = drill->FShapes.Add(std::make_unique<TQelShDrillTool>(mm(t), true));
+      drill->AddFeature(std::make_unique<TQelFeHoleItem>(mmPoint(5, 5), tool, true));
+    }
+    board->AddLayerItem(std::move(drill), QStringLiteral("A-drill"));
+    auto doc = makePanel(std::move(board), 1, 1, mmBox(30, 30, 30, 30), mmPoint(5, 5));
+    TQelStepContainer& panel = panelOf(*doc);
+    const TQelBox b = panel.BoundBox();
+    TQelPoint at(b.W - mm(1), b.S + mm(5));
+    ASSERT_TRUE(panel.PlaceCoupon(at, 35000, false));
+    std::vector<double> holes;
+    const TQelLayerItem& d = *panel.FLayers.GetFirstItemWithLayerID(766);
+    for (qsizetype s = 0; s < d.FSets.Count(); ++s)
+      for (qsizetype f = 0; f < d.FSets.GetItem(s)->FeatureCount(); ++f) {
+        const auto* t = dynamic_cast<const TQelShDrillTool*>(d.FSets.GetItem(s)->FFeatures.GetItem(f)->Shape());
+        if (t) holes.push_back(t->Width() / 1e6);
+      }
+    EXPECT_EQ(holes, c.holes);
+  }
+}

@@ -228,3 +228,21 @@ TEST(TQelManipulator, WorksOnBoardsWhereItCan) {
   EXPECT_THROW(m.PlaceCoupon(mmPoint(0, 0), QString()), Exception);
   EXPECT_THROW(TQelManipulator(nullptr), EAssertionFailed);
 }
+
+TEST(TQelManipulator, PanelizesAndTakesTheBoardOutAgain) {
+  auto doc = std::make_unique<TQelBoard>(false);
+  doc->SetStep(makeBoard(QStringLiteral("A"), 20, 10));
+  TQelManipulator m(doc->Step());
+  TQelStepContainer* panel = m.Panelize(3, 2, mm(2.4), mmBox(10, 10, 10, 10), mmPoint(5, 5), false,
+                                        false, false, false, PCSNormal, false, false, false, false,
+                                        false);
+  ASSERT_TRUE(panel);
+  EXPECT_EQ(doc->Step(), panel);
+  EXPECT_EQ(m.Step(), panel);
+  EXPECT_EQ(panel->FInstances.Count(), 6);
+  EXPECT_EQ(m.FrameOffset(), mmBox(10, 10, 10, 10));
+  TQelStepItem* board = m.UnPanelize();
+  EXPECT_EQ(doc->Step(), board);
+  EXPECT_EQ(dynamic_cast<TQelStepContainer*>(board), nullptr);
+  EXPECT_EQ(board->Name(), QStringLiteral("A"));
+}
