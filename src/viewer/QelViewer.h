@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <vector>
 
 class QCursor;
 class QMimeData;
@@ -177,6 +178,16 @@ private:
   // Where the moving picture was last drawn (empty: not drawn since the last render), so that
   // exactly those pixels are put back.
   QRect fMovingRect;
+  // The facade's answers for the moving selection as it stands: the six tries of a move ask
+  // the same places again (a try whose snap distance is the default one, the last place), and
+  // snapping against every board of a big panel is the cost of a move. Emptied whenever the
+  // selection changes (a new move display, a turn).
+  struct SnapAnswer {
+    TQelPoint Movement, Dist, Result, P1, P2;
+    bool Valid = false;
+  };
+  std::vector<SnapAnswer> fSnapAnswers;
+  const SnapAnswer& snapAndCheck(TQelPoint Movement, TQelPoint Dist);
   // A delete left the panel's size and copper fill alone: the key's redraw is a Refresh.
   bool fDeleteRefreshOnly = false;
   // A drop that found no valid place keeps the mouse positions.

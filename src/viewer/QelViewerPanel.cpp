@@ -140,6 +140,7 @@ void TQelViewer::renderSelectionPicture() {
   TQelListInstance& sel = FQelManipulator->SelectedInstances();
   FBmpOfSlctdInst = QImage();
   fMovingRect = QRect();
+  fSnapAnswers.clear();
   if (sel.IsEmpty() || fPicture.isNull()) return;
   // The selection's route box with its rout and tabs, as the screen shows it (turned, mirrored).
   TQelBox b = sel.RouteBox();
@@ -209,8 +210,20 @@ void TQelViewer::drawMovingSelection(QPoint P) {
   if (FImage) FImage->update();
 }
 
-bool TQelViewer::moveFollow(TShiftState Shift, QPoint P) {
+const TQelViewer::SnapAnswer& TQelViewer::snapAndCheck(TQelPoint Movement, TQelPoint Dist) {
+  for (const SnapAnswer& a : fSnapAnswers)
+    if (a.Movement == Movement && a.Dist == Dist) return a;
   TQelManipulator& m = *FQelManipulator;
+  SnapAnswer a{Movement, Dist, {}, {}, {}, false};
+  a.Result = m.Snap(Movement, FSnapEdge, Dist, a.P1, a.P2);
+  if (a.Result == QelNoPoint) a.Result = Movement;
+  a.Valid = m.ValidMovement(a.Result, FSnapEdge, FChckFrmObj, false);
+  if (fSnapAnswers.size() >= 16) fSnapAnswers.erase(fSnapAnswers.begin());
+  fSnapAnswers.push_back(a);
+  return fSnapAnswers.back();
+}
+
+bool TQelViewer::moveFollow(TShiftState Shift, QPoint P) {
   QPoint display = P;
   bool snapped = false;
   TQelPoint snap1, snap2;
@@ -236,14 +249,12 @@ bool TQelViewer::moveFollow(TShiftState Shift, QPoint P) {
       const TQelPoint movement = minus(ScreenToStepCoordinates(t.at), FGrabLocation);
       const TQelPoint dist(int32_t(std::min<int64_t>(std::max(t.dx, 10 * z), INT32_MAX)),
                            int32_t(std::min<int64_t>(std::max(t.dy, 10 * z), INT32_MAX)));
-      TQelPoint p1, p2;
-      TQelPoint s = m.Snap(movement, FSnapEdge, dist, p1, p2);
-      if (s == QelNoPoint) s = movement;
-      if (!m.ValidMovement(s, FSnapEdge, FChckFrmObj, false)) continue;
-      FLastValidSnapMovement = s;
-      snapped = s != movement;
-      snap1 = p1, snap2 = p2;
-      display = StepToScreenCoordinates(plus(s, FGrabLocation));
+      const SnapAnswer& a = snapAndCheck(movement, dist);
+      if (!a.Valid) continue;
+      FLastValidSnapMovement = a.Result;
+      snapped = a.Result != movement;
+      snap1 = a.P1, snap2 = a.P2;
+      display = StepToScreenCoordinates(plus(a.Result, FGrabLocation));
       found = true;
       break;
     }

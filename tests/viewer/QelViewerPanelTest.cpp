@@ -262,7 +262,9 @@ TEST(QelViewerPanel, SnapLinesCrossTheBoardAtAnEdgeOrACorner) {
     EXPECT_EQ(l1.left(), rig.screen({b.W, 0}).x());
     EXPECT_EQ(l1.right(), rig.screen({b.E, 0}).x());
   }
-  if (!l2.isNull()) EXPECT_NE(l2.top() == l2.bottom(), horizontal) << "a corner crosses";
+  if (!l2.isNull()) {
+    EXPECT_NE(l2.top() == l2.bottom(), horizontal) << "a corner crosses";
+  }
   // Moving with Shift: no snapping; the lines go and the picture is as before them.
   rig.v().MouseMove({ssShift, ssLeft}, start + QPoint(3 * px, -3 * px));
   rig.v().MouseMove({ssLeft}, start + QPoint(3 * px, -3 * px));
