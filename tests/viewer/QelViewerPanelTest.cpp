@@ -206,6 +206,36 @@ TEST(QelViewerPanel, LockModifiersLockInsteadOfMoving) {
   EXPECT_GT(count(rig.v().Picture(), 0x0000FF), 0) << "locked boards are outlined in blue";
 }
 
+TEST(QelViewerPanel, ShiftAltCtrlBoxFormsALockGroupOutlinedAsOne) {
+  PanelRig rig(3);
+  // A box from the first board's rout to the second's: both boards, grouped. (Shift+Alt alone
+  // asks for the object report.)
+  const TQelBox b0 = rig.inst(0).BoundBox(), b1 = rig.inst(1).BoundBox();
+  rig.drag(rig.screen({b0.W - mm(2), b0.S - mm(2)}), rig.screen({b1.E - mm(1.5), b1.N + mm(2)}), {ssShift, ssAlt, ssCtrl});
+  EXPECT_FALSE(rig.v().InstanceIsMoving());
+  int grouped = 0;
+  const TQelInstanceItem* single = nullptr;
+  for (int i = 0; i < 3; ++i) {
+    grouped += rig.inst(i).FPlacementStatus.LockGroupID != 0;
+    if (rig.inst(i).FPlacementStatus.LockGroupID == 0) single = &rig.inst(i);
+  }
+  EXPECT_EQ(grouped, 2);
+  ASSERT_NE(single, nullptr);
+  rig.v().DrawStepItem(true);
+  const QRgb sky = ((QelSkyBlue & 0xFF) << 16) | (QelSkyBlue & 0xFF00) | ((QelSkyBlue >> 16) & 0xFF);
+  // The group's outline runs round both boards: along the south edge under the first and the
+  // second, not under the third.
+  const int y = rig.screen({0, b0.S - mm(1.2)}).y();
+  auto skyNear = [&](int x) {
+    for (int dy = -3; dy <= 3; ++dy)
+      if ((rig.v().Picture().pixel(x, y + dy) & 0xFFFFFF) == sky) return true;
+    return false;
+  };
+  EXPECT_TRUE(skyNear(rig.screen(b0.GetCenter()).x()));
+  EXPECT_TRUE(skyNear(rig.screen(b1.GetCenter()).x()));
+  EXPECT_FALSE(skyNear(rig.screen(single->BoundBox().GetCenter()).x()));
+}
+
 TEST(QelViewerPanel, CtrlClickCopies) {
   PanelRig rig(2, 30);
   rig.pickUp(1, {ssCtrl});
