@@ -78,6 +78,19 @@ void BM_QelViewerPanel_DragOverTakenPlaces(benchmark::State& state) {
 }
 BENCHMARK(BM_QelViewerPanel_DragOverTakenPlaces)->Unit(benchmark::kMillisecond);
 
+// One try alone, as the facade answers it: a snap and a check of a taken place.
+void BM_QelViewerPanel_FacadeSnapAndCheck(benchmark::State& state) {
+  BigPanel p;
+  const TQelPoint movement = mmPoint(120, 90);
+  const int32_t d = 10 * 300000;
+  for (auto _ : state) {
+    TQelPoint p1, p2;
+    const TQelPoint s = p.m->Snap(movement, p.viewer->SnapEdge(), {d, d}, p1, p2);
+    benchmark::DoNotOptimize(p.m->ValidMovement(s, p.viewer->SnapEdge(), true, false));
+  }
+}
+BENCHMARK(BM_QelViewerPanel_FacadeSnapAndCheck)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
