@@ -249,9 +249,14 @@ void TQelCommonViewer::SetZoomBox(const TQelBox& Value) {
 
 void TQelCommonViewer::SetPanelFrame(const TQelBox& Value) {
   FPanelFrame = Value;
-  // The snap edge needs the panel engine's word that the frame is static; without its facade
-  // there is no edge to snap to.
+  if (EditMode()) FQelManipulator->SetFrame(Value, true);
   FSnapEdge = TQelBox(0, 0, 0, 0);
+  auto* panel = FBoard && !FBoard->StepIsEmpty() ? dynamic_cast<TQelStepContainer*>(FBoard->Step()) : nullptr;
+  if (!panel || panel->FEmbeddeds.IsEmpty() || !FQelManipulator || !FQelManipulator->StaticFrame()) return;
+  // The inner edge of the frame, grown by half a rout so that a board's rout may touch it.
+  const TQelBox b = panel->BoundBox();
+  const int32_t half = panel->FEmbeddeds.First()->RouteWidth() / 2;
+  FSnapEdge = TQelBox(b.W + Value.W - half, b.S + Value.S - half, b.E - Value.E + half, b.N - Value.N + half);
 }
 
 QPoint TQelCommonViewer::StepToScreenCoordinates(TQelPoint P) {
@@ -259,6 +264,5 @@ QPoint TQelCommonViewer::StepToScreenCoordinates(TQelPoint P) {
 }
 
 bool TQelCommonViewer::InstanceIsMoving() const {
-  // Instances move only through the panel engine's facade.
-  return false;
+  return EditMode() && FQelManipulator->Move();
 }

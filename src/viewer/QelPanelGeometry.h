@@ -16,6 +16,8 @@
 // needs the one instance it is drawing through.
 
 #include "geometry/QelBase.h"
+// The panel engine's editing facade: the viewer edits a panel's boards only through it.
+#include "panel/QelManipulations.h"
 
 #include <cstdint>
 #include <memory>

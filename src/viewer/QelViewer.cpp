@@ -266,6 +266,9 @@ void TQelViewer::DrawPanPreview(int X, int Y) {
   p.drawImage(X - FMouseDownPos.x(), Y - FMouseDownPos.y(), FScreenShot);
   p.end();
   if (FImage) FImage->update();
+  // The moving boards go with the view.
+  fMovingRect = QRect();
+  if (InstanceIsMoving()) drawMovingSelection(FMouseMovePos);
 }
 
 void TQelViewer::RemoveOldZoomBox() {
@@ -380,8 +383,8 @@ void TQelViewer::Refresh() {
 }
 
 void TQelViewer::drawOverlays() {
-  // The panel frame's inner edge and the instances' outlines belong to the panel editor, which
-  // draws them through OnDrawPanelFrame until the panel engine's facade is here.
+  fMovingRect = QRect();
+  drawInstanceOverlays();
   if (OnDrawPanelFrame) OnDrawPanelFrame(this);
 }
 
@@ -567,14 +570,32 @@ void TQelViewer::KeyDown(uint16_t& Key, TShiftState Shift, bool Force) {
   const bool exactCtrl = Shift == TShiftState{ssCtrl};
   bool redraw = false;
   fEscCancelled = false;
+  fDeleteRefreshOnly = false;
   try {
     switch (Key) {
+      case VK_CONTROL:
+        if (InstanceIsMoving()) {
+          MouseMove(Shift, mouseInImage());
+          redraw = true;
+        }
+        break;
+      case VK_DELETE:
+        if (InstanceIsMoving()) {
+          deleteKey();
+          redraw = true;
+        }
+        break;
       case VK_ESCAPE:
+        if (FQelManipulator) {
+          escCancel();
+          fEscCancelled = true;
+        }
         LockCursor({QelNoLock, QelNoLock});
         FRelZeroPoint = {0, 0};
         redraw = true;
         break;
-      case VK_SPACE:  // turns and flips moving instances: the panel editor's
+      case VK_SPACE:
+        if (FQelManipulator && panel()) spaceKey(Shift);
         redraw = true;
         break;
       case VK_PRIOR:
@@ -688,13 +709,36 @@ void TQelViewer::KeyDown(uint16_t& Key, TShiftState Shift, bool Force) {
   }
 }
 
-void TQelViewer::afterKey(uint16_t, bool EscCancelled) {
-  DrawStepItem(!EscCancelled);
+void TQelViewer::afterKey(uint16_t Key, bool EscCancelled) {
+  const bool moving = InstanceIsMoving();
+  if (fDeleteRefreshOnly)
+    ;  // the delete refreshed already
+  else if (Key == VK_DELETE && !moving && EscCancelled)
+    ;  // the delete redrew after refitting
+  else if (!moving)
+    DrawStepItem(!EscCancelled);
   if (FUseCrossHair && FMouseMovePos != QPoint(0, 0)) DrawCrossHair(FMouseMovePos.x(), FMouseMovePos.y());
+  if (!moving) return;
+  // Zoom and pan change the scale: the moving picture is made again at the grab point.
+  switch (Key) {
+    case VK_PRIOR: case VK_NEXT: case VK_END: case VK_HOME:
+    case VK_LEFT: case VK_RIGHT: case VK_UP: case VK_DOWN: case VK_DELETE: {
+      const QPoint mouse = FMouseMovePos;
+      startMoveDisplay(FGrabLocation);
+      FMouseMovePos = mouse;
+      break;
+    }
+    default:
+      break;
+  }
+  if (FMouseMovePos != QPoint(0, 0)) drawMovingSelection(FMouseMovePos);
 }
 
-void TQelViewer::KeyUp(uint16_t&, TShiftState) {
-  // Releasing Ctrl changes only how moving instances follow the mouse: the panel editor's.
+void TQelViewer::KeyUp(uint16_t& Key, TShiftState Shift) {
+  if (fDrawing || Key != VK_CONTROL || !InstanceIsMoving()) return;
+  // The move display follows the modifier that was let go.
+  MouseMove(Shift, mouseInImage());
+  MouseMove(Shift, mouseInImage());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -717,7 +761,9 @@ void TQelViewer::MouseDown(TMouseButton Button, TShiftState Shift, QPoint MouseP
       DrawCrossHair(FMouseMovePos.x(), FMouseMovePos.y());
     FVisitor->SetCanvas(&fMapCanvas);
     SetCrossCursor();
-    if (Shift == TShiftState{ssCtrl, ssLeft}) {
+    // On a panel being edited Ctrl+click is the copy gesture; the board's component report
+    // needs a flattened panel there.
+    if (Shift == TShiftState{ssCtrl, ssLeft} && !(EditMode() && panel())) {
       const TQelPoint p = ScreenToStepCoordinates(MousePos);
       const QString report =
           FBoard->Step()->GetComponentReport(TQelBox::CreateCentered(500000, p));
@@ -731,7 +777,9 @@ void TQelViewer::MouseDown(TMouseButton Button, TShiftState Shift, QPoint MouseP
 void TQelViewer::MouseMove(TShiftState Shift, QPoint MousePos) {
   if (fDrawing || !FBoard || FBoard->StepIsEmpty() || FBoard->Step()->BoundBox().ZeroExtent()) return;
   try {
-    if (Shift.Contains(ssLeft)) {
+    if (InstanceIsMoving() && Shift != TShiftState{ssRight}) {
+      if (!moveFollow(Shift, MousePos)) return;  // no valid place: the picture stays
+    } else if (Shift.Contains(ssLeft)) {
       if (!Shift.Contains(ssMiddle)) {
         DrawMeasurement(MousePos);
       } else if (FMouseDownPos != QPoint(0, 0)) {
@@ -764,7 +812,9 @@ void TQelViewer::MouseMove(TShiftState Shift, QPoint MousePos) {
 
 void TQelViewer::MouseUp(TMouseButton Button, TShiftState Shift, QPoint MousePos) {
   if (fDrawing) return;
+  fKeepPositions = false;
   const auto reset = qScopeGuard([&] {
+    if (fKeepPositions) return;
     FMouseMovePos = {0, 0};
     FMouseDownPos = {0, 0};
     FPrevSnapLine1 = QRect();
@@ -773,17 +823,31 @@ void TQelViewer::MouseUp(TMouseButton Button, TShiftState Shift, QPoint MousePos
   try {
     SetCrossCursor();
     if (!FBoard || !FBoard->Step()) return;
-    if (Button == mbLeft) {
+    if (InstanceIsMoving()) {
+      if (Button == mbLeft) {
+        if (!dropSelection(Shift)) {
+          fKeepPositions = true;
+          return;
+        }
+      } else {
+        cancelMove(MousePos);
+      }
+      DrawStepItem(false);
+    } else if (Button == mbLeft) {
       if (Shift == TShiftState{ssAlt, ssCtrl}) {
         ShowPadstackReport(MousePos);
       } else if (Shift == TShiftState{ssShift, ssAlt}) {
         ShowObjectReport(MousePos);
       } else {
-        // Selecting instances is the panel editor's; the picture loses the measurement.
-        Refresh();
+        if (FQelManipulator && panel())
+          selectInstances(Shift, MousePos);
+        else
+          Refresh();  // the picture loses the measurement
       }
-    } else if (Button == mbRight) {
-      if (FMouseDownPos != QPoint(0, 0) && Zoom(MousePos.x(), MousePos.y())) DrawStepItem(true);
+    }
+    if (Button == mbRight && FMouseDownPos != QPoint(0, 0) && Zoom(MousePos.x(), MousePos.y())) {
+      DrawStepItem(true);
+      if (InstanceIsMoving()) startMoveDisplay(FGrabLocation);
     }
   } catch (const std::exception& e) {
     showError(e);
@@ -806,6 +870,11 @@ void TQelViewer::MouseWheel(int WheelDelta, TShiftState Shift, QPoint MousePos) 
     }
     DrawStepItem(true);
     if (FUseCrossHair && FMouseMovePos != QPoint(0, 0)) DrawCrossHair(FMouseMovePos.x(), FMouseMovePos.y());
+    if (InstanceIsMoving()) {
+      const QPoint mouse = FMouseMovePos;
+      startMoveDisplay(FGrabLocation);
+      FMouseMovePos = mouse;
+    }
   } catch (const std::exception& e) {
     showError(e);
   }
@@ -825,6 +894,7 @@ void TQelViewer::MouseLeave() {
   } catch (const std::exception& e) {
     showError(e);
   }
+  if (InstanceIsMoving()) return;
   FMouseDownPos = {0, 0};
   FMouseMovePos = {0, 0};
 }

@@ -19,11 +19,13 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <vector>
 
 class QCursor;
 class QMimeData;
 class TQelDrawVisitor;
 class TQelImage;
+class TQelStepContainer;
 
 enum TQelCursorPosMethod : uint8_t { pmAbsolute, pmRelZero, pmCursor };
 
@@ -84,6 +86,20 @@ public:
   void DrawMeasurement(QPoint P);
   QString MeasurementText(QPoint P) const;
 
+  // Panel editing through the panel engine's facade (QelViewerPanel.cpp).
+  // Places a new copy of embedded step AEmbeddedIndex under (X, Y) and starts moving it.
+  void InsertNewInstance(int AEmbeddedIndex, int X, int Y);
+  // The scrap mark of the instance nearest ALocation, on the picture.
+  void DrawScrapMark(TQelPoint ALocation);
+  // Where the test coupon goes for the mouse point, as a screen point.
+  QPoint GetVldCouponLoc(QPoint MousePos);
+  const QImage& BmpOfSlctdInst() const { return FBmpOfSlctdInst; }
+  TMovementValues MovementValues() const { return FMovementValues; }
+  TQelPoint GrabLocation() const { return FGrabLocation; }
+  TQelPoint LastValidSnapMovement() const { return FLastValidSnapMovement; }
+  QRect PrevSnapLine1() const { return FPrevSnapLine1; }
+  QRect PrevSnapLine2() const { return FPrevSnapLine2; }
+
   // Reports at a point.
   void ShowPadstackReport(QPoint P);
   void ShowObjectReport(QPoint P);
@@ -126,6 +142,24 @@ private:
   QString pointText(TQelPoint P) const;
   void showError(const std::exception& e);
 
+  // Panel editing (QelViewerPanel.cpp).
+  TQelStepContainer* panel() const;
+  void selectInstances(TShiftState Shift, QPoint P);
+  void setUpdateBoxToSelection();
+  void startMoveDisplay(TQelPoint ARefPoint);
+  void renderSelectionPicture();
+  void calculateMovementValues();
+  bool moveFollow(TShiftState Shift, QPoint P);
+  void drawMovingSelection(QPoint P);
+  void drawSnapLines(TQelPoint P1, TQelPoint P2, QPoint Display);
+  bool dropSelection(TShiftState Shift);
+  void cancelMove(QPoint P);
+  void spaceKey(TShiftState Shift);
+  void deleteKey();
+  void escCancel();
+  void drawInstanceOverlays();
+  void invertSnapLine(const QRect& Line);
+
   std::unique_ptr<TQelDrawVisitor> FVisitor;
   TQelImage* FImage;  // owned by the image frame
   QImage fPicture;    // what the image shows: the rendered board and the overlays
@@ -139,4 +173,23 @@ private:
   int fImageCursor = QelCrossCursor;
   bool fDrawing = false;
   bool fEscCancelled = false;
+  // The selection's picture while it moves: transparent where nothing was drawn.
+  QImage FBmpOfSlctdInst;
+  // Where the moving picture was last drawn (empty: not drawn since the last render), so that
+  // exactly those pixels are put back.
+  QRect fMovingRect;
+  // The facade's answers for the moving selection as it stands: the six tries of a move ask
+  // the same places again (a try whose snap distance is the default one, the last place), and
+  // snapping against every board of a big panel is the cost of a move. Emptied whenever the
+  // selection changes (a new move display, a turn).
+  struct SnapAnswer {
+    TQelPoint Movement, Dist, Result, P1, P2;
+    bool Valid = false;
+  };
+  std::vector<SnapAnswer> fSnapAnswers;
+  const SnapAnswer& snapAndCheck(TQelPoint Movement, TQelPoint Dist);
+  // A delete left the panel's size and copper fill alone: the key's redraw is a Refresh.
+  bool fDeleteRefreshOnly = false;
+  // A drop that found no valid place keeps the mouse positions.
+  bool fKeepPositions = false;
 };

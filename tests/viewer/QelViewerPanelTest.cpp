@@ -1,0 +1,349 @@
+// Editing a panel's boards in the viewer with the panel engine's real facade: selection and the
+// move display, the validity search while dragging, temporary drops, cancel against the zoom
+// gesture, scored panels, the delete's redraw rules, snap lines, inserting and the overlays.
+
+#include "../panel/PanelTestKit.h"
+#include "ViewerWidgetsKit.h"
+#include "panel/QelManipulations.h"
+
+#include <QMimeData>
+
+using namespace viewertest;
+
+namespace {
+
+// Two boards of 10 x 5 mm side by side, their routs shared (2.4 mm apart), in a 10 mm frame;
+// extra boards in a row with Count.
+struct PanelRig {
+  std::unique_ptr<TQelBoard> doc;
+  TQelImage image;
+  std::unique_ptr<TQelViewer> viewer;
+  std::unique_ptr<TQelManipulator> m;
+  PointerRecorder pointer;
+  ViewerPointer* oldPointer;
+
+  explicit PanelRig(int Count = 2, double Spacing = 2.4, QSize Size = {600, 400}) {
+    oldPointer = setViewerPointer(&pointer);
+    doc = makePanel(makeBoard(QStringLiteral("A"), 10, 5), Count, 1, mmBox(10, 10, 10, 10),
+                    mmPoint(Spacing, 0));
+    image.resize(Size);
+    viewer = std::make_unique<TQelViewer>(&image);
+    viewer->SetBoard(doc.get());
+    m = std::make_unique<TQelManipulator>(doc->Step());
+    viewer->SetQelManipulator(m.get());
+    viewer->SetEditMode(true);
+    viewer->DrawStepItem(true);
+  }
+  ~PanelRig() {
+    viewer.reset();
+    setViewerPointer(oldPointer);
+  }
+  TQelViewer& v() { return *viewer; }
+  TQelStepContainer& panel() { return panelOf(*doc); }
+  TQelInstanceItem& inst(int i) { return *panel().FInstances.GetItem(i); }
+  QPoint screen(TQelPoint p) { return viewer->StepToScreenCoordinates(p); }
+  QPoint centreOf(const TQelInstanceItem& i) { return screen(i.BoundBox().GetCenter()); }
+  int32_t zoom() const { return viewer->Visitor()->ZoomFactor(); }
+  // A left drag from A to B.
+  void drag(QPoint a, QPoint b, TShiftState s = {}) {
+    TShiftState held = s;
+    held.Include(ssLeft);
+    viewer->MouseDown(mbLeft, held, a);
+    viewer->MouseMove(held, b);
+    viewer->MouseUp(mbLeft, s, b);
+  }
+  // Picks up the board at index i with a short drag across its rout's north edge (the rout runs
+  // 1.2 mm outside the board) and returns its location before the move.
+  TQelPoint pickUp(int i, TShiftState s = {}) {
+    const TQelPoint home = inst(i).FLocation;
+    const TQelBox b = inst(i).BoundBox();
+    const int32_t x = b.GetCenter().X, y = b.N + mm(1.2);
+    drag(screen({x - mm(1), y}), screen({x + mm(1), y}), s);
+    return home;
+  }
+  void key(uint16_t k, TShiftState s = {}) { viewer->KeyDown(k, s, true); }
+  TQelInstanceItem& moving() { return *m->SelectedInstances().Last(); }
+};
+
+TQelPoint minus(TQelPoint a, TQelPoint b) {
+  a.SubstractPoint(b);
+  return a;
+}
+
+bool near(TQelPoint a, TQelPoint b, int32_t tol) {
+  return std::abs(a.X - b.X) <= tol && std::abs(a.Y - b.Y) <= tol;
+}
+
+// Pixels of the colour anywhere in the picture.
+int count(const QImage& img, QRgb rgb) {
+  int n = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) n += (img.pixel(x, y) & 0xFFFFFF) == (rgb & 0xFFFFFF);
+  return n;
+}
+
+}  // namespace
+
+TEST(QelViewerPanel, AClickPicksUpTheBoardAndTheDropPutsItWhereTheMouseLeftIt) {
+  PanelRig rig(2, 30);  // 30 mm of free frame between the boards
+  const TQelPoint home = minus(rig.pickUp(1), rig.inst(0).FLocation);
+  ASSERT_TRUE(rig.v().InstanceIsMoving());
+  EXPECT_EQ(rig.panel().FInstances.Count(), 1) << "the facade holds the moving board";
+  ASSERT_FALSE(rig.pointer.moves.empty());
+  EXPECT_EQ(rig.pointer.moves.back(), rig.image.mapToGlobal(rig.screen(rig.v().GrabLocation())));
+  EXPECT_FALSE(rig.v().BmpOfSlctdInst().isNull());
+
+  // Dragged 12 mm to the left in steps, well clear of the other board.
+  const QPoint start = rig.screen(rig.v().GrabLocation());
+  const int32_t z = rig.zoom();  // the view is refitted after the drop
+  const int step = int(std::lround(3.0 * 1e6 / z));
+  for (int i = 0; i <= 4; ++i) rig.v().MouseMove({}, start - QPoint(i * step, 0));
+  const QImage during = rig.v().Picture().copy();
+  rig.v().MouseUp(mbLeft, {}, start - QPoint(4 * step, 0));
+  EXPECT_FALSE(rig.v().InstanceIsMoving());
+  ASSERT_EQ(rig.panel().FInstances.Count(), 2);
+  // The frame follows the boards: the board moved against the other one.
+  const TQelInstanceItem& moved = *rig.panel().FInstances.Last();
+  const TQelPoint now = minus(moved.FLocation, rig.inst(0).FLocation);
+  EXPECT_TRUE(near(minus(now, home), {-4 * step * z, 0}, 10 * z));
+  EXPECT_FALSE(moved.FPlacementStatus.TempLoc);
+  // The picture of the move showed the board where the mouse was, in the selection colour.
+  EXPECT_GT(count(during, 0xFFFFE0), 0);
+}
+
+TEST(QelViewerPanel, ShiftFollowsFreelyAndDropsAsATemporaryLocation) {
+  PanelRig rig;
+  const TQelPoint home = minus(rig.pickUp(1), rig.inst(0).FLocation);
+  const QPoint start = rig.screen(rig.v().GrabLocation());
+  rig.v().MouseMove({}, start);
+  // Onto the other board: with Shift nothing is checked.
+  const int32_t z = rig.zoom();
+  const QPoint onto = start - QPoint(int(std::lround(6e6 / z)), 0);
+  rig.v().MouseMove({ssShift, ssLeft}, onto);
+  rig.v().MouseUp(mbLeft, {ssShift}, onto);
+  ASSERT_FALSE(rig.v().InstanceIsMoving());
+  const TQelInstanceItem& moved = *rig.panel().FInstances.Last();
+  EXPECT_TRUE(moved.FPlacementStatus.TempLoc);
+  EXPECT_TRUE(near(minus(minus(moved.FLocation, rig.inst(0).FLocation), home), {-6000000, 0}, z));
+  // Shown in the temporary colour after the redraw.
+  EXPECT_GT(count(rig.v().Picture(), 0xFF0000), 0);
+}
+
+TEST(QelViewerPanel, ADiagonalDragIntoABlockedPlaceMovesAlongYOnly) {
+  PanelRig rig;
+  rig.pickUp(1);
+  const QPoint start = rig.screen(rig.v().GrabLocation());
+  // 7 mm left (onto the other board, its nearest edge alignment still overlapping) and 3 mm up.
+  const QPoint to = start + QPoint(-int(std::lround(7e6 / rig.zoom())), -int(std::lround(3e6 / rig.zoom())));
+  const TQelPoint direct = minus(rig.v().ScreenToStepCoordinates(to), rig.v().GrabLocation());
+  ASSERT_FALSE(rig.m->ValidMovement(direct, rig.v().SnapEdge(), true, false));
+  rig.v().MouseMove({}, start);  // the first move after the pick-up only places the picture
+  rig.v().MouseMove({}, to);
+  const TQelPoint accepted = rig.v().LastValidSnapMovement();
+  EXPECT_EQ(accepted.X, 0) << "the X of the last place";
+  EXPECT_NEAR(accepted.Y, 3000000, rig.zoom());
+  EXPECT_EQ(rig.v().MouseMovePos(), to);
+}
+
+TEST(QelViewerPanel, RightClickCancelsWhileARightDragZooms) {
+  // clang-format off
+  const struct { const char* name; QPoint drag; bool cancelled; } kCases[] = {
+      {"ClickWithin4Pixels", {4, -4}, true},
+      {"DragOf5PixelsZooms", {60, -40}, false},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    PanelRig rig;
+    const TQelPoint home = rig.pickUp(1);
+    const TQelBox box = rig.v().ZoomBox();
+    const QPoint p(300, 200);
+    rig.v().MouseMove({}, p);
+    rig.v().MouseDown(mbRight, {ssRight}, p);
+    rig.v().MouseMove({ssRight}, p + c.drag);
+    rig.v().MouseUp(mbRight, {}, p + c.drag);
+    EXPECT_EQ(rig.v().InstanceIsMoving(), !c.cancelled);
+    if (c.cancelled) {
+      EXPECT_EQ(rig.panel().FInstances.Count(), 2);
+      EXPECT_EQ(rig.panel().FInstances.Last()->FLocation, home);
+      EXPECT_EQ(rig.v().ZoomBox(), box);
+    } else {
+      EXPECT_LT(rig.v().ZoomBox().GetWidth(), box.GetWidth());
+      rig.key(VK_ESCAPE);
+      EXPECT_FALSE(rig.v().InstanceIsMoving());
+      EXPECT_EQ(rig.panel().FInstances.Count(), 2);
+    }
+  }
+}
+
+TEST(QelViewerPanel, AScoredPanelSelectsOnlyForScrapMarks) {
+  PanelRig rig;
+  ASSERT_TRUE(rig.panel().SetScoring(false, true, TQelPoint(), false, false));
+  ASSERT_TRUE(rig.panel().GetHasScoring());
+  rig.pickUp(0);
+  EXPECT_FALSE(rig.v().InstanceIsMoving());
+  EXPECT_TRUE(rig.m->SelectedInstances().IsEmpty());
+
+  int scrapped = 0;
+  rig.m->OnManipulated = [&](const void* sender) { scrapped += sender != rig.m.get(); };
+  rig.v().SetScrapMode(true);
+  const TQelPoint target = rig.inst(0).FLocation;
+  rig.pickUp(0, {ssShift});
+  EXPECT_FALSE(rig.v().InstanceIsMoving());
+  EXPECT_EQ(scrapped, 1);
+  EXPECT_EQ(rig.m->LastScrapSelect(), target);
+}
+
+TEST(QelViewerPanel, LockModifiersLockInsteadOfMoving) {
+  PanelRig rig;
+  rig.pickUp(1, {ssShift, ssCtrl});
+  EXPECT_FALSE(rig.v().InstanceIsMoving());
+  ASSERT_EQ(rig.panel().FInstances.Count(), 2);
+  bool anyLocked = false;
+  for (int i = 0; i < 2; ++i) anyLocked |= rig.inst(i).FPlacementStatus.Locked;
+  EXPECT_TRUE(anyLocked);
+  rig.v().DrawStepItem(true);
+  EXPECT_GT(count(rig.v().Picture(), 0x0000FF), 0) << "locked boards are outlined in blue";
+}
+
+TEST(QelViewerPanel, ShiftAltCtrlBoxFormsALockGroupOutlinedAsOne) {
+  PanelRig rig(3);
+  // A box from the first board's rout to the second's: both boards, grouped. (Shift+Alt alone
+  // asks for the object report.)
+  const TQelBox b0 = rig.inst(0).BoundBox(), b1 = rig.inst(1).BoundBox();
+  rig.drag(rig.screen({b0.W - mm(2), b0.S - mm(2)}), rig.screen({b1.E - mm(1.5), b1.N + mm(2)}), {ssShift, ssAlt, ssCtrl});
+  EXPECT_FALSE(rig.v().InstanceIsMoving());
+  int grouped = 0;
+  const TQelInstanceItem* single = nullptr;
+  for (int i = 0; i < 3; ++i) {
+    grouped += rig.inst(i).FPlacementStatus.LockGroupID != 0;
+    if (rig.inst(i).FPlacementStatus.LockGroupID == 0) single = &rig.inst(i);
+  }
+  EXPECT_EQ(grouped, 2);
+  ASSERT_NE(single, nullptr);
+  rig.v().DrawStepItem(true);
+  const QRgb sky = ((QelSkyBlue & 0xFF) << 16) | (QelSkyBlue & 0xFF00) | ((QelSkyBlue >> 16) & 0xFF);
+  // The group's outline runs round both boards: along the south edge under the first and the
+  // second, not under the third.
+  const int y = rig.screen({0, b0.S - mm(1.2)}).y();
+  auto skyNear = [&](int x) {
+    for (int dy = -3; dy <= 3; ++dy)
+      if ((rig.v().Picture().pixel(x, y + dy) & 0xFFFFFF) == sky) return true;
+    return false;
+  };
+  EXPECT_TRUE(skyNear(rig.screen(b0.GetCenter()).x()));
+  EXPECT_TRUE(skyNear(rig.screen(b1.GetCenter()).x()));
+  EXPECT_FALSE(skyNear(rig.screen(single->BoundBox().GetCenter()).x()));
+}
+
+TEST(QelViewerPanel, CtrlClickCopies) {
+  PanelRig rig(2, 30);
+  rig.pickUp(1, {ssCtrl});
+  ASSERT_TRUE(rig.v().InstanceIsMoving());
+  EXPECT_TRUE(rig.m->InstanceCopy());
+  EXPECT_EQ(rig.panel().FInstances.Count(), 2) << "the original stays";
+  // The mouse starts at a place the copy may go, not on the original.
+  const TQelPoint start = minus(rig.v().ScreenToStepCoordinates(rig.v().MouseDownPos()), rig.v().GrabLocation());
+  EXPECT_TRUE(rig.m->ValidMovement(start, rig.v().SnapEdge(), true, false));
+}
+
+TEST(QelViewerPanel, DeleteRefreshesOnlyWhenSizeAndCopperFillStay) {
+  // clang-format off
+  const struct { const char* name; bool fill; bool refreshOnly; } kCases[] = {
+      {"NoFillSameSize", false, true},
+      {"CopperFill",     true,  false},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    PanelRig rig(3);
+    rig.m->SetStaticFrame(true);
+    if (c.fill) rig.panel().AddCopperFill(true, false, false, mm(0.3));
+    rig.v().DrawStepItem(true);
+    const TQelBox frame = rig.panel().BoundBox();
+    rig.pickUp(1);  // the middle board: the panel keeps its size
+    ASSERT_TRUE(rig.v().InstanceIsMoving());
+    ASSERT_TRUE(rig.v().ZoomInCentered(0.1f));
+    const TQelBox zoomed = rig.v().ZoomBox();
+    rig.key(VK_DELETE);
+    EXPECT_FALSE(rig.v().InstanceIsMoving());
+    EXPECT_EQ(rig.panel().FInstances.Count(), 2);
+    EXPECT_EQ(rig.panel().BoundBox(), frame);
+    // A refresh keeps the zoomed view; otherwise the view is refitted and drawn again.
+    EXPECT_EQ(rig.v().ZoomBox() == zoomed, c.refreshOnly);
+  }
+}
+
+TEST(QelViewerPanel, SnapLinesCrossTheBoardAtAnEdgeOrACorner) {
+  PanelRig rig;
+  rig.pickUp(1);
+  const QPoint start = rig.screen(rig.v().GrabLocation());
+  const int px = int(std::lround(0.4e6 / rig.zoom()));
+  // Up by 0.4 mm: the Y snaps back to the other board's edges.
+  rig.v().MouseMove({}, start);
+  rig.v().MouseMove({}, start + QPoint(0, -px));
+  const QRect l1 = rig.v().PrevSnapLine1(), l2 = rig.v().PrevSnapLine2();
+  ASSERT_FALSE(l1.isNull()) << "the edge snap shows a line";
+  const TQelBox b = rig.panel().BoundBox();
+  const bool horizontal = l1.top() == l1.bottom();
+  const bool vertical = l1.left() == l1.right();
+  EXPECT_TRUE(horizontal || vertical);
+  if (horizontal) {
+    EXPECT_EQ(l1.left(), rig.screen({b.W, 0}).x());
+    EXPECT_EQ(l1.right(), rig.screen({b.E, 0}).x());
+  }
+  if (!l2.isNull()) {
+    EXPECT_NE(l2.top() == l2.bottom(), horizontal) << "a corner crosses";
+  }
+  // Moving with Shift: no snapping; the lines go and the picture is as before them.
+  rig.v().MouseMove({ssShift, ssLeft}, start + QPoint(3 * px, -3 * px));
+  rig.v().MouseMove({ssLeft}, start + QPoint(3 * px, -3 * px));
+  EXPECT_TRUE(rig.v().PrevSnapLine1().isNull() || rig.v().PrevSnapLine1() != l1);
+}
+
+TEST(QelViewerPanel, InsertedBoardFollowsTheMouseAndEscDeletesIt) {
+  PanelRig rig(2, 30);
+  const QPoint at(300, 200);
+  rig.v().SetMouseMovePos(at);
+  rig.v().InsertNewInstance(0, 0, 0);
+  ASSERT_TRUE(rig.v().InstanceIsMoving());
+  ASSERT_EQ(rig.m->SelectedInstances().Count(), 1);
+  EXPECT_EQ(rig.pointer.moves.back(), rig.image.mapToGlobal(rig.v().MouseDownPos()));
+  rig.key(VK_ESCAPE);
+  EXPECT_FALSE(rig.v().InstanceIsMoving());
+  EXPECT_EQ(rig.panel().FInstances.Count(), 2) << "a cancelled insert leaves nothing behind";
+}
+
+TEST(QelViewerPanel, SpaceTurnsTheMovingBoardsAndDropKeepsTheTurn) {
+  PanelRig rig(2, 30);
+  rig.pickUp(1);
+  const QSize before = rig.v().BmpOfSlctdInst().size();
+  rig.v().MouseMove({}, rig.screen(rig.v().GrabLocation()));
+  rig.key(VK_SPACE);
+  EXPECT_EQ(rig.m->RotSelInst(), 90);
+  const QSize after = rig.v().BmpOfSlctdInst().size();
+  EXPECT_NEAR(after.width(), before.height(), 2);
+  EXPECT_NEAR(after.height(), before.width(), 2);
+}
+
+TEST(QelViewerPanel, ScrapMarkAndCouponLocation) {
+  PanelRig rig;
+  const int red = count(rig.v().Picture(), 0xFF0000);
+  rig.v().DrawScrapMark(rig.inst(0).FLocation);
+  EXPECT_GT(count(rig.v().Picture(), 0xFF0000), red);
+  const QPoint p = rig.v().GetVldCouponLoc(QPoint(300, 200));
+  EXPECT_EQ(p, rig.screen(rig.m->CalculateCouponDimensions(rig.v().ScreenToStepCoordinates(QPoint(300, 200)))));
+}
+
+TEST(QelViewerPanel, DragOverTakesOnlyTheProductNumber) {
+  PanelRig rig;
+  bool accept = true;
+  QMimeData text;
+  text.setText(QStringLiteral("4711"));
+  rig.v().DragOver(&text, {10, 10}, accept);
+  EXPECT_FALSE(accept);
+  QMimeData product;
+  product.setData(QString::fromLatin1(QelProductNumberMime), "4711");
+  rig.v().DragOver(&product, {10, 10}, accept);
+  EXPECT_TRUE(accept);
+}
