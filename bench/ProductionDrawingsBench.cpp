@@ -89,6 +89,7 @@ void BM_Traveller12Layers(benchmark::State& state) {
 BENCHMARK(BM_Traveller12Layers)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_DocumentSet12Layers(benchmark::State& state) {
+  const long start = peakKb();
   const auto step = twelveLayerBoard();
   const long before = peakKb();
   qsizetype bytes = 0;
@@ -97,6 +98,8 @@ void BM_DocumentSet12Layers(benchmark::State& state) {
     bytes = pdf->size();
   }
   state.counters["pdfMB"] = double(bytes) / 1e6;
+  // The board alone raises the peak; what the set adds on top of it is the growth.
+  state.counters["boardMB"] = double(before - start) / 1024;
   state.counters["peakGrowthMB"] = double(peakKb() - before) / 1024;
 }
 BENCHMARK(BM_DocumentSet12Layers)->Unit(benchmark::kMillisecond)->Iterations(1);
