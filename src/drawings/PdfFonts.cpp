@@ -39,6 +39,13 @@ QString PdfFontFamily(const QString& name) {
     return QStringLiteral("Liberation Serif");
   if (n == QLatin1String("courier") || n == QLatin1String("courier new"))
     return QStringLiteral("Liberation Mono");
+  // Any other family that is installed is used as it is (a language set's own font for its
+  // script); the Helvetica family and unknown names get the metric-compatible sans.
+  const bool helvetica = n == QLatin1String("helvetica") || n == QLatin1String("helvitica") ||
+                         n == QLatin1String("arial") || n.isEmpty();
+  if (!helvetica)
+    for (const QString& family : QFontDatabase::families())
+      if (family.compare(name.trimmed(), Qt::CaseInsensitive) == 0) return family;
   return QStringLiteral("Liberation Sans");
 }
 

@@ -149,4 +149,43 @@ TEST(PDFManufTest, TravellerReadsBackPageByPage) {
                                      shots + QStringLiteral("/drawings2-traveller")});
 }
 
+// The edge figures on the drawn page: a build text without "=" counts as 1600 µm, and a bevel
+// whose back-off eats the board leaves no land rather than a negative one.
+TEST(PDFManufTest, EdgeFiguresOnTheDrawnPage) {
+  if (!haveTools()) GTEST_SKIP() << "PDF tools missing";
+  struct Case {
+    const char* build;
+    float backOff;
+    const char* thickness;
+    const char* land;
+  };
+  const Case cases[] = {{"1600=P 18 x 18 P", 700, "1.6 mm", "0.2 mm"},
+                        {"1600=P 18 x 18 P", 900, "1.6 mm", "0.0 mm"},
+                        {"P 18 x 18 P", 700, "1.6 mm", "0.2 mm"},
+                        {"1000=P 18 x 18 P", 300, "1.0 mm", "0.4 mm"}};
+  QTemporaryDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.build);
+    TtrnProduct prod;
+    prod.SetBuildup(QString::fromLatin1(c.build));
+    TProductionJobRec job;
+    job.Scoring.Enabled = true;
+    job.Scoring.Size1 = 30;
+    job.Scoring.Size2 = 500;
+    job.Routing.Mode = 1;
+    job.Routing.Size1 = 45;
+    job.Routing.Size2 = c.backOff;
+    const auto stream = TPDFUtils::ManufacturingDocumentation(nullptr, job, &prod, TLangRecSet());
+    const QString path = save(stream->data(), dir.filePath(localName(QStringLiteral("edges.pdf"))));
+    expectQpdfClean(path);
+    const QStringList pages = pagesOf(layoutText(path));
+    ASSERT_EQ(pages.size(), 3);  // table, figures, stack-up
+    const QString figures = pages[1];
+    EXPECT_TRUE(figures.contains(QStringLiteral("V-cut requirements")));
+    EXPECT_EQ(figures.count(QString::fromLatin1(c.thickness)), 2);  // both figures
+    EXPECT_TRUE(figures.contains(QString::fromLatin1(c.land)));
+    EXPECT_TRUE(figures.contains(QStringLiteral("0.5 mm")));  // the V-cut's remaining core
+  }
+}
+
 }  // namespace
