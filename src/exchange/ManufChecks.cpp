@@ -25,7 +25,7 @@ bool containsI(const QString& s, const QString& p) { return s.contains(p, Qt::Ca
 void TManuf::RunChecks() {
   Tray(QStringLiteral("yellow: Checking files..."));
   if (fProdB && fProdB->IsBoard()) {
-    // The bare board's contour, layer and hole checks are not part of this build yet.
+    CheckHoles();  // the contour and board-layer checks are not part of this build yet
   } else if (fProd && fProd->IsStencil()) {
     if (fTarget == mtUpload)
       fMsgs << QStringLiteral("Warning: Upload of stencil files is NOT recommended; especially if there are fiducials!");

@@ -359,3 +359,104 @@ TEST(ManufPackage, OfflinePackagesKeepEveryLayerAndDescribeOnlyWhatIsListed) {
 }
 
 }  // namespace
+
+#include "board/QelFeItems.h"
+#include "board/QelShapes.h"
+
+#include <random>
+
+namespace {
+
+// The pairwise loop the sweep must agree with.
+int64_t pairwise(const std::vector<THoleAt>& h, std::vector<std::pair<int, int>>& first) {
+  first.clear();
+  int64_t n = 0;
+  for (size_t i = 0; i < h.size(); ++i)
+    for (size_t j = i + 1; j < h.size(); ++j) {
+      const double d = std::hypot(double(h[i].X) - h[j].X, double(h[i].Y) - h[j].Y);
+      if (2 * d < double(h[i].W) + h[j].W) {
+        ++n;
+        if (first.size() < 5) first.emplace_back(int(i), int(j));
+      }
+    }
+  return n;
+}
+
+TEST(ManufHoles, SweepAgreesWithThePairwiseLoop) {
+  std::mt19937 rng(37);
+  for (int board = 0; board < 200; ++board) {
+    std::uniform_int_distribution<int32_t> pos(0, 20000000), width(100000, 3000000);
+    std::vector<THoleAt> holes(size_t(rng() % 60));
+    for (THoleAt& h : holes) h = {pos(rng), pos(rng), width(rng)};
+    std::vector<std::pair<int, int>> a, b;
+    ASSERT_EQ(FindHoleOverlaps(holes, 5, a), pairwise(holes, b)) << board;
+    EXPECT_EQ(a, b) << board;
+  }
+  std::vector<std::pair<int, int>> l;
+  EXPECT_EQ(FindHoleOverlaps({{0, 0, 1000000}, {990000, 0, 1000000}}, 5, l), 1);
+  EXPECT_EQ(FindHoleOverlaps({{0, 0, 1000000}, {1000000, 0, 1000000}}, 5, l), 0);
+  EXPECT_EQ(ManufMmText(1000000), QStringLiteral("1.0mm"));
+  EXPECT_EQ(ManufMmText(1250000), QStringLiteral("1.25mm"));
+}
+
+// A through-drill layer with tools tagged as the reader numbers them.
+TQelLayerItem& drillLayer(TQelStepItem& step, const std::vector<std::tuple<int32_t, int32_t, const char*>>& tools,
+                          const std::vector<std::tuple<int, int32_t, int32_t>>& holes) {
+  step.AddLayerItem(std::make_unique<TQelLayerItem>(766), QString());
+  TQelLayerItem& l = *step.LastLayer();
+  std::vector<TQelShape*> shapes;
+  for (const auto& [tag, width, name] : tools) {
+    auto t = std::make_unique<TQelShDrillTool>(width, true);
+    t->SetTag(tag);
+    t->SetName(QString::fromLatin1(name));
+    shapes.push_back(t.get());
+    l.FShapes.Add(std::move(t));
+  }
+  l.AddSetItem(0);
+  for (const auto& [tool, x, y] : holes) l.AddFeature(std::make_unique<TQelFeHoleItem>(TQelPoint{x, y}, shapes[size_t(tool)], true));
+  return l;
+}
+
+TEST(ManufHoles, OverlapLinesAndCounts) {
+  Offline r(1, true);
+  std::vector<std::tuple<int, int32_t, int32_t>> holes;
+  for (int i = 0; i < 7; ++i) {  // seven pairs 0.5 mm apart
+    holes.emplace_back(0, i * 10000000, 0);
+    holes.emplace_back(0, i * 10000000 + 500000, 0);
+  }
+  drillLayer(*r.m.fBoard->Step(), {{10, 1000000, ""}}, holes);
+  r.m.fProdB->SetHolesPT(14);
+  r.m.fProdB->SetMinThru(1000);
+  r.m.CheckHoles();
+  const QStringList ho = r.m.fMsgs.filter(QStringLiteral("@HO"));
+  ASSERT_EQ(ho.size(), 6) << r.m.LogText().toStdString();
+  EXPECT_EQ(ho[0], QStringLiteral("Warning: Overlapping holes (1.0mm and 1.0mm) at 0.0, 0.0 @HO"));
+  EXPECT_EQ(ho[5], QStringLiteral("Info: There are 2 additional overlapping holes (which are not listed here) @HO"));
+  EXPECT_FALSE(r.m.fMsgs.join(QString()).contains(QStringLiteral("Plated hole count")));
+  EXPECT_TRUE(r.m.fMsgs.contains(QStringLiteral("Warning: This board has plated holes, which are not supported on boards "
+                                                "with less than 2 Cu layers. Please correct.")));
+  // The summary of a check-only run counts all six.
+  r.m.SummarizeChecks();
+  EXPECT_EQ(r.m.fMsgs.value(0), QStringLiteral("Warning: 6 locations where holes overlap found. See Check list for details."));
+}
+
+TEST(ManufHoles, UnplatedToolsMoveToTheirOwnLayer) {
+  Offline r(1, false);
+  r.m.fTarget = mtManuf;
+  drillLayer(*r.m.fBoard->Step(), {{3, 800000, ""}, {12, 3000000, "np"}}, {{0, 0, 0}, {1, 5000000, 0}, {1, 9000000, 0}});
+  r.m.CheckHoles();
+  EXPECT_EQ(r.m.fMsgs, QStringList{QStringLiteral("Unplated drill tool D12 moved to -np.gbr")});
+  TQelLayerItem* thru = r.m.fLayers->GetFirstItemWithLayerID(766);
+  TQelLayerItem* np = r.m.fLayers->GetFirstItemWithLayerID(765);
+  ASSERT_TRUE(thru && np);
+  EXPECT_EQ(thru->FShapes.GetItem(0)->Tag(), 13);  // D3 renumbered above the highest tag
+  EXPECT_EQ(thru->FeatureCount(), 1);
+  EXPECT_EQ(np->FeatureCount(), 2);
+  EXPECT_EQ(np->Name(), QStringLiteral("12345") + np->FLayerID.FileSuffix(false));
+  auto* moved = dynamic_cast<TQelFeMech*>(np->FSets.GetItem(0)->FFeatures.GetItem(0));
+  ASSERT_TRUE(moved);
+  EXPECT_FALSE(moved->Plating());
+  EXPECT_TRUE(moved->Shape()->Name().isEmpty());
+}
+
+}  // namespace
