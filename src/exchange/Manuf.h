@@ -110,6 +110,7 @@ public:
   void NamePalletLayers();
   void AddCommentLines(const QString& cmt, const QString& title);
   void CheckHoles();
+  void CheckStackup(bool flexArea, bool coverOrStiffener);
 
   void BuildPackage();
   void BuildUpdatePackage();

@@ -298,6 +298,14 @@ TEST(ManufPackage, TextMembersStoredOrDeflatedBySize) {
   EXPECT_EQ(ut.exitCode(), 0);
 }
 
+TEST(ManufPackage, MemberNamesCannotEscapeTheFolder) {
+  const char* const names[] = {"../evil.txt", "/abs.txt", "a\\b.txt", "C:x.txt", "..", "dir/../../up.txt"};
+  ZipArchive zip(QByteArray(), ZipArchive::Mode::ReadWrite);
+  for (const char* n : names) TManuf::AddTextMember(QStringLiteral("x"), QString::fromLatin1(n), zip);
+  EXPECT_EQ(zip.Names(), (QStringList{QStringLiteral("evil.txt"), QStringLiteral("abs.txt"), QStringLiteral("b.txt"),
+                                      QStringLiteral("x.txt"), QStringLiteral("up.txt")}));
+}
+
 TEST(ManufPackage, AssemblyListsHookIsEmptyUntilInstalled) {
   EXPECT_FALSE(manufAssemblyLists().PnP);
   EXPECT_FALSE(manufAssemblyLists().BOM);
@@ -457,6 +465,35 @@ TEST(ManufHoles, UnplatedToolsMoveToTheirOwnLayer) {
   ASSERT_TRUE(moved);
   EXPECT_FALSE(moved->Plating());
   EXPECT_TRUE(moved->Shape()->Name().isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ManufStackup, FlexConstructionNeedsAManuComment) {
+  Offline r(9, true);  // rigid-flex
+  r.m.fProdB->SetLayers(6);
+  r.m.fProdB->SetFlexLayers(2);
+  r.m.CheckStackup(false, true);
+  const QString log = r.m.LogText();
+  EXPECT_TRUE(log.contains(QStringLiteral("Warning: Layer count in file (0) does not match layer count product property (6).")));
+  EXPECT_TRUE(log.contains(QStringLiteral("Error: Rigid flex PCB MUST contain info about flex/rigid area. Include a "
+                                          "gerber-file called \"-FlexArea.gbr\" or \"-RigidArea.gbr\".")));
+  EXPECT_TRUE(log.contains(QStringLiteral("Error: For rigid flex boards, there MUST be a MANU comment with details such "
+                                          "as \"6layer rigid, 2 flex in center with cover layer\".")))
+      << log.toStdString();
+  EXPECT_FALSE(log.contains(QStringLiteral("but is not set as such")));
+  EXPECT_EQ(r.m.fMsgs.filter(QStringLiteral("@3T")).size(), 5);
+
+  Offline rigid(1, true);
+  rigid.m.fProdB->SetLayers(2);
+  rigid.m.fProdB->SetStyleID(1015);
+  rigid.m.CheckStackup(false, true);
+  EXPECT_TRUE(rigid.m.fMsgs.contains(QStringLiteral("Warning: This board has layers for flex/rigid-flex boards, but is not "
+                                                    "set as such.")));
+  EXPECT_TRUE(rigid.m.fMsgs.contains(QStringLiteral("Warning: Alu stackup but board is not selected as MBB in Ostrel.")));
+  EXPECT_EQ(rigid.m.fMsgs.filter(QStringLiteral("@3T")).size(), 0);
 }
 
 }  // namespace

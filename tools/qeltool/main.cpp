@@ -15,7 +15,7 @@ namespace {
 // display); the others keep the plain one, whose standard error stays quiet.
 bool needsGui(int argc, char** argv) {
   if (argc < 2) return false;
-  for (const char* name : {"frame", "quote", "orderconf", "stackup", "drawing"})
+  for (const char* name : {"frame", "quote", "orderconf", "stackup", "drawing", "package", "camcheck"})
     if (std::strcmp(argv[1], name) == 0) return true;
   return false;
 }
