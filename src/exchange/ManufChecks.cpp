@@ -4,6 +4,7 @@
 
 #include "backend/dmBrowserZIV.h"
 #include "board/QelData.h"
+#include "board/QelShapes.h"
 #include "platform/Messages.h"
 
 #include <QBuffer>
@@ -375,7 +376,49 @@ void TManuf::CheckTestFixture() {
       fMsgs << QStringLiteral("Info: Check that the test alignment holes have the same size. Otherwise, the board will "
                               "not be level.");
   }
+  // The fixture's material, thickness and cover templates hold no data in this system.
   if (fTarget != mtNone) PrepareLayers({4178, 4179});
+  // The receptacle layers: "NP" is no name a receptacle keeps; small and mixed receptacles
+  // need the press pins checked.
+  for (qsizetype i = fLayers ? fLayers->Count() - 1 : -1; i >= 0; --i) {
+    TQelLayerItem* l = fLayers->GetItem(i);
+    if (l->LayerID() != 4178 && l->LayerID() != 4179) continue;
+    bool small = false;
+    QStringList diameters;
+    for (qsizetype k = 0; k < l->FShapes.Count(); ++k) {
+      auto* tool = dynamic_cast<TQelShDrillTool*>(l->FShapes.GetItem(k));
+      if (!tool) continue;
+      if (tool->Name().compare(QStringLiteral("NP"), Qt::CaseInsensitive) == 0) tool->SetName(QString());
+      if (tool->Width() < 1310000) small = true;
+      if (tool->Width() < 4000000) {
+        QString d = QLocale().toString(tool->Width() / 1e6, 'f', 2);
+        if (d.endsWith(QLatin1Char('0'))) d.chop(1);
+        diameters << d;
+      }
+    }
+    if (!fIsCAM) continue;
+    if (small)
+      fMsgs << QStringLiteral("Warning: There are R75 or smaller receptacles. Please check that test pin heights are "
+                              "appropriate for the press pins.");
+    if (diameters.size() >= 2)
+      fMsgs << QStringLiteral("Warning: There are multiple receptacle diameters: ") + diameters.join(QStringLiteral(", "));
+  }
+  if (fTarget == mtNone || !fBoard || !fBoard->Step() || !fLayers || fLayers->GetFirstItemWithLayerID(4180)) return;
+  TQelPoint origin{-25000000, -15000000};
+  if (TQelLayerItem* contour = fLayers->GetFirstItemWithLayerID(4177)) {
+    const TQelBox box = contour->CalculateBoundingBox(false);
+    origin = TQelPoint{box.W + 1500000, box.S + 1000000};
+  }
+  auto legend = std::make_unique<TQelLayerItem>(4180);
+  const QString name = fProd->ProdNumeric() + legend->FLayerID.FileSuffix(false);
+  // A 4 mm cell: a cell of 4 µm would make the names invisible on the fixture.
+  const int32_t cell = 4000000;
+  legend->PlaceText(origin, fProd->OwnerName(), cell, 0, false, false, QStringLiteral("N"));
+  legend->PlaceText(TQelPoint{origin.X, origin.Y + 500000}, fProd->Name(), cell, 0, false, false, QStringLiteral("N"));
+  legend->PlaceText(TQelPoint{origin.X, origin.Y + 1000000}, fProd->BasedOn(), cell, 0, false, false, QStringLiteral("N"));
+  fBoard->Step()->AddLayerItem(std::move(legend), name);
+  fMsgs << QStringLiteral("Info: Added text layer (-tfn.gbr) with BV-numer, customer and board names. Move to correct "
+                          "position in CAM.");
 }
 
 void TManuf::NamePalletLayers() {

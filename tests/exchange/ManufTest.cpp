@@ -497,3 +497,56 @@ TEST(ManufStackup, FlexConstructionNeedsAManuComment) {
 }
 
 }  // namespace
+
+#include "board/QelFeText.h"
+
+namespace {
+
+TEST(ManufChecks, TestFixtureReceptaclesAndLegend) {
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  struct Case {
+    std::vector<int32_t> widths;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {{1300000}, "Warning: There are R75 or smaller receptacles. Please check that test pin heights are appropriate for "
+                  "the press pins."},
+      {{1310000}, ""},
+      {{1500000, 2000000, 5000000}, "Warning: There are multiple receptacle diameters: 1.5, 2.0"},
+  };
+  for (const Case& c : cases) {
+    Offline r(24, true);
+    r.m.fBoard->Step()->AddLayerItem(std::make_unique<TQelLayerItem>(4178), QString());
+    for (int32_t w : c.widths) {
+      auto t = std::make_unique<TQelShDrillTool>(w, false);
+      t->SetName(QStringLiteral("np"));
+      r.m.fBoard->Step()->LastLayer()->FShapes.Add(std::move(t));
+    }
+    r.m.CheckTestFixture();
+    EXPECT_EQ(r.m.fMsgs.filter(QStringLiteral("recept")).join(QStringLiteral("|")), QString::fromLatin1(c.expected));
+    EXPECT_TRUE(r.m.fBoard->Step()->LastLayer()->FShapes.GetItem(0)->Name().isEmpty());
+  }
+
+  Offline legend(24, false);
+  legend.m.fTarget = mtManuf;
+  legend.m.fProd->SetOwnerName(QStringLiteral("Owner"));
+  legend.m.fProd->SetName(QStringLiteral("Jig"));
+  legend.m.fProd->SetBasedOn(QStringLiteral("55555"));
+  legend.m.CheckTestFixture();
+  EXPECT_EQ(legend.m.fMsgs, QStringList{QStringLiteral("Info: Added text layer (-tfn.gbr) with BV-numer, customer and "
+                                                       "board names. Move to correct position in CAM.")});
+  TQelLayerItem* l = legend.m.fLayers->GetFirstItemWithLayerID(4180);
+  ASSERT_TRUE(l);
+  ASSERT_EQ(l->FeatureCount(), 3);
+  QStringList texts;
+  for (qsizetype i = 0; i < 3; ++i) {
+    auto* t = dynamic_cast<TQelFeTextItem*>(l->FSets.GetItem(0)->FFeatures.GetItem(i));
+    ASSERT_TRUE(t && t->Font());
+    EXPECT_EQ(t->Font()->CellHeight(), 4000000);  // 4 mm
+    EXPECT_EQ(t->Name(), QStringLiteral("N"));
+    texts << t->Text();
+  }
+  EXPECT_EQ(texts, (QStringList{QStringLiteral("Owner"), QStringLiteral("Jig"), QStringLiteral("55555")}));
+}
+
+}  // namespace
