@@ -4,6 +4,7 @@
 
 #include "backend/dmBrowserZIV.h"
 #include "board/QelData.h"
+#include "board/QelFeItems.h"
 #include "board/QelShapes.h"
 #include "platform/Messages.h"
 
@@ -330,6 +331,21 @@ void TManuf::CheckStencil() {
   if (fProd->ProtectFrame())
     fMsgs << QStringLiteral("Info: This stencil requires a PROTECT FRAME. Confirm the type of frame protection and "
                             "notify the supplier.");
+  for (const auto& [id, side] : {std::pair<int32_t, const char*>{775, "Top"}, {1031, "Bottom"}}) {
+    TQelLayerItem* l = fIsCAM && fLayers ? fLayers->GetFirstItemWithLayerID(id) : nullptr;
+    if (!l) continue;
+    bool round = false;
+    for (qsizetype si = 0; si < l->FSets.Count() && !round; ++si)
+      for (qsizetype fi = 0; fi < l->FSets.GetItem(si)->FFeatures.Count() && !round; ++fi) {
+        const TQelFeature* f = l->FSets.GetItem(si)->FFeatures.GetItem(fi);
+        const auto* shape = dynamic_cast<const TQelShPrimitive*>(f->Shape());
+        round = dynamic_cast<const TQelFePadItem*>(f) && shape && shape->ShapeStyle() == ShsRound &&
+                shape->Width() >= 8000000 && shape->Width() <= 16000000;
+      }
+    if (round)
+      fMsgs << QStringLiteral("Warning: ") + QLatin1String(side) +
+                   QStringLiteral(" stencil layer has round pad(s) - Could be fiducials.");
+  }
   if (fTarget != mtNone) PrepareLayers({});
   // The frame-protection and fiducial-side templates hold no data in this system: nothing is added.
 }

@@ -550,3 +550,26 @@ TEST(ManufChecks, TestFixtureReceptaclesAndLegend) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ManufChecks, RoundStencilPadsMayBeFiducials) {
+  for (const auto& [width, warned] : {std::pair<int32_t, bool>{8000000, true}, {16000000, true}, {7990000, false}}) {
+    Offline r(2, true);
+    r.m.fProd->SetStyleName(QString::number(r.m.fProd->StencilThickness()));
+    const QByteArray g = "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C," + QByteArray::number(width / 1e6, 'f', 2) +
+                         "*%\nD10*\nX1000000Y1000000D03*\nM02*\n";
+    QByteArray bytes = g;
+    QBuffer b(&bytes);
+    b.open(QIODevice::ReadOnly);
+    QString report;
+    r.m.fBoard->Step()->AddLayerItem(TQelInParser::Parse(b, QStringLiteral("p.gbr"), 1031, report), QString());
+    r.m.CheckStencil();
+    EXPECT_EQ(r.m.fMsgs, warned ? QStringList{QStringLiteral("Warning: Bottom stencil layer has round pad(s) - Could be "
+                                                             "fiducials.")}
+                                : QStringList{})
+        << width;
+  }
+}
+
+}  // namespace
