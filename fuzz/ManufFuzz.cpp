@@ -28,9 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       // two names that clean to the same member
     }
   }
-  for (const QString& n : zip.Names())
+  // No folder, no drive, no parent: a member lands in the folder it is extracted to.
+  for (const QString& n : zip.Names()) {
+    const bool drive = n.size() >= 2 && n[1] == QLatin1Char(':') && n[0].unicode() < 128 && n[0].isLetter();
     if (n.contains(QLatin1Char('/')) || n.contains(QLatin1Char('\\')) || n == QStringLiteral("..") ||
-        n.contains(QLatin1Char(':')))
+        n == QStringLiteral(".") || drive)
       std::abort();
+  }
   return 0;
 }

@@ -299,11 +299,11 @@ TEST(ManufPackage, TextMembersStoredOrDeflatedBySize) {
 }
 
 TEST(ManufPackage, MemberNamesCannotEscapeTheFolder) {
-  const char* const names[] = {"../evil.txt", "/abs.txt", "a\\b.txt", "C:x.txt", "..", "dir/../../up.txt"};
+  const char* const names[] = {"../evil.txt", "/abs.txt", "a\\b.txt", "C:x.txt", "..", "dir/../../up.txt", "z:B:x2.txt"};
   ZipArchive zip(QByteArray(), ZipArchive::Mode::ReadWrite);
   for (const char* n : names) TManuf::AddTextMember(QStringLiteral("x"), QString::fromLatin1(n), zip);
   EXPECT_EQ(zip.Names(), (QStringList{QStringLiteral("evil.txt"), QStringLiteral("abs.txt"), QStringLiteral("b.txt"),
-                                      QStringLiteral("x.txt"), QStringLiteral("up.txt")}));
+                                      QStringLiteral("x.txt"), QStringLiteral("up.txt"), QStringLiteral("x2.txt")}));
 }
 
 TEST(ManufPackage, AssemblyListsHookIsEmptyUntilInstalled) {
