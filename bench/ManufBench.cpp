@@ -57,6 +57,30 @@ BENCHMARK(BM_Manuf_ManufacturerPackage)->Arg(500000)->Unit(benchmark::kMilliseco
 
 }  // namespace
 
+
+namespace {
+
+// Overlaps among 100,000 holes on a 500 mm square, about one in a hundred touching a neighbour
+// (target: 0.5 s).
+void BM_Manuf_HoleOverlaps(benchmark::State& state) {
+  std::vector<THoleAt> holes;
+  uint64_t seed = 37;
+  auto next = [&] { return seed = seed * 6364136223846793005ULL + 1442695040888963407ULL; };
+  for (int64_t i = 0; i < state.range(0); ++i)
+    holes.push_back({int32_t(next() >> 35) % 500000000, int32_t(next() >> 35) % 500000000,
+                     300000 + int32_t(next() >> 40) % 700000});
+  int64_t count = 0;
+  for (auto _ : state) {
+    std::vector<std::pair<int, int>> listed;
+    count = FindHoleOverlaps(holes, 5, listed);
+    benchmark::DoNotOptimize(listed);
+  }
+  state.counters["overlaps"] = double(count);
+}
+BENCHMARK(BM_Manuf_HoleOverlaps)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
 int main(int argc, char** argv) {
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);

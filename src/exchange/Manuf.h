@@ -109,6 +109,8 @@ public:
   void CheckTestFixture();
   void NamePalletLayers();
   void AddCommentLines(const QString& cmt, const QString& title);
+  void CheckHoles();
+  void CheckStackup(bool flexArea, bool coverOrStiffener);
 
   void BuildPackage();
   void BuildUpdatePackage();
@@ -171,6 +173,17 @@ private:
   void addLayers(ZipArchive& zip, QStringList& descr, ZipArchive* zip2, QStringList* descr2);
   void copyServerFiles(ZipArchive& zip, QStringList& descr, ZipArchive* zip2, QStringList* descr2);
 };
+
+// Overlapping holes of one layer, in list order. Holes i < j overlap when twice their distance
+// is below the sum of their widths. A sweep along x finds them; the result counts every
+// overlapping pair and lists the first maxListed pairs in the order of the pairwise loop
+// (i ascending, then j).
+struct THoleAt {
+  int32_t X = 0, Y = 0, W = 0;
+};
+int64_t FindHoleOverlaps(const std::vector<THoleAt>& holes, int maxListed, std::vector<std::pair<int, int>>& listed);
+// A length in nm as millimetres "0.0#" in the invariant format, with "mm".
+QString ManufMmText(int32_t nm);
 
 // The invalid product number raised by the constructor and the checks.
 QString ManufInvalidProduct(const QString& ProdNr);

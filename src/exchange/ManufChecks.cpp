@@ -4,6 +4,8 @@
 
 #include "backend/dmBrowserZIV.h"
 #include "board/QelData.h"
+#include "board/QelFeItems.h"
+#include "board/QelShapes.h"
 #include "platform/Messages.h"
 
 #include <QBuffer>
@@ -25,7 +27,20 @@ bool containsI(const QString& s, const QString& p) { return s.contains(p, Qt::Ca
 void TManuf::RunChecks() {
   Tray(QStringLiteral("yellow: Checking files..."));
   if (fProdB && fProdB->IsBoard()) {
-    // The bare board's contour, layer and hole checks are not part of this build yet.
+    // The contour and board-layer checks are not part of this build yet; the stack-up check
+    // they would call runs here, with its two flags taken from the layer list.
+    CheckHoles();
+    if (fIsCAM) {
+      bool flexArea = false, cover = false;
+      for (qsizetype i = 0; fLayers && i < fLayers->Count(); ++i) {
+        const TQelLayerItem* l = fLayers->GetItem(i);
+        const QString n = l->Name();
+        flexArea = flexArea || l->LayerID() == 284 || containsI(n, QStringLiteral("flex")) ||
+                   containsI(n, QStringLiteral("area")) || containsI(n, QStringLiteral("rigid"));
+        cover = cover || l->LayerID() == 384 || l->LayerID() == 385 || l->LayerID() == 393 || l->LayerID() == 394;
+      }
+      CheckStackup(flexArea, cover);
+    }
   } else if (fProd && fProd->IsStencil()) {
     if (fTarget == mtUpload)
       fMsgs << QStringLiteral("Warning: Upload of stencil files is NOT recommended; especially if there are fiducials!");
@@ -316,6 +331,21 @@ void TManuf::CheckStencil() {
   if (fProd->ProtectFrame())
     fMsgs << QStringLiteral("Info: This stencil requires a PROTECT FRAME. Confirm the type of frame protection and "
                             "notify the supplier.");
+  for (const auto& [id, side] : {std::pair<int32_t, const char*>{775, "Top"}, {1031, "Bottom"}}) {
+    TQelLayerItem* l = fIsCAM && fLayers ? fLayers->GetFirstItemWithLayerID(id) : nullptr;
+    if (!l) continue;
+    bool round = false;
+    for (qsizetype si = 0; si < l->FSets.Count() && !round; ++si)
+      for (qsizetype fi = 0; fi < l->FSets.GetItem(si)->FFeatures.Count() && !round; ++fi) {
+        const TQelFeature* f = l->FSets.GetItem(si)->FFeatures.GetItem(fi);
+        const auto* shape = dynamic_cast<const TQelShPrimitive*>(f->Shape());
+        round = dynamic_cast<const TQelFePadItem*>(f) && shape && shape->ShapeStyle() == ShsRound &&
+                shape->Width() >= 8000000 && shape->Width() <= 16000000;
+      }
+    if (round)
+      fMsgs << QStringLiteral("Warning: ") + QLatin1String(side) +
+                   QStringLiteral(" stencil layer has round pad(s) - Could be fiducials.");
+  }
   if (fTarget != mtNone) PrepareLayers({});
   // The frame-protection and fiducial-side templates hold no data in this system: nothing is added.
 }
@@ -362,7 +392,49 @@ void TManuf::CheckTestFixture() {
       fMsgs << QStringLiteral("Info: Check that the test alignment holes have the same size. Otherwise, the board will "
                               "not be level.");
   }
+  // The fixture's material, thickness and cover templates hold no data in this system.
   if (fTarget != mtNone) PrepareLayers({4178, 4179});
+  // The receptacle layers: "NP" is no name a receptacle keeps; small and mixed receptacles
+  // need the press pins checked.
+  for (qsizetype i = fLayers ? fLayers->Count() - 1 : -1; i >= 0; --i) {
+    TQelLayerItem* l = fLayers->GetItem(i);
+    if (l->LayerID() != 4178 && l->LayerID() != 4179) continue;
+    bool small = false;
+    QStringList diameters;
+    for (qsizetype k = 0; k < l->FShapes.Count(); ++k) {
+      auto* tool = dynamic_cast<TQelShDrillTool*>(l->FShapes.GetItem(k));
+      if (!tool) continue;
+      if (tool->Name().compare(QStringLiteral("NP"), Qt::CaseInsensitive) == 0) tool->SetName(QString());
+      if (tool->Width() < 1310000) small = true;
+      if (tool->Width() < 4000000) {
+        QString d = QLocale().toString(tool->Width() / 1e6, 'f', 2);
+        if (d.endsWith(QLatin1Char('0'))) d.chop(1);
+        diameters << d;
+      }
+    }
+    if (!fIsCAM) continue;
+    if (small)
+      fMsgs << QStringLiteral("Warning: There are R75 or smaller receptacles. Please check that test pin heights are "
+                              "appropriate for the press pins.");
+    if (diameters.size() >= 2)
+      fMsgs << QStringLiteral("Warning: There are multiple receptacle diameters: ") + diameters.join(QStringLiteral(", "));
+  }
+  if (fTarget == mtNone || !fBoard || !fBoard->Step() || !fLayers || fLayers->GetFirstItemWithLayerID(4180)) return;
+  TQelPoint origin{-25000000, -15000000};
+  if (TQelLayerItem* contour = fLayers->GetFirstItemWithLayerID(4177)) {
+    const TQelBox box = contour->CalculateBoundingBox(false);
+    origin = TQelPoint{box.W + 1500000, box.S + 1000000};
+  }
+  auto legend = std::make_unique<TQelLayerItem>(4180);
+  const QString name = fProd->ProdNumeric() + legend->FLayerID.FileSuffix(false);
+  // A 4 mm cell: a cell of 4 µm would make the names invisible on the fixture.
+  const int32_t cell = 4000000;
+  legend->PlaceText(origin, fProd->OwnerName(), cell, 0, false, false, QStringLiteral("N"));
+  legend->PlaceText(TQelPoint{origin.X, origin.Y + 500000}, fProd->Name(), cell, 0, false, false, QStringLiteral("N"));
+  legend->PlaceText(TQelPoint{origin.X, origin.Y + 1000000}, fProd->BasedOn(), cell, 0, false, false, QStringLiteral("N"));
+  fBoard->Step()->AddLayerItem(std::move(legend), name);
+  fMsgs << QStringLiteral("Info: Added text layer (-tfn.gbr) with BV-numer, customer and board names. Move to correct "
+                          "position in CAM.");
 }
 
 void TManuf::NamePalletLayers() {

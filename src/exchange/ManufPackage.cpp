@@ -32,6 +32,14 @@ std::unique_ptr<QBuffer> newBuffer(const QByteArray& bytes = {}) {
   return b;
 }
 
+// SafeFileName strips one drive prefix; "z:B:x" would keep "B:x". Cleaning until nothing changes
+// leaves a plain name (each pass only shortens it).
+QString memberName(const QString& name) {
+  QString safe = SafeFileName(name);
+  for (QString again = SafeFileName(safe); again != safe; again = SafeFileName(safe)) safe = again;
+  return safe;
+}
+
 TTitleRec titleBlock() {
   TTitleRec t;
   t.CreatedBy = GetVersionInfoValue(QStringLiteral("FileDescription"));
@@ -51,7 +59,7 @@ QByteArray TManuf::TextBytes(const QString& text) {
 
 void TManuf::AddTextMember(const QString& text, const QString& name, ZipArchive& zip) {
   if (text.trimmed().isEmpty()) return;
-  const QString safe = SafeFileName(name);
+  const QString safe = memberName(name);
   if (safe.isEmpty()) return;
   const QByteArray bytes = TextBytes(text);
   if (bytes.size() < 256)
@@ -63,7 +71,7 @@ void TManuf::AddTextMember(const QString& text, const QString& name, ZipArchive&
 void TManuf::addMember(const QString& name, const QString& descr, QStringList& list, ZipArchive& zip,
                        const QByteArray& data) {
   // Names from the server and from customers' layers must not escape the folder on extraction.
-  const QString safe = SafeFileName(name);
+  const QString safe = memberName(name);
   if (safe.isEmpty() || zip.IndexOf(safe, Qt::CaseInsensitive) >= 0) return;
   zip.Add(safe, data);
   list << safe + QLatin1Char('\t') + descr;
@@ -244,7 +252,7 @@ void TManuf::addLayers(ZipArchive& zip, QStringList& descr, ZipArchive* zip2, QS
       name.replace(fProd->ProdNumeric(), fProdB->ProdNumeric(), Qt::CaseInsensitive);
     // Two layers named alike by a customer would otherwise lose one member: the second takes
     // the generated name.
-    if (zip.IndexOf(SafeFileName(name), Qt::CaseInsensitive) >= 0 || SafeFileName(name).isEmpty())
+    if (zip.IndexOf(memberName(name), Qt::CaseInsensitive) >= 0 || memberName(name).isEmpty())
       name = fProdB->ProdNumeric() + id.FileSuffix(cuCount > 10);
     const QString description = DescribeLayer(*l);
     l->SetTag(cuCount);
@@ -268,7 +276,7 @@ void TManuf::copyServerFiles(ZipArchive& zip, QStringList& descr, ZipArchive* zi
   };
   const QStringList names = textLines(productFileList(*fProdB));
   for (const QString& n : names) {
-    if (n.isEmpty() || zip.IndexOf(SafeFileName(n), Qt::CaseInsensitive) >= 0) continue;
+    if (n.isEmpty() || zip.IndexOf(memberName(n), Qt::CaseInsensitive) >= 0) continue;
     if (!passes(n, true)) continue;
     if (!(assyOrder && fProdB == fProd.get()) &&
         (n.compare(numB + QStringLiteral("-PnP.csv"), Qt::CaseInsensitive) == 0 ||
@@ -293,7 +301,7 @@ void TManuf::copyServerFiles(ZipArchive& zip, QStringList& descr, ZipArchive* zi
     QStringList& dl = fOrderType == 5 || !descr2 ? descr : *descr2;
     const QString num = fProd->ProdNumeric();
     for (const QString& n : names) {
-      if (n.isEmpty() || !startsI(n, num) || z.IndexOf(SafeFileName(n), Qt::CaseInsensitive) >= 0) continue;
+      if (n.isEmpty() || !startsI(n, num) || z.IndexOf(memberName(n), Qt::CaseInsensitive) >= 0) continue;
       if (n.compare(num + QStringLiteral("-PnP.csv"), Qt::CaseInsensitive) == 0 ||
           n.compare(num + QStringLiteral("-BOM.xls"), Qt::CaseInsensitive) == 0 || !passes(n, true))
         continue;

@@ -1,6 +1,7 @@
 // Manufacturing packages and checks over HTTP against the local server; packages are read back
 // by unzip, zipinfo, bsdtar, gerbv, qpdf and Python's json module.
 #include "../backend/BackendFixture.h"
+#include "TestPaths.h"
 #include "backend/ZivProductBackend.h"
 #include "backend/dmBrowserZIV.h"
 #include "backend/dmOfficeZIV.h"
@@ -270,6 +271,34 @@ TEST_F(ManufServerTest, RequestForQuotationWarnsAndMarksTheSpecification) {
   ZipArchive zip(ms->data());
   const QByteArray spec = zip.Read(QStringLiteral("Specifications.txt"));
   EXPECT_TRUE(spec.contains("THE CONTENTS OF THIS ZIP FILE ARE ONLY FOR USE IN PREPARING A QUOTATION.\r\n"));
+}
+
+TEST_F(ManufServerTest, CommandLinePackageAndCheck) {
+  ASSERT_GT(publishBoard(QStringLiteral("730500"), {{QStringLiteral("fresedim.txt"), QByteArray("61=2.0\r\n")}}), 0);
+  ASSERT_GT(publishBoard(QStringLiteral("730501"), {{QStringLiteral("fresedim.txt"), QByteArray("95=2.0\r\n")}}), 0);
+  sql(QStringLiteral("UPDATE products SET camname='Anna Berg' WHERE prodno='730500'"));
+  QTemporaryDir dir;
+  const QString out = dir.filePath(QStringLiteral("p.zip"));
+  QProcess tool;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QEL_PASSWORD"), kDemoPassword);
+  tool.setProcessEnvironment(env);
+  const QStringList login = {QStringLiteral("--server"), server->Url(), QStringLiteral("--user"), QStringLiteral("demo")};
+  tool.start(qeltoolPath(), QStringList{QStringLiteral("package")} + login +
+                                QStringList{QStringLiteral("730500"), QStringLiteral("cust"), out});
+  ASSERT_TRUE(tool.waitForFinished(60000));
+  EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+  EXPECT_EQ(run(QStringLiteral("unzip"), {QStringLiteral("-t"), out}).exitCode, 0);
+  tool.start(qeltoolPath(), QStringList{QStringLiteral("package")} + login +
+                                QStringList{QStringLiteral("730501"), QStringLiteral("cust"), out + QStringLiteral("2")});
+  ASSERT_TRUE(tool.waitForFinished(60000));
+  EXPECT_EQ(tool.exitCode(), 1);
+  EXPECT_FALSE(QFile::exists(out + QStringLiteral("2")));
+  tool.start(qeltoolPath(), QStringList{QStringLiteral("camcheck")} + login + QStringList{QStringLiteral("730501")});
+  ASSERT_TRUE(tool.waitForFinished(60000));
+  EXPECT_EQ(tool.exitCode(), 1);
+  EXPECT_TRUE(QString::fromUtf8(tool.readAllStandardOutput())
+                  .contains(QStringLiteral("Error: Invalid D-Code in fresedim.txt: 95=2.0")));
 }
 
 }  // namespace

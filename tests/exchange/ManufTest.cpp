@@ -298,6 +298,14 @@ TEST(ManufPackage, TextMembersStoredOrDeflatedBySize) {
   EXPECT_EQ(ut.exitCode(), 0);
 }
 
+TEST(ManufPackage, MemberNamesCannotEscapeTheFolder) {
+  const char* const names[] = {"../evil.txt", "/abs.txt", "a\\b.txt", "C:x.txt", "..", "dir/../../up.txt", "z:B:x2.txt"};
+  ZipArchive zip(QByteArray(), ZipArchive::Mode::ReadWrite);
+  for (const char* n : names) TManuf::AddTextMember(QStringLiteral("x"), QString::fromLatin1(n), zip);
+  EXPECT_EQ(zip.Names(), (QStringList{QStringLiteral("evil.txt"), QStringLiteral("abs.txt"), QStringLiteral("b.txt"),
+                                      QStringLiteral("x.txt"), QStringLiteral("up.txt"), QStringLiteral("x2.txt")}));
+}
+
 TEST(ManufPackage, AssemblyListsHookIsEmptyUntilInstalled) {
   EXPECT_FALSE(manufAssemblyLists().PnP);
   EXPECT_FALSE(manufAssemblyLists().BOM);
@@ -356,6 +364,212 @@ TEST(ManufPackage, OfflinePackagesKeepEveryLayerAndDescribeOnlyWhatIsListed) {
   EXPECT_EQ(p.Names(), QStringList{QStringLiteral("Identification.txt")});
   EXPECT_EQ(p.Read(0), QByteArray("Stencil based on product number: 12345\r\nProduct name: Board stencil\r\n"
                                   "Product description:two sides\r\n"));
+}
+
+}  // namespace
+
+#include "board/QelFeItems.h"
+#include "board/QelShapes.h"
+
+#include <random>
+
+namespace {
+
+// The pairwise loop the sweep must agree with.
+int64_t pairwise(const std::vector<THoleAt>& h, std::vector<std::pair<int, int>>& first) {
+  first.clear();
+  int64_t n = 0;
+  for (size_t i = 0; i < h.size(); ++i)
+    for (size_t j = i + 1; j < h.size(); ++j) {
+      const double d = std::hypot(double(h[i].X) - h[j].X, double(h[i].Y) - h[j].Y);
+      if (2 * d < double(h[i].W) + h[j].W) {
+        ++n;
+        if (first.size() < 5) first.emplace_back(int(i), int(j));
+      }
+    }
+  return n;
+}
+
+TEST(ManufHoles, SweepAgreesWithThePairwiseLoop) {
+  std::mt19937 rng(37);
+  for (int board = 0; board < 200; ++board) {
+    std::uniform_int_distribution<int32_t> pos(0, 20000000), width(100000, 3000000);
+    std::vector<THoleAt> holes(size_t(rng() % 60));
+    for (THoleAt& h : holes) h = {pos(rng), pos(rng), width(rng)};
+    std::vector<std::pair<int, int>> a, b;
+    ASSERT_EQ(FindHoleOverlaps(holes, 5, a), pairwise(holes, b)) << board;
+    EXPECT_EQ(a, b) << board;
+  }
+  std::vector<std::pair<int, int>> l;
+  EXPECT_EQ(FindHoleOverlaps({{0, 0, 1000000}, {990000, 0, 1000000}}, 5, l), 1);
+  EXPECT_EQ(FindHoleOverlaps({{0, 0, 1000000}, {1000000, 0, 1000000}}, 5, l), 0);
+  EXPECT_EQ(ManufMmText(1000000), QStringLiteral("1.0mm"));
+  EXPECT_EQ(ManufMmText(1250000), QStringLiteral("1.25mm"));
+}
+
+// A through-drill layer with tools tagged as the reader numbers them.
+TQelLayerItem& drillLayer(TQelStepItem& step, const std::vector<std::tuple<int32_t, int32_t, const char*>>& tools,
+                          const std::vector<std::tuple<int, int32_t, int32_t>>& holes) {
+  step.AddLayerItem(std::make_unique<TQelLayerItem>(766), QString());
+  TQelLayerItem& l = *step.LastLayer();
+  std::vector<TQelShape*> shapes;
+  for (const auto& [tag, width, name] : tools) {
+    auto t = std::make_unique<TQelShDrillTool>(width, true);
+    t->SetTag(tag);
+    t->SetName(QString::fromLatin1(name));
+    shapes.push_back(t.get());
+    l.FShapes.Add(std::move(t));
+  }
+  l.AddSetItem(0);
+  for (const auto& [tool, x, y] : holes) l.AddFeature(std::make_unique<TQelFeHoleItem>(TQelPoint{x, y}, shapes[size_t(tool)], true));
+  return l;
+}
+
+TEST(ManufHoles, OverlapLinesAndCounts) {
+  Offline r(1, true);
+  std::vector<std::tuple<int, int32_t, int32_t>> holes;
+  for (int i = 0; i < 7; ++i) {  // seven pairs 0.5 mm apart
+    holes.emplace_back(0, i * 10000000, 0);
+    holes.emplace_back(0, i * 10000000 + 500000, 0);
+  }
+  drillLayer(*r.m.fBoard->Step(), {{10, 1000000, ""}}, holes);
+  r.m.fProdB->SetHolesPT(14);
+  r.m.fProdB->SetMinThru(1000);
+  r.m.CheckHoles();
+  const QStringList ho = r.m.fMsgs.filter(QStringLiteral("@HO"));
+  ASSERT_EQ(ho.size(), 6) << r.m.LogText().toStdString();
+  EXPECT_EQ(ho[0], QStringLiteral("Warning: Overlapping holes (1.0mm and 1.0mm) at 0.0, 0.0 @HO"));
+  EXPECT_EQ(ho[5], QStringLiteral("Info: There are 2 additional overlapping holes (which are not listed here) @HO"));
+  EXPECT_FALSE(r.m.fMsgs.join(QString()).contains(QStringLiteral("Plated hole count")));
+  EXPECT_TRUE(r.m.fMsgs.contains(QStringLiteral("Warning: This board has plated holes, which are not supported on boards "
+                                                "with less than 2 Cu layers. Please correct.")));
+  // The summary of a check-only run counts all six.
+  r.m.SummarizeChecks();
+  EXPECT_EQ(r.m.fMsgs.value(0), QStringLiteral("Warning: 6 locations where holes overlap found. See Check list for details."));
+}
+
+TEST(ManufHoles, UnplatedToolsMoveToTheirOwnLayer) {
+  Offline r(1, false);
+  r.m.fTarget = mtManuf;
+  drillLayer(*r.m.fBoard->Step(), {{3, 800000, ""}, {12, 3000000, "np"}}, {{0, 0, 0}, {1, 5000000, 0}, {1, 9000000, 0}});
+  r.m.CheckHoles();
+  EXPECT_EQ(r.m.fMsgs, QStringList{QStringLiteral("Unplated drill tool D12 moved to -np.gbr")});
+  TQelLayerItem* thru = r.m.fLayers->GetFirstItemWithLayerID(766);
+  TQelLayerItem* np = r.m.fLayers->GetFirstItemWithLayerID(765);
+  ASSERT_TRUE(thru && np);
+  EXPECT_EQ(thru->FShapes.GetItem(0)->Tag(), 13);  // D3 renumbered above the highest tag
+  EXPECT_EQ(thru->FeatureCount(), 1);
+  EXPECT_EQ(np->FeatureCount(), 2);
+  EXPECT_EQ(np->Name(), QStringLiteral("12345") + np->FLayerID.FileSuffix(false));
+  auto* moved = dynamic_cast<TQelFeMech*>(np->FSets.GetItem(0)->FFeatures.GetItem(0));
+  ASSERT_TRUE(moved);
+  EXPECT_FALSE(moved->Plating());
+  EXPECT_TRUE(moved->Shape()->Name().isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ManufStackup, FlexConstructionNeedsAManuComment) {
+  Offline r(9, true);  // rigid-flex
+  r.m.fProdB->SetLayers(6);
+  r.m.fProdB->SetFlexLayers(2);
+  r.m.CheckStackup(false, true);
+  const QString log = r.m.LogText();
+  EXPECT_TRUE(log.contains(QStringLiteral("Warning: Layer count in file (0) does not match layer count product property (6).")));
+  EXPECT_TRUE(log.contains(QStringLiteral("Error: Rigid flex PCB MUST contain info about flex/rigid area. Include a "
+                                          "gerber-file called \"-FlexArea.gbr\" or \"-RigidArea.gbr\".")));
+  EXPECT_TRUE(log.contains(QStringLiteral("Error: For rigid flex boards, there MUST be a MANU comment with details such "
+                                          "as \"6layer rigid, 2 flex in center with cover layer\".")))
+      << log.toStdString();
+  EXPECT_FALSE(log.contains(QStringLiteral("but is not set as such")));
+  EXPECT_EQ(r.m.fMsgs.filter(QStringLiteral("@3T")).size(), 5);
+
+  Offline rigid(1, true);
+  rigid.m.fProdB->SetLayers(2);
+  rigid.m.fProdB->SetStyleID(1015);
+  rigid.m.CheckStackup(false, true);
+  EXPECT_TRUE(rigid.m.fMsgs.contains(QStringLiteral("Warning: This board has layers for flex/rigid-flex boards, but is not "
+                                                    "set as such.")));
+  EXPECT_TRUE(rigid.m.fMsgs.contains(QStringLiteral("Warning: Alu stackup but board is not selected as MBB in Ostrel.")));
+  EXPECT_EQ(rigid.m.fMsgs.filter(QStringLiteral("@3T")).size(), 0);
+}
+
+}  // namespace
+
+#include "board/QelFeText.h"
+
+namespace {
+
+TEST(ManufChecks, TestFixtureReceptaclesAndLegend) {
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  struct Case {
+    std::vector<int32_t> widths;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {{1300000}, "Warning: There are R75 or smaller receptacles. Please check that test pin heights are appropriate for "
+                  "the press pins."},
+      {{1310000}, ""},
+      {{1500000, 2000000, 5000000}, "Warning: There are multiple receptacle diameters: 1.5, 2.0"},
+  };
+  for (const Case& c : cases) {
+    Offline r(24, true);
+    r.m.fBoard->Step()->AddLayerItem(std::make_unique<TQelLayerItem>(4178), QString());
+    for (int32_t w : c.widths) {
+      auto t = std::make_unique<TQelShDrillTool>(w, false);
+      t->SetName(QStringLiteral("np"));
+      r.m.fBoard->Step()->LastLayer()->FShapes.Add(std::move(t));
+    }
+    r.m.CheckTestFixture();
+    EXPECT_EQ(r.m.fMsgs.filter(QStringLiteral("recept")).join(QStringLiteral("|")), QString::fromLatin1(c.expected));
+    EXPECT_TRUE(r.m.fBoard->Step()->LastLayer()->FShapes.GetItem(0)->Name().isEmpty());
+  }
+
+  Offline legend(24, false);
+  legend.m.fTarget = mtManuf;
+  legend.m.fProd->SetOwnerName(QStringLiteral("Owner"));
+  legend.m.fProd->SetName(QStringLiteral("Jig"));
+  legend.m.fProd->SetBasedOn(QStringLiteral("55555"));
+  legend.m.CheckTestFixture();
+  EXPECT_EQ(legend.m.fMsgs, QStringList{QStringLiteral("Info: Added text layer (-tfn.gbr) with BV-numer, customer and "
+                                                       "board names. Move to correct position in CAM.")});
+  TQelLayerItem* l = legend.m.fLayers->GetFirstItemWithLayerID(4180);
+  ASSERT_TRUE(l);
+  ASSERT_EQ(l->FeatureCount(), 3);
+  QStringList texts;
+  for (qsizetype i = 0; i < 3; ++i) {
+    auto* t = dynamic_cast<TQelFeTextItem*>(l->FSets.GetItem(0)->FFeatures.GetItem(i));
+    ASSERT_TRUE(t && t->Font());
+    EXPECT_EQ(t->Font()->CellHeight(), 4000000);  // 4 mm
+    EXPECT_EQ(t->Name(), QStringLiteral("N"));
+    texts << t->Text();
+  }
+  EXPECT_EQ(texts, (QStringList{QStringLiteral("Owner"), QStringLiteral("Jig"), QStringLiteral("55555")}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ManufChecks, RoundStencilPadsMayBeFiducials) {
+  for (const auto& [width, warned] : {std::pair<int32_t, bool>{8000000, true}, {16000000, true}, {7990000, false}}) {
+    Offline r(2, true);
+    r.m.fProd->SetStyleName(QString::number(r.m.fProd->StencilThickness()));
+    const QByteArray g = "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C," + QByteArray::number(width / 1e6, 'f', 2) +
+                         "*%\nD10*\nX1000000Y1000000D03*\nM02*\n";
+    QByteArray bytes = g;
+    QBuffer b(&bytes);
+    b.open(QIODevice::ReadOnly);
+    QString report;
+    r.m.fBoard->Step()->AddLayerItem(TQelInParser::Parse(b, QStringLiteral("p.gbr"), 1031, report), QString());
+    r.m.CheckStencil();
+    EXPECT_EQ(r.m.fMsgs, warned ? QStringList{QStringLiteral("Warning: Bottom stencil layer has round pad(s) - Could be "
+                                                             "fiducials.")}
+                                : QStringList{})
+        << width;
+  }
 }
 
 }  // namespace

@@ -15,7 +15,8 @@ namespace {
 // display); the others keep the plain one, whose standard error stays quiet.
 bool needsGui(int argc, char** argv) {
   if (argc < 2) return false;
-  for (const char* name : {"frame", "quote", "orderconf", "stackup", "drawing", "traveller", "docset"})
+  for (const char* name : {"frame", "quote", "orderconf", "stackup", "drawing", "traveller", "docset",
+                           "package", "camcheck"})
     if (std::strcmp(argv[1], name) == 0) return true;
   return false;
 }
