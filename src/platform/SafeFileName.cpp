@@ -7,8 +7,8 @@ QString SafeFileName(const QString& AName) {
   const qsizetype sep =
       std::max(AName.lastIndexOf(QLatin1Char('/')), AName.lastIndexOf(QLatin1Char('\\')));
   QString base = AName.mid(sep + 1);
-  // "C:evil.gbr" is relative to the current folder of drive C on Windows.
-  if (base.size() >= 2 && base.at(1) == QLatin1Char(':') && base.at(0).isLetter() &&
+  // "C:evil.gbr" is relative to the current folder of drive C on Windows; "z:B:x" hides a second one.
+  while (base.size() >= 2 && base.at(1) == QLatin1Char(':') && base.at(0).isLetter() &&
       base.at(0).unicode() < 128)
     base.remove(0, 2);
   QString result;

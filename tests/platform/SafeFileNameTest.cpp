@@ -18,6 +18,7 @@ const struct { const char* name; QString input; QString expected; } kNames[] = {
     {"BackslashFolders",     QStringLiteral("..\\..\\win.gbr"),         QStringLiteral("win.gbr")},
     {"MixedSeparators",      QStringLiteral("a\\b/c.gbr"),              QStringLiteral("c.gbr")},
     {"DriveLetter",          QStringLiteral("C:evil.gbr"),              QStringLiteral("evil.gbr")},
+    {"DriveLettersRepeated", QStringLiteral("z:B:x.gbr"),               QStringLiteral("x.gbr")},
     {"DriveAndRoot",         QStringLiteral("C:\\Windows\\evil.gbr"),   QStringLiteral("evil.gbr")},
     {"ControlCharsDropped",  QStringLiteral("to\np\t.gb\x01r"),        QStringLiteral("top.gbr")},
     {"DeleteCharDropped",    QStringLiteral("a\x7f.gbr"),               QStringLiteral("a.gbr")},
