@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
-
 #include <cmath>
 #include <ostream>
 
@@ -16,19 +14,19 @@ namespace {
 
 // Every test runs with a decimal point and with a decimal comma: BOM values follow the user's
 // format, and the compact notation must come out the same in both.
-class BomUtilsTest : public testing::TestWithParam<QChar> {
+class BomUtilsTest : public testing::TestWithParam<char> {
  protected:
   void SetUp() override {
     UserFormatSettings s;
-    s.DecimalSeparator = GetParam();
-    s.ThousandSeparator = GetParam() == u',' ? u'.' : u',';
+    s.DecimalSeparator = QChar(GetParam());
+    s.ThousandSeparator = GetParam() == ',' ? u'.' : u',';
     setUserFormatForTesting(s);
   }
   void TearDown() override { setUserFormatForTesting(std::nullopt); }
 };
 
-INSTANTIATE_TEST_SUITE_P(Separators, BomUtilsTest, testing::Values(QChar(u'.'), QChar(u',')),
-                         [](const auto& info) { return info.param == u'.' ? "point" : "comma"; });
+INSTANTIATE_TEST_SUITE_P(Separators, BomUtilsTest, testing::Values('.', ','),
+                         [](const auto& info) { return info.param == '.' ? "point" : "comma"; });
 
 TEST_P(BomUtilsTest, ParseScaledTextReadsPrefixAndUnitLetters) {
   struct Case {
@@ -49,6 +47,13 @@ TEST_P(BomUtilsTest, ParseScaledTextReadsPrefixAndUnitLetters) {
   float x = 0;
   int e = 0;
   EXPECT_FALSE(ParseScaledText(QStringLiteral("abc"), x, e));
+  // A customer's own decimal comma reads only where the user writes one.
+  const bool comma = GetParam() == ',';
+  EXPECT_EQ(ParseScaledText(QStringLiteral("4,7k"), x, e), comma);
+  if (comma) {
+    EXPECT_FLOAT_EQ(x, 4.7f);
+    EXPECT_EQ(e, 3);
+  }
 }
 
 TEST_P(BomUtilsTest, TextToValue) {
@@ -267,8 +272,6 @@ TEST_P(BomUtilsTest, ExpandDesignatorRanges) {
 // entry and are handed back so the caller can name them; a range of exactly the bound expands.
 TEST_P(BomUtilsTest, ExpandDesignatorRangesCapsAbsurdRanges) {
   QStringList list{"C1", "R1-R99999999", "U1-U10000", "Q1-Q10001"};
-  QElapsedTimer timer;
-  timer.start();
   const QStringList skipped = ExpandDesignatorRanges(list);
   EXPECT_EQ(skipped, (QStringList{"R1-R99999999", "Q1-Q10001"}));
   ASSERT_EQ(list.size(), 3 + kMaxDesignatorRange);
@@ -277,6 +280,19 @@ TEST_P(BomUtilsTest, ExpandDesignatorRangesCapsAbsurdRanges) {
   EXPECT_EQ(list[2], QStringLiteral("U1"));
   EXPECT_EQ(list[1 + kMaxDesignatorRange], QStringLiteral("U10000"));
   EXPECT_EQ(list.back(), QStringLiteral("Q1-Q10001"));
+}
+
+// The system's own format, as the program meets it (ctest runs this also under de_DE).
+TEST(BomUtilsSystemFormat, CompactNotationIsTheSameInEveryLocale) {
+  QString s;
+  ASSERT_TRUE(NormaliseVoltage(QStringLiteral("6.3V"), s));
+  EXPECT_EQ(s, QStringLiteral("6V3"));
+  EXPECT_EQ(FormatScaledValue(QStringLiteral("R"), 4.7), QStringLiteral("4R7"));
+  EXPECT_EQ(FormatScaledValue(QStringLiteral("."), 50.5), QStringLiteral("50.5"));
+  ASSERT_TRUE(NormaliseTolerance(QStringLiteral("+80/-20%"), s));
+  EXPECT_EQ(s, QStringLiteral("80-20+%"));
+  const bool comma = userFormat().DecimalSeparator == u',';
+  EXPECT_EQ(NormaliseValue(QStringLiteral("2,2uF"), s, 1), comma);
 }
 
 }  // namespace
