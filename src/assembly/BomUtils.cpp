@@ -6,6 +6,7 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -534,7 +535,14 @@ QStringList ExpandDesignatorRanges(QStringList& list) {
     QString right = entry.mid(dash + 1);
     right.remove(prefix, CI);
     int32_t last = 0;
-    if (!TryStrToInt(right, last)) continue;
+    const bool digitsOnly = !right.isEmpty() && std::all_of(right.cbegin(), right.cend(), [](QChar c) {
+      return c >= u'0' && c <= u'9';
+    });
+    if (!TryStrToInt(right, last)) {
+      // Too many digits for a number is still a range, and far too large a one.
+      if (digitsOnly) tooLarge.append(entry);
+      continue;
+    }
     if (int64_t(last) - first >= kMaxDesignatorRange) {
       tooLarge.append(entry);
       continue;

@@ -271,15 +271,16 @@ TEST_P(BomUtilsTest, ExpandDesignatorRanges) {
 // A customer's "R1-R99999999" must neither exhaust memory nor hang: ranges over the bound stay one
 // entry and are handed back so the caller can name them; a range of exactly the bound expands.
 TEST_P(BomUtilsTest, ExpandDesignatorRangesCapsAbsurdRanges) {
-  QStringList list{"C1", "R1-R99999999", "U1-U10000", "Q1-Q10001"};
+  QStringList list{"C1", "R1-R99999999", "U1-U10000", "Q1-Q10001", "D1-D99999999999"};
   const QStringList skipped = ExpandDesignatorRanges(list);
-  EXPECT_EQ(skipped, (QStringList{"R1-R99999999", "Q1-Q10001"}));
-  ASSERT_EQ(list.size(), 3 + kMaxDesignatorRange);
+  EXPECT_EQ(skipped, (QStringList{"R1-R99999999", "Q1-Q10001", "D1-D99999999999"}));
+  ASSERT_EQ(list.size(), 4 + kMaxDesignatorRange);
   EXPECT_EQ(list[0], QStringLiteral("C1"));
   EXPECT_EQ(list[1], QStringLiteral("R1-R99999999"));
   EXPECT_EQ(list[2], QStringLiteral("U1"));
   EXPECT_EQ(list[1 + kMaxDesignatorRange], QStringLiteral("U10000"));
-  EXPECT_EQ(list.back(), QStringLiteral("Q1-Q10001"));
+  EXPECT_EQ(list[2 + kMaxDesignatorRange], QStringLiteral("Q1-Q10001"));
+  EXPECT_EQ(list.back(), QStringLiteral("D1-D99999999999"));
 }
 
 // The system's own format, as the program meets it (ctest runs this also under de_DE).
