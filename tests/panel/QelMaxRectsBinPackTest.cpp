@@ -252,3 +252,76 @@ TEST(TQelMaxRectsBinPack, StoppedSearchKeepsASoundBestPlacement) {
     EXPECT_LE(t.UsedRects.Count(), p.UsedRects().Count());
   }
 }
+
+namespace {
+
+// The greedy stage leaves one of these out of 100 x 100; some orders of the search place all four.
+TQelListBox searchFindsAll() { return listOf({{0, 0, 70, 10}, {0, 0, 80, 40}, {0, 0, 50, 60}, {0, 0, 20, 80}}); }
+
+void waitParked(TQelBinPackControl& t) {
+  while (!t.Suspended()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+}  // namespace
+
+TEST(TQelMaxRectsBinPack, SearchParksOnANewSolutionWhenAsked) {
+  TQelMaxRectsBinPack p(100, 100);
+  TQelBinPackControl t;
+  t.StopOnNewSolution = true;
+  TQelListBox input = searchFindsAll();
+  int published = 0;
+  t.OnNewBestFit = [&](TQelMaxRectsBinPack& sender) {
+    EXPECT_EQ(&sender, &p);
+    ++published;
+  };
+  std::thread worker([&] { p.BinPack(input, t); });
+  waitParked(t);
+  EXPECT_EQ(t.SolutionsFound, 1);
+  EXPECT_FALSE(t.AllCombinationsTried);
+  EXPECT_DOUBLE_EQ(t.Permutations, 24 * 6 + 6);
+  {
+    std::lock_guard lock(t.HandOff);
+    EXPECT_EQ(t.UsedRects.Count(), 4);
+    EXPECT_FLOAT_EQ(t.CurrentUtilization, 0.85f);
+    expectSoundPacking(boxesOf(t.UsedRects), 100, 100, boxesOf(searchFindsAll()));
+  }
+  t.Resume();  // on to the next solution
+  while (t.SolutionsFound < 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  waitParked(t);
+  t.RequestStop();
+  worker.join();
+  EXPECT_GE(published, 2);
+  EXPECT_EQ(p.UsedRects().Count(), 4);
+  expectSoundPacking(boxesOf(p.UsedRects()), 100, 100, boxesOf(searchFindsAll()));
+}
+
+TEST(TQelMaxRectsBinPack, LockedBoxesDoNotMakeKnownPlacementsNew) {
+  // Every attempt is counted once, and a placement already handed over is no new solution, with
+  // or without a locked box that the packing never meets.
+  int32_t solutions[2] = {};
+  for (int withLock = 0; withLock < 2; ++withLock) {
+    TQelMaxRectsBinPack p(100, 100);
+    TQelBinPackControl t;
+    TQelListBox input = searchFindsAll();
+    if (withLock) input.Add(TQelBox(-20, -20, -15, -15));  // small: its area counts
+    std::thread worker([&] { p.BinPack(input, t); });
+    while (!t.AllCombinationsTried) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    waitParked(t);
+    EXPECT_DOUBLE_EQ(t.Iterations, t.Permutations);  // 6 greedy + 6 per order, all tried
+    solutions[withLock] = t.SolutionsFound;
+    t.RequestStop();
+    worker.join();
+    EXPECT_EQ(p.UsedRects().Count(), 4 + withLock);
+  }
+  EXPECT_GT(solutions[0], 0);
+  EXPECT_EQ(solutions[1], solutions[0]);
+}
+
+TEST(TQelMaxRectsBinPack, PruningDropsEqualAndContainedFreeRectangles) {
+  // Two boxes side by side at the bottom leave the region above them twice (once from each
+  // split); the duplicate and every contained piece go.
+  TQelMaxRectsBinPack p(100, 100);
+  p.PlaceBox(TQelBox(0, 0, 50, 30));
+  p.PlaceBox(TQelBox(50, 0, 100, 30));
+  EXPECT_EQ(p.FreeRects(), (std::vector<TQelBox>{{0, 30, 100, 100}}));
+}
