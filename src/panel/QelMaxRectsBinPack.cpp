@@ -61,10 +61,13 @@ bool TQelBinPackControl::Suspended() const {
   return fSuspended;
 }
 
+// A stop requested while the worker was still searching must not leave it parked for good: the
+// gate stays open once Interrupt is set (RequestStop sets it before taking the gate's lock).
 void TQelBinPackControl::SuspendSelf() {
   std::unique_lock lock(fGateLock);
   fSuspended = true;
-  fGate.wait(lock, [this] { return !fSuspended; });
+  fGate.wait(lock, [this] { return !fSuspended || Interrupt; });
+  fSuspended = false;
 }
 
 void TQelBinPackControl::Resume() {

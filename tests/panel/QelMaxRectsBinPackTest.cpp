@@ -325,3 +325,21 @@ TEST(TQelMaxRectsBinPack, PruningDropsEqualAndContainedFreeRectangles) {
   p.PlaceBox(TQelBox(50, 0, 100, 30));
   EXPECT_EQ(p.FreeRects(), (std::vector<TQelBox>{{0, 30, 100, 100}}));
 }
+
+TEST(TQelMaxRectsBinPack, StopRequestedBeforeParkingDoesNotStrandTheWorker) {
+  // The watcher stops the search while the packer is handing over a solution; the packer then
+  // wants to park for that solution and must return instead of waiting for a resume.
+  TQelMaxRectsBinPack p(100, 100);
+  TQelBinPackControl t;
+  t.StopOnNewSolution = true;
+  t.OnNewBestFit = [&](TQelMaxRectsBinPack&) {
+    // Only a complete placement of the search (the callback runs holding the hand-off).
+    if (t.Permutations > 0 && t.UsedRects.Count() == 4) t.RequestStop();
+  };
+  TQelListBox input = searchFindsAll();
+  p.BinPack(input, t);  // on this thread: a stranded worker would hang the test
+  EXPECT_TRUE(t.Interrupt);
+  EXPECT_EQ(t.SolutionsFound, 1);
+  EXPECT_FALSE(t.Suspended());
+  EXPECT_EQ(p.UsedRects().Count(), 4);
+}
