@@ -185,5 +185,5 @@ void BM_OccupancyAgainstReference(benchmark::State& state) {
   state.counters["bl_pct"] = 100 * bottomLeft / counted;
   state.counters["cp_pct"] = 100 * contact / counted;
 }
-BENCHMARK(BM_OccupancyAgainstReference)->Arg(10)->Arg(100)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_OccupancyAgainstReference)->Arg(10)->Iterations(1)->Unit(benchmark::kSecond);
 }  // namespace
