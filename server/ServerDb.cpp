@@ -361,7 +361,14 @@ void seedDemoCompanies(QSqlDatabase& db, const ServerOptions& options) {
                              .arg(p.type)
                              .arg(p.id)
                              .arg(QString::fromLatin1(p.no), QString::fromLatin1(p.name)) +
-                         (p.type == 18 ? QStringLiteral("\r\nBasedOnProd=100001") : QString());
+                         (p.type == 18 ? QStringLiteral("\r\nBasedOnProd=100001") : QString()) +
+                         // The demo board and its panel carry the specification a user sees in the
+                         // product's frames: the board's size and its standard 4-layer build.
+                         (p.id == 1 || p.id == 2 ? QStringLiteral(
+                                                       "\r\nSizeX=62.4\r\nSizeY=42.4\r\nLayers=4\r\nStyleID=4001"
+                                                       "\r\nStyleName=4001: Standard 1.6mm 1oz"
+                                                       "\r\nBuildup=1600=P 18 x 35 x 35 x 18 P")
+                                                 : QString());
     Exec(db,
          QStringLiteral("INSERT INTO products(id, prodno, name, article, description, typeid, ownerid, "
                         "publisherid, nvps, prodcmt, ownercmt, camname, buildup, styleid, archive, created) "
