@@ -19,6 +19,8 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <algorithm>
+
 TStatusPanel::TStatusPanel(QWidget* parent) : QLabel(parent) {
   setFrameStyle(QFrame::Panel | QFrame::Sunken);
   setIndent(3);
@@ -194,6 +196,10 @@ void TfraQelImg::SetBoardBound(const TQelBox& Value) {
     pnlBound->setText(user(Format(QStringLiteral("%f*%f inch=%f inch²"), {w, h, w * h})));
     pnlUnit->setText(QStringLiteral("inch"));
   }
+  // The panel keeps its width unless the text needs more (inch sizes, the window's own font).
+  pnlBound->setFixedWidth(std::max(161, pnlBound->fontMetrics().horizontalAdvance(pnlBound->text()) +
+                                            pnlBound->contentsMargins().left() +
+                                            pnlBound->contentsMargins().right() + 8));
 }
 
 void TfraQelImg::SetCursorPos(TQelPoint Value) {

@@ -54,6 +54,17 @@ TEST(fraQelImg, BoardSizeTexts) {
   }
 }
 
+// A window's larger font must not cut the board size off: the panel grows to its text.
+TEST(fraQelImg, BoardSizePanelHoldsItsText) {
+  FrameRig rig(160, 100);
+  QFont large = rig.frame.pnlBound->font();
+  large.setPixelSize(20);
+  rig.frame.pnlBound->setFont(large);
+  rig.frame.SetBoardBound(TQelBox(0, 0, 160 * kMm, 100 * kMm));
+  const TStatusPanel& p = *rig.frame.pnlBound;
+  EXPECT_GE(p.contentsRect().width(), p.fontMetrics().horizontalAdvance(p.text()));
+}
+
 TEST(fraQelImg, CursorPositionIsRelativeOnceAZeroIsSet) {
   FrameRig rig;
   TQelViewer& v = *rig.frame.Viewer();
