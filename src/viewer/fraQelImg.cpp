@@ -19,8 +19,6 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
-#include <algorithm>
-
 TStatusPanel::TStatusPanel(QWidget* parent) : QLabel(parent) {
   setFrameStyle(QFrame::Panel | QFrame::Sunken);
   setIndent(3);
@@ -70,6 +68,11 @@ TfraQelImg::TfraQelImg(QWidget* AOwner) : QWidget(AOwner) {
   pnlUnit = panel(41, QStringLiteral("mm"), QStringLiteral("Unit of measure\r\n(click to change)"));
   pnlPos = panel(200, QString(), QStringLiteral("Mouse pointer position"));
   pnlBound = panel(161, QString(), QStringLiteral("Product dimensions\r\n(size of bound box)"));
+  // The board size is at least as wide as the others but grows to its text, which an inch size
+  // or the window's own font (a style sheet's, known only once shown) makes longer.
+  pnlBound->setMinimumWidth(161);
+  pnlBound->setMaximumWidth(QWIDGETSIZE_MAX);
+  pnlBound->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
   pnlCount = panel(71, QStringLiteral("instances"), QStringLiteral("Number of boards in panel"));
   pnlOccupancy = panel(121, QStringLiteral("panel occupancy"), QStringLiteral("Panel occupancy"));
   pnlExtra1 = panel(121, QString(), QString());
@@ -196,10 +199,6 @@ void TfraQelImg::SetBoardBound(const TQelBox& Value) {
     pnlBound->setText(user(Format(QStringLiteral("%f*%f inch=%f inch²"), {w, h, w * h})));
     pnlUnit->setText(QStringLiteral("inch"));
   }
-  // The panel keeps its width unless the text needs more (inch sizes, the window's own font).
-  pnlBound->setFixedWidth(std::max(161, pnlBound->fontMetrics().horizontalAdvance(pnlBound->text()) +
-                                            pnlBound->contentsMargins().left() +
-                                            pnlBound->contentsMargins().right() + 8));
 }
 
 void TfraQelImg::SetCursorPos(TQelPoint Value) {

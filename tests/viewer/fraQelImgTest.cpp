@@ -61,6 +61,9 @@ TEST(fraQelImg, BoardSizePanelHoldsItsText) {
   large.setPixelSize(20);
   rig.frame.pnlBound->setFont(large);
   rig.frame.SetBoardBound(TQelBox(0, 0, 160 * kMm, 100 * kMm));
+  rig.frame.resize(800, 400);
+  rig.frame.show();
+  QCoreApplication::processEvents();
   const TStatusPanel& p = *rig.frame.pnlBound;
   EXPECT_GE(p.contentsRect().width(), p.fontMetrics().horizontalAdvance(p.text()));
 }
