@@ -1,6 +1,8 @@
 #include "assembly/CompList.h"
 
 #include "CompFixture.h"
+#include "assembly/ManufAssemblyLists.h"
+#include "exchange/Manuf.h"
 #include "product/trnProduct.h"
 
 #include <gtest/gtest.h>
@@ -279,4 +281,15 @@ TEST(CompListReports, ReportStreams) {
   // The system's ANSI code page: the degree sign is one byte.
   EXPECT_TRUE(s->data().startsWith("Item\tDes\tX (mm)\tY (mm)\tRot (\xb0 CCW)\tSide\tHt (mm)\tDescription\r\n1\tR1\t"));
   EXPECT_TRUE(s->data().endsWith("\r\n"));
+}
+
+TEST(CompListReports, AssemblyPackagesTakeThePlacementList) {
+  installManufAssemblyLists();
+  const TManufAssemblyLists& lists = manufAssemblyLists();
+  ASSERT_TRUE(lists.PnP && lists.BOM);
+  TQelStepItem empty(nullptr);
+  EXPECT_TRUE(lists.PnP(empty).isEmpty());  // no member for a step without components
+  TQelStepItem step(nullptr);
+  addComp(compLayer(step, false), {"R1", 1, 2, 0, "10k", "0603", "RC-1"});
+  EXPECT_TRUE(lists.PnP(step).startsWith("Item\tDes\t"));
 }
