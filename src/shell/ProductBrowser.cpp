@@ -214,9 +214,8 @@ bool ProductBrowser::loadProducts(int32_t folderId) {
   // A refresh of the shown folder keeps the selected product selected.
   const QString keep = folderId == fFolderId ? SelectedProdNr() : QString();
   try {
-    MemTable* products = fBrowser->GetFolderProducts(folderId);
-    fList.LoadProducts(*products);
-    fList.LoadShares(*fBrowser->GetShares(), fAccess.UserTrnCoID());
+    MemTable products = *fBrowser->GetFolderProducts(folderId);  // the next call refills the module's table
+    Fill(products, *fBrowser->GetShares());
   } catch (const Exception& e) {
     fList.Clear();
     fModel->reset(&fList);
@@ -224,7 +223,6 @@ bool ProductBrowser::loadProducts(int32_t folderId) {
     return false;
   }
   fFolderId = folderId;
-  fModel->reset(&fList);
   if (!keep.isEmpty()) SelectProduct(keep);
   if (QTreeWidgetItem* item = folderItem(folderId); item && fFolders->currentItem() != item) {
     fFilling = true;
@@ -232,6 +230,13 @@ bool ProductBrowser::loadProducts(int32_t folderId) {
     fFilling = false;
   }
   return true;
+}
+
+void ProductBrowser::Fill(const MemTable& products, const MemTable& shares) {
+  fModel->reset(nullptr);  // the view lets go of the rows before they are replaced
+  fList.LoadProducts(products);
+  fList.LoadShares(shares, fAccess.UserTrnCoID());
+  fModel->reset(&fList);
 }
 
 bool ProductBrowser::ShowFolder(int32_t folderId) {

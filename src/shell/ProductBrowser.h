@@ -36,6 +36,9 @@ public:
   // Shows a folder's products; false when the folder is unknown or the server refused.
   bool ShowFolder(int32_t folderId);
   int32_t CurrentFolderID() const { return fFolderId; }
+  // Shows a folder's answer: browser/folderproducts and browser/shares. One fill and one sort,
+  // whatever the number of products.
+  void Fill(const MemTable& products, const MemTable& shares);
 
   TTQProduct* SelectedProduct() const;
   QString SelectedProdNr() const;
