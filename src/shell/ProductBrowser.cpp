@@ -119,6 +119,8 @@ ProductBrowser::ProductBrowser(TdmAccessZIV& access, QWidget* parent)
   fModel = new ProductListModel(this);
   fView->setModel(fModel);
   fView->header()->setStretchLastSection(true);
+  fView->header()->resizeSection(0, 90);
+  fView->header()->resizeSection(1, 160);
   split->setStretchFactor(0, 1);
   split->setStretchFactor(1, 3);
   layout->addWidget(split, 1);

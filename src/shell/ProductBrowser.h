@@ -2,6 +2,7 @@
 
 #include "product/TQProduct.h"
 
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
@@ -30,6 +31,7 @@ public:
 
   ProductBrowser(TdmAccessZIV& access, QWidget* parent = nullptr);
   ~ProductBrowser() override;
+  QSize sizeHint() const override { return {400, 640}; }  // wide enough for number and name
 
   // Reads the folders and the shown folder's products again (nothing while logged out).
   void Refresh();

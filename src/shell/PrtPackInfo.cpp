@@ -35,9 +35,9 @@ const Column kColumns[] = {
     {"Product name", kLeft + 114, 120, false},
     {"Your ref.",    kLeft + 238, 70,  false},
     {"Article",      kLeft + 312, 70,  false},
-    {"Order no.",    kLeft + 386, 52,  false},
-    {"Brds/pnl",     kLeft + 440, 36,  true},
-    {"Tariff",       kLeft + 480, 35,  false},
+    {"Order no.",    kLeft + 386, 48,  false},
+    {"Brds/pnl",     kLeft + 436, 42,  true},
+    {"Tariff",       kLeft + 482, 33,  false},
 };
 // clang-format on
 

@@ -160,6 +160,8 @@ int runProgram(QApplication& app) {
             TdlgLogin::Outcome::LoggedIn &&
         !session)
       startSession();
+    else if (ProductBrowser* browser = productBrowser())
+      browser->Refresh();  // another user may have logged in
     window.updateSession();
   };
   window.updateSession();

@@ -1,5 +1,6 @@
 #include "shell/PrtPackInfo.h"
 
+#include "TestPaths.h"
 #include "platform/Exception.h"
 
 #include <gtest/gtest.h>
@@ -82,6 +83,8 @@ TEST(TPrtPackInfo, PdfReadsBackEveryFieldAndPassesQpdf) {
   const QString path = dir.filePath(QStringLiteral("Packlist 900001.pdf"));
   const TPrtPackInfo info = sample(70);  // more than a page holds
   info.PDFPackList(path);
+  QFile::remove(testOutputDir() + QStringLiteral("/packlist.pdf"));
+  QFile::copy(path, testOutputDir() + QStringLiteral("/packlist.pdf"));  // left for a look
   const auto [code, check] = run(QStringLiteral("qpdf"), {QStringLiteral("--check"), path});
   EXPECT_EQ(code, 0) << check.toStdString();
   const QStringList text = pages(path);
