@@ -164,6 +164,7 @@ private:
   void registerCatalogRoutes();
   void registerSearchRoutes();  // the component-search stand-in
   void registerMaterialRoutes();  // the materials catalogue stand-in
+  void registerChooserRoutes();   // the panel editor's product chooser
   Reply dispatch(const QHttpServerRequest& request);
   static void send(const QHttpServerRequest& request, QTcpSocket* socket, const Reply& reply);
 
