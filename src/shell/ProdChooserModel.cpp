@@ -84,7 +84,8 @@ void ProdChooserModel::SetRows(std::vector<ChooserRow> rows) {
 
 void ProdChooserModel::SetKeyProduct(const TtrnProduct* key) {
   fKey = key ? key->Clone() : nullptr;
-  fJoins.clear();
+  fStackJoins.clear();
+  fColourJoins.clear();
   applyFilter();
 }
 
@@ -112,31 +113,39 @@ bool ProdChooserModel::passes(const ChooserRow& row) {
     return false;
   }
   if (!fKey) return true;
-  const QString signature = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
-                                .arg(row.ProductTypeID)
-                                .arg(row.StyleID)
-                                .arg(row.LegendTopID)
-                                .arg(row.LegendBotID)
-                                .arg(row.SolderTopID)
-                                .arg(row.SolderBotID)
-                                .arg(row.FinishID)
-                                .arg(row.Layers)
-                                .arg(row.Buildup);
-  const auto known = fJoins.constFind(signature);
-  if (known != fJoins.cend()) return *known;
+  // The product model's rule is a stack-up part and a colour-and-finish part that share no
+  // field: each is asked once per distinct value, on a candidate that agrees with the key in
+  // the other part.
   TtrnProduct& c = *fCandidate;
-  c.SetProdTypeID(row.ProductTypeID);
-  c.SetStyleID(row.StyleID);
-  c.SetBuildup(row.Buildup);
-  c.SetLayers(row.Layers);
-  c.SetLegendTopID(row.LegendTopID);
-  c.SetLegendBotID(row.LegendBotID);
-  c.SetSolderTopID(row.SolderTopID);
-  c.SetSolderBotID(row.SolderBotID);
-  c.SetFinishID(row.FinishID);
-  const bool joins = !fKey->IsConflict(c, true);
-  fJoins.insert(signature, joins);
-  return joins;
+  const QString build = QString::number(row.ProductTypeID) + u'|' + QString::number(row.StyleID) +
+                        u'|' + QString::number(row.Layers) + u'|' + row.Buildup;
+  auto stack = fStackJoins.constFind(build);
+  if (stack == fStackJoins.cend()) {
+    c.SetProdTypeID(row.ProductTypeID);
+    c.SetStyleID(row.StyleID);
+    c.SetBuildup(row.Buildup);
+    c.SetLayers(row.Layers);
+    stack = fStackJoins.insert(build, !fKey->IsConflictStackup(c));
+  }
+  if (!*stack) return false;
+  const auto id = [](int32_t v) { return quint64(uint32_t(v) & 0xfffu); };
+  const quint64 colours = id(row.LegendTopID) | id(row.LegendBotID) << 12 |
+                          id(row.SolderTopID) << 24 | id(row.SolderBotID) << 36 |
+                          id(row.FinishID) << 48;
+  auto known = fColourJoins.constFind(colours);
+  if (known == fColourJoins.cend()) {
+    c.SetProdTypeID(fKey->ProdTypeID());
+    c.SetStyleID(fKey->StyleID());
+    c.SetBuildup(fKey->Buildup());
+    c.SetLayers(fKey->Layers());
+    c.SetLegendTopID(row.LegendTopID);
+    c.SetLegendBotID(row.LegendBotID);
+    c.SetSolderTopID(row.SolderTopID);
+    c.SetSolderBotID(row.SolderBotID);
+    c.SetFinishID(row.FinishID);
+    known = fColourJoins.insert(colours, !fKey->IsConflict(c, true));
+  }
+  return *known;
 }
 
 void ProdChooserModel::applyFilter() {
@@ -146,6 +155,12 @@ void ProdChooserModel::applyFilter() {
   for (size_t i = 0; i < fRows.size(); ++i)
     if (passes(fRows[i])) fVisible.push_back(int(i));
   endResetModel();
+}
+
+int ProdChooserModel::VisibleRowOf(const QString& prodNr) const {
+  for (size_t r = 0; r < fVisible.size(); ++r)
+    if (fRows[size_t(fVisible[r])].ProductNumber == prodNr) return int(r);
+  return -1;
 }
 
 int ProdChooserModel::rowCount(const QModelIndex& parent) const {

@@ -39,7 +39,7 @@ struct ChooserRow {
 // The chooser's rows: filled once and sorted by number, then shown through a filter (panels
 // shown or not, products that can share a panel with the key product) without touching the
 // rows. Whether a product can join the key product is the product model's own rule
-// (TtrnProduct::IsConflict), asked once per distinct build, colour and finish.
+// (TtrnProduct::IsConflict), asked once per distinct build and once per distinct colours and finish.
 class ProdChooserModel final : public QAbstractTableModel {
   Q_OBJECT
 public:
@@ -72,6 +72,8 @@ public:
 
   const ChooserRow& Row(int visibleRow) const { return fRows[size_t(fVisible[size_t(visibleRow)])]; }
   int TotalCount() const { return int(fRows.size()); }
+  // The shown row of a product number; -1 when it is not shown.
+  int VisibleRowOf(const QString& prodNr) const;
 
 private:
   void applyFilter();
@@ -81,7 +83,8 @@ private:
   std::vector<int> fVisible;  // indexes into fRows, in their order
   std::unique_ptr<TtrnProduct> fKey;
   std::unique_ptr<TtrnProduct> fCandidate;  // scratch record for the key's rule
-  QHash<QString, bool> fJoins;               // the rule's answer per build, colours and finish
+  QHash<QString, bool> fStackJoins;   // the rule's stack-up answer per kind, style and build-up
+  QHash<quint64, bool> fColourJoins;  // its colour and finish answer per legends, masks and finish
   QHash<QString, int> fCounts;
   bool fShowPanels = false;
   float fMaxSize = -1;

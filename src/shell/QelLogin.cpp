@@ -198,7 +198,7 @@ QString TQelLogin::Publish(TQelStepItem& AStep,
           AZip->close();
           AZip->setData(AZipFiles->Bytes());
         }
-        AZip->open(QIODevice::ReadWrite);
+        if (!AZip->isOpen()) AZip->open(QIODevice::ReadWrite);
         AStep.ExportToGerberStreamZipped(AZip, false, QString(), QString(), false,
                                          kPublishFormat);
       },

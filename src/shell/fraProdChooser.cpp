@@ -92,8 +92,14 @@ TfraProdChooser::TfraProdChooser(QWidget* parent, RowSource rows)
   connect(fTree, &QTreeView::doubleClicked, this, [this] { emit DblClick(); });
   connect(fTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this] { showPicture(); });
-  // A new filter rebuilds the rows: the selection model is kept, the picture follows.
-  connect(fModel, &QAbstractItemModel::modelReset, this, [this] { showPicture(); });
+  // A new filter rebuilds the rows: the focused product stays focused while it is listed.
+  connect(fModel, &QAbstractItemModel::modelAboutToBeReset, this,
+          [this] { fKeepFocus = SelectedProductNr(); });
+  connect(fModel, &QAbstractItemModel::modelReset, this, [this] {
+    const int row = fKeepFocus.isEmpty() ? -1 : fModel->VisibleRowOf(fKeepFocus);
+    if (row >= 0) fTree->setCurrentIndex(fModel->index(row, ProdChooserModel::colNumber));
+    showPicture();
+  });
   applyColors();
 }
 

@@ -84,4 +84,5 @@ private:
   std::array<QColor, 3> fColors;
   bool fShowPictures = false;
   QHash<QString, QImage> fPictureCache;
+  QString fKeepFocus;  // the focused product while the list is rebuilt
 };

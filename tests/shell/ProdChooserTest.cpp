@@ -2,6 +2,7 @@
 // product's filter, counts, double-click and the drag's MIME data, and both coupon call forms.
 #include "PanelTestKit.h"
 #include "ServerProcess.h"
+#include "TestPaths.h"
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
 #include "panel/QelCoupons.h"
@@ -131,15 +132,21 @@ TEST(TfraProdChooser, CountsBoardsOnThePanelAndReportsDoubleClick) {
   int asked = 0;
   chooser.SetPictureSource([&](const QString&) {
     ++asked;
-    QImage image(20, 10, QImage::Format_RGB32);
+    QImage image(120, 60, QImage::Format_RGB32);
     image.fill(Qt::green);
     return image;
   });
   chooser.SetShowPictures(true);
   EXPECT_TRUE(chooser.Picture()->isVisible());
   EXPECT_FALSE(chooser.Picture()->pixmap().isNull());
-  chooser.SetShowPanels(true);  // the list is rebuilt; the picture comes from the cache
+  // The list is rebuilt with the panels: the same product keeps the focus and its picture,
+  // which comes from the cache.
+  const QString focused = chooser.SelectedProductNr();
+  chooser.SetShowPanels(true);
+  EXPECT_EQ(chooser.SelectedProductNr(), focused);
+  EXPECT_FALSE(chooser.Picture()->pixmap().isNull());
   EXPECT_EQ(asked, 1);
+  chooser.grab().save(testOutputDir() + QStringLiteral("/prodchooser.png"));  // for a look
 }
 
 TEST(TdlgChooseCoupon, ListsWhatFitsAndFillsTheRecordOnOk) {

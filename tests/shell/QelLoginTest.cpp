@@ -10,14 +10,19 @@
 #include "backend/dmOfficeZIV.h"
 #include "platform/ScriptedMessages.h"
 #include "platform/ZipArchive.h"
+#include "platform/ZipSignature.h"
 #include "product/trnProduct.h"
 #include "readers/QelInParser.h"
 #include "shell/QelLogin.h"
+#include "shell/ProdChooserModel.h"
+#include "shell/fraProdChooser.h"
 #include "viewer/QelVwrTypes.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QLabel>
+#include <QTreeView>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -240,19 +245,25 @@ TEST_F(QelLoginTest, PublishedPanelIsStoredWithGerbersThatGerbvReadsAlike) {
 }
 
 TEST_F(QelLoginTest, FailedPublishIsAFailureAndLeavesTheBoardAsItWas) {
+  enum Board { Exportable, Empty, BadOutlineTool };
   struct Case {
     const char* name;
     const char* user;
-    bool emptyStep;  // nothing to export
+    Board board;
   };
-  // "viewer" may take a number but not publish: the upload is refused.
-  const Case cases[] = {{"UploadRefused", "viewer", false}, {"NothingExported", "demo", true}};
+  // "viewer" may take a number but not publish: the upload is refused. An outline tool without
+  // a D-code makes the writer refuse the layer.
+  const Case cases[] = {{"UploadRefused", "viewer", Exportable},
+                        {"NothingExported", "demo", Empty},
+                        {"ExportRefused", "demo", BadOutlineTool}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     access.Logout();
     logIn(QString::fromLatin1(c.user));
-    auto board = c.emptyStep ? std::make_unique<TQelStepItem>(nullptr)
-                             : makeBoard(QStringLiteral("100001"), 30, 20);
+    auto board = c.board == Empty ? std::make_unique<TQelStepItem>(nullptr)
+                                  : makeBoard(QStringLiteral("100001"), 30, 20);
+    if (c.board == Exportable)
+      board->FLayers.GetFirstItemWithLayerID(260)->FShapes.GetItem(0)->SetTag(91);
     board->SetName(QStringLiteral("100001"));
     board->SetTag(17);
     ScriptedMessages messages;
@@ -275,6 +286,69 @@ TEST_F(QelLoginTest, FailedPublishIsAFailureAndLeavesTheBoardAsItWas) {
     EXPECT_GT(taken.toInt(), 100000);
     EXPECT_EQ(browser.GetProductId(taken), 0);
   }
+}
+
+// Masks mode publishes one board: the new package is the product's own files with the board's
+// Gerber files written over them, owned by the user's company and related to the old product.
+TEST_F(QelLoginTest, PublishedBoardKeepsTheProductsOtherFiles) {
+  logIn(QStringLiteral("demo"));
+  ScriptedMessages messages;
+  auto login = bridge();
+  auto board = makeBoard(QStringLiteral("100001"), 30, 20);
+  board->FLayers.GetFirstItemWithLayerID(260)->FShapes.GetItem(0)->SetTag(91);
+  ASSERT_TRUE(login->PopulateProduct(*board, QStringLiteral("100001")));
+  std::unique_ptr<QBuffer> original = browser.GetProduct(1);
+  ASSERT_TRUE(original);
+  QByteArray package = original->data();
+  RestoreZipSignature(package);  // the viewer holds the product's files as a plain zip
+  const TZipStream files(package);
+  std::unique_ptr<QBuffer> zip;
+  const QString number = login->Publish(*board, zip, &files, QStringLiteral("With masks"),
+                                        QStringLiteral("ART-M"), QStringLiteral("Masks||tail"));
+  ASSERT_FALSE(number.isEmpty()) << messages.texts().join(u'|').toStdString();
+  EXPECT_NE(number, QStringLiteral("100001"));
+  const int32_t id = browser.GetProductId(number);
+  ASSERT_GT(id, 0);
+  TtrnProduct stored(id);
+  EXPECT_EQ(stored.Description(), QStringLiteral("Masks||tail"));
+  EXPECT_EQ(stored.OwnerID(), access.UserTrnCoID());
+  const ZipArchive newZip(browser.GetProduct(id)->data());
+  // Every member of the old package is there unchanged, but the Gerber files and the old
+  // board's specification, which the export replaces (the record travels as the product's text).
+  const ZipArchive oldZip(files.Bytes());
+  int kept = 0;
+  for (int i = 0; i < oldZip.Count(); ++i) {
+    if (oldZip.Name(i).endsWith(QStringLiteral(".gbr"), Qt::CaseInsensitive) ||
+        oldZip.Name(i) == QStringLiteral("BoardSpecs.txt"))
+      continue;
+    const int j = newZip.IndexOf(oldZip.Name(i));
+    ASSERT_GE(j, 0) << oldZip.Name(i).toStdString();
+    EXPECT_EQ(newZip.Read(j), oldZip.Read(i));
+    ++kept;
+  }
+  EXPECT_GT(kept, 0);
+  EXPECT_GE(newZip.IndexOf(QStringLiteral("100001-contour.gbr")), 0);
+}
+
+// Office users see a picture of the focused product, drawn from the product's own data.
+TEST_F(QelLoginTest, ChooserShowsThePictureOfTheFocusedProduct) {
+  logIn(QStringLiteral("office"));
+  TfraProdChooser chooser(nullptr, [this] {
+    return ProdChooserModel::RowsFromTable(*browser.GetChooserProducts(1));
+  });
+  chooser.show();
+  chooser.Refresh();
+  ASSERT_GT(chooser.Model()->rowCount(), 0);
+  chooser.SetShowPictures(true);
+  chooser.Tree()->setCurrentIndex(chooser.Model()->index(0, 0));
+  EXPECT_EQ(chooser.SelectedProductNr(), QStringLiteral("100001"));
+  ASSERT_FALSE(chooser.Picture()->pixmap().isNull()) << chooser.Picture()->text().toStdString();
+  const QImage picture = chooser.Picture()->pixmap().toImage();
+  int coloured = 0;  // something of the board is drawn on the background
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x)
+      if (picture.pixel(x, y) != picture.pixel(0, 0)) ++coloured;
+  EXPECT_GT(coloured, 100);
 }
 
 }  // namespace
