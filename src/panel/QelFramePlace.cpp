@@ -146,7 +146,10 @@ double FrameLayerCoverage(TQelStepContainer& step, int32_t ALayerID, bool HighPr
   TQelDrawVisitor visitor;
   TQelLayerColors colors;
   visitor.SetLayerColors(&colors);
-  visitor.SetColCvrCol(colors.GetItem(ALayerID) | 0x202020);
+  // Copper is merged onto the background, which is dark grey when the panel has mask layers and
+  // black otherwise: the copper's pixels are the layer's colour over that.
+  visitor.CalculateTransparentColor(step);
+  visitor.SetColCvrCol(colors.GetItem(ALayerID) | visitor.TransparentColor());
   visitor.DrawStepItem(step, w, h, box, true);
   return visitor.ColCvrPercent();
 }

@@ -185,6 +185,11 @@ TEST(QelFramePlace, CopperCoverageOfTheLayer) {
   top->AddFeature(std::make_unique<TQelFePadItem>(mmPoint(75, 100), half));
   EXPECT_NEAR(FrameLayerCoverage(p.panel(), 1280, true), 50.0, 1.0);
   EXPECT_NEAR(FrameLayerCoverage(p.panel(), 1281, false), 0.0, 0.01);
+  // Without mask layers the background is black: measured all the same.
+  Preview bare = emptyPanel(300, 200, {1280});
+  TQelLayerItem* only = bare.panel().FLayers.GetFirstItemWithLayerID(1280);
+  only->AddFeature(std::make_unique<TQelFePadItem>(mmPoint(75, 100), only->FShapes.Add(std::make_unique<TQelShRect>(mm(150), mm(200), ShRect, 0.f))));
+  EXPECT_NEAR(FrameLayerCoverage(bare.panel(), 1280, true), 50.0, 1.0);
   // Only the copper layer gets a number; the legend keeps the variable.
   TQelFrameObject text = object(fosText, 3841, {mm(2), 0}, QStringLiteral("CU %CopperPct%%"));
   text.XPos = fopRight;
