@@ -25,7 +25,24 @@ void TQelBinPackThread::Execute() {
   }
   Interrupt = true;
   fTerminated = true;
-  if (OnTerminated) OnTerminated();
+  std::function<void()> notice;
+  {
+    std::lock_guard lock(fNoticeLock);
+    fNoticeSent = true;
+    notice = fOnTerminated;
+  }
+  if (notice) notice();
+}
+
+void TQelBinPackThread::SetOnTerminated(std::function<void()> ANotice) {
+  {
+    std::lock_guard lock(fNoticeLock);
+    if (!fNoticeSent) {
+      fOnTerminated = std::move(ANotice);
+      return;
+    }
+  }
+  if (ANotice) ANotice();
 }
 
 void TQelBinPackThread::AddLockGroupID(int32_t ALockGroupID) {

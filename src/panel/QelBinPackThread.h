@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -42,8 +43,11 @@ public:
 
   // True once the worker has left BinPack (it may still be unwinding).
   bool Terminated() const { return fTerminated; }
-  // Called on the worker once BinPack has returned; it may only post work to another thread.
-  std::function<void()> OnTerminated;
+  // ANotice runs on the worker once BinPack has returned (at once, on the caller's thread, when
+  // that has happened already); it may only post work to another thread.
+  void SetOnTerminated(std::function<void()> ANotice);
+  // True once the worker has ended; then AllPlaced is BinPack's result.
+  bool AllPlaced() const { return fTerminated && fResult; }
   // Runs the step container's OnThreadTerminate; call it on the owner's thread.
   void TerminateNotice();
 
@@ -67,6 +71,9 @@ private:
   bool fResult = false;
   std::exception_ptr fFailure;
   std::atomic<bool> fTerminated{false};
+  std::mutex fNoticeLock;
+  std::function<void()> fOnTerminated;  // guarded by fNoticeLock
+  bool fNoticeSent = false;             // guarded by fNoticeLock
   bool fFinished = false;
   std::thread fWorker;
 };

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -130,6 +131,7 @@ void TQelStepContainer::EffectuateBinPack(const TQelBox& AFrame,
 
   const TQelBox panel = BoundBox();
   int64_t nextY = panel.S;
+  int64_t columnX = panel.E, columnWidth = 0;
   TQelBox groupUnion = TQelBox::Cleared();
   for (size_t i = 0; i < boards.size(); ++i) {
     TQelInstanceItem& inst = *boards[i];
@@ -194,14 +196,26 @@ void TQelStepContainer::EffectuateBinPack(const TQelBox& AFrame,
         }
       }
       if (!nextSameGroup) ABinPackList.Delete(found);
-    } else if (j < 0) {  // parked east of the panel, stacked upwards
-      inst.SetRotation(0);
-      inst.SetLocation(TQelPoint(narrow(int64_t(panel.E) + k), narrow(nextY)));
-      const TQelBox b = inst.BoundBox();
-      nextY += int64_t(b.N) - b.S + k;
-    } else {
-      inst.SetLocation(TQelPoint(narrow(int64_t(panel.E) + offset.X + k), narrow(nextY + offset.Y)));
-      if (!nextSameGroup) nextY += H + k;
+    } else {  // parked east of the panel, stacked upwards
+      // A stack that would leave the coordinate range goes on in a new column further east: a
+      // large batch raised an overflow half-way through otherwise.
+      const int64_t height = j < 0 ? H - k : H;
+      if (nextY + height + k > std::numeric_limits<int32_t>::max()) {
+        columnX += columnWidth;
+        columnWidth = 0;
+        nextY = panel.S;
+      }
+      if (j < 0) {
+        inst.SetRotation(0);
+        inst.SetLocation(TQelPoint(narrow(columnX + k), narrow(nextY)));
+        const TQelBox b = inst.BoundBox();
+        nextY += int64_t(b.N) - b.S + k;
+        columnWidth = std::max(columnWidth, int64_t(b.E) - b.W + 2 * k);
+      } else {
+        inst.SetLocation(TQelPoint(narrow(columnX + offset.X + k), narrow(nextY + offset.Y)));
+        columnWidth = std::max(columnWidth, W + 2 * k);
+        if (!nextSameGroup) nextY += H + k;
+      }
     }
 
     if (j >= 0) {

@@ -4,7 +4,7 @@
 
 #include "panel/QelBinPackThread.h"
 
-#include "PanelTestKit.h"
+#include "BinPackTestKit.h"
 
 #include <gtest/gtest.h>
 
@@ -12,35 +12,6 @@
 #include <thread>
 
 namespace {
-
-// A panel as a batch makes it: boards embedded at the origin, instances added, then the box.
-struct Batch {
-  std::unique_ptr<TQelBoard> doc = std::make_unique<TQelBoard>(false);
-  TQelStepContainer* panel = nullptr;
-
-  Batch() {
-    doc->SetStep(std::make_unique<TQelStepContainer>(doc.get()));
-    panel = &panelOf(*doc);
-  }
-  TQelStepItem* board(double w, double h) {
-    auto s = makeBoard(QStringLiteral("B%1").arg(panel->FEmbeddeds.Count()), w, h, 2.4);
-    s->moveToOrigin();
-    return panel->FEmbeddeds.GetItem(panel->AddStepItem(std::move(s)));
-  }
-  TQelInstanceItem* place(TQelStepItem* step, TQelPoint at = {}, float rotation = 0) {
-    auto inst = std::make_unique<TQelInstanceItem>(step, at, rotation, false);
-    return panel->FInstances.GetItem(panel->AddInstance(std::move(inst)));
-  }
-  void finish(double w, double h) {
-    panel->SetBoundBox(mmBox(0, 0, w, h));
-    panel->AddFrameLayers();
-  }
-  std::vector<TQelInstanceItem*> instances() const {
-    std::vector<TQelInstanceItem*> v;
-    for (qsizetype i = 0; i < panel->FInstances.Count(); ++i) v.push_back(panel->FInstances.GetItem(i));
-    return v;
-  }
-};
 
 const TQelBox kFrame = mmBox(10, 10, 10, 10);  // margins W, S, E, N
 const int32_t kK = mm(2.4);                     // the boards' keep-out: their 2.4 mm rout
@@ -202,14 +173,6 @@ TEST(QelPanelBinPack, LockGroupEndingOnALockedBoardIsClosed) {
 }
 
 namespace {
-
-// Boards whose boxes (with the 2.4 mm keep-out) are 70 x 10, 80 x 40, 50 x 60 and 20 x 80 in a
-// 100 x 100 bin: the greedy stage leaves one out, some orders of the search place all four.
-void searchPanel(Batch& b) {
-  for (const auto& [w, h] : std::vector<std::pair<double, double>>{{67.6, 7.6}, {77.6, 37.6}, {47.6, 57.6}, {17.6, 77.6}})
-    b.place(b.board(w, h));
-  b.finish(117.6, 117.6);
-}
 
 void waitUntil(const std::function<bool()>& condition) {
   while (!condition()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
