@@ -1,5 +1,6 @@
 #include "shell/Startup.h"
 
+#include "assembly/ManufAssemblyLists.h"
 #include "backend/ZivProductBackend.h"
 #include "backend/ZivQelSession.h"
 #include "backend/dmAccessZIV.h"
@@ -121,6 +122,7 @@ int runProgram(QApplication& app) {
   installPanelDrawings();
   installPanelTitleBlockEditor();
   installBinPackDialog();  // batches of products in the viewer frame are packed by the dialog
+  installManufAssemblyLists();  // assembly packages carry the placement and item lists
   MainWindow window(documentRegistry(), &access, store.get(), iniPath);
   window.restoreLayout();
   access.BusyHook = [&window](bool busy) { window.setServerBusy(busy); };
