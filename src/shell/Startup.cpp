@@ -9,6 +9,7 @@
 #include "board/QelSession.h"
 #include "drawings/PDFUtils.h"
 #include "drawings/PanelTitleBlockHook.h"
+#include "panel/DlgBinPack.h"
 #include "platform/AppPaths.h"
 #include "platform/Messages.h"
 #include "product/ProductBackend.h"
@@ -131,6 +132,7 @@ int runProgram(QApplication& app) {
   // Panel exports carry their drawings, and the user adjusts their title blocks first.
   installPanelDrawings();
   installPanelTitleBlockEditor();
+  installBinPackDialog();  // batches of products in the viewer frame are packed by the dialog
   installManufAssemblyLists();  // assembly packages carry the placement and item lists
   RegisterProductBrowser(documentRegistry(), access);
   MainWindow window(documentRegistry(), &access, store.get(), iniPath);
