@@ -1,6 +1,7 @@
 #include "fileset/FileGrid.h"
 
 #include "FileGridKit.h"
+#include "TestPaths.h"
 #include "platform/ScriptedMessages.h"
 #include "readers/OldMosKit.h"
 
@@ -388,3 +389,71 @@ TEST(FileGridAdd, EventsWhileAddingStartNoSecondAddAndTheCursorComesBack) {
 }
 
 }  // namespace
+
+// ---- RAR archives -------------------------------------------------------------------------------
+
+// Stored RAR 4 archives from the checked-in generator; two outside readers list them first, so the
+// generator itself is checked.
+TEST(FileGridRar, StoredRar4ArchivesAreReadInMemory) {
+  for (const char* tool : {"python3", "bsdtar", "lsar"})
+    if (!haveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+  Folder dir;
+  dir.write(u"g"_s, kGerberX);
+  dir.write(u"d"_s, kDrill + kDrill);
+  dir.write(u"e"_s, "");
+  const QString generator = testDataDir() + u"/fileset/make-rar4.py"_s;
+  ASSERT_TRUE(dir.run(u"python3"_s, {generator, u"board.rar"_s, u"cam/top.gbr=g"_s,
+                                     u"cam/drill.drl=d"_s, u"empty.txt=e"_s,
+                                     u"../../escape.gbr=g"_s}));
+  QProcess bsdtar, lsar;
+  bsdtar.start(u"bsdtar"_s, {u"-tf"_s, dir.path(u"board.rar"_s)});
+  lsar.start(u"lsar"_s, {dir.path(u"board.rar"_s)});
+  ASSERT_TRUE(bsdtar.waitForFinished() && lsar.waitForFinished());
+  const QString listed = QString::fromLatin1(bsdtar.readAllStandardOutput());
+  EXPECT_TRUE(listed.contains(u"cam/top.gbr"_s) && listed.contains(u"cam/drill.drl"_s))
+      << listed.toStdString();
+  EXPECT_TRUE(QString::fromLatin1(lsar.readAllStandardOutput()).contains(u"drill.drl"_s));
+
+  const QStringList tempBefore = QDir::temp().entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+  ScriptedMessages messages;
+  TFileGrid grid;
+  grid.AddFiles(QStringList{dir.path(u"board.rar"_s)});
+  EXPECT_EQ(names(grid),
+            QStringList({u"top.gbr"_s, u"D2-drill.drl"_s, u"drill.drl"_s, u"escape.gbr"_s}));
+  EXPECT_EQ(grid.Files(0)->Stream().data(), kGerberX);
+  EXPECT_EQ(grid.Files(2)->Stream().data(), kDrill);
+  EXPECT_EQ(grid.ZipName(), u"board"_s);
+  EXPECT_TRUE(messages.texts().isEmpty());
+  // Nothing went through the temporary folder.
+  EXPECT_EQ(QDir::temp().entryList(QDir::AllEntries | QDir::NoDotAndDotDot), tempBefore);
+
+  // A damaged archive shows its error and adds nothing.
+  QByteArray bytes = dir.read(u"board.rar"_s);
+  bytes[9] = char(bytes[9] ^ 0x40);  // the archive header's type
+  const QString broken = dir.write(u"broken.rar"_s, bytes.left(40));
+  TFileGrid other;
+  other.AddFiles(QStringList{broken});
+  EXPECT_EQ(other.FileCount(), 0);
+  ASSERT_EQ(messages.requests().size(), 1u);
+  EXPECT_EQ(messages.requests()[0].kind, MsgKind::Error);
+  EXPECT_TRUE(messages.texts()[0].startsWith(u"broken.rar: "_s));
+}
+
+TEST(FileGridRar, ArchiveFailuresMapToTheComponentsTexts) {
+  // clang-format off
+  const struct { const char* message; int32_t code; } cases[] = {
+      {"archive \"x\" is not an archive of a known kind (zip, tar, gzip, 7z, RAR)", 13},
+      {"Member \"a\" of x is too large: 3 bytes unpacked, more than 2", 11},
+      {"x unpacks to more than the limit of 9 bytes in total", 11},
+      {"Member \"a\" of x is encrypted in a way that cannot be read: RAR encryption", 14},
+      {"Wrong passphrase for member \"a\" of x", 14},
+      {"Cannot read member \"a\" of x: truncated", 18},
+      {"Cannot read archive \"x\": damaged header", 12},
+      {"something new", 21},
+  };
+  // clang-format on
+  for (const auto& c : cases) EXPECT_EQ(ArchiveErrorCode(QString::fromLatin1(c.message)), c.code) << c.message;
+  EXPECT_EQ(ArchiveErrorText(12), u"archive/file header broken (maybe CRC is wrong)"_s);
+  EXPECT_EQ(ArchiveErrorText(99), u"unknown error"_s);
+  EXPECT_EQ(ArchiveErrorText(0), QString());
+}
