@@ -404,7 +404,8 @@ bool TFileGrid::NumberInnerLayers(int32_t n,
   const auto assign = [&] {
     for (qsizetype i : copper) {
       TImportFile& f = *fList[i];
-      if (f.LayerNumber == 1) {
+      // A board's only copper layer stays on the side its name gave it.
+      if (f.LayerNumber == 1 && !(n == 1 && f.Side == lsBottom)) {
         f.Style = lyOuter;
         f.Side = lsTop;
       } else if (f.LayerNumber == n) {
