@@ -191,6 +191,8 @@ struct CorpusCase {
   const char* name;
   const char* folder;
   std::map<QString, int32_t> expected;  // by file name; files not listed must stay unlinked
+  const char* linkText = "Linked by file names";
+  bool asksForFilters = false;  // the names linked less than half: answered No
 };
 
 class FileGridCorpus : public testing::TestWithParam<CorpusCase> {};
@@ -205,20 +207,53 @@ TEST_P(FileGridCorpus, LinksAsTheFilesSay) {
   grid.SetNameLinking(true);
   QStringList files;
   for (const QString& n : dir.entryList(QDir::Files, QDir::Name)) files << dir.filePath(n);
-  ScriptedMessages quiet{mrNo, mrNo};
+  ScriptedMessages messages;
+  if (c.asksForFilters) messages.add(mrNo);
   grid.AddFiles(files);
   for (qsizetype i = 0; i < grid.FileCount(); ++i) {
     const TImportFile& f = *grid.Files(i);
     const auto it = c.expected.find(f.Name());
     EXPECT_EQ(f.Layer().ID, it == c.expected.end() ? -1 : it->second) << f.Name().toStdString();
   }
+  EXPECT_EQ(grid.NameLinkText(), QString::fromLatin1(c.linkText));
 }
 
 // What each file is was read from the files and the folders' read-me texts. Where the rules of
 // the names cannot know better, the expectation says what they give and why.
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(, FileGridCorpus, testing::Values(
-    CorpusCase{"Placeholder", "orcad", {}}),
+    // Protel extensions. Known misses: the drill drawing (GD1), drill guide (GG1) and mechanical
+    // layers (GM1, GM2) have no layer in the rules; the binary .DRL is no image file.
+    CorpusCase{"ProtelPnp", "protel-pnp",
+               {{u"SE_SG_IF_V2.GTL"_s, 1280}, {u"SE_SG_IF_V2.GBL"_s, 1281},
+                {u"SE_SG_IF_V2.GTS"_s, 768},  {u"SE_SG_IF_V2.GBS"_s, 1024},
+                {u"SE_SG_IF_V2.GTO"_s, 769},  {u"SE_SG_IF_V2.GBO"_s, 1025},
+                {u"SE_SG_IF_V2.TXT"_s, 512},
+                {u"Assembly_Drawings.pdf"_s, 128}, {u"Final_Artwork_Prints.pdf"_s, 128}},
+               "Linked by Protel file names"},
+    // OrCAD extensions. Known misses: the assembly drawings .ast/.asb match no rule; the drill
+    // drawing .drd is the set's only drawing and no outline exists, so the rules take it as the
+    // outline (260).
+    CorpusCase{"Orcad", "orcad",
+               {{u"rs232_cm.top"_s, 1280}, {u"rs232_cm.bot"_s, 1281}, {u"rs232_cm.smt"_s, 768},
+                {u"rs232_cm.smb"_s, 1024}, {u"rs232_cm.sst"_s, 769}, {u"rs232_cm.ssb"_s, 1025},
+                {u"rs232_cm.drd"_s, 260}, {u"thruhole.tap"_s, 512}}},
+    // German names counted from 0 (l0..l5, gnd, pow, pow3, sieb = legend, stp = mask). Known
+    // misses: the numbers (0 and the 1 on sieb1 and stp1) give no consistent copper numbering, so
+    // only l1 links (as the outer top its number 1 gives); "SIEB" and "STP" are no words of the
+    // rules; d1 is the only drawing and becomes the outline. The four drill programs link.
+    CorpusCase{"Ekf2", "ekf2",
+               {{u"l1.grb"_s, 1280}, {u"d1.grb"_s, 260}, {u"drill0.exc"_s, 512},
+                {u"drill1.exc"_s, 513}, {u"drill20.exc"_s, 514}, {u"drill30.exc"_s, 515}},
+               "Linked by file names", true},
+    // gEDA names. Known miss: the inner groups (group1 ground, group2) carry no style word; the
+    // fab drawing is the only drawing and becomes the outline.
+    CorpusCase{"Hellboard", "hellboard",
+               {{u"hellboard.front.gbr"_s, 1280}, {u"hellboard.back.gbr"_s, 1281},
+                {u"hellboard.fab.gbr"_s, 260}, {u"hellboard.plated-drill.cnc"_s, 512}}},
+    CorpusCase{"Nollezappare", "nollezappare",
+               {{u"AssemblyTop.gdo"_s, 150}, {u"EtchLayer2Bottom.gdo"_s, 1281},
+                {u"ThruHolePlated.ncd"_s, 512}}}),
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
 
