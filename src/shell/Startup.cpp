@@ -1,5 +1,6 @@
 #include "shell/Startup.h"
 
+#include "assembly/ManufAssemblyLists.h"
 #include "backend/ZivProductBackend.h"
 #include "backend/ZivQelSession.h"
 #include "backend/dmAccessZIV.h"
@@ -119,6 +120,7 @@ int runProgram(QApplication& app) {
   // Panel exports carry their drawings, and the user adjusts their title blocks first.
   installPanelDrawings();
   installPanelTitleBlockEditor();
+  installManufAssemblyLists();  // assembly packages carry the placement and item lists
   MainWindow window(documentRegistry(), &access, store.get(), iniPath);
   window.restoreLayout();
   access.BusyHook = [&window](bool busy) { window.setServerBusy(busy); };
