@@ -1,10 +1,13 @@
 #include "assembly/XlsWriter.h"
 
+#include "CompFixture.h"
+#include "assembly/CompList.h"
 #include "assembly/Workbook.h"
 #include "platform/UserFormat.h"
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -230,6 +233,26 @@ TEST_F(XlsWriterTest, FullHeightSheetReadsBack) {
   ASSERT_EQ(back.Sheets[0].RowCount(), XlsWriter::kMaxRows);
   EXPECT_EQ(back.Sheets[0].Rows.last(), sheet.Rows.last());
   EXPECT_EQ(back.Sheets[0].Rows[40000], sheet.Rows[40000]);
+}
+
+// The item list of a step as a workbook, as assembly packages carry it ("-BOM.xls").
+TEST_F(XlsWriterTest, ItemListReportOpensInXlrd) {
+  TQelStepItem step(nullptr);
+  addComp(compLayer(step, false), {"R1", 1, 2, 0, "10k", "0603", "RC-1"});
+  addComp(compLayer(step, false), {"R2", 3, 2, 0, "10k", "0603", "RC-1"});
+  const std::unique_ptr<QBuffer> report = CompList::Report(step, 11, 1);
+  ASSERT_NE(report, nullptr);
+  EXPECT_EQ(report->pos(), 0);
+  const TWorkbook back = TWorkbook::LoadFromBytes(report->data(), QStringLiteral("r.xls"));
+  EXPECT_EQ(back.Sheets[0].Cell(0, 0), QStringLiteral("Item"));
+  EXPECT_EQ(back.Sheets[0].Cell(1, 5), QStringLiteral("R1,R2"));
+  if (!xlrdPresent()) GTEST_SKIP() << "python3-xlrd is not installed";
+  QTemporaryDir dir;
+  QString error;
+  const QJsonArray book = readWithXlrd(writeTemp(dir, QStringLiteral("r.xls"), report->data()), error);
+  ASSERT_EQ(book.size(), 1) << error.toStdString();
+  EXPECT_EQ(book[0][1][0][0][1].toString(), QStringLiteral("Item"));
+  EXPECT_EQ(book[0][1][1][4][1].toDouble(), 2.0);  // the quantity is a number
 }
 
 }  // namespace
