@@ -409,6 +409,7 @@ void seedDemoCompanies(QSqlDatabase& db, const ServerOptions& options) {
 void SeedDemoData(QSqlDatabase& db, const ServerOptions& options) {
   seedDemoCompanies(db, options);
   seedBusinessData(db);
+  SeedProductBrowser(db);
 }
 
 }  // namespace server

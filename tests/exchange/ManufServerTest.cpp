@@ -26,8 +26,9 @@ ServerProcess* BackendTest::server = nullptr;
 namespace {
 
 const QByteArray kOutline =
-    "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.5*%\nD10*\n"
-    "X0Y0D02*\nX60000000Y0D01*\nX60000000Y40000000D01*\nX0Y40000000D01*\nX0Y0D01*\nM02*\n";
+    "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.5*%\n%ADD61C,2.0*%\nD10*\n"
+    "X0Y0D02*\nX60000000Y0D01*\nX60000000Y40000000D01*\nX0Y40000000D01*\nX0Y0D01*\n"
+    "D61*\nX10000000Y20000000D02*\nX14000000Y20000000D01*\nM02*\n";
 const QByteArray kCopper =
     "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.5*%\n%ADD11R,1X2*%\nD10*\n"
     "X10000000Y10000000D02*\nX50000000Y10000000D01*\nD11*\nX20000000Y20000000D03*\nM02*\n";
@@ -80,7 +81,7 @@ protected:
     std::unique_ptr<TQelBoard> board;
     TQelOpenFile::OpenStream(board, QStringLiteral("board.zip"), stream, false, QString(), fpNonGraphic, QString(), 0);
     const QString nvps = QStringLiteral("ProductNumber=") + number +
-                         QStringLiteral("\r\nProductName=Manufactured\r\nProductTypeID=1");
+                         QStringLiteral("\r\nProductName=Manufactured\r\nProductTypeID=1\r\nSizeX=60\r\nSizeY=40");
     const std::unique_ptr<QBuffer> product = WriteToZipArchive(*board, csSave, nvps, QString(), QString(), QString());
     const int id = fBrowser->PublishProduct(nvps, 0, product.get(), {});
     for (auto it = extra.begin(); it != extra.end(); ++it) {
@@ -172,7 +173,7 @@ TEST_F(ManufServerTest, CustomerPackageIsReadByThePeers) {
   sql(QStringLiteral("UPDATE products SET camname='Anna Berg' WHERE prodno='730100'"));
   QString rpt;
   std::unique_ptr<QBuffer> ms;
-  ASSERT_TRUE(TManuf::DownloadProd(QStringLiteral("730100"), rpt, ms, false, false, true)) << fBoxes.join("\n").toStdString();
+  ASSERT_TRUE(TManuf::DownloadProd(QStringLiteral("730100"), rpt, ms, false, false, true)) << fBoxes.join("\n").toStdString() << rpt.toStdString();
   ASSERT_TRUE(ms);
   ZipArchive zip(ms->data());
   const QStringList names = zip.Names();
