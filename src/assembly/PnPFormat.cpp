@@ -22,6 +22,8 @@ QString joinInts(const QList<int>& v) {
 
 }  // namespace
 
+TPnPFormat::TPnPFormat() : Cols{1, 6, 3, 4, 5, 2} {}
+
 QString TPnPFormat::SectionName(int profile) {
   return profile > 0 ? QStringLiteral("YqExport Profile") + QString::number(profile) : kMainSection;
 }

@@ -29,11 +29,13 @@ struct TPnPFormat {
   int UnitID = 0;       // 0 mm, 1 inch, 2 µm, 3 mil
   bool CCW = true;
   bool Opposite = true;
-  QList<int> Cols = {1, 6, 3, 4, 5, 2};  // designator, description, X, Y, rotation, side text
+  QList<int> Cols;      // designator, description, X, Y, rotation, side text: 1,6,3,4,5,2
   QString TextT = QStringLiteral("TOP");
   QString TextB = QStringLiteral("BOTTOM");
   bool Combine = true;
   int Filter = 1;       // the save dialog's last file type, 1 to 5
+
+  TPnPFormat();  // out of line: an inlined list of the defaults trips the compiler's flow analysis
 
   // Profile 0 is section "PnPExport", others "YqExport Profile<n>".
   void Load(int profile);

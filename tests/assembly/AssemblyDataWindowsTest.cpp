@@ -1,6 +1,7 @@
 // The assembly data windows offscreen: the component list frame, the pick-and-place dialogs and
 // the BOM import dialog, driven through their controls.
 
+#include "assembly/dlgPnPExport.h"
 #include "assembly/dlgPnPImport.h"
 #include "assembly/fraCompList.h"
 
@@ -13,6 +14,9 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QTimer>
@@ -125,4 +129,59 @@ TEST(dlgPnPImport, CorpusFileMappedSkippedRowsAndUnitQuestion) {
   TQelFeComponent* r = dynamic_cast<TQelFeComponent*>(lays.Top->FSets.GetFeatureByDesig(QStringLiteral("R260"), true));
   ASSERT_NE(r, nullptr);
   EXPECT_TRUE(r->Alert());
+}
+
+TEST(dlgPnPExport, PreviewDuplicatesFilesAndProfiles) {
+  TQelStepItem step(nullptr);
+  TQelLayerItem& top = compLayer(step, false);
+  TQelLayerItem& bottom = compLayer(step, true);
+  addComp(top, {"R1", 12.5, 3.25, 90, "10K", "0603"}).GuessStyle();
+  addComp(bottom, {"C1", 1, 2, 0, "1u", "0805"}).GuessStyle();
+  addComp(bottom, {"C2", 1, 2, 0, "1u", "0805"}).SetDNP(true);
+  TdlgPnPExport dlg(nullptr, &top, &bottom);
+  dlg.SetProdNr(QStringLiteral("12345"));
+  dlg.SetPnPFormat(TPnPFormat());
+  EXPECT_EQ(dlg.previewGrid()->rowCount(), 2);
+  EXPECT_EQ(dlg.previewGrid()->horizontalHeaderItem(3)->text(), QStringLiteral("X (mm)"));
+  EXPECT_EQ(dlg.previewGrid()->item(1, 5)->text(), QStringLiteral("0"));
+  EXPECT_TRUE(dlg.okButton()->isEnabled());
+
+  dlg.columnSpin(3)->setValue(3);  // Y onto X's column
+  EXPECT_FALSE(dlg.okButton()->isEnabled());
+  EXPECT_FALSE(dlg.duplicateLabel()->isHidden());
+  EXPECT_EQ(dlg.duplicateLabel()->text(), QStringLiteral("You may not assign more than one data type to the same column."));
+  dlg.columnSpin(3)->setValue(4);
+  EXPECT_TRUE(dlg.okButton()->isEnabled());
+  dlg.columnSpin(5)->setValue(0);  // no side column: files apart
+  EXPECT_FALSE(dlg.combineBox()->isChecked());
+  // Side texts wait for the typing to stop.
+  dlg.topTextEdit()->setText(QStringLiteral("T"));
+  dlg.Preview();
+
+  QTemporaryDir dir;
+  const FileNameHandler was = setFileNameHandler([&](const FileNameRequest& r) {
+    EXPECT_EQ(r.title, QStringLiteral("Export Pick and Place Data"));
+    EXPECT_EQ(r.fileName, QStringLiteral("12345"));
+    return dir.filePath(QStringLiteral("12345.mnt"));
+  });
+  dlg.saveBox()->setChecked(false);
+  dlg.okButton()->click();
+  setFileNameHandler(was);
+  EXPECT_EQ(dlg.result(), QDialog::Accepted);
+  EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("12345Top.mnt"))));
+  EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("12345Bottom.mnt"))));
+  EXPECT_EQ(dlg.PnPFormat().Filter, 2);
+
+  // Edit mode: no preview rows, OK keeps the profile.
+  TdlgPnPExport edit(nullptr, nullptr, nullptr);
+  edit.SetEditMode(true);
+  TPnPFormat f;
+  f.ID = 3;
+  f.UnitID = 3;
+  edit.SetPnPFormat(f);
+  EXPECT_TRUE(edit.okButton()->isEnabled());
+  edit.okButton()->click();
+  TPnPFormat back;
+  back.Load(3);
+  EXPECT_EQ(back.UnitID, 3);
 }
