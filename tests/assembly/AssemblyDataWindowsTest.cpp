@@ -1,17 +1,22 @@
 // The assembly data windows offscreen: the component list frame, the pick-and-place dialogs and
 // the BOM import dialog, driven through their controls.
 
+#include "assembly/dlgBOMImport.h"
 #include "assembly/dlgPnPExport.h"
 #include "assembly/dlgPnPImport.h"
 #include "assembly/fraCompList.h"
 
 #include "CompFixture.h"
 #include "TestPaths.h"
+#include "platform/AppPaths.h"
 #include "platform/Messages.h"
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
+#include <QTabBar>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
@@ -184,4 +189,161 @@ TEST(dlgPnPExport, PreviewDuplicatesFilesAndProfiles) {
   TPnPFormat back;
   back.Load(3);
   EXPECT_EQ(back.UnitID, 3);
+}
+
+TEST(dlgBOMImport, SheetsMappingAndTheirQuestions) {
+  ScriptedAnswers script;
+  TdlgBOMImport dlg;
+  dlg.SetFileName(testDataDir() + QStringLiteral("/workbooks/books.xlsx"));
+  ASSERT_EQ(dlg.sheetTabs()->count(), 3);
+  EXPECT_EQ(dlg.sheetTabs()->tabText(1), QStringLiteral("Ω Numbers"));
+  BomImport& b = dlg.Bom();
+  // The analysis found the header row: its texts decide the kinds.
+  EXPECT_EQ(b.SourceColumnOf(1), 1);
+  EXPECT_EQ(b.SourceColumnOf(4), 2);
+  EXPECT_EQ(dlg.headerRows()->value(), 1);
+  EXPECT_TRUE(dlg.parseTimer()->isActive());
+  script.answers = {mrNo};  // "R1 R2": not split at the blank
+  dlg.flushTimer();
+  EXPECT_EQ(script.asked.size(), 1);
+  EXPECT_EQ(b.Parsed.at(1).at(1), QStringLiteral("R1 R2"));
+  EXPECT_EQ(b.Parsed.at(1).at(4), QStringLiteral("4K7 Ω"));
+
+  // A second "Designator" asks to unmap the first; a second "Value" does not.
+  script.answers = {mrNo};
+  dlg.mapColumn(3, QStringLiteral("&Designator"));
+  EXPECT_EQ(b.SourceColumnOf(1), 1);
+  script.answers = {mrYes};
+  dlg.mapColumn(3, QStringLiteral("Designator"));
+  EXPECT_EQ(b.SourceColumnOf(1), 3);
+  EXPECT_EQ(script.asked.size(), 3);
+  EXPECT_TRUE(script.asked.last().startsWith(QStringLiteral("Another column has already been mapped as the Designator")));
+  dlg.mapColumn(5, QStringLiteral("Value"));
+  EXPECT_EQ(script.asked.size(), 3);
+  dlg.mapColumn(3, QStringLiteral("<none>"));
+  EXPECT_EQ(b.SourceColumnOf(1), -1);
+
+  // Another tab reloads the grid.
+  dlg.sheetTabs()->setCurrentIndex(2);
+  EXPECT_EQ(b.Source.cell(3, 3), QStringLiteral("far"));
+
+  // A file that does not load names itself and keeps what was shown.
+  QTemporaryDir dir;
+  const QString bad = dir.filePath(QStringLiteral("broken.xlsx"));
+  QFile f(bad);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(QByteArray("PK\x03\x04", 4) + QByteArray(200, 'x'));
+  f.close();
+  dlg.SetFileName(bad);
+  EXPECT_TRUE(script.asked.last().contains(QStringLiteral("broken.xlsx")));
+  EXPECT_EQ(dlg.sheetTabs()->count(), 3);
+}
+
+TEST(dlgBOMImport, StreamsUseAPrivateFileAndUsersFilesSurvive) {
+  ScriptedAnswers script;
+  QFile xlsx(testDataDir() + QStringLiteral("/workbooks/books.xlsx"));
+  ASSERT_TRUE(xlsx.open(QIODevice::ReadOnly));
+  const QByteArray bytes = xlsx.readAll();
+  QString written;
+  {
+    TdlgBOMImport dlg;
+    QBuffer buf(const_cast<QByteArray*>(&bytes));
+    buf.open(QIODevice::ReadOnly);
+    dlg.SetStream(&buf);
+    written = dlg.FileName();
+    EXPECT_TRUE(dlg.FromOwnTempFile());
+    EXPECT_TRUE(QFileInfo(written).fileName().startsWith(QStringLiteral("BOMstream-")));
+    EXPECT_TRUE(written.endsWith(QStringLiteral(".xlsx")));
+    EXPECT_TRUE(QFile::exists(written));
+    dlg.reject();
+  }
+  EXPECT_FALSE(QFile::exists(written));
+
+  // A user's own BOM in the temporary folder is shown and left alone.
+  const QString mine = GetTempFolder() + QStringLiteral("/my-bom.xlsx");
+  QFile::remove(mine);
+  ASSERT_TRUE(QFile::copy(xlsx.fileName(), mine));
+  {
+    TdlgBOMImport dlg;
+    dlg.SetFileName(mine);
+    EXPECT_FALSE(dlg.FromOwnTempFile());
+    dlg.reject();
+  }
+  EXPECT_TRUE(QFile::exists(mine));
+  QFile::remove(mine);
+  // Short streams are ignored.
+  TdlgBOMImport dlg;
+  QBuffer tiny;
+  tiny.setData("R1\t10k\n");
+  tiny.open(QIODevice::ReadOnly);
+  dlg.SetStream(&tiny);
+  EXPECT_TRUE(dlg.FileName().isEmpty());
+}
+
+TEST(dlgBOMImport, CorpusBomAppliesToTheImportedPlacements) {
+  ScriptedAnswers script;
+  QFile pnp(corpusDir() + QStringLiteral("/gerbv/example/protel-pnp/Pick_Place_for_SE_SG_IF_V2.csv"));
+  ASSERT_TRUE(pnp.open(QIODevice::ReadOnly));
+  PnPImportSettings s;
+  s.Format.Hdr = 1, s.Format.SepIndex = 1, s.Format.QuoteIndex = 1;
+  s.Convert.Unit = 3, s.Convert.CCW = true;
+  s.Columns = {1, 11, 2, 0, 3, 4, 10, 9};
+  const XyrTables t = BuildXyr(ParseSource(PnPSourceLines(pnp.readAll()), s.Format), 11, s.Columns, s.Convert, true);
+  TCompLayers lays;
+  AddComponents(t.Top, lays, false);
+  AddComponents(t.Bot, lays, true);
+
+  TdlgBOMImport dlg;
+  dlg.SetLayers(&lays, TQelPoint(0, 0));
+  dlg.SetFileName(testDataDir() + QStringLiteral("/assembly/corpus-bom.xlsx"));
+  BomImport& b = dlg.Bom();
+  dlg.mapColumn(1, QStringLiteral("Designator"));
+  dlg.mapColumn(2, QStringLiteral("Description"));
+  dlg.mapColumn(3, QStringLiteral("Package"));
+  dlg.flushTimer();
+  EXPECT_EQ(b.Parsed.size(), 281 + 2);  // a row per designator, the header and the empty last row
+  script.answers = {mrYes, mrNo};  // save without a mounting style; do not copy the report
+  dlg.okButton()->click();
+  EXPECT_EQ(dlg.result(), QDialog::Accepted);
+  auto* r260 = dynamic_cast<TQelFeComponent*>(lays.Top->FSets.GetFeatureByDesig(QStringLiteral("R260"), true));
+  ASSERT_NE(r260, nullptr);
+  EXPECT_EQ(r260->PkgName(), QStringLiteral("0805_REFL"));
+  EXPECT_EQ(r260->PkgDescr(), QStringLiteral("1K 1%"));
+  auto* c200 = dynamic_cast<TQelFeComponent*>(lays.Bottom->FSets.GetFeatureByDesig(QStringLiteral("C200"), true));
+  ASSERT_NE(c200, nullptr);
+  EXPECT_EQ(c200->PkgDescr(), QStringLiteral("100NF/50V"));
+  // Every designator matched: the report had nothing to say.
+  for (const QString& q : script.asked) EXPECT_FALSE(q.startsWith(QStringLiteral("Do you wish to copy")));
+}
+
+TEST(dlgBOMImport, GridMenuCommands) {
+  ScriptedAnswers script;
+  QTemporaryDir dir;
+  const QString csv = dir.filePath(QStringLiteral("bom.txt"));
+  QFile f(csv);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  // A layout that spreads one component over several rows.
+  f.write("Designator\tManuf part #\tManufacturer\tValue\nR1\tRC-1\tMaker A\t10k\n\t\tRB-1\tMaker B\nC1\tCC-1\tMaker C\t1u\n");
+  f.close();
+  TdlgBOMImport dlg;
+  dlg.SetFileName(csv);
+  dlg.rearrangeCells();
+  BomImport& b = dlg.Bom();
+  ASSERT_EQ(b.Source.rowCount(), 4);  // the kinds row and three records
+  EXPECT_EQ(b.Source.cells.at(2), (QStringList{"2", "R1", "RC-1", "Maker A", "10k", "RB-1", "Maker B"}));
+  EXPECT_EQ(b.Source.cells.at(3).at(1), QStringLiteral("C1"));
+  dlg.mapColumn(1, QStringLiteral("Designator"));
+  dlg.mapColumn(2, QStringLiteral("Manuf part #"));
+  dlg.replaceInColumn(2, QStringLiteral("rc-"), QStringLiteral("RX-"));
+  EXPECT_EQ(b.Source.cell(2, 2), QStringLiteral("RX-1"));
+  EXPECT_EQ(b.Parsed.at(1).at(2), QStringLiteral("RX-1"));  // the header record stays ignored
+  // Parsed edits mark their rows once.
+  dlg.fillColumn(*dlg.parsedGrid(), 4, QStringLiteral("x"));
+  dlg.fillColumn(*dlg.parsedGrid(), 4, QStringLiteral("y"));
+  EXPECT_TRUE(b.Parsed.at(2).at(0).endsWith(QStringLiteral("*")));
+  EXPECT_FALSE(b.Parsed.at(2).at(0).endsWith(QStringLiteral("**")));
+  EXPECT_EQ(b.Parsed.at(2).at(4), QStringLiteral("y"));
+  const int rows = int(b.Parsed.size());
+  dlg.deleteParsedRow(1);
+  EXPECT_EQ(b.Parsed.size(), rows - 1);
 }
