@@ -53,7 +53,7 @@ const char* const kMounts[] = {"SMD", "TH", "None"};
 int BomImport::SourceColumnOf(int parsedCol) const {
   if (parsedCol < 1 || parsedCol > 14 || Source.rowCount() == 0) return -1;
   const QString name = QLatin1String(kParsedBomNames[size_t(parsedCol)]);
-  for (int c = 1; c < Source.colCount(); ++c)
+  for (int c = 1; c < Source.cells.at(0).size(); ++c)
     if (Source.cell(0, c).compare(name, Qt::CaseInsensitive) == 0) return c;
   return -1;
 }
@@ -68,8 +68,9 @@ void BomImport::BuildParsedBom() {
   TooLargeRanges.clear();
 
   // The kind of every source column, by parsed column.
-  QList<int> feeds(Source.colCount(), 0);
-  for (int c = 1; c < Source.colCount(); ++c)
+  const int colCount = Source.colCount();  // counted once: the grid measures its rows for it
+  QList<int> feeds(colCount, 0);
+  for (int c = 1; c < colCount; ++c)
     for (int g = 1; g <= 14; ++g)
       if (Source.cell(0, c).compare(QLatin1String(kParsedBomNames[size_t(g)]), Qt::CaseInsensitive) == 0)
         feeds[c] = g;
@@ -133,7 +134,7 @@ void BomImport::BuildParsedBom() {
         const int m = conn ? Options.ConnMnt : Options.MntDef;
         if (m == 0 || m == 1) out[7] = QLatin1String(kMounts[m]);
       }
-      for (int c = 1; c < Source.colCount(); ++c) {
+      for (int c = 1; c < colCount; ++c) {
         const int g = feeds[c];
         if (g < 2) continue;
         const QString v = clean(Source.cell(r, c));
