@@ -174,6 +174,9 @@ TdlgBOMImport::TdlgBOMImport(QWidget* parent) : QDialog(parent) {
   srcLay->setContentsMargins(0, 0, 0, 0);
   book = new QTabBar(src);
   book->setObjectName(QStringLiteral("book"));
+  book->addTab(QStringLiteral("Sheet"));  // measured with a tab: a bar without tabs asks for no height
+  book->setMinimumHeight(book->sizeHint().height());
+  book->removeTab(0);
   srcLay->addWidget(book);
   bookGrid = new QTableWidget(src);
   bookGrid->setObjectName(QStringLiteral("bookGrid"));
@@ -425,10 +428,21 @@ void TdlgBOMImport::showSource() {
       bookGrid->setItem(r, c, it);
     }
   bookGrid->resizeColumnsToContents();
-  const int cap = std::max(40, bookGrid->width() / 4);
-  for (int c = 0; c < g.colCount(); ++c)
-    if (bookGrid->columnWidth(c) > cap) bookGrid->setColumnWidth(c, cap);
+  capColumns();
   fFilling = false;
+}
+
+void TdlgBOMImport::capColumns() {
+  // A quarter of the workbook's width at most; before the window is shown its width is not known.
+  if (!bookGrid->isVisible()) return;
+  const int cap = std::max(60, bookGrid->width() / 4);
+  for (int c = 0; c < bookGrid->columnCount(); ++c)
+    if (bookGrid->columnWidth(c) > cap) bookGrid->setColumnWidth(c, cap);
+}
+
+void TdlgBOMImport::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
+  capColumns();
 }
 
 void TdlgBOMImport::controlsToOptions() {

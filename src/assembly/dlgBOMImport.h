@@ -81,6 +81,8 @@ private:
   void headerClicked(int row, int col);
   void okClicked();
   void closeEvent(QCloseEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+  void capColumns();
   void done(int r) override;
 
   BomImport fBom;
