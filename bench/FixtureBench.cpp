@@ -78,6 +78,27 @@ void BM_FixtureFindPinSite(benchmark::State& state) {
 }
 BENCHMARK(BM_FixtureFindPinSite)->Unit(benchmark::kMillisecond);
 
+// A click and the pin it places, as the user works: placing a pin must not cost the next click
+// a new index of the large copper layers.
+void BM_FixtureClickAndPlace(benchmark::State& state) {
+  auto board = padBoard(4, 300000);
+  TVelkorJigModel m;
+  m.SetBoard(board.get());
+  m.fLoading = true;
+  int i = 0;
+  for (auto _ : state) {
+    const TQelPoint p((i % 90) * 3000000 + 250000, (i / 90) * 3000000 + 250000);
+    ++i;
+    const TPinSite site = m.FindPinSite(TQelBox::CreateCentered(100000, p), 1);
+    if (site.Result != TPinSiteResult::Found ||
+        !m.AddPin(m.PinRequest(ptR100, site.Point, site.HoleText))) {
+      state.SkipWithError("no pin placed");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_FixtureClickAndPlace)->Unit(benchmark::kMillisecond)->Iterations(200);
+
 // The first click after the board moved: the index of the searched layer is built again.
 void BM_FixtureFindPinSiteFirstClick(benchmark::State& state) {
   auto board = padBoard(4, 300000);
