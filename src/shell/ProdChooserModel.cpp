@@ -30,7 +30,7 @@ bool ChooserRow::IsPanel() const {
 }
 
 bool ChooserRow::FitsIn(float MaxSize) const {
-  const float shortSide = std::min(SizeX, SizeY);
+  const double shortSide = std::min(SizeX, SizeY);
   return shortSide > 0 && shortSide <= MaxSize;
 }
 
@@ -59,8 +59,8 @@ std::vector<ChooserRow> ProdChooserModel::RowsFromTable(MemTable& table) {
     row.Article = cell(r, cArt).toString();
     row.Description = cell(r, cDescr).toString();
     row.ProductTypeID = cell(r, cType).toInt();
-    row.SizeX = cell(r, cX).toFloat();
-    row.SizeY = cell(r, cY).toFloat();
+    row.SizeX = cell(r, cX).toDouble();
+    row.SizeY = cell(r, cY).toDouble();
     row.Layers = cell(r, cLayers).toInt();
     row.StyleID = cell(r, cStyle).toInt();
     row.Buildup = cell(r, cBuild).toString();

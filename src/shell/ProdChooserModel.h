@@ -20,8 +20,8 @@ struct ChooserRow {
   QString Article;
   QString Description;
   int32_t ProductTypeID = 0;
-  float SizeX = 0;  // mm
-  float SizeY = 0;
+  double SizeX = 0;  // mm, as the specification text gives it
+  double SizeY = 0;
   int32_t Layers = 0;
   int32_t StyleID = 0;
   QString Buildup;

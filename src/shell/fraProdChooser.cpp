@@ -106,8 +106,19 @@ TfraProdChooser::TfraProdChooser(QWidget* parent, RowSource rows)
 TfraProdChooser::~TfraProdChooser() = default;
 
 void TfraProdChooser::Refresh() {
+  fLoaded = true;
   fModel->SetRows(fRows());
   UpdateCounts();
+}
+
+void TfraProdChooser::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (fLoaded) return;
+  try {
+    Refresh();
+  } catch (const Exception& e) {  // the chooser stays empty and says why
+    fTitle->setText(QStringLiteral("  ") + e.Message());
+  }
 }
 
 void TfraProdChooser::SetBoard(TQelBoard* ABoard) {

@@ -235,7 +235,7 @@ TEST(ChooserResource, ListsTheCompanysBoardsWithRights) {
       for (const ChooserRow& r : rows) listed << r.ProductNumber;
       EXPECT_EQ(listed.join(u','), QString::fromLatin1(c.numbers));
       if (c.user == std::string("demo")) {
-        EXPECT_FLOAT_EQ(rows.front().SizeX, 62.4f);
+        EXPECT_DOUBLE_EQ(rows.front().SizeX, 62.4);
         EXPECT_EQ(rows.front().StyleID, 4001);
         EXPECT_EQ(rows.front().Buildup, QStringLiteral("4L FR4 1.6mm"));
         EXPECT_EQ(rows.back().ProductTypeID, 3);

@@ -15,6 +15,8 @@
 #include "readers/QelInParser.h"
 #include "shell/QelLogin.h"
 #include "shell/ProdChooserModel.h"
+#include "shell/dlgChooseCoupon.h"
+#include "panel/QelCoupons.h"
 #include "shell/fraProdChooser.h"
 #include "viewer/QelVwrTypes.h"
 
@@ -337,7 +339,6 @@ TEST_F(QelLoginTest, ChooserShowsThePictureOfTheFocusedProduct) {
     return ProdChooserModel::RowsFromTable(*browser.GetChooserProducts(1));
   });
   chooser.show();
-  chooser.Refresh();
   ASSERT_GT(chooser.Model()->rowCount(), 0);
   chooser.SetShowPictures(true);
   chooser.Tree()->setCurrentIndex(chooser.Model()->index(0, 0));
@@ -349,6 +350,28 @@ TEST_F(QelLoginTest, ChooserShowsThePictureOfTheFocusedProduct) {
     for (int x = 0; x < picture.width(); ++x)
       if (picture.pixel(x, y) != picture.pixel(0, 0)) ++coloured;
   EXPECT_GT(coloured, 100);
+}
+
+// The coupon chooser on the server's list: the company's single boards whose short side fits
+// the frame margin; the demo board is 62.4 x 42.4 mm and its panel is never offered.
+TEST_F(QelLoginTest, CouponChooserOffersTheCompanysBoardsThatFit) {
+  logIn(QStringLiteral("demo"));
+  const auto rows = [this] { return ProdChooserModel::RowsFromTable(*browser.GetChooserProducts(0)); };
+  TdlgChooseCoupon narrow(42.3f, rows);
+  EXPECT_EQ(narrow.Tree()->model()->rowCount(), 0);
+  TdlgChooseCoupon wide(42.4f, rows);
+  QAbstractItemModel& listed = *wide.Tree()->model();
+  int demoRow = -1;
+  for (int r = 0; r < listed.rowCount(); ++r) {
+    const QString nr = listed.index(r, 0).data().toString();
+    EXPECT_NE(nr, QStringLiteral("100002"));  // the panel
+    if (nr == QStringLiteral("100001")) demoRow = r;
+  }
+  ASSERT_GE(demoRow, 0);
+  wide.Tree()->setCurrentIndex(listed.index(demoRow, 0));
+  const TBrdCouponRec coupon = wide.Coupon();
+  EXPECT_EQ(coupon.ProdNr, QStringLiteral("100001"));
+  EXPECT_EQ(coupon.Box, mmBox(0, 0, 62.4, 42.4));
 }
 
 }  // namespace
