@@ -199,8 +199,7 @@ QString TQelLogin::Publish(TQelStepItem& AStep,
           AZip->setData(AZipFiles->Bytes());
         }
         if (!AZip->isOpen()) AZip->open(QIODevice::ReadWrite);
-        AStep.ExportToGerberStreamZipped(AZip, false, QString(), QString(), false,
-                                         kPublishFormat);
+        AStep.ExportToGerberStreamZipped(AZip, false, QString(), QString(), false, kPublishFormat);
       },
       AZip, AName, AArt, ADescr, 0);
 }
@@ -250,7 +249,8 @@ QString TQelLogin::publish(TQelStepItem& AStep,
       throw Exception(QStringLiteral("The export wrote no Gerber files"));
     FProduct->SetProdNr(number);
     AZip->seek(0);
-    const int32_t id = fBrowser.PublishProduct(FProduct->GetNVPs(), AOwnerID, AZip.get(), FBoardIds);
+    const int32_t id =
+        fBrowser.PublishProduct(FProduct->GetNVPs(), AOwnerID, AZip.get(), FBoardIds);
     if (id <= 0) throw Exception(QStringLiteral("The server did not store the product"));
     FProduct->SetProdID(id);
     published = true;

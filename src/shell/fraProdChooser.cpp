@@ -58,7 +58,8 @@ TfraProdChooser::TfraProdChooser(QWidget* parent, RowSource rows)
       fRows(rows ? std::move(rows) : RowSource(serverRows)),
       fPictures(productPicture),
       fModel(new ProdChooserModel(this)),
-      fTree(new ChooserTree(this, [this] { emit StartDrag(); }, [this] { emit EndDrag(); })),
+      fTree(new ChooserTree(
+          this, [this] { emit StartDrag(); }, [this] { emit EndDrag(); })),
       fTitle(new QLabel(QStringLiteral("  Product chooser"), this)),
       fPanels(new QCheckBox(QStringLiteral("Show panels"), this)),
       fPicture(new QLabel(this)),
