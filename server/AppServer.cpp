@@ -452,6 +452,7 @@ void AppServer::registerRoutes() {
   registerCatalogRoutes();
   registerSearchRoutes();
   registerMaterialRoutes();
+  registerProductBrowserRoutes();
   registerChooserRoutes();
 }
 

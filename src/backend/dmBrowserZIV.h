@@ -62,6 +62,11 @@ public:
   MemTable* GetFolderProducts(int32_t FolderId);
   void AddProductToFolder(const TZivTrnProFolderProduct& AItem);
   void RemoveProductFromFolder(const TZivTrnProFolderProduct& AItem);
+  // PUT browser/share/{id}: the share's partner, alias, scope and expiry; owner and product stay.
+  void UpdateShare(int32_t AnId, const TZivTrnShareProduct& AShare);
+  // The companies of a sales office (0: the user's) whose name contains the search text (office
+  // users only); no row for an empty text.
+  MemTable* GetOfficeCompanies(int32_t AnOfficeId, const QString& ASearch);
 
   // Orders: stores the answer's "InternOrderNumber" header in the record and returns the new
   // order's ID; raises "Failed to get InternOrderNumber" when that header is missing or no number.
