@@ -173,6 +173,8 @@ TEST_F(QelLoginTest, PanelOfTwoProductsBuildsOneRecord) {
   EXPECT_EQ(p.StyleID(), 4001);  // the first board's build
   EXPECT_EQ(p.Layers(), 4);
   EXPECT_EQ(p.ProdID(), 0);
+  EXPECT_EQ(p.PublisherID(), 0);  // the first board's publisher and owner are not the panel's
+  EXPECT_EQ(p.OwnerID(), 0);
   EXPECT_NEAR(p.SizeX(), panel.BoundBox().GetWidth() / 1e6, 0.01);
   EXPECT_EQ(login->FBoardIds, (QList<int32_t>{1, 5}));
 
@@ -220,6 +222,8 @@ TEST_F(QelLoginTest, PublishedPanelIsStoredWithGerbersThatGerbvReadsAlike) {
   EXPECT_EQ(stored.Name(), QStringLiteral("Demo panel 2x1"));
   EXPECT_EQ(stored.Article(), QStringLiteral("ART-7"));
   EXPECT_EQ(stored.BrdsOnPanel(), 2);
+  EXPECT_EQ(stored.PublisherID(), access.UserLicenseID());
+  EXPECT_EQ(stored.PublisherName(), QStringLiteral("demo"));
   std::unique_ptr<QBuffer> archive = browser.GetProduct(id);
   ASSERT_TRUE(archive);
   const ZipArchive stored_zip(archive->data());
