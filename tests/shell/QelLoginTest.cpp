@@ -260,8 +260,8 @@ TEST_F(QelLoginTest, FailedPublishIsAFailureAndLeavesTheBoardAsItWas) {
     const char* user;
     Board board;
   };
-  // "viewer" may take a number but not publish: the upload is refused. An outline tool without
-  // a D-code makes the writer refuse the layer.
+  // "viewer" may take a number but not publish: the upload is refused. A hidden outline tool
+  // (tag -1) that a feature uses makes the writer refuse the layer.
   const Case cases[] = {{"UploadRefused", "viewer", Exportable},
                         {"NothingExported", "demo", Empty},
                         {"ExportRefused", "demo", BadOutlineTool}};
@@ -273,6 +273,8 @@ TEST_F(QelLoginTest, FailedPublishIsAFailureAndLeavesTheBoardAsItWas) {
                                   : makeBoard(QStringLiteral("100001"), 30, 20);
     if (c.board == Exportable)
       board->FLayers.GetFirstItemWithLayerID(260)->FShapes.GetItem(0)->SetTag(91);
+    else if (c.board == BadOutlineTool)
+      board->FLayers.GetFirstItemWithLayerID(260)->FShapes.GetItem(0)->SetTag(-1);
     board->SetName(QStringLiteral("100001"));
     board->SetTag(17);
     ScriptedMessages messages;
