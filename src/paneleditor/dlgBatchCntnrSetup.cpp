@@ -13,6 +13,7 @@
 #include "platform/Messages.h"
 #include "platform/UserFormat.h"
 #include "viewer/QelViewer.h"
+#include "viewer/ViewerInput.h"
 #include "viewer/fraQelVwr.h"
 
 #include <QApplication>
@@ -23,6 +24,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -32,6 +34,7 @@
 #include <QSpinBox>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace {
 
@@ -424,6 +427,23 @@ void TdlgBatchCntnrSetup::showEvent(QShowEvent* event) {
   }
   displaySelectedFrame();
   if (pnlBatch->isVisible()) seQty->setFocus();
+}
+
+void TdlgBatchCntnrSetup::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  if (key != Qt::Key_Escape && key != Qt::Key_Return && key != Qt::Key_Enter) {
+    event->setAccepted(true);
+    QCoreApplication::sendEvent(fProdVwr, event);
+    if (event->isAccepted()) return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+void TdlgBatchCntnrSetup::wheelEvent(QWheelEvent* event) {
+  bool handled = false;
+  fProdVwr->MouseWheel(shiftStateOf(event->modifiers()), event->angleDelta().y(),
+                       event->globalPosition().toPoint(), handled);
+  event->accept();
 }
 
 // ---------------------------------------------------------------------------------------------

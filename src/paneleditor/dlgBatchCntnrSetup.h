@@ -61,6 +61,9 @@ public:
 
 protected:
   void showEvent(QShowEvent* event) override;
+  // Keys the form's fields leave unused, and wheel turns, go to the preview.
+  void keyPressEvent(QKeyEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
 
 private:
 

@@ -66,6 +66,15 @@ TEST(QelFrameSet, ReadsFramesAndObjects) {
   EXPECT_EQ(text.Content, "LOT %BATCHNAME%");
 }
 
+TEST(QelFrameSet, ReadsFromAStream) {
+  QBuffer text;
+  text.setData(framesXml(frameXml(QStringLiteral("Ä"))).toUtf8());
+  text.open(QIODevice::ReadOnly);
+  const TQelFrameSet set(text);
+  ASSERT_EQ(set.GetCount(), 1);
+  EXPECT_EQ(set.GetItem(0).Descr, "Ä");
+}
+
 TEST(QelFrameSet, UnknownStyleAndPositionTexts) {
   EXPECT_EQ(StrToFOStyle("Bogus"), fosUser);
   EXPECT_EQ(StrToFOStyle("hole"), fosUser);  // case counts

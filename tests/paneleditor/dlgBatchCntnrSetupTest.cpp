@@ -19,7 +19,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 
 namespace {
@@ -36,11 +36,13 @@ TQelFrameSet frames(const QStringList& names, int layersOfLast = 0) {
 
 class BatchCntnrSetup : public testing::Test {
 protected:
+  // A configuration file of this test's own: ctest runs the tests side by side.
   void SetUp() override {
-    QStandardPaths::setTestModeEnabled(true);
-    QFile::remove(ConfigIniPath());
+    ASSERT_TRUE(fData.isValid());
+    fOldData = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", fData.path().toLocal8Bit());
   }
-  void TearDown() override { QFile::remove(ConfigIniPath()); }
+  void TearDown() override { qputenv("XDG_DATA_HOME", fOldData); }
 
   template <class W>
   static W* field(QWidget& dlg, const char* name) {
@@ -53,6 +55,9 @@ protected:
     e->setText(text);
     emit e->textEdited(text);
   }
+
+  QTemporaryDir fData;
+  QByteArray fOldData;
 };
 
 }  // namespace
@@ -158,6 +163,17 @@ TEST_F(BatchCntnrSetup, OkChecksTheBatchInOrder) {
   ScriptedMessages msgs;
   btn(none, "btnOK")->click();
   EXPECT_EQ(msgs.texts(), QStringList({"You must select a frame"}));
+}
+
+TEST_F(BatchCntnrSetup, AreasInTheListAreNotRemembered) {
+  TdlgBatchCntnrSetup dlg(nullptr, frames({"A", "B"}));
+  dlg.setProperty("Tag", 1);
+  dlg.show();
+  auto* list = field<QComboBox>(dlg, "cbFrames");
+  EXPECT_EQ(list->itemText(0), "A" + dlg.FrameSet().GetItem(0).GetAreaString());
+  btn(dlg, "btnOK")->click();
+  EXPECT_EQ(dlg.result(), QDialog::Accepted);
+  EXPECT_EQ(TIniFile(ConfigIniPath()).ReadString("MRU", "Frame", ""), "A");
 }
 
 TEST_F(BatchCntnrSetup, ChoosingAFrameForTheOptimizerWritesNothing) {
