@@ -1,11 +1,12 @@
 // The frame manager offscreen: its texts and buttons in each state, the batch checks on OK and
 // the remembered frame, frame and object editing, and the preview built by placing the frame.
 
+#include "paneleditor/dlgBatchCntnrSetup.h"
+
 #include "../panel/FramesTestKit.h"
 #include "board/QelData.h"
 #include "paneleditor/BatchCntnrRules.h"
 #include "paneleditor/FrameMenus.h"
-#include "paneleditor/dlgBatchCntnrSetup.h"
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
 #include "platform/ScriptedMessages.h"
@@ -28,8 +29,9 @@ TQelFrameSet frames(const QStringList& names, int layersOfLast = 0) {
   QString xml;
   for (int i = 0; i < names.size(); ++i)
     xml += frameXml(names[i], QStringLiteral("300000000"),
-                    i == names.size() - 1 && layersOfLast ? QStringLiteral("<Layers>%1</Layers>").arg(layersOfLast)
-                                                          : QStringLiteral("<Layers>4</Layers>"),
+                    i == names.size() - 1 && layersOfLast
+                        ? QStringLiteral("<Layers>%1</Layers>").arg(layersOfLast)
+                        : QStringLiteral("<Layers>4</Layers>"),
                     objectXml(QStringLiteral("Hole"), QStringLiteral("Tooling")));
   return TQelFrameSet::FromText(framesXml(xml));
 }
@@ -98,7 +100,8 @@ TEST_F(BatchCntnrSetup, TextsInEachUse) {
   EXPECT_FALSE(btn(manage, "btnSave")->isEnabled());
 
   // Object editing inside it.
-  field<QTreeWidget>(manage, "lvObjects")->setCurrentItem(field<QTreeWidget>(manage, "lvObjects")->topLevelItem(0));
+  field<QTreeWidget>(manage, "lvObjects")
+      ->setCurrentItem(field<QTreeWidget>(manage, "lvObjects")->topLevelItem(0));
   EXPECT_TRUE(btn(manage, "btnObjEdit")->isEnabled());
   EXPECT_EQ(btn(manage, "btnObjCopy")->text(), "Copy");
   btn(manage, "btnObjEdit")->click();
@@ -135,7 +138,9 @@ TEST_F(BatchCntnrSetup, OkChecksTheBatchInOrder) {
     ScriptedMessages msgs({mrNo});
     btn(dlg, "btnOK")->click();
     ASSERT_EQ(msgs.texts().size(), 1);
-    EXPECT_EQ(msgs.texts()[0], "Six\r\n does not appear to be a 4 layer frame.\r\nAre you sure you wish to use this frame?");
+    EXPECT_EQ(msgs.texts()[0],
+              "Six\r\n does not appear to be a 4 layer frame.\r\nAre you sure you wish to use this "
+              "frame?");
     EXPECT_TRUE(dlg.isVisible());
   }
   {
@@ -184,7 +189,8 @@ TEST_F(BatchCntnrSetup, ChoosingAFrameForTheOptimizerWritesNothing) {
   btn(dlg, "btnOK")->click();
   EXPECT_EQ(dlg.result(), QDialog::Accepted);
   EXPECT_TRUE(msgs.texts().isEmpty());
-  EXPECT_FALSE(QFile::exists(ConfigIniPath()) && !TIniFile(ConfigIniPath()).ReadSection("MRU").isEmpty());
+  EXPECT_FALSE(QFile::exists(ConfigIniPath()) &&
+               !TIniFile(ConfigIniPath()).ReadSection("MRU").isEmpty());
 }
 
 TEST_F(BatchCntnrSetup, NewFramesAreSortedAndDuplicatesRefused) {
@@ -212,7 +218,9 @@ TEST_F(BatchCntnrSetup, NewFramesAreSortedAndDuplicatesRefused) {
   type(field<QLineEdit>(dlg, "edFrameName"), QStringLiteral("Omega"));
   ScriptedMessages msgs;
   btn(dlg, "btnSave")->click();
-  EXPECT_EQ(msgs.texts(), QStringList({"A frame named \"Omega\" already exists. Please save with a different name."}));
+  EXPECT_EQ(
+      msgs.texts(),
+      QStringList({"A frame named \"Omega\" already exists. Please save with a different name."}));
   EXPECT_EQ(dlg.FrameSet().GetCount(), 4);
 }
 
@@ -301,7 +309,7 @@ TEST(BatchCntnrRules, NumbersAndRotations) {
   for (const auto& r : rotations) EXPECT_EQ(RotationListText(r.rot), r.text) << r.rot;
   EXPECT_EQ(FrameMmValue("2.4"), 2400000);
   EXPECT_EQ(FrameMmValue("abc"), 0);
-  EXPECT_EQ(FrameMmValue("99999999"), 0);  // beyond the model's range
+  EXPECT_EQ(FrameMmValue("99999999"), 0);   // beyond the model's range
   EXPECT_EQ(FrameMmValue("0.0000005"), 0);  // halves go to even
   EXPECT_EQ(FrameMmValue("0.0000015"), 2);
   EXPECT_EQ(FrameLayerChoices(fosHole), QList<int32_t>({766, 3882, 3883, 3884}));
