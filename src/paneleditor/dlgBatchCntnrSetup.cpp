@@ -58,6 +58,16 @@ QPushButton* button(QWidget* parent,
   return b;
 }
 
+// Where the preview zooms for an object; nowhere when its position overflows (it is then not
+// placed either, and the preview says why).
+TQelBox zoomBoxOf(const TQelFrameObject& o, const TQelStepContainer& panel) {
+  try {
+    return o.GetZoomBox(panel);
+  } catch (const Exception&) {
+    return {};
+  }
+}
+
 // The wait cursor while objects are placed; put back however the work ends.
 struct WaitCursor {
   WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -446,8 +456,14 @@ void TdlgBatchCntnrSetup::showEvent(QShowEvent* event) {
   lblBatchName->hide();
   pnlBatch->setFixedHeight(pnlBatch->isVisible() ? std::max(42, pnlBatch->sizeHint().height()) : 0);
   if (property("Tag").toInt() == 1) {
-    for (int i = 0; i < cbFrames->count() && i < fFrameSet.GetCount(); ++i)
-      cbFrames->setItemText(i, fFrameSet.GetItem(i).Descr + fFrameSet.GetItem(i).GetAreaString());
+    for (int i = 0; i < cbFrames->count() && i < fFrameSet.GetCount(); ++i) {
+      try {
+        cbFrames->setItemText(
+            i, fFrameSet.FItems[size_t(i)].Descr + fFrameSet.FItems[size_t(i)].GetAreaString());
+      } catch (const Exception&) {
+        // margins wider than the panel: the name alone
+      }
+    }
   }
   displaySelectedFrame();
   if (pnlBatch->isVisible()) seQty->setFocus();
@@ -778,7 +794,7 @@ void TdlgBatchCntnrSetup::objectFieldChanged(bool zoomToObject) {
   btnObjSave->setEnabled(valid);
   if (!valid) return;
   if (zoomToObject)
-    fZoomBox = o.GetZoomBox(*PreviewPanel());
+    fZoomBox = zoomBoxOf(o, *PreviewPanel());
   else
     fZoomBox = fProdVwr->Viewer()->ZoomBox();
   ShowFramePreview(fCurrentFrame);
@@ -864,7 +880,7 @@ void TdlgBatchCntnrSetup::showObject() {
   const TQelFrameObject o = frame.GetItem(at);
   if (lvObjects->isEnabled()) {
     endObjectEditing();
-    fZoomBox = o.GetZoomBox(*PreviewPanel());
+    fZoomBox = zoomBoxOf(o, *PreviewPanel());
     ShowFramePreview(frame);
   }
   fFilling = true;

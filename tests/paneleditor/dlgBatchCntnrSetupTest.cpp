@@ -315,3 +315,28 @@ TEST(BatchCntnrRules, NumbersAndRotations) {
   EXPECT_EQ(FrameLayerChoices(fosHole), QList<int32_t>({766, 3882, 3883, 3884}));
   EXPECT_EQ(FrameLayerChoices(fosLayerNo), QList<int32_t>({3845}));
 }
+
+TEST_F(BatchCntnrSetup, HostileFramesAreShownNotFatal) {
+  TQelFrame f;
+  f.Descr = QStringLiteral("Huge");
+  f.PanelSize = {2147483647, 1000000};
+  f.PanelFrame = {-2147483647, 0, 2147483647, 0};  // client width beyond 32 bits
+  TQelFrameObject far;
+  far.Descr = QStringLiteral("Far");
+  far.XPos = fopRight;
+  far.Offset = {-2147483647, 0};
+  far.SetStyle(fosHole);
+  f.Add(far);
+  TQelFrameSet set;
+  set.Add(f);
+  ScriptedMessages msgs;
+  TdlgBatchCntnrSetup dlg(nullptr, set);
+  dlg.SetEditMode(true);
+  dlg.setProperty("Tag", 1);
+  dlg.show();
+  auto* list = field<QTreeWidget>(dlg, "lvObjects");
+  list->setCurrentItem(list->topLevelItem(0));
+  EXPECT_TRUE(dlg.isVisible());
+  ASSERT_FALSE(msgs.texts().isEmpty());
+  EXPECT_EQ(msgs.texts()[0], "Integer overflow");
+}
