@@ -16,7 +16,10 @@
 #include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QHeaderView>
+#include <QFont>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -595,4 +598,122 @@ int32_t TfraOptimalPnl::SelBrdQty() const {
 TQelPoint TfraOptimalPnl::SelSheet() const {
   if (pages->currentIndex() != 2 || !eltRaw->currentItem()) return {};
   return fSheets[size_t(eltRaw->indexOfTopLevelItem(eltRaw->currentItem()))].Sheet;
+}
+
+void TfraOptimalPnl::ShowPanel(TQelBoard& brd) {
+  if (!brd.Step() || dynamic_cast<TQelStepContainer*>(brd.Step())) return;  // a single board only
+  const TQelFrame frame = SelFrame();
+  const TPanelRec rec = SelPanelRec();
+  const bool zone2Main = rec.Cols1 <= 0 || rec.Rows1 <= 0;
+  const int32_t cols = zone2Main ? rec.Cols2 : rec.Cols1, rows = zone2Main ? rec.Rows2 : rec.Rows1;
+  const bool mainTurned = zone2Main ? !rec.RotateBrd : rec.RotateBrd;
+  if (cols <= 0 || rows <= 0) return;
+  const int32_t rd = frame.RouteDiam;
+  std::unique_ptr<TQelStepItem> own = brd.SetStep(nullptr);
+  brd.SetStep(TQelStepItem::EmbedStep(std::move(own), cols, rows, rd, frame.PanelFrame, TQelPoint(rd, rd), false,
+                                      false, false, false, PCSNormal, false, mainTurned, true, false, false));
+  auto* panel = static_cast<TQelStepContainer*>(brd.Step());
+  panel->MakeInstanceNeighbourLists();
+  TQelStepItem* board = panel->FEmbeddeds.First();
+  const int64_t w = board->BoundBox().GetWidth(), h = board->BoundBox().GetHeight();
+  // The pitch of a cell: the board's turned size plus the spacing.
+  const auto cell = [&](bool turned) { return turned ? std::pair{h + rd, w + rd} : std::pair{w + rd, h + rd}; };
+  const auto addZone = [&](int64_t x0, int64_t y0, int32_t zc, int32_t zr, bool turned) {
+    const auto [cx, cy] = cell(turned);
+    for (int32_t i = 0; i < zc; ++i)
+      for (int32_t j = 0; j < zr; ++j) {
+        // A board turned a quarter lies west of its location: it is located at its cell's east edge.
+        const int64_t x = x0 + i * cx + (turned ? h : 0), y = y0 + j * cy;
+        panel->AddInstance(board, TQelPoint(checkedNarrow<int32_t>(x), checkedNarrow<int32_t>(y)), turned ? 90.f : 0.f,
+                           false);
+      }
+  };
+  const int64_t fx = frame.PanelFrame.W, fy = frame.PanelFrame.S;
+  const auto [c1x, c1y] = cell(rec.RotateBrd);
+  const auto [c2x, c2y] = cell(!rec.RotateBrd);
+  const int64_t zone1W = zone2Main ? 0 : rec.Cols1 * c1x, zone1H = zone2Main ? 0 : rec.Rows1 * c1y;
+  const int64_t z2x = rec.ColsFirst ? fx + zone1W : fx, z2y = rec.ColsFirst ? fy : fy + zone1H;
+  if (!zone2Main && rec.Cols2 > 0 && rec.Rows2 > 0) addZone(z2x, z2y, rec.Cols2, rec.Rows2, !rec.RotateBrd);
+  if (rec.Cols3 > 0 && rec.Rows3 > 0) {
+    const int64_t z3x = rec.ColsFirst ? z2x : z2x + rec.Cols2 * c2x;
+    const int64_t z3y = rec.ColsFirst ? z2y + rec.Rows2 * c2y : z2y;
+    addZone(z3x, z3y, rec.Cols3, rec.Rows3, rec.RotateBrd);
+  }
+  panel->SetBoundBox(TQelBox(0, 0, frame.PanelSize.X, frame.PanelSize.Y));
+  const TQelBox boards = panel->FInstances.BoundBox();
+  const TQelPoint client = frame.GetClientSize();
+  const int64_t dx = fx + (int64_t(client.X) - boards.GetWidth()) / 2 - boards.W;
+  const int64_t dy = fy + (int64_t(client.Y) - boards.GetHeight()) / 2 - boards.S;
+  panel->MoveAllInstances(TQelPoint(checkedNarrow<int32_t>(dx), checkedNarrow<int32_t>(dy)));
+}
+
+void TfraOptimalPnl::ShowSheet(TQelBoard* brd, QImage* bmp) {
+  QTreeWidgetItem* item = eltRaw->currentItem();
+  const int row = item ? eltRaw->indexOfTopLevelItem(item) : -1;
+  const SheetRow* s = row >= 0 ? &fSheets[size_t(row)] : nullptr;
+  if (brd && s && brd->Step() && !dynamic_cast<TQelStepContainer*>(brd->Step())) {
+    const int32_t d = roundToNm(edtSpacing->value() * 1e6);
+    const TQelBox margins(s->FrameX * 1000000, s->FrameY * 1000000, s->FrameX * 1000000, s->FrameY * 1000000);
+    std::unique_ptr<TQelStepItem> own = brd->SetStep(nullptr);
+    brd->SetStep(TQelStepItem::EmbedStep(std::move(own), spinCols->value(), spinRows->value(), d, margins,
+                                         TQelPoint(d, d), false, false, false, false, PCSNormal, false, false, true,
+                                         false, false));
+    static_cast<TQelStepContainer*>(brd->Step())->MakeInstanceNeighbourLists();
+  }
+  if (!bmp) return;
+  if (!s || !brd) {
+    bmp->fill(Qt::white);
+    return;
+  }
+  const int sw = int(s->Sheet.X / 1000000), sh = int(s->Sheet.Y / 1000000);
+  *bmp = QImage(sw + 20, sh + 20, QImage::Format_RGB32);
+  bmp->fill(Qt::white);
+  QPainter p(bmp);
+  const TPanelRec rec = fSheetArray[size_t(row)];
+  const int pw = int(std::lround(fArraySize.X / 1e6)) + 2 * s->FrameX;
+  const int ph = int(std::lround(fArraySize.Y / 1e6)) + 2 * s->FrameY;
+  // The sheet's array of panels as MaxBoardsInPanel laid it: zone 1 in the record's turn, zone 2
+  // turned against it, zone 3 like zone 1, from the sheet's top-left corner.
+  const auto size = [&](bool turned) { return turned ? QSize(ph, pw) : QSize(pw, ph); };
+  const auto zone = [&](int x0, int y0, int zc, int zr, bool turned) {
+    const QSize c = size(turned);
+    for (int i = 0; i < zc; ++i)
+      for (int j = 0; j < zr; ++j) DrawSheetPanel(p, QRect(x0 + i * c.width(), y0 + j * c.height(), c.width(), c.height()), turned, *s);
+  };
+  const QSize c1 = size(rec.RotateBrd), c2 = size(!rec.RotateBrd);
+  zone(10, 10, rec.Cols1, rec.Rows1, rec.RotateBrd);
+  const int z2x = rec.ColsFirst ? 10 + rec.Cols1 * c1.width() : 10;
+  const int z2y = rec.ColsFirst ? 10 : 10 + rec.Rows1 * c1.height();
+  zone(z2x, z2y, rec.Cols2, rec.Rows2, !rec.RotateBrd);
+  zone(rec.ColsFirst ? z2x : z2x + rec.Cols2 * c2.width(), rec.ColsFirst ? z2y + rec.Rows2 * c2.height() : z2y, rec.Cols3,
+       rec.Rows3, rec.RotateBrd);
+  p.setPen(QPen(Qt::red, 1));
+  p.setBrush(Qt::NoBrush);
+  p.drawRect(QRect(QPoint(10, 10), QPoint(sw + 10, sh + 10)));
+}
+
+void TfraOptimalPnl::DrawSheetPanel(QPainter& p, QRect panel, bool turned, const SheetRow& row) const {
+  p.setPen(QPen(Qt::black, 2));
+  p.setBrush(Qt::NoBrush);
+  p.drawRect(panel);
+  const double bw = fBoardBox.GetWidth() / 1e6, bh = fBoardBox.GetHeight() / 1e6, d = edtSpacing->value();
+  const int fx = turned ? row.FrameY : row.FrameX, fy = turned ? row.FrameX : row.FrameY;
+  const int cols = turned ? spinRows->value() : spinCols->value(), rows = turned ? spinCols->value() : spinRows->value();
+  const double w = turned ? bh : bw, h = turned ? bw : bh;
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(Qt::lightGray));  // silver
+  for (int i = 0; i < cols; ++i)
+    for (int j = 0; j < rows; ++j)
+      p.drawRect(QRectF(panel.left() + fx + i * (w + d), panel.top() + fy + j * (h + d), w, h));
+  QFont font = p.font();
+  font.setPixelSize(16);
+  p.setFont(font);
+  p.setPen(Qt::black);
+  p.drawText(QRect(panel.left(), panel.bottom() - 20, panel.width(), 20), Qt::AlignHCenter | Qt::AlignBottom,
+             QString::number(panel.width()));
+  p.save();
+  p.translate(panel.left(), panel.bottom());
+  p.rotate(-90);
+  p.drawText(QRect(0, 0, panel.height(), 20), Qt::AlignHCenter | Qt::AlignTop, QString::number(panel.height()));
+  p.restore();
 }

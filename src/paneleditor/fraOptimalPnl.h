@@ -10,6 +10,7 @@
 #include "geometry/QelBase.h"
 #include "panel/QelFrameSet.h"
 
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
@@ -19,6 +20,8 @@
 #include <vector>
 
 class QCheckBox;
+class QImage;
+class QPainter;
 class QDoubleSpinBox;
 class QLabel;
 class QSpinBox;
@@ -55,6 +58,13 @@ public:
   void SetProdNr(const QString& Value) { fProdNr = Value; }
   void SetProdQty(int32_t Value);
   int32_t ProdQty() const { return fProdQty; }
+
+  // Replaces the single board's step by the selected panel: zone 1 (or zone 2 when zone 1 is
+  // empty) embedded, the other zones added, the boards centred in the client area.
+  void ShowPanel(TQelBoard& brd);
+  // Builds the raw-material panel of the focused sheet row on brd (when given) and draws the
+  // sheet with its panels into bmp at one pixel per millimetre with a 10-pixel border.
+  void ShowSheet(TQelBoard* brd, QImage* bmp);
 
   // The focused row of the active page.
   TQelFrame SelFrame() const;
@@ -99,6 +109,7 @@ private:
   void CalcSheetRow(int row);
   void HighlightSheetRows();
   void mark(QTreeWidgetItem* item, int column, bool on);
+  void DrawSheetPanel(QPainter& p, QRect panel, bool turned, const SheetRow& row) const;
   TQelPoint boardSize() const;
   double boardAreaDm2() const;
 

@@ -4,6 +4,7 @@
 
 #include "paneleditor/fraOptimalPnl.h"
 
+#include "PanelTestKit.h"
 #include "board/QelData.h"
 #include "geometry/QelBasePolygon.h"
 #include "platform/IniFile.h"
@@ -13,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
+#include <QImage>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -190,4 +192,64 @@ TEST_F(Optimizer, SettingsPersist) {
   TfraOptimalPnl again(nullptr, framesOf({}), ini());
   EXPECT_EQ(again.pages->currentIndex(), 2);  // opens on the raw-material page
   EXPECT_TRUE(again.chkRotate->isChecked());
+}
+
+TEST_F(Optimizer, ShowPanelLaysOutEveryZoneCentred) {
+  // The 100 x 80 board in a 250 x 200 client at 2 mm: zone 1 empty, three turned boards in
+  // zone 2, two unturned above them.
+  TfraOptimalPnl opt(nullptr, framesOf({frameOf("Frame", 270, 220, 10)}), ini());
+  opt.Initialize();
+  opt.chkRotate->setChecked(true);
+  auto doc = std::make_unique<TQelBoard>(false);
+  doc->SetStep(makeBoard(QStringLiteral("B"), 100, 80, 2.0));
+  opt.SetBoard(doc.get());
+  opt.SetProdQty(10);
+  opt.Optimize();
+  ASSERT_EQ(opt.PanelArray()[0].Qty(), 5);
+  opt.pages->setCurrentIndex(1);
+  opt.eltVol->setCurrentItem(opt.eltVol->topLevelItem(0));
+  opt.ShowPanel(*doc);
+  auto* panel = dynamic_cast<TQelStepContainer*>(doc->Step());
+  ASSERT_TRUE(panel);
+  EXPECT_EQ(panel->BoundBox(), TQelBox(0, 0, 270 * kMm, 220 * kMm));
+  ASSERT_EQ(panel->FInstances.Count(), 5);
+  int turned = 0;
+  std::vector<TQelBox> boxes;
+  for (qsizetype i = 0; i < panel->FInstances.Count(); ++i) {
+    const TQelInstanceItem* inst = panel->FInstances.GetItem(i);
+    turned += inst->Rotation() == 90;
+    const TQelBox a = inst->BoundBox();
+    EXPECT_TRUE(a.W >= 10 * kMm && a.S >= 10 * kMm && a.E <= 260 * kMm && a.N <= 210 * kMm) << i;
+    for (const TQelBox& o : boxes) EXPECT_FALSE(a.W < o.E && o.W < a.E && a.S < o.N && o.S < a.N) << i;
+    boxes.push_back(a);
+  }
+  EXPECT_EQ(turned, 3);
+  // Centred: the margins left and right of the boards are equal, and so are those below and above.
+  const TQelBox all = panel->FInstances.BoundBox();
+  EXPECT_NEAR(all.W - 10 * kMm, 260 * kMm - all.E, 1);
+  EXPECT_NEAR(all.S - 10 * kMm, 210 * kMm - all.N, 1);
+}
+
+TEST_F(Optimizer, ShowSheetDrawsThePanelsOfTheSheet) {
+  TfraOptimalPnl opt(nullptr, framesOf({}), ini());
+  ASSERT_TRUE(opt.SetSheetSet("Width=1000\r\nHeight=1200"));
+  auto doc = std::make_unique<TQelBoard>(false);
+  doc->SetStep(makeBoard(QStringLiteral("B"), 100, 80, 2.0));
+  opt.SetBoard(doc.get());
+  opt.SetProdQty(100);
+  opt.OptimizeSheets();
+  QImage empty(5, 5, QImage::Format_RGB32);
+  opt.ShowSheet(doc.get(), &empty);  // no focused row: only cleared
+  EXPECT_EQ(empty.pixelColor(2, 2), QColor(Qt::white));
+  opt.pages->setCurrentIndex(2);
+  opt.eltRaw->setCurrentItem(opt.eltRaw->topLevelItem(0));
+  QImage img;
+  opt.ShowSheet(doc.get(), &img);
+  EXPECT_EQ(img.size(), QSize(1020, 1220));
+  EXPECT_EQ(img.pixelColor(10, 600), QColor(Qt::red));  // the sheet's outline
+  const auto& row = opt.SheetRows()[0];
+  EXPECT_EQ(img.pixelColor(10 + row.FrameX + 5, 10 + row.FrameY + 5), QColor(Qt::lightGray));  // a board
+  auto* panel = dynamic_cast<TQelStepContainer*>(doc->Step());
+  ASSERT_TRUE(panel);
+  EXPECT_EQ(panel->FInstances.Count(), opt.spinCols->value() * opt.spinRows->value());
 }
