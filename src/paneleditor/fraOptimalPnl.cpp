@@ -554,7 +554,28 @@ TQelFrame TfraOptimalPnl::SelFrame() const {
     return row >= 0 && row < int(fFrameSet.FItems.size()) ? fFrameSet.FItems[size_t(row)] : TQelFrame();
   }
   // A raw-material panel: the chosen definition's objects (none without one) at the row's size.
+  if (fFrameIdx == -1) {
+    const int layers = fBoard && fBoard->Step() ? fBoard->Step()->GetCopperLayerCount() : fProdLay;
+    std::vector<int> candidates;
+    for (int i = 0; i < int(fFrameSet.FItems.size()); ++i)
+      if (fFrameSet.FItems[size_t(i)].Layers == layers) candidates.push_back(i);
+    fFrameIdx = -1000;
+    if (candidates.size() == 1) {
+      fFrameIdx = candidates[0];
+    } else if (candidates.size() > 1) {
+      QStringList buttons;
+      for (int i : candidates) buttons << fFrameSet.FItems[size_t(i)].Descr;
+      buttons << QStringLiteral("Empty frame");
+      const int answer = ShowMsg(QStringLiteral("Select a frame definition for the panel.\n\nThe published panel will "
+                                                "include frame objects from the selected frame but the panel size "
+                                                "will be as specified by the panel optimizer"),
+                                 MsgKind::Confirm, buttons, false, QStringLiteral("Select frame"));
+      const int chosen = answer - mrFirstCommand;
+      if (chosen >= 0 && chosen < int(candidates.size())) fFrameIdx = candidates[size_t(chosen)];
+    }
+  }
   TQelFrame frame = fFrameIdx >= 0 && fFrameIdx < int(fFrameSet.FItems.size()) ? fFrameSet.FItems[size_t(fFrameIdx)] : TQelFrame();
+  if (fFrameIdx < 0) frame.Clear();  // no frame: no frame objects
   QTreeWidgetItem* item = eltRaw->currentItem();
   if (!item) return frame;
   const int row = eltRaw->indexOfTopLevelItem(item);

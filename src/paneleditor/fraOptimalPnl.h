@@ -54,6 +54,8 @@ public:
 
   void SetBoard(TQelBoard* ABoard);
   void SetProd(const TtrnProduct* AProd) { fProd = AProd; }
+  // The definition used for raw-material panels; -1 asks on next use.
+  void SetFrameIdx(int32_t Value) { fFrameIdx = Value; }
   void SetProdLay(int32_t Value);
   void SetProdNr(const QString& Value) { fProdNr = Value; }
   void SetProdQty(int32_t Value);
@@ -124,7 +126,7 @@ private:
   std::vector<std::vector<float>> fDm2Array, fPctArray;
   std::vector<std::vector<int32_t>> fProtoPanels;
   std::vector<int32_t> fProtoPerPanel;
-  int32_t fFrameIdx = 0;
+  mutable int32_t fFrameIdx = 0;  // -1: ask on next use, -1000: none chosen
   TQelFrameSet fFrameSet;
   std::vector<TPanelRec> fPanelArray;
   std::vector<TPanelRec> fSheetArray;

@@ -24,13 +24,13 @@ namespace {
 
 constexpr int32_t kMm = 1000000;
 
-TQelFrame frameOf(const QString& descr, int w, int h, int margin, double route = 2.0) {
+TQelFrame frameOf(const QString& descr, int w, int h, int margin, double route = 2.0, int layers = 2) {
   TQelFrame f;
   f.Descr = descr;
   f.PanelSize = TQelPoint(w * kMm, h * kMm);
   f.PanelFrame = TQelBox(margin * kMm, margin * kMm, margin * kMm, margin * kMm);
   f.RouteDiam = int32_t(route * kMm);
-  f.Layers = 4;
+  f.Layers = layers;
   return f;
 }
 
@@ -252,4 +252,31 @@ TEST_F(Optimizer, ShowSheetDrawsThePanelsOfTheSheet) {
   auto* panel = dynamic_cast<TQelStepContainer*>(doc->Step());
   ASSERT_TRUE(panel);
   EXPECT_EQ(panel->FInstances.Count(), opt.spinCols->value() * opt.spinRows->value());
+}
+
+TEST_F(Optimizer, RawMaterialFrameIsAskedForAmongFramesOfTheBoardsLayers) {
+  TfraOptimalPnl opt(nullptr, framesOf({frameOf("A", 300, 200, 10), frameOf("B", 400, 300, 10), frameOf("C", 500, 400, 10)}), ini());
+  auto doc = std::make_unique<TQelBoard>(false);
+  doc->SetStep(makeBoard(QStringLiteral("B"), 100, 80, 2.0));  // two copper layers
+  ASSERT_TRUE(opt.SetSheetSet("Width=1000\r\nHeight=1200"));
+  opt.SetBoard(doc.get());
+  opt.SetProdQty(100);
+  opt.OptimizeSheets();
+  opt.pages->setCurrentIndex(2);
+  opt.eltRaw->setCurrentItem(opt.eltRaw->topLevelItem(0));
+  opt.SetFrameIdx(-1);
+  {
+    ScriptedMessages messages{mrFirstCommand + 1};  // the second candidate
+    TQelFrame f = opt.SelFrame();
+    ASSERT_EQ(messages.requests().size(), 1u);
+    EXPECT_EQ(messages.requests()[0].buttons, (QStringList{"A", "B", "C", "Empty frame"}));
+    EXPECT_EQ(f.Descr, "1000 x 1200, (39\" x 47\")");
+    EXPECT_EQ(f.PanelFrame.W, opt.SheetRows()[0].FrameX * kMm);
+    EXPECT_EQ(f.RouteDiam, 1600000);
+    opt.SelFrame();  // chosen once: no second question
+    EXPECT_EQ(messages.requests().size(), 1u);
+  }
+  opt.SetFrameIdx(-1);
+  ScriptedMessages dismissed{mrCancel};
+  EXPECT_EQ(opt.SelFrame().GetCount(), 0);  // dismissed: an empty frame
 }
