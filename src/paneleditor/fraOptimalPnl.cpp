@@ -11,7 +11,9 @@
 #include "platform/NameValue.h"
 #include "platform/NumberFormat.h"
 #include "platform/UserFormat.h"
+#include "product/trnProduct.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QGridLayout>
@@ -214,6 +216,17 @@ TfraOptimalPnl::TfraOptimalPnl(QWidget* AOwner, TQelFrameSet AFrames, const QStr
     chkRotate->setChecked(ini.ReadBool(kSection, QStringLiteral("AllowRotate"), false));
   }
 
+  setContextMenuPolicy(Qt::ActionsContextMenu);
+  auto* recalculate = new QAction(QStringLiteral("&Recalculate"), this);
+  connect(recalculate, &QAction::triggered, this, [this] {
+    try {
+      Optimize();
+    } catch (const Exception& e) {
+      ShowMsg(e.Message(), MsgKind::Error);
+    }
+  });
+  addAction(recalculate);
+
   const auto rawChange = [this](bool rederive) {
     if (!fBoard) return;
     if (rederive) fArrayDerived = false;
@@ -322,12 +335,15 @@ void TfraOptimalPnl::SetColumnCaption(int column, int32_t c) {
   eltProto->headerItem()->setText(column, caption);
 }
 
+// Without a board, the product's size and area stand in for it.
 TQelPoint TfraOptimalPnl::boardSize() const {
+  if (!fBoard && fProd) return {fProd->SizeXQel(), fProd->SizeYQel()};
   if (fBoardBox.ZeroExtent()) return {};
   return {fBoardBox.GetWidth(), fBoardBox.GetHeight()};
 }
 
 double TfraOptimalPnl::boardAreaDm2() const {
+  if (!fBoard && fProd) return fProd->Area();
   if (!fBoard || !fBoard->Step()) return 0;
   return double(std::llabs(fBoard->Step()->FProfile.Area())) / 1e16;
 }

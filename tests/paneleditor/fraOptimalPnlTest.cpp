@@ -9,9 +9,11 @@
 #include "geometry/QelBasePolygon.h"
 #include "platform/IniFile.h"
 #include "platform/ScriptedMessages.h"
+#include "product/trnProduct.h"
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QImage>
@@ -279,4 +281,20 @@ TEST_F(Optimizer, RawMaterialFrameIsAskedForAmongFramesOfTheBoardsLayers) {
   opt.SetFrameIdx(-1);
   ScriptedMessages dismissed{mrCancel};
   EXPECT_EQ(opt.SelFrame().GetCount(), 0);  // dismissed: an empty frame
+}
+
+TEST_F(Optimizer, WithoutABoardTheProductsSizeCounts) {
+  TfraOptimalPnl opt(nullptr, framesOf({frameOf("Frame", 270, 220, 10)}), ini());
+  opt.Initialize();
+  TtrnProduct prod;
+  prod.SetSizeX(100);
+  prod.SetSizeY(80);
+  opt.SetProd(&prod);
+  opt.SetProdQty(40);
+  opt.Optimize();
+  EXPECT_EQ(opt.PanelArray()[0].Qty(), 4);  // 2 x 2 of 100 x 80 mm in 250 x 200 at 2 mm
+  EXPECT_EQ(opt.eltVol->topLevelItem(0)->text(1), "10");
+  EXPECT_EQ(opt.eltVol->topLevelItem(0)->text(4), "53.9%");  // 4 x 0.8 dm² of 5.94 dm²
+  ASSERT_FALSE(opt.actions().isEmpty());
+  EXPECT_EQ(opt.actions()[0]->text(), "&Recalculate");
 }
