@@ -2,6 +2,7 @@
 
 #include "backend/dmBrowserZIV.h"
 #include "board/QelData.h"
+#include "paneleditor/dlgBatchCntnrSetup.h"
 #include "platform/AppPaths.h"
 #include "platform/Checked.h"
 #include "platform/Dataset.h"
@@ -200,12 +201,7 @@ TfraOptimalPnl::TfraOptimalPnl(QWidget* AOwner, TQelFrameSet AFrames, const QStr
   layout->addWidget(lblProd);
   layout->addWidget(pages);
 
-  const size_t frames = fFrameSet.FItems.size();
-  fPanelArray.assign(frames, TPanelRec());
-  fDm2Array.assign(frames, std::vector<float>(4, 0));
-  fPctArray.assign(frames, std::vector<float>(4, 0));
-  fProtoPanels.assign(frames, std::vector<int32_t>(4, 0));
-  fProtoPerPanel.assign(frames, 0);
+  SetFrameSet(std::move(fFrameSet));
   {
     const TIniFile ini(fIniPath);
     pages->setCurrentIndex(ini.ReadInteger(kSection, QStringLiteral("Mode"), 1));
@@ -226,6 +222,21 @@ TfraOptimalPnl::TfraOptimalPnl(QWidget* AOwner, TQelFrameSet AFrames, const QStr
     }
   });
   addAction(recalculate);
+  auto* configure = new QAction(QStringLiteral("&Configure..."), this);
+  connect(configure, &QAction::triggered, this, [this] {
+    try {
+      TdlgBatchCntnrSetup dlg(this, fFrameSet);
+      dlg.setWindowTitle(QStringLiteral("Panel setup"));
+      dlg.SetBatchPanelVisible(false);
+      dlg.exec();
+      SetFrameSet(dlg.FrameSet());  // as the manager left it: the server takes no sets back
+      FillFrameRows();
+      Optimize();
+    } catch (const Exception& e) {
+      ShowMsg(e.Message(), MsgKind::Error);
+    }
+  });
+  addAction(configure);
 
   const auto rawChange = [this](bool rederive) {
     if (!fBoard) return;
@@ -268,6 +279,17 @@ TfraOptimalPnl::~TfraOptimalPnl() {
   } catch (const Exception&) {
     // An unwritable configuration file loses the settings; a destructor cannot tell.
   }
+}
+
+// The arrays indexed by frame row always have one entry per frame definition.
+void TfraOptimalPnl::SetFrameSet(TQelFrameSet AFrames) {
+  fFrameSet = std::move(AFrames);
+  const size_t frames = fFrameSet.FItems.size();
+  fPanelArray.assign(frames, TPanelRec());
+  fDm2Array.assign(frames, std::vector<float>(4, 0));
+  fPctArray.assign(frames, std::vector<float>(4, 0));
+  fProtoPanels.assign(frames, std::vector<int32_t>(4, 0));
+  fProtoPerPanel.assign(frames, 0);
 }
 
 void TfraOptimalPnl::Initialize() {

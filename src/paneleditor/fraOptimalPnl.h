@@ -45,6 +45,7 @@ public:
   TPanelRec MaxBoardsInPanel(TQelPoint PanelSize, TQelPoint BoardSize, int32_t Spacing) const;
 
   void Initialize();  // frame rows, then the sheet set from the server
+  void SetFrameSet(TQelFrameSet AFrames);
   void Clear();
   void Optimize();
   void OptimizeSheets();

@@ -14,12 +14,14 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QImage>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace {
@@ -297,4 +299,24 @@ TEST_F(Optimizer, WithoutABoardTheProductsSizeCounts) {
   EXPECT_EQ(opt.eltVol->topLevelItem(0)->text(4), "53.9%");  // 4 x 0.8 dm² of 5.94 dm²
   ASSERT_FALSE(opt.actions().isEmpty());
   EXPECT_EQ(opt.actions()[0]->text(), "&Recalculate");
+}
+
+TEST_F(Optimizer, ConfigureOpensTheFrameManagerAndRecomputes) {
+  TfraOptimalPnl opt(nullptr, framesOf({frameOf("A", 300, 200, 10), frameOf("B", 400, 300, 10)}), ini());
+  opt.Initialize();
+  QAction* configure = nullptr;
+  for (QAction* a : opt.actions())
+    if (a->text() == "&Configure...") configure = a;
+  ASSERT_TRUE(configure);
+  QString title;
+  QTimer::singleShot(0, [&] {
+    if (QWidget* dlg = QApplication::activeModalWidget()) {
+      title = dlg->windowTitle();
+      dlg->close();
+    }
+  });
+  configure->trigger();
+  EXPECT_EQ(title, "Panel setup");
+  EXPECT_EQ(opt.eltVol->topLevelItemCount(), 2);
+  EXPECT_EQ(opt.PanelArray().size(), 2u);
 }
