@@ -1,5 +1,5 @@
 // Old Excel workbooks (BIFF in an OLE compound file) through libfreexl, which opens files by
-// name only: bytes from memory go through a private temporary file.
+// name only: the checked workbook stream goes through a private temporary file.
 
 #include "assembly/WorkbookReaders.h"
 #include "platform/UserFormat.h"
@@ -90,9 +90,9 @@ QList<TWorkbookSheet> readXls(const QByteArray& bytes,
                               const WorkbookLimits& limits) {
   if (isEncryptedPackage(bytes))
     fail(fileName, QStringLiteral("the workbook is encrypted (password protected)"));
-  checkXlsForFreexl(bytes, fileName, limits);
+  const QByteArray plain = checkedXlsForFreexl(bytes, fileName, limits);
   QTemporaryFile temp;
-  if (!temp.open() || temp.write(bytes) != bytes.size() || !temp.flush())
+  if (!temp.open() || temp.write(plain) != plain.size() || !temp.flush())
     fail(fileName, QStringLiteral("no temporary copy could be written (%1)").arg(temp.errorString()));
 
   const FreexlHandle xls(temp.fileName(), fileName);

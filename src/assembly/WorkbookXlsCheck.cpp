@@ -1,11 +1,13 @@
-// What libfreexl must not be given. It trusts two things a hostile or merely unusual file
-// breaks: a shared string split over more than one CONTINUE record is copied past the end of
-// the record it reads (Excel itself writes such strings for texts beyond about 4,100
-// characters), and every sheet's stated dimensions are allocated up front (256 MB a sheet, any
-// number of sheets). So the workbook stream is found in the compound file here first, and its
-// records are walked once before the library sees the file.
+// What libfreexl must not be given. It trusts what a hostile or merely unusual file breaks: a
+// shared string split over more than one CONTINUE record is copied past the end of the record
+// it reads (Excel itself writes such strings for texts beyond about 4,100 characters), every
+// sheet's stated dimensions are allocated up front (256 MB a sheet, any number of sheets), and
+// its own reading of the compound file differs from others' on damaged files. So the workbook
+// stream is taken out of the compound file here, its records are walked once, and the library
+// reads that same stream in a plain compound file of our making.
 
 #include "assembly/WorkbookReaders.h"
+#include "assembly/XlsWriter.h"
 
 #include <QLocale>
 
@@ -135,6 +137,15 @@ private:
   QByteArray fMini;
 };
 
+// A BIFF8 text at d (flags, run and phonetic counts, then characters) of that many characters
+// within avail bytes.
+bool textFits(const char* d, qsizetype avail, uint16_t characters) {
+  if (avail < 1) return false;
+  const uint8_t flags = uint8_t(d[0]);
+  const qsizetype header = 1 + (flags & 0x08 ? 2 : 0) + (flags & 0x04 ? 4 : 0);
+  return header + qsizetype(characters) * (flags & 0x01 ? 2 : 1) <= avail;
+}
+
 // Walks the shared strings as the format lays them out over SST and CONTINUE records.
 void checkSharedStrings(const QList<QByteArray>& pieces, const QString& fileName) {
   const auto refuse = [&](const QString& why) { fail(fileName, why); };
@@ -192,34 +203,43 @@ void checkSharedStrings(const QList<QByteArray>& pieces, const QString& fileName
       wide = pieces[p][0] & 0x01;
       o = 1;
     }
+    // Rich-text runs and phonetic data that go on in the next record are skipped by the library
+    // without looking where that record ends.
+    if (extra > 0 && pieces[p].size() - o < qint64(extra))
+      refuse(QStringLiteral("the workbook's shared strings are laid out in a way this reader cannot take"));
     if (!skip(extra)) return;
   }
 }
 
 }  // namespace
 
-void checkXlsForFreexl(const QByteArray& bytes, const QString& fileName, const WorkbookLimits& limits) {
+QByteArray checkedXlsForFreexl(const QByteArray& bytes, const QString& fileName, const WorkbookLimits& limits) {
   CompoundFile file(bytes, fileName);
   QByteArray stream = file.stream(QStringLiteral("Workbook"));
   if (stream.isEmpty()) stream = file.stream(QStringLiteral("Book"));
   if (stream.isEmpty()) fail(fileName, QStringLiteral("it holds no Excel workbook"));
 
+  // The library takes every SST record after the first, and every CONTINUE whose last record
+  // before it (CONTINUEs aside) was an SST, as one table: the walk does the same.
   QList<QByteArray> sst;
-  bool inSst = false;
+  uint16_t previous = 0;
+  bool biff8 = true;
   double cells = 0;
   for (qsizetype at = 0; at + 4 <= stream.size();) {
     const uint16_t type = u16(stream.constData() + at);
     const uint16_t length = u16(stream.constData() + at + 2);
     if (at + 4 + length > stream.size()) break;
     const char* d = stream.constData() + at + 4;
-    if (type == 0x00FC) {
-      sst = {QByteArray(d, length)};
-      inSst = true;
-    } else if (type == 0x003C && inSst) {
-      sst << QByteArray(d, length);
-    } else {
-      inSst = false;
-    }
+    if (type == 0x00FC || (type == 0x003C && previous == 0x00FC)) sst << QByteArray(d, length);
+    if (type != 0x003C) previous = type;
+    if (type == 0x0809 && length >= 2) biff8 = u16(d) == 0x0600;
+    // Texts in formats and cells are copied by their stated length.
+    bool fits = true;
+    if (type == 0x041E)  // FORMAT
+      fits = biff8 ? length >= 4 && textFits(d + 4, length - 4, u16(d + 2)) : length >= 4 && 4 + uint8_t(d[3]) <= length;
+    else if (type == 0x0204)  // LABEL
+      fits = length >= 8 && (biff8 ? textFits(d + 8, length - 8, u16(d + 6)) : 8 + u16(d + 6) <= length);
+    if (!fits) fail(fileName, QStringLiteral("the workbook is damaged (a text runs past its record)"));
     if (type == 0x0200) {  // DIMENSIONS: 32-bit rows from BIFF8 on, 16-bit before
       if (length >= 14) cells += double(u32(d + 4)) * double(u16(d + 10));
       else if (length >= 8) cells += double(u16(d + 2)) * double(u16(d + 6));
@@ -230,6 +250,7 @@ void checkXlsForFreexl(const QByteArray& bytes, const QString& fileName, const W
     fail(fileName, QStringLiteral("its sheets state more than %1 cells")
                        .arg(QLocale(QLocale::English, QLocale::UnitedStates).toString(qlonglong(limits.maxCells))));
   checkSharedStrings(sst, fileName);
+  return XlsWriter::WrapWorkbookStream(stream);
 }
 
 }  // namespace workbook_detail

@@ -257,9 +257,9 @@ QByteArray globals(const QStringList& names, const StringTable& strings, QList<q
   return out;
 }
 
-// The compound file around one stream "Workbook": the stream's sectors, one directory sector,
-// the FAT and, beyond 109 FAT sectors, DIFAT sectors.
-QByteArray compoundFile(QByteArray stream) {
+}  // namespace
+
+QByteArray WrapWorkbookStream(QByteArray stream) {
   constexpr uint32_t kFree = 0xFFFFFFFF, kEnd = 0xFFFFFFFE, kFatSect = 0xFFFFFFFD, kDifSect = 0xFFFFFFFC;
   constexpr qsizetype kSector = 512;
   // Streams below 4096 bytes would belong in the mini stream; padding keeps one layout.
@@ -349,8 +349,6 @@ QByteArray compoundFile(QByteArray stream) {
   return out;
 }
 
-}  // namespace
-
 QByteArray Write(const QList<TWorkbookSheet>& sheets) {
   if (sheets.isEmpty()) throw EXlsWriteError(QStringLiteral("A workbook needs at least one sheet"));
   const QLocale en(QLocale::English, QLocale::UnitedStates);
@@ -381,7 +379,7 @@ QByteArray Write(const QList<TWorkbookSheet>& sheets) {
     patch32(stream, offsets[i], uint32_t(stream.size()));
     stream += streams[i];
   }
-  return compoundFile(std::move(stream));
+  return WrapWorkbookStream(std::move(stream));
 }
 
 QByteArray Write(const QList<QStringList>& rows) {

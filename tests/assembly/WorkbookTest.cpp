@@ -265,6 +265,11 @@ TEST_F(WorkbookTest, HostileXlsIsRefusedBeforeTheLibrarySeesIt) {
       {"StatedCells", huge, "its sheets state more than 16,777,216 cells"},
       {"ChainLoop",   loop, "damaged"},
       {"Truncated",   good.left(1024), "damaged"},
+      // Found by fuzzing: a FORMAT record claiming 53,260 characters in 13 bytes.
+      {"FormatText",  [] {
+         QFile f(workbookFile(QStringLiteral("format-text-past-record.xls")));
+         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+       }(), "a text runs past its record"},
   };
   // clang-format on
   for (const auto& c : cases) {
