@@ -233,6 +233,7 @@ QByteArray checkedXlsForFreexl(const QByteArray& bytes, const QString& fileName,
     if (type == 0x00FC || (type == 0x003C && previous == 0x00FC)) sst << QByteArray(d, length);
     if (type != 0x003C) previous = type;
     if (type == 0x0809 && length >= 2) biff8 = u16(d) == 0x0600;
+    if (type == 0x002F) fail(fileName, QStringLiteral("the workbook is encrypted (password protected)"));
     // Texts in formats and cells are copied by their stated length.
     bool fits = true;
     if (type == 0x041E)  // FORMAT

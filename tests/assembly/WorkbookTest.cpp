@@ -260,9 +260,14 @@ TEST_F(WorkbookTest, HostileXlsIsRefusedBeforeTheLibrarySeesIt) {
   QByteArray loop = good;  // the stream's first sector points to itself in the FAT
   const qsizetype fat = 512 + 512 * qsizetype(uchar(good[76]) | uchar(good[77]) << 8);
   loop.replace(fat, 4, QByteArray(4, '\0'));
+  QByteArray encrypted = good;  // the window record of the globals becomes a FILEPASS record
+  const qsizetype window = encrypted.indexOf(QByteArray("\x3D\x00\x12\x00", 4));
+  ASSERT_GT(window, 0);
+  encrypted[window] = '\x2F';
   // clang-format off
   const struct { const char* name; QByteArray bytes; const char* reason; } cases[] = {
       {"StatedCells", huge, "its sheets state more than 16,777,216 cells"},
+      {"Encrypted",   encrypted, "encrypted"},
       {"ChainLoop",   loop, "damaged"},
       {"Truncated",   good.left(1024), "damaged"},
       // Found by fuzzing: a FORMAT record claiming 53,260 characters in 13 bytes.
