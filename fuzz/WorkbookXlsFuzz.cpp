@@ -10,7 +10,8 @@
 // EWorkbookError.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-  if (!bytes.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) bytes.prepend("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1");
+  if (!bytes.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))
+    bytes.prepend("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1");
   WorkbookLimits limits;
   limits.maxCells = 100000;
   try {

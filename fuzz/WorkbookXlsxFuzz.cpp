@@ -16,16 +16,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QList<QByteArray> parts = input.split('\n');
   QList<QByteArray> members{QByteArray()};
   for (const QByteArray& line : parts) {
-    if (line == "--" && members.size() < 5) members.append(QByteArray());
-    else members.last() += line + '\n';
+    if (line == "--" && members.size() < 5)
+      members.append(QByteArray());
+    else
+      members.last() += line + '\n';
   }
   while (members.size() < 5) members.append(QByteArray());
   if (members[3].isEmpty())
-    members[3] = "<workbook><sheets><sheet name=\"S\" r:id=\"rId1\" xmlns:r=\"r\"/></sheets></workbook>";
+    members[3] =
+        "<workbook><sheets><sheet name=\"S\" r:id=\"rId1\" xmlns:r=\"r\"/></sheets></workbook>";
   if (members[4].isEmpty())
-    members[4] = "<Relationships><Relationship Id=\"rId1\" Target=\"s.xml\" Type=\"x/worksheet\"/>"
-                 "<Relationship Id=\"rId2\" Target=\"t.xml\" Type=\"x/sharedStrings\"/>"
-                 "<Relationship Id=\"rId3\" Target=\"u.xml\" Type=\"x/styles\"/></Relationships>";
+    members[4] =
+        "<Relationships><Relationship Id=\"rId1\" Target=\"s.xml\" Type=\"x/worksheet\"/>"
+        "<Relationship Id=\"rId2\" Target=\"t.xml\" Type=\"x/sharedStrings\"/>"
+        "<Relationship Id=\"rId3\" Target=\"u.xml\" Type=\"x/styles\"/></Relationships>";
   ZipArchive zip(QByteArray(), ZipArchive::Mode::ReadWrite);
   zip.AddStored(QStringLiteral("xl/s.xml"), members[0]);
   zip.AddStored(QStringLiteral("xl/t.xml"), members[1]);

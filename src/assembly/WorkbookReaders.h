@@ -53,7 +53,9 @@ QList<TWorkbookSheet> readDelimitedText(const QByteArray& bytes,
 
 // The .xls file's workbook stream in a plain compound file, for libfreexl; raises for what the
 // library would read past its buffers or allocate without bound for.
-QByteArray checkedXlsForFreexl(const QByteArray& bytes, const QString& fileName, const WorkbookLimits& limits);
+QByteArray checkedXlsForFreexl(const QByteArray& bytes,
+                               const QString& fileName,
+                               const WorkbookLimits& limits);
 
 // A zip member within the limits (size from the directory, ratio to the whole file); raises
 // naming the member when it is missing, damaged, encrypted or too large. Returns an empty

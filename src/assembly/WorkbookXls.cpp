@@ -68,8 +68,8 @@ QString cellText(const FreeXL_CellValue& cell) {
     }
     case FREEXL_CELL_TIME: {
       const QTime t = QTime::fromString(text(), QStringLiteral("HH:mm:ss"));
-      return t.isValid() ? FormatDateTime(userFormat().LongTimeFormat, QDateTime(QDate(1899, 12, 30), t),
-                                          userFormat())
+      return t.isValid() ? FormatDateTime(userFormat().LongTimeFormat,
+                                          QDateTime(QDate(1899, 12, 30), t), userFormat())
                          : text();
     }
     default:
@@ -93,11 +93,13 @@ QList<TWorkbookSheet> readXls(const QByteArray& bytes,
   const QByteArray plain = checkedXlsForFreexl(bytes, fileName, limits);
   QTemporaryFile temp;
   if (!temp.open() || temp.write(plain) != plain.size() || !temp.flush())
-    fail(fileName, QStringLiteral("no temporary copy could be written (%1)").arg(temp.errorString()));
+    fail(fileName,
+         QStringLiteral("no temporary copy could be written (%1)").arg(temp.errorString()));
 
   const FreexlHandle xls(temp.fileName(), fileName);
   unsigned int info = 0;
-  if (freexl_get_info(xls.get(), FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED)
+  if (freexl_get_info(xls.get(), FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK &&
+      info == FREEXL_BIFF_OBFUSCATED)
     fail(fileName, QStringLiteral("the workbook is encrypted (password protected)"));
   unsigned int count = 0;
   if (freexl_get_info(xls.get(), FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK)
@@ -118,7 +120,8 @@ QList<TWorkbookSheet> readXls(const QByteArray& bytes,
     for (unsigned int r = 0; r < rows; ++r)
       for (unsigned short c = 0; c < columns; ++c) {
         FreeXL_CellValue cell;
-        if (freexl_get_cell_value(xls.get(), r, c, &cell) == FREEXL_OK) sheet.setCell(r, c, cellText(cell));
+        if (freexl_get_cell_value(xls.get(), r, c, &cell) == FREEXL_OK)
+          sheet.setCell(r, c, cellText(cell));
       }
     sheets.append(sheet.take());
   }

@@ -30,7 +30,8 @@ uint32_t u32(const char* p) {
 
 class CompoundFile {
 public:
-  CompoundFile(const QByteArray& bytes, const QString& fileName) : fBytes(bytes), fFileName(fileName) {
+  CompoundFile(const QByteArray& bytes, const QString& fileName)
+      : fBytes(bytes), fFileName(fileName) {
     if (bytes.size() < 512) damaged();
     const char* h = bytes.constData();
     const uint16_t shift = u16(h + 30);
@@ -42,23 +43,28 @@ public:
     if (fatCount > uint32_t(sectors)) damaged();
     // The FAT's sectors: 109 in the header, the rest in the DIFAT chain.
     std::vector<uint32_t> fatSectors;
-    for (uint32_t i = 0; i < 109 && fatSectors.size() < fatCount; ++i) fatSectors.push_back(u32(h + 76 + 4 * i));
+    for (uint32_t i = 0; i < 109 && fatSectors.size() < fatCount; ++i)
+      fatSectors.push_back(u32(h + 76 + 4 * i));
     uint32_t dif = u32(h + 68);
     for (uint32_t n = 0; fatSectors.size() < fatCount; ++n) {
       if (dif > kMaxRegularSector || n > fatCount) damaged();
       const char* d = sector(dif);
       const uint32_t perSector = uint32_t(fSector / 4 - 1);
-      for (uint32_t i = 0; i < perSector && fatSectors.size() < fatCount; ++i) fatSectors.push_back(u32(d + 4 * i));
+      for (uint32_t i = 0; i < perSector && fatSectors.size() < fatCount; ++i)
+        fatSectors.push_back(u32(d + 4 * i));
       dif = u32(d + 4 * perSector);
     }
     for (const uint32_t s : fatSectors) {
       const char* f = sector(s);
       for (qsizetype i = 0; i < fSector / 4; ++i) fFat.push_back(u32(f + 4 * i));
     }
-    fDirectory = chain(u32(h + 48), fFat, [&](uint32_t s) { return sector(s); }, fSector, -1);
+    fDirectory = chain(
+        u32(h + 48), fFat, [&](uint32_t s) { return sector(s); }, fSector, -1);
     if (u32(h + 64) > 0 && u32(h + 60) <= kMaxRegularSector) {
-      const QByteArray miniFat = chain(u32(h + 60), fFat, [&](uint32_t s) { return sector(s); }, fSector, -1);
-      for (qsizetype i = 0; i + 4 <= miniFat.size(); i += 4) fMiniFat.push_back(u32(miniFat.constData() + i));
+      const QByteArray miniFat = chain(
+          u32(h + 60), fFat, [&](uint32_t s) { return sector(s); }, fSector, -1);
+      for (qsizetype i = 0; i + 4 <= miniFat.size(); i += 4)
+        fMiniFat.push_back(u32(miniFat.constData() + i));
     }
   }
 
@@ -75,9 +81,11 @@ public:
       const qint64 size = u32(d + 120);
       if (size < fMiniCutoff) {
         const QByteArray mini = miniStream();
-        return chain(start, fMiniFat, [&](uint32_t s) { return miniSector(mini, s); }, 64, size);
+        return chain(
+            start, fMiniFat, [&](uint32_t s) { return miniSector(mini, s); }, 64, size);
       }
-      return chain(start, fFat, [&](uint32_t s) { return sector(s); }, fSector, size);
+      return chain(
+          start, fFat, [&](uint32_t s) { return sector(s); }, fSector, size);
     }
     return {};
   }
@@ -99,7 +107,8 @@ private:
   QByteArray miniStream() {
     if (fMini.isEmpty() && fDirectory.size() >= 128) {
       const char* root = fDirectory.constData();
-      fMini = chain(u32(root + 116), fFat, [&](uint32_t s) { return sector(s); }, fSector, u32(root + 120));
+      fMini = chain(
+          u32(root + 116), fFat, [&](uint32_t s) { return sector(s); }, fSector, u32(root + 120));
     }
     return fMini;
   }
@@ -171,18 +180,21 @@ void checkSharedStrings(const QList<QByteArray>& pieces, const QString& fileName
       o = 0;
     }
     const char* rec = pieces[p].constData();
-    if (pieces[p].size() - o < 3) refuse(QStringLiteral("the workbook is damaged (shared strings)"));
+    if (pieces[p].size() - o < 3)
+      refuse(QStringLiteral("the workbook is damaged (shared strings)"));
     const uint16_t cch = u16(rec + o);
     const uint8_t flags = uint8_t(rec[o + 2]);
     o += 3;
     uint32_t extra = 0;
     if (flags & 0x08) {
-      if (pieces[p].size() - o < 2) refuse(QStringLiteral("the workbook is damaged (shared strings)"));
+      if (pieces[p].size() - o < 2)
+        refuse(QStringLiteral("the workbook is damaged (shared strings)"));
       extra += 4u * u16(rec + o);
       o += 2;
     }
     if (flags & 0x04) {
-      if (pieces[p].size() - o < 4) refuse(QStringLiteral("the workbook is damaged (shared strings)"));
+      if (pieces[p].size() - o < 4)
+        refuse(QStringLiteral("the workbook is damaged (shared strings)"));
       extra += u32(rec + o);
       o += 4;
     }
@@ -206,14 +218,17 @@ void checkSharedStrings(const QList<QByteArray>& pieces, const QString& fileName
     // Rich-text runs and phonetic data that go on in the next record are skipped by the library
     // without looking where that record ends.
     if (extra > 0 && pieces[p].size() - o < qint64(extra))
-      refuse(QStringLiteral("the workbook's shared strings are laid out in a way this reader cannot take"));
+      refuse(QStringLiteral(
+          "the workbook's shared strings are laid out in a way this reader cannot take"));
     if (!skip(extra)) return;
   }
 }
 
 }  // namespace
 
-QByteArray checkedXlsForFreexl(const QByteArray& bytes, const QString& fileName, const WorkbookLimits& limits) {
+QByteArray checkedXlsForFreexl(const QByteArray& bytes,
+                               const QString& fileName,
+                               const WorkbookLimits& limits) {
   CompoundFile file(bytes, fileName);
   QByteArray stream = file.stream(QStringLiteral("Workbook"));
   if (stream.isEmpty()) stream = file.stream(QStringLiteral("Book"));
@@ -233,23 +248,30 @@ QByteArray checkedXlsForFreexl(const QByteArray& bytes, const QString& fileName,
     if (type == 0x00FC || (type == 0x003C && previous == 0x00FC)) sst << QByteArray(d, length);
     if (type != 0x003C) previous = type;
     if (type == 0x0809 && length >= 2) biff8 = u16(d) == 0x0600;
-    if (type == 0x002F) fail(fileName, QStringLiteral("the workbook is encrypted (password protected)"));
+    if (type == 0x002F)
+      fail(fileName, QStringLiteral("the workbook is encrypted (password protected)"));
     // Texts in formats and cells are copied by their stated length.
     bool fits = true;
     if (type == 0x041E)  // FORMAT
-      fits = biff8 ? length >= 4 && textFits(d + 4, length - 4, u16(d + 2)) : length >= 4 && 4 + uint8_t(d[3]) <= length;
+      fits = biff8 ? length >= 4 && textFits(d + 4, length - 4, u16(d + 2))
+                   : length >= 4 && 4 + uint8_t(d[3]) <= length;
     else if (type == 0x0204)  // LABEL
-      fits = length >= 8 && (biff8 ? textFits(d + 8, length - 8, u16(d + 6)) : 8 + u16(d + 6) <= length);
-    if (!fits) fail(fileName, QStringLiteral("the workbook is damaged (a text runs past its record)"));
+      fits = length >= 8 &&
+             (biff8 ? textFits(d + 8, length - 8, u16(d + 6)) : 8 + u16(d + 6) <= length);
+    if (!fits)
+      fail(fileName, QStringLiteral("the workbook is damaged (a text runs past its record)"));
     if (type == 0x0200) {  // DIMENSIONS: 32-bit rows from BIFF8 on, 16-bit before
-      if (length >= 14) cells += double(u32(d + 4)) * double(u16(d + 10));
-      else if (length >= 8) cells += double(u16(d + 2)) * double(u16(d + 6));
+      if (length >= 14)
+        cells += double(u32(d + 4)) * double(u16(d + 10));
+      else if (length >= 8)
+        cells += double(u16(d + 2)) * double(u16(d + 6));
     }
     at += 4 + length;
   }
   if (cells > double(limits.maxCells))
     fail(fileName, QStringLiteral("its sheets state more than %1 cells")
-                       .arg(QLocale(QLocale::English, QLocale::UnitedStates).toString(qlonglong(limits.maxCells))));
+                       .arg(QLocale(QLocale::English, QLocale::UnitedStates)
+                                .toString(qlonglong(limits.maxCells))));
   checkSharedStrings(sst, fileName);
   return XlsWriter::WrapWorkbookStream(stream);
 }
