@@ -193,6 +193,13 @@ TEST_F(WorkbookTest, RefusesDamagedEncryptedAndForeignFiles) {
     }
   }
   try {
+    TWorkbook::Load(workbookFile(QStringLiteral("encrypted-members.xlsx")));
+    ADD_FAILURE() << "loaded";
+  } catch (const EWorkbookError& e) {
+    EXPECT_TRUE(e.Message().contains(QLatin1String("encrypted (password protected)")))
+        << e.Message().toStdString();
+  }
+  try {
     TWorkbook::Load(QStringLiteral("/nonexistent/bom.xlsx"));
     ADD_FAILURE() << "loaded";
   } catch (const EWorkbookError& e) {
