@@ -10,6 +10,7 @@
 #include "assembly/XlsWriter.h"
 
 #include <QLocale>
+#include <QSet>
 
 #include <algorithm>
 #include <cstring>
@@ -240,6 +241,31 @@ QByteArray checkedXlsForFreexl(const QByteArray& bytes,
   uint16_t previous = 0;
   bool biff8 = true;
   double cells = 0;
+  // Per sheet: its stated size, or else the extent of its cells (the library allocates that in a
+  // second pass), and where its LABEL cells stand: their texts are lost to the library's memory
+  // when another cell or a place outside the stated size takes them.
+  bool stated = false;
+  uint32_t rows = 0;
+  uint32_t columns = 0;
+  uint32_t maxRow = 0;
+  uint32_t maxColumn = 0;
+  bool anyCell = false;
+  QSet<uint32_t> labels;
+  const auto endSheet = [&] {
+    if (!stated && anyCell) cells += (double(maxRow) + 1) * (double(maxColumn) + 1);
+    stated = anyCell = false;
+    rows = columns = maxRow = maxColumn = 0;
+    labels.clear();
+  };
+  const auto cell = [&](uint32_t row, uint32_t column, bool label) {
+    anyCell = true;
+    maxRow = std::max(maxRow, row);
+    maxColumn = std::max(maxColumn, column);
+    const uint32_t key = row << 8 | (column & 0xFF);
+    if (labels.contains(key) || (label && stated && (row >= rows || column >= columns)))
+      fail(fileName, QStringLiteral("the workbook is damaged (a cell stands twice or outside its sheet)"));
+    if (label) labels.insert(key);
+  };
   for (qsizetype at = 0; at + 4 <= stream.size();) {
     const uint16_t type = u16(stream.constData() + at);
     const uint16_t length = u16(stream.constData() + at + 2);
@@ -247,7 +273,10 @@ QByteArray checkedXlsForFreexl(const QByteArray& bytes,
     const char* d = stream.constData() + at + 4;
     if (type == 0x00FC || (type == 0x003C && previous == 0x00FC)) sst << QByteArray(d, length);
     if (type != 0x003C) previous = type;
-    if (type == 0x0809 && length >= 2) biff8 = u16(d) == 0x0600;
+    if (type == 0x0809) {
+      endSheet();
+      if (length >= 2) biff8 = u16(d) == 0x0600;
+    }
     if (type == 0x002F)
       fail(fileName, QStringLiteral("the workbook is encrypted (password protected)"));
     // Texts in formats and cells are copied by their stated length.
@@ -261,13 +290,25 @@ QByteArray checkedXlsForFreexl(const QByteArray& bytes,
     if (!fits)
       fail(fileName, QStringLiteral("the workbook is damaged (a text runs past its record)"));
     if (type == 0x0200) {  // DIMENSIONS: 32-bit rows from BIFF8 on, 16-bit before
-      if (length >= 14)
-        cells += double(u32(d + 4)) * double(u16(d + 10));
-      else if (length >= 8)
-        cells += double(u16(d + 2)) * double(u16(d + 6));
+      if (length >= 14) {
+        rows = u32(d + 4);
+        columns = u16(d + 10);
+      } else if (length >= 8) {
+        rows = u16(d + 2);
+        columns = u16(d + 6);
+      }
+      stated = true;
+      cells += double(rows) * double(columns);
     }
+    // Cells: row and column first; MULRK runs from its first column to the one at its end.
+    if ((type == 0x0204 || type == 0x00FD || type == 0x0203 || type == 0x027E || type == 0x0205) &&
+        length >= 4)
+      cell(u16(d), u16(d + 2), type == 0x0204);
+    if (type == 0x00BD && length >= 6)
+      for (uint32_t c = u16(d + 2); c <= u16(d + length - 2); ++c) cell(u16(d), c, false);
     at += 4 + length;
   }
+  endSheet();
   if (cells > double(limits.maxCells))
     fail(fileName, QStringLiteral("its sheets state more than %1 cells")
                        .arg(QLocale(QLocale::English, QLocale::UnitedStates)
