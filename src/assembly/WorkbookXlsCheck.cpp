@@ -290,6 +290,8 @@ QByteArray checkedXlsForFreexl(const QByteArray& bytes,
     if (!fits)
       fail(fileName, QStringLiteral("the workbook is damaged (a text runs past its record)"));
     if (type == 0x0200) {  // DIMENSIONS: 32-bit rows from BIFF8 on, 16-bit before
+      if (stated)  // the library would allocate the sheet again and lose the first
+        fail(fileName, QStringLiteral("the workbook is damaged (a sheet states its size twice)"));
       if (length >= 14) {
         rows = u32(d + 4);
         columns = u16(d + 10);

@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -175,6 +176,11 @@ TEST_F(XlsWriterTest, LibreOfficeReadsTheSameCells) {
       writeTemp(dir, QStringLiteral("lo.xls"), XlsWriter::Write(QList<TWorkbookSheet>{sheet}));
   QProcess p;
   p.setWorkingDirectory(dir.path());
+  // The CSV holds numbers as the program shows them, in its locale: the test's texts are English.
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+  env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+  p.setProcessEnvironment(env);
   // UTF-8 CSV, comma separated, quoted texts.
   p.start(soffice, {QStringLiteral("-env:UserInstallation=file://") +
                         dir.filePath(QStringLiteral("profile")),
