@@ -208,10 +208,11 @@ void checkSharedStrings(const QList<QByteArray>& pieces, const QString& fileName
       o += take * (wide ? 2 : 1);
       left -= take;
       if (left == 0) break;
-      if (++p >= pieces.size()) return;  // the table ends early: the library stops there too
+      // The library copies all that is left of a string from the record that continues it.
       if (++crossings > 1)
         refuse(QStringLiteral("a text of %1 characters spans more records than this reader takes")
                    .arg(QLocale(QLocale::English, QLocale::UnitedStates).toString(cch)));
+      if (++p >= pieces.size()) return;  // never continued: the library never copies the rest
       if (pieces[p].isEmpty()) refuse(QStringLiteral("the workbook is damaged (shared strings)"));
       wide = pieces[p][0] & 0x01;
       o = 1;

@@ -293,6 +293,11 @@ TEST_F(WorkbookTest, HostileXlsIsRefusedBeforeTheLibrarySeesIt) {
          QFile f(workbookFile(QStringLiteral("format-text-past-record.xls")));
          return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
        }(), "a text runs past its record"},
+      // Found by fuzzing: a shared string whose rest is longer than the record continuing it.
+      {"SharedString", [] {
+         QFile f(workbookFile(QStringLiteral("string-continued-past-record.xls")));
+         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+       }(), "spans more records than this reader takes"},
   };
   // clang-format on
   for (const auto& c : cases) {
