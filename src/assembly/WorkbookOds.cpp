@@ -128,7 +128,8 @@ void readTable(QXmlStreamReader& xml, SheetBuilder& sheet) {
           if (!text.isEmpty())
             for (int64_t i = 0; i < n; ++i) {
               cells.append({col + i, text});
-              if (col + i >= 1 << 20) break;  // far past any limit: setCell refuses it
+              if (col + i >= sheet.limits().maxColumns)
+                break;  // past the limit: setCell refuses it
             }
           col += n;
         } else {

@@ -29,6 +29,7 @@ public:
   // row and column from 0; raises beyond the limits when text is non-empty.
   void setCell(int64_t row, int64_t column, const QString& text);
   TWorkbookSheet take();
+  const WorkbookLimits& limits() const { return fLimits; }
 
 private:
   const WorkbookLimits& fLimits;

@@ -264,7 +264,8 @@ QByteArray checkedXlsForFreexl(const QByteArray& bytes,
     maxColumn = std::max(maxColumn, column);
     const uint32_t key = row << 8 | (column & 0xFF);
     if (labels.contains(key) || (label && stated && (row >= rows || column >= columns)))
-      fail(fileName, QStringLiteral("the workbook is damaged (a cell stands twice or outside its sheet)"));
+      fail(fileName,
+           QStringLiteral("the workbook is damaged (a cell stands twice or outside its sheet)"));
     if (label) labels.insert(key);
   };
   for (qsizetype at = 0; at + 4 <= stream.size();) {
@@ -291,7 +292,7 @@ QByteArray checkedXlsForFreexl(const QByteArray& bytes,
     if (!fits)
       fail(fileName, QStringLiteral("the workbook is damaged (a text runs past its record)"));
     if (type == 0x0200) {  // DIMENSIONS: 32-bit rows from BIFF8 on, 16-bit before
-      if (stated)  // the library would allocate the sheet again and lose the first
+      if (stated)          // the library would allocate the sheet again and lose the first
         fail(fileName, QStringLiteral("the workbook is damaged (a sheet states its size twice)"));
       if (length >= 14) {
         rows = u32(d + 4);
