@@ -270,7 +270,7 @@ TdlgPnPImport::TdlgPnPImport(QWidget* parent, bool bottomOnly) : QDialog(parent)
 }
 
 TdlgPnPImport::~TdlgPnPImport() {
-  if (result() == QDialog::Accepted && chkSave->isChecked()) {
+  if (chkSave->isChecked()) {  // on every close, as the box says
     TIniFile ini(ConfigIniPath());
     settings().Save(ini, !fBottomOnly);
   }

@@ -300,6 +300,7 @@ TEST(dlgBOMImport, CorpusBomAppliesToTheImportedPlacements) {
   dlg.mapColumn(1, QStringLiteral("Designator"));
   dlg.mapColumn(2, QStringLiteral("Description"));
   dlg.mapColumn(3, QStringLiteral("Package"));
+  dlg.headerRows()->setValue(1);  // three header words are too few for the analysis to be sure
   dlg.flushTimer();
   EXPECT_EQ(b.Parsed.size(), 281 + 2);  // a row per designator, the header and the empty last row
   script.answers = {mrYes, mrNo};  // save without a mounting style; do not copy the report
