@@ -453,6 +453,7 @@ void AppServer::registerRoutes() {
   registerSearchRoutes();
   registerMaterialRoutes();
   registerProductBrowserRoutes();
+  registerChooserRoutes();
 }
 
 }  // namespace server

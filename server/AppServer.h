@@ -165,6 +165,7 @@ private:
   void registerSearchRoutes();  // the component-search stand-in
   void registerMaterialRoutes();  // the materials catalogue stand-in
   void registerProductBrowserRoutes();
+  void registerChooserRoutes();   // the panel editor's product chooser
   Reply dispatch(const QHttpServerRequest& request);
   static void send(const QHttpServerRequest& request, QTcpSocket* socket, const Reply& reply);
 

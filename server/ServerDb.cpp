@@ -1,4 +1,5 @@
 #include "AppServer.h"
+#include "SeedFrames.h"
 #include "SeedPackages.h"
 #include "SeedPriceLists.h"
 
@@ -394,8 +395,10 @@ void seedDemoCompanies(QSqlDatabase& db, const ServerOptions& options) {
   Exec(db, "INSERT INTO folderproducts VALUES(102, 5)");
   const std::pair<int, int> sequences[] = {{2, 1}, {4, 1}, {5, 100100}, {6, 1}, {15, 1}, {61, 610001}, {63, 1}};
   for (const auto& [seq, next] : sequences) Exec(db, "INSERT INTO sequences VALUES(?, ?)", {seq, next});
-  Exec(db, "INSERT INTO templates VALUES('FrameSet', 1, '<FrameSet name=\"Standard\"/>')");
-  Exec(db, "INSERT INTO templates VALUES('SheetSet', 1, '<SheetSet name=\"Standard\"/>')");
+  // The standard frames for everyone, and the demo company's variant with a frame of its own.
+  Exec(db, "INSERT INTO templates VALUES('FrameSet', 0, ?)", {seededFrameSet(false)});
+  Exec(db, "INSERT INTO templates VALUES('FrameSet', 1, ?)", {seededFrameSet(true)});
+  Exec(db, "INSERT INTO templates VALUES('SheetSet', 0, ?)", {seededSheetSet()});
   Exec(db, "INSERT INTO pricelists VALUES(1, 0, ?)", {seededPriceList(1)});
   Exec(db, "INSERT INTO pricelists VALUES(13, 0, ?)", {seededPriceList(13)});
   Exec(db, "INSERT INTO mixes VALUES(1001, 'MixNo=1001\r\nProducts=100001', 'Standard')");

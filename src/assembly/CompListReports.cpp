@@ -3,6 +3,7 @@
 
 #include "assembly/CompList.h"
 
+#include "assembly/XlsWriter.h"
 #include "board/QelData.h"
 #include "board/QelFeComponent.h"
 #include "platform/Codec1252.h"
@@ -24,8 +25,15 @@ QString valueOf(const QString& entry) {
   return eq < 0 ? QString() : entry.mid(eq + 1);
 }
 
+// The .xls writer unless a test puts another in; a list the format cannot hold produces no file.
 CompList::SheetWriter& sheetWriterSlot() {
-  static CompList::SheetWriter writer;
+  static CompList::SheetWriter writer = [](const QList<QStringList>& cells) {
+    try {
+      return XlsWriter::Write(cells);
+    } catch (const EXlsWriteError&) {
+      return QByteArray();
+    }
+  };
   return writer;
 }
 

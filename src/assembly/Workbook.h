@@ -28,7 +28,7 @@ struct WorkbookLimits {
   double maxRatio = 1000;                      // ... and decompressed : file bytes, past 1 MB
   int maxRows = 100000;                        // rows of one sheet
   int maxColumns = 1024;                       // cells of one row
-  int64_t maxCells = 20000000;                 // non-empty cells of the whole workbook
+  int64_t maxCells = int64_t{1} << 24;         // cells of the whole workbook
 };
 
 // One worksheet: rows of cell texts, indexes from 0 as in the sheet (row 0 is the sheet's first

@@ -51,6 +51,9 @@ QList<TWorkbookSheet> readDelimitedText(const QByteArray& bytes,
                                         const QString& fileName,
                                         const WorkbookLimits& limits);
 
+// Refuses an .xls that libfreexl would read past its buffers or allocate without bound for.
+void checkXlsForFreexl(const QByteArray& bytes, const QString& fileName, const WorkbookLimits& limits);
+
 // A zip member within the limits (size from the directory, ratio to the whole file); raises
 // naming the member when it is missing, damaged, encrypted or too large. Returns an empty
 // array for a missing member when optional is true.

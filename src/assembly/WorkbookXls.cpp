@@ -30,12 +30,16 @@ class FreexlHandle {
 public:
   FreexlHandle(const QString& path, const QString& fileName) {
     const int rc = freexl_open(QFile::encodeName(path).constData(), &fHandle);
-    if (rc != FREEXL_OK) {
+    // Some of libfreexl's failures answer FREEXL_OK without a handle.
+    if (rc != FREEXL_OK || !fHandle) {
       if (fHandle) freexl_close(fHandle);
+      fHandle = nullptr;
       fail(fileName, freexlReason(rc));
     }
   }
-  ~FreexlHandle() { freexl_close(fHandle); }
+  ~FreexlHandle() {
+    if (fHandle) freexl_close(fHandle);
+  }
   FreexlHandle(const FreexlHandle&) = delete;
   FreexlHandle& operator=(const FreexlHandle&) = delete;
   const void* get() const { return fHandle; }
@@ -86,6 +90,7 @@ QList<TWorkbookSheet> readXls(const QByteArray& bytes,
                               const WorkbookLimits& limits) {
   if (isEncryptedPackage(bytes))
     fail(fileName, QStringLiteral("the workbook is encrypted (password protected)"));
+  checkXlsForFreexl(bytes, fileName, limits);
   QTemporaryFile temp;
   if (!temp.open() || temp.write(bytes) != bytes.size() || !temp.flush())
     fail(fileName, QStringLiteral("no temporary copy could be written (%1)").arg(temp.errorString()));

@@ -109,6 +109,11 @@ MemTable* TdmBrowserZIV::GetProductBuildupsByCompany(int32_t CompanyID) {
   return fetch(QStringLiteral("browser/productbuildupsbycompany"), FDMTList, QStringLiteral("BrvCompId"), QString::number(CompanyID));
 }
 
+MemTable* TdmBrowserZIV::GetChooserProducts(int32_t CompanyID) {
+  return fetch(QStringLiteral("browser/chooserproducts"), FDMTList, QStringLiteral("CompanyID"),
+               QString::number(CompanyID));
+}
+
 // --- Product files ----------------------------------------------------------------------------
 
 std::unique_ptr<QBuffer> TdmBrowserZIV::GetProduct(int32_t AProdID) {

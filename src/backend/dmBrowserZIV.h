@@ -33,6 +33,9 @@ public:
   QString GetPreviousSites(int32_t AnId);
   MemTable* GetProductNamesByCompany(int32_t CompanyID);
   MemTable* GetProductBuildupsByCompany(int32_t CompanyID);
+  // The panel editor's product chooser: the company's board products (0: the user's own) with
+  // size, build-up, colours and finish; another company's needs the office right.
+  MemTable* GetChooserProducts(int32_t CompanyID);
 
   // Product files
   std::unique_ptr<QBuffer> GetProduct(int32_t AProdID);      // raises "... not found ..." without one

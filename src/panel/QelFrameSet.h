@@ -98,7 +98,7 @@ std::unique_ptr<TQelShape> ParseMacroShape(const QString& AText);
 
 // The copper coverage of one layer of a panel in percent, drawn at 0.4 mm (HighPrecision) or
 // 1.6 mm a pixel (panelframes: QelFramePlace.cpp).
-double FrameLayerCoverage(const TQelStepContainer& step, int32_t ALayerID, bool HighPrecision);
+double FrameLayerCoverage(TQelStepContainer& step, int32_t ALayerID, bool HighPrecision);
 
 struct TQelFrame {
   int32_t Index = 0;  // the frame's place in the file when read; not stored

@@ -432,10 +432,12 @@ TQelFreeRectChoiceHeuristic TQelMaxRectsBinPack::BinPack(TQelListBox& InputRects
   auto result = PackGreedy(InputRects);
   const bool done = utilization > 1 || FUsedRects.size() == size_t(InputRects.Count() + FLockedCount);
   AThread.Utilization = utilization;
-  AThread.Interrupt = done;
+  // Set, never cleared: a stop requested during the greedy stage must not be lost, or the search
+  // would start with nobody left to end it.
+  if (done || AThread.FirstStageOnly) AThread.Interrupt = true;
   AThread.LockedCount = FLockedCount;
   AThread.Iterations = kRuleCount;
-  if (!done) {
+  if (!AThread.Interrupt) {
     InputRects.SortByAreaAscending();
     AThread.Permutations = double(CountDistinctOrders(InputRects) * AThread.Iterations + AThread.Iterations);
     result = SearchPermutations(InputRects);

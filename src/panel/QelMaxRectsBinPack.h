@@ -40,6 +40,8 @@ public:
   std::atomic<bool> StopOnNewSolution{false};
   std::atomic<int32_t> SolutionsFound{0};
   std::atomic<bool> AllCombinationsTried{false};
+  // Set by a caller without a worker: the packer ends after its greedy stage.
+  bool FirstStageOnly = false;
 
   // Guarded by HandOff.
   std::mutex HandOff;

@@ -77,6 +77,10 @@ int ShowMsg(const QString& text,
   return dispatch(request);
 }
 
+int ShowMsg(const MessageRequest& request) {
+  return dispatch(request);
+}
+
 bool AskYesNo(const QString& text, const QString& caption) {
   MessageRequest request;
   request.text = text;

@@ -28,6 +28,7 @@ struct MessageRequest {
   bool withCancel = false;
   QString caption;       // the window caption; empty: the kind's caption
   int defaultIndex = 0;  // the command button that is the default
+  QString footer;        // a note under the buttons
 };
 using MessageHandler = std::function<int(const MessageRequest&)>;
 
@@ -41,6 +42,8 @@ int ShowMsg(const QString& text,
             const QStringList& buttons = {},
             bool withCancel = false,
             const QString& caption = {});
+// The same for a request made in full (a default button other than the first, a footer).
+int ShowMsg(const MessageRequest& request);
 // A confirmation with Yes and No; true for Yes.
 bool AskYesNo(const QString& text, const QString& caption = {});
 // "Warning", "Error", "Information", "Confirm".

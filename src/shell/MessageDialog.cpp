@@ -127,6 +127,7 @@ int showMessageDialog(const MessageRequest& request) {
     }
     if (i == request.defaultIndex || !defaultButton) defaultButton = button;
   }
+  if (!request.footer.isEmpty()) notes << QString() << withLineFeeds(request.footer);
   if (!notes.isEmpty()) box.setInformativeText(notes.join(QLatin1Char('\n')));
 
   if (results.empty()) {

@@ -1,5 +1,7 @@
 #include "assembly/Workbook.h"
 
+#include "assembly/XlsWriter.h"
+
 #include "TestPaths.h"
 #include "platform/UserFormat.h"
 #include "platform/ZipArchive.h"
@@ -229,6 +231,46 @@ TEST_F(WorkbookTest, EmptyRepeatsCostNothingButTextBeyondTheLimitsIsRefused) {
     SCOPED_TRACE(c.name);
     try {
       TWorkbook::LoadFromBytes(c.bytes, QStringLiteral("h.xlsx"), limits);
+      ADD_FAILURE() << "loaded";
+    } catch (const EWorkbookError& e) {
+      EXPECT_TRUE(e.Message().contains(QLatin1String(c.reason))) << e.Message().toStdString();
+    }
+  }
+}
+
+// What libfreexl would take on trust: sheets that state more cells than memory allows (it
+// allocates every stated cell before reading one), and a sector chain that loops.
+TEST_F(WorkbookTest, HostileXlsIsRefusedBeforeTheLibrarySeesIt) {
+  TWorkbookSheet a;
+  a.Title = QStringLiteral("A");
+  a.Rows = {{"x"}};
+  TWorkbookSheet b = a;
+  b.Title = QStringLiteral("B");
+  const QByteArray good = XlsWriter::Write(QList<TWorkbookSheet>{a, b});
+  ASSERT_EQ(TWorkbook::LoadFromBytes(good, QStringLiteral("g.xls")).SheetCount(), 2);
+
+  QByteArray huge = good;  // each DIMENSIONS record claims 65,536 rows of 256 columns
+  const QByteArray dimensions("\x00\x02\x0E\x00", 4);
+  int patched = 0;
+  for (qsizetype at = huge.indexOf(dimensions); at >= 0; at = huge.indexOf(dimensions, at + 1), ++patched) {
+    huge.replace(at + 8, 4, QByteArray("\x00\x00\x01\x00", 4));
+    huge.replace(at + 14, 2, QByteArray("\x00\x01", 2));
+  }
+  ASSERT_EQ(patched, 2);
+  QByteArray loop = good;  // the stream's first sector points to itself in the FAT
+  const qsizetype fat = 512 + 512 * qsizetype(uchar(good[76]) | uchar(good[77]) << 8);
+  loop.replace(fat, 4, QByteArray(4, '\0'));
+  // clang-format off
+  const struct { const char* name; QByteArray bytes; const char* reason; } cases[] = {
+      {"StatedCells", huge, "its sheets state more than 16,777,216 cells"},
+      {"ChainLoop",   loop, "damaged"},
+      {"Truncated",   good.left(1024), "damaged"},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      TWorkbook::LoadFromBytes(c.bytes, QStringLiteral("h.xls"));
       ADD_FAILURE() << "loaded";
     } catch (const EWorkbookError& e) {
       EXPECT_TRUE(e.Message().contains(QLatin1String(c.reason))) << e.Message().toStdString();

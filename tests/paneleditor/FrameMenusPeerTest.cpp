@@ -1,6 +1,8 @@
 // The frame manager's aperture macros flashed once each in a small Gerber file and drawn by gerbv:
 // every macro must read without complaint and leave ink on the picture.
 
+#include "board/QelShapes.h"
+#include "panel/QelFrameSet.h"
 #include "paneleditor/FrameMenus.h"
 
 #include <gtest/gtest.h>
@@ -77,5 +79,24 @@ TEST(FrameMenus, EveryMacroRendersInGerbv) {
     const QImage img(png);
     ASSERT_FALSE(img.isNull());
     EXPECT_GT(inkPixels(img), 50);
+  }
+}
+
+// The same definitions read back by our own shape reader, at the sizes they were written with.
+TEST(FrameMenus, EveryMacroMakesAShape) {
+  // clang-format off
+  const struct { double w, h; } sizes[] = {  // the extent in millimetres
+      {16.6, 7.5}, {13.875, 6}, {10.65, 4.5}, {13.8, 1.8}, {2.232, 2.232}, {2.232, 2.232}, {2.232, 2.232},
+      {8.5, 8.5}, {8.5, 8.5}, {5.334, 5.334}, {2.945, 2.945}, {4.5, 4.5}, {5.3848, 5.3848},
+  };
+  // clang-format on
+  ASSERT_EQ(std::size(sizes), size_t(FrameMacros().size()));
+  for (int i = 0; i < FrameMacros().size(); ++i) {
+    SCOPED_TRACE(FrameMacros()[i].Caption.toStdString());
+    const std::unique_ptr<TQelShape> shape = ParseMacroShape(FrameMacros()[i].Text);
+    ASSERT_TRUE(shape);
+    const TQelBox box = shape->CalculateBoundingBox();
+    EXPECT_NEAR(box.GetWidth() / 1e6, sizes[i].w, 0.01);
+    EXPECT_NEAR(box.GetHeight() / 1e6, sizes[i].h, 0.01);
   }
 }

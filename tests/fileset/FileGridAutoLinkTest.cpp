@@ -1,0 +1,260 @@
+// Automatic linking: the passes over the names, the read-me file, the link filters, and real
+// customers' sets from the corpus.
+
+#include "fileset/FileGrid.h"
+
+#include "FileGridKit.h"
+#include "TestPaths.h"
+#include "fileset/FileGridText.h"
+#include "fileset/LinkFilters.h"
+#include "platform/ScriptedMessages.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+using namespace Qt::StringLiterals;
+using namespace filegridkit;
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+QT_END_NAMESPACE
+
+namespace {
+
+QByteArray contentFor(const QString& name) {
+  const QString ext = name.section(u'.', -1).toUpper();
+  if (ext == u"TXT"_s || ext == u"DRL"_s || ext == u"XLN"_s) return kDrill;
+  if (ext == u"PDF"_s) return "%PDF-1.4\n";
+  if (ext == u"DOC"_s || ext == u"README"_s) return "Just some words\r\n";
+  return kGerberX;
+}
+
+// A set of files with the given names, linked automatically by the names.
+struct AutoSet {
+  TFileGrid grid;
+  LinkRecorder owner;
+  explicit AutoSet(const QStringList& names) {
+    owner.attach(grid);
+    grid.SetNameLinking(true);
+    for (const QString& n : names) grid.AddFile(n, buffer(contentFor(n)));
+  }
+  QList<int32_t> link() {
+    ScriptedMessages quiet;  // nothing may be asked
+    grid.PerformLinking(true);
+    return layers();
+  }
+  QList<int32_t> layers() const {
+    QList<int32_t> l;
+    for (qsizetype i = 0; i < grid.FileCount(); ++i) l << grid.Files(i)->Layer().ID;
+    return l;
+  }
+};
+
+TEST(FileGridAutoLink, ProtelExtensionsLinkEveryFile) {
+  AutoSet set({u"board.GTL"_s, u"board.GBL"_s, u"board.GTS"_s, u"board.GBS"_s, u"board.GTO"_s,
+               u"board.GBO"_s, u"board.GKO"_s, u"board.G1"_s, u"board.G2"_s, u"board.TXT"_s});
+  EXPECT_EQ(set.link(), QList<int32_t>({1280, 1281, 768, 1024, 769, 1025, 260, 1282, 1283, 512}));
+  EXPECT_EQ(set.grid.LastPass(), 1);
+  EXPECT_EQ(set.grid.LinkScore(false), 100);
+  EXPECT_EQ(set.grid.NameLinkText(), u"Linked by Protel file names"_s);
+}
+
+TEST(FileGridAutoLink, SmallSetsByTheirNames) {
+  // clang-format off
+  const struct { const char* name; QStringList files; QList<int32_t> layers; } cases[] = {
+      {"SideWordsAloneAreOuterCopper", {u"top.gbr"_s, u"bottom.gbr"_s}, {1280, 1281}},
+      {"MasksOnBothSides", {u"x_top.gbr"_s, u"x_bot.gbr"_s, u"x_mask_top.gbr"_s, u"x_mask_bot.gbr"_s},
+       {1280, 1281, 768, 1024}},
+      // Four drill files guessed 512 go to four drill layers.
+      {"FourDrills", {u"top.gbr"_s, u"bottom.gbr"_s, u"a.drl"_s, u"b.drl"_s, u"c.drl"_s, u"d.drl"_s},
+       {1280, 1281, 512, 513, 514, 515}},
+      // A lone mask without a side goes on the top when outer copper is only on the bottom.
+      {"LoneMaskGoesOnTop", {u"bottom.gbr"_s, u"mask.gbr"_s}, {1281, 768}},
+      // Numbered in numeric order, not as texts (1, 10, 11, 2, ...). Masks and legends keep the
+      // set from looking like one style only.
+      {"ElevenNumberedCopperLayers",
+       {u"L1.gbr"_s, u"L2.gbr"_s, u"L3.gbr"_s, u"L4.gbr"_s, u"L5.gbr"_s, u"L6.gbr"_s, u"L7.gbr"_s,
+        u"L8.gbr"_s, u"L9.gbr"_s, u"L10.gbr"_s, u"L11.gbr"_s, u"mask_top.gbr"_s,
+        u"mask_bot.gbr"_s, u"silk_top.gbr"_s, u"silk_bot.gbr"_s},
+       {1280, 1282, 1283, 1284, 1285, 1286, 1287, 1288, 1289, 1290, 1281, 768, 1024, 769, 1025}},
+      // Documents are linked as documentation by their extension.
+      {"Documents", {u"top.gbr"_s, u"bottom.gbr"_s, u"spec.pdf"_s}, {1280, 1281, 128}},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    AutoSet set(c.files);
+    EXPECT_EQ(set.link(), c.layers);
+  }
+}
+
+TEST(FileGridAutoLink, TwoFilesWithOneGuessCountOnceAndTheLaterWins) {
+  AutoSet set({u"top.gbr"_s, u"top_copy.gbr"_s, u"bottom.gbr"_s});
+  set.grid.SetNameLinking(false);  // take the steps one by one
+  set.grid.AnalyzeNames(0);
+  set.grid.ResolveLayers(false);
+  set.grid.GuessLayerIDs();
+  set.grid.Files(1)->GuessedLayerId = 1280;
+  set.grid.Files(0)->GuessedLayerId = 1280;
+  set.grid.Files(2)->GuessedLayerId = 1281;
+  EXPECT_EQ(set.grid.LinkScore(true), 67);  // two distinct of three
+  set.grid.LinkGuessedLayers();
+  EXPECT_EQ(set.layers(), QList<int32_t>({-1, 1280, 1281}));
+}
+
+TEST(FileGridAutoLink, ThreeMasksGetNoGuessFromTheStyle) {
+  AutoSet set({u"top.gbr"_s, u"bottom.gbr"_s, u"mask_top.gbr"_s, u"mask_bot.gbr"_s, u"mask_x.gbr"_s});
+  set.grid.AnalyzeNames(0);
+  for (qsizetype i = 2; i < 5; ++i) set.grid.Files(i)->Style = lySolder;
+  set.grid.GuessLayerIDs();
+  for (qsizetype i = 2; i < 5; ++i) EXPECT_LE(set.grid.Files(i)->GuessedLayerId, 0) << i;
+}
+
+TEST(FileGridAutoLink, X2FunctionOnlyAmongTheFirstElevenLines) {
+  const QByteArray x2 = "%TF.FileFunction,Soldermask,Bot*%\r\n";
+  QByteArray ten;
+  for (int i = 0; i < 10; ++i) ten += "G04 comment*\r\n";
+  AutoSet set({});
+  set.grid.AddFile(u"inline11.gbr"_s, buffer(ten + x2 + kGerberX));
+  set.grid.AddFile(u"inline12.gbr"_s, buffer(ten + "G04 one more*\r\n" + x2 + kGerberX));
+  set.grid.AnalyzeNames(0);
+  EXPECT_EQ(set.grid.Files(0)->GuessedLayerId, 1024);
+  EXPECT_EQ(set.grid.Files(0)->AnalyzedString, u"TF.FileFunction,Soldermask,Bot*"_s);
+  EXPECT_NE(set.grid.Files(1)->GuessedLayerId, 1024);
+}
+
+TEST(FileGridAutoLink, FiltersWhenNamesSayTooLittle) {
+  // 17 of 35 image files guessed (49%): the user is asked; 17 of 34 (50%) is enough.
+  QStringList names{u"top.gbr"_s};
+  for (int i = 0; i < 16; ++i) names << u"drill%1.drl"_s.arg(QChar(u'a' + i));
+  const QStringList letters{u"Q"_s, u"X"_s, u"Z"_s, u"J"_s, u"W"_s, u"Y"_s};
+  for (int i = 0; i < 18; ++i) names << u"QX"_s + letters[i % 6] + letters[i / 6] + u"Z.gbr"_s;
+  for (int images : {35, 34}) {
+    SCOPED_TRACE(images);
+    AutoSet set(names.mid(0, images));
+    ScriptedMessages messages(images == 35 ? std::initializer_list<int>{mrNo}
+                                           : std::initializer_list<int>{});
+    set.grid.PerformLinking(false);
+    EXPECT_EQ(messages.texts(),
+              images == 35 ? QStringList{u"Autolink by filename was only able to link 49% of the "
+                                         u"files. Do you want to try linking with link filters?"_s}
+                           : QStringList{});
+  }
+}
+
+TEST(FileGridAutoLink, BrenvikFilterLinksWithoutNameAnalysis) {
+  AutoSet set({u"x.gtl"_s, u"x.gbl"_s, u"strange.gbr"_s});
+  set.grid.RefreshFilters();  // offline: the built-in list
+  set.grid.Filters()->SelectFilter(u"Brenvik"_s);
+  ASSERT_EQ(set.grid.FilterName(), u"Brenvik"_s);
+  ScriptedMessages messages;
+  set.grid.PerformLinking(true);
+  EXPECT_EQ(set.grid.NameLinkText(), u"Brenvik Link filter used"_s);
+  EXPECT_EQ(set.grid.LastPass(), -1);
+  for (qsizetype i = 0; i < set.grid.FileCount(); ++i)
+    EXPECT_EQ(set.grid.Files(i)->AnalyzedString, QString()) << i;
+}
+
+TEST(FileGridAutoLink, ReadMeListsTheLayers) {
+  AutoSet set({u"f1.art"_s, u"f2.art"_s, u"f3.art"_s, u"f4.art"_s});
+  set.grid.AddFile(
+      u"layers.txt"_s,
+      buffer("Files of the board\r\nf1.art : component side copper\r\nf2.art : solder side "
+             "copper\r\nf3.art : solder mask component side\r\nf4.art : silkscreen component "
+             "side\r\n"));
+  ASSERT_EQ(set.grid.Files(4)->FileType(), ftText);
+  set.link();
+  EXPECT_EQ(set.grid.LastPass(), 7);
+  EXPECT_EQ(set.grid.NameLinkText(), u"Linking found in file: layers.txt"_s);
+  EXPECT_EQ(set.layers(), QList<int32_t>({1280, 1281, 768, 769, -1}));
+}
+
+TEST(FileGridAutoLink, TextHelpers) {
+  EXPECT_EQ(TrimSymbols(u"__A__B-C--"_s), u"AB-C"_s);
+  EXPECT_EQ(TrimSymbols(u"A_B"_s), u"A_B"_s);
+  EXPECT_EQ(FirstNumber(u"L12-3"_s), u"12"_s);
+  EXPECT_EQ(NumberGroups(u"a1b22c333"_s), QStringList({u"1"_s, u"22"_s, u"333"_s}));
+  TImportFile f(1, u"x.drl"_s, ftDrill, buffer("M48"));
+  EXPECT_TRUE(FindDrillSpan(u"DRILL_3_1"_s, f));
+  EXPECT_EQ(f.DrillStart, 1);
+  EXPECT_EQ(f.DrillEnd, 3);
+  EXPECT_FALSE(FindDrillSpan(u"D1-2-3"_s, f));
+  EXPECT_FALSE(FindDrillSpan(u"D1-99"_s, f));
+  // Long numbers go after the trim: the blank before them stays.
+  EXPECT_EQ(StripReadMeNoise(u"GERBER FILE: TOP COPPER 20241214"_s), u"TOP COPPER "_s);
+}
+
+// ---- real sets ----------------------------------------------------------------------------------
+
+struct CorpusCase {
+  const char* name;
+  const char* folder;
+  std::map<QString, int32_t> expected;  // by file name; files not listed must stay unlinked
+  const char* linkText = "Linked by file names";
+  bool asksForFilters = false;  // the names linked less than half: answered No
+};
+
+class FileGridCorpus : public testing::TestWithParam<CorpusCase> {};
+
+TEST_P(FileGridCorpus, LinksAsTheFilesSay) {
+  const CorpusCase& c = GetParam();
+  const QDir dir(corpusDir() + u"/gerbv/example/"_s + QString::fromLatin1(c.folder));
+  if (!dir.exists()) GTEST_SKIP() << "corpus missing";
+  TFileGrid grid;
+  LinkRecorder owner;
+  owner.attach(grid);
+  grid.SetNameLinking(true);
+  QStringList files;
+  for (const QString& n : dir.entryList(QDir::Files, QDir::Name)) files << dir.filePath(n);
+  ScriptedMessages messages;
+  if (c.asksForFilters) messages.add(mrNo);
+  grid.AddFiles(files);
+  for (qsizetype i = 0; i < grid.FileCount(); ++i) {
+    const TImportFile& f = *grid.Files(i);
+    const auto it = c.expected.find(f.Name());
+    EXPECT_EQ(f.Layer().ID, it == c.expected.end() ? -1 : it->second) << f.Name().toStdString();
+  }
+  EXPECT_EQ(grid.NameLinkText(), QString::fromLatin1(c.linkText));
+}
+
+// What each file is was read from the files and the folders' read-me texts. Where the rules of
+// the names cannot know better, the expectation says what they give and why.
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(, FileGridCorpus, testing::Values(
+    // Protel extensions. Known misses: the drill drawing (GD1), drill guide (GG1) and mechanical
+    // layers (GM1, GM2) have no layer in the rules; the binary .DRL is no image file.
+    CorpusCase{"ProtelPnp", "protel-pnp",
+               {{u"SE_SG_IF_V2.GTL"_s, 1280}, {u"SE_SG_IF_V2.GBL"_s, 1281},
+                {u"SE_SG_IF_V2.GTS"_s, 768},  {u"SE_SG_IF_V2.GBS"_s, 1024},
+                {u"SE_SG_IF_V2.GTO"_s, 769},  {u"SE_SG_IF_V2.GBO"_s, 1025},
+                {u"SE_SG_IF_V2.TXT"_s, 512},
+                {u"Assembly_Drawings.pdf"_s, 128}, {u"Final_Artwork_Prints.pdf"_s, 128}},
+               "Linked by Protel file names"},
+    // OrCAD extensions. Known misses: the assembly drawings .ast/.asb match no rule; the drill
+    // drawing .drd is the set's only drawing and no outline exists, so the rules take it as the
+    // outline (260).
+    CorpusCase{"Orcad", "orcad",
+               {{u"rs232_cm.top"_s, 1280}, {u"rs232_cm.bot"_s, 1281}, {u"rs232_cm.smt"_s, 768},
+                {u"rs232_cm.smb"_s, 1024}, {u"rs232_cm.sst"_s, 769}, {u"rs232_cm.ssb"_s, 1025},
+                {u"rs232_cm.drd"_s, 260}, {u"thruhole.tap"_s, 512}}},
+    // German names counted from 0 (l0..l5, gnd, pow, pow3, sieb = legend, stp = mask). Known
+    // misses: the numbers (0 and the 1 on sieb1 and stp1) give no consistent copper numbering, so
+    // only l1 links (as the outer top its number 1 gives); "SIEB" and "STP" are no words of the
+    // rules; d1 is the only drawing and becomes the outline. The four drill programs link.
+    CorpusCase{"Ekf2", "ekf2",
+               {{u"l1.grb"_s, 1280}, {u"d1.grb"_s, 260}, {u"drill0.exc"_s, 512},
+                {u"drill1.exc"_s, 513}, {u"drill20.exc"_s, 514}, {u"drill30.exc"_s, 515}},
+               "Linked by file names", true},
+    // gEDA names. Known miss: the inner groups (group1 ground, group2) carry no style word; the
+    // fab drawing is the only drawing and becomes the outline.
+    CorpusCase{"Hellboard", "hellboard",
+               {{u"hellboard.front.gbr"_s, 1280}, {u"hellboard.back.gbr"_s, 1281},
+                {u"hellboard.fab.gbr"_s, 260}, {u"hellboard.plated-drill.cnc"_s, 512}}},
+    CorpusCase{"Nollezappare", "nollezappare",
+               {{u"AssemblyTop.gdo"_s, 150}, {u"EtchLayer2Bottom.gdo"_s, 1281},
+                {u"ThruHolePlated.ncd"_s, 512}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
+
+}  // namespace
