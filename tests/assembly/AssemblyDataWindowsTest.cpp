@@ -348,3 +348,26 @@ TEST(dlgBOMImport, GridMenuCommands) {
   dlg.deleteParsedRow(1);
   EXPECT_EQ(b.Parsed.size(), rows - 1);
 }
+
+TEST(AssemblyDataExecute, KnownLayoutsAndRefusedWarningsOpenNoDialog) {
+  ScriptedAnswers script;
+  QFile kicad(testDataDir() + QStringLiteral("/cadreaders/pnp/pptKicad.txt"));
+  ASSERT_TRUE(kicad.open(QIODevice::ReadOnly));
+  TCompLayers lays;
+  EXPECT_EQ(TdlgPnPImport::Execute(kicad, lays, TQelPoint(100000000, 100000000), false, false), 3);
+  EXPECT_TRUE(lays.NewTop && lays.NewBottom);
+  EXPECT_TRUE(script.asked.isEmpty());
+
+  // No placement data yet: the warning comes first, and No ends the import.
+  TCompLayers none;
+  QString fn = QStringLiteral("x");
+  script.answers = {mrNo};
+  EXPECT_EQ(TdlgBOMImport::Execute(nullptr, none, TQelPoint(0, 0), fn, false), -1);
+  EXPECT_TRUE(fn.isEmpty());
+  ASSERT_EQ(script.asked.size(), 1);
+  EXPECT_TRUE(script.asked.at(0).startsWith(QStringLiteral("You have not imported Pick and Place data.")));
+  // An undefined outline asks next.
+  script.answers = {mrNo};
+  EXPECT_EQ(TdlgBOMImport::Execute(nullptr, lays, TQelPoint(INT32_MAX, 0), fn, false), -1);
+  EXPECT_TRUE(script.asked.last().startsWith(QStringLiteral("You have not defined the outline (contour) of the board.")));
+}
