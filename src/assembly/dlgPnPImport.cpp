@@ -26,6 +26,7 @@
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -245,7 +246,14 @@ TdlgPnPImport::TdlgPnPImport(QWidget* parent, bool bottomOnly) : QDialog(parent)
   for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{rbUnit[0], rbUnit[1], rbUnit[2], rbUnit[3],
                                                                     rbCW, chkRot, chkFlip})
     connect(b, &QAbstractButton::toggled, this, [this] { BuildXyr(); });
-  connect(memSource, &QPlainTextEdit::textChanged, this, [this] { ParseSource(); });
+  // Typing in a long file would re-split it on every key: the split waits for a pause.
+  auto* memoTimer = new QTimer(this);
+  memoTimer->setSingleShot(true);
+  memoTimer->setInterval(300);
+  connect(memoTimer, &QTimer::timeout, this, [this] { ParseSource(); });
+  connect(memSource, &QPlainTextEdit::textChanged, this, [this, memoTimer] {
+    if (!fLoading) memoTimer->start();
+  });
   connect(gridWidths, &QTableWidget::cellChanged, this, [this] { ParseSource(); });
   connect(gridParsed, &QTableWidget::cellChanged, this, [this](int r, int c) {
     if (fLoading || r < 1 || r > fParsed.size()) return;
