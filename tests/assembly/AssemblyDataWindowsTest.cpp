@@ -8,6 +8,7 @@
 #include "assembly/dlgPnPImport.h"
 #include "assembly/fraCompList.h"
 #include "platform/AppPaths.h"
+#include "platform/IniFile.h"
 #include "platform/Messages.h"
 
 #include <gtest/gtest.h>
@@ -384,4 +385,34 @@ TEST(AssemblyDataExecute, KnownLayoutsAndRefusedWarningsOpenNoDialog) {
   EXPECT_EQ(TdlgBOMImport::Execute(nullptr, lays, TQelPoint(INT32_MAX, 0), fn, false), -1);
   EXPECT_TRUE(script.asked.last().startsWith(
       QStringLiteral("You have not defined the outline (contour) of the board.")));
+}
+
+TEST(dlgBOMImport, StoredMappingLabelsColumnsUnlessAHeaderDecides) {
+  ScriptedAnswers script;
+  {
+    TIniFile ini(ConfigIniPath());
+    BomImport::EraseSettings(ini);
+    ini.WriteString(QStringLiteral("BOMImport"), QStringLiteral("DesCol"), QStringLiteral("3"));
+  }
+  QTemporaryDir dir;
+  const QString plain = dir.filePath(QStringLiteral("plain.txt"));
+  QFile f(plain);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("10k\t0603\tR1\n1u\t0805\tC1\n");
+  f.close();
+  TdlgBOMImport dlg;
+  dlg.saveBox()->setChecked(false);
+  dlg.SetFileName(plain);
+  EXPECT_EQ(dlg.Bom().SourceColumnOf(1), 3);
+  dlg.flushTimer();
+  EXPECT_EQ(dlg.Bom().Parsed.at(1).at(1), QStringLiteral("R1"));
+
+  const QString headed = dir.filePath(QStringLiteral("headed.txt"));
+  QFile h(headed);
+  ASSERT_TRUE(h.open(QIODevice::WriteOnly));
+  h.write("Qty\tValue\tPackage\tDesignator\tDescription\n2\t10k\t0603\tR1,R2\tResistor\n");
+  h.close();
+  dlg.SetFileName(headed);
+  EXPECT_EQ(dlg.Bom().SourceColumnOf(1), 4);
+  EXPECT_EQ(dlg.Bom().SourceColumnOf(4), 2);
 }
