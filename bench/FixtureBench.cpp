@@ -2,13 +2,12 @@
 // of 4 copper layers x 300,000 pads 50 ms; 5,000 pins placed with their spacing checks (an
 // import) 2 s; moving, turning and flipping a board of 1,000,000 features 300 ms each; a fixture
 // rebuild that does not move the board 20 ms.
-#include "fixtures/VelkorJigModel.h"
-
 #include "board/QelData.h"
 #include "board/QelFeItems.h"
 #include "board/QelFeSegment.h"
 #include "board/QelShapes.h"
 #include "fixtures/FixtureGeometry.h"
+#include "fixtures/VelkorJigModel.h"
 
 #include <benchmark/benchmark.h>
 
@@ -49,7 +48,8 @@ std::unique_ptr<TQelBoard> padBoard(int layers, int pads) {
     padShape->CalculateBoundingBox();
     TQelShape* shape = l.FShapes.GetOrAddShape(std::move(padShape));
     for (int i = 0; i < pads; ++i) {
-      auto pad = std::make_unique<TQelFePadItem>(TQelPoint((i % side) * 500000 + 250000, (i / side) * 500000 + 250000), shape);
+      auto pad = std::make_unique<TQelFePadItem>(
+          TQelPoint((i % side) * 500000 + 250000, (i / side) * 500000 + 250000), shape);
       pad->CalculateBoundingBox();
       l.AddFeature(std::move(pad));
     }
@@ -63,7 +63,8 @@ void BM_FixtureFindPinSite(benchmark::State& state) {
   TVelkorJigModel m;
   m.SetBoard(board.get());
   std::mt19937 rnd(7);
-  const int32_t size = board->Step()->FLayers.GetFirstItemWithLayerID(256)->CalculateBoundingBox(false).GetWidth();
+  const int32_t size =
+      board->Step()->FLayers.GetFirstItemWithLayerID(256)->CalculateBoundingBox(false).GetWidth();
   std::uniform_int_distribution<int32_t> at(kMm, size - kMm);
   m.FindPinSite(TQelBox::CreateCentered(100000, {250000, 250000}), 1);  // builds the index once
   for (auto _ : state) {
@@ -76,6 +77,27 @@ void BM_FixtureFindPinSite(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FixtureFindPinSite)->Unit(benchmark::kMillisecond);
+
+// A click and the pin it places, as the user works: placing a pin must not cost the next click
+// a new index of the large copper layers.
+void BM_FixtureClickAndPlace(benchmark::State& state) {
+  auto board = padBoard(4, 300000);
+  TVelkorJigModel m;
+  m.SetBoard(board.get());
+  m.fLoading = true;
+  int i = 0;
+  for (auto _ : state) {
+    const TQelPoint p((i % 90) * 3000000 + 250000, (i / 90) * 3000000 + 250000);
+    ++i;
+    const TPinSite site = m.FindPinSite(TQelBox::CreateCentered(100000, p), 1);
+    if (site.Result != TPinSiteResult::Found ||
+        !m.AddPin(m.PinRequest(ptR100, site.Point, site.HoleText))) {
+      state.SkipWithError("no pin placed");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_FixtureClickAndPlace)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 // The first click after the board moved: the index of the searched layer is built again.
 void BM_FixtureFindPinSiteFirstClick(benchmark::State& state) {

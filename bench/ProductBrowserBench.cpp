@@ -65,6 +65,24 @@ void BM_ProductBrowser_Fill(benchmark::State& state) {
 }
 BENCHMARK(BM_ProductBrowser_Fill)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
+// The same from the answers' JSON texts, as they arrive from the server.
+void BM_ProductBrowser_FillFromJson(benchmark::State& state) {
+  const auto [products, shares] = folderAnswer(int(state.range(0)));
+  const QByteArray productsJson = products.ToJsonText();
+  const QByteArray sharesJson = shares.ToJsonText();
+  TdmAccessZIV access;
+  ProductBrowser browser(access);
+  browser.resize(500, 800);
+  browser.show();
+  for (auto _ : state) {
+    browser.Fill(MemTable::FromJsonText(productsJson), MemTable::FromJsonText(sharesJson));
+    browser.productView()->doItemsLayout();
+    benchmark::DoNotOptimize(browser.grab());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ProductBrowser_FillFromJson)->Arg(10000)->Unit(benchmark::kMillisecond);
+
 void BM_TPrtPackInfo_PDFPackList(benchmark::State& state) {
   TPrtPackInfo info;
   info.Number = QStringLiteral("900001");

@@ -100,6 +100,12 @@ const char* const kSchema[] = {
     "CREATE TABLE IF NOT EXISTS stencilframes(id INTEGER PRIMARY KEY, ownerid INTEGER, name TEXT, "
     "sizex REAL, sizey REAL, defthickness INTEGER, defreduction INTEGER, frametypeid INTEGER, "
     "active INTEGER, licensed INTEGER, file BLOB)",
+    // What the browser's folder lists look up per product: without these a folder of 10,000
+    // products takes the server tens of seconds.
+    "CREATE INDEX IF NOT EXISTS folderproducts_product ON folderproducts(productid)",
+    "CREATE INDEX IF NOT EXISTS positions_product ON positions(productid)",
+    "CREATE INDEX IF NOT EXISTS shares_product ON shares(productnumber)",
+    "CREATE INDEX IF NOT EXISTS manufbatches_product ON manufbatches(productid)",
 };
 
 struct SeedUser {

@@ -28,10 +28,12 @@ struct TPasteRename {
 };
 constexpr TPasteRename kPaste[] = {{"-02.pma", "-pt.gbr", 775}, {"-13.pma", "-pb.gbr", 1031}, {"-20.pma", "-pb.gbr", 1031}};
 
-// The size that counts for the very-small-aperture rule; negative for shapes that have none.
-int64_t apertureSize(TQelShape& s) {
+// The size that counts for the very-small-aperture rule; negative for shapes without extent
+// (a font's box is cleared).
+int64_t apertureSize(const TQelShape& s) {
   if (const auto* d = dynamic_cast<const TQelShDonut*>(&s)) return int64_t(d->Width()) - d->Inner();
-  const TQelBox b = s.CalculateBoundingBox();
+  const TQelBox& b = s.BoundBox;
+  if (b.W > b.E || b.S > b.N) return -1;
   return std::min(int64_t(b.E) - b.W, int64_t(b.N) - b.S);
 }
 
@@ -192,6 +194,7 @@ void TManuf::CheckBoardLayers() {
           continue;
         }
         const int64_t size = apertureSize(*s);
+        if (size < 0) continue;
         smallest = smallest < 0 ? size : std::min(smallest, size);
         if (size < limit) small += QString::number(s->Tag()) + QLatin1Char(',');
       }
@@ -337,8 +340,9 @@ void TManuf::CheckSolderMaskOpenings() {
       if (findAt(maskPads, pad->Location(), 100)) continue;
       if (const TQelFeature* hole = findAt(holes, pad->Location(), 100)) {
         const TQelShape* hs = hole->Shape();
-        const TQelBox hb = hs ? const_cast<TQelShape*>(hs)->CalculateBoundingBox() : TQelBox();
-        if (int64_t(hb.E) - hb.W <= 700000) continue;
+        const auto* tool = dynamic_cast<const TQelShDrillTool*>(hs);
+        const int64_t width = tool ? tool->Width() : hs ? int64_t(hs->BoundBox.E) - hs->BoundBox.W : 0;
+        if (width <= 700000) continue;
       }
       if (++padFindings <= 15)
         fMsgs << QStringLiteral("Warning: Possible missing SM opening for PAD on ") + catalogue + QStringLiteral(" at: ") +
