@@ -414,18 +414,21 @@ TEST(FileGridRar, StoredRar4ArchivesAreReadInMemory) {
       << listed.toStdString();
   EXPECT_TRUE(QString::fromLatin1(lsar.readAllStandardOutput()).contains(u"drill.drl"_s));
 
-  const QStringList tempBefore = QDir::temp().entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+  // A temporary folder of its own, to see that nothing goes through it.
+  QTemporaryDir temp;
+  const QByteArray oldTemp = qgetenv("TMPDIR");
+  qputenv("TMPDIR", temp.path().toLocal8Bit());
   ScriptedMessages messages;
   TFileGrid grid;
   grid.AddFiles(QStringList{dir.path(u"board.rar"_s)});
+  EXPECT_TRUE(QDir(temp.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+  qputenv("TMPDIR", oldTemp);
   EXPECT_EQ(names(grid),
             QStringList({u"top.gbr"_s, u"D2-drill.drl"_s, u"drill.drl"_s, u"escape.gbr"_s}));
   EXPECT_EQ(grid.Files(0)->Stream().data(), kGerberX);
   EXPECT_EQ(grid.Files(2)->Stream().data(), kDrill);
   EXPECT_EQ(grid.ZipName(), u"board"_s);
   EXPECT_TRUE(messages.texts().isEmpty());
-  // Nothing went through the temporary folder.
-  EXPECT_EQ(QDir::temp().entryList(QDir::AllEntries | QDir::NoDotAndDotDot), tempBefore);
 
   // A damaged archive shows its error and adds nothing.
   QByteArray bytes = dir.read(u"board.rar"_s);
