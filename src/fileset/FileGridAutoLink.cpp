@@ -520,8 +520,19 @@ void TFileGrid::GuessLayerIDs() {
     programs = programs || fList[i]->FileType() == ftDrill || fList[i]->FileType() == ftExcellon;
   const bool gerberDrills = fList.CountGerberDrillFiles() > 0;
   const int32_t layers = fList.LayerCount;
-  const auto styleCount = [&](TLayerStyle st) {
-    return static_cast<qsizetype>(fList.IndexOfStyles(st).size());
+  // Counted once: guessing changes no style these counts look at, and a hostile archive can hold
+  // thousands of files.
+  QHash<int, qsizetype> styles;
+  QHash<int32_t, int32_t> innerNumbers;
+  for (qsizetype i = 0; i < fList.Count(); ++i) {
+    const TImportFile& f = *fList[i];
+    ++styles[f.Style];
+  }
+  const auto styleCount = [&](TLayerStyle st) { return styles.value(st); };
+  const auto innerCount = [&](int32_t n) {
+    auto it = innerNumbers.find(n);
+    if (it == innerNumbers.end()) it = innerNumbers.insert(n, fList.CountLayerNuOfIL(n));
+    return *it;
   };
   for (qsizetype i = 0; i < fList.Count(); ++i) {
     TImportFile& f = *fList[i];
@@ -529,7 +540,7 @@ void TFileGrid::GuessLayerIDs() {
     const bool top = f.Side == lsTop, bottom = f.Side == lsBottom;
     const int32_t n = f.LayerNumber;
     const auto inner = [&](int32_t base) {
-      if (fList.InnerLayersOK && n >= 2 && fList.CountLayerNuOfIL(n) == 1 && base + n >= base + 2)
+      if (fList.InnerLayersOK && n >= 2 && innerCount(n) == 1 && base + n >= base + 2)
         return base + n;
       return 0;
     };

@@ -460,3 +460,23 @@ TEST(FileGridRar, ArchiveFailuresMapToTheComponentsTexts) {
   EXPECT_EQ(ArchiveErrorText(99), u"unknown error"_s);
   EXPECT_EQ(ArchiveErrorText(0), QString());
 }
+
+// A hostile archive of 20,000 members is taken whole and linked without quadratic work (the
+// benchmark measures it; here it must simply finish and keep every member).
+TEST(FileGridAdd, TwentyThousandMembers) {
+  if (!haveTool("python3")) GTEST_SKIP() << "python3 is not installed";
+  Folder dir;
+  dir.write(u"make.py"_s,
+            "import zipfile\n"
+            "g = open('g', 'rb').read()\n"
+            "with zipfile.ZipFile('many.zip', 'w') as z:\n"
+            "  for i in range(20000): z.writestr('d/f%05d.gbr' % i, g)\n");
+  dir.write(u"g"_s, kGerberX);
+  ASSERT_TRUE(dir.run(u"python3"_s, {u"make.py"_s}));
+  ScriptedMessages messages;
+  TFileGrid grid;
+  grid.SetNameLinking(true);
+  grid.AddFiles(QStringList{dir.path(u"many.zip"_s)});
+  EXPECT_EQ(grid.FileCount(), 20000);
+  EXPECT_EQ(grid.Files(19999)->Name(), u"f19999.gbr"_s);
+}
