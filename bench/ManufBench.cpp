@@ -1,6 +1,8 @@
 // Manufacturing packages: a manufacturer package of a 12-layer board with 500,000 features,
 // built in memory without the network (target: 5 s).
 #include "board/QelData.h"
+#include "board/QelFeItems.h"
+#include "board/QelShapes.h"
 #include "exchange/Manuf.h"
 #include "platform/ZipArchive.h"
 #include "readers/QelInParser.h"
@@ -89,3 +91,46 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   return 0;
 }
+
+namespace {
+
+// The solder-mask opening check with 10,001 holes and 200,000 copper pads on each side, every
+// pad but one in fifty covered by a mask pad (target: 0.5 s).
+void BM_Manuf_SolderMaskOpenings(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    TManuf m;
+    auto prod = std::make_unique<TManufProduct>();
+    prod->SetProdNr(QStringLiteral("12345"));
+    prod->SetProdTypeID(1);
+    m.Assign(std::move(prod), nullptr, std::make_unique<TQelBoard>(true));
+    m.fIsCAM = true;
+    TQelStepItem& step = *m.fBoard->Step();
+    auto layer = [&](int32_t id) -> TQelLayerItem& {
+      step.AddLayerItem(std::make_unique<TQelLayerItem>(id), QString());
+      step.LastLayer()->AddSetItem(0);
+      return *step.LastLayer();
+    };
+    TQelLayerItem& drill = layer(766);
+    TQelShape* tool = drill.FShapes.Add(std::make_unique<TQelShDrillTool>(400000, true));
+    for (int i = 0; i < 10001; ++i)
+      drill.AddFeature(std::make_unique<TQelFeHoleItem>(TQelPoint{(i % 100) * 2000000, (i / 100) * 2000000}, tool, i % 7 != 0));
+    for (const auto& [cuID, maskID] : {std::pair{1280, 768}, std::pair{1281, 1024}}) {
+      TQelLayerItem& cu = layer(cuID);
+      TQelLayerItem& mask = layer(maskID);
+      TQelShape* p = cu.FShapes.Add(std::make_unique<TQelShBasic>(600000, ShRound, 0.0f));
+      TQelShape* o = mask.FShapes.Add(std::make_unique<TQelShBasic>(700000, ShRound, 0.0f));
+      for (int i = 0; i < 200000; ++i) {
+        const TQelPoint at{(i % 400) * 1000000 + 500000, (i / 400) * 1000000};
+        cu.AddFeature(std::make_unique<TQelFePadItem>(at, p));
+        if (i % 50 != 0) mask.AddFeature(std::make_unique<TQelFePadItem>(at, o));
+      }
+    }
+    state.ResumeTiming();
+    m.CheckSolderMaskOpenings();
+    state.counters["lines"] = double(m.fMsgs.size());
+  }
+}
+BENCHMARK(BM_Manuf_SolderMaskOpenings)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace

@@ -4,6 +4,8 @@
 #include "panel/QelMaxRectsBinPack.h"
 
 #include <benchmark/benchmark.h>
+#define STB_RECT_PACK_IMPLEMENTATION
+#include <stb/stb_rect_pack.h>
 
 #include <chrono>
 #include <cmath>
@@ -66,9 +68,6 @@ void BM_SearchAttempts(benchmark::State& state) {
   state.counters["attempts_per_s"] = attempts / seconds;
 }
 BENCHMARK(BM_SearchAttempts)->Iterations(3)->Unit(benchmark::kMillisecond);
-
-
-
 // Occupancy against the published maximal-rectangles heuristics, written here from their
 // description: each step scores every remaining box in every free rectangle (unturned first) and
 // places the best one (global best fit); free rectangles that the box overlaps are split in four
@@ -149,20 +148,59 @@ double pack(const std::vector<std::pair<int64_t, int64_t>>& boxes, int64_t W, in
 
 }  // namespace reference
 
-// The same box sets (state.range(0) of them) of 20 to 200 boxes, each about 120 % of the bin, so every packer fills
-// what it can and ours stops after its greedy stage. Mean occupancy in per cent.
-void BM_OccupancyAgainstReference(benchmark::State& state) {
+// A hundred box sets of 20 to 200 boxes, 50 % to 150 % of the set's mean side, each above the
+// bin's area (redrawn larger until it is), so every packer fills what it can and ours stops after
+// its greedy stage. Mean occupancy in per cent: ours, the maximal-rectangles heuristics with global
+// best fit, and the skyline packer of stb_rect_pack (bottom-left and best-fit; it does not turn
+// boxes, so each box is laid with its longer side along x, as its users do).
+std::vector<std::vector<std::pair<int64_t, int64_t>>> occupancySets(int count) {
   std::mt19937 rng(11);
   std::vector<std::vector<std::pair<int64_t, int64_t>>> sets;
-  for (int s = 0; s < state.range(0); ++s) {
+  for (int s = 0; s < count; ++s) {
     const int n = std::uniform_int_distribution<int>(20, 200)(rng);
-    const double side = std::sqrt(1.2 * 500.0 * 600.0 / n);
-    std::uniform_real_distribution<double> d(0.5 * side, 1.5 * side);
+    double scale = 1.2;
     std::vector<std::pair<int64_t, int64_t>> set;
-    for (int i = 0; i < n; ++i) set.emplace_back(int64_t(d(rng) * kMm), int64_t(d(rng) * kMm));
+    for (double area = 0; area <= 500.0 * 600.0; scale *= 1.05) {
+      const double side = std::sqrt(scale * 500.0 * 600.0 / n);
+      std::uniform_real_distribution<double> d(0.5 * side, 1.5 * side);
+      set.clear();
+      area = 0;
+      for (int i = 0; i < n; ++i) {
+        const double w = d(rng), h = d(rng);
+        set.emplace_back(int64_t(w * kMm), int64_t(h * kMm));
+        area += w * h;
+      }
+    }
     sets.push_back(std::move(set));
   }
-  double ours = 0, shortSide = 0, bottomLeft = 0, contact = 0;
+  return sets;
+}
+
+double skyline(const std::vector<std::pair<int64_t, int64_t>>& set, int heuristic) {
+  constexpr int64_t kUnit = kMm / 100;  // 10 um: the skyline keeps one node per unit of width
+  const int w = int(kBinW / kUnit), h = int(kBinH / kUnit);
+  std::vector<stbrp_node> nodes(size_t(w) + 1);
+  stbrp_context context;
+  stbrp_init_target(&context, w, h, nodes.data(), int(nodes.size()));
+  stbrp_setup_heuristic(&context, heuristic);
+  std::vector<stbrp_rect> rects;
+  for (const auto& [a, b] : set) {
+    stbrp_rect r{};
+    r.id = int(rects.size());
+    r.w = int((std::max(a, b) + kUnit - 1) / kUnit);
+    r.h = int((std::min(a, b) + kUnit - 1) / kUnit);
+    rects.push_back(r);
+  }
+  stbrp_pack_rects(&context, rects.data(), int(rects.size()));
+  double area = 0;
+  for (const stbrp_rect& r : rects)
+    if (r.was_packed) area += double(set[size_t(r.id)].first) * double(set[size_t(r.id)].second);
+  return area / (double(kBinW) * kBinH);
+}
+
+void BM_OccupancyAgainstReference(benchmark::State& state) {
+  const auto sets = occupancySets(int(state.range(0)));
+  double ours = 0, shortSide = 0, bottomLeft = 0, contact = 0, skyBL = 0, skyBF = 0;
   int counted = 0;
   for (auto _ : state) {
     for (const auto& set : sets) {
@@ -170,12 +208,13 @@ void BM_OccupancyAgainstReference(benchmark::State& state) {
       for (const auto& [w, h] : set) input.Add(TQelBox(0, 0, int32_t(w), int32_t(h)));
       TQelMaxRectsBinPack p(kBinW, kBinH);
       TQelBinPackControl t;
-      p.BinPack(input, t);
-      if (!t.Interrupt) continue;  // the set fits by area: a search would follow
+      p.BinPack(input, t);  // overfull: returns after the greedy stage
       ours += p.UsedRects().Area() / (double(kBinW) * kBinH);
       shortSide += reference::pack(set, kBinW, kBinH, reference::Rule::ShortSide);
       bottomLeft += reference::pack(set, kBinW, kBinH, reference::Rule::BottomLeft);
       contact += reference::pack(set, kBinW, kBinH, reference::Rule::ContactPoint);
+      skyBL += skyline(set, STBRP_HEURISTIC_Skyline_BL_sortHeight);
+      skyBF += skyline(set, STBRP_HEURISTIC_Skyline_BF_sortHeight);
       ++counted;
     }
   }
@@ -184,6 +223,8 @@ void BM_OccupancyAgainstReference(benchmark::State& state) {
   state.counters["bssf_pct"] = 100 * shortSide / counted;
   state.counters["bl_pct"] = 100 * bottomLeft / counted;
   state.counters["cp_pct"] = 100 * contact / counted;
+  state.counters["sky_bl_pct"] = 100 * skyBL / counted;
+  state.counters["sky_bf_pct"] = 100 * skyBF / counted;
 }
-BENCHMARK(BM_OccupancyAgainstReference)->Arg(10)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_OccupancyAgainstReference)->Arg(100)->Iterations(1)->Unit(benchmark::kSecond);
 }  // namespace

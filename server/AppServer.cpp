@@ -452,6 +452,8 @@ void AppServer::registerRoutes() {
   registerCatalogRoutes();
   registerSearchRoutes();
   registerMaterialRoutes();
+  registerProductBrowserRoutes();
+  registerChooserRoutes();
 }
 
 }  // namespace server

@@ -164,6 +164,8 @@ private:
   void registerCatalogRoutes();
   void registerSearchRoutes();  // the component-search stand-in
   void registerMaterialRoutes();  // the materials catalogue stand-in
+  void registerProductBrowserRoutes();
+  void registerChooserRoutes();   // the panel editor's product chooser
   Reply dispatch(const QHttpServerRequest& request);
   static void send(const QHttpServerRequest& request, QTcpSocket* socket, const Reply& reply);
 
@@ -229,5 +231,6 @@ void RequireModify(const Call& call, const ProductRow& row);
 QByteArray HashSecret(const QByteArray& secret, const QByteArray& salt, int iterations);
 void CreateSchema(QSqlDatabase& db);
 void SeedDemoData(QSqlDatabase& db, const ServerOptions& options);
+void SeedProductBrowser(QSqlDatabase& db);
 
 }  // namespace server

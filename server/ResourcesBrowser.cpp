@@ -318,21 +318,6 @@ void AppServer::registerBrowserRoutes() {
     return Reply::Result(true);
   });
 
-  addRoute("GET", QStringLiteral("browser/shares"), true, [](Call& call) {
-    QSqlQuery q = Exec(call.Db(),
-                       QStringLiteral("SELECT id, partnerid, ownerid, ownername, productnumber, productalias, scope, "
-                                      "expiredate FROM shares WHERE ownerid = ? OR partnerid = ? ORDER BY id"),
-                       {call.User().TrnCoID, call.User().TrnCoID});
-    return Reply::Table(ToTable(q, {{QStringLiteral("ID"), FieldType::Integer},
-                                    {QStringLiteral("PartnerId"), FieldType::Integer},
-                                    {QStringLiteral("OwnerId"), FieldType::Integer},
-                                    {QStringLiteral("OwnerName"), FieldType::String},
-                                    {QStringLiteral("ProductNumber"), FieldType::String},
-                                    {QStringLiteral("ProductAlias"), FieldType::String},
-                                    {QStringLiteral("ScopeOfVisibility"), FieldType::String},
-                                    {QStringLiteral("ExpireDate"), FieldType::Float}}));
-  });
-
   addRoute("GET", QStringLiteral("browser/folders"), true, [](Call& call) {
     QSqlQuery q = Exec(call.Db(),
                        QStringLiteral("SELECT id, parentid, name FROM folders WHERE companyid IN (0, ?) ORDER BY id"),
@@ -342,30 +327,7 @@ void AppServer::registerBrowserRoutes() {
                                     {QStringLiteral("Name"), FieldType::String}}));
   });
 
-  addRoute("GET", QStringLiteral("browser/folderproducts"), true, [](Call& call) {
-    const int folder = call.QueryInt(QStringLiteral("FolderId"));
-    QSqlQuery f = Exec(call.Db(), QStringLiteral("SELECT companyid FROM folders WHERE id = ?"), {folder});
-    if (!f.next()) throw HttpError{404, QStringLiteral("Folder %1 not found").arg(folder)};
-    if (f.value(0).toInt() != 0 && f.value(0).toInt() != call.User().TrnCoID) call.Require(rOffice);
-    // Folder 1 ("Never ordered") holds every product of the company.
-    QSqlQuery q = folder == 1
-                      ? Exec(call.Db(),
-                             QStringLiteral("SELECT id, prodno, name, article, description, typeid, ownerid FROM products "
-                                            "WHERE ownerid = ? ORDER BY prodno"),
-                             {call.User().TrnCoID})
-                      : Exec(call.Db(),
-                             QStringLiteral("SELECT p.id, p.prodno, p.name, p.article, p.description, p.typeid, p.ownerid "
-                                            "FROM folderproducts fp JOIN products p ON p.id = fp.productid "
-                                            "WHERE fp.folderid = ? ORDER BY p.prodno"),
-                             {folder});
-    return Reply::Table(ToTable(q, {{QStringLiteral("ProductID"), FieldType::Integer},
-                                    {QStringLiteral("ProductNumber"), FieldType::String},
-                                    {QStringLiteral("CustomerProductName"), FieldType::String},
-                                    {QStringLiteral("Article"), FieldType::String},
-                                    {QStringLiteral("Description"), FieldType::String},
-                                    {QStringLiteral("ProductTypeID"), FieldType::Integer},
-                                    {QStringLiteral("ownerid"), FieldType::Integer}}));
-  });
+  // browser/shares and browser/folderproducts: ResourcesProductBrowser.cpp
 
   const auto folderEdit = [](bool add) {
     return [add](Call& call) {

@@ -1,4 +1,5 @@
 #include "AppServer.h"
+#include "SeedFrames.h"
 #include "SeedPackages.h"
 #include "SeedPriceLists.h"
 
@@ -99,6 +100,12 @@ const char* const kSchema[] = {
     "CREATE TABLE IF NOT EXISTS stencilframes(id INTEGER PRIMARY KEY, ownerid INTEGER, name TEXT, "
     "sizex REAL, sizey REAL, defthickness INTEGER, defreduction INTEGER, frametypeid INTEGER, "
     "active INTEGER, licensed INTEGER, file BLOB)",
+    // What the browser's folder lists look up per product: without these a folder of 10,000
+    // products takes the server tens of seconds.
+    "CREATE INDEX IF NOT EXISTS folderproducts_product ON folderproducts(productid)",
+    "CREATE INDEX IF NOT EXISTS positions_product ON positions(productid)",
+    "CREATE INDEX IF NOT EXISTS shares_product ON shares(productnumber)",
+    "CREATE INDEX IF NOT EXISTS manufbatches_product ON manufbatches(productid)",
 };
 
 struct SeedUser {
@@ -394,8 +401,10 @@ void seedDemoCompanies(QSqlDatabase& db, const ServerOptions& options) {
   Exec(db, "INSERT INTO folderproducts VALUES(102, 5)");
   const std::pair<int, int> sequences[] = {{2, 1}, {4, 1}, {5, 100100}, {6, 1}, {15, 1}, {61, 610001}, {63, 1}};
   for (const auto& [seq, next] : sequences) Exec(db, "INSERT INTO sequences VALUES(?, ?)", {seq, next});
-  Exec(db, "INSERT INTO templates VALUES('FrameSet', 1, '<FrameSet name=\"Standard\"/>')");
-  Exec(db, "INSERT INTO templates VALUES('SheetSet', 1, '<SheetSet name=\"Standard\"/>')");
+  // The standard frames for everyone, and the demo company's variant with a frame of its own.
+  Exec(db, "INSERT INTO templates VALUES('FrameSet', 0, ?)", {seededFrameSet(false)});
+  Exec(db, "INSERT INTO templates VALUES('FrameSet', 1, ?)", {seededFrameSet(true)});
+  Exec(db, "INSERT INTO templates VALUES('SheetSet', 0, ?)", {seededSheetSet()});
   Exec(db, "INSERT INTO pricelists VALUES(1, 0, ?)", {seededPriceList(1)});
   Exec(db, "INSERT INTO pricelists VALUES(13, 0, ?)", {seededPriceList(13)});
   Exec(db, "INSERT INTO mixes VALUES(1001, 'MixNo=1001\r\nProducts=100001', 'Standard')");
@@ -409,6 +418,7 @@ void seedDemoCompanies(QSqlDatabase& db, const ServerOptions& options) {
 void SeedDemoData(QSqlDatabase& db, const ServerOptions& options) {
   seedDemoCompanies(db, options);
   seedBusinessData(db);
+  SeedProductBrowser(db);
 }
 
 }  // namespace server

@@ -109,6 +109,11 @@ MemTable* TdmBrowserZIV::GetProductBuildupsByCompany(int32_t CompanyID) {
   return fetch(QStringLiteral("browser/productbuildupsbycompany"), FDMTList, QStringLiteral("BrvCompId"), QString::number(CompanyID));
 }
 
+MemTable* TdmBrowserZIV::GetChooserProducts(int32_t CompanyID) {
+  return fetch(QStringLiteral("browser/chooserproducts"), FDMTList, QStringLiteral("CompanyID"),
+               QString::number(CompanyID));
+}
+
 // --- Product files ----------------------------------------------------------------------------
 
 std::unique_ptr<QBuffer> TdmBrowserZIV::GetProduct(int32_t AProdID) {
@@ -217,6 +222,18 @@ void TdmBrowserZIV::AddProductToFolder(const TZivTrnProFolderProduct& AItem) {
 
 void TdmBrowserZIV::RemoveProductFromFolder(const TZivTrnProFolderProduct& AItem) {
   fAccess.ExecuteEndpoint(QStringLiteral("browser/removeproductfromfolder"), HttpMethod::Post, AItem.ToJson());
+}
+
+void TdmBrowserZIV::UpdateShare(int32_t AnId, const TZivTrnShareProduct& AShare) {
+  fAccess.ExecuteEndpoint(QStringLiteral("browser/share/%1").arg(AnId), HttpMethod::Put, AShare.ToJson());
+}
+
+MemTable* TdmBrowserZIV::GetOfficeCompanies(int32_t AnOfficeId, const QString& ASearch) {
+  QUrlQuery query;
+  query.addQueryItem(QStringLiteral("OfficeId"), QString::number(AnOfficeId));
+  // Percent-encoded whole: a "+", "&" or "#" in a company name stays part of the text.
+  query.addQueryItem(QStringLiteral("Search"), QString::fromLatin1(QUrl::toPercentEncoding(ASearch)));
+  return fAccess.GetEMSFDClientData(QStringLiteral("browser/officecompanies"), FDMTList, query);
 }
 
 // --- Orders and the component-search service --------------------------------------------------

@@ -33,6 +33,9 @@ public:
   QString GetPreviousSites(int32_t AnId);
   MemTable* GetProductNamesByCompany(int32_t CompanyID);
   MemTable* GetProductBuildupsByCompany(int32_t CompanyID);
+  // The panel editor's product chooser: the company's board products (0: the user's own) with
+  // size, build-up, colours and finish; another company's needs the office right.
+  MemTable* GetChooserProducts(int32_t CompanyID);
 
   // Product files
   std::unique_ptr<QBuffer> GetProduct(int32_t AProdID);      // raises "... not found ..." without one
@@ -59,6 +62,11 @@ public:
   MemTable* GetFolderProducts(int32_t FolderId);
   void AddProductToFolder(const TZivTrnProFolderProduct& AItem);
   void RemoveProductFromFolder(const TZivTrnProFolderProduct& AItem);
+  // PUT browser/share/{id}: the share's partner, alias, scope and expiry; owner and product stay.
+  void UpdateShare(int32_t AnId, const TZivTrnShareProduct& AShare);
+  // The companies of a sales office (0: the user's) whose name contains the search text (office
+  // users only); no row for an empty text.
+  MemTable* GetOfficeCompanies(int32_t AnOfficeId, const QString& ASearch);
 
   // Orders: stores the answer's "InternOrderNumber" header in the record and returns the new
   // order's ID; raises "Failed to get InternOrderNumber" when that header is missing or no number.

@@ -564,6 +564,9 @@ public:
   bool IsEmpty() const { return GetIsEmpty(); }
   int32_t RouteWidth() const;
   int32_t RouteHeight() const;
+  // The spacing the board needs around it: from its keep-out box to its bound box on the west
+  // side, or its route width when it has no valid keep-out contour.
+  int32_t KeepOutDist() const;
 
   TQelLoadStage LoadStage() const noexcept { return FLoadStage; }
   void SetLoadStage(TQelLoadStage Value);
@@ -1006,6 +1009,7 @@ enum TQelFramePlacementRefPoint : uint8_t {
 
 class TQelFePolygonItem;
 class TQelPolygon;
+class TQelBinPackThread;
 
 class TQelStepContainer : public TQelStepItem {
 public:
@@ -1053,6 +1057,17 @@ public:
   void MakeInstanceNeighbourLists();
   double Occupancy() const;
   int64_t OccupiedArea() const;
+  // Bin packing (panel engine: src/panel/QelPanelBinPack.cpp). AFrame holds the four frame
+  // margins. BinPack arranges the instances in the client area and is true when every one has a
+  // place; with a thread it runs on that worker, which leaves the final placement for its owner
+  // to apply (TQelBinPackThread::Finish). EffectuateBinPack moves and turns the instances onto
+  // the packed boxes (client coordinates, locked ones excluded), deleting the boxes it uses, and
+  // parks the rest east of the panel; ALockGroupRects is refreshed.
+  bool BinPack(const TQelBox& AFrame, TQelBinPackThread* AThread);
+  void EffectuateBinPack(const TQelBox& AFrame,
+                         TQelListBox& ABinPackList,
+                         TQelListBox& ALockGroupRects,
+                         const std::vector<int32_t>& ALockGroupIDs);
   bool BoxIntersectsWithInstance(qsizetype AInstanceIndex,
                                  const TQelBox& ABox,
                                  bool CheckBoundBoxOnly) const;

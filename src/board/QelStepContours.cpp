@@ -582,6 +582,11 @@ void TQelStepItem::AddProfileAndRoutLayers() {
   }
 }
 
+int32_t TQelStepItem::KeepOutDist() const {
+  if (FProfileKeepOut.IsValidPolygon() && !FKeepOutBox.ZeroExtent()) return checkedSub(BoundBox().W, FKeepOutBox.W);
+  return RouteWidth();
+}
+
 void TQelStepItem::AddProfileKeepOut(int32_t AKeepOutDistance) {
   FProfileKeepOut.Clear();
   if (RouteWidth() >= AKeepOutDistance || dynamic_cast<const TQelStepContainer*>(this)) return;

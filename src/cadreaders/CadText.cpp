@@ -72,7 +72,7 @@ QStringList cadSplit(const QString& line, QChar separator, bool dropEmpty) {
   return fields;
 }
 
-QStringList cadDelimitedText(const QString& line, QChar delimiter) {
+QStringList cadDelimitedText(const QString& line, QChar delimiter, QChar quote) {
   QStringList fields;
   const qsizetype n = line.size();
   qsizetype p = 0;
@@ -82,12 +82,12 @@ QStringList cadDelimitedText(const QString& line, QChar delimiter) {
   skipBlanks();
   while (p < n) {
     QString field;
-    if (line.at(p) == u'"') {
+    if (line.at(p) == quote) {
       ++p;
       while (p < n) {
-        if (line.at(p) == u'"') {
-          if (p + 1 < n && line.at(p + 1) == u'"') {
-            field.append(u'"');
+        if (line.at(p) == quote) {
+          if (p + 1 < n && line.at(p + 1) == quote) {
+            field.append(quote);
             p += 2;
             continue;
           }

@@ -24,5 +24,6 @@ QString cadTrimRight(QStringView s);
 QStringList cadSplit(const QString& line, QChar separator, bool dropEmpty);
 
 // Delimited text as the old string lists read it: fields end at the delimiter or, outside double
-// quotes, at a blank; quotes group a field and a doubled quote inside stands for one.
-QStringList cadDelimitedText(const QString& line, QChar delimiter);
+// quotes, at a blank; quotes group a field and a doubled quote inside stands for one. The quote
+// character may be another one, as the lists allowed.
+QStringList cadDelimitedText(const QString& line, QChar delimiter, QChar quote = u'"');

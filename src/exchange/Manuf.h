@@ -5,6 +5,7 @@
 // each makes an instance, runs it and frees it on every path.
 
 #include "exchange/ManufProduct.h"
+#include "geometry/QelBase.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -108,8 +109,28 @@ public:
   void CheckDepanel();
   void CheckTestFixture();
   void NamePalletLayers();
+  // Customer additions of some owners, before a package is built; templates are held nowhere here.
+  void AddCustomerLayers();
+  QString NumberedLayerName(const QString& suffix) const;
+  static std::unique_ptr<QBuffer> TemplateStream(const QString& templateName);
+  TQelLayerItem* AddTemplateLayer(const QString& templateName, const QString& layerName, bool internal);
   void AddCommentLines(const QString& cmt, const QString& title);
   void CheckHoles();
+  // The rout layer 260: D-code conventions, fresedim.txt, UL marks, date codes, routing layers.
+  void CheckContour();
+  // Every layer of a bare board prepared for export and compared with the product record.
+  void CheckBoardLayers();
+  void CheckSolderMaskOpenings();
+  void AddOuterProfile(int32_t layerID, const QString& suffix);
+  void DeleteDateCodePlaceholders(int32_t layerID);
+  // The fresedim.txt diameter of a D-code in nm; -1,000,000 when missing or unreadable.
+  int32_t FresedimDiameter(int32_t dcode) const;
+  // fPrefix, ISO week, two-digit year, ".", the bare board's number: "BV0325.12345".
+  QString DateCodeText() const;
+  // Where the date-code text of a mark drawn with D50..D57 goes, for a text of that many characters.
+  static TQelPoint MarkTextPosition(int32_t dcode, TQelPoint mark, int textLength);
+  // A UL box with shorter side t and longer side m (nm) that encloses none of 28x2, 25x5, 17x7.5 mm.
+  static bool ULBoxTooSmall(int64_t t, int64_t m);
   void CheckStackup(bool flexArea, bool coverOrStiffener);
 
   void BuildPackage();

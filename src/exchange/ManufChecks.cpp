@@ -27,20 +27,9 @@ bool containsI(const QString& s, const QString& p) { return s.contains(p, Qt::Ca
 void TManuf::RunChecks() {
   Tray(QStringLiteral("yellow: Checking files..."));
   if (fProdB && fProdB->IsBoard()) {
-    // The contour and board-layer checks are not part of this build yet; the stack-up check
-    // they would call runs here, with its two flags taken from the layer list.
     CheckHoles();
-    if (fIsCAM) {
-      bool flexArea = false, cover = false;
-      for (qsizetype i = 0; fLayers && i < fLayers->Count(); ++i) {
-        const TQelLayerItem* l = fLayers->GetItem(i);
-        const QString n = l->Name();
-        flexArea = flexArea || l->LayerID() == 284 || containsI(n, QStringLiteral("flex")) ||
-                   containsI(n, QStringLiteral("area")) || containsI(n, QStringLiteral("rigid"));
-        cover = cover || l->LayerID() == 384 || l->LayerID() == 385 || l->LayerID() == 393 || l->LayerID() == 394;
-      }
-      CheckStackup(flexArea, cover);
-    }
+    CheckContour();
+    CheckBoardLayers();
   } else if (fProd && fProd->IsStencil()) {
     if (fTarget == mtUpload)
       fMsgs << QStringLiteral("Warning: Upload of stencil files is NOT recommended; especially if there are fiducials!");

@@ -328,6 +328,7 @@ void TManuf::BuildPackage() {
   QStringList descr, descr2;
   if (fOrderType == 4) zip2 = std::make_unique<ZipArchive>(QByteArray(), ZipArchive::Mode::ReadWrite);
   const bool assyOrder = fOrderType == 4 || fOrderType == 5;
+  AddCustomerLayers();
   if (!fAddName.isEmpty() && !fAddStream.isEmpty()) addMember(fAddName, QString(), descr, zip, fAddStream);
   Tray(QStringLiteral("yellow: Generating documents..."));
   TQelStepItem* step = fBoard ? fBoard->Step() : nullptr;
@@ -422,6 +423,7 @@ void TManuf::BuildUpdatePackage() {
   if (!fProdB->IsBoard() || fTarget != mtManuf) return;
   ZipArchive zip(QByteArray(), ZipArchive::Mode::ReadWrite);
   QStringList descr;
+  AddCustomerLayers();
   if (!fAddName.isEmpty() && !fAddStream.isEmpty()) addMember(fAddName, QString(), descr, zip, fAddStream);
   for (qsizetype i = 0; fLayers && i < fLayers->Count(); ++i) {
     TQelLayerItem* l = fLayers->GetItem(i);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -24,6 +25,13 @@ int64_t height64(const TQelBox& b) { return int64_t(b.N) - b.S; }
 int64_t commonLength(int64_t a0, int64_t a1, int64_t b0, int64_t b1) {
   if (b0 > a1 || a0 > b1) return 0;
   return std::min(a1, b1) - std::max(a0, b0);
+}
+
+// Exact, so equal placements (every box placed, in any order) compare equal.
+int64_t placedArea(const std::vector<TQelBox>& v) {
+  int64_t sum = 0;
+  for (const TQelBox& b : v) sum = checkedAdd(sum, width64(b) * height64(b));
+  return sum;
 }
 
 int64_t boundingArea(const std::vector<TQelBox>& v) {
@@ -99,6 +107,7 @@ TQelListBox TQelMaxRectsBinPack::UsedRects() const {
 }
 
 void TQelMaxRectsBinPack::ResetBin() {
+  usedChanged();
   if (FLockedCount == 0) {
     FUsedRects.clear();
     FFreeRects.assign(1, TQelBox(0, 0, FBinWidth, FBinHeight));
@@ -154,15 +163,64 @@ void TQelMaxRectsBinPack::PruneFreeBoxes() {
   }
 }
 
+// Boxes are only appended between resets and swaps, so the index catches up with the tail; every
+// other change of the used list drops it (usedChanged).
+const TQelMaxRectsBinPack::ContactIndex& TQelMaxRectsBinPack::contactIndex() const {
+  if (fContact.count > FUsedRects.size()) usedChanged();
+  for (; fContact.count < FUsedRects.size(); ++fContact.count) {
+    const TQelBox& P = FUsedRects[fContact.count];
+    const auto i = uint32_t(fContact.count);
+    fContact.byW[P.W].push_back(i);
+    fContact.byE[P.E].push_back(i);
+    fContact.byS[P.S].push_back(i);
+    fContact.byN[P.N].push_back(i);
+  }
+  return fContact;
+}
+
+void TQelMaxRectsBinPack::usedChanged() const {
+  if (fContact.count == 0) return;
+  for (auto* m : {&fContact.byW, &fContact.byE, &fContact.byS, &fContact.byN}) m->clear();
+  fContact.count = 0;
+}
+
 int64_t TQelMaxRectsBinPack::ContactScore(int32_t x, int32_t y, int32_t w, int32_t h) const {
   const int64_t x1 = int64_t(x) + w, y1 = int64_t(y) + h;
   int64_t score = 0;
   if (x == 0 || x1 == FBinWidth) score += h;
   if (y == 0 || y1 == FBinHeight) score += w;
-  for (const TQelBox& P : FUsedRects) {
-    if (P.W == x1 || P.E == x) score += commonLength(P.S, P.N, y, y1);
-    if (P.S == y1 || P.N == y) score += commonLength(P.W, P.E, x, x1);
+  if (FUsedRects.size() < 64) {  // a walk is cheaper than the index for a few boxes
+    for (const TQelBox& P : FUsedRects) {
+      if (P.W == x1 || P.E == x) score += commonLength(P.S, P.N, y, y1);
+      if (P.S == y1 || P.N == y) score += commonLength(P.W, P.E, x, x1);
+    }
+    return score;
   }
+  // Only the placed boxes with an edge on one of the candidate's four lines can touch it; the
+  // index finds them without walking the whole list, which made the contact rule quadratic in
+  // the boxes placed. A box with both of its edges on the lines is counted once, as by a walk.
+  const ContactIndex& index = contactIndex();
+  const auto each = [](const std::unordered_map<int64_t, std::vector<uint32_t>>& m, int64_t key, auto&& f) {
+    const auto it = m.find(key);
+    if (it != m.end())
+      for (const uint32_t i : it->second) f(i);
+  };
+  each(index.byW, x1, [&](uint32_t i) {
+    const TQelBox& P = FUsedRects[i];
+    score += commonLength(P.S, P.N, y, y1);
+  });
+  each(index.byE, x, [&](uint32_t i) {
+    const TQelBox& P = FUsedRects[i];
+    if (P.W != x1) score += commonLength(P.S, P.N, y, y1);
+  });
+  each(index.byS, y1, [&](uint32_t i) {
+    const TQelBox& P = FUsedRects[i];
+    score += commonLength(P.W, P.E, x, x1);
+  });
+  each(index.byN, y, [&](uint32_t i) {
+    const TQelBox& P = FUsedRects[i];
+    if (P.S != y1) score += commonLength(P.W, P.E, x, x1);
+  });
   return score;
 }
 
@@ -257,12 +315,17 @@ TQelFreeRectChoiceHeuristic TQelMaxRectsBinPack::PackGreedy(TQelListBox& AInput)
   auto result = TQelFreeRectChoiceHeuristic::RectBestShortSideFit;
   for (int h = 0; h < kRuleCount; ++h) {
     PackWithHeuristic(AInput, ruleOf(h));
-    const bool replace = h == 0 || FUsedRects.size() > best.size() ||
-                         (FUsedRects.size() == best.size() && boundingArea(FUsedRects) < boundingArea(best));
+    // Ranked by the area placed, not by the number of boxes: counting rewards leaving the big
+    // boards out for several small ones, which cost about six points of the bin's area on
+    // overfull sets. A complete placement still beats every partial one (it holds all the area),
+    // and complete ones still compare by their bounding box.
+    const int64_t area = placedArea(FUsedRects), bestArea = placedArea(best);
+    const bool replace = h == 0 || area > bestArea ||
+                         (area == bestArea && boundingArea(FUsedRects) < boundingArea(best));
     bool stop = false;
     if (replace) {
       PublishBestFit();
-      std::swap(FUsedRects, best);
+      SwapWithBest(best);
       result = ruleOf(h);
       stop = AInput.Count() == 1;
     }
@@ -270,10 +333,14 @@ TQelFreeRectChoiceHeuristic TQelMaxRectsBinPack::PackGreedy(TQelListBox& AInput)
     if (stop) break;
   }
   FUsedRects = std::move(best);
+  usedChanged();
   return result;
 }
 
-void TQelMaxRectsBinPack::SwapWithBest(std::vector<TQelBox>& ABest) { std::swap(FUsedRects, ABest); }
+void TQelMaxRectsBinPack::SwapWithBest(std::vector<TQelBox>& ABest) {
+  std::swap(FUsedRects, ABest);
+  usedChanged();
+}
 
 void TQelMaxRectsBinPack::CountIteration() {
   if (FThread) ++FThread->Iterations;
@@ -288,6 +355,7 @@ void TQelMaxRectsBinPack::SuspendThread() {
 TQelFreeRectChoiceHeuristic TQelMaxRectsBinPack::SearchPermutations(TQelListBox& AInput) {
   std::vector<TQelBox> best = std::move(FUsedRects);
   FUsedRects.assign(best.begin(), best.begin() + FLockedCount);
+  usedChanged();
   auto result = TQelFreeRectChoiceHeuristic::RectBestShortSideFit;
   while (!Interrupted()) {
     // The ascending list is walked from its end, so the first order places the largest first.
@@ -332,6 +400,7 @@ TQelFreeRectChoiceHeuristic TQelMaxRectsBinPack::SearchPermutations(TQelListBox&
     }
   }
   if (best.size() > FUsedRects.size()) FUsedRects = std::move(best);
+  usedChanged();
   return result;
 }
 
@@ -363,10 +432,12 @@ TQelFreeRectChoiceHeuristic TQelMaxRectsBinPack::BinPack(TQelListBox& InputRects
   auto result = PackGreedy(InputRects);
   const bool done = utilization > 1 || FUsedRects.size() == size_t(InputRects.Count() + FLockedCount);
   AThread.Utilization = utilization;
-  AThread.Interrupt = done;
+  // Set, never cleared: a stop requested during the greedy stage must not be lost, or the search
+  // would start with nobody left to end it.
+  if (done || AThread.FirstStageOnly) AThread.Interrupt = true;
   AThread.LockedCount = FLockedCount;
   AThread.Iterations = kRuleCount;
-  if (!done) {
+  if (!AThread.Interrupt) {
     InputRects.SortByAreaAscending();
     AThread.Permutations = double(CountDistinctOrders(InputRects) * AThread.Iterations + AThread.Iterations);
     result = SearchPermutations(InputRects);

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 class TQelMaxRectsBinPack;
@@ -39,6 +40,8 @@ public:
   std::atomic<bool> StopOnNewSolution{false};
   std::atomic<int32_t> SolutionsFound{0};
   std::atomic<bool> AllCombinationsTried{false};
+  // Set by a caller without a worker: the packer ends after its greedy stage.
+  bool FirstStageOnly = false;
 
   // Guarded by HandOff.
   std::mutex HandOff;
@@ -104,6 +107,14 @@ private:
   bool Interrupted() const;
   void SuspendThread();
 
+  // Placed boxes by the coordinate of each of their edges, for the contact rule.
+  struct ContactIndex {
+    std::unordered_map<int64_t, std::vector<uint32_t>> byW, byE, byS, byN;
+    size_t count = 0;  // FUsedRects[0, count) are indexed
+  };
+  const ContactIndex& contactIndex() const;
+  void usedChanged() const;
+
   int32_t FAreaFitDivisor = 1;
   int32_t FBinWidth = 0;
   int32_t FBinHeight = 0;
@@ -112,6 +123,7 @@ private:
   TQelBinPackControl* FThread = nullptr;  // not owned
   int32_t FLockedCount = 0;
   std::vector<TQelBox> FLockedFreeRects;
+  mutable ContactIndex fContact;
 };
 
 // The number of distinct orders of a list sorted by ascending area (boxes of equal area are

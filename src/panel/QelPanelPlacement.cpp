@@ -15,12 +15,7 @@ namespace {
 constexpr int32_t kTolerance = 20000;
 constexpr int32_t kNoSnap = 1073741823;
 
-// The spacing a board needs around it: from its keep-out box to its bound box, or its rout.
-int32_t keepOutDist(const TQelStepItem& step) {
-  if (step.FProfileKeepOut.IsValidPolygon() && !step.KeepOutBox().ZeroExtent())
-    return checkedSub(step.BoundBox().W, step.KeepOutBox().W);
-  return step.RouteWidth();
-}
+int32_t keepOutDist(const TQelStepItem& step) { return step.KeepOutDist(); }
 
 // Moves an instance by a translation; its box moves the same, so nothing is recomputed.
 void shift(TQelInstanceItem& inst, TQelPoint d) {

@@ -1,5 +1,6 @@
 #include "shell/Startup.h"
 
+#include "assembly/ManufAssemblyLists.h"
 #include "backend/ZivProductBackend.h"
 #include "backend/ZivQelSession.h"
 #include "backend/dmAccessZIV.h"
@@ -8,6 +9,7 @@
 #include "board/QelSession.h"
 #include "drawings/PDFUtils.h"
 #include "drawings/PanelTitleBlockHook.h"
+#include "panel/DlgBinPack.h"
 #include "platform/AppPaths.h"
 #include "platform/Messages.h"
 #include "product/ProductBackend.h"
@@ -15,6 +17,7 @@
 #include "shell/DocumentRegistry.h"
 #include "shell/MainWindow.h"
 #include "shell/MessageDialog.h"
+#include "shell/ProductBrowser.h"
 #include "shell/SecretStore.h"
 #include "shell/ShellUtils.h"
 #include "shell/SingleInstance.h"
@@ -71,6 +74,16 @@ struct Session {
 
 }  // namespace
 
+void RegisterProductBrowser(DocumentRegistry& registry, TdmAccessZIV& access) {
+  registry.RegisterPane({QStringLiteral("ProductBrowser"), QStringLiteral("Product browser"), Qt::LeftDockWidgetArea,
+                         [&access](QWidget* parent) -> QWidget* {
+                           auto* browser = new ProductBrowser(access, parent);
+                           if (auto* window = qobject_cast<MainWindow*>(parent ? parent->window() : nullptr))
+                             browser->OpenProduct = [window](const QString& number) { window->openProduct(number); };
+                           return browser;
+                         }});
+}
+
 ServerChoice ensureServerAvailable(TdmAccessZIV& access, const std::function<void()>& showOptions) {
   while (!access.ServerAvailable()) {
     const int answer = ShowMsg(
@@ -119,6 +132,9 @@ int runProgram(QApplication& app) {
   // Panel exports carry their drawings, and the user adjusts their title blocks first.
   installPanelDrawings();
   installPanelTitleBlockEditor();
+  installBinPackDialog();  // batches of products in the viewer frame are packed by the dialog
+  installManufAssemblyLists();  // assembly packages carry the placement and item lists
+  RegisterProductBrowser(documentRegistry(), access);
   MainWindow window(documentRegistry(), &access, store.get(), iniPath);
   window.restoreLayout();
   access.BusyHook = [&window](bool busy) { window.setServerBusy(busy); };
@@ -133,6 +149,7 @@ int runProgram(QApplication& app) {
     session = std::make_unique<Session>(access);
     setProductBackend(&session->products);
     setQelSession(&session->qel);
+    if (ProductBrowser* browser = productBrowser()) browser->Refresh();
   };
   const ServerChoice choice = ensureServerAvailable(access, window.showOptions);
   if (choice == ServerChoice::Quit) return 0;
@@ -147,6 +164,8 @@ int runProgram(QApplication& app) {
             TdlgLogin::Outcome::LoggedIn &&
         !session)
       startSession();
+    else if (ProductBrowser* browser = productBrowser())
+      browser->Refresh();  // another user may have logged in
     window.updateSession();
   };
   window.updateSession();

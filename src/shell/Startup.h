@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class DocumentRegistry;
 class QApplication;
 class TdmAccessZIV;
 
@@ -14,6 +15,10 @@ enum class ServerChoice { Online, Offline, Quit };
 // change the settings (showOptions, which applies them to the connection), to work offline or
 // to quit.
 ServerChoice ensureServerAvailable(TdmAccessZIV& access, const std::function<void()>& showOptions);
+
+// The product browser as the main window's left pane; a double-click opens the product in the
+// window's tabs.
+void RegisterProductBrowser(DocumentRegistry& registry, TdmAccessZIV& access);
 
 // The program block: window style, title, message dialogs, the single-copy guard, the splash,
 // the main window with its layout, the server check, login or offline, the session's model

@@ -139,8 +139,12 @@ TEST_F(BrowserTest, SequencesListsAndTemplates) {
             QStringLiteral("Your account does not have the right to do this\nError during call to browser/officebycompany"));
 
   MemTable* frames = browser->GetTemplate(QStringLiteral("FrameSet"));
-  ASSERT_EQ(frames->RecordCount(), 1);
-  EXPECT_EQ(frames->FieldByName(QStringLiteral("variant")).AsInteger(), 1);
+  ASSERT_EQ(frames->RecordCount(), 2);  // the standard frames, then the demo company's variant
+  EXPECT_EQ(frames->FieldByName(QStringLiteral("variant")).AsInteger(), 0);
+  EXPECT_TRUE(frames->FieldByName(QStringLiteral("content")).AsString().startsWith(QStringLiteral("<TarnisFrames>")));
+  MemTable* sheets = browser->GetTemplate(QStringLiteral("SheetSet"));
+  ASSERT_EQ(sheets->RecordCount(), 1);
+  EXPECT_TRUE(sheets->FieldByName(QStringLiteral("content")).AsString().startsWith(QStringLiteral("Width=")));
   EXPECT_EQ(browser->GetTemplate(QStringLiteral("Nothing"))->RecordCount(), 0);
 
   MemTable* partners = browser->GetMyPartners();

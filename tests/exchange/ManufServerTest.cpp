@@ -26,8 +26,11 @@ ServerProcess* BackendTest::server = nullptr;
 namespace {
 
 const QByteArray kOutline =
-    "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.5*%\nD10*\n"
-    "X0Y0D02*\nX60000000Y0D01*\nX60000000Y40000000D01*\nX0Y40000000D01*\nX0Y0D01*\nM02*\n";
+    "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.5*%\n%ADD61C,2.0*%\n%ADD71C,2.0*%\n%ADD95C,0.5*%\nD10*\n"
+    "X0Y0D02*\nX60000000Y0D01*\nX60000000Y40000000D01*\nX0Y40000000D01*\nX0Y0D01*\n"
+    "D61*\nX10000000Y20000000D02*\nX14000000Y20000000D01*\n"
+    "D71*\nX20000000Y20000000D02*\nX24000000Y20000000D01*\n"
+    "D95*\nX0Y30000000D02*\nX60000000Y30000000D01*\nM02*\n";
 const QByteArray kCopper =
     "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.5*%\n%ADD11R,1X2*%\nD10*\n"
     "X10000000Y10000000D02*\nX50000000Y10000000D01*\nD11*\nX20000000Y20000000D03*\nM02*\n";
@@ -80,7 +83,7 @@ protected:
     std::unique_ptr<TQelBoard> board;
     TQelOpenFile::OpenStream(board, QStringLiteral("board.zip"), stream, false, QString(), fpNonGraphic, QString(), 0);
     const QString nvps = QStringLiteral("ProductNumber=") + number +
-                         QStringLiteral("\r\nProductName=Manufactured\r\nProductTypeID=1");
+                         QStringLiteral("\r\nProductName=Manufactured\r\nProductTypeID=1\r\nSizeX=60\r\nSizeY=40");
     const std::unique_ptr<QBuffer> product = WriteToZipArchive(*board, csSave, nvps, QString(), QString(), QString());
     const int id = fBrowser->PublishProduct(nvps, 0, product.get(), {});
     for (auto it = extra.begin(); it != extra.end(); ++it) {
@@ -167,12 +170,12 @@ TEST_F(ManufServerTest, CustomerPackageIsReadByThePeers) {
   const int id = publishBoard(QStringLiteral("730100"),
                               {{QStringLiteral("730100-Notes.pdf"), QByteArray("%PDF-1.4 not really")},
                                {QStringLiteral("drawing.bin"), QByteArray("\x01\x02", 2)},
-                               {QStringLiteral("fresedim.txt"), QByteArray("61=2.0\r\n")}});
+                               {QStringLiteral("fresedim.txt"), QByteArray("61=2.0\r\n71=2.0\r\n")}});
   ASSERT_GT(id, 0);
   sql(QStringLiteral("UPDATE products SET camname='Anna Berg' WHERE prodno='730100'"));
   QString rpt;
   std::unique_ptr<QBuffer> ms;
-  ASSERT_TRUE(TManuf::DownloadProd(QStringLiteral("730100"), rpt, ms, false, false, true)) << fBoxes.join("\n").toStdString();
+  ASSERT_TRUE(TManuf::DownloadProd(QStringLiteral("730100"), rpt, ms, false, false, true)) << fBoxes.join("\n").toStdString() << rpt.toStdString();
   ASSERT_TRUE(ms);
   ZipArchive zip(ms->data());
   const QStringList names = zip.Names();
@@ -188,6 +191,9 @@ TEST_F(ManufServerTest, CustomerPackageIsReadByThePeers) {
   std::sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
   EXPECT_EQ(lines, sorted);
   EXPECT_GE(names.filter(QRegularExpression(QStringLiteral("\\.gbr$"))).size(), 2) << names.join(",").toStdString();
+  // The plated, unplated and scoring routing layers split from the rout layer (gerbv renders them below).
+  for (int32_t id : {257, 258, 259})
+    EXPECT_TRUE(names.contains(QStringLiteral("730100") + TQelLayerID(id).FileSuffix(false))) << id << names.join(",").toStdString();
   QTemporaryDir dir;
   checkPackage(ms->data(), dir.path());
 }
@@ -274,7 +280,7 @@ TEST_F(ManufServerTest, RequestForQuotationWarnsAndMarksTheSpecification) {
 }
 
 TEST_F(ManufServerTest, CommandLinePackageAndCheck) {
-  ASSERT_GT(publishBoard(QStringLiteral("730500"), {{QStringLiteral("fresedim.txt"), QByteArray("61=2.0\r\n")}}), 0);
+  ASSERT_GT(publishBoard(QStringLiteral("730500"), {{QStringLiteral("fresedim.txt"), QByteArray("61=2.0\r\n71=2.0\r\n")}}), 0);
   ASSERT_GT(publishBoard(QStringLiteral("730501"), {{QStringLiteral("fresedim.txt"), QByteArray("95=2.0\r\n")}}), 0);
   sql(QStringLiteral("UPDATE products SET camname='Anna Berg' WHERE prodno='730500'"));
   QTemporaryDir dir;

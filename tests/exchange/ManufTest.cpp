@@ -1,6 +1,7 @@
 // The CAM pre-checks and package rules of TManuf on products and boards made in memory.
 #include "board/QelData.h"
 #include "exchange/Manuf.h"
+#include "platform/Messages.h"
 #include "platform/ZipArchive.h"
 #include "readers/QelInParser.h"
 
@@ -142,6 +143,7 @@ TEST(ManufChecks, ReleaseStateByTarget) {
     r.m.fProd->SetOnHold(c.hold);
     r.m.fProd->SetCamUserName(c.signedCAM ? QStringLiteral("Anna") : QString());
     r.m.RunChecks();
+    r.m.fMsgs.removeAll(QStringLiteral("Error: Contour file (---.gbr) is missing."));  // the empty board has no rout layer
     EXPECT_EQ(r.m.fMsgs.join(QStringLiteral("|")), QString::fromLatin1(c.expected)) << int(c.target);
   }
   // An assembly names its bare board, which is the one on hold.
@@ -499,6 +501,8 @@ TEST(ManufStackup, FlexConstructionNeedsAManuComment) {
 }  // namespace
 
 #include "board/QelFeText.h"
+#include "board/QelFeSegment.h"
+#include "platform/Clock.h"
 
 namespace {
 
@@ -570,6 +574,347 @@ TEST(ManufChecks, RoundStencilPadsMayBeFiducials) {
                                 : QStringList{})
         << width;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A layer of the offline board with round apertures or rout tools by tag, and an empty dark set.
+struct LayerKit {
+  TQelLayerItem& l;
+  LayerKit(TManuf& m, int32_t id, const QString& name = QString()) : l(add(m, id, name)) {}
+  static TQelLayerItem& add(TManuf& m, int32_t id, const QString& name) {
+    m.fBoard->Step()->AddLayerItem(std::make_unique<TQelLayerItem>(id), name);
+    TQelLayerItem& l = *m.fBoard->Step()->LastLayer();
+    l.AddSetItem(0);
+    return l;
+  }
+  TQelShape* round(int32_t tag, int32_t width) {
+    auto s = std::make_unique<TQelShBasic>(width, ShRound, 0.0f);
+    s->SetTag(tag);
+    return l.FShapes.Add(std::move(s));
+  }
+  TQelShape* tool(int32_t tag, int32_t width) {
+    auto s = std::make_unique<TQelShDrillTool>(width, true);
+    s->SetTag(tag);
+    return l.FShapes.Add(std::move(s));
+  }
+  void line(TQelShape* s, TQelPoint a, TQelPoint b) { l.AddFeature(std::make_unique<TQelFeLine>(a, b, s)); }
+  void pad(TQelShape* s, TQelPoint a) { l.AddFeature(std::make_unique<TQelFePadItem>(a, s)); }
+};
+
+constexpr int32_t mm = 1000000;
+
+// A board outline 100 x 80 mm on layer 260 drawn with D10, plus the given rout tools drawn once each.
+TQelLayerItem& outline(TManuf& m, const std::vector<std::pair<int32_t, int32_t>>& tools) {
+  LayerKit k(m, 260, QStringLiteral("12345---.gbr"));
+  TQelShape* pen = k.round(10, 100000);
+  const TQelPoint c[] = {{0, 0}, {100 * mm, 0}, {100 * mm, 80 * mm}, {0, 80 * mm}};
+  for (int i = 0; i < 4; ++i) k.line(pen, c[i], c[(i + 1) % 4]);
+  int32_t y = 10 * mm;
+  for (const auto& [tag, width] : tools) {
+    k.line(k.round(tag, width), {10 * mm, y}, {20 * mm, y});
+    y += 5 * mm;
+  }
+  return k.l;
+}
+
+TEST(ManufContour, RoutToolsAgainstFresedim) {
+  struct Case {
+    bool cam;
+    std::vector<std::pair<int32_t, int32_t>> tools;
+    QStringList dims;
+    QStringList expected;  // log lines other than D10's
+  };
+  const QString notUsed = QStringLiteral(" in fresedim.txt is not used in contour layer!");
+  const Case cases[] = {
+      // D71 is not missing, so D81 stays unassigned.
+      {false, {{71, 2 * mm}}, {"71=2.0", "81=2.0"}, {"Error: D81" + notUsed}},
+      {true, {{70, 2 * mm}}, {"70=2.0"},
+       {"Error: D70 in fresedim.txt is not 2.4 mm (as it is should be). Please change to D7x or D70=2.4",
+        "Error: Diameter of D70 in fresedim.txt (2400000) does not match diameter in step (2000000)! Please correct."}},
+      {false, {{70, 2 * mm}}, {"70=2.0"},
+       {"Error: D70 in fresedim.txt is not 2.4 mm (as it is should be). Please change to D7x or D70=2.4"}},
+      {true, {{60, 2 * mm}}, {}, {"Warning: D60 does not exist in fresedim.txt!"}},
+      {false, {{60, 2 * mm}, {61, 2 * mm}}, {}, {}},
+      {true, {{61, 2 * mm}}, {}, {"Error: D61 does not exist in fresedim.txt!"}},
+      {true, {{65, 6200000}}, {"65=6.2"}, {}},
+      {true, {{65, 6210000}}, {"65=6.21"}, {"Warning: Diameter of D65 is out of range for slots (track routing)."}},
+      {true, {{65, 490000}}, {"65=0.49"}, {"Warning: Diameter of D65 is out of range for slots (track routing)."}},
+      {true, {{70, 2400000}}, {"70=2.4"}, {}},  // D70 is never tested for the slot range
+      // The compensated tool is missing and one unplated diameter stands idle: it is taken over.
+      {true, {{81, 2 * mm}}, {"71=2.0"},
+       {"Error: D81 does not exist in fresedim.txt!", "Error: D71" + notUsed,
+        "Warning: Fresedim.txt diameter for D71 has been assigned to D81."}},
+  };
+  for (const Case& c : cases) {
+    Offline r(1, c.cam);
+    r.m.fProdB->SetPlatedSlots(std::any_of(c.tools.begin(), c.tools.end(), [](auto t) { return t.first < 70; }));
+    outline(r.m, c.tools);
+    r.m.fDims = c.dims;
+    r.m.CheckContour();
+    QStringList log = r.m.fMsgs;
+    log.removeAll(QStringLiteral("Warning: D10 found in rout file. This is not allowed!"));
+    log.removeAll(QStringLiteral("Info: No Bv-dot is found in route layer. Please add one, if needed!"));
+    EXPECT_EQ(log, c.expected) << c.dims.join(',').toStdString();
+  }
+  Offline assigned(1, false);
+  outline(assigned.m, {{81, 2 * mm}});
+  assigned.m.fDims = {QStringLiteral("71=2.0")};
+  assigned.m.CheckContour();
+  EXPECT_TRUE(assigned.m.fDims.contains(QStringLiteral("81=2.0"))) << assigned.m.fDims.join(',').toStdString();
+}
+
+TEST(ManufContour, ULBoxSizes) {
+  const struct {
+    double a, b;
+    bool small;
+  } cases[] = {{28, 2, false}, {25, 5, false}, {17, 7.5, false}, {27.9, 2, true}, {24.9, 5, true},
+               {24.9, 7.4, true}, {16.9, 7.5, true}, {100, 1.9, true}};
+  for (const auto& c : cases) {
+    const int64_t a = std::llround(c.a * mm), b = std::llround(c.b * mm);
+    EXPECT_EQ(TManuf::ULBoxTooSmall(std::min(a, b), std::max(a, b)), c.small) << c.a << " x " << c.b;
+  }
+}
+
+TEST(ManufContour, DateCodesOnTheLegend) {
+  setClockForTesting([] { return QDateTime(QDate(2025, 1, 15), QTime(12, 0)); });
+  for (TManufTarget target : {mtManuf, mtCust}) {
+    Offline r(1, false);
+    r.m.fTarget = target;
+    TQelLayerItem& rout = outline(r.m, {});
+    TQelShape* d53 = rout.FShapes.Add([] {
+      auto s = std::make_unique<TQelShBasic>(300000, ShRound, 0.0f);
+      s->SetTag(53);
+      return s;
+    }());
+    rout.AddFeature(std::make_unique<TQelFePadItem>(TQelPoint{10 * mm, 20 * mm}, d53));
+    LayerKit bottom(r.m, 1025, QStringLiteral("12345-13.gbr"));
+    bottom.l.PlaceText({5 * mm, 5 * mm}, QStringLiteral("MMWWYY.12345"), 1748300, 0, true, true, QString());
+    r.m.CheckContour();
+    EXPECT_EQ(r.m.DateCodeText(), QStringLiteral("BV0325.12345"));
+    EXPECT_EQ(d53->Tag(), 53);
+    EXPECT_EQ(static_cast<TQelShBasic*>(d53)->Width(), 100000);
+    EXPECT_EQ(rout.FeatureCount(), 4) << "the mark leaves the rout layer";
+    EXPECT_EQ(r.m.fChanges, QStringList{QStringLiteral("Text on ") + TQelLayerID(1025).LayerName() +
+                                        QStringLiteral(", with 270 deg. rotation, at (10.0, 20.0) must be "
+                                                       "changed to: BV0325.12345")});
+    QStringList texts;
+    TQelFeTextItem* placed = nullptr;
+    for (qsizetype s = 0; s < bottom.l.SetCount(); ++s)
+      for (qsizetype i = 0; i < bottom.l.FSets.GetItem(s)->FeatureCount(); ++i)
+        if (auto* t = dynamic_cast<TQelFeTextItem*>(bottom.l.FSets.GetItem(s)->FFeatures.GetItem(i))) {
+          texts << t->Text();
+          placed = t;
+        }
+    if (target == mtManuf) {
+      ASSERT_EQ(texts, QStringList{QStringLiteral("BV0325.12345")}) << "the placeholder is gone, the code is placed";
+      EXPECT_TRUE(placed->Mirrored());
+      EXPECT_FLOAT_EQ(placed->Rotation(), 270.0f);
+    } else {
+      EXPECT_TRUE(texts.isEmpty());
+    }
+  }
+  EXPECT_EQ(TManuf::MarkTextPosition(53, {10 * mm, 20 * mm}, 12), (TQelPoint{11059000, 32587760}));
+  EXPECT_EQ(TManuf::MarkTextPosition(50, {10 * mm, 20 * mm}, 12), (TQelPoint{10 * mm, 20 * mm}));
+  setClockForTesting({});
+}
+
+TEST(ManufContour, RoutingLayersOfThePackages) {
+  Offline r(1, false);
+  r.m.fTarget = mtManuf;
+  TQelLayerItem& rout = outline(r.m, {{71, 2 * mm}, {81, 2 * mm}, {95, 200000}});
+  r.m.fDims = {QStringLiteral("71=2.0"), QStringLiteral("81=2.0")};
+  r.m.CheckContour();
+  TQelLayerItem* unplated = r.m.fLayers->GetFirstItemWithLayerID(258);
+  TQelLayerItem* scoring = r.m.fLayers->GetFirstItemWithLayerID(259);
+  ASSERT_TRUE(unplated && scoring);
+  EXPECT_EQ(unplated->FeatureCount(), 2);
+  EXPECT_EQ(scoring->FeatureCount(), 1);
+  EXPECT_EQ(scoring->LastShape()->Tag(), 95);
+  EXPECT_EQ(r.m.fLayers->GetFirstItemWithLayerID(257), nullptr) << "no plated slots, no plated routing layer";
+  EXPECT_EQ(rout.FeatureCount(), 7) << "copies stay on the rout layer";
+  EXPECT_EQ(static_cast<TQelShBasic*>(rout.FShapes.GetItemByTag(95))->Width(), 500000);
+  EXPECT_TRUE(r.m.fMsgs.filter(QStringLiteral("Error")).isEmpty()) << r.m.LogText().toStdString();
+}
+
+TEST(ManufContour, ULMarksCheckedAndMoved) {
+  Offline r(1, true);
+  r.m.fTarget = mtManuf;
+  TQelLayerItem& rout = outline(r.m, {});
+  rout.AddFeature(std::make_unique<TQelFePadItem>(TQelPoint{50 * mm, 50 * mm}, rout.FShapes.Add([] {
+    auto s = std::make_unique<TQelShBasic>(1000000, ShRound, 0.0f);
+    s->SetTag(40);
+    return s;
+  }())));
+  LayerKit legend(r.m, 769, QStringLiteral("12345-03.gbr"));
+  TQelShape* pen = legend.round(10, 100000);
+  TQelSetItem* ul = legend.l.GetOrCreateSet(QStringLiteral("BV/UL"));
+  auto box = [&](int32_t x, int32_t y, int32_t w, int32_t h) {
+    const TQelPoint c[] = {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
+    for (int i = 0; i < 4; ++i) ul->AddFeature(std::make_unique<TQelFeLine>(c[i], c[(i + 1) % 4], pen));
+  };
+  box(10 * mm, 10 * mm, 28 * mm, 2 * mm);
+  box(10 * mm, 40 * mm, 27900000, 2 * mm);
+  legend.l.AddSetItem(0);
+  legend.pad(pen, {20 * mm, 11 * mm});  // something printed inside the first box
+  r.m.CheckContour();
+  const QString name = TQelLayerID(769).LayerName();
+  EXPECT_TRUE(r.m.fMsgs.contains(QStringLiteral("Info: UL mark rectangle must be large enough to enclose one of these "
+                                                "sizes: 28x2, 25x5 or 17x7.5 mm")));
+  EXPECT_EQ(r.m.fMsgs.filter(QStringLiteral("too small")),
+            QStringList{QStringLiteral("Warning: UL-mark box is too small on layer ") + name +
+                        QStringLiteral(" centered at: (23.95, 41.0)")});
+  EXPECT_EQ(r.m.fMsgs.filter(QStringLiteral("conflict")).size(), 1) << r.m.LogText().toStdString();
+  EXPECT_TRUE(r.m.fHasUL);
+  EXPECT_EQ(legend.l.FSets.GetItemByName(QStringLiteral("BV/UL")), nullptr);
+  TQelLayerItem* mark = r.m.fLayers->GetFirstItemWithLayerID(4113);
+  ASSERT_TRUE(mark);
+  EXPECT_EQ(mark->FeatureCount(), 1);
+  EXPECT_EQ(mark->LastShape()->Tag(), 40);
+  EXPECT_EQ(rout.FeatureCount(), 4);
+}
+
+TEST(ManufBoardLayers, SizePasteRenameDrawsAndNegativeLooks) {
+  struct SizeCase {
+    double x, y;
+    bool error;
+  };
+  for (const SizeCase& c : {SizeCase{100.4, 80.6, false}, SizeCase{101, 81, true}, SizeCase{100, 90, false}}) {
+    Offline r(1, false);
+    r.m.fProdB->SetSizeX(float(c.x));
+    r.m.fProdB->SetSizeY(float(c.y));
+    outline(r.m, {});
+    r.m.CheckBoardLayers();
+    EXPECT_EQ(r.m.fMsgs.filter(QStringLiteral("Board size")).size(), c.error ? 1 : 0) << c.x << r.m.LogText().toStdString();
+  }
+
+  Offline r(1, true);
+  r.m.fProdB->SetSizeX(100);
+  r.m.fProdB->SetSizeY(80);
+  outline(r.m, {});
+  LayerKit paste(r.m, 4096, QStringLiteral("12345-13.pma"));
+  LayerKit cu(r.m, 1280, QStringLiteral("12345-02.gbr"));
+  TQelShape* padShape = cu.round(10, 1 * mm);
+  TQelShape* rect = cu.l.FShapes.Add([] {
+    auto s = std::make_unique<TQelShRect>(500000, 300000, ShRect, 0.0f);
+    s->SetTag(11);
+    return s;
+  }());
+  for (int i = 0; i < 16; ++i) cu.line(rect, {i * mm, 5 * mm}, {i * mm, 6 * mm});
+  for (int i = 0; i < 30; ++i) cu.pad(padShape, {i * mm, 20 * mm});
+  LayerKit legend(r.m, 769, QStringLiteral("12345-03.gbr"));
+  legend.pad(legend.round(12, 120000), {5 * mm, 5 * mm});
+  LayerKit cu2(r.m, 1281, QStringLiteral("12345-13.gbr"));
+  cu2.pad(cu2.round(12, 120000), {5 * mm, 5 * mm});
+  r.m.CheckBoardLayers();
+  EXPECT_EQ(paste.l.LayerID(), 1031);
+  EXPECT_EQ(paste.l.Name(), QStringLiteral("12345-pb.gbr"));
+  EXPECT_EQ(r.m.fMsgs.filter(QStringLiteral("Error: Draw with non round/square shape D11")).size(), 15);
+  EXPECT_TRUE(r.m.fMsgs.contains(QStringLiteral("Info: Only the first 15 of 16 invalid draw errors are listed.")));
+  // 30 pads, no polygons, 16 short segments: looks negative.
+  EXPECT_EQ(r.m.fMsgs.filter(TQelLayerID(1280).LayerName() + QStringLiteral(" might be a negative layer")).size(), 1);
+  // One pad and nothing drawn also counts (more pads than 1.5 x the segments).
+  EXPECT_EQ(r.m.fMsgs.filter(TQelLayerID(1281).LayerName() + QStringLiteral(" might be a negative layer")).size(), 1);
+  EXPECT_EQ(r.m.fMsgs.filter(QStringLiteral("very small apertures")).size(), 1) << r.m.LogText().toStdString();
+  EXPECT_TRUE(r.m.fMsgs.filter(QStringLiteral("very small apertures")).value(0).contains(TQelLayerID(769).LayerName()));
+  TQelLayerItem* contour = r.m.fLayers->GetFirstItemWithLayerID(256);
+  ASSERT_TRUE(contour);
+  EXPECT_EQ(contour->Name(), QStringLiteral("12345---.gbr"));
+  EXPECT_EQ(r.m.fLayers->GetFirstItemWithLayerID(260), nullptr);
+}
+
+TEST(ManufBoardLayers, ScratchSetOnTheLegend) {
+  for (bool twoSets : {false, true})
+    for (bool cam : {false, true}) {
+      Offline r(1, cam);
+      r.m.fTarget = mtManuf;
+      outline(r.m, {});
+      LayerKit mask(r.m, 768, QStringLiteral("12345-05.gbr"));
+      mask.pad(mask.round(10, mm), {mm, mm});
+      if (twoSets) mask.l.AddSetItem(QelClearColor);
+      LayerKit legend(r.m, 769, QStringLiteral("12345-03.gbr"));
+      r.m.CheckBoardLayers();
+      const bool warned = !r.m.fMsgs.filter(QStringLiteral("Can not create scratch data for layer Legend top")).isEmpty();
+      EXPECT_EQ(warned, twoSets && cam);
+      EXPECT_EQ(legend.l.SetCount(), twoSets ? 1 : 2);
+      if (!twoSets) {
+        EXPECT_EQ(legend.l.LastSet()->Color(), QelClearColor);
+        EXPECT_EQ(legend.l.LastSet()->FeatureCount(), 1);
+      }
+    }
+}
+
+TEST(ManufBoardLayers, SolderMaskOpenings) {
+  Offline r(1, true);
+  outline(r.m, {});
+  drillLayer(*r.m.fBoard->Step(), {{1, 600000, ""}, {2, 800000, ""}},
+             {{0, 10 * mm, 10 * mm}, {1, 20 * mm, 10 * mm}, {1, 30 * mm, 10 * mm}});
+  auto* np = dynamic_cast<TQelFeMech*>(r.m.fLayers->GetFirstItemWithLayerID(766)->FSets.GetItem(0)->FFeatures.GetItem(2));
+  np->SetPlating(false);
+  LayerKit cu(r.m, 1280, QStringLiteral("12345-02.gbr"));
+  LayerKit mask(r.m, 768, QStringLiteral("12345-05.gbr"));
+  TQelShape* p = cu.round(10, 1500000);
+  TQelShape* m = mask.round(10, 1600000);
+  // Pads on one column: every one of them is matched by location, not just the first with that X.
+  for (int i = 0; i < 5; ++i) {
+    cu.pad(p, {40 * mm, i * 3 * mm});
+    mask.pad(m, {40 * mm + 50, i * 3 * mm});
+  }
+  cu.pad(p, {10 * mm, 10 * mm});  // over the 0.6 mm via: no finding
+  cu.pad(p, {20 * mm, 10 * mm});  // over a 0.8 mm hole: a finding
+  r.m.CheckSolderMaskOpenings();
+  const QString name = TQelLayerID(1280).LayerName();
+  EXPECT_EQ(r.m.fMsgs, (QStringList{QStringLiteral("Warning: Possible missing SM opening for PAD on ") + name +
+                                        QStringLiteral(" at: (20.0, 10.0) @SPT"),
+                                    QStringLiteral("Warning: Possible missing SM opening for NP-HOLE on ") + name +
+                                        QStringLiteral(" at: (30.0, 10.0) @SHT")}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ManufPackage, CustomerAdditionsAskButHaveNoTemplates) {
+  struct Case {
+    int32_t owner, style;
+    TManufTarget target;
+    const char* asked;  // the start of the question, or "" for none
+    QStringList log;
+  };
+  const Case cases[] = {
+      {1760, 0, mtManuf, "", {QStringLiteral("Warning: This customer's products must be prepared by the office of company 306.")}},
+      {1984, 0, mtManuf, "This customer requires RoHS marks", {}},
+      {3521, 0, mtCAM, "This customer requires UL, lead-free and laser marks", {}},
+      {8606, 1021, mtManuf, "Which MBB specification do you wish to add to product 12345 (owned by Owner)?", {}},
+      {8606, 1000, mtManuf, "", {}},
+      {1984, 0, mtCust, "", {}},   // customer packages get no additions
+      {1984, 0, mtPaste, "", {}},
+  };
+  for (const Case& c : cases) {
+    Offline r(1, true);
+    r.m.fTarget = c.target;
+    r.m.fProdB->SetOwnerID(c.owner);
+    r.m.fProdB->SetOwnerName(QStringLiteral("Owner"));
+    r.m.fProdB->SetStyleID(c.style);
+    QStringList asked;
+    const MessageHandler previous = setMessageHandler([&](const MessageRequest& q) {
+      asked << q.text;
+      return q.buttons.isEmpty() ? mrYes : 100;  // Yes, or the first command button
+    });
+    const qsizetype layers = r.m.fLayers->Count();
+    r.m.AddCustomerLayers();
+    setMessageHandler(previous);
+    EXPECT_EQ(asked.size(), *c.asked ? 1 : 0) << c.owner;
+    if (*c.asked) EXPECT_TRUE(asked.value(0).startsWith(QString::fromLatin1(c.asked))) << asked.value(0).toStdString();
+    EXPECT_EQ(r.m.fMsgs, c.log) << c.owner;
+    EXPECT_EQ(r.m.fLayers->Count(), layers) << "no template data, no layer";
+  }
+  Offline names(1, true);
+  EXPECT_EQ(names.m.NumberedLayerName(QStringLiteral("info")), QStringLiteral("12345-info.gbr"));
+  names.m.fBoard->Step()->AddLayerItem(std::make_unique<TQelLayerItem>(4096), QStringLiteral("12345-info.gbr"));
+  EXPECT_EQ(names.m.NumberedLayerName(QStringLiteral("info")), QStringLiteral("12345-info01.gbr"));
 }
 
 }  // namespace

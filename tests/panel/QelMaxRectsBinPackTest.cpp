@@ -158,7 +158,9 @@ TEST(TQelMaxRectsBinPack, OversizedTotalStopsAfterTheGreedyStage) {
   EXPECT_FLOAT_EQ(t.Utilization, 1.05f);  // (6400 + 2500 + 1600) / 10000
   EXPECT_EQ(t.Iterations, 6);
   EXPECT_EQ(t.Permutations, 0);
-  EXPECT_EQ(p.UsedRects().Count(), 2);  // 50 and 40 side by side beat the 80 alone
+  // The stage keeps the placement with the most area: the 80 alone (6400) beats 50 and 40 side
+  // by side (4100), though that places more boxes.
+  EXPECT_EQ(boxesOf(p.UsedRects()), (std::vector<TQelBox>{{0, 0, 80, 80}}));
   expectSoundPacking(boxesOf(p.UsedRects()), 100, 100, boxesOf(input));
 }
 
@@ -342,4 +344,38 @@ TEST(TQelMaxRectsBinPack, StopRequestedBeforeParkingDoesNotStrandTheWorker) {
   EXPECT_EQ(t.SolutionsFound, 1);
   EXPECT_FALSE(t.Suspended());
   EXPECT_EQ(p.UsedRects().Count(), 4);
+}
+
+// Past a few dozen placed boxes the contact rule looks its neighbours up by edge; its score must
+// still be the sum a walk over every placed box gives (bin edges included).
+TEST(TQelMaxRectsBinPack, ContactScoreOfManyPlacedBoxesMatchesAWalk) {
+  constexpr int32_t kW = 1000, kH = 800;
+  TQelMaxRectsBinPack p(kW, kH);
+  for (int i = 0; i < 150; ++i) {  // a grid of 40 x 40 cells with a few gaps
+    if (i % 7 == 3) continue;
+    p.PlaceBox(TQelBox((i % 25) * 40, (i / 25) * 40, (i % 25) * 40 + 40, (i / 25) * 40 + 40));
+  }
+  const auto walk = [&](const TQelBox& c) {
+    const int64_t x = c.W, y = c.S, x1 = c.E, y1 = c.N;
+    int64_t score = 0;
+    if (x == 0 || x1 == kW) score += y1 - y;
+    if (y == 0 || y1 == kH) score += x1 - x;
+    const auto common = [](int64_t a0, int64_t a1, int64_t b0, int64_t b1) {
+      return (b0 > a1 || a0 > b1) ? 0 : std::min(a1, b1) - std::max(a0, b0);
+    };
+    for (const TQelBox& P : boxesOf(p.UsedRects())) {
+      if (P.W == x1 || P.E == x) score += common(P.S, P.N, y, y1);
+      if (P.S == y1 || P.N == y) score += common(P.W, P.E, x, x1);
+    }
+    return score;
+  };
+  int scored = 0;
+  for (const auto& [w, h] : std::vector<std::pair<int32_t, int32_t>>{{40, 40}, {30, 40}, {80, 40}, {25, 70}, {400, 100}}) {
+    const auto s = p.ScoreBox(w, h, H::RectContactPointRule);
+    ASSERT_GT(s.Box.E, 0) << w << "x" << h;
+    EXPECT_EQ(s.Score1, -walk(s.Box)) << w << "x" << h;
+    ++scored;
+  }
+  EXPECT_EQ(scored, 5);
+  EXPECT_EQ(p.ScoreBox(40, 40, H::RectContactPointRule).Score1, -160);  // a gap in the grid: four sides
 }

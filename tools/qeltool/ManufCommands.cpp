@@ -1,4 +1,5 @@
 #include "Commands.h"
+#include "assembly/ManufAssemblyLists.h"
 #include "backend/ZivProductBackend.h"
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
@@ -59,6 +60,7 @@ int package(const QStringList& args, QTextStream& out, QTextStream& err) {
     return kExitUsage;
   }
   Session session(url, user);
+  installManufAssemblyLists();
   const QString& nr = rest.at(0);
   const QString& target = rest.at(1);
   std::unique_ptr<QBuffer> ms;

@@ -1,0 +1,350 @@
+#include "assembly/PnPImport.h"
+
+#include "board/QelFeComponent.h"
+#include "cadreaders/CadText.h"
+#include "cadreaders/QelPnPParser.h"
+#include "platform/IniFile.h"
+#include "platform/Messages.h"
+#include "platform/NumberFormat.h"
+
+#include <QHash>
+#include <QIODevice>
+#include <QStringDecoder>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+const QChar kSeps[] = {u'\t', u',', u';', u' ', u'!'};
+const char* const kSepKeys[] = {"TAB", ",", ";", "SP", "!"};
+const char* const kQuoteKeys[] = {"", "\"", "'", "("};
+const QString kSection = QStringLiteral("PnPImport");
+
+bool validCol(int col, int colCount) { return col >= 1 && col <= colCount; }
+
+QString cellAt(const QStringList& row, int col) {
+  return col >= 1 && col <= row.size() ? row.at(col - 1) : QString();
+}
+
+// Everything but signs, the point and digits goes; a comma is a decimal point.
+bool readNumber(const QString& cell, double& v) {
+  QString s;
+  s.reserve(cell.size());
+  for (QChar ch : cell) {
+    if (ch == u',')
+      s += u'.';
+    else if (ch == u'+' || ch == u'-' || ch == u'.' || (ch >= u'0' && ch <= u'9'))
+      s += ch;
+  }
+  return !s.isEmpty() && TryStrToFloat(s, v) && std::isfinite(v);
+}
+
+// Millimetres that still make an int32 of nanometres.
+bool toNanometres(const QString& mm, int32_t& nm) {
+  double v = 0;
+  if (!TryStrToFloat(mm, v) || !std::isfinite(v)) return false;
+  const double n = v * 1e6;
+  if (std::fabs(n) > std::numeric_limits<int32_t>::max() - 1) return false;
+  nm = int32_t(Round(n));
+  return true;
+}
+
+void moveComponents(TQelLayerItem& from, TQelLayerItem& into) {
+  QHash<QString, TQelFeComponent*> byDesig;
+  for (qsizetype s = into.FSets.Count() - 1; s >= 0; --s) {
+    const TQelListFeature& fs = into.FSets.GetItem(s)->Features();
+    for (qsizetype f = fs.Count() - 1; f >= 0; --f)
+      if (auto* c = dynamic_cast<TQelFeComponent*>(fs.GetItem(f))) byDesig.insert(c->Des(), c);
+  }
+  for (qsizetype s = 0; s < from.FSets.Count(); ++s) {
+    TQelListFeature& fs = from.FSets.GetItem(s)->Features();
+    while (fs.Count() > 0) {
+      std::unique_ptr<TQelObject> obj = fs.ExtractAt(0);
+      auto* c = dynamic_cast<TQelFeComponent*>(obj.get());
+      if (!c) continue;
+      if (TQelFeComponent* old = byDesig.value(c->Des())) {
+        old->SetLocation(c->Location());
+        old->SetRot(c->Rot());
+        continue;
+      }
+      c->SetBot(true);
+      byDesig.insert(c->Des(), c);
+      into.AddFeature(std::unique_ptr<TQelFeature>(static_cast<TQelFeature*>(obj.release())));
+    }
+  }
+}
+
+}  // namespace
+
+QList<QStringList> ParseSource(const QStringList& lines, const PnPSourceFormat& f) {
+  QList<QStringList> rows;
+  const QString ignore = f.Ignore.trimmed();
+  const QChar sep = kSeps[qBound(0, f.SepIndex, 4)];
+  for (qsizetype i = std::max(0, f.Hdr); i < lines.size(); ++i) {
+    const QString& line = lines.at(i);
+    if (line.trimmed().isEmpty()) continue;
+    bool skip = false;
+    for (QChar ch : ignore)
+      if (line.startsWith(ch)) skip = true;
+    if (skip) continue;
+    QStringList fields;
+    if (f.Fixed) {
+      qsizetype at = 0;
+      for (int w : f.Widths) {
+        if (at >= line.size()) break;
+        if (w <= 0) continue;
+        fields << line.mid(at, w).trimmed();
+        at += w;
+      }
+    } else if (f.QuoteIndex == 1 || f.QuoteIndex == 2) {
+      fields = cadDelimitedText(line, sep, f.QuoteIndex == 1 ? u'"' : u'\'');
+    } else {
+      fields = line.split(sep);
+      if (f.QuoteIndex == 3)
+        for (QString& field : fields) {
+          if (field.startsWith(u'(')) field.remove(0, 1);
+          if (field.endsWith(u')')) field.chop(1);
+        }
+    }
+    if (!f.Fixed && sep == u' ') fields.removeAll(QString());
+    rows << fields;
+  }
+  return rows;
+}
+
+QString ConvertCell(const QString& cell, bool rotation, bool bottom, const PnPConvert& c) {
+  double v = 0;
+  if (!readNumber(cell, v)) return QString();
+  if (!rotation) {
+    switch (c.Unit) {
+      case 1: v *= 25.4; break;
+      case 2: v /= 1000; break;
+      case 3: v = v * 25.4 / 1000; break;
+      default: break;
+    }
+    return std::isfinite(v) ? FormatFloat(QStringLiteral("0.0####"), v) : QString();
+  }
+  // Whole turns go first, so huge texts stay in range; 360 is even, so halves still round alike.
+  int64_t n = Round(std::fmod(v, 360.0));
+  bool negate = !c.CCW;
+  if (bottom) {
+    if (c.FlipY) n += 180;
+    if (c.Opposite) negate = !negate;
+    n -= 180;
+  }
+  if (negate) n = -n;
+  n %= 360;
+  if (n < 0) n += 360;
+  return QString::number(n);
+}
+
+XyrTables BuildXyr(const QList<QStringList>& rows,
+                   int colCount,
+                   const PnPColumns& cols,
+                   const PnPConvert& conv,
+                   bool twoSided) {
+  XyrTables t;
+  const bool layValid = twoSided && validCol(cols.Lay, colCount);
+  const bool mapped = validCol(cols.X, colCount) && validCol(cols.Y, colCount) &&
+                      validCol(cols.Rot, colCount);
+  for (const QStringList& row : rows) {
+    if (row.join(QString()).isEmpty()) continue;
+    bool bottom = false;
+    if (layValid) {
+      const QString lay = cellAt(row, cols.Lay);
+      bottom = lay.contains(u'B', Qt::CaseInsensitive) ||
+               lay.contains(QLatin1String("Yes"), Qt::CaseInsensitive) ||
+               lay.contains(u'm', Qt::CaseInsensitive);
+    }
+    XyrRow r;
+    r.Des = validCol(cols.Des, colCount) ? cellAt(row, cols.Des).trimmed() : QString();
+    if (validCol(cols.X, colCount)) r.X = ConvertCell(cellAt(row, cols.X), false, bottom, conv);
+    if (validCol(cols.Y, colCount)) r.Y = ConvertCell(cellAt(row, cols.Y), false, bottom, conv);
+    if (validCol(cols.Rot, colCount)) r.Rot = ConvertCell(cellAt(row, cols.Rot), true, bottom, conv);
+    if (r.X.isEmpty() || r.Y.isEmpty() || r.Rot.isEmpty()) {
+      if (mapped) ++t.Skipped;
+      continue;
+    }
+    for (int d : {cols.Text, cols.Text2, cols.Text3})
+      if (validCol(d, colCount)) r.Descr += cellAt(row, d) + u' ';
+    r.Descr = r.Descr.trimmed();
+    (bottom ? t.Bot : t.Top) << r;
+  }
+  return t;
+}
+
+QStringList ParsedHeader(int colCount, const PnPColumns& cols) {
+  QStringList h;
+  for (int c = 1; c <= colCount; ++c) h << QString::number(c);
+  const std::pair<int, const char*> labels[] = {
+      {cols.Des, "Des"},          {cols.X, "X"},
+      {cols.Y, "Y"},              {cols.Rot, "Rot"},
+      {cols.Text, "Description"}, {cols.Text2, "Description"},
+      {cols.Text3, "Description"}, {cols.Lay, "Layer"}};
+  for (const auto& [col, label] : labels)
+    if (validCol(col, colCount)) h[col - 1] = QString::fromLatin1(label);
+  return h;
+}
+
+int AddComponents(const QList<XyrRow>& rows, TCompLayers& lays, bool bottom) {
+  if (rows.isEmpty()) return 0;
+  const int made = lays.ensure(bottom);
+  TQelLayerItem& layer = bottom ? *lays.Bottom : *lays.Top;
+  layer.FLayerID.SetVisible(true);
+  QHash<QString, TQelFeComponent*> byDesig;  // the first component of each designator
+  for (qsizetype s = layer.FSets.Count() - 1; s >= 0; --s) {
+    const TQelListFeature& fs = layer.FSets.GetItem(s)->Features();
+    for (qsizetype f = fs.Count() - 1; f >= 0; --f)
+      if (auto* c = dynamic_cast<TQelFeComponent*>(fs.GetItem(f))) byDesig.insert(c->Des(), c);
+  }
+  for (const XyrRow& r : rows) {
+    TQelPoint at;
+    if (r.Des.isEmpty() || !toNanometres(r.X, at.X) || !toNanometres(r.Y, at.Y)) continue;
+    TQelFeComponent* c = byDesig.value(r.Des);
+    if (c) {
+      c->SetLocation(at);
+    } else {
+      auto owned = std::make_unique<TQelFeComponent>(at);
+      c = owned.get();
+      layer.AddFeature(std::move(owned));
+      c->SetDes(r.Des);
+      c->SetOriginal(r.Descr);
+      c->SetBot(bottom);
+      c->GuessStyle();
+      byDesig.insert(r.Des, c);
+    }
+    if (r.Alert) c->SetAlert(true);
+    c->SetRot(StrToIntDef(r.Rot, 0));
+    c->SetPnP(c->Style() != csTestPt);
+  }
+  return made;
+}
+
+bool LocationsFitBoard(const XyrTables& t, bool yAxis, double boardMm) {
+  double lo = 0, hi = 0;
+  bool any = false;
+  for (const QList<XyrRow>* table : {&t.Top, &t.Bot})
+    for (const XyrRow& r : *table) {
+      double v = 0;
+      if (!TryStrToFloat(yAxis ? r.Y : r.X, v)) continue;
+      lo = any ? std::min(lo, v) : v;
+      hi = any ? std::max(hi, v) : v;
+      any = true;
+    }
+  if (!any) return true;
+  return hi - lo >= boardMm / 5 && hi - lo <= boardMm * 1.1;
+}
+
+QStringList PnPSourceLines(const QByteArray& bytes) {
+  if (bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
+    return cadTextLines(bytes);
+  QStringDecoder utf8(QStringDecoder::Utf8);
+  QString text = utf8(bytes);
+  if (utf8.hasError()) return cadTextLines(bytes);  // Windows-1252, which reads every byte
+  text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n');
+  QStringList lines = text.split(u'\n');
+  if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+  return lines;
+}
+
+int ImportKnownLayout(QIODevice& str, int layout, TCompLayers& lays, bool bot) {
+  const auto type = static_cast<TPnPParserType>(layout);
+  if (!bot) {
+    TPnPParser parser(str, type, lays.Top, lays.Bottom);
+    parser.Process();
+    int result = 0;
+    if (!lays.Top && parser.fMadeTop) {
+      lays.NewTop = std::move(parser.fMadeTop);
+      lays.Top = lays.NewTop.get();
+      result |= 1;
+    }
+    if (!lays.Bottom && parser.fMadeBottom) {
+      lays.NewBottom = std::move(parser.fMadeBottom);
+      lays.Bottom = lays.NewBottom.get();
+      result |= 2;
+    }
+    return result;
+  }
+  // Bottom only: unsided and top-side rows go to the caller's bottom layer (the reader's top),
+  // bottom-side rows to a scratch layer.
+  TPnPParser parser(str, type, lays.Bottom, nullptr);
+  parser.Process();
+  std::unique_ptr<TQelLayerItem> first = std::move(parser.fMadeTop);
+  std::unique_ptr<TQelLayerItem> scratch = std::move(parser.fMadeBottom);
+  int result = 0;
+  if (first && scratch) {
+    ShowMsg(QStringLiteral("This PnP file contains data for both sides. The top side data has been ignored."),
+            MsgKind::Error);
+    first.reset();
+  }
+  if (first) {
+    lays.NewBottom = std::move(first);
+    lays.Bottom = lays.NewBottom.get();
+    result = 2;
+  } else if (scratch) {
+    if (!lays.Bottom) {
+      lays.NewBottom = std::move(scratch);
+      lays.Bottom = lays.NewBottom.get();
+      result = 2;
+    } else {
+      // The step owns the caller's layer: the scratch layer's placements join it instead.
+      moveComponents(*scratch, *lays.Bottom);
+    }
+  }
+  if (lays.Bottom) lays.Bottom->FLayerID.ID = 4241;
+  return result;
+}
+
+void PnPImportSettings::Load(const TIniFile& ini, bool bottomBoxes) {
+  *this = PnPImportSettings();
+  Format.Hdr = ini.ReadInteger(kSection, QStringLiteral("Hdr"), 0);
+  Format.Ignore = ini.ReadString(kSection, QStringLiteral("CmtChar"), QString());
+  Format.Fixed = ini.ReadBool(kSection, QStringLiteral("Fixed"), false);
+  if (!Format.Fixed) {
+    const QString sep = ini.ReadString(kSection, QStringLiteral("SepChar"), QStringLiteral("TAB"));
+    for (int i = 0; i < 5; ++i)
+      if (sep == QLatin1String(kSepKeys[i])) Format.SepIndex = i;
+    const QString quote = ini.ReadString(kSection, QStringLiteral("QuoteChar"), QString());
+    for (int i = 1; i < 4; ++i)
+      if (quote == QLatin1String(kQuoteKeys[i])) Format.QuoteIndex = i;
+  } else {
+    for (const QString& w :
+         ini.ReadString(kSection, QStringLiteral("Widths"), QString()).split(u',', Qt::SkipEmptyParts))
+      Format.Widths << StrToIntDef(w.trimmed(), 0);
+  }
+  Convert.Unit = qBound(0, ini.ReadInteger(kSection, QStringLiteral("Unit"), 0), 3);
+  Convert.CCW = ini.ReadBool(kSection, QStringLiteral("CCW"), false);
+  if (bottomBoxes) {
+    Convert.Opposite = ini.ReadBool(kSection, QStringLiteral("Opposite"), true);
+    Convert.FlipY = ini.ReadBool(kSection, QStringLiteral("FlipY"), false);
+  }
+  int* const cols[] = {&Columns.Des, &Columns.X, &Columns.Y, &Columns.Rot,
+                       &Columns.Text, &Columns.Text2, &Columns.Text3, &Columns.Lay};
+  const char* const keys[] = {"DesCol", "XCol", "YCol", "RCol", "D1Col", "D2Col", "D3Col", "LayCol"};
+  for (int i = 0; i < 8; ++i) *cols[i] = ini.ReadInteger(kSection, QString::fromLatin1(keys[i]), 0);
+}
+
+void PnPImportSettings::Save(TIniFile& ini, bool bottomBoxes) const {
+  ini.WriteInteger(kSection, QStringLiteral("Hdr"), Format.Hdr);
+  ini.WriteString(kSection, QStringLiteral("CmtChar"), Format.Ignore);
+  ini.WriteBool(kSection, QStringLiteral("Fixed"), Format.Fixed);
+  ini.WriteString(kSection, QStringLiteral("SepChar"),
+                  Format.Fixed ? QString() : QString::fromLatin1(kSepKeys[qBound(0, Format.SepIndex, 4)]));
+  ini.WriteString(kSection, QStringLiteral("QuoteChar"),
+                  Format.Fixed ? QString() : QString::fromLatin1(kQuoteKeys[qBound(0, Format.QuoteIndex, 3)]));
+  QStringList widths;
+  if (Format.Fixed)
+    for (int w : Format.Widths) widths << QString::number(w);
+  ini.WriteString(kSection, QStringLiteral("Widths"), widths.join(u','));
+  ini.WriteInteger(kSection, QStringLiteral("Unit"), Convert.Unit);
+  ini.WriteBool(kSection, QStringLiteral("CCW"), Convert.CCW);
+  if (bottomBoxes) {
+    ini.WriteBool(kSection, QStringLiteral("Opposite"), Convert.Opposite);
+    ini.WriteBool(kSection, QStringLiteral("FlipY"), Convert.FlipY);
+  }
+  const int cols[] = {Columns.Des, Columns.X, Columns.Y, Columns.Rot,
+                      Columns.Text, Columns.Text2, Columns.Text3, Columns.Lay};
+  const char* const keys[] = {"DesCol", "XCol", "YCol", "RCol", "D1Col", "D2Col", "D3Col", "LayCol"};
+  for (int i = 0; i < 8; ++i) ini.WriteInteger(kSection, QString::fromLatin1(keys[i]), cols[i]);
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+// Reading pick-and-place text of a layout the user describes: splitting the lines into fields,
+// turning the mapped cells into placements in millimetres and counter-clockwise degrees, and
+// putting the placements on the component layers. The import dialog shows each step; the
+// splitting and the cell conversion are pure functions, fuzzed.
+
+#include "assembly/CompLayers.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class QIODevice;
+class TIniFile;
+
+struct PnPSourceFormat {
+  int Hdr = 0;          // header lines to skip
+  QString Ignore;       // a line starting with any of these characters is skipped
+  bool Fixed = false;   // fixed-width columns instead of delimited ones
+  int SepIndex = 0;     // 0 TAB, 1 ",", 2 ";", 3 blank, 4 "!"
+  int QuoteIndex = 0;   // 0 none, 1 double quote, 2 apostrophe, 3 "()"
+  QList<int> Widths;    // fixed width: characters per column
+};
+
+// The data rows of the split text, in order (the grid's rows 1, 2, ...).
+QList<QStringList> ParseSource(const QStringList& lines, const PnPSourceFormat& f);
+
+struct PnPConvert {
+  int Unit = 0;          // 0 mm, 1 inch, 2 µm, 3 mil
+  bool CCW = false;      // the source counts rotations counter-clockwise
+  bool Opposite = true;  // "Rotate bottom opposite"
+  bool FlipY = false;    // "Flip bottom vertically"
+};
+
+// A coordinate cell in millimetres ("0.0####"), or a rotation cell as counter-clockwise whole
+// degrees 0 to 359; empty when the cell does not read as a number.
+QString ConvertCell(const QString& cell, bool rotation, bool bottom, const PnPConvert& c);
+
+// 1-based columns of the split text; 0 for none.
+struct PnPColumns {
+  int Des = 0, Text = 0, Text2 = 0, Text3 = 0, X = 0, Y = 0, Rot = 0, Lay = 0;
+};
+
+struct XyrRow {
+  QString Des, X, Y, Rot, Descr;
+  bool Alert = false;
+};
+
+struct XyrTables {
+  QList<XyrRow> Top;
+  QList<XyrRow> Bot;
+  int Skipped = 0;  // rows with text whose position or rotation did not read
+};
+
+// colCount: the number of split columns, which bounds the valid mappings.
+XyrTables BuildXyr(const QList<QStringList>& rows,
+                   int colCount,
+                   const PnPColumns& cols,
+                   const PnPConvert& conv,
+                   bool twoSided);
+// The labels over the split columns: the column numbers, then "Des", "X", ... over mapped ones.
+QStringList ParsedHeader(int colCount, const PnPColumns& cols);
+
+// Puts the rows on a side's layer (made when there is none): the first component of a designator
+// moves, others are created. Returns the result bit of a layer made (1 top, 2 bottom) or 0.
+int AddComponents(const QList<XyrRow>& rows, TCompLayers& lays, bool bottom);
+// Whether the spread of a coordinate over both tables fits a board of that size (millimetres).
+bool LocationsFitBoard(const XyrTables& t, bool yAxis, double boardMm);
+
+// The text of a placement file: UTF-8 (a byte-order mark decides when present), else Windows-1252.
+QStringList PnPSourceLines(const QByteArray& bytes);
+
+// Files of a known layout, read without the dialog. Bottom-only files put what the reader
+// calls top into the caller's bottom layer. Returns the Execute result.
+int ImportKnownLayout(QIODevice& str, int layout, TCompLayers& lays, bool bot);
+
+// The "PnPImport" settings.
+struct PnPImportSettings {
+  PnPSourceFormat Format;
+  PnPConvert Convert;
+  PnPColumns Columns;
+  void Load(const TIniFile& ini, bool bottomBoxes);
+  void Save(TIniFile& ini, bool bottomBoxes) const;
+};

@@ -1,0 +1,349 @@
+// The assembly data windows offscreen: the component list frame, the pick-and-place dialogs and
+// the BOM import dialog, driven through their controls.
+
+#include "assembly/dlgBOMImport.h"
+#include "assembly/dlgPnPExport.h"
+#include "assembly/dlgPnPImport.h"
+#include "assembly/fraCompList.h"
+
+#include "CompFixture.h"
+#include "TestPaths.h"
+#include "platform/AppPaths.h"
+#include "platform/Messages.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTabBar>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+
+TEST(fraCompList, FilterTimerTogglesCountersAndGrid) {
+  TQelStepItem step(nullptr);
+  TQelLayerItem& top = compLayer(step, false);
+  addComp(top, {"R1", 1, 1, 0, "10k", "0603", "RC-1"});
+  addComp(top, {"R2", 2, 1, 0, "10k", "0603", "RC-1"});
+  addComp(top, {"C1", 3, 1, 0, "1u", "0805", "CC-1"}).SetDNP(true);
+  TfraCompList frame;
+  frame.Populate(step);
+  EXPECT_EQ(frame.tree()->topLevelItemCount(), 2);
+  EXPECT_EQ(frame.counterLabel(QStringLiteral("lblTopL"))->text(), QStringLiteral("2"));
+  EXPECT_EQ(frame.counterLabel(QStringLiteral("lblTotL"))->text(), QStringLiteral("3"));
+  EXPECT_EQ(frame.counterLabel(QStringLiteral("lblTopA"))->text(), QStringLiteral("0"));
+
+  // The filter waits for the timer; a test fires it rather than waiting.
+  frame.filterEdit()->setText(QStringLiteral("R2"));
+  EXPECT_TRUE(frame.filterTimer()->isActive());
+  EXPECT_FALSE(frame.tree()->topLevelItem(1)->isHidden());
+  frame.flushFilterTimer();
+  int shown = 0;
+  for (int i = 0; i < frame.tree()->topLevelItemCount(); ++i)
+    shown += frame.tree()->topLevelItem(i)->isHidden() ? 0 : 1;
+  EXPECT_EQ(shown, 1);
+  ASSERT_NE(frame.FocusedComp(), nullptr);
+  EXPECT_EQ(frame.FocusedComp()->Des(), QStringLiteral("R2"));
+  // Emptying the text filters at once.
+  frame.filterEdit()->clear();
+  EXPECT_FALSE(frame.filterTimer()->isActive());
+  frame.toggle(2)->click();  // btnDNP
+  EXPECT_TRUE(frame.tree()->topLevelItem(0)->isHidden() != frame.tree()->topLevelItem(1)->isHidden());
+
+  QWidget host;
+  QTableWidget grid(&host);
+  EXPECT_EQ(frame.BOM(0, grid), 9);
+  EXPECT_EQ(grid.columnWidth(0), 0);
+  EXPECT_EQ(grid.item(0, 1)->text(), QStringLiteral("Qty"));
+  EXPECT_EQ(frame.BOM(10, grid), 8);
+  EXPECT_GT(grid.columnWidth(0), 0);
+}
+
+namespace {
+
+struct ScriptedAnswers {
+  QStringList asked;
+  QList<int> answers;
+  MessageHandler was;
+  ScriptedAnswers() {
+    was = setMessageHandler([this](const MessageRequest& r) {
+      asked << r.text;
+      return answers.isEmpty() ? mrNo : answers.takeFirst();
+    });
+  }
+  ~ScriptedAnswers() { setMessageHandler(was); }
+};
+
+}  // namespace
+
+TEST(dlgPnPImport, CorpusFileMappedSkippedRowsAndUnitQuestion) {
+  QFile f(corpusDir() + QStringLiteral("/gerbv/example/protel-pnp/Pick_Place_for_SE_SG_IF_V2.csv"));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  TdlgPnPImport dlg(nullptr, false);
+  dlg.SetFileStream(&f);
+  dlg.SetAlerts(true);
+  PnPImportSettings s;
+  s.Format.Hdr = 1, s.Format.SepIndex = 1, s.Format.QuoteIndex = 1;
+  s.Convert.Unit = 3, s.Convert.CCW = true;
+  s.Columns = {1, 11, 2, 0, 3, 4, 10, 9};
+  dlg.applySettings(s);
+  EXPECT_EQ(dlg.topGrid()->rowCount(), 280);  // 279 rows and the empty last one
+  EXPECT_EQ(dlg.bottomGrid()->rowCount(), 4);
+  EXPECT_EQ(dlg.parsedGrid()->item(0, 0)->text(), QStringLiteral("Des"));
+  EXPECT_EQ(dlg.parsedGrid()->item(0, 8)->text(), QStringLiteral("Layer"));
+  EXPECT_TRUE(dlg.skippedLabel()->isHidden());
+  EXPECT_TRUE(dlg.okButton()->isEnabled());
+
+  // Mapping X to the side column skips every row, and says how many.
+  s.Columns.X = 9;
+  dlg.applySettings(s);
+  EXPECT_FALSE(dlg.skippedLabel()->isHidden());
+  EXPECT_TRUE(dlg.skippedLabel()->text().startsWith(QStringLiteral("282 row(s)")));
+  EXPECT_FALSE(dlg.okButton()->isEnabled());
+  s.Columns.X = 3;
+  dlg.applySettings(s);
+
+  // Tick R260's alert box by clicking column 0.
+  int r260 = -1;
+  for (int r = 0; r < dlg.topGrid()->rowCount(); ++r)
+    if (dlg.topGrid()->item(r, 0)->text() == QLatin1String("R260")) r260 = r;
+  ASSERT_GE(r260, 0);
+  emit dlg.topGrid()->cellClicked(r260, 0);
+
+  // A 10 mm board cannot hold a 90 mm spread: the unit question decides.
+  dlg.SetStepSize(10, 10);
+  ScriptedAnswers script;
+  script.answers = {mrNo};
+  dlg.okButton()->click();
+  EXPECT_EQ(dlg.result(), QDialog::Rejected);
+  ASSERT_EQ(script.asked.size(), 1);
+  EXPECT_TRUE(script.asked.at(0).startsWith(QStringLiteral("The component locations do not appear to fit")));
+  script.answers = {mrYes};
+  dlg.okButton()->click();
+  EXPECT_EQ(dlg.result(), QDialog::Accepted);
+  TCompLayers lays;
+  EXPECT_EQ(dlg.importInto(lays), 3);
+  TQelFeComponent* r = dynamic_cast<TQelFeComponent*>(lays.Top->FSets.GetFeatureByDesig(QStringLiteral("R260"), true));
+  ASSERT_NE(r, nullptr);
+  EXPECT_TRUE(r->Alert());
+}
+
+TEST(dlgPnPExport, PreviewDuplicatesFilesAndProfiles) {
+  TQelStepItem step(nullptr);
+  TQelLayerItem& top = compLayer(step, false);
+  TQelLayerItem& bottom = compLayer(step, true);
+  addComp(top, {"R1", 12.5, 3.25, 90, "10K", "0603"}).GuessStyle();
+  addComp(bottom, {"C1", 1, 2, 0, "1u", "0805"}).GuessStyle();
+  addComp(bottom, {"C2", 1, 2, 0, "1u", "0805"}).SetDNP(true);
+  TdlgPnPExport dlg(nullptr, &top, &bottom);
+  dlg.SetProdNr(QStringLiteral("12345"));
+  dlg.SetPnPFormat(TPnPFormat());
+  EXPECT_EQ(dlg.previewGrid()->rowCount(), 2);
+  EXPECT_EQ(dlg.previewGrid()->horizontalHeaderItem(3)->text(), QStringLiteral("X (mm)"));
+  EXPECT_EQ(dlg.previewGrid()->item(1, 5)->text(), QStringLiteral("0"));
+  EXPECT_TRUE(dlg.okButton()->isEnabled());
+
+  dlg.columnSpin(3)->setValue(3);  // Y onto X's column
+  EXPECT_FALSE(dlg.okButton()->isEnabled());
+  EXPECT_FALSE(dlg.duplicateLabel()->isHidden());
+  EXPECT_EQ(dlg.duplicateLabel()->text(), QStringLiteral("You may not assign more than one data type to the same column."));
+  dlg.columnSpin(3)->setValue(4);
+  EXPECT_TRUE(dlg.okButton()->isEnabled());
+  dlg.columnSpin(5)->setValue(0);  // no side column: files apart
+  EXPECT_FALSE(dlg.combineBox()->isChecked());
+  // Side texts wait for the typing to stop.
+  dlg.topTextEdit()->setText(QStringLiteral("T"));
+  dlg.Preview();
+
+  QTemporaryDir dir;
+  const FileNameHandler was = setFileNameHandler([&](const FileNameRequest& r) {
+    EXPECT_EQ(r.title, QStringLiteral("Export Pick and Place Data"));
+    EXPECT_EQ(r.fileName, QStringLiteral("12345"));
+    return dir.filePath(QStringLiteral("12345.mnt"));
+  });
+  dlg.saveBox()->setChecked(false);
+  dlg.okButton()->click();
+  setFileNameHandler(was);
+  EXPECT_EQ(dlg.result(), QDialog::Accepted);
+  EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("12345Top.mnt"))));
+  EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("12345Bottom.mnt"))));
+  EXPECT_EQ(dlg.PnPFormat().Filter, 2);
+
+  // Edit mode: no preview rows, OK keeps the profile.
+  TdlgPnPExport edit(nullptr, nullptr, nullptr);
+  edit.SetEditMode(true);
+  TPnPFormat f;
+  f.ID = 3;
+  f.UnitID = 3;
+  edit.SetPnPFormat(f);
+  EXPECT_TRUE(edit.okButton()->isEnabled());
+  edit.okButton()->click();
+  TPnPFormat back;
+  back.Load(3);
+  EXPECT_EQ(back.UnitID, 3);
+}
+
+TEST(dlgBOMImport, SheetsMappingAndTheirQuestions) {
+  ScriptedAnswers script;
+  TdlgBOMImport dlg;
+  dlg.SetFileName(testDataDir() + QStringLiteral("/workbooks/books.xlsx"));
+  ASSERT_EQ(dlg.sheetTabs()->count(), 3);
+  EXPECT_EQ(dlg.sheetTabs()->tabText(1), QStringLiteral("Ω Numbers"));
+  BomImport& b = dlg.Bom();
+  // The analysis found the header row: its texts decide the kinds.
+  EXPECT_EQ(b.SourceColumnOf(1), 1);
+  EXPECT_EQ(b.SourceColumnOf(4), 2);
+  EXPECT_EQ(dlg.headerRows()->value(), 1);
+  EXPECT_TRUE(dlg.parseTimer()->isActive());
+  script.answers = {mrNo};  // "R1 R2": not split at the blank
+  dlg.flushTimer();
+  EXPECT_EQ(script.asked.size(), 1);
+  EXPECT_EQ(b.Parsed.at(1).at(1), QStringLiteral("R1 R2"));
+  EXPECT_EQ(b.Parsed.at(1).at(4), QStringLiteral("4K7 Ω"));
+
+  // A second "Designator" asks to unmap the first; a second "Value" does not.
+  script.answers = {mrNo};
+  dlg.mapColumn(3, QStringLiteral("&Designator"));
+  EXPECT_EQ(b.SourceColumnOf(1), 1);
+  script.answers = {mrYes};
+  dlg.mapColumn(3, QStringLiteral("Designator"));
+  EXPECT_EQ(b.SourceColumnOf(1), 3);
+  EXPECT_EQ(script.asked.size(), 3);
+  EXPECT_TRUE(script.asked.last().startsWith(QStringLiteral("Another column has already been mapped as the Designator")));
+  dlg.mapColumn(5, QStringLiteral("Value"));
+  EXPECT_EQ(script.asked.size(), 3);
+  dlg.mapColumn(3, QStringLiteral("<none>"));
+  EXPECT_EQ(b.SourceColumnOf(1), -1);
+
+  // Another tab reloads the grid.
+  dlg.sheetTabs()->setCurrentIndex(2);
+  EXPECT_EQ(b.Source.cell(3, 3), QStringLiteral("far"));
+
+  // A file that does not load names itself and keeps what was shown.
+  QTemporaryDir dir;
+  const QString bad = dir.filePath(QStringLiteral("broken.xlsx"));
+  QFile f(bad);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(QByteArray("PK\x03\x04", 4) + QByteArray(200, 'x'));
+  f.close();
+  dlg.SetFileName(bad);
+  EXPECT_TRUE(script.asked.last().contains(QStringLiteral("broken.xlsx")));
+  EXPECT_EQ(dlg.sheetTabs()->count(), 3);
+}
+
+TEST(dlgBOMImport, StreamsUseAPrivateFileAndUsersFilesSurvive) {
+  ScriptedAnswers script;
+  QFile xlsx(testDataDir() + QStringLiteral("/workbooks/books.xlsx"));
+  ASSERT_TRUE(xlsx.open(QIODevice::ReadOnly));
+  const QByteArray bytes = xlsx.readAll();
+  QString written;
+  {
+    TdlgBOMImport dlg;
+    QBuffer buf(const_cast<QByteArray*>(&bytes));
+    buf.open(QIODevice::ReadOnly);
+    dlg.SetStream(&buf);
+    written = dlg.FileName();
+    EXPECT_TRUE(dlg.FromOwnTempFile());
+    EXPECT_TRUE(QFileInfo(written).fileName().startsWith(QStringLiteral("BOMstream-")));
+    EXPECT_TRUE(written.endsWith(QStringLiteral(".xlsx")));
+    EXPECT_TRUE(QFile::exists(written));
+    dlg.reject();
+  }
+  EXPECT_FALSE(QFile::exists(written));
+
+  // A user's own BOM in the temporary folder is shown and left alone.
+  const QString mine = GetTempFolder() + QStringLiteral("/my-bom.xlsx");
+  QFile::remove(mine);
+  ASSERT_TRUE(QFile::copy(xlsx.fileName(), mine));
+  {
+    TdlgBOMImport dlg;
+    dlg.SetFileName(mine);
+    EXPECT_FALSE(dlg.FromOwnTempFile());
+    dlg.reject();
+  }
+  EXPECT_TRUE(QFile::exists(mine));
+  QFile::remove(mine);
+  // Short streams are ignored.
+  TdlgBOMImport dlg;
+  QBuffer tiny;
+  tiny.setData("R1\t10k\n");
+  tiny.open(QIODevice::ReadOnly);
+  dlg.SetStream(&tiny);
+  EXPECT_TRUE(dlg.FileName().isEmpty());
+}
+
+TEST(dlgBOMImport, CorpusBomAppliesToTheImportedPlacements) {
+  ScriptedAnswers script;
+  QFile pnp(corpusDir() + QStringLiteral("/gerbv/example/protel-pnp/Pick_Place_for_SE_SG_IF_V2.csv"));
+  ASSERT_TRUE(pnp.open(QIODevice::ReadOnly));
+  PnPImportSettings s;
+  s.Format.Hdr = 1, s.Format.SepIndex = 1, s.Format.QuoteIndex = 1;
+  s.Convert.Unit = 3, s.Convert.CCW = true;
+  s.Columns = {1, 11, 2, 0, 3, 4, 10, 9};
+  const XyrTables t = BuildXyr(ParseSource(PnPSourceLines(pnp.readAll()), s.Format), 11, s.Columns, s.Convert, true);
+  TCompLayers lays;
+  AddComponents(t.Top, lays, false);
+  AddComponents(t.Bot, lays, true);
+
+  TdlgBOMImport dlg;
+  dlg.SetLayers(&lays, TQelPoint(0, 0));
+  dlg.SetFileName(testDataDir() + QStringLiteral("/assembly/corpus-bom.xlsx"));
+  BomImport& b = dlg.Bom();
+  dlg.mapColumn(1, QStringLiteral("Designator"));
+  dlg.mapColumn(2, QStringLiteral("Description"));
+  dlg.mapColumn(3, QStringLiteral("Package"));
+  dlg.flushTimer();
+  EXPECT_EQ(b.Parsed.size(), 281 + 2);  // a row per designator, the header and the empty last row
+  script.answers = {mrYes, mrNo};  // save without a mounting style; do not copy the report
+  dlg.okButton()->click();
+  EXPECT_EQ(dlg.result(), QDialog::Accepted);
+  auto* r260 = dynamic_cast<TQelFeComponent*>(lays.Top->FSets.GetFeatureByDesig(QStringLiteral("R260"), true));
+  ASSERT_NE(r260, nullptr);
+  EXPECT_EQ(r260->PkgName(), QStringLiteral("0805_REFL"));
+  EXPECT_EQ(r260->PkgDescr(), QStringLiteral("1K 1%"));
+  auto* c200 = dynamic_cast<TQelFeComponent*>(lays.Bottom->FSets.GetFeatureByDesig(QStringLiteral("C200"), true));
+  ASSERT_NE(c200, nullptr);
+  EXPECT_EQ(c200->PkgDescr(), QStringLiteral("100NF/50V"));
+  // Every designator matched: the report had nothing to say.
+  for (const QString& q : script.asked) EXPECT_FALSE(q.startsWith(QStringLiteral("Do you wish to copy")));
+}
+
+TEST(dlgBOMImport, GridMenuCommands) {
+  ScriptedAnswers script;
+  QTemporaryDir dir;
+  const QString csv = dir.filePath(QStringLiteral("bom.txt"));
+  QFile f(csv);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  // A layout that spreads one component over several rows.
+  f.write("Designator\tManuf part #\tManufacturer\tValue\nR1\tRC-1\tMaker A\t10k\n\t\tRB-1\tMaker B\nC1\tCC-1\tMaker C\t1u\n");
+  f.close();
+  TdlgBOMImport dlg;
+  dlg.SetFileName(csv);
+  dlg.rearrangeCells();
+  BomImport& b = dlg.Bom();
+  ASSERT_EQ(b.Source.rowCount(), 4);  // the kinds row and three records
+  EXPECT_EQ(b.Source.cells.at(2), (QStringList{"2", "R1", "RC-1", "Maker A", "10k", "RB-1", "Maker B"}));
+  EXPECT_EQ(b.Source.cells.at(3).at(1), QStringLiteral("C1"));
+  dlg.mapColumn(1, QStringLiteral("Designator"));
+  dlg.mapColumn(2, QStringLiteral("Manuf part #"));
+  dlg.replaceInColumn(2, QStringLiteral("rc-"), QStringLiteral("RX-"));
+  EXPECT_EQ(b.Source.cell(2, 2), QStringLiteral("RX-1"));
+  EXPECT_EQ(b.Parsed.at(1).at(2), QStringLiteral("RX-1"));  // the header record stays ignored
+  // Parsed edits mark their rows once.
+  dlg.fillColumn(*dlg.parsedGrid(), 4, QStringLiteral("x"));
+  dlg.fillColumn(*dlg.parsedGrid(), 4, QStringLiteral("y"));
+  EXPECT_TRUE(b.Parsed.at(2).at(0).endsWith(QStringLiteral("*")));
+  EXPECT_FALSE(b.Parsed.at(2).at(0).endsWith(QStringLiteral("**")));
+  EXPECT_EQ(b.Parsed.at(2).at(4), QStringLiteral("y"));
+  const int rows = int(b.Parsed.size());
+  dlg.deleteParsedRow(1);
+  EXPECT_EQ(b.Parsed.size(), rows - 1);
+}

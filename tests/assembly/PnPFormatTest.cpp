@@ -1,0 +1,245 @@
+#include "assembly/PnPFormat.h"
+
+#include "CompFixture.h"
+#include "TestPaths.h"
+#include "assembly/PnPImport.h"
+#include "platform/IniFile.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace {
+
+TQelFeComponent& resistor(TQelLayerItem& layer) {
+  TQelFeComponent& c = addComp(layer, {"R1", 12.5, 3.25, 90, "10K", "0603"});
+  c.GuessStyle();
+  return c;
+}
+
+QList<TQelFeComponent*> comps(TQelLayerItem* layer) {
+  QList<TQelFeComponent*> out;
+  for (qsizetype s = 0; layer && s < layer->FSets.Count(); ++s)
+    for (qsizetype f = 0; f < layer->FSets.GetItem(s)->Features().Count(); ++f)
+      if (auto* c = dynamic_cast<TQelFeComponent*>(layer->FSets.GetItem(s)->Features().GetItem(f))) out << c;
+  return out;
+}
+
+}  // namespace
+
+TEST(PnPFormat, DefaultRowsOfBothSides) {
+  TQelStepItem step(nullptr);
+  TPnPFormat f;
+  EXPECT_EQ(f.ExportRow(resistor(compLayer(step, false)), false),
+            QStringLiteral("R1\tTOP\t12.5\t3.25\t90\tResistor 10K 0603"));
+  EXPECT_EQ(f.ExportRow(resistor(compLayer(step, true)), true),
+            QStringLiteral("R1\tBOTTOM\t12.5\t3.25\t270\tResistor 10K 0603"));
+  // Do-not-place parts and parts outside the placement data are neither previewed nor written.
+  TQelFeComponent& dnp = resistor(compLayer(step, false));
+  dnp.SetDNP(true);
+  QStringList ts;
+  f.GridRow(dnp, ts, false);
+  EXPECT_TRUE(ts.isEmpty());
+  EXPECT_TRUE(f.ExportRow(*&addComp(compLayer(step, false), {"J1", 1, 1}, false), false).isEmpty());
+  EXPECT_EQ(PnPExportRows(f, &compLayer(step, false), false).size(), 1);
+}
+
+TEST(PnPFormat, CoordinatesRotationsAndFixedWidths) {
+  TPnPFormat f;
+  // clang-format off
+  const struct { int unit; int32_t nm; const char* text; } coords[] = {
+      {0, 1000000, "1.0"}, {0, 12345678, "12.3457"}, {1, 1000000, "0.03937"},
+      {2, 1000000, "1000"}, {3, 1000000, "39"}, {3, -25400, "-1"},
+  };
+  // clang-format on
+  for (const auto& c : coords) {
+    SCOPED_TRACE(c.text);
+    f.UnitID = c.unit;
+    EXPECT_EQ(f.Coord(c.nm), QString::fromLatin1(c.text));
+  }
+  // clang-format off
+  const struct { bool ccw; bool opposite; float rot; bool bot; const char* text; } rots[] = {
+      {false, false, 90, false, "270"}, {false, false, 0, false, "0"},   {true, true, 0, true, "0"},
+      {true, true, 90, true, "270"},    {true, false, 90, true, "90"},   {true, true, 90.5f, false, "90"},
+      {false, true, 270, true, "270"},
+  };
+  // clang-format on
+  for (const auto& r : rots) {
+    SCOPED_TRACE(r.text);
+    f.CCW = r.ccw, f.Opposite = r.opposite;
+    EXPECT_EQ(f.Rot(r.rot, r.bot), QString::fromLatin1(r.text));
+  }
+
+  TQelStepItem step(nullptr);
+  TQelFeComponent& c = addComp(compLayer(step, false), {"X1", 12.5, 3});
+  c.SetOriginal(QStringLiteral("12.5"));
+  TPnPFormat fixed;
+  fixed.Fixed = true;
+  fixed.Cols = {1, 2, 3, 0, 0, 0};
+  fixed.Widths = {4, 8, 8};
+  EXPECT_EQ(fixed.ExportRow(c, false), QStringLiteral("X1  12.5        12.5"));
+  fixed.Widths = {2};  // the row stops at the first column without a width; nothing is cut
+  fixed.Cols = {1};
+  EXPECT_EQ(fixed.ExportRow(c, false), QStringLiteral("X1"));
+}
+
+TEST(PnPFormat, QuotedKeepsFieldsTogether) {
+  TPnPFormat f;
+  // clang-format off
+  const struct { const char* name; int sep; int quote; const char* in; const char* out; } cases[] = {
+      {"OrdinaryUnchanged",       1, 0, "10K 0603",   "10K 0603"},
+      {"SeparatorInsideIsQuoted", 1, 0, "10K, 1%",    "\"10K, 1%\""},
+      {"QuoteInsideIsQuoted",     0, 0, "2\" reel",   "\"2\"\" reel\""},
+      {"DoubleQuotesDoubled",     0, 1, "a\"b",       "\"a\"\"b\""},
+      {"ApostrophesDoubled",      0, 2, "it's",       "'it''s'"},
+      {"Parentheses",             0, 3, "R1",         "(R1)"},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    f.SepID = c.sep, f.QuoteID = c.quote;
+    EXPECT_EQ(f.Quoted(QString::fromUtf8(c.in)), QString::fromUtf8(c.out));
+  }
+}
+
+TEST(PnPFormat, ProfilesSaveAndLoad) {
+  QTemporaryDir dir;
+  TIniFile ini(dir.filePath(QStringLiteral("t.ini")));
+  TPnPFormat f;
+  f.ID = 2;
+  f.Hdr = QStringLiteral("Line one\r\nLine two\r\n");
+  f.Fixed = true;
+  f.Widths = {8, 10, 6};
+  f.UnitID = 3;
+  f.CCW = false;
+  f.Cols = {1, 0, 2, 3, 4, 5};
+  f.TextT = QStringLiteral("T");
+  f.Combine = false;
+  f.Filter = 3;
+  f.Save(ini);
+  EXPECT_EQ(ini.ReadString(QStringLiteral("YqExport Profile2"), QStringLiteral("Hdr1"), {}), QStringLiteral("Line two"));
+  TPnPFormat back;
+  back.Load(ini, 2);
+  EXPECT_EQ(back.Hdr, f.Hdr);
+  EXPECT_EQ(back.Widths, f.Widths);
+  EXPECT_EQ(back.UnitID, 3);
+  EXPECT_FALSE(back.CCW);
+  EXPECT_EQ(back.Cols, f.Cols);
+  EXPECT_EQ(back.TextT, QStringLiteral("T"));
+  EXPECT_FALSE(back.Combine);
+  EXPECT_EQ(back.Filter, 1);  // the file type is always the main section's
+
+  // Defaults, and "Combine" follows the side column.
+  TPnPFormat d;
+  d.Load(ini, 0);
+  EXPECT_EQ(d.Cols, (QList<int>{1, 6, 3, 4, 5, 2}));
+  EXPECT_TRUE(d.Combine);
+  ini.WriteString(QStringLiteral("PnPExport"), QStringLiteral("Cols"), QStringLiteral("Des=1,X=3,4,5"));
+  ini.WriteBool(QStringLiteral("PnPExport"), QStringLiteral("Combine"), true);
+  d.Load(ini, 0);
+  EXPECT_EQ(d.Cols, (QList<int>{1, 3, 4, 5}));
+  EXPECT_FALSE(d.Combine);
+}
+
+TEST(PnPFormat, MakePnPStreams) {
+  TQelStepItem step(nullptr);
+  resistor(compLayer(step, false));
+  TQelLayerItem& bottom = compLayer(step, true);
+  TPnPFormat f;
+  f.Hdr = QStringLiteral("H\r\n");
+  std::unique_ptr<QBuffer> bot;
+  auto s = MakePnP(step.FLayers.GetFirstItemWithLayerID(4240), &bottom, f, bot);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(bot, nullptr);
+  EXPECT_EQ(s->data(), QByteArray("H\r\nR1\tTOP\t12.5\t3.25\t90\tResistor 10K 0603\r\n"));
+  // Apart, only the sides with rows get a stream; the header heads the first one made.
+  f.Combine = false;
+  s = MakePnP(nullptr, nullptr, f, bot);
+  EXPECT_EQ(s, nullptr);
+  resistor(bottom);
+  s = MakePnP(nullptr, &bottom, f, bot);
+  EXPECT_EQ(s, nullptr);
+  ASSERT_NE(bot, nullptr);
+  EXPECT_TRUE(bot->data().startsWith("H\r\nR1\tBOTTOM\t"));
+}
+
+TEST(PnPFormat, FilesNamedBySideAndReadByPythonCsv) {
+  QTemporaryDir dir;
+  TQelStepItem step(nullptr);
+  TQelLayerItem& top = compLayer(step, false);
+  TQelLayerItem& bottom = compLayer(step, true);
+  resistor(top).SetValue(QStringLiteral("10K, 1% \"thin\""));
+  TPnPFormat f;
+  f.SepID = 1;
+  f.Combine = false;
+  const QString base = dir.filePath(QStringLiteral("12345"));
+  // The bottom layer has no exportable component: only the top file is written.
+  EXPECT_EQ(WritePnPFiles(f, &top, &bottom, true, true, base, QStringLiteral(".xyr")),
+            QStringList{base + QStringLiteral("Top.xyr")});
+  resistor(bottom);
+  EXPECT_EQ(WritePnPFiles(f, &top, &bottom, true, true, base, QStringLiteral(".xyr")),
+            (QStringList{base + QStringLiteral("Top.xyr"), base + QStringLiteral("Bottom.xyr")}));
+  f.Combine = true;
+  EXPECT_EQ(WritePnPFiles(f, &top, &bottom, true, true, base, QStringLiteral(".txt")),
+            QStringList{base + QStringLiteral(".txt")});
+
+  const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+  if (python.isEmpty()) GTEST_SKIP() << "python3 is not installed";
+  QProcess p;
+  p.start(python, {QStringLiteral("-c"),
+                   QStringLiteral("import csv,sys\n"
+                                  "rows=list(csv.reader(open(sys.argv[1],newline='',encoding='cp1252')))\n"
+                                  "print(len(rows)); print('|'.join(rows[0]))"),
+                   base + QStringLiteral(".txt")});
+  ASSERT_TRUE(p.waitForFinished(30000));
+  EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()).trimmed(),
+            QStringLiteral("2\nR1|TOP|12.5|3.25|90|Resistor 10K, 1% \"thin\" 0603"));
+}
+
+TEST(PnPFormat, ExportThenImportRoundTripsTheCorpusFile) {
+  QFile file(corpusDir() + QStringLiteral("/gerbv/example/protel-pnp/Pick_Place_for_SE_SG_IF_V2.csv"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  PnPImportSettings in;
+  in.Format.Hdr = 1, in.Format.SepIndex = 1, in.Format.QuoteIndex = 1;
+  in.Convert.Unit = 3, in.Convert.CCW = true;
+  in.Columns = {1, 11, 2, 0, 3, 4, 10, 9};
+  const QList<QStringList> rows = ParseSource(PnPSourceLines(file.readAll()), in.Format);
+  XyrTables t = BuildXyr(rows, 11, in.Columns, in.Convert, true);
+  TCompLayers first;
+  AddComponents(t.Top, first, false);
+  AddComponents(t.Bot, first, true);
+  for (TQelLayerItem* l : {first.Top, first.Bottom})
+    for (TQelFeComponent* c : comps(l)) c->SetPnP(true);  // test points included
+
+  TPnPFormat out;  // the default profile: tab, mm, counter-clockwise, bottom mirrored
+  std::unique_ptr<QBuffer> none;
+  const auto exported = MakePnP(first.Top, first.Bottom, out, none);
+  ASSERT_NE(exported, nullptr);
+
+  PnPImportSettings back;
+  back.Convert.CCW = true;
+  back.Convert.Opposite = true;
+  back.Convert.FlipY = true;  // undoes the export's mirroring of bottom rotations
+  back.Columns = {1, 6, 0, 0, 3, 4, 5, 2};
+  const QList<QStringList> again = ParseSource(PnPSourceLines(exported->data()), back.Format);
+  t = BuildXyr(again, 6, back.Columns, back.Convert, true);
+  EXPECT_EQ(t.Skipped, 0);
+  TCompLayers second;
+  AddComponents(t.Top, second, false);
+  AddComponents(t.Bot, second, true);
+  for (bool bot : {false, true}) {
+    const QList<TQelFeComponent*> a = comps(bot ? first.Bottom : first.Top);
+    const QList<TQelFeComponent*> b = comps(bot ? second.Bottom : second.Top);
+    ASSERT_EQ(a.size(), b.size());
+    for (int i = 0; i < a.size(); ++i) {
+      SCOPED_TRACE(a[i]->Des().toStdString());
+      EXPECT_EQ(a[i]->Des(), b[i]->Des());
+      EXPECT_NEAR(a[i]->Location().X, b[i]->Location().X, 50);  // 0.1 µm steps of "0.0###"
+      EXPECT_NEAR(a[i]->Location().Y, b[i]->Location().Y, 50);
+      EXPECT_EQ(a[i]->Rot(), b[i]->Rot());
+    }
+  }
+}
