@@ -1,5 +1,7 @@
 #include "ImportDialogsLogic.h"
 
+#include "platform/AppPaths.h"
+#include "platform/IniFile.h"
 #include "platform/NumberFormat.h"
 #include "platform/UserFormat.h"
 
@@ -30,4 +32,14 @@ QString TermsUrl(const QString& officeUrl, const QString& defaultUrl) {
       QStringLiteral("^[A-Za-z0-9](?:[A-Za-z0-9-]{0,62}[A-Za-z0-9])?(?:\\.[A-Za-z0-9](?:[A-Za-z0-9-]{0,62}[A-Za-z0-9])?)*(?::[0-9]{1,5})?$"));
   if (host.isEmpty() || !hostName.match(host).hasMatch()) return defaultUrl;
   return QStringLiteral("https://") + host + QStringLiteral("/terms.html");
+}
+
+QString ViaManualPage() {
+  return TIniFile(ConfigIniPath())
+      .ReadString(QStringLiteral("Import"), QStringLiteral("ViaManualPage"), QStringLiteral("https://example.com/manual/vias.html"));
+}
+
+QString DefaultTermsPage() {
+  return TIniFile(ConfigIniPath())
+      .ReadString(QStringLiteral("Import"), QStringLiteral("DefaultTermsPage"), QStringLiteral("https://example.com/terms.html"));
 }

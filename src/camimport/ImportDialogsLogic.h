@@ -15,3 +15,9 @@ TQelPoint NoCoordPoint();
 // The terms page of the user's office: https only, and only a host name (with an optional port)
 // taken from the office record's "url"; anything else gives the default page.
 QString TermsUrl(const QString& officeUrl, const QString& defaultUrl);
+
+// Deployment settings of the import, in the [Import] section of the configuration file:
+// "ViaManualPage" (the online page about via protection) and "DefaultTermsPage" (the terms of sale
+// when the office record has no address).
+QString ViaManualPage();
+QString DefaultTermsPage();
