@@ -16,6 +16,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLinearGradient>
 #include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
@@ -176,10 +177,20 @@ bool TfraTabDrill::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfraTabDrill::StyleGrids() {
+  // A palette brush rather than a style sheet: a sheet would also restyle the check boxes.
   const TdmToolBar& tb = TdmToolBar::Instance();
-  const QString css = QStringLiteral("QTableWidget { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %1, stop:1 %2); }")
-                          .arg(tb.DockColor().name(), tb.DockGradientEnd().name());
-  for (QTableWidget* g : {grdFiles, grdTools}) g->setStyleSheet(css);
+  QLinearGradient gradient(0, 0, 0, 1);
+  gradient.setCoordinateMode(QGradient::ObjectMode);
+  gradient.setColorAt(0, tb.DockColor());
+  gradient.setColorAt(1, tb.DockGradientEnd());
+  for (QTableWidget* g : {grdFiles, grdTools}) {
+    QPalette pal = g->palette();
+    pal.setBrush(QPalette::Base, QBrush(gradient));
+    pal.setColor(QPalette::Text, tb.TextColor());
+    g->setPalette(pal);
+    g->setWordWrap(false);
+    g->verticalHeader()->setDefaultSectionSize(g->fontMetrics().height() + 6);
+  }
   grdFiles->setColumnWidth(1, 85);
   grdFiles->setColumnWidth(2, 60);
   grdFiles->setColumnWidth(3, 92);
