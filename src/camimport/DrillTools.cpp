@@ -80,8 +80,6 @@ void TDrillFile::Clear() {
   FFileID = -1;
   FLayerID = 0;
   FFilename.clear();
-  FStartLayer = 1280;
-  FStopLayer = 1281;
   FTools.clear();
 }
 

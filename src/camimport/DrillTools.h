@@ -74,6 +74,7 @@ public:
   void SetLayerID(int32_t id) { FLayerID = id; }
   const QString& FileName() const { return FFilename; }
   void SetFileName(const QString& s) { FFilename = s; }
+  // The copper layers where the file's span starts and stops.
   int32_t StartLayer(int32_t layers) const;
   int32_t StopLayer(int32_t layers) const;
 
@@ -96,8 +97,6 @@ private:
   int32_t FFileID;
   int32_t FLayerID;
   QString FFilename;
-  int32_t FStartLayer;
-  int32_t FStopLayer;
   std::vector<std::unique_ptr<TDrillTool>> FTools;
 };
 

@@ -1,6 +1,7 @@
 #include "dlgImportChecklist.h"
 
 #include "camimport/ImportDialogsLogic.h"
+#include "platform/Messages.h"
 #include "shell/OpenDocument.h"
 
 #include <QCheckBox>
@@ -130,6 +131,13 @@ void TdlgImportChecklist::SetPublishing(bool publishing) {
 }
 
 QString TdlgImportChecklist::TermsAddress() const { return TermsUrl(fOfficeUrl, DefaultTermsPage()); }
+
+bool TdlgImportChecklist::MayPublish() const {
+  if (fCancelled) return false;
+  if (Approved()) return true;
+  ShowMsg(QStringLiteral("You must confirm that you have reviewed the checklist in order to publish a product"), MsgKind::Error);
+  return false;
+}
 
 void TdlgImportChecklist::showEvent(QShowEvent* event) {
   fCancelled = true;  // until "Close" or "Publish" says otherwise

@@ -26,6 +26,9 @@ public:
   // The office record's "url" field, for the terms of sale.
   void SetOfficeUrl(const QString& url) { fOfficeUrl = url; }
   QString TermsAddress() const;
+  // After the dialog closed while publishing: true when the product may be published; a closed but
+  // unconfirmed checklist tells the user why not.
+  bool MayPublish() const;
 
   QListWidget* eltCust = nullptr;
   QListWidget* eltFactory = nullptr;

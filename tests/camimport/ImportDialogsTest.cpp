@@ -113,11 +113,22 @@ TEST(ImportChecklist, CancelledUnlessClosedByTheButton) {
   dlg.show();
   dlg.btnCancel->click();
   EXPECT_TRUE(dlg.Cancelled());
+  EXPECT_FALSE(dlg.MayPublish());
   dlg.show();
   EXPECT_FALSE(dlg.Approved());
   dlg.btnClose->click();
   EXPECT_FALSE(dlg.Cancelled());
   EXPECT_FALSE(dlg.isVisible());
+  {
+    ScriptedMessages messages;
+    EXPECT_FALSE(dlg.MayPublish());
+    EXPECT_EQ(messages.texts(),
+              QStringList{"You must confirm that you have reviewed the checklist in order to publish a product"});
+  }
+  dlg.show();
+  dlg.chkConfirm->click();
+  dlg.btnClose->click();
+  EXPECT_TRUE(dlg.MayPublish());
 }
 
 TEST(ImportChecklist, ConfirmationShortcutInternalAndTerms) {
