@@ -33,7 +33,8 @@ TDrillTool::TDrillTool(int32_t ToolNr, int32_t OrigSize, bool Plated, int32_t Ho
 
 int32_t TDrillTool::RoundManufSize(int32_t nm) {
   const int64_t step = nm < 180000 ? 5000 : 50000;
-  return int32_t(Round((double(nm) + 1.0) / double(step)) * step);
+  const int64_t rounded = Round((double(nm) + 1.0) / double(step)) * step;
+  return int32_t(std::min<int64_t>(rounded, std::numeric_limits<int32_t>::max()));
 }
 
 int32_t TDrillTool::ManufSize() const { return RoundManufSize(FManufSize); }
@@ -197,7 +198,8 @@ std::vector<TPastedTool> ParsePastedTools(const QString& text, int gridUnit) {
           break;
         }
       double v = 0;
-      if (TryStrToFloat(tok, v) && v > 0 && std::isfinite(v)) {
+      // A size of a metre or more is no drill (and would not fit the nanometres).
+      if (TryStrToFloat(tok, v) && v > 0 && v * (unit == duMil ? 25400.0 : unit == duInch ? 25400000.0 : 1e6) < 1e9) {
         t.Size = v;
         t.Unit = unit;
         found = true;

@@ -93,6 +93,10 @@ TEST(DrillTools, PastedTablesSkipWhatTheyCannotRead) {
   EXPECT_EQ(tools[3].ToolNr, 7);  // the size search passes over the negative
   EXPECT_DOUBLE_EQ(tools[3].Size, 0.6);
   EXPECT_TRUE(ParsePastedTools("  \r\n ", duMil).empty());
+  const auto huge1 = ParsePastedTools("T3 1e30 0.5", duMillimetre);  // the absurd size is passed over
+  ASSERT_EQ(huge1.size(), 1u);
+  EXPECT_DOUBLE_EQ(huge1[0].Size, 0.5);
+  EXPECT_EQ(TDrillTool::RoundManufSize(2147483647), 2147483647);
   QString huge;
   for (int i = 0; i < 20000; ++i) huge += QStringLiteral("T%1 %2 \t\x01 99999999999999999999\r\n").arg(i).arg(i % 7 ? "x" : "1e400");
   EXPECT_NO_THROW(ParsePastedTools(huge, duMillimetre));
