@@ -42,7 +42,7 @@ bool AperturesDefined(const QString& definitions, const QStringList& codes) {
     const QString code = raw.trimmed();
     if (code.isEmpty()) continue;
     const QRegularExpression defined(QStringLiteral("%ADD") + QRegularExpression::escape(code) +
-                                     QStringLiteral("(?!\\d)"));
+                                     QStringLiteral("(?!\\d|--INVALIDAPERTUREDEFINITION)"));
     if (!definitions.contains(defined)) return false;
   }
   return true;

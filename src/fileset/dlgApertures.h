@@ -19,7 +19,7 @@ class QTreeWidgetItem;
 class TImportFiles;
 
 // True when the definitions define every code: "%ADD" and the code not followed by another digit,
-// so that D10 does not count as D1.
+// so that D10 does not count as D1, nor by the mark of a report line the layout could not read.
 bool AperturesDefined(const QString& definitions, const QStringList& codes);
 
 class TdlgApertures final : public QDialog {

@@ -11,13 +11,14 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QShortcut>
+#include <QKeyEvent>
 #include <QStringDecoder>
 #include <QTextBlock>
 #include <QVBoxLayout>
 
 QString TextFileSizeText(qint64 size) {
-  const QLocale locale;
+  QLocale locale;
+  locale.setNumberOptions(QLocale::OmitGroupSeparator);
   if (size >= 1 && size <= 999) return QString::number(size) + QStringLiteral(" B");
   if (size >= 1000 && size <= 999999)
     return locale.toString(double(size) / 1000.0, 'f', 2) + QStringLiteral(" kB");
@@ -68,11 +69,34 @@ TdlgTxtVwr::TdlgTxtVwr(QWidget* parent) : QWidget(parent, Qt::Window) {
   connect(btnFind, &QPushButton::clicked, this, &TdlgTxtVwr::Find);
   connect(edtFind, &QLineEdit::returnPressed, this, &TdlgTxtVwr::Find);
   connect(Button1, &QPushButton::clicked, this, &QWidget::close);
-  // F3 and Escape work wherever the focus is in the window.
-  auto* f3 = new QShortcut(QKeySequence(Qt::Key_F3), this, this, &TdlgTxtVwr::Find);
-  f3->setContext(Qt::WindowShortcut);
-  auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &QWidget::close);
-  esc->setContext(Qt::WindowShortcut);
+  // F3 and Escape work wherever the focus is in the window: the window sees the keys first.
+  for (QWidget* w : std::initializer_list<QWidget*>{Memo1, edtFind, btnFind, Button1})
+    w->installEventFilter(this);
+}
+
+bool TdlgTxtVwr::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_F3) {
+      Find();
+      return true;
+    }
+    if (key == Qt::Key_Escape) {
+      close();
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TdlgTxtVwr::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_F3) {
+    Find();
+  } else if (event->key() == Qt::Key_Escape) {
+    close();
+  } else {
+    QWidget::keyPressEvent(event);
+  }
 }
 
 void TdlgTxtVwr::SetContent(const QByteArray& bytes, const QString& name, qint64 size) {

@@ -32,6 +32,10 @@ public:
   QPushButton* btnFind;
   QPushButton* Button1;
 
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
 private:
   QString fText;  // the memo's text, line breaks as one character each, as the memo counts them
 };
