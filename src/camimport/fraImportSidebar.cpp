@@ -259,7 +259,7 @@ void TfraImportSidebar::paintStack(QPainter& p) {
     if (l.HasBox && l.BoxVisible) drawCheck(p, pb, QRect(x, FLayersTop - h, h, h), l.Checked);
     if (!b.bar) continue;
     if (b.sleeve) p.fillRect(QRect(x + 2, b.top, h - 4, b.bottom - b.top), tcolor(kCopperColor));
-    p.fillRect(QRect(x + 5, b.top, std::max(1, h - 10), b.bottom - b.top), l.Checked ? tcolor(l.DisplayColor).darker(400) : QColor(Qt::black));
+    p.fillRect(QRect(x + 5, b.top, std::max(1, h - 10), b.bottom - b.top), tcolor(l.DisplayColor));  // black by default
   }
 }
 

@@ -72,6 +72,15 @@ TEST_F(DrillTab, FilesToolsAndRoundedSizesInTheGrids) {
   tab.SetVisibility(513, true);  // from the window: no event back
   EXPECT_EQ(images.size(), 1u);
 
+  std::vector<std::tuple<int32_t, int32_t, bool>> shown;
+  tab.OnShowTool = [&](int32_t l, int32_t t, bool v) { shown.emplace_back(l, t, v); };
+  tab.grdTools->item(1, 0)->setCheckState(Qt::Unchecked);  // tool 2 of the active file hidden
+  tab.SelectFileRow(2);  // the layer of the file left shows all its tools again
+  EXPECT_EQ(shown, (std::vector<std::tuple<int32_t, int32_t, bool>>{{512, 2, false}, {512, -1, true}}));
+  EXPECT_EQ(tab.ActiveFileIdx(), 1);
+  tab.SelectFileRow(9);
+  EXPECT_EQ(tab.ActiveFileIdx(), -1);
+
   tab.RemoveFile(7);
   tab.RemoveFile(8);
   EXPECT_EQ(tab.grdFiles->rowCount(), 1);
