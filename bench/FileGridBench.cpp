@@ -41,7 +41,8 @@ struct CustomerZip {
   qint64 unpacked = 0;
   CustomerZip(int files, qsizetype totalBytes) {
     ZipArchive zip(QByteArray(), ZipArchive::Mode::ReadWrite);
-    const qsizetype each = totalBytes / files;
+    // 36 Gerber files and three drill files of a quarter their size make up the total.
+    const qsizetype each = totalBytes * 4 / ((files - 4) * 4 + 3);
     for (int i = 0; i < files - 4; ++i) {
       const QByteArray name =
           i < 9 ? QByteArray("cust-") + kLayerNames[i] + ".gbr"

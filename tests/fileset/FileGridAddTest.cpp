@@ -485,3 +485,22 @@ TEST(FileGridAdd, TwentyThousandMembers) {
   EXPECT_EQ(grid.FileCount(), 20000);
   EXPECT_EQ(grid.Files(19999)->Name(), u"f19999.gbr"_s);
 }
+
+// An encrypted RAR cannot be read here: the user is told so and nothing of it is added (its data
+// would be ciphertext).
+TEST(FileGridRar, EncryptedRarAddsNothing) {
+  if (!haveTool("python3")) GTEST_SKIP() << "python3 is not installed";
+  Folder dir;
+  dir.write(u"g"_s, kGerberX);
+  ASSERT_TRUE(dir.run(u"python3"_s, {testDataDir() + u"/fileset/make-rar4.py"_s, u"locked.rar"_s,
+                                     u"--encrypted"_s, u"top.gbr=g"_s}));
+  ScriptedInputs inputs;
+  ScriptedMessages messages;
+  TFileGrid grid;
+  grid.AddFiles(QStringList{dir.path(u"locked.rar"_s)});
+  EXPECT_EQ(grid.FileCount(), 0);
+  ASSERT_EQ(messages.requests().size(), 1u);
+  EXPECT_EQ(messages.requests()[0].kind, MsgKind::Error);
+  EXPECT_TRUE(messages.texts()[0].startsWith(u"locked.rar: unknown encryption/comment format"_s))
+      << messages.texts()[0].toStdString();
+}
