@@ -55,10 +55,14 @@ QMatrix4x4 GLSceneCamera::ViewMatrix() const {
   return m;
 }
 
-QMatrix4x4 GLSceneCamera::ProjectionMatrix(float aspect) const {
-  QMatrix4x4 p;
+QMatrix4x4 GLSceneCamera::ProjectionMatrix(int viewWidth, int viewHeight) const {
+  constexpr double kLensPixels = 8;  // pixels of view height per unit of focal length
+  const int h = std::max(1, viewHeight);
+  const double fovY = 2 * std::atan(h / 2.0 / (double(fFocalLength) * kLensPixels)) * 180 / 3.14159265358979;
   const float distance = std::max(DistanceToTarget(), 1e-3f);
-  // A narrow lens (the long focal length) from far away: near and far planes bracket the model.
-  p.perspective(30.0f, aspect, std::max(distance / 1000, distance - fDepthOfView), distance + fDepthOfView);
+  // A narrow lens from far away: the near and far planes bracket the model.
+  QMatrix4x4 p;
+  p.perspective(float(fovY), float(std::max(1, viewWidth)) / float(h), std::max(distance / 1000, distance - fDepthOfView),
+                distance + fDepthOfView);
   return p;
 }

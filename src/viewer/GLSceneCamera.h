@@ -32,7 +32,10 @@ public:
   float TurnAngle() const { return fTurnAngle; }
 
   QMatrix4x4 ViewMatrix() const;  // the scene scale and turn included
-  QMatrix4x4 ProjectionMatrix(float aspect) const;
+  // The lens follows the focal length: the taller the view in pixels, the wider the angle, so a
+  // model keeps its size on screen when the view grows. At the start view the model's diagonal
+  // fills about two thirds of the view's smaller side.
+  QMatrix4x4 ProjectionMatrix(int viewWidth, int viewHeight) const;
 
 private:
   QVector3D fTarget{0, 0, 0};

@@ -43,7 +43,7 @@ uniform mat4 mvp;
 uniform mat4 view;
 varying float shade;
 void main() {
-  vec3 n = normalize(mat3(view) * nrm);
+  vec3 n = normalize((view * vec4(nrm, 0.0)).xyz);
   shade = 0.35 + 0.65 * abs(n.z);
   gl_Position = mvp * vec4(pos, 1.0);
 }
@@ -89,12 +89,11 @@ protected:
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (fDirty) upload();
     if (!fProgram.isLinked()) return;
-    const float aspect = float(width()) / float(std::max(1, height()));
     const GLSceneCamera& cam = fFrame->fCamera;
     const QMatrix4x4 view = cam.ViewMatrix();
     fProgram.bind();
     if (fCount > 0) {
-      fProgram.setUniformValue("mvp", cam.ProjectionMatrix(aspect) * view);
+      fProgram.setUniformValue("mvp", cam.ProjectionMatrix(width(), height()) * view);
       fProgram.setUniformValue("view", view);
       fProgram.setUniformValue("color", fFrame->fColor);
       fVbo.bind();
@@ -105,6 +104,7 @@ protected:
       glDrawArrays(GL_TRIANGLES, 0, GLsizei(fCount));
       fVbo.release();
     }
+    if (fFrame->fAxisVisible) drawAxes(cam.ProjectionMatrix(width(), height()) * view, view);
     if (fFrame->fHasNaviCube) drawNaviCube(view);
     fProgram.release();
   }
@@ -124,6 +124,26 @@ private:
     fVbo.allocate(data.data(), int(data.size() * sizeof(float)));
     fVbo.release();
     fCount = qsizetype(data.size() / 6);
+  }
+
+  // X red, Y green, Z blue from the origin, each as long as the model's largest extent.
+  void drawAxes(const QMatrix4x4& mvp, const QMatrix4x4& view) {
+    float w, h, d;
+    fFrame->fMesh.Extents(w, h, d);
+    const float len = std::max({w, h, d, 1e-3f});
+    const float lines[3][6] = {{0, 0, 0, len, 0, 0}, {0, 0, 0, 0, len, 0}, {0, 0, 0, 0, 0, len}};
+    const QColor colors[3] = {Qt::red, Qt::darkGreen, Qt::blue};
+    fProgram.setUniformValue("mvp", mvp);
+    fProgram.setUniformValue("view", view);
+    fProgram.disableAttributeArray(1);
+    QVector3D towardsViewer = view.inverted().map(QVector3D(0, 0, 1)) - view.inverted().map(QVector3D(0, 0, 0));
+    fProgram.setAttributeValue(1, towardsViewer);  // lines shade as if they faced the viewer
+    for (int i = 0; i < 3; ++i) {
+      fProgram.setUniformValue("color", colors[i]);
+      fProgram.enableAttributeArray(0);
+      fProgram.setAttributeArray(0, lines[i], 3);
+      glDrawArrays(GL_LINES, 0, 2);
+    }
   }
 
   // A small cube in the top right corner turned as the scene is, its faces shaded by their
