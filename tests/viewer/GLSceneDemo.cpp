@@ -5,11 +5,15 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QEnterEvent>
+#include <QOpenGLWidget>
 #include <QFile>
 #include <QPixmap>
 #include <QTimer>
 
+#include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <numbers>
 #include <vector>
@@ -43,6 +47,26 @@ QByteArray demoStl() {
   return b;
 }
 
+// A closed sphere of about n triangles: the idle turn's frame rate is measured on it.
+QByteArray sphereStl(int n) {
+  const int rings = int(std::sqrt(n / 4.0)), segs = 2 * rings;  // 2 triangles a cell
+  std::vector<float> t;
+  auto at = [&](int r, int s) {
+    const double th = std::numbers::pi * r / rings, ph = 2 * std::numbers::pi * s / segs;
+    return std::array<float, 3>{float(10 * std::sin(th) * std::cos(ph)), float(10 * std::sin(th) * std::sin(ph)),
+                                float(10 * std::cos(th))};
+  };
+  for (int r = 0; r < rings; ++r)
+    for (int s = 0; s < segs; ++s)
+      for (const auto& q : {std::array{at(r, s), at(r + 1, s), at(r + 1, s + 1)}, std::array{at(r, s), at(r + 1, s + 1), at(r, s + 1)}})
+        for (const auto& v : q) t.insert(t.end(), v.begin(), v.end());
+  const uint32_t count = uint32_t(t.size() / 9);
+  QByteArray b(84 + qsizetype(count) * 50, '\0');
+  std::memcpy(b.data() + 80, &count, 4);
+  for (uint32_t i = 0; i < count; ++i) std::memcpy(b.data() + 84 + i * 50 + 12, t.data() + i * 9, 36);
+  return b;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -51,7 +75,9 @@ int main(int argc, char** argv) {
   frame.resize(480, 360);
   frame.setWindowTitle(QStringLiteral("3-D view"));
   frame.show();
-  QByteArray data = demoStl();
+  // "glscene_demo fps": the idle turn of a 100,000-triangle sphere for 5 s, frames per second printed.
+  const bool fps = argc > 1 && QString::fromLocal8Bit(argv[1]) == QLatin1String("fps");
+  QByteArray data = fps ? sphereStl(100'000) : demoStl();
   QBuffer buffer(&data);
   buffer.open(QIODevice::ReadOnly);
   frame.LoadFromStream(QStringLiteral("100123.stl"), buffer);
@@ -60,7 +86,21 @@ int main(int argc, char** argv) {
     int key = 65;  // A: the axes
     frame.FrameKeyDown(key);
   }
-  if (argc > 1) {
+  if (fps) {
+    auto* view = qobject_cast<QOpenGLWidget*>(frame.ViewWidget());
+    if (!view) return 1;
+    static int frames = 0;
+    QObject::connect(view, &QOpenGLWidget::frameSwapped, [] { ++frames; });
+    QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+    QApplication::sendEvent(view, &enter);  // the pointer rests over the view
+    QTimer::singleShot(1000, [] { frames = 0; });
+    const long long triangles = (data.size() - 84) / 50;
+    QTimer::singleShot(6000, [&frame, triangles] {
+      std::printf("%lld triangles: %.1f frames per second, turned %.1f degrees\n", triangles, frames / 5.0,
+                  double(frame.Camera().TurnAngle()));
+      QApplication::exit(0);
+    });
+  } else if (argc > 1) {
     const QString out = QString::fromLocal8Bit(argv[1]);
     QTimer::singleShot(500, [&frame, out] {
       const QPixmap shot = frame.grab();
