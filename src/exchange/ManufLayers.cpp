@@ -19,7 +19,6 @@
 namespace {
 
 bool containsI(const QString& s, const QString& p) { return s.contains(p, Qt::CaseInsensitive); }
-QString layerName(int32_t id) { return TQelLayerID(id).LayerName(); }
 
 struct TPasteRename {
   const char* Ending;
