@@ -53,8 +53,9 @@ BENCHMARK(BM_ProdChooser_Fill)->Unit(benchmark::kMillisecond);
 void BM_ProdChooser_Filter(benchmark::State& state) {
   ProdChooserModel model;
   model.SetRows(makeRows(int(state.range(0))));
-  const TtrnProduct key(QStringLiteral("ProductTypeID=1\r\nStyleID=4001\r\nLayers=4\r\n"
-                                       "LegendTopID=5\r\nSolderTopID=6\r\nSurfaceFinishID=3"));
+  const TtrnProduct key(
+      QStringLiteral("ProductTypeID=1\r\nStyleID=4001\r\nLayers=4\r\n"
+                     "LegendTopID=5\r\nSolderTopID=6\r\nSurfaceFinishID=3"));
   for (auto _ : state) {
     model.SetKeyProduct(&key);  // a new key: the rule's answers are asked again
     benchmark::DoNotOptimize(model.rowCount());

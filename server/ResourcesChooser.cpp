@@ -20,12 +20,13 @@ void AppServer::registerChooserRoutes() {
     if (company == 0) company = call.User().TrnCoID;
     if (company != call.User().TrnCoID) call.Require(rOffice);
 
-    QSqlQuery q = Exec(call.Db(),
-                       QStringLiteral("SELECT id, prodno, name, article, description, typeid, styleid, "
-                                      "buildup, nvps FROM products WHERE ownerid = ? AND typeid IN (%1) "
-                                      "ORDER BY prodno")
-                           .arg(QLatin1String(kBoardTypes)),
-                       {company});
+    QSqlQuery q =
+        Exec(call.Db(),
+             QStringLiteral("SELECT id, prodno, name, article, description, typeid, styleid, "
+                            "buildup, nvps FROM products WHERE ownerid = ? AND typeid IN (%1) "
+                            "ORDER BY prodno")
+                 .arg(QLatin1String(kBoardTypes)),
+             {company});
     MemTable table;
     const std::pair<const char*, FieldType> fields[] = {
         {"ProductID", FieldType::Integer},   {"ProductNumber", FieldType::String},
@@ -56,12 +57,21 @@ void AppServer::registerChooserRoutes() {
       if (style == 0) style = nvpInt(nvps, "StyleID");
       table.Append();
       const int row = table.RecordCount() - 1;
-      const QVariant values[] = {q.value(0).toInt(),  q.value(1).toString(), q.value(2).toString(),
-                                 q.value(3).toString(), q.value(4).toString(), q.value(5).toInt(),
-                                 nvpFloat(nvps, "SizeX"), nvpFloat(nvps, "SizeY"),
-                                 nvpInt(nvps, "Layers"), style, buildup,
-                                 nvpInt(nvps, "LegendTopID", 5), nvpInt(nvps, "LegendBotID", 5),
-                                 nvpInt(nvps, "SolderTopID", 6), nvpInt(nvps, "SolderBotID", 6),
+      const QVariant values[] = {q.value(0).toInt(),
+                                 q.value(1).toString(),
+                                 q.value(2).toString(),
+                                 q.value(3).toString(),
+                                 q.value(4).toString(),
+                                 q.value(5).toInt(),
+                                 nvpFloat(nvps, "SizeX"),
+                                 nvpFloat(nvps, "SizeY"),
+                                 nvpInt(nvps, "Layers"),
+                                 style,
+                                 buildup,
+                                 nvpInt(nvps, "LegendTopID", 5),
+                                 nvpInt(nvps, "LegendBotID", 5),
+                                 nvpInt(nvps, "SolderTopID", 6),
+                                 nvpInt(nvps, "SolderBotID", 6),
                                  nvpInt(nvps, "SurfaceFinishID", 6)};
       for (int c = 0; c < int(std::size(values)); ++c) table.SetCell(row, c, values[c]);
     }

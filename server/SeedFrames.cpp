@@ -28,7 +28,13 @@ TQelFrameObject object(TQelFOStyle style,
   return o;
 }
 
-TQelFrame frame(const QString& descr, const QString& prefix, int layers, int w, int h, int margin, int frameID) {
+TQelFrame frame(const QString& descr,
+                const QString& prefix,
+                int layers,
+                int w,
+                int h,
+                int margin,
+                int frameID) {
   TQelFrame f;
   f.Descr = descr;
   f.Prefix = prefix;
@@ -51,20 +57,22 @@ TQelFrame fullFrame() {
                {5 * kMm, 5 * kMm}));
   f.Add(object(fosDrillText, QStringLiteral("Lot drilled"), 766, {500000, 0}, fopCenter, fopBottom,
                {-20 * kMm, 3 * kMm}, QStringLiteral("%BATCHNAME%")));
-  f.Add(object(fosText, QStringLiteral("Label"), 3846, {2 * kMm, 0}, fopLeft, fopTop, {45 * kMm, 6 * kMm},
+  f.Add(object(fosText, QStringLiteral("Label"), 3846, {2 * kMm, 0}, fopLeft, fopTop,
+               {45 * kMm, 6 * kMm},
                QStringLiteral("%BATCHNAME% %WW%%YY% %LAYERCODE% %COPPERPCT%%")));
-  f.Add(object(fosBarCode, QStringLiteral("Lot code"), 769, {}, fopRight, fopBottom, {60 * kMm, 6 * kMm},
-               QStringLiteral("%BATCHNAME%-%QTY%")));
-  f.Add(object(fosLayerNo, QStringLiteral("Layer ladder"), 3845, {2 * kMm, 3 * kMm}, fopRight, fopCenter,
-               {5 * kMm, -10 * kMm}));
-  TQelFrameObject fid = object(fosTarget, QStringLiteral("Fiducial"), 3846, {2 * kMm, 1 * kMm}, fopLeftRight,
-                               fopTopBottom, {15 * kMm, 5 * kMm}, QStringLiteral("Donut"));
+  f.Add(object(fosBarCode, QStringLiteral("Lot code"), 769, {}, fopRight, fopBottom,
+               {60 * kMm, 6 * kMm}, QStringLiteral("%BATCHNAME%-%QTY%")));
+  f.Add(object(fosLayerNo, QStringLiteral("Layer ladder"), 3845, {2 * kMm, 3 * kMm}, fopRight,
+               fopCenter, {5 * kMm, -10 * kMm}));
+  TQelFrameObject fid =
+      object(fosTarget, QStringLiteral("Fiducial"), 3846, {2 * kMm, 1 * kMm}, fopLeftRight,
+             fopTopBottom, {15 * kMm, 5 * kMm}, QStringLiteral("Donut"));
   fid.Backoff = 500000;
   f.Add(fid);
-  TQelFrameObject etch = object(fosUser, QStringLiteral("Registration"), 3846, {}, fopCenterX2, fopTop,
-                                {60 * kMm, 6 * kMm},
-                                QStringLiteral("%AMCORNER5*21,1,5.08,0.254,2.54,0,0*21,1,0.254,5.08,0,2.54,0*"
-                                               "1,1,0.254,0,0*1,1,0.254,5.08,0*1,1,0.254,0,5.08*%"));
+  TQelFrameObject etch = object(
+      fosUser, QStringLiteral("Registration"), 3846, {}, fopCenterX2, fopTop, {60 * kMm, 6 * kMm},
+      QStringLiteral("%AMCORNER5*21,1,5.08,0.254,2.54,0,0*21,1,0.254,5.08,0,2.54,0*"
+                     "1,1,0.254,0,0*1,1,0.254,5.08,0*1,1,0.254,0,5.08*%"));
   etch.Backoff = 300000;
   f.Add(etch);
   return f;
@@ -74,8 +82,8 @@ TQelFrame largeFrame() {
   TQelFrame f = frame(QStringLiteral("Std 457 x 305"), QStringLiteral("TE"), 6, 457, 305, 12, 2);
   f.Add(object(fosHole, QStringLiteral("Tooling"), 3883, {3 * kMm, 0}, fopLeftRight, fopTopBottom,
                {6 * kMm, 6 * kMm}));
-  f.Add(object(fosTarget, QStringLiteral("Moire"), 3846, {6 * kMm, 150000}, fopLeftRight, fopTopBottom,
-               {20 * kMm, 6 * kMm}, QStringLiteral("Moire")));
+  f.Add(object(fosTarget, QStringLiteral("Moire"), 3846, {6 * kMm, 150000}, fopLeftRight,
+               fopTopBottom, {20 * kMm, 6 * kMm}, QStringLiteral("Moire")));
   return f;
 }
 
@@ -94,9 +102,10 @@ QString seededFrameSet(bool companyVariant) {
   set.Add(largeFrame());
   set.Add(flexFrame());
   if (companyVariant) {
-    TQelFrame own = frame(QStringLiteral("Demo 18 x 24 in"), QStringLiteral("DEM"), 4, 457, 610, 15, 10);
-    own.Add(object(fosHole, QStringLiteral("Tooling"), 3883, {3175000, 0}, fopLeftRight, fopTopBottom,
-                   {7 * kMm, 7 * kMm}));
+    TQelFrame own =
+        frame(QStringLiteral("Demo 18 x 24 in"), QStringLiteral("DEM"), 4, 457, 610, 15, 10);
+    own.Add(object(fosHole, QStringLiteral("Tooling"), 3883, {3175000, 0}, fopLeftRight,
+                   fopTopBottom, {7 * kMm, 7 * kMm}));
     own.Add(object(fosText, QStringLiteral("Company"), 769, {2500000, 0}, fopCenter, fopBottom,
                    {0, 7 * kMm}, QStringLiteral("DEMO %BATCHNAME% %MMWIDTH%x%MMHEIGHT%")));
     set.Add(own);

@@ -3,13 +3,12 @@
 // panelframes target: the copper coverage is measured by drawing the layer, and aperture macros
 // are read by the older reader family.
 
-#include "panel/QelFrameSet.h"
-
 #include "board/QelData.h"
 #include "board/QelFeItems.h"
 #include "board/QelFeText.h"
 #include "board/QelShapes.h"
 #include "geometry/QelLayers.h"
+#include "panel/QelFrameSet.h"
 #include "platform/Checked.h"
 #include "platform/NumberFormat.h"
 #include "readers/QelGerberParser.h"
@@ -28,24 +27,38 @@ namespace {
 
 constexpr double kInch = 25400000.0;  // nm
 
-TQelPoint centreOf(const TQelBox& b) { return {b.W / 2 + b.E / 2, b.S / 2 + b.N / 2}; }
+TQelPoint centreOf(const TQelBox& b) {
+  return {b.W / 2 + b.E / 2, b.S / 2 + b.N / 2};
+}
 
-TQelPoint minus(TQelPoint a, TQelPoint b) { return {checkedSub(a.X, b.X), checkedSub(a.Y, b.Y)}; }
+TQelPoint minus(TQelPoint a, TQelPoint b) {
+  return {checkedSub(a.X, b.X), checkedSub(a.Y, b.Y)};
+}
 
 // The shape of a target by its index in the shape list (10: the macro in the content).
 std::unique_ptr<TQelShape> targetShape(const TQelFrameObject& o, int index) {
   const int32_t x = o.Size.X, y = o.Size.Y;
   const float rot = o.Rot;
   switch (index) {
-    case 0: return std::make_unique<TQelShBasic>(x, ShRound, rot);
-    case 1: return std::make_unique<TQelShBasic>(x, ShSquare, rot);
-    case 2: return std::make_unique<TQelShBasic>(x, ShHexagon, rot);
-    case 3: return std::make_unique<TQelShBasic>(x, ShOctagon, rot);
-    case 4: return std::make_unique<TQelShRect>(x, y, ShRect, rot);
-    case 5: return std::make_unique<TQelShRect>(std::max(x, y), std::min(x, y), ShOval, y > x ? rot + 90 : rot);
-    case 6: return std::make_unique<TQelShRect>(x, y, ShTriangle, rot);
-    case 7: return std::make_unique<TQelShDonut>(x, y, ShRound, rot);
-    case 8: return std::make_unique<TQelShDonut>(x, y, ShSquare, rot);
+    case 0:
+      return std::make_unique<TQelShBasic>(x, ShRound, rot);
+    case 1:
+      return std::make_unique<TQelShBasic>(x, ShSquare, rot);
+    case 2:
+      return std::make_unique<TQelShBasic>(x, ShHexagon, rot);
+    case 3:
+      return std::make_unique<TQelShBasic>(x, ShOctagon, rot);
+    case 4:
+      return std::make_unique<TQelShRect>(x, y, ShRect, rot);
+    case 5:
+      return std::make_unique<TQelShRect>(std::max(x, y), std::min(x, y), ShOval,
+                                          y > x ? rot + 90 : rot);
+    case 6:
+      return std::make_unique<TQelShRect>(x, y, ShTriangle, rot);
+    case 7:
+      return std::make_unique<TQelShDonut>(x, y, ShRound, rot);
+    case 8:
+      return std::make_unique<TQelShDonut>(x, y, ShSquare, rot);
     case 9: {
       const int32_t gap = checkedMul(y, 3);
       const int32_t outer = checkedSub(x, gap);
@@ -61,7 +74,8 @@ std::unique_ptr<TQelShape> targetShape(const TQelFrameObject& o, int index) {
   }
 }
 
-void placeShape(TQelStepContainer& step, const TQelFrameObject& o, int32_t layerID, int index, TQelPoint at) {
+void placeShape(
+    TQelStepContainer& step, const TQelFrameObject& o, int32_t layerID, int index, TQelPoint at) {
   TQelLayerItem* layer = step.FLayers.GetFirstItemWithLayerID(layerID);
   if (!layer) return;
   std::unique_ptr<TQelShape> shape = targetShape(o, index);
@@ -87,7 +101,8 @@ void placeShape(TQelStepContainer& step, const TQelFrameObject& o, int32_t layer
   const TQelBox box = pad->CalculateBoundingBox();
   layer->GetOrCreateSet(QStringLiteral("FRAME"))->AddFeature(std::move(pad));
   layer->CalculateBoundingBox(true);
-  step.PlaceFillOpening(box.GetCenter(), box.GetSize(), ShRect, layerID, QStringLiteral("FRAME"), o.Backoff);
+  step.PlaceFillOpening(box.GetCenter(), box.GetSize(), ShRect, layerID, QStringLiteral("FRAME"),
+                        o.Backoff);
 }
 
 // The copper layers in ladder order: top, inner 1 to 28, bottom.
@@ -98,7 +113,9 @@ std::vector<int32_t> ladderLayers() {
   return ids;
 }
 
-void placeLayerNumbers(TQelStepContainer& step, const TQelFrameObject& o, const TQelPoints& points) {
+void placeLayerNumbers(TQelStepContainer& step,
+                       const TQelFrameObject& o,
+                       const TQelPoints& points) {
   for (const TQelPoint& p : points) {
     TQelBox numbers(p, p);
     int n = 0;
@@ -107,19 +124,24 @@ void placeLayerNumbers(TQelStepContainer& step, const TQelFrameObject& o, const 
       ++n;
       const QString text = QString::number(n);
       const TQelPoint at(p.X, checkedNarrow<int32_t>(int64_t(p.Y) + int64_t(n - 1) * o.Size.Y));
-      const TQelBox box = TQelFeTextItem::PreCalculateBoundingBox({}, text, o.Size.X, o.Rot, o.Mirror);
+      const TQelBox box =
+          TQelFeTextItem::PreCalculateBoundingBox({}, text, o.Size.X, o.Rot, o.Mirror);
       const TQelPoint origin = minus(at, box.GetCenter());
       step.PlaceText(TQelLayerID(id), origin, text, o.Size.X, o.Rot, o.Mirror, false);
       // The opening covers the number where it was drawn: its box at the text's origin, which
       // already takes the rotation and mirroring into account.
-      numbers.Union(TQelFeTextItem::PreCalculateBoundingBox(origin, text, o.Size.X, o.Rot, o.Mirror));
+      numbers.Union(
+          TQelFeTextItem::PreCalculateBoundingBox(origin, text, o.Size.X, o.Rot, o.Mirror));
     }
     if (n > 0)
-      step.PlaceFillOpeningsAllCpr(numbers.GetCenter(), numbers.GetSize(), ShRect, QStringLiteral("FRAME"));
+      step.PlaceFillOpeningsAllCpr(numbers.GetCenter(), numbers.GetSize(), ShRect,
+                                   QStringLiteral("FRAME"));
   }
 }
 
-QString joinLines(const QStringList& lines) { return lines.join(QStringLiteral("\r\n")); }
+QString joinLines(const QStringList& lines) {
+  return lines.join(QStringLiteral("\r\n"));
+}
 
 }  // namespace
 
@@ -161,7 +183,8 @@ std::unique_ptr<TQelShape> ParseMacroShape(const QString& AText) {
   text.remove(QLatin1Char('%'));
   const qsizetype star = text.indexOf(QLatin1Char('*'));
   if (star >= 0) text[star] = QLatin1Char('=');
-  QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")), Qt::SkipEmptyParts);
+  QStringList lines =
+      text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")), Qt::SkipEmptyParts);
   if (lines.isEmpty()) return nullptr;
   const QString first = lines.first();
   const qsizetype eq = first.indexOf(QLatin1Char('='));
@@ -190,15 +213,18 @@ void TQelFrameObject::Place(TQelStepContainer& step,
   const int shapeIndex = FOShapeIndex(Content.isEmpty() ? QStringLiteral("Round") : Content);
 
   QStringList vars;
-  if (!AFrameVars.isEmpty()) vars << AFrameVars.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+  if (!AFrameVars.isEmpty())
+    vars << AFrameVars.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
   const TQelBox box = step.BoundBox();
   if (box.ValidSize() && !box.ZeroExtent()) {
     // Etched on the panel: manufacturing data, so inches always with ".", whatever the user's
     // decimal separator.
     vars << QStringLiteral("%MMWIDTH%=") + FormatFloat(QStringLiteral("0"), box.GetWidth() / 1e6)
-         << QStringLiteral("%INWIDTH%=") + FormatFloat(QStringLiteral("0.0"), box.GetWidth() / kInch)
+         << QStringLiteral("%INWIDTH%=") +
+                FormatFloat(QStringLiteral("0.0"), box.GetWidth() / kInch)
          << QStringLiteral("%MMHEIGHT%=") + FormatFloat(QStringLiteral("0"), box.GetHeight() / 1e6)
-         << QStringLiteral("%INHEIGHT%=") + FormatFloat(QStringLiteral("0.0"), box.GetHeight() / kInch);
+         << QStringLiteral("%INHEIGHT%=") +
+                FormatFloat(QStringLiteral("0.0"), box.GetHeight() / kInch);
   }
   if (AQty > 0) vars << QStringLiteral("%QTY%=") + QString::number(AQty);
 
@@ -209,18 +235,25 @@ void TQelFrameObject::Place(TQelStepContainer& step,
   const bool wantsCoverage = Content.contains(QStringLiteral("%COPPERPCT%"), Qt::CaseInsensitive);
   for (int32_t id : layers) {
     QStringList layerVars = vars;
-    if (id > 0) layerVars << QStringLiteral("%LAYERCODE%=") + TQelLayerID(id).FileSuffix(false).left(3);
+    if (id > 0)
+      layerVars << QStringLiteral("%LAYERCODE%=") + TQelLayerID(id).FileSuffix(false).left(3);
     if (wantsCoverage && TQelLayerID(id).IsCopper())
       layerVars << QStringLiteral("%COPPERPCT%=") +
-                       FormatFloat(QStringLiteral("0"), FrameLayerCoverage(step, id, HighPrecision));
+                       FormatFloat(QStringLiteral("0"),
+                                   FrameLayerCoverage(step, id, HighPrecision));
     const QString text = ExpandFrameText(*this, joinLines(layerVars));
     for (TQelPoint p : points) {
       switch (FStyle) {
-        case fosHole: step.PlaceFrameDrill(p, Size.X, id, Invert); break;
-        case fosDrillText: step.PlaceDrillText(p, text, Size.X, Rot, Mirror, id); break;
+        case fosHole:
+          step.PlaceFrameDrill(p, Size.X, id, Invert);
+          break;
+        case fosDrillText:
+          step.PlaceDrillText(p, text, Size.X, Rot, Mirror, id);
+          break;
         case fosText: {
           const TQelBox t = TQelFeTextItem::PreCalculateBoundingBox({}, text, Size.X, Rot, Mirror);
-          step.PlaceText(TQelLayerID(id), minus(p, t.GetCenter()), text, Size.X, Rot, Mirror, false);
+          step.PlaceText(TQelLayerID(id), minus(p, t.GetCenter()), text, Size.X, Rot, Mirror,
+                         false);
           break;
         }
         case fosBarCode: {
@@ -231,9 +264,14 @@ void TQelFrameObject::Place(TQelStepContainer& step,
           step.PlaceBarCode(TQelLayerID(id), minus(p, {e.X / 2, e.Y / 2}), text, vertical, true);
           break;
         }
-        case fosTarget: placeShape(step, *this, id, shapeIndex, p); break;
-        case fosUser: placeShape(step, *this, id, 10, p); break;
-        case fosLayerNo: break;
+        case fosTarget:
+          placeShape(step, *this, id, shapeIndex, p);
+          break;
+        case fosUser:
+          placeShape(step, *this, id, 10, p);
+          break;
+        case fosLayerNo:
+          break;
       }
     }
   }
@@ -255,7 +293,8 @@ void TQelFrame::PlaceFrameObjects(TQelStepContainer& Step,
     p.Y = checkedAdd(p.Y, (PanelFrame.S - PanelFrame.N) / 2);
     const int32_t cx = AClientX == 0 ? GetClientDim(0) : AClientX;
     const int32_t cy = AClientY == 0 ? GetClientDim(1) : AClientY;
-    const TQelPoint opening(checkedAdd(cx, checkedMul(BackoffI, 2)), checkedAdd(cy, checkedMul(BackoffI, 2)));
+    const TQelPoint opening(checkedAdd(cx, checkedMul(BackoffI, 2)),
+                            checkedAdd(cy, checkedMul(BackoffI, 2)));
     if (opening != TQelPoint(cx, cy)) {
       Step.AddCopperFill(true, false, true, BackoffO);
       Step.PlaceFillOpeningsAllCpr(p, opening, ShRect, QStringLiteral("FRAME"));

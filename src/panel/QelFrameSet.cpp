@@ -31,27 +31,45 @@ const std::array<QString, 8> kPositionTexts = {
 
 constexpr int32_t kMm = 1000000;
 
-int32_t narrow(int64_t v) { return checkedNarrow<int32_t>(v); }
+int32_t narrow(int64_t v) {
+  return checkedNarrow<int32_t>(v);
+}
 
-QString quoted(const QString& s) { return QLatin1Char('"') + s + QLatin1Char('"'); }
+QString quoted(const QString& s) {
+  return QLatin1Char('"') + s + QLatin1Char('"');
+}
 
 // Which layers a group stands for; false for the IDs of the range that stand for none.
 bool inGroup(int32_t group, const TQelLayerID& id) {
   switch (group) {
-    case 3840: return id.IsProductionFile() && !id.IsMechanical();
-    case 3841: return id.IsTop();
-    case 3842: return id.IsBottom();
-    case 3843: return id.IsUpper();
-    case 3844: return id.IsLower();
-    case 3845: return id.IsCopper();
-    case 3846: return id.IsCopper() && !id.IsCopperInner();
-    case 3847: return id.IsCopperInner();
-    case 3848: return id.IsCopperInner() && id.IsUpper();
-    case 3849: return id.IsCopperInner() && id.IsLower();
-    case 3882: return id.IsDrill();
-    case 3883: return id.IsDrill() && !id.IsBlind() && !id.IsBuried();
-    case 3884: return id.IsBuried();
-    default: return false;
+    case 3840:
+      return id.IsProductionFile() && !id.IsMechanical();
+    case 3841:
+      return id.IsTop();
+    case 3842:
+      return id.IsBottom();
+    case 3843:
+      return id.IsUpper();
+    case 3844:
+      return id.IsLower();
+    case 3845:
+      return id.IsCopper();
+    case 3846:
+      return id.IsCopper() && !id.IsCopperInner();
+    case 3847:
+      return id.IsCopperInner();
+    case 3848:
+      return id.IsCopperInner() && id.IsUpper();
+    case 3849:
+      return id.IsCopperInner() && id.IsLower();
+    case 3882:
+      return id.IsDrill();
+    case 3883:
+      return id.IsDrill() && !id.IsBlind() && !id.IsBuried();
+    case 3884:
+      return id.IsBuried();
+    default:
+      return false;
   }
 }
 
@@ -61,8 +79,12 @@ QStringList textLines(const QString& text) {
 
 }  // namespace
 
-QString FOStyleToStr(TQelFOStyle AStyle) { return kStyleTexts.at(AStyle); }
-QString FOPositionToStr(TQelFOPosition APos) { return kPositionTexts.at(APos); }
+QString FOStyleToStr(TQelFOStyle AStyle) {
+  return kStyleTexts.at(AStyle);
+}
+QString FOPositionToStr(TQelFOPosition APos) {
+  return kPositionTexts.at(APos);
+}
 
 TQelFOStyle StrToFOStyle(const QString& s) {
   for (size_t i = 0; i < kStyleTexts.size(); ++i)
@@ -77,8 +99,8 @@ TQelFOPosition StrToFOPosition(const QString& s) {
 }
 
 const QStringList& FOShapeNames() {
-  static const QStringList names = {"Round",     "Square", "Hexagon", "Octagon", "Rectangle",
-                                    "Oval",      "Triangle", "Donut", "Box",     "Moire"};
+  static const QStringList names = {"Round", "Square",   "Hexagon", "Octagon", "Rectangle",
+                                    "Oval",  "Triangle", "Donut",   "Box",     "Moire"};
   return names;
 }
 
@@ -154,8 +176,12 @@ TQelPoints TQelFrameObject::GetPlacementPoints(const TQelStepContainer& step) co
   int32_t x1 = 0, x2 = 0, y1 = 0, y2 = 0;
   bool hasX2 = false, hasY2 = false;
   switch (XPos) {
-    case fopRight: x1 = checkedSub(b.E, dx); break;
-    case fopCenter: x1 = checkedAdd(c.X, dx); break;
+    case fopRight:
+      x1 = checkedSub(b.E, dx);
+      break;
+    case fopCenter:
+      x1 = checkedAdd(c.X, dx);
+      break;
     case fopLeftRight:
       x1 = checkedAdd(b.W, dx);
       x2 = checkedSub(b.E, dx);
@@ -169,11 +195,17 @@ TQelPoints TQelFrameObject::GetPlacementPoints(const TQelStepContainer& step) co
     case fopLeft:
     case fopTop:
     case fopBottom:
-    case fopTopBottom: x1 = checkedAdd(b.W, dx); break;
+    case fopTopBottom:
+      x1 = checkedAdd(b.W, dx);
+      break;
   }
   switch (YPos) {
-    case fopTop: y1 = checkedSub(b.N, dy); break;
-    case fopCenter: y1 = checkedAdd(c.Y, dy); break;
+    case fopTop:
+      y1 = checkedSub(b.N, dy);
+      break;
+    case fopCenter:
+      y1 = checkedAdd(c.Y, dy);
+      break;
     case fopTopBottom:
       y1 = checkedSub(b.N, dy);
       y2 = checkedAdd(b.S, dy);
@@ -187,7 +219,9 @@ TQelPoints TQelFrameObject::GetPlacementPoints(const TQelStepContainer& step) co
     case fopLeft:
     case fopRight:
     case fopBottom:
-    case fopLeftRight: y1 = checkedAdd(b.S, dy); break;
+    case fopLeftRight:
+      y1 = checkedAdd(b.S, dy);
+      break;
   }
   TQelPoints points{{x1, y1}};
   if (hasX2) points.push_back({x2, y1});
@@ -222,8 +256,12 @@ TQelBox TQelFrameObject::GetZoomBox(const TQelStepContainer& step) const {
   const int64_t x = Size.X, y = Size.Y;
   int64_t s = 0;
   switch (FStyle) {
-    case fosHole: s = std::max<int64_t>(5 * x, 25 * kMm); break;
-    case fosDrillText: s = 10 * x * text.size(); break;
+    case fosHole:
+      s = std::max<int64_t>(5 * x, 25 * kMm);
+      break;
+    case fosDrillText:
+      s = 10 * x * text.size();
+      break;
     case fosText: {
       const TQelBox t = TQelFeTextItem::PreCalculateBoundingBox({}, text, Size.X, Rot, Mirror);
       s = std::max<int64_t>(int64_t(t.E) - t.W, int64_t(t.N) - t.S);
@@ -234,9 +272,15 @@ TQelBox TQelFrameObject::GetZoomBox(const TQelStepContainer& step) const {
       s = std::max(e.X, e.Y);
       break;
     }
-    case fosLayerNo: s = 5 * y; break;
-    case fosTarget: s = std::max<int64_t>(5 * std::max(x, y), 25 * kMm); break;
-    case fosUser: s = 25 * kMm; break;
+    case fosLayerNo:
+      s = 5 * y;
+      break;
+    case fosTarget:
+      s = std::max<int64_t>(5 * std::max(x, y), 25 * kMm);
+      break;
+    case fosUser:
+      s = 25 * kMm;
+      break;
   }
   TQelBox box = TQelBox::CreateCentered64(s, s, p);
   if (FStyle == fosDrillText) {
@@ -307,10 +351,11 @@ TQelFrame::TQelFrame(const TXMLTarnisFrameType& x) {
       obj.Index = i;
       FItems.push_back(std::move(obj));
     } catch (const EQelFramesException& e) {
-      throw EQelFramesException(QStringLiteral("Frame %1, frame object %2 (%3): %4")
-                                    .arg(quoted(Descr))
-                                    .arg(i + 1)
-                                    .arg(quoted(node.GetText(QStringLiteral("Descr"))), e.Message()));
+      throw EQelFramesException(
+          QStringLiteral("Frame %1, frame object %2 (%3): %4")
+              .arg(quoted(Descr))
+              .arg(i + 1)
+              .arg(quoted(node.GetText(QStringLiteral("Descr"))), e.Message()));
     }
   }
 }
@@ -369,33 +414,56 @@ bool TQelFrame::Equal(const TQelFrame& f) const {
 
 int32_t TQelFrame::GetClientDim(int i) const {
   switch (i) {
-    case 0: return checkedSub(checkedSub(PanelSize.X, PanelFrame.W), PanelFrame.E);
-    case 1: return checkedSub(checkedSub(PanelSize.Y, PanelFrame.S), PanelFrame.N);
-    default: return 0;
+    case 0:
+      return checkedSub(checkedSub(PanelSize.X, PanelFrame.W), PanelFrame.E);
+    case 1:
+      return checkedSub(checkedSub(PanelSize.Y, PanelFrame.S), PanelFrame.N);
+    default:
+      return 0;
   }
 }
 
 float TQelFrame::GetArea(int i) const {
   constexpr double kDm = 100000000.0;
   switch (i) {
-    case 0: return float(PanelSize.X / kDm * (PanelSize.Y / kDm));
-    case 1: return float(GetClientDim(0) / kDm * (GetClientDim(1) / kDm));
-    default: return 0;
+    case 0:
+      return float(PanelSize.X / kDm * (PanelSize.Y / kDm));
+    case 1:
+      return float(GetClientDim(0) / kDm * (GetClientDim(1) / kDm));
+    default:
+      return 0;
   }
 }
 
 float TQelFrame::GetValueMM(int i) const {
   int32_t nm = 0;
   switch (i) {
-    case 0: nm = GetClientDim(0); break;
-    case 1: nm = GetClientDim(1); break;
-    case 2: nm = PanelSize.X; break;
-    case 3: nm = PanelSize.Y; break;
-    case 4: nm = RouteDiam; break;
-    case 5: nm = BoardSpace; break;
-    case 6: nm = BackoffO; break;
-    case 7: nm = BackoffI; break;
-    default: return 0;
+    case 0:
+      nm = GetClientDim(0);
+      break;
+    case 1:
+      nm = GetClientDim(1);
+      break;
+    case 2:
+      nm = PanelSize.X;
+      break;
+    case 3:
+      nm = PanelSize.Y;
+      break;
+    case 4:
+      nm = RouteDiam;
+      break;
+    case 5:
+      nm = BoardSpace;
+      break;
+    case 6:
+      nm = BackoffO;
+      break;
+    case 7:
+      nm = BackoffI;
+      break;
+    default:
+      return 0;
   }
   return float(nm / 1e6);
 }
@@ -426,7 +494,9 @@ TQelFrameSet::TQelFrameSet(QIODevice& stream) {
   readFrames(TXMLTarnisFramesType::Parse(QString::fromUtf8(stream.readAll())));
 }
 
-TQelFrameSet::TQelFrameSet(const QString& filename) { readFrames(LoadTarnisFrames(filename)); }
+TQelFrameSet::TQelFrameSet(const QString& filename) {
+  readFrames(LoadTarnisFrames(filename));
+}
 
 TQelFrameSet TQelFrameSet::FromText(const QString& text) {
   TQelFrameSet set;
@@ -448,8 +518,9 @@ void TQelFrameSet::readFrames(const TXMLTarnisFramesType& root) {
 
 int TQelFrameSet::Add(const TQelFrame& itm) {
   // Equal names keep their insertion order: the new frame goes after them.
-  const auto at = std::upper_bound(FItems.begin(), FItems.end(), itm.Descr,
-                                   [](const QString& name, const TQelFrame& f) { return name < f.Descr; });
+  const auto at =
+      std::upper_bound(FItems.begin(), FItems.end(), itm.Descr,
+                       [](const QString& name, const TQelFrame& f) { return name < f.Descr; });
   const auto index = at - FItems.begin();
   FItems.insert(at, itm);
   return int(index);
@@ -489,7 +560,8 @@ void TQelFrameSet::Save(const QString& filename) {
     throw EFileError(QStringLiteral("Cannot write %1: %2").arg(filename, file.errorString()));
   file.write(text.toUtf8());
   file.write("\r\n");
-  if (!file.flush()) throw EFileError(QStringLiteral("Cannot write %1: %2").arg(filename, file.errorString()));
+  if (!file.flush())
+    throw EFileError(QStringLiteral("Cannot write %1: %2").arg(filename, file.errorString()));
 }
 
 void TQelFrameSet::Upload() {

@@ -1,9 +1,10 @@
 #pragma once
 
 // Frame sets: the company's catalogue of standard production-panel frames, each with its margins,
-// rout, spacing, copper fill and frame objects (holes, drilled texts, texts, bar codes, layer-number
-// ladders, targets and aperture-macro shapes) placed relative to the panel's edges or centre. The
-// records are values: a copy copies the frame and object lists and shares the frames document.
+// rout, spacing, copper fill and frame objects (holes, drilled texts, texts, bar codes,
+// layer-number ladders, targets and aperture-macro shapes) placed relative to the panel's edges or
+// centre. The records are values: a copy copies the frame and object lists and shares the frames
+// document.
 //
 // Reading, writing and the geometry of an object live here (panel); placing objects on a panel,
 // which draws layers to measure copper and reads aperture macros, and the company's set from the
@@ -23,7 +24,15 @@ class QIODevice;
 class TQelShape;
 class TQelStepContainer;
 
-enum TQelFOStyle : uint8_t { fosHole, fosDrillText, fosText, fosBarCode, fosLayerNo, fosTarget, fosUser };
+enum TQelFOStyle : uint8_t {
+  fosHole,
+  fosDrillText,
+  fosText,
+  fosBarCode,
+  fosLayerNo,
+  fosTarget,
+  fosUser
+};
 enum TQelFOPosition : uint8_t {
   fopLeft,
   fopRight,
@@ -83,7 +92,10 @@ struct TQelFrameObject {
   TQelBox GetZoomBox(const TQelStepContainer& step) const;
 
   // Places the object on the panel (panelframes: QelFramePlace.cpp).
-  void Place(TQelStepContainer& step, const QString& AFrameVars, int32_t AQty, bool HighPrecision) const;
+  void Place(TQelStepContainer& step,
+             const QString& AFrameVars,
+             int32_t AQty,
+             bool HighPrecision) const;
 
   friend bool operator==(const TQelFrameObject&, const TQelFrameObject&) = default;
 };
@@ -144,7 +156,7 @@ struct TQelFrame {
 
   int32_t GetClientDim(int i) const;  // 0 width, 1 height, nm
   TQelPoint GetClientSize() const { return {GetClientDim(0), GetClientDim(1)}; }
-  float GetArea(int i) const;         // 0 panel, 1 client area, dm²
+  float GetArea(int i) const;  // 0 panel, 1 client area, dm²
   float GetValueMM(int i) const;
   QString GetAreaString() const;  // user's decimal separator
   QString GetSizeString() const;
@@ -153,7 +165,7 @@ struct TQelFrame {
 };
 
 struct TQelFrameSet {
-  TXMLTarnisFramesType FXML;  // the document read; shared between copies
+  TXMLTarnisFramesType FXML;      // the document read; shared between copies
   std::vector<TQelFrame> FItems;  // sorted by Descr, ordinal
 
   TQelFrameSet() = default;

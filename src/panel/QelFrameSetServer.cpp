@@ -2,10 +2,9 @@
 // was loaded for. Lives in the panelframes target: the panel engine itself does not reach the
 // server.
 
-#include "panel/QelFrameSet.h"
-
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
+#include "panel/QelFrameSet.h"
 
 #include <optional>
 
@@ -25,7 +24,9 @@ RememberedLoad& remembered() {
 
 }  // namespace
 
-void resetRememberedFrameSet() { remembered() = RememberedLoad(); }
+void resetRememberedFrameSet() {
+  remembered() = RememberedLoad();
+}
 
 TQelFrameSet::TQelFrameSet(bool /*b*/) {
   RememberedLoad& memory = remembered();

@@ -31,7 +31,8 @@ QString valueText(const QDomElement& e, const QString& name) {
 
 int32_t toInteger(const QString& text, const QString& name) {
   int64_t v = 0;
-  if (!TryStrToInt64(text, v)) fail(name, QStringLiteral("holds no whole number: \"%1\"").arg(text));
+  if (!TryStrToInt64(text, v))
+    fail(name, QStringLiteral("holds no whole number: \"%1\"").arg(text));
   if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
     fail(name, QStringLiteral("is out of range: %1").arg(text));
   return int32_t(v);
@@ -61,7 +62,9 @@ void removeChildren(QDomElement& parent, const QString& name) {
 
 }  // namespace
 
-QDomElement TXMLValueNode::child(const QString& name) const { return fNode.firstChildElement(name); }
+QDomElement TXMLValueNode::child(const QString& name) const {
+  return fNode.firstChildElement(name);
+}
 
 QDomElement TXMLValueNode::childOrNew(const QString& name) {
   QDomElement e = child(name);
@@ -118,7 +121,9 @@ void TXMLValueNode::SetBoolean(const QString& name, bool value) {
   SetText(name, value ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
-int TXMLFrameObjectsType::Count() const { return fNode.isNull() ? 0 : countChildren(fNode, kObject); }
+int TXMLFrameObjectsType::Count() const {
+  return fNode.isNull() ? 0 : countChildren(fNode, kObject);
+}
 
 TXMLFrameObjectType TXMLFrameObjectsType::Item(int i) const {
   return TXMLFrameObjectType(nthChild(fNode, kObject, i));
@@ -129,7 +134,9 @@ TXMLFrameObjectType TXMLFrameObjectsType::Add() {
       fNode.appendChild(fNode.ownerDocument().createElement(kObject)).toElement());
 }
 
-void TXMLFrameObjectsType::Clear() { removeChildren(fNode, kObject); }
+void TXMLFrameObjectsType::Clear() {
+  removeChildren(fNode, kObject);
+}
 
 TXMLFrameObjectsType TXMLTarnisFrameType::FrameObjects() const {
   return TXMLFrameObjectsType(child(kObjects));
@@ -145,7 +152,9 @@ int32_t TXMLTarnisFrameType::GetLayers() const {
   return toInteger(e.text().trimmed(), QStringLiteral("Layers"));
 }
 
-int TXMLTarnisFramesType::Count() const { return fRoot.isNull() ? 0 : countChildren(fRoot, kFrame); }
+int TXMLTarnisFramesType::Count() const {
+  return fRoot.isNull() ? 0 : countChildren(fRoot, kFrame);
+}
 
 TXMLTarnisFrameType TXMLTarnisFramesType::Item(int i) const {
   return TXMLTarnisFrameType(nthChild(fRoot, kFrame, i));
@@ -155,7 +164,9 @@ TXMLTarnisFrameType TXMLTarnisFramesType::Add() {
   return TXMLTarnisFrameType(fRoot.appendChild(fDoc.createElement(kFrame)).toElement());
 }
 
-void TXMLTarnisFramesType::Clear() { removeChildren(fRoot, kFrame); }
+void TXMLTarnisFramesType::Clear() {
+  removeChildren(fRoot, kFrame);
+}
 
 QString TXMLTarnisFramesType::XmlText() const {
   QString text;
@@ -221,8 +232,9 @@ void parseInto(QDomDocument& doc, const Content& content) {
 void TXMLTarnisFramesType::takeRoot() {
   fRoot = fDoc.documentElement();
   if (fRoot.tagName() != kFrames)
-    throw EQelFramesException(QStringLiteral("The frames document's root is \"%1\", not \"TarnisFrames\"")
-                                  .arg(fRoot.tagName()));
+    throw EQelFramesException(
+        QStringLiteral("The frames document's root is \"%1\", not \"TarnisFrames\"")
+            .arg(fRoot.tagName()));
   if (Count() > kMaxFramesInSet)
     throw EQelFramesException(
         QStringLiteral("The frames document holds more than %1 frames").arg(kMaxFramesInSet));

@@ -41,7 +41,7 @@ public:
 
   void SetText(const QString& name, const QString& value);
   void SetInteger(const QString& name, int32_t value);
-  void SetReal(const QString& name, float value);  // shortest form, "." as the decimal point
+  void SetReal(const QString& name, float value);    // shortest form, "." as the decimal point
   void SetBoolean(const QString& name, bool value);  // "true" / "false"
 
 protected:

@@ -1,8 +1,8 @@
 #include "paneleditor/BatchCntnrRules.h"
 
 #include "platform/NumberFormat.h"
-#include "shell/ShellUtils.h"
 #include "platform/UserFormat.h"
+#include "shell/ShellUtils.h"
 
 #include <QLocale>
 
@@ -11,9 +11,12 @@
 
 QList<int32_t> FrameLayerChoices(TQelFOStyle style) {
   switch (style) {
-    case fosHole: return {766, 3882, 3883, 3884};
-    case fosDrillText: return {766, 3883, 3884};
-    case fosLayerNo: return {3845};
+    case fosHole:
+      return {766, 3882, 3883, 3884};
+    case fosDrillText:
+      return {766, 3883, 3884};
+    case fosLayerNo:
+      return {3845};
     case fosText:
     case fosBarCode:
     case fosTarget:
@@ -28,8 +31,8 @@ QList<int32_t> FrameLayerChoices(TQelFOStyle style) {
 
 FrameObjectFields FrameFieldsShown(TQelFOStyle style, int shapeIndex) {
   FrameObjectFields f;
-  f.firstSize = style == fosHole || style == fosDrillText || style == fosText || style == fosLayerNo ||
-                style == fosTarget;
+  f.firstSize = style == fosHole || style == fosDrillText || style == fosText ||
+                style == fosLayerNo || style == fosTarget;
   f.secondSize = style == fosLayerNo || (style == fosTarget && shapeIndex >= 4 && shapeIndex <= 9);
   f.mirror = style == fosDrillText || style == fosText || style == fosLayerNo;
   f.rotationEdit = style == fosTarget;
@@ -37,7 +40,8 @@ FrameObjectFields FrameFieldsShown(TQelFOStyle style, int shapeIndex) {
                    style == fosLayerNo || style == fosUser;
   f.clearance = style == fosTarget || style == fosUser;
   f.invert = style == fosHole;
-  f.contentText = style == fosDrillText || style == fosText || style == fosBarCode || style == fosUser;
+  f.contentText =
+      style == fosDrillText || style == fosText || style == fosBarCode || style == fosUser;
   f.shapeList = style == fosTarget;
   return f;
 }
@@ -56,7 +60,9 @@ QString RotationListText(float rot) {
   return QStringLiteral("0");
 }
 
-QString FrameMmText(int32_t nm) { return FormatFloat(QStringLiteral("0.0##"), nm / 1e6, userFormat()); }
+QString FrameMmText(int32_t nm) {
+  return FormatFloat(QStringLiteral("0.0##"), nm / 1e6, userFormat());
+}
 
 namespace {
 
@@ -73,7 +79,8 @@ double readUserNumber(const QString& text) {
 
 int32_t FrameMmValue(const QString& text) {
   const double nm = std::nearbyint(readUserNumber(text) * 1e6);  // halves to even
-  if (nm < std::numeric_limits<int32_t>::min() || nm > std::numeric_limits<int32_t>::max()) return 0;
+  if (nm < std::numeric_limits<int32_t>::min() || nm > std::numeric_limits<int32_t>::max())
+    return 0;
   return int32_t(nm);
 }
 

@@ -6,7 +6,9 @@
 
 namespace {
 
-QString num(double v) { return QString::number(v, 'g', 10); }
+QString num(double v) {
+  return QString::number(v, 'g', 10);
+}
 
 // Primitive 21: a centred rectangle (exposure, width, height, centre x, centre y, rotation).
 QString rect(int exposure, double w, double h, double x = 0, double y = 0, double rot = 0) {
@@ -45,8 +47,9 @@ QString macro(const QString& name, const QStringList& prims) {
 
 // Registration marks share one frame: two bars and three small dots in an L.
 QStringList registrationL(double pad) {
-  return {rect(1, 2.032, 0.2, 1.016, 0), rect(1, 0.2, 2.032, 0, 1.016), circle(1, 0.2, 0, 0),
-          circle(1, 0.2, 2.032, 0),      circle(1, 0.2, 0, 2.032),      circle(1, pad, 0.635, 0.635)};
+  return {rect(1, 2.032, 0.2, 1.016, 0), rect(1, 0.2, 2.032, 0, 1.016),
+          circle(1, 0.2, 0, 0),          circle(1, 0.2, 2.032, 0),
+          circle(1, 0.2, 0, 2.032),      circle(1, pad, 0.635, 0.635)};
 }
 
 QList<FrameMenuEntry> buildMacros() {
@@ -84,28 +87,32 @@ QList<FrameMenuEntry> buildMacros() {
   for (double x : mirrored({1.5, 4.5})) p << rect(1, 0.15, 1.2, x, 0);
   out.append({QStringLiteral("Etch coupon PTH"), macro(QStringLiteral("PTHETCH"), p)});
 
-  out.append({QStringLiteral("Registration copper"), macro(QStringLiteral("ALIGNCU"), registrationL(0.762))});
+  out.append({QStringLiteral("Registration copper"),
+              macro(QStringLiteral("ALIGNCU"), registrationL(0.762))});
   out.append({QStringLiteral("Registration soldermask"),
               macro(QStringLiteral("ALIGNSM"), registrationL(0.914))});
   p = registrationL(1.2);
   p << circle(0, 0.965, 0.635, 0.635);
   out.append({QStringLiteral("Registration notation"), macro(QStringLiteral("ALIGNSS"), p)});
 
-  out.append({QStringLiteral("Inverted plus"),
-              macro(QStringLiteral("INVPLUS"), {rect(1, 8.5, 8.5), rect(0, 6.0, 6.0), circle(1, 4.0),
-                                                rect(0, 4.0, 0.25), rect(0, 0.25, 4.0)})});
+  out.append(
+      {QStringLiteral("Inverted plus"),
+       macro(QStringLiteral("INVPLUS"), {rect(1, 8.5, 8.5), rect(0, 6.0, 6.0), circle(1, 4.0),
+                                         rect(0, 4.0, 0.25), rect(0, 0.25, 4.0)})});
   out.append({QStringLiteral("Inverted X"),
-              macro(QStringLiteral("INVX"),
-                    {rect(1, 8.5, 8.5), rect(0, 3.5, 0.3, 0, 0, 45), rect(0, 3.5, 0.3, 0, 0, -45)})});
-  out.append({QStringLiteral("Corner mark"),
-              macro(QStringLiteral("CORNER5"),
-                    {rect(1, 5.08, 0.254, 2.54, 0), rect(1, 0.254, 5.08, 0, 2.54), circle(1, 0.254, 0, 0),
-                     circle(1, 0.254, 5.08, 0), circle(1, 0.254, 0, 5.08)})});
+              macro(QStringLiteral("INVX"), {rect(1, 8.5, 8.5), rect(0, 3.5, 0.3, 0, 0, 45),
+                                             rect(0, 3.5, 0.3, 0, 0, -45)})});
+  out.append(
+      {QStringLiteral("Corner mark"),
+       macro(QStringLiteral("CORNER5"),
+             {rect(1, 5.08, 0.254, 2.54, 0), rect(1, 0.254, 5.08, 0, 2.54), circle(1, 0.254, 0, 0),
+              circle(1, 0.254, 5.08, 0), circle(1, 0.254, 0, 5.08)})});
   out.append({QStringLiteral("Box-Circle target"),
-              macro(QStringLiteral("BOXCIRCLE"),
-                    {rect(1, 2.945, 2.945), rect(0, 2.538, 2.538), circle(1, 1.425), circle(0, 1.018)})});
-  out.append({QStringLiteral("Circle-Circle target"),
-              macro(QStringLiteral("CIRCLEDOT"), {circle(1, 4.5), circle(0, 3.8), circle(1, 2.0)})});
+              macro(QStringLiteral("BOXCIRCLE"), {rect(1, 2.945, 2.945), rect(0, 2.538, 2.538),
+                                                  circle(1, 1.425), circle(0, 1.018)})});
+  out.append(
+      {QStringLiteral("Circle-Circle target"),
+       macro(QStringLiteral("CIRCLEDOT"), {circle(1, 4.5), circle(0, 3.8), circle(1, 2.0)})});
   p.clear();
   for (double x : {1.4224, -1.4224})
     for (double y : {1.4224, -1.4224}) p << rect(1, 2.54, 2.54, x, y);

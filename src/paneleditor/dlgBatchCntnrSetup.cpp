@@ -13,6 +13,7 @@
 #include "platform/Messages.h"
 #include "platform/UserFormat.h"
 #include "viewer/QelViewer.h"
+#include "viewer/ViewerInput.h"
 #include "viewer/fraQelVwr.h"
 
 #include <QApplication>
@@ -23,6 +24,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -32,6 +34,7 @@
 #include <QSpinBox>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace {
 
@@ -45,11 +48,24 @@ QLineEdit* numberEdit(QWidget* parent, const QString& name) {
   return e;
 }
 
-QPushButton* button(QWidget* parent, const QString& name, const QString& text, const QString& hint) {
+QPushButton* button(QWidget* parent,
+                    const QString& name,
+                    const QString& text,
+                    const QString& hint) {
   auto* b = new QPushButton(text, parent);
   b->setObjectName(name);
   b->setToolTip(hint);
   return b;
+}
+
+// Where the preview zooms for an object; nowhere when its position overflows (it is then not
+// placed either, and the preview says why).
+TQelBox zoomBoxOf(const TQelFrameObject& o, const TQelStepContainer& panel) {
+  try {
+    return o.GetZoomBox(panel);
+  } catch (const Exception&) {
+    return {};
+  }
 }
 
 // The wait cursor while objects are placed; put back however the work ends.
@@ -82,7 +98,8 @@ TdlgBatchCntnrSetup::TdlgBatchCntnrSetup(QWidget* parent, std::optional<TQelFram
     }
   }
   fillFrameList();
-  const QString remembered = TIniFile(ConfigIniPath()).ReadString(kMru, QStringLiteral("Frame"), QString());
+  const QString remembered =
+      TIniFile(ConfigIniPath()).ReadString(kMru, QStringLiteral("Frame"), QString());
   const int at = cbFrames->findText(remembered);
   cbFrames->setCurrentIndex(at >= 0 ? at : (cbFrames->count() > 0 ? 0 : -1));
   SetEditMode(false);
@@ -141,7 +158,8 @@ void TdlgBatchCntnrSetup::buildForm() {
   fr->addWidget(edWidth, row, 1);
   fr->addWidget(new QLabel(QStringLiteral("Height:"), pnlFrame), row, 2);
   fr->addWidget(edHeight, row++, 3);
-  fr->addWidget(new QLabel(QStringLiteral("Panel frame (margin) widths (mm):"), pnlFrame), row++, 0, 1, 4);
+  fr->addWidget(new QLabel(QStringLiteral("Panel frame (margin) widths (mm):"), pnlFrame), row++, 0,
+                1, 4);
   edLeft = numberEdit(pnlFrame, QStringLiteral("edLeft"));
   edRight = numberEdit(pnlFrame, QStringLiteral("edRight"));
   edTop = numberEdit(pnlFrame, QStringLiteral("edTop"));
@@ -182,9 +200,12 @@ void TdlgBatchCntnrSetup::buildForm() {
   fr->addWidget(lblBackoffI, row, 2);
   fr->addWidget(edBackoffI, row++, 3);
   auto* frameButtons = new QHBoxLayout();
-  btnNew = button(pnlFrame, QStringLiteral("btnNew"), QStringLiteral("New"), QStringLiteral("Create a new frame"));
-  btnEdit = button(pnlFrame, QStringLiteral("btnEdit"), QStringLiteral("Edit"), QStringLiteral("Edit the current frame"));
-  btnSave = button(pnlFrame, QStringLiteral("btnSave"), QStringLiteral("Save"), QStringLiteral("Save the current frame"));
+  btnNew = button(pnlFrame, QStringLiteral("btnNew"), QStringLiteral("New"),
+                  QStringLiteral("Create a new frame"));
+  btnEdit = button(pnlFrame, QStringLiteral("btnEdit"), QStringLiteral("Edit"),
+                   QStringLiteral("Edit the current frame"));
+  btnSave = button(pnlFrame, QStringLiteral("btnSave"), QStringLiteral("Save"),
+                   QStringLiteral("Save the current frame"));
   btnDelete = button(pnlFrame, QStringLiteral("btnDelete"), QStringLiteral("Delete"),
                      QStringLiteral("Delete the current frame"));
   for (QPushButton* b : {btnNew, btnEdit, btnSave, btnDelete}) frameButtons->addWidget(b);
@@ -280,7 +301,8 @@ void TdlgBatchCntnrSetup::buildForm() {
                       QStringLiteral("Save the current frame object"));
   btnObjDelete = button(pnlObjects, QStringLiteral("btnObjDelete"), QStringLiteral("Delete"),
                         QStringLiteral("Delete the current frame object"));
-  for (QPushButton* b : {btnObjCopy, btnObjEdit, btnObjSave, btnObjDelete}) objButtons->addWidget(b);
+  for (QPushButton* b : {btnObjCopy, btnObjEdit, btnObjSave, btnObjDelete})
+    objButtons->addWidget(b);
   ob->addLayout(objButtons, row++, 0, 1, 4);
   left->addWidget(pnlObjects);
   left->addStretch(1);
@@ -319,11 +341,12 @@ void TdlgBatchCntnrSetup::buildForm() {
   connect(btnEdit, &QPushButton::clicked, this, [this] { startFrameEditing(false); });
   connect(btnSave, &QPushButton::clicked, this, [this] { saveFrame(); });
   connect(btnDelete, &QPushButton::clicked, this, [this] { resetOrDeleteFrame(); });
-  for (QLineEdit* e : {edFrameName, edWidth, edHeight, edLeft, edRight, edTop, edBottom, edRout, edSpace,
-                       edPrefix, edBackoffO, edBackoffI})
+  for (QLineEdit* e : {edFrameName, edWidth, edHeight, edLeft, edRight, edTop, edBottom, edRout,
+                       edSpace, edPrefix, edBackoffO, edBackoffI})
     connect(e, &QLineEdit::textEdited, this, [this] { frameFieldChanged(); });
   connect(cbFill, &QCheckBox::toggled, this, [this](bool on) {
-    for (QWidget* w : std::initializer_list<QWidget*>{lblBackoffO, lblBackoffI, edBackoffO, edBackoffI})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{lblBackoffO, lblBackoffI, edBackoffO, edBackoffI})
       w->setVisible(on);
     frameFieldChanged();
   });
@@ -365,18 +388,30 @@ void TdlgBatchCntnrSetup::buildForm() {
 // ---------------------------------------------------------------------------------------------
 // Properties
 
-int TdlgBatchCntnrSetup::Qty() const { return seQty->value(); }
-void TdlgBatchCntnrSetup::SetQty(int value) { seQty->setValue(value); }
-QString TdlgBatchCntnrSetup::BatchName() const { return edBatchName->text(); }
-void TdlgBatchCntnrSetup::SetBatchName(const QString& value) { edBatchName->setText(value); }
-bool TdlgBatchCntnrSetup::IsDynamic() const { return cbDynamic->isChecked(); }
+int TdlgBatchCntnrSetup::Qty() const {
+  return seQty->value();
+}
+void TdlgBatchCntnrSetup::SetQty(int value) {
+  seQty->setValue(value);
+}
+QString TdlgBatchCntnrSetup::BatchName() const {
+  return edBatchName->text();
+}
+void TdlgBatchCntnrSetup::SetBatchName(const QString& value) {
+  edBatchName->setText(value);
+}
+bool TdlgBatchCntnrSetup::IsDynamic() const {
+  return cbDynamic->isChecked();
+}
 
 void TdlgBatchCntnrSetup::SetIsDynamic(bool value) {
   cbDynamic->setChecked(value);
   FManip->SetStaticFrame(!value);
 }
 
-int TdlgBatchCntnrSetup::selectedIndex() const { return cbFrames->currentIndex(); }
+int TdlgBatchCntnrSetup::selectedIndex() const {
+  return cbFrames->currentIndex();
+}
 
 TQelFrame TdlgBatchCntnrSetup::Frame() const {
   const int i = selectedIndex();
@@ -405,7 +440,9 @@ void TdlgBatchCntnrSetup::SetEditMode(bool value) {
   btnCancel->setText(value ? QStringLiteral("Close") : QStringLiteral("Cancel"));
 }
 
-void TdlgBatchCntnrSetup::SetBatchPanelVisible(bool visible) { pnlBatch->setVisible(visible && !fEditMode); }
+void TdlgBatchCntnrSetup::SetBatchPanelVisible(bool visible) {
+  pnlBatch->setVisible(visible && !fEditMode);
+}
 
 TQelStepContainer* TdlgBatchCntnrSetup::PreviewPanel() const {
   return static_cast<TQelStepContainer*>(fProdVwr->Board()->Step());
@@ -419,11 +456,34 @@ void TdlgBatchCntnrSetup::showEvent(QShowEvent* event) {
   lblBatchName->hide();
   pnlBatch->setFixedHeight(pnlBatch->isVisible() ? std::max(42, pnlBatch->sizeHint().height()) : 0);
   if (property("Tag").toInt() == 1) {
-    for (int i = 0; i < cbFrames->count() && i < fFrameSet.GetCount(); ++i)
-      cbFrames->setItemText(i, fFrameSet.GetItem(i).Descr + fFrameSet.GetItem(i).GetAreaString());
+    for (int i = 0; i < cbFrames->count() && i < fFrameSet.GetCount(); ++i) {
+      try {
+        cbFrames->setItemText(
+            i, fFrameSet.FItems[size_t(i)].Descr + fFrameSet.FItems[size_t(i)].GetAreaString());
+      } catch (const Exception&) {
+        // margins wider than the panel: the name alone
+      }
+    }
   }
   displaySelectedFrame();
   if (pnlBatch->isVisible()) seQty->setFocus();
+}
+
+void TdlgBatchCntnrSetup::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  if (key != Qt::Key_Escape && key != Qt::Key_Return && key != Qt::Key_Enter) {
+    event->setAccepted(true);
+    QCoreApplication::sendEvent(fProdVwr, event);
+    if (event->isAccepted()) return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+void TdlgBatchCntnrSetup::wheelEvent(QWheelEvent* event) {
+  bool handled = false;
+  fProdVwr->MouseWheel(shiftStateOf(event->modifiers()), event->angleDelta().y(),
+                       event->globalPosition().toPoint(), handled);
+  event->accept();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -449,7 +509,8 @@ void TdlgBatchCntnrSetup::showFrameFields(const TQelFrame& f) {
   edBottom->setText(FrameMmText(f.PanelFrame.S));
   edPrefix->setText(f.Prefix);
   cbFill->setChecked(f.OuterFill);
-  for (QWidget* w : std::initializer_list<QWidget*>{lblBackoffO, lblBackoffI, edBackoffO, edBackoffI})
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{lblBackoffO, lblBackoffI, edBackoffO, edBackoffI})
     w->setVisible(f.OuterFill);
   edBackoffO->setText(FrameMmText(f.BackoffO));
   edBackoffI->setText(FrameMmText(f.BackoffI));
@@ -487,8 +548,8 @@ void TdlgBatchCntnrSetup::ShowFramePreview(const TQelFrame& frame) {
     for (int32_t id : kPreviewLayers) panel.FLayers.Add(std::make_unique<TQelLayerItem>(id));
     panel.SortLayersForDrawing(false);
     const QString name = BatchName().isEmpty() ? QStringLiteral("%BATCHNAME%") : BatchName();
-    frame.PlaceFrameObjects(panel, QStringLiteral("%BATCHNAME%=") + name + QStringLiteral("\r\n"), Qty(), false, 0,
-                            0);
+    frame.PlaceFrameObjects(panel, QStringLiteral("%BATCHNAME%=") + name + QStringLiteral("\r\n"),
+                            Qty(), false, 0, 0);
     if (fEditMode) {
       // The client area outlined on a user layer.
       auto outline = std::make_unique<TQelLayerItem>(1792);
@@ -519,8 +580,8 @@ void TdlgBatchCntnrSetup::startFrameEditing(bool isNew) {
   pnlBatch->setEnabled(false);
   btnOK->setEnabled(false);
   cbDynamic->hide();
-  for (QLineEdit* e : {edWidth, edHeight, edLeft, edRight, edTop, edBottom, edRout, edSpace, edPrefix,
-                       edBackoffO, edBackoffI}) {
+  for (QLineEdit* e : {edWidth, edHeight, edLeft, edRight, edTop, edBottom, edRout, edSpace,
+                       edPrefix, edBackoffO, edBackoffI}) {
     e->setReadOnly(false);
     e->setEnabled(true);
   }
@@ -545,8 +606,8 @@ void TdlgBatchCntnrSetup::endFrameEditing() {
   pnlBatch->setEnabled(true);
   btnOK->setEnabled(true);
   cbDynamic->show();
-  for (QLineEdit* e : {edWidth, edHeight, edLeft, edRight, edTop, edBottom, edRout, edSpace, edPrefix,
-                       edBackoffO, edBackoffI})
+  for (QLineEdit* e : {edWidth, edHeight, edLeft, edRight, edTop, edBottom, edRout, edSpace,
+                       edPrefix, edBackoffO, edBackoffI})
     e->setReadOnly(true);
   cbFill->setEnabled(false);
   lblFrame->setText(QStringLiteral("Selected frame:"));
@@ -567,8 +628,8 @@ void TdlgBatchCntnrSetup::frameFieldChanged() {
   f.Descr = edFrameName->text();
   f.Prefix = edPrefix->text();
   f.PanelSize = {FrameMmValue(edWidth->text()), FrameMmValue(edHeight->text())};
-  f.PanelFrame = {FrameMmValue(edLeft->text()), FrameMmValue(edBottom->text()), FrameMmValue(edRight->text()),
-                  FrameMmValue(edTop->text())};
+  f.PanelFrame = {FrameMmValue(edLeft->text()), FrameMmValue(edBottom->text()),
+                  FrameMmValue(edRight->text()), FrameMmValue(edTop->text())};
   f.RouteDiam = std::max(1, FrameMmValue(edRout->text()));
   f.BoardSpace = std::max(f.RouteDiam, FrameMmValue(edSpace->text()));
   f.OuterFill = cbFill->isChecked();
@@ -586,8 +647,10 @@ void TdlgBatchCntnrSetup::saveFrame() {
   if (f.PanelFrame == TQelBox()) f.OuterFill = false;
   if (fIsNewFrame) {
     if (cbFrames->findText(f.Descr) >= 0) {
-      ShowMsg(QStringLiteral("A frame named \"%1\" already exists. Please save with a different name.").arg(f.Descr),
-              MsgKind::Error);
+      ShowMsg(
+          QStringLiteral("A frame named \"%1\" already exists. Please save with a different name.")
+              .arg(f.Descr),
+          MsgKind::Error);
       return;
     }
     const int at = fFrameSet.Add(f);
@@ -640,16 +703,17 @@ void TdlgBatchCntnrSetup::updateObjectButtons() {
   const bool editingFrame = fFrameEditing && !fObjectEditing;
   btnObjEdit->setEnabled(editingFrame && focused);
   btnObjCopy->setEnabled(editingFrame && (focused || fCurrentFrame.GetCount() == 0));
-  btnObjCopy->setText(fFrameEditing && fCurrentFrame.GetCount() == 0 ? QStringLiteral("New") : QStringLiteral("Copy"));
+  btnObjCopy->setText(fFrameEditing && fCurrentFrame.GetCount() == 0 ? QStringLiteral("New")
+                                                                     : QStringLiteral("Copy"));
   if (!fObjectEditing) {
     btnObjSave->setEnabled(false);
     btnObjDelete->setText(QStringLiteral("Delete"));
     btnObjDelete->setToolTip(QStringLiteral("Delete the current frame object"));
     btnObjDelete->setEnabled(fFrameEditing && focused);
   }
-  for (QWidget* w : std::initializer_list<QWidget*>{edObjName, cbStyle, cbLayer, edSizeX, edSizeY, cbXPos, cbYPos,
-                                                    edOffsetX, edOffsetY, cbRotation, edClear, cbMirror, cbInvert,
-                                                    memContent, cbShape})
+  for (QWidget* w : std::initializer_list<QWidget*>{
+           edObjName, cbStyle, cbLayer, edSizeX, edSizeY, cbXPos, cbYPos, edOffsetX, edOffsetY,
+           cbRotation, edClear, cbMirror, cbInvert, memContent, cbShape})
     w->setEnabled(fObjectEditing);
   edRotation->setEnabled(fObjectEditing);
   edRotation->setReadOnly(!fObjectEditing);
@@ -676,7 +740,8 @@ void TdlgBatchCntnrSetup::startObjectEditing(bool copy) {
   if (copy) {
     const int index = fCurrentFrame.Add(fPrevObject);
     fFilling = true;
-    auto* item = new QTreeWidgetItem(lvObjects, {fPrevObject.Descr, FOStyleToStr(fPrevObject.Style())});
+    auto* item =
+        new QTreeWidgetItem(lvObjects, {fPrevObject.Descr, FOStyleToStr(fPrevObject.Style())});
     lvObjects->setCurrentItem(item);
     fFilling = false;
     Q_UNUSED(index);
@@ -717,7 +782,8 @@ void TdlgBatchCntnrSetup::objectFieldChanged(bool zoomToObject) {
   o.YPos = StrToFOPosition(cbYPos->currentText());
   o.Offset = {FrameMmValue(edOffsetX->text()), FrameMmValue(edOffsetY->text())};
   o.Content = cbShape->isVisible() ? cbShape->currentText() : memContent->toPlainText();
-  o.Rot = cbRotation->isVisible() ? FrameDegValue(cbRotation->currentText()) : FrameDegValue(edRotation->text());
+  o.Rot = cbRotation->isVisible() ? FrameDegValue(cbRotation->currentText())
+                                  : FrameDegValue(edRotation->text());
   o.Backoff = FrameMmValue(edClear->text());
   o.Mirror = cbMirror->isChecked();
   o.Invert = cbInvert->isChecked();
@@ -727,8 +793,10 @@ void TdlgBatchCntnrSetup::objectFieldChanged(bool zoomToObject) {
   const bool valid = FrameObjectValid(o);
   btnObjSave->setEnabled(valid);
   if (!valid) return;
-  if (zoomToObject) fZoomBox = o.GetZoomBox(*PreviewPanel());
-  else fZoomBox = fProdVwr->Viewer()->ZoomBox();
+  if (zoomToObject)
+    fZoomBox = zoomBoxOf(o, *PreviewPanel());
+  else
+    fZoomBox = fProdVwr->Viewer()->ZoomBox();
   ShowFramePreview(fCurrentFrame);
 }
 
@@ -763,8 +831,10 @@ void TdlgBatchCntnrSetup::resetOrDeleteObject() {
 void TdlgBatchCntnrSetup::clearObjectFields() {
   fFilling = true;
   const auto done = qScopeGuard([this] { fFilling = false; });
-  for (QLineEdit* e : {edObjName, edSizeX, edSizeY, edOffsetX, edOffsetY, edRotation, edClear}) e->clear();
-  for (QComboBox* c : {cbStyle, cbLayer, cbXPos, cbYPos, cbRotation, cbShape}) c->setCurrentIndex(-1);
+  for (QLineEdit* e : {edObjName, edSizeX, edSizeY, edOffsetX, edOffsetY, edRotation, edClear})
+    e->clear();
+  for (QComboBox* c : {cbStyle, cbLayer, cbXPos, cbYPos, cbRotation, cbShape})
+    c->setCurrentIndex(-1);
   for (QCheckBox* c : {cbMirror, cbInvert, cbNoScale}) c->setChecked(false);
   memContent->clear();
 }
@@ -804,12 +874,13 @@ void TdlgBatchCntnrSetup::showObject() {
     endObjectEditing();
     return;
   }
-  const TQelFrame& frame = fFrameEditing ? fCurrentFrame : fFrameSet.FItems[size_t(selectedIndex())];
+  const TQelFrame& frame =
+      fFrameEditing ? fCurrentFrame : fFrameSet.FItems[size_t(selectedIndex())];
   if (at >= frame.GetCount()) return;
   const TQelFrameObject o = frame.GetItem(at);
   if (lvObjects->isEnabled()) {
     endObjectEditing();
-    fZoomBox = o.GetZoomBox(*PreviewPanel());
+    fZoomBox = zoomBoxOf(o, *PreviewPanel());
     ShowFramePreview(frame);
   }
   fFilling = true;
@@ -835,7 +906,9 @@ void TdlgBatchCntnrSetup::showObject() {
   memContent->setPlainText(o.Content);
 }
 
-void TdlgBatchCntnrSetup::insertVariable(const QString& variable) { memContent->insertPlainText(variable); }
+void TdlgBatchCntnrSetup::insertVariable(const QString& variable) {
+  memContent->insertPlainText(variable);
+}
 
 // ---------------------------------------------------------------------------------------------
 // OK
@@ -855,9 +928,10 @@ bool TdlgBatchCntnrSetup::checkBatch() {
   }
   const TQelFrame frame = Frame();
   if (fLayers > 0 && frame.Layers != fLayers &&
-      !AskYesNo(cbFrames->currentText() + QStringLiteral("\r\n does not appear to be a %1 layer frame.\r\n"
-                                                         "Are you sure you wish to use this frame?")
-                                              .arg(fLayers)))
+      !AskYesNo(cbFrames->currentText() +
+                QStringLiteral("\r\n does not appear to be a %1 layer frame.\r\n"
+                               "Are you sure you wish to use this frame?")
+                    .arg(fLayers)))
     return false;
   TIniFile ini(ConfigIniPath());
   QString name = cbFrames->currentText();

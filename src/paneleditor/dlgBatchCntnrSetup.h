@@ -61,9 +61,11 @@ public:
 
 protected:
   void showEvent(QShowEvent* event) override;
+  // Keys the form's fields leave unused, and wheel turns, go to the preview.
+  void keyPressEvent(QKeyEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
 
 private:
-
   void buildForm();
   void fillFrameList();
   int selectedIndex() const;
@@ -95,7 +97,7 @@ private:
 
   // Preview
   std::unique_ptr<TQelManipulator> FManip;  // on the preview panel; freed before the viewer
-  TfraQelVwr* fProdVwr = nullptr;            // owns the preview board
+  TfraQelVwr* fProdVwr = nullptr;           // owns the preview board
   TQelFrameSet fFrameSet;
   TQelFrame fCurrentFrame;
   TQelFrameObject fPrevObject;
@@ -119,9 +121,9 @@ private:
   QLabel* lblFrame = nullptr;
   QComboBox* cbFrames = nullptr;
   QLineEdit* edFrameName = nullptr;
-  QLineEdit *edWidth = nullptr, *edHeight = nullptr, *edLeft = nullptr, *edRight = nullptr, *edTop = nullptr,
-            *edBottom = nullptr, *edRout = nullptr, *edSpace = nullptr, *edPrefix = nullptr,
-            *edBackoffO = nullptr, *edBackoffI = nullptr;
+  QLineEdit *edWidth = nullptr, *edHeight = nullptr, *edLeft = nullptr, *edRight = nullptr,
+            *edTop = nullptr, *edBottom = nullptr, *edRout = nullptr, *edSpace = nullptr,
+            *edPrefix = nullptr, *edBackoffO = nullptr, *edBackoffI = nullptr;
   QLabel *lblBackoffO = nullptr, *lblBackoffI = nullptr;
   QCheckBox* cbFill = nullptr;
   QPushButton *btnNew = nullptr, *btnEdit = nullptr, *btnSave = nullptr, *btnDelete = nullptr;
@@ -129,8 +131,8 @@ private:
   QGroupBox* pnlObjects = nullptr;
   QTreeWidget* lvObjects = nullptr;
   QLineEdit* edObjName = nullptr;
-  QComboBox *cbStyle = nullptr, *cbLayer = nullptr, *cbXPos = nullptr, *cbYPos = nullptr, *cbRotation = nullptr,
-            *cbShape = nullptr;
+  QComboBox *cbStyle = nullptr, *cbLayer = nullptr, *cbXPos = nullptr, *cbYPos = nullptr,
+            *cbRotation = nullptr, *cbShape = nullptr;
   QLineEdit *edSizeX = nullptr, *edSizeY = nullptr, *edOffsetX = nullptr, *edOffsetY = nullptr,
             *edRotation = nullptr, *edClear = nullptr;
   QLabel *lblSize = nullptr, *lblRotation = nullptr, *lblClear = nullptr, *lblContent = nullptr;
@@ -138,6 +140,7 @@ private:
   QPlainTextEdit* memContent = nullptr;
   QMenu* mnuVariables = nullptr;
   QMenu* mnuMacros = nullptr;
-  QPushButton *btnObjCopy = nullptr, *btnObjEdit = nullptr, *btnObjSave = nullptr, *btnObjDelete = nullptr;
+  QPushButton *btnObjCopy = nullptr, *btnObjEdit = nullptr, *btnObjSave = nullptr,
+              *btnObjDelete = nullptr;
   QPushButton *btnOK = nullptr, *btnCancel = nullptr;
 };

@@ -13,8 +13,17 @@ namespace {
 
 bool isPanelType(int32_t type) {
   switch (type) {
-    case 3: case 4: case 7: case 8: case 11: case 12: case 15: case 16: return true;
-    default: return false;
+    case 3:
+    case 4:
+    case 7:
+    case 8:
+    case 11:
+    case 12:
+    case 15:
+    case 16:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -30,7 +39,7 @@ bool ChooserRow::IsPanel() const {
 }
 
 bool ChooserRow::FitsIn(float MaxSize) const {
-  const float shortSide = std::min(SizeX, SizeY);
+  const double shortSide = std::min(SizeX, SizeY);
   return shortSide > 0 && shortSide <= MaxSize;
 }
 
@@ -42,7 +51,9 @@ ProdChooserModel::~ProdChooserModel() = default;
 std::vector<ChooserRow> ProdChooserModel::RowsFromTable(MemTable& table) {
   std::vector<ChooserRow> rows;
   rows.reserve(size_t(table.RecordCount()));
-  const auto col = [&table](const char* name) { return table.FieldIndex(QString::fromLatin1(name)); };
+  const auto col = [&table](const char* name) {
+    return table.FieldIndex(QString::fromLatin1(name));
+  };
   const int cId = col("ProductID"), cNr = col("ProductNumber"), cName = col("ProductName"),
             cArt = col("Article"), cDescr = col("Description"), cType = col("ProductTypeID"),
             cX = col("SizeX"), cY = col("SizeY"), cLayers = col("Layers"), cStyle = col("StyleID"),
@@ -59,8 +70,8 @@ std::vector<ChooserRow> ProdChooserModel::RowsFromTable(MemTable& table) {
     row.Article = cell(r, cArt).toString();
     row.Description = cell(r, cDescr).toString();
     row.ProductTypeID = cell(r, cType).toInt();
-    row.SizeX = cell(r, cX).toFloat();
-    row.SizeY = cell(r, cY).toFloat();
+    row.SizeX = cell(r, cX).toDouble();
+    row.SizeY = cell(r, cY).toDouble();
     row.Layers = cell(r, cLayers).toInt();
     row.StyleID = cell(r, cStyle).toInt();
     row.Buildup = cell(r, cBuild).toString();
@@ -179,15 +190,20 @@ QVariant ProdChooserModel::data(const QModelIndex& index, int role) const {
   if (role == Qt::UserRole) return r.ProductNumber;
   if (role != Qt::DisplayRole) return {};
   switch (Column(index.column())) {
-    case colNumber: return r.ProductNumber;
-    case colName: return r.Name;
-    case colSize: return sizeText(r);
+    case colNumber:
+      return r.ProductNumber;
+    case colName:
+      return r.Name;
+    case colSize:
+      return sizeText(r);
     case colCount: {
       const int n = fCounts.value(r.ProductNumber);
       return n > 0 ? QVariant(n) : QVariant();
     }
-    case colBuildup: return r.Buildup;
-    case colCountAll: break;
+    case colBuildup:
+      return r.Buildup;
+    case colCountAll:
+      break;
   }
   return {};
 }
@@ -195,12 +211,18 @@ QVariant ProdChooserModel::data(const QModelIndex& index, int role) const {
 QVariant ProdChooserModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
   switch (Column(section)) {
-    case colNumber: return QStringLiteral("Product");
-    case colName: return QStringLiteral("Name");
-    case colSize: return QStringLiteral("Size (mm)");
-    case colCount: return QStringLiteral("On panel");
-    case colBuildup: return QStringLiteral("Build-up");
-    case colCountAll: break;
+    case colNumber:
+      return QStringLiteral("Product");
+    case colName:
+      return QStringLiteral("Name");
+    case colSize:
+      return QStringLiteral("Size (mm)");
+    case colCount:
+      return QStringLiteral("On panel");
+    case colBuildup:
+      return QStringLiteral("Build-up");
+    case colCountAll:
+      break;
   }
   return {};
 }

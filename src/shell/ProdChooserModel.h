@@ -20,8 +20,8 @@ struct ChooserRow {
   QString Article;
   QString Description;
   int32_t ProductTypeID = 0;
-  float SizeX = 0;  // mm
-  float SizeY = 0;
+  double SizeX = 0;  // mm, as the specification text gives it
+  double SizeY = 0;
   int32_t Layers = 0;
   int32_t StyleID = 0;
   QString Buildup;
@@ -39,7 +39,8 @@ struct ChooserRow {
 // The chooser's rows: filled once and sorted by number, then shown through a filter (panels
 // shown or not, products that can share a panel with the key product) without touching the
 // rows. Whether a product can join the key product is the product model's own rule
-// (TtrnProduct::IsConflict), asked once per distinct build and once per distinct colours and finish.
+// (TtrnProduct::IsConflict), asked once per distinct build and once per distinct colours and
+// finish.
 class ProdChooserModel final : public QAbstractTableModel {
   Q_OBJECT
 public:
@@ -70,7 +71,9 @@ public:
   QStringList mimeTypes() const override;
   QMimeData* mimeData(const QModelIndexList& indexes) const override;
 
-  const ChooserRow& Row(int visibleRow) const { return fRows[size_t(fVisible[size_t(visibleRow)])]; }
+  const ChooserRow& Row(int visibleRow) const {
+    return fRows[size_t(fVisible[size_t(visibleRow)])];
+  }
   int TotalCount() const { return int(fRows.size()); }
   // The shown row of a product number; -1 when it is not shown.
   int VisibleRowOf(const QString& prodNr) const;

@@ -110,6 +110,15 @@ bool TQelLogin::PopulateProduct(TQelStepContainer& APanel) {
   record->SetArticle(joinDistinct(articles));
   record->SetDescription(joinDistinct(descriptions));
   record->SetBasedOn(numbers.join(u','));
+  // A new product: who published and owns the first board, its orders and comments are not the
+  // panel's. The owner travels with the upload; the publisher is the user who publishes.
+  record->SetPublisherID(0);
+  record->SetPublisherName(QString());
+  record->SetOwnerID(0);
+  record->SetOwnerName(QString());
+  record->SetPrevOrders(QString());
+  record->SetCmtPopup(QString());
+  record->SetCmtHist(QString());
 
   const TQelBox box = APanel.BoundBox();
   record->SetSizeX(mmOf(box.GetWidth()));
@@ -199,8 +208,7 @@ QString TQelLogin::Publish(TQelStepItem& AStep,
           AZip->setData(AZipFiles->Bytes());
         }
         if (!AZip->isOpen()) AZip->open(QIODevice::ReadWrite);
-        AStep.ExportToGerberStreamZipped(AZip, false, QString(), QString(), false,
-                                         kPublishFormat);
+        AStep.ExportToGerberStreamZipped(AZip, false, QString(), QString(), false, kPublishFormat);
       },
       AZip, AName, AArt, ADescr, 0);
 }
@@ -215,6 +223,10 @@ QString TQelLogin::publish(TQelStepItem& AStep,
   FProduct->SetName(AName);
   FProduct->SetArticle(AArt);
   FProduct->SetDescription(ADescr);
+  if (FProduct->PublisherID() == 0) {
+    FProduct->SetPublisherID(fAccess.UserLicenseID());
+    FProduct->SetPublisherName(fAccess.UserName());
+  }
 
   const std::unique_ptr<TfrmProgress> progress = TfrmProgress::_Create(0, 2);
   progress->show();
@@ -250,7 +262,8 @@ QString TQelLogin::publish(TQelStepItem& AStep,
       throw Exception(QStringLiteral("The export wrote no Gerber files"));
     FProduct->SetProdNr(number);
     AZip->seek(0);
-    const int32_t id = fBrowser.PublishProduct(FProduct->GetNVPs(), AOwnerID, AZip.get(), FBoardIds);
+    const int32_t id =
+        fBrowser.PublishProduct(FProduct->GetNVPs(), AOwnerID, AZip.get(), FBoardIds);
     if (id <= 0) throw Exception(QStringLiteral("The server did not store the product"));
     FProduct->SetProdID(id);
     published = true;

@@ -73,8 +73,8 @@ TBrdCouponRec TdlgChooseCoupon::Coupon() const {
   if (!current.isValid()) return coupon;
   const ChooserRow& row = fModel->Row(current.row());
   coupon.ProdNr = row.ProductNumber;
-  coupon.Box = TQelBox(0, 0, static_cast<int32_t>(std::lround(double(row.SizeX) * 1e6)),
-                       static_cast<int32_t>(std::lround(double(row.SizeY) * 1e6)));
+  coupon.Box = TQelBox(0, 0, static_cast<int32_t>(std::lround(row.SizeX * 1e6)),
+                       static_cast<int32_t>(std::lround(row.SizeY * 1e6)));
   coupon.Rot = 0;
   return coupon;
 }

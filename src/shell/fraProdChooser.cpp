@@ -58,7 +58,8 @@ TfraProdChooser::TfraProdChooser(QWidget* parent, RowSource rows)
       fRows(rows ? std::move(rows) : RowSource(serverRows)),
       fPictures(productPicture),
       fModel(new ProdChooserModel(this)),
-      fTree(new ChooserTree(this, [this] { emit StartDrag(); }, [this] { emit EndDrag(); })),
+      fTree(new ChooserTree(
+          this, [this] { emit StartDrag(); }, [this] { emit EndDrag(); })),
       fTitle(new QLabel(QStringLiteral("  Product chooser"), this)),
       fPanels(new QCheckBox(QStringLiteral("Show panels"), this)),
       fPicture(new QLabel(this)),
@@ -106,8 +107,19 @@ TfraProdChooser::TfraProdChooser(QWidget* parent, RowSource rows)
 TfraProdChooser::~TfraProdChooser() = default;
 
 void TfraProdChooser::Refresh() {
+  fLoaded = true;
   fModel->SetRows(fRows());
   UpdateCounts();
+}
+
+void TfraProdChooser::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (fLoaded) return;
+  try {
+    Refresh();
+  } catch (const Exception& e) {  // the chooser stays empty and says why
+    fTitle->setText(QStringLiteral("  ") + e.Message());
+  }
 }
 
 void TfraProdChooser::SetBoard(TQelBoard* ABoard) {

@@ -35,7 +35,8 @@ public:
   explicit TfraProdChooser(QWidget* parent = nullptr, RowSource rows = {});
   ~TfraProdChooser() override;
 
-  // Fetches the list again (one call, one fill, one sort).
+  // Fetches the list again (one call, one fill, one sort); raises the server's error. The list
+  // is fetched by itself when the chooser is first shown.
   void Refresh();
 
   // The panel editor's board, not owned; null when it has none.
@@ -69,6 +70,9 @@ signals:
   void StartDrag();
   void EndDrag();
 
+protected:
+  void showEvent(QShowEvent* event) override;
+
 private:
   void applyColors();
   void showPicture();
@@ -83,6 +87,7 @@ private:
   TQelBoard* fBoard = nullptr;  // the panel editor's
   std::array<QColor, 3> fColors;
   bool fShowPictures = false;
+  bool fLoaded = false;
   QHash<QString, QImage> fPictureCache;
   QString fKeepFocus;  // the focused product while the list is rebuilt
 };

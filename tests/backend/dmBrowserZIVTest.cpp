@@ -142,6 +142,9 @@ TEST_F(BrowserTest, SequencesListsAndTemplates) {
   ASSERT_EQ(frames->RecordCount(), 2);  // the standard frames, then the demo company's variant
   EXPECT_EQ(frames->FieldByName(QStringLiteral("variant")).AsInteger(), 0);
   EXPECT_TRUE(frames->FieldByName(QStringLiteral("content")).AsString().startsWith(QStringLiteral("<TarnisFrames>")));
+  MemTable* sheets = browser->GetTemplate(QStringLiteral("SheetSet"));
+  ASSERT_EQ(sheets->RecordCount(), 1);
+  EXPECT_TRUE(sheets->FieldByName(QStringLiteral("content")).AsString().startsWith(QStringLiteral("Width=")));
   EXPECT_EQ(browser->GetTemplate(QStringLiteral("Nothing"))->RecordCount(), 0);
 
   MemTable* partners = browser->GetMyPartners();

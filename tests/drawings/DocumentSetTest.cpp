@@ -74,8 +74,8 @@ TEST(DocumentSetTest, BoardSetFromTheCorpusAgreesWithItsContents) {
     ++checked;
   }
   EXPECT_GE(checked, 2);
-  const QString shots = QStringLiteral("/work/screenshots");
-  if (QDir(shots).exists() && localName(QStringLiteral("x")) == QStringLiteral("x"))
+  const QString shots = qEnvironmentVariable("QEL_SCREENSHOT_DIR");  // pictures for a reviewer, when asked for
+  if (!shots.isEmpty() && QDir(shots).exists() && localName(QStringLiteral("x")) == QStringLiteral("x"))
     run(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("50"), path,
                                      shots + QStringLiteral("/drawings2-docset")});
 }

@@ -143,8 +143,8 @@ TEST(PDFManufTest, TravellerReadsBackPageByPage) {
   EXPECT_TRUE(pages[3].contains(QStringLiteral("J4711.drl")));  // the list's title repeats
   // totals: 270 plated holes (and the unplated one drilled with them)
   EXPECT_TRUE((last + pages[3]).contains(QRegularExpression(QStringLiteral("Total\\s+271"))));
-  const QString shots = QStringLiteral("/work/screenshots");
-  if (QDir(shots).exists() && localName(QStringLiteral("x")) == QStringLiteral("x"))
+  const QString shots = qEnvironmentVariable("QEL_SCREENSHOT_DIR");  // pictures for a reviewer, when asked for
+  if (!shots.isEmpty() && QDir(shots).exists() && localName(QStringLiteral("x")) == QStringLiteral("x"))
     run(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"), path,
                                      shots + QStringLiteral("/drawings2-traveller")});
 }

@@ -27,7 +27,8 @@ inline QString objectXml(const QString& style,
   return QStringLiteral(
              "<FrameObject><Style>%1</Style><Descr>%2</Descr><LayerSet>3883</LayerSet>"
              "<SizeX>%3</SizeX><SizeY>0</SizeY><XPos>%4</XPos><YPos>TopBottom</YPos>"
-             "<OffsetX>5000000</OffsetX><OffsetY>5000000</OffsetY><Content>LOT %BATCHNAME%</Content>"
+             "<OffsetX>5000000</OffsetX><OffsetY>5000000</OffsetY><Content>LOT "
+             "%BATCHNAME%</Content>"
              "<Rot>%5</Rot><Backoff>0</Backoff><Mirror>false</Mirror><Invert>false</Invert>"
              "<PreventScaling>false</PreventScaling></FrameObject>")
       .arg(style, descr, sizeX, xpos, rot);

@@ -26,12 +26,15 @@ QStringList textsOn(const TQelStepContainer& panel, int32_t id) {
   for (qsizetype s = 0; s < layer->FSets.Count(); ++s) {
     const TQelSetItem* set = layer->FSets.GetItem(s);
     for (qsizetype f = 0; f < set->FFeatures.Count(); ++f)
-      if (auto* t = dynamic_cast<const TQelFeTextItem*>(set->FFeatures.GetItem(f))) texts << t->Text();
+      if (auto* t = dynamic_cast<const TQelFeTextItem*>(set->FFeatures.GetItem(f)))
+        texts << t->Text();
   }
   return texts;
 }
 
-std::vector<TQelFeature*> featuresOn(const TQelStepContainer& panel, int32_t id, const QString& setName) {
+std::vector<TQelFeature*> featuresOn(const TQelStepContainer& panel,
+                                     int32_t id,
+                                     const QString& setName) {
   std::vector<TQelFeature*> out;
   const TQelLayerItem* layer = panel.FLayers.GetFirstItemWithLayerID(id);
   if (!layer) return out;
@@ -49,8 +52,10 @@ struct Preview {
 };
 
 // An empty w x h mm panel with the layers the frame manager's preview makes.
-Preview emptyPanel(double w, double h, std::initializer_list<int32_t> layers = {766, 1280, 1281, 1282,
-                                                                                  1283, 769, 768, 1024, 1025}) {
+Preview emptyPanel(double w,
+                   double h,
+                   std::initializer_list<int32_t> layers = {766, 1280, 1281, 1282, 1283, 769, 768,
+                                                            1024, 1025}) {
   Preview p{std::make_unique<TQelBoard>(false)};
   p.doc->SetStep(std::make_unique<TQelStepContainer>(p.doc.get()));
   p.panel().SetBoundBox(mmBox(0, 0, w, h));
@@ -59,7 +64,8 @@ Preview emptyPanel(double w, double h, std::initializer_list<int32_t> layers = {
   return p;
 }
 
-TQelFrameObject object(TQelFOStyle style, int32_t layer, TQelPoint size, const QString& content = {}, float rot = 0) {
+TQelFrameObject object(
+    TQelFOStyle style, int32_t layer, TQelPoint size, const QString& content = {}, float rot = 0) {
   TQelFrameObject o;
   o.LayerSet = layer;
   o.Size = size;
@@ -78,21 +84,26 @@ TEST(QelFramePlace, HolesAtEveryPoint) {
   Preview p = emptyPanel(300, 200);
   object(fosHole, 766, {mm(3), 0}).Place(p.panel(), {}, 0, false);
   std::vector<TQelPoint> at;
-  for (TQelFeature* f : featuresOn(p.panel(), 766, QStringLiteral("TOOL"))) at.push_back(f->Location());
-  std::sort(at.begin(), at.end(), [](TQelPoint a, TQelPoint b) { return std::pair(a.X, a.Y) < std::pair(b.X, b.Y); });
+  for (TQelFeature* f : featuresOn(p.panel(), 766, QStringLiteral("TOOL")))
+    at.push_back(f->Location());
+  std::sort(at.begin(), at.end(),
+            [](TQelPoint a, TQelPoint b) { return std::pair(a.X, a.Y) < std::pair(b.X, b.Y); });
   EXPECT_EQ(at, TQelPoints({mmPoint(5, 5), mmPoint(5, 195), mmPoint(295, 5), mmPoint(295, 195)}));
 }
 
 TEST(QelFramePlace, TextVariablesInchesWithAPoint) {
   setUserFormatForTesting(UserFormatSettings{.DecimalSeparator = u','});
   Preview p = emptyPanel(300, 200);
-  TQelFrameObject text = object(fosText, 769, {mm(2), 0}, QStringLiteral("%MMWIDTH%x%MMHEIGHT% %INWIDTH% %QTY% %LAYERCODE% %BATCHNAME%"));
+  TQelFrameObject text =
+      object(fosText, 769, {mm(2), 0},
+             QStringLiteral("%MMWIDTH%x%MMHEIGHT% %INWIDTH% %QTY% %LAYERCODE% %BATCHNAME%"));
   text.XPos = fopCenter;
   text.YPos = fopCenter;
   text.Offset = {};
   text.Place(p.panel(), QStringLiteral("%BATCHNAME%=B7\r\n"), 12, false);
   setUserFormatForTesting({});
-  EXPECT_EQ(textsOn(p.panel(), 769), QStringList({"300x200 11.8 12 " + TQelLayerID(769).FileSuffix(false).left(3) + " B7"}));
+  EXPECT_EQ(textsOn(p.panel(), 769),
+            QStringList({"300x200 11.8 12 " + TQelLayerID(769).FileSuffix(false).left(3) + " B7"}));
 }
 
 TEST(QelFramePlace, BarCodeTurnsUprightFrom45Degrees) {
@@ -125,7 +136,8 @@ TEST(QelFramePlace, LayerNumbersClimbTheCopperLayers) {
   for (int n = 1; n <= 4; ++n) {
     SCOPED_TRACE(n);
     EXPECT_EQ(textsOn(p.panel(), order[n - 1]), QStringList({QString::number(n)}));
-    const TQelBox box = p.panel().FLayers.GetFirstItemWithLayerID(order[n - 1])->CalculateBoundingBox(true);
+    const TQelBox box =
+        p.panel().FLayers.GetFirstItemWithLayerID(order[n - 1])->CalculateBoundingBox(true);
     EXPECT_NEAR(box.GetCenter().Y, mm(5 + 3 * (n - 1)), mm(0.1));
   }
 }
@@ -153,11 +165,13 @@ TEST(QelFramePlace, ShapesOnOppositeSidesAreReflections) {
 
 TEST(QelFramePlace, MoireWithoutRingWidthPlacesNoRings) {
   Preview p = emptyPanel(300, 200);
-  EXPECT_NO_THROW(object(fosTarget, 1280, {mm(6), 0}, QStringLiteral("Moire")).Place(p.panel(), {}, 0, false));
+  EXPECT_NO_THROW(
+      object(fosTarget, 1280, {mm(6), 0}, QStringLiteral("Moire")).Place(p.panel(), {}, 0, false));
 }
 
 TEST(QelFramePlace, MacroShapes) {
-  const std::unique_ptr<TQelShape> bar = ParseMacroShape(QStringLiteral("%AMBAR*21,1,10,4,0,0,0*%"));
+  const std::unique_ptr<TQelShape> bar =
+      ParseMacroShape(QStringLiteral("%AMBAR*21,1,10,4,0,0,0*%"));
   ASSERT_TRUE(bar);
   const TQelBox box = bar->CalculateBoundingBox();
   EXPECT_NEAR(box.GetWidth(), mm(10), 1000);
@@ -170,7 +184,8 @@ TEST(QelFramePlace, MacroShapes) {
   Preview p = emptyPanel(300, 200);
   object(fosUser, 1280, {}, QStringLiteral("%AMX*99*%")).Place(p.panel(), {}, 0, false);
   EXPECT_TRUE(featuresOn(p.panel(), 1280, QStringLiteral("FRAME")).empty());
-  object(fosUser, 1280, {}, QStringLiteral("%AMBAR*21,1,10,4,0,0,0*%"), 90).Place(p.panel(), {}, 0, false);
+  object(fosUser, 1280, {}, QStringLiteral("%AMBAR*21,1,10,4,0,0,0*%"), 90)
+      .Place(p.panel(), {}, 0, false);
   const auto pads = featuresOn(p.panel(), 1280, QStringLiteral("FRAME"));
   ASSERT_EQ(pads.size(), 4u);
   const TQelBox turned = pads.front()->Shape()->CalculateBoundingBox();
@@ -188,7 +203,9 @@ TEST(QelFramePlace, CopperCoverageOfTheLayer) {
   // Without mask layers the background is black: measured all the same.
   Preview bare = emptyPanel(300, 200, {1280});
   TQelLayerItem* only = bare.panel().FLayers.GetFirstItemWithLayerID(1280);
-  only->AddFeature(std::make_unique<TQelFePadItem>(mmPoint(75, 100), only->FShapes.Add(std::make_unique<TQelShRect>(mm(150), mm(200), ShRect, 0.f))));
+  only->AddFeature(std::make_unique<TQelFePadItem>(
+      mmPoint(75, 100),
+      only->FShapes.Add(std::make_unique<TQelShRect>(mm(150), mm(200), ShRect, 0.f))));
   EXPECT_NEAR(FrameLayerCoverage(bare.panel(), 1280, true), 50.0, 1.0);
   // Only the copper layer gets a number; the legend keeps the variable.
   TQelFrameObject text = object(fosText, 3841, {mm(2), 0}, QStringLiteral("CU %CopperPct%%"));
@@ -212,12 +229,13 @@ TEST(QelFramePlace, PlacingAFrameClearsTheFrameLayersAndFills) {
   TQelLayerItem* top = p.panel().FLayers.GetFirstItemWithLayerID(1280);
   TQelShape* pad = top->FShapes.Add(std::make_unique<TQelShBasic>(mm(2), ShRound, 0.f));
   top->AddFeature(std::make_unique<TQelFePadItem>(mmPoint(150, 100), pad));
-  const TQelFrame frame = TQelFrameSet::FromText(framesXml(frameXml(QStringLiteral("F"), QStringLiteral("300000000"),
-                                                                    QString(), objectXml("Hole", "T"))))
-                              .GetItem(0);
+  const TQelFrame frame =
+      TQelFrameSet::FromText(framesXml(frameXml(QStringLiteral("F"), QStringLiteral("300000000"),
+                                                QString(), objectXml("Hole", "T"))))
+          .GetItem(0);
   frame.PlaceFrameObjects(p.panel(), {}, 0, false, 0, 0);
-  EXPECT_EQ(rout->FeatureCount(), 1);  // below 512: kept
-  EXPECT_FALSE(p.panel().HasCopperFill().isEmpty());  // OuterFill with a backoff
+  EXPECT_EQ(rout->FeatureCount(), 1);                            // below 512: kept
+  EXPECT_FALSE(p.panel().HasCopperFill().isEmpty());             // OuterFill with a backoff
   for (TQelFeature* f : featuresOn(p.panel(), 1280, QString()))  // the old pad is gone
     EXPECT_FALSE(dynamic_cast<TQelFePadItem*>(f) && f->Location() == mmPoint(150, 100));
   EXPECT_EQ(featuresOn(p.panel(), 766, QStringLiteral("TOOL")).size(), 4u);
@@ -241,7 +259,8 @@ protected:
   }
   void setTemplates(const std::vector<std::pair<int, QString>>& rows) {
     {
-      QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("frames"));
+      QSqlDatabase db =
+          QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("frames"));
       db.setDatabaseName(server.DbPath());
       ASSERT_TRUE(db.open());
       QSqlQuery q(db);
@@ -267,7 +286,8 @@ protected:
 TEST_F(QelFrameSetServer, SeededFramesWithTheCompanyVariant) {
   auto demo = login(QStringLiteral("demo"));
   const TQelFrameSet set(true);
-  EXPECT_EQ(names(set), QStringList({"Demo 18 x 24 in", "Flex 250 x 150", "Std 300 x 200", "Std 457 x 305"}));
+  EXPECT_EQ(names(set),
+            QStringList({"Demo 18 x 24 in", "Flex 250 x 150", "Std 300 x 200", "Std 457 x 305"}));
   // Every object style is among the seeded frames.
   std::set<int> styles;
   for (const TQelFrame& f : set.FItems)
@@ -276,14 +296,16 @@ TEST_F(QelFrameSetServer, SeededFramesWithTheCompanyVariant) {
   // Placing the full frame works end to end, macro included.
   Preview p = emptyPanel(300, 200);
   set.GetItem(2).PlaceFrameObjects(p.panel(), QStringLiteral("%BATCHNAME%=B1"), 5, false, 0, 0);
-  EXPECT_EQ(featuresOn(p.panel(), 1280, QStringLiteral("FRAME")).size(), 4u + 2u);  // fiducials, marks
+  EXPECT_EQ(featuresOn(p.panel(), 1280, QStringLiteral("FRAME")).size(),
+            4u + 2u);  // fiducials, marks
   demo.reset();
   auto partner = login(QStringLiteral("partner"));
   EXPECT_EQ(names(TQelFrameSet(true)).size(), 3);  // another company: the standard frames
 }
 
 TEST_F(QelFrameSetServer, VariantRuleAndRememberedLoad) {
-  const QString a = framesXml(frameXml("A")), b = framesXml(frameXml("B")), c = framesXml(frameXml("C"));
+  const QString a = framesXml(frameXml("A")), b = framesXml(frameXml("B")),
+                c = framesXml(frameXml("C"));
   auto demo = login(QStringLiteral("demo"));
   const int32_t company = demo->UserTrnCoID();
   setTemplates({{company + 5, a}, {company, b}, {company, c}});

@@ -2,9 +2,10 @@
 // ElementTree), the named errors of hostile or broken documents, sorting, text variables and the
 // geometry of frame objects on a panel.
 
+#include "panel/QelFrameSet.h"
+
 #include "FramesTestKit.h"
 #include "PanelTestKit.h"
-#include "panel/QelFrameSet.h"
 #include "platform/Clock.h"
 #include "platform/UserFormat.h"
 
@@ -29,10 +30,11 @@ QString errorOf(const QString& text) {
 
 TQelFrameSet twoFrames() {
   return TQelFrameSet::FromText(framesXml(
-      frameXml(QStringLiteral("Zeta"), QStringLiteral("300000000"), QStringLiteral("<Layers>4</Layers>"),
-               objectXml(QStringLiteral("Hole"), QStringLiteral("Tooling")) +
-                   objectXml(QStringLiteral("Text"), QStringLiteral("Lot"), QStringLiteral("2000000"),
-                             QStringLiteral("Center"), QStringLiteral("45.5"))) +
+      frameXml(
+          QStringLiteral("Zeta"), QStringLiteral("300000000"), QStringLiteral("<Layers>4</Layers>"),
+          objectXml(QStringLiteral("Hole"), QStringLiteral("Tooling")) +
+              objectXml(QStringLiteral("Text"), QStringLiteral("Lot"), QStringLiteral("2000000"),
+                        QStringLiteral("Center"), QStringLiteral("45.5"))) +
       frameXml(QStringLiteral("Alpha"))));
 }
 
@@ -51,7 +53,7 @@ TEST(QelFrameSet, ReadsFramesAndObjects) {
   ASSERT_EQ(set.GetCount(), 2);
   const TQelFrame alpha = set.GetItem(0), zeta = set.GetItem(1);
   EXPECT_EQ(alpha.Descr, "Alpha");
-  EXPECT_EQ(alpha.Index, 1);  // its place in the file
+  EXPECT_EQ(alpha.Index, 1);   // its place in the file
   EXPECT_EQ(alpha.Layers, 0);  // no "Layers" element
   EXPECT_EQ(zeta.Layers, 4);
   EXPECT_TRUE(zeta.OuterFill);  // "True" as the platform reads Booleans
@@ -64,6 +66,15 @@ TEST(QelFrameSet, ReadsFramesAndObjects) {
   EXPECT_EQ(text.YPos, fopTopBottom);
   EXPECT_FLOAT_EQ(text.Rot, 45.5f);
   EXPECT_EQ(text.Content, "LOT %BATCHNAME%");
+}
+
+TEST(QelFrameSet, ReadsFromAStream) {
+  QBuffer text;
+  text.setData(framesXml(frameXml(QStringLiteral("Ä"))).toUtf8());
+  text.open(QIODevice::ReadOnly);
+  const TQelFrameSet set(text);
+  ASSERT_EQ(set.GetCount(), 1);
+  EXPECT_EQ(set.GetItem(0).Descr, "Ä");
 }
 
 TEST(QelFrameSet, UnknownStyleAndPositionTexts) {
@@ -89,7 +100,8 @@ TEST(QelFrameSet, WrittenTextReadsBackEqual) {
   EXPECT_EQ(set.Add(added), 1);
   const QString text = set.WriteText();
   EXPECT_FALSE(text.startsWith(QStringLiteral("<?xml")));
-  EXPECT_TRUE(text.startsWith(QStringLiteral("<TarnisFrames>\r\n<TarnisFrame>\r\n<Descr>Alpha</Descr>\r\n")))
+  EXPECT_TRUE(text.startsWith(
+      QStringLiteral("<TarnisFrames>\r\n<TarnisFrame>\r\n<Descr>Alpha</Descr>\r\n")))
       << text.left(200).toStdString();
   EXPECT_TRUE(text.contains(QStringLiteral("<OuterFill>true</OuterFill>")));
   EXPECT_TRUE(text.contains(QStringLiteral("<Rot>90</Rot>")));

@@ -1,6 +1,7 @@
 // Shows the frame manager over the local server's seeded frames, previewing a frame with an
 // object of every style, for a look or a screenshot. Argument 1: a PNG to save the window to;
-// the focused object's view goes beside it as "<name>-object.png"; argument 2: seconds before it closes (default 8).
+// the focused object's view goes beside it as "<name>-object.png"; argument 2: seconds before it
+// closes (default 8).
 
 #include "ServerProcess.h"
 #include "backend/dmAccessZIV.h"
@@ -37,9 +38,12 @@ int main(int argc, char** argv) {
     if (!png.isEmpty()) dlg.grab().save(png);
     objects->setCurrentItem(objects->topLevelItem(2));
     QTimer::singleShot(500, &dlg, [&] {
-      if (!png.isEmpty()) dlg.grab().save(QString(png).replace(QStringLiteral(".png"), QStringLiteral("-object.png")));
+      if (!png.isEmpty())
+        dlg.grab().save(
+            QString(png).replace(QStringLiteral(".png"), QStringLiteral("-object.png")));
     });
   });
-  QTimer::singleShot((argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 8) * 1000, &app, &QApplication::quit);
+  QTimer::singleShot((argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 8) * 1000, &app,
+                     &QApplication::quit);
   return app.exec();
 }

@@ -16,7 +16,9 @@
 
 namespace {
 
-QString gerbv() { return QStandardPaths::findExecutable(QStringLiteral("gerbv")); }
+QString gerbv() {
+  return QStandardPaths::findExecutable(QStringLiteral("gerbv"));
+}
 
 QString macroName(const QString& definition) {
   const QRegularExpressionMatch m =
@@ -36,8 +38,8 @@ int inkPixels(const QImage& img) {
 }  // namespace
 
 TEST(FrameMenus, MacroTextsHaveTheirNamesAndForm) {
-  const QStringList names = {"ETCH654", "ETCH543", "ETCH432",   "PTHETCH",   "ALIGNCU",
-                             "ALIGNSM", "ALIGNSS", "INVPLUS",   "INVX",      "CORNER5",
+  const QStringList names = {"ETCH654",   "ETCH543",   "ETCH432", "PTHETCH", "ALIGNCU",
+                             "ALIGNSM",   "ALIGNSS",   "INVPLUS", "INVX",    "CORNER5",
                              "BOXCIRCLE", "CIRCLEDOT", "PUNCH"};
   ASSERT_EQ(FrameMacros().size(), names.size());
   for (int i = 0; i < names.size(); ++i) {

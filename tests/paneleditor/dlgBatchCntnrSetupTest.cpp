@@ -1,11 +1,12 @@
 // The frame manager offscreen: its texts and buttons in each state, the batch checks on OK and
 // the remembered frame, frame and object editing, and the preview built by placing the frame.
 
+#include "paneleditor/dlgBatchCntnrSetup.h"
+
 #include "../panel/FramesTestKit.h"
 #include "board/QelData.h"
 #include "paneleditor/BatchCntnrRules.h"
 #include "paneleditor/FrameMenus.h"
-#include "paneleditor/dlgBatchCntnrSetup.h"
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
 #include "platform/ScriptedMessages.h"
@@ -19,7 +20,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 
 namespace {
@@ -28,19 +29,22 @@ TQelFrameSet frames(const QStringList& names, int layersOfLast = 0) {
   QString xml;
   for (int i = 0; i < names.size(); ++i)
     xml += frameXml(names[i], QStringLiteral("300000000"),
-                    i == names.size() - 1 && layersOfLast ? QStringLiteral("<Layers>%1</Layers>").arg(layersOfLast)
-                                                          : QStringLiteral("<Layers>4</Layers>"),
+                    i == names.size() - 1 && layersOfLast
+                        ? QStringLiteral("<Layers>%1</Layers>").arg(layersOfLast)
+                        : QStringLiteral("<Layers>4</Layers>"),
                     objectXml(QStringLiteral("Hole"), QStringLiteral("Tooling")));
   return TQelFrameSet::FromText(framesXml(xml));
 }
 
 class BatchCntnrSetup : public testing::Test {
 protected:
+  // A configuration file of this test's own: ctest runs the tests side by side.
   void SetUp() override {
-    QStandardPaths::setTestModeEnabled(true);
-    QFile::remove(ConfigIniPath());
+    ASSERT_TRUE(fData.isValid());
+    fOldData = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", fData.path().toLocal8Bit());
   }
-  void TearDown() override { QFile::remove(ConfigIniPath()); }
+  void TearDown() override { qputenv("XDG_DATA_HOME", fOldData); }
 
   template <class W>
   static W* field(QWidget& dlg, const char* name) {
@@ -53,6 +57,9 @@ protected:
     e->setText(text);
     emit e->textEdited(text);
   }
+
+  QTemporaryDir fData;
+  QByteArray fOldData;
 };
 
 }  // namespace
@@ -93,7 +100,8 @@ TEST_F(BatchCntnrSetup, TextsInEachUse) {
   EXPECT_FALSE(btn(manage, "btnSave")->isEnabled());
 
   // Object editing inside it.
-  field<QTreeWidget>(manage, "lvObjects")->setCurrentItem(field<QTreeWidget>(manage, "lvObjects")->topLevelItem(0));
+  field<QTreeWidget>(manage, "lvObjects")
+      ->setCurrentItem(field<QTreeWidget>(manage, "lvObjects")->topLevelItem(0));
   EXPECT_TRUE(btn(manage, "btnObjEdit")->isEnabled());
   EXPECT_EQ(btn(manage, "btnObjCopy")->text(), "Copy");
   btn(manage, "btnObjEdit")->click();
@@ -130,7 +138,9 @@ TEST_F(BatchCntnrSetup, OkChecksTheBatchInOrder) {
     ScriptedMessages msgs({mrNo});
     btn(dlg, "btnOK")->click();
     ASSERT_EQ(msgs.texts().size(), 1);
-    EXPECT_EQ(msgs.texts()[0], "Six\r\n does not appear to be a 4 layer frame.\r\nAre you sure you wish to use this frame?");
+    EXPECT_EQ(msgs.texts()[0],
+              "Six\r\n does not appear to be a 4 layer frame.\r\nAre you sure you wish to use this "
+              "frame?");
     EXPECT_TRUE(dlg.isVisible());
   }
   {
@@ -160,6 +170,17 @@ TEST_F(BatchCntnrSetup, OkChecksTheBatchInOrder) {
   EXPECT_EQ(msgs.texts(), QStringList({"You must select a frame"}));
 }
 
+TEST_F(BatchCntnrSetup, AreasInTheListAreNotRemembered) {
+  TdlgBatchCntnrSetup dlg(nullptr, frames({"A", "B"}));
+  dlg.setProperty("Tag", 1);
+  dlg.show();
+  auto* list = field<QComboBox>(dlg, "cbFrames");
+  EXPECT_EQ(list->itemText(0), "A" + dlg.FrameSet().GetItem(0).GetAreaString());
+  btn(dlg, "btnOK")->click();
+  EXPECT_EQ(dlg.result(), QDialog::Accepted);
+  EXPECT_EQ(TIniFile(ConfigIniPath()).ReadString("MRU", "Frame", ""), "A");
+}
+
 TEST_F(BatchCntnrSetup, ChoosingAFrameForTheOptimizerWritesNothing) {
   TdlgBatchCntnrSetup dlg(nullptr, frames({"A", "B"}));
   dlg.SetBatchPanelVisible(false);
@@ -168,7 +189,8 @@ TEST_F(BatchCntnrSetup, ChoosingAFrameForTheOptimizerWritesNothing) {
   btn(dlg, "btnOK")->click();
   EXPECT_EQ(dlg.result(), QDialog::Accepted);
   EXPECT_TRUE(msgs.texts().isEmpty());
-  EXPECT_FALSE(QFile::exists(ConfigIniPath()) && !TIniFile(ConfigIniPath()).ReadSection("MRU").isEmpty());
+  EXPECT_FALSE(QFile::exists(ConfigIniPath()) &&
+               !TIniFile(ConfigIniPath()).ReadSection("MRU").isEmpty());
 }
 
 TEST_F(BatchCntnrSetup, NewFramesAreSortedAndDuplicatesRefused) {
@@ -196,7 +218,9 @@ TEST_F(BatchCntnrSetup, NewFramesAreSortedAndDuplicatesRefused) {
   type(field<QLineEdit>(dlg, "edFrameName"), QStringLiteral("Omega"));
   ScriptedMessages msgs;
   btn(dlg, "btnSave")->click();
-  EXPECT_EQ(msgs.texts(), QStringList({"A frame named \"Omega\" already exists. Please save with a different name."}));
+  EXPECT_EQ(
+      msgs.texts(),
+      QStringList({"A frame named \"Omega\" already exists. Please save with a different name."}));
   EXPECT_EQ(dlg.FrameSet().GetCount(), 4);
 }
 
@@ -285,9 +309,34 @@ TEST(BatchCntnrRules, NumbersAndRotations) {
   for (const auto& r : rotations) EXPECT_EQ(RotationListText(r.rot), r.text) << r.rot;
   EXPECT_EQ(FrameMmValue("2.4"), 2400000);
   EXPECT_EQ(FrameMmValue("abc"), 0);
-  EXPECT_EQ(FrameMmValue("99999999"), 0);  // beyond the model's range
+  EXPECT_EQ(FrameMmValue("99999999"), 0);   // beyond the model's range
   EXPECT_EQ(FrameMmValue("0.0000005"), 0);  // halves go to even
   EXPECT_EQ(FrameMmValue("0.0000015"), 2);
   EXPECT_EQ(FrameLayerChoices(fosHole), QList<int32_t>({766, 3882, 3883, 3884}));
   EXPECT_EQ(FrameLayerChoices(fosLayerNo), QList<int32_t>({3845}));
+}
+
+TEST_F(BatchCntnrSetup, HostileFramesAreShownNotFatal) {
+  TQelFrame f;
+  f.Descr = QStringLiteral("Huge");
+  f.PanelSize = {2147483647, 1000000};
+  f.PanelFrame = {-2147483647, 0, 2147483647, 0};  // client width beyond 32 bits
+  TQelFrameObject far;
+  far.Descr = QStringLiteral("Far");
+  far.XPos = fopRight;
+  far.Offset = {-2147483647, 0};
+  far.SetStyle(fosHole);
+  f.Add(far);
+  TQelFrameSet set;
+  set.Add(f);
+  ScriptedMessages msgs;
+  TdlgBatchCntnrSetup dlg(nullptr, set);
+  dlg.SetEditMode(true);
+  dlg.setProperty("Tag", 1);
+  dlg.show();
+  auto* list = field<QTreeWidget>(dlg, "lvObjects");
+  list->setCurrentItem(list->topLevelItem(0));
+  EXPECT_TRUE(dlg.isVisible());
+  ASSERT_FALSE(msgs.texts().isEmpty());
+  EXPECT_EQ(msgs.texts()[0], "Integer overflow");
 }

@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -32,8 +33,14 @@ QStringList numbers(const ProdChooserModel& model) {
   return out;
 }
 
-ChooserRow row(const char* nr, int type, int style, int legend, int solder, int finish,
-               float x = 50, float y = 40) {
+ChooserRow row(const char* nr,
+               int type,
+               int style,
+               int legend,
+               int solder,
+               int finish,
+               float x = 50,
+               float y = 40) {
   ChooserRow r;
   r.ProductNumber = QString::fromLatin1(nr);
   r.Name = QStringLiteral("Board ") + r.ProductNumber;
@@ -66,11 +73,12 @@ std::vector<ChooserRow> sampleRows() {
 TEST(ProdChooserModel, KeyProductFiltersByBuildColoursAndFinish) {
   ProdChooserModel model;
   model.SetRows(sampleRows());
-  EXPECT_EQ(numbers(model), (QStringList{"200001", "200002", "200003", "200004", "200005",
-                                         "200007", "200009"}));  // sorted, panels hidden
-  TtrnProduct key(QStringLiteral("ProductTypeID=1\r\nProductNumber=200009\r\nStyleID=4001\r\n"
-                                 "Layers=4\r\nLegendTopID=5\r\nLegendBotID=5\r\nSolderTopID=6\r\n"
-                                 "SolderBotID=6\r\nSurfaceFinishID=3"));
+  EXPECT_EQ(numbers(model), (QStringList{"200001", "200002", "200003", "200004", "200005", "200007",
+                                         "200009"}));  // sorted, panels hidden
+  TtrnProduct key(
+      QStringLiteral("ProductTypeID=1\r\nProductNumber=200009\r\nStyleID=4001\r\n"
+                     "Layers=4\r\nLegendTopID=5\r\nLegendBotID=5\r\nSolderTopID=6\r\n"
+                     "SolderBotID=6\r\nSurfaceFinishID=3"));
   model.SetKeyProduct(&key);
   EXPECT_EQ(numbers(model), (QStringList{"200001", "200009"}));
   model.SetShowPanels(true);
@@ -99,7 +107,8 @@ TEST(TfraProdChooser, CountsBoardsOnThePanelAndReportsDoubleClick) {
   chooser.resize(500, 400);
   chooser.show();
   chooser.Refresh();
-  auto doc = makePanel(makeBoard(QStringLiteral("A"), 10, 5), 2, 1, mmBox(5, 5, 5, 5), mmPoint(2, 2));
+  auto doc =
+      makePanel(makeBoard(QStringLiteral("A"), 10, 5), 2, 1, mmBox(5, 5, 5, 5), mmPoint(2, 2));
   TQelStepContainer& panel = panelOf(*doc);
   const qsizetype b = panel.AddStepItem(makeBoard(QStringLiteral("B"), 8, 4));
   panel.AddInstance(panel.FEmbeddeds.GetItem(b), mmPoint(40, 5), 0, false);
@@ -147,6 +156,30 @@ TEST(TfraProdChooser, CountsBoardsOnThePanelAndReportsDoubleClick) {
   EXPECT_FALSE(chooser.Picture()->pixmap().isNull());
   EXPECT_EQ(asked, 1);
   chooser.grab().save(testOutputDir() + QStringLiteral("/prodchooser.png"));  // for a look
+}
+
+// A drag out of the list tells the panel editor when it starts and when it has ended (the
+// editor switches the viewer's drag mode in between). What it carries is the model's MIME data.
+TEST(TfraProdChooser, DragReportsItsStartAndEnd) {
+  TfraProdChooser chooser(nullptr, [] { return sampleRows(); });
+  chooser.resize(500, 400);
+  chooser.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&chooser));
+  QStringList events;
+  QObject::connect(&chooser, &TfraProdChooser::StartDrag, [&] { events << "start"; });
+  QObject::connect(&chooser, &TfraProdChooser::EndDrag, [&] { events << "end"; });
+  QTreeView* tree = chooser.Tree();
+  const QPoint from = tree->visualRect(chooser.Model()->index(2, 0)).center();
+  QTest::mousePress(tree->viewport(), Qt::LeftButton, {}, from);
+  // The view arms the drag on the first move and starts it on the next.
+  for (const QPoint step : {QPoint(5, 5), QPoint(40, 40)}) {
+    const QPoint at = from + step;
+    QMouseEvent move(QEvent::MouseMove, at, tree->viewport()->mapToGlobal(at), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tree->viewport(), &move);
+  }
+  EXPECT_EQ(events, (QStringList{"start", "end"}));
+  EXPECT_EQ(chooser.SelectedProductNr(), chooser.Model()->Row(2).ProductNumber);
 }
 
 TEST(TdlgChooseCoupon, ListsWhatFitsAndFillsTheRecordOnOk) {
@@ -208,8 +241,8 @@ TEST(ChooserResource, ListsTheCompanysBoardsWithRights) {
     const char* name;
     const char* user;
     int company;
-    int status;            // 0: answered
-    const char* numbers;   // the listed product numbers
+    int status;           // 0: answered
+    const char* numbers;  // the listed product numbers
   };
   // clang-format off
   const Case cases[] = {
@@ -235,7 +268,7 @@ TEST(ChooserResource, ListsTheCompanysBoardsWithRights) {
       for (const ChooserRow& r : rows) listed << r.ProductNumber;
       EXPECT_EQ(listed.join(u','), QString::fromLatin1(c.numbers));
       if (c.user == std::string("demo")) {
-        EXPECT_FLOAT_EQ(rows.front().SizeX, 62.4f);
+        EXPECT_DOUBLE_EQ(rows.front().SizeX, 62.4);
         EXPECT_EQ(rows.front().StyleID, 4001);
         EXPECT_EQ(rows.front().Buildup, QStringLiteral("4L FR4 1.6mm"));
         EXPECT_EQ(rows.back().ProductTypeID, 3);

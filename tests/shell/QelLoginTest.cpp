@@ -1,6 +1,8 @@
 // The panel editor's login bridge against the local server: logging in for the panel editor,
 // the product record of a panel of two products, and publishing a panel whose stored Gerber
 // files gerbv and our reader read alike; failures leave the panel as it was.
+#include "shell/QelLogin.h"
+
 #include "PanelTestKit.h"
 #include "ServerProcess.h"
 #include "TestPaths.h"
@@ -8,13 +10,14 @@
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
 #include "backend/dmOfficeZIV.h"
+#include "panel/QelCoupons.h"
 #include "platform/ScriptedMessages.h"
 #include "platform/ZipArchive.h"
 #include "platform/ZipSignature.h"
 #include "product/trnProduct.h"
 #include "readers/QelInParser.h"
-#include "shell/QelLogin.h"
 #include "shell/ProdChooserModel.h"
+#include "shell/dlgChooseCoupon.h"
 #include "shell/fraProdChooser.h"
 #include "viewer/QelVwrTypes.h"
 
@@ -22,10 +25,10 @@
 
 #include <QFile>
 #include <QLabel>
-#include <QTreeView>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTreeView>
 
 namespace {
 
@@ -72,7 +75,8 @@ std::unique_ptr<TQelStepItem> realBoard(const QString& number) {
   EXPECT_TRUE(copper && copper->FeatureCount() > 0) << report.toStdString();
   copper->CalculateBoundingBox(true);
   const TQelBox b = copper->BoundBox();
-  auto board = makeBoard(number, b.GetWidth() / 1e6, b.GetHeight() / 1e6, 2.4, b.W / 1e6, b.S / 1e6);
+  auto board =
+      makeBoard(number, b.GetWidth() / 1e6, b.GetHeight() / 1e6, 2.4, b.W / 1e6, b.S / 1e6);
   board->FLayers.GetFirstItemWithLayerID(260)->FShapes.GetItem(0)->SetTag(91);
   board->FLayers.Delete(board->FLayers.GetIndexOfFirstItemWithLayerID(1280));
   board->AddLayerItem(std::move(copper), number + QStringLiteral("-top.gbr"));
@@ -86,7 +90,8 @@ int gerbvObjectCount(const QString& gerbv, const QString& file, const QTemporary
   const QString out = dir.filePath(QStringLiteral("gerbv-out.gbr"));
   QFile::remove(out);
   QProcess run;
-  run.start(gerbv, {QStringLiteral("-x"), QStringLiteral("rs274x"), QStringLiteral("-o"), out, file});
+  run.start(gerbv,
+            {QStringLiteral("-x"), QStringLiteral("rs274x"), QStringLiteral("-o"), out, file});
   EXPECT_TRUE(run.waitForFinished(60000));
   EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
   QFile f(out);
@@ -168,6 +173,8 @@ TEST_F(QelLoginTest, PanelOfTwoProductsBuildsOneRecord) {
   EXPECT_EQ(p.StyleID(), 4001);  // the first board's build
   EXPECT_EQ(p.Layers(), 4);
   EXPECT_EQ(p.ProdID(), 0);
+  EXPECT_EQ(p.PublisherID(), 0);  // the first board's publisher and owner are not the panel's
+  EXPECT_EQ(p.OwnerID(), 0);
   EXPECT_NEAR(p.SizeX(), panel.BoundBox().GetWidth() / 1e6, 0.01);
   EXPECT_EQ(login->FBoardIds, (QList<int32_t>{1, 5}));
 
@@ -190,16 +197,16 @@ TEST_F(QelLoginTest, PublishedPanelIsStoredWithGerbersThatGerbvReadsAlike) {
   const QString gerbv = QStandardPaths::findExecutable(QStringLiteral("gerbv"));
   if (gerbv.isEmpty()) GTEST_SKIP() << "gerbv is not installed";
   logIn(QStringLiteral("demo"));
-  auto doc = makePanel(realBoard(QStringLiteral("100001")), 2, 1, mmBox(10, 10, 10, 10),
-                       mmPoint(5, 5));
+  auto doc =
+      makePanel(realBoard(QStringLiteral("100001")), 2, 1, mmBox(10, 10, 10, 10), mmPoint(5, 5));
   TQelStepContainer& panel = panelOf(*doc);
   ScriptedMessages messages;
   auto login = bridge();
   ASSERT_TRUE(login->PopulateProduct(panel));
   std::unique_ptr<QBuffer> zip;
-  const QString number = login->Publish(panel, zip, QStringLiteral("Demo panel 2x1"),
-                                        QStringLiteral("ART-7"), QStringLiteral("Two up"),
-                                        QStringLiteral("Publishing info for test"), 0);
+  const QString number =
+      login->Publish(panel, zip, QStringLiteral("Demo panel 2x1"), QStringLiteral("ART-7"),
+                     QStringLiteral("Two up"), QStringLiteral("Publishing info for test"), 0);
   ASSERT_FALSE(number.isEmpty()) << messages.texts().join(u'|').toStdString();
   EXPECT_EQ(messages.texts().last(),
             QStringLiteral("The new product number is: ") + number +
@@ -215,6 +222,8 @@ TEST_F(QelLoginTest, PublishedPanelIsStoredWithGerbersThatGerbvReadsAlike) {
   EXPECT_EQ(stored.Name(), QStringLiteral("Demo panel 2x1"));
   EXPECT_EQ(stored.Article(), QStringLiteral("ART-7"));
   EXPECT_EQ(stored.BrdsOnPanel(), 2);
+  EXPECT_EQ(stored.PublisherID(), access.UserLicenseID());
+  EXPECT_EQ(stored.PublisherName(), QStringLiteral("demo"));
   std::unique_ptr<QBuffer> archive = browser.GetProduct(id);
   ASSERT_TRUE(archive);
   const ZipArchive stored_zip(archive->data());
@@ -251,8 +260,8 @@ TEST_F(QelLoginTest, FailedPublishIsAFailureAndLeavesTheBoardAsItWas) {
     const char* user;
     Board board;
   };
-  // "viewer" may take a number but not publish: the upload is refused. An outline tool without
-  // a D-code makes the writer refuse the layer.
+  // "viewer" may take a number but not publish: the upload is refused. A hidden outline tool
+  // (tag -1) that a feature uses makes the writer refuse the layer.
   const Case cases[] = {{"UploadRefused", "viewer", Exportable},
                         {"NothingExported", "demo", Empty},
                         {"ExportRefused", "demo", BadOutlineTool}};
@@ -264,6 +273,8 @@ TEST_F(QelLoginTest, FailedPublishIsAFailureAndLeavesTheBoardAsItWas) {
                                   : makeBoard(QStringLiteral("100001"), 30, 20);
     if (c.board == Exportable)
       board->FLayers.GetFirstItemWithLayerID(260)->FShapes.GetItem(0)->SetTag(91);
+    else if (c.board == BadOutlineTool)
+      board->FLayers.GetFirstItemWithLayerID(260)->FShapes.GetItem(0)->SetTag(-1);
     board->SetName(QStringLiteral("100001"));
     board->SetTag(17);
     ScriptedMessages messages;
@@ -333,11 +344,9 @@ TEST_F(QelLoginTest, PublishedBoardKeepsTheProductsOtherFiles) {
 // Office users see a picture of the focused product, drawn from the product's own data.
 TEST_F(QelLoginTest, ChooserShowsThePictureOfTheFocusedProduct) {
   logIn(QStringLiteral("office"));
-  TfraProdChooser chooser(nullptr, [this] {
-    return ProdChooserModel::RowsFromTable(*browser.GetChooserProducts(1));
-  });
+  TfraProdChooser chooser(
+      nullptr, [this] { return ProdChooserModel::RowsFromTable(*browser.GetChooserProducts(1)); });
   chooser.show();
-  chooser.Refresh();
   ASSERT_GT(chooser.Model()->rowCount(), 0);
   chooser.SetShowPictures(true);
   chooser.Tree()->setCurrentIndex(chooser.Model()->index(0, 0));
@@ -349,6 +358,30 @@ TEST_F(QelLoginTest, ChooserShowsThePictureOfTheFocusedProduct) {
     for (int x = 0; x < picture.width(); ++x)
       if (picture.pixel(x, y) != picture.pixel(0, 0)) ++coloured;
   EXPECT_GT(coloured, 100);
+}
+
+// The coupon chooser on the server's list: the company's single boards whose short side fits
+// the frame margin; the demo board is 62.4 x 42.4 mm and its panel is never offered.
+TEST_F(QelLoginTest, CouponChooserOffersTheCompanysBoardsThatFit) {
+  logIn(QStringLiteral("demo"));
+  const auto rows = [this] {
+    return ProdChooserModel::RowsFromTable(*browser.GetChooserProducts(0));
+  };
+  TdlgChooseCoupon narrow(42.3f, rows);
+  EXPECT_EQ(narrow.Tree()->model()->rowCount(), 0);
+  TdlgChooseCoupon wide(42.4f, rows);
+  QAbstractItemModel& listed = *wide.Tree()->model();
+  int demoRow = -1;
+  for (int r = 0; r < listed.rowCount(); ++r) {
+    const QString nr = listed.index(r, 0).data().toString();
+    EXPECT_NE(nr, QStringLiteral("100002"));  // the panel
+    if (nr == QStringLiteral("100001")) demoRow = r;
+  }
+  ASSERT_GE(demoRow, 0);
+  wide.Tree()->setCurrentIndex(listed.index(demoRow, 0));
+  const TBrdCouponRec coupon = wide.Coupon();
+  EXPECT_EQ(coupon.ProdNr, QStringLiteral("100001"));
+  EXPECT_EQ(coupon.Box, mmBox(0, 0, 62.4, 42.4));
 }
 
 }  // namespace

@@ -343,7 +343,9 @@ TEST(GerberApertureTable, SettlesEveryShapesDCodeBeforeWriting) {
       {"NoShapes",           100, {},                {},           {},                 100},
       // Kept tags: codes below 10 move to the lowest codes no other shape holds.
       {"KeptBelowTenMoved",   -1, {3, 10, 0, 12, 7, 15, -1}, {},   {11, 10, 0, 12, 13, 15, -1}, 14},
-      {"KeptTagsUntouched",   -1, {20, 30, 0},       {0, 1, 2},    {20, 30, 0},        10},
+      {"KeptTagsUntouched",   -1, {20, 30, 0},       {0, 1},       {20, 30, 0},        10},
+      // A used shape that never had a code (a layer built in code) is numbered; unused stay 0.
+      {"KeptUsedZeroNumbered", -1, {0, 10, 0},       {0},          {11, 10, 0},        12},
   };
   // clang-format on
   for (const auto& c : cases) {
