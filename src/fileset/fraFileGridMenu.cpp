@@ -145,9 +145,10 @@ void TfraFileGrid::HideAllBut(qsizetype i1, qsizetype i2) {
 
 void TfraFileGrid::UpdateHelpState() {
   const int32_t state = GridHelpState(fGrid->ImportFiles());
-  if (state == fGrid->HelpState() && property("qelHelpShown").toBool()) return;
+  // The model resets its state when the set is cleared; the parent is told what it last showed.
   fGrid->SetHelpState(state);
-  setProperty("qelHelpShown", true);
+  if (state == property("qelHelpState").toInt()) return;
+  setProperty("qelHelpState", state);
   if (QWidget* parent = parentWidget()) {
     parent->setProperty("helpContext", state);
     parent->setProperty("helpKeyword", GridHelpHtml(state));
