@@ -104,6 +104,7 @@ void TdlgTxtVwr::SetContent(const QByteArray& bytes, const QString& name, qint64
   // The memo counts every line break as one character; the search works on the same positions.
   fText.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   fText.replace(u'\r', u'\n');
+  Memo1->document()->setUndoRedoEnabled(false);  // read-only: no copy of the text for undo
   Memo1->setPlainText(fText);
   Memo1->moveCursor(QTextCursor::Start);
   setWindowTitle(QStringLiteral("View file as text: ") + QFileInfo(name).fileName());
