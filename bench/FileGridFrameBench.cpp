@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QLineEdit>
+#include <QTreeWidget>
 
 namespace {
 
@@ -26,6 +27,7 @@ void BM_FileGridFrame_UpdateGrid(benchmark::State& state) {
   }
   frame.show();
   for (auto _ : state) frame.UpdateGrid();
+  state.counters["rows"] = frame.elxGrid->topLevelItemCount();
 }
 BENCHMARK(BM_FileGridFrame_UpdateGrid)->Unit(benchmark::kMillisecond);
 

@@ -6,12 +6,15 @@
 #include "fileset/LayerMenus.h"
 #include "fileset/dlgTxtVwr.h"
 #include "fileset/fraFileGrid.h"
+#include "platform/AppPaths.h"
+#include "platform/IniFile.h"
 #include "platform/ScriptedMessages.h"
 #include "shell/OpenDocument.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDir>
 #include <QApplication>
 #include <QHeaderView>
 #include <QMenu>
@@ -330,6 +333,47 @@ TEST(FileGridFrame, ViewRunsNothing) {
   setDocumentLauncher(previous);
   for (QWidget* w : QApplication::topLevelWidgets())
     if (qobject_cast<TdlgTxtVwr*>(w)) w->close();
+}
+
+// A real customer set: added from disk, linked by the model, shown in the grid.
+TEST(FileGridFrame, CorpusProtelSetAddedAndLinked) {
+  const QDir dir(corpusDir() + u"/gerbv/example/protel-pnp"_s);
+  if (!dir.exists()) GTEST_SKIP() << "corpus missing";
+  QStringList paths;
+  for (const QString& name : dir.entryList(QDir::Files, QDir::Name)) paths << dir.filePath(name);
+  QWidget parent;
+  parent.resize(440, 560);
+  auto* frame = new TfraFileGrid(&parent);
+  frame->setGeometry(0, 0, 440, 560);
+  frame->Grid().OnLinkFile = [](QBuffer&, const QString&, int32_t, int32_t, int32_t, TFileType,
+                                bool& success, int32_t&) { success = true; };
+  TIniFile(ConfigIniPath()).WriteBool(u"ImportFilters"_s, u"Tarnis_Protel"_s, true);
+  frame->Grid().RefreshFilters();  // offline: the built-in filters
+  // Names link part of the set, so the filters are tried too; where a filter's layer is already
+  // taken by a name's guess, the filter's file replaces it.
+  const int replace = mrFirstCommand + 1;
+  ScriptedMessages messages{mrYes, replace, replace, replace, replace};
+  frame->Grid().SetNameLinking(true);
+  frame->Grid().AddFiles(paths);
+  frame->Grid().PerformLinking(true);
+  frame->UpdateGrid();
+  ASSERT_GE(frame->elxGrid->topLevelItemCount(), 20);
+  QStringList linked;
+  for (int r = 0; r < frame->elxGrid->topLevelItemCount(); ++r) {
+    const QTreeWidgetItem* item = frame->elxGrid->topLevelItem(r);
+    if (item->background(4).color() == QColor(204, 255, 204)) linked << item->text(0);
+  }
+  EXPECT_TRUE(linked.contains(u"SE_SG_IF_V2.GTL"_s)) << linked.join(u' ').toStdString();
+  EXPECT_TRUE(linked.contains(u"SE_SG_IF_V2.GBL"_s));
+  const int help = parent.property("helpContext").toInt();
+  EXPECT_TRUE(help == 7020 || help == 7030) << help;
+
+  const QString shots = qEnvironmentVariable("QEL_SCREENSHOT_DIR");  // a picture for a reviewer, when asked for
+  if (!shots.isEmpty()) {
+    parent.show();
+    QTest::qWait(50);
+    EXPECT_TRUE(parent.grab().save(shots + u"/filegrid-protel-pnp.png"_s));
+  }
 }
 
 }  // namespace
