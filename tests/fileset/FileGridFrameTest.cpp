@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFileInfo>
 #include <QApplication>
 #include <QHeaderView>
 #include <QMenu>
@@ -301,6 +302,43 @@ TEST(FileGridFrame, UnlinkAllKeepsDrillLinksAndDeleteAsks) {
   f.frame->mnuNVPsClick(true);
   ASSERT_EQ(messages.texts().size(), 1);
   EXPECT_TRUE(messages.texts()[0].contains(u"board-top.gbr"_s)) << messages.texts()[0].toStdString();
+}
+
+TEST(FileGridFrame, ReplaceTakesTheChosenFilesBytesAndTellsTheOwner) {
+  Fixture f;
+  f.frame->UpdateGrid();
+  Folder dir;
+  const QString chosen = dir.write(u"new/top-v2.gbr"_s, kGerberX + "%TF.Part,Single*%\r\n");
+  f.link(0, 1280);
+  std::vector<std::tuple<QString, int32_t, int32_t, QByteArray>> told;
+  f.frame->Grid().OnReplaceFile = [&](QBuffer& s, const QString& name, int32_t, int32_t now, int32_t prev,
+                                      TFileType, bool& success, int32_t&) {
+    told.emplace_back(name, now, prev, s.data());
+    success = true;
+  };
+  {
+    ScriptedInputs inputs({}, {QString(), chosen});  // cancelled once, then the file
+    f.frame->SelectIndex(0);
+    f.frame->mnuContextReplaceClick();
+    EXPECT_TRUE(told.empty());
+    f.frame->mnuContextReplaceClick();
+  }
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(std::get<0>(told[0]), f.file(0).FullName());  // the name and type stay
+  EXPECT_EQ(std::get<1>(told[0]), 1280);
+  EXPECT_EQ(std::get<2>(told[0]), 1280);
+  EXPECT_TRUE(std::get<3>(told[0]).endsWith("%TF.Part,Single*%\r\n"));
+  EXPECT_EQ(f.frame->Grid().MRUPath(), QFileInfo(chosen).absolutePath());
+
+  // Re-link runs the linking again over the set.
+  int linked = 0;
+  f.frame->Grid().OnLinkFile = [&](QBuffer&, const QString&, int32_t, int32_t, int32_t, TFileType,
+                                   bool& success, int32_t&) { success = true; ++linked; };
+  f.file(0).SetLayer(TQelLayerID(-1));
+  f.frame->Grid().SetNameLinking(true);
+  ScriptedMessages quiet;  // nothing is asked for this small set
+  f.frame->mnuContextRelinkClick();
+  EXPECT_GT(linked, 0);
 }
 
 TEST(FileGridFrame, ViewRunsNothing) {
