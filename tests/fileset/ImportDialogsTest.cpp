@@ -8,6 +8,7 @@
 #include "fileset/dlgApertures.h"
 #include "fileset/dlgFilters.h"
 #include "fileset/dlgNCFmt.h"
+#include "fileset/TextPane.h"
 #include "fileset/dlgTxtVwr.h"
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
@@ -128,11 +129,11 @@ TEST(ShowTextFile, FindsWithButtonEnterAndF3AndRestartsOnRequest) {
   EXPECT_EQ(v->windowTitle(), u"View file as text: top.gbr"_s);
   EXPECT_EQ(v->labName->text(), u"/data/in/top.gbr"_s);
   EXPECT_EQ(v->labSize->text(), u"12 B"_s);
-  EXPECT_EQ(v->Memo1->textCursor().position(), 0);
+  EXPECT_EQ(v->Memo1->caret(), 0);
+  EXPECT_EQ(v->Memo1->lineCount(), 2);
 
   auto selection = [&] {
-    const QTextCursor c = v->Memo1->textCursor();
-    return std::pair{c.selectionStart(), c.selectionEnd()};
+    return std::pair{int(v->Memo1->selectionStart()), int(v->Memo1->selectionEnd())};
   };
   v->edtFind->setText(u"abc"_s);
   QTest::mouseClick(v->btnFind, Qt::LeftButton);
