@@ -180,6 +180,7 @@ void TfraFileGrid::elxGridMouseDown(Qt::MouseButton Button, const QPoint& pos) {
     if (fGrid->OnClearImage) fGrid->OnClearImage();
     return;
   }
+  elxGrid->setFocus();  // the press is taken here, so the grid's own focus handling does not run
   elxGrid->setCurrentItem(row);
   TImportFile* f = selectedFile();
   if (!f) return;
