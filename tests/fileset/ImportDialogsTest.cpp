@@ -488,6 +488,18 @@ TEST_F(FilterManager, ScaleChecksAndRowKeys) {
   EXPECT_EQ(dlg.eltContent->topLevelItem(1)->text(1), u"Not selected"_s);
   EXPECT_TRUE(dlg.eltContent->isPersistentEditorOpen(dlg.eltContent->topLevelItem(1), 0) ||
               QApplication::focusWidget() != dlg.eltContent);
+
+  // A click on a row's layer opens the layer menu under it; an entry sets the row's layer.
+  QTreeWidgetItem* first = dlg.eltContent->topLevelItem(0);
+  const QRect rect = dlg.eltContent->visualItemRect(first);
+  QTest::mouseClick(dlg.eltContent->viewport(), Qt::LeftButton, {},
+                    QPoint(dlg.eltContent->columnViewportPosition(1) + 5, rect.center().y()));
+  EXPECT_TRUE(dlg.popLayer->isVisible());
+  EXPECT_EQ(dlg.eltContent->currentItem(), first);
+  dlg.popLayer->actions()[1]->trigger();  // 766
+  dlg.popLayer->hide();
+  EXPECT_EQ(first->text(1), TQelLayerID(766).LayerName());
+  EXPECT_EQ(first->data(0, Qt::UserRole).toInt(), 766);
 }
 
 }  // namespace
