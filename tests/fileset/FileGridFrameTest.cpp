@@ -343,7 +343,7 @@ TEST(FileGridFrame, ReplaceTakesTheChosenFilesBytesAndTellsTheOwner) {
 
 TEST(FileGridFrame, ViewRunsNothing) {
   Fixture f;
-  f.frame->Grid().AddFile(u"spec.pdf"_s, buffer("%PDF-1.4\n1 0 obj\n<<>>\nendobj\ntrailer\n<<>>\n%%EOF\n"));
+  f.frame->Grid().AddFile(u"datasheet.pdf"_s, buffer("%PDF-1.4\n1 0 obj\n<<>>\nendobj\ntrailer\n<<>>\n%%EOF\n"));
   f.frame->Grid().AddFile(u"tool.exe"_s, buffer(QByteArray("MZ\x90\x00\x03\x00\x00\x00", 8) + QByteArray(200, '\0') + QByteArray(64, '\xff')));
   f.frame->UpdateGrid();
   QList<QUrl> launched;
