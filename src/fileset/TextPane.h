@@ -1,8 +1,9 @@
 #pragma once
 
 // A read-only view of a large text: only the lines on screen are laid out, so a file of many
-// megabytes opens at once (a text document would build a block per line first). Lines are not
-// wrapped; the selection is a range of characters, line breaks counting one each.
+// megabytes opens at once (a text document would build a block per line first). Lines wrap at
+// the pane's width in a fixed-pitch font, so each line's rows follow from its length; the
+// selection is a range of characters, line breaks counting one each.
 
 #include <QAbstractScrollArea>
 #include <QString>
@@ -34,12 +35,16 @@ protected:
 
 private:
   int lineHeight() const;
+  int columns() const;  // characters per row
+  void rewrap();        // rows per line for the current width
   void updateScrollBars();
   QString lineText(qsizetype line) const;
+  qsizetype rowOf(qsizetype pos) const;  // the visual row of a position
 
   QString fText;
   std::vector<qsizetype> fLines{0};  // start of each line
-  qsizetype fLongest = 0;            // characters of the longest line
+  std::vector<qsizetype> fRows{0};   // first visual row of each line, and the total at the end
+  int fColumns = 0;                  // the width fRows was made for
   qsizetype fSelStart = 0;
   qsizetype fSelEnd = 0;
 };

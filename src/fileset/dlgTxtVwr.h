@@ -25,7 +25,7 @@ public:
   // Finds edtFind's text after the selection (or the caret); asks to restart at the end.
   void Find();
 
-  TTextPane* Memo1;  // lines are not wrapped: a long file opens at once
+  TTextPane* Memo1;  // lays out only what is on screen: a long file opens at once
   QLabel* labName;
   QLabel* labSize;
   QLineEdit* edtFind;

@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTest>
 #include <QTreeWidget>
@@ -173,6 +174,27 @@ TEST(ShowTextFile, FindsWithButtonEnterAndF3AndRestartsOnRequest) {
   EXPECT_TRUE(v.isNull());
 
   EXPECT_EQ(ShowTextFile(nullptr, u"/nonexistent/file.txt"_s), nullptr);
+}
+
+// One long line wraps into rows; a match far along it is scrolled into view.
+TEST(ShowTextFile, LongLinesWrapAndTheMatchIsScrolledTo) {
+  QBuffer stream;
+  stream.setData(QByteArray(4000, 'x') + "needle" + QByteArray(100, 'y'));
+  stream.open(QIODevice::ReadOnly);
+  QPointer<TdlgTxtVwr> v = ShowTextFile(&stream, u"long.txt"_s);
+  ASSERT_TRUE(v);
+  v->resize(300, 200);
+  QApplication::processEvents();
+  EXPECT_EQ(v->Memo1->lineCount(), 1);
+  EXPECT_GT(v->Memo1->verticalScrollBar()->maximum(), 10);
+  EXPECT_EQ(v->Memo1->verticalScrollBar()->value(), 0);
+  v->edtFind->setText(u"needle"_s);
+  v->Find();
+  EXPECT_EQ(v->Memo1->selectionStart(), 4000);
+  EXPECT_GT(v->Memo1->verticalScrollBar()->value(), 5);
+  const QString shots = qEnvironmentVariable("QEL_SCREENSHOT_DIR");  // a picture for a reviewer, when asked for
+  if (!shots.isEmpty()) EXPECT_TRUE(v->grab().save(shots + u"/textviewer-wrapped-match.png"_s));
+  v->close();
 }
 
 // ---- aperture table ------------------------------------------------------------------------
