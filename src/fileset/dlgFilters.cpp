@@ -154,10 +154,22 @@ TdlgFilters::TdlgFilters(TdmAccessZIV* access, QWidget* parent)
   }
   lay->addLayout(buttons, 4, 0, 1, 2);
 
-  connect(btnNew, &QPushButton::clicked, this, &TdlgFilters::New);
-  connect(btnSave, &QPushButton::clicked, this, &TdlgFilters::Save);
-  connect(btnSaveAs, &QPushButton::clicked, this, &TdlgFilters::SaveAs);
-  connect(btnDelete, &QPushButton::clicked, this, &TdlgFilters::Delete);
+  // No exception leaves a slot: a file that cannot be written is told to the user.
+  const auto guarded = [this](void (TdlgFilters::*command)()) {
+    return [this, command] {
+      try {
+        (this->*command)();
+      } catch (const Exception& e) {
+        ShowMsg(e.Message(), MsgKind::Error);
+      } catch (const std::exception& e) {
+        ShowMsg(QString::fromLocal8Bit(e.what()), MsgKind::Error);
+      }
+    };
+  };
+  connect(btnNew, &QPushButton::clicked, this, guarded(&TdlgFilters::New));
+  connect(btnSave, &QPushButton::clicked, this, guarded(&TdlgFilters::Save));
+  connect(btnSaveAs, &QPushButton::clicked, this, guarded(&TdlgFilters::SaveAs));
+  connect(btnDelete, &QPushButton::clicked, this, guarded(&TdlgFilters::Delete));
   connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
   connect(edtScale, &QLineEdit::editingFinished, this, &TdlgFilters::CheckScale);
   connect(eltFilters, &QTreeWidget::currentItemChanged, this,

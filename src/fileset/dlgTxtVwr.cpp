@@ -1,5 +1,7 @@
 #include "fileset/dlgTxtVwr.h"
 
+#include "fileset/TextPane.h"
+
 #include "platform/Codec1252.h"
 #include "platform/Messages.h"
 
@@ -9,11 +11,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QKeyEvent>
 #include <QStringDecoder>
-#include <QTextBlock>
 #include <QVBoxLayout>
 
 QString TextFileSizeText(qint64 size) {
@@ -37,9 +37,7 @@ TdlgTxtVwr::TdlgTxtVwr(QWidget* parent) : QWidget(parent, Qt::Window) {
   setAttribute(Qt::WA_DeleteOnClose);
   resize(700, 520);
   auto* lay = new QVBoxLayout(this);
-  Memo1 = new QPlainTextEdit;
-  Memo1->setReadOnly(true);
-  Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  Memo1 = new TTextPane;
   Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   // The found text stays marked while the focus is in the search edit.
   QPalette pal = Memo1->palette();
@@ -101,11 +99,23 @@ void TdlgTxtVwr::keyPressEvent(QKeyEvent* event) {
 
 void TdlgTxtVwr::SetContent(const QByteArray& bytes, const QString& name, qint64 size) {
   fText = DecodeViewerText(bytes);
-  // The memo counts every line break as one character; the search works on the same positions.
-  fText.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  fText.replace(u'\r', u'\n');
-  Memo1->setPlainText(fText);
-  Memo1->moveCursor(QTextCursor::Start);
+  // Every line break is one character, as the pane counts positions: CR LF and CR become LF, in
+  // one pass over the text.
+  if (fText.contains(u'\r')) {
+    QChar* out = fText.data();
+    const QChar* in = out;
+    const QChar* end = in + fText.size();
+    while (in != end) {
+      if (*in == u'\r') {
+        *out++ = u'\n';
+        if (++in != end && *in == u'\n') ++in;
+      } else {
+        *out++ = *in++;
+      }
+    }
+    fText.truncate(out - fText.constData());
+  }
+  Memo1->setText(fText);
   setWindowTitle(QStringLiteral("View file as text: ") + QFileInfo(name).fileName());
   labName->setText(name);
   labSize->setText(TextFileSizeText(size));
@@ -114,14 +124,13 @@ void TdlgTxtVwr::SetContent(const QByteArray& bytes, const QString& name, qint64
 void TdlgTxtVwr::Find() {
   const QString what = edtFind->text();
   if (what.isEmpty()) return;
-  const QTextCursor cur = Memo1->textCursor();
   qsizetype from;
-  if (cur.hasSelection()) {
+  if (Memo1->hasSelection()) {
     // From the last selected character, so that overlapping matches are found; a one-character
     // match would then be found again, so the search goes at least one past its start.
-    from = qMax<qsizetype>(cur.selectionEnd() - 1, cur.selectionStart() + 1);
+    from = qMax<qsizetype>(Memo1->selectionEnd() - 1, Memo1->selectionStart() + 1);
   } else {
-    from = qMax(0, cur.position() - 1);
+    from = qMax<qsizetype>(0, Memo1->caret() - 1);
   }
   qsizetype at = fText.indexOf(what, from, Qt::CaseSensitive);
   if (at < 0) {
@@ -134,11 +143,7 @@ void TdlgTxtVwr::Find() {
       return;
     }
   }
-  QTextCursor sel(Memo1->document());
-  sel.setPosition(int(at));
-  sel.setPosition(int(at + what.size()), QTextCursor::KeepAnchor);
-  Memo1->setTextCursor(sel);
-  Memo1->ensureCursorVisible();
+  Memo1->setSelection(at, at + what.size());
 }
 
 TdlgTxtVwr* ShowTextFile(QIODevice* stream, const QString& name) {

@@ -8,8 +8,8 @@
 class QIODevice;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
+class TTextPane;
 
 // "999 B", "1.00 kB", "0.00 MB": below 1000 bytes in bytes (0 counts as megabytes), below a
 // million in kilobytes, else in megabytes, with two decimals in the user's number format.
@@ -25,7 +25,7 @@ public:
   // Finds edtFind's text after the selection (or the caret); asks to restart at the end.
   void Find();
 
-  QPlainTextEdit* Memo1;
+  TTextPane* Memo1;  // lays out only what is on screen: a long file opens at once
   QLabel* labName;
   QLabel* labSize;
   QLineEdit* edtFind;
@@ -37,7 +37,7 @@ protected:
   void keyPressEvent(QKeyEvent* event) override;
 
 private:
-  QString fText;  // the memo's text, line breaks as one character each, as the memo counts them
+  QString fText;  // the shown text, line breaks as one character each
 };
 
 // Opens a viewer on the stream (rewound and read) or, without one, on the file named; a missing

@@ -32,13 +32,6 @@ constexpr OtherEntry kOtherEntries[] = {
 };
 // clang-format on
 
-QString layerText(const TImportFile& f) {
-  const int32_t id = f.Layer().ID;
-  if (id < 0) return QStringLiteral("Not selected");
-  if (id == 0) return QStringLiteral("Not used");
-  return TQelLayerID(id).LayerName();
-}
-
 }  // namespace
 
 TfraFileGrid::TfraFileGrid(QWidget* parent) : QWidget(parent), fGrid(std::make_unique<TFileGrid>()) {
@@ -51,7 +44,20 @@ TfraFileGrid::TfraFileGrid(QWidget* parent) : QWidget(parent), fGrid(std::make_u
                             QStringLiteral("Side"), QStringLiteral("Style"),
                             QStringLiteral("Layer")});
   layout->addWidget(elxGrid);
+  elxGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+  elxGrid->setUniformRowHeights(true);
+  elxGrid->setMouseTracking(true);
+  elxGrid->header()->setFixedHeight(19);
+  elxGrid->header()->setStretchLastSection(false);
+  for (auto [column, width] : {std::pair{0, 155}, {1, 52}, {2, 29}, {3, 36}, {4, 80}})
+    elxGrid->setColumnWidth(column, width);
+  // Clicking a header sorts; the rows come in list order until then.
+  elxGrid->header()->setSortIndicator(-1, Qt::AscendingOrder);
+  elxGrid->setSortingEnabled(true);
+  elxGrid->installEventFilter(this);
+  elxGrid->viewport()->installEventFilter(this);
   popContext = new QMenu(this);
+  buildContextMenu();
 
   popLayerOther = new QMenu(this);
   for (const OtherEntry& e : kOtherEntries) {
@@ -79,13 +85,7 @@ TfraFileGrid::TfraFileGrid(QWidget* parent) : QWidget(parent), fGrid(std::make_u
     return QFileDialog::getOpenFileNames(this, QStringLiteral("Open"), folder);
   };
   view.FocusRow = [this](qsizetype index) { SelectIndex(index); };
-  view.HideAllBut = [this](qsizetype a, qsizetype b) {
-    for (int r = 0; r < elxGrid->topLevelItemCount(); ++r) {
-      QTreeWidgetItem* item = elxGrid->topLevelItem(r);
-      const qsizetype i = item->data(0, Qt::UserRole).toLongLong();
-      item->setHidden(i != a && i != b);
-    }
-  };
+  view.HideAllBut = [this](qsizetype a, qsizetype b) { HideAllBut(a, b); };
   view.ProgressOpen = [this](int32_t steps) {
     frmProgress = TfrmProgress::_Create(0, steps, QStringLiteral("Linking files"));
     frmProgress->show();
@@ -110,8 +110,7 @@ TfraFileGrid::~TfraFileGrid() {
 }
 
 // No exception leaves a slot: what the model raises is shown.
-template <class F>
-void TfraFileGrid::guarded(F&& body) {
+void TfraFileGrid::guarded(const std::function<void()>& body) {
   try {
     body();
   } catch (const Exception& e) {
@@ -119,25 +118,6 @@ void TfraFileGrid::guarded(F&& body) {
   } catch (const std::exception& e) {
     ShowMsg(QString::fromLocal8Bit(e.what()), MsgKind::Error);
   }
-}
-
-void TfraFileGrid::UpdateGrid() {
-  const qsizetype selected = SelectedIndex();
-  elxGrid->setColumnHidden(2, !fGrid->NameLinking());
-  elxGrid->setColumnHidden(3, !fGrid->NameLinking());
-  elxGrid->clear();
-  const TImportFiles& files = fGrid->ImportFiles();
-  for (qsizetype i = 0; i < files.Count(); ++i) {
-    const TImportFile& f = *files[i];
-    if (fGrid->HideLinked() && f.Layer().ID > 0) continue;
-    if (fGrid->HideNonImg() && !f.IsImage()) continue;
-    auto* item = new QTreeWidgetItem(elxGrid);
-    item->setText(0, f.Name());
-    item->setText(1, FileTypeName(f.FileType()));
-    item->setText(4, layerText(f));
-    item->setData(0, Qt::UserRole, QVariant::fromValue<qlonglong>(i));
-  }
-  SelectIndex(selected);
 }
 
 qsizetype TfraFileGrid::SelectedIndex() const {
@@ -151,6 +131,7 @@ void TfraFileGrid::SelectIndex(qsizetype index) {
       elxGrid->setCurrentItem(elxGrid->topLevelItem(r));
       return;
     }
+  elxGrid->setCurrentItem(nullptr);
 }
 
 QMenu* TfraFileGrid::LayerPopupFor(qsizetype index) const {

@@ -8,6 +8,7 @@
 #include "fileset/dlgApertures.h"
 #include "fileset/dlgFilters.h"
 #include "fileset/dlgNCFmt.h"
+#include "fileset/TextPane.h"
 #include "fileset/dlgTxtVwr.h"
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
@@ -29,6 +30,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTest>
 #include <QTreeWidget>
@@ -128,11 +130,11 @@ TEST(ShowTextFile, FindsWithButtonEnterAndF3AndRestartsOnRequest) {
   EXPECT_EQ(v->windowTitle(), u"View file as text: top.gbr"_s);
   EXPECT_EQ(v->labName->text(), u"/data/in/top.gbr"_s);
   EXPECT_EQ(v->labSize->text(), u"12 B"_s);
-  EXPECT_EQ(v->Memo1->textCursor().position(), 0);
+  EXPECT_EQ(v->Memo1->caret(), 0);
+  EXPECT_EQ(v->Memo1->lineCount(), 2);
 
   auto selection = [&] {
-    const QTextCursor c = v->Memo1->textCursor();
-    return std::pair{c.selectionStart(), c.selectionEnd()};
+    return std::pair{int(v->Memo1->selectionStart()), int(v->Memo1->selectionEnd())};
   };
   v->edtFind->setText(u"abc"_s);
   QTest::mouseClick(v->btnFind, Qt::LeftButton);
@@ -172,6 +174,27 @@ TEST(ShowTextFile, FindsWithButtonEnterAndF3AndRestartsOnRequest) {
   EXPECT_TRUE(v.isNull());
 
   EXPECT_EQ(ShowTextFile(nullptr, u"/nonexistent/file.txt"_s), nullptr);
+}
+
+// One long line wraps into rows; a match far along it is scrolled into view.
+TEST(ShowTextFile, LongLinesWrapAndTheMatchIsScrolledTo) {
+  QBuffer stream;
+  stream.setData(QByteArray(4000, 'x') + "needle" + QByteArray(100, 'y'));
+  stream.open(QIODevice::ReadOnly);
+  QPointer<TdlgTxtVwr> v = ShowTextFile(&stream, u"long.txt"_s);
+  ASSERT_TRUE(v);
+  v->resize(300, 200);
+  QApplication::processEvents();
+  EXPECT_EQ(v->Memo1->lineCount(), 1);
+  EXPECT_GT(v->Memo1->verticalScrollBar()->maximum(), 10);
+  EXPECT_EQ(v->Memo1->verticalScrollBar()->value(), 0);
+  v->edtFind->setText(u"needle"_s);
+  v->Find();
+  EXPECT_EQ(v->Memo1->selectionStart(), 4000);
+  EXPECT_GT(v->Memo1->verticalScrollBar()->value(), 5);
+  const QString shots = qEnvironmentVariable("QEL_SCREENSHOT_DIR");  // a picture for a reviewer, when asked for
+  if (!shots.isEmpty()) EXPECT_TRUE(v->grab().save(shots + u"/textviewer-wrapped-match.png"_s));
+  v->close();
 }
 
 // ---- aperture table ------------------------------------------------------------------------
@@ -487,6 +510,18 @@ TEST_F(FilterManager, ScaleChecksAndRowKeys) {
   EXPECT_EQ(dlg.eltContent->topLevelItem(1)->text(1), u"Not selected"_s);
   EXPECT_TRUE(dlg.eltContent->isPersistentEditorOpen(dlg.eltContent->topLevelItem(1), 0) ||
               QApplication::focusWidget() != dlg.eltContent);
+
+  // A click on a row's layer opens the layer menu under it; an entry sets the row's layer.
+  QTreeWidgetItem* first = dlg.eltContent->topLevelItem(0);
+  const QRect rect = dlg.eltContent->visualItemRect(first);
+  QTest::mouseClick(dlg.eltContent->viewport(), Qt::LeftButton, {},
+                    QPoint(dlg.eltContent->columnViewportPosition(1) + 5, rect.center().y()));
+  EXPECT_TRUE(dlg.popLayer->isVisible());
+  EXPECT_EQ(dlg.eltContent->currentItem(), first);
+  dlg.popLayer->actions()[1]->trigger();  // 766
+  dlg.popLayer->hide();
+  EXPECT_EQ(first->text(1), TQelLayerID(766).LayerName());
+  EXPECT_EQ(first->data(0, Qt::UserRole).toInt(), 766);
 }
 
 }  // namespace
