@@ -21,6 +21,7 @@
 class TQelBoard;
 class TQelManipulator;
 class TQelLayerItem;
+class TQelStepItem;
 class TfraQelVwr;
 
 // One button of the frame panel's load row.
@@ -175,6 +176,28 @@ public:
   // Brings the corner radius into 10..800 µm (telling the user) and gives it to every set of the
   // paste layers as the minimum corner cut of their rounded rectangles.
   void ApplyCornerRadius();
+
+  // Paste-layer bookkeeping (uStencilPasteLayers.cpp).
+  // Untouched copy of a side's paste data (once) and the work copies of contour, outline and
+  // drills (only while empty), after paste data of that side was loaded.
+  void MakePasteWorkCopies(TQelStepItem* Step, bool Top);
+  // Hides the side's references, names rounded apertures by their loaded cut and marks every
+  // set as a never-adjusted opening set; nothing without the paste layer or its copper reference.
+  void PreparePasteLayer(bool Top);
+  void ApplyGlobalAdjustment();
+  // Answer: 0 asks the user when sets carry a specific adjustment; 100 overwrites them, 101
+  // keeps them, 102 cancels. OldTag is the previous global value.
+  void ApplyGlobalAdjustmentToStep(TQelStepItem* Step, int& Answer, int OldTag);
+  // Copies openings whose area is more than 10 % off what the global adjustment should have made
+  // of their reference onto 2062 / 2063; true when one was found.
+  bool CheckReductionDeviations(bool Silent);
+  void SetIsPT(bool Value);
+  void SetIsPB(bool Value);
+  void EnableAdjustControls(bool Value);
+  void TagPasteShapes(bool Top);
+  void SetMirrorBottom(TMirrorMode Value) { fMirrorBottom = Value; }
+  // Shows a tool panel (1..10) and its guidance.
+  void InsertPanel(int Panel);
 
   // The shown panel's guidance, from the state and the given panel-local facts.
   GuidanceInputs guidanceInputs() const;

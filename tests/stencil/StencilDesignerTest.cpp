@@ -2,6 +2,8 @@
 #include "stencil/uStencilDesigner.h"
 
 #include "board/QelData.h"
+#include "board/QelFeItems.h"
+#include "board/QelShapes.h"
 
 #include <gtest/gtest.h>
 
@@ -400,4 +402,217 @@ TEST(StencilDesigner, AnOverflowingLoadedMoveIsRefusedWithAMessage) {
   EXPECT_FALSE(d.AddLoadedMove(TQelPoint(0, INT32_MIN)));
   EXPECT_EQ(d.fLoadedMove, TQelPoint(2000000000, -5));
   EXPECT_EQ(told.size(), 2);
+}
+
+namespace {
+
+constexpr int32_t kMm = 1000000;
+
+// A designer with its own board and helpers to put rectangular openings on layers.
+struct PasteFixture {
+  ProbeDesigner d;
+  std::unique_ptr<TQelBoard> board = std::make_unique<TQelBoard>(true);
+  QStringList asked;
+  int answer = 0;
+
+  PasteFixture() {
+    d.StencilBoard = board.get();
+    d.questions.ask = [this](const QString&, const QString& text, const QStringList&) {
+      asked << text;
+      return answer;
+    };
+    d.questions.inform = [this](const QString& text) { asked << text; };
+  }
+  TQelStepItem& step() { return *board->Step(); }
+  TQelLayerItem& layer(int32_t id) {
+    if (TQelLayerItem* l = StencilLayer(*board, id)) return *l;
+    step().AddLayerItem(std::make_unique<TQelLayerItem>(id), QString());
+    return *step().LastLayer();
+  }
+  TQelSetItem& set(int32_t id, const QString& name = {}, int32_t tag = 0) {
+    TQelLayerItem& l = layer(id);
+    l.AddSetItem(0);
+    l.LastSet()->SetName(name);
+    l.LastSet()->SetTag(tag);
+    return *l.LastSet();
+  }
+  // A w x h rectangle at (x, y) in the layer's last set.
+  TQelFeature* pad(int32_t id, int32_t x, int32_t y, int32_t w, int32_t h, std::unique_ptr<TQelShape> shape = {}) {
+    TQelLayerItem& l = layer(id);
+    if (l.SetCount() == 0) l.AddSetItem(0);
+    if (!shape) shape = std::make_unique<TQelShRect>(w, h, ShRect, 0.0f);
+    shape->CalculateBoundingBox();
+    TQelShape* s = l.FShapes.GetOrAddShape(std::move(shape));
+    auto p = std::make_unique<TQelFePadItem>(TQelPoint(x, y), s);
+    p->CalculateBoundingBox();
+    TQelFeature* raw = p.get();
+    l.LastSet()->AddFeature(std::move(p));
+    return raw;
+  }
+};
+
+}  // namespace
+
+// After a -10 % adjustment a 1.00 mm² reference expects 0.90 mm², within 0.81..0.99.
+TEST(CheckReductionDeviations, ReportsOpeningsOutsideTenPercentOfTheExpectedArea) {
+  PasteFixture f;
+  f.d.fisPT = true;
+  f.d.fGlobalAdjust = -10;
+  const struct {
+    int32_t x;
+    int32_t height;  // of a 1 mm wide opening, in µm
+    int32_t refOffset;
+    bool reported;
+  } cases[] = {
+      {0, 800, 0, true}, {10, 820, 0, false}, {20, 900, 0, false}, {30, 990, 0, false}, {40, 1000, 0, true},
+      {50, 800, 1, false},  // reference 1 nm off: never paired
+  };
+  f.set(StLayerPasteTop, QStringLiteral("SolderPasteTop"), -10);
+  for (const auto& c : cases) f.pad(StLayerPasteTop, c.x * kMm, 0, kMm, c.height * 1000);
+  f.set(StLayerPasteTop, QStringLiteral("SolderPasteTop"), -20);  // a specific adjustment: not checked
+  f.pad(StLayerPasteTop, 60 * kMm, 0, kMm, 100 * 1000);
+  for (const auto& c : cases) f.pad(294, c.x * kMm + c.refOffset, 0, kMm, kMm);
+  f.pad(294, 60 * kMm, 0, kMm, kMm);
+
+  f.answer = 100;  // jump to the reduction panel
+  EXPECT_TRUE(f.d.CheckReductionDeviations(false));
+  const TQelLayerItem* errors = StencilLayer(*f.board, 2062);
+  ASSERT_NE(errors, nullptr);
+  QList<int32_t> reported, expected;
+  for (qsizetype i = 0; i < errors->LastSet()->FeatureCount(); ++i) reported << errors->LastSet()->FFeatures.GetItem(i)->Location().X / kMm;
+  for (const auto& c : cases)
+    if (c.reported) expected << c.x;
+  EXPECT_EQ(reported, expected);
+  EXPECT_EQ(errors->ShapeCount(), 2) << "identical apertures shared";
+  EXPECT_TRUE(f.d.controls.errorsTopEnabled);
+  EXPECT_TRUE(f.d.fWarnedPotentialReductionError);
+  ASSERT_EQ(f.asked.size(), 1);
+  EXPECT_TRUE(f.asked[0].endsWith(QStringLiteral("\r\nDo you want to jump to the Reduce tab?")));
+  EXPECT_EQ(f.d.controls.shownPanel, 3);
+
+  // On the reduction panel the same finding is only told; a second check rebuilds, not adds.
+  EXPECT_TRUE(f.d.CheckReductionDeviations(false));
+  EXPECT_EQ(f.asked.size(), 2);
+  EXPECT_FALSE(f.asked[1].contains(QStringLiteral("jump")));
+  EXPECT_EQ(errors->FeatureCount(), expected.size());
+  EXPECT_TRUE(f.d.CheckReductionDeviations(true));
+  EXPECT_EQ(f.asked.size(), 2) << "silent";
+}
+
+TEST(ApplyGlobalAdjustment, TheQuestionsThreeAnswers) {
+  const struct {
+    int answer;
+    int32_t tagOld, tagSpecific;  // the tags of the -10 set and the -20 set afterwards
+    bool specificChanged;
+    bool changed;
+  } cases[] = {{100, -5, -5, true, true}, {101, -5, -20, false, true}, {102, -10, -20, false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    PasteFixture f;
+    f.d.fGlobalAdjust = -10;
+    f.d.controls.adjustValue = -5;
+    f.set(StLayerPasteTop, QStringLiteral("SolderPasteTop"), -10);
+    const TQelFeature* old = f.pad(StLayerPasteTop, 0, 0, kMm, kMm);
+    f.set(StLayerPasteTop, QStringLiteral("SolderPasteTop"), -20);
+    const TQelFeature* specific = f.pad(StLayerPasteTop, 5 * kMm, 0, 2 * kMm, kMm);
+    const int64_t oldArea = old->Area(), specificArea = specific->Area();
+    f.answer = c.answer;
+    f.d.ApplyGlobalAdjustment();
+    EXPECT_EQ(f.asked.size(), 1);
+    const TQelLayerItem& paste = f.layer(StLayerPasteTop);
+    ASSERT_EQ(paste.SetCount(), 2);
+    QMap<int, int32_t> tagOfX;  // set tag by the X of its opening
+    QMap<int, int64_t> areaOfX;
+    for (qsizetype s = 0; s < paste.SetCount(); ++s) {
+      const TQelFeature* ft = paste.FSets.GetItem(s)->FFeatures.GetItem(0);
+      tagOfX[ft->Location().X / kMm] = paste.FSets.GetItem(s)->Tag();
+      areaOfX[ft->Location().X / kMm] = ft->Area();
+    }
+    EXPECT_EQ(tagOfX[0], c.tagOld);
+    EXPECT_EQ(tagOfX[5], c.tagSpecific);
+    EXPECT_EQ(areaOfX[0] < oldArea, c.changed);
+    EXPECT_EQ(areaOfX[5] < specificArea, c.specificChanged);
+    EXPECT_EQ(f.d.fGlobalAdjust, c.changed ? -5 : -10);
+    EXPECT_EQ(f.d.fIsProductChange, c.changed);
+  }
+}
+
+TEST(ApplyGlobalAdjustment, FirstAdjustmentAsksNothingAndMarksEitherSideAsUnsaved) {
+  PasteFixture f;
+  f.d.controls.adjustValue = -10;
+  f.set(StLayerPasteBottom, QStringLiteral("SolderPasteTop"), 0);
+  f.pad(StLayerPasteBottom, 0, 0, kMm, kMm);
+  f.d.ApplyGlobalAdjustment();
+  EXPECT_TRUE(f.asked.isEmpty());
+  EXPECT_EQ(f.layer(StLayerPasteBottom).LastSet()->Tag(), -10);
+  EXPECT_TRUE(f.d.fIsProductChange) << "bottom paste alone is unsaved work too";
+}
+
+TEST(PasteLayers, PreparationCopiesNamesAndTags) {
+  PasteFixture f;
+  f.pad(StLayerPasteTop, 0, 0, kMm, kMm, std::make_unique<TQelShRounded>(kMm, kMm, 50000, ShRound, 0.0f, true, true, true, true));
+  f.pad(StLayerPasteTop, 3 * kMm, 0, kMm, 2 * kMm);
+  f.layer(StLayerPasteTop).FShapes.GetItem(1)->SetTag(7);
+  f.pad(291, 0, 0, kMm, kMm);
+  f.pad(StLayerContour, 0, 0, 10 * kMm, 10 * kMm);
+  f.pad(1280, 0, 0, kMm, kMm);
+
+  f.d.MakePasteWorkCopies(&f.step(), true);
+  f.d.PreparePasteLayer(true);
+  f.d.SetIsPT(true);
+
+  const TQelLayerItem& paste = f.layer(StLayerPasteTop);
+  EXPECT_EQ(paste.FSets.GetItem(0)->Name(), QStringLiteral("SolderPasteTop"));
+  EXPECT_EQ(paste.FSets.GetItem(0)->Tag(), 1000);
+  EXPECT_EQ(paste.FShapes.GetItem(0)->Name(), QStringLiteral("50000(R)"));
+  EXPECT_EQ(paste.FShapes.GetItem(0)->Tag(), 100) << "untagged apertures numbered from 100";
+  EXPECT_EQ(paste.FShapes.GetItem(1)->Tag(), 7) << "tagged ones keep theirs";
+  EXPECT_EQ(f.layer(1280).FShapes.GetItem(0)->Tag(), 100) << "copper numbered again from 100";
+  EXPECT_FALSE(f.layer(291).FLayerID.Visible);
+  EXPECT_EQ(f.layer(289).FeatureCount(), 2);
+  EXPECT_EQ(f.layer(289).Name(), QStringLiteral("-qt.gbr"));
+  EXPECT_EQ(f.layer(2054).FeatureCount(), 1) << "contour copy";
+  EXPECT_EQ(f.layer(2056).FeatureCount(), 2) << "no outline: the paste data";
+  EXPECT_EQ(StencilLayer(*f.board, 2058), nullptr) << "no drills, no copy";
+
+  // The untouched copy is made once; filled work copies stay.
+  f.pad(StLayerPasteTop, 9 * kMm, 0, kMm, kMm);
+  f.d.MakePasteWorkCopies(&f.step(), true);
+  EXPECT_EQ(f.layer(289).FeatureCount(), 2);
+  EXPECT_EQ(f.layer(2056).FeatureCount(), 2);
+}
+
+TEST(PasteLayers, SideSettersDriveTheSideControls) {
+  PasteFixture f;  // file mode
+  f.d.SetIsPB(true);
+  const StencilDesignerControls& c = f.d.controls;
+  EXPECT_EQ(c.textPaste.checked, (SidePair{false, true}));
+  EXPECT_TRUE(c.stencilBotChecked && c.stencilBotEnabled && c.mirrorBottomEnabled && c.mirrorBottomChecked);
+  EXPECT_EQ(c.loadBottom, (LoadButtonState{QStringLiteral("Delete data"), 12, false}));
+  EXPECT_EQ(c.stencilBotCaption, QStringLiteral("Data loaded"));
+  EXPECT_TRUE(c.eitherSideControlsEnabled && c.adjustAllEnabled);
+  EXPECT_FALSE(c.fiducialCopper.enabled.bottom) << "no copper bottom";
+  f.d.SetIsPT(true);
+  EXPECT_EQ(c.textPaste.checked, (SidePair{true, false}));
+  EXPECT_EQ(c.deleteSide.enabled, (SidePair{true, true}));
+
+  f.d.fMirrorBottom = mirXaxis;
+  f.d.controls.idBotName = QStringLiteral("B");
+  f.d.SetIsPB(false);
+  EXPECT_EQ(f.d.fMirrorBottom, mirNone);
+  EXPECT_TRUE(c.idBotName.isEmpty());
+  EXPECT_EQ(c.loadBottom, (LoadButtonState{QStringLiteral("Load bottom"), 2, false}));
+  EXPECT_TRUE(c.stencilBotRed);
+
+  PasteFixture p;  // product mode, mirroring from the options
+  p.d.hasProduct = true;
+  p.d.readSetting = [](const QString& key) {
+    return key == QLatin1String("MirrorHorizontal") ? QStringLiteral("false") : QStringLiteral("true");
+  };
+  p.pad(4169, 0, 0, kMm, kMm);
+  p.d.SetIsPB(true);
+  EXPECT_EQ(p.d.controls.stencilBotCaption, QStringLiteral("Data found"));
+  EXPECT_TRUE(p.d.controls.mirrorBottomChecked);
+  EXPECT_FALSE(p.d.controls.mirrorHorizontal);
+  EXPECT_TRUE(p.d.controls.footprintSide.checked.bottom) << "no top test pads";
 }
