@@ -12,6 +12,7 @@
 #include "geometry/QelBase.h"
 
 #include <QString>
+#include <QList>
 #include <QStringList>
 
 #include <cfloat>
@@ -196,6 +197,16 @@ public:
   void EnableAdjustControls(bool Value);
   void TagPasteShapes(bool Top);
   void SetMirrorBottom(TMirrorMode Value) { fMirrorBottom = Value; }
+  // The product load once the board is in memory (uStencilLoadProduct.cpp): a panel is
+  // flattened, references derived, the paste layers prepared and inferred fiducials found.
+  // Returns false when the data is too large (every layer is then deleted).
+  bool LoadProductBoard(std::unique_ptr<TQelBoard> Board, const QString& ProductName, const QString& ProductNr);
+  bool DataExceedsMaxSize();
+  void FindPossibleFiducials(bool Top);
+  void SetOutlineLoaded(bool Value);
+  // The layers the viewer shows after a load.
+  QList<int32_t> visibleLayers;
+
   // Shows a tool panel (1..10) and its guidance.
   void InsertPanel(int Panel);
 
@@ -204,6 +215,7 @@ public:
   ModeControlInputs modeInputs() const;
 
   // Filled by later work; each does nothing until then.
+  // Loads the product from the server; the server step comes with the window's issue.
   virtual void LoadProduct() {}
   virtual void UpdatePlacementControls() {}
   virtual void PlaceFrame() {}

@@ -616,3 +616,85 @@ TEST(PasteLayers, SideSettersDriveTheSideControls) {
   EXPECT_FALSE(p.d.controls.mirrorHorizontal);
   EXPECT_TRUE(p.d.controls.footprintSide.checked.bottom) << "no top test pads";
 }
+
+namespace {
+
+// A board with round paste pads on both sides, copper under them and a contour.
+std::unique_ptr<TQelBoard> productBoard(int32_t widthMm) {
+  PasteFixture f;
+  for (const int32_t paste : {StLayerPasteTop, StLayerPasteBottom}) {
+    const struct {
+      int32_t x;
+      int32_t diameterUm;
+    } pads[] = {{2, 800}, {4, 1200}, {6, 799}, {8, 1201}, {10, 1000}};
+    for (const auto& p : pads) {
+      f.pad(paste, p.x * kMm, 2 * kMm, 0, 0, std::make_unique<TQelShBasic>(p.diameterUm * 1000, ShRound, 0.0f));
+      f.pad(paste == StLayerPasteTop ? 1280 : 1281, p.x * kMm, 2 * kMm, 0, 0, std::make_unique<TQelShBasic>(p.diameterUm * 1000, ShRound, 0.0f));
+    }
+  }
+  // The contour's corners as marks: the box without aperture sizes is the board.
+  f.pad(StLayerContour, 0, 0, 0, 0, std::make_unique<TQelShBasic>(100000, ShRound, 0.0f));
+  f.pad(StLayerContour, widthMm * kMm, 20 * kMm, 0, 0, std::make_unique<TQelShBasic>(100000, ShRound, 0.0f));
+  return std::move(f.board);
+}
+
+}  // namespace
+
+TEST(LoadProductBoard, PreparesBothSidesAndFindsFiducialCandidates) {
+  ProbeDesigner d;
+  d.fIsProductChange = true;
+  ASSERT_TRUE(d.LoadProductBoard(productBoard(30), QStringLiteral("Widget"), QStringLiteral("Main/4711.qel")));
+  EXPECT_EQ(d.controls.caption, QStringLiteral("Tarnis Stencil Creator - Product name: Widget. (product no.: 4711)"));
+  EXPECT_TRUE(d.fisPT && d.fisPB && d.fisOutline);
+  EXPECT_FALSE(d.fIsProductChange);
+  EXPECT_FALSE(d.controls.dualHorizontal) << "a board wider than high places top and bottom vertically";
+  EXPECT_TRUE(d.controls.copperAsReference);
+  EXPECT_EQ(d.controls.idTopName, QStringLiteral("Widget"));
+  ASSERT_NE(d.StencilManipulator, nullptr);
+  EXPECT_EQ(StencilLayer(*d.StencilBoard, StLayerPasteTop)->FSets.GetItem(0)->Tag(), 1000);
+  EXPECT_NE(StencilLayer(*d.StencilBoard, 289), nullptr);
+  // 0.8 and 1.2 mm are candidates, 0.799 and 1.201 mm are not; on each side.
+  QList<int32_t> top, bottom;
+  for (qsizetype i = 0; i < d.fPosFidList.Count(); ++i)
+    (d.fPosFidList.Items(i)->top() ? top : bottom) << d.fPosFidList.Items(i)->Location().X / kMm;
+  EXPECT_EQ(top, (QList<int32_t>{2, 4, 10}));
+  EXPECT_EQ(bottom, (QList<int32_t>{2, 4, 10}));
+  EXPECT_EQ(d.visibleLayers, (QList<int32_t>{StLayerContour, StLayerFrame, StLayerPasteTop, StLayerPasteBottom}));
+
+  ProbeDesigner tall;
+  tall.LoadProductBoard(productBoard(15), QStringLiteral("Tall"), QStringLiteral("5"));
+  EXPECT_TRUE(tall.controls.dualHorizontal);
+}
+
+TEST(LoadProductBoard, RefusesDataLargerThan1050Millimetres) {
+  for (const int32_t width : {1049, 1051}) {
+    SCOPED_TRACE(width);
+    ProbeDesigner d;
+    QStringList told;
+    d.questions.inform = [&](const QString& t) { told << t; };
+    const bool ok = d.LoadProductBoard(productBoard(width), QStringLiteral("Big"), QStringLiteral("9"));
+    EXPECT_EQ(ok, width == 1049);
+    EXPECT_EQ(told.size(), width == 1049 ? 0 : 1);
+    EXPECT_EQ(d.StencilBoard->Step()->FLayers.Count() == 0, width != 1049);
+  }
+}
+
+TEST(LoadProductBoard, WithoutPasteOffersEmptyPasteLayers) {
+  const struct {
+    QList<int> answers;
+    bool top, bottom;
+  } cases[] = {{{101}, false, false}, {{100, 100, 101}, true, false}, {{100, 101, 100}, false, true}};
+  for (const auto& c : cases) {
+    ProbeDesigner d;
+    int asked = 0;
+    d.questions.ask = [&](const QString&, const QString&, const QStringList&) { return c.answers.value(asked++, 101); };
+    auto board = std::make_unique<TQelBoard>(true);
+    board->Step()->AddLayerItem(std::make_unique<TQelLayerItem>(1280), QString());
+    d.LoadProductBoard(std::move(board), QStringLiteral("Bare"), QString());
+    EXPECT_EQ(asked, c.answers.size());
+    EXPECT_EQ(d.fisPT, c.top);
+    EXPECT_EQ(d.fisPB, c.bottom);
+    EXPECT_EQ(StencilLayer(*d.StencilBoard, StLayerPasteTop) != nullptr, c.top);
+    EXPECT_EQ(d.controls.productLabel, QStringLiteral("New product"));
+  }
+}
