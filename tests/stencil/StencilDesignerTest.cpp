@@ -698,3 +698,17 @@ TEST(LoadProductBoard, WithoutPasteOffersEmptyPasteLayers) {
     EXPECT_EQ(d.controls.productLabel, QStringLiteral("New product"));
   }
 }
+
+TEST(LoadProductBoard, FlattensAPanelIntoOneStep) {
+  std::unique_ptr<TQelBoard> board = productBoard(15);
+  board->Step()->SetName(QStringLiteral("B"));
+  board->CalculateBoundingBox(true);
+  board->EmbedStep(2, 2, 0, TQelBox(5 * kMm, 5 * kMm, 5 * kMm, 5 * kMm), TQelPoint(2 * kMm, 2 * kMm), false, false, false,
+                   false, PCSNormal);
+  ASSERT_NE(dynamic_cast<TQelStepContainer*>(board->Step()), nullptr);
+  ProbeDesigner d;
+  ASSERT_TRUE(d.LoadProductBoard(std::move(board), QStringLiteral("Panel"), QStringLiteral("12")));
+  EXPECT_EQ(dynamic_cast<TQelStepContainer*>(d.StencilBoard->Step()), nullptr);
+  EXPECT_EQ(StencilLayer(*d.StencilBoard, StLayerPasteTop)->FeatureCount(), 4 * 5);
+  EXPECT_EQ(d.fPosFidList.Count(), 2 * 4 * 3) << "three candidates per side in each of the four boards";
+}
