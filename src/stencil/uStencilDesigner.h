@@ -95,6 +95,8 @@ struct StencilDesignerQuestions {
   std::function<int(const QString& Caption, const QString& Text, const QStringList& Buttons)> ask;
   // An information or warning box with only OK.
   std::function<void(const QString& Text)> inform;
+  // An information dialog with a "Do not show this message again" box; returns whether it was ticked.
+  std::function<bool(const QString& Caption, const QString& Title, const QString& Text)> informWithVerification;
 };
 
 class StencilDesigner {
@@ -165,6 +167,7 @@ public:
   // Rights and options the reset and the setters read.
   bool allowOffice = false;
   std::function<QString(const QString& Key)> readSetting;  // section "Stencil"; empty when absent
+  std::function<void(const QString& Key, const QString& Value)> writeSetting;
 
   void ResetDesigner();
   void FreeDesignData();
@@ -172,6 +175,7 @@ public:
   // brought it. The flags come back also when loading raises.
   void ClearAll();
   void SetProductChanged(bool Value) { fIsProductChange = Value; }
+  void SetMirrorBottomMove(TQelPoint Value) { fMirrorBottomMove = Value; }
   // Adds to the file-mode move; an overflow of either coordinate raises and changes nothing.
   bool AddLoadedMove(TQelPoint Vector);
   // Brings the corner radius into 10..800 µm (telling the user) and gives it to every set of the
@@ -204,6 +208,13 @@ public:
   bool DataExceedsMaxSize();
   void FindPossibleFiducials(bool Top);
   void SetOutlineLoaded(bool Value);
+  // Bottom mirroring (uStencilMirror.cpp): brings the bottom data to the mirroring the Placement
+  // panel asks for; true when it changed.
+  bool ApplyBottomMirroring(bool Warn);
+  // One mirroring step of all bottom data; true when a layer was mirrored.
+  bool MirrorBottomData(bool Horizontal, bool Warn);
+  // Drops the layers a stencil never uses once the bottom data is mirrored.
+  void DeleteNonStencilLayers();
   // The layers the viewer shows after a load.
   QList<int32_t> visibleLayers;
 

@@ -121,6 +121,7 @@ bool StencilDesigner::LoadProductBoard(std::unique_ptr<TQelBoard> Board, const Q
     ApplyCornerRadius();
     for (const bool top : {true, false})
       if (top ? fisPT : fisPB) FindPossibleFiducials(top);
+    if (fisPB) ApplyBottomMirroring(true);
     fDisableClick = false;
 
     UpdateFiducialCaptions();

@@ -658,7 +658,9 @@ TEST(LoadProductBoard, PreparesBothSidesAndFindsFiducialCandidates) {
   for (qsizetype i = 0; i < d.fPosFidList.Count(); ++i)
     (d.fPosFidList.Items(i)->top() ? top : bottom) << d.fPosFidList.Items(i)->Location().X / kMm;
   EXPECT_EQ(top, (QList<int32_t>{2, 4, 10}));
-  EXPECT_EQ(bottom, (QList<int32_t>{2, 4, 10}));
+  // The bottom was mirrored on load, about the centre of the 30 mm board's contour copy.
+  EXPECT_EQ(bottom, (QList<int32_t>{28, 26, 20}));
+  EXPECT_EQ(d.fMirrorBottom, mirXaxis);
   EXPECT_EQ(d.visibleLayers, (QList<int32_t>{StLayerContour, StLayerFrame, StLayerPasteTop, StLayerPasteBottom}));
 
   ProbeDesigner tall;
@@ -711,4 +713,48 @@ TEST(LoadProductBoard, FlattensAPanelIntoOneStep) {
   EXPECT_EQ(dynamic_cast<TQelStepContainer*>(d.StencilBoard->Step()), nullptr);
   EXPECT_EQ(StencilLayer(*d.StencilBoard, StLayerPasteTop)->FeatureCount(), 4 * 5);
   EXPECT_EQ(d.fPosFidList.Count(), 2 * 4 * 3) << "three candidates per side in each of the four boards";
+}
+
+TEST(MirrorBottomData, MirrorsBottomLayersInPlaceAndDropsLayersAStencilNeverUses) {
+  PasteFixture f;
+  f.d.fisPB = true;
+  f.pad(StLayerPasteBottom, 10 * kMm, 2 * kMm, kMm, kMm);
+  f.pad(StLayerPasteBottom, 30 * kMm, 8 * kMm, kMm, kMm);
+  f.pad(StLayerPasteTop, 12 * kMm, 2 * kMm, kMm, kMm);
+  for (const int32_t id : {512, 765, 767, 1282, 528, 766, 1280, 1281}) f.pad(id, 0, 0, kMm, kMm);
+  QStringList warned;
+  f.d.questions.informWithVerification = [&](const QString& caption, const QString&, const QString&) {
+    warned << caption;
+    return true;
+  };
+  QMap<QString, QString> written;
+  f.d.writeSetting = [&](const QString& k, const QString& v) { written[k] = v; };
+
+  // Checked and horizontal by default: one horizontal step.
+  EXPECT_TRUE(f.d.ApplyBottomMirroring(true));
+  EXPECT_EQ(f.d.fMirrorBottom, mirXaxis);
+  EXPECT_TRUE(f.d.fIsProductChange);
+  for (const int32_t id : {512, 765, 767, 1282}) EXPECT_EQ(StencilLayer(*f.board, id), nullptr) << id;
+  for (const int32_t id : {528, 766, 1280, 1281}) EXPECT_NE(StencilLayer(*f.board, id), nullptr) << id;
+  // The paste box (top and bottom, with sizes) runs from 9.5 to 30.5 mm: X is mirrored about 20 mm.
+  const TQelListFeature& bottom = f.layer(StLayerPasteBottom).LastSet()->FFeatures;
+  EXPECT_EQ(bottom.GetItem(0)->Location(), TQelPoint(30 * kMm, 2 * kMm));
+  EXPECT_EQ(bottom.GetItem(1)->Location(), TQelPoint(10 * kMm, 8 * kMm));
+  EXPECT_EQ(f.layer(StLayerPasteTop).LastSet()->FFeatures.GetItem(0)->Location(), TQelPoint(12 * kMm, 2 * kMm));
+  EXPECT_EQ(warned, QStringList{QStringLiteral("Bottom data mirrored")});
+  EXPECT_EQ(written.value(QStringLiteral("WarnedForMirroBotDataProduct")), QStringLiteral("1"));
+
+  // Vertically wanted: undo the horizontal step, then mirror Y about the box (1.5 to 8.5 mm).
+  f.d.controls.mirrorHorizontal = false;
+  EXPECT_TRUE(f.d.ApplyBottomMirroring(false));
+  EXPECT_EQ(f.d.fMirrorBottom, mirYaxis);
+  EXPECT_EQ(bottom.GetItem(0)->Location(), TQelPoint(10 * kMm, 8 * kMm));
+  EXPECT_EQ(bottom.GetItem(1)->Location(), TQelPoint(30 * kMm, 2 * kMm));
+  EXPECT_FALSE(f.d.ApplyBottomMirroring(false)) << "already as wanted";
+
+  f.d.controls.mirrorBottomChecked = false;
+  EXPECT_TRUE(f.d.ApplyBottomMirroring(false));
+  EXPECT_EQ(f.d.fMirrorBottom, mirNone);
+  EXPECT_EQ(bottom.GetItem(0)->Location(), TQelPoint(10 * kMm, 2 * kMm));
+  EXPECT_EQ(warned.size(), 1);
 }
