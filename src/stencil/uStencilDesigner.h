@@ -218,6 +218,17 @@ public:
   // The layers the viewer shows after a load.
   QList<int32_t> visibleLayers;
 
+  // Enters a graphic mode (uStencilModes.cpp members): nothing without a board, when both modes
+  // are gmNone, or when the view is turned or mirrored and the user keeps it so. Leaving the
+  // transfer mode refreshes the untouched copies and references with the transferred objects.
+  // The control states and guidance that result land in modeControls and guidanceText.
+  void SetGMode(TGraphicsMode Mode);
+  // Whether the viewer shows the board unturned and unmirrored, asking to reset it otherwise.
+  std::function<bool()> ensureDefaultView;
+  ModeControls modeControls;
+  QString guidanceText;
+  bool panelIsRegularArray = false;
+
   // Shows a tool panel (1..10) and its guidance.
   void InsertPanel(int Panel);
 

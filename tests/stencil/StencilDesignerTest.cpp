@@ -758,3 +758,33 @@ TEST(MirrorBottomData, MirrorsBottomLayersInPlaceAndDropsLayersAStencilNeverUses
   EXPECT_EQ(bottom.GetItem(0)->Location(), TQelPoint(10 * kMm, 2 * kMm));
   EXPECT_EQ(warned.size(), 1);
 }
+
+TEST(SetGMode, EntersModesOnlyWithABoardAndAnUnturnedView) {
+  PasteFixture f;
+  f.d.fisPT = true;
+  f.d.fHelpState = 7;
+  f.pad(StLayerPasteTop, 0, 0, kMm, kMm);
+  f.pad(4097, 0, 0, kMm, kMm);
+  bool viewReset = false;
+  f.d.ensureDefaultView = [&] { return viewReset; };
+  f.d.SetGMode(gmDeleteObjects);
+  EXPECT_EQ(f.d.FGMode, gmNone) << "the user kept the turned view";
+  viewReset = true;
+  f.d.SetGMode(gmDeleteObjects);
+  EXPECT_EQ(f.d.FGMode, gmDeleteObjects);
+  EXPECT_EQ(f.d.FSelectMode, smSelect) << "preselected";
+  EXPECT_TRUE(f.d.modeControls.deleteRowVisible);
+  EXPECT_EQ(f.layer(4097).FeatureCount(), 0) << "a mode starts with an empty selection";
+  EXPECT_TRUE(f.d.guidanceText.startsWith(QStringLiteral("<b>Choose selection method and select the objects you wish to delete.")));
+
+  // Leaving the transfer mode takes the transferred openings into the untouched copy.
+  f.d.SetGMode(gmTransfereObjects);
+  f.pad(StLayerPasteTop, 5 * kMm, 0, kMm, kMm);
+  f.d.SetGMode(gmNone);
+  EXPECT_EQ(f.d.FSelectMode, smNone);
+  EXPECT_EQ(f.layer(289).FeatureCount(), 2);
+
+  ProbeDesigner boardless;
+  boardless.SetGMode(gmAdjustAll);
+  EXPECT_EQ(boardless.FGMode, gmNone);
+}
