@@ -1,0 +1,255 @@
+#pragma once
+
+// The state the stencil designer window owns: the designer's board, its editing facade and its
+// viewer, every field its tools share, and the control states that the reset and the side setters
+// decide. The window forwards its widgets' events to this object and copies control states back,
+// so all of it runs without a window.
+
+#include "stencil/uStencilFootprint.h"
+#include "stencil/uStencilModes.h"
+#include "stencil/uStencilTypes.h"
+
+#include "geometry/QelBase.h"
+
+#include <QString>
+#include <QList>
+#include <QStringList>
+
+#include <cfloat>
+#include <functional>
+#include <memory>
+
+class TQelBoard;
+class TQelManipulator;
+class TQelLayerItem;
+class TQelStepItem;
+class TfraQelVwr;
+
+// One button of the frame panel's load row.
+struct LoadButtonState {
+  QString caption;
+  int tag = 0;
+  bool visible = false;
+  bool operator==(const LoadButtonState&) const = default;
+};
+
+// A pair of side radios with their enabled and checked states.
+struct SideRadios {
+  SidePair enabled;
+  SidePair checked;
+};
+
+// The controls whose state the reset, the side setters and the adjustment decide. Widgets the
+// later tools drive themselves are not mirrored here.
+struct StencilDesignerControls {
+  // Window.
+  QString caption;
+  QString productLabel;
+  int shownPanel = 1;           // 1..10, the visible tool panel
+  bool pnpListVisible = false;  // "PnP list"
+  bool internalToolbarVisible = false;
+  bool createScriptEnabled = false;
+  // Frame panel.
+  bool stencilTopChecked = false, stencilTopEnabled = false;
+  bool stencilBotChecked = false, stencilBotEnabled = false;
+  QString stencilTopCaption, stencilBotCaption;
+  bool stencilTopRed = false, stencilBotRed = false;
+  LoadButtonState loadTop, loadBottom, loadOutline;
+  bool selectFromListChecked = true, selectFromDataEnabled = false;
+  int thicknessIndex = 0;
+  QString thicknessEtchRepeat;
+  bool polishChecked = true;
+  // Placement panel.
+  bool pasteDataChecked = true, pasteDataEnabled = true, boardOutlineEnabled = false;
+  int spacingMm = 10;
+  bool sameLocation = true, toFarthestEdge = true, placeCenter = true;
+  bool swapChecked = false, joinTopBottom = false, dualHorizontal = true;
+  bool addIndicatorsEnabled = true, moveTextEnabled = false;
+  bool mirrorBottomChecked = true, mirrorBottomEnabled = false;
+  bool mirrorHorizontal = true, mirrorDirectionsEnabled = false;
+  // Shapes panel.
+  int adjustValue = 0;  // seAdjust
+  bool adjustEnabled = false, adjustAllEnabled = true, adjustAllChecked = false, applyEnabled = false;
+  int cornerRadiusUm = 70;
+  bool cornerRadiusEnabled = false;
+  bool copperAsReference = false, copperAsReferenceEnabled = false;
+  bool errorsTopEnabled = false, errorsBotEnabled = false;
+  // Side radios of the tool panels.
+  SideRadios fiducialPaste, fiducialCopper, adjustSelected, deleteSide, splitSide, widthHeightSide,
+      textPaste, stepSide, transferSide, footprintSide;
+  bool largePadsTopEnabled = false, largePadsTopChecked = false;
+  bool eitherSideControlsEnabled = false;  // corner radius, fiducial and pad views, "Mark", regions
+  bool footprintSwitchEnabled = false;
+  // Identification groups.
+  bool idTopEnabled = false, idBotEnabled = false;
+  QString idTopName, idTopArticle, idTopDescription, idBotName, idBotArticle, idBotDescription;
+  // Others.
+  bool transferOneToOne = true;
+  int editWidth = 0, editHeight = 0;
+  QString footprintFilter;
+};
+
+// The answers the designer asks of its user; tests script them.
+struct StencilDesignerQuestions {
+  // A confirmation with command buttons; returns the chosen result (100, 101, ...).
+  std::function<int(const QString& Caption, const QString& Text, const QStringList& Buttons)> ask;
+  // An information or warning box with only OK.
+  std::function<void(const QString& Text)> inform;
+  // An information dialog with a "Do not show this message again" box; returns whether it was ticked.
+  std::function<bool(const QString& Caption, const QString& Title, const QString& Text)> informWithVerification;
+};
+
+class StencilDesigner {
+public:
+  StencilDesigner();
+  virtual ~StencilDesigner();
+  StencilDesigner(const StencilDesigner&) = delete;
+  StencilDesigner& operator=(const StencilDesigner&) = delete;
+
+  // The three values every tool of the designer shares.
+  TfraQelVwr* StencilViewer = nullptr;  // the window's viewer frame; the window owns the widget
+  TQelBoard* StencilBoard = nullptr;    // the viewer's board in product mode, else ownedBoard
+  std::unique_ptr<TQelManipulator> StencilManipulator;
+  std::unique_ptr<TQelBoard> ownedBoard;  // file mode: the board made by the first loaded file
+
+  // Product and identity.
+  bool hasProduct = false;  // product mode
+  QString productNumber;
+  QString fProductOwner, fMRPProdNr, fScriptName, fCompName;
+  bool fNoLogin = false, fisPILocal = false;
+  // Data present and file names.
+  bool fisPT = false, fisPB = false, fisFrame = false, fisOutline = false, fisPanelTooling = false;
+  QString fTopPasteFN, fBotPasteFN, fContFN;
+  // Placement.
+  TQelPoint fLoadedMove, fMirrorBottomMove, fFrameMove, fTotMoveB;
+  bool fLoadedMoved = false;
+  TMirrorMode fMirrorBottom = mirNone;
+  int fFrameRotate = 0;
+  // Frames, thickness and texts.
+  int fFrameFromLayerId = -1;
+  int fStencilThickness = -1;
+  std::unique_ptr<TStencilTextList> fTextList;
+  // Openings and ratios.
+  std::unique_ptr<TStencilAdjustments> fAdjustments;
+  int fGlobalAdjust = 0;
+  bool fGlobalAdjustCu = true;
+  double FAspectRatio = DBL_MAX, FAreaRatio = DBL_MAX, FMaxRecStencilThickness = DBL_MAX;
+  int FAspectMinTag = 0, FAreaMinTag = 0, FMaxRecStencilAptTag = 0;
+  std::unique_ptr<TStUserShapeList> fSavedSplit;
+  TStPnpList LPnpTop, LPnpBottom;
+  int fPnPTxtSize = 1748300, fPnPShSize = 2000000;
+  // Fiducials.
+  TStFiducialList fPanelFidList, fPosFidList;
+  int fFidTopCnt = 0, fFidBotCnt = 0;
+  // Operation log and script.
+  std::unique_ptr<TStencilSelectionList> fSelectList;
+  QString fScriptTxt;
+  // Interaction.
+  TGraphicsMode FGMode = gmNone;
+  TSelectMode FSelectMode = smNone;
+  TQelPoint fPMouseDown, fPMouseUp;
+  TQelBox fSelectBox;
+  int fSelectedLayerID = -1;
+  bool fManualZoom = false, fMouseOverViewer = false;
+  bool fShowingRefTop = false, fShowingRefBot = false, fShowingHighl = false;
+  bool fInsideInstanceOne = false;
+  // Window state.
+  bool fIsFormActivated = false, fDisableClick = false, ScriptDisableUpdate = false;
+  bool fIsProductChange = false;
+  int fHelpState = 1;
+  bool fIsDeletedTop = false, fIsDeletedBottom = false, fIsTransferedTop = false, fIsTransferedBottom = false;
+  bool fWarnedFiducials = false, fWarnedNoMirror = false, fWarnedBoardOverlap = false,
+       fWarnedPotentialReductionError = false;
+  int fEtchLayers = 0;
+
+  StencilDesignerControls controls;
+  StencilDesignerQuestions questions;
+  // Rights and options the reset and the setters read.
+  bool allowOffice = false;
+  std::function<QString(const QString& Key)> readSetting;  // section "Stencil"; empty when absent
+  std::function<void(const QString& Key, const QString& Value)> writeSetting;
+
+  void ResetDesigner();
+  void FreeDesignData();
+  // "New" after its question: reset, and load the product again unless the internal search
+  // brought it. The flags come back also when loading raises.
+  void ClearAll();
+  void SetProductChanged(bool Value) { fIsProductChange = Value; }
+  void SetMirrorBottomMove(TQelPoint Value) { fMirrorBottomMove = Value; }
+  // Adds to the file-mode move; an overflow of either coordinate raises and changes nothing.
+  bool AddLoadedMove(TQelPoint Vector);
+  // Brings the corner radius into 10..800 µm (telling the user) and gives it to every set of the
+  // paste layers as the minimum corner cut of their rounded rectangles.
+  void ApplyCornerRadius();
+
+  // Paste-layer bookkeeping (uStencilPasteLayers.cpp).
+  // Untouched copy of a side's paste data (once) and the work copies of contour, outline and
+  // drills (only while empty), after paste data of that side was loaded.
+  void MakePasteWorkCopies(TQelStepItem* Step, bool Top);
+  // Hides the side's references, names rounded apertures by their loaded cut and marks every
+  // set as a never-adjusted opening set; nothing without the paste layer or its copper reference.
+  void PreparePasteLayer(bool Top);
+  void ApplyGlobalAdjustment();
+  // Answer: 0 asks the user when sets carry a specific adjustment; 100 overwrites them, 101
+  // keeps them, 102 cancels. OldTag is the previous global value.
+  void ApplyGlobalAdjustmentToStep(TQelStepItem* Step, int& Answer, int OldTag);
+  // Copies openings whose area is more than 10 % off what the global adjustment should have made
+  // of their reference onto 2062 / 2063; true when one was found.
+  bool CheckReductionDeviations(bool Silent);
+  void SetIsPT(bool Value);
+  void SetIsPB(bool Value);
+  void EnableAdjustControls(bool Value);
+  void TagPasteShapes(bool Top);
+  void SetMirrorBottom(TMirrorMode Value) { fMirrorBottom = Value; }
+  // The product load once the board is in memory (uStencilLoadProduct.cpp): a panel is
+  // flattened, references derived, the paste layers prepared and inferred fiducials found.
+  // Returns false when the data is too large (every layer is then deleted).
+  bool LoadProductBoard(std::unique_ptr<TQelBoard> Board, const QString& ProductName, const QString& ProductNr);
+  bool DataExceedsMaxSize();
+  void FindPossibleFiducials(bool Top);
+  void SetOutlineLoaded(bool Value);
+  // Bottom mirroring (uStencilMirror.cpp): brings the bottom data to the mirroring the Placement
+  // panel asks for; true when it changed.
+  bool ApplyBottomMirroring(bool Warn);
+  // One mirroring step of all bottom data; true when a layer was mirrored.
+  bool MirrorBottomData(bool Horizontal, bool Warn);
+  // Drops the layers a stencil never uses once the bottom data is mirrored.
+  void DeleteNonStencilLayers();
+  // The layers the viewer shows after a load.
+  QList<int32_t> visibleLayers;
+
+  // Enters a graphic mode (uStencilModes.cpp members): nothing without a board, when both modes
+  // are gmNone, or when the view is turned or mirrored and the user keeps it so. Leaving the
+  // transfer mode refreshes the untouched copies and references with the transferred objects.
+  // The control states and guidance that result land in modeControls and guidanceText.
+  void SetGMode(TGraphicsMode Mode);
+  // Whether the viewer shows the board unturned and unmirrored, asking to reset it otherwise.
+  std::function<bool()> ensureDefaultView;
+  ModeControls modeControls;
+  QString guidanceText;
+  bool panelIsRegularArray = false;
+
+  // Shows a tool panel (1..10) and its guidance.
+  void InsertPanel(int Panel);
+
+  // The shown panel's guidance, from the state and the given panel-local facts.
+  GuidanceInputs guidanceInputs() const;
+  ModeControlInputs modeInputs() const;
+
+  // Filled by later work; each does nothing until then.
+  // Loads the product from the server; the server step comes with the window's issue.
+  virtual void LoadProduct() {}
+  virtual void UpdatePlacementControls() {}
+  virtual void PlaceFrame() {}
+  virtual void PlaceDataIndicators(int32_t, int32_t) {}
+  virtual void SetFrameLoaded(bool) {}
+  virtual void UpdateRatios() {}
+  virtual void FillAdjustmentTree() {}
+  virtual void UpdateFiducialCaptions() {}
+  virtual void BuildScriptMenu() {}
+  virtual void LoadStencilOptionsIntoDesigner() {}
+
+protected:
+  bool settingBool(const QString& Key) const;
+  int settingInt(const QString& Key) const;
+};

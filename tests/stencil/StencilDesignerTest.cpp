@@ -1,0 +1,790 @@
+// The designer's state behind its window: mode rules, guidance texts, reset and "New".
+#include "stencil/uStencilDesigner.h"
+
+#include "board/QelData.h"
+#include "board/QelFeItems.h"
+#include "board/QelShapes.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <QMap>
+#include <QStringList>
+
+#include <stdexcept>
+
+namespace {
+
+// Names of every control state that is on, so a table row lists what a mode turns on.
+QStringList onStates(const ModeControls& c) {
+  QStringList on;
+  const auto add = [&](bool v, const char* name) {
+    if (v) on << QString::fromLatin1(name);
+  };
+  const auto pair = [&](SidePair p, const char* name) {
+    add(p.top, (std::string(name) + ".top").c_str());
+    add(p.bottom, (std::string(name) + ".bot").c_str());
+  };
+  add(c.selectFromDataDown, "selectFromDataDown");
+  add(c.frameLayerListEnabled, "frameLayerList");
+  add(c.fiducialSelectDown, "fidDown");
+  add(c.fiducialSelectEnabled, "fidEnabled");
+  pair(c.fiducialSide, "fidSide");
+  pair(c.fiducialSideEnabled, "fidSideEnabled");
+  add(c.unselectAllFiducialsEnabled, "unselectFids");
+  add(c.fiducialRowVisible, "fidRow");
+  add(c.placeTextDown, "placeTextDown");
+  add(c.markDown, "markDown");
+  add(c.unmarkDown, "unmarkDown");
+  add(c.adjustAllChecked, "adjustAll");
+  pair(c.adjustSelected, "adjustSel");
+  add(c.applyAdjustEnabled, "apply");
+  add(c.reductionRowVisible, "reductionRow");
+  add(c.adjustRadiosEnabled, "adjustRadios");
+  add(c.errorsTopEnabled, "errorsTop");
+  add(c.errorsBotEnabled, "errorsBot");
+  add(c.errorsButtonsRaised, "errorsRaised");
+  add(c.moveIndicatorDown, "moveIndicatorDown");
+  add(c.deleteRowVisible, "deleteRow");
+  add(c.deleteSelectedEnabled, "deleteSelected");
+  pair(c.deleteSide, "deleteSide");
+  add(c.undeleteEnabled, "undelete");
+  add(c.splitRowVisible, "splitRow");
+  add(c.splitOpeningsEnabled, "splitOpenings");
+  pair(c.splitSide, "splitSide");
+  pair(c.splitSideEnabled, "splitSideEnabled");
+  add(c.splitSelectDown, "splitSelectDown");
+  add(c.splitSelectEnabled, "splitSelectEnabled");
+  add(c.largePadsDown, "largeDown");
+  add(c.smallPadsDown, "smallDown");
+  add(c.largePadsEnabled, "largeEnabled");
+  add(c.smallPadsEnabled, "smallEnabled");
+  pair(c.largeSmallSideEnabled, "padSideEnabled");
+  add(c.createRegionDown, "createRegionDown");
+  add(c.removeRegionDown, "removeRegionDown");
+  add(c.etchDirectionEnabled, "etchDirection");
+  add(c.transferRowVisible, "transferRow");
+  pair(c.transferSide, "transferSide");
+  add(c.transferSizeReset, "transferSizeReset");
+  add(c.undoTransfersEnabled, "undoTransfers");
+  add(c.widthHeightRowVisible, "whRow");
+  add(c.widthHeightSelectDown, "whDown");
+  add(c.widthHeightSelectEnabled, "whEnabled");
+  pair(c.widthHeightSide, "whSide");
+  pair(c.widthHeightSideEnabled, "whSideEnabled");
+  add(c.showAspectDown, "aspectDown");
+  add(c.showAreaDown, "areaDown");
+  add(c.showThicknessDown, "thicknessDown");
+  return on;
+}
+
+QStringList words(const char* s) { return QString::fromLatin1(s).split(QLatin1Char(' '), Qt::SkipEmptyParts); }
+
+}  // namespace
+
+// Every mode against one busy state (both sides loaded, every side radio checked, every undo
+// flag set, both error layers filled): each row lists what the mode adds to and takes from what
+// a mode without rules of its own shows.
+TEST(UpdateModeControls, EveryModeTurnsOnExactlyItsControls) {
+  ModeControlInputs in;
+  in.hasBoard = in.isPT = in.isPB = true;
+  in.fidTopCnt = 2;
+  in.deletedTop = in.deletedBottom = in.transferedTop = in.transferedBottom = true;
+  in.errorsTopHasFeatures = in.errorsBotHasFeatures = true;
+  in.fiducialSide = in.adjustSelected = in.deleteSide = in.splitSide = in.transferSide = in.widthHeightSide = {true, true};
+  const QStringList neutral = words("adjustRadios errorsTop errorsBot etchDirection transferSizeReset");
+  const char* idleOn =
+      "fidEnabled fidSideEnabled.top fidSideEnabled.bot unselectFids errorsRaised splitSideEnabled.top "
+      "splitSideEnabled.bot splitSelectEnabled largeEnabled smallEnabled padSideEnabled.top padSideEnabled.bot whEnabled "
+      "whSideEnabled.top whSideEnabled.bot";
+  const struct {
+    TGraphicsMode mode;
+    const char* plus;
+    const char* minus;
+  } rows[] = {
+      {gmNone, idleOn, ""},
+      {gmSelectFiducials, "fidDown fidEnabled fidSide.top fidSide.bot fidSideEnabled.top fidSideEnabled.bot unselectFids fidRow", ""},
+      {gmAdjustAll, "adjustAll apply", ""},
+      {gmSelctiveAdjust, "adjustSel.top adjustSel.bot reductionRow", "errorsTop errorsBot"},
+      {gmDeleteObjects, "deleteRow deleteSide.top deleteSide.bot undelete", ""},
+      {gmPlaceText, "placeTextDown", ""},
+      {gmMarkAsText, "markDown", ""},
+      {gmUnmarkText, "unmarkDown", ""},
+      {gmShowSelctiveAdjust, "", ""},
+      {gmSplitFeatures, "splitRow splitSide.top splitSide.bot splitSideEnabled.top splitSideEnabled.bot splitSelectDown splitSelectEnabled", ""},
+      {gmEtchThickness, "createRegionDown", ""},
+      {gmEtchThicknessOver, "createRegionDown", ""},
+      {gmEtchThicknessFixed, "createRegionDown", ""},
+      {gmEtchDelete, "removeRegionDown", "etchDirection"},
+      {gmMoveFrameText, "", ""},
+      {gmSelectFrame, "selectFromDataDown frameLayerList", ""},
+      {gmSelectFrameObjects, "", ""},
+      {gmMoveDataIndicatorText, "moveIndicatorDown", ""},
+      {gmShowPossFiducialsTop, "", ""},
+      {gmShowPossFiducialsBottom, "", ""},
+      {gmShowPossCooling, "largeDown largeEnabled padSideEnabled.top padSideEnabled.bot", ""},
+      {gmShowSmallPads, "smallDown smallEnabled padSideEnabled.top padSideEnabled.bot", ""},
+      {gmShowAdjustments, "", ""},
+      {gmSelectPnpFeatures, "", ""},
+      {gmShowReductionBugs, "", "adjustRadios"},
+      {gmTransfereObjects, "transferRow transferSide.top transferSide.bot undoTransfers", "transferSizeReset"},
+      {gmEditWidthHeight, "whRow whDown whEnabled whSide.top whSide.bot whSideEnabled.top whSideEnabled.bot", ""},
+      {gmShowMinAspectApertures, "aspectDown", ""},
+      {gmShowMinAreaApertures, "areaDown", ""},
+      {gmShowMinThicknessApertures, "thicknessDown", ""},
+  };
+  ASSERT_EQ(std::size(rows), size_t(StencilGraphicsModeCount));
+  for (int i = 0; i < StencilGraphicsModeCount; ++i) {
+    const auto& r = rows[i];
+    ASSERT_EQ(int(r.mode), i) << "rows follow the declaration order";
+    SCOPED_TRACE(i);
+    in.mode = r.mode;
+    QStringList expected = neutral + words(r.plus);
+    for (const QString& m : words(r.minus)) expected.removeAll(m);
+    expected.removeDuplicates();
+    QStringList got = onStates(UpdateModeControls(in));
+    expected.sort();
+    got.sort();
+    EXPECT_EQ(got, expected);
+  }
+}
+
+TEST(UpdateModeControls, SideRulesFollowTheLoadedSidesAndTheUndoFlags) {
+  ModeControlInputs in;
+  in.hasBoard = true;
+  in.isPT = true;  // bottom side empty
+  in.deleteSide = {false, true};
+  in.deletedTop = true;  // deleted on the top, but the bottom radio is checked
+  in.mode = gmDeleteObjects;
+  EXPECT_FALSE(UpdateModeControls(in).undeleteEnabled);
+  in.deletedBottom = true;
+  EXPECT_TRUE(UpdateModeControls(in).undeleteEnabled);
+
+  in.mode = gmNone;
+  const ModeControls idle = UpdateModeControls(in);
+  EXPECT_EQ(idle.fiducialSideEnabled, (SidePair{true, false}));
+  EXPECT_EQ(idle.widthHeightSideEnabled, (SidePair{true, false}));
+  EXPECT_FALSE(idle.unselectAllFiducialsEnabled) << "no fiducial chosen";
+  EXPECT_FALSE(idle.errorsTopEnabled) << "error layer empty";
+  in.hasBoard = false;
+  in.errorsTopHasFeatures = true;
+  EXPECT_FALSE(UpdateModeControls(in).errorsTopEnabled) << "no board";
+}
+
+TEST(UpdateModeControls, SelectingModesPreselectOnlyWhenNothingIsChosen) {
+  const struct {
+    TGraphicsMode mode;
+    TSelectMode current;
+    bool rowDown;
+    bool bySettings;
+    SelectRow row;
+    TSelectMode result;
+  } cases[] = {
+      {gmDeleteObjects, smNone, false, false, SelectRow::Delete, smSelect},
+      {gmDeleteObjects, smNone, false, true, SelectRow::Delete, smNone},  // the settings' button decides
+      {gmDeleteObjects, smSelectAdd, false, false, SelectRow::None, smSelectAdd},
+      {gmDeleteObjects, smNone, true, false, SelectRow::None, smNone},
+      {gmSplitFeatures, smNone, false, false, SelectRow::Split, smSelect},
+      {gmSelectFiducials, smNone, false, false, SelectRow::Fiducial, smSelect},
+      {gmTransfereObjects, smNone, false, false, SelectRow::Transfer, smSelect},
+      {gmEditWidthHeight, smNone, false, false, SelectRow::WidthHeight, smSelect},
+      {gmSelctiveAdjust, smNone, false, false, SelectRow::Reduction, smSelect},
+      {gmAdjustAll, smNone, false, false, SelectRow::None, smNone},
+      {gmNone, smSelectSimilar, false, false, SelectRow::None, smNone},  // leaving a mode ends the selection mode
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.mode));
+    ModeControlInputs in;
+    in.mode = c.mode;
+    in.selectMode = c.current;
+    in.rowButtonDown = c.rowDown;
+    in.preselectFromSettings = c.bySettings;
+    const ModeControls out = UpdateModeControls(in);
+    EXPECT_EQ(out.preselectRow, c.row);
+    EXPECT_EQ(out.selectMode, c.result);
+    EXPECT_EQ(out.preselectBySettings, c.bySettings && c.row != SelectRow::None);
+  }
+}
+
+TEST(UpdateGuidance, PicksTheTextOfPanelAndMode) {
+  const auto base = [] {
+    GuidanceInputs in;
+    in.isPT = true;
+    in.stencilThickness = 120;
+    return in;
+  };
+  const struct {
+    const char* what;
+    std::function<void(GuidanceInputs&)> set;
+    const char* starts;  // the text begins with this
+    const char* ends;    // and ends with this
+  } cases[] = {
+      {"no data on any panel", [](GuidanceInputs& g) { g.helpState = 5; g.isPT = false; },
+       "<b>No data loaded.", "to load data.</b>"},
+      {"no panel shown", [](GuidanceInputs& g) { g.helpState = 0; }, "", ""},
+      {"file mode, no frame", [](GuidanceInputs& g) { g.helpState = 1; },
+       "<b>Select a frame for your stencil(s) in the list below", "go to the Frame manager."},
+      {"frame from data, no layer", [](GuidanceInputs& g) { g.helpState = 1; g.selectFromDataChecked = g.selectFromDataDown = true; },
+       "<b>Choose the active layer to select you frame", "dropdown box.</b>"},
+      {"generic frame without size wins over thickness",
+       [](GuidanceInputs& g) { g.helpState = 1; g.frameChosen = g.frameFocused = true; g.focusedFrameLicensed = false;
+                               g.stencilThickness = -1; g.focusedFrameId = 1; g.frameSizeValid = false; },
+       "<b>Type size for generic frame", "on the screen.</b>"},
+      {"unlicensed frame, no thickness",
+       [](GuidanceInputs& g) { g.helpState = 1; g.frameChosen = g.frameFocused = true; g.focusedFrameLicensed = false;
+                               g.stencilThickness = -1; g.focusedFrameId = 500; },
+       "<b>Choose thickness for stencil.</b>", "<b>Choose thickness for stencil.</b>"},
+      {"centre and individual location", [](GuidanceInputs& g) { g.helpState = 2; g.individualLocation = true; },
+       "Position data according to the center", "two sides</b>"},
+      {"reduction, selective", [](GuidanceInputs& g) { g.helpState = 3; g.mode = gmSelctiveAdjust; },
+       "<b>Choose selection method and select the objects to reduce", "changes to data.</b>"},
+      {"fiducials, both kinds of candidates", [](GuidanceInputs& g) { g.helpState = 4; g.inferredCandidates = g.panelCandidates = true; },
+       "<b>Select fiducials.</b>", "delete the others!</b>"},
+      {"fiducials, panel button down", [](GuidanceInputs& g) { g.helpState = 4; g.mode = gmShowPossFiducialsTop; g.panelButtonDown = true; },
+       "<b>Fiducials inserted by Tarnis Panel are now highlighted.</b>", "as normal holes"},
+      {"delete, similar with nothing selected", [](GuidanceInputs& g) { g.helpState = 7; g.mode = gmDeleteObjects; g.selectMode = smSelectSimilar; },
+       "<b>Choose selection method and select the objects you wish to delete.", "try again</font>.</b>"},
+      {"steps without thickness overrides the mode", [](GuidanceInputs& g) { g.helpState = 8; g.mode = gmEtchDelete; g.stencilThickness = 0; },
+       "Define regions where the thickness differs", "selection method.</b>"},
+      {"steps, remove on the first list entry", [](GuidanceInputs& g) { g.helpState = 8; g.mode = gmEtchDelete; g.regionListOnFirst = true; },
+       "<b>You must select the thickness", "list.</b>"},
+      {"transfer lists what is missing", [](GuidanceInputs& g) { g.helpState = 9; g.transferSizeChosen = true; g.transferDestination = {true, false}; },
+       "<b>Transfer objects from other layers to paste layer</b>.",
+       "<br><br><b>Select the source layer from the dropdown box.; </b><b>Choose a selection mode. </b>"},
+      {"footprints without test pads", [](GuidanceInputs& g) { g.helpState = 10; },
+       "To optimize stencil openings by footprint", "Assembly Data Manager module."},
+      {"footprints, side chosen, no row", [](GuidanceInputs& g) { g.helpState = 10; g.footprintSidesEnabled = g.footprintSideChecked = true; },
+       "Double click on an component group", "highlight it's pads."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    GuidanceInputs in = base();
+    c.set(in);
+    const QString t = UpdateGuidance(in);
+    if (!*c.starts) {
+      EXPECT_TRUE(t.isEmpty()) << t.toStdString();
+      continue;
+    }
+    EXPECT_TRUE(t.startsWith(QString::fromLatin1(c.starts))) << t.toStdString();
+    EXPECT_TRUE(t.endsWith(QString::fromLatin1(c.ends))) << t.toStdString();
+  }
+  EXPECT_EQ(StencilInfoTitle(4), QStringLiteral("   Info: Fiducial marks"));
+  EXPECT_EQ(StencilInfoTitle(11), QStringLiteral("   Info"));
+  EXPECT_EQ(StencilHelpSuffix(8), QStringLiteral("/step"));
+}
+
+namespace {
+
+// Counts the hooks later work fills, and can make the product load fail.
+class ProbeDesigner : public StencilDesigner {
+public:
+  int loads = 0;
+  bool failLoad = false;
+  void LoadProduct() override {
+    ++loads;
+    if (failLoad) throw std::runtime_error("server gone");
+  }
+};
+
+}  // namespace
+
+TEST(StencilDesigner, ResetReturnsEveryFieldAndControlToItsStart) {
+  ProbeDesigner d;
+  d.fisPT = d.fisPB = d.fisFrame = d.fisPILocal = d.fManualZoom = true;
+  d.fIsProductChange = d.fWarnedNoMirror = d.fWarnedPotentialReductionError = d.fIsDeletedTop = true;
+  d.fGlobalAdjust = -10;
+  d.fGlobalAdjustCu = false;
+  d.fStencilThickness = 120;
+  d.FGMode = gmDeleteObjects;
+  d.FSelectMode = smSelectAdd;
+  d.fMirrorBottom = mirXaxis;
+  d.fLoadedMove = TQelPoint(5, 6);
+  d.fLoadedMoved = true;
+  d.fHelpState = 7;
+  d.fTopPasteFN = QStringLiteral("a.gtp");
+  d.fMRPProdNr = QStringLiteral("4711pt");
+  d.FAreaRatio = 0.5;
+  d.controls.shownPanel = 7;
+  d.controls.stencilTopChecked = d.controls.stencilTopEnabled = true;
+  d.controls.mirrorBottomChecked = false;
+  d.controls.adjustValue = -10;
+  d.ownedBoard = std::make_unique<TQelBoard>(true);
+  d.StencilBoard = d.ownedBoard.get();
+
+  d.ResetDesigner();
+  EXPECT_FALSE(d.fisPT || d.fisPB || d.fisFrame || d.fisPILocal || d.fManualZoom);
+  EXPECT_FALSE(d.fIsProductChange || d.fWarnedNoMirror || d.fWarnedPotentialReductionError || d.fIsDeletedTop);
+  EXPECT_EQ(d.fGlobalAdjust, 0);
+  EXPECT_TRUE(d.fGlobalAdjustCu);
+  EXPECT_EQ(d.fStencilThickness, -1);
+  EXPECT_EQ(d.fFrameFromLayerId, -1);
+  EXPECT_EQ(d.FGMode, gmNone);
+  EXPECT_EQ(d.FSelectMode, smNone);
+  EXPECT_EQ(d.fMirrorBottom, mirNone);
+  EXPECT_EQ(d.fLoadedMove, TQelPoint());
+  EXPECT_FALSE(d.fLoadedMoved);
+  EXPECT_EQ(d.fHelpState, 1);
+  EXPECT_TRUE(d.fTopPasteFN.isEmpty() && d.fMRPProdNr.isEmpty());
+  EXPECT_EQ(d.FAreaRatio, DBL_MAX);
+  EXPECT_EQ(d.fPnPTxtSize, 1748300);
+  EXPECT_EQ(d.fPnPShSize, 2000000);
+  EXPECT_EQ(d.StencilBoard, nullptr);
+  ASSERT_TRUE(d.fSelectList && d.fTextList && d.fSavedSplit && d.fAdjustments);
+  const StencilDesignerControls& c = d.controls;
+  EXPECT_EQ(c.caption, QStringLiteral("Tarnis Stencil Creator"));
+  EXPECT_EQ(c.productLabel, QStringLiteral("New product"));
+  EXPECT_EQ(c.shownPanel, 1);
+  EXPECT_FALSE(c.stencilTopChecked || c.stencilTopEnabled);
+  EXPECT_EQ(c.stencilTopCaption, QStringLiteral("Load gerber->"));
+  EXPECT_EQ(c.loadTop, (LoadButtonState{QStringLiteral("Load top"), 1, false}));
+  EXPECT_EQ(c.loadBottom, (LoadButtonState{QStringLiteral("Load bottom"), 2, false}));
+  EXPECT_TRUE(c.mirrorBottomChecked && !c.mirrorBottomEnabled && c.mirrorHorizontal);
+  EXPECT_TRUE(c.pasteDataChecked && c.sameLocation && c.placeCenter && c.dualHorizontal);
+  EXPECT_EQ(c.spacingMm, 10);
+  EXPECT_EQ(c.adjustValue, 0);
+  EXPECT_EQ(c.cornerRadiusUm, 70);
+  EXPECT_EQ(c.thicknessEtchRepeat, QStringLiteral("SELECT STENCIL THICKNESS"));
+}
+
+TEST(StencilDesigner, CornerRadiusComesFromTheOptionsAndIsBroughtIntoRange) {
+  const struct {
+    const char* rounding;
+    const char* radius;
+    int expected;
+    bool told;
+  } cases[] = {
+      {"false", "300", 70, false}, {"true", "300", 300, false}, {"true", "5", 10, true}, {"true", "900", 800, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.radius);
+    ProbeDesigner d;
+    int told = 0;
+    d.questions.inform = [&](const QString&) { ++told; };
+    d.readSetting = [&](const QString& key) {
+      if (key == QLatin1String("GrbCornerRounding")) return QString::fromLatin1(c.rounding);
+      if (key == QLatin1String("CornerRadius")) return QString::fromLatin1(c.radius);
+      return QString();
+    };
+    d.ResetDesigner();
+    EXPECT_EQ(d.controls.cornerRadiusUm, c.expected);
+    EXPECT_EQ(told, c.told ? 1 : 0);
+  }
+}
+
+TEST(StencilDesigner, NewReloadsTheProductAndRestoresItsFlagsEvenWhenLoadingFails) {
+  const struct {
+    bool product, local, fail;
+    int loads;
+  } cases[] = {{true, false, false, 1}, {true, true, false, 0}, {false, false, false, 0}, {true, false, true, 1}};
+  for (const auto& c : cases) {
+    ProbeDesigner d;
+    d.hasProduct = c.product;
+    d.fisPILocal = c.local;
+    d.failLoad = c.fail;
+    d.fisPT = d.fIsProductChange = true;
+    if (c.fail)
+      EXPECT_THROW(d.ClearAll(), std::runtime_error);
+    else
+      d.ClearAll();
+    EXPECT_EQ(d.loads, c.loads);
+    EXPECT_TRUE(d.fIsFormActivated);
+    EXPECT_FALSE(d.fDisableClick || d.fIsProductChange || d.fisPT);
+    EXPECT_EQ(d.fisPILocal, c.local) << "a second \"New\" must not load it either";
+  }
+}
+
+TEST(StencilDesigner, AnOverflowingLoadedMoveIsRefusedWithAMessage) {
+  StencilDesigner d;
+  QStringList told;
+  d.questions.inform = [&](const QString& t) { told << t; };
+  EXPECT_TRUE(d.AddLoadedMove(TQelPoint(2000000000, -5)));
+  EXPECT_FALSE(d.AddLoadedMove(TQelPoint(200000000, 0)));
+  EXPECT_FALSE(d.AddLoadedMove(TQelPoint(0, INT32_MIN)));
+  EXPECT_EQ(d.fLoadedMove, TQelPoint(2000000000, -5));
+  EXPECT_EQ(told.size(), 2);
+}
+
+namespace {
+
+constexpr int32_t kMm = 1000000;
+
+// A designer with its own board and helpers to put rectangular openings on layers.
+struct PasteFixture {
+  ProbeDesigner d;
+  std::unique_ptr<TQelBoard> board = std::make_unique<TQelBoard>(true);
+  QStringList asked;
+  int answer = 0;
+
+  PasteFixture() {
+    d.StencilBoard = board.get();
+    d.questions.ask = [this](const QString&, const QString& text, const QStringList&) {
+      asked << text;
+      return answer;
+    };
+    d.questions.inform = [this](const QString& text) { asked << text; };
+  }
+  TQelStepItem& step() { return *board->Step(); }
+  TQelLayerItem& layer(int32_t id) {
+    if (TQelLayerItem* l = StencilLayer(*board, id)) return *l;
+    step().AddLayerItem(std::make_unique<TQelLayerItem>(id), QString());
+    return *step().LastLayer();
+  }
+  TQelSetItem& set(int32_t id, const QString& name = {}, int32_t tag = 0) {
+    TQelLayerItem& l = layer(id);
+    l.AddSetItem(0);
+    l.LastSet()->SetName(name);
+    l.LastSet()->SetTag(tag);
+    return *l.LastSet();
+  }
+  // A w x h rectangle at (x, y) in the layer's last set.
+  TQelFeature* pad(int32_t id, int32_t x, int32_t y, int32_t w, int32_t h, std::unique_ptr<TQelShape> shape = {}) {
+    TQelLayerItem& l = layer(id);
+    if (l.SetCount() == 0) l.AddSetItem(0);
+    if (!shape) shape = std::make_unique<TQelShRect>(w, h, ShRect, 0.0f);
+    shape->CalculateBoundingBox();
+    TQelShape* s = l.FShapes.GetOrAddShape(std::move(shape));
+    auto p = std::make_unique<TQelFePadItem>(TQelPoint(x, y), s);
+    p->CalculateBoundingBox();
+    TQelFeature* raw = p.get();
+    l.LastSet()->AddFeature(std::move(p));
+    return raw;
+  }
+};
+
+}  // namespace
+
+// After a -10 % adjustment a 1.00 mm² reference expects 0.90 mm², within 0.81..0.99.
+TEST(CheckReductionDeviations, ReportsOpeningsOutsideTenPercentOfTheExpectedArea) {
+  PasteFixture f;
+  f.d.fisPT = true;
+  f.d.fGlobalAdjust = -10;
+  const struct {
+    int32_t x;
+    int32_t height;  // of a 1 mm wide opening, in µm
+    int32_t refOffset;
+    bool reported;
+  } cases[] = {
+      {0, 800, 0, true}, {10, 820, 0, false}, {20, 900, 0, false}, {30, 990, 0, false}, {40, 1000, 0, true},
+      {50, 800, 1, false},  // reference 1 nm off: never paired
+  };
+  f.set(StLayerPasteTop, QStringLiteral("SolderPasteTop"), -10);
+  for (const auto& c : cases) f.pad(StLayerPasteTop, c.x * kMm, 0, kMm, c.height * 1000);
+  f.set(StLayerPasteTop, QStringLiteral("SolderPasteTop"), -20);  // a specific adjustment: not checked
+  f.pad(StLayerPasteTop, 60 * kMm, 0, kMm, 100 * 1000);
+  for (const auto& c : cases) f.pad(294, c.x * kMm + c.refOffset, 0, kMm, kMm);
+  f.pad(294, 60 * kMm, 0, kMm, kMm);
+
+  f.answer = 100;  // jump to the reduction panel
+  EXPECT_TRUE(f.d.CheckReductionDeviations(false));
+  const TQelLayerItem* errors = StencilLayer(*f.board, 2062);
+  ASSERT_NE(errors, nullptr);
+  QList<int32_t> reported, expected;
+  for (qsizetype i = 0; i < errors->LastSet()->FeatureCount(); ++i) reported << errors->LastSet()->FFeatures.GetItem(i)->Location().X / kMm;
+  for (const auto& c : cases)
+    if (c.reported) expected << c.x;
+  EXPECT_EQ(reported, expected);
+  EXPECT_EQ(errors->ShapeCount(), 2) << "identical apertures shared";
+  EXPECT_TRUE(f.d.controls.errorsTopEnabled);
+  EXPECT_TRUE(f.d.fWarnedPotentialReductionError);
+  ASSERT_EQ(f.asked.size(), 1);
+  EXPECT_TRUE(f.asked[0].endsWith(QStringLiteral("\r\nDo you want to jump to the Reduce tab?")));
+  EXPECT_EQ(f.d.controls.shownPanel, 3);
+
+  // On the reduction panel the same finding is only told; a second check rebuilds, not adds.
+  EXPECT_TRUE(f.d.CheckReductionDeviations(false));
+  EXPECT_EQ(f.asked.size(), 2);
+  EXPECT_FALSE(f.asked[1].contains(QStringLiteral("jump")));
+  EXPECT_EQ(errors->FeatureCount(), expected.size());
+  EXPECT_TRUE(f.d.CheckReductionDeviations(true));
+  EXPECT_EQ(f.asked.size(), 2) << "silent";
+}
+
+TEST(ApplyGlobalAdjustment, TheQuestionsThreeAnswers) {
+  const struct {
+    int answer;
+    int32_t tagOld, tagSpecific;  // the tags of the -10 set and the -20 set afterwards
+    bool specificChanged;
+    bool changed;
+  } cases[] = {{100, -5, -5, true, true}, {101, -5, -20, false, true}, {102, -10, -20, false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    PasteFixture f;
+    f.d.fGlobalAdjust = -10;
+    f.d.controls.adjustValue = -5;
+    f.set(StLayerPasteTop, QStringLiteral("SolderPasteTop"), -10);
+    const TQelFeature* old = f.pad(StLayerPasteTop, 0, 0, kMm, kMm);
+    f.set(StLayerPasteTop, QStringLiteral("SolderPasteTop"), -20);
+    const TQelFeature* specific = f.pad(StLayerPasteTop, 5 * kMm, 0, 2 * kMm, kMm);
+    const int64_t oldArea = old->Area(), specificArea = specific->Area();
+    f.answer = c.answer;
+    f.d.ApplyGlobalAdjustment();
+    EXPECT_EQ(f.asked.size(), 1);
+    const TQelLayerItem& paste = f.layer(StLayerPasteTop);
+    ASSERT_EQ(paste.SetCount(), 2);
+    QMap<int, int32_t> tagOfX;  // set tag by the X of its opening
+    QMap<int, int64_t> areaOfX;
+    for (qsizetype s = 0; s < paste.SetCount(); ++s) {
+      const TQelFeature* ft = paste.FSets.GetItem(s)->FFeatures.GetItem(0);
+      tagOfX[ft->Location().X / kMm] = paste.FSets.GetItem(s)->Tag();
+      areaOfX[ft->Location().X / kMm] = ft->Area();
+    }
+    EXPECT_EQ(tagOfX[0], c.tagOld);
+    EXPECT_EQ(tagOfX[5], c.tagSpecific);
+    EXPECT_EQ(areaOfX[0] < oldArea, c.changed);
+    EXPECT_EQ(areaOfX[5] < specificArea, c.specificChanged);
+    EXPECT_EQ(f.d.fGlobalAdjust, c.changed ? -5 : -10);
+    EXPECT_EQ(f.d.fIsProductChange, c.changed);
+  }
+}
+
+TEST(ApplyGlobalAdjustment, FirstAdjustmentAsksNothingAndMarksEitherSideAsUnsaved) {
+  PasteFixture f;
+  f.d.controls.adjustValue = -10;
+  f.set(StLayerPasteBottom, QStringLiteral("SolderPasteTop"), 0);
+  f.pad(StLayerPasteBottom, 0, 0, kMm, kMm);
+  f.d.ApplyGlobalAdjustment();
+  EXPECT_TRUE(f.asked.isEmpty());
+  EXPECT_EQ(f.layer(StLayerPasteBottom).LastSet()->Tag(), -10);
+  EXPECT_TRUE(f.d.fIsProductChange) << "bottom paste alone is unsaved work too";
+}
+
+TEST(PasteLayers, PreparationCopiesNamesAndTags) {
+  PasteFixture f;
+  f.pad(StLayerPasteTop, 0, 0, kMm, kMm, std::make_unique<TQelShRounded>(kMm, kMm, 50000, ShRound, 0.0f, true, true, true, true));
+  f.pad(StLayerPasteTop, 3 * kMm, 0, kMm, 2 * kMm);
+  f.layer(StLayerPasteTop).FShapes.GetItem(1)->SetTag(7);
+  f.pad(291, 0, 0, kMm, kMm);
+  f.pad(StLayerContour, 0, 0, 10 * kMm, 10 * kMm);
+  f.pad(1280, 0, 0, kMm, kMm);
+
+  f.d.MakePasteWorkCopies(&f.step(), true);
+  f.d.PreparePasteLayer(true);
+  f.d.SetIsPT(true);
+
+  const TQelLayerItem& paste = f.layer(StLayerPasteTop);
+  EXPECT_EQ(paste.FSets.GetItem(0)->Name(), QStringLiteral("SolderPasteTop"));
+  EXPECT_EQ(paste.FSets.GetItem(0)->Tag(), 1000);
+  EXPECT_EQ(paste.FShapes.GetItem(0)->Name(), QStringLiteral("50000(R)"));
+  EXPECT_EQ(paste.FShapes.GetItem(0)->Tag(), 100) << "untagged apertures numbered from 100";
+  EXPECT_EQ(paste.FShapes.GetItem(1)->Tag(), 7) << "tagged ones keep theirs";
+  EXPECT_EQ(f.layer(1280).FShapes.GetItem(0)->Tag(), 100) << "copper numbered again from 100";
+  EXPECT_FALSE(f.layer(291).FLayerID.Visible);
+  EXPECT_EQ(f.layer(289).FeatureCount(), 2);
+  EXPECT_EQ(f.layer(289).Name(), QStringLiteral("-qt.gbr"));
+  EXPECT_EQ(f.layer(2054).FeatureCount(), 1) << "contour copy";
+  EXPECT_EQ(f.layer(2056).FeatureCount(), 2) << "no outline: the paste data";
+  EXPECT_EQ(StencilLayer(*f.board, 2058), nullptr) << "no drills, no copy";
+
+  // The untouched copy is made once; filled work copies stay.
+  f.pad(StLayerPasteTop, 9 * kMm, 0, kMm, kMm);
+  f.d.MakePasteWorkCopies(&f.step(), true);
+  EXPECT_EQ(f.layer(289).FeatureCount(), 2);
+  EXPECT_EQ(f.layer(2056).FeatureCount(), 2);
+}
+
+TEST(PasteLayers, SideSettersDriveTheSideControls) {
+  PasteFixture f;  // file mode
+  f.d.SetIsPB(true);
+  const StencilDesignerControls& c = f.d.controls;
+  EXPECT_EQ(c.textPaste.checked, (SidePair{false, true}));
+  EXPECT_TRUE(c.stencilBotChecked && c.stencilBotEnabled && c.mirrorBottomEnabled && c.mirrorBottomChecked);
+  EXPECT_EQ(c.loadBottom, (LoadButtonState{QStringLiteral("Delete data"), 12, false}));
+  EXPECT_EQ(c.stencilBotCaption, QStringLiteral("Data loaded"));
+  EXPECT_TRUE(c.eitherSideControlsEnabled && c.adjustAllEnabled);
+  EXPECT_FALSE(c.fiducialCopper.enabled.bottom) << "no copper bottom";
+  f.d.SetIsPT(true);
+  EXPECT_EQ(c.textPaste.checked, (SidePair{true, false}));
+  EXPECT_EQ(c.deleteSide.enabled, (SidePair{true, true}));
+
+  f.d.fMirrorBottom = mirXaxis;
+  f.d.controls.idBotName = QStringLiteral("B");
+  f.d.SetIsPB(false);
+  EXPECT_EQ(f.d.fMirrorBottom, mirNone);
+  EXPECT_TRUE(c.idBotName.isEmpty());
+  EXPECT_EQ(c.loadBottom, (LoadButtonState{QStringLiteral("Load bottom"), 2, false}));
+  EXPECT_TRUE(c.stencilBotRed);
+
+  PasteFixture p;  // product mode, mirroring from the options
+  p.d.hasProduct = true;
+  p.d.readSetting = [](const QString& key) {
+    return key == QLatin1String("MirrorHorizontal") ? QStringLiteral("false") : QStringLiteral("true");
+  };
+  p.pad(4169, 0, 0, kMm, kMm);
+  p.d.SetIsPB(true);
+  EXPECT_EQ(p.d.controls.stencilBotCaption, QStringLiteral("Data found"));
+  EXPECT_TRUE(p.d.controls.mirrorBottomChecked);
+  EXPECT_FALSE(p.d.controls.mirrorHorizontal);
+  EXPECT_TRUE(p.d.controls.footprintSide.checked.bottom) << "no top test pads";
+}
+
+namespace {
+
+// A board with round paste pads on both sides, copper under them and a contour.
+std::unique_ptr<TQelBoard> productBoard(int32_t widthMm) {
+  PasteFixture f;
+  for (const int32_t paste : {StLayerPasteTop, StLayerPasteBottom}) {
+    const struct {
+      int32_t x;
+      int32_t diameterUm;
+    } pads[] = {{2, 800}, {4, 1200}, {6, 799}, {8, 1201}, {10, 1000}};
+    for (const auto& p : pads) {
+      f.pad(paste, p.x * kMm, 2 * kMm, 0, 0, std::make_unique<TQelShBasic>(p.diameterUm * 1000, ShRound, 0.0f));
+      f.pad(paste == StLayerPasteTop ? 1280 : 1281, p.x * kMm, 2 * kMm, 0, 0, std::make_unique<TQelShBasic>(p.diameterUm * 1000, ShRound, 0.0f));
+    }
+  }
+  // The contour's corners as marks: the box without aperture sizes is the board.
+  f.pad(StLayerContour, 0, 0, 0, 0, std::make_unique<TQelShBasic>(100000, ShRound, 0.0f));
+  f.pad(StLayerContour, widthMm * kMm, 20 * kMm, 0, 0, std::make_unique<TQelShBasic>(100000, ShRound, 0.0f));
+  return std::move(f.board);
+}
+
+}  // namespace
+
+TEST(LoadProductBoard, PreparesBothSidesAndFindsFiducialCandidates) {
+  ProbeDesigner d;
+  d.fIsProductChange = true;
+  ASSERT_TRUE(d.LoadProductBoard(productBoard(30), QStringLiteral("Widget"), QStringLiteral("Main/4711.qel")));
+  EXPECT_EQ(d.controls.caption, QStringLiteral("Tarnis Stencil Creator - Product name: Widget. (product no.: 4711)"));
+  EXPECT_TRUE(d.fisPT && d.fisPB && d.fisOutline);
+  EXPECT_FALSE(d.fIsProductChange);
+  EXPECT_FALSE(d.controls.dualHorizontal) << "a board wider than high places top and bottom vertically";
+  EXPECT_TRUE(d.controls.copperAsReference);
+  EXPECT_EQ(d.controls.idTopName, QStringLiteral("Widget"));
+  ASSERT_NE(d.StencilManipulator, nullptr);
+  EXPECT_EQ(StencilLayer(*d.StencilBoard, StLayerPasteTop)->FSets.GetItem(0)->Tag(), 1000);
+  EXPECT_NE(StencilLayer(*d.StencilBoard, 289), nullptr);
+  // 0.8 and 1.2 mm are candidates, 0.799 and 1.201 mm are not; on each side.
+  QList<int32_t> top, bottom;
+  for (qsizetype i = 0; i < d.fPosFidList.Count(); ++i)
+    (d.fPosFidList.Items(i)->top() ? top : bottom) << d.fPosFidList.Items(i)->Location().X / kMm;
+  EXPECT_EQ(top, (QList<int32_t>{2, 4, 10}));
+  // The bottom was mirrored on load, about the centre of the 30 mm board's contour copy.
+  EXPECT_EQ(bottom, (QList<int32_t>{28, 26, 20}));
+  EXPECT_EQ(d.fMirrorBottom, mirXaxis);
+  EXPECT_EQ(d.visibleLayers, (QList<int32_t>{StLayerContour, StLayerFrame, StLayerPasteTop, StLayerPasteBottom}));
+
+  ProbeDesigner tall;
+  tall.LoadProductBoard(productBoard(15), QStringLiteral("Tall"), QStringLiteral("5"));
+  EXPECT_TRUE(tall.controls.dualHorizontal);
+}
+
+TEST(LoadProductBoard, RefusesDataLargerThan1050Millimetres) {
+  for (const int32_t width : {1049, 1051}) {
+    SCOPED_TRACE(width);
+    ProbeDesigner d;
+    QStringList told;
+    d.questions.inform = [&](const QString& t) { told << t; };
+    const bool ok = d.LoadProductBoard(productBoard(width), QStringLiteral("Big"), QStringLiteral("9"));
+    EXPECT_EQ(ok, width == 1049);
+    EXPECT_EQ(told.size(), width == 1049 ? 0 : 1);
+    EXPECT_EQ(d.StencilBoard->Step()->FLayers.Count() == 0, width != 1049);
+  }
+}
+
+TEST(LoadProductBoard, WithoutPasteOffersEmptyPasteLayers) {
+  const struct {
+    QList<int> answers;
+    bool top, bottom;
+  } cases[] = {{{101}, false, false}, {{100, 100, 101}, true, false}, {{100, 101, 100}, false, true}};
+  for (const auto& c : cases) {
+    ProbeDesigner d;
+    int asked = 0;
+    d.questions.ask = [&](const QString&, const QString&, const QStringList&) { return c.answers.value(asked++, 101); };
+    auto board = std::make_unique<TQelBoard>(true);
+    board->Step()->AddLayerItem(std::make_unique<TQelLayerItem>(1280), QString());
+    d.LoadProductBoard(std::move(board), QStringLiteral("Bare"), QString());
+    EXPECT_EQ(asked, c.answers.size());
+    EXPECT_EQ(d.fisPT, c.top);
+    EXPECT_EQ(d.fisPB, c.bottom);
+    EXPECT_EQ(StencilLayer(*d.StencilBoard, StLayerPasteTop) != nullptr, c.top);
+    EXPECT_EQ(d.controls.productLabel, QStringLiteral("New product"));
+  }
+}
+
+TEST(LoadProductBoard, FlattensAPanelIntoOneStep) {
+  std::unique_ptr<TQelBoard> board = productBoard(15);
+  board->Step()->SetName(QStringLiteral("B"));
+  board->CalculateBoundingBox(true);
+  board->EmbedStep(2, 2, 0, TQelBox(5 * kMm, 5 * kMm, 5 * kMm, 5 * kMm), TQelPoint(2 * kMm, 2 * kMm), false, false, false,
+                   false, PCSNormal);
+  ASSERT_NE(dynamic_cast<TQelStepContainer*>(board->Step()), nullptr);
+  ProbeDesigner d;
+  ASSERT_TRUE(d.LoadProductBoard(std::move(board), QStringLiteral("Panel"), QStringLiteral("12")));
+  EXPECT_EQ(dynamic_cast<TQelStepContainer*>(d.StencilBoard->Step()), nullptr);
+  EXPECT_EQ(StencilLayer(*d.StencilBoard, StLayerPasteTop)->FeatureCount(), 4 * 5);
+  EXPECT_EQ(d.fPosFidList.Count(), 2 * 4 * 3) << "three candidates per side in each of the four boards";
+}
+
+TEST(MirrorBottomData, MirrorsBottomLayersInPlaceAndDropsLayersAStencilNeverUses) {
+  PasteFixture f;
+  f.d.fisPB = true;
+  f.pad(StLayerPasteBottom, 10 * kMm, 2 * kMm, kMm, kMm);
+  f.pad(StLayerPasteBottom, 30 * kMm, 8 * kMm, kMm, kMm);
+  f.pad(StLayerPasteTop, 12 * kMm, 2 * kMm, kMm, kMm);
+  for (const int32_t id : {512, 765, 767, 1282, 528, 766, 1280, 1281}) f.pad(id, 0, 0, kMm, kMm);
+  QStringList warned;
+  f.d.questions.informWithVerification = [&](const QString& caption, const QString&, const QString&) {
+    warned << caption;
+    return true;
+  };
+  QMap<QString, QString> written;
+  f.d.writeSetting = [&](const QString& k, const QString& v) { written[k] = v; };
+
+  // Checked and horizontal by default: one horizontal step.
+  EXPECT_TRUE(f.d.ApplyBottomMirroring(true));
+  EXPECT_EQ(f.d.fMirrorBottom, mirXaxis);
+  EXPECT_TRUE(f.d.fIsProductChange);
+  for (const int32_t id : {512, 765, 767, 1282}) EXPECT_EQ(StencilLayer(*f.board, id), nullptr) << id;
+  for (const int32_t id : {528, 766, 1280, 1281}) EXPECT_NE(StencilLayer(*f.board, id), nullptr) << id;
+  // The paste box (top and bottom, with sizes) runs from 9.5 to 30.5 mm: X is mirrored about 20 mm.
+  const TQelListFeature& bottom = f.layer(StLayerPasteBottom).LastSet()->FFeatures;
+  EXPECT_EQ(bottom.GetItem(0)->Location(), TQelPoint(30 * kMm, 2 * kMm));
+  EXPECT_EQ(bottom.GetItem(1)->Location(), TQelPoint(10 * kMm, 8 * kMm));
+  EXPECT_EQ(f.layer(StLayerPasteTop).LastSet()->FFeatures.GetItem(0)->Location(), TQelPoint(12 * kMm, 2 * kMm));
+  EXPECT_EQ(warned, QStringList{QStringLiteral("Bottom data mirrored")});
+  EXPECT_EQ(written.value(QStringLiteral("WarnedForMirroBotDataProduct")), QStringLiteral("1"));
+
+  // Vertically wanted: undo the horizontal step, then mirror Y about the box (1.5 to 8.5 mm).
+  f.d.controls.mirrorHorizontal = false;
+  EXPECT_TRUE(f.d.ApplyBottomMirroring(false));
+  EXPECT_EQ(f.d.fMirrorBottom, mirYaxis);
+  EXPECT_EQ(bottom.GetItem(0)->Location(), TQelPoint(10 * kMm, 8 * kMm));
+  EXPECT_EQ(bottom.GetItem(1)->Location(), TQelPoint(30 * kMm, 2 * kMm));
+  EXPECT_FALSE(f.d.ApplyBottomMirroring(false)) << "already as wanted";
+
+  f.d.controls.mirrorBottomChecked = false;
+  EXPECT_TRUE(f.d.ApplyBottomMirroring(false));
+  EXPECT_EQ(f.d.fMirrorBottom, mirNone);
+  EXPECT_EQ(bottom.GetItem(0)->Location(), TQelPoint(10 * kMm, 2 * kMm));
+  EXPECT_EQ(warned.size(), 1);
+}
+
+TEST(SetGMode, EntersModesOnlyWithABoardAndAnUnturnedView) {
+  PasteFixture f;
+  f.d.fisPT = true;
+  f.d.fHelpState = 7;
+  f.pad(StLayerPasteTop, 0, 0, kMm, kMm);
+  f.pad(4097, 0, 0, kMm, kMm);
+  bool viewReset = false;
+  f.d.ensureDefaultView = [&] { return viewReset; };
+  f.d.SetGMode(gmDeleteObjects);
+  EXPECT_EQ(f.d.FGMode, gmNone) << "the user kept the turned view";
+  viewReset = true;
+  f.d.SetGMode(gmDeleteObjects);
+  EXPECT_EQ(f.d.FGMode, gmDeleteObjects);
+  EXPECT_EQ(f.d.FSelectMode, smSelect) << "preselected";
+  EXPECT_TRUE(f.d.modeControls.deleteRowVisible);
+  EXPECT_EQ(f.layer(4097).FeatureCount(), 0) << "a mode starts with an empty selection";
+  EXPECT_TRUE(f.d.guidanceText.startsWith(QStringLiteral("<b>Choose selection method and select the objects you wish to delete.")));
+
+  // Leaving the transfer mode takes the transferred openings into the untouched copy.
+  f.d.SetGMode(gmTransfereObjects);
+  f.pad(StLayerPasteTop, 5 * kMm, 0, kMm, kMm);
+  f.d.SetGMode(gmNone);
+  EXPECT_EQ(f.d.FSelectMode, smNone);
+  EXPECT_EQ(f.layer(289).FeatureCount(), 2);
+
+  ProbeDesigner boardless;
+  boardless.SetGMode(gmAdjustAll);
+  EXPECT_EQ(boardless.FGMode, gmNone);
+}
