@@ -21,6 +21,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -554,6 +555,7 @@ void TFormMain::closeEvent(QCloseEvent* event) {
     ShowMsg(QString::fromUtf8(e.what()), MsgKind::Error);
   }
   event->accept();
+  emit Closed();
 }
 
 void TFormMain::ActionFileNewExecute() {
@@ -589,13 +591,26 @@ TQelStepContainer* TFormMain::panel() const {
 PanelEditorRun RunPanelEditor(TdmAccessZIV* access, const QString& prodNr, bool masksMode,
                               QWidget* parent) {
   TFormMain form(access, parent);
+  form.setWindowFlag(Qt::Window);
   form.SetProdNrProperty(prodNr);
   if (masksMode) form.SetMasksMode(true);
   form.setWindowModality(Qt::ApplicationModal);
-  form.showMaximized();
   QEventLoop loop;
-  QObject::connect(&form, &QObject::destroyed, &loop, &QEventLoop::quit);
-  form.setAttribute(Qt::WA_DeleteOnClose, false);
-  while (form.isVisible()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  QObject::connect(&form, &TFormMain::Closed, &loop, &QEventLoop::quit);
+  form.showMaximized();
+  loop.exec();
   return {form.ProdNr(), form.EmbeddedCnt()};
+}
+
+std::vector<DocumentRegistry::ModuleCommand> PanelEditorCommands(
+    TdmAccessZIV& access, std::function<QString()> selected, std::function<void()> published) {
+  const auto run = [&access, selected, published](bool masks) {
+    const QString before = selected ? selected() : QString();
+    const PanelEditorRun r = RunPanelEditor(&access, before, masks, QApplication::activeWindow());
+    if (published && !r.ProdNr.isEmpty() && r.ProdNr != before) published();
+  };
+  return {{QStringLiteral("&Panelize PCB"), {}, QStringLiteral("Make a production panel"), 1, true,
+           [run] { run(false); }},
+          {QStringLiteral("Add &Mask to PCB"), {}, QStringLiteral("Add assembly masks to a board"), 1,
+           true, [run] { run(true); }}};
 }

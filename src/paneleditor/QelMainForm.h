@@ -10,6 +10,7 @@
 #include "backend/ZivConnection.h"
 #include "geometry/QelBase.h"
 #include "paneleditor/PanelSettings.h"
+#include "shell/DocumentRegistry.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -17,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QCheckBox;
@@ -118,6 +120,9 @@ public:
 
   QWidget* PanelPageControl(const char* name) const;
 
+signals:
+  void Closed();  // the window closed (its modal run ends)
+
 protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -212,3 +217,9 @@ struct PanelEditorRun {
 };
 PanelEditorRun RunPanelEditor(TdmAccessZIV* access, const QString& prodNr, bool masksMode,
                               QWidget* parent);
+
+// The main window's module commands "Panelize PCB" and "Add Mask to PCB", for its registry: each
+// opens the editor modally on the product selected in the product browser (selected: its number,
+// or ""); published runs when a new product came out of it.
+std::vector<DocumentRegistry::ModuleCommand> PanelEditorCommands(
+    TdmAccessZIV& access, std::function<QString()> selected, std::function<void()> published);

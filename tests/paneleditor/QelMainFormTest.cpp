@@ -13,7 +13,9 @@
 #include "platform/IniFile.h"
 #include "platform/ScriptedMessages.h"
 #include "platform/ZipArchive.h"
+#include "ServerProcess.h"
 #include "TestPaths.h"
+#include "shell/DocumentRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -229,6 +231,49 @@ TEST_F(PanelEditor, ClosingAsksOnlyForUnsavedWork) {
   EXPECT_FALSE(form->FormCloseQuery());
   EXPECT_TRUE(form->FormCloseQuery());
   EXPECT_EQ(answers.texts().first(), QStringLiteral("Are you sure you wish to exit without saving data?"));
+}
+
+}  // namespace
+
+namespace {
+
+// The local server's users: demo (a customer: publish, free price), viewer (no rights) and
+// office (a sales-office user).
+TEST(PanelEditorRights, FollowTheLocalServersUsers) {
+  QTemporaryDir root;
+  setAppPathsRootForTesting(root.path());
+  ServerProcess server;
+  ASSERT_TRUE(server.Started()) << server.Error().toStdString();
+  struct Row {
+    const char* user;
+    bool office, price, pack;
+  };
+  for (const Row& r : {Row{"demo", false, true, false}, Row{"viewer", false, false, false},
+                       Row{"office", true, true, true}}) {
+    SCOPED_TRACE(r.user);
+    TdmAccessZIV access;
+    access.SetServerUrl(server.Url());
+    access.Login(QString::fromLatin1(r.user), kDemoPassword);
+    TFormMain form(&access);
+    form.FormShow();
+    EXPECT_EQ(access.ConnectionInfo.AppId, AIPANEL);
+    EXPECT_EQ(form.Action(QStringLiteral("BrowseForFolderExportGerber"))->isVisible(), r.office);
+    EXPECT_EQ(form.Action(QStringLiteral("FileOpenQel"))->isVisible(), r.office);
+    EXPECT_EQ(form.Action(QStringLiteral("ActionPrice"))->isVisible(), r.price);
+    EXPECT_EQ(form.findChild<QAction*>(QStringLiteral("ButtonBinPack"))->isVisible(), r.pack);
+    EXPECT_TRUE(form.Action(QStringLiteral("ActionPanelDrawing"))->isVisible());
+    EXPECT_EQ(form.Action(QStringLiteral("ActionLogOut"))->text(),
+              QStringLiteral("Log Out ") + QString::fromLatin1(r.user));
+  }
+}
+
+TEST(PanelEditorModules, TheMainWindowGetsBothCommands) {
+  TdmAccessZIV access;
+  const auto commands = PanelEditorCommands(access, {}, {});
+  ASSERT_EQ(commands.size(), 2u);
+  EXPECT_EQ(commands[0].caption, QStringLiteral("&Panelize PCB"));
+  EXPECT_EQ(commands[1].caption, QStringLiteral("Add &Mask to PCB"));
+  EXPECT_EQ(commands[0].right, 1);
 }
 
 }  // namespace
