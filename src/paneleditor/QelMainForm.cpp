@@ -6,6 +6,7 @@
 #include "viewer/QelCommonDrawVisitor.h"
 #include "viewer/QelDrawVisitor.h"
 #include "panel/QelManipulations.h"
+#include "panel/PanelDrawingHooks.h"
 #include "paneleditor/QelRadioGroup.h"
 #include "paneleditor/dlgPanelSettings.h"
 #include "platform/AppPaths.h"
@@ -244,6 +245,8 @@ void TFormMain::createActions() {
   connect(Action("ActionAbout"), &QAction::triggered, this, [this] {
     TAboutBox::Execute();
   });
+  connect(Action("FileSaveAs"), &QAction::triggered, this, [this] { FileSaveAsExecute(); });
+  connect(Action("ActionPanelDrawing"), &QAction::triggered, this, [this] { ActionPanelDrawingExecute(); });
   connect(Action("ActionPanelize"), &QAction::triggered, this,
           [this] { PanelChange(Action("ActionPanelize")); });
 }

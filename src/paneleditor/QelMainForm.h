@@ -44,6 +44,11 @@ class TfraProdChooser;
 class TfraQelVwr;
 class TtrnProduct;
 
+// The suggested "Save As" name: the number's file-name part without extension, plus ".qel" when
+// plainQel (masks mode, a standalone board) or the number already says "-Panelized", else
+// "-Panelized.qel".
+QString PanelSaveAsName(const QString& prodNr, bool plainQel);
+
 // The AllowOffice right of the user whose rights a panel editor window applied last.
 bool PanelEditorIsOfficeUser();
 
@@ -120,6 +125,16 @@ public:
 
   QWidget* PanelPageControl(const char* name) const;
 
+  // File commands (QelFileCommands.cpp).
+  QString GetPublishInfo() const;
+  // The checks before "Save As" (tabs, multi-product size); false ends the command.
+  bool FileSaveAsBeforeExecute();
+  void FileSaveAsExecute();
+  // Writes the product file; raises on failure, leaving the window's model unchanged.
+  void SaveAs(const QString& fileName);
+  // Draws the panel into a new file of the private temporary folder and opens it; its path.
+  QString ActionPanelDrawingExecute();
+
 signals:
   void Closed();  // the window closed (its modal run ends)
 
@@ -141,6 +156,7 @@ private:
   TQelStepContainer* panel() const;
   QString routeWidthTextOfIndex(int index) const;
   void setBoardStep();
+  struct PanelTitleBlock panelTitleBlock() const;
 
   TdmAccessZIV* fAccess = nullptr;
   TfraQelVwr* fraQelVwr = nullptr;
