@@ -7,15 +7,18 @@
 #include "board/QelData.h"
 #include "board/QelProdFile.h"
 #include "panel/PanelDrawingHooks.h"
+#include "panel/QelPanelExport.h"
 #include "platform/AppPaths.h"
 #include "platform/Messages.h"
 #include "shell/OpenDocument.h"
+#include "viewer/fraQelVwr.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
 #include <QDateTime>
 #include <QDir>
+#include <QFileDialog>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -23,6 +26,11 @@
 #include <QTemporaryFile>
 
 namespace {
+
+struct WaitCursorScope {
+  WaitCursorScope() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~WaitCursorScope() { QApplication::restoreOverrideCursor(); }
+};
 
 QString fileNamePart(const QString& prodNr) { return QFileInfo(prodNr).fileName(); }
 
@@ -196,4 +204,59 @@ QString TFormMain::ActionPanelDrawingExecute() {
   file.close();
   OpenDocument(file.fileName());
   return file.fileName();
+}
+
+std::function<QString(QWidget*)>& TFormMain::FolderChooser() {
+  static std::function<QString(QWidget*)> chooser = [](QWidget* parent) {
+    return QFileDialog::getExistingDirectory(parent, QStringLiteral("Export"));
+  };
+  return chooser;
+}
+
+namespace {
+// The product stream as it was received, copied: the export adds to its own copy.
+std::unique_ptr<QBuffer> copyOfProductStream(TfraQelVwr* frame) {
+  auto copy = std::make_unique<QBuffer>();
+  if (QBuffer* ms = frame->ProdMS()) copy->setData(ms->data());
+  copy->open(QIODevice::ReadWrite);
+  return copy;
+}
+}  // namespace
+
+QStringList TFormMain::ExportGerber(const QString& folder) {
+  TQelStepContainer* p = panel();
+  if (!p) return {};
+  std::unique_ptr<QBuffer> stream = copyOfProductStream(fraQelVwr);
+  WaitCursorScope wait;
+  return ExportToGerberFiles(*p, stream, folder, true, GetPublishInfo(), 1);
+}
+
+void TFormMain::ExportGerberZipped(const QString& fileName) {
+  TQelStepContainer* p = panel();
+  if (!p) return;
+  std::unique_ptr<QBuffer> stream = copyOfProductStream(fraQelVwr);
+  WaitCursorScope wait;
+  ExportToGerberFilesZipped(*p, stream, fileName, true, GetPublishInfo(), 1);
+}
+
+void TFormMain::connectExports() {
+  connect(Action("BrowseForFolderExportGerber"), &QAction::triggered, this, [this] {
+    const QString dir = FolderChooser()(this);
+    if (dir.isEmpty()) return;
+    try {
+      ExportGerber(dir);
+    } catch (const std::exception& e) {
+      ShowMsg(QString::fromUtf8(e.what()), MsgKind::Error);
+    }
+  });
+  connect(Action("FileSaveAsExportGerberZipped"), &QAction::triggered, this, [this] {
+    const QString name = AskSaveFileName(QStringLiteral("Save As"), QStringLiteral("ZIP (*.zip)"),
+                                         Board()->Step() ? Board()->Step()->GetFileNameForExportToGerber() : QString());
+    if (name.isEmpty()) return;
+    try {
+      ExportGerberZipped(name);
+    } catch (const std::exception& e) {
+      ShowMsg(QString::fromUtf8(e.what()), MsgKind::Error);
+    }
+  });
 }

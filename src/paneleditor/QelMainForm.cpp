@@ -245,6 +245,7 @@ void TFormMain::createActions() {
   connect(Action("ActionAbout"), &QAction::triggered, this, [this] {
     TAboutBox::Execute();
   });
+  connectExports();
   connect(Action("FileSaveAs"), &QAction::triggered, this, [this] { FileSaveAsExecute(); });
   connect(Action("ActionPanelDrawing"), &QAction::triggered, this, [this] { ActionPanelDrawingExecute(); });
   connect(Action("ActionPanelize"), &QAction::triggered, this,

@@ -134,6 +134,11 @@ public:
   void SaveAs(const QString& fileName);
   // Draws the panel into a new file of the private temporary folder and opens it; its path.
   QString ActionPanelDrawingExecute();
+  // "Export as Gerber" into a folder (the files written) and "Export as Gerber (Zipped)".
+  QStringList ExportGerber(const QString& folder);
+  void ExportGerberZipped(const QString& fileName);
+  // Asks the export folder; tests install their own.
+  static std::function<QString(QWidget*)>& FolderChooser();
 
 signals:
   void Closed();  // the window closed (its modal run ends)
@@ -156,6 +161,7 @@ private:
   TQelStepContainer* panel() const;
   QString routeWidthTextOfIndex(int index) const;
   void setBoardStep();
+  void connectExports();
   struct PanelTitleBlock panelTitleBlock() const;
 
   TdmAccessZIV* fAccess = nullptr;

@@ -22,6 +22,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QProcess>
 #include <QSpinBox>
@@ -174,6 +175,30 @@ TEST_F(FileCommands, PanelDrawingGoesToAFileOfItsOwn) {
   QFile f(a);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll(), QByteArray("%PDF-1.4 PNL-hellboard."));
+}
+
+TEST_F(FileCommands, ZippedExportIsReadByUnzipAndGerbv) {
+  const QString zipPath = fRoot.filePath(QStringLiteral("panel.zip"));
+  fForm->ExportGerberZipped(zipPath);
+  int code = -1;
+  run(QStringLiteral("unzip"), {QStringLiteral("-t"), zipPath}, &code);
+  ASSERT_EQ(code, 0);
+  const QString out = fRoot.filePath(QStringLiteral("out"));
+  run(QStringLiteral("unzip"), {QStringLiteral("-q"), zipPath, QStringLiteral("-d"), out}, &code);
+  const QStringList members = QDir(out).entryList(QDir::Files);
+  EXPECT_TRUE(members.contains(QStringLiteral("PanelReport.txt"))) << members.join(' ').toStdString();
+  int gerbers = 0;
+  for (const QString& m : members) {
+    QFile f(QDir(out).filePath(m));
+    if (!f.open(QIODevice::ReadOnly) || !f.readAll().contains("%FS")) continue;
+    ++gerbers;
+    const QString png = fRoot.filePath(m + QStringLiteral(".png"));
+    run(QStringLiteral("gerbv"), {QStringLiteral("-x"), QStringLiteral("png"), QStringLiteral("-o"), png,
+                                  QDir(out).filePath(m)}, &code);
+    EXPECT_EQ(code, 0) << m.toStdString();
+    EXPECT_GT(QFileInfo(png).size(), 0) << m.toStdString();
+  }
+  EXPECT_GE(gerbers, 2);
 }
 
 }  // namespace
