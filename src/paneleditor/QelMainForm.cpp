@@ -513,6 +513,11 @@ void TFormMain::FormShow() {
   fIsSaved = false;
   if (!fLogin && fAccess && LoginFactory()) fLogin = LoginFactory()(*fAccess);
   if (fStandAlone) {
+    // Standalone, only users who may publish work here; others see the window close.
+    if (!(fAccess && fAccess->AllowPublish())) {
+      QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
+      return;
+    }
     Action("FileExit")->setVisible(true);
   } else if (fAccess) {
     FParentAppId = fAccess->ConnectionInfo.AppId;
