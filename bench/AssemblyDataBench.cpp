@@ -16,9 +16,10 @@ namespace {
 BomGrid bomGrid(int rows) {
   BomGrid g;
   g.cells << QStringList(16, QString());
-  g.cells << QStringList{"",         "Designator", "Qty",      "Value",     "Package",  "Manuf part #",
-                         "Manufacturer", "Description", "Tolerance", "Voltage", "Power",
-                         "DNP",      "Height",     "Supplier", "SKU",       "Note"};
+  g.cells << QStringList{"",          "Designator",   "Qty",          "Value",
+                         "Package",   "Manuf part #", "Manufacturer", "Description",
+                         "Tolerance", "Voltage",      "Power",        "DNP",
+                         "Height",    "Supplier",     "SKU",          "Note"};
   for (int r = 0; r < rows; ++r) {
     const QString n = QString::number(r + 1);
     g.cells << QStringList{n,
@@ -44,9 +45,9 @@ BomGrid bomGrid(int rows) {
 BomImport mappedBom(int rows) {
   BomImport b;
   b.Source = bomGrid(rows);
-  const char* const kinds[] = {"", "Designator", "", "Value", "Package", "Manuf part #", "Manufacturer",
-                               "Description", "", "", "", "DNP", "Height", "Supplier name", "Supplier SKU",
-                               "Additional info"};
+  const char* const kinds[] = {
+      "", "Designator", "", "Value", "Package", "Manuf part #",  "Manufacturer", "Description",
+      "", "",           "", "DNP",   "Height",  "Supplier name", "Supplier SKU", "Additional info"};
   for (int c = 0; c < 16; ++c) b.Source.setCell(0, c, QString::fromLatin1(kinds[c]));
   b.Options.Hdr = 1;
   b.SeparatorAsked = true;
@@ -70,7 +71,8 @@ std::unique_ptr<TQelStepItem> boardOf(int n) {
     c->SetOkBom(part % 3 == 0);
     c->SetOkPnp(i % 5 != 0);
     c->SetRot(i % 4 * 90);
-    c->Suppliers() << QStringLiteral("A=a") + QString::number(part) << QStringLiteral("B=b") + QString::number(part)
+    c->Suppliers() << QStringLiteral("A=a") + QString::number(part)
+                   << QStringLiteral("B=b") + QString::number(part)
                    << QStringLiteral("C=c") + QString::number(part);
     (i % 4 ? top : bot)->AddFeature(std::move(c));
   }
@@ -123,9 +125,11 @@ BENCHMARK(BM_ApplyBom)->Arg(1250)->Arg(5000)->Unit(benchmark::kMillisecond)->Com
 
 // A 20,000-line quoted CSV split and converted, as after every edit of the dialog.
 void BM_ParseSourceBuildXyr(benchmark::State& state) {
-  QStringList lines{QStringLiteral("\"Designator\",\"Footprint\",\"Mid X\",\"Mid Y\",\"Layer\",\"Rotation\",\"Comment\"")};
+  QStringList lines{QStringLiteral(
+      "\"Designator\",\"Footprint\",\"Mid X\",\"Mid Y\",\"Layer\",\"Rotation\",\"Comment\"")};
   for (int i = 0; i < state.range(0); ++i)
-    lines << QStringLiteral("\"R%1\",\"0805_REFL\",\"%2.992mil\",\"%3.008mil\",\"%4\",\"90.00\",\"1K 1%\"")
+    lines << QStringLiteral(
+                 "\"R%1\",\"0805_REFL\",\"%2.992mil\",\"%3.008mil\",\"%4\",\"90.00\",\"1K 1%\"")
                  .arg(i)
                  .arg(1000 + i % 3000)
                  .arg(2000 + i % 1000)
@@ -178,6 +182,13 @@ void BM_CompList_Lists(benchmark::State& state) {
     benchmark::DoNotOptimize(lines);
   }
 }
-BENCHMARK(BM_CompList_Lists)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(10)->Arg(11)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompList_Lists)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(3)
+    ->Arg(10)
+    ->Arg(11)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,6 +2,7 @@
 // an .xls of 5,000 x 10 is written in at most 300 ms. peakMB is the process's resident high-water
 // mark after the run: run the load alone (--benchmark_filter=Xlsx) to read it for that load.
 #include "assembly/Workbook.h"
+
 #include "assembly/XlsWriter.h"
 #include "platform/ZipArchive.h"
 
@@ -32,7 +33,8 @@ QByteArray xlsxOf(int rows, int cols) {
       if (c % 3 == 2) {
         sheet += "<c r=\"" + ref + "\"><v>" + QByteArray::number(r * 0.25 + c) + "</v></c>";
       } else {
-        strings += "<si><t>Part " + QByteArray::number(r) + " column " + QByteArray::number(c) + "</t></si>";
+        strings += "<si><t>Part " + QByteArray::number(r) + " column " + QByteArray::number(c) +
+                   "</t></si>";
         sheet += "<c r=\"" + ref + "\" t=\"s\"><v>" + QByteArray::number(count++) + "</v></c>";
       }
     }
@@ -41,11 +43,14 @@ QByteArray xlsxOf(int rows, int cols) {
   strings += "</sst>";
   sheet += "</sheetData></worksheet>";
   ZipArchive zip(QByteArray(), ZipArchive::Mode::ReadWrite);
-  zip.Add(QStringLiteral("xl/workbook.xml"),
-          "<workbook xmlns:r=\"r\"><sheets><sheet name=\"BOM\" r:id=\"rId1\"/></sheets></workbook>");
+  zip.Add(
+      QStringLiteral("xl/workbook.xml"),
+      "<workbook xmlns:r=\"r\"><sheets><sheet name=\"BOM\" r:id=\"rId1\"/></sheets></workbook>");
   zip.Add(QStringLiteral("xl/_rels/workbook.xml.rels"),
-          "<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\" Type=\"x/worksheet\"/>"
-          "<Relationship Id=\"rId2\" Target=\"sharedStrings.xml\" Type=\"x/sharedStrings\"/></Relationships>");
+          "<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\" "
+          "Type=\"x/worksheet\"/>"
+          "<Relationship Id=\"rId2\" Target=\"sharedStrings.xml\" "
+          "Type=\"x/sharedStrings\"/></Relationships>");
   zip.Add(QStringLiteral("xl/sharedStrings.xml"), strings);
   zip.Add(QStringLiteral("xl/worksheets/sheet1.xml"), sheet);
   return zip.Commit();
@@ -68,18 +73,22 @@ void BM_Workbook_OdsRepeatedRuns(benchmark::State& state) {
   for (int r = 0; r < 2000; ++r)
     rows += "<table:table-row><table:table-cell office:value-type=\"float\" office:value=\"" +
             QByteArray::number(r) +
-            "\"><text:p>x</text:p></table:table-cell><table:table-cell table:number-columns-repeated=\"16383\"/>"
+            "\"><text:p>x</text:p></table:table-cell><table:table-cell "
+            "table:number-columns-repeated=\"16383\"/>"
             "</table:table-row>";
-  rows += "<table:table-row table:number-rows-repeated=\"1046576\"><table:table-cell "
-          "table:number-columns-repeated=\"16384\"/></table:table-row>";
+  rows +=
+      "<table:table-row table:number-rows-repeated=\"1046576\"><table:table-cell "
+      "table:number-columns-repeated=\"16384\"/></table:table-row>";
   ZipArchive zip(QByteArray(), ZipArchive::Mode::ReadWrite);
   zip.Add(QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.spreadsheet");
-  zip.Add(QStringLiteral("content.xml"),
-          "<office:document-content xmlns:office=\"o\" xmlns:table=\"t\" xmlns:text=\"x\"><office:body>"
-          "<office:spreadsheet><table:table table:name=\"S\">" +
-              rows + "</table:table></office:spreadsheet></office:body></office:document-content>");
+  zip.Add(
+      QStringLiteral("content.xml"),
+      "<office:document-content xmlns:office=\"o\" xmlns:table=\"t\" xmlns:text=\"x\"><office:body>"
+      "<office:spreadsheet><table:table table:name=\"S\">" +
+          rows + "</table:table></office:spreadsheet></office:body></office:document-content>");
   const QByteArray bytes = zip.Commit();
-  for (auto _ : state) benchmark::DoNotOptimize(TWorkbook::LoadFromBytes(bytes, QStringLiteral("r.ods")));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(TWorkbook::LoadFromBytes(bytes, QStringLiteral("r.ods")));
 }
 BENCHMARK(BM_Workbook_OdsRepeatedRuns)->Unit(benchmark::kMillisecond);
 

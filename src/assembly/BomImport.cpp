@@ -11,13 +11,24 @@
 
 #include <algorithm>
 
-const std::array<const char*, 15> kParsedBomNames = {
-    "",       "Designator", "Manuf part #", "Manufacturer",  "Value",         "Package",      "Description",
-    "Mounting", "DNP",      "Height",       "Additional info", "Supplier name", "Supplier SKU", "Alternate MPN",
-    "Alternate manuf"};
-const std::array<const char*, 15> kParsedBomKeys = {"",       "DesCol", "MPNCol", "MfrCol",  "ValCol",
-                                                    "PkgCol", "DescCol", "MntCol", "DNPCol", "HtCol",
-                                                    "AddlCol", "SuppCol", "SKUCol", "AltMPNCol", "AltMfrCol"};
+const std::array<const char*, 15> kParsedBomNames = {"",
+                                                     "Designator",
+                                                     "Manuf part #",
+                                                     "Manufacturer",
+                                                     "Value",
+                                                     "Package",
+                                                     "Description",
+                                                     "Mounting",
+                                                     "DNP",
+                                                     "Height",
+                                                     "Additional info",
+                                                     "Supplier name",
+                                                     "Supplier SKU",
+                                                     "Alternate MPN",
+                                                     "Alternate manuf"};
+const std::array<const char*, 15> kParsedBomKeys = {
+    "",       "DesCol", "MPNCol",  "MfrCol",  "ValCol", "PkgCol",    "DescCol",  "MntCol",
+    "DNPCol", "HtCol",  "AddlCol", "SuppCol", "SKUCol", "AltMPNCol", "AltMfrCol"};
 
 namespace {
 
@@ -26,9 +37,12 @@ const QString kBar = QStringLiteral(" | ");
 const QChar kNbsp(0x00A0);
 
 const char* const kDnpWords[] = {"NM", "DNP", "DNI", "DNU"};
-const char* const kDnpPhrases[] = {"Not Mounted", "Not Fitted", "Not Used", "Not Placed", "Not Inserted"};
+const char* const kDnpPhrases[] = {"Not Mounted", "Not Fitted", "Not Used", "Not Placed",
+                                   "Not Inserted"};
 
-QString clean(QString s) { return s.replace(kNbsp, u' ').trimmed(); }
+QString clean(QString s) {
+  return s.replace(kNbsp, u' ').trimmed();
+}
 
 bool looksDnp(const QString& cell) {
   for (const char* w : kDnpWords)
@@ -72,7 +86,8 @@ void BomImport::BuildParsedBom() {
   QList<int> feeds(colCount, 0);
   for (int c = 1; c < colCount; ++c)
     for (int g = 1; g <= 14; ++g)
-      if (Source.cell(0, c).compare(QLatin1String(kParsedBomNames[size_t(g)]), Qt::CaseInsensitive) == 0)
+      if (Source.cell(0, c).compare(QLatin1String(kParsedBomNames[size_t(g)]),
+                                    Qt::CaseInsensitive) == 0)
         feeds[c] = g;
   const int desCol = SourceColumnOf(1);
   const bool mountMapped = SourceColumnOf(7) >= 0;
@@ -83,7 +98,9 @@ void BomImport::BuildParsedBom() {
     const QStringList& row = Source.cells.at(r);
     const QString rowText = clean(row.join(u'\n'));
     if (rowText.isEmpty()) continue;
-    if (!ignore.isEmpty() && rowText.startsWith(Source.cell(r, 0) + u'\n' + ignore, Qt::CaseInsensitive)) continue;
+    if (!ignore.isEmpty() &&
+        rowText.startsWith(Source.cell(r, 0) + u'\n' + ignore, Qt::CaseInsensitive))
+      continue;
 
     const QString desCell = desCol >= 0 ? clean(Source.cell(r, desCol)) : QString();
     QStringList list;
@@ -102,10 +119,12 @@ void BomImport::BuildParsedBom() {
       if (at >= 0 && !SeparatorAsked) {
         SeparatorAsked = true;
         const QChar ch = desCell.at(at);
-        const QString name = ch == u' ' ? QStringLiteral("space") : ch == u',' ? QStringLiteral("comma")
-                                                                               : QStringLiteral("semicolon");
+        const QString name = ch == u' '   ? QStringLiteral("space")
+                             : ch == u',' ? QStringLiteral("comma")
+                                          : QStringLiteral("semicolon");
         if (AskYesNo(QStringLiteral("The value in the designator column appears to have ") + name +
-                     QStringLiteral(" as a separator. Do you wish to use this character as a separator?"))) {
+                     QStringLiteral(
+                         " as a separator. Do you wish to use this character as a separator?"))) {
           Options.DesSep = QString(ch);
           splitWith(Options.DesSep);
         }
@@ -122,14 +141,16 @@ void BomImport::BuildParsedBom() {
         const int c = SourceColumnOf(g);
         if (c >= 0 && !clean(Source.cell(r, c)).isEmpty()) any = true;
       }
-      if (any) NoDesignatorRows << (Source.cell(r, 0).isEmpty() ? QString::number(r) : Source.cell(r, 0));
+      if (any)
+        NoDesignatorRows << (Source.cell(r, 0).isEmpty() ? QString::number(r) : Source.cell(r, 0));
       continue;
     }
     for (const QString& d : list) {
       QStringList& out = Parsed.last();
       out[1] = d.trimmed();
       if (!mountMapped) {
-        const bool conn = d.startsWith(u'J', Qt::CaseInsensitive) || d.startsWith(u'P', Qt::CaseInsensitive) ||
+        const bool conn = d.startsWith(u'J', Qt::CaseInsensitive) ||
+                          d.startsWith(u'P', Qt::CaseInsensitive) ||
                           d.startsWith(QLatin1String("CN"), Qt::CaseInsensitive);
         const int m = conn ? Options.ConnMnt : Options.MntDef;
         if (m == 0 || m == 1) out[7] = QLatin1String(kMounts[m]);
@@ -139,7 +160,8 @@ void BomImport::BuildParsedBom() {
         if (g < 2) continue;
         const QString v = clean(Source.cell(r, c));
         if (g == 8) {
-          if (dnpText.isEmpty() ? clearYes(v) : (!v.isEmpty() && v.startsWith(dnpText, Qt::CaseInsensitive)))
+          if (dnpText.isEmpty() ? clearYes(v)
+                                : (!v.isEmpty() && v.startsWith(dnpText, Qt::CaseInsensitive)))
             out[8] = QStringLiteral("True");
           continue;
         }
@@ -150,7 +172,8 @@ void BomImport::BuildParsedBom() {
             const QStringList items = v.split(sep);
             if (items.size() >= 2) {
               QStringList names, values;
-              for (qsizetype k = 0; k + 1 < items.size(); k += 2) names << items.at(k), values << items.at(k + 1);
+              for (qsizetype k = 0; k + 1 < items.size(); k += 2)
+                names << items.at(k), values << items.at(k + 1);
               out[g] = values.join(kBar);
               out[partner] = names.join(kBar);
               continue;
@@ -192,22 +215,27 @@ bool BomImport::OkEnabled() const {
 
 QString BomImport::NoDesignatorText() const {
   if (NoDesignatorRows.isEmpty()) return QString();
-  return QStringLiteral("The following component row(s) do not have a designator: ") + NoDesignatorRows.join(u',') +
+  return QStringLiteral("The following component row(s) do not have a designator: ") +
+         NoDesignatorRows.join(u',') +
          QStringLiteral(". These rows will be ignored unless you add designator(s) in column ") +
          QString::number(SourceColumnOf(1));
 }
 
 QString BomImport::DnpText() const {
   if (DnpSuspects.isEmpty()) return QString();
-  return QStringLiteral("The following component(s) look like they should not be placed. Please enter \"True\" in "
-                        "the DNP column as necessary for: ") +
+  return QStringLiteral(
+             "The following component(s) look like they should not be placed. Please enter "
+             "\"True\" in "
+             "the DNP column as necessary for: ") +
          joinCommaText(DnpSuspects);
 }
 
 bool BomImport::ValidateDesignators() const {
   if (SourceColumnOf(2) < 0 && SourceColumnOf(6) < 0) {
-    ShowMsg(QStringLiteral("You must specify at least one column for manufacturer part number and/or description"),
-            MsgKind::Error);
+    ShowMsg(
+        QStringLiteral(
+            "You must specify at least one column for manufacturer part number and/or description"),
+        MsgKind::Error);
     return false;
   }
   int missing = 0;
@@ -230,19 +258,25 @@ bool BomImport::ValidateDesignators() const {
   if (missing == 0 && dups.isEmpty()) return true;
   dups.sort();
   QString msg = QStringLiteral("Each component must have a unique designator assigned.\r\n");
-  if (missing) msg += QStringLiteral("There are %1 components without a designator.\r\n").arg(missing);
-  if (!dups.isEmpty()) msg += QStringLiteral("There are %1 duplicate designators.\r\n").arg(dups.size());
+  if (missing)
+    msg += QStringLiteral("There are %1 components without a designator.\r\n").arg(missing);
+  if (!dups.isEmpty())
+    msg += QStringLiteral("There are %1 duplicate designators.\r\n").arg(dups.size());
   if (!dups.isEmpty() && dups.size() <= 15)
-    msg += QStringLiteral("They are:\r\n") + dups.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
-  msg += QStringLiteral("Please edit the text in the designator column cells to give each component a unique designator.");
+    msg += QStringLiteral("They are:\r\n") + dups.join(QStringLiteral("\r\n")) +
+           QStringLiteral("\r\n");
+  msg += QStringLiteral(
+      "Please edit the text in the designator column cells to give each component a unique "
+      "designator.");
   ShowMsg(msg, MsgKind::Error);
   return false;
 }
 
 bool BomImport::ConfirmMountStyle() const {
   if (SourceColumnOf(7) >= 0 || Options.MntDef == 0 || Options.MntDef == 1) return true;
-  return AskYesNo(QStringLiteral(
-      "You have not specified a mounting style column or default mounting style. Are you sure you want to save?"));
+  return AskYesNo(
+      QStringLiteral("You have not specified a mounting style column or default mounting style. "
+                     "Are you sure you want to save?"));
 }
 
 void BomImport::AddPairs(const QString& names, const QString& values, QStringList& list) {
@@ -331,7 +365,8 @@ QString BomImport::ApplyBom(TCompLayers& lays, TQelPoint corner) const {
     c->SetHeight(height);
     c->SetOriginal((c->Original() + u' ' + p.at(10)).trimmed());
     c->GuessStyle();
-    const bool eq = (Options.EqCap && c->Style() == csCap) || (Options.EqRes && c->Style() == csRes);
+    const bool eq =
+        (Options.EqCap && c->Style() == csCap) || (Options.EqRes && c->Style() == csRes);
     if (eq && !exceptions.contains(d, Qt::CaseInsensitive) &&
         !c->Alts().contains(QStringLiteral("Any=Equivalent or better")))
       c->Alts() << QStringLiteral("Any=Equivalent or better");
@@ -345,12 +380,16 @@ QString BomImport::ApplyBom(TCompLayers& lays, TQelPoint corner) const {
   for (int k = 0; k < existing.size(); ++k)
     if (!matched.at(k)) left << existing.at(k);
   if (!left.isEmpty())
-    report = QStringLiteral("The following component designators were not found in the imported BOM data:\r\n") +
-             left.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n\r\n\r\n");
+    report =
+        QStringLiteral(
+            "The following component designators were not found in the imported BOM data:\r\n") +
+        left.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n\r\n\r\n");
   if (!made.isEmpty())
-    report += QStringLiteral("The following designators in the imported BOM data were not found among existing "
-                             "components:\r\n") +
-              made.join(QStringLiteral("\r\n"));
+    report +=
+        QStringLiteral(
+            "The following designators in the imported BOM data were not found among existing "
+            "components:\r\n") +
+        made.join(QStringLiteral("\r\n"));
   return report.trimmed();
 }
 
@@ -359,10 +398,13 @@ void BomImport::LoadSettings(TIniFile& ini) {
   if (ini.ReadInteger(kSection, QStringLiteral("Val2Col"), -1) >= 0 ||
       ini.ReadInteger(kSection, QStringLiteral("D1Col"), -1) >= 0 ||
       ini.ReadInteger(kSection, QStringLiteral("Add1Col"), -1) >= 0) {
-    const struct { const char* key; const char* olds[3]; bool deleteWhenNone; } groups[] = {
-        {"ValCol", {"ValCol", "Val2Col", "Val3Col"}, true},
-        {"DescCol", {"D1Col", "D2Col", "D3Col"}, false},
-        {"AddlCol", {"Add1Col", "Add2Col", "Add3Col"}, false}};
+    const struct {
+      const char* key;
+      const char* olds[3];
+      bool deleteWhenNone;
+    } groups[] = {{"ValCol", {"ValCol", "Val2Col", "Val3Col"}, true},
+                  {"DescCol", {"D1Col", "D2Col", "D3Col"}, false},
+                  {"AddlCol", {"Add1Col", "Add2Col", "Add3Col"}, false}};
     for (const auto& g : groups) {
       QStringList cols;
       for (const char* o : g.olds) {
@@ -370,7 +412,8 @@ void BomImport::LoadSettings(TIniFile& ini) {
         if (v > 0) cols << QString::number(v);
       }
       for (const char* o : g.olds)
-        if (QLatin1String(o) != QLatin1String(g.key)) ini.DeleteKey(kSection, QString::fromLatin1(o));
+        if (QLatin1String(o) != QLatin1String(g.key))
+          ini.DeleteKey(kSection, QString::fromLatin1(o));
       if (!cols.isEmpty())
         ini.WriteString(kSection, QString::fromLatin1(g.key), cols.join(u','));
       else if (g.deleteWhenNone)
@@ -381,7 +424,8 @@ void BomImport::LoadSettings(TIniFile& ini) {
   Options.Ignore = ini.ReadString(kSection, QStringLiteral("CmtChar"), QString());
   for (int g = 1; g <= 14; ++g) {
     const QStringList entries =
-        ini.ReadString(kSection, QString::fromLatin1(kParsedBomKeys[size_t(g)]), QString()).split(u',', Qt::SkipEmptyParts);
+        ini.ReadString(kSection, QString::fromLatin1(kParsedBomKeys[size_t(g)]), QString())
+            .split(u',', Qt::SkipEmptyParts);
     for (const QString& e : entries) {
       int c = 0;
       if (TryStrToInt(e.trimmed(), c) && c >= 1 && c < 4096) {
@@ -410,7 +454,8 @@ void BomImport::SaveSettings(TIniFile& ini) const {
   for (int g = 1; g <= 14; ++g) {
     QStringList cols;
     for (int c = 1; c < Source.colCount(); ++c)
-      if (Source.cell(0, c) == QLatin1String(kParsedBomNames[size_t(g)])) cols << QString::number(c);
+      if (Source.cell(0, c) == QLatin1String(kParsedBomNames[size_t(g)]))
+        cols << QString::number(c);
     const QString key = QString::fromLatin1(kParsedBomKeys[size_t(g)]);
     if (cols.isEmpty())
       ini.DeleteKey(kSection, key);
@@ -431,4 +476,6 @@ void BomImport::SaveSettings(TIniFile& ini) const {
   ini.WriteString(kSection, QStringLiteral("AltSep"), Options.AltSep);
 }
 
-void BomImport::EraseSettings(TIniFile& ini) { ini.EraseSection(kSection); }
+void BomImport::EraseSettings(TIniFile& ini) {
+  ini.EraseSection(kSection);
+}

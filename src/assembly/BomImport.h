@@ -18,16 +18,16 @@ extern const std::array<const char*, 15> kParsedBomNames;  // [0] is the empty m
 extern const std::array<const char*, 15> kParsedBomKeys;   // INI keys, "DesCol" ...
 
 struct BomImportOptions {
-  int Hdr = 0;            // "Ignore first" rows
-  QString Ignore;         // rows whose first cell starts with this are skipped
-  QString DesSep;         // designator delimiter
-  bool Hyphen = false;    // "Allow - or .. in designator": no range expansion
+  int Hdr = 0;          // "Ignore first" rows
+  QString Ignore;       // rows whose first cell starts with this are skipped
+  QString DesSep;       // designator delimiter
+  bool Hyphen = false;  // "Allow - or .. in designator": no range expansion
   QString DNPText;
-  QString AltSep;         // MPN/manufacturer delimiter
-  QString SKUSep;         // supplier name/SKU delimiter
+  QString AltSep;  // MPN/manufacturer delimiter
+  QString SKUSep;  // supplier name/SKU delimiter
   QString SMDText;
   QString PTHText;
-  int MntDef = 2;         // "SMD", "TH", "None"
+  int MntDef = 2;  // "SMD", "TH", "None"
   int ConnMnt = 2;
   bool EqCap = false;
   bool EqRes = false;
@@ -37,10 +37,10 @@ struct BomImportOptions {
 
 class BomImport {
 public:
-  BomGrid Source;            // what the dialog shows; row 0 holds the kinds
+  BomGrid Source;  // what the dialog shows; row 0 holds the kinds
   BomImportOptions Options;
-  QList<QStringList> Parsed;  // row 0 the header, 15 cells a row; the last row stays empty
-  QList<bool> Checked;        // alert boxes by parsed row
+  QList<QStringList> Parsed;     // row 0 the header, 15 cells a row; the last row stays empty
+  QList<bool> Checked;           // alert boxes by parsed row
   QStringList NoDesignatorRows;  // source rows with part data but no designator
   QStringList DnpSuspects;       // sorted designators that look like do-not-place parts
   QStringList TooLargeRanges;    // designator ranges left unexpanded

@@ -8,8 +8,8 @@
 #include <memory>
 
 struct TCompLayers {
-  TQelLayerItem* Top = nullptr;  // layer 4240; not owned (the step's, or NewTop)
-  TQelLayerItem* Bottom = nullptr;  // layer 4241
+  TQelLayerItem* Top = nullptr;           // layer 4240; not owned (the step's, or NewTop)
+  TQelLayerItem* Bottom = nullptr;        // layer 4241
   std::unique_ptr<TQelLayerItem> NewTop;  // made by the import; Top points at it
   std::unique_ptr<TQelLayerItem> NewBottom;
 

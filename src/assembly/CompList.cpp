@@ -101,7 +101,8 @@ void CompList::Populate(TQelStepItem& step) {
           CompListRow& r = bc.row;
           r.kind = CompRowKind::Component;
           CompCaption(*c, r.caption, r.hint);
-          r.code2 = c->OkBom() ? (c->UID().isEmpty() ? csBomApproved : csBomIdentified) : csNotApproved;
+          r.code2 =
+              c->OkBom() ? (c->UID().isEmpty() ? csBomApproved : csBomIdentified) : csNotApproved;
           r.tag = c->ID();
           r.comp = c;
           r.side = side;
@@ -120,7 +121,8 @@ void CompList::Populate(TQelStepItem& step) {
         inst.side = side;
         inst.x = c->Location().X;
         inst.y = c->Location().Y;
-        inst.cell1 = FormatFloat(QStringLiteral("0"), c->Rot(), userFormat()) + QStringLiteral("° CCW");
+        inst.cell1 =
+            FormatFloat(QStringLiteral("0"), c->Rot(), userFormat()) + QStringLiteral("° CCW");
         inst.ownStyle = c->Alert();
         comp->instances.push_back(std::move(inst));
       }
@@ -187,7 +189,8 @@ void CompList::recount() {
   for (const CompListRow& r : fRows) {
     if (r.parent < 0) continue;
     if (!r.children.isEmpty()) {
-      if (!fRows[size_t(r.parent)].caption.contains(QLatin1String("Fiducial"), Qt::CaseInsensitive)) {
+      if (!fRows[size_t(r.parent)].caption.contains(QLatin1String("Fiducial"),
+                                                    Qt::CaseInsensitive)) {
         ++CntUniqL;
         if (approved(r.code2)) ++CntUniqA;
       }
@@ -197,15 +200,26 @@ void CompList::recount() {
     int* l = nullptr;
     int* n = nullptr;
     switch (r.code1) {
-      case 1: l = &CntTopL, n = &CntTopA; break;
-      case 5: l = &CntBotL, n = &CntBotA; break;
+      case 1:
+        l = &CntTopL, n = &CntTopA;
+        break;
+      case 5:
+        l = &CntBotL, n = &CntBotA;
+        break;
       case 0:
-      case 4: l = &CntPthL, n = &CntPthA; break;
+      case 4:
+        l = &CntPthL, n = &CntPthA;
+        break;
       case 2:
-      case 6: l = &CntDnpL, n = &CntDnpA; break;
+      case 6:
+        l = &CntDnpL, n = &CntDnpA;
+        break;
       case 3:
-      case 7: l = &CntFidL, n = &CntFidA; break;
-      default: break;
+      case 7:
+        l = &CntFidL, n = &CntFidA;
+        break;
+      default:
+        break;
     }
     if (!l) continue;
     ++*l;

@@ -40,21 +40,21 @@ enum class CompRowKind : uint8_t { Class, Component, Instance };
 
 struct CompListRow {
   CompRowKind kind = CompRowKind::Class;
-  int parent = -1;          // flat index; -1 for class rows
-  QList<int> children;      // flat indexes
+  int parent = -1;      // flat index; -1 for class rows
+  QList<int> children;  // flat indexes
   QString caption;
-  QString hint;             // component rows: the description
-  int32_t tag = -1;         // the component's ID; -1 for class rows
+  QString hint;                     // component rows: the description
+  int32_t tag = -1;                 // the component's ID; -1 for class rows
   TQelFeComponent* comp = nullptr;  // owned by the step; null for class rows
-  int side = 0;             // 0 top, 1 bottom
-  int count = 0;            // class: component rows; component: instance rows
-  QString cell1;            // the count, or an instance's rotation text
-  int32_t x = 0;            // location in nanometres
+  int side = 0;                     // 0 top, 1 bottom
+  int count = 0;                    // class: component rows; component: instance rows
+  QString cell1;                    // the count, or an instance's rotation text
+  int32_t x = 0;                    // location in nanometres
   int32_t y = 0;
   int code1 = 0;
   int code2 = 0;
-  bool ownStyle = false;    // an alerted instance
-  bool redBold = false;     // drawn in bold red: alerted, or above an alerted instance
+  bool ownStyle = false;  // an alerted instance
+  bool redBold = false;   // drawn in bold red: alerted, or above an alerted instance
   bool hidden = false;
   bool selected = false;
 };

@@ -2,7 +2,6 @@
 // solder temperatures, placement list and item list.
 
 #include "assembly/CompList.h"
-
 #include "assembly/XlsWriter.h"
 #include "board/QelData.h"
 #include "board/QelFeComponent.h"
@@ -19,7 +18,9 @@ namespace {
 
 const QString kTab = QStringLiteral("\t");
 
-QString nameOf(const QString& entry) { return entry.section(QLatin1Char('='), 0, 0); }
+QString nameOf(const QString& entry) {
+  return entry.section(QLatin1Char('='), 0, 0);
+}
 QString valueOf(const QString& entry) {
   const qsizetype eq = entry.indexOf(QLatin1Char('='));
   return eq < 0 ? QString() : entry.mid(eq + 1);
@@ -46,18 +47,25 @@ bool CompList::counted(const CompListRow& r) const {
 int CompList::BOM(int mode, QStringList& list) const {
   list.clear();
   switch (mode) {
-    case 0: return listComponents(list);
-    case 1: return listSuppliers(list);
-    case 2: return listPlacementGroups(list);
-    case 3: return listSolderTemps(list);
-    case 10: return listPlacement(list);
-    case 11: return listItems(list);
-    default: return 0;
+    case 0:
+      return listComponents(list);
+    case 1:
+      return listSuppliers(list);
+    case 2:
+      return listPlacementGroups(list);
+    case 3:
+      return listSolderTemps(list);
+    case 10:
+      return listPlacement(list);
+    case 11:
+      return listItems(list);
+    default:
+      return 0;
   }
 }
 
 int CompList::listComponents(QStringList& list) const {
-  QStringList suppliers;  // column names as first met
+  QStringList suppliers;       // column names as first met
   QHash<QString, int> column;  // lower-case name to its column
   QStringList lines;
   for (const CompListRow& r : fRows) {
@@ -77,8 +85,14 @@ int CompList::listComponents(QStringList& list) const {
     QStringList alts;
     for (const QString& a : c.Alts())
       alts << QLatin1Char('[') + nameOf(a) + QStringLiteral(": ") + valueOf(a) + QLatin1Char(']');
-    QStringList cells = {QString::number(c.ID()), QString::number(qty), c.ManufPN(), c.ManufName(),
-                         alts.join(QLatin1Char(' ')), c.Value(), c.PkgName(), c.PkgDescr(),
+    QStringList cells = {QString::number(c.ID()),
+                         QString::number(qty),
+                         c.ManufPN(),
+                         c.ManufName(),
+                         alts.join(QLatin1Char(' ')),
+                         c.Value(),
+                         c.PkgName(),
+                         c.PkgDescr(),
                          des.join(QLatin1Char(' '))};
     if (!c.Suppliers().isEmpty()) {
       QHash<int, QString> sku;
@@ -96,7 +110,8 @@ int CompList::listComponents(QStringList& list) const {
     lines << cells.join(kTab);
   }
   QString header = QStringLiteral(
-      "ID\tQty\tManuf Part #\tManufacturer\tAlternate MPNs\tValue\tPackage\tDescription\tDesignators");
+      "ID\tQty\tManuf Part #\tManufacturer\tAlternate "
+      "MPNs\tValue\tPackage\tDescription\tDesignators");
   for (const QString& s : suppliers) header += kTab + s + QStringLiteral(" SKU");
   list << header << lines;
   return 9 + int(suppliers.size());
@@ -113,8 +128,15 @@ int CompList::listSuppliers(QStringList& list) const {
     int qty = 0;
     for (int k : r.children) qty += counted(Row(k)) ? 1 : 0;
     auto line = [&](const QString& sku) {
-      return QStringList{QString::number(c.ID()), sku, QString::number(qty), c.ManufPN(),
-                         c.ManufName(), c.Value(), c.PkgName(), c.PkgDescr(), QString()}
+      return QStringList{QString::number(c.ID()),
+                         sku,
+                         QString::number(qty),
+                         c.ManufPN(),
+                         c.ManufName(),
+                         c.Value(),
+                         c.PkgName(),
+                         c.PkgDescr(),
+                         QString()}
           .join(kTab);
     };
     if (c.Suppliers().isEmpty()) unspecified << line(QString());
@@ -131,19 +153,22 @@ int CompList::listSuppliers(QStringList& list) const {
 
 QString CompList::placementLine(const CompListRow& r) const {
   const TQelFeComponent& c = *r.comp;
-  return QStringList{QString::number(c.ID()), c.Des(), c.Location().AsText(), c.Rotation(),
+  return QStringList{QString::number(c.ID()),
+                     c.Des(),
+                     c.Location().AsText(),
+                     c.Rotation(),
                      c.ManufPN().trimmed(),
                      c.Height() > 0 ? FormatFloat(QStringLiteral("0.0"), c.Height()) : QString(),
-                     c.SldrText(), (c.Value() + QLatin1Char(' ') + c.PkgName()).trimmed()}
+                     c.SldrText(),
+                     (c.Value() + QLatin1Char(' ') + c.PkgName()).trimmed()}
       .join(kTab);
 }
 
 int CompList::listPlacementGroups(QStringList& list) const {
   list << QStringLiteral("ID\tDes\tLocation\tRotation\tMPN\tHt (mm)\tMax solder temp\tDescription");
-  static const char* const titles[] = {"\tTop side PnP components", "\tBottom side PnP components",
-                                       "\tTop side non-PnP components",
-                                       "\tBottom side non-PnP components",
-                                       "\t\"Do not place\" components"};
+  static const char* const titles[] = {
+      "\tTop side PnP components", "\tBottom side PnP components", "\tTop side non-PnP components",
+      "\tBottom side non-PnP components", "\t\"Do not place\" components"};
   QStringList groups[5];
   // Rows are taken in flat order, which is the order the groups keep.
   for (const CompListRow& r : fRows) {
@@ -169,10 +194,13 @@ int CompList::listSolderTemps(QStringList& list) const {
     if (r.kind != CompRowKind::Instance || r.comp->SldrTemp() <= 0) continue;
     const TQelFeComponent& c = *r.comp;
     const QString descr =
-        (c.ManufPN().trimmed() + QLatin1Char(' ') + c.Value() + QLatin1Char(' ') + c.PkgName()).trimmed();
+        (c.ManufPN().trimmed() + QLatin1Char(' ') + c.Value() + QLatin1Char(' ') + c.PkgName())
+            .trimmed();
     const QString id = QString::number(c.ID());
-    entries.push_back({r.side, {c.SldrText(), c.Des(), c.Location().AsText(), descr, id},
-                       QStringList{id, c.SldrText(), c.Des(), c.Location().AsText(), descr}.join(kTab)});
+    entries.push_back(
+        {r.side,
+         {c.SldrText(), c.Des(), c.Location().AsText(), descr, id},
+         QStringList{id, c.SldrText(), c.Des(), c.Location().AsText(), descr}.join(kTab)});
   }
   if (entries.empty()) {
     list << QStringLiteral("\tNone of the components have a maximum solder temperature specified");
@@ -208,11 +236,14 @@ int CompList::listPlacement(QStringList& list) const {
       rot = 360 - rot;
     const QString side = c.DNP() ? QStringLiteral("DNP")
                                  : (r.side ? QStringLiteral("Bottom") : QStringLiteral("Top"));
-    const QString descr = QStringList{c.ManufPN().trimmed(), c.Value(), c.PkgName(), c.PkgDescr()}
-                              .join(QLatin1Char(' '));
-    rows << QStringList{c.Des(), FormatFloat(QStringLiteral("0.0###"), c.Location().X / 1e6),
+    const QString descr =
+        QStringList{c.ManufPN().trimmed(), c.Value(), c.PkgName(), c.PkgDescr()}.join(
+            QLatin1Char(' '));
+    rows << QStringList{c.Des(),
+                        FormatFloat(QStringLiteral("0.0###"), c.Location().X / 1e6),
                         FormatFloat(QStringLiteral("0.0###"), c.Location().Y / 1e6),
-                        FormatFloat(QStringLiteral("0"), rot), side,
+                        FormatFloat(QStringLiteral("0"), rot),
+                        side,
                         c.Height() > 0 ? FormatFloat(QStringLiteral("0.0"), c.Height()) : QString(),
                         descr}
                 .join(kTab);
@@ -226,7 +257,8 @@ int CompList::listPlacement(QStringList& list) const {
 }
 
 int CompList::listItems(QStringList& list) const {
-  list << QStringLiteral("Item\tManuf Part #\tManufacturer\tDescription\tQty\tDesignators\tMounting");
+  list << QStringLiteral(
+      "Item\tManuf Part #\tManufacturer\tDescription\tQty\tDesignators\tMounting");
   int item = 0;
   for (const CompListRow& r : fRows) {
     if (r.kind != CompRowKind::Component) continue;
@@ -237,8 +269,13 @@ int CompList::listItems(QStringList& list) const {
     const TQelFeComponent& c = *r.comp;
     const QString descr =
         (c.Value() + QLatin1Char(' ') + c.PkgName() + QLatin1Char(' ') + c.PkgDescr()).trimmed();
-    list << QStringList{QString::number(++item), c.ManufPN(), c.ManufName(), descr,
-                        QString::number(des.size()), des.join(QLatin1Char(',')), c.Mnt()}
+    list << QStringList{QString::number(++item),
+                        c.ManufPN(),
+                        c.ManufName(),
+                        descr,
+                        QString::number(des.size()),
+                        des.join(QLatin1Char(',')),
+                        c.Mnt()}
                 .join(kTab);
     for (const QString& a : c.Alts())
       list << kTab + valueOf(a) + kTab + nameOf(a) + QStringLiteral("\t\t\t\t");

@@ -28,7 +28,9 @@ QString TPnPFormat::SectionName(int profile) {
   return profile > 0 ? QStringLiteral("YqExport Profile") + QString::number(profile) : kMainSection;
 }
 
-void TPnPFormat::Load(int profile) { Load(TIniFile(ConfigIniPath()), profile); }
+void TPnPFormat::Load(int profile) {
+  Load(TIniFile(ConfigIniPath()), profile);
+}
 
 void TPnPFormat::Load(const TIniFile& ini, int profile) {
   *this = TPnPFormat();
@@ -36,7 +38,8 @@ void TPnPFormat::Load(const TIniFile& ini, int profile) {
   const QString sec = SectionName(profile);
   const int lines = ini.ReadInteger(sec, QStringLiteral("Hdr"), 0);
   for (int k = 0; k < lines; ++k)
-    Hdr += ini.ReadString(sec, QStringLiteral("Hdr") + QString::number(k), QString()) + QStringLiteral("\r\n");
+    Hdr += ini.ReadString(sec, QStringLiteral("Hdr") + QString::number(k), QString()) +
+           QStringLiteral("\r\n");
   Fixed = ini.ReadBool(sec, QStringLiteral("Fixed"), false);
   Widths.clear();
   if (Fixed) {
@@ -51,7 +54,8 @@ void TPnPFormat::Load(const TIniFile& ini, int profile) {
   CCW = ini.ReadBool(sec, QStringLiteral("CCW"), true);
   Opposite = ini.ReadBool(sec, QStringLiteral("Opposite"), true);
   Cols.clear();
-  for (QString e : ini.ReadString(sec, QStringLiteral("Cols"), QStringLiteral("1,6,3,4,5,2")).split(u',')) {
+  for (QString e :
+       ini.ReadString(sec, QStringLiteral("Cols"), QStringLiteral("1,6,3,4,5,2")).split(u',')) {
     const qsizetype eq = e.indexOf(u'=');
     if (eq >= 0) e = e.mid(eq + 1);
     Cols << StrToIntDef(e.trimmed(), 0);
@@ -73,7 +77,8 @@ void TPnPFormat::Save(TIniFile& ini) const {
   const QString sec = SectionName(ID);
   const QStringList lines = HeaderLines();
   ini.WriteInteger(sec, QStringLiteral("Hdr"), int(lines.size()));
-  for (int k = 0; k < lines.size(); ++k) ini.WriteString(sec, QStringLiteral("Hdr") + QString::number(k), lines.at(k));
+  for (int k = 0; k < lines.size(); ++k)
+    ini.WriteString(sec, QStringLiteral("Hdr") + QString::number(k), lines.at(k));
   ini.WriteBool(sec, QStringLiteral("Fixed"), Fixed);
   ini.WriteString(sec, QStringLiteral("Widths"), joinInts(Widths));
   ini.WriteInteger(sec, QStringLiteral("Sep"), SepID);
@@ -98,10 +103,14 @@ QStringList TPnPFormat::HeaderLines() const {
 
 QString TPnPFormat::Coord(int32_t n) const {
   switch (UnitID) {
-    case 1: return FormatFloat(QStringLiteral("0.0####"), n / 25400000.0);
-    case 2: return FormatFloat(QStringLiteral("0"), n / 1000.0);
-    case 3: return FormatFloat(QStringLiteral("0"), n / 25400.0);
-    default: return FormatFloat(QStringLiteral("0.0###"), n / 1000000.0);
+    case 1:
+      return FormatFloat(QStringLiteral("0.0####"), n / 25400000.0);
+    case 2:
+      return FormatFloat(QStringLiteral("0"), n / 1000.0);
+    case 3:
+      return FormatFloat(QStringLiteral("0"), n / 25400.0);
+    default:
+      return FormatFloat(QStringLiteral("0.0###"), n / 1000000.0);
   }
 }
 
@@ -123,20 +132,29 @@ QString TPnPFormat::Quoted(const QString& s) const {
     return q + inner + q;
   };
   switch (QuoteID) {
-    case 1: return wrap(u'"');
-    case 2: return wrap(u'\'');
-    case 3: return u'(' + s + u')';
-    default: return s.contains(SepChar()) || s.contains(u'"') ? wrap(u'"') : s;
+    case 1:
+      return wrap(u'"');
+    case 2:
+      return wrap(u'\'');
+    case 3:
+      return u'(' + s + u')';
+    default:
+      return s.contains(SepChar()) || s.contains(u'"') ? wrap(u'"') : s;
   }
 }
 
 QString TPnPFormat::SepChar() const {
   switch (SepID) {
-    case 1: return QStringLiteral(",");
-    case 2: return QStringLiteral(";");
-    case 3: return QStringLiteral(" ");
-    case 4: return QStringLiteral("!");
-    default: return QStringLiteral("\t");
+    case 1:
+      return QStringLiteral(",");
+    case 2:
+      return QStringLiteral(";");
+    case 3:
+      return QStringLiteral(" ");
+    case 4:
+      return QStringLiteral("!");
+    default:
+      return QStringLiteral("\t");
   }
 }
 
@@ -158,7 +176,9 @@ TColSet TPnPFormat::NumCols() const {
   return s;
 }
 
-bool PnPExportable(const TQelFeComponent& c) { return !c.DNP() && c.PnP(); }
+bool PnPExportable(const TQelFeComponent& c) {
+  return !c.DNP() && c.PnP();
+}
 
 void TPnPFormat::GridRow(const TQelFeComponent& c, QStringList& ts, bool bot) const {
   ts.clear();
@@ -255,8 +275,10 @@ QStringList WritePnPFiles(const TPnPFormat& f,
     if (rows > 0) {
       const QString path = baseName + suffix + ext;
       QFile file(path);
-      if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(PnPFileBytes(lines)) < 0)
-        throw Exception(QStringLiteral("Unable to write ") + path + QStringLiteral(": ") + file.errorString());
+      if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+          file.write(PnPFileBytes(lines)) < 0)
+        throw Exception(QStringLiteral("Unable to write ") + path + QStringLiteral(": ") +
+                        file.errorString());
       written << path;
     }
     lines.clear();

@@ -20,20 +20,20 @@ class TQelLayerItem;
 using TColSet = EnumSet<int, 256>;
 
 struct TPnPFormat {
-  int ID = 0;           // 0: the export dialog's working profile
-  QString Hdr;          // header lines, each followed by a line break
+  int ID = 0;   // 0: the export dialog's working profile
+  QString Hdr;  // header lines, each followed by a line break
   bool Fixed = false;
-  QList<int> Widths;    // fixed width: characters of output column 1, 2, ...
-  int SepID = 0;        // 0 TAB, 1 ",", 2 ";", 3 blank, 4 "!"
-  int QuoteID = 0;      // 0 none, 1 double quotes, 2 apostrophes, 3 parentheses
-  int UnitID = 0;       // 0 mm, 1 inch, 2 µm, 3 mil
+  QList<int> Widths;  // fixed width: characters of output column 1, 2, ...
+  int SepID = 0;      // 0 TAB, 1 ",", 2 ";", 3 blank, 4 "!"
+  int QuoteID = 0;    // 0 none, 1 double quotes, 2 apostrophes, 3 parentheses
+  int UnitID = 0;     // 0 mm, 1 inch, 2 µm, 3 mil
   bool CCW = true;
   bool Opposite = true;
-  QList<int> Cols;      // designator, description, X, Y, rotation, side text: 1,6,3,4,5,2
+  QList<int> Cols;  // designator, description, X, Y, rotation, side text: 1,6,3,4,5,2
   QString TextT = QStringLiteral("TOP");
   QString TextB = QStringLiteral("BOTTOM");
   bool Combine = true;
-  int Filter = 1;       // the save dialog's last file type, 1 to 5
+  int Filter = 1;  // the save dialog's last file type, 1 to 5
 
   TPnPFormat();  // out of line: an inlined list of the defaults trips the compiler's flow analysis
 

@@ -21,7 +21,9 @@ const char* const kSepKeys[] = {"TAB", ",", ";", "SP", "!"};
 const char* const kQuoteKeys[] = {"", "\"", "'", "("};
 const QString kSection = QStringLiteral("PnPImport");
 
-bool validCol(int col, int colCount) { return col >= 1 && col <= colCount; }
+bool validCol(int col, int colCount) {
+  return col >= 1 && col <= colCount;
+}
 
 QString cellAt(const QStringList& row, int col) {
   return col >= 1 && col <= row.size() ? row.at(col - 1) : QString();
@@ -118,10 +120,17 @@ QString ConvertCell(const QString& cell, bool rotation, bool bottom, const PnPCo
   if (!readNumber(cell, v)) return QString();
   if (!rotation) {
     switch (c.Unit) {
-      case 1: v *= 25.4; break;
-      case 2: v /= 1000; break;
-      case 3: v = v * 25.4 / 1000; break;
-      default: break;
+      case 1:
+        v *= 25.4;
+        break;
+      case 2:
+        v /= 1000;
+        break;
+      case 3:
+        v = v * 25.4 / 1000;
+        break;
+      default:
+        break;
     }
     return std::isfinite(v) ? FormatFloat(QStringLiteral("0.0####"), v) : QString();
   }
@@ -146,8 +155,8 @@ XyrTables BuildXyr(const QList<QStringList>& rows,
                    bool twoSided) {
   XyrTables t;
   const bool layValid = twoSided && validCol(cols.Lay, colCount);
-  const bool mapped = validCol(cols.X, colCount) && validCol(cols.Y, colCount) &&
-                      validCol(cols.Rot, colCount);
+  const bool mapped =
+      validCol(cols.X, colCount) && validCol(cols.Y, colCount) && validCol(cols.Rot, colCount);
   for (const QStringList& row : rows) {
     if (row.join(QString()).isEmpty()) continue;
     bool bottom = false;
@@ -161,7 +170,8 @@ XyrTables BuildXyr(const QList<QStringList>& rows,
     r.Des = validCol(cols.Des, colCount) ? cellAt(row, cols.Des).trimmed() : QString();
     if (validCol(cols.X, colCount)) r.X = ConvertCell(cellAt(row, cols.X), false, bottom, conv);
     if (validCol(cols.Y, colCount)) r.Y = ConvertCell(cellAt(row, cols.Y), false, bottom, conv);
-    if (validCol(cols.Rot, colCount)) r.Rot = ConvertCell(cellAt(row, cols.Rot), true, bottom, conv);
+    if (validCol(cols.Rot, colCount))
+      r.Rot = ConvertCell(cellAt(row, cols.Rot), true, bottom, conv);
     if (r.X.isEmpty() || r.Y.isEmpty() || r.Rot.isEmpty()) {
       if (mapped) ++t.Skipped;
       continue;
@@ -177,11 +187,14 @@ XyrTables BuildXyr(const QList<QStringList>& rows,
 QStringList ParsedHeader(int colCount, const PnPColumns& cols) {
   QStringList h;
   for (int c = 1; c <= colCount; ++c) h << QString::number(c);
-  const std::pair<int, const char*> labels[] = {
-      {cols.Des, "Des"},          {cols.X, "X"},
-      {cols.Y, "Y"},              {cols.Rot, "Rot"},
-      {cols.Text, "Description"}, {cols.Text2, "Description"},
-      {cols.Text3, "Description"}, {cols.Lay, "Layer"}};
+  const std::pair<int, const char*> labels[] = {{cols.Des, "Des"},
+                                                {cols.X, "X"},
+                                                {cols.Y, "Y"},
+                                                {cols.Rot, "Rot"},
+                                                {cols.Text, "Description"},
+                                                {cols.Text2, "Description"},
+                                                {cols.Text3, "Description"},
+                                                {cols.Lay, "Layer"}};
   for (const auto& [col, label] : labels)
     if (validCol(col, colCount)) h[col - 1] = QString::fromLatin1(label);
   return h;
@@ -237,7 +250,8 @@ bool LocationsFitBoard(const XyrTables& t, bool yAxis, double boardMm) {
 }
 
 QStringList PnPSourceLines(const QByteArray& bytes) {
-  if (bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
+  if (bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFF\xFE") ||
+      bytes.startsWith("\xFE\xFF"))
     return cadTextLines(bytes);
   QStringDecoder utf8(QStringDecoder::Utf8);
   QString text = utf8(bytes);
@@ -274,7 +288,8 @@ int ImportKnownLayout(QIODevice& str, int layout, TCompLayers& lays, bool bot) {
   std::unique_ptr<TQelLayerItem> scratch = std::move(parser.fMadeBottom);
   int result = 0;
   if (first && scratch) {
-    ShowMsg(QStringLiteral("This PnP file contains data for both sides. The top side data has been ignored."),
+    ShowMsg(QStringLiteral(
+                "This PnP file contains data for both sides. The top side data has been ignored."),
             MsgKind::Error);
     first.reset();
   }
@@ -309,8 +324,8 @@ void PnPImportSettings::Load(const TIniFile& ini, bool bottomBoxes) {
     for (int i = 1; i < 4; ++i)
       if (quote == QLatin1String(kQuoteKeys[i])) Format.QuoteIndex = i;
   } else {
-    for (const QString& w :
-         ini.ReadString(kSection, QStringLiteral("Widths"), QString()).split(u',', Qt::SkipEmptyParts))
+    for (const QString& w : ini.ReadString(kSection, QStringLiteral("Widths"), QString())
+                                .split(u',', Qt::SkipEmptyParts))
       Format.Widths << StrToIntDef(w.trimmed(), 0);
   }
   Convert.Unit = qBound(0, ini.ReadInteger(kSection, QStringLiteral("Unit"), 0), 3);
@@ -319,9 +334,10 @@ void PnPImportSettings::Load(const TIniFile& ini, bool bottomBoxes) {
     Convert.Opposite = ini.ReadBool(kSection, QStringLiteral("Opposite"), true);
     Convert.FlipY = ini.ReadBool(kSection, QStringLiteral("FlipY"), false);
   }
-  int* const cols[] = {&Columns.Des, &Columns.X, &Columns.Y, &Columns.Rot,
+  int* const cols[] = {&Columns.Des,  &Columns.X,     &Columns.Y,     &Columns.Rot,
                        &Columns.Text, &Columns.Text2, &Columns.Text3, &Columns.Lay};
-  const char* const keys[] = {"DesCol", "XCol", "YCol", "RCol", "D1Col", "D2Col", "D3Col", "LayCol"};
+  const char* const keys[] = {"DesCol", "XCol",  "YCol",  "RCol",
+                              "D1Col",  "D2Col", "D3Col", "LayCol"};
   for (int i = 0; i < 8; ++i) *cols[i] = ini.ReadInteger(kSection, QString::fromLatin1(keys[i]), 0);
 }
 
@@ -329,10 +345,12 @@ void PnPImportSettings::Save(TIniFile& ini, bool bottomBoxes) const {
   ini.WriteInteger(kSection, QStringLiteral("Hdr"), Format.Hdr);
   ini.WriteString(kSection, QStringLiteral("CmtChar"), Format.Ignore);
   ini.WriteBool(kSection, QStringLiteral("Fixed"), Format.Fixed);
-  ini.WriteString(kSection, QStringLiteral("SepChar"),
-                  Format.Fixed ? QString() : QString::fromLatin1(kSepKeys[qBound(0, Format.SepIndex, 4)]));
-  ini.WriteString(kSection, QStringLiteral("QuoteChar"),
-                  Format.Fixed ? QString() : QString::fromLatin1(kQuoteKeys[qBound(0, Format.QuoteIndex, 3)]));
+  ini.WriteString(
+      kSection, QStringLiteral("SepChar"),
+      Format.Fixed ? QString() : QString::fromLatin1(kSepKeys[qBound(0, Format.SepIndex, 4)]));
+  ini.WriteString(
+      kSection, QStringLiteral("QuoteChar"),
+      Format.Fixed ? QString() : QString::fromLatin1(kQuoteKeys[qBound(0, Format.QuoteIndex, 3)]));
   QStringList widths;
   if (Format.Fixed)
     for (int w : Format.Widths) widths << QString::number(w);
@@ -343,8 +361,9 @@ void PnPImportSettings::Save(TIniFile& ini, bool bottomBoxes) const {
     ini.WriteBool(kSection, QStringLiteral("Opposite"), Convert.Opposite);
     ini.WriteBool(kSection, QStringLiteral("FlipY"), Convert.FlipY);
   }
-  const int cols[] = {Columns.Des, Columns.X, Columns.Y, Columns.Rot,
+  const int cols[] = {Columns.Des,  Columns.X,     Columns.Y,     Columns.Rot,
                       Columns.Text, Columns.Text2, Columns.Text3, Columns.Lay};
-  const char* const keys[] = {"DesCol", "XCol", "YCol", "RCol", "D1Col", "D2Col", "D3Col", "LayCol"};
+  const char* const keys[] = {"DesCol", "XCol",  "YCol",  "RCol",
+                              "D1Col",  "D2Col", "D3Col", "LayCol"};
   for (int i = 0; i < 8; ++i) ini.WriteInteger(kSection, QString::fromLatin1(keys[i]), cols[i]);
 }

@@ -15,12 +15,12 @@ class QIODevice;
 class TIniFile;
 
 struct PnPSourceFormat {
-  int Hdr = 0;          // header lines to skip
-  QString Ignore;       // a line starting with any of these characters is skipped
-  bool Fixed = false;   // fixed-width columns instead of delimited ones
-  int SepIndex = 0;     // 0 TAB, 1 ",", 2 ";", 3 blank, 4 "!"
-  int QuoteIndex = 0;   // 0 none, 1 double quote, 2 apostrophe, 3 "()"
-  QList<int> Widths;    // fixed width: characters per column
+  int Hdr = 0;         // header lines to skip
+  QString Ignore;      // a line starting with any of these characters is skipped
+  bool Fixed = false;  // fixed-width columns instead of delimited ones
+  int SepIndex = 0;    // 0 TAB, 1 ",", 2 ";", 3 blank, 4 "!"
+  int QuoteIndex = 0;  // 0 none, 1 double quote, 2 apostrophe, 3 "()"
+  QList<int> Widths;   // fixed width: characters per column
 };
 
 // The data rows of the split text, in order (the grid's rows 1, 2, ...).

@@ -30,14 +30,19 @@ SheetBuilder::SheetBuilder(const WorkbookLimits& limits,
 void SheetBuilder::setCell(int64_t row, int64_t column, const QString& text) {
   if (text.isEmpty() || row < 0 || column < 0) return;
   if (row >= fLimits.maxRows)
-    fail(fFileName, QStringLiteral("the sheet \"%1\" has more than %2 rows")
-                        .arg(fSheet.Title, QLocale(QLocale::English, QLocale::UnitedStates).toString(fLimits.maxRows)));
+    fail(fFileName,
+         QStringLiteral("the sheet \"%1\" has more than %2 rows")
+             .arg(fSheet.Title,
+                  QLocale(QLocale::English, QLocale::UnitedStates).toString(fLimits.maxRows)));
   if (column >= fLimits.maxColumns)
-    fail(fFileName, QStringLiteral("the sheet \"%1\" has more than %2 columns")
-                        .arg(fSheet.Title, QLocale(QLocale::English, QLocale::UnitedStates).toString(fLimits.maxColumns)));
+    fail(fFileName,
+         QStringLiteral("the sheet \"%1\" has more than %2 columns")
+             .arg(fSheet.Title,
+                  QLocale(QLocale::English, QLocale::UnitedStates).toString(fLimits.maxColumns)));
   if (--fCellBudget < 0)
     fail(fFileName, QStringLiteral("the workbook has more than %1 filled cells")
-                        .arg(QLocale(QLocale::English, QLocale::UnitedStates).toString(qlonglong(fLimits.maxCells))));
+                        .arg(QLocale(QLocale::English, QLocale::UnitedStates)
+                                 .toString(qlonglong(fLimits.maxCells))));
   const auto r = qsizetype(row);
   const auto c = qsizetype(column);
   if (fSheet.Rows.size() <= r) fSheet.Rows.resize(r + 1);
@@ -158,7 +163,8 @@ QString WorkbookNumberText(double v) {
 }
 
 QString WorkbookDateText(double serial) {
-  if (!std::isfinite(serial) || serial < -693593 || serial > 2958465) return WorkbookNumberText(serial);
+  if (!std::isfinite(serial) || serial < -693593 || serial > 2958465)
+    return WorkbookNumberText(serial);
   const double days = std::floor(serial);
   const QDate date = QDate(1899, 12, 30).addDays(qint64(days));
   const auto ms = qint64(std::llround((serial - days) * 86400000.0 / 1000.0) * 1000);

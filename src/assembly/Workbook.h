@@ -39,7 +39,7 @@ struct TWorkbookSheet {
   QList<QStringList> Rows;
 
   int RowCount() const { return int(Rows.size()); }
-  int ColumnCount() const;  // the longest row's cell count
+  int ColumnCount() const;                  // the longest row's cell count
   QString Cell(int row, int column) const;  // "" outside the sheet
 };
 

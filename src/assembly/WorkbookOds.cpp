@@ -94,8 +94,9 @@ QString cellText(QXmlStreamReader& xml) {
     if (!dt.isValid()) dt = QDateTime(QDate::fromString(iso, Qt::ISODate), QTime(0, 0));
     if (dt.isValid()) value = DateTimeToStr(dt, userFormat());
   } else if (type == QLatin1String("boolean")) {
-    value = attribute(xml, QLatin1String("boolean-value")) == QLatin1String("true") ? QStringLiteral("TRUE")
-                                                                                     : QStringLiteral("FALSE");
+    value = attribute(xml, QLatin1String("boolean-value")) == QLatin1String("true")
+                ? QStringLiteral("TRUE")
+                : QStringLiteral("FALSE");
   }
   const QString shown = displayedText(xml);
   return value.isEmpty() ? shown : value;
@@ -120,13 +121,15 @@ void readTable(QXmlStreamReader& xml, SheetBuilder& sheet) {
         xml.readNext();
         if (xml.isEndElement()) break;
         if (!xml.isStartElement()) continue;
-        if (xml.name() == QLatin1String("table-cell") || xml.name() == QLatin1String("covered-table-cell")) {
+        if (xml.name() == QLatin1String("table-cell") ||
+            xml.name() == QLatin1String("covered-table-cell")) {
           const int64_t n = repeatCount(xml, QLatin1String("number-columns-repeated"));
           const QString text = cellText(xml);
           if (!text.isEmpty())
             for (int64_t i = 0; i < n; ++i) {
               cells.append({col + i, text});
-              if (col + i >= 1 << 20) break;  // far past any limit: setCell refuses it
+              if (col + i >= sheet.limits().maxColumns)
+                break;  // past the limit: setCell refuses it
             }
           col += n;
         } else {
@@ -158,8 +161,8 @@ QList<TWorkbookSheet> readOds(const QByteArray& bytes,
   } catch (const EZipError& e) {
     fail(fileName, QStringLiteral("the workbook is damaged (%1)").arg(e.Message()));
   }
-  const QByteArray manifest =
-      readZipMember(*zip, QStringLiteral("META-INF/manifest.xml"), fileName, limits, bytes.size(), true);
+  const QByteArray manifest = readZipMember(*zip, QStringLiteral("META-INF/manifest.xml"), fileName,
+                                            limits, bytes.size(), true);
   if (manifest.contains("encryption-data"))
     fail(fileName, QStringLiteral("the workbook is encrypted (password protected)"));
   const QByteArray content =

@@ -29,6 +29,7 @@ public:
   // row and column from 0; raises beyond the limits when text is non-empty.
   void setCell(int64_t row, int64_t column, const QString& text);
   TWorkbookSheet take();
+  const WorkbookLimits& limits() const { return fLimits; }
 
 private:
   const WorkbookLimits& fLimits;
@@ -51,8 +52,11 @@ QList<TWorkbookSheet> readDelimitedText(const QByteArray& bytes,
                                         const QString& fileName,
                                         const WorkbookLimits& limits);
 
-// Refuses an .xls that libfreexl would read past its buffers or allocate without bound for.
-void checkXlsForFreexl(const QByteArray& bytes, const QString& fileName, const WorkbookLimits& limits);
+// The .xls file's workbook stream in a plain compound file, for libfreexl; raises for what the
+// library would read past its buffers or allocate without bound for.
+QByteArray checkedXlsForFreexl(const QByteArray& bytes,
+                               const QString& fileName,
+                               const WorkbookLimits& limits);
 
 // A zip member within the limits (size from the directory, ratio to the whole file); raises
 // naming the member when it is missing, damaged, encrypted or too large. Returns an empty

@@ -1,5 +1,5 @@
 // Old Excel workbooks (BIFF in an OLE compound file) through libfreexl, which opens files by
-// name only: bytes from memory go through a private temporary file.
+// name only: the checked workbook stream goes through a private temporary file.
 
 #include "assembly/WorkbookReaders.h"
 #include "platform/UserFormat.h"
@@ -68,8 +68,8 @@ QString cellText(const FreeXL_CellValue& cell) {
     }
     case FREEXL_CELL_TIME: {
       const QTime t = QTime::fromString(text(), QStringLiteral("HH:mm:ss"));
-      return t.isValid() ? FormatDateTime(userFormat().LongTimeFormat, QDateTime(QDate(1899, 12, 30), t),
-                                          userFormat())
+      return t.isValid() ? FormatDateTime(userFormat().LongTimeFormat,
+                                          QDateTime(QDate(1899, 12, 30), t), userFormat())
                          : text();
     }
     default:
@@ -90,14 +90,16 @@ QList<TWorkbookSheet> readXls(const QByteArray& bytes,
                               const WorkbookLimits& limits) {
   if (isEncryptedPackage(bytes))
     fail(fileName, QStringLiteral("the workbook is encrypted (password protected)"));
-  checkXlsForFreexl(bytes, fileName, limits);
+  const QByteArray plain = checkedXlsForFreexl(bytes, fileName, limits);
   QTemporaryFile temp;
-  if (!temp.open() || temp.write(bytes) != bytes.size() || !temp.flush())
-    fail(fileName, QStringLiteral("no temporary copy could be written (%1)").arg(temp.errorString()));
+  if (!temp.open() || temp.write(plain) != plain.size() || !temp.flush())
+    fail(fileName,
+         QStringLiteral("no temporary copy could be written (%1)").arg(temp.errorString()));
 
   const FreexlHandle xls(temp.fileName(), fileName);
   unsigned int info = 0;
-  if (freexl_get_info(xls.get(), FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED)
+  if (freexl_get_info(xls.get(), FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK &&
+      info == FREEXL_BIFF_OBFUSCATED)
     fail(fileName, QStringLiteral("the workbook is encrypted (password protected)"));
   unsigned int count = 0;
   if (freexl_get_info(xls.get(), FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK)
@@ -118,7 +120,8 @@ QList<TWorkbookSheet> readXls(const QByteArray& bytes,
     for (unsigned int r = 0; r < rows; ++r)
       for (unsigned short c = 0; c < columns; ++c) {
         FreeXL_CellValue cell;
-        if (freexl_get_cell_value(xls.get(), r, c, &cell) == FREEXL_OK) sheet.setCell(r, c, cellText(cell));
+        if (freexl_get_cell_value(xls.get(), r, c, &cell) == FREEXL_OK)
+          sheet.setCell(r, c, cellText(cell));
       }
     sheets.append(sheet.take());
   }

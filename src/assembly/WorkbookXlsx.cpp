@@ -135,7 +135,9 @@ NumberKind builtinFormatKind(int id) {
 }
 
 // The kind of number of every cell style (index of cellXfs).
-std::vector<NumberKind> readStyles(const QByteArray& bytes, const QString& fileName, const QString& member) {
+std::vector<NumberKind> readStyles(const QByteArray& bytes,
+                                   const QString& fileName,
+                                   const QString& member) {
   std::vector<NumberKind> kinds;
   QHash<int, NumberKind> custom;
   QXmlStreamReader xml(bytes);
@@ -181,7 +183,9 @@ QString readRichText(QXmlStreamReader& xml) {
   return decodeEscapes(text);
 }
 
-QStringList readSharedStrings(const QByteArray& bytes, const QString& fileName, const QString& member) {
+QStringList readSharedStrings(const QByteArray& bytes,
+                              const QString& fileName,
+                              const QString& member) {
   QStringList strings;
   QXmlStreamReader xml(bytes);
   while (!xml.atEnd()) {
@@ -209,7 +213,8 @@ QString numberText(const QString& value, NumberKind kind, bool date1904) {
     case NumberKind::Time: {
       const double fraction = v - std::floor(v);
       const QTime t = QTime(0, 0).addMSecs(int(std::llround(fraction * 86400.0) % 86400 * 1000));
-      return FormatDateTime(userFormat().LongTimeFormat, QDateTime(QDate(1899, 12, 30), t), userFormat());
+      return FormatDateTime(userFormat().LongTimeFormat, QDateTime(QDate(1899, 12, 30), t),
+                            userFormat());
     }
   }
   return value;
@@ -242,7 +247,8 @@ QString cellText(QXmlStreamReader& xml, const SheetContext& ctx, const QString& 
     bool ok = false;
     const int index = value.trimmed().toInt(&ok);
     if (!ok || index < 0 || index >= ctx.strings.size())
-      fail(fileName, QStringLiteral("the workbook is damaged (shared string %1 is missing)").arg(value));
+      fail(fileName,
+           QStringLiteral("the workbook is damaged (shared string %1 is missing)").arg(value));
     return ctx.strings[index];
   }
   if (type == QLatin1String("str") || type == QLatin1String("e")) return decodeEscapes(value);
@@ -252,8 +258,9 @@ QString cellText(QXmlStreamReader& xml, const SheetContext& ctx, const QString& 
     const QDateTime dt = QDateTime::fromString(value, Qt::ISODateWithMs);
     return dt.isValid() ? DateTimeToStr(dt, userFormat()) : value;
   }
-  const NumberKind kind =
-      style >= 0 && size_t(style) < ctx.styles.size() ? ctx.styles[size_t(style)] : NumberKind::Number;
+  const NumberKind kind = style >= 0 && size_t(style) < ctx.styles.size()
+                              ? ctx.styles[size_t(style)]
+                              : NumberKind::Number;
   return numberText(value, kind, ctx.date1904);
 }
 
@@ -308,13 +315,15 @@ QList<TWorkbookSheet> readXlsx(const QByteArray& bytes,
   QString workbookPart = QStringLiteral("xl/workbook.xml");
   const QByteArray rootRels = member(QStringLiteral("_rels/.rels"), true);
   if (!rootRels.isEmpty()) {
-    for (const Relationship& rel : readRelationships(rootRels, {}, fileName, QStringLiteral("_rels/.rels")))
+    for (const Relationship& rel :
+         readRelationships(rootRels, {}, fileName, QStringLiteral("_rels/.rels")))
       if (rel.type.endsWith(kOfficeDocument)) workbookPart = rel.target;
   }
   if (zip->IndexOf(workbookPart) < 0)
     fail(fileName, QStringLiteral("it is neither a workbook nor a text file"));
   const QString base = folderOf(workbookPart);
-  const QString relsName = base + QStringLiteral("_rels/") + workbookPart.mid(base.size()) + QStringLiteral(".rels");
+  const QString relsName =
+      base + QStringLiteral("_rels/") + workbookPart.mid(base.size()) + QStringLiteral(".rels");
   const QHash<QString, Relationship> rels =
       readRelationships(member(relsName, true), base, fileName, relsName);
 
@@ -325,9 +334,11 @@ QList<TWorkbookSheet> readXlsx(const QByteArray& bytes,
     if (rel.type.endsWith(QLatin1String("/styles"))) stylesPart = rel.target;
   }
   const QStringList strings =
-      stringsPart.isEmpty() ? QStringList() : readSharedStrings(member(stringsPart, true), fileName, stringsPart);
+      stringsPart.isEmpty() ? QStringList()
+                            : readSharedStrings(member(stringsPart, true), fileName, stringsPart);
   const std::vector<NumberKind> styles =
-      stylesPart.isEmpty() ? std::vector<NumberKind>() : readStyles(member(stylesPart, true), fileName, stylesPart);
+      stylesPart.isEmpty() ? std::vector<NumberKind>()
+                           : readStyles(member(stylesPart, true), fileName, stylesPart);
 
   struct SheetRef {
     QString title;
@@ -342,7 +353,8 @@ QList<TWorkbookSheet> readXlsx(const QByteArray& bytes,
       if (!xml.isStartElement()) continue;
       if (xml.name() == QLatin1String("workbookPr")) {
         const QString v = attribute(xml, QLatin1String("date1904"));
-        date1904 = v == QLatin1String("1") || v.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+        date1904 =
+            v == QLatin1String("1") || v.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
       } else if (xml.name() == QLatin1String("sheet")) {
         const Relationship rel = rels.value(attribute(xml, QLatin1String("id")));
         if (!rel.type.isEmpty() && !rel.type.endsWith(QLatin1String("/worksheet"))) continue;
@@ -358,7 +370,8 @@ QList<TWorkbookSheet> readXlsx(const QByteArray& bytes,
   for (const SheetRef& ref : refs) {
     SheetBuilder sheet(limits, budget, fileName, ref.title);
     if (ref.part.isEmpty())
-      fail(fileName, QStringLiteral("the workbook is damaged (the sheet \"%1\" has no part)").arg(ref.title));
+      fail(fileName,
+           QStringLiteral("the workbook is damaged (the sheet \"%1\" has no part)").arg(ref.title));
     readSheet(member(ref.part), ref.part, ctx, sheet, fileName);
     sheets.append(sheet.take());
   }

@@ -80,7 +80,8 @@ bool canonicalNumber(const QString& text, double& v) {
   if (text.isEmpty() || text.size() > 24) return false;
   const QChar first = text[0];
   if (!first.isDigit() && first != u'-') return false;
-  return TryUserStrToFloat(text, v, userFormat()) && std::isfinite(v) && WorkbookNumberText(v) == text;
+  return TryUserStrToFloat(text, v, userFormat()) && std::isfinite(v) &&
+         WorkbookNumberText(v) == text;
 }
 
 // The shared string table: SST, CONTINUE records where a string crosses the record size (a
@@ -205,7 +206,9 @@ QByteArray sheetStream(const TWorkbookSheet& sheet, StringTable& strings, bool s
   return out;
 }
 
-QByteArray globals(const QStringList& names, const StringTable& strings, QList<qsizetype>& sheetOffsets) {
+QByteArray globals(const QStringList& names,
+                   const StringTable& strings,
+                   QList<qsizetype>& sheetOffsets) {
   QByteArray out;
   record(out, kBOF, bof(0x0005));
   QByteArray d;
@@ -228,8 +231,9 @@ QByteArray globals(const QStringList& names, const StringTable& strings, QList<q
     d.clear();
     put16(d, 0);
     put16(d, 0);
-    put16(d, i < 15 ? 0xFFF5 : 0x0001);  // locked; a style whose parent is none, or a cell of style 0
-    put16(d, 0x0020);                    // bottom aligned
+    put16(d,
+          i < 15 ? 0xFFF5 : 0x0001);  // locked; a style whose parent is none, or a cell of style 0
+    put16(d, 0x0020);                 // bottom aligned
     put16(d, 0);
     put32(d, 0);
     put32(d, 0);
@@ -237,7 +241,7 @@ QByteArray globals(const QStringList& names, const StringTable& strings, QList<q
     record(out, kXF, d);
   }
   d.clear();
-  put16(d, 0x8000);  // built-in style on format 0
+  put16(d, 0x8000);   // built-in style on format 0
   d.append(char(0));  // "Normal"
   d.append(char(-1));
   record(out, kStyle, d);
@@ -257,10 +261,11 @@ QByteArray globals(const QStringList& names, const StringTable& strings, QList<q
   return out;
 }
 
-// The compound file around one stream "Workbook": the stream's sectors, one directory sector,
-// the FAT and, beyond 109 FAT sectors, DIFAT sectors.
-QByteArray compoundFile(QByteArray stream) {
-  constexpr uint32_t kFree = 0xFFFFFFFF, kEnd = 0xFFFFFFFE, kFatSect = 0xFFFFFFFD, kDifSect = 0xFFFFFFFC;
+}  // namespace
+
+QByteArray WrapWorkbookStream(QByteArray stream) {
+  constexpr uint32_t kFree = 0xFFFFFFFF, kEnd = 0xFFFFFFFE, kFatSect = 0xFFFFFFFD,
+                     kDifSect = 0xFFFFFFFC;
   constexpr qsizetype kSector = 512;
   // Streams below 4096 bytes would belong in the mini stream; padding keeps one layout.
   if (stream.size() < 4096) stream.append(QByteArray(4096 - stream.size(), '\0'));
@@ -301,7 +306,8 @@ QByteArray compoundFile(QByteArray stream) {
   for (uint32_t i = 0; i < 109; ++i) put32(header, i < f ? fatStart + i : kFree);
 
   QByteArray dir;
-  const auto entry = [&](const QString& name, uint8_t type, uint32_t child, uint32_t start, uint32_t size) {
+  const auto entry = [&](const QString& name, uint8_t type, uint32_t child, uint32_t start,
+                         uint32_t size) {
     QByteArray e;
     putUtf16(e, name);
     e.append(QByteArray(64 - e.size(), '\0'));
@@ -349,24 +355,25 @@ QByteArray compoundFile(QByteArray stream) {
   return out;
 }
 
-}  // namespace
-
 QByteArray Write(const QList<TWorkbookSheet>& sheets) {
   if (sheets.isEmpty()) throw EXlsWriteError(QStringLiteral("A workbook needs at least one sheet"));
   const QLocale en(QLocale::English, QLocale::UnitedStates);
   for (const TWorkbookSheet& sheet : sheets) {
     if (sheet.RowCount() > kMaxRows)
-      throw EXlsWriteError(QStringLiteral("The sheet \"%1\" has %2 rows; an .xls sheet holds at most %3")
-                               .arg(sheet.Title, en.toString(sheet.RowCount()), en.toString(kMaxRows)));
+      throw EXlsWriteError(
+          QStringLiteral("The sheet \"%1\" has %2 rows; an .xls sheet holds at most %3")
+              .arg(sheet.Title, en.toString(sheet.RowCount()), en.toString(kMaxRows)));
     if (sheet.ColumnCount() > kMaxColumns)
-      throw EXlsWriteError(QStringLiteral("The sheet \"%1\" has %2 columns; an .xls sheet holds at most %3")
-                               .arg(sheet.Title, en.toString(sheet.ColumnCount()), en.toString(kMaxColumns)));
+      throw EXlsWriteError(
+          QStringLiteral("The sheet \"%1\" has %2 columns; an .xls sheet holds at most %3")
+              .arg(sheet.Title, en.toString(sheet.ColumnCount()), en.toString(kMaxColumns)));
     for (int r = 0; r < sheet.RowCount(); ++r)
       for (const QString& text : sheet.Rows[r])
         if (text.size() > kMaxTextLength)
-          throw EXlsWriteError(
-              QStringLiteral("A cell of the sheet \"%1\" in row %2 holds %3 characters; an .xls cell holds at most %4")
-                  .arg(sheet.Title, en.toString(r + 1), en.toString(text.size()), en.toString(kMaxTextLength)));
+          throw EXlsWriteError(QStringLiteral("A cell of the sheet \"%1\" in row %2 holds %3 "
+                                              "characters; an .xls cell holds at most %4")
+                                   .arg(sheet.Title, en.toString(r + 1), en.toString(text.size()),
+                                        en.toString(kMaxTextLength)));
   }
   StringTable strings;
   QStringList names;
@@ -381,7 +388,7 @@ QByteArray Write(const QList<TWorkbookSheet>& sheets) {
     patch32(stream, offsets[i], uint32_t(stream.size()));
     stream += streams[i];
   }
-  return compoundFile(std::move(stream));
+  return WrapWorkbookStream(std::move(stream));
 }
 
 QByteArray Write(const QList<QStringList>& rows) {

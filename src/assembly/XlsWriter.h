@@ -33,6 +33,10 @@ QByteArray Write(const QList<TWorkbookSheet>& sheets);
 QByteArray Write(const QList<QStringList>& rows);
 // Rows of tab-separated lines, as the component lists hand them over.
 QList<QStringList> SplitTabLines(const QStringList& lines);
+// A compound file holding this one stream as "Workbook", laid out plainly: the stream padded to
+// 4,096 bytes (so never in the mini stream) in consecutive sectors, one directory sector, the
+// FAT, and DIFAT sectors beyond 109 FAT sectors.
+QByteArray WrapWorkbookStream(QByteArray stream);
 // Writes the bytes to a file; raises EFileError when the file cannot be written.
 void SaveToFile(const QString& fileName, const QByteArray& bytes);
 

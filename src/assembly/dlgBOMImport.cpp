@@ -7,14 +7,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QGuiApplication>
-#include <QRegularExpression>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIODevice>
@@ -22,6 +21,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTabBar>
@@ -34,10 +34,10 @@
 
 namespace {
 
-const char* const kMenuItems[] = {"<none>",  "Designator",   "Manuf part #",    "Manufacturer",  "Value",
-                                  "Package", "Description",  "Mounting",        "DNP",           "Height",
-                                  "Additional info", "Supplier name", "Supplier SKU", "Alternate MPN",
-                                  "Alternate manuf"};
+const char* const kMenuItems[] = {
+    "<none>",          "Designator",    "Manuf part #", "Manufacturer",  "Value",
+    "Package",         "Description",   "Mounting",     "DNP",           "Height",
+    "Additional info", "Supplier name", "Supplier SKU", "Alternate MPN", "Alternate manuf"};
 const int kSingleColumns[] = {1, 2, 3, 7, 8, 9};
 
 TextRequest ask(const QString& caption, const QString& prompt, const QString& value) {
@@ -58,18 +58,21 @@ QLabel* panel(QWidget* parent, const QString& text = {}) {
 
 }  // namespace
 
-int TdlgBOMImport::Execute(QIODevice* str, TCompLayers& lays, TQelPoint sw, QString& fn, bool alert) {
+int TdlgBOMImport::Execute(
+    QIODevice* str, TCompLayers& lays, TQelPoint sw, QString& fn, bool alert) {
   fn.clear();
   if (!lays.Top && !lays.Bottom &&
-      !AskYesNo(QStringLiteral("You have not imported Pick and Place data.\r\nWe strongly recommend that you import PnP "
-                               "data\r\nprior to importing BOM data.\r\nAre you sure you wish continue without first "
-                               "importing PnP data?")))
+      !AskYesNo(QStringLiteral(
+          "You have not imported Pick and Place data.\r\nWe strongly recommend that you import PnP "
+          "data\r\nprior to importing BOM data.\r\nAre you sure you wish continue without first "
+          "importing PnP data?")))
     return -1;
   const bool noOutline = sw.X == INT32_MAX;
   if (noOutline &&
-      !AskYesNo(QStringLiteral("You have not defined the outline (contour) of the board.\r\nWe strongly recommend that "
-                               "define the board outline\r\nprior to importing BOM data.\r\nAre you sure you wish "
-                               "continue with an undefined board outline?")))
+      !AskYesNo(QStringLiteral(
+          "You have not defined the outline (contour) of the board.\r\nWe strongly recommend that "
+          "define the board outline\r\nprior to importing BOM data.\r\nAre you sure you wish "
+          "continue with an undefined board outline?")))
     return -1;
   TdlgBOMImport dlg(QApplication::activeWindow());
   if (str)
@@ -83,7 +86,8 @@ int TdlgBOMImport::Execute(QIODevice* str, TCompLayers& lays, TQelPoint sw, QStr
     for (TQelLayerItem* l : {lays.Top, lays.Bottom}) {
       if (!l) continue;
       const TQelBox b = l->CalculateBoundingBox(false);
-      corner = first ? TQelPoint(b.W, b.S) : TQelPoint(std::min(corner.X, b.W), std::min(corner.Y, b.S));
+      corner =
+          first ? TQelPoint(b.W, b.S) : TQelPoint(std::min(corner.X, b.W), std::min(corner.Y, b.S));
       first = false;
     }
   }
@@ -160,11 +164,14 @@ TdlgBOMImport::TdlgBOMImport(QWidget* parent) : QDialog(parent) {
   root->addWidget(opts);
 
   auto* right = new QVBoxLayout;
-  pnlAlert = panel(this, QStringLiteral("Set check marks by components that you wish to give special attention after "
-                                        "import. They will be alerted (highlighted with red text) in the component "
-                                        "list."));
-  auto* pnlHdrs = panel(this, QStringLiteral("Click on the column headers to map source file columns to parsed BOM "
-                                             "columns"));
+  pnlAlert = panel(
+      this,
+      QStringLiteral("Set check marks by components that you wish to give special attention after "
+                     "import. They will be alerted (highlighted with red text) in the component "
+                     "list."));
+  auto* pnlHdrs = panel(
+      this, QStringLiteral("Click on the column headers to map source file columns to parsed BOM "
+                           "columns"));
   pnlHdrs->show();
   right->addWidget(pnlAlert);
   right->addWidget(pnlHdrs);
@@ -174,7 +181,8 @@ TdlgBOMImport::TdlgBOMImport(QWidget* parent) : QDialog(parent) {
   srcLay->setContentsMargins(0, 0, 0, 0);
   book = new QTabBar(src);
   book->setObjectName(QStringLiteral("book"));
-  book->addTab(QStringLiteral("Sheet"));  // measured with a tab: a bar without tabs asks for no height
+  book->addTab(
+      QStringLiteral("Sheet"));  // measured with a tab: a bar without tabs asks for no height
   book->setMinimumHeight(book->sizeHint().height());
   book->removeTab(0);
   srcLay->addWidget(book);
@@ -233,9 +241,10 @@ TdlgBOMImport::TdlgBOMImport(QWidget* parent) : QDialog(parent) {
     showParsed();
   });
   connect(btnFile, &QPushButton::clicked, this, [this, btnClear] {
-    const QString name = AskOpenFileName(QStringLiteral("Select source BOM file"),
-                                         QStringLiteral("Excel files (*.xls);;Text BOM files (*.txt *.bom *.csv);;All "
-                                                        "files (*.*)"));
+    const QString name = AskOpenFileName(
+        QStringLiteral("Select source BOM file"),
+        QStringLiteral("Excel files (*.xls);;Text BOM files (*.txt *.bom *.csv);;All "
+                       "files (*.*)"));
     if (name.isEmpty()) return;
     btnClear->click();
     SetFileName(name);
@@ -255,23 +264,32 @@ TdlgBOMImport::TdlgBOMImport(QWidget* parent) : QDialog(parent) {
     QMenu menu(this);
     QAction* a = menu.addAction(QStringLiteral("&Change text in selected cells"), this, [this] {
       QString text = bookGrid->currentItem() ? bookGrid->currentItem()->text() : QString();
-      if (InputQuery(ask(QStringLiteral("Fill all selected cells"), QStringLiteral("Cell text:"), text), text))
+      if (InputQuery(
+              ask(QStringLiteral("Fill all selected cells"), QStringLiteral("Cell text:"), text),
+              text))
         fillSelected(*bookGrid, text);
     });
     a->setEnabled(bookGrid->selectedItems().size() > 1);
     a = menu.addAction(QStringLiteral("Change &text of selected column"), this, [this] {
       const int col = bookGrid->currentColumn();
-      QString text = bookGrid->currentRow() > 0 && bookGrid->currentItem() ? bookGrid->currentItem()->text() : QString();
-      if (InputQuery(ask(QStringLiteral("Fill all cells in column"), QStringLiteral("Cell text:"), text), text))
+      QString text = bookGrid->currentRow() > 0 && bookGrid->currentItem()
+                         ? bookGrid->currentItem()->text()
+                         : QString();
+      if (InputQuery(
+              ask(QStringLiteral("Fill all cells in column"), QStringLiteral("Cell text:"), text),
+              text))
         fillColumn(*bookGrid, col, text);
     });
     a->setEnabled(bookGrid->currentColumn() > 0);
     menu.addAction(QStringLiteral("&Search and replace in selected column"), this, [this] {
       QString search = bookGrid->currentItem() ? bookGrid->currentItem()->text() : QString();
       QString repl;
-      if (InputQuery(ask(QStringLiteral("Search and replace in selected column"), QStringLiteral("Search for:"), search),
+      if (InputQuery(ask(QStringLiteral("Search and replace in selected column"),
+                         QStringLiteral("Search for:"), search),
                      search) &&
-          InputQuery(ask(QStringLiteral("Search and replace in selected column"), QStringLiteral("Replace with"), QString()), repl))
+          InputQuery(ask(QStringLiteral("Search and replace in selected column"),
+                         QStringLiteral("Replace with"), QString()),
+                     repl))
         replaceInColumn(bookGrid->currentColumn(), search, repl);
     });
     menu.addAction(QStringLiteral("&Add column"), this, [this] {
@@ -279,8 +297,8 @@ TdlgBOMImport::TdlgBOMImport(QWidget* parent) : QDialog(parent) {
       showSource();
     });
     a = menu.addAction(QStringLiteral("&Paste row(s) after clicked row"), this, [this, clicked] {
-      const QStringList lines =
-          QGuiApplication::clipboard()->text().split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts);
+      const QStringList lines = QGuiApplication::clipboard()->text().split(
+          QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts);
       for (int k = 0; k < lines.size(); ++k) {
         QStringList row{QString()};
         row << lines.at(k).split(u'\t');
@@ -291,8 +309,9 @@ TdlgBOMImport::TdlgBOMImport(QWidget* parent) : QDialog(parent) {
     });
     a->setEnabled(clicked >= 0);
     QMenu* sub = menu.addMenu(QStringLiteral("Rearrange cells"));
-    sub->addAction(QStringLiteral("Join continuation rows (one component spread over several rows)"), this,
-                   [this] { rearrangeCells(); });
+    sub->addAction(
+        QStringLiteral("Join continuation rows (one component spread over several rows)"), this,
+        [this] { rearrangeCells(); });
     menu.exec(bookGrid->viewport()->mapToGlobal(at));
   });
   // The parsed grid's menu.
@@ -301,16 +320,21 @@ TdlgBOMImport::TdlgBOMImport(QWidget* parent) : QDialog(parent) {
     QMenu menu(this);
     QAction* a = menu.addAction(QStringLiteral("&Change text in selected cells"), this, [this] {
       QString text = gridOut->currentItem() ? gridOut->currentItem()->text() : QString();
-      if (InputQuery(ask(QStringLiteral("Fill all selected cells"), QStringLiteral("Cell text:"), text), text))
+      if (InputQuery(
+              ask(QStringLiteral("Fill all selected cells"), QStringLiteral("Cell text:"), text),
+              text))
         fillSelected(*gridOut, text);
     });
     a->setEnabled(gridOut->selectedItems().size() > 1);
     menu.addAction(QStringLiteral("Change &text of selected column"), this, [this] {
       QString text = gridOut->currentItem() ? gridOut->currentItem()->text() : QString();
-      if (InputQuery(ask(QStringLiteral("Fill all cells in column"), QStringLiteral("Cell text:"), text), text))
+      if (InputQuery(
+              ask(QStringLiteral("Fill all cells in column"), QStringLiteral("Cell text:"), text),
+              text))
         fillColumn(*gridOut, gridOut->currentColumn(), text);
     });
-    a = menu.addAction(QStringLiteral("&Delete row"), this, [this, clicked] { deleteParsedRow(clicked); });
+    a = menu.addAction(QStringLiteral("&Delete row"), this,
+                       [this, clicked] { deleteParsedRow(clicked); });
     a->setEnabled(clicked > 0);
     menu.exec(gridOut->viewport()->mapToGlobal(at));
   });
@@ -329,7 +353,9 @@ void TdlgBOMImport::SetLayers(TCompLayers* lays, TQelPoint corner) {
   fCorner = corner;
 }
 
-bool TdlgBOMImport::FromOwnTempFile() const { return fStreamFile && fStreamFile->fileName() == fFileName; }
+bool TdlgBOMImport::FromOwnTempFile() const {
+  return fStreamFile && fStreamFile->fileName() == fFileName;
+}
 
 void TdlgBOMImport::SetStream(QIODevice* str) {
   if (!str || str->size() <= 99) return;
@@ -337,16 +363,24 @@ void TdlgBOMImport::SetStream(QIODevice* str) {
   const QByteArray bytes = str->readAll();
   const char* ext = ".txt";
   switch (TWorkbook::Recognize(bytes)) {
-    case TWorkbook::Kind::Ods: ext = ".ods"; break;
-    case TWorkbook::Kind::Xlsx: ext = ".xlsx"; break;
-    case TWorkbook::Kind::Xls: ext = ".xls"; break;
-    case TWorkbook::Kind::Text: break;
+    case TWorkbook::Kind::Ods:
+      ext = ".ods";
+      break;
+    case TWorkbook::Kind::Xlsx:
+      ext = ".xlsx";
+      break;
+    case TWorkbook::Kind::Xls:
+      ext = ".xls";
+      break;
+    case TWorkbook::Kind::Text:
+      break;
   }
   // A unique file of ours, so closing removes only what this dialog wrote.
-  auto file = std::make_unique<QTemporaryFile>(QDir(GetTempFolder()).filePath(QStringLiteral("BOMstream-XXXXXX")) +
-                                               QLatin1String(ext));
+  auto file = std::make_unique<QTemporaryFile>(
+      QDir(GetTempFolder()).filePath(QStringLiteral("BOMstream-XXXXXX")) + QLatin1String(ext));
   if (!file->open() || file->write(bytes) != bytes.size() || !file->flush()) {
-    ShowMsg(QStringLiteral("Unable to write a temporary copy of the BOM: ") + file->errorString(), MsgKind::Error);
+    ShowMsg(QStringLiteral("Unable to write a temporary copy of the BOM: ") + file->errorString(),
+            MsgKind::Error);
     return;
   }
   fStreamFile = std::move(file);
@@ -356,8 +390,10 @@ void TdlgBOMImport::SetStream(QIODevice* str) {
 void TdlgBOMImport::SetFileName(const QString& name) {
   QString file = name;
   if (file.isEmpty())
-    file = AskOpenFileName(QStringLiteral("Select source BOM file"),
-                           QStringLiteral("Spreadsheets and text (*.xls *.xlsx *.ods *.txt *.bom *.csv);;All files (*.*)"));
+    file = AskOpenFileName(
+        QStringLiteral("Select source BOM file"),
+        QStringLiteral(
+            "Spreadsheets and text (*.xls *.xlsx *.ods *.txt *.bom *.csv);;All files (*.*)"));
   if (file.isEmpty()) return;
   try {
     fBook = TWorkbook::Load(file);
@@ -401,7 +437,8 @@ void TdlgBOMImport::LoadSheet() {
   optionsToControls();
   fStartRow = spinHdr->value() + 1;
   const QFontMetrics fm(bookGrid->font());
-  AnalyseBomGrid(g, fStartRow, fHdrRow, [&fm](const QString& s) { return fm.horizontalAdvance(s); });
+  AnalyseBomGrid(g, fStartRow, fHdrRow,
+                 [&fm](const QString& s) { return fm.horizontalAdvance(s); });
   showSource();
   if (spinHdr->value() < fStartRow) spinHdr->setValue(fStartRow - 1);
   optionsChanged();
@@ -522,7 +559,8 @@ void TdlgBOMImport::showParsed() {
     for (int c = 0; c < 15; ++c) {
       auto* it = new QTableWidgetItem(p.value(c));
       if (c == 0) it->setFlags(Qt::ItemIsEnabled);
-      if (c == 1 && fAlerts) it->setCheckState(fBom.Checked.value(r + 1) ? Qt::Checked : Qt::Unchecked);
+      if (c == 1 && fAlerts)
+        it->setCheckState(fBom.Checked.value(r + 1) ? Qt::Checked : Qt::Unchecked);
       gridOut->setItem(r, c, it);
     }
   }
@@ -531,8 +569,9 @@ void TdlgBOMImport::showParsed() {
   pnlDes->setVisible(!fBom.NoDesignatorRows.isEmpty());
   pnlDNP->setText(fBom.DnpText());
   pnlDNP->setVisible(!fBom.DnpSuspects.isEmpty());
-  pnlRanges->setText(QStringLiteral("These designator ranges are too large to expand and stay as they are: ") +
-                     fBom.TooLargeRanges.join(QStringLiteral(", ")));
+  pnlRanges->setText(
+      QStringLiteral("These designator ranges are too large to expand and stay as they are: ") +
+      fBom.TooLargeRanges.join(QStringLiteral(", ")));
   pnlRanges->setVisible(!fBom.TooLargeRanges.isEmpty());
   btnOK->setEnabled(fBom.OkEnabled());
   fFilling = false;
@@ -578,7 +617,8 @@ void TdlgBOMImport::mapColumn(int col, const QString& caption) {
     const int other = fBom.SourceColumnOf(g);
     if (other >= 0 && other != col) {
       if (!AskYesNo(QStringLiteral("Another column has already been mapped as the ") + kind +
-                    QStringLiteral(" column. Do you want to unmap that column and instead map the selected column?")))
+                    QStringLiteral(" column. Do you want to unmap that column and instead map the "
+                                   "selected column?")))
         return;
       fBom.Source.setCell(0, other, QString());
     }
@@ -612,7 +652,8 @@ void TdlgBOMImport::fillColumn(QTableWidget& grid, int col, const QString& text)
   if (col < 1) return;
   if (&grid == bookGrid) {
     for (int r = 1; r < fBom.Source.rowCount(); ++r)
-      if (!fBom.Source.cells.at(r).mid(1).join(QString()).trimmed().isEmpty()) fBom.Source.setCell(r, col, text);
+      if (!fBom.Source.cells.at(r).mid(1).join(QString()).trimmed().isEmpty())
+        fBom.Source.setCell(r, col, text);
     showSource();
     buildParsed();
     return;
@@ -677,7 +718,8 @@ void TdlgBOMImport::okClicked() {
   }
   TCompLayers none;
   const QString report = fBom.ApplyBom(fLays ? *fLays : none, fCorner);
-  if (!report.isEmpty() && AskYesNo(QStringLiteral("Do you wish to copy this message to the clipboard?\r\n") + report))
+  if (!report.isEmpty() &&
+      AskYesNo(QStringLiteral("Do you wish to copy this message to the clipboard?\r\n") + report))
     QGuiApplication::clipboard()->setText(report);
   accept();
 }

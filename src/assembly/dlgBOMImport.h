@@ -89,7 +89,7 @@ private:
   TWorkbook fBook;
   QString fFileName;
   std::unique_ptr<QTemporaryFile> fStreamFile;  // what the dialog wrote itself; removed with it
-  TCompLayers* fLays = nullptr;  // the caller's
+  TCompLayers* fLays = nullptr;                 // the caller's
   TQelPoint fCorner;
   int fHdrRow = 0;
   int fStartRow = 1;

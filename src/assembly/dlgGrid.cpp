@@ -85,7 +85,8 @@ void TdlgGrid::SetExp(bool exp) {
 void TdlgGrid::SetText(const QString& text) {
   static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
   fTs = text.split(lineBreak);
-  if (!fTs.isEmpty() && fTs.last().isEmpty()) fTs.removeLast();  // a closing line break ends the text
+  if (!fTs.isEmpty() && fTs.last().isEmpty())
+    fTs.removeLast();  // a closing line break ends the text
 
   // The first line is the grid's fixed row: the column headers.
   const int cols = fGrid->columnCount();
@@ -133,8 +134,9 @@ QList<QStringList> TdlgGrid::Cells() const {
 
 QString TdlgGrid::askFileName(const QString& filters, const QString& ext) {
   TIniFile ini(ConfigIniPath());
-  QString path = AskSaveFileName(QStringLiteral("Save grid contents"), filters,
-                                 DefaultFileName() + u'.' + ext, ini.ReadString(kPaths, kProdZip, {}));
+  QString path =
+      AskSaveFileName(QStringLiteral("Save grid contents"), filters, DefaultFileName() + u'.' + ext,
+                      ini.ReadString(kPaths, kProdZip, {}));
   if (path.isEmpty()) return {};
   if (QFileInfo(path).suffix().isEmpty()) path += u'.' + ext;  // the dialog's default extension
   try {
@@ -150,11 +152,13 @@ bool TdlgGrid::SaveText() {
       askFileName(QStringLiteral("Text files (*.txt);;All files (*.*)"), QStringLiteral("txt"));
   if (path.isEmpty()) return false;
   // The lines as they are, in the Windows code page other programs expect of these lists.
-  const QByteArray bytes = fTs.isEmpty() ? QByteArray()
-                                         : Codec1252::encode(fTs.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+  const QByteArray bytes =
+      fTs.isEmpty() ? QByteArray()
+                    : Codec1252::encode(fTs.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-    ShowMsg(QStringLiteral("Cannot write \"%1\": %2").arg(path, file.errorString()), MsgKind::Error);
+    ShowMsg(QStringLiteral("Cannot write \"%1\": %2").arg(path, file.errorString()),
+            MsgKind::Error);
     return false;
   }
   return true;

@@ -27,7 +27,8 @@
 
 namespace {
 
-const char* const kSpinCaptions[] = {"Designator", "Description", "X position", "Y position", "Rotation", "Layer"};
+const char* const kSpinCaptions[] = {"Designator", "Description", "X position",
+                                     "Y position", "Rotation",    "Layer"};
 const char* const kSpinHints[] = {"Des", "Descr", "X", "Y", "R", "Layer"};
 const char* const kExtensions[] = {".xyr", ".mnt", ".p_p", ".txt"};
 
@@ -100,10 +101,11 @@ TdlgPnPExport::TdlgPnPExport(QWidget* parent, const TQelLayerItem* lt, const TQe
   lblCols = new QLabel(QStringLiteral("Delimiters:"), this);
   left->addWidget(lblCols, row++, 0, 1, 2);
   cmbSep = new QComboBox(this);
-  cmbSep->addItems({QStringLiteral("<Tab>"), QStringLiteral(","), QStringLiteral(";"), QStringLiteral("<Space>"),
-                    QStringLiteral("!")});
+  cmbSep->addItems({QStringLiteral("<Tab>"), QStringLiteral(","), QStringLiteral(";"),
+                    QStringLiteral("<Space>"), QStringLiteral("!")});
   cmbQuote = new QComboBox(this);
-  cmbQuote->addItems({QStringLiteral("<none>"), QStringLiteral("\""), QStringLiteral("'"), QStringLiteral("()")});
+  cmbQuote->addItems(
+      {QStringLiteral("<none>"), QStringLiteral("\""), QStringLiteral("'"), QStringLiteral("()")});
   left->addWidget(cmbSep, row, 0);
   left->addWidget(cmbQuote, row++, 1);
   gridWidths = new QTableWidget(0, 2, this);
@@ -134,7 +136,8 @@ TdlgPnPExport::TdlgPnPExport(QWidget* parent, const TQelLayerItem* lt, const TQe
   gridPreview->setEditTriggers(QAbstractItemView::NoEditTriggers);
   gridPreview->verticalHeader()->hide();
   right->addWidget(gridPreview, 1);
-  lblDup = new QLabel(QStringLiteral("You may not assign more than one data type to the same column."), this);
+  lblDup = new QLabel(
+      QStringLiteral("You may not assign more than one data type to the same column."), this);
   lblDup->setStyleSheet(QStringLiteral("color: #b00000"));
   lblDup->hide();
   right->addWidget(lblDup);
@@ -148,15 +151,18 @@ TdlgPnPExport::TdlgPnPExport(QWidget* parent, const TQelLayerItem* lt, const TQe
   fTextTimer->setSingleShot(true);
   fTextTimer->setInterval(600);
   connect(fTextTimer, &QTimer::timeout, this, [this] { Preview(); });
-  for (QLineEdit* e : {edtTop, edtBot}) connect(e, &QLineEdit::textEdited, fTextTimer, qOverload<>(&QTimer::start));
-  for (int i = 0; i < 6; ++i) connect(fSpins[i], &QSpinBox::valueChanged, this, [this] { Preview(); });
+  for (QLineEdit* e : {edtTop, edtBot})
+    connect(e, &QLineEdit::textEdited, fTextTimer, qOverload<>(&QTimer::start));
+  for (int i = 0; i < 6; ++i)
+    connect(fSpins[i], &QSpinBox::valueChanged, this, [this] { Preview(); });
   connect(fSpins[5], &QSpinBox::valueChanged, this, [this](int v) {
     if (fLoading) return;
     chkCombine->setEnabled(v > 0);
     chkCombine->setChecked(v > 0);
   });
-  for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{
-           rbUnit[0], rbUnit[1], rbUnit[2], rbUnit[3], rbCW, chkRot, chkTop, chkBot, chkCombine, rbDelim})
+  for (QAbstractButton* b :
+       std::initializer_list<QAbstractButton*>{rbUnit[0], rbUnit[1], rbUnit[2], rbUnit[3], rbCW,
+                                               chkRot, chkTop, chkBot, chkCombine, rbDelim})
     connect(b, &QAbstractButton::toggled, this, [this] { Preview(); });
   connect(cmbSep, &QComboBox::currentIndexChanged, this, [this] { Preview(); });
   connect(cmbQuote, &QComboBox::currentIndexChanged, this, [this] { Preview(); });
@@ -188,7 +194,9 @@ void TdlgPnPExport::SetPnPFormat(const TPnPFormat& f) {
     auto* n = new QTableWidgetItem(QString::number(r + 1));
     n->setFlags(Qt::ItemIsEnabled);
     gridWidths->setItem(r, 0, n);
-    gridWidths->setItem(r, 1, new QTableWidgetItem(r < f.Widths.size() ? QString::number(f.Widths.at(r)) : QString()));
+    gridWidths->setItem(
+        r, 1,
+        new QTableWidgetItem(r < f.Widths.size() ? QString::number(f.Widths.at(r)) : QString()));
   }
   fLoading = false;
   Preview();
@@ -216,7 +224,8 @@ void TdlgPnPExport::controlsToFormat() {
   f.Widths.clear();
   if (f.Fixed)
     for (int r = 0; r < gridWidths->rowCount(); ++r)
-      f.Widths << StrToIntDef(gridWidths->item(r, 1) ? gridWidths->item(r, 1)->text().trimmed() : QString(), 0);
+      f.Widths << StrToIntDef(
+          gridWidths->item(r, 1) ? gridWidths->item(r, 1)->text().trimmed() : QString(), 0);
 }
 
 bool TdlgPnPExport::hasDuplicate() const {
@@ -261,8 +270,10 @@ void TdlgPnPExport::Preview() {
   QStringList header;
   header << QString();
   for (int c = 1; c <= f.MaxCol(); ++c) header << QString();
-  const QString unit = f.UnitID == 3 ? QStringLiteral(" (mil)") : f.UnitID == 1 ? QStringLiteral(" (in)")
-                       : f.UnitID == 0 ? QStringLiteral(" (mm)") : QStringLiteral(" (µm)");
+  const QString unit = f.UnitID == 3   ? QStringLiteral(" (mil)")
+                       : f.UnitID == 1 ? QStringLiteral(" (in)")
+                       : f.UnitID == 0 ? QStringLiteral(" (mm)")
+                                       : QStringLiteral(" (µm)");
   for (int i = 0; i < 6; ++i) {
     const int c = fSpins[i]->value();
     if (c < 1 || c > f.MaxCol()) continue;
@@ -285,7 +296,8 @@ void TdlgPnPExport::Preview() {
           QStringList ts;
           f.GridRow(*c, ts, side == 1);
           gridPreview->insertRow(rows);
-          for (int k = 0; k < ts.size(); ++k) gridPreview->setItem(rows, k, new QTableWidgetItem(ts.at(k)));
+          for (int k = 0; k < ts.size(); ++k)
+            gridPreview->setItem(rows, k, new QTableWidgetItem(ts.at(k)));
           ++rows;
         }
       }
@@ -304,7 +316,8 @@ void TdlgPnPExport::okClicked() {
   }
   controlsToFormat();
   static const QString kFilters = QStringLiteral(
-      "XYR files (*.xyr);;Mount files (*.mnt);;Pick and place files (*.p_p);;Text files (*.txt);;All files (*.*)");
+      "XYR files (*.xyr);;Mount files (*.mnt);;Pick and place files (*.p_p);;Text files "
+      "(*.txt);;All files (*.*)");
   QString path = AskSaveFileName(QStringLiteral("Export Pick and Place Data"), kFilters, fProdNr);
   if (path.isEmpty()) return;
   QFileInfo fi(path);

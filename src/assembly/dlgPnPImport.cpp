@@ -26,6 +26,7 @@
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -57,12 +58,14 @@ QSpinBox* spin(QWidget* parent, int max) {
   return s;
 }
 
-const QStringList kTableHeader = {QStringLiteral("Des"), QStringLiteral("X (mm)"), QStringLiteral("Y (mm)"),
-                                  QStringLiteral("Rot"), QStringLiteral("Description")};
+const QStringList kTableHeader = {QStringLiteral("Des"), QStringLiteral("X (mm)"),
+                                  QStringLiteral("Y (mm)"), QStringLiteral("Rot"),
+                                  QStringLiteral("Description")};
 
 }  // namespace
 
-int TdlgPnPImport::Execute(QIODevice& str, TCompLayers& lays, TQelPoint size, bool bot, bool alert) {
+int TdlgPnPImport::Execute(
+    QIODevice& str, TCompLayers& lays, TQelPoint size, bool bot, bool alert) {
   str.seek(0);
   const TPnPParserType layout = TPnPParser::Recognize(str);
   if (layout != pptUnknown) {
@@ -77,7 +80,8 @@ int TdlgPnPImport::Execute(QIODevice& str, TCompLayers& lays, TQelPoint size, bo
   return dlg.importInto(lays);
 }
 
-TdlgPnPImport::TdlgPnPImport(QWidget* parent, bool bottomOnly) : QDialog(parent), fBottomOnly(bottomOnly) {
+TdlgPnPImport::TdlgPnPImport(QWidget* parent, bool bottomOnly)
+    : QDialog(parent), fBottomOnly(bottomOnly) {
   setWindowTitle(QStringLiteral("Pick and Place Data Import") +
                  (bottomOnly ? QStringLiteral(" (bottom side)") : QString()));
   fLoading = true;
@@ -109,11 +113,12 @@ TdlgPnPImport::TdlgPnPImport(QWidget* parent, bool bottomOnly) : QDialog(parent)
   form->addWidget(rbDelim, row, 0);
   form->addWidget(rbFixed, row++, 1);
   cmbSep = new QComboBox(values);
-  cmbSep->addItems({QStringLiteral("<Tab>"), QStringLiteral(","), QStringLiteral(";"), QStringLiteral("<Space>"),
-                    QStringLiteral("!")});
+  cmbSep->addItems({QStringLiteral("<Tab>"), QStringLiteral(","), QStringLiteral(";"),
+                    QStringLiteral("<Space>"), QStringLiteral("!")});
   lblSep = addRow(QStringLiteral("Separator character:"), cmbSep);
   cmbQuote = new QComboBox(values);
-  cmbQuote->addItems({QStringLiteral("<none>"), QStringLiteral("\""), QStringLiteral("'"), QStringLiteral("()")});
+  cmbQuote->addItems(
+      {QStringLiteral("<none>"), QStringLiteral("\""), QStringLiteral("'"), QStringLiteral("()")});
   lblQuote = addRow(QStringLiteral("Quote character(s):"), cmbQuote);
   gridWidths = new QTableWidget(20, 2, values);
   gridWidths->horizontalHeader()->hide();
@@ -168,9 +173,11 @@ TdlgPnPImport::TdlgPnPImport(QWidget* parent, bool bottomOnly) : QDialog(parent)
 
   // The source, the split text and the tables.
   auto* right = new QVBoxLayout;
-  pnlAlert = new QLabel(QStringLiteral("Set check marks by components that you wish to give special attention after "
-                                       "import. They will be alerted (highlighted with red text) in the component list."),
-                        this);
+  pnlAlert = new QLabel(
+      QStringLiteral(
+          "Set check marks by components that you wish to give special attention after "
+          "import. They will be alerted (highlighted with red text) in the component list."),
+      this);
   pnlAlert->setWordWrap(true);
   pnlAlert->hide();
   right->addWidget(pnlAlert);
@@ -200,7 +207,8 @@ TdlgPnPImport::TdlgPnPImport(QWidget* parent, bool bottomOnly) : QDialog(parent)
   pnlBot = new QWidget(tables);
   auto* botLay = new QVBoxLayout(pnlBot);
   botLay->setContentsMargins(0, 0, 0, 0);
-  botLay->addWidget(new QLabel(QStringLiteral("Bottom side data (if double-sided source)"), pnlBot));
+  botLay->addWidget(
+      new QLabel(QStringLiteral("Bottom side data (if double-sided source)"), pnlBot));
   gridBot = new QTableWidget(1, 5, pnlBot);
   botLay->addWidget(gridBot);
   tabLay->addWidget(pnlOut, 1);
@@ -242,10 +250,17 @@ TdlgPnPImport::TdlgPnPImport(QWidget* parent, bool bottomOnly) : QDialog(parent)
   connect(rbDelim, &QRadioButton::toggled, this, [this] { formatChanged(); });
   connect(cmbSep, &QComboBox::currentIndexChanged, this, [this] { formatChanged(); });
   connect(cmbQuote, &QComboBox::currentIndexChanged, this, [this] { formatChanged(); });
-  for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{rbUnit[0], rbUnit[1], rbUnit[2], rbUnit[3],
-                                                                    rbCW, chkRot, chkFlip})
+  for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{
+           rbUnit[0], rbUnit[1], rbUnit[2], rbUnit[3], rbCW, chkRot, chkFlip})
     connect(b, &QAbstractButton::toggled, this, [this] { BuildXyr(); });
-  connect(memSource, &QPlainTextEdit::textChanged, this, [this] { ParseSource(); });
+  // Typing in a long file would re-split it on every key: the split waits for a pause.
+  auto* memoTimer = new QTimer(this);
+  memoTimer->setSingleShot(true);
+  memoTimer->setInterval(300);
+  connect(memoTimer, &QTimer::timeout, this, [this] { ParseSource(); });
+  connect(memSource, &QPlainTextEdit::textChanged, this, [this, memoTimer] {
+    if (!fLoading) memoTimer->start();
+  });
   connect(gridWidths, &QTableWidget::cellChanged, this, [this] { ParseSource(); });
   connect(gridParsed, &QTableWidget::cellChanged, this, [this](int r, int c) {
     if (fLoading || r < 1 || r > fParsed.size()) return;
@@ -270,7 +285,7 @@ TdlgPnPImport::TdlgPnPImport(QWidget* parent, bool bottomOnly) : QDialog(parent)
 }
 
 TdlgPnPImport::~TdlgPnPImport() {
-  if (result() == QDialog::Accepted && chkSave->isChecked()) {
+  if (chkSave->isChecked()) {  // on every close, as the box says
     TIniFile ini(ConfigIniPath());
     settings().Save(ini, !fBottomOnly);
   }
@@ -301,8 +316,10 @@ void TdlgPnPImport::applySettings(const PnPImportSettings& s) {
   cmbSep->setCurrentIndex(qBound(0, s.Format.SepIndex, 4));
   cmbQuote->setCurrentIndex(qBound(0, s.Format.QuoteIndex, 3));
   for (int r = 1; r < 20; ++r)
-    gridWidths->item(r, 1)->setText(r - 1 < s.Format.Widths.size() ? QString::number(s.Format.Widths.at(r - 1))
-                                                                    : (s.Format.Widths.isEmpty() ? QStringLiteral("10") : QString()));
+    gridWidths->item(r, 1)->setText(
+        r - 1 < s.Format.Widths.size()
+            ? QString::number(s.Format.Widths.at(r - 1))
+            : (s.Format.Widths.isEmpty() ? QStringLiteral("10") : QString()));
   rbUnit[qBound(0, s.Convert.Unit, 3)]->setChecked(true);
   (s.Convert.CCW ? rbCCW : rbCW)->setChecked(true);
   if (!fBottomOnly) {
@@ -346,7 +363,8 @@ void TdlgPnPImport::formatChanged() {
   lblQuote->setVisible(delim);
   gridWidths->setVisible(!delim);
   pbRuler->setVisible(!delim);
-  lblSep->setText(delim ? QStringLiteral("Separator character:") : QStringLiteral("Column widths:"));
+  lblSep->setText(delim ? QStringLiteral("Separator character:")
+                        : QStringLiteral("Column widths:"));
   ParseSource();
 }
 
@@ -362,7 +380,8 @@ void TdlgPnPImport::ParseSource() {
   gridParsed->setColumnCount(fColCount);
   gridParsed->setRowCount(int(fParsed.size()) + 1);
   for (int r = 0; r < fParsed.size(); ++r)
-    for (int c = 0; c < fParsed[r].size(); ++c) gridParsed->setItem(r + 1, c, new QTableWidgetItem(fParsed[r][c]));
+    for (int c = 0; c < fParsed[r].size(); ++c)
+      gridParsed->setItem(r + 1, c, new QTableWidgetItem(fParsed[r][c]));
   fLoading = false;
   QApplication::restoreOverrideCursor();
   BuildXyr();
@@ -389,9 +408,10 @@ void TdlgPnPImport::BuildXyr() {
   fillTable(*gridOut, fTables.Top);
   fillTable(*gridBot, fTables.Bot);
   btnOK->setEnabled(!fTables.Top.isEmpty() || !fTables.Bot.isEmpty());
-  lblSkipped->setText(QStringLiteral("%1 row(s) were skipped because their position or rotation does not read as a "
-                                     "number.")
-                          .arg(fTables.Skipped));
+  lblSkipped->setText(
+      QStringLiteral("%1 row(s) were skipped because their position or rotation does not read as a "
+                     "number.")
+          .arg(fTables.Skipped));
   lblSkipped->setVisible(fTables.Skipped > 0);
   const bool was = fLoading;
   fLoading = true;
@@ -421,8 +441,9 @@ void TdlgPnPImport::tryAccept() {
   t.Top = tableRows(*gridOut);
   t.Bot = tableRows(*gridBot);
   if ((!LocationsFitBoard(t, false, fStepW) || !LocationsFitBoard(t, true, fStepH)) &&
-      !AskYesNo(QStringLiteral("The component locations do not appear to fit in the board.\r\nAre you sure you have "
-                               "selected the correct unit of measure?")))
+      !AskYesNo(QStringLiteral(
+          "The component locations do not appear to fit in the board.\r\nAre you sure you have "
+          "selected the correct unit of measure?")))
     return;
   accept();
 }

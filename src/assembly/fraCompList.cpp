@@ -20,18 +20,32 @@
 namespace {
 
 const char* const kCounterRows[] = {"Top", "Bot", "Pth", "Dnp", "Tot", "Uniq", "Fid"};
-const char* const kCounterTitles[] = {"Top side PnP components", "Bottom side PnP components",
-                                      "Non-PnP components", "\"Do Not Place\" components",
-                                      "Total", "Unique components", "Board fiducial marks"};
+const char* const kCounterTitles[] = {"Top side PnP components",
+                                      "Bottom side PnP components",
+                                      "Non-PnP components",
+                                      "\"Do Not Place\" components",
+                                      "Total",
+                                      "Unique components",
+                                      "Board fiducial marks"};
 
 }  // namespace
 
 QIcon TfraCompList::statusIcon(int code) {
   // Side by shape (top filled, bottom ring), state by colour; approvals as coloured squares.
-  static const QColor colours[] = {Qt::gray,      QColor(0, 140, 0), QColor(200, 0, 0), Qt::black,
-                                   Qt::gray,      QColor(0, 140, 0), QColor(200, 0, 0), Qt::black,
-                                   QColor(230, 150, 0), QColor(40, 90, 230), QColor(0, 170, 0),
-                                   QColor(0, 120, 60), QColor(40, 90, 230), QColor(0, 170, 0)};
+  static const QColor colours[] = {Qt::gray,
+                                   QColor(0, 140, 0),
+                                   QColor(200, 0, 0),
+                                   Qt::black,
+                                   Qt::gray,
+                                   QColor(0, 140, 0),
+                                   QColor(200, 0, 0),
+                                   Qt::black,
+                                   QColor(230, 150, 0),
+                                   QColor(40, 90, 230),
+                                   QColor(0, 170, 0),
+                                   QColor(0, 120, 60),
+                                   QColor(40, 90, 230),
+                                   QColor(0, 170, 0)};
   QPixmap pm(14, 14);
   pm.fill(Qt::transparent);
   QPainter p(&pm);
@@ -70,15 +84,19 @@ TfraCompList::TfraCompList(QWidget* owner) : QWidget(owner) {
     bar->addWidget(b);
     return b;
   };
-  QToolButton* btnSearch = addButton(QStringLiteral("btnSearch"), QStringLiteral("×"), QStringLiteral("Clear filtering"));
-  QToolButton* btnExpand = addButton(QStringLiteral("btnExpand"), QStringLiteral("+"), QStringLiteral("Expand all"));
-  QToolButton* btnCollapse = addButton(QStringLiteral("btnCollapse"), QStringLiteral("−"), QStringLiteral("Collapse all"));
-  QToolButton* btnExpComp = addButton(QStringLiteral("btnExpComp"), QStringLiteral("±"), QStringLiteral("Show components"));
+  QToolButton* btnSearch = addButton(QStringLiteral("btnSearch"), QStringLiteral("×"),
+                                     QStringLiteral("Clear filtering"));
+  QToolButton* btnExpand =
+      addButton(QStringLiteral("btnExpand"), QStringLiteral("+"), QStringLiteral("Expand all"));
+  QToolButton* btnCollapse =
+      addButton(QStringLiteral("btnCollapse"), QStringLiteral("−"), QStringLiteral("Collapse all"));
+  QToolButton* btnExpComp = addButton(QStringLiteral("btnExpComp"), QStringLiteral("±"),
+                                      QStringLiteral("Show components"));
   const char* const names[] = {"btnPnP", "btnNon", "btnDNP", "btnFid", "btnGreen", "btnBlue"};
-  const char* const hints[] = {"Hide components in pick and place data",
-                               "Hide components not in pick and place data",
-                               "Hide \"Do not place\" components", "Hide fiducial marks",
-                               "Hide BOM-approved components", "Hide placement-approved components"};
+  const char* const hints[] = {
+      "Hide components in pick and place data", "Hide components not in pick and place data",
+      "Hide \"Do not place\" components",       "Hide fiducial marks",
+      "Hide BOM-approved components",           "Hide placement-approved components"};
   const int icons[] = {1, 0, 2, 3, 10, 9};
   for (int i = 0; i < 6; ++i) {
     fToggles[i] = addButton(QString::fromLatin1(names[i]), QString(), QString::fromUtf8(hints[i]));
@@ -134,7 +152,8 @@ TfraCompList::TfraCompList(QWidget* owner) : QWidget(owner) {
   connect(btnCollapse, &QToolButton::clicked, eltComps, &QTreeWidget::collapseAll);
   connect(btnExpComp, &QToolButton::clicked, this, [this] {
     eltComps->collapseAll();
-    for (int i = 0; i < eltComps->topLevelItemCount(); ++i) eltComps->topLevelItem(i)->setExpanded(true);
+    for (int i = 0; i < eltComps->topLevelItemCount(); ++i)
+      eltComps->topLevelItem(i)->setExpanded(true);
   });
   connect(eltComps, &QTreeWidget::currentItemChanged, this, [this] { treeFocusChanged(); });
   connect(eltComps, &QTreeWidget::itemSelectionChanged, this, [this] {
@@ -147,11 +166,17 @@ TfraCompList::TfraCompList(QWidget* owner) : QWidget(owner) {
   fList.onFocusChanged = [this] { followFocus(); };
 }
 
-TfraCompList::~TfraCompList() { fList.onFocusChanged = nullptr; }
+TfraCompList::~TfraCompList() {
+  fList.onFocusChanged = nullptr;
+}
 
-QToolButton* TfraCompList::toggle(int i) const { return i >= 0 && i < 6 ? fToggles[i] : nullptr; }
+QToolButton* TfraCompList::toggle(int i) const {
+  return i >= 0 && i < 6 ? fToggles[i] : nullptr;
+}
 
-QLabel* TfraCompList::counterLabel(const QString& name) const { return findChild<QLabel*>(name); }
+QLabel* TfraCompList::counterLabel(const QString& name) const {
+  return findChild<QLabel*>(name);
+}
 
 bool TfraCompList::eventFilter(QObject* watched, QEvent* event) {
   if (watched == eltComps->viewport() && event->type() == QEvent::MouseButtonPress) {
@@ -236,19 +261,28 @@ void TfraCompList::applyFilter() {
   fList.Filter();
   showHidden();
   const QStringList large = fList.tooLargeRanges();
-  fFilterNote->setText(large.isEmpty() ? QString()
-                                       : QStringLiteral("Ranges too large to expand, matched as text: ") +
-                                             large.join(QStringLiteral(", ")));
+  fFilterNote->setText(large.isEmpty()
+                           ? QString()
+                           : QStringLiteral("Ranges too large to expand, matched as text: ") +
+                                 large.join(QStringLiteral(", ")));
   fFilterNote->setVisible(!large.isEmpty());
   followFocus();
 }
 
 void TfraCompList::showCounters() {
-  const int l[] = {fList.CntTopL, fList.CntBotL, fList.CntPthL, fList.CntDnpL,
-                   fList.CntTopL + fList.CntBotL + fList.CntPthL + fList.CntDnpL, fList.CntUniqL,
+  const int l[] = {fList.CntTopL,
+                   fList.CntBotL,
+                   fList.CntPthL,
+                   fList.CntDnpL,
+                   fList.CntTopL + fList.CntBotL + fList.CntPthL + fList.CntDnpL,
+                   fList.CntUniqL,
                    fList.CntFidL};
-  const int a[] = {fList.CntTopA, fList.CntBotA, fList.CntPthA, fList.CntDnpA,
-                   fList.CntTopA + fList.CntBotA + fList.CntPthA + fList.CntDnpA, fList.CntUniqA,
+  const int a[] = {fList.CntTopA,
+                   fList.CntBotA,
+                   fList.CntPthA,
+                   fList.CntDnpA,
+                   fList.CntTopA + fList.CntBotA + fList.CntPthA + fList.CntDnpA,
+                   fList.CntUniqA,
                    fList.CntFidA};
   for (int r = 0; r < 7; ++r) {
     const QString base = QStringLiteral("lbl") + QString::fromLatin1(kCounterRows[r]);
@@ -305,7 +339,8 @@ int TfraCompList::BOM(int mode, QTableWidget& grid) const {
       for (int c = 0; c < cols; ++c) {
         int w = 0;
         for (int r = 0; r < grid.rowCount(); ++r)
-          if (QTableWidgetItem* it = grid.item(r, c)) w = std::max(w, fm.horizontalAdvance(it->text()));
+          if (QTableWidgetItem* it = grid.item(r, c))
+            w = std::max(w, fm.horizontalAdvance(it->text()));
         grid.setColumnWidth(c, w + 4 + 8);
       }
       if (mode < 10) grid.setColumnWidth(0, 0);

@@ -72,7 +72,7 @@ protected:
 
 private:
   void applyFilter();
-  void showRows();   // the tree from the rows
+  void showRows();  // the tree from the rows
   void showHidden();
   void showCounters();
   void followFocus();

@@ -9,6 +9,8 @@
 #include "readers/MosParser.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -49,7 +51,9 @@ private:
   bool fEntered;
 };
 
-TFileGrid::TFileGrid() : fMRUPath(QFileInfo(QStringLiteral(".")).absoluteFilePath()) {
+TFileGrid::TFileGrid()
+    : fMRUPath(QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
+                                            : QDir::currentPath()) {
   Clear();
 }
 

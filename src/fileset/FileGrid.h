@@ -61,6 +61,18 @@ struct TOtherTargets {
   bool Unlink = false;    // "&Not Used (unlink)"
 };
 
+// What one search of a read-me found: its hits, and for each image file that a line names the
+// last such line (its index and its text without the name and the noise).
+struct TReadMeMatch {
+  struct File {
+    qsizetype index;
+    QString text;
+    int32_t line;
+  };
+  int32_t hits = 0;
+  std::vector<File> files;
+};
+
 class TFileGrid {
 public:
   // Answers of PerformFileLink.
@@ -258,8 +270,12 @@ private:
   void ResolveSides(TLayerStyle style);
   bool NumberInnerLayers(int32_t n, const std::vector<qsizetype>& copper, bool ReadMePass);
   bool OrderCopperByNumbers();
-  int32_t ReadMeHits(TImportFile& text, const QString& common);
-  int32_t MatchReadMe(TImportFile& text, int32_t mode, const QString& common);
+  // text: the read-me's lines, upper-cased. runs: the matches in the order they were applied.
+  int32_t ReadMeHits(const QStringList& text,
+                     const QString& common,
+                     std::vector<TReadMeMatch>& runs);
+  TReadMeMatch MatchReadMe(const QStringList& text, int32_t mode, const QString& common) const;
+  int32_t applyReadMe(const TReadMeMatch& match);
 
   TImportFiles fList;
   std::unique_ptr<TLinkFilters> fFilters;

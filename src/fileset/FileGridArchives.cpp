@@ -81,6 +81,14 @@ TFileType typeOf(const QByteArray& bytes) {
 
 // Every member with bytes, in archive order; raises EArchiveError.
 std::vector<std::pair<QString, QByteArray>> readMembers(Archive& archive) {
+  // The archive library cannot decrypt RAR members, yet hands out a stored member's bytes as they
+  // are: ciphertext that would pass for a customer's file.
+  if (archive.FormatName().contains(QLatin1String("RAR"), Qt::CaseInsensitive))
+    for (const ArchiveMember& m : archive.Members())
+      if (m.encrypted)
+        throw EArchiveError(
+            QStringLiteral("Member \"%1\" is encrypted in a way that cannot be read here")
+                .arg(m.name));
   std::vector<std::pair<QString, QByteArray>> members;
   members.reserve(static_cast<size_t>(archive.Count()));
   archive.ReadAll([&](const ArchiveMember& m, const QByteArray& data) {

@@ -13,8 +13,8 @@
 #include "board/QelFeSlot.h"
 #include "readers/MosParser.h"
 
-#include <QRegularExpression>
 #include <QScopeGuard>
+#include <QHash>
 #include <QStringMatcher>
 
 #include <algorithm>
@@ -58,10 +58,33 @@ bool exactlyOneToN(std::vector<int32_t> numbers, int32_t n) {
   return true;
 }
 
-QStringList linesOf(const TImportFile& f) {
-  return QString::fromLatin1(f.Stream().data())
-      .toUpper()
-      .split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+// The lines of a text, upper-cased; line breaks of any kind.
+QStringList upperLines(const QByteArray& bytes) {
+  const QString text = QString::fromLatin1(bytes).toUpper();
+  QStringList lines;
+  qsizetype from = 0;
+  for (qsizetype i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && text[i] != u'\r' && text[i] != u'\n') continue;
+    lines << text.mid(from, i - from);
+    if (i + 1 < text.size() && text[i] == u'\r' && text[i + 1] == u'\n') ++i;
+    from = i + 1;
+  }
+  return lines;
+}
+
+// The first count lines of a file's bytes.
+QStringList headLines(const QByteArray& bytes, int count) {
+  QStringList lines;
+  qsizetype from = 0;
+  for (qsizetype i = 0; i < bytes.size() && lines.size() < count; ++i) {
+    if (bytes[i] != '\r' && bytes[i] != '\n') continue;
+    lines << QString::fromLatin1(bytes.mid(from, i - from));
+    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+    from = i + 1;
+  }
+  if (lines.size() < count && from < bytes.size())
+    lines << QString::fromLatin1(bytes.mid(from, std::min<qsizetype>(bytes.size() - from, 4096)));
+  return lines;
 }
 
 }  // namespace
@@ -162,10 +185,9 @@ void TFileGrid::AnalyzeNames(int32_t pass) {
     if (ft == ftGerber || ft == ftXGbrNoApt) continue;
     if (ft == ftXGerber) {
       // A file that says its own function in an X2 attribute near its start needs no guessing.
-      const QString head = QString::fromLatin1(f.Stream().data().left(64 * 1024));
-      const QStringList lines = head.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+      const QStringList lines = headLines(f.Stream().data(), 11);
       QString function;
-      for (qsizetype k = 0; k < std::min<qsizetype>(11, lines.size()); ++k) {
+      for (qsizetype k = 0; k < lines.size(); ++k) {
         const qsizetype at = lines[k].indexOf(QLatin1String("TF.FileFunction,"), 0,
                                               Qt::CaseInsensitive);
         if (at < 0) continue;
@@ -498,8 +520,19 @@ void TFileGrid::GuessLayerIDs() {
     programs = programs || fList[i]->FileType() == ftDrill || fList[i]->FileType() == ftExcellon;
   const bool gerberDrills = fList.CountGerberDrillFiles() > 0;
   const int32_t layers = fList.LayerCount;
-  const auto styleCount = [&](TLayerStyle st) {
-    return static_cast<qsizetype>(fList.IndexOfStyles(st).size());
+  // Counted once: guessing changes no style these counts look at, and a hostile archive can hold
+  // thousands of files.
+  QHash<int, qsizetype> styles;
+  QHash<int32_t, int32_t> innerNumbers;
+  for (qsizetype i = 0; i < fList.Count(); ++i) {
+    const TImportFile& f = *fList[i];
+    ++styles[f.Style];
+  }
+  const auto styleCount = [&](TLayerStyle st) { return styles.value(st); };
+  const auto innerCount = [&](int32_t n) {
+    auto it = innerNumbers.find(n);
+    if (it == innerNumbers.end()) it = innerNumbers.insert(n, fList.CountLayerNuOfIL(n));
+    return *it;
   };
   for (qsizetype i = 0; i < fList.Count(); ++i) {
     TImportFile& f = *fList[i];
@@ -507,7 +540,7 @@ void TFileGrid::GuessLayerIDs() {
     const bool top = f.Side == lsTop, bottom = f.Side == lsBottom;
     const int32_t n = f.LayerNumber;
     const auto inner = [&](int32_t base) {
-      if (fList.InnerLayersOK && n >= 2 && fList.CountLayerNuOfIL(n) == 1 && base + n >= base + 2)
+      if (fList.InnerLayersOK && n >= 2 && innerCount(n) == 1 && base + n >= base + 2)
         return base + n;
       return 0;
     };
@@ -635,44 +668,69 @@ bool TFileGrid::FindReadMe() {
                                    QStringLiteral(".PDF"), QStringLiteral(".APT"),
                                    QStringLiteral(".APR"), QStringLiteral(".APR_LIB"),
                                    QStringLiteral(".REP")};
+  // Each text file is searched once per mode; matching the best one "once more" applies what its
+  // search found again, which leaves the same texts as searching it again would.
+  QHash<qsizetype, std::vector<TReadMeMatch>> found;
   for (qsizetype i = 0; i < fList.Count(); ++i) {
     TImportFile& f = *fList[i];
     if (f.FileType() != ftText || skipped.contains(f.Ext().toUpper())) continue;
-    const int32_t hits = ReadMeHits(f, common);
+    std::vector<TReadMeMatch>& runs = found[i];
+    const int32_t hits = ReadMeHits(upperLines(f.Stream().data()), common, runs);
     if (hits > 0) f.ReadMeMatchCnt = hits;
   }
   const qsizetype best = fList.GetIndexOfMaxReadmeHits();
-  if (best < 0 || fList[best]->ReadMeMatchCnt <= 0) return false;
-  return ReadMeHits(*fList[best], common) > 0;
-}
-
-int32_t TFileGrid::ReadMeHits(TImportFile& text, const QString& common) {
-  const int32_t byName = MatchReadMe(text, 0, common);
-  const int32_t byRest = MatchReadMe(text, 1, common);
-  if (byName >= byRest) return MatchReadMe(text, 0, common);
-  return byRest;
-}
-
-int32_t TFileGrid::MatchReadMe(TImportFile& text, int32_t mode, const QString& common) {
-  const QStringList lines = linesOf(text);
+  if (best < 0 || fList[best]->ReadMeMatchCnt <= 0 || !found.contains(best)) return false;
   int32_t hits = 0;
+  for (const TReadMeMatch& run : found[best]) hits = applyReadMe(run);
+  return hits > 0;
+}
+
+int32_t TFileGrid::ReadMeHits(const QStringList& text,
+                              const QString& common,
+                              std::vector<TReadMeMatch>& runs) {
+  runs = {MatchReadMe(text, 0, common), MatchReadMe(text, 1, common)};
+  applyReadMe(runs[0]);
+  applyReadMe(runs[1]);
+  if (runs[0].hits >= runs[1].hits) {
+    runs.push_back(runs[0]);  // run again: its texts stay
+    return applyReadMe(runs[0]);
+  }
+  return runs[1].hits;
+}
+
+TReadMeMatch TFileGrid::MatchReadMe(const QStringList& lines,
+                                    int32_t mode,
+                                    const QString& common) const {
+  TReadMeMatch match;
   for (qsizetype i = 0; i < fList.Count(); ++i) {
-    TImportFile& f = *fList[i];
+    const TImportFile& f = *fList[i];
     if (!f.IsImage()) continue;
     QString key = f.Name();
     if (mode == 1) removeFirstCI(key, common);
     key = key.toUpper();
     if (key.isEmpty()) continue;  // every line would hold it
     const QStringMatcher matcher(key);
+    qsizetype last = -1, at = -1;
     for (qsizetype k = 0; k < lines.size(); ++k) {
-      const qsizetype at = matcher.indexIn(lines[k]);
-      if (at < 0) continue;
-      ++hits;
-      f.ReadMeText = StripReadMeNoise(QString(lines[k]).remove(at, key.size()));
-      f.ReadMeListIndex = static_cast<int32_t>(k);
+      const qsizetype pos = matcher.indexIn(lines[k]);
+      if (pos < 0) continue;
+      ++match.hits;
+      last = k;  // a later matching line overwrites an earlier one
+      at = pos;
     }
+    if (last >= 0)
+      match.files.push_back({i, StripReadMeNoise(QString(lines[last]).remove(at, key.size())),
+                             static_cast<int32_t>(last)});
   }
-  return hits;
+  return match;
+}
+
+int32_t TFileGrid::applyReadMe(const TReadMeMatch& match) {
+  for (const TReadMeMatch::File& m : match.files) {
+    fList[m.index]->ReadMeText = m.text;
+    fList[m.index]->ReadMeListIndex = m.line;
+  }
+  return match.hits;
 }
 
 void TFileGrid::LinkGuessedLayers() {

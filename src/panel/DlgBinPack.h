@@ -67,6 +67,8 @@ public:
   void ButtonContinueClick();
   void CheckBoxStopOnNewSolutionClick();
   void BinPackFinished(TQelStepItem* Sender);
+  // The worker's notice of a new best placement (OnNewBestFit): the next tick applies it.
+  void SetRedraw();
 
   QLabel* Label1;
   QLabel* LabelSolutionFound;
@@ -84,7 +86,6 @@ protected:
 
 private:
   void UpdateTimeLeft();
-  void SetRedraw();
   void CheckSuspended();
   void buildLabel();
 

@@ -40,7 +40,8 @@ int main(int argc, char** argv) {
   setMessageHandler([](const MessageRequest&) { return mrNo; });
   const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
 
-  QFile pnp(corpusDir() + QStringLiteral("/gerbv/example/protel-pnp/Pick_Place_for_SE_SG_IF_V2.csv"));
+  QFile pnp(corpusDir() +
+            QStringLiteral("/gerbv/example/protel-pnp/Pick_Place_for_SE_SG_IF_V2.csv"));
   if (!pnp.open(QIODevice::ReadOnly)) return 1;
   TCompLayers lays;
   {

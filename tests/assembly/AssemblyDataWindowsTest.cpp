@@ -1,29 +1,29 @@
 // The assembly data windows offscreen: the component list frame, the pick-and-place dialogs and
 // the BOM import dialog, driven through their controls.
 
+#include "CompFixture.h"
+#include "TestPaths.h"
 #include "assembly/dlgBOMImport.h"
 #include "assembly/dlgPnPExport.h"
 #include "assembly/dlgPnPImport.h"
 #include "assembly/fraCompList.h"
-
-#include "CompFixture.h"
-#include "TestPaths.h"
 #include "platform/AppPaths.h"
+#include "platform/IniFile.h"
 #include "platform/Messages.h"
 
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QCheckBox>
 #include <QFile>
 #include <QFileInfo>
-#include <QTabBar>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTemporaryDir>
-#include <QCheckBox>
-#include <QLineEdit>
+#include <QTabBar>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -56,7 +56,8 @@ TEST(fraCompList, FilterTimerTogglesCountersAndGrid) {
   frame.filterEdit()->clear();
   EXPECT_FALSE(frame.filterTimer()->isActive());
   frame.toggle(2)->click();  // btnDNP
-  EXPECT_TRUE(frame.tree()->topLevelItem(0)->isHidden() != frame.tree()->topLevelItem(1)->isHidden());
+  EXPECT_TRUE(frame.tree()->topLevelItem(0)->isHidden() !=
+              frame.tree()->topLevelItem(1)->isHidden());
 
   QWidget host;
   QTableWidget grid(&host);
@@ -125,13 +126,15 @@ TEST(dlgPnPImport, CorpusFileMappedSkippedRowsAndUnitQuestion) {
   dlg.okButton()->click();
   EXPECT_EQ(dlg.result(), QDialog::Rejected);
   ASSERT_EQ(script.asked.size(), 1);
-  EXPECT_TRUE(script.asked.at(0).startsWith(QStringLiteral("The component locations do not appear to fit")));
+  EXPECT_TRUE(script.asked.at(0).startsWith(
+      QStringLiteral("The component locations do not appear to fit")));
   script.answers = {mrYes};
   dlg.okButton()->click();
   EXPECT_EQ(dlg.result(), QDialog::Accepted);
   TCompLayers lays;
   EXPECT_EQ(dlg.importInto(lays), 3);
-  TQelFeComponent* r = dynamic_cast<TQelFeComponent*>(lays.Top->FSets.GetFeatureByDesig(QStringLiteral("R260"), true));
+  TQelFeComponent* r = dynamic_cast<TQelFeComponent*>(
+      lays.Top->FSets.GetFeatureByDesig(QStringLiteral("R260"), true));
   ASSERT_NE(r, nullptr);
   EXPECT_TRUE(r->Alert());
 }
@@ -154,7 +157,8 @@ TEST(dlgPnPExport, PreviewDuplicatesFilesAndProfiles) {
   dlg.columnSpin(3)->setValue(3);  // Y onto X's column
   EXPECT_FALSE(dlg.okButton()->isEnabled());
   EXPECT_FALSE(dlg.duplicateLabel()->isHidden());
-  EXPECT_EQ(dlg.duplicateLabel()->text(), QStringLiteral("You may not assign more than one data type to the same column."));
+  EXPECT_EQ(dlg.duplicateLabel()->text(),
+            QStringLiteral("You may not assign more than one data type to the same column."));
   dlg.columnSpin(3)->setValue(4);
   EXPECT_TRUE(dlg.okButton()->isEnabled());
   dlg.columnSpin(5)->setValue(0);  // no side column: files apart
@@ -217,7 +221,8 @@ TEST(dlgBOMImport, SheetsMappingAndTheirQuestions) {
   dlg.mapColumn(3, QStringLiteral("Designator"));
   EXPECT_EQ(b.SourceColumnOf(1), 3);
   EXPECT_EQ(script.asked.size(), 3);
-  EXPECT_TRUE(script.asked.last().startsWith(QStringLiteral("Another column has already been mapped as the Designator")));
+  EXPECT_TRUE(script.asked.last().startsWith(
+      QStringLiteral("Another column has already been mapped as the Designator")));
   dlg.mapColumn(5, QStringLiteral("Value"));
   EXPECT_EQ(script.asked.size(), 3);
   dlg.mapColumn(3, QStringLiteral("<none>"));
@@ -282,13 +287,15 @@ TEST(dlgBOMImport, StreamsUseAPrivateFileAndUsersFilesSurvive) {
 
 TEST(dlgBOMImport, CorpusBomAppliesToTheImportedPlacements) {
   ScriptedAnswers script;
-  QFile pnp(corpusDir() + QStringLiteral("/gerbv/example/protel-pnp/Pick_Place_for_SE_SG_IF_V2.csv"));
+  QFile pnp(corpusDir() +
+            QStringLiteral("/gerbv/example/protel-pnp/Pick_Place_for_SE_SG_IF_V2.csv"));
   ASSERT_TRUE(pnp.open(QIODevice::ReadOnly));
   PnPImportSettings s;
   s.Format.Hdr = 1, s.Format.SepIndex = 1, s.Format.QuoteIndex = 1;
   s.Convert.Unit = 3, s.Convert.CCW = true;
   s.Columns = {1, 11, 2, 0, 3, 4, 10, 9};
-  const XyrTables t = BuildXyr(ParseSource(PnPSourceLines(pnp.readAll()), s.Format), 11, s.Columns, s.Convert, true);
+  const XyrTables t = BuildXyr(ParseSource(PnPSourceLines(pnp.readAll()), s.Format), 11, s.Columns,
+                               s.Convert, true);
   TCompLayers lays;
   AddComponents(t.Top, lays, false);
   AddComponents(t.Bot, lays, true);
@@ -300,20 +307,24 @@ TEST(dlgBOMImport, CorpusBomAppliesToTheImportedPlacements) {
   dlg.mapColumn(1, QStringLiteral("Designator"));
   dlg.mapColumn(2, QStringLiteral("Description"));
   dlg.mapColumn(3, QStringLiteral("Package"));
+  dlg.headerRows()->setValue(1);  // three header words are too few for the analysis to be sure
   dlg.flushTimer();
   EXPECT_EQ(b.Parsed.size(), 281 + 2);  // a row per designator, the header and the empty last row
-  script.answers = {mrYes, mrNo};  // save without a mounting style; do not copy the report
+  script.answers = {mrYes, mrNo};       // save without a mounting style; do not copy the report
   dlg.okButton()->click();
   EXPECT_EQ(dlg.result(), QDialog::Accepted);
-  auto* r260 = dynamic_cast<TQelFeComponent*>(lays.Top->FSets.GetFeatureByDesig(QStringLiteral("R260"), true));
+  auto* r260 = dynamic_cast<TQelFeComponent*>(
+      lays.Top->FSets.GetFeatureByDesig(QStringLiteral("R260"), true));
   ASSERT_NE(r260, nullptr);
   EXPECT_EQ(r260->PkgName(), QStringLiteral("0805_REFL"));
   EXPECT_EQ(r260->PkgDescr(), QStringLiteral("1K 1%"));
-  auto* c200 = dynamic_cast<TQelFeComponent*>(lays.Bottom->FSets.GetFeatureByDesig(QStringLiteral("C200"), true));
+  auto* c200 = dynamic_cast<TQelFeComponent*>(
+      lays.Bottom->FSets.GetFeatureByDesig(QStringLiteral("C200"), true));
   ASSERT_NE(c200, nullptr);
   EXPECT_EQ(c200->PkgDescr(), QStringLiteral("100NF/50V"));
   // Every designator matched: the report had nothing to say.
-  for (const QString& q : script.asked) EXPECT_FALSE(q.startsWith(QStringLiteral("Do you wish to copy")));
+  for (const QString& q : script.asked)
+    EXPECT_FALSE(q.startsWith(QStringLiteral("Do you wish to copy")));
 }
 
 TEST(dlgBOMImport, GridMenuCommands) {
@@ -323,14 +334,17 @@ TEST(dlgBOMImport, GridMenuCommands) {
   QFile f(csv);
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   // A layout that spreads one component over several rows.
-  f.write("Designator\tManuf part #\tManufacturer\tValue\nR1\tRC-1\tMaker A\t10k\n\t\tRB-1\tMaker B\nC1\tCC-1\tMaker C\t1u\n");
+  f.write(
+      "Designator\tManuf part #\tManufacturer\tValue\nR1\tRC-1\tMaker A\t10k\n\t\tRB-1\tMaker "
+      "B\nC1\tCC-1\tMaker C\t1u\n");
   f.close();
   TdlgBOMImport dlg;
   dlg.SetFileName(csv);
   dlg.rearrangeCells();
   BomImport& b = dlg.Bom();
   ASSERT_EQ(b.Source.rowCount(), 4);  // the kinds row and three records
-  EXPECT_EQ(b.Source.cells.at(2), (QStringList{"2", "R1", "RC-1", "Maker A", "10k", "RB-1", "Maker B"}));
+  EXPECT_EQ(b.Source.cells.at(2),
+            (QStringList{"2", "R1", "RC-1", "Maker A", "10k", "RB-1", "Maker B"}));
   EXPECT_EQ(b.Source.cells.at(3).at(1), QStringLiteral("C1"));
   dlg.mapColumn(1, QStringLiteral("Designator"));
   dlg.mapColumn(2, QStringLiteral("Manuf part #"));
@@ -346,4 +360,59 @@ TEST(dlgBOMImport, GridMenuCommands) {
   const int rows = int(b.Parsed.size());
   dlg.deleteParsedRow(1);
   EXPECT_EQ(b.Parsed.size(), rows - 1);
+}
+
+TEST(AssemblyDataExecute, KnownLayoutsAndRefusedWarningsOpenNoDialog) {
+  ScriptedAnswers script;
+  QFile kicad(testDataDir() + QStringLiteral("/cadreaders/pnp/pptKicad.txt"));
+  ASSERT_TRUE(kicad.open(QIODevice::ReadOnly));
+  TCompLayers lays;
+  EXPECT_EQ(TdlgPnPImport::Execute(kicad, lays, TQelPoint(100000000, 100000000), false, false), 3);
+  EXPECT_TRUE(lays.NewTop && lays.NewBottom);
+  EXPECT_TRUE(script.asked.isEmpty());
+
+  // No placement data yet: the warning comes first, and No ends the import.
+  TCompLayers none;
+  QString fn = QStringLiteral("x");
+  script.answers = {mrNo};
+  EXPECT_EQ(TdlgBOMImport::Execute(nullptr, none, TQelPoint(0, 0), fn, false), -1);
+  EXPECT_TRUE(fn.isEmpty());
+  ASSERT_EQ(script.asked.size(), 1);
+  EXPECT_TRUE(
+      script.asked.at(0).startsWith(QStringLiteral("You have not imported Pick and Place data.")));
+  // An undefined outline asks next.
+  script.answers = {mrNo};
+  EXPECT_EQ(TdlgBOMImport::Execute(nullptr, lays, TQelPoint(INT32_MAX, 0), fn, false), -1);
+  EXPECT_TRUE(script.asked.last().startsWith(
+      QStringLiteral("You have not defined the outline (contour) of the board.")));
+}
+
+TEST(dlgBOMImport, StoredMappingLabelsColumnsUnlessAHeaderDecides) {
+  ScriptedAnswers script;
+  {
+    TIniFile ini(ConfigIniPath());
+    BomImport::EraseSettings(ini);
+    ini.WriteString(QStringLiteral("BOMImport"), QStringLiteral("DesCol"), QStringLiteral("3"));
+  }
+  QTemporaryDir dir;
+  const QString plain = dir.filePath(QStringLiteral("plain.txt"));
+  QFile f(plain);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("10k\t0603\tR1\n1u\t0805\tC1\n");
+  f.close();
+  TdlgBOMImport dlg;
+  dlg.saveBox()->setChecked(false);
+  dlg.SetFileName(plain);
+  EXPECT_EQ(dlg.Bom().SourceColumnOf(1), 3);
+  dlg.flushTimer();
+  EXPECT_EQ(dlg.Bom().Parsed.at(1).at(1), QStringLiteral("R1"));
+
+  const QString headed = dir.filePath(QStringLiteral("headed.txt"));
+  QFile h(headed);
+  ASSERT_TRUE(h.open(QIODevice::WriteOnly));
+  h.write("Qty\tValue\tPackage\tDesignator\tDescription\n2\t10k\t0603\tR1,R2\tResistor\n");
+  h.close();
+  dlg.SetFileName(headed);
+  EXPECT_EQ(dlg.Bom().SourceColumnOf(1), 4);
+  EXPECT_EQ(dlg.Bom().SourceColumnOf(4), 2);
 }

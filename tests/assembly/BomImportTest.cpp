@@ -14,7 +14,8 @@ namespace {
 BomGrid grid(const QStringList& kinds, const QList<QStringList>& rows) {
   BomGrid g;
   g.cells << (QStringList{QString()} + kinds);
-  for (int r = 0; r < rows.size(); ++r) g.cells << (QStringList{QString::number(r + 1)} + rows.at(r));
+  for (int r = 0; r < rows.size(); ++r)
+    g.cells << (QStringList{QString::number(r + 1)} + rows.at(r));
   return g;
 }
 
@@ -66,8 +67,9 @@ TEST(BomImport, DesignatorListsRangesAndTheSeparatorQuestion) {
   q.Source = grid({"Designator", "Value"}, {{"C1 C2", "1u"}, {"C3 C4", "1u"}});
   q.BuildParsedBom();
   ASSERT_EQ(script.asked.size(), 1);
-  EXPECT_EQ(script.asked.at(0), QStringLiteral("The value in the designator column appears to have space as a "
-                                                "separator. Do you wish to use this character as a separator?"));
+  EXPECT_EQ(script.asked.at(0),
+            QStringLiteral("The value in the designator column appears to have space as a "
+                           "separator. Do you wish to use this character as a separator?"));
   EXPECT_EQ(column(q, 1), (QStringList{"C1 C2", "C3 C4"}));
   q.BuildParsedBom();
   EXPECT_EQ(script.asked.size(), 1);
@@ -104,8 +106,9 @@ TEST(BomImport, MountingSuppliersDnpAndMissingDesignators) {
   EXPECT_EQ(column(b, 8), (QStringList{"", "", "True", "", "", "True"}));
   EXPECT_EQ(b.DnpSuspects, QStringList{"R2"});  // R1 is marked already; DNPX is no word
   EXPECT_EQ(b.NoDesignatorRows, QStringList{"7"});
-  EXPECT_EQ(b.NoDesignatorText(), QStringLiteral("The following component row(s) do not have a designator: 7. These "
-                                                 "rows will be ignored unless you add designator(s) in column 1"));
+  EXPECT_EQ(b.NoDesignatorText(),
+            QStringLiteral("The following component row(s) do not have a designator: 7. These "
+                           "rows will be ignored unless you add designator(s) in column 1"));
   // A do-not-place text marks cells that begin with it.
   b.Options.DNPText = QStringLiteral("no");
   b.BuildParsedBom();
@@ -123,17 +126,23 @@ TEST(BomImport, ValidateDesignatorsAndMountStyle) {
   b.Source = grid({"Designator", "Value"}, {{"R1", "10k"}});
   b.BuildParsedBom();
   EXPECT_FALSE(b.ValidateDesignators());
-  EXPECT_EQ(script.asked.last(),
-            QStringLiteral("You must specify at least one column for manufacturer part number and/or description"));
-  b.Source = grid({"Designator", "Manuf part #"}, {{"R1", "A"}, {"R1", "B"}, {"R2", "C"}, {"", "D"}});
+  EXPECT_EQ(
+      script.asked.last(),
+      QStringLiteral(
+          "You must specify at least one column for manufacturer part number and/or description"));
+  b.Source =
+      grid({"Designator", "Manuf part #"}, {{"R1", "A"}, {"R1", "B"}, {"R2", "C"}, {"", "D"}});
   b.BuildParsedBom();
   b.Parsed[4][1] = QString();  // a row whose designator was emptied in the grid
   b.Parsed[4][2] = QStringLiteral("E");
   EXPECT_FALSE(b.ValidateDesignators());
-  EXPECT_EQ(script.asked.last(),
-            QStringLiteral("Each component must have a unique designator assigned.\r\nThere are 1 components without a "
-                           "designator.\r\nThere are 1 duplicate designators.\r\nThey are:\r\nR1\r\nPlease edit the "
-                           "text in the designator column cells to give each component a unique designator."));
+  EXPECT_EQ(
+      script.asked.last(),
+      QStringLiteral(
+          "Each component must have a unique designator assigned.\r\nThere are 1 components "
+          "without a "
+          "designator.\r\nThere are 1 duplicate designators.\r\nThey are:\r\nR1\r\nPlease edit the "
+          "text in the designator column cells to give each component a unique designator."));
   b.Parsed.removeAt(4);
   b.Parsed.removeAt(2);
   EXPECT_TRUE(b.ValidateDesignators());
@@ -149,9 +158,10 @@ TEST(BomImport, ApplyBomUpdatesAndPlacesNewComponents) {
   addComp(bottom, {"C1", 5, 5});
   addComp(bottom, {"U9", 6, 6});
   BomImport b;
-  b.Source = grid({"Designator", "Manuf part #", "Value", "Height", "Alternate MPN", "Alternate manuf", "DNP"},
-                  {{"C1", "CC-1", "100n", "1,2mm", "AB-1", "Maker A", ""},
-                   {"R1-R12", "RC-1", "10k", "tall", "", "", "yes"}});
+  b.Source = grid(
+      {"Designator", "Manuf part #", "Value", "Height", "Alternate MPN", "Alternate manuf", "DNP"},
+      {{"C1", "CC-1", "100n", "1,2mm", "AB-1", "Maker A", ""},
+       {"R1-R12", "RC-1", "10k", "tall", "", "", "yes"}});
   b.Options.EqRes = true;
   b.Options.EqExcept = QStringLiteral("R2, R3");
   b.Options.Alerts = true;
@@ -162,15 +172,19 @@ TEST(BomImport, ApplyBomUpdatesAndPlacesNewComponents) {
   const TQelPoint corner(0, 0);
   const QString report = b.ApplyBom(lays, corner);
   EXPECT_EQ(lays.NewTop, nullptr);  // the bottom layer takes the new ones
-  TQelFeComponent* c1 = dynamic_cast<TQelFeComponent*>(bottom.FSets.GetFeatureByDesig(QStringLiteral("C1"), true));
+  TQelFeComponent* c1 =
+      dynamic_cast<TQelFeComponent*>(bottom.FSets.GetFeatureByDesig(QStringLiteral("C1"), true));
   ASSERT_NE(c1, nullptr);
   EXPECT_EQ(c1->ManufPN(), QStringLiteral("CC-1"));
   EXPECT_FLOAT_EQ(c1->Height(), 1.2f);
   EXPECT_EQ(c1->Alts(), QStringList{QStringLiteral("Maker A=AB-1")});
   EXPECT_TRUE(c1->Alert());
-  auto* r1 = dynamic_cast<TQelFeComponent*>(bottom.FSets.GetFeatureByDesig(QStringLiteral("R1"), true));
-  auto* r2 = dynamic_cast<TQelFeComponent*>(bottom.FSets.GetFeatureByDesig(QStringLiteral("R2"), true));
-  auto* r12 = dynamic_cast<TQelFeComponent*>(bottom.FSets.GetFeatureByDesig(QStringLiteral("R12"), true));
+  auto* r1 =
+      dynamic_cast<TQelFeComponent*>(bottom.FSets.GetFeatureByDesig(QStringLiteral("R1"), true));
+  auto* r2 =
+      dynamic_cast<TQelFeComponent*>(bottom.FSets.GetFeatureByDesig(QStringLiteral("R2"), true));
+  auto* r12 =
+      dynamic_cast<TQelFeComponent*>(bottom.FSets.GetFeatureByDesig(QStringLiteral("R12"), true));
   ASSERT_TRUE(r1 && r2 && r12);
   EXPECT_EQ(r1->Location(), TQelPoint(-10000000, 0));
   EXPECT_EQ(r12->Location(), TQelPoint(-20000000, 0));  // columns of eleven, 10 mm apart
@@ -178,10 +192,12 @@ TEST(BomImport, ApplyBomUpdatesAndPlacesNewComponents) {
   EXPECT_EQ(r1->Height(), 0.0f);
   EXPECT_EQ(r1->Alts(), QStringList{QStringLiteral("Any=Equivalent or better")});
   EXPECT_TRUE(r2->Alts().isEmpty());
-  EXPECT_TRUE(report.startsWith(QStringLiteral("The following component designators were not found in the imported "
-                                              "BOM data:\r\nU9\r\n\r\n\r\nThe following designators")));
-  EXPECT_TRUE(report.endsWith(QStringLiteral("existing components:\r\nR1\r\nR2\r\nR3\r\nR4\r\nR5\r\nR6\r\nR7\r\nR8\r\n"
-                                             "R9\r\nR10\r\nR11\r\nR12")));
+  EXPECT_TRUE(report.startsWith(
+      QStringLiteral("The following component designators were not found in the imported "
+                     "BOM data:\r\nU9\r\n\r\n\r\nThe following designators")));
+  EXPECT_TRUE(report.endsWith(
+      QStringLiteral("existing components:\r\nR1\r\nR2\r\nR3\r\nR4\r\nR5\r\nR6\r\nR7\r\nR8\r\n"
+                     "R9\r\nR10\r\nR11\r\nR12")));
 
   // Without any component layer the top one is made.
   TCompLayers none;

@@ -24,8 +24,9 @@ inline TQelLayerItem& compLayer(TQelStepItem& step, bool bottom) {
 }
 
 inline TQelFeComponent& addComp(TQelLayerItem& layer, const CompSpec& s, bool pnp = true) {
-  auto c = std::make_unique<TQelFeComponent>(
-      TQelPoint(int32_t(s.xMm * 1e6 + (s.xMm < 0 ? -0.5 : 0.5)), int32_t(s.yMm * 1e6 + (s.yMm < 0 ? -0.5 : 0.5))));
+  auto c =
+      std::make_unique<TQelFeComponent>(TQelPoint(int32_t(s.xMm * 1e6 + (s.xMm < 0 ? -0.5 : 0.5)),
+                                                  int32_t(s.yMm * 1e6 + (s.yMm < 0 ? -0.5 : 0.5))));
   TQelFeComponent& ref = *c;
   ref.SetDes(QString::fromUtf8(s.des));
   ref.SetRot(s.rot);

@@ -144,9 +144,8 @@ TEST(CompList, FilterByDesignatorRangeAndToggles) {
   list.Populate(step);
   list.SetFilterText(QStringLiteral("R1-R3"));
   list.Filter();
-  EXPECT_EQ(visibleCaptions(list),
-            (QStringList{QStringLiteral("Resistor"), QStringLiteral("RC-1"), QStringLiteral("R10"),
-                         QStringLiteral("R2")}));
+  EXPECT_EQ(visibleCaptions(list), (QStringList{QStringLiteral("Resistor"), QStringLiteral("RC-1"),
+                                                QStringLiteral("R10"), QStringLiteral("R2")}));
   // R10 contains R1 but only R2 equals one of the designators.
   EXPECT_EQ(list.Row(list.Focused()).caption, QStringLiteral("R2"));
 
@@ -182,13 +181,15 @@ TEST(CompListReports, PlacementList) {
   list.Populate(step);
   QStringList lines;
   ASSERT_EQ(list.BOM(10, lines), 8);
-  EXPECT_EQ(lines, (QStringList{
-                       QStringLiteral("Item\tDes\tX (mm)\tY (mm)\tRot (° CCW)\tSide\tHt (mm)\tDescription"),
-                       QStringLiteral("1\tC10\t10.0\t20.0001\t0\tTop\t\tCC-1 1u 0805 "),
-                       QStringLiteral("2\tC2\t1.25\t2.5\t270\tBottom\t\tCC-1 1u 0805 "),
-                       QStringLiteral("3\tR1\t3.0\t4.0\t45\tDNP\t\t 10k 0603 "),
-                       QStringLiteral("4\tU1\t5.0\t6.0\t180\tTop\t1.8\tOPA-1  SO8 "),
-                   }));
+  EXPECT_EQ(
+      lines,
+      (QStringList{
+          QStringLiteral("Item\tDes\tX (mm)\tY (mm)\tRot (° CCW)\tSide\tHt (mm)\tDescription"),
+          QStringLiteral("1\tC10\t10.0\t20.0001\t0\tTop\t\tCC-1 1u 0805 "),
+          QStringLiteral("2\tC2\t1.25\t2.5\t270\tBottom\t\tCC-1 1u 0805 "),
+          QStringLiteral("3\tR1\t3.0\t4.0\t45\tDNP\t\t 10k 0603 "),
+          QStringLiteral("4\tU1\t5.0\t6.0\t180\tTop\t1.8\tOPA-1  SO8 "),
+      }));
 }
 
 TEST(CompListReports, ItemListsAndSolderTemperatures) {
@@ -203,11 +204,13 @@ TEST(CompListReports, ItemListsAndSolderTemperatures) {
   list.Populate(step);
   QStringList lines;
   ASSERT_EQ(list.BOM(11, lines), 7);
-  EXPECT_EQ(lines, (QStringList{
-                       QStringLiteral("Item\tManuf Part #\tManufacturer\tDescription\tQty\tDesignators\tMounting"),
-                       QStringLiteral("1\tRC-1\t\t10k 0603\t2\tR1,R2\tSMD"),
-                       QStringLiteral("\tRB-1\tMaker B\t\t\t\t"),
-                   }));
+  EXPECT_EQ(lines,
+            (QStringList{
+                QStringLiteral(
+                    "Item\tManuf Part #\tManufacturer\tDescription\tQty\tDesignators\tMounting"),
+                QStringLiteral("1\tRC-1\t\t10k 0603\t2\tR1,R2\tSMD"),
+                QStringLiteral("\tRB-1\tMaker B\t\t\t\t"),
+            }));
   ASSERT_EQ(list.BOM(3, lines), 5);
   EXPECT_EQ(lines.last(),
             QStringLiteral("\tNone of the components have a maximum solder temperature specified"));
@@ -245,8 +248,8 @@ TEST(CompListReports, SupplierColumnsAndGroups) {
 
   ASSERT_EQ(list.BOM(1, lines), 8);
   const QStringList titles = lines.filter(QRegularExpression(QStringLiteral("^\\t[^\\t]+$")));
-  EXPECT_EQ(titles, (QStringList{QStringLiteral("\tA"), QStringLiteral("\tB"), QStringLiteral("\tC"),
-                                 QStringLiteral("\tUnspecified supplier")}));
+  EXPECT_EQ(titles, (QStringList{QStringLiteral("\tA"), QStringLiteral("\tB"),
+                                 QStringLiteral("\tC"), QStringLiteral("\tUnspecified supplier")}));
   EXPECT_EQ(lines.filter(QStringLiteral("\tRC-2\t")).size(), 2);
   EXPECT_TRUE(lines.last().contains(QStringLiteral("\tRC-3\t")));
 }
@@ -279,7 +282,8 @@ TEST(CompListReports, ReportStreams) {
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->pos(), 0);
   // The system's ANSI code page: the degree sign is one byte.
-  EXPECT_TRUE(s->data().startsWith("Item\tDes\tX (mm)\tY (mm)\tRot (\xb0 CCW)\tSide\tHt (mm)\tDescription\r\n1\tR1\t"));
+  EXPECT_TRUE(s->data().startsWith(
+      "Item\tDes\tX (mm)\tY (mm)\tRot (\xb0 CCW)\tSide\tHt (mm)\tDescription\r\n1\tR1\t"));
   EXPECT_TRUE(s->data().endsWith("\r\n"));
 }
 

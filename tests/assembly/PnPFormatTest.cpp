@@ -24,7 +24,8 @@ QList<TQelFeComponent*> comps(TQelLayerItem* layer) {
   QList<TQelFeComponent*> out;
   for (qsizetype s = 0; layer && s < layer->FSets.Count(); ++s)
     for (qsizetype f = 0; f < layer->FSets.GetItem(s)->Features().Count(); ++f)
-      if (auto* c = dynamic_cast<TQelFeComponent*>(layer->FSets.GetItem(s)->Features().GetItem(f))) out << c;
+      if (auto* c = dynamic_cast<TQelFeComponent*>(layer->FSets.GetItem(s)->Features().GetItem(f)))
+        out << c;
   return out;
 }
 
@@ -120,7 +121,8 @@ TEST(PnPFormat, ProfilesSaveAndLoad) {
   f.Combine = false;
   f.Filter = 3;
   f.Save(ini);
-  EXPECT_EQ(ini.ReadString(QStringLiteral("YqExport Profile2"), QStringLiteral("Hdr1"), {}), QStringLiteral("Line two"));
+  EXPECT_EQ(ini.ReadString(QStringLiteral("YqExport Profile2"), QStringLiteral("Hdr1"), {}),
+            QStringLiteral("Line two"));
   TPnPFormat back;
   back.Load(ini, 2);
   EXPECT_EQ(back.Hdr, f.Hdr);
@@ -137,7 +139,8 @@ TEST(PnPFormat, ProfilesSaveAndLoad) {
   d.Load(ini, 0);
   EXPECT_EQ(d.Cols, (QList<int>{1, 6, 3, 4, 5, 2}));
   EXPECT_TRUE(d.Combine);
-  ini.WriteString(QStringLiteral("PnPExport"), QStringLiteral("Cols"), QStringLiteral("Des=1,X=3,4,5"));
+  ini.WriteString(QStringLiteral("PnPExport"), QStringLiteral("Cols"),
+                  QStringLiteral("Des=1,X=3,4,5"));
   ini.WriteBool(QStringLiteral("PnPExport"), QStringLiteral("Combine"), true);
   d.Load(ini, 0);
   EXPECT_EQ(d.Cols, (QList<int>{1, 3, 4, 5}));
@@ -189,18 +192,20 @@ TEST(PnPFormat, FilesNamedBySideAndReadByPythonCsv) {
   const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
   if (python.isEmpty()) GTEST_SKIP() << "python3 is not installed";
   QProcess p;
-  p.start(python, {QStringLiteral("-c"),
-                   QStringLiteral("import csv,sys\n"
-                                  "rows=list(csv.reader(open(sys.argv[1],newline='',encoding='cp1252')))\n"
-                                  "print(len(rows)); print('|'.join(rows[0]))"),
-                   base + QStringLiteral(".txt")});
+  p.start(python,
+          {QStringLiteral("-c"),
+           QStringLiteral("import csv,sys\n"
+                          "rows=list(csv.reader(open(sys.argv[1],newline='',encoding='cp1252')))\n"
+                          "print(len(rows)); print('|'.join(rows[0]))"),
+           base + QStringLiteral(".txt")});
   ASSERT_TRUE(p.waitForFinished(30000));
   EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()).trimmed(),
             QStringLiteral("2\nR1|TOP|12.5|3.25|90|Resistor 10K, 1% \"thin\" 0603"));
 }
 
 TEST(PnPFormat, ExportThenImportRoundTripsTheCorpusFile) {
-  QFile file(corpusDir() + QStringLiteral("/gerbv/example/protel-pnp/Pick_Place_for_SE_SG_IF_V2.csv"));
+  QFile file(corpusDir() +
+             QStringLiteral("/gerbv/example/protel-pnp/Pick_Place_for_SE_SG_IF_V2.csv"));
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   PnPImportSettings in;
   in.Format.Hdr = 1, in.Format.SepIndex = 1, in.Format.QuoteIndex = 1;

@@ -23,7 +23,8 @@ QList<TQelFeComponent*> comps(TQelLayerItem* layer) {
   if (!layer) return out;
   for (qsizetype s = 0; s < layer->FSets.Count(); ++s)
     for (qsizetype f = 0; f < layer->FSets.GetItem(s)->Features().Count(); ++f)
-      if (auto* c = dynamic_cast<TQelFeComponent*>(layer->FSets.GetItem(s)->Features().GetItem(f))) out << c;
+      if (auto* c = dynamic_cast<TQelFeComponent*>(layer->FSets.GetItem(s)->Features().GetItem(f)))
+        out << c;
   return out;
 }
 
@@ -123,13 +124,13 @@ TEST(PnPImport, BuildXyrCountsSkippedRowsAndSplitsSides) {
   EXPECT_EQ(BuildXyr(rows, 6, cols, conv, false).Top.size(), 2);
   // Nothing counts as skipped before the columns are mapped.
   EXPECT_EQ(BuildXyr(rows, 6, PnPColumns{}, conv, true).Skipped, 0);
-  EXPECT_EQ(ParsedHeader(6, cols),
-            (QStringList{"Des", "X", "Y", "Rot", "Layer", "Description"}));
+  EXPECT_EQ(ParsedHeader(6, cols), (QStringList{"Des", "X", "Y", "Rot", "Layer", "Description"}));
 }
 
 TEST(PnPImport, AddComponentsMovesAndAdds) {
   TCompLayers lays;
-  QList<XyrRow> rows = {{"R1", "1.5", "2", "90", "10k", true}, {"TP1", "3", "4", "0", "test point"}};
+  QList<XyrRow> rows = {{"R1", "1.5", "2", "90", "10k", true},
+                        {"TP1", "3", "4", "0", "test point"}};
   EXPECT_EQ(AddComponents(rows, lays, false), 1);
   ASSERT_EQ(comps(lays.Top).size(), 2);
   TQelFeComponent* r1 = comps(lays.Top).at(0);
@@ -154,7 +155,7 @@ TEST(PnPImport, LocationsFitBoard) {
   t.Top = {{"R1", "0", "0", "0", ""}, {"R2", "300", "50", "0", ""}};
   EXPECT_FALSE(LocationsFitBoard(t, false, 100));  // 300 mm on a 100 mm board
   EXPECT_TRUE(LocationsFitBoard(t, true, 100));
-  EXPECT_FALSE(LocationsFitBoard(t, true, 400));   // a fifth of the board at least
+  EXPECT_FALSE(LocationsFitBoard(t, true, 400));  // a fifth of the board at least
   EXPECT_TRUE(LocationsFitBoard(XyrTables{}, false, 100));
 }
 
@@ -178,7 +179,7 @@ TEST(PnPImport, CorpusFileThroughTheDialogsMapping) {
   ASSERT_EQ(t.Bot.size(), 3);
   EXPECT_EQ(t.Bot[0].Des, QStringLiteral("C200"));
   EXPECT_EQ(t.Bot[0].X, QStringLiteral("44.7038"));  // 1759.992 mil
-  EXPECT_EQ(t.Bot[0].Rot, QStringLiteral("270"));  // mirrored: 270 - 180 = 90, negated
+  EXPECT_EQ(t.Bot[0].Rot, QStringLiteral("270"));    // mirrored: 270 - 180 = 90, negated
   TCompLayers lays;
   EXPECT_EQ(AddComponents(t.Top, lays, false) + AddComponents(t.Bot, lays, true), 3);
   // U200 appears twice: the second row moves the first component.
@@ -234,8 +235,10 @@ TEST(PnPImport, SettingsRoundTrip) {
   PnPImportSettings s = corpusMapping();
   s.Convert.FlipY = true;
   s.Save(ini, true);
-  EXPECT_EQ(ini.ReadString(QStringLiteral("PnPImport"), QStringLiteral("SepChar"), {}), QStringLiteral(","));
-  EXPECT_EQ(ini.ReadString(QStringLiteral("PnPImport"), QStringLiteral("QuoteChar"), {}), QStringLiteral("\""));
+  EXPECT_EQ(ini.ReadString(QStringLiteral("PnPImport"), QStringLiteral("SepChar"), {}),
+            QStringLiteral(","));
+  EXPECT_EQ(ini.ReadString(QStringLiteral("PnPImport"), QStringLiteral("QuoteChar"), {}),
+            QStringLiteral("\""));
   PnPImportSettings back;
   back.Load(ini, true);
   EXPECT_EQ(back.Format.SepIndex, 1);
@@ -250,7 +253,9 @@ TEST(PnPImport, SettingsRoundTrip) {
   fixed.Format.Fixed = true;
   fixed.Format.Widths = {8, 12};
   fixed.Save(ini, false);
-  EXPECT_EQ(ini.ReadString(QStringLiteral("PnPImport"), QStringLiteral("SepChar"), QStringLiteral("x")), QString());
+  EXPECT_EQ(
+      ini.ReadString(QStringLiteral("PnPImport"), QStringLiteral("SepChar"), QStringLiteral("x")),
+      QString());
   back.Load(ini, false);
   EXPECT_EQ(back.Format.Widths, (QList<int>{8, 12}));
 }

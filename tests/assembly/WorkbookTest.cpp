@@ -1,8 +1,7 @@
 #include "assembly/Workbook.h"
 
-#include "assembly/XlsWriter.h"
-
 #include "TestPaths.h"
+#include "assembly/XlsWriter.h"
 #include "platform/UserFormat.h"
 #include "platform/ZipArchive.h"
 
@@ -14,7 +13,9 @@
 #include <ostream>
 #include <utility>
 
-void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+void PrintTo(const QString& s, std::ostream* os) {
+  *os << '"' << s.toStdString() << '"';
+}
 
 namespace {
 
@@ -96,9 +97,14 @@ TEST_P(WorkbookFixtures, ReadsTitlesAndCellsAsWritten) {
   EXPECT_TRUE(sparse.Rows[0].isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(, WorkbookFixtures,
-                         testing::Values("books.xlsx", "books.ods", "books.xls", "books-lo.xlsx",
-                                         "books-lo.ods", "books-lo.xls"),
+INSTANTIATE_TEST_SUITE_P(,
+                         WorkbookFixtures,
+                         testing::Values("books.xlsx",
+                                         "books.ods",
+                                         "books.xls",
+                                         "books-lo.xlsx",
+                                         "books-lo.ods",
+                                         "books-lo.xls"),
                          [](const auto& info) {
                            QString name = QString::fromLatin1(info.param);
                            return name.replace(u'.', u'_').replace(u'-', u'_').toStdString();
@@ -154,7 +160,8 @@ TEST_F(WorkbookTest, DelimitedTextFindsEncodingSeparatorAndQuotes) {
 // A failed load names the file and why; nothing half-read comes back.
 TEST_F(WorkbookTest, RefusesDamagedEncryptedAndForeignFiles) {
   QByteArray encryptedOoxml("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
-  encryptedOoxml += QByteArray(600, '\0') + QByteArray("E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0a\0c\0k\0a\0g\0e\0", 32);
+  encryptedOoxml +=
+      QByteArray(600, '\0') + QByteArray("E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0a\0c\0k\0a\0g\0e\0", 32);
   // clang-format off
   const struct {
     const char* name;
@@ -180,9 +187,17 @@ TEST_F(WorkbookTest, RefusesDamagedEncryptedAndForeignFiles) {
       TWorkbook::LoadFromBytes(c.bytes, QStringLiteral("customer.bom"));
       ADD_FAILURE() << "loaded";
     } catch (const EWorkbookError& e) {
-      EXPECT_TRUE(e.Message().contains(QLatin1String("\"customer.bom\""))) << e.Message().toStdString();
+      EXPECT_TRUE(e.Message().contains(QLatin1String("\"customer.bom\"")))
+          << e.Message().toStdString();
       EXPECT_TRUE(e.Message().contains(QLatin1String(c.reason))) << e.Message().toStdString();
     }
+  }
+  try {
+    TWorkbook::Load(workbookFile(QStringLiteral("encrypted-members.xlsx")));
+    ADD_FAILURE() << "loaded";
+  } catch (const EWorkbookError& e) {
+    EXPECT_TRUE(e.Message().contains(QLatin1String("encrypted (password protected)")))
+        << e.Message().toStdString();
   }
   try {
     TWorkbook::Load(QStringLiteral("/nonexistent/bom.xlsx"));
@@ -195,12 +210,14 @@ TEST_F(WorkbookTest, RefusesDamagedEncryptedAndForeignFiles) {
 TEST_F(WorkbookTest, EmptyRepeatsCostNothingButTextBeyondTheLimitsIsRefused) {
   // What spreadsheet programs write: empty rows and cells repeated to the end of the sheet.
   const QByteArray padded = odsOf(
-      "<table:table table:name=\"T\"><table:table-row><table:table-cell office:value-type=\"string\">"
+      "<table:table table:name=\"T\"><table:table-row><table:table-cell "
+      "office:value-type=\"string\">"
       "<text:p>a<text:s text:c=\"2\"/>b<text:span>c</text:span></text:p>"
       "<office:annotation><text:p>note</text:p></office:annotation></table:table-cell>"
       "<table:table-cell table:number-columns-repeated=\"16383\"/></table:table-row>"
       "<table:table-row table:number-rows-repeated=\"1048575\">"
-      "<table:table-cell table:number-columns-repeated=\"16384\"/></table:table-row></table:table>");
+      "<table:table-cell "
+      "table:number-columns-repeated=\"16384\"/></table:table-row></table:table>");
   const TWorkbook book = TWorkbook::LoadFromBytes(padded, QStringLiteral("p.ods"));
   EXPECT_EQ(book.FileKind, TWorkbook::Kind::Ods);
   EXPECT_EQ(rowsOf(book.Sheets[0]), QList<QStringList>({{"a  bc"}}));
@@ -252,7 +269,8 @@ TEST_F(WorkbookTest, HostileXlsIsRefusedBeforeTheLibrarySeesIt) {
   QByteArray huge = good;  // each DIMENSIONS record claims 65,536 rows of 256 columns
   const QByteArray dimensions("\x00\x02\x0E\x00", 4);
   int patched = 0;
-  for (qsizetype at = huge.indexOf(dimensions); at >= 0; at = huge.indexOf(dimensions, at + 1), ++patched) {
+  for (qsizetype at = huge.indexOf(dimensions); at >= 0;
+       at = huge.indexOf(dimensions, at + 1), ++patched) {
     huge.replace(at + 8, 4, QByteArray("\x00\x00\x01\x00", 4));
     huge.replace(at + 14, 2, QByteArray("\x00\x01", 2));
   }
@@ -260,11 +278,26 @@ TEST_F(WorkbookTest, HostileXlsIsRefusedBeforeTheLibrarySeesIt) {
   QByteArray loop = good;  // the stream's first sector points to itself in the FAT
   const qsizetype fat = 512 + 512 * qsizetype(uchar(good[76]) | uchar(good[77]) << 8);
   loop.replace(fat, 4, QByteArray(4, '\0'));
+  QByteArray encrypted = good;  // the window record of the globals becomes a FILEPASS record
+  const qsizetype window = encrypted.indexOf(QByteArray("\x3D\x00\x12\x00", 4));
+  ASSERT_GT(window, 0);
+  encrypted[window] = '\x2F';
   // clang-format off
   const struct { const char* name; QByteArray bytes; const char* reason; } cases[] = {
       {"StatedCells", huge, "its sheets state more than 16,777,216 cells"},
+      {"Encrypted",   encrypted, "encrypted"},
       {"ChainLoop",   loop, "damaged"},
       {"Truncated",   good.left(1024), "damaged"},
+      // Found by fuzzing: a FORMAT record claiming 53,260 characters in 13 bytes.
+      {"FormatText",  [] {
+         QFile f(workbookFile(QStringLiteral("format-text-past-record.xls")));
+         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+       }(), "a text runs past its record"},
+      // Found by fuzzing: a shared string whose rest is longer than the record continuing it.
+      {"SharedString", [] {
+         QFile f(workbookFile(QStringLiteral("string-continued-past-record.xls")));
+         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+       }(), "spans more records than this reader takes"},
   };
   // clang-format on
   for (const auto& c : cases) {
@@ -282,18 +315,22 @@ TEST_F(WorkbookTest, XlsxCellKindsReadAsShown) {
   const QByteArray bytes = zipOf(
       {{QStringLiteral("xl/workbook.xml"),
         "<workbook><workbookPr date1904=\"1\"/><sheets><sheet name=\"S\" r:id=\"rId1\" "
-        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"/></sheets></workbook>"},
+        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"/></"
+        "sheets></workbook>"},
        {QStringLiteral("xl/_rels/workbook.xml.rels"),
-        "<Relationships><Relationship Id=\"rId1\" Target=\"/xl/worksheets/s.xml\" Type=\"x/worksheet\"/>"
+        "<Relationships><Relationship Id=\"rId1\" Target=\"/xl/worksheets/s.xml\" "
+        "Type=\"x/worksheet\"/>"
         "<Relationship Id=\"rId2\" Target=\"sst.xml\" Type=\"x/sharedStrings\"/>"
         "<Relationship Id=\"rId3\" Target=\"st.xml\" Type=\"x/styles\"/></Relationships>"},
        {QStringLiteral("xl/sst.xml"),
-        "<sst><si><t>plain</t></si><si><r><t>ri</t></r><r><t>ch</t></r><rPh><t>ignored</t></rPh></si>"
+        "<sst><si><t>plain</t></si><si><r><t>ri</t></r><r><t>ch</t></r><rPh><t>ignored</t></rPh></"
+        "si>"
         "<si><t>a_x000D_b</t></si></sst>"},
        {QStringLiteral("xl/st.xml"),
         "<styleSheet><numFmts><numFmt numFmtId=\"164\" formatCode=\"&quot;day&quot;0.00\"/>"
         "<numFmt numFmtId=\"165\" formatCode=\"[Red]dd/mm/yy\"/></numFmts>"
-        "<cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/><xf numFmtId=\"164\"/><xf numFmtId=\"165\"/></cellXfs>"
+        "<cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/><xf numFmtId=\"164\"/><xf "
+        "numFmtId=\"165\"/></cellXfs>"
         "</styleSheet>"},
        {QStringLiteral("xl/worksheets/s.xml"),
         "<worksheet><sheetData><row r=\"2\"><c r=\"A2\" t=\"s\"><v>0</v></c><c t=\"s\"><v>1</v></c>"
@@ -302,8 +339,7 @@ TEST_F(WorkbookTest, XlsxCellKindsReadAsShown) {
         "<c t=\"e\"><v>#N/A</v></c><c><v>1E+20</v></c></row></sheetData></worksheet>"}});
   const TWorkbook book = TWorkbook::LoadFromBytes(bytes, QStringLiteral("k.xlsx"));
   const QList<QStringList> rows = {
-      {},
-      {"plain", "rich", "a\rb", "TRUE", "calc", "1/1/1904", "0.1", "1/2/1904", "#N/A", "1E20"}};
+      {}, {"plain", "rich", "a\rb", "TRUE", "calc", "1/1/1904", "0.1", "1/2/1904", "#N/A", "1E20"}};
   EXPECT_EQ(rowsOf(book.Sheets[0]), rows);
 }
 

@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -71,9 +72,11 @@ TWorkbookSheet trickySheet() {
       {},
       {"µ Ω ±", QString(300, u'x'), QStringLiteral("\U0001F600 smile"), "", "tail"},
   };
-  for (int i = 0; i < 2000; ++i) sheet.Rows.append({QStringLiteral("part number %1").arg(i, 6, 10, QChar(u'0'))});
+  for (int i = 0; i < 2000; ++i)
+    sheet.Rows.append({QStringLiteral("part number %1").arg(i, 6, 10, QChar(u'0'))});
   QString wide;
-  for (int i = 0; i < 6000; ++i) wide += i % 97 == 0 ? QStringLiteral("\U0001F600") : QString(QChar(u'a' + i % 26));
+  for (int i = 0; i < 6000; ++i)
+    wide += i % 97 == 0 ? QStringLiteral("\U0001F600") : QString(QChar(u'a' + i % 26));
   sheet.Rows.append({wide, QString(9000, u'é')});
   return sheet;
 }
@@ -97,12 +100,14 @@ TEST_F(XlsWriterTest, ReadsBackIdenticallyInOurReaderAndInXlrd) {
     TWorkbook::LoadFromBytes(bytes, QStringLiteral("out.xls"));
     ADD_FAILURE() << "loaded";
   } catch (const EWorkbookError& e) {
-    EXPECT_TRUE(e.Message().contains(QLatin1String("characters spans more records than this reader takes")))
+    EXPECT_TRUE(
+        e.Message().contains(QLatin1String("characters spans more records than this reader takes")))
         << e.Message().toStdString();
   }
   QList<TWorkbookSheet> shorter = sheets;
   shorter[0].Rows.removeLast();
-  const TWorkbook back = TWorkbook::LoadFromBytes(XlsWriter::Write(shorter), QStringLiteral("out.xls"));
+  const TWorkbook back =
+      TWorkbook::LoadFromBytes(XlsWriter::Write(shorter), QStringLiteral("out.xls"));
   ASSERT_EQ(back.SheetCount(), 2);
   EXPECT_EQ(back.Sheets[0].Title, sheets[0].Title);
   EXPECT_EQ(back.Sheets[1].Title, QStringLiteral("a_b_c___d_"));
@@ -151,7 +156,8 @@ TEST_F(XlsWriterTest, NumbersFollowTheUsersFormat) {
   if (!xlrdPresent()) GTEST_SKIP() << "python3-xlrd is not installed";
   QTemporaryDir dir;
   QString error;
-  const QJsonArray book = readWithXlrd(writeTemp(dir, QStringLiteral("c.xls"), XlsWriter::Write(rows)), error);
+  const QJsonArray book =
+      readWithXlrd(writeTemp(dir, QStringLiteral("c.xls"), XlsWriter::Write(rows)), error);
   ASSERT_EQ(book.size(), 1) << error.toStdString();
   const QJsonArray cells = book[0][1][0].toArray();
   EXPECT_EQ(cells[0][0].toInt(), 2);
@@ -166,14 +172,21 @@ TEST_F(XlsWriterTest, LibreOfficeReadsTheSameCells) {
   if (soffice.isEmpty()) GTEST_SKIP() << "libreoffice-calc-nogui is not installed";
   QTemporaryDir dir;
   const TWorkbookSheet sheet = trickySheet();
-  const QString xls = writeTemp(dir, QStringLiteral("lo.xls"), XlsWriter::Write(QList<TWorkbookSheet>{sheet}));
+  const QString xls =
+      writeTemp(dir, QStringLiteral("lo.xls"), XlsWriter::Write(QList<TWorkbookSheet>{sheet}));
   QProcess p;
   p.setWorkingDirectory(dir.path());
+  // The CSV holds numbers as the program shows them, in its locale: the test's texts are English.
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+  env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+  p.setProcessEnvironment(env);
   // UTF-8 CSV, comma separated, quoted texts.
-  p.start(soffice, {QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("profile")),
+  p.start(soffice, {QStringLiteral("-env:UserInstallation=file://") +
+                        dir.filePath(QStringLiteral("profile")),
                     QStringLiteral("--headless"), QStringLiteral("--convert-to"),
-                    QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1"), QStringLiteral("--outdir"),
-                    dir.path(), xls});
+                    QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1"),
+                    QStringLiteral("--outdir"), dir.path(), xls});
   ASSERT_TRUE(p.waitForFinished(180000));
   const TWorkbook csv = TWorkbook::Load(dir.filePath(QStringLiteral("lo.csv")));
   QList<QStringList> want = sheet.Rows;
@@ -249,7 +262,8 @@ TEST_F(XlsWriterTest, ItemListReportOpensInXlrd) {
   if (!xlrdPresent()) GTEST_SKIP() << "python3-xlrd is not installed";
   QTemporaryDir dir;
   QString error;
-  const QJsonArray book = readWithXlrd(writeTemp(dir, QStringLiteral("r.xls"), report->data()), error);
+  const QJsonArray book =
+      readWithXlrd(writeTemp(dir, QStringLiteral("r.xls"), report->data()), error);
   ASSERT_EQ(book.size(), 1) << error.toStdString();
   EXPECT_EQ(book[0][1][0][0][1].toString(), QStringLiteral("Item"));
   EXPECT_EQ(book[0][1][1][4][1].toDouble(), 2.0);  // the quantity is a number

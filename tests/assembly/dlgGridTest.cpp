@@ -19,10 +19,12 @@
 
 namespace {
 
-const QString kList = QStringLiteral("Item\tDes\tRot (° CCW)\tDescription\r\n1\tR1\t90\t10k Ω\r\n2\tC1\r\n");
+const QString kList =
+    QStringLiteral("Item\tDes\tRot (° CCW)\tDescription\r\n1\tR1\t90\t10k Ω\r\n2\tC1\r\n");
 
 QString prodZip() {
-  return TIniFile(ConfigIniPath()).ReadString(QStringLiteral("Paths"), QStringLiteral("ProdZip"), {});
+  return TIniFile(ConfigIniPath())
+      .ReadString(QStringLiteral("Paths"), QStringLiteral("ProdZip"), {});
 }
 
 std::unique_ptr<TdlgGrid> gridOf(const QString& title, bool exp = true) {
@@ -35,8 +37,10 @@ std::unique_ptr<TdlgGrid> gridOf(const QString& title, bool exp = true) {
 }
 
 TEST(dlgGrid, ShowsTheTextNonModallyWithTheHeaderFixed) {
-  TdlgGrid* first = TdlgGrid::Execute(4, kList, QStringLiteral("PnP data for product 12345"), false);
-  TdlgGrid* second = TdlgGrid::Execute(4, kList, QStringLiteral("BOM data for product 12345"), true);
+  TdlgGrid* first =
+      TdlgGrid::Execute(4, kList, QStringLiteral("PnP data for product 12345"), false);
+  TdlgGrid* second =
+      TdlgGrid::Execute(4, kList, QStringLiteral("BOM data for product 12345"), true);
   EXPECT_TRUE(first->isVisible() && second->isVisible());
   EXPECT_FALSE(first->isModal());
   EXPECT_EQ(first->Lines().size(), 3);
@@ -77,7 +81,8 @@ TEST(dlgGrid, ProposesTheProductNumberAndRemembersTheFolder) {
     EXPECT_EQ(inputs.fileRequests()[0].title, QStringLiteral("Save grid contents"));
     EXPECT_EQ(inputs.fileRequests()[0].folder, folderBefore);
     EXPECT_EQ(prodZip(), sub + u'/');
-    EXPECT_TRUE(QFile::exists(sub + (c.xls ? QStringLiteral("/list.xls") : QStringLiteral("/list.txt"))));
+    EXPECT_TRUE(
+        QFile::exists(sub + (c.xls ? QStringLiteral("/list.xls") : QStringLiteral("/list.txt"))));
   }
   // Cancelling writes nothing, not even the folder.
   const QString folder = prodZip();
@@ -94,7 +99,8 @@ TEST(dlgGrid, TextSavesTheLinesInTheWindowsCodePage) {
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   // The degree sign is one byte; Ω is not in the code page and becomes "?".
-  EXPECT_EQ(file.readAll(), QByteArray("Item\tDes\tRot (\xB0 CCW)\tDescription\r\n1\tR1\t90\t10k ?\r\n2\tC1\r\n"));
+  EXPECT_EQ(file.readAll(),
+            QByteArray("Item\tDes\tRot (\xB0 CCW)\tDescription\r\n1\tR1\t90\t10k ?\r\n2\tC1\r\n"));
 }
 
 TEST(dlgGrid, ExcelSaveChangesTheExtensionAndAsksBeforeOverwriting) {
@@ -123,7 +129,8 @@ TEST(dlgGrid, ExcelSaveChangesTheExtensionAndAsksBeforeOverwriting) {
     ScriptedMessages messages{mrNo};
     ScriptedInputs inputs({}, {xls});
     EXPECT_FALSE(other->SaveXls());
-    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("File %1 already exists\rOk to overwrite ?").arg(xls)});
+    EXPECT_EQ(messages.texts(),
+              QStringList{QStringLiteral("File %1 already exists\rOk to overwrite ?").arg(xls)});
   }
   QFile f(xls);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));

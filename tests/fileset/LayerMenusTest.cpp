@@ -213,7 +213,7 @@ TEST(FileGridFrame, PopupsFitTheFileAndLinkThroughTheModel) {
   EXPECT_EQ(other[0]->text(), u"User layer"_s);
   EXPECT_TRUE(other[8]->isEnabled());
 
-  frame.popLayerDrill->ShowPopup(4, 0, true, true, -1);
+  grid.SetCopperLayers(4);  // the popup is built for the board's copper count as it opens
   frame.popLayerDrill->popup(QPoint(10, 10));
   QApplication::processEvents();
   frame.popLayerDrill->grab().save(testOutputDir() + u"/drill-popup.png"_s);

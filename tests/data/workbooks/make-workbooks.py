@@ -2,8 +2,9 @@
 """Writes the workbook fixtures with real spreadsheet writers: books.xlsx (openpyxl), books.ods
 (odfpy), books.xls (xlwt), and LibreOffice's own .xlsx, .ods and .xls made from books.xlsx. Every
 book holds the same three sheets; the reader's tests expect the same titles and cell texts from
-each. Run from anywhere: /usr/bin/python3 make-workbooks.py (needs python3-openpyxl, python3-odf,
-python3-xlwt and libreoffice-calc-nogui)."""
+each. encrypted-members.xlsx is books.xlsx zipped again with a password. Run from anywhere:
+/usr/bin/python3 make-workbooks.py (needs python3-openpyxl, python3-odf, python3-xlwt,
+libreoffice-calc-nogui and zip)."""
 import datetime
 import os
 import shutil
@@ -96,6 +97,15 @@ def write_xlwt(path):
     book.save(path)
 
 
+def encrypt_members(source, target):
+    """The members of a workbook zipped again with a password (zip's own encryption)."""
+    with tempfile.TemporaryDirectory() as tmp:
+        subprocess.run(["unzip", "-q", source, "-d", tmp], check=True)
+        if os.path.exists(target):
+            os.remove(target)
+        subprocess.run(["zip", "-q", "-r", "-P", "secret", target, "."], cwd=tmp, check=True)
+
+
 def convert_with_libreoffice(source):
     with tempfile.TemporaryDirectory() as profile, tempfile.TemporaryDirectory() as out:
         for fmt, name in (("xlsx", "books-lo.xlsx"), ("ods", "books-lo.ods"), ("xls", "books-lo.xls")):
@@ -110,3 +120,4 @@ if __name__ == "__main__":
     write_odf(os.path.join(HERE, "books.ods"))
     write_xlwt(os.path.join(HERE, "books.xls"))
     convert_with_libreoffice(os.path.join(HERE, "books.xlsx"))
+    encrypt_members(os.path.join(HERE, "books.xlsx"), os.path.join(HERE, "encrypted-members.xlsx"))

@@ -1,0 +1,189 @@
+#include "camimport/InputMemo.h"
+#include "camimport/dlgCoord.h"
+#include "camimport/dlgIPC609.h"
+#include "camimport/dlgImportChecklist.h"
+
+#include "ImportTabsTestUtil.h"
+#include "platform/ScriptedMessages.h"
+#include "shell/OpenDocument.h"
+#include "shell/dlgInputMemo.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QUrl>
+
+namespace {
+template <class Dlg>
+struct Hook {
+  typename Dlg::ExecHook previous;
+  explicit Hook(typename Dlg::ExecHook h) : previous(Dlg::setExecHook(std::move(h))) {}
+  ~Hook() { Dlg::setExecHook(std::move(previous)); }
+};
+}  // namespace
+
+TEST(Ipc609Dialog, MakeStringPresetsComposesAndRefuses) {
+  {
+    Hook<TdlgIPC609> hook([](TdlgIPC609& d) {
+      EXPECT_EQ(d.edtOut->text(), QStringLiteral("[/126 b0]"));
+      d.rbBaseExclude->setChecked(true);
+      return int(QDialog::Accepted);
+    });
+    EXPECT_EQ(TdlgIPC609::MakeString("IPC-4101/126", 12), QStringLiteral("[b0]"));
+  }
+  {
+    Hook<TdlgIPC609> hook([](TdlgIPC609& d) {
+      d.edtBase->setText("/129");
+      d.chkBase->setChecked(true);
+      d.grpSurface->button(4)->click();
+      d.grpReflow->button(1)->click();
+      d.grpSeparator->button(0)->click();
+      return int(QDialog::Accepted);
+    });
+    EXPECT_EQ(TdlgIPC609::MakeString("FR-4", 5), QStringLiteral("[/129/HF/b4/e1]"));
+  }
+  {
+    ScriptedMessages messages;
+    Hook<TdlgIPC609> hook([](TdlgIPC609& d) {
+      d.edtBase->setText("/21A");
+      EXPECT_FALSE(d.btnOK->isEnabled());
+      return int(QDialog::Accepted);
+    });
+    EXPECT_EQ(TdlgIPC609::MakeString("", 1), QString());
+    EXPECT_EQ(messages.texts(), QStringList{"/21A is not a valid slash sheet identifier"});
+  }
+  {
+    ScriptedMessages messages{mrFirstCommand + 4, mrFirstCommand + 9};
+    Hook<TdlgIPC609> hook([](TdlgIPC609& d) {
+      d.ChooseBase();  // "Flex (Kapton or Polyimide) (4202/1)"
+      d.ChooseBase();  // "Cancel": no change
+      return int(QDialog::Rejected);
+    });
+    EXPECT_EQ(TdlgIPC609::MakeString("", 1), QString());
+    EXPECT_EQ(messages.requests()[0].buttons.size(), 10);
+  }
+  Hook<TdlgIPC609> hook([](TdlgIPC609& d) {
+    d.btnBase->setEnabled(true);
+    return int(QDialog::Rejected);
+  });
+  EXPECT_EQ(TdlgIPC609::MakeString("", 1), QString());
+}
+
+TEST(CoordDialog, ExecuteInMmOrInchAndCancel) {
+  {
+    Hook<TdlgCoord> hook([](TdlgCoord& d) {
+      EXPECT_EQ(d.windowTitle(), QStringLiteral("Fiducial coordinates"));
+      EXPECT_EQ(d.lblPrompt->text(), QStringLiteral("Specify the coordinates where you wish to place a fiducial"));
+      EXPECT_EQ(d.edtX->text(), loc("12.5000"));
+      d.rbIN->setChecked(true);
+      EXPECT_EQ(d.edtX->text(), loc("12.5000"));  // not converted on switching
+      d.edtX->setText(loc("1.5"));
+      return int(QDialog::Accepted);
+    });
+    const TQelPoint p = TdlgCoord::Execute({12500000, -3000000}, "Fiducial");
+    EXPECT_EQ(p.X, 38100000);
+    EXPECT_EQ(p.Y, -76200000);
+  }
+  Hook<TdlgCoord> hook([](TdlgCoord&) { return int(QDialog::Rejected); });
+  const TQelPoint p = TdlgCoord::Execute({1, 2}, "Text");
+  EXPECT_EQ(p.X, 2147483647);
+  EXPECT_EQ(p.Y, 2147483647);
+}
+
+TEST(ImportChecklist, CancelledUnlessClosedByTheButton) {
+  TdlgImportChecklist dlg;
+  EXPECT_TRUE(dlg.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  EXPECT_FALSE(dlg.isModal());
+  EXPECT_FALSE(dlg.eltFactory->isEnabled());
+  dlg.show();
+  dlg.close();  // the window's close box
+  EXPECT_TRUE(dlg.Cancelled());
+  dlg.SetPublishing(true);
+  EXPECT_EQ(dlg.btnClose->text(), QStringLiteral("Publish"));
+  EXPECT_TRUE(dlg.btnCancel->isVisibleTo(&dlg));
+  dlg.show();
+  dlg.btnCancel->click();
+  EXPECT_TRUE(dlg.Cancelled());
+  EXPECT_FALSE(dlg.MayPublish());
+  dlg.show();
+  EXPECT_FALSE(dlg.Approved());
+  dlg.btnClose->click();
+  EXPECT_FALSE(dlg.Cancelled());
+  EXPECT_FALSE(dlg.isVisible());
+  {
+    ScriptedMessages messages;
+    EXPECT_FALSE(dlg.MayPublish());
+    EXPECT_EQ(messages.texts(),
+              QStringList{"You must confirm that you have reviewed the checklist in order to publish a product"});
+  }
+  dlg.show();
+  dlg.chkConfirm->click();
+  dlg.btnClose->click();
+  EXPECT_TRUE(dlg.MayPublish());
+}
+
+TEST(ImportChecklist, ConfirmationShortcutInternalAndTerms) {
+  TdlgImportChecklist dlg;
+  dlg.show();
+  QTest::keyRelease(&dlg, Qt::Key_A, Qt::ControlModifier | Qt::AltModifier);
+  EXPECT_EQ(dlg.eltCust->item(11)->checkState(), Qt::Checked);
+  EXPECT_EQ(dlg.eltFactory->item(0)->checkState(), Qt::Unchecked);
+  EXPECT_FALSE(dlg.Approved());  // the items are a guide only
+  dlg.SetInternal(true);
+  EXPECT_TRUE(dlg.eltFactory->isEnabled());
+  dlg.chkConfirm->click();
+  EXPECT_TRUE(dlg.Approved());
+  EXPECT_EQ(dlg.eltFactory->item(5)->checkState(), Qt::Checked);
+  dlg.chkConfirm->click();
+  EXPECT_EQ(dlg.eltCust->item(0)->checkState(), Qt::Unchecked);
+
+  std::vector<QUrl> opened;
+  const DocumentLauncher previous = setDocumentLauncher([&](const QUrl& u) {
+    opened.push_back(u);
+    return true;
+  });
+  dlg.SetOfficeUrl("www.office.example");
+  dlg.btnTerms->click();
+  dlg.SetOfficeUrl("evil.example/../x ?");
+  dlg.btnTerms->click();
+  setDocumentLauncher(previous);
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_EQ(opened[0], QUrl("https://www.office.example/terms.html"));
+  EXPECT_EQ(opened[1].scheme(), QStringLiteral("https"));
+  EXPECT_NE(opened[1].host(), QStringLiteral("evil.example"));
+}
+
+TEST(InputMemoDialog, TrimsOnOkAndKeepsTextOnCancel) {
+  QString text = "old";
+  InputMemoHook previous = setInputMemoHook([](TdlgInputMemo& d) {
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("Place remark"));
+    EXPECT_EQ(d.Prompt(), QStringLiteral("Enter your remark text (with line breaks as necessary)"));
+    EXPECT_EQ(d.Text(), QStringLiteral("old"));
+    d.SetText("  \r\n \r\n  ");
+    return int(QDialog::Accepted);
+  });
+  EXPECT_TRUE(InputMemo("Place remark", "Enter your remark text (with line breaks as necessary)", text));
+  EXPECT_EQ(text, QString());
+  setInputMemoHook([](TdlgInputMemo& d) {
+    d.SetText(" two\r\nlines \r\n");
+    return int(QDialog::Accepted);
+  });
+  EXPECT_TRUE(InputMemo("Message to fabricator", "p", text));
+  EXPECT_EQ(text, QStringLiteral("two\r\nlines"));
+  setInputMemoHook([](TdlgInputMemo& d) {
+    d.SetText("changed");
+    return int(QDialog::Rejected);
+  });
+  EXPECT_FALSE(InputMemo("c", "p", text));
+  EXPECT_EQ(text, QStringLiteral("two\r\nlines"));
+  setInputMemoHook(std::move(previous));
+}
