@@ -5,6 +5,7 @@
 
 #include "backend/dmAccessZIV.h"
 #include "board/QelData.h"
+#include "board/QelOpenFiles.h"
 #include "board/QelProdFile.h"
 #include "panel/PanelDrawingHooks.h"
 #include "panel/QelPanelExport.h"
@@ -258,5 +259,37 @@ void TFormMain::connectExports() {
     } catch (const std::exception& e) {
       ShowMsg(QString::fromUtf8(e.what()), MsgKind::Error);
     }
+  });
+}
+
+void TFormMain::OpenFiles(const QStringList& files) {
+  // Each file goes through the opener on a copy of the board, joining a panel when there is one.
+  for (const QString& file : files) {
+    OpenBoard(
+        [](std::unique_ptr<TQelBoard>& board, const QString& name) {
+          std::unique_ptr<QBuffer> zip;
+          TQelOpenFile::OpenFile(board, name, zip);
+        },
+        file);
+    const QString stepName = Board()->Step() ? Board()->Step()->Name() : QString();
+    SetProdNr(stepName.isEmpty() ? file : stepName);
+  }
+  boardChanged();
+}
+
+void TFormMain::connectOpeners() {
+  const auto ask = [this](const QString& title, const QString& filters) {
+    const QString file = AskOpenFileName(title, filters);
+    if (file.isEmpty()) return;
+    try {
+      OpenFiles({file});
+    } catch (const std::exception& e) {
+      ShowMsg(QString::fromUtf8(e.what()), MsgKind::Error);
+    }
+  };
+  connect(Action("FileOpenQel"), &QAction::triggered, this,
+          [ask] { ask(QStringLiteral("Open"), QStringLiteral("QEL (*.qel)")); });
+  connect(Action("FileOpenImportGerber"), &QAction::triggered, this, [ask] {
+    ask(QStringLiteral("Import"), QStringLiteral("All Files (*.*);;Gerber Files (*.gb? *.ge?);;Zip Files (*.zip)"));
   });
 }

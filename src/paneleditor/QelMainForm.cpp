@@ -246,6 +246,7 @@ void TFormMain::createActions() {
     TAboutBox::Execute();
   });
   connectExports();
+  connectOpeners();
   connect(Action("FileSaveAs"), &QAction::triggered, this, [this] { FileSaveAsExecute(); });
   connect(Action("ActionPanelDrawing"), &QAction::triggered, this, [this] { ActionPanelDrawingExecute(); });
   connect(Action("ActionPanelize"), &QAction::triggered, this,

@@ -137,6 +137,8 @@ public:
   // "Export as Gerber" into a folder (the files written) and "Export as Gerber (Zipped)".
   QStringList ExportGerber(const QString& folder);
   void ExportGerberZipped(const QString& fileName);
+  // "&Open..." and "Import from Gerber": each file through the opener, on a copy of the board.
+  void OpenFiles(const QStringList& files);
   // Asks the export folder; tests install their own.
   static std::function<QString(QWidget*)>& FolderChooser();
 
@@ -162,6 +164,7 @@ private:
   QString routeWidthTextOfIndex(int index) const;
   void setBoardStep();
   void connectExports();
+  void connectOpeners();
   struct PanelTitleBlock panelTitleBlock() const;
 
   TdmAccessZIV* fAccess = nullptr;

@@ -151,6 +151,25 @@ TEST_F(FileCommands, SavedProductFileReadsBackAndTheModelKeepsItsNames) {
   EXPECT_EQ(back->Layers().Count(), kept);
 }
 
+TEST_F(FileCommands, ASavedPanelOpensAgainThroughOpen) {
+  const QString file = fRoot.filePath(QStringLiteral("again.qel"));
+  fForm->SaveAs(file);
+  TFormMain other(&fAccess);
+  other.FormShow();
+  const FileNameHandler previous = setFileNameHandler([&](const FileNameRequest& r) {
+    EXPECT_EQ(r.filters, QStringLiteral("QEL (*.qel)"));
+    return file;
+  });
+  other.Action(QStringLiteral("FileOpenQel"))->setVisible(true);
+  other.Action(QStringLiteral("FileOpenQel"))->trigger();
+  setFileNameHandler(previous);
+  auto* opened = dynamic_cast<TQelStepContainer*>(other.Board()->Step());
+  ASSERT_NE(opened, nullptr);
+  EXPECT_EQ(opened->Instances().Count(), 4);
+  EXPECT_FALSE(other.ProdNr().isEmpty());
+  EXPECT_EQ(other.ProdNr(), opened->Name().isEmpty() ? file : opened->Name());
+}
+
 TEST_F(FileCommands, AFailedSaveChangesNothing) {
   const QStringList before = layerNames();
   TQelStepItem* live = panel();
