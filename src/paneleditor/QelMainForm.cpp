@@ -2,6 +2,7 @@
 
 #include "backend/dmAccessZIV.h"
 #include "board/QelData.h"
+#include "board/QelOpenFiles.h"
 #include "geometry/QelLayers.h"
 #include "viewer/QelCommonDrawVisitor.h"
 #include "viewer/QelDrawVisitor.h"
@@ -319,8 +320,17 @@ void TFormMain::createMenusAndToolBars() {
   fPackAction->setObjectName(QStringLiteral("ButtonBinPack"));
   fPackAction->setToolTip(QStringLiteral("Run the bin pack routine"));
   connect(fPackAction, &QAction::triggered, this, [this] { ButtonBinPackClick(); });
-  ElSpinEditProductSearch = new QSpinBox;
-  ElSpinEditProductSearch->setObjectName(QStringLiteral("ElSpinEditProductSearch"));
+  ElSpinEditProductSearch = new TProductSearchBox(QStringLiteral("ElSpinEditProductSearch"));
+  ElSpinEditProductSearch->Next = [](int value, int direction) {
+    return int(TQelOpenFile::NextProduct(value, int8_t(direction)));
+  };
+  ElSpinEditProductSearch->Accept = [this] {
+    try {
+      AddProductToPanel(ElSpinEditProductSearch, QString::number(ElSpinEditProductSearch->value()), 0, 0);
+    } catch (const std::exception& e) {
+      ShowMsg(QString::fromUtf8(e.what()), MsgKind::Error);
+    }
+  };
   ElSpinEditProductSearch->setRange(0, 300000);
   ElSpinEditProductSearch->setToolTip(QStringLiteral("Find product"));
   internal->addWidget(new QLabel(QStringLiteral("Find product")));

@@ -185,7 +185,7 @@ private:
   QLabel* LabelMillimeters = nullptr;
   QWidget* PanelChooser = nullptr;
   QLabel* LabelShareNotice = nullptr;
-  QSpinBox* ElSpinEditProductSearch = nullptr;
+  class TProductSearchBox* ElSpinEditProductSearch = nullptr;
   QSpinBox* ElSpinEditMixSearch = nullptr;
   QAction* fFindMixAction = nullptr;
   QAction* fPackAction = nullptr;

@@ -1,6 +1,8 @@
 #include "paneleditor/QelRadioGroup.h"
 
+#include <QApplication>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QRadioButton>
 
 TQelRadioGroup::TQelRadioGroup(const QString& name, const QString& title, const QStringList& items,
@@ -47,4 +49,35 @@ void TDynMinSpinBox::keyPressEvent(QKeyEvent* event) {
 void TDynMinSpinBox::focusOutEvent(QFocusEvent* event) {
   ApplyBound();
   QDoubleSpinBox::focusOutEvent(event);
+}
+
+TProductSearchBox::TProductSearchBox(const QString& name, QWidget* parent) : QSpinBox(parent) {
+  setObjectName(name);
+}
+
+void TProductSearchBox::stepBy(int steps) {
+  QSpinBox::stepBy(steps);
+  if (!Next || steps == 0) return;
+  // The search asks the server number by number (up to 50 calls): the hourglass meanwhile.
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  try {
+    setValue(Next(value(), steps > 0 ? 1 : -1));
+  } catch (...) {
+    QApplication::restoreOverrideCursor();
+    throw;
+  }
+  QApplication::restoreOverrideCursor();
+}
+
+void TProductSearchBox::keyPressEvent(QKeyEvent* event) {
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && Accept) {
+    Accept();
+    return;
+  }
+  QSpinBox::keyPressEvent(event);
+}
+
+void TProductSearchBox::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (Accept) Accept();
+  QSpinBox::mouseDoubleClickEvent(event);
 }

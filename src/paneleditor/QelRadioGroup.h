@@ -36,3 +36,20 @@ protected:
   void keyPressEvent(QKeyEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
 };
+
+// The "Find product" box: its arrows, after stepping by one, move on to the next number the
+// server knows in that direction (Next); Enter or a double-click adds that product (Accept).
+#include <QSpinBox>
+#include <functional>
+class TProductSearchBox final : public QSpinBox {
+  Q_OBJECT
+public:
+  explicit TProductSearchBox(const QString& name, QWidget* parent = nullptr);
+  std::function<int(int value, int direction)> Next;
+  std::function<void()> Accept;
+  void stepBy(int steps) override;
+
+protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+};

@@ -25,6 +25,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QKeyEvent>
 #include <QFile>
 #include <QLocale>
 #include <QSpinBox>
@@ -217,6 +218,33 @@ TEST_F(PanelEditor, AFailedAddKeepsTheUnsavedPanel) {
   EXPECT_THROW(form->AddProductToPanel(form.get(), QStringLiteral("4711"), 0, 0), Exception);
   ASSERT_EQ(panelOf(*form), before);
   EXPECT_EQ(before->Instances().Count(), 6);
+}
+
+TEST_F(PanelEditor, FindProductStepsToKnownNumbersAndAddsOnEnter) {
+  auto form = makeForm();
+  form->FormShow();
+  auto* box = form->findChild<TProductSearchBox*>(QStringLiteral("ElSpinEditProductSearch"));
+  ASSERT_NE(box, nullptr);
+  QList<int> asked;
+  box->Next = [&](int value, int direction) {
+    asked << value << direction;
+    return value + 10 * direction;  // the next number the server knows
+  };
+  box->setValue(100);
+  box->stepBy(1);
+  EXPECT_EQ(box->value(), 111);
+  box->stepBy(-1);
+  EXPECT_EQ(box->value(), 100);
+  EXPECT_EQ(asked, (QList<int>{101, 1, 110, -1}));
+  QString fetched;
+  form->SetProductFetcher([&](std::unique_ptr<TQelBoard>& board, const QString& nr) {
+    fetched = nr;
+    openHellboard(board, nr);
+  });
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QCoreApplication::sendEvent(box, &enter);
+  EXPECT_EQ(fetched, QStringLiteral("100"));
+  EXPECT_FALSE(form->Board()->StepIsEmpty());
 }
 
 TEST_F(PanelEditor, ClosingAsksOnlyForUnsavedWork) {
