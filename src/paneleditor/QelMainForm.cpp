@@ -15,7 +15,9 @@
 #include "platform/Messages.h"
 #include "product/trnProduct.h"
 #include "shell/AboutBox.h"
+#include "shell/OpenDocument.h"
 #include "shell/QelLogin.h"
+#include "shell/dlgTeamViewer.h"
 #include "shell/fraProdChooser.h"
 #include "viewer/QelViewer.h"
 #include "viewer/fraQelVwr.h"
@@ -24,6 +26,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -163,6 +166,15 @@ TFormMain::TFormMain(TdmAccessZIV* access, QWidget* parent)
   fFrameChooser = new TfraProdChooser(PanelChooser);
   chooserLayout->addWidget(fFrameChooser);
   fFrameChooser->SetBoard(fraQelVwr->Board());
+  connect(fFrameChooser, &TfraProdChooser::DblClick, this, [this] {
+    const QString nr = fFrameChooser->SelectedProductNr();
+    if (nr.isEmpty()) return;
+    try {
+      AddProductToPanel(fFrameChooser, nr, 0, 0);
+    } catch (const std::exception& e) {
+      ShowMsg(QString::fromUtf8(e.what()), MsgKind::Error);
+    }
+  });
   PanelChooser->hide();
 
   auto* splitter = new QSplitter;
@@ -250,6 +262,17 @@ void TFormMain::createActions() {
   connectOpeners();
   connect(Action("FileSaveAs"), &QAction::triggered, this, [this] { FileSaveAsExecute(); });
   connect(Action("ActionPanelDrawing"), &QAction::triggered, this, [this] { ActionPanelDrawingExecute(); });
+  connect(Action("ActionManual"), &QAction::triggered, this, [] {
+    // The manual is the PDF named like the executable.
+    const QFileInfo exe(QCoreApplication::applicationFilePath());
+    OpenDocument(exe.dir().filePath(exe.completeBaseName() + QStringLiteral(".pdf")));
+  });
+  connect(Action("ActionSupport"), &QAction::triggered, this, [this] { TdlgTeamViewer::Execute(fAccess); });
+  connect(Action("ActionLogOut"), &QAction::triggered, this, [this] {
+    ActionFileNewExecute();
+    if (fLogin && fLogin->Login(true) && fAccess && fAccess->LoggedIn()) ApplyUserRights();
+    else close();
+  });
   connect(Action("ActionPanelize"), &QAction::triggered, this,
           [this] { PanelChange(Action("ActionPanelize")); });
 }
