@@ -609,6 +609,7 @@ void TFormMain::AddProductToPanel(const QObject* Sender, const QString& Name, in
       OpenBoard(fetch, Name);
       if (!hadPanel) {
         SetProdNr(Name);
+        UpdateSingleProductState();  // the board's own rout tool may need the user's consent
         boardChanged();
         return;
       }

@@ -13,6 +13,7 @@
 #include "platform/IniFile.h"
 #include "platform/ScriptedMessages.h"
 #include "platform/ZipArchive.h"
+#include "../panel/PanelTestKit.h"
 #include "ServerProcess.h"
 #include "TestPaths.h"
 #include "shell/DocumentRegistry.h"
@@ -245,6 +246,47 @@ TEST_F(PanelEditor, FindProductStepsToKnownNumbersAndAddsOnEnter) {
   QCoreApplication::sendEvent(box, &enter);
   EXPECT_EQ(fetched, QStringLiteral("100"));
   EXPECT_FALSE(form->Board()->StepIsEmpty());
+}
+
+// A board whose outline was made with its own rout tool of rw mm.
+void boardWithOwnRoutTool(std::unique_ptr<TQelBoard>& board, double rw) {
+  board = std::make_unique<TQelBoard>(false);
+  std::unique_ptr<TQelStepItem> step = makeBoard(QStringLiteral("T"), 30, 20, rw);
+  const TQelLayerItem* rout = step->Layers().GetFirstItemWithLayerID(256);
+  rout->LastSet()->FFeatures.First()->Shape()->SetTag(91);  // a predefined outer tool
+  board->SetStep(std::move(step));
+}
+
+TEST_F(PanelEditor, ASmallOwnRoutToolIsQuestionedAndLimitsTheList) {
+  auto form = makeForm();
+  form->FormShow();
+  auto* rw = form->findChild<QComboBox*>(QStringLiteral("ComboBoxRouteWidth"));
+  form->SetProductFetcher([](std::unique_ptr<TQelBoard>& b, const QString&) { boardWithOwnRoutTool(b, 0.8); });
+  {
+    ScriptedMessages no{mrFirstCommand + 1};
+    form->AddProductToPanel(form.get(), QStringLiteral("T"), 0, 0);
+    ASSERT_EQ(no.texts().size(), 1);
+    EXPECT_TRUE(no.texts()[0].startsWith(QStringLiteral(
+        "The specified cutting tool diameter for the outer contour of this product is 0.8 mm.")));
+    EXPECT_TRUE(form->Board()->StepIsEmpty());  // No clears the window
+  }
+  {
+    ScriptedMessages yes{mrFirstCommand};
+    form->AddProductToPanel(form.get(), QStringLiteral("T"), 0, 0);
+    EXPECT_FALSE(form->Board()->StepIsEmpty());
+    ASSERT_EQ(rw->count(), 1);
+    EXPECT_EQ(rw->itemText(0), QStringLiteral("1"));
+  }
+  // A board without its own tool offers all six widths.
+  form->SetProductFetcher([](std::unique_ptr<TQelBoard>& b, const QString&) {
+    b = std::make_unique<TQelBoard>(false);
+    b->SetStep(makeBoard(QStringLiteral("U"), 30, 20));
+  });
+  form->ActionFileNewExecute();
+  form->AddProductToPanel(form.get(), QStringLiteral("U"), 0, 0);
+  QStringList items;
+  for (int i = 0; i < rw->count(); ++i) items << rw->itemText(i);
+  EXPECT_EQ(items, (QStringList{"2.4", "2", "1.8", "1.6", "1.2", "1"}));
 }
 
 TEST_F(PanelEditor, ClosingAsksOnlyForUnsavedWork) {
