@@ -1,5 +1,6 @@
 #include "paneleditor/dlgPanelSettings.h"
 
+#include "paneleditor/QelRadioGroup.h"
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
 #include "platform/Messages.h"
@@ -22,35 +23,7 @@
 
 namespace {
 
-// A group box of radio buttons read and set by index, like the form's radio groups.
-class RadioGroup final : public QGroupBox {
-public:
-  RadioGroup(const QString& name, const QString& title, const QStringList& items, int columns)
-      : QGroupBox(title) {
-    setObjectName(name);
-    auto* grid = new QGridLayout(this);
-    const int rows = (int(items.size()) + columns - 1) / columns;
-    for (int i = 0; i < items.size(); ++i) {
-      auto* rb = new QRadioButton(items[i]);
-      fGroup.addButton(rb, i);
-      grid->addWidget(rb, i % rows, i / rows);
-    }
-    SetItemIndex(0);
-  }
-  int ItemIndex() const { return fGroup.checkedId(); }
-  void SetItemIndex(int index) {
-    if (auto* b = fGroup.button(index)) {
-      b->setChecked(true);
-    } else if (auto* c = fGroup.checkedButton()) {
-      fGroup.setExclusive(false);
-      c->setChecked(false);
-      fGroup.setExclusive(true);
-    }
-  }
-
-private:
-  QButtonGroup fGroup;
-};
+using RadioGroup = TQelRadioGroup;
 
 QDoubleSpinBox* spin(const QString& name, double lo, double hi, double step, double value,
                      int decimals = 2) {
@@ -141,7 +114,7 @@ TdlgPanelSettings::TdlgPanelSettings(QWidget* parent) : QDialog(parent) {
   row(g, {}, CheckBoxScoringX, CheckBoxScoringY);
   row(g, QStringLiteral("Copper fill:"), check("CheckBoxCopperFillOutside", QStringLiteral("Outer")),
       check("CheckBoxCopperFillInside", QStringLiteral("Inner")));
-  g->addWidget(new RadioGroup("RadioGroupCorners", QStringLiteral("Corners"),
+  g->addWidget(new RadioGroup(QStringLiteral("RadioGroupCorners"), QStringLiteral("Corners"),
                               {QStringLiteral("Square"), QStringLiteral("Rounded"),
                                QStringLiteral("Side chamf."), QStringLiteral("Top chamf.")},
                               2),
@@ -185,9 +158,9 @@ TdlgPanelSettings::TdlgPanelSettings(QWidget* parent) : QDialog(parent) {
   lg->addWidget(check("CheckBoxDrillSW", QStringLiteral("SW")), 1, 0);
   lg->addWidget(check("CheckBoxDrillSE", QStringLiteral("SE")), 1, 1);
   row(tg, QStringLiteral("Locations"), locs);
-  tg->addWidget(new RadioGroup("ElRadioGroupHoleRefX", QStringLiteral("X dist. from:"), kRefItems, 1),
+  tg->addWidget(new RadioGroup(QStringLiteral("ElRadioGroupHoleRefX"), QStringLiteral("X dist. from:"), kRefItems, 1),
                 tg->rowCount(), 0);
-  tg->addWidget(new RadioGroup("ElRadioGroupHoleRefY", QStringLiteral("Y dist. from:"), kRefItems, 1),
+  tg->addWidget(new RadioGroup(QStringLiteral("ElRadioGroupHoleRefY"), QStringLiteral("Y dist. from:"), kRefItems, 1),
                 tg->rowCount() - 1, 1);
   row(tg, QStringLiteral("X / Y"), spin("ElFloatSpinEditDrillPosX", 0, 1000, 1, 5.0),
       spin("ElFloatSpinEditDrillPosY", 0, 1000, 1, 5.0));
@@ -220,8 +193,8 @@ TdlgPanelSettings::TdlgPanelSettings(QWidget* parent) : QDialog(parent) {
   fg->addWidget(check("CheckBoxFiducialSW", QStringLiteral("SW")), 1, 0);
   fg->addWidget(check("CheckBoxFiducialSE", QStringLiteral("SE")), 1, 1);
   row(g, QStringLiteral("Locations"), flocs);
-  row(g, {}, new RadioGroup("ElRadioGroupFidRefX", QStringLiteral("X dist. from:"), kRefItems, 1),
-      new RadioGroup("ElRadioGroupFidRefY", QStringLiteral("Y dist. from:"), kRefItems, 1));
+  row(g, {}, new RadioGroup(QStringLiteral("ElRadioGroupFidRefX"), QStringLiteral("X dist. from:"), kRefItems, 1),
+      new RadioGroup(QStringLiteral("ElRadioGroupFidRefY"), QStringLiteral("Y dist. from:"), kRefItems, 1));
   row(g, QStringLiteral("X / Y"), spin("ElFloatSpinEditFiducialPosX", 0, 1000, 1, 15.0),
       spin("ElFloatSpinEditFiducialPosY", 0, 1000, 1, 5.0));
 
@@ -229,21 +202,21 @@ TdlgPanelSettings::TdlgPanelSettings(QWidget* parent) : QDialog(parent) {
   g = group(QStringLiteral("Bad marks"));
   row(g, QStringLiteral("Side:"), check("CheckBoxBadMarksTopSide", QStringLiteral("Top")),
       check("CheckBoxBadMarksBottomSide", QStringLiteral("Bottom")));
-  g->addWidget(new RadioGroup("ElRadioGroupBadMarkStyle", QStringLiteral("Style:"),
+  g->addWidget(new RadioGroup(QStringLiteral("ElRadioGroupBadMarkStyle"), QStringLiteral("Style:"),
                               {QStringLiteral("Copper"), QStringLiteral("Notation")}, 2),
                g->rowCount(), 0, 1, 3);
   row(g, QStringLiteral("Size"), spin("ElFloatSpinEditBadMarkDiameter", 0.1, 6.3, 0.1, 3.0),
       combo("ComboBoxExBadMarkShape", {QStringLiteral("Circle"), QStringLiteral("Square")}));
   auto* pnlMark = new QGroupBox(QStringLiteral("Mark for panel"));
   auto* pg = new QGridLayout(pnlMark);
-  pg->addWidget(new RadioGroup("ElRadioGroupPanelBadMark", {}, kCornerItems, 2), 0, 0, 1, 3);
+  pg->addWidget(new RadioGroup(QStringLiteral("ElRadioGroupPanelBadMark"), {}, kCornerItems, 2), 0, 0, 1, 3);
   row(pg, QStringLiteral("Distance from panel corner"),
       spin("ElFloatSpinEditPanelBadMarkDistanceFromCornerX", 0, 1000, 1, 5.0),
       spin("ElFloatSpinEditPanelBadMarkDistanceFromCornerY", 0, 1000, 1, 15.0));
   g->addWidget(pnlMark, g->rowCount(), 0, 1, 3);
   auto* brdMark = new QGroupBox(QStringLiteral("Marks per board"));
   auto* mg = new QGridLayout(brdMark);
-  mg->addWidget(new RadioGroup("ElRadioGroupBoardBadMark", {}, kCornerItems, 2), 0, 0, 1, 3);
+  mg->addWidget(new RadioGroup(QStringLiteral("ElRadioGroupBoardBadMark"), {}, kCornerItems, 2), 0, 0, 1, 3);
   row(mg, QStringLiteral("Distance from board corners"),
       spin("ElFloatSpinEditBoardBadMarkDistanceFromCornerX", -1000, 1000, 1, 0),
       spin("ElFloatSpinEditBoardBadMarkDistanceFromCornerY", -1000, 1000, 1, 0));

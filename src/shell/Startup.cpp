@@ -10,9 +10,11 @@
 #include "drawings/PDFUtils.h"
 #include "drawings/PanelTitleBlockHook.h"
 #include "panel/DlgBinPack.h"
+#include "paneleditor/QelMainForm.h"
 #include "platform/AppPaths.h"
 #include "platform/Messages.h"
 #include "product/ProductBackend.h"
+#include "product/TQProduct.h"
 #include "shell/BoardOpeners.h"
 #include "shell/DocumentRegistry.h"
 #include "shell/MainWindow.h"
@@ -135,6 +137,16 @@ int runProgram(QApplication& app) {
   installBinPackDialog();  // batches of products in the viewer frame are packed by the dialog
   installManufAssemblyLists();  // assembly packages carry the placement and item lists
   RegisterProductBrowser(documentRegistry(), access);
+  for (DocumentRegistry::ModuleCommand& command : PanelEditorCommands(
+           access,
+           [] {
+             const TTQProduct* p = productBrowser() ? productBrowser()->SelectedProduct() : nullptr;
+             return p ? p->ProdNr() : QString();
+           },
+           [] {
+             if (ProductBrowser* browser = productBrowser()) browser->Refresh();
+           }))
+    documentRegistry().RegisterModule(std::move(command));
   MainWindow window(documentRegistry(), &access, store.get(), iniPath);
   window.restoreLayout();
   access.BusyHook = [&window](bool busy) { window.setServerBusy(busy); };

@@ -1,0 +1,659 @@
+#include "paneleditor/QelMainForm.h"
+
+#include "backend/dmAccessZIV.h"
+#include "board/QelData.h"
+#include "board/QelOpenFiles.h"
+#include "geometry/QelLayers.h"
+#include "viewer/QelCommonDrawVisitor.h"
+#include "viewer/QelDrawVisitor.h"
+#include "panel/QelManipulations.h"
+#include "panel/PanelDrawingHooks.h"
+#include "paneleditor/QelRadioGroup.h"
+#include "paneleditor/dlgPanelSettings.h"
+#include "platform/AppPaths.h"
+#include "platform/IniFile.h"
+#include "platform/Messages.h"
+#include "product/trnProduct.h"
+#include "shell/AboutBox.h"
+#include "shell/OpenDocument.h"
+#include "shell/QelLogin.h"
+#include "shell/dlgTeamViewer.h"
+#include "shell/fraProdChooser.h"
+#include "viewer/QelViewer.h"
+#include "viewer/fraQelVwr.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// The AllowOffice right of the last user whose rights a window applied; it outlives the window.
+bool IsOfficeUser = false;
+
+// The help panel's texts of pages 1 to 9.
+const char* const kHelpTexts[9] = {
+    "Specify number of boards in X and Y directions and widths of frame borders on each side of the panel. \r\nSelect a rout width. If desired you may specify additional spacing between the boards. \r\nSelect copper fill and corner style, as desired. Then click on the <b>Panelize</b> button to create a panel.<br><br>\r\nOr click on the <b>Gears</b> button to choose an autopanel script.",
+    "Specify the tab width, and (if desired) mousebite hole parameters.<br><br>\r\nSet an auto-place check mark to place tabs at all mid-points and/or corners. \r\n(Auto-placement of tabs works best with rectangular boards).<br><br>\r\nTo manually place tabs, click on the Manual place button (so that it is down) and either draw a \r\nline across the panel, or click at the point where you wish to place a tab.\r\nTabs will be placed at the same location on all board (unless <b>Ctrl</b> is pressed).",
+    "Specify layers, size, shape and corners for fiducials. Specify X and Y distance from the corner to the center of the fiducial mark. \r\nThen click on the <b>Place</b> to place the fiducial marks as specified.<br><br>\r\nBy default a fiducial mark is a copper pad with a clear zone (free of solder mask) around it. \r\nIf desired, a fiducial mark may also be added to the paste mask layer(s).",
+    "Tooling holes or slots may be added, relative to the panel corners. Specify the hole/slot dimension(s), \r\nselect the corners and specify the X and Y distance from the corner to the center of the hole/slot.<br><br>\r\nBreak-off holes are a row of holes in the panel frame that ease breaking the frame during depanelization. \r\nSpecify the board edges to be in line with the break-off holes and the hole diameter and spacing.<br><br>\r\nOnce all parameters are specified, click on the <b>Place holes</b> button to create the specified holes.",
+    "Select a layer for the object to place. Bar codes may only be placed \r\non a legend layer. Annotation fields may not be placed on a copper layer.<br><br>\r\n<b>Text</b> and <b>bar code</b>: Enter a text, specify parameters, click on the\r\n<b>Place</b> button and then click where you wish to place the object.<br><br>\r\n<b>Annotation field</b>: Select a method, click on the <b>Place</b> button \r\nand then either draw a rectangle or click to place the object.<br><br>\r\nObjects may only be placed in the panel frame. Text may also be placed within a board, but only on a legend layer.",
+    "Bad marks are used to indicate boards within a panel should be skipped by a Pick and Place machine. \r\nThere is one mark for the entire panel and one mark for each board in the panel. \r\n(If the panel mark is not bad, then the machine will not check the individual board marks.)<br><br>\r\nSpecify the size, shape and layer for all bad marks.<br><br>\r\nSpecify the panel mark location relative to a panel corner. \r\nSpecify the board mark location relative to a board corner.<br><br>\r\nClick on the <b>Place marks</b> button to create all bad marks.",
+    "It may be useful to add assembly mask data to a board. This requirement typically arises when there are assembly needs \r\n(such as for peel-off mask) which the board designer is unaware of, and has not included in the original board design.<br><br>\r\nA mask area can be created as a solid rectangle or by duplicating all of the solder mask openings within the rectangle.<br><br>\r\nSelect a layer and a fill mode, and then click on the <b>Place mask</b> button to create the mask. \r\nIf the layer does not already exist in the panel, it will be created.",
+    "<b>Registration Control Coupons</b><br>\r\nClick on the <b>Place</b> button to place a registration control coupon along the edge of the panel frame.<br><br>\r\n<b>IPC-2221B type Z Impedence Test Coupons</b><br>\r\nAn impedance coupon may contain up to 12 structures (striplines or microstrips, single-ended or differential), \r\nbut max two structures per layer.<br><br>Select a style, signal layer, trace width and spacing for the structure and \r\nthen click on the <b>Add to coupon</b> button to add it to the coupon.<br><br>Once all desired structures have \r\nbeen added, click on the <b>Place</b> button to place the coupon along the edge of the panel frame.<br><br>\r\nRight-click on the structure list to remove structures from the list.<br><br>\r\nThe frame margin must be at least 9 mm (14.5 mm if two structures use the same layer) plus the Rout Width.",
+    "Left-click and draw a circle around the area to which you wish to attach a remark. \r\nThen enter the remark text in the dialog box.<br><br>\r\nClicking on the <b>Delete Remarks</b> button will delete <i>all</i> remarks.",
+};
+
+const char* const kHelpTitles[9] = {"Panel properties", "Break-off tabs",    "Fiducial marks",
+                                    "Drill holes",      "Text and bar codes", "Bad marks",
+                                    "Assembly masks",   "Test coupons",       "Remarks"};
+
+struct ActionDef {
+  const char* name;
+  const char* caption;
+  const char* shortcut;
+  const char* hint;
+  int tag;
+};
+
+// The window's actions with their captions, shortcuts and hints.
+const ActionDef kActions[] = {
+    {"ActionFileNew", "&New", "Ctrl+N", "Clear the module and start a new panel", 0},
+    {"FileOpenQel", "&Open...", "Ctrl+Shift+O", "Open an existing Qel file", 0},
+    {"FileSaveAs", "Save &As...", "Ctrl+S", "Save the active file with a new name", 0},
+    {"FileOpenImportGerber", "Import from Gerber", "Ctrl+I", "Import a Gerber file", 0},
+    {"BrowseForFolderExportGerber", "Export as Gerber", "Ctrl+E", "Export the panel as Gerber files", 0},
+    {"FileSaveAsExportGerberZipped", "Export as Gerber (Zipped)", "Ctrl+Z", "Export the panel as Gerber files", 0},
+    {"ActionLogOut", "Log Out", "", "Log out the current user", 0},
+    {"FileClose", "Close", "", "Close the panelization module", 0},
+    {"FileExit", "E&xit", "", "Close the panelization module", 0},
+    {"ActionInsertPanel", "Panel", "Ctrl+F2", "Specify panel properties", 1},
+    {"ActionInsertTabs", "Tabs", "Ctrl+F3", "Specify break-off tab properties and placement", 2},
+    {"ActionInsertFiducials", "Fiducials", "Ctrl+F4", "Add fiducial marks", 3},
+    {"ActionInsertHoles", "Holes", "Ctrl+F5", "Add tooling holes and/or break-off holes", 4},
+    {"ActionInsertText", "Text", "Ctrl+F6", "Add text", 5},
+    {"ActionInsertBadMarks", "Bad marks", "Ctrl+F7", "Add bad marks", 6},
+    {"ActionInsertSpecialMasks", "Add masks", "Ctrl+F8", "Add assembly masks", 7},
+    {"ActionInsertCoupon", "Coupons", "Ctrl+F9", "Add test coupons", 8},
+    {"ActionRemarkAdd", "Add remark", "Ctrl+F11", "Add a remark to the panel", 0},
+    {"ActionRemarkDel", "Delete remarks", "", "Remove all remarks from the panel", 0},
+    {"FileReplaceBoard", "&Replace board in panel...", "Ctrl+Alt+R", "Select a QEL file to replace a board in the panel", 0},
+    {"ActionPublish", "Publish to Product Browser...", "Ctrl+Alt+P", "Upload the panel to the Tarnis Repository for use with Tarnis Quorvane", 0},
+    {"ActionPanelDrawing", "Panel &drawing", "Ctrl+Alt+D", "A drawing of the panel in PDF format", 0},
+    {"ActionPrice", "Price &quotation", "Ctrl+Q", "Get a price quote for the panel", 0},
+    {"ActionPanelize", "Panelize", "Ctrl+P", "Panelize board", 0},
+    {"ActionUnpanelize", "Unpanelize", "Ctrl+Alt+U", "Unpanelize", 0},
+    {"AutopanelSetupAction", "Script manager...", "", "Create or edit autopanel scripts", 0},
+    {"ActionSettings", "Options...", "", "Specify module options and settings", 0},
+    {"ActionSidePanel", "Operations panel", "Ctrl+L", "Toggle visibility of operations panel", 0},
+    {"ActionProdChooser", "Product chooser", "Ctrl+R", "Toggle visibility of product chooser", 0},
+    {"ActionHelp", "Quick help", "F1", "Show online help", 0},
+    {"ActionManual", "&User manual", "", "Open the PDF user manual", 0},
+    {"ActionProblemReport", "Send problem report...", "", "Send a problem report to Tarnis Support", 0},
+    {"ActionSupport", "Interactive support...", "", "", 0},
+    {"ActionAbout", "&About ...", "", "Show program information", 0},
+};
+
+const char* const kPageActions[] = {"ActionInsertPanel",     "ActionInsertTabs",
+                                    "ActionInsertFiducials", "ActionInsertHoles",
+                                    "ActionInsertText",      "ActionInsertBadMarks",
+                                    "ActionInsertSpecialMasks", "ActionInsertCoupon"};
+
+}  // namespace
+
+bool PanelEditorIsOfficeUser() { return IsOfficeUser; }
+
+bool IsStandaloneExecutable(const QString& exeName) {
+  return exeName.contains(QLatin1String("QelV3"), Qt::CaseInsensitive);
+}
+
+std::function<std::unique_ptr<TQelLogin>(TdmAccessZIV&)>& TFormMain::LoginFactory() {
+  static std::function<std::unique_ptr<TQelLogin>(TdmAccessZIV&)> factory;
+  return factory;
+}
+
+TFormMain::TFormMain(TdmAccessZIV* access, QWidget* parent)
+    : QMainWindow(parent), fAccess(access) {
+  setObjectName(QStringLiteral("FormMain"));
+  setWindowTitle(QStringLiteral("Qelv3 Panelization Module"));
+  resize(1507, 841);
+  fIgnoreOuterTool = false;
+  fStandAlone = IsStandaloneExecutable(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+
+  createActions();
+  fraQelVwr = new TfraQelVwr;
+  fraQelVwr->setObjectName(QStringLiteral("fraQelVwr"));
+  fraQelVwr->SetFileMode(fmAll);
+  fraQelVwr->SetCustomHlp(QStringLiteral(
+      "<b>Select and move board(s)</b><br>"
+      "&#9675;&nbsp;&nbsp;&nbsp;Select board edges (boards have a white border)<br>"
+      "&#9675;&nbsp;&nbsp;&nbsp;Rotate 90&deg;: Space<br>"
+      "&#9675;&nbsp;&nbsp;&nbsp;Place: move, then left-click<br>"
+      "&#9675;&nbsp;&nbsp;&nbsp;Disable snap: Shift<br>"
+      "&#9675;&nbsp;&nbsp;&nbsp;Delete board: Del<br>"
+      "&#9675;&nbsp;&nbsp;&nbsp;Abort operation: Esc<br>"
+      "<b>Rotate 180&deg; in panel</b><br>"
+      "&#9675;&nbsp;&nbsp;&nbsp;With the mouse over a board press Space<br>"
+      "<b>Flip board in panel</b><br>"
+      "&#9675;&nbsp;&nbsp;&nbsp;With the mouse over a board press Shift+Space<br>"
+      "<b>Shorten scoring line</b><br>"
+      "&#9675;&nbsp;&nbsp;&nbsp;With the mouse over an end point press Ctrl+V"));
+  // Until the editor's own pointer tools exist, image events go straight to the viewer.
+  auto board = std::make_unique<TQelBoard>(true);
+  fraQelVwr->SetBoard(std::move(board));
+  FManip = std::make_unique<TQelManipulator>(fraQelVwr->Board()->Step());
+  fraQelVwr->Viewer()->SetQelManipulator(FManip.get());
+  FManip->OnManipulated = [this](const void*) { boardChanged(); };
+
+  createSideBar();
+  PanelChooser = new QWidget;
+  PanelChooser->setObjectName(QStringLiteral("PanelChooser"));
+  auto* chooserLayout = new QVBoxLayout(PanelChooser);
+  chooserLayout->setContentsMargins(0, 0, 0, 0);
+  fFrameChooser = new TfraProdChooser(PanelChooser);
+  chooserLayout->addWidget(fFrameChooser);
+  fFrameChooser->SetBoard(fraQelVwr->Board());
+  connect(fFrameChooser, &TfraProdChooser::DblClick, this, [this] {
+    const QString nr = fFrameChooser->SelectedProductNr();
+    if (nr.isEmpty()) return;
+    try {
+      AddProductToPanel(fFrameChooser, nr, 0, 0);
+    } catch (const std::exception& e) {
+      ShowMsg(QString::fromUtf8(e.what()), MsgKind::Error);
+    }
+  });
+  PanelChooser->hide();
+
+  auto* splitter = new QSplitter;
+  splitter->addWidget(PanelSideBar);
+  splitter->addWidget(fraQelVwr);
+  splitter->addWidget(PanelChooser);
+  splitter->setStretchFactor(1, 1);
+  setCentralWidget(splitter);
+  createMenusAndToolBars();
+
+  LabelShareNotice = new QLabel(
+      QStringLiteral("Note: Your partner has shared this product with you for Quotation puposes "
+                     "only.\r\nIn order to publish a panel made from this product, your partner "
+                     "must first share it for Ordering."),
+      PanelSideBar);
+  LabelShareNotice->setObjectName(QStringLiteral("LabelShareNotice"));
+  LabelShareNotice->setWordWrap(true);
+  LabelShareNotice->hide();
+
+  FillRouteWidths();
+  readCustomColors();
+  SetMasksMode(false);
+  ActionInsertPanelExecute(1);
+}
+
+TFormMain::~TFormMain() {
+  // The facade and the board go first; the chooser is told it has no board.
+  if (fraQelVwr && fraQelVwr->Viewer()) fraQelVwr->Viewer()->SetQelManipulator(nullptr);
+  FManip.reset();
+  if (fFrameChooser) fFrameChooser->SetBoard(nullptr);
+  fLogin.reset();
+  fProduct.reset();
+  if (fStandAlone) {
+    ClearAppTempFolder();
+  } else if (fAppIdTaken && fAccess) {
+    fAccess->ConnectionInfo.AppId = FParentAppId;
+  }
+}
+
+void TFormMain::createActions() {
+  for (const ActionDef& d : kActions) {
+    auto* a = new QAction(QString::fromUtf8(d.caption), this);
+    a->setObjectName(QString::fromLatin1(d.name));
+    if (*d.shortcut) a->setShortcut(QKeySequence(QString::fromLatin1(d.shortcut)));
+    a->setToolTip(QString::fromUtf8(d.hint));
+    a->setStatusTip(QString::fromUtf8(d.hint));
+    if (d.tag) {
+      a->setCheckable(true);
+      connect(a, &QAction::triggered, this, [this, tag = d.tag] { ActionInsertPanelExecute(tag); });
+    }
+    fActions[a->objectName()] = a;
+  }
+  Action("FileSaveAsExportGerberZipped")->setToolTip(QStringLiteral("Save As"));
+  Action("ActionInsertPanel")->setChecked(true);
+  for (const char* n : {"FileSaveAs", "ActionInsertCoupon", "ActionRemarkDel", "ActionPublish",
+                        "ActionUnpanelize", "ActionProdChooser"})
+    Action(n)->setEnabled(false);
+  for (const char* n : {"FileClose", "FileExit", "FileReplaceBoard"}) Action(n)->setVisible(false);
+  Action("ActionSidePanel")->setCheckable(true);
+  Action("ActionSidePanel")->setChecked(true);
+  Action("ActionProdChooser")->setCheckable(true);
+  Action("ActionRemarkAdd")->setCheckable(true);
+
+  connect(Action("ActionFileNew"), &QAction::triggered, this, [this] { ActionFileNewExecute(); });
+  connect(Action("FileClose"), &QAction::triggered, this, [this] {
+    if (fMasksMode) fProdNr.clear();  // the caller then sees that nothing was published
+    close();
+  });
+  connect(Action("FileExit"), &QAction::triggered, this, [this] { close(); });
+  connect(Action("ActionSettings"), &QAction::triggered, this,
+          [this] { TdlgPanelSettings::EditSettings(this); });
+  connect(Action("ActionSidePanel"), &QAction::triggered, this, [this] {
+    PanelSideBar->setVisible(!PanelSideBar->isVisible());
+    Action("ActionSidePanel")->setChecked(PanelSideBar->isVisible());
+  });
+  connect(Action("ActionProdChooser"), &QAction::triggered, this, [this] {
+    if (!Action("ActionProdChooser")->isVisible()) return;
+    PanelChooser->setVisible(!PanelChooser->isVisible());
+    Action("ActionProdChooser")->setChecked(PanelChooser->isVisible());
+  });
+  connect(Action("ActionAbout"), &QAction::triggered, this, [this] {
+    TAboutBox::Execute();
+  });
+  connectExports();
+  connectOpeners();
+  connect(Action("FileSaveAs"), &QAction::triggered, this, [this] { FileSaveAsExecute(); });
+  connect(Action("ActionPanelDrawing"), &QAction::triggered, this, [this] { ActionPanelDrawingExecute(); });
+  connect(Action("ActionManual"), &QAction::triggered, this, [] {
+    // The manual is the PDF named like the executable.
+    const QFileInfo exe(QCoreApplication::applicationFilePath());
+    OpenDocument(exe.dir().filePath(exe.completeBaseName() + QStringLiteral(".pdf")));
+  });
+  connect(Action("ActionSupport"), &QAction::triggered, this, [this] { TdlgTeamViewer::Execute(fAccess); });
+  connect(Action("ActionLogOut"), &QAction::triggered, this, [this] {
+    ActionFileNewExecute();
+    if (fLogin && fLogin->Login(true) && fAccess && fAccess->LoggedIn()) ApplyUserRights();
+    else close();
+  });
+  connect(Action("ActionPanelize"), &QAction::triggered, this,
+          [this] { PanelChange(Action("ActionPanelize")); });
+}
+
+QAction* TFormMain::Action(const QString& name) const {
+  const auto it = fActions.find(name);
+  return it == fActions.end() ? nullptr : it->second;
+}
+
+QToolBar* TFormMain::ToolBar(const QString& name) const {
+  const auto it = fToolBars.find(name);
+  return it == fToolBars.end() ? nullptr : it->second;
+}
+
+void TFormMain::createMenusAndToolBars() {
+  const auto add = [this](QWidget* w, std::initializer_list<const char*> names) {
+    for (const char* n : names) {
+      if (!*n) {
+        if (auto* m = qobject_cast<QMenu*>(w)) m->addSeparator();
+        else if (auto* t = qobject_cast<QToolBar*>(w)) t->addSeparator();
+      } else {
+        w->addAction(Action(QString::fromLatin1(n)));
+      }
+    }
+  };
+  fMainMenu[0] = menuBar()->addMenu(QStringLiteral("File"));
+  add(fMainMenu[0], {"ActionFileNew", "FileOpenQel", "FileSaveAs", "", "FileOpenImportGerber",
+                     "BrowseForFolderExportGerber", "FileSaveAsExportGerberZipped", "",
+                     "ActionLogOut", "FileClose", "FileExit"});
+  fMainMenu[1] = menuBar()->addMenu(QStringLiteral("Actions"));
+  fMainMenu[1]->setToolTip(QStringLiteral("Specify panel properties"));
+  add(fMainMenu[1], {"ActionInsertPanel", "ActionInsertTabs", "ActionInsertHoles",
+                     "ActionInsertFiducials", "ActionInsertBadMarks", "ActionInsertText",
+                     "ActionInsertSpecialMasks", "ActionInsertCoupon", "ActionRemarkAdd",
+                     "ActionRemarkDel", "FileReplaceBoard", "", "ActionPublish",
+                     "ActionPanelDrawing", "ActionPrice"});
+  fMainMenu[2] = menuBar()->addMenu(QStringLiteral("Configure"));
+  add(fMainMenu[2], {"AutopanelSetupAction", "ActionSettings", "", "ActionSidePanel",
+                     "ActionProdChooser"});
+  fMainMenu[3] = menuBar()->addMenu(QStringLiteral("Help"));
+  add(fMainMenu[3], {"ActionHelp", "ActionManual", "ActionProblemReport", "ActionSupport", "",
+                     "ActionAbout"});
+
+  const auto bar = [this](const QString& name) {
+    QToolBar* t = addToolBar(name);
+    t->setObjectName(name);
+    t->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    fToolBars[name] = t;
+    return t;
+  };
+  QToolBar* design = bar(QStringLiteral("Panel Design Actions"));
+  add(design, {"ActionInsertPanel", "ActionInsertTabs", "ActionInsertFiducials",
+               "ActionInsertHoles", "ActionInsertText", "ActionInsertSpecialMasks",
+               "ActionInsertBadMarks", "ActionInsertCoupon", "", "ActionRemarkAdd",
+               "ActionRemarkDel", ""});
+  fBarOtherPublish = design->addAction(QStringLiteral("Publish"));
+  fBarOtherPublish->setObjectName(QStringLiteral("barOtherPublish"));
+  connect(fBarOtherPublish, &QAction::triggered, Action("ActionPublish"), &QAction::trigger);
+  QToolBar* product = bar(QStringLiteral("Product Actions"));
+  add(product, {"ActionPublish", "ActionPanelDrawing", "ActionPrice", "FileSaveAs"});
+  QToolBar* configure = bar(QStringLiteral("Configure"));
+  add(configure, {"AutopanelSetupAction", "ActionSettings", "ActionSidePanel",
+                  "ActionProdChooser"});
+  QToolBar* help = bar(QStringLiteral("Help"));
+  add(help, {"FileClose", "ActionManual", "ActionHelp", "ActionSupport"});
+  QToolBar* internal = bar(QStringLiteral("Internal use only"));
+  fPackAction = internal->addAction(QStringLiteral("Pack"));
+  fPackAction->setObjectName(QStringLiteral("ButtonBinPack"));
+  fPackAction->setToolTip(QStringLiteral("Run the bin pack routine"));
+  connect(fPackAction, &QAction::triggered, this, [this] { ButtonBinPackClick(); });
+  ElSpinEditProductSearch = new TProductSearchBox(QStringLiteral("ElSpinEditProductSearch"));
+  ElSpinEditProductSearch->Next = [](int value, int direction) {
+    return int(TQelOpenFile::NextProduct(value, int8_t(direction)));
+  };
+  ElSpinEditProductSearch->Accept = [this] {
+    try {
+      AddProductToPanel(ElSpinEditProductSearch, QString::number(ElSpinEditProductSearch->value()), 0, 0);
+    } catch (const std::exception& e) {
+      ShowMsg(QString::fromUtf8(e.what()), MsgKind::Error);
+    }
+  };
+  ElSpinEditProductSearch->setRange(0, 300000);
+  ElSpinEditProductSearch->setToolTip(QStringLiteral("Find product"));
+  internal->addWidget(new QLabel(QStringLiteral("Find product")));
+  internal->addWidget(ElSpinEditProductSearch);
+  ElSpinEditMixSearch = new QSpinBox;
+  ElSpinEditMixSearch->setObjectName(QStringLiteral("ElSpinEditMixSearch"));
+  ElSpinEditMixSearch->setRange(0, 50000);
+  internal->addWidget(new QLabel(QStringLiteral("Find mix")));
+  fFindMixAction = internal->addWidget(ElSpinEditMixSearch);
+}
+
+void TFormMain::createSideBar() {
+  PanelSideBar = new QWidget;
+  PanelSideBar->setObjectName(QStringLiteral("PanelSideBar"));
+  PanelSideBar->setMinimumWidth(300);
+  auto* side = new QVBoxLayout(PanelSideBar);
+  pnlHelp = new QWidget;
+  pnlHelp->setObjectName(QStringLiteral("pnlHelp"));
+  auto* help = new QVBoxLayout(pnlHelp);
+  auto* titleRow = new QHBoxLayout;
+  fHelpIcon = new QLabel;
+  fHelpTitle = new QLabel(QStringLiteral("   Info"));
+  fHelpTitle->setObjectName(QStringLiteral("lblHelpTitle"));
+  titleRow->addWidget(fHelpIcon);
+  titleRow->addWidget(fHelpTitle, 1);
+  help->addLayout(titleRow);
+  auto* scroll = new QScrollArea;
+  fHelpHtml = new QLabel;
+  fHelpHtml->setObjectName(QStringLiteral("lblHelpHtml"));
+  fHelpHtml->setWordWrap(true);
+  fHelpHtml->setTextFormat(Qt::RichText);
+  scroll->setWidget(fHelpHtml);
+  scroll->setWidgetResizable(true);
+  scroll->setMaximumHeight(180);
+  help->addWidget(scroll);
+  side->addWidget(pnlHelp);
+
+  PanelProperties = new QWidget;
+  PanelProperties->setObjectName(QStringLiteral("PanelProperties"));
+  auto* pages = new QVBoxLayout(PanelProperties);
+  const char* const names[] = {"PanelPanel", "PanelTabs",     "PanelFiducial", "PanelHoles",
+                               "PanelText",  "PanelBadMarks", "PanelMasks",    "PanelCoupons"};
+  for (int i = 0; i < 8; ++i) {
+    auto* page = new QGroupBox(QString::fromLatin1(kHelpTitles[i]));
+    page->setObjectName(QString::fromLatin1(names[i]));
+    fPages[i + 1] = page;
+    pages->addWidget(page);
+  }
+  createPanelPage(fPages[1]);
+  LabelMillimeters = new QLabel(QStringLiteral("All dimensions in millimeters"));
+  pages->addWidget(LabelMillimeters);
+  pages->addStretch(1);
+  side->addWidget(PanelProperties, 1);
+}
+
+QWidget* TFormMain::Page(int index) const {
+  return index >= 1 && index <= 8 ? fPages[index] : nullptr;
+}
+
+TQelBoard* TFormMain::Board() const { return fraQelVwr->Board(); }
+
+void TFormMain::SetProdNr(const QString& AProdNr) {
+  fProdNr = AProdNr;
+  QString caption = QApplication::applicationDisplayName();
+  if (caption.isEmpty()) caption = QCoreApplication::applicationName();
+  caption += fMasksMode ? QStringLiteral(" Assembly masks module")
+                        : QStringLiteral(" Panelization Module");
+  // A number may be a path (a file opened from disk): the caption shows its file-name part.
+  if (!AProdNr.isEmpty()) caption += QStringLiteral(" - Product: ") + QFileInfo(AProdNr).fileName();
+  setWindowTitle(caption);
+}
+
+void TFormMain::SetMasksMode(bool value) {
+  fMasksMode = value;
+  const bool panelMode = !value;
+  for (const char* n : {"ActionFileNew", "ActionLogOut", "ActionPanelDrawing", "ActionPanelize",
+                        "ActionUnpanelize", "ActionInsertPanel", "ActionInsertTabs",
+                        "ActionInsertHoles", "ActionInsertFiducials", "ActionInsertBadMarks",
+                        "ActionInsertText", "ActionInsertCoupon", "ActionProdChooser",
+                        "ActionSettings"})
+    Action(n)->setVisible(panelMode);
+  ToolBar(QStringLiteral("Product Actions"))->setVisible(panelMode);
+  ToolBar(QStringLiteral("Configure"))->setVisible(panelMode);
+  const bool freePrice = fAccess && fAccess->AllowFreePrice();
+  Action("ActionPrice")->setVisible(panelMode && (IsOfficeUser || freePrice));
+  fPackAction->setVisible(IsOfficeUser && panelMode);
+  ToolBar(QStringLiteral("Internal use only"))->setVisible(IsOfficeUser);
+  Action("ActionPublish")->setEnabled(false);
+  Action("FileSaveAs")->setEnabled(false);
+  QToolBar* design = ToolBar(QStringLiteral("Panel Design Actions"));
+  fBarOtherPublish->setVisible(value);
+  if (value) {
+    design->setWindowTitle(QStringLiteral("Actions"));
+    ActionInsertPanelExecute(7);
+    menuBar()->hide();
+  } else {
+    design->setWindowTitle(QStringLiteral("Panel Design Actions"));
+    ActionInsertPanelExecute(1);
+    menuBar()->show();
+  }
+}
+
+void TFormMain::ApplyUserRights() {
+  setEnabled(false);
+  const bool loggedIn = fAccess && fAccess->LoggedIn();
+  IsOfficeUser = fAccess && fAccess->AllowOffice();
+  if (!IsOfficeUser) fraQelVwr->SetFileMode(fmOther);
+  for (const char* n : {"BrowseForFolderExportGerber", "FileSaveAsExportGerberZipped"}) {
+    Action(n)->setEnabled(IsOfficeUser);
+    Action(n)->setVisible(IsOfficeUser);
+  }
+  for (const char* n : {"ActionFileNew", "FileOpenQel", "FileSaveAs", "FileOpenImportGerber",
+                        "FileReplaceBoard"})
+    Action(n)->setVisible(IsOfficeUser);
+  const bool offline = !fAccess || fAccess->OfflineMode();
+  Action("ActionLogOut")->setVisible(fStandAlone);
+  Action("ActionHelp")->setVisible(!offline);
+  Action("ActionSupport")->setVisible(!offline && fAccess &&
+                                      (fAccess->UserOfficeID() == 1 || fAccess->UserOfficeID() == 3));
+  Action("ActionPanelDrawing")->setVisible(loggedIn);
+  Action("ActionPrice")->setVisible(IsOfficeUser || (fAccess && fAccess->AllowFreePrice() && !offline));
+  if (!(fAccess && fAccess->AllowPublish())) fraQelVwr->HideBoundAndPos();
+  const bool drawing = Action("ActionPanelDrawing")->isVisible();
+  Action("ActionInsertSpecialMasks")->setVisible(drawing);
+  Action("ActionProdChooser")->setVisible(drawing);
+  fraQelVwr->Viewer()->SetEditMode(drawing);
+  fFrameChooser->SetShowPictures(IsOfficeUser);
+  Action("ActionLogOut")->setText(QStringLiteral("Log Out ") + (fAccess ? fAccess->UserName() : QString()));
+  ToolBar(QStringLiteral("Internal use only"))->setVisible(IsOfficeUser);
+  fPackAction->setVisible(IsOfficeUser && !fMasksMode);
+  if (fMasksMode) {
+    fFindMixAction->setVisible(false);
+    for (const char* n : {"ActionPanelDrawing", "ActionPrice", "ActionProdChooser"})
+      Action(n)->setVisible(false);
+  }
+  setEnabled(true);
+}
+
+void TFormMain::ActionInsertPanelExecute(int tag) {
+  fIsSaved = false;
+  if (tag == 100) return;
+  if (tag < 0) {
+    for (int i = 1; i <= 8; ++i) fPages[i]->hide();
+    LabelMillimeters->hide();
+    ShowHelpPage(9);
+    return;
+  }
+  for (int i = 1; i <= 8; ++i) {
+    fPages[i]->setVisible(i == tag);
+    Action(QString::fromLatin1(kPageActions[i - 1]))->setChecked(i == tag);
+  }
+  LabelMillimeters->setVisible(tag != 8);
+  ShowHelpPage(tag);
+  Action("ActionRemarkAdd")->setChecked(false);
+  RefreshComponentsStatus();
+}
+
+void TFormMain::ShowHelpPage(int Index) {
+  fHelpTag = Index;
+  pnlHelp->setVisible(Index < 10);
+  if (Index < 1 || Index > 9) return;
+  fHelpTitle->setText(QStringLiteral("   Info: ") + QString::fromLatin1(kHelpTitles[Index - 1]));
+  QString text = QString::fromUtf8(kHelpTexts[Index - 1]);
+  if (Index == 1 && Action("ActionProdChooser")->isVisible())
+    text += QStringLiteral("<br><br>To create a multi-product panel, press Ctrl+R or select "
+                           "Configure|Product chooser \r\nto open the Product Chooser. Then drag "
+                           "and drop additional products into the panel.");
+  fHelpHtml->setText(text);
+}
+
+QString TFormMain::HelpTitle() const { return fHelpTitle->text(); }
+QString TFormMain::HelpText() const { return fHelpHtml->text(); }
+
+void TFormMain::readCustomColors() {
+  const TIniFile ini(ConfigIniPath());
+  const QStringList lines = ini.ReadSectionValues(QStringLiteral("CustomColors"));
+  if (lines.isEmpty()) return;
+  // The viewer keeps its layer colours by name; the section holds Name=Value lines.
+  if (TQelLayerColors* colors = fraQelVwr->Viewer()->Visitor()->LayerColors()) colors->Populate(lines);
+}
+
+void TFormMain::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (!fShown) {
+    fShown = true;
+    FormShow();
+  }
+}
+
+void TFormMain::FormShow() {
+  fIsSaved = false;
+  if (!fLogin && fAccess && LoginFactory()) fLogin = LoginFactory()(*fAccess);
+  if (fStandAlone) {
+    // Standalone, only users who may publish work here; others see the window close.
+    if (!(fAccess && fAccess->AllowPublish())) {
+      QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
+      return;
+    }
+    Action("FileExit")->setVisible(true);
+  } else if (fAccess) {
+    FParentAppId = fAccess->ConnectionInfo.AppId;
+    fAccess->ConnectionInfo.AppId = AIPANEL;  // every call the window makes
+    fAppIdTaken = true;
+    Action("FileClose")->setVisible(true);
+  } else {
+    Action("FileClose")->setVisible(true);
+  }
+  fLoggedInAtShow = fAccess && fAccess->LoggedIn();
+  if (!fLoggedInAtShow) return;
+  ApplyUserRights();
+  readSettings();
+  Action("ActionSupport")->setVisible(fAccess->UserOfficeID() == 1 || fAccess->UserOfficeID() == 3);
+  if (!fStandAlone && !fProdNr.isEmpty()) AddProductToPanel(this, fProdNr, 0, 0);
+  Action("FileReplaceBoard")->setEnabled(Action("FileReplaceBoard")->isVisible() && isPanel());
+  if (!fMasksMode) ActionInsertPanelExecute(1);
+}
+
+bool TFormMain::FormCloseQuery() {
+  const bool panelNow = isPanel();
+  bool ok = true;
+  if ((!panelNow || !fIsSaved) && !fStandAlone && !Board()->StepIsEmpty())
+    ok = AskYesNo(QStringLiteral("Are you sure you wish to exit without saving data?"));
+  if (ok && (!panelNow || !fIsSaved)) fScriptName.clear();
+  return ok;
+}
+
+void TFormMain::FormClose() {
+  if (!(fAccess && fAccess->LoggedIn())) return;
+  TQelStepContainer* p = panel();
+  fEmbeddedCnt = p ? int(p->Embeddeds().Count()) : 0;
+  writeSettings();
+}
+
+void TFormMain::closeEvent(QCloseEvent* event) {
+  if (!FormCloseQuery()) {
+    event->ignore();
+    return;
+  }
+  try {
+    FormClose();
+  } catch (const std::exception& e) {
+    ShowMsg(QString::fromUtf8(e.what()), MsgKind::Error);
+  }
+  event->accept();
+  emit Closed();
+}
+
+void TFormMain::ActionFileNewExecute() {
+  fIgnoreOuterTool = false;
+  FManip->ClearSelectedInstances(true);
+  FManip->SetMove(false);
+  fraQelVwr->Viewer()->SetQelManipulator(nullptr);
+  auto fresh = std::make_unique<TQelBoard>(true);
+  fraQelVwr->SetBoard(std::move(fresh));
+  FManip->SetStep(Board()->Step());
+  FManip->Initialize(Board()->Step());
+  fraQelVwr->Viewer()->SetQelManipulator(FManip.get());
+  fFrameChooser->SetBoard(Board());
+  Action("ActionUnpanelize")->setEnabled(false);
+  SetProdNr(QString());
+  boardChanged();
+}
+
+void TFormMain::boardChanged() {
+  fIsSaved = false;
+  fraQelVwr->ShowBound();
+  fFrameChooser->SetBoard(Board());
+  fFrameChooser->UpdateCounts();
+  RefreshComponentsStatus();
+}
+
+bool TFormMain::isPanel() const { return panel() != nullptr; }
+
+TQelStepContainer* TFormMain::panel() const {
+  return Board() ? dynamic_cast<TQelStepContainer*>(Board()->Step()) : nullptr;
+}
+
+PanelEditorRun RunPanelEditor(TdmAccessZIV* access, const QString& prodNr, bool masksMode,
+                              QWidget* parent) {
+  TFormMain form(access, parent);
+  form.setWindowFlag(Qt::Window);
+  form.SetProdNrProperty(prodNr);
+  if (masksMode) form.SetMasksMode(true);
+  form.setWindowModality(Qt::ApplicationModal);
+  QEventLoop loop;
+  QObject::connect(&form, &TFormMain::Closed, &loop, &QEventLoop::quit);
+  form.showMaximized();
+  loop.exec();
+  return {form.ProdNr(), form.EmbeddedCnt()};
+}
+
+std::vector<DocumentRegistry::ModuleCommand> PanelEditorCommands(
+    TdmAccessZIV& access, std::function<QString()> selected, std::function<void()> published) {
+  const auto run = [&access, selected, published](bool masks) {
+    const QString before = selected ? selected() : QString();
+    const PanelEditorRun r = RunPanelEditor(&access, before, masks, QApplication::activeWindow());
+    if (published && !r.ProdNr.isEmpty() && r.ProdNr != before) published();
+  };
+  return {{QStringLiteral("&Panelize PCB"), {}, QStringLiteral("Make a production panel"), 1, true,
+           [run] { run(false); }},
+          {QStringLiteral("Add &Mask to PCB"), {}, QStringLiteral("Add assembly masks to a board"), 1,
+           true, [run] { run(true); }}};
+}

@@ -1,0 +1,250 @@
+#pragma once
+
+// The panel editor's window. In panelization mode a user steps published boards into a
+// production panel and adds its frame objects; in masks mode the same window adds assembly masks
+// to one board. The main window creates it for its two module commands, shows it modally and
+// reads ProdNr and EmbeddedCnt afterwards. The window keeps one board document, one viewer
+// frame, one editing facade and (from the first show) one login bridge; every command works on
+// these. The panel page's handlers live in QelPanelPage.cpp.
+
+#include "backend/ZivConnection.h"
+#include "geometry/QelBase.h"
+#include "paneleditor/PanelSettings.h"
+#include "shell/DocumentRegistry.h"
+
+#include <QMainWindow>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class TQelRadioGroup;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QScrollArea;
+class QSpinBox;
+class QStackedWidget;
+class QToolBar;
+class QWidget;
+class TDynMinSpinBox;
+class TQelBoard;
+class TQelLogin;
+class TQelManipulator;
+class TQelStepContainer;
+class TQelStepItem;
+class TdmAccessZIV;
+class TfraProdChooser;
+class TfraQelVwr;
+class TtrnProduct;
+
+// The suggested "Save As" name: the number's file-name part without extension, plus ".qel" when
+// plainQel (masks mode, a standalone board) or the number already says "-Panelized", else
+// "-Panelized.qel".
+QString PanelSaveAsName(const QString& prodNr, bool plainQel);
+
+// The AllowOffice right of the user whose rights a panel editor window applied last.
+bool PanelEditorIsOfficeUser();
+
+// The standalone program is recognised by its executable's name.
+bool IsStandaloneExecutable(const QString& exeName);
+
+class TFormMain final : public QMainWindow {
+  Q_OBJECT
+public:
+  // Access: the session's backend connection (none: the window acts as not logged in).
+  explicit TFormMain(TdmAccessZIV* access = nullptr, QWidget* parent = nullptr);
+  ~TFormMain() override;
+
+  // Makes the login bridge at the first show; the program installs one over its session.
+  static std::function<std::unique_ptr<TQelLogin>(TdmAccessZIV&)>& LoginFactory();
+
+  int EmbeddedCnt() const { return fEmbeddedCnt; }
+  QString ProdNr() const { return fProdNr; }
+  void SetProdNrProperty(const QString& value) { fProdNr = value; }
+  bool MasksMode() const { return fMasksMode; }
+  void SetMasksMode(bool value);
+  QString ScriptName() const { return fScriptName; }
+
+  void SetProdNr(const QString& AProdNr);
+  void ApplyUserRights();
+  void ShowHelpPage(int Index);
+  int HelpPageIndex() const { return fHelpTag; }
+  QString HelpTitle() const;
+  QString HelpText() const;
+
+  QAction* Action(const QString& name) const;
+  QToolBar* ToolBar(const QString& name) const;
+  TfraQelVwr* VwrFrame() const { return fraQelVwr; }
+  TQelBoard* Board() const;
+  TQelManipulator* Manipulator() const { return FManip.get(); }
+  TfraProdChooser* FrameChooser() const { return fFrameChooser; }
+  QWidget* Page(int index) const;  // 1 panel ... 8 coupons
+  QLabel* ShareNotice() const { return LabelShareNotice; }
+  bool IsSaved() const { return fIsSaved; }
+  bool StandAlone() const { return fStandAlone; }
+  TApplicationIdZiv ParentAppId() const { return FParentAppId; }
+
+  // Showing, as QWidget::show runs it; tests call it directly.
+  void FormShow();
+  // The closing question; true when the window may close.
+  bool FormCloseQuery();
+  void FormClose();
+
+  // The panel page (QelPanelPage.cpp).
+  void PanelChange(const QObject* Sender);
+  TQelPanelCornerStyle GetCornerStyle() const;
+  int GetRouteWidthIndex() const;
+  int32_t GetRouteWidth() const;
+  double GetRouteWidthMM() const;
+  void FillRouteWidths();
+  void CheckRouteWidth();
+  void UpdateSingleProductState();
+  void UpdateOuterDimensions();
+  TQelBox FrameFromOuterDimensions(TQelBox margins);
+  bool ValidBoardSize();
+  void SetInstanceLimits();
+  void RefreshComponentsStatus();
+  void ButtonBinPackClick();
+  // Adds the product numbered Name to the panel, or opens it when there is no panel yet. The
+  // product is opened into a board of its own: a failure leaves the window's board as it was.
+  void AddProductToPanel(const QObject* Sender, const QString& Name, int X, int Y);
+  // Opens into the window's board as the opener does (a board is replaced, a panel gains a
+  // board), but on a copy: the window's board changes only when the opener succeeds.
+  using ProductFetcher = std::function<void(std::unique_ptr<TQelBoard>& board, const QString& prodNr)>;
+  void OpenBoard(const ProductFetcher& open, const QString& name);
+  // How a product is fetched by number (the server by default); tests install a local one.
+  void SetProductFetcher(ProductFetcher fetcher) { fFetchProduct = std::move(fetcher); }
+  void ActionFileNewExecute();
+
+  QWidget* PanelPageControl(const char* name) const;
+
+  // File commands (QelFileCommands.cpp).
+  QString GetPublishInfo() const;
+  // The checks before "Save As" (tabs, multi-product size); false ends the command.
+  bool FileSaveAsBeforeExecute();
+  void FileSaveAsExecute();
+  // Writes the product file; raises on failure, leaving the window's model unchanged.
+  void SaveAs(const QString& fileName);
+  // Draws the panel into a new file of the private temporary folder and opens it; its path.
+  QString ActionPanelDrawingExecute();
+  // "Export as Gerber" into a folder (the files written) and "Export as Gerber (Zipped)".
+  QStringList ExportGerber(const QString& folder);
+  void ExportGerberZipped(const QString& fileName);
+  // "&Open..." and "Import from Gerber": each file through the opener, on a copy of the board.
+  void OpenFiles(const QStringList& files);
+  // Asks the export folder; tests install their own.
+  static std::function<QString(QWidget*)>& FolderChooser();
+
+signals:
+  void Closed();  // the window closed (its modal run ends)
+
+protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+private:
+  void createActions();
+  void createMenusAndToolBars();
+  void createSideBar();
+  void createPanelPage(QWidget* page);
+  void ActionInsertPanelExecute(int tag);
+  void boardChanged();
+  void readSettings();
+  void writeSettings();
+  void readCustomColors();
+  bool isPanel() const;
+  TQelStepContainer* panel() const;
+  QString routeWidthTextOfIndex(int index) const;
+  void setBoardStep();
+  void connectExports();
+  void connectOpeners();
+  struct PanelTitleBlock panelTitleBlock() const;
+
+  TdmAccessZIV* fAccess = nullptr;
+  TfraQelVwr* fraQelVwr = nullptr;
+  std::unique_ptr<TQelManipulator> FManip;
+  std::unique_ptr<TQelLogin> fLogin;
+  TfraProdChooser* fFrameChooser = nullptr;
+  std::map<QString, QAction*> fActions;
+  std::map<QString, QToolBar*> fToolBars;
+  QMenu* fMainMenu[4]{};
+  QWidget* PanelSideBar = nullptr;
+  QWidget* pnlHelp = nullptr;
+  QLabel* fHelpTitle = nullptr;
+  QLabel* fHelpIcon = nullptr;
+  QLabel* fHelpHtml = nullptr;
+  QWidget* PanelProperties = nullptr;
+  QWidget* fPages[9]{};
+  QLabel* LabelMillimeters = nullptr;
+  QWidget* PanelChooser = nullptr;
+  QLabel* LabelShareNotice = nullptr;
+  class TProductSearchBox* ElSpinEditProductSearch = nullptr;
+  QSpinBox* ElSpinEditMixSearch = nullptr;
+  QAction* fFindMixAction = nullptr;
+  QAction* fPackAction = nullptr;
+  QAction* fBarOtherPublish = nullptr;
+
+  // The panel page's controls.
+  QSpinBox* NumberBoxInstancesX = nullptr;
+  QSpinBox* NumberBoxInstancesY = nullptr;
+  TDynMinSpinBox* NumberBoxInstanceSpaceX = nullptr;
+  TDynMinSpinBox* NumberBoxInstanceSpaceY = nullptr;
+  QComboBox* ComboBoxRouteWidth = nullptr;
+  QDoubleSpinBox* NumberBoxFrameN = nullptr;
+  QDoubleSpinBox* NumberBoxFrameE = nullptr;
+  QDoubleSpinBox* NumberBoxFrameW = nullptr;
+  QDoubleSpinBox* NumberBoxFrameS = nullptr;
+  TDynMinSpinBox* NumberBoxOuterDimensionX = nullptr;
+  TDynMinSpinBox* NumberBoxOuterDimensionY = nullptr;
+  TQelRadioGroup* RadioGroupCorners = nullptr;
+  QCheckBox* CheckBoxScoringX = nullptr;
+  QCheckBox* CheckBoxScoringY = nullptr;
+  QCheckBox* ElCheckBoxScoringProtectX = nullptr;
+  QCheckBox* ElCheckBoxScoringProtectY = nullptr;
+  QCheckBox* CheckBoxCopperFillOutside = nullptr;
+  QCheckBox* CheckBoxCopperFillInside = nullptr;
+  QCheckBox* CheckBoxRot90 = nullptr;
+  TQelRadioGroup* RadioGroupManufactureAs = nullptr;
+
+  TPanelSettings fSettings;  // what was read; keys without a control here are written back as read
+  QString fProdNr;
+  QString fScriptName;
+  bool fStandAlone = false;
+  bool fMasksMode = false;
+  bool fIsSaved = false;
+  bool fPanelizing = false;
+  bool fPanelSizeChanging = false;
+  bool fIgnoreOuterTool = false;
+  bool FIsSingleProductPanel = false;
+  bool FValidBoardSize = false;
+  bool fShown = false;
+  bool fAppIdTaken = false;
+  bool fLoggedInAtShow = false;
+  int fHelpTag = 0;
+  int fEmbeddedCnt = 0;
+  TApplicationIdZiv FParentAppId = AIENGINEERS;
+  std::unique_ptr<TtrnProduct> fProduct;
+  ProductFetcher fFetchProduct;
+};
+
+// The editor's modal run from the main window: the product number in, the number published (or
+// the one given) out. Masks mode for "Add Mask to PCB".
+struct PanelEditorRun {
+  QString ProdNr;
+  int EmbeddedCnt = 0;
+};
+PanelEditorRun RunPanelEditor(TdmAccessZIV* access, const QString& prodNr, bool masksMode,
+                              QWidget* parent);
+
+// The main window's module commands "Panelize PCB" and "Add Mask to PCB", for its registry: each
+// opens the editor modally on the product selected in the product browser (selected: its number,
+// or ""); published runs when a new product came out of it.
+std::vector<DocumentRegistry::ModuleCommand> PanelEditorCommands(
+    TdmAccessZIV& access, std::function<QString()> selected, std::function<void()> published);

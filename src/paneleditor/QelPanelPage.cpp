@@ -1,0 +1,680 @@
+// The panel editor's "Panel properties" page: building and rebuilding the panel from the page,
+// the rout-width list, the outer dimensions, adding products, the command states, and the
+// remembered settings of the pages.
+
+#include "paneleditor/QelMainForm.h"
+
+#include "backend/dmAccessZIV.h"
+#include "board/QelData.h"
+#include "board/QelOpenFiles.h"
+#include "panel/DlgBinPack.h"
+#include "panel/QelManipulations.h"
+#include "paneleditor/QelRadioGroup.h"
+#include "platform/AppPaths.h"
+#include "platform/IniFile.h"
+#include "platform/Messages.h"
+#include "product/trnProduct.h"
+#include "shell/fraProdChooser.h"
+#include "viewer/QelViewer.h"
+#include "viewer/fraQelVwr.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBuffer>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QDebug>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+int32_t nm(double mm) { return int32_t(std::lround(mm * 1e6)); }
+
+// The hourglass for the length of a rebuild, restored also when it raises.
+struct WaitCursor {
+  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+constexpr int32_t kMaxPanelExtent = 860000000;  // 860 mm: the largest board that can be panelized
+
+}  // namespace
+
+void TFormMain::createPanelPage(QWidget* page) {
+  auto* g = new QGridLayout(page);
+  const auto label = [&](const QString& text, int r, int c) {
+    auto* l = new QLabel(text);
+    g->addWidget(l, r, c);
+    return l;
+  };
+  const auto numberBox = [&](const char* name, double lo, double hi, double value) {
+    auto* b = new QDoubleSpinBox;
+    b->setObjectName(QString::fromLatin1(name));
+    b->setDecimals(2);
+    b->setSingleStep(0.1);
+    b->setRange(lo, hi);
+    b->setValue(value);
+    return b;
+  };
+  label(QStringLiteral("Instances (x * y)"), 0, 0);
+  label(QStringLiteral("X"), 0, 1);
+  label(QStringLiteral("Y"), 0, 2);
+  NumberBoxInstancesX = new QSpinBox;
+  NumberBoxInstancesY = new QSpinBox;
+  NumberBoxInstancesX->setObjectName(QStringLiteral("NumberBoxInstancesX"));
+  NumberBoxInstancesY->setObjectName(QStringLiteral("NumberBoxInstancesY"));
+  for (QSpinBox* b : {NumberBoxInstancesX, NumberBoxInstancesY}) {
+    b->setRange(1, 99);
+    b->setValue(2);
+  }
+  g->addWidget(NumberBoxInstancesX, 1, 1);
+  g->addWidget(NumberBoxInstancesY, 1, 2);
+  label(QStringLiteral("Instance Spacing"), 2, 0);
+  NumberBoxInstanceSpaceX = new TDynMinSpinBox(QStringLiteral("NumberBoxInstanceSpaceX"));
+  NumberBoxInstanceSpaceY = new TDynMinSpinBox(QStringLiteral("NumberBoxInstanceSpaceY"));
+  for (TDynMinSpinBox* b : {NumberBoxInstanceSpaceX, NumberBoxInstanceSpaceY}) {
+    b->setRange(0, 99.99);
+    b->setValue(2.4);
+  }
+  g->addWidget(NumberBoxInstanceSpaceX, 2, 1);
+  g->addWidget(NumberBoxInstanceSpaceY, 2, 2);
+  label(QStringLiteral("Rout Width"), 3, 0);
+  ComboBoxRouteWidth = new QComboBox;
+  ComboBoxRouteWidth->setObjectName(QStringLiteral("ComboBoxRouteWidth"));
+  g->addWidget(ComboBoxRouteWidth, 3, 1);
+  label(QStringLiteral("Frame"), 4, 0);
+  NumberBoxFrameN = numberBox("NumberBoxFrameN", 0, 99.99, 10);
+  NumberBoxFrameE = numberBox("NumberBoxFrameE", 0, 99.99, 10);
+  NumberBoxFrameW = numberBox("NumberBoxFrameW", 0, 99.99, 10);
+  NumberBoxFrameS = numberBox("NumberBoxFrameS", 0, 99.99, 10);
+  g->addWidget(NumberBoxFrameN, 4, 1, 1, 2, Qt::AlignHCenter);
+  g->addWidget(NumberBoxFrameW, 5, 1);
+  g->addWidget(NumberBoxFrameE, 5, 2);
+  g->addWidget(NumberBoxFrameS, 6, 1, 1, 2, Qt::AlignHCenter);
+  label(QStringLiteral("Outer dimension"), 7, 0);
+  NumberBoxOuterDimensionX = new TDynMinSpinBox(QStringLiteral("NumberBoxOuterDimensionX"));
+  NumberBoxOuterDimensionY = new TDynMinSpinBox(QStringLiteral("NumberBoxOuterDimensionY"));
+  for (TDynMinSpinBox* b : {NumberBoxOuterDimensionX, NumberBoxOuterDimensionY})
+    b->setRange(0, 999.99);
+  g->addWidget(NumberBoxOuterDimensionX, 7, 1);
+  g->addWidget(NumberBoxOuterDimensionY, 7, 2);
+  RadioGroupCorners = new TQelRadioGroup(
+      QStringLiteral("RadioGroupCorners"), QStringLiteral("Corners"),
+      {QStringLiteral("Square"), QStringLiteral("Rounded"), QStringLiteral("Side chamf."),
+       QStringLiteral("Top chamf.")},
+      2);
+  g->addWidget(RadioGroupCorners, 8, 0, 1, 3);
+  label(QStringLiteral("Scoring:"), 9, 0);
+  const auto check = [](const char* name, const QString& caption, bool checked) {
+    auto* c = new QCheckBox(caption);
+    c->setObjectName(QString::fromLatin1(name));
+    c->setChecked(checked);
+    return c;
+  };
+  CheckBoxScoringX = check("CheckBoxScoringX", QStringLiteral("X"), false);
+  CheckBoxScoringY = check("CheckBoxScoringY", QStringLiteral("Y"), false);
+  const QString protectHint =
+      QStringLiteral("Prevent routing slots from crossing scoring lines into neighboring boards.");
+  ElCheckBoxScoringProtectX = check("ElCheckBoxScoringProtectX", QStringLiteral("protect"), true);
+  ElCheckBoxScoringProtectY = check("ElCheckBoxScoringProtectY", QStringLiteral("protect"), true);
+  ElCheckBoxScoringProtectX->setToolTip(protectHint);
+  ElCheckBoxScoringProtectY->setToolTip(protectHint);
+  g->addWidget(CheckBoxScoringX, 9, 1);
+  g->addWidget(CheckBoxScoringY, 9, 2);
+  g->addWidget(ElCheckBoxScoringProtectX, 10, 1);
+  g->addWidget(ElCheckBoxScoringProtectY, 10, 2);
+  label(QStringLiteral("Copper fill:"), 11, 0);
+  CheckBoxCopperFillOutside = check("CheckBoxCopperFillOutside", QStringLiteral("Outer"), false);
+  CheckBoxCopperFillInside = check("CheckBoxCopperFillInside", QStringLiteral("Inner"), false);
+  g->addWidget(CheckBoxCopperFillOutside, 11, 1);
+  g->addWidget(CheckBoxCopperFillInside, 11, 2);
+  CheckBoxRot90 = check("CheckBoxRot90", QStringLiteral("Rot. 90°"), false);
+  g->addWidget(CheckBoxRot90, 12, 0);
+  RadioGroupManufactureAs =
+      new TQelRadioGroup(QStringLiteral("RadioGroupManufactureAs"), QStringLiteral("Manufacture as"),
+                         {QStringLiteral("panel"), QStringLiteral("individual boards")}, 1);
+  RadioGroupManufactureAs->hide();
+  g->addWidget(RadioGroupManufactureAs, 13, 0, 1, 3);
+  auto* panelize = new QToolButton;
+  panelize->setObjectName(QStringLiteral("ButtonPanelize"));
+  panelize->setDefaultAction(Action("ActionPanelize"));
+  auto* unpanelize = new QToolButton;
+  unpanelize->setObjectName(QStringLiteral("ButtonUnpanelize"));
+  unpanelize->setDefaultAction(Action("ActionUnpanelize"));
+  g->addWidget(panelize, 14, 1);
+  g->addWidget(unpanelize, 14, 2);
+
+  const auto changed = [this](QObject* sender) { return [this, sender] { PanelChange(sender); }; };
+  for (QSpinBox* b : {NumberBoxInstancesX, NumberBoxInstancesY})
+    connect(b, &QSpinBox::valueChanged, this, changed(b));
+  for (QDoubleSpinBox* b : {static_cast<QDoubleSpinBox*>(NumberBoxInstanceSpaceX),
+                            static_cast<QDoubleSpinBox*>(NumberBoxInstanceSpaceY), NumberBoxFrameN,
+                            NumberBoxFrameE, NumberBoxFrameW, NumberBoxFrameS,
+                            static_cast<QDoubleSpinBox*>(NumberBoxOuterDimensionX),
+                            static_cast<QDoubleSpinBox*>(NumberBoxOuterDimensionY)})
+    connect(b, &QDoubleSpinBox::valueChanged, this, changed(b));
+  connect(ComboBoxRouteWidth, &QComboBox::currentIndexChanged, this, changed(ComboBoxRouteWidth));
+  for (QCheckBox* c : {CheckBoxScoringX, CheckBoxScoringY, ElCheckBoxScoringProtectX,
+                       ElCheckBoxScoringProtectY, CheckBoxCopperFillOutside,
+                       CheckBoxCopperFillInside, CheckBoxRot90})
+    connect(c, &QCheckBox::clicked, this, changed(c));
+  connect(RadioGroupCorners, &TQelRadioGroup::Click, this, changed(RadioGroupCorners));
+  connect(RadioGroupManufactureAs, &TQelRadioGroup::Click, this, changed(RadioGroupManufactureAs));
+  connect(Action("ActionUnpanelize"), &QAction::triggered, this, [this] {
+    if (!isPanel()) return;
+    FManip->ClearSelectedInstances(true);
+    FManip->UnPanelize();
+    fraQelVwr->Viewer()->Initialize(false);
+    fraQelVwr->Viewer()->SetPanelFrame({});
+    fraQelVwr->Viewer()->DrawStepItem(true);
+    Action("ActionUnpanelize")->setEnabled(false);
+    boardChanged();
+  });
+}
+
+QWidget* TFormMain::PanelPageControl(const char* name) const {
+  return fPages[1]->findChild<QWidget*>(QString::fromLatin1(name));
+}
+
+TQelPanelCornerStyle TFormMain::GetCornerStyle() const {
+  switch (RadioGroupCorners->ItemIndex()) {
+    case 1: return PCSRounded;
+    case 2: return PCSChamferedSide;
+    case 3: return PCSChamferedTop;
+    default: return PCSNormal;
+  }
+}
+
+int TFormMain::GetRouteWidthIndex() const {
+  return ComboBoxRouteWidth->currentIndex() < 0 ? 0 : ToolIndexOfText(ComboBoxRouteWidth->currentText());
+}
+
+int32_t TFormMain::GetRouteWidth() const { return RouteWidths[size_t(GetRouteWidthIndex())]; }
+double TFormMain::GetRouteWidthMM() const { return float(GetRouteWidth() / 1e6); }
+
+QString TFormMain::routeWidthTextOfIndex(int index) const {
+  return RouteWidthText(index < 0 || index > LaserToolIndex ? DefaultToolIndex : index);
+}
+
+namespace {
+// The board's own rout width: on a panel that of its last embedded board; 0 when none.
+int32_t predefinedRouteWidth(TQelStepItem* step) {
+  if (!step) return 0;
+  if (auto* p = dynamic_cast<TQelStepContainer*>(step)) {
+    if (p->Embeddeds().Count() == 0) return 0;
+    step = p->Embeddeds().Last();
+  }
+  return step->GetHasPredefinedRouteWidth();
+}
+}  // namespace
+
+void TFormMain::FillRouteWidths() {
+  const bool flex = fProduct && fProduct->IsFlex() && !fProduct->IsRigidFlex();
+  int32_t rw = Board() ? predefinedRouteWidth(Board()->Step()) : 0;
+  if (rw <= 0) rw = RouteWidths[0];
+  if (rw < RouteWidths[5] && !flex) rw = RouteWidths[5];
+  const QString previous = ComboBoxRouteWidth->currentText();
+  const QSignalBlocker block(ComboBoxRouteWidth);
+  ComboBoxRouteWidth->clear();
+  for (int i = 0; i < LaserToolIndex; ++i)
+    if (RouteWidths[size_t(i)] <= rw) ComboBoxRouteWidth->addItem(RouteWidthText(i));
+  if (flex) ComboBoxRouteWidth->addItem(RouteWidthText(LaserToolIndex));
+  const int again = ComboBoxRouteWidth->findText(previous);
+  ComboBoxRouteWidth->setCurrentIndex(again >= 0 ? again : 0);
+}
+
+void TFormMain::CheckRouteWidth() {
+  TQelStepContainer* p = panel();
+  if ((p && p->Embeddeds().Count() != 1) || (p && fIgnoreOuterTool)) {
+    ComboBoxRouteWidth->setEnabled(false);
+    return;
+  }
+  const bool flex = fProduct && fProduct->IsFlex() && !fProduct->IsRigidFlex();
+  int32_t rw = predefinedRouteWidth(Board()->Step());
+  if (rw <= 0) rw = RouteWidths[0];
+  if (rw < RouteWidths[5] && !flex) {
+    const QLocale loc;
+    const QString w = loc.toString(rw / 1e6, 'g', 6);
+    const QString min = loc.toString(RouteWidths[5] / 1e6, 'g', 6);
+    const QString text =
+        QStringLiteral("The specified cutting tool diameter for the outer contour of this product is ") +
+        w + QStringLiteral(" mm.") + QStringLiteral("\n\r") +
+        QStringLiteral("It is not possible to panelize products with a cutter diameter less than ") +
+        min + QStringLiteral(" mm.") + QStringLiteral("\n\r") +
+        QStringLiteral("If the outer contour does not have notches or inner corners requiring a "
+                       "cutter diameter less than ") +
+        min + QStringLiteral(" mm, then you may continue using a diameter of ") + min +
+        QStringLiteral(" mm. Otherwise you must modify your outer contour and re-import.\r\nDo "
+                       "you wish to continue with a cutter diameter of ") +
+        min + QStringLiteral(" mm?");
+    MessageRequest q;
+    q.text = text;
+    q.kind = MsgKind::Error;
+    q.buttons = {QStringLiteral("&Yes"), QStringLiteral("&No")};
+    if (ShowMsg(q) != mrFirstCommand) {
+      ActionFileNewExecute();
+      return;
+    }
+    fIgnoreOuterTool = true;
+  }
+  const QString previous = ComboBoxRouteWidth->currentText();
+  FillRouteWidths();
+  if (ComboBoxRouteWidth->currentText() != previous) PanelChange(ComboBoxRouteWidth);
+  ComboBoxRouteWidth->setEnabled(true);
+}
+
+void TFormMain::UpdateSingleProductState() {
+  TQelStepContainer* p = panel();
+  FIsSingleProductPanel = p && p->Embeddeds().Count() < 2;
+  CheckRouteWidth();
+}
+
+void TFormMain::UpdateOuterDimensions() {
+  fPanelSizeChanging = true;
+  double width = 0, height = 0, ex = 0, ey = 0;
+  if (TQelStepContainer* p = panel()) {
+    const TQelBox b = p->BoundBox();
+    width = (double(b.E) - b.W) / 1e6;
+    height = (double(b.N) - b.S) / 1e6;
+    ex = width - NumberBoxFrameW->value() - NumberBoxFrameE->value();
+    ey = height - NumberBoxFrameS->value() - NumberBoxFrameN->value();
+  }
+  NumberBoxOuterDimensionX->Tag = nm(ex);
+  NumberBoxOuterDimensionX->setRange(ex - 1e-12, std::min(ex + 2 * NumberBoxFrameW->maximum(), 999.99));
+  NumberBoxOuterDimensionX->setValue(width);
+  NumberBoxOuterDimensionY->Tag = nm(ey);
+  NumberBoxOuterDimensionY->setRange(ey - 1e-12, std::min(ey + 2 * NumberBoxFrameS->maximum(), 999.99));
+  NumberBoxOuterDimensionY->setValue(height);
+  fPanelSizeChanging = false;
+}
+
+TQelBox TFormMain::FrameFromOuterDimensions(TQelBox margins) {
+  const TQelBox b = Board()->Step()->BoundBox();
+  const double dx = (double(b.E) - b.W) - NumberBoxOuterDimensionX->value() * 1e6;
+  if (std::abs(dx) > 1e-12) {
+    const double we = (margins.W + margins.E - dx) / 2e6;
+    const QSignalBlocker bw(NumberBoxFrameW), be(NumberBoxFrameE);
+    NumberBoxFrameW->setValue(we);
+    NumberBoxFrameE->setValue(we);
+    margins.W = margins.E = nm(we);
+  }
+  const double dy = (double(b.N) - b.S) - NumberBoxOuterDimensionY->value() * 1e6;
+  if (std::abs(dy) > 1e-12) {
+    const double sn = (margins.S + margins.N - dy) / 2e6;
+    const QSignalBlocker bs(NumberBoxFrameS), bn(NumberBoxFrameN);
+    NumberBoxFrameS->setValue(sn);
+    NumberBoxFrameN->setValue(sn);
+    margins.S = margins.N = nm(sn);
+  }
+  return margins;
+}
+
+bool TFormMain::ValidBoardSize() {
+  TQelStepItem* step = Board()->Step();
+  if (!step) return false;
+  const TQelBox b = step->BoundBox();
+  return int64_t(b.E) - b.W <= kMaxPanelExtent && int64_t(b.N) - b.S <= kMaxPanelExtent;
+}
+
+void TFormMain::SetInstanceLimits() {
+  const TQelBox b = Board()->Step()->BoundBox();
+  int64_t w = std::max<int64_t>(int64_t(b.E) - b.W, 1), h = std::max<int64_t>(int64_t(b.N) - b.S, 1);
+  if (CheckBoxRot90->isChecked()) std::swap(w, h);
+  const QSignalBlocker bx(NumberBoxInstancesX), by(NumberBoxInstancesY);
+  NumberBoxInstancesX->setMaximum(int(std::max<int64_t>(kMaxPanelExtent / w, 1)));
+  NumberBoxInstancesY->setMaximum(int(std::max<int64_t>(kMaxPanelExtent / h, 1)));
+  NumberBoxInstancesX->setValue(2);
+  NumberBoxInstancesY->setValue(2);
+}
+
+void TFormMain::PanelChange(const QObject* Sender) {
+  if (!Board() || fPanelSizeChanging) return;
+  fIsSaved = false;
+  WaitCursor wait;
+  const bool isSpacing = Sender == NumberBoxInstanceSpaceX || Sender == NumberBoxInstanceSpaceY;
+  const bool isOuter = Sender == NumberBoxOuterDimensionX || Sender == NumberBoxOuterDimensionY;
+  const bool isCount = Sender == NumberBoxInstancesX || Sender == NumberBoxInstancesY;
+  const bool isScoring = Sender == CheckBoxScoringX || Sender == CheckBoxScoringY;
+  const bool isProtect = Sender == ElCheckBoxScoringProtectX || Sender == ElCheckBoxScoringProtectY;
+  const bool isFill = Sender == CheckBoxCopperFillOutside || Sender == CheckBoxCopperFillInside;
+  const bool isFrame = Sender == NumberBoxFrameN || Sender == NumberBoxFrameE ||
+                       Sender == NumberBoxFrameW || Sender == NumberBoxFrameS;
+  if (isSpacing || isOuter) {
+    // Below the box's current bound: nothing is rebuilt until the box clamps it on leaving.
+    auto* box = static_cast<const TDynMinSpinBox*>(Sender);
+    if (box->Tag > nm(box->value())) return;
+  }
+  TQelViewer* viewer = fraQelVwr->Viewer();
+  const TQelBox zoomBox = viewer->ZoomBox();
+  const bool zoomed = viewer->IsZoomed();
+  const int instancesX = NumberBoxInstancesX->value();
+  const int instancesY = NumberBoxInstancesY->value();
+  const double rw = GetRouteWidthMM();
+  if (Sender == CheckBoxRot90) {
+    const int mx = NumberBoxInstancesX->maximum();
+    NumberBoxInstancesX->setMaximum(NumberBoxInstancesY->maximum());
+    NumberBoxInstancesY->setMaximum(mx);
+  }
+  if (Sender == ComboBoxRouteWidth || isScoring || isCount) {
+    const double sx = CheckBoxScoringX->isChecked() ? 0 : rw;
+    const double sy = CheckBoxScoringY->isChecked() ? 0 : rw;
+    NumberBoxInstanceSpaceX->Tag = nm(sy);
+    NumberBoxInstanceSpaceY->Tag = nm(sx);
+    if (!isCount) {
+      const QSignalBlocker bx(NumberBoxInstanceSpaceX), by(NumberBoxInstanceSpaceY);
+      NumberBoxInstanceSpaceX->setMinimum(sy - 0.005);
+      NumberBoxInstanceSpaceY->setMinimum(sx - 0.005);
+      if (instancesX > 1) NumberBoxInstanceSpaceX->setValue(sy);
+      if (instancesY > 1) NumberBoxInstanceSpaceY->setValue(sx);
+    }
+  }
+  const bool individual = RadioGroupManufactureAs->ItemIndex() == 1;
+  TQelBox margins;
+  if (individual) {
+    if (CheckBoxCopperFillOutside->isChecked() || CheckBoxCopperFillInside->isChecked()) {
+      CheckBoxCopperFillOutside->setChecked(false);
+      CheckBoxCopperFillInside->setChecked(false);
+      if (TQelStepContainer* p = panel()) p->RemoveCopperFill();
+    }
+    if (panel()) FManip->RemoveTabsAll();
+  } else {
+    margins = TQelBox(nm(NumberBoxFrameW->value()), nm(NumberBoxFrameS->value()),
+                      nm(NumberBoxFrameE->value()), nm(NumberBoxFrameN->value()));
+  }
+  RadioGroupCorners->setEnabled(margins.AllowRoundedCorners());
+  if (!RadioGroupCorners->isEnabled()) {
+    const QSignalBlocker block(RadioGroupCorners);
+    RadioGroupCorners->SetItemIndex(0);
+  }
+  const bool wasPanel = isPanel();
+  const int32_t routeWidth = GetRouteWidth();
+  const TQelPoint spacing(nm(NumberBoxInstanceSpaceX->value()), nm(NumberBoxInstanceSpaceY->value()));
+  if (fPanelizing) return;
+  fPanelizing = true;
+  try {
+    TQelStepContainer* p = panel();
+    const bool plainArray =
+        p && p->Embeddeds().Count() == 1 && p->Instances().Count() == instancesX * instancesY;
+    if (p && !plainArray && (isScoring || isProtect)) {
+      FManip->ClearSelectedInstances(true);
+      if (FManip->SetScoring(CheckBoxScoringX->isChecked(), CheckBoxScoringY->isChecked(), spacing,
+                             !ElCheckBoxScoringProtectX->isChecked(),
+                             !ElCheckBoxScoringProtectY->isChecked())) {
+        viewer->DrawStepItem(true);
+      } else {
+        CheckBoxScoringX->setChecked(false);
+        CheckBoxScoringY->setChecked(false);
+      }
+      fraQelVwr->ShowBound();
+    } else if (isFill && p) {
+      p->RemoveCopperFill();
+      if (CheckBoxCopperFillOutside->isChecked() || CheckBoxCopperFillInside->isChecked())
+        p->AddCopperFill(CheckBoxCopperFillOutside->isChecked(), CheckBoxCopperFillInside->isChecked(),
+                         false, 300000);
+      viewer->DrawStepItem(true);
+    } else if (Board()->StepIsEmpty()) {
+      viewer->SetPanelFrame({});
+    } else {
+      FManip->Initialize(Board()->Step());
+      const bool doubleEmbed = wasPanel && Sender == Action("ActionPanelize");
+      const bool scoring = CheckBoxScoringX->isChecked() || CheckBoxScoringY->isChecked();
+      if (isFrame || isOuter || Sender == RadioGroupCorners || Sender == RadioGroupManufactureAs) {
+        if (isOuter) margins = FrameFromOuterDimensions(margins);
+        if (p) {
+          p->FCorners.Style = GetCornerStyle();
+          if (scoring) FManip->SetScoring(false, false, spacing, false, false);
+          FManip->SetFrame(margins, true);
+          if (scoring)
+            FManip->SetScoring(CheckBoxScoringX->isChecked(), CheckBoxScoringY->isChecked(), spacing,
+                               !ElCheckBoxScoringProtectX->isChecked(),
+                               !ElCheckBoxScoringProtectY->isChecked());
+        }
+      } else if (wasPanel || Sender == Action("ActionPanelize")) {
+        FManip->Panelize(instancesX, instancesY, routeWidth, margins, spacing,
+                         CheckBoxScoringX->isChecked(), CheckBoxScoringY->isChecked(),
+                         CheckBoxCopperFillOutside->isChecked(), CheckBoxCopperFillInside->isChecked(),
+                         GetCornerStyle(), false, CheckBoxRot90->isChecked(), doubleEmbed,
+                         !ElCheckBoxScoringProtectX->isChecked(),
+                         !ElCheckBoxScoringProtectY->isChecked());
+        Action("ActionUnpanelize")->setEnabled(true);
+      }
+      viewer->Initialize(false);
+      if (zoomed && Action("ActionUnpanelize")->isEnabled()) viewer->SetZoomBox(zoomBox);
+      viewer->SetPanelFrame(margins);
+      viewer->DrawStepItem(true);
+    }
+  } catch (const std::exception& e) {
+    fPanelizing = false;
+    ShowMsg(QString::fromUtf8(e.what()), MsgKind::Error);
+    return;
+  }
+  fPanelizing = false;
+  fraQelVwr->PopulateLayerList();
+  if (!isOuter) UpdateOuterDimensions();
+  boardChanged();
+  if (Sender != ComboBoxRouteWidth) UpdateSingleProductState();
+  Action("FileReplaceBoard")->setEnabled(Action("FileReplaceBoard")->isVisible() && isPanel());
+  if (isCount) {
+    auto* count = static_cast<const QSpinBox*>(Sender);
+    if (count->value() == count->maximum()) NumberBoxInstancesX->setProperty("atMax", true);
+  }
+  if ((Sender == ElCheckBoxScoringProtectX && !ElCheckBoxScoringProtectX->isChecked() &&
+       ElCheckBoxScoringProtectY->isChecked()) ||
+      (Sender == ElCheckBoxScoringProtectY && !ElCheckBoxScoringProtectY->isChecked() &&
+       ElCheckBoxScoringProtectX->isChecked()))
+    ShowMsg(QStringLiteral("You have disabled routing slot protection.\n\rPlease insure that none of "
+                           "the slots which cross scoring lines will cause unwanted damage to "
+                           "neighboring boards.\n\rWhen protection is disabled, the manufacturer "
+                           "will not be responsible for unwanted notches in board edges."),
+            MsgKind::Warning);
+  RefreshComponentsStatus();
+}
+
+void TFormMain::RefreshComponentsStatus() {
+  if (!NumberBoxInstancesX) return;  // the page is still being built
+  const bool isPanelNow = isPanel();
+  const bool empty = !Board() || Board()->StepIsEmpty();
+  fraQelVwr->SetImgEnabled(!empty);
+  if (fMasksMode) return;
+  const bool manufactureOffered = isPanelNow && !FIsSingleProductPanel;
+  RadioGroupManufactureAs->setVisible(manufactureOffered);
+  if (!manufactureOffered) {
+    const QSignalBlocker block(RadioGroupManufactureAs);
+    RadioGroupManufactureAs->SetItemIndex(0);
+  }
+  PanelProperties->setVisible(!empty);
+  Action("ActionInsertPanel")->setEnabled(!empty);
+  for (const char* n : {"ActionInsertTabs", "ActionInsertHoles", "ActionInsertFiducials",
+                        "ActionInsertBadMarks", "ActionInsertText", "ActionInsertSpecialMasks",
+                        "ActionInsertCoupon", "ActionUnpanelize", "ActionPanelDrawing",
+                        "ActionPrice", "ActionRemarkAdd"})
+    Action(n)->setEnabled(isPanelNow);
+  NumberBoxOuterDimensionX->setEnabled(isPanelNow);
+  NumberBoxOuterDimensionY->setEnabled(isPanelNow);
+  Action("ActionPanelize")->setEnabled(!empty && FValidBoardSize && !isPanelNow);
+  Action("ActionProdChooser")->setEnabled(!empty && Action("ActionProdChooser")->isVisible());
+  const bool enoughLayers = Board() && Board()->Step() && Board()->Step()->Layers().Count() >= 2;
+  Action("FileSaveAs")->setEnabled(enoughLayers && (PanelEditorIsOfficeUser() || fMasksMode || isPanelNow));
+  Action("ActionPublish")->setEnabled(
+      Action("FileSaveAs")->isEnabled() &&
+      (fMasksMode || (isPanelNow && fAccess && fAccess->AllowPublish())));
+  ElCheckBoxScoringProtectX->setEnabled(CheckBoxScoringX->isChecked() && isPanelNow);
+  ElCheckBoxScoringProtectY->setEnabled(CheckBoxScoringY->isChecked() && isPanelNow);
+  // Protection is always on where it cannot be edited.
+  if (!ElCheckBoxScoringProtectX->isEnabled()) ElCheckBoxScoringProtectX->setChecked(true);
+  if (!ElCheckBoxScoringProtectY->isEnabled()) ElCheckBoxScoringProtectY->setChecked(true);
+  const bool countsShown = !manufactureOffered;
+  for (QWidget* w : {static_cast<QWidget*>(NumberBoxInstancesX), static_cast<QWidget*>(NumberBoxInstancesY),
+                     static_cast<QWidget*>(CheckBoxRot90)})
+    w->setVisible(countsShown);
+  NumberBoxInstanceSpaceX->setEnabled(countsShown);
+  NumberBoxInstanceSpaceY->setEnabled(countsShown);
+  const bool asPanel = RadioGroupManufactureAs->ItemIndex() != 1;
+  for (QWidget* w : {static_cast<QWidget*>(NumberBoxFrameN), static_cast<QWidget*>(NumberBoxFrameE),
+                     static_cast<QWidget*>(NumberBoxFrameW), static_cast<QWidget*>(NumberBoxFrameS),
+                     static_cast<QWidget*>(CheckBoxCopperFillOutside),
+                     static_cast<QWidget*>(CheckBoxCopperFillInside)})
+    w->setEnabled(asPanel);
+  ToolBar(QStringLiteral("Internal use only"))->setVisible(PanelEditorIsOfficeUser());
+  if (NumberBoxInstancesX->property("atMax").toBool()) {
+    NumberBoxInstancesX->setProperty("atMax", false);
+    ShowMsg(QStringLiteral("You have reached the maximum number of instances supported for a board of this size."),
+            MsgKind::Information);
+  }
+}
+
+void TFormMain::ButtonBinPackClick() {
+  TQelStepContainer* p = panel();
+  if (!p) return;
+  WaitCursor wait;
+  const TQelBox margins(nm(NumberBoxFrameW->value()), nm(NumberBoxFrameS->value()),
+                        nm(NumberBoxFrameE->value()), nm(NumberBoxFrameN->value()));
+  fraQelVwr->Viewer()->SetPanelFrame(margins);
+  TDlgBinPack::ShowDialog(p, margins, fraQelVwr->Viewer());
+  fraQelVwr->Viewer()->DrawStepItem(true);
+}
+
+void TFormMain::OpenBoard(const ProductFetcher& open, const QString& name) {
+  // The opener hands back a board also when it fails (often an empty one): it works on a copy,
+  // so a failed add never throws away the window's unsaved panel.
+  std::unique_ptr<TQelBoard> work;
+  const bool toPanel = isPanel();
+  if (toPanel) {
+    work = std::make_unique<TQelBoard>(false);
+    work->SetStep(Board()->Step()->Clone());
+  }
+  open(work, name);
+  if (!work || !work->Step()) throw Exception(QStringLiteral("Unable to open ") + name);
+  // The facade lets go of the old step while it still exists.
+  FManip->ClearSelectedInstances(true);
+  FManip->SetMove(false);
+  fraQelVwr->Viewer()->SetQelManipulator(nullptr);
+  if (toPanel) {
+    Board()->SetStep(work->SetStep(nullptr));
+  } else {
+    fraQelVwr->SetBoard(std::move(work));
+    fIgnoreOuterTool = false;
+    FValidBoardSize = ValidBoardSize();
+    if (FValidBoardSize) SetInstanceLimits();
+  }
+  FManip->SetStep(Board()->Step());
+  FManip->Initialize(Board()->Step());
+  fraQelVwr->Viewer()->SetQelManipulator(FManip.get());
+  fraQelVwr->Viewer()->Initialize(false);
+  fraQelVwr->PopulateLayerList();
+  fraQelVwr->Viewer()->DrawStepItem(true);
+  fFrameChooser->SetBoard(Board());
+  FillRouteWidths();
+}
+
+void TFormMain::AddProductToPanel(const QObject* Sender, const QString& Name, int X, int Y) {
+  fIsSaved = false;
+  try {
+    if (!isPanel() && Board()->Step() && Board()->Step()->Layers().Count() > 0 && !Board()->StepIsEmpty()) {
+      CheckBoxScoringX->setChecked(false);
+      CheckBoxScoringY->setChecked(false);
+      FManip->Initialize(Board()->Step());
+      FManip->Panelize(1, 1, GetRouteWidth(),
+                       TQelBox(nm(NumberBoxFrameW->value()), nm(NumberBoxFrameS->value()),
+                               nm(NumberBoxFrameE->value()), nm(NumberBoxFrameN->value())),
+                       TQelPoint(nm(NumberBoxInstanceSpaceX->value()), nm(NumberBoxInstanceSpaceY->value())),
+                       false, false, CheckBoxCopperFillOutside->isChecked(),
+                       CheckBoxCopperFillInside->isChecked(), GetCornerStyle(), false, false, false,
+                       false, false);
+      UpdateSingleProductState();
+      fraQelVwr->Viewer()->Initialize(false);
+      Action("ActionUnpanelize")->setEnabled(true);
+    }
+    int index = -1;
+    if (TQelStepContainer* p = panel())
+      for (qsizetype i = 0; i < p->Embeddeds().Count(); ++i)
+        if (p->Embeddeds().GetItem(i)->Name() == Name) index = int(i);
+    const bool hadPanel = isPanel();
+    if (index < 0) {
+      ProductFetcher fetch = fFetchProduct;
+      if (!fetch)
+        fetch = [this](std::unique_ptr<TQelBoard>& board, const QString& nr) {
+          QBuffer ms;
+          TQelOpenFile::OpenProduct(board, nr, ms, fpAll, QString(), GetRouteWidth(), false);
+        };
+      OpenBoard(fetch, Name);
+      if (!hadPanel) {
+        SetProdNr(Name);
+        UpdateSingleProductState();  // the board's own rout tool may need the user's consent
+        boardChanged();
+        return;
+      }
+      PanelChange(NumberBoxFrameW);
+    }
+    if (TQelStepContainer* p = panel()) {
+      if (index < 0) index = int(p->Embeddeds().Count()) - 1;
+      fraQelVwr->Viewer()->InsertNewInstance(index, X, Y);
+      ComboBoxRouteWidth->setEnabled(false);
+      p->UpdateMultiPanelName();
+      SetProdNr(p->Name());
+    }
+  } catch (const EMppRestrictionViolation&) {
+    return;  // a product that may not join a panel: dropped without a message
+  }
+  fFrameChooser->UpdateCounts();
+  FillRouteWidths();
+  Q_UNUSED(Sender);
+}
+
+void TFormMain::readSettings() {
+  const TIniFile ini(ConfigIniPath());
+  fSettings = TPanelSettings::Read(ini, TPanelSettings::Reader::Window);
+  const TPanelSettings& s = fSettings;
+  const QSignalBlocker b1(ComboBoxRouteWidth);
+  const int sel = ComboBoxRouteWidth->findText(routeWidthTextOfIndex(s.Tool));
+  ComboBoxRouteWidth->setCurrentIndex(sel >= 0 ? sel : 0);
+  for (auto [box, v] : {std::pair{NumberBoxFrameN, s.Frame}, std::pair{NumberBoxFrameE, s.FrameE},
+                        std::pair{NumberBoxFrameS, s.FrameS}, std::pair{NumberBoxFrameW, s.FrameW}}) {
+    const QSignalBlocker b(box);
+    box->setValue(v);
+  }
+  for (auto [box, v] : {std::pair{NumberBoxInstanceSpaceX, s.FrameSpaceX},
+                        std::pair{NumberBoxInstanceSpaceY, s.FrameSpaceY}}) {
+    const QSignalBlocker b(box);
+    box->setMinimum(std::min(box->minimum(), v));
+    box->setValue(v);
+  }
+  for (auto [box, v] : {std::pair{CheckBoxScoringX, s.FrameScoreX}, std::pair{CheckBoxScoringY, s.FrameScoreY},
+                        std::pair{CheckBoxCopperFillInside, s.FrameFillT},
+                        std::pair{CheckBoxCopperFillOutside, s.FrameFillB}})
+    box->setChecked(v);
+  {
+    const QSignalBlocker b(RadioGroupCorners);
+    RadioGroupCorners->SetItemIndex(s.Rounded);
+  }
+  PanelChange(NumberBoxFrameW);
+}
+
+void TFormMain::writeSettings() {
+  TIniFile ini(ConfigIniPath());
+  if (!PanelSettingsMru(ini)) return;  // the options dialog fixed the values: leave them
+  TPanelSettings s = fSettings;
+  const int idx = GetRouteWidthIndex();
+  s.Tool = ComboBoxRouteWidth->currentIndex() < 0 ? 0 : idx;
+  s.Frame = NumberBoxFrameN->value();
+  s.FrameE = NumberBoxFrameE->value();
+  s.FrameS = NumberBoxFrameS->value();
+  s.FrameW = NumberBoxFrameW->value();
+  s.FrameSpaceX = NumberBoxInstanceSpaceX->value();
+  s.FrameSpaceY = NumberBoxInstanceSpaceY->value();
+  s.FrameScoreX = CheckBoxScoringX->isChecked();
+  s.FrameScoreY = CheckBoxScoringY->isChecked();
+  s.FrameFillT = CheckBoxCopperFillInside->isChecked();
+  s.FrameFillB = CheckBoxCopperFillOutside->isChecked();
+  s.Rounded = RadioGroupCorners->ItemIndex() < 0 ? 0 : RadioGroupCorners->ItemIndex();
+  s.Write(ini);
+}

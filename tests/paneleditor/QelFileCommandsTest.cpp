@@ -1,0 +1,223 @@
+// The panel editor's file commands over the corpus' hellboard: the suggested names, the checks
+// before saving, the saved product file read back by unzip and by our own reader, a failed save
+// that leaves the model alone, and the panel drawing in a file of its own.
+
+#include "paneleditor/QelMainForm.h"
+
+#include "backend/dmAccessZIV.h"
+#include "board/QelData.h"
+#include "board/QelOpenFiles.h"
+#include "board/QelProdFile.h"
+#include "panel/PanelDrawingHooks.h"
+#include "panel/QelManipulations.h"
+#include "platform/AppPaths.h"
+#include "platform/ScriptedMessages.h"
+#include "platform/ZipArchive.h"
+#include "platform/ZipSignature.h"
+#include "TestPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QProcess>
+#include <QSpinBox>
+#include <QTemporaryDir>
+
+namespace {
+
+void openHellboard(std::unique_ptr<TQelBoard>& board, const QString&) {
+  const QDir dir(corpusDir() + QStringLiteral("/gerbv/example/hellboard"));
+  ZipArchive zip(QByteArray(), ZipArchive::Mode::ReadWrite);
+  for (const QString& name :
+       dir.entryList({QStringLiteral("*.gbr"), QStringLiteral("*.cnc")}, QDir::Files, QDir::Name)) {
+    QFile f(dir.filePath(name));
+    if (f.open(QIODevice::ReadOnly)) zip.Add(name, f.readAll());
+  }
+  QBuffer stream;
+  stream.setData(zip.Commit());
+  stream.open(QIODevice::ReadWrite);
+  TQelOpenFile::OpenStream(board, QStringLiteral("hellboard.zip"), stream, false, QString(),
+                           fpNonGraphic, QString(), 0);
+}
+
+QString run(const QString& program, const QStringList& args, int* code = nullptr) {
+  QProcess p;
+  p.start(program, args);
+  p.waitForFinished(60000);
+  if (code) *code = p.exitCode();
+  return QString::fromLocal8Bit(p.readAllStandardOutput());
+}
+
+class FileCommands : public testing::Test {
+protected:
+  void SetUp() override {
+    QLocale::setDefault(QLocale::c());
+    setAppPathsRootForTesting(fRoot.path());
+    fAccess.SetOfflineMode(true);
+    fForm = std::make_unique<TFormMain>(&fAccess);
+    fForm->SetProductFetcher(openHellboard);
+    fForm->FormShow();
+    fForm->SetProdNrProperty(QStringLiteral("/home/user/boards/hellboard.zip"));
+    fForm->AddProductToPanel(fForm.get(), QStringLiteral("hellboard"), 0, 0);
+    fForm->SetProdNrProperty(QStringLiteral("/home/user/boards/hellboard.zip"));
+    fForm->findChild<QSpinBox*>(QStringLiteral("NumberBoxInstancesX"))->setValue(2);
+    fForm->findChild<QSpinBox*>(QStringLiteral("NumberBoxInstancesY"))->setValue(2);
+    fForm->Action(QStringLiteral("ActionPanelize"))->trigger();
+    ASSERT_NE(panel(), nullptr);
+  }
+  TQelStepContainer* panel() const { return dynamic_cast<TQelStepContainer*>(fForm->Board()->Step()); }
+  QStringList layerNames() const {
+    QStringList names;
+    for (qsizetype i = 0; i < panel()->Layers().Count(); ++i)
+      names << panel()->Layers().GetItem(i)->Name();
+    return names;
+  }
+  QTemporaryDir fRoot;
+  TdmAccessZIV fAccess;
+  std::unique_ptr<TFormMain> fForm;
+};
+
+TEST(PanelSaveAsName, FollowsTheNumberAndTheMode) {
+  struct Case {
+    const char* prodNr;
+    bool plain;
+    const char* expected;
+  };
+  for (const Case& c : {Case{"123456", false, "123456-Panelized.qel"},
+                        Case{"123456-Panelized", false, "123456-Panelized.qel"},
+                        Case{"123456", true, "123456.qel"},
+                        Case{"/data/x/board.qel", false, "board-Panelized.qel"}})
+    EXPECT_EQ(PanelSaveAsName(QString::fromLatin1(c.prodNr), c.plain), QString::fromLatin1(c.expected))
+        << c.prodNr;
+}
+
+TEST_F(FileCommands, TabChecksBeforeSaving) {
+  {
+    ScriptedMessages messages;
+    EXPECT_FALSE(fForm->FileSaveAsBeforeExecute());  // no tabs at all
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts()[0].startsWith(QStringLiteral("You must specify at least one")));
+  }
+  fForm->Manipulator()->AutoPlaceTabs(2400000, 500000, 400000, 0, true, false, false);
+  ASSERT_GE(panel()->GetMinTabCount(), 3);
+  ScriptedMessages none;
+  EXPECT_TRUE(fForm->FileSaveAsBeforeExecute());
+}
+
+TEST_F(FileCommands, SavedProductFileReadsBackAndTheModelKeepsItsNames) {
+  const QStringList before = layerNames();
+  const QString file = fRoot.filePath(QStringLiteral("saved.qel"));
+  fForm->SaveAs(file);
+  EXPECT_TRUE(fForm->IsSaved());
+  EXPECT_EQ(layerNames(), before);  // the names were given to a copy
+
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  QByteArray bytes = f.readAll();
+  EXPECT_TRUE(bytes.startsWith("QEL"));
+  RestoreZipSignature(bytes);
+  const QString zipPath = fRoot.filePath(QStringLiteral("saved.zip"));
+  QFile z(zipPath);
+  ASSERT_TRUE(z.open(QIODevice::WriteOnly));
+  z.write(bytes);
+  z.close();
+  int code = -1;
+  run(QStringLiteral("unzip"), {QStringLiteral("-t"), zipPath}, &code);
+  EXPECT_EQ(code, 0);
+  const QString members = run(QStringLiteral("zipinfo"), {QStringLiteral("-1"), zipPath});
+  for (const char* m : {"board.qel", "PublishInfo.txt", "PanelReport.txt"})
+    EXPECT_TRUE(members.contains(QString::fromLatin1(m))) << m << members.toStdString();
+
+  // Layers carry the number's file-name part, not its path.
+  QBuffer prod(&bytes);
+  prod.open(QIODevice::ReadWrite);
+  std::unique_ptr<TQelBoard> reopened = CreateFromProdFile(prod);
+  ASSERT_TRUE(reopened && reopened->Step());
+  for (qsizetype i = 0; i < reopened->Step()->Layers().Count(); ++i)
+    EXPECT_TRUE(reopened->Step()->Layers().GetItem(i)->Name().startsWith(QStringLiteral("hellboard.zip")))
+        << reopened->Step()->Layers().GetItem(i)->Name().toStdString();
+  // The panel comes back whole.
+  auto* back = dynamic_cast<TQelStepContainer*>(reopened->Step());
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->Instances().Count(), panel()->Instances().Count());
+  qsizetype kept = 0;  // layers 0 and -1 (unassigned files) stay out of a product file
+  for (qsizetype i = 0; i < panel()->Layers().Count(); ++i)
+    if (panel()->Layers().GetItem(i)->LayerID() > 0) ++kept;
+  EXPECT_EQ(back->Layers().Count(), kept);
+}
+
+TEST_F(FileCommands, ASavedPanelOpensAgainThroughOpen) {
+  const QString file = fRoot.filePath(QStringLiteral("again.qel"));
+  fForm->SaveAs(file);
+  TFormMain other(&fAccess);
+  other.FormShow();
+  const FileNameHandler previous = setFileNameHandler([&](const FileNameRequest& r) {
+    EXPECT_EQ(r.filters, QStringLiteral("QEL (*.qel)"));
+    return file;
+  });
+  other.Action(QStringLiteral("FileOpenQel"))->setVisible(true);
+  other.Action(QStringLiteral("FileOpenQel"))->trigger();
+  setFileNameHandler(previous);
+  auto* opened = dynamic_cast<TQelStepContainer*>(other.Board()->Step());
+  ASSERT_NE(opened, nullptr);
+  EXPECT_EQ(opened->Instances().Count(), 4);
+  EXPECT_FALSE(other.ProdNr().isEmpty());
+  EXPECT_EQ(other.ProdNr(), opened->Name().isEmpty() ? file : opened->Name());
+}
+
+TEST_F(FileCommands, AFailedSaveChangesNothing) {
+  const QStringList before = layerNames();
+  TQelStepItem* live = panel();
+  EXPECT_THROW(fForm->SaveAs(fRoot.filePath(QStringLiteral("missing/dir/x.qel"))), Exception);
+  EXPECT_EQ(fForm->Board()->Step(), live);
+  EXPECT_EQ(layerNames(), before);
+  EXPECT_FALSE(fForm->IsSaved());
+}
+
+TEST_F(FileCommands, PanelDrawingGoesToAFileOfItsOwn) {
+  PanelDrawingHooks hooks;
+  hooks.PanelDrawing = [](TQelStepContainer&, const PanelTitleBlock& t, bool, bool) {
+    return QByteArray("%PDF-1.4 ") + t.DrawingNr.toUtf8();
+  };
+  const PanelDrawingHooks previous = setPanelDrawingHooks(hooks);
+  const QString a = fForm->ActionPanelDrawingExecute();
+  const QString b = fForm->ActionPanelDrawingExecute();
+  setPanelDrawingHooks(previous);
+  ASSERT_FALSE(a.isEmpty());
+  EXPECT_NE(a, b);
+  EXPECT_TRUE(a.startsWith(GetAppTempFolder()));
+  QFile f(a);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), QByteArray("%PDF-1.4 PNL-hellboard."));
+}
+
+TEST_F(FileCommands, ZippedExportIsReadByUnzipAndGerbv) {
+  const QString zipPath = fRoot.filePath(QStringLiteral("panel.zip"));
+  fForm->ExportGerberZipped(zipPath);
+  int code = -1;
+  run(QStringLiteral("unzip"), {QStringLiteral("-t"), zipPath}, &code);
+  ASSERT_EQ(code, 0);
+  const QString out = fRoot.filePath(QStringLiteral("out"));
+  run(QStringLiteral("unzip"), {QStringLiteral("-q"), zipPath, QStringLiteral("-d"), out}, &code);
+  const QStringList members = QDir(out).entryList(QDir::Files);
+  EXPECT_TRUE(members.contains(QStringLiteral("PanelReport.txt"))) << members.join(' ').toStdString();
+  int gerbers = 0;
+  for (const QString& m : members) {
+    QFile f(QDir(out).filePath(m));
+    if (!f.open(QIODevice::ReadOnly) || !f.readAll().contains("%FS")) continue;
+    ++gerbers;
+    const QString png = fRoot.filePath(m + QStringLiteral(".png"));
+    run(QStringLiteral("gerbv"), {QStringLiteral("-x"), QStringLiteral("png"), QStringLiteral("-o"), png,
+                                  QDir(out).filePath(m)}, &code);
+    EXPECT_EQ(code, 0) << m.toStdString();
+    EXPECT_GT(QFileInfo(png).size(), 0) << m.toStdString();
+  }
+  EXPECT_GE(gerbers, 2);
+}
+
+}  // namespace

@@ -1,0 +1,349 @@
+// The panel editor window offscreen over the corpus' hellboard: captions and modes, the
+// remembered settings, the application id it borrows, panelizing and rebuilding from the panel
+// page, the command states, and an add that fails without losing the panel.
+
+#include "paneleditor/QelMainForm.h"
+
+#include "backend/dmAccessZIV.h"
+#include "board/QelData.h"
+#include "board/QelOpenFiles.h"
+#include "panel/QelManipulations.h"
+#include "paneleditor/QelRadioGroup.h"
+#include "platform/AppPaths.h"
+#include "platform/IniFile.h"
+#include "platform/ScriptedMessages.h"
+#include "platform/ZipArchive.h"
+#include "../panel/PanelTestKit.h"
+#include "ServerProcess.h"
+#include "TestPaths.h"
+#include "shell/DocumentRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QBuffer>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QFile>
+#include <QLocale>
+#include <QSpinBox>
+#include <QTemporaryDir>
+
+namespace {
+
+// Opens the corpus' hellboard (its layers zipped, as a customer's archive comes) into a board.
+void openHellboard(std::unique_ptr<TQelBoard>& board, const QString&) {
+  const QDir dir(corpusDir() + QStringLiteral("/gerbv/example/hellboard"));
+  ZipArchive zip(QByteArray(), ZipArchive::Mode::ReadWrite);
+  for (const QString& name :
+       dir.entryList({QStringLiteral("*.gbr"), QStringLiteral("*.cnc")}, QDir::Files, QDir::Name)) {
+    QFile f(dir.filePath(name));
+    if (f.open(QIODevice::ReadOnly)) zip.Add(name, f.readAll());
+  }
+  QBuffer stream;
+  stream.setData(zip.Commit());
+  stream.open(QIODevice::ReadWrite);
+  TQelOpenFile::OpenStream(board, QStringLiteral("hellboard.zip"), stream, false, QString(),
+                           fpNonGraphic, QString(), 0);
+}
+
+class PanelEditor : public testing::Test {
+protected:
+  void SetUp() override {
+    QLocale::setDefault(QLocale::c());
+    setAppPathsRootForTesting(fRoot.path());
+    QFile::remove(ConfigIniPath());
+    fAccess.SetOfflineMode(true);  // logged in without a server
+  }
+  std::unique_ptr<TFormMain> makeForm() {
+    auto form = std::make_unique<TFormMain>(&fAccess);
+    form->SetProductFetcher(openHellboard);
+    return form;
+  }
+  // A window with the hellboard opened and panelized x by y.
+  std::unique_ptr<TFormMain> panelized(int x, int y) {
+    auto form = makeForm();
+    form->FormShow();
+    form->AddProductToPanel(form.get(), QStringLiteral("hellboard"), 0, 0);
+    spin("NumberBoxInstancesX", *form)->setValue(x);
+    spin("NumberBoxInstancesY", *form)->setValue(y);
+    form->Action(QStringLiteral("ActionPanelize"))->trigger();
+    return form;
+  }
+  static QSpinBox* spin(const char* name, const TFormMain& form) {
+    return form.findChild<QSpinBox*>(QString::fromLatin1(name));
+  }
+  static QDoubleSpinBox* number(const char* name, const TFormMain& form) {
+    return form.findChild<QDoubleSpinBox*>(QString::fromLatin1(name));
+  }
+  static TQelStepContainer* panelOf(const TFormMain& form) {
+    return dynamic_cast<TQelStepContainer*>(form.Board()->Step());
+  }
+  static QByteArray fileBytes() {
+    QFile f(ConfigIniPath());
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+  QTemporaryDir fRoot;
+  TdmAccessZIV fAccess;
+};
+
+TEST_F(PanelEditor, CaptionsFollowTheProductAndTheMode) {
+  auto form = makeForm();
+  EXPECT_EQ(form->windowTitle(), QStringLiteral("Qelv3 Panelization Module"));
+  QCoreApplication::setApplicationName(QStringLiteral("Quorvane"));
+  form->SetProdNr(QStringLiteral("/tmp/boards/12345.qel"));
+  EXPECT_EQ(form->windowTitle(), QStringLiteral("Quorvane Panelization Module - Product: 12345.qel"));
+  form->SetMasksMode(true);
+  form->SetProdNr(QStringLiteral("777"));
+  EXPECT_EQ(form->windowTitle(), QStringLiteral("Quorvane Assembly masks module - Product: 777"));
+  EXPECT_FALSE(form->Action(QStringLiteral("ActionFileNew"))->isVisible());
+  EXPECT_EQ(form->HelpTitle(), QStringLiteral("   Info: Assembly masks"));
+  form->SetMasksMode(false);
+  EXPECT_EQ(form->HelpTitle(), QStringLiteral("   Info: Panel properties"));
+  EXPECT_TRUE(form->HelpText().startsWith(QStringLiteral("Specify number of boards")));
+  EXPECT_TRUE(IsStandaloneExecutable(QStringLiteral("myqelv3.exe")));
+  EXPECT_FALSE(IsStandaloneExecutable(QStringLiteral("tarnis")));
+}
+
+TEST_F(PanelEditor, BorrowsApplicationId19WhileOpen) {
+  fAccess.ConnectionInfo.AppId = AIENGINEERS;
+  {
+    auto form = makeForm();
+    form->FormShow();
+    EXPECT_EQ(fAccess.ConnectionInfo.AppId, AIPANEL);
+    EXPECT_TRUE(form->Action(QStringLiteral("FileClose"))->isVisible());
+  }
+  EXPECT_EQ(fAccess.ConnectionInfo.AppId, AIENGINEERS);
+}
+
+TEST_F(PanelEditor, ReadsPanelDefaultsAndKeepsFixedSettingsOnClose) {
+  {
+    TIniFile ini(ConfigIniPath());
+    ini.WriteBool("Panel", "MRU", false);
+    ini.WriteInteger("Panel", "Tool", 9);
+    ini.WriteFloat("Panel", "Frame", 7.5);
+  }
+  const QByteArray before = fileBytes();
+  auto form = makeForm();
+  form->FormShow();
+  EXPECT_EQ(form->findChild<QComboBox*>(QStringLiteral("ComboBoxRouteWidth"))->currentText(),
+            QStringLiteral("1.8"));
+  EXPECT_DOUBLE_EQ(number("NumberBoxFrameN", *form)->value(), 7.5);
+  EXPECT_TRUE(form->findChild<QCheckBox*>(QStringLiteral("CheckBoxCopperFillInside"))->isChecked());
+  number("NumberBoxFrameN", *form)->setValue(12);
+  form->FormClose();
+  EXPECT_EQ(fileBytes(), before);
+
+  TIniFile(ConfigIniPath()).WriteBool("Panel", "MRU", true);
+  form->FormClose();
+  EXPECT_DOUBLE_EQ(TIniFile(ConfigIniPath()).ReadFloat("Panel", "Frame", 0), 12);
+  EXPECT_EQ(TIniFile(ConfigIniPath()).ReadInteger("Panel", "Tool", -1), 2);
+}
+
+TEST_F(PanelEditor, PanelizesAndRebuildsOnPageChanges) {
+  auto form = panelized(3, 2);
+  TQelStepContainer* panel = panelOf(*form);
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->Instances().Count(), 6);
+  EXPECT_EQ(form->windowTitle().endsWith(QStringLiteral("hellboard")), true);
+  spin("NumberBoxInstancesX", *form)->setValue(4);
+  ASSERT_NE(panelOf(*form), nullptr);
+  EXPECT_EQ(panelOf(*form)->Instances().Count(), 8);
+
+  // The rout width decides the spacing; scoring frees the other direction.
+  auto* rw = form->findChild<QComboBox*>(QStringLiteral("ComboBoxRouteWidth"));
+  // The hellboard's own rout tool limits the list to 1.6 mm and below.
+  EXPECT_EQ(rw->itemText(0), QStringLiteral("1.6"));
+  rw->setCurrentIndex(rw->findText(QStringLiteral("1.2")));
+  auto* sx = number("NumberBoxInstanceSpaceX", *form);
+  auto* sy = number("NumberBoxInstanceSpaceY", *form);
+  EXPECT_DOUBLE_EQ(sx->value(), 1.2);
+  EXPECT_NEAR(sx->minimum(), 1.195, 1e-9);
+  form->findChild<QCheckBox*>(QStringLiteral("CheckBoxScoringX"))->click();
+  EXPECT_NEAR(sy->minimum(), -0.005, 1e-9);
+  EXPECT_DOUBLE_EQ(sy->value(), 0);
+  EXPECT_EQ(panelOf(*form)->Instances().Count(), 8);
+}
+
+TEST_F(PanelEditor, OuterDimensionSplitsTheDifferenceBetweenMargins) {
+  auto form = panelized(2, 2);
+  number("NumberBoxFrameE", *form)->setValue(8);
+  auto* outer = number("NumberBoxOuterDimensionX", *form);
+  const double width = outer->value();
+  outer->setValue(width + 4);
+  EXPECT_NEAR(number("NumberBoxFrameW", *form)->value(), 11, 1e-6);
+  EXPECT_NEAR(number("NumberBoxFrameE", *form)->value(), 11, 1e-6);
+  const TQelBox b = panelOf(*form)->BoundBox();
+  EXPECT_NEAR((double(b.E) - b.W) / 1e6, width + 4, 0.01);
+}
+
+TEST_F(PanelEditor, CommandStatesFollowTheBoard) {
+  struct Row {
+    const char* action;
+    bool empty, board, panel;
+  };
+  const Row rows[] = {
+      {"ActionInsertPanel", false, true, true},   {"ActionInsertTabs", false, false, true},
+      {"ActionInsertHoles", false, false, true},  {"ActionUnpanelize", false, false, true},
+      {"ActionPanelize", false, true, false},     {"ActionPanelDrawing", false, false, true},
+      {"ActionRemarkAdd", false, false, true},    {"ActionInsertCoupon", false, false, true},
+  };
+  auto form = makeForm();
+  form->FormShow();
+  for (const Row& r : rows)
+    EXPECT_EQ(form->Action(QString::fromLatin1(r.action))->isEnabled(), r.empty) << "empty " << r.action;
+  form->AddProductToPanel(form.get(), QStringLiteral("hellboard"), 0, 0);
+  for (const Row& r : rows)
+    EXPECT_EQ(form->Action(QString::fromLatin1(r.action))->isEnabled(), r.board) << "board " << r.action;
+  form->Action(QStringLiteral("ActionPanelize"))->trigger();
+  ASSERT_NE(panelOf(*form), nullptr);
+  EXPECT_GE(panelOf(*form)->Layers().Count(), 2);
+  for (const Row& r : rows)
+    EXPECT_EQ(form->Action(QString::fromLatin1(r.action))->isEnabled(), r.panel) << "panel " << r.action;
+  form->Action(QStringLiteral("ActionUnpanelize"))->trigger();
+  EXPECT_EQ(panelOf(*form), nullptr);
+  EXPECT_TRUE(form->Action(QStringLiteral("ActionPanelize"))->isEnabled());
+}
+
+TEST_F(PanelEditor, AFailedAddKeepsTheUnsavedPanel) {
+  auto form = panelized(3, 2);
+  TQelStepContainer* before = panelOf(*form);
+  ASSERT_NE(before, nullptr);
+  form->SetProductFetcher([](std::unique_ptr<TQelBoard>& board, const QString& nr) {
+    board = std::make_unique<TQelBoard>(true);  // what the opener hands back on a failure
+    throw EProductNotFoundException(QStringLiteral("Unable to locate product data for product ") + nr);
+  });
+  EXPECT_THROW(form->AddProductToPanel(form.get(), QStringLiteral("4711"), 0, 0), Exception);
+  ASSERT_EQ(panelOf(*form), before);
+  EXPECT_EQ(before->Instances().Count(), 6);
+}
+
+TEST_F(PanelEditor, FindProductStepsToKnownNumbersAndAddsOnEnter) {
+  auto form = makeForm();
+  form->FormShow();
+  auto* box = form->findChild<TProductSearchBox*>(QStringLiteral("ElSpinEditProductSearch"));
+  ASSERT_NE(box, nullptr);
+  QList<int> asked;
+  box->Next = [&](int value, int direction) {
+    asked << value << direction;
+    return value + 10 * direction;  // the next number the server knows
+  };
+  box->setValue(100);
+  box->stepBy(1);
+  EXPECT_EQ(box->value(), 111);
+  box->stepBy(-1);
+  EXPECT_EQ(box->value(), 100);
+  EXPECT_EQ(asked, (QList<int>{101, 1, 110, -1}));
+  QString fetched;
+  form->SetProductFetcher([&](std::unique_ptr<TQelBoard>& board, const QString& nr) {
+    fetched = nr;
+    openHellboard(board, nr);
+  });
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QCoreApplication::sendEvent(box, &enter);
+  EXPECT_EQ(fetched, QStringLiteral("100"));
+  EXPECT_FALSE(form->Board()->StepIsEmpty());
+}
+
+// A board whose outline was made with its own rout tool of rw mm.
+void boardWithOwnRoutTool(std::unique_ptr<TQelBoard>& board, double rw) {
+  board = std::make_unique<TQelBoard>(false);
+  std::unique_ptr<TQelStepItem> step = makeBoard(QStringLiteral("T"), 30, 20, rw);
+  const TQelLayerItem* rout = step->Layers().GetFirstItemWithLayerID(256);
+  rout->LastSet()->FFeatures.First()->Shape()->SetTag(91);  // a predefined outer tool
+  board->SetStep(std::move(step));
+}
+
+TEST_F(PanelEditor, ASmallOwnRoutToolIsQuestionedAndLimitsTheList) {
+  auto form = makeForm();
+  form->FormShow();
+  auto* rw = form->findChild<QComboBox*>(QStringLiteral("ComboBoxRouteWidth"));
+  form->SetProductFetcher([](std::unique_ptr<TQelBoard>& b, const QString&) { boardWithOwnRoutTool(b, 0.8); });
+  {
+    ScriptedMessages no{mrFirstCommand + 1};
+    form->AddProductToPanel(form.get(), QStringLiteral("T"), 0, 0);
+    ASSERT_EQ(no.texts().size(), 1);
+    EXPECT_TRUE(no.texts()[0].startsWith(QStringLiteral(
+        "The specified cutting tool diameter for the outer contour of this product is 0.8 mm.")));
+    EXPECT_TRUE(form->Board()->StepIsEmpty());  // No clears the window
+  }
+  {
+    ScriptedMessages yes{mrFirstCommand};
+    form->AddProductToPanel(form.get(), QStringLiteral("T"), 0, 0);
+    EXPECT_FALSE(form->Board()->StepIsEmpty());
+    ASSERT_EQ(rw->count(), 1);
+    EXPECT_EQ(rw->itemText(0), QStringLiteral("1"));
+  }
+  // A board without its own tool offers all six widths.
+  form->SetProductFetcher([](std::unique_ptr<TQelBoard>& b, const QString&) {
+    b = std::make_unique<TQelBoard>(false);
+    b->SetStep(makeBoard(QStringLiteral("U"), 30, 20));
+  });
+  form->ActionFileNewExecute();
+  form->AddProductToPanel(form.get(), QStringLiteral("U"), 0, 0);
+  QStringList items;
+  for (int i = 0; i < rw->count(); ++i) items << rw->itemText(i);
+  EXPECT_EQ(items, (QStringList{"2.4", "2", "1.8", "1.6", "1.2", "1"}));
+}
+
+TEST_F(PanelEditor, ClosingAsksOnlyForUnsavedWork) {
+  auto form = makeForm();
+  form->FormShow();
+  {
+    ScriptedMessages none;
+    EXPECT_TRUE(form->FormCloseQuery());  // empty: nothing to lose
+  }
+  form->AddProductToPanel(form.get(), QStringLiteral("hellboard"), 0, 0);
+  ScriptedMessages answers{mrNo, mrYes};
+  EXPECT_FALSE(form->FormCloseQuery());
+  EXPECT_TRUE(form->FormCloseQuery());
+  EXPECT_EQ(answers.texts().first(), QStringLiteral("Are you sure you wish to exit without saving data?"));
+}
+
+}  // namespace
+
+namespace {
+
+// The local server's users: demo (a customer: publish, free price), viewer (no rights) and
+// office (a sales-office user).
+TEST(PanelEditorRights, FollowTheLocalServersUsers) {
+  QTemporaryDir root;
+  setAppPathsRootForTesting(root.path());
+  ServerProcess server;
+  ASSERT_TRUE(server.Started()) << server.Error().toStdString();
+  struct Row {
+    const char* user;
+    bool office, price, pack;
+  };
+  for (const Row& r : {Row{"demo", false, true, false}, Row{"viewer", false, false, false},
+                       Row{"office", true, true, true}}) {
+    SCOPED_TRACE(r.user);
+    TdmAccessZIV access;
+    access.SetServerUrl(server.Url());
+    access.Login(QString::fromLatin1(r.user), kDemoPassword);
+    TFormMain form(&access);
+    form.FormShow();
+    EXPECT_EQ(access.ConnectionInfo.AppId, AIPANEL);
+    EXPECT_EQ(form.Action(QStringLiteral("BrowseForFolderExportGerber"))->isVisible(), r.office);
+    EXPECT_EQ(form.Action(QStringLiteral("FileOpenQel"))->isVisible(), r.office);
+    EXPECT_EQ(form.Action(QStringLiteral("ActionPrice"))->isVisible(), r.price);
+    EXPECT_EQ(form.findChild<QAction*>(QStringLiteral("ButtonBinPack"))->isVisible(), r.pack);
+    EXPECT_TRUE(form.Action(QStringLiteral("ActionPanelDrawing"))->isVisible());
+    EXPECT_EQ(form.Action(QStringLiteral("ActionLogOut"))->text(),
+              QStringLiteral("Log Out ") + QString::fromLatin1(r.user));
+  }
+}
+
+TEST(PanelEditorModules, TheMainWindowGetsBothCommands) {
+  TdmAccessZIV access;
+  const auto commands = PanelEditorCommands(access, {}, {});
+  ASSERT_EQ(commands.size(), 2u);
+  EXPECT_EQ(commands[0].caption, QStringLiteral("&Panelize PCB"));
+  EXPECT_EQ(commands[1].caption, QStringLiteral("Add &Mask to PCB"));
+  EXPECT_EQ(commands[0].right, 1);
+}
+
+}  // namespace
