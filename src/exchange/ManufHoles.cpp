@@ -5,8 +5,8 @@
 #include "board/QelData.h"
 #include "board/QelFeature.h"
 #include "board/QelShapes.h"
+#include "platform/NumberFormat.h"
 
-#include <QLocale>
 
 #include <algorithm>
 #include <cmath>
@@ -29,11 +29,7 @@ bool overlaps(const THoleAt& a, const THoleAt& b) {
 
 }  // namespace
 
-QString ManufMmText(int32_t nm) {
-  QString t = QLocale::c().toString(double(nm) / 1e6, 'f', 2);
-  if (t.endsWith(QLatin1Char('0'))) t.chop(1);
-  return t + QStringLiteral("mm");
-}
+QString ManufMmText(int32_t nm) { return FormatFloat(QStringLiteral("0.0#"), double(nm) / 1e6) + QStringLiteral("mm"); }
 
 int64_t FindHoleOverlaps(const std::vector<THoleAt>& holes, int maxListed, std::vector<std::pair<int, int>>& listed) {
   listed.clear();

@@ -10,8 +10,8 @@
 #include "board/QelFeature.h"
 #include "board/QelShapes.h"
 #include "geometry/QelBasePolygon.h"
+#include "platform/UserFormat.h"
 
-#include <QLocale>
 
 #include <algorithm>
 #include <cmath>
@@ -61,15 +61,6 @@ const TQelFeature* findAt(const TFeatureRefs& sorted, TQelPoint p, int32_t tol) 
   for (; it != sorted.end() && int64_t((*it)->Location().X) <= int64_t(p.X) + tol; ++it)
     if (std::abs(int64_t((*it)->Location().Y) - p.Y) <= tol) return *it;
   return nullptr;
-}
-
-// "0.0######" in the user's number format.
-QString mmShort(int64_t nm) {
-  const QLocale user;
-  QString t = user.toString(double(nm) / 1e6, 'f', 7);
-  const qsizetype dot = t.indexOf(user.decimalPoint());
-  while (dot >= 0 && t.size() > dot + 2 && t.endsWith(QLatin1Char('0'))) t.chop(1);
-  return t;
 }
 
 }  // namespace
@@ -200,7 +191,7 @@ void TManuf::CheckBoardLayers() {
       if (macro) fMsgs << QStringLiteral("Info: There are macro apertures on layer ") + catalogue;
       if (fIsCAM && !small.isEmpty()) {
         small.chop(1);
-        const QString mm = mmShort(smallest);
+        const QString mm = FormatFloat(QStringLiteral("0.0######"), double(smallest) / 1e6, userFormat());
         fMsgs << QStringLiteral("Warning: There are very small apertures (down to ") + mm + QStringLiteral(") on layer ") +
                      catalogue + QStringLiteral(" with D-codes: ") + small;
       }
