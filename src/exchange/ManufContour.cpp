@@ -12,6 +12,7 @@
 #include "platform/Clock.h"
 #include "platform/Exception.h"
 #include "platform/Messages.h"
+#include "platform/NameValue.h"
 
 #include <QLocale>
 
@@ -62,15 +63,21 @@ constexpr TDateRow kDate[] = {{769, 0, false, 0, 0},    {769, 90, false, 1, 0}, 
 
 QString layerName(int32_t id) { return TQelLayerID(id).LayerName(); }
 
+// fresedim.txt holds "name=value" lines, blanks around either allowed; a line without "=" is all name.
+QString dimName(const QString& line) {
+  return (line.contains(QLatin1Char('=')) ? NameValue::NameOf(line) : line).trimmed();
+}
+QString dimValue(const QString& line) { return NameValue::ValueOf(line).trimmed(); }
+bool dimIs(const QString& line, const QString& name) { return dimName(line).compare(name, Qt::CaseInsensitive) == 0; }
+
 }  // namespace
 
 int32_t TManuf::FresedimDiameter(int32_t dcode) const {
   const QString name = QString::number(dcode);
   for (const QString& line : fDims) {
-    const qsizetype eq = line.indexOf(QLatin1Char('='));
-    if (eq < 0 || line.left(eq).trimmed().compare(name, Qt::CaseInsensitive) != 0) continue;
+    if (!line.contains(QLatin1Char('=')) || !dimIs(line, name)) continue;
     bool ok = false;
-    const double mm = QLocale::c().toDouble(line.mid(eq + 1).trimmed(), &ok);
+    const double mm = QLocale::c().toDouble(dimValue(line), &ok);
     if (!ok || !std::isfinite(mm) || std::abs(mm) > 2000.0) return kMissing;
     return int32_t(std::llround(mm * 1e6));
   }
@@ -215,8 +222,7 @@ void TManuf::CheckContour() {
   QStringList idle;
   for (const QString& line : fDims) {
     if (line.trimmed().isEmpty()) continue;
-    const qsizetype eq = line.indexOf(QLatin1Char('='));
-    const QString name = (eq < 0 ? line : line.left(eq)).trimmed();
+    const QString name = dimName(line);
     if (usedRout.contains(name, Qt::CaseInsensitive)) continue;
     idle << name;
     if (name.startsWith(QLatin1Char('7'))) d7x << name;
@@ -226,24 +232,18 @@ void TManuf::CheckContour() {
     for (const QString& n : idle) fMsgs << QStringLiteral("Error: D") + n + QStringLiteral(" in fresedim.txt is not used in contour layer!");
     // One unplated tool given for the compensated one: the CAM engineer named the wrong D-code.
     auto valueOf = [&](const QString& n) -> std::optional<QString> {
-      for (const QString& line : fDims) {
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq >= 0 && line.left(eq).trimmed().compare(n, Qt::CaseInsensitive) == 0 && !line.mid(eq + 1).trimmed().isEmpty())
-          return line.mid(eq + 1).trimmed();
-      }
+      for (const QString& line : fDims)
+        if (dimIs(line, n) && !dimValue(line).isEmpty()) return dimValue(line);
       return std::nullopt;
     };
     if (lastMissingNotZero && d7x.size() == 1 && d8x.size() == 1 && !valueOf(d8x[0]) && valueOf(d7x[0])) {
       const QString v = *valueOf(d7x[0]);
       bool replaced = false;
-      for (QString& line : fDims) {
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        const QString name = (eq < 0 ? line : line.left(eq)).trimmed();
-        if (name.compare(d8x[0], Qt::CaseInsensitive) == 0) {
-          line = name + QLatin1Char('=') + v;
+      for (QString& line : fDims)
+        if (dimIs(line, d8x[0])) {
+          line = dimName(line) + QLatin1Char('=') + v;
           replaced = true;
         }
-      }
       if (!replaced) fDims << d8x[0] + QLatin1Char('=') + v;
       if (fIsCAM)
         fMsgs << QStringLiteral("Warning: Fresedim.txt diameter for D") + d7x[0] + QStringLiteral(" has been assigned to D") +
