@@ -305,7 +305,7 @@ void TManuf::PrepareLayers(const std::vector<int32_t>& keep) {
 void TManuf::AssignInternalLayerID(TQelLayerItem& layer) {
   if (layer.LayerID() >= 0 || !fLayers) return;
   for (int32_t id = 2048; id <= 2069; ++id)
-    if (!fLayers->GetItemByID(id) && fLayers->GetIndexOfFirstItemWithLayerID(id) < 0) {
+    if (fLayers->GetIndexOfFirstItemWithLayerID(id) < 0) {
       layer.FLayerID.SetID(id);
       return;
     }

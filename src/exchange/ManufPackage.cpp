@@ -213,7 +213,7 @@ QString TManuf::SpecificationText(TManufProduct& prod, bool assy) {
 TQelLayerItem* TManuf::LayerFor(int32_t id) {
   if (!fBoard || !fBoard->Step())
     throw EAssertionFailed(QStringLiteral("Product step not assigned in TManuf (trnManuf)"));
-  if (TQelLayerItem* l = fLayers ? fLayers->GetItemByID(id) : nullptr) return l;
+  // By layer ID, first in list order; the list's GetItemByID would compare object IDs.
   for (qsizetype i = 0; fLayers && i < fLayers->Count(); ++i)
     if (fLayers->GetItem(i)->LayerID() == id) return fLayers->GetItem(i);
   auto layer = std::make_unique<TQelLayerItem>(id);

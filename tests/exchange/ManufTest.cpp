@@ -918,3 +918,23 @@ TEST(ManufPackage, CustomerAdditionsAskButHaveNoTemplates) {
 }
 
 }  // namespace
+
+namespace {
+
+// Layers are found by their layer ID; an object ID that happens to equal it must not count.
+TEST(ManufPackage, LayersAreFoundByLayerIDNotObjectID) {
+  Offline r(1, false);
+  r.m.fBoard->Step()->AddLayerItem(std::make_unique<TQelLayerItem>(1280), QStringLiteral("12345-02.gbr"));
+  TQelLayerItem* copper = r.m.fBoard->Step()->LastLayer();
+  copper->SetID(259);
+  TQelLayerItem* scoring = r.m.LayerFor(259);
+  ASSERT_NE(scoring, copper);
+  EXPECT_EQ(scoring->LayerID(), 259);
+  EXPECT_EQ(r.m.LayerFor(259), scoring);
+  copper->SetID(2048);
+  auto temp = std::make_unique<TQelLayerItem>(-1);
+  r.m.AssignInternalLayerID(*temp);
+  EXPECT_EQ(temp->LayerID(), 2048);
+}
+
+}  // namespace
