@@ -31,7 +31,9 @@ void TToolOverlay::SetOutline(const Outline& o) {
 
 TToolOverlay::Outline TToolOverlay::Rectangle(int x, int y, int w, int h, bool centered) {
   Outline o;
-  o.Rects.push_back(centered ? QRect(x - w / 2, y - h / 2, w, h) : QRect(x, y, w, h));
+  // A negative extent grows the other way from the point, as the facade's signs say.
+  o.Rects.push_back(centered ? QRect(x - w / 2, y - h / 2, w, h)
+                             : QRect(QPoint(x, y), QPoint(x + w, y + h)).normalized());
   return o;
 }
 
