@@ -267,7 +267,9 @@ bool PanelEditorPages::UpdateProductMasks() {
   }
   if (!stored.isEmpty()) {
     be.AddFile(nr, QStringLiteral("PublishInfo.txt"), info.join(QStringLiteral("\r\n")).toUtf8());
-    TtrnProduct* p = fForm.fProduct.get();
+    // The window's record of the product, else the stored one.
+    TtrnProduct* p = be.Product ? be.Product() : fForm.fProduct.get();
+    if (!p && fForm.fLogin && fForm.fLogin->PopulateProduct(*s, nr)) p = fForm.fLogin->FProduct.get();
     if (p) {
       p->SetGoldAreaTop(goldTop), p->SetGoldAreaBot(goldBot);
       p->SetPeelOffTop(peelTop), p->SetPeelOffBot(peelBot);
@@ -283,6 +285,7 @@ void PanelEditorPages::PublishMasks() {
   if (!fForm.MasksMode()) return;
   WaitCursor wait;
   if (UpdateProductMasks()) {
+    fForm.fIsSaved = true;  // the product holds the masks now
     if (!fForm.StandAlone()) fForm.close();
     return;
   }
@@ -310,5 +313,6 @@ void PanelEditorPages::PublishMasks() {
   const QString newNr = login->Publish(*copy, zip, fForm.fraQelVwr->ZipFiles(), name, art, descr + held);
   if (newNr.isEmpty()) return;
   fForm.SetProdNr(newNr);
+  fForm.fIsSaved = true;
   if (!fForm.StandAlone()) fForm.close();
 }

@@ -365,19 +365,17 @@ void PanelEditorPages::FormShow() {
 void PanelEditorPages::SetMasksModeFlags(const TtrnProduct* product) {
   for (auto& side : fMaskHas)
     for (bool& has : side) has = false;
+  // What the opened board holds tells first; the product record adds what it knows.
+  if (TQelStepItem* s = step())
+    for (int kind = 0; kind < 8; ++kind)
+      for (int side : {0, 1})
+        if (const TQelLayerItem* l = s->Layers().GetFirstItemWithLayerID(TQelManipulator::MaskLayerID(int8_t(kind), side == 0)))
+          fMaskHas[side][kind] = l->FeatureCount() > 0;
   if (!product) return;
   const TtrnProduct& p = *product;
   // Peel off, paste, glue, hard gold, carbon print, polyimide tape, legend, solder mask.
-  fMaskHas[0][0] = p.PeelOffTop(), fMaskHas[1][0] = p.PeelOffBot();
-  fMaskHas[0][3] = p.GoldAreaTop() > 0, fMaskHas[1][3] = p.GoldAreaBot() > 0;
-  fMaskHas[0][4] = fMaskHas[1][4] = p.Carbon();
-  fMaskHas[0][5] = fMaskHas[1][5] = p.Kapton();
-  fMaskHas[0][6] = p.LegendTopID() > 0, fMaskHas[1][6] = p.LegendBotID() > 0;
-  fMaskHas[0][7] = p.SolderTopID() > 0, fMaskHas[1][7] = p.SolderBotID() > 0;
-  // Paste and glue are not kept in the product record: the board's layers tell.
-  if (TQelStepItem* s = step()) {
-    for (int kind : {1, 2})
-      for (int side : {0, 1})
-        fMaskHas[side][kind] = s->Layers().GetFirstItemWithLayerID(TQelManipulator::MaskLayerID(int8_t(kind), side == 0)) != nullptr;
-  }
+  fMaskHas[0][0] |= p.PeelOffTop(), fMaskHas[1][0] |= p.PeelOffBot();
+  fMaskHas[0][3] |= p.GoldAreaTop() > 0, fMaskHas[1][3] |= p.GoldAreaBot() > 0;
+  fMaskHas[0][4] |= p.Carbon(), fMaskHas[1][4] |= p.Carbon();
+  fMaskHas[0][5] |= p.Kapton(), fMaskHas[1][5] |= p.Kapton();
 }

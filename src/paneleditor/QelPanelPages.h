@@ -323,5 +323,6 @@ private:
     std::function<void(const QString& prodNr, const QString& entry, const QByteArray& data)> AddFile;
     std::function<void(const QString& prodNr, const QString& nvps)> UpdateProduct;
     std::function<QString()> UserLine;  // " by <user> (<account>), <company>"
+    std::function<class TtrnProduct*()> Product;  // the record to update (the window's by default)
   } MaskServer;
 };

@@ -17,6 +17,7 @@
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/ZipArchive.h"
+#include "product/trnProduct.h"
 #include "platform/ScriptedMessages.h"
 #include "shell/dlgInputMemo.h"
 #include "TestPaths.h"
@@ -442,4 +443,46 @@ TEST_F(PanelPages, MaskPageChoices) {
   EXPECT_FALSE(p.ButtonRemoveAllMasks->isEnabled());  // not for the legend
   p.RadioGroupMaskLayer->SetItemIndex(0);
   EXPECT_TRUE(p.ButtonRemoveAllMasks->isEnabled());
+}
+
+TEST_F(PanelPages, MaskUpdateStoresGoldInSquareCentimetresAndTellsAFailureMidway) {
+  auto form = board();
+  PanelEditorPages& p = *form->Pages();
+  TQelStepItem* step = form->Board()->Step();
+  const TQelBox b = step->BoundBox();
+  const TQelPoint c{(b.W + b.E) / 2, (b.S + b.N) / 2};
+  // A 2 mm by 5 mm hard-gold area and a peel-off area on the top.
+  ASSERT_TRUE(form->Manipulator()->PlaceMask(3, true, true, {c.X, c.Y}, {c.X + 2000000, c.Y + 5000000}));
+  ASSERT_TRUE(form->Manipulator()->PlaceMask(0, true, true, {c.X, c.Y}, {c.X + 1000000, c.Y + 1000000}));
+  TtrnProduct record;
+  QStringList stored;
+  QString nvps;
+  p.MaskServer.GetProductFile = [](const QString&) { return QByteArray(); };
+  p.MaskServer.AddFile = [&](const QString&, const QString& entry, const QByteArray&) { stored << entry; };
+  p.MaskServer.UpdateProduct = [&](const QString&, const QString& text) { nvps = text; };
+  p.MaskServer.UserLine = [] { return QStringLiteral(" by tester (1), Demo"); };
+  p.MaskServer.Product = [&] { return &record; };
+  form->SetProdNr(QStringLiteral("123456"));
+  ScriptedMessages msgs;
+  ASSERT_TRUE(p.UpdateProductMasks());
+  EXPECT_NEAR(record.GoldAreaTop(), 0.1, 1e-6);  // 10 mm², not 10
+  EXPECT_TRUE(record.PeelOffTop());
+  EXPECT_FALSE(nvps.isEmpty());
+  EXPECT_TRUE(stored.contains(QStringLiteral("PublishInfo.txt")));
+  EXPECT_TRUE(stored.contains(QStringLiteral("123456") + TQelLayerID(771).FileSuffix(false)));
+
+  // The second layer's upload fails: the message names what the product already holds.
+  stored.clear();
+  p.MaskServer.AddFile = [&](const QString&, const QString& entry, const QByteArray&) {
+    if (!stored.isEmpty()) throw Exception(QStringLiteral("Server error"));
+    stored << entry;
+  };
+  try {
+    p.UpdateProductMasks();
+    ADD_FAILURE() << "a failed upload must raise";
+  } catch (const Exception& e) {
+    EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Server error")));
+    EXPECT_TRUE(e.Message().contains(QStringLiteral("Layers stored before the failure: ")));
+    EXPECT_FALSE(e.Message().endsWith(QStringLiteral("none")));
+  }
 }
