@@ -71,6 +71,7 @@ PanelEditorPages::PanelEditorPages(TFormMain& form) : fForm(form) {
     if (fForm.MasksMode()) guardedCall([&] { PublishMasks(); });
   });
   form.FManip->OnTabHoleCprConflicts = [this](const void*) { TabHoleCprConflicts(); };
+  ProductBuildup = [this] { return fForm.fProduct ? fForm.fProduct->Buildups(0) : QString(); };
   AskPublishIdentity = [](QString& name, QString& art, QString& descr) {
     for (auto [caption, value] : {std::pair{"Name", &name}, std::pair{"Article", &art},
                                   std::pair{"Description", &descr}}) {
@@ -153,7 +154,14 @@ QToolButton* PanelEditorPages::DownTool() const {
 void PanelEditorPages::PageSelected(int page) {
   ReleaseToolButtons();
   if (page == 5) FillTextLayers();
-  if (page == 8) RadioButtonZ1Click();
+  if (page == 8) {
+    // The signal layers of the product's stack-up.
+    const int layers = fForm.fProduct && fForm.fProduct->Layers() > 0 ? fForm.fProduct->Layers()
+                       : step()                                        ? step()->GetCopperLayerCount()
+                                                                       : 2;
+    if (layers != fZLayerCount) FillZLayers(layers);
+    RadioButtonZ1Click();
+  }
   // The largest frame margin less the rout width is the tallest text the frame holds.
   const double m = std::max({fForm.NumberBoxFrameN->value(), fForm.NumberBoxFrameE->value(),
                              fForm.NumberBoxFrameW->value(), fForm.NumberBoxFrameS->value()}) -

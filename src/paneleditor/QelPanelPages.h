@@ -311,6 +311,9 @@ private:
 
   // Opens a coupon product into a board of its own (the server by default); tests give theirs.
   std::function<std::unique_ptr<class TQelBoard>(const QString& prodNr)> OpenCouponProduct;
+  // The compact build description of the product's first build-up, for the registration coupon
+  // (the window's product by default).
+  std::function<QString()> ProductBuildup;
   // How the annotation field size is asked (the dialog by default); tests give theirs. Returns
   // false when cancelled.
   std::function<bool(TQelPoint& size)> AskAnnotFieldSize;

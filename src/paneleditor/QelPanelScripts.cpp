@@ -63,8 +63,7 @@ void PanelEditorPages::PanelScriptActionExecute(const QString& name) {
     if (s.Coupon) {
       const TQelBox b = step()->BoundBox();
       const TQelPoint at = b.GetWidth() > b.GetHeight() ? TQelPoint{b.E / 3, b.N} : TQelPoint{b.W, b.N / 3};
-      const TtrnProduct* prod = fForm.fProduct.get();
-      const QString cbd = prod ? prod->Buildups(0) : QString();
+      const QString cbd = ProductBuildup();
       if (!cbd.isEmpty()) manip().PlaceCoupon(at, cbd);
     }
     panel()->AddCopperFill(s.FillOuter, s.FillInner, false, 300000);

@@ -301,8 +301,7 @@ void PanelEditorPages::ImageMouseUp(TMouseButton Button, TShiftState Shift, QPoi
     } else if (ButtonPlaceMask->isChecked()) {
       placeMaskAt(pDown, pUp, acted);
     } else if (ButtonPlaceCoupon->isChecked()) {
-      const TtrnProduct* prod = fForm.fProduct.get();
-      acted = manip().PlaceCoupon(pUp, prod ? prod->Buildups(0) : QString());
+      acted = manip().PlaceCoupon(pUp, ProductBuildup());
     } else if (ButtonZPlace->isChecked()) {
       acted = manip().PlaceZCoupon(pUp, fZCouponRec, zCouponSlots());
     } else if (ButtonBoardCouponPlace->isChecked() && !fBrdCouponRec.ProdNr.isEmpty() && panel()) {
