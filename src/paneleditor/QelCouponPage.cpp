@@ -56,10 +56,10 @@ void PanelEditorPages::buildCouponPage(QWidget* page) {
     connect(r, &QRadioButton::clicked, this, [this] { RadioButtonZ1Click(); });
   }
   RadioButtonZ[0]->setChecked(true);
-  g->addWidget(new QLabel(QStringLiteral("Signal layer")), 3, 0);
+  g->addWidget(new QLabel(QStringLiteral("Signal layer")), 3, 0, 1, 2);
   ComboBoxZLayer = new QComboBox;
   ComboBoxZLayer->setObjectName(QStringLiteral("ComboBoxZLayer"));
-  g->addWidget(ComboBoxZLayer, 3, 1, 1, 3);
+  g->addWidget(ComboBoxZLayer, 3, 2, 1, 2);
   g->addWidget(new QLabel(QStringLiteral("Width")), 4, 0);
   NumberBoxZWidth = new QSpinBox;
   NumberBoxZWidth->setObjectName(QStringLiteral("NumberBoxZWidth"));
@@ -81,6 +81,8 @@ void PanelEditorPages::buildCouponPage(QWidget* page) {
   ElXTreeZCoupon->setHeaderLabels({QStringLiteral("Layer"), QStringLiteral("Width"), QStringLiteral("Spacing"),
                                    QStringLiteral("Trace")});
   ElXTreeZCoupon->setColumnHidden(3, true);
+  ElXTreeZCoupon->setColumnWidth(0, 90);
+  ElXTreeZCoupon->setColumnWidth(1, 50);
   ElXTreeZCoupon->setRootIsDecorated(false);
   ElXTreeZCoupon->setContextMenuPolicy(Qt::CustomContextMenu);
   ElXTreeZCoupon->setMaximumHeight(140);

@@ -55,7 +55,7 @@ PanelEditorPages::PanelEditorPages(TFormMain& form) : fForm(form) {
     scripts->setMenu(fScriptMenu);
     scripts->setPopupMode(QToolButton::InstantPopup);
     scripts->setEnabled(false);
-    design->insertWidget(design->actions().value(0), scripts);
+    fScriptsAction = design->insertWidget(design->actions().value(0), scripts);
   }
   connect(form.Action(QStringLiteral("ActionRemarkAdd")), &QAction::triggered, this,
           [this] { guardedCall([&] { ActionRemarkAddExecute(); }); });
@@ -178,7 +178,10 @@ void PanelEditorPages::RefreshComponentsStatus() {
   const int kind = RadioGroupMaskLayer->ItemIndex();
   ButtonRemoveAllMasks->setEnabled(kind == 0 || kind == 2 || kind == 3 || kind == 4 || kind == 5);
   setPlaceMaskEnabled();
+  if (fScriptsAction) fScriptsAction->setVisible(!masks);
   if (masks) {
+    // The mask page is the window's only page here: shown as soon as there is a board.
+    fForm.PanelProperties->setVisible(step() && !fForm.Board()->StepIsEmpty());
     for (QToolButton* b : {ButtonPlaceMask, ButtonRemoveMask})
       if (!b->isEnabled()) b->setChecked(false);
     return;

@@ -182,6 +182,7 @@ private:
   TFormMain& fForm;
   TToolOverlay* fOverlay = nullptr;
   QMenu* fScriptMenu = nullptr;
+  class QAction* fScriptsAction = nullptr;  // the "Scripts" button on the toolbar
   std::vector<QToolButton*> fToolButtons;
 
   TQelPoint fMarkSize;
