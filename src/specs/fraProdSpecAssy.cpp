@@ -323,7 +323,7 @@ void TfraProdSpecAssy::btnClick(int tag) {
     ProductChange(target);
   };
   if (entries.isEmpty()) {
-    const QString panel = fProduct->AssyPanel().trimmed();
+    const QString panel = edtPanel->text().trimmed();
     ShowMsg(u"There are no "_s + kind + u" products based on product "_s + fProduct->BasedOn() +
                 (panel.isEmpty() ? QString() : u" or "_s + panel),
             MsgKind::Information);
