@@ -126,7 +126,7 @@ TfraProdSpecAssy::TfraProdSpecAssy(QWidget* parent) : ProdSpecTypeFrame(parent) 
     l->addWidget(e, r, 1);
     if (link.tag) {
       auto* b = new QPushButton(u"..."_s, pnlLinks);
-      b->setMaximumWidth(28);
+      b->setFixedWidth(36);
       b->setProperty("tag", link.tag);
       b->hide();
       const int tag = link.tag;
@@ -154,7 +154,7 @@ TfraProdSpecAssy::TfraProdSpecAssy(QWidget* parent) : ProdSpecTypeFrame(parent) 
   lblStatus = new QLabel(pnlLinks);
   lblStatus->setProperty("tag", 0);
   btnStatus = new QPushButton(u"..."_s, pnlLinks);
-  btnStatus->setMaximumWidth(28);
+  btnStatus->setFixedWidth(36);
   btnStatus->hide();
   {
     auto* h = new QHBoxLayout;

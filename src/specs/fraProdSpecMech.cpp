@@ -98,7 +98,7 @@ TfraProdSpecMech::TfraProdSpecMech(QWidget* parent) : ProdSpecTypeFrame(parent) 
   edtColor->setReadOnly(true);
   btnColor = new QPushButton(u"..."_s, pnlSpec);
   btnColor->setToolTip(u"Select paint color"_s);
-  btnColor->setMaximumWidth(28);
+  btnColor->setFixedWidth(36);
   connect(btnColor, &QPushButton::clicked, this, [this] { edtColorClickBtn(); });
   g->addWidget(lblPaint, r, 0);
   {
