@@ -31,11 +31,13 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -327,19 +329,38 @@ void TfrmProdVwr::showOptimizer() {
   }
   fraOptimal = new TfraOptimalPnl(tabPanel, std::move(frames));
   fraCalc = new TfraPanelCalc(tabPanel);
-  tabPanel->layout()->addWidget(fraOptimal);
-  tabPanel->layout()->addWidget(fraCalc);
-  fraOptimal->SetBoard(fVwr->Board());
-  fraOptimal->SetProd(fProd.get());
-  fraOptimal->SetProdNr(FProdNr);
-  fraOptimal->SetProdLay(fProd->Layers());
+  // The quantity the optimizer plans for: the window has no order, so the user sets it here.
+  auto* qtyRow = new QHBoxLayout;
+  qtyRow->addWidget(new QLabel(u"Quantity"_s, tabPanel));
+  spinQty = new QSpinBox(tabPanel);
+  spinQty->setRange(1, 10000000);
+  spinQty->setValue(100);
+  qtyRow->addWidget(spinQty);
+  qtyRow->addStretch(1);
+  auto* panelLayout = static_cast<QVBoxLayout*>(tabPanel->layout());
+  panelLayout->addLayout(qtyRow);
+  panelLayout->addWidget(fraOptimal, 3);
+  panelLayout->addWidget(fraCalc, 1);
   fraCalc->SetProduct(fProd.get());
+  const auto optimize = [this] {
+    try {
+      fraOptimal->SetProdQty(spinQty->value());
+      fraOptimal->Optimize();
+    } catch (const Exception& e) {
+      ShowMsg(e.Message(), MsgKind::Error);
+    }
+  };
   try {
     fraOptimal->Initialize();
-    fraOptimal->Optimize();
   } catch (const Exception& e) {
     ShowMsg(e.Message(), MsgKind::Error);
   }
+  fraOptimal->SetProdNr(FProdNr);
+  fraOptimal->SetProd(fProd.get());
+  fraOptimal->SetBoard(fVwr->Board());
+  fraOptimal->SetProdLay(fProd->Layers());
+  optimize();
+  connect(spinQty, &QSpinBox::valueChanged, this, optimize);
   fraOptimal->OnClick = [this](QObject*) { optimizerClick(); };
   pag->setTabVisible(3, true);
 }

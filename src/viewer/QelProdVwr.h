@@ -15,6 +15,7 @@ class QAction;
 class QImage;
 class QIODevice;
 class QMenu;
+class QSpinBox;
 class QTabWidget;
 class QTreeWidget;
 class TFrameGLScene;
@@ -84,6 +85,7 @@ public:
   TFrameGLScene* fraStlVwr = nullptr;
   TfraOptimalPnl* fraOptimal = nullptr;
   TfraPanelCalc* fraCalc = nullptr;
+  QSpinBox* spinQty = nullptr;  // the quantity the optimizer plans for
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
