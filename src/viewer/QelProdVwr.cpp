@@ -1,6 +1,7 @@
 #include "viewer/QelProdVwr.h"
 
 #include "assembly/fraCompList.h"
+#include "backend/dmAccessZIV.h"
 #include "board/QelData.h"
 #include "geometry/QelLayers.h"
 #include "panel/QelFrameSet.h"
@@ -479,7 +480,8 @@ bool TfrmProdVwr::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfrmProdVwr::keyPressEvent(QKeyEvent* event) {
-  if (pag->currentIndex() == 2 && stlVisible()) {
+  // Escape still closes the window: the 3-D view has no use for it.
+  if (pag->currentIndex() == 2 && stlVisible() && event->key() != Qt::Key_Escape) {
     int k = vkFromQtKey(event->key());
     fraStlVwr->FrameKeyDown(k);
     event->accept();
@@ -491,4 +493,23 @@ void TfrmProdVwr::keyPressEvent(QKeyEvent* event) {
 void TfrmProdVwr::showEvent(QShowEvent* event) {
   fKeyPreview = pag->currentIndex() == 0;
   QDialog::showEvent(event);
+}
+
+DocumentRegistry::ModuleCommand ViewProductCommand(TdmAccessZIV& access, std::function<QString()> selected) {
+  constexpr int kAllowOffice = 10;
+  const auto run = [&access, selected] {
+    TextRequest ask;
+    ask.caption = u"View product"_s;
+    ask.prompt = u"Product number"_s;
+    ask.value = selected ? selected() : QString();
+    QString nr;
+    if (!InputQuery(ask, nr) || nr.trimmed().isEmpty()) return;
+    try {
+      TfrmProdVwr::ShowProduct(nr.trimmed(), access.GetAllow(kAllowOffice), vmProd);
+    } catch (const Exception& e) {
+      ShowMsg(e.Message(), MsgKind::Error);
+    }
+  };
+  return {u"&View product\u2026"_s, {}, u"Show a product with its board, stack-up and specification"_s, 0, true,
+          run};
 }

@@ -4,6 +4,8 @@
 // with the drill tools and picture, its 3-D model and, in the assembly modes, its components.
 // Callers open it with ShowProduct; the window is filled from the server, shown modally and freed.
 
+#include "shell/DocumentRegistry.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -12,6 +14,7 @@
 #include <memory>
 
 class QAction;
+class TdmAccessZIV;
 class QImage;
 class QIODevice;
 class QMenu;
@@ -110,3 +113,7 @@ private:
   bool fHasBoard = false;  // "board.qel" was loaded
   QWidget* pnlRight;
 };
+
+// The main window's "View product…": the product viewer for the product the browser has selected,
+// or for a number the user types instead; office users see every file of the package.
+DocumentRegistry::ModuleCommand ViewProductCommand(TdmAccessZIV& access, std::function<QString()> selected);

@@ -14,6 +14,7 @@
 #include "paneleditor/fraOptimalPnl.h"
 #include "paneleditor/fraPanelCalc.h"
 #include "platform/AppPaths.h"
+#include "platform/Messages.h"
 #include "platform/ScriptedMessages.h"
 #include "product/trnProduct.h"
 #include "specs/fraProdSpec.h"
@@ -33,6 +34,8 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+
+#include <optional>
 
 namespace {
 
@@ -310,6 +313,37 @@ TEST_F(ProdVwrOnServer, TheSuperUserSeesAllFilesAndCopiesTheProductInfo) {
   w.SetSuperUser(false);
   EXPECT_EQ(w.Vwr()->FileMode(), fmOther);
   EXPECT_NE(w.spec->contextMenuPolicy(), Qt::CustomContextMenu);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ProdVwrOnServer, TheMainWindowCommandOpensTheSelectedOrATypedNumber) {
+  const DocumentRegistry::ModuleCommand command = ViewProductCommand(*access, [] { return QStringLiteral("100001"); });
+  EXPECT_EQ(command.caption, QString::fromUtf8("&View product…"));
+  QStringList proposed;
+  std::optional<QString> typed;
+  const TextHandler oldText = setTextHandler([&](const TextRequest& r) {
+    proposed << r.value;
+    return typed;
+  });
+  QStringList opened;
+  bool super = false;
+  TfrmProdVwr::SetRunnerForTesting([&](TfrmProdVwr* w) {
+    opened << w->ProdNr();
+    super = w->SuperUser();
+    return 0;
+  });
+  command.run();  // cancelled: nothing opens
+  typed = QStringLiteral(" 100060 ");
+  command.run();
+  typed = QStringLiteral("100001");
+  command.run();
+  setTextHandler(oldText);
+  EXPECT_EQ(proposed, (QStringList{"100001", "100001", "100001"}));
+  EXPECT_EQ(opened, (QStringList{"100060", "100001"}));
+  EXPECT_EQ(super, access->GetAllow(10));
 }
 
 }  // namespace
