@@ -18,6 +18,7 @@
 #include "shell/BoardOpeners.h"
 #include "shell/DocumentRegistry.h"
 #include "shell/MainWindow.h"
+#include "viewer/ProdVwrSpecLinks.h"
 #include "viewer/QelProdVwr.h"
 #include "shell/MessageDialog.h"
 #include "shell/ProductBrowser.h"
@@ -152,6 +153,7 @@ int runProgram(QApplication& app) {
     const TTQProduct* p = productBrowser() ? productBrowser()->SelectedProduct() : nullptr;
     return p ? p->ProdNr() : QString();
   }));
+  InstallProdVwrSpecLinks();  // assembly links open the viewer; the 3-D help beside a model
   MainWindow window(documentRegistry(), &access, store.get(), iniPath);
   window.restoreLayout();
   access.BusyHook = [&window](bool busy) { window.setServerBusy(busy); };

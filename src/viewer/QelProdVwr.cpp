@@ -417,7 +417,8 @@ void TfrmProdVwr::CopyProductInfo() {
   if (p) QGuiApplication::clipboard()->setText(p->GetProductInfo(0));
 }
 
-bool TfrmProdVwr::stlVisible() const { return fraStlVwr && fraStlVwr->isVisibleTo(this); }
+// Shown on its sheet: the sheet itself is hidden while another one is current.
+bool TfrmProdVwr::stlVisible() const { return fraStlVwr && fraStlVwr->isVisibleTo(tabSpecs); }
 
 void TfrmProdVwr::FormShow() {
   if (pag->isTabVisible(0) && !stlVisible())
