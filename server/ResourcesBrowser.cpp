@@ -214,7 +214,11 @@ void AppServer::registerBrowserRoutes() {
   });
 
   addRoute("GET", QStringLiteral("browser/officebycompany"), true, [](Call& call) {
-    const int company = companyParam(call, QStringLiteral("CompanyID"));
+    // A company the server does not know has nothing to protect: no row, for every user (the
+    // business documents ask for the sales offices' own companies, which customers may print).
+    const int asked = call.QueryInt(QStringLiteral("CompanyID"), 0);
+    QSqlQuery known = Exec(call.Db(), QStringLiteral("SELECT 1 FROM companies WHERE id = ?"), {asked});
+    const int company = asked != 0 && !known.next() ? asked : companyParam(call, QStringLiteral("CompanyID"));
     QSqlQuery q = Exec(call.Db(),
                        QStringLiteral("SELECT o.name, o.address, o.postcode, o.city, o.countryid, o.phone, "
                                       "o.email, o.vat, o.officerec, o.currencyid FROM companies c "
