@@ -170,11 +170,11 @@ void AppServer::registerBrowserRoutes() {
     const int type = NvpValue(nvps, QStringLiteral("ProductTypeID")).toInt();
     QSqlQuery ins = Exec(call.Db(),
                          QStringLiteral("INSERT INTO products(prodno, name, article, description, typeid, "
-                                        "ownerid, publisherid, nvps, buildup, archive, created) "
-                                        "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                                        "ownerid, publisherid, nvps, buildup, styleid, archive, created) "
+                                        "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                          {number, NvpValue(nvps, QStringLiteral("ProductName")), NvpValue(nvps, QStringLiteral("Article")),
                           NvpValue(nvps, QStringLiteral("Description")), type, owner, call.User().LicenseID, nvps,
-                          NvpValue(nvps, QStringLiteral("Buildup")),
+                          NvpValue(nvps, QStringLiteral("Buildup")), NvpValue(nvps, QStringLiteral("StyleID")).toInt(),
                           zip.isEmpty() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(zip),
                           QDateTime::currentSecsSinceEpoch()});
     const int id = ins.lastInsertId().toInt();

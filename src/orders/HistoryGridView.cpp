@@ -17,6 +17,7 @@ QTableWidget* NewHistoryGrid(QWidget* parent, HtmlGridDelegate** delegate) {
   grid->verticalHeader()->setVisible(false);
   grid->verticalHeader()->setDefaultSectionSize(22);
   grid->setMouseTracking(true);
+  grid->setWordWrap(false);  // one line per row: long texts are cut, never wrapped out of sight
   if (delegate) *delegate = html;
   return grid;
 }

@@ -22,6 +22,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLineSeries>
 #include <QMenu>
 #include <QPieSeries>
 #include <QPushButton>
@@ -35,6 +36,8 @@ namespace {
 
 constexpr int kPeriodRole = Qt::UserRole;       // period index (both item kinds)
 constexpr int kOrderRole = Qt::UserRole + 1;    // order index within the period; -1 a period item
+const QColor kLayerColours[] = {QColor(0x4f, 0x81, 0xbd), QColor(0xc0, 0x50, 0x4d), QColor(0x9b, 0xbb, 0x59),
+                                QColor(0x80, 0x64, 0xa2), QColor(0xf7, 0x96, 0x46), QColor(0x7f, 0x7f, 0x7f)};
 
 QChartView* newChartView(const QString& title, QWidget* parent) {
   auto* chart = new QChart;  // the view takes it
@@ -48,30 +51,70 @@ QChartView* newChartView(const QString& title, QWidget* parent) {
   return view;
 }
 
+// Orders and m² as bars on the left axis; the cost in thousands, a different order of magnitude,
+// as a line on an axis of its own at the right.
 void showBars(QChart* chart, const TOrderHistBars& bars) {
   auto* series = new QBarSeries;
-  const char* const names[] = {"Qty", "m²", "Cost"};
-  const std::vector<double>* values[] = {&bars.Qty, &bars.M2, &bars.Cost};
-  for (int s = 0; s < 3; ++s) {
-    auto* set = new QBarSet(QString::fromUtf8(names[s]));
-    for (double v : *values[s]) set->append(v);
-    series->append(set);
-  }
+  auto* qty = new QBarSet(QStringLiteral("Qty"));
+  auto* m2 = new QBarSet(QStringLiteral("m²"));
+  for (double v : bars.Qty) qty->append(v);
+  for (double v : bars.M2) m2->append(v);
+  series->append(qty);
+  series->append(m2);
   chart->addSeries(series);
-  auto* x = new QBarCategoryAxis;
-  x->append(bars.Labels);
-  chart->addAxis(x, Qt::AlignBottom);
-  series->attachAxis(x);
-  auto* y = new QValueAxis;
-  y->setLabelFormat(QStringLiteral("%.0f"));
-  chart->addAxis(y, Qt::AlignLeft);
-  series->attachAxis(y);
-  double top = 0;
-  for (const auto* v : values)
-    for (double d : *v) top = std::max(top, d);
-  y->setRange(0, top > 0 ? top * 1.1 : 1);
+  auto* cost = new QLineSeries;
+  cost->setName(QStringLiteral("Cost"));
+  cost->setPointsVisible(true);
+  cost->setColor(QColor(0xe0, 0x6c, 0x00));
+  for (size_t i = 0; i < bars.Cost.size(); ++i) cost->append(double(i), bars.Cost[i]);
+  chart->addSeries(cost);
+
+  QFont small = chart->font();
+  small.setPointSizeF(7);
+  // Up to a dozen classes are named under their bars; the 31 lead-time days are too many for
+  // names of their own, so a numbered axis marks every fifth day.
+  if (bars.Labels.size() <= 12) {
+    auto* x = new QBarCategoryAxis;
+    x->append(bars.Labels);
+    x->setLabelsFont(small);
+    bool longLabels = false;
+    for (const QString& l : bars.Labels) longLabels = longLabels || l.size() > 3;
+    if (bars.Labels.size() > 8 && longLabels) x->setLabelsAngle(-90);
+    chart->addAxis(x, Qt::AlignBottom);
+    series->attachAxis(x);
+    cost->attachAxis(x);
+  } else {
+    auto* x = new QValueAxis;
+    x->setRange(-0.5, double(bars.Labels.size()) - 0.5);
+    x->setTickType(QValueAxis::TicksDynamic);
+    x->setTickAnchor(0);
+    x->setTickInterval(5);
+    x->setLabelFormat(QStringLiteral("%.0f"));
+    x->setLabelsFont(small);
+    chart->addAxis(x, Qt::AlignBottom);
+    series->attachAxis(x);
+    cost->attachAxis(x);
+  }
+  const auto valueAxis = [&](const std::vector<double>& a, const std::vector<double>& b, Qt::Alignment side) {
+    auto* y = new QValueAxis;
+    y->setLabelFormat(QStringLiteral("%.0f"));
+    y->setLabelsFont(small);
+    double top = 0;
+    for (double d : a) top = std::max(top, d);
+    for (double d : b) top = std::max(top, d);
+    y->setRange(0, top > 0 ? top * 1.1 : 1);
+    y->applyNiceNumbers();
+    chart->addAxis(y, side);
+    return y;
+  };
+  series->attachAxis(valueAxis(bars.Qty, bars.M2, Qt::AlignLeft));
+  QValueAxis* right = valueAxis(bars.Cost, {}, Qt::AlignRight);
+  right->setTitleText(QStringLiteral("Cost (1000)"));
+  right->setTitleFont(small);
+  cost->attachAxis(right);
   chart->legend()->setVisible(true);
   chart->legend()->setAlignment(Qt::AlignRight);
+  chart->legend()->setFont(small);
 }
 
 }  // namespace
@@ -167,7 +210,20 @@ TdlgOrderHist::TdlgOrderHist(std::function<MemTable*()> fetch, std::function<QDa
     fViews[3 + i] = newChartView(QString::fromLatin1(pieTitles[i]), pies);
     pieRow->addWidget(fViews[3 + i]);
   }
-  rightLayout->addWidget(pies, 1);
+  auto* pieBox = new QVBoxLayout;
+  pieBox->setContentsMargins(0, 0, 0, 0);
+  pieBox->addWidget(pies, 1);
+  // One legend for the three pies, in the order of the layer classes' size.
+  QString legend;
+  const QStringList names = TOrderHistory::LayerClassNames();
+  for (int c : {4, 3, 2, 1, 0, 5})
+    legend += QStringLiteral("<span style=\"color:%1\">&#9632;</span>&nbsp;%2&nbsp;&nbsp;&nbsp;")
+                  .arg(kLayerColours[c].name(), names[c]);
+  auto* legendLabel = new QLabel(legend, right);
+  legendLabel->setObjectName(QStringLiteral("lblLayerLegend"));
+  legendLabel->setAlignment(Qt::AlignHCenter);
+  pieBox->addWidget(legendLabel);
+  rightLayout->addLayout(pieBox, 1);
   fLower = new QWidget(right);
   auto* lowerLayout = new QVBoxLayout(fLower);
   lowerLayout->setContentsMargins(0, 0, 0, 0);
@@ -356,18 +412,15 @@ void TdlgOrderHist::ChartByArea() { showBars(chart(1), fHistory.ChartByArea()); 
 void TdlgOrderHist::ChartByLayers() {
   const auto values = fHistory.ChartByLayers();
   const QStringList names = TOrderHistory::LayerClassNames();
-  const QColor colours[] = {QColor(0x4f, 0x81, 0xbd), QColor(0xc0, 0x50, 0x4d), QColor(0x9b, 0xbb, 0x59),
-                            QColor(0x80, 0x64, 0xa2), QColor(0xf7, 0x96, 0x46), QColor(0x7f, 0x7f, 0x7f)};
   for (int chartIndex = 0; chartIndex < 3; ++chartIndex) {
     auto* series = new QPieSeries;
     for (int c = 0; c < 6; ++c) {
       QPieSlice* slice = series->append(names[c], values[size_t(chartIndex)][size_t(c)]);
-      slice->setColor(colours[c]);
+      slice->setColor(kLayerColours[c]);
     }
     QChart* ch = chart(3 + chartIndex);
     ch->addSeries(series);
-    ch->legend()->setVisible(chartIndex == 2);
-    ch->legend()->setAlignment(Qt::AlignRight);
+    ch->legend()->setVisible(false);
   }
 }
 
