@@ -1,6 +1,7 @@
 // The orders' windows offscreen, against the local server over HTTP where they fetch.
 
 #include "OrdersTestTables.h"
+#include "PanelTestKit.h"
 #include "ServerProcess.h"
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
@@ -515,4 +516,38 @@ TEST(SupplierRfqFrame, AssemblyTakesTheBoardsFiguresAndBomRows) {
   frame.gridBOM()->setItem(3, 3, new QTableWidgetItem(QStringLiteral("C3")));
   frame.SetStep(nullptr);
   EXPECT_EQ(frame.lblBomRows()->text(), QStringLiteral("2"));
+}
+
+namespace {
+
+// A pick-and-place layer of n component pads.
+void addPnPLayer(TQelStepItem& step, int32_t id, int n) {
+  auto layer = std::make_unique<TQelLayerItem>(id);
+  TQelShape* pad = layer->FShapes.Add(std::make_unique<TQelShBasic>(mm(1), ShRound, 0.0f));
+  for (int i = 0; i < n; ++i) layer->AddFeature(std::make_unique<TQelFePadItem>(mmPoint(5 + i, 5), pad));
+  step.AddLayerItem(std::move(layer), QStringLiteral("pnp-%1-%2").arg(id).arg(n));
+}
+
+}  // namespace
+
+TEST(SupplierRfqFrame, PnPCountsOfBoardAndPanel) {
+  TfraRFQ frame;
+  auto board = makeBoard(QStringLiteral("b"), 40, 30);
+  addPnPLayer(*board, 4160, 3);
+  addPnPLayer(*board, 4161, 2);
+  addPnPLayer(*board, 4160, 1);  // of two layers with the ID, the last counts
+  frame.SetStep(board.get());
+  EXPECT_EQ(frame.lblPnPTop()->text(), QStringLiteral("1"));
+  EXPECT_EQ(frame.lblPnPBot()->text(), QStringLiteral("2"));
+
+  auto single = makeBoard(QStringLiteral("p"), 40, 30);
+  addPnPLayer(*single, 4160, 3);
+  auto doc = makePanel(std::move(single), 2, 1, mmBox(5, 5, 5, 5), mmPoint(2, 2));
+  const auto ownTop = [&doc] { return panelOf(*doc).FLayers.GetFirstItemWithLayerID(4160)->FeatureCount(); };
+  const qsizetype before = ownTop();
+  TfraRFQ panelFrame;
+  panelFrame.SetStep(&panelOf(*doc));  // flattened on a copy: both boards' components
+  EXPECT_EQ(panelFrame.lblPnPTop()->text(), QStringLiteral("6"));
+  EXPECT_EQ(panelFrame.lblPnPBot()->text(), QStringLiteral("0"));  // no such layer: unchanged
+  EXPECT_EQ(ownTop(), before);                                      // the panel itself is untouched
 }
