@@ -10,6 +10,7 @@
 #include "drawings/PDFUtils.h"
 #include "drawings/PanelTitleBlockHook.h"
 #include "panel/DlgBinPack.h"
+#include "orders/OrdersCommands.h"
 #include "paneleditor/QelMainForm.h"
 #include "platform/AppPaths.h"
 #include "platform/Messages.h"
@@ -139,6 +140,7 @@ int runProgram(QApplication& app) {
   installBinPackDialog();  // batches of products in the viewer frame are packed by the dialog
   installManufAssemblyLists();  // assembly packages carry the placement and item lists
   RegisterProductBrowser(documentRegistry(), access);
+  RegisterOrdersCommands(documentRegistry());
   for (DocumentRegistry::ModuleCommand& command : PanelEditorCommands(
            access,
            [] {
