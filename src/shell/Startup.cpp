@@ -19,6 +19,7 @@
 #include "shell/BoardOpeners.h"
 #include "shell/DocumentRegistry.h"
 #include "shell/MainWindow.h"
+#include "viewer/QelProdVwr.h"
 #include "shell/MessageDialog.h"
 #include "shell/ProductBrowser.h"
 #include "shell/SecretStore.h"
@@ -158,6 +159,10 @@ int runProgram(QApplication& app) {
              if (ProductBrowser* browser = productBrowser()) browser->SelectAndRefresh(prodNr);
            }))
     documentRegistry().RegisterModule(std::move(command));
+  documentRegistry().RegisterModule(ViewProductCommand(access, [] {
+    const TTQProduct* p = productBrowser() ? productBrowser()->SelectedProduct() : nullptr;
+    return p ? p->ProdNr() : QString();
+  }));
   MainWindow window(documentRegistry(), &access, store.get(), iniPath);
   window.restoreLayout();
   access.BusyHook = [&window](bool busy) { window.setServerBusy(busy); };
