@@ -9,6 +9,7 @@
 #include "board/QelSession.h"
 #include "drawings/PDFUtils.h"
 #include "drawings/PanelTitleBlockHook.h"
+#include "fixtures/FixtureCommands.h"
 #include "panel/DlgBinPack.h"
 #include "orders/OrdersCommands.h"
 #include "paneleditor/QelMainForm.h"
@@ -149,6 +150,16 @@ int runProgram(QApplication& app) {
            },
            [] {
              if (ProductBrowser* browser = productBrowser()) browser->Refresh();
+           }))
+    documentRegistry().RegisterModule(std::move(command));
+  for (DocumentRegistry::ModuleCommand& command : FixtureDesignerCommands(
+           access,
+           [] {
+             const TTQProduct* p = productBrowser() ? productBrowser()->SelectedProduct() : nullptr;
+             return p ? p->ProdNr() : QString();
+           },
+           [](const QString& prodNr) {
+             if (ProductBrowser* browser = productBrowser()) browser->SelectAndRefresh(prodNr);
            }))
     documentRegistry().RegisterModule(std::move(command));
   documentRegistry().RegisterModule(ViewProductCommand(access, [] {
