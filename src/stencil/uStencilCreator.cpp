@@ -676,10 +676,10 @@ QWidget* TfrmStencilCreator::buildTextPanel() {
 QWidget* TfrmStencilCreator::buildDeletePanel() {
   QVBoxLayout* l;
   QWidget* w = page(QStringLiteral("pnlDelete"), QString::fromLatin1(kPanels[6].title), l);
-  sidePair(l, QStringLiteral("rbDelTop"), QStringLiteral("Delete from top stencil"), QStringLiteral("rbDelBot"),
-           QStringLiteral("Delete from bottom stencil"));
-  for (const char* n : {"rbDelTop", "rbDelBot"})
-    connect(findChild<QRadioButton*>(QString::fromLatin1(n)), &QRadioButton::clicked, this, [this] { enterMode(gmDeleteObjects); });
+  QWidget* sides = sidePair(l, QStringLiteral("rbDelTop"), QStringLiteral("Delete from top stencil"), QStringLiteral("rbDelBot"),
+                            QStringLiteral("Delete from bottom stencil"));
+  for (QRadioButton* rb : sides->findChildren<QRadioButton*>())
+    connect(rb, &QRadioButton::clicked, this, [this] { enterMode(gmDeleteObjects); });
   l->addWidget(selectRow(QStringLiteral("rowDelete"), false));
   button(l, QStringLiteral("btnDeleteSelected"), QStringLiteral("Delete selected"));
   button(l, QStringLiteral("btnUndelete"), QStringLiteral("Undelete objects"));

@@ -7,6 +7,7 @@
 #include "board/QelFeSegment.h"
 #include "board/QelOpenFiles.h"
 #include "board/QelShapes.h"
+#include "board/QelStream.h"
 #include "platform/Checked.h"
 #include "platform/Exception.h"
 #include "platform/ZipArchive.h"
@@ -58,7 +59,7 @@ bool StencilDesigner::LoadProductArchive(QByteArray Archive, const QString& Prod
   try {
     QBuffer stream(&qel);
     stream.open(QIODevice::ReadOnly);
-    TQelOpenFile::OpenStream(board, QStringLiteral("board.qel"), stream, false, QString(), fpNonGraphic, QString(), 0);
+    board = TQelParser::ParseQel(stream);
   } catch (const EUndefinedDCodeException& e) {
     // No repair of the board data: the user sends the files in instead.
     tell(QStringLiteral("Unknown D-code error occured with the following message:\r\n") + e.Message() + QStringLiteral("\r\n") + kCannotLoad);

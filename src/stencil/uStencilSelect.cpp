@@ -62,6 +62,8 @@ int StencilDesigner::SelectInBox(const TQelBox& Box, int32_t LayerID, bool Insid
     selection->Clear();
   if (FSelectMode == smNone || !source) return FSelectMode == smNone ? 0 : selected();
   scratch->Clear();
+  // The copy skips a layer whose stored box misses the drawn one: editing may have left it stale.
+  source->CalculateBoundingBox(true);
   TQelBoxCheckResults criteria;
   criteria.Include(crSurrounds);
   if (!InsideOnly) {

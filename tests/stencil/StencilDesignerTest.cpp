@@ -788,3 +788,139 @@ TEST(SetGMode, EntersModesOnlyWithABoardAndAnUnturnedView) {
   boardless.SetGMode(gmAdjustAll);
   EXPECT_EQ(boardless.FGMode, gmNone);
 }
+
+namespace {
+
+// Openings for the selection: a large 10 x 10 mm pad, three 1 x 1 mm pads of one aperture and a
+// 2 x 1 mm pad, all on the top paste layer.
+struct SelectFixture : PasteFixture {
+  SelectFixture() {
+    pad(StLayerPasteTop, 50 * kMm, 50 * kMm, 10 * kMm, 10 * kMm);
+    for (const int x : {10, 12, 14}) pad(StLayerPasteTop, x * kMm, 10 * kMm, kMm, kMm);
+    pad(StLayerPasteTop, 17 * kMm, 10 * kMm, 2 * kMm, kMm);
+    d.EnsureWorkLayers();
+  }
+  int select(TSelectMode mode, double w, double s, double e, double n, bool insideOnly = false) {
+    d.FSelectMode = mode;
+    return d.SelectInBox(TQelBox(int32_t(w * kMm), int32_t(s * kMm), int32_t(e * kMm), int32_t(n * kMm)), StLayerPasteTop, insideOnly);
+  }
+};
+
+}  // namespace
+
+TEST(SelectInBox, HitsBySelectModeAndCriteria) {
+  // clang-format off
+  const struct { const char* name; std::function<int(SelectFixture&)> run; int selected; bool told; } kCases[] = {
+      {"box inside a large pad misses it",   [](SelectFixture& f) { return f.select(smSelect, 48, 48, 52, 52); }, 0, false},
+      {"box crossing its edge hits it",      [](SelectFixture& f) { return f.select(smSelect, 40, 40, 50, 50); }, 1, false},
+      {"inside-only needs the whole pad",    [](SelectFixture& f) { return f.select(smSelect, 9.6, 9, 10.4, 11, true); }, 0, false},
+      {"inside-only takes a whole pad",      [](SelectFixture& f) { return f.select(smSelect, 9, 9, 11, 11, true); }, 1, false},
+      {"similar takes the aperture's pads",  [](SelectFixture& f) { return f.select(smSelectSimilar, 9, 9, 11, 11); }, 3, false},
+      {"similar refuses two hits",           [](SelectFixture& f) { return f.select(smSelectSimilar, 9, 9, 13, 11); }, 0, true},
+      {"add keeps what was selected",        [](SelectFixture& f) { f.select(smSelect, 9, 9, 11, 11); return f.select(smSelectAdd, 11, 9, 13, 11); }, 2, false},
+      {"add replaces among fiducials",       [](SelectFixture& f) { f.select(smSelect, 9, 9, 11, 11); f.d.FGMode = gmSelectFiducials;
+                                                                     return f.select(smSelectAdd, 11, 9, 13, 11); }, 1, false},
+      {"subtract drops pads it only touches",[](SelectFixture& f) { f.select(smSelectSimilar, 9, 9, 11, 11);
+                                                                     return f.select(smSelectSub, 14.4, 9, 15, 11); }, 2, false},
+      {"no select mode selects nothing",     [](SelectFixture& f) { return f.select(smNone, 0, 0, 100, 100); }, 0, false},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    SelectFixture f;
+    EXPECT_EQ(c.run(f), c.selected);
+    EXPECT_EQ(StencilLayer(*f.board, 4097)->FeatureCount(), c.selected);
+    EXPECT_EQ(f.asked.contains(QStringLiteral("Only mark 1 object to select similar objects.")), c.told);
+    EXPECT_EQ(StencilLayer(*f.board, 2050)->FeatureCount(), 0) << "the hit counter is emptied";
+    EXPECT_EQ(StencilLayer(*f.board, StLayerPasteTop)->FeatureCount(), 5) << "selecting copies";
+  }
+}
+
+TEST(SelectInBox, AClickIsTheZeroBox) {
+  for (const bool originInside : {true, false}) {
+    SCOPED_TRACE(originInside);
+    SelectFixture f;
+    if (originInside) f.pad(StLayerPasteTop, -2 * kMm, -2 * kMm, kMm, kMm);
+    f.d.fPMouseDown = f.d.fPMouseUp = TQelPoint(10 * kMm, 10 * kMm);
+    const TQelBox box = f.d.DrawnBox();
+    EXPECT_EQ(box, TQelBox(0, 0, 0, 0));
+    f.d.FSelectMode = smSelect;
+    EXPECT_EQ(f.d.SelectInBox(box, StLayerPasteTop, false), originInside ? 6 : 0);
+  }
+}
+
+TEST(SelectInBox, DrawnBoxFollowsTheDragInEveryDirection) {
+  // clang-format off
+  const struct { TQelPoint down, up; } kDrags[] = {
+      {{1, 2}, {5, 7}}, {{1, 7}, {5, 2}}, {{5, 7}, {1, 2}}, {{5, 2}, {1, 7}}};
+  // clang-format on
+  for (const auto& c : kDrags) {
+    ProbeDesigner d;
+    d.fPMouseDown = c.down;
+    d.fPMouseUp = c.up;
+    EXPECT_EQ(d.DrawnBox(), TQelBox(1, 2, 5, 7));
+  }
+}
+
+TEST(SelectInBox, ABoxInTheFirstBoardSelectsInEveryBoardOfTheArray) {
+  PasteFixture f;
+  // A 3 x 2 array of boards 20 x 15 mm apart; each board has one opening of its own aperture
+  // copy, so the selection gathers six equal apertures and merges them.
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 2; ++j)
+      f.pad(StLayerPasteTop, (5 + 20 * i) * kMm, (5 + 15 * j) * kMm, kMm, kMm, std::make_unique<TQelShRect>(kMm, kMm, ShRect, 0.0f));
+  f.pad(StLayerPasteTop, 9 * kMm, 9 * kMm, 2 * kMm, 2 * kMm);  // outside the drawn box
+  f.d.fPanelReport.Create(QStringLiteral("INST.1 B=X0 Y0 ROT0\nINST.2 B=X20 Y0 ROT0\nINST.3 B=X40 Y0 ROT0\n"
+                                         "INST.4 B=X0 Y15 ROT0\nINST.5 B=X20 Y15 ROT0\nINST.6 B=X40 Y15 ROT0\n"));
+  ASSERT_TRUE(f.d.fPanelReport.IsArray());
+  ASSERT_EQ(f.d.fPanelReport.InstCnt, TQelPoint(3, 2));
+  f.d.EnsureWorkLayers();
+  f.layer(4129).FLayerID.SetVisible(true);
+  f.d.fInsideInstanceOne = true;
+  f.d.FSelectMode = smSelect;
+  EXPECT_EQ(f.d.SelectInBox(TQelBox(4 * kMm, 4 * kMm, 6 * kMm, 6 * kMm), StLayerPasteTop, false), 6);
+  EXPECT_EQ(StencilLayer(*f.board, 4097)->ShapeCount(), 1) << "equal apertures merged";
+  f.d.fInsideInstanceOne = false;
+  EXPECT_EQ(f.d.SelectInBox(TQelBox(4 * kMm, 4 * kMm, 6 * kMm, 6 * kMm), StLayerPasteTop, false), 1) << "outside the first board: once";
+}
+
+TEST(ShowLayers, VisibilityZoomAndDisplayLayers) {
+  PasteFixture f;
+  f.pad(StLayerPasteTop, 10 * kMm, 10 * kMm, kMm, kMm);
+  f.pad(StLayerPasteBottom, 30 * kMm, 10 * kMm, kMm, kMm);
+  f.pad(2054, 1 * kMm, 1 * kMm, kMm, kMm);   // contour copy of the top
+  f.pad(2055, 50 * kMm, 1 * kMm, kMm, kMm);  // and of the bottom
+  f.layer(StLayerContour);
+  TQelBox redrawn = TQelBox::Cleared();
+  int redraws = 0;
+  f.d.onRedraw = [&](const TQelBox& zoom) {
+    redrawn = zoom;
+    ++redraws;
+  };
+  // Exactly these, zoomed to the bottom paste: the layer zoom wins over the zoom to all.
+  f.d.ShowLayers({StLayerPasteTop, StLayerPasteBottom}, 0, true, StLayerPasteBottom);
+  EXPECT_TRUE(f.layer(StLayerPasteTop).FLayerID.Visible);
+  EXPECT_FALSE(f.layer(2054).FLayerID.Visible);
+  EXPECT_EQ(redrawn, TQelBox(24500000, 4500000, 35500000, 15500000));
+  // Individual location with both sides shown: the bottom copy first, then the top one.
+  f.d.individualLocation = true;
+  f.d.ShowLayers({}, 3, false, -1);
+  ASSERT_EQ(f.layer(StLayerContour).FeatureCount(), 2);
+  EXPECT_EQ(f.layer(StLayerContour).FSets.GetItem(0)->FFeatures.GetItem(0)->Location().X, 50 * kMm);
+  EXPECT_EQ(redrawn, TQelBox::Cleared()) << "no zoom asked: the view keeps its box";
+  // Only the top shown: the contour shows the top copy.
+  f.d.ShowLayers({StLayerPasteBottom}, 2, false, -1);
+  ASSERT_EQ(f.layer(StLayerContour).FeatureCount(), 1);
+  EXPECT_EQ(f.layer(StLayerContour).FSets.GetItem(0)->FFeatures.GetItem(0)->Location().X, 1 * kMm);
+  // A script keeps every visibility but still redraws; a busy window does nothing.
+  f.d.ScriptDisableUpdate = true;
+  f.d.ShowLayers({StLayerPasteBottom}, 0, false, -1);
+  EXPECT_FALSE(f.layer(StLayerPasteBottom).FLayerID.Visible);
+  EXPECT_TRUE(f.layer(StLayerPasteTop).FLayerID.Visible);
+  f.d.ScriptDisableUpdate = false;
+  const int before = redraws;
+  f.d.fDisableClick = true;
+  f.d.ShowLayers({StLayerPasteBottom}, 1, true, -1);
+  EXPECT_EQ(redraws, before);
+  EXPECT_FALSE(f.layer(StLayerPasteBottom).FLayerID.Visible);
+}
