@@ -26,6 +26,7 @@
 #include "shell/SmokeyQuartzKamri.h"
 #include "shell/dlgLogin.h"
 #include "shell/dlgTQOptions.h"
+#include "stencil/uStencilCreator.h"
 
 #include <QApplication>
 #include <QFont>
@@ -147,6 +148,16 @@ int runProgram(QApplication& app) {
              if (ProductBrowser* browser = productBrowser()) browser->Refresh();
            }))
     documentRegistry().RegisterModule(std::move(command));
+  {
+    CreateStencilCommand stencil;
+    documentRegistry().RegisterModule({stencil.caption, {}, stencil.hint, 1, true, [&access] {
+                                         ProductBrowser* browser = productBrowser();
+                                         RunCreateStencil(&access, browser ? browser->SelectedProduct() : nullptr,
+                                                          [browser](const QString& prodNr) {
+                                                            return browser && browser->OfferAddToFolder(prodNr);
+                                                          });
+                                       }});
+  }
   MainWindow window(documentRegistry(), &access, store.get(), iniPath);
   window.restoreLayout();
   access.BusyHook = [&window](bool busy) { window.setServerBusy(busy); };

@@ -8,6 +8,7 @@
 #include "platform/IniFile.h"
 #include "platform/Messages.h"
 #include "panel/QelManipulations.h"
+#include "product/TQProduct.h"
 #include "product/trnProduct.h"
 #include "shell/OpenDocument.h"
 #include "viewer/QelViewer.h"
@@ -130,6 +131,25 @@ void CreatorDesigner::LoadProduct() {
   EnsureWorkLayers();
 }
 
+// --- the main window's command --------------------------------------------------------------------
+
+QString CreateStencilCommand::OwnerText(const TTQProduct* prod) {
+  if (!prod || prod->ShareState == 0 || prod->Shares.empty()) return QString();
+  const TShareRec& share = prod->Shares.front();
+  return QString::number(share.OwnerID) + QLatin1Char('=') + share.Owner;
+}
+
+bool CreateStencilCommand::Accepts(const TTQProduct* prod) { return prod && prod->IsBoard(); }
+
+void RunCreateStencil(TdmAccessZIV* access,
+                      const TTQProduct* selected,
+                      const std::function<bool(const QString& ProdNr)>& offerAddToFolder) {
+  const TTQProduct* prod = CreateStencilCommand::Accepts(selected) ? selected : nullptr;
+  const QString published =
+      TfrmStencilCreator::Execute(prod, CreateStencilCommand::OwnerText(prod), QString(), access);
+  if (!published.isEmpty() && offerAddToFolder) offerAddToFolder(published);
+}
+
 // --- the window ---------------------------------------------------------------------------------
 
 QString TfrmStencilCreator::Execute(const TtrnProduct* prod, const QString& Owner, const QString& Script, TdmAccessZIV* access) {
@@ -161,6 +181,7 @@ TfrmStencilCreator::TfrmStencilCreator(const TtrnProduct* prod, TdmAccessZIV* ac
     d.productId = fProduct->ProdID();
     d.productNr = prod->ProdNr();
     d.productName = prod->Name();
+    fProduct->SetProdNr(prod->ProdNr());
   }
   d.allowOffice = access && access->AllowOffice();
   d.fNoLogin = !access || access->OfflineMode();

@@ -30,7 +30,23 @@ class QTreeWidget;
 class QWidget;
 class TdmAccessZIV;
 class TfraQelVwr;
+class TTQProduct;
 class TtrnProduct;
+
+// The main window's "Create Stencil" command: the designer for the browser's selected board
+// product (file mode without one); a shared product passes the owner of its first share. When a
+// stencil was published, offer is asked to file its number into the shown folder.
+struct CreateStencilCommand {
+  QString caption = QStringLiteral("Create Stencil");
+  QString hint = QStringLiteral("Design solder paste stencils");
+  // The owner text a shared product passes: "<owner ID>=<owner name>" of its first share.
+  static QString OwnerText(const TTQProduct* prod);
+  // The product the designer opens for the selection: only a board product goes in.
+  static bool Accepts(const TTQProduct* prod);
+};
+void RunCreateStencil(TdmAccessZIV* access,
+                      const TTQProduct* selected,
+                      const std::function<bool(const QString& ProdNr)>& offerAddToFolder);
 
 // The designer state of the window: loading a product goes to the server.
 class CreatorDesigner final : public StencilDesigner {

@@ -12,6 +12,7 @@
 #include "platform/AppPaths.h"
 #include "platform/ScriptedMessages.h"
 #include "platform/ZipArchive.h"
+#include "product/TQProduct.h"
 #include "product/trnProduct.h"
 #include "readers/QelInParser.h"
 #include "stencil/uStencilLoad.h"
@@ -403,4 +404,26 @@ TEST_F(CreatorWindowTest, StartScriptNeedsAWholeSettingsBlock) {
   EXPECT_TRUE(form.RunScriptFile(QStringLiteral("whole")));
   EXPECT_TRUE(form.designer().fScriptTxt.contains(QLatin1String("GlobalAdjust=-10")));
   EXPECT_FALSE(form.designer().ScriptDisableUpdate);
+}
+
+TEST(CreateStencilCommand, PassesTheFirstSharesOwnerOfASharedBoard) {
+  TTQProduct own;
+  own.SetProdTypeID(1);
+  TTQProduct shared;
+  shared.SetProdTypeID(1);
+  shared.ShareState = 2;
+  TShareRec first, second;
+  first.OwnerID = 42;
+  first.Owner = QStringLiteral("Acme Boards");
+  second.OwnerID = 7;
+  second.Owner = QStringLiteral("Other");
+  shared.Shares = {first, second};
+  TTQProduct connector;
+  connector.SetProdTypeID(35);
+  EXPECT_EQ(CreateStencilCommand::OwnerText(&own), QString());
+  EXPECT_EQ(CreateStencilCommand::OwnerText(&shared), QStringLiteral("42=Acme Boards"));
+  EXPECT_TRUE(CreateStencilCommand::Accepts(&own));
+  EXPECT_FALSE(CreateStencilCommand::Accepts(&connector)) << "not a board: the designer opens in file mode";
+  EXPECT_FALSE(CreateStencilCommand::Accepts(nullptr));
+  EXPECT_EQ(CreateStencilCommand().caption, QStringLiteral("Create Stencil"));
 }
