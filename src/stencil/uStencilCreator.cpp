@@ -11,6 +11,7 @@
 #include "product/TQProduct.h"
 #include "product/trnProduct.h"
 #include "shell/OpenDocument.h"
+#include "viewer/QelDrawVisitor.h"
 #include "viewer/QelViewer.h"
 #include "viewer/fraQelImg.h"
 #include "viewer/fraQelVwr.h"
@@ -558,6 +559,15 @@ QWidget* TfrmStencilCreator::buildPlacementPanel() {
   check(ml, QStringLiteral("cbMirrorBottom"), QStringLiteral("Mirror bottom data"));
   radio(ml, QStringLiteral("rbMirrorHor"), QStringLiteral("Horizontally"));
   radio(ml, QStringLiteral("rbMirrorVer"), QStringLiteral("Vertically"));
+  for (QAbstractButton* b : mirror->findChildren<QAbstractButton*>())
+    connect(b, &QAbstractButton::clicked, this, [this] {
+      guarded([this] {
+        if (fDesigner->fDisableClick) return;
+        readControls();
+        if (fDesigner->ApplyBottomMirroring(false)) fDesigner->ShowLayers({}, 1, false, -1);
+        syncControls();
+      });
+    });
   l->addStretch();
   return w;
 }
@@ -571,7 +581,7 @@ QWidget* TfrmStencilCreator::buildShapesPanel() {
   seAdjust->setRange(-99, 99);
   adjust->addWidget(new QLabel(QStringLiteral("% (of area)")));
   l->addWidget(new QLabel(QStringLiteral("(Use a negative value to reduce the opening size)")));
-  check(l, QStringLiteral("cbAdjustAll"), QStringLiteral("Adjust all"));
+  QCheckBox* adjustAll = check(l, QStringLiteral("cbAdjustAll"), QStringLiteral("Adjust all"));
   check(l, QStringLiteral("cbAdjSelTop"), QStringLiteral("Adjust selected top"));
   check(l, QStringLiteral("cbAdjSelBot"), QStringLiteral("Adjust selected bottom"));
   l->addWidget(selectRow(QStringLiteral("rowReduction"), false));
@@ -579,7 +589,7 @@ QWidget* TfrmStencilCreator::buildShapesPanel() {
   connect(apply, &QPushButton::clicked, this, [this] {
     guarded([this] {
       if (fDesigner->fDisableClick) return;
-      fDesigner->controls.adjustValue = seAdjust->value();
+      readControls();
       fDesigner->ApplyGlobalAdjustment();
       fDesigner->ShowLayers({}, 1, false, -1);
       syncControls();
@@ -597,6 +607,10 @@ QWidget* TfrmStencilCreator::buildShapesPanel() {
   auto* rl = new QVBoxLayout(ref);
   radio(rl, QStringLiteral("rbCopperRef"), QStringLiteral("Copper as reference"));
   radio(rl, QStringLiteral("rbOrigRef"), QStringLiteral("Original stencil as reference"));
+  connect(adjustAll, &QCheckBox::clicked, this, [this](bool down) {
+            fDesigner->controls.applyEnabled = down;
+            enterMode(down ? gmAdjustAll : gmNone);
+          });
   button(l, QStringLiteral("btnErrorsTop"), QStringLiteral("Potential errors top"));
   button(l, QStringLiteral("btnErrorsBot"), QStringLiteral("Potential errors bot"));
   l->addStretch();
@@ -809,7 +823,12 @@ void TfrmStencilCreator::handBoardToViewer() {
     fViewer->SetBoard(std::move(d.ownedBoard));
     d.StencilBoard = board;
   }
-  if (TQelViewer* v = fViewer->Viewer()) v->SetStencilMode(true);
+  if (TQelViewer* v = fViewer->Viewer()) {
+    v->SetStencilMode(true);
+    // The two stencil sides in orange and orange-red (colour values as blue-green-red).
+    v->Visitor()->LayerColors()->SetItem(StLayerPasteTop, 36095);
+    v->Visitor()->LayerColors()->SetItem(StLayerPasteBottom, 17919);
+  }
 }
 
 void TfrmStencilCreator::FormShow() {
@@ -880,6 +899,7 @@ void TfrmStencilCreator::InsertPanelExecute(int n) {
     action->setChecked(false);
     return;
   }
+  readControls();
   d.fDisableClick = true;
   d.SetGMode(gmNone);
   d.FSelectMode = smNone;
@@ -945,14 +965,67 @@ void TfrmStencilCreator::btnClearClick() {
 void TfrmStencilCreator::enterMode(TGraphicsMode mode) {
   guarded([&] {
     if (fDesigner->fDisableClick) return;
-    fDesigner->SetGMode(mode);
+    readControls();
+    CreatorDesigner& d = *fDesigner;
+    d.SetGMode(mode);
+    // The mode's rules decide the side radios it keeps or picks.
+    const ModeControls& m = d.modeControls;
+    d.controls.fiducialPaste.checked = m.fiducialSide;
+    d.controls.adjustSelected.checked = m.adjustSelected;
+    d.controls.deleteSide.checked = m.deleteSide;
+    d.controls.splitSide.checked = m.splitSide;
+    d.controls.transferSide.checked = m.transferSide;
+    d.controls.widthHeightSide.checked = m.widthHeightSide;
     syncControls();
   });
+}
+
+void TfrmStencilCreator::readControls() {
+  StencilDesignerControls& c = fDesigner->controls;
+  const auto on = [this](const char* name) {
+    auto* b = findChild<QAbstractButton*>(QString::fromLatin1(name));
+    return b && b->isChecked();
+  };
+  const auto pair = [&](SidePair& p, const char* top, const char* bottom) {
+    p.top = on(top);
+    p.bottom = on(bottom);
+  };
+  c.adjustValue = seAdjust->value();
+  c.cornerRadiusUm = seCornerRadius->value();
+  c.adjustAllChecked = on("cbAdjustAll");
+  c.copperAsReference = on("rbCopperRef");
+  c.pasteDataChecked = on("rbPaste");
+  c.sameLocation = on("rbSameLoc");
+  fDesigner->individualLocation = !c.sameLocation;
+  c.swapChecked = on("cbSwap");
+  c.joinTopBottom = on("cbJoinTopBottom");
+  c.dualHorizontal = on("rbDualHor");
+  c.mirrorBottomChecked = on("cbMirrorBottom");
+  c.mirrorHorizontal = on("rbMirrorHor");
+  c.polishChecked = on("cbPolish");
+  c.transferOneToOne = on("rbTrans1to1");
+  if (auto* spacing = findChild<QSpinBox*>(QStringLiteral("seSpacing"))) c.spacingMm = spacing->value();
+  pair(c.fiducialPaste.checked, "rbFidPasteTop", "rbFidPasteBot");
+  pair(c.fiducialCopper.checked, "rbFidCuTop", "rbFidCuBot");
+  pair(c.adjustSelected.checked, "cbAdjSelTop", "cbAdjSelBot");
+  pair(c.deleteSide.checked, "rbDelTop", "rbDelBot");
+  pair(c.splitSide.checked, "rbSplitTop", "rbSplitBot");
+  pair(c.widthHeightSide.checked, "rbWHTop", "rbWHBot");
+  pair(c.textPaste.checked, "rbTextTop", "rbTextBot");
+  pair(c.stepSide.checked, "rbEtchTop", "rbEtchBot");
+  pair(c.transferSide.checked, "rbTransTop", "rbTransBot");
+  pair(c.footprintSide.checked, "rbPnpTopSideActive", "rbPnpBottomSideActive");
+  for (const auto& [name, text] : {std::pair{"edtIdTopName", &c.idTopName}, std::pair{"edtIdBotName", &c.idBotName},
+                                   std::pair{"edtIdTopArticle", &c.idTopArticle}, std::pair{"edtIdBotArticle", &c.idBotArticle},
+                                   std::pair{"edtIdTopDescription", &c.idTopDescription},
+                                   std::pair{"edtIdBotDescription", &c.idBotDescription}})
+    if (auto* e = findChild<QLineEdit*>(QString::fromLatin1(name))) *text = e->text();
 }
 
 void TfrmStencilCreator::releaseLeft(TQelPoint Down, TQelPoint Up) {
   CreatorDesigner& d = *fDesigner;
   if (!d.fIsFormActivated || d.fDisableClick || !d.StencilBoard) return;
+  readControls();
   d.fPMouseDown = Down;
   d.fPMouseUp = Up;
   const TQelBox box = d.DrawnBox();
@@ -1001,6 +1074,7 @@ void TfrmStencilCreator::releaseLeft(TQelPoint Down, TQelPoint Up) {
 void TfrmStencilCreator::loadGerber(bool top) {
   CreatorDesigner& d = *fDesigner;
   if (d.fDisableClick) return;
+  readControls();
   const bool deleting = top ? d.fisPT : d.fisPB;
   d.fDisableClick = true;
   const auto restore = qScopeGuard([&d] { d.fDisableClick = false; });

@@ -96,6 +96,8 @@ public:
   void releaseLeft(TQelPoint Down, TQelPoint Up);
   // Copies the designer's control states into the widgets and redraws.
   void syncControls();
+  // Takes the states the user set in the widgets into the designer's control states.
+  void readControls();
   // Runs the start script: header "<TarnisStencilScript>", a "<Settings>" ... "</Settings>"
   // block; false (with a message for a broken block) when nothing was applied.
   bool RunScriptFile(const QString& Name);

@@ -3,6 +3,7 @@
 #include "stencil/uStencilCreator.h"
 
 #include "BackendFixture.h"
+#include "StencilCreatorTestKit.h"
 #include "TestPaths.h"
 #include "backend/dmBrowserZIV.h"
 #include "board/QelData.h"
@@ -37,76 +38,9 @@
 
 ServerProcess* BackendTest::server = nullptr;
 
+using namespace stenciltest;
+
 namespace {
-
-constexpr int32_t kMm = 1000000;
-
-const QString kProtel = QStringLiteral("gerbv/example/protel-pnp/SE_SG_IF_V2.");
-
-QByteArray corpusBytes(const QString& relative) {
-  QFile f(corpusDir() + QLatin1Char('/') + relative);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// The protel-pnp board as a stencil product holds it: the solder-mask files stand for the paste
-// layers, with copper, the mechanical contour and the drills.
-std::unique_ptr<TQelBoard> protelBoard() {
-  std::unique_ptr<TQelBoard> board;
-  // clang-format off
-  const struct { const char* ext; int32_t id; } kFiles[] = {
-      {"GTS", StLayerPasteTop}, {"GBS", StLayerPasteBottom}, {"GTL", 1280}, {"GBL", 1281},
-      {"GM1", StLayerContour}};
-  // clang-format on
-  for (const auto& f : kFiles) {
-    QBuffer data;
-    data.setData(corpusBytes(kProtel + QString::fromLatin1(f.ext)));
-    data.open(QIODevice::ReadOnly);
-    QString error;
-    if (!LoadStencilLayer(board, data, f.id, nullptr, error)) ADD_FAILURE() << f.ext << " " << error.toStdString();
-  }
-  QBuffer drills;
-  drills.setData(corpusBytes(kProtel + QStringLiteral("DRL")));
-  drills.open(QIODevice::ReadOnly);
-  QString report;
-  board->Step()->AddLayerItem(TQelInParser::Parse(drills, QStringLiteral("SE_SG_IF_V2.DRL"), StLayerDrillThrough, report), QString());
-  return board;
-}
-
-// Three round paste pads at the edge of the fiducial sizes, far from the board's own.
-void addFiducialCandidates(TQelBoard& board) {
-  TQelLayerItem* paste = StencilLayer(board, StLayerPasteTop);
-  for (const int32_t w : {800000, 1200000, 799999}) {
-    auto shape = std::make_unique<TQelShBasic>(w, ShRound, 0.0f);
-    shape->CalculateBoundingBox();
-    TQelShape* s = paste->FShapes.Add(std::move(shape));
-    auto pad = std::make_unique<TQelFePadItem>(TQelPoint(-10 * kMm - w, -10 * kMm), s);
-    pad->CalculateBoundingBox();
-    paste->LastSet()->AddFeature(std::move(pad));
-  }
-}
-
-// Layers a mirrored stencil drops, and one it keeps, each with a pad.
-void addMirrorProbes(TQelBoard& board) {
-  for (const int32_t id : {512, 765, 767, 1282, 528}) {
-    board.Step()->AddLayerItem(std::make_unique<TQelLayerItem>(id), QString());
-    TQelLayerItem* layer = board.Step()->LastLayer();
-    layer->AddSetItem(0);
-    auto shape = std::make_unique<TQelShBasic>(kMm, ShRound, 0.0f);
-    shape->CalculateBoundingBox();
-    auto pad = std::make_unique<TQelFePadItem>(TQelPoint(5 * kMm, 5 * kMm), layer->FShapes.Add(std::move(shape)));
-    pad->CalculateBoundingBox();
-    layer->LastSet()->AddFeature(std::move(pad));
-  }
-}
-
-QByteArray productArchive(TQelBoard& board, const QString& nvps, const QString& panelReport) {
-  std::unique_ptr<QBuffer> product = WriteToZipArchive(board, csSave, nvps, QString(), QString(), QString());
-  if (panelReport.isEmpty()) return product->data();
-  QByteArray bytes = product->data();
-  ZipArchive zip(bytes, ZipArchive::Mode::ReadWrite);
-  zip.Add(QStringLiteral("PanelReport.txt"), panelReport.toLatin1());
-  return zip.Commit();
-}
 
 bool visible(TQelBoard* board, int32_t id) {
   const TQelLayerItem* l = board ? StencilLayer(*board, id) : nullptr;
