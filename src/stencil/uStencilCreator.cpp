@@ -2,6 +2,7 @@
 
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
+#include "backend/dmLumethZIV.h"
 #include "board/QelData.h"
 #include "platform/AppPaths.h"
 #include "platform/Exception.h"
@@ -11,6 +12,7 @@
 #include "product/TQProduct.h"
 #include "product/trnProduct.h"
 #include "shell/OpenDocument.h"
+#include "stencil/uStencilFrameStore.h"
 #include "viewer/QelDrawVisitor.h"
 #include "viewer/QelViewer.h"
 #include "viewer/fraQelImg.h"
@@ -123,13 +125,8 @@ void CreatorDesigner::LoadProduct() {
     return;
   }
   if (archive.isEmpty()) return;
-  // The panel report is read before the product board so its fiducials are there for the
-  // inferred ones to skip.
+  panelReportText = report;
   loaded = LoadProductArchive(archive, productName, productNr);
-  if (!loaded || !StencilBoard) return;
-  if (fisPT || fisPB) LoadPanelReport(report);
-  if (fPanelReport.IsArray()) AddInstanceHighlight();
-  EnsureWorkLayers();
 }
 
 // --- the main window's command --------------------------------------------------------------------
@@ -493,6 +490,11 @@ QWidget* TfrmStencilCreator::buildFramePanel() {
   trFrames->setHeaderLabels({QStringLiteral("Frame"), QStringLiteral("Size"), QStringLiteral("Thickness"),
                              QStringLiteral("Reduction"), QStringLiteral("Owner")});
   trFrames->setColumnHidden(4, true);
+  auto* filter = new QAction(trFrames);
+  filter->setShortcut(QKeySequence(QStringLiteral("Alt+F")));
+  filter->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  trFrames->addAction(filter);
+  connect(filter, &QAction::triggered, this, [this] { guarded([this] { FilterFrameTree(); }); });
   auto* sizes = new QHBoxLayout;
   fl->addLayout(sizes);
   for (const char* n : {"edtFrameX", "edtFrameY"}) {
@@ -837,8 +839,11 @@ void TfrmStencilCreator::FormShow() {
   d.ScriptDisableUpdate = false;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+  // The reset empties every text field, the start script's name too: it is run at the end.
+  const QString script = d.fScriptName;
   d.FreeDesignData();
   d.ResetDesigner();
+  d.fScriptName = script;
   const bool fileMode = !fProduct;
   d.controls.loadTop.visible = d.controls.loadBottom.visible = d.controls.loadOutline.visible = fileMode;
   control(QStringLiteral("gbSpecifyFrame"))->setEnabled(!fileMode);
@@ -849,6 +854,22 @@ void TfrmStencilCreator::FormShow() {
       cbThickness->addItem(t, QString(t).remove(QLatin1Char('*')).toInt());
   }
   cbThickness->setCurrentIndex(0);
+  if (fAccess && !d.fNoLogin) {
+    // The frame library of this connection's server.
+    TdmLumethZIV lumeth(*fAccess);
+    lumeth.GetStencilFrames();
+    LoadStencilFrames(fFList, lumeth.FDMTStencilFrames);
+    trFrames->setColumnHidden(4, !d.allowOffice);
+    int column = 0;
+    for (const int width : d.allowOffice ? std::initializer_list<int>{75, 45, 30, 30} : std::initializer_list<int>{100, 55, 40, 40})
+      trFrames->setColumnWidth(column++, width);
+    findChild<QAction*>(QStringLiteral("FilePublish"))->setEnabled(fAccess->AllowPublish());
+    d.fCompName = fAccess->UserTrnCoName();
+    // The footprint tools: office users, and those the configuration lets in.
+    const bool footprints = d.allowOffice || settingFromIni(QStringLiteral("FootprintTools")).compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+    fPanelActions[9]->setVisible(footprints);
+  }
+  FillFrameTree(false);
   if (fProduct && !d.productNr.isEmpty()) {
     d.fDisableClick = false;
     d.LoadProduct();
@@ -865,6 +886,42 @@ void TfrmStencilCreator::FormShow() {
   d.fIsFormActivated = true;
   d.guidanceText = UpdateGuidance(d.guidanceInputs());
   syncControls();
+}
+
+bool TfrmStencilCreator::FillFrameTree(bool ShowAll) {
+  FrameTreeUser user;
+  user.allowOffice = fDesigner->allowOffice;
+  user.officeId = fAccess ? fAccess->UserOfficeID() : 0;
+  bool own = false;
+  const std::vector<FrameTreeRow> rows = StencilFrameTreeRows(fFList, user, ShowAll, own);
+  trFrames->setUpdatesEnabled(false);
+  trFrames->clear();
+  for (const FrameTreeRow& r : rows) {
+    auto* item = new QTreeWidgetItem(trFrames, {r.caption, r.size, r.thickness, r.reduction, r.owner});
+    item->setData(0, Qt::UserRole, r.id);
+    item->setToolTip(0, r.hint);
+    if (r.red) item->setForeground(0, Qt::red);
+  }
+  trFrames->setUpdatesEnabled(true);
+  return own;
+}
+
+void TfrmStencilCreator::FilterFrameTree() {
+  QString text;
+  TextRequest request;
+  request.caption = QStringLiteral("Find customer");
+  request.prompt = QStringLiteral("Type frame/customer name or frame id:");
+  if (!InputQuery(request, text)) return;
+  trFrames->setUpdatesEnabled(false);
+  for (int i = 0; i < trFrames->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* item = trFrames->topLevelItem(i);
+    FrameTreeRow row;
+    row.caption = item->text(0);
+    row.owner = item->text(4);
+    row.hint = item->toolTip(0);
+    item->setHidden(!FrameTreeRowMatches(row, text));
+  }
+  trFrames->setUpdatesEnabled(true);
 }
 
 bool TfrmStencilCreator::RunScriptFile(const QString& Name) {

@@ -6,6 +6,7 @@
 // the control states back.
 
 #include "stencil/uStencilDesigner.h"
+#include "stencil/uStencilFrameTree.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -101,6 +102,11 @@ public:
   // Runs the start script: header "<TarnisStencilScript>", a "<Settings>" ... "</Settings>"
   // block; false (with a message for a broken block) when nothing was applied.
   bool RunScriptFile(const QString& Name);
+  // Fills the frame list from the library; true when the user's company has active frames.
+  bool FillFrameTree(bool ShowAll);
+  // Asks for a text and shows only the frames whose caption, owner or hint hold it.
+  void FilterFrameTree();
+  TStencilFrameList fFList;  // the frame library as read from the server
 
   QAction* panelAction(int n) const;
   QWidget* panel(int n) const;

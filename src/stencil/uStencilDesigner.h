@@ -264,6 +264,7 @@ public:
   bool LoadProductArchive(QByteArray Archive, const QString& ProductName, const QString& ProductNr);
   // The panel report's text: panel fiducials on matching paste pads and the tooling flag.
   void LoadPanelReport(const QString& ReportText);
+  QString panelReportText;  // the product's "PanelReport.txt", read by the product load
   void AddInstanceHighlight();
   void SetPanelTooling(bool Value) { fisPanelTooling = Value; }
   // File mode: moves all data so the centring reference starts at the origin.

@@ -338,6 +338,12 @@ TEST_F(CreatorWindowTest, StartScriptNeedsAWholeSettingsBlock) {
   EXPECT_TRUE(form.RunScriptFile(QStringLiteral("whole")));
   EXPECT_TRUE(form.designer().fScriptTxt.contains(QLatin1String("GlobalAdjust=-10")));
   EXPECT_FALSE(form.designer().ScriptDisableUpdate);
+  // As the start script: it runs at the end of the start-up, and its name is forgotten.
+  TfrmStencilCreator started(nullptr, nullptr);
+  started.SetScriptName(QStringLiteral("whole"));
+  started.FormShow();
+  EXPECT_TRUE(started.designer().fScriptTxt.contains(QLatin1String("GlobalAdjust=-10")));
+  EXPECT_TRUE(started.ScriptName().isEmpty());
 }
 
 TEST(CreateStencilCommand, PassesTheFirstSharesOwnerOfASharedBoard) {

@@ -1,5 +1,6 @@
 // The designer's state behind its window: mode rules, guidance texts, reset and "New".
 #include "stencil/uStencilDesigner.h"
+#include "stencil/uStencilFrameTree.h"
 
 #include "board/QelData.h"
 #include "board/QelFeItems.h"
@@ -923,4 +924,84 @@ TEST(ShowLayers, VisibilityZoomAndDisplayLayers) {
   f.d.ShowLayers({StLayerPasteBottom}, 1, true, -1);
   EXPECT_EQ(redraws, before);
   EXPECT_FALSE(f.layer(StLayerPasteBottom).FLayerID.Visible);
+}
+
+namespace {
+
+// A library: the two generic frames, a public standard frame, a public company-size frame, the
+// campaign frame, an inactive one and, optionally, one of the user's company.
+TStencilFrameList frameLibrary(bool withOwn) {
+  TStencilFrameList list;
+  const auto add = [&](int32_t id, int32_t owner, const char* name, bool active) {
+    list.Add(std::make_unique<TStencilFrame>(id, owner, 120, 10, 0, 584.2, 584.6, QString::fromLatin1(name),
+                                             owner ? QStringLiteral("Acme") : QString(), active, false, false));
+  };
+  add(1, 0, "generic", true);
+  add(2, 0, "annotated", true);
+  add(50, 0, "Standard 584", true);
+  add(500, 0, "Public large", true);
+  add(10782, 0, "Campaign", true);
+  add(60, 0, "Retired", false);
+  if (withOwn) add(900, 77, "Our frame", true);
+  return list;
+}
+
+QStringList captions(const std::vector<FrameTreeRow>& rows) {
+  QStringList c;
+  for (const FrameTreeRow& r : rows) c << r.caption;
+  return c;
+}
+
+}  // namespace
+
+TEST(StencilFrameTree, ShowsTheFramesAUserMayChoose) {
+  // clang-format off
+  const struct { const char* name; bool own, office, showAll; int32_t officeId; QStringList expected; bool ownResult; } kCases[] = {
+      {"company with own frames sees no public ones", true, false, false, 1,
+       {"Campaign", "Our frame"}, true},
+      {"show all brings the public frames back", true, false, true, 1,
+       {"Generic frame", "Annotated frame", "Standard 584", "Public large", "Campaign", "Our frame"}, true},
+      {"company without frames: standard ones and a way to define one", false, false, false, 1,
+       {"Generic frame", "Annotated frame", "Standard 584", "Campaign", "Define a frame"}, false},
+      {"sales office 5 never sees the campaign frame", false, false, false, 5,
+       {"Generic frame", "Annotated frame", "Standard 584", "Define a frame"}, false},
+      {"office users see every active frame", true, true, false, 1,
+       {"Generic frame", "Annotated frame", "Standard 584", "Public large", "Campaign", "Our frame"}, true},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const TStencilFrameList list = frameLibrary(c.own);
+    FrameTreeUser user;
+    user.allowOffice = c.office;
+    user.officeId = c.officeId;
+    bool own = !c.ownResult;
+    const std::vector<FrameTreeRow> rows = StencilFrameTreeRows(list, user, c.showAll, own);
+    EXPECT_EQ(captions(rows), c.expected);
+    EXPECT_EQ(own, c.ownResult);
+  }
+  bool own = false;
+  FrameTreeUser office;
+  office.allowOffice = true;
+  const TStencilFrameList list = frameLibrary(true);
+  const std::vector<FrameTreeRow> rows = StencilFrameTreeRows(list, office, false, own);
+  EXPECT_EQ(rows[0].size, QStringLiteral("Enter size"));
+  EXPECT_TRUE(rows[0].red);
+  EXPECT_EQ(rows[2].size, QStringLiteral("584x585"));
+  EXPECT_EQ(rows[2].reduction, QStringLiteral("-10"));
+  EXPECT_EQ(rows[2].owner, QStringLiteral("public"));
+  EXPECT_EQ(rows.back().owner, QStringLiteral("Acme"));
+  EXPECT_EQ(rows.back().hint, QStringLiteral("Frame id: 900"));
+}
+
+TEST(StencilFrameTree, FilterIgnoresCase) {
+  FrameTreeRow row;
+  row.caption = QStringLiteral("Standard 584");
+  row.owner = QStringLiteral("acme boards");
+  row.hint = QStringLiteral("Frame id: 50");
+  // clang-format off
+  const struct { const char* filter; bool shown; } kCases[] = {
+      {"", true}, {"ACME", true}, {"STANDARD", true}, {"id: 50", true}, {"other", false}};
+  // clang-format on
+  for (const auto& c : kCases) EXPECT_EQ(FrameTreeRowMatches(row, QString::fromLatin1(c.filter)), c.shown) << c.filter;
 }
