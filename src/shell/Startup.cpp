@@ -30,6 +30,7 @@
 #include "shell/SmokeyQuartzKamri.h"
 #include "shell/dlgLogin.h"
 #include "shell/dlgTQOptions.h"
+#include "stencil/uStencilCreator.h"
 
 #include <QApplication>
 #include <QFont>
@@ -167,6 +168,16 @@ int runProgram(QApplication& app) {
     return p ? p->ProdNr() : QString();
   }));
   InstallProdVwrSpecLinks();  // assembly links open the viewer; the 3-D help beside a model
+  {
+    CreateStencilCommand stencil;
+    documentRegistry().RegisterModule({stencil.caption, {}, stencil.hint, 1, true, [&access] {
+                                         ProductBrowser* browser = productBrowser();
+                                         RunCreateStencil(&access, browser ? browser->SelectedProduct() : nullptr,
+                                                          [browser](const QString& prodNr) {
+                                                            return browser && browser->OfferAddToFolder(prodNr);
+                                                          });
+                                       }});
+  }
   MainWindow window(documentRegistry(), &access, store.get(), iniPath);
   window.restoreLayout();
   access.BusyHook = [&window](bool busy) { window.setServerBusy(busy); };
