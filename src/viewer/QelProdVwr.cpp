@@ -36,6 +36,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QPainter>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSpinBox>
@@ -343,6 +344,7 @@ void TfrmProdVwr::showOptimizer() {
   panelLayout->addWidget(fraOptimal, 3);
   panelLayout->addWidget(fraCalc, 1);
   fraCalc->SetProduct(fProd.get());
+  fraCalc->btnExport->hide();  // this window has no quotation grid to take the price
   const auto optimize = [this] {
     try {
       fraOptimal->SetProdQty(spinQty->value());
