@@ -460,7 +460,7 @@ bool TfrmProdVwr::eventFilter(QObject* watched, QEvent* event) {
       fraStlVwr->FrameKeyDown(k);
       return true;
     }
-    if (fKeyPreview && ownsWidget(watched) && isVisible()) {
+    if (fKeyPreview && ownsWidget(watched)) {
       uint16_t k = vk;
       const TShiftState shift = shiftStateOf(key->modifiers(), QGuiApplication::mouseButtons());
       if (type == QEvent::KeyPress)

@@ -5,6 +5,8 @@
 #include "assembly/fraCompList.h"
 #include "assembly/fraComponent.h"
 #include "board/QelFeComponent.h"
+#include "platform/Exception.h"
+#include "platform/Messages.h"
 #include "product/ProductBackend.h"
 
 #include <QHBoxLayout>
@@ -132,11 +134,15 @@ QString TfraCompVwr::EstimatorInput() const {
 }
 
 void TfraCompVwr::btnPriceClick() {
-  const QString input = EstimatorInput();
-  const int32_t id = requireProductBackend().GetProductId(fProdNr);
-  QString result;  // the estimator's summary is not used here
-  if (estimatorOpener())
-    estimatorOpener()(input, id, result, fQtys);
-  else
-    TdlgOctopartOffers::Execute(input, id, result, fQtys);
+  try {
+    const QString input = EstimatorInput();
+    const int32_t id = requireProductBackend().GetProductId(fProdNr);
+    QString result;  // the estimator's summary is not used here
+    if (estimatorOpener())
+      estimatorOpener()(input, id, result, fQtys);
+    else
+      TdlgOctopartOffers::Execute(input, id, result, fQtys);
+  } catch (const Exception& e) {
+    ShowMsg(e.Message(), MsgKind::Error);
+  }
 }
