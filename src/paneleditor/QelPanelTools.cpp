@@ -28,6 +28,7 @@
 #include <QAction>
 #include <QBuffer>
 #include <QRegularExpression>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -81,8 +82,12 @@ bool PanelEditorPages::eventFilter(QObject* watched, QEvent* event) {
   auto* w = qobject_cast<QWidget*>(watched);
   // Only the first delivery (to the focused widget) of a key of this window, not its
   // propagation to the parents.
-  if (!w || w->window() != &fForm || !fForm.isActiveWindow()) return false;
+  if (!w || w->window() != &fForm) return false;
   if (QApplication::focusWidget() ? w != QApplication::focusWidget() : w != &fForm) return false;
+  // Keys typed into a text or number box are the box's, as they are for the text page's edit.
+  if (qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractSpinBox*>(w) ||
+      (qobject_cast<QComboBox*>(w) && static_cast<QComboBox*>(w)->isEditable()))
+    return false;
   auto* k = static_cast<QKeyEvent*>(event);
   const uint16_t vk = vkFromQtKey(k->key());
   if (vk == 0) return false;

@@ -31,6 +31,7 @@
 #include <cmath>
 
 #include <QAction>
+#include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
@@ -44,6 +45,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -485,4 +487,18 @@ TEST_F(PanelPages, MaskUpdateStoresGoldInSquareCentimetresAndTellsAFailureMidway
     EXPECT_TRUE(e.Message().contains(QStringLiteral("Layers stored before the failure: ")));
     EXPECT_FALSE(e.Message().endsWith(QStringLiteral("none")));
   }
+}
+
+TEST_F(PanelPages, KeysOfTheWindowReachTheToolsFirst) {
+  auto form = panelized(2, 1);
+  PanelEditorPages& p = *form->Pages();
+  panelOf(*form)->AddLayerItem(std::make_unique<TQelLayerItem>(769), layerName(769));
+  page(*form, "ActionInsertText");
+  p.EditText->setText(QStringLiteral("K"));
+  p.ButtonPlaceText->click();
+  ASSERT_EQ(QApplication::focusWidget(), nullptr);  // offscreen and not shown: keys go to the window
+  QTest::keyClick(form.get(), Qt::Key_Space);
+  EXPECT_EQ(p.ComboBoxTextRotation->currentIndex(), 1);
+  QTest::keyClick(form.get(), Qt::Key_Escape);
+  EXPECT_FALSE(p.ButtonPlaceText->isChecked());
 }
