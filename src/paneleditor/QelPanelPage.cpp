@@ -461,6 +461,8 @@ void TFormMain::PanelChange(const QObject* Sender) {
   fPanelizing = false;
   fraQelVwr->PopulateLayerList();
   if (!isOuter) UpdateOuterDimensions();
+  // The automatic tabs follow every rebuild (the tab page's handler with this sender).
+  if (fPanelPages && isPanel()) fPanelPages->TabChange(Sender);
   boardChanged();
   if (Sender != ComboBoxRouteWidth) UpdateSingleProductState();
   Action("FileReplaceBoard")->setEnabled(Action("FileReplaceBoard")->isVisible() && isPanel());

@@ -502,3 +502,21 @@ TEST_F(PanelPages, KeysOfTheWindowReachTheToolsFirst) {
   QTest::keyClick(form.get(), Qt::Key_Escape);
   EXPECT_FALSE(p.ButtonPlaceText->isChecked());
 }
+
+TEST_F(PanelPages, AutomaticTabsFollowARebuild) {
+  auto form = panelized(2, 1);
+  PanelEditorPages& p = *form->Pages();
+  page(*form, "ActionInsertTabs");
+  p.CheckListBoxTabs->item(0)->setCheckState(Qt::Checked);
+  const auto tabs = [&] {
+    int n = 0;
+    TQelStepContainer* panel = panelOf(*form);
+    for (qsizetype i = 0; i < panel->Instances().Count(); ++i) n += int(panel->Instances().GetItem(i)->FTabs.Count());
+    return n;
+  };
+  const int two = tabs();
+  ASSERT_GT(two, 0);
+  form->findChild<QSpinBox*>(QStringLiteral("NumberBoxInstancesX"))->setValue(3);
+  ASSERT_EQ(panelOf(*form)->Instances().Count(), 3);
+  EXPECT_GT(tabs(), two);  // the third board has its tabs too
+}
