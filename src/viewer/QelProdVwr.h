@@ -116,4 +116,5 @@ private:
 
 // The main window's "View product…": the product viewer for the product the browser has selected,
 // or for a number the user types instead; office users see every file of the package.
-DocumentRegistry::ModuleCommand ViewProductCommand(TdmAccessZIV& access, std::function<QString()> selected);
+DocumentRegistry::ModuleCommand ViewProductCommand(TdmAccessZIV& access,
+                                                   std::function<QString()> selected);
