@@ -143,6 +143,7 @@ TdlgOrderHist::TdlgOrderHist(std::function<MemTable*()> fetch, std::function<QDa
   fBtnClear->setVisible(false);
   fLblRange = new QLabel(this);
   fLblRange->setObjectName(QStringLiteral("lblRange"));
+  fLblRange->setTextFormat(Qt::PlainText);  // shows what the user typed
   QFont bold = fLblRange->font();
   bold.setBold(true);
   fLblRange->setFont(bold);

@@ -186,6 +186,21 @@ TEST_F(OrdersServerTest, ProductHistoryOfTheSeededBoard) {
   EXPECT_EQ(shown.size(), 2);
   EXPECT_EQ(browser.FDMTProdQuotes.Filter(), QStringLiteral("days = '10,15'"));
   EXPECT_TRUE(browser.FDMTProdQuotes.Filtered());
+
+  // A document the desktop may not open is offered for saving instead.
+  frame.openDocument = [](const QString&, const QByteArray&) { return false; };
+  QTemporaryDir dir;
+  QString proposed;
+  const FileNameHandler previous = setFileNameHandler([&](const FileNameRequest& r) {
+    proposed = r.fileName;
+    return dir.filePath(QStringLiteral("kept.txt"));
+  });
+  frame.gridCellAnchorClick(QStringLiteral("QA=31"));
+  setFileNameHandler(previous);
+  EXPECT_EQ(proposed, QStringLiteral("QA B-2311-01.txt"));
+  QFile kept(dir.filePath(QStringLiteral("kept.txt")));
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), QByteArray("Quality report of batch B-2311-01\r\n"));
 }
 
 TEST_F(OrdersServerTest, ViewerSeesNoPriceAndOthersGetTheMessages) {
