@@ -92,9 +92,10 @@ void AppServer::registerBrowserRoutes() {
     QSqlQuery q = Exec(call.Db(),
                        QStringLiteral(
                            "SELECT p.id, p.prodno, p.onhold, p.panelstate, p.ownerid, c.name, p.nvps, "
-                           "p.prodcmt, NULL, p.camname, CASE WHEN p.waste THEN '1' ELSE '0' END, "
+                           "p.prodcmt, pic.addl, p.camname, CASE WHEN p.waste THEN '1' ELSE '0' END, "
                            "p.ownercmt, p.shipcmt, 0, '', p.ordercmt, 0, p.styleid, p.typeid "
-                           "FROM products p LEFT JOIN companies c ON c.id = p.ownerid WHERE p.id = ?"),
+                           "FROM products p LEFT JOIN companies c ON c.id = p.ownerid "
+                           "LEFT JOIN productpictures pic ON pic.productid = p.id WHERE p.id = ?"),
                        {found});
     return Reply::Table(ToTable(q, {{QStringLiteral("ProductID"), FieldType::Integer},
                                     {QStringLiteral("ProductNumber"), FieldType::String},

@@ -1,6 +1,7 @@
 #include "SeedPackages.h"
 
 #include "board/QelData.h"
+#include "board/QelFeComponent.h"
 #include "board/QelFeItems.h"
 #include "board/QelFeSegment.h"
 #include "board/QelFeSlot.h"
@@ -10,7 +11,13 @@
 #include "platform/ZipSignature.h"
 
 #include <QBuffer>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QtEndian>
 
+#include <array>
+#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -146,6 +153,7 @@ std::unique_ptr<TQelBoard> demoBoard(bool fourLayers = true) {
   for (qsizetype i = 0; i < step.FLayers.Count(); ++i)
     step.FLayers.GetItem(i)->FLayerID = TQelLayerID(step.FLayers.GetItem(i)->LayerID());
   step.FRouteBox = outline;
+  step.FProfile.AddBoundBox(outline, TQelPanelCorners());  // what panel planning takes the board's area from
   step.CalculateBoundingBox(true);
   board->CalculateGlobalBoundingBox();
   return board;
@@ -162,6 +170,35 @@ std::unique_ptr<TQelBoard> assemblyBoard() {
   TQelLayerItem& bottom = addLayer(step, 4241);
   auto* cap = addShape<TQelShBasic>(bottom, int32_t(1.2 * kMm), ShSquare, 0.f);
   for (const TQelPoint& v : p.vias) pad(bottom, cap, v);
+  // The placed parts, as an assembly's component list shows them: one part not placed (DNP) and
+  // one without a component-search UID.
+  const struct {
+    const char *des, *value, *pkg, *maker, *mpn, *uid;
+    double x, y, rot;
+    bool bottom, dnp;
+  } parts[] = {
+      {"U1", "MCU", "SOIC-16", "ST", "STM32F030F4P6", "uid-stm32f030", 28.9, 25, 0, false, false},
+      {"R1", "10k", "0603", "Yageo", "RC0603FR-0710KL", "uid-rc0603-10k", 45, 15, 90, false, false},
+      {"R2", "10k", "0603", "Yageo", "RC0603FR-0710KL", "uid-rc0603-10k", 48, 15, 90, false, false},
+      {"R3", "4k7", "0603", "Yageo", "RC0603FR-074K7L", "", 51, 15, 90, false, false},
+      {"R4", "0R", "0603", "Yageo", "RC0603JR-070RL", "uid-rc0603-0r", 54, 15, 90, false, true},
+      {"C1", "100nF", "0402", "Murata", "GRM155R71C104KA88D", "uid-grm155-100n", 45, 32, 0, true, false},
+      {"C2", "100nF", "0402", "Murata", "GRM155R71C104KA88D", "uid-grm155-100n", 50, 32, 0, true, false},
+  };
+  for (const auto& part : parts) {
+    auto c = std::make_unique<TQelFeComponent>(mm(part.x, part.y));
+    c->SetDes(QString::fromLatin1(part.des));
+    c->SetValue(QString::fromLatin1(part.value));
+    c->SetPkgName(QString::fromLatin1(part.pkg));
+    c->SetManufName(QString::fromLatin1(part.maker));
+    c->SetManufPN(QString::fromLatin1(part.mpn));
+    c->SetUID(QString::fromLatin1(part.uid));
+    c->SetRot(part.rot);
+    c->SetBot(part.bottom);
+    c->SetDNP(part.dnp);
+    c->SetPnP(true);
+    (part.bottom ? bottom : top).AddFeature(std::move(c));
+  }
   step.CalculateBoundingBox(true);
   return board;
 }
@@ -220,7 +257,81 @@ QByteArray packageOf(const QByteArray& boardStream,
   return out;
 }
 
+// A binary STL triangle: normal (left zero, readers compute it), three corners, no attribute.
+void stlTriangle(QByteArray& out, const std::array<float, 3>& a, const std::array<float, 3>& b,
+                 const std::array<float, 3>& c) {
+  const auto put = [&out](float v) {
+    quint32 bits;
+    std::memcpy(&bits, &v, 4);
+    char le[4];
+    qToLittleEndian(bits, le);
+    out.append(le, 4);
+  };
+  for (int i = 0; i < 3; ++i) put(0.f);
+  for (const auto* p : {&a, &b, &c})
+    for (float v : *p) put(v);
+  out.append(2, '\0');
+}
+
 }  // namespace
+
+QByteArray seedStlModel() {
+  // An L-shaped bracket (mm): the profile in X and Y, extruded 20 mm along Z, with the top and
+  // bottom faces made of the profile's two rectangles. Outward faces wind counter-clockwise.
+  const std::vector<std::array<float, 2>> outline{{0, 0}, {40, 0}, {40, 5}, {5, 5}, {5, 30}, {0, 30}};
+  const std::array<std::array<std::array<float, 2>, 4>, 2> rects{
+      {{{{0, 0}, {40, 0}, {40, 5}, {0, 5}}}, {{{0, 5}, {5, 5}, {5, 30}, {0, 30}}}}};
+  constexpr float depth = 20;
+  QByteArray body;
+  uint32_t count = 0;
+  const auto tri = [&](std::array<float, 3> a, std::array<float, 3> b, std::array<float, 3> c) {
+    stlTriangle(body, a, b, c);
+    ++count;
+  };
+  for (const auto& r : rects) {
+    tri({r[0][0], r[0][1], depth}, {r[1][0], r[1][1], depth}, {r[2][0], r[2][1], depth});
+    tri({r[0][0], r[0][1], depth}, {r[2][0], r[2][1], depth}, {r[3][0], r[3][1], depth});
+    tri({r[0][0], r[0][1], 0}, {r[2][0], r[2][1], 0}, {r[1][0], r[1][1], 0});
+    tri({r[0][0], r[0][1], 0}, {r[3][0], r[3][1], 0}, {r[2][0], r[2][1], 0});
+  }
+  for (size_t i = 0; i < outline.size(); ++i) {
+    const auto& p = outline[i];
+    const auto& q = outline[(i + 1) % outline.size()];
+    tri({p[0], p[1], 0}, {q[0], q[1], 0}, {q[0], q[1], depth});
+    tri({p[0], p[1], 0}, {q[0], q[1], depth}, {p[0], p[1], depth});
+  }
+  QByteArray out(80, '\0');
+  out.replace(0, 28, "Demo enclosure bracket (mm) ");
+  char le[4];
+  qToLittleEndian(count, le);
+  out.append(le, 4);
+  return out + body;
+}
+
+QByteArray seedProductPicture() {
+  // A cable drawn in shapes only: the server has no fonts to write with.
+  QImage picture(240, 160, QImage::Format_RGB32);
+  picture.fill(QColor(250, 250, 250));
+  QPainter p(&picture);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(QColor(40, 40, 40), 10, Qt::SolidLine, Qt::RoundCap));
+  QPainterPath cable(QPointF(50, 80));
+  cable.cubicTo(100, 10, 140, 150, 190, 80);
+  p.drawPath(cable);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(70, 90, 160));
+  p.drawRoundedRect(QRectF(15, 65, 40, 30), 5, 5);
+  p.drawRoundedRect(QRectF(185, 65, 40, 30), 5, 5);
+  p.setBrush(QColor(190, 190, 190));
+  p.drawRect(QRectF(5, 72, 12, 16));
+  p.drawRect(QRectF(223, 72, 12, 16));
+  p.end();
+  QByteArray jpeg;
+  QBuffer buffer(&jpeg);
+  buffer.open(QIODevice::WriteOnly);
+  picture.save(&buffer, "JPEG", 90);
+  return jpeg;
+}
 
 QByteArray seedProductFile(const QString& prodNo, const QString& nvps) {
   if (prodNo == QLatin1String("100001")) {
@@ -259,6 +370,8 @@ QByteArray seedProductFile(const QString& prodNo, const QString& nvps) {
   }
   if (prodNo == QLatin1String("100005"))
     return packageOf(streamOf(*demoBoard(false)), nvps, {}, {});
+  if (prodNo == QLatin1String("100060"))
+    return packageOf(QByteArray(), nvps, {}, {{QStringLiteral("image.stl"), seedStlModel()}});
   return packageOf(QByteArray(), nvps, {}, {});
 }
 

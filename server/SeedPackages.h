@@ -9,7 +9,13 @@ namespace server {
 // open them as real products: 100001 a four-layer board with its files list and a user document,
 // 100002 a panel of it, 100003 an assembly over 100001 (component layers in its board, an X2
 // Gerber file (top paste) with an older copy, an RS-274-D file and a spreadsheet), 100005 a
-// two-layer board. Other products get a package without a board. nvps goes in as BoardSpecs.txt.
+// two-layer board,
+// 100060 a mechanical part with its 3-D model "image.stl" and no board. Other products get a
+// package without a board. nvps goes in as BoardSpecs.txt.
 QByteArray seedProductFile(const QString& prodNo, const QString& nvps);
+// The mechanical part's model: a closed L-shaped bracket, binary STL in millimetres.
+QByteArray seedStlModel();
+// The off-the-shelf product's picture (its "addl" field): a JPEG.
+QByteArray seedProductPicture();
 
 }  // namespace server

@@ -38,6 +38,8 @@ const char* const kSchema[] = {
     "ordercmt TEXT DEFAULT '', camname TEXT DEFAULT '', onhold INTEGER DEFAULT 0, "
     "panelstate INTEGER DEFAULT 0, waste INTEGER DEFAULT 0, styleid INTEGER DEFAULT 0, "
     "buildup TEXT DEFAULT '', archive BLOB, created INTEGER)",
+    // The picture of an off-the-shelf product (a JPEG), answered as the product's "addl".
+    "CREATE TABLE IF NOT EXISTS productpictures(productid INTEGER PRIMARY KEY, addl BLOB)",
     "CREATE TABLE IF NOT EXISTS related(productid INTEGER, relatedid INTEGER)",
     "CREATE TABLE IF NOT EXISTS shares(id INTEGER PRIMARY KEY, partnerid INTEGER, ownerid INTEGER, "
     "ownername TEXT, productnumber TEXT, productalias TEXT, scope TEXT, expiredate REAL)",
@@ -359,6 +361,8 @@ void seedDemoCompanies(QSqlDatabase& db, const ServerOptions& options) {
       {4, "100004", "Demo test fixture", 24, 1, ""},
       {5, "100005", "Partner sensor board", 1, 2, "2L FR4 1.0mm"},
       {6, "100006", "Partner housing bracket", 25, 2, ""},
+      {60, "100060", "Demo enclosure bracket", 25, 1, ""},
+      {61, "100061", "Demo USB cable", 33, 1, ""},
   };
   const qint64 now = QDateTime::currentSecsSinceEpoch();
   for (const auto& p : products) {
@@ -375,7 +379,9 @@ void seedDemoCompanies(QSqlDatabase& db, const ServerOptions& options) {
                                                        "\r\nSizeX=62.4\r\nSizeY=42.4\r\nLayers=4\r\nStyleID=4001"
                                                        "\r\nStyleName=4001: Standard 1.6mm 1oz"
                                                        "\r\nBuildup=1600=P 18 x 35 x 35 x 18 P")
-                                                 : QString());
+                                                 : QString()) +
+                         // The bracket is painted blue (a Windows colour, $00BBGGRR).
+                         (p.id == 60 ? QStringLiteral("\r\nColor=12611632\r\nColorName=Blue") : QString());
     Exec(db,
          QStringLiteral("INSERT INTO products(id, prodno, name, article, description, typeid, ownerid, "
                         "publisherid, nvps, prodcmt, ownercmt, camname, buildup, styleid, archive, created) "
@@ -386,6 +392,7 @@ void seedDemoCompanies(QSqlDatabase& db, const ServerOptions& options) {
           QString::fromLatin1(p.buildup), p.type == 1 || p.type == 3 ? 4001 : 0,
           seedProductFile(QString::fromLatin1(p.no), nvps), now});
   }
+  Exec(db, "INSERT INTO productpictures VALUES(61, ?)", {seedProductPicture()});
   Exec(db, "INSERT INTO related VALUES(2, 1)");
   Exec(db, "INSERT INTO related VALUES(3, 1)");
   // The partner shares its sensor board with the demo company.

@@ -451,9 +451,10 @@ void BomImport::LoadSettings(TIniFile& ini) {
 void BomImport::SaveSettings(TIniFile& ini) const {
   ini.WriteInteger(kSection, QStringLiteral("Hdr"), Options.Hdr);
   ini.WriteString(kSection, QStringLiteral("CmtChar"), Options.Ignore);
+  const int colCount = Source.colCount();  // the grid measures every row for it
   for (int g = 1; g <= 14; ++g) {
     QStringList cols;
-    for (int c = 1; c < Source.colCount(); ++c)
+    for (int c = 1; c < colCount; ++c)
       if (Source.cell(0, c) == QLatin1String(kParsedBomNames[size_t(g)]))
         cols << QString::number(c);
     const QString key = QString::fromLatin1(kParsedBomKeys[size_t(g)]);

@@ -729,9 +729,9 @@ void TPDFManuf::DrawVcutRequirements() {
   p.TextBox(f("0.0#", k / 1000.0) + QStringLiteral(" mm\r\n") + f("0.0", k / 25.4) + QStringLiteral(" mil"),
             {87, Y - 25}, 20, 13, 4, false, false);
   p.Line({50.5, Y - 9}, {52.5, Y - 11});
-  p.Line({52.5, Y - 8.5}, {51.5, Y - 10});
+  p.Line({52.5, Y - 8.5f}, {51.5, Y - 10});
   p.Arc({51.5, Y - 10}, {63.5, Y - 10}, {57.5, Y - 16}, true);
-  p.Line({62.5, Y - 8.5});
+  p.Line({62.5, Y - 8.5f});
   p.Line({62.5, Y - 11}, {64.5, Y - 9});
   p.Stroke();
   p.TextBox(f("0°", FJob.Scoring.Size1), {53.5, Y - 8}, 8, 3, 5, false, false);
@@ -765,9 +765,9 @@ void TPDFManuf::DrawBevelRequirements() {
   p.DimH({70, Y - 12}, 12, 3, QString());
   p.TextBox(f("0.0##", b / 1000.0) + QStringLiteral(" mm   ") + f("0.0", b / 25.4) + QStringLiteral(" mil"),
             {82.5, Y - 11}, 22.5, 4, 4, false, false);
-  p.Line({68.5, Y - 11.5}, {58, Y - 8});
-  p.Line({58.5, Y - 9.5}, {59.5, Y - 8.5});
-  p.Arc({59.5, Y - 8.5}, {58.932f, Y - 12}, {70, Y - 12}, false);
+  p.Line({68.5, Y - 11.5f}, {58, Y - 8});
+  p.Line({58.5, Y - 9.5f}, {59.5, Y - 8.5f});
+  p.Arc({59.5, Y - 8.5f}, {58.932f, Y - 12}, {70, Y - 12}, false);
   p.Line({58.35f, Y - 10.95f});
   p.Stroke();
   p.TextBox(f("0°", alpha), {38.5, Y - 12}, 20, 4, 6, false, false);

@@ -458,23 +458,32 @@ int32_t TtrnProduct::ProdTypeID() const {
     base = 9;
   } else {
     const QString text = Buildups(0);
-    const TCompactBuild build(text);
-    if (build.fProdType == 9)
+    const int32_t buildType = BuildProdType(text);
+    if (buildType == 9)
       base = 9;
     else if (oneOf(stored, {5, 7, 8}))
       base = 5;
-    else if (build.fProdType == 5)
+    else if (buildType == 5)
       base = 5;
     else if (oneOf(stored, {13, 15, 16}))
       base = 13;
     else if (text.contains(u"ALU", Qt::CaseInsensitive) &&
              !text.contains(u"Pyralux", Qt::CaseInsensitive))
       base = 13;
-    else if (build.fProdType == 13)
+    else if (buildType == 13)
       base = 13;
   }
   if (fBrdsOnPanel <= 0) return base;
   return fProdsOnPanel >= 2 ? base + 3 : base + 2;
+}
+
+int32_t TtrnProduct::BuildProdType(const QString& text) const {
+  // Filters and merges ask a product's kind many times; the build text is parsed once per text.
+  if (fBuildTypeOf == kBuildTypeUnknown || fBuildTypeText != text) {
+    fBuildTypeText = text;
+    fBuildTypeOf = TCompactBuild(text).fProdType;
+  }
+  return fBuildTypeOf;
 }
 
 bool TtrnProduct::IsAssy() const { return ProdTypeID() == 18; }

@@ -629,6 +629,10 @@ public:
   QString fDrillDepths;
   int32_t fLegendTopID = 0;
   int32_t fLegendBotID = 0;
+  // The product kind its build text gives, remembered with that text (see BuildProdType).
+  static constexpr int32_t kBuildTypeUnknown = -2147483647 - 1;
+  mutable QString fBuildTypeText;
+  mutable int32_t fBuildTypeOf = kBuildTypeUnknown;
   mutable QString fLegendTopName;
   mutable QString fLegendBotName;
   int32_t fSolderTopID = 0;
@@ -726,5 +730,6 @@ private:
   void ReadBoardRow(MemTable& ds);
   void ReadStencilRow(MemTable& ds);
   void clearFields();
+  int32_t BuildProdType(const QString& text) const;
   QString cachedName(QString& cache, int32_t table, int32_t id) const;
 };

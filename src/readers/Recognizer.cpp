@@ -305,8 +305,9 @@ bool isTarHeader(ByteSource& src) {
   if (src.Size() <= 264) return false;
   for (int i = 0; i < 4; ++i)
     if (src.At(i) < 32 || src.At(i) > 126) return false;
+  // Numeric fields end in NUL or, as POSIX allows and bsdtar writes for size and time, in a space.
   for (int i : {107, 115, 123, 135, 147})
-    if (src.At(i) != 0) return false;
+    if (src.At(i) != 0 && src.At(i) != ' ') return false;
   static constexpr char kUstar[] = "ustar ";
   for (int i = 0; i < 6; ++i) {
     const int b = src.At(257 + i);

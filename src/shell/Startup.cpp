@@ -9,6 +9,7 @@
 #include "board/QelSession.h"
 #include "drawings/PDFUtils.h"
 #include "drawings/PanelTitleBlockHook.h"
+#include "fixtures/FixtureCommands.h"
 #include "panel/DlgBinPack.h"
 #include "orders/OrdersCommands.h"
 #include "paneleditor/QelMainForm.h"
@@ -19,6 +20,8 @@
 #include "shell/BoardOpeners.h"
 #include "shell/DocumentRegistry.h"
 #include "shell/MainWindow.h"
+#include "viewer/ProdVwrSpecLinks.h"
+#include "viewer/QelProdVwr.h"
 #include "shell/MessageDialog.h"
 #include "shell/ProductBrowser.h"
 #include "shell/SecretStore.h"
@@ -27,6 +30,7 @@
 #include "shell/SmokeyQuartzKamri.h"
 #include "shell/dlgLogin.h"
 #include "shell/dlgTQOptions.h"
+#include "stencil/uStencilCreator.h"
 
 #include <QApplication>
 #include <QFont>
@@ -149,6 +153,31 @@ int runProgram(QApplication& app) {
              if (ProductBrowser* browser = productBrowser()) browser->Refresh();
            }))
     documentRegistry().RegisterModule(std::move(command));
+  for (DocumentRegistry::ModuleCommand& command : FixtureDesignerCommands(
+           access,
+           [] {
+             const TTQProduct* p = productBrowser() ? productBrowser()->SelectedProduct() : nullptr;
+             return p ? p->ProdNr() : QString();
+           },
+           [](const QString& prodNr) {
+             if (ProductBrowser* browser = productBrowser()) browser->SelectAndRefresh(prodNr);
+           }))
+    documentRegistry().RegisterModule(std::move(command));
+  documentRegistry().RegisterModule(ViewProductCommand(access, [] {
+    const TTQProduct* p = productBrowser() ? productBrowser()->SelectedProduct() : nullptr;
+    return p ? p->ProdNr() : QString();
+  }));
+  InstallProdVwrSpecLinks();  // assembly links open the viewer; the 3-D help beside a model
+  {
+    CreateStencilCommand stencil;
+    documentRegistry().RegisterModule({stencil.caption, {}, stencil.hint, 1, true, [&access] {
+                                         ProductBrowser* browser = productBrowser();
+                                         RunCreateStencil(&access, browser ? browser->SelectedProduct() : nullptr,
+                                                          [browser](const QString& prodNr) {
+                                                            return browser && browser->OfferAddToFolder(prodNr);
+                                                          });
+                                       }});
+  }
   MainWindow window(documentRegistry(), &access, store.get(), iniPath);
   window.restoreLayout();
   access.BusyHook = [&window](bool busy) { window.setServerBusy(busy); };

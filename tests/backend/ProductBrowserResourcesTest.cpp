@@ -30,7 +30,7 @@ protected:
 TEST_F(ProductBrowserResources, SeededFoldersProductsAndShares) {
   const auto demo = loggedIn(QStringLiteral("demo"));
   const TTQProductList all = listOf(*demo, 1);
-  EXPECT_EQ(numbers(all), (QStringList{"100001", "100002", "100003", "100004"}));
+  EXPECT_EQ(numbers(all), (QStringList{"100001", "100002", "100003", "100004", "100060", "100061"}));
   ASSERT_NE(all.FFolders.FolderByID(100), nullptr);
   EXPECT_EQ(all.FFolders.FolderByID(100)->Name, QStringLiteral("Controllers"));
   EXPECT_EQ(all.FFolders.FolderByID(102), nullptr);  // the partner's folder

@@ -78,7 +78,9 @@ TEST(MainGraphic, RouteToolFindsOrAddsWithinTheTagRanges) {
     ASSERT_NE(last, nullptr);
     EXPECT_EQ(last->Tag(), c.lastTag);
     EXPECT_EQ(last->Width(), c.lastDrawn);
-    if (c.lastTag != 95) EXPECT_EQ(first, last);
+    if (c.lastTag != 95) {
+      EXPECT_EQ(first, last);
+    }
   }
   TMainGraphic g;
   g.SetDefaultRout(2400000);

@@ -132,7 +132,9 @@ TEST(DocumentSetTest, TestPinListPagination) {
       EXPECT_FALSE(pages[i].contains(QStringLiteral("P%1 ").arg(last + 1))) << "page " << i + 1;
       EXPECT_TRUE(pages[i].contains(QStringLiteral("Pin"))) << "page " << i + 1;
       EXPECT_TRUE(pages[i].contains(QStringLiteral("%1/%2").arg(i + 1).arg(pages.size())));
-      if (i > 0) EXPECT_TRUE(pages[i].contains(QStringLiteral("Test pin list (continued)")));
+      if (i > 0) {
+        EXPECT_TRUE(pages[i].contains(QStringLiteral("Test pin list (continued)")));
+      }
       first = last + 1;
     }
   }

@@ -73,7 +73,9 @@ TEST(CircuitDataFromProduct, BoardThicknessSectionsPanelAndClass) {
     ASSERT_EQ(cd.Prods.size(), 1u);
     const TCDProduct& p = cd.Prods[0];
     EXPECT_EQ(p.Name, "Motor_controller");
-    if (c.thick > 0) EXPECT_FLOAT_EQ(p.Metrics.Brd.Thick, c.thick);
+    if (c.thick > 0) {
+      EXPECT_FLOAT_EQ(p.Metrics.Brd.Thick, c.thick);
+    }
     EXPECT_EQ(p.Sections.size(), c.sections);
     EXPECT_EQ(p.Sections.back().Name, QStringLiteral("Section_%1").arg(c.sections));
     const TCDConfigStd& s = p.Config.Stds;

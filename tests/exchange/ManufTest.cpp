@@ -907,7 +907,9 @@ TEST(ManufPackage, CustomerAdditionsAskButHaveNoTemplates) {
     r.m.AddCustomerLayers();
     setMessageHandler(previous);
     EXPECT_EQ(asked.size(), *c.asked ? 1 : 0) << c.owner;
-    if (*c.asked) EXPECT_TRUE(asked.value(0).startsWith(QString::fromLatin1(c.asked))) << asked.value(0).toStdString();
+    if (*c.asked) {
+      EXPECT_TRUE(asked.value(0).startsWith(QString::fromLatin1(c.asked))) << asked.value(0).toStdString();
+    }
     EXPECT_EQ(r.m.fMsgs, c.log) << c.owner;
     EXPECT_EQ(r.m.fLayers->Count(), layers) << "no template data, no layer";
   }

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -213,8 +214,30 @@ TEST(Recognizer, TarHeader) {
   tar.replace(257, 6, "ustar ");
   EXPECT_EQ(typeOf(tar, false), ftTar);
   QByteArray notTar = tar;
-  notTar[135] = '1';  // the end of the size field must be 0
+  notTar[135] = '1';  // the end of the size field must be 0 or a space
   EXPECT_NE(typeOf(notTar, false), ftTar);
+}
+
+TEST(Recognizer, TarWrittenByBsdtar) {
+  // bsdtar ends the size and time fields with a space instead of NUL; both its formats are archives.
+  if (QStandardPaths::findExecutable(QStringLiteral("bsdtar")).isEmpty()) GTEST_SKIP() << "bsdtar missing";
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QFile member(dir.filePath(QStringLiteral("a.gbr")));
+  ASSERT_TRUE(member.open(QIODevice::WriteOnly));
+  member.write(kXGerber);
+  member.close();
+  for (const char* format : {"pax", "ustar", "gnutar"}) {
+    QProcess tar;
+    tar.setWorkingDirectory(dir.path());
+    tar.start(QStringLiteral("bsdtar"), {QStringLiteral("--format"), QString::fromLatin1(format),
+                                          QStringLiteral("-cf"), QStringLiteral("out.tar"), QStringLiteral("a.gbr")});
+    ASSERT_TRUE(tar.waitForFinished(30000));
+    ASSERT_EQ(tar.exitCode(), 0) << format;
+    QFile out(dir.filePath(QStringLiteral("out.tar")));
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    EXPECT_EQ(nameOf(typeOf(out.readAll(), false)), nameOf(ftTar)) << format;
+  }
 }
 
 TEST(Recognizer, X2FileFunction) {

@@ -174,7 +174,7 @@ TEST_F(ProductBrowserTest, ListsFindsSelectsAndOpens) {
   browser.Refresh();
   EXPECT_EQ(folderNames(*browser.folderTree()),
             (QStringList{"Never ordered", "Shared with me", "Shopping list", "Wastebasket", "Controllers", "  Prototypes"}));
-  EXPECT_EQ(shown(browser), (QStringList{"100001", "100002", "100003", "100004"}));
+  EXPECT_EQ(shown(browser), (QStringList{"100001", "100002", "100003", "100004", "100060", "100061"}));
   EXPECT_EQ(browser.productView()->model()->data(browser.productView()->model()->index(2, 1)).toString(),
             QStringLiteral("Demo controller assembly"));
 
@@ -406,7 +406,7 @@ TEST_F(ProductBrowserTest, IsTheMainWindowsLeftPane) {
   EXPECT_EQ(window.dockWidgetArea(dock), Qt::LeftDockWidgetArea);
   ASSERT_EQ(productBrowser(), dock->widget());
   productBrowser()->Refresh();
-  EXPECT_EQ(shown(*productBrowser()).size(), 4);
+  EXPECT_EQ(shown(*productBrowser()).size(), 6);
   ASSERT_TRUE(productBrowser()->SelectProduct(QStringLiteral("100002")));
   ASSERT_TRUE(productBrowser()->OpenProduct);  // the double-click reaches the window's tabs
 }
