@@ -3,8 +3,10 @@
 #include "OrdersTestTables.h"
 #include "PanelTestKit.h"
 #include "ServerProcess.h"
+#include "backend/ZivProductBackend.h"
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
+#include "backend/dmOfficeZIV.h"
 #include "orders/HistoryGrids.h"
 #include "orders/dlgAssyRFQ.h"
 #include "orders/dlgOrderHist.h"
@@ -13,8 +15,10 @@
 #include "orders/fraRFQ.h"
 #include "platform/Messages.h"
 #include "platform/UserFormat.h"
+#include "product/ProductBackend.h"
 #include "product/TQProduct.h"
 #include "shell/OpenDocument.h"
+#include "viewer/QelProdVwr.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +38,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -201,6 +206,30 @@ TEST_F(OrdersServerTest, ProductHistoryOfTheSeededBoard) {
   QFile kept(dir.filePath(QStringLiteral("kept.txt")));
   ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
   EXPECT_EQ(kept.readAll(), QByteArray("Quality report of batch B-2311-01\r\n"));
+}
+
+TEST_F(OrdersServerTest, ProductViewerHistorySheetLoadsWhenShown) {
+  auto access = login(QStringLiteral("demo"));
+  ASSERT_EQ(dmAccessZIV, access.get());
+  ZivProductBackend products(dmBrowserZIV(), dmOfficeZIV());
+  ProductBackend* previousBackend = setProductBackend(&products);
+  const TfrmProdVwr::HistoryTabHook previousHook = TfrmProdVwr::SetHistoryTabHook(NewProductHistoryTab);
+  {
+    TfrmProdVwr w;
+    w.SetProdNr(QStringLiteral("100001"));
+    ASSERT_NE(w.tabHistory, nullptr);
+    EXPECT_EQ(w.pag->tabText(w.pag->indexOf(w.tabHistory)), QStringLiteral("History"));
+    auto* frame = w.tabHistory->findChild<TfraProdHistory*>();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_FALSE(frame->Loaded());  // nothing fetched while the sheet is not shown
+    w.show();
+    w.pag->setCurrentWidget(w.tabHistory);
+    QApplication::processEvents();
+    EXPECT_TRUE(frame->Loaded());
+    EXPECT_EQ(frame->tab()->tabText(1), QStringLiteral(" Orders (1) "));
+  }
+  TfrmProdVwr::SetHistoryTabHook(previousHook);
+  setProductBackend(previousBackend);
 }
 
 TEST_F(OrdersServerTest, ViewerSeesNoPriceAndOthersGetTheMessages) {
