@@ -8,6 +8,7 @@
 #include "backend/dmBrowserZIV.h"
 #include "backend/dmOfficeZIV.h"
 #include "orders/HistoryGrids.h"
+#include "orders/OrdersCommands.h"
 #include "orders/dlgAssyRFQ.h"
 #include "orders/dlgOrderHist.h"
 #include "orders/dlgPackList.h"
@@ -17,11 +18,14 @@
 #include "platform/UserFormat.h"
 #include "product/ProductBackend.h"
 #include "product/TQProduct.h"
+#include "shell/DocumentRegistry.h"
+#include "shell/MainWindow.h"
 #include "shell/OpenDocument.h"
 #include "viewer/QelProdVwr.h"
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QChart>
 #include <QCheckBox>
@@ -594,4 +598,16 @@ TEST(SupplierRfqFrame, PnPCountsOfBoardAndPanel) {
   EXPECT_EQ(panelFrame.lblPnPTop()->text(), QStringLiteral("6"));
   EXPECT_EQ(panelFrame.lblPnPBot()->text(), QStringLiteral("0"));  // no such layer: unchanged
   EXPECT_EQ(ownTop(), before);                                      // the panel itself is untouched
+}
+
+TEST(OrdersCommands, OrderHistoryInTheToolsMenuNeedsTheServer) {
+  QTemporaryDir dir;
+  DocumentRegistry registry;
+  RegisterOrdersCommands(registry);
+  MainWindow window(registry, nullptr, nullptr, dir.filePath(QStringLiteral("tarnis.ini")));
+  window.updateSession();
+  ASSERT_EQ(window.toolActions().size(), 1);
+  QAction* history = window.toolActions().first();
+  EXPECT_EQ(history->text(), QStringLiteral("Order history and statistics"));
+  EXPECT_FALSE(history->isEnabled());  // offline: no orders to show
 }
