@@ -611,3 +611,23 @@ TEST(OrdersCommands, OrderHistoryInTheToolsMenuNeedsTheServer) {
   EXPECT_EQ(history->text(), QStringLiteral("Order history and statistics"));
   EXPECT_FALSE(history->isEnabled());  // offline: no orders to show
 }
+
+TEST(PackListDialog, TrackingOnlyOverTheWebAndTextsAsText) {
+  const struct {
+    const char* url;
+    int links;
+  } cases[] = {{"https://track.example/?id=", 2}, {"", 0}, {"file:///tmp/x?", 0}, {"javascript:alert(1)//", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    MemTable t = makeTable({{"PLNo", FieldType::String}, {"sent", FieldType::String}, {"URL", FieldType::String},
+                            {"barcode", FieldType::String}, {"ShipName", FieldType::String}, {"nvps", FieldType::String}});
+    addRow(t, {{"PLNo", "<b>9</b>"}, {"sent", "1.1.2025"}, {"URL", c.url}, {"barcode", "A1,<i>B2</i>"},
+               {"ShipName", "Demo##_13_10##Dept"}});
+    TdlgPackList dlg(t);
+    EXPECT_EQ(dlg.lblTrack()->text().count(QLatin1String("<a href=")), c.links);
+    EXPECT_FALSE(dlg.lblTrack()->text().contains(QLatin1String("<i>")));  // the codes are escaped either way
+    EXPECT_EQ(dlg.lblPackListNr()->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(dlg.mem()->toPlainText().contains(QLatin1String("Demo\nDept")));
+    EXPECT_EQ(dlg.elt()->topLevelItemCount(), 0);  // a row without a specification adds no line
+  }
+}
