@@ -57,6 +57,10 @@ TfrmProdVwr::MechFrameHook& mechFrameHook() {
   static TfrmProdVwr::MechFrameHook hook;
   return hook;
 }
+TfrmProdVwr::HistoryTabHook& historyTabHook() {
+  static TfrmProdVwr::HistoryTabHook hook;
+  return hook;
+}
 
 // The hourglass while the window fills, restored on every way out.
 struct WaitCursor {
@@ -115,6 +119,10 @@ TfrmProdVwr::Runner TfrmProdVwr::SetRunnerForTesting(Runner runner) {
 
 TfrmProdVwr::MechFrameHook TfrmProdVwr::SetMechFrameHook(MechFrameHook hook) {
   return std::exchange(mechFrameHook(), std::move(hook));
+}
+
+TfrmProdVwr::HistoryTabHook TfrmProdVwr::SetHistoryTabHook(HistoryTabHook hook) {
+  return std::exchange(historyTabHook(), std::move(hook));
 }
 
 void TfrmProdVwr::ShowProduct(const QString& nr, bool Super, TVwrMode VwrMode) {
@@ -287,6 +295,15 @@ void TfrmProdVwr::SetProdNr(const QString& nr) {
   pag->setTabVisible(1, fProd->IsBoard());
   spec->SetProduct(fProd.get());
   spec->pnlBottom->hide();
+  if (tabHistory) {  // the previous product's
+    pag->removeTab(pag->indexOf(tabHistory));
+    tabHistory->deleteLater();
+    tabHistory = nullptr;
+  }
+  if (historyTabHook() && fProd->ProdID() > 0) {
+    tabHistory = historyTabHook()(*fProd, pag);
+    if (tabHistory) pag->addTab(tabHistory, u"History"_s);
+  }
   stack->SetProdNr(nr);
   stack->SetProdName(fProd->Name());
   if (hasBoard) stack->SetProdDrills(fVwr->Board()->Step()->GetDrillDepths());
