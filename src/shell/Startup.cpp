@@ -11,6 +11,7 @@
 #include "drawings/PanelTitleBlockHook.h"
 #include "fixtures/FixtureCommands.h"
 #include "panel/DlgBinPack.h"
+#include "orders/OrdersCommands.h"
 #include "paneleditor/QelMainForm.h"
 #include "platform/AppPaths.h"
 #include "platform/Messages.h"
@@ -19,6 +20,7 @@
 #include "shell/BoardOpeners.h"
 #include "shell/DocumentRegistry.h"
 #include "shell/MainWindow.h"
+#include "viewer/ProdVwrSpecLinks.h"
 #include "viewer/QelProdVwr.h"
 #include "shell/MessageDialog.h"
 #include "shell/ProductBrowser.h"
@@ -28,6 +30,7 @@
 #include "shell/SmokeyQuartzKamri.h"
 #include "shell/dlgLogin.h"
 #include "shell/dlgTQOptions.h"
+#include "stencil/uStencilCreator.h"
 
 #include <QApplication>
 #include <QFont>
@@ -139,6 +142,7 @@ int runProgram(QApplication& app) {
   installBinPackDialog();  // batches of products in the viewer frame are packed by the dialog
   installManufAssemblyLists();  // assembly packages carry the placement and item lists
   RegisterProductBrowser(documentRegistry(), access);
+  RegisterOrdersCommands(documentRegistry());
   for (DocumentRegistry::ModuleCommand& command : PanelEditorCommands(
            access,
            [] {
@@ -163,6 +167,17 @@ int runProgram(QApplication& app) {
     const TTQProduct* p = productBrowser() ? productBrowser()->SelectedProduct() : nullptr;
     return p ? p->ProdNr() : QString();
   }));
+  InstallProdVwrSpecLinks();  // assembly links open the viewer; the 3-D help beside a model
+  {
+    CreateStencilCommand stencil;
+    documentRegistry().RegisterModule({stencil.caption, {}, stencil.hint, 1, true, [&access] {
+                                         ProductBrowser* browser = productBrowser();
+                                         RunCreateStencil(&access, browser ? browser->SelectedProduct() : nullptr,
+                                                          [browser](const QString& prodNr) {
+                                                            return browser && browser->OfferAddToFolder(prodNr);
+                                                          });
+                                       }});
+  }
   MainWindow window(documentRegistry(), &access, store.get(), iniPath);
   window.restoreLayout();
   access.BusyHook = [&window](bool busy) { window.setServerBusy(busy); };

@@ -1,9 +1,12 @@
 #include "specs/ProdSpecFields.h"
 
+#include "platform/Messages.h"
 #include "platform/NumberFormat.h"
 #include "platform/UserFormat.h"
+#include "shell/OpenDocument.h"
 
 #include <QLineEdit>
+#include <QUrl>
 
 QString userFloat(const QString& pattern, double v) { return FormatFloat(pattern, v, userFormat()); }
 
@@ -15,4 +18,14 @@ double readUserFloat(const QLineEdit* e, double def) {
 int32_t readUserInt(const QLineEdit* e, int32_t def) {
   int32_t v = 0;
   return TryStrToInt(e->text().trimmed(), v) ? v : def;
+}
+
+bool OpenWebPage(const QString& url) {
+  const QUrl u(url.trimmed(), QUrl::StrictMode);
+  if (url.trimmed().isEmpty() || !u.isValid() || (u.scheme() != QLatin1String("http") && u.scheme() != QLatin1String("https")) ||
+      u.host().isEmpty()) {
+    ShowMsg(QStringLiteral("Only web addresses (http or https) are opened: ") + url, MsgKind::Error);
+    return false;
+  }
+  return OpenDocument(u.toString());
 }

@@ -225,7 +225,8 @@ QString ManualPageUrl(const QString& key) {
   } kPages[] = {{u"IPC", u"modules/specs/performance-class"},
                 {u"VIA", u"modules/specs/via-filling"},
                 {u"FINISH", u"modules/specs/surface-finish"},
-                {u"MINS", u"modules/import/estimated-minimums"}};
+                {u"MINS", u"modules/import/estimated-minimums"},
+                {u"PAINT", u"modules/specs/paint-colors"}};
   const TIniFile ini(ConfigIniPath());
   for (const auto& p : kPages)
     if (key == QString::fromUtf16(p.key)) {
@@ -237,4 +238,16 @@ QString ManualPageUrl(const QString& key) {
       return url + (url.endsWith(u'/') ? QString() : u"/"_s) + QString::fromUtf16(p.page);
     }
   return {};
+}
+
+QString MechDatasheetUrl(int32_t materialId) {
+  const char16_t* file = materialId == 1   ? u"files/imagine8000.pdf"
+                         : materialId == 2 ? u"files/evolve128.pdf"
+                         : materialId == 3 ? u"files/waterclear.pdf"
+                                           : nullptr;
+  if (!file) return {};
+  const QString base =
+      TIniFile(ConfigIniPath()).ReadString(u"Connection"_s, u"DatasheetURL"_s, u"https://www.tarnis.example/"_s).trimmed();
+  if (base.isEmpty()) return {};
+  return base + (base.endsWith(u'/') ? QString() : u"/"_s) + QString::fromUtf16(file);
 }

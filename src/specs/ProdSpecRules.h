@@ -93,5 +93,8 @@ struct SpecTabs {
 SpecTabs SpecTabsFor(const TtrnProduct& p, const SpecTabFlags& f);
 
 // Online manual pages, from the configuration file's section "Manual" (keys "IPC", "VIA",
-// "FINISH", "MINS"), with working defaults.
+// "FINISH", "MINS", "PAINT"), with working defaults.
 QString ManualPageUrl(const QString& key);
+// The datasheet of a mechanical part's material (1 to 3), under the address of the setting
+// "DatasheetURL" of section "Connection"; "" for other materials or an empty setting.
+QString MechDatasheetUrl(int32_t materialId);

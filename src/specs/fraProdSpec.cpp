@@ -8,9 +8,15 @@
 #include "shell/dmImageList.h"
 #include "specs/ProdSpecFields.h"
 #include "specs/ProdSpecSession.h"
+#include "specs/fraProdSpecAssy.h"
 #include "specs/fraProdSpecBrd.h"
+#include "specs/fraProdSpecDepanel.h"
+#include "specs/fraProdSpecJig.h"
+#include "specs/fraProdSpecMech.h"
 #include "specs/fraProdSpecOpt.h"
+#include "specs/fraProdSpecPallet.h"
 #include "specs/fraProdSpecStat.h"
+#include "specs/fraProdSpecStencil.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -161,6 +167,12 @@ TfraProdSpec::TfraProdSpec(QWidget* parent) : QWidget(parent) {
   SetTypeFrame(stBoard, fraBrd);
   SetTypeFrame(stStats, fraStat);
   SetTypeFrame(stOptions, fraOpt);
+  SetTypeFrame(stStencil, fraStencil = new TfraProdSpecStencil(fTabs[stStencil]));
+  SetTypeFrame(stJig, fraJig = new TfraProdSpecJig(fTabs[stJig]));
+  SetTypeFrame(stMech, fraMech = new TfraProdSpecMech(fTabs[stMech]));
+  SetTypeFrame(stDepanel, fraDepanel = new TfraProdSpecDepanel(fTabs[stDepanel]));
+  SetTypeFrame(stAssy, fraAssy = new TfraProdSpecAssy(fTabs[stAssy]));
+  SetTypeFrame(stPallet, fraPallet = new TfraProdSpecPallet(fTabs[stPallet]));
   fraStat->SetMinUnit(TIniFile(ConfigIniPath()).ReadInteger(u"Main"_s, u"MinUnit"_s, 0));
   // Numbers are shown and read in the user's format by the frames; the process-wide format is
   // never changed here.
@@ -462,12 +474,19 @@ void TfraProdSpec::SetAssyMode(bool v) {
   }
 }
 
-void TfraProdSpec::SetCreatorMode(bool v) { fCreatorMode = v; }
+void TfraProdSpec::SetCreatorMode(bool v) {
+  fCreatorMode = v;
+  fraJig->SetCreatorMode(v);
+  fraDepanel->CreatorMode(v);
+}
 
 void TfraProdSpec::SetVariantMode(bool v) {
   fVariantMode = v;
   fraBrd->SetVariantMode(v);
+  fraStencil->SetVariantMode(v);
+  fraMech->SetVariantMode(v);
   EnableProductControls(v);
+  fraJig->SetVariantMode(v);
   setTabShown(stStats, false);
   pnlBottom->hide();
 }
@@ -494,7 +513,7 @@ void TfraProdSpec::SetMinUnit(int32_t v) { fraStat->SetMinUnit(v); }
 
 int TfraProdSpec::VariantModeHeight() const {
   const bool board = fProduct && fProduct->IsBoard();
-  const int frameHeight = board ? fraBrd->VariantModeHeight() : (fFrames[stStencil] ? fFrames[stStencil]->height() : 0);
+  const int frameHeight = board ? fraBrd->VariantModeHeight() : fraStencil->VariantModeHeight();
   return pnlSpecs->height() - fraBrd->height() + frameHeight + pnlIdent->height();
 }
 

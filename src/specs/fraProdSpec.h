@@ -12,9 +12,15 @@ class QLineEdit;
 class QMenu;
 class QTabWidget;
 class ProdSpecTypeFrame;
+class TfraProdSpecAssy;
 class TfraProdSpecBrd;
+class TfraProdSpecDepanel;
+class TfraProdSpecJig;
+class TfraProdSpecMech;
 class TfraProdSpecOpt;
+class TfraProdSpecPallet;
 class TfraProdSpecStat;
+class TfraProdSpecStencil;
 class TtrnProduct;
 
 // The one editor of a product's specification: the identity panel, one tab per type frame and
@@ -22,8 +28,8 @@ class TtrnProduct;
 // product to the frames and gathers it back, and switches them between read-only and editable.
 // The embedding window owns the product; the container and its frames write into that object.
 //
-// The frames of the stencil, fixture, mechanical, depanel, assembly, pallet and off-the-shelf
-// kinds plug in through SetTypeFrame; without one, a product of that kind shows its identity.
+// The off-the-shelf kind's frame plugs in through SetTypeFrame; without one, such a product shows
+// its identity.
 class TfraProdSpec final : public QWidget {
   Q_OBJECT
 public:
@@ -72,6 +78,12 @@ public:
   TfraProdSpecBrd* FrameBrd() const { return fraBrd; }
   TfraProdSpecStat* FrameStat() const { return fraStat; }
   TfraProdSpecOpt* FrameOpt() const { return fraOpt; }
+  TfraProdSpecStencil* FrameStencil() const { return fraStencil; }
+  TfraProdSpecJig* FrameJig() const { return fraJig; }
+  TfraProdSpecMech* FrameMech() const { return fraMech; }
+  TfraProdSpecDepanel* FrameDepanel() const { return fraDepanel; }
+  TfraProdSpecAssy* FrameAssy() const { return fraAssy; }
+  TfraProdSpecPallet* FramePallet() const { return fraPallet; }
   bool TabShown(TSpecTab tab) const;
   TSpecTab ActiveTab() const;
   QString TabCaption(TSpecTab tab) const;
@@ -116,6 +128,12 @@ private:
   TfraProdSpecBrd* fraBrd;
   TfraProdSpecStat* fraStat;
   TfraProdSpecOpt* fraOpt;
+  TfraProdSpecStencil* fraStencil;
+  TfraProdSpecJig* fraJig;
+  TfraProdSpecMech* fraMech;
+  TfraProdSpecDepanel* fraDepanel;
+  TfraProdSpecAssy* fraAssy;
+  TfraProdSpecPallet* fraPallet;
   std::array<ProdSpecTypeFrame*, stCount> fFrames{};
   std::array<QWidget*, stCount> fTabs{};
   bool fAssyMode = false, fCreatorMode = false, fHighlight = false, fOstrelMode = false, fShowAdv = false,

@@ -348,8 +348,14 @@ TEST(ProdSpec, TabsForTheKinds) {
       {u"rigidflex.txt", 9, {stBoard, stStats, stOptions}, stBoard},
       {u"mbb.txt", 13, {stBoard, stStats, stOptions}, stBoard},
       {u"board-2layer.txt", 21, {stBoard}, stBoard},   // film: size only, no statistics
-      {u"stencil.txt", 0, {}, stBoard},                 // kinds without their frame: identity only
-      {u"pallet.txt", 0, {}, stBoard},
+      {u"stencil.txt", 0, {stStencil}, stStencil},
+      {u"stencil.txt", 6, {stStencil}, stStencil},
+      {u"assembly.txt", 0, {stAssy, stOptions}, stAssy},
+      {u"pallet.txt", 0, {stPallet}, stPallet},
+      {u"fixture.txt", 0, {stJig}, stJig},
+      {u"mechpart.txt", 0, {stMech}, stMech},
+      {u"depanel.txt", 0, {stDepanel}, stDepanel},
+      {u"ots.txt", 0, {}, stBoard},                     // a kind without its frame: identity only
   };
   // clang-format on
   for (const auto& c : cases) {
@@ -471,9 +477,20 @@ TEST(ProdSpec, FixturesPassThroughUnedited) {
     w.Product();
     for (const QString& d : diff(before, lines(p))) changes << f + u": "_s + d;
   }
-  // What the getters recompute: the name of a colour given only by its ID, and the outer ring
-  // of a single-layer board, which has no ring field.
-  const QStringList expected{u"mbb.txt: LegendTopColor=Black"_s, u"mbb.txt: RingOuter=251"_s};
+  // What the getters recompute: the name of a colour given only by its ID, the outer ring of a
+  // single-layer board, which has no ring field, a fixture's style name made from its choices,
+  // a finish name taken from its ID, a style-1 pallet's floor depths (only style 2 has pockets)
+  // and a stencil's old style value in today's form.
+  const QStringList expected{u"fixture.txt: -StyleName=Brown bakelite"_s,
+                             u"fixture.txt: StyleName=Brown bakelite 12/20 Flat"_s,
+                             u"mbb.txt: LegendTopColor=Black"_s,
+                             u"mbb.txt: RingOuter=251"_s,
+                             u"mechpart.txt: -SurfaceFinish=Matte"_s,
+                             u"mechpart.txt: SurfaceFinish=Gloss"_s,
+                             u"pallet.txt: -Depth0=3500"_s,
+                             u"pallet.txt: -Depth2=1250"_s,
+                             u"stencil.txt: -StyleID=1"_s,
+                             u"stencil.txt: StyleID=120"_s};
   EXPECT_EQ(changes, expected) << changes.join(u'\n').toStdString();
 }
 
