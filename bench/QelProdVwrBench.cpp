@@ -1,13 +1,14 @@
 // The product viewer window for board 100001 against the local server over loopback, and the idle
 // turn of a 100,000-triangle model in the 3-D view. The second needs OpenGL: run it under
 // `xvfb-run -a` with Mesa's software renderer (it skips itself offscreen).
+#include "viewer/QelProdVwr.h"
+
 #include "ServerProcess.h"
 #include "backend/ZivProductBackend.h"
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
 #include "backend/dmOfficeZIV.h"
 #include "platform/AppPaths.h"
-#include "viewer/QelProdVwr.h"
 #include "viewer/fraGLScene.h"
 
 #include <benchmark/benchmark.h>
@@ -15,9 +16,9 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QOpenGLWidget>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QWindow>
-#include <QTemporaryDir>
 #include <QtEndian>
 
 #include <cmath>
@@ -61,8 +62,8 @@ QByteArray sphere(int n) {
   uint32_t count = 0;
   const auto corner = [](int ring, int seg, int rings, int segs) {
     const double t = std::numbers::pi * ring / rings, p = 2 * std::numbers::pi * seg / segs;
-    return std::array<float, 3>{float(10 * std::sin(t) * std::cos(p)), float(10 * std::sin(t) * std::sin(p)),
-                                float(10 * std::cos(t))};
+    return std::array<float, 3>{float(10 * std::sin(t) * std::cos(p)),
+                                float(10 * std::sin(t) * std::sin(p)), float(10 * std::cos(t))};
   };
   const auto put = [&body](float v) {
     char le[4];
@@ -71,7 +72,8 @@ QByteArray sphere(int n) {
     qToLittleEndian(bits, le);
     body.append(le, 4);
   };
-  const auto tri = [&](const std::array<float, 3>& a, const std::array<float, 3>& b, const std::array<float, 3>& c) {
+  const auto tri = [&](const std::array<float, 3>& a, const std::array<float, 3>& b,
+                       const std::array<float, 3>& c) {
     for (int i = 0; i < 3; ++i) put(0);
     for (const auto* v : {&a, &b, &c})
       for (float x : *v) put(x);
@@ -80,8 +82,10 @@ QByteArray sphere(int n) {
   };
   for (int r = 0; r < rings; ++r)
     for (int s = 0; s < segments; ++s) {
-      tri(corner(r, s, rings, segments), corner(r + 1, s, rings, segments), corner(r + 1, s + 1, rings, segments));
-      tri(corner(r, s, rings, segments), corner(r + 1, s + 1, rings, segments), corner(r, s + 1, rings, segments));
+      tri(corner(r, s, rings, segments), corner(r + 1, s, rings, segments),
+          corner(r + 1, s + 1, rings, segments));
+      tri(corner(r, s, rings, segments), corner(r + 1, s + 1, rings, segments),
+          corner(r, s + 1, rings, segments));
     }
   QByteArray out(80, ' ');
   char le[4];
@@ -114,7 +118,8 @@ void BM_GLScene_IdleTurnFrame100k(benchmark::State& state) {
     // Drawn and read back: the pixels exist when this returns, so the rate is a lower bound.
     benchmark::DoNotOptimize(view->grabFramebuffer());
   }
-  state.counters["frames_per_second"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["frames_per_second"] =
+      benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_GLScene_IdleTurnFrame100k)->Unit(benchmark::kMillisecond)->UseRealTime();
 

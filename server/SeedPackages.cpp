@@ -276,11 +276,11 @@ void stlTriangle(QByteArray& out, const std::array<float, 3>& a, const std::arra
 }  // namespace
 
 QByteArray seedStlModel() {
-  // An L-shaped bracket (mm): the profile in X and Y, extruded 20 mm along Z, with the top and
-  // bottom faces made of the profile's two rectangles. Outward faces wind counter-clockwise.
+  // An L-shaped bracket (mm): the profile in X and Y, extruded 20 mm along Z. The faces are fans
+  // from the profile's corners only, so every edge is shared by exactly two triangles (a closed
+  // mesh, no T-junctions); outward faces wind counter-clockwise.
   const std::vector<std::array<float, 2>> outline{{0, 0}, {40, 0}, {40, 5}, {5, 5}, {5, 30}, {0, 30}};
-  const std::array<std::array<std::array<float, 2>, 4>, 2> rects{
-      {{{{0, 0}, {40, 0}, {40, 5}, {0, 5}}}, {{{0, 5}, {5, 5}, {5, 30}, {0, 30}}}}};
+  const int fan[4][3] = {{0, 1, 2}, {0, 2, 3}, {0, 3, 4}, {0, 4, 5}};
   constexpr float depth = 20;
   QByteArray body;
   uint32_t count = 0;
@@ -288,17 +288,15 @@ QByteArray seedStlModel() {
     stlTriangle(body, a, b, c);
     ++count;
   };
-  for (const auto& r : rects) {
-    tri({r[0][0], r[0][1], depth}, {r[1][0], r[1][1], depth}, {r[2][0], r[2][1], depth});
-    tri({r[0][0], r[0][1], depth}, {r[2][0], r[2][1], depth}, {r[3][0], r[3][1], depth});
-    tri({r[0][0], r[0][1], 0}, {r[2][0], r[2][1], 0}, {r[1][0], r[1][1], 0});
-    tri({r[0][0], r[0][1], 0}, {r[3][0], r[3][1], 0}, {r[2][0], r[2][1], 0});
+  const auto at = [&](int i, float z) { return std::array<float, 3>{outline[size_t(i)][0], outline[size_t(i)][1], z}; };
+  for (const auto& f : fan) {
+    tri(at(f[0], depth), at(f[1], depth), at(f[2], depth));
+    tri(at(f[0], 0), at(f[2], 0), at(f[1], 0));
   }
-  for (size_t i = 0; i < outline.size(); ++i) {
-    const auto& p = outline[i];
-    const auto& q = outline[(i + 1) % outline.size()];
-    tri({p[0], p[1], 0}, {q[0], q[1], 0}, {q[0], q[1], depth});
-    tri({p[0], p[1], 0}, {q[0], q[1], depth}, {p[0], p[1], depth});
+  for (int i = 0; i < int(outline.size()); ++i) {
+    const int j = (i + 1) % int(outline.size());
+    tri(at(i, 0), at(j, 0), at(j, depth));
+    tri(at(i, 0), at(j, depth), at(i, depth));
   }
   QByteArray out(80, '\0');
   out.replace(0, 28, "Demo enclosure bracket (mm) ");

@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTextDocument>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -320,7 +321,7 @@ void TdlgAssyRFQ::LoadSuppliers() {
     item->setData(0, kIndexRole, int(i));
     item->setText(0, QStringLiteral("<html><center><b>%1</b><br>%2</center></html>")
                          .arg(p.Name.toHtmlEscaped(), p.Place.toHtmlEscaped()));
-    item->setToolTip(0, p.Name);
+    item->setToolTip(0, Qt::convertFromPlainText(p.Name));  // a name is never markup
     item->setIcon(0, QIcon(TdmImageList::Instance().imgFlag(TarnisCountryToImageIndex(p.CountryId))));
     item->setText(1, p.Url);
     if (!p.Logo.isEmpty()) {

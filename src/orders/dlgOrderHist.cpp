@@ -51,6 +51,16 @@ QChartView* newChartView(const QString& title, QWidget* parent) {
   return view;
 }
 
+// Series go with the chart; axes the chart lets go of are the caller's, so they leave with the
+// next turn of the event loop.
+void clearChart(QChart* c) {
+  c->removeAllSeries();
+  for (QAbstractAxis* axis : c->axes()) {
+    c->removeAxis(axis);
+    axis->deleteLater();
+  }
+}
+
 // Orders and m² as bars on the left axis; the cost in thousands, a different order of magnitude,
 // as a line on an axis of its own at the right.
 void showBars(QChart* chart, const TOrderHistBars& bars) {
@@ -143,6 +153,7 @@ TdlgOrderHist::TdlgOrderHist(std::function<MemTable*()> fetch, std::function<QDa
   fBtnClear->setVisible(false);
   fLblRange = new QLabel(this);
   fLblRange->setObjectName(QStringLiteral("lblRange"));
+  fLblRange->setTextFormat(Qt::PlainText);  // shows what the user typed
   QFont bold = fLblRange->font();
   bold.setBold(true);
   fLblRange->setFont(bold);
@@ -166,7 +177,6 @@ TdlgOrderHist::TdlgOrderHist(std::function<MemTable*()> fetch, std::function<QDa
   fTree->setContextMenuPolicy(Qt::CustomContextMenu);
   fTree->header()->resizeSection(0, 150);
   leftLayout->addWidget(fTree, 1);
-  auto* totals = new QFormLayout;
   const auto total = [left](const char* name) {
     auto* e = new QLineEdit(left);
     e->setObjectName(QLatin1String(name));
@@ -184,7 +194,6 @@ TdlgOrderHist::TdlgOrderHist(std::function<MemTable*()> fetch, std::function<QDa
   totalsRow->addWidget(new QLabel(QStringLiteral("Cost:"), left));
   totalsRow->addWidget(fEdtPrice);
   leftLayout->addLayout(totalsRow);
-  delete totals;
 
   auto* right = new QWidget(splitter);
   auto* rightLayout = new QVBoxLayout(right);
@@ -280,14 +289,7 @@ void TdlgOrderHist::resizeEvent(QResizeEvent* event) {
 }
 
 void TdlgOrderHist::clearCharts() {
-  for (QChartView* view : fViews) {
-    QChart* c = view->chart();
-    c->removeAllSeries();
-    for (QAbstractAxis* axis : c->axes()) {
-      c->removeAxis(axis);
-      delete axis;
-    }
-  }
+  for (QChartView* view : fViews) clearChart(view->chart());
 }
 
 void TdlgOrderHist::RefreshHistory() {
@@ -398,11 +400,7 @@ void TdlgOrderHist::Summarize() {
 
 void TdlgOrderHist::ChartByYear() {
   QChart* c = chart(0);
-  c->removeAllSeries();
-  for (QAbstractAxis* axis : c->axes()) {
-    c->removeAxis(axis);
-    delete axis;
-  }
+  clearChart(c);
   showBars(c, fHistory.ByYear());
 }
 

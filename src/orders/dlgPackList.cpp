@@ -55,6 +55,8 @@ TdlgPackList::TdlgPackList(MemTable& packList, QWidget* parent) : QDialog(parent
   fNumber->setObjectName(QStringLiteral("lblPackListNr"));
   fDate = new QLabel(this);
   fDate->setObjectName(QStringLiteral("lblDate"));
+  fNumber->setTextFormat(Qt::PlainText);  // the server's texts, never markup
+  fDate->setTextFormat(Qt::PlainText);
   fMem = new QPlainTextEdit(this);
   fMem->setObjectName(QStringLiteral("mem"));
   fMem->setReadOnly(true);

@@ -13,6 +13,7 @@
 #include "pricing/trnQuoteDoc.h"
 #include "product/TQProduct.h"
 #include "shell/HtmlGridDelegate.h"
+#include "shell/ProductBrowser.h"
 #include "shell/OpenDocument.h"
 #include "shell/OpenDocumentCopy.h"
 #include "shell/dlgPdfVwr.h"
@@ -218,4 +219,53 @@ void TfraProdHistory::showProductionDocument(const QString& kind, const QString&
   QFile file(path);
   if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
     throw Exception(QStringLiteral("Unable to write %1").arg(path));
+}
+
+namespace {
+
+// Owns the browser product the frame shows, and loads on showing.
+class ProductHistoryTab final : public QWidget {
+public:
+  ProductHistoryTab(const TtrnProduct& product, QWidget* parent) : QWidget(parent) {
+    fProduct.SetNVPs(product.NVPs());
+    fProduct.SetProdID(product.ProdID());
+    fProduct.SetProdNr(product.ProdNr());
+    if (ProductBrowser* browser = productBrowser()) {
+      if (const TTQProduct* listed = browser->Products().FindByNumber(product.ProdNr())) {
+        fProduct.ShareState = listed->ShareState;
+        fProduct.Shares = listed->Shares;
+      }
+    }
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    fFrame = new TfraProdHistory(this);
+    layout->addWidget(fFrame);
+  }
+
+protected:
+  void showEvent(QShowEvent* event) override {
+    QWidget::showEvent(event);
+    try {
+      if (!fAssigned) {
+        fAssigned = true;
+        fFrame->SetProduct(&fProduct);
+      } else {
+        fFrame->Load();  // nothing when loaded already
+      }
+    } catch (const Exception& e) {
+      ShowMsg(e.Message(), MsgKind::Error);
+    }
+  }
+
+private:
+  TTQProduct fProduct;
+  TfraProdHistory* fFrame;
+  bool fAssigned = false;
+};
+
+}  // namespace
+
+QWidget* NewProductHistoryTab(const TtrnProduct& product, QWidget* parent) {
+  if (!dmAccessZIV) return nullptr;  // offline for good: no history to show
+  return new ProductHistoryTab(product, parent);  // the caller's tab widget takes it
 }

@@ -56,3 +56,10 @@ private:
   bool fLoaded = false;
   TTQProduct* fProduct = nullptr;  // the product viewer's; not owned
 };
+
+class TtrnProduct;
+
+// The product viewer's "History" sheet for a product: the frame over a browser product made from
+// it (with the share state the product browser knows, when it lists the product). The lists are
+// fetched when the sheet is first shown, not when the viewer opens.
+QWidget* NewProductHistoryTab(const TtrnProduct& product, QWidget* parent);

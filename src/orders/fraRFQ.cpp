@@ -88,6 +88,7 @@ TfraRFQ::TfraRFQ(QWidget* owner) : QWidget(owner) {
   quoteLayout->addWidget(label(QStringLiteral("Manufacturing standard: Must meet or exceed IPC-601x performance class 2"), quote));
   fUser = label(QStringLiteral("User:"), quote);
   fUser->setObjectName(QStringLiteral("lblUser"));
+  fUser->setTextFormat(Qt::PlainText);
   quoteLayout->addWidget(fUser);
   layout->addWidget(quote);
 

@@ -12,6 +12,7 @@
 #include "fixtures/FixtureCommands.h"
 #include "panel/DlgBinPack.h"
 #include "orders/OrdersCommands.h"
+#include "orders/fraProdHistory.h"
 #include "paneleditor/QelMainForm.h"
 #include "platform/AppPaths.h"
 #include "platform/Messages.h"
@@ -143,6 +144,7 @@ int runProgram(QApplication& app) {
   installManufAssemblyLists();  // assembly packages carry the placement and item lists
   RegisterProductBrowser(documentRegistry(), access);
   RegisterOrdersCommands(documentRegistry());
+  TfrmProdVwr::SetHistoryTabHook(NewProductHistoryTab);  // the viewer's "History" sheet
   for (DocumentRegistry::ModuleCommand& command : PanelEditorCommands(
            access,
            [] {

@@ -57,6 +57,10 @@ TfrmProdVwr::MechFrameHook& mechFrameHook() {
   static TfrmProdVwr::MechFrameHook hook;
   return hook;
 }
+TfrmProdVwr::HistoryTabHook& historyTabHook() {
+  static TfrmProdVwr::HistoryTabHook hook;
+  return hook;
+}
 
 // The hourglass while the window fills, restored on every way out.
 struct WaitCursor {
@@ -67,7 +71,9 @@ struct WaitCursor {
 };
 
 // Windows colour values are $00BBGGRR.
-QColor colorOfTColor(int32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+QColor colorOfTColor(int32_t c) {
+  return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
 constexpr int32_t clSilver = 0xC0C0C0;
 
 constexpr int kTopComponents = 4240, kBottomComponents = 4241;
@@ -93,7 +99,8 @@ protected:
   void paintEvent(QPaintEvent*) override {
     if (fPicture.isNull()) return;
     QSize size = fPicture.size();
-    if (size.width() > width() || size.height() > height()) size.scale(this->size(), Qt::KeepAspectRatio);
+    if (size.width() > width() || size.height() > height())
+      size.scale(this->size(), Qt::KeepAspectRatio);
     const QRect target(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -112,6 +119,10 @@ TfrmProdVwr::Runner TfrmProdVwr::SetRunnerForTesting(Runner runner) {
 
 TfrmProdVwr::MechFrameHook TfrmProdVwr::SetMechFrameHook(MechFrameHook hook) {
   return std::exchange(mechFrameHook(), std::move(hook));
+}
+
+TfrmProdVwr::HistoryTabHook TfrmProdVwr::SetHistoryTabHook(HistoryTabHook hook) {
+  return std::exchange(historyTabHook(), std::move(hook));
 }
 
 void TfrmProdVwr::ShowProduct(const QString& nr, bool Super, TVwrMode VwrMode) {
@@ -140,7 +151,8 @@ TfrmProdVwr::TfrmProdVwr(QWidget* parent) : QDialog(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   pag = new QTabWidget(this);
-  pag->setStyleSheet(u"QTabBar::tab { height: 26px; } QTabBar::tab:selected { font-weight: bold; }"_s);
+  pag->setStyleSheet(
+      u"QTabBar::tab { height: 26px; } QTabBar::tab:selected { font-weight: bold; }"_s);
   layout->addWidget(pag);
 
   tabProduct = new QWidget;
@@ -188,7 +200,8 @@ TfrmProdVwr::TfrmProdVwr(QWidget* parent) : QDialog(parent) {
   connect(pag, &QTabWidget::currentChanged, this, &TfrmProdVwr::pagChange);
 
   pop = new QMenu(this);
-  mnuCopyInfo = pop->addAction(u"Copy product info to clipboard"_s, this, &TfrmProdVwr::CopyProductInfo);
+  mnuCopyInfo =
+      pop->addAction(u"Copy product info to clipboard"_s, this, &TfrmProdVwr::CopyProductInfo);
   connect(spec, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
     if (FSuperUser) pop->popup(spec->mapToGlobal(pos));
   });
@@ -199,7 +212,9 @@ TfrmProdVwr::TfrmProdVwr(QWidget* parent) : QDialog(parent) {
   qApp->installEventFilter(this);
 }
 
-TfrmProdVwr::~TfrmProdVwr() { qApp->removeEventFilter(this); }
+TfrmProdVwr::~TfrmProdVwr() {
+  qApp->removeEventFilter(this);
+}
 
 void TfrmProdVwr::SetSuperUser(bool value) {
   FSuperUser = value;
@@ -256,9 +271,10 @@ void TfrmProdVwr::SetProdNr(const QString& nr) {
         try {
           stl->seek(0);
           fraStlVwr->LoadFromStream(nr + u".stl"_s, *stl);
-          fraStlVwr->SetColor(fProd->IsMechPart()
-                                  ? colorOfTColor(fProd->MechColor() < 0 ? clSilver : fProd->MechColor())
-                                  : QColor(248, 248, 248));
+          fraStlVwr->SetColor(
+              fProd->IsMechPart()
+                  ? colorOfTColor(fProd->MechColor() < 0 ? clSilver : fProd->MechColor())
+                  : QColor(248, 248, 248));
           fraStlVwr->show();
         } catch (const EStlError& e) {
           // A model that does not read leaves the rest of the product to look at.
@@ -279,6 +295,15 @@ void TfrmProdVwr::SetProdNr(const QString& nr) {
   pag->setTabVisible(1, fProd->IsBoard());
   spec->SetProduct(fProd.get());
   spec->pnlBottom->hide();
+  if (tabHistory) {  // the previous product's
+    pag->removeTab(pag->indexOf(tabHistory));
+    tabHistory->deleteLater();
+    tabHistory = nullptr;
+  }
+  if (historyTabHook() && fProd->ProdID() > 0) {
+    tabHistory = historyTabHook()(*fProd, pag);
+    if (tabHistory) pag->addTab(tabHistory, u"History"_s);
+  }
   stack->SetProdNr(nr);
   stack->SetProdName(fProd->Name());
   if (hasBoard) stack->SetProdDrills(fVwr->Board()->Step()->GetDrillDepths());
@@ -319,7 +344,9 @@ void TfrmProdVwr::showPicture() {
   img->setVisible(!picture.isNull());
 }
 
-QImage TfrmProdVwr::Picture() const { return static_cast<PictureBox*>(img)->picture(); }
+QImage TfrmProdVwr::Picture() const {
+  return static_cast<PictureBox*>(img)->picture();
+}
 
 void TfrmProdVwr::showOptimizer() {
   if (fraOptimal) return;
@@ -387,7 +414,8 @@ void TfrmProdVwr::SetVMode(TVwrMode mode) {
   if (fProd && fProd->ProdTypeID() == 18) {
     const bool hasComponents = step && (step->FLayers.GetFirstItemWithLayerID(kTopComponents) ||
                                         step->FLayers.GetFirstItemWithLayerID(kBottomComponents));
-    if (!hasComponents) throw EListError(u"Component layers for PCBA product "_s + FProdNr + u" missing"_s);
+    if (!hasComponents)
+      throw EListError(u"Component layers for PCBA product "_s + FProdNr + u" missing"_s);
   }
   if (mode == vmAssy || mode == vmDual) {
     if (!cvwr) {
@@ -433,7 +461,8 @@ void TfrmProdVwr::FormShow() {
   QWidget* main = nullptr;
   for (QWidget* w : QApplication::topLevelWidgets())
     if (qobject_cast<QMainWindow*>(w) && w->isVisible()) main = w;
-  const QRect screen = (main ? main->screen() : QGuiApplication::primaryScreen())->availableGeometry();
+  const QRect screen =
+      (main ? main->screen() : QGuiApplication::primaryScreen())->availableGeometry();
   double w = 0.8 * screen.width(), h = 0.8 * screen.height();
   if (main) {
     w = std::min(w, 0.95 * main->width());
@@ -444,7 +473,9 @@ void TfrmProdVwr::FormShow() {
   QCoreApplication::processEvents();
 }
 
-void TfrmProdVwr::pagChange(int index) { fKeyPreview = index == 0; }
+void TfrmProdVwr::pagChange(int index) {
+  fKeyPreview = index == 0;
+}
 
 bool TfrmProdVwr::ownsWidget(QObject* o) const {
   auto* w = qobject_cast<QWidget*>(o);
@@ -476,7 +507,8 @@ bool TfrmProdVwr::eventFilter(QObject* watched, QEvent* event) {
     const QPoint global = wheel->globalPosition().toPoint();
     if (global.x() > tabProduct->mapToGlobal(QPoint(0, 0)).x()) tabProduct->setFocus();
     bool handled = false;
-    fVwr->MouseWheel(shiftStateOf(wheel->modifiers(), wheel->buttons()), wheel->angleDelta().y(), global, handled);
+    fVwr->MouseWheel(shiftStateOf(wheel->modifiers(), wheel->buttons()), wheel->angleDelta().y(),
+                     global, handled);
     if (handled) return true;
   }
   return QDialog::eventFilter(watched, event);
@@ -498,7 +530,8 @@ void TfrmProdVwr::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
 }
 
-DocumentRegistry::ModuleCommand ViewProductCommand(TdmAccessZIV& access, std::function<QString()> selected) {
+DocumentRegistry::ModuleCommand ViewProductCommand(TdmAccessZIV& access,
+                                                   std::function<QString()> selected) {
   constexpr int kAllowOffice = 10;
   const auto run = [&access, selected] {
     TextRequest ask;
@@ -513,6 +546,10 @@ DocumentRegistry::ModuleCommand ViewProductCommand(TdmAccessZIV& access, std::fu
       ShowMsg(e.Message(), MsgKind::Error);
     }
   };
-  return {u"&View product\u2026"_s, {}, u"Show a product with its board, stack-up and specification"_s, 0, true,
+  return {u"&View product\u2026"_s,
+          {},
+          u"Show a product with its board, stack-up and specification"_s,
+          0,
+          true,
           run};
 }

@@ -72,6 +72,10 @@ public:
   // this to receive the package's files list and whether the 3-D view shows beside them.
   using MechFrameHook = std::function<void(TfraProdSpec& spec, QIODevice* files, bool viewerShown)>;
   static MechFrameHook SetMechFrameHook(MechFrameHook hook);
+  // The product's history sheet belongs to the orders' windows, above this one: the program
+  // installs this to make it for each product shown (no sheet without it).
+  using HistoryTabHook = std::function<QWidget*(const TtrnProduct& prod, QWidget* parent)>;
+  static HistoryTabHook SetHistoryTabHook(HistoryTabHook hook);
 
   // The window's parts, for the code that embeds it and for tests.
   QTabWidget* pag;
@@ -89,6 +93,7 @@ public:
   TfraOptimalPnl* fraOptimal = nullptr;
   TfraPanelCalc* fraCalc = nullptr;
   QSpinBox* spinQty = nullptr;  // the quantity the optimizer plans for
+  QWidget* tabHistory = nullptr;  // made by the history hook, when installed
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -116,4 +121,5 @@ private:
 
 // The main window's "View product…": the product viewer for the product the browser has selected,
 // or for a number the user types instead; office users see every file of the package.
-DocumentRegistry::ModuleCommand ViewProductCommand(TdmAccessZIV& access, std::function<QString()> selected);
+DocumentRegistry::ModuleCommand ViewProductCommand(TdmAccessZIV& access,
+                                                   std::function<QString()> selected);

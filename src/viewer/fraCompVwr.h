@@ -28,9 +28,10 @@ public:
   void btnPriceClick();
 
   // The grid viewer and the estimator; tests put recorders in their place.
-  using GridOpener = std::function<void(int cols, const QString& text, const QString& title, bool exp)>;
-  using EstimatorOpener =
-      std::function<void(const QString& input, int32_t prodId, QString& result, const QString& qtys)>;
+  using GridOpener =
+      std::function<void(int cols, const QString& text, const QString& title, bool exp)>;
+  using EstimatorOpener = std::function<void(
+      const QString& input, int32_t prodId, QString& result, const QString& qtys)>;
   static GridOpener SetGridOpenerForTesting(GridOpener opener);
   static EstimatorOpener SetEstimatorOpenerForTesting(EstimatorOpener opener);
 

@@ -3,9 +3,12 @@
 #include "OrdersTestTables.h"
 #include "PanelTestKit.h"
 #include "ServerProcess.h"
+#include "backend/ZivProductBackend.h"
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
+#include "backend/dmOfficeZIV.h"
 #include "orders/HistoryGrids.h"
+#include "orders/OrdersCommands.h"
 #include "orders/dlgAssyRFQ.h"
 #include "orders/dlgOrderHist.h"
 #include "orders/dlgPackList.h"
@@ -13,11 +16,16 @@
 #include "orders/fraRFQ.h"
 #include "platform/Messages.h"
 #include "platform/UserFormat.h"
+#include "product/ProductBackend.h"
 #include "product/TQProduct.h"
+#include "shell/DocumentRegistry.h"
+#include "shell/MainWindow.h"
 #include "shell/OpenDocument.h"
+#include "viewer/QelProdVwr.h"
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QChart>
 #include <QCheckBox>
@@ -34,6 +42,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -186,6 +195,45 @@ TEST_F(OrdersServerTest, ProductHistoryOfTheSeededBoard) {
   EXPECT_EQ(shown.size(), 2);
   EXPECT_EQ(browser.FDMTProdQuotes.Filter(), QStringLiteral("days = '10,15'"));
   EXPECT_TRUE(browser.FDMTProdQuotes.Filtered());
+
+  // A document the desktop may not open is offered for saving instead.
+  frame.openDocument = [](const QString&, const QByteArray&) { return false; };
+  QTemporaryDir dir;
+  QString proposed;
+  const FileNameHandler previous = setFileNameHandler([&](const FileNameRequest& r) {
+    proposed = r.fileName;
+    return dir.filePath(QStringLiteral("kept.txt"));
+  });
+  frame.gridCellAnchorClick(QStringLiteral("QA=31"));
+  setFileNameHandler(previous);
+  EXPECT_EQ(proposed, QStringLiteral("QA B-2311-01.txt"));
+  QFile kept(dir.filePath(QStringLiteral("kept.txt")));
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), QByteArray("Quality report of batch B-2311-01\r\n"));
+}
+
+TEST_F(OrdersServerTest, ProductViewerHistorySheetLoadsWhenShown) {
+  auto access = login(QStringLiteral("demo"));
+  ASSERT_EQ(dmAccessZIV, access.get());
+  ZivProductBackend products(dmBrowserZIV(), dmOfficeZIV());
+  ProductBackend* previousBackend = setProductBackend(&products);
+  const TfrmProdVwr::HistoryTabHook previousHook = TfrmProdVwr::SetHistoryTabHook(NewProductHistoryTab);
+  {
+    TfrmProdVwr w;
+    w.SetProdNr(QStringLiteral("100001"));
+    ASSERT_NE(w.tabHistory, nullptr);
+    EXPECT_EQ(w.pag->tabText(w.pag->indexOf(w.tabHistory)), QStringLiteral("History"));
+    auto* frame = w.tabHistory->findChild<TfraProdHistory*>();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_FALSE(frame->Loaded());  // nothing fetched while the sheet is not shown
+    w.show();
+    w.pag->setCurrentWidget(w.tabHistory);
+    QApplication::processEvents();
+    EXPECT_TRUE(frame->Loaded());
+    EXPECT_EQ(frame->tab()->tabText(1), QStringLiteral(" Orders (1) "));
+  }
+  TfrmProdVwr::SetHistoryTabHook(previousHook);
+  setProductBackend(previousBackend);
 }
 
 TEST_F(OrdersServerTest, ViewerSeesNoPriceAndOthersGetTheMessages) {
@@ -550,4 +598,36 @@ TEST(SupplierRfqFrame, PnPCountsOfBoardAndPanel) {
   EXPECT_EQ(panelFrame.lblPnPTop()->text(), QStringLiteral("6"));
   EXPECT_EQ(panelFrame.lblPnPBot()->text(), QStringLiteral("0"));  // no such layer: unchanged
   EXPECT_EQ(ownTop(), before);                                      // the panel itself is untouched
+}
+
+TEST(OrdersCommands, OrderHistoryInTheToolsMenuNeedsTheServer) {
+  QTemporaryDir dir;
+  DocumentRegistry registry;
+  RegisterOrdersCommands(registry);
+  MainWindow window(registry, nullptr, nullptr, dir.filePath(QStringLiteral("tarnis.ini")));
+  window.updateSession();
+  ASSERT_EQ(window.toolActions().size(), 1);
+  QAction* history = window.toolActions().first();
+  EXPECT_EQ(history->text(), QStringLiteral("Order history and statistics"));
+  EXPECT_FALSE(history->isEnabled());  // offline: no orders to show
+}
+
+TEST(PackListDialog, TrackingOnlyOverTheWebAndTextsAsText) {
+  const struct {
+    const char* url;
+    int links;
+  } cases[] = {{"https://track.example/?id=", 2}, {"", 0}, {"file:///tmp/x?", 0}, {"javascript:alert(1)//", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    MemTable t = makeTable({{"PLNo", FieldType::String}, {"sent", FieldType::String}, {"URL", FieldType::String},
+                            {"barcode", FieldType::String}, {"ShipName", FieldType::String}, {"nvps", FieldType::String}});
+    addRow(t, {{"PLNo", "<b>9</b>"}, {"sent", "1.1.2025"}, {"URL", c.url}, {"barcode", "A1,<i>B2</i>"},
+               {"ShipName", "Demo##_13_10##Dept"}});
+    TdlgPackList dlg(t);
+    EXPECT_EQ(dlg.lblTrack()->text().count(QLatin1String("<a href=")), c.links);
+    EXPECT_FALSE(dlg.lblTrack()->text().contains(QLatin1String("<i>")));  // the codes are escaped either way
+    EXPECT_EQ(dlg.lblPackListNr()->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(dlg.mem()->toPlainText().contains(QLatin1String("Demo\nDept")));
+    EXPECT_EQ(dlg.elt()->topLevelItemCount(), 0);  // a row without a specification adds no line
+  }
 }

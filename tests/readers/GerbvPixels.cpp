@@ -60,12 +60,9 @@ Result compare(const TQelLayerItem& constLayer,
   const int height = int(std::ceil(b.N / pixel) - bottom);
   const double leftMm = left * pixel / 1e6, bottomMm = bottom * pixel / 1e6;
   const double widthMm = width * pixel / 1e6, heightMm = height * pixel / 1e6;
-  // gerbv takes six decimals; it rounds the origin to a pixel and cuts the size down to one, so
-  // the size is given a hair too large.
-  auto inch = [dpi](double pixels, bool up = false) {
-    const double micro = pixels / dpi * 1e6;
-    return QString::number((up ? std::ceil(micro) : std::round(micro)) / 1e6, 'f', 6);
-  };
+  // gerbv takes six decimals; it rounds the origin to a pixel and cuts the size down to whole
+  // pixels, so a quarter pixel more is asked for than is drawn.
+  auto inch = [dpi](double pixels) { return QString::number(pixels / dpi, 'f', 6); };
   auto mm = [](double v) { return QString::number(v, 'f', 6); };
   QStringList lines;
   lines << QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"%1 %2 %3 %4\">")
@@ -86,7 +83,7 @@ Result compare(const TQelLayerItem& constLayer,
            {QStringLiteral("-x"), QStringLiteral("png"), QStringLiteral("-B"), QStringLiteral("0"),
             QStringLiteral("-a"), QStringLiteral("-D"), QString::number(dpi), QStringLiteral("-O"),
             inch(left) + QLatin1Char('x') + inch(bottom), QStringLiteral("-W"),
-            inch(width, true) + QLatin1Char('x') + inch(height, true), QStringLiteral("-b"),
+            inch(width + 0.25) + QLatin1Char('x') + inch(height + 0.25), QStringLiteral("-b"),
             QStringLiteral("#ffffff"), QStringLiteral("-f"), QStringLiteral("#000000ff"),
             QStringLiteral("-o"), ref, gerbvFile}))
     return {-1, QStringLiteral("gerbv failed")};

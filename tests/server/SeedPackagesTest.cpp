@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QRegularExpression>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -85,6 +88,46 @@ TEST(SeedPackages, UnzipAndGerbvReadThem) {
   EXPECT_EQ(p.exitCode(), 0);
   EXPECT_FALSE(err.contains("rror")) << err.toStdString();
   EXPECT_TRUE(QFile::exists(dir.filePath("top.png")));
+}
+
+}  // namespace
+
+namespace {
+
+// The mechanical part's model as another reader sees it: admesh finds a closed mesh of the
+// bracket's volume (325 mm² profile × 20 mm) that needs no repair.
+TEST(SeedPackages, TheBracketModelIsAClosedMeshForAdmesh) {
+  const ZipArchive part(plainZip("100060", "ProductTypeID=25\r\n"));
+  EXPECT_LT(part.IndexOf(QStringLiteral("board.qel")), 0);
+  const QByteArray stl = part.Read(QStringLiteral("image.stl"));
+  EXPECT_EQ(stl, server::seedStlModel());
+  const QString admesh = QStandardPaths::findExecutable("admesh");
+  if (admesh.isEmpty()) GTEST_SKIP() << "admesh is not installed";
+  QTemporaryDir dir;
+  QFile f(dir.filePath("bracket.stl"));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(stl);
+  f.close();
+  QProcess p;
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  p.start(admesh, {f.fileName()});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  const QString report = QString::fromUtf8(p.readAll());
+  ASSERT_EQ(p.exitCode(), 0) << report.toStdString();
+  EXPECT_TRUE(report.contains(QRegularExpression("Total disconnected facets\\s*:\\s*0\\s+0"))) << report.toStdString();
+  EXPECT_TRUE(report.contains(QRegularExpression("Edges fixed\\s*:\\s*0"))) << report.toStdString();
+  const QRegularExpressionMatch volume = QRegularExpression("Volume\\s*:\\s*(\\S+)").match(report);
+  ASSERT_TRUE(volume.hasMatch()) << report.toStdString();
+  EXPECT_NEAR(volume.captured(1).toDouble(), 6500, 0.01);
+}
+
+// The off-the-shelf product's picture is a JPEG that Qt reads back.
+TEST(SeedPackages, TheProductPictureIsAJpeg) {
+  const QByteArray jpeg = server::seedProductPicture();
+  ASSERT_TRUE(jpeg.startsWith("\xff\xd8\xff"));
+  QImage image;
+  ASSERT_TRUE(image.loadFromData(jpeg, "JPEG"));
+  EXPECT_EQ(image.size(), QSize(240, 160));
 }
 
 }  // namespace

@@ -2,8 +2,6 @@
 // products: 100001 a four-layer board, 100003 an assembly over it, 100060 a mechanical part with
 // its 3-D model and no board, 100061 an off-the-shelf product with a picture, 610001 a connector.
 
-#include "viewer/QelProdVwr.h"
-
 #include "ServerProcess.h"
 #include "assembly/fraCompList.h"
 #include "backend/ZivProductBackend.h"
@@ -21,9 +19,10 @@
 #include "specs/fraProdSpec.h"
 #include "specs/fraStackViewer.h"
 #include "viewer/GLSceneCamera.h"
+#include "viewer/QelProdVwr.h"
+#include "viewer/QelViewer.h"
 #include "viewer/fraCompVwr.h"
 #include "viewer/fraGLScene.h"
-#include "viewer/QelViewer.h"
 #include "viewer/fraQelVwr.h"
 
 #include <gtest/gtest.h>
@@ -56,7 +55,9 @@ public:
     ++packages;
     return fReal.GetProduct(prodId);
   }
-  std::unique_ptr<QBuffer> GetProductFile(int32_t prodId) override { return fReal.GetProductFile(prodId); }
+  std::unique_ptr<QBuffer> GetProductFile(int32_t prodId) override {
+    return fReal.GetProductFile(prodId);
+  }
   int packages = 0;
 
 private:
@@ -104,7 +105,10 @@ protected:
     QBuffer stream(&zip);
     stream.open(QIODevice::ReadOnly);
     const int32_t id = dmBrowserZIV().PublishProduct(
-        QStringLiteral("ProductTypeID=%1\r\nProductNumber=%2\r\nProductName=Published %2").arg(type).arg(nr) + extra,
+        QStringLiteral("ProductTypeID=%1\r\nProductNumber=%2\r\nProductName=Published %2")
+                .arg(type)
+                .arg(nr) +
+            extra,
         0, zip.isEmpty() ? nullptr : &stream, {});
     EXPECT_GT(id, 0);
     return nr;
@@ -122,7 +126,8 @@ TEST_F(ProdVwrOnServer, ABoardWithItsSheetsToolsStackupAndPanelOptimizer) {
   TfrmProdVwr w;
   w.SetProdNr("100001");
   EXPECT_EQ(w.windowTitle(), "Tarnis Product Viewer - 100001");
-  EXPECT_EQ(sheets(w), (QStringList{"Product view", "Stackup view", "Product specifications", "Panel optimizer"}));
+  EXPECT_EQ(sheets(w), (QStringList{"Product view", "Stackup view", "Product specifications",
+                                    "Panel optimizer"}));
   ASSERT_TRUE(w.Vwr()->Board());
   EXPECT_EQ(w.Vwr()->Board()->Step()->GetCopperLayerCount(), 4);
   EXPECT_EQ(w.spec->pnlBottom->isVisibleTo(&w), false);
@@ -159,7 +164,8 @@ TEST_F(ProdVwrOnServer, ABoardWithItsSheetsToolsStackupAndPanelOptimizer) {
   EXPECT_GT(w.fraCalc->BrdsPerPnl(), 0);
   EXPECT_GT(w.fraCalc->PanelArea(), 0.f);
   EXPECT_EQ(w.fraCalc->Panels(), w.fraOptimal->SelPnlQty());
-  EXPECT_FALSE(w.fraOptimal->eltProto->topLevelItem(0)->text(1).contains("\n0.0%"));  // the board's area counts
+  EXPECT_FALSE(w.fraOptimal->eltProto->topLevelItem(0)->text(1).contains(
+      "\n0.0%"));  // the board's area counts
 
   w.FormShow();
   EXPECT_EQ(w.pag->currentIndex(), 0);
@@ -231,7 +237,10 @@ TEST_F(ProdVwrOnServer, AProductWithoutDataOnTheServerClosesTheWindow) {
   int shown = 0;
   TfrmProdVwr::SetRunnerForTesting([&](TfrmProdVwr*) { return ++shown, 0; });
   TfrmProdVwr::ShowProduct(nr, false, vmProd);
-  EXPECT_EQ(messages.texts(), QStringList{"Unable to display product 100960 because the product data was not found on the server"});
+  EXPECT_EQ(
+      messages.texts(),
+      QStringList{
+          "Unable to display product 100960 because the product data was not found on the server"});
   EXPECT_EQ(shown, 0);
 }
 
@@ -239,7 +248,8 @@ TEST_F(ProdVwrOnServer, AssemblyModes) {
   // An assembly whose board has no component layers: 100001's package republished as one.
   std::unique_ptr<QBuffer> bare = dmBrowserZIV().GetProduct(1);
   const QString noComps = publish("100961", 18, bare->data(), "\r\nBasedOnProd=100001");
-  const QString noBoard = publish("100962", 24, dmBrowserZIV().GetProduct(4)->data());  // a fixture without a board
+  const QString noBoard =
+      publish("100962", 24, dmBrowserZIV().GetProduct(4)->data());  // a fixture without a board
 
   // clang-format off
   const struct { const char* name; QString nr; TVwrMode mode; QString error; } refused[] = {
@@ -324,7 +334,8 @@ TEST_F(ProdVwrOnServer, TheSuperUserSeesAllFilesAndCopiesTheProductInfo) {
 namespace {
 
 TEST_F(ProdVwrOnServer, TheMainWindowCommandOpensTheSelectedOrATypedNumber) {
-  const DocumentRegistry::ModuleCommand command = ViewProductCommand(*access, [] { return QStringLiteral("100001"); });
+  const DocumentRegistry::ModuleCommand command =
+      ViewProductCommand(*access, [] { return QStringLiteral("100001"); });
   EXPECT_EQ(command.caption, QString::fromUtf8("&View product…"));
   QStringList proposed;
   std::optional<QString> typed;
@@ -388,18 +399,23 @@ TEST_F(ProdVwrOnServer, TheAssemblysPartsGoToTheEstimator) {
   QString input, qtys = "unset";
   int32_t id = 0;
   const auto old = TfraCompVwr::SetEstimatorOpenerForTesting(
-      [&](const QString& s, int32_t prodId, QString&, const QString& q) { input = s, id = prodId, qtys = q; });
+      [&](const QString& s, int32_t prodId, QString&, const QString& q) {
+        input = s, id = prodId, qtys = q;
+      });
   TfrmProdVwr::SetRunnerForTesting([&](TfrmProdVwr* w) {
     int row = -1;
     for (int i = 0; i < w->cvwr->fList->Count(); ++i)
-      if (w->cvwr->fList->Comp(i, 1) && w->cvwr->fList->Comp(i, 1)->ManufPN() == u"RC0603FR-074K7L") row = i;
+      if (w->cvwr->fList->Comp(i, 1) && w->cvwr->fList->Comp(i, 1)->ManufPN() == u"RC0603FR-074K7L")
+        row = i;
     EXPECT_GE(row, 0);
     w->cvwr->btnPrice->click();
     QStringList lines = input.split("\r\n");
     lines.sort();
-    EXPECT_EQ(lines, (QStringList{QStringLiteral("NoUID-%1=Yageo RC0603FR-074K7L|1").arg(row, 4, 10, QChar('0')),
-                                  "uid-grm155-100n=Murata GRM155R71C104KA88D|2",
-                                  "uid-rc0603-10k=Yageo RC0603FR-0710KL|2", "uid-stm32f030=ST STM32F030F4P6|1"}));
+    EXPECT_EQ(lines,
+              (QStringList{
+                  QStringLiteral("NoUID-%1=Yageo RC0603FR-074K7L|1").arg(row, 4, 10, QChar('0')),
+                  "uid-grm155-100n=Murata GRM155R71C104KA88D|2",
+                  "uid-rc0603-10k=Yageo RC0603FR-0710KL|2", "uid-stm32f030=ST STM32F030F4P6|1"}));
     return 0;
   });
   TfrmProdVwr::ShowProduct("100003", false, vmDual);

@@ -49,7 +49,8 @@ protected:
     openscad = QStandardPaths::findExecutable("openscad");
     admesh = QStandardPaths::findExecutable("admesh");
     // Debian's python3 has the stl module, whatever python3 comes first on the path.
-    python = QFile::exists("/usr/bin/python3") ? QStringLiteral("/usr/bin/python3") : QStandardPaths::findExecutable("python3");
+    python = QFile::exists("/usr/bin/python3") ? QStringLiteral("/usr/bin/python3")
+                                               : QStandardPaths::findExecutable("python3");
     if (openscad.isEmpty() || admesh.isEmpty() || python.isEmpty())
       GTEST_SKIP() << "openscad, admesh or python3 is not installed";
     int code = -1;
@@ -61,7 +62,8 @@ protected:
 };
 
 TEST_P(StlPeers, ExtentsAreaAndVolumeAgree) {
-  const QString scad = dir.filePath("model.scad"), ascii = dir.filePath("ascii.stl"), bin = dir.filePath("binary.stl");
+  const QString scad = dir.filePath("model.scad"), ascii = dir.filePath("ascii.stl"),
+                bin = dir.filePath("binary.stl");
   {
     QFile f(scad);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -78,7 +80,8 @@ TEST_P(StlPeers, ExtentsAreaAndVolumeAgree) {
   const char axes[] = {'X', 'Y', 'Z'};
   for (int a = 0; a < 3; ++a) {
     const QRegularExpressionMatch m =
-        QRegularExpression(QStringLiteral("Min %1 = *(\\S+), Max %1 = *(\\S+)").arg(axes[a])).match(report);
+        QRegularExpression(QStringLiteral("Min %1 = *(\\S+), Max %1 = *(\\S+)").arg(axes[a]))
+            .match(report);
     ASSERT_TRUE(m.hasMatch()) << report.toStdString();
     lo[a] = m.captured(1).toDouble(), hi[a] = m.captured(2).toDouble();
   }

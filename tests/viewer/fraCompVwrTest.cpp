@@ -30,7 +30,8 @@ struct Assembly {
     };
     add("A", "uid-a", false);
     add("A", "uid-a", false);
-    for (const char* mpn : {"B", "C", "D", "E"}) add(mpn, QByteArray("uid-").append(mpn).toLower().constData(), false);
+    for (const char* mpn : {"B", "C", "D", "E"})
+      add(mpn, QByteArray("uid-").append(mpn).toLower().constData(), false);
     add("F", "", false);
     add("G", "uid-g", true);
     add("G", "uid-g", true);
@@ -45,13 +46,15 @@ TEST(fraCompVwr, EstimatorInputKeysRowsWithoutUIDAndLeavesOutUnplacedComponents)
   ASSERT_EQ(frame.fList->Comp(12, 1)->ManufPN(), "F");
 
   const QStringList lines = frame.EstimatorInput().split("\r\n");
-  EXPECT_EQ(lines, (QStringList{"uid-a=Maker A|2", "uid-b=Maker B|1", "uid-c=Maker C|1", "uid-d=Maker D|1",
-                                "uid-e=Maker E|1", "NoUID-0012=Maker F|1"}));
+  EXPECT_EQ(lines, (QStringList{"uid-a=Maker A|2", "uid-b=Maker B|1", "uid-c=Maker C|1",
+                                "uid-d=Maker D|1", "uid-e=Maker E|1", "NoUID-0012=Maker F|1"}));
 
   QString input, qtys;
   int32_t id = -1;
   const auto old = TfraCompVwr::SetEstimatorOpenerForTesting(
-      [&](const QString& s, int32_t prodId, QString&, const QString& q) { input = s, id = prodId, qtys = q; });
+      [&](const QString& s, int32_t prodId, QString&, const QString& q) {
+        input = s, id = prodId, qtys = q;
+      });
   frame.fQtys = "10,100";
   // Without a server the product number cannot be looked up: the user is told, nothing opens.
   ScriptedMessages messages;
@@ -73,9 +76,10 @@ TEST(fraCompVwr, GridTitlesAndTheEditorFollowingTheFocus) {
     qsizetype lines;
   };
   std::vector<Opened> opened;
-  const auto old = TfraCompVwr::SetGridOpenerForTesting([&](int cols, const QString& text, const QString& title, bool exp) {
-    opened.push_back({cols, title, exp, text.split("\r\n").size()});
-  });
+  const auto old = TfraCompVwr::SetGridOpenerForTesting(
+      [&](int cols, const QString& text, const QString& title, bool exp) {
+        opened.push_back({cols, title, exp, text.split("\r\n").size()});
+      });
   frame.btnPnp->click();
   frame.fAllow = true;
   frame.btnBOM->click();
@@ -91,7 +95,8 @@ TEST(fraCompVwr, GridTitlesAndTheEditorFollowingTheFocus) {
     EXPECT_GT(o.lines, 1);
   }
 
-  // An instance row shows the placed part (mode 2), a component row the component, a class row nothing.
+  // An instance row shows the placed part (mode 2), a component row the component, a class row
+  // nothing.
   // clang-format off
   const struct { int row; int mode; bool comp; } focus[] = {{2, 2, true}, {1, 0, true}, {0, 0, false}};
   // clang-format on
