@@ -1,7 +1,11 @@
 #include "TestPaths.h"
+#include "platform/AppPaths.h"
+#include "platform/IniFile.h"
 #include "platform/ScriptedMessages.h"
 #include "platform/UserFormat.h"
 #include "product/trnProduct.h"
+#include "shell/OpenDocument.h"
+#include "specs/ProdSpecFields.h"
 #include "specs/ProdSpecSession.h"
 #include "specs/dlgPaintColor.h"
 #include "specs/fraProdSpec.h"
@@ -26,6 +30,7 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 using namespace Qt::StringLiterals;
 
@@ -570,4 +575,43 @@ TEST(SpecFrameAssy, CountsLinksAndStatus) {
   EXPECT_TRUE(e.w.TabShown(stAssy));
   EXPECT_FALSE(f->pnlLinks->isVisibleTo(f));
   EXPECT_TRUE(f->pnlCounts->isVisibleTo(f));
+}
+
+// --- web addresses -------------------------------------------------------------------------------
+
+TEST(SpecFrames, WebPagesOpenOnlyOverHttpAndHttps) {
+  QList<QUrl> opened;
+  const DocumentLauncher previous = setDocumentLauncher([&](const QUrl& url) {
+    opened << url;
+    return true;
+  });
+  ScriptedMessages messages;
+  // clang-format off
+  const struct { const char16_t* url; bool opens; } cases[] = {
+      {u"https://www.tarnis.example/files/evolve128.pdf", true}, {u"http://www.tarnis.example/x", true},
+      {u"file:///etc/passwd", false},  {u"/usr/bin/xterm", false}, {u"javascript:alert(1)", false},
+      {u"smb://server/share/x.pdf", false}, {u"https://", false}, {u"", false},
+  };
+  // clang-format on
+  for (const auto& c : cases) EXPECT_EQ(OpenWebPage(QString::fromUtf16(c.url)), c.opens) << QString::fromUtf16(c.url).toStdString();
+  EXPECT_EQ(opened.size(), 2);
+  EXPECT_EQ(messages.requests().size(), 6u);
+
+  // A datasheet address comes from the settings, and obeys the same rule.
+  TtrnProduct p(fixture(u"mechpart.txt"_s));
+  p.SetStyleID(2);
+  Editor e(p);
+  TfraProdSpecMech* f = e.w.FrameMech();
+  EXPECT_TRUE(f->lblDatasheet->isVisibleTo(f));
+  emit f->lblDatasheet->linkActivated(u"DATASHEET"_s);
+  ASSERT_EQ(opened.size(), 3);
+  EXPECT_EQ(opened.last().toString(), u"https://www.tarnis.example/files/evolve128.pdf"_s);
+  TIniFile(ConfigIniPath()).WriteString(u"Connection"_s, u"DatasheetURL"_s, u"file:///home/user"_s);
+  emit f->lblDatasheet->linkActivated(u"DATASHEET"_s);
+  EXPECT_EQ(opened.size(), 3);
+  TIniFile(ConfigIniPath()).WriteString(u"Connection"_s, u"DatasheetURL"_s, u"https://docs.example/"_s);
+  emit f->lblDatasheet->linkActivated(u"DATASHEET"_s);
+  EXPECT_EQ(opened.last().toString(), u"https://docs.example/files/evolve128.pdf"_s);
+  TIniFile(ConfigIniPath()).DeleteKey(u"Connection"_s, u"DatasheetURL"_s);
+  setDocumentLauncher(previous);
 }
