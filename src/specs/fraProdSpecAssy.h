@@ -40,8 +40,8 @@ public:
   void lblPcbAnchorClick(const QString& target);
   void SetStatus(int tag);  // the status menu's choice
 
-  QLineEdit *edtCmpSMT, *edtCmpSMB, *edtCmpPTH, *edtTotal, *edtCmpVar, *edtPcb, *edtPanel, *edtStencil, *edtFixture,
-      *edtDepanel, *edtPallet, *edtWt, *edtCoating;
+  QLineEdit *edtCmpSMT, *edtCmpSMB, *edtCmpPTH, *edtTotal, *edtCmpVar, *edtPcb, *edtPanel,
+      *edtStencil, *edtFixture, *edtDepanel, *edtPallet, *edtWt, *edtCoating;
   QCheckBox *chkBOM, *chkPNP;
   QLabel* lblStatus;
   QPushButton* btnStatus;

@@ -50,9 +50,10 @@ public:
   int32_t MaterialID() const;
 
   QComboBox *cmbMatl, *cmbFinish;
-  QLabel *lblMatl, *lblPalletMatl, *lblCmt, *lblPaint, *lblNone, *lblFinish, *lblDatasheet, *lblSfcUnit, *lblVolUnit,
-      *lblWtUnit;
-  QLineEdit *edtCmt, *edtColor, *edtSizeX, *edtSizeY, *edtSizeZ, *edtSfcArea, *edtVolume, *edtWeight;
+  QLabel *lblMatl, *lblPalletMatl, *lblCmt, *lblPaint, *lblNone, *lblFinish, *lblDatasheet,
+      *lblSfcUnit, *lblVolUnit, *lblWtUnit;
+  QLineEdit *edtCmt, *edtColor, *edtSizeX, *edtSizeY, *edtSizeZ, *edtSfcArea, *edtVolume,
+      *edtWeight;
   QCheckBox* chkColor;
   QPushButton* btnColor;
   QWidget* pnlSpec;

@@ -35,7 +35,9 @@
 using namespace Qt::StringLiterals;
 
 // Failures show texts as texts.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString& s, std::ostream* os) {
+  *os << '"' << s.toStdString() << '"';
+}
 
 namespace {
 
@@ -44,7 +46,9 @@ QString fixture(const QString& name) {
   return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
-QStringList nvps(TtrnProduct& p) { return p.NVPs().split(u"\r\n"_s, Qt::SkipEmptyParts); }
+QStringList nvps(TtrnProduct& p) {
+  return p.NVPs().split(u"\r\n"_s, Qt::SkipEmptyParts);
+}
 
 void typeInto(QLineEdit* e, const QString& text) {
   e->setFocus();
@@ -69,7 +73,9 @@ void chooseData(QComboBox* c, int id) {
   chooseIndex(c, index);
 }
 
-void clickButton(QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2)); }
+void clickButton(QAbstractButton* b) {
+  QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
+}
 
 // Runs a frame's pending timer now, as its timeout would.
 template <class Frame>
@@ -245,11 +251,14 @@ TEST(SpecFrameJig, SaveChecksInOrderAndVariantMode) {
     typeInto(fix, u"10"_s);
   }
   EXPECT_TRUE(e.w.CanSave());
-  EXPECT_EQ(messages.texts(), (QStringList{u"You must specify a thickness"_s, u"You must specify a fixture size"_s,
-                                           u"You must specify an active area"_s}));
+  EXPECT_EQ(messages.texts(),
+            (QStringList{u"You must specify a thickness"_s, u"You must specify a fixture size"_s,
+                         u"You must specify an active area"_s}));
   e.w.SetVariantMode(true);
   for (QLineEdit* edit : f->findChildren<QLineEdit*>())
-    if (edit->parent() != f->cmbMatl) EXPECT_TRUE(edit->isReadOnly());
+    if (edit->parent() != f->cmbMatl) {
+      EXPECT_TRUE(edit->isReadOnly());
+    }
   EXPECT_FALSE(f->cmbStyle->isEnabled());
   EXPECT_FALSE(f->rbTop->isEnabled());
 }
@@ -352,7 +361,8 @@ TEST(PaintColor, NamesRoundTripThroughExecute) {
   int r = 0, g = 0, b = 0;
   HslToRgb(234, 103, 156, r, g, b);
   EXPECT_EQ(color, RgbValue(r, g, b));
-  EXPECT_TRUE(name.startsWith(u"NCS 2030-Y90R (RGB "_s) || name.startsWith(u"RAL "_s)) << name.toStdString();
+  EXPECT_TRUE(name.startsWith(u"NCS 2030-Y90R (RGB "_s) || name.startsWith(u"RAL "_s))
+      << name.toStdString();
 
   // Cancel leaves both as they were.
   TdlgPaintColor::SetRunnerForTesting([](TdlgPaintColor&) { return int(QDialog::Rejected); });
@@ -490,7 +500,9 @@ TEST(SpecFramePallet, StyleKeptAndRulesShown) {
     e.w.Product();
     EXPECT_EQ(p.StyleID(), style);
     EXPECT_EQ(p.StyleName(), u"Antistatic"_s);
-    if (style == 310) EXPECT_EQ(p.MechSizeZ(), 0);  // written last: after the mechanical frame
+    if (style == 310) {
+      EXPECT_EQ(p.MechSizeZ(), 0);  // written last: after the mechanical frame
+    }
   }
 
   // Haysite at 4 mm is refused with the availability message, in a box while editing.
@@ -539,7 +551,8 @@ TEST(SpecFrameAssy, CountsLinksAndStatus) {
   EXPECT_TRUE(nvps(p).contains(u"CmpSMT=120"_s));
   EXPECT_EQ(p.CmpSMT() + p.CmpSMB() + p.CmpPTH(), 155);
 
-  for (QLineEdit* edit : {f->edtTotal, f->edtPcb, f->edtPanel, f->edtStencil, f->edtFixture, f->edtDepanel, f->edtPallet})
+  for (QLineEdit* edit : {f->edtTotal, f->edtPcb, f->edtPanel, f->edtStencil, f->edtFixture,
+                          f->edtDepanel, f->edtPallet})
     EXPECT_TRUE(edit->isReadOnly());
   EXPECT_FALSE(f->edtCoating->isReadOnly());
   for (QPushButton* b : f->linkButtons) EXPECT_TRUE(b->isVisible());
@@ -593,7 +606,9 @@ TEST(SpecFrames, WebPagesOpenOnlyOverHttpAndHttps) {
       {u"smb://server/share/x.pdf", false}, {u"https://", false}, {u"", false},
   };
   // clang-format on
-  for (const auto& c : cases) EXPECT_EQ(OpenWebPage(QString::fromUtf16(c.url)), c.opens) << QString::fromUtf16(c.url).toStdString();
+  for (const auto& c : cases)
+    EXPECT_EQ(OpenWebPage(QString::fromUtf16(c.url)), c.opens)
+        << QString::fromUtf16(c.url).toStdString();
   EXPECT_EQ(opened.size(), 2);
   EXPECT_EQ(messages.requests().size(), 6u);
 
@@ -609,7 +624,8 @@ TEST(SpecFrames, WebPagesOpenOnlyOverHttpAndHttps) {
   TIniFile(ConfigIniPath()).WriteString(u"Connection"_s, u"DatasheetURL"_s, u"file:///home/user"_s);
   emit f->lblDatasheet->linkActivated(u"DATASHEET"_s);
   EXPECT_EQ(opened.size(), 3);
-  TIniFile(ConfigIniPath()).WriteString(u"Connection"_s, u"DatasheetURL"_s, u"https://docs.example/"_s);
+  TIniFile(ConfigIniPath())
+      .WriteString(u"Connection"_s, u"DatasheetURL"_s, u"https://docs.example/"_s);
   emit f->lblDatasheet->linkActivated(u"DATASHEET"_s);
   EXPECT_EQ(opened.last().toString(), u"https://docs.example/files/evolve128.pdf"_s);
   TIniFile(ConfigIniPath()).DeleteKey(u"Connection"_s, u"DatasheetURL"_s);
