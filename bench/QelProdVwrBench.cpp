@@ -14,6 +14,9 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QOpenGLWidget>
+#include <QThread>
+#include <QWindow>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -100,12 +103,16 @@ void BM_GLScene_IdleTurnFrame100k(benchmark::State& state) {
   frame.LoadFromStream(QStringLiteral("bench.stl"), in);
   frame.resize(800, 600);
   frame.show();
-  QCoreApplication::processEvents();
-  QWidget* view = frame.ViewWidget();
+  for (int i = 0; i < 200 && !(frame.windowHandle() && frame.windowHandle()->isExposed()); ++i) {
+    QCoreApplication::processEvents();
+    QThread::msleep(10);
+  }
+  auto* view = qobject_cast<QOpenGLWidget*>(frame.ViewWidget());
   for (auto _ : state) {
     int key = 37;  // a step of the camera, as a turn would move it
     frame.FrameKeyDown(key);
-    view->repaint();
+    // Drawn and read back: the pixels exist when this returns, so the rate is a lower bound.
+    benchmark::DoNotOptimize(view->grabFramebuffer());
   }
   state.counters["frames_per_second"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }

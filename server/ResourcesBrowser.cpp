@@ -171,11 +171,11 @@ void AppServer::registerBrowserRoutes() {
     const int type = NvpValue(nvps, QStringLiteral("ProductTypeID")).toInt();
     QSqlQuery ins = Exec(call.Db(),
                          QStringLiteral("INSERT INTO products(prodno, name, article, description, typeid, "
-                                        "ownerid, publisherid, nvps, buildup, archive, created) "
-                                        "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                                        "ownerid, publisherid, nvps, buildup, styleid, archive, created) "
+                                        "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                          {number, NvpValue(nvps, QStringLiteral("ProductName")), NvpValue(nvps, QStringLiteral("Article")),
                           NvpValue(nvps, QStringLiteral("Description")), type, owner, call.User().LicenseID, nvps,
-                          NvpValue(nvps, QStringLiteral("Buildup")),
+                          NvpValue(nvps, QStringLiteral("Buildup")), NvpValue(nvps, QStringLiteral("StyleID")).toInt(),
                           zip.isEmpty() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(zip),
                           QDateTime::currentSecsSinceEpoch()});
     const int id = ins.lastInsertId().toInt();
@@ -215,7 +215,11 @@ void AppServer::registerBrowserRoutes() {
   });
 
   addRoute("GET", QStringLiteral("browser/officebycompany"), true, [](Call& call) {
-    const int company = companyParam(call, QStringLiteral("CompanyID"));
+    // A company the server does not know has nothing to protect: no row, for every user (the
+    // business documents ask for the sales offices' own companies, which customers may print).
+    const int asked = call.QueryInt(QStringLiteral("CompanyID"), 0);
+    QSqlQuery known = Exec(call.Db(), QStringLiteral("SELECT 1 FROM companies WHERE id = ?"), {asked});
+    const int company = asked != 0 && !known.next() ? asked : companyParam(call, QStringLiteral("CompanyID"));
     QSqlQuery q = Exec(call.Db(),
                        QStringLiteral("SELECT o.name, o.address, o.postcode, o.city, o.countryid, o.phone, "
                                       "o.email, o.vat, o.officerec, o.currencyid FROM companies c "

@@ -307,13 +307,14 @@ void AppServer::registerBusinessRoutes() {
                        "o.customerordernumber, COALESCE(u.username, ''), COALESCE(da.name, ''), %1, %2, "
                        "json_extract(p.body, '$.QuotationHours'), json_extract(l.body, '$.Amount'), "
                        "COALESCE(json_extract(l.body, '$.LocalPrice'), 0) / 10000.0, %3, "
-                       "json_extract(l.body, '$.PackList'), json_extract(l.body, '$.PostReference'), o.companyid, "
-                       "ia.companyid, o.salesofficeid, json_extract(l.body, '$.InvoiceNumber'), %4, %5, "
+                       "json_extract(l.body, '$.PackList'), json_extract(l.body, '$.PostReference'), oc.brvcoid, "
+                       "ic.brvcoid, o.salesofficeid, json_extract(l.body, '$.InvoiceNumber'), %4, %5, "
                        "json_extract(l.body, '$.InvAmt') / 10000.0, COALESCE(ia.name, ''), p.id "
                        "FROM positions p JOIN orders o ON o.id = p.orderid JOIN positionlines l ON l.positionid = p.id "
                        "LEFT JOIN users u ON u.licenseid = o.licenseid "
                        "LEFT JOIN addresses da ON da.id = json_extract(p.body, '$.DeliveryAddrId') "
                        "LEFT JOIN addresses ia ON ia.id = json_extract(p.body, '$.InvoiceAddrId') "
+                       "LEFT JOIN companies oc ON oc.id = o.companyid LEFT JOIN companies ic ON ic.id = ia.companyid "
                        "WHERE p.productid = ? AND (? OR o.companyid = ?) ORDER BY o.id, p.id, l.row")
             .arg(day("o.orderdate"), day("json_extract(p.body, '$.AtCustomerDate')"),
                  day("json_extract(l.body, '$.DateOfEvent')"), day("json_extract(l.body, '$.InvDate')"),
@@ -395,7 +396,7 @@ void AppServer::registerBusinessRoutes() {
                                       "'$.DateOfEvent')) FROM positionlines l WHERE l.positionid = p.id AND "
                                       "json_extract(l.body, '$.EventTypeId') = 2001) FROM positions p "
                                       "JOIN orders o ON o.id = p.orderid JOIN products pr ON pr.id = p.productid "
-                                      "WHERE o.companyid = ? ORDER BY o.orderdate, p.id"),
+                                      "WHERE o.companyid = ? ORDER BY o.orderdate DESC, p.id"),
                        {call.User().TrnCoID});
     MemTable table = EmptyTable({{QStringLiteral("ordered"), FieldType::String},
                                  {QStringLiteral("productnumber"), FieldType::String},

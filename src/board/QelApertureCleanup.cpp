@@ -6,15 +6,18 @@
 #include "board/QelFeItems.h"
 #include "board/QelFeSegment.h"
 #include "board/QelFeature.h"
+#include "board/QelRefFeatureIndex.h"
 #include "geometry/QelBasePolygon.h"
 #include "platform/Checked.h"
 #include "platform/Exception.h"
 #include "platform/NumberFormat.h"
 
+#include <QHash>
 #include <QString>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <unordered_set>
 #include <vector>
 
@@ -361,14 +364,42 @@ std::unique_ptr<TQelFeature> changedClone(const TQelFeature& reference, int32_t 
   return copy;
 }
 
+// How one area change finds references and its own changed apertures. A whole-layer change
+// builds the reference index and the name table once; a single feature looks up directly.
+struct AreaChangeLookup {
+  TQelLayerItem* refLayer = nullptr;
+  std::unique_ptr<RefFeatureIndex> refIndex;
+  // The layer's apertures by name, first of a name wins as in the list's own lookup.
+  std::unique_ptr<QHash<QString, TQelShape*>> shapesByName;
+
+  const TQelFeature* reference(const TQelFeature& f) const {
+    if (refIndex) return refIndex->find(f);
+    return refLayer ? refLayer->FSets.GetFeatureByRefFeature(f) : nullptr;
+  }
+  TQelShape* shapeNamed(const TQelLayerItem& layer, const QString& name) const {
+    if (!shapesByName) return layer.FShapes.GetItemByName(name);
+    return shapesByName->value(name, nullptr);
+  }
+  void added(TQelShape* shape) {
+    if (shapesByName && !shapesByName->contains(shape->Name()))
+      shapesByName->insert(shape->Name(), shape);
+  }
+  void index(const TQelLayerItem& layer) {
+    if (refLayer && refLayer != &layer)
+      refIndex = std::make_unique<RefFeatureIndex>(refLayer->FSets);
+    shapesByName = std::make_unique<QHash<QString, TQelShape*>>();
+    for (qsizetype i = 0; i < layer.FShapes.Count(); ++i) added(layer.FShapes.GetItem(i));
+  }
+};
+
 // Changes one feature's area from its reference counterpart, so repeated changes never add up.
 void changeFeatureArea(TQelLayerItem& layer,
                        TQelSetItem& set,
                        qsizetype index,
                        int32_t APercentage,
-                       TQelLayerItem* ARefLayer) {
+                       AreaChangeLookup& lookup) {
   TQelFeature* f = set.FFeatures.GetItem(index);
-  const TQelFeature* r = ARefLayer ? ARefLayer->FSets.GetFeatureByRefFeature(*f) : nullptr;
+  const TQelFeature* r = lookup.reference(*f);
   if (!r) r = f;
   if (!r->Shape()) {
     if (auto* region = dynamic_cast<TQelFePolygonItem*>(f)) {
@@ -384,7 +415,7 @@ void changeFeatureArea(TQelLayerItem& layer,
   const int32_t cut = fRounded ? fRounded->Cut() : 0;
   const QString key =
       kChangedShape + QString::number(checkedSub(r->Shape()->ID(), checkedMul(1000, cut)));
-  TQelShape* shape = layer.FShapes.GetItemByName(key);
+  TQelShape* shape = lookup.shapeNamed(layer, key);
   if (!shape) {
     std::unique_ptr<TQelShape> copy = r->Shape()->Clone(0, false);
     auto* copyRounded = dynamic_cast<TQelShRounded*>(copy.get());
@@ -397,6 +428,7 @@ void changeFeatureArea(TQelLayerItem& layer,
     } else {
       copy->SetName(key);
       shape = layer.FShapes.Add(std::move(copy));
+      lookup.added(shape);
     }
   }
   if (dynamic_cast<TQelFeLine*>(f)) {
@@ -426,6 +458,9 @@ void ChangeAreaInBox(TQelLayerItem& layer,
   if (ARefLayer)
     for (qsizetype s = 0; s < ARefLayer->SetCount(); ++s)
       ARefLayer->FSets.GetItem(s)->FFeatures.SortByEBoundBox();
+  AreaChangeLookup lookup;
+  lookup.refLayer = ARefLayer;
+  lookup.index(layer);
   const bool inside = liesWithin(layer.BoundBox(), ASelection);
   for (qsizetype s = 0; s < layer.SetCount(); ++s) {
     TQelSetItem& set = *layer.FSets.GetItem(s);
@@ -433,7 +468,7 @@ void ChangeAreaInBox(TQelLayerItem& layer,
     for (qsizetype i = 0; i < set.FeatureCount(); ++i) {
       const TQelFeature* f = set.FFeatures.GetItem(i);
       if ((inside && !AFeature) || liesWithin(f->BoundBox, ASelection) || f == AFeature)
-        changeFeatureArea(layer, set, i, APercentage, ARefLayer);
+        changeFeatureArea(layer, set, i, APercentage, lookup);
     }
   }
   forgetChangedShapeNames(layer);
@@ -622,7 +657,9 @@ void TQelLayerItem::ChangeAreaFeature(TQelFeature* AFeature,
   if (ARefLayer)
     for (qsizetype s = 0; s < ARefLayer->SetCount(); ++s)
       ARefLayer->FSets.GetItem(s)->FFeatures.SortByEBoundBox();
-  changeFeatureArea(*this, *set, set->FFeatures.IndexOf(AFeature), APercentage, ARefLayer);
+  AreaChangeLookup lookup;
+  lookup.refLayer = ARefLayer;
+  changeFeatureArea(*this, *set, set->FFeatures.IndexOf(AFeature), APercentage, lookup);
   forgetChangedShapeNames(*this);
 }
 

@@ -3,6 +3,7 @@
 #include "board/QelData.h"
 #include "board/QelFeItems.h"
 #include "board/QelFeSegment.h"
+#include "board/QelRefFeatureIndex.h"
 #include "platform/Checked.h"
 #include "platform/Exception.h"
 #include "platform/NumberFormat.h"
@@ -299,22 +300,7 @@ TQelFeature* TQelListFeature::GetFeatureByRefFeature(const TQelFeature& R) const
   for (; I < Count(); ++I) {
     TQelFeature* item = GetItem(I);
     if (int64_t(R.BoundBox.E) < int64_t(item->BoundBox.W) - 10 * int64_t(w)) break;
-    if (item->ClassID() != cls) continue;
-    if (!item->Location().Colocated(R.Location(), 20000, 20000)) continue;
-    const double d = item->Location().DistanceBetween(R.Location());
-    if (best) {
-      const bool closer = d < bestDist;
-      const bool betterArea = item->Location() == best->Location() &&
-                              std::llabs(item->BoundBox.GetArea() - refArea) <
-                                  std::llabs(best->BoundBox.GetArea() - refArea);
-      if (!closer && !betterArea) continue;
-    }
-    auto* rr = dynamic_cast<const TQelShRounded*>(R.Shape());
-    auto* ir = dynamic_cast<TQelShRounded*>(item->Shape());
-    if (rr && ir) ir->SetCut(rr->Cut());
-    best = item;
-    bestDist = d;
-    if (R.Shape() && item->Shape() && R.Shape()->SameProperties(*item->Shape())) break;
+    if (refCandidateStep(R, item, cls, refArea, best, bestDist)) break;
   }
   return best;
 }

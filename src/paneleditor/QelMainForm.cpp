@@ -8,6 +8,7 @@
 #include "viewer/QelDrawVisitor.h"
 #include "panel/QelManipulations.h"
 #include "panel/PanelDrawingHooks.h"
+#include "paneleditor/QelPanelPages.h"
 #include "paneleditor/QelRadioGroup.h"
 #include "paneleditor/dlgPanelSettings.h"
 #include "platform/AppPaths.h"
@@ -184,6 +185,7 @@ TFormMain::TFormMain(TdmAccessZIV* access, QWidget* parent)
   splitter->setStretchFactor(1, 1);
   setCentralWidget(splitter);
   createMenusAndToolBars();
+  fPanelPages = std::make_unique<PanelEditorPages>(*this);
 
   LabelShareNotice = new QLabel(
       QStringLiteral("Note: Your partner has shared this product with you for Quotation puposes "
@@ -201,6 +203,7 @@ TFormMain::TFormMain(TdmAccessZIV* access, QWidget* parent)
 }
 
 TFormMain::~TFormMain() {
+  fPanelPages.reset();
   // The facade and the board go first; the chooser is told it has no board.
   if (fraQelVwr && fraQelVwr->Viewer()) fraQelVwr->Viewer()->SetQelManipulator(nullptr);
   FManip.reset();
@@ -508,6 +511,7 @@ void TFormMain::ActionInsertPanelExecute(int tag) {
   LabelMillimeters->setVisible(tag != 8);
   ShowHelpPage(tag);
   Action("ActionRemarkAdd")->setChecked(false);
+  if (fPanelPages) fPanelPages->PageSelected(tag);
   RefreshComponentsStatus();
 }
 
@@ -565,6 +569,7 @@ void TFormMain::FormShow() {
   if (!fLoggedInAtShow) return;
   ApplyUserRights();
   readSettings();
+  if (fPanelPages) fPanelPages->FormShow();
   Action("ActionSupport")->setVisible(fAccess->UserOfficeID() == 1 || fAccess->UserOfficeID() == 3);
   if (!fStandAlone && !fProdNr.isEmpty()) AddProductToPanel(this, fProdNr, 0, 0);
   Action("FileReplaceBoard")->setEnabled(Action("FileReplaceBoard")->isVisible() && isPanel());

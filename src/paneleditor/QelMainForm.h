@@ -34,6 +34,7 @@ class QStackedWidget;
 class QToolBar;
 class QWidget;
 class TDynMinSpinBox;
+class PanelEditorPages;
 class TQelBoard;
 class TQelLogin;
 class TQelManipulator;
@@ -57,6 +58,9 @@ bool IsStandaloneExecutable(const QString& exeName);
 
 class TFormMain final : public QMainWindow {
   Q_OBJECT
+  // The pages of frame objects, masks and coupons, the pointer tools and the scripts menu.
+  friend class PanelEditorPages;
+
 public:
   // Access: the session's backend connection (none: the window acts as not logged in).
   explicit TFormMain(TdmAccessZIV* access = nullptr, QWidget* parent = nullptr);
@@ -124,6 +128,8 @@ public:
   void ActionFileNewExecute();
 
   QWidget* PanelPageControl(const char* name) const;
+  // Pages 2 to 8, the pointer and keyboard tools and the scripts (QelPanelPages.h).
+  PanelEditorPages* Pages() const { return fPanelPages.get(); }
 
   // File commands (QelFileCommands.cpp).
   QString GetPublishInfo() const;
@@ -232,6 +238,7 @@ private:
   TApplicationIdZiv FParentAppId = AIENGINEERS;
   std::unique_ptr<TtrnProduct> fProduct;
   ProductFetcher fFetchProduct;
+  std::unique_ptr<PanelEditorPages> fPanelPages;  // freed first: it refers to the controls above
 };
 
 // The editor's modal run from the main window: the product number in, the number published (or

@@ -9,6 +9,7 @@
 #include "board/QelOpenFiles.h"
 #include "panel/DlgBinPack.h"
 #include "panel/QelManipulations.h"
+#include "paneleditor/QelPanelPages.h"
 #include "paneleditor/QelRadioGroup.h"
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
@@ -484,7 +485,10 @@ void TFormMain::RefreshComponentsStatus() {
   const bool isPanelNow = isPanel();
   const bool empty = !Board() || Board()->StepIsEmpty();
   fraQelVwr->SetImgEnabled(!empty);
-  if (fMasksMode) return;
+  if (fMasksMode) {
+    if (fPanelPages) fPanelPages->RefreshComponentsStatus();
+    return;
+  }
   const bool manufactureOffered = isPanelNow && !FIsSingleProductPanel;
   RadioGroupManufactureAs->setVisible(manufactureOffered);
   if (!manufactureOffered) {
@@ -530,6 +534,7 @@ void TFormMain::RefreshComponentsStatus() {
     ShowMsg(QStringLiteral("You have reached the maximum number of instances supported for a board of this size."),
             MsgKind::Information);
   }
+  if (fPanelPages) fPanelPages->RefreshComponentsStatus();
 }
 
 void TFormMain::ButtonBinPackClick() {
@@ -657,6 +662,7 @@ void TFormMain::readSettings() {
     RadioGroupCorners->SetItemIndex(s.Rounded);
   }
   PanelChange(NumberBoxFrameW);
+  if (fPanelPages) fPanelPages->ReadSettings(s);
 }
 
 void TFormMain::writeSettings() {
@@ -676,5 +682,6 @@ void TFormMain::writeSettings() {
   s.FrameFillT = CheckBoxCopperFillInside->isChecked();
   s.FrameFillB = CheckBoxCopperFillOutside->isChecked();
   s.Rounded = RadioGroupCorners->ItemIndex() < 0 ? 0 : RadioGroupCorners->ItemIndex();
+  if (fPanelPages) fPanelPages->WriteSettings(s);
   s.Write(ini);
 }

@@ -81,6 +81,22 @@ int ShowMsg(const MessageRequest& request) {
   return dispatch(request);
 }
 
+bool ShowMsgWithVerification(const QString& caption,
+                             const QString& title,
+                             const QString& text,
+                             const QString& verificationText) {
+  bool checked = false;
+  MessageRequest request;
+  request.text = title;
+  request.footer = text;
+  request.kind = MsgKind::Information;
+  request.caption = caption;
+  request.verificationText = verificationText;
+  request.verificationChecked = &checked;
+  if (dispatch(request) == mrCancel) return false;
+  return checked;
+}
+
 bool AskYesNo(const QString& text, const QString& caption) {
   MessageRequest request;
   request.text = text;

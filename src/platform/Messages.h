@@ -29,6 +29,10 @@ struct MessageRequest {
   QString caption;       // the window caption; empty: the kind's caption
   int defaultIndex = 0;  // the command button that is the default
   QString footer;        // a note under the buttons
+  // A check box under the message ("Do not show this message again"); empty: none. Its state
+  // comes back through verificationChecked, which starts unticked.
+  QString verificationText;
+  bool* verificationChecked = nullptr;
 };
 using MessageHandler = std::function<int(const MessageRequest&)>;
 
@@ -44,6 +48,12 @@ int ShowMsg(const QString& text,
             const QString& caption = {});
 // The same for a request made in full (a default button other than the first, a footer).
 int ShowMsg(const MessageRequest& request);
+// An information with OK and a verification box; true when the user ticked the box (never when
+// nobody could be asked).
+bool ShowMsgWithVerification(const QString& caption,
+                             const QString& title,
+                             const QString& text,
+                             const QString& verificationText);
 // A confirmation with Yes and No; true for Yes.
 bool AskYesNo(const QString& text, const QString& caption = {});
 // "Warning", "Error", "Information", "Confirm".

@@ -20,6 +20,8 @@ void DocumentRegistry::RegisterPane(Pane pane) {
   fPanes.push_back(std::move(pane));
 }
 
+void DocumentRegistry::RegisterTool(ModuleCommand command) { fTools.push_back(std::move(command)); }
+
 const DocumentRegistry::FileOpener* DocumentRegistry::FindFileOpener(TFileType kind) const {
   const auto found = fFiles.find(kind);
   return found == fFiles.end() ? nullptr : &found->second;

@@ -41,18 +41,22 @@ public:
   void RegisterProductOpener(ProductOpener opener);
   void RegisterModule(ModuleCommand command);
   void RegisterPane(Pane pane);
+  // A command of the main window's tools menu (the same record; the right and online flags hold).
+  void RegisterTool(ModuleCommand command);
 
   const FileOpener* FindFileOpener(TFileType kind) const;
   bool HasFileOpeners() const { return !fFiles.empty(); }
   const ProductOpener* FindProductOpener() const { return fProduct ? &fProduct : nullptr; }
   const std::vector<ModuleCommand>& Modules() const { return fModules; }
   const std::vector<Pane>& Panes() const { return fPanes; }
+  const std::vector<ModuleCommand>& Tools() const { return fTools; }
 
 private:
   std::map<TFileType, FileOpener> fFiles;
   ProductOpener fProduct;
   std::vector<ModuleCommand> fModules;
   std::vector<Pane> fPanes;
+  std::vector<ModuleCommand> fTools;
 };
 
 // The program's registry.

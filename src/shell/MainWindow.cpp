@@ -148,6 +148,20 @@ void MainWindow::buildMenus() {
   QAction* options =
       tools->addAction(QStringLiteral("&Options..."), this, [this] { showOptions(); });
   options->setStatusTip(QStringLiteral("The server, the proxy, folders and warnings"));
+  if (!fRegistry.Tools().empty()) tools->addSeparator();
+  for (const DocumentRegistry::ModuleCommand& tool : fRegistry.Tools()) {
+    QAction* action = tools->addAction(tool.icon, tool.caption);
+    action->setStatusTip(tool.hint);
+    const std::function<void()> run = tool.run;
+    connect(action, &QAction::triggered, this, [run] {
+      try {
+        run();
+      } catch (const Exception& e) {
+        ShowMsg(e.Message(), MsgKind::Error);
+      }
+    });
+    fToolActions << action;
+  }
   QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
   help->addAction(QStringLiteral("&About..."), this, [] { TAboutBox::Execute(); });
   help->addAction(QStringLiteral("&Report a problem..."), this, [] {
@@ -235,6 +249,11 @@ void MainWindow::updateSession() {
 void MainWindow::rebuildModules() {
   fModulesMenu->clear();
   const bool online = fAccess && !fAccess->OfflineMode() && fAccess->LoggedIn();
+  for (qsizetype i = 0; i < fToolActions.size() && i < qsizetype(fRegistry.Tools().size()); ++i) {
+    const DocumentRegistry::ModuleCommand& tool = fRegistry.Tools()[size_t(i)];
+    fToolActions[i]->setVisible(tool.right <= 0 || (online && fAccess->GetAllow(tool.right)));
+    fToolActions[i]->setEnabled(online || !tool.online);
+  }
   for (const DocumentRegistry::ModuleCommand& module : fRegistry.Modules()) {
     // A command the user has no right to is hidden, not just greyed.
     if (module.right > 0 && !(online && fAccess->GetAllow(module.right))) continue;

@@ -69,6 +69,7 @@ public:
   QTabWidget* documentTabs() const { return fTabs; }
   QMenu* recentFilesMenu() const { return fRecentMenu; }
   QMenu* modulesMenu() const { return fModulesMenu; }
+  const QList<QAction*>& toolActions() const { return fToolActions; }
   QAction* loginAction() const { return fLoginAction; }
   QLabel* userLabel() const { return fUserLabel; }
   QLabel* serverLabel() const { return fServerLabel; }
@@ -113,6 +114,7 @@ private:
   QProgressBar* fProgress = nullptr;
   QTimer* fProgressTimer = nullptr;
   QList<QAction*> fModuleActions;
+  QList<QAction*> fToolActions;  // the registry's tools, in its order
   int fLongWork = 0;
   QList<QWidget*> fPendingTabCloses;  // tabs' widgets to close when the long work ends
   bool fPendingWindowClose = false;

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QCheckBox>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStringList>
@@ -149,7 +150,14 @@ int showMessageDialog(const MessageRequest& request) {
   if (!request.withCancel) cancel->hide();
   box.setEscapeButton(cancel);
 
+  QCheckBox* verification = nullptr;
+  if (!request.verificationText.isEmpty()) {
+    verification = new QCheckBox(request.verificationText, &box);
+    box.setCheckBox(verification);
+  }
+
   box.exec();
+  if (verification && request.verificationChecked) *request.verificationChecked = verification->isChecked();
   const auto found = results.find(box.clickedButton());
   return found == results.end() ? mrCancel : found->second;
 }

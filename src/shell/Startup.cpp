@@ -9,7 +9,9 @@
 #include "board/QelSession.h"
 #include "drawings/PDFUtils.h"
 #include "drawings/PanelTitleBlockHook.h"
+#include "fixtures/FixtureCommands.h"
 #include "panel/DlgBinPack.h"
+#include "orders/OrdersCommands.h"
 #include "paneleditor/QelMainForm.h"
 #include "platform/AppPaths.h"
 #include "platform/Messages.h"
@@ -28,6 +30,7 @@
 #include "shell/SmokeyQuartzKamri.h"
 #include "shell/dlgLogin.h"
 #include "shell/dlgTQOptions.h"
+#include "stencil/uStencilCreator.h"
 
 #include <QApplication>
 #include <QFont>
@@ -139,6 +142,7 @@ int runProgram(QApplication& app) {
   installBinPackDialog();  // batches of products in the viewer frame are packed by the dialog
   installManufAssemblyLists();  // assembly packages carry the placement and item lists
   RegisterProductBrowser(documentRegistry(), access);
+  RegisterOrdersCommands(documentRegistry());
   for (DocumentRegistry::ModuleCommand& command : PanelEditorCommands(
            access,
            [] {
@@ -149,11 +153,31 @@ int runProgram(QApplication& app) {
              if (ProductBrowser* browser = productBrowser()) browser->Refresh();
            }))
     documentRegistry().RegisterModule(std::move(command));
+  for (DocumentRegistry::ModuleCommand& command : FixtureDesignerCommands(
+           access,
+           [] {
+             const TTQProduct* p = productBrowser() ? productBrowser()->SelectedProduct() : nullptr;
+             return p ? p->ProdNr() : QString();
+           },
+           [](const QString& prodNr) {
+             if (ProductBrowser* browser = productBrowser()) browser->SelectAndRefresh(prodNr);
+           }))
+    documentRegistry().RegisterModule(std::move(command));
   documentRegistry().RegisterModule(ViewProductCommand(access, [] {
     const TTQProduct* p = productBrowser() ? productBrowser()->SelectedProduct() : nullptr;
     return p ? p->ProdNr() : QString();
   }));
   InstallProdVwrSpecLinks();  // assembly links open the viewer; the 3-D help beside a model
+  {
+    CreateStencilCommand stencil;
+    documentRegistry().RegisterModule({stencil.caption, {}, stencil.hint, 1, true, [&access] {
+                                         ProductBrowser* browser = productBrowser();
+                                         RunCreateStencil(&access, browser ? browser->SelectedProduct() : nullptr,
+                                                          [browser](const QString& prodNr) {
+                                                            return browser && browser->OfferAddToFolder(prodNr);
+                                                          });
+                                       }});
+  }
   MainWindow window(documentRegistry(), &access, store.get(), iniPath);
   window.restoreLayout();
   access.BusyHook = [&window](bool busy) { window.setServerBusy(busy); };

@@ -34,6 +34,7 @@ void StencilDesigner::FreeDesignData() {
 
 void StencilDesigner::ResetDesigner() {
   fIsFormActivated = false;
+  fPanelReport.Clear();
   fIsProductChange = false;
   fMRPProdNr.clear();
   fScriptName.clear();

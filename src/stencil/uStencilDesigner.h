@@ -9,6 +9,7 @@
 #include "stencil/uStencilModes.h"
 #include "stencil/uStencilTypes.h"
 
+#include "exchange/PnlRpt.h"
 #include "geometry/QelBase.h"
 
 #include <QString>
@@ -19,6 +20,8 @@
 #include <functional>
 #include <memory>
 
+class QBuffer;
+class QByteArray;
 class TQelBoard;
 class TQelManipulator;
 class TQelLayerItem;
@@ -232,9 +235,51 @@ public:
   // Shows a tool panel (1..10) and its guidance.
   void InsertPanel(int Panel);
 
+  // Viewer interaction (uStencilSelect.cpp).
+  // The selection layer 4097 and the work layers 2048..2064, each only when missing.
+  void EnsureWorkLayers();
+  // Copies what the drawn box hits on LayerID onto the selection layer 4097 by the select mode,
+  // repeated over every board of a regular panel when the box lies inside the first one;
+  // returns the feature count of 4097.
+  int SelectInBox(const TQelBox& Box, int32_t LayerID, bool InsideOnly);
+  // The box drawn from a press and a release in step coordinates: all zero when the two share
+  // an X or a Y. The press and release points swap their Y values as the window's do.
+  TQelBox DrawnBox();
+  TPnlRpt fPanelReport;
+  bool instanceHighlightVisible() const;
+
+  // The view refresh without painting: visibilities by mode (0 exactly these, 1 show, 2 hide,
+  // 3 hide all, 4 show all, 5 invert), the display layers refilled from the visible side's work
+  // copies, and the zoom box (grown by 5 mm) when one is asked for. The viewer's redraw hook
+  // runs last.
+  void ShowLayers(const QList<int32_t>& LayerIDs, int Mode, bool ZoomAll, int32_t ZoomLayerID);
+  void SetLayersVisibility(TQelStepItem* Step, const QList<int32_t>& LayerIDs, int Mode);
+  void ShowSideWorkLayers();
+  bool individualLocation = false;  // the placement radio "Individual location"
+  TQelBox zoomBox;                  // the last zoom box ShowLayers asked for; empty: unchanged
+  std::function<void(const TQelBox& Zoom)> onRedraw;
+
+  // Loading from the server (uStencilLoadServer.cpp): a product archive as downloaded, with
+  // the product's identity. False when no data was loaded (told to the user).
+  bool LoadProductArchive(QByteArray Archive, const QString& ProductName, const QString& ProductNr);
+  // The panel report's text: panel fiducials on matching paste pads and the tooling flag.
+  void LoadPanelReport(const QString& ReportText);
+  QString panelReportText;  // the product's "PanelReport.txt", read by the product load
+  void AddInstanceHighlight();
+  void SetPanelTooling(bool Value) { fisPanelTooling = Value; }
+  // File mode: moves all data so the centring reference starts at the origin.
+  void MoveDataToOrigin();
+  // File mode: a paste file (Top) or its deletion; the file's bytes and name.
+  bool LoadPasteFile(bool Top, const QString& FileName, QBuffer& Data);
+  void DeletePasteData(bool Top);
+
   // The shown panel's guidance, from the state and the given panel-local facts.
   GuidanceInputs guidanceInputs() const;
   ModeControlInputs modeInputs() const;
+
+  // "Do not show this message again" boxes: the warning is shown unless its key is true, and the
+  // key keeps the box's state.
+  void warnOnce(const QString& Key, const QString& Caption, const QString& Title, const QString& Text);
 
   // Filled by later work; each does nothing until then.
   // Loads the product from the server; the server step comes with the window's issue.

@@ -113,16 +113,20 @@ bool StencilDesigner::LoadProductBoard(std::unique_ptr<TQelBoard> Board, const Q
     controls.copperAsReferenceEnabled = true;
     controls.copperAsReference =
         !(settingBool(QStringLiteral("GrbAdjustment")) && readSetting && readSetting(QStringLiteral("AdjustByCopper")).trimmed().toLower() == QLatin1String("false"));
+    EnsureWorkLayers();
     for (const bool top : {true, false})
       if (top ? fisPT : fisPB) MakePasteWorkCopies(step, top);
     RetagPasteLayers(*StencilBoard);
     for (const bool top : {true, false})
       if (top ? fisPT : fisPB) PreparePasteLayer(top);
     ApplyCornerRadius();
+    // The report's fiducials first: the inferred ones skip the pads it already names.
+    if (fisPT || fisPB) LoadPanelReport(panelReportText);
     for (const bool top : {true, false})
       if (top ? fisPT : fisPB) FindPossibleFiducials(top);
     if (fisPB) ApplyBottomMirroring(true);
     fDisableClick = false;
+    if (fPanelReport.IsArray()) AddInstanceHighlight();
 
     UpdateFiducialCaptions();
     FillAdjustmentTree();

@@ -36,6 +36,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QPainter>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSpinBox>
@@ -343,6 +344,7 @@ void TfrmProdVwr::showOptimizer() {
   panelLayout->addWidget(fraOptimal, 3);
   panelLayout->addWidget(fraCalc, 1);
   fraCalc->SetProduct(fProd.get());
+  fraCalc->btnExport->hide();  // this window has no quotation grid to take the price
   const auto optimize = [this] {
     try {
       fraOptimal->SetProdQty(spinQty->value());
@@ -459,7 +461,7 @@ bool TfrmProdVwr::eventFilter(QObject* watched, QEvent* event) {
       fraStlVwr->FrameKeyDown(k);
       return true;
     }
-    if (fKeyPreview && ownsWidget(watched) && isVisible()) {
+    if (fKeyPreview && ownsWidget(watched)) {
       uint16_t k = vk;
       const TShiftState shift = shiftStateOf(key->modifiers(), QGuiApplication::mouseButtons());
       if (type == QEvent::KeyPress)

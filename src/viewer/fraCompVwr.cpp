@@ -5,11 +5,15 @@
 #include "assembly/fraCompList.h"
 #include "assembly/fraComponent.h"
 #include "board/QelFeComponent.h"
+#include "platform/Exception.h"
+#include "platform/Messages.h"
 #include "product/ProductBackend.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QSplitter>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -57,18 +61,35 @@ TfraCompVwr::TfraCompVwr(QWidget* AOwner) : QWidget(AOwner) {
   btnPnp = new QPushButton(u"View PnP data"_s, pnl);
   btnBOM = new QPushButton(u"View BOM"_s, pnl);
   btnPrice = new QPushButton(u"Estimate prices"_s, pnl);
-  const int lefts[] = {154, 244, 334};
-  QPushButton* buttons[] = {btnPnp, btnBOM, btnPrice};
-  for (int i = 0; i < 3; ++i) buttons[i]->setGeometry(lefts[i], 8, 83, 25);
+  // 83 x 25 pixels from 154 on, wider where this system's font needs more room for the caption.
+  auto* row = new QHBoxLayout(pnl);
+  row->setContentsMargins(154, 8, 0, 8);
+  row->setSpacing(7);
+  for (QPushButton* b : {btnPnp, btnBOM, btnPrice}) {
+    b->setFixedHeight(25);
+    b->setMinimumWidth(83);
+    row->addWidget(b);
+  }
+  row->addStretch(1);
   setTabOrder(btnBOM, btnPnp);
   setTabOrder(btnPnp, btnPrice);
   connect(btnBOM, &QPushButton::clicked, this, [this] { btnBOMClick(btnBOM); });
   connect(btnPnp, &QPushButton::clicked, this, [this] { btnBOMClick(btnPnp); });
   connect(btnPrice, &QPushButton::clicked, this, [this] { btnPriceClick(); });
 
+  // The editor is taller than most screens leave a window: it scrolls below the list, and the
+  // buttons stay in sight.
+  auto* editorScroll = new QScrollArea(this);
+  editorScroll->setWidget(fEditor);
+  editorScroll->setWidgetResizable(true);
+  editorScroll->setFrameShape(QFrame::NoFrame);
+  auto* split = new QSplitter(Qt::Vertical, this);
+  split->addWidget(fList);
+  split->addWidget(editorScroll);
+  split->setStretchFactor(0, 1);
+  split->setStretchFactor(1, 1);
   v->addWidget(pnlTitle1);
-  v->addWidget(fList, 3);
-  v->addWidget(fEditor, 2);
+  v->addWidget(split, 1);
   v->addWidget(pnl);
 }
 
@@ -113,11 +134,15 @@ QString TfraCompVwr::EstimatorInput() const {
 }
 
 void TfraCompVwr::btnPriceClick() {
-  const QString input = EstimatorInput();
-  const int32_t id = requireProductBackend().GetProductId(fProdNr);
-  QString result;  // the estimator's summary is not used here
-  if (estimatorOpener())
-    estimatorOpener()(input, id, result, fQtys);
-  else
-    TdlgOctopartOffers::Execute(input, id, result, fQtys);
+  try {
+    const QString input = EstimatorInput();
+    const int32_t id = requireProductBackend().GetProductId(fProdNr);
+    QString result;  // the estimator's summary is not used here
+    if (estimatorOpener())
+      estimatorOpener()(input, id, result, fQtys);
+    else
+      TdlgOctopartOffers::Execute(input, id, result, fQtys);
+  } catch (const Exception& e) {
+    ShowMsg(e.Message(), MsgKind::Error);
+  }
 }

@@ -242,6 +242,9 @@ void TFrameGLScene::loadMesh(StlMesh mesh) {
   fHasNaviCube = true;
   if (snViewer) snViewer->MeshChanged();
   DoResetCamera();
+  // A model loaded before the view is on the screen was framed for a size the view does not have
+  // yet: until the user moves it, the start view is made again at the size the view is shown in.
+  fResetWhenShown = !ViewWidget()->isVisible();
 }
 
 void TFrameGLScene::DoResetCamera() {
@@ -256,6 +259,7 @@ void TFrameGLScene::AdjustDistanceToTarget(float Ratio) {
 }
 
 void TFrameGLScene::FrameKeyDown(int& Key) {
+  fResetWhenShown = false;
   switch (Key) {
     case 33:  // Page Up
       AdjustDistanceToTarget(-1);
@@ -303,6 +307,10 @@ void TFrameGLScene::cadencerProgress() {
 bool TFrameGLScene::eventFilter(QObject* watched, QEvent* event) {
   if (watched != ViewWidget()) return QWidget::eventFilter(watched, event);
   switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Resize:
+      if (fResetWhenShown && ViewWidget()->isVisible()) DoResetCamera();
+      break;
     case QEvent::Enter:
       // The idle turn runs only while the pointer is over the view.
       if (HasModel()) {
@@ -318,6 +326,7 @@ bool TFrameGLScene::eventFilter(QObject* watched, QEvent* event) {
       DoResetCamera();
       return true;
     case QEvent::MouseButtonPress:
+      fResetWhenShown = false;
       fIdleSince.restart();
       fLastMouse = static_cast<QMouseEvent*>(event)->position().toPoint();
       break;
@@ -337,6 +346,7 @@ bool TFrameGLScene::eventFilter(QObject* watched, QEvent* event) {
       break;
     }
     case QEvent::Wheel:
+      fResetWhenShown = false;
       fIdleSince.restart();
       break;
     default:

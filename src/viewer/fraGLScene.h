@@ -69,6 +69,7 @@ private:
   QColor fColor{248, 248, 248};
   bool fHasNaviCube = false;  // the navigation cube is made with the first model
   bool fAxisVisible = false;
+  bool fResetWhenShown = false;  // loaded while hidden: frame the model again once shown
   QPoint fLastMouse;
   friend class GLSceneView;
 };

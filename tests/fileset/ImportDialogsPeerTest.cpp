@@ -84,13 +84,16 @@ TEST(ImportDialogsPeer, FormatAndApertureTableMakeL1ReadAlikeInGerbv) {
     RecordProperty(name, QString::number(result.share * 100, 'f', 2).toStdString());
     if (bytes == &right) {
       ASSERT_GE(result.share, 0) << result.failure.toStdString();
-      // Same outline, scale and tracks; the readers still differ on some of this board's
-      // flashed pads (about a fifth of the pixels at 100 dpi), which the reader tests follow.
+      // Every pad and track lies where gerbv draws it. What differs at 100 dpi (about 1.6 %) is
+      // rasterisation: pads two or three pixels across cut at half cover by two different
+      // antialiasing rasterisers, and strokes of no length, which the reader keeps as flashes
+      // and gerbv draws as dots on its grid.
       rightShare = result.share;
-      EXPECT_LT(result.share, 0.3);
+      EXPECT_LT(result.share, 0.025);
     } else {
-      // Trailing zeros scale every coordinate differently: a picture of another size fails the
-      // comparison outright, or differs far more than the right format does.
+      // Trailing zeros scale every coordinate differently: gerbv's drawing leaves the window
+      // (a blank picture fails the comparison outright), or differs far more than the right
+      // format does.
       EXPECT_TRUE(result.share < 0 || result.share > rightShare + 0.2) << result.share;
     }
   }

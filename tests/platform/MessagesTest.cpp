@@ -180,3 +180,26 @@ TEST(Messages, TextAndFileQuestionsWithoutHandlerAreCancelled) {
   setFileNameHandler(savedFile);
   EXPECT_EQ(value, "kept");
 }
+
+TEST(Messages, VerificationBoxStateComesBack) {
+  for (const bool ticked : {true, false}) {
+    SCOPED_TRACE(ticked);
+    MessageRequest seen;
+    const MessageHandler old = setMessageHandler([&seen, ticked](const MessageRequest& r) {
+      seen = r;
+      if (r.verificationChecked) *r.verificationChecked = ticked;
+      return mrOk;
+    });
+    EXPECT_EQ(ShowMsgWithVerification("Bottom data mirrored", "Note: mirrored", "Hint", "Do not show this message again"),
+              ticked);
+    setMessageHandler(old);
+    EXPECT_EQ(seen.caption, "Bottom data mirrored");
+    EXPECT_EQ(seen.text, "Note: mirrored");
+    EXPECT_EQ(seen.footer, "Hint");
+    EXPECT_EQ(seen.verificationText, "Do not show this message again");
+  }
+  // Nobody to ask: the box counts as unticked, so the message comes again next time.
+  const MessageHandler old = setMessageHandler(nullptr);
+  EXPECT_FALSE(ShowMsgWithVerification("c", "t", "x", "Do not show this message again"));
+  setMessageHandler(old);
+}

@@ -222,7 +222,29 @@ void writeSweptRectangle(
   lines << polygonElement(hull);
 }
 
-void writeFeature(QStringList& lines, const TQelFeature& feature) {
+// A round stroke as gerbv draws it on the grid.
+QString snappedStroke(const TQelFeLine& line, int32_t width, const PixelGrid& grid) {
+  const double pixels = std::max(1.0, std::floor(width / grid.size + 0.5));
+  const double centre = std::fmod(pixels, 2.0) == 1.0 ? 0.5 : 0.0;
+  auto x = [&](int32_t v) {
+    const double onGrid = std::floor((v - grid.left) / grid.size + 0.5) + centre;
+    return QString::number((grid.left + onGrid * grid.size) / 1e6, 'f', 6);
+  };
+  auto y = [&](int32_t v) {  // the grid counts downwards from the top
+    const double onGrid = std::floor((grid.top - v) / grid.size + 0.5) + centre;
+    return QString::number((grid.top - onGrid * grid.size) / 1e6, 'f', 6);
+  };
+  const TQelPoint a = line.Location(), b = line.EndLocation();
+  return SvgElement(QStringLiteral("path"))
+      .attr(QStringLiteral("d"),
+            QStringLiteral("M %1 %2 L %3 %4").arg(x(a.X), y(a.Y), x(b.X), y(b.Y)))
+      .attr(QStringLiteral("stroke-width"), QString::number(pixels * grid.size / 1e6, 'f', 6))
+      .attr(QStringLiteral("fill"), QStringLiteral("none"))
+      .attr(QStringLiteral("stroke-linecap"), QStringLiteral("round"))
+      .text();
+}
+
+void writeFeature(QStringList& lines, const TQelFeature& feature, const PixelGrid* grid) {
   if (const auto* pad = dynamic_cast<const TQelFePadItem*>(&feature); pad && pad->Shape()) {
     if (const auto* user = dynamic_cast<const TQelShUserShape*>(pad->Shape())) {
       writeUserShape(lines, *user, pad->Location(),
@@ -242,6 +264,11 @@ void writeFeature(QStringList& lines, const TQelFeature& feature) {
                           rect ? rect->Height() : primitive->Width(), primitive->Rotation());
       return;
     }
+    if (grid && primitive && primitive->Style() == ShRound &&
+        !dynamic_cast<const TQelShRect*>(primitive)) {  // a circle, not a rounded rectangle
+      lines << snappedStroke(*line, primitive->Width(), *grid);
+      return;
+    }
   }
   QStringList own;
   feature.WriteToSvg(own);
@@ -257,13 +284,14 @@ void writeFeature(QStringList& lines, const TQelFeature& feature) {
 void writeLayer(const TQelLayerItem& layer,
                 QStringList& lines,
                 const QString& dark,
-                const QString& clear) {
+                const QString& clear,
+                const PixelGrid* gerbvGrid) {
   for (qsizetype i = 0; i < layer.FSets.Count(); ++i) {
     const TQelSetItem& set = *layer.FSets.GetItem(i);
     const QString c = set.FColor > 0 ? clear : dark;
     lines << QStringLiteral("<g stroke=\"%1\" fill=\"%1\">").arg(c);
     for (qsizetype j = 0; j < set.FFeatures.Count(); ++j)
-      writeFeature(lines, *set.FFeatures.GetItem(j));
+      writeFeature(lines, *set.FFeatures.GetItem(j), gerbvGrid);
     lines << QStringLiteral("</g>");
   }
 }

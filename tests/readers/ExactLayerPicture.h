@@ -14,10 +14,23 @@ class TQelLayerItem;
 
 namespace exactpicture {
 
-// The groups of every set of the layer: dark sets in dark, clear sets in clear.
+// The pixels of a picture that gerbv exports, in nanometres: the top-left corner and the size
+// of a pixel.
+struct PixelGrid {
+  double left = 0;
+  double top = 0;
+  double size = 0;
+};
+
+// The groups of every set of the layer: dark sets in dark, clear sets in clear. With a grid, round
+// strokes are drawn the way gerbv's exported pictures draw them: the width rounded to whole
+// pixels (one at least) and both ends moved onto the grid (onto the centres of pixels when that
+// width is odd). A comparison at a coarse grid then counts what was read differently, not where
+// hair lines fall between pixels.
 void writeLayer(const TQelLayerItem& layer,
                 QStringList& lines,
                 const QString& dark,
-                const QString& clear);
+                const QString& clear,
+                const PixelGrid* gerbvGrid = nullptr);
 
 }  // namespace exactpicture

@@ -8,6 +8,8 @@
 #include <QStandardPaths>
 #include <QStringList>
 
+#include <cmath>
+
 namespace gerbvpixels {
 
 namespace {
@@ -45,13 +47,33 @@ Result compare(const TQelLayerItem& constLayer,
   if (layer.FeatureCount() == 0) return {-1, QStringLiteral("nothing was read")};
   TQelBox b = layer.CalculateBoundingBox(true);
   b.Expand(1000000);
-  auto mm = [](double nm) { return QString::number(nm / 1e6, 'f', 6); };
-  auto inch = [](double nm) { return QString::number(nm / 25.4e6, 'f', 6); };
+  // One window of whole pixels for both pictures, so that each pixel of ours covers the same
+  // square of film as gerbv's. gerbv moves the drawing by whole pixels only (an origin between
+  // two pixels is rounded), so the window starts on a pixel too. gerbv is told not to add its
+  // border (by default 5 % of the window around it, which made its picture of the window larger
+  // than ours), and nothing is trimmed or scaled afterwards: trimming to the ink lost the
+  // registration whenever the outermost drawing was a hair line that one picture keeps and the
+  // other drops.
+  const double pixel = 25.4e6 / dpi;  // nanometres
+  const double left = std::floor(b.W / pixel), bottom = std::floor(b.S / pixel);
+  const int width = int(std::ceil(b.E / pixel) - left);
+  const int height = int(std::ceil(b.N / pixel) - bottom);
+  const double leftMm = left * pixel / 1e6, bottomMm = bottom * pixel / 1e6;
+  const double widthMm = width * pixel / 1e6, heightMm = height * pixel / 1e6;
+  // gerbv takes six decimals; it rounds the origin to a pixel and cuts the size down to one, so
+  // the size is given a hair too large.
+  auto inch = [dpi](double pixels, bool up = false) {
+    const double micro = pixels / dpi * 1e6;
+    return QString::number((up ? std::ceil(micro) : std::round(micro)) / 1e6, 'f', 6);
+  };
+  auto mm = [](double v) { return QString::number(v, 'f', 6); };
   QStringList lines;
   lines << QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"%1 %2 %3 %4\">")
-               .arg(mm(b.W), mm(-double(b.N)), mm(double(b.E) - b.W), mm(double(b.N) - b.S));
+               .arg(mm(leftMm), mm(-(bottomMm + heightMm)), mm(widthMm), mm(heightMm));
   lines << QStringLiteral("<g transform=\"scale(1, -1)\">");
-  exactpicture::writeLayer(layer, lines, QStringLiteral("#000000"), QStringLiteral("#FFFFFF"));
+  const exactpicture::PixelGrid grid{left * pixel, (bottom + height) * pixel, pixel};
+  exactpicture::writeLayer(layer, lines, QStringLiteral("#000000"), QStringLiteral("#FFFFFF"),
+                           &grid);
   lines << QStringLiteral("</g></svg>");
   QFile svg(dir + QStringLiteral("/ours.svg"));
   if (!svg.open(QIODevice::WriteOnly)) return {-1, QStringLiteral("cannot write ours.svg")};
@@ -59,48 +81,50 @@ Result compare(const TQelLayerItem& constLayer,
   svg.close();
 
   const QString ref = dir + QStringLiteral("/ref.png"), ours = dir + QStringLiteral("/ours.png");
+  const QString size = QStringLiteral("%1x%2").arg(width).arg(height);
   if (!run(QStringLiteral("gerbv"),
-           {QStringLiteral("-x"), QStringLiteral("png"), QStringLiteral("-D"), QString::number(dpi),
-            QStringLiteral("-O"), inch(b.W) + QLatin1Char('x') + inch(b.S), QStringLiteral("-W"),
-            inch(double(b.E) - b.W) + QLatin1Char('x') + inch(double(b.N) - b.S),
-            QStringLiteral("-b"), QStringLiteral("#ffffff"), QStringLiteral("-f"),
-            QStringLiteral("#000000ff"), QStringLiteral("-o"), ref, gerbvFile}))
+           {QStringLiteral("-x"), QStringLiteral("png"), QStringLiteral("-B"), QStringLiteral("0"),
+            QStringLiteral("-a"), QStringLiteral("-D"), QString::number(dpi), QStringLiteral("-O"),
+            inch(left) + QLatin1Char('x') + inch(bottom), QStringLiteral("-W"),
+            inch(width, true) + QLatin1Char('x') + inch(height, true), QStringLiteral("-b"),
+            QStringLiteral("#ffffff"), QStringLiteral("-f"), QStringLiteral("#000000ff"),
+            QStringLiteral("-o"), ref, gerbvFile}))
     return {-1, QStringLiteral("gerbv failed")};
-  const QStringList size =
-      query({QStringLiteral("identify"), QStringLiteral("-format"), QStringLiteral("%wx%h"), ref})
-          .split(QLatin1Char('x'));
-  if (size.size() != 2) return {-1, QStringLiteral("no reference picture")};
+  const QString refSize =
+      query({QStringLiteral("identify"), QStringLiteral("-format"), QStringLiteral("%wx%h"), ref});
+  if (refSize != size) return {-1, QStringLiteral("gerbv drew %1, not %2").arg(refSize, size)};
   if (!run(QStringLiteral("rsvg-convert"),
-           {QStringLiteral("-b"), QStringLiteral("white"), QStringLiteral("-w"), size[0],
-            QStringLiteral("-h"), size[1], svg.fileName(), QStringLiteral("-o"), ours}))
+           {QStringLiteral("-b"), QStringLiteral("white"), QStringLiteral("-w"),
+            QString::number(width), QStringLiteral("-h"), QString::number(height), svg.fileName(),
+            QStringLiteral("-o"), ours}))
     return {-1, QStringLiteral("rsvg-convert failed")};
+  // Both antialiased (gerbv with -a) and cut at half cover: a pixel is ink when the drawing
+  // covers most of it, in either picture alike.
   const QStringList mono = {QStringLiteral("-colorspace"), QStringLiteral("gray"),
-                            QStringLiteral("-threshold"),  QStringLiteral("50%"),
-                            QStringLiteral("-trim"),       QStringLiteral("+repage")};
+                            QStringLiteral("-threshold"), QStringLiteral("50%")};
   const QString refMono = dir + QStringLiteral("/ref_m.png"),
                 oursMono = dir + QStringLiteral("/ours_m.png");
   if (!run(QStringLiteral("convert"), QStringList{ref} + mono + QStringList{refMono}))
     return {-1, QStringLiteral("convert failed on the reference")};
+  if (!run(QStringLiteral("convert"), QStringList{ours} + mono + QStringList{oursMono}))
+    return {-1, QStringLiteral("convert failed on ours")};
   if (query({QStringLiteral("convert"), refMono, QStringLiteral("-format"),
              QStringLiteral("%[fx:mean]"), QStringLiteral("info:")})
           .toDouble() > 0.999)
     return {-1, QStringLiteral("the reference picture is blank")};
-  const QString trimmed = query(
-      {QStringLiteral("identify"), QStringLiteral("-format"), QStringLiteral("%wx%h"), refMono});
-  if (!run(QStringLiteral("convert"),
-           QStringList{ours} + mono +
-               QStringList{QStringLiteral("-resize"), trimmed + QLatin1Char('!'),
-                           QStringLiteral("-threshold"), QStringLiteral("50%"), oursMono}))
-    return {-1, QStringLiteral("convert failed on ours")};
   QString differing;
   run(QStringLiteral("compare"),
       {QStringLiteral("-metric"), QStringLiteral("AE"), refMono, oursMono, QStringLiteral("null:")},
       &differing);
-  const QStringList wh = trimmed.split(QLatin1Char('x'));
+  // The share is taken of the reference's drawing: the box around its ink.
+  const QStringList drawn =
+      query({QStringLiteral("convert"), refMono, QStringLiteral("-trim"), QStringLiteral("-format"),
+             QStringLiteral("%wx%h"), QStringLiteral("info:")})
+          .split(QLatin1Char('x'));
   bool ok = false;
   const double count = differing.toDouble(&ok);
-  if (!ok || wh.size() != 2) return {-1, QStringLiteral("compare failed: ") + differing};
-  return {count / (wh[0].toDouble() * wh[1].toDouble()), {}};
+  if (!ok || drawn.size() != 2) return {-1, QStringLiteral("compare failed: ") + differing};
+  return {count / (drawn[0].toDouble() * drawn[1].toDouble()), {}, qint64(count)};
 }
 
 }  // namespace gerbvpixels

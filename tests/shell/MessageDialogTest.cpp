@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
@@ -218,3 +219,49 @@ TEST(MessageDialog, ManyCommandsBecomeASearchableListWithTheSameAnswers) {
   EXPECT_EQ(pick("norw", true), mrCancel);
   EXPECT_EQ(pick("no such land", false), mrCancel);  // nothing left to choose
 }
+
+namespace {
+
+// The "Do not show this message again" box: shown under the message, its state handed back
+// whichever way the box was closed; requests without it show none.
+TEST(MessageDialogVerification, ReturnsTheBoxState) {
+  // clang-format off
+  const struct { const char* name; bool tick; Action action; bool expected; } kCases[] = {
+      {"TickedThenOk",     true,  click("OK"),   true},
+      {"UntickedThenOk",   false, click("OK"),   false},
+      {"TickedThenEscape", true,  pressEscape,   true},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    bool checked = !c.expected;  // the dialog must overwrite it
+    MessageRequest request = req("Note: Bottom side data has been mirrored", MsgKind::Information);
+    request.verificationText = QStringLiteral("Do not show this message again");
+    request.verificationChecked = &checked;
+    SeenBox seen;
+    QString boxText;
+    const bool tick = c.tick;
+    const Action action = c.action;
+    actOnBoxWhenShown(
+        [&boxText, tick, action](QMessageBox& box) {
+          ASSERT_NE(box.checkBox(), nullptr);
+          boxText = box.checkBox()->text();
+          if (tick) box.checkBox()->setChecked(true);
+          action(box);
+        },
+        seen);
+    showMessageDialog(request);
+    EXPECT_EQ(boxText, "Do not show this message again");
+    EXPECT_EQ(checked, c.expected);
+  }
+  SeenBox seen;
+  bool sawBox = true;
+  actOnBoxWhenShown([&sawBox](QMessageBox& box) {
+    sawBox = box.checkBox() != nullptr;
+    box.done(0);
+  }, seen);
+  showMessageDialog(req("Plain", MsgKind::Information));
+  EXPECT_FALSE(sawBox);
+}
+
+}  // namespace

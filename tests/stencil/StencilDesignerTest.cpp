@@ -1,5 +1,6 @@
 // The designer's state behind its window: mode rules, guidance texts, reset and "New".
 #include "stencil/uStencilDesigner.h"
+#include "stencil/uStencilFrameTree.h"
 
 #include "board/QelData.h"
 #include "board/QelFeItems.h"
@@ -787,4 +788,220 @@ TEST(SetGMode, EntersModesOnlyWithABoardAndAnUnturnedView) {
   ProbeDesigner boardless;
   boardless.SetGMode(gmAdjustAll);
   EXPECT_EQ(boardless.FGMode, gmNone);
+}
+
+namespace {
+
+// Openings for the selection: a large 10 x 10 mm pad, three 1 x 1 mm pads of one aperture and a
+// 2 x 1 mm pad, all on the top paste layer.
+struct SelectFixture : PasteFixture {
+  SelectFixture() {
+    pad(StLayerPasteTop, 50 * kMm, 50 * kMm, 10 * kMm, 10 * kMm);
+    for (const int x : {10, 12, 14}) pad(StLayerPasteTop, x * kMm, 10 * kMm, kMm, kMm);
+    pad(StLayerPasteTop, 17 * kMm, 10 * kMm, 2 * kMm, kMm);
+    d.EnsureWorkLayers();
+  }
+  int select(TSelectMode mode, double w, double s, double e, double n, bool insideOnly = false) {
+    d.FSelectMode = mode;
+    return d.SelectInBox(TQelBox(int32_t(w * kMm), int32_t(s * kMm), int32_t(e * kMm), int32_t(n * kMm)), StLayerPasteTop, insideOnly);
+  }
+};
+
+}  // namespace
+
+TEST(SelectInBox, HitsBySelectModeAndCriteria) {
+  // clang-format off
+  const struct { const char* name; std::function<int(SelectFixture&)> run; int selected; bool told; } kCases[] = {
+      {"box inside a large pad misses it",   [](SelectFixture& f) { return f.select(smSelect, 48, 48, 52, 52); }, 0, false},
+      {"box crossing its edge hits it",      [](SelectFixture& f) { return f.select(smSelect, 40, 40, 50, 50); }, 1, false},
+      {"inside-only needs the whole pad",    [](SelectFixture& f) { return f.select(smSelect, 9.6, 9, 10.4, 11, true); }, 0, false},
+      {"inside-only takes a whole pad",      [](SelectFixture& f) { return f.select(smSelect, 9, 9, 11, 11, true); }, 1, false},
+      {"similar takes the aperture's pads",  [](SelectFixture& f) { return f.select(smSelectSimilar, 9, 9, 11, 11); }, 3, false},
+      {"similar refuses two hits",           [](SelectFixture& f) { return f.select(smSelectSimilar, 9, 9, 13, 11); }, 0, true},
+      {"add keeps what was selected",        [](SelectFixture& f) { f.select(smSelect, 9, 9, 11, 11); return f.select(smSelectAdd, 11, 9, 13, 11); }, 2, false},
+      {"add replaces among fiducials",       [](SelectFixture& f) { f.select(smSelect, 9, 9, 11, 11); f.d.FGMode = gmSelectFiducials;
+                                                                     return f.select(smSelectAdd, 11, 9, 13, 11); }, 1, false},
+      {"subtract drops pads it only touches",[](SelectFixture& f) { f.select(smSelectSimilar, 9, 9, 11, 11);
+                                                                     return f.select(smSelectSub, 14.4, 9, 15, 11); }, 2, false},
+      {"no select mode selects nothing",     [](SelectFixture& f) { return f.select(smNone, 0, 0, 100, 100); }, 0, false},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    SelectFixture f;
+    EXPECT_EQ(c.run(f), c.selected);
+    EXPECT_EQ(StencilLayer(*f.board, 4097)->FeatureCount(), c.selected);
+    EXPECT_EQ(f.asked.contains(QStringLiteral("Only mark 1 object to select similar objects.")), c.told);
+    EXPECT_EQ(StencilLayer(*f.board, 2050)->FeatureCount(), 0) << "the hit counter is emptied";
+    EXPECT_EQ(StencilLayer(*f.board, StLayerPasteTop)->FeatureCount(), 5) << "selecting copies";
+  }
+}
+
+TEST(SelectInBox, AClickIsTheZeroBox) {
+  for (const bool originInside : {true, false}) {
+    SCOPED_TRACE(originInside);
+    SelectFixture f;
+    if (originInside) f.pad(StLayerPasteTop, -2 * kMm, -2 * kMm, kMm, kMm);
+    f.d.fPMouseDown = f.d.fPMouseUp = TQelPoint(10 * kMm, 10 * kMm);
+    const TQelBox box = f.d.DrawnBox();
+    EXPECT_EQ(box, TQelBox(0, 0, 0, 0));
+    f.d.FSelectMode = smSelect;
+    EXPECT_EQ(f.d.SelectInBox(box, StLayerPasteTop, false), originInside ? 6 : 0);
+  }
+}
+
+TEST(SelectInBox, DrawnBoxFollowsTheDragInEveryDirection) {
+  // clang-format off
+  const struct { TQelPoint down, up; } kDrags[] = {
+      {{1, 2}, {5, 7}}, {{1, 7}, {5, 2}}, {{5, 7}, {1, 2}}, {{5, 2}, {1, 7}}};
+  // clang-format on
+  for (const auto& c : kDrags) {
+    ProbeDesigner d;
+    d.fPMouseDown = c.down;
+    d.fPMouseUp = c.up;
+    EXPECT_EQ(d.DrawnBox(), TQelBox(1, 2, 5, 7));
+  }
+}
+
+TEST(SelectInBox, ABoxInTheFirstBoardSelectsInEveryBoardOfTheArray) {
+  PasteFixture f;
+  // A 3 x 2 array of boards 20 x 15 mm apart; each board has one opening of its own aperture
+  // copy, so the selection gathers six equal apertures and merges them.
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 2; ++j)
+      f.pad(StLayerPasteTop, (5 + 20 * i) * kMm, (5 + 15 * j) * kMm, kMm, kMm, std::make_unique<TQelShRect>(kMm, kMm, ShRect, 0.0f));
+  f.pad(StLayerPasteTop, 9 * kMm, 9 * kMm, 2 * kMm, 2 * kMm);  // outside the drawn box
+  f.d.fPanelReport.Create(QStringLiteral("INST.1 B=X0 Y0 ROT0\nINST.2 B=X20 Y0 ROT0\nINST.3 B=X40 Y0 ROT0\n"
+                                         "INST.4 B=X0 Y15 ROT0\nINST.5 B=X20 Y15 ROT0\nINST.6 B=X40 Y15 ROT0\n"));
+  ASSERT_TRUE(f.d.fPanelReport.IsArray());
+  ASSERT_EQ(f.d.fPanelReport.InstCnt, TQelPoint(3, 2));
+  f.d.EnsureWorkLayers();
+  f.layer(4129).FLayerID.SetVisible(true);
+  f.d.fInsideInstanceOne = true;
+  f.d.FSelectMode = smSelect;
+  EXPECT_EQ(f.d.SelectInBox(TQelBox(4 * kMm, 4 * kMm, 6 * kMm, 6 * kMm), StLayerPasteTop, false), 6);
+  EXPECT_EQ(StencilLayer(*f.board, 4097)->ShapeCount(), 1) << "equal apertures merged";
+  f.d.fInsideInstanceOne = false;
+  EXPECT_EQ(f.d.SelectInBox(TQelBox(4 * kMm, 4 * kMm, 6 * kMm, 6 * kMm), StLayerPasteTop, false), 1) << "outside the first board: once";
+}
+
+TEST(ShowLayers, VisibilityZoomAndDisplayLayers) {
+  PasteFixture f;
+  f.pad(StLayerPasteTop, 10 * kMm, 10 * kMm, kMm, kMm);
+  f.pad(StLayerPasteBottom, 30 * kMm, 10 * kMm, kMm, kMm);
+  f.pad(2054, 1 * kMm, 1 * kMm, kMm, kMm);   // contour copy of the top
+  f.pad(2055, 50 * kMm, 1 * kMm, kMm, kMm);  // and of the bottom
+  f.layer(StLayerContour);
+  TQelBox redrawn = TQelBox::Cleared();
+  int redraws = 0;
+  f.d.onRedraw = [&](const TQelBox& zoom) {
+    redrawn = zoom;
+    ++redraws;
+  };
+  // Exactly these, zoomed to the bottom paste: the layer zoom wins over the zoom to all.
+  f.d.ShowLayers({StLayerPasteTop, StLayerPasteBottom}, 0, true, StLayerPasteBottom);
+  EXPECT_TRUE(f.layer(StLayerPasteTop).FLayerID.Visible);
+  EXPECT_FALSE(f.layer(2054).FLayerID.Visible);
+  EXPECT_EQ(redrawn, TQelBox(24500000, 4500000, 35500000, 15500000));
+  // Individual location with both sides shown: the bottom copy first, then the top one.
+  f.d.individualLocation = true;
+  f.d.ShowLayers({}, 3, false, -1);
+  ASSERT_EQ(f.layer(StLayerContour).FeatureCount(), 2);
+  EXPECT_EQ(f.layer(StLayerContour).FSets.GetItem(0)->FFeatures.GetItem(0)->Location().X, 50 * kMm);
+  EXPECT_EQ(redrawn, TQelBox::Cleared()) << "no zoom asked: the view keeps its box";
+  // Only the top shown: the contour shows the top copy.
+  f.d.ShowLayers({StLayerPasteBottom}, 2, false, -1);
+  ASSERT_EQ(f.layer(StLayerContour).FeatureCount(), 1);
+  EXPECT_EQ(f.layer(StLayerContour).FSets.GetItem(0)->FFeatures.GetItem(0)->Location().X, 1 * kMm);
+  // A script keeps every visibility but still redraws; a busy window does nothing.
+  f.d.ScriptDisableUpdate = true;
+  f.d.ShowLayers({StLayerPasteBottom}, 0, false, -1);
+  EXPECT_FALSE(f.layer(StLayerPasteBottom).FLayerID.Visible);
+  EXPECT_TRUE(f.layer(StLayerPasteTop).FLayerID.Visible);
+  f.d.ScriptDisableUpdate = false;
+  const int before = redraws;
+  f.d.fDisableClick = true;
+  f.d.ShowLayers({StLayerPasteBottom}, 1, true, -1);
+  EXPECT_EQ(redraws, before);
+  EXPECT_FALSE(f.layer(StLayerPasteBottom).FLayerID.Visible);
+}
+
+namespace {
+
+// A library: the two generic frames, a public standard frame, a public company-size frame, the
+// campaign frame, an inactive one and, optionally, one of the user's company.
+TStencilFrameList frameLibrary(bool withOwn) {
+  TStencilFrameList list;
+  const auto add = [&](int32_t id, int32_t owner, const char* name, bool active) {
+    list.Add(std::make_unique<TStencilFrame>(id, owner, 120, 10, 0, 584.2, 584.6, QString::fromLatin1(name),
+                                             owner ? QStringLiteral("Acme") : QString(), active, false, false));
+  };
+  add(1, 0, "generic", true);
+  add(2, 0, "annotated", true);
+  add(50, 0, "Standard 584", true);
+  add(500, 0, "Public large", true);
+  add(10782, 0, "Campaign", true);
+  add(60, 0, "Retired", false);
+  if (withOwn) add(900, 77, "Our frame", true);
+  return list;
+}
+
+QStringList captions(const std::vector<FrameTreeRow>& rows) {
+  QStringList c;
+  for (const FrameTreeRow& r : rows) c << r.caption;
+  return c;
+}
+
+}  // namespace
+
+TEST(StencilFrameTree, ShowsTheFramesAUserMayChoose) {
+  // clang-format off
+  const struct { const char* name; bool own, office, showAll; int32_t officeId; QStringList expected; bool ownResult; } kCases[] = {
+      {"company with own frames sees no public ones", true, false, false, 1,
+       {"Campaign", "Our frame"}, true},
+      {"show all brings the public frames back", true, false, true, 1,
+       {"Generic frame", "Annotated frame", "Standard 584", "Public large", "Campaign", "Our frame"}, true},
+      {"company without frames: standard ones and a way to define one", false, false, false, 1,
+       {"Generic frame", "Annotated frame", "Standard 584", "Campaign", "Define a frame"}, false},
+      {"sales office 5 never sees the campaign frame", false, false, false, 5,
+       {"Generic frame", "Annotated frame", "Standard 584", "Define a frame"}, false},
+      {"office users see every active frame", true, true, false, 1,
+       {"Generic frame", "Annotated frame", "Standard 584", "Public large", "Campaign", "Our frame"}, true},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const TStencilFrameList list = frameLibrary(c.own);
+    FrameTreeUser user;
+    user.allowOffice = c.office;
+    user.officeId = c.officeId;
+    bool own = !c.ownResult;
+    const std::vector<FrameTreeRow> rows = StencilFrameTreeRows(list, user, c.showAll, own);
+    EXPECT_EQ(captions(rows), c.expected);
+    EXPECT_EQ(own, c.ownResult);
+  }
+  bool own = false;
+  FrameTreeUser office;
+  office.allowOffice = true;
+  const TStencilFrameList list = frameLibrary(true);
+  const std::vector<FrameTreeRow> rows = StencilFrameTreeRows(list, office, false, own);
+  EXPECT_EQ(rows[0].size, QStringLiteral("Enter size"));
+  EXPECT_TRUE(rows[0].red);
+  EXPECT_EQ(rows[2].size, QStringLiteral("584x585"));
+  EXPECT_EQ(rows[2].reduction, QStringLiteral("-10"));
+  EXPECT_EQ(rows[2].owner, QStringLiteral("public"));
+  EXPECT_EQ(rows.back().owner, QStringLiteral("Acme"));
+  EXPECT_EQ(rows.back().hint, QStringLiteral("Frame id: 900"));
+}
+
+TEST(StencilFrameTree, FilterIgnoresCase) {
+  FrameTreeRow row;
+  row.caption = QStringLiteral("Standard 584");
+  row.owner = QStringLiteral("acme boards");
+  row.hint = QStringLiteral("Frame id: 50");
+  // clang-format off
+  const struct { const char* filter; bool shown; } kCases[] = {
+      {"", true}, {"ACME", true}, {"STANDARD", true}, {"id: 50", true}, {"other", false}};
+  // clang-format on
+  for (const auto& c : kCases) EXPECT_EQ(FrameTreeRowMatches(row, QString::fromLatin1(c.filter)), c.shown) << c.filter;
 }

@@ -11,6 +11,7 @@
 #include "backend/dmBrowserZIV.h"
 #include "backend/dmOfficeZIV.h"
 #include "board/QelData.h"
+#include "board/QelFeComponent.h"
 #include "paneleditor/fraOptimalPnl.h"
 #include "paneleditor/fraPanelCalc.h"
 #include "platform/AppPaths.h"
@@ -22,6 +23,7 @@
 #include "viewer/GLSceneCamera.h"
 #include "viewer/fraCompVwr.h"
 #include "viewer/fraGLScene.h"
+#include "viewer/QelViewer.h"
 #include "viewer/fraQelVwr.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +33,8 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -344,6 +348,64 @@ TEST_F(ProdVwrOnServer, TheMainWindowCommandOpensTheSelectedOrATypedNumber) {
   EXPECT_EQ(proposed, (QStringList{"100001", "100001", "100001"}));
   EXPECT_EQ(opened, (QStringList{"100060", "100001"}));
   EXPECT_EQ(super, access->GetAllow(10));
+}
+
+}  // namespace
+
+namespace {
+
+// Key preview: on the product sheet every key of the window goes to the viewer frame; on the
+// specification sheet the controls keep theirs.
+TEST_F(ProdVwrOnServer, TheProductSheetPreviewsTheWindowsKeys) {
+  TfrmProdVwr w;
+  w.SetProdNr("100001");
+  w.FormShow();
+  ASSERT_EQ(w.pag->currentIndex(), 0);
+  QList<int> down, up;
+  w.Vwr()->OnKeyDown = [&](uint16_t& key, TShiftState) { down << key; };
+  w.Vwr()->OnKeyUp = [&](uint16_t& key, TShiftState) { up << key; };
+  const auto press = [&](QEvent::Type type) {
+    QKeyEvent e(type, Qt::Key_C, Qt::NoModifier, "c");
+    return QApplication::sendEvent(w.spec->edtName, &e);
+  };
+  EXPECT_TRUE(press(QEvent::KeyPress));
+  EXPECT_TRUE(press(QEvent::KeyRelease));
+  w.pag->setCurrentIndex(2);
+  press(QEvent::KeyPress);
+  w.pag->setCurrentIndex(0);
+  press(QEvent::KeyPress);
+  EXPECT_EQ(down, (QList<int>{'C', 'C'}));
+  EXPECT_EQ(up, QList<int>{'C'});
+}
+
+}  // namespace
+
+namespace {
+
+// "Estimate prices" on the seeded assembly: its parts as the estimator's lines, with the product's
+// ID from the server; R3 has no UID, R4 is not placed.
+TEST_F(ProdVwrOnServer, TheAssemblysPartsGoToTheEstimator) {
+  QString input, qtys = "unset";
+  int32_t id = 0;
+  const auto old = TfraCompVwr::SetEstimatorOpenerForTesting(
+      [&](const QString& s, int32_t prodId, QString&, const QString& q) { input = s, id = prodId, qtys = q; });
+  TfrmProdVwr::SetRunnerForTesting([&](TfrmProdVwr* w) {
+    int row = -1;
+    for (int i = 0; i < w->cvwr->fList->Count(); ++i)
+      if (w->cvwr->fList->Comp(i, 1) && w->cvwr->fList->Comp(i, 1)->ManufPN() == u"RC0603FR-074K7L") row = i;
+    EXPECT_GE(row, 0);
+    w->cvwr->btnPrice->click();
+    QStringList lines = input.split("\r\n");
+    lines.sort();
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("NoUID-%1=Yageo RC0603FR-074K7L|1").arg(row, 4, 10, QChar('0')),
+                                  "uid-grm155-100n=Murata GRM155R71C104KA88D|2",
+                                  "uid-rc0603-10k=Yageo RC0603FR-0710KL|2", "uid-stm32f030=ST STM32F030F4P6|1"}));
+    return 0;
+  });
+  TfrmProdVwr::ShowProduct("100003", false, vmDual);
+  TfraCompVwr::SetEstimatorOpenerForTesting(old);
+  EXPECT_EQ(id, 3);
+  EXPECT_EQ(qtys, QString());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "assembly/CompFixture.h"
 #include "assembly/fraCompList.h"
 #include "assembly/fraComponent.h"
+#include "platform/ScriptedMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -52,8 +53,10 @@ TEST(fraCompVwr, EstimatorInputKeysRowsWithoutUIDAndLeavesOutUnplacedComponents)
   const auto old = TfraCompVwr::SetEstimatorOpenerForTesting(
       [&](const QString& s, int32_t prodId, QString&, const QString& q) { input = s, id = prodId, qtys = q; });
   frame.fQtys = "10,100";
-  // Without a server the product number cannot be looked up: the click raises, nothing opens.
-  EXPECT_ANY_THROW(frame.btnPriceClick());
+  // Without a server the product number cannot be looked up: the user is told, nothing opens.
+  ScriptedMessages messages;
+  frame.btnPrice->click();
+  EXPECT_EQ(messages.texts(), QStringList{"Not connected to the application server"});
   EXPECT_TRUE(input.isEmpty());
   TfraCompVwr::SetEstimatorOpenerForTesting(old);
 }

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QTest>
 
+#include <cmath>
 #include <cstring>
 
 using namespace Qt::StringLiterals;
@@ -134,6 +135,38 @@ TEST(fraGLScene, RefusedFileKeepsTheShownModel) {
   EXPECT_FLOAT_EQ(fr.f->Volume(), 64);
   fr.f->SetColor(QColor(248, 248, 248));
   EXPECT_EQ(fr.f->Color(), QColor(248, 248, 248));
+}
+
+}  // namespace
+
+namespace {
+
+// A model loaded while the frame is hidden (as a window fills its sheets before showing them) is
+// framed again for the size the view is shown in; once the user moves the view it stays put.
+TEST(fraGLScene, AModelLoadedWhileHiddenIsFramedAtTheShownSize) {
+  TFrameGLScene::SetGLAvailableForTesting(0);
+  TFrameGLScene frame;
+  TFrameGLScene::SetGLAvailableForTesting(-1);
+  QByteArray stl = boxStl(40, 30, 20);
+  QBuffer buffer(&stl);
+  buffer.open(QIODevice::ReadOnly);
+  frame.LoadFromStream(u"100060.stl"_s, buffer);
+  const float hidden = frame.Camera().DistanceToTarget();
+  frame.resize(900, 700);
+  frame.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  const QSize shown = frame.ViewWidget()->size();
+  GLSceneCamera expected;
+  expected.Reset(std::sqrt(40.0 * 40 + 30 * 30 + 20 * 20), shown.width(), shown.height());
+  EXPECT_FLOAT_EQ(frame.Camera().DistanceToTarget(), expected.DistanceToTarget());
+  EXPECT_LT(frame.Camera().DistanceToTarget(), hidden);  // the view grew: the camera came closer
+
+  int pageUp = 33;
+  frame.FrameKeyDown(pageUp);
+  const float moved = frame.Camera().DistanceToTarget();
+  frame.resize(500, 400);
+  QApplication::processEvents();
+  EXPECT_FLOAT_EQ(frame.Camera().DistanceToTarget(), moved);
 }
 
 }  // namespace

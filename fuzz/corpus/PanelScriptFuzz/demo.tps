@@ -1,0 +1,16 @@
+<TarnisPanelScript2>
+<Settings>
+Mode=1
+BestLong=250.0
+</Settings>
+<FrameObj2>
+Style=Fiducial
+XPos=25.0
+Corners=5
+</FrameObj2>
+<FrameObj2>
+Style=Text
+Text=%%PRODNO%%
+Corner=2
+</FrameObj2>
+</TarnisPanelScript2>

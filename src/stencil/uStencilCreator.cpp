@@ -1,0 +1,1304 @@
+#include "stencil/uStencilCreator.h"
+
+#include "backend/dmAccessZIV.h"
+#include "backend/dmBrowserZIV.h"
+#include "backend/dmLumethZIV.h"
+#include "board/QelData.h"
+#include "platform/AppPaths.h"
+#include "platform/Exception.h"
+#include "platform/IniFile.h"
+#include "platform/Messages.h"
+#include "panel/QelManipulations.h"
+#include "product/TQProduct.h"
+#include "product/trnProduct.h"
+#include "shell/OpenDocument.h"
+#include "stencil/uStencilFrameStore.h"
+#include "viewer/QelDrawVisitor.h"
+#include "viewer/QelViewer.h"
+#include "viewer/fraQelImg.h"
+#include "viewer/fraQelVwr.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBuffer>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QRadioButton>
+#include <QScopeGuard>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTextBrowser>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kThicknesses = QStringLiteral("80;100;110;120;130;150;180;200;30*;40*;50*;60*;75*;90*;125*;160*;170*;190*;250*;300*");
+// The online manual's stencil pages; a deployment sets its own host in the configuration.
+const QString kManualDefault = QStringLiteral("https://manual.invalid/modules/stencil");
+
+// clang-format off
+const struct { const char* action; const char* caption; const char* shortcut; const char* button; const char* title; } kPanels[10] = {
+    {"InsertFrame",       "Frame",     "Ctrl+F2",  "Frame",     "   Stencil and frame data"},
+    {"InsertPlacement",   "Placement", "Ctrl+F3",  "Place",     "   Placement"},
+    {"InsertShape",       "Reduction", "Ctrl+F4",  "Reduce",    "   Shape manipulation"},
+    {"InsertFiducial",    "Fiducials", "Ctrl+F5",  "Fiducials", "   Define fiducials"},
+    {"InsertSplit",       "Split",     "Ctrl+F6",  "Split",     "Split or edit openings"},
+    {"InsertText",        "Text",      "Ctrl+F7",  "Text",      "   Text and identification"},
+    {"InsertDelete",      "Delete",    "Ctrl+F8",  "Delete",    "   Delete objects"},
+    {"InsertEtch",        "Steps",     "Ctrl+F9",  "Steps",     "   Reduced thickness regions"},
+    {"InsertCopyToPaste", "Transfer",  "Ctrl+F10", "Transfer",  "   Transfer objects"},
+    {"PnpOptions",        "PnP",       "Ctrl+F11", "Footprint", "   Component footprints"},
+};
+// clang-format on
+
+QString settingFromIni(const QString& key) {
+  return TIniFile(ConfigIniPath()).ReadString(QStringLiteral("Stencil"), key, QString());
+}
+
+template <class W>
+W* named(QWidget* parent, const QString& name, W* w) {
+  w->setObjectName(name);
+  (void)parent;
+  return w;
+}
+
+}  // namespace
+
+// --- the designer state's server side -----------------------------------------------------------
+
+void CreatorDesigner::LoadProduct() {
+  loaded = false;
+  if (busyHook) busyHook(true);
+  const auto done = qScopeGuard([this] {
+    if (busyHook) busyHook(false);
+  });
+  QByteArray archive;
+  QString report;
+  try {
+    if (access && productId > 0) {
+      TdmBrowserZIV browser(*access);
+      std::unique_ptr<QBuffer> zip = browser.GetProduct(productId);
+      if (zip) archive = zip->data();
+      if (allowOffice) {
+        MemTable* specs = browser.GetProductSpecs(productId);
+        if (specs && specs->RecordCount() > 0) {
+          const QString comment = specs->FieldByName(QStringLiteral("OwnerCmt")).AsString();
+          if (!comment.isEmpty() && questions.inform)
+            questions.inform(QStringLiteral("Customer (owner) comment for ") + productNr + QStringLiteral("\r\n") + comment);
+        }
+      }
+      if (std::unique_ptr<QBuffer> rpt = browser.GetProductContent(productId, QStringLiteral("PanelReport.txt")))
+        report = QString::fromLatin1(rpt->data());
+    } else if (archiveSource) {
+      archive = archiveSource();
+      if (panelReportSource) report = panelReportSource();
+    }
+  } catch (const Exception& e) {
+    if (questions.inform) {
+      if (e.Message().contains(QLatin1String("not found"), Qt::CaseInsensitive))
+        questions.inform(QStringLiteral("Unable to display product ") + productNr +
+                         QStringLiteral(" because the product data was not found on the server"));
+      else
+        questions.inform(e.Message());
+    }
+    return;
+  }
+  if (archive.isEmpty()) return;
+  panelReportText = report;
+  loaded = LoadProductArchive(archive, productName, productNr);
+}
+
+// --- the main window's command --------------------------------------------------------------------
+
+QString CreateStencilCommand::OwnerText(const TTQProduct* prod) {
+  if (!prod || prod->ShareState == 0 || prod->Shares.empty()) return QString();
+  const TShareRec& share = prod->Shares.front();
+  return QString::number(share.OwnerID) + QLatin1Char('=') + share.Owner;
+}
+
+bool CreateStencilCommand::Accepts(const TTQProduct* prod) { return prod && prod->IsBoard(); }
+
+void RunCreateStencil(TdmAccessZIV* access,
+                      const TTQProduct* selected,
+                      const std::function<bool(const QString& ProdNr)>& offerAddToFolder) {
+  const TTQProduct* prod = CreateStencilCommand::Accepts(selected) ? selected : nullptr;
+  const QString published =
+      TfrmStencilCreator::Execute(prod, CreateStencilCommand::OwnerText(prod), QString(), access);
+  if (!published.isEmpty() && offerAddToFolder) offerAddToFolder(published);
+}
+
+// --- the window ---------------------------------------------------------------------------------
+
+QString TfrmStencilCreator::Execute(const TtrnProduct* prod, const QString& Owner, const QString& Script, TdmAccessZIV* access) {
+  TfrmStencilCreator form(prod, access, QApplication::activeWindow());
+  form.SetProductOwner(Owner);
+  form.SetScriptName(Script);
+  form.setWindowModality(Qt::ApplicationModal);
+  QEventLoop loop;
+  connect(&form, &TfrmStencilCreator::closed, &loop, &QEventLoop::quit);
+  form.show();
+  form.FormShow();
+  if (form.isVisible()) loop.exec();
+  // Only a publish ends the window with a result; every other way out returns nothing.
+  if (!form.fPublished) return QString();
+  return form.fDesigner->fMRPProdNr;
+}
+
+TfrmStencilCreator::TfrmStencilCreator(const TtrnProduct* prod, TdmAccessZIV* access, QWidget* parent)
+    : QMainWindow(parent), fDesigner(std::make_unique<CreatorDesigner>()), fAccess(access) {
+  setObjectName(QStringLiteral("frmStencilCreator"));
+  if (prod) {
+    fProduct = std::make_unique<TtrnProduct>(prod->NVPs());
+    fProduct->SetProdID(prod->ProdID());
+  }
+  CreatorDesigner& d = *fDesigner;
+  d.access = access;
+  d.hasProduct = fProduct != nullptr;
+  if (fProduct) {
+    d.productId = fProduct->ProdID();
+    d.productNr = prod->ProdNr();
+    d.productName = prod->Name();
+    fProduct->SetProdNr(prod->ProdNr());
+  }
+  d.allowOffice = access && access->AllowOffice();
+  d.fNoLogin = !access || access->OfflineMode();
+  d.readSetting = settingFromIni;
+  d.writeSetting = [](const QString& key, const QString& value) {
+    TIniFile(ConfigIniPath()).WriteString(QStringLiteral("Stencil"), key, value);
+  };
+  d.questions.ask = [](const QString& caption, const QString& text, const QStringList& buttons) {
+    return ShowMsg(text, MsgKind::Confirm, buttons, false, caption);
+  };
+  d.questions.inform = [](const QString& text) { ShowMsg(text, MsgKind::Information); };
+  d.questions.informWithVerification = [](const QString& caption, const QString& title, const QString& text) {
+    return ShowMsgWithVerification(caption, title, text, QStringLiteral("Do not show this message again"));
+  };
+  d.busyHook = [this](bool busy) {
+    if (busy)
+      QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+      QApplication::restoreOverrideCursor();
+  };
+  d.onRedraw = [this](const TQelBox& zoom) { redraw(zoom); };
+
+  resize(1400, 900);
+  auto* central = new QSplitter(this);
+  auto* left = new QWidget(central);
+  left->setObjectName(QStringLiteral("pnlOption"));
+  auto* leftLayout = new QVBoxLayout(left);
+  leftLayout->setContentsMargins(4, 4, 4, 4);
+  labPNo = named(this, QStringLiteral("labPNo"), new QLabel(left));
+  leftLayout->addWidget(labPNo);
+  pnlOption = new QStackedWidget(left);
+  leftLayout->addWidget(pnlOption, 3);
+  labInfoTitle = new QLabel(left);
+  labInfoTitle->setStyleSheet(QStringLiteral("font-weight: bold"));
+  leftLayout->addWidget(labInfoTitle);
+  htmHelp = named(this, QStringLiteral("htmHelp"), new QTextBrowser(left));
+  htmHelp->setOpenExternalLinks(false);
+  connect(htmHelp, &QTextBrowser::anchorClicked, this, [](const QUrl& url) { OpenDocument(url.toString()); });
+  leftLayout->addWidget(htmHelp, 2);
+  auto* pnlViewer = new QWidget(central);
+  pnlViewer->setObjectName(QStringLiteral("pnlViewer"));
+  auto* viewerLayout = new QVBoxLayout(pnlViewer);
+  viewerLayout->setContentsMargins(0, 0, 0, 0);
+  fViewer = new TfraQelVwr(pnlViewer);
+  viewerLayout->addWidget(fViewer);
+  central->addWidget(left);
+  central->addWidget(pnlViewer);
+  central->setStretchFactor(1, 1);
+  central->setSizes({400, 1000});
+  setCentralWidget(central);
+  buildPanels();
+  buildMenusAndBars();
+  connectViewer();
+  d.StencilViewer = fViewer;
+  d.ensureDefaultView = [this] {
+    TQelViewer* v = fViewer->Viewer();
+    if (!v || (v->ViewRot() == 0 && !v->ViewMir())) return true;
+    const int answer = ShowMsg(QStringLiteral("The viewer shows the board rotated and mirrored."), MsgKind::Confirm,
+                               {QStringLiteral("&Reset viewer\r\nShow the board unturned and unmirrored"),
+                                QStringLiteral("&Cancel\r\nKeep the view")},
+                               false, QStringLiteral("Reset viewer?"));
+    if (answer != mrFirstCommand) return false;
+    v->MirrorView(false);
+    return true;
+  };
+  d.ResetDesigner();
+  syncControls();
+}
+
+TfrmStencilCreator::~TfrmStencilCreator() {
+  // The designer's board may be the viewer's: forget it before the viewer goes.
+  fDesigner->StencilBoard = nullptr;
+  fDesigner->StencilManipulator.reset();
+}
+
+template <class F>
+void TfrmStencilCreator::guarded(F&& body) {
+  try {
+    body();
+  } catch (const Exception& e) {
+    ShowMsg(e.Message(), MsgKind::Error);
+  } catch (const std::exception& e) {
+    ShowMsg(QString::fromLocal8Bit(e.what()), MsgKind::Error);
+  }
+}
+
+QAction* TfrmStencilCreator::panelAction(int n) const { return n >= 1 && n <= 10 ? fPanelActions[n - 1] : nullptr; }
+QWidget* TfrmStencilCreator::panel(int n) const { return n >= 1 && n <= 10 ? pnlOption->widget(n - 1) : nullptr; }
+QWidget* TfrmStencilCreator::control(const QString& name) const { return findChild<QWidget*>(name); }
+QString TfrmStencilCreator::infoText() const { return htmHelp->toHtml(); }
+
+void TfrmStencilCreator::buildMenusAndBars() {
+  QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+  QAction* publish = file->addAction(QStringLiteral("Publish"));
+  publish->setObjectName(QStringLiteral("FilePublish"));
+  publish->setShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+P")));
+  publish->setEnabled(fAccess && fAccess->AllowPublish());
+  QAction* clear = file->addAction(QStringLiteral("New"));
+  clear->setObjectName(QStringLiteral("FileClear"));
+  clear->setShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+N")));
+  connect(clear, &QAction::triggered, this, [this] { guarded([this] { btnClearClick(); }); });
+  QAction* exitAction = file->addAction(QStringLiteral("&Exit"));
+  exitAction->setObjectName(QStringLiteral("FileExit"));
+  connect(exitAction, &QAction::triggered, this, [this] {
+    if (!fDesigner->fDisableClick) close();
+  });
+  menuBar()->addMenu(QStringLiteral("&View"));
+  QMenu* insert = menuBar()->addMenu(QStringLiteral("&Insert"));
+  QToolBar* actions = addToolBar(QStringLiteral("Stencil Design Actions"));
+  actions->setObjectName(QStringLiteral("barActions"));
+  actions->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  auto* scripts = new QToolButton(actions);
+  scripts->setText(QStringLiteral("Scripts"));
+  scripts->setObjectName(QStringLiteral("btnScripts"));
+  actions->addWidget(scripts);
+  for (int i = 0; i < 10; ++i) {
+    auto* a = new QAction(i == 9 ? QStringLiteral("P&nP options") : QString::fromLatin1(kPanels[i].caption), this);
+    a->setObjectName(QString::fromLatin1(kPanels[i].action));
+    a->setShortcut(QKeySequence(QString::fromLatin1(kPanels[i].shortcut)));
+    a->setShortcutContext(Qt::WindowShortcut);
+    a->setCheckable(true);
+    a->setIconText(QString::fromLatin1(kPanels[i].button));
+    a->setData(i + 1);  // the image index: the panel's number
+    connect(a, &QAction::triggered, this, [this, i] { guarded([this, i] { InsertPanelExecute(i + 1); }); });
+    insert->addAction(a);
+    actions->addAction(a);
+    fPanelActions[i] = a;
+  }
+  actions->addAction(publish);
+  QMenu* autostencil = menuBar()->addMenu(QStringLiteral("&Autostencil"));
+  autostencil->addAction(QStringLiteral("&Script manager..."))->setObjectName(QStringLiteral("AutoScriptManager"));
+  QAction* createScript = autostencil->addAction(QStringLiteral("&Create script from current settings..."));
+  createScript->setObjectName(QStringLiteral("ActionCreateScriptFromSettings"));
+  createScript->setEnabled(false);
+  QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
+  tools->addAction(QStringLiteral("Options"))->setObjectName(QStringLiteral("ActionSettings"));
+  QToolBar* configure = addToolBar(QStringLiteral("Configure"));
+  configure->setObjectName(QStringLiteral("barConfigure"));
+  QAction* pnpList = configure->addAction(QStringLiteral("PnP list"));
+  pnpList->setObjectName(QStringLiteral("ActionPnPList"));
+  pnpList->setShortcut(QKeySequence(QStringLiteral("Ctrl+R")));
+  pnpList->setVisible(false);
+  QToolBar* super = addToolBar(QStringLiteral("Internal use only"));
+  super->setObjectName(QStringLiteral("barSuper"));
+  auto* bvNr = new QLineEdit(super);
+  bvNr->setObjectName(QStringLiteral("edtBvNr"));
+  bvNr->setMaximumWidth(120);
+  super->addWidget(bvNr);
+  super->addAction(QStringLiteral("Find"))->setObjectName(QStringLiteral("btnBvNr"));
+  super->setVisible(false);
+
+  QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+  QAction* manual = help->addAction(QStringLiteral("&User manual"));
+  manual->setObjectName(QStringLiteral("HelpManual"));
+  manual->setShortcut(QKeySequence(QStringLiteral("F1")));
+  connect(manual, &QAction::triggered, this, [] {
+    OpenDocument(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + QStringLiteral(".pdf"));
+  });
+  const bool online = fAccess && !fAccess->OfflineMode();
+  const auto web = [&](const QString& caption, const QString& name, const QString& key, std::function<QString()> suffix) {
+    QAction* a = help->addAction(caption);
+    a->setObjectName(name);
+    a->setVisible(online);
+    connect(a, &QAction::triggered, this, [this, key, suffix] {
+      const QString base = fDesigner->readSetting ? fDesigner->readSetting(key) : QString();
+      OpenDocument((base.isEmpty() ? kManualDefault : base) + suffix());
+    });
+  };
+  web(QStringLiteral("Quick help"), QStringLiteral("HelpQuick"), QStringLiteral("ManualUrl"),
+      [this] { return StencilHelpSuffix(fDesigner->fHelpState); });
+  web(QStringLiteral("&Video guide for stencil creation"), QStringLiteral("ActionYoutubeStencilGuide"),
+      QStringLiteral("VideoGuideUrl"), [] { return QString(); });
+  web(QStringLiteral("&What is new in this release"), QStringLiteral("ActionWhatIsNewInThisRelease"),
+      QStringLiteral("ReleaseNotesUrl"), [] { return QString(); });
+  help->addAction(QStringLiteral("&Send problem report ..."))->setObjectName(QStringLiteral("ActionProblemReport"));
+  help->addAction(QStringLiteral("&About"))->setObjectName(QStringLiteral("HelpAbout"));
+}
+
+QWidget* TfrmStencilCreator::selectRow(const QString& name, bool withSelectOne) {
+  auto* row = new QWidget;
+  row->setObjectName(name);
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* group = new QButtonGroup(row);
+  group->setExclusive(false);
+  // clang-format off
+  const struct { const char* hint; int tag; } kButtons[] = {
+      {"Select", 0}, {"Select similar objects", 1}, {"Selection Add", 2}, {"Select subtract", 3}, {"Select one object", 4}};
+  // clang-format on
+  for (const auto& b : kButtons) {
+    if (b.tag == 4 && !withSelectOne) continue;
+    auto* button = new QToolButton(row);
+    button->setCheckable(true);
+    button->setText(QString::fromLatin1(b.hint).section(QLatin1Char(' '), 0, 1));
+    button->setToolTip(QString::fromLatin1(b.hint));
+    button->setObjectName(name + QString::number(b.tag));
+    group->addButton(button, b.tag);
+    layout->addWidget(button);
+  }
+  auto* clear = new QToolButton(row);
+  clear->setText(QStringLiteral("Clear"));
+  clear->setToolTip(QStringLiteral("Selection Clear"));
+  layout->addWidget(clear);
+  connect(clear, &QToolButton::clicked, this, [this] {
+    TQelStepItem* step = fDesigner->StencilBoard ? fDesigner->StencilBoard->Step() : nullptr;
+    if (TQelLayerItem* sel = step ? step->FLayers.GetFirstItemWithLayerID(4097) : nullptr) sel->Clear();
+    fDesigner->ShowLayers({}, 1, false, -1);
+  });
+  connect(group, &QButtonGroup::idClicked, this, [this, group](int id) {
+    if (fDesigner->fDisableClick) return;
+    // One button of a row is down at a time; all may be up.
+    for (QAbstractButton* b : group->buttons())
+      if (group->id(b) != id) b->setChecked(false);
+    const bool down = group->button(id)->isChecked();
+    // clang-format off
+    const TSelectMode kByTag[] = {smSelect, smSelectSimilar, smSelectAdd, smSelectSub, smSelectOne};
+    // clang-format on
+    fDesigner->FSelectMode = down ? kByTag[id] : smNone;
+    fDesigner->guidanceText = UpdateGuidance(fDesigner->guidanceInputs());
+    showInfo();
+  });
+  fSelectRows[name] = group;
+  row->setVisible(false);
+  return row;
+}
+
+namespace {
+
+QWidget* page(const QString& name, const QString& title, QVBoxLayout*& layout) {
+  auto* w = new QWidget;
+  w->setObjectName(name);
+  layout = new QVBoxLayout(w);
+  auto* bar = new QLabel(title, w);
+  bar->setObjectName(name + QStringLiteral("Title"));
+  bar->setStyleSheet(QStringLiteral("background: palette(highlight); color: palette(highlighted-text); padding: 3px"));
+  layout->addWidget(bar);
+  return w;
+}
+
+template <class W>
+W* add(QLayout* layout, const QString& name, W* w) {
+  w->setObjectName(name);
+  layout->addWidget(w);
+  return w;
+}
+
+QRadioButton* radio(QLayout* l, const QString& name, const QString& caption) {
+  return add(l, name, new QRadioButton(caption));
+}
+QCheckBox* check(QLayout* l, const QString& name, const QString& caption) { return add(l, name, new QCheckBox(caption)); }
+QPushButton* button(QLayout* l, const QString& name, const QString& caption) {
+  return add(l, name, new QPushButton(caption));
+}
+
+// Two side radios in a row of their own, so each pair is exclusive apart from the others.
+QWidget* sidePair(QLayout* l, const QString& top, const QString& topCaption, const QString& bottom, const QString& bottomCaption) {
+  auto* row = new QWidget;
+  auto* h = new QHBoxLayout(row);
+  h->setContentsMargins(0, 0, 0, 0);
+  radio(h, top, topCaption);
+  radio(h, bottom, bottomCaption);
+  l->addWidget(row);
+  return row;
+}
+
+}  // namespace
+
+void TfrmStencilCreator::buildPanels() {
+  for (QWidget* w : {buildFramePanel(), buildPlacementPanel(), buildShapesPanel(), buildFiducialPanel(), buildSplitPanel(),
+                     buildTextPanel(), buildDeletePanel(), buildStepsPanel(), buildTransferPanel(), buildPnpPanel()})
+    pnlOption->addWidget(w);
+}
+
+QWidget* TfrmStencilCreator::buildFramePanel() {
+  QVBoxLayout* l;
+  QWidget* w = page(QStringLiteral("pnlDataFrame"), QString::fromLatin1(kPanels[0].title), l);
+  auto* load = new QGridLayout;
+  l->addLayout(load);
+  auto* top = new QCheckBox(QStringLiteral("Load gerber->"));
+  top->setObjectName(QStringLiteral("cbStencilTop"));
+  auto* bot = new QCheckBox(QStringLiteral("Load gerber->"));
+  bot->setObjectName(QStringLiteral("cbStencilBot"));
+  auto* loadTop = new QPushButton(QStringLiteral("Load top"));
+  loadTop->setObjectName(QStringLiteral("btnLoadGerberTop"));
+  auto* loadBot = new QPushButton(QStringLiteral("Load bottom"));
+  loadBot->setObjectName(QStringLiteral("btnLoadGerberBottom"));
+  auto* outlineLabel = new QLabel(QStringLiteral("Load board outline->"));
+  outlineLabel->setObjectName(QStringLiteral("labLoadOutline"));
+  auto* loadOutline = new QPushButton(QStringLiteral("Load outline"));
+  loadOutline->setObjectName(QStringLiteral("btnLoadBoardOutline"));
+  load->addWidget(new QLabel(QStringLiteral("Top stencil")), 0, 0);
+  load->addWidget(top, 0, 1);
+  load->addWidget(loadTop, 0, 2);
+  load->addWidget(new QLabel(QStringLiteral("Bottom stencil")), 1, 0);
+  load->addWidget(bot, 1, 1);
+  load->addWidget(loadBot, 1, 2);
+  load->addWidget(outlineLabel, 2, 1);
+  load->addWidget(loadOutline, 2, 2);
+  connect(loadTop, &QPushButton::clicked, this, [this] { guarded([this] { loadGerber(true); }); });
+  connect(loadBot, &QPushButton::clicked, this, [this] { guarded([this] { loadGerber(false); }); });
+
+  auto* frame = add(l, QStringLiteral("gbSpecifyFrame"), new QGroupBox(QStringLiteral("Select frame")));
+  auto* fl = new QVBoxLayout(frame);
+  auto* fromList = radio(fl, QStringLiteral("rbSelectFromList"), QStringLiteral("Select from list"));
+  fromList->setChecked(true);
+  radio(fl, QStringLiteral("rbSelectFromData"), QStringLiteral("Select from data"));
+  trFrames = add(fl, QStringLiteral("trFrames"), new QTreeWidget);
+  trFrames->setHeaderLabels({QStringLiteral("Frame"), QStringLiteral("Size"), QStringLiteral("Thickness"),
+                             QStringLiteral("Reduction"), QStringLiteral("Owner")});
+  trFrames->setColumnHidden(4, true);
+  auto* filter = new QAction(trFrames);
+  filter->setShortcut(QKeySequence(QStringLiteral("Alt+F")));
+  filter->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  trFrames->addAction(filter);
+  connect(filter, &QAction::triggered, this, [this] { guarded([this] { FilterFrameTree(); }); });
+  auto* sizes = new QHBoxLayout;
+  fl->addLayout(sizes);
+  for (const char* n : {"edtFrameX", "edtFrameY"}) {
+    auto* e = add(sizes, QString::fromLatin1(n), new QLineEdit);
+    e->setReadOnly(true);
+  }
+  button(sizes, QStringLiteral("btnRoundFrame"), QStringLiteral("Round"))->setEnabled(false);
+  button(sizes, QStringLiteral("btnDeleteFrame"), QStringLiteral("Delete selected"))->setEnabled(false);
+
+  auto* thick = new QFormLayout;
+  l->addLayout(thick);
+  cbThickness = new QComboBox;
+  cbThickness->setObjectName(QStringLiteral("cbThickness"));
+  thick->addRow(QStringLiteral("Thickness"), cbThickness);
+  connect(cbThickness, &QComboBox::activated, this, [this](int i) { SelectThickness(cbThickness->itemData(i).toInt()); });
+  auto* repeat = new QLabel(QStringLiteral("SELECT STENCIL THICKNESS"));
+  repeat->setObjectName(QStringLiteral("labThicknessEtchRepeat"));
+  thick->addRow(repeat);
+  auto* type = new QComboBox;
+  type->setObjectName(QStringLiteral("cbType"));
+  thick->addRow(QStringLiteral("Type"), type);
+  // clang-format off
+  const struct { const char* name; const char* caption; const char* hint; } kOptions[] = {
+      {"cbCoated", "Coated*", "Advanced method to improve the hole wall smoothness and paste release (e.g. nano-coating)."},
+      {"cbPolish", "Polish*", "The walls of stencil openings should be electro-polished, to improve smoothness."},
+      {"cbProtect", "Protect frame*", "Frame edges are to be protected (to avoid operator injury). Typically by folding the frame edges back. For some stencil types there are more advanced protection methods, such as the LPKF Protect System."},
+  };
+  // clang-format on
+  for (const auto& o : kOptions) check(l, QString::fromLatin1(o.name), QString::fromLatin1(o.caption))->setToolTip(QString::fromLatin1(o.hint));
+  l->addStretch();
+  return w;
+}
+
+QWidget* TfrmStencilCreator::buildPlacementPanel() {
+  QVBoxLayout* l;
+  QWidget* w = page(QStringLiteral("pnlPosition"), QString::fromLatin1(kPanels[1].title), l);
+  auto* centre = add(l, QStringLiteral("gbCenter"), new QGroupBox(QStringLiteral("Center on")));
+  auto* cl = new QHBoxLayout(centre);
+  radio(cl, QStringLiteral("rbPaste"), QStringLiteral("Paste data"));
+  radio(cl, QStringLiteral("rbBoard"), QStringLiteral("Board outline"));
+  auto* spacing = new QFormLayout;
+  l->addLayout(spacing);
+  auto* seSpacing = new QSpinBox;
+  seSpacing->setObjectName(QStringLiteral("seSpacing"));
+  seSpacing->setSuffix(QStringLiteral(" mm"));
+  spacing->addRow(QStringLiteral("Spacing between boards"), seSpacing);
+  auto* location = new QGroupBox(QStringLiteral("Location"));
+  l->addWidget(location);
+  auto* ll = new QHBoxLayout(location);
+  radio(ll, QStringLiteral("rbSameLoc"), QStringLiteral("Same location"));
+  radio(ll, QStringLiteral("rbPosIndividualLoc"), QStringLiteral("Individual location"));
+  check(l, QStringLiteral("cbSwap"), QStringLiteral("Swap left/right data position"));
+  check(l, QStringLiteral("cbJoinTopBottom"), QStringLiteral("Place top and bottom data on one stencil"));
+  auto* dual = new QGroupBox(QStringLiteral("Top and bottom beside each other"));
+  l->addWidget(dual);
+  auto* dl = new QHBoxLayout(dual);
+  radio(dl, QStringLiteral("rbDualHor"), QStringLiteral("Horizontally"));
+  radio(dl, QStringLiteral("rbDualVer"), QStringLiteral("Vertically"));
+  button(l, QStringLiteral("btnAddIndicators"), QStringLiteral("Add top/bottom indicators"));
+  button(l, QStringLiteral("btnMoveText"), QStringLiteral("Move text"));
+  auto* mirror = new QGroupBox;
+  l->addWidget(mirror);
+  auto* ml = new QHBoxLayout(mirror);
+  check(ml, QStringLiteral("cbMirrorBottom"), QStringLiteral("Mirror bottom data"));
+  radio(ml, QStringLiteral("rbMirrorHor"), QStringLiteral("Horizontally"));
+  radio(ml, QStringLiteral("rbMirrorVer"), QStringLiteral("Vertically"));
+  for (QAbstractButton* b : mirror->findChildren<QAbstractButton*>())
+    connect(b, &QAbstractButton::clicked, this, [this] {
+      guarded([this] {
+        if (fDesigner->fDisableClick) return;
+        readControls();
+        if (fDesigner->ApplyBottomMirroring(false)) fDesigner->ShowLayers({}, 1, false, -1);
+        syncControls();
+      });
+    });
+  l->addStretch();
+  return w;
+}
+
+QWidget* TfrmStencilCreator::buildShapesPanel() {
+  QVBoxLayout* l;
+  QWidget* w = page(QStringLiteral("pnlShapes"), QString::fromLatin1(kPanels[2].title), l);
+  auto* adjust = new QHBoxLayout;
+  l->addLayout(adjust);
+  seAdjust = add(adjust, QStringLiteral("seAdjust"), new QSpinBox);
+  seAdjust->setRange(-99, 99);
+  adjust->addWidget(new QLabel(QStringLiteral("% (of area)")));
+  l->addWidget(new QLabel(QStringLiteral("(Use a negative value to reduce the opening size)")));
+  QCheckBox* adjustAll = check(l, QStringLiteral("cbAdjustAll"), QStringLiteral("Adjust all"));
+  check(l, QStringLiteral("cbAdjSelTop"), QStringLiteral("Adjust selected top"));
+  check(l, QStringLiteral("cbAdjSelBot"), QStringLiteral("Adjust selected bottom"));
+  l->addWidget(selectRow(QStringLiteral("rowReduction"), false));
+  auto* apply = button(l, QStringLiteral("btnApply"), QStringLiteral("Apply "));
+  connect(apply, &QPushButton::clicked, this, [this] {
+    guarded([this] {
+      if (fDesigner->fDisableClick) return;
+      readControls();
+      fDesigner->ApplyGlobalAdjustment();
+      fDesigner->ShowLayers({}, 1, false, -1);
+      syncControls();
+    });
+  });
+  auto* radius = new QHBoxLayout;
+  l->addLayout(radius);
+  radius->addWidget(new QLabel(QStringLiteral("Corner radius")));
+  seCornerRadius = add(radius, QStringLiteral("seCornerRadius"), new QSpinBox);
+  seCornerRadius->setRange(0, 1000);
+  radius->addWidget(new QLabel(QStringLiteral("µm")));
+  connect(seCornerRadius, &QSpinBox::editingFinished, this, [this] { guarded([this] { ApplyCornerRadius(); }); });
+  auto* ref = new QGroupBox(QStringLiteral("Reference"));
+  l->addWidget(ref);
+  auto* rl = new QVBoxLayout(ref);
+  radio(rl, QStringLiteral("rbCopperRef"), QStringLiteral("Copper as reference"));
+  radio(rl, QStringLiteral("rbOrigRef"), QStringLiteral("Original stencil as reference"));
+  connect(adjustAll, &QCheckBox::clicked, this, [this](bool down) {
+            fDesigner->controls.applyEnabled = down;
+            enterMode(down ? gmAdjustAll : gmNone);
+          });
+  button(l, QStringLiteral("btnErrorsTop"), QStringLiteral("Potential errors top"));
+  button(l, QStringLiteral("btnErrorsBot"), QStringLiteral("Potential errors bot"));
+  l->addStretch();
+  return w;
+}
+
+QWidget* TfrmStencilCreator::buildFiducialPanel() {
+  QVBoxLayout* l;
+  QWidget* w = page(QStringLiteral("pnlFiducial"), QString::fromLatin1(kPanels[3].title), l);
+  auto* grid = new QGridLayout;
+  l->addLayout(grid);
+  // clang-format off
+  const struct { const char* name; const char* caption; int r, c; } kRadios[] = {
+      {"rbFidPasteTop", "Paste mask top", 0, 0}, {"rbFidPasteBot", "Paste mask bottom", 0, 1},
+      {"rbFidCuTop", "Copper top", 1, 0},        {"rbFidCuBot", "Copper bottom", 1, 1}};
+  // clang-format on
+  for (const auto& r : kRadios) {
+    auto* rb = new QRadioButton(QString::fromLatin1(r.caption));
+    rb->setObjectName(QString::fromLatin1(r.name));
+    grid->addWidget(rb, r.r, r.c);
+    connect(rb, &QRadioButton::clicked, this, [this] { enterMode(gmSelectFiducials); });
+  }
+  auto* select = button(l, QStringLiteral("btnSelectFiducials"), QStringLiteral("Select/view fiducials"));
+  select->setCheckable(true);
+  connect(select, &QPushButton::clicked, this, [this](bool down) { enterMode(down ? gmSelectFiducials : gmNone); });
+  l->addWidget(selectRow(QStringLiteral("rowFiducial"), false));
+  button(l, QStringLiteral("btnUnselectAllFiducials"), QStringLiteral("Unselect all fiducials"));
+  button(l, QStringLiteral("btnShowPossTop"), QStringLiteral("Show inferred fiducials top side"))->setCheckable(true);
+  button(l, QStringLiteral("btnShowPossBot"), QStringLiteral("Show inferred fiducials bottom side"))->setCheckable(true);
+  button(l, QStringLiteral("btnShowPanelFidTop"), QStringLiteral("Show top fiducials in panel frame"));
+  button(l, QStringLiteral("btnShowPanelFidBot"), QStringLiteral("Show bottom fiducials in panel frame"));
+  l->addStretch();
+  return w;
+}
+
+QWidget* TfrmStencilCreator::buildSplitPanel() {
+  QVBoxLayout* l;
+  QWidget* w = page(QStringLiteral("pnlSplitOpening"), QString::fromLatin1(kPanels[4].title), l);
+  sidePair(l, QStringLiteral("rbSplitTop"), QStringLiteral("Paste mask top"), QStringLiteral("rbSplitBot"), QStringLiteral("Paste mask bottom"));
+  button(l, QStringLiteral("btnSplitSelect"), QStringLiteral("Select opening"))->setCheckable(true);
+  l->addWidget(selectRow(QStringLiteral("rowSplit"), true));
+  button(l, QStringLiteral("btnSplit"), QStringLiteral("Split or edit\nopenings"));
+  auto* pads = new QHBoxLayout;
+  l->addLayout(pads);
+  radio(pads, QStringLiteral("rbLargeTop"), QStringLiteral("Top"));
+  button(pads, QStringLiteral("btnLargePads"), QStringLiteral("Show large pads"))->setCheckable(true);
+  button(pads, QStringLiteral("btnSmallPads"), QStringLiteral("Show small pads"))->setCheckable(true);
+  auto* wh = new QGroupBox(QStringLiteral("Width and height"));
+  l->addWidget(wh);
+  auto* whl = new QVBoxLayout(wh);
+  sidePair(whl, QStringLiteral("rbWHTop"), QStringLiteral("Paste mask top"), QStringLiteral("rbWHBot"), QStringLiteral("Paste mask bottom"));
+  button(whl, QStringLiteral("btnWHSelect"), QStringLiteral("Select opening"))->setCheckable(true);
+  whl->addWidget(selectRow(QStringLiteral("rowWidthHeight"), false));
+  auto* sizes = new QFormLayout;
+  whl->addLayout(sizes);
+  auto* width = new QSpinBox;
+  width->setObjectName(QStringLiteral("seWidth"));
+  width->setRange(0, 100000);
+  auto* height = new QSpinBox;
+  height->setObjectName(QStringLiteral("seHeight"));
+  height->setRange(0, 100000);
+  sizes->addRow(QStringLiteral("Width"), width);
+  sizes->addRow(QStringLiteral("Height"), height);
+  button(whl, QStringLiteral("btnWHApply"), QStringLiteral("Apply"))->setEnabled(false);
+  l->addStretch();
+  return w;
+}
+
+QWidget* TfrmStencilCreator::buildTextPanel() {
+  QVBoxLayout* l;
+  QWidget* w = page(QStringLiteral("pnlText"), QString::fromLatin1(kPanels[5].title), l);
+  sidePair(l, QStringLiteral("rbTextTop"), QStringLiteral("Paste top"), QStringLiteral("rbTextBot"), QStringLiteral("Paste bottom"));
+  auto* marks = new QHBoxLayout;
+  l->addLayout(marks);
+  button(marks, QStringLiteral("btnMark"), QStringLiteral("Mark"))->setCheckable(true);
+  button(marks, QStringLiteral("btnUnmark"), QStringLiteral("Unmark"))->setCheckable(true);
+  auto* free = new QHBoxLayout;
+  l->addLayout(free);
+  add(free, QStringLiteral("edtFreeText"), new QLineEdit);
+  button(free, QStringLiteral("btnPlaceText"), QStringLiteral("Place text"))->setCheckable(true);
+  button(free, QStringLiteral("btnClearFreeText"), QStringLiteral("Clear free text"));
+  for (const bool top : {true, false}) {
+    auto* g = new QGroupBox(top ? QStringLiteral("Stencil top identification") : QStringLiteral("Stencil bottom identification"));
+    g->setObjectName(top ? QStringLiteral("gbIdTop") : QStringLiteral("gbIdBot"));
+    l->addWidget(g);
+    auto* f = new QFormLayout(g);
+    const QString side = top ? QStringLiteral("Top") : QStringLiteral("Bot");
+    for (const char* field : {"Name", "Article", "Description"}) {
+      auto* e = new QLineEdit;
+      e->setObjectName(QStringLiteral("edtId") + side + QString::fromLatin1(field));
+      f->addRow(QString::fromLatin1(field), e);
+    }
+  }
+  l->addStretch();
+  return w;
+}
+
+QWidget* TfrmStencilCreator::buildDeletePanel() {
+  QVBoxLayout* l;
+  QWidget* w = page(QStringLiteral("pnlDelete"), QString::fromLatin1(kPanels[6].title), l);
+  QWidget* sides = sidePair(l, QStringLiteral("rbDelTop"), QStringLiteral("Delete from top stencil"), QStringLiteral("rbDelBot"),
+                            QStringLiteral("Delete from bottom stencil"));
+  for (QRadioButton* rb : sides->findChildren<QRadioButton*>())
+    connect(rb, &QRadioButton::clicked, this, [this] { enterMode(gmDeleteObjects); });
+  l->addWidget(selectRow(QStringLiteral("rowDelete"), false));
+  button(l, QStringLiteral("btnDeleteSelected"), QStringLiteral("Delete selected"));
+  button(l, QStringLiteral("btnUndelete"), QStringLiteral("Undelete objects"));
+  l->addStretch();
+  return w;
+}
+
+QWidget* TfrmStencilCreator::buildStepsPanel() {
+  QVBoxLayout* l;
+  QWidget* w = page(QStringLiteral("pnlEtchThickness"), QString::fromLatin1(kPanels[7].title), l);
+  QWidget* sides = sidePair(l, QStringLiteral("rbEtchTop"), QStringLiteral("Top"), QStringLiteral("rbEtchBot"), QStringLiteral("Bottom"));
+  sides->findChild<QRadioButton*>(QStringLiteral("rbEtchTop"))->setProperty("tag", 775);
+  sides->findChild<QRadioButton*>(QStringLiteral("rbEtchBot"))->setProperty("tag", 1031);
+  add(l, QStringLiteral("cbThicknessEtch"), new QComboBox);
+  auto* regions = new QHBoxLayout;
+  l->addLayout(regions);
+  button(regions, QStringLiteral("btnCreateRegion"), QStringLiteral("Create region"))->setCheckable(true);
+  button(regions, QStringLiteral("btnRemoveRegion"), QStringLiteral("Remove region"))->setCheckable(true);
+  l->addStretch();
+  return w;
+}
+
+QWidget* TfrmStencilCreator::buildTransferPanel() {
+  QVBoxLayout* l;
+  QWidget* w = page(QStringLiteral("pnlMoveObjects"), QString::fromLatin1(kPanels[8].title), l);
+  sidePair(l, QStringLiteral("rbTransTop"), QStringLiteral("Top"), QStringLiteral("rbTransBot"), QStringLiteral("Bottom"));
+  auto* size = new QGroupBox(QStringLiteral("Size"));
+  l->addWidget(size);
+  auto* sl = new QHBoxLayout(size);
+  radio(sl, QStringLiteral("rbTrans1to1"), QStringLiteral("1:1"));
+  radio(sl, QStringLiteral("rbTransOversize"), QStringLiteral("Oversize"));
+  radio(sl, QStringLiteral("rbTransScale"), QStringLiteral("Scale"));
+  auto* layers = add(l, QStringLiteral("cmbActiveLayer"), new QComboBox);
+  layers->installEventFilter(this);
+  l->addWidget(selectRow(QStringLiteral("rowTransfer"), false));
+  button(l, QStringLiteral("btnUndoTransfers"), QStringLiteral("Undo transfers"));
+  l->addStretch();
+  return w;
+}
+
+QWidget* TfrmStencilCreator::buildPnpPanel() {
+  QVBoxLayout* l;
+  QWidget* w = page(QStringLiteral("pnlPnpOptions"), QString::fromLatin1(kPanels[9].title), l);
+  QWidget* sides = sidePair(l, QStringLiteral("rbPnpTopSideActive"), QStringLiteral("Top"), QStringLiteral("rbPnpBottomSideActive"),
+                            QStringLiteral("Bottom"));
+  sides->findChild<QRadioButton*>(QStringLiteral("rbPnpTopSideActive"))->setProperty("tag", 4168);
+  sides->findChild<QRadioButton*>(QStringLiteral("rbPnpBottomSideActive"))->setProperty("tag", 4169);
+  check(l, QStringLiteral("cbPnpShowComponentList"), QStringLiteral("Show component list"));
+  add(l, QStringLiteral("edtFootprintFilter"), new QLineEdit)->setPlaceholderText(QStringLiteral("Filter"));
+  l->addStretch();
+  return w;
+}
+
+void TfrmStencilCreator::connectViewer() {
+  TfraQelImg* img = fViewer->Img();
+  if (!img) return;
+  img->OnImgMouseDown = [this](QMouseEvent* e) {
+    if (!fDesigner->fIsFormActivated || !fViewer->Viewer()) return;
+    fDesigner->fPMouseDown = fViewer->Viewer()->ScreenToStepCoordinates(e->position().toPoint());
+  };
+  img->OnImgMouseUp = [this](QMouseEvent* e) {
+    if (!fDesigner->fIsFormActivated || !fViewer->Viewer() || e->button() != Qt::LeftButton) return;
+    if (fViewer->Viewer()->ViewRot() != 0) return;
+    const TQelPoint up = fViewer->Viewer()->ScreenToStepCoordinates(e->position().toPoint());
+    guarded([&] { releaseLeft(fDesigner->fPMouseDown, up); });
+  };
+  img->OnImgMouseEnter = [this] { fDesigner->fMouseOverViewer = fDesigner->fIsFormActivated; };
+  img->OnImgMouseLeave = [this] { fDesigner->fMouseOverViewer = false; };
+}
+
+bool TfrmStencilCreator::eventFilter(QObject* watched, QEvent* event) {
+  // The source-layer list is refilled each time it drops down.
+  if (auto* combo = qobject_cast<QComboBox*>(watched); combo && event->type() == QEvent::MouseButtonPress) {
+    combo->clear();
+    TQelStepItem* step = fDesigner->StencilBoard ? fDesigner->StencilBoard->Step() : nullptr;
+    for (qsizetype i = 0; step && i < step->FLayers.Count(); ++i) {
+      const TQelLayerID& id = step->FLayers.GetItem(i)->FLayerID;
+      const int32_t n = id.ID;
+      if (!id.Visible || n == 4160 || n == 4161 || (n >= 4099 && n <= 4116) || (n >= 1536 && n <= 1565) || n == 4097 ||
+          n == 261 || (n >= 2048 && n <= 2069) || n == 775 || n == 1031)
+        continue;
+      combo->addItem(id.LayerName(), n);
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void TfrmStencilCreator::redraw(const TQelBox& zoom) {
+  TQelViewer* v = fViewer->Viewer();
+  if (!v) return;
+  if (zoom != TQelBox::Cleared()) v->SetZoomBox(zoom);
+  v->DrawStepItem(true);
+  fViewer->PopulateLayerList();
+}
+
+void TfrmStencilCreator::showInfo() {
+  labInfoTitle->setText(StencilInfoTitle(fDesigner->fHelpState));
+  htmHelp->setHtml(fDesigner->guidanceText);
+}
+
+void TfrmStencilCreator::handBoardToViewer() {
+  CreatorDesigner& d = *fDesigner;
+  if (d.ownedBoard) {
+    // The viewer owns the board it shows; the designer keeps a pointer to it.
+    TQelBoard* board = d.ownedBoard.get();
+    fViewer->SetBoard(std::move(d.ownedBoard));
+    d.StencilBoard = board;
+  }
+  if (TQelViewer* v = fViewer->Viewer()) {
+    v->SetStencilMode(true);
+    // The two stencil sides in orange and orange-red (colour values as blue-green-red).
+    v->Visitor()->LayerColors()->SetItem(StLayerPasteTop, 36095);
+    v->Visitor()->LayerColors()->SetItem(StLayerPasteBottom, 17919);
+  }
+}
+
+void TfrmStencilCreator::FormShow() {
+  CreatorDesigner& d = *fDesigner;
+  d.fDisableClick = true;
+  d.ScriptDisableUpdate = false;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+  // The reset empties every text field, the start script's name too: it is run at the end.
+  const QString script = d.fScriptName;
+  d.FreeDesignData();
+  d.ResetDesigner();
+  d.fScriptName = script;
+  const bool fileMode = !fProduct;
+  d.controls.loadTop.visible = d.controls.loadBottom.visible = d.controls.loadOutline.visible = fileMode;
+  control(QStringLiteral("gbSpecifyFrame"))->setEnabled(!fileMode);
+  cbThickness->clear();
+  cbThickness->addItem(QStringLiteral("Choose stencil thickness"), 0);
+  if (!d.fNoLogin || !fAccess) {
+    for (const QString& t : kThicknesses.split(QLatin1Char(';')))
+      cbThickness->addItem(t, QString(t).remove(QLatin1Char('*')).toInt());
+  }
+  cbThickness->setCurrentIndex(0);
+  if (fAccess && !d.fNoLogin) {
+    // The frame library of this connection's server.
+    TdmLumethZIV lumeth(*fAccess);
+    lumeth.GetStencilFrames();
+    LoadStencilFrames(fFList, lumeth.FDMTStencilFrames);
+    trFrames->setColumnHidden(4, !d.allowOffice);
+    int column = 0;
+    for (const int width : d.allowOffice ? std::initializer_list<int>{75, 45, 30, 30} : std::initializer_list<int>{100, 55, 40, 40})
+      trFrames->setColumnWidth(column++, width);
+    findChild<QAction*>(QStringLiteral("FilePublish"))->setEnabled(fAccess->AllowPublish());
+    d.fCompName = fAccess->UserTrnCoName();
+    // The footprint tools: office users, and those the configuration lets in.
+    const bool footprints = d.allowOffice || settingFromIni(QStringLiteral("FootprintTools")).compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+    fPanelActions[9]->setVisible(footprints);
+  }
+  FillFrameTree(false);
+  if (fProduct && !d.productNr.isEmpty()) {
+    d.fDisableClick = false;
+    d.LoadProduct();
+    handBoardToViewer();
+    d.fDisableClick = true;
+  }
+  d.fDisableClick = false;
+  d.ShowLayers(d.visibleLayers, 0, true, d.StencilBoard && d.StencilBoard->Step() &&
+                                             d.StencilBoard->Step()->FLayers.GetFirstItemWithLayerID(StLayerContour)
+                                         ? StLayerContour
+                                         : -1);
+  if (!d.fScriptName.isEmpty()) RunScriptFile(d.fScriptName);
+  d.fScriptName.clear();
+  d.fIsFormActivated = true;
+  d.guidanceText = UpdateGuidance(d.guidanceInputs());
+  syncControls();
+}
+
+bool TfrmStencilCreator::FillFrameTree(bool ShowAll) {
+  FrameTreeUser user;
+  user.allowOffice = fDesigner->allowOffice;
+  user.officeId = fAccess ? fAccess->UserOfficeID() : 0;
+  bool own = false;
+  const std::vector<FrameTreeRow> rows = StencilFrameTreeRows(fFList, user, ShowAll, own);
+  trFrames->setUpdatesEnabled(false);
+  trFrames->clear();
+  for (const FrameTreeRow& r : rows) {
+    auto* item = new QTreeWidgetItem(trFrames, {r.caption, r.size, r.thickness, r.reduction, r.owner});
+    item->setData(0, Qt::UserRole, r.id);
+    item->setToolTip(0, r.hint);
+    if (r.red) item->setForeground(0, Qt::red);
+  }
+  trFrames->setUpdatesEnabled(true);
+  return own;
+}
+
+void TfrmStencilCreator::FilterFrameTree() {
+  QString text;
+  TextRequest request;
+  request.caption = QStringLiteral("Find customer");
+  request.prompt = QStringLiteral("Type frame/customer name or frame id:");
+  if (!InputQuery(request, text)) return;
+  trFrames->setUpdatesEnabled(false);
+  for (int i = 0; i < trFrames->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* item = trFrames->topLevelItem(i);
+    FrameTreeRow row;
+    row.caption = item->text(0);
+    row.owner = item->text(4);
+    row.hint = item->toolTip(0);
+    item->setHidden(!FrameTreeRowMatches(row, text));
+  }
+  trFrames->setUpdatesEnabled(true);
+}
+
+bool TfrmStencilCreator::RunScriptFile(const QString& Name) {
+  if (Name.isEmpty()) return false;
+  CreatorDesigner& d = *fDesigner;
+  d.ScriptDisableUpdate = true;
+  const auto restore = qScopeGuard([&d] {
+    d.ScriptDisableUpdate = false;
+    d.ShowLayers({StLayerFrame, StLayerPasteTop, StLayerPasteBottom}, 1, true, -1);
+  });
+  QFile file(QFileInfo(ConfigIniPath()).absoluteDir().filePath(Name + QStringLiteral(".tss")));
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  const QString text = QString::fromUtf8(file.readAll());
+  const QStringList lines = text.split(QRegularExpression(QStringLiteral("\r?\n")));
+  if (lines.isEmpty() || lines.first().trimmed() != QLatin1String("<TarnisStencilScript>")) return false;
+  const qsizetype begin = lines.indexOf(QStringLiteral("<Settings>"), 1);
+  const qsizetype end = begin < 0 ? -1 : lines.indexOf(QStringLiteral("</Settings>"), begin + 1);
+  if (begin < 0 || end < 0) {
+    ShowMsg(QStringLiteral("The script ") + Name + QStringLiteral(" has no complete <Settings> block. Nothing was applied."),
+            MsgKind::Error);
+    return false;
+  }
+  d.fScriptTxt = text;
+  return true;
+}
+
+void TfrmStencilCreator::InsertPanelExecute(int n) {
+  CreatorDesigner& d = *fDesigner;
+  QAction* action = panelAction(n);
+  if (!action) return;
+  if (d.fDisableClick) {
+    action->setChecked(false);
+    return;
+  }
+  readControls();
+  d.fDisableClick = true;
+  d.SetGMode(gmNone);
+  d.FSelectMode = smNone;
+  d.fSelectedLayerID = -1;
+  fViewer->ClearLayerSelection();
+  d.fDisableClick = false;
+  d.InsertPanel(n);
+  d.guidanceText = UpdateGuidance(d.guidanceInputs());
+  if (n != 10)
+    if (auto* list = findChild<QCheckBox*>(QStringLiteral("cbPnpShowComponentList"))) list->setChecked(false);
+  TQelStepItem* step = d.StencilBoard ? d.StencilBoard->Step() : nullptr;
+  TQelLayerItem* selection = step ? step->FLayers.GetFirstItemWithLayerID(4097) : nullptr;
+  if (selection && !selection->FLayerID.Visible && selection->FeatureCount() > 0)
+    d.ShowLayers({4097}, 1, false, -1);
+  else if (selection) {
+    selection->Clear();
+    d.ShowLayers({}, 1, false, -1);
+  }
+  if (d.FGMode == gmNone && d.instanceHighlightVisible()) d.ShowLayers({4129}, 2, false, -1);
+  syncControls();
+}
+
+void TfrmStencilCreator::SelectThickness(int Thickness) {
+  CreatorDesigner& d = *fDesigner;
+  if (Thickness <= 0) {
+    cbThickness->setCurrentIndex(0);
+    return;
+  }
+  d.fStencilThickness = Thickness;
+  d.controls.thicknessEtchRepeat = QString::number(Thickness);
+  for (int i = 1; i < cbThickness->count(); ++i)
+    if (cbThickness->itemData(i).toInt() == Thickness) cbThickness->setCurrentIndex(i);
+  if (auto* etch = findChild<QComboBox*>(QStringLiteral("cbThicknessEtch"))) etch->setEnabled(true);
+  d.controls.thicknessIndex = cbThickness->currentIndex();
+  syncControls();
+}
+
+void TfrmStencilCreator::ApplyCornerRadius() {
+  fDesigner->controls.cornerRadiusUm = seCornerRadius->value();
+  fDesigner->ApplyCornerRadius();
+  seCornerRadius->setValue(fDesigner->controls.cornerRadiusUm);
+}
+
+void TfrmStencilCreator::btnClearClick() {
+  if (fDesigner->fDisableClick) return;
+  const int answer = ShowMsg(
+      QStringLiteral("This will remove all data. If you wish to create stencil products based on an existing board product, "
+                     "you must close the Tarnis Stencil Creator, select the desired board product, and click on the Stencil button."),
+      MsgKind::Confirm,
+      {QStringLiteral("&Clear all\r\nIf you have created a stencil based on an existing board product, the product will be "
+                      "loaded again, but all other progress will be lost."),
+       QStringLiteral("C&ancel\r\nDo nothing")},
+      false, QStringLiteral("Clear all"));
+  if (answer != mrFirstCommand) return;
+  fDesigner->StencilBoard = nullptr;  // the viewer's board goes with the next load
+  fViewer->SetBoard(nullptr);
+  fDesigner->ClearAll();
+  handBoardToViewer();
+  fDesigner->ShowLayers(fDesigner->visibleLayers, 0, true, -1);
+  syncControls();
+}
+
+void TfrmStencilCreator::enterMode(TGraphicsMode mode) {
+  guarded([&] {
+    if (fDesigner->fDisableClick) return;
+    readControls();
+    CreatorDesigner& d = *fDesigner;
+    d.SetGMode(mode);
+    // The mode's rules decide the side radios it keeps or picks.
+    const ModeControls& m = d.modeControls;
+    d.controls.fiducialPaste.checked = m.fiducialSide;
+    d.controls.adjustSelected.checked = m.adjustSelected;
+    d.controls.deleteSide.checked = m.deleteSide;
+    d.controls.splitSide.checked = m.splitSide;
+    d.controls.transferSide.checked = m.transferSide;
+    d.controls.widthHeightSide.checked = m.widthHeightSide;
+    syncControls();
+  });
+}
+
+void TfrmStencilCreator::readControls() {
+  StencilDesignerControls& c = fDesigner->controls;
+  const auto on = [this](const char* name) {
+    auto* b = findChild<QAbstractButton*>(QString::fromLatin1(name));
+    return b && b->isChecked();
+  };
+  const auto pair = [&](SidePair& p, const char* top, const char* bottom) {
+    p.top = on(top);
+    p.bottom = on(bottom);
+  };
+  c.adjustValue = seAdjust->value();
+  c.cornerRadiusUm = seCornerRadius->value();
+  c.adjustAllChecked = on("cbAdjustAll");
+  c.copperAsReference = on("rbCopperRef");
+  c.pasteDataChecked = on("rbPaste");
+  c.sameLocation = on("rbSameLoc");
+  fDesigner->individualLocation = !c.sameLocation;
+  c.swapChecked = on("cbSwap");
+  c.joinTopBottom = on("cbJoinTopBottom");
+  c.dualHorizontal = on("rbDualHor");
+  c.mirrorBottomChecked = on("cbMirrorBottom");
+  c.mirrorHorizontal = on("rbMirrorHor");
+  c.polishChecked = on("cbPolish");
+  c.transferOneToOne = on("rbTrans1to1");
+  if (auto* spacing = findChild<QSpinBox*>(QStringLiteral("seSpacing"))) c.spacingMm = spacing->value();
+  pair(c.fiducialPaste.checked, "rbFidPasteTop", "rbFidPasteBot");
+  pair(c.fiducialCopper.checked, "rbFidCuTop", "rbFidCuBot");
+  pair(c.adjustSelected.checked, "cbAdjSelTop", "cbAdjSelBot");
+  pair(c.deleteSide.checked, "rbDelTop", "rbDelBot");
+  pair(c.splitSide.checked, "rbSplitTop", "rbSplitBot");
+  pair(c.widthHeightSide.checked, "rbWHTop", "rbWHBot");
+  pair(c.textPaste.checked, "rbTextTop", "rbTextBot");
+  pair(c.stepSide.checked, "rbEtchTop", "rbEtchBot");
+  pair(c.transferSide.checked, "rbTransTop", "rbTransBot");
+  pair(c.footprintSide.checked, "rbPnpTopSideActive", "rbPnpBottomSideActive");
+  for (const auto& [name, text] : {std::pair{"edtIdTopName", &c.idTopName}, std::pair{"edtIdBotName", &c.idBotName},
+                                   std::pair{"edtIdTopArticle", &c.idTopArticle}, std::pair{"edtIdBotArticle", &c.idBotArticle},
+                                   std::pair{"edtIdTopDescription", &c.idTopDescription},
+                                   std::pair{"edtIdBotDescription", &c.idBotDescription}})
+    if (auto* e = findChild<QLineEdit*>(QString::fromLatin1(name))) *text = e->text();
+}
+
+void TfrmStencilCreator::releaseLeft(TQelPoint Down, TQelPoint Up) {
+  CreatorDesigner& d = *fDesigner;
+  if (!d.fIsFormActivated || d.fDisableClick || !d.StencilBoard) return;
+  readControls();
+  d.fPMouseDown = Down;
+  d.fPMouseUp = Up;
+  const TQelBox box = d.DrawnBox();
+  if (d.instanceHighlightVisible()) d.fInsideInstanceOne = d.fPanelReport.FirstInstanceBox().Check(box) == crSurrounds;
+  const auto checked = [this](const char* name) {
+    auto* b = findChild<QAbstractButton*>(QString::fromLatin1(name));
+    return b && b->isChecked();
+  };
+  int count = 0;
+  switch (d.FGMode) {
+    case gmSelectFiducials: {
+      const int32_t layer = checked("rbFidPasteBot") ? 1031 : checked("rbFidCuTop") ? 1280 : checked("rbFidCuBot") ? 1281 : 775;
+      count = d.SelectInBox(box, layer, true);
+      break;
+    }
+    case gmSelctiveAdjust:
+      count = d.SelectInBox(box, checked("cbAdjSelBot") ? 1031 : 775, false);
+      d.controls.applyEnabled = count > 0;
+      break;
+    case gmDeleteObjects:
+      count = d.SelectInBox(box, checked("rbDelBot") ? 1031 : 775, false);
+      d.modeControls.deleteSelectedEnabled = count > 0;
+      break;
+    case gmSplitFeatures:
+      count = d.SelectInBox(box, checked("rbSplitBot") ? 1031 : 775, false);
+      break;
+    case gmShowPossFiducialsTop:
+    case gmShowPossFiducialsBottom:
+      count = d.SelectInBox(box, checked("btnShowPossTop") ? 775 : 1031, false);
+      break;
+    case gmEditWidthHeight:
+      count = d.SelectInBox(box, checked("rbWHBot") ? 1031 : 775, true);
+      break;
+    case gmTransfereObjects:
+      count = d.SelectInBox(box, d.fSelectedLayerID, false);
+      break;
+    default:
+      return;
+  }
+  (void)count;
+  d.ShowLayers({4097}, 1, false, -1);
+  d.guidanceText = UpdateGuidance(d.guidanceInputs());
+  syncControls();
+}
+
+void TfrmStencilCreator::loadGerber(bool top) {
+  CreatorDesigner& d = *fDesigner;
+  if (d.fDisableClick) return;
+  readControls();
+  const bool deleting = top ? d.fisPT : d.fisPB;
+  d.fDisableClick = true;
+  const auto restore = qScopeGuard([&d] { d.fDisableClick = false; });
+  if (deleting) {
+    if (d.fIsProductChange &&
+        ShowMsg(QStringLiteral("Are you sure you want to delete the file \"") + (top ? d.fTopPasteFN : d.fBotPasteFN) +
+                    QStringLiteral("\".?"),
+                MsgKind::Confirm, {QStringLiteral("&Yes\r\nDelete the file."), QStringLiteral("&No\r\nKeep the file.")}, false,
+                QStringLiteral("Delete file?")) == mrFirstCommand + 1)
+      return;
+    d.DeletePasteData(top);
+  } else {
+    const QString name = AskOpenFileName(top ? QStringLiteral("Open file for paste top.") : QStringLiteral("Open file for paste bottom."),
+                                         QStringLiteral("Gerber files (*.gbr *.gbx *.spt *.spb *.gtp *.gbp);;DXF files (*.dxf);;All files (*)"));
+    if (name.isEmpty()) return;
+    if (name == (top ? d.fBotPasteFN : d.fTopPasteFN) &&
+        ShowMsg(QStringLiteral("Same file loaded for top and bottom stencil."), MsgKind::Confirm,
+                {QStringLiteral("&Continue\r\nAccept to use the same file for top and bottom."),
+                 QStringLiteral("&Cancel\r\nDon`t load the file this time.")},
+                false, QStringLiteral("Same file loaded twice")) == mrFirstCommand + 1)
+      return;
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly)) return;
+    QBuffer data;
+    data.setData(file.readAll());
+    data.open(QIODevice::ReadOnly);
+    // The designer's board stays with the designer while a file is read into it.
+    if (d.StencilBoard && !d.ownedBoard) {
+      d.ownedBoard = fViewer->SetBoard(nullptr);
+      if (d.ownedBoard.get() != d.StencilBoard) d.ownedBoard.reset();
+    }
+    d.LoadPasteFile(top, name, data);
+    handBoardToViewer();
+  }
+  d.fDisableClick = false;
+  d.ShowLayers({256, 260, 775, 1031, 261}, 1, true, -1);
+  syncControls();
+}
+
+void TfrmStencilCreator::closeEvent(QCloseEvent* event) {
+  if (fDesigner->fIsProductChange &&
+      ShowMsg(QStringLiteral("You have unsaved work in the stencil module"), MsgKind::Confirm,
+              {QStringLiteral("&Discard and close\r\nDiscard your work and close the stencil module"),
+               QStringLiteral("&Cancel\r\nDo not close the stencil module")},
+              false, QStringLiteral("Close stencil module without saving?")) != mrFirstCommand) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+  emit closed();
+}
+
+void TfrmStencilCreator::syncControls() {
+  CreatorDesigner& d = *fDesigner;
+  const StencilDesignerControls& c = d.controls;
+  const ModeControls& m = d.modeControls;
+  setWindowTitle(c.caption.isEmpty() ? QStringLiteral("Tarnis Stencil Creator") : c.caption);
+  labPNo->setText(c.productLabel);
+  const auto set = [this](const char* name, auto&& apply) {
+    if (auto* w = findChild<QAbstractButton*>(QString::fromLatin1(name))) apply(w);
+  };
+  const auto state = [&](const char* name, bool enabled, bool checkedState) {
+    set(name, [&](QAbstractButton* b) {
+      b->setEnabled(enabled);
+      b->setChecked(checkedState);
+    });
+  };
+  const auto enable = [&](const char* name, bool enabled) { set(name, [&](QAbstractButton* b) { b->setEnabled(enabled); }); };
+  const auto caption = [&](const char* name, const QString& text) { set(name, [&](QAbstractButton* b) { b->setText(text); }); };
+  const auto side = [&](const char* top, const char* bottom, const SideRadios& r) {
+    state(top, r.enabled.top, r.checked.top);
+    state(bottom, r.enabled.bottom, r.checked.bottom);
+  };
+  // Frame panel.
+  state("cbStencilTop", c.stencilTopEnabled, c.stencilTopChecked);
+  state("cbStencilBot", c.stencilBotEnabled, c.stencilBotChecked);
+  caption("cbStencilTop", c.stencilTopCaption.isEmpty() ? QStringLiteral("Load gerber->") : c.stencilTopCaption);
+  caption("cbStencilBot", c.stencilBotCaption.isEmpty() ? QStringLiteral("Load gerber->") : c.stencilBotCaption);
+  for (const auto& [name, red] : {std::pair{"cbStencilTop", c.stencilTopRed}, std::pair{"cbStencilBot", c.stencilBotRed}})
+    set(name, [red = red](QAbstractButton* b) { b->setStyleSheet(red ? QStringLiteral("color: red") : QString()); });
+  const bool fileMode = !fProduct;
+  for (const auto& [name, b] : {std::pair{"btnLoadGerberTop", &c.loadTop}, std::pair{"btnLoadGerberBottom", &c.loadBottom},
+                                std::pair{"btnLoadBoardOutline", &c.loadOutline}})
+    set(name, [&, b = b](QAbstractButton* w) {
+      w->setVisible(fileMode);
+      if (!b->caption.isEmpty()) w->setText(b->caption);
+      w->setProperty("tag", b->tag);
+    });
+  control(QStringLiteral("labLoadOutline"))->setVisible(fileMode);
+  state("rbSelectFromList", true, c.selectFromListChecked);
+  enable("rbSelectFromData", c.selectFromDataEnabled);
+  control(QStringLiteral("labThicknessEtchRepeat"))
+      ->setProperty("text", c.thicknessEtchRepeat.isEmpty() ? QStringLiteral("SELECT STENCIL THICKNESS") : c.thicknessEtchRepeat);
+  set("cbPolish", [&](QAbstractButton* b) { b->setChecked(c.polishChecked); });
+  // Placement panel.
+  state("rbPaste", c.pasteDataEnabled, c.pasteDataChecked);
+  state("rbBoard", c.boardOutlineEnabled, !c.pasteDataChecked);
+  state("rbSameLoc", true, c.sameLocation);
+  state("rbPosIndividualLoc", true, !c.sameLocation);
+  state("cbSwap", true, c.swapChecked);
+  caption("cbSwap", c.dualHorizontal ? QStringLiteral("Swap left/right data position") : QStringLiteral("Swap top/bottom data position"));
+  state("cbJoinTopBottom", true, c.joinTopBottom);
+  state("rbDualHor", true, c.dualHorizontal);
+  state("rbDualVer", true, !c.dualHorizontal);
+  enable("btnAddIndicators", c.addIndicatorsEnabled);
+  enable("btnMoveText", c.moveTextEnabled);
+  state("cbMirrorBottom", c.mirrorBottomEnabled, c.mirrorBottomChecked);
+  state("rbMirrorHor", c.mirrorDirectionsEnabled, c.mirrorHorizontal);
+  state("rbMirrorVer", c.mirrorDirectionsEnabled, !c.mirrorHorizontal);
+  if (auto* spacing = findChild<QSpinBox*>(QStringLiteral("seSpacing"))) spacing->setValue(c.spacingMm);
+  // Shapes panel.
+  seAdjust->setValue(c.adjustValue);
+  seAdjust->setEnabled(c.adjustEnabled);
+  state("cbAdjustAll", c.adjustAllEnabled, c.adjustAllChecked || m.adjustAllChecked);
+  side("cbAdjSelTop", "cbAdjSelBot", c.adjustSelected);
+  enable("btnApply", c.applyEnabled || m.applyAdjustEnabled);
+  seCornerRadius->setValue(c.cornerRadiusUm);
+  seCornerRadius->setEnabled(c.cornerRadiusEnabled || c.eitherSideControlsEnabled);
+  state("rbCopperRef", c.copperAsReferenceEnabled, c.copperAsReference);
+  state("rbOrigRef", true, !c.copperAsReference);
+  enable("btnErrorsTop", c.errorsTopEnabled);
+  enable("btnErrorsBot", c.errorsBotEnabled);
+  // The side radios of the other panels.
+  side("rbFidPasteTop", "rbFidPasteBot", c.fiducialPaste);
+  side("rbFidCuTop", "rbFidCuBot", c.fiducialCopper);
+  side("rbDelTop", "rbDelBot", c.deleteSide);
+  side("rbSplitTop", "rbSplitBot", c.splitSide);
+  side("rbWHTop", "rbWHBot", c.widthHeightSide);
+  side("rbTextTop", "rbTextBot", c.textPaste);
+  side("rbEtchTop", "rbEtchBot", c.stepSide);
+  side("rbTransTop", "rbTransBot", c.transferSide);
+  side("rbPnpTopSideActive", "rbPnpBottomSideActive", c.footprintSide);
+  state("rbLargeTop", c.largePadsTopEnabled, c.largePadsTopChecked);
+  for (const char* n : {"btnSelectFiducials", "btnLargePads", "btnSmallPads", "btnMark"}) enable(n, c.eitherSideControlsEnabled);
+  state("rbTrans1to1", true, c.transferOneToOne);
+  for (const auto& [box, on] : {std::pair{"gbIdTop", c.idTopEnabled}, std::pair{"gbIdBot", c.idBotEnabled}})
+    control(QString::fromLatin1(box))->setEnabled(on);
+  for (const auto& [name, text] : {std::pair{"edtIdTopName", c.idTopName}, std::pair{"edtIdBotName", c.idBotName},
+                                   std::pair{"edtIdTopArticle", c.idTopArticle}, std::pair{"edtIdBotArticle", c.idBotArticle},
+                                   std::pair{"edtIdTopDescription", c.idTopDescription},
+                                   std::pair{"edtIdBotDescription", c.idBotDescription}})
+    if (auto* e = findChild<QLineEdit*>(QString::fromLatin1(name))) e->setText(text);
+  // The mode's buttons and rows.
+  state("btnSelectFiducials", c.eitherSideControlsEnabled || m.fiducialSelectEnabled, m.fiducialSelectDown);
+  control(QStringLiteral("rowFiducial"))->setVisible(m.fiducialRowVisible);
+  control(QStringLiteral("rowReduction"))->setVisible(m.reductionRowVisible);
+  control(QStringLiteral("rowDelete"))->setVisible(m.deleteRowVisible);
+  control(QStringLiteral("rowSplit"))->setVisible(m.splitRowVisible);
+  control(QStringLiteral("rowTransfer"))->setVisible(m.transferRowVisible);
+  control(QStringLiteral("rowWidthHeight"))->setVisible(m.widthHeightRowVisible);
+  enable("btnDeleteSelected", m.deleteSelectedEnabled);
+  enable("btnUndelete", m.undeleteEnabled);
+  enable("btnUndoTransfers", m.undoTransfersEnabled);
+  set("btnPlaceText", [&](QAbstractButton* b) { b->setChecked(m.placeTextDown); });
+  set("btnMark", [&](QAbstractButton* b) { b->setChecked(m.markDown); });
+  set("btnUnmark", [&](QAbstractButton* b) { b->setChecked(m.unmarkDown); });
+  // A preselected select mode shows its button down.
+  const int tag = d.FSelectMode == smSelect ? 0 : d.FSelectMode == smSelectSimilar ? 1 : d.FSelectMode == smSelectAdd ? 2
+                : d.FSelectMode == smSelectSub ? 3 : d.FSelectMode == smSelectOne ? 4 : -1;
+  for (auto& [name, group] : fSelectRows)
+    for (QAbstractButton* b : group->buttons()) b->setChecked(group->id(b) == tag && control(name)->isVisibleTo(this));
+  findChild<QToolBar*>(QStringLiteral("barSuper"))->setVisible(c.internalToolbarVisible && !d.fNoLogin);
+  findChild<QAction*>(QStringLiteral("ActionCreateScriptFromSettings"))->setEnabled(c.createScriptEnabled);
+  findChild<QAction*>(QStringLiteral("ActionPnPList"))->setVisible(c.pnpListVisible);
+  // The shown panel.
+  pnlOption->setCurrentIndex(std::clamp(c.shownPanel, 1, 10) - 1);
+  for (int i = 0; i < 10; ++i) fPanelActions[i]->setChecked(i + 1 == c.shownPanel);
+  if (d.guidanceText.isEmpty()) d.guidanceText = UpdateGuidance(d.guidanceInputs());
+  showInfo();
+}

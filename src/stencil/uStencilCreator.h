@@ -1,0 +1,161 @@
+#pragma once
+
+// The stencil creator window: the designer's viewer, ten tool panels of which one shows at a
+// time, the info panel with the guidance, menus and tool bars. Its logic lives in the designer
+// state (StencilDesigner) that the window owns; the widgets forward their events there and take
+// the control states back.
+
+#include "stencil/uStencilDesigner.h"
+#include "stencil/uStencilFrameTree.h"
+
+#include <QMainWindow>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+class QAbstractButton;
+class QAction;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QStackedWidget;
+class QTextBrowser;
+class QTreeWidget;
+class QWidget;
+class TdmAccessZIV;
+class TfraQelVwr;
+class TTQProduct;
+class TtrnProduct;
+
+// The main window's "Create Stencil" command: the designer for the browser's selected board
+// product (file mode without one); a shared product passes the owner of its first share. When a
+// stencil was published, offer is asked to file its number into the shown folder.
+struct CreateStencilCommand {
+  QString caption = QStringLiteral("Create Stencil");
+  QString hint = QStringLiteral("Design solder paste stencils");
+  // The owner text a shared product passes: "<owner ID>=<owner name>" of its first share.
+  static QString OwnerText(const TTQProduct* prod);
+  // The product the designer opens for the selection: only a board product goes in.
+  static bool Accepts(const TTQProduct* prod);
+};
+void RunCreateStencil(TdmAccessZIV* access,
+                      const TTQProduct* selected,
+                      const std::function<bool(const QString& ProdNr)>& offerAddToFolder);
+
+// The designer state of the window: loading a product goes to the server.
+class CreatorDesigner final : public StencilDesigner {
+public:
+  TdmAccessZIV* access = nullptr;  // null: no server (file mode, tests)
+  int32_t productId = 0;
+  QString productName, productNr;
+  // Called with the archive's bytes when there is no server: tests hand the product in.
+  std::function<QByteArray()> archiveSource;
+  std::function<QString()> panelReportSource;
+  std::function<void(bool busy)> busyHook;  // the board moves to the viewer after a load
+
+  void LoadProduct() override;
+  bool loaded = false;
+};
+
+class TfrmStencilCreator final : public QMainWindow {
+  Q_OBJECT
+public:
+  // Opens the designer modally for prod (null: file mode) and returns the number of the stencil
+  // product published last, or "".
+  static QString Execute(const TtrnProduct* prod, const QString& Owner, const QString& Script, TdmAccessZIV* access);
+
+  TfrmStencilCreator(const TtrnProduct* prod, TdmAccessZIV* access, QWidget* parent = nullptr);
+  ~TfrmStencilCreator() override;
+
+  // The start-up of a shown window, in its order; Execute calls it once the window shows.
+  void FormShow();
+  CreatorDesigner& designer() { return *fDesigner; }
+  TfraQelVwr* viewer() const { return fViewer; }
+  QString MRPProdNr() const { return fDesigner->fMRPProdNr; }
+  void SetProductOwner(const QString& Owner) { fDesigner->fProductOwner = Owner; }
+  QString ScriptName() const { return fDesigner->fScriptName; }
+  void SetScriptName(const QString& Name) { fDesigner->fScriptName = Name; }
+  bool NoLogin() const { return fDesigner->fNoLogin; }
+  void SetNoLogin(bool V) { fDesigner->fNoLogin = V; }
+
+  // Shows tool panel n (1..10) as its action does; unchecks the action while busy.
+  void InsertPanelExecute(int n);
+  // Selects the thickness in the list: "30" picks "30*", an unknown one keeps the selection,
+  // 0 or less picks "Choose stencil thickness".
+  void SelectThickness(int Thickness);
+  void ApplyCornerRadius();
+  // The "New" command and its question.
+  void btnClearClick();
+  // A drawn box in step coordinates as a left release in the current mode would use it.
+  void releaseLeft(TQelPoint Down, TQelPoint Up);
+  // Copies the designer's control states into the widgets and redraws.
+  void syncControls();
+  // Takes the states the user set in the widgets into the designer's control states.
+  void readControls();
+  // Runs the start script: header "<TarnisStencilScript>", a "<Settings>" ... "</Settings>"
+  // block; false (with a message for a broken block) when nothing was applied.
+  bool RunScriptFile(const QString& Name);
+  // Fills the frame list from the library; true when the user's company has active frames.
+  bool FillFrameTree(bool ShowAll);
+  // Asks for a text and shows only the frames whose caption, owner or hint hold it.
+  void FilterFrameTree();
+  TStencilFrameList fFList;  // the frame library as read from the server
+
+  QAction* panelAction(int n) const;
+  QWidget* panel(int n) const;
+  QWidget* control(const QString& name) const;  // by object name
+  QString infoText() const;
+
+signals:
+  void closed();
+
+protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+  void buildMenusAndBars();
+  void buildPanels();
+  QWidget* buildFramePanel();
+  QWidget* buildPlacementPanel();
+  QWidget* buildShapesPanel();
+  QWidget* buildFiducialPanel();
+  QWidget* buildSplitPanel();
+  QWidget* buildTextPanel();
+  QWidget* buildDeletePanel();
+  QWidget* buildStepsPanel();
+  QWidget* buildTransferPanel();
+  QWidget* buildPnpPanel();
+  QWidget* selectRow(const QString& name, bool withSelectOne);
+  void connectViewer();
+  void redraw(const TQelBox& zoom);
+  void showInfo();
+  void loadGerber(bool top);
+  void handBoardToViewer();
+  void enterMode(TGraphicsMode mode);
+  template <class F>
+  void guarded(F&& body);
+
+  std::unique_ptr<CreatorDesigner> fDesigner;
+  std::unique_ptr<TtrnProduct> fProduct;
+  TdmAccessZIV* fAccess = nullptr;
+  TfraQelVwr* fViewer = nullptr;
+  QStackedWidget* pnlOption = nullptr;
+  QTextBrowser* htmHelp = nullptr;
+  QLabel* labInfoTitle = nullptr;
+  QLabel* labPNo = nullptr;
+  QAction* fPanelActions[10] = {};
+  QComboBox* cbThickness = nullptr;
+  QTreeWidget* trFrames = nullptr;
+  QSpinBox* seCornerRadius = nullptr;
+  QSpinBox* seAdjust = nullptr;
+  std::map<QString, QButtonGroup*> fSelectRows;
+  bool fPublished = false;  // set by publishing, which ends the window with its result
+};

@@ -1,0 +1,217 @@
+// A product's archive as the server sends it, the panel report beside it, and the paste files
+// of file mode.
+#include "stencil/uStencilDesigner.h"
+
+#include "board/QelData.h"
+#include "board/QelFeItems.h"
+#include "board/QelFeSegment.h"
+#include "board/QelOpenFiles.h"
+#include "board/QelShapes.h"
+#include "board/QelStream.h"
+#include "platform/Checked.h"
+#include "platform/Exception.h"
+#include "platform/ZipArchive.h"
+#include "platform/ZipSignature.h"
+#include "stencil/uStencilLoad.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int32_t kInstanceHighlight = 4129;
+
+TQelLayerItem* layerOf(TQelStepItem* step, int32_t id) {
+  return step ? step->FLayers.GetFirstItemWithLayerID(id) : nullptr;
+}
+
+const QString kCannotLoad = QStringLiteral(
+    "The program can not load your file. Please send the file(s) to you local sales office/agent for support.");
+
+}  // namespace
+
+void StencilDesigner::warnOnce(const QString& Key, const QString& Caption, const QString& Title, const QString& Text) {
+  if (settingBool(Key) || !questions.informWithVerification) return;
+  const bool ticked = questions.informWithVerification(Caption, Title, Text);
+  if (writeSetting) writeSetting(Key, ticked ? QStringLiteral("True") : QStringLiteral("False"));
+}
+
+bool StencilDesigner::LoadProductArchive(QByteArray Archive, const QString& ProductName, const QString& ProductNr) {
+  const auto tell = [&](const QString& text) {
+    if (questions.inform) questions.inform(text);
+  };
+  QByteArray qel;
+  try {
+    RestoreZipSignature(Archive);
+    const ZipArchive zip(Archive);
+    if (zip.IndexOf(QStringLiteral("board.qel")) < 0) {
+      tell(QStringLiteral("The product ") + ProductNr + QStringLiteral(" has no board data. Nothing was loaded."));
+      return false;
+    }
+    qel = zip.Read(QStringLiteral("board.qel"));
+  } catch (const Exception& e) {
+    tell(QStringLiteral("The product ") + ProductNr + QStringLiteral(" could not be read: ") + e.Message());
+    return false;
+  }
+  std::unique_ptr<TQelBoard> board;
+  try {
+    QBuffer stream(&qel);
+    stream.open(QIODevice::ReadOnly);
+    board = TQelParser::ParseQel(stream);
+  } catch (const EUndefinedDCodeException& e) {
+    // No repair of the board data: the user sends the files in instead.
+    tell(QStringLiteral("Unknown D-code error occured with the following message:\r\n") + e.Message() + QStringLiteral("\r\n") + kCannotLoad);
+    return false;
+  } catch (const Exception& e) {
+    if (e.Message().contains(QLatin1String("Extended Gerber mass parameter ignored. Message: ")))
+      tell(QStringLiteral("Unsupportet gerber command, with the followning message:\r\n\"") + e.Message() + QStringLiteral("\"\r\n") + kCannotLoad);
+    else
+      tell(QStringLiteral("Unknown exception with the followning message:\r\n") + e.Message());
+    return false;
+  }
+  return LoadProductBoard(std::move(board), ProductName, ProductNr);
+}
+
+void StencilDesigner::LoadPanelReport(const QString& ReportText) {
+  TQelStepItem* step = StencilBoard ? StencilBoard->Step() : nullptr;
+  if (!step || ReportText.trimmed().isEmpty()) return;
+  fPanelReport.Create(ReportText);
+  for (const bool top : {true, false}) {
+    if (!(top ? fisPT : fisPB)) continue;
+    TQelLayerItem* paste = layerOf(step, top ? StLayerPasteTop : StLayerPasteBottom);
+    if (!paste) continue;
+    std::vector<const TQelFeature*> pads;
+    for (qsizetype s = 0; s < paste->SetCount(); ++s)
+      for (qsizetype i = 0; i < paste->FSets.GetItem(s)->FeatureCount(); ++i) {
+        const TQelFeature* f = paste->FSets.GetItem(s)->FFeatures.GetItem(i);
+        if (dynamic_cast<const TQelShPrimitive*>(f->Shape())) pads.push_back(f);
+      }
+    std::sort(pads.begin(), pads.end(), [](const TQelFeature* a, const TQelFeature* b) { return a->Location().X < b->Location().X; });
+    for (const TPnlRptPad& pad : fPanelReport.Pads) {
+      if (pad.Bad || pad.Bottom == top) continue;
+      auto it = std::lower_bound(pads.begin(), pads.end(), pad.Location.X,
+                                 [](const TQelFeature* f, int32_t x) { return f->Location().X < x; });
+      for (; it != pads.end() && (*it)->Location().X == pad.Location.X; ++it) {
+        const auto* prim = static_cast<const TQelShPrimitive*>((*it)->Shape());
+        if ((*it)->Location().Y == pad.Location.Y && prim->Width() == pad.Size)
+          fPanelFidList.Add(std::make_unique<TStFiducialItem>(pad.Location, (*it)->ID(), top, pad.Shape, pad.Size));
+      }
+    }
+  }
+  SetPanelTooling(std::any_of(fPanelReport.Holes.begin(), fPanelReport.Holes.end(),
+                              [](const TPnlRptHole& h) { return h.Style == hsTool; }));
+}
+
+void StencilDesigner::AddInstanceHighlight() {
+  TQelStepItem* step = StencilBoard ? StencilBoard->Step() : nullptr;
+  if (!step || !fPanelReport.IsArray()) return;
+  TQelBox box = fPanelReport.FirstInstanceBox();
+  box.Expand(200000);
+  if (box.GetWidth() <= 0 || box.GetHeight() <= 0) return;
+  step->AddLayerItem(std::make_unique<TQelLayerItem>(kInstanceHighlight), QString());
+  TQelLayerItem* layer = step->LastLayer();
+  layer->FLayerID.SetVisible(false);
+  if (layer->SetCount() == 0) layer->AddSetItem(0);
+  auto pen = std::make_unique<TQelShBasic>(std::max(fPanelReport.RoutDia, 1000000), ShRound, 0.0f);
+  pen->CalculateBoundingBox();
+  TQelShape* shape = layer->FShapes.Add(std::move(pen));
+  const TQelPoint corners[] = {{box.W, box.S}, {box.W, box.N}, {box.E, box.N}, {box.E, box.S}, {box.W, box.S}};
+  for (int i = 0; i < 4; ++i) {
+    auto line = std::make_unique<TQelFeLine>(corners[i], corners[i + 1], shape);
+    line->SetName(QStringLiteral("Instance"));
+    line->CalculateBoundingBox();
+    layer->LastSet()->AddFeature(std::move(line));
+  }
+}
+
+void StencilDesigner::MoveDataToOrigin() {
+  TQelStepItem* step = StencilBoard ? StencilBoard->Step() : nullptr;
+  if (hasProduct || !step) return;
+  TQelBox box = TQelBox::Cleared();
+  if (!controls.pasteDataChecked) {
+    if (TQelLayerItem* contour = layerOf(step, StLayerContour)) box = contour->CalculateBoundingBox(false);
+    if (box.W == 0 && box.S == 0) return;
+  }
+  if (box == TQelBox::Cleared()) {
+    for (const int32_t id : {StLayerPasteTop, StLayerPasteBottom})
+      if (TQelLayerItem* paste = layerOf(step, id); paste && paste->FeatureCount() > 0) box.Union(paste->CalculateBoundingBox(true));
+    if (box == TQelBox::Cleared()) return;
+  }
+  const TQelPoint v(checkedNeg(box.W), checkedNeg(box.S));
+  if (v == TQelPoint()) return;
+  AddLoadedMove(v);
+  fFrameMove = TQelPoint(checkedAdd(fFrameMove.X, v.X), checkedAdd(fFrameMove.Y, v.Y));
+  fLoadedMoved = true;
+  step->Offset(v);
+}
+
+bool StencilDesigner::LoadPasteFile(bool Top, const QString& FileName, QBuffer& Data) {
+  const int32_t id = Top ? StLayerPasteTop : StLayerPasteBottom;
+  (Top ? fTopPasteFN : fBotPasteFN) = FileName;
+  QString& idName = Top ? controls.idTopName : controls.idBotName;
+  if (idName.isEmpty()) idName = QFileInfo(FileName).completeBaseName();
+  fIsProductChange = true;
+  std::unique_ptr<TQelBoard> board = std::move(ownedBoard);
+  QString error;
+  if (!LoadStencilLayer(board, Data, id, nullptr, error)) {
+    ownedBoard = std::move(board);
+    StencilBoard = ownedBoard.get();
+    return false;
+  }
+  ownedBoard = std::move(board);
+  StencilBoard = ownedBoard.get();
+  TQelStepItem* step = StencilBoard->Step();
+  TQelLayerItem* layer = layerOf(step, id);
+  if (!layer) return false;
+  if (fLoadedMoved) {
+    layer->Offset(fLoadedMove);
+  } else {
+    const TQelBox box = layer->CalculateBoundingBox(true);
+    const TQelPoint v(checkedNeg(box.W), checkedNeg(box.S));
+    layer->Offset(v);
+    AddLoadedMove(v);
+    fLoadedMoved = true;
+  }
+  layer->CalculateBoundingBox(true);
+  EnsureWorkLayers();
+  MakePasteWorkCopies(step, Top);
+  Top ? SetIsPT(true) : SetIsPB(true);
+  MoveDataToOrigin();
+  step->GetRoundRectsAndReferenceForPaste(Top);
+  PreparePasteLayer(Top);
+  ApplyCornerRadius();
+  if (!Top) {
+    if (fisPB) ApplyBottomMirroring(false);
+    const bool mirrored = fMirrorBottom != mirNone;
+    warnOnce(QStringLiteral("WarnedForMirroBotDataGerber"), QStringLiteral("Mirroring status"),
+             mirrored ? QStringLiteral("Note: The bottom side data has been mirrored")
+                      : QStringLiteral("Note: The bottom side data has NOT been mirrored"),
+             mirrored ? QStringLiteral("Please verity that the data has been mirrored accordingly with your needs.The bottom data "
+                                       "should show as if viewed from the bottom side of the board in order to be correctly "
+                                       "placed in the stencil.")
+                      : QStringLiteral("If the imported bottom side data has not been mirrored then you should manually mirror "
+                                       "it. The bottom data should show as if viewed from the bottom side of the board in order "
+                                       "to be correctly placed in the stencil."));
+  }
+  return true;
+}
+
+void StencilDesigner::DeletePasteData(bool Top) {
+  TQelStepItem* step = StencilBoard ? StencilBoard->Step() : nullptr;
+  Top ? SetIsPT(false) : SetIsPB(false);
+  (Top ? fTopPasteFN : fBotPasteFN).clear();
+  if (step) {
+    for (const int32_t id : Top ? QList<int32_t>{StLayerPasteTop, 289} : QList<int32_t>{StLayerPasteBottom, 290}) {
+      const qsizetype i = step->FLayers.GetIndexOfFirstItemWithLayerID(id);
+      if (i >= 0) step->FLayers.Delete(i);
+    }
+    for (const int32_t id : Top ? QList<int32_t>{2054, 2056, 294} : QList<int32_t>{2055, 2057, 295})
+      if (TQelLayerItem* l = layerOf(step, id)) l->Clear();
+  }
+  if (!fisPT && !fisPB && !fisOutline) {
+    fLoadedMove = TQelPoint();
+    fLoadedMoved = false;
+  }
+}

@@ -1,0 +1,178 @@
+// The designer's viewer side without widgets: its work layers, the selection by a drawn box and
+// the view refresh.
+#include "stencil/uStencilDesigner.h"
+
+#include "board/QelData.h"
+
+namespace {
+
+constexpr int32_t kSelection = 4097;
+constexpr int32_t kHitScratch = 2050;
+constexpr int32_t kInstanceHighlight = 4129;
+constexpr int32_t kZoomMargin = 5000000;  // nm around every zoomed box
+
+TQelLayerItem* layerOf(TQelStepItem* step, int32_t id) {
+  return step ? step->FLayers.GetFirstItemWithLayerID(id) : nullptr;
+}
+
+TQelBox grown(TQelBox b) {
+  b.Expand(kZoomMargin);
+  return b;
+}
+
+}  // namespace
+
+void StencilDesigner::EnsureWorkLayers() {
+  TQelStepItem* step = StencilBoard ? StencilBoard->Step() : nullptr;
+  if (!step) return;
+  if (!layerOf(step, kSelection)) step->AddLayerItem(std::make_unique<TQelLayerItem>(kSelection), QString());
+  for (int32_t id = 2048; id <= 2064; ++id)
+    if (!layerOf(step, id)) step->FLayers.Add(std::make_unique<TQelLayerItem>(id));
+}
+
+bool StencilDesigner::instanceHighlightVisible() const {
+  TQelStepItem* step = StencilBoard ? StencilBoard->Step() : nullptr;
+  const TQelLayerItem* instance = layerOf(step, kInstanceHighlight);
+  return fPanelReport.IsArray() && instance && instance->FLayerID.Visible;
+}
+
+TQelBox StencilDesigner::DrawnBox() {
+  TQelPoint& down = fPMouseDown;
+  TQelPoint& up = fPMouseUp;
+  if (down.X == up.X || down.Y == up.Y) return TQelBox(0, 0, 0, 0);
+  if (down.X < up.X) {
+    if (down.Y > up.Y) std::swap(down.Y, up.Y);
+    return TQelBox(down, up);
+  }
+  if (down.Y < up.Y) std::swap(down.Y, up.Y);
+  return TQelBox(up, down);
+}
+
+int StencilDesigner::SelectInBox(const TQelBox& Box, int32_t LayerID, bool InsideOnly) {
+  fSelectBox = TQelBox(0, 0, 0, 0);
+  TQelStepItem* step = StencilBoard ? StencilBoard->Step() : nullptr;
+  if (LayerID < 0 || !step) return 0;
+  EnsureWorkLayers();
+  TQelLayerItem* selection = layerOf(step, kSelection);
+  TQelLayerItem* scratch = layerOf(step, kHitScratch);
+  TQelLayerItem* source = layerOf(step, LayerID);
+  const auto selected = [&] { return int(selection->FeatureCount()); };
+  if (FSelectMode == smSelect || FSelectMode == smSelectOne || FSelectMode == smSelectSimilar ||
+      (FSelectMode == smSelectAdd && FGMode == gmSelectFiducials))
+    selection->Clear();
+  if (FSelectMode == smNone || !source) return FSelectMode == smNone ? 0 : selected();
+  scratch->Clear();
+  // The copy skips a layer whose stored box misses the drawn one: editing may have left it stale.
+  source->CalculateBoundingBox(true);
+  TQelBoxCheckResults criteria;
+  criteria.Include(crSurrounds);
+  if (!InsideOnly) {
+    criteria.Include(crOverlap);
+    criteria.Include(crIdentical);
+  }
+
+  const bool replicate = instanceHighlightVisible() && fInsideInstanceOne;
+  const int columns = replicate ? std::max(1, fPanelReport.InstCnt.X) : 1;
+  const int rows = replicate ? std::max(1, fPanelReport.InstCnt.Y) : 1;
+  bool first = true;
+  for (int i = 0; i < columns; ++i) {
+    TQelBox box = Box;
+    if (replicate) box.MoveBy(i * fPanelReport.Step.X, 0);
+    for (int j = 0; j < rows; ++j) {
+      if (j > 0) box.MoveBy(0, fPanelReport.Step.Y);
+      source->MoveToLayerBySelection(box, *scratch, true, criteria, false);
+      const qsizetype hits = scratch->FeatureCount();
+      fSelectBox = box;
+      const bool firstApplication = first;
+      first = false;
+      if (hits == 0) {
+        if (FSelectMode == smSelectSimilar) {
+          guidanceText = UpdateGuidance(guidanceInputs());
+          scratch->Clear();
+          return selected();
+        }
+        break;
+      }
+      if (firstApplication && FSelectMode == smSelectSimilar && hits != 1) {
+        if (questions.inform) questions.inform(QStringLiteral("Only mark 1 object to select similar objects."));
+        break;
+      }
+      if (FSelectMode == smSelectSub) {
+        selection->DeleteInsideSelection(box, TQelClassIDs::FromBits(~uint64_t(0)), QString());
+        break;
+      }
+      source->MoveToLayerBySelection(box, *selection, true, criteria, FSelectMode == smSelectSimilar);
+      PurgeUnusedShapes(*selection);
+    }
+  }
+  if (replicate) selection->MergeSimilarShapes();
+  scratch->Clear();
+  return selected();
+}
+
+void StencilDesigner::SetLayersVisibility(TQelStepItem* Step, const QList<int32_t>& LayerIDs, int Mode) {
+  if (fDisableClick || ScriptDisableUpdate || !Step) return;
+  TQelListLayer& layers = Step->FLayers;
+  switch (Mode) {
+    case 0:
+      layers.SetLayerVisibility(std::vector<int32_t>(LayerIDs.begin(), LayerIDs.end()));
+      break;
+    case 1:
+    case 2:
+      for (const int32_t id : LayerIDs) {
+        const qsizetype i = layers.GetIndexOfFirstItemWithLayerID(id);
+        if (i >= 0) layers.GetItem(i)->FLayerID.SetVisible(Mode == 1);
+      }
+      break;
+    default:
+      for (qsizetype i = 0; i < layers.Count(); ++i) {
+        TQelLayerID& id = layers.GetItem(i)->FLayerID;
+        id.SetVisible(Mode == 4 || (Mode == 5 && !id.Visible));
+      }
+  }
+}
+
+void StencilDesigner::ShowSideWorkLayers() {
+  TQelStepItem* step = StencilBoard ? StencilBoard->Step() : nullptr;
+  if (!step) return;
+  bool top = false, bottom = false;
+  for (qsizetype i = 0; i < step->FLayers.Count() && !(top && bottom); ++i) {
+    const TQelLayerID& id = step->FLayers.GetItem(i)->FLayerID;
+    if (!id.Visible) continue;
+    if (id.IsTop())
+      top = true;
+    else if (id.IsBottom())
+      bottom = true;
+  }
+  if (!top && !bottom) return;
+  // clang-format off
+  const struct { int32_t shown, topCopy, bottomCopy; } kDisplays[] = {
+      {StLayerDrillThrough, 2058, 2059}, {StLayerContour, 2054, 2055}, {260, 2056, 2057}};
+  // clang-format on
+  for (const auto& d : kDisplays) {
+    TQelLayerItem* shown = layerOf(step, d.shown);
+    if (!shown) continue;
+    shown->Clear();
+    const auto copy = [&](int32_t id) {
+      if (TQelLayerItem* from = layerOf(step, id)) from->CopyLayerTo(*shown, true, 0, 0, 0.0f, false, 0, 0, 0, 0);
+    };
+    if (individualLocation && top && bottom) {
+      copy(d.bottomCopy);
+      copy(d.topCopy);
+    } else {
+      copy(top ? d.topCopy : d.bottomCopy);
+    }
+  }
+}
+
+void StencilDesigner::ShowLayers(const QList<int32_t>& LayerIDs, int Mode, bool ZoomAll, int32_t ZoomLayerID) {
+  TQelStepItem* step = StencilBoard ? StencilBoard->Step() : nullptr;
+  if (fDisableClick || !step || step->FLayers.Count() == 0) return;
+  if (!LayerIDs.isEmpty()) SetLayersVisibility(step, LayerIDs, Mode);
+  ShowSideWorkLayers();
+  zoomBox = TQelBox::Cleared();
+  if (ZoomAll) zoomBox = grown(step->CalculateGlobalBoundingBox());
+  if (ZoomLayerID != -1)
+    if (TQelLayerItem* layer = layerOf(step, ZoomLayerID)) zoomBox = grown(layer->CalculateBoundingBox(true));
+  if (onRedraw) onRedraw(zoomBox);
+}

@@ -1,0 +1,300 @@
+#include "orders/HistoryGrids.h"
+
+#include "OrdersTestTables.h"
+#include "platform/Clock.h"
+#include "platform/UserFormat.h"
+#include "product/TQProduct.h"
+#include "product/trnProduct.h"
+
+#include <gtest/gtest.h>
+
+#include <QDate>
+
+namespace {
+
+class HistoryGridsTest : public testing::Test {
+protected:
+  void SetUp() override {
+    UserFormatSettings s;
+    s.ShortDateFormat = QStringLiteral("dd.mm.yyyy");
+    s.DateSeparator = u'.';
+    setUserFormatForTesting(s);
+  }
+  void TearDown() override { setUserFormatForTesting(std::nullopt); }
+
+  static double day(int y, int m, int d) { return toDelphiDateTime(QDate(y, m, d).startOfDay()); }
+};
+
+const THistoryUser kBuyer{true, false, 5001, 3};
+
+// One event row; the order and position fields default to order 7, position 70.
+void event(MemTable& t, int type, int amount, double price, double date, int packList = 0, int pos = 70,
+           int orderCo = 5001) {
+  addRow(t, {{"OrderID", 7},      {"eventtypeid", type},  {"OrderNo", "700007"}, {"CustOrderNo", "PO-7"},
+             {"OrderedBy", "Dana"}, {"ShippedTo", "Demo AS"}, {"Ordered", 45000.0}, {"Due", 45015.0},
+             {"quotationhours", 240}, {"amount", amount}, {"price", price}, {"eventdate", date},
+             {"PackList", packList}, {"postreference", "https://track.example/?id=1"}, {"OrderCoID", orderCo},
+             {"InvCoID", 5001},    {"InvOffice", 3},       {"invoicenumber", 0}, {"PosID", pos}});
+}
+
+}  // namespace
+
+TEST_F(HistoryGridsTest, PackListRowsGroupOnlyWhileTheirNumberRepeats) {
+  MemTable t = orderEventsTable();
+  event(t, 2000, 100, 1000, 45000);
+  event(t, 2001, 40, 0, day(2023, 3, 1), 900001);
+  event(t, 2001, 60, 0, day(2023, 3, 4), 900001);  // the same list right after: one row
+  event(t, 2001, 5, 0, day(2023, 3, 5), 900002);
+  event(t, 2001, 7, 0, day(2023, 3, 6), 900001);  // the first list again after another: a row of its own
+  HistoryGrid grid;
+  FillOrderEventsGrid(grid, 2, t, kBuyer);
+  ASSERT_EQ(grid.Rows.size(), 3u);
+  EXPECT_EQ(grid.Header, QStringLiteral("Pack list\tYour order #\tShipped\tQty\tTracking\tShipped to"));
+  EXPECT_EQ(grid.Rows[0][0], QStringLiteral("<a href=\"PL=900001\">900001</a>"));
+  EXPECT_EQ(grid.Rows[0][2], QStringLiteral("04.03.2023"));  // the later date
+  EXPECT_EQ(grid.Rows[0][3], QStringLiteral("100"));
+  EXPECT_EQ(grid.Rows[0][4], QStringLiteral("<a href=\"https://track.example/?id=1\">Track</a>"));
+  EXPECT_EQ(grid.Rows[2][3], QStringLiteral("7"));
+  EXPECT_TRUE(t.Filtered());  // left filtered on shipments, as the history frame expects
+}
+
+TEST_F(HistoryGridsTest, OrdersShowLinkAndPriceOnlyToTheOrderingCompanysBuyers) {
+  const struct {
+    const char* name;
+    THistoryUser user;
+    int orderCo;
+    bool shown;
+  } cases[] = {
+      {"buyer of the company", kBuyer, 5001, true},
+      {"user without the purchase right", {false, false, 5001, 3}, 5001, false},
+      {"another company's order", kBuyer, 5002, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemTable t = orderEventsTable();
+    event(t, 2000, 100, 12345, 45000, 0, 70, c.orderCo);
+    event(t, 2005, 1, 50, 45000, 0, 70, c.orderCo);
+    event(t, 2001, 100, 0, 45016, 900001, 70, c.orderCo);
+    event(t, 2000, 5, 10, 45000, 0, 71, c.orderCo);  // the next position: a second row
+    HistoryGrid grid;
+    FillOrderEventsGrid(grid, 1, t, c.user);
+    ASSERT_EQ(grid.Rows.size(), 2u);
+    EXPECT_EQ(grid.Rows[0][0], c.shown ? QStringLiteral("<a href=\"OC=7\">700007</a>") : QStringLiteral("700007"));
+    EXPECT_EQ(grid.Rows[0][5], c.shown ? QStringLiteral("12,395") : QString());
+    EXPECT_EQ(grid.Rows[0][3], QStringLiteral("100"));  // ordered
+    EXPECT_EQ(grid.Rows[0][7], QStringLiteral("100"));  // shipped
+    EXPECT_EQ(grid.Rows[0][4], QStringLiteral("10"));   // 240 hours
+  }
+}
+
+TEST_F(HistoryGridsTest, InvoicesByOffice) {
+  for (const int office : {1, 3}) {
+    SCOPED_TRACE(office);
+    MemTable t = orderEventsTable();
+    event(t, 2000, 100, 1000, 45000);
+    addRow(t, {{"OrderID", 7},        {"eventtypeid", 2004}, {"CustOrderNo", "PO-7"}, {"Ordered", 45000.0},
+               {"OrderCoID", 5001},   {"InvCoID", 5001},     {"InvOffice", office},   {"invoicenumber", 5550001},
+               {"InvDate", day(2023, 4, 1)}, {"InvDue", day(2023, 5, 1)}, {"InvAmt", 1234.5},
+               {"InvoicedTo", "<b>Accounts</b>"}, {"PosID", 70}});
+    THistoryUser user = kBuyer;
+    user.OfficeID = office;
+    HistoryGrid grid;
+    FillOrderEventsGrid(grid, 3, t, user);
+    ASSERT_EQ(grid.Rows.size(), 1u);
+    const QStringList& row = grid.Rows[0];
+    if (office == 1) {
+      EXPECT_EQ(grid.Header, QStringLiteral("Your order #\tInvoiced\tDue\tAmount\tInvoiced to\t"));
+      EXPECT_EQ(row.size(), 6);
+      EXPECT_EQ(row[0], QStringLiteral("PO-7"));
+    } else {
+      EXPECT_EQ(row[0], QStringLiteral("5550001"));
+    }
+    EXPECT_EQ(row[row.size() - 3], QStringLiteral("1,234.50"));
+    EXPECT_EQ(row[row.size() - 2], QStringLiteral("&lt;b&gt;Accounts&lt;/b&gt;"));  // server text is no markup
+    EXPECT_EQ(row.last(), QStringLiteral("Credit note"));
+  }
+}
+
+TEST_F(HistoryGridsTest, TrackingAddressOtherThanWebIsText) {
+  MemTable t = orderEventsTable();
+  event(t, 2000, 1, 1, 45000);
+  event(t, 2001, 1, 0, 45010, 900001);
+  t.SetFieldValue(QStringLiteral("postreference"), QStringLiteral("file:///etc/passwd"));
+  HistoryGrid grid;
+  FillOrderEventsGrid(grid, 2, t, kBuyer);
+  ASSERT_EQ(grid.Rows.size(), 1u);
+  EXPECT_EQ(grid.Rows[0][4], QStringLiteral("file:///etc/passwd"));
+}
+
+TEST_F(HistoryGridsTest, OtherKindsOnlyEmptyTheGrid) {
+  MemTable t = orderEventsTable();
+  event(t, 2000, 1, 1, 45000);
+  HistoryGrid grid;
+  grid.AddRow({QStringLiteral("old")});
+  FillOrderEventsGrid(grid, 4, t, kBuyer);
+  EXPECT_TRUE(grid.Rows.empty());
+}
+
+TEST_F(HistoryGridsTest, ProductionRows) {
+  MemTable t = makeTable({{"BatchNo", FieldType::String}, {"FabName", FieldType::String}, {"Cert", FieldType::String},
+                          {"FabID", FieldType::Integer}, {"ProdDate", FieldType::Float}, {"ShipDate", FieldType::Float},
+                          {"mpseq", FieldType::Integer}, {"PackLists", FieldType::String}, {"Qty", FieldType::Integer},
+                          {"QAImg", FieldType::String}, {"WOID", FieldType::Integer}});
+  addRow(t, {{"BatchNo", "B-1"}, {"FabName", "Nordic & Co"}, {"Cert", "True"}, {"FabID", 7}, {"ProdDate", day(2023, 1, 2)},
+             {"ShipDate", 0.0}, {"mpseq", 999}, {"PackLists", "900001,900002"}, {"Qty", 10}, {"QAImg", "1"}, {"WOID", 4401}});
+  addRow(t, {{"BatchNo", "B-2"}, {"FabName", "Plain"}, {"Cert", "False"}, {"ProdDate", day(2023, 1, 2)},
+             {"ShipDate", day(2023, 2, 1)}, {"mpseq", 310}, {"QAImg", "0"}});
+  HistoryGrid grid;
+  FillProductionGrid(grid, t);
+  ASSERT_EQ(grid.Rows.size(), 2u);
+  EXPECT_EQ(grid.Rows[0][1], QStringLiteral("<a href=\"FAB=7\">Nordic &amp; Co</a>"));
+  EXPECT_EQ(grid.Rows[0][3], QString());  // an unknown step, not shipped
+  EXPECT_EQ(grid.Rows[0][4], QString());
+  EXPECT_EQ(grid.Rows[0][5], QStringLiteral("<a href=\"PL=900001\">900001</a>, <a href=\"PL=900002\">900002</a>"));
+  EXPECT_EQ(grid.Rows[0][7], QStringLiteral("<a href=\"QA=4401\">QA docs</a>"));
+  EXPECT_EQ(grid.Rows[1][1], QStringLiteral("Plain"));
+  EXPECT_EQ(grid.Rows[1][3], QStringLiteral("Product shipped from supplier"));
+  EXPECT_EQ(grid.Rows[1][7], QString());
+}
+
+TEST_F(HistoryGridsTest, QuotationDateFromItsNumber) {
+  const struct {
+    const char* number;
+    const char* shown;
+  } cases[] = {
+      {"24022514301234567", "24.02.2025 14:30"},
+      {"240225143", ""},          // too short
+      {"24x22514301234567", ""},  // not a number there
+      {"31022514301234567", ""},  // no such day
+      {"2402251490", ""},         // no such minute
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.number);
+    MemTable t = makeTable({{"quotenumber", FieldType::String}, {"UserName", FieldType::String},
+                            {"days", FieldType::String}, {"qty", FieldType::String}});
+    addRow(t, {{"quotenumber", c.number}, {"UserName", "demo"}, {"days", "10,15"}, {"qty", "100"}});
+    HistoryGrid grid;
+    FillQuotesGrid(grid, t);
+    ASSERT_EQ(grid.Rows.size(), 1u);
+    EXPECT_EQ(grid.Rows[0][1], QString::fromLatin1(c.shown));
+  }
+  MemTable t = makeTable({{"quotenumber", FieldType::String}, {"UserName", FieldType::String},
+                          {"days", FieldType::String}, {"qty", FieldType::String}});
+  addRow(t, {{"quotenumber", "24022514301234567"}});
+  HistoryGrid grid;
+  FillQuotesGrid(grid, t);
+  EXPECT_EQ(grid.Rows[0][0], QStringLiteral("<a href=\"Q=24022514301234567\">240225-1430-1234567</a>"));
+}
+
+TEST_F(HistoryGridsTest, ProductSearch) {
+  MemTable products = makeTable({{"ProductID", FieldType::Integer}, {"ProductNumber", FieldType::String},
+                                 {"CustomerProductName", FieldType::String}, {"ProductTypeID", FieldType::Integer},
+                                 {"Folders", FieldType::String}});
+  addRow(products, {{"ProductID", 1}, {"ProductNumber", "260001"}, {"CustomerProductName", "Alpha"}, {"ProductTypeID", 1},
+                    {"Folders", "100,2,5"}});
+  addRow(products, {{"ProductID", 2}, {"ProductNumber", "126000"}, {"CustomerProductName", "Beta"}, {"ProductTypeID", 1}});
+  addRow(products, {{"ProductID", 3}, {"ProductNumber", "269999"}, {"CustomerProductName", "Gamma"}, {"ProductTypeID", 2}});
+  MemTable folders = makeTable({{"FolderID", FieldType::Integer}, {"ParentID", FieldType::Integer}, {"Name", FieldType::String}});
+  addRow(folders, {{"FolderID", 100}, {"Name", "Projects"}});
+  addRow(folders, {{"FolderID", 2}, {"Name", "Shared with me"}});
+  addRow(folders, {{"FolderID", 5}, {"Name", "Shopping list"}});
+  TTQProductList list;
+  list.LoadProducts(products);
+  list.FFolders.Load(folders);
+  HistoryGrid grid;
+  FillProductSearchGrid(grid, list, 1, QStringLiteral("26"), 6);
+  ASSERT_EQ(grid.Rows.size(), 2u);
+  EXPECT_EQ(grid.Rows[0][1], QStringLiteral("260001"));
+  EXPECT_EQ(grid.Rows[0][9], QStringLiteral("Projects,Shopping list"));  // fixed folder 2 is not listed
+  EXPECT_EQ(grid.Rows[1][1], QStringLiteral("269999"));
+  EXPECT_EQ(grid.RowIcons[1], 2);
+  FillProductSearchGrid(grid, list, 2, QStringLiteral("TA"), 3);  // ends with, any case
+  ASSERT_EQ(grid.Rows.size(), 1u);
+  EXPECT_EQ(grid.Rows[0][0], QStringLiteral("Beta"));
+}
+
+namespace {
+
+// The value of the row with that label; "<missing>" when there is none.
+QString sheetValue(const HistoryGrid& grid, const QString& label) {
+  for (const QStringList& row : grid.Rows)
+    if (row.value(0) == label) return row.value(1);
+  return QStringLiteral("<missing>");
+}
+
+}  // namespace
+
+TEST_F(HistoryGridsTest, PropertySheetHardGold) {
+  const struct {
+    const char* name;
+    float top, bottom;
+    const char* shown;
+  } cases[] = {
+      {"none", 0, 0, "None / None"},
+      {"top only", 12.5f, 0, "12.5 / None cm²"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TtrnProduct p;
+    p.SetProdTypeID(1);
+    p.SetGoldAreaTop(c.top);
+    p.SetGoldAreaBot(c.bottom);
+    HistoryGrid grid;
+    FillProductPropertiesGrid(grid, p, QStringLiteral("tabSpec"), false, {});
+    EXPECT_EQ(sheetValue(grid, QStringLiteral("Hard gold, top / bottom:")), QString::fromUtf8(c.shown));
+  }
+}
+
+TEST_F(HistoryGridsTest, PropertySheetPages) {
+  TtrnProduct assy;
+  assy.SetProdTypeID(18);
+  ASSERT_TRUE(assy.IsAssy());
+  assy.SetCmpSMT(120);
+  assy.SetCmpSMB(30);
+  assy.SetCmpPTH(4);
+  assy.SetCmpVar(40);
+  HistoryGrid grid;
+  FillProductPropertiesGrid(grid, assy, QStringLiteral("Spec"), false, {});
+  // Every placed part counts once; the number of different parts is no part.
+  EXPECT_EQ(sheetValue(grid, QStringLiteral("Total components:")), QStringLiteral("154"));
+
+  TtrnProduct board;
+  board.SetProdTypeID(1);
+  board.SetProdNr(QStringLiteral("100001"));
+  board.SetBasedOn(QStringLiteral(" 100000 "));
+  board.SetName(QStringLiteral("<img src=x>"));
+  FillProductPropertiesGrid(grid, board, QStringLiteral("General"), true, {});
+  EXPECT_EQ(sheetValue(grid, QStringLiteral("Product based on:")), QStringLiteral("<a href=\"100000\">100000</a>"));
+  EXPECT_EQ(sheetValue(grid, QStringLiteral("Product name:")), QStringLiteral("&lt;img src=x&gt;"));
+  EXPECT_EQ(sheetValue(grid, QStringLiteral("Product published by:")), QStringLiteral("&lt;unknown&gt;"));
+
+  board.SetImpCtl(true);
+  THistoryUser office;
+  office.AllowOffice = true;
+  FillProductPropertiesGrid(grid, board, QStringLiteral("tabOption"), false, office);
+  EXPECT_EQ(sheetValue(grid, QStringLiteral("Pre-selected order options")), QStringLiteral("Impedance control"));
+  EXPECT_EQ(sheetValue(grid, QStringLiteral("Order options not selected")), QStringLiteral("Disallow manuf. marking"));
+  EXPECT_EQ(grid.Rows.back()[1], QStringLiteral("Prevent price quotes"));  // continued below, without a label
+  EXPECT_EQ(grid.Rows.back()[0], QString());
+}
+
+TEST(SendRfqCodes, ClassAndOptionText) {
+  const struct {
+    const char* options;
+    int ipc;
+    const char* prodNvp;
+  } cases[] = {
+      {"IPC3,XX", 3, "OPTIONS=,XX"},
+      {"AA,ipc3,BB", 3, "OPTIONS=AA,BB"},
+      {"", 2, ""},
+      {"IPC3", 3, ""},
+      {"ULCert,IPC2P", 4, "OPTIONS=ULCert,"},  // class 2+ as the product writes it
+      {"IPC2+,NOXOUT", 2, "OPTIONS=,NOXOUT"},
+      {"Scoring", 2, "OPTIONS=Scoring"},  // an "s" says nothing about the class
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options);
+    EXPECT_EQ(RfqIpcClass(QString::fromLatin1(c.options)), c.ipc);
+    EXPECT_EQ(RfqProdNvp(QString::fromLatin1(c.options)), QString::fromLatin1(c.prodNvp));
+  }
+}

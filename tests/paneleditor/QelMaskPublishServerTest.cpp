@@ -1,0 +1,174 @@
+// Masks mode against the local server over real HTTP: a new peel-off mask is added to the
+// seeded product 100001 in place (its file read back by unzip), a change to a layer the product
+// already has publishes a new product, and the board on screen keeps its rout widths.
+
+#include "paneleditor/QelPanelPages.h"
+
+#include "ServerProcess.h"
+#include "backend/ZivProductBackend.h"
+#include "backend/dmAccessZIV.h"
+#include "backend/dmBrowserZIV.h"
+#include "backend/dmOfficeZIV.h"
+#include "board/QelData.h"
+#include "board/QelShapes.h"
+#include "geometry/QelLayers.h"
+#include "panel/QelManipulations.h"
+#include "paneleditor/QelMainForm.h"
+#include "paneleditor/QelRadioGroup.h"
+#include "platform/AppPaths.h"
+#include "platform/ArchivePeers.h"
+#include "platform/ScriptedMessages.h"
+#include "platform/ZipArchive.h"
+#include "platform/ZipSignature.h"
+#include "product/trnProduct.h"
+#include "shell/QelLogin.h"
+#include "viewer/QelViewer.h"
+#include "viewer/fraQelVwr.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <QAction>
+#include <QBuffer>
+#include <QDir>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+namespace {
+
+class MasksOnServer : public testing::Test {
+protected:
+  static void SetUpTestSuite() { server = new ServerProcess(); }
+  static void TearDownTestSuite() {
+    delete server;
+    server = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(server->Started()) << server->Error().toStdString();
+    QLocale::setDefault(QLocale::c());
+    setAppPathsRootForTesting(root.path());
+    access = std::make_unique<TdmAccessZIV>();
+    access->SetServerUrl(server->Url());
+    access->SetTimeoutMs(20000);
+    access->Login("demo", kDemoPassword);
+    ASSERT_TRUE(access->LoggedIn());
+    products = std::make_unique<ZivProductBackend>(dmBrowserZIV(), dmOfficeZIV());
+    setProductBackend(products.get());
+    TFormMain::LoginFactory() = [](TdmAccessZIV& a) { return std::make_unique<TQelLogin>(a, dmBrowserZIV()); };
+  }
+  void TearDown() override {
+    TFormMain::LoginFactory() = nullptr;
+    setProductBackend(nullptr);
+    products.reset();
+    access.reset();
+    setAppPathsRootForTesting({});
+  }
+  // The masks-mode window on 100001 with a rectangle drawn on the chosen mask layer.
+  std::unique_ptr<TFormMain> maskOn(int kind, int side) {
+    auto form = std::make_unique<TFormMain>(access.get());
+    form->resize(1200, 800);
+    form->SetMasksMode(true);
+    form->SetProdNrProperty(QStringLiteral("100001"));
+    form->FormShow();
+    EXPECT_NE(form->Board()->Step(), nullptr);
+    PanelEditorPages& p = *form->Pages();
+    p.RadioGroupMaskLayer->SetItemIndex(kind);
+    p.RadioGroupMaskLayerSide->SetItemIndex(side);
+    p.RadioGroupMaskMethod->SetItemIndex(1);  // rectangle
+    EXPECT_TRUE(p.ButtonPlaceMask->isEnabled());
+    p.ButtonPlaceMask->click();
+    TQelViewer* v = form->VwrFrame()->Viewer();
+    v->DrawStepItem(true);
+    const TQelBox b = form->Board()->Step()->BoundBox();
+    const TQelPoint c{(b.W + b.E) / 2, (b.S + b.N) / 2};
+    p.ImageMouseDown(mbLeft, {ssLeft}, v->StepToScreenCoordinates({c.X - 5000000, c.Y - 2000000}));
+    p.ImageMouseUp(mbLeft, {}, v->StepToScreenCoordinates({c.X + 5000000, c.Y + 2000000}));
+    return form;
+  }
+  QByteArray productFile(const QString& nr) {
+    std::unique_ptr<QBuffer> f = dmBrowserZIV().GetProductFile(dmBrowserZIV().GetProductId(nr));
+    QByteArray bytes = f ? f->data() : QByteArray();
+    RestoreZipSignature(bytes);
+    return bytes;
+  }
+
+  static ServerProcess* server;
+  QTemporaryDir root;
+  std::unique_ptr<TdmAccessZIV> access;
+  std::unique_ptr<ZivProductBackend> products;
+};
+ServerProcess* MasksOnServer::server = nullptr;
+
+}  // namespace
+
+TEST_F(MasksOnServer, ANewPeelOffMaskUpdatesTheProductInPlace) {
+  ScriptedMessages msgs;
+  auto form = maskOn(0, 0);
+  const TQelLayerItem* peel = form->Board()->Step()->Layers().GetFirstItemWithLayerID(772);
+  ASSERT_NE(peel, nullptr);
+  ASSERT_GT(peel->FeatureCount(), 0);
+  EXPECT_FALSE(form->Pages()->MustPublish());
+  msgs.add(mrYes);  // the window closes after publishing and asks as every close of a board does
+  form->Pages()->PublishMasks();
+  EXPECT_EQ(form->ProdNr(), QStringLiteral("100001"));  // the same number
+  EXPECT_TRUE(msgs.texts().contains(QStringLiteral("100001 has been updated with the new assembly mask data")));
+
+  const QByteArray bytes = productFile(QStringLiteral("100001"));
+  const QString entry = QStringLiteral("100001") + TQelLayerID(772).FileSuffix(false);
+  ZipArchive zip(bytes);
+  EXPECT_TRUE(zip.Names().contains(entry));
+  const QStringList info = QString::fromUtf8(zip.Read(QStringLiteral("PublishInfo.txt"))).split(QStringLiteral("\r\n"));
+  ASSERT_GE(info.size(), 2);
+  const QStringList added = info.mid(info.indexOf(QRegularExpression(QStringLiteral("^Masks added on .*"))));
+  ASSERT_GE(added.size(), 2) << info.join('|').toStdString();
+  EXPECT_TRUE(added[0].contains(QStringLiteral(" by ")));
+  EXPECT_TRUE(added.contains(QString::number(peel->FeatureCount()) + QStringLiteral(" features added to ") +
+                            TQelLayerID(772).LayerName()))
+      << added.join('|').toStdString();
+  if (hasPeer(QStringLiteral("unzip"))) {
+    const QString path = QDir(root.path()).filePath(QStringLiteral("100001.zip"));
+    writeFile(path, bytes);
+    const PeerResult r = runPeer(QStringLiteral("unzip"), {QStringLiteral("-l"), path});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(r.out.contains(entry.toUtf8())) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("PublishInfo.txt"));
+  }
+  TQelLogin login(*access, dmBrowserZIV());
+  TQelStepItem step(nullptr);
+  ASSERT_TRUE(login.PopulateProduct(step, QStringLiteral("100001")));
+  EXPECT_TRUE(login.FProduct->PeelOffTop());
+}
+
+TEST_F(MasksOnServer, AChangedExistingLayerPublishesANewProductFromACopy) {
+  ScriptedMessages msgs;
+  auto f = maskOn(7, 0);  // solder top: the product has it
+  PanelEditorPages& p = *f->Pages();
+  EXPECT_TRUE(p.MaskExists());
+  EXPECT_TRUE(p.MustPublish());
+  const QStringList texts = msgs.texts();
+  EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const QString& t) {
+    return t.startsWith(QStringLiteral("This product already contains data on the Solder mask top layer."));
+  }));
+  // The board on screen keeps its rout tools whatever the published copy gets.
+  QList<int32_t> widths;
+  if (TQelLayerItem* contour = f->Board()->Step()->Layers().GetFirstItemWithLayerID(256))
+    for (qsizetype i = 0; i < contour->Shapes().Count(); ++i)
+      if (auto* s = dynamic_cast<TQelShPrimitive*>(contour->Shapes().GetItem(i))) widths << s->Width();
+  p.AskPublishIdentity = [](QString& name, QString&, QString& descr) {
+    name = QStringLiteral("Controller with mask");
+    descr = QStringLiteral("edited");
+    return true;
+  };
+  msgs.add(mrYes);
+  p.PublishMasks();
+  EXPECT_NE(f->ProdNr(), QStringLiteral("100001"));
+  EXPECT_FALSE(f->ProdNr().isEmpty());
+  QList<int32_t> after;
+  if (TQelLayerItem* contour = f->Board()->Step()->Layers().GetFirstItemWithLayerID(256))
+    for (qsizetype i = 0; i < contour->Shapes().Count(); ++i)
+      if (auto* s = dynamic_cast<TQelShPrimitive*>(contour->Shapes().GetItem(i))) after << s->Width();
+  EXPECT_EQ(after, widths);
+}

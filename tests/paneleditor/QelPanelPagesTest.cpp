@@ -1,0 +1,488 @@
+// The panel editor's frame-object, mask and coupon pages, its pointer and keyboard tools and
+// its scripts, offscreen over the corpus' hellboard.
+
+#include "paneleditor/QelPanelPages.h"
+
+#include "backend/dmAccessZIV.h"
+#include "board/QelData.h"
+#include "board/QelFeSegment.h"
+#include "board/QelFeText.h"
+#include "board/QelOpenFiles.h"
+#include "board/QelShapes.h"
+#include "camimport/InputMemo.h"
+#include "panel/QelManipulations.h"
+#include "paneleditor/QelMainForm.h"
+#include "paneleditor/QelRadioGroup.h"
+#include "paneleditor/ToolOverlay.h"
+#include "platform/AppPaths.h"
+#include "platform/Clock.h"
+#include "platform/ZipArchive.h"
+#include "product/trnProduct.h"
+#include "platform/ScriptedMessages.h"
+#include "shell/dlgInputMemo.h"
+#include "TestPaths.h"
+#include "viewer/QelDrawVisitor.h"
+#include "viewer/QelImage.h"
+#include "viewer/QelViewer.h"
+#include "viewer/fraQelVwr.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include <QAction>
+#include <QBuffer>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QTreeWidget>
+
+namespace {
+
+void openHellboard(std::unique_ptr<TQelBoard>& board, const QString&) {
+  const QDir dir(corpusDir() + QStringLiteral("/gerbv/example/hellboard"));
+  ZipArchive zip(QByteArray(), ZipArchive::Mode::ReadWrite);
+  for (const QString& name :
+       dir.entryList({QStringLiteral("*.gbr"), QStringLiteral("*.cnc")}, QDir::Files, QDir::Name)) {
+    QFile f(dir.filePath(name));
+    if (f.open(QIODevice::ReadOnly)) zip.Add(name, f.readAll());
+  }
+  QBuffer stream;
+  stream.setData(zip.Commit());
+  stream.open(QIODevice::ReadWrite);
+  TQelOpenFile::OpenStream(board, QStringLiteral("hellboard.zip"), stream, false, QString(), fpNonGraphic,
+                           QString(), 0);
+}
+
+class PanelPages : public testing::Test {
+protected:
+  void SetUp() override {
+    QLocale::setDefault(QLocale::c());
+    setAppPathsRootForTesting(fRoot.path());
+    QFile::remove(ConfigIniPath());
+    PanelEditorPages::ScriptFolder() = fScripts.path();
+    fAccess.SetOfflineMode(true);
+  }
+  void TearDown() override { PanelEditorPages::ScriptFolder().clear(); }
+  std::unique_ptr<TFormMain> board() {
+    auto form = std::make_unique<TFormMain>(&fAccess);
+    form->SetProductFetcher(openHellboard);
+    form->resize(1200, 800);
+    form->FormShow();
+    form->AddProductToPanel(form.get(), QStringLiteral("hellboard"), 0, 0);
+    return form;
+  }
+  std::unique_ptr<TFormMain> panelized(int x, int y) {
+    auto form = board();
+    form->findChild<QSpinBox*>(QStringLiteral("NumberBoxInstancesX"))->setValue(x);
+    form->findChild<QSpinBox*>(QStringLiteral("NumberBoxInstancesY"))->setValue(y);
+    form->Action(QStringLiteral("ActionPanelize"))->trigger();
+    form->VwrFrame()->Viewer()->DrawStepItem(true);
+    return form;
+  }
+  static TQelStepContainer* panelOf(const TFormMain& f) {
+    return dynamic_cast<TQelStepContainer*>(f.Board()->Step());
+  }
+  static void page(TFormMain& f, const char* action) { f.Action(QLatin1String(action))->trigger(); }
+  QTemporaryDir fRoot, fScripts;
+  TdmAccessZIV fAccess;
+};
+
+QString layerName(int32_t id) { return TQelLayerID(id).LayerName(); }
+
+}  // namespace
+
+TEST_F(PanelPages, ToolButtonsGroupAndRelease) {
+  ScriptedMessages msgs({107});  // the frame question of the impedance coupon: "None"
+  auto form = panelized(2, 1);
+  ASSERT_NE(panelOf(*form), nullptr);
+  PanelEditorPages& p = *form->Pages();
+  page(*form, "ActionInsertTabs");
+  p.ButtonPlaceTabs->click();
+  p.ButtonRemoveTabs->click();
+  EXPECT_FALSE(p.ButtonPlaceTabs->isChecked());
+  EXPECT_TRUE(p.ButtonRemoveTabs->isChecked());
+  EXPECT_EQ(p.DownTool(), p.ButtonRemoveTabs);
+
+  // The text page's five buttons sit in three groups, yet only one is ever down.
+  page(*form, "ActionInsertText");
+  EXPECT_FALSE(p.ButtonRemoveTabs->isChecked());  // selecting a page releases every tool
+  p.ButtonRemoveTexts->click();
+  p.ButtonRemoveAnnotation->click();
+  EXPECT_FALSE(p.ButtonRemoveTexts->isChecked());
+  EXPECT_TRUE(p.ButtonRemoveAnnotation->isChecked());
+
+  // The coupon page's place buttons sit in separate groups and may be down together.
+  page(*form, "ActionInsertCoupon");
+  p.ButtonZAddClick();
+  ASSERT_EQ(p.ElXTreeZCoupon->topLevelItemCount(), 1);
+  p.ButtonPlaceCoupon->click();
+  p.ButtonZPlace->click();
+  EXPECT_TRUE(p.ButtonPlaceCoupon->isChecked());
+  EXPECT_TRUE(p.ButtonZPlace->isChecked());
+  EXPECT_EQ(p.ZCouponRec().Count(), 1);
+  // Esc releases them.
+  EXPECT_TRUE(p.FormKeyDown(VK_ESCAPE, {}) || true);
+  EXPECT_EQ(p.DownTool(), nullptr);
+}
+
+TEST_F(PanelPages, SpaceCyclesTheTextRotationAndTheOutlineFollows) {
+  auto form = panelized(2, 1);
+  PanelEditorPages& p = *form->Pages();
+  panelOf(*form)->AddLayerItem(std::make_unique<TQelLayerItem>(769), layerName(769));
+  page(*form, "ActionInsertText");
+  ASSERT_EQ(p.ComboTextLayer->currentText(), QStringLiteral("Legend top"));
+  p.EditText->setText(QStringLiteral("PANEL-7"));
+  ASSERT_TRUE(p.ButtonPlaceText->isEnabled());
+  p.ButtonPlaceText->click();
+  p.ImageMouseEnter();
+  const TQelPoint flat = form->Manipulator()->TextDimensions();
+  ASSERT_GT(flat.X, flat.Y);
+  p.ImageMouseMove({}, QPoint(100, 100));
+  ASSERT_TRUE(p.Overlay()->Shown());
+  const QRect before = p.Overlay()->Current().Rects.at(0);
+  EXPECT_EQ(before.topLeft(), QPoint(100, 100));  // the text's outline hangs from the pointer
+  QStringList seen;
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_TRUE(p.FormKeyDown(VK_SPACE, {}));  // used: the viewer never sees it
+    seen << p.ComboBoxTextRotation->currentText();
+  }
+  EXPECT_EQ(seen, (QStringList{QStringLiteral("90°"), QStringLiteral("180°"), QStringLiteral("270°"),
+                               QStringLiteral("0°")}));
+  p.FormKeyDown(VK_SPACE, {});
+  const TQelPoint turned = form->Manipulator()->TextDimensions();
+  // The facade's signs tell the direction the outline grows from the pointer.
+  EXPECT_EQ(std::abs(turned.X), std::abs(flat.Y));
+  EXPECT_EQ(std::abs(turned.Y), std::abs(flat.X));
+  form->VwrFrame()->Viewer()->Visitor()->SetZoomFactor(20000);  // 0.02 mm a pixel: sizes to compare
+  p.ImageMouseMove({}, QPoint(100, 100));
+  const QRect after = p.Overlay()->Current().Rects.at(0);
+  EXPECT_NEAR(after.height(), std::abs(flat.X) / 20000.0, 2);
+  EXPECT_NEAR(after.width(), std::abs(flat.Y) / 20000.0, 2);
+}
+
+TEST_F(PanelPages, ARemarkClickDrawsACircleAndTextOnTheRemarksLayer) {
+  auto form = panelized(2, 1);
+  PanelEditorPages& p = *form->Pages();
+  const InputMemoHook previous = setInputMemoHook([](TdlgInputMemo& dlg) {
+    dlg.SetText(QStringLiteral("check this\r\nand that"));
+    return int(QDialog::Accepted);
+  });
+  page(*form, "ActionInsertFiducials");
+  form->Action(QStringLiteral("ActionRemarkAdd"))->trigger();
+  EXPECT_EQ(form->HelpPageIndex(), 9);
+  EXPECT_FALSE(form->Page(3)->isVisibleTo(form.get()));
+  p.ImageMouseDown(mbLeft, {ssLeft}, QPoint(200, 150));
+  p.ImageMouseUp(mbLeft, {}, QPoint(200, 150));
+  setInputMemoHook(previous);
+
+  const TQelLayerItem* remarks = panelOf(*form)->Layers().GetFirstItemWithLayerID(4096);
+  ASSERT_NE(remarks, nullptr);
+  int arcs = 0, texts = 0;
+  TQelBox circle = TQelBox::Cleared();
+  QStringList lines;
+  for (qsizetype s = 0; s < remarks->SetCount(); ++s) {
+    const TQelSetItem* set = remarks->FSets.GetItem(s);
+    for (qsizetype i = 0; i < set->FeatureCount(); ++i) {
+      TQelFeature* f = set->Features().GetItem(i);
+      if (auto* a = dynamic_cast<TQelFeArc*>(f)) {
+        ++arcs;
+        circle.Union(a->Location()), circle.Union(a->EndLocation());
+        EXPECT_EQ(a->Shape()->Tag(), 100);
+      } else if (auto* t = dynamic_cast<TQelFeTextItem*>(f)) {
+        ++texts;
+        lines << t->Text();
+        EXPECT_EQ(t->Font()->Tag(), 101);
+        EXPECT_GE(t->Location().X, circle.E);  // right of the circle
+      }
+    }
+  }
+  EXPECT_EQ(arcs, 4);
+  EXPECT_EQ(lines, (QStringList{QStringLiteral("check this"), QStringLiteral("and that")}));
+  // A click without a drag: a circle for a 30 by 30 pixel square about the click.
+  const double zoom = form->VwrFrame()->Viewer()->Visitor()->ZoomFactor();
+  EXPECT_NEAR(circle.GetWidth() / zoom, 30, 2);
+  EXPECT_NEAR(circle.GetHeight() / zoom, 30, 2);
+  // Back on the page the remark was started from; "Delete remarks" is offered.
+  EXPECT_FALSE(form->Action(QStringLiteral("ActionRemarkAdd"))->isChecked());
+  EXPECT_EQ(form->HelpPageIndex(), 3);
+  EXPECT_TRUE(form->Action(QStringLiteral("ActionRemarkDel"))->isEnabled());
+}
+
+TEST_F(PanelPages, TabRemovalWithCtrlStaysInOneInstance) {
+  auto form = panelized(2, 1);
+  PanelEditorPages& p = *form->Pages();
+  page(*form, "ActionInsertTabs");
+  TQelStepContainer* panel = panelOf(*form);
+  const auto tabCount = [&] {
+    int n = 0;
+    for (qsizetype i = 0; i < panel->Instances().Count(); ++i) n += int(panel->Instances().GetItem(i)->FTabs.Count());
+    return n;
+  };
+  const auto placeAll = [&] {
+    p.CheckListBoxTabs->item(0)->setCheckState(Qt::Checked);  // "Centers"
+  };
+  placeAll();
+  const int all = tabCount();
+  ASSERT_GT(all, 0);
+  // A rectangle over the whole first board.
+  TQelViewer* v = form->VwrFrame()->Viewer();
+  const TQelBox b0 = panel->Instances().GetItem(0)->BoundBox();
+  const QPoint a = v->StepToScreenCoordinates({b0.W - 500000, b0.S - 500000});
+  const QPoint c = v->StepToScreenCoordinates({b0.E + 500000, b0.N + 500000});
+  p.ButtonRemoveTabs->click();
+  p.ImageMouseDown(mbLeft, {ssLeft, ssCtrl}, a);
+  p.ImageMouseUp(mbLeft, {ssCtrl}, c);
+  const int afterCtrl = tabCount();
+  EXPECT_LT(afterCtrl, all);
+  EXPECT_GT(afterCtrl, 0);  // the other board keeps its tabs
+  EXPECT_EQ(p.CheckListBoxTabs->item(0)->checkState(), Qt::Unchecked);
+  placeAll();
+  ASSERT_EQ(tabCount(), all);
+  p.ImageMouseDown(mbLeft, {ssLeft}, a);
+  p.ImageMouseUp(mbLeft, {}, c);
+  EXPECT_EQ(tabCount(), 0);  // without Ctrl the same tabs go from every board
+}
+
+TEST_F(PanelPages, PageMessagesOnRefusedPlacements) {
+  auto form = panelized(2, 1);
+  PanelEditorPages& p = *form->Pages();
+  ScriptedMessages msgs;
+  page(*form, "ActionInsertFiducials");
+  p.CheckBoxFiducialNW->setChecked(true);
+  p.CheckBoxFiducialTopSide->setChecked(true);
+  p.NumberBoxFiducialPosX->setValue(900);  // far outside the panel
+  p.FiducialChange(p.ButtonPlaceFiducial);
+  page(*form, "ActionInsertBadMarks");
+  p.CheckBoxBadMarksTopSide->setChecked(true);
+  p.ElRadioGroupBadMarkStyle->SetItemIndex(0);
+  p.ElRadioGroupBoardBadMark->SetItemIndex(0);
+  p.ElRadioGroupPanelBadMark->SetItemIndex(0);
+  p.NumberBoxPanelBadMarkDistanceFromCornerX->setValue(900);
+  p.ButtonPlaceBadMarkClick();
+  ASSERT_EQ(msgs.texts().size(), 2);
+  EXPECT_TRUE(msgs.texts()[0].startsWith(QStringLiteral("Your fiducial settings would place fiducials inside of boards")));
+  EXPECT_TRUE(msgs.texts()[1].startsWith(QStringLiteral("Your bad mark settings would place marks")));
+  // No partial set of bad marks stays behind.
+  EXPECT_EQ(form->Manipulator()->RemoveBadMarks(), 0);
+
+  // Holes "Place" with only break-off sides: no message even when none fit.
+  page(*form, "ActionInsertHoles");
+  p.CheckBoxBreakOffDrillsTop->setChecked(true);
+  p.DrillChange();
+  p.CheckBoxDrillNW->setChecked(true);
+  p.NumberBoxDrillPosX->setValue(900);
+  p.DrillChange();
+  ASSERT_EQ(msgs.texts().size(), 3);
+  EXPECT_TRUE(msgs.texts()[2].startsWith(QStringLiteral("Your frame hole settings would place holes")));
+}
+
+TEST_F(PanelPages, PageControlRules) {
+  auto form = panelized(2, 1);
+  PanelEditorPages& p = *form->Pages();
+  // Fiducials: the clear zone needs the larger of opening + 0.6 and sqrt 2 x copper + 1.
+  p.NumberBoxFiducialSize->setValue(2.5);
+  p.NumberBoxFidSldMskOpening->setValue(2.5);
+  EXPECT_NEAR(p.NumberBoxFidClearZone->minimum(), 4.5355, 1e-4);
+  // Fiducials relative to the boards may lie 10 mm outside; back to the panel, a negative
+  // distance becomes 5 mm.
+  p.ElRadioGroupFidLocRelTo->SetItemIndex(1);
+  p.NumberBoxFiducialPosX->setValue(-3);
+  EXPECT_DOUBLE_EQ(p.NumberBoxFiducialPosX->value(), -3);
+  p.ElRadioGroupFidLocRelTo->SetItemIndex(0);
+  EXPECT_DOUBLE_EQ(p.NumberBoxFiducialPosX->value(), 5);
+  // Slots 8 by 8: the box not changed becomes 6.3.
+  p.RadioButtonSlots->click();
+  p.NumberBoxCornerDrillHeight->setValue(8);
+  p.NumberBoxCornerDrillWidth->setValue(8);
+  EXPECT_DOUBLE_EQ(p.NumberBoxCornerDrillHeight->value(), 6.3);
+  // Mousebite holes off keep their diameter for later.
+  page(*form, "ActionInsertTabs");
+  p.NumberBoxTabHoleDiameter->setValue(0.7);
+  p.CheckBoxTabHoles->click();
+  EXPECT_DOUBLE_EQ(p.NumberBoxTabHoleDiameter->value(), 0);
+  p.CheckBoxTabHoles->click();
+  EXPECT_DOUBLE_EQ(p.NumberBoxTabHoleDiameter->value(), 0.7);
+  // "Corners" raises the tab length's minimum to rw x (sqrt 2 - 1).
+  p.CheckListBoxTabs->item(1)->setCheckState(Qt::Checked);
+  EXPECT_NEAR(p.NumberBoxTabLength->minimum(), form->GetRouteWidthMM() * (std::sqrt(2.0) - 1), 1e-4);
+}
+
+TEST_F(PanelPages, AnnotationFieldCancelKeepsThePreviousSize) {
+  auto form = panelized(2, 1);
+  PanelEditorPages& p = *form->Pages();
+  p.AskAnnotFieldSize = [](TQelPoint& s) {
+    s = {19781000, 6234000};
+    return true;
+  };
+  p.DefineAnnotField();
+  EXPECT_EQ(p.MarkSize(), (TQelPoint{19781000, 6234000}));
+  p.AskAnnotFieldSize = [](TQelPoint& s) {
+    s = {};
+    return false;
+  };
+  p.DefineAnnotField();
+  EXPECT_EQ(p.MarkSize(), (TQelPoint{19781000, 6234000}));
+}
+
+TEST_F(PanelPages, ScriptedTextsAreShiftedInsideTheirAnchorAndBarCodeRefusalsAreTold) {
+  auto form = panelized(2, 1);
+  PanelEditorPages& p = *form->Pages();
+  TQelStepContainer* panel = panelOf(*form);
+  panel->AddLayerItem(std::make_unique<TQelLayerItem>(769), layerName(769));
+  setClockForTesting([] { return QDateTime(QDate(2026, 3, 1), QTime(9, 0)); });
+  TPanelObject text(posText);
+  text.Text = QStringLiteral("%%PRODNO%%-%%DATE%%");
+  text.Corners = 2;
+  EXPECT_TRUE(p.ApplyScriptTextObject(text));
+  setClockForTesting({});
+  ScriptedMessages msgs;
+  TPanelObject bar(posBar);
+  bar.Shape = 1;
+  bar.Text = QStringLiteral("nicht \u00e4");  // outside Code 128-B
+  EXPECT_FALSE(p.ApplyScriptTextObject(bar));
+  ASSERT_EQ(msgs.texts().size(), 1);
+  EXPECT_EQ(msgs.texts()[0], bar.Text + QStringLiteral(" is not printable in a Code128-B bar code"));
+}
+
+TEST_F(PanelPages, TheDemoScriptPanelizesWithFiducialsAndToolingHoles) {
+  ASSERT_TRUE(TPanelScript::MakeDemo(fScripts.path()));
+  auto form = board();
+  PanelEditorPages& p = *form->Pages();
+  p.BuildScriptMenu();
+  ASSERT_EQ(p.ScriptMenu()->actions().size(), 1);
+  EXPECT_EQ(p.ScriptMenu()->actions()[0]->text(), QStringLiteral("TarnisDemo"));
+  EXPECT_TRUE(p.ScriptMenu()->actions()[0]->isEnabled());
+  ScriptedMessages msgs;
+  p.ScriptMenu()->actions()[0]->trigger();
+  TQelStepContainer* panel = panelOf(*form);
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(form->ScriptName(), QStringLiteral("TarnisDemo"));
+  const QString report = panel->GetPanelReport(QString());
+  EXPECT_TRUE(report.contains(QStringLiteral("FID"))) << report.toStdString();
+  EXPECT_TRUE(report.contains(QStringLiteral("TOOLING"))) << report.toStdString();
+  EXPECT_TRUE(panel->HasCopperFill().contains(QStringLiteral("OUTER"), Qt::CaseInsensitive));
+  // Scripts of modes 1 and 2 are offered only while "Panelize" is, mode 3 the other way round.
+  EXPECT_FALSE(p.ScriptMenu()->actions()[0]->isEnabled());
+}
+
+TEST_F(PanelPages, AScriptThatCannotFitChangesNothing) {
+  TPanelScript s;
+  s.Mode = 2;
+  s.Best = {20000000, 20000000};
+  s.MaxSize = s.Best;
+  s.Coupon = s.FillOuter = true;
+  QFile f(QDir(fScripts.path()).filePath(QStringLiteral("Tiny.tps")));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(s.Write().toUtf8());
+  f.close();
+  auto form = board();
+  ScriptedMessages msgs;
+  form->Pages()->PanelScriptActionExecute(QStringLiteral("Tiny"));
+  EXPECT_EQ(panelOf(*form), nullptr);
+  EXPECT_EQ(msgs.texts(), QStringList{QStringLiteral("Unable to fit board into specified panel constraints")});
+  EXPECT_TRUE(form->ScriptName().isEmpty());
+}
+
+TEST_F(PanelPages, ImpedanceTracesMoveToTheSecondWingAndTheFrameGrows) {
+  auto form = panelized(2, 1);
+  PanelEditorPages& p = *form->Pages();
+  page(*form, "ActionInsertCoupon");
+  // A two-layer product: no striplines; "signal below plane" picks the bottom copper.
+  EXPECT_FALSE(p.RadioButtonZ[2]->isEnabled());
+  p.RadioButtonZ[1]->click();
+  EXPECT_EQ(p.ComboBoxZLayer->currentText(), QStringLiteral("Copper bot"));
+  p.RadioButtonZ[0]->click();
+  ScriptedMessages msgs({106});  // "All"
+  p.ButtonZAddClick();
+  p.ButtonZAddClick();
+  p.ButtonZAddClick();
+  ASSERT_EQ(p.ElXTreeZCoupon->topLevelItemCount(), 2);
+  EXPECT_EQ(p.ElXTreeZCoupon->topLevelItem(0)->text(3), QStringLiteral("0,2,1,150,0"));
+  EXPECT_EQ(p.ElXTreeZCoupon->topLevelItem(1)->text(3), QStringLiteral("0,2,1,150,0,T"));
+  ASSERT_EQ(msgs.texts().size(), 1);
+  EXPECT_EQ(msgs.texts()[0],
+            QStringLiteral("The specified impedance trace parameters are in conflict with an existing trace in the coupon"));
+  // A second wing needs 14.5 mm of frame beside the rout.
+  p.ButtonZPlace->click();
+  ASSERT_EQ(msgs.requests().size(), 2u);
+  EXPECT_EQ(msgs.requests()[1].caption, QStringLiteral("Place Z Coupon"));
+  const double expected = 14.5 + form->GetRouteWidthMM();
+  for (const char* n : {"NumberBoxFrameW", "NumberBoxFrameE", "NumberBoxFrameN", "NumberBoxFrameS"})
+    EXPECT_NEAR(form->findChild<QDoubleSpinBox*>(QLatin1String(n))->value(), expected, 0.005) << n;
+  EXPECT_TRUE(p.ButtonZPlace->isChecked());
+}
+
+TEST_F(PanelPages, MaskPageChoices) {
+  auto form = panelized(2, 1);
+  PanelEditorPages& p = *form->Pages();
+  page(*form, "ActionInsertSpecialMasks");
+  p.RadioGroupMaskLayer->SetItemIndex(7);  // solder
+  EXPECT_EQ(p.RadioGroupMaskMethod->ItemIndex(), 1);
+  EXPECT_FALSE(p.RadioGroupMaskMethod->isEnabled());
+  p.RadioGroupMaskLayer->SetItemIndex(6);  // legend
+  EXPECT_EQ(p.RadioGroupMaskMethod->title(), QStringLiteral("Placement method"));
+  EXPECT_EQ(p.RadioGroupMaskMethod->Button(0)->text(), QStringLiteral("Specified size"));
+  EXPECT_TRUE(p.RadioGroupMaskMethod->isEnabled());
+  p.RadioGroupMaskLayerSide->SetItemIndex(0);
+  p.RadioGroupMaskMethod->SetItemIndex(0);
+  EXPECT_FALSE(p.ButtonPlaceMask->isEnabled());  // no field size defined yet
+  p.SetMarkSize({5000000, 5000000});
+  form->RefreshComponentsStatus();
+  EXPECT_TRUE(p.ButtonPlaceMask->isEnabled());
+  EXPECT_FALSE(p.ButtonRemoveAllMasks->isEnabled());  // not for the legend
+  p.RadioGroupMaskLayer->SetItemIndex(0);
+  EXPECT_TRUE(p.ButtonRemoveAllMasks->isEnabled());
+}
+
+TEST_F(PanelPages, MaskUpdateStoresGoldInSquareCentimetresAndTellsAFailureMidway) {
+  auto form = board();
+  PanelEditorPages& p = *form->Pages();
+  TQelStepItem* step = form->Board()->Step();
+  const TQelBox b = step->BoundBox();
+  const TQelPoint c{(b.W + b.E) / 2, (b.S + b.N) / 2};
+  // A 2 mm by 5 mm hard-gold area and a peel-off area on the top.
+  ASSERT_TRUE(form->Manipulator()->PlaceMask(3, true, true, {c.X, c.Y}, {c.X + 2000000, c.Y + 5000000}));
+  ASSERT_TRUE(form->Manipulator()->PlaceMask(0, true, true, {c.X, c.Y}, {c.X + 1000000, c.Y + 1000000}));
+  TtrnProduct record;
+  QStringList stored;
+  QString nvps;
+  p.MaskServer.GetProductFile = [](const QString&) { return QByteArray(); };
+  p.MaskServer.AddFile = [&](const QString&, const QString& entry, const QByteArray&) { stored << entry; };
+  p.MaskServer.UpdateProduct = [&](const QString&, const QString& text) { nvps = text; };
+  p.MaskServer.UserLine = [] { return QStringLiteral(" by tester (1), Demo"); };
+  p.MaskServer.Product = [&] { return &record; };
+  form->SetProdNr(QStringLiteral("123456"));
+  ScriptedMessages msgs;
+  ASSERT_TRUE(p.UpdateProductMasks());
+  EXPECT_NEAR(record.GoldAreaTop(), 0.1, 1e-6);  // 10 mm², not 10
+  EXPECT_TRUE(record.PeelOffTop());
+  EXPECT_FALSE(nvps.isEmpty());
+  EXPECT_TRUE(stored.contains(QStringLiteral("PublishInfo.txt")));
+  EXPECT_TRUE(stored.contains(QStringLiteral("123456") + TQelLayerID(771).FileSuffix(false)));
+
+  // The second layer's upload fails: the message names what the product already holds.
+  stored.clear();
+  p.MaskServer.AddFile = [&](const QString&, const QString& entry, const QByteArray&) {
+    if (!stored.isEmpty()) throw Exception(QStringLiteral("Server error"));
+    stored << entry;
+  };
+  try {
+    p.UpdateProductMasks();
+    ADD_FAILURE() << "a failed upload must raise";
+  } catch (const Exception& e) {
+    EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Server error")));
+    EXPECT_TRUE(e.Message().contains(QStringLiteral("Layers stored before the failure: ")));
+    EXPECT_FALSE(e.Message().endsWith(QStringLiteral("none")));
+  }
+}

@@ -1,0 +1,258 @@
+// The autopanel script manager offscreen over a folder of scripts: the new-script defaults, the
+// rout-width rule, saving, naming, import and export, frame objects and the two modified flags.
+
+#include "paneleditor/dlgAutoPanel.h"
+
+#include "paneleditor/QelRadioGroup.h"
+#include "platform/ScriptedMessages.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+namespace {
+
+class ScriptManager : public testing::Test {
+protected:
+  void SetUp() override { QLocale::setDefault(QLocale::c()); }
+  QString path(const QString& name) const { return QDir(fDir.path()).filePath(name); }
+  void write(const QString& name, const TPanelScript& s) {
+    QFile f(path(name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(s.Write().toUtf8());
+  }
+  std::unique_ptr<TdlgAutoPanel> open() {
+    auto d = std::make_unique<TdlgAutoPanel>();
+    d->SetFolder(fDir.path());
+    d->FormShow();
+    return d;
+  }
+  static void focus(TdlgAutoPanel& d, const QString& name) {
+    const auto found = d.eltScripts->findItems(name, Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    d.eltScripts->setCurrentItem(found[0]);
+  }
+  QTemporaryDir fDir;
+};
+
+}  // namespace
+
+TEST_F(ScriptManager, NewScriptStartsFromTheDefaults) {
+  auto d = open();
+  EXPECT_EQ(d->eltScripts->topLevelItemCount(), 0);
+  EXPECT_TRUE(d->pnlSettings->isHidden());
+  d->btnNewClick();
+  EXPECT_EQ(d->eltScripts->currentItem()->text(0), QStringLiteral("New script"));
+  EXPECT_FALSE(d->pnlSettings->isHidden());
+  EXPECT_DOUBLE_EQ(d->nbBestLong->value(), 250);
+  EXPECT_DOUBLE_EQ(d->nbBestShort->value(), 150);
+  EXPECT_EQ(d->ComboBoxRouteWidth->currentText(), QStringLiteral("1.8"));
+  EXPECT_FALSE(d->CheckBoxTabHoles->isChecked());
+  EXPECT_TRUE(d->rbBest->isChecked());
+  EXPECT_TRUE(d->nbMinLong->isHidden());  // until the first change
+  EXPECT_TRUE(d->nbFrameW->isHidden());
+  EXPECT_FALSE(d->btnSave->isEnabled());
+  EXPECT_TRUE(d->btnSaveAs->isEnabled());
+  d->nbBestLong->setValue(260);
+  EXPECT_EQ(d->Script().Mode, 1);
+  EXPECT_FALSE(d->nbMinLong->isHidden());
+  EXPECT_TRUE(d->ScriptModified());
+  EXPECT_FALSE(d->eltScripts->isEnabled());  // save or cancel first
+  // "Fixed size" makes minimum and maximum the ideal size.
+  d->rbFix->setChecked(true);
+  d->nbBestLong->setValue(300);
+  d->nbBestShort->setValue(200);
+  EXPECT_EQ(d->Script().MinSize, (TQelPoint{300000000, 200000000}));
+  EXPECT_EQ(d->Script().MaxSize, d->Script().Best);
+}
+
+TEST_F(ScriptManager, RoutWidthRuleSetsSpacingHolesAndTabLength) {
+  auto d = open();
+  d->btnNewClick();
+  d->ComboBoxRouteWidth->setCurrentIndex(d->ComboBoxRouteWidth->findText(QStringLiteral("1.2")));
+  EXPECT_DOUBLE_EQ(d->nbInstanceSpaceX->value(), 1.2);
+  EXPECT_DOUBLE_EQ(d->nbInstanceSpaceY->value(), 1.2);
+  EXPECT_NEAR(d->nbTabHoleDiameter->maximum(), 0.9, 1e-9);
+  EXPECT_NEAR(d->nbTabLength->minimum(), 0.5, 1e-9);
+  d->ComboBoxRouteWidth->setCurrentIndex(0);  // 2.4
+  d->CheckBoxScoringX->setChecked(true);
+  EXPECT_DOUBLE_EQ(d->nbInstanceSpaceX->value(), 2.4);
+  EXPECT_DOUBLE_EQ(d->nbInstanceSpaceY->value(), 0);
+  d->CheckBoxScoringY->setChecked(true);
+  EXPECT_DOUBLE_EQ(d->nbInstanceSpaceX->value(), 0);
+  EXPECT_NEAR(d->nbTabHoleDiameter->maximum(), 0.5, 1e-9);
+  EXPECT_EQ(d->Script().Spacing, (TQelPoint{0, 0}));
+}
+
+TEST_F(ScriptManager, ALaserRoutWidthIsKeptUntilOneIsChosen) {
+  TPanelScript s;
+  s.Mode = 1;
+  s.RoutDia = 6;
+  write(QStringLiteral("Flex.tps"), s);
+  auto d = open();
+  focus(*d, QStringLiteral("Flex"));
+  EXPECT_EQ(d->ComboBoxRouteWidth->currentIndex(), -1);
+  d->nbBestLong->setValue(240);
+  EXPECT_EQ(d->Script().RoutDia, 6);
+}
+
+TEST_F(ScriptManager, SaveAsRefusesBadNamesAndReplacesOnOk) {
+  TPanelScript old;
+  old.Mode = 1;
+  write(QStringLiteral("Old.tps"), old);
+  auto d = open();
+  d->btnNewClick();
+  d->nbBestLong->setValue(222);
+  {
+    ScriptedMessages msgs;
+    ScriptedInputs inputs({QStringLiteral("my.script"), QString()});
+    d->btnSaveClick(true);
+    d->btnSaveClick(true);
+    ASSERT_EQ(msgs.texts().size(), 2);
+    EXPECT_EQ(msgs.texts()[0], ScriptNameFooter());
+    EXPECT_TRUE(d->ScriptModified());
+  }
+  ScriptedMessages msgs({mrFirstCommand});  // "OK" to replace
+  ScriptedInputs inputs({QStringLiteral("Old")});
+  d->btnSaveClick(true);
+  EXPECT_EQ(TPanelScript(path(QStringLiteral("Old.tps"))).Best.X, 222000000);
+  EXPECT_EQ(d->eltScripts->currentItem()->text(0), QStringLiteral("Old"));
+  EXPECT_FALSE(d->ScriptModified());
+  EXPECT_EQ(d->eltScripts->topLevelItemCount(), 1);
+}
+
+TEST_F(ScriptManager, ImportNumbersAndExportAppendsTheExtension) {
+  TPanelScript s;
+  s.Mode = 1;
+  write(QStringLiteral("Demo.tps"), s);
+  write(QStringLiteral("Demo1.tps"), s);
+  QTemporaryDir other;
+  const QString outside = QDir(other.path()).filePath(QStringLiteral("Demo.tps"));
+  QFile::copy(path(QStringLiteral("Demo.tps")), outside);
+  const QString empty = QDir(other.path()).filePath(QStringLiteral("Empty.tps"));
+  QFile(empty).open(QIODevice::WriteOnly);
+  const QString alien = QDir(other.path()).filePath(QStringLiteral("Alien.tps"));
+  {
+    QFile f(alien);
+    f.open(QIODevice::WriteOnly);
+    f.write("<tarnispanelscript2>\r\nMode=1\r\n");
+  }
+  auto d = open();
+  ScriptedMessages msgs;
+  ScriptedInputs inputs({}, {outside, empty, alien, QDir(other.path()).filePath(QStringLiteral("out")),
+                             QDir(other.path()).filePath(QStringLiteral("out.v2"))});
+  d->mnuImportScriptClick();
+  EXPECT_TRUE(QFile::exists(path(QStringLiteral("Demo2.tps"))));
+  EXPECT_TRUE(msgs.texts().isEmpty());
+  d->mnuImportScriptClick();
+  d->mnuImportScriptClick();
+  EXPECT_EQ(msgs.texts(), (QStringList{QStringLiteral("Empty.tps appears to be empty"),
+                                       QStringLiteral("Alien.tps is not a valid panel script file")}));
+  focus(*d, QStringLiteral("Demo"));
+  d->mnuExportScriptClick();
+  d->mnuExportScriptClick();
+  EXPECT_TRUE(QFile::exists(QDir(other.path()).filePath(QStringLiteral("out.tps"))));
+  EXPECT_TRUE(QFile::exists(QDir(other.path()).filePath(QStringLiteral("out.v2"))));
+}
+
+TEST_F(ScriptManager, FrameObjectsSaveTheirFields) {
+  TPanelScript s;
+  s.Mode = 1;
+  write(QStringLiteral("Objects.tps"), s);
+  auto d = open();
+  focus(*d, QStringLiteral("Objects"));
+  ScriptedMessages msgs({mrFirstCommand + 0});  // "Fiducials"
+  d->btnNewObjClick();
+  EXPECT_TRUE(d->ObjectModified());
+  EXPECT_TRUE(d->HasNewObjects());
+  d->fidTop->setChecked(false), d->fidBottom->setChecked(false);
+  d->fidStencil->setChecked(true);
+  d->fidCorner[1]->setChecked(true), d->fidCorner[3]->setChecked(true);  // NE, SE
+  d->btnSaveObjClick();
+  ASSERT_EQ(d->Script().Count(), 1);
+  EXPECT_EQ(d->Script().Object(0).Sides, 4);
+  EXPECT_EQ(d->Script().Object(0).Corners, 10);
+  EXPECT_FALSE(d->HasNewObjects());
+  EXPECT_TRUE(d->btnSave->isEnabled());
+
+  // A bad mark: the type of mark is checked before the side.
+  d->eltObjects->setCurrentItem(nullptr);
+  msgs.add(mrFirstCommand + 3);  // "Bad marks"
+  d->btnNewObjClick();
+  d->badMarkPnl->setChecked(false), d->badMarkBrd->setChecked(false);
+  d->badTop->setChecked(false), d->badBottom->setChecked(false);
+  d->btnSaveObjClick();
+  d->badMarkPnl->setChecked(true);
+  d->btnSaveObjClick();
+  d->badTop->setChecked(true), d->badBottom->setChecked(true);
+  d->btnSaveObjClick();
+  EXPECT_EQ(d->Script().Object(1).Sides, 3);
+  const QStringList errors = msgs.texts().mid(2);
+  EXPECT_EQ(errors, (QStringList{QStringLiteral("You must select at least one type of bad mark"),
+                                 QStringLiteral("You must select at least one side")}));
+
+  // With a bad mark in the script the choice leaves it out: the fourth button shown is the
+  // annotation field.
+  d->eltObjects->setCurrentItem(nullptr);
+  msgs.add(mrFirstCommand + 3);
+  d->btnNewObjClick();
+  EXPECT_EQ(d->Script().Object(2).Style, posAnnot);
+  d->btnCancelObjClick();
+  EXPECT_EQ(d->Script().Count(), 2);
+
+  // A text at 270° saves 270.
+  msgs.add(mrFirstCommand + 4);  // "Text": fiducials, tooling, break-off, annotation, text
+  d->btnNewObjClick();
+  ASSERT_EQ(d->Script().Object(2).Style, posText);
+  d->EditText->setText(QStringLiteral("REV A"));
+  d->textRot->setCurrentIndex(3);
+  d->btnSaveObjClick();
+  EXPECT_EQ(d->Script().Object(2).Sides, 270);
+  EXPECT_EQ(d->Script().Object(2).Text, QStringLiteral("REV A"));
+}
+
+TEST_F(ScriptManager, LinesEditTheirOwnObjectPastUnreadableBlocks) {
+  const QString text = QStringLiteral(
+      "<TarnisPanelScript2>\r\nMode=1\r\n"
+      "<FrameObj2>\r\nStyle=Unknown\r\n</FrameObj2>\r\n"
+      "<FrameObj2>\r\nStyle=BreakOff\r\nCorners=1\r\n</FrameObj2>\r\n</TarnisPanelScript2>\r\n");
+  {
+    QFile f(path(QStringLiteral("Odd.tps")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text.toUtf8());
+  }
+  auto d = open();
+  focus(*d, QStringLiteral("Odd"));
+  ASSERT_EQ(d->eltObjects->topLevelItemCount(), 1);
+  d->eltObjects->setCurrentItem(d->eltObjects->topLevelItem(0));
+  EXPECT_EQ(d->ObjectIndexOf(d->eltObjects->currentItem()), 1);
+  d->breakSide[3]->setChecked(true);  // right
+  d->btnSaveObjClick();
+  EXPECT_EQ(d->Script().Object(1).Corners, 9);
+  EXPECT_EQ(d->Script().Object(0).Style, posEmpty);
+  ScriptedMessages msgs({mrYes});
+  d->mnuDeleteObjectClick();
+  ASSERT_EQ(d->Script().Count(), 1);
+  EXPECT_EQ(d->Script().Object(0).Style, posEmpty);  // the right one went
+}
+
+TEST_F(ScriptManager, ClosingWithUnsavedWorkAsks) {
+  auto d = open();
+  d->btnNewClick();
+  EXPECT_TRUE(d->FormCloseQuery());
+  d->nbBestLong->setValue(230);
+  ScriptedMessages msgs({mrNo, mrYes});
+  EXPECT_FALSE(d->FormCloseQuery());
+  EXPECT_TRUE(d->FormCloseQuery());
+}

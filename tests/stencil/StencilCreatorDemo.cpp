@@ -1,0 +1,91 @@
+// The stencil creator over the local server with the protel-pnp board published as a product,
+// for a look or for screenshots. Argument 1: a folder to save "stencil-*.png" pictures into:
+// the product loaded, the placement panel, the reduction panel after a -10 % global adjustment,
+// and a selection in the delete panel. Without it the window stays open.
+
+#include "ServerProcess.h"
+#include "StencilCreatorTestKit.h"
+#include "backend/dmAccessZIV.h"
+#include "backend/dmBrowserZIV.h"
+#include "platform/Messages.h"
+#include "product/trnProduct.h"
+#include "stencil/uStencilCreator.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QSpinBox>
+#include <QTimer>
+
+#include <cstdio>
+
+using namespace stenciltest;
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationDisplayName(QStringLiteral("Tarnis Quorvane"));
+  const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+  if (!folder.isEmpty()) {
+    // Unattended: every message is logged and answered with its first choice.
+    setMessageHandler([](const MessageRequest& r) {
+      std::fprintf(stderr, "message: %s\n", qPrintable(r.text));
+      return r.buttons.isEmpty() ? (r.kind == MsgKind::Confirm ? mrYes : mrOk) : mrFirstCommand;
+    });
+  }
+  ServerProcess server;
+  if (!server.Started()) {
+    std::fprintf(stderr, "%s\n", qPrintable(server.Error()));
+    return 1;
+  }
+  TdmAccessZIV access;
+  access.SetServerUrl(server.Url());
+  access.Login(QStringLiteral("demo"), kDemoPassword);
+  std::unique_ptr<TQelBoard> board = protelBoard();
+  addFiducialCandidates(*board);
+  board->CalculateBoundingBox(true);
+  QByteArray archive = productArchive(*board, QStringLiteral("ProductName=SE_SG_IF_V2"), {});
+  QBuffer zip(&archive);
+  zip.open(QIODevice::ReadOnly);
+  TdmBrowserZIV browser(access);
+  const int id = browser.PublishProduct(QStringLiteral("ProductName=SE_SG_IF_V2\r\nProductTypeID=1"), 0, &zip, {});
+  TtrnProduct prod(QStringLiteral("ProductName=SE_SG_IF_V2"));
+  prod.SetProdID(id);
+  prod.SetProdNr(QString::number(id));
+
+  TfrmStencilCreator form(&prod, &access);
+  form.resize(1500, 950);
+  form.move(0, 0);
+  form.show();
+  form.FormShow();
+  if (folder.isEmpty()) return app.exec();
+
+  CreatorDesigner& d = form.designer();
+  const auto settle = [&] {
+    for (int i = 0; i < 10; ++i) QApplication::processEvents();
+  };
+  const auto shoot = [&](const QString& name) {
+    settle();
+    d.ShowLayers({}, 1, true, StLayerContour);
+    settle();
+    const QString path = QDir(folder).filePath(QStringLiteral("stencil-") + name + QStringLiteral(".png"));
+    if (!form.grab().save(path)) std::fprintf(stderr, "could not save %s\n", qPrintable(path));
+  };
+  shoot(QStringLiteral("loaded"));
+  form.InsertPanelExecute(2);
+  shoot(QStringLiteral("placement"));
+  form.InsertPanelExecute(3);
+  static_cast<QAbstractButton*>(form.control(QStringLiteral("cbAdjustAll")))->click();
+  static_cast<QSpinBox*>(form.control(QStringLiteral("seAdjust")))->setValue(-10);
+  static_cast<QAbstractButton*>(form.control(QStringLiteral("btnApply")))->click();
+  shoot(QStringLiteral("adjusted"));
+  form.InsertPanelExecute(7);
+  static_cast<QAbstractButton*>(form.control(QStringLiteral("rbDelTop")))->click();
+  auto* selectButton = static_cast<QAbstractButton*>(form.control(QStringLiteral("rowDelete0")));
+  if (!selectButton->isChecked()) selectButton->click();  // the mode may have preselected it
+  const TQelBox box = d.StencilBoard->Step()->CalculateBoundingBox(false);
+  form.releaseLeft(TQelPoint(box.W, box.S), TQelPoint(box.W + box.GetWidth() / 3, box.S + box.GetHeight() / 3));
+  shoot(QStringLiteral("selection"));
+  std::fprintf(stderr, "selected %d openings; global adjustment %d %%\n",
+               int(StencilLayer(*d.StencilBoard, 4097)->FeatureCount()), d.fGlobalAdjust);
+  return 0;
+}

@@ -1,0 +1,369 @@
+// The stencil creator window offscreen: start-up in both modes, its commands, and products of the
+// local server loaded over HTTP.
+#include "stencil/uStencilCreator.h"
+
+#include "BackendFixture.h"
+#include "StencilCreatorTestKit.h"
+#include "TestPaths.h"
+#include "backend/dmBrowserZIV.h"
+#include "board/QelData.h"
+#include "board/QelFeItems.h"
+#include "board/QelProdFile.h"
+#include "board/QelShapes.h"
+#include "platform/AppPaths.h"
+#include "platform/ScriptedMessages.h"
+#include "platform/ZipArchive.h"
+#include "product/TQProduct.h"
+#include "product/trnProduct.h"
+#include "readers/QelInParser.h"
+#include "stencil/uStencilLoad.h"
+#include "viewer/fraQelVwr.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QBuffer>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+
+#include <memory>
+
+ServerProcess* BackendTest::server = nullptr;
+
+using namespace stenciltest;
+
+namespace {
+
+bool visible(TQelBoard* board, int32_t id) {
+  const TQelLayerItem* l = board ? StencilLayer(*board, id) : nullptr;
+  return l && l->FLayerID.Visible;
+}
+
+class CreatorServerTest : public BackendTest {
+protected:
+  void SetUp() override {
+    BackendTest::SetUp();
+    setAppPathsRootForTesting(fRoot.path());
+    access->Login(QStringLiteral("demo"), kDemoPassword);
+    fBrowser = std::make_unique<TdmBrowserZIV>(*access);
+  }
+  int publish(const QString& name, QByteArray archive, int typeId, const QList<int32_t>& related) {
+    QBuffer zip(&archive);
+    zip.open(QIODevice::ReadOnly);
+    return fBrowser->PublishProduct(QStringLiteral("ProductName=") + name + QStringLiteral("\r\nProductTypeID=") + QString::number(typeId),
+                                    0, &zip, related);
+  }
+  std::unique_ptr<TtrnProduct> product(int id, const QString& name) {
+    auto p = std::make_unique<TtrnProduct>(QStringLiteral("ProductName=") + name);
+    p->SetProdID(id);
+    return p;
+  }
+
+  QTemporaryDir fRoot;
+  std::unique_ptr<TdmBrowserZIV> fBrowser;
+};
+
+}  // namespace
+
+TEST_F(CreatorServerTest, LoadsThePublishedBoardAndPanel) {
+  std::unique_ptr<TQelBoard> board = protelBoard();
+  ASSERT_TRUE(board && board->Step());
+  addFiducialCandidates(*board);
+  addMirrorProbes(*board);
+  board->CalculateBoundingBox(true);
+  const qsizetype topOpenings = StencilLayer(*board, StLayerPasteTop)->FeatureCount();
+  ASSERT_GT(topOpenings, 100);
+  const int boardId = publish(QStringLiteral("Protel stencil"), productArchive(*board, QStringLiteral("ProductName=Protel stencil"), {}), 1, {});
+  ASSERT_GT(boardId, 0);
+
+  // The same board as a 2 x 2 panel with its report beside it.
+  board->Step()->SetName(QStringLiteral("B"));
+  board->EmbedStep(2, 2, 0, TQelBox(5 * kMm, 5 * kMm, 5 * kMm, 5 * kMm), TQelPoint(2 * kMm, 2 * kMm), false, false, false, false,
+                   PCSNormal);
+  auto* panel = dynamic_cast<TQelStepContainer*>(board->Step());
+  ASSERT_NE(panel, nullptr);
+  const QString report = panel->GetPanelReport(QString());
+  ASSERT_TRUE(report.contains(QLatin1String("INST.4")));
+  const int panelId =
+      publish(QStringLiteral("Protel panel"), productArchive(*board, QStringLiteral("ProductName=Protel panel"), report), 3, {boardId});
+  ASSERT_GT(panelId, 0);
+
+  // clang-format off
+  const struct { const char* name; int id; int boards; bool array; } kProducts[] = {
+      {"board", boardId, 1, false}, {"panel", panelId, 4, true}};
+  // clang-format on
+  qsizetype openingsPerBoard = 0;  // as the board product loads: the load may join framed pads
+  for (const auto& c : kProducts) {
+    SCOPED_TRACE(c.name);
+    ScriptedMessages messages;
+    std::unique_ptr<TtrnProduct> prod = product(c.id, QString::fromLatin1(c.name));
+    TfrmStencilCreator form(prod.get(), access.get());
+    form.designer().productNr = QString::number(c.id);
+    form.FormShow();
+    CreatorDesigner& d = form.designer();
+    ASSERT_TRUE(d.loaded);
+    ASSERT_NE(d.StencilBoard, nullptr);
+    EXPECT_EQ(form.viewer()->Board(), d.StencilBoard) << "the viewer shows and owns the designer's board";
+    EXPECT_EQ(dynamic_cast<TQelStepContainer*>(d.StencilBoard->Step()), nullptr) << "flattened";
+    const qsizetype openings = StencilLayer(*d.StencilBoard, StLayerPasteTop)->FeatureCount();
+    if (c.boards == 1) openingsPerBoard = openings;
+    EXPECT_GE(openings, c.boards * (topOpenings - 10));
+    EXPECT_EQ(openings, c.boards * openingsPerBoard) << "every board of the panel is in the flat step";
+    for (const int32_t id : {StLayerContour, StLayerPasteTop, StLayerPasteBottom}) EXPECT_TRUE(visible(d.StencilBoard, id)) << id;
+    EXPECT_FALSE(visible(d.StencilBoard, 1280));
+    // Inferred fiducials: 0.8 and 1.2 mm round pads, not 0.799999 mm, once per board.
+    int eight = 0, twelve = 0, under = 0;
+    for (qsizetype i = 0; i < d.fPosFidList.Count(); ++i) {
+      const int32_t w = d.fPosFidList.Items(i)->size();
+      eight += w == 800000;
+      twelve += w == 1200000;
+      under += w == 799999;
+    }
+    EXPECT_EQ(eight, c.boards);
+    EXPECT_EQ(twelve, c.boards);
+    EXPECT_EQ(under, 0);
+    // Mirroring of the bottom data dropped the layers a stencil never uses.
+    EXPECT_NE(d.fMirrorBottom, mirNone);
+    for (const int32_t id : {512, 765, 767, 1282}) EXPECT_EQ(StencilLayer(*d.StencilBoard, id), nullptr) << id;
+    for (const int32_t id : {528, 766, 1280, 1281}) EXPECT_NE(StencilLayer(*d.StencilBoard, id), nullptr) << id;
+    EXPECT_EQ(d.fPanelReport.IsArray(), c.array);
+    const TQelLayerItem* instance = StencilLayer(*d.StencilBoard, 4129);
+    ASSERT_EQ(instance != nullptr, c.array);
+    if (instance) {
+      EXPECT_FALSE(instance->FLayerID.Visible);
+      const auto* pen = dynamic_cast<const TQelShBasic*>(instance->FShapes.GetItem(0));
+      ASSERT_NE(pen, nullptr);
+      EXPECT_EQ(pen->Width(), std::max(d.fPanelReport.RoutDia, kMm));
+      EXPECT_EQ(instance->FeatureCount(), 4);
+    }
+    EXPECT_TRUE(form.windowTitle().startsWith(QStringLiteral("Tarnis Stencil Creator - Product name: ")));
+    EXPECT_FALSE(d.fIsProductChange);
+  }
+}
+
+TEST_F(CreatorServerTest, AnArchiveWithoutBoardDataEndsTheLoadWithAMessage) {
+  QByteArray empty;
+  {
+    ZipArchive zip(QByteArray(), ZipArchive::Mode::ReadWrite);
+    zip.Add(QStringLiteral("files.txt"), "nothing\r\n");
+    empty = zip.Commit();
+  }
+  const int id = publish(QStringLiteral("No board"), empty, 1, {});
+  ASSERT_GT(id, 0);
+  ScriptedMessages messages;
+  std::unique_ptr<TtrnProduct> prod = product(id, QStringLiteral("No board"));
+  TfrmStencilCreator form(prod.get(), access.get());
+  form.designer().productNr = QStringLiteral("NB1");
+  form.FormShow();
+  EXPECT_FALSE(form.designer().loaded);
+  EXPECT_FALSE(form.designer().fisPT || form.designer().fisPB);
+  ASSERT_FALSE(messages.texts().isEmpty());
+  EXPECT_TRUE(messages.texts().last().contains(QLatin1String("has no board data"))) << messages.texts().join('|').toStdString();
+}
+
+namespace {
+
+class CreatorWindowTest : public testing::Test {
+protected:
+  void SetUp() override { setAppPathsRootForTesting(fRoot.path()); }
+  QTemporaryDir fRoot;
+};
+
+}  // namespace
+
+TEST_F(CreatorWindowTest, FileModeStartsEmptyWithTheLoadButtons) {
+  ScriptedMessages messages;
+  TfrmStencilCreator form(nullptr, nullptr);
+  form.SetScriptName(QStringLiteral("missing-script"));
+  form.show();
+  form.FormShow();
+  EXPECT_EQ(form.windowTitle(), QStringLiteral("Tarnis Stencil Creator"));
+  EXPECT_EQ(static_cast<QLabel*>(form.control(QStringLiteral("labPNo")))->text(), QStringLiteral("New product"));
+  for (const char* name : {"btnLoadGerberTop", "btnLoadGerberBottom", "btnLoadBoardOutline"})
+    EXPECT_TRUE(form.control(QString::fromLatin1(name))->isVisible()) << name;
+  EXPECT_FALSE(form.control(QStringLiteral("gbSpecifyFrame"))->isEnabled());
+  EXPECT_TRUE(form.ScriptName().isEmpty()) << "a missing start script runs nothing and is forgotten";
+  EXPECT_TRUE(form.designer().fIsFormActivated);
+  EXPECT_TRUE(form.panel(1)->isVisible());
+  EXPECT_TRUE(form.panelAction(1)->isChecked());
+  EXPECT_TRUE(form.infoText().contains(QLatin1String("No data loaded"))) << form.infoText().toStdString();
+  EXPECT_TRUE(messages.texts().isEmpty());
+}
+
+TEST_F(CreatorWindowTest, FileModePasteFilesStartAtTheOriginAndStayAligned) {
+  ScriptedMessages messages;
+  TfrmStencilCreator form(nullptr, nullptr);
+  form.FormShow();
+  CreatorDesigner& d = form.designer();
+  d.readSetting = [](const QString& key) {
+    // Mirroring stays off here, so the two sides can be compared where they were drawn.
+    if (key == QLatin1String("UseSettings") || key == QLatin1String("GrbMirroring") ||
+        key == QLatin1String("WarnedForMirroBotDataGerber"))
+      return QStringLiteral("True");
+    if (key == QLatin1String("MirrorBottom")) return QStringLiteral("False");
+    return QString();
+  };
+  // Where the files put the two sides before any move.
+  std::unique_ptr<TQelBoard> original = protelBoard();
+  const TQelBox top0 = StencilLayer(*original, StLayerPasteTop)->CalculateBoundingBox(true);
+  const TQelBox bot0 = StencilLayer(*original, StLayerPasteBottom)->CalculateBoundingBox(true);
+  for (const auto& [top, ext] : {std::pair{true, "GTS"}, std::pair{false, "GBS"}}) {
+    QBuffer data;
+    data.setData(corpusBytes(kProtel + QString::fromLatin1(ext)));
+    data.open(QIODevice::ReadOnly);
+    ASSERT_TRUE(d.LoadPasteFile(top, QStringLiteral("/files/SE_SG_IF_V2.") + QString::fromLatin1(ext), data));
+  }
+  EXPECT_EQ(d.fMirrorBottom, mirNone);
+  const TQelBox top1 = StencilLayer(*d.StencilBoard, StLayerPasteTop)->CalculateBoundingBox(true);
+  const TQelBox bot1 = StencilLayer(*d.StencilBoard, StLayerPasteBottom)->CalculateBoundingBox(true);
+  TQelBox both = top1;
+  both.Union(bot1);
+  EXPECT_EQ(both.W, 0);
+  EXPECT_EQ(both.S, 0);
+  EXPECT_EQ(bot1.W - top1.W, bot0.W - top0.W) << "the second file moved by the first one's vector";
+  EXPECT_EQ(bot1.S - top1.S, bot0.S - top0.S);
+  EXPECT_TRUE(d.fisPT && d.fisPB);
+  EXPECT_EQ(d.controls.idTopName, QStringLiteral("SE_SG_IF_V2"));
+  EXPECT_TRUE(d.fIsProductChange);
+  // Deleting everything resets the alignment: the next file starts afresh.
+  d.DeletePasteData(true);
+  d.DeletePasteData(false);
+  EXPECT_FALSE(d.fLoadedMoved);
+  EXPECT_EQ(d.fLoadedMove, TQelPoint());
+}
+
+TEST_F(CreatorWindowTest, CornerRadiusIsBroughtIntoItsLimits) {
+  // clang-format off
+  const struct { int entered; int kept; bool told; } kCases[] = {{5, 10, true}, {900, 800, true}, {70, 70, false}};
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.entered);
+    ScriptedMessages messages;
+    TfrmStencilCreator form(nullptr, nullptr);
+    form.FormShow();
+    static_cast<QSpinBox*>(form.control(QStringLiteral("seCornerRadius")))->setValue(c.entered);
+    form.ApplyCornerRadius();
+    EXPECT_EQ(static_cast<QSpinBox*>(form.control(QStringLiteral("seCornerRadius")))->value(), c.kept);
+    EXPECT_EQ(form.designer().controls.cornerRadiusUm, c.kept);
+    EXPECT_EQ(messages.texts().join('|').contains(QLatin1String("Your corner radius is outside the allowed values")), c.told);
+  }
+}
+
+TEST_F(CreatorWindowTest, ThicknessSelectsItsOwnEntry) {
+  TfrmStencilCreator form(nullptr, nullptr);
+  form.FormShow();
+  auto* list = static_cast<QComboBox*>(form.control(QStringLiteral("cbThickness")));
+  // clang-format off
+  const struct { int thickness; const char* shown; } kCases[] = {
+      {30, "30*"}, {130, "130"}, {175, "130"} /* unknown: the selection stays */, {0, "Choose stencil thickness"}};
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.thickness);
+    form.SelectThickness(c.thickness);
+    EXPECT_EQ(list->currentText(), QString::fromLatin1(c.shown));
+  }
+}
+
+TEST_F(CreatorWindowTest, CloseQueryKeepsUnsavedWork) {
+  TfrmStencilCreator form(nullptr, nullptr);
+  form.show();
+  form.FormShow();
+  form.designer().SetProductChanged(true);
+  {
+    ScriptedMessages messages{mrFirstCommand + 1};  // "&Cancel\r\nDo not close the stencil module"
+    EXPECT_FALSE(form.close());
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(messages.requests().at(0).caption, QStringLiteral("Close stencil module without saving?"));
+  }
+  EXPECT_TRUE(form.designer().fIsProductChange);
+  {
+    ScriptedMessages messages{mrFirstCommand};
+    EXPECT_TRUE(form.close());
+  }
+  form.designer().SetProductChanged(false);
+  form.show();
+  ScriptedMessages none;
+  EXPECT_TRUE(form.close()) << "without unsaved work no question";
+}
+
+TEST_F(CreatorWindowTest, PanelActionsSwitchPanelsUnlessBusy) {
+  TfrmStencilCreator form(nullptr, nullptr);
+  form.show();
+  form.FormShow();
+  for (int n = 1; n <= 10; ++n) {
+    SCOPED_TRACE(n);
+    form.panelAction(n)->trigger();
+    EXPECT_TRUE(form.panel(n)->isVisible());
+    EXPECT_EQ(form.designer().fHelpState, n);
+    for (int other = 1; other <= 10; ++other)
+      if (other != n) EXPECT_FALSE(form.panelAction(other)->isChecked()) << other;
+  }
+  EXPECT_EQ(form.panelAction(3)->shortcut(), QKeySequence(QStringLiteral("Ctrl+F4")));
+  form.designer().fDisableClick = true;
+  form.panelAction(2)->trigger();
+  EXPECT_FALSE(form.panelAction(2)->isChecked()) << "a busy window unchecks the action";
+  EXPECT_TRUE(form.panel(10)->isVisible()) << "and keeps its panel";
+}
+
+TEST_F(CreatorWindowTest, StartScriptNeedsAWholeSettingsBlock) {
+  const QString folder = QFileInfo(ConfigIniPath()).absolutePath();
+  QDir().mkpath(folder);
+  const auto write = [&](const QString& name, const QByteArray& text) {
+    QFile f(folder + QLatin1Char('/') + name + QStringLiteral(".tss"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+  };
+  write(QStringLiteral("broken"), "<TarnisStencilScript>\n<Settings>\nGlobalAdjust=-10\n");
+  write(QStringLiteral("whole"), "<TarnisStencilScript>\n<Settings>\nGlobalAdjust=-10\n</Settings>\n");
+  write(QStringLiteral("foreign"), "<Other>\n<Settings>\n</Settings>\n");
+  TfrmStencilCreator form(nullptr, nullptr);
+  form.FormShow();
+  {
+    ScriptedMessages messages;
+    EXPECT_FALSE(form.RunScriptFile(QStringLiteral("broken")));
+    EXPECT_EQ(messages.requests().size(), 1u);
+    EXPECT_TRUE(form.designer().fScriptTxt.isEmpty());
+  }
+  ScriptedMessages messages;
+  EXPECT_FALSE(form.RunScriptFile(QStringLiteral("foreign")));
+  EXPECT_TRUE(form.designer().fScriptTxt.isEmpty());
+  EXPECT_TRUE(form.RunScriptFile(QStringLiteral("whole")));
+  EXPECT_TRUE(form.designer().fScriptTxt.contains(QLatin1String("GlobalAdjust=-10")));
+  EXPECT_FALSE(form.designer().ScriptDisableUpdate);
+  // As the start script: it runs at the end of the start-up, and its name is forgotten.
+  TfrmStencilCreator started(nullptr, nullptr);
+  started.SetScriptName(QStringLiteral("whole"));
+  started.FormShow();
+  EXPECT_TRUE(started.designer().fScriptTxt.contains(QLatin1String("GlobalAdjust=-10")));
+  EXPECT_TRUE(started.ScriptName().isEmpty());
+}
+
+TEST(CreateStencilCommand, PassesTheFirstSharesOwnerOfASharedBoard) {
+  TTQProduct own;
+  own.SetProdTypeID(1);
+  TTQProduct shared;
+  shared.SetProdTypeID(1);
+  shared.ShareState = 2;
+  TShareRec first, second;
+  first.OwnerID = 42;
+  first.Owner = QStringLiteral("Acme Boards");
+  second.OwnerID = 7;
+  second.Owner = QStringLiteral("Other");
+  shared.Shares = {first, second};
+  TTQProduct connector;
+  connector.SetProdTypeID(35);
+  EXPECT_EQ(CreateStencilCommand::OwnerText(&own), QString());
+  EXPECT_EQ(CreateStencilCommand::OwnerText(&shared), QStringLiteral("42=Acme Boards"));
+  EXPECT_TRUE(CreateStencilCommand::Accepts(&own));
+  EXPECT_FALSE(CreateStencilCommand::Accepts(&connector)) << "not a board: the designer opens in file mode";
+  EXPECT_FALSE(CreateStencilCommand::Accepts(nullptr));
+  EXPECT_EQ(CreateStencilCommand().caption, QStringLiteral("Create Stencil"));
+}

@@ -1,0 +1,108 @@
+#pragma once
+
+// The protel-pnp corpus board as a stencil product for the creator's tests and demo: its solder
+// mask files stand for the paste layers, with copper, the mechanical contour and the drills.
+
+#include "TestPaths.h"
+#include "board/QelData.h"
+#include "board/QelFeItems.h"
+#include "board/QelProdFile.h"
+#include "board/QelShapes.h"
+#include "platform/ZipArchive.h"
+#include "readers/QelInParser.h"
+#include "stencil/uStencilLoad.h"
+#include "stencil/uStencilTypes.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QFile>
+
+#include <memory>
+
+namespace stenciltest {
+
+inline constexpr int32_t kMm = 1000000;
+
+inline const QString kProtel = QStringLiteral("gerbv/example/protel-pnp/SE_SG_IF_V2.");
+
+inline QByteArray corpusBytes(const QString& relative) {
+  QFile f(corpusDir() + QLatin1Char('/') + relative);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The protel-pnp board as a stencil product holds it: the solder-mask files stand for the paste
+// layers, with copper, the mechanical contour and the drills.
+inline std::unique_ptr<TQelBoard> protelBoard() {
+  std::unique_ptr<TQelBoard> board;
+  // clang-format off
+  const struct { const char* ext; int32_t id; } kFiles[] = {
+      {"GM1", StLayerContour}, {"GTS", StLayerPasteTop}, {"GBS", StLayerPasteBottom}, {"GTL", 1280}, {"GBL", 1281}};
+  // clang-format on
+  for (const auto& f : kFiles) {
+    QBuffer data;
+    data.setData(corpusBytes(kProtel + QString::fromLatin1(f.ext)));
+    data.open(QIODevice::ReadOnly);
+    QString error;
+    if (!LoadStencilLayer(board, data, f.id, nullptr, error)) ADD_FAILURE() << f.ext << " " << error.toStdString();
+  }
+  // The opener adds contours of its own beside the mechanical layer's: keep the widest one,
+  // the board outline.
+  TQelListLayer& layers = board->Step()->FLayers;
+  qsizetype outline = -1;
+  int64_t widest = -1;
+  for (qsizetype i = 0; i < layers.Count(); ++i)
+    if (layers.GetItem(i)->LayerID() == StLayerContour) {
+      const int64_t area = layers.GetItem(i)->CalculateBoundingBox(true).GetArea();
+      if (area > widest) {
+        widest = area;
+        outline = i;
+      }
+    }
+  for (qsizetype i = layers.Count() - 1; i >= 0; --i)
+    if (i != outline && layers.GetItem(i)->LayerID() == StLayerContour) layers.Delete(i);
+  QBuffer drills;
+  drills.setData(corpusBytes(kProtel + QStringLiteral("TXT")));
+  drills.open(QIODevice::ReadOnly);
+  QString report;
+  board->Step()->AddLayerItem(TQelInParser::Parse(drills, QStringLiteral("SE_SG_IF_V2.TXT"), StLayerDrillThrough, report), QString());
+  return board;
+}
+
+// Three round paste pads at the edge of the fiducial sizes, far from the board's own.
+inline void addFiducialCandidates(TQelBoard& board) {
+  TQelLayerItem* paste = StencilLayer(board, StLayerPasteTop);
+  for (const int32_t w : {800000, 1200000, 799999}) {
+    auto shape = std::make_unique<TQelShBasic>(w, ShRound, 0.0f);
+    shape->CalculateBoundingBox();
+    TQelShape* s = paste->FShapes.Add(std::move(shape));
+    auto pad = std::make_unique<TQelFePadItem>(TQelPoint(-10 * kMm - w, -10 * kMm), s);
+    pad->CalculateBoundingBox();
+    paste->LastSet()->AddFeature(std::move(pad));
+  }
+}
+
+// Layers a mirrored stencil drops, and one it keeps, each with a pad.
+inline void addMirrorProbes(TQelBoard& board) {
+  for (const int32_t id : {512, 765, 767, 1282, 528}) {
+    board.Step()->AddLayerItem(std::make_unique<TQelLayerItem>(id), QString());
+    TQelLayerItem* layer = board.Step()->LastLayer();
+    layer->AddSetItem(0);
+    auto shape = std::make_unique<TQelShBasic>(kMm, ShRound, 0.0f);
+    shape->CalculateBoundingBox();
+    auto pad = std::make_unique<TQelFePadItem>(TQelPoint(5 * kMm, 5 * kMm), layer->FShapes.Add(std::move(shape)));
+    pad->CalculateBoundingBox();
+    layer->LastSet()->AddFeature(std::move(pad));
+  }
+}
+
+inline QByteArray productArchive(TQelBoard& board, const QString& nvps, const QString& panelReport) {
+  std::unique_ptr<QBuffer> product = WriteToZipArchive(board, csSave, nvps, QString(), QString(), QString());
+  if (panelReport.isEmpty()) return product->data();
+  QByteArray bytes = product->data();
+  ZipArchive zip(bytes, ZipArchive::Mode::ReadWrite);
+  zip.Add(QStringLiteral("PanelReport.txt"), panelReport.toLatin1());
+  return zip.Commit();
+}
+
+}  // namespace stenciltest
