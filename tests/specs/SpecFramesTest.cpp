@@ -631,3 +631,27 @@ TEST(SpecFrames, WebPagesOpenOnlyOverHttpAndHttps) {
   TIniFile(ConfigIniPath()).DeleteKey(u"Connection"_s, u"DatasheetURL"_s);
   setDocumentLauncher(previous);
 }
+
+TEST(PaintColor, PictureAndStripPickHueSaturationAndLuminosity) {
+  TdlgPaintColor d;
+  d.show();
+  d.SetColor(RgbValue(128, 128, 128));
+  // The strip: its top is white (240), its bottom black (0), the seam the middle (120).
+  QTest::mousePress(d.grdW, Qt::LeftButton, {}, QPoint(5, 0));
+  EXPECT_EQ(d.edtL->value(), 240);
+  QTest::mousePress(d.grdB, Qt::LeftButton, {}, QPoint(5, d.grdB->height()));
+  EXPECT_EQ(d.edtL->value(), 0);
+  QTest::mousePress(d.grdB, Qt::LeftButton, {}, QPoint(5, 0));
+  EXPECT_EQ(d.edtL->value(), 120);
+  EXPECT_FALSE(d.tim->isActive());  // applied at once
+  // The picture: hue across, saturation up, at the strip's luminosity.
+  QTest::mousePress(d.img, Qt::LeftButton, {}, QPoint(1, 1));  // (0, 0) would mean the centre
+  EXPECT_LE(d.edtH->value(), 1);  // the corner pixel: red, nearly full saturation
+  EXPECT_GE(d.edtS->value(), 238);
+  EXPECT_EQ(d.edtL->value(), 120);
+  EXPECT_GE(RedOf(d.Color()), 250);
+  EXPECT_LE(GreenOf(d.Color()) + BlueOf(d.Color()), 10);
+  QTest::mousePress(d.img, Qt::LeftButton, {}, QPoint(d.img->width() / 3, d.img->height() - 1));
+  EXPECT_EQ(d.edtS->value(), 0);  // no saturation at the bottom: grey
+  EXPECT_EQ(d.Color(), RgbValue(128, 128, 128));
+}
