@@ -166,8 +166,10 @@ TfraProdSpecJig::TfraProdSpecJig(QWidget* parent) : ProdSpecTypeFrame(parent) {
   g->addWidget(lblFlipped, r++, 0, 1, 2);
   g->setRowStretch(r, 1);
   g->setColumnStretch(1, 1);
-  for (QWidget* w : findChildren<QWidget*>())
-    if (!qobject_cast<QLabel*>(w)) w->setEnabled(qobject_cast<QLineEdit*>(w) != nullptr);
+  // Read-only until a window makes the frame editable.
+  for (QWidget* w : {static_cast<QWidget*>(cmbStyle), static_cast<QWidget*>(cmbMatl), static_cast<QWidget*>(chkCover),
+                     static_cast<QWidget*>(grpStyle), pnlSide})
+    w->setEnabled(false);
 }
 
 int32_t TfraProdSpecJig::JigCode() const {

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
@@ -654,4 +655,23 @@ TEST(PaintColor, PictureAndStripPickHueSaturationAndLuminosity) {
   QTest::mousePress(d.img, Qt::LeftButton, {}, QPoint(d.img->width() / 3, d.img->height() - 1));
   EXPECT_EQ(d.edtS->value(), 0);  // no saturation at the bottom: grey
   EXPECT_EQ(d.Color(), RgbValue(128, 128, 128));
+}
+
+TEST(SpecFrameJig, ListsOpenAndChooseLikeAUser) {
+  TtrnProduct p(fixture(u"fixture.txt"_s));
+  Editor e(p);
+  TfraProdSpecJig* f = e.w.FrameJig();
+  // Through the list's popup with the keyboard, not by setting the index.
+  f->cmbStyle->setFocus();
+  f->cmbStyle->showPopup();
+  QTest::qWait(20);
+  QWidget* popup = f->cmbStyle->view();
+  ASSERT_TRUE(popup->isVisible());
+  EXPECT_TRUE(popup->isEnabled());
+  QTest::keyClick(popup, Qt::Key_Down);
+  QTest::keyClick(popup, Qt::Key_Return);
+  EXPECT_EQ(f->cmbStyle->currentIndex(), 4);
+  e.w.Product();
+  EXPECT_EQ(p.StyleID() / 1000, 1);
+  EXPECT_EQ(p.StyleName(), u"Brown bakelite 8/12 Flat"_s);
 }
