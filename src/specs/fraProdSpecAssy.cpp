@@ -13,8 +13,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPushButton>
 #include <QSet>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -133,12 +133,12 @@ TfraProdSpecAssy::TfraProdSpecAssy(QWidget* parent) : ProdSpecTypeFrame(parent) 
     l->addWidget(label, r, 0);
     l->addWidget(e, r, 1);
     if (link.tag) {
-      auto* b = new QPushButton(u"..."_s, pnlLinks);
-      b->setFixedWidth(36);
+      auto* b = new QToolButton(pnlLinks);
+      b->setText(u"..."_s);
       b->setProperty("tag", link.tag);
       b->hide();
       const int tag = link.tag;
-      connect(b, &QPushButton::clicked, this, [this, tag] { btnClick(tag); });
+      connect(b, &QToolButton::clicked, this, [this, tag] { btnClick(tag); });
       linkButtons << b;
       l->addWidget(b, r, 2);
     }
@@ -162,8 +162,8 @@ TfraProdSpecAssy::TfraProdSpecAssy(QWidget* parent) : ProdSpecTypeFrame(parent) 
   l->addWidget(new QLabel(u"Modification status:"_s, pnlLinks), r, 0);
   lblStatus = new QLabel(pnlLinks);
   lblStatus->setProperty("tag", 0);
-  btnStatus = new QPushButton(u"..."_s, pnlLinks);
-  btnStatus->setFixedWidth(36);
+  btnStatus = new QToolButton(pnlLinks);
+  btnStatus->setText(u"..."_s);
   btnStatus->hide();
   {
     auto* h = new QHBoxLayout;
@@ -193,7 +193,7 @@ TfraProdSpecAssy::TfraProdSpecAssy(QWidget* parent) : ProdSpecTypeFrame(parent) 
       if (!a->isSeparator() && a->data().isValid())
         a->setEnabled(a->data().toInt() != lblStatus->property("tag").toInt());
   });
-  connect(btnStatus, &QPushButton::clicked, this,
+  connect(btnStatus, &QToolButton::clicked, this,
           [this] { popStatus->popup(btnStatus->mapToGlobal(QPoint(0, btnStatus->height()))); });
 }
 
@@ -261,7 +261,7 @@ void TfraProdSpecAssy::EnableProductControls(bool Editable) {
     const bool linked = tag == 2 || tag == 3 || tag == 23 || tag == 24 || tag == 26;
     setEditable(e, Editable && !linked);  // linked products change only through their buttons
   }
-  for (QPushButton* b : linkButtons) b->setVisible(Editable);
+  for (QToolButton* b : linkButtons) b->setVisible(Editable);
   for (QCheckBox* b : {chkBOM, chkPNP}) b->setEnabled(Editable);
   btnStatus->hide();
 }

@@ -24,7 +24,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
-#include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QtGlobal>
 
@@ -99,10 +99,10 @@ TfraProdSpecMech::TfraProdSpecMech(QWidget* parent) : ProdSpecTypeFrame(parent) 
   lblNone = new QLabel(u"None"_s, pnlSpec);
   edtColor = new QLineEdit(pnlSpec);
   edtColor->setReadOnly(true);
-  btnColor = new QPushButton(u"..."_s, pnlSpec);
+  btnColor = new QToolButton(pnlSpec);
+  btnColor->setText(u"..."_s);
   btnColor->setToolTip(u"Select paint color"_s);
-  btnColor->setFixedWidth(36);
-  connect(btnColor, &QPushButton::clicked, this, [this] { edtColorClickBtn(); });
+  connect(btnColor, &QToolButton::clicked, this, [this] { edtColorClickBtn(); });
   g->addWidget(lblPaint, r, 0);
   {
     auto* h = new QHBoxLayout;

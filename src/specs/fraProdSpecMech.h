@@ -15,7 +15,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QMenu;
-class QPushButton;
+class QToolButton;
 
 // The mechanical-part tab: material, optional spray paint with colour and finish, bounding size,
 // surface area, volume and weight, and the documents attached to the product. Pallets pass
@@ -55,7 +55,7 @@ public:
   QLineEdit *edtCmt, *edtColor, *edtSizeX, *edtSizeY, *edtSizeZ, *edtSfcArea, *edtVolume,
       *edtWeight;
   QCheckBox* chkColor;
-  QPushButton* btnColor;
+  QToolButton* btnColor;
   QWidget* pnlSpec;
   QGroupBox* pnlDocs;
   QListWidget* lbDocs;

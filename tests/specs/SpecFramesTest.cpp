@@ -18,19 +18,19 @@
 
 #include <gtest/gtest.h>
 
-#include <QCheckBox>
 #include <QAbstractItemView>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QUrl>
 
 using namespace Qt::StringLiterals;
@@ -556,7 +556,7 @@ TEST(SpecFrameAssy, CountsLinksAndStatus) {
                           f->edtDepanel, f->edtPallet})
     EXPECT_TRUE(edit->isReadOnly());
   EXPECT_FALSE(f->edtCoating->isReadOnly());
-  for (QPushButton* b : f->linkButtons) EXPECT_TRUE(b->isVisible());
+  for (QAbstractButton* b : f->linkButtons) EXPECT_TRUE(b->isVisible());
   EXPECT_FALSE(f->btnStatus->isVisible());
 
   // Links: an empty row does nothing; a filled one asks the product viewer unless the window
