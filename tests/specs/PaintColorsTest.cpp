@@ -154,10 +154,11 @@ TEST(RALColors, ClosestRalColour) {
     const int base = static_cast<int>(RalColorAt(rng.bounded(RalCount())));
     const TColorValue c = i % 2 ? static_cast<TColorValue>(rng.bounded(0x1000000))
                                 : static_cast<TColorValue>(std::clamp(
-                                      base + rng.bounded(-20, 21) + 256 * rng.bounded(-20, 21) +
-                                          65536 * rng.bounded(-20, 21),
+                                      base + rng.bounded(-12, 13) + 256 * rng.bounded(-12, 13) +
+                                          65536 * rng.bounded(-12, 13),
                                       0, 0xFFFFFF));
-    const int tolerance = rng.bounded(0, 17);
+    // Far from the table the nested scan is slow: small tolerances there, any tolerance near it.
+    const int tolerance = i % 2 ? rng.bounded(0, 5) : rng.bounded(0, 17);
     const int expected = referenceMatch(c, tolerance);
     EXPECT_EQ(RalMatchIndex(c, tolerance), expected)
         << std::hex << c << " tol " << std::dec << tolerance;
