@@ -41,12 +41,24 @@ void loadAndRead(benchmark::State& state, const char* file) {
     benchmark::DoNotOptimize(f.Product());
   }
 }
-void BM_SpecFrame_Stencil(benchmark::State& s) { loadAndRead<TfraProdSpecStencil>(s, "stencil.txt"); }
-void BM_SpecFrame_Fixture(benchmark::State& s) { loadAndRead<TfraProdSpecJig>(s, "fixture.txt"); }
-void BM_SpecFrame_Mech(benchmark::State& s) { loadAndRead<TfraProdSpecMech>(s, "mechpart.txt"); }
-void BM_SpecFrame_Depanel(benchmark::State& s) { loadAndRead<TfraProdSpecDepanel>(s, "depanel.txt"); }
-void BM_SpecFrame_Pallet(benchmark::State& s) { loadAndRead<TfraProdSpecPallet>(s, "pallet.txt"); }
-void BM_SpecFrame_Assembly(benchmark::State& s) { loadAndRead<TfraProdSpecAssy>(s, "assembly.txt"); }
+void BM_SpecFrame_Stencil(benchmark::State& s) {
+  loadAndRead<TfraProdSpecStencil>(s, "stencil.txt");
+}
+void BM_SpecFrame_Fixture(benchmark::State& s) {
+  loadAndRead<TfraProdSpecJig>(s, "fixture.txt");
+}
+void BM_SpecFrame_Mech(benchmark::State& s) {
+  loadAndRead<TfraProdSpecMech>(s, "mechpart.txt");
+}
+void BM_SpecFrame_Depanel(benchmark::State& s) {
+  loadAndRead<TfraProdSpecDepanel>(s, "depanel.txt");
+}
+void BM_SpecFrame_Pallet(benchmark::State& s) {
+  loadAndRead<TfraProdSpecPallet>(s, "pallet.txt");
+}
+void BM_SpecFrame_Assembly(benchmark::State& s) {
+  loadAndRead<TfraProdSpecAssy>(s, "assembly.txt");
+}
 BENCHMARK(BM_SpecFrame_Stencil)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SpecFrame_Fixture)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SpecFrame_Mech)->Unit(benchmark::kMillisecond);

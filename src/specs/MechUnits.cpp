@@ -71,9 +71,20 @@ const QList<MechMaterial>& MechMaterials() {
 
 bool MechPaintable(int32_t id) {
   switch (id) {
-    case 1: case 2: case 4: case 5: case 6: case 11: case 17: case 99: return true;
-    default: return false;
+    case 1:
+    case 2:
+    case 4:
+    case 5:
+    case 6:
+    case 11:
+    case 17:
+    case 99:
+      return true;
+    default:
+      return false;
   }
 }
 
-double MechDensity(int32_t id) { return id <= 10 ? 1.35 : 2.7; }
+double MechDensity(int32_t id) {
+  return id <= 10 ? 1.35 : 2.7;
+}

@@ -16,9 +16,9 @@ struct MeasureText {
 
 // 4 decimals below 1 mm, 3 below 10, 1 above 1000, otherwise 2.
 int SizeDecimals(double mm);
-MeasureText AreaShown(double dm2);    // "m²" above 100, "cm²" below 1, else "dm²"
+MeasureText AreaShown(double dm2);  // "m²" above 100, "cm²" below 1, else "dm²"
 MeasureText VolumeShown(double cm3);  // "m³" above 1e6, "dm³" above 1000, "mm³" below 1, else "cm³"
-MeasureText WeightShown(int64_t g);   // whole "g" up to 10000, else "kg" with one decimal
+MeasureText WeightShown(int64_t g);  // whole "g" up to 10000, else "kg" with one decimal
 double AreaToDm2(double value, const QString& unit);
 double VolumeToCm3(double value, const QString& unit);
 int32_t WeightToGrams(double value, const QString& unit);

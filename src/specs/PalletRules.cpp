@@ -34,8 +34,12 @@ double PalletSfcL(const PalletChoice& c) {
   return 0;
 }
 
-double PalletSfcU(const PalletChoice& c) { return PalletSfcL(c) - c.pcb; }
-double PalletTravel(const PalletChoice& c) { return c.thick - PalletSfcL(c); }
+double PalletSfcU(const PalletChoice& c) {
+  return PalletSfcL(c) - c.pcb;
+}
+double PalletTravel(const PalletChoice& c) {
+  return c.thick - PalletSfcL(c);
+}
 
 void NormalisePalletDepths(double& d1, double& d2, double& d3) {
   if (d1 < 0.5)
@@ -71,7 +75,8 @@ QString PalletStiffenerText(const QString& caption, double side, double margin) 
     const double w = side - margin;
     const int64_t n = Trunc((w - 40) / 60) + 1;
     if (n >= 1)
-      text += FormatFloat(u"0.0"_s, w, userFormat()) + u" mm, "_s + QString::number(n) + u" holes, 6 cm spacing"_s;
+      text += FormatFloat(u"0.0"_s, w, userFormat()) + u" mm, "_s + QString::number(n) +
+              u" holes, 6 cm spacing"_s;
   }
   return text;
 }
@@ -83,13 +88,15 @@ QString PalletProblem(const PalletChoice& c) {
   if (((c.material == 4 || c.material == 31) && (t < 5 || t > 10)) || (c.material == 18 && t == 4))
     return u"The selected material is not available in the specified thickness.\r\n"
            u"Please choose a different material or thickness."_s;
-  if (PalletTravel(c) > 8.15) return u"The vertical travel is too large.\r\nPlease choose a thinner material."_s;
+  if (PalletTravel(c) > 8.15)
+    return u"The vertical travel is too large.\r\nPlease choose a thinner material."_s;
   if (c.style == 2) {
     const double m = PalletTravel(c) - 1.3;
     for (int i = 1; i <= 3; ++i)
       if (c.depths[i] > 0 && c.depths[i] > m)
         return u"Floor depth "_s + QString::number(i + 1) + u" is too deep.\r\n"_s +
-               u"The maximum depth for this material thickness is "_s + FormatFloat(u"0.0#"_s, m, userFormat()) +
+               u"The maximum depth for this material thickness is "_s +
+               FormatFloat(u"0.0#"_s, m, userFormat()) +
                u" mm.\r\nPlease choose a different material thickness or floor depth."_s;
   }
   return {};

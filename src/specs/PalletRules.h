@@ -10,15 +10,15 @@
 // size. Lengths in millimetres.
 struct PalletChoice {
   int32_t style = 0;
-  int32_t material = -1;            // material ID; -1 none chosen
-  double thick = 5;                 // material thickness
-  double pcb = 1.6;                 // board thickness
+  int32_t material = -1;           // material ID; -1 none chosen
+  double thick = 5;                // material thickness
+  double pcb = 1.6;                // board thickness
   std::array<double, 4> depths{};  // floor depths; index 0 is the fixed 0.5 mm floor
 };
 
 int32_t PalletMinThick(const PalletChoice& c);
-double PalletSfcL(const PalletChoice& c);  // pallet surface to the board's bottom
-double PalletSfcU(const PalletChoice& c);  // pallet surface to the board's top
+double PalletSfcL(const PalletChoice& c);    // pallet surface to the board's bottom
+double PalletSfcU(const PalletChoice& c);    // pallet surface to the board's top
 double PalletTravel(const PalletChoice& c);  // board's bottom to the pallet's bottom
 
 // The three depth fields as the frame settles them: shallow ones dropped or raised to 1 mm, near

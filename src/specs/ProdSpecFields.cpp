@@ -21,8 +21,14 @@ int32_t readUserInt(const QLineEdit* e, int32_t def) {
 }
 
 bool OpenWebPage(const QString& url) {
+  if (url.trimmed().isEmpty()) {
+    ShowMsg(QStringLiteral("No address is set for this page (settings \"ManualURL\" and \"DatasheetURL\" of "
+                           "section \"Connection\")."),
+            MsgKind::Information);
+    return false;
+  }
   const QUrl u(url.trimmed(), QUrl::StrictMode);
-  if (url.trimmed().isEmpty() || !u.isValid() || (u.scheme() != QLatin1String("http") && u.scheme() != QLatin1String("https")) ||
+  if (!u.isValid() || (u.scheme() != QLatin1String("http") && u.scheme() != QLatin1String("https")) ||
       u.host().isEmpty()) {
     ShowMsg(QStringLiteral("Only web addresses (http or https) are opened: ") + url, MsgKind::Error);
     return false;

@@ -49,7 +49,9 @@ int ncsRound(int v, bool hueShare) {
   return v;
 }
 
-QString twoDigits(int v) { return QString::number(v).rightJustified(2, u'0'); }
+QString twoDigits(int v) {
+  return QString::number(v).rightJustified(2, u'0');
+}
 
 bool twoDigitNumber(QStringView s, int& v) {
   if (s.size() != 2 || !s[0].isDigit() || !s[1].isDigit()) return false;
@@ -57,14 +59,24 @@ bool twoDigitNumber(QStringView s, int& v) {
   return true;
 }
 
-int round255(double v) { return static_cast<int>(Round(v)); }
+int round255(double v) {
+  return static_cast<int>(Round(v));
+}
 
 }  // namespace
 
-int RalCount() { return kRalCount; }
-int32_t RalCodeAt(int index) { return kRal[index].code; }
-QString RalNameAt(int index) { return QString::fromUtf16(kRal[index].name); }
-TColorValue RalColorAt(int index) { return RgbValue(kRal[index].r, kRal[index].g, kRal[index].b); }
+int RalCount() {
+  return kRalCount;
+}
+int32_t RalCodeAt(int index) {
+  return kRal[index].code;
+}
+QString RalNameAt(int index) {
+  return QString::fromUtf16(kRal[index].name);
+}
+TColorValue RalColorAt(int index) {
+  return RgbValue(kRal[index].r, kRal[index].g, kRal[index].b);
+}
 
 int RalIndexOf(int32_t code) {
   for (int i = 0; i < kRalCount; ++i)
@@ -83,7 +95,9 @@ bool RalColor(int32_t code, TColorValue& color) {
   return i >= 0;
 }
 
-QString RalCaption(int32_t code) { return u"RAL "_s + QString::number(code) + u' ' + RalName(code); }
+QString RalCaption(int32_t code) {
+  return u"RAL "_s + QString::number(code) + u' ' + RalName(code);
+}
 
 int RalMatchIndex(TColorValue color, int tolerance) {
   const int exact = firstIndexOf(color);
@@ -219,7 +233,8 @@ void NcsToHsl(const QString& ncs, int& hue, int& sat, int& lum) {
     static const struct {
       char16_t from, to;
       int n, start;
-    } kSectors[] = {{u'Y', u'R', 43, 230}, {u'G', u'Y', 74, 33}, {u'B', u'G', 24, 107}, {u'R', u'B', 99, 131}};
+    } kSectors[] = {
+        {u'Y', u'R', 43, 230}, {u'G', u'Y', 74, 33}, {u'B', u'G', 24, 107}, {u'R', u'B', 99, 131}};
     int q = 0;
     if (!twoDigitNumber(QStringView(h).mid(1, 2), q)) return;
     for (const auto& s : kSectors)
@@ -230,8 +245,8 @@ void NcsToHsl(const QString& ncs, int& hue, int& sat, int& lum) {
     if (hue < 0) return;
   }
   int b = 0, c = 0;
-  if (!twoDigitNumber(QStringView(ncs).mid(hyphen - 4, 2), b) || !twoDigitNumber(QStringView(ncs).mid(hyphen - 2, 2), c) ||
-      b + c > 100)
+  if (!twoDigitNumber(QStringView(ncs).mid(hyphen - 4, 2), b) ||
+      !twoDigitNumber(QStringView(ncs).mid(hyphen - 2, 2), c) || b + c > 100)
     return;
   const double v = (100 - b) / 100.0;
   const double sv = c / static_cast<double>(100 - b);
@@ -246,7 +261,8 @@ ColorNameParts ParseColorName(const QString& text) {
   if (text.startsWith(u"RAL"_s, Qt::CaseInsensitive)) {
     int32_t code = 0;
     const QString digits = text.mid(4, 4);
-    if (digits.size() == 4 && std::all_of(digits.begin(), digits.end(), [](QChar ch) { return ch.isDigit(); }) &&
+    if (digits.size() == 4 &&
+        std::all_of(digits.begin(), digits.end(), [](QChar ch) { return ch.isDigit(); }) &&
         TryStrToInt(digits, code)) {
       parts.kind = ColorNameParts::Kind::Ral;
       parts.ralCode = code;
@@ -262,11 +278,11 @@ ColorNameParts ParseColorName(const QString& text) {
 }
 
 QString NcsColorName(const QString& ncs, TColorValue color) {
-  return u"NCS "_s + ncs + u" (RGB "_s + QString::number(RedOf(color)) + u',' + QString::number(GreenOf(color)) + u',' +
-         QString::number(BlueOf(color)) + u')';
+  return u"NCS "_s + ncs + u" (RGB "_s + QString::number(RedOf(color)) + u',' +
+         QString::number(GreenOf(color)) + u',' + QString::number(BlueOf(color)) + u')';
 }
 
 QString RgbColorName(TColorValue color) {
-  return u"Red:"_s + QString::number(RedOf(color)) + u",Green:"_s + QString::number(GreenOf(color)) + u",Blue:"_s +
-         QString::number(BlueOf(color));
+  return u"Red:"_s + QString::number(RedOf(color)) + u",Green:"_s +
+         QString::number(GreenOf(color)) + u",Blue:"_s + QString::number(BlueOf(color));
 }

@@ -12,11 +12,18 @@
 // A colour value: red in the lowest byte, green in the second, blue in the third.
 using TColorValue = uint32_t;
 constexpr TColorValue RgbValue(int r, int g, int b) {
-  return static_cast<TColorValue>(r) | static_cast<TColorValue>(g) << 8 | static_cast<TColorValue>(b) << 16;
+  return static_cast<TColorValue>(r) | static_cast<TColorValue>(g) << 8 |
+         static_cast<TColorValue>(b) << 16;
 }
-constexpr int RedOf(TColorValue c) { return static_cast<int>(c & 0xFF); }
-constexpr int GreenOf(TColorValue c) { return static_cast<int>(c >> 8 & 0xFF); }
-constexpr int BlueOf(TColorValue c) { return static_cast<int>(c >> 16 & 0xFF); }
+constexpr int RedOf(TColorValue c) {
+  return static_cast<int>(c & 0xFF);
+}
+constexpr int GreenOf(TColorValue c) {
+  return static_cast<int>(c >> 8 & 0xFF);
+}
+constexpr int BlueOf(TColorValue c) {
+  return static_cast<int>(c >> 16 & 0xFF);
+}
 // What RalColor answers for an unknown code.
 constexpr TColorValue kNoRalColor = 0x1FFFFFFF;
 
@@ -26,8 +33,8 @@ int32_t RalCodeAt(int index);
 QString RalNameAt(int index);
 TColorValue RalColorAt(int index);
 
-int RalIndexOf(int32_t code);  // -1 when absent
-QString RalName(int32_t code);  // "" for an unknown code
+int RalIndexOf(int32_t code);                     // -1 when absent
+QString RalName(int32_t code);                    // "" for an unknown code
 bool RalColor(int32_t code, TColorValue& color);  // false and kNoRalColor for an unknown code
 // The first table position whose colour is the colour itself; otherwise, with a tolerance of 1 or
 // more (at most 15), the first whose channels differ by the smallest red, then green, then blue

@@ -32,12 +32,20 @@ TdlgPaintColor::Runner& runner() {
   return r;
 }
 
-QColor qcolor(TColorValue c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
+QColor qcolor(TColorValue c) {
+  return QColor(RedOf(c), GreenOf(c), BlueOf(c));
+}
 
 constexpr int kPicW = 240, kPicH = 160, kStripW = 16, kMarker = 7;
-const QString kGroups[] = {u"1000 Yellow and beige"_s, u"2000 Orange"_s, u"3000 Red"_s,
-                           u"4000 Violet"_s,           u"5000 Blue"_s,   u"6000 Green"_s,
-                           u"7000 Grey"_s,             u"8000 Brown"_s,  u"9000 White and black"_s};
+const QString kGroups[] = {u"1000 Yellow and beige"_s,
+                           u"2000 Orange"_s,
+                           u"3000 Red"_s,
+                           u"4000 Violet"_s,
+                           u"5000 Blue"_s,
+                           u"6000 Green"_s,
+                           u"7000 Grey"_s,
+                           u"8000 Brown"_s,
+                           u"9000 White and black"_s};
 
 QImage huePicture() {
   QImage image(kPicW, kPicH, QImage::Format_RGB32);
@@ -130,7 +138,8 @@ TdlgPaintColor::TdlgPaintColor(QWidget* parent) : QDialog(parent) {
   outer->addLayout(ncs);
   chkMatch = new QCheckBox(u"Find closest matching RAL or NCS color"_s, this);
   chkMatch->setChecked(true);
-  chkMatch->setToolTip(u"If checked, then the RAL or NCS color that matches\nthe specified HSL or RGB values will be selected."_s);
+  chkMatch->setToolTip(
+      u"If checked, then the RAL or NCS color that matches\nthe specified HSL or RGB values will be selected."_s);
   outer->addWidget(chkMatch);
   auto* buttons = new QDialogButtonBox(this);
   buttons->addButton(QDialogButtonBox::Ok)->setDefault(true);
@@ -147,8 +156,10 @@ TdlgPaintColor::TdlgPaintColor(QWidget* parent) : QDialog(parent) {
   connect(tim, &QTimer::timeout, this, [this] { timTimer(); });
   connect(cmbRal, &QComboBox::currentIndexChanged, this, [this] { cmbRalChange(); });
   connect(cpRal, &QComboBox::activated, this, [this] { cpRalSelect(); });
-  for (QSpinBox* s : {edtR, edtG, edtB}) connect(s, &QSpinBox::valueChanged, this, [this] { edtRChange(); });
-  for (QSpinBox* s : {edtH, edtS, edtL}) connect(s, &QSpinBox::valueChanged, this, [this] { edtHChange(); });
+  for (QSpinBox* s : {edtR, edtG, edtB})
+    connect(s, &QSpinBox::valueChanged, this, [this] { edtRChange(); });
+  for (QSpinBox* s : {edtH, edtS, edtL})
+    connect(s, &QSpinBox::valueChanged, this, [this] { edtHChange(); });
   connect(edtNCS, &QLineEdit::textChanged, this, [this] { edtNCSChange(); });
   connect(chkMatch, &QCheckBox::toggled, this, [this] { chkMatchClick(); });
   cmbRalChange();
@@ -190,10 +201,13 @@ void TdlgPaintColor::ApplyColor(TColorValue color, QObject* source) {
     edtS->setValue(s);
     edtL->setValue(l);
   }
-  shH->move(img->x() + static_cast<int>(Round(img->width() * h / 239.0)) - shH->width() / 2, img->y() - shH->height() - 1);
-  shS->move(img->x() - shS->width() - 1, img->geometry().bottom() - shS->height() / 2 - static_cast<int>(Round(img->height() * s / 240.0)));
+  shH->move(img->x() + static_cast<int>(Round(img->width() * h / 239.0)) - shH->width() / 2,
+            img->y() - shH->height() - 1);
+  shS->move(img->x() - shS->width() - 1, img->geometry().bottom() - shS->height() / 2 -
+                                             static_cast<int>(Round(img->height() * s / 240.0)));
   shB->move(grdW->geometry().right() + 2,
-            grdB->geometry().bottom() - shB->height() / 2 - static_cast<int>(Round((grdW->height() + grdB->height()) * l / 240.0)));
+            grdB->geometry().bottom() - shB->height() / 2 -
+                static_cast<int>(Round((grdW->height() + grdB->height()) * l / 240.0)));
   int mr = 128, mg = 128, mb = 128;
   if (s > 4) HslToRgb(h, s, 120, mr, mg, mb);
   paintStrip(RgbValue(mr, mg, mb));
@@ -334,7 +348,8 @@ void TdlgPaintColor::SetColorName(const QString& name) {
 
 TColorValue TdlgPaintColor::PictureColorAt(const QPoint& p) const {
   const QImage image = img->pixmap().toImage();
-  const QRgb px = image.pixel(std::clamp(p.x(), 0, image.width() - 1), std::clamp(p.y(), 0, image.height() - 1));
+  const QRgb px = image.pixel(std::clamp(p.x(), 0, image.width() - 1),
+                              std::clamp(p.y(), 0, image.height() - 1));
   return RgbValue(qRed(px), qGreen(px), qBlue(px));
 }
 
@@ -349,7 +364,8 @@ void TdlgPaintColor::pictureClick(const QPoint& p) {
 
 void TdlgPaintColor::stripClick(QLabel* half, int y) {
   const int whole = grdW->height() + grdB->height();
-  int l = static_cast<int>(Round(static_cast<double>(half->height() - y) / whole * 240)) + (half == grdW ? 120 : 0);
+  int l = static_cast<int>(Round(static_cast<double>(half->height() - y) / whole * 240)) +
+          (half == grdW ? 120 : 0);
   l = std::clamp(l, 0, 240);
   edtL->setValue(l);
   fRGB = false;

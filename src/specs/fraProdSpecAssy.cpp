@@ -13,8 +13,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPushButton>
 #include <QSet>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -28,7 +28,9 @@ TfraProdSpecAssy::ShowProductFn& showProduct() {
 
 bool typeFits(int tag, int32_t type) {
   if (tag == 2) return type == 2 || type == 6;
-  if (tag == 3) return type == 3 || type == 4 || type == 7 || type == 8 || type == 11 || type == 12 || type == 15 || type == 16;
+  if (tag == 3)
+    return type == 3 || type == 4 || type == 7 || type == 8 || type == 11 || type == 12 ||
+           type == 15 || type == 16;
   return type == tag;
 }
 
@@ -65,13 +67,18 @@ TfraProdSpecAssy::TfraProdSpecAssy(QWidget* parent) : ProdSpecTypeFrame(parent) 
     c->addWidget(e, r++, 1);
   };
   row(u"Top side PnP components"_s,
-      edtCmpSMT = number(pnlCounts, u"Quantity of PnP (automatically placed) components on top side of PCB\n"
-                                    u"approved in BOM. These components are included in the PnP data."_s));
+      edtCmpSMT = number(pnlCounts,
+                         u"Quantity of PnP (automatically placed) components on top side of PCB\n"
+                         u"approved in BOM. These components are included in the PnP data."_s));
   row(u"Bottom side PnP components"_s,
-      edtCmpSMB = number(pnlCounts, u"Quantity of PnP (automatically placed) components on bottom side of PCB\n"
-                                    u"approved in BOM. These components are included in the PnP data."_s));
-  row(u"Non-PnP components"_s, edtCmpPTH = number(pnlCounts, u"Quantity of non-PnP (manually placed) components approved in BOM.\n"
-                                                               u"These components are not included in the PnP data."_s));
+      edtCmpSMB =
+          number(pnlCounts,
+                 u"Quantity of PnP (automatically placed) components on bottom side of PCB\n"
+                 u"approved in BOM. These components are included in the PnP data."_s));
+  row(u"Non-PnP components"_s,
+      edtCmpPTH = number(pnlCounts,
+                         u"Quantity of non-PnP (manually placed) components approved in BOM.\n"
+                         u"These components are not included in the PnP data."_s));
   edtTotal = new QLineEdit(pnlCounts);
   edtTotal->setReadOnly(true);
   edtTotal->setMaximumWidth(70);
@@ -113,10 +120,11 @@ TfraProdSpecAssy::TfraProdSpecAssy(QWidget* parent) : ProdSpecTypeFrame(parent) 
                {u"Depanel fixture product", u"DP", &edtDepanel, 26},
                {u"Solder pallet product", u"SP", &edtPallet, 23}};
   for (const auto& link : links) {
-    auto* label = new QLabel(u"<a href=\""_s + QString::fromUtf16(link.target) + u"\">"_s + QString::fromUtf16(link.text) +
-                                 u"</a>"_s,
+    auto* label = new QLabel(u"<a href=\""_s + QString::fromUtf16(link.target) + u"\">"_s +
+                                 QString::fromUtf16(link.text) + u"</a>"_s,
                              pnlLinks);
-    connect(label, &QLabel::linkActivated, this, [this](const QString& target) { lblPcbAnchorClick(target); });
+    connect(label, &QLabel::linkActivated, this,
+            [this](const QString& target) { lblPcbAnchorClick(target); });
     auto* e = new QLineEdit(pnlLinks);
     e->setReadOnly(true);
     e->setMaximumWidth(90);
@@ -125,12 +133,12 @@ TfraProdSpecAssy::TfraProdSpecAssy(QWidget* parent) : ProdSpecTypeFrame(parent) 
     l->addWidget(label, r, 0);
     l->addWidget(e, r, 1);
     if (link.tag) {
-      auto* b = new QPushButton(u"..."_s, pnlLinks);
-      b->setFixedWidth(36);
+      auto* b = new QToolButton(pnlLinks);
+      b->setText(u"..."_s);
       b->setProperty("tag", link.tag);
       b->hide();
       const int tag = link.tag;
-      connect(b, &QPushButton::clicked, this, [this, tag] { btnClick(tag); });
+      connect(b, &QToolButton::clicked, this, [this, tag] { btnClick(tag); });
       linkButtons << b;
       l->addWidget(b, r, 2);
     }
@@ -147,14 +155,15 @@ TfraProdSpecAssy::TfraProdSpecAssy(QWidget* parent) : ProdSpecTypeFrame(parent) 
   l->addWidget(new QLabel(u"Coating"_s, pnlLinks), r, 0);
   edtCoating = new QLineEdit(pnlLinks);
   edtCoating->setReadOnly(true);
-  edtCoating->setToolTip(u"Conformal coating description/material\n(Leave empty if PCBA should not be coated.)"_s);
+  edtCoating->setToolTip(
+      u"Conformal coating description/material\n(Leave empty if PCBA should not be coated.)"_s);
   connect(edtCoating, &QLineEdit::textChanged, this, [this] { ProductChange(edtCoating); });
   l->addWidget(edtCoating, r++, 1, 1, 3);
   l->addWidget(new QLabel(u"Modification status:"_s, pnlLinks), r, 0);
   lblStatus = new QLabel(pnlLinks);
   lblStatus->setProperty("tag", 0);
-  btnStatus = new QPushButton(u"..."_s, pnlLinks);
-  btnStatus->setFixedWidth(36);
+  btnStatus = new QToolButton(pnlLinks);
+  btnStatus->setText(u"..."_s);
   btnStatus->hide();
   {
     auto* h = new QHBoxLayout;
@@ -168,8 +177,10 @@ TfraProdSpecAssy::TfraProdSpecAssy(QWidget* parent) : ProdSpecTypeFrame(parent) 
   outer->addStretch(1);
 
   popStatus = new QMenu(this);
-  for (auto [text, tag] : {std::pair{u"Unrestricted editing"_s, 0}, {u"No changes by customer"_s, 30},
-                           {u"Ready for quotation"_s, 50}, {u"Ready for manufacture"_s, 70},
+  for (auto [text, tag] : {std::pair{u"Unrestricted editing"_s, 0},
+                           {u"No changes by customer"_s, 30},
+                           {u"Ready for quotation"_s, 50},
+                           {u"Ready for manufacture"_s, 70},
                            {u"No changes permitted"_s, 90}}) {
     QAction* a = popStatus->addAction(text);
     a->setData(tag);
@@ -179,9 +190,10 @@ TfraProdSpecAssy::TfraProdSpecAssy(QWidget* parent) : ProdSpecTypeFrame(parent) 
   popStatus->addAction(u"Close"_s);
   connect(popStatus, &QMenu::aboutToShow, this, [this] {
     for (QAction* a : popStatus->actions())
-      if (!a->isSeparator() && a->data().isValid()) a->setEnabled(a->data().toInt() != lblStatus->property("tag").toInt());
+      if (!a->isSeparator() && a->data().isValid())
+        a->setEnabled(a->data().toInt() != lblStatus->property("tag").toInt());
   });
-  connect(btnStatus, &QPushButton::clicked, this,
+  connect(btnStatus, &QToolButton::clicked, this,
           [this] { popStatus->popup(btnStatus->mapToGlobal(QPoint(0, btnStatus->height()))); });
 }
 
@@ -234,7 +246,8 @@ void TfraProdSpecAssy::writeProduct() {
 void TfraProdSpecAssy::ProductChange(QObject*) {
   if (!fProduct) return;
   // The total is set first, so whoever hears of the change reads the new sum.
-  edtTotal->setText(QString::number(readUserInt(edtCmpSMT) + readUserInt(edtCmpSMB) + readUserInt(edtCmpPTH)));
+  edtTotal->setText(
+      QString::number(readUserInt(edtCmpSMT) + readUserInt(edtCmpSMB) + readUserInt(edtCmpPTH)));
   notifyChange(fIsFree || fOstrelMode);
 }
 
@@ -248,30 +261,42 @@ void TfraProdSpecAssy::EnableProductControls(bool Editable) {
     const bool linked = tag == 2 || tag == 3 || tag == 23 || tag == 24 || tag == 26;
     setEditable(e, Editable && !linked);  // linked products change only through their buttons
   }
-  for (QPushButton* b : linkButtons) b->setVisible(Editable);
+  for (QToolButton* b : linkButtons) b->setVisible(Editable);
   for (QCheckBox* b : {chkBOM, chkPNP}) b->setEnabled(Editable);
   btnStatus->hide();
 }
 
 QLineEdit* TfraProdSpecAssy::editForTag(int tag) const {
   switch (tag) {
-    case 2: return edtStencil;
-    case 3: return edtPanel;
-    case 23: return edtPallet;
-    case 24: return edtFixture;
-    case 26: return edtDepanel;
-    default: return nullptr;
+    case 2:
+      return edtStencil;
+    case 3:
+      return edtPanel;
+    case 23:
+      return edtPallet;
+    case 24:
+      return edtFixture;
+    case 26:
+      return edtDepanel;
+    default:
+      return nullptr;
   }
 }
 
 QString TfraProdSpecAssy::kindWord(int tag) const {
   switch (tag) {
-    case 2: return u"stencil"_s;
-    case 3: return u"panel"_s;
-    case 23: return u"solder pallet"_s;
-    case 24: return u"test fixture"_s;
-    case 26: return u"depanel fixture"_s;
-    default: return {};
+    case 2:
+      return u"stencil"_s;
+    case 3:
+      return u"panel"_s;
+    case 23:
+      return u"solder pallet"_s;
+    case 24:
+      return u"test fixture"_s;
+    case 26:
+      return u"depanel fixture"_s;
+    default:
+      return {};
   }
 }
 
@@ -291,7 +316,8 @@ QStringList TfraProdSpecAssy::LinkCandidates(int tag) {
       if (nr == current || seen.contains(nr)) continue;
       seen.insert(nr);
       entries << (nr + u": "_s + table->FieldByName(u"prodname"_s).AsString() + u"\n"_s +
-                  (table->FieldByName(u"Article"_s).AsString() + u"    "_s + table->FieldByName(u"Description"_s).AsString())
+                  (table->FieldByName(u"Article"_s).AsString() + u"    "_s +
+                   table->FieldByName(u"Description"_s).AsString())
                       .trimmed())
                      .trimmed();
     }
@@ -331,26 +357,28 @@ void TfraProdSpecAssy::btnClick(int tag) {
   }
   if (entries.size() == 1) {
     const QString& entry = entries.first();
-    const QString question =
-        entry.startsWith(u"None ("_s)
-            ? u"Do you wish to unlink "_s + kind + u" product "_s + current + u" from this PCBA product?"_s
-            : u"Do you wish to attach "_s + kind + u" product "_s + entry.section(u':', 0, 0) + u" to this PCBA product?"_s;
+    const QString question = entry.startsWith(u"None ("_s)
+                                 ? u"Do you wish to unlink "_s + kind + u" product "_s + current +
+                                       u" from this PCBA product?"_s
+                                 : u"Do you wish to attach "_s + kind + u" product "_s +
+                                       entry.section(u':', 0, 0) + u" to this PCBA product?"_s;
     if (AskYesNo(question)) choose(entry);
     return;
   }
   QStringList buttons;
-  for (const QString& entry : entries) buttons << entry.section(u'\n', 0, 0) + u"\r\n"_s + entry.section(u'\n', 1);
-  const int result = ShowMsg(u"Select a "_s + kind + u" product to attach to this PCBA product"_s, MsgKind::Confirm, buttons,
-                             false, u"Select "_s + kind + u" product"_s);
+  for (const QString& entry : entries)
+    buttons << entry.section(u'\n', 0, 0) + u"\r\n"_s + entry.section(u'\n', 1);
+  const int result = ShowMsg(u"Select a "_s + kind + u" product to attach to this PCBA product"_s,
+                             MsgKind::Confirm, buttons, false, u"Select "_s + kind + u" product"_s);
   if (result < mrFirstCommand || result >= mrFirstCommand + entries.size()) return;
   choose(entries[result - mrFirstCommand]);
 }
 
 void TfraProdSpecAssy::lblPcbAnchorClick(const QString& target) {
-  static const std::pair<const char16_t*, QLineEdit* TfraProdSpecAssy::*> kRows[] = {
-      {u"PCB", &TfraProdSpecAssy::edtPcb},         {u"PNL", &TfraProdSpecAssy::edtPanel},
-      {u"ST", &TfraProdSpecAssy::edtStencil},      {u"TST", &TfraProdSpecAssy::edtFixture},
-      {u"DP", &TfraProdSpecAssy::edtDepanel},      {u"SP", &TfraProdSpecAssy::edtPallet}};
+  static const std::pair<const char16_t*, QLineEdit * TfraProdSpecAssy::*> kRows[] = {
+      {u"PCB", &TfraProdSpecAssy::edtPcb},    {u"PNL", &TfraProdSpecAssy::edtPanel},
+      {u"ST", &TfraProdSpecAssy::edtStencil}, {u"TST", &TfraProdSpecAssy::edtFixture},
+      {u"DP", &TfraProdSpecAssy::edtDepanel}, {u"SP", &TfraProdSpecAssy::edtPallet}};
   for (const auto& [name, edit] : kRows) {
     if (target.compare(QString::fromUtf16(name), Qt::CaseInsensitive) != 0) continue;
     const QString nr = (this->*edit)->text().trimmed();

@@ -11,7 +11,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
-class QPushButton;
+class QToolButton;
 
 // The assembly tab: component counts and attached data (boards too), and for an assembled board
 // the products it is built with (board, panel, stencil, test fixture, depanel fixture, solder
@@ -40,14 +40,14 @@ public:
   void lblPcbAnchorClick(const QString& target);
   void SetStatus(int tag);  // the status menu's choice
 
-  QLineEdit *edtCmpSMT, *edtCmpSMB, *edtCmpPTH, *edtTotal, *edtCmpVar, *edtPcb, *edtPanel, *edtStencil, *edtFixture,
-      *edtDepanel, *edtPallet, *edtWt, *edtCoating;
+  QLineEdit *edtCmpSMT, *edtCmpSMB, *edtCmpPTH, *edtTotal, *edtCmpVar, *edtPcb, *edtPanel,
+      *edtStencil, *edtFixture, *edtDepanel, *edtPallet, *edtWt, *edtCoating;
   QCheckBox *chkBOM, *chkPNP;
   QLabel* lblStatus;
-  QPushButton* btnStatus;
+  QToolButton* btnStatus;
   QMenu* popStatus;
   QWidget *pnlCounts, *pnlLinks;
-  QList<QPushButton*> linkButtons;
+  QList<QToolButton*> linkButtons;
 
 protected:
   void loadProduct() override;

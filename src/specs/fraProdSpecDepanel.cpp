@@ -40,11 +40,14 @@ TfraProdSpecDepanel::TfraProdSpecDepanel(QWidget* parent) : ProdSpecTypeFrame(pa
     h->addStretch(1);
     g->addLayout(h, r++, 1);
   };
-  edtHt = edit(u"Minimum required clearance below panel\nfor components mounted on underside"_s, true, 50);
+  edtHt = edit(u"Minimum required clearance below panel\nfor components mounted on underside"_s,
+               true, 50);
   row(u"Component height (below panel):"_s, edtHt, u"mm"_s);
   edtHose = edit(u"Inner diameter of tubing from vacuum pump"_s, true, 50);
   row(u"Vacuum hose inner diameter:"_s, edtHose, u"mm"_s);
-  edtDust = edit(u"Diameter of the dust suction nozzle\n(for attachment to a vacuum cleaner or similar)"_s, true, 50);
+  edtDust = edit(
+      u"Diameter of the dust suction nozzle\n(for attachment to a vacuum cleaner or similar)"_s,
+      true, 50);
   row(u"Dust suction nozzle diameter:"_s, edtDust, u"mm"_s);
   rbOuter = new QRadioButton(u"Outer diameter"_s, this);
   rbInner = new QRadioButton(u"Inner diameter"_s, this);
@@ -60,7 +63,8 @@ TfraProdSpecDepanel::TfraProdSpecDepanel(QWidget* parent) : ProdSpecTypeFrame(pa
     g->addLayout(h, r++, 1);
   }
   chkESD = new QCheckBox(u"Anti-static"_s, this);
-  chkESD->setToolTip(u"Coated with ESD preventative (anti-static) paint.\nChoosing this option will increase the product cost."_s);
+  chkESD->setToolTip(
+      u"Coated with ESD preventative (anti-static) paint.\nChoosing this option will increase the product cost."_s);
   chkESD->setEnabled(false);
   connect(chkESD, &QCheckBox::toggled, this, [this] { ProductChange(chkESD); });
   g->addWidget(chkESD, r++, 1);
@@ -117,7 +121,8 @@ TfraProdSpecDepanel::TfraProdSpecDepanel(QWidget* parent) : ProdSpecTypeFrame(pa
 void TfraProdSpecDepanel::loadProduct() {
   const TtrnProduct& p = *fProduct;
   if (!p.IsDepanel()) return;
-  for (auto [e, v] : {std::pair{edtSizeX, p.SizeX()}, {edtSizeY, p.SizeY()}, {edtSizeZ, p.MechSizeZ()}})
+  for (auto [e, v] :
+       {std::pair{edtSizeX, p.SizeX()}, {edtSizeY, p.SizeY()}, {edtSizeZ, p.MechSizeZ()}})
     e->setText(userFloat(u"0."_s + QString(SizeDecimals(v), u'0'), v));
   for (auto [e, unit, m] : {std::tuple{edtSfcArea, lblSfcUnit, AreaShown(p.MechSfcArea())},
                             {edtVolume, lblVolUnit, VolumeShown(p.MechVolume())},
@@ -156,7 +161,8 @@ void TfraProdSpecDepanel::ProductChange(QObject*) {
   // while loading: the fields fill one by one, and a stored fixture shows what it holds.
   if (!fLoading && readUserFloat(edtVolume) == 0 && readUserFloat(edtSfcArea) == 0) {
     LoadingGuard guard(fLoading);
-    if (readUserFloat(edtSizeZ) == 0) edtSizeZ->setText(userFloat(u"0.00"_s, readUserInt(edtHt) + 12));
+    if (readUserFloat(edtSizeZ) == 0)
+      edtSizeZ->setText(userFloat(u"0.00"_s, readUserInt(edtHt) + 12));
     edtWeight->setText(userFloat(u"0"_s, readUserFloat(edtSizeX) * readUserFloat(edtSizeY) / 130));
     lblWtUnit->setText(u"g"_s);
     edtSizeZ->setText(userFloat(u"0.00"_s, readUserFloat(edtSizeZ)));
@@ -176,7 +182,8 @@ void TfraProdSpecDepanel::setColors(bool editable) {
 
 void TfraProdSpecDepanel::EnableProductControls(bool Editable) {
   fEditable = Editable;
-  for (QWidget* w : {static_cast<QWidget*>(chkESD), static_cast<QWidget*>(rbOuter), static_cast<QWidget*>(rbInner)})
+  for (QWidget* w : {static_cast<QWidget*>(chkESD), static_cast<QWidget*>(rbOuter),
+                     static_cast<QWidget*>(rbInner)})
     w->setEnabled(Editable);
   for (QLineEdit* e : findChildren<QLineEdit*>()) e->setReadOnly(!Editable);
   setColors(Editable);
@@ -188,4 +195,3 @@ void TfraProdSpecDepanel::CreatorMode(bool Value) {
   for (QWidget* w : fMeasures) w->setVisible(!Value);
   ProductChange(this);
 }
-

@@ -22,7 +22,8 @@ public:
   void CreatorMode(bool Value);
   void timTimer();
 
-  QLineEdit *edtHt, *edtHose, *edtDust, *edtSizeX, *edtSizeY, *edtSizeZ, *edtSfcArea, *edtVolume, *edtWeight;
+  QLineEdit *edtHt, *edtHose, *edtDust, *edtSizeX, *edtSizeY, *edtSizeZ, *edtSfcArea, *edtVolume,
+      *edtWeight;
   QRadioButton *rbOuter, *rbInner;
   QCheckBox* chkESD;
   QLabel *lblSfcUnit, *lblVolUnit, *lblWtUnit, *lblBrd, *lblFlipped;

@@ -22,8 +22,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 // The integrated jig of the current line first; the legacy jigs; a custom size last.
-const char16_t* const kJigs[] = {u"Velkor Integrated Test Jig", u"Legacy box jig", u"Legacy jig 15/26",
-                                 u"Legacy jig 12/20",           u"Legacy jig 8/12", u"Custom size"};
+const char16_t* const kJigs[] = {
+    u"Velkor Integrated Test Jig", u"Legacy box jig",  u"Legacy jig 15/26",
+    u"Legacy jig 12/20",           u"Legacy jig 8/12", u"Custom size"};
 const char16_t* const kMaterials[] = {u"Transparent plastic", u"Brown bakelite", u"Black bakelite",
                                       u"Black photopolymer plastic"};
 constexpr int kJigCount = 6;
@@ -97,7 +98,8 @@ TfraProdSpecJig::TfraProdSpecJig(QWidget* parent) : ProdSpecTypeFrame(parent) {
     h->addWidget(rbTop);
     h->addWidget(rbBot);
     h->addStretch(1);
-    for (QRadioButton* b : {rbTop, rbBot}) connect(b, &QRadioButton::toggled, this, [this, b] { ProductChange(b); });
+    for (QRadioButton* b : {rbTop, rbBot})
+      connect(b, &QRadioButton::toggled, this, [this, b] { ProductChange(b); });
   }
   single(r++, u"Fixture mounted"_s, pnlSide);
   lblJig = new QLabel(u"Test jig style"_s, this);
@@ -164,11 +166,15 @@ TfraProdSpecJig::TfraProdSpecJig(QWidget* parent) : ProdSpecTypeFrame(parent) {
   g->addWidget(lblFlipped, r++, 0, 1, 2);
   g->setRowStretch(r, 1);
   g->setColumnStretch(1, 1);
-  for (QWidget* w : findChildren<QWidget*>())
-    if (!qobject_cast<QLabel*>(w)) w->setEnabled(qobject_cast<QLineEdit*>(w) != nullptr);
+  // Read-only until a window makes the frame editable.
+  for (QWidget* w : {static_cast<QWidget*>(cmbStyle), static_cast<QWidget*>(cmbMatl), static_cast<QWidget*>(chkCover),
+                     static_cast<QWidget*>(grpStyle), pnlSide})
+    w->setEnabled(false);
 }
 
-int32_t TfraProdSpecJig::JigCode() const { return kJigCount - 1 - cmbStyle->currentIndex(); }
+int32_t TfraProdSpecJig::JigCode() const {
+  return kJigCount - 1 - cmbStyle->currentIndex();
+}
 
 int32_t TfraProdSpecJig::fixtureStyleCode() const {
   if (rbFlat->isChecked()) return 1;
@@ -287,16 +293,16 @@ void TfraProdSpecJig::ProductChange(QObject*) {
 void TfraProdSpecJig::EnableProductControls(bool Editable) {
   fEditable = Editable;
   for (QLineEdit* e : findChildren<QLineEdit*>()) {
-    if (e->parent() == cmbMatl) continue;  // the material box's own line
+    if (e->parent() == cmbMatl) continue;                            // the material box's own line
     if (fCreatorMode && (e == edtGuides || e == edtPins)) continue;  // the designer counts them
     setEditable(e, Editable);
   }
-  for (QWidget* w : {static_cast<QWidget*>(cmbStyle), static_cast<QWidget*>(cmbMatl), static_cast<QWidget*>(chkCover),
-                     static_cast<QWidget*>(grpStyle), pnlSide})
+  for (QWidget* w : {static_cast<QWidget*>(cmbStyle), static_cast<QWidget*>(cmbMatl),
+                     static_cast<QWidget*>(chkCover), static_cast<QWidget*>(grpStyle), pnlSide})
     w->setEnabled(Editable);
   for (QRadioButton* b : findChildren<QRadioButton*>()) b->setEnabled(Editable);
-  for (QWidget* w : {static_cast<QWidget*>(cmbMatl), static_cast<QWidget*>(lblMatl), static_cast<QWidget*>(cmbStyle),
-                     static_cast<QWidget*>(lblJig)})
+  for (QWidget* w : {static_cast<QWidget*>(cmbMatl), static_cast<QWidget*>(lblMatl),
+                     static_cast<QWidget*>(cmbStyle), static_cast<QWidget*>(lblJig)})
     w->setVisible(Editable);
   grpStyle->setVisible(Editable && cmbStyle->currentIndex() != 0);
 }
@@ -307,13 +313,16 @@ void TfraProdSpecJig::SetVariantMode(bool v) {
 }
 
 void TfraProdSpecJig::DisableFixtureSize() {
-  for (QLineEdit* e : {edtActiveX, edtActiveY, edtSizeX, edtHoleX, edtHoleY, edtDia}) setEditable(e, false);
+  for (QLineEdit* e : {edtActiveX, edtActiveY, edtSizeX, edtHoleX, edtHoleY, edtDia})
+    setEditable(e, false);
   rbTop->setEnabled(false);
   rbBot->setEnabled(false);
   if (!rbTop->isChecked()) setEditable(edtSizeY, false);
 }
 
-void TfraProdSpecJig::DisableBoardPlacement() { setEditable(edtOffset, false); }
+void TfraProdSpecJig::DisableBoardPlacement() {
+  setEditable(edtOffset, false);
+}
 
 bool TfraProdSpecJig::CanSave() {
   if (!fProduct) return false;

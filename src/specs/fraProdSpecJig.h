@@ -30,8 +30,8 @@ public:
   // The test-jig code of the list's selection (6 with none): it counts from the list's bottom.
   int32_t JigCode() const;
 
-  QLineEdit *edtSizeX, *edtSizeY, *edtThickness, *edtActiveX, *edtActiveY, *edtHoleX, *edtHoleY, *edtDia, *edtOffset,
-      *edtGuides, *edtPins, *edtRemark, *edtConn;
+  QLineEdit *edtSizeX, *edtSizeY, *edtThickness, *edtActiveX, *edtActiveY, *edtHoleX, *edtHoleY,
+      *edtDia, *edtOffset, *edtGuides, *edtPins, *edtRemark, *edtConn;
   QRadioButton *rbTop, *rbBot, *rbFlat, *rbBox, *rbWide, *rbNarrow;
   QCheckBox* chkCover;
   QComboBox *cmbStyle, *cmbMatl;

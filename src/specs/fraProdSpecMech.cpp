@@ -24,7 +24,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
-#include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QtGlobal>
 
@@ -32,7 +32,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 bool startsWithSpecFile(const QString& name) {
-  return name.startsWith(u"BoardSpecs."_s, Qt::CaseInsensitive) || name.startsWith(u"PublishInfo."_s, Qt::CaseInsensitive);
+  return name.startsWith(u"BoardSpecs."_s, Qt::CaseInsensitive) ||
+         name.startsWith(u"PublishInfo."_s, Qt::CaseInsensitive);
 }
 QString extensionOf(const QString& name) {
   const QString file = name.section(u'/', -1).section(u'\\', -1);
@@ -72,7 +73,8 @@ TfraProdSpecMech::TfraProdSpecMech(QWidget* parent) : ProdSpecTypeFrame(parent) 
   lblDatasheet = new QLabel(u"<a href=\"DATASHEET\">View datasheet</a>"_s, pnlSpec);
   lblDatasheet->hide();
   connect(lblDatasheet, &QLabel::linkActivated, this, [this](const QString& target) {
-    if (target == u"DATASHEET"_s && fProduct && fProduct->IsMechPart()) OpenWebPage(MechDatasheetUrl(MaterialID()));
+    if (target == u"DATASHEET"_s && fProduct && fProduct->IsMechPart())
+      OpenWebPage(MechDatasheetUrl(MaterialID()));
   });
   g->addWidget(lblMatl, r, 0);
   {
@@ -91,15 +93,16 @@ TfraProdSpecMech::TfraProdSpecMech(QWidget* parent) : ProdSpecTypeFrame(parent) 
   lblPaint = new QLabel(u"Paint"_s, pnlSpec);
   chkColor = new QCheckBox(pnlSpec);
   chkColor->setEnabled(false);
-  chkColor->setToolTip(u"If checked, part will be spray-painted with specified color.\nNote: This is an extra cost feature."_s);
+  chkColor->setToolTip(
+      u"If checked, part will be spray-painted with specified color.\nNote: This is an extra cost feature."_s);
   connect(chkColor, &QCheckBox::toggled, this, [this] { chkColorClick(); });
   lblNone = new QLabel(u"None"_s, pnlSpec);
   edtColor = new QLineEdit(pnlSpec);
   edtColor->setReadOnly(true);
-  btnColor = new QPushButton(u"..."_s, pnlSpec);
+  btnColor = new QToolButton(pnlSpec);
+  btnColor->setText(u"..."_s);
   btnColor->setToolTip(u"Select paint color"_s);
-  btnColor->setFixedWidth(36);
-  connect(btnColor, &QPushButton::clicked, this, [this] { edtColorClickBtn(); });
+  connect(btnColor, &QToolButton::clicked, this, [this] { edtColorClickBtn(); });
   g->addWidget(lblPaint, r, 0);
   {
     auto* h = new QHBoxLayout;
@@ -114,7 +117,8 @@ TfraProdSpecMech::TfraProdSpecMech(QWidget* parent) : ProdSpecTypeFrame(parent) 
   cmbFinish->addItems({u"Matte"_s, u"Gloss"_s, u"Rubbery soft-touch"_s});
   cmbFinish->setCurrentIndex(-1);
   cmbFinish->setEnabled(false);
-  cmbFinish->setToolTip(u"The finish of the paint. Matte is default.\nNote: Other finishes are an extra cost feature."_s);
+  cmbFinish->setToolTip(
+      u"The finish of the paint. Matte is default.\nNote: Other finishes are an extra cost feature."_s);
   connect(cmbFinish, &QComboBox::activated, this, [this] { ProductChange(cmbFinish); });
   g->addWidget(lblFinish, r, 0);
   g->addWidget(cmbFinish, r++, 1);
@@ -160,11 +164,14 @@ TfraProdSpecMech::TfraProdSpecMech(QWidget* parent) : ProdSpecTypeFrame(parent) 
   connect(lbDocs, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
     lbDocs->setToolTip(item->text().size() > 20 ? item->text() : QString());
   });
-  connect(lbDocs, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) { OpenDoc(lbDocs->row(item)); });
+  connect(lbDocs, &QListWidget::itemDoubleClicked, this,
+          [this](QListWidgetItem* item) { OpenDoc(lbDocs->row(item)); });
   popDocs = new QMenu(this);
   popDocs->addAction(u"Add file..."_s, this, [this] { AddFile(); });
-  QAction* saveAs = popDocs->addAction(u"Save as..."_s, this, [this] { SaveDocAs(lbDocs->currentRow()); });
-  connect(popDocs, &QMenu::aboutToShow, this, [this, saveAs] { saveAs->setEnabled(lbDocs->currentRow() >= 0); });
+  QAction* saveAs =
+      popDocs->addAction(u"Save as..."_s, this, [this] { SaveDocAs(lbDocs->currentRow()); });
+  connect(popDocs, &QMenu::aboutToShow, this,
+          [this, saveAs] { saveAs->setEnabled(lbDocs->currentRow() >= 0); });
   connect(lbDocs, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& pos) { popDocs->exec(lbDocs->viewport()->mapToGlobal(pos)); });
   outer->addWidget(pnlDocs, 1);
@@ -173,7 +180,8 @@ TfraProdSpecMech::TfraProdSpecMech(QWidget* parent) : ProdSpecTypeFrame(parent) 
   pnlVwrHelp->setWordWrap(true);
   pnlVwrHelp->setText(
       u"<b>3-D view</b><br>Drag with the mouse to rotate (hold <b>Shift</b> to rotate slowly).<br>"
-      u"<b>Arrow keys</b> move the model. <b>Mouse wheel</b> or <b>Page Up</b>/<b>Page Down</b> change the "
+      u"<b>Arrow keys</b> move the model. <b>Mouse wheel</b> or <b>Page Up</b>/<b>Page Down</b> "
+      u"change the "
       u"distance.<br><b>A</b> shows or hides the axes. <b>Double click</b> or <b>Home</b> resets the view."_s);
   pnlVwrHelp->hide();
   outer->addWidget(pnlVwrHelp);
@@ -220,7 +228,8 @@ void TfraProdSpecMech::loadProduct() {
     if (painted) {
       fColorTag = p.MechColor();
       edtColor->setText(p.MechColorName());
-      cmbFinish->setCurrentIndex(p.FinishID() >= 1 && p.FinishID() <= cmbFinish->count() ? p.FinishID() - 1 : 0);
+      cmbFinish->setCurrentIndex(
+          p.FinishID() >= 1 && p.FinishID() <= cmbFinish->count() ? p.FinishID() - 1 : 0);
     } else {
       fColorTag = 8421504;  // grey
       edtColor->clear();
@@ -234,12 +243,13 @@ void TfraProdSpecMech::loadProduct() {
     lblPalletMatl->setProperty("tag", p.StyleID());
     for (QWidget* w : {static_cast<QWidget*>(chkColor), static_cast<QWidget*>(lblDatasheet),
                        static_cast<QWidget*>(edtColor), static_cast<QWidget*>(btnColor),
-                       static_cast<QWidget*>(lblFinish), static_cast<QWidget*>(cmbFinish), static_cast<QWidget*>(lblCmt),
-                       static_cast<QWidget*>(edtCmt)})
+                       static_cast<QWidget*>(lblFinish), static_cast<QWidget*>(cmbFinish),
+                       static_cast<QWidget*>(lblCmt), static_cast<QWidget*>(edtCmt)})
       w->hide();
   }
   paintVisibility();
-  for (auto [e, v] : {std::pair{edtSizeX, p.SizeX()}, {edtSizeY, p.SizeY()}, {edtSizeZ, p.MechSizeZ()}}) {
+  for (auto [e, v] :
+       {std::pair{edtSizeX, p.SizeX()}, {edtSizeY, p.SizeY()}, {edtSizeZ, p.MechSizeZ()}}) {
     const int decimals = SizeDecimals(v);
     e->setText(userFloat(u"0."_s + QString(decimals, u'0'), v));
   }
@@ -276,7 +286,8 @@ void TfraProdSpecMech::writeProduct() {
 }
 
 void TfraProdSpecMech::estimateWeight() {
-  const double grams = VolumeToCm3(readUserFloat(edtVolume), lblVolUnit->text()) * MechDensity(MaterialID());
+  const double grams =
+      VolumeToCm3(readUserFloat(edtVolume), lblVolUnit->text()) * MechDensity(MaterialID());
   if (grams > 10000) {
     edtWeight->setText(userFloat(u"0.0"_s, grams / 1000));
     lblWtUnit->setText(u"kg"_s);
@@ -298,8 +309,8 @@ void TfraProdSpecMech::cmbMatlChange() {
 
 void TfraProdSpecMech::chkColorClick() {
   const bool on = chkColor->isChecked();
-  for (QWidget* w : {static_cast<QWidget*>(edtColor), static_cast<QWidget*>(btnColor), static_cast<QWidget*>(lblFinish),
-                     static_cast<QWidget*>(cmbFinish)})
+  for (QWidget* w : {static_cast<QWidget*>(edtColor), static_cast<QWidget*>(btnColor),
+                     static_cast<QWidget*>(lblFinish), static_cast<QWidget*>(cmbFinish)})
     w->setVisible(on);
   if (on && cmbFinish->currentIndex() < 0) cmbFinish->setCurrentIndex(0);  // Matte
   lblNone->setVisible(MechPaintable(MaterialID()) && !on);
@@ -335,7 +346,8 @@ void TfraProdSpecMech::EnableProductControls(bool Editable) {
   for (QLineEdit* e : {edtCmt}) e->setReadOnly(!Editable);
   for (QLineEdit* e : {edtSizeX, edtSizeY, edtSizeZ, edtSfcArea, edtVolume, edtWeight})
     e->setReadOnly(fVariantMode || !Editable);
-  for (QWidget* w : {static_cast<QWidget*>(chkColor), static_cast<QWidget*>(cmbMatl), static_cast<QWidget*>(cmbFinish)})
+  for (QWidget* w : {static_cast<QWidget*>(chkColor), static_cast<QWidget*>(cmbMatl),
+                     static_cast<QWidget*>(cmbFinish)})
     w->setEnabled(Editable);
   btnColor->setEnabled(Editable);
   setColors();
@@ -343,7 +355,8 @@ void TfraProdSpecMech::EnableProductControls(bool Editable) {
 }
 
 void TfraProdSpecMech::EnableImportControls(bool Enabled) {
-  for (QWidget* w : {static_cast<QWidget*>(chkColor), static_cast<QWidget*>(cmbMatl), static_cast<QWidget*>(cmbFinish)})
+  for (QWidget* w : {static_cast<QWidget*>(chkColor), static_cast<QWidget*>(cmbMatl),
+                     static_cast<QWidget*>(cmbFinish)})
     w->setEnabled(Enabled);
   btnColor->setEnabled(Enabled);
   edtCmt->setReadOnly(!Enabled);
@@ -366,7 +379,9 @@ void TfraProdSpecMech::ProductChange(QObject*) {
   notifyChange(true);
 }
 
-bool TfraProdSpecMech::CanSave() { return fProduct != nullptr; }
+bool TfraProdSpecMech::CanSave() {
+  return fProduct != nullptr;
+}
 
 void TfraProdSpecMech::PopulateFilesList(const QString& text) {
   if (!text.trimmed().isEmpty()) {
@@ -383,10 +398,13 @@ void TfraProdSpecMech::PopulateFilesList(const QString& text) {
 
 void TfraProdSpecMech::renewDocsCaption() {
   const int n = lbDocs->count();
-  pnlDocs->setTitle((n == 0 ? u"No"_s : QString::number(n)) + u" attached document file"_s + (n == 1 ? QString() : u"s"_s));
+  pnlDocs->setTitle((n == 0 ? u"No"_s : QString::number(n)) + u" attached document file"_s +
+                    (n == 1 ? QString() : u"s"_s));
 }
 
-int TfraProdSpecMech::DocCount() const { return lbDocs->count(); }
+int TfraProdSpecMech::DocCount() const {
+  return lbDocs->count();
+}
 
 QString TfraProdSpecMech::GetDocName(int index) const {
   return index >= 0 && index < lbDocs->count() ? lbDocs->item(index)->text() : QString();
@@ -413,17 +431,21 @@ void TfraProdSpecMech::OpenDoc(int index) {
   // The member's name comes from the server: the copy gets a safe name in a private folder, and
   // only documents are handed to the desktop; anything else may be saved instead.
   if (OpenDocumentCopy(GetDocName(index), *bytes, &fLastCopy)) return;
-  if (AskYesNo(GetDocName(index) + u" is not a document that can be opened here.\r\nDo you wish to save it as a file?"_s))
+  if (AskYesNo(
+          GetDocName(index) +
+          u" is not a document that can be opened here.\r\nDo you wish to save it as a file?"_s))
     SaveDocAs(index);
 }
 
 void TfraProdSpecMech::AddFile() {
   if (!fProduct) return;
-  const QString folder = TIniFile(ConfigIniPath()).ReadString(u"Paths"_s, u"MechDocPath"_s, QString());
-  const QString path = AskOpenFileName(u"Attach file to product"_s,
-                                       u"PDF files (*.pdf);;Text documents (*.doc *.docx *.odt *.rtf *.txt);;"
-                                       u"Spreadsheets (*.xls *.xlsx *.ods);;All files (*.*)"_s,
-                                       {}, folder);
+  const QString folder =
+      TIniFile(ConfigIniPath()).ReadString(u"Paths"_s, u"MechDocPath"_s, QString());
+  const QString path =
+      AskOpenFileName(u"Attach file to product"_s,
+                      u"PDF files (*.pdf);;Text documents (*.doc *.docx *.odt *.rtf *.txt);;"
+                      u"Spreadsheets (*.xls *.xlsx *.ods);;All files (*.*)"_s,
+                      {}, folder);
   if (path.isEmpty()) return;
   const QString n = QFileInfo(path).fileName();
   const QString ext = extensionOf(n);
@@ -458,12 +480,14 @@ void TfraProdSpecMech::SaveDocAs(int index) {
   const std::optional<QByteArray> bytes = GetDoc(index);
   if (!bytes) return;
   const TIniFile ini(ConfigIniPath());
-  const QString folder =
-      ini.ReadString(u"Paths"_s, u"DocPath"_s, ini.ReadString(u"Paths"_s, u"SavePath"_s, QString()));
+  const QString folder = ini.ReadString(u"Paths"_s, u"DocPath"_s,
+                                        ini.ReadString(u"Paths"_s, u"SavePath"_s, QString()));
   QString proposed = SafeFileName(GetDocName(index));
   const QString prodNr = fProduct->ProdNr();
-  if (!prodNr.isEmpty() && !proposed.contains(prodNr, Qt::CaseInsensitive)) proposed = prodNr + u"-"_s + proposed;
-  const QString path = AskSaveFileName(u"Save file as..."_s, u"All files (*.*)"_s, proposed, folder);
+  if (!prodNr.isEmpty() && !proposed.contains(prodNr, Qt::CaseInsensitive))
+    proposed = prodNr + u"-"_s + proposed;
+  const QString path =
+      AskSaveFileName(u"Save file as..."_s, u"All files (*.*)"_s, proposed, folder);
   if (path.isEmpty()) return;
   QFile out(path);
   if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(*bytes) != bytes->size())

@@ -15,7 +15,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QMenu;
-class QPushButton;
+class QToolButton;
 
 // The mechanical-part tab: material, optional spray paint with colour and finish, bounding size,
 // surface area, volume and weight, and the documents attached to the product. Pallets pass
@@ -50,11 +50,12 @@ public:
   int32_t MaterialID() const;
 
   QComboBox *cmbMatl, *cmbFinish;
-  QLabel *lblMatl, *lblPalletMatl, *lblCmt, *lblPaint, *lblNone, *lblFinish, *lblDatasheet, *lblSfcUnit, *lblVolUnit,
-      *lblWtUnit;
-  QLineEdit *edtCmt, *edtColor, *edtSizeX, *edtSizeY, *edtSizeZ, *edtSfcArea, *edtVolume, *edtWeight;
+  QLabel *lblMatl, *lblPalletMatl, *lblCmt, *lblPaint, *lblNone, *lblFinish, *lblDatasheet,
+      *lblSfcUnit, *lblVolUnit, *lblWtUnit;
+  QLineEdit *edtCmt, *edtColor, *edtSizeX, *edtSizeY, *edtSizeZ, *edtSfcArea, *edtVolume,
+      *edtWeight;
   QCheckBox* chkColor;
-  QPushButton* btnColor;
+  QToolButton* btnColor;
   QWidget* pnlSpec;
   QGroupBox* pnlDocs;
   QListWidget* lbDocs;

@@ -90,10 +90,13 @@ TfraProdSpecPallet::TfraProdSpecPallet(QWidget* parent) : ProdSpecTypeFrame(pare
   m->addWidget(new QLabel(u"mm"_s, pnlMatl), 2, 2);
   m->addWidget(new QLabel(u"Distance from top of pallet material to PCB"_s, pnlMatl), 3, 0, 1, 4);
   int r = 4;
-  for (auto [e, caption] : {std::pair{&edtSfcU, u"Top side"_s}, {&edtSfcL, u"Bottom"_s},
+  for (auto [e, caption] : {std::pair{&edtSfcU, u"Top side"_s},
+                            {&edtSfcL, u"Bottom"_s},
                             {&edtTravel, u"Vertical travel of solder wave"_s}}) {
     *e = new QLineEdit(pnlMatl);
-    (*e)->setObjectName(e == &edtSfcU ? u"edtSfcU"_s : e == &edtSfcL ? u"edtSfcL"_s : u"edtTravel"_s);
+    (*e)->setObjectName(e == &edtSfcU   ? u"edtSfcU"_s
+                        : e == &edtSfcL ? u"edtSfcL"_s
+                                        : u"edtTravel"_s);
     (*e)->setReadOnly(true);
     (*e)->setMaximumWidth(70);
     m->addWidget(new QLabel(caption, pnlMatl), r, 0);
@@ -107,7 +110,8 @@ TfraProdSpecPallet::TfraProdSpecPallet(QWidget* parent) : ProdSpecTypeFrame(pare
   m->addWidget(chkPb, r, 0, 1, 4);
 
   QGridLayout* d = grid(pnlDepths);
-  d->addWidget(new QLabel(u"Pallet floor depths (solder-side component pockets)"_s, pnlDepths), 0, 0, 1, 4);
+  d->addWidget(new QLabel(u"Pallet floor depths (solder-side component pockets)"_s, pnlDepths), 0,
+               0, 1, 4);
   edtDepth1 = edit(pnlDepths, u"Minimum 1.0 mm"_s, 60);
   edtDepth2 = edit(pnlDepths, QString(), 60);
   edtDepth3 = edit(pnlDepths, QString(), 60);
@@ -119,7 +123,8 @@ TfraProdSpecPallet::TfraProdSpecPallet(QWidget* parent) : ProdSpecTypeFrame(pare
   QGridLayout* o = grid(pnlOther);
   r = 0;
   for (auto [e, unit, caption] : {std::tuple{&edtSfcArea, &lblSfcUnit, u"Surface area"_s},
-                                  {&edtVolume, &lblVolUnit, u"Volume"_s}, {&edtWeight, &lblWtUnit, u"Weight"_s}}) {
+                                  {&edtVolume, &lblVolUnit, u"Volume"_s},
+                                  {&edtWeight, &lblWtUnit, u"Weight"_s}}) {
     *e = edit(pnlOther, QString());
     *unit = new QLabel(pnlOther);
     o->addWidget(new QLabel(caption, pnlOther), r, 0);
@@ -216,7 +221,8 @@ void TfraProdSpecPallet::writeProduct() {
     p.SetReduction(0);
   }
   const bool depths = pnlDepths->isVisibleTo(this);
-  const double values[] = {0.5, readUserFloat(edtDepth1), readUserFloat(edtDepth2), readUserFloat(edtDepth3)};
+  const double values[] = {0.5, readUserFloat(edtDepth1), readUserFloat(edtDepth2),
+                           readUserFloat(edtDepth3)};
   for (int i = 0; i < 4; ++i) {
     if (depths)
       p.SetDepthUm(i, static_cast<int32_t>(Round(values[i] * 1000)));
@@ -239,7 +245,8 @@ void TfraProdSpecPallet::timTimer() {
   const bool wasLoading = fLoading;
   {
     LoadingGuard guard(fLoading);
-    double d1 = readUserFloat(edtDepth1), d2 = readUserFloat(edtDepth2), d3 = readUserFloat(edtDepth3);
+    double d1 = readUserFloat(edtDepth1), d2 = readUserFloat(edtDepth2),
+           d3 = readUserFloat(edtDepth3);
     NormalisePalletDepths(d1, d2, d3);
     edtDepth1->setText(userFloat(u"0.0##"_s, d1));
     edtDepth2->setText(userFloat(u"0.0##"_s, d2));

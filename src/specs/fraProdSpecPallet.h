@@ -31,11 +31,12 @@ public:
   double Travel() const { return PalletTravel(choice()); }
 
   QWidget *pnlSize, *pnlMatl, *pnlDepths, *pnlOther;
-  QLineEdit *edtSizeX, *edtSizeY, *edtThick, *edtSfcU, *edtSfcL, *edtTravel, *edtDepth1, *edtDepth2, *edtDepth3,
-      *edtSfcArea, *edtVolume, *edtWeight;
+  QLineEdit *edtSizeX, *edtSizeY, *edtThick, *edtSfcU, *edtSfcL, *edtTravel, *edtDepth1, *edtDepth2,
+      *edtDepth3, *edtSfcArea, *edtVolume, *edtWeight;
   QComboBox *cmbMatl, *cmbThick;
   QCheckBox* chkPb;
-  QLabel *lblBrd, *lblFlipped, *lblStiffY, *lblStiffX, *lblSfcUnit, *lblVolUnit, *lblWtUnit, *lblWarning;
+  QLabel *lblBrd, *lblFlipped, *lblStiffY, *lblStiffX, *lblSfcUnit, *lblVolUnit, *lblWtUnit,
+      *lblWarning;
   QTimer* tim;
 
 protected:

@@ -44,17 +44,20 @@ TfraProdSpecStencil::TfraProdSpecStencil(QWidget* parent) : ProdSpecTypeFrame(pa
   };
   edtStencilX = edit(80, false);
   edtStencilY = edit(80, false);
-  row(0, u"Stencil size: X"_s, {edtStencilX, new QLabel(u"Y"_s, this), edtStencilY, new QLabel(u"mm"_s, this)});
+  row(0, u"Stencil size: X"_s,
+      {edtStencilX, new QLabel(u"Y"_s, this), edtStencilY, new QLabel(u"mm"_s, this)});
   cmbFrameType = new QComboBox(this);
   cmbFrameType->setEnabled(false);
   for (int id = 0; id <= 7; ++id) cmbFrameType->addItem(TtrnProduct::SpecCodeName(3, id), id);
   cmbFrameType->setMaxVisibleItems(8);
   cmbFrameType->setCurrentIndex(-1);
-  connect(cmbFrameType, &QComboBox::currentIndexChanged, this, [this] { ProductChange(cmbFrameType); });
+  connect(cmbFrameType, &QComboBox::currentIndexChanged, this,
+          [this] { ProductChange(cmbFrameType); });
   row(1, u"Frame type:"_s, {cmbFrameType});
   edtThickness = edit(60, true);
   cmbThickness = new QComboBox(this);
-  cmbThickness->addItems({u"30"_s, u"50"_s, u"80"_s, u"100"_s, u"120"_s, u"130"_s, u"150"_s, u"180"_s, u"200"_s, u"250"_s});
+  cmbThickness->addItems({u"30"_s, u"50"_s, u"80"_s, u"100"_s, u"120"_s, u"130"_s, u"150"_s,
+                          u"180"_s, u"200"_s, u"250"_s});
   cmbThickness->setCurrentIndex(-1);
   cmbThickness->hide();
   connect(cmbThickness, &QComboBox::currentIndexChanged, this, [this] { cmbThicknessChange(); });
@@ -95,7 +98,8 @@ void TfraProdSpecStencil::loadProduct() {
   if (!p.IsStencil()) return;
   edtStencilX->setText(userFloat(u"0.00"_s, p.SizeX()));
   edtStencilY->setText(userFloat(u"0.00"_s, p.SizeY()));
-  cmbFrameType->setCurrentIndex(p.StencilFrameID() < cmbFrameType->count() ? p.StencilFrameID() : -1);
+  cmbFrameType->setCurrentIndex(p.StencilFrameID() < cmbFrameType->count() ? p.StencilFrameID()
+                                                                           : -1);
   edtThickness->setText(QString::number(p.StencilThickness()));
   edtReduction->setText(QString::number(p.Reduction()));
   edtOpenings->setText(QString::number(p.Holes()));
@@ -134,14 +138,16 @@ void TfraProdSpecStencil::writeProduct() {
 }
 
 void TfraProdSpecStencil::EnableProductControls(bool Editable) {
-  for (QLineEdit* e : {edtStencilX, edtStencilY, edtThickness, edtReduction, edtOpenings, edtRegions, edtFiducials})
+  for (QLineEdit* e : {edtStencilX, edtStencilY, edtThickness, edtReduction, edtOpenings,
+                       edtRegions, edtFiducials})
     setEditable(e, Editable && !fVariantMode);
   for (QComboBox* c : {cmbFrameType, cmbThickness}) c->setEnabled(Editable);
   for (QCheckBox* c : findChildren<QCheckBox*>()) c->setEnabled(Editable);
   if (fVariantMode) {
     if (Editable) {
       const QSignalBlocker block(cmbThickness);
-      cmbThickness->setCurrentIndex(cmbThickness->findText(QString::number(readUserInt(edtThickness))));
+      cmbThickness->setCurrentIndex(
+          cmbThickness->findText(QString::number(readUserInt(edtThickness))));
     }
     edtThickness->setVisible(!Editable);
     cmbThickness->setVisible(Editable);

@@ -22,7 +22,8 @@ public:
   void SetVariantMode(bool v);
   int VariantModeHeight() const;
 
-  QLineEdit *edtStencilX, *edtStencilY, *edtThickness, *edtReduction, *edtOpenings, *edtRegions, *edtFiducials;
+  QLineEdit *edtStencilX, *edtStencilY, *edtThickness, *edtReduction, *edtOpenings, *edtRegions,
+      *edtFiducials;
   QComboBox *cmbFrameType, *cmbThickness;
   QCheckBox *chkStencilTop, *chkStencilBottom, *chkFids, *chkCoated, *chkPolish, *chkProtectFrame;
   QLabel *lblCoated, *lblPolish, *lblProtectFrame;

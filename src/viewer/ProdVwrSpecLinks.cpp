@@ -8,8 +8,9 @@
 #include <QLabel>
 
 void InstallProdVwrSpecLinks() {
-  TfraProdSpecAssy::SetShowProduct(
-      [](const QString& prodNr, bool superUser) { TfrmProdVwr::ShowProduct(prodNr, superUser, vmProd); });
+  TfraProdSpecAssy::SetShowProduct([](const QString& prodNr, bool superUser) {
+    TfrmProdVwr::ShowProduct(prodNr, superUser, vmProd);
+  });
   // The frame lists the part's documents itself when it is given the product (the server's list
   // of the product file); here it only learns whether the model shows beside it.
   TfrmProdVwr::SetMechFrameHook([](TfraProdSpec& spec, QIODevice*, bool viewerShown) {

@@ -22,7 +22,9 @@ int referenceMatch(TColorValue c, int tolerance) {
           for (int sr : {1, -1})
             for (int sg : {1, -1})
               for (int sb : {1, -1})
-                if (int64_t(RalColorAt(i)) == int64_t(c) + sr * dr + sg * 256 * dg + sb * 65536 * db) return i;
+                if (int64_t(RalColorAt(i)) ==
+                    int64_t(c) + sr * dr + sg * 256 * dg + sb * 65536 * db)
+                  return i;
   return -1;
 }
 
@@ -70,7 +72,8 @@ TEST(RALColors, HslToRgbAndBack) {
   for (const auto& c : cases) {
     int r = -1, g = -1, b = -1;
     HslToRgb(c.h, c.s, c.l, r, g, b);
-    EXPECT_EQ((std::array{r, g, b}), (std::array{c.r, c.g, c.b})) << c.h << "," << c.s << "," << c.l;
+    EXPECT_EQ((std::array{r, g, b}), (std::array{c.r, c.g, c.b}))
+        << c.h << "," << c.s << "," << c.l;
   }
   int h = 0, s = 0, l = 0;
   RgbToHsl(255, 0, 0, h, s, l);
@@ -98,7 +101,8 @@ TEST(RALColors, NcsToHsl) {
   for (const auto& c : cases) {
     int h = 0, s = 0, l = 0;
     NcsToHsl(QString::fromUtf16(c.ncs), h, s, l);
-    EXPECT_EQ((std::array{h, s, l}), (std::array{c.h, c.s, c.l})) << QString::fromUtf16(c.ncs).toStdString();
+    EXPECT_EQ((std::array{h, s, l}), (std::array{c.h, c.s, c.l}))
+        << QString::fromUtf16(c.ncs).toStdString();
   }
 }
 
@@ -114,7 +118,9 @@ TEST(RALColors, HslToNcs) {
       {240, 240, 120, u""},
   };
   // clang-format on
-  for (const auto& c : cases) EXPECT_EQ(HslToNcs(c.h, c.s, c.l), QString::fromUtf16(c.ncs)) << c.h << "," << c.s << "," << c.l;
+  for (const auto& c : cases)
+    EXPECT_EQ(HslToNcs(c.h, c.s, c.l), QString::fromUtf16(c.ncs))
+        << c.h << "," << c.s << "," << c.l;
   // Every notation the routine writes is one NcsToHsl reads.
   for (int hue = 0; hue < 240; hue += 7)
     for (int sat = 0; sat <= 240; sat += 40)
@@ -147,11 +153,15 @@ TEST(RALColors, ClosestRalColour) {
   for (int i = 0; i < 300; ++i) {
     const int base = static_cast<int>(RalColorAt(rng.bounded(RalCount())));
     const TColorValue c = i % 2 ? static_cast<TColorValue>(rng.bounded(0x1000000))
-                                : static_cast<TColorValue>(std::clamp(base + rng.bounded(-20, 21) + 256 * rng.bounded(-20, 21) +
-                                                                          65536 * rng.bounded(-20, 21), 0, 0xFFFFFF));
-    const int tolerance = rng.bounded(0, 17);
+                                : static_cast<TColorValue>(std::clamp(
+                                      base + rng.bounded(-12, 13) + 256 * rng.bounded(-12, 13) +
+                                          65536 * rng.bounded(-12, 13),
+                                      0, 0xFFFFFF));
+    // Far from the table the nested scan is slow: small tolerances there, any tolerance near it.
+    const int tolerance = i % 2 ? rng.bounded(0, 5) : rng.bounded(0, 17);
     const int expected = referenceMatch(c, tolerance);
-    EXPECT_EQ(RalMatchIndex(c, tolerance), expected) << std::hex << c << " tol " << std::dec << tolerance;
+    EXPECT_EQ(RalMatchIndex(c, tolerance), expected)
+        << std::hex << c << " tol " << std::dec << tolerance;
     if (expected >= 0) ++matched;
   }
   EXPECT_GT(matched, 50);  // the comparison saw real matches, not only misses

@@ -1,6 +1,7 @@
+#include "specs/PalletRules.h"
+
 #include "platform/UserFormat.h"
 #include "specs/MechUnits.h"
-#include "specs/PalletRules.h"
 
 #include <gtest/gtest.h>
 
@@ -62,13 +63,17 @@ TEST(PalletRules, DepthNormalisation) {
 
 TEST(PalletRules, StiffenersInTheUsersFormat) {
   setUserFormatForTesting(userFormatFromLocale(QLocale(QLocale::German, QLocale::Germany)));
-  EXPECT_EQ(PalletStiffenerText(u"Stiffeners: vert: "_s, 200, 20), u"Stiffeners: vert: 180,0 mm, 3 holes, 6 cm spacing"_s);
+  EXPECT_EQ(PalletStiffenerText(u"Stiffeners: vert: "_s, 200, 20),
+            u"Stiffeners: vert: 180,0 mm, 3 holes, 6 cm spacing"_s);
   setUserFormatForTesting(std::nullopt);
   setUserFormatForTesting(userFormatFromLocale(QLocale::c()));
-  EXPECT_EQ(PalletStiffenerText(u"Stiffeners: vert: "_s, 200, 20), u"Stiffeners: vert: 180.0 mm, 3 holes, 6 cm spacing"_s);
-  EXPECT_EQ(PalletStiffenerText(u"horizontal: "_s, 300, 42), u"horizontal: 258.0 mm, 4 holes, 6 cm spacing"_s);
+  EXPECT_EQ(PalletStiffenerText(u"Stiffeners: vert: "_s, 200, 20),
+            u"Stiffeners: vert: 180.0 mm, 3 holes, 6 cm spacing"_s);
+  EXPECT_EQ(PalletStiffenerText(u"horizontal: "_s, 300, 42),
+            u"horizontal: 258.0 mm, 4 holes, 6 cm spacing"_s);
   // Truncation toward zero: a short side still gets its one hole, a shorter one none.
-  EXPECT_EQ(PalletStiffenerText(u"horizontal: "_s, 50, 42), u"horizontal: 8.0 mm, 1 holes, 6 cm spacing"_s);
+  EXPECT_EQ(PalletStiffenerText(u"horizontal: "_s, 50, 42),
+            u"horizontal: 8.0 mm, 1 holes, 6 cm spacing"_s);
   EXPECT_EQ(PalletStiffenerText(u"horizontal: "_s, 10, 42), u"horizontal: "_s);
   EXPECT_EQ(PalletStiffenerText(u"horizontal: "_s, 0, 42), u"horizontal: "_s);
   setUserFormatForTesting(std::nullopt);
@@ -76,10 +81,12 @@ TEST(PalletRules, StiffenersInTheUsersFormat) {
 
 TEST(PalletRules, FirstBrokenRule) {
   setUserFormatForTesting(userFormatFromLocale(QLocale::c()));
-  const QString thin = u"The material thickness is too small.\r\nPlease choose a thicker material."_s;
+  const QString thin =
+      u"The material thickness is too small.\r\nPlease choose a thicker material."_s;
   const QString unavailable =
       u"The selected material is not available in the specified thickness.\r\nPlease choose a different material or thickness."_s;
-  const QString travel = u"The vertical travel is too large.\r\nPlease choose a thinner material."_s;
+  const QString travel =
+      u"The vertical travel is too large.\r\nPlease choose a thinner material."_s;
   // clang-format off
   const struct { const char* name; int32_t style, material; double t, pcb, d1, d2; QString message; } cases[] = {
       {"Fine",            1, 10, 3, 1.6, 0, 0, {}},

@@ -33,7 +33,8 @@ namespace {
 
 void shootLater(const QString& out, QWidget* w) {
   QTimer::singleShot(900, w, [out, w] {
-    QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), out});
+    QProcess::execute(QStringLiteral("import"),
+                      {QStringLiteral("-window"), QStringLiteral("root"), out});
     w->close();
     QApplication::quit();
   });
@@ -45,9 +46,13 @@ QString fixtureText(const QString& name) {
 }
 
 // Publishes a fixture under a new number (the fixture's own may be taken by an earlier run).
-int32_t publish(TdmBrowserZIV& browser, const QString& file, const QString& number, const QList<std::pair<QString, QByteArray>>& members = {}) {
+int32_t publish(TdmBrowserZIV& browser,
+                const QString& file,
+                const QString& number,
+                const QList<std::pair<QString, QByteArray>>& members = {}) {
   QString nvps = fixtureText(file);
-  nvps.replace(QRegularExpression(QStringLiteral("ProductNumber=[^\r\n]*")), QStringLiteral("ProductNumber=") + number);
+  nvps.replace(QRegularExpression(QStringLiteral("ProductNumber=[^\r\n]*")),
+               QStringLiteral("ProductNumber=") + number);
   QByteArray zip;
   std::unique_ptr<QBuffer> stream;
   if (!members.isEmpty()) {

@@ -26,7 +26,9 @@
 using namespace Qt::StringLiterals;
 
 // Failures show texts as texts.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString& s, std::ostream* os) {
+  *os << '"' << s.toStdString() << '"';
+}
 
 namespace {
 
@@ -51,7 +53,8 @@ protected:
   void TearDown() override { access.reset(); }
 
   // A product published with these lines (and members), related to others; its ID.
-  static int32_t publish(const QString& nvps, const QList<std::pair<QString, QByteArray>>& members = {},
+  static int32_t publish(const QString& nvps,
+                         const QList<std::pair<QString, QByteArray>>& members = {},
                          const QList<int32_t>& related = {}) {
     std::unique_ptr<QBuffer> zipStream;
     QByteArray zip;
@@ -66,7 +69,8 @@ protected:
   }
 
   static std::unique_ptr<TtrnProduct> stored(int32_t id) {
-    auto p = std::make_unique<TtrnProduct>(dmBrowserZIV().GetProductSpecs(id)->FieldByName(u"nvps"_s).AsString());
+    auto p = std::make_unique<TtrnProduct>(
+        dmBrowserZIV().GetProductSpecs(id)->FieldByName(u"nvps"_s).AsString());
     p->SetProdID(id);
     return p;
   }
@@ -92,12 +96,13 @@ struct Launcher {
 }  // namespace
 
 TEST_F(SpecFramesServer, MechanicalPartDocuments) {
-  const int32_t id = publish(u"ProductTypeID=25\r\nProductNumber=P100\r\nProductName=Bracket\r\nStyleID=11\r\nSizeX=40"_s,
-                             {{u"BoardSpecs.txt"_s, "ProductName=Bracket"},
-                              {u"PublishInfo.txt"_s, "x"},
-                              {u"part.stl"_s, "solid x"},
-                              {u"part.vrml"_s, "#VRML"},
-                              {u"drawing.pdf"_s, kPdf}});
+  const int32_t id = publish(
+      u"ProductTypeID=25\r\nProductNumber=P100\r\nProductName=Bracket\r\nStyleID=11\r\nSizeX=40"_s,
+      {{u"BoardSpecs.txt"_s, "ProductName=Bracket"},
+       {u"PublishInfo.txt"_s, "x"},
+       {u"part.stl"_s, "solid x"},
+       {u"part.vrml"_s, "#VRML"},
+       {u"drawing.pdf"_s, kPdf}});
   ASSERT_GT(id, 0);
   std::unique_ptr<TtrnProduct> stored_ = stored(id);
   TtrnProduct& p = *stored_;
@@ -110,7 +115,8 @@ TEST_F(SpecFramesServer, MechanicalPartDocuments) {
 
   // Attaching: specification, publish and 3-D files and duplicates are refused.
   QTemporaryDir dir;
-  for (const QString& name : {u"BoardSpecs.txt"_s, u"model.step"_s, u"model.vrml"_s, u"DRAWING.pdf"_s, u"notes.txt"_s}) {
+  for (const QString& name :
+       {u"BoardSpecs.txt"_s, u"model.step"_s, u"model.vrml"_s, u"DRAWING.pdf"_s, u"notes.txt"_s}) {
     QFile file(dir.filePath(name));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("notes\n");
@@ -121,10 +127,11 @@ TEST_F(SpecFramesServer, MechanicalPartDocuments) {
                                dir.filePath(u"model.vrml"_s), dir.filePath(u"DRAWING.pdf"_s), u""_s,
                                dir.filePath(u"notes.txt"_s)});
     for (int i = 0; i < 6; ++i) f.AddFile();
-    EXPECT_EQ(messages.texts(), (QStringList{u"BoardSpecs.txt may not be attached to a mechanical product"_s,
-                                             u"model.step may not be attached to a mechanical product"_s,
-                                             u"model.vrml may not be attached to a mechanical product"_s,
-                                             u"A file named DRAWING.pdf already exists in this product"_s}));
+    EXPECT_EQ(messages.texts(),
+              (QStringList{u"BoardSpecs.txt may not be attached to a mechanical product"_s,
+                           u"model.step may not be attached to a mechanical product"_s,
+                           u"model.vrml may not be attached to a mechanical product"_s,
+                           u"A file named DRAWING.pdf already exists in this product"_s}));
     EXPECT_EQ(inputs.fileRequests()[0].title, u"Attach file to product"_s);
     EXPECT_TRUE(inputs.fileRequests()[0].filters.startsWith(u"PDF files (*.pdf)"_s));
   }
@@ -163,7 +170,8 @@ TEST_F(SpecFramesServer, MechanicalPartDocuments) {
   f.OpenDoc(static_cast<int>(names.indexOf(u"../x.pdf"_s)));
   const QString copy = f.LastOpenedCopy();
   ASSERT_FALSE(copy.isEmpty());
-  EXPECT_EQ(QFileInfo(copy).absolutePath() + u"/"_s, QFileInfo(documentCopyFolder()).absoluteFilePath());
+  EXPECT_EQ(QFileInfo(copy).absolutePath() + u"/"_s,
+            QFileInfo(documentCopyFolder()).absoluteFilePath());
   EXPECT_EQ(QFileInfo(copy).fileName(), u"x.pdf"_s);
   EXPECT_FALSE(QFile::exists(QFileInfo(documentCopyFolder() + u"../x.pdf"_s).absoluteFilePath()));
   ASSERT_EQ(launcher.opened.size(), 1);
@@ -171,8 +179,10 @@ TEST_F(SpecFramesServer, MechanicalPartDocuments) {
   {
     ScriptedMessages messages{mrNo};
     f.OpenDoc(static_cast<int>(names.indexOf(u"tool.sh"_s)));
-    EXPECT_EQ(messages.texts(),
-              QStringList{u"tool.sh is not a document that can be opened here.\r\nDo you wish to save it as a file?"_s});
+    EXPECT_EQ(
+        messages.texts(),
+        QStringList{
+            u"tool.sh is not a document that can be opened here.\r\nDo you wish to save it as a file?"_s});
   }
   EXPECT_EQ(launcher.opened.size(), 1);
   EXPECT_TRUE(f.LastOpenedCopy().isEmpty());
@@ -180,7 +190,8 @@ TEST_F(SpecFramesServer, MechanicalPartDocuments) {
 
 TEST_F(SpecFramesServer, AssemblyLinkChooser) {
   // The seeded assembly 100003 on board 100001; a stencil related to it and to the panel.
-  const int32_t stencil = publish(u"ProductTypeID=2\r\nProductNumber=S900\r\nProductName=Top stencil"_s, {}, {3, 2});
+  const int32_t stencil =
+      publish(u"ProductTypeID=2\r\nProductNumber=S900\r\nProductName=Top stencil"_s, {}, {3, 2});
   ASSERT_GT(stencil, 0);
   std::unique_ptr<TtrnProduct> stored_ = stored(3);
   TtrnProduct& p = *stored_;
@@ -196,12 +207,14 @@ TEST_F(SpecFramesServer, AssemblyLinkChooser) {
   {
     ScriptedMessages messages{mrYes};
     f.btnClick(2);
-    EXPECT_EQ(messages.texts(), QStringList{u"Do you wish to attach stencil product S900 to this PCBA product?"_s});
+    EXPECT_EQ(messages.texts(),
+              QStringList{u"Do you wish to attach stencil product S900 to this PCBA product?"_s});
   }
   EXPECT_EQ(f.edtStencil->text(), u"S900"_s);
 
   // A second candidate: the unlink entry first, then the other stencil, in a choice.
-  const int32_t other = publish(u"ProductTypeID=6\r\nProductNumber=S901\r\nProductName=Step stencil"_s, {}, {3});
+  const int32_t other =
+      publish(u"ProductTypeID=6\r\nProductNumber=S901\r\nProductName=Step stencil"_s, {}, {3});
   ASSERT_GT(other, 0);
   {
     ScriptedMessages messages{mrFirstCommand + 1};
@@ -222,12 +235,15 @@ TEST_F(SpecFramesServer, AssemblyLinkChooser) {
   {
     ScriptedMessages messages;
     f.btnClick(26);
-    EXPECT_EQ(messages.texts(), QStringList{u"There are no depanel fixture products based on product 100001 or 100002"_s});
+    EXPECT_EQ(
+        messages.texts(),
+        QStringList{u"There are no depanel fixture products based on product 100001 or 100002"_s});
   }
   f.edtPanel->clear();
   {
     ScriptedMessages messages;
     f.btnClick(23);
-    EXPECT_EQ(messages.texts(), QStringList{u"There are no solder pallet products based on product 100001"_s});
+    EXPECT_EQ(messages.texts(),
+              QStringList{u"There are no solder pallet products based on product 100001"_s});
   }
 }

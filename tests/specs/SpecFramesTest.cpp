@@ -1,7 +1,11 @@
 #include "TestPaths.h"
+#include "platform/AppPaths.h"
+#include "platform/IniFile.h"
 #include "platform/ScriptedMessages.h"
 #include "platform/UserFormat.h"
 #include "product/trnProduct.h"
+#include "shell/OpenDocument.h"
+#include "specs/ProdSpecFields.h"
 #include "specs/ProdSpecSession.h"
 #include "specs/dlgPaintColor.h"
 #include "specs/fraProdSpec.h"
@@ -14,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -21,16 +26,19 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
+#include <QUrl>
 
 using namespace Qt::StringLiterals;
 
 // Failures show texts as texts.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString& s, std::ostream* os) {
+  *os << '"' << s.toStdString() << '"';
+}
 
 namespace {
 
@@ -39,7 +47,9 @@ QString fixture(const QString& name) {
   return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
-QStringList nvps(TtrnProduct& p) { return p.NVPs().split(u"\r\n"_s, Qt::SkipEmptyParts); }
+QStringList nvps(TtrnProduct& p) {
+  return p.NVPs().split(u"\r\n"_s, Qt::SkipEmptyParts);
+}
 
 void typeInto(QLineEdit* e, const QString& text) {
   e->setFocus();
@@ -64,7 +74,9 @@ void chooseData(QComboBox* c, int id) {
   chooseIndex(c, index);
 }
 
-void clickButton(QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2)); }
+void clickButton(QAbstractButton* b) {
+  QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
+}
 
 // Runs a frame's pending timer now, as its timeout would.
 template <class Frame>
@@ -240,11 +252,14 @@ TEST(SpecFrameJig, SaveChecksInOrderAndVariantMode) {
     typeInto(fix, u"10"_s);
   }
   EXPECT_TRUE(e.w.CanSave());
-  EXPECT_EQ(messages.texts(), (QStringList{u"You must specify a thickness"_s, u"You must specify a fixture size"_s,
-                                           u"You must specify an active area"_s}));
+  EXPECT_EQ(messages.texts(),
+            (QStringList{u"You must specify a thickness"_s, u"You must specify a fixture size"_s,
+                         u"You must specify an active area"_s}));
   e.w.SetVariantMode(true);
   for (QLineEdit* edit : f->findChildren<QLineEdit*>())
-    if (edit->parent() != f->cmbMatl) EXPECT_TRUE(edit->isReadOnly());
+    if (edit->parent() != f->cmbMatl) {
+      EXPECT_TRUE(edit->isReadOnly());
+    }
   EXPECT_FALSE(f->cmbStyle->isEnabled());
   EXPECT_FALSE(f->rbTop->isEnabled());
 }
@@ -347,7 +362,8 @@ TEST(PaintColor, NamesRoundTripThroughExecute) {
   int r = 0, g = 0, b = 0;
   HslToRgb(234, 103, 156, r, g, b);
   EXPECT_EQ(color, RgbValue(r, g, b));
-  EXPECT_TRUE(name.startsWith(u"NCS 2030-Y90R (RGB "_s) || name.startsWith(u"RAL "_s)) << name.toStdString();
+  EXPECT_TRUE(name.startsWith(u"NCS 2030-Y90R (RGB "_s) || name.startsWith(u"RAL "_s))
+      << name.toStdString();
 
   // Cancel leaves both as they were.
   TdlgPaintColor::SetRunnerForTesting([](TdlgPaintColor&) { return int(QDialog::Rejected); });
@@ -485,7 +501,9 @@ TEST(SpecFramePallet, StyleKeptAndRulesShown) {
     e.w.Product();
     EXPECT_EQ(p.StyleID(), style);
     EXPECT_EQ(p.StyleName(), u"Antistatic"_s);
-    if (style == 310) EXPECT_EQ(p.MechSizeZ(), 0);  // written last: after the mechanical frame
+    if (style == 310) {
+      EXPECT_EQ(p.MechSizeZ(), 0);  // written last: after the mechanical frame
+    }
   }
 
   // Haysite at 4 mm is refused with the availability message, in a box while editing.
@@ -534,10 +552,11 @@ TEST(SpecFrameAssy, CountsLinksAndStatus) {
   EXPECT_TRUE(nvps(p).contains(u"CmpSMT=120"_s));
   EXPECT_EQ(p.CmpSMT() + p.CmpSMB() + p.CmpPTH(), 155);
 
-  for (QLineEdit* edit : {f->edtTotal, f->edtPcb, f->edtPanel, f->edtStencil, f->edtFixture, f->edtDepanel, f->edtPallet})
+  for (QLineEdit* edit : {f->edtTotal, f->edtPcb, f->edtPanel, f->edtStencil, f->edtFixture,
+                          f->edtDepanel, f->edtPallet})
     EXPECT_TRUE(edit->isReadOnly());
   EXPECT_FALSE(f->edtCoating->isReadOnly());
-  for (QPushButton* b : f->linkButtons) EXPECT_TRUE(b->isVisible());
+  for (QAbstractButton* b : f->linkButtons) EXPECT_TRUE(b->isVisible());
   EXPECT_FALSE(f->btnStatus->isVisible());
 
   // Links: an empty row does nothing; a filled one asks the product viewer unless the window
@@ -570,4 +589,89 @@ TEST(SpecFrameAssy, CountsLinksAndStatus) {
   EXPECT_TRUE(e.w.TabShown(stAssy));
   EXPECT_FALSE(f->pnlLinks->isVisibleTo(f));
   EXPECT_TRUE(f->pnlCounts->isVisibleTo(f));
+}
+
+// --- web addresses -------------------------------------------------------------------------------
+
+TEST(SpecFrames, WebPagesOpenOnlyOverHttpAndHttps) {
+  QList<QUrl> opened;
+  const DocumentLauncher previous = setDocumentLauncher([&](const QUrl& url) {
+    opened << url;
+    return true;
+  });
+  ScriptedMessages messages;
+  // clang-format off
+  const struct { const char16_t* url; bool opens; } cases[] = {
+      {u"https://www.tarnis.example/files/evolve128.pdf", true}, {u"http://www.tarnis.example/x", true},
+      {u"file:///etc/passwd", false},  {u"/usr/bin/xterm", false}, {u"javascript:alert(1)", false},
+      {u"smb://server/share/x.pdf", false}, {u"https://", false}, {u"", false},
+  };
+  // clang-format on
+  for (const auto& c : cases)
+    EXPECT_EQ(OpenWebPage(QString::fromUtf16(c.url)), c.opens)
+        << QString::fromUtf16(c.url).toStdString();
+  EXPECT_EQ(opened.size(), 2);
+  EXPECT_EQ(messages.requests().size(), 6u);
+
+  // A datasheet address comes from the settings, and obeys the same rule.
+  TtrnProduct p(fixture(u"mechpart.txt"_s));
+  p.SetStyleID(2);
+  Editor e(p);
+  TfraProdSpecMech* f = e.w.FrameMech();
+  EXPECT_TRUE(f->lblDatasheet->isVisibleTo(f));
+  emit f->lblDatasheet->linkActivated(u"DATASHEET"_s);
+  ASSERT_EQ(opened.size(), 3);
+  EXPECT_EQ(opened.last().toString(), u"https://www.tarnis.example/files/evolve128.pdf"_s);
+  TIniFile(ConfigIniPath()).WriteString(u"Connection"_s, u"DatasheetURL"_s, u"file:///home/user"_s);
+  emit f->lblDatasheet->linkActivated(u"DATASHEET"_s);
+  EXPECT_EQ(opened.size(), 3);
+  TIniFile(ConfigIniPath())
+      .WriteString(u"Connection"_s, u"DatasheetURL"_s, u"https://docs.example/"_s);
+  emit f->lblDatasheet->linkActivated(u"DATASHEET"_s);
+  EXPECT_EQ(opened.last().toString(), u"https://docs.example/files/evolve128.pdf"_s);
+  TIniFile(ConfigIniPath()).DeleteKey(u"Connection"_s, u"DatasheetURL"_s);
+  setDocumentLauncher(previous);
+}
+
+TEST(PaintColor, PictureAndStripPickHueSaturationAndLuminosity) {
+  TdlgPaintColor d;
+  d.show();
+  d.SetColor(RgbValue(128, 128, 128));
+  // The strip: its top is white (240), its bottom black (0), the seam the middle (120).
+  QTest::mousePress(d.grdW, Qt::LeftButton, {}, QPoint(5, 0));
+  EXPECT_EQ(d.edtL->value(), 240);
+  QTest::mousePress(d.grdB, Qt::LeftButton, {}, QPoint(5, d.grdB->height()));
+  EXPECT_EQ(d.edtL->value(), 0);
+  QTest::mousePress(d.grdB, Qt::LeftButton, {}, QPoint(5, 0));
+  EXPECT_EQ(d.edtL->value(), 120);
+  EXPECT_FALSE(d.tim->isActive());  // applied at once
+  // The picture: hue across, saturation up, at the strip's luminosity.
+  QTest::mousePress(d.img, Qt::LeftButton, {}, QPoint(1, 1));  // (0, 0) would mean the centre
+  EXPECT_LE(d.edtH->value(), 1);  // the corner pixel: red, nearly full saturation
+  EXPECT_GE(d.edtS->value(), 238);
+  EXPECT_EQ(d.edtL->value(), 120);
+  EXPECT_GE(RedOf(d.Color()), 250);
+  EXPECT_LE(GreenOf(d.Color()) + BlueOf(d.Color()), 10);
+  QTest::mousePress(d.img, Qt::LeftButton, {}, QPoint(d.img->width() / 3, d.img->height() - 1));
+  EXPECT_EQ(d.edtS->value(), 0);  // no saturation at the bottom: grey
+  EXPECT_EQ(d.Color(), RgbValue(128, 128, 128));
+}
+
+TEST(SpecFrameJig, ListsOpenAndChooseLikeAUser) {
+  TtrnProduct p(fixture(u"fixture.txt"_s));
+  Editor e(p);
+  TfraProdSpecJig* f = e.w.FrameJig();
+  // Through the list's popup with the keyboard, not by setting the index.
+  f->cmbStyle->setFocus();
+  f->cmbStyle->showPopup();
+  QTest::qWait(20);
+  QWidget* popup = f->cmbStyle->view();
+  ASSERT_TRUE(popup->isVisible());
+  EXPECT_TRUE(popup->isEnabled());
+  QTest::keyClick(popup, Qt::Key_Down);
+  QTest::keyClick(popup, Qt::Key_Return);
+  EXPECT_EQ(f->cmbStyle->currentIndex(), 4);
+  e.w.Product();
+  EXPECT_EQ(p.StyleID() / 1000, 1);
+  EXPECT_EQ(p.StyleName(), u"Brown bakelite 8/12 Flat"_s);
 }

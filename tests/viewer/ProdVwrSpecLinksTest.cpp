@@ -77,9 +77,10 @@ TEST_F(ProdVwrSpecLinks, TheMechanicalFramesHelpShowsExactlyWithTheModel) {
   QByteArray bytes = zip.Commit();
   QBuffer stream(&bytes);
   stream.open(QIODevice::ReadOnly);
-  ASSERT_GT(dmBrowserZIV().PublishProduct("ProductTypeID=25\r\nProductNumber=M61001\r\nProductName=Plain bracket", 0,
-                                          &stream, {}),
-            0);
+  ASSERT_GT(
+      dmBrowserZIV().PublishProduct(
+          "ProductTypeID=25\r\nProductNumber=M61001\r\nProductName=Plain bracket", 0, &stream, {}),
+      0);
   TfrmProdVwr without;
   without.SetProdNr("M61001");
   EXPECT_FALSE(without.fraStlVwr && without.fraStlVwr->isVisibleTo(without.tabSpecs));
@@ -94,7 +95,9 @@ TEST_F(ProdVwrSpecLinks, AssemblyLinksOpenTheViewerOnTheLinkedProduct) {
   EXPECT_EQ(frame->edtPcb->text(), "100001");
   QStringList opened;
   TfrmProdVwr::SetRunnerForTesting([&](TfrmProdVwr* shown) {
-    if (shown) opened << shown->ProdNr() + (shown->SuperUser() ? "/super" : "") + "/" + QString::number(shown->VMode());
+    if (shown)
+      opened << shown->ProdNr() + (shown->SuperUser() ? "/super" : "") + "/" +
+                    QString::number(shown->VMode());
     return 0;
   });
   frame->lblPcbAnchorClick("PCB");
