@@ -4,6 +4,9 @@
 
 #include "board/QelData.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 constexpr int32_t kSelection = 4097;
@@ -14,6 +17,34 @@ constexpr int32_t kZoomMargin = 5000000;  // nm around every zoomed box
 TQelLayerItem* layerOf(TQelStepItem* step, int32_t id) {
   return step ? step->FLayers.GetFirstItemWithLayerID(id) : nullptr;
 }
+
+// The features the copy of a drawn box would take, counted as the copy tests them on the boxes
+// of the source's features gathered once (the features themselves lie all over the heap), except
+// for the all-zero box of a click, whose meaning only the copy itself knows.
+class HitCounter {
+public:
+  HitCounter(TQelLayerItem& source, TQelLayerItem& scratch) : fSource(source), fScratch(scratch) {
+    fBoxes.reserve(size_t(source.FeatureCount()));
+    for (qsizetype s = 0; s < source.SetCount(); ++s) {
+      const TQelListFeature& features = source.FSets.GetItem(s)->FFeatures;
+      for (qsizetype i = 0; i < features.Count(); ++i) fBoxes.push_back(features.GetItem(i)->BoundBox);
+    }
+  }
+  qsizetype count(const TQelBox& box, const TQelBoxCheckResults& criteria) const {
+    if (box == TQelBox(0, 0, 0, 0)) {
+      fScratch.Clear();
+      fSource.MoveToLayerBySelection(box, fScratch, true, criteria, false);
+      return fScratch.FeatureCount();
+    }
+    if (!box.InterSectsWith(fSource.BoundBox())) return 0;
+    return std::count_if(fBoxes.begin(), fBoxes.end(), [&](const TQelBox& b) { return criteria.Contains(box.Check(b)); });
+  }
+
+private:
+  TQelLayerItem& fSource;
+  TQelLayerItem& fScratch;
+  std::vector<TQelBox> fBoxes;
+};
 
 TQelBox grown(TQelBox b) {
   b.Expand(kZoomMargin);
@@ -74,14 +105,17 @@ int StencilDesigner::SelectInBox(const TQelBox& Box, int32_t LayerID, bool Insid
   const bool replicate = instanceHighlightVisible() && fInsideInstanceOne;
   const int columns = replicate ? std::max(1, fPanelReport.InstCnt.X) : 1;
   const int rows = replicate ? std::max(1, fPanelReport.InstCnt.Y) : 1;
+  const HitCounter counter(*source, *scratch);
   bool first = true;
+  // The hits of every application so far, counted without copying them: a scratch copy that
+  // kept growing would make a large array quadratic.
+  qsizetype hits = 0;
   for (int i = 0; i < columns; ++i) {
     TQelBox box = Box;
     if (replicate) box.MoveBy(i * fPanelReport.Step.X, 0);
     for (int j = 0; j < rows; ++j) {
       if (j > 0) box.MoveBy(0, fPanelReport.Step.Y);
-      source->MoveToLayerBySelection(box, *scratch, true, criteria, false);
-      const qsizetype hits = scratch->FeatureCount();
+      hits += counter.count(box, criteria);
       fSelectBox = box;
       const bool firstApplication = first;
       first = false;
@@ -102,9 +136,11 @@ int StencilDesigner::SelectInBox(const TQelBox& Box, int32_t LayerID, bool Insid
         break;
       }
       source->MoveToLayerBySelection(box, *selection, true, criteria, FSelectMode == smSelectSimilar);
-      PurgeUnusedShapes(*selection);
+      // One purge per application of a single box; a replicated selection purges once at the end.
+      if (!replicate) PurgeUnusedShapes(*selection);
     }
   }
+  if (replicate) PurgeUnusedShapes(*selection);
   if (replicate) selection->MergeSimilarShapes();
   scratch->Clear();
   return selected();
