@@ -12,6 +12,8 @@
 #include "product/TQProduct.h"
 #include "product/trnProduct.h"
 #include "shell/OpenDocument.h"
+#include "shell/dlgBugReport.h"
+#include "shell/dlgTeamViewer.h"
 #include "stencil/uStencilFrameStore.h"
 #include "viewer/QelDrawVisitor.h"
 #include "viewer/QelViewer.h"
@@ -182,7 +184,7 @@ TfrmStencilCreator::TfrmStencilCreator(const TtrnProduct* prod, TdmAccessZIV* ac
     fProduct->SetProdNr(prod->ProdNr());
   }
   d.allowOffice = access && access->AllowOffice();
-  d.fNoLogin = !access || access->OfflineMode();
+  d.fNoLogin = !access || access->OfflineMode() || !access->LoggedIn();
   d.readSetting = settingFromIni;
   d.writeSetting = [](const QString& key, const QString& value) {
     TIniFile(ConfigIniPath()).WriteString(QStringLiteral("Stencil"), key, value);
@@ -201,6 +203,13 @@ TfrmStencilCreator::TfrmStencilCreator(const TtrnProduct* prod, TdmAccessZIV* ac
       QApplication::restoreOverrideCursor();
   };
   d.onRedraw = [this](const TQelBox& zoom) { redraw(zoom); };
+  if (access) {
+    fPreviousBusyHook = access->BusyHook;
+    access->BusyHook = [this](bool busy) {
+      fServerBusy = busy;
+      if (fPreviousBusyHook) fPreviousBusyHook(busy);
+    };
+  }
 
   resize(1400, 900);
   auto* central = new QSplitter(this);
@@ -250,6 +259,7 @@ TfrmStencilCreator::TfrmStencilCreator(const TtrnProduct* prod, TdmAccessZIV* ac
 }
 
 TfrmStencilCreator::~TfrmStencilCreator() {
+  if (fAccess) fAccess->BusyHook = fPreviousBusyHook;
   // The designer's board may be the viewer's: forget it before the viewer goes.
   fDesigner->StencilBoard = nullptr;
   fDesigner->StencilManipulator.reset();
@@ -257,6 +267,8 @@ TfrmStencilCreator::~TfrmStencilCreator() {
 
 template <class F>
 void TfrmStencilCreator::guarded(F&& body) {
+  // A server call waits in a local event loop: the user's commands wait for it to end.
+  if (fServerBusy) return;
   try {
     body();
   } catch (const Exception& e) {
@@ -303,7 +315,13 @@ void TfrmStencilCreator::buildMenusAndBars() {
     a->setCheckable(true);
     a->setIconText(QString::fromLatin1(kPanels[i].button));
     a->setData(i + 1);  // the image index: the panel's number
-    connect(a, &QAction::triggered, this, [this, i] { guarded([this, i] { InsertPanelExecute(i + 1); }); });
+    connect(a, &QAction::triggered, this, [this, i] {
+      if (fServerBusy) {
+        fPanelActions[i]->setChecked(false);
+        return;
+      }
+      guarded([this, i] { InsertPanelExecute(i + 1); });
+    });
     insert->addAction(a);
     actions->addAction(a);
     fPanelActions[i] = a;
@@ -354,7 +372,21 @@ void TfrmStencilCreator::buildMenusAndBars() {
       QStringLiteral("VideoGuideUrl"), [] { return QString(); });
   web(QStringLiteral("&What is new in this release"), QStringLiteral("ActionWhatIsNewInThisRelease"),
       QStringLiteral("ReleaseNotesUrl"), [] { return QString(); });
-  help->addAction(QStringLiteral("&Send problem report ..."))->setObjectName(QStringLiteral("ActionProblemReport"));
+  QAction* report = help->addAction(QStringLiteral("&Send problem report ..."));
+  report->setObjectName(QStringLiteral("ActionProblemReport"));
+  report->setVisible(online);
+  connect(report, &QAction::triggered, this, [this] {
+    TBugRec rec;
+    rec.Category = QStringLiteral("Stencil");
+    rec.TrnID = fAccess ? QString::number(fAccess->UserLicenseID()) : QString();
+    rec.DisableFileUpload = true;
+    TdlgBugReport::Execute(rec);
+  });
+  QAction* support = help->addAction(QStringLiteral("Interactive support..."));
+  support->setObjectName(QStringLiteral("HelpSupport"));
+  // Remote support is offered by two sales offices only.
+  support->setVisible(fAccess && (fAccess->UserOfficeID() == 1 || fAccess->UserOfficeID() == 3));
+  connect(support, &QAction::triggered, this, [this] { TdlgTeamViewer::Execute(fAccess); });
   help->addAction(QStringLiteral("&About"))->setObjectName(QStringLiteral("HelpAbout"));
 }
 
@@ -843,6 +875,7 @@ void TfrmStencilCreator::FormShow() {
   const QString script = d.fScriptName;
   d.FreeDesignData();
   d.ResetDesigner();
+  d.StencilViewer = fViewer;
   d.fScriptName = script;
   const bool fileMode = !fProduct;
   d.controls.loadTop.visible = d.controls.loadBottom.visible = d.controls.loadOutline.visible = fileMode;
@@ -1011,9 +1044,12 @@ void TfrmStencilCreator::btnClearClick() {
        QStringLiteral("C&ancel\r\nDo nothing")},
       false, QStringLiteral("Clear all"));
   if (answer != mrFirstCommand) return;
-  fDesigner->StencilBoard = nullptr;  // the viewer's board goes with the next load
+  // The editing facade goes before the viewer's board it works on; the next load brings both.
+  fDesigner->StencilManipulator.reset();
+  fDesigner->StencilBoard = nullptr;
   fViewer->SetBoard(nullptr);
   fDesigner->ClearAll();
+  fDesigner->StencilViewer = fViewer;
   handBoardToViewer();
   fDesigner->ShowLayers(fDesigner->visibleLayers, 0, true, -1);
   syncControls();

@@ -111,6 +111,7 @@ public:
   QAction* panelAction(int n) const;
   QWidget* panel(int n) const;
   QWidget* control(const QString& name) const;  // by object name
+  bool serverBusy() const { return fServerBusy; }
   QString infoText() const;
 
 signals:
@@ -157,5 +158,7 @@ private:
   QSpinBox* seCornerRadius = nullptr;
   QSpinBox* seAdjust = nullptr;
   std::map<QString, QButtonGroup*> fSelectRows;
-  bool fPublished = false;  // set by publishing, which ends the window with its result
+  bool fPublished = false;
+  bool fServerBusy = false;  // a server call of this window's connection is waiting
+  std::function<void(bool)> fPreviousBusyHook;  // set by publishing, which ends the window with its result
 };

@@ -34,6 +34,7 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <memory>
 
 ServerProcess* BackendTest::server = nullptr;
@@ -313,6 +314,22 @@ TEST_F(CreatorWindowTest, PanelActionsSwitchPanelsUnlessBusy) {
   EXPECT_TRUE(form.panel(10)->isVisible()) << "and keeps its panel";
 }
 
+TEST_F(CreatorWindowTest, CommandsWaitWhileTheServerIsAsked) {
+  TdmAccessZIV access;  // not logged in: the window works without the server
+  TfrmStencilCreator form(nullptr, &access);
+  form.show();
+  form.FormShow();
+  ASSERT_TRUE(access.BusyHook);
+  access.BusyHook(true);
+  EXPECT_TRUE(form.serverBusy());
+  form.panelAction(4)->trigger();
+  EXPECT_FALSE(form.panelAction(4)->isChecked());
+  EXPECT_TRUE(form.panel(1)->isVisible());
+  access.BusyHook(false);
+  form.panelAction(4)->trigger();
+  EXPECT_TRUE(form.panel(4)->isVisible());
+}
+
 TEST_F(CreatorWindowTest, StartScriptNeedsAWholeSettingsBlock) {
   const QString folder = QFileInfo(ConfigIniPath()).absolutePath();
   QDir().mkpath(folder);
@@ -366,4 +383,34 @@ TEST(CreateStencilCommand, PassesTheFirstSharesOwnerOfASharedBoard) {
   EXPECT_FALSE(CreateStencilCommand::Accepts(&connector)) << "not a board: the designer opens in file mode";
   EXPECT_FALSE(CreateStencilCommand::Accepts(nullptr));
   EXPECT_EQ(CreateStencilCommand().caption, QStringLiteral("Create Stencil"));
+}
+
+TEST_F(CreatorWindowTest, NewLoadsTheProductAgainUnlessTheSearchBroughtIt) {
+  std::unique_ptr<TQelBoard> board = protelBoard();
+  const QByteArray archive = productArchive(*board, QStringLiteral("ProductName=Protel"), {});
+  for (const bool searched : {false, true}) {
+    SCOPED_TRACE(searched);
+    ScriptedMessages messages;
+    TtrnProduct prod(QStringLiteral("ProductName=Protel"));
+    prod.SetProdNr(QStringLiteral("P1"));
+    TfrmStencilCreator form(&prod, nullptr);
+    int downloads = 0;
+    form.designer().archiveSource = [&] {
+      ++downloads;
+      return archive;
+    };
+    form.FormShow();
+    ASSERT_TRUE(form.designer().loaded);
+    form.designer().fisPILocal = searched;
+    form.designer().SetProductChanged(true);
+    messages.add(mrFirstCommand);  // "&Clear all ..."
+    form.btnClearClick();
+    EXPECT_TRUE(std::any_of(messages.requests().begin(), messages.requests().end(),
+                            [](const MessageRequest& r) { return r.caption == QLatin1String("Clear all"); }));
+    EXPECT_EQ(downloads, searched ? 1 : 2);
+    EXPECT_FALSE(form.designer().fIsProductChange);
+    EXPECT_EQ(form.designer().StencilBoard != nullptr, !searched);
+    if (!searched) EXPECT_EQ(form.viewer()->Board(), form.designer().StencilBoard);
+    EXPECT_EQ(form.designer().StencilViewer, form.viewer());
+  }
 }
