@@ -3,11 +3,9 @@
 // check 200 ms, one bottom mirroring 300 ms, a selection repeated over a 10 x 10 array 300 ms, the
 // view refresh with 20,000 drills 50 ms (without painting).
 #include "StencilBoardGen.h"
-
-#include "stencil/uStencilDesigner.h"
-
 #include "board/QelFeItems.h"
 #include "board/QelShapes.h"
+#include "stencil/uStencilDesigner.h"
 
 #include <benchmark/benchmark.h>
 
@@ -66,13 +64,17 @@ BENCHMARK(BM_StencilDesignerMirrorBottomData)->Unit(benchmark::kMillisecond)->It
 void BM_StencilDesignerSelectInBoxReplicated(benchmark::State& state) {
   auto d = loaded();
   TQelStepItem* step = d->StencilBoard->Step();
-  const TQelBox all = step->FLayers.GetFirstItemWithLayerID(StLayerPasteTop)->CalculateBoundingBox(true);
+  const TQelBox all =
+      step->FLayers.GetFirstItemWithLayerID(StLayerPasteTop)->CalculateBoundingBox(true);
   // The board read as a 10 x 10 array of equal boards; the box covers the first one.
   QString report;
   const double w = all.GetWidth() / 1e6 / 10, h = all.GetHeight() / 1e6 / 10;
   for (int j = 0, n = 1; j < 10; ++j)
     for (int i = 0; i < 10; ++i, ++n)
-      report += QStringLiteral("INST.%1 B=X%2 Y%3 ROT0\n").arg(n).arg(all.W / 1e6 + i * w).arg(all.S / 1e6 + j * h);
+      report += QStringLiteral("INST.%1 B=X%2 Y%3 ROT0\n")
+                    .arg(n)
+                    .arg(all.W / 1e6 + i * w)
+                    .arg(all.S / 1e6 + j * h);
   d->fPanelReport.Create(report);
   if (!d->fPanelReport.IsArray()) state.SkipWithError("no array");
   d->EnsureWorkLayers();
@@ -103,13 +105,15 @@ void BM_StencilDesignerShowLayers(benchmark::State& state) {
     drill->CalculateBoundingBox();
     TQelShape* s = l->FShapes.Add(std::move(drill));
     for (int i = 0; i < 20000; ++i) {
-      auto f = std::make_unique<TQelFePadItem>(TQelPoint((i % 200) * 1000000, (i / 200) * 1000000), s);
+      auto f =
+          std::make_unique<TQelFePadItem>(TQelPoint((i % 200) * 1000000, (i / 200) * 1000000), s);
       f->CalculateBoundingBox();
       l->LastSet()->AddFeature(std::move(f));
     }
   }
   for (auto _ : state) d->ShowLayers({StLayerPasteTop}, 1, false, -1);
-  state.counters["drills"] = double(step->FLayers.GetFirstItemWithLayerID(StLayerDrillThrough)->FeatureCount());
+  state.counters["drills"] =
+      double(step->FLayers.GetFirstItemWithLayerID(StLayerDrillThrough)->FeatureCount());
 }
 BENCHMARK(BM_StencilDesignerShowLayers)->Unit(benchmark::kMillisecond)->Iterations(5);
 

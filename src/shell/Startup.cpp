@@ -150,13 +150,14 @@ int runProgram(QApplication& app) {
     documentRegistry().RegisterModule(std::move(command));
   {
     CreateStencilCommand stencil;
-    documentRegistry().RegisterModule({stencil.caption, {}, stencil.hint, 1, true, [&access] {
-                                         ProductBrowser* browser = productBrowser();
-                                         RunCreateStencil(&access, browser ? browser->SelectedProduct() : nullptr,
-                                                          [browser](const QString& prodNr) {
-                                                            return browser && browser->OfferAddToFolder(prodNr);
-                                                          });
-                                       }});
+    documentRegistry().RegisterModule(
+        {stencil.caption, {}, stencil.hint, 1, true, [&access] {
+           ProductBrowser* browser = productBrowser();
+           RunCreateStencil(&access, browser ? browser->SelectedProduct() : nullptr,
+                            [browser](const QString& prodNr) {
+                              return browser && browser->OfferAddToFolder(prodNr);
+                            });
+         }});
   }
   MainWindow window(documentRegistry(), &access, store.get(), iniPath);
   window.restoreLayout();

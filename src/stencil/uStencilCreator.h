@@ -69,7 +69,10 @@ class TfrmStencilCreator final : public QMainWindow {
 public:
   // Opens the designer modally for prod (null: file mode) and returns the number of the stencil
   // product published last, or "".
-  static QString Execute(const TtrnProduct* prod, const QString& Owner, const QString& Script, TdmAccessZIV* access);
+  static QString Execute(const TtrnProduct* prod,
+                         const QString& Owner,
+                         const QString& Script,
+                         TdmAccessZIV* access);
 
   TfrmStencilCreator(const TtrnProduct* prod, TdmAccessZIV* access, QWidget* parent = nullptr);
   ~TfrmStencilCreator() override;
@@ -160,5 +163,6 @@ private:
   std::map<QString, QButtonGroup*> fSelectRows;
   bool fPublished = false;
   bool fServerBusy = false;  // a server call of this window's connection is waiting
-  std::function<void(bool)> fPreviousBusyHook;  // set by publishing, which ends the window with its result
+  std::function<void(bool)>
+      fPreviousBusyHook;  // set by publishing, which ends the window with its result
 };

@@ -1,8 +1,7 @@
 // The designer's viewer side without widgets: its work layers, the selection by a drawn box and
 // the view refresh.
-#include "stencil/uStencilDesigner.h"
-
 #include "board/QelData.h"
+#include "stencil/uStencilDesigner.h"
 
 #include <algorithm>
 #include <vector>
@@ -27,7 +26,8 @@ public:
     fBoxes.reserve(size_t(source.FeatureCount()));
     for (qsizetype s = 0; s < source.SetCount(); ++s) {
       const TQelListFeature& features = source.FSets.GetItem(s)->FFeatures;
-      for (qsizetype i = 0; i < features.Count(); ++i) fBoxes.push_back(features.GetItem(i)->BoundBox);
+      for (qsizetype i = 0; i < features.Count(); ++i)
+        fBoxes.push_back(features.GetItem(i)->BoundBox);
     }
   }
   qsizetype count(const TQelBox& box, const TQelBoxCheckResults& criteria) const {
@@ -37,7 +37,8 @@ public:
       return fScratch.FeatureCount();
     }
     if (!box.InterSectsWith(fSource.BoundBox())) return 0;
-    return std::count_if(fBoxes.begin(), fBoxes.end(), [&](const TQelBox& b) { return criteria.Contains(box.Check(b)); });
+    return std::count_if(fBoxes.begin(), fBoxes.end(),
+                         [&](const TQelBox& b) { return criteria.Contains(box.Check(b)); });
   }
 
 private:
@@ -56,7 +57,8 @@ TQelBox grown(TQelBox b) {
 void StencilDesigner::EnsureWorkLayers() {
   TQelStepItem* step = StencilBoard ? StencilBoard->Step() : nullptr;
   if (!step) return;
-  if (!layerOf(step, kSelection)) step->AddLayerItem(std::make_unique<TQelLayerItem>(kSelection), QString());
+  if (!layerOf(step, kSelection))
+    step->AddLayerItem(std::make_unique<TQelLayerItem>(kSelection), QString());
   for (int32_t id = 2048; id <= 2064; ++id)
     if (!layerOf(step, id)) step->FLayers.Add(std::make_unique<TQelLayerItem>(id));
 }
@@ -128,14 +130,16 @@ int StencilDesigner::SelectInBox(const TQelBox& Box, int32_t LayerID, bool Insid
         break;
       }
       if (firstApplication && FSelectMode == smSelectSimilar && hits != 1) {
-        if (questions.inform) questions.inform(QStringLiteral("Only mark 1 object to select similar objects."));
+        if (questions.inform)
+          questions.inform(QStringLiteral("Only mark 1 object to select similar objects."));
         break;
       }
       if (FSelectMode == smSelectSub) {
         selection->DeleteInsideSelection(box, TQelClassIDs::FromBits(~uint64_t(0)), QString());
         break;
       }
-      source->MoveToLayerBySelection(box, *selection, true, criteria, FSelectMode == smSelectSimilar);
+      source->MoveToLayerBySelection(box, *selection, true, criteria,
+                                     FSelectMode == smSelectSimilar);
       // One purge per application of a single box; a replicated selection purges once at the end.
       if (!replicate) PurgeUnusedShapes(*selection);
     }
@@ -146,7 +150,9 @@ int StencilDesigner::SelectInBox(const TQelBox& Box, int32_t LayerID, bool Insid
   return selected();
 }
 
-void StencilDesigner::SetLayersVisibility(TQelStepItem* Step, const QList<int32_t>& LayerIDs, int Mode) {
+void StencilDesigner::SetLayersVisibility(TQelStepItem* Step,
+                                          const QList<int32_t>& LayerIDs,
+                                          int Mode) {
   if (fDisableClick || ScriptDisableUpdate || !Step) return;
   TQelListLayer& layers = Step->FLayers;
   switch (Mode) {
@@ -190,7 +196,8 @@ void StencilDesigner::ShowSideWorkLayers() {
     if (!shown) continue;
     shown->Clear();
     const auto copy = [&](int32_t id) {
-      if (TQelLayerItem* from = layerOf(step, id)) from->CopyLayerTo(*shown, true, 0, 0, 0.0f, false, 0, 0, 0, 0);
+      if (TQelLayerItem* from = layerOf(step, id))
+        from->CopyLayerTo(*shown, true, 0, 0, 0.0f, false, 0, 0, 0, 0);
     };
     if (individualLocation && top && bottom) {
       copy(d.bottomCopy);
@@ -201,7 +208,10 @@ void StencilDesigner::ShowSideWorkLayers() {
   }
 }
 
-void StencilDesigner::ShowLayers(const QList<int32_t>& LayerIDs, int Mode, bool ZoomAll, int32_t ZoomLayerID) {
+void StencilDesigner::ShowLayers(const QList<int32_t>& LayerIDs,
+                                 int Mode,
+                                 bool ZoomAll,
+                                 int32_t ZoomLayerID) {
   TQelStepItem* step = StencilBoard ? StencilBoard->Step() : nullptr;
   if (fDisableClick || !step || step->FLayers.Count() == 0) return;
   if (!LayerIDs.isEmpty()) SetLayersVisibility(step, LayerIDs, Mode);
@@ -209,6 +219,7 @@ void StencilDesigner::ShowLayers(const QList<int32_t>& LayerIDs, int Mode, bool 
   zoomBox = TQelBox::Cleared();
   if (ZoomAll) zoomBox = grown(step->CalculateGlobalBoundingBox());
   if (ZoomLayerID != -1)
-    if (TQelLayerItem* layer = layerOf(step, ZoomLayerID)) zoomBox = grown(layer->CalculateBoundingBox(true));
+    if (TQelLayerItem* layer = layerOf(step, ZoomLayerID))
+      zoomBox = grown(layer->CalculateBoundingBox(true));
   if (onRedraw) onRedraw(zoomBox);
 }
