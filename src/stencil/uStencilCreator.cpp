@@ -53,6 +53,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <array>
+
 namespace {
 
 const QString kThicknesses = QStringLiteral(
@@ -564,6 +566,7 @@ QWidget* TfrmStencilCreator::buildFramePanel() {
                              QStringLiteral("Thickness"), QStringLiteral("Reduction"),
                              QStringLiteral("Owner")});
   trFrames->setColumnHidden(4, true);
+  trFrames->setRootIsDecorated(false);  // a flat list: no room lost to the tree's indent
   auto* filter = new QAction(trFrames);
   filter->setShortcut(QKeySequence(QStringLiteral("Alt+F")));
   filter->setShortcutContext(Qt::WidgetWithChildrenShortcut);
@@ -963,10 +966,10 @@ void TfrmStencilCreator::FormShow() {
     lumeth.GetStencilFrames();
     LoadStencilFrames(fFList, lumeth.FDMTStencilFrames);
     trFrames->setColumnHidden(4, !d.allowOffice);
-    int column = 0;
-    for (const int width : d.allowOffice ? std::initializer_list<int>{75, 45, 30, 30}
-                                         : std::initializer_list<int>{100, 55, 40, 40})
-      trFrames->setColumnWidth(column++, width);
+    // Office users get a fifth column, the owner: the others share its room.
+    constexpr std::array<int, 4> kOfficeWidths{75, 45, 30, 30}, kUserWidths{100, 55, 40, 40};
+    const std::array<int, 4>& widths = d.allowOffice ? kOfficeWidths : kUserWidths;
+    for (int column = 0; column < 4; ++column) trFrames->setColumnWidth(column, widths[size_t(column)]);
     findChild<QAction*>(QStringLiteral("FilePublish"))->setEnabled(fAccess->AllowPublish());
     d.fCompName = fAccess->UserTrnCoName();
     // The footprint tools: office users, and those the configuration lets in.
