@@ -851,6 +851,13 @@ QWidget* TfrmStencilCreator::buildTransferPanel() {
   radio(sl, QStringLiteral("rbTransScale"), QStringLiteral("Scale"));
   auto* layers = add(l, QStringLiteral("cmbActiveLayer"), new QComboBox);
   layers->installEventFilter(this);
+  connect(layers, &QComboBox::activated, this, [this, layers](int index) {
+    guarded([&] {
+      // The chosen source layer is shown, zoomed to all data.
+      fDesigner->fSelectedLayerID = index < 0 ? -1 : layers->itemData(index).toInt();
+      if (fDesigner->fSelectedLayerID >= 0) fDesigner->ShowLayers({fDesigner->fSelectedLayerID}, 1, true, -1);
+    });
+  });
   l->addWidget(selectRow(QStringLiteral("rowTransfer"), false));
   button(l, QStringLiteral("btnUndoTransfers"), QStringLiteral("Undo transfers"));
   l->addStretch();

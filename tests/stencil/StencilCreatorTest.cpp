@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
@@ -31,6 +32,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -436,4 +438,31 @@ TEST_F(CreatorWindowTest, NewLoadsTheProductAgainUnlessTheSearchBroughtIt) {
     if (!searched) EXPECT_EQ(form.viewer()->Board(), form.designer().StencilBoard);
     EXPECT_EQ(form.designer().StencilViewer, form.viewer());
   }
+}
+
+TEST_F(CreatorWindowTest, TheSourceLayerListOffersOnlyShownDataLayers) {
+  std::unique_ptr<TQelBoard> board = protelBoard();
+  const QByteArray archive = productArchive(*board, QStringLiteral("ProductName=Protel"), {});
+  ScriptedMessages messages;
+  TtrnProduct prod(QStringLiteral("ProductName=Protel"));
+  prod.SetProdNr(QStringLiteral("P1"));
+  TfrmStencilCreator form(&prod, nullptr);
+  form.designer().archiveSource = [&] { return archive; };
+  form.show();
+  form.FormShow();
+  form.designer().ShowLayers({1280, 4097, 2054, StLayerPasteTop}, 1, false, -1);
+  auto* list = static_cast<QComboBox*>(form.control(QStringLiteral("cmbActiveLayer")));
+  // The list is refilled as it drops down.
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), list->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(list, &press);
+  list->hidePopup();
+  QList<int> ids;
+  for (int i = 0; i < list->count(); ++i) ids << list->itemData(i).toInt();
+  EXPECT_TRUE(ids.contains(1280));
+  EXPECT_TRUE(ids.contains(StLayerContour));
+  for (const int hidden : {4097, 2054, StLayerPasteTop, StLayerPasteBottom, 1281}) EXPECT_FALSE(ids.contains(hidden)) << hidden;
+  const int copper = ids.indexOf(1280);
+  emit list->activated(copper);
+  EXPECT_EQ(form.designer().fSelectedLayerID, 1280);
 }
