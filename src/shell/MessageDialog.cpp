@@ -3,6 +3,7 @@
 #include "platform/Messages.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -11,7 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QCheckBox>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStringList>
@@ -157,7 +157,8 @@ int showMessageDialog(const MessageRequest& request) {
   }
 
   box.exec();
-  if (verification && request.verificationChecked) *request.verificationChecked = verification->isChecked();
+  if (verification && request.verificationChecked)
+    *request.verificationChecked = verification->isChecked();
   const auto found = results.find(box.clickedButton());
   return found == results.end() ? mrCancel : found->second;
 }

@@ -172,13 +172,14 @@ int runProgram(QApplication& app) {
   InstallProdVwrSpecLinks();  // assembly links open the viewer; the 3-D help beside a model
   {
     CreateStencilCommand stencil;
-    documentRegistry().RegisterModule({stencil.caption, {}, stencil.hint, 1, true, [&access] {
-                                         ProductBrowser* browser = productBrowser();
-                                         RunCreateStencil(&access, browser ? browser->SelectedProduct() : nullptr,
-                                                          [browser](const QString& prodNr) {
-                                                            return browser && browser->OfferAddToFolder(prodNr);
-                                                          });
-                                       }});
+    documentRegistry().RegisterModule(
+        {stencil.caption, {}, stencil.hint, 1, true, [&access] {
+           ProductBrowser* browser = productBrowser();
+           RunCreateStencil(&access, browser ? browser->SelectedProduct() : nullptr,
+                            [browser](const QString& prodNr) {
+                              return browser && browser->OfferAddToFolder(prodNr);
+                            });
+         }});
   }
   MainWindow window(documentRegistry(), &access, store.get(), iniPath);
   window.restoreLayout();

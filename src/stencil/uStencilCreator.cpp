@@ -4,14 +4,16 @@
 #include "backend/dmBrowserZIV.h"
 #include "backend/dmLumethZIV.h"
 #include "board/QelData.h"
+#include "panel/QelManipulations.h"
 #include "platform/AppPaths.h"
 #include "platform/Exception.h"
 #include "platform/IniFile.h"
 #include "platform/Messages.h"
-#include "panel/QelManipulations.h"
 #include "product/TQProduct.h"
 #include "product/trnProduct.h"
 #include "shell/OpenDocument.h"
+#include "shell/dlgBugReport.h"
+#include "shell/dlgTeamViewer.h"
 #include "stencil/uStencilFrameStore.h"
 #include "viewer/QelDrawVisitor.h"
 #include "viewer/QelViewer.h"
@@ -39,8 +41,8 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSpinBox>
 #include <QSplitter>
@@ -51,9 +53,12 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <array>
+
 namespace {
 
-const QString kThicknesses = QStringLiteral("80;100;110;120;130;150;180;200;30*;40*;50*;60*;75*;90*;125*;160*;170*;190*;250*;300*");
+const QString kThicknesses = QStringLiteral(
+    "80;100;110;120;130;150;180;200;30*;40*;50*;60*;75*;90*;125*;160*;170*;190*;250*;300*");
 // The online manual's stencil pages; a deployment sets its own host in the configuration.
 const QString kManualDefault = QStringLiteral("https://manual.invalid/modules/stencil");
 
@@ -105,10 +110,12 @@ void CreatorDesigner::LoadProduct() {
         if (specs && specs->RecordCount() > 0) {
           const QString comment = specs->FieldByName(QStringLiteral("OwnerCmt")).AsString();
           if (!comment.isEmpty() && questions.inform)
-            questions.inform(QStringLiteral("Customer (owner) comment for ") + productNr + QStringLiteral("\r\n") + comment);
+            questions.inform(QStringLiteral("Customer (owner) comment for ") + productNr +
+                             QStringLiteral("\r\n") + comment);
         }
       }
-      if (std::unique_ptr<QBuffer> rpt = browser.GetProductContent(productId, QStringLiteral("PanelReport.txt")))
+      if (std::unique_ptr<QBuffer> rpt =
+              browser.GetProductContent(productId, QStringLiteral("PanelReport.txt")))
         report = QString::fromLatin1(rpt->data());
     } else if (archiveSource) {
       archive = archiveSource();
@@ -129,7 +136,8 @@ void CreatorDesigner::LoadProduct() {
   loaded = LoadProductArchive(archive, productName, productNr);
 }
 
-// --- the main window's command --------------------------------------------------------------------
+// --- the main window's command
+// --------------------------------------------------------------------
 
 QString CreateStencilCommand::OwnerText(const TTQProduct* prod) {
   if (!prod || prod->ShareState == 0 || prod->Shares.empty()) return QString();
@@ -137,7 +145,9 @@ QString CreateStencilCommand::OwnerText(const TTQProduct* prod) {
   return QString::number(share.OwnerID) + QLatin1Char('=') + share.Owner;
 }
 
-bool CreateStencilCommand::Accepts(const TTQProduct* prod) { return prod && prod->IsBoard(); }
+bool CreateStencilCommand::Accepts(const TTQProduct* prod) {
+  return prod && prod->IsBoard();
+}
 
 void RunCreateStencil(TdmAccessZIV* access,
                       const TTQProduct* selected,
@@ -150,7 +160,10 @@ void RunCreateStencil(TdmAccessZIV* access,
 
 // --- the window ---------------------------------------------------------------------------------
 
-QString TfrmStencilCreator::Execute(const TtrnProduct* prod, const QString& Owner, const QString& Script, TdmAccessZIV* access) {
+QString TfrmStencilCreator::Execute(const TtrnProduct* prod,
+                                    const QString& Owner,
+                                    const QString& Script,
+                                    TdmAccessZIV* access) {
   TfrmStencilCreator form(prod, access, QApplication::activeWindow());
   form.SetProductOwner(Owner);
   form.SetScriptName(Script);
@@ -165,7 +178,9 @@ QString TfrmStencilCreator::Execute(const TtrnProduct* prod, const QString& Owne
   return form.fDesigner->fMRPProdNr;
 }
 
-TfrmStencilCreator::TfrmStencilCreator(const TtrnProduct* prod, TdmAccessZIV* access, QWidget* parent)
+TfrmStencilCreator::TfrmStencilCreator(const TtrnProduct* prod,
+                                       TdmAccessZIV* access,
+                                       QWidget* parent)
     : QMainWindow(parent), fDesigner(std::make_unique<CreatorDesigner>()), fAccess(access) {
   setObjectName(QStringLiteral("frmStencilCreator"));
   if (prod) {
@@ -182,7 +197,7 @@ TfrmStencilCreator::TfrmStencilCreator(const TtrnProduct* prod, TdmAccessZIV* ac
     fProduct->SetProdNr(prod->ProdNr());
   }
   d.allowOffice = access && access->AllowOffice();
-  d.fNoLogin = !access || access->OfflineMode();
+  d.fNoLogin = !access || access->OfflineMode() || !access->LoggedIn();
   d.readSetting = settingFromIni;
   d.writeSetting = [](const QString& key, const QString& value) {
     TIniFile(ConfigIniPath()).WriteString(QStringLiteral("Stencil"), key, value);
@@ -191,8 +206,10 @@ TfrmStencilCreator::TfrmStencilCreator(const TtrnProduct* prod, TdmAccessZIV* ac
     return ShowMsg(text, MsgKind::Confirm, buttons, false, caption);
   };
   d.questions.inform = [](const QString& text) { ShowMsg(text, MsgKind::Information); };
-  d.questions.informWithVerification = [](const QString& caption, const QString& title, const QString& text) {
-    return ShowMsgWithVerification(caption, title, text, QStringLiteral("Do not show this message again"));
+  d.questions.informWithVerification = [](const QString& caption, const QString& title,
+                                          const QString& text) {
+    return ShowMsgWithVerification(caption, title, text,
+                                   QStringLiteral("Do not show this message again"));
   };
   d.busyHook = [this](bool busy) {
     if (busy)
@@ -201,6 +218,13 @@ TfrmStencilCreator::TfrmStencilCreator(const TtrnProduct* prod, TdmAccessZIV* ac
       QApplication::restoreOverrideCursor();
   };
   d.onRedraw = [this](const TQelBox& zoom) { redraw(zoom); };
+  if (access) {
+    fPreviousBusyHook = access->BusyHook;
+    access->BusyHook = [this](bool busy) {
+      fServerBusy = busy;
+      if (fPreviousBusyHook) fPreviousBusyHook(busy);
+    };
+  }
 
   resize(1400, 900);
   auto* central = new QSplitter(this);
@@ -217,7 +241,8 @@ TfrmStencilCreator::TfrmStencilCreator(const TtrnProduct* prod, TdmAccessZIV* ac
   leftLayout->addWidget(labInfoTitle);
   htmHelp = named(this, QStringLiteral("htmHelp"), new QTextBrowser(left));
   htmHelp->setOpenExternalLinks(false);
-  connect(htmHelp, &QTextBrowser::anchorClicked, this, [](const QUrl& url) { OpenDocument(url.toString()); });
+  connect(htmHelp, &QTextBrowser::anchorClicked, this,
+          [](const QUrl& url) { OpenDocument(url.toString()); });
   leftLayout->addWidget(htmHelp, 2);
   auto* pnlViewer = new QWidget(central);
   pnlViewer->setObjectName(QStringLiteral("pnlViewer"));
@@ -237,10 +262,11 @@ TfrmStencilCreator::TfrmStencilCreator(const TtrnProduct* prod, TdmAccessZIV* ac
   d.ensureDefaultView = [this] {
     TQelViewer* v = fViewer->Viewer();
     if (!v || (v->ViewRot() == 0 && !v->ViewMir())) return true;
-    const int answer = ShowMsg(QStringLiteral("The viewer shows the board rotated and mirrored."), MsgKind::Confirm,
-                               {QStringLiteral("&Reset viewer\r\nShow the board unturned and unmirrored"),
-                                QStringLiteral("&Cancel\r\nKeep the view")},
-                               false, QStringLiteral("Reset viewer?"));
+    const int answer = ShowMsg(
+        QStringLiteral("The viewer shows the board rotated and mirrored."), MsgKind::Confirm,
+        {QStringLiteral("&Reset viewer\r\nShow the board unturned and unmirrored"),
+         QStringLiteral("&Cancel\r\nKeep the view")},
+        false, QStringLiteral("Reset viewer?"));
     if (answer != mrFirstCommand) return false;
     v->MirrorView(false);
     return true;
@@ -250,6 +276,7 @@ TfrmStencilCreator::TfrmStencilCreator(const TtrnProduct* prod, TdmAccessZIV* ac
 }
 
 TfrmStencilCreator::~TfrmStencilCreator() {
+  if (fAccess) fAccess->BusyHook = fPreviousBusyHook;
   // The designer's board may be the viewer's: forget it before the viewer goes.
   fDesigner->StencilBoard = nullptr;
   fDesigner->StencilManipulator.reset();
@@ -257,6 +284,8 @@ TfrmStencilCreator::~TfrmStencilCreator() {
 
 template <class F>
 void TfrmStencilCreator::guarded(F&& body) {
+  // A server call waits in a local event loop: the user's commands wait for it to end.
+  if (fServerBusy) return;
   try {
     body();
   } catch (const Exception& e) {
@@ -266,10 +295,18 @@ void TfrmStencilCreator::guarded(F&& body) {
   }
 }
 
-QAction* TfrmStencilCreator::panelAction(int n) const { return n >= 1 && n <= 10 ? fPanelActions[n - 1] : nullptr; }
-QWidget* TfrmStencilCreator::panel(int n) const { return n >= 1 && n <= 10 ? pnlOption->widget(n - 1) : nullptr; }
-QWidget* TfrmStencilCreator::control(const QString& name) const { return findChild<QWidget*>(name); }
-QString TfrmStencilCreator::infoText() const { return htmHelp->toHtml(); }
+QAction* TfrmStencilCreator::panelAction(int n) const {
+  return n >= 1 && n <= 10 ? fPanelActions[n - 1] : nullptr;
+}
+QWidget* TfrmStencilCreator::panel(int n) const {
+  return n >= 1 && n <= 10 ? pnlOption->widget(n - 1) : nullptr;
+}
+QWidget* TfrmStencilCreator::control(const QString& name) const {
+  return findChild<QWidget*>(name);
+}
+QString TfrmStencilCreator::infoText() const {
+  return htmHelp->toHtml();
+}
 
 void TfrmStencilCreator::buildMenusAndBars() {
   QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
@@ -296,22 +333,31 @@ void TfrmStencilCreator::buildMenusAndBars() {
   scripts->setObjectName(QStringLiteral("btnScripts"));
   actions->addWidget(scripts);
   for (int i = 0; i < 10; ++i) {
-    auto* a = new QAction(i == 9 ? QStringLiteral("P&nP options") : QString::fromLatin1(kPanels[i].caption), this);
+    auto* a = new QAction(
+        i == 9 ? QStringLiteral("P&nP options") : QString::fromLatin1(kPanels[i].caption), this);
     a->setObjectName(QString::fromLatin1(kPanels[i].action));
     a->setShortcut(QKeySequence(QString::fromLatin1(kPanels[i].shortcut)));
     a->setShortcutContext(Qt::WindowShortcut);
     a->setCheckable(true);
     a->setIconText(QString::fromLatin1(kPanels[i].button));
     a->setData(i + 1);  // the image index: the panel's number
-    connect(a, &QAction::triggered, this, [this, i] { guarded([this, i] { InsertPanelExecute(i + 1); }); });
+    connect(a, &QAction::triggered, this, [this, i] {
+      if (fServerBusy) {
+        fPanelActions[i]->setChecked(false);
+        return;
+      }
+      guarded([this, i] { InsertPanelExecute(i + 1); });
+    });
     insert->addAction(a);
     actions->addAction(a);
     fPanelActions[i] = a;
   }
   actions->addAction(publish);
   QMenu* autostencil = menuBar()->addMenu(QStringLiteral("&Autostencil"));
-  autostencil->addAction(QStringLiteral("&Script manager..."))->setObjectName(QStringLiteral("AutoScriptManager"));
-  QAction* createScript = autostencil->addAction(QStringLiteral("&Create script from current settings..."));
+  autostencil->addAction(QStringLiteral("&Script manager..."))
+      ->setObjectName(QStringLiteral("AutoScriptManager"));
+  QAction* createScript =
+      autostencil->addAction(QStringLiteral("&Create script from current settings..."));
   createScript->setObjectName(QStringLiteral("ActionCreateScriptFromSettings"));
   createScript->setEnabled(false);
   QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
@@ -336,10 +382,12 @@ void TfrmStencilCreator::buildMenusAndBars() {
   manual->setObjectName(QStringLiteral("HelpManual"));
   manual->setShortcut(QKeySequence(QStringLiteral("F1")));
   connect(manual, &QAction::triggered, this, [] {
-    OpenDocument(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + QStringLiteral(".pdf"));
+    OpenDocument(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() +
+                 QStringLiteral(".pdf"));
   });
   const bool online = fAccess && !fAccess->OfflineMode();
-  const auto web = [&](const QString& caption, const QString& name, const QString& key, std::function<QString()> suffix) {
+  const auto web = [&](const QString& caption, const QString& name, const QString& key,
+                       std::function<QString()> suffix) {
     QAction* a = help->addAction(caption);
     a->setObjectName(name);
     a->setVisible(online);
@@ -350,11 +398,27 @@ void TfrmStencilCreator::buildMenusAndBars() {
   };
   web(QStringLiteral("Quick help"), QStringLiteral("HelpQuick"), QStringLiteral("ManualUrl"),
       [this] { return StencilHelpSuffix(fDesigner->fHelpState); });
-  web(QStringLiteral("&Video guide for stencil creation"), QStringLiteral("ActionYoutubeStencilGuide"),
-      QStringLiteral("VideoGuideUrl"), [] { return QString(); });
-  web(QStringLiteral("&What is new in this release"), QStringLiteral("ActionWhatIsNewInThisRelease"),
-      QStringLiteral("ReleaseNotesUrl"), [] { return QString(); });
-  help->addAction(QStringLiteral("&Send problem report ..."))->setObjectName(QStringLiteral("ActionProblemReport"));
+  web(QStringLiteral("&Video guide for stencil creation"),
+      QStringLiteral("ActionYoutubeStencilGuide"), QStringLiteral("VideoGuideUrl"),
+      [] { return QString(); });
+  web(QStringLiteral("&What is new in this release"),
+      QStringLiteral("ActionWhatIsNewInThisRelease"), QStringLiteral("ReleaseNotesUrl"),
+      [] { return QString(); });
+  QAction* report = help->addAction(QStringLiteral("&Send problem report ..."));
+  report->setObjectName(QStringLiteral("ActionProblemReport"));
+  report->setVisible(online);
+  connect(report, &QAction::triggered, this, [this] {
+    TBugRec rec;
+    rec.Category = QStringLiteral("Stencil");
+    rec.TrnID = fAccess ? QString::number(fAccess->UserLicenseID()) : QString();
+    rec.DisableFileUpload = true;
+    TdlgBugReport::Execute(rec);
+  });
+  QAction* support = help->addAction(QStringLiteral("Interactive support..."));
+  support->setObjectName(QStringLiteral("HelpSupport"));
+  // Remote support is offered by two sales offices only.
+  support->setVisible(fAccess && (fAccess->UserOfficeID() == 1 || fAccess->UserOfficeID() == 3));
+  connect(support, &QAction::triggered, this, [this] { TdlgTeamViewer::Execute(fAccess); });
   help->addAction(QStringLiteral("&About"))->setObjectName(QStringLiteral("HelpAbout"));
 }
 
@@ -385,7 +449,8 @@ QWidget* TfrmStencilCreator::selectRow(const QString& name, bool withSelectOne) 
   layout->addWidget(clear);
   connect(clear, &QToolButton::clicked, this, [this] {
     TQelStepItem* step = fDesigner->StencilBoard ? fDesigner->StencilBoard->Step() : nullptr;
-    if (TQelLayerItem* sel = step ? step->FLayers.GetFirstItemWithLayerID(4097) : nullptr) sel->Clear();
+    if (TQelLayerItem* sel = step ? step->FLayers.GetFirstItemWithLayerID(4097) : nullptr)
+      sel->Clear();
     fDesigner->ShowLayers({}, 1, false, -1);
   });
   connect(group, &QButtonGroup::idClicked, this, [this, group](int id) {
@@ -414,7 +479,8 @@ QWidget* page(const QString& name, const QString& title, QVBoxLayout*& layout) {
   layout = new QVBoxLayout(w);
   auto* bar = new QLabel(title, w);
   bar->setObjectName(name + QStringLiteral("Title"));
-  bar->setStyleSheet(QStringLiteral("background: palette(highlight); color: palette(highlighted-text); padding: 3px"));
+  bar->setStyleSheet(QStringLiteral(
+      "background: palette(highlight); color: palette(highlighted-text); padding: 3px"));
   layout->addWidget(bar);
   return w;
 }
@@ -429,13 +495,19 @@ W* add(QLayout* layout, const QString& name, W* w) {
 QRadioButton* radio(QLayout* l, const QString& name, const QString& caption) {
   return add(l, name, new QRadioButton(caption));
 }
-QCheckBox* check(QLayout* l, const QString& name, const QString& caption) { return add(l, name, new QCheckBox(caption)); }
+QCheckBox* check(QLayout* l, const QString& name, const QString& caption) {
+  return add(l, name, new QCheckBox(caption));
+}
 QPushButton* button(QLayout* l, const QString& name, const QString& caption) {
   return add(l, name, new QPushButton(caption));
 }
 
 // Two side radios in a row of their own, so each pair is exclusive apart from the others.
-QWidget* sidePair(QLayout* l, const QString& top, const QString& topCaption, const QString& bottom, const QString& bottomCaption) {
+QWidget* sidePair(QLayout* l,
+                  const QString& top,
+                  const QString& topCaption,
+                  const QString& bottom,
+                  const QString& bottomCaption) {
   auto* row = new QWidget;
   auto* h = new QHBoxLayout(row);
   h->setContentsMargins(0, 0, 0, 0);
@@ -448,8 +520,9 @@ QWidget* sidePair(QLayout* l, const QString& top, const QString& topCaption, con
 }  // namespace
 
 void TfrmStencilCreator::buildPanels() {
-  for (QWidget* w : {buildFramePanel(), buildPlacementPanel(), buildShapesPanel(), buildFiducialPanel(), buildSplitPanel(),
-                     buildTextPanel(), buildDeletePanel(), buildStepsPanel(), buildTransferPanel(), buildPnpPanel()})
+  for (QWidget* w : {buildFramePanel(), buildPlacementPanel(), buildShapesPanel(),
+                     buildFiducialPanel(), buildSplitPanel(), buildTextPanel(), buildDeletePanel(),
+                     buildStepsPanel(), buildTransferPanel(), buildPnpPanel()})
     pnlOption->addWidget(w);
 }
 
@@ -481,15 +554,19 @@ QWidget* TfrmStencilCreator::buildFramePanel() {
   connect(loadTop, &QPushButton::clicked, this, [this] { guarded([this] { loadGerber(true); }); });
   connect(loadBot, &QPushButton::clicked, this, [this] { guarded([this] { loadGerber(false); }); });
 
-  auto* frame = add(l, QStringLiteral("gbSpecifyFrame"), new QGroupBox(QStringLiteral("Select frame")));
+  auto* frame =
+      add(l, QStringLiteral("gbSpecifyFrame"), new QGroupBox(QStringLiteral("Select frame")));
   auto* fl = new QVBoxLayout(frame);
-  auto* fromList = radio(fl, QStringLiteral("rbSelectFromList"), QStringLiteral("Select from list"));
+  auto* fromList =
+      radio(fl, QStringLiteral("rbSelectFromList"), QStringLiteral("Select from list"));
   fromList->setChecked(true);
   radio(fl, QStringLiteral("rbSelectFromData"), QStringLiteral("Select from data"));
   trFrames = add(fl, QStringLiteral("trFrames"), new QTreeWidget);
-  trFrames->setHeaderLabels({QStringLiteral("Frame"), QStringLiteral("Size"), QStringLiteral("Thickness"),
-                             QStringLiteral("Reduction"), QStringLiteral("Owner")});
+  trFrames->setHeaderLabels({QStringLiteral("Frame"), QStringLiteral("Size"),
+                             QStringLiteral("Thickness"), QStringLiteral("Reduction"),
+                             QStringLiteral("Owner")});
   trFrames->setColumnHidden(4, true);
+  trFrames->setRootIsDecorated(false);  // a flat list: no room lost to the tree's indent
   auto* filter = new QAction(trFrames);
   filter->setShortcut(QKeySequence(QStringLiteral("Alt+F")));
   filter->setShortcutContext(Qt::WidgetWithChildrenShortcut);
@@ -502,14 +579,16 @@ QWidget* TfrmStencilCreator::buildFramePanel() {
     e->setReadOnly(true);
   }
   button(sizes, QStringLiteral("btnRoundFrame"), QStringLiteral("Round"))->setEnabled(false);
-  button(sizes, QStringLiteral("btnDeleteFrame"), QStringLiteral("Delete selected"))->setEnabled(false);
+  button(sizes, QStringLiteral("btnDeleteFrame"), QStringLiteral("Delete selected"))
+      ->setEnabled(false);
 
   auto* thick = new QFormLayout;
   l->addLayout(thick);
   cbThickness = new QComboBox;
   cbThickness->setObjectName(QStringLiteral("cbThickness"));
   thick->addRow(QStringLiteral("Thickness"), cbThickness);
-  connect(cbThickness, &QComboBox::activated, this, [this](int i) { SelectThickness(cbThickness->itemData(i).toInt()); });
+  connect(cbThickness, &QComboBox::activated, this,
+          [this](int i) { SelectThickness(cbThickness->itemData(i).toInt()); });
   auto* repeat = new QLabel(QStringLiteral("SELECT STENCIL THICKNESS"));
   repeat->setObjectName(QStringLiteral("labThicknessEtchRepeat"));
   thick->addRow(repeat);
@@ -523,7 +602,9 @@ QWidget* TfrmStencilCreator::buildFramePanel() {
       {"cbProtect", "Protect frame*", "Frame edges are to be protected (to avoid operator injury). Typically by folding the frame edges back. For some stencil types there are more advanced protection methods, such as the LPKF Protect System."},
   };
   // clang-format on
-  for (const auto& o : kOptions) check(l, QString::fromLatin1(o.name), QString::fromLatin1(o.caption))->setToolTip(QString::fromLatin1(o.hint));
+  for (const auto& o : kOptions)
+    check(l, QString::fromLatin1(o.name), QString::fromLatin1(o.caption))
+        ->setToolTip(QString::fromLatin1(o.hint));
   l->addStretch();
   return w;
 }
@@ -547,7 +628,8 @@ QWidget* TfrmStencilCreator::buildPlacementPanel() {
   radio(ll, QStringLiteral("rbSameLoc"), QStringLiteral("Same location"));
   radio(ll, QStringLiteral("rbPosIndividualLoc"), QStringLiteral("Individual location"));
   check(l, QStringLiteral("cbSwap"), QStringLiteral("Swap left/right data position"));
-  check(l, QStringLiteral("cbJoinTopBottom"), QStringLiteral("Place top and bottom data on one stencil"));
+  check(l, QStringLiteral("cbJoinTopBottom"),
+        QStringLiteral("Place top and bottom data on one stencil"));
   auto* dual = new QGroupBox(QStringLiteral("Top and bottom beside each other"));
   l->addWidget(dual);
   auto* dl = new QHBoxLayout(dual);
@@ -603,16 +685,17 @@ QWidget* TfrmStencilCreator::buildShapesPanel() {
   seCornerRadius = add(radius, QStringLiteral("seCornerRadius"), new QSpinBox);
   seCornerRadius->setRange(0, 1000);
   radius->addWidget(new QLabel(QStringLiteral("µm")));
-  connect(seCornerRadius, &QSpinBox::editingFinished, this, [this] { guarded([this] { ApplyCornerRadius(); }); });
+  connect(seCornerRadius, &QSpinBox::editingFinished, this,
+          [this] { guarded([this] { ApplyCornerRadius(); }); });
   auto* ref = new QGroupBox(QStringLiteral("Reference"));
   l->addWidget(ref);
   auto* rl = new QVBoxLayout(ref);
   radio(rl, QStringLiteral("rbCopperRef"), QStringLiteral("Copper as reference"));
   radio(rl, QStringLiteral("rbOrigRef"), QStringLiteral("Original stencil as reference"));
   connect(adjustAll, &QCheckBox::clicked, this, [this](bool down) {
-            fDesigner->controls.applyEnabled = down;
-            enterMode(down ? gmAdjustAll : gmNone);
-          });
+    fDesigner->controls.applyEnabled = down;
+    enterMode(down ? gmAdjustAll : gmNone);
+  });
   button(l, QStringLiteral("btnErrorsTop"), QStringLiteral("Potential errors top"));
   button(l, QStringLiteral("btnErrorsBot"), QStringLiteral("Potential errors bot"));
   l->addStretch();
@@ -635,15 +718,21 @@ QWidget* TfrmStencilCreator::buildFiducialPanel() {
     grid->addWidget(rb, r.r, r.c);
     connect(rb, &QRadioButton::clicked, this, [this] { enterMode(gmSelectFiducials); });
   }
-  auto* select = button(l, QStringLiteral("btnSelectFiducials"), QStringLiteral("Select/view fiducials"));
+  auto* select =
+      button(l, QStringLiteral("btnSelectFiducials"), QStringLiteral("Select/view fiducials"));
   select->setCheckable(true);
-  connect(select, &QPushButton::clicked, this, [this](bool down) { enterMode(down ? gmSelectFiducials : gmNone); });
+  connect(select, &QPushButton::clicked, this,
+          [this](bool down) { enterMode(down ? gmSelectFiducials : gmNone); });
   l->addWidget(selectRow(QStringLiteral("rowFiducial"), false));
   button(l, QStringLiteral("btnUnselectAllFiducials"), QStringLiteral("Unselect all fiducials"));
-  button(l, QStringLiteral("btnShowPossTop"), QStringLiteral("Show inferred fiducials top side"))->setCheckable(true);
-  button(l, QStringLiteral("btnShowPossBot"), QStringLiteral("Show inferred fiducials bottom side"))->setCheckable(true);
-  button(l, QStringLiteral("btnShowPanelFidTop"), QStringLiteral("Show top fiducials in panel frame"));
-  button(l, QStringLiteral("btnShowPanelFidBot"), QStringLiteral("Show bottom fiducials in panel frame"));
+  button(l, QStringLiteral("btnShowPossTop"), QStringLiteral("Show inferred fiducials top side"))
+      ->setCheckable(true);
+  button(l, QStringLiteral("btnShowPossBot"), QStringLiteral("Show inferred fiducials bottom side"))
+      ->setCheckable(true);
+  button(l, QStringLiteral("btnShowPanelFidTop"),
+         QStringLiteral("Show top fiducials in panel frame"));
+  button(l, QStringLiteral("btnShowPanelFidBot"),
+         QStringLiteral("Show bottom fiducials in panel frame"));
   l->addStretch();
   return w;
 }
@@ -651,19 +740,23 @@ QWidget* TfrmStencilCreator::buildFiducialPanel() {
 QWidget* TfrmStencilCreator::buildSplitPanel() {
   QVBoxLayout* l;
   QWidget* w = page(QStringLiteral("pnlSplitOpening"), QString::fromLatin1(kPanels[4].title), l);
-  sidePair(l, QStringLiteral("rbSplitTop"), QStringLiteral("Paste mask top"), QStringLiteral("rbSplitBot"), QStringLiteral("Paste mask bottom"));
+  sidePair(l, QStringLiteral("rbSplitTop"), QStringLiteral("Paste mask top"),
+           QStringLiteral("rbSplitBot"), QStringLiteral("Paste mask bottom"));
   button(l, QStringLiteral("btnSplitSelect"), QStringLiteral("Select opening"))->setCheckable(true);
   l->addWidget(selectRow(QStringLiteral("rowSplit"), true));
   button(l, QStringLiteral("btnSplit"), QStringLiteral("Split or edit\nopenings"));
   auto* pads = new QHBoxLayout;
   l->addLayout(pads);
   radio(pads, QStringLiteral("rbLargeTop"), QStringLiteral("Top"));
-  button(pads, QStringLiteral("btnLargePads"), QStringLiteral("Show large pads"))->setCheckable(true);
-  button(pads, QStringLiteral("btnSmallPads"), QStringLiteral("Show small pads"))->setCheckable(true);
+  button(pads, QStringLiteral("btnLargePads"), QStringLiteral("Show large pads"))
+      ->setCheckable(true);
+  button(pads, QStringLiteral("btnSmallPads"), QStringLiteral("Show small pads"))
+      ->setCheckable(true);
   auto* wh = new QGroupBox(QStringLiteral("Width and height"));
   l->addWidget(wh);
   auto* whl = new QVBoxLayout(wh);
-  sidePair(whl, QStringLiteral("rbWHTop"), QStringLiteral("Paste mask top"), QStringLiteral("rbWHBot"), QStringLiteral("Paste mask bottom"));
+  sidePair(whl, QStringLiteral("rbWHTop"), QStringLiteral("Paste mask top"),
+           QStringLiteral("rbWHBot"), QStringLiteral("Paste mask bottom"));
   button(whl, QStringLiteral("btnWHSelect"), QStringLiteral("Select opening"))->setCheckable(true);
   whl->addWidget(selectRow(QStringLiteral("rowWidthHeight"), false));
   auto* sizes = new QFormLayout;
@@ -684,7 +777,8 @@ QWidget* TfrmStencilCreator::buildSplitPanel() {
 QWidget* TfrmStencilCreator::buildTextPanel() {
   QVBoxLayout* l;
   QWidget* w = page(QStringLiteral("pnlText"), QString::fromLatin1(kPanels[5].title), l);
-  sidePair(l, QStringLiteral("rbTextTop"), QStringLiteral("Paste top"), QStringLiteral("rbTextBot"), QStringLiteral("Paste bottom"));
+  sidePair(l, QStringLiteral("rbTextTop"), QStringLiteral("Paste top"), QStringLiteral("rbTextBot"),
+           QStringLiteral("Paste bottom"));
   auto* marks = new QHBoxLayout;
   l->addLayout(marks);
   button(marks, QStringLiteral("btnMark"), QStringLiteral("Mark"))->setCheckable(true);
@@ -695,7 +789,8 @@ QWidget* TfrmStencilCreator::buildTextPanel() {
   button(free, QStringLiteral("btnPlaceText"), QStringLiteral("Place text"))->setCheckable(true);
   button(free, QStringLiteral("btnClearFreeText"), QStringLiteral("Clear free text"));
   for (const bool top : {true, false}) {
-    auto* g = new QGroupBox(top ? QStringLiteral("Stencil top identification") : QStringLiteral("Stencil bottom identification"));
+    auto* g = new QGroupBox(top ? QStringLiteral("Stencil top identification")
+                                : QStringLiteral("Stencil bottom identification"));
     g->setObjectName(top ? QStringLiteral("gbIdTop") : QStringLiteral("gbIdBot"));
     l->addWidget(g);
     auto* f = new QFormLayout(g);
@@ -713,8 +808,9 @@ QWidget* TfrmStencilCreator::buildTextPanel() {
 QWidget* TfrmStencilCreator::buildDeletePanel() {
   QVBoxLayout* l;
   QWidget* w = page(QStringLiteral("pnlDelete"), QString::fromLatin1(kPanels[6].title), l);
-  QWidget* sides = sidePair(l, QStringLiteral("rbDelTop"), QStringLiteral("Delete from top stencil"), QStringLiteral("rbDelBot"),
-                            QStringLiteral("Delete from bottom stencil"));
+  QWidget* sides =
+      sidePair(l, QStringLiteral("rbDelTop"), QStringLiteral("Delete from top stencil"),
+               QStringLiteral("rbDelBot"), QStringLiteral("Delete from bottom stencil"));
   for (QRadioButton* rb : sides->findChildren<QRadioButton*>())
     connect(rb, &QRadioButton::clicked, this, [this] { enterMode(gmDeleteObjects); });
   l->addWidget(selectRow(QStringLiteral("rowDelete"), false));
@@ -727,14 +823,17 @@ QWidget* TfrmStencilCreator::buildDeletePanel() {
 QWidget* TfrmStencilCreator::buildStepsPanel() {
   QVBoxLayout* l;
   QWidget* w = page(QStringLiteral("pnlEtchThickness"), QString::fromLatin1(kPanels[7].title), l);
-  QWidget* sides = sidePair(l, QStringLiteral("rbEtchTop"), QStringLiteral("Top"), QStringLiteral("rbEtchBot"), QStringLiteral("Bottom"));
+  QWidget* sides = sidePair(l, QStringLiteral("rbEtchTop"), QStringLiteral("Top"),
+                            QStringLiteral("rbEtchBot"), QStringLiteral("Bottom"));
   sides->findChild<QRadioButton*>(QStringLiteral("rbEtchTop"))->setProperty("tag", 775);
   sides->findChild<QRadioButton*>(QStringLiteral("rbEtchBot"))->setProperty("tag", 1031);
   add(l, QStringLiteral("cbThicknessEtch"), new QComboBox);
   auto* regions = new QHBoxLayout;
   l->addLayout(regions);
-  button(regions, QStringLiteral("btnCreateRegion"), QStringLiteral("Create region"))->setCheckable(true);
-  button(regions, QStringLiteral("btnRemoveRegion"), QStringLiteral("Remove region"))->setCheckable(true);
+  button(regions, QStringLiteral("btnCreateRegion"), QStringLiteral("Create region"))
+      ->setCheckable(true);
+  button(regions, QStringLiteral("btnRemoveRegion"), QStringLiteral("Remove region"))
+      ->setCheckable(true);
   l->addStretch();
   return w;
 }
@@ -742,7 +841,8 @@ QWidget* TfrmStencilCreator::buildStepsPanel() {
 QWidget* TfrmStencilCreator::buildTransferPanel() {
   QVBoxLayout* l;
   QWidget* w = page(QStringLiteral("pnlMoveObjects"), QString::fromLatin1(kPanels[8].title), l);
-  sidePair(l, QStringLiteral("rbTransTop"), QStringLiteral("Top"), QStringLiteral("rbTransBot"), QStringLiteral("Bottom"));
+  sidePair(l, QStringLiteral("rbTransTop"), QStringLiteral("Top"), QStringLiteral("rbTransBot"),
+           QStringLiteral("Bottom"));
   auto* size = new QGroupBox(QStringLiteral("Size"));
   l->addWidget(size);
   auto* sl = new QHBoxLayout(size);
@@ -751,6 +851,13 @@ QWidget* TfrmStencilCreator::buildTransferPanel() {
   radio(sl, QStringLiteral("rbTransScale"), QStringLiteral("Scale"));
   auto* layers = add(l, QStringLiteral("cmbActiveLayer"), new QComboBox);
   layers->installEventFilter(this);
+  connect(layers, &QComboBox::activated, this, [this, layers](int index) {
+    guarded([&] {
+      // The chosen source layer is shown, zoomed to all data.
+      fDesigner->fSelectedLayerID = index < 0 ? -1 : layers->itemData(index).toInt();
+      if (fDesigner->fSelectedLayerID >= 0) fDesigner->ShowLayers({fDesigner->fSelectedLayerID}, 1, true, -1);
+    });
+  });
   l->addWidget(selectRow(QStringLiteral("rowTransfer"), false));
   button(l, QStringLiteral("btnUndoTransfers"), QStringLiteral("Undo transfers"));
   l->addStretch();
@@ -760,12 +867,14 @@ QWidget* TfrmStencilCreator::buildTransferPanel() {
 QWidget* TfrmStencilCreator::buildPnpPanel() {
   QVBoxLayout* l;
   QWidget* w = page(QStringLiteral("pnlPnpOptions"), QString::fromLatin1(kPanels[9].title), l);
-  QWidget* sides = sidePair(l, QStringLiteral("rbPnpTopSideActive"), QStringLiteral("Top"), QStringLiteral("rbPnpBottomSideActive"),
-                            QStringLiteral("Bottom"));
+  QWidget* sides = sidePair(l, QStringLiteral("rbPnpTopSideActive"), QStringLiteral("Top"),
+                            QStringLiteral("rbPnpBottomSideActive"), QStringLiteral("Bottom"));
   sides->findChild<QRadioButton*>(QStringLiteral("rbPnpTopSideActive"))->setProperty("tag", 4168);
-  sides->findChild<QRadioButton*>(QStringLiteral("rbPnpBottomSideActive"))->setProperty("tag", 4169);
+  sides->findChild<QRadioButton*>(QStringLiteral("rbPnpBottomSideActive"))
+      ->setProperty("tag", 4169);
   check(l, QStringLiteral("cbPnpShowComponentList"), QStringLiteral("Show component list"));
-  add(l, QStringLiteral("edtFootprintFilter"), new QLineEdit)->setPlaceholderText(QStringLiteral("Filter"));
+  add(l, QStringLiteral("edtFootprintFilter"), new QLineEdit)
+      ->setPlaceholderText(QStringLiteral("Filter"));
   l->addStretch();
   return w;
 }
@@ -789,14 +898,16 @@ void TfrmStencilCreator::connectViewer() {
 
 bool TfrmStencilCreator::eventFilter(QObject* watched, QEvent* event) {
   // The source-layer list is refilled each time it drops down.
-  if (auto* combo = qobject_cast<QComboBox*>(watched); combo && event->type() == QEvent::MouseButtonPress) {
+  if (auto* combo = qobject_cast<QComboBox*>(watched);
+      combo && event->type() == QEvent::MouseButtonPress) {
     combo->clear();
     TQelStepItem* step = fDesigner->StencilBoard ? fDesigner->StencilBoard->Step() : nullptr;
     for (qsizetype i = 0; step && i < step->FLayers.Count(); ++i) {
       const TQelLayerID& id = step->FLayers.GetItem(i)->FLayerID;
       const int32_t n = id.ID;
-      if (!id.Visible || n == 4160 || n == 4161 || (n >= 4099 && n <= 4116) || (n >= 1536 && n <= 1565) || n == 4097 ||
-          n == 261 || (n >= 2048 && n <= 2069) || n == 775 || n == 1031)
+      if (!id.Visible || n == 4160 || n == 4161 || (n >= 4099 && n <= 4116) ||
+          (n >= 1536 && n <= 1565) || n == 4097 || n == 261 || (n >= 2048 && n <= 2069) ||
+          n == 775 || n == 1031)
         continue;
       combo->addItem(id.LayerName(), n);
     }
@@ -843,9 +954,11 @@ void TfrmStencilCreator::FormShow() {
   const QString script = d.fScriptName;
   d.FreeDesignData();
   d.ResetDesigner();
+  d.StencilViewer = fViewer;
   d.fScriptName = script;
   const bool fileMode = !fProduct;
-  d.controls.loadTop.visible = d.controls.loadBottom.visible = d.controls.loadOutline.visible = fileMode;
+  d.controls.loadTop.visible = d.controls.loadBottom.visible = d.controls.loadOutline.visible =
+      fileMode;
   control(QStringLiteral("gbSpecifyFrame"))->setEnabled(!fileMode);
   cbThickness->clear();
   cbThickness->addItem(QStringLiteral("Choose stencil thickness"), 0);
@@ -860,13 +973,16 @@ void TfrmStencilCreator::FormShow() {
     lumeth.GetStencilFrames();
     LoadStencilFrames(fFList, lumeth.FDMTStencilFrames);
     trFrames->setColumnHidden(4, !d.allowOffice);
-    int column = 0;
-    for (const int width : d.allowOffice ? std::initializer_list<int>{75, 45, 30, 30} : std::initializer_list<int>{100, 55, 40, 40})
-      trFrames->setColumnWidth(column++, width);
+    // Office users get a fifth column, the owner: the others share its room.
+    constexpr std::array<int, 4> kOfficeWidths{75, 45, 30, 30}, kUserWidths{100, 55, 40, 40};
+    const std::array<int, 4>& widths = d.allowOffice ? kOfficeWidths : kUserWidths;
+    for (int column = 0; column < 4; ++column) trFrames->setColumnWidth(column, widths[size_t(column)]);
     findChild<QAction*>(QStringLiteral("FilePublish"))->setEnabled(fAccess->AllowPublish());
     d.fCompName = fAccess->UserTrnCoName();
     // The footprint tools: office users, and those the configuration lets in.
-    const bool footprints = d.allowOffice || settingFromIni(QStringLiteral("FootprintTools")).compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+    const bool footprints =
+        d.allowOffice || settingFromIni(QStringLiteral("FootprintTools"))
+                                 .compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
     fPanelActions[9]->setVisible(footprints);
   }
   FillFrameTree(false);
@@ -877,10 +993,11 @@ void TfrmStencilCreator::FormShow() {
     d.fDisableClick = true;
   }
   d.fDisableClick = false;
-  d.ShowLayers(d.visibleLayers, 0, true, d.StencilBoard && d.StencilBoard->Step() &&
-                                             d.StencilBoard->Step()->FLayers.GetFirstItemWithLayerID(StLayerContour)
-                                         ? StLayerContour
-                                         : -1);
+  d.ShowLayers(d.visibleLayers, 0, true,
+               d.StencilBoard && d.StencilBoard->Step() &&
+                       d.StencilBoard->Step()->FLayers.GetFirstItemWithLayerID(StLayerContour)
+                   ? StLayerContour
+                   : -1);
   if (!d.fScriptName.isEmpty()) RunScriptFile(d.fScriptName);
   d.fScriptName.clear();
   d.fIsFormActivated = true;
@@ -897,7 +1014,8 @@ bool TfrmStencilCreator::FillFrameTree(bool ShowAll) {
   trFrames->setUpdatesEnabled(false);
   trFrames->clear();
   for (const FrameTreeRow& r : rows) {
-    auto* item = new QTreeWidgetItem(trFrames, {r.caption, r.size, r.thickness, r.reduction, r.owner});
+    auto* item =
+        new QTreeWidgetItem(trFrames, {r.caption, r.size, r.thickness, r.reduction, r.owner});
     item->setData(0, Qt::UserRole, r.id);
     item->setToolTip(0, r.hint);
     if (r.red) item->setForeground(0, Qt::red);
@@ -936,11 +1054,13 @@ bool TfrmStencilCreator::RunScriptFile(const QString& Name) {
   if (!file.open(QIODevice::ReadOnly)) return false;
   const QString text = QString::fromUtf8(file.readAll());
   const QStringList lines = text.split(QRegularExpression(QStringLiteral("\r?\n")));
-  if (lines.isEmpty() || lines.first().trimmed() != QLatin1String("<TarnisStencilScript>")) return false;
+  if (lines.isEmpty() || lines.first().trimmed() != QLatin1String("<TarnisStencilScript>"))
+    return false;
   const qsizetype begin = lines.indexOf(QStringLiteral("<Settings>"), 1);
   const qsizetype end = begin < 0 ? -1 : lines.indexOf(QStringLiteral("</Settings>"), begin + 1);
   if (begin < 0 || end < 0) {
-    ShowMsg(QStringLiteral("The script ") + Name + QStringLiteral(" has no complete <Settings> block. Nothing was applied."),
+    ShowMsg(QStringLiteral("The script ") + Name +
+                QStringLiteral(" has no complete <Settings> block. Nothing was applied."),
             MsgKind::Error);
     return false;
   }
@@ -966,7 +1086,8 @@ void TfrmStencilCreator::InsertPanelExecute(int n) {
   d.InsertPanel(n);
   d.guidanceText = UpdateGuidance(d.guidanceInputs());
   if (n != 10)
-    if (auto* list = findChild<QCheckBox*>(QStringLiteral("cbPnpShowComponentList"))) list->setChecked(false);
+    if (auto* list = findChild<QCheckBox*>(QStringLiteral("cbPnpShowComponentList")))
+      list->setChecked(false);
   TQelStepItem* step = d.StencilBoard ? d.StencilBoard->Step() : nullptr;
   TQelLayerItem* selection = step ? step->FLayers.GetFirstItemWithLayerID(4097) : nullptr;
   if (selection && !selection->FLayerID.Visible && selection->FeatureCount() > 0)
@@ -1002,18 +1123,24 @@ void TfrmStencilCreator::ApplyCornerRadius() {
 
 void TfrmStencilCreator::btnClearClick() {
   if (fDesigner->fDisableClick) return;
-  const int answer = ShowMsg(
-      QStringLiteral("This will remove all data. If you wish to create stencil products based on an existing board product, "
-                     "you must close the Tarnis Stencil Creator, select the desired board product, and click on the Stencil button."),
-      MsgKind::Confirm,
-      {QStringLiteral("&Clear all\r\nIf you have created a stencil based on an existing board product, the product will be "
-                      "loaded again, but all other progress will be lost."),
-       QStringLiteral("C&ancel\r\nDo nothing")},
-      false, QStringLiteral("Clear all"));
+  const int answer =
+      ShowMsg(QStringLiteral("This will remove all data. If you wish to create stencil products "
+                             "based on an existing board product, "
+                             "you must close the Tarnis Stencil Creator, select the desired board "
+                             "product, and click on the Stencil button."),
+              MsgKind::Confirm,
+              {QStringLiteral("&Clear all\r\nIf you have created a stencil based on an existing "
+                              "board product, the product will be "
+                              "loaded again, but all other progress will be lost."),
+               QStringLiteral("C&ancel\r\nDo nothing")},
+              false, QStringLiteral("Clear all"));
   if (answer != mrFirstCommand) return;
-  fDesigner->StencilBoard = nullptr;  // the viewer's board goes with the next load
+  // The editing facade goes before the viewer's board it works on; the next load brings both.
+  fDesigner->StencilManipulator.reset();
+  fDesigner->StencilBoard = nullptr;
   fViewer->SetBoard(nullptr);
   fDesigner->ClearAll();
+  fDesigner->StencilViewer = fViewer;
   handBoardToViewer();
   fDesigner->ShowLayers(fDesigner->visibleLayers, 0, true, -1);
   syncControls();
@@ -1061,7 +1188,8 @@ void TfrmStencilCreator::readControls() {
   c.mirrorHorizontal = on("rbMirrorHor");
   c.polishChecked = on("cbPolish");
   c.transferOneToOne = on("rbTrans1to1");
-  if (auto* spacing = findChild<QSpinBox*>(QStringLiteral("seSpacing"))) c.spacingMm = spacing->value();
+  if (auto* spacing = findChild<QSpinBox*>(QStringLiteral("seSpacing")))
+    c.spacingMm = spacing->value();
   pair(c.fiducialPaste.checked, "rbFidPasteTop", "rbFidPasteBot");
   pair(c.fiducialCopper.checked, "rbFidCuTop", "rbFidCuBot");
   pair(c.adjustSelected.checked, "cbAdjSelTop", "cbAdjSelBot");
@@ -1072,10 +1200,12 @@ void TfrmStencilCreator::readControls() {
   pair(c.stepSide.checked, "rbEtchTop", "rbEtchBot");
   pair(c.transferSide.checked, "rbTransTop", "rbTransBot");
   pair(c.footprintSide.checked, "rbPnpTopSideActive", "rbPnpBottomSideActive");
-  for (const auto& [name, text] : {std::pair{"edtIdTopName", &c.idTopName}, std::pair{"edtIdBotName", &c.idBotName},
-                                   std::pair{"edtIdTopArticle", &c.idTopArticle}, std::pair{"edtIdBotArticle", &c.idBotArticle},
-                                   std::pair{"edtIdTopDescription", &c.idTopDescription},
-                                   std::pair{"edtIdBotDescription", &c.idBotDescription}})
+  for (const auto& [name, text] :
+       {std::pair{"edtIdTopName", &c.idTopName}, std::pair{"edtIdBotName", &c.idBotName},
+        std::pair{"edtIdTopArticle", &c.idTopArticle},
+        std::pair{"edtIdBotArticle", &c.idBotArticle},
+        std::pair{"edtIdTopDescription", &c.idTopDescription},
+        std::pair{"edtIdBotDescription", &c.idBotDescription}})
     if (auto* e = findChild<QLineEdit*>(QString::fromLatin1(name))) *text = e->text();
 }
 
@@ -1086,7 +1216,8 @@ void TfrmStencilCreator::releaseLeft(TQelPoint Down, TQelPoint Up) {
   d.fPMouseDown = Down;
   d.fPMouseUp = Up;
   const TQelBox box = d.DrawnBox();
-  if (d.instanceHighlightVisible()) d.fInsideInstanceOne = d.fPanelReport.FirstInstanceBox().Check(box) == crSurrounds;
+  if (d.instanceHighlightVisible())
+    d.fInsideInstanceOne = d.fPanelReport.FirstInstanceBox().Check(box) == crSurrounds;
   const auto checked = [this](const char* name) {
     auto* b = findChild<QAbstractButton*>(QString::fromLatin1(name));
     return b && b->isChecked();
@@ -1094,7 +1225,10 @@ void TfrmStencilCreator::releaseLeft(TQelPoint Down, TQelPoint Up) {
   int count = 0;
   switch (d.FGMode) {
     case gmSelectFiducials: {
-      const int32_t layer = checked("rbFidPasteBot") ? 1031 : checked("rbFidCuTop") ? 1280 : checked("rbFidCuBot") ? 1281 : 775;
+      const int32_t layer = checked("rbFidPasteBot") ? 1031
+                            : checked("rbFidCuTop")  ? 1280
+                            : checked("rbFidCuBot")  ? 1281
+                                                     : 775;
       count = d.SelectInBox(box, layer, true);
       break;
     }
@@ -1137,15 +1271,20 @@ void TfrmStencilCreator::loadGerber(bool top) {
   const auto restore = qScopeGuard([&d] { d.fDisableClick = false; });
   if (deleting) {
     if (d.fIsProductChange &&
-        ShowMsg(QStringLiteral("Are you sure you want to delete the file \"") + (top ? d.fTopPasteFN : d.fBotPasteFN) +
-                    QStringLiteral("\".?"),
-                MsgKind::Confirm, {QStringLiteral("&Yes\r\nDelete the file."), QStringLiteral("&No\r\nKeep the file.")}, false,
-                QStringLiteral("Delete file?")) == mrFirstCommand + 1)
+        ShowMsg(
+            QStringLiteral("Are you sure you want to delete the file \"") +
+                (top ? d.fTopPasteFN : d.fBotPasteFN) + QStringLiteral("\".?"),
+            MsgKind::Confirm,
+            {QStringLiteral("&Yes\r\nDelete the file."), QStringLiteral("&No\r\nKeep the file.")},
+            false, QStringLiteral("Delete file?")) == mrFirstCommand + 1)
       return;
     d.DeletePasteData(top);
   } else {
-    const QString name = AskOpenFileName(top ? QStringLiteral("Open file for paste top.") : QStringLiteral("Open file for paste bottom."),
-                                         QStringLiteral("Gerber files (*.gbr *.gbx *.spt *.spb *.gtp *.gbp);;DXF files (*.dxf);;All files (*)"));
+    const QString name =
+        AskOpenFileName(top ? QStringLiteral("Open file for paste top.")
+                            : QStringLiteral("Open file for paste bottom."),
+                        QStringLiteral("Gerber files (*.gbr *.gbx *.spt *.spb *.gtp *.gbp);;DXF "
+                                       "files (*.dxf);;All files (*)"));
     if (name.isEmpty()) return;
     if (name == (top ? d.fBotPasteFN : d.fTopPasteFN) &&
         ShowMsg(QStringLiteral("Same file loaded for top and bottom stencil."), MsgKind::Confirm,
@@ -1173,10 +1312,11 @@ void TfrmStencilCreator::loadGerber(bool top) {
 
 void TfrmStencilCreator::closeEvent(QCloseEvent* event) {
   if (fDesigner->fIsProductChange &&
-      ShowMsg(QStringLiteral("You have unsaved work in the stencil module"), MsgKind::Confirm,
-              {QStringLiteral("&Discard and close\r\nDiscard your work and close the stencil module"),
-               QStringLiteral("&Cancel\r\nDo not close the stencil module")},
-              false, QStringLiteral("Close stencil module without saving?")) != mrFirstCommand) {
+      ShowMsg(
+          QStringLiteral("You have unsaved work in the stencil module"), MsgKind::Confirm,
+          {QStringLiteral("&Discard and close\r\nDiscard your work and close the stencil module"),
+           QStringLiteral("&Cancel\r\nDo not close the stencil module")},
+          false, QStringLiteral("Close stencil module without saving?")) != mrFirstCommand) {
     event->ignore();
     return;
   }
@@ -1199,8 +1339,12 @@ void TfrmStencilCreator::syncControls() {
       b->setChecked(checkedState);
     });
   };
-  const auto enable = [&](const char* name, bool enabled) { set(name, [&](QAbstractButton* b) { b->setEnabled(enabled); }); };
-  const auto caption = [&](const char* name, const QString& text) { set(name, [&](QAbstractButton* b) { b->setText(text); }); };
+  const auto enable = [&](const char* name, bool enabled) {
+    set(name, [&](QAbstractButton* b) { b->setEnabled(enabled); });
+  };
+  const auto caption = [&](const char* name, const QString& text) {
+    set(name, [&](QAbstractButton* b) { b->setText(text); });
+  };
   const auto side = [&](const char* top, const char* bottom, const SideRadios& r) {
     state(top, r.enabled.top, r.checked.top);
     state(bottom, r.enabled.bottom, r.checked.bottom);
@@ -1208,13 +1352,19 @@ void TfrmStencilCreator::syncControls() {
   // Frame panel.
   state("cbStencilTop", c.stencilTopEnabled, c.stencilTopChecked);
   state("cbStencilBot", c.stencilBotEnabled, c.stencilBotChecked);
-  caption("cbStencilTop", c.stencilTopCaption.isEmpty() ? QStringLiteral("Load gerber->") : c.stencilTopCaption);
-  caption("cbStencilBot", c.stencilBotCaption.isEmpty() ? QStringLiteral("Load gerber->") : c.stencilBotCaption);
-  for (const auto& [name, red] : {std::pair{"cbStencilTop", c.stencilTopRed}, std::pair{"cbStencilBot", c.stencilBotRed}})
-    set(name, [red = red](QAbstractButton* b) { b->setStyleSheet(red ? QStringLiteral("color: red") : QString()); });
+  caption("cbStencilTop",
+          c.stencilTopCaption.isEmpty() ? QStringLiteral("Load gerber->") : c.stencilTopCaption);
+  caption("cbStencilBot",
+          c.stencilBotCaption.isEmpty() ? QStringLiteral("Load gerber->") : c.stencilBotCaption);
+  for (const auto& [name, red] :
+       {std::pair{"cbStencilTop", c.stencilTopRed}, std::pair{"cbStencilBot", c.stencilBotRed}})
+    set(name, [red = red](QAbstractButton* b) {
+      b->setStyleSheet(red ? QStringLiteral("color: red") : QString());
+    });
   const bool fileMode = !fProduct;
-  for (const auto& [name, b] : {std::pair{"btnLoadGerberTop", &c.loadTop}, std::pair{"btnLoadGerberBottom", &c.loadBottom},
-                                std::pair{"btnLoadBoardOutline", &c.loadOutline}})
+  for (const auto& [name, b] :
+       {std::pair{"btnLoadGerberTop", &c.loadTop}, std::pair{"btnLoadGerberBottom", &c.loadBottom},
+        std::pair{"btnLoadBoardOutline", &c.loadOutline}})
     set(name, [&, b = b](QAbstractButton* w) {
       w->setVisible(fileMode);
       if (!b->caption.isEmpty()) w->setText(b->caption);
@@ -1224,7 +1374,9 @@ void TfrmStencilCreator::syncControls() {
   state("rbSelectFromList", true, c.selectFromListChecked);
   enable("rbSelectFromData", c.selectFromDataEnabled);
   control(QStringLiteral("labThicknessEtchRepeat"))
-      ->setProperty("text", c.thicknessEtchRepeat.isEmpty() ? QStringLiteral("SELECT STENCIL THICKNESS") : c.thicknessEtchRepeat);
+      ->setProperty("text", c.thicknessEtchRepeat.isEmpty()
+                                ? QStringLiteral("SELECT STENCIL THICKNESS")
+                                : c.thicknessEtchRepeat);
   set("cbPolish", [&](QAbstractButton* b) { b->setChecked(c.polishChecked); });
   // Placement panel.
   state("rbPaste", c.pasteDataEnabled, c.pasteDataChecked);
@@ -1232,7 +1384,8 @@ void TfrmStencilCreator::syncControls() {
   state("rbSameLoc", true, c.sameLocation);
   state("rbPosIndividualLoc", true, !c.sameLocation);
   state("cbSwap", true, c.swapChecked);
-  caption("cbSwap", c.dualHorizontal ? QStringLiteral("Swap left/right data position") : QStringLiteral("Swap top/bottom data position"));
+  caption("cbSwap", c.dualHorizontal ? QStringLiteral("Swap left/right data position")
+                                     : QStringLiteral("Swap top/bottom data position"));
   state("cbJoinTopBottom", true, c.joinTopBottom);
   state("rbDualHor", true, c.dualHorizontal);
   state("rbDualVer", true, !c.dualHorizontal);
@@ -1241,7 +1394,8 @@ void TfrmStencilCreator::syncControls() {
   state("cbMirrorBottom", c.mirrorBottomEnabled, c.mirrorBottomChecked);
   state("rbMirrorHor", c.mirrorDirectionsEnabled, c.mirrorHorizontal);
   state("rbMirrorVer", c.mirrorDirectionsEnabled, !c.mirrorHorizontal);
-  if (auto* spacing = findChild<QSpinBox*>(QStringLiteral("seSpacing"))) spacing->setValue(c.spacingMm);
+  if (auto* spacing = findChild<QSpinBox*>(QStringLiteral("seSpacing")))
+    spacing->setValue(c.spacingMm);
   // Shapes panel.
   seAdjust->setValue(c.adjustValue);
   seAdjust->setEnabled(c.adjustEnabled);
@@ -1265,17 +1419,21 @@ void TfrmStencilCreator::syncControls() {
   side("rbTransTop", "rbTransBot", c.transferSide);
   side("rbPnpTopSideActive", "rbPnpBottomSideActive", c.footprintSide);
   state("rbLargeTop", c.largePadsTopEnabled, c.largePadsTopChecked);
-  for (const char* n : {"btnSelectFiducials", "btnLargePads", "btnSmallPads", "btnMark"}) enable(n, c.eitherSideControlsEnabled);
+  for (const char* n : {"btnSelectFiducials", "btnLargePads", "btnSmallPads", "btnMark"})
+    enable(n, c.eitherSideControlsEnabled);
   state("rbTrans1to1", true, c.transferOneToOne);
-  for (const auto& [box, on] : {std::pair{"gbIdTop", c.idTopEnabled}, std::pair{"gbIdBot", c.idBotEnabled}})
+  for (const auto& [box, on] :
+       {std::pair{"gbIdTop", c.idTopEnabled}, std::pair{"gbIdBot", c.idBotEnabled}})
     control(QString::fromLatin1(box))->setEnabled(on);
-  for (const auto& [name, text] : {std::pair{"edtIdTopName", c.idTopName}, std::pair{"edtIdBotName", c.idBotName},
-                                   std::pair{"edtIdTopArticle", c.idTopArticle}, std::pair{"edtIdBotArticle", c.idBotArticle},
-                                   std::pair{"edtIdTopDescription", c.idTopDescription},
-                                   std::pair{"edtIdBotDescription", c.idBotDescription}})
+  for (const auto& [name, text] :
+       {std::pair{"edtIdTopName", c.idTopName}, std::pair{"edtIdBotName", c.idBotName},
+        std::pair{"edtIdTopArticle", c.idTopArticle}, std::pair{"edtIdBotArticle", c.idBotArticle},
+        std::pair{"edtIdTopDescription", c.idTopDescription},
+        std::pair{"edtIdBotDescription", c.idBotDescription}})
     if (auto* e = findChild<QLineEdit*>(QString::fromLatin1(name))) e->setText(text);
   // The mode's buttons and rows.
-  state("btnSelectFiducials", c.eitherSideControlsEnabled || m.fiducialSelectEnabled, m.fiducialSelectDown);
+  state("btnSelectFiducials", c.eitherSideControlsEnabled || m.fiducialSelectEnabled,
+        m.fiducialSelectDown);
   control(QStringLiteral("rowFiducial"))->setVisible(m.fiducialRowVisible);
   control(QStringLiteral("rowReduction"))->setVisible(m.reductionRowVisible);
   control(QStringLiteral("rowDelete"))->setVisible(m.deleteRowVisible);
@@ -1289,12 +1447,19 @@ void TfrmStencilCreator::syncControls() {
   set("btnMark", [&](QAbstractButton* b) { b->setChecked(m.markDown); });
   set("btnUnmark", [&](QAbstractButton* b) { b->setChecked(m.unmarkDown); });
   // A preselected select mode shows its button down.
-  const int tag = d.FSelectMode == smSelect ? 0 : d.FSelectMode == smSelectSimilar ? 1 : d.FSelectMode == smSelectAdd ? 2
-                : d.FSelectMode == smSelectSub ? 3 : d.FSelectMode == smSelectOne ? 4 : -1;
+  const int tag = d.FSelectMode == smSelect          ? 0
+                  : d.FSelectMode == smSelectSimilar ? 1
+                  : d.FSelectMode == smSelectAdd     ? 2
+                  : d.FSelectMode == smSelectSub     ? 3
+                  : d.FSelectMode == smSelectOne     ? 4
+                                                     : -1;
   for (auto& [name, group] : fSelectRows)
-    for (QAbstractButton* b : group->buttons()) b->setChecked(group->id(b) == tag && control(name)->isVisibleTo(this));
-  findChild<QToolBar*>(QStringLiteral("barSuper"))->setVisible(c.internalToolbarVisible && !d.fNoLogin);
-  findChild<QAction*>(QStringLiteral("ActionCreateScriptFromSettings"))->setEnabled(c.createScriptEnabled);
+    for (QAbstractButton* b : group->buttons())
+      b->setChecked(group->id(b) == tag && control(name)->isVisibleTo(this));
+  findChild<QToolBar*>(QStringLiteral("barSuper"))
+      ->setVisible(c.internalToolbarVisible && !d.fNoLogin);
+  findChild<QAction*>(QStringLiteral("ActionCreateScriptFromSettings"))
+      ->setEnabled(c.createScriptEnabled);
   findChild<QAction*>(QStringLiteral("ActionPnPList"))->setVisible(c.pnpListVisible);
   // The shown panel.
   pnlOption->setCurrentIndex(std::clamp(c.shownPanel, 1, 10) - 1);

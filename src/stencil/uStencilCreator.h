@@ -69,7 +69,10 @@ class TfrmStencilCreator final : public QMainWindow {
 public:
   // Opens the designer modally for prod (null: file mode) and returns the number of the stencil
   // product published last, or "".
-  static QString Execute(const TtrnProduct* prod, const QString& Owner, const QString& Script, TdmAccessZIV* access);
+  static QString Execute(const TtrnProduct* prod,
+                         const QString& Owner,
+                         const QString& Script,
+                         TdmAccessZIV* access);
 
   TfrmStencilCreator(const TtrnProduct* prod, TdmAccessZIV* access, QWidget* parent = nullptr);
   ~TfrmStencilCreator() override;
@@ -111,6 +114,7 @@ public:
   QAction* panelAction(int n) const;
   QWidget* panel(int n) const;
   QWidget* control(const QString& name) const;  // by object name
+  bool serverBusy() const { return fServerBusy; }
   QString infoText() const;
 
 signals:
@@ -157,5 +161,8 @@ private:
   QSpinBox* seCornerRadius = nullptr;
   QSpinBox* seAdjust = nullptr;
   std::map<QString, QButtonGroup*> fSelectRows;
-  bool fPublished = false;  // set by publishing, which ends the window with its result
+  bool fPublished = false;
+  bool fServerBusy = false;  // a server call of this window's connection is waiting
+  std::function<void(bool)>
+      fPreviousBusyHook;  // set by publishing, which ends the window with its result
 };

@@ -5,15 +5,14 @@
 // decide. The window forwards its widgets' events to this object and copies control states back,
 // so all of it runs without a window.
 
+#include "exchange/PnlRpt.h"
+#include "geometry/QelBase.h"
 #include "stencil/uStencilFootprint.h"
 #include "stencil/uStencilModes.h"
 #include "stencil/uStencilTypes.h"
 
-#include "exchange/PnlRpt.h"
-#include "geometry/QelBase.h"
-
-#include <QString>
 #include <QList>
+#include <QString>
 #include <QStringList>
 
 #include <cfloat>
@@ -279,7 +278,10 @@ public:
 
   // "Do not show this message again" boxes: the warning is shown unless its key is true, and the
   // key keeps the box's state.
-  void warnOnce(const QString& Key, const QString& Caption, const QString& Title, const QString& Text);
+  void warnOnce(const QString& Key,
+                const QString& Caption,
+                const QString& Title,
+                const QString& Text);
 
   // Filled by later work; each does nothing until then.
   // Loads the product from the server; the server step comes with the window's issue.

@@ -23,22 +23,26 @@ std::vector<FrameTreeRow> StencilFrameTreeRows(const TStencilFrameList& Frames,
   for (qsizetype i = 0; i < Frames.Count(); ++i) {
     const TStencilFrame& f = *Frames.Items(i);
     if (!User.allowOffice && OwnFrames && !ShowAll && f.OwnerId() == 0 && !f.Campaign()) continue;
-    if (!User.allowOffice && !OwnFrames && f.Id() >= kFirstCompanyFrameId && !f.Campaign()) continue;
+    if (!User.allowOffice && !OwnFrames && f.Id() >= kFirstCompanyFrameId && !f.Campaign())
+      continue;
     if (!f.Active()) continue;
     if (f.Id() == kOfficeHiddenFrame && User.officeId == kOfficeWithoutIt) continue;
     FrameTreeRow row;
     row.frame = &f;
     row.id = f.Id();
     const bool generic = f.Id() == kGenericFrame || f.Id() == kAnnotatedFrame;
-    row.caption = f.Id() == kGenericFrame ? QStringLiteral("Generic frame")
+    row.caption = f.Id() == kGenericFrame     ? QStringLiteral("Generic frame")
                   : f.Id() == kAnnotatedFrame ? QStringLiteral("Annotated frame")
-                                             : f.Name();
+                                              : f.Name();
     row.size = generic ? QStringLiteral("Enter size")
-                       : QString::number(Round(f.SizeX())) + QLatin1Char('x') + QString::number(Round(f.SizeY()));
+                       : QString::number(Round(f.SizeX())) + QLatin1Char('x') +
+                             QString::number(Round(f.SizeY()));
     row.thickness = f.DefThick() == -1 ? QString() : QString::number(f.DefThick());
-    row.reduction = f.DefRed() == -1 ? QString() : QStringLiteral("-") + QString::number(f.DefRed());
+    row.reduction =
+        f.DefRed() == -1 ? QString() : QStringLiteral("-") + QString::number(f.DefRed());
     row.hint = QStringLiteral("Frame id: ") + QString::number(f.Id());
-    if (User.allowOffice) row.owner = f.CompanyName().isEmpty() ? QStringLiteral("public") : f.CompanyName();
+    if (User.allowOffice)
+      row.owner = f.CompanyName().isEmpty() ? QStringLiteral("public") : f.CompanyName();
     row.red = generic;
     rows.push_back(row);
   }
@@ -53,5 +57,6 @@ std::vector<FrameTreeRow> StencilFrameTreeRows(const TStencilFrameList& Frames,
 bool FrameTreeRowMatches(const FrameTreeRow& Row, const QString& Filter) {
   const QString f = Filter.toLower();
   if (f.isEmpty()) return true;
-  return Row.owner.toLower().contains(f) || Row.caption.toLower().contains(f) || Row.hint.toLower().contains(f);
+  return Row.owner.toLower().contains(f) || Row.caption.toLower().contains(f) ||
+         Row.hint.toLower().contains(f);
 }

@@ -1,7 +1,5 @@
 // A product's archive as the server sends it, the panel report beside it, and the paste files
 // of file mode.
-#include "stencil/uStencilDesigner.h"
-
 #include "board/QelData.h"
 #include "board/QelFeItems.h"
 #include "board/QelFeSegment.h"
@@ -12,6 +10,7 @@
 #include "platform/Exception.h"
 #include "platform/ZipArchive.h"
 #include "platform/ZipSignature.h"
+#include "stencil/uStencilDesigner.h"
 #include "stencil/uStencilLoad.h"
 
 #include <QBuffer>
@@ -28,17 +27,23 @@ TQelLayerItem* layerOf(TQelStepItem* step, int32_t id) {
 }
 
 const QString kCannotLoad = QStringLiteral(
-    "The program can not load your file. Please send the file(s) to you local sales office/agent for support.");
+    "The program can not load your file. Please send the file(s) to you local sales office/agent "
+    "for support.");
 
 }  // namespace
 
-void StencilDesigner::warnOnce(const QString& Key, const QString& Caption, const QString& Title, const QString& Text) {
+void StencilDesigner::warnOnce(const QString& Key,
+                               const QString& Caption,
+                               const QString& Title,
+                               const QString& Text) {
   if (settingBool(Key) || !questions.informWithVerification) return;
   const bool ticked = questions.informWithVerification(Caption, Title, Text);
   if (writeSetting) writeSetting(Key, ticked ? QStringLiteral("True") : QStringLiteral("False"));
 }
 
-bool StencilDesigner::LoadProductArchive(QByteArray Archive, const QString& ProductName, const QString& ProductNr) {
+bool StencilDesigner::LoadProductArchive(QByteArray Archive,
+                                         const QString& ProductName,
+                                         const QString& ProductNr) {
   const auto tell = [&](const QString& text) {
     if (questions.inform) questions.inform(text);
   };
@@ -47,12 +52,14 @@ bool StencilDesigner::LoadProductArchive(QByteArray Archive, const QString& Prod
     RestoreZipSignature(Archive);
     const ZipArchive zip(Archive);
     if (zip.IndexOf(QStringLiteral("board.qel")) < 0) {
-      tell(QStringLiteral("The product ") + ProductNr + QStringLiteral(" has no board data. Nothing was loaded."));
+      tell(QStringLiteral("The product ") + ProductNr +
+           QStringLiteral(" has no board data. Nothing was loaded."));
       return false;
     }
     qel = zip.Read(QStringLiteral("board.qel"));
   } catch (const Exception& e) {
-    tell(QStringLiteral("The product ") + ProductNr + QStringLiteral(" could not be read: ") + e.Message());
+    tell(QStringLiteral("The product ") + ProductNr + QStringLiteral(" could not be read: ") +
+         e.Message());
     return false;
   }
   std::unique_ptr<TQelBoard> board;
@@ -62,11 +69,13 @@ bool StencilDesigner::LoadProductArchive(QByteArray Archive, const QString& Prod
     board = TQelParser::ParseQel(stream);
   } catch (const EUndefinedDCodeException& e) {
     // No repair of the board data: the user sends the files in instead.
-    tell(QStringLiteral("Unknown D-code error occured with the following message:\r\n") + e.Message() + QStringLiteral("\r\n") + kCannotLoad);
+    tell(QStringLiteral("Unknown D-code error occured with the following message:\r\n") +
+         e.Message() + QStringLiteral("\r\n") + kCannotLoad);
     return false;
   } catch (const Exception& e) {
     if (e.Message().contains(QLatin1String("Extended Gerber mass parameter ignored. Message: ")))
-      tell(QStringLiteral("Unsupportet gerber command, with the followning message:\r\n\"") + e.Message() + QStringLiteral("\"\r\n") + kCannotLoad);
+      tell(QStringLiteral("Unsupportet gerber command, with the followning message:\r\n\"") +
+           e.Message() + QStringLiteral("\"\r\n") + kCannotLoad);
     else
       tell(QStringLiteral("Unknown exception with the followning message:\r\n") + e.Message());
     return false;
@@ -88,15 +97,19 @@ void StencilDesigner::LoadPanelReport(const QString& ReportText) {
         const TQelFeature* f = paste->FSets.GetItem(s)->FFeatures.GetItem(i);
         if (dynamic_cast<const TQelShPrimitive*>(f->Shape())) pads.push_back(f);
       }
-    std::sort(pads.begin(), pads.end(), [](const TQelFeature* a, const TQelFeature* b) { return a->Location().X < b->Location().X; });
+    std::sort(pads.begin(), pads.end(), [](const TQelFeature* a, const TQelFeature* b) {
+      return a->Location().X < b->Location().X;
+    });
     for (const TPnlRptPad& pad : fPanelReport.Pads) {
       if (pad.Bad || pad.Bottom == top) continue;
-      auto it = std::lower_bound(pads.begin(), pads.end(), pad.Location.X,
-                                 [](const TQelFeature* f, int32_t x) { return f->Location().X < x; });
+      auto it =
+          std::lower_bound(pads.begin(), pads.end(), pad.Location.X,
+                           [](const TQelFeature* f, int32_t x) { return f->Location().X < x; });
       for (; it != pads.end() && (*it)->Location().X == pad.Location.X; ++it) {
         const auto* prim = static_cast<const TQelShPrimitive*>((*it)->Shape());
         if ((*it)->Location().Y == pad.Location.Y && prim->Width() == pad.Size)
-          fPanelFidList.Add(std::make_unique<TStFiducialItem>(pad.Location, (*it)->ID(), top, pad.Shape, pad.Size));
+          fPanelFidList.Add(std::make_unique<TStFiducialItem>(pad.Location, (*it)->ID(), top,
+                                                              pad.Shape, pad.Size));
       }
     }
   }
@@ -117,7 +130,8 @@ void StencilDesigner::AddInstanceHighlight() {
   auto pen = std::make_unique<TQelShBasic>(std::max(fPanelReport.RoutDia, 1000000), ShRound, 0.0f);
   pen->CalculateBoundingBox();
   TQelShape* shape = layer->FShapes.Add(std::move(pen));
-  const TQelPoint corners[] = {{box.W, box.S}, {box.W, box.N}, {box.E, box.N}, {box.E, box.S}, {box.W, box.S}};
+  const TQelPoint corners[] = {
+      {box.W, box.S}, {box.W, box.N}, {box.E, box.N}, {box.E, box.S}, {box.W, box.S}};
   for (int i = 0; i < 4; ++i) {
     auto line = std::make_unique<TQelFeLine>(corners[i], corners[i + 1], shape);
     line->SetName(QStringLiteral("Instance"));
@@ -131,12 +145,14 @@ void StencilDesigner::MoveDataToOrigin() {
   if (hasProduct || !step) return;
   TQelBox box = TQelBox::Cleared();
   if (!controls.pasteDataChecked) {
-    if (TQelLayerItem* contour = layerOf(step, StLayerContour)) box = contour->CalculateBoundingBox(false);
+    if (TQelLayerItem* contour = layerOf(step, StLayerContour))
+      box = contour->CalculateBoundingBox(false);
     if (box.W == 0 && box.S == 0) return;
   }
   if (box == TQelBox::Cleared()) {
     for (const int32_t id : {StLayerPasteTop, StLayerPasteBottom})
-      if (TQelLayerItem* paste = layerOf(step, id); paste && paste->FeatureCount() > 0) box.Union(paste->CalculateBoundingBox(true));
+      if (TQelLayerItem* paste = layerOf(step, id); paste && paste->FeatureCount() > 0)
+        box.Union(paste->CalculateBoundingBox(true));
     if (box == TQelBox::Cleared()) return;
   }
   const TQelPoint v(checkedNeg(box.W), checkedNeg(box.S));
@@ -188,11 +204,15 @@ bool StencilDesigner::LoadPasteFile(bool Top, const QString& FileName, QBuffer& 
     warnOnce(QStringLiteral("WarnedForMirroBotDataGerber"), QStringLiteral("Mirroring status"),
              mirrored ? QStringLiteral("Note: The bottom side data has been mirrored")
                       : QStringLiteral("Note: The bottom side data has NOT been mirrored"),
-             mirrored ? QStringLiteral("Please verity that the data has been mirrored accordingly with your needs.The bottom data "
-                                       "should show as if viewed from the bottom side of the board in order to be correctly "
+             mirrored ? QStringLiteral("Please verity that the data has been mirrored accordingly "
+                                       "with your needs.The bottom data "
+                                       "should show as if viewed from the bottom side of the board "
+                                       "in order to be correctly "
                                        "placed in the stencil.")
-                      : QStringLiteral("If the imported bottom side data has not been mirrored then you should manually mirror "
-                                       "it. The bottom data should show as if viewed from the bottom side of the board in order "
+                      : QStringLiteral("If the imported bottom side data has not been mirrored "
+                                       "then you should manually mirror "
+                                       "it. The bottom data should show as if viewed from the "
+                                       "bottom side of the board in order "
                                        "to be correctly placed in the stencil."));
   }
   return true;
@@ -203,7 +223,8 @@ void StencilDesigner::DeletePasteData(bool Top) {
   Top ? SetIsPT(false) : SetIsPB(false);
   (Top ? fTopPasteFN : fBotPasteFN).clear();
   if (step) {
-    for (const int32_t id : Top ? QList<int32_t>{StLayerPasteTop, 289} : QList<int32_t>{StLayerPasteBottom, 290}) {
+    for (const int32_t id :
+         Top ? QList<int32_t>{StLayerPasteTop, 289} : QList<int32_t>{StLayerPasteBottom, 290}) {
       const qsizetype i = step->FLayers.GetIndexOfFirstItemWithLayerID(id);
       if (i >= 0) step->FLayers.Delete(i);
     }

@@ -1,8 +1,10 @@
 // The designer's viewer side without widgets: its work layers, the selection by a drawn box and
 // the view refresh.
+#include "board/QelData.h"
 #include "stencil/uStencilDesigner.h"
 
-#include "board/QelData.h"
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -15,6 +17,36 @@ TQelLayerItem* layerOf(TQelStepItem* step, int32_t id) {
   return step ? step->FLayers.GetFirstItemWithLayerID(id) : nullptr;
 }
 
+// The features the copy of a drawn box would take, counted as the copy tests them on the boxes
+// of the source's features gathered once (the features themselves lie all over the heap), except
+// for the all-zero box of a click, whose meaning only the copy itself knows.
+class HitCounter {
+public:
+  HitCounter(TQelLayerItem& source, TQelLayerItem& scratch) : fSource(source), fScratch(scratch) {
+    fBoxes.reserve(size_t(source.FeatureCount()));
+    for (qsizetype s = 0; s < source.SetCount(); ++s) {
+      const TQelListFeature& features = source.FSets.GetItem(s)->FFeatures;
+      for (qsizetype i = 0; i < features.Count(); ++i)
+        fBoxes.push_back(features.GetItem(i)->BoundBox);
+    }
+  }
+  qsizetype count(const TQelBox& box, const TQelBoxCheckResults& criteria) const {
+    if (box == TQelBox(0, 0, 0, 0)) {
+      fScratch.Clear();
+      fSource.MoveToLayerBySelection(box, fScratch, true, criteria, false);
+      return fScratch.FeatureCount();
+    }
+    if (!box.InterSectsWith(fSource.BoundBox())) return 0;
+    return std::count_if(fBoxes.begin(), fBoxes.end(),
+                         [&](const TQelBox& b) { return criteria.Contains(box.Check(b)); });
+  }
+
+private:
+  TQelLayerItem& fSource;
+  TQelLayerItem& fScratch;
+  std::vector<TQelBox> fBoxes;
+};
+
 TQelBox grown(TQelBox b) {
   b.Expand(kZoomMargin);
   return b;
@@ -25,7 +57,8 @@ TQelBox grown(TQelBox b) {
 void StencilDesigner::EnsureWorkLayers() {
   TQelStepItem* step = StencilBoard ? StencilBoard->Step() : nullptr;
   if (!step) return;
-  if (!layerOf(step, kSelection)) step->AddLayerItem(std::make_unique<TQelLayerItem>(kSelection), QString());
+  if (!layerOf(step, kSelection))
+    step->AddLayerItem(std::make_unique<TQelLayerItem>(kSelection), QString());
   for (int32_t id = 2048; id <= 2064; ++id)
     if (!layerOf(step, id)) step->FLayers.Add(std::make_unique<TQelLayerItem>(id));
 }
@@ -74,14 +107,17 @@ int StencilDesigner::SelectInBox(const TQelBox& Box, int32_t LayerID, bool Insid
   const bool replicate = instanceHighlightVisible() && fInsideInstanceOne;
   const int columns = replicate ? std::max(1, fPanelReport.InstCnt.X) : 1;
   const int rows = replicate ? std::max(1, fPanelReport.InstCnt.Y) : 1;
+  const HitCounter counter(*source, *scratch);
   bool first = true;
+  // The hits of every application so far, counted without copying them: a scratch copy that
+  // kept growing would make a large array quadratic.
+  qsizetype hits = 0;
   for (int i = 0; i < columns; ++i) {
     TQelBox box = Box;
     if (replicate) box.MoveBy(i * fPanelReport.Step.X, 0);
     for (int j = 0; j < rows; ++j) {
       if (j > 0) box.MoveBy(0, fPanelReport.Step.Y);
-      source->MoveToLayerBySelection(box, *scratch, true, criteria, false);
-      const qsizetype hits = scratch->FeatureCount();
+      hits += counter.count(box, criteria);
       fSelectBox = box;
       const bool firstApplication = first;
       first = false;
@@ -94,23 +130,29 @@ int StencilDesigner::SelectInBox(const TQelBox& Box, int32_t LayerID, bool Insid
         break;
       }
       if (firstApplication && FSelectMode == smSelectSimilar && hits != 1) {
-        if (questions.inform) questions.inform(QStringLiteral("Only mark 1 object to select similar objects."));
+        if (questions.inform)
+          questions.inform(QStringLiteral("Only mark 1 object to select similar objects."));
         break;
       }
       if (FSelectMode == smSelectSub) {
         selection->DeleteInsideSelection(box, TQelClassIDs::FromBits(~uint64_t(0)), QString());
         break;
       }
-      source->MoveToLayerBySelection(box, *selection, true, criteria, FSelectMode == smSelectSimilar);
-      PurgeUnusedShapes(*selection);
+      source->MoveToLayerBySelection(box, *selection, true, criteria,
+                                     FSelectMode == smSelectSimilar);
+      // One purge per application of a single box; a replicated selection purges once at the end.
+      if (!replicate) PurgeUnusedShapes(*selection);
     }
   }
+  if (replicate) PurgeUnusedShapes(*selection);
   if (replicate) selection->MergeSimilarShapes();
   scratch->Clear();
   return selected();
 }
 
-void StencilDesigner::SetLayersVisibility(TQelStepItem* Step, const QList<int32_t>& LayerIDs, int Mode) {
+void StencilDesigner::SetLayersVisibility(TQelStepItem* Step,
+                                          const QList<int32_t>& LayerIDs,
+                                          int Mode) {
   if (fDisableClick || ScriptDisableUpdate || !Step) return;
   TQelListLayer& layers = Step->FLayers;
   switch (Mode) {
@@ -154,7 +196,8 @@ void StencilDesigner::ShowSideWorkLayers() {
     if (!shown) continue;
     shown->Clear();
     const auto copy = [&](int32_t id) {
-      if (TQelLayerItem* from = layerOf(step, id)) from->CopyLayerTo(*shown, true, 0, 0, 0.0f, false, 0, 0, 0, 0);
+      if (TQelLayerItem* from = layerOf(step, id))
+        from->CopyLayerTo(*shown, true, 0, 0, 0.0f, false, 0, 0, 0, 0);
     };
     if (individualLocation && top && bottom) {
       copy(d.bottomCopy);
@@ -165,7 +208,10 @@ void StencilDesigner::ShowSideWorkLayers() {
   }
 }
 
-void StencilDesigner::ShowLayers(const QList<int32_t>& LayerIDs, int Mode, bool ZoomAll, int32_t ZoomLayerID) {
+void StencilDesigner::ShowLayers(const QList<int32_t>& LayerIDs,
+                                 int Mode,
+                                 bool ZoomAll,
+                                 int32_t ZoomLayerID) {
   TQelStepItem* step = StencilBoard ? StencilBoard->Step() : nullptr;
   if (fDisableClick || !step || step->FLayers.Count() == 0) return;
   if (!LayerIDs.isEmpty()) SetLayersVisibility(step, LayerIDs, Mode);
@@ -173,6 +219,7 @@ void StencilDesigner::ShowLayers(const QList<int32_t>& LayerIDs, int Mode, bool 
   zoomBox = TQelBox::Cleared();
   if (ZoomAll) zoomBox = grown(step->CalculateGlobalBoundingBox());
   if (ZoomLayerID != -1)
-    if (TQelLayerItem* layer = layerOf(step, ZoomLayerID)) zoomBox = grown(layer->CalculateBoundingBox(true));
+    if (TQelLayerItem* layer = layerOf(step, ZoomLayerID))
+      zoomBox = grown(layer->CalculateBoundingBox(true));
   if (onRedraw) onRedraw(zoomBox);
 }

@@ -190,7 +190,8 @@ TEST(Messages, VerificationBoxStateComesBack) {
       if (r.verificationChecked) *r.verificationChecked = ticked;
       return mrOk;
     });
-    EXPECT_EQ(ShowMsgWithVerification("Bottom data mirrored", "Note: mirrored", "Hint", "Do not show this message again"),
+    EXPECT_EQ(ShowMsgWithVerification("Bottom data mirrored", "Note: mirrored", "Hint",
+                                      "Do not show this message again"),
               ticked);
     setMessageHandler(old);
     EXPECT_EQ(seen.caption, "Bottom data mirrored");

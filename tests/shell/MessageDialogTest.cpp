@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
-#include <QCheckBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -256,10 +256,12 @@ TEST(MessageDialogVerification, ReturnsTheBoxState) {
   }
   SeenBox seen;
   bool sawBox = true;
-  actOnBoxWhenShown([&sawBox](QMessageBox& box) {
-    sawBox = box.checkBox() != nullptr;
-    box.done(0);
-  }, seen);
+  actOnBoxWhenShown(
+      [&sawBox](QMessageBox& box) {
+        sawBox = box.checkBox() != nullptr;
+        box.done(0);
+      },
+      seen);
   showMessageDialog(req("Plain", MsgKind::Information));
   EXPECT_FALSE(sawBox);
 }

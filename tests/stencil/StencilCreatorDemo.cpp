@@ -47,7 +47,8 @@ int main(int argc, char** argv) {
   QBuffer zip(&archive);
   zip.open(QIODevice::ReadOnly);
   TdmBrowserZIV browser(access);
-  const int id = browser.PublishProduct(QStringLiteral("ProductName=SE_SG_IF_V2\r\nProductTypeID=1"), 0, &zip, {});
+  const int id = browser.PublishProduct(
+      QStringLiteral("ProductName=SE_SG_IF_V2\r\nProductTypeID=1"), 0, &zip, {});
   TtrnProduct prod(QStringLiteral("ProductName=SE_SG_IF_V2"));
   prod.SetProdID(id);
   prod.SetProdNr(QString::number(id));
@@ -67,7 +68,8 @@ int main(int argc, char** argv) {
     settle();
     d.ShowLayers({}, 1, true, StLayerContour);
     settle();
-    const QString path = QDir(folder).filePath(QStringLiteral("stencil-") + name + QStringLiteral(".png"));
+    const QString path =
+        QDir(folder).filePath(QStringLiteral("stencil-") + name + QStringLiteral(".png"));
     if (!form.grab().save(path)) std::fprintf(stderr, "could not save %s\n", qPrintable(path));
   };
   shoot(QStringLiteral("loaded"));
@@ -83,7 +85,8 @@ int main(int argc, char** argv) {
   auto* selectButton = static_cast<QAbstractButton*>(form.control(QStringLiteral("rowDelete0")));
   if (!selectButton->isChecked()) selectButton->click();  // the mode may have preselected it
   const TQelBox box = d.StencilBoard->Step()->CalculateBoundingBox(false);
-  form.releaseLeft(TQelPoint(box.W, box.S), TQelPoint(box.W + box.GetWidth() / 3, box.S + box.GetHeight() / 3));
+  form.releaseLeft(TQelPoint(box.W, box.S),
+                   TQelPoint(box.W + box.GetWidth() / 3, box.S + box.GetHeight() / 3));
   shoot(QStringLiteral("selection"));
   std::fprintf(stderr, "selected %d openings; global adjustment %d %%\n",
                int(StencilLayer(*d.StencilBoard, 4097)->FeatureCount()), d.fGlobalAdjust);

@@ -1,7 +1,5 @@
 // The stencil creator window offscreen: start-up in both modes, its commands, and products of the
 // local server loaded over HTTP.
-#include "stencil/uStencilCreator.h"
-
 #include "BackendFixture.h"
 #include "StencilCreatorTestKit.h"
 #include "TestPaths.h"
@@ -16,12 +14,14 @@
 #include "product/TQProduct.h"
 #include "product/trnProduct.h"
 #include "readers/QelInParser.h"
+#include "stencil/uStencilCreator.h"
 #include "stencil/uStencilLoad.h"
 #include "viewer/fraQelVwr.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
@@ -32,8 +32,10 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <memory>
 
 ServerProcess* BackendTest::server = nullptr;
@@ -58,7 +60,9 @@ protected:
   int publish(const QString& name, QByteArray archive, int typeId, const QList<int32_t>& related) {
     QBuffer zip(&archive);
     zip.open(QIODevice::ReadOnly);
-    return fBrowser->PublishProduct(QStringLiteral("ProductName=") + name + QStringLiteral("\r\nProductTypeID=") + QString::number(typeId),
+    return fBrowser->PublishProduct(QStringLiteral("ProductName=") + name +
+                                        QStringLiteral("\r\nProductTypeID=") +
+                                        QString::number(typeId),
                                     0, &zip, related);
   }
   std::unique_ptr<TtrnProduct> product(int id, const QString& name) {
@@ -81,19 +85,22 @@ TEST_F(CreatorServerTest, LoadsThePublishedBoardAndPanel) {
   board->CalculateBoundingBox(true);
   const qsizetype topOpenings = StencilLayer(*board, StLayerPasteTop)->FeatureCount();
   ASSERT_GT(topOpenings, 100);
-  const int boardId = publish(QStringLiteral("Protel stencil"), productArchive(*board, QStringLiteral("ProductName=Protel stencil"), {}), 1, {});
+  const int boardId =
+      publish(QStringLiteral("Protel stencil"),
+              productArchive(*board, QStringLiteral("ProductName=Protel stencil"), {}), 1, {});
   ASSERT_GT(boardId, 0);
 
   // The same board as a 2 x 2 panel with its report beside it.
   board->Step()->SetName(QStringLiteral("B"));
-  board->EmbedStep(2, 2, 0, TQelBox(5 * kMm, 5 * kMm, 5 * kMm, 5 * kMm), TQelPoint(2 * kMm, 2 * kMm), false, false, false, false,
-                   PCSNormal);
+  board->EmbedStep(2, 2, 0, TQelBox(5 * kMm, 5 * kMm, 5 * kMm, 5 * kMm),
+                   TQelPoint(2 * kMm, 2 * kMm), false, false, false, false, PCSNormal);
   auto* panel = dynamic_cast<TQelStepContainer*>(board->Step());
   ASSERT_NE(panel, nullptr);
   const QString report = panel->GetPanelReport(QString());
   ASSERT_TRUE(report.contains(QLatin1String("INST.4")));
-  const int panelId =
-      publish(QStringLiteral("Protel panel"), productArchive(*board, QStringLiteral("ProductName=Protel panel"), report), 3, {boardId});
+  const int panelId = publish(
+      QStringLiteral("Protel panel"),
+      productArchive(*board, QStringLiteral("ProductName=Protel panel"), report), 3, {boardId});
   ASSERT_GT(panelId, 0);
 
   // clang-format off
@@ -111,13 +118,16 @@ TEST_F(CreatorServerTest, LoadsThePublishedBoardAndPanel) {
     CreatorDesigner& d = form.designer();
     ASSERT_TRUE(d.loaded);
     ASSERT_NE(d.StencilBoard, nullptr);
-    EXPECT_EQ(form.viewer()->Board(), d.StencilBoard) << "the viewer shows and owns the designer's board";
+    EXPECT_EQ(form.viewer()->Board(), d.StencilBoard)
+        << "the viewer shows and owns the designer's board";
     EXPECT_EQ(dynamic_cast<TQelStepContainer*>(d.StencilBoard->Step()), nullptr) << "flattened";
     const qsizetype openings = StencilLayer(*d.StencilBoard, StLayerPasteTop)->FeatureCount();
     if (c.boards == 1) openingsPerBoard = openings;
     EXPECT_GE(openings, c.boards * (topOpenings - 10));
-    EXPECT_EQ(openings, c.boards * openingsPerBoard) << "every board of the panel is in the flat step";
-    for (const int32_t id : {StLayerContour, StLayerPasteTop, StLayerPasteBottom}) EXPECT_TRUE(visible(d.StencilBoard, id)) << id;
+    EXPECT_EQ(openings, c.boards * openingsPerBoard)
+        << "every board of the panel is in the flat step";
+    for (const int32_t id : {StLayerContour, StLayerPasteTop, StLayerPasteBottom})
+      EXPECT_TRUE(visible(d.StencilBoard, id)) << id;
     EXPECT_FALSE(visible(d.StencilBoard, 1280));
     // Inferred fiducials: 0.8 and 1.2 mm round pads, not 0.799999 mm, once per board.
     int eight = 0, twelve = 0, under = 0;
@@ -132,8 +142,10 @@ TEST_F(CreatorServerTest, LoadsThePublishedBoardAndPanel) {
     EXPECT_EQ(under, 0);
     // Mirroring of the bottom data dropped the layers a stencil never uses.
     EXPECT_NE(d.fMirrorBottom, mirNone);
-    for (const int32_t id : {512, 765, 767, 1282}) EXPECT_EQ(StencilLayer(*d.StencilBoard, id), nullptr) << id;
-    for (const int32_t id : {528, 766, 1280, 1281}) EXPECT_NE(StencilLayer(*d.StencilBoard, id), nullptr) << id;
+    for (const int32_t id : {512, 765, 767, 1282})
+      EXPECT_EQ(StencilLayer(*d.StencilBoard, id), nullptr) << id;
+    for (const int32_t id : {528, 766, 1280, 1281})
+      EXPECT_NE(StencilLayer(*d.StencilBoard, id), nullptr) << id;
     EXPECT_EQ(d.fPanelReport.IsArray(), c.array);
     const TQelLayerItem* instance = StencilLayer(*d.StencilBoard, 4129);
     ASSERT_EQ(instance != nullptr, c.array);
@@ -144,7 +156,8 @@ TEST_F(CreatorServerTest, LoadsThePublishedBoardAndPanel) {
       EXPECT_EQ(pen->Width(), std::max(d.fPanelReport.RoutDia, kMm));
       EXPECT_EQ(instance->FeatureCount(), 4);
     }
-    EXPECT_TRUE(form.windowTitle().startsWith(QStringLiteral("Tarnis Stencil Creator - Product name: ")));
+    EXPECT_TRUE(
+        form.windowTitle().startsWith(QStringLiteral("Tarnis Stencil Creator - Product name: ")));
     EXPECT_FALSE(d.fIsProductChange);
   }
 }
@@ -166,7 +179,8 @@ TEST_F(CreatorServerTest, AnArchiveWithoutBoardDataEndsTheLoadWithAMessage) {
   EXPECT_FALSE(form.designer().loaded);
   EXPECT_FALSE(form.designer().fisPT || form.designer().fisPB);
   ASSERT_FALSE(messages.texts().isEmpty());
-  EXPECT_TRUE(messages.texts().last().contains(QLatin1String("has no board data"))) << messages.texts().join('|').toStdString();
+  EXPECT_TRUE(messages.texts().last().contains(QLatin1String("has no board data")))
+      << messages.texts().join('|').toStdString();
 }
 
 namespace {
@@ -186,15 +200,18 @@ TEST_F(CreatorWindowTest, FileModeStartsEmptyWithTheLoadButtons) {
   form.show();
   form.FormShow();
   EXPECT_EQ(form.windowTitle(), QStringLiteral("Tarnis Stencil Creator"));
-  EXPECT_EQ(static_cast<QLabel*>(form.control(QStringLiteral("labPNo")))->text(), QStringLiteral("New product"));
+  EXPECT_EQ(static_cast<QLabel*>(form.control(QStringLiteral("labPNo")))->text(),
+            QStringLiteral("New product"));
   for (const char* name : {"btnLoadGerberTop", "btnLoadGerberBottom", "btnLoadBoardOutline"})
     EXPECT_TRUE(form.control(QString::fromLatin1(name))->isVisible()) << name;
   EXPECT_FALSE(form.control(QStringLiteral("gbSpecifyFrame"))->isEnabled());
-  EXPECT_TRUE(form.ScriptName().isEmpty()) << "a missing start script runs nothing and is forgotten";
+  EXPECT_TRUE(form.ScriptName().isEmpty())
+      << "a missing start script runs nothing and is forgotten";
   EXPECT_TRUE(form.designer().fIsFormActivated);
   EXPECT_TRUE(form.panel(1)->isVisible());
   EXPECT_TRUE(form.panelAction(1)->isChecked());
-  EXPECT_TRUE(form.infoText().contains(QLatin1String("No data loaded"))) << form.infoText().toStdString();
+  EXPECT_TRUE(form.infoText().contains(QLatin1String("No data loaded")))
+      << form.infoText().toStdString();
   EXPECT_TRUE(messages.texts().isEmpty());
 }
 
@@ -219,11 +236,13 @@ TEST_F(CreatorWindowTest, FileModePasteFilesStartAtTheOriginAndStayAligned) {
     QBuffer data;
     data.setData(corpusBytes(kProtel + QString::fromLatin1(ext)));
     data.open(QIODevice::ReadOnly);
-    ASSERT_TRUE(d.LoadPasteFile(top, QStringLiteral("/files/SE_SG_IF_V2.") + QString::fromLatin1(ext), data));
+    ASSERT_TRUE(d.LoadPasteFile(
+        top, QStringLiteral("/files/SE_SG_IF_V2.") + QString::fromLatin1(ext), data));
   }
   EXPECT_EQ(d.fMirrorBottom, mirNone);
   const TQelBox top1 = StencilLayer(*d.StencilBoard, StLayerPasteTop)->CalculateBoundingBox(true);
-  const TQelBox bot1 = StencilLayer(*d.StencilBoard, StLayerPasteBottom)->CalculateBoundingBox(true);
+  const TQelBox bot1 =
+      StencilLayer(*d.StencilBoard, StLayerPasteBottom)->CalculateBoundingBox(true);
   TQelBox both = top1;
   both.Union(bot1);
   EXPECT_EQ(both.W, 0);
@@ -251,9 +270,12 @@ TEST_F(CreatorWindowTest, CornerRadiusIsBroughtIntoItsLimits) {
     form.FormShow();
     static_cast<QSpinBox*>(form.control(QStringLiteral("seCornerRadius")))->setValue(c.entered);
     form.ApplyCornerRadius();
-    EXPECT_EQ(static_cast<QSpinBox*>(form.control(QStringLiteral("seCornerRadius")))->value(), c.kept);
+    EXPECT_EQ(static_cast<QSpinBox*>(form.control(QStringLiteral("seCornerRadius")))->value(),
+              c.kept);
     EXPECT_EQ(form.designer().controls.cornerRadiusUm, c.kept);
-    EXPECT_EQ(messages.texts().join('|').contains(QLatin1String("Your corner radius is outside the allowed values")), c.told);
+    EXPECT_EQ(messages.texts().join('|').contains(
+                  QLatin1String("Your corner radius is outside the allowed values")),
+              c.told);
   }
 }
 
@@ -281,7 +303,8 @@ TEST_F(CreatorWindowTest, CloseQueryKeepsUnsavedWork) {
     ScriptedMessages messages{mrFirstCommand + 1};  // "&Cancel\r\nDo not close the stencil module"
     EXPECT_FALSE(form.close());
     EXPECT_TRUE(form.isVisible());
-    EXPECT_EQ(messages.requests().at(0).caption, QStringLiteral("Close stencil module without saving?"));
+    EXPECT_EQ(messages.requests().at(0).caption,
+              QStringLiteral("Close stencil module without saving?"));
   }
   EXPECT_TRUE(form.designer().fIsProductChange);
   {
@@ -313,6 +336,22 @@ TEST_F(CreatorWindowTest, PanelActionsSwitchPanelsUnlessBusy) {
   EXPECT_TRUE(form.panel(10)->isVisible()) << "and keeps its panel";
 }
 
+TEST_F(CreatorWindowTest, CommandsWaitWhileTheServerIsAsked) {
+  TdmAccessZIV access;  // not logged in: the window works without the server
+  TfrmStencilCreator form(nullptr, &access);
+  form.show();
+  form.FormShow();
+  ASSERT_TRUE(access.BusyHook);
+  access.BusyHook(true);
+  EXPECT_TRUE(form.serverBusy());
+  form.panelAction(4)->trigger();
+  EXPECT_FALSE(form.panelAction(4)->isChecked());
+  EXPECT_TRUE(form.panel(1)->isVisible());
+  access.BusyHook(false);
+  form.panelAction(4)->trigger();
+  EXPECT_TRUE(form.panel(4)->isVisible());
+}
+
 TEST_F(CreatorWindowTest, StartScriptNeedsAWholeSettingsBlock) {
   const QString folder = QFileInfo(ConfigIniPath()).absolutePath();
   QDir().mkpath(folder);
@@ -322,7 +361,8 @@ TEST_F(CreatorWindowTest, StartScriptNeedsAWholeSettingsBlock) {
     f.write(text);
   };
   write(QStringLiteral("broken"), "<TarnisStencilScript>\n<Settings>\nGlobalAdjust=-10\n");
-  write(QStringLiteral("whole"), "<TarnisStencilScript>\n<Settings>\nGlobalAdjust=-10\n</Settings>\n");
+  write(QStringLiteral("whole"),
+        "<TarnisStencilScript>\n<Settings>\nGlobalAdjust=-10\n</Settings>\n");
   write(QStringLiteral("foreign"), "<Other>\n<Settings>\n</Settings>\n");
   TfrmStencilCreator form(nullptr, nullptr);
   form.FormShow();
@@ -363,7 +403,66 @@ TEST(CreateStencilCommand, PassesTheFirstSharesOwnerOfASharedBoard) {
   EXPECT_EQ(CreateStencilCommand::OwnerText(&own), QString());
   EXPECT_EQ(CreateStencilCommand::OwnerText(&shared), QStringLiteral("42=Acme Boards"));
   EXPECT_TRUE(CreateStencilCommand::Accepts(&own));
-  EXPECT_FALSE(CreateStencilCommand::Accepts(&connector)) << "not a board: the designer opens in file mode";
+  EXPECT_FALSE(CreateStencilCommand::Accepts(&connector))
+      << "not a board: the designer opens in file mode";
   EXPECT_FALSE(CreateStencilCommand::Accepts(nullptr));
   EXPECT_EQ(CreateStencilCommand().caption, QStringLiteral("Create Stencil"));
+}
+
+TEST_F(CreatorWindowTest, NewLoadsTheProductAgainUnlessTheSearchBroughtIt) {
+  std::unique_ptr<TQelBoard> board = protelBoard();
+  const QByteArray archive = productArchive(*board, QStringLiteral("ProductName=Protel"), {});
+  for (const bool searched : {false, true}) {
+    SCOPED_TRACE(searched);
+    ScriptedMessages messages;
+    TtrnProduct prod(QStringLiteral("ProductName=Protel"));
+    prod.SetProdNr(QStringLiteral("P1"));
+    TfrmStencilCreator form(&prod, nullptr);
+    int downloads = 0;
+    form.designer().archiveSource = [&] {
+      ++downloads;
+      return archive;
+    };
+    form.FormShow();
+    ASSERT_TRUE(form.designer().loaded);
+    form.designer().fisPILocal = searched;
+    form.designer().SetProductChanged(true);
+    messages.add(mrFirstCommand);  // "&Clear all ..."
+    form.btnClearClick();
+    EXPECT_TRUE(std::any_of(
+        messages.requests().begin(), messages.requests().end(),
+        [](const MessageRequest& r) { return r.caption == QLatin1String("Clear all"); }));
+    EXPECT_EQ(downloads, searched ? 1 : 2);
+    EXPECT_FALSE(form.designer().fIsProductChange);
+    EXPECT_EQ(form.designer().StencilBoard != nullptr, !searched);
+    if (!searched) EXPECT_EQ(form.viewer()->Board(), form.designer().StencilBoard);
+    EXPECT_EQ(form.designer().StencilViewer, form.viewer());
+  }
+}
+
+TEST_F(CreatorWindowTest, TheSourceLayerListOffersOnlyShownDataLayers) {
+  std::unique_ptr<TQelBoard> board = protelBoard();
+  const QByteArray archive = productArchive(*board, QStringLiteral("ProductName=Protel"), {});
+  ScriptedMessages messages;
+  TtrnProduct prod(QStringLiteral("ProductName=Protel"));
+  prod.SetProdNr(QStringLiteral("P1"));
+  TfrmStencilCreator form(&prod, nullptr);
+  form.designer().archiveSource = [&] { return archive; };
+  form.show();
+  form.FormShow();
+  form.designer().ShowLayers({1280, 4097, 2054, StLayerPasteTop}, 1, false, -1);
+  auto* list = static_cast<QComboBox*>(form.control(QStringLiteral("cmbActiveLayer")));
+  // The list is refilled as it drops down.
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), list->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(list, &press);
+  list->hidePopup();
+  QList<int> ids;
+  for (int i = 0; i < list->count(); ++i) ids << list->itemData(i).toInt();
+  EXPECT_TRUE(ids.contains(1280));
+  EXPECT_TRUE(ids.contains(StLayerContour));
+  for (const int hidden : {4097, 2054, StLayerPasteTop, StLayerPasteBottom, 1281}) EXPECT_FALSE(ids.contains(hidden)) << hidden;
+  const int copper = ids.indexOf(1280);
+  emit list->activated(copper);
+  EXPECT_EQ(form.designer().fSelectedLayerID, 1280);
 }

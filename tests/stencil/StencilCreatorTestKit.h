@@ -44,7 +44,8 @@ inline std::unique_ptr<TQelBoard> protelBoard() {
     data.setData(corpusBytes(kProtel + QString::fromLatin1(f.ext)));
     data.open(QIODevice::ReadOnly);
     QString error;
-    if (!LoadStencilLayer(board, data, f.id, nullptr, error)) ADD_FAILURE() << f.ext << " " << error.toStdString();
+    if (!LoadStencilLayer(board, data, f.id, nullptr, error))
+      ADD_FAILURE() << f.ext << " " << error.toStdString();
   }
   // The opener adds contours of its own beside the mechanical layer's: keep the widest one,
   // the board outline.
@@ -65,7 +66,9 @@ inline std::unique_ptr<TQelBoard> protelBoard() {
   drills.setData(corpusBytes(kProtel + QStringLiteral("TXT")));
   drills.open(QIODevice::ReadOnly);
   QString report;
-  board->Step()->AddLayerItem(TQelInParser::Parse(drills, QStringLiteral("SE_SG_IF_V2.TXT"), StLayerDrillThrough, report), QString());
+  board->Step()->AddLayerItem(
+      TQelInParser::Parse(drills, QStringLiteral("SE_SG_IF_V2.TXT"), StLayerDrillThrough, report),
+      QString());
   return board;
 }
 
@@ -90,14 +93,18 @@ inline void addMirrorProbes(TQelBoard& board) {
     layer->AddSetItem(0);
     auto shape = std::make_unique<TQelShBasic>(kMm, ShRound, 0.0f);
     shape->CalculateBoundingBox();
-    auto pad = std::make_unique<TQelFePadItem>(TQelPoint(5 * kMm, 5 * kMm), layer->FShapes.Add(std::move(shape)));
+    auto pad = std::make_unique<TQelFePadItem>(TQelPoint(5 * kMm, 5 * kMm),
+                                               layer->FShapes.Add(std::move(shape)));
     pad->CalculateBoundingBox();
     layer->LastSet()->AddFeature(std::move(pad));
   }
 }
 
-inline QByteArray productArchive(TQelBoard& board, const QString& nvps, const QString& panelReport) {
-  std::unique_ptr<QBuffer> product = WriteToZipArchive(board, csSave, nvps, QString(), QString(), QString());
+inline QByteArray productArchive(TQelBoard& board,
+                                 const QString& nvps,
+                                 const QString& panelReport) {
+  std::unique_ptr<QBuffer> product =
+      WriteToZipArchive(board, csSave, nvps, QString(), QString(), QString());
   if (panelReport.isEmpty()) return product->data();
   QByteArray bytes = product->data();
   ZipArchive zip(bytes, ZipArchive::Mode::ReadWrite);

@@ -1,17 +1,16 @@
 // The designer's state behind its window: mode rules, guidance texts, reset and "New".
-#include "stencil/uStencilDesigner.h"
-#include "stencil/uStencilFrameTree.h"
-
 #include "board/QelData.h"
 #include "board/QelFeItems.h"
 #include "board/QelShapes.h"
+#include "stencil/uStencilDesigner.h"
+#include "stencil/uStencilFrameTree.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <QMap>
 #include <QStringList>
 
+#include <functional>
 #include <stdexcept>
 
 namespace {
@@ -803,7 +802,9 @@ struct SelectFixture : PasteFixture {
   }
   int select(TSelectMode mode, double w, double s, double e, double n, bool insideOnly = false) {
     d.FSelectMode = mode;
-    return d.SelectInBox(TQelBox(int32_t(w * kMm), int32_t(s * kMm), int32_t(e * kMm), int32_t(n * kMm)), StLayerPasteTop, insideOnly);
+    return d.SelectInBox(
+        TQelBox(int32_t(w * kMm), int32_t(s * kMm), int32_t(e * kMm), int32_t(n * kMm)),
+        StLayerPasteTop, insideOnly);
   }
 };
 
@@ -831,7 +832,8 @@ TEST(SelectInBox, HitsBySelectModeAndCriteria) {
     SelectFixture f;
     EXPECT_EQ(c.run(f), c.selected);
     EXPECT_EQ(StencilLayer(*f.board, 4097)->FeatureCount(), c.selected);
-    EXPECT_EQ(f.asked.contains(QStringLiteral("Only mark 1 object to select similar objects.")), c.told);
+    EXPECT_EQ(f.asked.contains(QStringLiteral("Only mark 1 object to select similar objects.")),
+              c.told);
     EXPECT_EQ(StencilLayer(*f.board, 2050)->FeatureCount(), 0) << "the hit counter is emptied";
     EXPECT_EQ(StencilLayer(*f.board, StLayerPasteTop)->FeatureCount(), 5) << "selecting copies";
   }
@@ -869,20 +871,24 @@ TEST(SelectInBox, ABoxInTheFirstBoardSelectsInEveryBoardOfTheArray) {
   // copy, so the selection gathers six equal apertures and merges them.
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 2; ++j)
-      f.pad(StLayerPasteTop, (5 + 20 * i) * kMm, (5 + 15 * j) * kMm, kMm, kMm, std::make_unique<TQelShRect>(kMm, kMm, ShRect, 0.0f));
+      f.pad(StLayerPasteTop, (5 + 20 * i) * kMm, (5 + 15 * j) * kMm, kMm, kMm,
+            std::make_unique<TQelShRect>(kMm, kMm, ShRect, 0.0f));
   f.pad(StLayerPasteTop, 9 * kMm, 9 * kMm, 2 * kMm, 2 * kMm);  // outside the drawn box
-  f.d.fPanelReport.Create(QStringLiteral("INST.1 B=X0 Y0 ROT0\nINST.2 B=X20 Y0 ROT0\nINST.3 B=X40 Y0 ROT0\n"
-                                         "INST.4 B=X0 Y15 ROT0\nINST.5 B=X20 Y15 ROT0\nINST.6 B=X40 Y15 ROT0\n"));
+  f.d.fPanelReport.Create(
+      QStringLiteral("INST.1 B=X0 Y0 ROT0\nINST.2 B=X20 Y0 ROT0\nINST.3 B=X40 Y0 ROT0\n"
+                     "INST.4 B=X0 Y15 ROT0\nINST.5 B=X20 Y15 ROT0\nINST.6 B=X40 Y15 ROT0\n"));
   ASSERT_TRUE(f.d.fPanelReport.IsArray());
   ASSERT_EQ(f.d.fPanelReport.InstCnt, TQelPoint(3, 2));
   f.d.EnsureWorkLayers();
   f.layer(4129).FLayerID.SetVisible(true);
   f.d.fInsideInstanceOne = true;
   f.d.FSelectMode = smSelect;
-  EXPECT_EQ(f.d.SelectInBox(TQelBox(4 * kMm, 4 * kMm, 6 * kMm, 6 * kMm), StLayerPasteTop, false), 6);
+  EXPECT_EQ(f.d.SelectInBox(TQelBox(4 * kMm, 4 * kMm, 6 * kMm, 6 * kMm), StLayerPasteTop, false),
+            6);
   EXPECT_EQ(StencilLayer(*f.board, 4097)->ShapeCount(), 1) << "equal apertures merged";
   f.d.fInsideInstanceOne = false;
-  EXPECT_EQ(f.d.SelectInBox(TQelBox(4 * kMm, 4 * kMm, 6 * kMm, 6 * kMm), StLayerPasteTop, false), 1) << "outside the first board: once";
+  EXPECT_EQ(f.d.SelectInBox(TQelBox(4 * kMm, 4 * kMm, 6 * kMm, 6 * kMm), StLayerPasteTop, false), 1)
+      << "outside the first board: once";
 }
 
 TEST(ShowLayers, VisibilityZoomAndDisplayLayers) {
@@ -933,8 +939,9 @@ namespace {
 TStencilFrameList frameLibrary(bool withOwn) {
   TStencilFrameList list;
   const auto add = [&](int32_t id, int32_t owner, const char* name, bool active) {
-    list.Add(std::make_unique<TStencilFrame>(id, owner, 120, 10, 0, 584.2, 584.6, QString::fromLatin1(name),
-                                             owner ? QStringLiteral("Acme") : QString(), active, false, false));
+    list.Add(std::make_unique<TStencilFrame>(
+        id, owner, 120, 10, 0, 584.2, 584.6, QString::fromLatin1(name),
+        owner ? QStringLiteral("Acme") : QString(), active, false, false));
   };
   add(1, 0, "generic", true);
   add(2, 0, "annotated", true);
@@ -1003,5 +1010,6 @@ TEST(StencilFrameTree, FilterIgnoresCase) {
   const struct { const char* filter; bool shown; } kCases[] = {
       {"", true}, {"ACME", true}, {"STANDARD", true}, {"id: 50", true}, {"other", false}};
   // clang-format on
-  for (const auto& c : kCases) EXPECT_EQ(FrameTreeRowMatches(row, QString::fromLatin1(c.filter)), c.shown) << c.filter;
+  for (const auto& c : kCases)
+    EXPECT_EQ(FrameTreeRowMatches(row, QString::fromLatin1(c.filter)), c.shown) << c.filter;
 }
