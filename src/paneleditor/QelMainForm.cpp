@@ -1,6 +1,7 @@
 #include "paneleditor/QelMainForm.h"
 
 #include "backend/dmAccessZIV.h"
+#include "backend/dmBrowserZIV.h"
 #include "board/QelData.h"
 #include "board/QelOpenFiles.h"
 #include "geometry/QelLayers.h"
@@ -8,6 +9,7 @@
 #include "viewer/QelDrawVisitor.h"
 #include "panel/QelManipulations.h"
 #include "panel/PanelDrawingHooks.h"
+#include "paneleditor/PanelPublishRules.h"
 #include "paneleditor/QelRadioGroup.h"
 #include "paneleditor/dlgPanelSettings.h"
 #include "platform/AppPaths.h"
@@ -115,6 +117,11 @@ const char* const kPageActions[] = {"ActionInsertPanel",     "ActionInsertTabs",
 }  // namespace
 
 bool PanelEditorIsOfficeUser() { return IsOfficeUser; }
+
+namespace {
+// "Price &quotation" is offered once the quotations module has installed its dialog.
+bool quoteInstalled() { return bool(panelQuoteDialog()); }
+}  // namespace
 
 bool IsStandaloneExecutable(const QString& exeName) {
   return exeName.contains(QLatin1String("QelV3"), Qt::CaseInsensitive);
@@ -262,6 +269,20 @@ void TFormMain::createActions() {
   connectOpeners();
   connect(Action("FileSaveAs"), &QAction::triggered, this, [this] { FileSaveAsExecute(); });
   connect(Action("ActionPanelDrawing"), &QAction::triggered, this, [this] { ActionPanelDrawingExecute(); });
+  connect(Action("ActionPublish"), &QAction::triggered, this, [this] {
+    try {
+      ActionPublishExecute();
+    } catch (const std::exception& e) {
+      ShowMsg(QString::fromUtf8(e.what()), MsgKind::Error);
+    }
+  });
+  connect(Action("ActionPrice"), &QAction::triggered, this, [this] {
+    try {
+      ActionPriceExecute();
+    } catch (const std::exception& e) {
+      ShowMsg(QString::fromUtf8(e.what()), MsgKind::Error);
+    }
+  });
   connect(Action("ActionManual"), &QAction::triggered, this, [] {
     // The manual is the PDF named like the executable.
     const QFileInfo exe(QCoreApplication::applicationFilePath());
@@ -438,7 +459,7 @@ void TFormMain::SetMasksMode(bool value) {
   ToolBar(QStringLiteral("Product Actions"))->setVisible(panelMode);
   ToolBar(QStringLiteral("Configure"))->setVisible(panelMode);
   const bool freePrice = fAccess && fAccess->AllowFreePrice();
-  Action("ActionPrice")->setVisible(panelMode && (IsOfficeUser || freePrice));
+  Action("ActionPrice")->setVisible(panelMode && (IsOfficeUser || freePrice) && quoteInstalled());
   fPackAction->setVisible(IsOfficeUser && panelMode);
   ToolBar(QStringLiteral("Internal use only"))->setVisible(IsOfficeUser);
   Action("ActionPublish")->setEnabled(false);
@@ -474,7 +495,8 @@ void TFormMain::ApplyUserRights() {
   Action("ActionSupport")->setVisible(!offline && fAccess &&
                                       (fAccess->UserOfficeID() == 1 || fAccess->UserOfficeID() == 3));
   Action("ActionPanelDrawing")->setVisible(loggedIn);
-  Action("ActionPrice")->setVisible(IsOfficeUser || (fAccess && fAccess->AllowFreePrice() && !offline));
+  Action("ActionPrice")->setVisible(
+      (IsOfficeUser || (fAccess && fAccess->AllowFreePrice() && !offline)) && quoteInstalled());
   if (!(fAccess && fAccess->AllowPublish())) fraQelVwr->HideBoundAndPos();
   const bool drawing = Action("ActionPanelDrawing")->isVisible();
   Action("ActionInsertSpecialMasks")->setVisible(drawing);
@@ -545,7 +567,16 @@ void TFormMain::showEvent(QShowEvent* event) {
 
 void TFormMain::FormShow() {
   fIsSaved = false;
-  if (!fLogin && fAccess && LoginFactory()) fLogin = LoginFactory()(*fAccess);
+  if (!fLogin && fAccess) {
+    if (LoginFactory()) {
+      fLogin = LoginFactory()(*fAccess);
+    } else if (fAccess->LoggedIn()) {
+      // The session's connection is borrowed; the bridge and its module are the window's.
+      fBrowser = std::make_unique<TdmBrowserZIV>(*fAccess);
+      fLogin = std::make_unique<TQelLogin>(*fAccess, *fBrowser);
+    }
+  }
+  if (fAccess && !fBrowser) fBrowser = std::make_unique<TdmBrowserZIV>(*fAccess);
   if (fStandAlone) {
     // Standalone, only users who may publish work here; others see the window close.
     if (!(fAccess && fAccess->AllowPublish())) {

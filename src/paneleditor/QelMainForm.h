@@ -21,6 +21,7 @@
 #include <vector>
 
 class QAction;
+class QBuffer;
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
@@ -40,6 +41,7 @@ class TQelManipulator;
 class TQelStepContainer;
 class TQelStepItem;
 class TdmAccessZIV;
+class TdmBrowserZIV;
 class TfraProdChooser;
 class TfraQelVwr;
 class TtrnProduct;
@@ -141,6 +143,18 @@ public:
   void OpenFiles(const QStringList& files);
   // Asks the export folder; tests install their own.
   static std::function<QString(QWidget*)>& FolderChooser();
+  // "&Replace board in panel...": the board of that file takes the place of the panel's board
+  // of its size (turned 90 degrees when it lies the other way). False when refused (told).
+  bool FileReplaceBoardAccept(const QString& fileName);
+  // The files of the opened products (a product file or archive, "PK" or "QEL" signed): the base
+  // of exports and of the published package.
+  QByteArray& ProductStream() { return fProductStream; }
+
+  // Publishing (QelPublish.cpp): the new product number, or "" when nothing was published.
+  QString ActionPublishExecute();
+  // The record "Price &quotation" prices; null when the panel's record cannot be built.
+  std::unique_ptr<TtrnProduct> PriceQuotationRecord();
+  void ActionPriceExecute();
 
 signals:
   void Closed();  // the window closed (its modal run ends)
@@ -168,6 +182,7 @@ private:
   struct PanelTitleBlock panelTitleBlock() const;
 
   TdmAccessZIV* fAccess = nullptr;
+  std::unique_ptr<TdmBrowserZIV> fBrowser;  // over fAccess; the login bridge refers to it
   TfraQelVwr* fraQelVwr = nullptr;
   std::unique_ptr<TQelManipulator> FManip;
   std::unique_ptr<TQelLogin> fLogin;
@@ -232,6 +247,8 @@ private:
   TApplicationIdZiv FParentAppId = AIENGINEERS;
   std::unique_ptr<TtrnProduct> fProduct;
   ProductFetcher fFetchProduct;
+  QByteArray fProductStream;
+  QBuffer* fWorkStream = nullptr;  // the opener's working stream while an open runs
 };
 
 // The editor's modal run from the main window: the product number in, the number published (or

@@ -28,6 +28,7 @@
 #include <QLocale>
 #include <QDebug>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QToolBar>
 #include <QToolButton>
@@ -552,8 +553,15 @@ void TFormMain::OpenBoard(const ProductFetcher& open, const QString& name) {
     work = std::make_unique<TQelBoard>(false);
     work->SetStep(Board()->Step()->Clone());
   }
+  // The product stream is worked on in a copy too: it becomes the window's only on success.
+  QBuffer stream;
+  if (toPanel) stream.setData(fProductStream);
+  stream.open(QIODevice::ReadWrite);
+  fWorkStream = &stream;
+  const auto done = qScopeGuard([this] { fWorkStream = nullptr; });
   open(work, name);
   if (!work || !work->Step()) throw Exception(QStringLiteral("Unable to open ") + name);
+  fProductStream = stream.data();
   // The facade lets go of the old step while it still exists.
   FManip->ClearSelectedInstances(true);
   FManip->SetMove(false);
@@ -603,8 +611,8 @@ void TFormMain::AddProductToPanel(const QObject* Sender, const QString& Name, in
       ProductFetcher fetch = fFetchProduct;
       if (!fetch)
         fetch = [this](std::unique_ptr<TQelBoard>& board, const QString& nr) {
-          QBuffer ms;
-          TQelOpenFile::OpenProduct(board, nr, ms, fpAll, QString(), GetRouteWidth(), false);
+          TQelOpenFile::OpenProduct(board, nr, *fWorkStream, fpNonGraphic, QString(),
+                                    GetRouteWidth(), false);
         };
       OpenBoard(fetch, Name);
       if (!hadPanel) {

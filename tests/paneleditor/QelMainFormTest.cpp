@@ -8,6 +8,7 @@
 #include "board/QelData.h"
 #include "board/QelOpenFiles.h"
 #include "panel/QelManipulations.h"
+#include "paneleditor/PanelPublishRules.h"
 #include "paneleditor/QelRadioGroup.h"
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
@@ -29,6 +30,7 @@
 #include <QKeyEvent>
 #include <QFile>
 #include <QLocale>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTemporaryDir>
 
@@ -324,6 +326,13 @@ TEST(PanelEditorRights, FollowTheLocalServersUsers) {
     TdmAccessZIV access;
     access.SetServerUrl(server.Url());
     access.Login(QString::fromLatin1(r.user), kDemoPassword);
+    {
+      TFormMain before(&access);  // no quotation dialog installed yet: no price action
+      before.FormShow();
+      EXPECT_FALSE(before.Action(QStringLiteral("ActionPrice"))->isVisible());
+    }
+    const PanelQuoteDialog previous = setPanelQuoteDialog([](TtrnProduct&) {});
+    const auto restore = qScopeGuard([&] { setPanelQuoteDialog(previous); });
     TFormMain form(&access);
     form.FormShow();
     EXPECT_EQ(access.ConnectionInfo.AppId, AIPANEL);
