@@ -289,6 +289,18 @@ void TFormMain::createActions() {
     OpenDocument(exe.dir().filePath(exe.completeBaseName() + QStringLiteral(".pdf")));
   });
   connect(Action("ActionSupport"), &QAction::triggered, this, [this] { TdlgTeamViewer::Execute(fAccess); });
+  connect(Action("ActionHelp"), &QAction::triggered, this, [this] {
+    // The online manual's address is the program's setting, as for the other modules' pages.
+    const QString base =
+        TIniFile(ConfigIniPath()).ReadString(QStringLiteral("Connection"), QStringLiteral("ManualURL"), QString()).trimmed();
+    if (base.isEmpty()) {
+      ShowMsg(QStringLiteral("No address of the online manual is set (setting \"ManualURL\" of section "
+                             "\"Connection\")."),
+              MsgKind::Information);
+      return;
+    }
+    OpenDocument(PanelQuickHelpUrl(base, fHelpTag));
+  });
   connect(Action("ActionLogOut"), &QAction::triggered, this, [this] {
     ActionFileNewExecute();
     if (fLogin && fLogin->Login(true) && fAccess && fAccess->LoggedIn()) ApplyUserRights();
@@ -365,31 +377,60 @@ void TFormMain::createMenusAndToolBars() {
   fPackAction->setToolTip(QStringLiteral("Run the bin pack routine"));
   connect(fPackAction, &QAction::triggered, this, [this] { ButtonBinPackClick(); });
   ElSpinEditProductSearch = new TProductSearchBox(QStringLiteral("ElSpinEditProductSearch"));
-  ElSpinEditProductSearch->Next = [](int value, int direction) {
-    return int(TQelOpenFile::NextProduct(value, int8_t(direction)));
+  ElSpinEditProductSearch->Next = [this](int value, int direction) {
+    return int(TQelOpenFile::NextProduct(value, int8_t(direction),
+                                         [this] { return ElSpinEditProductSearch->Cancelled(); }));
   };
   ElSpinEditProductSearch->Accept = [this] {
-    try {
-      AddProductToPanel(ElSpinEditProductSearch, QString::number(ElSpinEditProductSearch->value()), 0, 0);
-    } catch (const std::exception& e) {
-      ShowMsg(QString::fromUtf8(e.what()), MsgKind::Error);
-    }
+    const QString nr = QString::number(ElSpinEditProductSearch->value());
+    AddProductToPanel(ElSpinEditProductSearch, nr, 0, 0);
+    showOwnerComment(nr);
   };
   ElSpinEditProductSearch->setRange(0, 300000);
   ElSpinEditProductSearch->setToolTip(QStringLiteral("Find product"));
   internal->addWidget(new QLabel(QStringLiteral("Find product")));
   internal->addWidget(ElSpinEditProductSearch);
-  ElSpinEditMixSearch = new QSpinBox;
-  ElSpinEditMixSearch->setObjectName(QStringLiteral("ElSpinEditMixSearch"));
+  ElSpinEditMixSearch = new TProductSearchBox(QStringLiteral("ElSpinEditMixSearch"));
   ElSpinEditMixSearch->setRange(0, 50000);
-  internal->addWidget(new QLabel(QStringLiteral("Find mix")));
+  ElSpinEditMixSearch->setToolTip(QStringLiteral("Find mix"));
+  ElSpinEditMixSearch->Next = [](int value, int direction) {
+    return int(TQelOpenFile::NextMix(value, int8_t(direction)));
+  };
+  ElSpinEditMixSearch->Accept = [this] {
+    AddProductToPanel(ElSpinEditMixSearch, QString::number(ElSpinEditMixSearch->value()), 0, 0);
+  };
+  fFindMixLabel = internal->addWidget(new QLabel(QStringLiteral("Find mix")));
   fFindMixAction = internal->addWidget(ElSpinEditMixSearch);
+}
+
+void TFormMain::showOwnerComment(const QString& prodNr) {
+  // Every user sees the owner's comment on a product found by number.
+  if (!fBrowser || !fAccess || fAccess->OfflineMode() || !fAccess->LoggedIn()) return;
+  const int32_t id = fBrowser->GetProductId(prodNr);
+  if (id <= 0) return;
+  MemTable* row = fBrowser->GetProductSpecs(id);
+  if (!row || row->IsEmpty() || !row->HasField(QStringLiteral("OwnerCmt"))) return;
+  row->First();
+  const QString comment = row->FieldByName(QStringLiteral("OwnerCmt")).AsString();
+  if (!comment.trimmed().isEmpty())
+    ShowMsg(QStringLiteral("Customer comment for ") + prodNr + QStringLiteral(":\r\n") + comment,
+            MsgKind::Information);
+}
+
+QString PanelQuickHelpUrl(const QString& base, int page) {
+  static const char* const kSections[9] = {"/panel", "/tabs",     "/fiducials", "/holes",  "/text",
+                                           "/badmarks", "/masks", "/coupons",   "/remarks"};
+  QString url = base;
+  while (url.endsWith(u'/')) url.chop(1);
+  url += QStringLiteral("/modules/panel");
+  if (page >= 1 && page <= 9) url += QString::fromLatin1(kSections[page - 1]);
+  return url;
 }
 
 void TFormMain::createSideBar() {
   PanelSideBar = new QWidget;
   PanelSideBar->setObjectName(QStringLiteral("PanelSideBar"));
-  PanelSideBar->setMinimumWidth(300);
+  PanelSideBar->setMinimumWidth(340);
   auto* side = new QVBoxLayout(PanelSideBar);
   pnlHelp = new QWidget;
   pnlHelp->setObjectName(QStringLiteral("pnlHelp"));
@@ -427,7 +468,10 @@ void TFormMain::createSideBar() {
   LabelMillimeters = new QLabel(QStringLiteral("All dimensions in millimeters"));
   pages->addWidget(LabelMillimeters);
   pages->addStretch(1);
-  side->addWidget(PanelProperties, 1);
+  // The help stays on top and the page under it, also when the page is hidden (an empty board).
+  side->addWidget(PanelProperties);
+  side->addStretch(1);
+  pnlHelp->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
 }
 
 QWidget* TFormMain::Page(int index) const {
@@ -508,6 +552,7 @@ void TFormMain::ApplyUserRights() {
   fPackAction->setVisible(IsOfficeUser && !fMasksMode);
   if (fMasksMode) {
     fFindMixAction->setVisible(false);
+    fFindMixLabel->setVisible(false);
     for (const char* n : {"ActionPanelDrawing", "ActionPrice", "ActionProdChooser"})
       Action(n)->setVisible(false);
   }

@@ -51,6 +51,9 @@ class TtrnProduct;
 // "-Panelized.qel".
 QString PanelSaveAsName(const QString& prodNr, bool plainQel);
 
+// "Quick help": the manual's page of the panel module for a help page (1 panel ... 9 remarks).
+QString PanelQuickHelpUrl(const QString& base, int page);
+
 // The AllowOffice right of the user whose rights a panel editor window applied last.
 bool PanelEditorIsOfficeUser();
 
@@ -179,6 +182,8 @@ private:
   void setBoardStep();
   void connectExports();
   void connectOpeners();
+  // The owner's comment on a product found by number, when it has one.
+  void showOwnerComment(const QString& prodNr);
   struct PanelTitleBlock panelTitleBlock() const;
 
   TdmAccessZIV* fAccess = nullptr;
@@ -201,8 +206,9 @@ private:
   QWidget* PanelChooser = nullptr;
   QLabel* LabelShareNotice = nullptr;
   class TProductSearchBox* ElSpinEditProductSearch = nullptr;
-  QSpinBox* ElSpinEditMixSearch = nullptr;
+  class TProductSearchBox* ElSpinEditMixSearch = nullptr;
   QAction* fFindMixAction = nullptr;
+  QAction* fFindMixLabel = nullptr;
   QAction* fPackAction = nullptr;
   QAction* fBarOtherPublish = nullptr;
 

@@ -145,6 +145,9 @@ void TFormMain::createPanelPage(QWidget* page) {
                          {QStringLiteral("panel"), QStringLiteral("individual boards")}, 1);
   RadioGroupManufactureAs->hide();
   g->addWidget(RadioGroupManufactureAs, 13, 0, 1, 3);
+  // The labels keep their full captions: the number boxes take what is left beside them.
+  g->setColumnStretch(0, 1);
+  for (QAbstractSpinBox* b : page->findChildren<QAbstractSpinBox*>()) b->setMaximumWidth(95);
   auto* panelize = new QToolButton;
   panelize->setObjectName(QStringLiteral("ButtonPanelize"));
   panelize->setDefaultAction(Action("ActionPanelize"));
@@ -586,8 +589,16 @@ void TFormMain::OpenBoard(const ProductFetcher& open, const QString& name) {
 
 void TFormMain::AddProductToPanel(const QObject* Sender, const QString& Name, int X, int Y) {
   fIsSaved = false;
+  const bool mix = Sender == ElSpinEditMixSearch;
   try {
-    if (!isPanel() && Board()->Step() && Board()->Step()->Layers().Count() > 0 && !Board()->StepIsEmpty()) {
+    if (mix) {
+      // A production mix comes as a panel of its own, made as individual boards.
+      ActionFileNewExecute();
+      Action("ActionUnpanelize")->setEnabled(false);
+      const QSignalBlocker block(RadioGroupManufactureAs);
+      RadioGroupManufactureAs->SetItemIndex(1);
+    } else if (!isPanel() && Board()->Step() && Board()->Step()->Layers().Count() > 0 &&
+               !Board()->StepIsEmpty()) {
       CheckBoxScoringX->setChecked(false);
       CheckBoxScoringY->setChecked(false);
       FManip->Initialize(Board()->Step());
@@ -609,12 +620,25 @@ void TFormMain::AddProductToPanel(const QObject* Sender, const QString& Name, in
     const bool hadPanel = isPanel();
     if (index < 0) {
       ProductFetcher fetch = fFetchProduct;
-      if (!fetch)
+      if (mix)
+        fetch = [this](std::unique_ptr<TQelBoard>& board, const QString& nr) {
+          TQelOpenFile::OpenMix(board, nr, *fWorkStream, fpNonGraphic, true);
+        };
+      else if (!fetch)
         fetch = [this](std::unique_ptr<TQelBoard>& board, const QString& nr) {
           TQelOpenFile::OpenProduct(board, nr, *fWorkStream, fpNonGraphic, QString(),
                                     GetRouteWidth(), false);
         };
       OpenBoard(fetch, Name);
+      if (mix) {
+        // The mix keeps its frame in the viewer.
+        if (TQelStepContainer* p = panel()) fraQelVwr->Viewer()->SetPanelFrame(p->GetFrame());
+        fraQelVwr->Viewer()->DrawStepItem(true);
+        SetProdNr(Name);
+        UpdateSingleProductState();
+        boardChanged();
+        return;
+      }
       if (!hadPanel) {
         SetProdNr(Name);
         UpdateSingleProductState();  // the board's own rout tool may need the user's consent

@@ -18,6 +18,7 @@
 #include "ServerProcess.h"
 #include "TestPaths.h"
 #include "shell/DocumentRegistry.h"
+#include "viewer/fraQelVwr.h"
 
 #include <gtest/gtest.h>
 
@@ -25,10 +26,12 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QKeyEvent>
 #include <QFile>
+#include <QListWidget>
 #include <QLocale>
 #include <QScopeGuard>
 #include <QSpinBox>
@@ -151,6 +154,12 @@ TEST_F(PanelEditor, PanelizesAndRebuildsOnPageChanges) {
   ASSERT_NE(panel, nullptr);
   EXPECT_EQ(panel->Instances().Count(), 6);
   EXPECT_EQ(form->windowTitle().endsWith(QStringLiteral("hellboard")), true);
+  // Layers of files that differ only after an inner dot are listed apart.
+  QStringList listed;
+  for (int i = 0; i < form->VwrFrame()->LayerList()->count(); ++i)
+    listed << form->VwrFrame()->LayerList()->item(i)->text();
+  EXPECT_TRUE(listed.contains(QStringLiteral("hellboard.group1"))) << listed.join(u',').toStdString();
+  EXPECT_EQ(listed.removeDuplicates(), 0) << listed.join(u',').toStdString();
   spin("NumberBoxInstancesX", *form)->setValue(4);
   ASSERT_NE(panelOf(*form), nullptr);
   EXPECT_EQ(panelOf(*form)->Instances().Count(), 8);
@@ -236,9 +245,30 @@ TEST_F(PanelEditor, FindProductStepsToKnownNumbersAndAddsOnEnter) {
   box->setValue(100);
   box->stepBy(1);
   EXPECT_EQ(box->value(), 111);
+  // The search runs under the hourglass; Esc pressed meanwhile stops it where it started.
+  {
+    const auto previous = box->Next;
+    box->Next = [&](int value, int) {
+      EXPECT_EQ(QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor,
+                Qt::WaitCursor);
+      EXPECT_FALSE(box->Cancelled());
+      QCoreApplication::postEvent(form.get(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+      EXPECT_TRUE(box->Cancelled());
+      return value;
+    };
+    box->stepBy(1);
+    EXPECT_EQ(box->value(), 112);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    box->Next = previous;
+    box->setValue(111);
+  }
   box->stepBy(-1);
   EXPECT_EQ(box->value(), 100);
   EXPECT_EQ(asked, (QList<int>{101, 1, 110, -1}));
+  EXPECT_EQ(PanelQuickHelpUrl(QStringLiteral("https://manual.example/"), 4),
+            QStringLiteral("https://manual.example/modules/panel/holes"));
+  EXPECT_EQ(PanelQuickHelpUrl(QStringLiteral("https://manual.example"), 0),
+            QStringLiteral("https://manual.example/modules/panel"));
   QString fetched;
   form->SetProductFetcher([&](std::unique_ptr<TQelBoard>& board, const QString& nr) {
     fetched = nr;

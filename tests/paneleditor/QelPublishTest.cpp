@@ -13,6 +13,7 @@
 #include "panel/QelManipulations.h"
 #include "paneleditor/PanelPublishRules.h"
 #include "paneleditor/QelPublishForm.h"
+#include "paneleditor/QelRadioGroup.h"
 #include "platform/AppPaths.h"
 #include "platform/ScriptedMessages.h"
 #include "platform/ZipArchive.h"
@@ -20,11 +21,15 @@
 #include "product/trnProduct.h"
 #include "ServerProcess.h"
 #include "TestPaths.h"
+#include "viewer/QelViewer.h"
+#include "viewer/fraQelVwr.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -291,6 +296,46 @@ TEST(PanelPublishRules, ProductTypeTabsOwnerAndQuotation) {
   EXPECT_TRUE(record->Article().isEmpty());
   EXPECT_EQ(record->PanelState(), 4);
   EXPECT_EQ(PanelQuoteRecord(QString(), QStringLiteral("1"), 2, true)->PanelState(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// "Find mix" cannot step through mixes (told, not thrown); "Find product" adds a product and
+// shows its owner's comment to every user.
+TEST_F(PanelPublish, FindMixAndFindProductOverTheServer) {
+  TdmAccessZIV access;
+  login(access, "demo");
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("comment"));
+    db.setDatabaseName(fServer.DbPath());
+    ASSERT_TRUE(db.open());
+    QSqlQuery q(db);
+    ASSERT_TRUE(q.exec(QStringLiteral("UPDATE products SET ownercmt = 'Keep the fiducials' WHERE prodno = '100010'")));
+    db.close();
+  }
+  QSqlDatabase::removeDatabase(QStringLiteral("comment"));
+  TFormMain form(&access);
+  form.FormShow();
+  auto* mix = form.findChild<TProductSearchBox*>(QStringLiteral("ElSpinEditMixSearch"));
+  ASSERT_NE(mix, nullptr);
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  {
+    ScriptedMessages arrows;  // mixes cannot be stepped through: told, not thrown
+    mix->stepBy(1);
+    ASSERT_EQ(arrows.texts().size(), 1);
+    EXPECT_TRUE(arrows.texts()[0].contains(QStringLiteral("NextMix")));
+  }
+
+  form.ActionFileNewExecute();
+  auto* product = form.findChild<TProductSearchBox*>(QStringLiteral("ElSpinEditProductSearch"));
+  product->setValue(100010);
+  ScriptedMessages messages;
+  QCoreApplication::sendEvent(product, &enter);
+  EXPECT_FALSE(form.Board()->StepIsEmpty());
+  ASSERT_FALSE(messages.texts().isEmpty());
+  EXPECT_EQ(messages.texts().last(), QStringLiteral("Customer comment for 100010:\r\nKeep the fiducials"));
 }
 
 }  // namespace
