@@ -119,6 +119,11 @@ const char* const kPageActions[] = {"ActionInsertPanel",     "ActionInsertTabs",
 bool PanelEditorIsOfficeUser() { return IsOfficeUser; }
 
 namespace {
+// Actions whose commands the window does not carry out itself: the script manager, the remark
+// tools and the problem report. Whoever installs a handler says so (SetActionHandled).
+const char* const kAwaitingHandlers[] = {"AutopanelSetupAction", "ActionRemarkAdd",
+                                         "ActionRemarkDel", "ActionProblemReport"};
+
 // "Price &quotation" is offered once the quotations module has installed its dialog.
 bool quoteInstalled() { return bool(panelQuoteDialog()); }
 }  // namespace
@@ -519,6 +524,21 @@ void TFormMain::SetMasksMode(bool value) {
     ActionInsertPanelExecute(1);
     menuBar()->show();
   }
+  hideUnbuiltActions();
+}
+
+void TFormMain::SetActionHandled(const QString& name) {
+  fHandled.insert(name);
+  if (QAction* a = Action(name)) a->setVisible(true);
+}
+
+void TFormMain::hideUnbuiltActions() {
+  // A command offers itself only once something carries it out: an action nobody handles, or a
+  // page action whose page has no controls yet, stays out of menus and toolbars.
+  for (const char* name : kAwaitingHandlers)
+    if (!fHandled.contains(QString::fromLatin1(name))) Action(QString::fromLatin1(name))->setVisible(false);
+  for (int i = 2; i <= 8; ++i)
+    if (!fPages[i]->layout()) Action(QString::fromLatin1(kPageActions[i - 1]))->setVisible(false);
 }
 
 void TFormMain::ApplyUserRights() {
@@ -556,6 +576,7 @@ void TFormMain::ApplyUserRights() {
     for (const char* n : {"ActionPanelDrawing", "ActionPrice", "ActionProdChooser"})
       Action(n)->setVisible(false);
   }
+  hideUnbuiltActions();
   setEnabled(true);
 }
 

@@ -13,6 +13,7 @@
 #include "shell/DocumentRegistry.h"
 
 #include <QMainWindow>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -85,6 +86,9 @@ public:
   QString HelpText() const;
 
   QAction* Action(const QString& name) const;
+  // Script manager, remark tools and problem report stay hidden until a handler is installed and
+  // named here (before the window is shown); page actions until their page has controls.
+  void SetActionHandled(const QString& name);
   QToolBar* ToolBar(const QString& name) const;
   TfraQelVwr* VwrFrame() const { return fraQelVwr; }
   TQelBoard* Board() const;
@@ -173,6 +177,7 @@ private:
   void createPanelPage(QWidget* page);
   void ActionInsertPanelExecute(int tag);
   void boardChanged();
+  void hideUnbuiltActions();
   void readSettings();
   void writeSettings();
   void readCustomColors();
@@ -193,6 +198,7 @@ private:
   std::unique_ptr<TQelLogin> fLogin;
   TfraProdChooser* fFrameChooser = nullptr;
   std::map<QString, QAction*> fActions;
+  QSet<QString> fHandled;
   std::map<QString, QToolBar*> fToolBars;
   QMenu* fMainMenu[4]{};
   QWidget* PanelSideBar = nullptr;

@@ -36,6 +36,7 @@
 #include <QScopeGuard>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -203,6 +204,13 @@ TEST_F(PanelEditor, CommandStatesFollowTheBoard) {
       {"ActionRemarkAdd", false, false, true},    {"ActionInsertCoupon", false, false, true},
   };
   auto form = makeForm();
+  // The other pages are offered once they have their controls, as the tools' pages give them.
+  EXPECT_FALSE(form->Action(QStringLiteral("ActionInsertTabs"))->isVisible());
+  EXPECT_FALSE(form->Action(QStringLiteral("ActionRemarkDel"))->isVisible());  // nothing handles it yet
+  for (int page = 2; page <= 8; ++page) new QVBoxLayout(form->Page(page));
+  form->SetActionHandled(QStringLiteral("ActionRemarkAdd"));
+  form->SetMasksMode(false);
+  EXPECT_TRUE(form->Action(QStringLiteral("ActionInsertTabs"))->isVisible());
   form->FormShow();
   for (const Row& r : rows)
     EXPECT_EQ(form->Action(QString::fromLatin1(r.action))->isEnabled(), r.empty) << "empty " << r.action;
