@@ -189,6 +189,7 @@ private:
   void connectOpeners();
   // The owner's comment on a product found by number, when it has one.
   void showOwnerComment(const QString& prodNr);
+  void loadProductRecord();
   struct PanelTitleBlock panelTitleBlock() const;
 
   TdmAccessZIV* fAccess = nullptr;

@@ -14,6 +14,7 @@
 #include "platform/IniFile.h"
 #include "platform/Messages.h"
 #include "product/trnProduct.h"
+#include "shell/QelLogin.h"
 #include "shell/fraProdChooser.h"
 #include "viewer/QelViewer.h"
 #include "viewer/fraQelVwr.h"
@@ -641,6 +642,7 @@ void TFormMain::AddProductToPanel(const QObject* Sender, const QString& Name, in
       }
       if (!hadPanel) {
         SetProdNr(Name);
+        loadProductRecord();
         UpdateSingleProductState();  // the board's own rout tool may need the user's consent
         boardChanged();
         return;
@@ -660,6 +662,14 @@ void TFormMain::AddProductToPanel(const QObject* Sender, const QString& Name, in
   fFrameChooser->UpdateCounts();
   FillRouteWidths();
   Q_UNUSED(Sender);
+}
+
+void TFormMain::loadProductRecord() {
+  // A product opened by its number brings its record (type, flex, owner) from the server.
+  bool number = false;
+  if (!fLogin || !fAccess || fAccess->OfflineMode() || !Board()->Step()) return;
+  if (fProdNr.toInt(&number) <= 0 || !number) return;
+  if (fLogin->PopulateProduct(*Board()->Step(), fProdNr)) fProduct = fLogin->FProduct->Clone();
 }
 
 void TFormMain::readSettings() {
