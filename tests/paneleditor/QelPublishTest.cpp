@@ -133,6 +133,19 @@ TEST_F(PanelPublish, OwnBoardsBecomeANewPanelProduct) {
   {
     TFormMain form(&access);
     panelize(form);
+    // The price quotation is made for a record of the panel as it stands.
+    {
+      QString quoted;
+      int state = 0;
+      const PanelQuoteDialog previous = setPanelQuoteDialog([&](TtrnProduct& record) {
+        quoted = record.Name();
+        state = record.PanelState();
+      });
+      form.ActionPriceExecute();
+      setPanelQuoteDialog(previous);
+      EXPECT_EQ(quoted, QStringLiteral("Panelized ") + form.ProdNr());
+      EXPECT_EQ(state, 4);  // not an office user
+    }
     // A placement file among the product's files must stay out of the package.
     QByteArray stream = form.ProductStream();
     ASSERT_FALSE(stream.isEmpty());
@@ -229,6 +242,17 @@ TEST_F(PanelPublish, OwnBoardsBecomeANewPanelProduct) {
 // A partner panelizes a board its owner shared for manufacturing: the owner is offered, owns the
 // panel, and the panel is shared back to the partner's company for manufacturing.
 TEST_F(PanelPublish, APartnersPanelBelongsToTheBoardsOwnerAndIsSharedBack) {
+  {
+    // The board's description has a tail for internal use, kept out of the dialog.
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("tail"));
+    db.setDatabaseName(fServer.DbPath());
+    ASSERT_TRUE(db.open());
+    QSqlQuery q(db);
+    ASSERT_TRUE(q.exec(QStringLiteral("UPDATE products SET nvps = replace(nvps, 'Description=A real board: hellboard', "
+                                      "'Description=A real board||stock 40') WHERE prodno = '100010'")));
+    db.close();
+  }
+  QSqlDatabase::removeDatabase(QStringLiteral("tail"));
   TdmAccessZIV access;
   login(access, "partner");
   QString number;
@@ -239,6 +263,8 @@ TEST_F(PanelPublish, APartnersPanelBelongsToTheBoardsOwnerAndIsSharedBack) {
     const auto previous = TDlgPublish::setRunner([&](TDlgPublish& dlg) {
       if (++runs > 1) return int(QDialog::Rejected);
       dlg.EditName->setText(QStringLiteral("Partner panel"));  // a name the partner has not used
+      EXPECT_EQ(dlg.EditDescr->text(), QStringLiteral("A real board"));
+      dlg.EditDescr->setText(QStringLiteral("Panel of two"));
       EXPECT_TRUE(dlg.grpOwner->isVisibleTo(&dlg));
       EXPECT_EQ(dlg.rbPartner->text(), QStringLiteral("Demo Electronics AS"));
       EXPECT_FALSE(dlg.btnSelect->isVisibleTo(&dlg));  // only office users select an owner
@@ -253,6 +279,7 @@ TEST_F(PanelPublish, APartnersPanelBelongsToTheBoardsOwnerAndIsSharedBack) {
   }
   const Stored s = stored(access, number);  // the share lets the partner see it
   EXPECT_EQ(s.owner, 1);
+  EXPECT_TRUE(s.nvps.contains(QStringLiteral("Description=Panel of two||stock 40"))) << s.nvps.toStdString();
   TdmBrowserZIV browser(access);
   MemTable* shares = browser.GetShares();
   bool found = false;
