@@ -515,6 +515,7 @@ void TFormMain::SetMasksMode(bool value) {
   Action("FileSaveAs")->setEnabled(false);
   QToolBar* design = ToolBar(QStringLiteral("Panel Design Actions"));
   fBarOtherPublish->setVisible(value);
+  if (value && PublishMasks) Action("ActionPublish")->setVisible(true);
   if (value) {
     design->setWindowTitle(QStringLiteral("Actions"));
     ActionInsertPanelExecute(7);
@@ -539,6 +540,10 @@ void TFormMain::hideUnbuiltActions() {
     if (!fHandled.contains(QString::fromLatin1(name))) Action(QString::fromLatin1(name))->setVisible(false);
   for (int i = 2; i <= 8; ++i)
     if (!fPages[i]->layout()) Action(QString::fromLatin1(kPageActions[i - 1]))->setVisible(false);
+  if (fMasksMode && !PublishMasks) {
+    Action("ActionPublish")->setVisible(false);
+    fBarOtherPublish->setVisible(false);
+  }
 }
 
 void TFormMain::ApplyUserRights() {

@@ -157,8 +157,11 @@ public:
   // of exports and of the published package.
   QByteArray& ProductStream() { return fProductStream; }
 
-  // Publishing (QelPublish.cpp): the new product number, or "" when nothing was published.
+  // Publishing (QelPublish.cpp): the new product number, or "" when nothing was published. In
+  // masks mode the masks page's publishing runs instead (PublishMasks); until one is installed
+  // masks mode offers no publish command.
   QString ActionPublishExecute();
+  std::function<void()> PublishMasks;
   // The record "Price &quotation" prices; null when the panel's record cannot be built.
   std::unique_ptr<TtrnProduct> PriceQuotationRecord();
   void ActionPriceExecute();

@@ -58,6 +58,10 @@ std::unique_ptr<QBuffer> packageBase(const QByteArray& productStream) {
 
 QString TFormMain::ActionPublishExecute() {
   Action("ActionRemarkAdd")->setChecked(false);
+  if (fMasksMode) {
+    if (PublishMasks) PublishMasks();
+    return {};
+  }
   TQelStepContainer* p = panel();
   if (!p || !fLogin || !fAccess || !fBrowser) return {};
   if (!p->SizeValidForProduction() &&

@@ -106,6 +106,10 @@ TEST_F(PanelEditor, CaptionsFollowTheProductAndTheMode) {
   form->SetProdNr(QStringLiteral("777"));
   EXPECT_EQ(form->windowTitle(), QStringLiteral("Quorvane Assembly masks module - Product: 777"));
   EXPECT_FALSE(form->Action(QStringLiteral("ActionFileNew"))->isVisible());
+  EXPECT_FALSE(form->Action(QStringLiteral("ActionPublish"))->isVisible());  // no masks publishing yet
+  form->PublishMasks = [] {};
+  form->SetMasksMode(true);
+  EXPECT_TRUE(form->Action(QStringLiteral("ActionPublish"))->isVisible());
   EXPECT_EQ(form->HelpTitle(), QStringLiteral("   Info: Assembly masks"));
   form->SetMasksMode(false);
   EXPECT_EQ(form->HelpTitle(), QStringLiteral("   Info: Panel properties"));
