@@ -54,6 +54,16 @@ std::unique_ptr<QBuffer> packageBase(const QByteArray& productStream) {
   return zip;
 }
 
+// The company chosen with "Select owner" comes in the trading firm's numbering; products and the
+// server's owners are companies of the repository. Its row of the office's companies has both.
+int32_t repositoryCompany(TdmBrowserZIV& browser, int32_t office, int32_t brvCoId, const QString& name) {
+  MemTable* rows = browser.GetOfficeCompanies(office, name);
+  for (rows->First(); !rows->Eof(); rows->Next())
+    if (rows->FieldByName(QStringLiteral("BrvCoID")).AsInteger() == brvCoId)
+      return rows->FieldByName(QStringLiteral("TrnCoID")).AsInteger();
+  return 0;
+}
+
 }  // namespace
 
 QString TFormMain::ActionPublishExecute() {
@@ -120,7 +130,13 @@ QString TFormMain::ActionPublishExecute() {
   {
     WaitCursor wait;
     if (PanelEditorIsOfficeUser()) {
-      if (selector > 0) ownerID = selector;
+      if (selector > 0) {
+        ownerID = repositoryCompany(*fBrowser, fAccess->UserOfficeID(), selector, ownerName);
+        if (ownerID <= 0) {
+          ShowMsg(QStringLiteral("The selected owner ") + ownerName + QStringLiteral(" is not known"), MsgKind::Error);
+          return {};
+        }
+      }
       else if (ownerID == 0) ownerID = fAccess->UserTrnCoID();
     } else if (ownerName.isEmpty()) {
       ownerID = fAccess->UserTrnCoID();

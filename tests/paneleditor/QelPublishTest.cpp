@@ -366,3 +366,37 @@ TEST_F(PanelPublish, FindMixAndFindProductOverTheServer) {
 }
 
 }  // namespace
+
+namespace {
+
+// An office user gives the panel to a company chosen with "Select owner" (found in the trading
+// firm's numbering, stored as the repository's company).
+TEST_F(PanelPublish, AnOfficeUserChoosesTheOwner) {
+  TdmAccessZIV access;
+  login(access, "office");
+  QString number;
+  {
+    TFormMain form(&access);
+    panelize(form);
+    int runs = 0;
+    const auto previous = TDlgPublish::setRunner([&](TDlgPublish& dlg) {
+      if (++runs > 1) return int(QDialog::Rejected);
+      EXPECT_TRUE(dlg.btnSelect->isVisibleTo(&dlg));
+      EXPECT_EQ(dlg.rbPublisher->text(), QStringLiteral("Select owner -->"));
+      EXPECT_FALSE(dlg.ButtonOK->isEnabled() && dlg.rbPublisher->isChecked());
+      dlg.EditName->setText(QStringLiteral("Office panel"));
+      // What "Select owner" leaves behind when the user picks the partner company.
+      dlg.rbPublisher->setChecked(true);
+      dlg.PublisherTag = 5002;
+      dlg.rbPublisher->setText(QStringLiteral("Partner Assembly Ltd"));
+      return int(QDialog::Accepted);
+    });
+    const auto restore = qScopeGuard([&] { TDlgPublish::setRunner(previous); });
+    ScriptedMessages messages;
+    number = form.ActionPublishExecute();
+    ASSERT_FALSE(number.isEmpty()) << messages.texts().join(u'|').toStdString();
+  }
+  EXPECT_EQ(stored(access, number).owner, 2);
+}
+
+}  // namespace
