@@ -398,3 +398,41 @@ TEST(PanelEditorModules, TheMainWindowGetsBothCommands) {
 }
 
 }  // namespace
+
+namespace {
+
+// Publishing first asks about a panel larger than 500 x 600 mm (either way round), then refuses
+// boards without break-off tabs; No to the size question ends it there.
+TEST_F(PanelEditor, PublishingChecksSizeThenTabs) {
+  struct Row {
+    const char* name;
+    double w, h;
+    bool asks;
+  };
+  for (const Row& r : {Row{"500x600", 480, 580, false}, Row{"600x500", 580, 480, false},
+                       Row{"500x600.001", 480, 580.001, true}}) {
+    SCOPED_TRACE(r.name);
+    auto form = makeForm();
+    form->FormShow();
+    form->SetProductFetcher([&](std::unique_ptr<TQelBoard>& b, const QString&) {
+      b = std::make_unique<TQelBoard>(false);
+      b->SetStep(makeBoard(QStringLiteral("L"), r.w, r.h));
+    });
+    form->AddProductToPanel(form.get(), QStringLiteral("L"), 0, 0);
+    spin("NumberBoxInstancesX", *form)->setValue(1);
+    spin("NumberBoxInstancesY", *form)->setValue(1);
+    for (const char* f : {"NumberBoxFrameN", "NumberBoxFrameE", "NumberBoxFrameS", "NumberBoxFrameW"})
+      number(f, *form)->setValue(10);
+    form->Action(QStringLiteral("ActionPanelize"))->trigger();
+    ASSERT_NE(panelOf(*form), nullptr);
+    ScriptedMessages messages;
+    if (r.asks) messages.add(mrFirstCommand + 1);  // No
+    EXPECT_TRUE(form->ActionPublishExecute().isEmpty());
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_EQ(messages.texts()[0].startsWith(QStringLiteral("A panel as large as you have specified")), r.asks);
+    if (!r.asks)
+      EXPECT_TRUE(messages.texts()[0].startsWith(QStringLiteral("You must specify at least one break-off tab")));
+  }
+}
+
+}  // namespace
