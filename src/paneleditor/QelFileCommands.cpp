@@ -18,6 +18,8 @@
 #include "platform/Codec1252.h"
 #include "platform/IniFile.h"
 #include "platform/Messages.h"
+#include "platform/ZipHelpers.h"
+#include "platform/ZipSignature.h"
 #include "product/trnProduct.h"
 #include "shell/OpenDocument.h"
 #include "viewer/QelViewer.h"
@@ -221,10 +223,19 @@ void TFormMain::SaveAs(const QString& fileName) {
   if (preparedPanel) {
     const std::unique_ptr<TQelStepItem> flat = preparedPanel->Flatten(false);
     setPanelFields(*fProduct, *preparedPanel, *flat);
-    // The route-diameter table of the flat panel's rout: the codes it uses and their widths.
+    // The route-diameter table of the flat panel's rout: the codes it uses and their widths,
+    // completed from the table the opened products brought along.
     if (TQelLayerItem* rout = flat->FLayers.GetFirstItemWithLayerID(256)) {
-      const QString none;
-      fresedim = RebuildFresedimText(*rout, &none);
+      QString brought;
+      if (!fProductStream.isEmpty()) {
+        QByteArray bytes = fProductStream;
+        RestoreZipSignature(bytes);
+        QBuffer stream(&bytes);
+        stream.open(QIODevice::ReadOnly);
+        if (const std::unique_ptr<QBuffer> member = ZipExtractFile(stream, QStringLiteral("fresedim.txt")))
+          brought = Codec1252::decode(member->data());
+      }
+      fresedim = RebuildFresedimText(*rout, &brought);
       if (fresedim == QLatin1String("-1")) fresedim.clear();  // a code the table cannot describe
     }
   }

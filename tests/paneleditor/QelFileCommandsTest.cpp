@@ -300,6 +300,16 @@ TEST(ReplaceBoard, TheReplacedBoardTurnsItsCopies) {
   EXPECT_FLOAT_EQ(panel->Instances().GetItem(1)->Rotation(), 0);
   // The facade works on the panel again (its old board is gone).
   EXPECT_EQ(form.Manipulator()->Step(), panel);
+
+  // Saved, the panel's product file carries the route-diameter table of its rout.
+  const QString saved = root.filePath(QStringLiteral("replaced.qel"));
+  form.SaveAs(saved);
+  QFile f(saved);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  QByteArray bytes = f.readAll();
+  RestoreZipSignature(bytes);
+  const ZipArchive zip(bytes, ZipArchive::Mode::Read);
+  EXPECT_TRUE(zip.Names().contains(QStringLiteral("fresedim.txt"))) << zip.Names().join(u',').toStdString();
 }
 
 }  // namespace
