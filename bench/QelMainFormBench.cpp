@@ -107,12 +107,21 @@ void BM_Reopen_48x100k(benchmark::State& state) {
   SaveAsSetup s;
   const QString file = s.dir.filePath(QStringLiteral("panel.qel"));
   s.form.SaveAs(file);
+  std::unique_ptr<TQelBoard> board;
   for (auto _ : state) {
-    std::unique_ptr<TQelBoard> board;
+    board.reset();
     std::unique_ptr<QBuffer> zip;
     TQelOpenFile::OpenFile(board, file, zip);
     benchmark::DoNotOptimize(board.get());
   }
+  // What came back: the panel's copies and the features of its board.
+  auto* p = board ? dynamic_cast<TQelStepContainer*>(board->Step()) : nullptr;
+  state.counters["instances"] = p ? double(p->Instances().Count()) : 0;
+  double features = 0;
+  if (p && p->Embeddeds().Count() > 0)
+    for (qsizetype l = 0; l < p->Embeddeds().First()->Layers().Count(); ++l)
+      features += double(p->Embeddeds().First()->Layers().GetItem(l)->FeatureCount());
+  state.counters["features"] = features;
 }
 BENCHMARK(BM_Reopen_48x100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
