@@ -1,6 +1,9 @@
 #include "AppServer.h"
+#include "SeedCorpusBoard.h"
 
 #include "HttpGuard.h"
+
+#include <QFile>
 
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
@@ -230,6 +233,7 @@ AppServer::AppServer(const ServerOptions& options, QObject* parent)
   Exec(fDb, QStringLiteral("PRAGMA foreign_keys=ON"));
   CreateSchema(fDb);
   SeedDemoData(fDb, fOptions);
+  SeedCorpusBoard(fDb, fOptions.seedBoardDir);
   if (!fOptions.searchToken.isEmpty())
     Exec(fDb, QStringLiteral("UPDATE settings SET value = ? WHERE key = 'nexartoken'"), {fOptions.searchToken});
   registerRoutes();
@@ -343,10 +347,18 @@ Reply AppServer::dispatch(const QHttpServerRequest& request) {
       call.SetUser(user);
       if (call.AppId == 0) call.AppId = it->appId;
     }
+    logRequest(method, path, call.AppId);
     return route.handler(call);
   }
   if (pathKnown) throw HttpError{405, QStringLiteral("The resource does not accept %1").arg(QString::fromLatin1(method))};
   throw HttpError{404, QStringLiteral("Resource not found: %1").arg(path)};
+}
+
+void AppServer::logRequest(const QByteArray& method, const QString& path, int appId) {
+  if (fOptions.requestLog.isEmpty()) return;
+  QFile log(fOptions.requestLog);
+  if (log.open(QIODevice::WriteOnly | QIODevice::Append))
+    log.write(method + ' ' + path.toUtf8() + ' ' + QByteArray::number(appId) + '\n');
 }
 
 bool AppServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {

@@ -121,6 +121,10 @@ struct ServerOptions {
   // When set, the component-search token that browser/nexaraccesstoken hands out and POST graphql
   // accepts; stored at start-up. Unset: the stored one stays (none after seeding).
   QString searchToken;
+  // When set, a folder of real CAM files seeded once as a board product (SeedCorpusBoard).
+  QString seedBoardDir;
+  // When set, a file each call is appended to as "METHOD path app-id" (tests watch the app id).
+  QString requestLog;
 };
 
 // The local application server: HTTP on 127.0.0.1, data in one SQLite file.
@@ -167,6 +171,7 @@ private:
   void registerProductBrowserRoutes();
   void registerChooserRoutes();   // the panel editor's product chooser
   Reply dispatch(const QHttpServerRequest& request);
+  void logRequest(const QByteArray& method, const QString& path, int appId);
   static void send(const QHttpServerRequest& request, QTcpSocket* socket, const Reply& reply);
 
   ServerOptions fOptions;

@@ -72,6 +72,21 @@ void RequireModify(const Call& call, const ProductRow& row) {
   throw HttpError{403, QStringLiteral("You may not change product %1").arg(row.prodno)};
 }
 
+// True when one of the products is owned by owner and shared with the user's company for
+// manufacturing ("Manuf"), unexpired.
+static bool sharedForManufacture(Call& call, int owner, const QList<int>& productIds) {
+  const double today = QDateTime::currentSecsSinceEpoch() / 86400.0 + 25569.0;
+  for (int id : productIds) {
+    QSqlQuery q = Exec(call.Db(),
+                       QStringLiteral("SELECT 1 FROM products p JOIN shares s ON s.productnumber = p.prodno "
+                                      "WHERE p.id = ? AND p.ownerid = ? AND s.ownerid = ? AND s.partnerid = ? "
+                                      "AND lower(s.scope) = 'manuf' AND (s.expiredate = 0 OR s.expiredate >= ?)"),
+                       {id, owner, owner, call.User().TrnCoID, today});
+    if (q.next()) return true;
+  }
+  return false;
+}
+
 void AppServer::registerBrowserRoutes() {
   addRoute("GET", QStringLiteral("browser/productid/{}"), true, [](Call& call) {
     // The ID of a number that exists, also when the user cannot see it: callers ask whether a
@@ -155,7 +170,9 @@ void AppServer::registerBrowserRoutes() {
       relatedIds.append(v.toInt());
     }
     if (owner == 0) owner = call.User().TrnCoID;
-    if (owner != call.User().TrnCoID) call.Require(rOffice);
+    // A panel of boards that their owner shared with the user's company for manufacturing may be
+    // published for that owner; any other foreign owner needs the office right.
+    if (owner != call.User().TrnCoID && !sharedForManufacture(call, owner, relatedIds)) call.Require(rOffice);
     QSqlQuery company = Exec(call.Db(), QStringLiteral("SELECT 1 FROM companies WHERE id = ?"), {owner});
     if (!company.next()) throw HttpError{400, QStringLiteral("Unknown owner company %1").arg(owner)};
     for (int rid : relatedIds) VisibleProduct(call, rid);
@@ -304,8 +321,18 @@ void AppServer::registerBrowserRoutes() {
     const double expire = double(call.BodyInt(QStringLiteral("ExpireDate"), false, 0));
     QSqlQuery p = Exec(call.Db(), QStringLiteral("SELECT id FROM products WHERE prodno = ?"), {number});
     if (!p.next()) throw HttpError{404, QStringLiteral("Product %1 not found").arg(number)};
-    const ProductRow row = VisibleProduct(call, p.value(0).toInt());
-    RequireModify(call, row);
+    // Who published a product for another owner may share it back to its own company.
+    const int productId = p.value(0).toInt();
+    QSqlQuery pub = Exec(call.Db(), QStringLiteral("SELECT publisherid FROM products WHERE id = ?"), {productId});
+    const bool publisherBack = partner == call.User().TrnCoID && pub.next() &&
+                               pub.value(0).toInt() == call.User().LicenseID && call.User().Allow(rPublish);
+    ProductRow row;
+    if (publisherBack) {
+      FindProduct(call.Db(), productId, row);
+    } else {
+      row = VisibleProduct(call, productId);
+      RequireModify(call, row);
+    }
     QSqlQuery c = Exec(call.Db(), QStringLiteral("SELECT name FROM companies WHERE id = ?"), {row.ownerid});
     const QString ownerName = c.next() ? c.value(0).toString() : QString();
     QSqlQuery ins = Exec(call.Db(), QStringLiteral("INSERT INTO shares(partnerid, ownerid, ownername, productnumber, "

@@ -29,7 +29,15 @@ int main(int argc, char* argv[]) {
       QStringLiteral("search-token"),
       QStringLiteral("The component-search token the server hands out and its stand-in service accepts."),
       QStringLiteral("token"));
-  parser.addOptions({portOption, dbOption, passwordOption, maxBodyOption, iterationsOption, searchTokenOption});
+  const QCommandLineOption seedBoardOption(
+      QStringLiteral("seed-board"),
+      QStringLiteral("A folder of real CAM files seeded once as the board product 100010."),
+      QStringLiteral("folder"));
+  const QCommandLineOption requestLogOption(
+      QStringLiteral("request-log"), QStringLiteral("Append every call as \"METHOD path app-id\" to this file."),
+      QStringLiteral("file"));
+  parser.addOptions({portOption, dbOption, passwordOption, maxBodyOption, iterationsOption, searchTokenOption,
+                     seedBoardOption, requestLogOption});
   parser.process(app);
 
   if (!parser.isSet(dbOption)) {
@@ -53,6 +61,8 @@ int main(int argc, char* argv[]) {
   options.maxBodyBytes = maxBodyMb * 1024 * 1024;
   options.pbkdf2Iterations = iterations;
   options.searchToken = parser.value(searchTokenOption);
+  options.seedBoardDir = parser.value(seedBoardOption);
+  options.requestLog = parser.value(requestLogOption);
   try {
     server::AppServer appServer(options);
     const quint16 actual = appServer.Listen(quint16(port));

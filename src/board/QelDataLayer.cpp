@@ -677,8 +677,10 @@ std::unique_ptr<std::vector<TQelListLayer::ViewerEntry>> TQelListLayer::GetViewe
     } else if (id.ID > 0 && !catalogue.contains(QLatin1String("Unknown"), Qt::CaseInsensitive)) {
       e.Text = catalogue;
     } else {
+      // Only the extension goes: files that differ after an inner dot ("board.group1.gbr",
+      // "board.group2.gbr") must not show as the same layer.
       QString n = e.Layer->Name();
-      const qsizetype dot = n.indexOf(QLatin1Char('.'));
+      const qsizetype dot = n.lastIndexOf(QLatin1Char('.'));
       if (dot >= 0) n.truncate(dot);
       const qsizetype dash = n.indexOf(QLatin1Char('-'));
       if (dash >= 0) n = n.mid(dash + 1);

@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class QBuffer;
@@ -75,6 +76,10 @@ public:
   // The nearest existing product number in the direction UpOrDown (+1 or -1), looked for within
   // 50 numbers; AProductNumber itself when there is none.
   static int32_t NextProduct(int32_t AProductNumber, int8_t UpOrDown);
+  // The same, asking Cancelled before each number; a cancelled search gives AProductNumber.
+  static int32_t NextProduct(int32_t AProductNumber,
+                             int8_t UpOrDown,
+                             const std::function<bool()>& Cancelled);
   static int32_t NextMix(int32_t AMixNr, int8_t UpOrDown);  // raises: not supported
   static void OpenMix(std::unique_ptr<TQelBoard>& ABoard,
                       const QString& AMixNr,

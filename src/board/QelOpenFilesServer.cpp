@@ -102,8 +102,15 @@ void TQelOpenFile::DownloadFile(const QString& ProductNumber,
 }
 
 int32_t TQelOpenFile::NextProduct(int32_t AProductNumber, int8_t UpOrDown) {
+  return NextProduct(AProductNumber, UpOrDown, {});
+}
+
+int32_t TQelOpenFile::NextProduct(int32_t AProductNumber,
+                                  int8_t UpOrDown,
+                                  const std::function<bool()>& Cancelled) {
   ProductBackend& backend = requireProductBackend();
   for (int64_t step = 1; step <= 50; ++step) {
+    if (Cancelled && Cancelled()) break;
     const int64_t number = AProductNumber + step * UpOrDown;
     if (number < 0 || number > INT32_MAX) break;
     if (backend.GetProductId(QString::number(number)) > 0) return static_cast<int32_t>(number);

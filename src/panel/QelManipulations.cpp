@@ -39,8 +39,9 @@ void TQelManipulator::DoManipulated(const void* Sender) {
 
 void TQelManipulator::Initialize(TQelStepItem* AStepItem) {
   if (!AStepItem) throw EAssertionFailed();
-  // A pending move is cancelled first, on the step it belongs to.
-  if (FStep) CancelMove(FStep->BoundBox().GetCenter());
+  // A pending move is cancelled first, on the step it belongs to. Without one the old step is
+  // not touched: its owner may have freed it already (a board replaced by a newly opened one).
+  if (FStep && (!FSelectedInstances.IsEmpty() || FInstanceCopy)) CancelMove(FStep->BoundBox().GetCenter());
   FStep = AStepItem;
   CancelMove(FStep->BoundBox().GetCenter());
   SetMove(false);

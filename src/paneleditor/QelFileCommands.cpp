@@ -6,17 +6,29 @@
 #include "backend/dmAccessZIV.h"
 #include "board/QelData.h"
 #include "board/QelOpenFiles.h"
+#include "board/QelFeSlot.h"
 #include "board/QelProdFile.h"
+#include "board/QelRouteDiameter.h"
 #include "panel/PanelDrawingHooks.h"
+#include "panel/QelManipulations.h"
 #include "panel/QelPanelExport.h"
+#include "paneleditor/PanelPublishRules.h"
+#include "paneleditor/QelRadioGroup.h"
 #include "platform/AppPaths.h"
+#include "platform/Codec1252.h"
+#include "platform/IniFile.h"
 #include "platform/Messages.h"
+#include "platform/ZipHelpers.h"
+#include "platform/ZipSignature.h"
+#include "product/trnProduct.h"
 #include "shell/OpenDocument.h"
+#include "viewer/QelViewer.h"
 #include "viewer/fraQelVwr.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
+#include <QCheckBox>
 #include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
@@ -25,6 +37,8 @@
 #include <QLocale>
 #include <QSaveFile>
 #include <QTemporaryFile>
+
+#include <cstdlib>
 
 namespace {
 
@@ -72,20 +86,15 @@ QString TFormMain::GetPublishInfo() const {
 bool TFormMain::FileSaveAsBeforeExecute() {
   Action("ActionRemarkAdd")->setChecked(false);
   TQelStepContainer* p = panel();
-  if (p && PanelPageControl("RadioGroupManufactureAs") && !p->GetHasScoring() &&
-      !property("individual").toBool()) {
-    const int tabs = p->GetMinTabCount();
-    if (tabs == 0) {
-      ShowMsg(QStringLiteral("You must specify at least one break-off tab per board in order for "
-                             "this product to be manufactured as a panel."),
-              MsgKind::Error);
+  if (p && RadioGroupManufactureAs->ItemIndex() != 1 && !p->GetHasScoring()) {
+    const TabCheck tabs = CheckPanelTabs(p->GetMinTabCount(), false);
+    if (!tabs.ok) {
+      ShowMsg(tabs.message, MsgKind::Error);
       return false;
     }
-    if (tabs < 3) {
+    if (tabs.question) {
       MessageRequest q;
-      q.text = QStringLiteral("You have not specified enough break-off tabs to give the panel "
-                              "sufficient mechanical strength.\n\rYou should specify at least 3 "
-                              "tabs per board.\n\rContinue anyway?");
+      q.text = tabs.message;
       q.kind = MsgKind::Warning;
       q.buttons = {QStringLiteral("&Yes"), QStringLiteral("&No")};
       if (ShowMsg(q) != mrFirstCommand) return false;
@@ -120,12 +129,79 @@ void TFormMain::FileSaveAsExecute() {
   if (!fStandAlone) close();
 }
 
+namespace {
+
+float cm2(int64_t nm2) { return float(double(nm2) / 1e14); }
+
+// The record's fields that describe a panel: its size, boards and products, holes and tools per
+// drill layer, masks, gold, the smallest hole, its area and the rout of the flat panel.
+void setPanelFields(TtrnProduct& product, TQelStepContainer& panel, TQelStepItem& flat) {
+  const TQelBox b = panel.BoundBox();
+  product.SetProdNr(QString());
+  product.SetSizeX(float(b.GetWidth() / 1e6));
+  product.SetSizeY(float(b.GetHeight() / 1e6));
+  product.SetBrdsOnPanel(int32_t(panel.Instances().Count()));
+  if (panel.Embeddeds().Count() > 1) {
+    panel.PurgeEmbeddeds();
+    product.SetProdsOnPanel(int32_t(panel.Embeddeds().Count()));
+  }
+  product.SetHolesPT(panel.QtyHolesTools(766, true));
+  product.SetToolsPT(panel.QtyHolesTools(766, false));
+  product.SetHolesNP(panel.QtyHolesTools(765, true));
+  product.SetToolsNP(panel.QtyHolesTools(765, false));
+  product.SetHolesBT(panel.QtyHolesTools(736, true));
+  product.SetToolsBT(panel.QtyHolesTools(736, false));
+  product.SetHolesBB(panel.QtyHolesTools(720, true));
+  product.SetToolsBB(panel.QtyHolesTools(720, false));
+  product.SetScoring(panel.GetHasScoring());
+  product.SetMinThru(panel.MinimumHoleDiameter(DLIDAll) / 1000);
+  product.SetBoardArea(float(double(b.GetWidth()) * b.GetHeight() / 1e16));
+  int32_t slotCount = 0;
+  double length = 0;
+  if (TQelLayerItem* rout = flat.FLayers.GetFirstItemWithLayerID(256))
+    if (TQelSetItem* set = rout->LastSet())
+      for (qsizetype f = 0; f < set->FFeatures.Count(); ++f)
+        if (const auto* slot = dynamic_cast<const TQelFeSlotItem*>(set->FFeatures.GetItem(f))) {
+          ++slotCount;
+          length += slot->Length() / 1e9;
+        }
+  product.SetRoutQty(slotCount);
+  product.SetRoutLength(float(length));
+  product.EstimateWeight();
+  int32_t top = 0, bottom = 0;
+  for (qsizetype i = 0; i < panel.Instances().Count(); ++i) {
+    const TQelStepItem* board = panel.Instances().GetItem(i)->Step();
+    if (const TQelLayerItem* l = board->FLayers.GetFirstItemWithLayerID(768)) top += int32_t(l->FeatureCount());
+    if (const TQelLayerItem* l = board->FLayers.GetFirstItemWithLayerID(1024)) bottom += int32_t(l->FeatureCount());
+  }
+  product.SetTestPtTop(top);
+  product.SetTestPtBot(bottom);
+}
+
+void setMaskFields(TtrnProduct& product, const TQelStepItem& step) {
+  product.SetPeelOffTop(step.FLayers.GetFirstItemWithLayerID(772) != nullptr);
+  product.SetPeelOffBot(step.FLayers.GetFirstItemWithLayerID(1028) != nullptr);
+  product.SetGoldAreaTop(cm2(step.FeatureArea(771)));
+  product.SetGoldAreaBot(cm2(step.FeatureArea(1027)));
+}
+
+void addMember(QBuffer& zip, const QByteArray& bytes, const QString& name) {
+  QByteArray copy = bytes;
+  QBuffer member(&copy);
+  member.open(QIODevice::ReadOnly);
+  AddFileToZipArchive(zip, member, name);
+}
+
+}  // namespace
+
 void TFormMain::SaveAs(const QString& fileName) {
   TQelStepItem* liveStep = Board()->Step();
   if (!liveStep) throw Exception(QStringLiteral("Nothing to save"));
-  // The layers are renamed and cleaned on a copy of the step: the live model keeps its names,
-  // and a save that fails changes nothing. Layers take the product number's file-name part, as
-  // the number may be the path of a file opened from disk.
+  if (!fProduct) fProduct = std::make_unique<TtrnProduct>(QStringLiteral("DEFAULT"));
+  fProduct->SetName(fProdNr);
+  // The layers are renamed, cleaned and their coupon codes rewritten on a copy of the step: the
+  // live model keeps its names and codes, and a save that fails changes nothing. They take the
+  // product number's file-name part, as the number may be the path of a file opened from disk.
   std::unique_ptr<TQelStepItem> prepared = liveStep->Clone();
   const QString base = fileNamePart(fProdNr);
   const bool over10 = prepared->GetCopperLayerCount() > 10;
@@ -139,27 +215,67 @@ void TFormMain::SaveAs(const QString& fileName) {
       layer->Clear();
       continue;
     }
+    layer->ReplaceCouponDataMatrix(base);
     layer->SetName(base + layer->FLayerID.FileSuffix(over10));
   }
-  const auto* preparedPanel = dynamic_cast<const TQelStepContainer*>(prepared.get());
+  auto* preparedPanel = dynamic_cast<TQelStepContainer*>(prepared.get());
+  QString fresedim;
+  if (preparedPanel) {
+    const std::unique_ptr<TQelStepItem> flat = preparedPanel->Flatten(false);
+    setPanelFields(*fProduct, *preparedPanel, *flat);
+    // The route-diameter table of the flat panel's rout: the codes it uses and their widths,
+    // completed from the table the opened products brought along.
+    if (TQelLayerItem* rout = flat->FLayers.GetFirstItemWithLayerID(256)) {
+      QString brought;
+      if (!fProductStream.isEmpty()) {
+        QByteArray bytes = fProductStream;
+        RestoreZipSignature(bytes);
+        QBuffer stream(&bytes);
+        stream.open(QIODevice::ReadOnly);
+        if (const std::unique_ptr<QBuffer> member = ZipExtractFile(stream, QStringLiteral("fresedim.txt")))
+          brought = Codec1252::decode(member->data());
+      }
+      fresedim = RebuildFresedimText(*rout, &brought);
+      if (fresedim == QLatin1String("-1")) fresedim.clear();  // a code the table cannot describe
+    }
+  }
+  setMaskFields(*fProduct, *prepared);
   const QString report = preparedPanel ? preparedPanel->GetPanelReport(QString()) : QString();
-  QByteArray drawing;
   StepSwap swap{*Board(), Board()->SetStep(std::move(prepared))};
+  std::unique_ptr<QBuffer> zip =
+      WriteToZipArchive(*Board(), csPanel, fProduct->GetNVPs(), GetPublishInfo(), report, QString());
+  if (preparedPanel && fresedim.size() > 2) addMember(*zip, Codec1252::encode(fresedim), QStringLiteral("fresedim.txt"));
+
+  // The stack-up drawing, then the panel drawing with the title block as the user left it.
+  PanelTitleBlock title;
+  title.Owner = QStringLiteral("Tarnis");
+  title.CreatedBy = panelTitleBlock().CreatedBy;
+  title.Title = base + QStringLiteral("\r\n") + fProduct->StyleName().mid(6).trimmed();
+  title.DrawingNr = QString::number(fProduct->StyleID()) + QLatin1Char('-') + base.left(10);
+  title.DocType = QStringLiteral("Stackup drawing");
+  title.Date = QLocale().toString(QDate::currentDate(), QLocale::ShortFormat);
+  title.Sheet = QStringLiteral("1/1");
+  editPanelTitleBlock(base, title, QString(), QString(), QString());
+  const PanelDrawingHooks& hooks = panelDrawingHooks();
+  if (hooks.ProductStackupDrawing && !fProduct->Buildup().isEmpty()) {
+    QStringList drills;
+    for (qsizetype l = 0; l < Board()->Step()->Layers().Count(); ++l)
+      if (Board()->Step()->Layers().GetItem(l)->FLayerID.IsDrill())
+        drills << QString::number(Board()->Step()->Layers().GetItem(l)->LayerID());
+    const QByteArray stackup = hooks.ProductStackupDrawing(fProduct->Buildup(), title, drills.join(u','));
+    if (!stackup.isEmpty()) addMember(*zip, stackup, QStringLiteral("StackupDrawing.pdf"));
+  }
   auto* savedPanel = dynamic_cast<TQelStepContainer*>(Board()->Step());
-  if (savedPanel && panelDrawingHooks().PanelDrawing) {
-    PanelTitleBlock title = panelTitleBlock();
+  if (savedPanel && hooks.PanelDrawing) {
+    title.DrawingNr = QStringLiteral("PNL-") + base.left(10);
+    title.DocType = QStringLiteral("Panel drawing");
+    title.Sheet = QStringLiteral("1/1");
     const PanelTitleOptions o = editPanelTitleBlock(
         base, title, QStringLiteral("Add dimension lines to panel drawing"),
         QStringLiteral("Include slots and break-off tabs in panel drawing"), QString());
-    drawing = panelDrawingHooks().PanelDrawing(*savedPanel, title, !(o & panelTitleFirstOption),
-                                               o & panelTitleSecondOption);
-  }
-  std::unique_ptr<QBuffer> zip =
-      WriteToZipArchive(*Board(), csPanel, QString(), GetPublishInfo(), report, QString());
-  if (!drawing.isEmpty()) {
-    QBuffer member(&drawing);
-    member.open(QIODevice::ReadOnly);
-    AddFileToZipArchive(*zip, member, QStringLiteral("PanelDrawing.pdf"));
+    const QByteArray drawing = hooks.PanelDrawing(*savedPanel, title, !(o & panelTitleFirstOption),
+                                                  o & panelTitleSecondOption);
+    if (!drawing.isEmpty()) addMember(*zip, drawing, QStringLiteral("PanelDrawing.pdf"));
   }
   QSaveFile out(fileName);
   if (!out.open(QIODevice::WriteOnly) || out.write(zip->data()) != zip->data().size() || !out.commit())
@@ -216,9 +332,9 @@ std::function<QString(QWidget*)>& TFormMain::FolderChooser() {
 
 namespace {
 // The product stream as it was received, copied: the export adds to its own copy.
-std::unique_ptr<QBuffer> copyOfProductStream(TfraQelVwr* frame) {
+std::unique_ptr<QBuffer> copyOfProductStream(const QByteArray& productStream) {
   auto copy = std::make_unique<QBuffer>();
-  if (QBuffer* ms = frame->ProdMS()) copy->setData(ms->data());
+  copy->setData(productStream);
   copy->open(QIODevice::ReadWrite);
   return copy;
 }
@@ -227,7 +343,7 @@ std::unique_ptr<QBuffer> copyOfProductStream(TfraQelVwr* frame) {
 QStringList TFormMain::ExportGerber(const QString& folder) {
   TQelStepContainer* p = panel();
   if (!p) return {};
-  std::unique_ptr<QBuffer> stream = copyOfProductStream(fraQelVwr);
+  std::unique_ptr<QBuffer> stream = copyOfProductStream(fProductStream);
   WaitCursorScope wait;
   return ExportToGerberFiles(*p, stream, folder, true, GetPublishInfo(), 1);
 }
@@ -235,7 +351,7 @@ QStringList TFormMain::ExportGerber(const QString& folder) {
 void TFormMain::ExportGerberZipped(const QString& fileName) {
   TQelStepContainer* p = panel();
   if (!p) return;
-  std::unique_ptr<QBuffer> stream = copyOfProductStream(fraQelVwr);
+  std::unique_ptr<QBuffer> stream = copyOfProductStream(fProductStream);
   WaitCursorScope wait;
   ExportToGerberFilesZipped(*p, stream, fileName, true, GetPublishInfo(), 1);
 }
@@ -266,9 +382,10 @@ void TFormMain::OpenFiles(const QStringList& files) {
   // Each file goes through the opener on a copy of the board, joining a panel when there is one.
   for (const QString& file : files) {
     OpenBoard(
-        [](std::unique_ptr<TQelBoard>& board, const QString& name) {
+        [this](std::unique_ptr<TQelBoard>& board, const QString& name) {
           std::unique_ptr<QBuffer> zip;
           TQelOpenFile::OpenFile(board, name, zip);
+          if (zip && fWorkStream) fWorkStream->setData(zip->data());
         },
         file);
     const QString stepName = Board()->Step() ? Board()->Step()->Name() : QString();
@@ -289,7 +406,97 @@ void TFormMain::connectOpeners() {
   };
   connect(Action("FileOpenQel"), &QAction::triggered, this,
           [ask] { ask(QStringLiteral("Open"), QStringLiteral("QEL (*.qel)")); });
+  connect(Action("FileReplaceBoard"), &QAction::triggered, this, [this] {
+    Action("ActionRemarkAdd")->setChecked(false);
+    const QString folder =
+        TIniFile(ConfigIniPath()).ReadString(QStringLiteral("Paths"), QStringLiteral("SavePath"), QString());
+    const QString file = AskOpenFileName(QStringLiteral("Open"), QStringLiteral("QEL (*.qel)"), QString(), folder);
+    if (file.isEmpty()) return;
+    try {
+      FileReplaceBoardAccept(file);
+    } catch (const std::exception& e) {
+      ShowMsg(QString::fromUtf8(e.what()), MsgKind::Error);
+    }
+  });
   connect(Action("FileOpenImportGerber"), &QAction::triggered, this, [ask] {
     ask(QStringLiteral("Import"), QStringLiteral("All Files (*.*);;Gerber Files (*.gb? *.ge?);;Zip Files (*.zip)"));
   });
+}
+
+bool TFormMain::FileReplaceBoardAccept(const QString& fileName) {
+  if (!Action("FileReplaceBoard")->isVisible()) return false;
+  TQelStepContainer* p = panel();
+  if (!p || p->Embeddeds().Count() == 0) {
+    ShowMsg(QStringLiteral("This panel does not contain any board to replace"), MsgKind::Error);
+    return false;
+  }
+  WaitCursorScope wait;
+  // The file opens into a board of its own; the panel changes only once it fits.
+  std::unique_ptr<TQelBoard> opened;
+  try {
+    std::unique_ptr<QBuffer> zip;
+    TQelOpenFile::OpenFile(opened, fileName, zip);
+  } catch (const Exception& e) {
+    ShowMsg(QStringLiteral("An error occurred opening ") + fileName + QStringLiteral(":\r\n") + e.Message(),
+            MsgKind::Error);
+    return false;
+  }
+  if (!opened || !opened->Step()) return false;
+  if (dynamic_cast<TQelStepContainer*>(opened->Step())) {
+    ShowMsg(QStringLiteral("You may not add a panel to a panel"), MsgKind::Error);
+    return false;
+  }
+  TQelStepItem& step = *opened->Step();
+  step.SetName(QFileInfo(fileName).completeBaseName());
+  // The board normalisation a board gets when it is panelized: its rout from its profile.
+  TQelLayerItem* profile = step.FLayers.GetFirstItemWithLayerID(260);
+  if (!profile) {
+    ShowMsg(fileName + QStringLiteral(" does not have a valid contour"), MsgKind::Error);
+    return false;
+  }
+  step.AddRouteLayer(profile, QString(), GetRouteWidth(), false, QString(), false);
+  step.CalculateBoundingBox(true);
+  const TQelBox newBox = profile->CalculateBoundingBox(false);
+  qsizetype matched = -1;
+  TQelBox oldBox;
+  for (qsizetype e = 0; e < p->Embeddeds().Count() && matched < 0; ++e) {
+    TQelStepItem* old = p->Embeddeds().GetItem(e);
+    TQelLayerItem* oldProfile = old->FLayers.GetFirstItemWithLayerID(260);
+    oldBox = oldProfile ? oldProfile->CalculateBoundingBox(false) : old->BoundBox();
+    if (oldBox.SameSize(newBox, true, 20000)) matched = e;
+  }
+  if (matched < 0) {
+    ShowMsg(fileName + QStringLiteral(" does not match the size of any board in the panel"), MsgKind::Error);
+    return false;
+  }
+  // The facade lets go of its selection before any board it may refer to changes.
+  FManip->ClearSelectedInstances(true);
+  FManip->SetMove(false);
+  TQelStepItem* old = p->Embeddeds().GetItem(matched);
+  const bool turned = std::abs(int64_t(oldBox.GetWidth()) - newBox.GetWidth()) > 20000;
+  std::unique_ptr<TQelStepItem> owned = opened->SetStep(nullptr);
+  TQelStepItem* fresh = owned.get();
+  fresh->SetParent(p);  // it belongs to the panel from now on
+  if (CheckBoxScoringX->isChecked() || CheckBoxScoringY->isChecked())
+    if (TQelLayerItem* rout = fresh->FLayers.GetFirstItemWithLayerID(256)) {
+      const bool x = turned ? CheckBoxScoringY->isChecked() : CheckBoxScoringX->isChecked();
+      const bool y = turned ? CheckBoxScoringX->isChecked() : CheckBoxScoringY->isChecked();
+      const int32_t rw = fresh->RouteWidth();
+      rout->SplitAlongBoundBox(TQelPoint(rw, rw), x, y, p->Embeddeds().Count() < 2);
+    }
+  for (qsizetype i = 0; i < p->Instances().Count(); ++i) {
+    TQelInstanceItem* inst = p->Instances().GetItem(i);
+    if (inst->Step() != old) continue;
+    float rotation = inst->Rotation() + (turned ? 90.f : 0.f);
+    if (rotation >= 360.f) rotation -= 360.f;
+    inst->SetVariables(fresh, inst->Location(), rotation, inst->Mirror());
+  }
+  p->Embeddeds().Replace(std::move(owned), matched);  // frees the old board
+  p->CalculateBoundingBox(true);
+  FManip->Initialize(p);
+  fraQelVwr->Viewer()->Initialize(false);
+  fraQelVwr->PopulateLayerList();
+  fraQelVwr->Viewer()->DrawStepItem(true);
+  boardChanged();
+  return true;
 }

@@ -1,6 +1,7 @@
 #include "paneleditor/QelMainForm.h"
 
 #include "backend/dmAccessZIV.h"
+#include "backend/dmBrowserZIV.h"
 #include "board/QelData.h"
 #include "board/QelOpenFiles.h"
 #include "geometry/QelLayers.h"
@@ -8,6 +9,7 @@
 #include "viewer/QelDrawVisitor.h"
 #include "panel/QelManipulations.h"
 #include "panel/PanelDrawingHooks.h"
+#include "paneleditor/PanelPublishRules.h"
 #include "paneleditor/QelPanelPages.h"
 #include "paneleditor/QelRadioGroup.h"
 #include "paneleditor/dlgPanelSettings.h"
@@ -116,6 +118,16 @@ const char* const kPageActions[] = {"ActionInsertPanel",     "ActionInsertTabs",
 }  // namespace
 
 bool PanelEditorIsOfficeUser() { return IsOfficeUser; }
+
+namespace {
+// Actions whose commands the window does not carry out itself: the script manager, the remark
+// tools and the problem report. Whoever installs a handler says so (SetActionHandled).
+const char* const kAwaitingHandlers[] = {"AutopanelSetupAction", "ActionRemarkAdd",
+                                         "ActionRemarkDel", "ActionProblemReport"};
+
+// "Price &quotation" is offered once the quotations module has installed its dialog.
+bool quoteInstalled() { return bool(panelQuoteDialog()); }
+}  // namespace
 
 bool IsStandaloneExecutable(const QString& exeName) {
   return exeName.contains(QLatin1String("QelV3"), Qt::CaseInsensitive);
@@ -265,12 +277,38 @@ void TFormMain::createActions() {
   connectOpeners();
   connect(Action("FileSaveAs"), &QAction::triggered, this, [this] { FileSaveAsExecute(); });
   connect(Action("ActionPanelDrawing"), &QAction::triggered, this, [this] { ActionPanelDrawingExecute(); });
+  connect(Action("ActionPublish"), &QAction::triggered, this, [this] {
+    try {
+      ActionPublishExecute();
+    } catch (const std::exception& e) {
+      ShowMsg(QString::fromUtf8(e.what()), MsgKind::Error);
+    }
+  });
+  connect(Action("ActionPrice"), &QAction::triggered, this, [this] {
+    try {
+      ActionPriceExecute();
+    } catch (const std::exception& e) {
+      ShowMsg(QString::fromUtf8(e.what()), MsgKind::Error);
+    }
+  });
   connect(Action("ActionManual"), &QAction::triggered, this, [] {
     // The manual is the PDF named like the executable.
     const QFileInfo exe(QCoreApplication::applicationFilePath());
     OpenDocument(exe.dir().filePath(exe.completeBaseName() + QStringLiteral(".pdf")));
   });
   connect(Action("ActionSupport"), &QAction::triggered, this, [this] { TdlgTeamViewer::Execute(fAccess); });
+  connect(Action("ActionHelp"), &QAction::triggered, this, [this] {
+    // The online manual's address is the program's setting, as for the other modules' pages.
+    const QString base =
+        TIniFile(ConfigIniPath()).ReadString(QStringLiteral("Connection"), QStringLiteral("ManualURL"), QString()).trimmed();
+    if (base.isEmpty()) {
+      ShowMsg(QStringLiteral("No address of the online manual is set (setting \"ManualURL\" of section "
+                             "\"Connection\")."),
+              MsgKind::Information);
+      return;
+    }
+    OpenDocument(PanelQuickHelpUrl(base, fHelpTag));
+  });
   connect(Action("ActionLogOut"), &QAction::triggered, this, [this] {
     ActionFileNewExecute();
     if (fLogin && fLogin->Login(true) && fAccess && fAccess->LoggedIn()) ApplyUserRights();
@@ -347,31 +385,60 @@ void TFormMain::createMenusAndToolBars() {
   fPackAction->setToolTip(QStringLiteral("Run the bin pack routine"));
   connect(fPackAction, &QAction::triggered, this, [this] { ButtonBinPackClick(); });
   ElSpinEditProductSearch = new TProductSearchBox(QStringLiteral("ElSpinEditProductSearch"));
-  ElSpinEditProductSearch->Next = [](int value, int direction) {
-    return int(TQelOpenFile::NextProduct(value, int8_t(direction)));
+  ElSpinEditProductSearch->Next = [this](int value, int direction) {
+    return int(TQelOpenFile::NextProduct(value, int8_t(direction),
+                                         [this] { return ElSpinEditProductSearch->Cancelled(); }));
   };
   ElSpinEditProductSearch->Accept = [this] {
-    try {
-      AddProductToPanel(ElSpinEditProductSearch, QString::number(ElSpinEditProductSearch->value()), 0, 0);
-    } catch (const std::exception& e) {
-      ShowMsg(QString::fromUtf8(e.what()), MsgKind::Error);
-    }
+    const QString nr = QString::number(ElSpinEditProductSearch->value());
+    AddProductToPanel(ElSpinEditProductSearch, nr, 0, 0);
+    showOwnerComment(nr);
   };
   ElSpinEditProductSearch->setRange(0, 300000);
   ElSpinEditProductSearch->setToolTip(QStringLiteral("Find product"));
   internal->addWidget(new QLabel(QStringLiteral("Find product")));
   internal->addWidget(ElSpinEditProductSearch);
-  ElSpinEditMixSearch = new QSpinBox;
-  ElSpinEditMixSearch->setObjectName(QStringLiteral("ElSpinEditMixSearch"));
+  ElSpinEditMixSearch = new TProductSearchBox(QStringLiteral("ElSpinEditMixSearch"));
   ElSpinEditMixSearch->setRange(0, 50000);
-  internal->addWidget(new QLabel(QStringLiteral("Find mix")));
+  ElSpinEditMixSearch->setToolTip(QStringLiteral("Find mix"));
+  ElSpinEditMixSearch->Next = [](int value, int direction) {
+    return int(TQelOpenFile::NextMix(value, int8_t(direction)));
+  };
+  ElSpinEditMixSearch->Accept = [this] {
+    AddProductToPanel(ElSpinEditMixSearch, QString::number(ElSpinEditMixSearch->value()), 0, 0);
+  };
+  fFindMixLabel = internal->addWidget(new QLabel(QStringLiteral("Find mix")));
   fFindMixAction = internal->addWidget(ElSpinEditMixSearch);
+}
+
+void TFormMain::showOwnerComment(const QString& prodNr) {
+  // Every user sees the owner's comment on a product found by number.
+  if (!fBrowser || !fAccess || fAccess->OfflineMode() || !fAccess->LoggedIn()) return;
+  const int32_t id = fBrowser->GetProductId(prodNr);
+  if (id <= 0) return;
+  MemTable* row = fBrowser->GetProductSpecs(id);
+  if (!row || row->IsEmpty() || !row->HasField(QStringLiteral("OwnerCmt"))) return;
+  row->First();
+  const QString comment = row->FieldByName(QStringLiteral("OwnerCmt")).AsString();
+  if (!comment.trimmed().isEmpty())
+    ShowMsg(QStringLiteral("Customer comment for ") + prodNr + QStringLiteral(":\r\n") + comment,
+            MsgKind::Information);
+}
+
+QString PanelQuickHelpUrl(const QString& base, int page) {
+  static const char* const kSections[9] = {"/panel", "/tabs",     "/fiducials", "/holes",  "/text",
+                                           "/badmarks", "/masks", "/coupons",   "/remarks"};
+  QString url = base;
+  while (url.endsWith(u'/')) url.chop(1);
+  url += QStringLiteral("/modules/panel");
+  if (page >= 1 && page <= 9) url += QString::fromLatin1(kSections[page - 1]);
+  return url;
 }
 
 void TFormMain::createSideBar() {
   PanelSideBar = new QWidget;
   PanelSideBar->setObjectName(QStringLiteral("PanelSideBar"));
-  PanelSideBar->setMinimumWidth(300);
+  PanelSideBar->setMinimumWidth(340);
   auto* side = new QVBoxLayout(PanelSideBar);
   pnlHelp = new QWidget;
   pnlHelp->setObjectName(QStringLiteral("pnlHelp"));
@@ -409,7 +476,10 @@ void TFormMain::createSideBar() {
   LabelMillimeters = new QLabel(QStringLiteral("All dimensions in millimeters"));
   pages->addWidget(LabelMillimeters);
   pages->addStretch(1);
-  side->addWidget(PanelProperties, 1);
+  // The help stays on top and the page under it, also when the page is hidden (an empty board).
+  side->addWidget(PanelProperties);
+  side->addStretch(1);
+  pnlHelp->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
 }
 
 QWidget* TFormMain::Page(int index) const {
@@ -441,13 +511,14 @@ void TFormMain::SetMasksMode(bool value) {
   ToolBar(QStringLiteral("Product Actions"))->setVisible(panelMode);
   ToolBar(QStringLiteral("Configure"))->setVisible(panelMode);
   const bool freePrice = fAccess && fAccess->AllowFreePrice();
-  Action("ActionPrice")->setVisible(panelMode && (IsOfficeUser || freePrice));
+  Action("ActionPrice")->setVisible(panelMode && (IsOfficeUser || freePrice) && quoteInstalled());
   fPackAction->setVisible(IsOfficeUser && panelMode);
   ToolBar(QStringLiteral("Internal use only"))->setVisible(IsOfficeUser);
   Action("ActionPublish")->setEnabled(false);
   Action("FileSaveAs")->setEnabled(false);
   QToolBar* design = ToolBar(QStringLiteral("Panel Design Actions"));
   fBarOtherPublish->setVisible(value);
+  if (value && PublishMasks) Action("ActionPublish")->setVisible(true);
   if (value) {
     design->setWindowTitle(QStringLiteral("Actions"));
     ActionInsertPanelExecute(7);
@@ -456,6 +527,25 @@ void TFormMain::SetMasksMode(bool value) {
     design->setWindowTitle(QStringLiteral("Panel Design Actions"));
     ActionInsertPanelExecute(1);
     menuBar()->show();
+  }
+  hideUnbuiltActions();
+}
+
+void TFormMain::SetActionHandled(const QString& name) {
+  fHandled.insert(name);
+  if (QAction* a = Action(name)) a->setVisible(true);
+}
+
+void TFormMain::hideUnbuiltActions() {
+  // A command offers itself only once something carries it out: an action nobody handles, or a
+  // page action whose page has no controls yet, stays out of menus and toolbars.
+  for (const char* name : kAwaitingHandlers)
+    if (!fHandled.contains(QString::fromLatin1(name))) Action(QString::fromLatin1(name))->setVisible(false);
+  for (int i = 2; i <= 8; ++i)
+    if (!fPages[i]->layout()) Action(QString::fromLatin1(kPageActions[i - 1]))->setVisible(false);
+  if (fMasksMode && !PublishMasks) {
+    Action("ActionPublish")->setVisible(false);
+    fBarOtherPublish->setVisible(false);
   }
 }
 
@@ -477,7 +567,8 @@ void TFormMain::ApplyUserRights() {
   Action("ActionSupport")->setVisible(!offline && fAccess &&
                                       (fAccess->UserOfficeID() == 1 || fAccess->UserOfficeID() == 3));
   Action("ActionPanelDrawing")->setVisible(loggedIn);
-  Action("ActionPrice")->setVisible(IsOfficeUser || (fAccess && fAccess->AllowFreePrice() && !offline));
+  Action("ActionPrice")->setVisible(
+      (IsOfficeUser || (fAccess && fAccess->AllowFreePrice() && !offline)) && quoteInstalled());
   if (!(fAccess && fAccess->AllowPublish())) fraQelVwr->HideBoundAndPos();
   const bool drawing = Action("ActionPanelDrawing")->isVisible();
   Action("ActionInsertSpecialMasks")->setVisible(drawing);
@@ -489,9 +580,11 @@ void TFormMain::ApplyUserRights() {
   fPackAction->setVisible(IsOfficeUser && !fMasksMode);
   if (fMasksMode) {
     fFindMixAction->setVisible(false);
+    fFindMixLabel->setVisible(false);
     for (const char* n : {"ActionPanelDrawing", "ActionPrice", "ActionProdChooser"})
       Action(n)->setVisible(false);
   }
+  hideUnbuiltActions();
   setEnabled(true);
 }
 
@@ -549,7 +642,16 @@ void TFormMain::showEvent(QShowEvent* event) {
 
 void TFormMain::FormShow() {
   fIsSaved = false;
-  if (!fLogin && fAccess && LoginFactory()) fLogin = LoginFactory()(*fAccess);
+  if (!fLogin && fAccess) {
+    if (LoginFactory()) {
+      fLogin = LoginFactory()(*fAccess);
+    } else if (fAccess->LoggedIn()) {
+      // The session's connection is borrowed; the bridge and its module are the window's.
+      fBrowser = std::make_unique<TdmBrowserZIV>(*fAccess);
+      fLogin = std::make_unique<TQelLogin>(*fAccess, *fBrowser);
+    }
+  }
+  if (fAccess && !fBrowser) fBrowser = std::make_unique<TdmBrowserZIV>(*fAccess);
   if (fStandAlone) {
     // Standalone, only users who may publish work here; others see the window close.
     if (!(fAccess && fAccess->AllowPublish())) {

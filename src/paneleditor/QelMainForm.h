@@ -13,6 +13,7 @@
 #include "shell/DocumentRegistry.h"
 
 #include <QMainWindow>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -21,6 +22,7 @@
 #include <vector>
 
 class QAction;
+class QBuffer;
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
@@ -41,6 +43,7 @@ class TQelManipulator;
 class TQelStepContainer;
 class TQelStepItem;
 class TdmAccessZIV;
+class TdmBrowserZIV;
 class TfraProdChooser;
 class TfraQelVwr;
 class TtrnProduct;
@@ -49,6 +52,9 @@ class TtrnProduct;
 // plainQel (masks mode, a standalone board) or the number already says "-Panelized", else
 // "-Panelized.qel".
 QString PanelSaveAsName(const QString& prodNr, bool plainQel);
+
+// "Quick help": the manual's page of the panel module for a help page (1 panel ... 9 remarks).
+QString PanelQuickHelpUrl(const QString& base, int page);
 
 // The AllowOffice right of the user whose rights a panel editor window applied last.
 bool PanelEditorIsOfficeUser();
@@ -84,6 +90,9 @@ public:
   QString HelpText() const;
 
   QAction* Action(const QString& name) const;
+  // Script manager, remark tools and problem report stay hidden until a handler is installed and
+  // named here (before the window is shown); page actions until their page has controls.
+  void SetActionHandled(const QString& name);
   QToolBar* ToolBar(const QString& name) const;
   TfraQelVwr* VwrFrame() const { return fraQelVwr; }
   TQelBoard* Board() const;
@@ -147,6 +156,21 @@ public:
   void OpenFiles(const QStringList& files);
   // Asks the export folder; tests install their own.
   static std::function<QString(QWidget*)>& FolderChooser();
+  // "&Replace board in panel...": the board of that file takes the place of the panel's board
+  // of its size (turned 90 degrees when it lies the other way). False when refused (told).
+  bool FileReplaceBoardAccept(const QString& fileName);
+  // The files of the opened products (a product file or archive, "PK" or "QEL" signed): the base
+  // of exports and of the published package.
+  QByteArray& ProductStream() { return fProductStream; }
+
+  // Publishing (QelPublish.cpp): the new product number, or "" when nothing was published. In
+  // masks mode the masks page's publishing runs instead (PublishMasks); until one is installed
+  // masks mode offers no publish command.
+  QString ActionPublishExecute();
+  std::function<void()> PublishMasks;
+  // The record "Price &quotation" prices; null when the panel's record cannot be built.
+  std::unique_ptr<TtrnProduct> PriceQuotationRecord();
+  void ActionPriceExecute();
 
 signals:
   void Closed();  // the window closed (its modal run ends)
@@ -162,6 +186,7 @@ private:
   void createPanelPage(QWidget* page);
   void ActionInsertPanelExecute(int tag);
   void boardChanged();
+  void hideUnbuiltActions();
   void readSettings();
   void writeSettings();
   void readCustomColors();
@@ -171,14 +196,19 @@ private:
   void setBoardStep();
   void connectExports();
   void connectOpeners();
+  // The owner's comment on a product found by number, when it has one.
+  void showOwnerComment(const QString& prodNr);
+  void loadProductRecord();
   struct PanelTitleBlock panelTitleBlock() const;
 
   TdmAccessZIV* fAccess = nullptr;
+  std::unique_ptr<TdmBrowserZIV> fBrowser;  // over fAccess; the login bridge refers to it
   TfraQelVwr* fraQelVwr = nullptr;
   std::unique_ptr<TQelManipulator> FManip;
   std::unique_ptr<TQelLogin> fLogin;
   TfraProdChooser* fFrameChooser = nullptr;
   std::map<QString, QAction*> fActions;
+  QSet<QString> fHandled;
   std::map<QString, QToolBar*> fToolBars;
   QMenu* fMainMenu[4]{};
   QWidget* PanelSideBar = nullptr;
@@ -192,8 +222,9 @@ private:
   QWidget* PanelChooser = nullptr;
   QLabel* LabelShareNotice = nullptr;
   class TProductSearchBox* ElSpinEditProductSearch = nullptr;
-  QSpinBox* ElSpinEditMixSearch = nullptr;
+  class TProductSearchBox* ElSpinEditMixSearch = nullptr;
   QAction* fFindMixAction = nullptr;
+  QAction* fFindMixLabel = nullptr;
   QAction* fPackAction = nullptr;
   QAction* fBarOtherPublish = nullptr;
 
@@ -238,6 +269,8 @@ private:
   TApplicationIdZiv FParentAppId = AIENGINEERS;
   std::unique_ptr<TtrnProduct> fProduct;
   ProductFetcher fFetchProduct;
+  QByteArray fProductStream;
+  QBuffer* fWorkStream = nullptr;  // the opener's working stream while an open runs
   std::unique_ptr<PanelEditorPages> fPanelPages;  // freed first: it refers to the controls above
 };
 

@@ -15,6 +15,7 @@
 #include "platform/IniFile.h"
 #include "platform/Messages.h"
 #include "product/trnProduct.h"
+#include "shell/QelLogin.h"
 #include "shell/fraProdChooser.h"
 #include "viewer/QelViewer.h"
 #include "viewer/fraQelVwr.h"
@@ -29,6 +30,7 @@
 #include <QLocale>
 #include <QDebug>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QToolBar>
 #include <QToolButton>
@@ -145,6 +147,9 @@ void TFormMain::createPanelPage(QWidget* page) {
                          {QStringLiteral("panel"), QStringLiteral("individual boards")}, 1);
   RadioGroupManufactureAs->hide();
   g->addWidget(RadioGroupManufactureAs, 13, 0, 1, 3);
+  // The labels keep their full captions: the number boxes take what is left beside them.
+  g->setColumnStretch(0, 1);
+  for (QAbstractSpinBox* b : page->findChildren<QAbstractSpinBox*>()) b->setMaximumWidth(95);
   auto* panelize = new QToolButton;
   panelize->setObjectName(QStringLiteral("ButtonPanelize"));
   panelize->setDefaultAction(Action("ActionPanelize"));
@@ -559,8 +564,15 @@ void TFormMain::OpenBoard(const ProductFetcher& open, const QString& name) {
     work = std::make_unique<TQelBoard>(false);
     work->SetStep(Board()->Step()->Clone());
   }
+  // The product stream is worked on in a copy too: it becomes the window's only on success.
+  QBuffer stream;
+  if (toPanel) stream.setData(fProductStream);
+  stream.open(QIODevice::ReadWrite);
+  fWorkStream = &stream;
+  const auto done = qScopeGuard([this] { fWorkStream = nullptr; });
   open(work, name);
   if (!work || !work->Step()) throw Exception(QStringLiteral("Unable to open ") + name);
+  fProductStream = stream.data();
   // The facade lets go of the old step while it still exists.
   FManip->ClearSelectedInstances(true);
   FManip->SetMove(false);
@@ -585,8 +597,16 @@ void TFormMain::OpenBoard(const ProductFetcher& open, const QString& name) {
 
 void TFormMain::AddProductToPanel(const QObject* Sender, const QString& Name, int X, int Y) {
   fIsSaved = false;
+  const bool mix = Sender == ElSpinEditMixSearch;
   try {
-    if (!isPanel() && Board()->Step() && Board()->Step()->Layers().Count() > 0 && !Board()->StepIsEmpty()) {
+    if (mix) {
+      // A production mix comes as a panel of its own, made as individual boards.
+      ActionFileNewExecute();
+      Action("ActionUnpanelize")->setEnabled(false);
+      const QSignalBlocker block(RadioGroupManufactureAs);
+      RadioGroupManufactureAs->SetItemIndex(1);
+    } else if (!isPanel() && Board()->Step() && Board()->Step()->Layers().Count() > 0 &&
+               !Board()->StepIsEmpty()) {
       CheckBoxScoringX->setChecked(false);
       CheckBoxScoringY->setChecked(false);
       FManip->Initialize(Board()->Step());
@@ -608,14 +628,28 @@ void TFormMain::AddProductToPanel(const QObject* Sender, const QString& Name, in
     const bool hadPanel = isPanel();
     if (index < 0) {
       ProductFetcher fetch = fFetchProduct;
-      if (!fetch)
+      if (mix)
         fetch = [this](std::unique_ptr<TQelBoard>& board, const QString& nr) {
-          QBuffer ms;
-          TQelOpenFile::OpenProduct(board, nr, ms, fpAll, QString(), GetRouteWidth(), false);
+          TQelOpenFile::OpenMix(board, nr, *fWorkStream, fpNonGraphic, true);
+        };
+      else if (!fetch)
+        fetch = [this](std::unique_ptr<TQelBoard>& board, const QString& nr) {
+          TQelOpenFile::OpenProduct(board, nr, *fWorkStream, fpNonGraphic, QString(),
+                                    GetRouteWidth(), false);
         };
       OpenBoard(fetch, Name);
+      if (mix) {
+        // The mix keeps its frame in the viewer.
+        if (TQelStepContainer* p = panel()) fraQelVwr->Viewer()->SetPanelFrame(p->GetFrame());
+        fraQelVwr->Viewer()->DrawStepItem(true);
+        SetProdNr(Name);
+        UpdateSingleProductState();
+        boardChanged();
+        return;
+      }
       if (!hadPanel) {
         SetProdNr(Name);
+        loadProductRecord();
         UpdateSingleProductState();  // the board's own rout tool may need the user's consent
         boardChanged();
         return;
@@ -635,6 +669,14 @@ void TFormMain::AddProductToPanel(const QObject* Sender, const QString& Name, in
   fFrameChooser->UpdateCounts();
   FillRouteWidths();
   Q_UNUSED(Sender);
+}
+
+void TFormMain::loadProductRecord() {
+  // A product opened by its number brings its record (type, flex, owner) from the server.
+  bool number = false;
+  if (!fLogin || !fAccess || fAccess->OfflineMode() || !Board()->Step()) return;
+  if (fProdNr.toInt(&number) <= 0 || !number) return;
+  if (fLogin->PopulateProduct(*Board()->Step(), fProdNr)) fProduct = fLogin->FProduct->Clone();
 }
 
 void TFormMain::readSettings() {

@@ -1,9 +1,12 @@
 #include "paneleditor/QelRadioGroup.h"
 
+#include "platform/Messages.h"
+
 #include <QApplication>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QRadioButton>
+#include <QScopeGuard>
 
 TQelRadioGroup::TQelRadioGroup(const QString& name, const QString& title, const QStringList& items,
                                int columns, QWidget* parent)
@@ -57,27 +60,59 @@ TProductSearchBox::TProductSearchBox(const QString& name, QWidget* parent) : QSp
 
 void TProductSearchBox::stepBy(int steps) {
   QSpinBox::stepBy(steps);
-  if (!Next || steps == 0) return;
-  // The search asks the server number by number (up to 50 calls): the hourglass meanwhile.
+  if (!Next || steps == 0 || fSearching) return;
+  // The search asks the server number by number (up to 50 calls): the hourglass meanwhile, and
+  // Esc from anywhere in the program stops it.
+  fSearching = true;
+  fCancelled = false;
+  qApp->installEventFilter(this);
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  try {
-    setValue(Next(value(), steps > 0 ? 1 : -1));
-  } catch (...) {
+  const auto done = qScopeGuard([this] {
     QApplication::restoreOverrideCursor();
-    throw;
+    qApp->removeEventFilter(this);
+    fSearching = false;
+  });
+  try {
+    const int found = Next(value(), steps > 0 ? 1 : -1);
+    const QSignalBlocker block(this);
+    setValue(found);
+  } catch (const std::exception& e) {
+    ShowMsg(QString::fromUtf8(e.what()), MsgKind::Error);
   }
-  QApplication::restoreOverrideCursor();
+}
+
+bool TProductSearchBox::Cancelled() {
+  QCoreApplication::processEvents();
+  return fCancelled;
+}
+
+bool TProductSearchBox::eventFilter(QObject* watched, QEvent* event) {
+  if (fSearching && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    fCancelled = true;
+    return true;
+  }
+  return QSpinBox::eventFilter(watched, event);
+}
+
+void TProductSearchBox::accept() {
+  if (!Accept) return;
+  try {
+    Accept();
+  } catch (const std::exception& e) {
+    ShowMsg(QString::fromUtf8(e.what()), MsgKind::Error);
+  }
 }
 
 void TProductSearchBox::keyPressEvent(QKeyEvent* event) {
   if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && Accept) {
-    Accept();
+    accept();
     return;
   }
   QSpinBox::keyPressEvent(event);
 }
 
 void TProductSearchBox::mouseDoubleClickEvent(QMouseEvent* event) {
-  if (Accept) Accept();
+  accept();
   QSpinBox::mouseDoubleClickEvent(event);
 }

@@ -37,8 +37,10 @@ protected:
   void focusOutEvent(QFocusEvent* event) override;
 };
 
-// The "Find product" box: its arrows, after stepping by one, move on to the next number the
-// server knows in that direction (Next); Enter or a double-click adds that product (Accept).
+// The "Find product" and "Find mix" boxes: their arrows, after stepping by one, move on to the
+// next number the server knows in that direction (Next), under the hourglass; Esc pressed
+// meanwhile stops the search (Next polls Cancelled). Enter or a double-click opens or adds that
+// number (Accept). Errors of either are shown, not thrown out of the event.
 #include <QSpinBox>
 #include <functional>
 class TProductSearchBox final : public QSpinBox {
@@ -48,8 +50,16 @@ public:
   std::function<int(int value, int direction)> Next;
   std::function<void()> Accept;
   void stepBy(int steps) override;
+  // Lets pending events run; true once Esc was pressed during the running search.
+  bool Cancelled();
 
 protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+  void accept();
+  bool fSearching = false;
+  bool fCancelled = false;
 };

@@ -190,7 +190,7 @@ QString TQelLogin::Publish(TQelStepContainer& APanel,
         ExportToGerberStreamZipped(APanel, AZip, true, AReportHeader, titles, false,
                                    kPublishFormat);
       },
-      AZip, AName, AArt, ADescr, AOwnerID);
+      AZip, AName, AArt, ADescr, AOwnerID, titles);
 }
 
 QString TQelLogin::Publish(TQelStepItem& AStep,
@@ -210,7 +210,7 @@ QString TQelLogin::Publish(TQelStepItem& AStep,
         if (!AZip->isOpen()) AZip->open(QIODevice::ReadWrite);
         AStep.ExportToGerberStreamZipped(AZip, false, QString(), QString(), false, kPublishFormat);
       },
-      AZip, AName, AArt, ADescr, 0);
+      AZip, AName, AArt, ADescr, 0, QString());
 }
 
 QString TQelLogin::publish(TQelStepItem& AStep,
@@ -219,7 +219,8 @@ QString TQelLogin::publish(TQelStepItem& AStep,
                            const QString& AName,
                            const QString& AArt,
                            const QString& ADescr,
-                           int32_t AOwnerID) {
+                           int32_t AOwnerID,
+                           const QString& AStackupTitles) {
   FProduct->SetName(AName);
   FProduct->SetArticle(AArt);
   FProduct->SetDescription(ADescr);
@@ -262,8 +263,11 @@ QString TQelLogin::publish(TQelStepItem& AStep,
       throw Exception(QStringLiteral("The export wrote no Gerber files"));
     FProduct->SetProdNr(number);
     AZip->seek(0);
+    // A panel's record also carries its stack-up lines, as its drawing does.
+    QString nvps = FProduct->GetNVPs();
+    if (!AStackupTitles.isEmpty()) nvps += QStringLiteral("\r\n") + AStackupTitles;
     const int32_t id =
-        fBrowser.PublishProduct(FProduct->GetNVPs(), AOwnerID, AZip.get(), FBoardIds);
+        fBrowser.PublishProduct(nvps, AOwnerID, AZip.get(), FBoardIds);
     if (id <= 0) throw Exception(QStringLiteral("The server did not store the product"));
     FProduct->SetProdID(id);
     published = true;

@@ -85,7 +85,8 @@ private:
                   const QString& AName,
                   const QString& AArt,
                   const QString& ADescr,
-                  int32_t AOwnerID);
+                  int32_t AOwnerID,
+                  const QString& AStackupTitles);
 
   TdmAccessZIV& fAccess;    // the session's connection; outlives the bridge
   TdmBrowserZIV& fBrowser;  // the session's module

@@ -1,14 +1,20 @@
-// The panel editor window over the local server, logged in as the office user, with the corpus'
-// hellboard panelized 3 x 2 with a frame and break-off tabs, for a look or a screenshot.
-// Argument 1: a PNG to save the window to; argument 2: "masks" for masks mode.
+// The panel editor window over the local server, logged in as the office user, with the server's
+// real board (the corpus' hellboard, product 100010) panelized 3 x 2 with a frame and break-off
+// tabs, for a look or a screenshot. Argument 1: a PNG to save the window to; argument 2: "masks"
+// for masks mode, or "publish" for the publish dialog (saved instead of the window).
 
 #include "ServerProcess.h"
 #include "TestPaths.h"
+#include "backend/ZivProductBackend.h"
 #include "backend/dmAccessZIV.h"
+#include "backend/dmBrowserZIV.h"
+#include "backend/dmOfficeZIV.h"
 #include "board/QelData.h"
 #include "board/QelOpenFiles.h"
 #include "panel/QelManipulations.h"
 #include "paneleditor/QelMainForm.h"
+#include "paneleditor/QelPublishForm.h"
+#include "platform/Messages.h"
 #include "platform/ZipArchive.h"
 #include "viewer/QelViewer.h"
 #include "viewer/fraQelVwr.h"
@@ -23,27 +29,11 @@
 
 #include <cstdio>
 
-namespace {
-void openHellboard(std::unique_ptr<TQelBoard>& board, const QString&) {
-  const QDir dir(corpusDir() + QStringLiteral("/gerbv/example/hellboard"));
-  ZipArchive zip(QByteArray(), ZipArchive::Mode::ReadWrite);
-  for (const QString& name :
-       dir.entryList({QStringLiteral("*.gbr"), QStringLiteral("*.cnc")}, QDir::Files, QDir::Name)) {
-    QFile f(dir.filePath(name));
-    if (f.open(QIODevice::ReadOnly)) zip.Add(name, f.readAll());
-  }
-  QBuffer stream;
-  stream.setData(zip.Commit());
-  stream.open(QIODevice::ReadWrite);
-  TQelOpenFile::OpenStream(board, QStringLiteral("hellboard.zip"), stream, false, QString(),
-                           fpNonGraphic, QString(), 0);
-}
-}  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationDisplayName(QStringLiteral("Tarnis Quorvane"));
-  ServerProcess server;
+  ServerProcess server({QStringLiteral("--seed-board"), corpusDir() + QStringLiteral("/gerbv/example/hellboard")});
   if (!server.Started()) {
     std::fprintf(stderr, "%s\n", qPrintable(server.Error()));
     return 1;
@@ -51,14 +41,20 @@ int main(int argc, char** argv) {
   TdmAccessZIV access;
   access.SetServerUrl(server.Url());
   access.Login(QStringLiteral("office"), kDemoPassword);
-  const bool masks = argc > 2 && QString::fromLocal8Bit(argv[2]) == QLatin1String("masks");
+  TdmBrowserZIV browser(access);
+  TdmOfficeZIV office(access);
+  ZivProductBackend backend(browser, office);
+  setProductBackend(&backend);
+  const QString mode = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+  // Nobody is there to answer: questions (a name taken, leaving unsaved work) get "Yes".
+  setMessageHandler([](const MessageRequest& r) { return r.buttons.isEmpty() ? mrYes : mrFirstCommand; });
+  const bool masks = mode == QLatin1String("masks");
   TFormMain form(&access);
-  form.SetProductFetcher(openHellboard);
   if (masks) form.SetMasksMode(true);
   form.resize(1500, 900);
   form.move(0, 0);
   form.show();
-  form.AddProductToPanel(&form, QStringLiteral("hellboard"), 0, 0);
+  form.AddProductToPanel(&form, QStringLiteral("100010"), 0, 0);
   if (!masks) {
     form.findChild<QSpinBox*>(QStringLiteral("NumberBoxInstancesX"))->setValue(3);
     form.findChild<QSpinBox*>(QStringLiteral("NumberBoxInstancesY"))->setValue(2);
@@ -68,6 +64,18 @@ int main(int argc, char** argv) {
   form.VwrFrame()->Viewer()->Initialize(false);
   form.VwrFrame()->Viewer()->DrawStepItem(true);
   const QString png = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+  if (mode == QLatin1String("publish")) {
+    // The dialog as the user meets it, saved and cancelled.
+    TDlgPublish::setRunner([&](TDlgPublish& dlg) {
+      dlg.show();
+      for (int i = 0; i < 20; ++i) QApplication::processEvents();
+      if (!png.isEmpty()) dlg.grab().save(png);
+      return int(QDialog::Rejected);
+    });
+    form.ActionPublishExecute();
+    setProductBackend(nullptr);
+    return 0;
+  }
   QTimer::singleShot(1500, &form, [&] {
     form.VwrFrame()->Viewer()->DrawStepItem(true);
     QTimer::singleShot(500, &form, [&] {
@@ -75,5 +83,7 @@ int main(int argc, char** argv) {
       app.quit();
     });
   });
-  return app.exec();
+  const int rc = app.exec();
+  setProductBackend(nullptr);
+  return rc;
 }

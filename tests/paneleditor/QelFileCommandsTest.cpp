@@ -8,6 +8,7 @@
 #include "board/QelData.h"
 #include "board/QelOpenFiles.h"
 #include "board/QelProdFile.h"
+#include "drawings/PDFUtils.h"
 #include "panel/PanelDrawingHooks.h"
 #include "panel/QelManipulations.h"
 #include "platform/AppPaths.h"
@@ -15,6 +16,7 @@
 #include "platform/ZipArchive.h"
 #include "platform/ZipSignature.h"
 #include "TestPaths.h"
+#include "../panel/PanelTestKit.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +27,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTemporaryDir>
 
@@ -112,6 +115,9 @@ TEST_F(FileCommands, TabChecksBeforeSaving) {
 TEST_F(FileCommands, SavedProductFileReadsBackAndTheModelKeepsItsNames) {
   const QStringList before = layerNames();
   const QString file = fRoot.filePath(QStringLiteral("saved.qel"));
+  const PanelDrawingHooks previous = panelDrawingHooks();
+  installPanelDrawings();  // the real stack-up and panel drawings, as the program has them
+  const auto restore = qScopeGuard([&] { setPanelDrawingHooks(previous); });
   fForm->SaveAs(file);
   EXPECT_TRUE(fForm->IsSaved());
   EXPECT_EQ(layerNames(), before);  // the names were given to a copy
@@ -130,8 +136,26 @@ TEST_F(FileCommands, SavedProductFileReadsBackAndTheModelKeepsItsNames) {
   run(QStringLiteral("unzip"), {QStringLiteral("-t"), zipPath}, &code);
   EXPECT_EQ(code, 0);
   const QString members = run(QStringLiteral("zipinfo"), {QStringLiteral("-1"), zipPath});
-  for (const char* m : {"board.qel", "PublishInfo.txt", "PanelReport.txt"})
+  for (const char* m : {"board.qel", "BoardSpecs.txt", "PublishInfo.txt", "PanelReport.txt",
+                        "StackupDrawing.pdf", "PanelDrawing.pdf"})
     EXPECT_TRUE(members.contains(QString::fromLatin1(m))) << m << members.toStdString();
+
+  // The record describes the panel: its size and boards, and the rout of the flat panel.
+  const QString specs = run(QStringLiteral("unzip"), {QStringLiteral("-p"), zipPath, QStringLiteral("BoardSpecs.txt")});
+  EXPECT_TRUE(specs.contains(QStringLiteral("BrdsOnPanel=4"))) << specs.toStdString();
+  EXPECT_TRUE(specs.contains(QStringLiteral("RoutQty="))) << specs.toStdString();
+  const QString pdf = fRoot.filePath(QStringLiteral("stackup.pdf"));
+  {
+    QFile out(pdf);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), zipPath, QStringLiteral("StackupDrawing.pdf")});
+    unzip.waitForFinished(60000);
+    out.write(unzip.readAllStandardOutput());
+  }
+  int qpdf = -1;
+  run(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf}, &qpdf);
+  EXPECT_EQ(qpdf, 0);
 
   // Layers carry the number's file-name part, not its path.
   QBuffer prod(&bytes);
@@ -218,6 +242,74 @@ TEST_F(FileCommands, ZippedExportIsReadByUnzipAndGerbv) {
     EXPECT_GT(QFileInfo(png).size(), 0) << m.toStdString();
   }
   EXPECT_GE(gerbers, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// A panel of a 100 x 50 mm board, one of whose copies lies at 270 degrees, takes a 50 x 100 mm
+// board from a product file: every copy turns by 90 degrees (270 wraps to 0), and boards of no
+// size in the panel, and panels, are refused with the window's messages.
+TEST(ReplaceBoard, TheReplacedBoardTurnsItsCopies) {
+  QLocale::setDefault(QLocale::c());
+  QTemporaryDir root;
+  setAppPathsRootForTesting(root.path());
+  TdmAccessZIV access;
+  access.SetOfflineMode(true);
+  TFormMain form(&access);
+  form.FormShow();
+  form.Action(QStringLiteral("FileReplaceBoard"))->setVisible(true);
+  form.SetProductFetcher([](std::unique_ptr<TQelBoard>& b, const QString&) {
+    b = std::make_unique<TQelBoard>(false);
+    b->SetStep(makeBoard(QStringLiteral("A"), 100, 50));
+  });
+  form.AddProductToPanel(&form, QStringLiteral("A"), 0, 0);
+  form.findChild<QSpinBox*>(QStringLiteral("NumberBoxInstancesX"))->setValue(2);
+  form.findChild<QSpinBox*>(QStringLiteral("NumberBoxInstancesY"))->setValue(1);
+  form.Action(QStringLiteral("ActionPanelize"))->trigger();
+  auto* panel = dynamic_cast<TQelStepContainer*>(form.Board()->Step());
+  ASSERT_NE(panel, nullptr);
+  ASSERT_EQ(panel->Instances().Count(), 2);
+  panel->Instances().GetItem(1)->SetRotation(270);
+
+  const auto saveBoard = [&](const char* file, std::unique_ptr<TQelStepItem> step) {
+    TQelBoard board(false);
+    board.SetStep(std::move(step));
+    const std::unique_ptr<QBuffer> zip =
+        WriteToZipArchive(board, csPanel, QString(), QString(), QString(), QString());
+    const QString path = root.filePath(QString::fromLatin1(file));
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(zip->data());
+    return path;
+  };
+  {
+    ScriptedMessages messages;
+    EXPECT_FALSE(form.FileReplaceBoardAccept(saveBoard("small.qel", makeBoard(QStringLiteral("S"), 40, 40))));
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts()[0].endsWith(QStringLiteral("small.qel does not match the size of any board in the panel")));
+  }
+  const QString turned = saveBoard("B.qel", makeBoard(QStringLiteral("B"), 50, 100));
+  ScriptedMessages none;
+  ASSERT_TRUE(form.FileReplaceBoardAccept(turned));
+  ASSERT_EQ(panel->Embeddeds().Count(), 1);
+  EXPECT_EQ(panel->Embeddeds().First()->Name(), QStringLiteral("B"));
+  EXPECT_EQ(panel->Instances().GetItem(0)->Step(), panel->Embeddeds().First());
+  EXPECT_FLOAT_EQ(panel->Instances().GetItem(0)->Rotation(), 90);
+  EXPECT_FLOAT_EQ(panel->Instances().GetItem(1)->Rotation(), 0);
+  // The facade works on the panel again (its old board is gone).
+  EXPECT_EQ(form.Manipulator()->Step(), panel);
+
+  // Saved, the panel's product file carries the route-diameter table of its rout.
+  const QString saved = root.filePath(QStringLiteral("replaced.qel"));
+  form.SaveAs(saved);
+  QFile f(saved);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  QByteArray bytes = f.readAll();
+  RestoreZipSignature(bytes);
+  const ZipArchive zip(bytes, ZipArchive::Mode::Read);
+  EXPECT_TRUE(zip.Names().contains(QStringLiteral("fresedim.txt"))) << zip.Names().join(u',').toStdString();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "board/QelData.h"
 #include "board/QelOpenFiles.h"
 #include "panel/QelManipulations.h"
+#include "paneleditor/PanelPublishRules.h"
 #include "paneleditor/QelRadioGroup.h"
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
@@ -17,6 +18,7 @@
 #include "ServerProcess.h"
 #include "TestPaths.h"
 #include "shell/DocumentRegistry.h"
+#include "viewer/fraQelVwr.h"
 
 #include <gtest/gtest.h>
 
@@ -24,13 +26,17 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QKeyEvent>
 #include <QFile>
+#include <QListWidget>
 #include <QLocale>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -100,6 +106,10 @@ TEST_F(PanelEditor, CaptionsFollowTheProductAndTheMode) {
   form->SetProdNr(QStringLiteral("777"));
   EXPECT_EQ(form->windowTitle(), QStringLiteral("Quorvane Assembly masks module - Product: 777"));
   EXPECT_FALSE(form->Action(QStringLiteral("ActionFileNew"))->isVisible());
+  EXPECT_FALSE(form->Action(QStringLiteral("ActionPublish"))->isVisible());  // no masks publishing yet
+  form->PublishMasks = [] {};
+  form->SetMasksMode(true);
+  EXPECT_TRUE(form->Action(QStringLiteral("ActionPublish"))->isVisible());
   EXPECT_EQ(form->HelpTitle(), QStringLiteral("   Info: Assembly masks"));
   form->SetMasksMode(false);
   EXPECT_EQ(form->HelpTitle(), QStringLiteral("   Info: Panel properties"));
@@ -149,6 +159,12 @@ TEST_F(PanelEditor, PanelizesAndRebuildsOnPageChanges) {
   ASSERT_NE(panel, nullptr);
   EXPECT_EQ(panel->Instances().Count(), 6);
   EXPECT_EQ(form->windowTitle().endsWith(QStringLiteral("hellboard")), true);
+  // Layers of files that differ only after an inner dot are listed apart.
+  QStringList listed;
+  for (int i = 0; i < form->VwrFrame()->LayerList()->count(); ++i)
+    listed << form->VwrFrame()->LayerList()->item(i)->text();
+  EXPECT_TRUE(listed.contains(QStringLiteral("hellboard.group1"))) << listed.join(u',').toStdString();
+  EXPECT_EQ(listed.removeDuplicates(), 0) << listed.join(u',').toStdString();
   spin("NumberBoxInstancesX", *form)->setValue(4);
   ASSERT_NE(panelOf(*form), nullptr);
   EXPECT_EQ(panelOf(*form)->Instances().Count(), 8);
@@ -192,6 +208,13 @@ TEST_F(PanelEditor, CommandStatesFollowTheBoard) {
       {"ActionRemarkAdd", false, false, true},    {"ActionInsertCoupon", false, false, true},
   };
   auto form = makeForm();
+  // The other pages are offered once they have their controls, as the tools' pages give them.
+  EXPECT_FALSE(form->Action(QStringLiteral("ActionInsertTabs"))->isVisible());
+  EXPECT_FALSE(form->Action(QStringLiteral("ActionRemarkDel"))->isVisible());  // nothing handles it yet
+  for (int page = 2; page <= 8; ++page) new QVBoxLayout(form->Page(page));
+  form->SetActionHandled(QStringLiteral("ActionRemarkAdd"));
+  form->SetMasksMode(false);
+  EXPECT_TRUE(form->Action(QStringLiteral("ActionInsertTabs"))->isVisible());
   form->FormShow();
   for (const Row& r : rows)
     EXPECT_EQ(form->Action(QString::fromLatin1(r.action))->isEnabled(), r.empty) << "empty " << r.action;
@@ -234,9 +257,30 @@ TEST_F(PanelEditor, FindProductStepsToKnownNumbersAndAddsOnEnter) {
   box->setValue(100);
   box->stepBy(1);
   EXPECT_EQ(box->value(), 111);
+  // The search runs under the hourglass; Esc pressed meanwhile stops it where it started.
+  {
+    const auto previous = box->Next;
+    box->Next = [&](int value, int) {
+      EXPECT_EQ(QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor,
+                Qt::WaitCursor);
+      EXPECT_FALSE(box->Cancelled());
+      QCoreApplication::postEvent(form.get(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+      EXPECT_TRUE(box->Cancelled());
+      return value;
+    };
+    box->stepBy(1);
+    EXPECT_EQ(box->value(), 112);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    box->Next = previous;
+    box->setValue(111);
+  }
   box->stepBy(-1);
   EXPECT_EQ(box->value(), 100);
   EXPECT_EQ(asked, (QList<int>{101, 1, 110, -1}));
+  EXPECT_EQ(PanelQuickHelpUrl(QStringLiteral("https://manual.example/"), 4),
+            QStringLiteral("https://manual.example/modules/panel/holes"));
+  EXPECT_EQ(PanelQuickHelpUrl(QStringLiteral("https://manual.example"), 0),
+            QStringLiteral("https://manual.example/modules/panel"));
   QString fetched;
   form->SetProductFetcher([&](std::unique_ptr<TQelBoard>& board, const QString& nr) {
     fetched = nr;
@@ -324,6 +368,13 @@ TEST(PanelEditorRights, FollowTheLocalServersUsers) {
     TdmAccessZIV access;
     access.SetServerUrl(server.Url());
     access.Login(QString::fromLatin1(r.user), kDemoPassword);
+    {
+      TFormMain before(&access);  // no quotation dialog installed yet: no price action
+      before.FormShow();
+      EXPECT_FALSE(before.Action(QStringLiteral("ActionPrice"))->isVisible());
+    }
+    const PanelQuoteDialog previous = setPanelQuoteDialog([](TtrnProduct&) {});
+    const auto restore = qScopeGuard([&] { setPanelQuoteDialog(previous); });
     TFormMain form(&access);
     form.FormShow();
     EXPECT_EQ(access.ConnectionInfo.AppId, AIPANEL);
@@ -344,6 +395,44 @@ TEST(PanelEditorModules, TheMainWindowGetsBothCommands) {
   EXPECT_EQ(commands[0].caption, QStringLiteral("&Panelize PCB"));
   EXPECT_EQ(commands[1].caption, QStringLiteral("Add &Mask to PCB"));
   EXPECT_EQ(commands[0].right, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Publishing first asks about a panel larger than 500 x 600 mm (either way round), then refuses
+// boards without break-off tabs; No to the size question ends it there.
+TEST_F(PanelEditor, PublishingChecksSizeThenTabs) {
+  struct Row {
+    const char* name;
+    double w, h;
+    bool asks;
+  };
+  for (const Row& r : {Row{"500x600", 480, 580, false}, Row{"600x500", 580, 480, false},
+                       Row{"500x600.001", 480, 580.001, true}}) {
+    SCOPED_TRACE(r.name);
+    auto form = makeForm();
+    form->FormShow();
+    form->SetProductFetcher([&](std::unique_ptr<TQelBoard>& b, const QString&) {
+      b = std::make_unique<TQelBoard>(false);
+      b->SetStep(makeBoard(QStringLiteral("L"), r.w, r.h));
+    });
+    form->AddProductToPanel(form.get(), QStringLiteral("L"), 0, 0);
+    spin("NumberBoxInstancesX", *form)->setValue(1);
+    spin("NumberBoxInstancesY", *form)->setValue(1);
+    for (const char* f : {"NumberBoxFrameN", "NumberBoxFrameE", "NumberBoxFrameS", "NumberBoxFrameW"})
+      number(f, *form)->setValue(10);
+    form->Action(QStringLiteral("ActionPanelize"))->trigger();
+    ASSERT_NE(panelOf(*form), nullptr);
+    ScriptedMessages messages;
+    if (r.asks) messages.add(mrFirstCommand + 1);  // No
+    EXPECT_TRUE(form->ActionPublishExecute().isEmpty());
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_EQ(messages.texts()[0].startsWith(QStringLiteral("A panel as large as you have specified")), r.asks);
+    if (!r.asks)
+      EXPECT_TRUE(messages.texts()[0].startsWith(QStringLiteral("You must specify at least one break-off tab")));
+  }
 }
 
 }  // namespace

@@ -1,0 +1,102 @@
+#include "SeedCorpusBoard.h"
+
+#include "AppServer.h"
+#include "board/QelData.h"
+#include "board/QelOpenFiles.h"
+#include "board/QelProdFile.h"
+#include "platform/ZipArchive.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QSqlQuery>
+
+#include <memory>
+
+namespace server {
+
+namespace {
+
+constexpr const char* kNumber = "100010";
+
+// The folder's CAM files zipped, as a customer sends them.
+QByteArray archiveOf(const QDir& dir) {
+  ZipArchive zip(QByteArray(), ZipArchive::Mode::ReadWrite);
+  int added = 0;
+  for (const QString& name : dir.entryList({QStringLiteral("*.gbr"), QStringLiteral("*.cnc"),
+                                            QStringLiteral("*.drl"), QStringLiteral("*.ger")},
+                                           QDir::Files, QDir::Name)) {
+    QFile f(dir.filePath(name));
+    if (!f.open(QIODevice::ReadOnly)) continue;
+    zip.Add(name, f.readAll());
+    ++added;
+  }
+  return added ? zip.Commit() : QByteArray();
+}
+
+}  // namespace
+
+void SeedCorpusBoard(QSqlDatabase& db, const QString& folder) {
+  if (folder.isEmpty()) return;
+  QSqlQuery known = Exec(db, QStringLiteral("SELECT 1 FROM products WHERE prodno = ?"),
+                         {QString::fromLatin1(kNumber)});
+  if (known.next()) return;
+  const QDir dir(folder);
+  QBuffer archive;
+  archive.setData(archiveOf(dir));
+  if (archive.data().isEmpty()) return;
+  archive.open(QIODevice::ReadWrite);
+  std::unique_ptr<TQelBoard> board;
+  const QString name = dir.dirName();
+  TQelOpenFile::OpenStream(board, name + QStringLiteral(".zip"), archive, false, QString(),
+                           fpNonGraphic, QString(), 0);
+  if (!board || !board->Step() || !board->Step()->FLayers.GetFirstItemWithLayerID(256))
+    return;  // no outline: nothing a panel could be made of
+  board->Step()->SetName(QString::fromLatin1(kNumber));
+  board->CalculateGlobalBoundingBox();
+  const TQelBox box = board->BoundBox();
+  const int copper = board->Step()->GetCopperLayerCount() > 2 ? 4 : 2;
+  // The standard build of its copper count, so that the stack-up and the price have one.
+  const QString style = copper == 4 ? QStringLiteral("4001") : QStringLiteral("2001");
+  const QString build = copper == 4 ? QStringLiteral("1600=P 18 x 35 x 35 x 18 P")
+                                    : QStringLiteral("1600=P 18 x 18 P");
+
+  Transaction tx(db);
+  QSqlQuery ins = Exec(
+      db,
+      QStringLiteral("INSERT INTO products(prodno, name, article, description, typeid, ownerid, "
+                     "publisherid, nvps, prodcmt, ownercmt, camname, buildup, styleid, created) "
+                     "VALUES(?, ?, ?, ?, 1, 1, 1001, '', 'Seeded product', '', 'CAM demo', ?, ?, ?)"),
+      {QString::fromLatin1(kNumber), name, QStringLiteral("DEMO-") + QString::fromLatin1(kNumber),
+       QStringLiteral("A real board: ") + name, QStringLiteral("%1L FR4 1.6mm").arg(copper), style.toInt(),
+       QDateTime::currentSecsSinceEpoch()});
+  const int id = ins.lastInsertId().toInt();
+  const QString nvps =
+      QStringLiteral(
+          "ProductTypeID=1\r\nProductID=%1\r\nProductNumber=%2\r\nProductName=%3\r\n"
+          "Article=DEMO-%2\r\nDescription=A real board: %3\r\nSizeX=%4\r\nSizeY=%5\r\nLayers=%6\r\n"
+          "StyleID=%7\r\nStyleName=%7: Standard 1.6mm 1oz\r\nBuildup=%8")
+          .arg(id)
+          .arg(QString::fromLatin1(kNumber), name)
+          .arg(box.GetWidth() / 1e6, 0, 'f', 3)
+          .arg(box.GetHeight() / 1e6, 0, 'f', 3)
+          .arg(copper)
+          .arg(style, build);
+  QBuffer stream;
+  stream.open(QIODevice::WriteOnly);
+  board->WriteToStream(stream);
+  ProdFileTexts texts;
+  texts.BoardSpecs = nvps;
+  texts.PubInfo = QStringLiteral("Published=seed\r\n");
+  const std::unique_ptr<QBuffer> file = WriteProdFile(stream.data(), texts);
+  Exec(db, QStringLiteral("UPDATE products SET nvps = ?, archive = ? WHERE id = ?"),
+       {nvps, file->data(), id});
+  // The partner company may make panels of it for manufacturing.
+  Exec(db, QStringLiteral("INSERT INTO shares(partnerid, ownerid, ownername, productnumber, productalias, "
+                          "scope, expiredate) VALUES(2, 1, 'Demo Electronics AS', ?, ?, 'Manuf', 0)"),
+       {QString::fromLatin1(kNumber), name});
+  tx.Commit();
+}
+
+}  // namespace server
