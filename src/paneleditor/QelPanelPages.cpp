@@ -8,6 +8,7 @@
 #include "paneleditor/PanelSettings.h"
 #include "paneleditor/QelMainForm.h"
 #include "paneleditor/QelPanelPagesUtil.h"
+#include "paneleditor/QelPublishForm.h"
 #include "paneleditor/QelRadioGroup.h"
 #include "paneleditor/ToolOverlay.h"
 #include "platform/AppPaths.h"
@@ -67,21 +68,17 @@ PanelEditorPages::PanelEditorPages(TFormMain& form) : fForm(form) {
       BuildScriptMenu();
     });
   });
-  connect(form.Action(QStringLiteral("ActionPublish")), &QAction::triggered, this, [this] {
-    if (fForm.MasksMode()) guardedCall([&] { PublishMasks(); });
-  });
+  // The window's publish action runs the masks publishing in masks mode.
+  form.PublishMasks = [this] { guardedCall([&] { PublishMasks(); }); };
+  for (const char* name : {"ActionRemarkAdd", "ActionRemarkDel", "AutopanelSetupAction"})
+    form.SetActionHandled(QString::fromLatin1(name));
   form.FManip->OnTabHoleCprConflicts = [this](const void*) { TabHoleCprConflicts(); };
   ProductBuildup = [this] { return fForm.fProduct ? fForm.fProduct->Buildups(0) : QString(); };
-  AskPublishIdentity = [](QString& name, QString& art, QString& descr) {
-    for (auto [caption, value] : {std::pair{"Name", &name}, std::pair{"Article", &art},
-                                  std::pair{"Description", &descr}}) {
-      TextRequest r;
-      r.caption = QStringLiteral("Product Identification");
-      r.prompt = QLatin1String(caption);
-      r.value = *value;
-      if (!InputQuery(r, *value)) return false;
-    }
-    return true;
+  AskPublishIdentity = [this](QString& name, QString& art, QString& descr) {
+    if (!fForm.fBrowser) return false;
+    int32_t selector = 0;
+    QString owner;
+    return TDlgPublish::ShowDialog(name, art, selector, owner, descr, *fForm.fBrowser);
   };
 }
 

@@ -106,10 +106,10 @@ TEST_F(PanelEditor, CaptionsFollowTheProductAndTheMode) {
   form->SetProdNr(QStringLiteral("777"));
   EXPECT_EQ(form->windowTitle(), QStringLiteral("Quorvane Assembly masks module - Product: 777"));
   EXPECT_FALSE(form->Action(QStringLiteral("ActionFileNew"))->isVisible());
-  EXPECT_FALSE(form->Action(QStringLiteral("ActionPublish"))->isVisible());  // no masks publishing yet
-  form->PublishMasks = [] {};
+  EXPECT_TRUE(form->Action(QStringLiteral("ActionPublish"))->isVisible());  // the masks page publishes
+  form->PublishMasks = nullptr;
   form->SetMasksMode(true);
-  EXPECT_TRUE(form->Action(QStringLiteral("ActionPublish"))->isVisible());
+  EXPECT_FALSE(form->Action(QStringLiteral("ActionPublish"))->isVisible());  // nothing would carry it out
   EXPECT_EQ(form->HelpTitle(), QStringLiteral("   Info: Assembly masks"));
   form->SetMasksMode(false);
   EXPECT_EQ(form->HelpTitle(), QStringLiteral("   Info: Panel properties"));
@@ -208,13 +208,13 @@ TEST_F(PanelEditor, CommandStatesFollowTheBoard) {
       {"ActionRemarkAdd", false, false, true},    {"ActionInsertCoupon", false, false, true},
   };
   auto form = makeForm();
-  // The other pages are offered once they have their controls, as the tools' pages give them.
-  EXPECT_FALSE(form->Action(QStringLiteral("ActionInsertTabs"))->isVisible());
-  EXPECT_FALSE(form->Action(QStringLiteral("ActionRemarkDel"))->isVisible());  // nothing handles it yet
-  for (int page = 2; page <= 8; ++page) new QVBoxLayout(form->Page(page));
-  form->SetActionHandled(QStringLiteral("ActionRemarkAdd"));
+  // The pages give every page its controls and carry out the remark tools and the script manager;
+  // the problem report has no handler in this window, so it stays out of the menus.
   form->SetMasksMode(false);
-  EXPECT_TRUE(form->Action(QStringLiteral("ActionInsertTabs"))->isVisible());
+  for (const char* name : {"ActionInsertTabs", "ActionInsertCoupon", "ActionRemarkAdd", "ActionRemarkDel",
+                           "AutopanelSetupAction"})
+    EXPECT_TRUE(form->Action(QString::fromLatin1(name))->isVisible()) << name;
+  EXPECT_FALSE(form->Action(QStringLiteral("ActionProblemReport"))->isVisible());
   form->FormShow();
   for (const Row& r : rows)
     EXPECT_EQ(form->Action(QString::fromLatin1(r.action))->isEnabled(), r.empty) << "empty " << r.action;
@@ -430,8 +430,9 @@ TEST_F(PanelEditor, PublishingChecksSizeThenTabs) {
     EXPECT_TRUE(form->ActionPublishExecute().isEmpty());
     ASSERT_EQ(messages.texts().size(), 1);
     EXPECT_EQ(messages.texts()[0].startsWith(QStringLiteral("A panel as large as you have specified")), r.asks);
-    if (!r.asks)
+    if (!r.asks) {
       EXPECT_TRUE(messages.texts()[0].startsWith(QStringLiteral("You must specify at least one break-off tab")));
+    }
   }
 }
 
