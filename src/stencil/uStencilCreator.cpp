@@ -557,6 +557,7 @@ QWidget* TfrmStencilCreator::buildFramePanel() {
   load->addWidget(loadOutline, 2, 2);
   connect(loadTop, &QPushButton::clicked, this, [this] { guarded([this] { loadGerber(true); }); });
   connect(loadBot, &QPushButton::clicked, this, [this] { guarded([this] { loadGerber(false); }); });
+  connect(loadOutline, &QPushButton::clicked, this, [this] { guarded([this] { this->loadOutline(); }); });
 
   auto* frame =
       add(l, QStringLiteral("gbSpecifyFrame"), new QGroupBox(QStringLiteral("Select frame")));
@@ -1429,6 +1430,36 @@ void TfrmStencilCreator::loadGerber(bool top) {
   }
   d.fDisableClick = false;
   d.ShowLayers({256, 260, 775, 1031, 261}, 1, true, -1);
+  syncControls();
+}
+
+void TfrmStencilCreator::loadOutline() {
+  CreatorDesigner& d = *fDesigner;
+  if (d.fDisableClick) return;
+  readControls();
+  d.fDisableClick = true;
+  const auto restore = qScopeGuard([&d] { d.fDisableClick = false; });
+  if (d.controls.loadOutline.tag == 11) {
+    d.DeleteOutlineData();
+  } else {
+    const QString name = AskOpenFileName(QStringLiteral("Open file for board outline."), QString());
+    if (name.isEmpty()) return;
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly)) return;
+    QBuffer data;
+    data.setData(file.readAll());
+    data.open(QIODevice::ReadOnly);
+    // The designer's board stays with the designer while a file is read into it.
+    if (d.StencilBoard && !d.ownedBoard) {
+      d.ownedBoard = fViewer->SetBoard(nullptr);
+      if (d.ownedBoard.get() != d.StencilBoard) d.ownedBoard.reset();
+    }
+    const bool loaded = d.LoadOutlineFile(name, data);
+    handBoardToViewer();
+    if (!loaded) return;
+  }
+  d.fDisableClick = false;
+  d.ShowLayers({260, 256, 775, 1031, 261}, 0, true, -1);
   syncControls();
 }
 

@@ -566,3 +566,68 @@ TEST_F(CreatorWindowTest, WheelZoomsAtThePointAndCentresTheCursor) {
   EXPECT_EQ(QCursor::pos(),
             rig.image()->mapToGlobal(QPoint(rig.image()->width() / 2, rig.image()->height() / 2)));
 }
+
+TEST_F(CreatorWindowTest, OutlineFileLoadsAlignedWithThePasteDataAndDeletesCleanly) {
+  ScriptedMessages messages;
+  const QString outlineFile = corpusDir() + QStringLiteral("/") + kProtel + QStringLiteral("GM1");
+  ScriptedInputs inputs({}, {outlineFile});
+  TfrmStencilCreator form(nullptr, nullptr);
+  form.FormShow();
+  CreatorDesigner& d = form.designer();
+  // Where the two files put paste and contour before any move.
+  const auto read = [](const QString& ext, int32_t id) {
+    std::unique_ptr<TQelBoard> b;
+    QBuffer data;
+    data.setData(corpusBytes(kProtel + ext));
+    data.open(QIODevice::ReadOnly);
+    QString error;
+    EXPECT_TRUE(LoadStencilLayer(b, data, id, nullptr, error));
+    return StencilLayer(*b, id)->CalculateBoundingBox(false);
+  };
+  const TQelBox contour0 = read(QStringLiteral("GM1"), StLayerContour);
+
+  QBuffer data;
+  data.setData(corpusBytes(kProtel + QStringLiteral("GTS")));
+  data.open(QIODevice::ReadOnly);
+  ASSERT_TRUE(d.LoadPasteFile(true, QStringLiteral("/f/SE_SG_IF_V2.GTS"), data));
+  auto* button = static_cast<QPushButton*>(form.control(QStringLiteral("btnLoadBoardOutline")));
+  button->click();
+  ASSERT_EQ(inputs.fileRequests().size(), 1u);
+  EXPECT_EQ(inputs.fileRequests()[0].title, QStringLiteral("Open file for board outline."));
+  const TQelLayerItem* contour = StencilLayer(*d.StencilBoard, StLayerContour);
+  ASSERT_NE(contour, nullptr);
+  const TQelBox contour1 = const_cast<TQelLayerItem*>(contour)->CalculateBoundingBox(false);
+  EXPECT_EQ(contour1.W, contour0.W + d.fLoadedMove.X) << "the outline moved with the paste data";
+  EXPECT_EQ(contour1.S, contour0.S + d.fLoadedMove.Y);
+  EXPECT_NE(d.fLoadedMove, TQelPoint());
+  EXPECT_EQ(d.fContFN, outlineFile);
+  EXPECT_TRUE(d.fisOutline);
+  EXPECT_EQ(button->text(), QStringLiteral("Delete outline"));
+  for (const int32_t id : {2054, 2055})
+    EXPECT_EQ(StencilLayer(*d.StencilBoard, id)->FeatureCount(), contour->FeatureCount()) << id;
+  // No board-outline layer in a single file: its work copies keep to the paste data.
+  EXPECT_EQ(StencilLayer(*d.StencilBoard, 2056)->FeatureCount(),
+            StencilLayer(*d.StencilBoard, StLayerPasteTop)->FeatureCount());
+  EXPECT_TRUE(visible(d.StencilBoard, StLayerContour));
+  EXPECT_EQ(form.viewer()->Viewer()->Board(), d.StencilBoard);
+
+  // Deleting: the contour copies go back to the paste data, the alignment stays with the paste.
+  button->click();
+  EXPECT_EQ(StencilLayer(*d.StencilBoard, StLayerContour), nullptr);
+  EXPECT_EQ(StencilLayer(*d.StencilBoard, 2054)->FeatureCount(),
+            StencilLayer(*d.StencilBoard, StLayerPasteTop)->FeatureCount());
+  EXPECT_EQ(StencilLayer(*d.StencilBoard, 2056)->FeatureCount(), 0);
+  EXPECT_EQ(button->text(), QStringLiteral("Load outline"));
+  EXPECT_TRUE(d.fContFN.isEmpty());
+  EXPECT_FALSE(d.fisOutline);
+  EXPECT_TRUE(d.fLoadedMoved);
+  d.DeletePasteData(true);
+  EXPECT_FALSE(d.fLoadedMoved) << "no data left: the next file starts at the origin";
+
+  // An outline alone starts at the origin.
+  inputs.addFile(outlineFile);
+  button->click();
+  const TQelBox alone = StencilLayer(*d.StencilBoard, StLayerContour)->CalculateBoundingBox(false);
+  EXPECT_EQ(alone.W, 0);
+  EXPECT_EQ(alone.S, 0);
+}
