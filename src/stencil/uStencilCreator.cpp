@@ -16,7 +16,9 @@
 #include "shell/dlgTeamViewer.h"
 #include "stencil/uStencilFrameStore.h"
 #include "viewer/QelDrawVisitor.h"
+#include "viewer/QelImage.h"
 #include "viewer/QelViewer.h"
+#include "viewer/ViewerInput.h"
 #include "viewer/fraQelImg.h"
 #include "viewer/fraQelVwr.h"
 
@@ -27,6 +29,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCursor>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -52,6 +55,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <array>
 
@@ -553,6 +557,7 @@ QWidget* TfrmStencilCreator::buildFramePanel() {
   load->addWidget(loadOutline, 2, 2);
   connect(loadTop, &QPushButton::clicked, this, [this] { guarded([this] { loadGerber(true); }); });
   connect(loadBot, &QPushButton::clicked, this, [this] { guarded([this] { loadGerber(false); }); });
+  connect(loadOutline, &QPushButton::clicked, this, [this] { guarded([this] { this->loadOutline(); }); });
 
   auto* frame =
       add(l, QStringLiteral("gbSpecifyFrame"), new QGroupBox(QStringLiteral("Select frame")));
@@ -883,20 +888,138 @@ void TfrmStencilCreator::connectViewer() {
   TfraQelImg* img = fViewer->Img();
   if (!img) return;
   img->OnImgMouseDown = [this](QMouseEvent* e) {
-    if (!fDesigner->fIsFormActivated || !fViewer->Viewer()) return;
-    fDesigner->fPMouseDown = fViewer->Viewer()->ScreenToStepCoordinates(e->position().toPoint());
+    TQelViewer* v = fViewer->Viewer();
+    if (!fDesigner->fIsFormActivated || !v) return;
+    fMouseButtonDown = e->button();
+    guarded([&] {
+      v->MouseDown(mouseButtonOf(e->button()), shiftStateOf(e->modifiers(), e->buttons()),
+                   e->position().toPoint());
+    });
+    fDesigner->fPMouseDown = v->ScreenToStepCoordinates(e->position().toPoint());
+  };
+  img->OnImgMouseMove = [this](QMouseEvent* e) {
+    TQelViewer* v = fViewer->Viewer();
+    const StencilDesigner& d = *fDesigner;
+    if (!d.fIsFormActivated || !v || !v->Board() || !v->Board()->Step()) return;
+    TShiftState shift = shiftStateOf(e->modifiers(), e->buttons());
+    // The middle flag makes the viewer draw a rubber band from the press instead of its
+    // measuring line: the left button draws selection boxes in every selecting mode.
+    const bool selecting = d.FGMode != gmNone && d.FGMode != gmAdjustAll && d.FGMode != gmShowPossCooling;
+    if ((selecting && fMouseButtonDown == Qt::LeftButton) || (!d.fNoLogin && fAccess && !fAccess->AllowPublish()))
+      shift.Include(ssMiddle);
+    guarded([&] { v->MouseMove(shift, e->position().toPoint()); });
   };
   img->OnImgMouseUp = [this](QMouseEvent* e) {
-    if (!fDesigner->fIsFormActivated || !fViewer->Viewer() || e->button() != Qt::LeftButton) return;
-    if (fViewer->Viewer()->ViewRot() != 0) return;
-    const TQelPoint up = fViewer->Viewer()->ScreenToStepCoordinates(e->position().toPoint());
-    guarded([&] { releaseLeft(fDesigner->fPMouseDown, up); });
+    TQelViewer* v = fViewer->Viewer();
+    if (!fDesigner->fIsFormActivated || !v || !v->Board()) return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    if (v->ViewRot() != 0) {
+      guarded([&] {
+        v->MouseUp(mouseButtonOf(e->button()), shiftStateOf(e->modifiers(), e->buttons()),
+                   e->position().toPoint());
+      });
+      return;
+    }
+    const TQelPoint up = v->ScreenToStepCoordinates(e->position().toPoint());
+    switch (e->button()) {
+      case Qt::LeftButton:
+        guarded([&] { releaseLeft(fDesigner->fPMouseDown, up); });
+        break;
+      case Qt::RightButton:
+        fDesigner->fPMouseUp = up;
+        guarded([&] { releaseRight(e); });
+        break;
+      case Qt::MiddleButton:
+        guarded([&] { redraw(TQelBox::Cleared()); });
+        break;
+      default:
+        break;
+    }
   };
   img->OnImgMouseEnter = [this] { fDesigner->fMouseOverViewer = fDesigner->fIsFormActivated; };
   img->OnImgMouseLeave = [this] { fDesigner->fMouseOverViewer = false; };
+  img->img->installEventFilter(this);
+}
+
+void TfrmStencilCreator::releaseRight(QMouseEvent* e) {
+  CreatorDesigner& d = *fDesigner;
+  TQelViewer* v = fViewer->Viewer();
+  TQelStepItem* step = d.StencilBoard ? d.StencilBoard->Step() : nullptr;
+  if (!v || !step) return;
+  const auto forward = [&] {
+    v->MouseUp(mouseButtonOf(e->button()), shiftStateOf(e->modifiers(), e->buttons()),
+               e->position().toPoint());
+  };
+  // A pan drag is the viewer's alone.
+  if (v->ZoomMode() == ZMPan) {
+    forward();
+    d.fManualZoom = true;
+    return;
+  }
+  // The drag's direction in step coordinates (north is up); a click counts as north and east.
+  const bool flat = d.fPMouseDown.X == d.fPMouseUp.X || d.fPMouseDown.Y == d.fPMouseUp.Y;
+  const bool north = flat || d.fPMouseUp.Y > d.fPMouseDown.Y;
+  const bool east = flat || d.fPMouseUp.X > d.fPMouseDown.X;
+  constexpr int32_t kMargin = 5000000;
+  if (!east && north) {
+    TQelBox box = TQelBox::Cleared();
+    if (TQelLayerItem* contour = step->FLayers.GetFirstItemWithLayerID(StLayerContour);
+        contour && contour->FeatureCount() > 0)
+      box = contour->CalculateBoundingBox(true);
+    if (box == TQelBox::Cleared() || box.ZeroExtent()) box = step->CalculateGlobalBoundingBox();
+    box.Expand(kMargin);
+    v->SetZoomBox(box);
+    v->SetCrossCursor();
+    v->DrawStepItem(true);
+    d.fManualZoom = true;
+    return;
+  }
+  forward();
+  if (!(east && !north)) {
+    d.fManualZoom = true;
+    return;
+  }
+  if (d.FGMode == gmShowReductionBugs) {
+    TQelLayerItem* marks = step->FLayers.GetFirstItemWithLayerID(4097);
+    if (marks && marks->SetCount() > 0 && marks->FSets.GetItem(0)->FFeatures.Count() > 0) {
+      TQelBox box = marks->FSets.GetItem(0)->FFeatures.GetItem(0)->BoundBox;
+      box.Expand(v->ZoomMargin());
+      v->SetZoomBox(box);
+    }
+    d.ShowLayers({4097}, 1, false, -1);
+    return;
+  }
+  if (!d.fisFrame) {
+    d.ShowLayers({}, 1, true, -1);
+    d.fManualZoom = true;
+  } else if (step->FLayers.GetFirstItemWithLayerID(261)) {
+    d.ShowLayers({261}, 1, true, -1);
+    d.fManualZoom = true;
+  }
+}
+
+void TfrmStencilCreator::imageWheel(QWheelEvent* e) {
+  TQelViewer* v = fViewer->Viewer();
+  if (!v) return;
+  if (QWidget* focused = QApplication::focusWidget(); focused && focused->objectName() == QLatin1String("trPnp"))
+    focused->clearFocus();
+  TQelImage* image = fViewer->Img()->img;
+  guarded([&] {
+    v->MouseWheel(e->angleDelta().y(), shiftStateOf(e->modifiers(), e->buttons()),
+                  image->mapFromGlobal(e->globalPosition().toPoint()));
+  });
+  QCursor::setPos(image->mapToGlobal(QPoint(image->width() / 2, image->height() / 2)));
+  update();
 }
 
 bool TfrmStencilCreator::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Wheel && fViewer->Img() && watched == fViewer->Img()->img) {
+    if (!fDesigner->fMouseOverViewer) return false;
+    imageWheel(static_cast<QWheelEvent*>(event));
+    event->accept();
+    return true;
+  }
   // The source-layer list is refilled each time it drops down.
   if (auto* combo = qobject_cast<QComboBox*>(watched);
       combo && event->type() == QEvent::MouseButtonPress) {
@@ -1307,6 +1430,36 @@ void TfrmStencilCreator::loadGerber(bool top) {
   }
   d.fDisableClick = false;
   d.ShowLayers({256, 260, 775, 1031, 261}, 1, true, -1);
+  syncControls();
+}
+
+void TfrmStencilCreator::loadOutline() {
+  CreatorDesigner& d = *fDesigner;
+  if (d.fDisableClick) return;
+  readControls();
+  d.fDisableClick = true;
+  const auto restore = qScopeGuard([&d] { d.fDisableClick = false; });
+  if (d.controls.loadOutline.tag == 11) {
+    d.DeleteOutlineData();
+  } else {
+    const QString name = AskOpenFileName(QStringLiteral("Open file for board outline."), QString());
+    if (name.isEmpty()) return;
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly)) return;
+    QBuffer data;
+    data.setData(file.readAll());
+    data.open(QIODevice::ReadOnly);
+    // The designer's board stays with the designer while a file is read into it.
+    if (d.StencilBoard && !d.ownedBoard) {
+      d.ownedBoard = fViewer->SetBoard(nullptr);
+      if (d.ownedBoard.get() != d.StencilBoard) d.ownedBoard.reset();
+    }
+    const bool loaded = d.LoadOutlineFile(name, data);
+    handBoardToViewer();
+    if (!loaded) return;
+  }
+  d.fDisableClick = false;
+  d.ShowLayers({260, 256, 775, 1031, 261}, 0, true, -1);
   syncControls();
 }
 

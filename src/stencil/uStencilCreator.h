@@ -22,6 +22,8 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMouseEvent;
+class QWheelEvent;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
@@ -98,6 +100,10 @@ public:
   void btnClearClick();
   // A drawn box in step coordinates as a left release in the current mode would use it.
   void releaseLeft(TQelPoint Down, TQelPoint Up);
+  // The right-button gestures: a drag west and north zooms to the board's contour (or the whole
+  // step) with a 5 mm margin; the others go to the viewer, and a drag east and south then zooms to
+  // the whole board, or to the first marked opening while potential errors are shown.
+  void releaseRight(QMouseEvent* e);
   // Copies the designer's control states into the widgets and redraws.
   void syncControls();
   // Takes the states the user set in the widgets into the designer's control states.
@@ -142,6 +148,10 @@ private:
   void redraw(const TQelBox& zoom);
   void showInfo();
   void loadGerber(bool top);
+  void loadOutline();
+  // A wheel turn over the image: the viewer zooms or pans at the point, then the cursor goes to
+  // the image's centre so that the next notch works on what is now in the middle.
+  void imageWheel(QWheelEvent* e);
   void handBoardToViewer();
   void enterMode(TGraphicsMode mode);
   template <class F>
@@ -162,6 +172,7 @@ private:
   QSpinBox* seAdjust = nullptr;
   std::map<QString, QButtonGroup*> fSelectRows;
   bool fPublished = false;
+  Qt::MouseButton fMouseButtonDown = Qt::NoButton;  // of the last press; kept after the release
   bool fServerBusy = false;  // a server call of this window's connection is waiting
   std::function<void(bool)>
       fPreviousBusyHook;  // set by publishing, which ends the window with its result

@@ -271,6 +271,10 @@ public:
   // File mode: a paste file (Top) or its deletion; the file's bytes and name.
   bool LoadPasteFile(bool Top, const QString& FileName, QBuffer& Data);
   void DeletePasteData(bool Top);
+  // File mode: a board-outline file read into the contour layer, aligned with the paste data,
+  // and its deletion; the work copies of contour and outline follow.
+  bool LoadOutlineFile(const QString& FileName, QBuffer& Data);
+  void DeleteOutlineData();
 
   // The shown panel's guidance, from the state and the given panel-local facts.
   GuidanceInputs guidanceInputs() const;

@@ -236,3 +236,85 @@ void StencilDesigner::DeletePasteData(bool Top) {
     fLoadedMoved = false;
   }
 }
+
+namespace {
+
+// Refills the two sides' work copies first, first + 1 from a layer (emptied without one).
+void refillWorkCopies(TQelStepItem& step, int32_t first, const TQelLayerItem* top, const TQelLayerItem* bottom) {
+  for (const auto& [id, source] : {std::pair{first, top}, std::pair{first + 1, bottom}}) {
+    TQelLayerItem* work = layerOf(&step, id);
+    if (!work) continue;
+    work->Clear();
+    if (source) source->CopyLayerTo(*work, true, 0, 0, 0.0f, false, 0, 0, 0, 0);
+  }
+}
+
+// Every layer of the ID: a file may bring more than one.
+void deleteLayers(TQelStepItem& step, int32_t id) {
+  for (qsizetype i = step.FLayers.GetIndexOfFirstItemWithLayerID(id); i >= 0;
+       i = step.FLayers.GetIndexOfFirstItemWithLayerID(id))
+    step.FLayers.Delete(i);
+}
+
+}  // namespace
+
+bool StencilDesigner::LoadOutlineFile(const QString& FileName, QBuffer& Data) {
+  std::unique_ptr<TQelBoard> board = std::move(ownedBoard);
+  // A second outline replaces the first rather than joining it in the contour layer.
+  if (TQelStepItem* old = board ? board->Step() : nullptr) deleteLayers(*old, StLayerContour);
+  QString error;
+  const bool read = LoadStencilLayer(board, Data, StLayerContour, nullptr, error);
+  ownedBoard = std::move(board);
+  StencilBoard = ownedBoard.get();
+  TQelStepItem* step = StencilBoard ? StencilBoard->Step() : nullptr;
+  TQelLayerItem* contour = layerOf(step, StLayerContour);
+  if (!read || !contour) return false;
+  fContFN = FileName;
+  fIsProductChange = true;
+  TQelLayerItem* outline = layerOf(step, 260);
+  TQelPoint v = fLoadedMove;
+  if (!fLoadedMoved) {
+    const TQelBox box = contour->CalculateBoundingBox(false);
+    v = TQelPoint(checkedNeg(box.W), checkedNeg(box.S));
+    AddLoadedMove(v);
+    fLoadedMoved = true;
+  }
+  contour->Offset(v);
+  contour->CalculateBoundingBox(true);
+  if (outline) outline->Offset(v);
+  MoveDataToOrigin();
+  EnsureWorkLayers();
+  // Without a board-outline layer its work copies keep to the paste data, as a paste load makes them.
+  const TQelLayerItem* pasteTop = layerOf(step, StLayerPasteTop);
+  const TQelLayerItem* pasteBottom = layerOf(step, StLayerPasteBottom);
+  refillWorkCopies(*step, 2054, contour, contour);
+  if (outline)
+    refillWorkCopies(*step, 2056, outline, outline);
+  else
+    refillWorkCopies(*step, 2056, pasteTop ? pasteTop : pasteBottom, pasteBottom ? pasteBottom : pasteTop);
+  controls.loadOutline.caption = QStringLiteral("Delete outline");
+  controls.loadOutline.tag = 11;
+  SetOutlineLoaded(true);
+  return true;
+}
+
+void StencilDesigner::DeleteOutlineData() {
+  if (TQelStepItem* step = StencilBoard ? StencilBoard->Step() : nullptr) {
+    deleteLayers(*step, StLayerContour);
+    const TQelLayerItem* top = layerOf(step, StLayerPasteTop);
+    const TQelLayerItem* bottom = layerOf(step, StLayerPasteBottom);
+    if (top && top->HasNoFeatures()) top = nullptr;
+    if (bottom && bottom->HasNoFeatures()) bottom = nullptr;
+    refillWorkCopies(*step, 2054, top ? top : bottom, bottom ? bottom : top);
+    deleteLayers(*step, 260);
+    refillWorkCopies(*step, 2056, nullptr, nullptr);
+  }
+  controls.loadOutline.caption = QStringLiteral("Load outline");
+  controls.loadOutline.tag = 1;
+  fContFN.clear();
+  SetOutlineLoaded(false);
+  if (!fisPT && !fisPB) {
+    fLoadedMove = TQelPoint();
+    fLoadedMoved = false;
+  }
+}

@@ -1,9 +1,12 @@
 // The designer's viewer side without widgets: its work layers, the selection by a drawn box and
 // the view refresh.
 #include "board/QelData.h"
+#include "board/QelFeature.h"
+#include "board/QelShapes.h"
 #include "stencil/uStencilDesigner.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -26,8 +29,10 @@ public:
     fBoxes.reserve(size_t(source.FeatureCount()));
     for (qsizetype s = 0; s < source.SetCount(); ++s) {
       const TQelListFeature& features = source.FSets.GetItem(s)->FFeatures;
-      for (qsizetype i = 0; i < features.Count(); ++i)
+      for (qsizetype i = 0; i < features.Count(); ++i) {
         fBoxes.push_back(features.GetItem(i)->BoundBox);
+        fFeatures.push_back(features.GetItem(i));
+      }
     }
   }
   qsizetype count(const TQelBox& box, const TQelBoxCheckResults& criteria) const {
@@ -40,11 +45,69 @@ public:
     return std::count_if(fBoxes.begin(), fBoxes.end(),
                          [&](const TQelBox& b) { return criteria.Contains(box.Check(b)); });
   }
+  // The hit features in the order the copy visits them: set by set, each set in its order.
+  template <class F>
+  void forEachHit(const TQelBox& box, const TQelBoxCheckResults& criteria, F&& visit) const {
+    for (size_t i = 0; i < fBoxes.size(); ++i)
+      if (criteria.Contains(box.Check(fBoxes[i]))) visit(*fFeatures[i]);
+  }
 
 private:
   TQelLayerItem& fSource;
   TQelLayerItem& fScratch;
   std::vector<TQelBox> fBoxes;
+  std::vector<const TQelFeature*> fFeatures;
+};
+
+// The copies of a replicated selection. The board's copy scans the whole source layer, clones
+// its whole shape table and re-measures the growing selection layer for every box; over a large
+// array that is most of the time. The first copy is the board's own, so the selection layer gets
+// its set and shapes exactly as before; every later box clones its hits straight into that set,
+// onto the shapes the first copy made for their apertures, and the layer is measured once.
+class ReplicatedCopy {
+public:
+  ReplicatedCopy(TQelLayerItem& source, TQelLayerItem& selection, const HitCounter& counter)
+      : fSource(source), fSelection(selection), fCounter(counter) {}
+  void copy(const TQelBox& box, const TQelBoxCheckResults& criteria) {
+    if (!box.InterSectsWith(fSource.BoundBox())) return;
+    if (!fPrepared) {
+      const qsizetype before = fSelection.FShapes.Count();
+      fSource.MoveToLayerBySelection(box, fSelection, true, criteria, false);
+      // The board's copy appends the source's shape table in its order.
+      for (qsizetype i = 0; i < fSource.FShapes.Count() && before + i < fSelection.FShapes.Count(); ++i)
+        fShapes.emplace(fSource.FShapes.GetItem(i), fSelection.FShapes.GetItem(before + i));
+      fPrepared = true;
+      return;
+    }
+    if (fSelection.FSets.IsEmpty()) fSelection.AddSetItem(0);
+    TQelListFeature& dest = fSelection.LastSet()->FFeatures;
+    fCounter.forEachHit(box, criteria, [&](const TQelFeature& f) {
+      std::unique_ptr<TQelFeature> c = f.Clone(TQelPoint(0, 0), 0.0f, false);
+      c->SetTag(f.ID());
+      if (const TQelShape* shape = f.Shape()) c->SetShape(shapeFor(*shape));
+      dest.Add(std::move(c));
+      fAdded = true;
+    });
+  }
+  void finish() {
+    if (fAdded) fSelection.CalculateBoundingBox(true);
+  }
+
+private:
+  TQelShape* shapeFor(const TQelShape& shape) {
+    if (auto it = fShapes.find(&shape); it != fShapes.end()) return it->second;
+    std::unique_ptr<TQelShape> clone = shape.Clone(0, false);
+    clone->SetTag(shape.ID());
+    TQelShape* added = fSelection.FShapes.Add(std::move(clone));
+    fShapes.emplace(&shape, added);
+    return added;
+  }
+
+  TQelLayerItem& fSource;
+  TQelLayerItem& fSelection;
+  const HitCounter& fCounter;
+  std::unordered_map<const TQelShape*, TQelShape*> fShapes;
+  bool fPrepared = false, fAdded = false;
 };
 
 TQelBox grown(TQelBox b) {
@@ -108,6 +171,9 @@ int StencilDesigner::SelectInBox(const TQelBox& Box, int32_t LayerID, bool Insid
   const int columns = replicate ? std::max(1, fPanelReport.InstCnt.X) : 1;
   const int rows = replicate ? std::max(1, fPanelReport.InstCnt.Y) : 1;
   const HitCounter counter(*source, *scratch);
+  // Similar-object copies take every feature of the hit apertures: those stay the board's.
+  const bool fastCopies = replicate && FSelectMode != smSelectSimilar;
+  ReplicatedCopy copies(*source, *selection, counter);
   bool first = true;
   // The hits of every application so far, counted without copying them: a scratch copy that
   // kept growing would make a large array quadratic.
@@ -138,12 +204,16 @@ int StencilDesigner::SelectInBox(const TQelBox& Box, int32_t LayerID, bool Insid
         selection->DeleteInsideSelection(box, TQelClassIDs::FromBits(~uint64_t(0)), QString());
         break;
       }
-      source->MoveToLayerBySelection(box, *selection, true, criteria,
-                                     FSelectMode == smSelectSimilar);
+      if (fastCopies)
+        copies.copy(box, criteria);
+      else
+        source->MoveToLayerBySelection(box, *selection, true, criteria,
+                                       FSelectMode == smSelectSimilar);
       // One purge per application of a single box; a replicated selection purges once at the end.
       if (!replicate) PurgeUnusedShapes(*selection);
     }
   }
+  copies.finish();
   if (replicate) PurgeUnusedShapes(*selection);
   if (replicate) selection->MergeSimilarShapes();
   scratch->Clear();

@@ -16,6 +16,9 @@
 #include "readers/QelInParser.h"
 #include "stencil/uStencilCreator.h"
 #include "stencil/uStencilLoad.h"
+#include "viewer/QelImage.h"
+#include "viewer/QelViewer.h"
+#include "viewer/fraQelImg.h"
 #include "viewer/fraQelVwr.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +37,9 @@
 #include <QStackedWidget>
 #include <QMouseEvent>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QWheelEvent>
+#include <QCursor>
 
 #include <algorithm>
 #include <memory>
@@ -465,4 +471,163 @@ TEST_F(CreatorWindowTest, TheSourceLayerListOffersOnlyShownDataLayers) {
   const int copper = ids.indexOf(1280);
   emit list->activated(copper);
   EXPECT_EQ(form.designer().fSelectedLayerID, 1280);
+}
+
+namespace {
+
+// A shown file-mode window with the protel paste top loaded through its button, the viewer
+// drawing on a real image.
+struct ViewerRig {
+  ScriptedMessages messages;
+  TfrmStencilCreator form{nullptr, nullptr};
+  ViewerRig() {
+    form.resize(1400, 900);
+    form.show();
+    form.FormShow();
+    ScriptedInputs inputs({}, {corpusDir() + QStringLiteral("/") + kProtel + QStringLiteral("GTS")});
+    static_cast<QPushButton*>(form.control(QStringLiteral("btnLoadGerberTop")))->click();
+    QCoreApplication::processEvents();
+  }
+  TQelImage* image() { return form.viewer()->Img()->img; }
+  TQelViewer* viewer() { return form.viewer()->Viewer(); }
+  void drag(Qt::MouseButton button, QPoint from, QPoint to) {
+    QTest::mousePress(image(), button, {}, from);
+    for (int i = 1; i <= 4; ++i) QTest::mouseMove(image(), from + (to - from) * i / 4);
+    QTest::mouseRelease(image(), button, {}, to);
+  }
+};
+
+}  // namespace
+
+TEST_F(CreatorWindowTest, RightButtonGesturesZoomTheDesignersWay) {
+  ViewerRig rig;
+  ASSERT_TRUE(rig.viewer() && rig.viewer()->Board());
+  TQelStepItem* step = rig.form.designer().StencilBoard->Step();
+  TQelBox whole = step->CalculateGlobalBoundingBox();
+  whole.Expand(5000000);
+  const QPoint c(rig.image()->width() / 2, rig.image()->height() / 2);
+
+  // East and north on the screen zooms in by the rectangle: the viewer's own gesture.
+  rig.drag(Qt::RightButton, c - QPoint(100, -60), c + QPoint(100, -60));
+  const TQelBox zoomedIn = rig.viewer()->ZoomBox();
+  EXPECT_LT(zoomedIn.GetWidth(), whole.GetWidth() / 2);
+  EXPECT_TRUE(rig.form.designer().fManualZoom);
+
+  // West and north (step north is screen up): without a contour, the whole step and 5 mm.
+  rig.form.designer().fManualZoom = false;
+  rig.drag(Qt::RightButton, c + QPoint(100, 60), c - QPoint(100, 60));
+  EXPECT_EQ(rig.viewer()->ZoomBox(), whole);
+  EXPECT_TRUE(rig.form.designer().fManualZoom);
+
+  // East and south: without a frame, the whole board after the viewer's step zoom.
+  rig.drag(Qt::RightButton, c - QPoint(100, -60), c + QPoint(100, -60));  // zoom in again
+  ASSERT_NE(rig.viewer()->ZoomBox(), whole);
+  rig.drag(Qt::RightButton, c - QPoint(100, 60), c + QPoint(100, 60));
+  EXPECT_EQ(rig.form.designer().zoomBox, whole);
+
+  // While potential errors are shown, east and south goes to the first marked opening.
+  CreatorDesigner& d = rig.form.designer();
+  d.EnsureWorkLayers();
+  TQelLayerItem* marks = step->FLayers.GetFirstItemWithLayerID(4097);
+  TQelLayerItem* paste = step->FLayers.GetFirstItemWithLayerID(StLayerPasteTop);
+  paste->CopyLayerTo(*marks, true, 0, 0, 0.0f, false, 0, 0, 0, 0);
+  d.FGMode = gmShowReductionBugs;
+  rig.drag(Qt::RightButton, c - QPoint(100, 60), c + QPoint(100, 60));
+  TQelBox first = marks->FSets.GetItem(0)->FFeatures.GetItem(0)->BoundBox;
+  first.Expand(rig.viewer()->ZoomMargin());
+  // The viewer fits the box to the image's proportions around its centre.
+  const TQelBox shown = rig.viewer()->ZoomBox();
+  EXPECT_NEAR(shown.GetCenter().X, first.GetCenter().X, 1000);
+  EXPECT_NEAR(shown.GetCenter().Y, first.GetCenter().Y, 1000);
+  EXPECT_LT(shown.GetWidth(), whole.GetWidth() / 10);
+  EXPECT_TRUE(marks->FLayerID.Visible);
+}
+
+TEST_F(CreatorWindowTest, WheelZoomsAtThePointAndCentresTheCursor) {
+  ViewerRig rig;
+  const TQelBox before = rig.viewer()->ZoomBox();
+  const QPoint at(rig.image()->width() / 3, rig.image()->height() / 3);
+  const QPoint global = rig.image()->mapToGlobal(at);
+  const auto turn = [&] {
+    QWheelEvent wheel(QPointF(at), QPointF(global), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(rig.image(), &wheel);
+    return wheel.isAccepted();
+  };
+  // Not over the viewer: the designer leaves the turn alone.
+  rig.form.designer().fMouseOverViewer = false;
+  turn();
+  EXPECT_EQ(rig.viewer()->ZoomBox(), before);
+  EXPECT_NE(QCursor::pos(), rig.image()->mapToGlobal(rig.image()->rect().center()));
+
+  rig.form.designer().fMouseOverViewer = true;
+  EXPECT_TRUE(turn());
+  EXPECT_LT(rig.viewer()->ZoomBox().GetWidth(), before.GetWidth());
+  EXPECT_EQ(QCursor::pos(),
+            rig.image()->mapToGlobal(QPoint(rig.image()->width() / 2, rig.image()->height() / 2)));
+}
+
+TEST_F(CreatorWindowTest, OutlineFileLoadsAlignedWithThePasteDataAndDeletesCleanly) {
+  ScriptedMessages messages;
+  const QString outlineFile = corpusDir() + QStringLiteral("/") + kProtel + QStringLiteral("GM1");
+  ScriptedInputs inputs({}, {outlineFile});
+  TfrmStencilCreator form(nullptr, nullptr);
+  form.FormShow();
+  CreatorDesigner& d = form.designer();
+  // Where the two files put paste and contour before any move.
+  const auto read = [](const QString& ext, int32_t id) {
+    std::unique_ptr<TQelBoard> b;
+    QBuffer data;
+    data.setData(corpusBytes(kProtel + ext));
+    data.open(QIODevice::ReadOnly);
+    QString error;
+    EXPECT_TRUE(LoadStencilLayer(b, data, id, nullptr, error));
+    return StencilLayer(*b, id)->CalculateBoundingBox(false);
+  };
+  const TQelBox contour0 = read(QStringLiteral("GM1"), StLayerContour);
+
+  QBuffer data;
+  data.setData(corpusBytes(kProtel + QStringLiteral("GTS")));
+  data.open(QIODevice::ReadOnly);
+  ASSERT_TRUE(d.LoadPasteFile(true, QStringLiteral("/f/SE_SG_IF_V2.GTS"), data));
+  auto* button = static_cast<QPushButton*>(form.control(QStringLiteral("btnLoadBoardOutline")));
+  button->click();
+  ASSERT_EQ(inputs.fileRequests().size(), 1u);
+  EXPECT_EQ(inputs.fileRequests()[0].title, QStringLiteral("Open file for board outline."));
+  const TQelLayerItem* contour = StencilLayer(*d.StencilBoard, StLayerContour);
+  ASSERT_NE(contour, nullptr);
+  const TQelBox contour1 = const_cast<TQelLayerItem*>(contour)->CalculateBoundingBox(false);
+  EXPECT_EQ(contour1.W, contour0.W + d.fLoadedMove.X) << "the outline moved with the paste data";
+  EXPECT_EQ(contour1.S, contour0.S + d.fLoadedMove.Y);
+  EXPECT_NE(d.fLoadedMove, TQelPoint());
+  EXPECT_EQ(d.fContFN, outlineFile);
+  EXPECT_TRUE(d.fisOutline);
+  EXPECT_EQ(button->text(), QStringLiteral("Delete outline"));
+  for (const int32_t id : {2054, 2055})
+    EXPECT_EQ(StencilLayer(*d.StencilBoard, id)->FeatureCount(), contour->FeatureCount()) << id;
+  // No board-outline layer in a single file: its work copies keep to the paste data.
+  EXPECT_EQ(StencilLayer(*d.StencilBoard, 2056)->FeatureCount(),
+            StencilLayer(*d.StencilBoard, StLayerPasteTop)->FeatureCount());
+  EXPECT_TRUE(visible(d.StencilBoard, StLayerContour));
+  EXPECT_EQ(form.viewer()->Viewer()->Board(), d.StencilBoard);
+
+  // Deleting: the contour copies go back to the paste data, the alignment stays with the paste.
+  button->click();
+  EXPECT_EQ(StencilLayer(*d.StencilBoard, StLayerContour), nullptr);
+  EXPECT_EQ(StencilLayer(*d.StencilBoard, 2054)->FeatureCount(),
+            StencilLayer(*d.StencilBoard, StLayerPasteTop)->FeatureCount());
+  EXPECT_EQ(StencilLayer(*d.StencilBoard, 2056)->FeatureCount(), 0);
+  EXPECT_EQ(button->text(), QStringLiteral("Load outline"));
+  EXPECT_TRUE(d.fContFN.isEmpty());
+  EXPECT_FALSE(d.fisOutline);
+  EXPECT_TRUE(d.fLoadedMoved);
+  d.DeletePasteData(true);
+  EXPECT_FALSE(d.fLoadedMoved) << "no data left: the next file starts at the origin";
+
+  // An outline alone starts at the origin.
+  inputs.addFile(outlineFile);
+  button->click();
+  const TQelBox alone = StencilLayer(*d.StencilBoard, StLayerContour)->CalculateBoundingBox(false);
+  EXPECT_EQ(alone.W, 0);
+  EXPECT_EQ(alone.S, 0);
 }

@@ -891,6 +891,97 @@ TEST(SelectInBox, ABoxInTheFirstBoardSelectsInEveryBoardOfTheArray) {
       << "outside the first board: once";
 }
 
+namespace {
+
+// The selection layer as what it holds: sets in order, each feature's kind, place and aperture.
+QStringList selectionText(const TQelLayerItem& l) {
+  QStringList out;
+  for (qsizetype s = 0; s < l.SetCount(); ++s) {
+    const TQelSetItem& set = *l.FSets.GetItem(s);
+    out << QStringLiteral("set ") + set.Name();
+    for (qsizetype i = 0; i < set.FFeatures.Count(); ++i) {
+      const TQelFeature& f = *set.FFeatures.GetItem(i);
+      const TQelBox b = f.BoundBox;
+      const TQelShape* sh = f.Shape();
+      out << QStringLiteral("%1 %2 %3 %4 %5 tag %6 shape %7 %8x%9")
+                 .arg(QString::fromLatin1(typeid(f).name()))
+                 .arg(b.W).arg(b.S).arg(b.E).arg(b.N)
+                 .arg(f.Tag())
+                 .arg(sh ? QString::fromLatin1(typeid(*sh).name()) : QString())
+                 .arg(sh ? sh->BoundBox.GetWidth() : 0)
+                 .arg(sh ? sh->BoundBox.GetHeight() : 0);
+    }
+  }
+  out << QStringLiteral("shapes %1").arg(l.ShapeCount());
+  return out;
+}
+
+}  // namespace
+
+TEST(SelectInBox, ReplicatedSelectionEqualsTheBoardsCopyOfEveryBox) {
+  // A 4 x 3 array 20 x 15 mm apart; each board has openings inside the box, one crossing its
+  // edge, one beyond it, and a second set; the result must be what copying box after box with
+  // the board's own routine gives, with its apertures purged and merged.
+  for (const bool insideOnly : {false, true})
+    for (const TSelectMode mode : {smSelect, smSelectAdd}) {
+      SCOPED_TRACE(testing::Message() << "insideOnly " << insideOnly << " mode " << int(mode));
+      const TQelBoxCheckResults kHits{crSurrounds, crOverlap, crIdentical};
+      PasteFixture f;
+      for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 3; ++j) {
+          const int32_t x = 20 * i * kMm, y = 15 * j * kMm;
+          f.pad(StLayerPasteTop, x + 4 * kMm, y + 4 * kMm, kMm, kMm);
+          f.pad(StLayerPasteTop, x + 6 * kMm, y + 5 * kMm, 2 * kMm, kMm);  // crosses the edge
+          f.pad(StLayerPasteTop, x + 12 * kMm, y + 4 * kMm, kMm, kMm);     // beyond the box
+        }
+      f.set(StLayerPasteTop, QStringLiteral("other"));
+      for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 3; ++j)
+          f.pad(StLayerPasteTop, (20 * i + 5) * kMm, (15 * j + 3) * kMm, kMm, kMm,
+                std::make_unique<TQelShBasic>(kMm, ShRound, 0.0f));
+      QString report;
+      for (int j = 0, n = 1; j < 3; ++j)
+        for (int i = 0; i < 4; ++i, ++n)
+          report += QStringLiteral("INST.%1 B=X%2 Y%3 ROT0\n").arg(n).arg(20 * i).arg(15 * j);
+      f.d.fPanelReport.Create(report);
+      ASSERT_TRUE(f.d.fPanelReport.IsArray());
+      f.d.EnsureWorkLayers();
+      f.layer(4129).FLayerID.SetVisible(true);
+      TQelLayerItem& source = f.layer(StLayerPasteTop);
+      source.CalculateBoundingBox(true);
+      const TQelBox box(3 * kMm, 3 * kMm, 6 * kMm, 6 * kMm);
+
+      // With a selection made before, as adding keeps it.
+      TQelLayerItem reference(4097);
+      if (mode == smSelectAdd) {
+        f.d.FSelectMode = smSelect;
+        f.d.fInsideInstanceOne = false;
+        const TQelBox before(11 * kMm, 3 * kMm, 13 * kMm, 5 * kMm);
+        f.d.SelectInBox(before, StLayerPasteTop, false);
+        source.MoveToLayerBySelection(before, reference, true, kHits, false);
+        PurgeUnusedShapes(reference);
+      }
+      const TQelBoxCheckResults criteria = insideOnly ? TQelBoxCheckResults{crSurrounds} : kHits;
+      for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 3; ++j) {
+          TQelBox b = box;
+          b.MoveBy(i * f.d.fPanelReport.Step.X, j * f.d.fPanelReport.Step.Y);
+          source.MoveToLayerBySelection(b, reference, true, criteria, false);
+        }
+      PurgeUnusedShapes(reference);
+      reference.MergeSimilarShapes();
+
+      f.d.FSelectMode = mode;
+      f.d.fInsideInstanceOne = true;
+      const int n = f.d.SelectInBox(box, StLayerPasteTop, insideOnly);
+      EXPECT_EQ(n, reference.FeatureCount());
+      EXPECT_EQ(n, (insideOnly ? 12 : 36) + (mode == smSelectAdd ? 1 : 0));
+      EXPECT_EQ(selectionText(f.layer(4097)).join(QLatin1Char(10)).toStdString(),
+                selectionText(reference).join(QLatin1Char(10)).toStdString());
+      EXPECT_EQ(f.layer(4097).CalculateBoundingBox(true), reference.CalculateBoundingBox(true));
+    }
+}
+
 TEST(ShowLayers, VisibilityZoomAndDisplayLayers) {
   PasteFixture f;
   f.pad(StLayerPasteTop, 10 * kMm, 10 * kMm, kMm, kMm);
