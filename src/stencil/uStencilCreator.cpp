@@ -20,6 +20,7 @@
 #include "viewer/QelViewer.h"
 #include "viewer/ViewerInput.h"
 #include "viewer/fraQelImg.h"
+#include "viewer/fraQelSidebar.h"
 #include "viewer/fraQelVwr.h"
 
 #include <QAction>
@@ -1111,6 +1112,7 @@ void TfrmStencilCreator::FormShow() {
   FillFrameTree(false);
   if (fProduct && !d.productNr.isEmpty()) {
     d.fDisableClick = false;
+    d.prepareMs = -1;
     d.LoadProduct();
     handBoardToViewer();
     d.fDisableClick = true;
@@ -1126,6 +1128,7 @@ void TfrmStencilCreator::FormShow() {
   d.fIsFormActivated = true;
   d.guidanceText = UpdateGuidance(d.guidanceInputs());
   syncControls();
+  if (d.prepareMs >= 0) showSideMessage(QStringLiteral("GetRoundRects: ") + QString::number(d.prepareMs));
 }
 
 bool TfrmStencilCreator::FillFrameTree(bool ShowAll) {
@@ -1387,6 +1390,7 @@ void TfrmStencilCreator::releaseLeft(TQelPoint Down, TQelPoint Up) {
 
 void TfrmStencilCreator::loadGerber(bool top) {
   CreatorDesigner& d = *fDesigner;
+  QString loadedFrom;  // a file that started a new board
   if (d.fDisableClick) return;
   readControls();
   const bool deleting = top ? d.fisPT : d.fisPB;
@@ -1425,16 +1429,24 @@ void TfrmStencilCreator::loadGerber(bool top) {
       d.ownedBoard = fViewer->SetBoard(nullptr);
       if (d.ownedBoard.get() != d.StencilBoard) d.ownedBoard.reset();
     }
-    d.LoadPasteFile(top, name, data);
+    const bool newBoard = !d.StencilBoard;
+    if (d.LoadPasteFile(top, name, data) && newBoard) loadedFrom = name;
     handBoardToViewer();
   }
   d.fDisableClick = false;
   d.ShowLayers({256, 260, 775, 1031, 261}, 1, true, -1);
   syncControls();
+  if (!loadedFrom.isEmpty()) showSideMessage(QStringLiteral("Files loaded from: ") + loadedFrom);
+}
+
+// The viewer's side bar says where a new board's data came from, or how long preparing it took.
+void TfrmStencilCreator::showSideMessage(const QString& text) {
+  if (TfraQelSidebar* side = fViewer ? fViewer->SideBar() : nullptr) side->SetMsgText(text);
 }
 
 void TfrmStencilCreator::loadOutline() {
   CreatorDesigner& d = *fDesigner;
+  QString loadedFrom;  // a file that started a new board
   if (d.fDisableClick) return;
   readControls();
   d.fDisableClick = true;
@@ -1454,13 +1466,16 @@ void TfrmStencilCreator::loadOutline() {
       d.ownedBoard = fViewer->SetBoard(nullptr);
       if (d.ownedBoard.get() != d.StencilBoard) d.ownedBoard.reset();
     }
+    const bool newBoard = !d.StencilBoard;
     const bool loaded = d.LoadOutlineFile(name, data);
     handBoardToViewer();
     if (!loaded) return;
+    if (newBoard) loadedFrom = name;
   }
   d.fDisableClick = false;
   d.ShowLayers({260, 256, 775, 1031, 261}, 0, true, -1);
   syncControls();
+  if (!loadedFrom.isEmpty()) showSideMessage(QStringLiteral("Files loaded from: ") + loadedFrom);
 }
 
 void TfrmStencilCreator::closeEvent(QCloseEvent* event) {

@@ -264,6 +264,7 @@ public:
   // The panel report's text: panel fiducials on matching paste pads and the tooling flag.
   void LoadPanelReport(const QString& ReportText);
   QString panelReportText;  // the product's "PanelReport.txt", read by the product load
+  qint64 prepareMs = -1;  // how long the product load's paste preparation took, for the side bar
   void AddInstanceHighlight();
   void SetPanelTooling(bool Value) { fisPanelTooling = Value; }
   // File mode: moves all data so the centring reference starts at the origin.

@@ -6,6 +6,7 @@
 #include "board/QelShapes.h"
 #include "panel/QelManipulations.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 namespace {
@@ -117,8 +118,11 @@ bool StencilDesigner::LoadProductBoard(std::unique_ptr<TQelBoard> Board, const Q
     for (const bool top : {true, false})
       if (top ? fisPT : fisPB) MakePasteWorkCopies(step, top);
     RetagPasteLayers(*StencilBoard);
+    QElapsedTimer prepare;
+    prepare.start();
     for (const bool top : {true, false})
       if (top ? fisPT : fisPB) PreparePasteLayer(top);
+    prepareMs = prepare.elapsed();
     ApplyCornerRadius();
     // The report's fiducials first: the inferred ones skip the pads it already names.
     if (fisPT || fisPB) LoadPanelReport(panelReportText);

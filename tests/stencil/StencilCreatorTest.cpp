@@ -19,6 +19,7 @@
 #include "viewer/QelImage.h"
 #include "viewer/QelViewer.h"
 #include "viewer/fraQelImg.h"
+#include "viewer/fraQelSidebar.h"
 #include "viewer/fraQelVwr.h"
 
 #include <gtest/gtest.h>
@@ -164,6 +165,8 @@ TEST_F(CreatorServerTest, LoadsThePublishedBoardAndPanel) {
     }
     EXPECT_TRUE(
         form.windowTitle().startsWith(QStringLiteral("Tarnis Stencil Creator - Product name: ")));
+    EXPECT_TRUE(form.viewer()->SideBar()->MsgText().startsWith(QStringLiteral("GetRoundRects: ")))
+        << "the side bar tells how long the paste preparation took";
     EXPECT_FALSE(d.fIsProductChange);
   }
 }
@@ -630,4 +633,16 @@ TEST_F(CreatorWindowTest, OutlineFileLoadsAlignedWithThePasteDataAndDeletesClean
   const TQelBox alone = StencilLayer(*d.StencilBoard, StLayerContour)->CalculateBoundingBox(false);
   EXPECT_EQ(alone.W, 0);
   EXPECT_EQ(alone.S, 0);
+}
+
+TEST_F(CreatorWindowTest, AFileThatStartsTheBoardIsNamedInTheSideBar) {
+  ScriptedMessages messages;
+  const QString outlineFile = corpusDir() + QStringLiteral("/") + kProtel + QStringLiteral("GM1");
+  ScriptedInputs inputs({}, {outlineFile});
+  TfrmStencilCreator form(nullptr, nullptr);
+  form.FormShow();
+  ASSERT_EQ(form.designer().StencilBoard, nullptr);
+  static_cast<QPushButton*>(form.control(QStringLiteral("btnLoadBoardOutline")))->click();
+  ASSERT_NE(form.designer().StencilBoard, nullptr);
+  EXPECT_EQ(form.viewer()->SideBar()->MsgText(), QStringLiteral("Files loaded from: ") + outlineFile);
 }
