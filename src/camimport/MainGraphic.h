@@ -208,6 +208,13 @@ public:
   // Shows the routes whose tags are listed (comma list) on the highlight layer.
   void HighlightRoutes(const QString& ids);
 
+  // --- placing marks -------------------------------------------------------------------------
+  // The standard mark of the current symbol mode scaled into box on layer; a box below the
+  // mark's minimum is refused with a message. Mirrored marks read from the bottom side.
+  bool PlaceSymbol(TQelLayerItem* layer, const TQelBox& box, bool mirrored);
+  // Removes what the current mode places (identifier marks in gmNone).
+  void RemoveModeSymbols();
+
   // --- two-pick alignment of the align modes -------------------------------------------------
   // One pick, a board box around the object. Returns the help context of the next pick, or 0
   // when nothing was found (picked again) or when the second pick has aligned the layers.
