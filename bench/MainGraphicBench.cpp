@@ -1,6 +1,7 @@
 // The import's graphic editor on large boards. Targets: LoadImage of 12 layers of 200k features
 // (drawing excluded) 3 s; MinRing with 100k holes over 12 copper layers 5 s; AutoContour of 3,000
-// segments 1 s; ExportGerberMerged of 4 x 200k holes 2 s; AddRoutes of a 2,000-segment chain 0.5 s.
+// segments 1 s; ExportGerberMerged of 4 x 200k holes 2 s; AddRoutes of a 2,000-segment chain 0.5 s;
+// SelectInRect on a 500k-feature layer 200 ms; an alignment pick among 100k holes 100 ms.
 
 #include "board/QelData.h"
 #include "board/QelFeItems.h"
@@ -152,5 +153,38 @@ void BM_AddRoutes_2000(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_AddRoutes_2000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_SelectInRect_500k(benchmark::State& state) {
+  TMainGraphic g;
+  auto l = std::make_unique<TQelLayerItem>(1280);
+  l->AddShape(std::make_unique<TQelShBasic>(100000, ShRound, 0.0f));
+  for (int i = 0; i < 500000; ++i) {
+    const TQelPoint p = gridPoint(i, false);
+    l->AddFeature(std::make_unique<TQelFeLine>(p, TQelPoint(p.X + kMm / 4, p.Y), l->LastShape()));
+  }
+  g.LoadImage(1, 1280, std::move(l));
+  g.SetActiveLayer(1280);
+  g.btnSelectClick(1);
+  // A drag over a few hundred segments, as a user picks an outline part.
+  const TQelBox box(TQelPoint(10 * kMm, 10 * kMm), TQelPoint(20 * kMm, 15 * kMm));
+  for (auto _ : state) {
+    g.SelectInRect(box, false);
+    benchmark::DoNotOptimize(g.LayHighlight()->FeatureCount());
+  }
+}
+BENCHMARK(BM_SelectInRect_500k)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_AlignPick_100kHoles(benchmark::State& state) {
+  TMainGraphic g;
+  g.LoadImage(1, 512, holes(512, 100000, 300000));
+  g.LoadImage(2, 1280, pads(1280, 1, 600000));  // overlaps the holes: entering moves nothing
+  // One hole under the pick, at (100, 50) mm of the 0.5 mm grid.
+  for (auto _ : state) {
+    g.SetGraphicMode(gmNone);
+    g.SetGraphicMode(gmDrillAlign);
+    benchmark::DoNotOptimize(g.AlignPick(TQelBox(TQelPoint(99900000, 49900000), TQelPoint(100100000, 50100000))));
+  }
+}
+BENCHMARK(BM_AlignPick_100kHoles)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

@@ -124,7 +124,12 @@ void TMainGraphic::Clear() {
 }
 
 void TMainGraphic::SetGraphicMode(TGraphicMode m) {
+  const bool changed = m != FGraphicMode;
   FGraphicMode = m;
+  if (changed) {
+    ResetAlignment();
+    if (m == gmDrillAlign && FBoard) OffsetDrillsToCopper();
+  }
   if (OnGModeChange) OnGModeChange(this);
 }
 

@@ -135,6 +135,7 @@ public:
   const QString& MessageToCAM() const { return fMessageToCAM; }
   void SetMessageToCAM(const QString& s) { fMessageToCAM = s; }
   const std::vector<int32_t>& ContourIDs() const { return FContourIDs; }
+  bool RouteHighlight() const { return FRouteHighlight; }
   int32_t OuterTool(int tag) const { return FOuterTools.at(static_cast<size_t>(tag - 90)); }
   TQelPoint DrillOffset() const { return FDrillOffset; }
   void SetDrillOffset(TQelPoint p) { FDrillOffset = p; }
@@ -199,6 +200,33 @@ public:
   // Copies features into the highlight layer as a selection would (tags kept, own brushes).
   void SelectIntoHighlight(const std::vector<const TQelFeature*>& features);
   void btnSelectClick(int tag);
+  // Selects the active layer's lines and arcs in box (board nm) into the highlight layer as the
+  // selection mode says; polygons are taken as their outlines, padsOnly takes routable pads.
+  void SelectInRect(const TQelBox& box, bool padsOnly);
+  // The smallest stroke or pad width of the selection (endpoint marks left out); 0.1 mm if none.
+  int32_t SelectionSize() const;
+  // Shows the routes whose tags are listed (comma list) on the highlight layer.
+  void HighlightRoutes(const QString& ids);
+
+  // --- placing marks -------------------------------------------------------------------------
+  // The standard mark of the current symbol mode scaled into box on layer; a box below the
+  // mark's minimum is refused with a message. Mirrored marks read from the bottom side.
+  bool PlaceSymbol(TQelLayerItem* layer, const TQelBox& box, bool mirrored);
+  // Removes what the current mode places (identifier marks in gmNone).
+  void RemoveModeSymbols();
+
+  // --- two-pick alignment of the align modes -------------------------------------------------
+  // One pick, a board box around the object. Returns the help context of the next pick, or 0
+  // when nothing was found (picked again) or when the second pick has aligned the layers.
+  int AlignPick(const TQelBox& box);
+  bool AlignAnchored() const { return FAlignAnchored; }
+  TPadMode PadMode() const { return FPadMode; }
+  TQelPoint DrillFromPt() const { return FDrillFromPt; }
+  void ResetAlignment();
+  // Moves the layers the current align mode aligns; drill offsets add up for later drill files.
+  void OffsetAlignedLayers(TQelPoint offset);
+  // Drill data lying apart from the copper is brought to its south-west corner.
+  void OffsetDrillsToCopper();
   void btnSelectClearClick() { ClearSelection(); Redraw(); }
 
   // --- Gerber export ---------------------------------------------------------------------------
@@ -276,6 +304,9 @@ private:
   TQelPoint FZeroOffset{0, 0};
   bool FDisableMeasure = false;
   bool FRouteHighlight = false;
+  TPadMode FPadMode = pmNone;
+  TQelPoint FDrillFromPt{0, 0};
+  bool FAlignAnchored = false;  // the first pick found its object
   bool FMarkNoNotExistAsked = false;
   bool FMarkTopCreated = false;
   bool FMarkBotCreated = false;

@@ -1,6 +1,7 @@
 // The import's Gerber export: real boards against gerbv's pictures of their sources, merged drill
 // layers, and the contour Gerber with its tool diameters read back by gerbv and by us.
 
+#include "GerbvRender.h"
 #include "GraphicFixture.h"
 #include "TestPaths.h"
 #include "platform/ScriptedMessages.h"
@@ -19,64 +20,12 @@
 
 namespace {
 
-QString gerbv() { return QStandardPaths::findExecutable(QStringLiteral("gerbv")); }
-
-// This gerbv knows no X2 attribute command and says so for each one: only those lines may appear.
-QString unexpectedStderr(const QString& err) {
-  static const QRegularExpression kX2(QStringLiteral(R"(Unknown RS-274X extension found %T[FAOD]%)"));
-  QStringList rest;
-  for (const QString& l : err.split(QLatin1Char('\n')))
-    if (!l.trimmed().isEmpty() && !kX2.match(l).hasMatch()) rest << l;
-  return rest.join(QLatin1Char('\n'));
-}
-
-constexpr double kDpi = 150;
-
-// gerbv's picture of a file in a fixed window (inches), black on white.
-QImage render(const QString& file, const TQelBox& window, QString* errors = nullptr) {
-  QTemporaryDir dir;
-  const QString png = dir.filePath(QStringLiteral("out.png"));
-  const double in = 25.4e6;
-  QProcess run;
-  run.start(gerbv(), {"-x", "png", "-o", png, "-B0",
-                      QStringLiteral("-O%1x%2").arg(window.W / in, 0, 'f', 4).arg(window.S / in, 0, 'f', 4),
-                      QStringLiteral("-W%1x%2").arg(window.GetWidth() / in, 0, 'f', 4).arg(window.GetHeight() / in, 0, 'f', 4),
-                      "-D" + QString::number(kDpi), "-b#FFFFFF", "-f#000000FF", file});
-  EXPECT_TRUE(run.waitForFinished(120000));
-  EXPECT_EQ(run.exitCode(), 0);
-  if (errors) *errors = unexpectedStderr(QString::fromLocal8Bit(run.readAllStandardError()));
-  return QImage(png).convertToFormat(QImage::Format_Grayscale8);
-}
-
 QString writeTemp(QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
   const QString path = dir.filePath(name);
   QFile f(path);
   EXPECT_TRUE(f.open(QIODevice::WriteOnly));
   f.write(bytes);
   return path;
-}
-
-// Pixels dark in one picture with no dark pixel within one pixel in the other, as a share of the
-// dark pixels of the reference: two rasterisers may put a thin arc's edge one pixel apart.
-double difference(const QImage& ref, const QImage& ours) {
-  if (ref.size() != ours.size() || ref.isNull()) return 1;
-  const auto darkNear = [](const QImage& img, int x, int y) {
-    for (int dy = -1; dy <= 1; ++dy)
-      for (int dx = -1; dx <= 1; ++dx) {
-        const int px = x + dx, py = y + dy;
-        if (px >= 0 && py >= 0 && px < img.width() && py < img.height() && img.constScanLine(py)[px] < 128)
-          return true;
-      }
-    return false;
-  };
-  qint64 dark = 0, diff = 0;
-  for (int y = 0; y < ref.height(); ++y)
-    for (int x = 0; x < ref.width(); ++x) {
-      const bool a = ref.constScanLine(y)[x] < 128, b = ours.constScanLine(y)[x] < 128;
-      dark += a;
-      if (a != b && !darkNear(a ? ours : ref, x, y)) ++diff;
-    }
-  return dark ? double(diff) / dark : 1;
 }
 
 // The drill file omits trailing zeros (its header says 2:3, leading zeros kept), which gerbv does
