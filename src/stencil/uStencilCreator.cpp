@@ -938,7 +938,11 @@ void TfrmStencilCreator::connectViewer() {
         break;
     }
   };
-  img->OnImgMouseEnter = [this] { fDesigner->fMouseOverViewer = fDesigner->fIsFormActivated; };
+  img->OnImgMouseEnter = [this] {
+    fDesigner->fMouseOverViewer = fDesigner->fIsFormActivated;
+    // The wheel goes to the widget with the focus: a list beside the image must let it go.
+    if (fDesigner->fIsFormActivated && trFrames && trFrames->hasFocus()) fViewer->setFocus();
+  };
   img->OnImgMouseLeave = [this] { fDesigner->fMouseOverViewer = false; };
   img->img->installEventFilter(this);
 }

@@ -34,6 +34,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QTreeWidget>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QMouseEvent>
@@ -645,4 +646,24 @@ TEST_F(CreatorWindowTest, AFileThatStartsTheBoardIsNamedInTheSideBar) {
   static_cast<QPushButton*>(form.control(QStringLiteral("btnLoadBoardOutline")))->click();
   ASSERT_NE(form.designer().StencilBoard, nullptr);
   EXPECT_EQ(form.viewer()->SideBar()->MsgText(), QStringLiteral("Files loaded from: ") + outlineFile);
+}
+
+TEST_F(CreatorWindowTest, EnteringTheImageTakesTheFocusFromTheFrameList) {
+  ViewerRig rig;
+  QTreeWidget* frames = rig.form.findChild<QTreeWidget*>(QStringLiteral("trFrames"));
+  ASSERT_NE(frames, nullptr);
+  for (QWidget* w = frames; w && w != &rig.form; w = w->parentWidget()) {
+    w->setEnabled(true);  // the frame list as it is once a product with a frame is loaded
+    w->show();
+  }
+  rig.form.activateWindow();
+  frames->setFocus();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(frames->hasFocus());
+  const QPointF at(rig.image()->width() / 2.0, rig.image()->height() / 2.0);
+  QEnterEvent enter(at, at, rig.image()->mapToGlobal(at));
+  QCoreApplication::sendEvent(rig.image(), &enter);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(rig.form.designer().fMouseOverViewer);
+  EXPECT_FALSE(frames->hasFocus()) << "the wheel must reach the viewer";
 }
