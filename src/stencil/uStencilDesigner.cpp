@@ -61,6 +61,7 @@ void StencilDesigner::ResetDesigner() {
   fStencilThickness = -1;
   fFrameFromLayerId = -1;
   FAspectRatio = FAreaRatio = FMaxRecStencilThickness = DBL_MAX;
+  ratios = StencilRatioPanel();
   FAspectMinTag = FAreaMinTag = FMaxRecStencilAptTag = 0;
   fFidTopCnt = fFidBotCnt = 0;
   fGlobalAdjust = 0;

@@ -9,6 +9,7 @@
 #include "geometry/QelBase.h"
 #include "stencil/uStencilFootprint.h"
 #include "stencil/uStencilModes.h"
+#include "stencil/uStencilRatios.h"
 #include "stencil/uStencilTypes.h"
 
 #include <QList>
@@ -91,6 +92,16 @@ struct StencilDesignerControls {
   QString footprintFilter;
 };
 
+// The ratio panel as the last UpdateRatios left it.
+struct StencilRatioPanel {
+  bool visible = false;          // some paste data is present
+  bool thicknessChosen = false;  // aspect and area shown, else the recommended thickness
+  QString aspectText, areaText, maxThicknessText;
+  RatioColour aspectColour = RatioColour::Normal, areaColour = RatioColour::Normal;
+  static QString aspectHint() { return QStringLiteral("Aspect ratio should, as a general rule, be above 1.55"); }
+  static QString areaHint() { return QStringLiteral("Area ratio should, as a general rule, be above 0.66"); }
+};
+
 // The answers the designer asks of its user; tests script them.
 struct StencilDesignerQuestions {
   // A confirmation with command buttons; returns the chosen result (100, 101, ...).
@@ -165,6 +176,7 @@ public:
   int fEtchLayers = 0;
 
   StencilDesignerControls controls;
+  StencilRatioPanel ratios;
   StencilDesignerQuestions questions;
   // Rights and options the reset and the setters read.
   bool allowOffice = false;
@@ -201,6 +213,10 @@ public:
   void SetIsPT(bool Value);
   void SetIsPB(bool Value);
   void EnableAdjustControls(bool Value);
+  // Applies the graphic mode to each box of the selection layer in turn; in the selective
+  // adjustment the openings in a box are rebuilt from their reference with "Adjust" percent and
+  // gathered in the side's set of that adjustment, one log entry per box.
+  void SetSelectedAsGMode(TQelStepItem* Step);
   void TagPasteShapes(bool Top);
   void SetMirrorBottom(TMirrorMode Value) { fMirrorBottom = Value; }
   // The product load once the board is in memory (uStencilLoadProduct.cpp): a panel is
@@ -295,7 +311,9 @@ public:
   virtual void PlaceFrame() {}
   virtual void PlaceDataIndicators(int32_t, int32_t) {}
   virtual void SetFrameLoaded(bool) {}
-  virtual void UpdateRatios() {}
+  // Smallest aspect and area ratio over both paste layers' apertures with a thickness chosen,
+  // else the recommended maximum thickness; the panel's texts and colours land in ratios.
+  virtual void UpdateRatios();
   virtual void FillAdjustmentTree() {}
   virtual void UpdateFiducialCaptions() {}
   virtual void BuildScriptMenu() {}

@@ -1104,3 +1104,173 @@ TEST(StencilFrameTree, FilterIgnoresCase) {
   for (const auto& c : kCases)
     EXPECT_EQ(FrameTreeRowMatches(row, QString::fromLatin1(c.filter)), c.shown) << c.filter;
 }
+
+TEST(OpeningRatios, SizesByStyleAndTheRatiosOfAnOpening) {
+  const struct {
+    const char* name;
+    std::function<std::unique_ptr<TQelShape>()> shape;
+    bool sized;
+    int w, h;
+    double area;
+  } cases[] = {
+      {"rect", [] { return std::make_unique<TQelShRect>(300000, 250000, ShRect, 0.0f); }, true, 300, 250, 75000},
+      {"oval", [] { return std::make_unique<TQelShRect>(400000, 200000, ShOval, 0.0f); }, true, 400, 200, -1},
+      {"round", [] { return std::make_unique<TQelShBasic>(300000, ShRound, 0.0f); }, true, 300, 300, 70686},
+      {"square", [] { return std::make_unique<TQelShBasic>(200400, ShSquare, 0.0f); }, true, 200, 200, 40160},
+      {"octagon", [] { return std::make_unique<TQelShBasic>(300000, ShOctagon, 0.0f); }, false, 0, 0, 0},
+      {"user shape", [] { return std::make_unique<TQelShUserShape>(); }, false, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto sh = c.shape();
+    const std::optional<OpeningSize> s = OpeningSizeOf(*sh);
+    ASSERT_EQ(s.has_value(), c.sized);
+    if (!s) continue;
+    EXPECT_EQ(s->w, c.w);
+    EXPECT_EQ(s->h, c.h);
+    if (c.area >= 0) {
+      EXPECT_EQ(s->area, c.area);
+    }
+  }
+  const OpeningSize rect{300, 250, 75000};
+  EXPECT_EQ(RatioText(rect.aspectRatio(120)), QStringLiteral("2.1"));
+  EXPECT_EQ(RatioText(rect.areaRatio(120)), QStringLiteral("0.57"));
+  const OpeningSize round{300, 300, 70686};
+  EXPECT_NEAR(round.maxThickness(), 89.25, 0.01) << "the area rule binds before 300 / 1.5";
+
+  const struct {
+    double value;
+    RatioColour aspect, area;
+  } colours[] = {{0.65, RatioColour::Red, RatioColour::Red},     {0.7, RatioColour::Red, RatioColour::Orange},
+                 {0.75, RatioColour::Red, RatioColour::Normal},  {1.5, RatioColour::Orange, RatioColour::Normal},
+                 {1.69, RatioColour::Orange, RatioColour::Normal}, {1.7, RatioColour::Normal, RatioColour::Normal}};
+  for (const auto& c : colours) {
+    EXPECT_EQ(AspectColour(c.value), c.aspect) << c.value;
+    EXPECT_EQ(AreaColour(c.value), c.area) << c.value;
+  }
+}
+
+TEST(UpdateRatios, SmallestRatiosOverBothSidesWithTheirApertures) {
+  PasteFixture f;
+  f.d.UpdateRatios();
+  EXPECT_FALSE(f.d.ratios.visible) << "no paste data, no panel";
+
+  f.d.fisPT = f.d.fisPB = true;
+  f.pad(StLayerPasteTop, 0, 0, 1000000, 1000000);
+  f.pad(StLayerPasteTop, 5 * kMm, 0, 300000, 300000, std::make_unique<TQelShBasic>(300000, ShRound, 0.0f));
+  f.pad(StLayerPasteBottom, 0, 0, 300000, 250000);
+  f.pad(StLayerPasteBottom, 0, 0, 0, 0, std::make_unique<TQelShBasic>(100000, ShOctagon, 0.0f));  // skipped
+  const int32_t roundTop = f.layer(StLayerPasteTop).FShapes.GetItem(1)->ID();
+  const int32_t rectBottom = f.layer(StLayerPasteBottom).FShapes.GetItem(0)->ID();
+
+  f.d.fStencilThickness = -1;  // nothing chosen: the recommended thickness of the round opening
+  f.d.UpdateRatios();
+  EXPECT_TRUE(f.d.ratios.visible);
+  EXPECT_FALSE(f.d.ratios.thicknessChosen);
+  // The bottom rectangle allows min(250 / 1.5, 75000 / (1100 * 0.66)) = 103 um; the round one less.
+  EXPECT_EQ(f.d.ratios.maxThicknessText, QStringLiteral("89 um"));
+  EXPECT_EQ(f.d.FMaxRecStencilAptTag, roundTop);
+
+  f.d.fStencilThickness = 120;
+  f.d.UpdateRatios();
+  EXPECT_TRUE(f.d.ratios.thicknessChosen);
+  EXPECT_EQ(f.d.ratios.aspectText, QStringLiteral("2.1"));
+  EXPECT_EQ(f.d.ratios.aspectColour, RatioColour::Normal);
+  // Each minimum keeps its own aperture: the round top opening has the smaller area ratio,
+  // 70686 / (1200 * 120).
+  EXPECT_EQ(f.d.ratios.areaText, QStringLiteral("0.49"));
+  EXPECT_EQ(f.d.ratios.areaColour, RatioColour::Red);
+  EXPECT_EQ(f.d.FAspectMinTag, rectBottom + 1000000) << "bottom apertures are tagged above a million";
+  EXPECT_EQ(f.d.FAreaMinTag, roundTop);
+  EXPECT_TRUE(f.d.ratios.maxThicknessText.isEmpty());
+}
+
+namespace {
+
+// A top opening of w x h at x over a 1.2 mm copper pad and a 1 mm original opening.
+struct SelectiveFixture : PasteFixture {
+  SelectiveFixture() {
+    d.fSelectList = std::make_unique<TStencilSelectionList>();
+    d.FGMode = gmSelctiveAdjust;
+    d.FSelectMode = smSelect;
+    d.controls.adjustSelected.checked.top = true;
+    d.controls.copperAsReference = true;
+    set(StLayerPasteTop, QStringLiteral("SolderPasteTop"), 1000);
+    for (const int x : {0, 5}) {
+      pad(StLayerPasteTop, x * kMm, 0, kMm, kMm);
+      pad(291, x * kMm, 0, 1200000, 1200000);
+      pad(294, x * kMm, 0, kMm, kMm);
+    }
+  }
+  const TQelFeature* opening(int x) {
+    const TQelLayerItem& paste = layer(StLayerPasteTop);
+    for (qsizetype s = 0; s < paste.SetCount(); ++s)
+      for (qsizetype i = 0; i < paste.FSets.GetItem(s)->FeatureCount(); ++i)
+        if (paste.FSets.GetItem(s)->FFeatures.GetItem(i)->Location().X == x * kMm) return paste.FSets.GetItem(s)->FFeatures.GetItem(i);
+    return nullptr;
+  }
+  // Selects the opening at x as the mouse would (a copy of it on the selection layer), applies.
+  void apply(int value, int x = 0) {
+    layer(4097).Clear();
+    const TQelBox b = opening(x)->BoundBox;
+    pad(4097, (b.W + b.E) / 2, (b.S + b.N) / 2, b.E - b.W, b.N - b.S);
+    d.controls.adjustValue = value;
+    d.SetSelectedAsGMode(&step());
+  }
+};
+
+}  // namespace
+
+TEST(SetSelectedAsGMode, SelectiveAdjustmentRebuildsFromTheReference) {
+  const struct {
+    const char* name;
+    std::vector<int> values;
+    bool copper;
+    double areaMm2;  // of the adjusted opening
+    int32_t tag;
+  } cases[] = {
+      {"-10 % twice against copper", {-10, -10}, true, 1.44 * 0.9, -10},
+      {"0 % copies the copper pad", {0}, true, 1.44, 0},
+      {"against the original opening", {-20}, false, 0.8, -20},
+      {"outside -99..99 keeps the size and still tags", {150}, true, 1.0, 150},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SelectiveFixture f;
+    f.d.controls.copperAsReference = c.copper;
+    for (const int v : c.values) f.apply(v);
+    const TQelFeature* adjusted = f.opening(0);
+    ASSERT_NE(adjusted, nullptr);
+    EXPECT_NEAR(double(adjusted->Area()) / (double(kMm) * kMm), c.areaMm2, 0.002);
+    EXPECT_EQ(f.opening(5)->Area(), int64_t(kMm) * kMm) << "an unselected opening is untouched";
+    const TQelLayerItem& paste = f.layer(StLayerPasteTop);
+    ASSERT_EQ(paste.SetCount(), 2) << "one set per adjustment, even after two runs";
+    EXPECT_EQ(paste.LastSet()->Tag(), c.tag);
+    EXPECT_EQ(paste.LastSet()->Name(), QStringLiteral("SolderPasteTop"));
+    EXPECT_EQ(paste.LastSet()->FeatureCount(), 1);
+    EXPECT_EQ(paste.FSets.GetItem(0)->Tag(), 1000);
+    ASSERT_EQ(f.d.fSelectList->Count(), qsizetype(c.values.size()));
+    EXPECT_EQ(f.d.fSelectList->Items(0)->fSelectType, QStringLiteral("Reduction"));
+    EXPECT_EQ(f.d.fSelectList->Items(0)->fReduction, c.values[0]);
+    EXPECT_TRUE(f.d.fIsProductChange);
+  }
+}
+
+TEST(SetSelectedAsGMode, SameValueJoinsItsSetAndOtherModesChangeNothing) {
+  SelectiveFixture f;
+  f.apply(-20, 0);
+  f.apply(-20, 5);
+  const TQelLayerItem& paste = f.layer(StLayerPasteTop);
+  ASSERT_EQ(paste.SetCount(), 2);
+  EXPECT_EQ(paste.LastSet()->FeatureCount(), 2);
+
+  SelectiveFixture g;
+  g.d.FSelectMode = smNone;
+  g.apply(-20);
+  g.d.FSelectMode = smSelect;
+  g.d.FGMode = gmAdjustAll;
+  g.apply(-20);
+  EXPECT_EQ(g.layer(StLayerPasteTop).SetCount(), 1);
+  EXPECT_EQ(g.opening(0)->Area(), int64_t(kMm) * kMm);
+  EXPECT_FALSE(g.d.fIsProductChange);
+}
