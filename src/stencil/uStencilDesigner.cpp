@@ -50,6 +50,7 @@ void StencilDesigner::ResetDesigner() {
   LPnpBottom.Clear();
   fSavedSplit = std::make_unique<TStUserShapeList>();
   fAdjustments = std::make_unique<TStencilAdjustments>();
+  adjustmentRows.clear();
   fSelectList = std::make_unique<TStencilSelectionList>();
   fTextList = std::make_unique<TStencilTextList>();
 

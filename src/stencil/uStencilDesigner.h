@@ -13,6 +13,7 @@
 #include "stencil/uStencilTypes.h"
 
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -217,6 +218,8 @@ public:
   // adjustment the openings in a box are rebuilt from their reference with "Adjust" percent and
   // gathered in the side's set of that adjustment, one log entry per box.
   void SetSelectedAsGMode(TQelStepItem* Step);
+  void CollectAdjustments(TQelStepItem* Step);
+  QList<QPair<QString, QString>> adjustmentRows;  // the adjustment tree's two columns
   void TagPasteShapes(bool Top);
   void SetMirrorBottom(TMirrorMode Value) { fMirrorBottom = Value; }
   // The product load once the board is in memory (uStencilLoadProduct.cpp): a panel is
@@ -314,7 +317,9 @@ public:
   // Smallest aspect and area ratio over both paste layers' apertures with a thickness chosen,
   // else the recommended maximum thickness; the panel's texts and colours land in ratios.
   virtual void UpdateRatios();
-  virtual void FillAdjustmentTree() {}
+  // The adjustments in force, one row (side, value) per distinct set adjustment of both paste
+  // layers and per fiducial layer: "100% Global", "90%", "Fiducial".
+  virtual void FillAdjustmentTree();
   virtual void UpdateFiducialCaptions() {}
   virtual void BuildScriptMenu() {}
   virtual void LoadStencilOptionsIntoDesigner() {}

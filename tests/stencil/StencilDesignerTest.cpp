@@ -1274,3 +1274,31 @@ TEST(SetSelectedAsGMode, SameValueJoinsItsSetAndOtherModesChangeNothing) {
   EXPECT_EQ(g.opening(0)->Area(), int64_t(kMm) * kMm);
   EXPECT_FALSE(g.d.fIsProductChange);
 }
+
+TEST(FillAdjustmentTree, RowsFollowTheSetTagsThroughSelectiveAndGlobalAdjustments) {
+  using Rows = QList<QPair<QString, QString>>;
+  const auto top = [](const char* v) { return QPair<QString, QString>(QStringLiteral("Top"), QString::fromUtf8(v)); };
+  const struct {
+    int answer;  // to "Change previously selected adjustments?"
+    Rows after;
+  } cases[] = {{101, {top("90%"), top("80%")}}, {100, {top("90%")}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    SelectiveFixture f;
+    f.d.FillAdjustmentTree();
+    EXPECT_EQ(f.d.adjustmentRows, Rows({top("100% Global")})) << "a freshly loaded side";
+    f.apply(-20);
+    EXPECT_EQ(f.d.adjustmentRows, Rows({top("100% Global"), top("80%")}));
+    f.answer = c.answer;
+    f.d.controls.adjustValue = -10;
+    f.d.ApplyGlobalAdjustment();
+    EXPECT_EQ(f.d.adjustmentRows, c.after);
+  }
+  SelectiveFixture f;
+  f.pad(StLayerPasteBottom, 0, 0, kMm, kMm);
+  f.layer(StLayerPasteBottom).LastSet()->SetTag(1000);
+  f.pad(298, 0, 0, kMm, kMm);
+  f.d.FillAdjustmentTree();
+  EXPECT_EQ(f.d.adjustmentRows,
+            Rows({top("100% Global"), {QStringLiteral("Bottom"), QStringLiteral("100% Global")}, {QStringLiteral("Bottom"), QStringLiteral("Fiducial")}}));
+}
