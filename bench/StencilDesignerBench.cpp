@@ -117,4 +117,15 @@ void BM_StencilDesignerShowLayers(benchmark::State& state) {
 }
 BENCHMARK(BM_StencilDesignerShowLayers)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// Target 50 ms: the ratio panel over every aperture of both paste layers.
+void BM_StencilDesignerUpdateRatios(benchmark::State& state) {
+  auto d = loaded();
+  d->fStencilThickness = 120;
+  for (auto _ : state) {
+    d->UpdateRatios();
+    benchmark::DoNotOptimize(d->FAreaRatio);
+  }
+}
+BENCHMARK(BM_StencilDesignerUpdateRatios)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 }  // namespace
