@@ -1,6 +1,8 @@
 // The graphic editor's mode switch and key table, decided without windows.
 
+#include "GraphicFixture.h"
 #include "camimport/GraphicModeRules.h"
+#include "platform/ScriptedMessages.h"
 
 #include <QLocale>
 
@@ -157,6 +159,32 @@ TEST(GraphicModeRules, KeyTable) {
   for (const Row& r : rows)
     EXPECT_EQ(GraphicKeyAction(r.key, r.shift, r.mode), r.action)
         << "key " << r.key << " mode " << int(r.mode) << " shift " << r.shift.Bits();
+}
+
+TEST(GraphicModeRules, TheEditorTakesTheRulesOnAModeChange) {
+  TMainGraphic g;
+  ScriptedMessages messages;
+  int events = 0;
+  g.OnGModeChange = [&](void*) { ++events; };
+  g.SetGraphicMode(gmNone);  // already the mode: nothing, no event
+  EXPECT_EQ(events, 0);
+  g.SetGraphicMode(gmPlaceText);  // no legend linked yet
+  EXPECT_EQ(g.GraphicMode(), gmPlaceUL);
+  ASSERT_EQ(messages.texts().size(), 1);
+  EXPECT_EQ(messages.texts().front(), "Text and bar codes may only be placed on Legend layers");
+  EXPECT_EQ(g.HelpContext(), 2510);
+  EXPECT_EQ(events, 1);
+  g.LoadImage(1, 1025, brushLayer(1025));
+  g.SetGraphicMode(gmPlaceText);
+  EXPECT_EQ(g.GraphicMode(), gmPlaceText);
+  EXPECT_EQ(g.HelpContext(), 2610);
+  EXPECT_EQ(messages.texts().size(), 1);
+  g.btnSelectClick(2);  // "Add"
+  ASSERT_EQ(g.SelectMode(), smSelectAdd);
+  g.SetGraphicMode(gmNone);  // back to chain selection
+  EXPECT_EQ(g.SelectMode(), smSelectChain);
+  EXPECT_EQ(g.HelpContext(), 2000);
+  EXPECT_EQ(events, 3);
 }
 
 }  // namespace
