@@ -83,6 +83,11 @@ TSymSides TextSidesOnEnter(bool botChecked, const TGraphicModeLayers& layers) {
   return s;
 }
 
+bool IdentifierBotOnEnter(bool botChecked, bool legendTopOnBoard, bool legendBotOnBoard) {
+  if (!legendTopOnBoard && !legendBotOnBoard) return botChecked;
+  return legendBotOnBoard && !legendTopOnBoard;
+}
+
 int QuarterTurnsToUndo(double angle) {
   double a = std::fmod(angle, 360.0);
   if (a < 0) a += 360.0;

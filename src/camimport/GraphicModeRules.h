@@ -53,6 +53,11 @@ struct TSymSides {
 };
 TSymSides TextSidesOnEnter(bool botChecked, const TGraphicModeLayers& layers);
 
+// The identifier mark's side on entering its mode, from the legends on the board: "Bottom" when
+// only the bottom legend exists, "Top" when the top one does; with neither the choice stays and
+// the frame asks (once) whether to place the mark anyway.
+bool IdentifierBotOnEnter(bool botChecked, bool legendTopOnBoard, bool legendBotOnBoard);
+
 // Counter-clockwise quarter turns that bring a view rotated by `angle` degrees back to 0.
 int QuarterTurnsToUndo(double angle);
 

@@ -108,6 +108,12 @@ TEST(GraphicModeRules, EnteringAModeMovesChoicesOffMissingLayersAndUndoesTheView
   EXPECT_TRUE(TextSidesOnEnter(true, {.LegendTop = true, .LegendBot = true}).BotChecked);
   EXPECT_FALSE(TextSidesOnEnter(false, {.MaskTop = true}).Valid);
 
+  // The identifier mark: the bottom side only when the bottom legend is alone; no legend keeps it.
+  EXPECT_TRUE(IdentifierBotOnEnter(false, false, true));
+  EXPECT_FALSE(IdentifierBotOnEnter(true, true, true));
+  EXPECT_FALSE(IdentifierBotOnEnter(true, true, false));
+  EXPECT_TRUE(IdentifierBotOnEnter(true, false, false));
+
   const std::pair<double, int> turns[] = {{0, 0},   {44.9, 0}, {45, 3},  {90, 3},   {135, 2},
                                           {180, 2}, {225, 1},  {270, 1}, {315, 0}, {-90, 1}};
   for (auto [angle, n] : turns) EXPECT_EQ(QuarterTurnsToUndo(angle), n) << angle;
