@@ -97,15 +97,31 @@ int QuarterTurnsToUndo(double angle) {
   return 0;
 }
 
+namespace {
+
+// Status-bar numbers are for the user: FormatFloat's digits with the locale's decimal point.
+QString statusNumber(const QString& pattern, int64_t nm, bool millimetres) {
+  const double div = millimetres ? 1'000'000.0 : 25'400'000.0;
+  return FormatFloat(pattern, double(nm) / div).replace(QLatin1Char('.'), QLocale().decimalPoint());
+}
+
+}  // namespace
+
 QString BoardSizeText(bool validContour, int64_t width, int64_t height, bool millimetres) {
   if (!validContour) return QStringLiteral("Board outline not yet defined");
-  const double div = millimetres ? 1'000'000.0 : 25'400'000.0;
-  const QString point = QLocale().decimalPoint();
-  auto fmt = [&](int64_t v) {
-    return FormatFloat(QStringLiteral("0.0#"), double(v) / div).replace(QLatin1Char('.'), point);
-  };
+  auto fmt = [&](int64_t v) { return statusNumber(QStringLiteral("0.0#"), v, millimetres); };
   return QStringLiteral("Board: ") + fmt(width) + QStringLiteral(" X ") + fmt(height) +
          (millimetres ? QStringLiteral(" mm") : QStringLiteral(" inch"));
+}
+
+QString PositionText(TQelPoint pos, TQelPoint zero, bool millimetres) {
+  const bool relative = zero.X != 0 || zero.Y != 0;
+  const QString x = relative ? QStringLiteral("dx") : QStringLiteral("X");
+  const QString y = relative ? QStringLiteral("dy") : QStringLiteral("Y");
+  const QString pattern = QStringLiteral("0.00####");
+  return x + QStringLiteral(": ") + statusNumber(pattern, int64_t(pos.X) - zero.X, millimetres) +
+         QStringLiteral("   ") + y + QStringLiteral(": ") +
+         statusNumber(pattern, int64_t(pos.Y) - zero.Y, millimetres);
 }
 
 TGraphicKey GraphicKeyAction(uint16_t key, TShiftState shift, TGraphicMode mode) {

@@ -64,6 +64,10 @@ int QuarterTurnsToUndo(double angle);
 // "Board: 12.5 X 8.0 mm", or the note that no outline exists yet.
 QString BoardSizeText(bool validContour, int64_t width, int64_t height, bool millimetres);
 
+// "X: 1.5   Y: 2.25" for a board position, or "dx: ..   dy: .." relative to the viewer's zero
+// point when one is set; in millimetres or inches.
+QString PositionText(TQelPoint pos, TQelPoint zero, bool millimetres);
+
 enum class TGraphicKey : uint8_t {
   None, ModeNone, ClearSymbol, Chain, Select, Add, Subtract, Mirror, RotateCCW, RotateCW,
   NextRotation, ToggleOrientation, ToggleUnit, Viewer

@@ -125,6 +125,12 @@ TEST(GraphicModeRules, EnteringAModeMovesChoicesOffMissingLayersAndUndoesTheView
   EXPECT_EQ(BoardSizeText(true, 12'345'000, 25'400'000, false), "Board: 0.49 X 1.0 inch");
   QLocale::setDefault(QLocale(QLocale::German));  // the user's decimal comma
   EXPECT_EQ(BoardSizeText(true, 1'250'000, 2'000'000, true), "Board: 1,25 X 2,0 mm");
+  EXPECT_EQ(PositionText(TQelPoint(1'500'000, -2'000'000), TQelPoint(0, 0), true), "X: 1,50   Y: -2,00");
+  QLocale::setDefault(QLocale::c());
+  EXPECT_EQ(PositionText(TQelPoint(1'234'567, 0), TQelPoint(0, 0), true), "X: 1.234567   Y: 0.00");
+  EXPECT_EQ(PositionText(TQelPoint(3'000'000, 1'000'000), TQelPoint(1'000'000, 1'000'000), true),
+            "dx: 2.00   dy: 0.00");
+  EXPECT_EQ(PositionText(TQelPoint(25'400'000, 0), TQelPoint(0, 0), false), "X: 1.00   Y: 0.00");
   QLocale::setDefault(before);
 }
 
