@@ -1,6 +1,7 @@
 // Construction, reset and the loading and showing of layers.
 
 #include "camimport/MainGraphic.h"
+#include "camimport/GraphicModeRules.h"
 
 #include "board/QelData.h"
 #include "board/QelFeItems.h"
@@ -124,11 +125,32 @@ void TMainGraphic::Clear() {
 }
 
 void TMainGraphic::SetGraphicMode(TGraphicMode m) {
-  const bool changed = m != FGraphicMode;
-  FGraphicMode = m;
-  if (changed) {
-    ResetAlignment();
-    if (m == gmDrillAlign && FBoard) OffsetDrillsToCopper();
+  if (m == FGraphicMode) return;
+  TGraphicModeLayers layers;
+  layers.MaskTop = FFiles.LayerByID(768) != nullptr;
+  layers.LegendTop = FFiles.LayerByID(769) != nullptr;
+  layers.MaskBot = FFiles.LayerByID(1024) != nullptr;
+  layers.LegendBot = FFiles.LayerByID(1025) != nullptr;
+  const TGraphicModeLayout layout = GraphicModeLayout(m, layers, FSelectMode);
+  if (!layout.Warning.isEmpty()) ShowMsg(layout.Warning, MsgKind::Warning);
+  FGraphicMode = layout.Mode;
+  ResetAlignment();
+  if (FLayHighlight) FLayHighlight->FLayerID.Visible = false;
+  FHelpContext = layout.HelpContext;
+  switch (FGraphicMode) {
+    case gmNone:
+      FSelectMode = smSelectChain;
+      ClearSelection();
+      Redraw();
+      break;
+    case gmDrillAlign:
+      if (FBoard) OffsetDrillsToCopper();
+      break;
+    case gmRouteSelect:
+      if (FLayContour) FLayContour->FLayerID.Visible = true;
+      GrayInactiveLayers();
+      break;
+    default: break;
   }
   if (OnGModeChange) OnGModeChange(this);
 }

@@ -130,7 +130,11 @@ public:
   bool DisableMeasure() const { return FDisableMeasure; }
   void SetDisableMeasure(bool v) { FDisableMeasure = v; }
   TGraphicMode GraphicMode() const { return FGraphicMode; }
+  // Setting the current mode again does nothing; a text or bar-code mode without a linked
+  // legend warns and takes the UL mode instead (rules in GraphicModeRules).
   void SetGraphicMode(TGraphicMode m);
+  // The quick-help context of the mode, 2000-2910; 0 when the mode set none.
+  int HelpContext() const { return FHelpContext; }
   TSelectMode SelectMode() const { return FSelectMode; }
   const QString& MessageToCAM() const { return fMessageToCAM; }
   void SetMessageToCAM(const QString& s) { fMessageToCAM = s; }
@@ -292,6 +296,7 @@ private:
   TQelPoint FDrillOffset{0, 0};
   TImportLayers FFiles;
   TGraphicMode FGraphicMode = gmNone;
+  int FHelpContext = 2000;
   TQelLayerColors FGrayedColors;
   TQelLayerItem* FLayHighlight = nullptr;
   TQelLayerItem* FLayContour = nullptr;
