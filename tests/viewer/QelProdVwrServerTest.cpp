@@ -270,7 +270,7 @@ TEST_F(ProdVwrOnServer, AssemblyModes) {
     EXPECT_EQ(shown, std::vector<TfrmProdVwr*>{nullptr});
   }
 
-  // 100003 in the assembly view: no drills, no inner copper; the components beside the spec.
+  // 100003 in the assembly view: no drills, no inner copper; the component list beside the specifications.
   struct Seen {
     bool drills = false, inner = false, components = false, tools = false;
     int rows = 0;
