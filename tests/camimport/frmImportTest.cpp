@@ -1,0 +1,171 @@
+#include "camimport/ufrmImport.h"
+
+#include "TestPaths.h"
+#include "board/QelData.h"
+#include "camimport/MainGraphic.h"
+#include "camimport/fraImportSidebar.h"
+#include "camimport/fraMainGraphic.h"
+#include "camimport/fraTabDrill.h"
+#include "fileset/fraFileGrid.h"
+#include "platform/AppPaths.h"
+#include "platform/IniFile.h"
+#include "platform/ScriptedMessages.h"
+#include "product/trnProduct.h"
+#include "viewer/QelViewer.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+
+namespace {
+
+QStringList hellboard() {
+  const QString dir = corpusDir() + QStringLiteral("/gerbv/example/hellboard/");
+  QStringList files;
+  for (const char* name : {"hellboard.front.gbr", "hellboard.back.gbr", "hellboard.plated-drill.cnc"})
+    files << dir + QString::fromLatin1(name);
+  return files;
+}
+
+class ImportWindowTest : public testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(root.isValid());
+    setAppPathsRootForTesting(root.path());
+    TIniFile ini(ConfigIniPath());
+    ini.WriteBool(QStringLiteral("Import"), QStringLiteral("OpenFiles"), false);
+    ini.WriteBool(QStringLiteral("Import"), QStringLiteral("NameLinking"), true);
+  }
+  void TearDown() override { setAppPathsRootForTesting({}); }
+
+  // A window shown offscreen; no file dialog ever opens.
+  std::unique_ptr<TfrmImport> shown(ImportWindowServices services = {}) {
+    auto w = std::make_unique<TfrmImport>(std::move(services));
+    w->FileGrid()->Grid().View.AskOpenFiles = [](const QString&) { return QStringList(); };
+    w->resize(1400, 900);
+    w->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    return w;
+  }
+
+  QTemporaryDir root;
+};
+
+TEST_F(ImportWindowTest, CaptionAndRightsWithoutASession) {
+  ImportWindowServices services;
+  auto w = std::make_unique<TfrmImport>(services);
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("Tarnis Quorvane Product Import "));
+  ScriptedMessages messages;
+  w->FileGrid()->Grid().View.AskOpenFiles = [](const QString&) { return QStringList(); };
+  w->show();
+  EXPECT_TRUE(messages.texts().contains(QStringLiteral("You do not have publish rights.\r\nSome functionality is disabled.")));
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("Tarnis Quorvane Product Import"));
+  EXPECT_FALSE(w->Action(QStringLiteral("actFilePublish"))->isVisible());
+  EXPECT_FALSE(w->Action(QStringLiteral("actOpsSpecs"))->isVisible());
+  EXPECT_FALSE(w->findChild<QToolBar*>(QStringLiteral("barInternal"))->isVisibleTo(w.get()));
+  EXPECT_FALSE(w->Action(QStringLiteral("actIntCopy"))->isEnabled());
+  EXPECT_TRUE(w->Graphic()->Graphic().DisableMeasure());
+  EXPECT_EQ(w->LinkModeText(), QStringLiteral("Autolink by file names"));
+  w->edtName->setText(QStringLiteral("  Sensor  "));
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("Tarnis Quorvane Product Import   -   Product name: Sensor"));
+  EXPECT_EQ(w->Product()->Name(), QStringLiteral("  Sensor  "));
+  // The shortcuts the menus show.
+  EXPECT_EQ(w->Action(QStringLiteral("actFileExit"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+X")));
+  EXPECT_EQ(w->Action(QStringLiteral("actOpsAlign356"))->shortcut(), QKeySequence(QStringLiteral("Shift+F12")));
+  EXPECT_EQ(w->Action(QStringLiteral("actLay10"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+0")));
+}
+
+TEST_F(ImportWindowTest, UnsavedWorkIsGuardedOnExitCloseAndNew) {
+  ScriptedMessages messages{mrFirstCommand + 1, mrFirstCommand + 1, mrFirstCommand + 1, mrFirstCommand};
+  auto w = shown();
+  w->SetUnsaved(true);
+  w->Action(QStringLiteral("actFileExit"))->trigger();  // Cancel
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_FALSE(w->close());  // the close box: Cancel
+  EXPECT_TRUE(w->isVisible());
+  w->Action(QStringLiteral("actFileNew"))->trigger();  // Cancel: the work stays
+  EXPECT_TRUE(w->Unsaved());
+  std::vector<MessageRequest> questions;
+  for (const MessageRequest& r : messages.requests())
+    if (ScriptedMessages::isQuestion(r)) questions.push_back(r);
+  ASSERT_EQ(questions.size(), 3u);
+  EXPECT_EQ(questions[0].text, QStringLiteral("You have unsaved work in the import module"));
+  EXPECT_EQ(questions[0].caption, QStringLiteral("Close import module"));
+  EXPECT_EQ(questions[1].buttons.value(1), QStringLiteral("&Cancel\r\nDo not close the import module"));
+  EXPECT_EQ(questions[2].buttons.value(0), QStringLiteral("&Discard\r\nDiscard your work and import new files"));
+  EXPECT_TRUE(w->close());  // Discard
+  EXPECT_FALSE(w->isVisible());
+}
+
+TEST_F(ImportWindowTest, HellboardIsLinkedByNamesAndParsed) {
+  ScriptedMessages messages;
+  auto w = shown();
+  ASSERT_TRUE(w->AddFiles(hellboard()));
+  TQelStepItem* step = w->Graphic()->Graphic().Board()->Step();
+  for (int32_t id : {1280, 1281}) {
+    SCOPED_TRACE(id);
+    const TQelLayerItem* layer = step->Layers().GetFirstItemWithLayerID(id);
+    ASSERT_TRUE(layer);
+    EXPECT_GT(layer->FeatureCount(), 100);
+    EXPECT_TRUE(w->Sidebar()->IsLinked(id));
+  }
+  EXPECT_EQ(w->DrillTab()->Files().Count(), 1);
+  EXPECT_TRUE(w->Unsaved());
+  EXPECT_EQ(w->Product()->Layers(), 2);
+  EXPECT_EQ(w->Product()->FinishID(), 6);  // a linked copper layer brings the default finish
+  for (const MessageRequest& r : messages.requests())  // warnings about rights only, no reader complaints
+    EXPECT_NE(r.kind, MsgKind::Error) << r.text.toStdString();
+}
+
+TEST_F(ImportWindowTest, DeleteHintAndQuickHelpFollowTheMode) {
+  ScriptedMessages messages;
+  ImportWindowServices services;
+  QStringList opened;
+  services.openDocument = [&](const QString& target) { opened << target; };
+  services.manualHost = QStringLiteral("https://help.test");
+  auto w = shown(services);
+  TMainGraphic& g = w->Graphic()->Graphic();
+  g.SetGraphicMode(gmFiducial);
+  EXPECT_EQ(w->Action(QStringLiteral("actOpsDelete"))->toolTip(), QStringLiteral("Clear all fiducial marks"));
+  EXPECT_TRUE(w->Action(QStringLiteral("actOpsDelete"))->isEnabled());
+  EXPECT_TRUE(w->Action(QStringLiteral("actOpsFiducial"))->isChecked());
+  w->Action(QStringLiteral("actHelpQuick"))->setVisible(true);
+  w->Action(QStringLiteral("actHelpQuick"))->trigger();
+  g.SetGraphicMode(gmNone);
+  EXPECT_EQ(w->Action(QStringLiteral("actOpsDelete"))->toolTip(), QStringLiteral("Clear all Product/Batch number symbols"));
+  EXPECT_FALSE(w->Action(QStringLiteral("actOpsDelete"))->isEnabled());  // no outline, no marks
+  w->Action(QStringLiteral("actOpsDrills"))->trigger();
+  w->Action(QStringLiteral("actHelpQuick"))->trigger();
+  EXPECT_EQ(opened, (QStringList{QStringLiteral("https://help.test/modules/import/fiducial"),
+                                 QStringLiteral("https://help.test/modules/import/tools")}));
+}
+
+TEST_F(ImportWindowTest, ArrowKeysReachTheEditor) {
+  ScriptedMessages messages;
+  auto w = shown();
+  ASSERT_TRUE(w->AddFiles(hellboard()));
+  TQelViewer* viewer = w->Graphic()->Viewer();
+  ASSERT_TRUE(viewer);
+  QWidget* pane = w->Graphic();
+  QTest::mouseMove(pane, pane->rect().center());
+  QEvent enter(QEvent::Enter);
+  QCoreApplication::sendEvent(pane, &enter);
+  pane->setFocus();
+  const TQelBox before = viewer->ZoomBox();
+  QTest::keyClick(pane, Qt::Key_Left);
+  EXPECT_NE(viewer->ZoomBox(), before);  // the view panned
+  // A key typed into an edit stays there.
+  w->Action(QStringLiteral("actOpsOpts"))->trigger();
+  const TQelBox now = viewer->ZoomBox();
+  w->edtName->setFocus();
+  QTest::keyClick(w->edtName, Qt::Key_Left);
+  EXPECT_EQ(viewer->ZoomBox(), now);
+}
+
+}  // namespace
