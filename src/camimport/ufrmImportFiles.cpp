@@ -94,10 +94,18 @@ void TfrmImport::AutoAdjustDrillFormat() {
     a = ChooseDrillFormatAdjustment(mg->Graphic().DrillRatio(), fParser->NoAutoScaleDrill);
   }
   if (!a.found) return;
-  // The drill tab's buttons: mm to inch, the format steps, inch to mm (their tags).
-  if (a.mmToInch) dt->GlobalButton(2);
+  // The drill tab's buttons: mm to inch, the format steps, inch to mm (their tags). The windows
+  // mean a unit change of 25.4; where the unit buttons scale by 2.54, as the tab's do, a format
+  // step in the same direction completes it, or the drills would stay ten times off.
+  const auto unitPress = [this](int tag, int completing) {
+    const double before = dt->Files().HistoryScale;
+    dt->GlobalButton(tag);
+    const double factor = dt->Files().HistoryScale / before;
+    if (std::fabs(factor - 2.54) < 1e-3 || std::fabs(factor - 1 / 2.54) < 1e-3) dt->GlobalButton(completing);
+  };
+  if (a.mmToInch) unitPress(2, 10);
   for (int32_t i = 0; i < std::abs(a.steps); ++i) dt->GlobalButton(a.steps > 0 ? -10 : 10);
-  if (a.inchToMm) dt->GlobalButton(1);
+  if (a.inchToMm) unitPress(1, -10);
   mg->Graphic().Redraw();
 }
 

@@ -169,3 +169,44 @@ TEST_F(ImportWindowTest, ArrowKeysReachTheEditor) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 10 mm square of pads and a drill file whose holes sit on them, written in inches but declared
+// millimetres: the drill data comes out 25.4 times too large.
+void writeInchMixUp(const QString& dir) {
+  QFile gtl(dir + QStringLiteral("/sensor.front.gbr"));
+  ASSERT_TRUE(gtl.open(QIODevice::WriteOnly));
+  gtl.write("%FSLAX36Y36*%\n%MOMM*%\n%ADD10C,0.1*%\nD10*\n");
+  QFile drl(dir + QStringLiteral("/sensor.plated-drill.cnc"));
+  ASSERT_TRUE(drl.open(QIODevice::WriteOnly));
+  drl.write("M48\nMETRIC,TZ\nT1C0.800\n%\nT1\n");
+  for (int i = 0; i <= 10; ++i)
+    for (int j = 0; j <= 10; ++j) {
+      gtl.write(QStringLiteral("X%1Y%2D03*\n").arg(i * 1000000).arg(j * 1000000).toLatin1());
+      drl.write(QStringLiteral("X%1Y%2\n").arg(i * 25.4, 0, 'f', 3).arg(j * 25.4, 0, 'f', 3).toLatin1());
+    }
+  gtl.write("M02*\n");
+  drl.write("M30\n");
+  gtl.close();
+  QFile::copy(dir + QStringLiteral("/sensor.front.gbr"), dir + QStringLiteral("/sensor.back.gbr"));
+}
+
+}  // namespace
+
+TEST_F(ImportWindowTest, DrillDataInTheWrongUnitIsBroughtBackAfterAdding) {
+  ScriptedMessages messages;
+  writeInchMixUp(root.path());
+  auto w = shown();
+  ASSERT_TRUE(w->AddFiles({root.filePath(QStringLiteral("sensor.front.gbr")), root.filePath(QStringLiteral("sensor.back.gbr")),
+                           root.filePath(QStringLiteral("sensor.plated-drill.cnc"))}));
+  TQelStepItem* step = w->Graphic()->Graphic().Board()->Step();
+  const TQelLayerItem* copper = step->Layers().GetFirstItemWithLayerID(1280);
+  TQelLayerItem* drill = nullptr;
+  for (int32_t id = 512; id <= 543 && !drill; ++id) drill = step->Layers().GetFirstItemWithLayerID(id);
+  ASSERT_TRUE(copper);
+  ASSERT_TRUE(drill);
+  const TQelBox box = drill->CalculateBoundingBox(false);
+  EXPECT_NEAR(box.E - box.W, 10000000, 20000);  // 10 mm again, not 254 (nor 100)
+  EXPECT_NEAR(w->DrillTab()->Files().HistoryScale, 1 / 25.4, 1e-6);
+}
