@@ -20,7 +20,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QApplication>
+#include <QDialog>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
 namespace {
@@ -209,4 +212,58 @@ TEST_F(ImportWindowTest, DrillDataInTheWrongUnitIsBroughtBackAfterAdding) {
   const TQelBox box = drill->CalculateBoundingBox(false);
   EXPECT_NEAR(box.E - box.W, 10000000, 20000);  // 10 mm again, not 254 (nor 100)
   EXPECT_NEAR(w->DrillTab()->Files().HistoryScale, 1 / 25.4, 1e-6);
+}
+
+TEST_F(ImportWindowTest, PlacementFileGoesOntoTheComponentLayers) {
+  TIniFile(ConfigIniPath()).WriteBool(QStringLiteral("Import"), QStringLiteral("NameLinking"), false);
+  ScriptedMessages messages;
+  auto w = shown();
+  const QString pnp = corpusDir() + QStringLiteral("/gerbv/example/protel-pnp/Pick_Place_for_SE_SG_IF_V2.txt");
+  ASSERT_TRUE(w->AddFiles({pnp}));
+  TFileGrid& grid = w->FileGrid()->Grid();
+  ASSERT_EQ(grid.FileCount(), 1);
+  grid.Files(0)->SetFileType(ftPnP);
+  // A layout the placement reader knows is read without the dialog; any other would be answered.
+  int dialogs = 0;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    if (auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+      ++dialogs;
+      dlg->accept();
+    }
+  });
+  answer.start(20);
+  grid.PerformFileLink(0, 4240, true);
+  answer.stop();
+  TQelStepItem* step = w->Graphic()->Graphic().Board()->Step();
+  const TQelLayerItem* top = step->Layers().GetFirstItemWithLayerID(4240);
+  ASSERT_TRUE(top) << dialogs;
+  EXPECT_GT(top->FeatureCount(), 10);
+  EXPECT_TRUE(w->Sidebar()->IsLinked(4240) || w->Sidebar()->IsLinked(4241));
+  for (const MessageRequest& r : messages.requests()) EXPECT_NE(r.kind, MsgKind::Error) << r.text.toStdString();
+}
+
+TEST_F(ImportWindowTest, DrillColourFromTheSideBarIsStored) {
+  ScriptedMessages messages;
+  ImportWindowServices services;
+  int32_t answer = 0x00FF00;
+  QStringList seen;
+  services.chooseColor = [&](int32_t& color, const QStringList& custom) {
+    seen = custom;
+    color = answer;
+    return true;
+  };
+  auto w = shown(services);
+  w->Sidebar()->TriggerAt({}, QStringLiteral("mnuColorDrill"));
+  TIniFile ini(ConfigIniPath());
+  EXPECT_EQ(ini.ReadInteger(QStringLiteral("Import"), QStringLiteral("DrillColor"), -1), 0x00FF00);
+  EXPECT_EQ(w->Graphic()->Graphic().ColorScheme().GetItem(515), 0x00FF00);
+  TMainGraphic reader;  // what the next window reads
+  reader.ReadColors();
+  EXPECT_EQ(reader.ColorScheme().GetItem(515), 0x00FF00);
+  answer = 0xFFFFFF;
+  w->Sidebar()->TriggerAt({}, QStringLiteral("mnuColorDrill"));
+  EXPECT_FALSE(ini.ValueExists(QStringLiteral("Import"), QStringLiteral("DrillColor")));
+  w->Sidebar()->TriggerAt({}, QStringLiteral("mnuColorClassic"));
+  EXPECT_EQ(ini.ReadInteger(QStringLiteral("CustomColors"), QStringLiteral("1280"), -1), TQelLayerID(1280).ClassicColor());
 }
