@@ -1,6 +1,12 @@
 #include "camimport/ImportWindowRules.h"
 
+#include "fileset/FileGrid.h"
 #include "platform/Messages.h"
+#include "platform/SafeFileName.h"
+#include "platform/ZipArchive.h"
+
+#include <QBuffer>
+#include <QSet>
 
 #include <QDir>
 
@@ -205,4 +211,26 @@ bool AskKeepUnsavedWork(bool unsaved, bool closing) {
                       : QStringList{QStringLiteral("&Discard\r\nDiscard your work and import new files"),
                                     QStringLiteral("&Cancel\r\nDo nothing")};
   return ShowMsg(q) != mrFirstCommand;  // 101 or a dismissed box keeps the work
+}
+
+QByteArray ProblemReportZip(const TFileGrid& files, QString& baseName) {
+  baseName = SafeFileName(files.CommonName());
+  while (!baseName.isEmpty() && QStringLiteral(".-_ ").contains(baseName.back())) baseName.chop(1);
+  if (baseName.isEmpty()) baseName = QStringLiteral("problem");
+  if (files.FileCount() == 0) return {};
+  ZipArchive zip(QByteArray(), ZipArchive::Mode::ReadWrite);
+  QSet<QString> used;
+  for (qsizetype i = 0; i < files.FileCount(); ++i) {
+    const TImportFile* f = files.Files(i);
+    QString name = SafeFileName(f->Name());
+    if (name.isEmpty()) name = baseName;
+    const QString stem = name;
+    for (int n = 2; used.contains(name.toLower()); ++n) name = stem + QStringLiteral("_%1").arg(n);
+    used.insert(name.toLower());
+    QBuffer original;
+    original.open(QIODevice::ReadWrite);
+    f->GetOrgStream(original);
+    zip.Add(name, original.data());
+  }
+  return zip.Commit();
 }

@@ -58,6 +58,11 @@ QString DefaultFolderFor(int32_t mode,
                          const QString& startFolder,
                          const QString& documents);
 
+// The imported files as they were received, zipped for a problem report: member names made safe
+// and unique; the archive's base name is the set's common name made safe, or "problem".
+class TFileGrid;
+QByteArray ProblemReportZip(const TFileGrid& files, QString& baseName);
+
 // "You have unsaved work in the import module" with its two command buttons; true keeps the work
 // (the second button, 101), false discards it.
 bool AskKeepUnsavedWork(bool unsaved, bool closing);

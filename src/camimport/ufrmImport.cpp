@@ -52,6 +52,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QTemporaryFile>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
@@ -971,15 +972,23 @@ void TfrmImport::HelpQuick() {
 }
 
 void TfrmImport::HelpBug() {
-  // The zip is named after the customer's files: a safe name, unique in our own temporary folder.
-  QString base = fg->Grid().CommonName();
-  base = SafeFileName(base.isEmpty() ? QStringLiteral("problem") : base);
-  if (base.isEmpty()) base = QStringLiteral("problem");
+  // The zip is named after the customer's files: a safe name, unique in our own temporary
+  // folder, and gone again when the report is done.
+  QString base;
+  const QByteArray zip = ProblemReportZip(fg->Grid(), base);
+  QTemporaryFile file(GetAppTempFolder() + base + QStringLiteral("-XXXXXX.zip"));
   TBugRec rec;
   rec.Category = QStringLiteral("Import");
   rec.DisableFileUpload = true;
   rec.TrnID = fServices.access ? QString::number(fServices.access->UserLicenseID()) : QString();
-  TdlgBugReport::Execute(rec);  // the imported files' zip comes with the work file's packaging
+  if (!zip.isEmpty() && file.open() && file.write(zip) == zip.size()) {
+    file.flush();
+    rec.Files << file.fileName();
+  }
+  if (fServices.bugReport)
+    fServices.bugReport(rec);
+  else
+    TdlgBugReport::Execute(rec);
 }
 
 void TfrmImport::HelpAbout() {

@@ -30,6 +30,7 @@ class QSplitter;
 class QStackedWidget;
 class QTreeWidget;
 class TdmAccessZIV;
+struct TBugRec;
 class TdlgImportChecklist;
 class TfraFileGrid;
 class TfraImportSidebar;
@@ -52,6 +53,8 @@ struct ImportWindowServices {
   std::function<bool(int32_t& color, const QStringList& customColors)> chooseColor;
   // Opens a document or page (quick help, the PDF manual).
   std::function<void(const QString& target)> openDocument;
+  // The problem report dialog; empty: the shell's.
+  std::function<void(const TBugRec& rec)> bugReport;
 };
 
 class TfrmImport final : public QMainWindow {

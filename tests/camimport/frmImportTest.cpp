@@ -10,6 +10,7 @@
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
 #include "platform/ScriptedMessages.h"
+#include "shell/dlgBugReport.h"
 #include "product/trnProduct.h"
 #include "viewer/QelViewer.h"
 
@@ -22,6 +23,8 @@
 #include <QTemporaryDir>
 #include <QApplication>
 #include <QDialog>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -266,4 +269,33 @@ TEST_F(ImportWindowTest, DrillColourFromTheSideBarIsStored) {
   EXPECT_FALSE(ini.ValueExists(QStringLiteral("Import"), QStringLiteral("DrillColor")));
   w->Sidebar()->TriggerAt({}, QStringLiteral("mnuColorClassic"));
   EXPECT_EQ(ini.ReadInteger(QStringLiteral("CustomColors"), QStringLiteral("1280"), -1), TQelLayerID(1280).ClassicColor());
+}
+
+TEST_F(ImportWindowTest, ProblemReportZipsTheFilesAsReceivedAndRemovesThem) {
+  ScriptedMessages messages;
+  ImportWindowServices services;
+  QString path, listing;
+  QStringList files;
+  services.bugReport = [&](const TBugRec& rec) {
+    EXPECT_EQ(rec.Category, QStringLiteral("Import"));
+    EXPECT_TRUE(rec.DisableFileUpload);
+    files = rec.Files;
+    if (rec.Files.size() != 1) return;
+    path = rec.Files[0];
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-l"), path});
+    unzip.waitForFinished(20000);
+    listing = QString::fromLocal8Bit(unzip.readAllStandardOutput());
+  };
+  auto w = shown(services);
+  ASSERT_TRUE(w->AddFiles(hellboard()));
+  w->Action(QStringLiteral("actHelpBug"))->trigger();
+  ASSERT_EQ(files.size(), 1);
+  EXPECT_TRUE(QFileInfo(path).fileName().startsWith(QStringLiteral("hellboard-"))) << path.toStdString();  // not "hellboard.-"
+  EXPECT_TRUE(path.startsWith(GetAppTempFolder()));
+  if (!QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty()) {
+    EXPECT_TRUE(listing.contains(QStringLiteral("hellboard.front.gbr"))) << listing.toStdString();
+    EXPECT_TRUE(listing.contains(QStringLiteral("hellboard.plated-drill.cnc")));
+  }
+  EXPECT_FALSE(QFile::exists(path));  // gone once the report is done
 }
