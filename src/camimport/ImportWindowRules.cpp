@@ -70,12 +70,14 @@ DeleteCommand DeleteCommandFor(TGraphicMode mode, bool hasIdMarks) {
 }
 
 QString ViewerHelpHtml() {
+  // Rich-text labels ignore margins: a table puts the actions 10 pixels in and the gestures at 100.
   const auto group = [](const char* title, std::initializer_list<std::pair<const char*, const char*>> items) {
-    QString html = QStringLiteral("<b>") + QString::fromLatin1(title) + QStringLiteral("</b><br>");
+    QString html = QStringLiteral("<b>") + QString::fromLatin1(title) +
+                   QStringLiteral("</b><table cellspacing=\"0\" cellpadding=\"0\">");
     for (const auto& [action, gesture] : items)
-      html += QStringLiteral("<span style=\"margin-left:10px\">%1</span><span style=\"margin-left:100px\">%2</span><br>")
+      html += QStringLiteral("<tr><td width=\"10\"></td><td nowrap>%1</td><td width=\"8\"></td><td>%2</td></tr>")
                   .arg(QString::fromLatin1(action), QString::fromLatin1(gesture));
-    return html;
+    return html + QStringLiteral("</table>");
   };
   return group("With right mouse button", {{"Zoom in:", "drag up to right to select target area"},
                                            {"Zoom out:", "drag down to left"},
