@@ -14,8 +14,9 @@ namespace {
 const QString kCritical = QStringLiteral("Critical warnings:");
 const QString kNegative = QStringLiteral("Image polarity is negative");
 
-// The device's bytes from the start; the device is left at its end.
+// The device's bytes from the start; a memory buffer's are shared, not copied.
 QByteArray readAllFromStart(QIODevice& stream) {
+  if (auto* buffer = qobject_cast<QBuffer*>(&stream)) return buffer->data();
   stream.seek(0);
   return stream.readAll();
 }
