@@ -197,6 +197,17 @@ void AppServer::registerBrowserRoutes() {
                           QDateTime::currentSecsSinceEpoch()});
     const int id = ins.lastInsertId().toInt();
     for (int rid : relatedIds) Exec(call.Db(), QStringLiteral("INSERT INTO related VALUES(?, ?)"), {id, rid});
+    // The fixture designers publish without related IDs; the board a test fixture is for is named
+    // by "BasedOnProd". Related to it (when the publisher may see it), pairing finds the fixture.
+    constexpr int kTestFixtureType = 24;
+    if (type == kTestFixtureType && relatedIds.isEmpty()) {
+      const QString basedOn = NvpValue(nvps, QStringLiteral("BasedOnProd"));
+      QSqlQuery board = Exec(call.Db(), QStringLiteral("SELECT id FROM products WHERE prodno = ?"), {basedOn});
+      ProductRow row;
+      if (!basedOn.isEmpty() && board.next() && FindProduct(call.Db(), board.value(0).toInt(), row) &&
+          CanSee(call.Db(), call.User(), row))
+        Exec(call.Db(), QStringLiteral("INSERT INTO related VALUES(?, ?)"), {id, row.id});
+    }
     tx.Commit();
     return Reply::Result(id);
   });
