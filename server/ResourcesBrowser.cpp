@@ -169,6 +169,12 @@ void AppServer::registerBrowserRoutes() {
         throw HttpError{400, QStringLiteral("The field \"RelatedIds\" must be an array of product IDs")};
       relatedIds.append(v.toInt());
     }
+    // The owner dialogs answer the trading firm's company number (BrvCoID); a company of that
+    // number stands for its own ID.
+    if (owner != 0) {
+      QSqlQuery byBrv = Exec(call.Db(), QStringLiteral("SELECT id FROM companies WHERE brvcoid = ? AND brvcoid <> 0"), {owner});
+      if (byBrv.next()) owner = byBrv.value(0).toInt();
+    }
     if (owner == 0) owner = call.User().TrnCoID;
     // A panel of boards that their owner shared with the user's company for manufacturing may be
     // published for that owner; any other foreign owner needs the office right.

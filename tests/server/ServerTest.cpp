@@ -283,6 +283,10 @@ TEST_F(ServerTest, PublishedTestFixtureIsRelatedToItsBoard) {
     return QJsonDocument::fromJson(r.body).object().value(QStringLiteral("result")).toInt();
   };
   const int id = publish("100001fb", "100001");
+  // The owner as the owner dialogs give it: the trading firm's number of the user's company.
+  const RawResponse own = call(server->Port(), "POST", "browser/publishproduct",
+                               R"({"NVPs":"ProductTypeID=24\r\nProductNumber=100001ft\r\nBasedOnProd=100001","OwnerID":5001})", demo);
+  EXPECT_EQ(own.status, 200) << own.body.toStdString();
   const RawResponse paired = call(server->Port(), "GET", "browser/prodtestfixtures?ProdNo=100001", {}, demo);
   ASSERT_EQ(paired.status, 200);
   EXPECT_TRUE(paired.body.contains("100001fb")) << paired.body.toStdString();
