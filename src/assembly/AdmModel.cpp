@@ -184,6 +184,8 @@ TQelStepItem* AssemblyDataManager::SearchStep() {
   return fFlat.get();
 }
 
+void AssemblyDataManager::BoardChanged() { fFlat.reset(); }
+
 void AssemblyDataManager::ResetPicks() {
   FAlignMode = 0;
   fHasFirstPick = false;

@@ -244,7 +244,7 @@ public:
   void RefreshComponents();
   // A panel step is searched flattened; the flat copy is kept until the board changes.
   TQelStepItem* SearchStep();
-  void BoardChanged() { fFlat.reset(); }
+  void BoardChanged();
 
   TtrnProduct* FProd = nullptr;
 
