@@ -460,6 +460,7 @@ void TdlgADM::SetShare(int v) {
   if (r.showOrderedWarning) ShowMsg(kOrderedWarning, MsgKind::Warning);
   if (r.saveEnabled) {
     save->setToolTip(kSaveHint);
+    lblNoSave->clear();
     lblNoSave->setVisible(false);
   } else {
     save->setEnabled(false);
@@ -504,6 +505,7 @@ void TdlgADM::FormShow() {
   ShowToolHelp(nullptr);
   fEditor->SetMode(0);
   UpdateButtons();
+  RedrawBoard(true);
 }
 
 // --- flags and buttons ---------------------------------------------------------------------------
@@ -533,7 +535,7 @@ void TdlgADM::UpdateButtons() {
   en("btnPnPExport", fShare != 1 && alignOn);
   for (const char* n : {"btnPnPAdd", "btnPnPFid", "btnBomImport", "btnRemarkAdd", "btnRemarkEdit", "btnRemarkDel"}) en(n, V);
   for (const char* n : {"btnViewer", "btnExit", "btnHelp", "btnManual"}) en(n, true);
-  en("btnPrice", action(QStringLiteral("btnPrice"))->isEnabled() || fShare == 0 || fZIVMode);
+  en("btnPrice", fShare == 0 || fZIVMode);  // the share rule; editing mode never leaves it off
   const bool rows = fList->Count() > 0;
   for (const char* n : {"btnBomComp", "btnBomSupp", "btnBomPlace", "btnBomTemp"}) en(n, rows);
   const bool tp = step && (fAdm->Layer(LayTestTop) || fAdm->Layer(LayTestBot));

@@ -665,7 +665,9 @@ void TdlgADM::EditDone(bool ok) {
 
 void TdlgADM::ListFocused() {
   fEditor->SetMode(fList->FocusedIsInstance() ? 2 : 0);
-  SetEditing(false);
+  // Leaving the editing mode releases the tools; a focus change outside it must not, or the
+  // outline and key-pin tools (used on the focused component) and "Add" could not be kept.
+  if (Editing()) SetEditing(false);
   TQelFeComponent* c = fList->FocusedComp();
   fEditor->SetComp(c);
   btnZoom->setEnabled(c != nullptr);
