@@ -187,6 +187,8 @@ TdlgADM::TdlgADM(AdmServer* server, QWidget* parent)
   gridBom->setColumnCount(5);
   gridBom->setEditTriggers(QAbstractItemView::NoEditTriggers);
   gridBom->setSelectionBehavior(QAbstractItemView::SelectRows);
+  gridBom->horizontalHeader()->setVisible(false);  // the report's first row is its header
+  gridBom->verticalHeader()->setVisible(false);
   bl->addWidget(gridBom);
   pag->addTab(bomPage, QStringLiteral("Bill of Materials"));
   tim = new QTimer(this);
@@ -301,9 +303,17 @@ QAction* TdlgADM::addButton(QToolBar* bar, const QString& name, const QString& c
 QAction* TdlgADM::action(const QString& name) const { return findChild<QAction*>(name); }
 
 void TdlgADM::buildToolbars(QWidget* host) {
-  auto* row = new QHBoxLayout(host);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(2);
+  // Two rows of bars, so that every button shows at the window's smallest width.
+  auto* rows = new QVBoxLayout(host);
+  rows->setContentsMargins(0, 0, 0, 0);
+  rows->setSpacing(0);
+  auto* first = new QHBoxLayout;
+  auto* row = first;
+  rows->addLayout(first);
+  auto* second = new QHBoxLayout;
+  rows->addLayout(second);
+  first->setSpacing(2);
+  second->setSpacing(2);
   const auto bar = [&](const QString& name, const QString& title) {
     auto* b = new QToolBar(title, host);
     b->setObjectName(name);
@@ -337,6 +347,8 @@ void TdlgADM::buildToolbars(QWidget* host) {
   QAction* imp356 = addButton(bar356, QStringLiteral("btn356Import"), QStringLiteral("Import"), QStringLiteral("Import an IPC-D-356 test point data file"));
   QAction* align356 = addButton(bar356, QStringLiteral("btn356Align"), QStringLiteral("Align"), QStringLiteral("Align all imported test points"), 10);
   addButton(bar356, QStringLiteral("btn356Merge"), QStringLiteral("Merge"), QStringLiteral("Extract pin and net data\r\nfrom test point layers and\r\nadd it to component layers"));
+  first->addStretch(1);
+  row = second;
   QToolBar* barRemark = bar(QStringLiteral("barRemark"), QStringLiteral("Remark actions"));
   QAction* rAdd = addButton(barRemark, QStringLiteral("btnRemarkAdd"), QStringLiteral("Add"), QStringLiteral("Add a remark to the board"), 7);
   QAction* rEdit = addButton(barRemark, QStringLiteral("btnRemarkEdit"), QStringLiteral("Edit"), QStringLiteral("Edit selected remark text"), 8);
@@ -787,6 +799,8 @@ void TdlgADM::FindProduct() {
   const int32_t id = fServer->GetProductId(QString::number(number));
   if (id <= 0) return;
   auto found = std::make_unique<TtrnProduct>(id);
+  if (found->ProdNr().isEmpty()) found->SetProdNr(QString::number(number));
+  if (found->ProdID() <= 0) found->SetProdID(id);
   if (!found->IsBoard() && !found->IsAssy()) {
     ShowMsg(found->ProdNr() + QStringLiteral(" is not a board or PCBA product"), MsgKind::Error);
     return;

@@ -469,6 +469,8 @@ void TdlgADM::Import(int k, bool fromProduct) {
   fAdm->RefreshComponents();
   ShowComponentSide(onlyBottom, true);
   RefreshBomGrid();
+  UpdateButtons();
+  if (madeTop) action(QStringLiteral("btnPnPImport"))->setEnabled(false);
   activateWindow();
 }
 
