@@ -100,50 +100,57 @@ bool AssemblyDataManager::SaveToProduct(AdmServer& server) {
 
   // Without an archive (a product that never had files) a new one is started, so the assembly
   // data still reach the server.
-  ZipArchive zip(archive, ZipArchive::Mode::ReadWrite);
-  archive.clear();  // the archive object holds the bytes now; no second copy
-  if (FModRemark) {
-    QString old;
-    const int index = zip.IndexOf(QStringLiteral("MessageToCAM.txt"), Qt::CaseInsensitive);
-    if (index >= 0) old = QString::fromLatin1(zip.Read(index));
-    members.push_back({QStringLiteral("MessageToCAM.txt"), messageWithRemarkNote(old, N + QStringLiteral("-rm.gbr")).toLatin1()});
-  }
-  if (specChanged) {
-    QString text = nvps;
-    text.replace(QRegularExpression(QStringLiteral("\r\n|\n|\r")), QStringLiteral("\r\n"));
-    if (!text.endsWith(QStringLiteral("\r\n"))) text += QStringLiteral("\r\n");
-    members.push_back({QStringLiteral("BoardSpecs.txt"), text.toLatin1()});
-  }
-
-  // Older copies of the layers and of the specification are kept under ".v<n>".
-  const std::pair<bool, QString> versioned[] = {
-      {FModTop, N + QStringLiteral("-cmt.gbr")},    {FModBot, N + QStringLiteral("-cmb.gbr")},
-      {FModRemark, N + QStringLiteral("-rm.gbr")},  {FMod356, N + QStringLiteral("-tpt.gbr")},
-      {FMod356, N + QStringLiteral("-tpb.gbr")},    {specChanged, QStringLiteral("BoardSpecs.txt")}};
-  for (const auto& [flag, name] : versioned)
-    if (flag) versionExisting(zip, name);
-  for (const SourceCopy& s : fSources)
-    if (s.Present()) deleteAll(zip, s.name);
-
-  bool anything = !members.empty();
-  for (const SourceCopy& s : fSources) anything = anything || s.Present();
-  if (anything) {
-    for (const Member& m : members) {
-      deleteAll(zip, m.name);  // MessageToCAM.txt takes the place of the old one
-      zip.Add(m.name, m.bytes);
+  QByteArray upload;
+  {
+    // The old archive lives only in this block: once the new one is written it goes, so the
+    // upload never holds both besides its own copy.
+    ZipArchive zip(archive, ZipArchive::Mode::ReadWrite);
+    archive.clear();  // the archive object holds the bytes now; no second copy
+    if (FModRemark) {
+      QString old;
+      const int index = zip.IndexOf(QStringLiteral("MessageToCAM.txt"), Qt::CaseInsensitive);
+      if (index >= 0) old = QString::fromLatin1(zip.Read(index));
+      members.push_back({QStringLiteral("MessageToCAM.txt"), messageWithRemarkNote(old, N + QStringLiteral("-rm.gbr")).toLatin1()});
     }
+    if (specChanged) {
+      QString text = nvps;
+      text.replace(QRegularExpression(QStringLiteral("\r\n|\n|\r")), QStringLiteral("\r\n"));
+      if (!text.endsWith(QStringLiteral("\r\n"))) text += QStringLiteral("\r\n");
+      members.push_back({QStringLiteral("BoardSpecs.txt"), text.toLatin1()});
+    }
+
+    // Older copies of the layers and of the specification are kept under ".v<n>".
+    const std::pair<bool, QString> versioned[] = {
+        {FModTop, N + QStringLiteral("-cmt.gbr")},    {FModBot, N + QStringLiteral("-cmb.gbr")},
+        {FModRemark, N + QStringLiteral("-rm.gbr")},  {FMod356, N + QStringLiteral("-tpt.gbr")},
+        {FMod356, N + QStringLiteral("-tpb.gbr")},    {specChanged, QStringLiteral("BoardSpecs.txt")}};
+    for (const auto& [flag, name] : versioned)
+      if (flag) versionExisting(zip, name);
     for (const SourceCopy& s : fSources)
-      if (s.Present()) {
-        deleteAll(zip, s.name);
-        zip.Add(s.name, s.bytes);
+      if (s.Present()) deleteAll(zip, s.name);
+
+    bool anything = !members.empty();
+    for (const SourceCopy& s : fSources) anything = anything || s.Present();
+    if (anything) {
+      for (const Member& m : members) {
+        deleteAll(zip, m.name);  // MessageToCAM.txt takes the place of the old one
+        zip.Add(m.name, m.bytes);
       }
-    members.clear();
-    QByteArray bytes = zip.Commit();
-    QBuffer upload(&bytes);
-    upload.open(QIODevice::ReadWrite);
-    if (marked) MarkQelSignature(upload);
-    upload.seek(0);
-    if (!server.PostProductFile(prodId, upload)) return false;
+      for (const SourceCopy& s : fSources)
+        if (s.Present()) {
+          deleteAll(zip, s.name);
+          zip.Add(s.name, s.bytes);
+        }
+      members.clear();
+      upload = zip.Commit();
+    }
+  }
+  if (!upload.isEmpty()) {
+    QBuffer stream(&upload);
+    stream.open(QIODevice::ReadWrite);
+    if (marked) MarkQelSignature(stream);
+    stream.seek(0);
+    if (!server.PostProductFile(prodId, stream)) return false;
   }
   if (specChanged && server.UpdateProduct(nvps) <= 0) return false;
   return true;
