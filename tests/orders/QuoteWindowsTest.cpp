@@ -3,7 +3,9 @@
 
 #include "ServerProcess.h"
 #include "backend/dmAccessZIV.h"
+#include "backend/ZivProductBackend.h"
 #include "backend/dmBrowserZIV.h"
+#include "backend/dmOfficeZIV.h"
 #include "exchange/CircuitData.h"
 #include "orders/QuoteCommands.h"
 #include "orders/QuoteEval.h"
@@ -16,7 +18,9 @@
 #include "platform/Messages.h"
 #include "platform/UserFormat.h"
 #include "pricing/trnPriceList.h"
+#include "product/ProductBackend.h"
 #include "product/trnProduct.h"
+#include "viewer/QelProdVwr.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +40,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTabWidget>
 #include <QToolButton>
 
 #include <deque>
@@ -617,6 +622,53 @@ TEST_F(QuoteServerTest, SeededStencilTiesAndTheCacheLivesOn) {
   EXPECT_TRUE(QuotePriceCache::Expired());
   EXPECT_TRUE(QuotePriceCache::Ensure(browser));
   setClockForTesting({});
+
+  // Every seeded kind has prices: board, panel, stencil and connector (which the office sees).
+  auto office = login(QStringLiteral("office"));
+  TdmBrowserZIV officeBrowser(*office);
+  TfraQuot officeFrame(nullptr, office.get(), &officeBrowser);
+  officeFrame.Init();
+  for (const auto& [id, list] : {std::pair{1, 21}, {2, 21}, {63, 31}, {7, 13}}) {
+    SCOPED_TRACE(id);
+    auto p = product(officeBrowser, id);
+    officeFrame.SetProduct(p.get());
+    officeFrame.fGrid->SetDayStr(QStringLiteral("10"));
+    officeFrame.fGrid->SetQtyStr(QStringLiteral("10"));
+    officeFrame.btnPriceClick();
+    const TtrnPriceQuote q = officeFrame.fGrid->Quotes().GetQuote(1, 1);
+    EXPECT_TRUE(q.Valid) << q.Remark.toStdString();
+    EXPECT_EQ(q.ListNo, list);
+  }
+}
+
+TEST_F(QuoteServerTest, ProductViewerQuotationSheet) {
+  auto access = login(QStringLiteral("demo"));
+  ASSERT_EQ(dmAccessZIV, access.get());
+  ZivProductBackend products(dmBrowserZIV(), dmOfficeZIV());
+  ProductBackend* previousBackend = setProductBackend(&products);
+  const TfrmProdVwr::QuoteTabHook previousHook = TfrmProdVwr::SetQuoteTabHook(NewProductQuoteTab);
+  {
+    TfrmProdVwr w;
+    w.SetProdNr(QStringLiteral("100001"));
+    ASSERT_NE(w.tabQuote, nullptr);
+    EXPECT_EQ(w.pag->tabText(w.pag->indexOf(w.tabQuote)), QStringLiteral("Quotation"));
+    auto* frame = w.tabQuote->findChild<TfraQuoteTQ*>();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->Product(), nullptr);  // nothing fetched while the sheet is not shown
+    w.show();
+    w.pag->setCurrentWidget(w.tabQuote);
+    QApplication::processEvents();
+    ASSERT_NE(frame->Product(), nullptr);
+    EXPECT_EQ(frame->Product()->ProdNr(), QStringLiteral("100001"));
+    EXPECT_EQ(frame->QuoteFrame()->OfficeRec().Panel, 25.0f);  // the office was loaded
+    frame->QuoteFrame()->fGrid->SetDayStr(QStringLiteral("10"));
+    frame->QuoteFrame()->fGrid->SetQtyStr(QStringLiteral("10"));
+    frame->QuoteFrame()->btnPrice->click();
+    EXPECT_TRUE(frame->SelQuote().Valid);
+    EXPECT_FALSE(frame->QuoteNo().isEmpty());
+  }
+  TfrmProdVwr::SetQuoteTabHook(previousHook);
+  setProductBackend(previousBackend);
 }
 
 TEST_F(QuoteServerTest, QuoteDialogOfACircuitDataPackage) {
