@@ -5,7 +5,9 @@
 #include "paneleditor/PanelPublishRules.h"
 #include "platform/Exception.h"
 #include "platform/Messages.h"
+#include "product/TQProduct.h"
 #include "product/trnProduct.h"
+#include "shell/ProductBrowser.h"
 #include "shell/DocumentRegistry.h"
 
 #include <QFile>
@@ -17,10 +19,22 @@ namespace {
 // Owns the copy of the viewer's product the wrapper quotes, and loads on showing.
 class ProductQuoteTab final : public QWidget {
 public:
-  ProductQuoteTab(const TtrnProduct& product, QWidget* parent) : QWidget(parent), fProduct(product.Clone()) {
+  ProductQuoteTab(const TtrnProduct& product, QWidget* parent) : QWidget(parent), fProduct(std::make_unique<TTQProduct>()) {
+    fProduct->SetNVPs(product.NVPs());
     fProduct->SetProdID(product.ProdID());
     fProduct->SetProdNr(product.ProdNr());
-    fProduct->SetAllowOrder(product.AllowOrder());
+    fProduct->SetOwnerID(product.OwnerID());
+    fProduct->SetPanelState(product.PanelState());
+    fProduct->SetPrevOrders(product.PrevOrders());
+    fProduct->SetCmtPopup(product.CmtPopup());
+    if (ProductBrowser* browser = productBrowser()) {
+      if (const TTQProduct* listed = browser->Products().FindByNumber(product.ProdNr())) {
+        fProduct->ShareState = listed->ShareState;
+        fProduct->Shares = listed->Shares;
+      }
+    }
+    // A product the viewer shows may be ordered unless a partner shared it for quotes only.
+    fProduct->SetAllowOrder(product.ProdID() > 0 && !fProduct->SharedQuoteOnly());
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     fFrame = new TfraQuoteTQ(this);
@@ -41,7 +55,7 @@ protected:
   }
 
 private:
-  std::unique_ptr<TtrnProduct> fProduct;
+  std::unique_ptr<TTQProduct> fProduct;
   TfraQuoteTQ* fFrame;
   bool fShown = false;
 };

@@ -125,9 +125,14 @@ TfraQuoteGrid::TfraQuoteGrid(QWidget* parent) : QWidget(parent) {
       }
       grid->setItem(r, c, item);
     }
-  grid->setMinimumWidth(56 + 6 * 78 + 4);
+  for (int r = 0; r <= kMaxQtys; ++r) grid->setRowHeight(r, 21);
+  // Every cell in sight: the grid is small and fixed, a scroll bar would hide quantities.
+  grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  grid->setFixedSize(56 + 6 * 78 + 2 * grid->frameWidth() + 2, (kMaxQtys + 1) * 21 + 2 * grid->frameWidth() + 2);
   mid->addWidget(cgQty);
-  mid->addWidget(grid, 1);
+  mid->addWidget(grid, 0, Qt::AlignTop);
+  mid->addStretch(1);
   left->addWidget(cgDay);
   left->addWidget(dtp);
   left->addLayout(mid, 1);
