@@ -2,6 +2,7 @@
 
 #include "AppServer.h"
 #include "SeedPackages.h"
+#include "pricing/trnPriceList.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -64,6 +65,7 @@ const char* const kStencils = R"PL(<TarnisPriceList id="131" no="%1" curr="6" ra
 }  // namespace
 
 QString seededQuotePriceList(int listNo) {
+  // Stored as the list writer writes them, as every seeded list is: readers compare the bytes.
   QString text;
   if (listNo == 27) text = QString::fromUtf8(kQuickTurn);
   if (listNo == 31) text = QString::fromUtf8(kStencils).arg(31).arg(QStringLiteral("Stencils"), QString());
@@ -73,7 +75,8 @@ QString seededQuotePriceList(int listNo) {
                .arg(QStringLiteral("Stencil express"),
                     QStringLiteral("<Constraint id=\"3\" mode=\"5\" min=\"0.0\" max=\"1.0\" list=\"\" />\n"))
                .replace(QLatin1String("id=\"131\""), QLatin1String("id=\"133\""));
-  return text.replace(QLatin1String("\n"), QLatin1String("\r\n"));
+  if (text.isEmpty()) return text;
+  return TtrnPriceList(text.replace(QLatin1String("\n"), QLatin1String("\r\n"))).Write();
 }
 
 void SeedQuotationData(QSqlDatabase& db, const ServerOptions& options) {
@@ -82,17 +85,17 @@ void SeedQuotationData(QSqlDatabase& db, const ServerOptions& options) {
   Transaction tx(db);
   for (int list : {27, 31, 33}) Exec(db, "INSERT INTO pricelists VALUES(?, 0, ?)", {list, seededQuotePriceList(list)});
 
-  // A stencil of the demo company: frame type 2 ("Vector Guard") at 120 µm.
+  // A stencil of the maker's own (the office sees it; the customers' product lists stay as they
+  // were): frame type 2 ("Vector Guard") at 120 µm.
   const QString nvps = QStringLiteral(
-      "ProductTypeID=2\r\nProductID=63\r\nProductNumber=100063\r\nProductName=Demo controller stencil\r\n"
-      "Article=DEMO-100063\r\nDescription=Demo controller stencil\r\nSizeX=584\r\nSizeY=584\r\nStyleID=20120\r\n"
-      "StyleName=120 Vector Guard\r\nBasedOnProd=100001");
+      "ProductTypeID=2\r\nProductID=63\r\nProductNumber=100063\r\nProductName=Demo stencil\r\n"
+      "Article=DEMO-100063\r\nDescription=Demo stencil\r\nSizeX=584\r\nSizeY=584\r\nStyleID=20120\r\n"
+      "StyleName=120 Vector Guard");
   Exec(db,
        QStringLiteral("INSERT INTO products(id, prodno, name, article, description, typeid, ownerid, publisherid, nvps, "
-                      "prodcmt, styleid, archive, created) VALUES(63, '100063', 'Demo controller stencil', 'DEMO-100063', "
-                      "'Demo controller stencil', 2, 1, 1001, ?, 'Seeded product', 20120, ?, ?)"),
+                      "prodcmt, styleid, archive, created) VALUES(63, '100063', 'Demo stencil', 'DEMO-100063', "
+                      "'Demo stencil', 2, 3, 1004, ?, 'Seeded product', 20120, ?, ?)"),
        {nvps, seedProductFile(QStringLiteral("100063"), nvps), QDateTime::currentSecsSinceEpoch()});
-  Exec(db, "INSERT OR IGNORE INTO folderproducts VALUES(100, 63)");
 
   // Customers of office 1 who quote in pounds (a rate of the office record) and in zloty (a rate
   // only the current exchange rates know).

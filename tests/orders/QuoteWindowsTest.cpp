@@ -418,10 +418,23 @@ TEST_F(QuoteServerTest, GetPriceTwiceStoresTwoQuotationsAndThePdfOfTheSecond) {
   ASSERT_GT(PriceLists().Count(), 0);
   frame.fGrid->SetDayStr(QStringLiteral("2,5,10"));
   frame.fGrid->SetQtyStr(QStringLiteral("10,100"));
+  // While a backend call waits in its local event loop, a second click does not re-enter.
+  int reentered = 0;
+  QObject::connect(&frame, &TfraQuot::busyChanged, &frame, [&](bool busy) {
+    if (!busy) return;
+    EXPECT_FALSE(frame.btnPrice->isEnabledTo(nullptr) && frame.isEnabled());
+    const QString before = frame.QuoteNo();
+    frame.btnPrice->click();
+    frame.btnPriceClick();
+    reentered += frame.QuoteNo() != before;
+  });
+  const int rowsBefore = dbRows(server->DbPath(), QStringLiteral("SELECT id FROM quotations")).size();
   frame.btnPriceClick();
   const QString first = frame.QuoteNo();
   frame.btnPriceClick();
   const QString second = frame.QuoteNo();
+  EXPECT_EQ(reentered, 0);
+  EXPECT_EQ(dbRows(server->DbPath(), QStringLiteral("SELECT id FROM quotations")).size(), rowsBefore + 2);
   ASSERT_NE(first, second);
   EXPECT_EQ(frame.lblQuoteNo->text(), second);
   EXPECT_TRUE(frame.btnPrint->isEnabled());
@@ -594,7 +607,7 @@ TEST_F(QuoteServerTest, ModifiedCopyRightsAndCurrencies) {
 }
 
 TEST_F(QuoteServerTest, SeededStencilTiesAndTheCacheLivesOn) {
-  auto access = login(QStringLiteral("demo"));
+  auto access = login(QStringLiteral("office"));  // the maker's stencil
   TdmBrowserZIV browser(*access);
   auto stencil = product(browser, 63);
   ASSERT_TRUE(stencil->IsStencil());
@@ -623,7 +636,7 @@ TEST_F(QuoteServerTest, SeededStencilTiesAndTheCacheLivesOn) {
   EXPECT_TRUE(QuotePriceCache::Ensure(browser));
   setClockForTesting({});
 
-  // Every seeded kind has prices: board, panel, stencil and connector (which the office sees).
+  // Every seeded kind has prices: board, panel, stencil and connector (the office sees them all).
   auto office = login(QStringLiteral("office"));
   TdmBrowserZIV officeBrowser(*office);
   TfraQuot officeFrame(nullptr, office.get(), &officeBrowser);
