@@ -17,9 +17,11 @@
 #include "platform/Dataset.h"
 #include "platform/Messages.h"
 #include "platform/UserFormat.h"
+#include "paneleditor/PanelPublishRules.h"
 #include "pricing/trnPriceList.h"
 #include "product/ProductBackend.h"
 #include "product/trnProduct.h"
+#include "shell/DocumentRegistry.h"
 #include "viewer/QelProdVwr.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +33,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlDatabase>
@@ -652,6 +655,59 @@ TEST_F(QuoteServerTest, SeededStencilTiesAndTheCacheLivesOn) {
     EXPECT_TRUE(q.Valid) << q.Remark.toStdString();
     EXPECT_EQ(q.ListNo, list);
   }
+}
+
+TEST_F(QuoteServerTest, DefaultsCartEventAndThePanelEditorsPriceCommand) {
+  auto access = login(QStringLiteral("demo"));
+  ASSERT_EQ(dmAccessZIV, access.get());
+  TdmBrowserZIV& browser = dmBrowserZIV();
+  auto board = product(browser, 1);
+  board->SetAllowOrder(true);
+  {
+    TfraQuoteTQ wrapper(nullptr, access.get(), &browser);
+    wrapper.Init();
+    wrapper.SetProduct(board.get());
+    TfraQuot& f = *wrapper.QuoteFrame();
+    f.fGrid->SetDayStr(QStringLiteral("5,15"));
+    f.fGrid->SetQtyStr(QStringLiteral("20"));  // no such item: a free one takes it
+    f.btnPriceClick();
+    ASSERT_TRUE(f.btnBasket->isVisibleTo(&f));
+    QSignalSpy cart(&wrapper, &TfraQuoteTQ::OnCart);
+    f.fGrid->SelectCell(2, 1);
+    f.btnBasket->click();
+    ASSERT_EQ(cart.count(), 1);
+    EXPECT_EQ(cart.at(0).at(0).value<QObject*>(), &wrapper);
+    EXPECT_TRUE(wrapper.SelQuote().Valid);
+    EXPECT_EQ(wrapper.SelQuote().Days, 15);
+  }
+  // The next frame starts from the selection remembered under [Defaults]; a made one stays.
+  TfraQuot next(nullptr, access.get(), &browser);
+  next.Init();
+  next.SetProduct(board.get());
+  EXPECT_EQ(next.fGrid->DayStr(), QStringLiteral("5,15"));
+  EXPECT_EQ(next.fGrid->QtyStr(), QStringLiteral("20"));
+  next.fGrid->SetDayStr(QStringLiteral("10"));
+  auto other = product(browser, 2);
+  next.SetProduct(other.get());
+  EXPECT_EQ(next.fGrid->DayStr(), QStringLiteral("10"));
+
+  // The program's commands: the panel editor's price command opens the quotation dialog.
+  DocumentRegistry registry;
+  const PanelQuoteDialog previous = setPanelQuoteDialog({});
+  RegisterQuoteCommands(registry);
+  ASSERT_EQ(registry.Tools().size(), 1u);
+  EXPECT_EQ(registry.Tools()[0].caption, QStringLiteral("Quote from CircuitData file..."));
+  ASSERT_TRUE(panelQuoteDialog());
+  TtrnProduct* quoted = nullptr;
+  TdlgQuoteTQ::SetRunnerForTesting([&](TdlgQuoteTQ* dlg) {
+    quoted = dlg->fraQuote->Product();
+    EXPECT_EQ(dlg->windowTitle(), QStringLiteral("QEL file history"));
+    return 0;
+  });
+  panelQuoteDialog()(*other);
+  EXPECT_EQ(quoted, other.get());
+  TdlgQuoteTQ::SetRunnerForTesting({});
+  setPanelQuoteDialog(previous);
 }
 
 TEST_F(QuoteServerTest, ProductViewerQuotationSheet) {
