@@ -13,6 +13,7 @@
 #include "fixtures/FixtureCommands.h"
 #include "panel/DlgBinPack.h"
 #include "orders/OrdersCommands.h"
+#include "orders/QuoteCommands.h"
 #include "orders/fraProdHistory.h"
 #include "paneleditor/QelMainForm.h"
 #include "platform/AppPaths.h"
@@ -146,6 +147,8 @@ int runProgram(QApplication& app) {
   RegisterProductBrowser(documentRegistry(), access);
   RegisterOrdersCommands(documentRegistry());
   TfrmProdVwr::SetHistoryTabHook(NewProductHistoryTab);  // the viewer's "History" sheet
+  TfrmProdVwr::SetQuoteTabHook(NewProductQuoteTab);      // and its "Quotation" sheet
+  RegisterQuoteCommands(documentRegistry());
   for (DocumentRegistry::ModuleCommand& command : PanelEditorCommands(
            access,
            [] {
