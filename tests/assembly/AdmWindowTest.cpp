@@ -246,3 +246,21 @@ TEST(AdmWindow, RemarkFromADraggedBox) {
   EXPECT_TRUE(w.dlg.Model().FModRemark);
   EXPECT_EQ(w.dlg.CurrentTool(), toolNone);
 }
+
+TEST(AdmWindow, ZoomSizeReadsEitherDecimalSeparator) {
+  Window w(0, {true, false, true});
+  QStringList answers = {QStringLiteral("3,5"), QStringLiteral("2.25"), QStringLiteral("wide")};
+  const TextHandler old = setTextHandler([&](const TextRequest& r) -> std::optional<QString> {
+    EXPECT_EQ(r.caption, QStringLiteral("Change double-click zoom size"));
+    return answers.takeFirst();
+  });
+  ScriptedMessages msgs;
+  w.a("mnuZoom")->trigger();
+  EXPECT_EQ(w.dlg.ZoomSize(), 35000);
+  w.a("mnuZoom")->trigger();
+  EXPECT_EQ(w.dlg.ZoomSize(), 22500);
+  w.a("mnuZoom")->trigger();
+  EXPECT_EQ(w.dlg.ZoomSize(), 22500);
+  EXPECT_EQ(msgs.asked, QStringList{QStringLiteral("wide is not a valid number")});
+  setTextHandler(old);
+}
