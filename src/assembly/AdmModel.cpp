@@ -181,6 +181,15 @@ TQelStepItem* AssemblyDataManager::SearchStep() {
   auto* panel = dynamic_cast<TQelStepContainer*>(step);
   if (!panel) return step;
   if (!fFlat) fFlat = panel->Flatten(false);
+  // Showing or hiding layers does not change the board, so the copy is kept; its layers follow
+  // the panel's visibility (the panel's own layer, else the first board that has the ID).
+  for (qsizetype i = 0; i < fFlat->FLayers.Count(); ++i) {
+    TQelLayerItem* flat = fFlat->FLayers.GetItem(i);
+    const TQelLayerItem* src = panel->FLayers.GetFirstItemWithLayerID(flat->LayerID());
+    for (qsizetype e = 0; !src && e < panel->FEmbeddeds.Count(); ++e)
+      src = panel->FEmbeddeds.GetItem(e)->FLayers.GetFirstItemWithLayerID(flat->LayerID());
+    if (src) flat->FLayerID.SetVisible(src->FLayerID.Visible);
+  }
   return fFlat.get();
 }
 

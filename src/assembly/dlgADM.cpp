@@ -115,6 +115,7 @@ bool TdlgADM::Execute(TtrnProduct* prod, int ShareMode, const QString& contact) 
   dlg.fActiveOrder = ShareMode > 9;
   dlg.SetShare(ShareMode % 10);
   QApplication::restoreOverrideCursor();
+  dlg.setWindowState(Qt::WindowMaximized);
   dlg.FormShow();
   if (execHook())
     execHook()(dlg);

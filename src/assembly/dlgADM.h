@@ -92,6 +92,7 @@ public:
   QTableWidget* bomGrid() const { return gridBom; }
   QLabel* helpTitle() const { return pnlTitleHelp; }
   QLineEdit* productSearch() const { return edtEpnr; }
+  int ZoomSize() const { return fZoomSize; }  // micrometres
   void flushSearchTimer();
 
   // Operations other parts of the window (and tests) run.

@@ -1,6 +1,7 @@
 // The assembly data manager's rules and board tools without a window.
 #include "AdmFixture.h"
 
+#include "board/QelFeSegment.h"
 #include "board/QelFeText.h"
 #include "geometry/QelBasePolygon.h"
 
@@ -330,4 +331,46 @@ TEST(AdmTools, AddComponentAndFiducial) {
   EXPECT_EQ(fid->Style(), csFid);
   EXPECT_TRUE(fid->Bot());
   EXPECT_TRUE(f.adm.FModBot);
+}
+
+TEST(AdmTools, PanelPicksSearchAFlatCopyThatFollowsVisibility) {
+  auto board = std::make_unique<TQelBoard>(true);
+  TQelStepItem& step = *board->Step();
+  addComp(shownLayer(step, LayCompTop), {"U1", 5, 5});
+  TQelLayerItem& outline = shownLayer(step, LayOutline);
+  TQelShape* brush = outline.FShapes.GetOrAddShape(std::make_unique<TQelShBasic>(mm(0.2), ShRound, 0.0f));
+  const TQelPoint c[] = {mmPt(0, 0), mmPt(10, 0), mmPt(10, 10), mmPt(0, 10)};
+  for (int i = 0; i < 4; ++i) outline.AddFeature(std::make_unique<TQelFeLine>(c[i], c[(i + 1) % 4], brush));
+  board->CalculateBoundingBox(true);
+  std::unique_ptr<TQelStepContainer> panel = TQelStepItem::EmbedStep(board->SetStep(nullptr), 2, 1, mm(2), TQelBox(mm(5), mm(5), mm(5), mm(5)),
+                                                                     mmPt(2, 2), false, false, false, false, PCSNormal, false, false,
+                                                                     false, false, false);
+  TQelStepContainer* p = panel.get();
+  board->SetStep(std::move(panel));
+  board->CalculateBoundingBox(true);
+  CompList list;
+  AssemblyDataManager adm(list);
+  adm.SetBoard(board.get());
+  // Both boards' U1 are found in the flat copy, each where its board lies.
+  int found = 0;
+  TQelStepItem* flat = adm.SearchStep();
+  ASSERT_NE(flat, board->Step());
+  EXPECT_EQ(adm.SearchStep(), flat);  // kept between picks
+  const TQelLayerItem* comps = flat->FLayers.GetFirstItemWithLayerID(LayCompTop);
+  ASSERT_TRUE(comps);
+  for (qsizetype s = 0; s < comps->SetCount(); ++s)
+    for (qsizetype i = 0; i < comps->FSets.GetItem(s)->FeatureCount(); ++i) {
+      const TQelPoint at = comps->FSets.GetItem(s)->FFeatures.GetItem(i)->Location();
+      EXPECT_TRUE(adm.FindComponentAt(AssemblyDataManager::PickBox(at, at)));
+      ++found;
+    }
+  EXPECT_EQ(found, 2);
+  // Hiding the component layer in the panel (its own layer and its boards', as the viewer does)
+  // hides it in the kept copy too.
+  if (TQelLayerItem* own = p->FLayers.GetFirstItemWithLayerID(LayCompTop)) own->FLayerID.SetVisible(false);
+  for (qsizetype e = 0; e < p->FEmbeddeds.Count(); ++e)
+    if (TQelLayerItem* l = p->FEmbeddeds.GetItem(e)->FLayers.GetFirstItemWithLayerID(LayCompTop)) l->FLayerID.SetVisible(false);
+  const TQelPoint at = comps->FSets.GetItem(0)->FFeatures.GetItem(0)->Location();
+  EXPECT_FALSE(adm.FindComponentAt(AssemblyDataManager::PickBox(at, at)));
+  EXPECT_EQ(adm.SearchStep(), flat);
 }

@@ -15,10 +15,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
+#include <QFile>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 
@@ -48,8 +51,8 @@ std::unique_ptr<TQelBoard> smallBoard() {
 
 struct Window {
   TtrnProduct prod{QStringLiteral("ProductTypeID=1\r\nProductNumber=100077")};
-  TdlgADM dlg{nullptr};
-  Window(int share, TdlgADM::Rights rights, int typeId = 1, int assyStatus = 0) {
+  TdlgADM dlg;
+  Window(int share, TdlgADM::Rights rights, int typeId = 1, int assyStatus = 0, AdmServer* server = nullptr) : dlg(server) {
     prod.SetProdTypeID(typeId);
     prod.SetProdNr(QStringLiteral("100077"));
     prod.SetAssyStatus(assyStatus);
@@ -245,4 +248,94 @@ TEST(AdmWindow, RemarkFromADraggedBox) {
   EXPECT_EQ(rm->FeatureCount(), 6);
   EXPECT_TRUE(w.dlg.Model().FModRemark);
   EXPECT_EQ(w.dlg.CurrentTool(), toolNone);
+}
+
+TEST(AdmWindow, ZoomSizeReadsEitherDecimalSeparator) {
+  Window w(0, {true, false, true});
+  QStringList answers = {QStringLiteral("3,5"), QStringLiteral("2.25"), QStringLiteral("wide")};
+  const TextHandler old = setTextHandler([&](const TextRequest& r) -> std::optional<QString> {
+    EXPECT_EQ(r.caption, QStringLiteral("Change double-click zoom size"));
+    return answers.takeFirst();
+  });
+  ScriptedMessages msgs;
+  w.a("mnuZoom")->trigger();
+  EXPECT_EQ(w.dlg.ZoomSize(), 35000);
+  w.a("mnuZoom")->trigger();
+  EXPECT_EQ(w.dlg.ZoomSize(), 22500);
+  w.a("mnuZoom")->trigger();
+  EXPECT_EQ(w.dlg.ZoomSize(), 22500);
+  EXPECT_EQ(msgs.asked, QStringList{QStringLiteral("wide is not a valid number")});
+  setTextHandler(old);
+}
+
+namespace {
+
+// The product's stored files as a server would hand them to the import.
+class FilesServer final : public AdmServer {
+public:
+  QStringList asked;
+  std::unique_ptr<QBuffer> GetProductFile(int32_t) override { return nullptr; }
+  bool PostProductFile(int32_t, QIODevice&) override { return true; }
+  int32_t UpdateProduct(const QString&) override { return 1; }
+  std::unique_ptr<QBuffer> GetProductContent(int32_t, const QString& name) override {
+    asked.append(name);
+    auto b = std::make_unique<QBuffer>();
+    b->setData("R1,1,2,0\r\n");
+    return b;
+  }
+  QString GetProductFileList(int32_t) override {
+    return QStringLiteral("100077-cmt.gbr\r\nBoardSpecs.txt\r\nparts.csv\r\nMessageToCAM.txt\r\n");
+  }
+  int32_t GetProductId(const QString&) override { return 0; }
+  int32_t GetProdReorderCount(int32_t) override { return 0; }
+};
+
+}  // namespace
+
+TEST(AdmWindow, ImportsFromTheProductAndFromDisk) {
+  FilesServer server;
+  Window w(0, {true, false, true}, 1, 0, &server);
+  int pnpCalls = 0;
+  w.dlg.pnpImport = [&](QIODevice& str, TCompLayers& lays, TQelPoint, bool bottomOnly) {
+    ++pnpCalls;
+    EXPECT_EQ(str.readAll(), QByteArray("R1,1,2,0\r\n"));
+    EXPECT_TRUE(bottomOnly);
+    const int made = lays.ensure(true);
+    TQelFeComponent& c = addComp(*lays.Bottom, {"R1", 1, 2});
+    c.SetBot(true);
+    return made;
+  };
+  ScriptedMessages msgs;
+  msgs.answers = {mrFirstCommand};
+  w.dlg.Import(2, true);
+  ASSERT_EQ(msgs.requests.size(), 1u);
+  EXPECT_EQ(msgs.requests[0].caption, QStringLiteral("Import Pick and Place data"));
+  EXPECT_EQ(msgs.requests[0].text, QStringLiteral("Select a Pick and Place data file to import"));
+  EXPECT_EQ(msgs.requests[0].buttons, QStringList{QStringLiteral("Embedded .csv file\r\nparts.csv")});
+  EXPECT_EQ(server.asked, QStringList{QStringLiteral("parts.csv")});
+  EXPECT_EQ(pnpCalls, 1);
+  ASSERT_TRUE(w.dlg.Model().Layer(LayCompBot));
+  EXPECT_EQ(w.dlg.Model().Layer(LayCompBot)->FeatureCount(), 1);
+  EXPECT_FALSE(w.dlg.Model().fSources[1].Present());  // a file of the product is not copied back
+  EXPECT_FALSE(w.a("btnPnPImpBot")->isEnabled());
+  EXPECT_TRUE(w.dlg.Model().FModBot);
+
+  // IPC-D-356 from disk: its copy is stored as N.ipc, and the test-point tools come on.
+  QTemporaryDir dir;
+  const QString ipc = dir.filePath(QStringLiteral("board test.ipc"));
+  QFile f(ipc);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("C  test\r\nP  UNITS CUST 1\r\n"
+          "317GND              R10   -1          A01X+010000Y+010000X0400Y0000R000\r\n999\r\n");
+  f.close();
+  const FileNameHandler oldFiles = setFileNameHandler([&](const FileNameRequest& r) {
+    EXPECT_EQ(r.title, QStringLiteral("Import IPC-D-356 test point data"));
+    return ipc;
+  });
+  w.dlg.Import(4, false);
+  setFileNameHandler(oldFiles);
+  EXPECT_EQ(w.dlg.Model().fSources[3].name, QStringLiteral("100077.ipc"));
+  EXPECT_TRUE(w.dlg.Model().Layer(LayTestTop));
+  EXPECT_TRUE(w.a("btn356Merge")->isEnabled());
+  EXPECT_TRUE(w.dlg.Model().FMod356);
 }
