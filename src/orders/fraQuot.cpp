@@ -4,6 +4,7 @@
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
 #include "orders/HistoryGrids.h"
+#include "orders/LabelHtml.h"
 #include "orders/fraQuoteGrid.h"
 #include "platform/AppPaths.h"
 #include "platform/Dataset.h"
@@ -25,7 +26,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSpinBox>
 #include <QTextBrowser>
@@ -63,19 +63,6 @@ QString daysKey(const TtrnProduct& p) {
 QString qtysKey(const TtrnProduct& p) {
   return p.IsBoard() || p.IsMechPart() || p.IsConnector() ? QStringLiteral("Qtys")
                                                           : QStringLiteral("Qtys1");
-}
-
-// The price engine writes its texts in a label dialect where a line break is a break, font sizes
-// are points and <IND x="n"> moves to a column; Qt's rich text reads them after this.
-QString labelHtml(QString html) {
-  static const QRegularExpression size(QStringLiteral("<FONT([^>]*)size=\"(\\d+)\""),
-                                       QRegularExpression::CaseInsensitiveOption);
-  static const QRegularExpression ind(QStringLiteral("<IND x=\"\\d+\">"),
-                                      QRegularExpression::CaseInsensitiveOption);
-  html.replace(size, QStringLiteral("<FONT\\1style=\"font-size:\\2pt\""));
-  html.replace(ind, QStringLiteral("&nbsp;&nbsp;&nbsp;"));
-  html.replace(QLatin1String("\r\n"), QLatin1String("<br>"));
-  return html;
 }
 
 QCheckBox* optionBox(const QString& caption, const QString& hint, QWidget* parent) {
@@ -477,8 +464,8 @@ void TfraQuot::GridCellSelect() {
   if (fProduct && c >= 1 && c <= fGrid->DayCnt() && r >= 1 && r <= fGrid->QtyCnt()) {
     const TtrnPriceQuote q = fGrid->Quotes().GetQuote(c, r);
     const int32_t level = fAccess.AllowOffice() ? 3 : fAccess.AllowAdvPrice() ? 2 : 0;
-    htmlBreakdown->setHtml(labelHtml(q.PriceBreakdown(*fProduct, level)));
-    htmlInfo->setHtml(labelHtml(q.PriceInfo(*fProduct, fOfficeRec)));
+    htmlBreakdown->setHtml(LabelHtmlToRichText(q.PriceBreakdown(*fProduct, level)));
+    htmlInfo->setHtml(LabelHtmlToRichText(q.PriceInfo(*fProduct, fOfficeRec)));
     btnBasket->setEnabled(true);
   } else {
     clearTexts();

@@ -2,6 +2,7 @@
 
 #include "orders/QuoteRecord.h"
 
+#include "orders/LabelHtml.h"
 #include "orders/QuoteEval.h"
 #include "platform/Clock.h"
 #include "platform/Dataset.h"
@@ -317,4 +318,12 @@ TEST(BestCell, QuotationCurrency) {
     EXPECT_EQ(q.CurrID, c.curr);
     EXPECT_FLOAT_EQ(q.Rate, c.rate);
   }
+}
+
+TEST(LabelHtml, BreaksPointSizesAndColumns) {
+  // Each list's reason on a line of its own, sizes in points (an HTML size of 9 is huge).
+  EXPECT_EQ(LabelHtmlToRichText(QStringLiteral("<FONT size=\"9\">1: a\r\n27: b\r\n</FONT>")),
+            QStringLiteral("<FONT style=\"font-size:9pt\">1: a<br>27: b<br></FONT>"));
+  EXPECT_EQ(LabelHtmlToRichText(QStringLiteral("<font color=\"#880000\" size=\"10\">x<IND x=\"80\">5")),
+            QStringLiteral("<font color=\"#880000\" style=\"font-size:10pt\">x&nbsp;&nbsp;&nbsp;5"));
 }
