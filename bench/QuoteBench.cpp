@@ -31,7 +31,8 @@ TtrnPriceLists twentyLists() {
   const QString text = server::seededPriceList(1);
   for (int no = 1; no <= 20; ++no) {
     QString t = text;
-    t.replace(QStringLiteral("id=\"101\" no=\"1\""), QStringLiteral("id=\"%1\" no=\"%2\"").arg(100 + no).arg(no));
+    t.replace(QStringLiteral("id=\"101\" no=\"1\""),
+              QStringLiteral("id=\"%1\" no=\"%2\"").arg(100 + no).arg(no));
     lists.Put(std::make_unique<TtrnPriceList>(t));
   }
   return lists;

@@ -7,8 +7,8 @@
 #include "platform/Messages.h"
 #include "product/TQProduct.h"
 #include "product/trnProduct.h"
-#include "shell/ProductBrowser.h"
 #include "shell/DocumentRegistry.h"
+#include "shell/ProductBrowser.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -19,7 +19,8 @@ namespace {
 // Owns the copy of the viewer's product the wrapper quotes, and loads on showing.
 class ProductQuoteTab final : public QWidget {
 public:
-  ProductQuoteTab(const TtrnProduct& product, QWidget* parent) : QWidget(parent), fProduct(std::make_unique<TTQProduct>()) {
+  ProductQuoteTab(const TtrnProduct& product, QWidget* parent)
+      : QWidget(parent), fProduct(std::make_unique<TTQProduct>()) {
     fProduct->SetNVPs(product.NVPs());
     fProduct->SetProdID(product.ProdID());
     fProduct->SetProdNr(product.ProdNr());
@@ -80,7 +81,8 @@ bool QuoteFromCircuitDataFile(const QString& path) {
     return false;
   }
   if (!product) {
-    ShowMsg(QStringLiteral("could not read %1: the package holds no product").arg(name), MsgKind::Error);
+    ShowMsg(QStringLiteral("could not read %1: the package holds no product").arg(name),
+            MsgKind::Error);
     return false;
   }
   TdlgQuoteTQ::Execute(product.get());
@@ -94,8 +96,9 @@ void RegisterQuoteCommands(DocumentRegistry& registry) {
   quote.hint = QStringLiteral("Price the product of a CircuitData package");
   quote.online = true;
   quote.run = [] {
-    const QString path = AskOpenFileName(QStringLiteral("Quote from CircuitData file"),
-                                         QStringLiteral("CircuitData files (*.cdjson *.json);;All files (*)"));
+    const QString path =
+        AskOpenFileName(QStringLiteral("Quote from CircuitData file"),
+                        QStringLiteral("CircuitData files (*.cdjson *.json);;All files (*)"));
     if (!path.isEmpty()) QuoteFromCircuitDataFile(path);
   };
   registry.RegisterTool(std::move(quote));

@@ -14,8 +14,11 @@ bool OfficeHasRate(int32_t currencyID) {
   return (currencyID >= 1 && currencyID <= 6) || currencyID == 8;
 }
 
-TQuoteCurrency ResolveQuoteCurrency(int32_t userCurrencyID, const TtrnPriceOffice& office, MemTable* currentRates) {
-  if (OfficeHasRate(userCurrencyID)) return {userCurrencyID, userCurrencyID == 6 ? 1.0f : office.RateByID(userCurrencyID)};
+TQuoteCurrency ResolveQuoteCurrency(int32_t userCurrencyID,
+                                    const TtrnPriceOffice& office,
+                                    MemTable* currentRates) {
+  if (OfficeHasRate(userCurrencyID))
+    return {userCurrencyID, userCurrencyID == 6 ? 1.0f : office.RateByID(userCurrencyID)};
   if (!currentRates || currentRates->FieldCount() == 0) return {};
   double wanted = 0, dollar = 0;
   for (int r = 0; r < currentRates->RecordCount(); ++r) {
@@ -43,14 +46,18 @@ double PanelSteppingCharge(const TtrnProduct& product, const TtrnPriceOffice& of
 
 namespace {
 
-TtrnPriceQuote evaluateSafely(const TtrnPriceList& list, const TtrnProduct& product, const TtrnPriceOrderPt& order) {
+TtrnPriceQuote evaluateSafely(const TtrnPriceList& list,
+                              const TtrnProduct& product,
+                              const TtrnPriceOrderPt& order) {
   try {
     return list.Evaluate(product, order);
   } catch (const EIntOverflow& e) {
     // A list whose sums overflow refuses this cell; the other lists still count.
-    return TtrnPriceQuote::Create(order, TtrnPriceValue::Create(Amount(), false, e.Message()), 0, list.FNo);
+    return TtrnPriceQuote::Create(order, TtrnPriceValue::Create(Amount(), false, e.Message()), 0,
+                                  list.FNo);
   } catch (const EMathError& e) {
-    return TtrnPriceQuote::Create(order, TtrnPriceValue::Create(Amount(), false, e.Message()), 0, list.FNo);
+    return TtrnPriceQuote::Create(order, TtrnPriceValue::Create(Amount(), false, e.Message()), 0,
+                                  list.FNo);
   }
 }
 
@@ -68,13 +75,16 @@ void mergeQuote(TtrnPriceQuote& held, TtrnPriceQuote q) {
   } else if (held.Valid && q.Valid) {
     if (q.RetailTotal() < held.RetailTotal()) held = q;  // equal totals: the earlier list keeps it
   } else if (!held.Valid && !q.Valid) {
-    if (!held.Remark.contains(q.Remark, Qt::CaseInsensitive)) held.Remark += reasonLine(q.ListNo, q.Remark);
+    if (!held.Remark.contains(q.Remark, Qt::CaseInsensitive))
+      held.Remark += reasonLine(q.ListNo, q.Remark);
   }
 }
 
 }  // namespace
 
-TtrnPriceQuoteArray EvaluateQuotes(const TtrnPriceLists& lists, const TtrnProduct& product, const TQuoteEvalInput& in) {
+TtrnPriceQuoteArray EvaluateQuotes(const TtrnPriceLists& lists,
+                                   const TtrnProduct& product,
+                                   const TQuoteEvalInput& in) {
   TtrnPriceQuoteArray a;
   a.Clear();
   const int32_t dayCnt = std::min<int32_t>(int32_t(in.Days.size()), 6);
@@ -84,8 +94,8 @@ TtrnPriceQuoteArray EvaluateQuotes(const TtrnPriceLists& lists, const TtrnProduc
   for (const auto& [no, list] : lists.Lists()) {
     for (int32_t i = 1; i <= dayCnt; ++i)
       for (int32_t j = 1; j <= qtyCnt; ++j) {
-        const TtrnPriceOrderPt order =
-            TtrnPriceOrderPt::Create(in.Qtys[size_t(j - 1)], in.Days[size_t(i - 1)], in.CountryID, officeID);
+        const TtrnPriceOrderPt order = TtrnPriceOrderPt::Create(
+            in.Qtys[size_t(j - 1)], in.Days[size_t(i - 1)], in.CountryID, officeID);
         mergeQuote(a.fQuotes[i - 1][j - 1], evaluateSafely(*list, product, order));
       }
   }
@@ -95,7 +105,8 @@ TtrnPriceQuoteArray EvaluateQuotes(const TtrnPriceLists& lists, const TtrnProduc
     for (TtrnPriceQuote& q : row) {
       if (charge > 0 && q.Valid) {
         q.RStart = q.RStart + Amount::fromValue(charge);
-        q.Remark = QStringLiteral("Panelization charges of ") + FormatFloat(QStringLiteral("0"), charge * rate) +
+        q.Remark = QStringLiteral("Panelization charges of ") +
+                   FormatFloat(QStringLiteral("0"), charge * rate) +
                    QStringLiteral("<BR>are included as a one-time cost.\r\n") + q.Remark;
       }
       q.ApplyRate(rate, false);
@@ -104,7 +115,8 @@ TtrnPriceQuoteArray EvaluateQuotes(const TtrnPriceLists& lists, const TtrnProduc
   return a;
 }
 
-// --- the shared price lists ------------------------------------------------------------------------
+// --- the shared price lists
+// ------------------------------------------------------------------------
 
 namespace {
 QDateTime& loadedAt() {
@@ -113,14 +125,18 @@ QDateTime& loadedAt() {
 }
 }  // namespace
 
-QDateTime QuotePriceCache::LoadedAt() { return loadedAt(); }
+QDateTime QuotePriceCache::LoadedAt() {
+  return loadedAt();
+}
 
 bool QuotePriceCache::Expired() {
   return !loadedAt().isValid() || PriceLists().Count() == 0 ||
          currentDateTime() >= loadedAt().addSecs(qint64(kLifetimeMinutes) * 60);
 }
 
-void QuotePriceCache::Invalidate() { loadedAt() = QDateTime(); }
+void QuotePriceCache::Invalidate() {
+  loadedAt() = QDateTime();
+}
 
 bool QuotePriceCache::Ensure(TdmBrowserZIV& browser) {
   if (!Expired()) return false;

@@ -22,7 +22,9 @@ struct TQuoteCurrency {
 // (PLN) the current rates of the office (its currency per the office's currency, divided by the
 // dollar's); with none there the quotation stays in US dollars. Amounts in dollars are never
 // named after another currency.
-TQuoteCurrency ResolveQuoteCurrency(int32_t userCurrencyID, const TtrnPriceOffice& office, MemTable* currentRates);
+TQuoteCurrency ResolveQuoteCurrency(int32_t userCurrencyID,
+                                    const TtrnPriceOffice& office,
+                                    MemTable* currentRates);
 // Whether the office record alone gives a currency's rate (NOK, DKK, SEK, GBP, EUR, RMB, USD).
 bool OfficeHasRate(int32_t currencyID);
 
@@ -40,7 +42,9 @@ struct TQuoteEvalInput {
 // (so ties always go to the lower number); a valid quote is never displaced by an invalid one;
 // cells without a valid quote gather each list's reason once ("<list>: <reason>"). Then the
 // panel-stepping charge and the conversion to the quotation's currency.
-TtrnPriceQuoteArray EvaluateQuotes(const TtrnPriceLists& lists, const TtrnProduct& product, const TQuoteEvalInput& in);
+TtrnPriceQuoteArray EvaluateQuotes(const TtrnPriceLists& lists,
+                                   const TtrnProduct& product,
+                                   const TQuoteEvalInput& in);
 
 // The one-time panel-stepping charge of a product in list currency: the office's charge plus a
 // third of it for every further product on the panel; 0 with previous orders or a panel state

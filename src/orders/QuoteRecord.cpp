@@ -71,8 +71,7 @@ QString QuoteNvpsText(const TtrnPriceQuoteArray& quotes, const TQuoteNvpsInfo& i
         << QStringLiteral("Build=") + IntToStr(info.Build)
         << QStringLiteral("AppID=") + IntToStr(info.AppID)
         << QStringLiteral("OfficeID=") + IntToStr(info.OfficeID)
-        << QStringLiteral("Qtys=") + info.Qtys
-        << QStringLiteral("Days=") + info.Days
+        << QStringLiteral("Qtys=") + info.Qtys << QStringLiteral("Days=") + info.Days
         << QStringLiteral("Valid=") + IntToStr(info.Valid);
   if (!info.Options.isEmpty()) lines << QStringLiteral("Options=") + info.Options;
   return lines.join(QStringLiteral("\r\n"));

@@ -87,14 +87,17 @@ const QString kUnknown = QStringLiteral("Unknown");
 
 // The product's flags of the specifications rows 6 to 15.
 bool (TtrnProduct::*const kFlagGet[])() const = {
-    &TtrnProduct::DepthRoutT,  &TtrnProduct::DepthRoutB, &TtrnProduct::Carbon,    &TtrnProduct::Kapton,
-    &TtrnProduct::HalfMoon,    &TtrnProduct::Scoring,    &TtrnProduct::Countersink, &TtrnProduct::Microvias,
-    &TtrnProduct::PlatedSlots, &TtrnProduct::Bevel};
+    &TtrnProduct::DepthRoutT,  &TtrnProduct::DepthRoutB, &TtrnProduct::Carbon,
+    &TtrnProduct::Kapton,      &TtrnProduct::HalfMoon,   &TtrnProduct::Scoring,
+    &TtrnProduct::Countersink, &TtrnProduct::Microvias,  &TtrnProduct::PlatedSlots,
+    &TtrnProduct::Bevel};
 void (TtrnProduct::*const kFlagSet[])(bool) = {
-    &TtrnProduct::SetDepthRoutT,  &TtrnProduct::SetDepthRoutB, &TtrnProduct::SetCarbon,      &TtrnProduct::SetKapton,
-    &TtrnProduct::SetHalfMoon,    &TtrnProduct::SetScoring,    &TtrnProduct::SetCountersink, &TtrnProduct::SetMicrovias,
-    &TtrnProduct::SetPlatedSlots, &TtrnProduct::SetBevel};
-bool (TtrnProduct::*const kStencilGet[])() const = {&TtrnProduct::Coated, &TtrnProduct::Polish, &TtrnProduct::ProtectFrame};
+    &TtrnProduct::SetDepthRoutT,  &TtrnProduct::SetDepthRoutB, &TtrnProduct::SetCarbon,
+    &TtrnProduct::SetKapton,      &TtrnProduct::SetHalfMoon,   &TtrnProduct::SetScoring,
+    &TtrnProduct::SetCountersink, &TtrnProduct::SetMicrovias,  &TtrnProduct::SetPlatedSlots,
+    &TtrnProduct::SetBevel};
+bool (TtrnProduct::*const kStencilGet[])() const = {&TtrnProduct::Coated, &TtrnProduct::Polish,
+                                                    &TtrnProduct::ProtectFrame};
 void (TtrnProduct::*const kStencilSet[])(bool) = {&TtrnProduct::SetCoated, &TtrnProduct::SetPolish,
                                                   &TtrnProduct::SetProtectFrame};
 
@@ -104,15 +107,23 @@ bool readDecimal(const QString& text, double& v) {
   s.replace(u',', u'.');
   return TryStrToFloat(s, v) && std::isfinite(v);
 }
-bool readUnsigned(const QString& text, int32_t& v) { return TryStrToInt(text.trimmed(), v) && v >= 0; }
-bool sameFloat(double a, double b) { return std::abs(a - b) < 0.00005; }
+bool readUnsigned(const QString& text, int32_t& v) {
+  return TryStrToInt(text.trimmed(), v) && v >= 0;
+}
+bool sameFloat(double a, double b) {
+  return std::abs(a - b) < 0.00005;
+}
 
 // The value column's editors by the row's kind; the finished text or index goes to the frame.
 class ValueDelegate final : public QStyledItemDelegate {
 public:
-  ValueDelegate(TfraProdFreePrice* frame, QTableWidget* grid, std::function<Kind(int)> kindOf,
-                std::function<QStringList(int)> itemsOf, std::function<int(int)> indexOf,
-                std::function<void(int, const QString&)> textDone, std::function<void(int, int)> listDone)
+  ValueDelegate(TfraProdFreePrice* frame,
+                QTableWidget* grid,
+                std::function<Kind(int)> kindOf,
+                std::function<QStringList(int)> itemsOf,
+                std::function<int(int)> indexOf,
+                std::function<void(int, const QString&)> textDone,
+                std::function<void(int, int)> listDone)
       : QStyledItemDelegate(grid),
         fKindOf(std::move(kindOf)),
         fItemsOf(std::move(itemsOf)),
@@ -121,7 +132,9 @@ public:
         fListDone(std::move(listDone)),
         fFrame(frame) {}
 
-  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override {
+  QWidget* createEditor(QWidget* parent,
+                        const QStyleOptionViewItem&,
+                        const QModelIndex& index) const override {
     switch (fKindOf(index.row())) {
       case Kind::List: {
         auto* box = new QComboBox(parent);
@@ -130,7 +143,8 @@ public:
       }
       case Kind::Decimal: {
         auto* edit = new QLineEdit(parent);
-        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*[.,]?[0-9]*")), edit));
+        edit->setValidator(new QRegularExpressionValidator(
+            QRegularExpression(QStringLiteral("[0-9]*[.,]?[0-9]*")), edit));
         return edit;
       }
       case Kind::Unsigned: {
@@ -139,7 +153,8 @@ public:
         return edit;
       }
       case Kind::ReadOnly:
-      case Kind::Check: return nullptr;
+      case Kind::Check:
+        return nullptr;
     }
     return nullptr;
   }
@@ -227,11 +242,13 @@ TfraProdFreePrice::TfraProdFreePrice(QWidget* owner) : QWidget(owner) {
              [this](int r, int i) { gridSpecsListChanged(r, i); }));
   gridStats->setItemDelegateForColumn(
       1, new ValueDelegate(
-             this, gridStats, [this](int r) { return StatsKind(r); }, [](int) { return QStringList(); },
-             [](int) { return -1; }, [this](int r, const QString& t) { gridStatsCellEditDone(r, t); }, [](int, int) {}));
+             this, gridStats, [this](int r) { return StatsKind(r); },
+             [](int) { return QStringList(); }, [](int) { return -1; },
+             [this](int r, const QString& t) { gridStatsCellEditDone(r, t); }, [](int, int) {}));
   gridStencil->setItemDelegateForColumn(
       1, new ValueDelegate(
-             this, gridStencil, [this](int r) { return StencilKind(r); }, [](int) { return FrameTypeItems(); },
+             this, gridStencil, [this](int r) { return StencilKind(r); },
+             [](int) { return FrameTypeItems(); },
              [this](int) {
                const int id = fProduct ? fProduct->StencilFrameID() : -1;
                return id >= 0 && id < FrameTypeItems().size() ? id : -1;
@@ -242,24 +259,33 @@ TfraProdFreePrice::TfraProdFreePrice(QWidget* owner) : QWidget(owner) {
     return TdlgSelectStackup::ChooseFreeStackup(layers, buildup, office);
   };
   connect(tab, &QTabBar::currentChanged, this, [this] { tabChange(); });
-  connect(gridSpecs, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* i) { checkClicked(gridSpecs, i); });
-  connect(gridStencil, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* i) { checkClicked(gridStencil, i); });
-  connect(fLinks, &HtmlGridDelegate::linkClicked, this, [this](const QModelIndex&, const QString& href) {
-    try {
-      gridSpecsCellAnchorClick(href);
-    } catch (const Exception& e) {
-      ShowMsg(e.Message(), MsgKind::Error);
-    }
-  });
+  connect(gridSpecs, &QTableWidget::itemChanged, this,
+          [this](QTableWidgetItem* i) { checkClicked(gridSpecs, i); });
+  connect(gridStencil, &QTableWidget::itemChanged, this,
+          [this](QTableWidgetItem* i) { checkClicked(gridStencil, i); });
+  connect(fLinks, &HtmlGridDelegate::linkClicked, this,
+          [this](const QModelIndex&, const QString& href) {
+            try {
+              gridSpecsCellAnchorClick(href);
+            } catch (const Exception& e) {
+              ShowMsg(e.Message(), MsgKind::Error);
+            }
+          });
   gridSpecs->hide();
   gridStats->hide();
   gridStencil->hide();
 }
 
 QStringList TfraProdFreePrice::FinishItems() {
-  return {QStringLiteral("None"),           QStringLiteral("ENIG gold (Ni/Au)"), QStringLiteral("Immersion silver"),
-          QStringLiteral("Immersion tin"),  QStringLiteral("Lead-free HASL [2-40um]"), QStringLiteral("OSP"),
-          QStringLiteral("HASL (non-RoHS)"), QStringLiteral("ENEPIG gold (Ni/Pd/Au)"), QStringLiteral("Other")};
+  return {QStringLiteral("None"),
+          QStringLiteral("ENIG gold (Ni/Au)"),
+          QStringLiteral("Immersion silver"),
+          QStringLiteral("Immersion tin"),
+          QStringLiteral("Lead-free HASL [2-40um]"),
+          QStringLiteral("OSP"),
+          QStringLiteral("HASL (non-RoHS)"),
+          QStringLiteral("ENEPIG gold (Ni/Pd/Au)"),
+          QStringLiteral("Other")};
 }
 QStringList TfraProdFreePrice::ViaFillItems() {
   return {QStringLiteral("None"),
@@ -362,7 +388,10 @@ void TfraProdFreePrice::FillSpecs() {
   TtrnProduct& p = *fProduct;
   setValue(gridSpecs, 0, stackupHtml());
   const int finish = FinishIndex(p.FinishID());
-  setValue(gridSpecs, 1, p.FinishID() == 11 ? QStringLiteral("Other") : finish >= 0 ? FinishItems()[finish] : p.FinishName());
+  setValue(gridSpecs, 1,
+           p.FinishID() == 11 ? QStringLiteral("Other")
+           : finish >= 0      ? FinishItems()[finish]
+                              : p.FinishName());
   // A value outside the list reads "Unknown" and stays in the product until the user picks one.
   const int via = p.ViaFilling();
   setValue(gridSpecs, 2, via >= 0 && via < ViaFillItems().size() ? ViaFillItems()[via] : kUnknown);
@@ -383,8 +412,9 @@ void TfraProdFreePrice::FillSpecs() {
 void TfraProdFreePrice::FillStats() {
   TtrnProduct& p = *fProduct;
   for (int r = 0; r < gridStats->rowCount(); ++r) gridStats->setRowHidden(r, false);
-  const int32_t counts[] = {p.HolesPT(), p.HolesNP(), p.HolesBT(), p.HolesBB(), p.BuriedDepths(), p.RoutQty(),
-                            p.TrackO(),  p.ClearO(),  p.RingO(),   p.TrackI(),  p.ClearI(),       p.RingI()};
+  const int32_t counts[] = {p.HolesPT(),      p.HolesNP(), p.HolesBT(), p.HolesBB(),
+                            p.BuriedDepths(), p.RoutQty(), p.TrackO(),  p.ClearO(),
+                            p.RingO(),        p.TrackI(),  p.ClearI(),  p.RingI()};
   for (int r = 0; r < 12; ++r) setValue(gridStats, r, QString::number(counts[r]));
   for (int r = 6; r <= 8; ++r) gridStats->setRowHidden(r, p.Layers() == 0);
   for (int r = 9; r <= 11; ++r) gridStats->setRowHidden(r, p.Layers() <= 2);
@@ -407,7 +437,8 @@ void TfraProdFreePrice::FillStencil() {
   const auto done = qScopeGuard([this] { fFilling = false; });
   TtrnProduct& p = *fProduct;
   const int frame = p.StencilFrameID();
-  setValue(gridStencil, 0, frame >= 0 && frame < FrameTypeItems().size() ? FrameTypeItems()[frame] : kUnknown);
+  setValue(gridStencil, 0,
+           frame >= 0 && frame < FrameTypeItems().size() ? FrameTypeItems()[frame] : kUnknown);
   setValue(gridStencil, 1, TtrnProduct::FloatStr(2, p.SizeX()));
   setValue(gridStencil, 2, TtrnProduct::FloatStr(2, p.SizeY()));
   setValue(gridStencil, 3, QString::number(p.StencilThickness()));
@@ -458,7 +489,9 @@ void TfraProdFreePrice::gridSpecsCellEditDone(int row, const QString& text) {
         p.SetStiffenerTop(n > 0);
         p.SetStiffenerBot(n > 1);
         break;
-      default: p.SetFlexLayers(n); break;
+      default:
+        p.SetFlexLayers(n);
+        break;
     }
   } else {
     return;
@@ -498,24 +531,28 @@ void TfraProdFreePrice::gridStatsCellEditDone(int row, const QString& text) {
       p.SetRoutLength(float(v));
     } else {
       const int32_t um = int32_t(Round(v * 1000));
-      int32_t (TtrnProduct::*const get[])() const = {&TtrnProduct::MinThru, &TtrnProduct::MinBlind,
-                                                     &TtrnProduct::MinBuried, &TtrnProduct::MinRout};
-      void (TtrnProduct::*const set[])(int32_t) = {&TtrnProduct::SetMinThru, &TtrnProduct::SetMinBlind,
-                                                   &TtrnProduct::SetMinBuried, &TtrnProduct::SetMinRout};
+      int32_t (TtrnProduct::*const get[])()
+          const = {&TtrnProduct::MinThru, &TtrnProduct::MinBlind, &TtrnProduct::MinBuried,
+                   &TtrnProduct::MinRout};
+      void (TtrnProduct::*const set[])(int32_t) = {
+          &TtrnProduct::SetMinThru, &TtrnProduct::SetMinBlind, &TtrnProduct::SetMinBuried,
+          &TtrnProduct::SetMinRout};
       if (um == (p.*get[r - 12])()) return;
       (p.*set[r - 12])(um);
     }
   } else if (r >= 0) {
     int32_t n = 0;
     if (!readUnsigned(text, n)) return;
-    int32_t (TtrnProduct::*const get[])() const = {
-        &TtrnProduct::HolesPT, &TtrnProduct::HolesNP, &TtrnProduct::HolesBT, &TtrnProduct::HolesBB,
-        &TtrnProduct::BuriedDepths, &TtrnProduct::RoutQty, &TtrnProduct::TrackO, &TtrnProduct::ClearO,
-        &TtrnProduct::RingO, &TtrnProduct::TrackI, &TtrnProduct::ClearI, &TtrnProduct::RingI};
+    int32_t (TtrnProduct::*const get[])()
+        const = {&TtrnProduct::HolesPT, &TtrnProduct::HolesNP,      &TtrnProduct::HolesBT,
+                 &TtrnProduct::HolesBB, &TtrnProduct::BuriedDepths, &TtrnProduct::RoutQty,
+                 &TtrnProduct::TrackO,  &TtrnProduct::ClearO,       &TtrnProduct::RingO,
+                 &TtrnProduct::TrackI,  &TtrnProduct::ClearI,       &TtrnProduct::RingI};
     void (TtrnProduct::*const set[])(int32_t) = {
-        &TtrnProduct::SetHolesPT, &TtrnProduct::SetHolesNP, &TtrnProduct::SetHolesBT, &TtrnProduct::SetHolesBB,
-        &TtrnProduct::SetBuriedDepths, &TtrnProduct::SetRoutQty, &TtrnProduct::SetTrackO, &TtrnProduct::SetClearO,
-        &TtrnProduct::SetRingO, &TtrnProduct::SetTrackI, &TtrnProduct::SetClearI, &TtrnProduct::SetRingI};
+        &TtrnProduct::SetHolesPT, &TtrnProduct::SetHolesNP,      &TtrnProduct::SetHolesBT,
+        &TtrnProduct::SetHolesBB, &TtrnProduct::SetBuriedDepths, &TtrnProduct::SetRoutQty,
+        &TtrnProduct::SetTrackO,  &TtrnProduct::SetClearO,       &TtrnProduct::SetRingO,
+        &TtrnProduct::SetTrackI,  &TtrnProduct::SetClearI,       &TtrnProduct::SetRingI};
     if (r < 12) {
       if (n == (p.*get[r])()) return;
       (p.*set[r])(n);
@@ -533,7 +570,9 @@ void TfraProdFreePrice::gridStatsCellEditDone(int row, const QString& text) {
 }
 
 void TfraProdFreePrice::gridStencilListChanged(int index) {
-  if (!fProduct || index < 0 || index >= FrameTypeItems().size() || index == fProduct->StencilFrameID()) return;
+  if (!fProduct || index < 0 || index >= FrameTypeItems().size() ||
+      index == fProduct->StencilFrameID())
+    return;
   fProduct->SetStyleID(index * 10000 + fProduct->StencilThickness());
   changed();
 }
@@ -565,7 +604,8 @@ void TfraProdFreePrice::gridStencilCellEditDone(int row, const QString& text) {
 }
 
 void TfraProdFreePrice::checkClicked(QTableWidget* grid, QTableWidgetItem* item) {
-  if (fFilling || !fProduct || item->column() != 1 || !(item->flags() & Qt::ItemIsUserCheckable)) return;
+  if (fFilling || !fProduct || item->column() != 1 || !(item->flags() & Qt::ItemIsUserCheckable))
+    return;
   const bool on = item->checkState() == Qt::Checked;
   const int row = item->row();
   TtrnProduct& p = *fProduct;

@@ -4,6 +4,7 @@
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
 #include "orders/HistoryGrids.h"
+#include "orders/LabelHtml.h"
 #include "orders/fraQuoteGrid.h"
 #include "platform/AppPaths.h"
 #include "platform/Dataset.h"
@@ -25,7 +26,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSpinBox>
 #include <QTextBrowser>
@@ -42,30 +42,27 @@ TdmAccessZIV& sessionAccess(TdmAccessZIV* given) {
 }
 
 const QString kNoPricesRfq = QStringLiteral(
-    "<P><B><h2>No prices found</B><BR>\r\nClick on a cell in the price grid<BR>to display the reason(s)<BR>why no "
-    "price was found.\r\n\r\nIf online prices are not available for<BR>your product specifications,<BR>click the "
-    "<I>Send RFQ</I> button to generate<BR>a Request For Quotation (RFQ)<BR>or contact your sales office<BR>for a "
+    "<P><B><h2>No prices found</B><BR>\r\nClick on a cell in the price grid<BR>to display the "
+    "reason(s)<BR>why no "
+    "price was found.\r\n\r\nIf online prices are not available for<BR>your product "
+    "specifications,<BR>click the "
+    "<I>Send RFQ</I> button to generate<BR>a Request For Quotation (RFQ)<BR>or contact your sales "
+    "office<BR>for a "
     "price quote.</P>");
 const QString kNoPrices = QStringLiteral(
-    "<P><B><h2>No prices found</B><BR>\r\nClick on a cell in the price grid<BR>to display the reason(s)<BR>why no "
-    "price was found.\r\n\r\nIf online prices are not available for<BR>your product specifications,<BR>please "
+    "<P><B><h2>No prices found</B><BR>\r\nClick on a cell in the price grid<BR>to display the "
+    "reason(s)<BR>why no "
+    "price was found.\r\n\r\nIf online prices are not available for<BR>your product "
+    "specifications,<BR>please "
     "contact your sales office<BR>for a price quote.</P>");
 
 // Boards keep their own defaults; so do the kinds ordered by count (mechanical parts, connectors).
-QString daysKey(const TtrnProduct& p) { return p.IsBoard() ? QStringLiteral("Days") : QStringLiteral("Days1"); }
-QString qtysKey(const TtrnProduct& p) {
-  return p.IsBoard() || p.IsMechPart() || p.IsConnector() ? QStringLiteral("Qtys") : QStringLiteral("Qtys1");
+QString daysKey(const TtrnProduct& p) {
+  return p.IsBoard() ? QStringLiteral("Days") : QStringLiteral("Days1");
 }
-
-// The price engine writes its texts in a label dialect where a line break is a break, font sizes
-// are points and <IND x="n"> moves to a column; Qt's rich text reads them after this.
-QString labelHtml(QString html) {
-  static const QRegularExpression size(QStringLiteral("<FONT([^>]*)size=\"(\\d+)\""), QRegularExpression::CaseInsensitiveOption);
-  static const QRegularExpression ind(QStringLiteral("<IND x=\"\\d+\">"), QRegularExpression::CaseInsensitiveOption);
-  html.replace(size, QStringLiteral("<FONT\\1style=\"font-size:\\2pt\""));
-  html.replace(ind, QStringLiteral("&nbsp;&nbsp;&nbsp;"));
-  html.replace(QLatin1String("\r\n"), QLatin1String("<br>"));
-  return html;
+QString qtysKey(const TtrnProduct& p) {
+  return p.IsBoard() || p.IsMechPart() || p.IsConnector() ? QStringLiteral("Qtys")
+                                                          : QStringLiteral("Qtys1");
 }
 
 QCheckBox* optionBox(const QString& caption, const QString& hint, QWidget* parent) {
@@ -77,7 +74,9 @@ QCheckBox* optionBox(const QString& caption, const QString& hint, QWidget* paren
 }  // namespace
 
 TfraQuot::TfraQuot(QWidget* owner, TdmAccessZIV* access, TdmBrowserZIV* browser)
-    : QWidget(owner), fAccess(sessionAccess(access)), fBrowser(browser ? *browser : dmBrowserZIV()) {
+    : QWidget(owner),
+      fAccess(sessionAccess(access)),
+      fBrowser(browser ? *browser : dmBrowserZIV()) {
   setObjectName(QStringLiteral("fraQuot"));
   fQuote.Initialize();
   auto* layout = new QVBoxLayout(this);
@@ -95,14 +94,16 @@ TfraQuot::TfraQuot(QWidget* owner, TdmAccessZIV* access, TdmBrowserZIV* browser)
   btnPrint->setToolTip(QStringLiteral("View, mail, or print the quotation"));
   btnRFQ = new QPushButton(QStringLiteral("Send RFQ"), this);
   btnRFQ->setObjectName(QStringLiteral("btnRFQ"));
-  btnRFQ->setToolTip(QStringLiteral(
-      "Request a quotation for this product.\n(This might take a couple of days.)\n\nIn some cases suppliers can give "
-      "a better\nprice than shown in their online price list."));
+  btnRFQ->setToolTip(
+      QStringLiteral("Request a quotation for this product.\n(This might take a couple of "
+                     "days.)\n\nIn some cases suppliers can give "
+                     "a better\nprice than shown in their online price list."));
   btnBasket = new QPushButton(QStringLiteral("Add selection to shopping cart"), this);
   btnBasket->setObjectName(QStringLiteral("btnBasket"));
-  btnBasket->setToolTip(QStringLiteral(
-      "Purchase this product, with selected quantity and lead time.\n(Note, you must complete the purchase in the "
-      "Shopping Cart.)"));
+  btnBasket->setToolTip(
+      QStringLiteral("Purchase this product, with selected quantity and lead time.\n(Note, you "
+                     "must complete the purchase in the "
+                     "Shopping Cart.)"));
   btnBasket->hide();
   auto* quoteLine = new QHBoxLayout;
   quoteLine->addWidget(new QLabel(QStringLiteral("Quote no:"), this));
@@ -116,16 +117,23 @@ TfraQuot::TfraQuot(QWidget* owner, TdmAccessZIV* access, TdmBrowserZIV* browser)
   validLine->addWidget(lblValid);
   validLine->addWidget(new QLabel(QStringLiteral("days"), this));
   validLine->addStretch(1);
-  lblShared = new QLabel(QStringLiteral("This product is shared for quotes only.\nTo order, contact the product owner."), this);
-  lblModified = new QLabel(QStringLiteral("The product specifications have\nbeen modified for this quotation."), this);
+  lblShared = new QLabel(
+      QStringLiteral(
+          "This product is shared for quotes only.\nTo order, contact the product owner."),
+      this);
+  lblModified = new QLabel(
+      QStringLiteral("The product specifications have\nbeen modified for this quotation."), this);
   lblModified->setObjectName(QStringLiteral("lblModified"));
-  lblNoPurchase = new QLabel(QStringLiteral("You are not authorized to purchase.\nContact your administrator for help."), this);
+  lblNoPurchase = new QLabel(
+      QStringLiteral("You are not authorized to purchase.\nContact your administrator for help."),
+      this);
   lblNoPurchase->setObjectName(QStringLiteral("lblNoPurchase"));
   for (QLabel* l : {lblShared, lblModified, lblNoPurchase}) {
     l->setStyleSheet(QStringLiteral("color: #c00000;"));
     l->hide();
   }
-  for (QWidget* w : std::initializer_list<QWidget*>{btnPrice, btnPrint, btnRFQ, btnBasket}) buttons->addWidget(w);
+  for (QWidget* w : std::initializer_list<QWidget*>{btnPrice, btnPrint, btnRFQ, btnBasket})
+    buttons->addWidget(w);
   buttons->addLayout(quoteLine);
   buttons->addLayout(validLine);
   buttons->addWidget(lblShared);
@@ -139,29 +147,37 @@ TfraQuot::TfraQuot(QWidget* owner, TdmAccessZIV* access, TdmBrowserZIV* browser)
   lblIPC = new QLabel(QStringLiteral("<a href=\"#\">Perf. class</a>"), pnlOptions);
   cbIPC = new QComboBox(pnlOptions);
   cbIPC->addItems({QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("2+")});
-  cbIPC->setToolTip(QStringLiteral(
-      "2 = IPC-601x Performance class 2\n3 = IPC-601x Performance class 3\n2+ = Tarnis performance class 2+:\n    "
-      "Hole copper plating as in class 3\n    Min. annular ring as in class 3\n    Otherwise as in class 2\n\nNote: "
-      "Class 3 or 2+ is an extra cost option."));
+  cbIPC->setToolTip(
+      QStringLiteral("2 = IPC-601x Performance class 2\n3 = IPC-601x Performance class 3\n2+ = "
+                     "Tarnis performance class 2+:\n    "
+                     "Hole copper plating as in class 3\n    Min. annular ring as in class 3\n    "
+                     "Otherwise as in class 2\n\nNote: "
+                     "Class 3 or 2+ is an extra cost option."));
   chkULCert = optionBox(QStringLiteral("UL-certified fabricator"),
-                        QStringLiteral("This option may exclude the least expensive suppliers"), pnlOptions);
+                        QStringLiteral("This option may exclude the least expensive suppliers"),
+                        pnlOptions);
   chkImpCtl = optionBox(QStringLiteral("Impedance control"), {}, pnlOptions);
-  chkNoMarks = optionBox(QStringLiteral("No manuf. marks"),
-                         QStringLiteral("Manufacturer shall not add any identifier or other markings to the PCB"),
-                         pnlOptions);
+  chkNoMarks = optionBox(
+      QStringLiteral("No manuf. marks"),
+      QStringLiteral("Manufacturer shall not add any identifier or other markings to the PCB"),
+      pnlOptions);
   chkNoXOut = optionBox(QStringLiteral("No X-out in panel"), {}, pnlOptions);
   edPkgQty = new QSpinBox(pnlOptions);
   edPkgQty->setRange(0, 1000000);
-  edPkgQty->setToolTip(QStringLiteral(
-      "Enter the desired number of boards per package. \nEnter zero to let the supplier choose the package quantity."));
-  chkPkg1601 = optionBox(QStringLiteral("IPC-1602 pkg"),
-                         QStringLiteral("Requires packaging in antistatic moisture barrier bag\nwith dessicant and "
-                                        "humidity indicator card.\nNote: This is an extra cost option."),
-                         pnlOptions);
-  chkNoShave = optionBox(QStringLiteral("No shaving"),
-                         QStringLiteral("Manufacturer may not shave (retract)\ncopper away from the outline or cutouts. "
-                                        "\nBurrs are accepted."),
-                         pnlOptions);
+  edPkgQty->setToolTip(
+      QStringLiteral("Enter the desired number of boards per package. \nEnter zero to let the "
+                     "supplier choose the package quantity."));
+  chkPkg1601 = optionBox(
+      QStringLiteral("IPC-1602 pkg"),
+      QStringLiteral("Requires packaging in antistatic moisture barrier bag\nwith dessicant and "
+                     "humidity indicator card.\nNote: This is an extra cost option."),
+      pnlOptions);
+  chkNoShave = optionBox(
+      QStringLiteral("No shaving"),
+      QStringLiteral(
+          "Manufacturer may not shave (retract)\ncopper away from the outline or cutouts. "
+          "\nBurrs are accepted."),
+      pnlOptions);
   opts->addWidget(lblIPC, 0, 0);
   opts->addWidget(cbIPC, 0, 1);
   opts->addWidget(chkULCert, 1, 0, 1, 2);
@@ -190,7 +206,9 @@ TfraQuot::TfraQuot(QWidget* owner, TdmAccessZIV* access, TdmBrowserZIV* browser)
   btnRFQ->setEnabled(false);
   btnPrint->setEnabled(false);
 
-  showPdf = [](const QByteArray& pdf, const QString& name, TSendMail* mail) { return TdlgPdfVwr::Execute(pdf, name, mail); };
+  showPdf = [](const QByteArray& pdf, const QString& name, TSendMail* mail) {
+    return TdlgPdfVwr::Execute(pdf, name, mail);
+  };
   openDocument = [](const QString& url) { return OpenDocument(url); };
 
   connect(btnPrice, &QPushButton::clicked, this, [this] { guarded([this] { btnPriceClick(); }); });
@@ -220,7 +238,8 @@ void TfraQuot::guarded(const std::function<void()>& action) {
 
 void TfraQuot::setBusy(bool busy) {
   fBusy = busy;
-  // The whole frame: a second click during a backend call's local event loop re-entered the handler.
+  // The whole frame: a second click during a backend call's local event loop re-entered the
+  // handler.
   setEnabled(!busy);
   if (busy)
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -263,13 +282,16 @@ void TfraQuot::SetProduct(TtrnProduct* product) {
   const bool purchase = fAccess.AllowPurchase();
   btnBasket->setVisible(purchase && product->AllowOrder() && product->ProdID() > 0);
   lblNoPurchase->setVisible(!purchase);
-  lblShared->setVisible(product->ProdID() > 0 && !btnBasket->isVisibleTo(this) && !lblNoPurchase->isVisibleTo(this));
+  lblShared->setVisible(product->ProdID() > 0 && !btnBasket->isVisibleTo(this) &&
+                        !lblNoPurchase->isVisibleTo(this));
   lblModified->setVisible(product->ProdID() <= 0 && !lblNoPurchase->isVisibleTo(this));
-  setToolTip(lblShared->isVisibleTo(this)
-                 ? QStringLiteral("Note: Your partner has only shared this product with you for Quotation puposes. \n"
-                                  "In order to purchase this product, your partner must first share the product for "
-                                  "Ordering.")
-                 : QString());
+  setToolTip(
+      lblShared->isVisibleTo(this)
+          ? QStringLiteral(
+                "Note: Your partner has only shared this product with you for Quotation puposes. \n"
+                "In order to purchase this product, your partner must first share the product for "
+                "Ordering.")
+          : QString());
   btnBasket->setEnabled(false);
   btnPrint->setEnabled(false);
 
@@ -280,17 +302,26 @@ void TfraQuot::SetProduct(TtrnProduct* product) {
   const int32_t preferred = ini.ReadInteger(QStringLiteral("Order"), QStringLiteral("IPCClass"), 2);
   int32_t shown = preferred;
   switch (product->IPCClass()) {
-    case 2: shown = preferred >= 2 ? preferred : 2; break;
-    case 3: shown = 3; break;
-    case 4: shown = preferred == 3 ? 3 : 4; break;
-    default: break;
+    case 2:
+      shown = preferred >= 2 ? preferred : 2;
+      break;
+    case 3:
+      shown = 3;
+      break;
+    case 4:
+      shown = preferred == 3 ? 3 : 4;
+      break;
+    default:
+      break;
   }
   cbIPC->setCurrentIndex(std::clamp(shown - 2, 0, 2));
-  chkULCert->setChecked(product->ULCert() || ini.ReadBool(QStringLiteral("Order"), QStringLiteral("ULCert"), true));
+  chkULCert->setChecked(product->ULCert() ||
+                        ini.ReadBool(QStringLiteral("Order"), QStringLiteral("ULCert"), true));
   if (assy) {
     chkImpCtl->setText(QStringLiteral("Function test of all"));
-    chkImpCtl->setToolTip(QStringLiteral("All PCBAs must be function tested in accordance\nwith customer-supplied test "
-                                         "procedure.\nNote: This is an extra cost option."));
+    chkImpCtl->setToolTip(QStringLiteral(
+        "All PCBAs must be function tested in accordance\nwith customer-supplied test "
+        "procedure.\nNote: This is an extra cost option."));
     chkImpCtl->setChecked(product->Eltest());
     chkNoXOut->setText(QStringLiteral("Exclude PCB cost"));
     chkNoXOut->setToolTip(QStringLiteral("Exclude cost of PCBs from quoted price"));
@@ -298,19 +329,23 @@ void TfraQuot::SetProduct(TtrnProduct* product) {
     chkNoXOut->setChecked(product->ProtectFrame());
   } else {
     chkImpCtl->setText(QStringLiteral("Impedance control"));
-    chkImpCtl->setToolTip(QStringLiteral("Manufacturer shall control that impedance requirements are met.\nNote: This "
-                                         "is an extra cost option."));
+    chkImpCtl->setToolTip(QStringLiteral(
+        "Manufacturer shall control that impedance requirements are met.\nNote: This "
+        "is an extra cost option."));
     chkImpCtl->setChecked(product->ImpCtl());
     chkNoXOut->setText(QStringLiteral("No X-out in panel"));
-    chkNoXOut->setToolTip(QStringLiteral("Panels with failed boards will not be accepted.\nNote: This is an extra cost "
-                                         "option."));
+    chkNoXOut->setToolTip(QStringLiteral(
+        "Panels with failed boards will not be accepted.\nNote: This is an extra cost "
+        "option."));
     chkNoXOut->setEnabled(product->IsPanel());
     chkNoXOut->setChecked(product->IsPanel() &&
-                          (product->NoXOut() || ini.ReadBool(QStringLiteral("Order"), QStringLiteral("NoXOut"), false)));
+                          (product->NoXOut() ||
+                           ini.ReadBool(QStringLiteral("Order"), QStringLiteral("NoXOut"), false)));
   }
   chkNoMarks->setChecked(product->ProhibitMark());
   chkNoShave->setChecked(product->NoShave());
-  chkPkg1601->setChecked(product->Pkg1601() || ini.ReadBool(QStringLiteral("Order"), QStringLiteral("Pkg1601"), false));
+  chkPkg1601->setChecked(product->Pkg1601() ||
+                         ini.ReadBool(QStringLiteral("Order"), QStringLiteral("Pkg1601"), false));
   edPkgQty->setValue(product->PkgQty());
 
   QuotePriceCache::Ensure(fBrowser);
@@ -325,11 +360,14 @@ void TfraQuot::DefaultCheckBoxes() {
                                     fProduct->IsBoard() ? QString() : QStringLiteral("10")));
   if (fGrid->cgQty->CheckedCount() == 0) {
     const bool byCount = qtysKey(*fProduct) == QLatin1String("Qtys");
-    fGrid->SetQtyStr(ini.ReadString(QStringLiteral("Defaults"), qtysKey(*fProduct), byCount ? QString() : QStringLiteral("1")));
+    fGrid->SetQtyStr(ini.ReadString(QStringLiteral("Defaults"), qtysKey(*fProduct),
+                                    byCount ? QString() : QStringLiteral("1")));
   }
 }
 
-TtrnPriceQuote TfraQuot::SelQuote() const { return fGrid->SelQuote(); }
+TtrnPriceQuote TfraQuot::SelQuote() const {
+  return fGrid->SelQuote();
+}
 
 void TfraQuot::btnPriceClick() {
   if (fBusy) return;
@@ -365,7 +403,8 @@ void TfraQuot::CalcPrices() {
   const int32_t selCol = std::max(fGrid->SelCol(), 1), selRow = std::max(fGrid->SelRow(), 1);
 
   const int32_t currency = fAccess.UserCurrencyID();
-  fCurrency = ResolveQuoteCurrency(currency, fOfficeRec, OfficeHasRate(currency) ? nullptr : fBrowser.GetCurrentExchangeRates());
+  fCurrency = ResolveQuoteCurrency(
+      currency, fOfficeRec, OfficeHasRate(currency) ? nullptr : fBrowser.GetCurrentExchangeRates());
   TQuoteEvalInput in;
   in.Days = fGrid->Days();
   in.Qtys = fGrid->Qtys();
@@ -376,7 +415,8 @@ void TfraQuot::CalcPrices() {
   fGrid->SetQuotes(a);
   fGrid->SelectCell(selCol, selRow);
   if (a.ValidCount() == 0) {
-    htmlBreakdown->setHtml(fProduct->ProdID() != 0 ? kNoPricesRfq : kNoPrices);  // its own breaks are <BR>
+    htmlBreakdown->setHtml(fProduct->ProdID() != 0 ? kNoPricesRfq
+                                                   : kNoPrices);  // its own breaks are <BR>
     btnBasket->setEnabled(fAccess.AllowPurchase() && fProduct->ProdID() > 0);
   }
   fQuote.Initialize();
@@ -411,8 +451,8 @@ void TfraQuot::StoreQuote(bool store) {
   info.Days = fGrid->DayStr();
   info.Valid = kValidDays;
   info.Options = QuoteOptionText(*fProduct);
-  const TQuoteRow row = MakeQuoteRow(*fProduct, fGrid->Quotes(), fGrid->DayCnt(), fGrid->QtyCnt(), fQuoteNo, info,
-                                     fAccess.UserBrvCoID());
+  const TQuoteRow row = MakeQuoteRow(*fProduct, fGrid->Quotes(), fGrid->DayCnt(), fGrid->QtyCnt(),
+                                     fQuoteNo, info, fAccess.UserBrvCoID());
   MemTable* table = fBrowser.GetInsertmquotationFieldDefs();
   if (!table) throw Exception(QStringLiteral("The server gave no quotation table"));
   AppendQuoteRow(*table, row);
@@ -424,8 +464,8 @@ void TfraQuot::GridCellSelect() {
   if (fProduct && c >= 1 && c <= fGrid->DayCnt() && r >= 1 && r <= fGrid->QtyCnt()) {
     const TtrnPriceQuote q = fGrid->Quotes().GetQuote(c, r);
     const int32_t level = fAccess.AllowOffice() ? 3 : fAccess.AllowAdvPrice() ? 2 : 0;
-    htmlBreakdown->setHtml(labelHtml(q.PriceBreakdown(*fProduct, level)));
-    htmlInfo->setHtml(labelHtml(q.PriceInfo(*fProduct, fOfficeRec)));
+    htmlBreakdown->setHtml(LabelHtmlToRichText(q.PriceBreakdown(*fProduct, level)));
+    htmlInfo->setHtml(LabelHtmlToRichText(q.PriceInfo(*fProduct, fOfficeRec)));
     btnBasket->setEnabled(true);
   } else {
     clearTexts();
@@ -455,19 +495,25 @@ void TfraQuot::btnRFQClick() {
   QString remark;
   if (!InputQuery(request, remark)) return;
   QString text;
-  if (!remark.isEmpty()) text = QStringLiteral("Customer remark: \r\n") + remark + QStringLiteral("\r\n\r\n");
+  if (!remark.isEmpty())
+    text = QStringLiteral("Customer remark: \r\n") + remark + QStringLiteral("\r\n\r\n");
   const QString shown = lblQuoteNo->text();
-  if (!shown.isEmpty() && shown != QLatin1String("_")) text += QStringLiteral("Quote no.: ") + shown + QStringLiteral("\r\n");
-  if (const auto* browserProduct = dynamic_cast<const TTQProduct*>(fProduct)) text += browserProduct->CmtPopup();
+  if (!shown.isEmpty() && shown != QLatin1String("_"))
+    text += QStringLiteral("Quote no.: ") + shown + QStringLiteral("\r\n");
+  if (const auto* browserProduct = dynamic_cast<const TTQProduct*>(fProduct))
+    text += browserProduct->CmtPopup();
   bool sent = false;
   {
     setBusy(true);
     const auto done = qScopeGuard([this] { setBusy(false); });
-    sent = SendRfq(*fProduct, fGrid->QtyStr(), fGrid->DayStr(), text, fProduct->OptionStr(), fAccess, fBrowser);
+    sent = SendRfq(*fProduct, fGrid->QtyStr(), fGrid->DayStr(), text, fProduct->OptionStr(),
+                   fAccess, fBrowser);
   }
   if (sent)
-    ShowMsg(QStringLiteral("Your RFQ has been generated. You should receive a response within one working day."),
-            MsgKind::Information);
+    ShowMsg(
+        QStringLiteral(
+            "Your RFQ has been generated. You should receive a response within one working day."),
+        MsgKind::Information);
   else
     ShowMsg(QStringLiteral("Unable to generate RFQ"), MsgKind::Error);
 }
@@ -485,7 +531,9 @@ void TfraQuot::btnPrintClick() {
   showPdf(pdf, fQuoteNo + QStringLiteral(".pdf"), &mail);
 }
 
-void TfraQuot::btnBasketClick() { emit OnCart(this); }
+void TfraQuot::btnBasketClick() {
+  emit OnCart(this);
+}
 
 void TfraQuot::lblIPCClick() {
   const TIniFile ini(ConfigIniPath());

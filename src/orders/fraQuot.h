@@ -32,7 +32,9 @@ class TfraQuot final : public QWidget {
   Q_OBJECT
 public:
   // The connection and the backend module are the session's unless given (tests).
-  explicit TfraQuot(QWidget* owner = nullptr, TdmAccessZIV* access = nullptr, TdmBrowserZIV* browser = nullptr);
+  explicit TfraQuot(QWidget* owner = nullptr,
+                    TdmAccessZIV* access = nullptr,
+                    TdmBrowserZIV* browser = nullptr);
   ~TfraQuot() override;
 
   // Loads the sales office of the user's company, once.

@@ -28,23 +28,27 @@ QString linkHtml(const QString& text) {
   return QStringLiteral("<a href=\"#\">%1</a>").arg(text.toHtmlEscaped());
 }
 
-const QStringList kDayItems = {QStringLiteral("1"),    QStringLiteral("2"),    QStringLiteral("3"),
-                               QStringLiteral("4"),    QStringLiteral("5"),    QStringLiteral("6"),
-                               QStringLiteral("7"),    QStringLiteral("8"),    QStringLiteral("9"),
-                               QStringLiteral("10"),   QStringLiteral("12"),   QStringLiteral("15"),
-                               QStringLiteral("4 wk"), QStringLiteral("6 wk"), QStringLiteral("8 wk")};
-const QStringList kQtyItems = {QStringLiteral("1"),   QStringLiteral("2"),    QStringLiteral("3"),
-                               QStringLiteral("4"),   QStringLiteral("5"),    QStringLiteral("10"),
-                               QStringLiteral("25"),  QStringLiteral("50"),   QStringLiteral("100"),
-                               QStringLiteral("500"), QStringLiteral("1000"), QStringLiteral("5000")};
+const QStringList kDayItems = {
+    QStringLiteral("1"),    QStringLiteral("2"),    QStringLiteral("3"),   QStringLiteral("4"),
+    QStringLiteral("5"),    QStringLiteral("6"),    QStringLiteral("7"),   QStringLiteral("8"),
+    QStringLiteral("9"),    QStringLiteral("10"),   QStringLiteral("12"),  QStringLiteral("15"),
+    QStringLiteral("4 wk"), QStringLiteral("6 wk"), QStringLiteral("8 wk")};
+const QStringList kQtyItems = {
+    QStringLiteral("1"),   QStringLiteral("2"),   QStringLiteral("3"),    QStringLiteral("4"),
+    QStringLiteral("5"),   QStringLiteral("10"),  QStringLiteral("25"),   QStringLiteral("50"),
+    QStringLiteral("100"), QStringLiteral("500"), QStringLiteral("1000"), QStringLiteral("5000")};
 const QString kClick = QStringLiteral("Click");
 constexpr int kFreeQtyItems = 8;
 
 }  // namespace
 
-// --- the check group ------------------------------------------------------------------------------
+// --- the check group
+// ------------------------------------------------------------------------------
 
-CheckLinkGroup::CheckLinkGroup(const QString& title, int columns, const QStringList& items, QWidget* parent)
+CheckLinkGroup::CheckLinkGroup(const QString& title,
+                               int columns,
+                               const QStringList& items,
+                               QWidget* parent)
     : QGroupBox(title, parent) {
   auto* layout = new QGridLayout(this);
   layout->setContentsMargins(4, 2, 4, 2);
@@ -76,12 +80,17 @@ void CheckLinkGroup::SetItem(int i, const QString& text, bool link) {
   item.label->setText(link ? linkHtml(text) : text.toHtmlEscaped());
 }
 
-bool CheckLinkGroup::Checked(int i) const { return fItems.at(size_t(i)).box->isChecked(); }
+bool CheckLinkGroup::Checked(int i) const {
+  return fItems.at(size_t(i)).box->isChecked();
+}
 
-void CheckLinkGroup::SetChecked(int i, bool on) { fItems.at(size_t(i)).box->setChecked(on); }
+void CheckLinkGroup::SetChecked(int i, bool on) {
+  fItems.at(size_t(i)).box->setChecked(on);
+}
 
 int CheckLinkGroup::CheckedCount() const {
-  return int(std::count_if(fItems.begin(), fItems.end(), [](const Item& it) { return it.box->isChecked(); }));
+  return int(std::count_if(fItems.begin(), fItems.end(),
+                           [](const Item& it) { return it.box->isChecked(); }));
 }
 
 // --- the grid -----------------------------------------------------------------------------------
@@ -100,7 +109,8 @@ TfraQuoteGrid::TfraQuoteGrid(QWidget* parent) : QWidget(parent) {
   dtp = new QDateEdit(this);
   dtp->setObjectName(QStringLiteral("dtp"));
   dtp->setCalendarPopup(true);
-  dtp->setToolTip(QStringLiteral("Select a date less than 4 weeks in the future to remove the date"));
+  dtp->setToolTip(
+      QStringLiteral("Select a date less than 4 weeks in the future to remove the date"));
   dtp->hide();
   auto* mid = new QHBoxLayout;
   QStringList qtys = kQtyItems;
@@ -118,7 +128,8 @@ TfraQuoteGrid::TfraQuoteGrid(QWidget* parent) : QWidget(parent) {
   for (int r = 0; r <= kMaxQtys; ++r)
     for (int c = 0; c <= kMaxDays; ++c) {
       auto* item = new QTableWidgetItem;
-      item->setTextAlignment(r == 0 || c == 0 ? Qt::AlignCenter : (Qt::AlignRight | Qt::AlignVCenter));
+      item->setTextAlignment(r == 0 || c == 0 ? Qt::AlignCenter
+                                              : (Qt::AlignRight | Qt::AlignVCenter));
       if (r == 0 || c == 0) {
         item->setFlags(Qt::ItemIsEnabled);
         item->setBackground(palette().button());
@@ -129,7 +140,8 @@ TfraQuoteGrid::TfraQuoteGrid(QWidget* parent) : QWidget(parent) {
   // Every cell in sight: the grid is small and fixed, a scroll bar would hide quantities.
   grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  grid->setFixedSize(56 + 6 * 78 + 2 * grid->frameWidth() + 2, (kMaxQtys + 1) * 21 + 2 * grid->frameWidth() + 2);
+  grid->setFixedSize(56 + 6 * 78 + 2 * grid->frameWidth() + 2,
+                     (kMaxQtys + 1) * 21 + 2 * grid->frameWidth() + 2);
   mid->addWidget(cgQty);
   mid->addWidget(grid, 0, Qt::AlignTop);
   mid->addStretch(1);
@@ -166,7 +178,8 @@ TfraQuoteGrid::TfraQuoteGrid(QWidget* parent) : QWidget(parent) {
   connect(cgDay, &CheckLinkGroup::anchorClicked, this, [this](int i) {
     if (i == cgDay->Count() - 1) cgDayCheckboxAnchorClick();
   });
-  connect(cgQty, &CheckLinkGroup::anchorClicked, this, [this](int i) { cgQtyCheckboxAnchorClick(i); });
+  connect(cgQty, &CheckLinkGroup::anchorClicked, this,
+          [this](int i) { cgQtyCheckboxAnchorClick(i); });
   connect(rbBoards, &QRadioButton::toggled, this, [this] { cgQtyCheckBoxClick(); });
   connect(fModes, &QButtonGroup::idClicked, this, [this] { Refresh(); });
   connect(chkNoStart, &QCheckBox::toggled, this, [this] { Refresh(); });
@@ -204,7 +217,8 @@ int32_t TfraQuoteGrid::orderUnits(int32_t value) const {
 std::vector<int32_t> TfraQuoteGrid::Days() const {
   std::vector<int32_t> v;
   for (int i = 0; i < cgDay->Count(); ++i)
-    if (cgDay->Checked(i) && itemValue(cgDay->ItemText(i)) > 0) v.push_back(itemValue(cgDay->ItemText(i)));
+    if (cgDay->Checked(i) && itemValue(cgDay->ItemText(i)) > 0)
+      v.push_back(itemValue(cgDay->ItemText(i)));
   std::sort(v.begin(), v.end());
   if (v.size() > size_t(kMaxDays)) v.resize(kMaxDays);
   return v;
@@ -230,8 +244,12 @@ QString joinNumbers(const std::vector<int32_t>& v) {
 }
 }  // namespace
 
-QString TfraQuoteGrid::DayStr() const { return joinNumbers(Days()); }
-QString TfraQuoteGrid::QtyStr() const { return joinNumbers(Qtys()); }
+QString TfraQuoteGrid::DayStr() const {
+  return joinNumbers(Days());
+}
+QString TfraQuoteGrid::QtyStr() const {
+  return joinNumbers(Qtys());
+}
 
 void TfraQuoteGrid::enforceLimit(CheckLinkGroup& group, int limit) {
   for (int i = 0; i < group.Count() && group.CheckedCount() > limit; ++i)
@@ -283,12 +301,14 @@ void TfraQuoteGrid::cgQtyCheckBoxClick() {
     const int32_t v = itemValue(cgQty->ItemText(i));
     if (v > 0) rows.emplace_back(v, orderUnits(v));
   }
-  std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+  std::sort(rows.begin(), rows.end(),
+            [](const auto& a, const auto& b) { return a.second < b.second; });
   for (int r = 1; r <= kMaxQtys; ++r) {
     QString text;
     if (r <= int(rows.size())) {
       const auto& [value, units] = rows[size_t(r - 1)];
-      text = boardsChosen() ? QStringLiteral("%1:%2").arg(value).arg(units) : QString::number(value);
+      text =
+          boardsChosen() ? QStringLiteral("%1:%2").arg(value).arg(units) : QString::number(value);
     }
     grid->item(r, 0)->setText(text);
   }
@@ -378,8 +398,12 @@ void TfraQuoteGrid::writeSelection(CheckLinkGroup& group, const QString& s, bool
   }
 }
 
-void TfraQuoteGrid::SetDayStr(const QString& s) { writeSelection(*cgDay, s, true); }
-void TfraQuoteGrid::SetQtyStr(const QString& s) { writeSelection(*cgQty, s, false); }
+void TfraQuoteGrid::SetDayStr(const QString& s) {
+  writeSelection(*cgDay, s, true);
+}
+void TfraQuoteGrid::SetQtyStr(const QString& s) {
+  writeSelection(*cgQty, s, false);
+}
 
 int32_t TfraQuoteGrid::SelCol() const {
   const QList<QTableWidgetItem*> sel = grid->selectedItems();
@@ -417,7 +441,8 @@ void TfraQuoteGrid::Refresh() {
   const int32_t mode = DisplayMode();
   for (int c = 1; c <= days; ++c)
     for (int r = 1; r <= qtys; ++r)
-      grid->item(r, c)->setText(fQuotes.GetQuote(c, r).RetailToGrid(mode, fProduct, chkNoStart->isChecked()));
+      grid->item(r, c)->setText(
+          fQuotes.GetQuote(c, r).RetailToGrid(mode, fProduct, chkNoStart->isChecked()));
 }
 
 void TfraQuoteGrid::Clear() {
@@ -442,10 +467,11 @@ void TfraQuoteGrid::buildModes(int count) {
   }
   QStringList captions;
   if (count == 4)
-    captions = {QStringLiteral("Total price"), QStringLiteral("Price per panel"), QStringLiteral("Price per board"),
-                QStringLiteral("Price per dm²")};
+    captions = {QStringLiteral("Total price"), QStringLiteral("Price per panel"),
+                QStringLiteral("Price per board"), QStringLiteral("Price per dm²")};
   else if (count == 3)
-    captions = {QStringLiteral("Total price"), QStringLiteral("Price per board"), QStringLiteral("Price per dm²")};
+    captions = {QStringLiteral("Total price"), QStringLiteral("Price per board"),
+                QStringLiteral("Price per dm²")};
   else
     captions = {QStringLiteral("Total price"), QStringLiteral("Unit price")};
   for (int i = 0; i < captions.size(); ++i) {

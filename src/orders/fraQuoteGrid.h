@@ -121,7 +121,7 @@ private:
 
   QButtonGroup* fModes;
   bool fLoading = false;
-  bool fRebuilding = false;  // a limit rule or a selection write is unchecking items
+  bool fRebuilding = false;         // a limit rule or a selection write is unchecking items
   TtrnProduct* fProduct = nullptr;  // the quotation frame's; not owned
   TtrnPriceQuoteArray fQuotes;
 };

@@ -71,12 +71,15 @@ TfraQuoteTQ::TfraQuoteTQ(QWidget* owner, TdmAccessZIV* access, TdmBrowserZIV* br
   });
   connect(fraQuote, &TfraQuot::OnCart, this, [this] { emit OnCart(this); });
   // The toggle swaps the quoted product: not while a backend call of the frame is running.
-  connect(fraQuote, &TfraQuot::busyChanged, btnModify, [this](bool busy) { btnModify->setEnabled(!busy); });
+  connect(fraQuote, &TfraQuot::busyChanged, btnModify,
+          [this](bool busy) { btnModify->setEnabled(!busy); });
 }
 
 TfraQuoteTQ::~TfraQuoteTQ() = default;
 
-void TfraQuoteTQ::Init() { fraQuote->Init(); }
+void TfraQuoteTQ::Init() {
+  fraQuote->Init();
+}
 
 void TfraQuoteTQ::SetProduct(TtrnProduct* product) {
   fProduct = product;
@@ -98,9 +101,13 @@ void TfraQuoteTQ::SetProduct(TtrnProduct* product) {
   }
 }
 
-TtrnPriceQuote TfraQuoteTQ::SelQuote() const { return fraQuote->SelQuote(); }
+TtrnPriceQuote TfraQuoteTQ::SelQuote() const {
+  return fraQuote->SelQuote();
+}
 
-QString TfraQuoteTQ::QuoteNo() const { return fraQuote->QuoteNo(); }
+QString TfraQuoteTQ::QuoteNo() const {
+  return fraQuote->QuoteNo();
+}
 
 void TfraQuoteTQ::btnClick() {
   if (fraQuote->Busy()) return;
@@ -120,13 +127,15 @@ void TfraQuoteTQ::AltProductChanged() {
   fraQuote->btnPriceClick();  // every edit prices the changed copy at once
 }
 
-// --- the dialog --------------------------------------------------------------------------------------
+// --- the dialog
+// --------------------------------------------------------------------------------------
 
 TdlgQuoteTQ::Runner TdlgQuoteTQ::SetRunnerForTesting(Runner runner) {
   return std::exchange(testRunner(), std::move(runner));
 }
 
-TdlgQuoteTQ::TdlgQuoteTQ(QWidget* parent, TdmAccessZIV* access, TdmBrowserZIV* browser) : QDialog(parent) {
+TdlgQuoteTQ::TdlgQuoteTQ(QWidget* parent, TdmAccessZIV* access, TdmBrowserZIV* browser)
+    : QDialog(parent) {
   setObjectName(QStringLiteral("dlgQuoteTQ"));
   setWindowTitle(QStringLiteral("QEL file history"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);

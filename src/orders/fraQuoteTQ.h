@@ -22,7 +22,9 @@ class TtrnProduct;
 class TfraQuoteTQ final : public QWidget {
   Q_OBJECT
 public:
-  explicit TfraQuoteTQ(QWidget* owner = nullptr, TdmAccessZIV* access = nullptr, TdmBrowserZIV* browser = nullptr);
+  explicit TfraQuoteTQ(QWidget* owner = nullptr,
+                       TdmAccessZIV* access = nullptr,
+                       TdmBrowserZIV* browser = nullptr);
   ~TfraQuoteTQ() override;
 
   void Init();
@@ -60,7 +62,9 @@ class TdlgQuoteTQ final : public QDialog {
 public:
   static void Execute(TtrnProduct* product);
 
-  explicit TdlgQuoteTQ(QWidget* parent = nullptr, TdmAccessZIV* access = nullptr, TdmBrowserZIV* browser = nullptr);
+  explicit TdlgQuoteTQ(QWidget* parent = nullptr,
+                       TdmAccessZIV* access = nullptr,
+                       TdmBrowserZIV* browser = nullptr);
   TfraQuot* fraQuote;
 
   // Tests stand in for the modal loop: the runner gets the shown dialog and returns its result.

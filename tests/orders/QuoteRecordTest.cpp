@@ -1,7 +1,9 @@
 // The stored quotation record and the evaluation of the quote grid, without windows.
 
-#include "orders/QuoteEval.h"
 #include "orders/QuoteRecord.h"
+
+#include "orders/LabelHtml.h"
+#include "orders/QuoteEval.h"
 #include "platform/Clock.h"
 #include "platform/Dataset.h"
 #include "platform/UserFormat.h"
@@ -14,22 +16,36 @@
 
 namespace {
 
-QString constant(float v) { return TtrnPriceConstant(3, 0, v, 0, 0, 0, 0).Write(); }
+QString constant(float v) {
+  return TtrnPriceConstant(3, 0, v, 0, 0, 0, 0).Write();
+}
 
 // A list that gives retail base + start for any board, or refuses through its limits.
 QString listText(int no, float base, float start, const QString& limits = {}) {
-  return QStringLiteral("<TarnisPriceList id=\"%1\" no=\"%2\" curr=\"6\" rate=\"1.0\" sid=\"1\" site=\"S\" disc=\"0\" "
-                        "cid=\"47\" public=\"P%2\" >\r\n<ListName>L%2</ListName>\r\n<Limits>\r\n")
+  return QStringLiteral(
+             "<TarnisPriceList id=\"%1\" no=\"%2\" curr=\"6\" rate=\"1.0\" sid=\"1\" site=\"S\" "
+             "disc=\"0\" "
+             "cid=\"47\" public=\"P%2\" >\r\n<ListName>L%2</ListName>\r\n<Limits>\r\n")
              .arg(100 + no)
              .arg(no) +
-         limits + QStringLiteral("</Limits>\r\n<FactoryStart>\r\n</FactoryStart>\r\n<FactoryBase>\r\n</FactoryBase>\r\n") +
-         QStringLiteral("<RetailStart>\r\n") + constant(start) + QStringLiteral("</RetailStart>\r\n<RetailBase>\r\n") +
-         constant(base) + QStringLiteral("</RetailBase>\r\n</TarnisPriceList>\r\n");
+         limits +
+         QStringLiteral(
+             "</Limits>\r\n<FactoryStart>\r\n</FactoryStart>\r\n<FactoryBase>\r\n</"
+             "FactoryBase>\r\n") +
+         QStringLiteral("<RetailStart>\r\n") + constant(start) +
+         QStringLiteral("</RetailStart>\r\n<RetailBase>\r\n") + constant(base) +
+         QStringLiteral("</RetailBase>\r\n</TarnisPriceList>\r\n");
 }
-QString tooFewLayers() { return TtrnPriceConstraint(547, 3, 6, 8, {}).Write(); }  // refuses the 4-layer board
-QString onlyStencils() { return TtrnPriceConstraint(258, 9, 0, 0, QStringLiteral("2")).Write(); }
+QString tooFewLayers() {
+  return TtrnPriceConstraint(547, 3, 6, 8, {}).Write();
+}  // refuses the 4-layer board
+QString onlyStencils() {
+  return TtrnPriceConstraint(258, 9, 0, 0, QStringLiteral("2")).Write();
+}
 
-void put(TtrnPriceLists& lists, const QString& text) { lists.Put(std::make_unique<TtrnPriceList>(text)); }
+void put(TtrnPriceLists& lists, const QString& text) {
+  lists.Put(std::make_unique<TtrnPriceList>(text));
+}
 
 TtrnPriceQuote cell(int32_t list, double total, double start, int32_t qty = 10, bool valid = true) {
   TtrnPriceQuote q;
@@ -43,7 +59,9 @@ TtrnPriceQuote cell(int32_t list, double total, double start, int32_t qty = 10, 
   return q;
 }
 
-TQuoteEvalInput input(std::vector<int32_t> days, std::vector<int32_t> qtys, const TtrnPriceOffice& office,
+TQuoteEvalInput input(std::vector<int32_t> days,
+                      std::vector<int32_t> qtys,
+                      const TtrnPriceOffice& office,
                       TQuoteCurrency currency = {}) {
   TQuoteEvalInput in;
   in.Days = std::move(days);
@@ -61,10 +79,12 @@ TEST(QuoteNumber, FromTheClockAndTwoRandomDigits) {
   QuoteNumberSource a(42), b(42);
   const QString n = a.Next();
   setClockForTesting({});
-  EXPECT_TRUE(QRegularExpression(QStringLiteral("^240225-1430-05007[0-9]{2}$")).match(n).hasMatch()) << n.toStdString();
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^240225-1430-05007[0-9]{2}$")).match(n).hasMatch())
+      << n.toStdString();
   EXPECT_EQ(n.size(), 19);
   EXPECT_EQ(StoredQuoteNumber(n).size(), 17);
-  EXPECT_EQ(MakeQuoteNumber(QDateTime(QDate(2025, 2, 24), QTime(14, 30, 5, 7)), 3), QStringLiteral("240225-1430-0500703"));
+  EXPECT_EQ(MakeQuoteNumber(QDateTime(QDate(2025, 2, 24), QTime(14, 30, 5, 7)), 3),
+            QStringLiteral("240225-1430-0500703"));
   // The same seed gives the same digits; the generator moves on between numbers.
   setClockForTesting([] { return QDateTime(QDate(2025, 2, 24), QTime(14, 30, 5, 7)); });
   EXPECT_EQ(b.Next(), n);
@@ -91,11 +111,14 @@ TEST(QuoteRowTexts, OptionsListIdsPricesAndNvps) {
   a.Clear();
   a.SetQuote(1, 1, cell(9, 1000, 0));
   a.SetQuote(1, 2, cell(31, 4871, 350));  // the stored price leaves the one-time costs out
-  a.SetQuote(2, 1, cell(-10, 4521.5, 0));  // halves away from zero; a hand-edited list's number is absolute
+  a.SetQuote(
+      2, 1,
+      cell(-10, 4521.5, 0));  // halves away from zero; a hand-edited list's number is absolute
   a.SetQuote(2, 2, cell(12, 0, 0, 10, false));  // not valid: no line, but its list counts
   a.SetQuote(3, 3, cell(77, 5, 0, 0, false));   // no quantity: neither
   EXPECT_EQ(QuoteListIdText(a), QStringLiteral("10,12,31,9"));
-  EXPECT_EQ(QuotePricesText(a, 2, 2), QStringLiteral("11=9|1000|0\r\n21=10|4522|0\r\n12=31|4521|350\r\n"));
+  EXPECT_EQ(QuotePricesText(a, 2, 2),
+            QStringLiteral("11=9|1000|0\r\n21=10|4522|0\r\n12=31|4521|350\r\n"));
   EXPECT_EQ(QuotePricesText(TtrnPriceQuoteArray{}, 2, 2), QString());
 
   // clang-format off
@@ -127,11 +150,14 @@ TEST(QuoteRowTexts, OptionsListIdsPricesAndNvps) {
     setUserFormatForTesting(german);
     const QString nvps = QuoteNvpsText(b, info);
     setUserFormatForTesting(std::nullopt);
-    EXPECT_EQ(nvps, QStringLiteral("CurrID=%1\r\nCurrency=%2\r\nRate=%3\r\nListID=10,12,31,9\r\nCountryID=47\r\n"
-                                   "LicenseID=1001\r\nBuild=77\r\nAppID=1\r\nOfficeID=1\r\nQtys=10,100\r\nDays=5,10\r\n"
-                                   "Valid=30\r\nOptions=ULCert")
-                        .arg(c.curr)
-                        .arg(QLatin1String(c.currency), QLatin1String(c.rateText)));
+    EXPECT_EQ(
+        nvps,
+        QStringLiteral(
+            "CurrID=%1\r\nCurrency=%2\r\nRate=%3\r\nListID=10,12,31,9\r\nCountryID=47\r\n"
+            "LicenseID=1001\r\nBuild=77\r\nAppID=1\r\nOfficeID=1\r\nQtys=10,100\r\nDays=5,10\r\n"
+            "Valid=30\r\nOptions=ULCert")
+            .arg(c.curr)
+            .arg(QLatin1String(c.currency), QLatin1String(c.rateText)));
   }
 }
 
@@ -149,19 +175,23 @@ TEST(QuoteRowTexts, TheRowOfAModifiedCopy) {
   info.Days = QStringLiteral("10");
   info.Qtys = QStringLiteral("5");
   MemTable table;
-  for (const char* f : {"LicenseID", "CurrencyID", "StackupID", "ProductID", "ProdTypeID", "CompanyID", "CountryID"})
+  for (const char* f : {"LicenseID", "CurrencyID", "StackupID", "ProductID", "ProdTypeID",
+                        "CompanyID", "CountryID"})
     table.AddField(QString::fromLatin1(f), FieldType::Integer);
   for (const char* f : {"QuoteNumber", "PriceList", "Days", "Qty", "Prices", "NVPs", "ProdNVPs"})
     table.AddField(QString::fromLatin1(f), FieldType::String);
-  AppendQuoteRow(table, MakeQuoteRow(*p, a, 1, 1, QStringLiteral("240225-1430-0500703"), info, 5001));
+  AppendQuoteRow(table,
+                 MakeQuoteRow(*p, a, 1, 1, QStringLiteral("240225-1430-0500703"), info, 5001));
   ASSERT_EQ(table.RecordCount(), 1);
   table.First();
   EXPECT_EQ(table.FieldByName(QStringLiteral("ProductID")).AsInteger(), 0);
   EXPECT_EQ(table.FieldByName(QStringLiteral("StackupID")).AsInteger(), 4001);
   EXPECT_EQ(table.FieldByName(QStringLiteral("CompanyID")).AsInteger(), 5001);
   EXPECT_EQ(table.FieldByName(QStringLiteral("CountryID")).AsInteger(), 47);
-  EXPECT_EQ(table.FieldByName(QStringLiteral("QuoteNumber")).AsString(), QStringLiteral("24022514300500703"));
-  EXPECT_EQ(table.FieldByName(QStringLiteral("Prices")).AsString(), QStringLiteral("11=1|400|100\r\n"));
+  EXPECT_EQ(table.FieldByName(QStringLiteral("QuoteNumber")).AsString(),
+            QStringLiteral("24022514300500703"));
+  EXPECT_EQ(table.FieldByName(QStringLiteral("Prices")).AsString(),
+            QStringLiteral("11=1|400|100\r\n"));
   EXPECT_EQ(table.FieldByName(QStringLiteral("ProdNVPs")).AsString(), p->GetNVPs());
   EXPECT_TRUE(p->GetNVPs().contains(QStringLiteral("(modified for quote)")));
 }
@@ -200,14 +230,18 @@ TEST(BestCell, TiesInvalidListsAndReasons) {
   put(refusing, listText(2, 10, 0, tooFewLayers()));
   put(refusing, listText(4, 10, 0, tooFewLayers()));
   put(refusing, listText(6, 10, 0, onlyStencils()));
-  const TtrnPriceQuote layers = TtrnPriceList(listText(2, 10, 0, tooFewLayers())).Evaluate(*board, fixtures::order(1));
-  const TtrnPriceQuote kind = TtrnPriceList(listText(6, 10, 0, onlyStencils())).Evaluate(*board, fixtures::order(1));
+  const TtrnPriceQuote layers =
+      TtrnPriceList(listText(2, 10, 0, tooFewLayers())).Evaluate(*board, fixtures::order(1));
+  const TtrnPriceQuote kind =
+      TtrnPriceList(listText(6, 10, 0, onlyStencils())).Evaluate(*board, fixtures::order(1));
   ASSERT_FALSE(layers.Remark.isEmpty());
   ASSERT_FALSE(kind.Remark.isEmpty());
   ASSERT_NE(layers.Remark, kind.Remark);
-  const TtrnPriceQuote na = EvaluateQuotes(refusing, *board, input({5}, {1}, office)).GetQuote(1, 1);
+  const TtrnPriceQuote na =
+      EvaluateQuotes(refusing, *board, input({5}, {1}, office)).GetQuote(1, 1);
   EXPECT_FALSE(na.Valid);
-  EXPECT_EQ(na.Remark, QStringLiteral("2: ") + layers.Remark + QStringLiteral("\r\n6: ") + kind.Remark + QStringLiteral("\r\n"));
+  EXPECT_EQ(na.Remark, QStringLiteral("2: ") + layers.Remark + QStringLiteral("\r\n6: ") +
+                           kind.Remark + QStringLiteral("\r\n"));
   EXPECT_EQ(na.RetailToGrid(0, board.get(), false), QStringLiteral("NA"));
 }
 
@@ -243,8 +277,9 @@ TEST(BestCell, PanelSteppingChargeAndConversion) {
     EXPECT_EQ(q.RBase, Amount::fromValue(800));
     EXPECT_EQ(q.Remark.startsWith(QStringLiteral("Panelization charges of ")), c.charge > 0);
     if (c.charge > 0) {
-      EXPECT_TRUE(q.Remark.startsWith(QStringLiteral("Panelization charges of %1<BR>are included as a one-time cost.\r\n")
-                                          .arg(qint64(c.charge * 0.8 + 0.5))));
+      EXPECT_TRUE(q.Remark.startsWith(
+          QStringLiteral("Panelization charges of %1<BR>are included as a one-time cost.\r\n")
+              .arg(qint64(c.charge * 0.8 + 0.5))));
     }
     // Empty cells are converted too and carry the quotation currency.
     EXPECT_EQ(a.GetQuote(6, 8).CurrID, 4);
@@ -283,4 +318,12 @@ TEST(BestCell, QuotationCurrency) {
     EXPECT_EQ(q.CurrID, c.curr);
     EXPECT_FLOAT_EQ(q.Rate, c.rate);
   }
+}
+
+TEST(LabelHtml, BreaksPointSizesAndColumns) {
+  // Each list's reason on a line of its own, sizes in points (an HTML size of 9 is huge).
+  EXPECT_EQ(LabelHtmlToRichText(QStringLiteral("<FONT size=\"9\">1: a\r\n27: b\r\n</FONT>")),
+            QStringLiteral("<FONT style=\"font-size:9pt\">1: a<br>27: b<br></FONT>"));
+  EXPECT_EQ(LabelHtmlToRichText(QStringLiteral("<font color=\"#880000\" size=\"10\">x<IND x=\"80\">5")),
+            QStringLiteral("<font color=\"#880000\" style=\"font-size:10pt\">x&nbsp;&nbsp;&nbsp;5"));
 }

@@ -122,7 +122,8 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("controller.cdjson"));
     QFile file(path);
-    if (file.open(QIODevice::WriteOnly)) file.write(TCircuitData::Create(board, nullptr).WriteJSON().toUtf8());
+    if (file.open(QIODevice::WriteOnly))
+      file.write(TCircuitData::Create(board, nullptr).WriteJSON().toUtf8());
     file.close();
     TdlgQuoteTQ::SetRunnerForTesting([&](TdlgQuoteTQ* dlg) {
       dlg->show();

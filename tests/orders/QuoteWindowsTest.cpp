@@ -2,8 +2,8 @@
 // frame, its wrapper and dialog against the local server over HTTP.
 
 #include "ServerProcess.h"
-#include "backend/dmAccessZIV.h"
 #include "backend/ZivProductBackend.h"
+#include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
 #include "backend/dmOfficeZIV.h"
 #include "exchange/CircuitData.h"
@@ -13,11 +13,11 @@
 #include "orders/fraQuot.h"
 #include "orders/fraQuoteGrid.h"
 #include "orders/fraQuoteTQ.h"
+#include "paneleditor/PanelPublishRules.h"
 #include "platform/Clock.h"
 #include "platform/Dataset.h"
 #include "platform/Messages.h"
 #include "platform/UserFormat.h"
-#include "paneleditor/PanelPublishRules.h"
 #include "pricing/trnPriceList.h"
 #include "product/ProductBackend.h"
 #include "product/trnProduct.h"
@@ -33,17 +33,17 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
-#include <QSignalSpy>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
-#include <QTabWidget>
 #include <QToolButton>
 
 #include <deque>
@@ -79,7 +79,9 @@ private:
   TextHandler fPreviousText;
 };
 
-QString header(const TfraQuoteGrid& g, int r, int c) { return g.grid->item(r, c)->text(); }
+QString header(const TfraQuoteGrid& g, int r, int c) {
+  return g.grid->item(r, c)->text();
+}
 
 int itemOf(const CheckLinkGroup& group, const QString& text) {
   for (int i = 0; i < group.Count(); ++i)
@@ -95,7 +97,8 @@ void check(CheckLinkGroup& group, const QString& text) {
 
 }  // namespace
 
-// --- the quote grid alone ---------------------------------------------------------------------------
+// --- the quote grid alone
+// ---------------------------------------------------------------------------
 
 TEST(QuoteGridLimits, SixLeadTimesEightQuantitiesAndClickItems) {
   TfraQuoteGrid g;
@@ -105,7 +108,8 @@ TEST(QuoteGridLimits, SixLeadTimesEightQuantitiesAndClickItems) {
   EXPECT_EQ(g.DayStr(), QStringLiteral("2,3,4,5,6,10"));
   EXPECT_EQ(header(g, 0, 6), QStringLiteral("10"));
 
-  for (const char* q : {"1", "2", "3", "4", "5", "10", "25", "50"}) check(*g.cgQty, QString::fromLatin1(q));
+  for (const char* q : {"1", "2", "3", "4", "5", "10", "25", "50"})
+    check(*g.cgQty, QString::fromLatin1(q));
   check(*g.cgQty, QStringLiteral("100"));
   EXPECT_EQ(g.QtyStr(), QStringLiteral("2,3,4,5,10,25,50,100"));
   EXPECT_EQ(header(g, 8, 0), QStringLiteral("100"));
@@ -128,7 +132,8 @@ TEST(QuoteGridLimits, SixLeadTimesEightQuantitiesAndClickItems) {
   EXPECT_TRUE(g.cgDay->Checked(date));
   EXPECT_EQ(g.DayStr(), QStringLiteral("1,20,25"));
   EXPECT_EQ(g.Days(), (std::vector<int32_t>{1, 20, 25}));
-  g.SetQtyStr(QStringLiteral("1,2,3,4,5,10,25,50,7"));  // nine: the first one goes, 7 lands on a free item
+  g.SetQtyStr(
+      QStringLiteral("1,2,3,4,5,10,25,50,7"));  // nine: the first one goes, 7 lands on a free item
   EXPECT_EQ(g.QtyStr(), QStringLiteral("2,3,4,5,7,10,25,50"));
 }
 
@@ -138,9 +143,9 @@ TEST(QuoteGridDates, DistanceInWeeksAndHeaderOrder) {
   const int date = g.cgDay->Count() - 1;
   g.cgDayCheckboxAnchorClick();
   EXPECT_TRUE(g.dtp->isVisibleTo(&g));
-  EXPECT_EQ(g.dtp->minimumDate(), QDate(2025, 3, 3));  // nothing before today
+  EXPECT_EQ(g.dtp->minimumDate(), QDate(2025, 3, 3));       // nothing before today
   EXPECT_EQ(g.dtp->date(), QDate(2025, 3, 3).addDays(84));  // twelve weeks for an unset item
-  g.dtpDateSelected(QDate(2025, 3, 28));  // 25 days
+  g.dtpDateSelected(QDate(2025, 3, 28));                    // 25 days
   EXPECT_EQ(g.cgDay->ItemText(date), QStringLiteral("3 wk"));
   EXPECT_TRUE(g.cgDay->Checked(date));
   EXPECT_EQ(g.DayStr(), QStringLiteral("15"));
@@ -218,7 +223,8 @@ TEST(QuoteGridUnits, BoardsPerPanelAndTheQuantityBox) {
   EXPECT_EQ(header(g, 1, 1), QStringLiteral("NA"));
 }
 
-// --- the free-price editor --------------------------------------------------------------------------
+// --- the free-price editor
+// --------------------------------------------------------------------------
 
 TEST(FreePriceEdits, BoardRowsAndStencilRows) {
   TfraProdFreePrice f;
@@ -281,7 +287,8 @@ TEST(FreePriceEdits, BoardRowsAndStencilRows) {
   f.show();
   f.gridSpecs->setCurrentCell(3, 1);
   f.gridSpecs->editItem(f.gridSpecs->item(3, 1));
-  auto* edit = qobject_cast<QLineEdit*>(f.gridSpecs->indexWidget(f.gridSpecs->model()->index(3, 1)));
+  auto* edit =
+      qobject_cast<QLineEdit*>(f.gridSpecs->indexWidget(f.gridSpecs->model()->index(3, 1)));
   ASSERT_NE(edit, nullptr);
   edit->setText(QStringLiteral("123.5"));
   QTest::keyClick(edit, Qt::Key_Return);
@@ -314,7 +321,8 @@ TEST(FreePriceEdits, ChoosingAStackup) {
   p.SetStyleID(4001);
   p.SetStyleName(QStringLiteral("4001: Standard 1.6mm"));
   f.SetProduct(&p);
-  EXPECT_TRUE(f.gridSpecs->item(0, 1)->text().contains(QStringLiteral("<a href=\"SELECT\">4001</a>")));
+  EXPECT_TRUE(
+      f.gridSpecs->item(0, 1)->text().contains(QStringLiteral("<a href=\"SELECT\">4001</a>")));
   int changes = 0;
   QObject::connect(&f, &TfraProdFreePrice::OnChanged, [&] { ++changes; });
   QString answer = QStringLiteral("-1");
@@ -336,14 +344,16 @@ TEST(FreePriceEdits, ChoosingAStackup) {
   EXPECT_FALSE(p.Buildup().isEmpty());
 }
 
-// --- against the local server ---------------------------------------------------------------------
+// --- against the local server
+// ---------------------------------------------------------------------
 
 namespace {
 
 QVariantList dbRows(const QString& dbPath, const QString& sql) {
   QVariantList values;
   {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("quote-check"));
+    QSqlDatabase db =
+        QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("quote-check"));
     db.setDatabaseName(dbPath);
     if (db.open()) {
       QSqlQuery q(sql, db);
@@ -431,13 +441,15 @@ TEST_F(QuoteServerTest, GetPriceTwiceStoresTwoQuotationsAndThePdfOfTheSecond) {
     frame.btnPriceClick();
     reentered += frame.QuoteNo() != before;
   });
-  const int rowsBefore = dbRows(server->DbPath(), QStringLiteral("SELECT id FROM quotations")).size();
+  const int rowsBefore =
+      dbRows(server->DbPath(), QStringLiteral("SELECT id FROM quotations")).size();
   frame.btnPriceClick();
   const QString first = frame.QuoteNo();
   frame.btnPriceClick();
   const QString second = frame.QuoteNo();
   EXPECT_EQ(reentered, 0);
-  EXPECT_EQ(dbRows(server->DbPath(), QStringLiteral("SELECT id FROM quotations")).size(), rowsBefore + 2);
+  EXPECT_EQ(dbRows(server->DbPath(), QStringLiteral("SELECT id FROM quotations")).size(),
+            rowsBefore + 2);
   ASSERT_NE(first, second);
   EXPECT_EQ(frame.lblQuoteNo->text(), second);
   EXPECT_TRUE(frame.btnPrint->isEnabled());
@@ -461,15 +473,18 @@ TEST_F(QuoteServerTest, GetPriceTwiceStoresTwoQuotationsAndThePdfOfTheSecond) {
     EXPECT_EQ(nvp(nvps, QStringLiteral("Qtys")), QStringLiteral("10,100"));
     EXPECT_EQ(nvp(nvps, QStringLiteral("LicenseID")), QStringLiteral("1001"));
     EXPECT_EQ(nvp(nvps, QStringLiteral("OfficeID")), QStringLiteral("1"));
-    EXPECT_EQ(nvp(nvps, QStringLiteral("ListID")), QStringLiteral("1,21"));  // the lists that hold cells
+    EXPECT_EQ(nvp(nvps, QStringLiteral("ListID")),
+              QStringLiteral("1,21"));  // the lists that hold cells
     // The price field leaves the one-time costs out, so reading it back adds them once.
     const TtrnPriceQuote cell = q.GetQuote(2, 1);
-    const QString line = QStringLiteral("21=1|%1|%2")
-                             .arg(qint64(std::llround((cell.RetailTotal() - cell.RStart).toDouble())))
-                             .arg(qint64(std::llround(cell.RStart.toDouble())));
+    const QString line =
+        QStringLiteral("21=1|%1|%2")
+            .arg(qint64(std::llround((cell.RetailTotal() - cell.RStart).toDouble())))
+            .arg(qint64(std::llround(cell.RStart.toDouble())));
     EXPECT_TRUE(row.FieldByName(QStringLiteral("Prices")).AsString().contains(line))
         << row.FieldByName(QStringLiteral("Prices")).AsString().toStdString();
-    EXPECT_FALSE(row.FieldByName(QStringLiteral("Prices")).AsString().contains(QStringLiteral("11=")));
+    EXPECT_FALSE(
+        row.FieldByName(QStringLiteral("Prices")).AsString().contains(QStringLiteral("11=")));
     EXPECT_EQ(row.FieldByName(QStringLiteral("ProdNVPs")).AsString(), board->GetNVPs());
   }
 
@@ -482,7 +497,8 @@ TEST_F(QuoteServerTest, GetPriceTwiceStoresTwoQuotationsAndThePdfOfTheSecond) {
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.write(pdf);
   file.close();
-  if (QStandardPaths::findExecutable(QStringLiteral("qpdf")).isEmpty()) GTEST_SKIP() << "qpdf is not installed";
+  if (QStandardPaths::findExecutable(QStringLiteral("qpdf")).isEmpty())
+    GTEST_SKIP() << "qpdf is not installed";
   QProcess qpdf;
   qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), path});
   ASSERT_TRUE(qpdf.waitForFinished(30000));
@@ -509,8 +525,9 @@ TEST_F(QuoteServerTest, SendRfqStoresItsRowsAndTellsWhatIsMissing) {
     frame.btnRFQClick();
     frame.fGrid->SetQtyStr(QStringLiteral("50"));
     frame.btnRFQClick();
-    EXPECT_EQ(d.messages, (QStringList{QStringLiteral("Please select one or more desired quantities"),
-                                       QStringLiteral("Please select one or more desired lead times")}));
+    EXPECT_EQ(d.messages,
+              (QStringList{QStringLiteral("Please select one or more desired quantities"),
+                           QStringLiteral("Please select one or more desired lead times")}));
   }
   frame.fGrid->SetDayStr(QStringLiteral("10"));
   const int before = dbRows(server->DbPath(), QStringLiteral("SELECT id FROM rfqs")).size();
@@ -522,14 +539,21 @@ TEST_F(QuoteServerTest, SendRfqStoresItsRowsAndTellsWhatIsMissing) {
   {
     Dialogs d({QStringLiteral("Please hurry")});
     frame.btnRFQClick();
-    EXPECT_EQ(d.messages, QStringList{QStringLiteral(
-                              "Your RFQ has been generated. You should receive a response within one working day.")});
+    EXPECT_EQ(
+        d.messages,
+        QStringList{QStringLiteral(
+            "Your RFQ has been generated. You should receive a response within one working day.")});
   }
-  const QVariantList comments = dbRows(server->DbPath(), QStringLiteral("SELECT reqcomment FROM rfqs ORDER BY id"));
+  const QVariantList comments =
+      dbRows(server->DbPath(), QStringLiteral("SELECT reqcomment FROM rfqs ORDER BY id"));
   ASSERT_EQ(comments.size(), before + 1);
-  EXPECT_EQ(comments.last().toString(), QStringLiteral("Customer remark: \r\nPlease hurry\r\n\r\n"));
-  EXPECT_EQ(dbRows(server->DbPath(), QStringLiteral("SELECT qtys FROM rfqs ORDER BY id DESC LIMIT 1")).value(0).toString(),
-            QStringLiteral("50"));
+  EXPECT_EQ(comments.last().toString(),
+            QStringLiteral("Customer remark: \r\nPlease hurry\r\n\r\n"));
+  EXPECT_EQ(
+      dbRows(server->DbPath(), QStringLiteral("SELECT qtys FROM rfqs ORDER BY id DESC LIMIT 1"))
+          .value(0)
+          .toString(),
+      QStringLiteral("50"));
 }
 
 TEST_F(QuoteServerTest, ModifiedCopyRightsAndCurrencies) {
@@ -543,7 +567,8 @@ TEST_F(QuoteServerTest, ModifiedCopyRightsAndCurrencies) {
   ASSERT_NE(wrapper.AltProduct(), nullptr);
   EXPECT_TRUE(wrapper.pnlButton->isVisibleTo(&wrapper));
   EXPECT_EQ(wrapper.AltProduct()->ProdID(), 0);
-  EXPECT_EQ(wrapper.AltProduct()->ProdNr(), board->ProdNr() + QStringLiteral(" (modified for quote)"));
+  EXPECT_EQ(wrapper.AltProduct()->ProdNr(),
+            board->ProdNr() + QStringLiteral(" (modified for quote)"));
   wrapper.QuoteFrame()->fGrid->SetDayStr(QStringLiteral("10"));
   wrapper.QuoteFrame()->fGrid->SetQtyStr(QStringLiteral("10"));
   wrapper.btnModify->click();
@@ -559,7 +584,8 @@ TEST_F(QuoteServerTest, ModifiedCopyRightsAndCurrencies) {
   ASSERT_EQ(row.RecordCount(), 1);
   row.First();
   EXPECT_EQ(row.FieldByName(QStringLiteral("ProductID")).AsInteger(), 0);
-  EXPECT_TRUE(row.FieldByName(QStringLiteral("ProdNVPs")).AsString().contains(QStringLiteral("SizeX=120")));
+  EXPECT_TRUE(
+      row.FieldByName(QStringLiteral("ProdNVPs")).AsString().contains(QStringLiteral("SizeX=120")));
   EXPECT_FLOAT_EQ(board->SizeX(), width);  // the host's product stays as it was
   wrapper.btnModify->click();
   EXPECT_EQ(wrapper.QuoteFrame()->Product(), board.get());
@@ -605,7 +631,8 @@ TEST_F(QuoteServerTest, ModifiedCopyRightsAndCurrencies) {
     const QString nvps = r.FieldByName(QStringLiteral("nvps")).AsString();
     EXPECT_EQ(nvp(nvps, QStringLiteral("Currency")), QString::fromLatin1(u.currency));
     EXPECT_EQ(nvp(nvps, QStringLiteral("Rate")), QString::fromLatin1(u.rate));
-    EXPECT_EQ(f.fGrid->Quotes().GetQuote(1, 1).CurrencyName(false), QString::fromLatin1(u.currency));
+    EXPECT_EQ(f.fGrid->Quotes().GetQuote(1, 1).CurrencyName(false),
+              QString::fromLatin1(u.currency));
   }
 }
 
@@ -755,7 +782,8 @@ TEST_F(QuoteServerTest, QuoteDialogOfACircuitDataPackage) {
     Dialogs d;
     EXPECT_FALSE(QuoteFromCircuitDataFile(bad));
     ASSERT_EQ(d.messages.size(), 1);
-    EXPECT_TRUE(d.messages[0].startsWith(QStringLiteral("could not read broken.cdjson: "))) << d.messages[0].toStdString();
+    EXPECT_TRUE(d.messages[0].startsWith(QStringLiteral("could not read broken.cdjson: ")))
+        << d.messages[0].toStdString();
   }
   EXPECT_EQ(shown, 0);
 
@@ -775,7 +803,8 @@ TEST_F(QuoteServerTest, QuoteDialogOfACircuitDataPackage) {
     f->fGrid->SetDayStr(QStringLiteral("10"));
     f->fGrid->SetQtyStr(QStringLiteral("10"));
     f->btnPriceClick();
-    EXPECT_TRUE(f->fGrid->Quotes().GetQuote(1, 1).Valid) << f->fGrid->Quotes().GetQuote(1, 1).Remark.toStdString();
+    EXPECT_TRUE(f->fGrid->Quotes().GetQuote(1, 1).Valid)
+        << f->fGrid->Quotes().GetQuote(1, 1).Remark.toStdString();
     quotedNr = f->QuoteNo();
     return ++shown;
   });
