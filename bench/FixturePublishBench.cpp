@@ -2,6 +2,8 @@
 // test points imported, pin list included, 3 s; a work file of 5,000 pins stored in 0.5 s and
 // loaded in 3 s; the publish set of a board with 60 MB of Gerber layers built in 5 s, its peak
 // memory beyond the board at most 3 x the zip (counters "zipMB", "peakBeyondMB", "ratio").
+#include "fixtures/FixturePublish.h"
+
 #include "board/QelData.h"
 #include "board/QelFeComponent.h"
 #include "board/QelFeItems.h"
@@ -9,7 +11,6 @@
 #include "board/QelShapes.h"
 #include "fixtures/FixtureExports.h"
 #include "fixtures/FixtureGeometry.h"
-#include "fixtures/FixturePublish.h"
 #include "fixtures/FixtureWorkFile.h"
 #include "fixtures/TestPointImport.h"
 #include "fixtures/VelkorJigModel.h"
@@ -60,7 +61,8 @@ std::unique_ptr<TQelBoard> testPointBoard() {
   std::unique_ptr<TQelBoard> b = board(205, 162);
   TQelLayerItem& l = layerOf(*b, 4241);
   for (int i = 0; i < 80 * 63; ++i) {
-    auto c = std::make_unique<TQelFeComponent>(TQelPoint(kMm + (i % 80) * 2540000, kMm + (i / 80) * 2540000));
+    auto c = std::make_unique<TQelFeComponent>(
+        TQelPoint(kMm + (i % 80) * 2540000, kMm + (i / 80) * 2540000));
     c->SetStyle(csTestPt);
     c->SetDes(QStringLiteral("TP%1").arg(i));
     c->SetNetName(QStringLiteral("N%1").arg(i));
@@ -130,7 +132,8 @@ struct Designed {
 void BM_FixtureWorkFileStore(benchmark::State& state) {
   Designed d;
   for (auto _ : state) {
-    const QByteArray bytes = EncodeWorkFile(VelkorWorkFileLines(d.m, QStringLiteral("Black photopolymer plastic")));
+    const QByteArray bytes =
+        EncodeWorkFile(VelkorWorkFileLines(d.m, QStringLiteral("Black photopolymer plastic")));
     benchmark::DoNotOptimize(bytes.data());
   }
   state.counters["pins"] = d.m.FPinCount;
@@ -147,7 +150,8 @@ void BM_FixtureWorkFileLoad(benchmark::State& state) {
     auto m = std::make_unique<TVelkorJigModel>();
     openLarge(*m, *b);
     state.ResumeTiming();
-    const std::optional<TWorkFileRecord> r = ReadWorkFileForLoad(bytes, QStringLiteral("f.ttt"), QStringLiteral("12345"), false);
+    const std::optional<TWorkFileRecord> r =
+        ReadWorkFileForLoad(bytes, QStringLiteral("f.ttt"), QStringLiteral("12345"), false);
     if (r) ApplyVelkorWorkFile(*m, *r);
     state.PauseTiming();
     if (m->FPinCount != d.m.FPinCount) state.SkipWithError("pins lost");
@@ -164,7 +168,8 @@ long statusKb(const char* key) {
   QFile f(QStringLiteral("/proc/self/status"));
   if (!f.open(QIODevice::ReadOnly)) return -1;
   for (const QByteArray& line : f.readAll().split('\n'))
-    if (line.startsWith(key)) return line.mid(qsizetype(strlen(key))).trimmed().split(' ').value(0).toLong();
+    if (line.startsWith(key))
+      return line.mid(qsizetype(strlen(key))).trimmed().split(' ').value(0).toLong();
   return -1;
 }
 void resetPeak() {
@@ -180,7 +185,9 @@ void BM_FixturePublishSet(benchmark::State& state) {
     TQelLayerItem& l = layerOf(*b, id);
     TQelShape* s = roundShape(l, id < 1024 ? 300000 : 400000);
     for (int i = 0; i < 650000; ++i) {
-      auto pad = std::make_unique<TQelFePadItem>(TQelPoint(137 * (i % 2000) * 1000 + 1234 * (i % 7), 337 * (i / 2000) * 1000 + 17 * id), s);
+      auto pad = std::make_unique<TQelFePadItem>(
+          TQelPoint(137 * (i % 2000) * 1000 + 1234 * (i % 7), 337 * (i / 2000) * 1000 + 17 * id),
+          s);
       pad->CalculateBoundingBox();
       l.AddFeature(std::move(pad));
     }
@@ -192,7 +199,8 @@ void BM_FixturePublishSet(benchmark::State& state) {
   for (int i = 0; i < 200; ++i) {
     dlgTestPin::TPinRec r;
     r.PinType = ptR100;
-    r.Location = nmPoint(m.fActiveBox.GetCenter(), (i % 20) * 5 * kMm - 50 * kMm, (i / 20) * 5 * kMm - 25 * kMm);
+    r.Location = nmPoint(m.fActiveBox.GetCenter(), (i % 20) * 5 * kMm - 50 * kMm,
+                         (i / 20) * 5 * kMm - 25 * kMm);
     r.Diameter = PinHoleDiameter[ptR100];
     r.SigName = QStringLiteral("N%1").arg(i);
     r.Head = QStringLiteral("B");
@@ -201,7 +209,8 @@ void BM_FixturePublishSet(benchmark::State& state) {
   m.fLoading = false;
   std::unique_ptr<TtrnProduct> p = m.GetProd();
   TPublishContext c;
-  MessageHandler previous = setMessageHandler([](const MessageRequest&) { return mrNo; });  // no STEP file
+  MessageHandler previous =
+      setMessageHandler([](const MessageRequest&) { return mrNo; });  // no STEP file
   double zipMB = 0, peakMB = 0;
   for (auto _ : state) {
     const long before = statusKb("VmRSS:");
@@ -214,7 +223,9 @@ void BM_FixturePublishSet(benchmark::State& state) {
   // What the Gerber writer alone takes for one of the layers: it builds the file as lines of text.
   const long before = statusKb("VmRSS:");
   resetPeak();
-  std::unique_ptr<QBuffer> one = b->Step()->FLayers.GetFirstItemWithLayerID(1280)->ExportToGerberStream(0, false, false, true, false);
+  std::unique_ptr<QBuffer> one =
+      b->Step()->FLayers.GetFirstItemWithLayerID(1280)->ExportToGerberStream(0, false, false, true,
+                                                                             false);
   state.counters["writerPeakMB"] = (statusKb("VmHWM:") - before) / 1024.0;
   state.counters["gerberMB"] = 4 * one->size() / 1048576.0;
   // The jig drawing carries the whole mask layers as DXF entities, held whole by the DXF writer.

@@ -54,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     m.BasedOn = r.BasedOn;
     try {
       ApplyVelkorWorkFile(m, r);
-      const TWorkFileRecord again = ParseWorkFile(DecodeWorkFile(EncodeWorkFile(VelkorWorkFileLines(m, r.Matl))), false);
+      const TWorkFileRecord again =
+          ParseWorkFile(DecodeWorkFile(EncodeWorkFile(VelkorWorkFileLines(m, r.Matl))), false);
       if (again.PinLines.size() != m.PinList.Count()) std::abort();
     } catch (const EWorkFileError&) {
       // Store refuses a value that holds "|" or a line break: the reader splits on neither inside
