@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -113,6 +114,12 @@ void BM_Pallet_MillingProgram(benchmark::State& state) {
   QTemporaryDir dir;
   const QString file = dir.filePath(QStringLiteral("bench_pallet.nc"));
   for (auto _ : state) benchmark::DoNotOptimize(p.b.d.WriteMillingProgram(file));
+  if (qEnvironmentVariableIsSet("PALLET_DUMP")) {
+    QFile::remove(QStringLiteral("/tmp/p73bench.nc"));
+    QFile::copy(file, QStringLiteral("/tmp/p73bench.nc"));
+    QFile::remove(QStringLiteral("/tmp/p73bench-bot.nc"));
+    QFile::copy(dir.filePath(QStringLiteral("bench_pallet-bot.nc")), QStringLiteral("/tmp/p73bench-bot.nc"));
+  }
   const qint64 bytes = QFileInfo(file).size() + QFileInfo(dir.filePath(QStringLiteral("bench_pallet-bot.nc"))).size();
   state.counters["MB"] = double(bytes) / 1e6;
 }
