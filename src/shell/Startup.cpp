@@ -11,6 +11,7 @@
 #include "drawings/PDFUtils.h"
 #include "drawings/PanelTitleBlockHook.h"
 #include "fixtures/FixtureCommands.h"
+#include "fixtures/PalletCommands.h"
 #include "panel/DlgBinPack.h"
 #include "orders/OrdersCommands.h"
 #include "orders/QuoteCommands.h"
@@ -161,6 +162,15 @@ int runProgram(QApplication& app) {
     documentRegistry().RegisterModule(std::move(command));
   for (DocumentRegistry::ModuleCommand& command : FixtureDesignerCommands(
            access,
+           [] {
+             const TTQProduct* p = productBrowser() ? productBrowser()->SelectedProduct() : nullptr;
+             return p ? p->ProdNr() : QString();
+           },
+           [](const QString& prodNr) {
+             if (ProductBrowser* browser = productBrowser()) browser->SelectAndRefresh(prodNr);
+           }))
+    documentRegistry().RegisterModule(std::move(command));
+  for (DocumentRegistry::ModuleCommand& command : PalletDesignerCommands(
            [] {
              const TTQProduct* p = productBrowser() ? productBrowser()->SelectedProduct() : nullptr;
              return p ? p->ProdNr() : QString();
