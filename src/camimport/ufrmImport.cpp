@@ -37,6 +37,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -97,15 +98,9 @@ TfrmImport::~TfrmImport() {
 QString TfrmImport::Execute(ImportWindowServices services) {
   TfrmImport window(std::move(services), QApplication::activeWindow());
   window.setWindowModality(Qt::ApplicationModal);
-  window.setAttribute(Qt::WA_DeleteOnClose, false);
-  window.showMaximized();
   QEventLoop loop;
-  QObject::connect(&window, &QObject::destroyed, &loop, &QEventLoop::quit);
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-    if (!window.isVisible()) loop.quit();
-  });
-  poll.start(100);
+  QObject::connect(&window, &TfrmImport::closed, &loop, &QEventLoop::quit);
+  window.showMaximized();
   loop.exec();
   return window.MRPProdNr();
 }
@@ -811,6 +806,7 @@ void TfrmImport::closeEvent(QCloseEvent* event) {
   if (ini.ReadInteger(kImport, QStringLiteral("SaveMode"), 1) == 1)
     ini.WriteString(QStringLiteral("Paths"), QStringLiteral("SavePath"), fMRUPath);
   event->accept();
+  emit closed();
 }
 
 // --- commands ----------------------------------------------------------------------------------

@@ -98,6 +98,9 @@ public:
   // The page of the "Quick help" command for the current mode and page.
   QString QuickHelpAddress() const;
 
+signals:
+  void closed();  // the window was closed (its work kept or discarded)
+
 protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;

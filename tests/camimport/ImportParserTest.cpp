@@ -137,12 +137,28 @@ TEST_F(ImportParserTest, AMissingUnitIsAskedAndUsedNextTime) {
   EXPECT_GT(drill->FeatureCount(), 0);
 }
 
+TEST_F(ImportParserTest, CriticalWarningsShowTheReportBox) {
+  const QByteArray negative = "%TF.FilePolarity,Negative*%\r\n%FSLAX24Y24*%\r\n%MOMM*%\r\n%ADD10C,0.5*%\r\n"
+                              "D10*\r\nX0Y0D03*\r\nX10000Y0D03*\r\nM02*\r\n";
+  // On a solder mask the negative image is expected: no box.
+  ASSERT_TRUE(parse(add(QStringLiteral("mask.gbr"), negative), 768));
+  EXPECT_TRUE(reports.isEmpty()) << reports.join(u'\n').toStdString();
+  // On copper it is worth a box, with the note about negative copper layers.
+  ASSERT_TRUE(parse(add(QStringLiteral("copper.gbr"), negative), 1280));
+  ASSERT_EQ(reports.size(), 1);
+  EXPECT_TRUE(reports[0].startsWith(QStringLiteral("Parsing report for copper.gbr|Critical warnings:")));
+  EXPECT_TRUE(reports[0].contains(QStringLiteral("PLEASE NOTE: If this file is for soldermask or cover layer")));
+}
+
 TEST_F(ImportParserTest, ReaderErrorsAreShownAndGiveNoLayer) {
   ScriptedMessages messages;
+  int busy = 0;
+  parser.Busy = [&](bool on) { busy += on ? 1 : -1; };
   const int32_t id = add(QStringLiteral("broken.gbr"), "%FSLAX24Y24*%\r\n%MOMM*%\r\n%ADD10C,*%\r\nD10*X0Y0D03*M02*\r\n");
   EXPECT_FALSE(parse(id, 1280));
   ASSERT_EQ(messages.requests().size(), 1u);
   EXPECT_EQ(messages.requests()[0].kind, MsgKind::Error);
+  EXPECT_EQ(busy, 0);  // the hourglass went off again
 }
 
 TEST_F(ImportParserTest, DrillHistoryTransformsDrillTargets) {

@@ -299,3 +299,14 @@ TEST_F(ImportWindowTest, ProblemReportZipsTheFilesAsReceivedAndRemovesThem) {
   }
   EXPECT_FALSE(QFile::exists(path));  // gone once the report is done
 }
+
+TEST_F(ImportWindowTest, ExecuteReturnsOnceTheWindowCloses) {
+  ScriptedMessages messages;
+  bool closedIt = false;
+  QTimer::singleShot(300, [&] {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* w = qobject_cast<TfrmImport*>(top); w && w->isVisible()) closedIt = w->close();
+  });
+  EXPECT_EQ(TfrmImport::Execute({}), QString());  // nothing was published
+  EXPECT_TRUE(closedIt);
+}
