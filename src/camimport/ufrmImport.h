@@ -113,7 +113,10 @@ private:
   void buildMenusAndBars();
   void buildPanes();
   void bindFrames();
-  QAction* addAction(const QString& name, const QString& caption, const QString& keys, const QString& hint,
+  QAction* addAction(const QString& name,
+                     const QString& caption,
+                     const QString& keys,
+                     const QString& hint,
                      std::function<void()> run);
   QWidget* page(const QString& title, QWidget* content);
 
@@ -148,13 +151,33 @@ private:
   // files (ufrmImportFiles.cpp)
   void AfterFilesAdded();
   void AutoAdjustDrillFormat();
-  void LinkFileToLayer(QBuffer& FileStream, const QString& FullFileName, int32_t FileID, int32_t NewLayerID,
-                       int32_t PrevLayerID, TFileType ft, bool& Success, int32_t& ActualLayerID);
-  void ReplaceFile(QBuffer& FileStream, const QString& FullFileName, int32_t FileID, int32_t NewLayerID,
-                   int32_t PrevLayerID, TFileType ft, bool& Success, int32_t& ActualLayerID);
-  void ShowImage(QBuffer& FileStream, const QString& FullFileName, int32_t FileID, TFileType ft, bool& viewed);
-  void ShowTwoImages(QBuffer& fs1, QBuffer& fs2, const QString& name1, const QString& name2, int32_t id1,
-                     int32_t id2, TFileType ft1, TFileType ft2, bool& viewed);
+  void LinkFileToLayer(QBuffer& FileStream,
+                       const QString& FullFileName,
+                       int32_t FileID,
+                       int32_t NewLayerID,
+                       int32_t PrevLayerID,
+                       TFileType ft,
+                       bool& Success,
+                       int32_t& ActualLayerID);
+  void ReplaceFile(QBuffer& FileStream,
+                   const QString& FullFileName,
+                   int32_t FileID,
+                   int32_t NewLayerID,
+                   int32_t PrevLayerID,
+                   TFileType ft,
+                   bool& Success,
+                   int32_t& ActualLayerID);
+  void ShowImage(
+      QBuffer& FileStream, const QString& FullFileName, int32_t FileID, TFileType ft, bool& viewed);
+  void ShowTwoImages(QBuffer& fs1,
+                     QBuffer& fs2,
+                     const QString& name1,
+                     const QString& name2,
+                     int32_t id1,
+                     int32_t id2,
+                     TFileType ft1,
+                     TFileType ft2,
+                     bool& viewed);
   void ShowText(QIODevice& Stream);
   void ClearImage();
   void LoadBoardSpecs(QIODevice& Stream);
