@@ -5,18 +5,10 @@
 #include <algorithm>
 
 namespace {
-bool in(int32_t v, int32_t lo, int32_t hi) {
-  return v >= lo && v <= hi;
-}
-int32_t fold(int32_t id) {
-  return in(id, 1536, 1565) ? id - 256 : id;
-}
-bool isCopper(int32_t id) {
-  return in(id, 1280, 1309);
-}
-bool isInner(int32_t id) {
-  return in(id, 1282, 1309);
-}
+bool in(int32_t v, int32_t lo, int32_t hi) { return v >= lo && v <= hi; }
+int32_t fold(int32_t id) { return in(id, 1536, 1565) ? id - 256 : id; }
+bool isCopper(int32_t id) { return in(id, 1280, 1309); }
+bool isInner(int32_t id) { return in(id, 1282, 1309); }
 constexpr int32_t kCopperColor = 0x6DB4E7;
 }  // namespace
 
@@ -24,14 +16,9 @@ constexpr int32_t kCopperColor = 0x6DB4E7;
 // Rows
 
 TLay::TLay(int32_t ID, const QString& AFilename, int32_t Depth)
-    : LayerID(fold(ID)),
-      Filename(AFilename),
-      DepthID(Depth),
-      DisplayColor(TQelLayerID(fold(ID)).DefaultColor()) {}
+    : LayerID(fold(ID)), Filename(AFilename), DepthID(Depth), DisplayColor(TQelLayerID(fold(ID)).DefaultColor()) {}
 
-bool TLay::IsDrillRow() const {
-  return TQelLayerID(LayerID).IsDrill();
-}
+bool TLay::IsDrillRow() const { return TQelLayerID(LayerID).IsDrill(); }
 
 int32_t TLay::LayColor() const {
   const TQelLayerID l(LayerID);
@@ -116,32 +103,23 @@ void TImportStack::applyBuild() {
 
 int32_t TImportStack::CopperLayers() const {
   switch (FBuild) {
-    case cbNone:
-      return 0;
+    case cbNone: return 0;
     case cbSingleBottom:
-    case cbSingleTop:
-      return 1;
-    case cbDouble:
-      return 2;
-    default:
-      return FSpin;
+    case cbSingleTop: return 1;
+    case cbDouble: return 2;
+    default: return FSpin;
   }
 }
 
 void TImportStack::SetCopperLayers(int32_t n) {
-  if (n == 0)
-    SetBuild(cbNone, FSpin);
-  else if (n == 1)
-    SetBuild(cbSingleBottom, FSpin);
-  else if (n == 2)
-    SetBuild(cbDouble, FSpin);
-  else
-    SetBuild(cbMulti, n % 2 ? n + 1 : n);
+  if (n == 0) SetBuild(cbNone, FSpin);
+  else if (n == 1) SetBuild(cbSingleBottom, FSpin);
+  else if (n == 2) SetBuild(cbDouble, FSpin);
+  else SetBuild(cbMulti, n % 2 ? n + 1 : n);
 }
 
 int32_t TImportStack::DrillLayers() const {
-  return int32_t(std::count_if(FLays.Lays.begin(), FLays.Lays.end(),
-                               [](const TLay& l) { return l.IsDrillRow(); }));
+  return int32_t(std::count_if(FLays.Lays.begin(), FLays.Lays.end(), [](const TLay& l) { return l.IsDrillRow(); }));
 }
 
 void TImportStack::Link(int32_t ID, const QString& AFilename, int32_t Depth) {
@@ -168,15 +146,11 @@ void TImportStack::Link(int32_t ID, const QString& AFilename, int32_t Depth) {
     spin = std::max(spin, need);
     build = cbMulti;
   } else if (ID == 1280) {
-    if (build == cbNone)
-      build = cbSingleTop;
-    else if (build == cbSingleBottom)
-      build = cbDouble;
+    if (build == cbNone) build = cbSingleTop;
+    else if (build == cbSingleBottom) build = cbDouble;
   } else if (ID == 1281) {
-    if (build == cbNone)
-      build = cbSingleBottom;
-    else if (build == cbSingleTop)
-      build = cbDouble;
+    if (build == cbNone) build = cbSingleBottom;
+    else if (build == cbSingleTop) build = cbDouble;
   }
   SetBuild(build, spin);
 }
@@ -185,25 +159,14 @@ void TImportStack::Unlink(int32_t ID) {
   ID = fold(ID);
   bool keep = ID == 256;
   switch (FBuild) {
-    case cbSingleBottom:
-      keep |= ID == 1281;
-      break;
-    case cbSingleTop:
-      keep |= ID == 1280;
-      break;
-    case cbDouble:
-      keep |= ID == 1280 || ID == 1281;
-      break;
-    case cbMulti:
-      keep |= ID == 1281 || in(ID, 1280, 1279 + FSpin);
-      break;
-    default:
-      break;
+    case cbSingleBottom: keep |= ID == 1281; break;
+    case cbSingleTop: keep |= ID == 1280; break;
+    case cbDouble: keep |= ID == 1280 || ID == 1281; break;
+    case cbMulti: keep |= ID == 1281 || in(ID, 1280, 1279 + FSpin); break;
+    default: break;
   }
-  if (keep)
-    FLays.ClearLay(ID);
-  else
-    FLays.Remove(ID);
+  if (keep) FLays.ClearLay(ID);
+  else FLays.Remove(ID);
 }
 
 bool TImportStack::IsLinked(int32_t ID) const {
@@ -240,14 +203,10 @@ bool TImportStack::ChangeDepth(int32_t ID, int32_t Depth) {
 void TImportStack::ShowSide(bool Bottom) {
   for (TLay& l : FLays.Lays) {
     const int32_t id = l.LayerID;
-    if (in(id, 256, 259) || in(id, 512, 527) || id == 765 || id == 766 || id == 4099)
-      l.Checked = true;
-    else if (id == 272 || in(id, 736, 751) || id == 768 || id == 769 || id == 1280 || id == 1536)
-      l.Checked = !Bottom;
-    else if (id == 280 || in(id, 720, 735) || id == 1024 || id == 1025 || id == 1281 || id == 1537)
-      l.Checked = Bottom;
-    else
-      l.Checked = false;
+    if (in(id, 256, 259) || in(id, 512, 527) || id == 765 || id == 766 || id == 4099) l.Checked = true;
+    else if (id == 272 || in(id, 736, 751) || id == 768 || id == 769 || id == 1280 || id == 1536) l.Checked = !Bottom;
+    else if (id == 280 || in(id, 720, 735) || id == 1024 || id == 1025 || id == 1281 || id == 1537) l.Checked = Bottom;
+    else l.Checked = false;
   }
 }
 
@@ -271,18 +230,14 @@ void TImportStack::ShowAll(bool vis) {
 
 int32_t TImportStack::CopperOfNumber(int n) const {
   switch (FBuild) {
-    case cbSingleBottom:
-      return n == 1 ? 1281 : 0;
-    case cbSingleTop:
-      return n == 1 ? 1280 : 0;
-    case cbDouble:
-      return n == 1 ? 1280 : n == 2 ? 1281 : 0;
+    case cbSingleBottom: return n == 1 ? 1281 : 0;
+    case cbSingleTop: return n == 1 ? 1280 : 0;
+    case cbDouble: return n == 1 ? 1280 : n == 2 ? 1281 : 0;
     case cbMulti:
       if (n == 1) return 1280;
       if (n == FSpin) return 1281;
       return n > 1 && n < FSpin ? 1280 + n : 0;
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -301,9 +256,7 @@ void TImportStack::ShowDrills() {
 
 void TImportStack::RestoreColors(bool classic) {
   for (TLay& l : FLays.Lays)
-    if (!l.IsDrillRow())
-      l.DisplayColor =
-          classic ? TQelLayerID(l.LayerID).ClassicColor() : TQelLayerID(l.LayerID).DefaultColor();
+    if (!l.IsDrillRow()) l.DisplayColor = classic ? TQelLayerID(l.LayerID).ClassicColor() : TQelLayerID(l.LayerID).DefaultColor();
 }
 
 bool TImportStack::RowShown(const TLay& l) const {
@@ -311,16 +264,11 @@ bool TImportStack::RowShown(const TLay& l) const {
   const int32_t id = l.LayerID;
   if (!isCopper(id)) return true;
   switch (FBuild) {
-    case cbNone:
-      return false;
-    case cbSingleBottom:
-      return id == 1281;
-    case cbSingleTop:
-      return id == 1280;
-    case cbDouble:
-      return !isInner(id);
-    default:
-      return !isInner(id) || TQelLayerID(id).CopperLayerNo(FSpin) < FSpin;
+    case cbNone: return false;
+    case cbSingleBottom: return id == 1281;
+    case cbSingleTop: return id == 1280;
+    case cbDouble: return !isInner(id);
+    default: return !isInner(id) || TQelLayerID(id).CopperLayerNo(FSpin) < FSpin;
   }
 }
 
@@ -345,14 +293,12 @@ TStackLayout TImportStack::Layout(int rowHeight) const {
     const int32_t id = l.LayerID;
     const TQelLayerID lid(id);
     bool gap = in(prev, 256, 280) && !in(id, 256, 280) && (id > 280 || in(id, 128, 152));
-    if (!gapMisc && (in(id, 368, 399) || in(id, 128, 152) || (id > 1565 && !in(id, 4160, 4169))))
-      gap = gapMisc = true;
+    if (!gapMisc && (in(id, 368, 399) || in(id, 128, 152) || (id > 1565 && !in(id, 4160, 4169)))) gap = gapMisc = true;
     if (!gapPnp && (id == 4168 || id == 4169)) gap = gapPnp = true;
     if (!gapDoc && (lid.IsDocumentation() || id == 152)) gap = gapDoc = true;
     if (gap) place(TStackItem::Gap, -1);
     if (FBuild == cbSingleBottom && id == 1281) place(TStackItem::Band, -1);
-    if (FBuild == cbNone && !noCuBand &&
-        (lid.IsBottom() || id == 4096 || id == 4099 || lid.IsUser() || lid.IsDocumentation())) {
+    if (FBuild == cbNone && !noCuBand && (lid.IsBottom() || id == 4096 || id == 4099 || lid.IsUser() || lid.IsDocumentation())) {
       place(TStackItem::Band, -1);
       noCuBand = true;
     }
@@ -363,8 +309,7 @@ TStackLayout TImportStack::Layout(int rowHeight) const {
       if (id == 1281) copperBotRow = row;
     }
     place(TStackItem::Row, i);
-    if (isCopper(id) && id != 1281 && (FBuild == cbDouble || FBuild == cbMulti))
-      place(TStackItem::Band, -1);
+    if (isCopper(id) && id != 1281 && (FBuild == cbDouble || FBuild == cbMulti)) place(TStackItem::Band, -1);
     prev = id;
   }
 
@@ -386,9 +331,7 @@ TStackLayout TImportStack::Layout(int rowHeight) const {
         if (copperID == 1280) return topRow;
         if (copperID == 1281) return botRow;
         const int no = TQelLayerID(copperID).CopperLayerNo(layers);
-        return no >= 0 && no < int(copperRow.size()) && copperRow[size_t(no)] >= 0
-                   ? copperRow[size_t(no)]
-                   : -1;
+        return no >= 0 && no < int(copperRow.size()) && copperRow[size_t(no)] >= 0 ? copperRow[size_t(no)] : -1;
       };
       const TQelLayerID span(l.DepthID == 0 ? 766 : l.DepthID);
       int a = rowOf(span.DrillStart(layers).ID);

@@ -47,13 +47,13 @@ constexpr int cbMulti = 4;
 // One painted element, in row units from the top of the paint area.
 struct TStackItem {
   enum Kind { Row, Band, Gap } kind = Row;
-  int row = 0;   // row position
-  int lay = -1;  // index into the rows for Row
+  int row = 0;     // row position
+  int lay = -1;    // index into the rows for Row
 };
 struct TDrillBar {
-  int lay = -1;             // the drill row
-  int column = 0;           // from the left of the drill columns
-  bool bar = false;         // false when the stack shows no copper ends
+  int lay = -1;       // the drill row
+  int column = 0;     // from the left of the drill columns
+  bool bar = false;   // false when the stack shows no copper ends
   int top = 0, bottom = 0;  // pixel extent of the hole
   bool sleeve = false;      // plated span in a double or multilayer build
 };

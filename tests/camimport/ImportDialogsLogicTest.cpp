@@ -10,8 +10,7 @@ TEST(ImportDialogsLogic, CoordinateFields) {
   EXPECT_EQ(nm, 38100000);
   ASSERT_TRUE(CoordFieldToNm(loc("-12.3456"), false, nm));
   EXPECT_EQ(nm, -12345600);
-  for (const char* bad : {"", "abc", "3000", "1e12"})
-    EXPECT_FALSE(CoordFieldToNm(bad, false, nm)) << bad;
+  for (const char* bad : {"", "abc", "3000", "1e12"}) EXPECT_FALSE(CoordFieldToNm(bad, false, nm)) << bad;
   EXPECT_EQ(NoCoordPoint().X, 2147483647);
   EXPECT_EQ(NoCoordPoint().Y, 2147483647);
 }
@@ -25,8 +24,8 @@ TEST(ImportDialogsLogic, TermsPageTakesOnlyAHostAndHttps) {
   for (const Case& c : {Case{"www.office.example", "https://www.office.example/terms.html"},
                         Case{"http://shop.example/", "https://shop.example/terms.html"},
                         Case{"shop.example:8443", "https://shop.example:8443/terms.html"},
-                        Case{"", nullptr}, Case{"file:///etc/passwd", nullptr},
-                        Case{"evil.example/x?y", nullptr}, Case{"javascript:alert(1)", nullptr},
-                        Case{"a b.example", nullptr}, Case{"user@host.example", nullptr}})
+                        Case{"", nullptr}, Case{"file:///etc/passwd", nullptr}, Case{"evil.example/x?y", nullptr},
+                        Case{"javascript:alert(1)", nullptr}, Case{"a b.example", nullptr},
+                        Case{"user@host.example", nullptr}})
     EXPECT_EQ(TermsUrl(c.office, def), c.url ? QString::fromLatin1(c.url) : def) << c.office;
 }

@@ -1,8 +1,9 @@
-#include "ImportTabsTestUtil.h"
 #include "camimport/InputMemo.h"
 #include "camimport/dlgCoord.h"
 #include "camimport/dlgIPC609.h"
 #include "camimport/dlgImportChecklist.h"
+
+#include "ImportTabsTestUtil.h"
 #include "platform/ScriptedMessages.h"
 #include "shell/OpenDocument.h"
 #include "shell/dlgInputMemo.h"
@@ -81,8 +82,7 @@ TEST(CoordDialog, ExecuteInMmOrInchAndCancel) {
   {
     Hook<TdlgCoord> hook([](TdlgCoord& d) {
       EXPECT_EQ(d.windowTitle(), QStringLiteral("Fiducial coordinates"));
-      EXPECT_EQ(d.lblPrompt->text(),
-                QStringLiteral("Specify the coordinates where you wish to place a fiducial"));
+      EXPECT_EQ(d.lblPrompt->text(), QStringLiteral("Specify the coordinates where you wish to place a fiducial"));
       EXPECT_EQ(d.edtX->text(), loc("12.5000"));
       d.rbIN->setChecked(true);
       EXPECT_EQ(d.edtX->text(), loc("12.5000"));  // not converted on switching
@@ -122,10 +122,8 @@ TEST(ImportChecklist, CancelledUnlessClosedByTheButton) {
   {
     ScriptedMessages messages;
     EXPECT_FALSE(dlg.MayPublish());
-    EXPECT_EQ(
-        messages.texts(),
-        QStringList{
-            "You must confirm that you have reviewed the checklist in order to publish a product"});
+    EXPECT_EQ(messages.texts(),
+              QStringList{"You must confirm that you have reviewed the checklist in order to publish a product"});
   }
   dlg.show();
   dlg.chkConfirm->click();
@@ -173,8 +171,7 @@ TEST(InputMemoDialog, TrimsOnOkAndKeepsTextOnCancel) {
     d.SetText("  \r\n \r\n  ");
     return int(QDialog::Accepted);
   });
-  EXPECT_TRUE(
-      InputMemo("Place remark", "Enter your remark text (with line breaks as necessary)", text));
+  EXPECT_TRUE(InputMemo("Place remark", "Enter your remark text (with line breaks as necessary)", text));
   EXPECT_EQ(text, QString());
   setInputMemoHook([](TdlgInputMemo& d) {
     d.SetText(" two\r\nlines \r\n");

@@ -26,8 +26,7 @@ TEST(ImportStack, SortKeepsThePhysicalOrderAndDropsUnknownLayers) {
   TImportStack s;
   for (int32_t id : {512, 1025, 4099, 769, 256, 1537, 9999, 1282, 768, 260, 736})
     s.Link(id, QStringLiteral("f%1").arg(id), id == 736 ? 736 : 0);
-  EXPECT_EQ(ids(s), (std::vector<int32_t>{260, 256, 769, 768, 1280, 1282, 1283, 1281, 1025, 4099,
-                                          512, 736}));
+  EXPECT_EQ(ids(s), (std::vector<int32_t>{260, 256, 769, 768, 1280, 1282, 1283, 1281, 1025, 4099, 512, 736}));
   EXPECT_EQ(s.DrillLayers(), 2);
 }
 
