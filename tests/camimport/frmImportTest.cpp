@@ -19,10 +19,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QDialog>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -357,4 +359,66 @@ TEST_F(ImportWindowTest, CaptionAndRightsOfLoggedInUsers) {
     EXPECT_TRUE(w->Action(QStringLiteral("actHelpSupport"))->isVisible());  // office 1 of the seed
     EXPECT_FALSE(w->Graphic()->Graphic().DisableMeasure());
   }
+}
+
+TEST_F(ImportWindowTest, CommandLineFilesAreAddedAndTheFileDialogStaysShut) {
+  TIniFile ini(ConfigIniPath());
+  ini.WriteBool(QStringLiteral("Import"), QStringLiteral("OpenFiles"), true);
+  ini.WriteInteger(QStringLiteral("Import"), QStringLiteral("LoadMode"), 4);
+  ini.WriteString(QStringLiteral("Paths"), QStringLiteral("LoadPath"),
+                  root.filePath(QStringLiteral("gone")));
+  ScriptedMessages messages;
+  ImportWindowServices services;
+  services.commandLine =
+      QStringList{QStringLiteral("--flag"), root.filePath(QStringLiteral("missing.gbr"))} +
+      hellboard();
+  auto w = std::make_unique<TfrmImport>(services);
+  int dialogs = 0;
+  QString folder;
+  w->FileGrid()->Grid().View.AskOpenFiles = [&](const QString& start) {
+    ++dialogs;
+    folder = start;
+    return QStringList();
+  };
+  w->show();
+  w->activateWindow();
+  QTest::qWait(100);
+  EXPECT_EQ(w->FileGrid()->Grid().FileCount(), 3);
+  EXPECT_EQ(dialogs, 0);
+  EXPECT_TRUE(w->pnlOpenFrom->text().isEmpty());
+  // The fixed folder no longer exists: the file dialog starts in the last folder instead.
+  w->Action(QStringLiteral("actFileOpen"))->trigger();
+  EXPECT_EQ(dialogs, 1);
+  EXPECT_EQ(QDir(folder).canonicalPath(),
+            QDir(corpusDir() + QStringLiteral("/gerbv/example/hellboard")).canonicalPath());
+}
+
+TEST_F(ImportWindowTest, TextAndImagesAreShown) {
+  ScriptedMessages messages;
+  auto w = shown();
+  TFileGrid& grid = w->FileGrid()->Grid();
+  QBuffer text;
+  text.setData("Read me first\r\n");
+  text.open(QIODevice::ReadOnly);
+  grid.OnShowText(text);
+  EXPECT_EQ(w->memText->toPlainText(), QStringLiteral("Read me first\n"));
+  EXPECT_TRUE(w->memText->isVisible());
+  EXPECT_FALSE(w->Graphic()->isVisible());
+  grid.OnClearImage();
+  EXPECT_TRUE(w->Graphic()->isVisible());
+
+  QFile front(hellboard()[0]);
+  ASSERT_TRUE(front.open(QIODevice::ReadOnly));
+  auto buffer = std::make_unique<QBuffer>();
+  buffer->setData(front.readAll());
+  buffer->open(QIODevice::ReadWrite);
+  TImportFile* f = grid.AddFile(QStringLiteral("hellboard.front.gbr"), std::move(buffer));
+  bool viewed = false;
+  grid.OnShowImage(f->Stream(), f->FullName(), f->ID(), f->FileType(), viewed);
+  EXPECT_TRUE(viewed);
+  ASSERT_TRUE(w->Graphic()->Graphic().PreviewBoard());
+  viewed = false;
+  QBuffer other;
+  grid.OnShowImage(other, QStringLiteral("notes.pdf"), 99, ftPDF, viewed);
+  EXPECT_FALSE(viewed);  // not an image
 }
