@@ -4,6 +4,7 @@
 #include "assembly/dlgPnPImport.h"
 #include "backend/dmAccessZIV.h"
 #include "camimport/InputMemo.h"
+#include "camimport/ImportWindowRules.h"
 #include "camimport/MainGraphic.h"
 #include "camimport/dlgImportChecklist.h"
 #include "camimport/dlgImportOptions.h"

@@ -7,7 +7,6 @@
 
 #include "camimport/ImportParser.h"
 #include "camimport/ImportSettings.h"
-#include "camimport/ImportWindowRules.h"
 #include "readers/Recognizer.h"
 
 #include <QHash>
@@ -41,6 +40,7 @@ class TfraProdSpecStat;
 class TfraTabDrill;
 class TfraTabRoute;
 class TtrnProduct;
+enum class ImportPage;  // ImportWindowRules.h: the window's header stays free of the editor's enums
 
 // What the window reaches outside; tests give their own.
 struct ImportWindowServices {
@@ -240,7 +240,7 @@ private:
   std::unique_ptr<TImportParser> fParser;
   std::unique_ptr<TtrnProduct> fProd;
   std::unique_ptr<TdlgImportChecklist> fdlgChecklist;
-  ImportPage fPage = ImportPage::Files;
+  ImportPage fPage{};  // the files page
   int32_t fBrdSpecSID = 0;
   QString fCaptionBase;
   int32_t fDefaultFinish = 6;

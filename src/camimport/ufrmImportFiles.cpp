@@ -3,6 +3,7 @@
 
 #include "board/QelData.h"
 #include "camimport/ImportParsing.h"
+#include "camimport/ImportWindowRules.h"
 #include "camimport/MainGraphic.h"
 #include "camimport/fraImportSidebar.h"
 #include "camimport/fraMainGraphic.h"

@@ -4,6 +4,7 @@
 
 #include "camimport/ImportColors.h"
 #include "camimport/ImportParsing.h"
+#include "camimport/ImportWindowRules.h"
 #include "camimport/MainGraphic.h"
 #include "camimport/fraImportSidebar.h"
 #include "camimport/fraMainGraphic.h"
