@@ -45,8 +45,9 @@ void BM_Import_ReadHellboard(benchmark::State& state) {
       b.open(QIODevice::ReadOnly);
       QString report;
       const int32_t layer = kHellboard[i].second;
-      benchmark::DoNotOptimize(TQelInParser::Parse(b, QString::fromLatin1(kHellboard[i].first), layer,
-                                                   TQelLayerID(layer).IsDrill(), report, RecognizeFileType(b)));
+      benchmark::DoNotOptimize(TQelInParser::Parse(b, QString::fromLatin1(kHellboard[i].first),
+                                                   layer, TQelLayerID(layer).IsDrill(), report,
+                                                   RecognizeFileType(b)));
     }
   }
 }
@@ -67,8 +68,8 @@ void BM_Import_LinkHellboard(benchmark::State& state) {
       buffer->open(QIODevice::ReadWrite);
       TImportFile* f = grid.AddFile(QString::fromLatin1(kHellboard[i].first), std::move(buffer));
       bool cancelled = false;
-      auto layer = parser.ParseFileForLayer(f->Stream(), f->FileType(), kHellboard[i].second, cancelled, f->ID(),
-                                            f->Name());
+      auto layer = parser.ParseFileForLayer(f->Stream(), f->FileType(), kHellboard[i].second,
+                                            cancelled, f->ID(), f->Name());
       graphic.LoadImage(f->ID(), kHellboard[i].second, std::move(layer));
     }
     benchmark::DoNotOptimize(graphic.Board());
@@ -87,9 +88,12 @@ void BM_Import_AutoAdjustDrillFormat(benchmark::State& state) {
     buffer->open(QIODevice::ReadWrite);
     TImportFile* f = grid.AddFile(QString::fromLatin1(name), std::move(buffer));
     bool cancelled = false;
-    graphic.LoadImage(f->ID(), id, parser.ParseFileForLayer(f->Stream(), f->FileType(), id, cancelled, f->ID(), f->Name()));
+    graphic.LoadImage(
+        f->ID(), id,
+        parser.ParseFileForLayer(f->Stream(), f->FileType(), id, cancelled, f->ID(), f->Name()));
   }
-  for (auto _ : state) benchmark::DoNotOptimize(ChooseDrillFormatAdjustment(graphic.DrillRatio(), false));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(ChooseDrillFormatAdjustment(graphic.DrillRatio(), false));
 }
 BENCHMARK(BM_Import_AutoAdjustDrillFormat)->Unit(benchmark::kMillisecond);
 

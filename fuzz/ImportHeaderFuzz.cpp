@@ -16,16 +16,19 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > 200000) return 0;
   const size_t headerSize = std::min<size_t>(data[0], size - 1);
-  const QString header = QString::fromLatin1(reinterpret_cast<const char*>(data + 1), qsizetype(headerSize));
+  const QString header =
+      QString::fromLatin1(reinterpret_cast<const char*>(data + 1), qsizetype(headerSize));
   QBuffer buffer;
-  buffer.setData(reinterpret_cast<const char*>(data + 1 + headerSize), qsizetype(size - 1 - headerSize));
+  buffer.setData(reinterpret_cast<const char*>(data + 1 + headerSize),
+                 qsizetype(size - 1 - headerSize));
   buffer.open(QIODevice::ReadWrite);
   PrependHeader(header, buffer);
   ConvertX2Comments(buffer);
   FormatStatementsOf(buffer);
   QString report;
   try {
-    auto layer = TQelInParser::Parse(buffer, QStringLiteral("fuzz.gbr"), 0, false, report, ftXGerber);
+    auto layer =
+        TQelInParser::Parse(buffer, QStringLiteral("fuzz.gbr"), 0, false, report, ftXGerber);
     if (layer) layer->PurgeShapes();
   } catch (const Exception&) {
   }

@@ -11,13 +11,15 @@ constexpr int32_t kWhite = 0xFFFFFF;
 
 }  // namespace
 
-QStringList CustomColorEntries(const QList<int32_t>& layerColors, const std::function<bool(int32_t)>& isBasic) {
+QStringList CustomColorEntries(const QList<int32_t>& layerColors,
+                               const std::function<bool(int32_t)>& isBasic) {
   QStringList entries;
   QStringList hexes;
   for (int32_t c : layerColors) {
     if (entries.size() >= 16) break;
     if (isBasic && isBasic(c)) continue;
-    const QString hex = QStringLiteral("%1").arg(uint32_t(c) & 0xFFFFFFu, 6, 16, QLatin1Char('0')).toUpper();
+    const QString hex =
+        QStringLiteral("%1").arg(uint32_t(c) & 0xFFFFFFu, 6, 16, QLatin1Char('0')).toUpper();
     if (hexes.contains(hex)) continue;
     hexes << hex;
     entries << QStringLiteral("Color") + QChar(char16_t(u'A' + entries.size())) + u'=' + hex;
@@ -25,7 +27,8 @@ QStringList CustomColorEntries(const QList<int32_t>& layerColors, const std::fun
   return entries;
 }
 
-void ApplyLayerColor(TMainGraphic& graphic, TIniFile& ini, int32_t layerId, int32_t color, bool drillItem) {
+void ApplyLayerColor(
+    TMainGraphic& graphic, TIniFile& ini, int32_t layerId, int32_t color, bool drillItem) {
   TQelLayerColors colors = graphic.ColorScheme();
   if (drillItem) {
     for (int32_t id = 512; id <= 527; ++id) colors.SetItem(id, color);

@@ -2,12 +2,12 @@
 
 #include "assembly/CompLayers.h"
 #include "board/QelData.h"
-#include "camimport/DrillTools.h"
-#include "camimport/ImportParsing.h"
-#include "camimport/MainGraphic.h"
 #include "cadreaders/Qel356Parser.h"
 #include "cadreaders/QelDxfParser.h"
 #include "cadreaders/QelHpglParser.h"
+#include "camimport/DrillTools.h"
+#include "camimport/ImportParsing.h"
+#include "camimport/MainGraphic.h"
 #include "fileset/FileGrid.h"
 #include "platform/Messages.h"
 #include "readers/QelInParser.h"
@@ -125,9 +125,12 @@ void TImportParser::addSecondSide(int32_t fileId,
   if (LinkInSidebar) LinkInSidebar(layerId, fileName);
 }
 
-std::unique_ptr<TQelLayerItem> TImportParser::parse356(QIODevice& stream, int32_t fileId, const QString& fileName) {
+std::unique_ptr<TQelLayerItem> TImportParser::parse356(QIODevice& stream,
+                                                       int32_t fileId,
+                                                       const QString& fileName) {
   TQelStepItem* step = fGraphic.Board() ? fGraphic.Board()->Step() : nullptr;
-  if (step && (step->Layers().GetFirstItemWithLayerID(4168) || step->Layers().GetFirstItemWithLayerID(4169)))
+  if (step && (step->Layers().GetFirstItemWithLayerID(4168) ||
+               step->Layers().GetFirstItemWithLayerID(4169)))
     return nullptr;
   QString topReport, botReport;
   stream.seek(0);
@@ -147,11 +150,8 @@ std::unique_ptr<TQelLayerItem> TImportParser::parse356(QIODevice& stream, int32_
   return top ? std::move(top) : std::move(bottom);
 }
 
-std::unique_ptr<TQelLayerItem> TImportParser::parseGerber(QBuffer& stream,
-                                                          TFileType ft,
-                                                          int32_t targetLayer,
-                                                          int32_t fileId,
-                                                          const QString& fileName) {
+std::unique_ptr<TQelLayerItem> TImportParser::parseGerber(
+    QBuffer& stream, TFileType ft, int32_t targetLayer, int32_t fileId, const QString& fileName) {
   if (Busy) Busy(true);
   const auto idle = qScopeGuard([this] {
     if (Busy) Busy(false);
@@ -191,7 +191,8 @@ std::unique_ptr<TQelLayerItem> TImportParser::parseGerber(QBuffer& stream,
         if (layer) finishGerber(*layer, report, targetLayer, fileId, fileName);
         return layer;
       }
-      if (GerberFormat.isEmpty() && (ft == ftXGerber || ft == ftXGbrNoApt)) GerberFormat = FormatStatementsOf(stream);
+      if (GerberFormat.isEmpty() && (ft == ftXGerber || ft == ftXGbrNoApt))
+        GerberFormat = FormatStatementsOf(stream);
       QString apertures;
       if (!AskApertureTable || !AskApertureTable(apertures, fileName, missing)) return nullptr;
       GerberHeader = GerberFormat + apertures;
@@ -222,7 +223,8 @@ void TImportParser::finishGerber(TQelLayerItem& layer,
   setReport(fileId, d.report);
   if (d.show && ShowReport) ShowReport(QStringLiteral("Parsing report for ") + fileName, d.shown);
   if (targetLayer == 0 || !TQelLayerID(targetLayer).IsDrill()) return;
-  if (std::fabs(fDrills.HistoryScale - 1.0) > 1e-5) layer.Scale(fDrills.HistoryScale, fDrills.HistoryScale);
+  if (std::fabs(fDrills.HistoryScale - 1.0) > 1e-5)
+    layer.Scale(fDrills.HistoryScale, fDrills.HistoryScale);
   if (fDrills.HistoryMirror) layer.Mirror(0, true);
   for (int32_t i = 0; i < fDrills.HistoryRotate; ++i) layer.Rotate90(true);
 }

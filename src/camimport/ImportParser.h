@@ -31,7 +31,8 @@ public:
   std::function<int(QIODevice& str, TCompLayers& lays, TQelPoint size, bool bottom)> PnPImport;
   std::function<int(QIODevice& str, TCompLayers& lays, TQelPoint southWest)> BOMImport;
   // The aperture table for a file with undefined apertures: true with the "%AD" text.
-  std::function<bool(QString& aptText, const QString& imageName, const QString& missing)> AskApertureTable;
+  std::function<bool(QString& aptText, const QString& imageName, const QString& missing)>
+      AskApertureTable;
   // The format statements for a file without them: true with the statements.
   std::function<bool(QString& statements)> AskCoordinateFormat;
   // The report box ("Parsing report for " + name).
@@ -60,17 +61,30 @@ public:
   bool Office = false;
 
 private:
-  std::unique_ptr<TQelLayerItem> parseAssembly(QIODevice& stream, TFileType ft, int32_t targetLayer,
-                                               bool& cancelled, int32_t fileId, const QString& fileName);
-  std::unique_ptr<TQelLayerItem> parse356(QIODevice& stream, int32_t fileId, const QString& fileName);
-  std::unique_ptr<TQelLayerItem> parseGerber(QBuffer& stream, TFileType ft, int32_t targetLayer, int32_t fileId,
-                                             const QString& fileName);
-  void finishGerber(TQelLayerItem& layer, QString report, int32_t targetLayer, int32_t fileId, const QString& fileName);
+  std::unique_ptr<TQelLayerItem> parseAssembly(QIODevice& stream,
+                                               TFileType ft,
+                                               int32_t targetLayer,
+                                               bool& cancelled,
+                                               int32_t fileId,
+                                               const QString& fileName);
+  std::unique_ptr<TQelLayerItem> parse356(QIODevice& stream,
+                                          int32_t fileId,
+                                          const QString& fileName);
+  std::unique_ptr<TQelLayerItem> parseGerber(
+      QBuffer& stream, TFileType ft, int32_t targetLayer, int32_t fileId, const QString& fileName);
+  void finishGerber(TQelLayerItem& layer,
+                    QString report,
+                    int32_t targetLayer,
+                    int32_t fileId,
+                    const QString& fileName);
   // The second side of a two-sided file: a duplicate file in the list, its layer in the editor.
-  void addSecondSide(int32_t fileId, int32_t layerId, std::unique_ptr<TQelLayerItem> layer, const QString& fileName);
+  void addSecondSide(int32_t fileId,
+                     int32_t layerId,
+                     std::unique_ptr<TQelLayerItem> layer,
+                     const QString& fileName);
   void setReport(int32_t fileId, const QString& report);
 
-  TFileGrid& fFiles;        // the window's file list model
-  TMainGraphic& fGraphic;   // owns the board
-  TDrillFiles& fDrills;     // the drill tab's history values
+  TFileGrid& fFiles;       // the window's file list model
+  TMainGraphic& fGraphic;  // owns the board
+  TDrillFiles& fDrills;    // the drill tab's history values
 };

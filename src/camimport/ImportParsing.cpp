@@ -36,7 +36,8 @@ void rewrite(QIODevice& stream, QByteArray bytes) {
 }  // namespace
 
 QString MissingDCodes(const QString& report) {
-  static const QRegularExpression code(QStringLiteral("D0*(\\d+)"), QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression code(QStringLiteral("D0*(\\d+)"),
+                                       QRegularExpression::CaseInsensitiveOption);
   QStringList codes;
   for (const QString& line : report.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")))) {
     const qsizetype at = line.indexOf(QLatin1String("Undefined D-code"), 0, Qt::CaseInsensitive);
@@ -139,12 +140,15 @@ ParseReportDecision DecideParseReport(QString report, int32_t targetLayer, bool 
   }
   ParseReportDecision d;
   d.report = report;
-  d.show = report.contains(kCritical) || (officeWarnings && report.contains(QLatin1String("Negative")));
+  d.show =
+      report.contains(kCritical) || (officeWarnings && report.contains(QLatin1String("Negative")));
   d.shown = report;
   if (d.show && report.contains(kCritical) && report.contains(kNegative))
     d.shown += QStringLiteral(
-        "\r\n\r\nPLEASE NOTE: If this file is for soldermask or cover layer, then the \"Image polarity is "
-        "negative\" warning may be ignored.If the file is for a copper layer, then be sure to link it to a "
+        "\r\n\r\nPLEASE NOTE: If this file is for soldermask or cover layer, then the \"Image "
+        "polarity is "
+        "negative\" warning may be ignored.If the file is for a copper layer, then be sure to link "
+        "it to a "
         "Copper Negative layer. If for another layer, then something may be wrong.");
   return d;
 }
@@ -178,7 +182,8 @@ DrillFormatAdjustment ChooseDrillFormatAdjustment(double ratio, bool noAutoScale
   return {};
 }
 
-int32_t CopperCountFromLinks(int32_t sidebarCount, const std::function<bool(int32_t layerId)>& hasFile) {
+int32_t CopperCountFromLinks(int32_t sidebarCount,
+                             const std::function<bool(int32_t layerId)>& hasFile) {
   int32_t count = 0;
   const int32_t last = 1279 + std::max(sidebarCount, 2);
   for (int32_t id = 1280; id <= last; ++id)
@@ -193,7 +198,9 @@ int32_t CopperKindIndex(int32_t count, bool topHasFile, bool negativeTopHasFile)
   return count == 2 ? 3 : 4;
 }
 
-SolderDefaults SolderMasksForKind(int32_t kindIndex, SolderDefaults current, int32_t defaultSolder) {
+SolderDefaults SolderMasksForKind(int32_t kindIndex,
+                                  SolderDefaults current,
+                                  int32_t defaultSolder) {
   const auto unsetOrDefault = [defaultSolder](int32_t id) { return id < 3 || id == defaultSolder; };
   SolderDefaults s = current;
   switch (kindIndex) {

@@ -53,7 +53,8 @@ DrillFormatAdjustment ChooseDrillFormatAdjustment(double ratio, bool noAutoScale
 
 // The copper count after automatic linking: the copper layers 1280 .. 1279 + max(count, 2) that
 // have a file (on them or on their negative partner), an odd count above 2 raised by one.
-int32_t CopperCountFromLinks(int32_t sidebarCount, const std::function<bool(int32_t layerId)>& hasFile);
+int32_t CopperCountFromLinks(int32_t sidebarCount,
+                             const std::function<bool(int32_t layerId)>& hasFile);
 
 // The layer-kind list index for a copper count ("No Copper layers" .. "Multi Layer").
 int32_t CopperKindIndex(int32_t count, bool topHasFile, bool negativeTopHasFile);

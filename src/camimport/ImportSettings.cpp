@@ -36,7 +36,8 @@ const std::vector<OptionItem>& colours() {
 template <class Keep>
 std::vector<OptionItem> filtered(const std::vector<OptionItem>& all, Keep keep) {
   std::vector<OptionItem> out;
-  std::copy_if(all.begin(), all.end(), std::back_inserter(out), [&](const OptionItem& i) { return keep(i.id); });
+  std::copy_if(all.begin(), all.end(), std::back_inserter(out),
+               [&](const OptionItem& i) { return keep(i.id); });
   return out;
 }
 
@@ -47,8 +48,8 @@ bool IsMruFolderMode(int32_t mode) {
 }
 
 QStringList CutterDiameterTexts() {
-  return {QStringLiteral("2.4"), QStringLiteral("2.0"), QStringLiteral("1.6"), QStringLiteral("1.0"),
-          QStringLiteral("0.8")};
+  return {QStringLiteral("2.4"), QStringLiteral("2.0"), QStringLiteral("1.6"),
+          QStringLiteral("1.0"), QStringLiteral("0.8")};
 }
 
 int32_t CutterDiameterNm(int32_t index) {
@@ -65,7 +66,9 @@ std::vector<OptionItem> SolderMaskItems() {
 }
 
 std::vector<OptionItem> LegendItems() {
-  return filtered(colours(), [](int32_t id) { return id != 6 && !(id >= 8 && id <= 14) && !(id >= 16 && id <= 20); });
+  return filtered(colours(), [](int32_t id) {
+    return id != 6 && !(id >= 8 && id <= 14) && !(id >= 16 && id <= 20);
+  });
 }
 
 ImportSettings ImportSettings::Read(const TIniFile& ini, const QString& startFolder) {
@@ -86,8 +89,10 @@ ImportSettings ImportSettings::Read(const TIniFile& ini, const QString& startFol
   s.MinTol = ini.ReadInteger(kImport, QStringLiteral("MinTol"), s.MinTol);
   s.MinRing = ini.ReadInteger(kImport, QStringLiteral("MinRing"), s.MinRing);
   s.OpenFiles = ini.ReadBool(kImport, QStringLiteral("OpenFiles"), s.OpenFiles);
-  s.DisableEstimates = ini.ReadBool(kImport, QStringLiteral("DisableEstimates"), s.DisableEstimates);
-  s.TitleBlockStackup = ini.ReadBool(kMain, QStringLiteral("TitleBlockStackup"), s.TitleBlockStackup);
+  s.DisableEstimates =
+      ini.ReadBool(kImport, QStringLiteral("DisableEstimates"), s.DisableEstimates);
+  s.TitleBlockStackup =
+      ini.ReadBool(kMain, QStringLiteral("TitleBlockStackup"), s.TitleBlockStackup);
   s.TestPath = ini.ReadString(kImport, QStringLiteral("TestPath"), startFolder);
   s.ShowWarnings = ini.ReadBool(kImport, QStringLiteral("ShowWarnings"), s.ShowWarnings);
   return s;

@@ -11,8 +11,9 @@ class TIniFile;
 // The import module's per-user settings ([Import], [Paths] and one key of [Main]) with one table
 // of defaults: the window and the options dialog read the same values for a missing key.
 struct ImportSettings {
-  int32_t LoadMode = 0;  // 1 (or anything but 2..4) most recently used, 2 documents, 3 start folder, 4 LoadPath
-  QString LoadPath;      // default: the start folder
+  int32_t LoadMode =
+      0;  // 1 (or anything but 2..4) most recently used, 2 documents, 3 start folder, 4 LoadPath
+  QString LoadPath;  // default: the start folder
   int32_t SaveMode = 0;
   QString SavePath;
   int32_t DefaultFinish = 6;

@@ -6,9 +6,8 @@
 #include "platform/ZipArchive.h"
 
 #include <QBuffer>
-#include <QSet>
-
 #include <QDir>
+#include <QSet>
 
 #include <map>
 
@@ -17,21 +16,34 @@ QString QuickHelpPath(TGraphicMode mode, ImportPage page) {
   switch (mode) {
     case gmNone:
       switch (page) {
-        case ImportPage::Files: return base + QStringLiteral("/files");
-        case ImportPage::Drills: return base + QStringLiteral("/tools");
-        case ImportPage::Outline: return base;
-        case ImportPage::Specs: return base + QStringLiteral("/specs");
-        case ImportPage::Stats: return base + QStringLiteral("/stats");
-        case ImportPage::Options: return base + QStringLiteral("/opts");
+        case ImportPage::Files:
+          return base + QStringLiteral("/files");
+        case ImportPage::Drills:
+          return base + QStringLiteral("/tools");
+        case ImportPage::Outline:
+          return base;
+        case ImportPage::Specs:
+          return base + QStringLiteral("/specs");
+        case ImportPage::Stats:
+          return base + QStringLiteral("/stats");
+        case ImportPage::Options:
+          return base + QStringLiteral("/opts");
       }
       return base;
-    case gmDrillAlign: return base + QStringLiteral("/align");
-    case gmRouteSelect: return base + QStringLiteral("/contour");
-    case gmPadstack: return base + QStringLiteral("/padstack");
-    case gmFiducial: return base + QStringLiteral("/fiducial");
-    case gmRemark: return base + QStringLiteral("/remark");
-    case gmPlaceBV: return base + QStringLiteral("/prodno");
-    case gmPnPAlign: return base + QStringLiteral("/alignpnp");
+    case gmDrillAlign:
+      return base + QStringLiteral("/align");
+    case gmRouteSelect:
+      return base + QStringLiteral("/contour");
+    case gmPadstack:
+      return base + QStringLiteral("/padstack");
+    case gmFiducial:
+      return base + QStringLiteral("/fiducial");
+    case gmRemark:
+      return base + QStringLiteral("/remark");
+    case gmPlaceBV:
+      return base + QStringLiteral("/prodno");
+    case gmPnPAlign:
+      return base + QStringLiteral("/alignpnp");
     case gmPlaceUL:
     case gmPlacePB:
     case gmPlaceCE:
@@ -42,20 +54,28 @@ QString QuickHelpPath(TGraphicMode mode, ImportPage page) {
     case gmPlaceAnnot:
     case gmPlaceBarCode:
     case gmPlaceDataMatrix:
-    case gmPlaceText: return base + QStringLiteral("/symbols");
-    case gm356Align: return base;
+    case gmPlaceText:
+      return base + QStringLiteral("/symbols");
+    case gm356Align:
+      return base;
   }
   return base;
 }
 
 DeleteCommand DeleteCommandFor(TGraphicMode mode, bool hasIdMarks) {
   static const std::map<int, const char*> kHints = {
-      {gmFiducial, "Clear all fiducial marks"},       {gmRemark, "Clear all graphical remarks"},
-      {gmPlaceUL, "Clear all UL marks"},               {gmPlacePB, "Clear all lead-free symbols"},
-      {gmPlaceCE, "Clear all CE symbols"},             {gmPlaceWEEE, "Clear all WEEE symbols"},
-      {gmPlaceRecycle, "Clear all recycle symbols"},   {gmPlaceESD, "Clear all ESD symbols"},
-      {gmPlaceRoHS, "Clear all RoHS symbols"},         {gmPlaceAnnot, "Clear all annotation field symbols"},
-      {gmPlaceBarCode, "Clear all bar code symbols"},  {gmPlaceDataMatrix, "Clear all datamatrix symbols"},
+      {gmFiducial, "Clear all fiducial marks"},
+      {gmRemark, "Clear all graphical remarks"},
+      {gmPlaceUL, "Clear all UL marks"},
+      {gmPlacePB, "Clear all lead-free symbols"},
+      {gmPlaceCE, "Clear all CE symbols"},
+      {gmPlaceWEEE, "Clear all WEEE symbols"},
+      {gmPlaceRecycle, "Clear all recycle symbols"},
+      {gmPlaceESD, "Clear all ESD symbols"},
+      {gmPlaceRoHS, "Clear all RoHS symbols"},
+      {gmPlaceAnnot, "Clear all annotation field symbols"},
+      {gmPlaceBarCode, "Clear all bar code symbols"},
+      {gmPlaceDataMatrix, "Clear all datamatrix symbols"},
       {gmPlaceText, "Clear all text symbols"}};
   DeleteCommand c;
   if (mode == gmNone || mode == gmPlaceBV) {
@@ -71,12 +91,15 @@ DeleteCommand DeleteCommandFor(TGraphicMode mode, bool hasIdMarks) {
 
 QString ViewerHelpHtml() {
   // Rich-text labels ignore margins: a table puts the actions 10 pixels in and the gestures at 100.
-  const auto group = [](const char* title, std::initializer_list<std::pair<const char*, const char*>> items) {
+  const auto group = [](const char* title,
+                        std::initializer_list<std::pair<const char*, const char*>> items) {
     QString html = QStringLiteral("<b>") + QString::fromLatin1(title) +
                    QStringLiteral("</b><table cellspacing=\"0\" cellpadding=\"0\">");
     for (const auto& [action, gesture] : items)
-      html += QStringLiteral("<tr><td width=\"10\"></td><td nowrap>%1</td><td width=\"8\"></td><td>%2</td></tr>")
-                  .arg(QString::fromLatin1(action), QString::fromLatin1(gesture));
+      html +=
+          QStringLiteral(
+              "<tr><td width=\"10\"></td><td nowrap>%1</td><td width=\"8\"></td><td>%2</td></tr>")
+              .arg(QString::fromLatin1(action), QString::fromLatin1(gesture));
     return html + QStringLiteral("</table>");
   };
   return group("With right mouse button", {{"Zoom in:", "drag up to right to select target area"},
@@ -84,7 +107,9 @@ QString ViewerHelpHtml() {
                                            {"Zoom to contour:", "drag up to left"},
                                            {"Zoom to fit:", "drag down to right"},
                                            {"Pan:", "drag horizontally or vertically"}}) +
-         group("With mouse wheel", {{"Zoom in/out:", "rotate"}, {"Pan up/down:", "ctrl+rotate"}, {"Pan left/right:", "shift+rotate"}}) +
+         group("With mouse wheel", {{"Zoom in/out:", "rotate"},
+                                    {"Pan up/down:", "ctrl+rotate"},
+                                    {"Pan left/right:", "shift+rotate"}}) +
          group("With keyboard", {{"Zoom in:", "PageUp"},
                                  {"Zoom out:", "PageDown"},
                                  {"Zoom to fit:", "Home"},
@@ -137,21 +162,34 @@ QuickHelpText QuickHelpFor(int helpContext, const QString& keyword) {
     t.title = QString::fromLatin1(it->second.first);
     t.html = QString::fromLatin1(it->second.second);
   } else if (helpContext >= 4000 && helpContext <= 4099) {
-    t = {QStringLiteral("Drill tools"), QStringLiteral("Check that all tool sizes and layer depths are correct.")};
+    t = {QStringLiteral("Drill tools"),
+         QStringLiteral("Check that all tool sizes and layer depths are correct.")};
   } else if (helpContext >= 4100 && helpContext <= 4199) {
     t = {QStringLiteral("Drill tools"),
-         QStringLiteral("Click on a filename to view its tools. Right-click to change the drill depth for the file.")};
+         QStringLiteral("Click on a filename to view its tools. Right-click to change the drill "
+                        "depth for the file.")};
   } else if (helpContext >= 4200 && helpContext <= 4299) {
     t = {QStringLiteral("Drill tools"),
-         QStringLiteral("Click in the <i>Manuf. size</i> column to edit a tool diameter. Check/uncheck in the "
-                        "<I>Plated</i> column</p> to specify hole plating for each tool.")};
+         QStringLiteral(
+             "Click in the <i>Manuf. size</i> column to edit a tool diameter. Check/uncheck in the "
+             "<I>Plated</i> column</p> to specify hole plating for each tool.")};
   } else {
     switch (helpContext / 1000) {
-      case 3: t.title = QStringLiteral("Visible layers"); break;
-      case 4: t.title = QStringLiteral("Drill tools"); break;
-      case 5: t.title = QStringLiteral("Select contour objects"); break;
-      case 7: t.title = QStringLiteral("File list"); break;
-      default: t.title = QStringLiteral("Graphic viewer"); break;
+      case 3:
+        t.title = QStringLiteral("Visible layers");
+        break;
+      case 4:
+        t.title = QStringLiteral("Drill tools");
+        break;
+      case 5:
+        t.title = QStringLiteral("Select contour objects");
+        break;
+      case 7:
+        t.title = QStringLiteral("File list");
+        break;
+      default:
+        t.title = QStringLiteral("Graphic viewer");
+        break;
     }
     t.html = ViewerHelpHtml();
   }
@@ -185,9 +223,11 @@ QString LinkModeText(bool odb,
                      bool filterLinking,
                      const QString& filterName) {
   if (odb) return QStringLiteral("ODB++: ") + commonName;
-  if (nameLinking) return nameLinkText.isEmpty() ? QStringLiteral("Autolink by file names") : nameLinkText;
+  if (nameLinking)
+    return nameLinkText.isEmpty() ? QStringLiteral("Autolink by file names") : nameLinkText;
   if (filterLinking)
-    return filterName.isEmpty() ? QStringLiteral("Autolink by filter") : QStringLiteral("Autolink: ") + filterName;
+    return filterName.isEmpty() ? QStringLiteral("Autolink by filter")
+                                : QStringLiteral("Autolink: ") + filterName;
   return QStringLiteral("Autolink OFF");
 }
 
@@ -196,7 +236,10 @@ QString DefaultFolderFor(int32_t mode,
                          const QString& mruPath,
                          const QString& startFolder,
                          const QString& documents) {
-  QString folder = mode == 2 ? documents : mode == 3 ? startFolder : mode == 4 ? fixedFolder : mruPath;
+  QString folder = mode == 2   ? documents
+                   : mode == 3 ? startFolder
+                   : mode == 4 ? fixedFolder
+                               : mruPath;
   if (folder.isEmpty() || !QDir(folder).exists()) folder = mruPath;
   if (!folder.endsWith(u'/')) folder += u'/';
   return folder;
@@ -208,10 +251,11 @@ bool AskKeepUnsavedWork(bool unsaved, bool closing) {
   q.text = QStringLiteral("You have unsaved work in the import module");
   q.caption = QStringLiteral("Close import module");
   q.kind = MsgKind::Confirm;
-  q.buttons = closing ? QStringList{QStringLiteral("&Discard\r\nDiscard your work and close the module"),
-                                    QStringLiteral("&Cancel\r\nDo not close the import module")}
-                      : QStringList{QStringLiteral("&Discard\r\nDiscard your work and import new files"),
-                                    QStringLiteral("&Cancel\r\nDo nothing")};
+  q.buttons =
+      closing ? QStringList{QStringLiteral("&Discard\r\nDiscard your work and close the module"),
+                            QStringLiteral("&Cancel\r\nDo not close the import module")}
+              : QStringList{QStringLiteral("&Discard\r\nDiscard your work and import new files"),
+                            QStringLiteral("&Cancel\r\nDo nothing")};
   return ShowMsg(q) != mrFirstCommand;  // 101 or a dismissed box keeps the work
 }
 

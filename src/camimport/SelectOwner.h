@@ -23,7 +23,8 @@ public:
   using CompanySearch = std::function<int32_t(int32_t officeId, QString& name)>;
   // Shows the owner question modally over the partner text (lines "CID=Name"). Each OK goes to
   // Confirm, and the question closes only when Confirm returns true. False: not confirmed.
-  using OwnerQuestion = std::function<bool(ProductOwnerSelection& selection, const QString& partners)>;
+  using OwnerQuestion =
+      std::function<bool(ProductOwnerSelection& selection, const QString& partners)>;
 
   ProductOwnerSelection(TdmAccessZIV& access,
                         TdmBrowserZIV& browser,
@@ -54,8 +55,8 @@ private:
   TdmBrowserZIV& fBrowser;  // the caller's module
   QString fProductNr;
   QString fProductName;
-  int32_t fOwnerID = 0;   // the confirmed backend company ID, 0 for the own company
-  int32_t fResult = 0;    // the trading firm's company ID of the confirmed owner
+  int32_t fOwnerID = 0;  // the confirmed backend company ID, 0 for the own company
+  int32_t fResult = 0;   // the trading firm's company ID of the confirmed owner
   QString fOwnerName;
   bool fShare = false;
 };

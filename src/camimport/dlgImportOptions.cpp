@@ -55,19 +55,24 @@ void TdlgImportOptions::setExecHookForTesting(std::function<int(TdlgImportOption
   execHook() = std::move(hook);
 }
 
-TdlgImportOptions::TdlgImportOptions(const QString& mruPath, const QString& iniPath, bool office, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), fIniPath(iniPath), fOffice(office) {
+TdlgImportOptions::TdlgImportOptions(const QString& mruPath,
+                                     const QString& iniPath,
+                                     bool office,
+                                     QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      fIniPath(iniPath),
+      fOffice(office) {
   setWindowTitle(QStringLiteral("Options"));
   auto* layout = new QVBoxLayout(this);
 
   // The two folder groups share their shape; names keep the form's "In" and "Out".
-  auto folderGroup = [this, layout](const QString& title, const QString& side, QRadioButton*& mru, QRadioButton*& doc,
-                                    QRadioButton*& pwd, QRadioButton*& user, QLabel*& lMru, QLabel*& lDoc,
-                                    QLabel*& lPwd, QLineEdit*& edit) {
+  auto folderGroup = [this, layout](const QString& title, const QString& side, QRadioButton*& mru,
+                                    QRadioButton*& doc, QRadioButton*& pwd, QRadioButton*& user,
+                                    QLabel*& lMru, QLabel*& lDoc, QLabel*& lPwd, QLineEdit*& edit) {
     auto* g = new QGroupBox(title, this);
     auto* grid = new QGridLayout(g);
-    const char* texts[] = {"Most recently used folder", "MyDocuments folder", "Current working directory",
-                           "User specified folder:"};
+    const char* texts[] = {"Most recently used folder", "MyDocuments folder",
+                           "Current working directory", "User specified folder:"};
     const char* names[] = {"MRU", "MyDoc", "PWD", "User"};
     QRadioButton* buttons[4];
     for (int i = 0; i < 4; ++i) {
@@ -89,7 +94,8 @@ TdlgImportOptions::TdlgImportOptions(const QString& mruPath, const QString& iniP
     browse->setText(QStringLiteral("..."));
     connect(browse, &QToolButton::clicked, this, [this, edit] {
       if (edit->isReadOnly()) return;
-      const QString dir = QFileDialog::getExistingDirectory(this, QStringLiteral("Select Directory"), edit->text());
+      const QString dir =
+          QFileDialog::getExistingDirectory(this, QStringLiteral("Select Directory"), edit->text());
       if (!dir.isEmpty()) edit->setText(withSeparator(dir));
     });
     auto* row = new QHBoxLayout;
@@ -99,24 +105,28 @@ TdlgImportOptions::TdlgImportOptions(const QString& mruPath, const QString& iniP
     layout->addWidget(g);
     return g;
   };
-  grpImport = folderGroup(QStringLiteral("Default import folder"), QStringLiteral("In"), rbInMRU, rbInMyDoc, rbInPWD,
-                          rbInUser, lblInMRU, lblInMyDoc, lblInPWD, edtInUser);
-  grpExport = folderGroup(QStringLiteral("Default export folder"), QStringLiteral("Out"), rbOutMRU, rbOutMyDoc,
-                          rbOutPWD, rbOutUser, lblOutMRU, lblOutMyDoc, lblOutPWD, edtOutUser);
+  grpImport = folderGroup(QStringLiteral("Default import folder"), QStringLiteral("In"), rbInMRU,
+                          rbInMyDoc, rbInPWD, rbInUser, lblInMRU, lblInMyDoc, lblInPWD, edtInUser);
+  grpExport =
+      folderGroup(QStringLiteral("Default export folder"), QStringLiteral("Out"), rbOutMRU,
+                  rbOutMyDoc, rbOutPWD, rbOutUser, lblOutMRU, lblOutMyDoc, lblOutPWD, edtOutUser);
 
-  auto valuesGroup = [this, layout](const QString& title, QComboBox*& finish, QComboBox*& solder, QComboBox*& legend,
-                                    QComboBox** cut) {
+  auto valuesGroup = [this, layout](const QString& title, QComboBox*& finish, QComboBox*& solder,
+                                    QComboBox*& legend, QComboBox** cut) {
     auto* g = new QGroupBox(title, this);
     auto* form = new QFormLayout(g);
     finish = new QComboBox(g);
-    finish->setToolTip(QStringLiteral("Default surface finish for exposed copper.\nNOTE: Choosing a finish other than \n"
-                                      "Lead-free HASL may lead to increased cost."));
+    finish->setToolTip(QStringLiteral(
+        "Default surface finish for exposed copper.\nNOTE: Choosing a finish other than \n"
+        "Lead-free HASL may lead to increased cost."));
     solder = new QComboBox(g);
-    solder->setToolTip(QStringLiteral("Default color of solder mask.\nNOTE: Choosing a color other than \n"
-                                      "green may lead to increased cost."));
+    solder->setToolTip(
+        QStringLiteral("Default color of solder mask.\nNOTE: Choosing a color other than \n"
+                       "green may lead to increased cost."));
     legend = new QComboBox(g);
-    legend->setToolTip(QStringLiteral("Default color of legend (notation) layer.\nNOTE: Choosing a color other than \n"
-                                      "white may lead to increased cost."));
+    legend->setToolTip(QStringLiteral(
+        "Default color of legend (notation) layer.\nNOTE: Choosing a color other than \n"
+        "white may lead to increased cost."));
     form->addRow(QStringLiteral("Surface finish"), finish);
     form->addRow(QStringLiteral("Solder mask"), solder);
     form->addRow(QStringLiteral("Legend"), legend);
@@ -124,8 +134,9 @@ TdlgImportOptions::TdlgImportOptions(const QString& mruPath, const QString& iniP
       *cut = new QComboBox(g);
       (*cut)->addItems(CutterDiameterTexts());  // the window knows the fifth cutter too
       (*cut)->setCurrentIndex(2);
-      (*cut)->setToolTip(QStringLiteral("Default diameter of cutting tool for contour objects.\nThis diameter will be "
-                                        "used for automatically created\nouter and inner contours."));
+      (*cut)->setToolTip(QStringLiteral(
+          "Default diameter of cutting tool for contour objects.\nThis diameter will be "
+          "used for automatically created\nouter and inner contours."));
       auto* row = new QHBoxLayout;
       row->addWidget(*cut);
       row->addWidget(new QLabel(QStringLiteral("mm"), g));
@@ -134,8 +145,10 @@ TdlgImportOptions::TdlgImportOptions(const QString& mruPath, const QString& iniP
     layout->addWidget(g);
     return g;
   };
-  grpDefault = valuesGroup(QStringLiteral("Default values"), cmbFinish, cmbSolder, cmbLegend, &cmbCutDia);
-  grpPrototype = valuesGroup(QStringLiteral("Default values for prototypes"), cmbFinishP, cmbSolderP, cmbLegendP, nullptr);
+  grpDefault =
+      valuesGroup(QStringLiteral("Default values"), cmbFinish, cmbSolder, cmbLegend, &cmbCutDia);
+  grpPrototype = valuesGroup(QStringLiteral("Default values for prototypes"), cmbFinishP,
+                             cmbSolderP, cmbLegendP, nullptr);
 
   auto* additional = new QHBoxLayout;
   auto* left = new QVBoxLayout;
@@ -160,13 +173,19 @@ TdlgImportOptions::TdlgImportOptions(const QString& mruPath, const QString& iniP
   additional->addLayout(left);
   grpOptions = new QGroupBox(QStringLiteral("Additional options"), this);
   auto* ol = new QVBoxLayout(grpOptions);
-  chkAutoOpenFiles = new QCheckBox(QStringLiteral("Run the File|New command when Import module opens"), grpOptions);
-  chkDisableEstimates = new QCheckBox(QStringLiteral("Disable estimating minimum feature sizes"), grpOptions);
-  chkDisableEstimates->setToolTip(QStringLiteral(
-      "Prevents estimation of minimum feature sizes. This may be useful if your CAD system generates larger objects "
-      "by drawing them with many small, overlapping lines, thereby giving consistently incorrect estimates. When "
-      "estimation is disabled, you must always enter the minimum feature size values before publishing."));
-  chkTitleBlock = new QCheckBox(QStringLiteral("Show title block editor when creating stackup drawing"), grpOptions);
+  chkAutoOpenFiles = new QCheckBox(
+      QStringLiteral("Run the File|New command when Import module opens"), grpOptions);
+  chkDisableEstimates =
+      new QCheckBox(QStringLiteral("Disable estimating minimum feature sizes"), grpOptions);
+  chkDisableEstimates->setToolTip(
+      QStringLiteral("Prevents estimation of minimum feature sizes. This may be useful if your CAD "
+                     "system generates larger objects "
+                     "by drawing them with many small, overlapping lines, thereby giving "
+                     "consistently incorrect estimates. When "
+                     "estimation is disabled, you must always enter the minimum feature size "
+                     "values before publishing."));
+  chkTitleBlock = new QCheckBox(
+      QStringLiteral("Show title block editor when creating stackup drawing"), grpOptions);
   for (QCheckBox* c : {chkAutoOpenFiles, chkDisableEstimates, chkTitleBlock}) ol->addWidget(c);
   ol->addStretch();
   additional->addWidget(grpOptions);
@@ -178,7 +197,8 @@ TdlgImportOptions::TdlgImportOptions(const QString& mruPath, const QString& iniP
   edtTestPath = new QLineEdit(grpInternal);
   edtTestPath->setObjectName(QStringLiteral("edtTestPath"));
   il->addWidget(edtTestPath, 0, 1);
-  chkShowWarnings = new QCheckBox(QStringLiteral("Show warnings from Gerber file parsing"), grpInternal);
+  chkShowWarnings =
+      new QCheckBox(QStringLiteral("Show warnings from Gerber file parsing"), grpInternal);
   il->addWidget(chkShowWarnings, 1, 0, 1, 2);
   layout->addWidget(grpInternal);
 
@@ -205,16 +225,22 @@ void TdlgImportOptions::FormShow() {
 
   const TIniFile ini(fIniPath);
   const ImportSettings s = ImportSettings::Read(ini, pwd);
-  auto folders = [](int32_t mode, const QString& path, QRadioButton* mru, QRadioButton* doc, QRadioButton* cwd,
-                    QRadioButton* user, QLineEdit* edit) {
+  auto folders = [](int32_t mode, const QString& path, QRadioButton* mru, QRadioButton* doc,
+                    QRadioButton* cwd, QRadioButton* user, QLineEdit* edit) {
     QRadioButton* chosen = mode == 2 ? doc : mode == 3 ? cwd : mode == 4 ? user : mru;
     chosen->setChecked(true);
     edit->setText(path);
   };
   folders(s.LoadMode, s.LoadPath, rbInMRU, rbInMyDoc, rbInPWD, rbInUser, edtInUser);
   folders(s.SaveMode, s.SavePath, rbOutMRU, rbOutMyDoc, rbOutPWD, rbOutUser, edtOutUser);
-  rbUserClick(rbInMRU->isChecked() ? rbInMRU : rbInMyDoc->isChecked() ? rbInMyDoc : rbInPWD->isChecked() ? rbInPWD : rbInUser);
-  rbUserClick(rbOutMRU->isChecked() ? rbOutMRU : rbOutMyDoc->isChecked() ? rbOutMyDoc : rbOutPWD->isChecked() ? rbOutPWD : rbOutUser);
+  rbUserClick(rbInMRU->isChecked()     ? rbInMRU
+              : rbInMyDoc->isChecked() ? rbInMyDoc
+              : rbInPWD->isChecked()   ? rbInPWD
+                                       : rbInUser);
+  rbUserClick(rbOutMRU->isChecked()     ? rbOutMRU
+              : rbOutMyDoc->isChecked() ? rbOutMyDoc
+              : rbOutPWD->isChecked()   ? rbOutPWD
+                                        : rbOutUser);
 
   for (QComboBox* b : {cmbFinish, cmbFinishP}) fillList(b, SurfaceFinishItems());
   for (QComboBox* b : {cmbSolder, cmbSolderP}) fillList(b, SolderMaskItems());
@@ -222,7 +248,8 @@ void TdlgImportOptions::FormShow() {
   selectByTag(cmbFinish, s.DefaultFinish);
   selectByTag(cmbSolder, s.DefaultSolder);
   selectByTag(cmbLegend, s.DefaultLegend);
-  cmbCutDia->setCurrentIndex(s.DefaultContour >= 0 && s.DefaultContour < cmbCutDia->count() ? s.DefaultContour : -1);
+  cmbCutDia->setCurrentIndex(
+      s.DefaultContour >= 0 && s.DefaultContour < cmbCutDia->count() ? s.DefaultContour : -1);
   selectByTag(cmbFinishP, s.ProtoFinish);
   selectByTag(cmbSolderP, s.ProtoSolder);
   selectByTag(cmbLegendP, s.ProtoLegend);
@@ -313,7 +340,8 @@ void TdlgImportOptions::SaveSettings() {
 void TdlgImportOptions::Execute(const QString& AMRUPath) {
   const bool office = dmAccessZIV && dmAccessZIV->AllowOffice();
   TdlgImportOptions dlg(AMRUPath, ConfigIniPath(), office, QApplication::activeWindow());
-  if (const QScreen* screen = dlg.screen()) dlg.move(screen->availableGeometry().center() - dlg.rect().center());
+  if (const QScreen* screen = dlg.screen())
+    dlg.move(screen->availableGeometry().center() - dlg.rect().center());
   if (execHook())
     execHook()(dlg);
   else

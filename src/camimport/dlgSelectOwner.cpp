@@ -25,13 +25,16 @@ constexpr int kTagRole = Qt::UserRole;
 }  // namespace
 
 TdlgSelectOwner::TdlgSelectOwner(ConfirmHook confirm, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), fConfirm(std::move(confirm)) {
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      fConfirm(std::move(confirm)) {
   setWindowTitle(QStringLiteral("Select product owner"));
   auto* layout = new QVBoxLayout(this);
-  rbCreator = new QRadioButton(QStringLiteral("The new product is to be owned by my company"), this);
+  rbCreator =
+      new QRadioButton(QStringLiteral("The new product is to be owned by my company"), this);
   rbCreator->setObjectName(QStringLiteral("rbCreator"));
   rbCreator->setChecked(true);
-  rbPartner = new QRadioButton(QStringLiteral("The new product is to be owned by my partner (selected below)"), this);
+  rbPartner = new QRadioButton(
+      QStringLiteral("The new product is to be owned by my partner (selected below)"), this);
   rbPartner->setObjectName(QStringLiteral("rbPartner"));
   eltPartners = new QTreeWidget(this);
   eltPartners->setObjectName(QStringLiteral("eltPartners"));
@@ -71,7 +74,8 @@ void TdlgSelectOwner::showEvent(QShowEvent* event) {
 
 void TdlgSelectOwner::FormShow() {
   fOwnerID = QStringLiteral("0");
-  if (const QScreen* screen = this->screen()) move(screen->availableGeometry().center() - rect().center());
+  if (const QScreen* screen = this->screen())
+    move(screen->availableGeometry().center() - rect().center());
 }
 
 void TdlgSelectOwner::LoadPartners(const QString& s) {
@@ -96,7 +100,8 @@ void TdlgSelectOwner::OKButtonClick() {
   } else {
     const QTreeWidgetItem* item = eltPartners->currentItem();
     if (!item) {
-      ShowMsg(QStringLiteral("You must either select a partner or choose the first option"), MsgKind::Error);
+      ShowMsg(QStringLiteral("You must either select a partner or choose the first option"),
+              MsgKind::Error);
       return;
     }
     fOwnerID = QString::number(item->data(0, kTagRole).toInt());
@@ -127,16 +132,18 @@ int32_t TdlgSelectOwner::SelectProductOwner(TdmAccessZIV& access,
     return TdlgSelectCompany::SelectBrvCo(officeId, name, &browser);
   };
   const auto ask = [](ProductOwnerSelection& sel, const QString& partners) {
-    TdlgSelectOwner dlg(
-        [&sel](const QString& id, const QString& name, bool share) { return sel.Confirm(id, name, share); },
-        QApplication::activeWindow());
+    TdlgSelectOwner dlg([&sel](const QString& id, const QString& name,
+                               bool share) { return sel.Confirm(id, name, share); },
+                        QApplication::activeWindow());
     dlg.LoadPartners(partners);
     return dlg.exec() == QDialog::Accepted;
   };
   return selection.Run(CompanyName, search, ask);
 }
 
-int32_t TdlgSelectOwner::SelectProductOwner(const QString& ProductNr, const QString& ProductName, QString& CompanyName) {
+int32_t TdlgSelectOwner::SelectProductOwner(const QString& ProductNr,
+                                            const QString& ProductName,
+                                            QString& CompanyName) {
   Q_ASSERT(dmAccessZIV);
   return SelectProductOwner(*dmAccessZIV, dmBrowserZIV(), ProductNr, ProductName, CompanyName);
 }

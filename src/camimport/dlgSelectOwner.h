@@ -22,7 +22,9 @@ public:
   // the user's own company); -2 when the user did not confirm. CompanyName is the chosen
   // partner's name, empty otherwise. Office users choose among their office's companies instead.
   // Uses the session's connection and module.
-  static int32_t SelectProductOwner(const QString& ProductNr, const QString& ProductName, QString& CompanyName);
+  static int32_t SelectProductOwner(const QString& ProductNr,
+                                    const QString& ProductName,
+                                    QString& CompanyName);
   // The same over a given connection and module.
   static int32_t SelectProductOwner(TdmAccessZIV& access,
                                     TdmBrowserZIV& browser,
@@ -31,7 +33,8 @@ public:
                                     QString& CompanyName);
 
   // What OK hands over (owner ID text, owner name, share); false keeps the dialog open.
-  using ConfirmHook = std::function<bool(const QString& ownerId, const QString& ownerName, bool share)>;
+  using ConfirmHook =
+      std::function<bool(const QString& ownerId, const QString& ownerName, bool share)>;
   TdlgSelectOwner(ConfirmHook confirm, QWidget* parent);
 
   // One item per "CID=Name" line: the name as text, the CID as tag.

@@ -4,6 +4,7 @@
 #include "assembly/dlgPnPImport.h"
 #include "backend/dmAccessZIV.h"
 #include "camimport/InputMemo.h"
+#include "camimport/ImportWindowRules.h"
 #include "camimport/MainGraphic.h"
 #include "camimport/dlgImportChecklist.h"
 #include "camimport/dlgImportOptions.h"
@@ -37,6 +38,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -97,15 +99,9 @@ TfrmImport::~TfrmImport() {
 QString TfrmImport::Execute(ImportWindowServices services) {
   TfrmImport window(std::move(services), QApplication::activeWindow());
   window.setWindowModality(Qt::ApplicationModal);
-  window.setAttribute(Qt::WA_DeleteOnClose, false);
-  window.showMaximized();
   QEventLoop loop;
-  QObject::connect(&window, &QObject::destroyed, &loop, &QEventLoop::quit);
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-    if (!window.isVisible()) loop.quit();
-  });
-  poll.start(100);
+  QObject::connect(&window, &TfrmImport::closed, &loop, &QEventLoop::quit);
+  window.showMaximized();
   loop.exec();
   return window.MRPProdNr();
 }
@@ -141,15 +137,18 @@ void TfrmImport::buildPanes() {
   auto* odb = new QWidget(pagLeft);
   auto* odbLayout = new QVBoxLayout(odb);
   eltODB = new QTreeWidget(odb);
-  eltODB->setHeaderLabels({QStringLiteral("Layer"), QStringLiteral("Linked to"), QStringLiteral("Depth")});
+  eltODB->setHeaderLabels(
+      {QStringLiteral("Layer"), QStringLiteral("Linked to"), QStringLiteral("Depth")});
   eltODBFiles = new QTreeWidget(odb);
   eltODBFiles->setHeaderLabels({QStringLiteral("Other files")});
   odbLayout->addWidget(eltODB, 2);
   odbLayout->addWidget(eltODBFiles, 1);
   odbLayout->addWidget(new QLabel(
-      QStringLiteral("Note: Import of ODB++ files is a relatively new technology which,\nwhile usable in most cases, "
-                     "has not yet been widely tested by Tarnis.\nPlease inspect your board before and after "
-                     "publishing.\nPlease use Help|Send problem report... if you encounter problems."),
+      QStringLiteral(
+          "Note: Import of ODB++ files is a relatively new technology which,\nwhile usable in most "
+          "cases, "
+          "has not yet been widely tested by Tarnis.\nPlease inspect your board before and after "
+          "publishing.\nPlease use Help|Send problem report... if you encounter problems."),
       odb));
   fPageODB = page(QStringLiteral("   ODB++ job contents"), odb);
   dt = new TfraTabDrill(pagLeft);
@@ -165,7 +164,10 @@ void TfrmImport::buildPanes() {
   auto* statsLayout = new QVBoxLayout(stats);
   fraStat = new TfraProdSpecStat(stats);
   fraStat->SetImportMode(true);
-  lblNoStats = new QLabel(QStringLiteral("An outer contour\nmust be defined\nbefore board statistics\nmay be displayed"), stats);
+  lblNoStats = new QLabel(
+      QStringLiteral(
+          "An outer contour\nmust be defined\nbefore board statistics\nmay be displayed"),
+      stats);
   statsLayout->addWidget(fraStat);
   statsLayout->addWidget(lblNoStats);
   fPages[ImportPage::Stats] = page(QStringLiteral("   Board statistics"), stats);
@@ -269,16 +271,20 @@ void TfrmImport::buildActions() {
   addAction(QStringLiteral("actFileOpen"), QStringLiteral("Add files"), QStringLiteral("Ctrl+A"),
             QStringLiteral("Add files to the current product"), [this] { FileOpen(); });
   addAction(QStringLiteral("actFilePublish"), QStringLiteral("Publish"), QStringLiteral("Ctrl+P"),
-            QStringLiteral("Publish to Product Browser"), {});  // publishing comes with its own module part
+            QStringLiteral("Publish to Product Browser"),
+            {});  // publishing comes with its own module part
   addAction(QStringLiteral("actFileSave"), QStringLiteral("Save"), QStringLiteral("Ctrl+S"),
             QStringLiteral("Save the product files to a local hard disk"), {});
-  addAction(QStringLiteral("actFileMessage"), QStringLiteral("Message to fabricator..."), {},
-            QStringLiteral("Enter special information that must\nbe communicated to the fabricator"), [this] {
-              InputMemo(QStringLiteral("Message to fabricator"),
-                        QStringLiteral("Enter information or remarks which the fabricator should be aware of while "
-                                       "preparing the product for fabrication."),
-                        fRemarks);
-            });
+  addAction(
+      QStringLiteral("actFileMessage"), QStringLiteral("Message to fabricator..."), {},
+      QStringLiteral("Enter special information that must\nbe communicated to the fabricator"),
+      [this] {
+        InputMemo(QStringLiteral("Message to fabricator"),
+                  QStringLiteral(
+                      "Enter information or remarks which the fabricator should be aware of while "
+                      "preparing the product for fabrication."),
+                  fRemarks);
+      });
   addAction(QStringLiteral("actFileChecklist"), QStringLiteral("Approval checklist..."), {},
             QStringLiteral("Open the approval checklist"), {});
   addAction(QStringLiteral("actFileExit"), QStringLiteral("Exit"), QStringLiteral("Ctrl+Alt+X"),
@@ -293,16 +299,19 @@ void TfrmImport::buildActions() {
     ImportPage page;
   } pages[] = {
       {"actOpsFiles", "Files", "Ctrl+F", "Show the list of imported files", ImportPage::Files},
-      {"actOpsDrills", "Drills", "Ctrl+D", "Show the list of drill files and drill tools", ImportPage::Drills},
-      {"actOpsOutline", "Outline", "Ctrl+O", "Specify the board outline, cutouts, slots and scoring lines",
-       ImportPage::Outline},
+      {"actOpsDrills", "Drills", "Ctrl+D", "Show the list of drill files and drill tools",
+       ImportPage::Drills},
+      {"actOpsOutline", "Outline", "Ctrl+O",
+       "Specify the board outline, cutouts, slots and scoring lines", ImportPage::Outline},
       {"actOpsSpecs", "Specs", "Ctrl+B", "Specify the board specifications", ImportPage::Specs},
       {"actOpsStats", "Stats", "Ctrl+T", "Show board statistics", ImportPage::Stats},
-      {"actOpsOpts", "ID && Options", "Ctrl+I", "Specify product identification and options", ImportPage::Options},
+      {"actOpsOpts", "ID && Options", "Ctrl+I", "Specify product identification and options",
+       ImportPage::Options},
   };
   for (const auto& p : pages) {
-    QAction* a = addAction(QString::fromLatin1(p.name), QString::fromLatin1(p.caption), QString::fromLatin1(p.keys),
-                           QString::fromLatin1(p.hint), [this, pg = p.page] { ShowPage(pg); });
+    QAction* a = addAction(QString::fromLatin1(p.name), QString::fromLatin1(p.caption),
+                           QString::fromLatin1(p.keys), QString::fromLatin1(p.hint),
+                           [this, pg = p.page] { ShowPage(pg); });
     a->setCheckable(true);
     fPageGroup->addAction(a);
   }
@@ -314,11 +323,13 @@ void TfrmImport::buildActions() {
     const char* hint;
     TGraphicMode mode;
   } modes[] = {
-      {"actOpsAlignDrill", "Align drills", "Ctrl+F6", "Align drill files with Gerber files", gmDrillAlign},
-      {"actOpsPadstack", "Padstack", "Ctrl+F7", "Click on a hole to view padstack details", gmPadstack},
+      {"actOpsAlignDrill", "Align drills", "Ctrl+F6", "Align drill files with Gerber files",
+       gmDrillAlign},
+      {"actOpsPadstack", "Padstack", "Ctrl+F7", "Click on a hole to view padstack details",
+       gmPadstack},
       {"actOpsFiducial", "Fiducial", "Ctrl+F8", "Add fiducial marks to the board", gmFiducial},
-      {"actOpsBatchNo", "Batch no", "Ctrl+F9", "Specify the location of the manufacturer's ID/batch number on the board",
-       gmPlaceBV},
+      {"actOpsBatchNo", "Batch no", "Ctrl+F9",
+       "Specify the location of the manufacturer's ID/batch number on the board", gmPlaceBV},
       {"actOpsSymbol", "Symbols", "Ctrl+F10", "Place graphical symbols on the board", gmPlaceUL},
       {"actOpsRemark", "Remarks", "Ctrl+F11", "Add graphical remarks to the board", gmRemark},
       {"actOpsAlignPnp", "Align P&&P", "Ctrl+F12", "Align PnP data with Gerber files", gmPnPAlign},
@@ -326,25 +337,28 @@ void TfrmImport::buildActions() {
        "Align test point data (from IPC-D-356 file) with Gerber files", gm356Align},
   };
   for (const auto& m : modes) {
-    QAction* a = addAction(QString::fromLatin1(m.name), QString::fromLatin1(m.caption), QString::fromLatin1(m.keys),
-                           QString::fromLatin1(m.hint), {});
+    QAction* a = addAction(QString::fromLatin1(m.name), QString::fromLatin1(m.caption),
+                           QString::fromLatin1(m.keys), QString::fromLatin1(m.hint), {});
     a->setCheckable(true);
     a->setData(int(m.mode));
     connect(a, &QAction::triggered, this, [this, a] { GraphicModeAction(a); });
   }
-  addAction(QStringLiteral("actOpsDelete"), QStringLiteral("Delete"), {}, QStringLiteral("Delete object"), [this] {
-    mg->Graphic().RemoveModeSymbols();
-    mg->Graphic().Redraw();
-    GraphicModeChanged();
-  });
+  addAction(QStringLiteral("actOpsDelete"), QStringLiteral("Delete"), {},
+            QStringLiteral("Delete object"), [this] {
+              mg->Graphic().RemoveModeSymbols();
+              mg->Graphic().Redraw();
+              GraphicModeChanged();
+            });
   addAction(QStringLiteral("actOpsImport"), QStringLiteral("Import board product specs"), {},
             QStringLiteral("Import board specifications from an existing product"), {});
   addAction(QStringLiteral("actOpsCircuitData"), QStringLiteral("Import CircuitData specs"), {},
             QStringLiteral("Import board specifications from a CircuitData file"), {});
-  addAction(QStringLiteral("actOpsPrototype"), QStringLiteral("Make prototype"), {},
-            QStringLiteral("Adds 'Prototype' to the product description\nand sets solder mask and legend colors "
-                           "and\nsurface finish to the default prototype values"),
-            {});
+  addAction(
+      QStringLiteral("actOpsPrototype"), QStringLiteral("Make prototype"), {},
+      QStringLiteral(
+          "Adds 'Prototype' to the product description\nand sets solder mask and legend colors "
+          "and\nsurface finish to the default prototype values"),
+      {});
 
   fLinkGroup = new QActionGroup(this);
   for (const auto& [name, caption, keys, hint] :
@@ -352,48 +366,57 @@ void TfrmImport::buildActions() {
                    "Link files to layers with best guess from file names"},
         std::tuple{"actConfigLinkFilter", "Autolink by filter", "Ctrl+Alt+F",
                    "Link files to layers using best matching link filter"},
-        std::tuple{"actConfigLinkOff", "Autolinking off", "Ctrl+Alt+Q", "Disable the autolinking feature"}}) {
-    QAction* a = addAction(QString::fromLatin1(name), QString::fromLatin1(caption), QString::fromLatin1(keys),
-                           QString::fromLatin1(hint), [this] { LinkModeChosen(); });
+        std::tuple{"actConfigLinkOff", "Autolinking off", "Ctrl+Alt+Q",
+                   "Disable the autolinking feature"}}) {
+    QAction* a = addAction(QString::fromLatin1(name), QString::fromLatin1(caption),
+                           QString::fromLatin1(keys), QString::fromLatin1(hint),
+                           [this] { LinkModeChosen(); });
     a->setCheckable(true);
     fLinkGroup->addAction(a);
   }
-  QAction* outline = addAction(QStringLiteral("actConfigLinkOutline"), QStringLiteral("Automatic outline enabled"), {},
-                               QStringLiteral("Automatically define board outline\n(outer and inner contours), if possible"),
-                               {});
+  QAction* outline = addAction(
+      QStringLiteral("actConfigLinkOutline"), QStringLiteral("Automatic outline enabled"), {},
+      QStringLiteral("Automatically define board outline\n(outer and inner contours), if possible"),
+      {});
   outline->setCheckable(true);
   outline->setChecked(true);
   connect(outline, &QAction::toggled, this, [outline](bool on) {
-    outline->setText(QStringLiteral("Automatic outline ") + (on ? QStringLiteral("enabled") : QStringLiteral("disabled")));
+    outline->setText(QStringLiteral("Automatic outline ") +
+                     (on ? QStringLiteral("enabled") : QStringLiteral("disabled")));
   });
-  addAction(QStringLiteral("actConfigLinkMap"), QStringLiteral("Create filter as mapped"), QStringLiteral("Ctrl+M"),
+  addAction(QStringLiteral("actConfigLinkMap"), QStringLiteral("Create filter as mapped"),
+            QStringLiteral("Ctrl+M"),
             QStringLiteral("Create a link filter from current\nfile-to-layer mapping"), [this] {
               const TDrillFiles& d = dt->Files();
               fg->Grid().CreateFilter(float(d.HistoryScale), d.HistoryRotate, d.HistoryMirror);
             });
-  addAction(QStringLiteral("actConfigLinkMgr"), QStringLiteral("Manage link filters"), QStringLiteral("Ctrl+L"),
-            QStringLiteral("Open the link filter manager"), {});
-  const auto toggle = [this](const char* name, const char* caption, const char* keys, const char* hint,
-                             std::function<void(bool)> set) {
-    QAction* a = addAction(QString::fromLatin1(name), QString::fromLatin1(caption), QString::fromLatin1(keys),
-                           QString::fromLatin1(hint), {});
+  addAction(QStringLiteral("actConfigLinkMgr"), QStringLiteral("Manage link filters"),
+            QStringLiteral("Ctrl+L"), QStringLiteral("Open the link filter manager"), {});
+  const auto toggle = [this](const char* name, const char* caption, const char* keys,
+                             const char* hint, std::function<void(bool)> set) {
+    QAction* a = addAction(QString::fromLatin1(name), QString::fromLatin1(caption),
+                           QString::fromLatin1(keys), QString::fromLatin1(hint), {});
     a->setCheckable(true);
     connect(a, &QAction::toggled, this, std::move(set));
   };
   toggle("actConfigHideLinked", "Hide linked files", "Ctrl+Alt+L",
-         "In the file list, hide files which\nare already linked to a layer", [this](bool on) { fg->Grid().SetHideLinked(on); });
-  toggle("actConfigHideImg", "Hide non-image files", "Ctrl+Alt+I", "In the file list, hide files\nthat are not image files",
+         "In the file list, hide files which\nare already linked to a layer",
+         [this](bool on) { fg->Grid().SetHideLinked(on); });
+  toggle("actConfigHideImg", "Hide non-image files", "Ctrl+Alt+I",
+         "In the file list, hide files\nthat are not image files",
          [this](bool on) { fg->Grid().SetHideNonImg(on); });
   toggle("actConfigHideCommon", "Hide common part of file names", "Ctrl+Alt+C",
          "In the file list, hide the\ncommon part of file names", [this](bool on) {
            fg->Grid().SetHideCommon(on);
            dt->SetCommonName(on ? fg->Grid().CommonPartOfFileNames() : QString());
          });
-  toggle("actConfigHideLeft", "Hide left sidebar", {}, "Hide the left sidebar", [this](bool on) { pnlLeft->setVisible(!on); });
+  toggle("actConfigHideLeft", "Hide left sidebar", {}, "Hide the left sidebar",
+         [this](bool on) { pnlLeft->setVisible(!on); });
   toggle("actConfigHideRight", "Hide right sidebar", {}, "Hide the right sidebar",
          [this](bool on) { fraLays->setVisible(!on); });
   addAction(QStringLiteral("actConfigOptions"), QStringLiteral("Options"), {},
-            QStringLiteral("Edit settings and options for the Import module"), [this] { ConfigOptions(); });
+            QStringLiteral("Edit settings and options for the Import module"),
+            [this] { ConfigOptions(); });
 
   addAction(QStringLiteral("actHelpQuick"), QStringLiteral("Quick help"), QStringLiteral("F1"),
             QStringLiteral("Show online help"), [this] { HelpQuick(); });
@@ -407,13 +430,17 @@ void TfrmImport::buildActions() {
   addAction(QStringLiteral("actHelpSupport"), QStringLiteral("Interactive support..."), {}, {}, {});
   addAction(QStringLiteral("actHelpBug"), QStringLiteral("Send problem report..."), {},
             QStringLiteral("Send a problem report to Tarnis Support"), [this] { HelpBug(); });
-  addAction(QStringLiteral("actHelpAbout"), QStringLiteral("About"), {}, QStringLiteral("Show program information"),
-            [this] { HelpAbout(); });
+  addAction(QStringLiteral("actHelpAbout"), QStringLiteral("About"), {},
+            QStringLiteral("Show program information"), [this] { HelpAbout(); });
 
   addAction(QStringLiteral("actIntOrig"), QStringLiteral("Output original files"), {},
-            QStringLiteral("Saves the original input files\nto the Test Path\nas a zip file named 410000*"), {});
+            QStringLiteral(
+                "Saves the original input files\nto the Test Path\nas a zip file named 410000*"),
+            {});
   addAction(QStringLiteral("actIntUnzipped"), QStringLiteral("Output unzipped files"), {},
-            QStringLiteral("Saves the unzipped output files\nto the Test Path\nwith files named 510000*\n"), {});
+            QStringLiteral(
+                "Saves the unzipped output files\nto the Test Path\nwith files named 510000*\n"),
+            {});
   addAction(QStringLiteral("actIntCopy"), QStringLiteral("Copy specs"), {},
             QStringLiteral("Copy board specifications to clipboard"), {});
   addAction(QStringLiteral("actIntInspector"), QStringLiteral("QEL Inspector"), {},
@@ -434,7 +461,8 @@ void TfrmImport::buildActions() {
       {"actLayDrill", "Show drills", "Ctrl+Alt+D", 512, "mnuLayerDrill"},
   };
   for (const auto& l : layers)
-    addAction(QString::fromLatin1(l.name), QString::fromLatin1(l.caption), QString::fromLatin1(l.keys), {},
+    addAction(QString::fromLatin1(l.name), QString::fromLatin1(l.caption),
+              QString::fromLatin1(l.keys), {},
               [this, tag = l.tag, item = QString::fromLatin1(l.item)] { LayerCommand(tag, item); });
   for (int n = 1; n <= 10; ++n)
     addAction(QStringLiteral("actLay%1").arg(n), QStringLiteral("Show layer %1").arg(n),
@@ -452,21 +480,24 @@ void TfrmImport::buildMenusAndBars() {
     }
   };
   QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-  fill(file, {"actFileNew", "actFileOpen", nullptr, "actFilePublish", "actFileSave", nullptr, "actFileMessage",
-              "actFileChecklist", nullptr, "actFileExit"});
+  fill(file, {"actFileNew", "actFileOpen", nullptr, "actFilePublish", "actFileSave", nullptr,
+              "actFileMessage", "actFileChecklist", nullptr, "actFileExit"});
   QMenu* actions = menuBar()->addMenu(QStringLiteral("&Actions"));
-  fill(actions, {"actOpsFiles", "actOpsDrills", "actOpsOutline", "actOpsSpecs", "actOpsStats", "actOpsOpts", nullptr,
-                 "actOpsAlignDrill", "actOpsPadstack", "actOpsFiducial", "actOpsBatchNo", "actOpsSymbol",
-                 "actOpsRemark", "actOpsAlignPnp", "actOpsAlign356", "actOpsDelete", nullptr, "actOpsImport",
-                 "actOpsCircuitData", "actOpsPrototype", nullptr, "actLayTop", "actLayBot", "actLayAll",
-                 "actLayNone", "actLayContour", "actLayDrill"});
+  fill(actions,
+       {"actOpsFiles",   "actOpsDrills", "actOpsOutline",    "actOpsSpecs",       "actOpsStats",
+        "actOpsOpts",    nullptr,        "actOpsAlignDrill", "actOpsPadstack",    "actOpsFiducial",
+        "actOpsBatchNo", "actOpsSymbol", "actOpsRemark",     "actOpsAlignPnp",    "actOpsAlign356",
+        "actOpsDelete",  nullptr,        "actOpsImport",     "actOpsCircuitData", "actOpsPrototype",
+        nullptr,         "actLayTop",    "actLayBot",        "actLayAll",         "actLayNone",
+        "actLayContour", "actLayDrill"});
   QMenu* config = menuBar()->addMenu(QStringLiteral("&Configure"));
-  fill(config, {"actConfigLinkName", "actConfigLinkFilter", "actConfigLinkOff", "actConfigLinkOutline", nullptr,
-                "actConfigLinkMap", "actConfigLinkMgr", nullptr, "actConfigHideLinked", "actConfigHideImg",
-                "actConfigHideCommon", "actConfigHideLeft", "actConfigHideRight", nullptr, "actConfigOptions"});
+  fill(config, {"actConfigLinkName", "actConfigLinkFilter", "actConfigLinkOff",
+                "actConfigLinkOutline", nullptr, "actConfigLinkMap", "actConfigLinkMgr", nullptr,
+                "actConfigHideLinked", "actConfigHideImg", "actConfigHideCommon",
+                "actConfigHideLeft", "actConfigHideRight", nullptr, "actConfigOptions"});
   QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-  fill(help, {"actHelpQuick", "actHelpManual", nullptr, "actHelpAssist", "actHelpSupport", "actHelpBug", nullptr,
-              "actHelpAbout"});
+  fill(help, {"actHelpQuick", "actHelpManual", nullptr, "actHelpAssist", "actHelpSupport",
+              "actHelpBug", nullptr, "actHelpAbout"});
 
   const auto bar = [this, &fill](const char* title, std::initializer_list<const char*> names) {
     QToolBar* b = addToolBar(QString::fromLatin1(title));
@@ -477,13 +508,16 @@ void TfrmImport::buildMenusAndBars() {
     return b;
   };
   bar("Product Actions", {"actFileOpen", "actFilePublish", "actFileSave", "actFileNew"});
-  bar("Import Actions", {"actOpsFiles", "actOpsDrills", "actOpsOutline", "actOpsSpecs", "actOpsStats", "actOpsOpts",
-                         nullptr, "actOpsFiducial", "actOpsAlignPnp", "actOpsPadstack", "actOpsBatchNo",
-                         "actOpsSymbol", "actOpsRemark", nullptr, "actOpsDelete"});
-  bar("Configure", {"actConfigLinkName", "actConfigLinkFilter", "actConfigLinkOff", nullptr, "actConfigHideLinked",
-                    "actConfigHideCommon", nullptr, "actConfigOptions"});
-  bar("Help", {"actFileExit", "actHelpManual", nullptr, "actHelpQuick", "actHelpAssist", "actHelpSupport"});
-  QToolBar* internal = bar("Internal use only", {"actIntOrig", "actIntUnzipped", "actIntCopy", "actIntInspector"});
+  bar("Import Actions",
+      {"actOpsFiles", "actOpsDrills", "actOpsOutline", "actOpsSpecs", "actOpsStats", "actOpsOpts",
+       nullptr, "actOpsFiducial", "actOpsAlignPnp", "actOpsPadstack", "actOpsBatchNo",
+       "actOpsSymbol", "actOpsRemark", nullptr, "actOpsDelete"});
+  bar("Configure", {"actConfigLinkName", "actConfigLinkFilter", "actConfigLinkOff", nullptr,
+                    "actConfigHideLinked", "actConfigHideCommon", nullptr, "actConfigOptions"});
+  bar("Help",
+      {"actFileExit", "actHelpManual", nullptr, "actHelpQuick", "actHelpAssist", "actHelpSupport"});
+  QToolBar* internal =
+      bar("Internal use only", {"actIntOrig", "actIntUnzipped", "actIntCopy", "actIntInspector"});
   internal->setObjectName(QStringLiteral("barInternal"));
 }
 
@@ -496,21 +530,23 @@ void TfrmImport::bindFrames() {
       ShowMsg(e.Message(), MsgKind::Error);
     }
   };
-  grid.OnLinkFile = [this, guarded](QBuffer& s, const QString& n, int32_t id, int32_t nl, int32_t pl, TFileType ft,
-                                    bool& ok, int32_t& actual) {
+  grid.OnLinkFile = [this, guarded](QBuffer& s, const QString& n, int32_t id, int32_t nl,
+                                    int32_t pl, TFileType ft, bool& ok, int32_t& actual) {
     ok = false;
     guarded([&] { LinkFileToLayer(s, n, id, nl, pl, ft, ok, actual); });
   };
-  grid.OnReplaceFile = [this, guarded](QBuffer& s, const QString& n, int32_t id, int32_t nl, int32_t pl, TFileType ft,
-                                       bool& ok, int32_t& actual) {
+  grid.OnReplaceFile = [this, guarded](QBuffer& s, const QString& n, int32_t id, int32_t nl,
+                                       int32_t pl, TFileType ft, bool& ok, int32_t& actual) {
     ok = false;
     guarded([&] { ReplaceFile(s, n, id, nl, pl, ft, ok, actual); });
   };
-  grid.OnShowImage = [this, guarded](QBuffer& s, const QString& n, int32_t id, TFileType ft, bool& viewed) {
+  grid.OnShowImage = [this, guarded](QBuffer& s, const QString& n, int32_t id, TFileType ft,
+                                     bool& viewed) {
     guarded([&] { ShowImage(s, n, id, ft, viewed); });
   };
-  grid.OnShowTwoImages = [this, guarded](QBuffer& a, QBuffer& b, const QString& na, const QString& nb, int32_t ia,
-                                         int32_t ib, TFileType fa, TFileType fb, bool& viewed) {
+  grid.OnShowTwoImages = [this, guarded](QBuffer& a, QBuffer& b, const QString& na,
+                                         const QString& nb, int32_t ia, int32_t ib, TFileType fa,
+                                         TFileType fb, bool& viewed) {
     guarded([&] { ShowTwoImages(a, b, na, nb, ia, ib, fa, fb, viewed); });
   };
   grid.OnShowText = [this](QIODevice& s) { ShowText(s); };
@@ -543,9 +579,13 @@ void TfrmImport::bindFrames() {
     if (size > 500000) rt->SetCutterDia(size);
     rt->EnableRouteButtons(types);
   };
-  g.OnAutoContour = [this](void*, const QString& info, int mode, int dia) { AutoContourDone(info, mode, dia); };
+  g.OnAutoContour = [this](void*, const QString& info, int mode, int dia) {
+    AutoContourDone(info, mode, dia);
+  };
   g.OnAddNotationMarkLayer = [this](bool isTop, int) {
-    fraLays->Link(isTop ? 769 : 1025, isTop ? QStringLiteral("Marks silk top") : QStringLiteral("Marks silk bottom"), 0);
+    fraLays->Link(isTop ? 769 : 1025,
+                  isTop ? QStringLiteral("Marks silk top") : QStringLiteral("Marks silk bottom"),
+                  0);
     UpdateProductFromBoard();
   };
   g.OnMirror = [this](void*) {
@@ -578,12 +618,18 @@ void TfrmImport::bindFrames() {
   rt->OnAddRoutes = [this](QObject*, int mode, int32_t dia, bool plated, int32_t depth) {
     AddRoutes(mode, dia, plated, depth);
   };
-  rt->OnDeleteRoutes = [this](QObject*, const QString& ids, bool empty) { DeleteRoutes(ids, empty); };
-  rt->OnHighlightRoutes = [this](QObject*, const QString& ids, bool) { mg->Graphic().HighlightRoutes(ids); };
+  rt->OnDeleteRoutes = [this](QObject*, const QString& ids, bool empty) {
+    DeleteRoutes(ids, empty);
+  };
+  rt->OnHighlightRoutes = [this](QObject*, const QString& ids, bool) {
+    mg->Graphic().HighlightRoutes(ids);
+  };
   rt->OnLayersReq = [this](QObject*, QString& csv) { csv = fraLays->VisibleLayers(); };
   rt->OnHelp = [this](int context) { ShowQuickHelp(context, QString()); };
 
-  fraLays->OnColor = [this](QObject* item, int32_t id, int32_t& color) { LayerColorChange(item, id, color); };
+  fraLays->OnColor = [this](QObject* item, int32_t id, int32_t& color) {
+    LayerColorChange(item, id, color);
+  };
   fraLays->OnColorReset = [this](QObject* item) { LayerColorsReset(item); };
   fraLays->OnCuCount = [this](QObject* sender) { CopperCountChanged(sender); };
   fraLays->OnVisChange = [this](QObject*) { LayerVisibilityChanged(); };
@@ -655,7 +701,9 @@ void TfrmImport::FormShow() {
 void TfrmImport::ReadSettings() {
   TIniFile ini(ConfigIniPath());
   const ImportSettings s = ImportSettings::Read(ini, fWorkingDir);
-  fMRUPath = IsMruFolderMode(s.LoadMode) ? s.LoadPath : IsMruFolderMode(s.SaveMode) ? s.SavePath : fWorkingDir;
+  fMRUPath = IsMruFolderMode(s.LoadMode)   ? s.LoadPath
+             : IsMruFolderMode(s.SaveMode) ? s.SavePath
+                                           : fWorkingDir;
   TFileGrid& grid = fg->Grid();
   grid.SetNameLinking(s.NameLinking);
   bool autoLink = s.AutoLink;
@@ -665,7 +713,8 @@ void TfrmImport::ReadSettings() {
   }
   grid.SetAutoLink(autoLink);
   Action(s.NameLinking ? QStringLiteral("actConfigLinkName")
-                       : autoLink ? QStringLiteral("actConfigLinkFilter") : QStringLiteral("actConfigLinkOff"))
+         : autoLink    ? QStringLiteral("actConfigLinkFilter")
+                       : QStringLiteral("actConfigLinkOff"))
       ->setChecked(true);
   grid.SetNOR01(false);
   fParser->ShowWarnings = s.ShowWarnings;
@@ -687,8 +736,8 @@ void TfrmImport::ReadDefaults() {
 
 QString TfrmImport::DefaultFolder(bool save) const {
   const ImportSettings s = ImportSettings::Read(TIniFile(ConfigIniPath()), fMRUPath);
-  return DefaultFolderFor(save ? s.SaveMode : s.LoadMode, save ? s.SavePath : s.LoadPath, fMRUPath, fWorkingDir,
-                          GetDocumentsFolder());
+  return DefaultFolderFor(save ? s.SaveMode : s.LoadMode, save ? s.SavePath : s.LoadPath, fMRUPath,
+                          fWorkingDir, GetDocumentsFolder());
 }
 
 void TfrmImport::ApplyUserRights() {
@@ -702,14 +751,17 @@ void TfrmImport::ApplyUserRights() {
     Action(QString::fromLatin1(n))->setVisible(publish);
   mg->Graphic().SetDisableMeasure(!publish);
   if (!publish)
-    ShowMsg(QStringLiteral("You do not have publish rights.\r\nSome functionality is disabled."), MsgKind::Warning);
-  if (QToolBar* internal = findChild<QToolBar*>(QStringLiteral("barInternal"))) internal->setVisible(office);
+    ShowMsg(QStringLiteral("You do not have publish rights.\r\nSome functionality is disabled."),
+            MsgKind::Warning);
+  if (QToolBar* internal = findChild<QToolBar*>(QStringLiteral("barInternal")))
+    internal->setVisible(office);
   for (const char* n : {"actIntOrig", "actIntUnzipped", "actIntCopy", "actIntInspector"})
     Action(QString::fromLatin1(n))->setEnabled(office);
   fParser->Office = office;
   const bool loggedIn = a && a->LoggedIn() && !a->OfflineMode();
-  fCaptionBase = ImportCaptionBase(fServices.appTitle, fServices.preRelease, loggedIn, loggedIn ? a->UserLicenseID() : 0,
-                                   loggedIn ? a->UserName() : QString());
+  fCaptionBase =
+      ImportCaptionBase(fServices.appTitle, fServices.preRelease, loggedIn,
+                        loggedIn ? a->UserLicenseID() : 0, loggedIn ? a->UserName() : QString());
   const int32_t office_id = a ? a->UserOfficeID() : 0;
   Action(QStringLiteral("actHelpSupport"))->setVisible(office_id == 1 || office_id == 3);
   UpdateCaption();
@@ -737,12 +789,14 @@ void TfrmImport::ResetProduct() {
   fProd->SetSolderTopID(2);
   fProd->SetSolderBotID(2);
   fProd->SetFinishID(2);
-  for (auto set : {&TtrnProduct::SetLegendTopName, &TtrnProduct::SetLegendBotName, &TtrnProduct::SetSolderTopName,
-                   &TtrnProduct::SetSolderBotName, &TtrnProduct::SetFinishName})
+  for (auto set : {&TtrnProduct::SetLegendTopName, &TtrnProduct::SetLegendBotName,
+                   &TtrnProduct::SetSolderTopName, &TtrnProduct::SetSolderBotName,
+                   &TtrnProduct::SetFinishName})
     (fProd.get()->*set)(QStringLiteral("None"));
   fProd->SetStackupName(QStringLiteral("Choose stackup -->"));
-  for (ProdSpecTypeFrame* f : {static_cast<ProdSpecTypeFrame*>(fraBrd), static_cast<ProdSpecTypeFrame*>(fraStat),
-                               static_cast<ProdSpecTypeFrame*>(fraOpt)}) {
+  for (ProdSpecTypeFrame* f :
+       {static_cast<ProdSpecTypeFrame*>(fraBrd), static_cast<ProdSpecTypeFrame*>(fraStat),
+        static_cast<ProdSpecTypeFrame*>(fraOpt)}) {
     f->SetProduct(fProd.get());
     f->EnableProductControls(true);
   }
@@ -759,7 +813,8 @@ void TfrmImport::UpdateLinkModeText() {
 
 QString TfrmImport::LinkModeText() const {
   const TFileGrid& g = fg->Grid();
-  return ::LinkModeText(g.IsODB(), g.CommonName(), g.NameLinking(), g.NameLinkText(), g.AutoLink(), g.FilterName());
+  return ::LinkModeText(g.IsODB(), g.CommonName(), g.NameLinking(), g.NameLinkText(), g.AutoLink(),
+                        g.FilterName());
 }
 
 bool TfrmImport::AddCommandLineFiles() {
@@ -787,7 +842,8 @@ bool TfrmImport::AddFiles(const QStringList& files) {
 
 void TfrmImport::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
-  if (event->type() == QEvent::ActivationChange && isActiveWindow() && fShowOpenFiles && fInitialized)
+  if (event->type() == QEvent::ActivationChange && isActiveWindow() && fShowOpenFiles &&
+      fInitialized)
     QTimer::singleShot(0, this, &TfrmImport::FirstActivation);
 }
 
@@ -796,8 +852,10 @@ void TfrmImport::FirstActivation() {
   QCoreApplication::processEvents();
   fShowOpenFiles = false;
   TIniFile ini(ConfigIniPath());
-  if (!ini.ValueExists(kImport, QStringLiteral("OpenFiles"))) ini.WriteBool(kImport, QStringLiteral("OpenFiles"), true);
-  if (ini.ReadBool(kImport, QStringLiteral("OpenFiles"), true)) Action(QStringLiteral("actFileOpen"))->trigger();
+  if (!ini.ValueExists(kImport, QStringLiteral("OpenFiles")))
+    ini.WriteBool(kImport, QStringLiteral("OpenFiles"), true);
+  if (ini.ReadBool(kImport, QStringLiteral("OpenFiles"), true))
+    Action(QStringLiteral("actFileOpen"))->trigger();
 }
 
 void TfrmImport::closeEvent(QCloseEvent* event) {
@@ -811,6 +869,7 @@ void TfrmImport::closeEvent(QCloseEvent* event) {
   if (ini.ReadInteger(kImport, QStringLiteral("SaveMode"), 1) == 1)
     ini.WriteString(QStringLiteral("Paths"), QStringLiteral("SavePath"), fMRUPath);
   event->accept();
+  emit closed();
 }
 
 // --- commands ----------------------------------------------------------------------------------
@@ -855,7 +914,8 @@ void TfrmImport::ConfigOptions() {
   fMinFeatureState = fDisableEstimates ? 1 : -1;
   fMinHoleClearState = fDisableEstimates ? 0 : -1;
   Action(s.NameLinking ? QStringLiteral("actConfigLinkName")
-                       : s.AutoLink ? QStringLiteral("actConfigLinkFilter") : QStringLiteral("actConfigLinkOff"))
+         : s.AutoLink  ? QStringLiteral("actConfigLinkFilter")
+                       : QStringLiteral("actConfigLinkOff"))
       ->trigger();
   pnlOpenFrom->setText(QStringLiteral("Open files from: ") + DefaultFolder(false));
   pnlSaveTo->setText(QStringLiteral("Save files to: ") + DefaultFolder(true));
@@ -873,11 +933,21 @@ void TfrmImport::LinkModeChosen() {
 
 void TfrmImport::LayerCommand(int tag, const QString& item) {
   switch (tag) {
-    case -1: fraLays->TriggerAt({}, QStringLiteral("mnuLayerNone")); break;
-    case 0: fraLays->TriggerAt({}, QStringLiteral("mnuLayerAll")); break;
-    case 1280: fraLays->TriggerAt({}, QStringLiteral("mnuLayerTop")); break;
-    case 1281: fraLays->TriggerAt({}, QStringLiteral("mnuLayerBottom")); break;
-    default: fraLays->TriggerAt({}, item); break;
+    case -1:
+      fraLays->TriggerAt({}, QStringLiteral("mnuLayerNone"));
+      break;
+    case 0:
+      fraLays->TriggerAt({}, QStringLiteral("mnuLayerAll"));
+      break;
+    case 1280:
+      fraLays->TriggerAt({}, QStringLiteral("mnuLayerTop"));
+      break;
+    case 1281:
+      fraLays->TriggerAt({}, QStringLiteral("mnuLayerBottom"));
+      break;
+    default:
+      fraLays->TriggerAt({}, item);
+      break;
   }
 }
 
@@ -888,7 +958,8 @@ void TfrmImport::ShowPage(ImportPage pg) {
   if (odb && pg == ImportPage::Files) w = fPageODB;
   if (odb && pg == ImportPage::Drills) w = fPageODBTools;
   pagLeft->setCurrentWidget(w);
-  const char* names[] = {"actOpsFiles", "actOpsDrills", "actOpsOutline", "actOpsSpecs", "actOpsStats", "actOpsOpts"};
+  const char* names[] = {"actOpsFiles", "actOpsDrills", "actOpsOutline",
+                         "actOpsSpecs", "actOpsStats",  "actOpsOpts"};
   Action(QString::fromLatin1(names[int(pg)]))->setChecked(true);
 
   TMainGraphic& g = mg->Graphic();
@@ -930,8 +1001,10 @@ void TfrmImport::UpdatePlacementActions() {
   TMainGraphic& g = mg->Graphic();
   const bool route = g.GraphicMode() == gmRouteSelect;
   const bool valid = g.Board() && g.ValidContour();
-  for (const char* n : {"actOpsAlignDrill", "actOpsAlignPnp", "actOpsAlign356"}) Action(QString::fromLatin1(n))->setEnabled(!route);
-  for (const char* n : {"actOpsPadstack", "actOpsFiducial", "actOpsBatchNo", "actOpsSymbol", "actOpsRemark"}) {
+  for (const char* n : {"actOpsAlignDrill", "actOpsAlignPnp", "actOpsAlign356"})
+    Action(QString::fromLatin1(n))->setEnabled(!route);
+  for (const char* n :
+       {"actOpsPadstack", "actOpsFiducial", "actOpsBatchNo", "actOpsSymbol", "actOpsRemark"}) {
     QAction* a = Action(QString::fromLatin1(n));
     a->setEnabled(!route && valid);
     a->setChecked(false);
@@ -942,8 +1015,8 @@ void TfrmImport::GraphicModeChanged() {
   TMainGraphic& g = mg->Graphic();
   const TGraphicMode mode = g.GraphicMode();
   UpdatePlacementActions();
-  for (const char* n : {"actOpsAlignDrill", "actOpsPadstack", "actOpsFiducial", "actOpsBatchNo", "actOpsRemark",
-                        "actOpsAlignPnp", "actOpsAlign356"}) {
+  for (const char* n : {"actOpsAlignDrill", "actOpsPadstack", "actOpsFiducial", "actOpsBatchNo",
+                        "actOpsRemark", "actOpsAlignPnp", "actOpsAlign356"}) {
     QAction* a = Action(QString::fromLatin1(n));
     a->setChecked(a->data().toInt() == mode);
   }
@@ -1009,7 +1082,8 @@ QString TfrmImport::HelpTitle() const {
 void TfrmImport::FormMouseEnter(QWidget* control) {
   int context = control->property("helpContext").toInt();
   QString keyword = control->property("helpKeyword").toString();
-  if (control == pnlViewer || control == mg) context = mg->Graphic().HelpContext() > 0 ? mg->Graphic().HelpContext() : 2000;
+  if (control == pnlViewer || control == mg)
+    context = mg->Graphic().HelpContext() > 0 ? mg->Graphic().HelpContext() : 2000;
   if (control == fg) context = fg->Grid().HelpState();
   if (control == fraLays) context = 3000;
   if (context == 0) context = 1000;
@@ -1051,8 +1125,8 @@ bool TfrmImport::eventFilter(QObject* watched, QEvent* event) {
           fKeyPreview = pagViewer->currentIndex() == 0;
           mg->setFocus();
         }
-        if (w == pnlHelp || w == pnlViewer || w == mg || w == fraLays || w == pnlOpenFrom || w == pnlAutolink ||
-            w == pnlSaveTo)
+        if (w == pnlHelp || w == pnlViewer || w == mg || w == fraLays || w == pnlOpenFrom ||
+            w == pnlAutolink || w == pnlSaveTo)
           FormMouseEnter(w);
       }
       break;

@@ -7,7 +7,6 @@
 
 #include "camimport/ImportParser.h"
 #include "camimport/ImportSettings.h"
-#include "camimport/ImportWindowRules.h"
 #include "readers/Recognizer.h"
 
 #include <QHash>
@@ -41,6 +40,7 @@ class TfraProdSpecStat;
 class TfraTabDrill;
 class TfraTabRoute;
 class TtrnProduct;
+enum class ImportPage;  // ImportWindowRules.h: the window's header stays free of the editor's enums
 
 // What the window reaches outside; tests give their own.
 struct ImportWindowServices {
@@ -98,6 +98,9 @@ public:
   // The page of the "Quick help" command for the current mode and page.
   QString QuickHelpAddress() const;
 
+signals:
+  void closed();  // the window was closed (its work kept or discarded)
+
 protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -110,7 +113,10 @@ private:
   void buildMenusAndBars();
   void buildPanes();
   void bindFrames();
-  QAction* addAction(const QString& name, const QString& caption, const QString& keys, const QString& hint,
+  QAction* addAction(const QString& name,
+                     const QString& caption,
+                     const QString& keys,
+                     const QString& hint,
                      std::function<void()> run);
   QWidget* page(const QString& title, QWidget* content);
 
@@ -145,13 +151,33 @@ private:
   // files (ufrmImportFiles.cpp)
   void AfterFilesAdded();
   void AutoAdjustDrillFormat();
-  void LinkFileToLayer(QBuffer& FileStream, const QString& FullFileName, int32_t FileID, int32_t NewLayerID,
-                       int32_t PrevLayerID, TFileType ft, bool& Success, int32_t& ActualLayerID);
-  void ReplaceFile(QBuffer& FileStream, const QString& FullFileName, int32_t FileID, int32_t NewLayerID,
-                   int32_t PrevLayerID, TFileType ft, bool& Success, int32_t& ActualLayerID);
-  void ShowImage(QBuffer& FileStream, const QString& FullFileName, int32_t FileID, TFileType ft, bool& viewed);
-  void ShowTwoImages(QBuffer& fs1, QBuffer& fs2, const QString& name1, const QString& name2, int32_t id1,
-                     int32_t id2, TFileType ft1, TFileType ft2, bool& viewed);
+  void LinkFileToLayer(QBuffer& FileStream,
+                       const QString& FullFileName,
+                       int32_t FileID,
+                       int32_t NewLayerID,
+                       int32_t PrevLayerID,
+                       TFileType ft,
+                       bool& Success,
+                       int32_t& ActualLayerID);
+  void ReplaceFile(QBuffer& FileStream,
+                   const QString& FullFileName,
+                   int32_t FileID,
+                   int32_t NewLayerID,
+                   int32_t PrevLayerID,
+                   TFileType ft,
+                   bool& Success,
+                   int32_t& ActualLayerID);
+  void ShowImage(
+      QBuffer& FileStream, const QString& FullFileName, int32_t FileID, TFileType ft, bool& viewed);
+  void ShowTwoImages(QBuffer& fs1,
+                     QBuffer& fs2,
+                     const QString& name1,
+                     const QString& name2,
+                     int32_t id1,
+                     int32_t id2,
+                     TFileType ft1,
+                     TFileType ft2,
+                     bool& viewed);
   void ShowText(QIODevice& Stream);
   void ClearImage();
   void LoadBoardSpecs(QIODevice& Stream);
@@ -214,7 +240,7 @@ private:
   std::unique_ptr<TImportParser> fParser;
   std::unique_ptr<TtrnProduct> fProd;
   std::unique_ptr<TdlgImportChecklist> fdlgChecklist;
-  ImportPage fPage = ImportPage::Files;
+  ImportPage fPage{};  // the files page
   int32_t fBrdSpecSID = 0;
   QString fCaptionBase;
   int32_t fDefaultFinish = 6;

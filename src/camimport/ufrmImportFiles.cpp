@@ -1,15 +1,15 @@
 // The import window's file events: what follows adding files, linking, replacing and showing
 // them, and the product defaults a link brings.
 
-#include "camimport/ufrmImport.h"
-
 #include "board/QelData.h"
 #include "camimport/ImportParsing.h"
+#include "camimport/ImportWindowRules.h"
 #include "camimport/MainGraphic.h"
 #include "camimport/fraImportSidebar.h"
 #include "camimport/fraMainGraphic.h"
 #include "camimport/fraTabDrill.h"
 #include "camimport/fraTabRoute.h"
+#include "camimport/ufrmImport.h"
 #include "fileset/fraFileGrid.h"
 #include "platform/Messages.h"
 #include "product/trnProduct.h"
@@ -50,7 +50,8 @@ bool isEmptyLayer(const TQelLayerItem& layer) {
 
 // The span layers a drill file can run through: plated and unplated through, blind, buried.
 bool isDrillSpan(int32_t id) {
-  return id == 765 || id == 766 || (id >= 720 && id <= 751) || (id >= 688 && id <= 719) || (id >= 4608 && id <= 5291);
+  return id == 765 || id == 766 || (id >= 720 && id <= 751) || (id >= 688 && id <= 719) ||
+         (id >= 4608 && id <= 5291);
 }
 
 bool isCopper(int32_t id) {
@@ -69,7 +70,8 @@ void TfrmImport::AfterFilesAdded() {
   } else {
     AutoAdjustDrillFormat();
     if (!grid.ZipName().isEmpty())
-      setWindowTitle(fCaptionBase + QStringLiteral("   -   Imported compressed file: ") + grid.ZipName());
+      setWindowTitle(fCaptionBase + QStringLiteral("   -   Imported compressed file: ") +
+                     grid.ZipName());
     else
       UpdateCaption();
   }
@@ -101,7 +103,8 @@ void TfrmImport::AutoAdjustDrillFormat() {
     const double before = dt->Files().HistoryScale;
     dt->GlobalButton(tag);
     const double factor = dt->Files().HistoryScale / before;
-    if (std::fabs(factor - 2.54) < 1e-3 || std::fabs(factor - 1 / 2.54) < 1e-3) dt->GlobalButton(completing);
+    if (std::fabs(factor - 2.54) < 1e-3 || std::fabs(factor - 1 / 2.54) < 1e-3)
+      dt->GlobalButton(completing);
   };
   if (a.mmToInch) unitPress(2, 10);
   for (int32_t i = 0; i < std::abs(a.steps); ++i) dt->GlobalButton(a.steps > 0 ? -10 : 10);
@@ -125,8 +128,9 @@ void TfrmImport::LinkFileToLayer(QBuffer& FileStream,
                                  bool& Success,
                                  int32_t& ActualLayerID) {
   Success = false;
-  static const TFileType kLinkable[] = {ftGerber, ftXGerber, ftXGbrNoApt, ftSiebMeyer, ftDrill, ftPnP,
-                                        ftXYR,    ftExcellon, ftHpgl,     ftBOM,       ftDXF,   ft356};
+  static const TFileType kLinkable[] = {ftGerber, ftXGerber, ftXGbrNoApt, ftSiebMeyer,
+                                        ftDrill,  ftPnP,     ftXYR,       ftExcellon,
+                                        ftHpgl,   ftBOM,     ftDXF,       ft356};
   if (std::find(std::begin(kLinkable), std::end(kLinkable), ft) == std::end(kLinkable)) return;
   WaitCursor wait;
   TMainGraphic& g = mg->Graphic();
@@ -154,13 +158,14 @@ void TfrmImport::LinkFileToLayer(QBuffer& FileStream,
   if (layer) {
     const int32_t content = layer->LayerID();
     if (target == 4240 && content == 4241) target = 4241;
-    if (fileName.toUpper().contains(QLatin1String("---.GBR")) || (content == 256 && target == 260)) target = 260;
+    if (fileName.toUpper().contains(QLatin1String("---.GBR")) || (content == 256 && target == 260))
+      target = 260;
     if (target == 147 && content >= 4240 && content <= 4301) target = content;
 
     if (target > 0 && isEmptyLayer(*layer)) {
       if (!AskYesNo(QStringLiteral("There are no contents in ") + fileName +
-                    QStringLiteral(". Are you sure you wish to link it to ") + TQelLayerID(target).LayerName() +
-                    QStringLiteral("?")))
+                    QStringLiteral(". Are you sure you wish to link it to ") +
+                    TQelLayerID(target).LayerName() + QStringLiteral("?")))
         return;
     }
     const bool bothDrill = TQelLayerID(content).IsDrill() && TQelLayerID(target).IsDrill();
@@ -170,15 +175,18 @@ void TfrmImport::LinkFileToLayer(QBuffer& FileStream,
       MessageRequest q;
       q.caption = QStringLiteral("File content does not appear to match layer");
       q.kind = MsgKind::Confirm;
-      q.text = fileName + QStringLiteral("\r\nappears to contain data for layer: ") + TQelLayerID(content).LayerName() +
-               QStringLiteral("\r\nbut is being linked to layer: ") + TQelLayerID(target).LayerName() +
-               QStringLiteral("\r\nWhat would you like to do?");
+      q.text = fileName + QStringLiteral("\r\nappears to contain data for layer: ") +
+               TQelLayerID(content).LayerName() +
+               QStringLiteral("\r\nbut is being linked to layer: ") +
+               TQelLayerID(target).LayerName() + QStringLiteral("\r\nWhat would you like to do?");
       q.buttons = {QStringLiteral("Link the file to ") + TQelLayerID(content).LayerName(),
                    QStringLiteral("Link the file to ") + TQelLayerID(target).LayerName(),
                    QStringLiteral("Cancel\r\nLeave the file unlinked")};
       const int answer = ShowMsg(q);
-      if (answer == mrFirstCommand) target = content;
-      else if (answer != mrFirstCommand + 1) return;
+      if (answer == mrFirstCommand)
+        target = content;
+      else if (answer != mrFirstCommand + 1)
+        return;
     }
     if (isDrillSpan(content)) depth = content;  // the file's attributes named its span
     handleNoScale(*layer);
@@ -187,7 +195,8 @@ void TfrmImport::LinkFileToLayer(QBuffer& FileStream,
   try {
     g.LoadImage(FileID, target, std::move(layer));
   } catch (const EGerber2DrillException& e) {
-    ShowMsg(QStringLiteral("Cannot make Drill image from this file!\r\n\r\n") + QString::fromStdString(e.what()),
+    ShowMsg(QStringLiteral("Cannot make Drill image from this file!\r\n\r\n") +
+                QString::fromStdString(e.what()),
             MsgKind::Error);
     return;
   } catch (const ELayerNotVacantException&) {
@@ -209,7 +218,8 @@ void TfrmImport::LinkFileToLayer(QBuffer& FileStream,
   if (TQelLayerID(target).IsDrill()) {
     const TQelLayerItem* img = g.GetFile(FileID);
     const QString tools = img ? img->ToolList() : QString();
-    const QString list = PlatingFromFileName(depth == 765 ? QStringLiteral("UNPLATED") : fileName, tools);
+    const QString list =
+        PlatingFromFileName(depth == 765 ? QStringLiteral("UNPLATED") : fileName, tools);
     dt->AddFile(FileID, target, fileName, depth);
     dt->SetToolList(FileID, list);
     ToolListChanged(FileID, dt->ToolList(FileID));
@@ -232,22 +242,35 @@ void TfrmImport::ProductDefaultsAfterLink(int32_t target, int32_t previous) {
   TtrnProduct& p = *fProd;
   if (target == 0) {
     switch (previous) {
-      case 768: p.SetSolderTopID(2), p.SetSolderTopName(QStringLiteral("None")); break;
-      case 769: p.SetLegendTopID(2), p.SetLegendTopName(QStringLiteral("None")); break;
-      case 1024: p.SetSolderBotID(2), p.SetSolderBotName(QStringLiteral("None")); break;
-      case 1025: p.SetLegendBotID(2), p.SetLegendBotName(QStringLiteral("None")); break;
-      default: break;
+      case 768:
+        p.SetSolderTopID(2), p.SetSolderTopName(QStringLiteral("None"));
+        break;
+      case 769:
+        p.SetLegendTopID(2), p.SetLegendTopName(QStringLiteral("None"));
+        break;
+      case 1024:
+        p.SetSolderBotID(2), p.SetSolderBotName(QStringLiteral("None"));
+        break;
+      case 1025:
+        p.SetLegendBotID(2), p.SetLegendBotName(QStringLiteral("None"));
+        break;
+      default:
+        break;
     }
     return;
   }
   if (target == 768 && p.SolderTopID() == 2)
-    p.SetSolderTopID(fDefaultSolder), p.SetSolderTopName(TtrnProduct::SpecCodeName(1, fDefaultSolder));
+    p.SetSolderTopID(fDefaultSolder),
+        p.SetSolderTopName(TtrnProduct::SpecCodeName(1, fDefaultSolder));
   if (target == 1024 && p.SolderBotID() == 2)
-    p.SetSolderBotID(fDefaultSolder), p.SetSolderBotName(TtrnProduct::SpecCodeName(1, fDefaultSolder));
+    p.SetSolderBotID(fDefaultSolder),
+        p.SetSolderBotName(TtrnProduct::SpecCodeName(1, fDefaultSolder));
   if (target == 769 && p.LegendTopID() == 2)
-    p.SetLegendTopID(fDefaultLegend), p.SetLegendTopName(TtrnProduct::SpecCodeName(0, fDefaultLegend));
+    p.SetLegendTopID(fDefaultLegend),
+        p.SetLegendTopName(TtrnProduct::SpecCodeName(0, fDefaultLegend));
   if (target == 1025 && p.LegendBotID() == 2)
-    p.SetLegendBotID(fDefaultLegend), p.SetLegendBotName(TtrnProduct::SpecCodeName(0, fDefaultLegend));
+    p.SetLegendBotID(fDefaultLegend),
+        p.SetLegendBotName(TtrnProduct::SpecCodeName(0, fDefaultLegend));
   if (isCopper(target) && p.FinishID() == 2)
     p.SetFinishID(fDefaultFinish), p.SetFinishName(TtrnProduct::SpecCodeName(2, fDefaultFinish));
   if (isCopper(target) || TQelLayerID(target).IsDrill()) markEstimatesStale(false);
@@ -265,20 +288,24 @@ void TfrmImport::ReplaceFile(QBuffer& FileStream,
   Success = false;
   static const TFileType kReplaceable[] = {ftGerber, ftXGerber, ftXGbrNoApt, ftSiebMeyer, ftDrill,
                                            ftPnP,    ftXYR,     ftExcellon,  ftHpgl};
-  if (std::find(std::begin(kReplaceable), std::end(kReplaceable), ft) == std::end(kReplaceable)) return;
+  if (std::find(std::begin(kReplaceable), std::end(kReplaceable), ft) == std::end(kReplaceable))
+    return;
   WaitCursor wait;
   bool cancelled = false;
-  auto layer = fParser->ParseFileForLayer(FileStream, ft, NewLayerID, cancelled, FileID, FullFileName);
+  auto layer =
+      fParser->ParseFileForLayer(FileStream, ft, NewLayerID, cancelled, FileID, FullFileName);
   if (!layer) return;
   const int32_t id = NewLayerID;
   const QString name = QFileInfo(FullFileName).fileName();
   if (isEmptyLayer(*layer))
-    ShowMsg(QStringLiteral("There are no contents in ") + name + QStringLiteral("."), MsgKind::Information);
+    ShowMsg(QStringLiteral("There are no contents in ") + name + QStringLiteral("."),
+            MsgKind::Information);
   handleNoScale(*layer);
   try {
     mg->Graphic().ReplaceImage(FileID, id, std::move(layer));
   } catch (const EGerber2DrillException& e) {
-    ShowMsg(QStringLiteral("Cannot make Drill image from this file!\r\n\r\n") + QString::fromStdString(e.what()),
+    ShowMsg(QStringLiteral("Cannot make Drill image from this file!\r\n\r\n") +
+                QString::fromStdString(e.what()),
             MsgKind::Error);
     return;
   }
@@ -287,7 +314,8 @@ void TfrmImport::ReplaceFile(QBuffer& FileStream,
   Success = true;
 }
 
-void TfrmImport::ShowImage(QBuffer& FileStream, const QString& FullFileName, int32_t FileID, TFileType ft, bool& viewed) {
+void TfrmImport::ShowImage(
+    QBuffer& FileStream, const QString& FullFileName, int32_t FileID, TFileType ft, bool& viewed) {
   CloseTextView();
   if (!isGerberFamily(ft) && !isDrillData(ft) && ft != ftHpgl && ft != ftDXF) return;
   bool cancelled = false;
@@ -337,8 +365,9 @@ void TfrmImport::LoadBoardSpecs(QIODevice& Stream) {
   edtArt->setText(product->Article());
   edtDescr->setText(product->Description());
   fProd = std::move(product);
-  for (ProdSpecTypeFrame* f : {static_cast<ProdSpecTypeFrame*>(fraBrd), static_cast<ProdSpecTypeFrame*>(fraStat),
-                               static_cast<ProdSpecTypeFrame*>(fraOpt)})
+  for (ProdSpecTypeFrame* f :
+       {static_cast<ProdSpecTypeFrame*>(fraBrd), static_cast<ProdSpecTypeFrame*>(fraStat),
+        static_cast<ProdSpecTypeFrame*>(fraOpt)})
     f->SetProduct(fProd.get());
   fBrdSpecSID = fProd->StyleID();
 }

@@ -2,15 +2,15 @@
 // graphic editor in step: automatic linking, the copper count and solder masks, visibility, drill
 // tools and depths, routes, and layer colours.
 
-#include "camimport/ufrmImport.h"
-
 #include "camimport/ImportColors.h"
 #include "camimport/ImportParsing.h"
+#include "camimport/ImportWindowRules.h"
 #include "camimport/MainGraphic.h"
 #include "camimport/fraImportSidebar.h"
 #include "camimport/fraMainGraphic.h"
 #include "camimport/fraTabDrill.h"
 #include "camimport/fraTabRoute.h"
+#include "camimport/ufrmImport.h"
 #include "fileset/LinkFilters.h"
 #include "fileset/fraFileGrid.h"
 #include "platform/AppPaths.h"
@@ -37,7 +37,8 @@ void TfrmImport::BeforeAutoLink() {
 void TfrmImport::AfterAutoLink() {
   fraLays->SetQuiet(true);
   const TImportFiles& files = fg->Grid().ImportFiles();
-  const int32_t count = CopperCountFromLinks(fraLays->CopperLayers(), [&](int32_t id) { return files.IsLinked(id); });
+  const int32_t count =
+      CopperCountFromLinks(fraLays->CopperLayers(), [&](int32_t id) { return files.IsLinked(id); });
   if (count != fraLays->CopperLayers()) {
     const int32_t kind = CopperKindIndex(count, files.IsLinked(1280), files.IsLinked(1536));
     if (kind == 4) fraLays->spin->setValue(count);
@@ -59,7 +60,8 @@ void TfrmImport::AfterAutoLink() {
   showDrills(528, 543);
   showDrills(4609, 5291);
   showDrills(720, 751);
-  if (Action(QStringLiteral("actConfigLinkOutline"))->isChecked() && !fg->Grid().IsOldMos() && mg->Graphic().Board())
+  if (Action(QStringLiteral("actConfigLinkOutline"))->isChecked() && !fg->Grid().IsOldMos() &&
+      mg->Graphic().Board())
     mg->Graphic().AutoContour();
   fraLays->ShowSide(false);
   fraLays->SetVisibility(260, true);
@@ -87,12 +89,15 @@ void TfrmImport::CopperCountChanged(QObject* sender) {
   p.SetLayers(count);
   fg->Grid().SetCopperLayers(count);
   if (sender == fraLays->cmb) {
-    const SolderDefaults s = SolderMasksForKind(fraLays->cmb->currentIndex(),
-                                                {p.SolderTopID(), p.SolderBotID(), false, false}, fDefaultSolder);
+    const SolderDefaults s =
+        SolderMasksForKind(fraLays->cmb->currentIndex(),
+                           {p.SolderTopID(), p.SolderBotID(), false, false}, fDefaultSolder);
     if (s.SolderTopID != p.SolderTopID())
-      p.SetSolderTopID(s.SolderTopID), p.SetSolderTopName(TtrnProduct::SpecCodeName(1, s.SolderTopID));
+      p.SetSolderTopID(s.SolderTopID),
+          p.SetSolderTopName(TtrnProduct::SpecCodeName(1, s.SolderTopID));
     if (s.SolderBotID != p.SolderBotID())
-      p.SetSolderBotID(s.SolderBotID), p.SetSolderBotName(TtrnProduct::SpecCodeName(1, s.SolderBotID));
+      p.SetSolderBotID(s.SolderBotID),
+          p.SetSolderBotName(TtrnProduct::SpecCodeName(1, s.SolderBotID));
     if (s.clearGoldTop) p.SetGoldAreaTop(0);
     if (s.clearGoldBot) p.SetGoldAreaBot(0);
   }
@@ -120,8 +125,10 @@ void TfrmImport::LayerVisibilityChanged() {
     dt->SetVisibility(id, true);
   }
   ApplyVisibleLayers();
-  if (fPage == ImportPage::Outline) rt->ShowFrame();
-  else g.Redraw();
+  if (fPage == ImportPage::Outline)
+    rt->ShowFrame();
+  else
+    g.Redraw();
 }
 
 void TfrmImport::markEstimatesStale(bool keepUserFeatures) {
@@ -195,7 +202,8 @@ void TfrmImport::LayerColorChange(QObject* item, int32_t layerId, int32_t& color
   } else {
     for (int i = 0; i < custom.size(); ++i) {
       const uint32_t c = custom[i].section(u'=', 1).toUInt(nullptr, 16);
-      QColorDialog::setCustomColor(i, QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)));
+      QColorDialog::setCustomColor(
+          i, QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)));
     }
     const QColor start(chosen & 0xFF, (chosen >> 8) & 0xFF, (chosen >> 16) & 0xFF);
     const QColor q = QColorDialog::getColor(start, this);
@@ -210,7 +218,8 @@ void TfrmImport::LayerColorChange(QObject* item, int32_t layerId, int32_t& color
 
 void TfrmImport::LayerColorsReset(QObject* item) {
   TIniFile ini(ConfigIniPath());
-  ResetLayerColors(mg->Graphic(), ini, item && item->objectName() == QLatin1String("mnuColorClassic"));
+  ResetLayerColors(mg->Graphic(), ini,
+                   item && item->objectName() == QLatin1String("mnuColorClassic"));
 }
 
 void TfrmImport::linkWorkLayers() {
@@ -235,8 +244,10 @@ void TfrmImport::AddRoutes(int mode, int32_t dia, bool plated, int32_t depth) {
   rt->AddRoutes(mode, dia, plated, ids, depth);
   UpdatePlacementActions();
   if (depth != 0 && fProd) {
-    if (depth < 0) fProd->SetDepthRoutB(true);
-    else fProd->SetDepthRoutT(true);
+    if (depth < 0)
+      fProd->SetDepthRoutB(true);
+    else
+      fProd->SetDepthRoutT(true);
     fraBrd->SetProduct(fProd.get());
   }
 }

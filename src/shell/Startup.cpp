@@ -5,6 +5,8 @@
 #include "backend/ZivProductBackend.h"
 #include "backend/ZivQelSession.h"
 #include "backend/dmAccessZIV.h"
+#include "camimport/ufrmImport.h"
+#include "shell/OpenDocument.h"
 #include "backend/dmBrowserZIV.h"
 #include "backend/dmOfficeZIV.h"
 #include "board/QelSession.h"
@@ -145,6 +147,17 @@ int runProgram(QApplication& app) {
   installPanelTitleBlockEditor();
   installBinPackDialog();  // batches of products in the viewer frame are packed by the dialog
   installManufAssemblyLists();  // assembly packages carry the placement and item lists
+  documentRegistry().RegisterModule(
+      {QStringLiteral("Import PCB"), {}, QStringLiteral("Import a board's manufacturing files as a new product"), 0,
+       false, [&access] {
+         ImportWindowServices services;
+         services.access = &access;
+         services.commandLine = QCoreApplication::arguments().mid(1);
+         services.openDocument = [](const QString& target) { OpenDocument(target); };
+         const QString number = TfrmImport::Execute(services);
+         if (ProductBrowser* browser = productBrowser(); browser && !number.isEmpty())
+           browser->SelectAndRefresh(number);
+       }});
   RegisterProductBrowser(documentRegistry(), access);
   RegisterOrdersCommands(documentRegistry());
   TfrmProdVwr::SetHistoryTabHook(NewProductHistoryTab);  // the viewer's "History" sheet

@@ -23,7 +23,9 @@ protected:
   void SetUp() override {
     ASSERT_TRUE(appRoot.isValid());
     setAppPathsRootForTesting(appRoot.path());
-    parser.ShowReport = [this](const QString& caption, const QString& text) { reports << caption + u'|' + text; };
+    parser.ShowReport = [this](const QString& caption, const QString& text) {
+      reports << caption + u'|' + text;
+    };
   }
   void TearDown() override { setAppPathsRootForTesting({}); }
 
@@ -42,7 +44,8 @@ protected:
   std::unique_ptr<TQelLayerItem> parse(int32_t id, int32_t target) {
     TImportFile* f = grid.FileByID(id);
     bool cancelled = false;
-    auto layer = parser.ParseFileForLayer(f->Stream(), f->FileType(), target, cancelled, id, f->Name());
+    auto layer =
+        parser.ParseFileForLayer(f->Stream(), f->FileType(), target, cancelled, id, f->Name());
     EXPECT_FALSE(cancelled);
     return layer;
   }
@@ -73,24 +76,28 @@ TEST_F(ImportParserTest, CorpusFilesParseOntoTheirLayers) {
     EXPECT_GT(layer->FeatureCount(), 0);
     EXPECT_EQ(TQelLayerID(layer->LayerID()).IsDrill(), c.drill);
     // the file keeps the customer's bytes: no header went into its own stream
-    EXPECT_EQ(grid.FileByID(id)->Stream().size(), QFileInfo(corpusDir() + u'/' + QString::fromLatin1(c.path)).size());
+    EXPECT_EQ(grid.FileByID(id)->Stream().size(),
+              QFileInfo(corpusDir() + u'/' + QString::fromLatin1(c.path)).size());
   }
   EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'\n').toStdString();
 }
 
 TEST_F(ImportParserTest, X2CommentsGiveTheFileFunction) {
-  const QByteArray bytes = "G04 #@! TF.FileFunction,Soldermask,Top*\r\n%FSLAX26Y26*%\r\n%MOMM*%\r\n"
-                           "%ADD10C,0.500000*%\r\nD10*\r\nX0Y0D03*\r\nX1000000Y0D03*\r\nM02*\r\n";
+  const QByteArray bytes =
+      "G04 #@! TF.FileFunction,Soldermask,Top*\r\n%FSLAX26Y26*%\r\n%MOMM*%\r\n"
+      "%ADD10C,0.500000*%\r\nD10*\r\nX0Y0D03*\r\nX1000000Y0D03*\r\nM02*\r\n";
   const int32_t id = add(QStringLiteral("x2.gbr"), bytes);
   ASSERT_EQ(grid.FileByID(id)->FileType(), ftXGerber);
   auto layer = parse(id, 0);
   ASSERT_TRUE(layer);
-  EXPECT_EQ(layer->LayerID(), 768) << grid.FileByID(id)->Report.toStdString();  // the attribute named the solder mask top
+  EXPECT_EQ(layer->LayerID(), 768)
+      << grid.FileByID(id)->Report.toStdString();  // the attribute named the solder mask top
   EXPECT_EQ(grid.FileByID(id)->Stream().data(), bytes);
 }
 
 TEST_F(ImportParserTest, UndefinedAperturesParseAgainWithTheHeader) {
-  const QByteArray bytes = "%FSLAX24Y24*%\r\n%MOIN*%\r\nD11*\r\nX0Y0D03*\r\nX10000Y0D03*\r\nM02*\r\n";
+  const QByteArray bytes =
+      "%FSLAX24Y24*%\r\n%MOIN*%\r\nD11*\r\nX0Y0D03*\r\nX10000Y0D03*\r\nM02*\r\n";
   const int32_t id = add(QStringLiteral("pads.gbr"), bytes);
   QStringList asked;
   parser.AskApertureTable = [&](QString& apt, const QString& name, const QString& missing) {
@@ -114,7 +121,8 @@ TEST_F(ImportParserTest, UndefinedAperturesParseAgainWithTheHeader) {
 
 TEST_F(ImportParserTest, AMissingUnitIsAskedAndUsedNextTime) {
   // As the silk screen of the ekf2 board: a format but no unit.
-  const QByteArray bytes = "%FSLAX24Y24*%\r\n%ADD10C,0.05*%\r\nD10*\r\nX0Y0D03*\r\nX10000Y0D03*\r\nM02*\r\n";
+  const QByteArray bytes =
+      "%FSLAX24Y24*%\r\n%ADD10C,0.05*%\r\nD10*\r\nX0Y0D03*\r\nX10000Y0D03*\r\nM02*\r\n";
   const int32_t id = add(QStringLiteral("silk.grb"), bytes);
   int asked = 0;
   parser.AskCoordinateFormat = [&](QString& statements) {
@@ -137,16 +145,37 @@ TEST_F(ImportParserTest, AMissingUnitIsAskedAndUsedNextTime) {
   EXPECT_GT(drill->FeatureCount(), 0);
 }
 
+TEST_F(ImportParserTest, CriticalWarningsShowTheReportBox) {
+  const QByteArray negative =
+      "%TF.FilePolarity,Negative*%\r\n%FSLAX24Y24*%\r\n%MOMM*%\r\n%ADD10C,0.5*%\r\n"
+      "D10*\r\nX0Y0D03*\r\nX10000Y0D03*\r\nM02*\r\n";
+  // On a solder mask the negative image is expected: no box.
+  ASSERT_TRUE(parse(add(QStringLiteral("mask.gbr"), negative), 768));
+  EXPECT_TRUE(reports.isEmpty()) << reports.join(u'\n').toStdString();
+  // On copper it is worth a box, with the note about negative copper layers.
+  ASSERT_TRUE(parse(add(QStringLiteral("copper.gbr"), negative), 1280));
+  ASSERT_EQ(reports.size(), 1);
+  EXPECT_TRUE(
+      reports[0].startsWith(QStringLiteral("Parsing report for copper.gbr|Critical warnings:")));
+  EXPECT_TRUE(reports[0].contains(
+      QStringLiteral("PLEASE NOTE: If this file is for soldermask or cover layer")));
+}
+
 TEST_F(ImportParserTest, ReaderErrorsAreShownAndGiveNoLayer) {
   ScriptedMessages messages;
-  const int32_t id = add(QStringLiteral("broken.gbr"), "%FSLAX24Y24*%\r\n%MOMM*%\r\n%ADD10C,*%\r\nD10*X0Y0D03*M02*\r\n");
+  int busy = 0;
+  parser.Busy = [&](bool on) { busy += on ? 1 : -1; };
+  const int32_t id = add(QStringLiteral("broken.gbr"),
+                         "%FSLAX24Y24*%\r\n%MOMM*%\r\n%ADD10C,*%\r\nD10*X0Y0D03*M02*\r\n");
   EXPECT_FALSE(parse(id, 1280));
   ASSERT_EQ(messages.requests().size(), 1u);
   EXPECT_EQ(messages.requests()[0].kind, MsgKind::Error);
+  EXPECT_EQ(busy, 0);  // the hourglass went off again
 }
 
 TEST_F(ImportParserTest, DrillHistoryTransformsDrillTargets) {
-  const int32_t id = addCorpus(QStringLiteral("gerbv/example/hellboard/hellboard.plated-drill.cnc"));
+  const int32_t id =
+      addCorpus(QStringLiteral("gerbv/example/hellboard/hellboard.plated-drill.cnc"));
   auto plain = parse(id, 512);
   ASSERT_TRUE(plain);
   drills.HistoryScale = 10;
@@ -162,7 +191,8 @@ TEST_F(ImportParserTest, ColoursAreStoredAsTheOtherClientsReadThem) {
   TIniFile ini(ConfigIniPath());
   ApplyLayerColor(graphic, ini, 1280, 0x0000E8, false);  // red in the low byte
   ApplyLayerColor(graphic, ini, 512, 0x00FF00, true);
-  EXPECT_EQ(ini.ReadString(QStringLiteral("CustomColors"), QStringLiteral("1280"), {}), QStringLiteral("232"));
+  EXPECT_EQ(ini.ReadString(QStringLiteral("CustomColors"), QStringLiteral("1280"), {}),
+            QStringLiteral("232"));
   EXPECT_EQ(ini.ReadInteger(QStringLiteral("Import"), QStringLiteral("DrillColor"), -1), 0x00FF00);
   TMainGraphic reader;
   reader.ReadColors();
@@ -174,13 +204,16 @@ TEST_F(ImportParserTest, ColoursAreStoredAsTheOtherClientsReadThem) {
   EXPECT_EQ(graphic.ColorScheme().GetItem(527), 0xFFFFFF);
 
   ResetLayerColors(graphic, ini, true);
-  EXPECT_EQ(ini.ReadInteger(QStringLiteral("CustomColors"), QStringLiteral("1281"), -1), TQelLayerID(1281).ClassicColor());
+  EXPECT_EQ(ini.ReadInteger(QStringLiteral("CustomColors"), QStringLiteral("1281"), -1),
+            TQelLayerID(1281).ClassicColor());
   EXPECT_EQ(graphic.ColorScheme().GetItem(1024), TQelLayerID(1024).ClassicColor());
   ResetLayerColors(graphic, ini, false);
   EXPECT_FALSE(ini.SectionExists(QStringLiteral("CustomColors")));
 
-  const QStringList entries = CustomColorEntries({0x123456, 0x0000FF, 0x123456, 0xABCDEF}, [](int32_t c) { return c == 0x0000FF; });
-  EXPECT_EQ(entries, (QStringList{QStringLiteral("ColorA=123456"), QStringLiteral("ColorB=ABCDEF")}));
+  const QStringList entries = CustomColorEntries({0x123456, 0x0000FF, 0x123456, 0xABCDEF},
+                                                 [](int32_t c) { return c == 0x0000FF; });
+  EXPECT_EQ(entries,
+            (QStringList{QStringLiteral("ColorA=123456"), QStringLiteral("ColorB=ABCDEF")}));
 }
 
 }  // namespace

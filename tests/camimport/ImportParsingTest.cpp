@@ -38,12 +38,15 @@ TEST(ImportParsing, MissingDCodesReadsTheWholeNumber) {
 
 TEST(ImportParsing, X2CommentsBecomeAttributes) {
   QBuffer b;
-  openBuffer(b, "G04 made by hand*\r\nG04 #@! TF.FileFunction,Copper,L1,Top*\r\n%FSLAX26Y26*%\nG04 #@! TA.AperFunction,SMDPad*\nD10*");
+  openBuffer(b,
+             "G04 made by hand*\r\nG04 #@! TF.FileFunction,Copper,L1,Top*\r\n%FSLAX26Y26*%\nG04 "
+             "#@! TA.AperFunction,SMDPad*\nD10*");
   b.seek(7);
   EXPECT_TRUE(ConvertX2Comments(b));
   EXPECT_EQ(b.pos(), 0);
-  EXPECT_EQ(b.data(), QByteArray("G04 made by hand*\r\n%TF.FileFunction,Copper,L1,Top*%\r\n%FSLAX26Y26*%\n"
-                                 "%TA.AperFunction,SMDPad*%\nD10*"));
+  EXPECT_EQ(b.data(),
+            QByteArray("G04 made by hand*\r\n%TF.FileFunction,Copper,L1,Top*%\r\n%FSLAX26Y26*%\n"
+                       "%TA.AperFunction,SMDPad*%\nD10*"));
 
   // Nothing to change: the bytes stay as they are (a file device is not rewritten either).
   QTemporaryFile file;
@@ -96,7 +99,8 @@ TEST(ImportParsing, PlatingFromFileName) {
   // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(PlatingFromFileName(QString::fromLatin1(c.name), tools), c.unplated ? unplated : tools);
+    EXPECT_EQ(PlatingFromFileName(QString::fromLatin1(c.name), tools),
+              c.unplated ? unplated : tools);
   }
 }
 
@@ -140,7 +144,9 @@ TEST(ImportParsing, CopperCountAfterLinking) {
   // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto has = [&](int32_t id) { return std::find(c.linked.begin(), c.linked.end(), id) != c.linked.end(); };
+    const auto has = [&](int32_t id) {
+      return std::find(c.linked.begin(), c.linked.end(), id) != c.linked.end();
+    };
     const int32_t count = CopperCountFromLinks(c.sidebar, has);
     EXPECT_EQ(count, c.count);
     EXPECT_EQ(CopperKindIndex(count, has(1280), has(1536)), c.kind);
@@ -171,7 +177,8 @@ TEST(ImportParsing, SolderMasksFollowTheLayerKind) {
 
 TEST(ImportParsing, ReportBoxRules) {
   const QString negativeOnly = QStringLiteral(
-      "Critical warnings:\r\nImage polarity is negative\r\n\r\nFile parsing messages:\r\nUnits: mm");
+      "Critical warnings:\r\nImage polarity is negative\r\n\r\nFile parsing messages:\r\nUnits: "
+      "mm");
   const ParseReportDecision mask = DecideParseReport(negativeOnly, 768, false);
   EXPECT_FALSE(mask.show);
   EXPECT_EQ(mask.report, QStringLiteral("File parsing messages:\r\nUnits: mm"));
@@ -179,11 +186,13 @@ TEST(ImportParsing, ReportBoxRules) {
   const ParseReportDecision copper = DecideParseReport(negativeOnly, 1280, false);
   EXPECT_TRUE(copper.show);
   EXPECT_EQ(copper.report, negativeOnly);
-  EXPECT_TRUE(copper.shown.startsWith(negativeOnly + QStringLiteral("\r\n\r\nPLEASE NOTE: If this file is for soldermask")));
+  EXPECT_TRUE(copper.shown.startsWith(
+      negativeOnly + QStringLiteral("\r\n\r\nPLEASE NOTE: If this file is for soldermask")));
 
   // A mask with another critical warning keeps it and its heading.
   const ParseReportDecision other = DecideParseReport(
-      QStringLiteral("Critical warnings:\r\nImage polarity is negative\r\nTool list not found."), 1024, false);
+      QStringLiteral("Critical warnings:\r\nImage polarity is negative\r\nTool list not found."),
+      1024, false);
   EXPECT_TRUE(other.show);
   EXPECT_EQ(other.report, QStringLiteral("Critical warnings:\r\nTool list not found."));
   EXPECT_EQ(other.shown, other.report);

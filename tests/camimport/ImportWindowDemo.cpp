@@ -18,11 +18,13 @@ int main(int argc, char** argv) {
   TIniFile ini(ConfigIniPath());
   ini.WriteBool(QStringLiteral("Import"), QStringLiteral("OpenFiles"), false);
   ini.WriteBool(QStringLiteral("Import"), QStringLiteral("NameLinking"), true);
-  setMessageHandler([](const MessageRequest&) { return mrOk; });  // the rights warning of an offline demo
+  setMessageHandler(
+      [](const MessageRequest&) { return mrOk; });  // the rights warning of an offline demo
 
   ImportWindowServices services;
   const QString dir = corpusDir() + QStringLiteral("/gerbv/example/hellboard/");
-  for (const char* name : {"hellboard.front.gbr", "hellboard.back.gbr", "hellboard.plated-drill.cnc", "hellboard.fab.gbr"})
+  for (const char* name : {"hellboard.front.gbr", "hellboard.back.gbr",
+                           "hellboard.plated-drill.cnc", "hellboard.fab.gbr"})
     services.commandLine << dir + QString::fromLatin1(name);
   TfrmImport window(services);
   window.resize(1600, 1000);

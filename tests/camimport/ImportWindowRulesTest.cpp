@@ -24,7 +24,8 @@ TEST(ImportWindowRules, QuickHelpPathPerModeAndPage) {
   // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << int(c.mode) << "/" << int(c.page));
-    EXPECT_EQ(QuickHelpPath(c.mode, c.page), QStringLiteral("/modules/import") + QString::fromLatin1(c.path));
+    EXPECT_EQ(QuickHelpPath(c.mode, c.page),
+              QStringLiteral("/modules/import") + QString::fromLatin1(c.path));
   }
 }
 
@@ -69,22 +70,29 @@ TEST(ImportWindowRules, QuickHelpTitles) {
     EXPECT_EQ(t.title, QString::fromLatin1(c.title));
     EXPECT_EQ(t.html == ViewerHelpHtml(), c.viewerText);
   }
-  EXPECT_EQ(QuickHelpFor(7010, QStringLiteral("<b>Files</b>")).html, QStringLiteral("<b>Files</b>"));
+  EXPECT_EQ(QuickHelpFor(7010, QStringLiteral("<b>Files</b>")).html,
+            QStringLiteral("<b>Files</b>"));
   EXPECT_TRUE(ViewerHelpHtml().contains(QStringLiteral("View from below:")));
 }
 
 TEST(ImportWindowRules, CaptionAndLinkModeTexts) {
-  EXPECT_EQ(ImportCaptionBase(QStringLiteral("App"), false, false, 0, QString()), QStringLiteral("App Product Import"));
+  EXPECT_EQ(ImportCaptionBase(QStringLiteral("App"), false, false, 0, QString()),
+            QStringLiteral("App Product Import"));
   EXPECT_EQ(ImportCaptionBase(QStringLiteral("App"), true, true, 1001, QStringLiteral("demo")),
             QStringLiteral("App Product Import BETA VERSION - License=1001 (demo)"));
-  EXPECT_EQ(ImportCaptionBase(QStringLiteral("App"), false, true, 7, QString()), QStringLiteral("App Product Import - License=7"));
+  EXPECT_EQ(ImportCaptionBase(QStringLiteral("App"), false, true, 7, QString()),
+            QStringLiteral("App Product Import - License=7"));
   EXPECT_EQ(ImportCaption(QStringLiteral("B"), QStringLiteral("  ")), QStringLiteral("B"));
-  EXPECT_EQ(ImportCaption(QStringLiteral("B"), QStringLiteral(" X ")), QStringLiteral("B   -   Product name: X"));
-  EXPECT_EQ(LinkModeText(true, QStringLiteral("job"), true, {}, true, {}), QStringLiteral("ODB++: job"));
+  EXPECT_EQ(ImportCaption(QStringLiteral("B"), QStringLiteral(" X ")),
+            QStringLiteral("B   -   Product name: X"));
+  EXPECT_EQ(LinkModeText(true, QStringLiteral("job"), true, {}, true, {}),
+            QStringLiteral("ODB++: job"));
   EXPECT_EQ(LinkModeText(false, {}, true, {}, false, {}), QStringLiteral("Autolink by file names"));
-  EXPECT_EQ(LinkModeText(false, {}, true, QStringLiteral("Names: 5 of 6"), false, {}), QStringLiteral("Names: 5 of 6"));
+  EXPECT_EQ(LinkModeText(false, {}, true, QStringLiteral("Names: 5 of 6"), false, {}),
+            QStringLiteral("Names: 5 of 6"));
   EXPECT_EQ(LinkModeText(false, {}, false, {}, true, {}), QStringLiteral("Autolink by filter"));
-  EXPECT_EQ(LinkModeText(false, {}, false, {}, true, QStringLiteral("Eagle")), QStringLiteral("Autolink: Eagle"));
+  EXPECT_EQ(LinkModeText(false, {}, false, {}, true, QStringLiteral("Eagle")),
+            QStringLiteral("Autolink: Eagle"));
   EXPECT_EQ(LinkModeText(false, {}, false, {}, false, {}), QStringLiteral("Autolink OFF"));
 }
 
@@ -96,7 +104,8 @@ TEST(ImportWindowRules, DefaultFolderFallsBackToTheLastOne) {
   QDir().mkpath(fixed);
   const QString start = dir.path(), docs = dir.path() + QStringLiteral("/");
   EXPECT_EQ(DefaultFolderFor(4, fixed, mru, start, docs), fixed + u'/');
-  EXPECT_EQ(DefaultFolderFor(4, dir.filePath(QStringLiteral("gone")), mru, start, docs), mru + u'/');  // no longer there
+  EXPECT_EQ(DefaultFolderFor(4, dir.filePath(QStringLiteral("gone")), mru, start, docs),
+            mru + u'/');  // no longer there
   EXPECT_EQ(DefaultFolderFor(3, fixed, mru, start, docs), start + u'/');
   EXPECT_EQ(DefaultFolderFor(2, fixed, mru, start, docs), docs);
   EXPECT_EQ(DefaultFolderFor(7, fixed, mru, start, docs), mru + u'/');

@@ -62,11 +62,14 @@ protected:
       db.setDatabaseName(server->DbPath());
       ASSERT_TRUE(db.open());
       QSqlQuery q(db);
-      ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO companies(name, brvcoid, officeid) VALUES('Unlinked Works', 0, 1)")));
+      ASSERT_TRUE(q.exec(QStringLiteral(
+          "INSERT INTO companies(name, brvcoid, officeid) VALUES('Unlinked Works', 0, 1)")));
       unlinkedId = q.lastInsertId().toInt();
-      ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO partners VALUES(1, %1, 'OK')").arg(unlinkedId)));
+      ASSERT_TRUE(
+          q.exec(QStringLiteral("INSERT INTO partners VALUES(1, %1, 'OK')").arg(unlinkedId)));
       ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO partners VALUES(1, 4, 'Pending')")));
-      ASSERT_TRUE(q.exec(QStringLiteral("UPDATE partners SET status = 'Ended' WHERE companyid = 2")));
+      ASSERT_TRUE(
+          q.exec(QStringLiteral("UPDATE partners SET status = 'Ended' WHERE companyid = 2")));
     }
     QSqlDatabase::removeDatabase(name);
   }
@@ -104,12 +107,13 @@ protected:
       ADD_FAILURE() << "the office search is for office users";
       return 0;
     };
-    return selection.Run(companyName, search, [&](ProductOwnerSelection& sel, const QString& partners) {
-      shownPartners = partners;
-      for (const Choice& c : script)
-        if (sel.Confirm(c.id, c.name, c.share)) return true;
-      return false;
-    });
+    return selection.Run(companyName, search,
+                         [&](ProductOwnerSelection& sel, const QString& partners) {
+                           shownPartners = partners;
+                           for (const Choice& c : script)
+                             if (sel.Confirm(c.id, c.name, c.share)) return true;
+                           return false;
+                         });
   }
 
   static ServerProcess* server;
@@ -127,33 +131,39 @@ TEST_F(SelectOwnerTest, OffersActivePartnersAndReturnsTheChosenOwner) {
   QString company = QStringLiteral("stale");
 
   // A partner with the share box ticked: its company at the trading firm, its name, one share.
-  EXPECT_EQ(run(*access, browser, QStringLiteral("100001"), {{QStringLiteral("2"), QStringLiteral("Partner Assembly Ltd"), true}},
-                company),
+  EXPECT_EQ(run(*access, browser, QStringLiteral("100001"),
+                {{QStringLiteral("2"), QStringLiteral("Partner Assembly Ltd"), true}}, company),
             5002);
-  EXPECT_EQ(shownPartners, QStringLiteral("2=Partner Assembly Ltd\r\n%1=Unlinked Works\r\n").arg(unlinkedId));
+  EXPECT_EQ(shownPartners,
+            QStringLiteral("2=Partner Assembly Ltd\r\n%1=Unlinked Works\r\n").arg(unlinkedId));
   EXPECT_EQ(company, QStringLiteral("Partner Assembly Ltd"));
   MemTable* shares = browser.GetShares();  // the module's list table took no partner filter along
   ASSERT_TRUE(shares->Locate([](MemTable& t) {
     return t.FieldByName(QStringLiteral("ProductNumber")).AsString() == u"100001" &&
            t.FieldByName(QStringLiteral("ProductAlias")).AsString() == u"Sensor board";
   }));
-  EXPECT_EQ(shares->FieldByName(QStringLiteral("PartnerId")).AsInteger(), 1);  // back to the user's company
-  EXPECT_EQ(shares->FieldByName(QStringLiteral("ScopeOfVisibility")).AsString(), QStringLiteral("Manuf"));
+  EXPECT_EQ(shares->FieldByName(QStringLiteral("PartnerId")).AsInteger(),
+            1);  // back to the user's company
+  EXPECT_EQ(shares->FieldByName(QStringLiteral("ScopeOfVisibility")).AsString(),
+            QStringLiteral("Manuf"));
   EXPECT_EQ(shares->FieldByName(QStringLiteral("ExpireDate")).AsFloat(), 0.0);
   EXPECT_EQ(sharesOf(browser, QStringLiteral("100001")), before + 1);
 
   // The own company, whatever the share box says: the user's company, no name, no share.
-  EXPECT_EQ(run(*access, browser, QStringLiteral("100001"), {{QStringLiteral("0"), QString(), true}}, company), 5001);
+  EXPECT_EQ(run(*access, browser, QStringLiteral("100001"),
+                {{QStringLiteral("0"), QString(), true}}, company),
+            5001);
   EXPECT_TRUE(company.isEmpty());
   // A partner without the share box.
-  EXPECT_EQ(run(*access, browser, QStringLiteral("100001"), {{QStringLiteral("2"), QStringLiteral("Partner Assembly Ltd"), false}},
-                company),
+  EXPECT_EQ(run(*access, browser, QStringLiteral("100001"),
+                {{QStringLiteral("2"), QStringLiteral("Partner Assembly Ltd"), false}}, company),
             5002);
   EXPECT_EQ(sharesOf(browser, QStringLiteral("100001")), before + 1);
 
   // Not confirmed.
   company = QStringLiteral("stale");
-  EXPECT_EQ(run(*access, browser, QStringLiteral("100001"), {}, company), ProductOwnerSelection::kCancelled);
+  EXPECT_EQ(run(*access, browser, QStringLiteral("100001"), {}, company),
+            ProductOwnerSelection::kCancelled);
   EXPECT_TRUE(company.isEmpty());
 }
 
@@ -165,12 +175,14 @@ TEST_F(SelectOwnerTest, APartnerWithoutLinkedCompanyKeepsTheQuestionOpen) {
   QString company;
   // The first OK is refused with a word to the user; the second, for the own company, holds.
   EXPECT_EQ(run(*access, browser, QStringLiteral("100001"),
-                {{QString::number(unlinkedId), QStringLiteral("Unlinked Works"), true}, {QStringLiteral("0"), QString(), false}},
+                {{QString::number(unlinkedId), QStringLiteral("Unlinked Works"), true},
+                 {QStringLiteral("0"), QString(), false}},
                 company),
             5001);
   ASSERT_EQ(messages.requests().size(), 1u);
   EXPECT_EQ(messages.requests()[0].kind, MsgKind::Error);
-  EXPECT_TRUE(messages.texts()[0].startsWith(QStringLiteral("Unlinked Works has no company account")));
+  EXPECT_TRUE(
+      messages.texts()[0].startsWith(QStringLiteral("Unlinked Works has no company account")));
   EXPECT_TRUE(company.isEmpty());
   EXPECT_EQ(sharesOf(browser, QStringLiteral("100001")), before);
 }
@@ -179,7 +191,9 @@ TEST_F(SelectOwnerTest, NoActivePartnerAsksNothing) {
   const auto access = loggedIn(QStringLiteral("partner"));  // its one partnership has ended
   TdmBrowserZIV browser(*access);
   QString company = QStringLiteral("stale");
-  EXPECT_EQ(run(*access, browser, QStringLiteral("100002"), {{QStringLiteral("1"), QString(), true}}, company), 0);
+  EXPECT_EQ(run(*access, browser, QStringLiteral("100002"),
+                {{QStringLiteral("1"), QString(), true}}, company),
+            0);
   EXPECT_EQ(shownPartners, QStringLiteral("<not asked>"));
   EXPECT_TRUE(company.isEmpty());
 }
@@ -193,7 +207,8 @@ TEST_F(SelectOwnerTest, OfficeUsersSearchTheirOfficesCompanies) {
   };
   for (const int32_t found : {6005, 0}) {
     SCOPED_TRACE(found);
-    ProductOwnerSelection selection(*access, browser, QStringLiteral("100009"), QStringLiteral("Sensor board"));
+    ProductOwnerSelection selection(*access, browser, QStringLiteral("100009"),
+                                    QStringLiteral("Sensor board"));
     int32_t office = -1;
     QString company = QStringLiteral("stale");
     const int32_t result = selection.Run(
@@ -213,10 +228,12 @@ TEST_F(SelectOwnerTest, OfficeUsersSearchTheirOfficesCompanies) {
 
 TEST_F(SelectOwnerTest, DialogEnablesThePartnerListAndInsistsOnAChoice) {
   std::vector<Choice> confirmed;
-  TdlgSelectOwner dlg([&](const QString& id, const QString& name, bool share) {
-    confirmed.push_back({id, name, share});
-    return true;
-  }, nullptr);
+  TdlgSelectOwner dlg(
+      [&](const QString& id, const QString& name, bool share) {
+        confirmed.push_back({id, name, share});
+        return true;
+      },
+      nullptr);
   dlg.LoadPartners(QStringLiteral("2=Partner Assembly Ltd\r\n7=Fjord Sensors AS\r\n"));
   dlg.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
@@ -235,7 +252,9 @@ TEST_F(SelectOwnerTest, DialogEnablesThePartnerListAndInsistsOnAChoice) {
   {
     ScriptedMessages messages;
     QTest::mouseClick(dlg.OKButton, Qt::LeftButton);
-    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("You must either select a partner or choose the first option")});
+    EXPECT_EQ(
+        messages.texts(),
+        QStringList{QStringLiteral("You must either select a partner or choose the first option")});
     EXPECT_EQ(messages.requests()[0].kind, MsgKind::Error);
   }
   EXPECT_TRUE(dlg.isVisible());
@@ -257,7 +276,8 @@ TEST_F(SelectOwnerTest, DialogEnablesThePartnerListAndInsistsOnAChoice) {
 
 TEST_F(SelectOwnerTest, DialogStaysOpenWhenTheOwnerIsRefused) {
   bool refuse = true;
-  TdlgSelectOwner dlg([&](const QString&, const QString&, bool) { return !std::exchange(refuse, false); }, nullptr);
+  TdlgSelectOwner dlg(
+      [&](const QString&, const QString&, bool) { return !std::exchange(refuse, false); }, nullptr);
   dlg.LoadPartners(QStringLiteral("2=Partner Assembly Ltd\r\n"));
   dlg.show();
   QTest::mouseClick(dlg.rbPartner, Qt::LeftButton);
@@ -279,13 +299,15 @@ TEST_F(SelectOwnerTest, SelectProductOwnerShowsTheQuestionOverTheServersPartners
     dlg.OKButton->click();
   });
   QString company;
-  EXPECT_EQ(TdlgSelectOwner::SelectProductOwner(*access, browser, QStringLiteral("100001"), QStringLiteral("Sensor board"), company),
+  EXPECT_EQ(TdlgSelectOwner::SelectProductOwner(*access, browser, QStringLiteral("100001"),
+                                                QStringLiteral("Sensor board"), company),
             5002);
   EXPECT_EQ(company, QStringLiteral("Partner Assembly Ltd"));
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);  // the wait cursor is gone again
 
   whenShown<TdlgSelectOwner>([](TdlgSelectOwner& dlg) { dlg.reject(); });  // Escape
-  EXPECT_EQ(TdlgSelectOwner::SelectProductOwner(*access, browser, QStringLiteral("100001"), QStringLiteral("Sensor board"), company),
+  EXPECT_EQ(TdlgSelectOwner::SelectProductOwner(*access, browser, QStringLiteral("100001"),
+                                                QStringLiteral("Sensor board"), company),
             -2);
 }
 

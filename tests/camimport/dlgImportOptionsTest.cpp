@@ -53,7 +53,8 @@ TEST_F(ImportOptionsTest, OkWritesWhatIsShownAndAnUnknownModeBecomesMru) {
     TIniFile f(ini());
     f.WriteInteger(QStringLiteral("Import"), QStringLiteral("LoadMode"), 7);
     f.WriteInteger(QStringLiteral("Import"), QStringLiteral("SaveMode"), 3);
-    f.WriteInteger(QStringLiteral("Import"), QStringLiteral("DefaultSolder"), 99);  // not in the list
+    f.WriteInteger(QStringLiteral("Import"), QStringLiteral("DefaultSolder"),
+                   99);  // not in the list
     f.WriteInteger(QStringLiteral("Import"), QStringLiteral("DefaultContour"), 4);
     f.WriteBool(QStringLiteral("Import"), QStringLiteral("AutoLink"), true);
   }
@@ -69,8 +70,10 @@ TEST_F(ImportOptionsTest, OkWritesWhatIsShownAndAnUnknownModeBecomesMru) {
   const TIniFile f(ini());
   EXPECT_EQ(f.ReadInteger(QStringLiteral("Import"), QStringLiteral("LoadMode"), -1), 1);
   EXPECT_EQ(f.ReadInteger(QStringLiteral("Import"), QStringLiteral("SaveMode"), -1), 3);
-  EXPECT_EQ(f.ReadInteger(QStringLiteral("Import"), QStringLiteral("DefaultSolder"), -1), 0);  // no selection saves 0
-  EXPECT_EQ(f.ReadInteger(QStringLiteral("Import"), QStringLiteral("DefaultContour"), -1), 4);  // not 2.4 mm
+  EXPECT_EQ(f.ReadInteger(QStringLiteral("Import"), QStringLiteral("DefaultSolder"), -1),
+            0);  // no selection saves 0
+  EXPECT_EQ(f.ReadInteger(QStringLiteral("Import"), QStringLiteral("DefaultContour"), -1),
+            4);  // not 2.4 mm
   EXPECT_TRUE(f.ReadBool(QStringLiteral("Import"), QStringLiteral("NameLinking"), false));
   EXPECT_FALSE(f.ReadBool(QStringLiteral("Import"), QStringLiteral("AutoLink"), true));
   EXPECT_FALSE(f.ValueExists(QStringLiteral("Import"), QStringLiteral("TestPath")));
@@ -85,7 +88,8 @@ TEST_F(ImportOptionsTest, AMissingUserFolderIsCreatedOnRequest) {
   {
     ScriptedMessages no{mrNo};
     dlg.btnOK->click();
-    EXPECT_EQ(no.texts(), QStringList{folder + QStringLiteral("/ does not exist. Do you wish to create it?")});
+    EXPECT_EQ(no.texts(),
+              QStringList{folder + QStringLiteral("/ does not exist. Do you wish to create it?")});
   }
   EXPECT_NE(dlg.result(), QDialog::Accepted);  // stays open
   EXPECT_FALSE(QDir(folder).exists());
@@ -95,7 +99,8 @@ TEST_F(ImportOptionsTest, AMissingUserFolderIsCreatedOnRequest) {
   }
   EXPECT_EQ(dlg.result(), QDialog::Accepted);
   EXPECT_TRUE(QDir(folder).exists());
-  EXPECT_EQ(TIniFile(ini()).ReadString(QStringLiteral("Paths"), QStringLiteral("LoadPath"), {}), folder + u'/');
+  EXPECT_EQ(TIniFile(ini()).ReadString(QStringLiteral("Paths"), QStringLiteral("LoadPath"), {}),
+            folder + u'/');
 }
 
 TEST_F(ImportOptionsTest, OfficeUsersSetTheTestFolderAndWarnings) {
@@ -108,7 +113,8 @@ TEST_F(ImportOptionsTest, OfficeUsersSetTheTestFolderAndWarnings) {
   office.btnOK->click();
   ASSERT_EQ(office.result(), QDialog::Accepted);
   const TIniFile f(ini());
-  EXPECT_EQ(f.ReadString(QStringLiteral("Import"), QStringLiteral("TestPath"), {}), dir.path() + u'/');
+  EXPECT_EQ(f.ReadString(QStringLiteral("Import"), QStringLiteral("TestPath"), {}),
+            dir.path() + u'/');
   EXPECT_TRUE(f.ReadBool(QStringLiteral("Import"), QStringLiteral("ShowWarnings"), false));
 }
 

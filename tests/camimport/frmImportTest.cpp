@@ -1,30 +1,33 @@
-#include "camimport/ufrmImport.h"
-
+#include "ServerProcess.h"
 #include "TestPaths.h"
+#include "backend/dmAccessZIV.h"
 #include "board/QelData.h"
 #include "camimport/MainGraphic.h"
 #include "camimport/fraImportSidebar.h"
 #include "camimport/fraMainGraphic.h"
 #include "camimport/fraTabDrill.h"
+#include "camimport/ufrmImport.h"
 #include "fileset/fraFileGrid.h"
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
 #include "platform/ScriptedMessages.h"
-#include "shell/dlgBugReport.h"
 #include "product/trnProduct.h"
+#include "shell/dlgBugReport.h"
 #include "viewer/QelViewer.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QBuffer>
+#include <QDialog>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTemporaryDir>
-#include <QApplication>
-#include <QDialog>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -34,7 +37,8 @@ namespace {
 QStringList hellboard() {
   const QString dir = corpusDir() + QStringLiteral("/gerbv/example/hellboard/");
   QStringList files;
-  for (const char* name : {"hellboard.front.gbr", "hellboard.back.gbr", "hellboard.plated-drill.cnc"})
+  for (const char* name :
+       {"hellboard.front.gbr", "hellboard.back.gbr", "hellboard.plated-drill.cnc"})
     files << dir + QString::fromLatin1(name);
   return files;
 }
@@ -70,7 +74,8 @@ TEST_F(ImportWindowTest, CaptionAndRightsWithoutASession) {
   ScriptedMessages messages;
   w->FileGrid()->Grid().View.AskOpenFiles = [](const QString&) { return QStringList(); };
   w->show();
-  EXPECT_TRUE(messages.texts().contains(QStringLiteral("You do not have publish rights.\r\nSome functionality is disabled.")));
+  EXPECT_TRUE(messages.texts().contains(
+      QStringLiteral("You do not have publish rights.\r\nSome functionality is disabled.")));
   EXPECT_EQ(w->windowTitle(), QStringLiteral("Tarnis Quorvane Product Import"));
   EXPECT_FALSE(w->Action(QStringLiteral("actFilePublish"))->isVisible());
   EXPECT_FALSE(w->Action(QStringLiteral("actOpsSpecs"))->isVisible());
@@ -79,16 +84,21 @@ TEST_F(ImportWindowTest, CaptionAndRightsWithoutASession) {
   EXPECT_TRUE(w->Graphic()->Graphic().DisableMeasure());
   EXPECT_EQ(w->LinkModeText(), QStringLiteral("Autolink by file names"));
   w->edtName->setText(QStringLiteral("  Sensor  "));
-  EXPECT_EQ(w->windowTitle(), QStringLiteral("Tarnis Quorvane Product Import   -   Product name: Sensor"));
+  EXPECT_EQ(w->windowTitle(),
+            QStringLiteral("Tarnis Quorvane Product Import   -   Product name: Sensor"));
   EXPECT_EQ(w->Product()->Name(), QStringLiteral("  Sensor  "));
   // The shortcuts the menus show.
-  EXPECT_EQ(w->Action(QStringLiteral("actFileExit"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+X")));
-  EXPECT_EQ(w->Action(QStringLiteral("actOpsAlign356"))->shortcut(), QKeySequence(QStringLiteral("Shift+F12")));
-  EXPECT_EQ(w->Action(QStringLiteral("actLay10"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+0")));
+  EXPECT_EQ(w->Action(QStringLiteral("actFileExit"))->shortcut(),
+            QKeySequence(QStringLiteral("Ctrl+Alt+X")));
+  EXPECT_EQ(w->Action(QStringLiteral("actOpsAlign356"))->shortcut(),
+            QKeySequence(QStringLiteral("Shift+F12")));
+  EXPECT_EQ(w->Action(QStringLiteral("actLay10"))->shortcut(),
+            QKeySequence(QStringLiteral("Ctrl+Alt+0")));
 }
 
 TEST_F(ImportWindowTest, UnsavedWorkIsGuardedOnExitCloseAndNew) {
-  ScriptedMessages messages{mrFirstCommand + 1, mrFirstCommand + 1, mrFirstCommand + 1, mrFirstCommand};
+  ScriptedMessages messages{mrFirstCommand + 1, mrFirstCommand + 1, mrFirstCommand + 1,
+                            mrFirstCommand};
   auto w = shown();
   w->SetUnsaved(true);
   w->Action(QStringLiteral("actFileExit"))->trigger();  // Cancel
@@ -103,8 +113,10 @@ TEST_F(ImportWindowTest, UnsavedWorkIsGuardedOnExitCloseAndNew) {
   ASSERT_EQ(questions.size(), 3u);
   EXPECT_EQ(questions[0].text, QStringLiteral("You have unsaved work in the import module"));
   EXPECT_EQ(questions[0].caption, QStringLiteral("Close import module"));
-  EXPECT_EQ(questions[1].buttons.value(1), QStringLiteral("&Cancel\r\nDo not close the import module"));
-  EXPECT_EQ(questions[2].buttons.value(0), QStringLiteral("&Discard\r\nDiscard your work and import new files"));
+  EXPECT_EQ(questions[1].buttons.value(1),
+            QStringLiteral("&Cancel\r\nDo not close the import module"));
+  EXPECT_EQ(questions[2].buttons.value(0),
+            QStringLiteral("&Discard\r\nDiscard your work and import new files"));
   EXPECT_TRUE(w->close());  // Discard
   EXPECT_FALSE(w->isVisible());
 }
@@ -125,7 +137,8 @@ TEST_F(ImportWindowTest, HellboardIsLinkedByNamesAndParsed) {
   EXPECT_TRUE(w->Unsaved());
   EXPECT_EQ(w->Product()->Layers(), 2);
   EXPECT_EQ(w->Product()->FinishID(), 6);  // a linked copper layer brings the default finish
-  for (const MessageRequest& r : messages.requests())  // warnings about rights only, no reader complaints
+  for (const MessageRequest& r :
+       messages.requests())  // warnings about rights only, no reader complaints
     EXPECT_NE(r.kind, MsgKind::Error) << r.text.toStdString();
 }
 
@@ -138,13 +151,15 @@ TEST_F(ImportWindowTest, DeleteHintAndQuickHelpFollowTheMode) {
   auto w = shown(services);
   TMainGraphic& g = w->Graphic()->Graphic();
   g.SetGraphicMode(gmFiducial);
-  EXPECT_EQ(w->Action(QStringLiteral("actOpsDelete"))->toolTip(), QStringLiteral("Clear all fiducial marks"));
+  EXPECT_EQ(w->Action(QStringLiteral("actOpsDelete"))->toolTip(),
+            QStringLiteral("Clear all fiducial marks"));
   EXPECT_TRUE(w->Action(QStringLiteral("actOpsDelete"))->isEnabled());
   EXPECT_TRUE(w->Action(QStringLiteral("actOpsFiducial"))->isChecked());
   w->Action(QStringLiteral("actHelpQuick"))->setVisible(true);
   w->Action(QStringLiteral("actHelpQuick"))->trigger();
   g.SetGraphicMode(gmNone);
-  EXPECT_EQ(w->Action(QStringLiteral("actOpsDelete"))->toolTip(), QStringLiteral("Clear all Product/Batch number symbols"));
+  EXPECT_EQ(w->Action(QStringLiteral("actOpsDelete"))->toolTip(),
+            QStringLiteral("Clear all Product/Batch number symbols"));
   EXPECT_FALSE(w->Action(QStringLiteral("actOpsDelete"))->isEnabled());  // no outline, no marks
   w->Action(QStringLiteral("actOpsDrills"))->trigger();
   w->Action(QStringLiteral("actHelpQuick"))->trigger();
@@ -190,7 +205,8 @@ void writeInchMixUp(const QString& dir) {
   for (int i = 0; i <= 10; ++i)
     for (int j = 0; j <= 10; ++j) {
       gtl.write(QStringLiteral("X%1Y%2D03*\n").arg(i * 1000000).arg(j * 1000000).toLatin1());
-      drl.write(QStringLiteral("X%1Y%2\n").arg(i * 25.4, 0, 'f', 3).arg(j * 25.4, 0, 'f', 3).toLatin1());
+      drl.write(
+          QStringLiteral("X%1Y%2\n").arg(i * 25.4, 0, 'f', 3).arg(j * 25.4, 0, 'f', 3).toLatin1());
     }
   gtl.write("M02*\n");
   drl.write("M30\n");
@@ -204,12 +220,14 @@ TEST_F(ImportWindowTest, DrillDataInTheWrongUnitIsBroughtBackAfterAdding) {
   ScriptedMessages messages;
   writeInchMixUp(root.path());
   auto w = shown();
-  ASSERT_TRUE(w->AddFiles({root.filePath(QStringLiteral("sensor.front.gbr")), root.filePath(QStringLiteral("sensor.back.gbr")),
+  ASSERT_TRUE(w->AddFiles({root.filePath(QStringLiteral("sensor.front.gbr")),
+                           root.filePath(QStringLiteral("sensor.back.gbr")),
                            root.filePath(QStringLiteral("sensor.plated-drill.cnc"))}));
   TQelStepItem* step = w->Graphic()->Graphic().Board()->Step();
   const TQelLayerItem* copper = step->Layers().GetFirstItemWithLayerID(1280);
   TQelLayerItem* drill = nullptr;
-  for (int32_t id = 512; id <= 543 && !drill; ++id) drill = step->Layers().GetFirstItemWithLayerID(id);
+  for (int32_t id = 512; id <= 543 && !drill; ++id)
+    drill = step->Layers().GetFirstItemWithLayerID(id);
   ASSERT_TRUE(copper);
   ASSERT_TRUE(drill);
   const TQelBox box = drill->CalculateBoundingBox(false);
@@ -218,10 +236,12 @@ TEST_F(ImportWindowTest, DrillDataInTheWrongUnitIsBroughtBackAfterAdding) {
 }
 
 TEST_F(ImportWindowTest, PlacementFileGoesOntoTheComponentLayers) {
-  TIniFile(ConfigIniPath()).WriteBool(QStringLiteral("Import"), QStringLiteral("NameLinking"), false);
+  TIniFile(ConfigIniPath())
+      .WriteBool(QStringLiteral("Import"), QStringLiteral("NameLinking"), false);
   ScriptedMessages messages;
   auto w = shown();
-  const QString pnp = corpusDir() + QStringLiteral("/gerbv/example/protel-pnp/Pick_Place_for_SE_SG_IF_V2.txt");
+  const QString pnp =
+      corpusDir() + QStringLiteral("/gerbv/example/protel-pnp/Pick_Place_for_SE_SG_IF_V2.txt");
   ASSERT_TRUE(w->AddFiles({pnp}));
   TFileGrid& grid = w->FileGrid()->Grid();
   ASSERT_EQ(grid.FileCount(), 1);
@@ -243,7 +263,8 @@ TEST_F(ImportWindowTest, PlacementFileGoesOntoTheComponentLayers) {
   ASSERT_TRUE(top) << dialogs;
   EXPECT_GT(top->FeatureCount(), 10);
   EXPECT_TRUE(w->Sidebar()->IsLinked(4240) || w->Sidebar()->IsLinked(4241));
-  for (const MessageRequest& r : messages.requests()) EXPECT_NE(r.kind, MsgKind::Error) << r.text.toStdString();
+  for (const MessageRequest& r : messages.requests())
+    EXPECT_NE(r.kind, MsgKind::Error) << r.text.toStdString();
 }
 
 TEST_F(ImportWindowTest, DrillColourFromTheSideBarIsStored) {
@@ -268,7 +289,8 @@ TEST_F(ImportWindowTest, DrillColourFromTheSideBarIsStored) {
   w->Sidebar()->TriggerAt({}, QStringLiteral("mnuColorDrill"));
   EXPECT_FALSE(ini.ValueExists(QStringLiteral("Import"), QStringLiteral("DrillColor")));
   w->Sidebar()->TriggerAt({}, QStringLiteral("mnuColorClassic"));
-  EXPECT_EQ(ini.ReadInteger(QStringLiteral("CustomColors"), QStringLiteral("1280"), -1), TQelLayerID(1280).ClassicColor());
+  EXPECT_EQ(ini.ReadInteger(QStringLiteral("CustomColors"), QStringLiteral("1280"), -1),
+            TQelLayerID(1280).ClassicColor());
 }
 
 TEST_F(ImportWindowTest, ProblemReportZipsTheFilesAsReceivedAndRemovesThem) {
@@ -291,11 +313,112 @@ TEST_F(ImportWindowTest, ProblemReportZipsTheFilesAsReceivedAndRemovesThem) {
   ASSERT_TRUE(w->AddFiles(hellboard()));
   w->Action(QStringLiteral("actHelpBug"))->trigger();
   ASSERT_EQ(files.size(), 1);
-  EXPECT_TRUE(QFileInfo(path).fileName().startsWith(QStringLiteral("hellboard-"))) << path.toStdString();  // not "hellboard.-"
+  EXPECT_TRUE(QFileInfo(path).fileName().startsWith(QStringLiteral("hellboard-")))
+      << path.toStdString();  // not "hellboard.-"
   EXPECT_TRUE(path.startsWith(GetAppTempFolder()));
   if (!QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty()) {
     EXPECT_TRUE(listing.contains(QStringLiteral("hellboard.front.gbr"))) << listing.toStdString();
     EXPECT_TRUE(listing.contains(QStringLiteral("hellboard.plated-drill.cnc")));
   }
   EXPECT_FALSE(QFile::exists(path));  // gone once the report is done
+}
+
+TEST_F(ImportWindowTest, ExecuteReturnsOnceTheWindowCloses) {
+  ScriptedMessages messages;
+  bool closedIt = false;
+  QTimer::singleShot(300, [&] {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* w = qobject_cast<TfrmImport*>(top); w && w->isVisible()) closedIt = w->close();
+  });
+  EXPECT_EQ(TfrmImport::Execute({}), QString());  // nothing was published
+  EXPECT_TRUE(closedIt);
+}
+
+TEST_F(ImportWindowTest, CaptionAndRightsOfLoggedInUsers) {
+  ServerProcess server;
+  ASSERT_TRUE(server.Started()) << server.Error().toStdString();
+  for (const char* user : {"demo", "office"}) {
+    SCOPED_TRACE(user);
+    TdmAccessZIV access;
+    access.SetServerUrl(server.Url());
+    access.SetTimeoutMs(20000);
+    access.Login(QString::fromLatin1(user), kDemoPassword);
+    ScriptedMessages messages;
+    ImportWindowServices services;
+    services.access = &access;
+    auto w = shown(services);
+    const bool office = qstrcmp(user, "office") == 0;
+    EXPECT_FALSE(messages.texts().contains(
+        QStringLiteral("You do not have publish rights.\r\nSome functionality is disabled.")));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Tarnis Quorvane Product Import - License=%1 (%2)")
+                                    .arg(access.UserLicenseID())
+                                    .arg(QString::fromLatin1(user)));
+    EXPECT_TRUE(w->Action(QStringLiteral("actFilePublish"))->isVisible());
+    EXPECT_EQ(w->findChild<QToolBar*>(QStringLiteral("barInternal"))->isVisibleTo(w.get()), office);
+    EXPECT_EQ(w->Action(QStringLiteral("actIntInspector"))->isEnabled(), office);
+    EXPECT_TRUE(w->Action(QStringLiteral("actHelpSupport"))->isVisible());  // office 1 of the seed
+    EXPECT_FALSE(w->Graphic()->Graphic().DisableMeasure());
+  }
+}
+
+TEST_F(ImportWindowTest, CommandLineFilesAreAddedAndTheFileDialogStaysShut) {
+  TIniFile ini(ConfigIniPath());
+  ini.WriteBool(QStringLiteral("Import"), QStringLiteral("OpenFiles"), true);
+  ini.WriteInteger(QStringLiteral("Import"), QStringLiteral("LoadMode"), 4);
+  ini.WriteString(QStringLiteral("Paths"), QStringLiteral("LoadPath"),
+                  root.filePath(QStringLiteral("gone")));
+  ScriptedMessages messages;
+  ImportWindowServices services;
+  services.commandLine =
+      QStringList{QStringLiteral("--flag"), root.filePath(QStringLiteral("missing.gbr"))} +
+      hellboard();
+  auto w = std::make_unique<TfrmImport>(services);
+  int dialogs = 0;
+  QString folder;
+  w->FileGrid()->Grid().View.AskOpenFiles = [&](const QString& start) {
+    ++dialogs;
+    folder = start;
+    return QStringList();
+  };
+  w->show();
+  w->activateWindow();
+  QTest::qWait(100);
+  EXPECT_EQ(w->FileGrid()->Grid().FileCount(), 3);
+  EXPECT_EQ(dialogs, 0);
+  EXPECT_TRUE(w->pnlOpenFrom->text().isEmpty());
+  // The fixed folder no longer exists: the file dialog starts in the last folder instead.
+  w->Action(QStringLiteral("actFileOpen"))->trigger();
+  EXPECT_EQ(dialogs, 1);
+  EXPECT_EQ(QDir(folder).canonicalPath(),
+            QDir(corpusDir() + QStringLiteral("/gerbv/example/hellboard")).canonicalPath());
+}
+
+TEST_F(ImportWindowTest, TextAndImagesAreShown) {
+  ScriptedMessages messages;
+  auto w = shown();
+  TFileGrid& grid = w->FileGrid()->Grid();
+  QBuffer text;
+  text.setData("Read me first\r\n");
+  text.open(QIODevice::ReadOnly);
+  grid.OnShowText(text);
+  EXPECT_EQ(w->memText->toPlainText(), QStringLiteral("Read me first\n"));
+  EXPECT_TRUE(w->memText->isVisible());
+  EXPECT_FALSE(w->Graphic()->isVisible());
+  grid.OnClearImage();
+  EXPECT_TRUE(w->Graphic()->isVisible());
+
+  QFile front(hellboard()[0]);
+  ASSERT_TRUE(front.open(QIODevice::ReadOnly));
+  auto buffer = std::make_unique<QBuffer>();
+  buffer->setData(front.readAll());
+  buffer->open(QIODevice::ReadWrite);
+  TImportFile* f = grid.AddFile(QStringLiteral("hellboard.front.gbr"), std::move(buffer));
+  bool viewed = false;
+  grid.OnShowImage(f->Stream(), f->FullName(), f->ID(), f->FileType(), viewed);
+  EXPECT_TRUE(viewed);
+  ASSERT_TRUE(w->Graphic()->Graphic().PreviewBoard());
+  viewed = false;
+  QBuffer other;
+  grid.OnShowImage(other, QStringLiteral("notes.pdf"), 99, ftPDF, viewed);
+  EXPECT_FALSE(viewed);  // not an image
 }
