@@ -31,6 +31,7 @@
 #include "shell/SmokeyQuartzKamri.h"
 #include "shell/dlgLogin.h"
 #include "shell/dlgTQOptions.h"
+#include "specs/dlgConnChooser.h"
 #include "stencil/uStencilCreator.h"
 
 #include <QApplication>
@@ -169,6 +170,13 @@ int runProgram(QApplication& app) {
     const TTQProduct* p = productBrowser() ? productBrowser()->SelectedProduct() : nullptr;
     return p ? p->ProdNr() : QString();
   }));
+  // "Connectors": the connector chooser; a connector bought becomes the browser's product.
+  documentRegistry().RegisterModule({QStringLiteral("&Connectors"), {}, QStringLiteral("Choose, price and buy connectors"),
+                                     0, true, [] {
+                                       const QString prodNr = TdlgConnChooser::SelectConn();
+                                       if (ProductBrowser* browser = productBrowser(); browser && !prodNr.isEmpty())
+                                         browser->SelectAndRefresh(prodNr);
+                                     }});
   InstallProdVwrSpecLinks();  // assembly links open the viewer; the 3-D help beside a model
   {
     CreateStencilCommand stencil;
