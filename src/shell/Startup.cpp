@@ -31,7 +31,9 @@
 #include "shell/SmokeyQuartzKamri.h"
 #include "shell/dlgLogin.h"
 #include "shell/dlgTQOptions.h"
+#include "specs/ProductDetailPane.h"
 #include "specs/dlgConnChooser.h"
+#include "specs/fraProdSpecs.h"
 #include "stencil/uStencilCreator.h"
 
 #include <QApplication>
@@ -145,6 +147,22 @@ int runProgram(QApplication& app) {
   installManufAssemblyLists();  // assembly packages carry the placement and item lists
   RegisterProductBrowser(documentRegistry(), access);
   RegisterOrdersCommands(documentRegistry());
+  // The product viewer: the detail page of the browser's selected product.
+  documentRegistry().RegisterPane({QStringLiteral("ProductDetails"), QStringLiteral("Product viewer"),
+                                   Qt::RightDockWidgetArea, [](QWidget* parent) -> QWidget* {
+                                     auto* pane = new ProductDetailPane(parent);
+                                     pane->Page()->OnRefresh = [] {
+                                       if (ProductBrowser* browser = productBrowser()) browser->Refresh();
+                                     };
+                                     pane->Page()->SetOnLocate([](const QString& prodNr) {
+                                       if (ProductBrowser* browser = productBrowser()) browser->SelectAndRefresh(prodNr);
+                                     });
+                                     if (ProductBrowser* browser = productBrowser())
+                                       QObject::connect(browser, &ProductBrowser::productSelected, pane, [pane, browser] {
+                                         pane->ShowProduct(browser->SelectedProduct());
+                                       });
+                                     return pane;
+                                   }});
   TfrmProdVwr::SetHistoryTabHook(NewProductHistoryTab);  // the viewer's "History" sheet
   for (DocumentRegistry::ModuleCommand& command : PanelEditorCommands(
            access,
