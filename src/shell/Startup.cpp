@@ -33,7 +33,6 @@
 #include "shell/dlgTQOptions.h"
 #include "specs/ProductDetailPane.h"
 #include "specs/dlgConnChooser.h"
-#include "specs/fraProdSpecs.h"
 #include "stencil/uStencilCreator.h"
 
 #include <QApplication>
@@ -151,16 +150,7 @@ int runProgram(QApplication& app) {
   documentRegistry().RegisterPane({QStringLiteral("ProductDetails"), QStringLiteral("Product viewer"),
                                    Qt::RightDockWidgetArea, [](QWidget* parent) -> QWidget* {
                                      auto* pane = new ProductDetailPane(parent);
-                                     pane->Page()->OnRefresh = [] {
-                                       if (ProductBrowser* browser = productBrowser()) browser->Refresh();
-                                     };
-                                     pane->Page()->SetOnLocate([](const QString& prodNr) {
-                                       if (ProductBrowser* browser = productBrowser()) browser->SelectAndRefresh(prodNr);
-                                     });
-                                     if (ProductBrowser* browser = productBrowser())
-                                       QObject::connect(browser, &ProductBrowser::productSelected, pane, [pane, browser] {
-                                         pane->ShowProduct(browser->SelectedProduct());
-                                       });
+                                     if (ProductBrowser* browser = productBrowser()) pane->Follow(*browser);
                                      return pane;
                                    }});
   TfrmProdVwr::SetHistoryTabHook(NewProductHistoryTab);  // the viewer's "History" sheet

@@ -6,6 +6,7 @@
 #include "board/QelOpenFiles.h"
 #include "platform/Exception.h"
 #include "product/TQProduct.h"
+#include "shell/ProductBrowser.h"
 #include "specs/fraProdSpecs.h"
 
 #include <QBuffer>
@@ -45,6 +46,13 @@ ProductDetailPane::ProductDetailPane(QWidget* parent) : QWidget(parent) {
 }
 
 ProductDetailPane::~ProductDetailPane() = default;
+
+void ProductDetailPane::Follow(ProductBrowser& browser) {
+  ProductBrowser* b = &browser;
+  connect(b, &ProductBrowser::productSelected, this, [this, b] { ShowProduct(b->SelectedProduct()); });
+  fPage->OnRefresh = [b] { b->Refresh(); };
+  fPage->SetOnLocate([b](const QString& prodNr) { b->SelectAndRefresh(prodNr); });
+}
 
 void ProductDetailPane::ShowProduct(const TTQProduct* product) {
   fPage->Load(nullptr, nullptr, nullptr);  // the page lets go before what it showed goes

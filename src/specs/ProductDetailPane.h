@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+class ProductBrowser;
 class TQelBoard;
 class TTQProduct;
 class TfraProdSpecs;
@@ -22,6 +23,9 @@ public:
   // Shows a product (nullptr: none); raises nothing: a board that cannot be read shows no step.
   void ShowProduct(const TTQProduct* product);
   const TTQProduct* Shown() const { return fProduct.get(); }
+  // Shows the browser's selected product from now on; a published variant refreshes the
+  // browser, and a product number the page asks for is selected there.
+  void Follow(ProductBrowser& browser);
   TfraProdSpecs* Page() const { return fPage; }
 
 private:

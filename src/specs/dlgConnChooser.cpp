@@ -141,6 +141,7 @@ void TdlgConnChooser::showEvent(QShowEvent* event) {
 }
 
 void TdlgConnChooser::PrepareShow() {
+  fShown = true;  // once per showing, also when the caller prepared it before showing
   fBuy = false;
   TdmAccessZIV* access = dmAccessZIV;
   fCountry = access ? Iso3166StringToCountryId(access->UserCountryAbbr()) : 0;

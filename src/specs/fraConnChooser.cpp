@@ -32,10 +32,14 @@ QLineEdit* readOnlyEdit(QWidget* parent) {
 TfraConnChooseParam::TfraConnChooseParam(TfraConnChooser& frame, int index, QWidget* parent)
     : QWidget(parent), fFrame(frame), fIndex(index) {
   setFixedHeight(kParamHeight);
+  // The label at the top left, the drop-down under it as wide as the panel less 10 pixels.
+  auto* v = new QVBoxLayout(this);
+  v->setContentsMargins(4, 1, 6, 0);
+  v->setSpacing(0);
   lbl = new QLabel(this);
-  lbl->move(4, 1);
   cmb = new QComboBox(this);
-  cmb->move(4, 15);
+  v->addWidget(lbl);
+  v->addWidget(cmb);
   connect(cmb, &QComboBox::currentIndexChanged, this, [this](int i) {
     if (!fSyncing) emit OnParamChange(fIndex, i);
   });
@@ -59,7 +63,6 @@ void TfraConnChooseParam::Sync() {
     cmb->addItems(p.DisplayTexts());
   }
   cmb->setCurrentIndex(p.Index());
-  cmb->resize(std::max(60, width() - 10), cmb->sizeHint().height());
   setVisible(p.Visible());
   fSyncing = false;
 }

@@ -163,8 +163,12 @@ TfraProdSpecs::TfraProdSpecs(QWidget* parent) : QWidget(parent) {
   gridTools->setHorizontalHeaderLabels({u"Diameter"_s, u"Quantity"_s, QString()});
   gridTools->verticalHeader()->setVisible(false);
   gridTools->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  gridTools->setColumnWidth(0, 110);
+  gridTools->setColumnWidth(1, 70);
+  gridTools->horizontalHeader()->setStretchLastSection(true);
   pnlTools = titled(u"Drill/rout tool list"_s, gridTools, this);
-  pnlTools->setMaximumWidth(300);
+  pnlTools->setMinimumWidth(280);
+  pnlTools->setMaximumWidth(320);
   h->addWidget(pnlTools);
   fBuild = new TfraStackViewer();
   pnlBuild = titled(u"Product buildup"_s, fBuild, this);

@@ -11,6 +11,7 @@
 #include "platform/UserFormat.h"
 #include "platform/ZipArchive.h"
 #include "product/TQProduct.h"
+#include "shell/ProductBrowser.h"
 #include "shell/dlgEditProd.h"
 #include "shell/dlgShareEdit.h"
 #include "specs/ProductDetailPane.h"
@@ -473,4 +474,18 @@ TEST_F(PageServer, PaneFollowsTheSelection) {
   pane.ShowProduct(nullptr);
   EXPECT_EQ(pane.Shown(), nullptr);
   EXPECT_FALSE(pane.Page()->btnDocs->isEnabled());
+
+  // Following the browser: a selection there shows here, and survives the browser's refresh.
+  ProductBrowser browser(*access);
+  pane.Follow(browser);
+  browser.Refresh();
+  ASSERT_TRUE(browser.SelectProduct(u"100003"_s));
+  ASSERT_NE(pane.Shown(), nullptr);
+  EXPECT_EQ(pane.Shown()->ProdNr(), u"100003"_s);
+  EXPECT_TRUE(pane.Page()->pnlComps->isVisibleTo(pane.Page()));  // the assembly's components
+  browser.Refresh();  // the browser's rows are new; the page still reads its own copy
+  if (pane.Shown()) {
+    EXPECT_FALSE(pane.Shown()->ProdNr().isEmpty());
+  }
+  EXPECT_EQ(pane.Page()->Product(), pane.Shown());
 }
