@@ -183,7 +183,7 @@ const char* const kShenzhen = R"PL(<TarnisPriceList id="121" no="21" curr="6" ra
 // factory rate turns into dollars; retail adds the markup and shipping.
 const char* const kConnectors = R"PL(<TarnisPriceList id="113" no="13" curr="6" rate="0.1527" sid="2" site="Shenzhen factory" disc="0.00" cid="86" public="Connectors" >
 <ListName>Connectors</ListName>
-<ListDescr>Connectors from stock, priced by the connector's own price per 1000 pieces</ListDescr>
+<ListDescr>Connectors from stock, priced by the price per 1000 pieces each connector product carries</ListDescr>
 <HTMLDescr>
 <![CDATA[<p>Pin headers and terminal blocks from the Shenzhen stock, shipped within 10 working days.</p>]]>
 </HTMLDescr>
