@@ -21,8 +21,9 @@ QString LinkifiedDescription(const QString& plainText) {
     at = m.capturedEnd();
   }
   html += plainText.mid(at).toHtmlEscaped();
-  html.replace(QLatin1String("\r\n"), QLatin1String("<br>")).replace(u'\n', QLatin1String("<br>"));
-  return QStringLiteral("<html><body>") + html + QStringLiteral("</body></html>");
+  html.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  // Blanks and line breaks as typed: the box's plain text is what goes back into the product.
+  return QStringLiteral("<html><body style=\"white-space: pre-wrap\">") + html + QStringLiteral("</body></html>");
 }
 
 bool OpenDescriptionLink(const QString& target) {

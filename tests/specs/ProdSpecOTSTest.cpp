@@ -45,7 +45,7 @@ TEST(ProdSpecOTS, LoadsAndWritesTheKindsFields) {
   conn.SetStyleID(12);
   conn.SetStyleName(u"Pin header"_s);
   conn.SetOTSCategory(u"not shown"_s);
-  conn.SetOTSText(u"Header, see https://example.com/hdr"_s);
+  conn.SetOTSText(u"Header,  see https://example.com/hdr\r\n  Pins:\t10"_s);
   conn.SetProdPrice(kTwoConstraints);
   conn.SetTariffCode(u"85366990"_s);
   loadOts(f, conn, false, true);
@@ -60,7 +60,7 @@ TEST(ProdSpecOTS, LoadsAndWritesTheKindsFields) {
   f.Product();
   EXPECT_EQ(conn.StyleName(), u"Straight header"_s);
   EXPECT_EQ(conn.StyleID(), 12);
-  EXPECT_EQ(conn.OTSText(), u"Header, see https://example.com/hdr"_s);
+  EXPECT_EQ(conn.OTSText(), u"Header,  see https://example.com/hdr\r\n  Pins:\t10"_s);  // blanks kept
   // Outside ostrel mode the price and tariff stay as the product had them.
   EXPECT_EQ(conn.ProdPrice(), QString());
   EXPECT_EQ(conn.TariffCode(), QString());
@@ -211,6 +211,6 @@ TEST(ProdSpecOTS, DescriptionLinksOpenOnlyWebAndMail) {
   setDocumentLauncher(std::move(previous));
   EXPECT_EQ(opened, QList<QUrl>{QUrl(u"https://example.com/datasheet.pdf"_s)});
   EXPECT_EQ(LinkifiedDescription(u"<b>x</b> file:///etc http://a.example/?q=1&r=2"_s),
-            u"<html><body>&lt;b&gt;x&lt;/b&gt; file:///etc <a href=\"http://a.example/?q=1&amp;r=2\">"
-            "http://a.example/?q=1&amp;r=2</a></body></html>"_s);
+            u"<html><body style=\"white-space: pre-wrap\">&lt;b&gt;x&lt;/b&gt; file:///etc <a "
+            "href=\"http://a.example/?q=1&amp;r=2\">http://a.example/?q=1&amp;r=2</a></body></html>"_s);
 }
