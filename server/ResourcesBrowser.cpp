@@ -1,6 +1,7 @@
 // The "browser" family: products, their specifications, shares, folders, partners and the
 // office's lists.
 #include "AppServer.h"
+#include "SeedConnectors.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -192,6 +193,9 @@ void AppServer::registerBrowserRoutes() {
     QSqlQuery taken = Exec(call.Db(), QStringLiteral("SELECT 1 FROM products WHERE prodno = ?"), {number});
     if (taken.next()) throw HttpError{409, QStringLiteral("The product number %1 is already in use").arg(number)};
     const int type = NvpValue(nvps, QStringLiteral("ProductTypeID")).toInt();
+    // Connectors are a catalogue every user buys from: their price is the server's, never one a
+    // client computed (the office sets prices through its own tools).
+    if (type == 35 && !call.User().Allow(rOffice)) nvps = trustedConnectorNvps(call.Db(), nvps);
     QSqlQuery ins = Exec(call.Db(),
                          QStringLiteral("INSERT INTO products(prodno, name, article, description, typeid, "
                                         "ownerid, publisherid, nvps, buildup, styleid, archive, created) "

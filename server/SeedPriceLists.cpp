@@ -178,24 +178,28 @@ const char* const kShenzhen = R"PL(<TarnisPriceList id="121" no="21" curr="6" ra
 </TarnisPriceList>
 )PL";
 
-const char* const kConnectors = R"PL(<TarnisPriceList id="113" no="13" curr="6" rate="1.0" sid="1" site="Oslo factory" disc="0.00" cid="47" public="Connectors" >
+// Connectors come from the Shenzhen stock: each connector product carries its own price per 1000
+// pieces in RMB (parameter 482, made by the connector chooser or the off-the-shelf tab), which the
+// factory rate turns into dollars; retail adds the markup and shipping.
+const char* const kConnectors = R"PL(<TarnisPriceList id="113" no="13" curr="6" rate="0.1527" sid="2" site="Shenzhen factory" disc="0.00" cid="86" public="Connectors" >
 <ListName>Connectors</ListName>
-<ListDescr>Seeded demo prices for connectors</ListDescr>
+<ListDescr>Connectors from stock, priced by the price per 1000 pieces each connector product carries</ListDescr>
 <HTMLDescr>
-<![CDATA[<p>Connectors from stock</p>]]>
+<![CDATA[<p>Pin headers and terminal blocks from the Shenzhen stock, shipped within 10 working days.</p>]]>
 </HTMLDescr>
 <Limits>
 <Constraint id="258" mode="9" min="0.0" max="0.0" list="35" />
+<Constraint id="3" mode="3" min="1.0" max="1000000.0" list="" />
 </Limits>
 <FactoryStart>
 </FactoryStart>
 <FactoryBase>
-<Constant id="3" mode="0" min="0.0" max="0.0" list="" aid="3" amode="0" method="2" mid="3" const="0.85" />
+<Constraint id="482" mode="0" min="0.0" max="0.0" list="" />
 </FactoryBase>
 <RetailStart>
 </RetailStart>
 <RetailBase>
-<Constant id="3" mode="0" min="0.0" max="0.0" list="" aid="3" amode="0" method="1" mid="3" const="1.3" />
+<Constant id="3" mode="0" min="0.0" max="0.0" list="" aid="3" amode="0" method="1" mid="3" const="1.25" />
 </RetailBase>
 <ShipCosts>
 <Constant id="3" mode="0" min="0.0" max="0.0" list="" aid="3" amode="0" method="0" mid="3" const="12.0" />

@@ -1,4 +1,5 @@
 #include "AppServer.h"
+#include "SeedConnectors.h"
 #include "SeedFrames.h"
 #include "SeedPackages.h"
 #include "SeedPriceLists.h"
@@ -255,16 +256,7 @@ void seedBusinessData(QSqlDatabase& db) {
   Exec(db, "INSERT INTO suppliers VALUES(1, 2, 'Partner Assembly Ltd', 'Berlin', 49, 1, 'www.partner.example.com', ?)", {demoBitmap(0, 90, 160)});
   Exec(db, "INSERT INTO suppliers VALUES(2, 0, 'Nordic SMT AS', 'Trondheim', 47, 1, 'www.nordicsmt.example.com', ?)", {demoBitmap(200, 30, 30)});
   Exec(db, "INSERT INTO suppliers VALUES(3, 0, 'Quick Assembly Co', 'Shenzhen', 86, 2, '', ?)", {demoBitmap(30, 160, 30)});
-  const struct { int id; const char *cls; double pitch; int smt; const char *desc, *variants, *specs, *price; } connectors[] = {
-      {1, "Pin header", 2.54, 0, "Pin header, straight, THT", "1x2;1x3;1x4;2x5", "Rows=1\r\nPitch=2.54", "0.10"},
-      {2, "Pin header", 2.54, 1, "Pin header, straight, SMT", "1x2;1x3;2x5", "Rows=1\r\nPitch=2.54", "0.14"},
-      {3, "Pin header", 1.27, 1, "Pin header, fine pitch, SMT", "2x5;2x10", "Rows=2\r\nPitch=1.27", "0.22"},
-      {4, "Terminal block", 5.0, 0, "Screw terminal block", "2;3", "Pitch=5.0", "0.35"},
-  };
-  for (const auto& c : connectors)
-    Exec(db, "INSERT INTO connectorclasses VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)",
-         {c.id, QString::fromLatin1(c.cls), c.pitch, c.smt, QString::fromLatin1(c.desc), QString::fromLatin1(c.variants),
-          QString::fromLatin1(c.specs), QString::fromLatin1(c.price), QByteArray("\xff\xd8\xff\xe0 demo jpeg")});
+  seedConnectorCatalogue(db);
   Exec(db, "INSERT INTO products(id, prodno, name, article, description, typeid, ownerid, publisherid, nvps, created) "
            "VALUES(7, '610001', 'HDR-1x4-2.54-THT', 'HDR-1x4', 'Pin header 1x4', 35, 3, 1004, ?, ?)",
        {QStringLiteral("ProductTypeID=35\r\nProductID=7\r\nProductNumber=610001\r\nProductName=HDR-1x4-2.54-THT"), ordered});

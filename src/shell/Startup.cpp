@@ -36,6 +36,8 @@
 #include "shell/SmokeyQuartzKamri.h"
 #include "shell/dlgLogin.h"
 #include "shell/dlgTQOptions.h"
+#include "specs/ProductDetailPane.h"
+#include "specs/dlgConnChooser.h"
 #include "stencil/uStencilCreator.h"
 
 #include <QApplication>
@@ -160,6 +162,13 @@ int runProgram(QApplication& app) {
        }});
   RegisterProductBrowser(documentRegistry(), access);
   RegisterOrdersCommands(documentRegistry());
+  // The product viewer: the detail page of the browser's selected product.
+  documentRegistry().RegisterPane({QStringLiteral("ProductDetails"), QStringLiteral("Product viewer"),
+                                   Qt::RightDockWidgetArea, [](QWidget* parent) -> QWidget* {
+                                     auto* pane = new ProductDetailPane(parent);
+                                     if (ProductBrowser* browser = productBrowser()) pane->Follow(*browser);
+                                     return pane;
+                                   }});
   TfrmProdVwr::SetHistoryTabHook(NewProductHistoryTab);  // the viewer's "History" sheet
   TfrmProdVwr::SetQuoteTabHook(NewProductQuoteTab);      // and its "Quotation" sheet
   RegisterQuoteCommands(documentRegistry());
@@ -196,6 +205,13 @@ int runProgram(QApplication& app) {
     const TTQProduct* p = productBrowser() ? productBrowser()->SelectedProduct() : nullptr;
     return p ? p->ProdNr() : QString();
   }));
+  // "Connectors": the connector chooser; a connector bought becomes the browser's product.
+  documentRegistry().RegisterModule({QStringLiteral("&Connectors"), {}, QStringLiteral("Choose, price and buy connectors"),
+                                     0, true, [] {
+                                       const QString prodNr = TdlgConnChooser::SelectConn();
+                                       if (ProductBrowser* browser = productBrowser(); browser && !prodNr.isEmpty())
+                                         browser->SelectAndRefresh(prodNr);
+                                     }});
   InstallProdVwrSpecLinks();  // assembly links open the viewer; the 3-D help beside a model
   {
     CreateStencilCommand stencil;

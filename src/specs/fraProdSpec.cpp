@@ -13,6 +13,7 @@
 #include "specs/fraProdSpecDepanel.h"
 #include "specs/fraProdSpecJig.h"
 #include "specs/fraProdSpecMech.h"
+#include "specs/fraProdSpecOTS.h"
 #include "specs/fraProdSpecOpt.h"
 #include "specs/fraProdSpecPallet.h"
 #include "specs/fraProdSpecStat.h"
@@ -173,6 +174,7 @@ TfraProdSpec::TfraProdSpec(QWidget* parent) : QWidget(parent) {
   SetTypeFrame(stDepanel, fraDepanel = new TfraProdSpecDepanel(fTabs[stDepanel]));
   SetTypeFrame(stAssy, fraAssy = new TfraProdSpecAssy(fTabs[stAssy]));
   SetTypeFrame(stPallet, fraPallet = new TfraProdSpecPallet(fTabs[stPallet]));
+  SetTypeFrame(stOTS, fraOTS = new TfraProdSpecOTS(fTabs[stOTS]));
   fraStat->SetMinUnit(TIniFile(ConfigIniPath()).ReadInteger(u"Main"_s, u"MinUnit"_s, 0));
   // Numbers are shown and read in the user's format by the frames; the process-wide format is
   // never changed here.
@@ -225,6 +227,7 @@ void TfraProdSpec::SetProduct(TtrnProduct* P) {
   giveProductToFrames(P);
   LoadProductIdent();
   const ProdSpecSession session = CurrentProdSpecSession();
+  fraOTS->SetCurrencyID(session.loggedIn ? session.currencyID : 1);
   if (fVariantMode) {
     pnlBottom->hide();
     EnableProductControls(true);

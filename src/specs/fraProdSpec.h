@@ -17,6 +17,7 @@ class TfraProdSpecBrd;
 class TfraProdSpecDepanel;
 class TfraProdSpecJig;
 class TfraProdSpecMech;
+class TfraProdSpecOTS;
 class TfraProdSpecOpt;
 class TfraProdSpecPallet;
 class TfraProdSpecStat;
@@ -28,8 +29,6 @@ class TtrnProduct;
 // product to the frames and gathers it back, and switches them between read-only and editable.
 // The embedding window owns the product; the container and its frames write into that object.
 //
-// The off-the-shelf kind's frame plugs in through SetTypeFrame; without one, such a product shows
-// its identity.
 class TfraProdSpec final : public QWidget {
   Q_OBJECT
 public:
@@ -84,6 +83,7 @@ public:
   TfraProdSpecDepanel* FrameDepanel() const { return fraDepanel; }
   TfraProdSpecAssy* FrameAssy() const { return fraAssy; }
   TfraProdSpecPallet* FramePallet() const { return fraPallet; }
+  TfraProdSpecOTS* FrameOTS() const { return fraOTS; }
   bool TabShown(TSpecTab tab) const;
   TSpecTab ActiveTab() const;
   QString TabCaption(TSpecTab tab) const;
@@ -134,6 +134,7 @@ private:
   TfraProdSpecDepanel* fraDepanel;
   TfraProdSpecAssy* fraAssy;
   TfraProdSpecPallet* fraPallet;
+  TfraProdSpecOTS* fraOTS;
   std::array<ProdSpecTypeFrame*, stCount> fFrames{};
   std::array<QWidget*, stCount> fTabs{};
   bool fAssyMode = false, fCreatorMode = false, fHighlight = false, fOstrelMode = false, fShowAdv = false,

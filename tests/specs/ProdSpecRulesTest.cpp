@@ -123,6 +123,13 @@ TEST(ProdSpecRules, TabsFollowTheKind) {
       {13, {true, true, false, false}, {stBoard, stStats}, stBoard},          // options frame empty
       {21, {true, true, false, false}, {stBoard}, stBoard},                    // film: no statistics
       {1, {false, true, false, true}, {stBoard, stStats, stAssy}, stAssy},    // the viewer's assembly mode
+      {30, {false, true, false, false}, {stOTS}, stOTS},                        // off-the-shelf kinds
+      {31, {false, true, true, false}, {stOTS}, stOTS},
+      {32, {false, true, false, false}, {stOTS}, stOTS},
+      {33, {false, true, false, true}, {stOTS}, stOTS},
+      {34, {false, true, false, false}, {stOTS}, stOTS},
+      {35, {false, true, true, false}, {stOTS}, stOTS},
+      {36, {false, true, false, false}, {stOTS}, stOTS},
   };
   // clang-format on
   for (const auto& c : cases) {

@@ -355,7 +355,7 @@ TEST(ProdSpec, TabsForTheKinds) {
       {u"fixture.txt", 0, {stJig}, stJig},
       {u"mechpart.txt", 0, {stMech}, stMech},
       {u"depanel.txt", 0, {stDepanel}, stDepanel},
-      {u"ots.txt", 0, {}, stBoard},                     // a kind without its frame: identity only
+      {u"ots.txt", 0, {stOTS}, stOTS},
   };
   // clang-format on
   for (const auto& c : cases) {

@@ -1,0 +1,192 @@
+#include "ServerProcess.h"
+#include "backend/dmAccessZIV.h"
+#include "backend/dmBrowserZIV.h"
+#include "platform/ScriptedMessages.h"
+#include "specs/ConnRules.h"
+#include "specs/dlgConnChooser.h"
+#include "specs/fraConnChooser.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTextBrowser>
+#include <QTreeWidget>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+inline void PrintTo(const QString& s, std::ostream* os) {
+  *os << '"' << s.toStdString() << '"';
+}
+
+TEST(ConnChooserFrame, DropDownsBuildNameAndDescription) {
+  TfraConnChooser f;
+  int changes = 0;
+  QObject::connect(&f, &TfraConnChooser::OnProdChange, [&] { ++changes; });
+  f.Load(u"Pin header"_s, u"Pins=10=10 pins|20=20 pins\r\nPlating=G\r\n{0}Length=5=5 mm|6=6 mm{}7=7 mm|8=8 mm"_s,
+         u"Contacts: brass\r\nDatasheet: https://example.com/h.pdf"_s, QString());
+  ASSERT_EQ(f.Panels().size(), 3u);
+  EXPECT_EQ(changes, 1);
+  EXPECT_TRUE(f.Panels()[0]->isVisibleTo(&f));
+  EXPECT_FALSE(f.Panels()[1]->isVisibleTo(&f));
+  EXPECT_EQ(f.Panels()[0]->lbl->text(), u"Pins"_s);
+  EXPECT_EQ(f.ProdName(), u"10 G 5"_s);
+  EXPECT_EQ(f.DescriptionText(), u"Pins: 10 pins\r\nLength: 5 mm\r\nContacts: brass\r\nDatasheet: https://example.com/h.pdf"_s);
+  EXPECT_TRUE(f.memText->toHtml().contains(u"href=\"https://example.com/h.pdf\""_s));
+  f.Panels()[0]->cmb->setCurrentIndex(1);  // as the user picks it
+  EXPECT_EQ(f.Panels()[2]->cmb->itemText(0), u"7 mm"_s);
+  EXPECT_EQ(f.ProdName(), u"20 G 7"_s);
+  EXPECT_EQ(changes, 2);
+  EXPECT_FALSE(f.pnlPrice->isVisibleTo(&f));  // an empty price example hides its panel
+  f.SetPrice(u"10 pcs: 12 NOK\r\n100 pcs: 90 NOK"_s);
+  EXPECT_TRUE(f.pnlPrice->isVisibleTo(&f));
+  EXPECT_TRUE(f.ProdNr().isEmpty());
+  f.SetProdNr(u" CONN0042 "_s);
+  EXPECT_EQ(f.ProdNr(), u"CONN0042"_s);
+  f.Clear();
+  EXPECT_TRUE(f.Panels().empty());
+  EXPECT_TRUE(f.ProdName().isEmpty());
+  EXPECT_TRUE(f.ProdNr().isEmpty());
+}
+
+namespace {
+
+class ConnChooserServer : public testing::Test {
+protected:
+  static void SetUpTestSuite() { server = new ServerProcess(); }
+  static void TearDownTestSuite() {
+    delete server;
+    server = nullptr;
+  }
+  void login(const QString& user) {
+    ASSERT_TRUE(server->Started()) << server->Error().toStdString();
+    access = std::make_unique<TdmAccessZIV>();
+    access->SetServerUrl(server->Url());
+    access->SetTimeoutMs(20000);
+    access->Login(user, kDemoPassword);
+  }
+  void TearDown() override { access.reset(); }
+
+  static void setSequence(int id, int next) {
+    QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"conn-seq"_s);
+    db.setDatabaseName(server->DbPath());
+    ASSERT_TRUE(db.open());
+    QSqlQuery q(db);
+    ASSERT_TRUE(q.exec(u"UPDATE sequences SET next = %1 WHERE id = %2"_s.arg(next).arg(id)));
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(u"conn-seq"_s);
+  }
+
+  // The leaf of the 2.54 mm through-hole header.
+  static QTreeWidgetItem* header254(TdlgConnChooser& d) {
+    for (QTreeWidgetItemIterator it(d.elt); *it; ++it)
+      if ((*it)->text(4).startsWith(u"Pin header, 2.54 pitch, THT"_s)) return *it;
+    return nullptr;
+  }
+
+  static ServerProcess* server;
+  std::unique_ptr<TdmAccessZIV> access;
+};
+ServerProcess* ConnChooserServer::server = nullptr;
+
+}  // namespace
+
+TEST_F(ConnChooserServer, CataloguePricesAndBuys) {
+  login(u"demo"_s);
+  TdlgConnChooser d;
+  d.PrepareShow();
+  ASSERT_TRUE(d.HasPriceList());
+  EXPECT_EQ(d.Currency(), u"NOK"_s);
+  ASSERT_EQ(d.elt->topLevelItemCount(), 2);
+  EXPECT_EQ(d.elt->topLevelItem(0)->text(0), u"Pin header"_s);
+  EXPECT_EQ(d.elt->topLevelItem(0)->child(1)->text(0), u"2.54"_s);
+  EXPECT_EQ(d.elt->topLevelItem(0)->child(1)->child(0)->text(0), u"THT"_s);
+  QTreeWidgetItem* leaf = header254(d);
+  ASSERT_NE(leaf, nullptr);
+  EXPECT_EQ(leaf->text(0), u"straight"_s);  // class, pitch and mounting are the tree's levels
+  EXPECT_FALSE(d.actBuy->isEnabled());
+  d.elt->setCurrentItem(leaf);
+  EXPECT_TRUE(d.actBuy->isEnabled());
+  EXPECT_FALSE(d.img->isHidden());  // the JPEG of the row, read from memory
+  EXPECT_EQ(d.fraProd->ProdName(), u"HDR 2.54 1 02 G 85"_s);
+  // 20 + 2 x 6, then x 1.4 for gold: 45 RMB per 1000 with the markup; the factory share 45 / 1.3.
+  EXPECT_EQ(d.edtFactory->text(), u"35"_s);
+  // List 13: 45 RMB at the factory rate 0.1527 is 6.8715 USD, x 1.25 retail is 8.5894, shipping
+  // 12; in NOK at the office's 10.6: 218.2476.
+  EXPECT_EQ(d.edtPrice->text(), u"218"_s);
+  EXPECT_FALSE(d.lblNoPrice->isVisibleTo(&d));
+  EXPECT_EQ(d.lblCurrency->text(), u"NOK"_s);
+  d.edtQty->setText(u"2000"_s);  // above 1000 the price per piece: 90 RMB
+  EXPECT_EQ(d.edtPrice->text(), u"309"_s);
+  d.edtQty->setText(u"1000"_s);
+
+  // The factory view is the office's: a customer's key does nothing.
+  d.ToggleFactory();
+  EXPECT_FALSE(d.FactoryView());
+  EXPECT_FALSE(d.edtFactory->isVisibleTo(&d));
+
+  // Reload keeps the connector focused.
+  const int32_t id = d.FocusedId();
+  d.Reload();
+  EXPECT_EQ(d.FocusedId(), id);
+
+  // Buy: sequence 61 numbers the product; the exact lines reach the server.
+  setSequence(61, 42);
+  d.Buy();
+  EXPECT_EQ(d.ProdNr(), u"CONN0042"_s);
+  EXPECT_EQ(d.result(), QDialog::Accepted);
+  const int32_t pid = dmBrowserZIV().GetProductId(u"CONN0042"_s);
+  ASSERT_GT(pid, 0);
+  const QString stored = dmBrowserZIV().GetProductSpecs(pid)->FieldByName(u"nvps"_s).AsString();
+  EXPECT_EQ(stored,
+            u"ProductTypeID=35\r\nProductNumber=CONN0042\r\nProductName=HDR 2.54 1 02 G 85\r\n"
+            "Description=Pin header, 2.54 pitch, THT, straight\r\nStyleID=2\r\nStyleName=straight\r\n"
+            "PublisherID=1001\r\nPublisherName=1001: "_s +
+                access->UserName() + u", "_s + access->UserTrnCoName() +
+                u"\r\nPkgQty=1\r\nWeight=1\r\nProdText=Rows: Single row<NL>Pins: 2 pins<NL>Plating: Gold flash<NL>"
+                "Height: 8.5 mm<NL>Insulator: PBT glass-filled, UL94 V-0, black<NL>Contacts: phosphor bronze<NL>"
+                "Current rating: 3 A<NL>Operating temperature: -40 to +105 °C<NL>"
+                "Datasheet: https://www.tarnis.example/files/headers.pdf<NL>\r\nProductPrice="_s +
+                ConnCurvePriceText(45));
+
+  // The same name again: the server's product, nothing published.
+  TdlgConnChooser again;
+  again.PrepareShow();
+  again.elt->setCurrentItem(header254(again));
+  again.Buy();
+  EXPECT_EQ(again.ProdNr(), u"CONN0042"_s);
+  EXPECT_EQ(dmBrowserZIV().GetSeqNumber(61), 43);  // no number was taken
+}
+
+TEST_F(ConnChooserServer, ServerPricesConnectorsItself) {
+  login(u"demo"_s);
+  // A client that sends its own price: the server keeps the catalogue's.
+  const QString nvps = u"ProductTypeID=35\r\nProductNumber=CONN9001\r\nProductName=TB 5.08 02 GN H\r\nStyleID=4\r\n"
+                       "ProductPrice=<CurvePrice id=\"3\" ><NL></CurvePrice><NL>\r\nPkgQty=1"_s;
+  const int32_t pid = dmBrowserZIV().PublishProduct(nvps, 0, nullptr, {});
+  ASSERT_GT(pid, 0);
+  const QString stored = dmBrowserZIV().GetProductSpecs(pid)->FieldByName(u"nvps"_s).AsString();
+  // 40 + 2 x 25 for the poles; green costs nothing extra; horizontal entry: 90.
+  EXPECT_TRUE(stored.endsWith(u"\r\nProductPrice="_s + ConnCurvePriceText(90))) << stored.toStdString();
+  EXPECT_EQ(stored.count(u"ProductPrice="_s), 1);
+}
+
+TEST_F(ConnChooserServer, OfficeSeesFactoryPrices) {
+  login(u"office"_s);
+  TdlgConnChooser d;
+  d.PrepareShow();
+  d.elt->setCurrentItem(header254(d));
+  ASSERT_EQ(d.edtPrice->text(), u"218"_s);
+  d.ToggleFactory();
+  EXPECT_TRUE(d.FactoryView());
+  EXPECT_TRUE(d.edtFactory->isVisibleTo(&d));
+  EXPECT_FALSE(d.lblCurrency->isVisibleTo(&d));
+  EXPECT_EQ(d.lblPrice->text(), u"Fact\r\nPrice"_s);
+}
