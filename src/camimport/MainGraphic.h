@@ -126,6 +126,9 @@ public:
     std::function<void(TQelLayerColors*)> setColors;  // the table stays the model's
     // A board is about to be freed: the view lets go of it (and looks at the current board).
     std::function<void(TQelBoard* freed)> releaseBoard;
+    // The frame's part of a mode change (tool bars, radio buttons, view), run before the event;
+    // false when it has changed the mode again itself, which then raised the event.
+    std::function<bool()> applyMode;
   } View;
 
   // Construction and reset.
@@ -153,11 +156,18 @@ public:
   void SetGraphicMode(TGraphicMode m);
   // The quick-help context of the mode, 2000-2910; 0 when the mode set none.
   int HelpContext() const { return FHelpContext; }
+  void SetHelpContext(int context) { FHelpContext = context; }
   TSelectMode SelectMode() const { return FSelectMode; }
   const QString& MessageToCAM() const { return fMessageToCAM; }
   void SetMessageToCAM(const QString& s) { fMessageToCAM = s; }
   const std::vector<int32_t>& ContourIDs() const { return FContourIDs; }
   bool RouteHighlight() const { return FRouteHighlight; }
+  // The next press after HighlightRoutes takes the routes off the highlight layer.
+  void EndRouteHighlight() {
+    ClearSelection();
+    Redraw();
+    FRouteHighlight = false;
+  }
   int32_t OuterTool(int tag) const { return FOuterTools.at(static_cast<size_t>(tag - 90)); }
   TQelPoint DrillOffset() const { return FDrillOffset; }
   void SetDrillOffset(TQelPoint p) { FDrillOffset = p; }
