@@ -668,7 +668,10 @@ void TfraMainGraphic::btnClearSymbolClick() {
 }
 
 void TfraMainGraphic::edtBarCodeChange() {
-  if (GraphicMode() == gmPlaceText && !fSettingUp) DrawTextPreview(FMouseMovePt.x(), FMouseMovePt.y(), false);
+  if (GraphicMode() != gmPlaceText || fSettingUp) return;
+  // After an empty text no point is recorded: the outline comes back where the mouse is.
+  const QPoint at = FMouseMovePt != QPoint(0, 0) ? FMouseMovePt : fLastMovePt;
+  if (at != QPoint(0, 0)) DrawTextPreview(at.x(), at.y(), false);
 }
 
 void TfraMainGraphic::PadstackReport(const QRect& R) {
