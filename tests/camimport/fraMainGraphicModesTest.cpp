@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QStandardItemModel>
 #include <QTest>
 #include <QToolBar>
 
@@ -334,6 +335,66 @@ TEST_F(GraphicModes, MarksPlacedWithTheMouse) {
   EXPECT_EQ(legend->FeatureCount() - before > 0, true);  // the CE mark is of another mode: it stays
   for (const TQelFeature* f : featuresOf(*legend)) EXPECT_NE(f->Name(), QStringLiteral("DataMatrix"));
   EXPECT_TRUE(messages.texts().isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+// A press, key or release that arrives while a handler lets events through is not handled
+// inside it; the hourglass goes on every path, also when the handler fails.
+TEST_F(GraphicModes, HandlersDoNotNestAndTheCursorComesBack) {
+  g().SetActiveLayer(1280);
+  frame.SetGraphicMode(gmRouteSelect);
+  frame.btnSelect->trigger();
+  int nested = 0;
+  g().OnBeforeSelection = [&](void*) {
+    EXPECT_NE(QApplication::overrideCursor(), nullptr);
+    frame.KeyDownEx(VK_ESCAPE, {});
+    frame.imgQelMouseUp(mbRight, {}, QPoint(10, 10));
+    nested += frame.GraphicMode() != gmRouteSelect;
+  };
+  g().OnAfterSelection = [&](void*, TChainTypes, int) { throw Exception(QStringLiteral("no route here")); };
+  ScriptedMessages messages;
+  const TQelBox b = g().LayContour()->CalculateBoundingBox(false);
+  dragBox(TQelBox::CreateCentered(b.GetWidth() / 4, b.GetHeight() / 4, b.GetCenter()));
+  EXPECT_EQ(nested, 0);
+  EXPECT_EQ(frame.GraphicMode(), gmRouteSelect);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("no route here")});
+  frame.KeyDownEx(VK_ESCAPE, {});  // handled again once the first is done
+  EXPECT_EQ(frame.GraphicMode(), gmNone);
+}
+
+// Without any legend the identifier mode asks once whether to place the number anyhow, and the
+// text modes fall back to the UL mark with their chooser items struck out.
+TEST(GraphicModesBare, IdentifierAndTextModesWithoutLegend) {
+  TfraMainGraphic frame;
+  frame.resize(800, 600);
+  frame.show();
+  {
+    ScriptedMessages messages{mrFirstCommand + 1};
+    frame.SetGraphicMode(gmPlaceBV);
+    EXPECT_EQ(frame.GraphicMode(), gmNone);
+    ASSERT_EQ(messages.requests().size(), 1u);
+    EXPECT_EQ(messages.requests()[0].buttons.size(), 2);
+  }
+  {
+    ScriptedMessages none;  // asked once since the frame was cleared
+    frame.SetGraphicMode(gmPlaceBV);
+    EXPECT_EQ(frame.GraphicMode(), gmPlaceBV);
+    EXPECT_TRUE(frame.cntSymRot->isVisibleTo(&frame));
+  }
+  ScriptedMessages warning;
+  frame.SetGraphicMode(gmPlaceText);
+  EXPECT_EQ(frame.GraphicMode(), gmPlaceUL);
+  EXPECT_EQ(warning.texts(), QStringList{QStringLiteral("Text and bar codes may only be placed on Legend layers")});
+  EXPECT_EQ(frame.cmbSymbol->currentIndex(), 0);
+  auto* items = qobject_cast<QStandardItemModel*>(frame.cmbSymbol->model());
+  ASSERT_NE(items, nullptr);
+  EXPECT_FALSE(items->item(10)->isEnabled());
+  EXPECT_TRUE(items->item(10)->font().strikeOut());
+  EXPECT_TRUE(items->item(7)->isEnabled());
 }
 
 }  // namespace
