@@ -324,3 +324,39 @@ TEST(PlaceMarks, SideQuestionWithoutLegend) {
 }
 
 }  // namespace
+
+namespace {
+
+// A contour file written by us carries the identifier marks and UL rectangles: reading it back
+// places them again.
+TEST(PlaceMarks, ContourFileMarksComeBack) {
+  TMainGraphic g;
+  markBoard(g);
+  auto img = std::make_unique<TQelLayerItem>(256);
+  auto anchor = std::make_unique<TQelShBasic>(0, ShRound, 0.0f);
+  anchor->SetTag(51);
+  TQelShape* a = img->FShapes.Add(std::move(anchor));
+  auto brush = std::make_unique<TQelShBasic>(100000, ShRound, 0.0f);
+  brush->SetTag(41);
+  TQelShape* b = img->FShapes.Add(std::move(brush));
+  img->AddFeature(std::make_unique<TQelFePadItem>(mm(20, 20), a));
+  const TQelPoint c[5] = {mm(5, 5), mm(5, 12), mm(35, 12), mm(35, 5), mm(5, 5)};
+  for (int i = 0; i < 4; ++i) img->AddFeature(std::make_unique<TQelFeLine>(c[i], c[i + 1], b));
+  ScriptedMessages none;
+  g.AddRouteLayer(img.get(), QString());
+  int marks = 0, edges = 0;
+  TQelBox ul = TQelBox::Cleared();
+  for (const TQelFeature* f : featuresOf(*g.LaySymbol())) {
+    const int32_t tag = dynamic_cast<const TQelFeTextItem*>(f) ? f->Tag() : f->Shape()->Tag();
+    marks += tag == 51;
+    if (tag == 41 && dynamic_cast<const TQelFeLine*>(f)) {
+      ++edges;
+      ul.Union(f->Location());
+    }
+  }
+  EXPECT_EQ(marks, 2);  // the anchor and its text
+  EXPECT_EQ(edges, 4);
+  EXPECT_EQ(ul, TQelBox(mm(5, 5), mm(35, 12)));
+}
+
+}  // namespace
