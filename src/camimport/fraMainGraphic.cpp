@@ -136,6 +136,7 @@ void TfraMainGraphic::showBoard(TQelBoard* board) {
   FViewer->DrawStepItem(true);
   FViewer->Refresh();
   repainted();
+  if (GraphicMode() == gmFiducial) refreshFiducialBoxes(false);  // layers shown or hidden
 }
 
 void TfraMainGraphic::repainted() {
@@ -451,12 +452,13 @@ void TfraMainGraphic::refreshFiducialBoxes(bool checkPaste) {
   const auto exists = [this](int32_t id) {
     return fGraphic->Board()->Step()->Layers().GetFirstItemWithLayerID(id) != nullptr;
   };
+  // One side is checked, the top when it can be; "Paste" waits to be asked for, except on entering.
   chkFidTop->setEnabled(shown(1280));
+  chkFidTop->setChecked(chkFidTop->isEnabled());
   chkFidBot->setEnabled(shown(1281));
+  chkFidBot->setChecked(chkFidBot->isEnabled() && !chkFidTop->isChecked());
   chkFidPaste->setEnabled(exists(775) || exists(1031));
-  if (!chkFidTop->isEnabled()) chkFidTop->setChecked(false);
-  if (!chkFidBot->isEnabled()) chkFidBot->setChecked(false);
-  if (checkPaste) chkFidPaste->setChecked(chkFidPaste->isEnabled());
+  chkFidPaste->setChecked(checkPaste && chkFidPaste->isEnabled());
 }
 
 // The frame's half of a mode change; the model has stored the mode and done its own part.

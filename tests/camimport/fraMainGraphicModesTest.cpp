@@ -6,6 +6,7 @@
 #include "TestPaths.h"
 #include "board/QelFeComponent.h"
 #include "cadreaders/QelPnPParser.h"
+#include "camimport/dlgIPC609.h"
 #include "camimport/fraMainGraphic.h"
 #include "platform/ScriptedMessages.h"
 #include "readers/QelInParser.h"
@@ -18,6 +19,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
+#include <QPushButton>
+#include <QToolButton>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -219,7 +223,7 @@ TEST_F(GraphicModes, RightDragUpLeftShowsTheContourWithMargin) {
 TEST_F(GraphicModes, KeysRotateToggleEndAndDelete) {
   ScriptedMessages messages;
   frame.SetGraphicMode(gmPlaceBV);
-  QTest::mouseMove(img(), QPoint(300, 300));
+  frame.imgQelMouseMove({}, QPoint(300, 300));
   EXPECT_NE(frame.MouseMovePt(), QPoint());
   for (int expected : {1, 2, 3, 0}) {
     frame.KeyDownEx('R', TShiftState{ssCtrl});
@@ -294,11 +298,23 @@ TEST_F(GraphicModes, PreviewsKeepOneFigureAndLeaveNoTrace) {
   }
 }
 
+TEST_F(GraphicModes, MarkSizeUnderOneMillimetreDrawsNothing) {
+  frame.SetGraphicMode(gmPlaceAnnot);
+  frame.rbMarkSize->setChecked(true);
+  g().SetMarkSize(TQelPoint(999999, 5000000));
+  const QImage base = picture();
+  frame.imgQelMouseMove({}, QPoint(360, 310));
+  EXPECT_EQ(picture(), base);
+  EXPECT_EQ(frame.MouseMovePt(), QPoint());
+  QTest::mouseClick(img(), Qt::LeftButton, Qt::NoModifier, QPoint(360, 310));
+  for (const TQelFeature* f : featuresOf(*g().Files().LayerByID(769))) EXPECT_NE(f->Name(), QStringLiteral("AnnotFld"));
+}
+
 TEST_F(GraphicModes, TextPreviewFollowsTheFieldAndVanishesWhenEmpty) {
   frame.SetGraphicMode(gmPlaceText);
   frame.edtBarCode->setText(QStringLiteral("AB"));
   const QImage base = picture();
-  QTest::mouseMove(img(), QPoint(350, 300));
+  frame.imgQelMouseMove({}, QPoint(350, 300));  // QTest skips a move to where its mouse already is
   const QImage ab = picture();
   EXPECT_NE(ab, base);
   frame.edtBarCode->setText(QStringLiteral("ABCDEF"));  // the outline grows at once
@@ -395,6 +411,47 @@ TEST(GraphicModesBare, IdentifierAndTextModesWithoutLegend) {
   EXPECT_FALSE(items->item(10)->isEnabled());
   EXPECT_TRUE(items->item(10)->font().strikeOut());
   EXPECT_TRUE(items->item(7)->isEnabled());
+}
+
+}  // namespace
+
+namespace {
+
+// The J-STD-609A button passes the product's material after its last "|" and its finish; a
+// cancelled dialog leaves the text field alone. The annotation size button stores what the
+// dialog gives.
+TEST(GraphicModesBare, SymbolBarButtons) {
+  TfraMainGraphic frame;
+  QString shownBase;
+  QString composed;
+  const auto previous = TdlgIPC609::setExecHook([&](TdlgIPC609& dlg) {
+    shownBase = dlg.edtBase->text();
+    composed = dlg.edtOut->text();
+    return int(QDialog::Accepted);
+  });
+  frame.Graphic().OnRequestProductInfo = [](QString& matl, int& surface) {
+    matl = QStringLiteral("FR4|Laminate|IPC-4101/126");
+    surface = 12;
+  };
+  frame.edtBarCode->setText(QStringLiteral("old"));
+  frame.btn609->click();
+  EXPECT_TRUE(shownBase.contains(QStringLiteral("126"))) << shownBase.toStdString();
+  EXPECT_FALSE(shownBase.contains(QLatin1Char('|')));
+  EXPECT_EQ(frame.edtBarCode->text(), composed);
+  EXPECT_TRUE(composed.startsWith(QStringLiteral("[/126"))) << composed.toStdString();
+  TdlgIPC609::setExecHook([](TdlgIPC609&) { return int(QDialog::Rejected); });
+  frame.btn609->click();
+  EXPECT_EQ(frame.edtBarCode->text(), composed);
+  TdlgIPC609::setExecHook(previous);
+
+  frame.AskAnnotFieldSize = [] { return mm(20, 8); };
+  frame.rbMarkSize->setChecked(true);
+  ASSERT_TRUE(frame.btnAnnotFld->isEnabled());
+  frame.btnAnnotFld->click();
+  EXPECT_EQ(frame.Graphic().MarkSize(), mm(20, 8));
+  frame.cmbSymbol->setCurrentIndex(7);
+  emit frame.cmbSymbol->activated(7);  // a choice in the chooser forgets the size
+  EXPECT_EQ(frame.Graphic().MarkSize(), TQelPoint(0, 0));
 }
 
 }  // namespace
