@@ -437,7 +437,9 @@ void TfraMainGraphic::writeSymbolBar() {
 // --- graphic modes ---------------------------------------------------------------------------
 
 void TfraMainGraphic::SetGraphicMode(TGraphicMode Value) {
+  fFellBackToUL = Value >= gmPlaceBarCode && Value <= gmPlaceText;
   guarded([&] { fGraphic->SetGraphicMode(Value); });
+  fFellBackToUL = false;
 }
 
 void TfraMainGraphic::helpChanged() {
@@ -464,6 +466,7 @@ void TfraMainGraphic::refreshFiducialBoxes(bool checkPaste) {
 // The frame's half of a mode change; the model has stored the mode and done its own part.
 bool TfraMainGraphic::applyModeChange() {
   const TGraphicMode Value = fGraphic->GraphicMode();
+  fFellBackToUL = fFellBackToUL && Value == gmPlaceUL;
   const TImportLayers& files = fGraphic->Files();
   TGraphicModeLayers layers;
   layers.MaskTop = files.LayerByID(768) != nullptr;
@@ -489,7 +492,7 @@ bool TfraMainGraphic::applyModeChange() {
     f.setStrikeOut(!layout.TextItemsEnabled);
     item->setFont(f);
   }
-  if (Value == gmPlaceUL && !layout.TextItemsEnabled && cmbSymbol->currentIndex() >= 8) cmbSymbol->setCurrentIndex(0);
+  if (fFellBackToUL) cmbSymbol->setCurrentIndex(0);  // a text mode asked for without a legend
   barSelect->setVisible(layout.BarSelect);
   barFiducial->setVisible(layout.BarFiducial);
   barSymbol->setVisible(layout.BarSymbol);
@@ -502,7 +505,8 @@ bool TfraMainGraphic::applyModeChange() {
   cntSymFont->setVisible(layout.CntSymFont);
   cntSymText->setVisible(layout.CntSymText);
   btn609->setVisible(layout.Btn609);
-  if (layout.CntSymbol && layout.ChooserItem >= 0) cmbSymbol->setCurrentIndex(layout.ChooserItem);
+  if (layout.CntSymbol && layout.ChooserItem >= 0 && cmbSymbol->currentIndex() < 0)
+    cmbSymbol->setCurrentIndex(layout.ChooserItem);
   TdmToolBar::barResize(*barSymbol);
   pnlToolbars->setVisible(layout.BarSelect || layout.BarFiducial || layout.BarSymbol);
 
@@ -666,7 +670,6 @@ void TfraMainGraphic::btnClearSymbolClick() {
   const TGraphicMode m = GraphicMode();
   if (m == gmNone || (m >= gmFiducial && m <= gmPlaceText)) fGraphic->RemoveModeSymbols();
   fGraphic->Redraw();
-  FMouseMovePt = QPoint();  // the redraw took the preview with it
 }
 
 void TfraMainGraphic::edtBarCodeChange() {

@@ -218,4 +218,5 @@ private:
   QPoint fLastMovePt;       // the mouse over the image in this mode, for the text field's preview
   bool fBusy = false;        // a handler is running: events it lets through do not start another
   bool fSettingUp = false;   // controls are set by code: their handlers stay quiet
+  bool fFellBackToUL = false;  // a text or bar-code mode was asked for: UL means no legend
 };

@@ -257,8 +257,10 @@ void TfraMainGraphic::imgQelMouseMove(TShiftState Shift, QPoint P) {
     switch (mode) {
       case gmDrillAlign: case gmPnPAlign: case gm356Align:
         if (Shift.Contains(ssRight)) {
+          // The rubber line is dropped: the next pick is a first pick again, for the model too.
           erasePreview();
           FMouseMovePt = FMouseRubberPt = QPoint();
+          fGraphic->ResetAlignment();
         } else if (drag) {
           DrawSelectionRect(P.x(), P.y(), false);
         } else {
@@ -415,11 +417,7 @@ void TfraMainGraphic::imgQelMouseUp(TMouseButton Button, TShiftState Shift, QPoi
         if (!alignUp(P)) return;
         break;
     }
-    if (inModes(mode, gmFiducial, gmPlaceText)) {
-      fGraphic->Redraw();  // the image is painted afresh: no preview stays on it
-      fShown = Figure();
-      FMouseMovePt = QPoint();
-    }
+    if (inModes(mode, gmFiducial, gmPlaceText)) fGraphic->Redraw();  // no preview stays on the image
     if (inModes(mode, gmFiducial, gmPlaceBV)) SetGraphicMode(gmNone);
     helpChanged();
     FMouseDownPt = QPoint();
@@ -451,8 +449,6 @@ bool TfraMainGraphic::routeSelectUp(TShiftState Shift, QPoint P) {
   if (btnDraw->isChecked()) {
     addLine(FViewer->ScreenToStepCoordinates(FMouseDownPt), FViewer->ScreenToStepCoordinates(FMouseMovePt), drawShape());
     fGraphic->Redraw();
-    fShown = Figure();
-    FMouseMovePt = QPoint();
   } else if (btnQuick->isChecked()) {
     fGraphic->ClearSelection();
     const TQelBox b = pointsToBox(FMouseDownPt, FMouseMovePt);
@@ -462,8 +458,6 @@ bool TfraMainGraphic::routeSelectUp(TShiftState Shift, QPoint P) {
     addLine(b.NE(), b.SE(), brush);
     addLine(b.SE(), b.SW(), brush);
     fGraphic->Redraw();
-    fShown = Figure();
-    FMouseMovePt = QPoint();
   } else {
     const TQelBox box = pointsToBox(FMouseDownPt, FMouseMovePt);
     erasePreview();
@@ -516,12 +510,11 @@ void TfraMainGraphic::KeyDownEx(uint16_t Key, TShiftState Shift) {
   const Reentry once(fBusy);
   if (!once.entered()) return;
   guarded([&] {
-    switch (GraphicKeyAction(Key, Shift, GraphicMode())) {
+    const TGraphicKey action = GraphicKeyAction(Key, Shift, GraphicMode());
+    switch (action) {
       case TGraphicKey::ModeNone:
         SetGraphicMode(gmNone);
         fGraphic->Redraw();
-        fShown = Figure();
-        FMouseMovePt = QPoint();
         break;
       case TGraphicKey::ClearSymbol: btnClearSymbolClick(); break;
       case TGraphicKey::Chain: btnChain->trigger(); break;
@@ -533,14 +526,11 @@ void TfraMainGraphic::KeyDownEx(uint16_t Key, TShiftState Shift) {
       case TGraphicKey::RotateCW: mnuRotateClick(true); break;
       case TGraphicKey::NextRotation:
       case TGraphicKey::ToggleOrientation:
-        if (GraphicKeyAction(Key, Shift, GraphicMode()) == TGraphicKey::NextRotation)
+        if (action == TGraphicKey::NextRotation)
           cmbRotate->setCurrentIndex((cmbRotate->currentIndex() + 1) % 4);
         else
           (rbHorz->isChecked() ? rbVert : rbHorz)->setChecked(true);
-        // The redraw takes the old figure away; the next move draws the new one.
-        fGraphic->Redraw();
-        fShown = Figure();
-        FMouseMovePt = QPoint();
+        fGraphic->Redraw();  // the old figure goes with it; the next move draws the new one
         break;
       case TGraphicKey::ToggleUnit: mnuUnitClick(); break;
       case TGraphicKey::Viewer: {

@@ -184,6 +184,22 @@ TEST_P(GraphicAlign, BothPickOrdersMoveTheLayerBack) {
   EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
 }
 
+// Holding the right button drops the rubber line: the next pick starts afresh, also in the model.
+TEST_F(GraphicModes, RightButtonDropsTheFirstPick) {
+  const Pick pick = isolatedPick(g(), 512);
+  frame.SetGraphicMode(gmDrillAlign);
+  ScriptedMessages messages;
+  dragBox(TQelBox::CreateCentered(1500000, pick.object));
+  ASSERT_TRUE(g().AlignAnchored());
+  frame.imgQelMouseMove(TShiftState{ssRight}, QPoint(200, 200));
+  EXPECT_EQ(frame.MouseRubberPt(), QPoint());
+  EXPECT_FALSE(g().AlignAnchored());
+  dragBox(pick.target);  // a first pick again (the hole over its pad), not a second one
+  EXPECT_TRUE(g().AlignAnchored());
+  EXPECT_EQ(frame.GraphicMode(), gmDrillAlign);
+  EXPECT_EQ(g().DrillFromPt(), pick.object);
+}
+
 INSTANTIATE_TEST_SUITE_P(, GraphicAlign,
                          testing::Combine(testing::Values(AlignCase{"Drill", gmDrillAlign, 512},
                                                           AlignCase{"PickAndPlace", gmPnPAlign, 4240}),
