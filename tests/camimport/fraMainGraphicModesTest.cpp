@@ -24,6 +24,7 @@
 #include <QToolButton>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QStandardItemModel>
@@ -263,6 +264,35 @@ TEST_F(GraphicModes, KeysRotateToggleEndAndDelete) {
   frame.KeyDownEx(VK_ESCAPE, {});
   EXPECT_EQ(frame.GraphicMode(), gmNone);
   EXPECT_TRUE(messages.texts().isEmpty());
+}
+
+// The view keys of the idle mode, the unit toggle and the position text; a placing mode starts
+// in an unturned, unmirrored view.
+TEST_F(GraphicModes, ViewAndUnitKeysAndTheirUndo) {
+  int mirrored = 0, unitChanged = 0;
+  g().OnMirror = [&](void*) { ++mirrored; };
+  g().OnChangeUnit = [&](void*) { ++unitChanged; };
+  frame.imgQelMouseMove({}, QPoint(320, 280));
+  EXPECT_TRUE(frame.pnlPos->text().startsWith(QStringLiteral("X: "))) << frame.pnlPos->text().toStdString();
+  frame.KeyDownEx('U', TShiftState{ssCtrl});
+  EXPECT_EQ(frame.pnlUnit->text(), QStringLiteral("inch"));
+  EXPECT_TRUE(frame.pnlBound->text().endsWith(QStringLiteral(" inch")));
+  EXPECT_EQ(unitChanged, 1);
+  frame.KeyDownEx('M', {});
+  frame.KeyDownEx('R', TShiftState{ssShift});
+  EXPECT_TRUE(frame.Viewer()->ViewMir());
+  EXPECT_NE(frame.Viewer()->ViewRot(), 0);
+  EXPECT_EQ(mirrored, 1);
+  const QString turned = frame.pnlView->text();
+  EXPECT_NE(turned, QStringLiteral("Normal view"));
+  ScriptedMessages messages;
+  frame.SetGraphicMode(gmPlaceCE);
+  EXPECT_FALSE(frame.Viewer()->ViewMir());
+  EXPECT_EQ(frame.Viewer()->ViewRot(), 0);
+  EXPECT_EQ(mirrored, 2);
+  EXPECT_NE(frame.pnlView->text(), turned);
+  frame.KeyDownEx('M', {});  // the view keys belong to the idle mode
+  EXPECT_FALSE(frame.Viewer()->ViewMir());
 }
 
 // Two moves leave the figure of the second alone; leaving the image gives back its pixels.
