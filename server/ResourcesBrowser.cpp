@@ -169,6 +169,12 @@ void AppServer::registerBrowserRoutes() {
         throw HttpError{400, QStringLiteral("The field \"RelatedIds\" must be an array of product IDs")};
       relatedIds.append(v.toInt());
     }
+    // The owner dialogs answer the trading firm's company number (BrvCoID); a company of that
+    // number stands for its own ID.
+    if (owner != 0) {
+      QSqlQuery byBrv = Exec(call.Db(), QStringLiteral("SELECT id FROM companies WHERE brvcoid = ? AND brvcoid <> 0"), {owner});
+      if (byBrv.next()) owner = byBrv.value(0).toInt();
+    }
     if (owner == 0) owner = call.User().TrnCoID;
     // A panel of boards that their owner shared with the user's company for manufacturing may be
     // published for that owner; any other foreign owner needs the office right.
@@ -197,6 +203,17 @@ void AppServer::registerBrowserRoutes() {
                           QDateTime::currentSecsSinceEpoch()});
     const int id = ins.lastInsertId().toInt();
     for (int rid : relatedIds) Exec(call.Db(), QStringLiteral("INSERT INTO related VALUES(?, ?)"), {id, rid});
+    // The fixture designers publish without related IDs; the board a test fixture is for is named
+    // by "BasedOnProd". Related to it (when the publisher may see it), pairing finds the fixture.
+    constexpr int kTestFixtureType = 24;
+    if (type == kTestFixtureType && relatedIds.isEmpty()) {
+      const QString basedOn = NvpValue(nvps, QStringLiteral("BasedOnProd"));
+      QSqlQuery board = Exec(call.Db(), QStringLiteral("SELECT id FROM products WHERE prodno = ?"), {basedOn});
+      ProductRow row;
+      if (!basedOn.isEmpty() && board.next() && FindProduct(call.Db(), board.value(0).toInt(), row) &&
+          CanSee(call.Db(), call.User(), row))
+        Exec(call.Db(), QStringLiteral("INSERT INTO related VALUES(?, ?)"), {id, row.id});
+    }
     tx.Commit();
     return Reply::Result(id);
   });

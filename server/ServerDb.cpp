@@ -2,6 +2,7 @@
 #include "SeedFrames.h"
 #include "SeedPackages.h"
 #include "SeedPriceLists.h"
+#include "SeedQuotes.h"
 
 #include "platform/ZipArchive.h"
 #include "platform/ZipSignature.h"
@@ -425,6 +426,7 @@ void seedDemoCompanies(QSqlDatabase& db, const ServerOptions& options) {
 void SeedDemoData(QSqlDatabase& db, const ServerOptions& options) {
   seedDemoCompanies(db, options);
   seedBusinessData(db);
+  SeedQuotationData(db, options);
   SeedProductBrowser(db);
 }
 

@@ -42,6 +42,7 @@ public:
 
   // The rows and their questions (see CompList).
   const CompList& List() const { return fList; }
+  CompList& ListRef() { return fList; }  // for the window that edits the rows' components
   int Count() const { return fList.Count(); }
   TQelFeComponent* Comp(int idx, int lvl) const { return fList.Comp(idx, lvl); }
   TQelFeComponent* FocusedComp() const { return fList.FocusedComp(); }

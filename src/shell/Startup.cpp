@@ -1,6 +1,7 @@
 #include "shell/Startup.h"
 
 #include "assembly/ManufAssemblyLists.h"
+#include "assembly/dlgADM.h"
 #include "backend/ZivProductBackend.h"
 #include "backend/ZivQelSession.h"
 #include "backend/dmAccessZIV.h"
@@ -12,6 +13,7 @@
 #include "fixtures/FixtureCommands.h"
 #include "panel/DlgBinPack.h"
 #include "orders/OrdersCommands.h"
+#include "orders/QuoteCommands.h"
 #include "orders/fraProdHistory.h"
 #include "paneleditor/QelMainForm.h"
 #include "platform/AppPaths.h"
@@ -145,6 +147,8 @@ int runProgram(QApplication& app) {
   RegisterProductBrowser(documentRegistry(), access);
   RegisterOrdersCommands(documentRegistry());
   TfrmProdVwr::SetHistoryTabHook(NewProductHistoryTab);  // the viewer's "History" sheet
+  TfrmProdVwr::SetQuoteTabHook(NewProductQuoteTab);      // and its "Quotation" sheet
+  RegisterQuoteCommands(documentRegistry());
   for (DocumentRegistry::ModuleCommand& command : PanelEditorCommands(
            access,
            [] {
@@ -181,6 +185,14 @@ int runProgram(QApplication& app) {
                             });
          }});
   }
+  documentRegistry().RegisterModule(
+      {QStringLiteral("Assy Data Mgr"), {}, QStringLiteral("Manage the assembly data of the selected product"), 0, true, [] {
+         ProductBrowser* browser = productBrowser();
+         TTQProduct* p = browser ? browser->SelectedProduct() : nullptr;
+         if (!p) return;
+         const QString number = p->ProdNr();
+         if (TdlgADM::Execute(p, TdlgADM::ShareModeOf(*p), QString())) browser->SelectAndRefresh(number);
+       }});
   MainWindow window(documentRegistry(), &access, store.get(), iniPath);
   window.restoreLayout();
   access.BusyHook = [&window](bool busy) { window.setServerBusy(busy); };

@@ -61,6 +61,10 @@ TfrmProdVwr::HistoryTabHook& historyTabHook() {
   static TfrmProdVwr::HistoryTabHook hook;
   return hook;
 }
+TfrmProdVwr::QuoteTabHook& quoteTabHook() {
+  static TfrmProdVwr::QuoteTabHook hook;
+  return hook;
+}
 
 // The hourglass while the window fills, restored on every way out.
 struct WaitCursor {
@@ -123,6 +127,10 @@ TfrmProdVwr::MechFrameHook TfrmProdVwr::SetMechFrameHook(MechFrameHook hook) {
 
 TfrmProdVwr::HistoryTabHook TfrmProdVwr::SetHistoryTabHook(HistoryTabHook hook) {
   return std::exchange(historyTabHook(), std::move(hook));
+}
+
+TfrmProdVwr::QuoteTabHook TfrmProdVwr::SetQuoteTabHook(QuoteTabHook hook) {
+  return std::exchange(quoteTabHook(), std::move(hook));
 }
 
 void TfrmProdVwr::ShowProduct(const QString& nr, bool Super, TVwrMode VwrMode) {
@@ -303,6 +311,15 @@ void TfrmProdVwr::SetProdNr(const QString& nr) {
   if (historyTabHook() && fProd->ProdID() > 0) {
     tabHistory = historyTabHook()(*fProd, pag);
     if (tabHistory) pag->addTab(tabHistory, u"History"_s);
+  }
+  if (tabQuote) {
+    pag->removeTab(pag->indexOf(tabQuote));
+    tabQuote->deleteLater();
+    tabQuote = nullptr;
+  }
+  if (quoteTabHook()) {
+    tabQuote = quoteTabHook()(*fProd, pag);
+    if (tabQuote) pag->addTab(tabQuote, u"Quotation"_s);
   }
   stack->SetProdNr(nr);
   stack->SetProdName(fProd->Name());

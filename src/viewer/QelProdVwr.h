@@ -76,6 +76,10 @@ public:
   // installs this to make it for each product shown (no sheet without it).
   using HistoryTabHook = std::function<QWidget*(const TtrnProduct& prod, QWidget* parent)>;
   static HistoryTabHook SetHistoryTabHook(HistoryTabHook hook);
+  // The quotation sheet likewise (the quotations module's frame; no sheet without it). The sheet
+  // prices the product it is made for and loads what it needs when first shown.
+  using QuoteTabHook = HistoryTabHook;
+  static QuoteTabHook SetQuoteTabHook(QuoteTabHook hook);
 
   // The window's parts, for the code that embeds it and for tests.
   QTabWidget* pag;
@@ -94,6 +98,7 @@ public:
   TfraPanelCalc* fraCalc = nullptr;
   QSpinBox* spinQty = nullptr;  // the quantity the optimizer plans for
   QWidget* tabHistory = nullptr;  // made by the history hook, when installed
+  QWidget* tabQuote = nullptr;    // made by the quotation hook, when installed
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

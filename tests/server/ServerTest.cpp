@@ -268,3 +268,36 @@ TEST_F(ServerTest, MaterialsCatalogueStandIn) {
   EXPECT_EQ(call(server->Port(), "GET", "api/v1/materials?page=two").status, 400);
   EXPECT_EQ(call(server->Port(), "GET", "api/v1/materials?page=99").body, "[]");
 }
+
+// The fixture designers publish a test fixture without related IDs: the server relates it to the
+// board its "BasedOnProd" names, so pairing finds it, but only a board the publisher may see.
+TEST_F(ServerTest, PublishedTestFixtureIsRelatedToItsBoard) {
+  const QByteArray demo = "X-Session-Token: " + login(server->Port(), QStringLiteral("demo")) + "\r\n";
+  const QByteArray zip("PK\x05\x06\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0", 22);  // an empty archive, as bytes
+  const auto publish = [&](const char* number, const char* basedOn) {
+    const QByteArray body = R"({"NVPs":"ProductTypeID=24\r\nProductNumber=)" + QByteArray(number) +
+                            R"(\r\nProductName=Fixture\r\nBasedOnProd=)" + QByteArray(basedOn) + R"(","Zip":")" +
+                            zip.toBase64() + R"("})";
+    const RawResponse r = call(server->Port(), "POST", "browser/publishproduct", body, demo);
+    EXPECT_EQ(r.status, 200) << r.body.toStdString();
+    return QJsonDocument::fromJson(r.body).object().value(QStringLiteral("result")).toInt();
+  };
+  const int id = publish("100001fb", "100001");
+  // The owner as the owner dialogs give it: the trading firm's number of the user's company.
+  const RawResponse own = call(server->Port(), "POST", "browser/publishproduct",
+                               R"({"NVPs":"ProductTypeID=24\r\nProductNumber=100001ft\r\nBasedOnProd=100001","OwnerID":5001})", demo);
+  EXPECT_EQ(own.status, 200) << own.body.toStdString();
+  const RawResponse paired = call(server->Port(), "GET", "browser/prodtestfixtures?ProdNo=100001", {}, demo);
+  ASSERT_EQ(paired.status, 200);
+  EXPECT_TRUE(paired.body.contains("100001fb")) << paired.body.toStdString();
+  const RawResponse archive = call(server->Port(), "GET", "fileservices/product/" + QByteArray::number(id), {}, demo);
+  EXPECT_EQ(archive.status, 200);
+  EXPECT_TRUE(archive.body == zip || archive.body.contains(zip.toBase64())) << "the archive comes back as published";
+
+  // A board of another company that the publisher cannot see gets no fixture related to it.
+  publish("100006fb", "100006");
+  const QByteArray partner = "X-Session-Token: " + login(server->Port(), QStringLiteral("partner")) + "\r\n";
+  const RawResponse others = call(server->Port(), "GET", "browser/prodtestfixtures?ProdNo=100006", {}, partner);
+  EXPECT_EQ(others.status, 200);
+  EXPECT_FALSE(others.body.contains("100006fb"));
+}

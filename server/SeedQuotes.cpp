@@ -1,0 +1,121 @@
+#include "SeedQuotes.h"
+
+#include "AppServer.h"
+#include "SeedPackages.h"
+#include "pricing/trnPriceList.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QRandomGenerator>
+#include <QSqlQuery>
+
+namespace server {
+
+namespace {
+
+// Quick-turn boards of one or two layers: a 4-layer board is refused ("Layer count is out of
+// range"), so its cells show that reason beside the other lists'.
+const char* const kQuickTurn = R"PL(<TarnisPriceList id="127" no="27" curr="6" rate="1.0" sid="1" site="Oslo factory" disc="0.00" cid="47" public="Quick-turn" >
+<ListName>Quick-turn 2-layer</ListName>
+<ListDescr>Seeded demo prices for simple boards</ListDescr>
+<Limits>
+<Constraint id="258" mode="9" min="0.0" max="0.0" list="1,3" />
+<Constraint id="547" mode="3" min="1.0" max="2.0" list="" />
+</Limits>
+<FactoryStart>
+</FactoryStart>
+<FactoryBase>
+</FactoryBase>
+<RetailStart>
+<Constant id="3" mode="0" min="0.0" max="0.0" list="" aid="3" amode="0" method="0" mid="3" const="60.0" />
+</RetailStart>
+<RetailBase>
+<Constant id="3" mode="0" min="0.0" max="0.0" list="" aid="3" amode="0" method="2" mid="3" const="4.5" />
+</RetailBase>
+<ShipCosts>
+<Constant id="3" mode="0" min="0.0" max="0.0" list="" aid="3" amode="0" method="0" mid="3" const="25.0" />
+</ShipCosts>
+</TarnisPriceList>
+)PL";
+
+// Stencils (product types 2 and 6) per piece; the express list prices single stencils at the same
+// total, so a quantity of one ties and the lower list number keeps the cell.
+const char* const kStencils = R"PL(<TarnisPriceList id="131" no="%1" curr="6" rate="1.0" sid="1" site="Oslo factory" disc="0.00" cid="47" public="%2" >
+<ListName>%2</ListName>
+<ListDescr>Seeded demo prices for stencils</ListDescr>
+<Limits>
+<Constraint id="258" mode="9" min="0.0" max="0.0" list="2,6" />
+%3</Limits>
+<FactoryStart>
+</FactoryStart>
+<FactoryBase>
+</FactoryBase>
+<RetailStart>
+<Constant id="3" mode="0" min="0.0" max="0.0" list="" aid="3" amode="0" method="0" mid="3" const="45.0" />
+</RetailStart>
+<RetailBase>
+<Constant id="3" mode="0" min="0.0" max="0.0" list="" aid="3" amode="0" method="2" mid="3" const="95.0" />
+</RetailBase>
+<ShipCosts>
+<Constant id="3" mode="0" min="0.0" max="0.0" list="" aid="3" amode="0" method="0" mid="3" const="20.0" />
+</ShipCosts>
+</TarnisPriceList>
+)PL";
+
+}  // namespace
+
+QString seededQuotePriceList(int listNo) {
+  // Stored as the list writer writes them, as every seeded list is: readers compare the bytes.
+  QString text;
+  if (listNo == 27) text = QString::fromUtf8(kQuickTurn);
+  if (listNo == 31) text = QString::fromUtf8(kStencils).arg(31).arg(QStringLiteral("Stencils"), QString());
+  if (listNo == 33)
+    text = QString::fromUtf8(kStencils)
+               .arg(33)
+               .arg(QStringLiteral("Stencil express"),
+                    QStringLiteral("<Constraint id=\"3\" mode=\"5\" min=\"0.0\" max=\"1.0\" list=\"\" />\n"))
+               .replace(QLatin1String("id=\"131\""), QLatin1String("id=\"133\""));
+  if (text.isEmpty()) return text;
+  return TtrnPriceList(text.replace(QLatin1String("\n"), QLatin1String("\r\n"))).Write();
+}
+
+void SeedQuotationData(QSqlDatabase& db, const ServerOptions& options) {
+  QSqlQuery seeded = Exec(db, QStringLiteral("SELECT value FROM settings WHERE key = 'seeded-quotes'"));
+  if (seeded.next()) return;
+  Transaction tx(db);
+  for (int list : {27, 31, 33}) Exec(db, "INSERT INTO pricelists VALUES(?, 0, ?)", {list, seededQuotePriceList(list)});
+
+  // A stencil of the maker's own (the office sees it; the customers' product lists stay as they
+  // were): frame type 2 ("Vector Guard") at 120 µm.
+  const QString nvps = QStringLiteral(
+      "ProductTypeID=2\r\nProductID=63\r\nProductNumber=100063\r\nProductName=Demo stencil\r\n"
+      "Article=DEMO-100063\r\nDescription=Demo stencil\r\nSizeX=584\r\nSizeY=584\r\nStyleID=20120\r\n"
+      "StyleName=120 Vector Guard");
+  Exec(db,
+       QStringLiteral("INSERT INTO products(id, prodno, name, article, description, typeid, ownerid, publisherid, nvps, "
+                      "prodcmt, styleid, archive, created) VALUES(63, '100063', 'Demo stencil', 'DEMO-100063', "
+                      "'Demo stencil', 2, 3, 1004, ?, 'Seeded product', 20120, ?, ?)"),
+       {nvps, seedProductFile(QStringLiteral("100063"), nvps), QDateTime::currentSecsSinceEpoch()});
+
+  // Customers of office 1 who quote in pounds (a rate of the office record) and in zloty (a rate
+  // only the current exchange rates know).
+  const QByteArray md5 = QCryptographicHash::hash(options.demoPassword.toUtf8(), QCryptographicHash::Md5).toHex();
+  const uint32_t customer = (1u << rPublish) | (1u << rPlus) | (1u << rPurchase) | (1u << rDownload);
+  const struct { int license; const char *name, *abbr; int currency, country; const char *countryAbbr, *address; } users[] = {
+      {1005, "gbp", "GBP", 4, 44, "GB", "1 High Street\r\nLondon SW1A 1AA\r\nUnited Kingdom"},
+      {1006, "pln", "PLN", 7, 48, "PL", "ul. Prosta 1\r\n00-001 Warszawa\r\nPoland"},
+  };
+  for (const auto& u : users) {
+    QByteArray salt(16, Qt::Uninitialized);
+    for (char& c : salt) c = char(QRandomGenerator::system()->bounded(256));
+    Exec(db, QStringLiteral("INSERT INTO users VALUES(?, ?, ?, ?, ?, 1, 1, ?, ?, ?, ?, ?, ?, ?)"),
+         {u.license, QString::fromLatin1(u.name), salt, HashSecret(md5, salt, options.pbkdf2Iterations),
+          options.pbkdf2Iterations, u.currency, QString::fromLatin1(u.abbr), u.country,
+          QString::fromLatin1(u.countryAbbr), QStringLiteral("%1@example.com").arg(QString::fromLatin1(u.name)),
+          QString::fromLatin1(u.address), customer});
+  }
+  Exec(db, QStringLiteral("INSERT INTO settings VALUES('seeded-quotes', '1')"));
+  tx.Commit();
+}
+
+}  // namespace server

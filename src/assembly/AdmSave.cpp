@@ -1,0 +1,221 @@
+// The save of the assembly data into the product's file archive.
+#include "assembly/AdmModel.h"
+
+#include "assembly/CompList.h"
+#include "board/QelData.h"
+#include "board/QelFeComponent.h"
+#include "board/QelFeItems.h"
+#include "board/QelShapes.h"
+#include "cadreaders/Qel356Parser.h"
+#include "platform/Clock.h"
+#include "platform/Exception.h"
+#include "platform/Messages.h"
+#include "platform/UserFormat.h"
+#include "platform/ZipArchive.h"
+#include "platform/ZipSignature.h"
+#include "product/trnProduct.h"
+
+#include <QBuffer>
+#include <QRegularExpression>
+
+namespace adm {
+
+QString AssemblyDataManager::MemberName(const QString& suffix) const {
+  return (FProd ? FProd->ProdNr() : QString()) + suffix;
+}
+
+std::unique_ptr<QBuffer> AssemblyDataManager::LayerGerberStream(int32_t id) {
+  TQelLayerItem* lay = Layer(id);
+  if (!lay) return nullptr;
+  if (lay->HasNoFeatures()) {
+    if (!IsCompLayer(id)) return nullptr;
+    // An emptied component layer must still replace the stored one: a zero-size flash at the
+    // origin gives the writer something to write.
+    TQelShape* dot = lay->FShapes.GetOrAddShape(std::make_unique<TQelShBasic>(0, ShRound, 0.0f));
+    lay->AddFeature(std::make_unique<TQelFePadItem>(TQelPoint(0, 0), dot));
+  }
+  std::unique_ptr<QBuffer> stream = lay->ExportToGerberStream(1, false, false, false, false);
+  if (stream) stream->seek(0);
+  return stream;
+}
+
+namespace {
+
+// The first free "name.v<n>" of an archive, n from 0.
+QString versionName(const ZipArchive& zip, const QString& name) {
+  for (int n = 0;; ++n) {
+    const QString candidate = name + QStringLiteral(".v") + QString::number(n);
+    if (zip.IndexOf(candidate, Qt::CaseInsensitive) < 0) return candidate;
+  }
+}
+
+void versionExisting(ZipArchive& zip, const QString& name) {
+  const int index = zip.IndexOf(name, Qt::CaseInsensitive);
+  if (index >= 0) zip.Rename(index, versionName(zip, zip.Name(index)));
+}
+
+void deleteAll(ZipArchive& zip, const QString& name) {
+  for (int index = zip.IndexOf(name, Qt::CaseInsensitive); index >= 0; index = zip.IndexOf(name, Qt::CaseInsensitive))
+    zip.Delete(index);
+}
+
+QString messageWithRemarkNote(const QString& old, const QString& rmName) {
+  QString text = old;
+  text += QStringLiteral("\r\n\r\nGraphic remarks updated ");
+  text += DateTimeToStr(currentDateTime(), userFormat());
+  text += QStringLiteral("\r\nSee ") + rmName;
+  return text.trimmed();
+}
+
+}  // namespace
+
+bool AssemblyDataManager::SaveToProduct(AdmServer& server) {
+  if (!FProd) return false;
+  const int32_t prodId = FProd->ProdID();
+  const QString N = FProd->ProdNr();
+  const bool specChanged = fList.UpdateProd(*FProd);
+  const QString nvps = specChanged ? FProd->GetNVPs() : QString();
+
+  std::unique_ptr<QBuffer> fetched = server.GetProductFile(prodId);
+  QByteArray archive = fetched ? fetched->data() : QByteArray();
+  fetched.reset();
+  // Product files travel with "QEL" over the zip signature; the archive goes back marked the same.
+  const bool marked = archive.startsWith("QEL");
+  RestoreZipSignature(archive);
+
+  struct Member {
+    QString name;
+    QByteArray bytes;
+  };
+  std::vector<Member> members;
+  const auto layerMember = [&](bool flag, int32_t id, const QString& suffix) {
+    if (!flag) return;
+    if (std::unique_ptr<QBuffer> s = LayerGerberStream(id)) members.push_back({N + suffix, s->data()});
+  };
+  layerMember(FModTop, LayCompTop, QStringLiteral("-cmt.gbr"));
+  layerMember(FModBot, LayCompBot, QStringLiteral("-cmb.gbr"));
+  layerMember(FModRemark, LayRemark, QStringLiteral("-rm.gbr"));
+  layerMember(FMod356, LayTestTop, QStringLiteral("-tpt.gbr"));
+  layerMember(FMod356, LayTestBot, QStringLiteral("-tpb.gbr"));
+
+  // Without an archive (a product that never had files) a new one is started, so the assembly
+  // data still reach the server.
+  QByteArray upload;
+  {
+    // The old archive lives only in this block: once the new one is written it goes, so the
+    // upload never holds both besides its own copy.
+    ZipArchive zip(archive, ZipArchive::Mode::ReadWrite);
+    archive.clear();  // the archive object holds the bytes now; no second copy
+    if (FModRemark) {
+      QString old;
+      const int index = zip.IndexOf(QStringLiteral("MessageToCAM.txt"), Qt::CaseInsensitive);
+      if (index >= 0) old = QString::fromLatin1(zip.Read(index));
+      members.push_back({QStringLiteral("MessageToCAM.txt"), messageWithRemarkNote(old, N + QStringLiteral("-rm.gbr")).toLatin1()});
+    }
+    if (specChanged) {
+      QString text = nvps;
+      text.replace(QRegularExpression(QStringLiteral("\r\n|\n|\r")), QStringLiteral("\r\n"));
+      if (!text.endsWith(QStringLiteral("\r\n"))) text += QStringLiteral("\r\n");
+      members.push_back({QStringLiteral("BoardSpecs.txt"), text.toLatin1()});
+    }
+
+    // Older copies of the layers and of the specification are kept under ".v<n>".
+    const std::pair<bool, QString> versioned[] = {
+        {FModTop, N + QStringLiteral("-cmt.gbr")},    {FModBot, N + QStringLiteral("-cmb.gbr")},
+        {FModRemark, N + QStringLiteral("-rm.gbr")},  {FMod356, N + QStringLiteral("-tpt.gbr")},
+        {FMod356, N + QStringLiteral("-tpb.gbr")},    {specChanged, QStringLiteral("BoardSpecs.txt")}};
+    for (const auto& [flag, name] : versioned)
+      if (flag) versionExisting(zip, name);
+    for (const SourceCopy& s : fSources)
+      if (s.Present()) deleteAll(zip, s.name);
+
+    bool anything = !members.empty();
+    for (const SourceCopy& s : fSources) anything = anything || s.Present();
+    if (anything) {
+      for (const Member& m : members) {
+        deleteAll(zip, m.name);  // MessageToCAM.txt takes the place of the old one
+        zip.Add(m.name, m.bytes);
+      }
+      for (const SourceCopy& s : fSources)
+        if (s.Present()) {
+          deleteAll(zip, s.name);
+          zip.Add(s.name, s.bytes);
+        }
+      members.clear();
+      upload = zip.Commit();
+    }
+  }
+  if (!upload.isEmpty()) {
+    QBuffer stream(&upload);
+    stream.open(QIODevice::ReadWrite);
+    if (marked) MarkQelSignature(stream);
+    stream.seek(0);
+    if (!server.PostProductFile(prodId, stream)) return false;
+  }
+  if (specChanged && server.UpdateProduct(nvps) <= 0) return false;
+  return true;
+}
+
+bool AssemblyDataManager::ImportTestPoints(QIODevice& stream, const QString& fileName, bool fromDisk, QString& report) {
+  TQelStepItem* step = Step();
+  if (!step) return false;
+  const QByteArray bytes = stream.readAll();
+  std::unique_ptr<TQelLayerItem> sides[2];
+  for (int side = 0; side < 2; ++side) {
+    QBuffer copy;
+    copy.setData(bytes);
+    copy.open(QIODevice::ReadOnly);
+    sides[side] = T356Parser::Parse(copy, fileName, side == 1, report);
+  }
+  step->FLayers.DeleteByLayerID(LayTestTop);
+  step->FLayers.DeleteByLayerID(LayTestBot);
+  BoardChanged();
+  bool any = false;
+  for (auto& lay : sides)
+    if (lay) {
+      lay->FLayerID.SetVisible(true);
+      step->AddLayerItem(std::move(lay), QString());
+      any = true;
+    }
+  if (any && fromDisk) fSources[3] = SourceCopy{MemberName(QStringLiteral(".ipc")), bytes};
+  if (any) SetModified(3);
+  return any;
+}
+
+void AssemblyDataManager::AdoptComponentLayers(std::unique_ptr<TQelLayerItem> newTop, std::unique_ptr<TQelLayerItem> newBot) {
+  TQelStepItem* step = Step();
+  if (!step) return;
+  for (auto* made : {&newTop, &newBot})
+    if (*made) {
+      (*made)->FLayerID.SetVisible(true);
+      step->AddLayerItem(std::move(*made), QString());
+    }
+  SetBottomFlags(Layer(LayCompTop));
+  SetBottomFlags(Layer(LayCompBot));
+  if (Layer(LayCompTop)) SetModified(0);
+  if (Layer(LayCompBot)) SetModified(1);
+  BoardChanged();
+  step->CalculateBoundingBox(true);
+}
+
+bool AssemblyDataManager::Save(AdmServer& server) {
+  if (!AnyModified()) return false;
+  bool ok = false;
+  QString reason;
+  try {
+    ok = SaveToProduct(server);
+    if (!ok) reason = QStringLiteral("The server did not accept the product data.");
+  } catch (const Exception& e) {
+    reason = e.Message();
+  }
+  if (!ok) {
+    // The flags and source copies stay: the user can save again once the cause is gone.
+    ShowMsg(QStringLiteral("The changes could not be saved to the product.\r\n") + reason, MsgKind::Error);
+    return false;
+  }
+  fHasSaved = true;
+  SetModified(-1);
+  return true;
+}
+
+}  // namespace adm

@@ -1,0 +1,436 @@
+// The board tools: picks and snapping, layer alignment, moving a component, outlines and key pins,
+// and new components with their designators.
+#include "assembly/AdmModel.h"
+
+#include "assembly/CompList.h"
+#include "board/QelData.h"
+#include "board/QelFeComponent.h"
+#include "board/QelFeItems.h"
+#include "board/QelShapes.h"
+#include "geometry/QelBasePolygon.h"
+#include "platform/Messages.h"
+
+#include <QSet>
+
+#include <cmath>
+
+namespace adm {
+
+namespace {
+
+// Calls f for every feature of the layer until it returns true.
+template <class F>
+bool eachFeature(const TQelLayerItem& lay, F&& f) {
+  for (qsizetype s = 0; s < lay.SetCount(); ++s) {
+    const TQelListFeature& fs = lay.FSets.GetItem(s)->FFeatures;
+    for (qsizetype i = 0; i < fs.Count(); ++i)
+      if (f(fs.GetItem(i))) return true;
+  }
+  return false;
+}
+
+// The criterion of the board's feature selection: the box holds the feature or touches it.
+bool inBox(const TQelBox& box, const TQelFeature& f) {
+  return box.Check(f.BoundBox) == crSurrounds || f.IntersectsWith(box);
+}
+
+bool shownIn(const TQelStepItem& step, int32_t id, TQelLayerItem*& lay) {
+  lay = step.FLayers.GetFirstItemWithLayerID(id);
+  return lay && lay->FLayerID.Visible;
+}
+
+TQelFeComponent* firstComponentWithDes(const TQelLayerItem* lay, const QString& des) {
+  TQelFeComponent* found = nullptr;
+  if (lay)
+    eachFeature(*lay, [&](TQelFeature* f) {
+      auto* c = dynamic_cast<TQelFeComponent*>(f);
+      if (c && c->Des() == des) found = c;
+      return found != nullptr;
+    });
+  return found;
+}
+
+// The size of a w x h box turned by rot: exact for quarter turns, else the turned box's bounds.
+// (Turning only the two stored corners, as the board's boxes do, flattens a box at 45 degrees to
+// a line, and a key pin could then never be matched to a pin.)
+TQelPoint turnedSize(TQelPoint size, double rot) {
+  double r = std::fmod(rot, 360.0);
+  if (r < 0) r += 360.0;
+  const double quarters = r / 90.0;
+  if (std::abs(quarters - std::nearbyint(quarters)) < 1e-6)
+    return int64_t(std::nearbyint(quarters)) % 2 ? TQelPoint(size.Y, size.X) : size;
+  const double c = std::abs(std::cos(r * M_PI / 180.0)), s = std::abs(std::sin(r * M_PI / 180.0));
+  return {int32_t(std::nearbyint(size.X * c + size.Y * s)), int32_t(std::nearbyint(size.X * s + size.Y * c))};
+}
+
+void splitTrailingDigits(const QString& text, QString& prefix, qint64& n, bool& hasDigits) {
+  int i = int(text.size());
+  while (i > 0 && text.at(i - 1).isDigit() && text.at(i - 1).unicode() < 128) --i;
+  prefix = text.left(i);
+  const QString digits = text.mid(i).right(15);  // a longer run would not fit; its tail counts
+  hasDigits = !digits.isEmpty();
+  n = hasDigits ? digits.toLongLong() : 0;
+}
+
+}  // namespace
+
+TQelBox AssemblyDataManager::PickBox(TQelPoint a, TQelPoint b) {
+  TQelBox box(std::min(a.X, b.X), std::min(a.Y, b.Y), std::max(a.X, b.X), std::max(a.Y, b.Y));
+  const TQelPoint c = box.GetCenter();
+  return TQelBox::CreateCentered(std::max(box.GetWidth(), 100000), std::max(box.GetHeight(), 100000), c);
+}
+
+TQelBox AssemblyDataManager::SnapSearch(const TQelBox& box, int& kind, bool& snap) {
+  if (!snap) return box;
+  TQelStepItem* step = SearchStep();
+  snap = false;
+  if (!step) {
+    kind = pkNone;
+    return box;
+  }
+  TQelLayerItem* lay = nullptr;
+  const bool topShown = shownIn(*step, LayCompTop, lay);
+  const bool botShown = shownIn(*step, LayCompBot, lay);
+  TQelBox found;
+  bool hit = false;
+
+  if (kind == pkComponent || kind == pkCompOrCopper) {
+    for (int32_t id : {LayCompTop, LayCompBot}) {
+      if (!shownIn(*step, id, lay)) continue;
+      bool failed = false;
+      eachFeature(*lay, [&](TQelFeature* f) {
+        auto* c = dynamic_cast<TQelFeComponent*>(f);
+        if (!c || !box.PointInside(c->Location())) return false;
+        if (!hit) {
+          hit = true;
+          // The component of the board itself, also when a flattened panel was searched.
+          fCurrComp = firstComponentWithDes(Layer(id), c->Des());
+          found = TQelBox::CreateCentered(100000, c->Location());
+          snap = fCurrComp != nullptr;
+          kind = pkComponent;
+          return false;
+        }
+        if (c->Location() == found.GetCenter()) return false;
+        failed = true;
+        return true;
+      });
+      if (failed) {
+        ShowMsg(QStringLiteral("Please select only one component pick point"), MsgKind::Error);
+        kind = pkNone;
+        snap = false;
+        return found;
+      }
+      if (hit) return found;
+    }
+  }
+  if (kind == pkTestPoint || kind == pkTestOrCopper) {
+    for (int32_t id : {LayTestTop, LayTestBot}) {
+      if (!shownIn(*step, id, lay)) continue;
+      bool failed = false;
+      eachFeature(*lay, [&](TQelFeature* f) {
+        if (!dynamic_cast<TQelFePadItem*>(f) || !inBox(box, *f)) return false;
+        if (!hit) {
+          hit = true;
+          found = f->BoundBox;
+          kind = pkTestPoint;
+          snap = true;
+          return false;
+        }
+        if (f->Location() == found.GetCenter()) return false;
+        failed = true;
+        return true;
+      });
+      if (failed) {
+        ShowMsg(QStringLiteral("Please select only one test point"), MsgKind::Error);
+        kind = pkNone;
+        snap = false;
+        return found;
+      }
+      if (hit) return found;
+    }
+  }
+  if (kind == pkCopper || kind == pkCompOrCopper || kind == pkTestOrCopper) {
+    const std::pair<int32_t, bool> copper[] = {
+        {LayCopperTop, topShown}, {LayCopperBot, botShown}, {LayMaskTop, topShown}, {LayMaskBot, botShown}};
+    for (const auto& [id, sideShown] : copper) {
+      if (!sideShown || !shownIn(*step, id, lay)) continue;
+      int count = 0;
+      TQelBox pads = TQelBox::Cleared();
+      eachFeature(*lay, [&](TQelFeature* f) {
+        if (dynamic_cast<TQelFePadItem*>(f) && inBox(box, *f)) {
+          pads.Union(f->BoundBox);
+          ++count;
+        }
+        return false;
+      });
+      if (count > 0) {
+        kind = pkCopper;
+        snap = true;
+        return pads;
+      }
+    }
+  }
+  kind = pkNone;
+  return box;
+}
+
+TQelPoint AssemblyDataManager::SnapPoint(const TQelBox& box, int& kind) {
+  bool snap = true;
+  const TQelBox found = SnapSearch(box, kind, snap);
+  return kind > pkNone ? found.GetCenter() : TQelPoint(0, 0);
+}
+
+bool AssemblyDataManager::FirstPick(const TQelBox& box, int tool) {
+  int kind = tool == toolAlignTP ? pkTestOrCopper : pkCompOrCopper;
+  FAlignPt = SnapPoint(box, kind);
+  fHasFirstPick = kind > pkNone;
+  if (kind == pkComponent || kind == pkTestPoint)
+    FAlignMode = pkCopper;
+  else if (kind == pkCopper)
+    FAlignMode = tool == toolAlignTP ? pkTestPoint : pkComponent;
+  else
+    FAlignMode = pkNone;
+  return fHasFirstPick;
+}
+
+bool AssemblyDataManager::SecondPick(const TQelBox& box, int tool) {
+  int kind = FAlignMode;
+  TQelPoint p = box.GetCenter();
+  if (kind > pkNone) {
+    bool snap = true;
+    p = SnapSearch(box, kind, snap).GetCenter();
+  }
+  const bool done = tool == toolMove ? MoveComponent(p, kind) : AlignLayers(p, kind, tool);
+  if (done) {
+    fCurrComp = nullptr;
+    fHasFirstPick = false;
+  }
+  return done;
+}
+
+bool AssemblyDataManager::AlignLayers(TQelPoint p, int kind, int tool) {
+  TQelPoint v;
+  if (FAlignMode == pkComponent || FAlignMode == pkTestPoint) {
+    v = FAlignPt;
+    v.SubstractPoint(p);
+  } else if (FAlignMode == pkCopper) {
+    v = p;
+    v.SubstractPoint(FAlignPt);
+  } else {
+    FAlignMode = kind;
+    return false;
+  }
+  TQelStepItem* step = Step();
+  if (!step) return false;
+  for (qsizetype i = 0; i < step->FLayers.Count(); ++i) {
+    TQelLayerItem* lay = step->FLayers.GetItem(i);
+    const int32_t id = lay->LayerID();
+    if (tool == toolAlignTP) {
+      if (id == LayTestTop || id == LayTestBot) lay->Offset(v);
+    } else if (IsCompLayer(id) && lay->FLayerID.Visible) {
+      lay->Offset(v);
+      SetModified(IsBottomCompLayer(id) ? 1 : 0);
+    }
+  }
+  if (tool == toolAlignTP) SetModified(3);
+  BoardChanged();
+  RefreshComponents();
+  return true;
+}
+
+bool AssemblyDataManager::MoveComponent(TQelPoint p, int kind) {
+  if (!fCurrComp) FAlignMode = pkNone;
+  if (FAlignMode == pkComponent) {
+    fCurrComp->SetLocation(FAlignPt);
+  } else if (FAlignMode == pkCopper) {
+    fCurrComp->SetLocation(p);
+  } else {
+    FAlignMode = kind;
+    return false;
+  }
+  SetModified(LayerShown(LayCompTop) ? 0 : 1);
+  return true;
+}
+
+bool AssemblyDataManager::ApplyOutlineOrKeyPin(const TQelBox& box, bool footprint, int tool) {
+  TQelFeComponent* C = fList.FocusedComp();
+  if (!C) {
+    ShowMsg(QStringLiteral("You must select a component in the component list"), MsgKind::Error);
+    return false;
+  }
+  const bool keyPin = tool == toolKeyPin;
+  const QString K = footprint ? QStringLiteral("Footprint") : QStringLiteral("Body");
+  if (!keyPin && C->GetOutline(K)) {
+    ShowMsg(QStringLiteral("This component already has an outline"), MsgKind::Error);
+    return false;
+  }
+  TQelShape* diamond[2] = {nullptr, nullptr};
+  if (keyPin)
+    for (int side = 0; side < 2; ++side)
+      if (TQelLayerItem* lay = Layer(side ? LayCompBot : LayCompTop))
+        diamond[side] = lay->FShapes.GetOrAddShape(std::make_unique<TQelShBasic>(254000, ShSquare, 45.0f));
+
+  TQelPoint L = box.GetCenter();
+  L.SubstractPoint(C->Location());
+  TQelPoint Q = L;
+  if (C->Bot()) Q.X = -Q.X;
+  // One frame for both tools: a bottom instance is mirrored, then turned the other way, as its
+  // pins are. (Outlines turned the top side's way would land on the far side of every bottom
+  // instance whose rotation differs from the one drawn on.)
+  float e = C->Rot();
+  if (C->Bot()) e = -e;
+  TQelPoint S = box.GetSize();
+  if (e != 0) {
+    Q.Rotate(-e);
+    S = turnedSize(S, -e);
+  }
+
+  // The instances first: changing one must not change the list's rows under the loop.
+  std::vector<TQelFeComponent*> instances;
+  for (int i = 0; i < fList.FocusedInstCount(); ++i)
+    if (TQelFeComponent* I = fList.FocusedInstComp(i)) instances.push_back(I);
+  bool sides[2] = {false, false};
+  for (TQelFeComponent* I : instances) {
+    float r = I->Rot();
+    if (I->Bot()) r = -r;
+    TQelPoint A = Q;
+    if (r != 0) A.Rotate(r);
+    if (I->Bot()) A.X = -A.X;
+    if (!keyPin) {
+      if (I->GetOutline(K)) continue;
+      const TQelPoint t = r != 0 ? turnedSize(S, r) : S;
+      TQelBox o = TQelBox::CreateCentered(t.X, t.Y, A);
+      I->SetOutline(K, TQelPolygon::CreateRectangle(o));
+    } else {
+      TQelPoint at = I->Location();
+      at.AddPoint(A);
+      TQelFeature* pin = I->Pins().Count() > 0 ? I->GetPinAt(at, S.X / 2, S.Y / 2) : nullptr;
+      if (pin) {
+        I->MakePinKey(pin);
+      } else {
+        I->Pins().Insert(0, std::make_unique<TQelFePadItem>(A, diamond[I->Bot() ? 1 : 0]));
+        I->SetHasKey(true);
+      }
+    }
+    sides[I->Bot() ? 1 : 0] = true;
+  }
+  if (sides[0]) SetModified(0);
+  if (sides[1]) SetModified(1);
+  return true;
+}
+
+TQelFeComponent* AssemblyDataManager::FindComponentAt(const TQelBox& box) {
+  TQelStepItem* step = SearchStep();
+  if (!step) return nullptr;
+  TQelFeComponent* found = nullptr;
+  TQelLayerItem* lay = nullptr;
+  for (int32_t id : {LayCompTop, LayCompBot}) {
+    if (!shownIn(*step, id, lay)) continue;
+    eachFeature(*lay, [&](TQelFeature* f) {
+      auto* c = dynamic_cast<TQelFeComponent*>(f);
+      if (c && box.PointInside(c->Location())) found = c;
+      return found != nullptr;
+    });
+    if (found) return found;
+  }
+  return nullptr;
+}
+
+int32_t AssemblyDataManager::AddTargetLayer() const {
+  if (LayerShown(LayCompTop)) return LayCompTop;
+  if (LayerShown(LayCompBot)) return LayCompBot;
+  return 0;
+}
+
+bool AssemblyDataManager::DesignatorTaken(const QString& des) const {
+  for (int i = 0; i < fList.Count(); ++i) {
+    const CompListRow& r = fList.Row(i);
+    if (r.comp && r.comp->Des().compare(des, Qt::CaseInsensitive) == 0) return true;
+  }
+  return false;
+}
+
+QString AssemblyDataManager::ProposeDesignator(const QString& text, bool fiducial) const {
+  QString prefix;
+  qint64 n = 0;
+  bool hasDigits = false;
+  splitTrailingDigits(text, prefix, n, hasDigits);
+  if (fiducial && !hasDigits) prefix = QStringLiteral("FID");
+  QSet<QString> taken;
+  for (int i = 0; i < fList.Count(); ++i)
+    if (const TQelFeComponent* c = fList.Row(i).comp) taken.insert(c->Des().toUpper());
+  for (qint64 k = n > 0 ? n : 1;; ++k) {
+    const QString candidate = prefix + QString::number(k);
+    if (!taken.contains(candidate.toUpper())) return candidate;
+  }
+}
+
+QString AssemblyDataManager::NextFiducialDesignator() const {
+  QString first = QStringLiteral("FID0");
+  for (int i = 0; i < fList.Count(); ++i)
+    if (fList.IsInstance(i) && fList.Row(i).comp && fList.Row(i).comp->Style() == csFid) {
+      first = fList.Row(i).comp->Des();
+      break;
+    }
+  return ProposeDesignator(first, true);
+}
+
+DesignatorCheck AssemblyDataManager::CheckDesignator(const QString& text) const {
+  DesignatorCheck r;
+  const auto isLetter = [](QChar c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); };
+  const auto isDigit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+  if (text.isEmpty()) {
+    r.title = QStringLiteral("Designator not specified");
+    r.text = QStringLiteral("You must enter a valid designator.");
+  } else if (!isLetter(text.front()) || !isDigit(text.back())) {
+    r.title = QStringLiteral("Invalid designator");
+    r.text = QStringLiteral("A designator must begin with a letter (A..Z) and end with a numeric digit (0..9).");
+  } else if (DesignatorTaken(text)) {
+    r.proposal = ProposeDesignator(text, false);
+    r.title = QStringLiteral("Designator not unique");
+    r.text = QStringLiteral("A component with designator ") + text +
+             QStringLiteral(" exists. Use the suggested designator (") + r.proposal +
+             QStringLiteral(") or enter another designator.");
+    r.errorIcon = false;
+  } else {
+    r.ok = true;
+  }
+  return r;
+}
+
+TQelFeComponent* AssemblyDataManager::AddComponentAt(TQelPoint p, bool fiducial, const QString& des,
+                                                     const TQelFeComponent* copyFrom) {
+  const int32_t target = AddTargetLayer();
+  TQelLayerItem* lay = Layer(target);
+  if (!lay) return nullptr;
+  auto made = std::make_unique<TQelFeComponent>(p);
+  TQelFeComponent& c = *made;
+  c.SetDes(des.toUpper());
+  if (fiducial) c.SetStyle(csFid);
+  if (copyFrom && !fiducial) {
+    c.SetStyle(copyFrom->Style());
+    c.SetOkBom(copyFrom->OkBom());
+    c.SetValue(copyFrom->Value());
+    c.SetManufName(copyFrom->ManufName());
+    c.SetManufPN(copyFrom->ManufPN());
+    c.SetPkgName(copyFrom->PkgName());
+    c.SetPkgDescr(copyFrom->PkgDescr());
+    c.SetOriginal(copyFrom->Original());
+    c.SetMnt(copyFrom->Mnt());
+    c.SetHeight(copyFrom->Height());
+    c.SetSldrTemp(copyFrom->SldrTemp());
+    c.SetSldrTime(copyFrom->SldrTime());
+    c.SetSldrPass(copyFrom->SldrPass());
+    c.SetUID(copyFrom->UID());
+  } else {
+    if (!fiducial) c.GuessStyle();
+    c.SetOriginal(c.Style() == csTestPt ? QStringLiteral("Test point") : c.Des());
+  }
+  c.SetBot(IsBottomCompLayer(target));
+  lay->AddFeature(std::move(made));
+  SetModified(c.Bot() ? 1 : 0);
+  RefreshComponents();
+  return &c;
+}
+
+}  // namespace adm

@@ -1,0 +1,102 @@
+#include "orders/QuoteCommands.h"
+
+#include "exchange/CircuitData.h"
+#include "orders/fraQuoteTQ.h"
+#include "paneleditor/PanelPublishRules.h"
+#include "platform/Exception.h"
+#include "platform/Messages.h"
+#include "product/TQProduct.h"
+#include "product/trnProduct.h"
+#include "shell/ProductBrowser.h"
+#include "shell/DocumentRegistry.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QVBoxLayout>
+
+namespace {
+
+// Owns the copy of the viewer's product the wrapper quotes, and loads on showing.
+class ProductQuoteTab final : public QWidget {
+public:
+  ProductQuoteTab(const TtrnProduct& product, QWidget* parent) : QWidget(parent), fProduct(std::make_unique<TTQProduct>()) {
+    fProduct->SetNVPs(product.NVPs());
+    fProduct->SetProdID(product.ProdID());
+    fProduct->SetProdNr(product.ProdNr());
+    fProduct->SetOwnerID(product.OwnerID());
+    fProduct->SetPanelState(product.PanelState());
+    fProduct->SetPrevOrders(product.PrevOrders());
+    fProduct->SetCmtPopup(product.CmtPopup());
+    if (ProductBrowser* browser = productBrowser()) {
+      if (const TTQProduct* listed = browser->Products().FindByNumber(product.ProdNr())) {
+        fProduct->ShareState = listed->ShareState;
+        fProduct->Shares = listed->Shares;
+      }
+    }
+    // A product the viewer shows may be ordered unless a partner shared it for quotes only.
+    fProduct->SetAllowOrder(product.ProdID() > 0 && !fProduct->SharedQuoteOnly());
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    fFrame = new TfraQuoteTQ(this);
+    layout->addWidget(fFrame);
+  }
+
+protected:
+  void showEvent(QShowEvent* event) override {
+    QWidget::showEvent(event);
+    if (fShown) return;
+    fShown = true;
+    try {
+      fFrame->Init();
+      fFrame->SetProduct(fProduct.get());
+    } catch (const Exception& e) {
+      ShowMsg(e.Message(), MsgKind::Error);
+    }
+  }
+
+private:
+  std::unique_ptr<TTQProduct> fProduct;
+  TfraQuoteTQ* fFrame;
+  bool fShown = false;
+};
+
+}  // namespace
+
+QWidget* NewProductQuoteTab(const TtrnProduct& product, QWidget* parent) {
+  return new ProductQuoteTab(product, parent);
+}
+
+bool QuoteFromCircuitDataFile(const QString& path) {
+  const QString name = QFileInfo(path).fileName();
+  std::unique_ptr<TtrnProduct> product;
+  try {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) throw Exception(file.errorString());
+    TCircuitData cd = TCircuitData::Create(file);
+    product = cd.GetProduct();
+    cd.ShowMessages();
+  } catch (const Exception& e) {
+    ShowMsg(QStringLiteral("could not read %1: %2").arg(name, e.Message()), MsgKind::Error);
+    return false;
+  }
+  if (!product) {
+    ShowMsg(QStringLiteral("could not read %1: the package holds no product").arg(name), MsgKind::Error);
+    return false;
+  }
+  TdlgQuoteTQ::Execute(product.get());
+  return true;
+}
+
+void RegisterQuoteCommands(DocumentRegistry& registry) {
+  setPanelQuoteDialog([](TtrnProduct& product) { TdlgQuoteTQ::Execute(&product); });
+  DocumentRegistry::ModuleCommand quote;
+  quote.caption = QStringLiteral("Quote from CircuitData file...");
+  quote.hint = QStringLiteral("Price the product of a CircuitData package");
+  quote.online = true;
+  quote.run = [] {
+    const QString path = AskOpenFileName(QStringLiteral("Quote from CircuitData file"),
+                                         QStringLiteral("CircuitData files (*.cdjson *.json);;All files (*)"));
+    if (!path.isEmpty()) QuoteFromCircuitDataFile(path);
+  };
+  registry.RegisterTool(std::move(quote));
+}

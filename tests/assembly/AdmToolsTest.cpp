@@ -1,0 +1,333 @@
+// The assembly data manager's rules and board tools without a window.
+#include "AdmFixture.h"
+
+#include "board/QelFeText.h"
+#include "geometry/QelBasePolygon.h"
+
+#include <cmath>
+
+using namespace adm;
+
+// clang-format off
+const struct RightsCase {
+  const char* name; int share; bool ziv; bool active; bool assy; int status;
+  bool price; bool save; const char* label;
+} kRights[] = {
+  {"OwnProduct",            0,  false, false, false, 0,  true,  true,  ""},
+  {"QuoteShare",            1,  false, false, false, 0,  false, false, "Warning: This product may not be modified by you."},
+  {"QuoteSharePlus",        1,  true,  false, false, 0,  true,  false, "Warning: This product may not be modified by you."},
+  {"ManufactureShare",      3,  false, false, false, 0,  false, false, "Warning: This product may not be modified by you."},
+  {"ManufactureSharePlus",  3,  true,  false, false, 0,  true,  true,  ""},
+  {"Mode13ActiveOrder",     3,  true,  true,  false, 0,  true,  false, "Warning: This product may not be modified while in production."},
+  {"OrderedAssembly",       0,  true,  false, true,  30, true,  false, "Warning: This PCBA product is locked, and may not be modified."},
+  {"AssemblyBelowOrdered",  0,  true,  false, true,  29, true,  true,  ""},
+};
+// clang-format on
+
+TEST(AdmRules, ShareScopeRightsAndLocks) {
+  for (const RightsCase& c : kRights) {
+    SCOPED_TRACE(c.name);
+    const ShareRules r = ComputeShareRules(c.share, c.ziv, c.active, c.assy, c.status);
+    EXPECT_EQ(r.priceEnabled, c.price);
+    EXPECT_EQ(r.saveEnabled, c.save);
+    EXPECT_EQ(r.noSaveLabel, QString::fromUtf8(c.label));
+    EXPECT_EQ(r.showOrderedWarning, c.assy && c.status > 29);
+    // Save is never enabled again while its hint says the product may not be modified.
+    EXPECT_EQ(r.saveHint.contains(QStringLiteral("modified")), !c.save);
+  }
+  EXPECT_EQ(kOrderedWarning, QStringLiteral("This PCBA product has been ordered, and may not be changed."));
+}
+
+TEST(AdmRules, ShareModeOfAFoundProductComesFromTheServer) {
+  EXPECT_EQ(ShareModeFromReorderCount(0, true), 0);
+  EXPECT_EQ(ShareModeFromReorderCount(2, true), 10);   // ordered: active order, Save stays off
+  EXPECT_EQ(ShareModeFromReorderCount(-2, true), 10);
+  EXPECT_EQ(ShareModeFromReorderCount(-1, true), 1);   // the user may not modify it
+  EXPECT_EQ(ShareModeFromReorderCount(0, false), 1);
+  const ShareRules r = ComputeShareRules(13 % 10, true, 13 > 9, false, 0);
+  EXPECT_FALSE(r.saveEnabled);
+}
+
+TEST(AdmRules, ProductFilesOfferedForImport) {
+  const auto offered = ImportableProductFiles(
+      QStringLiteral("100001-cmt.gbr\r\nBoardSpecs.txt\r\nparts.csv\r\nMessageToCAM.txt\r\nDrawing.PDF\r\npnp.XYR\r\n"));
+  ASSERT_EQ(offered.size(), 2u);
+  EXPECT_EQ(offered[0], std::make_pair(2, QStringLiteral("parts.csv")));
+  EXPECT_EQ(offered[1], std::make_pair(5, QStringLiteral("pnp.XYR")));
+}
+
+TEST(AdmRules, SourceCopyNamesAreSafeFileNames) {
+  AdmBoard b;
+  EXPECT_TRUE(b.adm.SetSourceCopy(1, QStringLiteral("/home/u/../../etc/pnp.txt"), "x"));
+  EXPECT_EQ(b.adm.fSources[0].name, QStringLiteral("pnp.txt"));
+  EXPECT_TRUE(b.adm.SetSourceCopy(3, QStringLiteral("C:\\boards\\bom.xlsx"), "y"));
+  EXPECT_EQ(b.adm.fSources[2].name, QStringLiteral("bom.xlsx"));
+  EXPECT_FALSE(b.adm.SetSourceCopy(2, QStringLiteral("/tmp/.."), "z"));
+  EXPECT_FALSE(b.adm.fSources[1].Present());
+}
+
+// --- picks and alignment ------------------------------------------------------------------------
+
+struct AlignBoard : AdmBoard {
+  TQelFeComponent* u1;
+  TQelFeComponent* hidden;
+  AlignBoard() {
+    u1 = &addComp(top(), {"U1", 10, 10});
+    hidden = &addComp(shownLayer(step(), LayCompBot, false), {"U2", 30, 30});
+    TQelLayerItem& cu = shownLayer(step(), LayCopperTop);
+    addPad(cu, 10.0, 9.8, 0.4);
+    addPad(cu, 11.0, 9.8, 0.4);
+    refresh();
+    adm.SetLayerShown(LayCompBot, false);  // the list shows both component layers
+  }
+};
+
+TEST(AdmTools, AlignInBothPickOrdersMovesShownComponentLayers) {
+  // clang-format off
+  const struct { const char* name; bool componentFirst; } kOrders[] = {{"ComponentFirst", true}, {"PadsFirst", false}};
+  // clang-format on
+  for (const auto& c : kOrders) {
+    SCOPED_TRACE(c.name);
+    AlignBoard b;
+    const TQelBox onComponent = AssemblyDataManager::PickBox(mmPt(10, 10), mmPt(10, 10));
+    const TQelBox overPads = AssemblyDataManager::PickBox(mmPt(9.7, 9.5), mmPt(11.3, 9.9));
+    ASSERT_TRUE(b.adm.FirstPick(c.componentFirst ? onComponent : overPads, toolAlign));
+    EXPECT_EQ(b.adm.FAlignMode, c.componentFirst ? pkCopper : pkComponent);
+    ASSERT_TRUE(b.adm.SecondPick(c.componentFirst ? overPads : onComponent, toolAlign));
+    EXPECT_EQ(b.u1->Location(), mmPt(10.5, 9.8));
+    EXPECT_EQ(b.hidden->Location(), mmPt(30, 30));  // a hidden layer stays where it was
+    EXPECT_TRUE(b.adm.FModTop);
+    EXPECT_FALSE(b.adm.FModBot);
+    EXPECT_FALSE(b.adm.fHasFirstPick);
+  }
+}
+
+TEST(AdmTools, PickBoxIsAtLeastATenthOfAMillimetre) {
+  const TQelBox click = AssemblyDataManager::PickBox(mmPt(5, 5), mmPt(5, 5));
+  EXPECT_EQ(click, TQelBox(mm(4.95), mm(4.95), mm(5.05), mm(5.05)));
+  const TQelBox drag = AssemblyDataManager::PickBox(mmPt(5.02, 5), mmPt(4.97, 7));
+  EXPECT_EQ(drag.GetWidth(), 100000);
+  EXPECT_EQ(drag.GetHeight(), mm(2));
+  EXPECT_EQ(drag.GetCenter().X, mm(4.995));
+}
+
+TEST(AdmTools, OnlyOneComponentPickPoint) {
+  AdmBoard b;
+  addComp(b.top(), {"C1", 10, 10});
+  addComp(b.top(), {"C2", 10.03, 10});
+  addComp(b.top(), {"C3", 20, 20});
+  addComp(b.top(), {"C4", 20, 20});  // the same point as C3: one pick point
+  b.refresh();
+  ScriptedMessages msgs;
+  int kind = pkCompOrCopper;
+  b.adm.SnapPoint(AssemblyDataManager::PickBox(mmPt(10, 10), mmPt(10.03, 10)), kind);
+  EXPECT_EQ(kind, pkNone);
+  EXPECT_EQ(msgs.asked, QStringList{QStringLiteral("Please select only one component pick point")});
+  kind = pkCompOrCopper;
+  EXPECT_EQ(b.adm.SnapPoint(AssemblyDataManager::PickBox(mmPt(20, 20), mmPt(20, 20)), kind), mmPt(20, 20));
+  EXPECT_EQ(kind, pkComponent);
+  ASSERT_TRUE(b.adm.fCurrComp);
+  EXPECT_EQ(b.adm.fCurrComp->Des(), QStringLiteral("C3"));
+  EXPECT_EQ(msgs.asked.size(), 1);
+}
+
+TEST(AdmTools, CopperSnapsOnlyOnTheShownSide) {
+  AdmBoard b;
+  addComp(b.top(), {"U1", 50, 50});
+  shownLayer(b.step(), LayCompBot, false);
+  addPad(shownLayer(b.step(), LayCopperTop), 1, 1, 0.5);
+  addPad(shownLayer(b.step(), LayCopperBot), 5, 5, 0.5);
+  int kind = pkCopper;
+  EXPECT_EQ(b.adm.SnapPoint(AssemblyDataManager::PickBox(mmPt(0.9, 0.9), mmPt(1.1, 1.1)), kind), mmPt(1, 1));
+  EXPECT_EQ(kind, pkCopper);
+  kind = pkCopper;
+  b.adm.SnapPoint(AssemblyDataManager::PickBox(mmPt(4.9, 4.9), mmPt(5.1, 5.1)), kind);
+  EXPECT_EQ(kind, pkNone);
+  b.top().FLayerID.SetVisible(false);
+  kind = pkCopper;
+  b.adm.SnapPoint(AssemblyDataManager::PickBox(mmPt(0.9, 0.9), mmPt(1.1, 1.1)), kind);
+  EXPECT_EQ(kind, pkNone);
+}
+
+TEST(AdmTools, MoveComponentOntoItsPads) {
+  AlignBoard b;
+  ASSERT_TRUE(b.adm.FirstPick(AssemblyDataManager::PickBox(mmPt(10, 10), mmPt(10, 10)), toolMove));
+  ASSERT_TRUE(b.adm.SecondPick(AssemblyDataManager::PickBox(mmPt(9.7, 9.5), mmPt(11.3, 9.9)), toolMove));
+  EXPECT_EQ(b.u1->Location(), mmPt(10.5, 9.8));
+  EXPECT_TRUE(b.adm.FModTop);
+}
+
+TEST(AdmTools, TestPointLayersAlignTogether) {
+  AdmBoard b;
+  addComp(b.top(), {"U1", 50, 50});
+  TQelFeature& tp = addPad(shownLayer(b.step(), LayTestTop), 2, 2, 0.3, "U1", "1");
+  TQelFeature& tpb = addPad(shownLayer(b.step(), LayTestBot, false), 3, 3, 0.3, "U1", "2");
+  addPad(shownLayer(b.step(), LayCopperTop), 2.2, 1.9, 0.3);
+  ASSERT_TRUE(b.adm.FirstPick(AssemblyDataManager::PickBox(mmPt(2, 2), mmPt(2, 2)), toolAlignTP));
+  EXPECT_EQ(b.adm.FAlignMode, pkCopper);
+  ASSERT_TRUE(b.adm.SecondPick(AssemblyDataManager::PickBox(mmPt(2.2, 1.9), mmPt(2.2, 1.9)), toolAlignTP));
+  EXPECT_EQ(tp.Location(), mmPt(2.2, 1.9));
+  EXPECT_EQ(tpb.Location(), mmPt(3.2, 2.9));
+  EXPECT_TRUE(b.adm.FMod356);
+}
+
+// --- key pins and outlines ----------------------------------------------------------------------
+
+namespace {
+
+// The board offset of a component-frame point: bottom instances are mirrored, then turned.
+TQelPoint boardOffset(TQelPoint q, double rot, bool bottom) {
+  if (bottom) q.X = -q.X;
+  if (rot != 0) q.Rotate(float(rot));
+  return q;
+}
+
+bool near(TQelPoint a, TQelPoint b, int32_t tol) { return std::abs(a.X - b.X) <= tol && std::abs(a.Y - b.Y) <= tol; }
+
+}  // namespace
+
+TEST(AdmTools, KeyPinAndOutlineLandOnTheSamePlaceOfEveryInstance) {
+  const TQelPoint pins[3] = {mmPt(-1, 0), mmPt(1, 0), mmPt(0.3, 0.8)};
+  const TQelPoint outlineAt = mmPt(0.5, -0.4);
+  int checked = 0;
+  for (bool focusBottom : {false, true})
+    for (int focusRot = 0; focusRot < 360; focusRot += 15) {
+      SCOPED_TRACE(QStringLiteral("%1 %2").arg(focusBottom ? "bottom" : "top").arg(focusRot).toStdString());
+      AdmBoard b;
+      TQelFeComponent* focused = nullptr;
+      std::vector<TQelFeComponent*> all;
+      for (bool bottom : {false, true})
+        for (int rot = 0; rot < 360; rot += 45) {
+          TQelLayerItem& lay = bottom ? b.bottom() : b.top();
+          const double x = 10 + rot / 10.0, y = bottom ? 40 : 10;
+          TQelFeComponent& c = addComp(lay, {"U", x, y, double(rot), "IC", "SO8", "PART-1"});
+          c.SetDes(QStringLiteral("U%1%2").arg(bottom ? 100 : 0).arg(rot));
+          for (int p = 0; p < 3; ++p) {
+            TQelShape* sh = lay.FShapes.GetOrAddShape(std::make_unique<TQelShBasic>(mm(0.3), ShRound, 0.0f));
+            auto pad = std::make_unique<TQelFePadItem>(boardOffset(pins[p], rot, bottom), sh);
+            pad->SetPinNr(QString::number(p + 1));
+            c.Pins().Add(std::move(pad));
+          }
+          all.push_back(&c);
+        }
+      // The focused instance at the rotation under test, placed last.
+      TQelLayerItem& flay = focusBottom ? b.bottom() : b.top();
+      focused = &addComp(flay, {"U999", 70, 70, double(focusRot), "IC", "SO8", "PART-1"});
+      for (int p = 0; p < 3; ++p) {
+        TQelShape* sh = flay.FShapes.GetOrAddShape(std::make_unique<TQelShBasic>(mm(0.3), ShRound, 0.0f));
+        auto pad = std::make_unique<TQelFePadItem>(boardOffset(pins[p], focusRot, focusBottom), sh);
+        pad->SetPinNr(QString::number(p + 1));
+        focused->Pins().Add(std::move(pad));
+      }
+      all.push_back(focused);
+      b.refresh();
+      b.list.Focus(b.rowOf(focused));
+      ASSERT_EQ(b.list.FocusedInstCount(), int(all.size()));
+
+      // Key pin: a click on pin 3 of the focused instance keys pin 3 of every instance.
+      TQelPoint at = focused->Location();
+      at.AddPoint(boardOffset(pins[2], focusRot, focusBottom));
+      ASSERT_TRUE(b.adm.ApplyOutlineOrKeyPin(AssemblyDataManager::PickBox(at, at), true, toolKeyPin));
+      for (TQelFeComponent* c : all) {
+        EXPECT_TRUE(c->HasKey()) << c->Des().toStdString();
+        EXPECT_EQ(c->Pins().GetItem(0)->PinNr(), QStringLiteral("3")) << c->Des().toStdString();
+      }
+      // Outline: a 1 x 0.6 mm box drawn on the focused instance, centred where drawn, and at the
+      // same component-relative place on every other instance.
+      TQelPoint centre = focused->Location();
+      centre.AddPoint(boardOffset(outlineAt, focusRot, focusBottom));
+      ASSERT_TRUE(b.adm.ApplyOutlineOrKeyPin(TQelBox::CreateCentered(mm(1), mm(0.6), centre), false, toolOutline));
+      for (TQelFeComponent* c : all) {
+        TQelPolygon* o = c->GetOutline(QStringLiteral("Body"));
+        ASSERT_TRUE(o) << c->Des().toStdString();
+        TQelPoint expected = c->Location();
+        expected.AddPoint(boardOffset(outlineAt, c->Rot(), c->Bot()));
+        TQelPoint got = o->CalculateBoundingBox().GetCenter();
+        got.AddPoint(c->Location());
+        EXPECT_TRUE(near(got, expected, 20)) << c->Des().toStdString();
+        ++checked;
+      }
+      EXPECT_TRUE(near(focused->GetOutline(QStringLiteral("Body"))->CalculateBoundingBox().GetCenter(),
+                       boardOffset(outlineAt, focusRot, focusBottom), 5));
+    }
+  EXPECT_EQ(checked, 2 * 24 * 17);
+}
+
+TEST(AdmTools, OutlineAndKeyPinRefusals) {
+  AdmBoard b;
+  TQelFeComponent& c = addComp(b.top(), {"R1", 5, 5});
+  b.refresh();
+  ScriptedMessages msgs;
+  EXPECT_FALSE(b.adm.ApplyOutlineOrKeyPin(TQelBox(0, 0, 10, 10), true, toolOutline));
+  b.list.Focus(b.rowOf(&c));
+  EXPECT_TRUE(b.adm.ApplyOutlineOrKeyPin(TQelBox(mm(4), mm(4), mm(6), mm(6)), true, toolOutline));
+  EXPECT_FALSE(b.adm.ApplyOutlineOrKeyPin(TQelBox(mm(4), mm(4), mm(6), mm(6)), true, toolOutline));
+  // Without pins the key pin is a new diamond pad, inserted first.
+  EXPECT_TRUE(b.adm.ApplyOutlineOrKeyPin(TQelBox(mm(4), mm(4), mm(4.2), mm(4.2)), true, toolKeyPin));
+  ASSERT_EQ(c.Pins().Count(), 1);
+  EXPECT_TRUE(c.HasKey());
+  EXPECT_EQ(c.Pins().GetItem(0)->Location(), mmPt(-0.9, -0.9));
+  EXPECT_EQ(msgs.asked, (QStringList{QStringLiteral("You must select a component in the component list"),
+                                     QStringLiteral("This component already has an outline")}));
+}
+
+// --- new components -------------------------------------------------------------------------------
+
+TEST(AdmTools, DesignatorChecksAndProposals) {
+  AdmBoard b;
+  for (const char* d : {"R10", "R11", "R0", "R1C1", "FID1", "FID2"}) addComp(b.top(), {d, 1, 1});
+  b.refresh();
+  // clang-format off
+  const struct { const char* text; const char* title; const char* proposal; } kCases[] = {
+    {"",      "Designator not specified", ""},
+    {"10R",   "Invalid designator",       ""},
+    {"R",     "Invalid designator",       ""},
+    {"r10",   "Designator not unique",    "r12"},
+    {"R0",    "Designator not unique",    "R1"},
+    {"R1C1",  "Designator not unique",    "R1C2"},
+    {"R010",  "",                         ""},
+    {"C5",    "",                         ""},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.text);
+    const DesignatorCheck r = b.adm.CheckDesignator(QString::fromLatin1(c.text));
+    EXPECT_EQ(r.ok, *c.title == 0);
+    EXPECT_EQ(r.title, QString::fromLatin1(c.title));
+    EXPECT_EQ(r.proposal, QString::fromLatin1(c.proposal));
+  }
+  EXPECT_EQ(b.adm.CheckDesignator(QStringLiteral("r10")).text,
+            QStringLiteral("A component with designator r10 exists. Use the suggested designator (r12) or enter another designator."));
+  EXPECT_EQ(b.adm.CheckDesignator(QStringLiteral("7")).text,
+            QStringLiteral("A designator must begin with a letter (A..Z) and end with a numeric digit (0..9)."));
+  EXPECT_EQ(b.adm.NextFiducialDesignator(), QStringLiteral("FID3"));
+}
+
+TEST(AdmTools, AddComponentAndFiducial) {
+  AdmBoard b;
+  TQelFeComponent& r10 = addComp(b.top(), {"R10", 1, 1, 0, "10k", "0603", "RC0603-10K"});
+  r10.SetMnt(QStringLiteral("SMD"));
+  b.refresh();
+  const DesignatorCheck check = b.adm.CheckDesignator(QStringLiteral("r10"));
+  EXPECT_EQ(check.proposal, QStringLiteral("r11"));
+  TQelFeComponent* made = b.adm.AddComponentAt(mmPt(3, 4), false, check.proposal, &r10);
+  ASSERT_TRUE(made);
+  EXPECT_EQ(made->Des(), QStringLiteral("R11"));
+  EXPECT_EQ(made->ManufPN(), QStringLiteral("RC0603-10K"));
+  EXPECT_EQ(made->Mnt(), QStringLiteral("SMD"));
+  EXPECT_EQ(made->Location(), mmPt(3, 4));
+  EXPECT_TRUE(b.adm.FModTop);
+  EXPECT_GE(b.rowOf(made), 0);
+
+  AdmBoard f;
+  TQelLayerItem& bot = f.bottom();
+  addComp(bot, {"F7", 1, 1}).SetStyle(csFid);
+  addComp(bot, {"F8", 2, 1}).SetStyle(csFid);
+  f.refresh();
+  EXPECT_EQ(f.adm.NextFiducialDesignator(), QStringLiteral("F9"));
+  TQelFeComponent* fid = f.adm.AddComponentAt(mmPt(5, 5), true, f.adm.NextFiducialDesignator(), nullptr);
+  ASSERT_TRUE(fid);
+  EXPECT_EQ(fid->Style(), csFid);
+  EXPECT_TRUE(fid->Bot());
+  EXPECT_TRUE(f.adm.FModBot);
+}

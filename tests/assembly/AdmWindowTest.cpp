@@ -1,0 +1,248 @@
+// The assembly data manager's window offscreen, with scripted answers: rights and share rules,
+// the close questions, tools driven by the mouse on the viewer, the add dialog and remarks.
+#include "AdmFixture.h"
+
+#include "assembly/dlgADM.h"
+#include "assembly/dlgAddComponent.h"
+#include "assembly/fraCompList.h"
+#include "assembly/fraComponent.h"
+#include "board/QelFeSegment.h"
+#include "board/QelFeText.h"
+#include "product/TQProduct.h"
+#include "product/trnProduct.h"
+#include "viewer/QelViewer.h"
+#include "viewer/fraQelVwr.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolBar>
+
+using namespace adm;
+
+namespace {
+
+// A board of two resistors, two pads beside one of them, on the top side.
+std::unique_ptr<TQelBoard> smallBoard() {
+  auto board = std::make_unique<TQelBoard>(true);
+  TQelStepItem& step = *board->Step();
+  TQelLayerItem& top = shownLayer(step, LayCompTop);
+  addComp(top, {"R10", 10, 10, 0, "10k", "0603", "RC-10K"});
+  addComp(top, {"R11", 20, 10, 0, "10k", "0603", "RC-10K"});
+  TQelLayerItem& cu = shownLayer(step, LayCopperTop);
+  addPad(cu, 10.0, 9.8, 0.4);
+  addPad(cu, 11.0, 9.8, 0.4);
+  TQelLayerItem& outline = shownLayer(step, LayOutline);
+  TQelShape* brush = outline.FShapes.GetOrAddShape(std::make_unique<TQelShBasic>(mm(0.2), ShRound, 0.0f));
+  outline.AddFeature(std::make_unique<TQelFeLine>(mmPt(0, 0), mmPt(30, 0), brush));
+  outline.AddFeature(std::make_unique<TQelFeLine>(mmPt(30, 0), mmPt(30, 20), brush));
+  outline.AddFeature(std::make_unique<TQelFeLine>(mmPt(30, 20), mmPt(0, 20), brush));
+  outline.AddFeature(std::make_unique<TQelFeLine>(mmPt(0, 20), mmPt(0, 0), brush));
+  board->CalculateBoundingBox(true);
+  return board;
+}
+
+struct Window {
+  TtrnProduct prod{QStringLiteral("ProductTypeID=1\r\nProductNumber=100077")};
+  TdlgADM dlg{nullptr};
+  Window(int share, TdlgADM::Rights rights, int typeId = 1, int assyStatus = 0) {
+    prod.SetProdTypeID(typeId);
+    prod.SetProdNr(QStringLiteral("100077"));
+    prod.SetAssyStatus(assyStatus);
+    dlg.rightsForTesting = rights;
+    dlg.boardLoader = [](const TtrnProduct&) { return smallBoard(); };
+    dlg.SetProd(&prod);
+    dlg.fActiveOrder = share > 9;
+    dlg.SetShare(share % 10);
+    dlg.resize(1400, 900);
+    dlg.show();
+    dlg.FormShow();
+    QApplication::processEvents();
+  }
+  QAction* a(const char* name) { return dlg.action(QString::fromLatin1(name)); }
+  QPoint screen(TQelPoint p) { return dlg.Viewer()->Viewer()->StepToScreenCoordinates(p); }
+  void click(QPoint p, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    dlg.ImgMouseDown(Qt::LeftButton, mods, p);
+    dlg.ImgMouseUp(Qt::LeftButton, mods, p);
+  }
+  void drag(QPoint from, QPoint to) {
+    dlg.ImgMouseDown(Qt::LeftButton, Qt::NoModifier, from);
+    dlg.ImgMouseMove(Qt::LeftButton, Qt::NoModifier, to);
+    dlg.ImgMouseUp(Qt::LeftButton, Qt::NoModifier, to);
+  }
+  TQelFeComponent* comp(const char* des) {
+    TQelLayerItem* top = dlg.Model().Layer(LayCompTop);
+    return top ? dynamic_cast<TQelFeComponent*>(top->FSets.GetFeatureByDesig(QString::fromLatin1(des), true)) : nullptr;
+  }
+};
+
+}  // namespace
+
+TEST(AdmWindow, RightsAndShareRules) {
+  // clang-format off
+  const struct {
+    const char* name; int share; bool plus; int type; int status;
+    bool save; const char* label; const char* price; bool priceOn; bool exports;
+  } kCases[] = {
+    {"Own",              0,  true,  1,  0,  true,  "", "Prices", true, true},
+    {"QuoteShare",       1,  false, 1,  0,  false, "Warning: This product may not be modified by you.", "RFQ", false, false},
+    {"QuoteSharePlus",   1,  true,  1,  0,  false, "Warning: This product may not be modified by you.", "Prices", true, true},
+    {"ManufacturePlus",  3,  true,  1,  0,  true,  "", "Prices", true, true},
+    {"Mode13",           13, true,  1,  0,  false, "Warning: This product may not be modified while in production.", "Prices", true, true},
+    {"OrderedAssembly",  0,  true,  18, 30, false, "Warning: This PCBA product is locked, and may not be modified.", "Prices", true, true},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ScriptedMessages msgs;
+    Window w(c.share, {c.plus, false, true}, c.type, c.status);
+    EXPECT_EQ(w.dlg.noSaveLabel()->text(), QString::fromUtf8(c.label));
+    EXPECT_EQ(w.dlg.noSaveLabel()->isVisible(), *c.label != 0);
+    EXPECT_EQ(w.a("btnPrice")->text(), QString::fromLatin1(c.price));
+    EXPECT_EQ(w.a("btnPrice")->isEnabled(), c.priceOn);
+    EXPECT_EQ(w.a("btnPnPExport")->isVisible(), c.exports);
+    EXPECT_EQ(w.a("btnOctopart")->isVisible(), c.exports);
+    // An edit enables Save only where the rules allow it, and never once the hint says "modified".
+    w.dlg.Model().SetProd(&w.prod);
+    w.dlg.SetModified(0);
+    w.dlg.UpdateButtons();
+    EXPECT_EQ(w.a("btnSave")->isEnabled(), c.save);
+    EXPECT_FALSE(w.a("btnEpNr")->isEnabled());
+    EXPECT_EQ(msgs.asked.contains(kOrderedWarning), c.status == 30);
+    if (c.share == 1) {
+      EXPECT_FALSE(w.a("btnPnPExport")->isEnabled());
+    }
+    EXPECT_TRUE(w.dlg.findChild<QToolBar*>(QStringLiteral("barSuper"))->isHidden());
+  }
+}
+
+TEST(AdmWindow, NotABoardOpensNothing) {
+  TtrnProduct stencil(QStringLiteral("ProductTypeID=2"));
+  stencil.SetProdTypeID(2);
+  int shown = 0;
+  const auto old = TdlgADM::setExecHook([&](TdlgADM&) { return ++shown; });
+  EXPECT_FALSE(TdlgADM::Execute(&stencil, 0, QString()));
+  EXPECT_EQ(shown, 0);
+  TdlgADM::setExecHook(old);
+
+  TTQProduct shared;
+  shared.ShareState = 2;
+  shared.Shares.resize(1);
+  shared.Shares[0].Scope = 3;
+  shared.LastOrdered = QDate(2025, 1, 1);
+  EXPECT_EQ(TdlgADM::ShareModeOf(shared), 13);
+}
+
+TEST(AdmWindow, CloseQuestionsInOrder) {
+  Window w(0, {true, false, true});
+  w.comp("R10")->SetAlert(true);
+  w.dlg.SetModified(0);
+  w.dlg.UpdateButtons();
+  ASSERT_TRUE(w.a("btnSave")->isEnabled());
+  {
+    ScriptedMessages msgs;
+    msgs.answers = {mrYes, mrNo};
+    w.dlg.close();
+    ASSERT_EQ(msgs.asked.size(), 2);
+    EXPECT_TRUE(msgs.asked[0].startsWith(QStringLiteral("You have made changes to the product data which have not been saved.")));
+    EXPECT_TRUE(msgs.asked[1].startsWith(QStringLiteral("There are \"alerted\" (red text) components")));
+    EXPECT_TRUE(w.dlg.isVisible());
+  }
+  {
+    // Editing first: declining to abandon it keeps the window without asking more.
+    w.dlg.Comps()->Focus(w.dlg.Comps()->List().Count() > 0 ? 1 : -1);
+    w.dlg.Editor()->SetMode(1);
+    w.dlg.SetEditing(true);
+    ASSERT_TRUE(w.dlg.Editing());
+    ScriptedMessages msgs;
+    msgs.answers = {mrNo};
+    w.dlg.close();
+    ASSERT_EQ(msgs.asked.size(), 1);
+    EXPECT_TRUE(msgs.asked[0].startsWith(QStringLiteral("You are currently in edit mode.")));
+    msgs.answers = {mrYes, mrYes, mrYes};
+    w.dlg.close();
+    EXPECT_EQ(msgs.asked.size(), 4);
+    EXPECT_FALSE(w.dlg.isVisible());
+    EXPECT_EQ(w.dlg.result(), QDialog::Rejected);  // nothing was saved
+  }
+}
+
+TEST(AdmWindow, AlignByMouseInBothPickOrders) {
+  for (bool componentFirst : {true, false}) {
+    SCOPED_TRACE(componentFirst ? "ComponentFirst" : "PadsFirst");
+    Window w(0, {true, false, true});
+    ScriptedMessages msgs;
+    QAction* align = w.a("btnPnPAlign");
+    ASSERT_TRUE(align->isEnabled());
+    align->trigger();
+    ASSERT_EQ(w.dlg.CurrentTool(), toolAlign);
+    EXPECT_EQ(w.dlg.helpTitle()->text(), QStringLiteral("   Info: Align component layer"));
+    // Close enough that a pixel is far below the 0.1 mm pick square.
+    TQelViewer* v = w.dlg.Viewer()->Viewer();
+    v->SetZoomBox(TQelBox(mm(8), mm(8), mm(13), mm(12)));
+    v->DrawStepItem(true);
+    const QPoint onComp = w.screen(mmPt(10, 10));
+    const TQelPoint back = v->ScreenToStepCoordinates(onComp);
+    ASSERT_LT(std::abs(back.X - mm(10)) + std::abs(back.Y - mm(10)), 40000);
+    const QPoint padsFrom = w.screen(mmPt(9.7, 9.5)), padsTo = w.screen(mmPt(11.3, 9.9));
+    if (componentFirst) {
+      w.click(onComp);
+      w.drag(padsFrom, padsTo);
+    } else {
+      w.drag(padsFrom, padsTo);
+      w.click(onComp);
+    }
+    EXPECT_EQ(w.comp("R10")->Location(), mmPt(10.5, 9.8));
+    EXPECT_EQ(w.comp("R11")->Location(), mmPt(20.5, 9.8));
+    EXPECT_EQ(w.dlg.CurrentTool(), toolNone);  // align releases itself
+    EXPECT_TRUE(w.a("btnSave")->isEnabled());
+    EXPECT_TRUE(msgs.asked.isEmpty()) << msgs.asked.join(u'|').toStdString();
+  }
+}
+
+TEST(AdmWindow, AddComponentDialogStaysOpenUntilValid) {
+  Window w(0, {true, false, true});
+  ScriptedMessages msgs;
+  QStringList titles;
+  const auto old = TdlgAddComponent::setExecHook([&](TdlgAddComponent& d) {
+    for (const char* text : {"", "10", "r10"}) {
+      d.edit()->setText(QString::fromLatin1(text));
+      d.tryAccept();
+      EXPECT_EQ(d.result(), 0);
+      titles.append(msgs.requests.back().caption);
+    }
+    EXPECT_EQ(d.edit()->text(), QStringLiteral("r12"));  // R10 and R11 are taken
+    d.tryAccept();
+    return d.result();
+  });
+  w.a("btnPnPAdd")->trigger();
+  ASSERT_EQ(w.dlg.CurrentTool(), toolAdd);
+  w.click(w.screen(mmPt(25, 15)));
+  TdlgAddComponent::setExecHook(old);
+  EXPECT_EQ(titles, (QStringList{QStringLiteral("Designator not specified"), QStringLiteral("Invalid designator"),
+                                 QStringLiteral("Designator not unique")}));
+  TQelFeComponent* made = w.comp("R12");
+  ASSERT_TRUE(made);
+  EXPECT_TRUE(w.a("btnSave")->isEnabled());
+  EXPECT_EQ(w.dlg.CurrentTool(), toolAdd);  // add stays pressed
+}
+
+TEST(AdmWindow, RemarkFromADraggedBox) {
+  Window w(0, {true, false, true});
+  w.dlg.inputMemo = [](const QString& caption, const QString&, QString& text) {
+    EXPECT_EQ(caption, QStringLiteral("Place remark"));
+    text = QStringLiteral("Check this\nand that");
+    return true;
+  };
+  w.a("btnRemarkAdd")->trigger();
+  w.drag(w.screen(mmPt(2, 2)), w.screen(mmPt(12, 8)));
+  TQelLayerItem* rm = w.dlg.Model().Layer(LayRemark);
+  ASSERT_TRUE(rm);
+  EXPECT_EQ(rm->FeatureCount(), 6);
+  EXPECT_TRUE(w.dlg.Model().FModRemark);
+  EXPECT_EQ(w.dlg.CurrentTool(), toolNone);
+}

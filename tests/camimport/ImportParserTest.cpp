@@ -1,0 +1,186 @@
+#include "camimport/ImportParser.h"
+
+#include "TestPaths.h"
+#include "board/QelData.h"
+#include "camimport/DrillTools.h"
+#include "camimport/ImportColors.h"
+#include "camimport/MainGraphic.h"
+#include "fileset/FileGrid.h"
+#include "platform/AppPaths.h"
+#include "platform/IniFile.h"
+#include "platform/ScriptedMessages.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QTemporaryDir>
+
+namespace {
+
+class ImportParserTest : public testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(appRoot.isValid());
+    setAppPathsRootForTesting(appRoot.path());
+    parser.ShowReport = [this](const QString& caption, const QString& text) { reports << caption + u'|' + text; };
+  }
+  void TearDown() override { setAppPathsRootForTesting({}); }
+
+  // Adds a file (from the corpus or made here) to the set; its ID.
+  int32_t add(const QString& name, const QByteArray& bytes) {
+    auto buffer = std::make_unique<QBuffer>();
+    buffer->setData(bytes);
+    buffer->open(QIODevice::ReadWrite);
+    return grid.AddFile(name, std::move(buffer))->ID();
+  }
+  int32_t addCorpus(const QString& path) {
+    QFile f(corpusDir() + u'/' + path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+    return add(QFileInfo(path).fileName(), f.readAll());
+  }
+  std::unique_ptr<TQelLayerItem> parse(int32_t id, int32_t target) {
+    TImportFile* f = grid.FileByID(id);
+    bool cancelled = false;
+    auto layer = parser.ParseFileForLayer(f->Stream(), f->FileType(), target, cancelled, id, f->Name());
+    EXPECT_FALSE(cancelled);
+    return layer;
+  }
+
+  QTemporaryDir appRoot;
+  TFileGrid grid;
+  TMainGraphic graphic;
+  TDrillFiles drills;
+  TImportParser parser{grid, graphic, drills};
+  QStringList reports;
+};
+
+TEST_F(ImportParserTest, CorpusFilesParseOntoTheirLayers) {
+  ScriptedMessages messages;
+  // clang-format off
+  const struct { const char* path; int32_t target; bool drill; } cases[] = {
+      {"gerbv/example/hellboard/hellboard.front.gbr",       1280, false},
+      {"gerbv/example/hellboard/hellboard.back.gbr",        1281, false},
+      {"gerbv/example/hellboard/hellboard.plated-drill.cnc", 512, true},
+      {"gerbv/example/ekf2/drill0.exc",                      513, true},   // Excellon
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const int32_t id = addCorpus(QString::fromLatin1(c.path));
+    auto layer = parse(id, c.target);
+    ASSERT_TRUE(layer);
+    EXPECT_GT(layer->FeatureCount(), 0);
+    EXPECT_EQ(TQelLayerID(layer->LayerID()).IsDrill(), c.drill);
+    // the file keeps the customer's bytes: no header went into its own stream
+    EXPECT_EQ(grid.FileByID(id)->Stream().size(), QFileInfo(corpusDir() + u'/' + QString::fromLatin1(c.path)).size());
+  }
+  EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'\n').toStdString();
+}
+
+TEST_F(ImportParserTest, X2CommentsGiveTheFileFunction) {
+  const QByteArray bytes = "G04 #@! TF.FileFunction,Soldermask,Top*\r\n%FSLAX26Y26*%\r\n%MOMM*%\r\n"
+                           "%ADD10C,0.500000*%\r\nD10*\r\nX0Y0D03*\r\nX1000000Y0D03*\r\nM02*\r\n";
+  const int32_t id = add(QStringLiteral("x2.gbr"), bytes);
+  ASSERT_EQ(grid.FileByID(id)->FileType(), ftXGerber);
+  auto layer = parse(id, 0);
+  ASSERT_TRUE(layer);
+  EXPECT_EQ(layer->LayerID(), 768) << grid.FileByID(id)->Report.toStdString();  // the attribute named the solder mask top
+  EXPECT_EQ(grid.FileByID(id)->Stream().data(), bytes);
+}
+
+TEST_F(ImportParserTest, UndefinedAperturesParseAgainWithTheHeader) {
+  const QByteArray bytes = "%FSLAX24Y24*%\r\n%MOIN*%\r\nD11*\r\nX0Y0D03*\r\nX10000Y0D03*\r\nM02*\r\n";
+  const int32_t id = add(QStringLiteral("pads.gbr"), bytes);
+  QStringList asked;
+  parser.AskApertureTable = [&](QString& apt, const QString& name, const QString& missing) {
+    asked << name + u'|' + missing;
+    apt = QStringLiteral("%ADD11C,0.05*%\r\n");
+    return true;
+  };
+  auto layer = parse(id, 1280);
+  ASSERT_TRUE(layer);
+  EXPECT_EQ(asked, QStringList{QStringLiteral("pads.gbr|11")});
+  EXPECT_EQ(layer->FeatureCount(), 2);
+  EXPECT_EQ(parser.GerberHeader, QStringLiteral("%FSLAX24Y24*%\r\n%MOIN*%\r\n%ADD11C,0.05*%\r\n"));
+  EXPECT_EQ(grid.FileByID(id)->Stream().data(), bytes);
+
+  // Cancelling the table fails the link; the header stays as it was.
+  parser.Reset();
+  parser.AskApertureTable = [](QString&, const QString&, const QString&) { return false; };
+  EXPECT_FALSE(parse(id, 1280));
+  EXPECT_TRUE(parser.GerberHeader.isEmpty());
+}
+
+TEST_F(ImportParserTest, AMissingUnitIsAskedAndUsedNextTime) {
+  // As the silk screen of the ekf2 board: a format but no unit.
+  const QByteArray bytes = "%FSLAX24Y24*%\r\n%ADD10C,0.05*%\r\nD10*\r\nX0Y0D03*\r\nX10000Y0D03*\r\nM02*\r\n";
+  const int32_t id = add(QStringLiteral("silk.grb"), bytes);
+  int asked = 0;
+  parser.AskCoordinateFormat = [&](QString& statements) {
+    ++asked;
+    statements = QStringLiteral("%MOIN*%\r\n");
+    return true;
+  };
+  EXPECT_FALSE(parse(id, 769));  // this attempt fails; the user links again
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(parser.GerberHeader, QStringLiteral("%MOIN*%\r\n"));
+  EXPECT_EQ(parser.GerberFormat, parser.GerberHeader);
+  auto layer = parse(id, 769);
+  ASSERT_TRUE(layer);
+  EXPECT_EQ(layer->FeatureCount(), 2);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(grid.FileByID(id)->Stream().data(), bytes);
+  // Drill data never gets the Gerber header.
+  auto drill = parse(addCorpus(QStringLiteral("gerbv/example/ekf2/drill1.exc")), 514);
+  ASSERT_TRUE(drill);
+  EXPECT_GT(drill->FeatureCount(), 0);
+}
+
+TEST_F(ImportParserTest, ReaderErrorsAreShownAndGiveNoLayer) {
+  ScriptedMessages messages;
+  const int32_t id = add(QStringLiteral("broken.gbr"), "%FSLAX24Y24*%\r\n%MOMM*%\r\n%ADD10C,*%\r\nD10*X0Y0D03*M02*\r\n");
+  EXPECT_FALSE(parse(id, 1280));
+  ASSERT_EQ(messages.requests().size(), 1u);
+  EXPECT_EQ(messages.requests()[0].kind, MsgKind::Error);
+}
+
+TEST_F(ImportParserTest, DrillHistoryTransformsDrillTargets) {
+  const int32_t id = addCorpus(QStringLiteral("gerbv/example/hellboard/hellboard.plated-drill.cnc"));
+  auto plain = parse(id, 512);
+  ASSERT_TRUE(plain);
+  drills.HistoryScale = 10;
+  drills.HistoryRotate = 1;
+  auto scaled = parse(id, 513);
+  ASSERT_TRUE(scaled);
+  const TQelBox a = plain->CalculateBoundingBox(false);
+  const TQelBox b = scaled->CalculateBoundingBox(false);
+  EXPECT_NEAR(double(b.N - b.S) / (a.E - a.W), 10, 0.01);  // scaled, then turned a quarter
+}
+
+TEST_F(ImportParserTest, ColoursAreStoredAsTheOtherClientsReadThem) {
+  TIniFile ini(ConfigIniPath());
+  ApplyLayerColor(graphic, ini, 1280, 0x0000E8, false);  // red in the low byte
+  ApplyLayerColor(graphic, ini, 512, 0x00FF00, true);
+  EXPECT_EQ(ini.ReadString(QStringLiteral("CustomColors"), QStringLiteral("1280"), {}), QStringLiteral("232"));
+  EXPECT_EQ(ini.ReadInteger(QStringLiteral("Import"), QStringLiteral("DrillColor"), -1), 0x00FF00);
+  TMainGraphic reader;
+  reader.ReadColors();
+  EXPECT_EQ(reader.ColorScheme().GetItem(1280), 0x0000E8);
+  EXPECT_EQ(reader.ColorScheme().GetItem(520), 0x00FF00);
+
+  ApplyLayerColor(graphic, ini, 512, 0xFFFFFF, true);  // white: no key at all
+  EXPECT_FALSE(ini.ValueExists(QStringLiteral("Import"), QStringLiteral("DrillColor")));
+  EXPECT_EQ(graphic.ColorScheme().GetItem(527), 0xFFFFFF);
+
+  ResetLayerColors(graphic, ini, true);
+  EXPECT_EQ(ini.ReadInteger(QStringLiteral("CustomColors"), QStringLiteral("1281"), -1), TQelLayerID(1281).ClassicColor());
+  EXPECT_EQ(graphic.ColorScheme().GetItem(1024), TQelLayerID(1024).ClassicColor());
+  ResetLayerColors(graphic, ini, false);
+  EXPECT_FALSE(ini.SectionExists(QStringLiteral("CustomColors")));
+
+  const QStringList entries = CustomColorEntries({0x123456, 0x0000FF, 0x123456, 0xABCDEF}, [](int32_t c) { return c == 0x0000FF; });
+  EXPECT_EQ(entries, (QStringList{QStringLiteral("ColorA=123456"), QStringLiteral("ColorB=ABCDEF")}));
+}
+
+}  // namespace

@@ -1,0 +1,301 @@
+#include "camimport/ufrmImport.h"
+
+#include "TestPaths.h"
+#include "board/QelData.h"
+#include "camimport/MainGraphic.h"
+#include "camimport/fraImportSidebar.h"
+#include "camimport/fraMainGraphic.h"
+#include "camimport/fraTabDrill.h"
+#include "fileset/fraFileGrid.h"
+#include "platform/AppPaths.h"
+#include "platform/IniFile.h"
+#include "platform/ScriptedMessages.h"
+#include "shell/dlgBugReport.h"
+#include "product/trnProduct.h"
+#include "viewer/QelViewer.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QApplication>
+#include <QDialog>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+
+namespace {
+
+QStringList hellboard() {
+  const QString dir = corpusDir() + QStringLiteral("/gerbv/example/hellboard/");
+  QStringList files;
+  for (const char* name : {"hellboard.front.gbr", "hellboard.back.gbr", "hellboard.plated-drill.cnc"})
+    files << dir + QString::fromLatin1(name);
+  return files;
+}
+
+class ImportWindowTest : public testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(root.isValid());
+    setAppPathsRootForTesting(root.path());
+    TIniFile ini(ConfigIniPath());
+    ini.WriteBool(QStringLiteral("Import"), QStringLiteral("OpenFiles"), false);
+    ini.WriteBool(QStringLiteral("Import"), QStringLiteral("NameLinking"), true);
+  }
+  void TearDown() override { setAppPathsRootForTesting({}); }
+
+  // A window shown offscreen; no file dialog ever opens.
+  std::unique_ptr<TfrmImport> shown(ImportWindowServices services = {}) {
+    auto w = std::make_unique<TfrmImport>(std::move(services));
+    w->FileGrid()->Grid().View.AskOpenFiles = [](const QString&) { return QStringList(); };
+    w->resize(1400, 900);
+    w->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    return w;
+  }
+
+  QTemporaryDir root;
+};
+
+TEST_F(ImportWindowTest, CaptionAndRightsWithoutASession) {
+  ImportWindowServices services;
+  auto w = std::make_unique<TfrmImport>(services);
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("Tarnis Quorvane Product Import "));
+  ScriptedMessages messages;
+  w->FileGrid()->Grid().View.AskOpenFiles = [](const QString&) { return QStringList(); };
+  w->show();
+  EXPECT_TRUE(messages.texts().contains(QStringLiteral("You do not have publish rights.\r\nSome functionality is disabled.")));
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("Tarnis Quorvane Product Import"));
+  EXPECT_FALSE(w->Action(QStringLiteral("actFilePublish"))->isVisible());
+  EXPECT_FALSE(w->Action(QStringLiteral("actOpsSpecs"))->isVisible());
+  EXPECT_FALSE(w->findChild<QToolBar*>(QStringLiteral("barInternal"))->isVisibleTo(w.get()));
+  EXPECT_FALSE(w->Action(QStringLiteral("actIntCopy"))->isEnabled());
+  EXPECT_TRUE(w->Graphic()->Graphic().DisableMeasure());
+  EXPECT_EQ(w->LinkModeText(), QStringLiteral("Autolink by file names"));
+  w->edtName->setText(QStringLiteral("  Sensor  "));
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("Tarnis Quorvane Product Import   -   Product name: Sensor"));
+  EXPECT_EQ(w->Product()->Name(), QStringLiteral("  Sensor  "));
+  // The shortcuts the menus show.
+  EXPECT_EQ(w->Action(QStringLiteral("actFileExit"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+X")));
+  EXPECT_EQ(w->Action(QStringLiteral("actOpsAlign356"))->shortcut(), QKeySequence(QStringLiteral("Shift+F12")));
+  EXPECT_EQ(w->Action(QStringLiteral("actLay10"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+0")));
+}
+
+TEST_F(ImportWindowTest, UnsavedWorkIsGuardedOnExitCloseAndNew) {
+  ScriptedMessages messages{mrFirstCommand + 1, mrFirstCommand + 1, mrFirstCommand + 1, mrFirstCommand};
+  auto w = shown();
+  w->SetUnsaved(true);
+  w->Action(QStringLiteral("actFileExit"))->trigger();  // Cancel
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_FALSE(w->close());  // the close box: Cancel
+  EXPECT_TRUE(w->isVisible());
+  w->Action(QStringLiteral("actFileNew"))->trigger();  // Cancel: the work stays
+  EXPECT_TRUE(w->Unsaved());
+  std::vector<MessageRequest> questions;
+  for (const MessageRequest& r : messages.requests())
+    if (ScriptedMessages::isQuestion(r)) questions.push_back(r);
+  ASSERT_EQ(questions.size(), 3u);
+  EXPECT_EQ(questions[0].text, QStringLiteral("You have unsaved work in the import module"));
+  EXPECT_EQ(questions[0].caption, QStringLiteral("Close import module"));
+  EXPECT_EQ(questions[1].buttons.value(1), QStringLiteral("&Cancel\r\nDo not close the import module"));
+  EXPECT_EQ(questions[2].buttons.value(0), QStringLiteral("&Discard\r\nDiscard your work and import new files"));
+  EXPECT_TRUE(w->close());  // Discard
+  EXPECT_FALSE(w->isVisible());
+}
+
+TEST_F(ImportWindowTest, HellboardIsLinkedByNamesAndParsed) {
+  ScriptedMessages messages;
+  auto w = shown();
+  ASSERT_TRUE(w->AddFiles(hellboard()));
+  TQelStepItem* step = w->Graphic()->Graphic().Board()->Step();
+  for (int32_t id : {1280, 1281}) {
+    SCOPED_TRACE(id);
+    const TQelLayerItem* layer = step->Layers().GetFirstItemWithLayerID(id);
+    ASSERT_TRUE(layer);
+    EXPECT_GT(layer->FeatureCount(), 100);
+    EXPECT_TRUE(w->Sidebar()->IsLinked(id));
+  }
+  EXPECT_EQ(w->DrillTab()->Files().Count(), 1);
+  EXPECT_TRUE(w->Unsaved());
+  EXPECT_EQ(w->Product()->Layers(), 2);
+  EXPECT_EQ(w->Product()->FinishID(), 6);  // a linked copper layer brings the default finish
+  for (const MessageRequest& r : messages.requests())  // warnings about rights only, no reader complaints
+    EXPECT_NE(r.kind, MsgKind::Error) << r.text.toStdString();
+}
+
+TEST_F(ImportWindowTest, DeleteHintAndQuickHelpFollowTheMode) {
+  ScriptedMessages messages;
+  ImportWindowServices services;
+  QStringList opened;
+  services.openDocument = [&](const QString& target) { opened << target; };
+  services.manualHost = QStringLiteral("https://help.test");
+  auto w = shown(services);
+  TMainGraphic& g = w->Graphic()->Graphic();
+  g.SetGraphicMode(gmFiducial);
+  EXPECT_EQ(w->Action(QStringLiteral("actOpsDelete"))->toolTip(), QStringLiteral("Clear all fiducial marks"));
+  EXPECT_TRUE(w->Action(QStringLiteral("actOpsDelete"))->isEnabled());
+  EXPECT_TRUE(w->Action(QStringLiteral("actOpsFiducial"))->isChecked());
+  w->Action(QStringLiteral("actHelpQuick"))->setVisible(true);
+  w->Action(QStringLiteral("actHelpQuick"))->trigger();
+  g.SetGraphicMode(gmNone);
+  EXPECT_EQ(w->Action(QStringLiteral("actOpsDelete"))->toolTip(), QStringLiteral("Clear all Product/Batch number symbols"));
+  EXPECT_FALSE(w->Action(QStringLiteral("actOpsDelete"))->isEnabled());  // no outline, no marks
+  w->Action(QStringLiteral("actOpsDrills"))->trigger();
+  w->Action(QStringLiteral("actHelpQuick"))->trigger();
+  EXPECT_EQ(opened, (QStringList{QStringLiteral("https://help.test/modules/import/fiducial"),
+                                 QStringLiteral("https://help.test/modules/import/tools")}));
+}
+
+TEST_F(ImportWindowTest, ArrowKeysReachTheEditor) {
+  ScriptedMessages messages;
+  auto w = shown();
+  ASSERT_TRUE(w->AddFiles(hellboard()));
+  TQelViewer* viewer = w->Graphic()->Viewer();
+  ASSERT_TRUE(viewer);
+  QWidget* pane = w->Graphic();
+  QTest::mouseMove(pane, pane->rect().center());
+  QEvent enter(QEvent::Enter);
+  QCoreApplication::sendEvent(pane, &enter);
+  pane->setFocus();
+  const TQelBox before = viewer->ZoomBox();
+  QTest::keyClick(pane, Qt::Key_Left);
+  EXPECT_NE(viewer->ZoomBox(), before);  // the view panned
+  // A key typed into an edit stays there.
+  w->Action(QStringLiteral("actOpsOpts"))->trigger();
+  const TQelBox now = viewer->ZoomBox();
+  w->edtName->setFocus();
+  QTest::keyClick(w->edtName, Qt::Key_Left);
+  EXPECT_EQ(viewer->ZoomBox(), now);
+}
+
+}  // namespace
+
+namespace {
+
+// A 10 mm square of pads and a drill file whose holes sit on them, written in inches but declared
+// millimetres: the drill data comes out 25.4 times too large.
+void writeInchMixUp(const QString& dir) {
+  QFile gtl(dir + QStringLiteral("/sensor.front.gbr"));
+  ASSERT_TRUE(gtl.open(QIODevice::WriteOnly));
+  gtl.write("%FSLAX36Y36*%\n%MOMM*%\n%ADD10C,0.1*%\nD10*\n");
+  QFile drl(dir + QStringLiteral("/sensor.plated-drill.cnc"));
+  ASSERT_TRUE(drl.open(QIODevice::WriteOnly));
+  drl.write("M48\nMETRIC,TZ\nT1C0.800\n%\nT1\n");
+  for (int i = 0; i <= 10; ++i)
+    for (int j = 0; j <= 10; ++j) {
+      gtl.write(QStringLiteral("X%1Y%2D03*\n").arg(i * 1000000).arg(j * 1000000).toLatin1());
+      drl.write(QStringLiteral("X%1Y%2\n").arg(i * 25.4, 0, 'f', 3).arg(j * 25.4, 0, 'f', 3).toLatin1());
+    }
+  gtl.write("M02*\n");
+  drl.write("M30\n");
+  gtl.close();
+  QFile::copy(dir + QStringLiteral("/sensor.front.gbr"), dir + QStringLiteral("/sensor.back.gbr"));
+}
+
+}  // namespace
+
+TEST_F(ImportWindowTest, DrillDataInTheWrongUnitIsBroughtBackAfterAdding) {
+  ScriptedMessages messages;
+  writeInchMixUp(root.path());
+  auto w = shown();
+  ASSERT_TRUE(w->AddFiles({root.filePath(QStringLiteral("sensor.front.gbr")), root.filePath(QStringLiteral("sensor.back.gbr")),
+                           root.filePath(QStringLiteral("sensor.plated-drill.cnc"))}));
+  TQelStepItem* step = w->Graphic()->Graphic().Board()->Step();
+  const TQelLayerItem* copper = step->Layers().GetFirstItemWithLayerID(1280);
+  TQelLayerItem* drill = nullptr;
+  for (int32_t id = 512; id <= 543 && !drill; ++id) drill = step->Layers().GetFirstItemWithLayerID(id);
+  ASSERT_TRUE(copper);
+  ASSERT_TRUE(drill);
+  const TQelBox box = drill->CalculateBoundingBox(false);
+  EXPECT_NEAR(box.E - box.W, 10000000, 20000);  // 10 mm again, not 254 (nor 100)
+  EXPECT_NEAR(w->DrillTab()->Files().HistoryScale, 1 / 25.4, 1e-6);
+}
+
+TEST_F(ImportWindowTest, PlacementFileGoesOntoTheComponentLayers) {
+  TIniFile(ConfigIniPath()).WriteBool(QStringLiteral("Import"), QStringLiteral("NameLinking"), false);
+  ScriptedMessages messages;
+  auto w = shown();
+  const QString pnp = corpusDir() + QStringLiteral("/gerbv/example/protel-pnp/Pick_Place_for_SE_SG_IF_V2.txt");
+  ASSERT_TRUE(w->AddFiles({pnp}));
+  TFileGrid& grid = w->FileGrid()->Grid();
+  ASSERT_EQ(grid.FileCount(), 1);
+  grid.Files(0)->SetFileType(ftPnP);
+  // A layout the placement reader knows is read without the dialog; any other would be answered.
+  int dialogs = 0;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    if (auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+      ++dialogs;
+      dlg->accept();
+    }
+  });
+  answer.start(20);
+  grid.PerformFileLink(0, 4240, true);
+  answer.stop();
+  TQelStepItem* step = w->Graphic()->Graphic().Board()->Step();
+  const TQelLayerItem* top = step->Layers().GetFirstItemWithLayerID(4240);
+  ASSERT_TRUE(top) << dialogs;
+  EXPECT_GT(top->FeatureCount(), 10);
+  EXPECT_TRUE(w->Sidebar()->IsLinked(4240) || w->Sidebar()->IsLinked(4241));
+  for (const MessageRequest& r : messages.requests()) EXPECT_NE(r.kind, MsgKind::Error) << r.text.toStdString();
+}
+
+TEST_F(ImportWindowTest, DrillColourFromTheSideBarIsStored) {
+  ScriptedMessages messages;
+  ImportWindowServices services;
+  int32_t answer = 0x00FF00;
+  QStringList seen;
+  services.chooseColor = [&](int32_t& color, const QStringList& custom) {
+    seen = custom;
+    color = answer;
+    return true;
+  };
+  auto w = shown(services);
+  w->Sidebar()->TriggerAt({}, QStringLiteral("mnuColorDrill"));
+  TIniFile ini(ConfigIniPath());
+  EXPECT_EQ(ini.ReadInteger(QStringLiteral("Import"), QStringLiteral("DrillColor"), -1), 0x00FF00);
+  EXPECT_EQ(w->Graphic()->Graphic().ColorScheme().GetItem(515), 0x00FF00);
+  TMainGraphic reader;  // what the next window reads
+  reader.ReadColors();
+  EXPECT_EQ(reader.ColorScheme().GetItem(515), 0x00FF00);
+  answer = 0xFFFFFF;
+  w->Sidebar()->TriggerAt({}, QStringLiteral("mnuColorDrill"));
+  EXPECT_FALSE(ini.ValueExists(QStringLiteral("Import"), QStringLiteral("DrillColor")));
+  w->Sidebar()->TriggerAt({}, QStringLiteral("mnuColorClassic"));
+  EXPECT_EQ(ini.ReadInteger(QStringLiteral("CustomColors"), QStringLiteral("1280"), -1), TQelLayerID(1280).ClassicColor());
+}
+
+TEST_F(ImportWindowTest, ProblemReportZipsTheFilesAsReceivedAndRemovesThem) {
+  ScriptedMessages messages;
+  ImportWindowServices services;
+  QString path, listing;
+  QStringList files;
+  services.bugReport = [&](const TBugRec& rec) {
+    EXPECT_EQ(rec.Category, QStringLiteral("Import"));
+    EXPECT_TRUE(rec.DisableFileUpload);
+    files = rec.Files;
+    if (rec.Files.size() != 1) return;
+    path = rec.Files[0];
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-l"), path});
+    unzip.waitForFinished(20000);
+    listing = QString::fromLocal8Bit(unzip.readAllStandardOutput());
+  };
+  auto w = shown(services);
+  ASSERT_TRUE(w->AddFiles(hellboard()));
+  w->Action(QStringLiteral("actHelpBug"))->trigger();
+  ASSERT_EQ(files.size(), 1);
+  EXPECT_TRUE(QFileInfo(path).fileName().startsWith(QStringLiteral("hellboard-"))) << path.toStdString();  // not "hellboard.-"
+  EXPECT_TRUE(path.startsWith(GetAppTempFolder()));
+  if (!QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty()) {
+    EXPECT_TRUE(listing.contains(QStringLiteral("hellboard.front.gbr"))) << listing.toStdString();
+    EXPECT_TRUE(listing.contains(QStringLiteral("hellboard.plated-drill.cnc")));
+  }
+  EXPECT_FALSE(QFile::exists(path));  // gone once the report is done
+}

@@ -1,0 +1,789 @@
+// The quotation windows offscreen: the quote grid and the free-price editor alone, the quotation
+// frame, its wrapper and dialog against the local server over HTTP.
+
+#include "ServerProcess.h"
+#include "backend/dmAccessZIV.h"
+#include "backend/ZivProductBackend.h"
+#include "backend/dmBrowserZIV.h"
+#include "backend/dmOfficeZIV.h"
+#include "exchange/CircuitData.h"
+#include "orders/QuoteCommands.h"
+#include "orders/QuoteEval.h"
+#include "orders/fraProdFreePrice.h"
+#include "orders/fraQuot.h"
+#include "orders/fraQuoteGrid.h"
+#include "orders/fraQuoteTQ.h"
+#include "platform/Clock.h"
+#include "platform/Dataset.h"
+#include "platform/Messages.h"
+#include "platform/UserFormat.h"
+#include "paneleditor/PanelPublishRules.h"
+#include "pricing/trnPriceList.h"
+#include "product/ProductBackend.h"
+#include "product/trnProduct.h"
+#include "shell/DocumentRegistry.h"
+#include "viewer/QelProdVwr.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTabWidget>
+#include <QToolButton>
+
+#include <deque>
+
+namespace {
+
+// Messages told to the user, answered with OK; text questions answered from a script.
+class Dialogs {
+public:
+  explicit Dialogs(std::deque<std::optional<QString>> answers = {}) : fAnswers(std::move(answers)) {
+    fPreviousMsg = setMessageHandler([this](const MessageRequest& r) {
+      messages << r.text;
+      return mrOk;
+    });
+    fPreviousText = setTextHandler([this](const TextRequest& r) -> std::optional<QString> {
+      asked << r.caption + QStringLiteral("|") + r.value;
+      if (fAnswers.empty()) return std::nullopt;
+      std::optional<QString> a = fAnswers.front();
+      fAnswers.pop_front();
+      return a;
+    });
+  }
+  ~Dialogs() {
+    setMessageHandler(std::move(fPreviousMsg));
+    setTextHandler(std::move(fPreviousText));
+  }
+  QStringList messages;
+  QStringList asked;
+
+private:
+  std::deque<std::optional<QString>> fAnswers;
+  MessageHandler fPreviousMsg;
+  TextHandler fPreviousText;
+};
+
+QString header(const TfraQuoteGrid& g, int r, int c) { return g.grid->item(r, c)->text(); }
+
+int itemOf(const CheckLinkGroup& group, const QString& text) {
+  for (int i = 0; i < group.Count(); ++i)
+    if (group.ItemText(i) == text) return i;
+  return -1;
+}
+
+void check(CheckLinkGroup& group, const QString& text) {
+  const int i = itemOf(group, text);
+  ASSERT_GE(i, 0) << text.toStdString();
+  group.Box(i)->click();  // as the user does
+}
+
+}  // namespace
+
+// --- the quote grid alone ---------------------------------------------------------------------------
+
+TEST(QuoteGridLimits, SixLeadTimesEightQuantitiesAndClickItems) {
+  TfraQuoteGrid g;
+  for (const char* d : {"1", "2", "3", "4", "5", "6"}) check(*g.cgDay, QString::fromLatin1(d));
+  EXPECT_EQ(g.DayStr(), QStringLiteral("1,2,3,4,5,6"));
+  check(*g.cgDay, QStringLiteral("10"));  // a seventh: the first checked goes
+  EXPECT_EQ(g.DayStr(), QStringLiteral("2,3,4,5,6,10"));
+  EXPECT_EQ(header(g, 0, 6), QStringLiteral("10"));
+
+  for (const char* q : {"1", "2", "3", "4", "5", "10", "25", "50"}) check(*g.cgQty, QString::fromLatin1(q));
+  check(*g.cgQty, QStringLiteral("100"));
+  EXPECT_EQ(g.QtyStr(), QStringLiteral("2,3,4,5,10,25,50,100"));
+  EXPECT_EQ(header(g, 8, 0), QStringLiteral("100"));
+
+  // A ticked "Click" item takes no place and gives no value.
+  const int free = itemOf(*g.cgQty, QStringLiteral("Click"));
+  g.cgQty->Box(free)->click();
+  EXPECT_FALSE(g.cgQty->Checked(free));
+  EXPECT_EQ(g.QtyStr(), QStringLiteral("2,3,4,5,10,25,50,100"));
+  const int date = g.cgDay->Count() - 1;
+  g.cgDay->Box(date)->click();
+  EXPECT_FALSE(g.cgDay->Checked(date));
+  EXPECT_EQ(g.DayCnt(), 6);
+
+  // Written selections keep the limits too; 20 and 25 working days are weeks.
+  g.SetDayStr(QStringLiteral("1,20,25"));
+  EXPECT_TRUE(g.cgDay->Checked(itemOf(*g.cgDay, QStringLiteral("1"))));
+  EXPECT_TRUE(g.cgDay->Checked(itemOf(*g.cgDay, QStringLiteral("4 wk"))));
+  EXPECT_EQ(g.cgDay->ItemText(date), QStringLiteral("5 wk"));
+  EXPECT_TRUE(g.cgDay->Checked(date));
+  EXPECT_EQ(g.DayStr(), QStringLiteral("1,20,25"));
+  EXPECT_EQ(g.Days(), (std::vector<int32_t>{1, 20, 25}));
+  g.SetQtyStr(QStringLiteral("1,2,3,4,5,10,25,50,7"));  // nine: the first one goes, 7 lands on a free item
+  EXPECT_EQ(g.QtyStr(), QStringLiteral("2,3,4,5,7,10,25,50"));
+}
+
+TEST(QuoteGridDates, DistanceInWeeksAndHeaderOrder) {
+  setClockForTesting([] { return QDateTime(QDate(2025, 3, 3), QTime(9, 0)); });
+  TfraQuoteGrid g;
+  const int date = g.cgDay->Count() - 1;
+  g.cgDayCheckboxAnchorClick();
+  EXPECT_TRUE(g.dtp->isVisibleTo(&g));
+  EXPECT_EQ(g.dtp->minimumDate(), QDate(2025, 3, 3));  // nothing before today
+  EXPECT_EQ(g.dtp->date(), QDate(2025, 3, 3).addDays(84));  // twelve weeks for an unset item
+  g.dtpDateSelected(QDate(2025, 3, 28));  // 25 days
+  EXPECT_EQ(g.cgDay->ItemText(date), QStringLiteral("3 wk"));
+  EXPECT_TRUE(g.cgDay->Checked(date));
+  EXPECT_EQ(g.DayStr(), QStringLiteral("15"));
+  g.dtpDateSelected(QDate(2025, 3, 13));  // 10 days
+  EXPECT_EQ(g.cgDay->ItemText(date), QStringLiteral("Click"));
+  EXPECT_FALSE(g.cgDay->Checked(date));
+  EXPECT_EQ(g.DayCnt(), 0);
+
+  check(*g.cgDay, QStringLiteral("12"));
+  g.dtpDateSelected(QDate(2025, 3, 17));  // 14 days would reset; 2 wk needs 20 days or more
+  EXPECT_EQ(g.DayStr(), QStringLiteral("12"));
+  g.dtpDateSelected(QDate(2025, 3, 24));  // 21 days: 3 wk
+  EXPECT_EQ(header(g, 0, 1), QStringLiteral("12"));
+  EXPECT_EQ(header(g, 0, 2), QStringLiteral("3 wk"));
+  g.SetDayStr(QStringLiteral("12"));
+  g.dtpDateSelected(QDate(2025, 3, 3).addDays(-20));  // only the distance counts: 2 wk
+  EXPECT_EQ(g.DayStr(), QStringLiteral("10,12"));
+  EXPECT_EQ(header(g, 0, 1), QStringLiteral("2 wk"));  // in the order of Days
+  EXPECT_EQ(header(g, 0, 2), QStringLiteral("12"));
+  setClockForTesting({});
+}
+
+TEST(QuoteGridUnits, BoardsPerPanelAndTheQuantityBox) {
+  TtrnProduct panel;
+  panel.SetProdTypeID(3);
+  panel.SetBrdsOnPanel(4);
+  TfraQuoteGrid g;
+  g.SetProduct(&panel);
+  EXPECT_TRUE(g.rgPanels->isVisibleTo(&g));
+  check(*g.cgQty, QStringLiteral("10"));
+  check(*g.cgQty, QStringLiteral("100"));
+  g.rbBoards->click();
+  EXPECT_EQ(g.Qtys(), (std::vector<int32_t>{3, 25}));
+  EXPECT_EQ(header(g, 1, 0), QStringLiteral("10:3"));
+  EXPECT_EQ(header(g, 2, 0), QStringLiteral("100:25"));
+
+  // Display modes: four for a panel; three for a board, whose third is the per-dm² mode.
+  TtrnProduct board;
+  board.SetProdTypeID(1);
+  g.SetProduct(&board);
+  EXPECT_FALSE(g.rgPanels->isVisibleTo(&g));
+  EXPECT_EQ(g.Qtys(), (std::vector<int32_t>{10, 100}));
+  const QList<QRadioButton*> modes = g.rgMode->findChildren<QRadioButton*>();
+  ASSERT_EQ(modes.size(), 3);
+  modes[2]->click();
+  EXPECT_EQ(g.DisplayMode(), 3);
+  modes[1]->click();
+  EXPECT_EQ(g.DisplayMode(), 1);
+
+  // "abc" and an empty entry keep the box open with the message; 0 gives the item back.
+  const int free = itemOf(*g.cgQty, QStringLiteral("Click"));
+  {
+    Dialogs d({QStringLiteral("abc"), QString(), QStringLiteral("7")});
+    g.cgQtyCheckboxAnchorClick(free);
+    EXPECT_EQ(d.messages, (QStringList{QStringLiteral("\"abc\" is not a valid integer value"),
+                                       QStringLiteral("\"\" is not a valid integer value")}));
+    EXPECT_EQ(d.asked.size(), 3);
+  }
+  EXPECT_EQ(g.cgQty->ItemText(free), QStringLiteral("7"));
+  EXPECT_EQ(g.QtyStr(), QStringLiteral("7,10,100"));
+  {
+    Dialogs d({QStringLiteral("0")});
+    g.cgQtyCheckboxAnchorClick(free);
+    EXPECT_EQ(d.asked, QStringList{QStringLiteral("Specify quantity|7")});
+  }
+  EXPECT_EQ(g.cgQty->ItemText(free), QStringLiteral("Click"));
+  EXPECT_EQ(g.QtyStr(), QStringLiteral("10,100"));
+
+  // An invalid cell reads "NA".
+  TtrnPriceQuoteArray a;
+  a.Clear();
+  a.fQuotes[0][0].Valid = false;
+  check(*g.cgDay, QStringLiteral("5"));
+  g.SetQuotes(a);
+  EXPECT_EQ(header(g, 1, 1), QStringLiteral("NA"));
+}
+
+// --- the free-price editor --------------------------------------------------------------------------
+
+TEST(FreePriceEdits, BoardRowsAndStencilRows) {
+  TfraProdFreePrice f;
+  TtrnProduct p;
+  p.SetProdTypeID(1);
+  p.SetLayers(4);
+  p.SetGoldAreaTop(1.0f);
+  p.SetGoldAreaBot(1.5f);
+  p.SetFinishID(3);
+  p.SetMinThru(300);
+  p.SetRoutLength(1.234f);
+  int changes = 0;
+  QObject::connect(&f, &TfraProdFreePrice::OnChanged, [&] { ++changes; });
+  f.SetProduct(&p);
+  EXPECT_TRUE(f.gridSpecs->isVisibleTo(&f));
+  EXPECT_EQ(f.tab->count(), 2);
+
+  f.gridSpecsCellEditDone(5, QStringLiteral("2.5"));  // equals top + bottom
+  EXPECT_EQ(changes, 0);
+  f.gridSpecsCellEditDone(5, QStringLiteral("3"));
+  EXPECT_FLOAT_EQ(p.GoldAreaTop(), 3);
+  EXPECT_FLOAT_EQ(p.GoldAreaBot(), 0);
+  // clang-format off
+  const struct { const char* n; bool top, bot; } kPeel[] = {{"1", true, false}, {"2", true, true}, {"0", false, false}};
+  // clang-format on
+  for (const auto& c : kPeel) {
+    f.gridSpecsCellEditDone(16, QString::fromLatin1(c.n));
+    EXPECT_EQ(p.PeelOffTop(), c.top) << c.n;
+    EXPECT_EQ(p.PeelOffBot(), c.bot) << c.n;
+  }
+  EXPECT_EQ(changes, 4);
+
+  f.gridStatsCellEditDone(12, QStringLiteral("0.25"));
+  EXPECT_EQ(p.MinThru(), 250);
+  f.gridStatsCellEditDone(16, QStringLiteral("1.2345"));  // within 0.002 of 1.234
+  EXPECT_EQ(changes, 5);
+  p.SetMinThru(10000);
+  f.SetProduct(&p);
+  EXPECT_TRUE(f.gridStats->isRowHidden(12));
+
+  f.gridSpecsListChanged(1, TfraProdFreePrice::FinishItems().indexOf(QStringLiteral("OSP")));
+  EXPECT_EQ(p.FinishID(), 8);
+  EXPECT_EQ(TfraProdFreePrice::FinishIndex(8), 5);
+  EXPECT_EQ(TfraProdFreePrice::FinishIndex(7), -1);
+
+  // A check box through the grid, as a click changes it.
+  f.gridSpecs->item(13, 1)->setCheckState(Qt::Checked);
+  EXPECT_TRUE(p.Microvias());
+  EXPECT_EQ(changes, 7);
+
+  // A via fill outside the list reads "Unknown" and stays until one is chosen.
+  p.SetViaFilling(9);
+  f.SetProduct(&p);
+  EXPECT_EQ(f.gridSpecs->item(2, 1)->text(), QStringLiteral("Unknown"));
+  EXPECT_EQ(p.ViaFilling(), 9);
+  f.gridSpecsListChanged(2, 3);
+  EXPECT_EQ(p.ViaFilling(), 3);
+
+  // The real editor: typing the board width and pressing Enter.
+  f.show();
+  f.gridSpecs->setCurrentCell(3, 1);
+  f.gridSpecs->editItem(f.gridSpecs->item(3, 1));
+  auto* edit = qobject_cast<QLineEdit*>(f.gridSpecs->indexWidget(f.gridSpecs->model()->index(3, 1)));
+  ASSERT_NE(edit, nullptr);
+  edit->setText(QStringLiteral("123.5"));
+  QTest::keyClick(edit, Qt::Key_Return);
+  QCoreApplication::processEvents();  // the view commits the editor's data queued
+  EXPECT_FLOAT_EQ(p.SizeX(), 123.5f);
+
+  TtrnProduct s;
+  s.SetProdTypeID(2);
+  s.SetStyleID(20120);  // "Vector Guard" at 120 µm
+  f.SetProduct(&s);
+  EXPECT_TRUE(f.gridStencil->isVisibleTo(&f));
+  EXPECT_FALSE(f.gridSpecs->isVisibleTo(&f));
+  EXPECT_EQ(f.gridStencil->item(0, 1)->text(), QStringLiteral("Vector Guard"));
+  f.gridStencilListChanged(0);
+  EXPECT_EQ(s.StyleID(), 120);
+  f.gridStencilCellEditDone(3, QStringLiteral("150"));
+  EXPECT_EQ(s.StyleID(), 150);
+  f.gridStencilListChanged(1);
+  EXPECT_EQ(s.StyleID(), 10150);
+  s.SetStyleID(90150);  // frame 9 is in no list
+  f.SetProduct(&s);
+  EXPECT_EQ(f.gridStencil->item(0, 1)->text(), QStringLiteral("Unknown"));
+}
+
+TEST(FreePriceEdits, ChoosingAStackup) {
+  TfraProdFreePrice f;
+  TtrnProduct p;
+  p.SetProdTypeID(1);
+  p.SetLayers(4);
+  p.SetStyleID(4001);
+  p.SetStyleName(QStringLiteral("4001: Standard 1.6mm"));
+  f.SetProduct(&p);
+  EXPECT_TRUE(f.gridSpecs->item(0, 1)->text().contains(QStringLiteral("<a href=\"SELECT\">4001</a>")));
+  int changes = 0;
+  QObject::connect(&f, &TfraProdFreePrice::OnChanged, [&] { ++changes; });
+  QString answer = QStringLiteral("-1");
+  f.chooseStackup = [&](int32_t layers, QString&, bool) {
+    EXPECT_EQ(layers, 4);
+    return answer;
+  };
+  f.gridSpecsCellAnchorClick(QStringLiteral("SELECT"));
+  answer = QStringLiteral("4001=Same");
+  f.gridSpecsCellAnchorClick(QStringLiteral("SELECT"));
+  answer = QStringLiteral("x=Bad");
+  f.gridSpecsCellAnchorClick(QStringLiteral("SELECT"));
+  EXPECT_EQ(changes, 0);
+  answer = QStringLiteral("4002=4002: Standard 1.0mm");
+  f.gridSpecsCellAnchorClick(QStringLiteral("SELECT"));
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(p.StyleID(), 4002);
+  EXPECT_EQ(p.StyleName(), QStringLiteral("4002: Standard 1.0mm"));
+  EXPECT_FALSE(p.Buildup().isEmpty());
+}
+
+// --- against the local server ---------------------------------------------------------------------
+
+namespace {
+
+QVariantList dbRows(const QString& dbPath, const QString& sql) {
+  QVariantList values;
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("quote-check"));
+    db.setDatabaseName(dbPath);
+    if (db.open()) {
+      QSqlQuery q(sql, db);
+      while (q.next()) values << q.value(0);
+    }
+  }
+  QSqlDatabase::removeDatabase(QStringLiteral("quote-check"));
+  return values;
+}
+
+class QuoteServerTest : public testing::Test {
+protected:
+  static void SetUpTestSuite() { server = new ServerProcess(); }
+  static void TearDownTestSuite() {
+    delete server;
+    server = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(server->Started()) << server->Error().toStdString();
+    setUserFormatForTesting(UserFormatSettings{});
+    QuotePriceCache::Invalidate();
+  }
+  void TearDown() override { setUserFormatForTesting(std::nullopt); }
+
+  std::unique_ptr<TdmAccessZIV> login(const QString& user) {
+    auto a = std::make_unique<TdmAccessZIV>();
+    a->SetServerUrl(server->Url());
+    a->SetTimeoutMs(20000);
+    a->Login(user, kDemoPassword);
+    return a;
+  }
+  static std::unique_ptr<TtrnProduct> product(TdmBrowserZIV& browser, int id) {
+    // As the product record reads itself from the server, through the given connection.
+    MemTable* t = browser.GetProductSpecs(id);
+    t->First();
+    auto p = std::make_unique<TtrnProduct>();
+    p->SetNVPs(t->FieldByName(QStringLiteral("nvps")).AsString());
+    p->SetPanelState(t->FieldByName(QStringLiteral("panelstate")).AsInteger());
+    p->SetPrevOrders(browser.GetPreviousSites(id));
+    p->SetProdID(id);
+    return p;
+  }
+  static MemTable stored(TdmBrowserZIV& browser, const QString& number) {
+    MemTable* t = browser.GetQuotation(number);
+    return *t;
+  }
+
+  static ServerProcess* server;
+};
+
+ServerProcess* QuoteServerTest::server = nullptr;
+
+QString nvp(const QString& text, const QString& name) {
+  for (const QString& line : text.split(QStringLiteral("\r\n")))
+    if (line.startsWith(name + u'=')) return line.mid(name.size() + 1);
+  return QStringLiteral("<none>");
+}
+
+}  // namespace
+
+TEST_F(QuoteServerTest, GetPriceTwiceStoresTwoQuotationsAndThePdfOfTheSecond) {
+  auto access = login(QStringLiteral("demo"));
+  TdmBrowserZIV browser(*access);
+  auto board = product(browser, 1);
+  TfraQuot frame(nullptr, access.get(), &browser);
+  QByteArray pdf;
+  QString pdfName;
+  frame.showPdf = [&](const QByteArray& bytes, const QString& name, TSendMail*) {
+    pdf = bytes;
+    pdfName = name;
+    return true;
+  };
+  frame.Init();
+  frame.SetProduct(board.get());
+  ASSERT_GT(PriceLists().Count(), 0);
+  frame.fGrid->SetDayStr(QStringLiteral("2,5,10"));
+  frame.fGrid->SetQtyStr(QStringLiteral("10,100"));
+  // While a backend call waits in its local event loop, a second click does not re-enter.
+  int reentered = 0;
+  QObject::connect(&frame, &TfraQuot::busyChanged, &frame, [&](bool busy) {
+    if (!busy) return;
+    EXPECT_FALSE(frame.btnPrice->isEnabledTo(nullptr) && frame.isEnabled());
+    const QString before = frame.QuoteNo();
+    frame.btnPrice->click();
+    frame.btnPriceClick();
+    reentered += frame.QuoteNo() != before;
+  });
+  const int rowsBefore = dbRows(server->DbPath(), QStringLiteral("SELECT id FROM quotations")).size();
+  frame.btnPriceClick();
+  const QString first = frame.QuoteNo();
+  frame.btnPriceClick();
+  const QString second = frame.QuoteNo();
+  EXPECT_EQ(reentered, 0);
+  EXPECT_EQ(dbRows(server->DbPath(), QStringLiteral("SELECT id FROM quotations")).size(), rowsBefore + 2);
+  ASSERT_NE(first, second);
+  EXPECT_EQ(frame.lblQuoteNo->text(), second);
+  EXPECT_TRUE(frame.btnPrint->isEnabled());
+  const TtrnPriceQuoteArray& q = frame.fGrid->Quotes();
+  ASSERT_TRUE(q.GetQuote(2, 1).Valid) << q.GetQuote(2, 1).Remark.toStdString();
+  EXPECT_FALSE(q.GetQuote(1, 1).Valid);  // 2 days: every list refuses
+  EXPECT_EQ(frame.fGrid->grid->item(1, 1)->text(), QStringLiteral("NA"));
+  EXPECT_TRUE(q.GetQuote(1, 1).Remark.contains(QStringLiteral("27: Layer count is out of range")));
+
+  for (const QString& number : {first, second}) {
+    MemTable row = stored(browser, number);
+    ASSERT_EQ(row.RecordCount(), 1) << number.toStdString();
+    row.First();
+    EXPECT_EQ(row.FieldByName(QStringLiteral("ProductID")).AsInteger(), 1);
+    EXPECT_EQ(row.FieldByName(QStringLiteral("QuoteNumber")).AsString(), StoredQuoteNumber(number));
+    const QString nvps = row.FieldByName(QStringLiteral("nvps")).AsString();
+    EXPECT_EQ(nvp(nvps, QStringLiteral("Options")), QStringLiteral("ULCert"));
+    EXPECT_EQ(nvp(nvps, QStringLiteral("Currency")), QStringLiteral("NOK"));
+    EXPECT_EQ(nvp(nvps, QStringLiteral("Rate")), QStringLiteral("10.6"));
+    EXPECT_EQ(nvp(nvps, QStringLiteral("Days")), QStringLiteral("2,5,10"));
+    EXPECT_EQ(nvp(nvps, QStringLiteral("Qtys")), QStringLiteral("10,100"));
+    EXPECT_EQ(nvp(nvps, QStringLiteral("LicenseID")), QStringLiteral("1001"));
+    EXPECT_EQ(nvp(nvps, QStringLiteral("OfficeID")), QStringLiteral("1"));
+    EXPECT_EQ(nvp(nvps, QStringLiteral("ListID")), QStringLiteral("1,21"));  // the lists that hold cells
+    // The price field leaves the one-time costs out, so reading it back adds them once.
+    const TtrnPriceQuote cell = q.GetQuote(2, 1);
+    const QString line = QStringLiteral("21=1|%1|%2")
+                             .arg(qint64(std::llround((cell.RetailTotal() - cell.RStart).toDouble())))
+                             .arg(qint64(std::llround(cell.RStart.toDouble())));
+    EXPECT_TRUE(row.FieldByName(QStringLiteral("Prices")).AsString().contains(line))
+        << row.FieldByName(QStringLiteral("Prices")).AsString().toStdString();
+    EXPECT_FALSE(row.FieldByName(QStringLiteral("Prices")).AsString().contains(QStringLiteral("11=")));
+    EXPECT_EQ(row.FieldByName(QStringLiteral("ProdNVPs")).AsString(), board->GetNVPs());
+  }
+
+  frame.btnPrintClick();
+  ASSERT_FALSE(pdf.isEmpty());
+  EXPECT_EQ(pdfName, second + QStringLiteral(".pdf"));
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("quote.pdf"));
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(pdf);
+  file.close();
+  if (QStandardPaths::findExecutable(QStringLiteral("qpdf")).isEmpty()) GTEST_SKIP() << "qpdf is not installed";
+  QProcess qpdf;
+  qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), path});
+  ASSERT_TRUE(qpdf.waitForFinished(30000));
+  EXPECT_EQ(qpdf.exitCode(), 0) << qpdf.readAll().toStdString();
+  QProcess text;
+  text.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+  ASSERT_TRUE(text.waitForFinished(30000));
+  const QString words = QString::fromUtf8(text.readAllStandardOutput());
+  EXPECT_TRUE(words.contains(second)) << words.toStdString();
+  EXPECT_FALSE(words.contains(first));
+}
+
+TEST_F(QuoteServerTest, SendRfqStoresItsRowsAndTellsWhatIsMissing) {
+  auto access = login(QStringLiteral("demo"));
+  TdmBrowserZIV browser(*access);
+  auto board = product(browser, 1);
+  TfraQuot frame(nullptr, access.get(), &browser);
+  frame.Init();
+  frame.SetProduct(board.get());
+  frame.fGrid->SetDayStr(QString());
+  frame.fGrid->SetQtyStr(QString());
+  {
+    Dialogs d;
+    frame.btnRFQClick();
+    frame.fGrid->SetQtyStr(QStringLiteral("50"));
+    frame.btnRFQClick();
+    EXPECT_EQ(d.messages, (QStringList{QStringLiteral("Please select one or more desired quantities"),
+                                       QStringLiteral("Please select one or more desired lead times")}));
+  }
+  frame.fGrid->SetDayStr(QStringLiteral("10"));
+  const int before = dbRows(server->DbPath(), QStringLiteral("SELECT id FROM rfqs")).size();
+  {
+    Dialogs d({std::nullopt});  // cancelled: nothing is sent
+    frame.btnRFQClick();
+    EXPECT_TRUE(d.messages.isEmpty());
+  }
+  {
+    Dialogs d({QStringLiteral("Please hurry")});
+    frame.btnRFQClick();
+    EXPECT_EQ(d.messages, QStringList{QStringLiteral(
+                              "Your RFQ has been generated. You should receive a response within one working day.")});
+  }
+  const QVariantList comments = dbRows(server->DbPath(), QStringLiteral("SELECT reqcomment FROM rfqs ORDER BY id"));
+  ASSERT_EQ(comments.size(), before + 1);
+  EXPECT_EQ(comments.last().toString(), QStringLiteral("Customer remark: \r\nPlease hurry\r\n\r\n"));
+  EXPECT_EQ(dbRows(server->DbPath(), QStringLiteral("SELECT qtys FROM rfqs ORDER BY id DESC LIMIT 1")).value(0).toString(),
+            QStringLiteral("50"));
+}
+
+TEST_F(QuoteServerTest, ModifiedCopyRightsAndCurrencies) {
+  // An office user gets the toggle for a board; the copy is priced and stored as product 0.
+  auto office = login(QStringLiteral("office"));
+  TdmBrowserZIV browser(*office);
+  auto board = product(browser, 1);
+  TfraQuoteTQ wrapper(nullptr, office.get(), &browser);
+  wrapper.Init();
+  wrapper.SetProduct(board.get());
+  ASSERT_NE(wrapper.AltProduct(), nullptr);
+  EXPECT_TRUE(wrapper.pnlButton->isVisibleTo(&wrapper));
+  EXPECT_EQ(wrapper.AltProduct()->ProdID(), 0);
+  EXPECT_EQ(wrapper.AltProduct()->ProdNr(), board->ProdNr() + QStringLiteral(" (modified for quote)"));
+  wrapper.QuoteFrame()->fGrid->SetDayStr(QStringLiteral("10"));
+  wrapper.QuoteFrame()->fGrid->SetQtyStr(QStringLiteral("10"));
+  wrapper.btnModify->click();
+  EXPECT_EQ(wrapper.QuoteFrame()->Product(), wrapper.AltProduct());
+  EXPECT_TRUE(wrapper.fraProps->isVisibleTo(&wrapper));
+  EXPECT_TRUE(wrapper.QuoteFrame()->lblModified->isVisibleTo(wrapper.QuoteFrame()));
+  EXPECT_FALSE(wrapper.QuoteFrame()->btnBasket->isVisibleTo(wrapper.QuoteFrame()));
+  const float width = board->SizeX();
+  wrapper.fraProps->gridSpecsCellEditDone(3, QStringLiteral("120"));  // prices the copy at once
+  const QString number = wrapper.QuoteNo();
+  ASSERT_FALSE(number.isEmpty());
+  MemTable row = stored(browser, number);
+  ASSERT_EQ(row.RecordCount(), 1);
+  row.First();
+  EXPECT_EQ(row.FieldByName(QStringLiteral("ProductID")).AsInteger(), 0);
+  EXPECT_TRUE(row.FieldByName(QStringLiteral("ProdNVPs")).AsString().contains(QStringLiteral("SizeX=120")));
+  EXPECT_FLOAT_EQ(board->SizeX(), width);  // the host's product stays as it was
+  wrapper.btnModify->click();
+  EXPECT_EQ(wrapper.QuoteFrame()->Product(), board.get());
+  EXPECT_FALSE(wrapper.fraProps->isVisibleTo(&wrapper));
+
+  // A connector gets no copy, even for an office user.
+  auto connector = product(browser, 7);
+  wrapper.SetProduct(connector.get());
+  EXPECT_EQ(wrapper.AltProduct(), nullptr);
+  EXPECT_FALSE(wrapper.pnlButton->isVisibleTo(&wrapper));
+
+  // A user without rights: the no-purchase note and no toggle.
+  auto viewer = login(QStringLiteral("viewer"));
+  TdmBrowserZIV viewerBrowser(*viewer);
+  auto viewerBoard = product(viewerBrowser, 1);
+  TfraQuoteTQ plain(nullptr, viewer.get(), &viewerBrowser);
+  plain.SetProduct(viewerBoard.get());
+  EXPECT_FALSE(plain.pnlButton->isVisibleTo(&plain));
+  EXPECT_TRUE(plain.QuoteFrame()->lblNoPurchase->isVisibleTo(plain.QuoteFrame()));
+  EXPECT_FALSE(plain.QuoteFrame()->btnBasket->isVisibleTo(plain.QuoteFrame()));
+
+  // Pounds from the office record; zloty from the current rates, named zloty.
+  // clang-format off
+  const struct { const char* user; const char* currency; const char* rate; } kUsers[] = {
+      {"gbp", "GBP", "0.79"},
+      {"pln", "PLN", "3.9362"},  // 0.37 zloty per crown / 0.094 dollars per crown
+  };
+  // clang-format on
+  for (const auto& u : kUsers) {
+    SCOPED_TRACE(u.user);
+    auto a = login(QString::fromLatin1(u.user));
+    TdmBrowserZIV b(*a);
+    auto p = product(b, 1);
+    TfraQuot f(nullptr, a.get(), &b);
+    f.Init();
+    f.SetProduct(p.get());
+    f.fGrid->SetDayStr(QStringLiteral("10"));
+    f.fGrid->SetQtyStr(QStringLiteral("10"));
+    f.btnPriceClick();
+    MemTable r = stored(b, f.QuoteNo());
+    ASSERT_EQ(r.RecordCount(), 1);
+    r.First();
+    const QString nvps = r.FieldByName(QStringLiteral("nvps")).AsString();
+    EXPECT_EQ(nvp(nvps, QStringLiteral("Currency")), QString::fromLatin1(u.currency));
+    EXPECT_EQ(nvp(nvps, QStringLiteral("Rate")), QString::fromLatin1(u.rate));
+    EXPECT_EQ(f.fGrid->Quotes().GetQuote(1, 1).CurrencyName(false), QString::fromLatin1(u.currency));
+  }
+}
+
+TEST_F(QuoteServerTest, SeededStencilTiesAndTheCacheLivesOn) {
+  auto access = login(QStringLiteral("office"));  // the maker's stencil
+  TdmBrowserZIV browser(*access);
+  auto stencil = product(browser, 63);
+  ASSERT_TRUE(stencil->IsStencil());
+  {
+    TfraQuot first(nullptr, access.get(), &browser);
+    first.Init();
+    first.SetProduct(stencil.get());
+  }
+  // The first frame is gone; the lists stay for the next.
+  ASSERT_GT(PriceLists().Count(), 0);
+  const QDateTime loaded = QuotePriceCache::LoadedAt();
+  TfraQuot frame(nullptr, access.get(), &browser);
+  frame.Init();
+  frame.SetProduct(stencil.get());
+  EXPECT_EQ(QuotePriceCache::LoadedAt(), loaded);  // within 540 minutes: not fetched again
+  frame.fGrid->SetDayStr(QStringLiteral("5"));
+  frame.fGrid->SetQtyStr(QStringLiteral("1,2"));
+  frame.btnPriceClick();
+  const TtrnPriceQuote one = frame.fGrid->Quotes().GetQuote(1, 1);
+  ASSERT_TRUE(one.Valid) << one.Remark.toStdString();
+  EXPECT_EQ(one.ListNo, 31);  // 31 and 33 give the same total: the lower number keeps it
+  EXPECT_EQ(frame.fGrid->Quotes().GetQuote(1, 2).ListNo, 31);
+
+  setClockForTesting([] { return QDateTime::currentDateTime().addSecs(541 * 60); });
+  EXPECT_TRUE(QuotePriceCache::Expired());
+  EXPECT_TRUE(QuotePriceCache::Ensure(browser));
+  setClockForTesting({});
+
+  // Every seeded kind has prices: board, panel, stencil and connector (the office sees them all).
+  auto office = login(QStringLiteral("office"));
+  TdmBrowserZIV officeBrowser(*office);
+  TfraQuot officeFrame(nullptr, office.get(), &officeBrowser);
+  officeFrame.Init();
+  for (const auto& [id, list] : {std::pair{1, 21}, {2, 21}, {63, 31}, {7, 13}}) {
+    SCOPED_TRACE(id);
+    auto p = product(officeBrowser, id);
+    officeFrame.SetProduct(p.get());
+    officeFrame.fGrid->SetDayStr(QStringLiteral("10"));
+    officeFrame.fGrid->SetQtyStr(QStringLiteral("10"));
+    officeFrame.btnPriceClick();
+    const TtrnPriceQuote q = officeFrame.fGrid->Quotes().GetQuote(1, 1);
+    EXPECT_TRUE(q.Valid) << q.Remark.toStdString();
+    EXPECT_EQ(q.ListNo, list);
+  }
+}
+
+TEST_F(QuoteServerTest, DefaultsCartEventAndThePanelEditorsPriceCommand) {
+  auto access = login(QStringLiteral("demo"));
+  ASSERT_EQ(dmAccessZIV, access.get());
+  TdmBrowserZIV& browser = dmBrowserZIV();
+  auto board = product(browser, 1);
+  board->SetAllowOrder(true);
+  {
+    TfraQuoteTQ wrapper(nullptr, access.get(), &browser);
+    wrapper.Init();
+    wrapper.SetProduct(board.get());
+    TfraQuot& f = *wrapper.QuoteFrame();
+    f.fGrid->SetDayStr(QStringLiteral("5,15"));
+    f.fGrid->SetQtyStr(QStringLiteral("20"));  // no such item: a free one takes it
+    f.btnPriceClick();
+    ASSERT_TRUE(f.btnBasket->isVisibleTo(&f));
+    QSignalSpy cart(&wrapper, &TfraQuoteTQ::OnCart);
+    f.fGrid->SelectCell(2, 1);
+    f.btnBasket->click();
+    ASSERT_EQ(cart.count(), 1);
+    EXPECT_EQ(cart.at(0).at(0).value<QObject*>(), &wrapper);
+    EXPECT_TRUE(wrapper.SelQuote().Valid);
+    EXPECT_EQ(wrapper.SelQuote().Days, 15);
+  }
+  // The next frame starts from the selection remembered under [Defaults]; a made one stays.
+  TfraQuot next(nullptr, access.get(), &browser);
+  next.Init();
+  next.SetProduct(board.get());
+  EXPECT_EQ(next.fGrid->DayStr(), QStringLiteral("5,15"));
+  EXPECT_EQ(next.fGrid->QtyStr(), QStringLiteral("20"));
+  next.fGrid->SetDayStr(QStringLiteral("10"));
+  auto other = product(browser, 2);
+  next.SetProduct(other.get());
+  EXPECT_EQ(next.fGrid->DayStr(), QStringLiteral("10"));
+
+  // The program's commands: the panel editor's price command opens the quotation dialog.
+  DocumentRegistry registry;
+  const PanelQuoteDialog previous = setPanelQuoteDialog({});
+  RegisterQuoteCommands(registry);
+  ASSERT_EQ(registry.Tools().size(), 1u);
+  EXPECT_EQ(registry.Tools()[0].caption, QStringLiteral("Quote from CircuitData file..."));
+  ASSERT_TRUE(panelQuoteDialog());
+  TtrnProduct* quoted = nullptr;
+  TdlgQuoteTQ::SetRunnerForTesting([&](TdlgQuoteTQ* dlg) {
+    quoted = dlg->fraQuote->Product();
+    EXPECT_EQ(dlg->windowTitle(), QStringLiteral("QEL file history"));
+    return 0;
+  });
+  panelQuoteDialog()(*other);
+  EXPECT_EQ(quoted, other.get());
+  TdlgQuoteTQ::SetRunnerForTesting({});
+  setPanelQuoteDialog(previous);
+}
+
+TEST_F(QuoteServerTest, ProductViewerQuotationSheet) {
+  auto access = login(QStringLiteral("demo"));
+  ASSERT_EQ(dmAccessZIV, access.get());
+  ZivProductBackend products(dmBrowserZIV(), dmOfficeZIV());
+  ProductBackend* previousBackend = setProductBackend(&products);
+  const TfrmProdVwr::QuoteTabHook previousHook = TfrmProdVwr::SetQuoteTabHook(NewProductQuoteTab);
+  {
+    TfrmProdVwr w;
+    w.SetProdNr(QStringLiteral("100001"));
+    ASSERT_NE(w.tabQuote, nullptr);
+    EXPECT_EQ(w.pag->tabText(w.pag->indexOf(w.tabQuote)), QStringLiteral("Quotation"));
+    auto* frame = w.tabQuote->findChild<TfraQuoteTQ*>();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->Product(), nullptr);  // nothing fetched while the sheet is not shown
+    w.show();
+    w.pag->setCurrentWidget(w.tabQuote);
+    QApplication::processEvents();
+    ASSERT_NE(frame->Product(), nullptr);
+    EXPECT_EQ(frame->Product()->ProdNr(), QStringLiteral("100001"));
+    EXPECT_EQ(frame->QuoteFrame()->OfficeRec().Panel, 25.0f);  // the office was loaded
+    frame->QuoteFrame()->fGrid->SetDayStr(QStringLiteral("10"));
+    frame->QuoteFrame()->fGrid->SetQtyStr(QStringLiteral("10"));
+    frame->QuoteFrame()->btnPrice->click();
+    EXPECT_TRUE(frame->SelQuote().Valid);
+    EXPECT_FALSE(frame->QuoteNo().isEmpty());
+  }
+  TfrmProdVwr::SetQuoteTabHook(previousHook);
+  setProductBackend(previousBackend);
+}
+
+TEST_F(QuoteServerTest, QuoteDialogOfACircuitDataPackage) {
+  auto access = login(QStringLiteral("demo"));
+  ASSERT_EQ(dmAccessZIV, access.get());
+  QTemporaryDir dir;
+  const QString bad = dir.filePath(QStringLiteral("broken.cdjson"));
+  QFile f(bad);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("{ not json");
+  f.close();
+  int shown = 0;
+  TdlgQuoteTQ::SetRunnerForTesting([&](TdlgQuoteTQ*) { return ++shown; });
+  {
+    Dialogs d;
+    EXPECT_FALSE(QuoteFromCircuitDataFile(bad));
+    ASSERT_EQ(d.messages.size(), 1);
+    EXPECT_TRUE(d.messages[0].startsWith(QStringLiteral("could not read broken.cdjson: "))) << d.messages[0].toStdString();
+  }
+  EXPECT_EQ(shown, 0);
+
+  // A package of the seeded board is quoted in the dialog.
+  TdmBrowserZIV& browser = dmBrowserZIV();
+  auto board = product(browser, 1);
+  const QString good = dir.filePath(QStringLiteral("board.cdjson"));
+  QFile g(good);
+  ASSERT_TRUE(g.open(QIODevice::WriteOnly));
+  g.write(TCircuitData::Create(*board, nullptr).WriteJSON().toUtf8());
+  g.close();
+  QString quotedNr;
+  TdlgQuoteTQ::SetRunnerForTesting([&](TdlgQuoteTQ* dlg) {
+    dlg->show();  // loads the office
+    TfraQuot* f = dlg->fraQuote;
+    EXPECT_TRUE(f->Product() && f->Product()->IsBoard());
+    f->fGrid->SetDayStr(QStringLiteral("10"));
+    f->fGrid->SetQtyStr(QStringLiteral("10"));
+    f->btnPriceClick();
+    EXPECT_TRUE(f->fGrid->Quotes().GetQuote(1, 1).Valid) << f->fGrid->Quotes().GetQuote(1, 1).Remark.toStdString();
+    quotedNr = f->QuoteNo();
+    return ++shown;
+  });
+  {
+    Dialogs d;
+    EXPECT_TRUE(QuoteFromCircuitDataFile(good));
+  }
+  EXPECT_EQ(shown, 1);
+  EXPECT_FALSE(quotedNr.isEmpty());
+  TdlgQuoteTQ::SetRunnerForTesting({});
+}
