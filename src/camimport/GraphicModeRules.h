@@ -19,9 +19,6 @@ struct TGraphicModeLayers {
   bool LegendBot = false;  // 1025
 };
 
-// The layer radio buttons of the symbol bar, in the order the bar shows them.
-enum TSymLayerButton : uint8_t { slbLegendTop, slbLegendBot, slbMaskTop, slbMaskBot, slbNone };
-
 // Everything SetGraphicMode decides before it touches a window.
 struct TGraphicModeLayout {
   TGraphicMode Mode = gmNone;  // the mode taken: text and bar-code modes fall back to gmPlaceUL

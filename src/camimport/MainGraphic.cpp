@@ -152,6 +152,7 @@ void TMainGraphic::SetGraphicMode(TGraphicMode m) {
       break;
     default: break;
   }
+  if (View.applyMode && !View.applyMode()) return;
   if (OnGModeChange) OnGModeChange(this);
 }
 

@@ -50,6 +50,24 @@ enum TChainType : uint8_t { ctClosed, ctOrthogonal, ctSingle, ctEmpty };
 using TChainTypes = std::bitset<4>;
 using TMarkSet = std::bitset<256>;
 
+// The layer radio buttons of the symbol bar, in the order the bar shows them.
+enum TSymLayerButton : uint8_t { slbLegendTop, slbLegendBot, slbMaskTop, slbMaskBot, slbNone };
+
+// The settings of the symbol and fiducial tool bars that the placing routines read. The frame
+// keeps them in step with its controls; tests set them directly.
+struct TSymbolBar {
+  bool SideBot = false;                 // "Bottom" checked (else "Top")
+  TSymLayerButton Layer = slbLegendTop;  // the layer group; slbNone when nothing is checked
+  int Rotation = 0;                     // index of the rotation combo: 0, 90, 180, 270 degrees
+  bool Vert = false;                    // orientation "Vert" (else "Horz")
+  bool MarkSize = false;                // placement method "Mark size" (else "As drawn")
+  double FontHeightMm = 1.2;
+  QString Text;                         // the text field, untrimmed
+  double CuMm = 1.0, SmMm = 2.0;        // fiducial copper and mask diameters
+  bool CuSquare = false, SmSquare = false;
+  bool FidTop = true, FidBot = false, FidPaste = false;
+};
+
 // A file linked to a layer that already holds one.
 class ELayerNotVacantException : public std::runtime_error {
 public:
@@ -108,6 +126,9 @@ public:
     std::function<void(TQelLayerColors*)> setColors;  // the table stays the model's
     // A board is about to be freed: the view lets go of it (and looks at the current board).
     std::function<void(TQelBoard* freed)> releaseBoard;
+    // The frame's part of a mode change (tool bars, radio buttons, view), run before the event;
+    // false when it has changed the mode again itself, which then raised the event.
+    std::function<bool()> applyMode;
   } View;
 
   // Construction and reset.
@@ -135,11 +156,18 @@ public:
   void SetGraphicMode(TGraphicMode m);
   // The quick-help context of the mode, 2000-2910; 0 when the mode set none.
   int HelpContext() const { return FHelpContext; }
+  void SetHelpContext(int context) { FHelpContext = context; }
   TSelectMode SelectMode() const { return FSelectMode; }
   const QString& MessageToCAM() const { return fMessageToCAM; }
   void SetMessageToCAM(const QString& s) { fMessageToCAM = s; }
   const std::vector<int32_t>& ContourIDs() const { return FContourIDs; }
   bool RouteHighlight() const { return FRouteHighlight; }
+  // The next press after HighlightRoutes takes the routes off the highlight layer.
+  void EndRouteHighlight() {
+    ClearSelection();
+    Redraw();
+    FRouteHighlight = false;
+  }
   int32_t OuterTool(int tag) const { return FOuterTools.at(static_cast<size_t>(tag - 90)); }
   TQelPoint DrillOffset() const { return FDrillOffset; }
   void SetDrillOffset(TQelPoint p) { FDrillOffset = p; }
@@ -219,6 +247,43 @@ public:
   // Removes what the current mode places (identifier marks in gmNone).
   void RemoveModeSymbols();
 
+  // The placing routines of the marking modes, in board coordinates (MainGraphicPlace.cpp).
+  // Each refusal shows its message and leaves the board as it was; true when something was placed.
+  TSymbolBar Symbols;
+  TQelPoint MarkSize() const { return FMarkSize; }
+  void SetMarkSize(TQelPoint p) { FMarkSize = p; }
+  bool MarkTopCreated() const { return FMarkTopCreated; }
+  bool MarkBotCreated() const { return FMarkBotCreated; }
+  void SetMarkBotCreated(bool v) { FMarkBotCreated = v; }
+  bool MarkNoNotExistAsked() const { return FMarkNoNotExistAsked; }
+  void SetMarkNoNotExistAsked(bool v) { FMarkNoNotExistAsked = v; }
+  // The legend or mask layer of the layer group, creating a missing legend (registered as a new
+  // file); null with a message when there is none. The layer's last set is dark afterwards.
+  TQelLayerItem* MarkLayer();
+  // The identifier mark's tag 50-57 from the rotation and the side.
+  int IDMarkTag() const;
+  bool AddIDMark(TQelPoint p, int tag);
+  // The UL rectangle for a drag from press by (dx, dy) nm (Y up): a standard size, or the dragged
+  // size with custom (Ctrl held at the press) when that is smaller than a standard box.
+  static TQelBox MakeULBox(TQelPoint press, int64_t dx, int64_t dy, bool custom);
+  // The tag from the layer group, then AddULRect.
+  bool PlaceULRect(const TQelBox& box);
+  bool AddULRect(const TQelBox& box, int tag);
+  // The current symbol mode's mark in box on MarkLayer, mirrored unless a top layer is chosen.
+  bool PlaceModeSymbol(const TQelBox& box);
+  bool PlaceAnnotField(const TQelBox& box);
+  bool PlaceBarCode(TQelPoint p);
+  bool PlaceDataMatrix(TQelPoint p);
+  bool PlaceTextMark(TQelPoint p);
+  // A remark circle in box with the text's lines beside it; the block goes to MessageToCAM.
+  bool PlaceRemark(const TQelBox& box, const QString& text);
+  bool PlaceFiducial(TQelPoint p);
+  // The side and layer buttons: "Top"/"Legend top" (top, legend) and their bottom partners
+  // check each other; a missing legend asks where the mark goes. Symbols is updated.
+  void rbLayerClick(bool top);
+  void rbSMtopClick();
+  void rbSMBotClick();
+
   // --- two-pick alignment of the align modes -------------------------------------------------
   // One pick, a board box around the object. Returns the help context of the next pick, or 0
   // when nothing was found (picked again) or when the second pick has aligned the layers.
@@ -285,6 +350,11 @@ private:
   void dropRoute(TQelFeSlotItem* route, size_t idsBefore, QStringList& members);
   bool askSize(int32_t dia, const QString& padSize, const QString& extra);
   std::vector<TQelFeSlotItem*> routes() const;
+  // Runs a placement on layer and remembers the sets and shapes it added, so that the removal
+  // can take them out again once they are empty or unused.
+  bool tracked(TQelLayerItem& layer, const std::function<bool()>& place);
+  void dropPlacedLeftovers();
+  bool addAnnotField(TQelLayerItem& layer, const TQelBox& box);
   void forEachDrillLayer(const std::function<void(TQelLayerItem&)>& f) const;
 
   int32_t FActiveLayer = 0;
@@ -312,6 +382,8 @@ private:
   TPadMode FPadMode = pmNone;
   TQelPoint FDrillFromPt{0, 0};
   bool FAlignAnchored = false;  // the first pick found its object
+  TQelPoint FMarkSize{0, 0};
+  std::vector<int32_t> fPlacedIDs;  // object IDs of sets and shapes that placing added
   bool FMarkNoNotExistAsked = false;
   bool FMarkTopCreated = false;
   bool FMarkBotCreated = false;

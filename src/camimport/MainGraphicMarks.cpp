@@ -83,4 +83,5 @@ void TMainGraphic::RemoveModeSymbols() {
     }
     default: break;
   }
+  dropPlacedLeftovers();
 }

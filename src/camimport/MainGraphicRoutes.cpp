@@ -749,6 +749,28 @@ void TMainGraphic::AddRouteLayer(TQelLayerItem* img, const QString& fresedim) {
     }
     if (FLayHighlight->FeatureCount() > 0 && OnForceContour) OnForceContour(b);
   }
+  // Identifier marks and UL rectangles written with the contour come back as placed marks.
+  for (qsizetype i = 0; i < src.Count(); ++i) {
+    const TQelFeature* f = src.GetItem(i);
+    const int32_t tag = f->Shape() ? f->Shape()->Tag() : 0;
+    if (tag >= 50 && tag <= 57) AddIDMark(f->Location(), tag);
+  }
+  for (int32_t tag = 40; tag <= 43; ++tag) {
+    // Each rectangle is four edges: their span (without the stroke) is the box.
+    TQelBox box = TQelBox::Cleared();
+    int edges = 0;
+    for (qsizetype i = 0; i < src.Count(); ++i) {
+      const TQelFeature* f = src.GetItem(i);
+      if (!f->Shape() || f->Shape()->Tag() != tag) continue;
+      box.Union(f->Location());
+      if (const auto* seg = dynamic_cast<const TQelFeSegment*>(f)) box.Union(seg->EndLocation());
+      if (++edges >= 4 && !box.ZeroExtent()) {
+        AddULRect(box, tag);
+        box = TQelBox::Cleared();
+        edges = 0;
+      }
+    }
+  }
   if (View.boardSizeChanged) View.boardSizeChanged();
   ClearSelection();
 }

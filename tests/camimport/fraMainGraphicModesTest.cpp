@@ -1,0 +1,503 @@
+// The graphic editor frame's modes driven with the mouse and keys offscreen on the protel-pnp
+// board and its pick-and-place file: route selection, alignment in both pick orders, right
+// clicks, keys, and previews checked on the image's pixels.
+
+#include "GraphicFixture.h"
+#include "TestPaths.h"
+#include "board/QelFeComponent.h"
+#include "cadreaders/QelPnPParser.h"
+#include "camimport/dlgIPC609.h"
+#include "camimport/fraMainGraphic.h"
+#include "platform/ScriptedMessages.h"
+#include "readers/QelInParser.h"
+#include "viewer/QelImage.h"
+#include "viewer/QelViewer.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QPushButton>
+#include <QToolButton>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QStandardItemModel>
+#include <QTest>
+#include <QToolBar>
+
+namespace {
+
+const QDir kProtel(corpusDir() + QStringLiteral("/gerbv/example/protel-pnp"));
+
+class GraphicModes : public testing::Test {
+protected:
+  void SetUp() override {
+    frame.resize(1000, 760);
+    frame.show();
+    QApplication::processEvents();
+    g().SetDefaultRout(2400000);
+    frame.Clear();
+    const std::vector<std::pair<const char*, int32_t>> files{
+        {"SE_SG_IF_V2.GTL", 1280}, {"SE_SG_IF_V2.GBL", 1281}, {"SE_SG_IF_V2.GTO", 769},
+        {"SE_SG_IF_V2.GM1", 260},  {"SE_SG_IF_V2.TXT", 512}};
+    int fid = 1;
+    for (const auto& [name, layer] : files) {
+      QString report;
+      g().LoadImage(fid++, layer, TQelInParser::Parse(kProtel.filePath(QString::fromLatin1(name)), report, layer));
+    }
+    QFile pnp(kProtel.filePath(QStringLiteral("Pick_Place_for_SE_SG_IF_V2.txt")));
+    EXPECT_TRUE(pnp.open(QIODevice::ReadOnly));
+    std::unique_ptr<TQelLayerItem> top, bottom;
+    TPnPParser::Parse(pnp, TPnPParser::Recognize(pnp), top, bottom);
+    if (top) g().LoadImage(fid++, 4240, std::move(top));
+    g().AutoContour();
+    QApplication::processEvents();
+  }
+
+  TMainGraphic& g() { return frame.Graphic(); }
+  QWidget* img() { return frame.imgQel(); }
+  QImage picture() { return frame.Viewer()->Picture().copy(); }
+  QPoint screen(TQelPoint p) { return frame.Viewer()->StepToScreenCoordinates(p); }
+
+  // A left drag with the real mouse events of the image.
+  void drag(QPoint from, QPoint to, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QTest::mousePress(img(), Qt::LeftButton, mods, from);
+    QTest::mouseMove(img(), (from + to) / 2);
+    QTest::mouseMove(img(), to);
+    QTest::mouseRelease(img(), Qt::LeftButton, mods, to);
+  }
+  void dragBox(const TQelBox& b, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    drag(screen(b.NW()), screen(b.SE()), mods);
+  }
+
+  TfraMainGraphic frame;
+};
+
+TEST_F(GraphicModes, RouteSelectionByDragThenSubtract) {
+  g().SetActiveLayer(1280);
+  frame.SetGraphicMode(gmRouteSelect);
+  ASSERT_TRUE(frame.barSelect->isVisible());
+  frame.btnSelect->trigger();
+  int before = 0, after = 0, lastSize = 0;
+  g().OnBeforeSelection = [&](void*) { ++before; };
+  g().OnAfterSelection = [&](void*, TChainTypes, int size) { ++after, lastSize = size; };
+  QTest::mouseClick(img(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 300));
+  EXPECT_EQ(before, 1);  // a click without a drag only announces the selection
+  EXPECT_EQ(after, 0);
+  EXPECT_EQ(g().LayHighlight()->FeatureCount(), 0);
+
+  const TQelBox copper = g().Files().LayerByID(1280)->CalculateBoundingBox(false);
+  const TQelBox middle = TQelBox::CreateCentered(copper.GetWidth() / 3, copper.GetHeight() / 3, copper.GetCenter());
+  dragBox(middle);
+  const qsizetype selected = g().LayHighlight()->FeatureCount();
+  EXPECT_GT(selected, 0);
+  EXPECT_EQ(after, 1);
+  EXPECT_GT(lastSize, 0);
+  EXPECT_EQ(frame.HelpContext(), 2910);
+  EXPECT_EQ(frame.MouseMovePt(), QPoint());
+
+  frame.chkEndpoints->setChecked(true);  // the endpoints of every line and arc are marked
+  EXPECT_GT(g().LayHighlight()->FeatureCount(), selected);
+  frame.chkEndpoints->setChecked(false);
+  EXPECT_EQ(g().LayHighlight()->FeatureCount(), selected);
+
+  frame.KeyDownEx(109, {});  // "-": Subtract
+  EXPECT_EQ(g().SelectMode(), smSelectSub);
+  EXPECT_TRUE(frame.btnSubtract->isChecked());
+  dragBox(middle);
+  EXPECT_LT(g().LayHighlight()->FeatureCount(), selected);
+}
+
+// A layer shifted away, picked object to target and target to object: both orders move it back.
+struct AlignCase {
+  const char* name;
+  TGraphicMode mode;
+  int32_t layer;
+};
+
+class GraphicAlign : public GraphicModes, public testing::WithParamInterface<std::tuple<AlignCase, bool>> {};
+
+// An object of the moving layer lying alone, with the target's features within half a box of it.
+struct Pick {
+  TQelPoint object;  // where the object lies before the shift
+  TQelBox target;    // the box that takes the target (pads or pad group) alone
+};
+
+Pick isolatedPick(TMainGraphic& g, int32_t movingLayer) {
+  const std::vector<const TQelFeature*> objects = featuresOf(*g.Files().LayerByID(movingLayer));
+  const std::vector<const TQelFeature*> pads = featuresOf(*g.Files().LayerByID(1280));
+  const int32_t inner = movingLayer == 4240 ? 3500000 : 1200000, outer = 2 * inner;
+  for (const TQelFeature* o : objects) {
+    const TQelPoint c = o->Location();
+    const TQelBox in = TQelBox::CreateCentered(inner, c), out = TQelBox::CreateCentered(outer, c);
+    int near = 0, ring = 0, others = 0;
+    for (const TQelFeature* p : pads) {
+      if (!dynamic_cast<const TQelFePadItem*>(p)) continue;
+      if (in.PointInside(p->Location())) ++near;
+      else if (out.PointInside(p->Location())) ++ring;
+    }
+    for (const TQelFeature* x : objects)
+      if (x != o && TQelBox::CreateCentered(outer + 1500000, c).PointInside(x->Location())) ++others;
+    const bool enough = movingLayer == 4240 ? near >= 2 : near == 1;
+    if (enough && ring == 0 && others == 0) return {c, in};
+  }
+  ADD_FAILURE() << "no isolated object";
+  return {};
+}
+
+TEST_P(GraphicAlign, BothPickOrdersMoveTheLayerBack) {
+  const auto& [c, objectFirst] = GetParam();
+  TQelLayerItem* moving = g().Files().LayerByID(c.layer);
+  ASSERT_NE(moving, nullptr);
+  const Pick pick = isolatedPick(g(), c.layer);
+  const TQelPoint shift = mm(6, 4);
+  moving->Offset(shift);
+  moving->CalculateBoundingBox(true);
+  g().Board()->CalculateGlobalBoundingBox();
+  frame.SetGraphicMode(c.mode);
+  ASSERT_EQ(frame.GraphicMode(), c.mode);  // drill data touching the copper stays where it is
+  const TQelBox objectBox = TQelBox::CreateCentered(1500000, TQelPoint(pick.object.X + shift.X, pick.object.Y + shift.Y));
+  ScriptedMessages messages;
+  dragBox(objectFirst ? objectBox : pick.target);
+  EXPECT_TRUE(g().AlignAnchored());
+  EXPECT_NE(frame.MouseRubberPt(), QPoint());
+  dragBox(objectFirst ? pick.target : objectBox);
+  EXPECT_EQ(frame.GraphicMode(), gmNone);
+  const TQelFeature* moved = nullptr;
+  for (const TQelFeature* f : featuresOf(*moving))
+    if (!moved || std::abs(int64_t(f->Location().X) - pick.object.X) + std::abs(int64_t(f->Location().Y) - pick.object.Y) <
+                      std::abs(int64_t(moved->Location().X) - pick.object.X) + std::abs(int64_t(moved->Location().Y) - pick.object.Y))
+      moved = f;
+  ASSERT_NE(moved, nullptr);
+  // Holes land on their pads; a component on the centre of its pads, near its own placement.
+  const int32_t tolerance = c.layer == 4240 ? 300000 : 0;
+  EXPECT_LE(std::abs(moved->Location().X - pick.object.X), tolerance);
+  EXPECT_LE(std::abs(moved->Location().Y - pick.object.Y), tolerance);
+  if (c.mode == gmDrillAlign) {
+    EXPECT_EQ(g().DrillOffset(), TQelPoint(-shift.X, -shift.Y));
+  }
+  EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+}
+
+// Holding the right button drops the rubber line: the next pick starts afresh, also in the model.
+TEST_F(GraphicModes, RightButtonDropsTheFirstPick) {
+  const Pick pick = isolatedPick(g(), 512);
+  frame.SetGraphicMode(gmDrillAlign);
+  ScriptedMessages messages;
+  dragBox(TQelBox::CreateCentered(1500000, pick.object));
+  ASSERT_TRUE(g().AlignAnchored());
+  frame.imgQelMouseMove(TShiftState{ssRight}, QPoint(200, 200));
+  EXPECT_EQ(frame.MouseRubberPt(), QPoint());
+  EXPECT_FALSE(g().AlignAnchored());
+  dragBox(pick.target);  // a first pick again (the hole over its pad), not a second one
+  EXPECT_TRUE(g().AlignAnchored());
+  EXPECT_EQ(frame.GraphicMode(), gmDrillAlign);
+  EXPECT_EQ(g().DrillFromPt(), pick.object);
+}
+
+INSTANTIATE_TEST_SUITE_P(, GraphicAlign,
+                         testing::Combine(testing::Values(AlignCase{"Drill", gmDrillAlign, 512},
+                                                          AlignCase{"PickAndPlace", gmPnPAlign, 4240}),
+                                          testing::Bool()),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  (std::get<1>(info.param) ? "ObjectFirst" : "TargetFirst");
+                         });
+
+TEST_F(GraphicModes, RightClickEndsOnlyThePlacingModes) {
+  for (int m = gmDrillAlign; m <= gm356Align; ++m) {
+    SCOPED_TRACE(m);
+    ScriptedMessages messages;
+    frame.SetGraphicMode(TGraphicMode(m));
+    ASSERT_EQ(int(frame.GraphicMode()), m);
+    QTest::mouseClick(img(), Qt::RightButton, Qt::NoModifier, QPoint(400, 300));
+    EXPECT_EQ(frame.GraphicMode() == gmNone, m >= gmPadstack && m <= gmPlaceText);
+    frame.KeyDownEx(VK_ESCAPE, {});
+    EXPECT_EQ(frame.GraphicMode(), gmNone);
+  }
+}
+
+TEST_F(GraphicModes, RightDragUpLeftShowsTheContourWithMargin) {
+  TQelBox expected = g().LayContour()->CalculateBoundingBox(true);
+  expected.Expand(5000000);
+  QTest::mousePress(img(), Qt::RightButton, Qt::NoModifier, QPoint(600, 500));
+  QTest::mouseMove(img(), QPoint(400, 300));
+  QTest::mouseRelease(img(), Qt::RightButton, Qt::NoModifier, QPoint(300, 200));
+  EXPECT_EQ(g().ZoomMargin(), 5000000);
+  const TQelBox shown = frame.Viewer()->ZoomBox();
+  EXPECT_LE(shown.W, expected.W);
+  EXPECT_LE(shown.S, expected.S);
+  EXPECT_GE(shown.E, expected.E);
+  EXPECT_GE(shown.N, expected.N);
+}
+
+TEST_F(GraphicModes, KeysRotateToggleEndAndDelete) {
+  ScriptedMessages messages;
+  frame.SetGraphicMode(gmPlaceBV);
+  frame.imgQelMouseMove({}, QPoint(300, 300));
+  EXPECT_NE(frame.MouseMovePt(), QPoint());
+  for (int expected : {1, 2, 3, 0}) {
+    frame.KeyDownEx('R', TShiftState{ssCtrl});
+    EXPECT_EQ(frame.cmbRotate->currentIndex(), expected);
+    EXPECT_EQ(frame.MouseMovePt(), QPoint());  // the redraw took the old preview away
+  }
+  // An identifier mark placed, then taken away again with Delete.
+  const TQelBox board = g().LayContour()->CalculateBoundingBox(false);
+  frame.SetGraphicMode(gmPlaceBV);
+  QTest::mouseClick(img(), Qt::LeftButton, Qt::NoModifier, screen(board.GetCenter()));
+  EXPECT_EQ(frame.GraphicMode(), gmNone);  // one mark per visit
+  EXPECT_EQ(g().LaySymbol()->FeatureCount(), 2);
+  frame.KeyDownEx(VK_DELETE, {});
+  EXPECT_EQ(g().LaySymbol()->FeatureCount(), 0);
+
+  frame.SetGraphicMode(gmPlaceBarCode);
+  frame.KeyDownEx('R', TShiftState{ssCtrl});
+  EXPECT_TRUE(frame.rbVert->isChecked());
+  frame.KeyDownEx('R', TShiftState{ssCtrl});
+  EXPECT_TRUE(frame.rbHorz->isChecked());
+  frame.KeyDownEx(VK_ESCAPE, {});
+  EXPECT_EQ(frame.GraphicMode(), gmNone);
+  EXPECT_TRUE(messages.texts().isEmpty());
+}
+
+// The view keys of the idle mode, the unit toggle and the position text; a placing mode starts
+// in an unturned, unmirrored view.
+TEST_F(GraphicModes, ViewAndUnitKeysAndTheirUndo) {
+  int mirrored = 0, unitChanged = 0;
+  g().OnMirror = [&](void*) { ++mirrored; };
+  g().OnChangeUnit = [&](void*) { ++unitChanged; };
+  frame.imgQelMouseMove({}, QPoint(320, 280));
+  EXPECT_TRUE(frame.pnlPos->text().startsWith(QStringLiteral("X: "))) << frame.pnlPos->text().toStdString();
+  frame.KeyDownEx('U', TShiftState{ssCtrl});
+  EXPECT_EQ(frame.pnlUnit->text(), QStringLiteral("inch"));
+  EXPECT_TRUE(frame.pnlBound->text().endsWith(QStringLiteral(" inch")));
+  EXPECT_EQ(unitChanged, 1);
+  frame.KeyDownEx('M', {});
+  frame.KeyDownEx('R', TShiftState{ssShift});
+  EXPECT_TRUE(frame.Viewer()->ViewMir());
+  EXPECT_NE(frame.Viewer()->ViewRot(), 0);
+  EXPECT_EQ(mirrored, 1);
+  const QString turned = frame.pnlView->text();
+  EXPECT_NE(turned, QStringLiteral("Normal view"));
+  ScriptedMessages messages;
+  frame.SetGraphicMode(gmPlaceCE);
+  EXPECT_FALSE(frame.Viewer()->ViewMir());
+  EXPECT_EQ(frame.Viewer()->ViewRot(), 0);
+  EXPECT_EQ(mirrored, 2);
+  EXPECT_NE(frame.pnlView->text(), turned);
+  frame.KeyDownEx('M', {});  // the view keys belong to the idle mode
+  EXPECT_FALSE(frame.Viewer()->ViewMir());
+}
+
+// Two moves leave the figure of the second alone; leaving the image gives back its pixels.
+TEST_F(GraphicModes, PreviewsKeepOneFigureAndLeaveNoTrace) {
+  const struct {
+    TGraphicMode mode;
+    bool drag;
+    std::function<void(TfraMainGraphic&)> setUp;
+  } modes[] = {
+      {gmPlaceBV, false, {}},
+      {gmPlaceBarCode, false, [](TfraMainGraphic& f) { f.edtBarCode->setText(QStringLiteral("TQ-2025-0042")); }},
+      {gmPlaceDataMatrix, false, [](TfraMainGraphic& f) { f.edtBarCode->setText(QStringLiteral("Lot 42/7")); }},
+      {gmPlaceText, false, [](TfraMainGraphic& f) { f.edtBarCode->setText(QStringLiteral("REV B")); }},
+      {gmPlaceAnnot, false,
+       [](TfraMainGraphic& f) {
+         f.rbMarkSize->setChecked(true);
+         f.Graphic().SetMarkSize(mm(12, 5));
+       }},
+      {gmPlaceUL, true, {}},
+      {gmPlaceCE, true, {}},
+      {gmRemark, true, {}},
+      {gmPadstack, true, {}},
+      {gmRouteSelect, true, {}},
+  };
+  const QPoint a(300, 250), b(420, 330), c(470, 390);
+  for (const auto& m : modes) {
+    SCOPED_TRACE(int(m.mode));
+    ScriptedMessages messages;
+    frame.SetGraphicMode(m.mode);
+    if (m.setUp) m.setUp(frame);
+    QApplication::processEvents();
+    const QImage base = picture();
+    const auto moveTo = [&](const std::vector<QPoint>& points) {
+      if (m.drag) frame.imgQelMouseDown(mbLeft, TShiftState{ssLeft}, a);
+      for (QPoint p : points) frame.imgQelMouseMove(m.drag ? TShiftState{ssLeft} : TShiftState{}, p);
+    };
+    moveTo({b, c});
+    const QImage twoMoves = picture();
+    EXPECT_NE(twoMoves, base);
+    EXPECT_EQ(frame.MouseMovePt(), c);
+    frame.imgQelMouseLeave();
+    EXPECT_EQ(picture(), base);
+    EXPECT_EQ(frame.MouseMovePt(), QPoint());
+    moveTo({c});
+    EXPECT_EQ(picture(), twoMoves);
+    frame.imgQelMouseLeave();
+    EXPECT_EQ(picture(), base);
+    frame.SetGraphicMode(gmNone);
+  }
+}
+
+TEST_F(GraphicModes, MarkSizeUnderOneMillimetreDrawsNothing) {
+  frame.SetGraphicMode(gmPlaceAnnot);
+  frame.rbMarkSize->setChecked(true);
+  g().SetMarkSize(TQelPoint(999999, 5000000));
+  const QImage base = picture();
+  frame.imgQelMouseMove({}, QPoint(360, 310));
+  EXPECT_EQ(picture(), base);
+  EXPECT_EQ(frame.MouseMovePt(), QPoint());
+  QTest::mouseClick(img(), Qt::LeftButton, Qt::NoModifier, QPoint(360, 310));
+  for (const TQelFeature* f : featuresOf(*g().Files().LayerByID(769))) EXPECT_NE(f->Name(), QStringLiteral("AnnotFld"));
+}
+
+TEST_F(GraphicModes, TextPreviewFollowsTheFieldAndVanishesWhenEmpty) {
+  frame.SetGraphicMode(gmPlaceText);
+  frame.edtBarCode->setText(QStringLiteral("AB"));
+  const QImage base = picture();
+  frame.imgQelMouseMove({}, QPoint(350, 300));  // QTest skips a move to where its mouse already is
+  const QImage ab = picture();
+  EXPECT_NE(ab, base);
+  frame.edtBarCode->setText(QStringLiteral("ABCDEF"));  // the outline grows at once
+  const QImage longer = picture();
+  EXPECT_NE(longer, ab);
+  frame.edtBarCode->clear();  // no outline for no text, and no point recorded
+  EXPECT_EQ(picture(), base);
+  EXPECT_EQ(frame.MouseMovePt(), QPoint());
+  frame.edtBarCode->setText(QStringLiteral("AB"));  // typing again shows it at the mouse
+  EXPECT_EQ(picture(), ab);
+  frame.imgQelMouseLeave();
+  EXPECT_EQ(picture(), base);
+}
+
+TEST_F(GraphicModes, MarksPlacedWithTheMouse) {
+  ScriptedMessages messages;
+  const TQelBox board = g().LayContour()->CalculateBoundingBox(false);
+  TQelLayerItem* legend = g().Files().LayerByID(769);
+  const qsizetype before = legend->FeatureCount();
+  frame.SetGraphicMode(gmPlaceCE);
+  EXPECT_EQ(frame.cmbSymbol->currentIndex(), 2);
+  dragBox(TQelBox::CreateCentered(15000000, 10000000, board.GetCenter()));
+  EXPECT_GT(legend->FeatureCount(), before);
+  EXPECT_EQ(frame.GraphicMode(), gmPlaceCE);  // symbols may be placed again
+  frame.cmbSymbol->setCurrentIndex(9);
+  emit frame.cmbSymbol->activated(9);
+  EXPECT_EQ(frame.GraphicMode(), gmPlaceDataMatrix);
+  frame.edtBarCode->setText(QStringLiteral("Lot 42/7"));
+  QTest::mouseClick(img(), Qt::LeftButton, Qt::NoModifier, screen(board.GetCenter()));
+  bool found = false;
+  for (const TQelFeature* f : featuresOf(*legend)) found = found || f->Name() == QLatin1String("DataMatrix");
+  EXPECT_TRUE(found);
+  frame.KeyDownEx(VK_DELETE, {});
+  EXPECT_EQ(legend->FeatureCount() - before > 0, true);  // the CE mark is of another mode: it stays
+  for (const TQelFeature* f : featuresOf(*legend)) EXPECT_NE(f->Name(), QStringLiteral("DataMatrix"));
+  EXPECT_TRUE(messages.texts().isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+// A press, key or release that arrives while a handler lets events through is not handled
+// inside it; the hourglass goes on every path, also when the handler fails.
+TEST_F(GraphicModes, HandlersDoNotNestAndTheCursorComesBack) {
+  g().SetActiveLayer(1280);
+  frame.SetGraphicMode(gmRouteSelect);
+  frame.btnSelect->trigger();
+  int nested = 0;
+  g().OnBeforeSelection = [&](void*) {
+    EXPECT_NE(QApplication::overrideCursor(), nullptr);
+    frame.KeyDownEx(VK_ESCAPE, {});
+    frame.imgQelMouseUp(mbRight, {}, QPoint(10, 10));
+    nested += frame.GraphicMode() != gmRouteSelect;
+  };
+  g().OnAfterSelection = [&](void*, TChainTypes, int) { throw Exception(QStringLiteral("no route here")); };
+  ScriptedMessages messages;
+  const TQelBox b = g().LayContour()->CalculateBoundingBox(false);
+  dragBox(TQelBox::CreateCentered(b.GetWidth() / 4, b.GetHeight() / 4, b.GetCenter()));
+  EXPECT_EQ(nested, 0);
+  EXPECT_EQ(frame.GraphicMode(), gmRouteSelect);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("no route here")});
+  frame.KeyDownEx(VK_ESCAPE, {});  // handled again once the first is done
+  EXPECT_EQ(frame.GraphicMode(), gmNone);
+}
+
+// Without any legend the identifier mode asks once whether to place the number anyhow, and the
+// text modes fall back to the UL mark with their chooser items struck out.
+TEST(GraphicModesBare, IdentifierAndTextModesWithoutLegend) {
+  TfraMainGraphic frame;
+  frame.resize(800, 600);
+  frame.show();
+  {
+    ScriptedMessages messages{mrFirstCommand + 1};
+    frame.SetGraphicMode(gmPlaceBV);
+    EXPECT_EQ(frame.GraphicMode(), gmNone);
+    ASSERT_EQ(messages.requests().size(), 1u);
+    EXPECT_EQ(messages.requests()[0].buttons.size(), 2);
+  }
+  {
+    ScriptedMessages none;  // asked once since the frame was cleared
+    frame.SetGraphicMode(gmPlaceBV);
+    EXPECT_EQ(frame.GraphicMode(), gmPlaceBV);
+    EXPECT_TRUE(frame.cntSymRot->isVisibleTo(&frame));
+  }
+  ScriptedMessages warning;
+  frame.SetGraphicMode(gmPlaceText);
+  EXPECT_EQ(frame.GraphicMode(), gmPlaceUL);
+  EXPECT_EQ(warning.texts(), QStringList{QStringLiteral("Text and bar codes may only be placed on Legend layers")});
+  EXPECT_EQ(frame.cmbSymbol->currentIndex(), 0);
+  auto* items = qobject_cast<QStandardItemModel*>(frame.cmbSymbol->model());
+  ASSERT_NE(items, nullptr);
+  EXPECT_FALSE(items->item(10)->isEnabled());
+  EXPECT_TRUE(items->item(10)->font().strikeOut());
+  EXPECT_TRUE(items->item(7)->isEnabled());
+}
+
+}  // namespace
+
+namespace {
+
+// The J-STD-609A button passes the product's material after its last "|" and its finish; a
+// cancelled dialog leaves the text field alone. The annotation size button stores what the
+// dialog gives.
+TEST(GraphicModesBare, SymbolBarButtons) {
+  TfraMainGraphic frame;
+  QString shownBase;
+  QString composed;
+  const auto previous = TdlgIPC609::setExecHook([&](TdlgIPC609& dlg) {
+    shownBase = dlg.edtBase->text();
+    composed = dlg.edtOut->text();
+    return int(QDialog::Accepted);
+  });
+  frame.Graphic().OnRequestProductInfo = [](QString& matl, int& surface) {
+    matl = QStringLiteral("FR4|Laminate|IPC-4101/126");
+    surface = 12;
+  };
+  frame.edtBarCode->setText(QStringLiteral("old"));
+  frame.btn609->click();
+  EXPECT_TRUE(shownBase.contains(QStringLiteral("126"))) << shownBase.toStdString();
+  EXPECT_FALSE(shownBase.contains(QLatin1Char('|')));
+  EXPECT_EQ(frame.edtBarCode->text(), composed);
+  EXPECT_TRUE(composed.startsWith(QStringLiteral("[/126"))) << composed.toStdString();
+  TdlgIPC609::setExecHook([](TdlgIPC609&) { return int(QDialog::Rejected); });
+  frame.btn609->click();
+  EXPECT_EQ(frame.edtBarCode->text(), composed);
+  TdlgIPC609::setExecHook(previous);
+
+  frame.AskAnnotFieldSize = [] { return mm(20, 8); };
+  frame.rbMarkSize->setChecked(true);
+  ASSERT_TRUE(frame.btnAnnotFld->isEnabled());
+  frame.btnAnnotFld->click();
+  EXPECT_EQ(frame.Graphic().MarkSize(), mm(20, 8));
+  frame.cmbSymbol->setCurrentIndex(7);
+  emit frame.cmbSymbol->activated(7);  // a choice in the chooser forgets the size
+  EXPECT_EQ(frame.Graphic().MarkSize(), TQelPoint(0, 0));
+}
+
+}  // namespace
