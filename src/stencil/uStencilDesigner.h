@@ -167,6 +167,9 @@ public:
   bool fGlobalAdjustCu = true;
   double FAspectRatio = DBL_MAX, FAreaRatio = DBL_MAX, FMaxRecStencilThickness = DBL_MAX;
   int FAspectMinTag = 0, FAreaMinTag = 0, FMaxRecStencilAptTag = 0;
+  // The side of each of those apertures: an aperture's ID may itself pass 1000000 on a big board,
+  // so the side is not read back from the tag.
+  bool FAspectMinBottom = false, FAreaMinBottom = false, FMaxRecStencilAptBottom = false;
   std::unique_ptr<TStUserShapeList> fSavedSplit;
   TStPnpList LPnpTop, LPnpBottom;
   int fPnPTxtSize = 1748300, fPnPShSize = 2000000;

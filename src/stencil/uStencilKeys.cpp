@@ -3,6 +3,7 @@
 
 #include "board/QelData.h"
 #include "platform/Exception.h"
+#include "platform/ZipArchive.h"
 #include "stencil/uStencilDesigner.h"
 #include "stencil/uStencilFootprintLists.h"
 
@@ -108,9 +109,16 @@ QByteArray StencilKeys::LayerBytes(int32_t LayerID, bool EmptyAllowed) const {
 QByteArray StencilKeys::AllLayersZip() const {
   TQelStepItem* step = d.StencilBoard ? d.StencilBoard->Step() : nullptr;
   if (!step) return {};
+  // Built in memory: the save dialog decides where it goes, and each member carries the product
+  // number stand-in "100000" in front of its layer name.
   std::unique_ptr<QBuffer> zip;
-  step->ExportToGerberFilesZipped(zip, QStringLiteral("100000"), true, QString(), kGerberX2);
-  return zip ? zip->data() : QByteArray();
+  step->ExportToGerberStreamZipped(zip, true, QString(), QString(), false, kGerberX2);
+  if (!zip || zip->size() == 0) return {};
+  ZipArchive archive(zip->data(), ZipArchive::Mode::ReadWrite);
+  const QString prefix = QStringLiteral("100000");
+  for (int i = 0; i < archive.Count(); ++i)
+    if (!archive.Name(i).startsWith(prefix)) archive.Rename(i, prefix + archive.Name(i));
+  return archive.Commit();
 }
 
 QString StencilKeys::ProposedName(const StencilKeyPress& k, const QString& Suffix) const {

@@ -98,7 +98,7 @@ int StencilDesigner::ShowRatioApertures(int Which, bool Down) {
                                          gmShowMinAreaApertures};
   SetGMode(kModes[std::clamp(Which, 0, 2)]);
   const int tag = Which == 0 ? FMaxRecStencilAptTag : Which == 1 ? FAspectMinTag : FAreaMinTag;
-  const bool bottom = tag > 999999;
+  const bool bottom = Which == 0 ? FMaxRecStencilAptBottom : Which == 1 ? FAspectMinBottom : FAreaMinBottom;
   const int32_t id = bottom ? tag - 1000000 : tag;
   const int32_t pasteId = bottom ? StLayerPasteBottom : StLayerPasteTop;
   int n = 0;

@@ -234,11 +234,8 @@ TfrmStencilShapeSplitter::TfrmStencilShapeSplitter(TQelBoard* Board, QWidget* pa
   gbRotation->setVisible(false);
 }
 
-TfrmStencilShapeSplitter::~TfrmStencilShapeSplitter() {
-  // The viewer must not draw a board that outlives it only by chance.
-  if (fImg->Viewer()) fImg->Viewer()->SetBoard(nullptr);
-  FmBoard = nullptr;
-}
+// The board stays the designer's; the viewer that shows it goes with the dialog.
+TfrmStencilShapeSplitter::~TfrmStencilShapeSplitter() = default;
 
 void TfrmStencilShapeSplitter::SetPnpItem(TStPnpItem* Item) {
   FPnpItem = Item;
