@@ -7,6 +7,9 @@
 #include "platform/Exception.h"
 #include "stencil/uStencilDesigner.h"
 
+#include <QHash>
+
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <vector>
@@ -68,6 +71,121 @@ TQelBox grownByArea(const TQelBox& b, int percent) {
   const double hw = (double(b.E) - b.W) / 2 * f, hh = (double(b.N) - b.S) / 2 * f;
   return TQelBox(int32_t(std::floor(cx - hw)), int32_t(std::floor(cy - hh)), int32_t(std::ceil(cx + hw)),
                  int32_t(std::ceil(cy + hh)));
+}
+
+// The reference features near a box, as a small layer of copies: the area change looks each
+// opening's reference up in the layer it is given, and indexing the whole reference layer once
+// per box made a thousand boxes take a minute.
+class NearReferences {
+public:
+  explicit NearReferences(const TQelLayerItem* ref) {
+    if (!ref) return;
+    for (qsizetype s = 0; s < ref->SetCount(); ++s) {
+      const TQelListFeature& fs = ref->FSets.GetItem(s)->FFeatures;
+      for (qsizetype i = 0; i < fs.Count(); ++i) {
+        const TQelFeature* f = fs.GetItem(i);
+        fByW.push_back(f);
+        fMaxWidth = std::max<int64_t>(fMaxWidth, int64_t(f->BoundBox.E) - f->BoundBox.W);
+      }
+    }
+    std::sort(fByW.begin(), fByW.end(), [](const TQelFeature* a, const TQelFeature* b) { return a->BoundBox.W < b->BoundBox.W; });
+    fLayerId = ref->LayerID();
+    fValid = true;
+  }
+  // Copies of the references whose boxes meet Box; they share the reference layer's apertures.
+  std::unique_ptr<TQelLayerItem> near(const TQelBox& box) const {
+    if (!fValid) return nullptr;
+    auto layer = std::make_unique<TQelLayerItem>(fLayerId);
+    layer->AddSetItem(0);
+    const int64_t from = int64_t(box.W) - fMaxWidth;
+    auto it = std::lower_bound(fByW.begin(), fByW.end(), from,
+                               [](const TQelFeature* f, int64_t w) { return int64_t(f->BoundBox.W) < w; });
+    for (; it != fByW.end() && (*it)->BoundBox.W <= box.E; ++it)
+      if ((*it)->BoundBox.InterSectsWith(box)) {
+        std::unique_ptr<TQelFeature> copy = (*it)->Clone(TQelPoint(0, 0), 0, false);
+        copy->BoundBox = (*it)->BoundBox;
+        layer->LastSet()->AddFeature(std::move(copy));
+      }
+    layer->CalculateBoundingBox(true);
+    return layer;
+  }
+
+private:
+  std::vector<const TQelFeature*> fByW;
+  int64_t fMaxWidth = 0;
+  int32_t fLayerId = 0;
+  bool fValid = false;
+};
+
+// One box of the selective adjustment or a text mark: the openings the box touches leave their
+// sets for a scratch layer, where those inside it change their area against the nearby
+// references; then the moved ones join the target set and the target set's own take their places
+// again. One pass over the layer finds them, so the work per box follows its hits, and a failure
+// before the end puts the taken openings back unchanged. Returns the target set's index.
+qsizetype adjustBox(TQelLayerItem& paste, const TQelBox& box, qsizetype target, int32_t v, TQelLayerItem* nearRef) {
+  const bool newSet = target < 0 || target >= paste.SetCount();
+  if (newSet) {
+    paste.AddSetItem(0);
+    target = paste.SetCount() - 1;
+  }
+  struct Taken {
+    qsizetype set, index;
+    std::unique_ptr<TQelFeature> saved;  // as it was, for a failure
+    TQelFeature* feature = nullptr;      // in the scratch layer
+  };
+  std::vector<Taken> taken;
+  for (qsizetype s = 0; s < paste.SetCount(); ++s) {
+    const TQelListFeature& fs = paste.FSets.GetItem(s)->FFeatures;
+    for (qsizetype i = 0; i < fs.Count(); ++i) {
+      const TQelFeature* f = fs.GetItem(i);
+      // The plain box test first, inline: it rejects nearly every opening of a big layer.
+      const TQelBox& b = f->BoundBox;
+      if (b.E < box.W || box.E < b.W || b.N < box.S || box.N < b.S || !f->IntersectsWith(box)) continue;
+      const TQelBoxCheckResult r = f->BoundBox.Check(box);
+      const bool within = r == crSurroundedBy || r == crIdentical;
+      if (s == target && !within) continue;  // stays where it is, unchanged
+      taken.push_back({s, i, f->Clone(TQelPoint(0, 0), 0, false)});
+    }
+  }
+  TQelLayerItem work(paste.LayerID());
+  work.AddSetItem(0);
+  // Out of their sets, from the back so the indexes hold.
+  for (auto it = taken.rbegin(); it != taken.rend(); ++it) {
+    std::unique_ptr<TQelObject> o = paste.FSets.GetItem(it->set)->FFeatures.ExtractAt(it->index);
+    it->feature = static_cast<TQelFeature*>(o.get());
+    work.LastSet()->InsertFeature(0, std::unique_ptr<TQelFeature>(static_cast<TQelFeature*>(o.release())));
+  }
+  try {
+    work.CalculateBoundingBox(true);
+    work.ChangeAreaSelectedObjects(box, v, nearRef);
+  } catch (...) {
+    for (Taken& t : taken) {
+      t.saved->CalculateBoundingBox();
+      paste.FSets.GetItem(t.set)->InsertFeature(t.index, std::move(t.saved));
+    }
+    if (newSet) paste.FSets.Delete(target);
+    throw;
+  }
+  // Apertures the change made live in the scratch layer's table: the paste layer takes an equal
+  // one of its own.
+  QHash<const TQelShape*, TQelShape*> homed;
+  for (qsizetype i = 0; i < work.FShapes.Count(); ++i)
+    homed.insert(work.FShapes.GetItem(i), paste.FShapes.GetOrAddShape(work.FShapes.GetItem(i)->Clone(0, false)));
+  TQelListFeature& changed = work.LastSet()->FFeatures;
+  std::vector<std::unique_ptr<TQelFeature>> back;
+  while (changed.Count() > 0) {
+    std::unique_ptr<TQelObject> o = changed.ExtractAt(0);
+    auto* f = static_cast<TQelFeature*>(o.release());
+    if (f->Shape() && homed.contains(f->Shape())) f->SetShape(homed.value(f->Shape()));
+    f->CalculateBoundingBox();
+    back.emplace_back(f);
+  }
+  TQelSetItem& dest = *paste.FSets.GetItem(target);
+  for (size_t k = 0; k < taken.size(); ++k)
+    if (taken[k].set == target) dest.InsertFeature(taken[k].index, std::move(back[k]));
+  for (size_t k = 0; k < taken.size(); ++k)
+    if (back[k]) dest.AddFeature(std::move(back[k]));
+  return target;
 }
 
 }  // namespace
@@ -152,19 +270,43 @@ void StencilDesigner::SetSelectedAsGMode(TQelStepItem* Step) {
     }
 
   static const TQelBoxCheckResults kInside{crSurrounds, crIdentical};
+  const NearReferences references(fromCopper ? nullptr : ref);
   try {
     for (TQelBox box : boxes) {
       // The box's openings move whole or not at all: a failure half-way puts back what the box
       // had changed on both layers before the message.
+      if (!fiducials) {
+        std::unique_ptr<TQelLayerItem> nearBox = references.near(box);
+        targetSet = adjustBox(*paste, box, targetSet, v, nearBox.get());
+        TQelSetItem* set = paste->FSets.GetItem(targetSet);
+        QString logType;
+        if (FGMode == gmSelctiveAdjust) {
+          set->SetTag(v);
+          set->SetName(kOpeningSet);
+          logType = QStringLiteral("Reduction");
+        } else if (FGMode == gmMarkAsText) {
+          set->SetName(textSet);
+          logType = QStringLiteral("MarkAsText");
+        } else {
+          logType = QStringLiteral("Unmark Text");
+        }
+        if (fSelectList)
+          fSelectList->Add(std::make_unique<TStencilSelection>(box, paste->Name(), v, FSelectMode, logType));
+        fIsProductChange = true;
+        continue;
+      }
       TQelBox reach = box;
-      if (fiducials) reach.Union(grownByArea(box, 2 - fGlobalAdjust));
+      reach.Union(grownByArea(box, 2 - fGlobalAdjust));
       BoxSnapshot sourceBefore(*source, reach);
       std::unique_ptr<BoxSnapshot> targetBefore;
       if (target != source) targetBefore = std::make_unique<BoxSnapshot>(*target, reach);
       try {
         // Copper pads are only copied from, never changed.
-        if (!fromCopper) source->ChangeAreaSelectedObjects(box, v, ref);
-        if (fiducials) {
+        if (!fromCopper) {
+          std::unique_ptr<TQelLayerItem> nearBox = references.near(box);
+          source->ChangeAreaSelectedObjects(box, v, nearBox.get());
+        }
+        {
           if (fGlobalAdjust != 0) box = grownByArea(box, 2 - fGlobalAdjust);
           const TQelPoint centre((box.W + box.E) / 2, (box.S + box.N) / 2);
           if (FGMode == gmSelectFiducials) {
@@ -177,28 +319,11 @@ void StencilDesigner::SetSelectedAsGMode(TQelStepItem* Step) {
                                                                  QStringLiteral("FiducialTop")));
           (top ? fFidTopCnt : fFidBotCnt) = int(target->FeatureCount());
           UpdateFiducialCaptions();
-        } else {
-          targetSet = paste->MoveToSetBySelection(box, targetSet, 0, false);
-          TQelSetItem* set = paste->FSets.GetItem(targetSet);
-          QString logType;
-          if (FGMode == gmSelctiveAdjust) {
-            set->SetTag(v);
-            set->SetName(kOpeningSet);
-            logType = QStringLiteral("Reduction");
-          } else if (FGMode == gmMarkAsText) {
-            set->SetName(textSet);
-            logType = QStringLiteral("MarkAsText");
-          } else {
-            logType = QStringLiteral("Unmark Text");
-          }
-          if (fSelectList)
-            fSelectList->Add(std::make_unique<TStencilSelection>(box, paste->Name(), v, FSelectMode, logType));
         }
         fIsProductChange = true;
       } catch (...) {
         sourceBefore.restore();
         if (targetBefore) targetBefore->restore();
-        if (!fiducials && targetSet >= paste->SetCount()) targetSet = -1;
         throw;
       }
     }

@@ -654,6 +654,7 @@ void TfrmStencilCreator::buildPnpTools(QVBoxLayout* l) {
   auto* expand = pushButton(buttons, QStringLiteral("btnExpand"), QStringLiteral("+"));
   auto* collapse = pushButton(buttons, QStringLiteral("btnCollapse"), QStringLiteral("-"));
   trPnp = put(l, QStringLiteral("trPnp"), new QTreeWidget);
+  l->setStretchFactor(trPnp, 1);  // the list takes what the panel has left
   trPnp->setColumnCount(3);
   trPnp->setHeaderLabels({QStringLiteral("Component"), QStringLiteral("Pads / rotation"), QStringLiteral("Properties")});
   trPnp->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -875,6 +876,7 @@ void TfrmStencilCreator::FilterFootprintList() {
 
 void TfrmStencilCreator::trPnpClick() {
   QTreeWidgetItem* focused = trPnp->currentItem();
+  fDesigner->footprintRowFocused = focused != nullptr;
   auto* visSel = findChild<QPushButton*>(QStringLiteral("btnPnpVisSelected"));
   if (!focused) {
     visSel->setEnabled(false);
@@ -922,9 +924,8 @@ void TfrmStencilCreator::btnPnpVisClick(int Tag) {
   }
   d.HighlightComponents(components);
   findChild<QPushButton*>(QStringLiteral("btnPnpEditOpenings"))->setEnabled(selection->FeatureCount() > 0);
-  const TQelBox box = selection->CalculateBoundingBox(true);
-  d.ShowLayers({kSelection}, 1, false, -1);
-  if (selection->FeatureCount() > 0) redraw(box);
+  selection->CalculateBoundingBox(true);
+  d.ShowLayers({kSelection}, 1, false, selection->FeatureCount() > 0 ? kSelection : -1);
   d.guidanceText = UpdateGuidance(d.guidanceInputs());
   syncControls();
 }

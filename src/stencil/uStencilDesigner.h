@@ -430,6 +430,7 @@ public:
   // Whether several components may be edited as a group under the grouping switches.
   static bool CanEditFootprintGroup(const TStFootprintSettings& Settings);
   TStPnpList& pnpList(bool Top) { return Top ? LPnpTop : LPnpBottom; }
+  bool footprintRowFocused = false;  // the component list has a focused row
   // Openings of the paste layers' last sets by designator, rebuilt when the set changed.
   struct DesignatorIndex {
     const TQelSetItem* set = nullptr;

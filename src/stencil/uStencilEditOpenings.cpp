@@ -9,7 +9,11 @@
 #include "stencil/uStencilFootprint.h"
 #include "stencil/uStencilSplitFunctions.h"
 
+#include <QHash>
+
+#include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 namespace {
 
@@ -75,11 +79,55 @@ int StencilDesigner::RemoveSelectedFeatures(int32_t LayerID,
       for (qsizetype i = 0; i < fs.Count(); ++i) boxes.push_back({fs.GetItem(i)->BoundBox, Criteria});
     }
   }
-  source->CalculateBoundingBox(true);
+  // Every box's hits are gathered through one index of the source, then moved in one pass in
+  // their order: the same openings as box after box, without a scan of the layer per box.
+  std::vector<const TQelFeature*> byW;
+  int64_t maxWidth = 0;
+  for (qsizetype s = 0; s < source->SetCount(); ++s) {
+    const TQelListFeature& fs = source->FSets.GetItem(s)->FFeatures;
+    for (qsizetype i = 0; i < fs.Count(); ++i) {
+      byW.push_back(fs.GetItem(i));
+      maxWidth = std::max<int64_t>(maxWidth, int64_t(fs.GetItem(i)->BoundBox.E) - fs.GetItem(i)->BoundBox.W);
+    }
+  }
+  std::sort(byW.begin(), byW.end(), [](const TQelFeature* a, const TQelFeature* b) { return a->BoundBox.W < b->BoundBox.W; });
+  std::unordered_set<const TQelFeature*> hits;
   for (const auto& [box, criteria] : boxes) {
-    // The stored box of the source goes stale as openings leave it.
-    source->CalculateBoundingBox(true);
-    source->MoveToLayerBySelection(box, *dest, KeepSource, criteria, false);
+    auto it = std::lower_bound(byW.begin(), byW.end(), int64_t(box.W) - maxWidth,
+                               [](const TQelFeature* f, int64_t w) { return int64_t(f->BoundBox.W) < w; });
+    for (; it != byW.end() && (*it)->BoundBox.W <= box.E; ++it)
+      if (criteria.Contains(box.Check((*it)->BoundBox))) hits.insert(*it);
+  }
+  if (!hits.empty()) {
+    if (dest->SetCount() == 0) dest->AddSetItem(0);
+    QHash<const TQelShape*, TQelShape*> shapes;  // source aperture -> the destination's copy
+    const auto destShape = [&](const TQelShape* sh) -> TQelShape* {
+      if (!sh) return nullptr;
+      auto found = shapes.constFind(sh);
+      if (found != shapes.constEnd()) return *found;
+      return shapes[sh] = dest->FShapes.GetOrAddShape(sh->Clone(0, false));
+    };
+    for (qsizetype s = 0; s < source->SetCount(); ++s) {
+      TQelListFeature& fs = source->FSets.GetItem(s)->FFeatures;
+      for (qsizetype i = 0; i < fs.Count();) {
+        TQelFeature* f = fs.GetItem(i);
+        if (!hits.count(f)) {
+          ++i;
+          continue;
+        }
+        const TQelShape* aperture = f->Shape();
+        std::unique_ptr<TQelFeature> moved;
+        if (KeepSource) {
+          moved = f->Clone(TQelPoint(0, 0), 0, false);
+          ++i;
+        } else {
+          moved.reset(static_cast<TQelFeature*>(fs.ExtractAt(i).release()));
+        }
+        moved->SetShape(destShape(aperture));
+        dest->LastSet()->AddFeature(std::move(moved));
+      }
+    }
+    dest->CalculateBoundingBox(true);
   }
   source->CalculateBoundingBox(true);
   if (deleting) {

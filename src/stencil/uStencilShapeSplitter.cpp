@@ -143,7 +143,8 @@ TfrmStencilShapeSplitter::TfrmStencilShapeSplitter(TQelBoard* Board, QWidget* pa
     seEdit[i]->setRange(0, 1000);
     el->addWidget(labEdit[i], i, 0);
     el->addWidget(seEdit[i], i, 1);
-    el->addWidget(new QLabel(QStringLiteral("mm")), i, 2);
+    labUnit[i] = new QLabel(QStringLiteral("mm"));
+    el->addWidget(labUnit[i], i, 2);
     connect(seEdit[i], &QDoubleSpinBox::valueChanged, this, [this] { updatePreview(); });
   }
   btnExWH = new QPushButton(QStringLiteral("<>"));
@@ -162,7 +163,9 @@ TfrmStencilShapeSplitter::TfrmStencilShapeSplitter(TQelBoard* Board, QWidget* pa
     box->setRange(-100, 100);
     box->setDecimals(3);
     box->setSingleStep(0.05);
-    fl->addWidget(new QLabel(QString::fromLatin1(label)));
+    auto* caption = new QLabel(QString::fromLatin1(label));
+    if (box == seEditPosY) labPosY = caption;
+    fl->addWidget(caption);
     fl->addWidget(box);
     connect(box, &QDoubleSpinBox::valueChanged, this, [this] {
       if (FPnpItem) FPnpItem->SetUserShapeChanged();
@@ -271,6 +274,7 @@ bool TfrmStencilShapeSplitter::FormActivate() {
   PurgeUnusedShapes(*fLRef);
   if (FUsePnp) {
     seEditPosY->setVisible(false);
+    labPosY->setVisible(false);
     const int32_t pitch = FPnpItem->Pitch();
     labPitch->setText(pitch <= 1000 ? QStringLiteral("NA") : fmt3(mm(pitch)) + QStringLiteral(" mm"));
     if (FPnpItem->FSplitted) FPnpItem->ResetDraw();
@@ -375,6 +379,7 @@ void TfrmStencilShapeSplitter::setEditors() {
   seEdit[4]->setVisible(plate);
   labEdit[4]->setVisible(plate);
   btnExWH->setVisible(!circle);
+  for (int i = 0; i < 5; ++i) labUnit[i]->setVisible(seEdit[i]->isVisibleTo(this));
   gbArray->setVisible(t == sstArray);
   gbEdit->setVisible(any);
   static const std::pair<TStSplitType, const char*> kCaptions[] = {

@@ -95,6 +95,8 @@ private:
   QSpinBox* seDivideY = nullptr;
   QDoubleSpinBox* seEdit[5] = {};
   QLabel* labEdit[5] = {};
+  QLabel* labUnit[5] = {};
+  QLabel* labPosY = nullptr;
   QDoubleSpinBox* seEditPosX = nullptr;
   QDoubleSpinBox* seEditPosY = nullptr;
   QPushButton* btnExWH = nullptr;

@@ -333,6 +333,8 @@ TEST(Reduction, CornerCutsRestoredBeforeTheRadius) {
   auto rounded = std::make_unique<TQelShRounded>(kMm, kMm, 50000, ShRound, 0.0f, true, true, true, true);
   rounded->SetName(QStringLiteral("50000(R)"));
   f.pad(StLayerPasteTop, 0, 0, kMm, kMm, std::move(rounded));
+  // A pass that drops unused apertures (the pad-size highlight) keeps the loaded cut's name.
+  f.d.HighlightPadsBySize(true, false, true, 0.1);
   f.d.controls.cornerRadiusUm = 250;
   f.d.CornerRadiusTimer();
   const auto cut = [&] { return static_cast<const TQelShRounded*>(features(f.layer(StLayerPasteTop))[0]->Shape())->Cut(); };
