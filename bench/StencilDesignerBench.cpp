@@ -226,16 +226,25 @@ BENCHMARK(BM_StencilDesignerRemoveSelectedFeatures)->Unit(benchmark::kMillisecon
 void BM_StencilDesignerTransferHoles(benchmark::State& state) {
   auto d = loaded();
   TQelStepItem* step = d->StencilBoard->Step();
-  step->AddLayerItem(std::make_unique<TQelLayerItem>(StLayerDrillThrough), QString());
-  TQelLayerItem& drill = *step->LastLayer();
-  drill.AddSetItem(0);
-  TQelShape* tool = drill.FShapes.GetOrAddShape(std::make_unique<TQelShDrillTool>(300000, true));
-  for (int i = 0; i < 20000; ++i) {
-    auto h = std::make_unique<TQelFeHoleItem>(TQelPoint((i % 200) * 1000000, -(i / 200 + 1) * 1000000), tool, true);
-    h->CalculateBoundingBox();
-    drill.LastSet()->AddFeature(std::move(h));
+  // The drills shown (766) are refilled from the side's work copies on every refresh: all three
+  // hold the 20,000 holes.
+  for (const int32_t id : {StLayerDrillThrough, 2058, 2059}) {
+    TQelLayerItem* l = step->FLayers.GetFirstItemWithLayerID(id);
+    if (!l) {
+      step->AddLayerItem(std::make_unique<TQelLayerItem>(id), QString());
+      l = step->LastLayer();
+    }
+    l->Clear();
+    l->AddSetItem(0);
+    TQelShape* tool = l->FShapes.GetOrAddShape(std::make_unique<TQelShDrillTool>(300000, true));
+    for (int i = 0; i < 20000; ++i) {
+      auto h = std::make_unique<TQelFeHoleItem>(TQelPoint((i % 200) * 1000000, -(i / 200 + 1) * 1000000), tool, true);
+      h->CalculateBoundingBox();
+      l->LastSet()->AddFeature(std::move(h));
+    }
+    l->CalculateBoundingBox(true);
   }
-  drill.CalculateBoundingBox(true);
+  TQelLayerItem& drill = *step->FLayers.GetFirstItemWithLayerID(StLayerDrillThrough);
   d->FGMode = gmTransfereObjects;
   d->FSelectMode = smSelect;
   d->controls.transferSide.checked.top = true;
