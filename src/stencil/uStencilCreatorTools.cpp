@@ -1034,9 +1034,9 @@ bool TfrmStencilCreator::FormKeyDown(const StencilKeyPress& Key, QWidget* Focus)
   CreatorDesigner& d = *fDesigner;
   const bool inEdit = qobject_cast<QLineEdit*>(Focus) || qobject_cast<QAbstractSpinBox*>(Focus) ||
                       (Focus && qobject_cast<QAbstractSpinBox*>(Focus->parentWidget()));
-  bool used = false;
-  const bool ignored = ((Key.key == Qt::Key_R || Key.key == Qt::Key_M) && d.FGMode != gmNone) ||
-                       ((Key.key == Qt::Key_A || Key.key == Qt::Key_D) && !Key.shift && !Key.ctrl);
+  // Keys reach the viewer from wherever the focus is; the focused control keeps its own keys too,
+  // except the viewer itself, whose handler must not see a key twice.
+  const bool inViewer = Focus && (Focus == fViewer || fViewer->isAncestorOf(Focus));
   if (KeyReachesViewer(Key, d.FGMode, inEdit) && !Key.alt) {
     uint16_t vk = vkFromQtKey(Key.key);
     if (vk != 0) {
@@ -1044,10 +1044,9 @@ bool TfrmStencilCreator::FormKeyDown(const StencilKeyPress& Key, QWidget* Focus)
       if (Key.shift) mods |= Qt::ShiftModifier;
       if (Key.ctrl) mods |= Qt::ControlModifier;
       guarded([&] { fViewer->KeyDown(vk, shiftStateOf(mods)); });
-      used = vk == 0 || !inEdit;
     }
   }
-  if (ignored && !inEdit) used = true;  // kept from the focused control as from the viewer
+  const bool used = inViewer;
   if (Key.alt && !Key.ctrl && Key.key >= Qt::Key_0 && Key.key <= Qt::Key_9) {
     const int digit = Key.key - Qt::Key_0;
     if (digit == 5) {
