@@ -6,8 +6,11 @@
 #include "board/QelFeItems.h"
 #include "board/QelShapes.h"
 #include "stencil/uStencilDesigner.h"
+#include "stencil/uStencilFootprintLists.h"
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -129,3 +132,154 @@ void BM_StencilDesignerUpdateRatios(benchmark::State& state) {
 BENCHMARK(BM_StencilDesignerUpdateRatios)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
+
+// The editing tools on the same board. Targets: the selective adjustment of 1,000 boxes 1 s,
+// "Highlight all components in list" over 15,000 components 500 ms, the pad-size highlight
+// 100 ms, deleting 10,000 selected boxes 1 s, transferring 20,000 holes 1 s, a group edit of
+// 2,000 components 2 s.
+
+namespace {
+
+// The selection as the mouse leaves it: a copy of every n-th top opening up to count boxes.
+void selectOpenings(StencilDesigner& d, int count) {
+  TQelStepItem* step = d.StencilBoard->Step();
+  d.EnsureWorkLayers();
+  TQelLayerItem* sel = step->FLayers.GetFirstItemWithLayerID(4097);
+  sel->Clear();
+  sel->AddSetItem(0);
+  TQelLayerItem* paste = step->FLayers.GetFirstItemWithLayerID(StLayerPasteTop);
+  const TQelListFeature& fs = paste->LastSet()->FFeatures;
+  const qsizetype stride = std::max<qsizetype>(1, fs.Count() / count);
+  for (qsizetype i = 0; i < fs.Count() && sel->FeatureCount() < count; i += stride) {
+    auto c = fs.GetItem(i)->Clone(TQelPoint(0, 0), 0, false);
+    c->SetShape(sel->FShapes.GetOrAddShape(fs.GetItem(i)->Shape()->Clone(0, false)));
+    c->CalculateBoundingBox();
+    sel->LastSet()->AddFeature(std::move(c));
+  }
+  sel->CalculateBoundingBox(true);
+}
+
+}  // namespace
+
+void BM_StencilDesignerSetSelectedAsGMode(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto d = loaded();
+    d->FGMode = gmSelctiveAdjust;
+    d->FSelectMode = smSelectAdd;
+    d->controls.adjustSelected.checked.top = true;
+    d->controls.copperAsReference = true;
+    d->controls.adjustValue = -20;
+    selectOpenings(*d, 1000);
+    state.ResumeTiming();
+    d->SetSelectedAsGMode(d->StencilBoard->Step());
+    state.PauseTiming();
+    d.reset();
+    state.ResumeTiming();
+  }
+  state.counters["boxes"] = 1000;
+}
+BENCHMARK(BM_StencilDesignerSetSelectedAsGMode)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_StencilDesignerHighlightAllComponents(benchmark::State& state) {
+  auto d = loaded();
+  NamePasteFromPadLayer(*d->StencilBoard);
+  BuildFootprintLists(*d->StencilBoard, d->LPnpTop, d->LPnpBottom, false);
+  std::vector<const TStPnpItem*> all;
+  for (qsizetype i = 0; i < d->LPnpTop.Count(); ++i) all.push_back(d->LPnpTop.Items(i));
+  int n = 0;
+  for (auto _ : state) {
+    d->StencilBoard->Step()->FLayers.GetFirstItemWithLayerID(4097)->Clear();
+    n = d->HighlightComponents(all);
+  }
+  state.counters["components"] = double(all.size());
+  state.counters["openings"] = n;
+}
+BENCHMARK(BM_StencilDesignerHighlightAllComponents)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_StencilDesignerHighlightPadsBySize(benchmark::State& state) {
+  auto d = loaded();
+  int n = 0;
+  for (auto _ : state) n = d->HighlightPadsBySize(true, false, true, 0.5);
+  state.counters["pads"] = n;
+}
+BENCHMARK(BM_StencilDesignerHighlightPadsBySize)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_StencilDesignerRemoveSelectedFeatures(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto d = loaded();
+    d->FGMode = gmDeleteObjects;
+    d->FSelectMode = smSelectAdd;
+    d->controls.deleteSide.checked.top = true;
+    selectOpenings(*d, 10000);
+    state.ResumeTiming();
+    d->RemoveSelectedFeatures(StLayerPasteTop, false, TQelBoxCheckResults{crSurrounds, crIdentical});
+    state.PauseTiming();
+    d.reset();
+    state.ResumeTiming();
+  }
+  state.counters["boxes"] = 10000;
+}
+BENCHMARK(BM_StencilDesignerRemoveSelectedFeatures)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_StencilDesignerTransferHoles(benchmark::State& state) {
+  auto d = loaded();
+  TQelStepItem* step = d->StencilBoard->Step();
+  // The drills shown (766) are refilled from the side's work copies on every refresh: all three
+  // hold the 20,000 holes.
+  for (const int32_t id : {StLayerDrillThrough, 2058, 2059}) {
+    TQelLayerItem* l = step->FLayers.GetFirstItemWithLayerID(id);
+    if (!l) {
+      step->AddLayerItem(std::make_unique<TQelLayerItem>(id), QString());
+      l = step->LastLayer();
+    }
+    l->Clear();
+    l->AddSetItem(0);
+    TQelShape* tool = l->FShapes.GetOrAddShape(std::make_unique<TQelShDrillTool>(300000, true));
+    for (int i = 0; i < 20000; ++i) {
+      auto h = std::make_unique<TQelFeHoleItem>(TQelPoint((i % 200) * 1000000, -(i / 200 + 1) * 1000000), tool, true);
+      h->CalculateBoundingBox();
+      l->LastSet()->AddFeature(std::move(h));
+    }
+    l->CalculateBoundingBox(true);
+  }
+  TQelLayerItem& drill = *step->FLayers.GetFirstItemWithLayerID(StLayerDrillThrough);
+  d->FGMode = gmTransfereObjects;
+  d->FSelectMode = smSelect;
+  d->controls.transferSide.checked.top = true;
+  d->fSelectedLayerID = StLayerDrillThrough;
+  d->transfer.oversize = true;
+  d->transfer.oversizeMm = 0.1;
+  int n = 0;
+  for (auto _ : state) n = d->TransferSelect(drill.BoundBox());
+  state.counters["holes"] = n;
+}
+BENCHMARK(BM_StencilDesignerTransferHoles)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_StencilDesignerGroupEdit(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto d = loaded();
+    NamePasteFromPadLayer(*d->StencilBoard);
+    BuildFootprintLists(*d->StencilBoard, d->LPnpTop, d->LPnpBottom, false);
+    std::vector<TStPnpItem*> chips;
+    for (qsizetype i = 0; i < d->LPnpTop.Count() && chips.size() < 2000; ++i)
+      if (d->LPnpTop.Items(i)->Designator().startsWith(QLatin1Char('R'))) chips.push_back(d->LPnpTop.Items(i));
+    TStPnpItem& model = *chips.front();
+    TStUserShapeItem* u = model.fLUserShList.Items(0);
+    u->FNewSplitType = sstHomePlate;
+    u->FNewParA = u->FOrgHeight;
+    u->FNewParB = u->FOrgWidth;
+    u->FNewParC = 50000;
+    u->FNewParD = u->FOrgHeight / 3;
+    model.SetUserShapeChanged();
+    state.ResumeTiming();
+    d->ApplyGroupEdit(chips, model);
+    state.PauseTiming();
+    state.counters["components"] = double(chips.size());
+    d.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_StencilDesignerGroupEdit)->Unit(benchmark::kMillisecond)->Iterations(2);

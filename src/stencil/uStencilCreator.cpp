@@ -277,18 +277,20 @@ TfrmStencilCreator::TfrmStencilCreator(const TtrnProduct* prod,
     return true;
   };
   d.ResetDesigner();
+  fKeys = std::make_unique<StencilKeys>(d);
+  qApp->installEventFilter(this);
   syncControls();
 }
 
 TfrmStencilCreator::~TfrmStencilCreator() {
+  qApp->removeEventFilter(this);
   if (fAccess) fAccess->BusyHook = fPreviousBusyHook;
   // The designer's board may be the viewer's: forget it before the viewer goes.
   fDesigner->StencilBoard = nullptr;
   fDesigner->StencilManipulator.reset();
 }
 
-template <class F>
-void TfrmStencilCreator::guarded(F&& body) {
+void TfrmStencilCreator::guarded(const std::function<void()>& body) {
   // A server call waits in a local event loop: the user's commands wait for it to end.
   if (fServerBusy) return;
   try {
@@ -676,23 +678,13 @@ QWidget* TfrmStencilCreator::buildShapesPanel() {
   check(l, QStringLiteral("cbAdjSelBot"), QStringLiteral("Adjust selected bottom"));
   l->addWidget(selectRow(QStringLiteral("rowReduction"), false));
   auto* apply = button(l, QStringLiteral("btnApply"), QStringLiteral("Apply "));
-  connect(apply, &QPushButton::clicked, this, [this] {
-    guarded([this] {
-      if (fDesigner->fDisableClick) return;
-      readControls();
-      fDesigner->ApplyGlobalAdjustment();
-      fDesigner->ShowLayers({}, 1, false, -1);
-      syncControls();
-    });
-  });
+  connect(apply, &QPushButton::clicked, this, [this] { guarded([this] { applyAdjust(); }); });
   auto* radius = new QHBoxLayout;
   l->addLayout(radius);
   radius->addWidget(new QLabel(QStringLiteral("Corner radius")));
   seCornerRadius = add(radius, QStringLiteral("seCornerRadius"), new QSpinBox);
   seCornerRadius->setRange(0, 1000);
   radius->addWidget(new QLabel(QStringLiteral("µm")));
-  connect(seCornerRadius, &QSpinBox::editingFinished, this,
-          [this] { guarded([this] { ApplyCornerRadius(); }); });
   auto* ref = new QGroupBox(QStringLiteral("Reference"));
   l->addWidget(ref);
   auto* rl = new QVBoxLayout(ref);
@@ -704,6 +696,7 @@ QWidget* TfrmStencilCreator::buildShapesPanel() {
   });
   button(l, QStringLiteral("btnErrorsTop"), QStringLiteral("Potential errors top"));
   button(l, QStringLiteral("btnErrorsBot"), QStringLiteral("Potential errors bot"));
+  buildReductionTools(l);
   l->addStretch();
   return w;
 }
@@ -739,6 +732,7 @@ QWidget* TfrmStencilCreator::buildFiducialPanel() {
          QStringLiteral("Show top fiducials in panel frame"));
   button(l, QStringLiteral("btnShowPanelFidBot"),
          QStringLiteral("Show bottom fiducials in panel frame"));
+  buildFiducialTools(l);
   l->addStretch();
   return w;
 }
@@ -769,13 +763,15 @@ QWidget* TfrmStencilCreator::buildSplitPanel() {
   whl->addLayout(sizes);
   auto* width = new QSpinBox;
   width->setObjectName(QStringLiteral("seWidth"));
-  width->setRange(0, 100000);
+  width->setRange(-100, 100);
   auto* height = new QSpinBox;
   height->setObjectName(QStringLiteral("seHeight"));
-  height->setRange(0, 100000);
-  sizes->addRow(QStringLiteral("Width"), width);
-  sizes->addRow(QStringLiteral("Height"), height);
+  height->setRange(-100, 100);
+  height->setValue(-1);
+  sizes->addRow(QStringLiteral("Height*"), height);
+  sizes->addRow(QStringLiteral("Width*"), width);
   button(whl, QStringLiteral("btnWHApply"), QStringLiteral("Apply"))->setEnabled(false);
+  buildSplitTools(l);
   l->addStretch();
   return w;
 }
@@ -823,6 +819,7 @@ QWidget* TfrmStencilCreator::buildDeletePanel() {
   button(l, QStringLiteral("btnDeleteSelected"), QStringLiteral("Delete selected"));
   button(l, QStringLiteral("btnUndelete"), QStringLiteral("Undelete objects"));
   l->addStretch();
+  buildDeleteTools(w);
   return w;
 }
 
@@ -866,6 +863,7 @@ QWidget* TfrmStencilCreator::buildTransferPanel() {
   });
   l->addWidget(selectRow(QStringLiteral("rowTransfer"), false));
   button(l, QStringLiteral("btnUndoTransfers"), QStringLiteral("Undo transfers"));
+  buildTransferTools(l);
   l->addStretch();
   return w;
 }
@@ -881,7 +879,7 @@ QWidget* TfrmStencilCreator::buildPnpPanel() {
   check(l, QStringLiteral("cbPnpShowComponentList"), QStringLiteral("Show component list"));
   add(l, QStringLiteral("edtFootprintFilter"), new QLineEdit)
       ->setPlaceholderText(QStringLiteral("Filter"));
-  l->addStretch();
+  buildPnpTools(l);
   return w;
 }
 
@@ -1019,6 +1017,26 @@ void TfrmStencilCreator::imageWheel(QWheelEvent* e) {
 }
 
 bool TfrmStencilCreator::eventFilter(QObject* watched, QEvent* event) {
+  // The window previews every key of its own widgets, as the viewer's keys work wherever the
+  // focus is; its Alt and Ctrl+Alt commands win over menu mnemonics.
+  if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (w && w->window() == this && (w == QApplication::focusWidget() || (!QApplication::focusWidget() && w == this))) {
+      auto* k = static_cast<QKeyEvent*>(event);
+      const StencilKeyPress key{k->key(), bool(k->modifiers() & Qt::ShiftModifier),
+                                bool(k->modifiers() & Qt::ControlModifier), bool(k->modifiers() & Qt::AltModifier)};
+      const bool command = key.alt && ((key.key >= Qt::Key_0 && key.key <= Qt::Key_9) || key.key == Qt::Key_F ||
+                                       ReferenceFileFor(key).layer != -1);
+      if (event->type() == QEvent::ShortcutOverride) {
+        if (command) {
+          event->accept();
+          return true;
+        }
+        return QMainWindow::eventFilter(watched, event);
+      }
+      return FormKeyDown(key, w);
+    }
+  }
   if (event->type() == QEvent::Wheel && fViewer->Img() && watched == fViewer->Img()->img) {
     if (!fDesigner->fMouseOverViewer) return false;
     imageWheel(static_cast<QWheelEvent*>(event));
@@ -1360,6 +1378,11 @@ void TfrmStencilCreator::releaseLeft(TQelPoint Down, TQelPoint Up) {
                             : checked("rbFidCuBot")  ? 1281
                                                      : 775;
       count = d.SelectInBox(box, layer, true);
+      // Each selection of a fiducial is applied at once and the side's fiducials shown.
+      if (count > 0) {
+        d.SetSelectedAsGMode(d.StencilBoard->Step());
+        d.ShowSelectedFiducials(layer == 775 || layer == 1280);
+      }
       break;
     }
     case gmSelctiveAdjust:
@@ -1372,6 +1395,13 @@ void TfrmStencilCreator::releaseLeft(TQelPoint Down, TQelPoint Up) {
       break;
     case gmSplitFeatures:
       count = d.SelectInBox(box, checked("rbSplitBot") ? 1031 : 775, false);
+      d.modeControls.splitOpeningsEnabled = count > 0;
+      // A single opening picked goes straight to the dialog.
+      if (count == 1 && d.FSelectMode == smSelectOne) {
+        syncControls();
+        OpenShapeSplitter(nullptr);
+        return;
+      }
       break;
     case gmShowPossFiducialsTop:
     case gmShowPossFiducialsBottom:
@@ -1379,9 +1409,11 @@ void TfrmStencilCreator::releaseLeft(TQelPoint Down, TQelPoint Up) {
       break;
     case gmEditWidthHeight:
       count = d.SelectInBox(box, checked("rbWHBot") ? 1031 : 775, true);
+      d.widthHeightApplyEnabled = count > 0;
       break;
     case gmTransfereObjects:
-      count = d.SelectInBox(box, d.fSelectedLayerID, false);
+      count = d.TransferSelect(box);
+      showTransferWarnings();
       break;
     default:
       return;
@@ -1637,5 +1669,6 @@ void TfrmStencilCreator::syncControls() {
   pnlOption->setCurrentIndex(std::clamp(c.shownPanel, 1, 10) - 1);
   for (int i = 0; i < 10; ++i) fPanelActions[i]->setChecked(i + 1 == c.shownPanel);
   if (d.guidanceText.isEmpty()) d.guidanceText = UpdateGuidance(d.guidanceInputs());
+  syncTools();
   showInfo();
 }

@@ -7,6 +7,7 @@
 
 #include "stencil/uStencilDesigner.h"
 #include "stencil/uStencilFrameTree.h"
+#include "stencil/uStencilKeys.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -29,7 +30,12 @@ class QRadioButton;
 class QSpinBox;
 class QStackedWidget;
 class QTextBrowser;
+class QTimer;
 class QTreeWidget;
+class QTreeWidgetItem;
+class QKeyEvent;
+class TfrmStencilShapeSplitter;
+class QVBoxLayout;
 class QWidget;
 class TdmAccessZIV;
 class TfraQelVwr;
@@ -117,6 +123,27 @@ public:
   void FilterFrameTree();
   TStencilFrameList fFList;  // the frame library as read from the server
 
+  // The key preview: the window's commands, and the rest to the viewer unless an edit box has
+  // the focus. True when the key is used up.
+  bool FormKeyDown(const StencilKeyPress& Key, QWidget* Focus);
+  // The split dialog for the selection: by opening (Control the Split panel's button or null for
+  // the viewer) or by component (the PnP panel's "Edit openings" or the list).
+  void OpenShapeSplitter(QObject* Control, bool FromListDoubleClick = false);
+  // Runs the split dialog; tests replace it to drive the dialog without a modal loop.
+  std::function<int(TfrmStencilShapeSplitter&)> splitterExec;
+  // The component list of a side, flat or grouped by the switches; then filtered.
+  void FillFootprintList(bool Top);
+  void FillFootprintTree(bool Top);
+  void FilterFootprintList();
+  TStFootprintSettings GetFootprintSettings() const;
+  bool FootprintGroupingOn() const;
+  // The list's click, double click and the two highlight buttons (Tag 1 selected, 2 all).
+  void trPnpClick();
+  void trPnpDblClick();
+  void btnPnpVisClick(int Tag);
+  QTreeWidget* footprintList() const { return trPnp; }
+  QTimer* cornerRadiusTimer() const { return tmRadius; }
+
   QAction* panelAction(int n) const;
   QWidget* panel(int n) const;
   QWidget* control(const QString& name) const;  // by object name
@@ -144,6 +171,19 @@ private:
   QWidget* buildTransferPanel();
   QWidget* buildPnpPanel();
   QWidget* selectRow(const QString& name, bool withSelectOne);
+  void buildReductionTools(QVBoxLayout* l);
+  void buildFiducialTools(QVBoxLayout* l);
+  void buildSplitTools(QVBoxLayout* l);
+  void buildDeleteTools(QWidget* p);
+  void buildTransferTools(QVBoxLayout* l);
+  void buildPnpTools(QVBoxLayout* l);
+  void syncTools();
+  void applyAdjust();
+  void saveReferenceFile(const StencilKeyPress& Key);
+  void setFootprintRowIcon(QTreeWidgetItem* Row);
+  void showFootprintSide(bool Top);
+  bool footprintListTop() const;
+  void showTransferWarnings();
   void connectViewer();
   void redraw(const TQelBox& zoom);
   void showInfo();
@@ -155,8 +195,8 @@ private:
   void imageWheel(QWheelEvent* e);
   void handBoardToViewer();
   void enterMode(TGraphicsMode mode);
-  template <class F>
-  void guarded(F&& body);
+  // Runs a command's body; what it raises is shown, never passed on into Qt.
+  void guarded(const std::function<void()>& body);
 
   std::unique_ptr<CreatorDesigner> fDesigner;
   std::unique_ptr<TtrnProduct> fProduct;
@@ -172,6 +212,11 @@ private:
   QSpinBox* seCornerRadius = nullptr;
   QSpinBox* seAdjust = nullptr;
   std::map<QString, QButtonGroup*> fSelectRows;
+  QTreeWidget* trAdjustments = nullptr;
+  QTreeWidget* trPnp = nullptr;
+  QTimer* tmRadius = nullptr;
+  std::unique_ptr<StencilKeys> fKeys;
+  bool fFillingTools = false;
   bool fPublished = false;
   Qt::MouseButton fMouseButtonDown = Qt::NoButton;  // of the last press; kept after the release
   bool fServerBusy = false;  // a server call of this window's connection is waiting

@@ -175,6 +175,12 @@ GuidanceInputs StencilDesigner::guidanceInputs() const {
   in.placeFrameEdge = !controls.placeCenter;
   in.individualLocation = !controls.sameLocation;
   in.transferDestination = controls.transferSide.checked;
+  in.footprintSidesEnabled = controls.footprintSide.enabled.top || controls.footprintSide.enabled.bottom;
+  in.footprintSideChecked = controls.footprintSide.checked.top || controls.footprintSide.checked.bottom;
+  in.footprintRowFocused = footprintRowFocused;
+  if (StencilBoard && StencilBoard->Step())
+    if (const TQelLayerItem* sel = StencilBoard->Step()->FLayers.GetFirstItemWithLayerID(4097))
+      in.selectionEmpty = sel->FeatureCount() == 0;
   return in;
 }
 

@@ -12,6 +12,7 @@
 #include "stencil/uStencilRatios.h"
 #include "stencil/uStencilTypes.h"
 
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -20,11 +21,14 @@
 #include <cfloat>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QBuffer;
 class QByteArray;
 class TQelBoard;
 class TQelManipulator;
+class TQelFeature;
+class TQelSetItem;
 class TQelLayerItem;
 class TQelStepItem;
 class TfraQelVwr;
@@ -113,6 +117,20 @@ struct StencilDesignerQuestions {
   std::function<bool(const QString& Caption, const QString& Title, const QString& Text)> informWithVerification;
 };
 
+// The footprint list's status icon of a component row (image indexes of the list's icons).
+int FootprintRowIcon(TStPnpItem& Component);
+// A row of the footprint list as the filter sees it.
+struct FootprintFilterRow {
+  QString text;             // column 0, a blank, column 1
+  bool hasStatusIcon = false;
+  bool edited = false;
+  int group = -1;           // index of its group row; -1 for a group row or a flat-list row
+  bool visible = true;
+};
+// Which rows stay visible: every word of the filter (commas or blanks between words) in the
+// row's text; edited rows hidden on request; a group row only with a visible child.
+void FilterFootprintRows(std::vector<FootprintFilterRow>& Rows, const QString& Filter, bool HideEdited);
+
 class StencilDesigner {
 public:
   StencilDesigner();
@@ -149,6 +167,9 @@ public:
   bool fGlobalAdjustCu = true;
   double FAspectRatio = DBL_MAX, FAreaRatio = DBL_MAX, FMaxRecStencilThickness = DBL_MAX;
   int FAspectMinTag = 0, FAreaMinTag = 0, FMaxRecStencilAptTag = 0;
+  // The side of each of those apertures: an aperture's ID may itself pass 1000000 on a big board,
+  // so the side is not read back from the tag.
+  bool FAspectMinBottom = false, FAreaMinBottom = false, FMaxRecStencilAptBottom = false;
   std::unique_ptr<TStUserShapeList> fSavedSplit;
   TStPnpList LPnpTop, LPnpBottom;
   int fPnPTxtSize = 1748300, fPnPShSize = 2000000;
@@ -320,9 +341,102 @@ public:
   // The adjustments in force, one row (side, value) per distinct set adjustment of both paste
   // layers and per fiducial layer: "100% Global", "90%", "Fiducial".
   virtual void FillAdjustmentTree();
-  virtual void UpdateFiducialCaptions() {}
+  // The fiducial panel's captions, hints and enabled states from the counts and the candidate
+  // lists (uStencilFiducials.cpp); they land in fiducialPanel.
+  virtual void UpdateFiducialCaptions();
   virtual void BuildScriptMenu() {}
   virtual void LoadStencilOptionsIntoDesigner() {}
+
+  // Reduction panel (uStencilReduction.cpp).
+  // Gives every rounded aperture named "<cut>(R)" of both paste layers its loaded cut back.
+  void RestoreOriginalCuts(TQelStepItem* Step);
+  // The corner-radius debounce's end: loaded cuts back, then the radius as a minimum.
+  void CornerRadiusTimer();
+  // The openings of an adjustment row on the selection layer; -1 leaves the mode.
+  void HighlightAdjustmentRow(TQelStepItem* Step, int Row);
+  // A "Show apertures" button: Which 0 thickness, 1 aspect, 2 area; Down false leaves the mode.
+  // Returns the number of highlighted openings.
+  int ShowRatioApertures(int Which, bool Down);
+  // "Potential errors top/bot": the side's error layer on the selection layer.
+  void ShowReductionErrors(bool Top, bool Down);
+  void SetStencilThickness(int Micrometres);
+  // The thickness list's entry: the first entry is "no thickness"; "30*" reads 30.
+  void ThicknessChosen(int Index, const QString& Text);
+  // Whether a step region thicker than the chosen stencil exists; the step tool fills it in.
+  std::function<bool(int Thickness)> hasThickerEtchRegion;
+
+  // Fiducials (uStencilFiducials.cpp).
+  struct FiducialPanel {
+    QString pasteTopHint, pasteBotHint, labTop, labBot, possTop, possBot, panelTop, panelBot;
+    bool unselectEnabled = false, possTopEnabled = false, possBotEnabled = false,
+         panelTopEnabled = false, panelBotEnabled = false;
+  } fiducialPanel;
+  enum class CandidateAction { SetAll, DeleteAll, CutAll };
+  // Clears the selection and puts the side's fiducial layer on it.
+  void ShowSelectedFiducials(bool Top);
+  // "Unselect all fiducials": every fiducial back into its paste layer.
+  void DeleteAllFiducials();
+  // The inferred (Panel false) or panel fiducials of a side highlighted in their mode; returns
+  // the count; Down false leaves the mode.
+  int HighlightFiducialCandidates(bool Done, bool Panel, bool Top);
+  // One entry of the two candidate menus for the side whose button is down.
+  void ApplyFiducialCandidates(bool Panel, bool Top, CandidateAction Action);
+  // "Edit selection" and its "Accept" / "Cancel".
+  void EditFiducialSelection(bool Top);
+  void EndFiducialEdit(bool Top, bool Accept);
+  // One box per panel fiducial of the side, touching boxes merged.
+  std::vector<TQelBox> CollectPanelFiducialBoxes(bool Top) const;
+
+  // Editing openings (uStencilEditOpenings.cpp).
+  int RemoveSelectedFeatures(int32_t LayerID, bool KeepSource, const TQelBoxCheckResults& Criteria);
+  void SetIsDeletedTop(bool Value);
+  void SetIsDeletedBottom(bool Value);
+  void SetIsTransferedTop(bool Value);
+  void SetIsTransferedBottom(bool Value);
+  void DeleteSelected();
+  // Asks to move the side's deleted openings back; the store is emptied when they are.
+  void Undelete();
+  // Width and height in whole percent of the selected openings' sides.
+  void EditWidthHeightApply(double WidthPercent, double HeightPercent);
+  // Transfer: the mode from the panel's state, the conversions of a drawn box's hits, Accept
+  // and the two undos.
+  void UpdateTransferMode();
+  int TransferSelect(const TQelBox& Box);
+  void AcceptTransfer();
+  void UndoTransfers();
+  void TransferToolingHoles();
+  void UndoToolingHoles();
+  TQelPoint BottomPlacementPoint(TQelPoint P) const;
+  struct TransferOptions {
+    bool oversize = false, scale = false;  // neither: 1:1
+    double oversizeMm = 0.0, scaleFactor = 1.0;
+  } transfer;
+  bool widthHeightApplyEnabled = false;
+  bool acceptTransferEnabled = false, toolingHolesEnabled = true, undoToolingHolesEnabled = false;
+  QStringList transferWarnings;  // the resize pass's warnings, shown by the window
+
+  // Footprint tools (uStencilFootprintTools.cpp).
+  // The component's openings on the selection layer (cleared first); the count.
+  int HighlightComponentPads(const TStPnpItem& Component);
+  // Openings of the several components on the selection layer; the count.
+  int HighlightComponents(const std::vector<const TStPnpItem*>& Components);
+  // "Show large pads" / "Show small pads": pads whose smaller side is at least / at most SizeMm.
+  int HighlightPadsBySize(bool Top, bool Highlight, bool Large, double SizeMm);
+  // After the split dialog's OK: by component the focused component's openings replaced by layer
+  // 2052; by opening each selected opening by the dialog's opening centred on it.
+  void ApplySplit(const QString& Description, bool ByComponent, bool Top, TStPnpItem* Focused);
+  // The model's edits given to every component (or only Selected) of a group.
+  void ApplyGroupEdit(const std::vector<TStPnpItem*>& Components, TStPnpItem& Model);
+  // Whether several components may be edited as a group under the grouping switches.
+  static bool CanEditFootprintGroup(const TStFootprintSettings& Settings);
+  TStPnpList& pnpList(bool Top) { return Top ? LPnpTop : LPnpBottom; }
+  bool footprintRowFocused = false;  // the component list has a focused row
+  // Openings of the paste layers' last sets by designator, rebuilt when the set changed.
+  struct DesignatorIndex {
+    const TQelSetItem* set = nullptr;
+    qsizetype count = -1;
+    QHash<QString, std::vector<const TQelFeature*>> byDes;
+  } fDesIndex[2];
 
 protected:
   bool settingBool(const QString& Key) const;

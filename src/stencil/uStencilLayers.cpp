@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <unordered_set>
 
 QString FormatStencilLength(int64_t Length) {
   if (Length < 0) return {};
@@ -103,14 +104,16 @@ bool DeleteNamedFeatures(TQelBoard& Board, const QString& Name, int32_t LayerID)
 
 bool PurgeUnusedShapes(TQelLayerItem& Layer) {
   if (Layer.FShapes.Count() == 0 || Layer.FSets.Count() == 0) return true;
-  for (qsizetype i = 0; i < Layer.FShapes.Count(); ++i) Layer.FShapes.GetItem(i)->SetName(QStringLiteral("0"));
+  // The used apertures by address: marking them through their names lost names that mean
+  // something (a rounded aperture's loaded cut "50000(R)"), and cost a text per opening.
+  std::unordered_set<const TQelShape*> used;
   for (qsizetype s = 0; s < Layer.FSets.Count(); ++s) {
     const TQelListFeature& fs = Layer.FSets.GetItem(s)->FFeatures;
     for (qsizetype f = 0; f < fs.Count(); ++f)
-      if (TQelShape* sh = fs.GetItem(f)->Shape()) sh->SetName(QStringLiteral("1"));
+      if (const TQelShape* sh = fs.GetItem(f)->Shape()) used.insert(sh);
   }
   for (qsizetype i = Layer.FShapes.Count() - 1; i >= 0; --i)
-    if (Layer.FShapes.GetItem(i)->Name() == QLatin1String("0")) Layer.FShapes.Delete(i);
+    if (!used.count(Layer.FShapes.GetItem(i))) Layer.FShapes.Delete(i);
   return true;
 }
 

@@ -58,6 +58,7 @@ void StencilDesigner::FindPossibleFiducials(bool Top) {
 
 bool StencilDesigner::LoadProductBoard(std::unique_ptr<TQelBoard> Board, const QString& ProductName, const QString& ProductNr) {
   controls.productLabel = ProductNr.isEmpty() ? QStringLiteral("New product") : ProductNr;
+  productNumber = ProductNr.isEmpty() ? QString() : QFileInfo(ProductNr).completeBaseName();
   if (!Board || !Board->Step()) return false;
   StencilManipulator.reset();
   ownedBoard = std::move(Board);

@@ -63,6 +63,7 @@ void StencilDesigner::UpdateRatios() {
   ratios.visible = true;
   FAspectRatio = FAreaRatio = FMaxRecStencilThickness = DBL_MAX;
   FAspectMinTag = FAreaMinTag = FMaxRecStencilAptTag = 0;
+  FAspectMinBottom = FAreaMinBottom = FMaxRecStencilAptBottom = false;
   const int t = fStencilThickness;
   const bool thicknessChosen = t >= 2;
   for (const int side : {0, 1}) {
@@ -75,18 +76,20 @@ void StencilDesigner::UpdateRatios() {
       const std::optional<OpeningSize> s = OpeningSizeOf(*sh);
       if (!s || s->perimeter() <= 0) continue;
       const int tag = sh->ID() + (side == 0 ? 0 : 1000000);
-      const auto lower = [tag](double value, double& minimum, int& minTag) {
+      const auto lower = [tag, side](double value, double& minimum, int& minTag, bool& bottom) {
         if (value < minimum) {
           minimum = value;
           minTag = tag;
+          bottom = side == 1;
         }
       };
       if (!thicknessChosen) {
-        lower(s->minSide() / 1.5, FMaxRecStencilThickness, FMaxRecStencilAptTag);
-        lower(s->area / (s->perimeter() * 0.66), FMaxRecStencilThickness, FMaxRecStencilAptTag);
+        lower(s->minSide() / 1.5, FMaxRecStencilThickness, FMaxRecStencilAptTag, FMaxRecStencilAptBottom);
+        lower(s->area / (s->perimeter() * 0.66), FMaxRecStencilThickness, FMaxRecStencilAptTag,
+              FMaxRecStencilAptBottom);
       } else {
-        lower(s->aspectRatio(t), FAspectRatio, FAspectMinTag);
-        lower(s->areaRatio(t), FAreaRatio, FAreaMinTag);
+        lower(s->aspectRatio(t), FAspectRatio, FAspectMinTag, FAspectMinBottom);
+        lower(s->areaRatio(t), FAreaRatio, FAreaMinTag, FAreaMinBottom);
       }
     }
   }

@@ -132,7 +132,7 @@ bool AddNewShapes(TQelLayerItem& Layer, TStPnpItem& c, int32_t UserIndex) {
   return added;
 }
 
-bool AddSplitPads(TQelLayerItem& Layer, TStPnpItem& c, int32_t UserIndex) {
+bool AddSplitPads(TQelLayerItem& Layer, TStPnpItem& c, int32_t UserIndex, bool Purge) {
   const bool added = AddNewShapes(Layer, c, UserIndex);
   if (Layer.SetCount() == 0) Layer.AddSetItem(0);
   for (qsizetype i = 0; i < c.fLPadLoc.Count(); ++i) {
@@ -179,7 +179,7 @@ bool AddSplitPads(TQelLayerItem& Layer, TStPnpItem& c, int32_t UserIndex) {
       }
     }
   }
-  PurgeUnusedShapes(Layer);
+  if (Purge) PurgeUnusedShapes(Layer);
   if (added && UserIndex == -1) c.FSplitted = true;
   return added;
 }

@@ -13,7 +13,8 @@ class TStPnpItem;
 
 // UserIndex -1: every changed user shape; an index: that user shape as its original rectangle.
 bool AddNewShapes(TQelLayerItem& Layer, TStPnpItem& Component, int32_t UserIndex);
-bool AddSplitPads(TQelLayerItem& Layer, TStPnpItem& Component, int32_t UserIndex);
+// Purge false leaves the unused apertures for the caller to drop once after many components.
+bool AddSplitPads(TQelLayerItem& Layer, TStPnpItem& Component, int32_t UserIndex, bool Purge = true);
 // With DeleteOriginal the layer's features touching the component's box go first.
 bool AddEditedShapeToLayer(TQelLayerItem& Layer, TStPnpItem& Component, bool DeleteOriginal);
 // A rectangle pad covering Box on the layer (made when missing).

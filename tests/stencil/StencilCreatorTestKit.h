@@ -5,11 +5,13 @@
 
 #include "TestPaths.h"
 #include "board/QelData.h"
+#include "board/QelFeComponent.h"
 #include "board/QelFeItems.h"
 #include "board/QelProdFile.h"
 #include "board/QelShapes.h"
 #include "platform/ZipArchive.h"
 #include "readers/QelInParser.h"
+#include "stencil/uStencilFootprintLists.h"
 #include "stencil/uStencilLoad.h"
 #include "stencil/uStencilTypes.h"
 
@@ -18,7 +20,10 @@
 #include <QBuffer>
 #include <QFile>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <vector>
 
 namespace stenciltest {
 
@@ -110,6 +115,77 @@ inline QByteArray productArchive(TQelBoard& board,
   ZipArchive zip(bytes, ZipArchive::Mode::ReadWrite);
   zip.Add(QStringLiteral("PanelReport.txt"), panelReport.toLatin1());
   return zip.Commit();
+}
+
+struct Placement {
+  QString des;
+  TQelPoint centre;
+  TQelPoint pin1;
+  float rotation;
+  // The area the footprint spans: pin 1 and its image through the centre, 20 mil around.
+  TQelBox reach() const {
+    const TQelPoint o(2 * centre.X - pin1.X, 2 * centre.Y - pin1.Y);
+    return TQelBox(std::min(pin1.X, o.X) - 508000, std::min(pin1.Y, o.Y) - 508000, std::max(pin1.X, o.X) + 508000,
+                   std::max(pin1.Y, o.Y) + 508000);
+  }
+  double distance(TQelPoint p) const {
+    const TQelBox b = reach();
+    const double dx = std::max({0.0, double(b.W) - p.X, double(p.X) - b.E});
+    const double dy = std::max({0.0, double(b.S) - p.Y, double(p.Y) - b.N});
+    return std::hypot(dx, dy);
+  }
+};
+
+inline std::vector<Placement> readPlacements() {
+  QFile f(corpusDir() + QStringLiteral("/gerbv/example/protel-pnp/") + QStringLiteral("Pick_Place_for_SE_SG_IF_V2.csv"));
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  std::vector<Placement> r;
+  const auto mil = [](QString s) { return static_cast<int32_t>(std::lround(s.remove(QStringLiteral("mil")).toDouble() * 25400)); };
+  for (const QByteArray& raw : f.readAll().split('\n')) {
+    QStringList c = QString::fromLatin1(raw).trimmed().split(QStringLiteral("\",\""));
+    if (c.size() < 11 || c[0] == QStringLiteral("\"Designator")) continue;
+    r.push_back({c[0].mid(1), TQelPoint(mil(c[2]), mil(c[3])), TQelPoint(mil(c[6]), mil(c[7])), c[9].toFloat()});
+  }
+  return r;
+}
+
+// Component features at the placement centres, and one test pad per paste opening named after
+// the nearest component (by the area its footprint spans, then by centre), as an imported netlist
+// would give them.
+inline void addPlacementLayers(TQelBoard& board, const std::vector<Placement>& places) {
+  TQelStepItem& step = *board.Step();
+  step.AddLayerItem(std::make_unique<TQelLayerItem>(StLayerComponentsTop), QString());
+  TQelLayerItem& comps = *step.LastLayer();
+  comps.AddSetItem(0);
+  for (const Placement& p : places) {
+    auto c = std::make_unique<TQelFeComponent>(p.centre);
+    c->SetDes(p.des);
+    c->SetRot(p.rotation);
+    c->CalculateBoundingBox();
+    comps.LastSet()->AddFeature(std::move(c));
+  }
+  TQelLayerItem* paste = StencilLayer(board, StLayerPasteTop);
+  step.AddLayerItem(std::make_unique<TQelLayerItem>(StLayerTestPadsTop), QString());
+  TQelLayerItem& pads = *step.LastLayer();
+  pads.AddSetItem(0);
+  auto* shape = pads.FShapes.Add(std::make_unique<TQelShBasic>(100000, ShRound, 0.0f));
+  shape->CalculateBoundingBox();
+  const TQelListFeature& o = paste->LastSet()->FFeatures;
+  for (qsizetype i = 0; i < o.Count(); ++i) {
+    const TQelPoint c = o.GetItem(i)->BoundBox.GetCenter();
+    const Placement* best = nullptr;
+    std::pair<double, int64_t> bestD;
+    for (const Placement& p : places)
+      if (const std::pair d{p.distance(c), p.centre.SqrDistanceBetween(c)}; !best || d < bestD) {
+        best = &p;
+        bestD = d;
+      }
+    auto pad = std::make_unique<TQelFePadItem>(c, shape);
+    pad->CalculateBoundingBox();
+    pad->SetDes(best->des);
+    pad->SetPinNr(QString::number(i));
+    pads.LastSet()->AddFeature(std::move(pad));
+  }
 }
 
 }  // namespace stenciltest

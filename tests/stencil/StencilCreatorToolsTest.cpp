@@ -1,0 +1,430 @@
+// The creator window's tool panels offscreen on the protel-pnp board: a footprint group edited in
+// one go, the ratios, the corner-radius debounce, the keys, the reference files read back by
+// gerbv and unzip, the component list's filter and the split-or-edit dialog.
+#include "StencilCreatorTestKit.h"
+#include "camimport/GerbvRender.h"
+#include "platform/AppPaths.h"
+#include "platform/ScriptedMessages.h"
+#include "product/trnProduct.h"
+#include "stencil/uStencilCreator.h"
+#include "stencil/uStencilFootprint.h"
+#include "stencil/uStencilRatios.h"
+#include "stencil/uStencilShapeSplitter.h"
+#include "viewer/fraQelVwr.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <cfloat>
+
+using namespace stenciltest;
+
+namespace {
+
+// A product window over the protel board with its placement layers, loaded as from the server.
+struct ProtelWindow {
+  QTemporaryDir root;
+  ScriptedMessages messages;
+  QByteArray archive;
+  TtrnProduct prod{QStringLiteral("ProductName=Protel")};
+  std::unique_ptr<TfrmStencilCreator> form;
+
+  ProtelWindow() {
+    setAppPathsRootForTesting(root.path());
+    std::unique_ptr<TQelBoard> board = protelBoard();
+    addPlacementLayers(*board, readPlacements());
+    archive = productArchive(*board, QStringLiteral("ProductName=Protel"), {});
+    prod.SetProdNr(QStringLiteral("4711"));
+    form = std::make_unique<TfrmStencilCreator>(&prod, nullptr);
+    form->designer().archiveSource = [this] { return archive; };
+    form->resize(1400, 900);
+    form->show();
+    form->FormShow();
+  }
+  CreatorDesigner& d() { return form->designer(); }
+  TQelStepItem* step() { return d().StencilBoard->Step(); }
+  template <class W>
+  W* w(const char* name) {
+    return form->findChild<W*>(QString::fromLatin1(name));
+  }
+  void showComponents(bool grouped) {
+    for (const char* name : {"cbPnpGrEditPitch", "cbPnpGrEditPinCount", "cbPnpGrEditProperties"})
+      w<QCheckBox>(name)->setChecked(grouped);
+    form->InsertPanelExecute(10);
+    w<QRadioButton>("rbPnpTopSideActive")->setChecked(true);
+    w<QCheckBox>("cbPnpShowComponentList")->click();
+  }
+  QTreeWidgetItem* row(const QString& des) {
+    const auto found = form->footprintList()->findItems(des, Qt::MatchExactly | Qt::MatchRecursive);
+    return found.isEmpty() ? nullptr : found.first();
+  }
+};
+
+QStringList visibleRows(QTreeWidget* tree) {
+  QStringList out;
+  for (QTreeWidgetItemIterator it(tree); *it; ++it)
+    if (!(*it)->isHidden() && (*it)->childCount() == 0) out << (*it)->text(0);
+  return out;
+}
+
+}  // namespace
+
+// Every 0805 component's group edited to a home plate in one edit: each child marked edited, the
+// group's icon 19, and gerbv reads the paste layer with the new shapes.
+TEST(CreatorTools, GroupEditOfTheProtel0805sToHomePlates) {
+  ProtelWindow win;
+  ASSERT_TRUE(win.d().loaded);
+  win.showComponents(true);
+  QTreeWidgetItem* r260 = win.row(QStringLiteral("R260"));
+  ASSERT_NE(r260, nullptr);
+  QTreeWidgetItem* group = r260->parent();
+  ASSERT_NE(group, nullptr) << "grouped by pitch, pin count and properties";
+  ASSERT_GE(group->childCount(), 2);
+  EXPECT_EQ(group->text(1), QString::number(group->childCount()));
+  const StencilKeys keys(win.d());
+  const QByteArray before = keys.LayerBytes(StLayerPasteTop, false);
+
+  win.form->footprintList()->setCurrentItem(group);
+  win.form->trPnpClick();
+  ASSERT_TRUE(win.w<QPushButton>("btnPnpEditOpenings")->isEnabled());
+  int shown = 0;
+  win.form->splitterExec = [&](TfrmStencilShapeSplitter& dlg) {
+    ++shown;
+    EXPECT_TRUE(dlg.FormActivate());
+    EXPECT_TRUE(dlg.UsePnp());
+    dlg.chooseType(24);  // Home plate
+    EXPECT_TRUE(dlg.findChild<QPushButton*>(QStringLiteral("btnOK"))->isEnabled());
+    dlg.replaceOpening();
+    return int(dlg.result());
+  };
+  win.w<QPushButton>("btnPnpEditOpenings")->click();
+  EXPECT_EQ(shown, 1);
+  for (int i = 0; i < group->childCount(); ++i) {
+    auto* c = static_cast<TStPnpItem*>(group->child(i)->data(0, Qt::UserRole).value<void*>());
+    EXPECT_TRUE(c->FSplitted) << group->child(i)->text(0).toStdString();
+    EXPECT_EQ(group->child(i)->data(0, Qt::UserRole + 1).toInt(), 5) << "home plate icon";
+  }
+  EXPECT_EQ(group->data(0, Qt::UserRole + 1).toInt(), 19);
+  EXPECT_TRUE(win.d().fIsProductChange);
+
+  const QByteArray after = keys.LayerBytes(StLayerPasteTop, false);
+  ASSERT_FALSE(after.isEmpty());
+  EXPECT_NE(before, after);
+  if (gerbv().isEmpty()) GTEST_SKIP() << "gerbv is not installed";
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("4711-pt.gbr"));
+  QFile out(file);
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  out.write(after);
+  out.close();
+  // A home plate is narrower at its nose than the 0805 pad was: around R260 the picture holds
+  // less paste than the original opening's box.
+  auto* c = static_cast<TStPnpItem*>(r260->data(0, Qt::UserRole).value<void*>());
+  TQelBox window = c->fBox;
+  window.Expand(300000);
+  const QImage img = render(file, window);
+  ASSERT_FALSE(img.isNull());
+  qint64 dark = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) dark += img.constScanLine(y)[x] < 128;
+  EXPECT_GT(dark, 0) << "the new openings are drawn";
+  EXPECT_LT(double(dark) / (img.width() * img.height()), 0.9);
+}
+
+// The 120 µm ratios against the smallest opening worked out by hand from the apertures.
+TEST(CreatorTools, RatiosOfTheProtelBoardAt120Micrometres) {
+  ProtelWindow win;
+  ASSERT_TRUE(win.d().loaded);
+  double aspect = DBL_MAX, area = DBL_MAX;
+  for (const int32_t id : {StLayerPasteTop, StLayerPasteBottom}) {
+    TQelLayerItem* l = StencilLayer(*win.d().StencilBoard, id);
+    if (!l) continue;
+    l->PurgeShapes();
+    for (qsizetype i = 0; i < l->FShapes.Count(); ++i)
+      if (const auto s = OpeningSizeOf(*l->FShapes.GetItem(i)); s && s->perimeter() > 0) {
+        aspect = std::min(aspect, double(s->minSide()) / 120);
+        area = std::min(area, s->area / (double(s->perimeter()) * 120));
+      }
+  }
+  ASSERT_LT(aspect, DBL_MAX);
+  auto* list = win.w<QComboBox>("cbThickness");
+  const int index = list->findText(QStringLiteral("120"));
+  ASSERT_GT(index, 0);
+  list->setCurrentIndex(index);
+  emit list->activated(index);
+  EXPECT_EQ(win.d().fStencilThickness, 120);
+  EXPECT_FALSE(win.w<QWidget>("pnlRatios")->isHidden());
+  EXPECT_EQ(win.w<QLabel>("labAspectRatio")->text(), QString::number(aspect, 'g', 2));
+  EXPECT_EQ(win.w<QLabel>("labAreaRatio")->text(), QString::number(area, 'g', 2));
+  EXPECT_EQ(win.w<QLabel>("labAreaRatio")->styleSheet().contains(QLatin1String("red")), area < 0.66);
+  win.w<QPushButton>("btnAreaShowApts")->click();
+  EXPECT_EQ(win.d().FGMode, gmShowMinAreaApertures);
+  EXPECT_GT(StencilLayer(*win.d().StencilBoard, 4097)->FeatureCount(), 0);
+}
+
+TEST(CreatorTools, CornerRadiusTypedAppliesOnceAfterTheLastKey) {
+  ProtelWindow win;
+  int applied = 0;
+  QObject::connect(win.form->cornerRadiusTimer(), &QTimer::timeout, [&] { ++applied; });
+  auto* radius = win.w<QSpinBox>("seCornerRadius");
+  for (const int v : {2, 25, 250}) radius->setValue(v);  // typing "2", "5", "0"
+  EXPECT_TRUE(win.form->cornerRadiusTimer()->isActive());
+  EXPECT_EQ(win.form->cornerRadiusTimer()->interval(), 1000);
+  QTest::qWait(1300);
+  EXPECT_EQ(applied, 1);
+  EXPECT_EQ(win.d().controls.cornerRadiusUm, 250);
+  EXPECT_FALSE(win.form->cornerRadiusTimer()->isActive());
+}
+
+TEST(CreatorTools, KeysKeepModeLettersFromTheViewerAndShareToggleStates) {
+  ProtelWindow win;
+  QWidget* focus = win.form->viewer();
+  // clang-format off
+  const struct { const char* name; StencilKeyPress key; TGraphicsMode mode; bool edit; bool viewer; } kCases[] = {
+      {"R in delete mode",      {Qt::Key_R}, gmDeleteObjects, false, false},
+      {"R without a mode",      {Qt::Key_R}, gmNone, false, true},
+      {"A alone",               {Qt::Key_A}, gmNone, false, false},
+      {"Shift+A",               {Qt::Key_A, true}, gmNone, false, true},
+      {"a letter in an edit",   {Qt::Key_Z}, gmNone, true, false}};
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(KeyReachesViewer(c.key, c.mode, c.edit), c.viewer);
+  }
+  win.d().FGMode = gmDeleteObjects;
+  EXPECT_TRUE(win.form->FormKeyDown({Qt::Key_R}, focus)) << "R is used up in a mode";
+  win.d().FGMode = gmNone;
+
+  const auto shown = [&](int32_t id) {
+    const TQelLayerItem* l = StencilLayer(*win.d().StencilBoard, id);
+    return l && l->FLayerID.Visible;
+  };
+  ASSERT_NE(StencilLayer(*win.d().StencilBoard, 291), nullptr);
+  win.form->FormKeyDown({Qt::Key_1, false, false, true}, focus);
+  EXPECT_TRUE(shown(291));
+  EXPECT_TRUE(win.d().fShowingRefTop);
+  win.form->FormKeyDown({Qt::Key_7, false, false, true}, focus);
+  EXPECT_FALSE(shown(294)) << "Alt+7 starts from the state Alt+1 left";
+  EXPECT_FALSE(win.d().fShowingRefTop);
+  // The key preview also works from a focused edit box; its letters stay the box's.
+  auto* filter = win.w<QLineEdit>("edtFootprintFilter");
+  win.form->InsertPanelExecute(10);
+  win.form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(win.form.get()));
+  filter->setFocus();
+  QTest::keyClick(filter, Qt::Key_Q);
+  EXPECT_EQ(filter->text(), QStringLiteral("q"));
+  QTest::keyClick(filter, Qt::Key_1, Qt::AltModifier);
+  EXPECT_TRUE(win.d().fShowingRefTop) << "Alt+1 reached the window from the edit box";
+}
+
+// Ctrl+Alt saves written through the file-name question and read back by gerbv and unzip.
+TEST(CreatorTools, ReferenceFilesRenderInGerbvAndTheZipTests) {
+  ProtelWindow win;
+  QTemporaryDir dir;
+  // A highlight and a fiducial so that H and G have something to write.
+  StencilKeys keys(win.d());
+  TQelLayerItem* paste = StencilLayer(*win.d().StencilBoard, StLayerPasteTop);
+  const TQelFeature* first = paste->LastSet()->FFeatures.GetItem(0);
+  win.d().FGMode = gmSelectFiducials;
+  win.d().FSelectMode = smSelect;
+  win.d().controls.fiducialPaste.checked.top = true;
+  TQelBox around = first->BoundBox;
+  around.Expand(10000);
+  ASSERT_GT(win.d().SelectInBox(around, StLayerPasteTop, true), 0);
+  win.d().SetSelectedAsGMode(win.step());
+  win.d().FGMode = gmNone;
+  win.d().ShowSelectedFiducials(true);
+  ASSERT_NE(StencilLayer(*win.d().StencilBoard, 297), nullptr);
+  ASSERT_GT(StencilLayer(*win.d().StencilBoard, 297)->FeatureCount(), 0);
+
+  // clang-format off
+  const struct { int key; bool shift; const char* file; } kSaves[] = {
+      {Qt::Key_T, false, "4711-prt.gbr"}, {Qt::Key_T, true, "4711-pt.gbr"}, {Qt::Key_B, true, "4711-pb.gbr"},
+      {Qt::Key_H, false, "4711-Hgl.gbr"}, {Qt::Key_G, false, "4711-fit.gbr"}, {Qt::Key_E, false, "4711-xxx.gbr"}};
+  // clang-format on
+  for (const auto& s : kSaves) {
+    SCOPED_TRACE(s.file);
+    ScriptedInputs inputs({}, {dir.filePath(QString::fromLatin1(s.file))});
+    ScriptedMessages answers;
+    if (s.key == Qt::Key_E) {
+      // The layer choice: the button of the paste top layer.
+      int index = 0;
+      for (const auto& [caption, id] : keys.ExportChoices()) {
+        if (id == StLayerPasteTop) break;
+        ++index;
+      }
+      answers.add(mrFirstCommand + index);
+    }
+    win.form->FormKeyDown({s.key, s.shift, true, true}, win.form->viewer());
+    ASSERT_EQ(inputs.fileRequests().size(), 1u);
+    EXPECT_EQ(inputs.fileRequests()[0].fileName, QString::fromLatin1(s.file)) << "product number and suffix";
+    ASSERT_TRUE(QFile::exists(dir.filePath(QString::fromLatin1(s.file))));
+  }
+  // A layer without features writes nothing and asks nothing.
+  StencilLayer(*win.d().StencilBoard, 4097)->Clear();
+  {
+    ScriptedInputs none;
+    win.form->FormKeyDown({Qt::Key_H, false, true, true}, win.form->viewer());
+  }
+  // A cancelled save writes nothing.
+  {
+    ScriptedInputs cancelled({}, {QString()});
+    win.form->FormKeyDown({Qt::Key_T, false, true, true}, win.form->viewer());
+  }
+
+  ScriptedInputs zipInput({}, {dir.filePath(QStringLiteral("4711.zip"))});
+  win.form->FormKeyDown({Qt::Key_Q, false, true, true}, win.form->viewer());
+  ASSERT_TRUE(QFile::exists(dir.filePath(QStringLiteral("4711.zip"))));
+  if (QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty()) GTEST_SKIP() << "unzip is not installed";
+  QProcess test;
+  test.start(QStringLiteral("unzip"), {QStringLiteral("-t"), dir.filePath(QStringLiteral("4711.zip"))});
+  ASSERT_TRUE(test.waitForFinished(60000));
+  EXPECT_EQ(test.exitCode(), 0) << test.readAllStandardOutput().toStdString();
+  QProcess list;
+  list.start(QStringLiteral("unzip"), {QStringLiteral("-Z1"), dir.filePath(QStringLiteral("4711.zip"))});
+  ASSERT_TRUE(list.waitForFinished(60000));
+  const QStringList members = QString::fromLatin1(list.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  ASSERT_FALSE(members.isEmpty());
+  QStringList gerbers;
+  for (const QString& m : members) {
+    EXPECT_TRUE(m.startsWith(QLatin1String("100000"))) << m.toStdString();
+    if (m.endsWith(QLatin1String(".gbr"), Qt::CaseInsensitive)) gerbers << m;
+  }
+  EXPECT_FALSE(gerbers.isEmpty());
+  if (gerbv().isEmpty()) GTEST_SKIP() << "gerbv is not installed";
+  QProcess unpack;
+  unpack.start(QStringLiteral("unzip"), {QStringLiteral("-o"), dir.filePath(QStringLiteral("4711.zip")), QStringLiteral("-d"), dir.filePath(QStringLiteral("zip"))});
+  ASSERT_TRUE(unpack.waitForFinished(60000));
+  const TQelBox whole = win.step()->CalculateGlobalBoundingBox();
+  const TQelPoint at = paste->LastSet()->FFeatures.GetItem(0)->BoundBox.GetCenter();
+  const QPoint firstOpening((at.X - whole.W) / 25.4e6 * kDpi, (whole.N - at.Y) / 25.4e6 * kDpi);
+  for (const char* file : {"4711-pt.gbr", "4711-prt.gbr", "4711-pb.gbr", "4711-Hgl.gbr", "4711-fit.gbr", "4711-xxx.gbr"}) {
+    SCOPED_TRACE(file);
+    const QImage img = render(dir.filePath(QString::fromLatin1(file)), whole);
+    ASSERT_FALSE(img.isNull());
+    qint64 dark = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) dark += img.constScanLine(y)[x] < 128;
+    EXPECT_GT(dark, 0);
+  }
+  // The paste top's picture is dark where an opening stands.
+  const QImage top = render(dir.filePath(QStringLiteral("4711-pt.gbr")), whole);
+  ASSERT_TRUE(top.rect().contains(firstOpening));
+  EXPECT_LT(top.pixelColor(firstOpening).lightness(), 128) << "dark where the first opening stands";
+  for (const QString& g : gerbers) {
+    SCOPED_TRACE(g.toStdString());
+    QString errors;
+    const QImage img = render(dir.filePath(QStringLiteral("zip/") + g), whole, &errors);
+    EXPECT_FALSE(img.isNull());
+  }
+}
+
+TEST(CreatorTools, ComponentListFilterInBothLayouts) {
+  ProtelWindow win;
+  win.showComponents(true);
+  auto* filter = win.w<QLineEdit>("edtFootprintFilter");
+  QTreeWidget* tree = win.form->footprintList();
+  ASSERT_GT(tree->topLevelItemCount(), 1);
+  filter->setText(QStringLiteral("r26, 90"));
+  QStringList rows = visibleRows(tree);
+  EXPECT_TRUE(rows.contains(QStringLiteral("R260"))) << rows.join(' ').toStdString();
+  for (const QString& r : rows) {
+    EXPECT_TRUE(r.startsWith(QLatin1String("R26"))) << r.toStdString();
+    QTreeWidgetItem* item = win.row(r);
+    EXPECT_TRUE(item->text(1).contains(QLatin1String("90"))) << r.toStdString();
+  }
+  for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* g = tree->topLevelItem(i);
+    bool anyChild = false;
+    for (int k = 0; k < g->childCount(); ++k) anyChild = anyChild || !g->child(k)->isHidden();
+    EXPECT_EQ(g->isHidden(), !anyChild) << "a group is hidden exactly when all its children are";
+  }
+  // Flat: every switch off.
+  for (const char* name : {"cbPnpGrEditType", "cbPnpGrEditPitch", "cbPnpGrEditPinCount", "cbPnpGrEditProperties",
+                           "cbPnpGrEditOrientation", "cbPnpGrEditMPN"})
+    win.w<QCheckBox>(name)->setChecked(false);
+  win.w<QCheckBox>("cbPnpGrEditMPN")->click();
+  win.w<QCheckBox>("cbPnpGrEditMPN")->click();
+  EXPECT_EQ(tree->property("tag").toInt(), 1);
+  filter->setText(QStringLiteral("r1"));
+  rows = visibleRows(tree);
+  ASSERT_FALSE(rows.isEmpty());
+  for (const QString& r : rows) EXPECT_TRUE(r.toLower().contains(QLatin1String("r1"))) << r.toStdString();
+  filter->clear();
+  EXPECT_EQ(visibleRows(tree).size(), tree->topLevelItemCount());
+}
+
+// The dialog on single openings without placement data.
+TEST(ShapeSplitter, LimitsEditorsRotationAndCancel) {
+  std::unique_ptr<TQelBoard> board = std::make_unique<TQelBoard>(true);
+  const auto opening = [&](int32_t w, int32_t h) {
+    TQelStepItem* step = board->Step();
+    step->FLayers.DeleteByLayerID(2051);
+    step->AddLayerItem(std::make_unique<TQelLayerItem>(2051), QString());
+    TQelLayerItem* ref = step->LastLayer();
+    ref->AddSetItem(0);
+    auto shape = std::make_unique<TQelShRect>(w, h, ShRect, 0.0f);
+    shape->CalculateBoundingBox();
+    auto pad = std::make_unique<TQelFePadItem>(TQelPoint(0, 0), ref->FShapes.Add(std::move(shape)));
+    pad->CalculateBoundingBox();
+    ref->LastSet()->AddFeature(std::move(pad));
+    ref->CalculateBoundingBox(true);
+  };
+  if (!StencilLayer(*board, StLayerPasteTop)) {
+    board->Step()->AddLayerItem(std::make_unique<TQelLayerItem>(StLayerPasteTop), QString());
+    board->Step()->LastLayer()->AddSetItem(0);
+  }
+  {
+    opening(1200000, 350000);
+    TfrmStencilShapeSplitter dlg(board.get());
+    ASSERT_TRUE(dlg.FormActivate());
+    EXPECT_TRUE(dlg.findChild<QRadioButton*>(QStringLiteral("rbSplitRect"))->isEnabled()) << "Array";
+    EXPECT_FALSE(dlg.findChild<QRadioButton*>(QStringLiteral("rbSplitCross"))->isEnabled()) << "Cross";
+    EXPECT_FALSE(dlg.findChild<QPushButton*>(QStringLiteral("btnOK"))->isEnabled()) << "no preview yet";
+    dlg.chooseType(22);  // Circle
+    for (const char* name : {"seEdit2", "seEdit3", "btnExWH"})
+      EXPECT_FALSE(dlg.findChild<QWidget*>(QString::fromLatin1(name))->isVisibleTo(&dlg)) << name;
+    EXPECT_TRUE(dlg.findChild<QWidget*>(QStringLiteral("seEdit1"))->isVisibleTo(&dlg));
+    EXPECT_TRUE(dlg.findChild<QPushButton*>(QStringLiteral("btnOK"))->isEnabled());
+    EXPECT_GT(StencilLayer(*board, 2052)->FeatureCount(), 0) << "the preview";
+    dlg.replaceOpening();
+    EXPECT_TRUE(dlg.Description().startsWith(QStringLiteral("OffsetX: 0, offsetY: 0. . Diameter: ")))
+        << dlg.Description().toStdString();
+  }
+  {
+    opening(1500000, 800000);
+    TfrmStencilShapeSplitter dlg(board.get());
+    ASSERT_TRUE(dlg.FormActivate());
+    dlg.chooseType(11);  // Array
+    dlg.findChild<QSpinBox*>(QStringLiteral("seDivideX"))->setValue(3);
+    EXPECT_NEAR(dlg.findChild<QDoubleSpinBox*>(QStringLiteral("seEdit2"))->maximum(), 0.45, 1e-9);
+    const float before = dlg.PnpItem()->fLPadLoc.Items(0)->FDirection;
+    dlg.findChild<QPushButton*>(QStringLiteral("btnRotate180"))->click();
+    dlg.findChild<QPushButton*>(QStringLiteral("btnRotate180"))->click();
+    EXPECT_FLOAT_EQ(dlg.PnpItem()->fLPadLoc.Items(0)->FDirection, before);
+    TQelLayerItem* paste = StencilLayer(*board, StLayerPasteTop);
+    const qsizetype openings = paste->FeatureCount();
+    QTest::keyClick(&dlg, Qt::Key_Escape);
+    EXPECT_EQ(dlg.result(), int(QDialog::Rejected));
+    EXPECT_EQ(paste->FeatureCount(), openings);
+    EXPECT_EQ(StencilLayer(*board, 2052)->FeatureCount(), 0);
+    EXPECT_EQ(dlg.PnpItem()->fLUserShList.GetSplitType(), sstNone) << "no split chosen after Cancel";
+  }
+  EXPECT_FALSE(TfrmStencilShapeSplitter::developerBuild()) << "\"Show lists\" only in developer builds";
+}

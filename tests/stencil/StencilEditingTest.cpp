@@ -1,0 +1,446 @@
+// The designer's editing tools without a window: selection-driven modes, fiducials, deleting,
+// width and height, transfers, tooling holes, the reduction panel's actions and the footprint
+// tools.
+#include "board/QelFeSegment.h"
+#include "board/QelFeSlot.h"
+#include "stencil/uStencilSplitFunctions.h"
+#include "StencilPasteFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Fixture = PasteFixtureOf<>;
+
+// Puts a copy of the opening's box on the selection layer, as a click on it would.
+void select(Fixture& f, const TQelFeature* opening) {
+  TQelLayerItem& sel = f.layer(4097);
+  const TQelBox b = opening->BoundBox;
+  f.pad(4097, (b.W + b.E) / 2, (b.S + b.N) / 2, b.E - b.W, b.N - b.S);
+  sel.CalculateBoundingBox(true);
+}
+
+std::vector<const TQelFeature*> features(const TQelLayerItem& l) {
+  std::vector<const TQelFeature*> out;
+  for (qsizetype s = 0; s < l.SetCount(); ++s)
+    for (qsizetype i = 0; i < l.FSets.GetItem(s)->FeatureCount(); ++i) out.push_back(l.FSets.GetItem(s)->FFeatures.GetItem(i));
+  return out;
+}
+
+const TQelFeature* at(const TQelLayerItem& l, int32_t x) {
+  for (const TQelFeature* f : features(l))
+    if (f->Location().X == x) return f;
+  return nullptr;
+}
+
+double mm2(const TQelFeature* f) { return double(f->Area()) / (double(kMm) * kMm); }
+
+}  // namespace
+
+// A box whose second opening cannot be adjusted (its corner cut overflows the aperture key)
+// leaves the first one as it was; the earlier box keeps its adjustment.
+TEST(SetSelectedAsGMode, AFailingBoxChangesNothingOfItsOwn) {
+  Fixture f;
+  f.d.fSelectList = std::make_unique<TStencilSelectionList>();
+  f.d.FGMode = gmSelctiveAdjust;
+  f.d.FSelectMode = smSelect;
+  f.d.controls.adjustSelected.checked.top = true;
+  f.d.controls.adjustValue = -20;
+  f.set(StLayerPasteTop, QStringLiteral("SolderPasteTop"), 1000);
+  f.pad(StLayerPasteTop, -20 * kMm, 0, kMm, kMm);
+  f.pad(StLayerPasteTop, 0, 0, kMm, kMm);
+  f.pad(StLayerPasteTop, 0, 0, 10 * kMm, 10 * kMm,
+        std::make_unique<TQelShRounded>(10 * kMm, 10 * kMm, 3 * kMm, ShRound, 0.0f, true, true, true, true));
+  f.layer(StLayerPasteTop).CalculateBoundingBox(true);
+  f.pad(4097, -20 * kMm, 0, kMm, kMm);
+  f.pad(4097, 0, 0, 10 * kMm, 10 * kMm);
+  f.d.SetSelectedAsGMode(&f.step());
+
+  ASSERT_EQ(f.asked.size(), 1);
+  EXPECT_TRUE(f.asked[0].startsWith(QStringLiteral("Error in SetSelectedAsGMode-loop")));
+  const TQelLayerItem& paste = f.layer(StLayerPasteTop);
+  ASSERT_EQ(paste.SetCount(), 2) << "the first box's set, no set of the failed one";
+  EXPECT_NEAR(mm2(paste.LastSet()->FFeatures.GetItem(0)), 0.8, 0.001) << "the first box applied";
+  EXPECT_EQ(paste.LastSet()->FeatureCount(), 1);
+  const TQelListFeature& kept = paste.FSets.GetItem(0)->FFeatures;
+  ASSERT_EQ(kept.Count(), 2);
+  EXPECT_DOUBLE_EQ(mm2(kept.GetItem(0)), 1.0) << "the failed box's first opening is put back";
+  EXPECT_EQ(kept.GetItem(1)->Location(), TQelPoint(0, 0));
+  EXPECT_EQ(f.d.fSelectList->Count(), 1);
+}
+
+// Manual selection on paste moves, on copper copies; the captions follow; "Unselect all" brings
+// both back to paste (the copper pad as a copy).
+TEST(Fiducials, ManualSelectionCaptionsAndUnselectAll) {
+  Fixture f;
+  f.d.fSelectList = std::make_unique<TStencilSelectionList>();
+  f.d.FGMode = gmSelectFiducials;
+  f.d.FSelectMode = smSelect;
+  f.pad(StLayerPasteTop, 0, 0, kMm, kMm);
+  f.pad(StLayerPasteTop, 5 * kMm, 0, kMm, kMm);
+  f.pad(1280, 9 * kMm, 0, 2 * kMm, 2 * kMm);
+  f.layer(StLayerPasteTop).CalculateBoundingBox(true);
+  f.layer(1280).CalculateBoundingBox(true);
+  f.d.fPosFidList.Add(std::make_unique<TStFiducialItem>(TQelPoint(0, 0), 1, true, 1, kMm));
+
+  f.d.controls.fiducialPaste.checked.top = true;
+  select(f, at(f.layer(StLayerPasteTop), 0));
+  f.d.SetSelectedAsGMode(&f.step());
+  EXPECT_EQ(features(f.layer(StLayerPasteTop)).size(), 1u) << "moved off the paste layer";
+  EXPECT_EQ(f.layer(StLayerFiducialsTop).FeatureCount(), 1);
+  EXPECT_EQ(f.d.fFidTopCnt, 1);
+  EXPECT_EQ(f.d.fiducialPanel.pasteTopHint, QStringLiteral("Fiducial count top side: 1"));
+  EXPECT_EQ(f.d.fiducialPanel.possTop, QStringLiteral("Show assumed fiducials top side (0)"))
+      << "the inferred fiducial at the box centre counts as chosen";
+  EXPECT_TRUE(f.d.fiducialPanel.unselectEnabled);
+  EXPECT_EQ(f.d.fSelectList->Items(0)->fSelectType, QStringLiteral("FiducialTop"));
+
+  f.layer(4097).Clear();
+  f.d.controls.fiducialPaste.checked.top = false;
+  f.d.controls.fiducialCopper.checked.top = true;
+  select(f, at(f.layer(1280), 9 * kMm));
+  f.d.SetSelectedAsGMode(&f.step());
+  EXPECT_EQ(f.layer(1280).FeatureCount(), 1) << "copper is copied, never moved";
+  EXPECT_EQ(f.d.fFidTopCnt, 2);
+
+  f.d.DeleteAllFiducials();
+  EXPECT_EQ(StencilLayer(*f.board, StLayerFiducialsTop), nullptr);
+  EXPECT_EQ(f.layer(StLayerPasteTop).FeatureCount(), 3);
+  ASSERT_NE(at(f.layer(StLayerPasteTop), 9 * kMm), nullptr);
+  EXPECT_DOUBLE_EQ(mm2(at(f.layer(StLayerPasteTop), 9 * kMm)), 4.0);
+  EXPECT_EQ(f.d.fiducialPanel.labTop, QStringLiteral("Fiducials for PCB top side: 0"));
+  EXPECT_FALSE(f.d.fiducialPanel.unselectEnabled);
+}
+
+TEST(Fiducials, InferredSetAllAndMergedPanelBoxes) {
+  Fixture f;
+  f.d.fSelectList = std::make_unique<TStencilSelectionList>();
+  f.d.fisPT = true;
+  auto round = [] { return std::make_unique<TQelShBasic>(kMm, ShRound, 0.0f); };
+  const TQelFeature* a = f.pad(StLayerPasteTop, 0, 0, kMm, kMm, round());
+  const TQelFeature* b = f.pad(StLayerPasteTop, 50 * kMm, 0, kMm, kMm, round());
+  const TQelFeature* c = f.pad(StLayerPasteTop, 100 * kMm, 0, kMm, kMm, round());
+  const TQelFeature* d = f.pad(StLayerPasteTop, 100 * kMm + 800000, 0, kMm, kMm, round());
+  f.pad(StLayerPasteTop, 30 * kMm, 0, kMm, kMm);
+  f.layer(StLayerPasteTop).CalculateBoundingBox(true);
+  for (const TQelFeature* p : {a, b})
+    f.d.fPosFidList.Add(std::make_unique<TStFiducialItem>(p->Location(), p->ID(), true, 1, kMm));
+  for (const TQelFeature* p : {c, d})
+    f.d.fPanelFidList.Add(std::make_unique<TStFiducialItem>(p->Location(), p->ID(), true, 1, kMm));
+  f.d.fPanelFidList.Add(std::make_unique<TStFiducialItem>(TQelPoint(7, 7), -99, true, 1, kMm));
+
+  const std::vector<TQelBox> boxes = f.d.CollectPanelFiducialBoxes(true);
+  ASSERT_EQ(boxes.size(), 2u) << "the touching pair merges; a lost pad keeps its empty box";
+  EXPECT_EQ(boxes[0], TQelBox(100 * kMm - kMm / 2, -kMm / 2, 100 * kMm + 800000 + kMm / 2, kMm / 2));
+
+  EXPECT_EQ(f.d.HighlightFiducialCandidates(true, false, true), 2);
+  f.d.ApplyFiducialCandidates(false, true, StencilDesigner::CandidateAction::SetAll);
+  EXPECT_EQ(f.d.fFidTopCnt, 2);
+  EXPECT_EQ(f.d.fiducialPanel.possTop, QStringLiteral("Show assumed fiducials top side (0)"));
+  EXPECT_FALSE(f.d.fiducialPanel.possTopEnabled);
+  EXPECT_EQ(f.d.fiducialPanel.pasteTopHint, QStringLiteral("Fiducial count top side: 2"));
+  const auto fids = features(f.layer(StLayerFiducialsTop));
+  ASSERT_EQ(fids.size(), 2u);
+  EXPECT_EQ(fids[0]->Shape(), fids[1]->Shape()) << "identical fiducials share one aperture";
+
+  f.d.ApplyFiducialCandidates(true, true, StencilDesigner::CandidateAction::SetAll);
+  EXPECT_EQ(f.d.fFidTopCnt, 4);
+  EXPECT_EQ(f.layer(StLayerPasteTop).FeatureCount(), 1);
+  EXPECT_EQ(f.d.fiducialPanel.panelTop, QStringLiteral("Show top fiducials in panel frame (0)"));
+  EXPECT_EQ(f.d.fSelectList->Items(f.d.fSelectList->Count() - 1)->fSelectType,
+            QStringLiteral("Set all Panel fiducials as fiducials."));
+}
+
+// A confirmed undelete empties the store, so a second one brings nothing twice.
+TEST(DeleteUndelete, DeleteThenUndeleteTwiceNeverDuplicates) {
+  Fixture f;
+  f.d.FGMode = gmDeleteObjects;
+  f.d.FSelectMode = smSelectAdd;
+  f.d.controls.deleteSide.checked.top = true;
+  f.pad(StLayerPasteTop, 0, 0, 2 * kMm, 2 * kMm);
+  f.pad(StLayerPasteTop, 0, 0, kMm / 2, kMm / 2);  // inside the first one's box
+  f.pad(StLayerPasteTop, 10 * kMm, 0, kMm, kMm);
+  f.layer(StLayerPasteTop).CalculateBoundingBox(true);
+  select(f, features(f.layer(StLayerPasteTop))[0]);
+  f.d.DeleteSelected();
+  EXPECT_EQ(f.layer(StLayerPasteTop).FeatureCount(), 1) << "the small opening inside goes too";
+  EXPECT_TRUE(f.d.fIsDeletedTop);
+  EXPECT_TRUE(f.d.modeControls.undeleteEnabled);
+
+  f.answer = 101;
+  f.d.Undelete();
+  EXPECT_EQ(f.layer(StLayerPasteTop).FeatureCount(), 1) << "No restores nothing";
+  for (int round = 0; round < 2; ++round) {
+    f.answer = 100;
+    f.d.Undelete();
+    EXPECT_EQ(f.layer(StLayerPasteTop).FeatureCount(), 3) << "round " << round;
+  }
+  EXPECT_FALSE(f.d.modeControls.undeleteEnabled);
+  EXPECT_EQ(f.layer(2048).FeatureCount(), 0);
+  EXPECT_EQ(f.asked.last(), QStringLiteral("Do you want to transfer all selected objects back to stencil top side?"));
+}
+
+TEST(WidthHeightEdit, DefaultsShrinkTheShorterSideByOnePercent) {
+  Fixture f;
+  f.d.FGMode = gmEditWidthHeight;
+  f.d.FSelectMode = smSelect;
+  f.d.controls.widthHeightSide.checked.top = true;
+  f.pad(StLayerPasteTop, 0, 0, kMm, 2 * kMm);
+  f.layer(StLayerPasteTop).CalculateBoundingBox(true);
+  select(f, features(f.layer(StLayerPasteTop))[0]);
+  f.d.fSelectBox = f.layer(4097).BoundBox();
+  f.d.EditWidthHeightApply(0, -1);
+  const auto now = features(f.layer(StLayerPasteTop));
+  ASSERT_EQ(now.size(), 1u);
+  const TQelBox b = now[0]->BoundBox;
+  EXPECT_EQ(std::min(b.GetWidth(), b.GetHeight()), 990000);
+  EXPECT_EQ(std::max(b.GetWidth(), b.GetHeight()), 2 * kMm);
+  EXPECT_EQ(now[0]->Location(), TQelPoint(0, 0));
+}
+
+namespace {
+
+struct TransferFixture : Fixture {
+  TransferFixture() {
+    d.fSelectList = std::make_unique<TStencilSelectionList>();
+    d.FGMode = gmTransfereObjects;
+    d.FSelectMode = smSelect;
+    d.controls.transferSide.checked.top = true;
+    d.fIsFormActivated = true;
+    pad(StLayerPasteTop, 50 * kMm, 50 * kMm, kMm, kMm);
+    TQelLayerItem& drill = layer(StLayerDrillThrough);
+    drill.AddSetItem(0);
+    TQelShape* tool = drill.FShapes.GetOrAddShape(std::make_unique<TQelShDrillTool>(800000, true));
+    for (const int x : {0, 5}) {
+      auto hole = std::make_unique<TQelFeHoleItem>(TQelPoint(x * kMm, 0), tool, true);
+      hole->CalculateBoundingBox();
+      drill.LastSet()->AddFeature(std::move(hole));
+    }
+    drill.CalculateBoundingBox(true);
+  }
+  int take(int32_t layerId, const TQelBox& box) {
+    d.fSelectedLayerID = layerId;
+    return d.TransferSelect(box);
+  }
+};
+
+}  // namespace
+
+TEST(Transfer, HolesBecomeRoundPadsBySizeOption) {
+  const struct {
+    const char* name;
+    bool oversize, scale;
+    double value;
+    int32_t width;
+  } cases[] = {{"1:1", false, false, 0, 800000}, {"Oversize 0.1 mm", true, false, 0.1, 900000}, {"Scale 1.5", false, true, 1.5, 1200000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TransferFixture f;
+    f.d.transfer = {c.oversize, c.scale, c.oversize ? c.value : 0.0, c.scale ? c.value : 1.0};
+    EXPECT_EQ(f.take(StLayerDrillThrough, TQelBox(-kMm, -kMm, kMm, kMm)), 1);
+    const auto sel = features(f.layer(4097));
+    ASSERT_EQ(sel.size(), 1u);
+    const auto* shape = dynamic_cast<const TQelShBasic*>(sel[0]->Shape());
+    ASSERT_NE(shape, nullptr);
+    EXPECT_EQ(shape->Width(), c.width);
+    EXPECT_TRUE(f.d.acceptTransferEnabled);
+    EXPECT_EQ(f.layer(2051).FeatureCount(), 1) << "staged";
+  }
+}
+
+// "Selection Add" grows only the new box's hits, never the earlier ones again.
+TEST(Transfer, SelectionAddGrowsOnlyTheNewHits) {
+  TransferFixture f;
+  for (const int x : {0, 5}) f.pad(1280, x * kMm, 0, kMm, kMm);
+  f.layer(1280).CalculateBoundingBox(true);
+  f.d.transfer = {true, false, 0.1, 1.0};
+  f.take(1280, TQelBox(-kMm, -kMm, kMm, kMm));
+  f.d.FSelectMode = smSelectAdd;
+  f.take(1280, TQelBox(4 * kMm, -kMm, 6 * kMm, kMm));
+  const auto sel = features(f.layer(4097));
+  ASSERT_EQ(sel.size(), 2u);
+  for (const TQelFeature* p : sel) EXPECT_EQ(p->BoundBox.GetWidth(), 1100000);
+  EXPECT_EQ(features(f.layer(1280))[0]->BoundBox.GetWidth(), kMm) << "the source keeps its size";
+}
+
+TEST(Transfer, ASlotWithAnArcIsOneFeaturePerStep) {
+  TransferFixture f;
+  TQelLayerItem& contour = f.layer(StLayerContour);
+  contour.AddSetItem(0);
+  TQelShape* tool = contour.FShapes.GetOrAddShape(std::make_unique<TQelShDrillTool>(2 * kMm, false));
+  auto slot = std::make_unique<TQelFeSlotItem>(TQelPoint(0, 10 * kMm), tool, false);
+  slot->AddSegment(std::make_unique<TQelPolyStepItem>(TQelPoint(10 * kMm, 10 * kMm)));
+  slot->AddSegment(std::make_unique<TQelPolyStepItem>(TQelPoint(10 * kMm, 20 * kMm), TQelPoint(10 * kMm, 15 * kMm), psCCWArc));
+  slot->CalculateBoundingBox();
+  contour.LastSet()->AddFeature(std::move(slot));
+  contour.CalculateBoundingBox(true);
+  f.take(StLayerContour, TQelBox(-5 * kMm, 5 * kMm, 30 * kMm, 30 * kMm));
+  const auto sel = features(f.layer(4097));
+  ASSERT_EQ(sel.size(), 2u);
+  EXPECT_NE(dynamic_cast<const TQelFeLine*>(sel[0]), nullptr);
+  const auto* arc = dynamic_cast<const TQelFeArc*>(sel[1]);
+  ASSERT_NE(arc, nullptr);
+  EXPECT_EQ(arc->Center(), TQelPoint(10 * kMm, 15 * kMm));
+  EXPECT_EQ(static_cast<const TQelShBasic*>(arc->Shape())->Width(), 2 * kMm);
+}
+
+TEST(Transfer, AcceptUndoAndToolingHoles) {
+  TransferFixture f;
+  f.d.AcceptTransfer();
+  EXPECT_EQ(f.layer(StLayerPasteTop).FeatureCount(), 1) << "nothing selected: nothing accepted";
+  f.take(StLayerDrillThrough, TQelBox(-kMm, -kMm, kMm, kMm));
+  f.d.AcceptTransfer();
+  f.take(StLayerDrillThrough, TQelBox(4 * kMm, -kMm, 6 * kMm, kMm));
+  f.d.AcceptTransfer();
+  EXPECT_EQ(f.layer(StLayerPasteTop).FeatureCount(), 3);
+  EXPECT_TRUE(f.d.fIsTransferedTop);
+  EXPECT_FALSE(f.d.acceptTransferEnabled);
+  f.d.UndoTransfers();
+  EXPECT_EQ(f.layer(StLayerPasteTop).FeatureCount(), 1) << "both batches gone";
+  EXPECT_TRUE(f.d.fIsTransferedTop) << "the flag stays";
+
+  f.d.fisPT = f.d.fisPB = true;
+  f.pad(StLayerPasteBottom, 0, 0, kMm, kMm);
+  f.d.fMirrorBottom = mirXaxis;
+  f.d.fMirrorBottomMove = TQelPoint(100 * kMm, 0);
+  f.d.fTotMoveB = TQelPoint(0, 3 * kMm);
+  for (const int x : {10, 20, 30})
+    {
+      TPnlRptHole h;
+      h.Style = hsTool;
+      h.Location = TQelPoint(x * kMm, kMm);
+      h.Dia = x < 30 ? 3 * kMm : 2 * kMm;
+      f.d.fPanelReport.Holes.push_back(h);
+    }
+  f.d.TransferToolingHoles();
+  const auto top = features(f.layer(StLayerPasteTop));
+  ASSERT_EQ(top.size(), 4u);
+  EXPECT_EQ(top[1]->Shape(), top[2]->Shape()) << "equal diameters in a row share the aperture";
+  EXPECT_NE(top[2]->Shape(), top[3]->Shape());
+  EXPECT_EQ(top[3]->Name(), QStringLiteral("AutoMovedFeat"));
+  const auto bottom = features(f.layer(StLayerPasteBottom));
+  ASSERT_EQ(bottom.size(), 4u);
+  EXPECT_EQ(bottom[1]->Location(), TQelPoint(90 * kMm, 4 * kMm)) << "mirrored, moved, then the bottom's move";
+  EXPECT_FALSE(f.d.toolingHolesEnabled);
+  f.d.UndoToolingHoles();
+  EXPECT_EQ(f.layer(StLayerPasteTop).FeatureCount(), 1);
+  EXPECT_EQ(f.layer(StLayerPasteBottom).FeatureCount(), 1);
+  EXPECT_TRUE(f.d.toolingHolesEnabled);
+}
+
+TEST(Reduction, CornerCutsRestoredBeforeTheRadius) {
+  Fixture f;
+  auto rounded = std::make_unique<TQelShRounded>(kMm, kMm, 50000, ShRound, 0.0f, true, true, true, true);
+  rounded->SetName(QStringLiteral("50000(R)"));
+  f.pad(StLayerPasteTop, 0, 0, kMm, kMm, std::move(rounded));
+  // A pass that drops unused apertures (the pad-size highlight) keeps the loaded cut's name.
+  f.d.HighlightPadsBySize(true, false, true, 0.1);
+  f.d.controls.cornerRadiusUm = 250;
+  f.d.CornerRadiusTimer();
+  const auto cut = [&] { return static_cast<const TQelShRounded*>(features(f.layer(StLayerPasteTop))[0]->Shape())->Cut(); };
+  EXPECT_EQ(cut(), 250000);
+  f.d.controls.cornerRadiusUm = 100;
+  f.d.CornerRadiusTimer();
+  EXPECT_EQ(cut(), 100000) << "the earlier radius is undone first";
+  f.d.controls.cornerRadiusUm = 5;
+  f.d.CornerRadiusTimer();
+  EXPECT_EQ(cut(), 50000) << "5 becomes 10, below the loaded cut";
+  EXPECT_EQ(f.asked.size(), 1);
+}
+
+TEST(Reduction, RowsRatioAperturesAndThickness) {
+  Fixture f;
+  f.d.fisPT = f.d.fisPB = true;
+  f.set(StLayerPasteTop, QStringLiteral("SolderPasteTop"), 1000);
+  f.pad(StLayerPasteTop, 0, 0, kMm, kMm);
+  f.set(StLayerPasteTop, QStringLiteral("SolderPasteTop"), -20);
+  f.pad(StLayerPasteTop, 5 * kMm, 0, kMm, kMm);
+  f.pad(StLayerPasteBottom, 0, 0, 300000, 250000);
+  f.pad(StLayerPasteBottom, 3 * kMm, 0, 300000, 250000);
+  f.d.FillAdjustmentTree();
+  ASSERT_EQ(f.d.adjustmentRows.size(), 3);
+  f.d.HighlightAdjustmentRow(&f.step(), 1);
+  EXPECT_EQ(f.d.FGMode, gmShowAdjustments);
+  ASSERT_EQ(f.layer(4097).FeatureCount(), 1);
+  EXPECT_EQ(features(f.layer(4097))[0]->Location().X, 5 * kMm) << "the 80% row";
+
+  f.d.ThicknessChosen(3, QStringLiteral("120*"));
+  EXPECT_EQ(f.d.fStencilThickness, 120);
+  EXPECT_EQ(f.d.ratios.areaText, QStringLiteral("0.57"));
+  EXPECT_EQ(f.d.ShowRatioApertures(2, true), 2) << "the bottom aperture, on the bottom layer";
+  EXPECT_EQ(f.d.FGMode, gmShowMinAreaApertures);
+  f.d.ShowRatioApertures(2, false);
+  EXPECT_EQ(f.layer(4097).FeatureCount(), 0);
+
+  f.d.hasThickerEtchRegion = [](int t) { return t < 150; };
+  f.d.ThicknessChosen(3, QStringLiteral("120"));
+  EXPECT_EQ(f.d.fStencilThickness, 0);
+  EXPECT_EQ(f.d.controls.thicknessIndex, 0);
+  EXPECT_TRUE(f.asked.last().startsWith(QStringLiteral("You have defined etch layers thicker")));
+}
+
+TEST(FootprintFilter, WordsOfDesignatorAndRotation) {
+  // clang-format off
+  std::vector<FootprintFilterRow> grouped = {
+      {"C0805", false, false, -1}, {"C12 90", false, false, 0}, {"C13 0", false, false, 0},
+      {"R0805", false, false, -1}, {"R1 90", false, false, 3}};
+  // clang-format on
+  FilterFootprintRows(grouped, QStringLiteral("c1, 90"), false);
+  const auto visible = [](const std::vector<FootprintFilterRow>& rows) {
+    QStringList v;
+    for (const auto& r : rows)
+      if (r.visible) v << r.text;
+    return v;
+  };
+  EXPECT_EQ(visible(grouped), QStringList({"C0805", "C12 90"}));
+  std::vector<FootprintFilterRow> flat = {{"R1 / 0", false}, {"R10 / 90", false}, {"C1 / 0", false}, {"R2 / 0", true, true}};
+  FilterFootprintRows(flat, QStringLiteral("r1"), false);
+  EXPECT_EQ(visible(flat), QStringList({"R1 / 0", "R10 / 90"}));
+  FilterFootprintRows(flat, QString(), true);
+  EXPECT_EQ(visible(flat).size(), 3) << "empty filter: all but the edited one";
+}
+
+TEST(PadSizeHighlight, LargeAndSmallBySmallerSide) {
+  Fixture f;
+  f.pad(StLayerPasteTop, 0, 0, 1900000, 3 * kMm);
+  f.pad(StLayerPasteTop, 5 * kMm, 0, 1900000, 3 * kMm);
+  EXPECT_EQ(f.d.HighlightPadsBySize(true, true, true, 2.0), 0);
+  EXPECT_EQ(f.d.HighlightPadsBySize(true, true, false, 2.0), 2);
+  EXPECT_EQ(f.layer(4097).FeatureCount(), 2);
+  EXPECT_EQ(f.d.HighlightPadsBySize(true, true, true, 1.9), 2);
+}
+
+TEST(ApplySplit, ByOpeningCentresTheNewOpeningOnEachSelected) {
+  Fixture f;
+  f.d.fSelectList = std::make_unique<TStencilSelectionList>();
+  f.d.EnsureWorkLayers();
+  for (const int x : {0, 5, 10}) f.pad(StLayerPasteTop, x * kMm, 0, kMm, 2 * kMm);
+  f.layer(StLayerPasteTop).CalculateBoundingBox(true);
+  for (const TQelFeature* p : features(f.layer(StLayerPasteTop))) select(f, p);
+  f.pad(2051, 10 * kMm, 0, kMm, 2 * kMm);
+  f.pad(2052, 10 * kMm, 0, 500000, 500000);
+  f.d.ApplySplit(QStringLiteral("OffsetX: 0"), false, true, nullptr);
+  const auto now = features(f.layer(StLayerPasteTop));
+  ASSERT_EQ(now.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(now[i]->Location(), TQelPoint(int32_t(i) * 5 * kMm, 0));
+    EXPECT_DOUBLE_EQ(mm2(now[i]), 0.25);
+  }
+  ASSERT_EQ(f.d.fSelectList->Count(), 3);
+  EXPECT_EQ(f.d.fSelectList->Items(2)->fSelectType, QStringLiteral("Split"));
+  EXPECT_EQ(f.layer(2052).FeatureCount(), 0);
+}
+
+TEST(StencilDesigner, BottomPlacementPointMirrorsThenMoves) {
+  const struct {
+    TMirrorMode mode;
+    TQelPoint expected;
+  } cases[] = {{mirNone, {11, 22}}, {mirXaxis, {-9 + 100, 22 + 0}}, {mirYaxis, {11 + 100, -18}}, {mirBoth, {-9 + 100, -18}}};
+  for (const auto& c : cases) {
+    StencilDesigner d;
+    d.fMirrorBottom = c.mode;
+    d.fMirrorBottomMove = TQelPoint(100, 0);
+    d.fTotMoveB = TQelPoint(1, 2);
+    EXPECT_EQ(d.BottomPlacementPoint(TQelPoint(10, 20)), c.expected) << int(c.mode);
+  }
+}
