@@ -3,6 +3,7 @@
 #include "SeedFrames.h"
 #include "SeedPackages.h"
 #include "SeedPriceLists.h"
+#include "specs/ConnRules.h"
 #include "SeedQuotes.h"
 
 #include "platform/ZipArchive.h"
@@ -259,7 +260,9 @@ void seedBusinessData(QSqlDatabase& db) {
   seedConnectorCatalogue(db);
   Exec(db, "INSERT INTO products(id, prodno, name, article, description, typeid, ownerid, publisherid, nvps, created) "
            "VALUES(7, '610001', 'HDR-1x4-2.54-THT', 'HDR-1x4', 'Pin header 1x4', 35, 3, 1004, ?, ?)",
-       {QStringLiteral("ProductTypeID=35\r\nProductID=7\r\nProductNumber=610001\r\nProductName=HDR-1x4-2.54-THT"), ordered});
+       {QStringLiteral("ProductTypeID=35\r\nProductID=7\r\nProductNumber=610001\r\nProductName=HDR-1x4-2.54-THT\r\n"
+                       "ProductPrice=") + ConnCurvePriceText(40.0),  // list 13 prices a connector by its own price
+        ordered});
   const struct { int id; const char *no, *name, *nvps; } catalog[] = {
       {1, "TJ-1001", "Test jig spring probe kit", "SubCat=Probes\r\nProductName=Test jig spring probe kit"},
       {2, "TJ-1002", "Test jig vacuum seal kit",  "SubCat=Seals\r\nProductName=Test jig vacuum seal kit"},
