@@ -14,6 +14,7 @@
 #include "drawings/PanelTitleBlockHook.h"
 #include "fixtures/FixtureCommands.h"
 #include "fixtures/PalletCommands.h"
+#include "fixtures/MechImportCommand.h"
 #include "panel/DlgBinPack.h"
 #include "orders/OrdersCommands.h"
 #include "orders/QuoteCommands.h"
@@ -201,6 +202,9 @@ int runProgram(QApplication& app) {
              if (ProductBrowser* browser = productBrowser()) browser->SelectAndRefresh(prodNr);
            }))
     documentRegistry().RegisterModule(std::move(command));
+  documentRegistry().RegisterModule(MechImportCommand(access, [](const QString& prodNr) {
+    if (ProductBrowser* browser = productBrowser()) browser->SelectAndRefresh(prodNr);
+  }));
   documentRegistry().RegisterModule(ViewProductCommand(access, [] {
     const TTQProduct* p = productBrowser() ? productBrowser()->SelectedProduct() : nullptr;
     return p ? p->ProdNr() : QString();
