@@ -1,7 +1,9 @@
 #include "orders/CartPos.h"
 
 #include "platform/NumberFormat.h"
+#include "platform/Dataset.h"
 #include "pricing/trnPriceCalendar.h"
+#include "pricing/trnPriceList.h"
 #include "product/trnProduct.h"
 
 #include <QDateTime>
@@ -9,6 +11,7 @@
 #include <QTime>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 
 namespace {
@@ -258,4 +261,55 @@ TEMSOrder BuildCartOrder(const std::vector<TCartPos>& positions, const CartOrder
     order.Positions.push_back(std::move(pos));
   }
   return order;
+}
+
+CartContact FindOrderingContact(MemTable& contacts, int32_t licenseId, const QString& userName) {
+  const auto findUnique = [&](const std::function<bool(int)>& match) {
+    int found = -1;
+    for (int r = 0; r < contacts.RecordCount(); ++r) {
+      if (!match(r)) continue;
+      if (found >= 0) return -2;  // several: ambiguous
+      found = r;
+    }
+    return found;
+  };
+  const int licCol = contacts.FieldIndex(QStringLiteral("tarnislicenseid"));
+  const int nameCol = contacts.FieldIndex(QStringLiteral("firstname"));
+  int row = -1;
+  if (licCol >= 0 && licenseId > 0) row = findUnique([&](int r) { return contacts.Cell(r, licCol).toInt() == licenseId; });
+  if (row == -1 && nameCol >= 0 && !userName.trimmed().isEmpty())
+    row = findUnique([&](int r) {
+      return contacts.Cell(r, nameCol).toString().trimmed().compare(userName.trimmed(), Qt::CaseInsensitive) == 0;
+    });
+  CartContact c;
+  if (row < 0) return c;
+  const auto cell = [&](const char* name) {
+    const int col = contacts.FieldIndex(QLatin1String(name));
+    return col >= 0 ? contacts.Cell(row, col) : QVariant();
+  };
+  c.Found = true;
+  c.AddrID = cell("AddrID").toInt();
+  c.AttID = cell("AttID").toInt();
+  c.FirstName = cell("firstname").toString();
+  c.Department = cell("departmentname").toString();
+  return c;
+}
+
+float CartExchangeRate(MemTable& rates, int32_t officeId, int32_t currencyId) {
+  const int officeCol = rates.FieldIndex(QStringLiteral("OfficeID"));
+  const int currCol = rates.FieldIndex(QStringLiteral("CurrencyID"));
+  const int rateCol = rates.FieldIndex(QStringLiteral("Rate"));
+  if (officeCol >= 0 && currCol >= 0 && rateCol >= 0)
+    for (int r = 0; r < rates.RecordCount(); ++r)
+      if (rates.Cell(r, officeCol).toInt() == officeId && rates.Cell(r, currCol).toInt() == currencyId)
+        return CartRate(rates.Cell(r, rateCol).toDouble(), currencyId);
+  return CartRate(0, currencyId);
+}
+
+bool IsShenzhenSite(const TtrnPriceLists& lists, int32_t siteId, const QStringList& shenzhenLists) {
+  for (int32_t no = 1; no <= 99; ++no) {
+    const TtrnPriceList* list = lists.GetItemByID(no, 1);
+    if (list && list->FSiteID == siteId && shenzhenLists.contains(QString::number(no))) return true;
+  }
+  return false;
 }

@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <vector>
@@ -105,3 +106,24 @@ struct CartOrderContext {
 
 // The order record of the repriced positions, in cart order, each with its price lines.
 TEMSOrder BuildCartOrder(const std::vector<TCartPos>& positions, const CartOrderContext& ctx);
+
+class MemTable;
+class TtrnPriceLists;
+
+// The ordering user's contact person in the company's contact table: by licence ID, else by a
+// first name equal to the user name (case ignored). Only one matching row counts: with none or
+// several nobody is guessed and ordering stays disabled.
+struct CartContact {
+  bool Found = false;
+  int32_t AddrID = 0;
+  int32_t AttID = 0;
+  QString FirstName;
+  QString Department;
+};
+CartContact FindOrderingContact(MemTable& contacts, int32_t licenseId, const QString& userName);
+
+// The "Rate" of the office and currency in the current-rates table, 1.0 when missing or 0.
+float CartExchangeRate(MemTable& rates, int32_t officeId, int32_t currencyId);
+
+// Whether a price list of the site has a number among the Shenzhen lists.
+bool IsShenzhenSite(const TtrnPriceLists& lists, int32_t siteId, const QStringList& shenzhenLists);
