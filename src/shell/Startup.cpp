@@ -12,6 +12,7 @@
 #include "drawings/PanelTitleBlockHook.h"
 #include "fixtures/FixtureCommands.h"
 #include "panel/DlgBinPack.h"
+#include "orders/CartCommands.h"
 #include "orders/OrdersCommands.h"
 #include "orders/QuoteCommands.h"
 #include "orders/fraProdHistory.h"
@@ -149,6 +150,7 @@ int runProgram(QApplication& app) {
   TfrmProdVwr::SetHistoryTabHook(NewProductHistoryTab);  // the viewer's "History" sheet
   TfrmProdVwr::SetQuoteTabHook(NewProductQuoteTab);      // and its "Quotation" sheet
   RegisterQuoteCommands(documentRegistry());
+  RegisterCartCommands(documentRegistry());
   for (DocumentRegistry::ModuleCommand& command : PanelEditorCommands(
            access,
            [] {

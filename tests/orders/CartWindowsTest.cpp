@@ -5,6 +5,7 @@
 #include "TestPaths.h"
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
+#include "orders/CartCommands.h"
 #include "orders/QuoteEval.h"
 #include "orders/fraCart.h"
 #include "orders/fraQuot.h"
@@ -15,6 +16,7 @@
 #include "platform/UserFormat.h"
 #include "pricing/trnBusDoc.h"
 #include "product/trnProduct.h"
+#include "shell/DocumentRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -311,4 +313,34 @@ TEST(CartContact, LicenceThenExactNameAndNeverAGuess) {
     EXPECT_EQ(found.Found, c.att > 0);
     EXPECT_EQ(found.AttID, c.att);
   }
+}
+
+TEST_F(CartServerTest, MainWindowPaneTakesTheQuotationsCartButton) {
+  ASSERT_EQ(dmAccessZIV, access.get());
+  DocumentRegistry registry;
+  RegisterCartCommands(registry);
+  ASSERT_EQ(registry.Panes().size(), 1u);
+  EXPECT_EQ(registry.Panes()[0].title, QStringLiteral("Cart"));
+  ASSERT_EQ(registry.Tools().size(), 1u);
+  EXPECT_EQ(registry.Tools()[0].caption, QStringLiteral("Show Cart"));
+  QWidget dock;
+  std::unique_ptr<QWidget> pane(registry.Panes()[0].create(&dock));
+  ASSERT_EQ(mainCart(), pane->findChild<TfraCart*>());
+  registry.Tools()[0].run();  // shows the pane, which sets the cart up for the session
+  EXPECT_TRUE(mainCart()->lblOrderedBy->text().contains(QStringLiteral("Dana Demo")));
+
+  auto board = product(1);
+  TfraQuoteTQ wrapper(nullptr, access.get(), &dmBrowserZIV());
+  ConnectQuoteToCart(wrapper);
+  wrapper.Init();
+  wrapper.SetProduct(board.get());
+  TfraQuot& f = *wrapper.QuoteFrame();
+  f.fGrid->SetDayStr(QStringLiteral("5"));
+  f.fGrid->SetQtyStr(QStringLiteral("20"));
+  f.btnPriceClick();
+  f.fGrid->SelectCell(1, 1);
+  f.btnBasket->click();
+  ASSERT_EQ(mainCart()->Count(), 1);
+  EXPECT_EQ(mainCart()->GetPositions(0).QuoteNo, f.QuoteNo());
+  EXPECT_EQ(mainCart()->GetPositions(0).ProductId, 1);
 }
