@@ -344,3 +344,37 @@ TEST_F(CartServerTest, MainWindowPaneTakesTheQuotationsCartButton) {
   EXPECT_EQ(mainCart()->GetPositions(0).QuoteNo, f.QuoteNo());
   EXPECT_EQ(mainCart()->GetPositions(0).ProductId, 1);
 }
+
+// A picture for a look: three positions, a holiday ship date, a discount and a stencil surcharge.
+TEST_F(CartServerTest, PictureOfThreePositions) {
+  TfraCart cart(*access, *browser, *docs);
+  cart.resize(1100, 420);
+  cart.Init();
+  auto board = product(1);
+  TtrnProduct stencil;
+  stencil.SetNVPs(QStringLiteral("ProductTypeID=2\r\nProductName=Demo stencil\r\nProductNumber=100063"));
+  stencil.SetProdNr(QStringLiteral("100063"));
+  stencil.SetName(QStringLiteral("Demo stencil"));
+  stencil.SetProdID(63);
+  const auto quote = [](int days, int qty, double rbase, double ship, double fee) {
+    TtrnPriceQuote q;
+    q.Valid = true;
+    q.Days = days;
+    q.Qty = qty;
+    q.SiteID = 1;
+    q.RBase = Amount::fromValue(rbase);
+    q.Ship = Amount::fromValue(ship);
+    q.Tarnis = Amount::fromValue(fee);
+    return q;
+  };
+  cart.AddPosition(quote(5, 10, 2000, 250, 60), *board, QStringLiteral("1411-2323-2012-34567"));
+  cart.AddPosition(quote(10, 100, 5200, 300, 60), *board, QStringLiteral("1411-2323-2012-34567"));
+  cart.AddPosition(quote(3, 1, 300, 100, 0), stencil, QStringLiteral("1411-2323-2012-34567"));
+  ASSERT_EQ(cart.Count(), 3);
+  EXPECT_TRUE(cart.GetPositions(2).IsStencil);
+  EXPECT_GT(cart.GetPositions(2).ShipAdjust, Amount());
+  EXPECT_GT(cart.GetPositions(1).DiscountCart, Amount());
+  cart.show();
+  QTest::qWait(200);
+  EXPECT_TRUE(cart.grab().save(testOutputDir() + QStringLiteral("/cart-three-positions.png")));
+}
