@@ -8,6 +8,45 @@
 
 namespace server {
 
+namespace {
+
+qint64 jsonInt(const QJsonObject& o, const char* name) {
+  const QJsonValue v = o.value(QLatin1String(name));
+  return v.isDouble() ? qint64(v.toDouble()) : 0;
+}
+
+// A position is ordered at a price the caller was quoted: its quotation (dashes removed) must be
+// stored for that product and for the caller's company (office users: any), and its lead time and
+// quantity must be among the quotation's. The client computes the order lines, so this is what
+// keeps an order from naming a cell nobody quoted.
+void requireQuotedPosition(Call& call, const QJsonObject& pos) {
+  QString number = pos.value(QStringLiteral("QuotationNumber")).toString();
+  number.remove(u'-');
+  const qint64 productId = jsonInt(pos, "ProductId");
+  const qint64 hours = jsonInt(pos, "QuotationHours");
+  qint64 qty = -1;
+  for (const QJsonValue& l : pos.value(QStringLiteral("PositionLines")).toArray())
+    if (jsonInt(l.toObject(), "EventTypeId") == 2000) qty = jsonInt(l.toObject(), "Amount");
+  QSqlQuery q = Exec(call.Db(), QStringLiteral("SELECT days, qty, trncoid FROM quotations WHERE quotenumber = ? AND productid = ?"),
+                     {number, productId});
+  bool stored = false, own = false;
+  while (q.next()) {
+    stored = true;
+    if (q.value(2).toInt() != call.User().TrnCoID && !call.User().Allow(rOffice)) continue;
+    own = true;
+    const QStringList days = q.value(0).toString().split(u',', Qt::SkipEmptyParts);
+    const QStringList qtys = q.value(1).toString().split(u',', Qt::SkipEmptyParts);
+    if (hours % 24 == 0 && days.contains(QString::number(hours / 24)) && qtys.contains(QString::number(qty))) return;
+  }
+  if (!stored)
+    throw HttpError{400, QStringLiteral("The quotation \"%1\" is not stored for product %2").arg(number).arg(productId)};
+  if (!own) throw HttpError{403, QStringLiteral("The quotation %1 belongs to another company").arg(number)};
+  throw HttpError{400,
+                  QStringLiteral("The quotation %1 has no price for %2 pieces in %3 days").arg(number).arg(qty).arg(hours / 24)};
+}
+
+}  // namespace
+
 void AppServer::registerOtherRoutes() {
   // Shared link filters, one file per company; "#NL#" stands for a line break in the text.
   addRoute("GET", QStringLiteral("lumeth/importfilters"), true, [](Call& call) {
@@ -104,6 +143,7 @@ void AppServer::registerOtherRoutes() {
       VisibleProduct(call, int(intField(p.toObject(), "ProductId")));
       if (!p.toObject().value(QStringLiteral("PositionLines")).isArray() && p.toObject().contains(QStringLiteral("PositionLines")))
         throw HttpError{400, QStringLiteral("The field \"PositionLines\" must be an array")};
+      requireQuotedPosition(call, p.toObject());
     }
     Transaction tx(call.Db());
     QSqlQuery ins = Exec(call.Db(), QStringLiteral("INSERT INTO orders(companyid, licenseid, orderdate, exchangerateid, salesofficeid, "

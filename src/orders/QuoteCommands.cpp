@@ -1,6 +1,7 @@
 #include "orders/QuoteCommands.h"
 
 #include "exchange/CircuitData.h"
+#include "orders/CartCommands.h"
 #include "orders/fraQuoteTQ.h"
 #include "paneleditor/PanelPublishRules.h"
 #include "platform/Exception.h"
@@ -40,6 +41,7 @@ public:
     layout->setContentsMargins(0, 0, 0, 0);
     fFrame = new TfraQuoteTQ(this);
     layout->addWidget(fFrame);
+    ConnectQuoteToCart(*fFrame);
   }
 
 protected:

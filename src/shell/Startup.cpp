@@ -16,6 +16,7 @@
 #include "fixtures/PalletCommands.h"
 #include "fixtures/MechImportCommand.h"
 #include "panel/DlgBinPack.h"
+#include "orders/CartCommands.h"
 #include "orders/OrdersCommands.h"
 #include "orders/QuoteCommands.h"
 #include "orders/fraProdHistory.h"
@@ -173,6 +174,7 @@ int runProgram(QApplication& app) {
   TfrmProdVwr::SetHistoryTabHook(NewProductHistoryTab);  // the viewer's "History" sheet
   TfrmProdVwr::SetQuoteTabHook(NewProductQuoteTab);      // and its "Quotation" sheet
   RegisterQuoteCommands(documentRegistry());
+  RegisterCartCommands(documentRegistry());
   for (DocumentRegistry::ModuleCommand& command : PanelEditorCommands(
            access,
            [] {

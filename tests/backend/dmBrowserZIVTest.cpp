@@ -191,7 +191,8 @@ TEST_F(BrowserTest, SharesAndFolders) {
 
 TEST_F(BrowserTest, CreateOrderStoresTheInternOrderNumber) {
   TEMSOrder order = TEMSOrder::Create(0, 1700000000, 1, 1, 0, 10, 11, QStringLiteral("PO-42"));
-  TEMSPosition position = TEMSPosition::Create(0, 1, 10, 11, 10, 11, 1, 1, 1, 1700100000, 1700200000, 48, QStringLiteral("Q1"), {}, 1);
+  TEMSPosition position = TEMSPosition::Create(0, 1, 10, 11, 10, 11, 1, 1, 1, 1700100000, 1700200000, 240,
+                                               QStringLiteral("1411-2323-2012-34567"), {}, 1);  // the seeded quotation's cell
   position.PositionLines.push_back(TEMSPositionLine::Create(0, 1, 1234500, 1000000, 1700000000, 100, 2000, 0, 1, 1, 1.0f, 1.0f, 1, 1.0f,
                                                             QStringLiteral("Boards"), 0));
   order.Positions.push_back(position);

@@ -12,6 +12,7 @@
 #include "orders/dlgPackList.h"
 #include "orders/fraProdHistory.h"
 #include "platform/AppPaths.h"
+#include "platform/Dataset.h"
 #include "platform/Clock.h"
 #include "product/TQProduct.h"
 #include "product/trnProduct.h"
@@ -20,6 +21,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QHash>
 #include <QDir>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -72,8 +74,28 @@ QList<int> publishProducts(TdmBrowserZIV& browser) {
   return ids;
 }
 
+// Orders name a quoted cell: one quotation per product with every lead time and quantity used below.
+QString quoteProduct(TdmBrowserZIV& browser, int32_t licenseId, int product) {
+  QStringList days, qtys;
+  for (int d = 5; d < 25; ++d) days << QString::number(d);
+  for (int q = 1; q <= 12; ++q) qtys << QString::number(10 * q);
+  const QString number = QStringLiteral("9000000000%1").arg(product, 7, 10, QLatin1Char('0'));
+  MemTable* table = browser.GetInsertmquotationFieldDefs();
+  table->Append();
+  table->SetFieldValue(QStringLiteral("LicenseID"), licenseId);
+  table->SetFieldValue(QStringLiteral("CurrencyID"), 1);
+  table->SetFieldValue(QStringLiteral("ProductID"), product);
+  table->SetFieldValue(QStringLiteral("QuoteNumber"), number);
+  table->SetFieldValue(QStringLiteral("Days"), days.join(u','));
+  table->SetFieldValue(QStringLiteral("Qty"), qtys.join(u','));
+  browser.PostInsertmquotation();
+  return number;
+}
+
 // 48 orders over three years, one every three weeks or so, with their shipping events.
-void placeOrders(TdmBrowserZIV& browser, const QList<int>& products) {
+void placeOrders(TdmBrowserZIV& browser, int32_t licenseId, const QList<int>& products) {
+  QHash<int, QString> quoteNumbers;
+  for (int product : products) quoteNumbers.insert(product, quoteProduct(browser, licenseId, product));
   const qint64 day = 86400;
   const qint64 now = currentDateTime().toSecsSinceEpoch();
   for (int i = 0; i < 48; ++i) {
@@ -83,7 +105,7 @@ void placeOrders(TdmBrowserZIV& browser, const QList<int>& products) {
     const qint64 due = ordered + leadDays * day;
     TEMSOrder order = TEMSOrder::Create(0, ordered, 1, 1, 0, 10, 50, QStringLiteral("PO-%1").arg(2000 + i));
     TEMSPosition pos = TEMSPosition::Create(0, 1, 11, 52, 13, 50, 1, product, 1, due - day, due, leadDays * 24,
-                                            QString(), QString(), 1);
+                                            quoteNumbers.value(product), QString(), 1);
     const int qty = 10 * (1 + i % 12);
     pos.PositionLines.push_back(TEMSPositionLine::Create(0, 1, Money4(qty) * (900 + 37 * (i % 17)) * 10000, 0, ordered, qty,
                                                          2000, 0, 1, 1, 1, 1, 1, 1, QStringLiteral("Boards"), 0));
@@ -117,7 +139,7 @@ int main(int argc, char** argv) {
   access.SetServerUrl(server.Url());
   access.Login(QStringLiteral("demo"), kDemoPassword);
   TdmBrowserZIV browser(access);
-  placeOrders(browser, publishProducts(browser));
+  placeOrders(browser, access.UserLicenseID(), publishProducts(browser));
   bool ok = true;
 
   {  // the seeded board's history, on its shipments

@@ -301,3 +301,54 @@ TEST_F(ServerTest, PublishedTestFixtureIsRelatedToItsBoard) {
   EXPECT_EQ(others.status, 200);
   EXPECT_FALSE(others.body.contains("100006fb"));
 }
+
+// An order names cells that were quoted to the caller's company: the seeded quotation of board 1
+// has 10 and 15 days and 100 and 200 pieces.
+TEST_F(ServerTest, OrdersOnlyQuotedCells) {
+  const quint16 port = server->Port();
+  const auto session = [&](const char* user) {
+    return "X-Session-Token: " + login(port, QString::fromLatin1(user)) + "\r\n";
+  };
+  const QByteArray demo = session("demo"), partner = session("partner"), office = session("office");
+  // The partner's quotation of its board 5, which it shares with the demo company.
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("quotes"));
+    db.setDatabaseName(server->DbPath());
+    ASSERT_TRUE(db.open());
+    QSqlQuery q(db);
+    ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO quotations(licenseid, productid, quotenumber, days, qty, trncoid) "
+                                      "VALUES(1003, 5, '55555', '10', '100', 2)")));
+    db.close();
+  }
+  QSqlDatabase::removeDatabase(QStringLiteral("quotes"));
+  const auto order = [](const char* number, int productId, int hours, int qty) {
+    return QStringLiteral(R"({"Order":{"OrderDate":1,"Positions":[{"PositionNo":1,"ProductId":%2,"QuotationNumber":"%1",)"
+                          R"("QuotationHours":%3,"PositionLines":[{"EventTypeId":2000,"Amount":%4,"LocalPrice":10000}]}]}})")
+        .arg(QLatin1String(number))
+        .arg(productId)
+        .arg(hours)
+        .arg(qty)
+        .toUtf8();
+  };
+  // clang-format off
+  const struct { const char* name; QByteArray body; QByteArray headers; int status; const char* text; } cases[] = {
+      {"QuotedCell",        order("1411-2323-2012-34567", 1, 240, 100), demo,    200, "result"},
+      {"OtherQuotedCell",   order("14112323201234567", 1, 360, 200),    demo,    200, "result"},
+      {"OfficeOrdersAny",   order("14112323201234567", 1, 240, 200),    office,  200, "result"},
+      {"UnquotedLeadTime",  order("14112323201234567", 1, 48, 100),     demo,    400, "no price for 100 pieces in 2 days"},
+      {"UnquotedQuantity",  order("14112323201234567", 1, 240, 150),    demo,    400, "no price for 150 pieces"},
+      {"HalfADay",          order("14112323201234567", 1, 252, 100),    demo,    400, "no price"},
+      {"UnknownQuotation",  order("99999", 1, 240, 100),                demo,    400, "is not stored for product 1"},
+      {"OtherProduct",      order("14112323201234567", 2, 240, 100),    demo,    400, "is not stored for product 2"},
+      {"NoQuotation",       order("", 1, 240, 100),                     demo,    400, "is not stored"},
+      {"ForeignQuotation",  order("55555", 5, 240, 100),                demo,    403, "belongs to another company"},
+      {"OwnQuotation",      order("55555", 5, 240, 100),                partner, 200, "result"},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RawResponse r = call(port, "POST", "browser/createorder", c.body, c.headers);
+    EXPECT_EQ(r.status, c.status) << r.body.toStdString();
+    EXPECT_TRUE(r.body.contains(c.text)) << r.body.toStdString();
+  }
+}

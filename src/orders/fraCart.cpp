@@ -1,0 +1,394 @@
+#include "orders/fraCart.h"
+
+#include "backend/SendMail.h"
+#include "backend/dmAccessZIV.h"
+#include "backend/dmBrowserZIV.h"
+#include "platform/AppPaths.h"
+#include "platform/Clock.h"
+#include "platform/Dataset.h"
+#include "platform/Exception.h"
+#include "platform/IniFile.h"
+#include "platform/Messages.h"
+#include "platform/NumberFormat.h"
+#include "pricing/trnBusDoc.h"
+#include "pricing/trnOrderConfDoc.h"
+#include "pricing/trnPriceList.h"
+#include "product/trnProduct.h"
+#include "shell/OpenDocument.h"
+#include "shell/dlgPdfVwr.h"
+#include "utils/TextFormat.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QLoggingCategory>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScopeGuard>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcCartFrame, "qel.orders.cart")
+
+constexpr int kPosIdRole = Qt::UserRole + 1;
+constexpr int kShoppingListFolder = 5;
+const QColor kRed(0xC0, 0x00, 0x00);
+const QColor kGreen(0x00, 0x80, 0x00);
+
+QString html(const QString& boldCaption, const QString& text) {
+  return QStringLiteral("<B>%1</B>:<BR>%2").arg(boldCaption, text.toHtmlEscaped().replace(QStringLiteral("\r\n"), QStringLiteral("<BR>")));
+}
+
+}  // namespace
+
+TfraCart::TfraCart(TdmAccessZIV& access, TdmBrowserZIV& browser, TBusDocServices& docs, QWidget* owner)
+    : QWidget(owner), fAccess(access), fBrowser(browser), fDocs(docs) {
+  showPdf = [](const QByteArray& pdf, const QString& name, TSendMail* mail) { return TdlgPdfVwr::Execute(pdf, name, mail); };
+  auto* layout = new QVBoxLayout(this);
+  auto* top = new QHBoxLayout;
+  tree = new QTreeWidget(this);
+  tree->setHeaderLabels({QStringLiteral("Product #"), QStringLiteral("Product name"), QStringLiteral("Quantity"),
+                         QStringLiteral("Unit price"), QStringLiteral("Line price"), QStringLiteral("Price"),
+                         QStringLiteral("Ship date"), QStringLiteral(" ")});
+  tree->header()->setSectionResizeMode(1, QHeaderView::Stretch);
+  top->addWidget(tree, 1);
+  auto* order = new QVBoxLayout;
+  lblOrderedBy = new QLabel(this);
+  edtReq = new QLineEdit(this);
+  edtReq->setToolTip(QStringLiteral("Enter your order number here"));
+  lblShipTo = new QLabel(this);
+  lblInvoiceTo = new QLabel(this);
+  order->addWidget(lblOrderedBy);
+  order->addWidget(new QLabel(QStringLiteral("Your requisition number"), this));
+  order->addWidget(edtReq);
+  order->addWidget(lblShipTo);
+  order->addWidget(lblInvoiceTo);
+  order->addStretch();
+  top->addLayout(order);
+  layout->addLayout(top, 1);
+
+  auto* bottom = new QHBoxLayout;
+  btnClear = new QPushButton(QStringLiteral("Empty cart"), this);
+  bottom->addWidget(btnClear);
+  pnlShip = new QWidget(this);
+  pnlShip->setToolTip(QStringLiteral("Red ship dates include holidays. You must select an alternative:\n"
+                                     "Accept the shipment dates (selected lead time + all holidays).\n"
+                                     "Consider fabrication and shipment alternative, at additional cost."));
+  auto* ship = new QVBoxLayout(pnlShip);
+  auto* shipCaption = new QLabel(QStringLiteral("Red ship dates include holidays"), pnlShip);
+  shipCaption->setStyleSheet(QStringLiteral("color: #C00000"));
+  rbAccept = new QRadioButton(QStringLiteral("I accept the shipment date(s)"), pnlShip);
+  rbAlternatives = new QRadioButton(QStringLiteral("Contact me about alternatives"), pnlShip);
+  ship->addWidget(shipCaption);
+  ship->addWidget(rbAccept);
+  ship->addWidget(rbAlternatives);
+  pnlShip->hide();
+  bottom->addWidget(pnlShip);
+  bottom->addStretch();
+  lblDiscount = new QLabel(this);
+  lblAdjust = new QLabel(this);
+  lblPrice = new QLabel(this);
+  for (QLabel* l : {lblDiscount, lblAdjust, lblPrice}) {
+    l->setAlignment(Qt::AlignRight);
+    bottom->addWidget(l);
+  }
+  auto* terms = new QVBoxLayout;
+  chkTerms = new QCheckBox(QStringLiteral("I have read and accept the"), this);
+  lblTerms = new QLabel(QStringLiteral("<a href=\"terms\">terms and conditions of sale</a>"), this);
+  btnOrder = new QPushButton(QStringLiteral("Place order"), this);
+  btnOrder->setEnabled(false);
+  terms->addWidget(chkTerms);
+  terms->addWidget(lblTerms);
+  terms->addWidget(btnOrder);
+  bottom->addLayout(terms);
+  layout->addLayout(bottom);
+
+  tim = new QTimer(this);
+  tim->setInterval(300);
+  tim->setSingleShot(true);
+
+  connect(btnOrder, &QPushButton::clicked, this, [this] {
+    try {
+      btnOrderClick();
+    } catch (const Exception& e) {  // the server refused: the cart stays as it is
+      ShowMsg(e.Message(), MsgKind::Error);
+    }
+  });
+  connect(btnClear, &QPushButton::clicked, this, [this] { btnClearClick(); });
+  connect(chkTerms, &QCheckBox::toggled, this, [this] { chkTermsClick(); });
+  connect(rbAccept, &QRadioButton::toggled, this, [this] { chkTermsClick(); });
+  connect(rbAlternatives, &QRadioButton::toggled, this, [this] { chkTermsClick(); });
+  connect(lblTerms, &QLabel::linkActivated, this, [this] { lblTermsClick(); });
+  connect(tim, &QTimer::timeout, this, [this] { timTimer(); });
+  connect(tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int column) {
+    if (column == 7 && !item->parent() && !fBusy) RemovePosition(item->data(7, kPosIdRole).toInt());
+  });
+}
+
+TfraCart::~TfraCart() = default;
+
+void TfraCart::Init() {
+  fPositions.clear();
+  tree->clear();
+  edtReq->clear();
+  MemTable* contacts = fBrowser.GetContactPersons();
+  const CartContact me = FindOrderingContact(*contacts, fAccess.UserLicenseID(), fAccess.UserName());
+  fMyAddrID = me.AddrID;
+  fMyAttID = me.AttID;
+  if (me.Found) {
+    lblOrderedBy->setText(html(QStringLiteral("Ordered by"), me.FirstName + QStringLiteral("\r\n") + me.Department));
+  } else {
+    lblOrderedBy->setText(QStringLiteral("<font color=\"#C00000\"><B>Unable to locate user data</B><BR>"
+                                         "Please contact our support by e-mail or telephone.</font>"));
+  }
+  const TIniFile ini(ConfigIniPath());
+  fInvAddrID = ini.ReadInteger(QStringLiteral("Order"), QStringLiteral("InvAddr"), fMyAddrID);
+  fInvAttID = ini.ReadInteger(QStringLiteral("Order"), QStringLiteral("InvAtt"), fMyAttID);
+  fShipAddrID = ini.ReadInteger(QStringLiteral("Order"), QStringLiteral("ShipAddr"), fMyAddrID);
+  fShipAttID = ini.ReadInteger(QStringLiteral("Order"), QStringLiteral("ShipAtt"), fMyAttID);
+  lblShipTo->setText(html(QStringLiteral("Ship to"), ContactInfo(fShipAddrID, fShipAttID)));
+  lblInvoiceTo->setText(html(QStringLiteral("Invoice to"), ContactInfo(fInvAddrID, fInvAttID)));
+  fShenzhen = fBrowser.GetShenzhenPriceLists().split(u',', Qt::SkipEmptyParts);
+  MemTable* office = fBrowser.GetOfficeByCompany(0);
+  if (office->RecordCount() > 0) {
+    office->SetRecNo(0);
+    if (office->HasField(QStringLiteral("officerec")))
+      fOfficeRec = TtrnPriceOffice(office->FieldByName(QStringLiteral("officerec")).AsString());
+    if (office->HasField(QStringLiteral("CurrencyID"))) fFCurrID = office->FieldByName(QStringLiteral("CurrencyID")).AsInteger();
+  }
+  fRCurrID = fAccess.UserCurrencyID();
+  RefreshRates();
+  LoadTree();
+}
+
+void TfraCart::RefreshRates() {
+  MemTable* rates = fBrowser.GetCurrentExchangeRates();
+  const int32_t officeId = fAccess.UserOfficeID();
+  fFRate = CartExchangeRate(*rates, officeId, fFCurrID);
+  fRRate = CartExchangeRate(*rates, officeId, fRCurrID);
+  fNokRate = 1.0f / CartExchangeRate(*rates, officeId, 1);
+}
+
+QString TfraCart::ContactInfo(int32_t addrId, int32_t attId) {
+  if (addrId <= 0) return {};
+  MemTable* info = fBrowser.GetContactInfo(addrId, attId);
+  if (info->RecordCount() == 0) return {};
+  info->SetRecNo(0);
+  const auto s = [&](const char* name) { return info->FieldByName(QLatin1String(name)).AsString(); };
+  return s("AttName") + QStringLiteral("\r\n") + s("AddrName") + QStringLiteral("\r\n") + s("address") +
+         QStringLiteral("\r\n") +
+         FormatPostalAddress(s("postcode"), s("cityname"), info->FieldByName(QStringLiteral("countryid")).AsInteger(), false,
+                             false);
+}
+
+void TfraCart::AddPosition(const TtrnPriceQuote& quote, const TtrnProduct& product, const QString& quoteNo) {
+  const bool shenzhen = product.IsBoard() && IsShenzhenSite(PriceLists(), quote.SiteID, fShenzhen);
+  TCartPos p = CartPosFromQuote(quote, product, quoteNo, fOfficeRec, shenzhen, false);
+  p.PosId = fNextPosId++;
+  if (p.HasHolidays) {
+    for (QRadioButton* rb : {rbAccept, rbAlternatives}) {
+      rb->setAutoExclusive(false);
+      rb->setChecked(false);
+      rb->setAutoExclusive(true);
+    }
+  }
+  fPositions.push_back(p);
+  LoadTree();
+}
+
+TCartPos TfraCart::GetPositions(int index) const {
+  return index >= 0 && index < Count() ? fPositions[size_t(index)] : TCartPos();
+}
+
+QString TfraCart::money(Amount a) const {
+  return QLocale().toString(double(Round(a.toDouble())));
+}
+
+void TfraCart::LoadTree() {
+  pnlShip->hide();
+  tree->clear();
+  Reprice(fPositions, fRCurrID, fNokRate);
+  const QLocale loc;
+  const auto unit = [&](Amount a, int qty) {
+    return qty > 0 ? loc.toString(a.toDouble() / qty, 'f', 2) : QString();
+  };
+  for (const TCartPos& p : fPositions) {
+    auto* node = new QTreeWidgetItem(tree);
+    node->setText(0, p.ProductNr);
+    node->setText(1, p.ProductName);
+    node->setText(2, QString::number(p.Qty));
+    node->setText(3, unit(p.RetailTotal(), p.Qty));
+    node->setText(5, money(p.RetailTotal()));
+    node->setText(6, loc.toString(p.Due, QLocale::ShortFormat));
+    if (p.HasHolidays) {
+      node->setForeground(6, kRed);
+      pnlShip->show();
+    }
+    node->setText(7, QStringLiteral("Remove"));
+    node->setForeground(7, QColor(0x00, 0x00, 0xEE));
+    node->setData(7, kPosIdRole, p.PosId);
+    const auto child = [&](const QString& name, int32_t tag, const QString& price, const QColor& color = QColor()) {
+      auto* c = new QTreeWidgetItem(node);
+      c->setText(1, name);
+      c->setText(4, price);
+      c->setData(0, Qt::UserRole, tag);
+      if (color.isValid()) {
+        c->setForeground(1, color);
+        c->setForeground(4, color);
+      }
+      return c;
+    };
+    QTreeWidgetItem* line = child(p.Descr, p.DescrID, money(p.OrderLinePrice()));
+    line->setText(2, QString::number(p.Qty));
+    line->setText(3, unit(p.OrderLinePrice(), p.Qty));
+    if (p.StartLinePrice() > Amount()) child(QStringLiteral("Tooling charge"), 6279, money(p.StartLinePrice()));
+    if (p.Stepping > Amount()) child(QStringLiteral("Panel Stepping"), 188, money(p.Stepping));
+    if (p.DiscountPrice() > Amount())
+      child(QStringLiteral("Discount"), 198, money(p.DiscountPrice()), p.DiscountCart > Amount() ? kGreen : QColor());
+    if (p.ShipAdjust > Amount())
+      child(p.IsStencil ? QStringLiteral("Shipping and handling, stencil without PCBs") : QStringLiteral("Freight"),
+            p.IsStencil ? 203 : 33, money(p.ShipAdjust), kRed);
+    node->setExpanded(p.DiscountCart > Amount() || p.ShipAdjust > Amount());
+  }
+  btnClear->setEnabled(!fPositions.empty() && !fBusy);
+  const QString curr = fAccess.UserCurrencyAbbr();
+  lblPrice->setText(QStringLiteral("Total price:<BR>%1 %2").arg(curr, money(CartTotalPrice(fPositions))));
+  const Amount adjust = CartTotalShipAdjust(fPositions), discount = CartTotalDiscount(fPositions);
+  lblAdjust->setVisible(adjust > Amount());
+  lblAdjust->setText(QStringLiteral("Shipping adjustment:<BR>%1 %2").arg(curr, money(adjust)));
+  lblDiscount->setVisible(discount > Amount());
+  lblDiscount->setText(QStringLiteral("Total discount:<BR>%1 %2").arg(curr, money(discount)));
+  chkTermsClick();
+  emit OnCountChange();
+}
+
+void TfraCart::chkTermsClick() {
+  const bool shipChosen = pnlShip->isHidden() || rbAccept->isChecked() || rbAlternatives->isChecked();
+  btnOrder->setEnabled(!fBusy && fMyAttID > 0 && chkTerms->isChecked() && !fPositions.empty() && shipChosen);
+}
+
+void TfraCart::setBusy(bool busy) {
+  fBusy = busy;
+  btnClear->setEnabled(!busy && !fPositions.empty());
+  chkTermsClick();
+}
+
+void TfraCart::RemovePosition(int32_t posId) {
+  const auto find = [&] {
+    return std::find_if(fPositions.begin(), fPositions.end(), [&](const TCartPos& p) { return p.PosId == posId; });
+  };
+  auto it = find();
+  if (it == fPositions.end()) return;
+  const QString name = it->ProductName;
+  if (!AskYesNo(QStringLiteral("Are you sure you want to remove product %1 from the cart?").arg(name))) return;
+  it = find();  // the cart may have changed while the question was open
+  if (it == fPositions.end() || it->ProductName != name) return;
+  fPositions.erase(it);
+  tim->start();
+}
+
+void TfraCart::timTimer() {
+  tim->stop();
+  LoadTree();
+}
+
+void TfraCart::btnClearClick() {
+  if (fPositions.empty()) return;
+  const QString count = fPositions.size() == 1 ? QStringLiteral("There is one item")
+                                               : QStringLiteral("There are %1 items").arg(fPositions.size());
+  if (!AskYesNo(count + QStringLiteral(" in the shopping cart.\r\nAre you sure you wish to empty the cart?"))) return;
+  emptyCart();
+}
+
+void TfraCart::emptyCart() {
+  fPositions.clear();
+  edtReq->clear();
+  chkTerms->setChecked(false);
+  LoadTree();
+}
+
+void TfraCart::lblTermsClick() {
+  const QString url = termsUrls.value(fAccess.UserOfficeID(), termsUrls.value(0));
+  if (!url.isEmpty()) OpenDocument(url);
+}
+
+void TfraCart::btnOrderClick() {
+  if (fPositions.empty() || fBusy) return;
+  setBusy(true);
+  auto idle = qScopeGuard([this] { setBusy(false); });
+  RefreshRates();
+  CartOrderContext ctx;
+  ctx.Now = currentDateTime().toSecsSinceEpoch();
+  ctx.SalesOfficeId = fAccess.UserOfficeID();
+  ctx.MyAddrID = fMyAddrID;
+  ctx.MyAttID = fMyAttID;
+  ctx.ShipAddrID = fShipAddrID;
+  ctx.ShipAttID = fShipAttID;
+  ctx.InvAddrID = fInvAddrID;
+  ctx.InvAttID = fInvAttID;
+  ctx.Requisition = edtReq->text();
+  ctx.RCurrID = fRCurrID;
+  ctx.FCurrID = fFCurrID;
+  ctx.RRate = fRRate;
+  ctx.FRate = fFRate;
+  ctx.NokRate = fNokRate;
+  TEMSOrder order = BuildCartOrder(fPositions, ctx);
+  const bool altShip = pnlShip->isVisible() && !rbAccept->isChecked();
+  const int32_t orderId = fBrowser.CreateOrder(order, true, altShip);  // a backend error leaves the cart as it is
+  if (orderId <= 0) {
+    ShowMsg(QStringLiteral("Something went wrong while placing the order. No order id returned."), MsgKind::Error);
+    return;
+  }
+  // The order exists from here on: a failing confirmation is told as such, never as a failed order.
+  TOrderConfRec conf;
+  try {
+    conf.Pages = fBrowser.OrderConfirmation(orderId, false);
+  } catch (const Exception& e) {
+    qCWarning(lcCartFrame) << "order" << orderId << "placed, confirmation not fetched:" << e.Message();
+  }
+  const QString number = conf.Count() > 0 ? conf.GetInfo(3) : QString::number(order.InternOrderNumber);
+  if (conf.Count() == 0) {
+    ShowMsg(QStringLiteral("Your order number %1 has been placed.\r\nThe order confirmation can be opened later from the "
+                           "order history.")
+                .arg(number),
+            MsgKind::Information);
+  } else if (AskYesNo(QStringLiteral("Your order number %1 has been placed.\r\nWould you like to view the preliminary "
+                                     "order confirmation now?")
+                          .arg(number))) {
+    try {
+      TSendMail mail;
+      const QByteArray pdf = CreateOrderConfPdf(conf, fDocs);
+      if (pdf.isEmpty() || !showPdf(pdf, QStringLiteral("Order Confirmation ") + number, &mail))
+        qCWarning(lcCartFrame) << "order" << number << "placed, confirmation not shown";
+    } catch (const Exception& e) {
+      qCWarning(lcCartFrame) << "order" << number << "placed, confirmation not made:" << e.Message();
+      ShowMsg(QStringLiteral("Your order number %1 has been placed.\r\nThe order confirmation can be opened later from "
+                             "the order history.")
+                  .arg(number),
+              MsgKind::Information);
+    }
+  }
+  QCoreApplication::processEvents();
+  emit OnOrderPlaced();
+  std::vector<int32_t> listed;
+  for (const TCartPos& p : fPositions)
+    if (p.ShoppingList) listed.push_back(p.ProductId);
+  if (!listed.empty() &&
+      AskYesNo(QStringLiteral("%1 of the ordered products are in the Shopping List.\r\nWould you like to remove them from "
+                              "the list?")
+                   .arg(listed.size())))
+    for (int32_t id : listed)
+      fBrowser.RemoveProductFromFolder(TZivTrnProFolderProduct::Create(kShoppingListFolder, fAccess.UserTrnCoID(), id));
+  idle.dismiss();
+  fBusy = false;
+  emptyCart();
+}

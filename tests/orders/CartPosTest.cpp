@@ -1,0 +1,310 @@
+#include "orders/CartPos.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+
+namespace {
+
+Amount units(double v) { return Amount::fromValue(v); }
+
+const QDate kMonday(2026, 3, 2);
+const QDate kTuesday(2026, 3, 3);
+
+TCartPos pos(int32_t type, double rbase, double ship = 0, int32_t site = 1, QDate due = kMonday) {
+  TCartPos p;
+  p.ProductType = type;
+  p.Qty = 1;
+  p.Days = 5;
+  p.RBase = units(rbase);
+  p.QuotedShip = p.Ship = units(ship);
+  p.SiteId = site;
+  p.Due = due;
+  return p;
+}
+
+TCartPos board(double rbase, double ship = 0, int32_t site = 1, QDate due = kMonday) {
+  TCartPos p = pos(1, rbase, ship, site, due);
+  p.IsBoard = true;
+  return p;
+}
+
+TCartPos shenzhenBoard(int32_t site = 1, QDate due = kMonday) {
+  TCartPos p = board(1000, 0, site, due);
+  p.IsShenzhen = true;
+  p.ProductType = 2;  // a panel: outside the freight groups of types 1 and 25
+  return p;
+}
+
+TCartPos stencil(int32_t qty, int32_t days, double rbase, double ship) {
+  TCartPos p = pos(40, rbase, ship);
+  p.IsStencil = true;
+  p.Qty = qty;
+  p.Days = days;
+  return p;
+}
+
+std::vector<Amount> discounts(const std::vector<TCartPos>& cart) {
+  std::vector<Amount> d;
+  for (const TCartPos& p : cart) d.push_back(p.DiscountCart);
+  return d;
+}
+
+std::vector<Amount> adjusts(const std::vector<TCartPos>& cart) {
+  std::vector<Amount> d;
+  for (const TCartPos& p : cart) d.push_back(p.ShipAdjust);
+  return d;
+}
+
+}  // namespace
+
+TEST(RepriceSmallOrder, FreightBelowTheLimitOnTheFirstPosition) {
+  const Amount z;
+  // clang-format off
+  const struct { const char* name; std::vector<double> prices; int32_t curr; std::vector<Amount> expected; } cases[] = {
+      {"Nok1199",       {600, 599},  1, {units(400), z}},
+      {"Nok1200",       {600, 600},  1, {z, z}},
+      {"TotalZero",     {0},         1, {z}},
+      {"Empty",         {},          1, {}},
+      {"Gbp119",        {119},       4, {units(40)}},
+      {"Gbp120",        {120},       4, {z}},
+      {"NoTableCurr9",  {10},        9, {z}},  // no table entry: skipped and logged, not guessed
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<TCartPos> cart;
+    for (double v : c.prices) cart.push_back(pos(36, v));
+    Reprice(cart, c.curr, 1.0f);
+    EXPECT_EQ(adjusts(cart), c.expected);
+  }
+}
+
+TEST(RepriceRebates, FreightRebateForBoardsShippingTogether) {
+  const Amount z;
+  // clang-format off
+  const struct { const char* name; std::vector<TCartPos> cart; std::vector<Amount> expected; } cases[] = {
+      {"TwoSameSiteAndDate",  {board(900, 250), board(900, 250)},               {z, units(250)}},
+      {"CappedAt300Nok",      {board(900, 500), board(900, 500)},               {z, units(300)}},
+      {"OtherDate",           {board(900, 250), board(900, 250, 1, kTuesday)},  {z, z}},
+      {"OtherSite",           {board(900, 250), board(900, 250, 2)},            {z, z}},
+      {"ThreeBoards",         {board(900, 100), board(900, 120), board(900, 130)}, {z, units(120), units(130)}},
+      {"MechanicalPartJoins", {board(900, 100), pos(25, 50, 80)},               {z, units(80)}},
+      {"SinglePosition",      {board(900, 250)},                                {z}},
+  };
+  // clang-format on
+  for (auto c : cases) {
+    SCOPED_TRACE(c.name);
+    Reprice(c.cart, 1, 1.0f);
+    EXPECT_EQ(discounts(c.cart), c.expected);
+  }
+}
+
+TEST(RepriceRebates, FeeRebateForEveryPositionButTheFirstBoard) {
+  std::vector<TCartPos> cart = {pos(36, 500), board(900), board(900, 0, 2), pos(36, 500)};
+  const double fees[] = {50, 60, 250, 70};
+  for (size_t i = 0; i < cart.size(); ++i) cart[i].Tarnis = units(fees[i]);
+  Reprice(cart, 1, 1.0f);
+  // The first board keeps its fee, the others are refunded up to 200 NOK, the last one included.
+  EXPECT_EQ(discounts(cart), (std::vector<Amount>{units(50), Amount(), units(200), units(70)}));
+
+  std::vector<TCartPos> noBoard = {pos(36, 500), pos(36, 500)};
+  noBoard[1].Tarnis = units(50);
+  Reprice(noBoard, 1, 1.0f);
+  EXPECT_EQ(noBoard[1].DiscountCart, Amount());
+}
+
+TEST(RepriceRebates, ShenzhenCombinationDiscounts) {
+  const Amount z;
+  // clang-format off
+  const struct { const char* name; std::vector<TCartPos> cart; std::vector<Amount> expected; } cases[] = {
+      {"DepanelFixtureHalf",   {shenzhenBoard(), pos(26, 1000)},                    {z, units(500)}},
+      {"ConnectorForty",       {shenzhenBoard(), pos(35, 1000)},                    {z, units(400)}},
+      // 0.02 x 2 boards of that date, from the first board only; single-precision factor.
+      {"MechanicalTwoBoards",  {shenzhenBoard(), shenzhenBoard(), pos(25, 1000)}, {z, z, units(40)}},
+      {"OtherSite",            {shenzhenBoard(1), pos(26, 1000, 0, 2)},             {z, z}},
+      {"OtherDate",            {shenzhenBoard(), pos(26, 1000, 0, 1, kTuesday)},    {z, z}},
+      {"NotShenzhen",          {board(1000), pos(26, 1000)},                        {z, z}},
+      {"FixtureBeforeBoard",   {pos(26, 1000), shenzhenBoard()},                    {z, z}},
+  };
+  // clang-format on
+  for (auto c : cases) {
+    SCOPED_TRACE(c.name);
+    Reprice(c.cart, 1, 1.0f);
+    EXPECT_EQ(discounts(c.cart), c.expected);
+  }
+}
+
+TEST(RepriceStencil, MinimumPriceAndFreightWithoutBoards) {
+  // Below 70 % of 2 x 1200 NOK at 3 days: raised to exactly 2 x 1200.
+  std::vector<TCartPos> cart = {stencil(2, 3, 1000, 150)};
+  Reprice(cart, 1, 1.0f);
+  EXPECT_EQ(cart[0].Ship, Amount());
+  EXPECT_EQ(cart[0].OrderLinePrice() + cart[0].ShipAdjust, units(2400));
+
+  // At 5 days it is the first stencil instead: the larger of 400 and its own freight.
+  for (double ship : {150.0, 650.0}) {
+    SCOPED_TRACE(ship);
+    cart = {stencil(2, 5, 1000, ship)};
+    Reprice(cart, 1, 1.0f);
+    EXPECT_EQ(cart[0].ShipAdjust, units(std::max(400.0, ship)));
+  }
+
+  // Above 4000 NOK no freight surcharge.
+  cart = {stencil(2, 5, 4100, 150)};
+  Reprice(cart, 1, 1.0f);
+  EXPECT_EQ(cart[0].ShipAdjust, Amount());
+
+  // With a Shenzhen board neither surcharge, the stencil's freight is still dropped; a board from
+  // elsewhere only stops the freight surcharge, the price minimum still applies.
+  cart = {shenzhenBoard(), stencil(2, 3, 100, 150)};
+  Reprice(cart, 1, 1.0f);
+  EXPECT_EQ(adjusts(cart), (std::vector<Amount>{Amount(), Amount()}));
+  EXPECT_EQ(cart[1].Ship, Amount());
+  cart = {board(500), stencil(2, 5, 100, 150)};
+  Reprice(cart, 1, 1.0f);
+  EXPECT_EQ(adjusts(cart), (std::vector<Amount>{Amount(), Amount()}));
+  cart = {board(500), stencil(2, 3, 100, 150)};
+  Reprice(cart, 1, 1.0f);
+  EXPECT_EQ(cart[1].ShipAdjust, units(2300));
+}
+
+TEST(RepriceStencil, RepricingTwiceGivesTheSameCart) {
+  std::vector<TCartPos> cart = {stencil(1, 5, 300, 650), pos(36, 100), stencil(1, 3, 200, 100)};
+  cart[1].Tarnis = units(30);
+  Reprice(cart, 1, 1.0f);
+  const std::vector<Amount> firstDiscounts = discounts(cart), firstAdjusts = adjusts(cart);
+  EXPECT_EQ(cart[0].ShipAdjust, units(650));  // the quoted freight, not yet lost
+  Reprice(cart, 1, 1.0f);
+  EXPECT_EQ(discounts(cart), firstDiscounts);
+  EXPECT_EQ(adjusts(cart), firstAdjusts);
+}
+
+TEST(CartRate, ZeroOrNoNumberCountsAsOne) {
+  EXPECT_EQ(CartRate(0, 1), 1.0f);
+  EXPECT_EQ(CartRate(std::nan(""), 1), 1.0f);
+  EXPECT_EQ(CartRate(8.5, 1), 8.5f);
+}
+
+namespace {
+
+CartOrderContext orderContext() {
+  CartOrderContext c;
+  c.Now = 1'780'000'000;
+  c.SalesOfficeId = 3;
+  c.MyAddrID = 10;
+  c.MyAttID = 11;
+  c.ShipAddrID = 20;
+  c.ShipAttID = 21;
+  c.InvAddrID = 30;
+  c.InvAttID = 31;
+  c.Requisition = QStringLiteral("PO 7");
+  c.RCurrID = 1;
+  c.FCurrID = 6;
+  c.RRate = 2.0f;
+  c.FRate = 1.0f;
+  c.NokRate = 0.5f;
+  return c;
+}
+
+struct Line {
+  int32_t event;
+  int32_t descrId;
+  const char* descr;
+  int32_t amount;
+  double local;
+  double cost;
+};
+
+void expectLines(const TEMSPosition& pos, const std::vector<Line>& expected) {
+  ASSERT_EQ(pos.PositionLines.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(i);
+    const TEMSPositionLine& l = pos.PositionLines[i];
+    EXPECT_EQ(l.EventTypeId, expected[i].event);
+    EXPECT_EQ(l.DescriptionId, expected[i].descrId);
+    EXPECT_EQ(l.Description, QString::fromUtf8(expected[i].descr));
+    EXPECT_EQ(l.Amount, expected[i].amount);
+    EXPECT_EQ(l.LocalPrice, units(expected[i].local).units());
+    EXPECT_EQ(l.CostPrice, units(expected[i].cost).units());
+    EXPECT_EQ(l.LinkId, 1);
+    EXPECT_EQ(l.OfficeCurrencyId, 1);
+    EXPECT_EQ(l.CostCurrencyId, 6);
+    EXPECT_EQ(l.NOKRate, 0.5f);
+    EXPECT_EQ(l.DateOfEvent, 1'780'000'000);
+  }
+}
+
+}  // namespace
+
+TEST(OrderLines, EveryLineKindWithWholeUnitsHalvesToEven) {
+  TCartPos p = board(1000.5, 2.5);  // order line 1002.5 + 1.5 fee = 1004.5 -> 1004
+  p.Tarnis = units(1.5);
+  p.Descr = QStringLiteral("CARD");
+  p.DescrID = 7;
+  p.Qty = 10;
+  p.Days = 4;
+  p.FBase = units(100.25);  // x 2 = 200.5 -> 200
+  p.FStart = units(1.75);   // x 2 = 3.5 -> 4
+  p.RStart = units(150);
+  p.Stepping = units(40);  // tooling 110
+  p.DiscountQuote = units(3.5);
+  p.ShipAdjust = units(12.5);
+  p.QuoteNo = QStringLiteral("20260301-0007");
+  p.Options = QStringLiteral("X=1");
+  p.ProductId = 77;
+  p.SiteId = 4;
+  const TEMSOrder order = BuildCartOrder({p}, orderContext());
+  EXPECT_EQ(order.InternOrderNumber, 0);
+  EXPECT_EQ(order.ExchangerateId, 1);
+  EXPECT_EQ(order.SalesOfficeId, 3);
+  EXPECT_EQ(order.OrderByAttId, 11);
+  EXPECT_EQ(order.CustomerOrderNumber, QStringLiteral("PO 7"));
+  ASSERT_EQ(order.Positions.size(), 1u);
+  const TEMSPosition& pos = order.Positions[0];
+  EXPECT_EQ(pos.PositionNo, 1);
+  EXPECT_EQ(pos.DeliveryAttId, 21);
+  EXPECT_EQ(pos.InvoiceAddrId, 30);
+  EXPECT_EQ(pos.ShippingMethodId, 11);
+  EXPECT_EQ(pos.ProductionSiteId, -4);
+  EXPECT_EQ(pos.QuotationHours, 96);
+  EXPECT_EQ(pos.QuotationNumber, p.QuoteNo);
+  EXPECT_EQ(pos.AtCustomerDate, QDateTime(kMonday, QTime(0, 0), Qt::LocalTime).toSecsSinceEpoch());
+  // clang-format off
+  expectLines(pos, {
+      {2000, 7,    "CARD",           10, 1004,  200},
+      {2005, 188,  "Panel Stepping",  0,   40,    0},
+      {2005, 6279, "Tooling charge",  0,  110,    4},
+      {2005, 33,   "Freight",         0,   12,    0},
+      {2006, 33,   "Freight",         0,    0,    5},
+      {2005, 198,  "Discount",        0,   -4,    0},  // -3.5 -> -4
+  });
+  // clang-format on
+}
+
+TEST(OrderLines, ToolingOnlyAtFactoryAndStencilWithoutFreightCost) {
+  TCartPos p = board(500);
+  p.Descr = QStringLiteral("CARD");
+  p.RStart = p.Stepping = units(60);  // the whole one-time cost is stepping
+  p.FStart = units(20);
+  TCartPos s = stencil(1, 3, 100, 150);
+  s.Descr = QStringLiteral("STENCIL");
+  s.DescrID = 9;
+  std::vector<TCartPos> cart = {s};
+  Reprice(cart, 1, 1.0f);
+  cart.insert(cart.begin(), p);
+  const TEMSOrder order = BuildCartOrder(cart, orderContext());
+  ASSERT_EQ(order.Positions.size(), 2u);
+  EXPECT_EQ(order.Positions[1].PositionNo, 2);
+  // clang-format off
+  expectLines(order.Positions[0], {
+      {2000, 0,    "CARD",           1, 500, 0},
+      {2005, 188,  "Panel Stepping", 0,  60, 0},
+      {2006, 6279, "Tooling charge", 0,   0, 40},
+  });
+  expectLines(order.Positions[1], {
+      {2000, 9,   "STENCIL", 1, 100, 0},
+      {2005, 203, "Shipping and handling, stencil without PCBs", 0, 1100, 0},
+  });
+  // clang-format on
+}

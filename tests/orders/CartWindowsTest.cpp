@@ -1,0 +1,380 @@
+// The shopping cart offscreen against the local server: quoted cells become an order whose stored
+// lines are the builder's, the confirmation is a PDF that peers read, and the questions of
+// removing and emptying.
+#include "ServerProcess.h"
+#include "TestPaths.h"
+#include "backend/dmAccessZIV.h"
+#include "backend/dmBrowserZIV.h"
+#include "orders/CartCommands.h"
+#include "orders/QuoteEval.h"
+#include "orders/fraCart.h"
+#include "orders/fraQuot.h"
+#include "orders/fraQuoteGrid.h"
+#include "orders/fraQuoteTQ.h"
+#include "platform/Dataset.h"
+#include "platform/Messages.h"
+#include "platform/UserFormat.h"
+#include "pricing/trnBusDoc.h"
+#include "product/trnProduct.h"
+#include "shell/DocumentRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <deque>
+
+namespace {
+
+// Questions answered from a script (Yes when it runs dry is never assumed: No), messages recorded.
+class Answers {
+public:
+  explicit Answers(std::deque<bool> yes = {}) : fYes(std::move(yes)) {
+    fPrevious = setMessageHandler([this](const MessageRequest& r) {
+      if (r.kind != MsgKind::Confirm) {
+        messages << r.text;
+        return mrOk;
+      }
+      asked << r.text;
+      const bool yes = !fYes.empty() && fYes.front();
+      if (!fYes.empty()) fYes.pop_front();
+      return yes ? mrYes : mrNo;
+    });
+  }
+  ~Answers() { setMessageHandler(std::move(fPrevious)); }
+  QStringList messages;
+  QStringList asked;
+
+private:
+  std::deque<bool> fYes;
+  MessageHandler fPrevious;
+};
+
+class CartServerTest : public testing::Test {
+protected:
+  static void SetUpTestSuite() { server = new ServerProcess(); }
+  static void TearDownTestSuite() {
+    delete server;
+    server = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(server->Started()) << server->Error().toStdString();
+    setUserFormatForTesting(UserFormatSettings{});
+    QuotePriceCache::Invalidate();
+    access = std::make_unique<TdmAccessZIV>();
+    access->SetServerUrl(server->Url());
+    access->SetTimeoutMs(20000);
+    access->Login(QStringLiteral("demo"), kDemoPassword);
+    browser = std::make_unique<TdmBrowserZIV>(*access);
+    docs = std::make_unique<TBackendBusDocServices>(*access, *browser);
+  }
+  void TearDown() override { setUserFormatForTesting(std::nullopt); }
+
+  std::unique_ptr<TtrnProduct> product(int id) {
+    MemTable* t = browser->GetProductSpecs(id);
+    t->First();
+    auto p = std::make_unique<TtrnProduct>();
+    p->SetNVPs(t->FieldByName(QStringLiteral("nvps")).AsString());
+    p->SetPanelState(t->FieldByName(QStringLiteral("panelstate")).AsInteger());
+    p->SetPrevOrders(browser->GetPreviousSites(id));
+    p->SetProdID(id);
+    p->SetAllowOrder(true);
+    return p;
+  }
+
+  // Quotes the board for 5 and 15 days and adds both cells to the cart, as the cart button does.
+  void quoteIntoCart(TfraCart& cart, TtrnProduct& board) {
+    TfraQuoteTQ wrapper(nullptr, access.get(), browser.get());
+    wrapper.Init();
+    wrapper.SetProduct(&board);
+    TfraQuot& f = *wrapper.QuoteFrame();
+    f.fGrid->SetDayStr(QStringLiteral("5,15"));
+    f.fGrid->SetQtyStr(QStringLiteral("20"));
+    f.btnPriceClick();
+    QObject::connect(&wrapper, &TfraQuoteTQ::OnCart, &cart,
+                     [&] { cart.AddPosition(wrapper.SelQuote(), board, f.QuoteNo()); });
+    for (int row : {1, 2}) {
+      f.fGrid->SelectCell(row, 1);
+      f.btnBasket->click();
+    }
+  }
+
+  // The stored positions of an order: their JSON bodies, in position order.
+  static std::vector<QJsonObject> storedPositions(int orderId) {
+    std::vector<QJsonObject> result;
+    {
+      QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("cart"));
+      db.setDatabaseName(server->DbPath());
+      if (db.open()) {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("SELECT body FROM positions WHERE orderid = ? ORDER BY positionno"));
+        q.addBindValue(orderId);
+        q.exec();
+        while (q.next()) result.push_back(QJsonDocument::fromJson(q.value(0).toString().toUtf8()).object());
+      }
+      db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("cart"));
+    return result;
+  }
+
+  static ServerProcess* server;
+  std::unique_ptr<TdmAccessZIV> access;
+  std::unique_ptr<TdmBrowserZIV> browser;
+  std::unique_ptr<TBackendBusDocServices> docs;
+};
+
+ServerProcess* CartServerTest::server = nullptr;
+
+}  // namespace
+
+TEST_F(CartServerTest, QuotedCellsBecomeAnOrderWithTheBuildersLinesAndAConfirmation) {
+  TfraCart cart(*access, *browser, *docs);
+  cart.Init();
+  EXPECT_TRUE(cart.lblOrderedBy->text().contains(QStringLiteral("Dana Demo"))) << cart.lblOrderedBy->text().toStdString();
+  EXPECT_TRUE(cart.lblShipTo->text().contains(QStringLiteral("Storgata 1")));
+  auto board = product(1);
+  quoteIntoCart(cart, *board);
+  ASSERT_EQ(cart.Count(), 2);
+  EXPECT_EQ(cart.GetPositions(0).Days, 5);
+  EXPECT_EQ(cart.GetPositions(1).Days, 15);
+  EXPECT_EQ(cart.tree->topLevelItemCount(), 2);
+  EXPECT_FALSE(cart.btnOrder->isEnabled());  // terms not accepted yet
+  cart.chkTerms->setChecked(true);
+  if (!cart.pnlShip->isHidden()) cart.rbAccept->setChecked(true);
+  ASSERT_TRUE(cart.btnOrder->isEnabled());
+  cart.edtReq->setText(QStringLiteral("PO-cart"));
+
+  // What the builder makes of these positions (the same rates: none changed meanwhile).
+  std::vector<TCartPos> positions = {cart.GetPositions(0), cart.GetPositions(1)};
+  QByteArray pdf;
+  QString pdfName;
+  cart.showPdf = [&](const QByteArray& bytes, const QString& name, TSendMail*) {
+    pdf = bytes;
+    pdfName = name;
+    return true;
+  };
+  Answers answers({true});
+  int placed = 0;
+  QObject::connect(&cart, &TfraCart::OnOrderPlaced, [&] { ++placed; });
+  cart.btnOrderClick();
+  ASSERT_EQ(placed, 1) << answers.messages.join(u'|').toStdString();
+  EXPECT_EQ(cart.Count(), 0);
+  EXPECT_FALSE(cart.chkTerms->isChecked());
+  ASSERT_EQ(answers.asked.size(), 1);
+  EXPECT_TRUE(answers.asked[0].startsWith(QStringLiteral("Your order number 7"))) << answers.asked[0].toStdString();
+
+  // The stored order: every position and line as the builder has it.
+  int orderId = 0;
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("last"));
+    db.setDatabaseName(server->DbPath());
+    ASSERT_TRUE(db.open());
+    QSqlQuery q(QStringLiteral("SELECT id, customerordernumber FROM orders ORDER BY id DESC LIMIT 1"), db);
+    ASSERT_TRUE(q.next());
+    orderId = q.value(0).toInt();
+    EXPECT_EQ(q.value(1).toString(), QStringLiteral("PO-cart"));
+    db.close();
+  }
+  QSqlDatabase::removeDatabase(QStringLiteral("last"));
+  const std::vector<QJsonObject> stored = storedPositions(orderId);
+  const TEMSOrder expected = BuildCartOrder(positions, CartOrderContext{});
+  ASSERT_EQ(stored.size(), expected.Positions.size());
+  for (size_t i = 0; i < stored.size(); ++i) {
+    SCOPED_TRACE(i);
+    const TEMSPosition back = TEMSPosition::FromJson(stored[i]);
+    const TEMSPosition& want = expected.Positions[i];
+    EXPECT_EQ(back.PositionNo, want.PositionNo);
+    EXPECT_EQ(back.ProductId, 1);
+    EXPECT_EQ(back.ProductionSiteId, want.ProductionSiteId);
+    EXPECT_EQ(back.QuotationHours, want.QuotationHours);
+    EXPECT_EQ(back.QuotationNumber, want.QuotationNumber);
+    EXPECT_EQ(back.ShippingMethodId, 11);
+    EXPECT_EQ(back.DeliveryAttId, 50);
+    ASSERT_EQ(back.PositionLines.size(), want.PositionLines.size());
+    for (size_t k = 0; k < want.PositionLines.size(); ++k) {
+      SCOPED_TRACE(k);
+      const TEMSPositionLine &b = back.PositionLines[k], &w = want.PositionLines[k];
+      EXPECT_EQ(b.EventTypeId, w.EventTypeId);
+      EXPECT_EQ(b.DescriptionId, w.DescriptionId);
+      EXPECT_EQ(b.Description, w.Description);
+      EXPECT_EQ(b.Amount, w.Amount);
+      EXPECT_EQ(b.LocalPrice, w.LocalPrice);
+      EXPECT_EQ(b.LinkId, 1);
+    }
+  }
+
+  // The confirmation: a sound PDF that names the internal order number.
+  ASSERT_FALSE(pdf.isEmpty());
+  const QString number = QString::number(700000 + orderId);
+  EXPECT_EQ(pdfName, QStringLiteral("Order Confirmation ") + number);
+  const QString path = testOutputDir() + QStringLiteral("/cart-orderconf.pdf");
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(pdf);
+  file.close();
+  QProcess qpdf;
+  qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), path});
+  if (qpdf.waitForFinished(30000)) EXPECT_EQ(qpdf.exitCode(), 0) << qpdf.readAllStandardOutput().toStdString();
+  QProcess text;
+  text.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+  if (text.waitForFinished(30000)) EXPECT_TRUE(QString::fromUtf8(text.readAllStandardOutput()).contains(number));
+}
+
+TEST_F(CartServerTest, RefusedOrderKeepsTheCartAndRemovalAsksByName) {
+  TfraCart cart(*access, *browser, *docs);
+  cart.Init();
+  auto board = product(1);
+  quoteIntoCart(cart, *board);
+  ASSERT_EQ(cart.Count(), 2);
+  // A cell nobody quoted: the server refuses, the cart stays as it was.
+  TtrnPriceQuote forged;
+  forged.Valid = true;
+  forged.Days = 2;
+  forged.Qty = 7;
+  forged.RBase = Amount::fromValue(10);
+  cart.AddPosition(forged, *board, QStringLiteral("1411-2323-2012-34567"));
+  cart.chkTerms->setChecked(true);
+  if (!cart.pnlShip->isHidden()) cart.rbAccept->setChecked(true);
+  Answers answers;
+  EXPECT_ANY_THROW(cart.btnOrderClick());
+  EXPECT_EQ(cart.Count(), 3);
+  EXPECT_TRUE(cart.chkTerms->isChecked());
+  EXPECT_TRUE(cart.btnOrder->isEnabled());  // no longer busy
+
+  // "Remove" asks by name and acts on the position it named, after the deferred rebuild.
+  const int32_t second = cart.GetPositions(1).PosId;
+  {
+    Answers no({false});
+    cart.RemovePosition(second);
+    EXPECT_EQ(cart.Count(), 3);
+  }
+  Answers yes({true, false, true});
+  cart.RemovePosition(second);
+  ASSERT_EQ(yes.asked.size(), 1);
+  EXPECT_TRUE(yes.asked[0].contains(board->Name()));
+  EXPECT_EQ(cart.Count(), 2);
+  EXPECT_NE(cart.GetPositions(1).PosId, second);
+  cart.RemovePosition(second);  // gone already: nothing is asked, nothing removed
+  EXPECT_EQ(yes.asked.size(), 1);
+  QTest::qWait(400);
+  EXPECT_EQ(cart.tree->topLevelItemCount(), 2);
+
+  // Emptying counts the items; No keeps them.
+  cart.btnClearClick();
+  ASSERT_EQ(yes.asked.size(), 2);
+  EXPECT_TRUE(yes.asked[1].startsWith(QStringLiteral("There are 2 items in the shopping cart."))) << yes.asked[1].toStdString();
+  EXPECT_EQ(cart.Count(), 2);
+  cart.btnClearClick();
+  EXPECT_EQ(cart.Count(), 0);
+  EXPECT_FALSE(cart.btnOrder->isEnabled());
+}
+
+TEST(CartContact, LicenceThenExactNameAndNeverAGuess) {
+  MemTable t;
+  t.AddField(QStringLiteral("tarnislicenseid"), FieldType::Integer);
+  t.AddField(QStringLiteral("firstname"), FieldType::String);
+  t.AddField(QStringLiteral("departmentname"), FieldType::String);
+  t.AddField(QStringLiteral("AddrID"), FieldType::Integer);
+  t.AddField(QStringLiteral("AttID"), FieldType::Integer);
+  const struct { int lic; const char* name; int att; } rows[] = {
+      {7, "Dana", 1}, {0, "O'Brien", 2}, {0, "Kim", 3}, {0, "kim", 4}, {0, "Danae", 5}};
+  for (const auto& r : rows) {
+    t.Append();
+    t.SetFieldValue(QStringLiteral("tarnislicenseid"), r.lic);
+    t.SetFieldValue(QStringLiteral("firstname"), QString::fromUtf8(r.name));
+    t.SetFieldValue(QStringLiteral("AttID"), r.att);
+  }
+  // clang-format off
+  const struct { const char* name; int lic; const char* user; int att; } cases[] = {
+      {"ByLicence",          7, "nobody",  1},
+      {"ApostropheInName",   0, "o'brien", 2},  // no filter text is built from the name
+      {"SeveralMatches",     0, "KIM",     0},
+      {"NoPartialMatch",     0, "Dan",     0},
+      {"NoMatch",            9, "Zed",     0},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CartContact found = FindOrderingContact(t, c.lic, QString::fromUtf8(c.user));
+    EXPECT_EQ(found.Found, c.att > 0);
+    EXPECT_EQ(found.AttID, c.att);
+  }
+}
+
+TEST_F(CartServerTest, MainWindowPaneTakesTheQuotationsCartButton) {
+  ASSERT_EQ(dmAccessZIV, access.get());
+  DocumentRegistry registry;
+  RegisterCartCommands(registry);
+  ASSERT_EQ(registry.Panes().size(), 1u);
+  EXPECT_EQ(registry.Panes()[0].title, QStringLiteral("Cart"));
+  ASSERT_EQ(registry.Tools().size(), 1u);
+  EXPECT_EQ(registry.Tools()[0].caption, QStringLiteral("Show Cart"));
+  QWidget dock;
+  std::unique_ptr<QWidget> pane(registry.Panes()[0].create(&dock));
+  ASSERT_EQ(mainCart(), pane->findChild<TfraCart*>());
+  registry.Tools()[0].run();  // shows the pane, which sets the cart up for the session
+  EXPECT_TRUE(mainCart()->lblOrderedBy->text().contains(QStringLiteral("Dana Demo")));
+
+  auto board = product(1);
+  TfraQuoteTQ wrapper(nullptr, access.get(), &dmBrowserZIV());
+  ConnectQuoteToCart(wrapper);
+  wrapper.Init();
+  wrapper.SetProduct(board.get());
+  TfraQuot& f = *wrapper.QuoteFrame();
+  f.fGrid->SetDayStr(QStringLiteral("5"));
+  f.fGrid->SetQtyStr(QStringLiteral("20"));
+  f.btnPriceClick();
+  f.fGrid->SelectCell(1, 1);
+  f.btnBasket->click();
+  ASSERT_EQ(mainCart()->Count(), 1);
+  EXPECT_EQ(mainCart()->GetPositions(0).QuoteNo, f.QuoteNo());
+  EXPECT_EQ(mainCart()->GetPositions(0).ProductId, 1);
+}
+
+// A picture for a look: three positions, a holiday ship date, a discount and a stencil surcharge.
+TEST_F(CartServerTest, PictureOfThreePositions) {
+  TfraCart cart(*access, *browser, *docs);
+  cart.resize(1100, 420);
+  cart.Init();
+  auto board = product(1);
+  TtrnProduct stencil;
+  stencil.SetNVPs(QStringLiteral("ProductTypeID=2\r\nProductName=Demo stencil\r\nProductNumber=100063"));
+  stencil.SetProdNr(QStringLiteral("100063"));
+  stencil.SetName(QStringLiteral("Demo stencil"));
+  stencil.SetProdID(63);
+  const auto quote = [](int days, int qty, double rbase, double ship, double fee) {
+    TtrnPriceQuote q;
+    q.Valid = true;
+    q.Days = days;
+    q.Qty = qty;
+    q.SiteID = 1;
+    q.RBase = Amount::fromValue(rbase);
+    q.Ship = Amount::fromValue(ship);
+    q.Tarnis = Amount::fromValue(fee);
+    return q;
+  };
+  cart.AddPosition(quote(5, 10, 2000, 250, 60), *board, QStringLiteral("1411-2323-2012-34567"));
+  cart.AddPosition(quote(10, 100, 5200, 300, 60), *board, QStringLiteral("1411-2323-2012-34567"));
+  cart.AddPosition(quote(3, 1, 300, 100, 0), stencil, QStringLiteral("1411-2323-2012-34567"));
+  ASSERT_EQ(cart.Count(), 3);
+  EXPECT_TRUE(cart.GetPositions(2).IsStencil);
+  EXPECT_GT(cart.GetPositions(2).ShipAdjust, Amount());
+  EXPECT_GT(cart.GetPositions(1).DiscountCart, Amount());
+  cart.show();
+  QTest::qWait(200);
+  EXPECT_TRUE(cart.grab().save(testOutputDir() + QStringLiteral("/cart-three-positions.png")));
+}
