@@ -203,7 +203,9 @@ TdlgStencilOptions::TdlgStencilOptions(const QStringList& Thicknesses, QWidget* 
                                                             {"Frame edge top offset", seFrameTop},
                                                             {"Frame edge bottom offset", seFrameBottom}};
   for (const auto& [t, s] : fields) {
-    gl->addWidget(new QLabel(QString::fromLatin1(t)), r, 0);
+    auto* label = new QLabel(QString::fromLatin1(t));
+    label->setBuddy(s);  // shown, hidden and greyed with its field
+    gl->addWidget(label, r, 0);
     gl->addWidget(s, r++, 1);
   }
   gl->addWidget(cbFarthest, r++, 0);
@@ -367,6 +369,11 @@ void TdlgStencilOptions::UpdateEnabling() {
   for (QWidget* w : {static_cast<QWidget*>(seFrameX), static_cast<QWidget*>(seFrameTop), static_cast<QWidget*>(seFrameBottom),
                      static_cast<QWidget*>(cbFarthest)})
     w->setVisible(!center);
+  for (QLabel* l : gbPlacement->findChildren<QLabel*>())
+    if (QWidget* field = l->buddy()) {
+      l->setVisible(!field->isHidden());
+      l->setEnabled(field->isEnabled());
+    }
 }
 
 bool TdlgStencilOptions::CanClose() {
