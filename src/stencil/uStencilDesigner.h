@@ -75,6 +75,8 @@ struct StencilDesignerControls {
   bool addIndicatorsEnabled = true, moveTextEnabled = false;
   bool mirrorBottomChecked = true, mirrorBottomEnabled = false;
   bool mirrorHorizontal = true, mirrorDirectionsEnabled = false;
+  // Centre and frame-edge offsets in nanometres, as scripts carry them.
+  int32_t offsetXNm = 0, offsetYNm = 0, edgeOffsetXNm = 0, edgeOffsetTopNm = 0, edgeOffsetBotNm = 0;
   // Shapes panel.
   int adjustValue = 0;  // seAdjust
   bool adjustEnabled = false, adjustAllEnabled = true, adjustAllChecked = false, applyEnabled = false;

@@ -1,0 +1,88 @@
+#include "stencil/uStencilOptionsApply.h"
+
+#include "stencil/uStencilDesigner.h"
+#include "stencil/uStencilOptions.h"
+
+#include "platform/IniFile.h"
+
+#include <cmath>
+
+namespace {
+
+int32_t mmToNm(double Mm) { return static_cast<int32_t>(std::llround(std::clamp(Mm, -2000.0, 2000.0) * 1e6)); }
+
+}  // namespace
+
+StencilOptionsForWindow LoadStencilOptionsIntoDesigner(StencilDesigner& D, const TIniFile& Ini,
+                                                       const std::function<int(int32_t)>& ThicknessIndex) {
+  const QString& sec = StencilSection;
+  auto b = [&](const char* Key, bool Def) { return Ini.ReadBool(sec, QLatin1String(Key), Def); };
+  auto i = [&](const char* Key, int32_t Def) { return Ini.ReadInteger(sec, QLatin1String(Key), Def); };
+  auto has = [&](const char* Key) { return Ini.ValueExists(sec, QLatin1String(Key)); };
+  StencilOptionsForWindow w;
+  w.fiducialWarning = b("FiducialWarning", true);
+  if (!has("UseSettings") || !b("UseSettings", false)) return w;
+  StencilDesignerControls& c = D.controls;
+
+  if (b("GrbPreselect", false)) {
+    if (has("Thickness")) {
+      const int32_t um = i("Thickness", 0);
+      const int index = um > 0 && ThicknessIndex ? ThicknessIndex(um) : 0;
+      c.thicknessIndex = index;
+      if (index > 0) D.SetStencilThickness(um);
+    }
+    w.preselect = true;
+    c.polishChecked = b("OptionElectroPolish", true);
+    w.coated = b("OptionCoated", false);
+    w.protectFrame = b("OptionProtctFrame", false);
+  }
+  if (b("GrbCornerRounding", false)) {
+    c.cornerRadiusUm = i("CornerRadius", 70);
+    D.ApplyCornerRadius();
+  }
+  if (b("GrbSplitOptions", false)) {
+    w.largePadSizeSet = true;
+    w.largePadSizeMm = ReadStencilDistance(Ini, QStringLiteral("HighlightPadSize"), 2.0);
+  }
+
+  const bool wasDisabled = D.fDisableClick;
+  D.fDisableClick = true;
+  if (b("GrbMirroring", false)) {
+    c.mirrorBottomChecked = b("MirrorBottom", true);
+    c.mirrorHorizontal = b("MirrorHorizontal", true);
+  } else if (D.fisPB) {
+    c.mirrorBottomChecked = true;
+    c.mirrorHorizontal = true;
+  }
+  D.ApplyBottomMirroring(false);
+  D.fDisableClick = wasDisabled;
+
+  if (b("GrbAdjustment", false)) {
+    c.adjustValue = i("Adjustment", 0);  // filled in, not applied
+    c.copperAsReference = b("AdjustByCopper", c.copperAsReference);
+  }
+  if (b("GrbPlacement", false)) {
+    if (D.fisPT && D.fisPB) c.joinTopBottom = b("Place2On2", false);
+    w.dataIndicator = b("PlaceDataIndicator", true);
+    c.sameLocation = b("PlaceSameLocation", true);
+    D.individualLocation = !c.sameLocation;
+    if (!b("PlaceAuto", true)) c.dualHorizontal = b("PlaceHorizontal", true);
+    c.swapChecked = b("PlaceFlip", false);
+    if (D.fisFrame) c.pasteDataChecked = !b("PlaceByBoard", true);
+    c.placeCenter = b("PlaceCenter", true);
+    c.spacingMm = static_cast<int>(std::lround(ReadStencilDistance(Ini, QStringLiteral("CenterDistance"), 0)));
+    c.offsetXNm = mmToNm(ReadStencilDistance(Ini, QStringLiteral("CenterOffsetX"), 0));
+    c.offsetYNm = mmToNm(ReadStencilDistance(Ini, QStringLiteral("CenterOffsetY"), 0));
+    c.toFarthestEdge = b("PlaceByFarthestEdge", true);
+    c.edgeOffsetXNm = mmToNm(ReadStencilDistance(Ini, QStringLiteral("FrameOffsetX"), 0));
+    c.edgeOffsetTopNm = mmToNm(ReadStencilDistance(Ini, QStringLiteral("FrameTopDist"), 0));
+    c.edgeOffsetBotNm = mmToNm(ReadStencilDistance(Ini, QStringLiteral("FrameBottomDist"), 0));
+    D.UpdatePlacementControls();
+  }
+  return w;
+}
+
+int32_t StartCornerRadius(const TIniFile& Ini, int32_t Current) {
+  if (!Ini.ReadBool(StencilSection, QStringLiteral("GrbCornerRounding"), false)) return Current;
+  return Ini.ReadInteger(StencilSection, QStringLiteral("CornerRadius"), 0);
+}

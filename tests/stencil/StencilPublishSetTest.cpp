@@ -1,0 +1,289 @@
+// Numbering, records, checks, publish information and messages of a publishing run.
+#include "stencil/uStencilPublishSet.h"
+
+#include "product/trnProduct.h"
+
+#include <gtest/gtest.h>
+
+#include <QSet>
+
+#include <memory>
+
+namespace {
+
+// A server that knows some numbers and counts its sequence draws.
+struct FakeNumbers {
+  QSet<QString> known;
+  int next = 500001;
+  int draws = 0;
+  StencilNumbering bind() {
+    return {[this](const QString& Nr) { return known.contains(Nr) ? 7 : 0; },
+            [this] {
+              ++draws;
+              return next++;
+            }};
+  }
+};
+
+}  // namespace
+
+TEST(PublishNumbering, BoardNumberSuffixOrSequenceFive) {
+  struct Case {
+    const char* name;
+    bool productMode, joined;
+    QStringList known;
+    QString top, bottom;
+    int draws;
+  };
+  const Case cases[] = {
+      {"both free", true, false, {}, "4711pt", "4711pb", 0},
+      {"joined", true, true, {}, "4711p", "", 0},
+      {"top exists: sequence for top, board number for bottom", true, false, {"4711pt"}, "500001pt", "4711pb", 1},
+      {"both exist share one drawn base", true, false, {"4711pt", "4711pb"}, "500001pt", "500001pb", 1},
+      {"file mode always draws", false, false, {}, "500001pt", "500001pb", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeNumbers server;
+    for (const QString& k : c.known) server.known.insert(k);
+    QString base;
+    EXPECT_EQ(NewStencilNumber(c.productMode, "4711", StencilSuffix(c.joined, true), base, server.bind()), c.top);
+    if (!c.joined) EXPECT_EQ(NewStencilNumber(c.productMode, "4711", StencilSuffix(false, false), base, server.bind()), c.bottom);
+    EXPECT_EQ(server.draws, c.draws);
+  }
+}
+
+TEST(PublishNumbering, RecordFieldsAndStyleId) {
+  EXPECT_EQ(StencilStyleId(120, 2), 20120);
+  EXPECT_EQ(StencilStyleId(120, 0), 120);
+
+  FakeNumbers server;
+  StencilProductFacts f;
+  f.BoardNr = "4711";
+  f.Top = false;
+  f.Name = "Bot";
+  f.FiducialDCodes = "  D100,D101 ";
+  f.EtchFidsBothSides = true;
+  f.Holes = 321;
+  f.Steps = 2;
+  f.GlobalAdjust = -10;
+  f.ThicknessTag = 120;
+  f.TypeIndex = 2;
+  f.StencilThickness = 120;
+  f.SizeXText = "584,5";
+  f.SizeYText = "584,5";
+  f.Locale = QLocale(QLocale::German);
+  f.Polish = true;
+  TtrnProduct p(QStringLiteral("DEFAULTSTENCIL"));
+  QString base;
+  CreateStencilProduct(p, f, base, server.bind());
+  EXPECT_EQ(p.ProdNr(), "4711pb");
+  EXPECT_EQ(p.BasedOn(), "4711");
+  EXPECT_EQ(p.Layer(), "Bottom");
+  EXPECT_EQ(p.Fiducials(), "D100,D101");
+  EXPECT_TRUE(p.FidSide());
+  EXPECT_EQ(p.StyleID(), 20120);
+  EXPECT_EQ(p.StyleName(), "120");
+  EXPECT_FLOAT_EQ(p.SizeX(), 584.5f);  // read in the user's format
+  EXPECT_EQ(p.Holes(), 321);
+  EXPECT_EQ(p.Reduction(), -10);
+  EXPECT_TRUE(p.Polish());
+
+  // File mode: no BasedOn; no fiducials means no etching on both sides.
+  f.ProductMode = false;
+  f.Joined = true;
+  f.FiducialDCodes = " ";
+  TtrnProduct q(QStringLiteral("DEFAULTSTENCIL"));
+  base.clear();
+  CreateStencilProduct(q, f, base, server.bind());
+  EXPECT_EQ(q.ProdNr(), "500001p");
+  EXPECT_TRUE(q.BasedOn().isEmpty());
+  EXPECT_EQ(q.Layer(), "Both");
+  EXPECT_FALSE(q.FidSide());
+}
+
+namespace {
+
+StencilPublishFacts passing() {
+  StencilPublishFacts f;
+  f.TopChecked = f.BotChecked = true;
+  f.TopName = "T";
+  f.BotName = "B";
+  f.FrameChosen = f.HasFrameLayer = f.SizeValid = true;
+  f.ThicknessTag = 120;
+  f.HasTopData = f.HasBotData = true;
+  return f;
+}
+
+// Answers every question with Answer and records the captions asked.
+struct Answers {
+  int answer = 0;
+  QStringList captions;
+  StencilAsk bind() {
+    return [this](const QString& Caption, const QString&, const QStringList&) {
+      captions << Caption;
+      return answer;
+    };
+  }
+};
+
+}  // namespace
+
+TEST(PublishChecks, FirstFailureWins) {
+  struct Case {
+    const char* name;
+    std::function<void(StencilPublishFacts&)> change;
+    QString result;
+  };
+  const Case cases[] = {
+      {"nothing checked", [](auto& f) { f.TopChecked = f.BotChecked = false; }, "No stencil selected - check off top and/or bottom stencil"},
+      {"no bottom name, no frame too", [](auto& f) { f.BotName = " "; f.FrameChosen = f.HasFrameLayer = false; }, "Write a name for the stencil product"},
+      {"no frame", [](auto& f) { f.FrameChosen = f.HasFrameLayer = false; f.ThicknessTag = 0; }, "No frame selected"},
+      {"size", [](auto& f) { f.SizeValid = false; f.ThicknessTag = 0; }, "Frame size not specified correctly"},
+      {"thickness", [](auto& f) { f.ThicknessTag = 0; f.DataTooLarge = true; }, "No thickness chosen for stencil"},
+      {"too large", [](auto& f) { f.DataTooLarge = true; },
+       "Data size exceeds the maximum size allowed. Please move the data or contact your sales office for support."},
+      {"frame from tree without layer", [](auto& f) { f.HasFrameLayer = false; }, "No file found for the stencil frame."},
+      {"no bottom data", [](auto& f) { f.HasBotData = false; }, "No data is found for bottom stencil."},
+      {"file mode", [](auto& f) { f.ProductMode = false; }, "2"},
+      {"all pass", [](auto&) {}, "1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StencilPublishFacts f = passing();
+    c.change(f);
+    StencilWarnedFlags w;
+    Answers a;
+    EXPECT_EQ(CheckBeforePublish(f, w, a.bind()).Result, c.result);
+    EXPECT_TRUE(a.captions.isEmpty());
+  }
+}
+
+TEST(PublishChecks, QuestionsOpenTheirPanelOrSetWarnedFlags) {
+  struct Case {
+    const char* name;
+    std::function<void(StencilPublishFacts&)> change;
+    int answer;
+    QString result;
+    int panel;
+    QString caption;
+  };
+  const Case cases[] = {
+      {"no mirroring, go", [](auto& f) { f.MirrorBottom = false; }, 100, "-1", StPanelPlacement, "Specify mirroring of bottom data?"},
+      {"no mirroring, continue", [](auto& f) { f.MirrorBottom = false; }, 101, "1", 0, "Specify mirroring of bottom data?"},
+      {"no direction: always back", [](auto& f) { f.MirrorVertical = true; }, 100, "-1", StPanelPlacement, "Specify mirroring of bottom data?"},
+      {"configured adjustment differs", [](auto& f) { f.CheckConfiguredAdjustment = true; f.ConfiguredAdjustment = -10; }, 101, "-1",
+       StPanelReduction, "Adjustment of pads?"},
+      {"overlap, go", [](auto& f) { f.IndividualLocation = true; f.ContoursSeparate = false; }, 100, "-1", StPanelPlacement, "Board overlap?"},
+      {"fiducials on bottom", [](auto& f) { f.BotFiducialCandidates = true; }, 100, "-1", StPanelFiducials, "Specify fiducials?"},
+      {"bottom outside frame: same question as top", [](auto& f) { f.BotInsideFrame = false; }, 101, "-1", 0,
+       "Data extends the stencil frame"},
+      {"top outside keep-in", [](auto& f) { f.HasKeepIn = true; f.TopInsideKeepIn = false; }, 0, "-1", StPanelPlacement,
+       "Data is outside the keep-in area"},
+      {"bottom outside keep-in, accepted", [](auto& f) { f.HasKeepIn = true; f.BotInsideKeepIn = false; }, 100, "1", 0,
+       "Data extends the stencil frame"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StencilPublishFacts f = passing();
+    c.change(f);
+    StencilWarnedFlags w;
+    Answers a{c.answer, {}};
+    const StencilCheckResult r = CheckBeforePublish(f, w, a.bind());
+    EXPECT_EQ(r.Result, c.result);
+    EXPECT_EQ(r.Panel, c.panel);
+    ASSERT_EQ(a.captions.size(), 1);
+    EXPECT_EQ(a.captions.front(), c.caption);
+  }
+  // Flags stay set whatever was answered.
+  StencilPublishFacts f = passing();
+  f.MirrorBottom = false;
+  f.IndividualLocation = true;
+  f.ContoursSeparate = false;
+  f.TopFiducialCandidates = true;
+  StencilWarnedFlags w;
+  Answers a{101, {}};
+  EXPECT_EQ(CheckBeforePublish(f, w, a.bind()).Result, "1");
+  EXPECT_TRUE(w.NoMirror && w.BoardOverlap && w.Fiducials);
+}
+
+TEST(PublishInfo, LinesInOrderAndLogNumbering) {
+  TStencilSelectionList log;
+  const char* types[] = {"Reduction", "Text", "Delete", "Split", "EtchDelete", "Other", "FiducialTop", "DeleteAuto",
+                         "EtchArea", "Delete", "Delete", "Delete"};
+  for (const char* t : types)
+    log.Add(std::make_unique<TStencilSelection>(TQelBox(1000000, 2500000, 3000000, 4000000), "d", "L775", -10, smSelectAdd, t));
+  const QStringList lines = StencilOperationLog(log, QLocale::c());
+  ASSERT_EQ(lines.size(), 11);  // "Other" keeps number 06 but writes nothing
+  EXPECT_EQ(lines[0], "01 Selected Reduction: -10. Box start: 1.00 x 2.50 End: 3.00 x 4.00. Select mode: SelectAdd. Layer: L775");
+  EXPECT_EQ(lines[1], "02 Text placed at: 2.00x3.25. Select mode: SelectAdd. Layer: L775");
+  EXPECT_EQ(lines[3], "04 Split objects box at, start:    1.00 x 2.50 end: 3.00x 4.00. Select mode: SelectAdd. Layer: L775. Split details: d");
+  EXPECT_TRUE(lines[4].endsWith("Layer: L775."));
+  EXPECT_TRUE(lines[5].startsWith("07 Fiducial top box"));
+  EXPECT_TRUE(lines[10].startsWith("12 Delete objects"));
+
+  TStencilSelectionList nine;
+  for (int i = 0; i < 9; ++i) nine.Add(std::make_unique<TStencilSelection>(TQelBox(), "L", 0, smSelect, "Delete"));
+  const QStringList short9 = StencilOperationLog(nine, QLocale::c());
+  EXPECT_TRUE(short9.front().startsWith("1 Delete"));
+  EXPECT_TRUE(short9.back().startsWith("9 Delete"));
+
+  StencilPublishInfoFacts f;
+  f.BoardNr = "4711";
+  f.BuildNumber = "812";
+  f.Now = QDateTime(QDate(2026, 12, 14), QTime(22, 5));
+  f.Name = "N";
+  f.GlobalAdjust = -10;
+  f.FrameChosen = true;
+  f.FrameId = 55;
+  f.FrameName = "Generic";
+  f.FrameCustomer = "Acme";
+  f.PlaceCenter = false;
+  f.SameLocation = false;
+  f.Mirror = mirXaxis;
+  f.Warned.NoMirror = true;
+  f.ScriptText = "<TarnisStencilScript>";
+  f.Locale = QLocale::c();
+  const QStringList info = BuildPublishInfo(f, log).split("\r\n");
+  EXPECT_EQ(info[0], "Stencil created based on PCB product number: 4711");
+  EXPECT_EQ(info[1], "Current Tarnis build number: 812");
+  EXPECT_EQ(info[3], "Board Name: N");
+  EXPECT_EQ(info[6], "Overall reduction: -10. Adjusted with origninal paste as referance.");
+  EXPECT_EQ(info[7], "Stencil frame ID, name & customer: 55, Generic, Acme");
+  EXPECT_TRUE(info.contains("Offset from secondary side: 0.00"));
+  EXPECT_TRUE(info.contains("Mirroring of bottom data horizontally."));
+  EXPECT_TRUE(info.contains("User warned for no mirroring selected."));
+  const qsizetype script = info.indexOf("Stencil script used: ");
+  ASSERT_GT(script, 0);
+  EXPECT_EQ(info[script + 1], "<TarnisStencilScript>");
+  EXPECT_EQ(info.mid(script + 2), lines);  // the log closes the text
+}
+
+TEST(PublishMessages, WhatTheUserIsToldAndWhatExecuteReturns) {
+  struct Case {
+    bool top, bot, joined, topData, botData;
+    QString result, message, last;
+    bool unsaved, plural;
+  };
+  const Case cases[] = {
+      {true, true, false, true, true, "0", "Two new stencil products created: 4711pt and 4711pb.", "4711pb", false, true},
+      {true, true, true, true, true, "0", "New stencil product created with top and bottom on same side: 4711pt.", "4711pt", false, false},
+      {true, false, false, true, true, "1", "New stencil product created for top side: 4711pt.", "4711pt", true, false},
+      {false, true, false, false, true, "0", "New stencil product created for bottom: 4711pb.", "4711pb", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message.toStdString());
+    const StencilPublishOutcome o = StencilPublishMessages(c.top, c.bot, c.joined, c.topData, c.botData, "4711pt", "4711pb");
+    EXPECT_EQ(o.Result, c.result);
+    EXPECT_EQ(o.Message, c.message);
+    EXPECT_EQ(o.LastNumber, c.last);
+    EXPECT_EQ(o.Unsaved, c.unsaved);
+    EXPECT_EQ(o.ScriptQuestion.endsWith("stencils?"), c.plural);
+  }
+  EXPECT_TRUE(OfferFrameForLibrary(true, 55, false));
+  EXPECT_FALSE(OfferFrameForLibrary(true, 55, true));
+  EXPECT_FALSE(OfferFrameForLibrary(true, 120, false));
+  EXPECT_TRUE(OfferScriptOnPublish(false, ""));
+  EXPECT_FALSE(OfferScriptOnPublish(false, "0"));
+  EXPECT_FALSE(OfferScriptOnPublish(true, "1"));
+}

@@ -1,0 +1,211 @@
+// Running scripts on the designer and saving its settings as one.
+#include "stencil/uStencilScriptRun.h"
+
+#include "StencilPasteFixture.h"
+#include "platform/Exception.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+using Fixture = PasteFixtureOf<>;
+
+ScriptFrameHost hostWith(bool& frameLayer, QList<int32_t>* asked = nullptr) {
+  ScriptFrameHost h;
+  h.selectFrame = [&frameLayer, asked](int32_t Id, const QString&, bool) {
+    if (asked) asked->append(Id);
+    frameLayer = Id == 55;
+    return Id == 55;
+  };
+  h.makeFrameOfSize = [&frameLayer](int64_t, int64_t) { frameLayer = true; };
+  h.thicknessIndex = [](int32_t um) { return um == 120 ? 3 : 0; };
+  h.hasFrameLayer = [&frameLayer] { return frameLayer; };
+  return h;
+}
+
+void bothSides(Fixture& f) {
+  f.pad(StLayerPasteTop, 10 * kMm, 10 * kMm, kMm, kMm);
+  f.pad(StLayerPasteBottom, 10 * kMm, 10 * kMm, kMm, kMm);
+  f.d.fisPT = f.d.fisPB = true;
+}
+
+}  // namespace
+
+TEST(RunScript, FallbacksAndStops) {
+  {  // Frame-edge placement without a frame: told, false, no placement taken from the script.
+    Fixture f;
+    bothSides(f);
+    bool frame = false;
+    TStencilScriptSettings s = DemoScriptByFrame();
+    s.FrameId = 9999;
+    s.Thickness = 120;
+    s.JoinTopBottom = true;
+    EXPECT_FALSE(ApplyScriptSettings(f.d, s, hostWith(frame)));
+    EXPECT_TRUE(f.asked.contains("The pre-selected frame was not found. Please select a frame in the list, or go into the Frame "
+                                 "Manager to create a frame."));
+    EXPECT_TRUE(f.asked.contains("Your script requires positioning by frame edge, but no frame is selected."));
+    EXPECT_EQ(f.d.fStencilThickness, 120);  // applied before the stop
+    EXPECT_TRUE(f.d.controls.placeCenter);
+    EXPECT_FALSE(f.d.controls.joinTopBottom);
+  }
+  {  // One side only: joining and individual location fall back with a notice.
+    Fixture f;
+    f.pad(StLayerPasteTop, 10 * kMm, 10 * kMm, kMm, kMm);
+    f.d.fisPT = true;
+    bool frame = false;
+    TStencilScriptSettings s = DemoScriptByCenter();
+    s.FrameId = 55;
+    s.JoinTopBottom = true;
+    s.SameLocation = false;
+    EXPECT_TRUE(ApplyScriptSettings(f.d, s, hostWith(frame)));
+    EXPECT_TRUE(f.asked.contains(
+        "Your script requres top and bottom on the same stencil, but there is only data for one side."));
+    EXPECT_TRUE(f.asked.contains("Your script requires individual positioning of data, but you only have data for one side."));
+    EXPECT_FALSE(f.d.controls.joinTopBottom);
+    EXPECT_TRUE(f.d.controls.sameLocation);
+  }
+}
+
+TEST(RunScript, ABadValueStopsBeforeAnythingChanges) {
+  QTemporaryDir dir;
+  TStencilScriptSettings fids = DemoScriptByCenter();
+  fids.SelectDataFiducials = true;
+  SaveStencilScript(dir.path(), "Good", fids, TStScriptWriter::Manager);
+  QFile good(dir.filePath("Good.tss"));
+  ASSERT_TRUE(good.open(QIODevice::ReadOnly));
+  QByteArray text = good.readAll();
+  ASSERT_TRUE(text.contains("FidSizeMin="));
+  text.replace("FidSizeMin=", "FidSizeMin=1,5");
+  QFile bad(dir.filePath("Bad.tss"));
+  ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+  bad.write(text);
+  bad.close();
+
+  Fixture f;
+  bothSides(f);
+  bool frame = false;
+  QList<int32_t> asked;
+  const StencilDesignerControls before = f.d.controls;
+  EXPECT_FALSE(RunScriptFile(f.d, dir.path(), "Bad", hostWith(frame, &asked)));
+  EXPECT_TRUE(asked.isEmpty());
+  ASSERT_EQ(f.asked.size(), 1);
+  EXPECT_TRUE(f.asked.front().contains("FidSizeMin"));
+  EXPECT_EQ(f.d.controls.cornerRadiusUm, before.cornerRadiusUm);
+  EXPECT_TRUE(f.d.fScriptTxt.isEmpty());
+  EXPECT_FALSE(RunScriptFile(f.d, dir.path(), "Missing", hostWith(frame)));
+}
+
+TEST(DataFiducials, OnlyAperturesWithinCountAndSize) {
+  Fixture f;
+  f.d.fisPT = true;
+  // Ten pads of 1.0 mm (too many), three of 1.1 mm (fiducials), two of 3 mm (too large).
+  for (int i = 0; i < 10; ++i) f.pad(StLayerPasteTop, (10 + 3 * i) * kMm, 10 * kMm, 0, 0, std::make_unique<TQelShBasic>(kMm, ShRound, 0.0f));
+  for (int i = 0; i < 3; ++i)
+    f.pad(StLayerPasteTop, (10 + 30 * i) * kMm, 50 * kMm, 0, 0, std::make_unique<TQelShBasic>(1100000, ShRound, 0.0f));
+  for (int i = 0; i < 2; ++i) f.pad(StLayerPasteTop, (10 + 30 * i) * kMm, 80 * kMm, 0, 0, std::make_unique<TQelShBasic>(3 * kMm, ShRound, 0.0f));
+
+  const auto found = DataFiducialApertures(f.layer(StLayerPasteTop), 2, 5, 0.5 * kMm, 2.0 * kMm);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].count, 3);
+
+  SelectScriptFiducials(f.d, 2, 5, 0.5 * kMm, 2.0 * kMm, false, true);
+  ASSERT_NE(StencilLayer(*f.board, StLayerFiducialsTop), nullptr);
+  EXPECT_EQ(StencilLayer(*f.board, StLayerFiducialsTop)->FeatureCount(), 3);
+  EXPECT_EQ(f.layer(StLayerPasteTop).FeatureCount(), 12);
+  EXPECT_EQ(f.d.FGMode, gmNone);
+}
+
+TEST(SelectFrameForScript, RowsByIdNameFirstCompanyFrameOrDefine) {
+  TStencilFrameList frames;
+  frames.Add(std::make_unique<TStencilFrame>(1, 0, -1, -1, 1, 0, 0, "Generic", "", true, false, false));
+  frames.Add(std::make_unique<TStencilFrame>(1200, 9, 120, 10, 1, 584, 584, "Mine", "Acme", true, false, false));
+  frames.Add(std::make_unique<TStencilFrame>(1300, 9, 120, 10, 1, 584, 584, "Other", "Acme", true, false, false));
+  bool own = false;
+  const std::vector<FrameTreeRow> rows = StencilFrameTreeRows(frames, FrameTreeUser{true, 0, "Acme"}, true, own);
+  QString x = "1", y = "1";
+  EXPECT_EQ(SelectFrameForScript(rows, 1300, {}, x, y), 2);
+  EXPECT_EQ(SelectFrameForScript(rows, 0, "Mine", x, y), 1);
+  EXPECT_EQ(SelectFrameForScript(rows, -2, {}, x, y), 1);
+  EXPECT_EQ(SelectFrameForScript(rows, 77, {}, x, y), -1);
+  EXPECT_EQ(x, "1");
+
+  std::vector<FrameTreeRow> define(2);
+  define[0].caption = "Generic frame";
+  define[1].caption = "Define a frame";
+  EXPECT_EQ(SelectFrameForScript(define, 1300, {}, x, y), 1);
+  EXPECT_EQ(x, "400");
+  EXPECT_EQ(y, "325");
+  EXPECT_EQ(SelectFrameForScript({define[1]}, 1300, {}, x, y), -1);  // nothing to focus
+}
+
+TEST(SaveSettingsAsScript, RefusalsNameLoopAndRoundTrip) {
+  QTemporaryDir dir;
+  Fixture a;
+  bothSides(a);
+  ScriptFrameFocus frame{true, 55, "Generic", false, false, "584", "584"};
+  QStringList names = {"Board", "Board", "Mine"};
+  auto askName = [&names](QString& Name) {
+    if (names.isEmpty()) return false;
+    Name = names.takeFirst();
+    return true;
+  };
+
+  a.d.fFrameFromLayerId = 261;
+  EXPECT_TRUE(SaveSettingsAsScript(a.d, ScriptFrameFocus{}, dir.path(), askName).isEmpty());
+  EXPECT_EQ(a.asked.last(), "Sorry, you can´t save a script when having selected the frame from the data.");
+  EXPECT_TRUE(SaveSettingsAsScript(a.d, frame, dir.path(), askName).isEmpty());
+  EXPECT_EQ(a.asked.last(), "You must select a stencil thickness.");
+
+  // A designer state worth carrying over.
+  a.d.SetStencilThickness(120);
+  StencilDesignerControls& c = a.d.controls;
+  c.placeCenter = false;
+  c.sameLocation = false;
+  c.dualHorizontal = false;
+  c.swapChecked = true;
+  c.toFarthestEdge = false;
+  c.edgeOffsetXNm = 2 * kMm;
+  c.edgeOffsetTopNm = 15 * kMm;
+  c.edgeOffsetBotNm = 25 * kMm;
+  c.spacingMm = 12;
+  c.mirrorBottomChecked = true;
+  c.mirrorHorizontal = false;
+  c.cornerRadiusUm = 90;
+  c.adjustValue = 5;  // typed but not applied
+  a.d.fGlobalAdjust = -10;
+  a.d.fGlobalAdjustCu = false;
+
+  SaveStencilScript(dir.path(), "Board", DemoScriptByCenter(), TStScriptWriter::Manager);
+  a.answer = 100;  // OK: ask again
+  const QString text = SaveSettingsAsScript(a.d, frame, dir.path(), askName);
+  ASSERT_FALSE(text.isEmpty());
+  EXPECT_TRUE(QFile::exists(dir.filePath("Mine.tss")));
+  EXPECT_EQ(a.asked.count("A script with that name exists. Please type in another name or cancel."), 2);
+  EXPECT_EQ(c.adjustValue, 5);  // the adjustment field is left alone
+
+  Fixture b;
+  bothSides(b);
+  bool frameLayer = false;
+  ASSERT_TRUE(RunScriptFile(b.d, dir.path(), "Mine", hostWith(frameLayer)));
+  const StencilDesignerControls& r = b.d.controls;
+  EXPECT_EQ(b.d.fStencilThickness, 120);
+  EXPECT_EQ(r.thicknessIndex, 3);
+  EXPECT_EQ(r.placeCenter, c.placeCenter);
+  EXPECT_EQ(r.sameLocation, c.sameLocation);
+  EXPECT_EQ(r.dualHorizontal, c.dualHorizontal);
+  EXPECT_EQ(r.swapChecked, c.swapChecked);
+  EXPECT_EQ(r.toFarthestEdge, c.toFarthestEdge);
+  EXPECT_EQ(r.edgeOffsetXNm, c.edgeOffsetXNm);
+  EXPECT_EQ(r.edgeOffsetTopNm, c.edgeOffsetTopNm);
+  EXPECT_EQ(r.edgeOffsetBotNm, c.edgeOffsetBotNm);
+  EXPECT_EQ(r.spacingMm, c.spacingMm);
+  EXPECT_EQ(r.mirrorHorizontal, false);
+  EXPECT_EQ(b.d.fMirrorBottom, mirYaxis);
+  EXPECT_EQ(r.cornerRadiusUm, 90);
+  EXPECT_EQ(b.d.fGlobalAdjust, -10);
+  EXPECT_FALSE(b.d.fGlobalAdjustCu);
+  EXPECT_EQ(b.d.fScriptTxt, text);
+}
