@@ -39,6 +39,7 @@ class TfraProdSpecOpt;
 class TfraProdSpecStat;
 class TfraTabDrill;
 class TfraTabRoute;
+class TQelLayerItem;
 class TtrnProduct;
 enum class ImportPage;  // ImportWindowRules.h: the window's header stays free of the editor's enums
 
@@ -147,6 +148,7 @@ private:
   bool forwardKey(QKeyEvent* event);
   void UpdateProductFromBoard() {}  // seam: the board statistics come with the import checks
   void CloseTextView();
+  void ViewerShowLayer(TQelLayerItem* layer);
 
   // files (ufrmImportFiles.cpp)
   void AfterFilesAdded();

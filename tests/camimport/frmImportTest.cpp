@@ -189,6 +189,41 @@ TEST_F(ImportWindowTest, ArrowKeysReachTheEditor) {
   EXPECT_EQ(viewer->ZoomBox(), now);
 }
 
+// Keys go through the editor, which reads them by its mode: Escape ends a placing mode (the
+// viewer alone would ignore it) and the editor's help change reaches the window's help panel.
+TEST_F(ImportWindowTest, KeysGoThroughTheEditorAndItsHelpReachesTheWindow) {
+  ScriptedMessages messages;
+  auto w = shown();
+  ASSERT_TRUE(w->AddFiles(hellboard()));
+  QWidget* pane = w->Graphic();
+  QTest::mouseMove(pane, pane->rect().center());
+  QEvent enter(QEvent::Enter);
+  QCoreApplication::sendEvent(pane, &enter);
+  pane->setFocus();
+  w->Graphic()->SetGraphicMode(gmFiducial);
+  EXPECT_EQ(w->HelpTitle(), QStringLiteral("   Info: Fiducial mark"));
+  QTest::keyClick(pane, Qt::Key_Escape);
+  EXPECT_EQ(w->Graphic()->GraphicMode(), gmNone);
+  EXPECT_NE(w->HelpTitle(), QStringLiteral("   Info: Fiducial mark"));
+}
+
+TEST_F(ImportWindowTest, ALayerTheViewerShowsBecomesVisibleInTheSidebar) {
+  ScriptedMessages messages;
+  auto w = shown();
+  ASSERT_TRUE(w->AddFiles(hellboard()));
+  TQelViewer* viewer = w->Graphic()->Viewer();
+  ASSERT_TRUE(viewer && viewer->OnShowLayer);
+  const QStringList linked = w->Sidebar()->VisibleLayers().split(QLatin1Char(','));
+  ASSERT_FALSE(linked.isEmpty());
+  const int32_t id = linked.first().toInt();
+  w->Sidebar()->SetVisibility(id, false);
+  ASSERT_FALSE(w->Sidebar()->VisibleLayers().split(QLatin1Char(',')).contains(linked.first()));
+  TQelLayerItem layer(id);
+  viewer->OnShowLayer(&layer);
+  EXPECT_TRUE(w->Sidebar()->VisibleLayers().split(QLatin1Char(',')).contains(linked.first()));
+  viewer->OnShowLayer(nullptr);  // nothing highlighted: nothing changes
+}
+
 }  // namespace
 
 namespace {
