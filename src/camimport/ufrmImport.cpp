@@ -631,6 +631,9 @@ void TfrmImport::bindFrames() {
   rt->OnLayersReq = [this](QObject*, QString& csv) { csv = fraLays->VisibleLayers(); };
   rt->OnHelp = [this](int context) { ShowQuickHelp(context, QString()); };
 
+  fraBrd->OnDepthsReq = [this](QObject*) { return GetDrillDepths(); };
+  connect(fraStat, &TfraProdSpecStat::OnEditMins, this, [this] { fMinFeatureState = 1; });
+
   fraLays->OnColor = [this](QObject* item, int32_t id, int32_t& color) {
     LayerColorChange(item, id, color);
   };

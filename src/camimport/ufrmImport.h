@@ -5,6 +5,7 @@
 // the drill and route tabs, the graphic editor, the layer side bar and the specification frames;
 // what it decides without widgets lives in ImportWindowRules, ImportParser and ImportParsing.
 
+#include "camimport/ImportChecks.h"
 #include "camimport/ImportParser.h"
 #include "camimport/ImportSettings.h"
 #include "readers/Recognizer.h"
@@ -56,6 +57,8 @@ struct ImportWindowServices {
   std::function<void(const QString& target)> openDocument;
   // The problem report dialog; empty: the shell's.
   std::function<void(const TBugRec& rec)> bugReport;
+  // Logs in again after the connection was lost; true when logged in. Empty: not offered.
+  std::function<bool()> relogin;
 };
 
 class TfrmImport final : public QMainWindow {
@@ -98,6 +101,8 @@ public:
   void ShowQuickHelp(int helpContext, const QString& keyword);
   // The page of the "Quick help" command for the current mode and page.
   QString QuickHelpAddress() const;
+  // Brings the product record up to date from the frames and the board.
+  void UpdateProductFromBoard();
 
 signals:
   void closed();  // the window was closed (its work kept or discarded)
@@ -146,7 +151,14 @@ private:
   void HelpAbout();
   void FormMouseEnter(QWidget* control);
   bool forwardKey(QKeyEvent* event);
-  void UpdateProductFromBoard() {}  // seam: the board statistics come with the import checks
+
+  // checks (ufrmImportChecks.cpp)
+  bool ConnectionLost();
+  TImportFacts ImportFacts();
+  void UnlinkLayer(int32_t layer, bool silent);
+  bool CheckBeforePublish();
+  bool CheckMinimumValues();
+  QString GetDrillDepths() const;
   void CloseTextView();
   void ViewerShowLayer(TQelLayerItem* layer);
 

@@ -457,3 +457,44 @@ TEST_F(ImportWindowTest, TextAndImagesAreShown) {
   grid.OnShowImage(other, QStringLiteral("notes.pdf"), 99, ftPDF, viewed);
   EXPECT_FALSE(viewed);  // not an image
 }
+
+namespace {
+
+TEST_F(ImportWindowTest, TheProductIsTakenFromTheBoard) {
+  ScriptedMessages messages;
+  auto w = shown();
+  ASSERT_TRUE(w->AddFiles(hellboard()));
+  w->UpdateProductFromBoard();
+  const TtrnProduct& p = *w->Product();
+  EXPECT_EQ(p.Layers(), 2);
+  EXPECT_GT(p.HolesPT() + p.HolesNP(), 0);
+  EXPECT_GT(p.ToolsPT() + p.ToolsNP(), 0);
+  EXPECT_EQ(p.SizeX(), 0.0f);  // no contour yet: no board-size box
+  EXPECT_FALSE(p.PeelOffTop());
+}
+
+// A lost session used to end the program with the unsaved work: now the window reports it and
+// stays, the product as it was, so the work can still be saved.
+TEST_F(ImportWindowTest, ALostConnectionKeepsTheWindowAndTheWork) {
+  ServerProcess server;
+  ASSERT_TRUE(server.Started()) << server.Error().toStdString();
+  TdmAccessZIV access;
+  access.SetServerUrl(server.Url());
+  access.SetTimeoutMs(20000);
+  access.Login(QStringLiteral("demo"), kDemoPassword);
+  ImportWindowServices services;
+  services.access = &access;
+  ScriptedMessages messages;
+  auto w = shown(services);
+  ASSERT_TRUE(w->AddFiles(hellboard()));
+  w->Product()->SetSizeX(0);
+  access.Logout();
+  ASSERT_FALSE(access.LoggedIn());
+  w->UpdateProductFromBoard();
+  EXPECT_TRUE(messages.texts().last().startsWith(QStringLiteral("Lost contact with server.")));
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_EQ(w->Product()->SizeX(), 0.0f);
+  EXPECT_TRUE(w->Action(QStringLiteral("actFileSave"))->isEnabled());
+}
+
+}  // namespace
