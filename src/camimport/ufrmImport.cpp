@@ -631,6 +631,11 @@ void TfrmImport::bindFrames() {
   rt->OnLayersReq = [this](QObject*, QString& csv) { csv = fraLays->VisibleLayers(); };
   rt->OnHelp = [this](int context) { ShowQuickHelp(context, QString()); };
 
+  connect(Action(QStringLiteral("actFilePublish")), &QAction::triggered, this,
+          [this, guarded] { guarded([&] { FilePublish(); }); });
+  connect(Action(QStringLiteral("actFileChecklist")), &QAction::triggered, this,
+          [this, guarded] { guarded([&] { ShowChecklist(); }); });
+
   fraBrd->OnDepthsReq = [this](QObject*) { return GetDrillDepths(); };
   connect(fraStat, &TfraProdSpecStat::OnEditMins, this, [this] { fMinFeatureState = 1; });
 

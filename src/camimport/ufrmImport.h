@@ -59,6 +59,8 @@ struct ImportWindowServices {
   std::function<void(const TBugRec& rec)> bugReport;
   // Logs in again after the connection was lost; true when logged in. Empty: not offered.
   std::function<bool()> relogin;
+  // The owner question (result as TdlgSelectOwner::SelectProductOwner); empty: that dialog.
+  std::function<int32_t(const QString& nr, const QString& name, QString& company)> selectOwner;
 };
 
 class TfrmImport final : public QMainWindow {
@@ -103,6 +105,12 @@ public:
   QString QuickHelpAddress() const;
   // Brings the product record up to date from the frames and the board.
   void UpdateProductFromBoard();
+  // The publish run after the checks and the checklist; the new number, "" when it stopped.
+  QString PublishImportedProduct();
+  // The package of Gerber files and texts, members named after baseName; false when the user
+  // stopped at a UL-mark question.
+  bool BuildPublishPackage(const QString& baseName, QByteArray& zipBytes);
+  QStringList GetPublishInfo(const QString& baseName) const;
 
 signals:
   void closed();  // the window was closed (its work kept or discarded)
@@ -159,6 +167,11 @@ private:
   bool CheckBeforePublish();
   bool CheckMinimumValues();
   QString GetDrillDepths() const;
+
+  // publishing (ufrmImportPublish.cpp)
+  void FilePublish();
+  void ShowChecklist();
+  void ChecklistClose();
   void CloseTextView();
   void ViewerShowLayer(TQelLayerItem* layer);
 

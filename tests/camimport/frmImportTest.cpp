@@ -1,6 +1,8 @@
 #include "ServerProcess.h"
 #include "TestPaths.h"
 #include "backend/dmAccessZIV.h"
+#include "backend/dmBrowserZIV.h"
+#include "platform/ZipArchive.h"
 #include "board/QelData.h"
 #include "camimport/MainGraphic.h"
 #include "camimport/fraImportSidebar.h"
@@ -495,6 +497,58 @@ TEST_F(ImportWindowTest, ALostConnectionKeepsTheWindowAndTheWork) {
   EXPECT_TRUE(w->isVisible());
   EXPECT_EQ(w->Product()->SizeX(), 0.0f);
   EXPECT_TRUE(w->Action(QStringLiteral("actFileSave"))->isEnabled());
+}
+
+}  // namespace
+
+namespace {
+
+// The publish run after the checks, against the local server: a number from the sequence, the
+// owner asked, the package stored with the product and read back.
+TEST_F(ImportWindowTest, PublishingStoresTheProductAndItsPackage) {
+  ServerProcess server;
+  ASSERT_TRUE(server.Started()) << server.Error().toStdString();
+  TdmAccessZIV access;
+  access.SetServerUrl(server.Url());
+  access.SetTimeoutMs(20000);
+  access.Login(QStringLiteral("demo"), kDemoPassword);
+  ImportWindowServices services;
+  services.access = &access;
+  QString askedFor;
+  services.selectOwner = [&](const QString& nr, const QString&, QString&) {
+    askedFor = nr;
+    return 0;  // the user's own company
+  };
+  ScriptedMessages messages;
+  auto w = shown(services);
+  ASSERT_TRUE(w->AddFiles(hellboard()));
+  w->edtName->setText(QStringLiteral("A.B"));
+  w->UpdateProductFromBoard();
+  const QString nr = w->PublishImportedProduct();
+  ASSERT_FALSE(nr.isEmpty()) << messages.texts().join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(askedFor, nr);
+  EXPECT_EQ(w->MRPProdNr(), nr);
+  EXPECT_TRUE(messages.texts().contains(QStringLiteral("The new product number is: ") + nr));
+
+  TdmBrowserZIV browser(access);
+  const int32_t id = browser.GetProductId(nr);
+  ASSERT_GT(id, 0);
+  std::unique_ptr<QBuffer> file = browser.GetProductFile(id);
+  ASSERT_TRUE(file);
+  ZipArchive zip(file->data());
+  const QStringList names = zip.Names();
+  EXPECT_EQ(names.value(0), QStringLiteral("fresedim.txt"));
+  for (const QString& member : {nr + QStringLiteral("-02.gbr"), nr + QStringLiteral("-20.gbr"),
+                                nr + QStringLiteral("--0.gbr")})
+    EXPECT_TRUE(names.contains(member)) << "names: " << names.join(QLatin1Char(' ')).toStdString();
+  EXPECT_LT(names.indexOf(nr + QStringLiteral("-20.gbr")), names.indexOf(nr + QStringLiteral("--0.gbr")));
+  EXPECT_EQ(names.mid(names.size() - 2), (QStringList{QStringLiteral("BoardSpecs.txt"),
+                                                      QStringLiteral("PublishInfo.txt")}));
+  const QString info = QString::fromLocal8Bit(zip.Read(QStringLiteral("PublishInfo.txt")));
+  EXPECT_TRUE(info.startsWith(QStringLiteral("Publishing info for ") + nr + QStringLiteral("\r\n")));
+  EXPECT_TRUE(info.contains(QStringLiteral("\r\n766=")));
+  EXPECT_TRUE(QString::fromLocal8Bit(zip.Read(QStringLiteral("BoardSpecs.txt")))
+                  .contains(QStringLiteral("A.B")));
 }
 
 }  // namespace
