@@ -633,6 +633,8 @@ void TfrmImport::bindFrames() {
 
   connect(Action(QStringLiteral("actFilePublish")), &QAction::triggered, this,
           [this, guarded] { guarded([&] { FilePublish(); }); });
+  connect(Action(QStringLiteral("actFileSave")), &QAction::triggered, this,
+          [this, guarded] { guarded([&] { FileSave(); }); });
   connect(Action(QStringLiteral("actFileChecklist")), &QAction::triggered, this,
           [this, guarded] { guarded([&] { ShowChecklist(); }); });
 

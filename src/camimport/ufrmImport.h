@@ -111,6 +111,8 @@ public:
   // stopped at a UL-mark question.
   bool BuildPublishPackage(const QString& baseName, QByteArray& zipBytes);
   QStringList GetPublishInfo(const QString& baseName) const;
+  // The work as a password-sealed package file that "Add files" reads back; true when written.
+  bool SaveWork(const QString& file, const QString& baseName);
 
 signals:
   void closed();  // the window was closed (its work kept or discarded)
@@ -172,6 +174,7 @@ private:
   void FilePublish();
   void ShowChecklist();
   void ChecklistClose();
+  void FileSave();
   void CloseTextView();
   void ViewerShowLayer(TQelLayerItem* layer);
 

@@ -15,6 +15,7 @@
 #include "camimport/ufrmImport.h"
 #include "fileset/fraFileGrid.h"
 #include "geometry/QelLayers.h"
+#include "platform/Archive.h"
 #include "platform/Clock.h"
 #include "platform/Messages.h"
 #include "platform/NumberFormat.h"
@@ -29,7 +30,9 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -281,4 +284,50 @@ QString TfrmImport::PublishImportedProduct() {
     ShowMsg(e.Message(), MsgKind::Error);
   }
   return {};
+}
+
+void TfrmImport::FileSave() {
+  if (!fProd) return;
+  if (!AskYesNo(QStringLiteral("This will save your work to disk. To make your product available "
+                               "for quotations and ordering, you must use the File|Publish "
+                               "command. Continue saving?")))
+    return;
+  QString name = fProd->Name();
+  name.replace(QLatin1Char('.'), QLatin1Char('_'));
+  const QString file = AskSaveFileName(QStringLiteral("Save"),
+                                       QStringLiteral("TQ Import files (*.tqi *.TQI);;All files (*)"),
+                                       SafeFileName(name) + QStringLiteral(".tqi"), DefaultFolder(true));
+  if (file.isEmpty()) return;
+  fMRUPath = QFileInfo(file).absolutePath();
+  const QString base = name.isEmpty() ? QFileInfo(file).completeBaseName() : name;
+  SaveWork(file, base);
+}
+
+bool TfrmImport::SaveWork(const QString& file, const QString& baseName) {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  struct Restore {
+    ~Restore() { QApplication::restoreOverrideCursor(); }
+  } restore;
+  auto progress = TfrmProgress::_Create(0, 10, QStringLiteral("Zipping files"));
+  progress->show();
+  try {
+    QByteArray plain;
+    if (!BuildPublishPackage(baseName, plain)) return false;
+    const ZipArchive zip(plain);
+    QList<QPair<QString, QByteArray>> members;
+    for (int i = 0; i < zip.Count(); ++i) members << qMakePair(zip.Name(i), zip.Read(i));
+    const QByteArray sealed =
+        WriteTraditionalEncryptedZip(members, QString::fromUtf16(kWorkFilePassphrase));
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(sealed) != sealed.size() || !out.commit()) {
+      ShowMsg(QStringLiteral("Unable to save ") + file + QStringLiteral(": ") + out.errorString(),
+              MsgKind::Error);
+      return false;
+    }
+    fUnsaved = false;
+    return true;
+  } catch (const Exception& e) {
+    ShowMsg(e.Message(), MsgKind::Error);
+  }
+  return false;
 }

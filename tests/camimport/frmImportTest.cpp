@@ -552,3 +552,46 @@ TEST_F(ImportWindowTest, PublishingStoresTheProductAndItsPackage) {
 }
 
 }  // namespace
+
+namespace {
+
+int runPeer(const QString& program, const QStringList& args) {
+  QProcess p;
+  p.start(program, args);
+  if (!p.waitForStarted(5000)) return -1;
+  p.closeWriteChannel();  // a password prompt gets no answer
+  p.waitForFinished(20000);
+  return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+// The work file is sealed with the work password: unzip and bsdtar test it clean with it and
+// unzip fails without; added back, the files and the publish information return.
+TEST_F(ImportWindowTest, SavedWorkIsSealedAndReadBack) {
+  if (QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty())
+    GTEST_SKIP() << "unzip is not installed";
+  ScriptedMessages messages;
+  const QString file = root.filePath(QStringLiteral("A_B.tqi"));
+  {
+    auto w = shown();
+    ASSERT_TRUE(w->AddFiles(hellboard()));
+    w->edtName->setText(QStringLiteral("A.B"));
+    w->UpdateProductFromBoard();
+    ASSERT_TRUE(w->SaveWork(file, QStringLiteral("A_B")));
+    EXPECT_FALSE(w->Unsaved());
+  }
+  const QString pass = QString::fromUtf16(kWorkFilePassphrase);
+  EXPECT_EQ(runPeer(QStringLiteral("unzip"), {QStringLiteral("-P"), pass, QStringLiteral("-tq"), file}), 0);
+  EXPECT_NE(runPeer(QStringLiteral("unzip"), {QStringLiteral("-tq"), file}), 0);
+  if (!QStandardPaths::findExecutable(QStringLiteral("bsdtar")).isEmpty())
+    EXPECT_EQ(runPeer(QStringLiteral("bsdtar"),
+                      {QStringLiteral("--passphrase"), pass, QStringLiteral("-tf"), file}),
+              0);
+
+  auto again = shown();
+  ASSERT_TRUE(again->AddFiles({file}));
+  const TFileGrid& grid = again->FileGrid()->Grid();
+  EXPECT_TRUE(grid.PublishInfo().startsWith(QStringLiteral("Publishing info for A_B")));
+  for (int32_t id : {1280, 1281}) EXPECT_TRUE(again->Sidebar()->IsLinked(id)) << id;
+}
+
+}  // namespace
