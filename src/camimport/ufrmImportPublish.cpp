@@ -254,9 +254,11 @@ QString TfrmImport::PublishImportedProduct() {
     const bool office = a->AllowOffice();
     if (office) QApplication::clipboard()->setText(nr);
     QString company;
-    const int32_t chosen = fServices.selectOwner
-                               ? fServices.selectOwner(nr, fProd->Name(), company)
-                               : TdlgSelectOwner::SelectProductOwner(*a, browser, nr, fProd->Name(), company);
+    TZivTrnShareProduct share;  // written once the product exists: the server refuses it before
+    const int32_t chosen =
+        fServices.selectOwner
+            ? fServices.selectOwner(nr, fProd->Name(), company)
+            : TdlgSelectOwner::SelectProductOwner(*a, browser, nr, fProd->Name(), company, &share);
     if (chosen == -2) return {};
     const TDrillFiles& d = dt->Files();
     fProd->SetMinThru(d.MinHoleThru());
@@ -269,6 +271,7 @@ QString TfrmImport::PublishImportedProduct() {
     QBuffer stream(&zip);
     stream.open(QIODevice::ReadOnly);
     const int32_t id = browser.PublishProduct(fProd->NVPs(), owner, &stream, {});
+    if (!share.ProductNumber.isEmpty()) browser.CreateShare(share);
     if (office && !fRemarks.trimmed().isEmpty()) {
       TdmOfficeZIV officeModule(*a);
       officeModule.PostComment(TZivComment::Create(6, id, true, fRemarks.trimmed()));
