@@ -26,7 +26,8 @@ QString ProductOwnerSelection::PartnerText(MemTable& partners) {
 
 int32_t ProductOwnerSelection::Run(QString& CompanyName,
                                    const CompanySearch& search,
-                                   const OwnerQuestion& ask) {
+                                   const OwnerQuestion& ask,
+                                   TZivTrnShareProduct* deferredShare) {
   CompanyName.clear();
   if (fAccess.AllowOffice()) {
     QString name;
@@ -65,7 +66,10 @@ int32_t ProductOwnerSelection::Run(QString& CompanyName,
     share.ProductAlias = fProductName;
     share.ScopeOfVisibility = QStringLiteral("Manuf");
     share.ExpireDate = 0;
-    fBrowser.CreateShare(share);
+    if (deferredShare)
+      *deferredShare = share;
+    else
+      fBrowser.CreateShare(share);
   }
   return fResult;
 }

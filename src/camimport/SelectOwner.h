@@ -8,6 +8,7 @@
 class MemTable;
 class TdmAccessZIV;
 class TdmBrowserZIV;
+struct TZivTrnShareProduct;
 
 // Who owns a product about to be published: the user's own company, one of its partners, or for
 // the trading firm's office users a company of their office. The question itself is a window
@@ -35,7 +36,13 @@ public:
   // user's own company; kCancelled when the question was not confirmed. CompanyName is the
   // chosen partner's name, empty otherwise. A confirmed partner with "share" ticked gets a share
   // record that makes the product visible to the user's company.
-  int32_t Run(QString& CompanyName, const CompanySearch& search, const OwnerQuestion& ask);
+  // With deferredShare the share record is filled in there instead of written: a server refuses
+  // a share on a number that is not published yet, so publishers write it after publishing
+  // (its ProductNumber stays empty when there is no share to write).
+  int32_t Run(QString& CompanyName,
+              const CompanySearch& search,
+              const OwnerQuestion& ask,
+              TZivTrnShareProduct* deferredShare = nullptr);
 
   // The question's OK: OwnerID "0" is the own company, otherwise a partner's backend company ID.
   // A partner without a company linked on the trading firm's side cannot own the product: the

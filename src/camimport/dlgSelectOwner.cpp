@@ -120,7 +120,8 @@ int32_t TdlgSelectOwner::SelectProductOwner(TdmAccessZIV& access,
                                             TdmBrowserZIV& browser,
                                             const QString& ProductNr,
                                             const QString& ProductName,
-                                            QString& CompanyName) {
+                                            QString& CompanyName,
+                                            TZivTrnShareProduct* deferredShare) {
   ProductOwnerSelection selection(access, browser, ProductNr, ProductName);
   selection.Busy = [](bool busy) {
     if (busy)
@@ -138,7 +139,7 @@ int32_t TdlgSelectOwner::SelectProductOwner(TdmAccessZIV& access,
     dlg.LoadPartners(partners);
     return dlg.exec() == QDialog::Accepted;
   };
-  return selection.Run(CompanyName, search, ask);
+  return selection.Run(CompanyName, search, ask, deferredShare);
 }
 
 int32_t TdlgSelectOwner::SelectProductOwner(const QString& ProductNr,

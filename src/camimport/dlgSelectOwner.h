@@ -12,6 +12,7 @@ class QRadioButton;
 class QTreeWidget;
 class TdmAccessZIV;
 class TdmBrowserZIV;
+struct TZivTrnShareProduct;
 
 // "Select product owner": the user's own company or one of its active partners, optionally
 // sharing the partner's new product back to the user's company.
@@ -26,11 +27,13 @@ public:
                                     const QString& ProductName,
                                     QString& CompanyName);
   // The same over a given connection and module.
+  // deferredShare: as ProductOwnerSelection::Run.
   static int32_t SelectProductOwner(TdmAccessZIV& access,
                                     TdmBrowserZIV& browser,
                                     const QString& ProductNr,
                                     const QString& ProductName,
-                                    QString& CompanyName);
+                                    QString& CompanyName,
+                                    TZivTrnShareProduct* deferredShare = nullptr);
 
   // What OK hands over (owner ID text, owner name, share); false keeps the dialog open.
   using ConfirmHook =

@@ -571,6 +571,10 @@ void TfrmImport::bindFrames() {
   dt->OnToolListChange = [this](int32_t f, const QString& l) { ToolListChanged(f, l); };
   dt->OnHelp = [this](int context) { ShowQuickHelp(context, QString()); };
 
+  mg->OnParentMouseEnter = [this] { FormMouseEnter(mg); };  // the editor's mode changed its help
+  if (TQelViewer* v = mg->Viewer())
+    v->OnShowLayer = [this](TQelLayerItem* layer) { ViewerShowLayer(layer); };
+
   TMainGraphic& g = mg->Graphic();
   g.SetZoomMargin(2500000);
   g.OnGModeChange = [this](void*) { GraphicModeChanged(); };
@@ -626,6 +630,16 @@ void TfrmImport::bindFrames() {
   };
   rt->OnLayersReq = [this](QObject*, QString& csv) { csv = fraLays->VisibleLayers(); };
   rt->OnHelp = [this](int context) { ShowQuickHelp(context, QString()); };
+
+  connect(Action(QStringLiteral("actFilePublish")), &QAction::triggered, this,
+          [this, guarded] { guarded([&] { FilePublish(); }); });
+  connect(Action(QStringLiteral("actFileSave")), &QAction::triggered, this,
+          [this, guarded] { guarded([&] { FileSave(); }); });
+  connect(Action(QStringLiteral("actFileChecklist")), &QAction::triggered, this,
+          [this, guarded] { guarded([&] { ShowChecklist(); }); });
+
+  fraBrd->OnDepthsReq = [this](QObject*) { return GetDrillDepths(); };
+  connect(fraStat, &TfraProdSpecStat::OnEditMins, this, [this] { fMinFeatureState = 1; });
 
   fraLays->OnColor = [this](QObject* item, int32_t id, int32_t& color) {
     LayerColorChange(item, id, color);
@@ -1090,6 +1104,10 @@ void TfrmImport::FormMouseEnter(QWidget* control) {
   ShowQuickHelp(context, keyword);
 }
 
+void TfrmImport::ViewerShowLayer(TQelLayerItem* layer) {
+  if (layer) fraLays->SetVisibility(layer->LayerID(), true);
+}
+
 void TfrmImport::CloseTextView() {
   if (!pagViewer) return;
   pagViewer->setCurrentIndex(0);
@@ -1109,11 +1127,8 @@ bool TfrmImport::forwardKey(QKeyEvent* event) {
     ApplyVisibleLayers();
     if (key == Qt::Key_A) UpdateProductFromBoard();
   }
-  if (!mg->Viewer()) return false;
-  // The editor's own key handler is not there yet: the viewer takes the keys meanwhile. Keys come
-  // here only while the mouse is over the viewer pane, so the viewer's own mouse check is forced.
-  uint16_t k = vkFromQtKey(key);
-  if (k != 0) mg->Viewer()->KeyDown(k, shiftStateOf(event->modifiers()), true);
+  // The editor decides what a key means in its mode and passes the rest on to its viewer.
+  if (const uint16_t k = vkFromQtKey(key); k != 0) mg->KeyDownEx(k, shiftStateOf(event->modifiers()));
   return key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
 }
 

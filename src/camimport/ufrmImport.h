@@ -5,6 +5,7 @@
 // the drill and route tabs, the graphic editor, the layer side bar and the specification frames;
 // what it decides without widgets lives in ImportWindowRules, ImportParser and ImportParsing.
 
+#include "camimport/ImportChecks.h"
 #include "camimport/ImportParser.h"
 #include "camimport/ImportSettings.h"
 #include "readers/Recognizer.h"
@@ -39,6 +40,7 @@ class TfraProdSpecOpt;
 class TfraProdSpecStat;
 class TfraTabDrill;
 class TfraTabRoute;
+class TQelLayerItem;
 class TtrnProduct;
 enum class ImportPage;  // ImportWindowRules.h: the window's header stays free of the editor's enums
 
@@ -55,6 +57,10 @@ struct ImportWindowServices {
   std::function<void(const QString& target)> openDocument;
   // The problem report dialog; empty: the shell's.
   std::function<void(const TBugRec& rec)> bugReport;
+  // Logs in again after the connection was lost; true when logged in. Empty: not offered.
+  std::function<bool()> relogin;
+  // The owner question (result as TdlgSelectOwner::SelectProductOwner); empty: that dialog.
+  std::function<int32_t(const QString& nr, const QString& name, QString& company)> selectOwner;
 };
 
 class TfrmImport final : public QMainWindow {
@@ -97,6 +103,16 @@ public:
   void ShowQuickHelp(int helpContext, const QString& keyword);
   // The page of the "Quick help" command for the current mode and page.
   QString QuickHelpAddress() const;
+  // Brings the product record up to date from the frames and the board.
+  void UpdateProductFromBoard();
+  // The publish run after the checks and the checklist; the new number, "" when it stopped.
+  QString PublishImportedProduct();
+  // The package of Gerber files and texts, members named after baseName; false when the user
+  // stopped at a UL-mark question.
+  bool BuildPublishPackage(const QString& baseName, QByteArray& zipBytes);
+  QStringList GetPublishInfo(const QString& baseName) const;
+  // The work as a password-sealed package file that "Add files" reads back; true when written.
+  bool SaveWork(const QString& file, const QString& baseName);
 
 signals:
   void closed();  // the window was closed (its work kept or discarded)
@@ -145,8 +161,22 @@ private:
   void HelpAbout();
   void FormMouseEnter(QWidget* control);
   bool forwardKey(QKeyEvent* event);
-  void UpdateProductFromBoard() {}  // seam: the board statistics come with the import checks
+
+  // checks (ufrmImportChecks.cpp)
+  bool ConnectionLost();
+  TImportFacts ImportFacts();
+  void UnlinkLayer(int32_t layer, bool silent);
+  bool CheckBeforePublish();
+  bool CheckMinimumValues();
+  QString GetDrillDepths() const;
+
+  // publishing (ufrmImportPublish.cpp)
+  void FilePublish();
+  void ShowChecklist();
+  void ChecklistClose();
+  void FileSave();
   void CloseTextView();
+  void ViewerShowLayer(TQelLayerItem* layer);
 
   // files (ufrmImportFiles.cpp)
   void AfterFilesAdded();

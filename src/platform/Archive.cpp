@@ -341,3 +341,39 @@ QByteArray Archive::readCurrent(Reader& reader, const ArchiveMember& member) {
   fShared->used += out.size();
   return out;
 }
+
+QByteArray WriteTraditionalEncryptedZip(const QList<QPair<QString, QByteArray>>& members,
+                                        const QString& passphrase) {
+  struct Writer {
+    archive* a = archive_write_new();
+    ~Writer() { archive_write_free(a); }
+  } w;
+  QByteArray out;
+  const auto fail = [&] {
+    throw EArchiveError(QStringLiteral("Unable to write the archive: ") +
+                    QString::fromUtf8(archive_error_string(w.a)));
+  };
+  if (archive_write_set_format_zip(w.a) != ARCHIVE_OK ||
+      archive_write_set_options(w.a, "zip:encryption=zipcrypt") != ARCHIVE_OK ||
+      archive_write_set_passphrase(w.a, passphrase.toUtf8().constData()) != ARCHIVE_OK ||
+      archive_write_set_bytes_in_last_block(w.a, 1) != ARCHIVE_OK)
+    fail();
+  const auto write = [](archive*, void* client, const void* buffer, size_t length) -> la_ssize_t {
+    static_cast<QByteArray*>(client)->append(static_cast<const char*>(buffer), qsizetype(length));
+    return la_ssize_t(length);
+  };
+  if (archive_write_open(w.a, &out, nullptr, write, nullptr) != ARCHIVE_OK) fail();
+  for (const auto& [name, data] : members) {
+    archive_entry* e = archive_entry_new();
+    archive_entry_set_pathname_utf8(e, name.toUtf8().constData());
+    archive_entry_set_size(e, data.size());
+    archive_entry_set_filetype(e, AE_IFREG);
+    archive_entry_set_perm(e, 0644);
+    const int r = archive_write_header(w.a, e);
+    archive_entry_free(e);
+    if (r != ARCHIVE_OK) fail();
+    if (!data.isEmpty() && archive_write_data(w.a, data.constData(), size_t(data.size())) != data.size()) fail();
+  }
+  if (archive_write_close(w.a) != ARCHIVE_OK) fail();
+  return out;
+}

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QPair>
 #include <QString>
 
 #include <cstdint>
@@ -98,3 +99,9 @@ private:
   QList<ArchiveMember> fMembers;
   QList<int> fHeaderIndex;  // position of each member among all headers, links and folders included
 };
+
+// A zip of the members, in order, each encrypted with the zip format's traditional password
+// scheme. That scheme is weak: it keeps a file from being opened by accident, no more. Raises
+// Exception when the archive cannot be written.
+QByteArray WriteTraditionalEncryptedZip(const QList<QPair<QString, QByteArray>>& members,
+                                        const QString& passphrase);

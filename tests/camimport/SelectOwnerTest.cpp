@@ -1,3 +1,4 @@
+#include "backend/ZivRecords.h"
 #include "camimport/SelectOwner.h"
 
 #include "ServerProcess.h"
@@ -165,6 +166,28 @@ TEST_F(SelectOwnerTest, OffersActivePartnersAndReturnsTheChosenOwner) {
   EXPECT_EQ(run(*access, browser, QStringLiteral("100001"), {}, company),
             ProductOwnerSelection::kCancelled);
   EXPECT_TRUE(company.isEmpty());
+}
+
+// A publisher that takes the share to write after publishing: nothing is written yet, and the
+// record is the one Run would have written.
+TEST_F(SelectOwnerTest, ADeferredShareIsHandedBackUnwritten) {
+  const auto access = loggedIn(QStringLiteral("demo"));
+  TdmBrowserZIV browser(*access);
+  const int before = sharesOf(browser, QStringLiteral("100002"));
+  ProductOwnerSelection selection(*access, browser, QStringLiteral("100002"), QStringLiteral("Sensor board"));
+  TZivTrnShareProduct share;
+  QString company;
+  const int32_t owner = selection.Run(
+      company, [](int32_t, QString&) { return 0; },
+      [](ProductOwnerSelection& sel, const QString&) {
+        return sel.Confirm(QStringLiteral("2"), QStringLiteral("Partner Assembly Ltd"), true);
+      },
+      &share);
+  EXPECT_EQ(owner, 5002);
+  EXPECT_EQ(sharesOf(browser, QStringLiteral("100002")), before);
+  EXPECT_EQ(share.ProductNumber, QStringLiteral("100002"));
+  EXPECT_EQ(share.OwnerId, 2);
+  EXPECT_EQ(share.ScopeOfVisibility, QStringLiteral("Manuf"));
 }
 
 TEST_F(SelectOwnerTest, APartnerWithoutLinkedCompanyKeepsTheQuestionOpen) {

@@ -1,6 +1,8 @@
 #include "ServerProcess.h"
 #include "TestPaths.h"
 #include "backend/dmAccessZIV.h"
+#include "backend/dmBrowserZIV.h"
+#include "platform/ZipArchive.h"
 #include "board/QelData.h"
 #include "camimport/MainGraphic.h"
 #include "camimport/fraImportSidebar.h"
@@ -187,6 +189,41 @@ TEST_F(ImportWindowTest, ArrowKeysReachTheEditor) {
   w->edtName->setFocus();
   QTest::keyClick(w->edtName, Qt::Key_Left);
   EXPECT_EQ(viewer->ZoomBox(), now);
+}
+
+// Keys go through the editor, which reads them by its mode: Escape ends a placing mode (the
+// viewer alone would ignore it) and the editor's help change reaches the window's help panel.
+TEST_F(ImportWindowTest, KeysGoThroughTheEditorAndItsHelpReachesTheWindow) {
+  ScriptedMessages messages;
+  auto w = shown();
+  ASSERT_TRUE(w->AddFiles(hellboard()));
+  QWidget* pane = w->Graphic();
+  QTest::mouseMove(pane, pane->rect().center());
+  QEvent enter(QEvent::Enter);
+  QCoreApplication::sendEvent(pane, &enter);
+  pane->setFocus();
+  w->Graphic()->SetGraphicMode(gmFiducial);
+  EXPECT_EQ(w->HelpTitle(), QStringLiteral("   Info: Fiducial mark"));
+  QTest::keyClick(pane, Qt::Key_Escape);
+  EXPECT_EQ(w->Graphic()->GraphicMode(), gmNone);
+  EXPECT_NE(w->HelpTitle(), QStringLiteral("   Info: Fiducial mark"));
+}
+
+TEST_F(ImportWindowTest, ALayerTheViewerShowsBecomesVisibleInTheSidebar) {
+  ScriptedMessages messages;
+  auto w = shown();
+  ASSERT_TRUE(w->AddFiles(hellboard()));
+  TQelViewer* viewer = w->Graphic()->Viewer();
+  ASSERT_TRUE(viewer && viewer->OnShowLayer);
+  const QStringList linked = w->Sidebar()->VisibleLayers().split(QLatin1Char(','));
+  ASSERT_FALSE(linked.isEmpty());
+  const int32_t id = linked.first().toInt();
+  w->Sidebar()->SetVisibility(id, false);
+  ASSERT_FALSE(w->Sidebar()->VisibleLayers().split(QLatin1Char(',')).contains(linked.first()));
+  TQelLayerItem layer(id);
+  viewer->OnShowLayer(&layer);
+  EXPECT_TRUE(w->Sidebar()->VisibleLayers().split(QLatin1Char(',')).contains(linked.first()));
+  viewer->OnShowLayer(nullptr);  // nothing highlighted: nothing changes
 }
 
 }  // namespace
@@ -422,3 +459,139 @@ TEST_F(ImportWindowTest, TextAndImagesAreShown) {
   grid.OnShowImage(other, QStringLiteral("notes.pdf"), 99, ftPDF, viewed);
   EXPECT_FALSE(viewed);  // not an image
 }
+
+namespace {
+
+TEST_F(ImportWindowTest, TheProductIsTakenFromTheBoard) {
+  ScriptedMessages messages;
+  auto w = shown();
+  ASSERT_TRUE(w->AddFiles(hellboard()));
+  w->UpdateProductFromBoard();
+  const TtrnProduct& p = *w->Product();
+  EXPECT_EQ(p.Layers(), 2);
+  EXPECT_GT(p.HolesPT() + p.HolesNP(), 0);
+  EXPECT_GT(p.ToolsPT() + p.ToolsNP(), 0);
+  EXPECT_EQ(p.SizeX(), 0.0f);  // no contour yet: no board-size box
+  EXPECT_FALSE(p.PeelOffTop());
+}
+
+// A lost session used to end the program with the unsaved work: now the window reports it and
+// stays, the product as it was, so the work can still be saved.
+TEST_F(ImportWindowTest, ALostConnectionKeepsTheWindowAndTheWork) {
+  ServerProcess server;
+  ASSERT_TRUE(server.Started()) << server.Error().toStdString();
+  TdmAccessZIV access;
+  access.SetServerUrl(server.Url());
+  access.SetTimeoutMs(20000);
+  access.Login(QStringLiteral("demo"), kDemoPassword);
+  ImportWindowServices services;
+  services.access = &access;
+  ScriptedMessages messages;
+  auto w = shown(services);
+  ASSERT_TRUE(w->AddFiles(hellboard()));
+  w->Product()->SetSizeX(0);
+  access.Logout();
+  ASSERT_FALSE(access.LoggedIn());
+  w->UpdateProductFromBoard();
+  EXPECT_TRUE(messages.texts().last().startsWith(QStringLiteral("Lost contact with server.")));
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_EQ(w->Product()->SizeX(), 0.0f);
+  EXPECT_TRUE(w->Action(QStringLiteral("actFileSave"))->isEnabled());
+}
+
+}  // namespace
+
+namespace {
+
+// The publish run after the checks, against the local server: a number from the sequence, the
+// owner asked, the package stored with the product and read back.
+TEST_F(ImportWindowTest, PublishingStoresTheProductAndItsPackage) {
+  ServerProcess server;
+  ASSERT_TRUE(server.Started()) << server.Error().toStdString();
+  TdmAccessZIV access;
+  access.SetServerUrl(server.Url());
+  access.SetTimeoutMs(20000);
+  access.Login(QStringLiteral("demo"), kDemoPassword);
+  ImportWindowServices services;
+  services.access = &access;
+  QString askedFor;
+  services.selectOwner = [&](const QString& nr, const QString&, QString&) {
+    askedFor = nr;
+    return 0;  // the user's own company
+  };
+  ScriptedMessages messages;
+  auto w = shown(services);
+  ASSERT_TRUE(w->AddFiles(hellboard()));
+  w->edtName->setText(QStringLiteral("A.B"));
+  w->UpdateProductFromBoard();
+  const QString nr = w->PublishImportedProduct();
+  ASSERT_FALSE(nr.isEmpty()) << messages.texts().join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(askedFor, nr);
+  EXPECT_EQ(w->MRPProdNr(), nr);
+  EXPECT_TRUE(messages.texts().contains(QStringLiteral("The new product number is: ") + nr));
+
+  TdmBrowserZIV browser(access);
+  const int32_t id = browser.GetProductId(nr);
+  ASSERT_GT(id, 0);
+  std::unique_ptr<QBuffer> file = browser.GetProductFile(id);
+  ASSERT_TRUE(file);
+  ZipArchive zip(file->data());
+  const QStringList names = zip.Names();
+  EXPECT_EQ(names.value(0), QStringLiteral("fresedim.txt"));
+  for (const QString& member : {nr + QStringLiteral("-02.gbr"), nr + QStringLiteral("-20.gbr"),
+                                nr + QStringLiteral("--0.gbr")})
+    EXPECT_TRUE(names.contains(member)) << "names: " << names.join(QLatin1Char(' ')).toStdString();
+  EXPECT_LT(names.indexOf(nr + QStringLiteral("-20.gbr")), names.indexOf(nr + QStringLiteral("--0.gbr")));
+  EXPECT_EQ(names.mid(names.size() - 2), (QStringList{QStringLiteral("BoardSpecs.txt"),
+                                                      QStringLiteral("PublishInfo.txt")}));
+  const QString info = QString::fromLocal8Bit(zip.Read(QStringLiteral("PublishInfo.txt")));
+  EXPECT_TRUE(info.startsWith(QStringLiteral("Publishing info for ") + nr + QStringLiteral("\r\n")));
+  EXPECT_TRUE(info.contains(QStringLiteral("\r\n766=")));
+  EXPECT_TRUE(QString::fromLocal8Bit(zip.Read(QStringLiteral("BoardSpecs.txt")))
+                  .contains(QStringLiteral("A.B")));
+}
+
+}  // namespace
+
+namespace {
+
+int runPeer(const QString& program, const QStringList& args) {
+  QProcess p;
+  p.start(program, args);
+  if (!p.waitForStarted(5000)) return -1;
+  p.closeWriteChannel();  // a password prompt gets no answer
+  p.waitForFinished(20000);
+  return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+// The work file is sealed with the work password: unzip and bsdtar test it clean with it and
+// unzip fails without; added back, the files and the publish information return.
+TEST_F(ImportWindowTest, SavedWorkIsSealedAndReadBack) {
+  if (QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty())
+    GTEST_SKIP() << "unzip is not installed";
+  ScriptedMessages messages;
+  const QString file = root.filePath(QStringLiteral("A_B.tqi"));
+  {
+    auto w = shown();
+    ASSERT_TRUE(w->AddFiles(hellboard()));
+    w->edtName->setText(QStringLiteral("A.B"));
+    w->UpdateProductFromBoard();
+    ASSERT_TRUE(w->SaveWork(file, QStringLiteral("A_B")));
+    EXPECT_FALSE(w->Unsaved());
+  }
+  const QString pass = QString::fromUtf16(kWorkFilePassphrase);
+  EXPECT_EQ(runPeer(QStringLiteral("unzip"), {QStringLiteral("-P"), pass, QStringLiteral("-tq"), file}), 0);
+  EXPECT_NE(runPeer(QStringLiteral("unzip"), {QStringLiteral("-tq"), file}), 0);
+  if (!QStandardPaths::findExecutable(QStringLiteral("bsdtar")).isEmpty())
+    EXPECT_EQ(runPeer(QStringLiteral("bsdtar"),
+                      {QStringLiteral("--passphrase"), pass, QStringLiteral("-tf"), file}),
+              0);
+
+  auto again = shown();
+  ASSERT_TRUE(again->AddFiles({file}));
+  const TFileGrid& grid = again->FileGrid()->Grid();
+  EXPECT_TRUE(grid.PublishInfo().startsWith(QStringLiteral("Publishing info for A_B")));
+  for (int32_t id : {1280, 1281}) EXPECT_TRUE(again->Sidebar()->IsLinked(id)) << id;
+}
+
+}  // namespace

@@ -1,0 +1,261 @@
+#include "platform/ScriptedMessages.h"
+#include "camimport/ImportChecks.h"
+#include "product/trnProduct.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(MinTrackMessage, BandsAtTheirEdges) {
+  struct Row {
+    int32_t cu, below, allowed;
+    const char* text;
+  };
+  const Row rows[] = {{20, 69, 70, "0.070"},    {21, 94, 95, "0.095"},    {45, 94, 95, "0.095"},
+                      {46, 119, 120, "0.120"},  {65, 119, 120, "0.120"},  {66, 144, 145, "0.145"},
+                      {90, 144, 145, "0.145"},  {91, 194, 195, "0.195"},  {130, 194, 195, "0.195"},
+                      {131, 294, 295, "0.295"}, {165, 294, 295, "0.295"}, {166, 394, 395, "0.395"},
+                      {400, 394, 395, "0.395"}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.cu);
+    EXPECT_EQ(MinTrackMessage(r.cu, r.allowed, true), QString());
+    const QString m = MinTrackMessage(r.cu, r.below, true);
+    EXPECT_TRUE(m.contains(QStringLiteral(" mm is ") + QString::fromLatin1(r.text) + QStringLiteral("mm.")))
+        << m.toStdString();
+  }
+  EXPECT_EQ(MinTrackMessage(35, 90, false),
+            QStringLiteral("The minimum allowed track width or clearance for a stackup with an inner "
+                           "layer copper thickness of 0.035 mm is 0.095mm.\r\nYou should select a "
+                           "stackup with thinner copper or increase the minimum track width or "
+                           "clearance in your design."));
+}
+
+// A two-layer rigid board that passes every check before publishing.
+struct PassingBoard {
+  PassingBoard() {
+    prod.SetName(QStringLiteral("Board"));
+    prod.SetHolesPT(10);
+    prod.SetSolderTopID(26);
+    prod.SetSolderBotID(36);
+    facts.CopperLayers = 2;
+    facts.Linked = {1280, 1281, 768, 1024};
+    facts.FileLayers = {1280, 1281, 768, 1024};
+    facts.ValidContour = true;
+    facts.NameEdit = QStringLiteral("Board");
+  }
+  TtrnProduct prod;
+  TImportFacts facts;
+};
+
+TEST(CheckBeforePublish, RouteWidthColoursAndQuotes) {
+  {
+    PassingBoard b;
+    ScriptedMessages messages;
+    EXPECT_TRUE(CheckBeforePublish(b.prod, b.facts));  // 26 and 36: the same colour
+    EXPECT_TRUE(messages.texts().isEmpty());
+  }
+  struct Row {
+    int32_t route;
+    std::vector<int> answers;
+    bool result;
+    const char* text;
+  };
+  const Row rows[] = {
+      {245, {}, false, "Laser cutting of the board contour may only be used with flex boards."},
+      {246, {mrFirstCommand + 1}, false,
+       "The minimum cutting tool diameter is 0.25 mm. This may be difficult or expensive to "
+       "manufacture. Do you wish to continue?"},
+      {480, {mrFirstCommand}, true,
+       "The minimum cutting tool diameter is 0.48 mm. This may be difficult or expensive to "
+       "manufacture. Do you wish to continue?"},
+      {481, {}, true, nullptr},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.route);
+    PassingBoard b;
+    b.facts.RoutMinDia = r.route;
+    ScriptedMessages messages;
+    for (int a : r.answers) messages.add(a);
+    EXPECT_EQ(CheckBeforePublish(b.prod, b.facts), r.result);
+    EXPECT_EQ(messages.texts(), r.text ? QStringList{QString::fromLatin1(r.text)} : QStringList());
+  }
+  {
+    PassingBoard b;
+    b.prod.SetSolderBotID(27);
+    ScriptedMessages messages{mrFirstCommand + 1};
+    EXPECT_FALSE(CheckBeforePublish(b.prod, b.facts));
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral(
+                                    "You have not specified the same color for top and bottom "
+                                    "solder mask. Do you wish to continue?")});
+  }
+  {
+    PassingBoard b;
+    b.prod.SetName(QStringLiteral("Bob's board"));
+    ScriptedMessages messages{mrOk};
+    EXPECT_FALSE(CheckBeforePublish(b.prod, b.facts));
+    EXPECT_EQ(messages.texts(),
+              QStringList{QStringLiteral("The product name may not contain an apostrophe (') or "
+                                         "quotation (\") character.\r\nPlease change the text.")});
+  }
+}
+
+TEST(CheckBeforePublish, StopsAtTheFirstFailingStepInOrder) {
+  PassingBoard b;
+  b.facts.ValidContour = false;
+  b.facts.NameEdit.clear();  // a later step: never reached
+  ScriptedMessages messages;
+  EXPECT_FALSE(CheckBeforePublish(b.prod, b.facts));
+  EXPECT_EQ(messages.texts(),
+            QStringList{QStringLiteral("You must define the board contour before saving a product")});
+
+  // A legend linked with colour None: Yes unlinks it and goes on.
+  PassingBoard c;
+  c.facts.Linked << 769;
+  c.prod.SetLegendTopID(2);
+  QList<int32_t> unlinked;
+  c.facts.UnlinkLayer = [&](int32_t id) { unlinked << id; };
+  ScriptedMessages more{mrYes};
+  EXPECT_TRUE(CheckBeforePublish(c.prod, c.facts));
+  EXPECT_EQ(unlinked, QList<int32_t>{769});
+  // Drill tools below 0.05 mm (and missing diameters) are refused.
+  PassingBoard d;
+  d.facts.DrillTools = {{766, {QStringLiteral("T1=300000;P"), QStringLiteral("T2=;P")}}};
+  EXPECT_FALSE(CheckBeforePublish(d.prod, d.facts));
+  EXPECT_TRUE(more.texts().last().startsWith(QStringLiteral("There are invalid drill tool diameters on layer: ")));
+}
+
+TEST(CheckLayerSpans, CopperCountAgainstTheStackup) {
+  PassingBoard b;
+  b.prod.SetStyleID(4001);
+  b.facts.CopperLayers = 4;
+  b.facts.BuildCuLayers = 4;
+  b.facts.Linked = {1280, 1281, 1282, 768, 1024};
+  ScriptedMessages messages;
+  EXPECT_FALSE(CheckLayerSpans(b.prod, b.facts));
+  EXPECT_EQ(messages.texts(),
+            QStringList{QStringLiteral("You have specified a stackup with 4 copper layers, but you "
+                                       "have linked files for 3 layers.\r\nPlease link files to "
+                                       "innerlayers, or select a stackup with fewer layers.")});
+  b.facts.Linked << 1283;
+  EXPECT_TRUE(CheckLayerSpans(b.prod, b.facts));
+}
+
+// A two-layer board with a stack-up whose values pass; the rows change one thing each.
+TEST(CheckMinimumValues, ThresholdsAndDefaults) {
+  const auto board = [] {
+    auto p = std::make_unique<TtrnProduct>();
+    p->SetStyleID(2001);
+    p->SetLayers(2);
+    p->SetTrackO(150);
+    p->SetClearO(150);
+    p->SetRingO(150);
+    p->SetHolesPT(5);
+    p->SetMinThru(300);
+    p->SetProhibitMark(true);
+    return p;
+  };
+  TImportFacts facts;
+  facts.BuildCuOuter = 35;
+  facts.BuildThickness = 1600;
+  TCheckPage page;
+  {
+    auto p = board();
+    ScriptedMessages messages;
+    EXPECT_TRUE(CheckMinimumValues(*p, facts, page));
+    EXPECT_TRUE(messages.texts().isEmpty());
+    EXPECT_EQ(page, TCheckPage::None);
+  }
+  {
+    auto p = board();
+    p->SetStyleID(0);
+    ScriptedMessages messages;
+    EXPECT_FALSE(CheckMinimumValues(*p, facts, page));
+    EXPECT_EQ(page, TCheckPage::Specs);
+  }
+  {
+    auto p = board();
+    p->SetTrackO(90);
+    p->SetClearO(90);
+    ScriptedMessages messages{mrFirstCommand, mrFirstCommand + 1};
+    EXPECT_FALSE(CheckMinimumValues(*p, facts, page));
+    ASSERT_EQ(messages.texts().size(), 2);
+    EXPECT_EQ(messages.texts()[0],
+              QStringLiteral("A minimum outer track width of 0.09 mm has been specified. \r\nThis is "
+                             "an unusually small value, which may have been incorrectly "
+                             "estimated.\r\nDo you wish to continue publishing?"));
+    EXPECT_TRUE(messages.texts()[1].contains(QStringLiteral("is 0.095mm.")));
+    EXPECT_EQ(page, TCheckPage::Specs);
+  }
+  {
+    auto p = board();  // no plated holes: the ring needs no check
+    p->SetHolesPT(0);
+    p->SetRingO(0);
+    ScriptedMessages messages;
+    EXPECT_TRUE(CheckMinimumValues(*p, facts, page));
+    EXPECT_EQ(p->RingO(), 1000);
+  }
+  {
+    auto p = board();  // no copper
+    p->SetLayers(0);
+    p->SetTrackO(0);
+    p->SetClearO(0);
+    p->SetRingO(0);
+    ScriptedMessages messages;
+    EXPECT_TRUE(CheckMinimumValues(*p, facts, page));
+    EXPECT_EQ(QList<int32_t>({p->TrackO(), p->ClearO(), p->RingO()}), QList<int32_t>({600, 600, 250}));
+  }
+  {
+    auto p = board();  // a UL mark clears the marking ban; no number mark asks
+    facts.Marks = {41};
+    ScriptedMessages messages{mrNo};
+    EXPECT_FALSE(CheckMinimumValues(*p, facts, page));
+    EXPECT_FALSE(p->ProhibitMark());
+    EXPECT_EQ(messages.texts().size(), 2);
+    facts.Marks.clear();
+  }
+  {
+    auto p = board();  // a hole too small for the thickness
+    facts.BuildThickness = 3200;
+    p->SetMinThru(200);
+    ScriptedMessages messages{mrFirstCommand + 1};
+    EXPECT_FALSE(CheckMinimumValues(*p, facts, page));
+    EXPECT_TRUE(messages.texts().value(0).startsWith(QStringLiteral(
+        "The selected stackup is too thick for the minimum thru-hole diameter (0.20 mm).")))
+        << messages.texts().value(0).toStdString();
+  }
+}
+
+TEST(EstimateMinimumValues, FillsOnlyUnsetValuesOncePerStalePeriod) {
+  int calls = 0;
+  TFeatureMinima minima;
+  minima.Track = [&] {
+    ++calls;
+    return QPair<int32_t, int32_t>(120000, INT32_MAX);
+  };
+  minima.Ring = [] { return QPair<int32_t, int32_t>(INT32_MAX, 90000); };
+  minima.NPClear = [] { return 250000; };
+  TtrnProduct p;
+  p.SetLayers(4);
+  p.SetTrackO(601);  // a placeholder counts as unset
+  p.SetClearO(200);  // the user's value stays
+  int32_t featureState = -1, holeState = -1;
+  EXPECT_TRUE(EstimateMinimumValues(p, minima, featureState, holeState));
+  EXPECT_EQ(p.TrackO(), 120);
+  EXPECT_EQ(p.ClearO(), 200);
+  EXPECT_EQ(p.RingO(), 251);  // no outer ring found
+  EXPECT_EQ(p.TrackI(), 0);   // no inner track: left for the user
+  EXPECT_EQ(p.RingI(), 90);
+  EXPECT_EQ(p.MinHoleClear(), 250);
+  EXPECT_EQ(featureState, 0);
+  EXPECT_EQ(holeState, 0);
+  // Not stale: the track is not measured again, only the placeholder ring.
+  p.SetTrackO(0);
+  EXPECT_TRUE(EstimateMinimumValues(p, minima, featureState, holeState));
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(p.TrackO(), 0);
+  featureState = 1;  // the user's values
+  p.SetRingO(100);
+  EXPECT_FALSE(EstimateMinimumValues(p, minima, featureState, holeState));
+}
+
+}  // namespace
