@@ -320,7 +320,7 @@ bool TfrmImport::SaveWork(const QString& file, const QString& baseName) {
     QList<QPair<QString, QByteArray>> members;
     for (int i = 0; i < zip.Count(); ++i) members << qMakePair(zip.Name(i), zip.Read(i));
     const QByteArray sealed =
-        WriteTraditionalEncryptedZip(members, QString::fromUtf16(kWorkFilePassphrase));
+        WriteTraditionalEncryptedZip(members, WorkFilePassphrase());
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly) || out.write(sealed) != sealed.size() || !out.commit()) {
       ShowMsg(QStringLiteral("Unable to save ") + file + QStringLiteral(": ") + out.errorString(),

@@ -33,9 +33,11 @@ struct EFileGridError : Exception {
   using Exception::Exception;
 };
 
-// The import module's saved work files protect their members with this passphrase; archives that
+// The import module's saved work files protect their members with a passphrase; archives that
 // hold such work can be added again with it. Obfuscation, not protection: never logged or shown.
+// The passphrase is the configuration file's [Import] WorkFilePassphrase, by default this one.
 extern const char16_t* const kWorkFilePassphrase;
+QString WorkFilePassphrase();
 
 // What the frame shows of the model. Every hook may be empty (tests, tools): it is skipped.
 struct TFileGridView {

@@ -5,7 +5,9 @@
 
 #include "fileset/FileNames.h"
 #include "geometry/QelLayers.h"
+#include "platform/AppPaths.h"
 #include "platform/Archive.h"
+#include "platform/IniFile.h"
 #include "platform/Codec1252.h"
 #include "platform/Messages.h"
 #include "platform/NumberFormat.h"
@@ -22,6 +24,12 @@
 #include <optional>
 
 const char16_t* const kWorkFilePassphrase = u"KTV_qor";
+
+QString WorkFilePassphrase() {
+  const TIniFile ini(ConfigIniPath());
+  return ini.ReadString(QStringLiteral("Import"), QStringLiteral("WorkFilePassphrase"),
+                        QString::fromUtf16(kWorkFilePassphrase));
+}
 
 struct TFileGrid::Member {
   QString name;  // as stored in the archive
@@ -46,7 +54,7 @@ Archive::PassphraseCallback passphrases(const QString& caption) {
   return [caption, first = true]() mutable -> std::optional<QString> {
     if (first) {
       first = false;
-      return QString::fromUtf16(kWorkFilePassphrase);
+      return WorkFilePassphrase();
     }
     TextRequest request;
     request.caption = caption;

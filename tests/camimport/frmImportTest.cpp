@@ -579,7 +579,7 @@ TEST_F(ImportWindowTest, SavedWorkIsSealedAndReadBack) {
     ASSERT_TRUE(w->SaveWork(file, QStringLiteral("A_B")));
     EXPECT_FALSE(w->Unsaved());
   }
-  const QString pass = QString::fromUtf16(kWorkFilePassphrase);
+  const QString pass = WorkFilePassphrase();
   EXPECT_EQ(runPeer(QStringLiteral("unzip"), {QStringLiteral("-P"), pass, QStringLiteral("-tq"), file}), 0);
   EXPECT_NE(runPeer(QStringLiteral("unzip"), {QStringLiteral("-tq"), file}), 0);
   if (!QStandardPaths::findExecutable(QStringLiteral("bsdtar")).isEmpty())
