@@ -9,6 +9,7 @@
 #include "geometry/QelBase.h"
 #include "stencil/uStencilFootprint.h"
 #include "stencil/uStencilModes.h"
+#include "stencil/uStencilPlacement.h"
 #include "stencil/uStencilRatios.h"
 #include "stencil/uStencilTypes.h"
 
@@ -332,7 +333,6 @@ public:
   // Loads the product from the server; the server step comes with the window's issue.
   virtual void LoadProduct() {}
   virtual void UpdatePlacementControls() {}
-  virtual void PlaceFrame() {}
   virtual void PlaceDataIndicators(int32_t, int32_t) {}
   virtual void SetFrameLoaded(bool) {}
   // Smallest aspect and area ratio over both paste layers' apertures with a thickness chosen,
@@ -437,6 +437,26 @@ public:
     qsizetype count = -1;
     QHash<QString, std::vector<const TQelFeature*>> byDes;
   } fDesIndex[2];
+
+  // Frame placement (uStencilPlaceFrame.cpp). The millimetre entries of the Placement panel;
+  // its radio and check states are read from controls.
+  StencilPlacementSettings placementEntries;
+  StencilPlacementSettings PlacementSettings() const;
+  QString sizeXText, sizeYText;  // the stencil size fields
+  // The box placement works with: the board-outline or paste copies of one or both sides.
+  TQelBox GetDataBox(bool OneSide);
+  // Moves the bottom data to its place beside the top data (or back to where it was loaded).
+  // False when the result left the 32-bit range: the user is told, nothing moves.
+  bool PlaceBottomData();
+  void MoveBottomData(TQelPoint Vector);
+  // Moves the frame and the usable area so the data lies where the panel asks; false as above.
+  bool PlaceFrame();
+  void AddFrameMove(TQelPoint Vector);  // raises on overflow
+  void AddFrameRotation(int Degrees);
+  void RotateFrame90();
+  bool RoundFrameCorners(int32_t Radius);
+  // "center" / "frame edge": undoes the bottom move and fills empty edge distances with a default.
+  void DataPlaceModeChanged();
 
 protected:
   bool settingBool(const QString& Key) const;
