@@ -333,7 +333,6 @@ public:
   // Loads the product from the server; the server step comes with the window's issue.
   virtual void LoadProduct() {}
   virtual void UpdatePlacementControls() {}
-  virtual void PlaceDataIndicators(int32_t, int32_t) {}
   virtual void SetFrameLoaded(bool) {}
   // Smallest aspect and area ratio over both paste layers' apertures with a thickness chosen,
   // else the recommended maximum thickness; the panel's texts and colours land in ratios.
@@ -457,6 +456,24 @@ public:
   bool RoundFrameCorners(int32_t Radius);
   // "center" / "frame edge": undoes the bottom move and fills empty edge distances with a default.
   void DataPlaceModeChanged();
+
+  // Frame texts and indicators (uStencilPlaceTexts.cpp).
+  TQelPoint fFixedTextSize, fIndicatorSize;
+  bool addIndicatorsChecked = false, rotateIndicators90 = false;
+  // Number, name, article, description, paste side and thickness as the frame prints them.
+  StencilFrameTextValues GetFrameTextValues() const;
+  void ReplaceFrameTexts(bool TopSide, bool NoPlaceholders);
+  void ReplaceFixedFrameTexts(bool TopSide,
+                              const QString& Number,
+                              bool NoPlaceholders,
+                              const QString& Description,
+                              const QString& PasteSide,
+                              const QString& Thickness,
+                              const QString& NumberSuffix);
+  // "Delete" of the frame texts, after its question: only the product number stays, where it was.
+  bool DeleteFrameTexts();
+  // "TOP"/"BOTTOM" beside the two data sets; (0, 0) asks for the default place.
+  void PlaceDataIndicators(int32_t X, int32_t Y);
 
 protected:
   bool settingBool(const QString& Key) const;

@@ -1,5 +1,6 @@
 // Frame placement, the frames the designer sizes itself and step regions, on small boards.
 #include "board/QelFeSegment.h"
+#include "board/QelFeText.h"
 #include "exchange/PnlRpt.h"
 #include "platform/Exception.h"
 #include "stencil/uStencilFrameSize.h"
@@ -8,6 +9,8 @@
 #include "StencilPasteFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace {
 
@@ -364,4 +367,74 @@ TEST(StencilFrameContour, ClosedWithinATenthAndLargerThan50Mm) {
     EXPECT_EQ(SelectedContourSizeValid(sel, w, h), c.sized) << c.width;
     EXPECT_EQ(sel.LastSet()->FFeatures.GetItem(0)->Location(), b);  // order kept
   }
+}
+
+namespace {
+
+// The texts of the frame layer named Name, by text, with their places.
+std::map<QString, TQelPoint> namedTexts(TQelLayerItem& frame, const QString& name) {
+  std::map<QString, TQelPoint> out;
+  for (qsizetype s = 0; s < frame.SetCount(); ++s)
+    for (qsizetype i = 0; i < frame.FSets.GetItem(s)->FeatureCount(); ++i)
+      if (auto* t = dynamic_cast<const TQelFeTextItem*>(frame.FSets.GetItem(s)->FFeatures.GetItem(i)); t && t->Name() == name)
+        out[t->Text()] = t->Location();
+  return out;
+}
+
+}  // namespace
+
+TEST(StencilFrameTexts, FixedTextsFollowTheFrameAndDeleteKeepsTheNumber) {
+  BoardFixture f;
+  f.d.fTextList = std::make_unique<TStencilTextList>();
+  f.d.fTextList->Add(std::make_unique<TStencilText>(TQelPoint(20 * kMm, 20 * kMm), 5 * kMm, 50));
+  f.d.fTextList->Add(std::make_unique<TStencilText>(TQelPoint(20 * kMm, 30 * kMm), 3 * kMm, 52));
+  f.d.fTextList->Add(std::make_unique<TStencilText>(TQelPoint(20 * kMm, 36 * kMm), 3 * kMm, 58));
+  f.d.controls.productLabel = QStringLiteral("New product");
+  f.d.fStencilThickness = 120;
+  f.d.fFrameMove = TQelPoint(10 * kMm, -5 * kMm);
+  f.d.ReplaceFrameTexts(true, false);
+  auto texts = namedTexts(f.layer(StLayerFrame), QStringLiteral("Fixed"));
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_EQ(texts.count(QStringLiteral("\"bv-nr\"")), 1u);
+  EXPECT_EQ(texts.count(QStringLiteral("\"Product name\"")), 1u);
+  EXPECT_EQ(texts.count(QStringLiteral("120 um")), 1u);
+  const TQelPoint numberAt = texts[QStringLiteral("\"bv-nr\"")];
+
+  // A name typed in refreshes the texts in place, never twice.
+  f.d.controls.idTopName = QStringLiteral("Sensor board");
+  f.d.ReplaceFrameTexts(true, false);
+  texts = namedTexts(f.layer(StLayerFrame), QStringLiteral("Fixed"));
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_EQ(texts.count(QStringLiteral("Sensor board")), 1u);
+
+  ASSERT_TRUE(f.d.DeleteFrameTexts());
+  ASSERT_EQ(f.d.fTextList->Count(), 1);
+  f.d.controls.idTopName = QStringLiteral("Renamed");
+  f.d.ReplaceFrameTexts(true, false);
+  texts = namedTexts(f.layer(StLayerFrame), QStringLiteral("Fixed"));
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts.begin()->second, numberAt);
+}
+
+TEST(StencilFrameTexts, IndicatorsOnlyForTwoOnOneAndInsideTheFrame) {
+  BoardFixture f;
+  f.d.controls.dualHorizontal = false;
+  f.d.addIndicatorsChecked = true;
+  f.d.PlaceDataIndicators(0, 0);
+  EXPECT_TRUE(namedTexts(f.layer(StLayerFrame), QStringLiteral("DataIdicatorTop")).empty());  // not two-on-one
+
+  f.d.controls.joinTopBottom = true;
+  f.d.PlaceDataIndicators(0, 0);
+  auto texts = namedTexts(f.layer(StLayerFrame), QStringLiteral("DataIdicatorTop"));
+  ASSERT_EQ(texts.size(), 2u);
+  // The data lies at the frame's west edge: the indicator starts 0.2 mm inside it.
+  EXPECT_EQ(texts[QStringLiteral("TOP")].X, 200000);
+  // Placing again replaces them.
+  f.d.PlaceDataIndicators(0, 0);
+  EXPECT_EQ(namedTexts(f.layer(StLayerFrame), QStringLiteral("DataIdicatorTop")).size(), 2u);
+  EXPECT_EQ(f.layer(StLayerFrame).LastSet()->Name(), QStringLiteral("TextBottom"));
+
+  f.d.addIndicatorsChecked = false;
+  f.d.PlaceDataIndicators(0, 0);
+  EXPECT_TRUE(namedTexts(f.layer(StLayerFrame), QStringLiteral("DataIdicatorTop")).empty());
 }
