@@ -456,6 +456,9 @@ public:
   bool RoundFrameCorners(int32_t Radius);
   // "center" / "frame edge": undoes the bottom move and fills empty edge distances with a default.
   void DataPlaceModeChanged();
+  // "Mirror bottom data" clicked: unchecking mirrored data asks whether to keep it so; then the
+  // bottom data is brought to the chosen state.
+  void MirrorBottomClicked(bool Checked);
 
   // Frame texts and indicators (uStencilPlaceTexts.cpp).
   TQelPoint fFixedTextSize, fIndicatorSize;
@@ -474,6 +477,14 @@ public:
   bool DeleteFrameTexts();
   // "TOP"/"BOTTOM" beside the two data sets; (0, 0) asks for the default place.
   void PlaceDataIndicators(int32_t X, int32_t Y);
+
+  // Step regions (uStencilStepPanel.cpp).
+  // The create-mode entries of "Region thickness"; a stencil thickness without step layers is told.
+  std::vector<std::pair<QString, int>> FillStepThicknessList();
+  // True, after telling the user, when a step layer is thicker than the stencil thickness.
+  bool StepThickerThanStencil(int StencilThickness);
+  // Deletes empty step layers and recounts fEtchLayers.
+  void UpdateStepLayers();
 
 protected:
   bool settingBool(const QString& Key) const;

@@ -166,3 +166,21 @@ void StencilDesigner::DataPlaceModeChanged() {
   PlaceBottomData();
   PlaceFrame();
 }
+
+void StencilDesigner::MirrorBottomClicked(bool Checked) {
+  controls.mirrorBottomChecked = Checked;
+  controls.mirrorDirectionsEnabled = Checked;
+  if (!Checked && fMirrorBottom != mirNone && questions.ask) {
+    const QString how = fMirrorBottom == mirXaxis ? QStringLiteral("horizontally")
+                        : fMirrorBottom == mirYaxis ? QStringLiteral("vertically")
+                                                    : QStringLiteral("horizontally and vertically");
+    const int answer = questions.ask(
+        QStringLiteral("Specify mirroring of bottom data"),
+        QStringLiteral("The files for paste mask bottom is mirrored ") + how +
+            QStringLiteral(". Normally the data is mirrored to fit the board when screening the bottom side. How do you want to proceed?"),
+        {QStringLiteral("&Keep the bottom data mirrored\r\nNo change."),
+         QStringLiteral("&No mirroring\r\nUn-mirror the data for bottom side")});
+    if (answer == 100) controls.mirrorBottomChecked = controls.mirrorDirectionsEnabled = true;
+  }
+  ApplyBottomMirroring(true);
+}

@@ -438,3 +438,44 @@ TEST(StencilFrameTexts, IndicatorsOnlyForTwoOnOneAndInsideTheFrame) {
   f.d.PlaceDataIndicators(0, 0);
   EXPECT_TRUE(namedTexts(f.layer(StLayerFrame), QStringLiteral("DataIdicatorTop")).empty());
 }
+
+TEST(StencilSteps, PanelRefusesThinnerStencilsAndOddThicknesses) {
+  Fixture f;
+  f.pad(StLayerPasteTop, 50 * kMm, 50 * kMm, 100 * kMm, 100 * kMm);
+  f.step().CalculateBoundingBox(true);
+  ASSERT_TRUE(AddEtchRectangles(f.step(), StepLayerID(true, false, 100), TQelBox(kMm, kMm, 5 * kMm, 5 * kMm), nullptr));
+  EXPECT_FALSE(f.d.StepThickerThanStencil(120));
+  EXPECT_TRUE(f.asked.isEmpty());
+  EXPECT_TRUE(f.d.StepThickerThanStencil(90));
+  ASSERT_EQ(f.asked.size(), 1);
+  EXPECT_TRUE(f.asked[0].startsWith(QStringLiteral("You have defined etch layers thicker")));
+
+  f.d.fStencilThickness = 123;
+  EXPECT_EQ(f.d.FillStepThicknessList().size(), 1u);
+  EXPECT_EQ(f.asked.last(), QStringLiteral("There are no step layers for a stencil thickness of 123 um."));
+
+  f.step().FLayers.GetFirstItemWithLayerID(StepLayerID(true, false, 100))->Clear();
+  f.d.UpdateStepLayers();
+  EXPECT_EQ(f.d.fEtchLayers, 0);
+  EXPECT_EQ(f.step().FLayers.GetFirstItemWithLayerID(StepLayerID(true, false, 100)), nullptr);
+}
+
+TEST(StencilPlacement, UncheckingMirroredBottomDataAsksAndKeepsOnRequest) {
+  BoardFixture f;
+  f.d.controls.mirrorBottomChecked = true;
+  f.d.controls.mirrorHorizontal = true;
+  f.d.SetMirrorBottom(mirXaxis);
+  const TQelBox mirrored = f.box(StLayerPasteBottom);
+  f.answer = 100;  // keep
+  f.d.MirrorBottomClicked(false);
+  ASSERT_EQ(f.asked.size(), 1);
+  EXPECT_TRUE(f.asked[0].startsWith(QStringLiteral("The files for paste mask bottom is mirrored horizontally.")));
+  EXPECT_TRUE(f.d.controls.mirrorBottomChecked);
+  EXPECT_EQ(f.d.fMirrorBottom, mirXaxis);
+  EXPECT_EQ(f.box(StLayerPasteBottom), mirrored);
+
+  f.answer = 101;  // un-mirror
+  f.d.MirrorBottomClicked(false);
+  EXPECT_FALSE(f.d.controls.mirrorBottomChecked);
+  EXPECT_EQ(f.d.fMirrorBottom, mirNone);
+}
