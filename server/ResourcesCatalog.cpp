@@ -184,12 +184,15 @@ void AppServer::registerCatalogRoutes() {
     requireFrameChange(call, visibleFrame(call, id).ownerId);
     const QString name = call.BodyString(QStringLiteral("Name"));
     if (name.trimmed().isEmpty()) throw HttpError{400, QStringLiteral("The frame needs a name")};
+    // "Active" is the manager's check box; a client that does not send it leaves it as it was.
+    QSqlQuery was = Exec(call.Db(), QStringLiteral("SELECT active FROM stencilframes WHERE id = ?"), {id});
+    const bool active = call.BodyBool(QStringLiteral("Active"), false, was.next() && was.value(0).toBool());
     Exec(call.Db(),
          QStringLiteral("UPDATE stencilframes SET name = ?, sizex = ?, sizey = ?, defthickness = ?, defreduction = ?, "
-                        "licensed = ? WHERE id = ?"),
+                        "licensed = ?, active = ? WHERE id = ?"),
          {name, bodyNumber(call, QStringLiteral("SizeX")) / 100.0, bodyNumber(call, QStringLiteral("SizeY")) / 100.0,
           int(call.BodyInt(QStringLiteral("DefThickness"))), int(call.BodyInt(QStringLiteral("DefReduction"))),
-          call.BodyBool(QStringLiteral("Licensed"), false, false) ? 1 : 0, id});
+          call.BodyBool(QStringLiteral("Licensed"), false, false) ? 1 : 0, active ? 1 : 0, id});
     return Reply::Result(true);
   });
 

@@ -176,6 +176,30 @@ QByteArray demoFrameGerber(int widthMm, int heightMm) {
       .toLatin1();
 }
 
+// A library frame's file: the cutting outline in D90, the product number mark D50 and the text
+// marks D51..D58 (their diameter is the text height), and the usable area as zero-width D97 lines.
+QByteArray libraryFrameGerber(int widthMm, int heightMm) {
+  QString g = QStringLiteral("%FSLAX46Y46*%\n%MOMM*%\n%ADD90C,0.010000*%\n%ADD50C,5.000000*%\n");
+  const int marks[] = {51, 52, 54, 55, 56, 58};
+  for (int d : marks) g += QStringLiteral("%ADD%1C,3.000000*%\n").arg(d);
+  g += QStringLiteral("%ADD97C,0.000000*%\n");
+  const auto pt = [](int x, int y) { return QStringLiteral("X%1000000Y%2000000").arg(x).arg(y); };
+  g += QStringLiteral("D90*\n") + pt(0, 0) + QStringLiteral("D02*\n") + pt(widthMm, 0) + QStringLiteral("D01*\n") +
+       pt(widthMm, heightMm) + QStringLiteral("D01*\n") + pt(0, heightMm) + QStringLiteral("D01*\n") + pt(0, 0) +
+       QStringLiteral("D01*\n");
+  g += QStringLiteral("D50*\n") + pt(20, 20) + QStringLiteral("D03*\n");
+  int y = 30;
+  for (int d : marks) {
+    g += QStringLiteral("D%1*\n").arg(d) + pt(20, y) + QStringLiteral("D03*\n");
+    y += 6;
+  }
+  const int m = 60;  // the usable area keeps 60 mm from every edge
+  g += QStringLiteral("D97*\n") + pt(m, m) + QStringLiteral("D02*\n") + pt(widthMm - m, m) + QStringLiteral("D01*\n") +
+       pt(widthMm - m, heightMm - m) + QStringLiteral("D01*\n") + pt(m, heightMm - m) + QStringLiteral("D01*\n") +
+       pt(m, m) + QStringLiteral("D01*\n");
+  return (g + QStringLiteral("M02*\n")).toLatin1();
+}
+
 // The business data of the seeded companies: addresses, contacts, rates, an order with its
 // shipment and invoice, production batches, documents, price lists, providers, catalogues and
 // stencil frames. Seeded once, apart from the first seed, so older databases get it too.
@@ -272,10 +296,18 @@ void seedBusinessData(QSqlDatabase& db) {
     Exec(db, "INSERT INTO testcatalog VALUES(?, ?, ?, ?)",
          {c.id, QString::fromLatin1(c.no), QString::fromLatin1(c.name), QString::fromLatin1(c.nvps)});
   // The standard frames (owner 0) and one of the demo company (its number at the trading firm).
-  Exec(db, "INSERT INTO stencilframes VALUES(1, 0, 'Standard 584 x 584', 584, 584, 120, 10, 1, 1, 0, ?)", {demoFrameGerber(584, 584)});
-  Exec(db, "INSERT INTO stencilframes VALUES(2, 0, 'Licensed 736 x 736', 736, 736, 150, 10, 2, 1, 1, ?)", {demoFrameGerber(736, 736)});
+  // 1 and 2 are the generic frames the designer sizes itself (no file); above 1000 the library.
+  Exec(db, "INSERT INTO stencilframes VALUES(1, 0, 'Generic frame, number only', 0, 0, 120, 10, 1, 1, 0, NULL)");
+  Exec(db, "INSERT INTO stencilframes VALUES(2, 0, 'Generic frame with texts', 0, 0, 120, 10, 1, 1, 0, NULL)");
   Exec(db, "INSERT INTO stencilframes VALUES(3, 5001, 'Demo frame 400 x 300', 400, 300, 120, 0, 1, 1, 0, NULL)");
   Exec(db, "INSERT INTO stencilframes VALUES(4, 5002, 'Partner frame 500 x 500', 500, 500, 100, 0, 1, 1, 0, NULL)");
+  Exec(db, "INSERT INTO stencilframes VALUES(1001, 0, 'Standard 584 x 584', 584, 584, 120, 10, 1, 1, 0, ?)", {libraryFrameGerber(584, 584)});
+  Exec(db, "INSERT INTO stencilframes VALUES(1002, 0, 'Licensed 736 x 736', 736, 736, 150, 10, 2, 1, 1, ?)", {libraryFrameGerber(736, 736)});
+  Exec(db, "INSERT INTO stencilframes VALUES(1003, 0, 'Retired 520 x 520', 520, 520, 120, 10, 1, 0, 0, ?)", {libraryFrameGerber(520, 520)});
+  Exec(db, "INSERT INTO stencilframes VALUES(1004, 0, 'Outline only 650 x 550', 650, 550, 130, 10, 1, 1, 0, ?)", {demoFrameGerber(650, 550)});
+  Exec(db, "INSERT INTO stencilframes VALUES(1100, 0, 'Registration system', 0, 0, 120, 0, 7, 1, 0, NULL)");
+  Exec(db, "INSERT INTO stencilframes VALUES(10646, 0, 'Standard 400 x 300', 400, 300, 120, 10, 1, 1, 0, ?)", {libraryFrameGerber(400, 300)});
+  Exec(db, "INSERT INTO stencilframes VALUES(10782, 0, 'Campaign frame', 0, 0, 120, 0, 1, 1, 0, NULL)");
   // clang-format on
   Exec(db, QStringLiteral("INSERT INTO settings VALUES('seeded-business', '1')"));
   tx.Commit();

@@ -181,6 +181,7 @@ void TZivStencilFrame::WriteToRow(MemTable& table) const {
   table.SetFieldValue(QStringLiteral("DefThickness"), DefThickness);
   table.SetFieldValue(QStringLiteral("DefReduction"), DefReduction);
   table.SetFieldValue(QStringLiteral("Licensed"), Licensed);
+  if (table.HasField(QStringLiteral("Active"))) table.SetFieldValue(QStringLiteral("Active"), Active);
 }
 
 QJsonObject TZivStencilFrame::ToJson() const {
@@ -191,5 +192,6 @@ QJsonObject TZivStencilFrame::ToJson() const {
           {QStringLiteral("DefThickness"), DefThickness},
           {QStringLiteral("DefReduction"), DefReduction},
           {QStringLiteral("FrameTypeId"), FrameTypeId},
-          {QStringLiteral("Licensed"), Licensed}};
+          {QStringLiteral("Licensed"), Licensed},
+          {QStringLiteral("Active"), Active}};
 }

@@ -136,6 +136,7 @@ struct TZivStencilFrame {
   int32_t DefReduction = 0;
   int32_t FrameTypeId = 0;
   bool Licensed = false;
+  bool Active = true;  // an inactive frame stays in the library but is not offered
 
   void Initialize() { *this = TZivStencilFrame(); }
   static TZivStencilFrame Create(int32_t OwnerId, const QString& Name, float SizeX, float SizeY, int32_t DefThickness,

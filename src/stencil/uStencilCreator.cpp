@@ -188,6 +188,7 @@ TfrmStencilCreator::TfrmStencilCreator(const TtrnProduct* prod,
                                        QWidget* parent)
     : QMainWindow(parent), fDesigner(std::make_unique<CreatorDesigner>()), fAccess(access) {
   setObjectName(QStringLiteral("frmStencilCreator"));
+  InstallStencilOwnerDialog();
   if (prod) {
     fProduct = std::make_unique<TtrnProduct>(prod->NVPs());
     fProduct->SetProdID(prod->ProdID());

@@ -223,3 +223,6 @@ private:
   std::function<void(bool)>
       fPreviousBusyHook;  // set by publishing, which ends the window with its result
 };
+
+// Makes the product owner dialog the owner question of publishing, unless one is installed.
+void InstallStencilOwnerDialog();

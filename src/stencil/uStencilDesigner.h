@@ -9,6 +9,7 @@
 #include "geometry/QelBase.h"
 #include "stencil/uStencilFootprint.h"
 #include "stencil/uStencilModes.h"
+#include "stencil/uStencilPlacement.h"
 #include "stencil/uStencilRatios.h"
 #include "stencil/uStencilTypes.h"
 
@@ -334,8 +335,6 @@ public:
   // Loads the product from the server; the server step comes with the window's issue.
   virtual void LoadProduct() {}
   virtual void UpdatePlacementControls() {}
-  virtual void PlaceFrame() {}
-  virtual void PlaceDataIndicators(int32_t, int32_t) {}
   virtual void SetFrameLoaded(bool) {}
   // Smallest aspect and area ratio over both paste layers' apertures with a thickness chosen,
   // else the recommended maximum thickness; the panel's texts and colours land in ratios.
@@ -439,6 +438,55 @@ public:
     qsizetype count = -1;
     QHash<QString, std::vector<const TQelFeature*>> byDes;
   } fDesIndex[2];
+
+  // Frame placement (uStencilPlaceFrame.cpp). The millimetre entries of the Placement panel;
+  // its radio and check states are read from controls.
+  StencilPlacementSettings placementEntries;
+  StencilPlacementSettings PlacementSettings() const;
+  QString sizeXText, sizeYText;  // the stencil size fields
+  // The box placement works with: the board-outline or paste copies of one or both sides.
+  TQelBox GetDataBox(bool OneSide);
+  // Moves the bottom data to its place beside the top data (or back to where it was loaded).
+  // False when the result left the 32-bit range: the user is told, nothing moves.
+  bool PlaceBottomData();
+  void MoveBottomData(TQelPoint Vector);
+  // Moves the frame and the usable area so the data lies where the panel asks; false as above.
+  bool PlaceFrame();
+  void AddFrameMove(TQelPoint Vector);  // raises on overflow
+  void AddFrameRotation(int Degrees);
+  void RotateFrame90();
+  bool RoundFrameCorners(int32_t Radius);
+  // "center" / "frame edge": undoes the bottom move and fills empty edge distances with a default.
+  void DataPlaceModeChanged();
+  // "Mirror bottom data" clicked: unchecking mirrored data asks whether to keep it so; then the
+  // bottom data is brought to the chosen state.
+  void MirrorBottomClicked(bool Checked);
+
+  // Frame texts and indicators (uStencilPlaceTexts.cpp).
+  TQelPoint fFixedTextSize, fIndicatorSize;
+  bool addIndicatorsChecked = false, rotateIndicators90 = false;
+  // Number, name, article, description, paste side and thickness as the frame prints them.
+  StencilFrameTextValues GetFrameTextValues() const;
+  void ReplaceFrameTexts(bool TopSide, bool NoPlaceholders);
+  void ReplaceFixedFrameTexts(bool TopSide,
+                              const QString& Number,
+                              bool NoPlaceholders,
+                              const QString& Description,
+                              const QString& PasteSide,
+                              const QString& Thickness,
+                              const QString& NumberSuffix);
+  // "Delete" of the frame texts, after its question: only the product number stays, where it was.
+  bool DeleteFrameTexts();
+  // "TOP"/"BOTTOM" beside the two data sets; (0, 0) asks for the default place.
+  void PlaceDataIndicators(int32_t X, int32_t Y);
+
+  // Step regions (uStencilStepPanel.cpp).
+  // The create-mode entries of "Region thickness"; a stencil thickness without step layers is told.
+  std::vector<std::pair<QString, int>> FillStepThicknessList();
+  // True, after telling the user, when a step layer is thicker than the stencil thickness.
+  bool StepThickerThanStencil(int StencilThickness);
+  // Deletes empty step layers and recounts fEtchLayers.
+  void UpdateStepLayers();
 
 protected:
   bool settingBool(const QString& Key) const;

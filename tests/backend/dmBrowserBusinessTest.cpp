@@ -287,16 +287,17 @@ TEST_F(BusinessTest, Catalogues) {
 TEST_F(BusinessTest, StencilFramesRoundTrip) {
   TdmLumethZIV lumeth(*access);
   lumeth.GetStencilFrames();
-  ASSERT_EQ(lumeth.FDMTStencilFrames.RecordCount(), 3);  // two standard ones and ours
+  ASSERT_EQ(lumeth.FDMTStencilFrames.RecordCount(), 10);  // nine standard ones and ours
   EXPECT_FALSE(lumeth.FDMTStencilFrames.HasField(QStringLiteral("companyname")));
 
   QByteArray gerber("%FSLAX46Y46*%\n%MOMM*%\nM02*\n");
   QBuffer stream(&gerber);
-  const int id = browser->PostStencilFrame(TZivStencilFrame::Create(5001, QStringLiteral("New frame"), 45000, 35050, 120, -1, 2, false), stream);
+  const int id = browser->PostStencilFrame(TZivStencilFrame::Create(5001, QStringLiteral("New frame"), 40025, 35050, 120, -1, 2, false), stream);
   ASSERT_GT(id, 0);
   lumeth.GetStencilFrames();
   ASSERT_TRUE(lumeth.FDMTStencilFrames.Locate([id](MemTable& t) { return t.FieldByName(QStringLiteral("ID")).AsInteger() == id; }));
-  EXPECT_DOUBLE_EQ(lumeth.FDMTStencilFrames.FieldByName(QStringLiteral("SizeY")).AsFloat(), 350.5);  // hundredths in, mm out
+  EXPECT_DOUBLE_EQ(lumeth.FDMTStencilFrames.FieldByName(QStringLiteral("SizeX")).AsFloat(), 400.25);  // hundredths in, mm out
+  EXPECT_DOUBLE_EQ(lumeth.FDMTStencilFrames.FieldByName(QStringLiteral("SizeY")).AsFloat(), 350.5);
   EXPECT_EQ(lumeth.FDMTStencilFrames.FieldByName(QStringLiteral("DefReduction")).AsInteger(), -1);
   EXPECT_EQ(lumeth.GetStencilFrame(id)->data(), gerber);
   EXPECT_EQ(lumeth.GetStencilFrame(3), nullptr);  // a frame without a file
@@ -309,6 +310,14 @@ TEST_F(BusinessTest, StencilFramesRoundTrip) {
   EXPECT_EQ(lumeth.FDMTStencilFrames.FieldByName(QStringLiteral("OwnerID")).AsInteger(), 5001);
   EXPECT_EQ(lumeth.FDMTStencilFrames.FieldByName(QStringLiteral("FrameTypeId")).AsInteger(), 2);
   EXPECT_TRUE(lumeth.FDMTStencilFrames.FieldByName(QStringLiteral("Licensed")).AsBoolean());
+  EXPECT_TRUE(lumeth.FDMTStencilFrames.FieldByName(QStringLiteral("Active")).AsBoolean());
+  // The manager's check box switches a frame off and on again.
+  TZivStencilFrame inactive = TZivStencilFrame::Create(0, QStringLiteral("Renamed"), 50000, 50000, 100, 5, 9, true);
+  inactive.Active = false;
+  browser->UpdateStencilFrame(inactive, id);
+  lumeth.GetStencilFrames();
+  lumeth.FDMTStencilFrames.Locate([id](MemTable& t) { return t.FieldByName(QStringLiteral("ID")).AsInteger() == id; });
+  EXPECT_FALSE(lumeth.FDMTStencilFrames.FieldByName(QStringLiteral("Active")).AsBoolean());
 
   QByteArray replaced("replaced");
   QBuffer replacedStream(&replaced);
@@ -326,7 +335,7 @@ TEST_F(BusinessTest, StencilFramesRoundTrip) {
   const auto office = loggedIn(QStringLiteral("office"));
   TdmLumethZIV officeLumeth(*office);
   officeLumeth.GetStencilFrames();
-  EXPECT_EQ(officeLumeth.FDMTStencilFrames.RecordCount(), 5);
+  EXPECT_EQ(officeLumeth.FDMTStencilFrames.RecordCount(), 12);
   officeLumeth.FDMTStencilFrames.Locate([](MemTable& t) { return t.FieldByName(QStringLiteral("ID")).AsInteger() == 4; });
   EXPECT_EQ(officeLumeth.FDMTStencilFrames.FieldByName(QStringLiteral("companyname")).AsString(), QStringLiteral("Partner Assembly Ltd"));
 

@@ -1,0 +1,41 @@
+#pragma once
+
+// Sizes of the frames the designer builds itself: the generic frames' entered size, the campaign
+// frame (data size plus 20 mm, at most 200 x 150 mm) and the registration-system frame around two
+// 3 mm tooling holes of the production panel.
+
+#include "geometry/QelBase.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+// A size field's text in millimetres (either decimal separator) as nanometres, rounded. Empty
+// gives false without an error; a text that is no number, or a size outside 1..2,000 mm, gives
+// false with Error set ("Value for x not a valid number.").
+bool SizeFieldToNm(const QString& Text, char Axis, int32_t& Nm, QString& Error);
+
+// The campaign frame's size. Width and height come from the fields (empty or 0: from DataSize
+// plus 20 mm, or 200 x 150 mm without data); a size beyond 200 x 150 mm (either way round) asks
+// AcceptClamp and is clamped on yes. Fields get the size with two decimals. False on no, or on a
+// field that is no number (Error set).
+bool SizeCampaignFrame(QString& XText,
+                       QString& YText,
+                       TQelPoint DataSize,
+                       const std::function<bool()>& AcceptClamp,
+                       TQelPoint& Size,
+                       QString& Error);
+
+// The registration-system frame.
+struct RegistrationFrame {
+  int orientation = 0;  // 0: holes left of the board, 1: above, 2: right, 3: below
+  TQelPoint size;       // the stencil's width and height
+  TQelPoint pads[2];    // the two registration pads in the paste data
+};
+// Holes are the panel's tooling holes (centre, diameter); exactly two of 3.0 mm are needed.
+// BoardBox is the contour's box (or the data box) in loaded coordinates.
+bool SizeRegistrationFrame(const std::vector<std::pair<TQelPoint, int32_t>>& Holes,
+                           const TQelBox& BoardBox,
+                           RegistrationFrame& Frame);
