@@ -77,9 +77,10 @@ void ConnectQuoteToCart(TfraQuoteTQ& wrapper) {
 
 void RegisterCartCommands(DocumentRegistry& registry) {
   if (!dmAccessZIV) return;  // no session, no cart
-  registry.RegisterPane({QStringLiteral("Cart"), QStringLiteral("Cart"), 2, [](QWidget* parent) -> QWidget* {
-                           return new CartPane(parent);
-                         }});
+  // Closed until "Show Cart" or a quotation's cart button: beside the product viewer pane it would
+  // squeeze the board view at every start.
+  registry.RegisterPane({QStringLiteral("Cart"), QStringLiteral("Cart"), 2,
+                         [](QWidget* parent) -> QWidget* { return new CartPane(parent); }, true});
   DocumentRegistry::ModuleCommand show;
   show.caption = QStringLiteral("Show Cart");
   show.hint = QStringLiteral("Show the shopping cart");

@@ -35,6 +35,7 @@ public:
     QString title;  // "Cart", "Product viewer"
     int area = 2;   // Qt::DockWidgetArea: 1 left, 2 right, 4 top, 8 bottom
     std::function<QWidget*(QWidget* parent)> create;
+    bool hidden = false;  // docked but closed until a command shows it
   };
 
   void RegisterFileOpener(TFileType kind, FileOpener opener);

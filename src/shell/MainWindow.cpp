@@ -209,6 +209,7 @@ void MainWindow::buildPanes() {
     dock->setObjectName(pane.name);
     dock->setWidget(pane.create(dock));
     addDockWidget(Qt::DockWidgetArea(pane.area), dock);
+    if (pane.hidden) dock->hide();
   }
 }
 
