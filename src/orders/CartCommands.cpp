@@ -94,3 +94,9 @@ void RegisterCartCommands(DocumentRegistry& registry) {
   };
   registry.RegisterTool(std::move(show));
 }
+
+TfraCart* mainCartForSession() {
+  TfraCart* cart = mainCart();
+  if (auto* pane = cart ? dynamic_cast<CartPane*>(cart->parentWidget()) : nullptr) pane->initForSession();
+  return cart;
+}

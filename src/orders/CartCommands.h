@@ -10,3 +10,5 @@ TfraCart* mainCart();
 void ConnectQuoteToCart(TfraQuoteTQ& wrapper);
 // The "Cart" pane (set up again for each user that logs in) and the "Show Cart" command.
 void RegisterCartCommands(DocumentRegistry& registry);
+// The main window's cart set up for the current session (null until its pane was made).
+TfraCart* mainCartForSession();
