@@ -206,7 +206,6 @@ TfraQuoteDetail::TfraQuoteDetail(QWidget* owner, TdmAccessZIV* access, TdmBrowse
   fSpec->SetHighlight(true);
   fSpec->SetShowOpt(true);
   fSpec->EnableProductControls(false);
-  fSpec->pnlBottom->hide();  // a stored quotation is shown, never re-priced from here
   specLayout->addWidget(fSpec);
   pnlSpec->setFixedWidth(265);
   layout->addWidget(pnlSpec);
@@ -286,6 +285,7 @@ TQuotePnl* TfraQuoteDetail::Panel(int d, int q) const {
 void TfraQuoteDetail::setProduct(std::unique_ptr<TtrnProduct> product) {
   // The specification frame gets the new product before the old one goes.
   fSpec->SetProduct(product.get());
+  fSpec->pnlBottom->hide();  // a stored quotation is shown, never re-priced from here
   fProd = std::move(product);
 }
 

@@ -27,6 +27,7 @@
 #include "product/trnProduct.h"
 #include "shell/DocumentRegistry.h"
 #include "shell/dlgPdfVwr.h"
+#include "specs/fraProdSpec.h"
 
 #include <gtest/gtest.h>
 
@@ -363,6 +364,11 @@ TEST_F(QuoteViewerTest, CellOrderedIntoTheCartAndPlacedOnTheServer) {
   EXPECT_EQ(pos.RStart, Amount::fromValue(double(cell->Start())));
   EXPECT_EQ(pos.RBase, Amount::fromValue(double(cell->Board())));
 
+  dlg.show();
+  QTest::qWait(50);
+  EXPECT_TRUE(dlg.grab().save(testOutputDir() + QStringLiteral("/quotevwr-fresh.png")));
+  dlg.close();
+
   // The server takes the cell as quoted and stores the order.
   cart.chkTerms->setChecked(true);
   if (!cart.pnlShip->isHidden()) cart.rbAccept->setChecked(true);
@@ -455,6 +461,7 @@ TEST_F(QuoteViewerTest, DialogSizeAndTheMainWindowCommand) {
   // The product history lies beyond the right edge; the user history is not shown at all.
   EXPECT_GE(dlg.fra->pnlProductHistory->mapTo(&dlg, QPoint(0, 0)).x(), dlg.width());
   EXPECT_FALSE(dlg.fra->pnlUserHistory->isVisible());
+  EXPECT_FALSE(dlg.fra->fSpec->pnlBottom->isVisible());  // no re-pricing switch on a stored quotation
   dlg.fra->resize(1300, dlg.fra->height());
   EXPECT_TRUE(dlg.fra->pnlUserHistory->isVisible());
   // The price area and the currency line below it end the frame.
