@@ -19,6 +19,7 @@
 #include "orders/fraQuoteGrid.h"
 #include "platform/Clock.h"
 #include "platform/Dataset.h"
+#include "platform/Exception.h"
 #include "platform/Messages.h"
 #include "platform/UserFormat.h"
 #include "pricing/trnBusDoc.h"
@@ -273,6 +274,24 @@ TEST_F(QuoteViewerTest, UnknownNumberLeavesTheFrameClearedAndShowingAnotherClear
   frame.showPdf = [&](const QByteArray&, const QString&, TSendMail*) { return ++shown > 0; };
   frame.btnPrintClick();
   EXPECT_EQ(shown, 0);
+}
+
+TEST_F(QuoteViewerTest, AnotherCompanysQuotationIsRefusedWithTheServersText) {
+  TdmAccessZIV partner;
+  partner.SetServerUrl(server->Url());
+  partner.SetTimeoutMs(20000);
+  partner.Login(QStringLiteral("partner"), kDemoPassword);
+  TdmBrowserZIV partnerBrowser(partner);
+  TfraQuoteDetail frame(nullptr, &partner, &partnerBrowser);
+  try {
+    frame.SetQuoteNr(kSeeded);
+    ADD_FAILURE() << "the partner saw the demo company's quotation";
+  } catch (const Exception& e) {
+    EXPECT_TRUE(e.Message().contains(QStringLiteral("belongs to another company"))) << e.Message().toStdString();
+  }
+  EXPECT_EQ(frame.lblCompany->text(), QString());
+  EXPECT_EQ(frame.Panel(1, 1), nullptr);
+  EXPECT_FALSE(frame.btnPrint->isEnabled());
 }
 
 TEST_F(QuoteViewerTest, OtherApplicationsRowsForwardedListsAndRefusals) {
