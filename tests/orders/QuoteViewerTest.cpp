@@ -9,6 +9,7 @@
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
 #include "orders/QuoteEval.h"
+#include "orders/CartCommands.h"
 #include "orders/QuotePnl.h"
 #include "orders/QuoteRecord.h"
 #include "orders/QuoteVwrCommands.h"
@@ -47,6 +48,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <deque>
 
 namespace {
@@ -517,4 +519,45 @@ TEST_F(QuoteViewerTest, DialogSizeAndTheMainWindowCommand) {
   closer.stop();
   ASSERT_EQ(answers.prompts, QStringList{QStringLiteral("Quotation number:")});
   EXPECT_EQ(shownNumber, kSeeded);
+}
+
+TEST_F(QuoteViewerTest, MainWindowCommandOrdersIntoTheMainWindowsCart) {
+  const QString number = quoteNow();
+  DocumentRegistry registry;
+  RegisterCartCommands(registry);
+  RegisterQuoteVwrCommands(registry);
+  ASSERT_EQ(registry.Panes().size(), 1u);
+  QWidget dock;
+  std::unique_ptr<QWidget> pane(registry.Panes()[0].create(&dock));
+  ASSERT_NE(mainCart(), nullptr);
+  EXPECT_FALSE(dock.isVisible());
+  const auto tool = std::find_if(registry.Tools().begin(), registry.Tools().end(),
+                                 [](const auto& t) { return t.caption == QStringLiteral("Open quotation..."); });
+  ASSERT_NE(tool, registry.Tools().end());
+
+  Answers answers({true}, {number});
+  bool ordered = false;
+  QTimer user;
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* viewer = qobject_cast<TdlgQuoteVwr*>(w); viewer && viewer->isVisible()) {
+        if (!ordered && viewer->fra->Panel(1, 2)) {
+          ordered = true;
+          doubleClick(viewer->fra->Panel(1, 2));  // 5 days, 50 pieces
+        }
+        viewer->btnClose->click();
+      }
+  });
+  user.start(50);
+  tool->run();
+  user.stop();
+  ASSERT_TRUE(ordered);
+  // The cart was set up for the session before the position came, and shows.
+  ASSERT_EQ(mainCart()->Count(), 1) << answers.messages.join(u'|').toStdString();
+  EXPECT_TRUE(mainCart()->lblOrderedBy->text().contains(QStringLiteral("Dana Demo")));
+  EXPECT_EQ(mainCart()->GetPositions(0).QuoteNo, number);
+  EXPECT_EQ(mainCart()->GetPositions(0).Days, 5);
+  EXPECT_EQ(mainCart()->GetPositions(0).Qty, 50);
+  EXPECT_TRUE(dock.isVisible());  // the ordered cell brought the cart up
+  dock.hide();
 }
