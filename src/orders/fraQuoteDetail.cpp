@@ -128,9 +128,6 @@ TfraQuoteDetail::TfraQuoteDetail(QWidget* owner, TdmAccessZIV* access, TdmBrowse
   lblOwner = value(pnlDetails, "lblOwner");
   lblValid = value(pnlDetails, "lblValid");
   lblValidDays = value(pnlDetails, "lblValidDays");
-  // The licence and owner links lead nowhere yet: a click does nothing.
-  for (QLabel* link : {lblLicenseLink, lblOwnerLink})
-    connect(link, &QLabel::linkActivated, this, [] {});
   int row = 1;
   const auto addRow = [&](QWidget* cap, QWidget* val) {
     grid->addWidget(cap, row, 0);
@@ -343,8 +340,10 @@ void TfraQuoteDetail::FreePanels() {
 void TfraQuoteDetail::SetQuoteNr(const QString& nr) {
   if (nr == fQuoteNr) return;
   Clear();
-  fQuoteNr = nr;
+  fQuoteNr.clear();
   MemTable* rows = fBrowser.GetQuotation(nr);
+  // Kept only once the server answered: after a failed call the same number may be asked again.
+  fQuoteNr = nr;
   if (!rows || rows->IsEmpty()) return;  // an unknown number: nothing to print, view or order
   MemTable& ds = *rows;
   ds.First();

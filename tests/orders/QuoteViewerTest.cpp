@@ -303,6 +303,8 @@ TEST_F(QuoteViewerTest, AnotherCompanysQuotationIsRefusedWithTheServersText) {
   EXPECT_EQ(frame.lblCompany->text(), QString());
   EXPECT_EQ(frame.Panel(1, 1), nullptr);
   EXPECT_FALSE(frame.btnPrint->isEnabled());
+  // Nothing was shown, so asking for the same number asks the server again.
+  EXPECT_THROW(frame.SetQuoteNr(kSeeded), Exception);
 }
 
 TEST_F(QuoteViewerTest, OtherApplicationsRowsForwardedListsAndRefusals) {
