@@ -260,15 +260,19 @@ int runProgram(QApplication& app) {
     const TdlgLogin::Outcome outcome =
         TdlgLogin::Execute(access, store.get(), iniPath, AIENGINEERS);
     if (outcome == TdlgLogin::Outcome::Cancelled) return 0;
-    if (outcome == TdlgLogin::Outcome::LoggedIn) startSession();
+    if (outcome == TdlgLogin::Outcome::LoggedIn) {
+      startSession();
+      documentRegistry().NotifyLogin();  // before the window shows: no server call runs inside a show
+    }
   }
   window.logIn = [&] {
-    if (TdlgLogin::Execute(access, store.get(), iniPath, AIENGINEERS) ==
-            TdlgLogin::Outcome::LoggedIn &&
-        !session)
+    const bool loggedIn =
+        TdlgLogin::Execute(access, store.get(), iniPath, AIENGINEERS) == TdlgLogin::Outcome::LoggedIn;
+    if (loggedIn && !session)
       startSession();
     else if (ProductBrowser* browser = productBrowser())
       browser->Refresh();  // another user may have logged in
+    if (loggedIn) documentRegistry().NotifyLogin();
     window.updateSession();
   };
   window.updateSession();
