@@ -108,3 +108,9 @@ void RegisterCartCommands(DocumentRegistry& registry) {
   });
   registry.RegisterCloseQuestion([] { return CartMayClose(mainCart()); });
 }
+
+TfraCart* mainCartForSession() {
+  TfraCart* cart = mainCart();
+  if (auto* pane = cart ? dynamic_cast<CartPane*>(cart->parentWidget()) : nullptr) pane->initForSession();
+  return cart;
+}

@@ -19,6 +19,7 @@
 #include "orders/CartCommands.h"
 #include "orders/OrdersCommands.h"
 #include "orders/QuoteCommands.h"
+#include "orders/QuoteVwrCommands.h"
 #include "orders/fraProdHistory.h"
 #include "paneleditor/QelMainForm.h"
 #include "platform/AppPaths.h"
@@ -175,6 +176,7 @@ int runProgram(QApplication& app) {
   TfrmProdVwr::SetQuoteTabHook(NewProductQuoteTab);      // and its "Quotation" sheet
   RegisterQuoteCommands(documentRegistry());
   RegisterCartCommands(documentRegistry());
+  RegisterQuoteVwrCommands(documentRegistry());
   for (DocumentRegistry::ModuleCommand& command : PanelEditorCommands(
            access,
            [] {
