@@ -3,6 +3,7 @@
 #include "assembly/dlgBOMImport.h"
 #include "assembly/dlgPnPImport.h"
 #include "backend/dmAccessZIV.h"
+#include "cadreaders/QelODBParser.h"  // the window owns the job
 #include "camimport/InputMemo.h"
 #include "camimport/ImportWindowRules.h"
 #include "camimport/MainGraphic.h"
@@ -88,6 +89,7 @@ TfrmImport::TfrmImport(ImportWindowServices services, QWidget* parent)
   buildMenusAndBars();
   fParser = std::make_unique<TImportParser>(fg->Grid(), mg->Graphic(), dt->Files());
   bindFrames();
+  buildODB();
   TdmToolBar::StyleForm(*this);
 }
 
@@ -896,6 +898,7 @@ void TfrmImport::FileNew() {
   mg->Clear();
   rt->Clear();
   fraLays->Clear();
+  SetODBMode(false);
   UpdatePlacementActions();
   ShowPage(ImportPage::Files);
   UpdateLinkModeText();
