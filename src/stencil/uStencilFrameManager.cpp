@@ -77,9 +77,11 @@ bool DeleteManagedFrame(TStencilFrameList& Frames, const TStencilFrame& Frame, c
 }
 
 void SetManagedFrameActive(TStencilFrameList& Frames, TStencilFrame& Frame, bool Active) {
-  Frame.SetActive(Active);
+  TStencilFrame sent = Frame;
+  sent.SetActive(Active);
   TZivStencilFrame r;
-  StencilFrameToRecord(Frame, r);
+  StencilFrameToRecord(sent, r);
+  // A refused change leaves the list as the server has it.
   dmBrowserZIV().UpdateStencilFrame(r, Frame.Id());
   LoadStencilFrames(Frames);
 }

@@ -522,7 +522,18 @@ TEST_F(FrameLibraryServerTest, DownloadAndUploadAlwaysAsk) {
     EXPECT_EQ(inputs.fileRequests()[0].folder, folder);
   }
   const QByteArray library = fileBytes(QStringLiteral("1001-pf.gbr"));
-  EXPECT_TRUE(library.contains("%ADD90"));
+  {
+    // The library frame is as large as the list says, 584 x 584 mm.
+    QBuffer data;
+    data.setData(library);
+    std::unique_ptr<TQelBoard> board;
+    QString code;
+    ASSERT_TRUE(LoadStencilLayer(board, data, StLayerFrame, nullptr, code));
+    EXPECT_EQ(code, QString());  // it has its outline aperture 90
+    const TQelBox box = StencilLayer(*board, StLayerFrame)->CalculateBoundingBox(false);
+    EXPECT_EQ(box.GetWidth(), 584 * kMm);
+    EXPECT_EQ(box.GetHeight(), 584 * kMm);
+  }
   {
     ScriptedMessages messages;  // frame 3 has no file: the user is told, nothing asked
     EXPECT_EQ(DownloadManagedFrame(3, folder), QString());
