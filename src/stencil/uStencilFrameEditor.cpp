@@ -607,13 +607,20 @@ bool StencilFrameEditor::SaveFrame() {
     } else {
       record->SetOwnerId(fUser.brvCoId != 0 ? fUser.brvCoId : fUser.trnCoId);
     }
-    if (TQelLayerItem* keep = StencilLayer(*mBoard, StLayerKeepIn)) copyLayerInto(*keep, *frame);
-    PlaceFixedFrameTexts(*mBoard, fTextList, 0, 0);
-    PurgeUnusedShapes(*frame);
-    RetagLayerShapes(frame);
-    if (!FrameHasNumberMark(*mBoard)) return false;
-    frame->CalculateBoundingBox(true);
-    std::unique_ptr<QBuffer> stream = ExportStencilFrameGerber(*frame);
+    // The file is made on a copy: should the server refuse it, the texts stay texts and the user
+    // can save again.
+    TQelBoard file(true);
+    auto layer = std::make_unique<TQelLayerItem>(StLayerFrame);
+    copyLayerInto(*frame, *layer);
+    if (TQelLayerItem* keep = StencilLayer(*mBoard, StLayerKeepIn)) copyLayerInto(*keep, *layer);
+    TQelLayerItem* copy = layer.get();
+    file.Step()->AddLayerItem(std::move(layer), frame->Name());
+    PlaceFixedFrameTexts(file, fTextList, 0, 0);
+    PurgeUnusedShapes(*copy);
+    RetagLayerShapes(copy);
+    if (!FrameHasNumberMark(file)) return false;
+    copy->CalculateBoundingBox(true);
+    std::unique_ptr<QBuffer> stream = ExportStencilFrameGerber(*copy);
     if (!stream) return false;
     TZivStencilFrame r;
     StencilFrameToRecord(*record, r);
@@ -623,21 +630,19 @@ bool StencilFrameEditor::SaveFrame() {
     if (fFrameList) LoadStencilFrames(*fFrameList);
     return true;
   }
-  // An existing frame: only its record changes; the manager's upload replaces its file.
-  TStencilFrame* edited = nullptr;
+  // An existing frame: only its record changes; the frame file on the server stays as it is (the
+  // manager's upload replaces it). The list's frame changes only through the reload, so a refused
+  // change leaves it as the server has it.
+  const TStencilFrame* listed = nullptr;
   for (qsizetype i = 0; fFrameList && i < fFrameList->Count(); ++i)
-    if (fFrameList->Items(i)->Id() == fFrameID) edited = fFrameList->Items(i);
-  if (!edited) return false;
-  const int32_t thick = defThickFromList();
-  PlaceFixedFrameTexts(*mBoard, fTextList, 0, 0);
-  if (TQelLayerItem* keep = StencilLayer(*mBoard, StLayerKeepIn)) copyLayerInto(*keep, *frame);
-  PurgeUnusedShapes(*frame);
-  RetagLayerShapes(frame);
-  edited->SetName(fields.name.trimmed());
-  edited->SetDefThick(thick);
-  edited->SetDefRed(fields.defRed ? -fields.adjustment : -1);
+    if (fFrameList->Items(i)->Id() == fFrameID) listed = fFrameList->Items(i);
+  if (!listed) return false;
+  TStencilFrame edited = *listed;
+  edited.SetName(fields.name.trimmed());
+  edited.SetDefThick(defThickFromList());
+  edited.SetDefRed(fields.defRed ? -fields.adjustment : -1);
   TZivStencilFrame r;
-  StencilFrameToRecord(*edited, r);
+  StencilFrameToRecord(edited, r);
   dmBrowserZIV().UpdateStencilFrame(r, fFrameID);
   LoadStencilFrames(*fFrameList);
   return true;

@@ -433,6 +433,29 @@ TEST_F(FrameLibraryServerTest, EditingChangesTheRecordOnly) {
   std::unique_ptr<QBuffer> after;
   ASSERT_TRUE(DownloadFrameGerber(id, after));
   EXPECT_EQ(after->data(), before->data());
+
+  // A frame the customer may not change: the server refuses, the list stays as the server has it.
+  StencilFrameEditor standard(&fList, fUser, 10646);
+  standard.Start();
+  standard.fields.name = QStringLiteral("Taken over");
+  EXPECT_THROW(standard.SaveFrame(), EBackendError);
+  EXPECT_EQ(byId(fList, 10646)->Name(), QStringLiteral("Standard 400 x 300"));
+}
+
+TEST_F(FrameLibraryServerTest, RefusedNewFrameKeepsTheEditorsTexts) {
+  login("viewer");  // a user of the demo company without the right to publish
+  StencilFrameEditor e(&fList, fUser, -1);
+  e.Start();
+  e.fields.name = QStringLiteral("Not allowed");
+  e.fields.sizeX = e.fields.sizeY = QStringLiteral("300");
+  e.FocusTemplate(byId(fList, 2));
+  ASSERT_EQ(e.fTextList.Count(), 4);
+  const qsizetype features = e.FrameLayer()->FeatureCount();
+  EXPECT_THROW(e.SaveFrame(), EBackendError);
+  // Still texts, not marks: saving again after the rights are sorted out writes the same file.
+  EXPECT_EQ(e.fTextList.Count(), 4);
+  EXPECT_EQ(e.FrameLayer()->FeatureCount(), features);
+  EXPECT_FALSE(FrameHasNumberMark(*e.Board()));
 }
 
 TEST_F(FrameLibraryServerTest, ManagerRowsDeleteAndActive) {
