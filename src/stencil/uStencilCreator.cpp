@@ -730,7 +730,8 @@ QWidget* TfrmStencilCreator::buildFiducialPanel() {
     auto* rb = new QRadioButton(QString::fromLatin1(r.caption));
     rb->setObjectName(QString::fromLatin1(r.name));
     grid->addWidget(rb, r.r, r.c);
-    connect(rb, &QRadioButton::clicked, this, [this] { enterMode(gmSelectFiducials); });
+    const int32_t layer = r.name[7] == 'C' ? (r.name[9] == 'T' ? 1280 : 1281) : (r.name[12] == 'T' ? 775 : 1031);
+    connect(rb, &QRadioButton::clicked, this, [this, layer] { guarded([&] { rbFidClick(layer); }); });
   }
   auto* select =
       button(l, QStringLiteral("btnSelectFiducials"), QStringLiteral("Select/view fiducials"));
@@ -1178,6 +1179,7 @@ bool TfrmStencilCreator::FillFrameTree(bool ShowAll) {
   bool own = false;
   const std::vector<FrameTreeRow> rows = StencilFrameTreeRows(fFList, user, ShowAll, own);
   trFrames->setUpdatesEnabled(false);
+  trFrames->setProperty("chosen", QVariant());
   trFrames->clear();
   for (const FrameTreeRow& r : rows) {
     auto* item =
@@ -1326,6 +1328,7 @@ void TfrmStencilCreator::enterMode(TGraphicsMode mode) {
     d.controls.splitSide.checked = m.splitSide;
     d.controls.transferSide.checked = m.transferSide;
     d.controls.widthHeightSide.checked = m.widthHeightSide;
+    showInstanceLayerForMode();
     syncControls();
   });
 }

@@ -212,6 +212,9 @@ public:
   // The ratio captions' links: "RATIOS" and "FINISH" open the manual's pages.
   void labAspectLinkClick(const QString& Link);
   std::function<void(const QString& Url)> openLink;
+  // A fiducial side radio: the mode, the side's fiducials highlighted, and the view zoomed to the
+  // fiducials when the chosen layer is out of view and they lie in its area.
+  void rbFidClick(int32_t LayerID);
 
   QAction* panelAction(int n) const;
   QWidget* panel(int n) const;
@@ -257,6 +260,10 @@ private:
   void syncSteps();
   void readSteps();
   void refreshAfterPlacement(bool Zoom);
+  // The layer itself when it lies outside the viewer's current view, else -1.
+  int32_t zoomLayerIfNeeded(int32_t LayerID) const;
+  // On a panel of several boards the first board's outline shows while a selecting mode is on.
+  void showInstanceLayerForMode();
   void applyAdjust();
   void saveReferenceFile(const StencilKeyPress& Key);
   void setFootprintRowIcon(QTreeWidgetItem* Row);

@@ -118,8 +118,15 @@ void TfrmStencilCreator::buildFrameTools(QVBoxLayout* l) {
   for (const auto& [name, tag] : {std::pair{"rbSelectFromList", 0}, std::pair{"rbSelectFromData", 1}})
     if (auto* b = l->parentWidget()->findChild<QRadioButton*>(QString::fromLatin1(name)))
       connect(b, &QRadioButton::clicked, this, [this, tag = tag] { guarded([&] { rbFrameSelectClick(tag); }); });
-  connect(trFrames, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
-    if (!fSyncing && !fFillingTools) guarded([&] { trFramesItemFocused(item); });
+  // The list gives its first row the focus when it gets the focus itself: that is no choice of
+  // the user's, so a row without a previous one counts only once it is clicked.
+  connect(trFrames, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item, QTreeWidgetItem* previous) {
+    // Refilling the list drops its rows: no row is then no choice either.
+    if (!fSyncing && !fFillingTools && previous && item) guarded([&] { trFramesItemFocused(item); });
+  });
+  connect(trFrames, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
+    if (fSyncing || fFillingTools || trFrames->property("chosen").value<void*>() == item) return;
+    guarded([&] { trFramesItemFocused(item); });
   });
   for (const char* name : {"edtSizeX", "edtSizeY"})
     if (auto* e = l->parentWidget()->findChild<QLineEdit*>(QString::fromLatin1(name)))
@@ -245,6 +252,7 @@ void TfrmStencilCreator::OpenFrameManager() {
 
 void TfrmStencilCreator::trFramesItemFocused(QTreeWidgetItem* Item) {
   CreatorDesigner& d = *fDesigner;
+  trFrames->setProperty("chosen", QVariant::fromValue<void*>(Item));
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const auto restore = qScopeGuard([this, &d] {
     d.ShowLayers({StLayerFrame}, 1, true, -1);

@@ -311,10 +311,8 @@ void TfrmStencilCreator::rbMarkTextClick(bool Top) {
   if (TQelLayerItem* sel = StencilLayer(*d.StencilBoard, 4097)) sel->Clear();
   if (d.FGMode == gmMarkAsText || d.FGMode == gmUnmarkText) d.ShowMarkedText(Top);
   const int32_t paste = Top ? StLayerPasteTop : StLayerPasteBottom;
-  TQelLayerItem* layer = StencilLayer(*d.StencilBoard, paste);
   // The side's paste data comes into view when it lies outside it.
-  const bool outOfView = layer && d.zoomBox != TQelBox::Cleared() && d.zoomBox.Check(layer->BoundBox()) == crSeparate;
-  d.ShowLayers({4097, paste}, 1, false, outOfView ? paste : -1);
+  d.ShowLayers({4097, paste}, 1, false, zoomLayerIfNeeded(paste));
   syncControls();
 }
 

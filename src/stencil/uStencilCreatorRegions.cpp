@@ -9,6 +9,7 @@
 #include "shell/OpenDocument.h"
 #include "stencil/uStencilCreator.h"
 #include "stencil/uStencilSteps.h"
+#include "viewer/QelViewer.h"
 #include "viewer/fraQelVwr.h"
 
 #include <QAbstractButton>
@@ -305,4 +306,62 @@ void TfrmStencilCreator::labAspectLinkClick(const QString& Link) {
     openLink(url);
   else
     OpenDocument(url);
+}
+
+int32_t TfrmStencilCreator::zoomLayerIfNeeded(int32_t LayerID) const {
+  const CreatorDesigner& d = *fDesigner;
+  TQelLayerItem* layer = d.StencilBoard ? StencilLayer(*d.StencilBoard, LayerID) : nullptr;
+  TQelViewer* v = fViewer->Viewer();
+  if (!layer || layer->FeatureCount() == 0 || !v) return -1;
+  const TQelBox view = v->ZoomBox();
+  if (view.W >= view.E || view.S >= view.N) return LayerID;
+  const TQelBoxCheckResult c = view.Check(layer->CalculateBoundingBox(true));
+  return c == crSurrounds || c == crIdentical ? -1 : LayerID;
+}
+
+void TfrmStencilCreator::showInstanceLayerForMode() {
+  CreatorDesigner& d = *fDesigner;
+  TQelLayerItem* instance = d.StencilBoard ? StencilLayer(*d.StencilBoard, 4129) : nullptr;
+  if (!instance || d.fPanelReport.InstCnt.X + d.fPanelReport.InstCnt.Y <= 1) return;
+  // The modes that select by board show the first board's outline; the others hide it.
+  switch (d.FGMode) {
+    case gmSelectFiducials:
+    case gmSelctiveAdjust:
+    case gmDeleteObjects:
+    case gmSplitFeatures:
+    case gmEditWidthHeight:
+    case gmTransfereObjects:
+    case gmEtchThickness:
+    case gmEtchThicknessOver:
+    case gmEtchThicknessFixed:
+      instance->FLayerID.SetVisible(true);
+      break;
+    default:
+      instance->FLayerID.SetVisible(false);
+      break;
+  }
+}
+
+void TfrmStencilCreator::rbFidClick(int32_t LayerID) {
+  CreatorDesigner& d = *fDesigner;
+  if (d.fDisableClick || !d.StencilBoard) return;
+  enterMode(gmSelectFiducials);
+  if (d.FGMode != gmSelectFiducials) return;
+  if (TQelLayerItem* selection = StencilLayer(*d.StencilBoard, kSelection)) selection->Clear();
+  const bool top = LayerID == StLayerPasteTop || LayerID == 1280;
+  int32_t zoom = zoomLayerIfNeeded(LayerID);
+  d.ShowSelectedFiducials(top);
+  const int32_t fidId = top ? StLayerFiducialsTop : StLayerFiducialsBottom;
+  TQelLayerItem* fids = StencilLayer(*d.StencilBoard, fidId);
+  TQelLayerItem* layer = StencilLayer(*d.StencilBoard, LayerID);
+  if (zoom != -1 && fids && fids->FeatureCount() > 0 && layer) {
+    const TQelBoxCheckResult c = layer->CalculateBoundingBox(true).Check(fids->CalculateBoundingBox(true));
+    if (c == crSurrounds || c == crOverlap || c == crIdentical) zoom = fidId;
+  }
+  // With both sides on one stencil the other side's paste stays in view.
+  QList<int32_t> shown{kSelection, fidId, LayerID};
+  if (d.controls.joinTopBottom) shown << StLayerPasteTop << StLayerPasteBottom;
+  d.ShowLayers(shown, 1, false, zoom);
+  showInstanceLayerForMode();
+  syncControls();
 }

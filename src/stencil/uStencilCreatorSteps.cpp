@@ -303,9 +303,7 @@ void TfrmStencilCreator::rbEtchSideClick(bool Top) {
   trAdjustments->setCurrentItem(nullptr);
   if (d.StencilBoard) {
     const int32_t paste = Top ? StLayerPasteTop : StLayerPasteBottom;
-    TQelLayerItem* layer = StencilLayer(*d.StencilBoard, paste);
-    const bool outOfView = layer && d.zoomBox != TQelBox::Cleared() && d.zoomBox.Check(layer->BoundBox()) == crSeparate;
-    d.ShowLayers({paste}, 1, false, outOfView ? paste : -1);
+    d.ShowLayers({paste}, 1, false, zoomLayerIfNeeded(paste));
   }
   ActionEtchChangeExecute();
 }
