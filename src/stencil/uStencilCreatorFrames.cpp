@@ -142,13 +142,20 @@ void TfrmStencilCreator::buildFrameTools(QVBoxLayout* l) {
   };
 }
 
-TStencilFrame* TfrmStencilCreator::focusedFrame() const {
-  QTreeWidgetItem* item = trFrames->currentItem();
+namespace {
+
+TStencilFrame* frameOf(const TStencilFrameList& frames, const QTreeWidgetItem* item) {
   if (!item) return nullptr;
   const int id = item->data(0, Qt::UserRole).toInt();
-  for (qsizetype i = 0; id >= 0 && i < fFList.Count(); ++i)
-    if (fFList.Items(i)->Id() == id) return fFList.Items(i);
+  for (qsizetype i = 0; id >= 0 && i < frames.Count(); ++i)
+    if (frames.Items(i)->Id() == id) return frames.Items(i);
   return nullptr;
+}
+
+}  // namespace
+
+TStencilFrame* TfrmStencilCreator::focusedFrame() const {
+  return frameOf(fFList, trFrames->currentItem());
 }
 
 void TfrmStencilCreator::SetFrameLoaded(bool On) {
@@ -270,8 +277,7 @@ void TfrmStencilCreator::trFramesItemFocused(QTreeWidgetItem* Item) {
     d.fFrameMove = TQelPoint(0, 0);
     step->FLayers.DeleteByLayerID(StLayerKeepIn);
   }
-  TStencilFrame* frame = Item ? focusedFrame() : nullptr;
-  if (Item && Item != trFrames->currentItem()) frame = nullptr;
+  TStencilFrame* frame = frameOf(fFList, Item);
   if (!frame) {
     d.SetFrameLoaded(false);
     f.frameChosen = QStringLiteral("Frame chosen: None");
