@@ -632,14 +632,14 @@ void TdlgAutoStencil::rebuildPreview(bool WithFrame) {
     rbVertical->setChecked(true);
     fDisableClick = was;
   }
-  if (cbMirrorBottom->isChecked()) mirrorPreview(rbMirrorHor->isChecked() || !rbMirrorVer->isChecked());
+  if (cbMirrorBottom->isChecked()) MirrorPreviewBottom(rbMirrorHor->isChecked() || !rbMirrorVer->isChecked());
   calcBoth();
 }
 
 TQelBoard* TdlgAutoStencil::previewBoard() const { return fPreview->StencilBoard; }
 TQelPoint TdlgAutoStencil::previewBottomMove() const { return fPreview->fTotMoveB; }
 
-void TdlgAutoStencil::mirrorPreview(bool Horizontal) {
+void TdlgAutoStencil::MirrorPreviewBottom(bool Horizontal) {
   StencilDesigner& p = *fPreview;
   if (!p.StencilBoard) return;
   // The designer's mirroring step does the geometry; the state with both directions is kept here.
@@ -651,7 +651,9 @@ void TdlgAutoStencil::mirrorPreview(bool Horizontal) {
   if (moved != TQelPoint(0, 0)) p.MoveBottomData(TQelPoint(-moved.X, -moved.Y));
   p.MirrorBottomData(Horizontal, false);
   if (moved != TQelPoint(0, 0)) p.MoveBottomData(moved);
-  fMirrorBottom = ToggleStencilMirror(fMirrorBottom, Horizontal, true);
+  const bool had = Horizontal ? fMirrorBottom == mirXaxis || fMirrorBottom == mirBoth
+                              : fMirrorBottom == mirYaxis || fMirrorBottom == mirBoth;
+  fMirrorBottom = ToggleStencilMirror(fMirrorBottom, Horizontal, !had);
 }
 
 void TdlgAutoStencil::MirrorDirectionClick(bool Horizontal) {
@@ -659,9 +661,9 @@ void TdlgAutoStencil::MirrorDirectionClick(bool Horizontal) {
   const bool hor = fMirrorBottom == mirXaxis || fMirrorBottom == mirBoth;
   const bool ver = fMirrorBottom == mirYaxis || fMirrorBottom == mirBoth;
   // The other direction first goes, so only the chosen one is shown.
-  if (Horizontal && ver) mirrorPreview(false);
-  if (!Horizontal && hor) mirrorPreview(true);
-  if ((Horizontal && !hor) || (!Horizontal && !ver)) mirrorPreview(Horizontal);
+  if (Horizontal && ver) MirrorPreviewBottom(false);
+  if (!Horizontal && hor) MirrorPreviewBottom(true);
+  if ((Horizontal && !hor) || (!Horizontal && !ver)) MirrorPreviewBottom(Horizontal);
   settingChanged();
   calcBoth();
 }
@@ -688,8 +690,8 @@ void TdlgAutoStencil::MirrorBottomClick() {
       cbMirrorBottom->setChecked(true);
       fDisableClick = was;
     } else {
-      if (fMirrorBottom == mirXaxis || fMirrorBottom == mirBoth) mirrorPreview(true);
-      if (fMirrorBottom == mirYaxis) mirrorPreview(false);
+      if (fMirrorBottom == mirXaxis || fMirrorBottom == mirBoth) MirrorPreviewBottom(true);
+      if (fMirrorBottom == mirYaxis) MirrorPreviewBottom(false);
     }
   }
   settingChanged();

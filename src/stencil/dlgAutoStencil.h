@@ -72,6 +72,9 @@ public:
   TMirrorMode previewMirror() const { return fMirrorBottom; }
   TQelPoint previewBottomMove() const;
   void calcBoth();
+  // Mirrors the sample's bottom layers in one direction; the state toggles that direction, so
+  // both directions can be carried and a second step undoes the first.
+  void MirrorPreviewBottom(bool Horizontal);
   // "Horizontally" / "Vertically" of the mirroring chosen, or "Mirror bottom data" switched.
   void MirrorDirectionClick(bool Horizontal);
   void MirrorBottomClick();
@@ -123,7 +126,6 @@ private:
   // The sample board, with the frame of the list or of the size fields, handed to the viewer.
   void rebuildPreview(bool WithFrame);
   void placeFrameTexts(TQelBoard& Board);
-  void mirrorPreview(bool Horizontal);
   void zoomPreview();
   const TStencilFrame* focusedFrame() const;
   bool locateScriptFrame(const TStencilScriptSettings& S);
