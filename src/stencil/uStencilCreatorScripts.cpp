@@ -106,6 +106,8 @@ bool TfrmStencilCreator::RunScriptFile(const QString& Name) {
     QApplication::restoreOverrideCursor();
     d.ScriptDisableUpdate = false;
     d.ShowLayers({StLayerFrame, StLayerPasteTop, StLayerPasteBottom}, 1, true, -1);
+    // A script may have made the frame: saving the settings as a script needs one.
+    d.controls.createScriptEnabled = (d.fisPT || d.fisPB) && d.fisFrame;
     syncControls();
   });
   return ::RunScriptFile(d, StencilScriptsFolder(), Name, scriptFrameHost());

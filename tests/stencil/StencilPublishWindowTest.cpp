@@ -11,6 +11,7 @@
 #include "platform/ScriptedMessages.h"
 #include "platform/ZipArchive.h"
 #include "product/trnProduct.h"
+#include "stencil/dlgAutoStencil.h"
 #include "stencil/uStencilCreator.h"
 #include "stencil/uStencilPublish.h"
 #include "stencil/uStencilScript.h"
@@ -29,6 +30,9 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSpinBox>
+#include <QTreeWidget>
+#include <QMenu>
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -292,4 +296,121 @@ TEST_F(PublishWindowTest, ChecksStopWithTheirMessageOrPanelAndTheScriptOfferReme
   EXPECT_TRUE(offered);
   EXPECT_EQ(written, QStringLiteral("False"));
   EXPECT_EQ(form->publishedNumbers(), QStringList{"4713pt"});
+}
+
+TEST_F(PublishWindowTest, ScriptMenuAndAScriptSavedOnOneProductRunOnAnother) {
+  // One script in the folder: showing the designer adds the two demonstration scripts.
+  std::unique_ptr<TfrmStencilCreator> a = openBoard(QStringLiteral("4714"));
+  TStencilScriptSettings setup;
+  setup.FrameId = -1;
+  setup.SizeX = setup.SizeY = 584LL * kMm;
+  setup.Thickness = 150;
+  setup.SameLocation = false;
+  setup.JoinAutoPlace = false;
+  setup.JoinHorizontal = false;
+  setup.JoinDistance = 25 * kMm;
+  setup.MirrorBottom = true;
+  setup.MirrorHorizontally = false;
+  setup.AdjustGlobal = true;
+  setup.Adjustment = -10;
+  setup.CornerRadius = 90;
+  SaveStencilScript(StencilScriptsFolder(), QStringLiteral("Setup"), setup, TStScriptWriter::Designer);
+
+  a->BuildScriptMenu();
+  // The menu: the folder's scripts, sorted, usable with data.
+  QStringList names;
+  for (QAction* act : a->scriptMenu()->actions()) {
+    names << act->text();
+    EXPECT_TRUE(act->isEnabled());
+  }
+  EXPECT_EQ(names, (QStringList{"Frame584", "Setup", "TrnDemoByCenter", "TrnDemoByFrame"}));
+  EXPECT_TRUE(a->control(QStringLiteral("btnScripts"))->isEnabled());
+
+  // Run "Setup" from the menu, then save the designer's settings under a new name.
+  {
+    CaptionAnswers answers({});
+    a->scriptMenu()->actions().at(1)->trigger();
+  }
+  CreatorDesigner& da = a->designer();
+  EXPECT_FALSE(da.controls.sameLocation);
+  EXPECT_EQ(da.fGlobalAdjust, -10);
+  auto* frames = static_cast<QTreeWidget*>(a->control(QStringLiteral("trFrames")));
+  QTreeWidgetItem* generic = nullptr;
+  QStringList rows;
+  for (int i = 0; i < frames->topLevelItemCount() && !generic; ++i) {
+    rows << frames->topLevelItem(i)->text(0) + QLatin1Char('=') + frames->topLevelItem(i)->data(0, Qt::UserRole).toString();
+    const int id = frames->topLevelItem(i)->data(0, Qt::UserRole).toInt();
+    if (id > 0 && id < 100) generic = frames->topLevelItem(i);
+  }
+  ASSERT_NE(generic, nullptr) << "a generic frame of the server: " << rows.join(", ").toStdString();
+  auto* adjust = a->findChild<QSpinBox*>(QStringLiteral("seAdjust"));
+  ASSERT_NE(adjust, nullptr);
+  adjust->setValue(7);
+  {
+    CaptionAnswers answers({});
+    frames->setCurrentItem(nullptr);
+    EXPECT_TRUE(a->SaveSettingsAsScript().isEmpty());
+    EXPECT_EQ(answers.texts(), QStringList{"You must select a frame in the list."});
+  }
+  frames->setCurrentItem(generic);
+  {
+    ScriptedInputs inputs({QStringLiteral("Saved")});
+    a->findChild<QAction*>(QStringLiteral("ActionCreateScriptFromSettings"))->trigger();
+  }
+  EXPECT_EQ(adjust->value(), 7) << "saving a script leaves the adjustment field alone";
+  ASSERT_TRUE(QFile::exists(QDir(StencilScriptsFolder()).filePath(QStringLiteral("Saved.tss"))));
+  names.clear();
+  for (QAction* act : a->scriptMenu()->actions()) names << act->text();
+  EXPECT_TRUE(names.contains(QStringLiteral("Saved"))) << "the menu is rebuilt";
+  const TStencilScriptSettings saved =
+      LoadStencilScript(QDir(StencilScriptsFolder()).filePath(QStringLiteral("Saved.tss")), TStScriptReader::Runner);
+  const int genericId = generic->data(0, Qt::UserRole).toInt();
+  EXPECT_EQ(saved.FrameId, genericId) << "a generic frame carries the size fields";
+  QFile savedFile(QDir(StencilScriptsFolder()).filePath(QStringLiteral("Saved.tss")));
+  ASSERT_TRUE(savedFile.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(savedFile.readAll().contains("\r\nSizeX=584000000\r\n"));
+
+  // The saved script on another product gives the same settings.
+  std::unique_ptr<TfrmStencilCreator> b = openBoard(QStringLiteral("4715"));
+  {
+    CaptionAnswers answers({});
+    EXPECT_TRUE(b->RunScriptFile(QStringLiteral("Saved")));
+  }
+  const CreatorDesigner& db = b->designer();
+  EXPECT_EQ(db.controls.sameLocation, da.controls.sameLocation);
+  EXPECT_EQ(db.controls.dualHorizontal, da.controls.dualHorizontal);
+  EXPECT_EQ(db.controls.spacingMm, da.controls.spacingMm);
+  EXPECT_EQ(db.controls.mirrorHorizontal, da.controls.mirrorHorizontal);
+  EXPECT_EQ(db.fMirrorBottom, da.fMirrorBottom);
+  EXPECT_EQ(db.fTotMoveB, da.fTotMoveB) << "the bottom data moved alike";
+  EXPECT_EQ(db.fGlobalAdjust, -10);
+  EXPECT_EQ(db.fStencilThickness, 150);
+  EXPECT_EQ(db.controls.cornerRadiusUm, 90);
+  auto* framesB = static_cast<QTreeWidget*>(b->control(QStringLiteral("trFrames")));
+  ASSERT_NE(framesB->currentItem(), nullptr);
+  EXPECT_EQ(framesB->currentItem()->data(0, Qt::UserRole).toInt(), genericId);
+
+  // The script manager from the window: the scripts folder and the designer's thicknesses.
+  QStringList listed;
+  int thicknesses = 0;
+  b->scriptManagerExec = [&](TdlgAutoStencil& Dialog) {
+    Dialog.FormShow();
+    for (int i = 0; i < Dialog.eltScripts->topLevelItemCount(); ++i) listed << Dialog.eltScripts->topLevelItem(i)->text(0);
+    thicknesses = Dialog.cbThickness->count();
+  };
+  {
+    CaptionAnswers answers({});
+    b->findChild<QAction*>(QStringLiteral("AutoScriptManager"))->trigger();
+  }
+  listed.sort();
+  EXPECT_EQ(listed, (QStringList{"Frame584", "Saved", "Setup", "TrnDemoByCenter", "TrnDemoByFrame"}));
+  EXPECT_EQ(thicknesses, static_cast<QComboBox*>(b->control(QStringLiteral("cbThickness")))->count());
+
+  // The demonstration script by centre runs to the end on this product.
+  {
+    CaptionAnswers answers({});
+    EXPECT_TRUE(b->RunScriptFile(QStringLiteral("TrnDemoByCenter")));
+  }
+  EXPECT_TRUE(db.controls.joinTopBottom);
+  EXPECT_EQ(db.fGlobalAdjust, -10);
 }
