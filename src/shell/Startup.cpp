@@ -13,6 +13,7 @@
 #include "drawings/PDFUtils.h"
 #include "drawings/PanelTitleBlockHook.h"
 #include "fixtures/FixtureCommands.h"
+#include "fixtures/DepanelCommands.h"
 #include "fixtures/PalletCommands.h"
 #include "fixtures/MechImportCommand.h"
 #include "panel/DlgBinPack.h"
@@ -198,6 +199,15 @@ int runProgram(QApplication& app) {
            }))
     documentRegistry().RegisterModule(std::move(command));
   for (DocumentRegistry::ModuleCommand& command : PalletDesignerCommands(
+           [] {
+             const TTQProduct* p = productBrowser() ? productBrowser()->SelectedProduct() : nullptr;
+             return p ? p->ProdNr() : QString();
+           },
+           [](const QString& prodNr) {
+             if (ProductBrowser* browser = productBrowser()) browser->SelectAndRefresh(prodNr);
+           }))
+    documentRegistry().RegisterModule(std::move(command));
+  for (DocumentRegistry::ModuleCommand& command : DepanelEditorCommands(
            [] {
              const TTQProduct* p = productBrowser() ? productBrowser()->SelectedProduct() : nullptr;
              return p ? p->ProdNr() : QString();
