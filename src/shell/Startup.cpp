@@ -13,6 +13,7 @@
 #include "drawings/PDFUtils.h"
 #include "drawings/PanelTitleBlockHook.h"
 #include "fixtures/FixtureCommands.h"
+#include "fixtures/DepanelCommands.h"
 #include "fixtures/PalletCommands.h"
 #include "fixtures/MechImportCommand.h"
 #include "panel/DlgBinPack.h"
@@ -206,6 +207,15 @@ int runProgram(QApplication& app) {
              if (ProductBrowser* browser = productBrowser()) browser->SelectAndRefresh(prodNr);
            }))
     documentRegistry().RegisterModule(std::move(command));
+  for (DocumentRegistry::ModuleCommand& command : DepanelEditorCommands(
+           [] {
+             const TTQProduct* p = productBrowser() ? productBrowser()->SelectedProduct() : nullptr;
+             return p ? p->ProdNr() : QString();
+           },
+           [](const QString& prodNr) {
+             if (ProductBrowser* browser = productBrowser()) browser->SelectAndRefresh(prodNr);
+           }))
+    documentRegistry().RegisterModule(std::move(command));
   documentRegistry().RegisterModule(MechImportCommand(access, [](const QString& prodNr) {
     if (ProductBrowser* browser = productBrowser()) browser->SelectAndRefresh(prodNr);
   }));
@@ -262,15 +272,19 @@ int runProgram(QApplication& app) {
     const TdlgLogin::Outcome outcome =
         TdlgLogin::Execute(access, store.get(), iniPath, AIENGINEERS);
     if (outcome == TdlgLogin::Outcome::Cancelled) return 0;
-    if (outcome == TdlgLogin::Outcome::LoggedIn) startSession();
+    if (outcome == TdlgLogin::Outcome::LoggedIn) {
+      startSession();
+      documentRegistry().NotifyLogin();  // before the window shows: no server call runs inside a show
+    }
   }
   window.logIn = [&] {
-    if (TdlgLogin::Execute(access, store.get(), iniPath, AIENGINEERS) ==
-            TdlgLogin::Outcome::LoggedIn &&
-        !session)
+    const bool loggedIn =
+        TdlgLogin::Execute(access, store.get(), iniPath, AIENGINEERS) == TdlgLogin::Outcome::LoggedIn;
+    if (loggedIn && !session)
       startSession();
     else if (ProductBrowser* browser = productBrowser())
       browser->Refresh();  // another user may have logged in
+    if (loggedIn) documentRegistry().NotifyLogin();
     window.updateSession();
   };
   window.updateSession();
