@@ -322,6 +322,7 @@ void TfraQuoteDetail::Clear() {
   btnPrint->setEnabled(false);
   btnVwr->setEnabled(false);
   fProdID = 0;
+  fQuoteNr.clear();  // a cleared frame shows no number, so any number shows again
   fFound = false;
   fPrice.Clear();
   fQuoteRec.Initialize();
@@ -340,7 +341,6 @@ void TfraQuoteDetail::FreePanels() {
 void TfraQuoteDetail::SetQuoteNr(const QString& nr) {
   if (nr == fQuoteNr) return;
   Clear();
-  fQuoteNr.clear();
   MemTable* rows = fBrowser.GetQuotation(nr);
   // Kept only once the server answered: after a failed call the same number may be asked again.
   fQuoteNr = nr;
