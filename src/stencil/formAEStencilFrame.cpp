@@ -61,7 +61,6 @@ TformAEStencilFrame::TformAEStencilFrame(TStencilFrameList& FrameList, const QSt
   FormShow();
 }
 
-// The viewer, a child widget, goes after the editor's board but never draws in between.
 TformAEStencilFrame::~TformAEStencilFrame() = default;
 
 int TformAEStencilFrame::Execute(TStencilFrameList& FrameList, const QString& ProductOwner, int32_t FrameID, QWidget* Parent) {
@@ -182,7 +181,8 @@ void TformAEStencilFrame::buildUi() {
   buttons->addWidget(btnCancel);
   left->addLayout(buttons);
 
-  mImg = new TfraQelImg(this);
+  fImg = std::make_unique<TfraQelImg>(this);
+  mImg = fImg.get();
   mImg->setObjectName(QStringLiteral("panViewer"));
   main->addWidget(mImg, 1);
   mImg->OnImgMouseDown = [this](QMouseEvent* e) { guarded([&] { imgMouseDown(e); }); };

@@ -78,6 +78,9 @@ private:
   void guarded(F&& Body);
 
   std::unique_ptr<StencilFrameEditor> fEditor;
+  // The viewer reaches into the board it shows when it goes: it is destroyed first, before the
+  // board and before the window's other children.
+  std::unique_ptr<TfraQelImg> fImg;
   TQelPoint fPDown, fPUp;
   TQelPoint fTextSize;
   bool fMouseButtonDown = false;

@@ -39,7 +39,6 @@ TfrmStencilManager::TfrmStencilManager(TStencilFrameList& FrameList, const QStri
   FormShow();
 }
 
-// The viewer, a child widget, goes after the board but never draws in between.
 TfrmStencilManager::~TfrmStencilManager() = default;
 
 void TfrmStencilManager::Execute(TStencilFrameList& FrameList, const QString& ProductOwner, QWidget* Parent) {
@@ -92,7 +91,8 @@ void TfrmStencilManager::buildUi() {
   for (QPushButton* b : {BtnDownload, btnUpload, btnSort, btnLicensed}) row2->addWidget(b);
   left->addLayout(row1);
   left->addLayout(row2);
-  mImg = new TfraQelImg(this);
+  fImg = std::make_unique<TfraQelImg>(this);
+  mImg = fImg.get();
   mImg->setObjectName(QStringLiteral("pnlViewer"));
   main->addWidget(mImg, 1);
   btnEdit->setEnabled(false);

@@ -63,6 +63,9 @@ private:
   QString fProductOwner;
   StencilFrameUser fUser;
   std::unique_ptr<TQelBoard> mBoard;
+  // The viewer reaches into the board it shows when it goes: it is destroyed first, before the
+  // board and before the window's other children.
+  std::unique_ptr<TfraQelImg> fImg;
   QString fSortText;
   bool fFilling = false;
 };

@@ -506,6 +506,11 @@ TEST_F(FrameLibraryServerTest, ManagerRowsDeleteAndActive) {
 
 TEST_F(FrameLibraryServerTest, OfficeRowsAndSort) {
   login("office");
+  StencilOwnerDialog previous = setStencilOwnerDialog([](const QString&, const QString&, QString&) { return 5001; });
+  const int32_t made = saveNewFrame(QStringLiteral("For the demo company"), QStringLiteral("300"), QStringLiteral("300"),
+                                    {mrFirstCommand + 1});
+  setStencilOwnerDialog(std::move(previous));
+  ASSERT_GT(made, 0);
   std::vector<FrameManagerRow> rows;
   ASSERT_TRUE(FrameManagerRows(fList, fUser, rows));
   // An office user sees the companies' frames, with company and ID columns; no public ones.
