@@ -287,6 +287,53 @@ TEST_F(FrameWindowsTest, CustomerDeleteRefusalAndServerText) {
   EXPECT_EQ(opened, 1);
 }
 
+TEST_F(FrameWindowsTest, GerberFrameWithItsOutlinePickedInTheView) {
+  login("demo");
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("outline.gbr"));
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  // A 100 x 80 mm outline on an aperture that is not 90: the user has to pick it.
+  file.write("%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.200000*%\nD10*\nX0Y0D02*\nX100000000Y0D01*\n"
+             "X100000000Y80000000D01*\nX0Y80000000D01*\nX0Y0D01*\nM02*\n");
+  file.close();
+  TformAEStencilFrame form(fList, QString(), -1);
+  form.resize(1000, 700);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  {
+    ScriptedInputs inputs({}, {path});
+    ScriptedMessages messages{mrFirstCommand};  // take the file's size
+    form.rbLoadFrameGerber->click();
+    ASSERT_EQ(messages.texts().size(), 2);
+    EXPECT_TRUE(messages.texts()[0].startsWith(QStringLiteral("Please select the desired outline")));
+  }
+  EXPECT_FALSE(form.trFrames->isEnabled());
+  EXPECT_EQ(form.edtSizeX->text(), QStringLiteral("100"));
+  EXPECT_EQ(form.edtSizeY->text(), QStringLiteral("80"));
+  ASSERT_TRUE(form.btnSelectFrameFromData->isEnabled());
+  form.btnSelectFrameFromData->click();
+  {
+    // A drag across the left edge picks the whole closed outline.
+    ScriptedMessages messages{mrYes};
+    TQelViewer* v = form.mImg->Viewer();
+    const QPoint from = v->StepToScreenCoordinates(TQelPoint(-2 * kMm, 30 * kMm));
+    const QPoint to = v->StepToScreenCoordinates(TQelPoint(2 * kMm, 34 * kMm));
+    QTest::mousePress(form.mImg->img, Qt::LeftButton, {}, from);
+    QTest::mouseMove(form.mImg->img, to);
+    QTest::mouseRelease(form.mImg->img, Qt::LeftButton, {}, to);
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Accept the selected outline as the frame outline?")});
+  }
+  EXPECT_FALSE(form.btnSelectFrameFromData->isChecked());
+  EXPECT_FALSE(form.btnSelectFrameFromData->isEnabled());
+  const TQelLayerItem* frame = form.editor().FrameLayer();
+  ASSERT_NE(frame, nullptr);
+  ASSERT_EQ(frame->FShapes.Count(), 1);
+  EXPECT_EQ(frame->FShapes.GetItem(0)->Tag(), 90);
+  EXPECT_EQ(frame->FeatureCount(), 4);
+  EXPECT_TRUE(form.gbFrameText->isEnabled());
+}
+
 TEST_F(FrameWindowsTest, SavedFrameFileRendersInGerbv) {
   if (QStandardPaths::findExecutable(QStringLiteral("gerbv")).isEmpty()) GTEST_SKIP() << "gerbv is not installed";
   login("demo");
