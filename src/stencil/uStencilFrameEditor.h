@@ -98,8 +98,10 @@ public:
   // The size fields were left: the generic frames are rebuilt at the new size.
   void SizeExit();
   // The frame layer from a file the user chose; false when the file is no Gerber or the loader
-  // refused it (the user is told). SizeQuestion is asked when the sizes differ.
+  // refused it (the user is told). When the file's size differs from the size fields, the user is
+  // asked whether to take it.
   bool LoadFrameGerber(const QByteArray& Bytes, const QString& FileName);
+  // "Load frame from gerber file": no template, the tree disabled, no frame layer.
   void StartLoadFromGerber();
 
   // Picking the outline with a box in board coordinates: true when it became the outline.

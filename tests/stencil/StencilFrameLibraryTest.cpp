@@ -7,6 +7,7 @@
 #include "board/QelFeItems.h"
 #include "board/QelFeSegment.h"
 #include "board/QelShapes.h"
+#include "platform/Exception.h"
 #include "platform/IniFile.h"
 #include "platform/ScriptedMessages.h"
 #include "stencil/uStencilFrameEditor.h"
@@ -101,8 +102,11 @@ TEST(StencilFrameEditor, ValidationOrderAndSizeLimits) {
     e.fields.sizeY = QString::fromLatin1(c.y);
     EXPECT_EQ(e.ValidateFrame(), QStringLiteral("Frame size not specified correctly"));
   }
+  e.fields.sizeX = QStringLiteral("3000");  // beyond 32 bits in nanometres
+  EXPECT_THROW(e.GetFrameSizeNm(), ERangeError);
   e.fields.sizeX = QStringLiteral("2000");
   e.fields.sizeY = QStringLiteral("1");
+  EXPECT_EQ(e.GetFrameSizeNm(), TQelPoint(2000 * kMm, 1 * kMm));
   EXPECT_EQ(e.ValidateFrame(), QStringLiteral("2"));
   e.ClearTexts();
   EXPECT_EQ(e.ValidateFrame(),
