@@ -238,7 +238,8 @@ void seedBusinessData(QSqlDatabase& db) {
       {2, 1, 1.47}, {2, 5, 0.127}, {2, 6, 0.138}, {2, 8, 1.0},
   };
   for (const auto& r : rates) Exec(db, "INSERT INTO exchangerates VALUES(?, ?, ?)", {r.office, r.currency, r.rate});
-  for (int list : {21, 23, 27}) Exec(db, "INSERT INTO sitepricelists VALUES(2, ?)", {list});
+  // List 27 is the Oslo quick-turn list (its own text says so): not a Shenzhen list.
+  for (int list : {21, 23}) Exec(db, "INSERT INTO sitepricelists VALUES(2, ?)", {list});
   Exec(db, "INSERT INTO sitepricelists VALUES(1, 1)");
   Exec(db, "INSERT INTO pricelists VALUES(21, 0, ?)", {seededPriceList(21)});
 
