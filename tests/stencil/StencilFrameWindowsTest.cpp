@@ -6,6 +6,7 @@
 #include "platform/ScriptedMessages.h"
 #include "stencil/formAEStencilFrame.h"
 #include "stencil/frmStencilManager.h"
+#include "stencil/uStencilCreator.h"
 #include "stencil/uStencilFrameManager.h"
 #include "stencil/uStencilFrameStore.h"
 #include "stencil/uStencilPublish.h"
@@ -31,6 +32,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 ServerProcess* BackendTest::server = nullptr;
@@ -405,4 +407,19 @@ TEST_F(FrameWindowsTest, SavedFrameFileRendersInGerbv) {
   const double pad = 3.14159 * 2.5 * 2.5 / (0.254 * 0.254);  // pixels of one 5 mm pad
   EXPECT_GT(dark, 4 * pad * 0.8);         // the four marks of the annotated frame
   EXPECT_LT(dark, 4 * pad * 1.5 + 4000);  // plus thin outline lines, nothing filled
+}
+
+TEST_F(FrameWindowsTest, DesignersCommandOpensTheManagerOnItsList) {
+  login("demo");
+  ASSERT_TRUE(TfrmStencilCreator::frameManagerRunner());
+  int rows = -1;
+  QTimer::singleShot(0, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* manager = qobject_cast<TfrmStencilManager*>(w); manager && manager->isVisible()) {
+        rows = manager->trFrames->topLevelItemCount();
+        manager->close();
+      }
+  });
+  TfrmStencilCreator::frameManagerRunner()(fList, QString(), nullptr);
+  EXPECT_GT(rows, 0);
 }
