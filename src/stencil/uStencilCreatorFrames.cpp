@@ -9,6 +9,7 @@
 #include "panel/QelManipulations.h"
 #include "platform/Messages.h"
 #include "product/trnProduct.h"
+#include "stencil/frmStencilManager.h"
 #include "stencil/uStencilCreator.h"
 #include "stencil/uStencilFrameSize.h"
 #include "stencil/uStencilFrameStore.h"
@@ -73,7 +74,7 @@ void addRegistrationPads(TQelLayerItem& paste, const TQelPoint (&pads)[2]) {
 }  // namespace
 
 TfrmStencilCreator::FrameManagerRunner& TfrmStencilCreator::frameManagerRunner() {
-  static FrameManagerRunner runner;
+  static FrameManagerRunner runner = &TfrmStencilManager::Execute;  // tests put their own in
   return runner;
 }
 
