@@ -372,6 +372,17 @@ TQelShape* TQelLayerItem::GetFrameShape(
   return FShapes.Add(std::move(S));
 }
 
+namespace {
+
+// The copies' Tag held their source's ID and their Name the source's tag while features were
+// matched to them; the shapes the destination had before keep theirs.
+void restoreCopiedShapeTags(TQelLayerItem& ADestLayer, qsizetype AFirstNew) {
+  for (qsizetype i = AFirstNew; i < ADestLayer.FShapes.Count(); ++i)
+    ADestLayer.FShapes.GetItem(i)->SwitchNameAndTag();
+}
+
+}  // namespace
+
 void TQelLayerItem::copyShapeTableTo(TQelLayerItem& ADestLayer) const {
   FShapes.CopyListShapeTo(ADestLayer.FShapes, 0, false, false);
 }
@@ -416,12 +427,11 @@ qsizetype TQelLayerItem::CopySetTo(qsizetype ASourceSet,
   const TQelSetItem& src = *FSets.GetItem(ASourceSet);
   if (ADestSet < 0 || ADestSet >= ADestLayer.FSets.Count())
     ADestSet = ADestLayer.AddSetItem(src.FColor);
+  const qsizetype firstNew = ADestLayer.FShapes.Count();
   if (CopyShapes) copyShapeTableTo(ADestLayer);
   src.CopySet(*ADestLayer.FSets.GetItem(ADestSet), ADestLayer.FShapes, 0, 0, 0, false, 0, 0, 0, 0,
               {crSurrounds}, false);
-  if (CopyShapes)
-    for (qsizetype i = 0; i < ADestLayer.FShapes.Count(); ++i)
-      ADestLayer.FShapes.GetItem(i)->SwitchNameAndTag();
+  if (CopyShapes) restoreCopiedShapeTags(ADestLayer, firstNew);
   return ADestSet;
 }
 
@@ -472,10 +482,10 @@ void TQelLayerItem::SelectFeatures(const TQelBox& ASelectionBox,
                                    int32_t Chains,
                                    const TQelClassIDs& ObjectTypes) const {
   if (!ASelectionBox.InterSectsWith(FBoundBox)) return;
+  const qsizetype firstNew = ASelectionLayer.FShapes.Count();
   copyShapeTableTo(ASelectionLayer);
   FSets.SelectFeatures(ASelectionBox, ASelectionLayer, Chains, ObjectTypes);
-  for (qsizetype i = 0; i < ASelectionLayer.FShapes.Count(); ++i)
-    ASelectionLayer.FShapes.GetItem(i)->SwitchNameAndTag();
+  restoreCopiedShapeTags(ASelectionLayer, firstNew);
 }
 
 void TQelLayerItem::MoveToLayerBySelection(const TQelBox& ASelectionBox,
@@ -484,6 +494,7 @@ void TQelLayerItem::MoveToLayerBySelection(const TQelBox& ASelectionBox,
                                            const TQelBoxCheckResults& SelectCriteria,
                                            bool IncludeSameShapes) {
   if (!ASelectionBox.InterSectsWith(FBoundBox)) return;
+  const qsizetype firstNew = ADestLayer.FShapes.Count();
   copyShapeTableTo(ADestLayer);
   if (KeepSource) {
     if (ADestLayer.FSets.IsEmpty()) ADestLayer.AddSetItem(0);
@@ -494,8 +505,7 @@ void TQelLayerItem::MoveToLayerBySelection(const TQelBox& ASelectionBox,
   } else {
     FSets.MoveToLayerBySelection(ASelectionBox, ADestLayer, SelectCriteria, IncludeSameShapes);
   }
-  for (qsizetype i = 0; i < ADestLayer.FShapes.Count(); ++i)
-    ADestLayer.FShapes.GetItem(i)->SwitchNameAndTag();
+  restoreCopiedShapeTags(ADestLayer, firstNew);
   ADestLayer.CalculateBoundingBox(true);
 }
 
