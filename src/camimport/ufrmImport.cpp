@@ -637,6 +637,16 @@ void TfrmImport::bindFrames() {
           [this, guarded] { guarded([&] { FilePublish(); }); });
   connect(Action(QStringLiteral("actFileSave")), &QAction::triggered, this,
           [this, guarded] { guarded([&] { FileSave(); }); });
+  connect(Action(QStringLiteral("actOpsImport")), &QAction::triggered, this,
+          [this, guarded] { guarded([&] { OpsImportSpecs(); }); });
+  connect(Action(QStringLiteral("actOpsCircuitData")), &QAction::triggered, this,
+          [this, guarded] { guarded([&] { OpsCircuitData(); }); });
+  connect(Action(QStringLiteral("actOpsPrototype")), &QAction::triggered, this,
+          [this, guarded] { guarded([&] { OpsPrototype(); }); });
+  connect(Action(QStringLiteral("actIntOrig")), &QAction::triggered, this,
+          [this, guarded] { guarded([&] { IntOrig(); }); });
+  connect(Action(QStringLiteral("actIntUnzipped")), &QAction::triggered, this,
+          [this, guarded] { guarded([&] { IntUnzipped(); }); });
   connect(Action(QStringLiteral("actFileChecklist")), &QAction::triggered, this,
           [this, guarded] { guarded([&] { ShowChecklist(); }); });
 

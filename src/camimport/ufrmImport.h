@@ -6,6 +6,7 @@
 // what it decides without widgets lives in ImportWindowRules, ImportParser and ImportParsing.
 
 #include "camimport/ImportChecks.h"
+#include "camimport/ImportPackage.h"
 #include "camimport/ImportParser.h"
 #include "camimport/ImportSettings.h"
 #include "readers/Recognizer.h"
@@ -43,6 +44,7 @@ class TfraProdSpecOpt;
 class TfraProdSpecStat;
 class TfraTabDrill;
 class TfraTabRoute;
+class TfrmProgress;
 class TQelLayerItem;
 class TtrnProduct;
 enum class ImportPage;  // ImportWindowRules.h: the window's header stays free of the editor's enums
@@ -110,10 +112,21 @@ public:
   void UpdateProductFromBoard();
   // The publish run after the checks and the checklist; the new number, "" when it stopped.
   QString PublishImportedProduct();
-  // The package of Gerber files and texts, members named after baseName; false when the user
-  // stopped at a UL-mark question.
-  bool BuildPublishPackage(const QString& baseName, QByteArray& zipBytes);
+  // The package of Gerber files and texts, members named after baseName: zipped into zipBytes,
+  // or without it written as files into folder. False when the user stopped at a UL-mark
+  // question; nothing more is written then. The board is the same afterwards, failure or not.
+  bool BuildPublishPackage(const QString& folder, const QString& baseName, QByteArray* zipBytes);
+  bool BuildPublishPackage(const QString& baseName, QByteArray& zipBytes) {
+    return BuildPublishPackage(QString(), baseName, &zipBytes);
+  }
   QStringList GetPublishInfo(const QString& baseName) const;
+  // The stack-up drawing as PDF; empty without a stack-up, a build-up text or a drawing function.
+  QByteArray MakeStackupDrawing();
+  // The imported files as they were added, zipped into zipBytes or written into folder.
+  void SaveOriginalFiles(const QString& folder, const QString& baseName, QByteArray* zipBytes);
+  // The ODB++ layer tree's rows: column 1 holds the linked layer ID and column 2 the drill span,
+  // each as the column's Qt::UserRole data; the files list holds each file's bytes likewise.
+  QList<TOdbRow> OdbRows() const;
   // The work as a password-sealed package file that "Add files" reads back; true when written.
   bool SaveWork(const QString& file, const QString& baseName);
 
@@ -189,6 +202,10 @@ private:
   bool CheckBeforePublish();
   bool CheckMinimumValues();
   QString GetDrillDepths() const;
+  void OpsImportSpecs();
+  void OpsCircuitData();
+  void OpsPrototype();
+  void AdoptProduct(std::unique_ptr<TtrnProduct> product);
 
   // ODB++ jobs and old order packages (ufrmImportODB.cpp)
   void buildODB();
@@ -207,6 +224,9 @@ private:
   void ShowChecklist();
   void ChecklistClose();
   void FileSave();
+  void IntOrig();
+  void IntUnzipped();
+  QString TestPath() const;
   void CloseTextView();
   void ViewerShowLayer(TQelLayerItem* layer);
 
@@ -309,6 +329,7 @@ private:
   std::unique_ptr<TImportParser> fParser;
   std::unique_ptr<TtrnProduct> fProd;
   std::unique_ptr<TdlgImportChecklist> fdlgChecklist;
+  TfrmProgress* ffrmProgress = nullptr;  // the running publish, save or output's; not owned
   ImportPage fPage{};  // the files page
   int32_t fBrdSpecSID = 0;
   QString fCaptionBase;
