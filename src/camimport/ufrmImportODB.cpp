@@ -38,7 +38,9 @@
 
 namespace {
 
-constexpr int kBytesRole = Qt::UserRole + 1;  // a files-list entry's bytes; its ID is UserRole
+// A files-list entry's data is the file's bytes (the package takes them from there), its tag the
+// file's ID in the file list.
+constexpr int kFileIdRole = Qt::UserRole + 1;
 
 struct WaitCursor {
   WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -144,13 +146,13 @@ void TfrmImport::LoadODBJob() {
     if (&grid.Files(i)->Stream() == grid.ODB()) archiveName = grid.Files(i)->Name();
   QSet<int32_t> listed;
   for (int i = 0; i < eltODBFiles->topLevelItemCount(); ++i)
-    listed.insert(eltODBFiles->topLevelItem(i)->data(0, Qt::UserRole).toInt());
+    listed.insert(eltODBFiles->topLevelItem(i)->data(0, kFileIdRole).toInt());
   for (qsizetype i = 0; i < grid.FileCount(); ++i) {
     const TImportFile& f = *grid.Files(i);
     if (listed.contains(f.ID()) || !ODBListsFile(f.Name(), f.FileType(), archiveName)) continue;
     auto* entry = new QTreeWidgetItem(eltODBFiles, {f.Name()});
-    entry->setData(0, Qt::UserRole, f.ID());
-    entry->setData(0, kBytesRole, f.Stream().data());
+    entry->setData(0, Qt::UserRole, f.Stream().data());
+    entry->setData(0, kFileIdRole, f.ID());
   }
   rebuildODBTools();
 }
@@ -251,7 +253,7 @@ void TfrmImport::rebuildODBTools() {
 void TfrmImport::eltODBFilesDblClick() {
   const QTreeWidgetItem* entry = eltODBFiles->currentItem();
   if (!entry) return;
-  TImportFile* f = fg->Grid().FileByID(entry->data(0, Qt::UserRole).toInt());
+  TImportFile* f = fg->Grid().FileByID(entry->data(0, kFileIdRole).toInt());
   if (!f) return;
   // A customer's file is never run: documents open as a private copy under a safe name, and
   // anything else (a script, a program) is only shown as text.

@@ -12,6 +12,7 @@
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
 #include "platform/ScriptedMessages.h"
+#include "platform/ZipArchive.h"
 #include "product/trnProduct.h"
 #include "readers/OldMosKit.h"
 #include "shell/OpenDocument.h"
@@ -325,4 +326,23 @@ TEST_F(ImportODBWindowTest, OldOrderPackageBringsDrillsRoutesValuesAndRemarks) {
   EXPECT_TRUE(w->Unsaved());
   for (const MessageRequest& r : messages.requests())
     EXPECT_FALSE(r.text.contains(u"Gold fingers"_s) || r.text.contains(u"customer panel"_s));
+}
+
+TEST_F(ImportODBWindowTest, PackageCarriesTheJobsFilesAndArchive) {
+  if (!haveTool("zip")) GTEST_SKIP() << "zip is not installed";
+  const QString zip = odbArchive();
+  ASSERT_FALSE(zip.isEmpty());
+  ScriptedMessages messages{mrFirstCommand + 0};
+  auto w = shown();
+  ASSERT_TRUE(w->AddFiles({zip}));
+  QByteArray package;
+  ASSERT_TRUE(w->BuildPublishPackage(u"A_B"_s, package));
+  const ZipArchive read(package);
+  const QStringList names = read.Names();
+  ASSERT_TRUE(names.contains(u"fab.pdf"_s)) << names.join(u' ').toStdString();
+  EXPECT_TRUE(read.Read(u"fab.pdf"_s).startsWith("%PDF-1.4"));  // the file's bytes, not its ID
+  EXPECT_TRUE(names.contains(u"run.sh"_s));
+  QFile job(zip);
+  ASSERT_TRUE(job.open(QIODevice::ReadOnly));
+  EXPECT_EQ(read.Read(u"ODBdata.zip"_s), job.readAll());
 }
