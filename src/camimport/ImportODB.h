@@ -4,9 +4,11 @@
 // the product defaults the job's layers bring, the drill tools tree, relinking a job layer, via
 // protection, the job's other files and the layer menu's colours.
 
-#include "readers/Recognizer.h"  // TFileType
+#include "camimport/ImportPackage.h"  // TOdbRow
+#include "readers/Recognizer.h"        // TFileType
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <array>
@@ -15,17 +17,11 @@
 #include <utility>
 #include <vector>
 
+class TODBJob;
 class TODBMembers;
 class TtrnProduct;
 
 // ---- the job's layers and the product --------------------------------------------------------
-
-// One row of the ODB++ layer tree as the window needs it: the linked layer and its drill span.
-struct ODBLinkedRow {
-  QString name;         // the ODB++ layer's name: the side bar's file name
-  int32_t layerID = 0;  // 0: linked to nothing
-  int32_t spanID = 0;   // the drill span of a drill layer
-};
 
 // The defaults of the product for a layer kind, as the import options give them.
 struct ODBProductDefaults {
@@ -37,9 +33,15 @@ struct ODBProductDefaults {
 // Sets the product's masks, legends and finish to "None", then takes for every row what its layer
 // brings: rout depth on 272 and 280, the default solder mask on 768 and 1024, legend on 769 and
 // 1025, the default finish on copper. Returns the number of copper rows.
-int32_t ApplyODBLayerDefaults(const std::vector<ODBLinkedRow>& rows,
+int32_t ApplyODBLayerDefaults(const QList<TOdbRow>& rows,
                               const ODBProductDefaults& defaults,
                               TtrnProduct& product);
+
+// The job's hole and tool counts and its smallest holes (in µm) into the product. A kind of hole
+// the job lacks gives 10000 µm, as the drill tab reports an empty span.
+void ApplyODBHoleCounts(const TODBJob& job, TtrnProduct& product);
+// The rows whose drill span is a buried one.
+int32_t ODBBuriedDepths(const QList<TOdbRow>& rows);
 
 // ---- the drill tools tree --------------------------------------------------------------------
 

@@ -178,23 +178,21 @@ bool TfrmImport::loadODBJobFirst() {
   fUnsaved = true;
 
   std::vector<TODBLayerRow> rows;
-  std::vector<ODBLinkedRow> linked;
   for (int i = 0; i < eltODB->topLevelItemCount(); ++i) {
     const QTreeWidgetItem* row = eltODB->topLevelItem(i);
     rows.push_back({row->data(0, Qt::UserRole + 1).toInt(), row->data(1, Qt::UserRole).toInt(),
                     row->data(0, Qt::UserRole).toInt()});
-    linked.push_back(
-        {row->text(0), row->data(1, Qt::UserRole).toInt(), row->data(2, Qt::UserRole).toInt()});
   }
   mg->Graphic().LoadODB(*job, rows);
-  for (const ODBLinkedRow& row : linked)
-    if (row.layerID > 0) fraLays->Link(row.layerID, row.name, row.spanID);
+  const QList<TOdbRow> linked = OdbRows();
+  for (const TOdbRow& row : linked)
+    if (row.Layer > 0) fraLays->Link(row.Layer, row.Name, row.Span);
   int32_t copper = 0;
   if (fProd) {
     copper = ApplyODBLayerDefaults(linked, {fDefaultSolder, fDefaultLegend, fDefaultFinish}, *fProd);
     fProd->SetLayers(copper);
   } else {
-    for (const ODBLinkedRow& row : linked) copper += TQelLayerID(row.layerID).IsCopper() ? 1 : 0;
+    for (const TOdbRow& row : linked) copper += TQelLayerID(row.Layer).IsCopper() ? 1 : 0;
   }
   fraLays->SetCopperLayers(copper);
   fraBrd->SetProduct(fProd.get());

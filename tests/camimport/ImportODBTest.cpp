@@ -14,10 +14,13 @@ TEST(ImportODB, JobLayersSetTheProductDefaultsAndCountCopper) {
   TtrnProduct p;
   p.SetSolderBotID(6);  // from an earlier set: a job without a bottom mask has none
   p.SetLegendBotID(5);
-  const std::vector<ODBLinkedRow> rows = {
-      {u"PROFILE"_s, 256, 0}, {u"sst"_s, 769, 0},  {u"smt"_s, 768, 0},     {u"top"_s, 1280, 0},
-      {u"gnd"_s, 1282, 0},    {u"bot"_s, 1281, 0}, {u"drill"_s, 512, 766}, {u"rt"_s, 272, 0},
-      {u"notes"_s, 0, 0},     {u"neg"_s, 1538, 0},
+  const auto row = [](const char16_t* name, int32_t layer, int32_t span = 0) {
+    return TOdbRow{QString::fromUtf16(name), layer, {}, span};
+  };
+  const QList<TOdbRow> rows = {
+      row(u"PROFILE", 256), row(u"sst", 769),  row(u"smt", 768),        row(u"top", 1280),
+      row(u"gnd", 1282),    row(u"bot", 1281), row(u"drill", 512, 766), row(u"rt", 272),
+      row(u"notes", 0),     row(u"neg", 1538),
   };
   EXPECT_EQ(ApplyODBLayerDefaults(rows, {26, 15, 7}, p), 4);  // negative inner copper counts too
   EXPECT_EQ(p.SolderTopID(), 26);
@@ -31,8 +34,13 @@ TEST(ImportODB, JobLayersSetTheProductDefaultsAndCountCopper) {
   EXPECT_FALSE(p.DepthRoutB());
 
   TtrnProduct bare;
-  EXPECT_EQ(ApplyODBLayerDefaults({{u"PROFILE"_s, 256, 0}}, {}, bare), 0);
+  EXPECT_EQ(ApplyODBLayerDefaults({row(u"PROFILE", 256)}, {}, bare), 0);
   EXPECT_EQ(bare.FinishID(), 2);  // no copper: no finish
+
+  // Buried spans counted per row, repeats included.
+  EXPECT_EQ(ODBBuriedDepths({row(u"a", 4609, 4610), row(u"b", 4609, 4610), row(u"c", 512, 766),
+                             row(u"d", 720, 736), row(u"e", 5291, 5291)}),
+            3);
 }
 
 TEST(ImportODB, ToolReportBecomesLayersWithTheirTools) {

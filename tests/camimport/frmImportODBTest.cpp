@@ -2,6 +2,7 @@
 
 #include "TestPaths.h"
 #include "board/QelData.h"
+#include "cadreaders/QelODBParser.h"
 #include "camimport/MainGraphic.h"
 #include "camimport/fraImportSidebar.h"
 #include "camimport/fraMainGraphic.h"
@@ -111,7 +112,8 @@ TEST_F(ImportODBWindowTest, JobFillsTreesSideBarAndProduct) {
   ScriptedMessages messages{mrFirstCommand + 0};  // the step "pcb"
   auto w = shown();
   ASSERT_TRUE(w->AddFiles({zip}));
-  ASSERT_NE(w->ODBJob(), nullptr);
+  TODBJob* job0 = w->ODBJob();
+  ASSERT_NE(job0, nullptr);
   EXPECT_TRUE(w->Unsaved());
 
   QTreeWidget* tree = w->ODBLayerTree();
@@ -143,6 +145,15 @@ TEST_F(ImportODBWindowTest, JobFillsTreesSideBarAndProduct) {
   ASSERT_EQ(tools->topLevelItemCount(), 1);
   EXPECT_EQ(tools->topLevelItem(0)->childCount(), 2);
   EXPECT_TRUE(tools->topLevelItem(0)->isExpanded());
+
+  // The product's holes come from the job, its drill depths from the tree.
+  w->UpdateProductFromBoard();
+  EXPECT_EQ(p.HolesPT(), job0->HolesP());
+  EXPECT_EQ(p.HolesNP(), job0->HolesNP());
+  EXPECT_EQ(p.ToolsPT(), job0->ToolsP());
+  EXPECT_EQ(p.MinThru(), 800);
+  EXPECT_EQ(p.MinBlind(), 10000);  // the job has no blind holes
+  EXPECT_EQ(p.BuriedDepths(), 0);
 
   // Adding again keeps the job and does not list a file twice.
   TODBJob* job = w->ODBJob();
