@@ -80,6 +80,9 @@ void guarded(F&& f) {
 }  // namespace
 
 void TfrmImport::buildODB() {
+  // The third cell's text is the layer's path in the job; its tag holds the drill span.
+  eltODB->setHeaderLabels(
+      {QStringLiteral("Layer"), QStringLiteral("Linked to"), QStringLiteral("Path in the job")});
   pnlFilesODB = eltODB->parentWidget();
   lblODBNote = pnlFilesODB->findChild<QLabel*>();
   pnlFilesODB->installEventFilter(new ResizeWatch(this, [this] { pnlFilesODBResize(); }));
