@@ -135,6 +135,7 @@ void TfrmImport::SetODBMode(bool on) {
   fODBJob.reset();  // its board, once adopted, stays the graphic editor's
   eltODB->clear();
   eltODBFiles->clear();
+  eltODBTools->clear();  // its rows name layers of the board just cleared
 }
 
 // --- loading a job --------------------------------------------------------------------------

@@ -1,6 +1,8 @@
 // The import window with an ODB++ job and an old order package, offscreen with scripted answers.
 
+#include "ServerProcess.h"
 #include "TestPaths.h"
+#include "backend/dmAccessZIV.h"
 #include "board/QelData.h"
 #include "cadreaders/QelODBParser.h"
 #include "camimport/MainGraphic.h"
@@ -313,6 +315,28 @@ TEST_F(ImportODBWindowTest, OldOrderPackageBringsDrillsRoutesValuesAndRemarks) {
   ASSERT_FALSE(package.isEmpty());
   const QString path = work.filePath(u"order.zip"_s);
   write(path, package);
+
+  {
+    SCOPED_TRACE("an office user sees the panel request and each remark");
+    ServerProcess server;
+    ASSERT_TRUE(server.Started()) << server.Error().toStdString();
+    TdmAccessZIV access;
+    access.SetServerUrl(server.Url());
+    access.SetTimeoutMs(20000);
+    access.Login(u"office"_s, kDemoPassword);
+    ImportWindowServices services;
+    services.access = &access;
+    ScriptedMessages messages;
+    auto w = shown(services);
+    const qsizetype before = messages.requests().size();
+    ASSERT_TRUE(w->AddFiles({path}));
+    QStringList shownTexts = messages.texts().mid(before);
+    ASSERT_EQ(shownTexts.size(), 2) << shownTexts.join(u'|').toStdString();
+    EXPECT_TRUE(shownTexts[0].startsWith(u"A customer panel has been requested"_s));
+    EXPECT_TRUE(shownTexts[0].contains(u"Qty in X direction = 2"_s));
+    EXPECT_TRUE(shownTexts[1].endsWith(u"Gold fingers\r\n"_s));
+    EXPECT_EQ(messages.requests().back().kind, MsgKind::Information);
+  }
 
   ScriptedMessages messages;
   auto w = shown();  // no session: no office right, so no remarks shown
