@@ -89,7 +89,8 @@ int32_t ODBBuriedDepths(const QList<TOdbRow>& rows) {
 
 std::vector<ODBToolLayer> ParseODBToolReport(const QString& report) {
   std::vector<ODBToolLayer> layers;
-  const QStringList lines = report.split(QRegularExpression(QStringLiteral("\r\n|\n")), Qt::SkipEmptyParts);
+  const QStringList lines =
+      report.split(QRegularExpression(QStringLiteral("\r\n|\n")), Qt::SkipEmptyParts);
   for (qsizetype i = 0; i < lines.size(); ++i) {
     const QString& line = lines[i];
     if (i == 0) {

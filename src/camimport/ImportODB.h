@@ -5,7 +5,7 @@
 // protection, the job's other files and the layer menu's colours.
 
 #include "camimport/ImportPackage.h"  // TOdbRow
-#include "readers/Recognizer.h"        // TFileType
+#include "readers/Recognizer.h"       // TFileType
 
 #include <QByteArray>
 #include <QList>
@@ -46,8 +46,8 @@ int32_t ODBBuriedDepths(const QList<TOdbRow>& rows);
 // ---- the drill tools tree --------------------------------------------------------------------
 
 struct ODBToolRow {
-  QString size;     // the tool size / 10000, "0.0#"
-  QString count;    // the report's second field
+  QString size;   // millimetres, "0.0#"
+  QString count;  // the report's second field
   bool unplated = false;
   int32_t tag = -1;  // the tool number, -1 when the report gives none
   QString via;       // "Tented", "Plugged", "Filled", "Capped" or ""
@@ -107,7 +107,7 @@ std::vector<std::pair<QString, QByteArray>> ODBExtraArchiveFiles(const TODBMembe
                                                                  const QString& jobPath);
 // Files of the set that belong in the files list: not the job's archive, no image or drill data.
 bool ODBListsFile(const QString& name, TFileType ft, const QString& archiveName);
-// Files that the list shows as text when double-clicked; the others open as documents or not at all.
+// Files the list shows as text on a double-click; others open as documents or not at all.
 bool ODBShowsAsText(TFileType ft);
 
 // The layer tree's height for its row count on a page of pageHeight with a note of noteHeight.

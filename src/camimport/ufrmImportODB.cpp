@@ -2,7 +2,9 @@
 // via protection) and the old order packages whose drills, routes, values and remarks it takes.
 // The decisions live in ImportODB; these handlers apply them to the frames.
 
+#include "backend/dmAccessZIV.h"
 #include "board/QelData.h"
+#include "board/QelFeSlot.h"
 #include "board/QelShapes.h"
 #include "cadreaders/QelODBParser.h"
 #include "cadreaders/QelODBTree.h"
@@ -14,8 +16,6 @@
 #include "camimport/fraTabDrill.h"
 #include "camimport/fraTabRoute.h"
 #include "camimport/ufrmImport.h"
-#include "backend/dmAccessZIV.h"
-#include "board/QelFeSlot.h"
 #include "fileset/LayerMenus.h"
 #include "fileset/fraFileGrid.h"
 #include "platform/Archive.h"
@@ -115,7 +115,8 @@ void TfrmImport::buildODB() {
   }
   mnuViaRemove = popToolsDrill->addAction(QStringLiteral("&Remove via protection"));
   mnuViaRemove->setObjectName(QStringLiteral("mnuViaRemove"));
-  connect(mnuViaRemove, &QAction::triggered, this, [this] { guarded([&] { mnuViaRemoveClick(); }); });
+  connect(mnuViaRemove, &QAction::triggered, this,
+          [this] { guarded([&] { mnuViaRemoveClick(); }); });
   popToolsDrill->addSeparator();
   QAction* about = popToolsDrill->addAction(QStringLiteral("&About via protection"));
   about->setObjectName(QStringLiteral("mnuViaAbout"));
@@ -193,7 +194,8 @@ bool TfrmImport::loadODBJobFirst() {
     if (row.Layer > 0) fraLays->Link(row.Layer, row.Name, row.Span);
   int32_t copper = 0;
   if (fProd) {
-    copper = ApplyODBLayerDefaults(linked, {fDefaultSolder, fDefaultLegend, fDefaultFinish}, *fProd);
+    copper =
+        ApplyODBLayerDefaults(linked, {fDefaultSolder, fDefaultLegend, fDefaultFinish}, *fProd);
     fProd->SetLayers(copper);
   } else {
     for (const TOdbRow& row : linked) copper += TQelLayerID(row.Layer).IsCopper() ? 1 : 0;
@@ -401,7 +403,8 @@ void TfrmImport::LoadOldOrderPackage() {
     g.LoadImage(fileID, layer, std::move(img));
     fraLays->Link(layer, name, 766);
     dt->AddFile(fileID, layer, name, 766);
-    if (const TQelLayerItem* loaded = g.GetFile(fileID)) dt->SetToolList(fileID, loaded->ToolList());
+    if (const TQelLayerItem* loaded = g.GetFile(fileID))
+      dt->SetToolList(fileID, loaded->ToolList());
     ToolListChanged(fileID, dt->ToolList(fileID));
   }
 
@@ -427,7 +430,8 @@ void TfrmImport::LoadOldOrderPackage() {
 
   if (fServices.access && fServices.access->AllowOffice()) {
     if (!mos->PanelStep().isEmpty()) ShowMsg(mos->PanelStep(), MsgKind::Information);
-    for (int32_t r = 1; r <= mos->RemarkCount(); ++r) ShowMsg(mos->Remarks(r), MsgKind::Information);
+    for (int32_t r = 1; r <= mos->RemarkCount(); ++r)
+      ShowMsg(mos->Remarks(r), MsgKind::Information);
   }
   loud.dismiss();
   fraLays->SetQuiet(false);

@@ -26,9 +26,8 @@ int main(int argc, char** argv) {
   TIniFile ini(ConfigIniPath());
   ini.WriteBool(QStringLiteral("Import"), QStringLiteral("OpenFiles"), false);
   // The first step of the job; OK to the rights warning of an offline demo.
-  setMessageHandler([](const MessageRequest& r) {
-    return r.buttons.isEmpty() ? mrOk : mrFirstCommand;
-  });
+  setMessageHandler(
+      [](const MessageRequest& r) { return r.buttons.isEmpty() ? mrOk : mrFirstCommand; });
 
   ImportWindowServices services;
   services.commandLine << QString::fromLocal8Bit(argv[1]);
@@ -47,7 +46,8 @@ int main(int argc, char** argv) {
     }
     QTreeWidget* tree = window.ODBLayerTree();
     for (int i = 0; i < tree->topLevelItemCount(); ++i)
-      if (tree->topLevelItem(i)->text(0) == QLatin1String("GND")) tree->setCurrentItem(tree->topLevelItem(i));
+      if (tree->topLevelItem(i)->text(0) == QLatin1String("GND"))
+        tree->setCurrentItem(tree->topLevelItem(i));
     if (window.popODBPopup()) {
       const QRect r = tree->visualItemRect(tree->currentItem());
       window.ODBLayerMenu()->popup(tree->viewport()->mapToGlobal(r.center()));

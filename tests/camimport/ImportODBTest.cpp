@@ -45,9 +45,10 @@ TEST(ImportODB, JobLayersSetTheProductDefaultsAndCountCopper) {
 
 TEST(ImportODB, ToolReportBecomesLayersWithTheirTools) {
   // The contour's tools come first and stay out; a layer line may follow tools directly.
-  const QString report = u"Contour\r\n2400000,4,NP,90\r\n"
-                         u"Plated through\r\n800000,12,,1\r\n1000000,3,NP,2\r\n350000,5,\r\n"
-                         u"Drill Top-2\r\n100000,7,,x\r\n"_s;
+  const QString report =
+      u"Contour\r\n2400000,4,NP,90\r\n"
+      u"Plated through\r\n800000,12,,1\r\n1000000,3,NP,2\r\n350000,5,\r\n"
+      u"Drill Top-2\r\n100000,7,,x\r\n"_s;
   const std::vector<ODBToolLayer> layers = ParseODBToolReport(report);
   ASSERT_EQ(layers.size(), 2U);
   EXPECT_EQ(layers[0].name, u"Plated through"_s);
@@ -121,8 +122,8 @@ TEST(ImportODB, RelinkingRefusesEmptyTakenAndNinthLayers) {
     EXPECT_EQ(d.layer, r.layer);
   }
   EXPECT_EQ(DecideODBRelink(0, 769, has).message, u"This layer is empty"_s);
-  EXPECT_EQ(DecideODBRelink(5, 1280, has).message,
-            u"You may not link another file to the "_s + TQelLayerID(1280).LayerName() + u" layer"_s);
+  EXPECT_EQ(DecideODBRelink(5, 1280, has).message, u"You may not link another file to the "_s +
+                                                       TQelLayerID(1280).LayerName() + u" layer"_s);
 
   for (int32_t id = 1792; id < 1800; ++id) board.insert(id);
   const ODBRelink full = DecideODBRelink(5, 1792, has);
@@ -134,12 +135,13 @@ TEST(ImportODB, RelinkingRefusesEmptyTakenAndNinthLayers) {
   board.remove(1796);  // one unlinked: the next choice takes the freed ID
   EXPECT_EQ(DecideODBRelink(5, 1792, has).layer, 1796);
   for (int32_t id = 128; id < 136; ++id) board.insert(id);
-  EXPECT_TRUE(DecideODBRelink(5, 128, has).message.startsWith(u"There are already 8 documentation"_s));
+  EXPECT_TRUE(
+      DecideODBRelink(5, 128, has).message.startsWith(u"There are already 8 documentation"_s));
 }
 
 TEST(ImportODB, LayerMenuOpensOnlyForRelinkableRows) {
-  EXPECT_FALSE(ODBLayerMenuAllowed(0, 256));   // the profile
-  EXPECT_FALSE(ODBLayerMenuAllowed(6, 512));   // a drill row
+  EXPECT_FALSE(ODBLayerMenuAllowed(0, 256));  // the profile
+  EXPECT_FALSE(ODBLayerMenuAllowed(6, 512));  // a drill row
   EXPECT_TRUE(ODBLayerMenuAllowed(1, 769));
   EXPECT_TRUE(ODBLayerMenuAllowed(8, 0));      // linked to nothing yet
   EXPECT_FALSE(ODBLayerMenuAllowed(-1, 769));  // nothing focused
@@ -180,10 +182,10 @@ TEST(ImportODB, FilesListAndDoubleClickByType) {
 }
 
 TEST(ImportODB, LayerTreeHeightAndMenuColours) {
-  EXPECT_EQ(ODBLayerTreeHeight(3, 900, 60), 200);     // few rows: at least 200
-  EXPECT_EQ(ODBLayerTreeHeight(20, 900, 60), 384);    // 18 x 20 + 24
-  EXPECT_EQ(ODBLayerTreeHeight(60, 900, 60), 773);    // the page less the note less 67
-  EXPECT_EQ(ODBLayerTreeHeight(60, 250, 60), 200);    // a small page still gives 200
+  EXPECT_EQ(ODBLayerTreeHeight(3, 900, 60), 200);   // few rows: at least 200
+  EXPECT_EQ(ODBLayerTreeHeight(20, 900, 60), 384);  // 18 x 20 + 24
+  EXPECT_EQ(ODBLayerTreeHeight(60, 900, 60), 773);  // the page less the note less 67
+  EXPECT_EQ(ODBLayerTreeHeight(60, 250, 60), 200);  // a small page still gives 200
 
   // clang-format off
   const struct { int32_t layer; int32_t bg, fg; } rows[] = {

@@ -82,12 +82,14 @@ protected:
     if (!run(u"python3"_s, {script, dir}, dir)) return {};
     write(dir + u"/docs/fab.pdf"_s, "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n1 0 obj\n<<>>\nendobj\n%%EOF\n");
     write(dir + u"/run.sh"_s, "#!/bin/sh\necho customer code\n");
-    if (!run(u"zip"_s, {u"-qr"_s, u"job.zip"_s, u"odbjob"_s, u"docs"_s, u"run.sh"_s}, dir)) return {};
+    if (!run(u"zip"_s, {u"-qr"_s, u"job.zip"_s, u"odbjob"_s, u"docs"_s, u"run.sh"_s}, dir))
+      return {};
     return dir + u"/job.zip"_s;
   }
 
   QTreeWidgetItem* rowNamed(QTreeWidget* tree, const QString& name) {
-    const QList<QTreeWidgetItem*> found = tree->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
+    const QList<QTreeWidgetItem*> found =
+        tree->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
     return found.isEmpty() ? nullptr : found.first();
   }
 
@@ -195,8 +197,8 @@ TEST_F(ImportODBWindowTest, RelinkingRowsAndTheirMessages) {
   const qsizetype before = messages.requests().size();
   menuEntry(w->ODBLayerMenu(), 1280)->trigger();  // taken by "top"
   ASSERT_EQ(messages.requests().size(), before + 1);
-  EXPECT_EQ(messages.requests().back().text,
-            u"You may not link another file to the "_s + TQelLayerID(1280).LayerName() + u" layer"_s);
+  EXPECT_EQ(messages.requests().back().text, u"You may not link another file to the "_s +
+                                                 TQelLayerID(1280).LayerName() + u" layer"_s);
   EXPECT_EQ(sst->data(1, Qt::UserRole).toInt(), 769);
 
   TQelLayerItem* legend = boardLayer(*w, 769);
@@ -228,7 +230,8 @@ TEST_F(ImportODBWindowTest, ViaProtectionAddsAndRemovesThePluggedLayer) {
   ASSERT_GE(tools->topLevelItemCount(), 1);
   QTreeWidgetItem* plated = nullptr;
   for (int i = 0; i < tools->topLevelItem(0)->childCount(); ++i)
-    if (tools->topLevelItem(0)->child(i)->text(2).isEmpty()) plated = tools->topLevelItem(0)->child(i);
+    if (tools->topLevelItem(0)->child(i)->text(2).isEmpty())
+      plated = tools->topLevelItem(0)->child(i);
   ASSERT_NE(plated, nullptr);
   ASSERT_GE(plated->data(0, Qt::UserRole).toInt(), 0);
 
@@ -291,27 +294,31 @@ TEST_F(ImportODBWindowTest, OldOrderPackageBringsDrillsRoutesValuesAndRemarks) {
   using namespace oldmoskit;
   const QByteArray layers = layer("top.gbr", 4, 0, 1);
   const std::vector<Tool> one = {{"MM", 80, true}};
-  const QByteArray drills = drillLayer(1, 1, 2, "Through", one) + drillLayer(2, 1, 2, "Second", one) +
-                            drillLayer(3, 1, 2, "Third", one);
+  const QByteArray drills = drillLayer(1, 1, 2, "Through", one) +
+                            drillLayer(2, 1, 2, "Second", one) + drillLayer(3, 1, 2, "Third", one);
   QByteArray holes;
   for (int d = 0; d < 3; ++d)
     holes += hole(true, 1000 * (d + 1), 1000, 1) + endOfHoles(true) + endOfHoles(true);
   const TQelPoint o{0, 0}, a{40000, 0}, b{40000, 30000}, c{0, 30000};
   QByteArray segments = line(o, a) + line(a, b) + line(b, c) + line(c, o) + kEndOfSegments +
-                        kEndOfSegments + kEndOfSegments;   // OUTER
+                        kEndOfSegments + kEndOfSegments;                      // OUTER
   segments += line(o, a) + kEndOfSegments + kEndOfSegments + kEndOfSegments;  // NONE: left out
-  const QByteArray package = pack(
-      {{u"tarnis1.mos"_s, settings("PCAD")},
-       {u"tarnis2.mos"_s, layers},
-       {u"tarniso.mos"_s, "PRINTNAME=Old board\r\nARTICLE=ART-9\r\nNUMX=2\r\nNUMY=1\r\nFRAME=5\r\n"
-                          "PANELSPACE=2\r\nSURFACE=HAL\r\n"},
-       {u"tarnisre.mos"_s, "NUMOFREMARKS=1\r\n[REMARK_1]\r\nPOSX=0\r\nPOSY=0\r\nLINE_1=Gold fingers\r\n"},
-       {u"tarnisda.mos"_s, drills},
-       {u"tarnisdb.mos"_s, holes},
-       {u"tarnisca.mos"_s, route(2.0f, 0, false) + route(1.0f, 3, false)},
-       {u"tarniscb.mos"_s, segments},
-       {u"top.gbr"_s, "%FSLAX24Y24*%\r\n%MOIN*%\r\n%ADD10C,0.01*%\r\nD10*\r\nX0Y0D02*\r\nX1000Y0D01*\r\nM02*\r\n"}},
-      Packer::ZipCrypto);
+  const QByteArray package =
+      pack({{u"tarnis1.mos"_s, settings("PCAD")},
+            {u"tarnis2.mos"_s, layers},
+            {u"tarniso.mos"_s,
+             "PRINTNAME=Old board\r\nARTICLE=ART-9\r\nNUMX=2\r\nNUMY=1\r\nFRAME=5\r\n"
+             "PANELSPACE=2\r\nSURFACE=HAL\r\n"},
+            {u"tarnisre.mos"_s,
+             "NUMOFREMARKS=1\r\n[REMARK_1]\r\nPOSX=0\r\nPOSY=0\r\nLINE_1=Gold fingers\r\n"},
+            {u"tarnisda.mos"_s, drills},
+            {u"tarnisdb.mos"_s, holes},
+            {u"tarnisca.mos"_s, route(2.0f, 0, false) + route(1.0f, 3, false)},
+            {u"tarniscb.mos"_s, segments},
+            {u"top.gbr"_s,
+             "%FSLAX24Y24*%\r\n%MOIN*%\r\n%ADD10C,0.01*%\r\nD10*\r\nX0Y0D02*\r\nX1000Y0D01*\r\nM02*"
+             "\r\n"}},
+           Packer::ZipCrypto);
   ASSERT_FALSE(package.isEmpty());
   const QString path = work.filePath(u"order.zip"_s);
   write(path, package);
@@ -348,7 +355,8 @@ TEST_F(ImportODBWindowTest, OldOrderPackageBringsDrillsRoutesValuesAndRemarks) {
     const int32_t id = first + i;
     EXPECT_TRUE(w->Sidebar()->IsLinked(id));
     EXPECT_EQ(w->DrillTab()->DepthOfLayer(id), 766);
-    EXPECT_EQ(w->DrillTab()->Files().Files(i)->FileName(), u"Drill file "_s + QString::number(i + 1));
+    EXPECT_EQ(w->DrillTab()->Files().Files(i)->FileName(),
+              u"Drill file "_s + QString::number(i + 1));
     ASSERT_NE(boardLayer(*w, id), nullptr);
     EXPECT_EQ(boardLayer(*w, id)->FeatureCount(), 1);
   }
