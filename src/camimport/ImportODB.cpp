@@ -82,6 +82,11 @@ void ApplyODBHoleCounts(const TODBJob& job, TtrnProduct& product) {
   p.SetMinBuried(um(job.MinBuried()));
 }
 
+int32_t ODBDrillDepth(const TODBJob& job, int32_t layer) {
+  const qsizetype i = job.Matrix().IndexOfLayerID(layer);
+  return i >= 0 ? job.Matrix().GetLayer(i).DepthID : 0;
+}
+
 int32_t ODBBuriedDepths(const QList<TOdbRow>& rows) {
   return int32_t(std::count_if(rows.begin(), rows.end(),
                                [](const TOdbRow& r) { return r.Span >= 4608 && r.Span <= 5291; }));

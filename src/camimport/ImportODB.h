@@ -40,6 +40,8 @@ int32_t ApplyODBLayerDefaults(const QList<TOdbRow>& rows,
 // The job's hole and tool counts and its smallest holes (in µm) into the product. A kind of hole
 // the job lacks gives 10000 µm, as the drill tab reports an empty span.
 void ApplyODBHoleCounts(const TODBJob& job, TtrnProduct& product);
+// The drill span the job's matrix gives a drill layer; 0 for a layer the matrix has not.
+int32_t ODBDrillDepth(const TODBJob& job, int32_t layer);
 // The rows whose drill span is a buried one.
 int32_t ODBBuriedDepths(const QList<TOdbRow>& rows);
 

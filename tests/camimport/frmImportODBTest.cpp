@@ -150,6 +150,11 @@ TEST_F(ImportODBWindowTest, JobFillsTreesSideBarAndProduct) {
   EXPECT_EQ(tools->topLevelItem(0)->childCount(), 2);
   EXPECT_TRUE(tools->topLevelItem(0)->isExpanded());
 
+  // The editor's drill spans come from the job's matrix.
+  int depth = -1;
+  w->Graphic()->Graphic().OnRequestDrillDepth(512, depth);
+  EXPECT_EQ(depth, 766);
+
   // The product's holes come from the job, its drill depths from the tree.
   w->UpdateProductFromBoard();
   EXPECT_EQ(p.HolesPT(), job0->HolesP());
