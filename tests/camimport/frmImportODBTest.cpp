@@ -394,3 +394,32 @@ TEST_F(ImportODBWindowTest, PackageCarriesTheJobsFilesAndArchive) {
   ASSERT_TRUE(job.open(QIODevice::ReadOnly));
   EXPECT_EQ(read.Read(u"ODBdata.zip"_s), job.readAll());
 }
+
+TEST_F(ImportODBWindowTest, GzippedTarJobLoadsLikeAZip) {
+  const QString dir = work.path();
+  ASSERT_TRUE(
+      run(u"python3"_s, {testDataDir() + u"/../cadreaders/make_odb_fixtures.py"_s, dir}, dir));
+  ScriptedMessages messages{mrFirstCommand + 0};
+  auto w = shown();
+  ASSERT_TRUE(w->AddFiles({dir + u"/odbjob.tgz"_s}));
+  ASSERT_NE(w->ODBJob(), nullptr);
+  EXPECT_EQ(w->ODBLayerTree()->topLevelItemCount(), 9);
+  EXPECT_EQ(w->ODBFilesList()->topLevelItemCount(), 0);  // nothing outside the job
+}
+
+TEST_F(ImportODBWindowTest, AJobThatCannotBeReadChangesNothing) {
+  if (!haveTool("zip")) GTEST_SKIP() << "zip is not installed";
+  const QString dir = work.path();
+  write(dir + u"/job/matrix/matrix"_s, "STEP {\n COL=1\n NAME=PCB\n}\n");  // no step folder
+  ASSERT_TRUE(run(u"zip"_s, {u"-qr"_s, u"bad.zip"_s, u"job"_s}, dir));
+  ScriptedMessages messages;
+  auto w = shown();
+  const qsizetype before = messages.requests().size();
+  w->AddFiles({dir + u"/bad.zip"_s});
+  EXPECT_EQ(w->ODBJob(), nullptr);
+  EXPECT_EQ(w->ODBLayerTree()->topLevelItemCount(), 0);
+  ASSERT_GT(messages.requests().size(), before);
+  EXPECT_EQ(messages.requests().back().kind, MsgKind::Error);
+  EXPECT_TRUE(messages.requests().back().text.startsWith(u"Unable to create ODB++ job: "_s));
+  EXPECT_FALSE(w->Unsaved());
+}
