@@ -321,7 +321,7 @@ void TfrmImport::popODBLayerClick(int32_t L) {
   board->Step()->SortLayersForDrawing(true);
   mg->Graphic().Redraw();
   row->setData(1, Qt::UserRole, r.layer);
-  row->setText(1, r.layer > 0 ? TQelLayerID(r.layer).LayerName() : QString());
+  row->setText(1, TQelLayerID(r.layer).LayerName());  // "Not used" after unlinking
   fUnsaved = true;
 }
 

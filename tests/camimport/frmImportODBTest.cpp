@@ -216,6 +216,17 @@ TEST_F(ImportODBWindowTest, RelinkingRowsAndTheirMessages) {
   EXPECT_TRUE(w->Sidebar()->IsLinked(1025));
   EXPECT_FALSE(w->Sidebar()->IsLinked(769));
 
+  // "Not Used (unlink)" frees the layer again.
+  QAction* unlink = nullptr;
+  for (QAction* a : w->ODBLayerMenu()->actions())
+    if (a->text().contains(u"unlink"_s)) unlink = a;
+  ASSERT_NE(unlink, nullptr);
+  unlink->trigger();
+  EXPECT_EQ(sst->data(1, Qt::UserRole).toInt(), 0);
+  EXPECT_EQ(sst->text(1), u"Not used"_s);
+  EXPECT_FALSE(w->Sidebar()->IsLinked(1025));
+  EXPECT_FALSE(legend->FLayerID.Visible);
+
   // The empty "notes" row refuses any layer.
   QTreeWidgetItem* notes = rowNamed(tree, u"NOTES"_s);
   tree->setCurrentItem(notes);
