@@ -400,7 +400,11 @@ void TfrmImport::LoadOldOrderPackage() {
     const int32_t fileID = grid.NextAvailableFileID();
     const int32_t layer = first + int32_t(i);
     const QString name = OldMosDrillName(int(i));
-    g.LoadImage(fileID, layer, std::move(img));
+    try {
+      g.LoadImage(fileID, layer, std::move(img));
+    } catch (const ELayerNotVacantException&) {
+      continue;  // a file of the set holds that layer: the editor has said so, the others go on
+    }
     fraLays->Link(layer, name, 766);
     dt->AddFile(fileID, layer, name, 766);
     if (const TQelLayerItem* loaded = g.GetFile(fileID))

@@ -1,6 +1,7 @@
 // The import window with an ODB++ job added (the archive given first): the job's layer tree with
 // the layer menu open over a row, and the drill tools with a plugged tool. With a second argument
-// the screen is saved there once the window has settled, the open menu included.
+// the screen is saved there once the window has settled, the open menu included; with "tools" as
+// the third, the drill tools page is shown instead, its popup open over the plugged tool.
 
 #include "camimport/ufrmImport.h"
 #include "fileset/LayerMenus.h"
@@ -43,6 +44,15 @@ int main(int argc, char** argv) {
       window.popToolsDrillPopup();
       if (auto* plug = window.ODBToolsMenu()->findChild<QAction*>(QStringLiteral("mnuViaPlugged")))
         plug->trigger();
+    }
+    if (argc > 3 && QLatin1String(argv[3]) == QLatin1String("tools")) {
+      window.Action(QStringLiteral("actOpsDrills"))->trigger();
+      if (QTreeWidgetItem* row = tools->currentItem()) {
+        window.popToolsDrillPopup();
+        const QRect r = tools->visualItemRect(row);
+        window.ODBToolsMenu()->popup(tools->viewport()->mapToGlobal(r.center()));
+      }
+      return;
     }
     QTreeWidget* tree = window.ODBLayerTree();
     for (int i = 0; i < tree->topLevelItemCount(); ++i)

@@ -305,10 +305,14 @@ TEST_F(ImportODBWindowTest, DoubleClickedFilesAreNeverRun) {
   setDocumentLauncher(previous);
 }
 
-TEST_F(ImportODBWindowTest, OldOrderPackageBringsDrillsRoutesValuesAndRemarks) {
-  if (!haveTool("zip") || !haveTool("unzip")) GTEST_SKIP() << "zip or unzip is not installed";
+namespace {
+
+// An old order package with a top copper file, three drill layers of one hole each, an outer
+// route and a route of no known style, order values and a remark; more layers and members may
+// be given.
+QByteArray oldOrderPackage(const QByteArray& moreLayers = {}, const oldmoskit::Members& more = {}) {
   using namespace oldmoskit;
-  const QByteArray layers = layer("top.gbr", 4, 0, 1);
+  const QByteArray layers = layer("top.gbr", 4, 0, 1) + moreLayers;
   const std::vector<Tool> one = {{"MM", 80, true}};
   const QByteArray drills = drillLayer(1, 1, 2, "Through", one) +
                             drillLayer(2, 1, 2, "Second", one) + drillLayer(3, 1, 2, "Third", one);
@@ -319,22 +323,30 @@ TEST_F(ImportODBWindowTest, OldOrderPackageBringsDrillsRoutesValuesAndRemarks) {
   QByteArray segments = line(o, a) + line(a, b) + line(b, c) + line(c, o) + kEndOfSegments +
                         kEndOfSegments + kEndOfSegments;                      // OUTER
   segments += line(o, a) + kEndOfSegments + kEndOfSegments + kEndOfSegments;  // NONE: left out
-  const QByteArray package =
-      pack({{u"tarnis1.mos"_s, settings("PCAD")},
-            {u"tarnis2.mos"_s, layers},
-            {u"tarniso.mos"_s,
-             "PRINTNAME=Old board\r\nARTICLE=ART-9\r\nNUMX=2\r\nNUMY=1\r\nFRAME=5\r\n"
-             "PANELSPACE=2\r\nSURFACE=HAL\r\n"},
-            {u"tarnisre.mos"_s,
-             "NUMOFREMARKS=1\r\n[REMARK_1]\r\nPOSX=0\r\nPOSY=0\r\nLINE_1=Gold fingers\r\n"},
-            {u"tarnisda.mos"_s, drills},
-            {u"tarnisdb.mos"_s, holes},
-            {u"tarnisca.mos"_s, route(2.0f, 0, false) + route(1.0f, 3, false)},
-            {u"tarniscb.mos"_s, segments},
-            {u"top.gbr"_s,
-             "%FSLAX24Y24*%\r\n%MOIN*%\r\n%ADD10C,0.01*%\r\nD10*\r\nX0Y0D02*\r\nX1000Y0D01*\r\nM02*"
-             "\r\n"}},
-           Packer::ZipCrypto);
+  Members members = {
+      {u"tarnis1.mos"_s, settings("PCAD")},
+      {u"tarnis2.mos"_s, layers},
+      {u"tarniso.mos"_s,
+       "PRINTNAME=Old board\r\nARTICLE=ART-9\r\nNUMX=2\r\nNUMY=1\r\nFRAME=5\r\n"
+       "PANELSPACE=2\r\nSURFACE=HAL\r\n"},
+      {u"tarnisre.mos"_s,
+       "NUMOFREMARKS=1\r\n[REMARK_1]\r\nPOSX=0\r\nPOSY=0\r\nLINE_1=Gold fingers\r\n"},
+      {u"tarnisda.mos"_s, drills},
+      {u"tarnisdb.mos"_s, holes},
+      {u"tarnisca.mos"_s, route(2.0f, 0, false) + route(1.0f, 3, false)},
+      {u"tarniscb.mos"_s, segments},
+      {u"top.gbr"_s,
+       "%FSLAX24Y24*%\r\n%MOIN*%\r\n%ADD10C,0.01*%\r\nD10*\r\nX0Y0D02*\r\nX1000Y0D01*\r\nM02*\r\n"},
+  };
+  members.insert(members.end(), more.begin(), more.end());
+  return pack(members, Packer::ZipCrypto);
+}
+
+}  // namespace
+
+TEST_F(ImportODBWindowTest, OldOrderPackageBringsDrillsRoutesValuesAndRemarks) {
+  if (!haveTool("zip") || !haveTool("unzip")) GTEST_SKIP() << "zip or unzip is not installed";
+  const QByteArray package = oldOrderPackage();
   ASSERT_FALSE(package.isEmpty());
   const QString path = work.filePath(u"order.zip"_s);
   write(path, package);
