@@ -25,6 +25,7 @@
 #include "shell/OpenDocument.h"
 #include "shell/OpenDocumentCopy.h"
 #include "specs/fraProdSpecBrd.h"
+#include "viewer/QelViewer.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -319,7 +320,11 @@ void TfrmImport::popODBLayerClick(int32_t L) {
     item->FLayerID.SetVisible(r.layer > 0);
   }
   board->Step()->SortLayersForDrawing(true);
-  mg->Graphic().Redraw();
+  if (TQelViewer* v = mg->Viewer()) {
+    v->DrawStepItem(true);
+    v->Initialize(false);
+    v->Refresh();
+  }
   row->setData(1, Qt::UserRole, r.layer);
   row->setText(1, TQelLayerID(r.layer).LayerName());  // "Not used" after unlinking
   fUnsaved = true;
