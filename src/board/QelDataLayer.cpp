@@ -28,6 +28,12 @@ bool isContourSetName(const QString& n) {
          n == QLatin1String("-xc.gbr");
 }
 
+// A layer's box is a cache its owner calculates; one never calculated (still cleared) says
+// nothing about where the features are, so it must not turn a selection away.
+bool boxMayHoldSelection(const TQelBox& cached, const TQelBox& selection) {
+  return cached == TQelBox::Cleared() || selection.InterSectsWith(cached);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -481,7 +487,7 @@ void TQelLayerItem::SelectFeatures(const TQelBox& ASelectionBox,
                                    TQelLayerItem& ASelectionLayer,
                                    int32_t Chains,
                                    const TQelClassIDs& ObjectTypes) const {
-  if (!ASelectionBox.InterSectsWith(FBoundBox)) return;
+  if (!boxMayHoldSelection(FBoundBox, ASelectionBox)) return;
   const qsizetype firstNew = ASelectionLayer.FShapes.Count();
   copyShapeTableTo(ASelectionLayer);
   FSets.SelectFeatures(ASelectionBox, ASelectionLayer, Chains, ObjectTypes);
@@ -591,7 +597,7 @@ void TQelListLayer::SelectFeatures(const TQelBox& ASelectionBox,
                                    const TQelClassIDs& ObjectTypes) const {
   for (qsizetype i = 0; i < Count(); ++i) {
     const TQelLayerItem& l = *GetItem(i);
-    if (l.FLayerID.ID == ASourceLayerID && l.FBoundBox.InterSectsWith(ASelectionBox))
+    if (l.FLayerID.ID == ASourceLayerID && boxMayHoldSelection(l.FBoundBox, ASelectionBox))
       l.SelectFeatures(ASelectionBox, ASelectionLayer, Chains, ObjectTypes);
   }
 }

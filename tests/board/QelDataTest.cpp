@@ -857,6 +857,18 @@ TEST(QelLayerItem, SelectionFollowsTracksAndMovesKeepShapes) {
   EXPECT_EQ(dest->LayerID(), 1280);
 }
 
+TEST(QelLayerItem, SelectionFindsFeaturesOfALayerWhoseBoxWasNeverCalculated) {
+  TQelListLayer layers;
+  TQelLayerItem* l = layers.Add(std::make_unique<TQelLayerItem>(1280));
+  addPad(*l, roundPadShape(*l, 100000), {0, 0});  // added and selected at once
+  const TQelBox probe(-10, -10, 10, 10);
+  TQelLayerItem direct(0), throughList(0);
+  l->SelectFeatures(probe, direct, -1, {});
+  layers.SelectFeatures(probe, 1280, throughList, -1, {});
+  EXPECT_EQ(direct.FeatureCount(), 1);
+  EXPECT_EQ(throughList.FeatureCount(), 1);
+}
+
 TEST(QelListFeature, SeparationIgnoresCopperFillAndFindsCounterparts) {
   TQelLayerItem l(1280);
   auto fill = std::make_unique<TQelShBasic>(2000200, ShSquare, 0.0f);
