@@ -2,6 +2,8 @@
 
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
+#include "orders/AddressTree.h"
+#include "orders/fraAddress.h"
 #include "orders/fraCart.h"
 #include "orders/fraQuot.h"
 #include "orders/fraQuoteTQ.h"
@@ -9,7 +11,9 @@
 #include "platform/Messages.h"
 #include "pricing/trnBusDoc.h"
 #include "shell/DocumentRegistry.h"
+#include "shell/dlgTQOptions.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -107,4 +111,11 @@ void RegisterCartCommands(DocumentRegistry& registry) {
     if (CartPane* pane = mainCartPane()) pane->initForSession(true);
   });
   registry.RegisterCloseQuestion([] { return CartMayClose(mainCart()); });
+  // The options dialog chooses the default ship and invoice pairs the cart starts from.
+  TdlgTQOptions::orderAddresses() = {
+      [] { return dmAccessZIV && dmAccessZIV->LoggedIn() && !dmAccessZIV->OfflineMode(); },
+      [](int mode, int32_t& addrId, int32_t& attId) {
+        return TdlgAddress::Execute(dmBrowserZIV(), mode, addrId, attId, QApplication::activeModalWidget());
+      },
+      [](int32_t addrId, int32_t attId) { return ContactInfoText(dmBrowserZIV(), addrId, attId); }};
 }
