@@ -155,7 +155,9 @@ QString ContactInfoText(TdmBrowserZIV& browser, int32_t addrId, int32_t attId) {
   if (info->RecordCount() == 0) return {};
   info->SetRecNo(0);
   const auto s = [&](const char* name) { return info->FieldByName(QLatin1String(name)).AsString(); };
-  return s("AttName") + QStringLiteral("\r\n") + s("AddrName") + QStringLiteral("\r\n") + s("address") + QStringLiteral("\r\n") +
+  // An address chosen without a contact person starts with its name, not with an empty line.
+  const QString att = s("AttName");
+  return (att.isEmpty() ? QString() : att + QStringLiteral("\r\n")) + s("AddrName") + QStringLiteral("\r\n") + s("address") + QStringLiteral("\r\n") +
          FormatPostalAddress(s("postcode"), s("cityname"), info->FieldByName(QStringLiteral("countryid")).AsInteger(), false,
                              false);
 }

@@ -12,9 +12,12 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kImage = 16;
+constexpr int kFrameWidth = 527;
 
 // The "shipped" picture: a parcel.
 QPixmap shippedImage() {
@@ -47,7 +50,7 @@ QPixmap quotedImage() {
 
 TfraAddress::TfraAddress(TdmBrowserZIV& browser, QWidget* owner) : QWidget(owner), fBrowser(browser) {
   setAutoFillBackground(true);  // it lies over the cart's list
-  resize(527, 377);
+  resize(kFrameWidth, 377);
   auto* layout = new QVBoxLayout(this);
   tree = new QTreeWidget(this);
   tree->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Address/Title")});
@@ -104,7 +107,9 @@ void TfraAddress::setIcons() {
 void TfraAddress::ShowFrame(int mode, int right, int height, int32_t addrId, int32_t attId) {
   fMode = mode;
   setIcons();
-  setGeometry(std::max(0, right - width() + 1), 0, width(), height);  // right: its last column
+  // right is its last column; in a narrow cart it gets narrower rather than cover the order panel.
+  const int w = std::clamp(right + 1, 1, kFrameWidth);
+  setGeometry(right + 1 - w, 0, w, height);
   show();
   tree->clear();
   raise();

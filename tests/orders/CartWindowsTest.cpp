@@ -29,6 +29,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
@@ -419,6 +420,14 @@ TEST_F(CartServerTest, ChangedAddressesGoIntoTheOrder) {
   EXPECT_EQ(fra->geometry().right(), cart.pnlOrder->x() - 1);  // beside the order panel, as high
   EXPECT_EQ(fra->height(), cart.pnlOrder->height());
   fra->btnCancel->click();
+  cart.resize(640, 460);  // a narrow pane: the chooser gets narrower, the order panel stays clear
+  cart.layout()->activate();
+  cart.btnShip->click();
+  EXPECT_EQ(fra->x(), 0);
+  EXPECT_EQ(fra->geometry().right(), cart.pnlOrder->x() - 1);
+  fra->btnCancel->click();
+  cart.resize(1100, 460);
+  cart.layout()->activate();
   choose(cart.btnShip, QStringLiteral("Lars Lager"));
   EXPECT_EQ(cart.ShipAddrID(), 11);
   EXPECT_EQ(cart.ShipAttID(), 52);
@@ -427,6 +436,7 @@ TEST_F(CartServerTest, ChangedAddressesGoIntoTheOrder) {
   EXPECT_EQ(cart.InvAddrID(), 14);
   EXPECT_EQ(cart.InvAttID(), 0);
   EXPECT_TRUE(cart.lblInvoiceTo->text().contains(QStringLiteral("Fakturaveien 2")));
+  EXPECT_TRUE(cart.lblInvoiceTo->text().contains(QStringLiteral(":<BR>Demo Electronics AS<BR>"))) << cart.lblInvoiceTo->text().toStdString();
   EXPECT_TRUE(cart.grab().save(testOutputDir() + QStringLiteral("/cart-changed-addresses.png")));
 
   cart.btnShip->click();
