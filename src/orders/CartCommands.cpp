@@ -7,19 +7,25 @@
 #include "orders/fraCart.h"
 #include "orders/fraQuot.h"
 #include "orders/fraQuoteTQ.h"
+#include "platform/AppPaths.h"
 #include "platform/Exception.h"
+#include "platform/IniFile.h"
 #include "platform/Messages.h"
 #include "pricing/trnBusDoc.h"
 #include "shell/DocumentRegistry.h"
 #include "shell/dlgTQOptions.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
 #include <QPointer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <memory>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcCartCommands, "qel.orders.cart")
 
 QPointer<TfraCart> gCart;
 
@@ -43,6 +49,7 @@ public:
     const QString session = dmAccessZIV->ConnectionInfo.SessionToken;
     if (!login && session == fSession) return;
     fSession.clear();
+    fCart->termsUrls = CartTermsPages();
     try {
       fCart->Init();
       fSession = session;
@@ -79,6 +86,23 @@ void ConnectQuoteToCart(TfraQuoteTQ& wrapper) {
       ShowMsg(e.Message(), MsgKind::Error);
     }
   });
+}
+
+QHash<int, QString> CartTermsPages() {
+  const TIniFile ini(ConfigIniPath());
+  // Only web pages: the link opens whatever the setting names.
+  const auto page = [&ini](const QString& key, const QString& fallback) {
+    const QString text = ini.ReadString(QStringLiteral("Order"), key, fallback).trimmed();
+    const QUrl url(text, QUrl::StrictMode);
+    if (url.isValid() && (url.scheme() == u"https" || url.scheme() == u"http") && !url.host().isEmpty()) return text;
+    if (!text.isEmpty()) qCWarning(lcCartCommands) << "the setting" << key << "names no web page:" << text;
+    return QString();
+  };
+  QHash<int, QString> pages;
+  pages.insert(0, page(QStringLiteral("TermsURL"), QStringLiteral("https://example.com/terms.html")));
+  for (int office : {1, 3, 7})
+    if (const QString p = page(QStringLiteral("TermsURL%1").arg(office), QString()); !p.isEmpty()) pages.insert(office, p);
+  return pages;
 }
 
 bool CartMayClose(const TfraCart* cart) {

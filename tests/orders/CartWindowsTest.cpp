@@ -12,7 +12,9 @@
 #include "orders/fraQuot.h"
 #include "orders/fraQuoteGrid.h"
 #include "orders/fraQuoteTQ.h"
+#include "platform/AppPaths.h"
 #include "platform/Dataset.h"
+#include "platform/IniFile.h"
 #include "platform/Messages.h"
 #include "platform/UserFormat.h"
 #include "pricing/trnBusDoc.h"
@@ -367,8 +369,18 @@ TEST_F(CartServerTest, LoginSetsUpTheCartAndShowingTheWindowCallsNoServer) {
   EXPECT_TRUE(dropped) << "an event loop ran while the window was being shown";
   ASSERT_TRUE(mainCart());
   EXPECT_TRUE(mainCart()->lblOrderedBy->text().isEmpty());
+  {
+    TIniFile ini(ConfigIniPath());
+    ini.WriteString(QStringLiteral("Order"), QStringLiteral("TermsURL3"), QStringLiteral("https://terms.example/office3"));
+    ini.WriteString(QStringLiteral("Order"), QStringLiteral("TermsURL7"), QStringLiteral("file:///etc/passwd"));
+  }
   registry.NotifyLogin();
   EXPECT_TRUE(mainCart()->lblOrderedBy->text().contains(QStringLiteral("Dana Demo")));
+  // The terms pages come from the settings at each login; only web pages.
+  EXPECT_EQ(mainCart()->termsUrls.value(3), QStringLiteral("https://terms.example/office3"));
+  EXPECT_FALSE(mainCart()->termsUrls.contains(7));
+  EXPECT_TRUE(mainCart()->termsUrls.value(0).startsWith(QStringLiteral("https://")));
+  QFile::remove(ConfigIniPath());
 
   auto board = product(1);
   TtrnPriceQuote q;
