@@ -143,3 +143,9 @@ void RegisterCartCommands(DocumentRegistry& registry) {
       },
       [](int32_t addrId, int32_t attId) { return ContactInfoText(dmBrowserZIV(), addrId, attId); }};
 }
+
+TfraCart* mainCartForSession() {
+  TfraCart* cart = mainCart();
+  if (auto* pane = cart ? dynamic_cast<CartPane*>(cart->parentWidget()) : nullptr) pane->initForSession();
+  return cart;
+}

@@ -19,3 +19,5 @@ bool CartMayClose(const TfraCart* cart);
 // The "Cart" pane (set up again after each login), the "Show Cart" command and the close
 // question while the cart holds positions.
 void RegisterCartCommands(DocumentRegistry& registry);
+// The main window's cart set up for the current session (null until its pane was made).
+TfraCart* mainCartForSession();
