@@ -1,8 +1,9 @@
 // The address chooser's tree over a large company: the model alone and the frame's fill of the
 // widget tree. 2,000 rows: 400 addresses of five contact persons each, a tenth inactive.
+#include "orders/AddressTree.h"
+
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
-#include "orders/AddressTree.h"
 #include "orders/fraAddress.h"
 #include "platform/Dataset.h"
 
@@ -15,11 +16,14 @@ namespace {
 void fillAddresses(MemTable& t, int rows) {
   t.Clear();
   const std::pair<const char*, FieldType> fields[] = {
-      {"AddrID", FieldType::Integer},   {"AddrName", FieldType::String},   {"Address", FieldType::String},
-      {"postcode", FieldType::String},  {"cityname", FieldType::String},   {"countryid", FieldType::Integer},
-      {"AddrType", FieldType::Integer}, {"Delivery", FieldType::Boolean},  {"Invoice", FieldType::Boolean},
-      {"BrvCoActive", FieldType::Boolean}, {"AddrActive", FieldType::Boolean}, {"AttID", FieldType::Integer},
-      {"AttName", FieldType::String},   {"Title", FieldType::String},      {"AttActive", FieldType::Boolean}};
+      {"AddrID", FieldType::Integer},     {"AddrName", FieldType::String},
+      {"Address", FieldType::String},     {"postcode", FieldType::String},
+      {"cityname", FieldType::String},    {"countryid", FieldType::Integer},
+      {"AddrType", FieldType::Integer},   {"Delivery", FieldType::Boolean},
+      {"Invoice", FieldType::Boolean},    {"BrvCoActive", FieldType::Boolean},
+      {"AddrActive", FieldType::Boolean}, {"AttID", FieldType::Integer},
+      {"AttName", FieldType::String},     {"Title", FieldType::String},
+      {"AttActive", FieldType::Boolean}};
   for (const auto& [name, type] : fields) t.AddField(QString::fromLatin1(name), type);
   for (int i = 0; i < rows; ++i) {
     const int addr = 1000 + i / 5;

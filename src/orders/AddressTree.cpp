@@ -19,7 +19,8 @@ struct Row {
   bool HasContact = false;
   QString Address, PostCode, City, Title;
   int32_t CountryID = 0;
-  bool Delivery = false, Invoice = false, CompanyActive = false, AddrActive = false, AttActive = false;
+  bool Delivery = false, Invoice = false, CompanyActive = false, AddrActive = false,
+       AttActive = false;
 };
 
 // "True" is what the table holds for a set flag; anything else, null included, is not set.
@@ -42,7 +43,8 @@ Row readRow(MemTable& t) {
   r.AddrType = number(t, QStringLiteral("AddrType"));
   r.AddrName = text(t, QStringLiteral("AddrName"));
   r.AddrID = number(t, QStringLiteral("AddrID"));
-  r.HasContact = t.HasField(QStringLiteral("AttID")) && !t.FieldByName(QStringLiteral("AttID")).IsNull();
+  r.HasContact =
+      t.HasField(QStringLiteral("AttID")) && !t.FieldByName(QStringLiteral("AttID")).IsNull();
   r.AttName = text(t, QStringLiteral("AttName"));
   r.AttID = number(t, QStringLiteral("AttID"));
   r.Address = text(t, QStringLiteral("Address"));
@@ -90,12 +92,16 @@ QString AddressFilterText(int mode) {
   }
   if (mode < 4) {
     if (!filter.isEmpty()) filter += QStringLiteral(" and ");
-    filter += QStringLiteral("(BrvCoActive = 'True' and AddrActive = 'True' and AttActive = 'True')");
+    filter +=
+        QStringLiteral("(BrvCoActive = 'True' and AddrActive = 'True' and AttActive = 'True')");
   }
   return filter;
 }
 
-TAddressTree BuildAddressTree(MemTable& addresses, int mode, int32_t wantedAddrId, int32_t wantedAttId) {
+TAddressTree BuildAddressTree(MemTable& addresses,
+                              int mode,
+                              int32_t wantedAddrId,
+                              int32_t wantedAttId) {
   // The table is shared with later fills: its own filter comes back whatever happens here.
   const QString oldFilter = addresses.Filter();
   const bool oldFiltered = addresses.Filtered();
@@ -121,7 +127,8 @@ TAddressTree BuildAddressTree(MemTable& addresses, int mode, int32_t wantedAddrI
       TAddressNode node;
       node.Id = r.AddrID;
       node.Name = r.AddrName;
-      node.Detail = r.Address + QStringLiteral(", ") + FormatPostalAddress(r.PostCode, r.City, r.CountryID, false, true);
+      node.Detail = r.Address + QStringLiteral(", ") +
+                    FormatPostalAddress(r.PostCode, r.City, r.CountryID, false, true);
       node.Grey = !(r.CompanyActive && r.AddrActive);
       node.Delivery = r.Delivery;
       node.Invoice = r.Invoice;
@@ -154,10 +161,14 @@ QString ContactInfoText(TdmBrowserZIV& browser, int32_t addrId, int32_t attId) {
   MemTable* info = browser.GetContactInfo(addrId, attId);
   if (info->RecordCount() == 0) return {};
   info->SetRecNo(0);
-  const auto s = [&](const char* name) { return info->FieldByName(QLatin1String(name)).AsString(); };
+  const auto s = [&](const char* name) {
+    return info->FieldByName(QLatin1String(name)).AsString();
+  };
   // An address chosen without a contact person starts with its name, not with an empty line.
   const QString att = s("AttName");
-  return (att.isEmpty() ? QString() : att + QStringLiteral("\r\n")) + s("AddrName") + QStringLiteral("\r\n") + s("address") + QStringLiteral("\r\n") +
-         FormatPostalAddress(s("postcode"), s("cityname"), info->FieldByName(QStringLiteral("countryid")).AsInteger(), false,
+  return (att.isEmpty() ? QString() : att + QStringLiteral("\r\n")) + s("AddrName") +
+         QStringLiteral("\r\n") + s("address") + QStringLiteral("\r\n") +
+         FormatPostalAddress(s("postcode"), s("cityname"),
+                             info->FieldByName(QStringLiteral("countryid")).AsInteger(), false,
                              false);
 }

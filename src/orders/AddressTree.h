@@ -12,12 +12,12 @@ class TdmBrowserZIV;
 // choice is for. Modes: 1 ship to, 2 invoice to, 3 both; 4 added shows inactive entries too.
 // Any other mode filters no purpose (below 4 still without inactive entries).
 struct TAddressNode {
-  int32_t Id = 0;   // the address id, or the contact id of a contact person
-  QString Name;     // "AddrName", or the contact's "AttName"
-  QString Detail;   // street and postal line, or the contact's "Title"
-  bool Grey = false;        // an inactive company, address or contact person
-  bool Delivery = false;    // the "shipped" image: the address takes shipments
-  bool Invoice = false;     // the "quoted" image: the address takes invoices
+  int32_t Id = 0;                      // the address id, or the contact id of a contact person
+  QString Name;                        // "AddrName", or the contact's "AttName"
+  QString Detail;                      // street and postal line, or the contact's "Title"
+  bool Grey = false;                   // an inactive company, address or contact person
+  bool Delivery = false;               // the "shipped" image: the address takes shipments
+  bool Invoice = false;                // the "quoted" image: the address takes invoices
   std::vector<TAddressNode> Children;  // contact persons, in table order
 };
 
@@ -34,7 +34,10 @@ QString AddressFilterText(int mode);
 // kind, address name (ignoring case), address id descending, contact name (ignoring case) and
 // contact id descending. The table's own filter is restored afterwards. Rows without a contact
 // person give their address only.
-TAddressTree BuildAddressTree(MemTable& addresses, int mode, int32_t wantedAddrId, int32_t wantedAttId);
+TAddressTree BuildAddressTree(MemTable& addresses,
+                              int mode,
+                              int32_t wantedAddrId,
+                              int32_t wantedAttId);
 
 // The address table, fetched from the server only while it is empty (then kept for later fills).
 MemTable& AddressTable(TdmBrowserZIV& browser);

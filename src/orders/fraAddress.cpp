@@ -48,7 +48,8 @@ QPixmap quotedImage() {
 
 }  // namespace
 
-TfraAddress::TfraAddress(TdmBrowserZIV& browser, QWidget* owner) : QWidget(owner), fBrowser(browser) {
+TfraAddress::TfraAddress(TdmBrowserZIV& browser, QWidget* owner)
+    : QWidget(owner), fBrowser(browser) {
   setAutoFillBackground(true);  // it lies over the cart's list
   resize(kFrameWidth, 377);
   auto* layout = new QVBoxLayout(this);
@@ -59,7 +60,8 @@ TfraAddress::TfraAddress(TdmBrowserZIV& browser, QWidget* owner) : QWidget(owner
   tree->setSelectionMode(QAbstractItemView::SingleSelection);
   layout->addWidget(tree, 1);
   auto* bottom = new QVBoxLayout;
-  lblWarning = new QLabel(QStringLiteral("You must select a contact person for a shipping address"), this);
+  lblWarning =
+      new QLabel(QStringLiteral("You must select a contact person for a shipping address"), this);
   lblWarning->setStyleSheet(QStringLiteral("color: #C00000"));
   lblWarning->hide();
   bottom->addWidget(lblWarning);
@@ -204,7 +206,8 @@ void TfraAddress::UpdateSelection(QTreeWidgetItem* node) {
   }
 }
 
-bool TdlgAddress::Execute(TdmBrowserZIV& browser, int mode, int32_t& addrId, int32_t& attId, QWidget* parent) {
+bool TdlgAddress::Execute(
+    TdmBrowserZIV& browser, int mode, int32_t& addrId, int32_t& attId, QWidget* parent) {
   TdlgAddress dlg(browser, parent);
   dlg.fra->LoadFrame(mode, addrId, attId);
   if (dlg.exec() != QDialog::Accepted) return false;
@@ -223,5 +226,6 @@ TdlgAddress::TdlgAddress(TdmBrowserZIV& browser, QWidget* parent) : QDialog(pare
   layout->addWidget(fra);
   fra->show();
   // A choice closes with OK, "Cancel" (ids 0) with Cancel.
-  connect(fra, &TfraAddress::OnCloseFrame, this, [this] { done(fra->AddrID() > 0 ? Accepted : Rejected); });
+  connect(fra, &TfraAddress::OnCloseFrame, this,
+          [this] { done(fra->AddrID() > 0 ? Accepted : Rejected); });
 }

@@ -57,7 +57,8 @@ class TdlgAddress final : public QDialog {
   Q_OBJECT
 public:
   // True when the user saved a choice; the ids then hold it, else they keep their values.
-  static bool Execute(TdmBrowserZIV& browser, int mode, int32_t& addrId, int32_t& attId, QWidget* parent = nullptr);
+  static bool Execute(
+      TdmBrowserZIV& browser, int mode, int32_t& addrId, int32_t& attId, QWidget* parent = nullptr);
 
   explicit TdlgAddress(TdmBrowserZIV& browser, QWidget* parent = nullptr);
   TfraAddress* fra = nullptr;

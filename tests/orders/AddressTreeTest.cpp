@@ -1,7 +1,8 @@
 // The address chooser's tree: which addresses and contact persons each purpose offers, in which
 // order, what is grey, and which nodes the wanted ids find.
-#include "OrdersTestTables.h"
 #include "orders/AddressTree.h"
+
+#include "OrdersTestTables.h"
 
 #include <gtest/gtest.h>
 
@@ -11,21 +12,43 @@ namespace {
 
 // Shaped like the server's address list: one row per address and contact person.
 MemTable addressTable() {
-  MemTable t = makeTable({{"AddrID", FieldType::Integer},     {"AddrName", FieldType::String},
-                          {"Address", FieldType::String},     {"postcode", FieldType::String},
-                          {"cityname", FieldType::String},    {"countryid", FieldType::Integer},
-                          {"AddrType", FieldType::Integer},   {"Delivery", FieldType::Boolean},
-                          {"Invoice", FieldType::Boolean},    {"BrvCoActive", FieldType::Boolean},
-                          {"AddrActive", FieldType::Boolean}, {"AttID", FieldType::Integer},
-                          {"AttName", FieldType::String},     {"Title", FieldType::String},
+  MemTable t = makeTable({{"AddrID", FieldType::Integer},
+                          {"AddrName", FieldType::String},
+                          {"Address", FieldType::String},
+                          {"postcode", FieldType::String},
+                          {"cityname", FieldType::String},
+                          {"countryid", FieldType::Integer},
+                          {"AddrType", FieldType::Integer},
+                          {"Delivery", FieldType::Boolean},
+                          {"Invoice", FieldType::Boolean},
+                          {"BrvCoActive", FieldType::Boolean},
+                          {"AddrActive", FieldType::Boolean},
+                          {"AttID", FieldType::Integer},
+                          {"AttName", FieldType::String},
+                          {"Title", FieldType::String},
                           {"AttActive", FieldType::Boolean}});
-  struct A { int id; const char* name; int type; bool delivery, invoice, active; };
+  struct A {
+    int id;
+    const char* name;
+    int type;
+    bool delivery, invoice, active;
+  };
   const auto row = [&t](const A& a, QVariant att, const char* attName, bool attActive) {
-    addRow(t, {{"AddrID", a.id}, {"AddrName", QString::fromUtf8(a.name)}, {"Address", QStringLiteral("Storgata 1")},
-               {"postcode", QStringLiteral("0155")}, {"cityname", QStringLiteral("Oslo")}, {"countryid", 47},
-               {"AddrType", a.type}, {"Delivery", a.delivery}, {"Invoice", a.invoice}, {"BrvCoActive", true},
-               {"AddrActive", a.active}, {"AttID", att}, {"AttName", attName ? QVariant(QString::fromUtf8(attName)) : QVariant()},
-               {"Title", QStringLiteral("Buyer")}, {"AttActive", attName ? QVariant(attActive) : QVariant()}});
+    addRow(t, {{"AddrID", a.id},
+               {"AddrName", QString::fromUtf8(a.name)},
+               {"Address", QStringLiteral("Storgata 1")},
+               {"postcode", QStringLiteral("0155")},
+               {"cityname", QStringLiteral("Oslo")},
+               {"countryid", 47},
+               {"AddrType", a.type},
+               {"Delivery", a.delivery},
+               {"Invoice", a.invoice},
+               {"BrvCoActive", true},
+               {"AddrActive", a.active},
+               {"AttID", att},
+               {"AttName", attName ? QVariant(QString::fromUtf8(attName)) : QVariant()},
+               {"Title", QStringLiteral("Buyer")},
+               {"AttActive", attName ? QVariant(attActive) : QVariant()}});
   };
   // clang-format off
   const A beta{1, "beta AS", 1, true, true, true}, alpha2{2, "Alpha AS", 2, true, false, true},
@@ -49,8 +72,10 @@ QString shape(const TAddressTree& tree) {
   QStringList parts;
   for (const TAddressNode& a : tree.Addresses) {
     QStringList kids;
-    for (const TAddressNode& c : a.Children) kids << (c.Grey ? QStringLiteral("~") : QString()) + QString::number(c.Id);
-    parts << (a.Grey ? QStringLiteral("~") : QString()) + QString::number(a.Id) + u':' + kids.join(u',');
+    for (const TAddressNode& c : a.Children)
+      kids << (c.Grey ? QStringLiteral("~") : QString()) + QString::number(c.Id);
+    parts << (a.Grey ? QStringLiteral("~") : QString()) + QString::number(a.Id) + u':' +
+                 kids.join(u',');
   }
   return parts.join(u' ');
 }

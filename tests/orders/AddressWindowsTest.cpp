@@ -28,7 +28,8 @@
 namespace {
 
 QTreeWidgetItem* item(QTreeWidget* tree, const QString& name) {
-  const QList<QTreeWidgetItem*> found = tree->findItems(name, Qt::MatchExactly | Qt::MatchRecursive, 0);
+  const QList<QTreeWidgetItem*> found =
+      tree->findItems(name, Qt::MatchExactly | Qt::MatchRecursive, 0);
   return found.isEmpty() ? nullptr : found.first();
 }
 
@@ -41,7 +42,8 @@ QTreeWidgetItem* address(QTreeWidget* tree, int id) {
 
 QStringList addressIds(QTreeWidget* tree) {
   QStringList ids;
-  for (int i = 0; i < tree->topLevelItemCount(); ++i) ids << tree->topLevelItem(i)->data(0, Qt::UserRole).toString();
+  for (int i = 0; i < tree->topLevelItemCount(); ++i)
+    ids << tree->topLevelItem(i)->data(0, Qt::UserRole).toString();
   return ids;
 }
 
@@ -115,7 +117,8 @@ TEST_F(AddressServerTest, FrameOffersWhatEachPurposeMaySave) {
 
   // The inactive ones come in grey, and the choice stays.
   fra.chkInactive->setChecked(true);
-  EXPECT_EQ(addressIds(tree), QStringList({QStringLiteral("12"), QStringLiteral("10"), QStringLiteral("11")}));
+  EXPECT_EQ(addressIds(tree),
+            QStringList({QStringLiteral("12"), QStringLiteral("10"), QStringLiteral("11")}));
   ASSERT_TRUE(item(tree, QStringLiteral("Olaf Old")));
   EXPECT_EQ(item(tree, QStringLiteral("Olaf Old"))->foreground(0).color(), QColor(Qt::gray));
   EXPECT_EQ(address(tree, 12)->foreground(1).color(), QColor(Qt::gray));
@@ -140,7 +143,8 @@ TEST_F(AddressServerTest, FrameOffersWhatEachPurposeMaySave) {
   EXPECT_EQ(tree->currentItem(), item(tree, QStringLiteral("Dana Demo")));
   EXPECT_TRUE(address(tree, 10)->isExpanded());
   fra.LoadFrame(1, 11, 50);
-  EXPECT_TRUE(tree->selectedItems().isEmpty() || tree->selectedItems().first() == address(tree, 11));
+  EXPECT_TRUE(tree->selectedItems().isEmpty() ||
+              tree->selectedItems().first() == address(tree, 11));
   EXPECT_FALSE(fra.btnSave->isEnabled());
   fra.LoadFrame(1, 13, 50);  // an invoice-only address: not offered for shipping
   EXPECT_TRUE(tree->selectedItems().isEmpty());
@@ -183,13 +187,15 @@ TEST_F(AddressServerTest, OptionsChooseTheCartsDefaultShipPair) {
     EXPECT_EQ(options.shipLabel()->text(), QStringLiteral("Your own address"));
     answerAddressDialog(QStringLiteral("Lars Lager"));
     options.chooseOrderAddress(1);
-    EXPECT_TRUE(options.shipLabel()->text().contains(QStringLiteral("Lagerveien 7"))) << options.shipLabel()->text().toStdString();
+    EXPECT_TRUE(options.shipLabel()->text().contains(QStringLiteral("Lagerveien 7")))
+        << options.shipLabel()->text().toStdString();
     options.save();
   }
   const TIniFile file(ini);
   EXPECT_EQ(file.ReadInteger(QStringLiteral("Order"), QStringLiteral("ShipAddr"), 0), 11);
   EXPECT_EQ(file.ReadInteger(QStringLiteral("Order"), QStringLiteral("ShipAtt"), 0), 52);
-  EXPECT_EQ(file.ReadInteger(QStringLiteral("Order"), QStringLiteral("InvAddr"), -1), -1);  // untouched: not written
+  EXPECT_EQ(file.ReadInteger(QStringLiteral("Order"), QStringLiteral("InvAddr"), -1),
+            -1);  // untouched: not written
 
   TBackendBusDocServices docs(*access, *browser);
   TfraCart cart(*access, *browser, docs);
