@@ -19,11 +19,10 @@
 #include "writers/QelDxfOut.h"
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <QBuffer>
 #include <QFile>
-
-#include <malloc.h>
 
 #include <algorithm>
 #include <memory>

@@ -280,7 +280,8 @@ std::unique_ptr<QBuffer> TDxfOutParser::LayerToDxf(const TQelLayerItem* lay) {
   TDxfOutParser w;
   if (lay) {
     w.fBounds = lay->BoundBox();
-    w.fEntities.reserve(qsizetype(std::min<int64_t>(int64_t(lay->FeatureCount()) * 170, w.fSpillAt + 4096)));
+    w.fEntities.reserve(
+        qsizetype(std::min<int64_t>(int64_t(lay->FeatureCount()) * 170, w.fSpillAt + 4096)));
   }
   w.QElLayer(lay);
   return w.ToStream();
@@ -302,7 +303,8 @@ void writeAll(QIODevice& out, const QByteArray& data) {
 }  // namespace
 
 qint64 TDxfOutParser::Size() const {
-  return head().size() + (fSpill ? fSpill->size() : 0) + fEntities.size() + qint64(sizeof kFooter) - 1;
+  const qint64 spilled = fSpill ? fSpill->size() : 0;
+  return head().size() + spilled + fEntities.size() + qint64(sizeof kFooter) - 1;
 }
 
 std::unique_ptr<QBuffer> TDxfOutParser::ToStream() const {
@@ -319,12 +321,14 @@ void TDxfOutParser::WriteTo(QIODevice& out) const {
   if (fSpill) {
     QFile in(fSpill->fileName());
     if (!in.open(QIODevice::ReadOnly))
-      throw EFileError(QStringLiteral("Cannot read the drawing's temporary file: ") + in.errorString());
+      throw EFileError(QStringLiteral("Cannot read the drawing's temporary file: ") +
+                       in.errorString());
     QByteArray chunk(1024 * 1024, Qt::Uninitialized);
     for (qint64 left = fSpill->size(); left > 0;) {
       const qint64 n = in.read(chunk.data(), std::min<qint64>(left, chunk.size()));
       if (n <= 0)
-        throw EFileError(QStringLiteral("Cannot read the drawing's temporary file: ") + in.errorString());
+        throw EFileError(QStringLiteral("Cannot read the drawing's temporary file: ") +
+                         in.errorString());
       writeAll(out, chunk.constData(), n);
       left -= n;
     }

@@ -244,7 +244,10 @@ TEST(ZipArchive, AddFileWritesAtOnceAndKeepsOrder) {
   EXPECT_FALSE(zip.IsModified());  // written at once
   ASSERT_TRUE(QFile::remove(path));
   zip.Add("last.txt", "3");
-  const struct { const char* name; QString file; } kRefused[] = {
+  const struct {
+    const char* name;
+    QString file;
+  } kRefused[] = {
       {"missing.dxf", dir.filePath("missing.dxf")},
       {"Jig.dxf", saveTemp(dir, "other.dxf", "x")},  // the name is taken
   };
