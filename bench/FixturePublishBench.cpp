@@ -234,8 +234,12 @@ void BM_FixturePublishSet(benchmark::State& state) {
                                                                              false);
   state.counters["writerPeakMB"] = (statusKb("VmHWM:") - before) / 1024.0;
   state.counters["gerberMB"] = 4 * one->size() / 1048576.0;
-  // The jig drawing carries the whole mask layers as DXF entities; it is sized, not held.
+  // The jig drawing carries the whole mask layers as DXF entities; what making it takes beyond
+  // the board, its entities going to a temporary file as they are made.
+  resetPeak();
+  const long beforeJig = statusKb("VmRSS:");
   state.counters["jigDxfMB"] = double(JigDrawing(m)->Size()) / 1048576.0;
+  state.counters["jigDxfPeakMB"] = (statusKb("VmHWM:") - beforeJig) / 1024.0;
   state.counters["zipMB"] = zipMB;
   state.counters["peakBeyondMB"] = peakMB;
   state.counters["ratio"] = zipMB > 0 ? peakMB / zipMB : 0;
