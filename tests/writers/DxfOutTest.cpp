@@ -221,8 +221,12 @@ TEST(DxfOutTest, SpilledEntitiesGiveTheSameDrawing) {
 
   const QByteArray savedTmp = qgetenv("TMPDIR");
   for (bool usable : {true, false}) {
+    // Unusable: a file where the temporary folder should be, below which nothing can be made
+    // (a missing folder would not do: the system's temporary path then falls back to "/").
     QTemporaryDir tmp;
-    qputenv("TMPDIR", (usable ? tmp.path() : tmp.path() + QStringLiteral("/missing")).toLocal8Bit());
+    const QString notAFolder = tmp.filePath(QStringLiteral("file"));
+    if (!usable) QFile(notAFolder).open(QIODevice::WriteOnly);
+    qputenv("TMPDIR", (usable ? tmp.path() : notAFolder).toLocal8Bit());
     {
       TDxfOutParser w(200);
       draw(w, 0, 20);
@@ -234,9 +238,10 @@ TEST(DxfOutTest, SpilledEntitiesGiveTheSameDrawing) {
       EXPECT_EQ(out.data(), whole) << usable;
       EXPECT_EQ(w.Size(), whole.size()) << usable;
       EXPECT_EQ(w.ToStream()->data(), whole) << usable;
-      EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files).size(), usable ? 1 : 0);
+      EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files).size(), 1);  // the spill, or "file"
     }
-    EXPECT_TRUE(QDir(tmp.path()).entryList(QDir::Files).isEmpty()) << usable;
+    const QStringList left = usable ? QStringList() : QStringList{QStringLiteral("file")};
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files), left) << usable;  // the spill went too
   }
   if (savedTmp.isNull())
     qunsetenv("TMPDIR");
