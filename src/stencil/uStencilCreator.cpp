@@ -730,7 +730,9 @@ QWidget* TfrmStencilCreator::buildFiducialPanel() {
     auto* rb = new QRadioButton(QString::fromLatin1(r.caption));
     rb->setObjectName(QString::fromLatin1(r.name));
     grid->addWidget(rb, r.r, r.c);
-    const int32_t layer = r.name[7] == 'C' ? (r.name[9] == 'T' ? 1280 : 1281) : (r.name[12] == 'T' ? 775 : 1031);
+    const QString name = QString::fromLatin1(r.name);
+    const bool top = name.endsWith(QLatin1String("Top"));
+    const int32_t layer = name.startsWith(QLatin1String("rbFidCu")) ? (top ? 1280 : 1281) : (top ? 775 : 1031);
     connect(rb, &QRadioButton::clicked, this, [this, layer] { guarded([&] { rbFidClick(layer); }); });
   }
   auto* select =
@@ -1247,6 +1249,7 @@ void TfrmStencilCreator::InsertPanelExecute(int n) {
   readControls();
   d.fDisableClick = true;
   d.SetGMode(gmNone);
+  showInstanceLayerForMode();
   d.FSelectMode = smNone;
   d.fSelectedLayerID = -1;
   fViewer->ClearLayerSelection();
