@@ -656,8 +656,8 @@ QWidget* TfrmStencilCreator::buildPlacementPanel() {
   auto* dl = new QHBoxLayout(dual);
   radio(dl, QStringLiteral("rbDualHor"), QStringLiteral("Horizontally"));
   radio(dl, QStringLiteral("rbDualVer"), QStringLiteral("Vertically"));
-  button(l, QStringLiteral("btnAddIndicators"), QStringLiteral("Add top/bottom indicators"));
-  button(l, QStringLiteral("btnMoveText"), QStringLiteral("Move text"));
+  check(l, QStringLiteral("cbAddTopBotIndicator"), QStringLiteral("Add top/bottom indicators"));
+  button(l, QStringLiteral("btnMoveDataIndicatorText"), QStringLiteral("Move text"));
   auto* mirror = new QGroupBox;
   l->addWidget(mirror);
   auto* ml = new QHBoxLayout(mirror);
@@ -1624,8 +1624,8 @@ void TfrmStencilCreator::syncControls() {
   state("cbJoinTopBottom", true, c.joinTopBottom);
   state("rbDualHor", true, c.dualHorizontal);
   state("rbDualVer", true, !c.dualHorizontal);
-  enable("btnAddIndicators", c.addIndicatorsEnabled);
-  enable("btnMoveText", c.moveTextEnabled);
+  enable("cbAddTopBotIndicator", c.addIndicatorsEnabled);
+  enable("btnMoveDataIndicatorText", c.moveTextEnabled);
   state("cbMirrorBottom", c.mirrorBottomEnabled, c.mirrorBottomChecked);
   state("rbMirrorHor", c.mirrorDirectionsEnabled, c.mirrorHorizontal);
   state("rbMirrorVer", c.mirrorDirectionsEnabled, !c.mirrorHorizontal);

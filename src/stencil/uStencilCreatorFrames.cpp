@@ -3,6 +3,7 @@
 // stencil side boxes and the internal product search.
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
+#include "backend/dmLumethZIV.h"
 #include "board/QelData.h"
 #include "board/QelFeItems.h"
 #include "board/QelShapes.h"
@@ -135,9 +136,13 @@ void TfrmStencilCreator::buildFrameTools(QVBoxLayout* l) {
       });
   if (auto* round = l->parentWidget()->findChild<QAbstractButton*>(QStringLiteral("cbFrameRoundCorners")))
     connect(round, &QAbstractButton::clicked, this, [this](bool on) { guarded([&] { cbFrameRoundCornersClick(on); }); });
-  frameDownload = [](int32_t id) {
+  // The frame file comes from this window's server connection.
+  frameDownload = [this](int32_t id) {
     std::unique_ptr<QBuffer> stream;
-    DownloadFrameGerber(id, stream);
+    if (fAccess)
+      stream = TdmLumethZIV(*fAccess).GetStencilFrame(id);
+    else
+      DownloadFrameGerber(id, stream);
     return stream;
   };
 }

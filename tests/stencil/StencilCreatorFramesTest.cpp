@@ -1,8 +1,12 @@
 // The creator window's Frame panel offscreen on the protel-pnp board: library, generic, campaign
 // and registration-system frames, the size fields, a frame taken from the data and given back,
 // "Define a frame" and the frame manager's hook.
+#include "BackendFixture.h"
 #include "StencilCreatorFrameWindow.h"
+#include "backend/dmLumethZIV.h"
 #include "board/QelFeSegment.h"
+#include "stencil/uStencilFrameStore.h"
+#include "stencil/uStencilLoad.h"
 #include "viewer/fraQelVwr.h"
 
 #include <QComboBox>
@@ -228,4 +232,30 @@ TEST(CreatorFrames, FrameTakenFromADataContourAndGivenBack) {
   EXPECT_EQ(source->FeatureCount(), 4);
   EXPECT_TRUE(w.tree()->isEnabled());
   EXPECT_FALSE(w.form->control(QStringLiteral("btnDeleteSelectedFrame"))->isEnabled());
+}
+
+// The local server's library frame files draw the frames at the sizes the list gives.
+class CreatorFrameServerTest : public BackendTest {};
+
+TEST_F(CreatorFrameServerTest, LibraryFramesLoadAtTheirListedSizes) {
+  access->Login(QStringLiteral("demo"), kDemoPassword);
+  TdmLumethZIV lumeth(*access);
+  lumeth.GetStencilFrames();
+  TStencilFrameList frames;
+  LoadStencilFrames(frames, lumeth.FDMTStencilFrames);
+  int checked = 0;
+  for (qsizetype i = 0; i < frames.Count(); ++i) {
+    TStencilFrame& f = *frames.Items(i);
+    std::unique_ptr<QBuffer> file = lumeth.GetStencilFrame(f.Id());
+    if (!file || file->size() == 0) continue;
+    SCOPED_TRACE(f.Name().toStdString());
+    std::unique_ptr<TQelBoard> board;
+    QString code;
+    ASSERT_TRUE(LoadStencilLayer(board, *file, StLayerFrame, &f, code));
+    const TQelBox box = FrameCuttingBox(*StencilLayer(*board, StLayerFrame));
+    EXPECT_NEAR(box.GetWidth(), f.SizeX() * kMm, 300000);
+    EXPECT_NEAR(box.GetHeight(), f.SizeY() * kMm, 300000);
+    ++checked;
+  }
+  EXPECT_GE(checked, 2);
 }

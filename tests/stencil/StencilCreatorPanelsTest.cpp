@@ -49,18 +49,18 @@ TEST(CreatorPlacement, ControlStatesFollowTheDataFrameAndChoices) {
   ASSERT_NE(w.frame(), nullptr);
   EXPECT_TRUE(enabled("rbDataPlaceFrame"));
   EXPECT_TRUE(enabled("cbJoinTopBottom") && enabled("rbPosIndividualLoc")) << "both sides have data";
-  EXPECT_FALSE(enabled("btnAddIndicators"));
+  EXPECT_FALSE(enabled("cbAddTopBotIndicator"));
   EXPECT_FALSE(enabled("cbSwap")) << "centre mode at the same location";
   EXPECT_FALSE(enabled("seSpacing"));
 
   w.widget<QCheckBox>("cbJoinTopBottom")->click();
   EXPECT_TRUE(w.widget<QRadioButton>("rbPosIndividualLoc")->isChecked());
   EXPECT_FALSE(enabled("rbSameLoc"));
-  EXPECT_TRUE(enabled("btnAddIndicators") && enabled("cbSwap") && enabled("seSpacing"));
-  EXPECT_FALSE(enabled("btnMoveText")) << "indicators are still off";
+  EXPECT_TRUE(enabled("cbAddTopBotIndicator") && enabled("cbSwap") && enabled("seSpacing"));
+  EXPECT_FALSE(enabled("btnMoveDataIndicatorText")) << "indicators are still off";
   EXPECT_FALSE(enabled("cbStencilTop") || enabled("cbStencilBot") || enabled("gbIdBot"));
-  w.widget<QPushButton>("btnAddIndicators")->click();
-  EXPECT_TRUE(enabled("btnMoveText"));
+  w.widget<QCheckBox>("cbAddTopBotIndicator")->click();
+  EXPECT_TRUE(enabled("btnMoveDataIndicatorText"));
   EXPECT_EQ(namedFeatures(w.frame(), QStringLiteral("DataIdicatorBot")), 2) << "TOP and BOTTOM side by side";
 
   // Labels and the swap caption by arrangement, frame-edge mode showing its own group.
