@@ -15,6 +15,7 @@
 #include "shell/dlgBugReport.h"
 #include "shell/dlgTeamViewer.h"
 #include "stencil/uStencilFrameStore.h"
+#include "stencil/uStencilScript.h"
 #include "viewer/QelDrawVisitor.h"
 #include "viewer/QelImage.h"
 #include "viewer/QelViewer.h"
@@ -42,6 +43,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -335,6 +337,7 @@ void TfrmStencilCreator::buildMenusAndBars() {
   publish->setObjectName(QStringLiteral("FilePublish"));
   publish->setShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+P")));
   publish->setEnabled(fAccess && fAccess->AllowPublish());
+  connect(publish, &QAction::triggered, this, [this] { guarded([this] { btnPublishClick(); }); });
   QAction* clear = file->addAction(QStringLiteral("New"));
   clear->setObjectName(QStringLiteral("FileClear"));
   clear->setShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+N")));
@@ -352,6 +355,12 @@ void TfrmStencilCreator::buildMenusAndBars() {
   auto* scripts = new QToolButton(actions);
   scripts->setText(QStringLiteral("Scripts"));
   scripts->setObjectName(QStringLiteral("btnScripts"));
+  scripts->setToolTip(QStringLiteral("Select an autostencil script"));
+  scripts->setPopupMode(QToolButton::InstantPopup);
+  popAutostencil = new QMenu(scripts);
+  popAutostencil->setObjectName(QStringLiteral("popAutostencil"));
+  scripts->setMenu(popAutostencil);
+  scripts->setEnabled(false);
   actions->addWidget(scripts);
   for (int i = 0; i < 10; ++i) {
     auto* a = new QAction(
@@ -375,12 +384,20 @@ void TfrmStencilCreator::buildMenusAndBars() {
   }
   actions->addAction(publish);
   QMenu* autostencil = menuBar()->addMenu(QStringLiteral("&Autostencil"));
-  autostencil->addAction(QStringLiteral("&Script manager..."))
-      ->setObjectName(QStringLiteral("AutoScriptManager"));
+  QAction* manager = autostencil->addAction(QStringLiteral("&Script manager..."));
+  manager->setObjectName(QStringLiteral("AutoScriptManager"));
+  manager->setIconText(QStringLiteral("Script mgr"));
+  connect(manager, &QAction::triggered, this, [this] { guarded([this] { AutoScriptManagerExecute(); }); });
   QAction* createScript =
       autostencil->addAction(QStringLiteral("&Create script from current settings..."));
   createScript->setObjectName(QStringLiteral("ActionCreateScriptFromSettings"));
   createScript->setEnabled(false);
+  connect(createScript, &QAction::triggered, this, [this] {
+    guarded([this] {
+      SaveSettingsAsScript();
+      BuildScriptMenu();
+    });
+  });
   QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
   tools->addAction(QStringLiteral("Options"))->setObjectName(QStringLiteral("ActionSettings"));
   QToolBar* configure = addToolBar(QStringLiteral("Configure"));
@@ -1166,6 +1183,8 @@ void TfrmStencilCreator::FormShow() {
                        d.StencilBoard->Step()->FLayers.GetFirstItemWithLayerID(StLayerContour)
                    ? StLayerContour
                    : -1);
+  MakeDemoScript(StencilScriptsFolder());
+  BuildScriptMenu();
   if (!d.fScriptName.isEmpty()) RunScriptFile(d.fScriptName);
   d.fScriptName.clear();
   d.fIsFormActivated = true;
@@ -1210,32 +1229,6 @@ void TfrmStencilCreator::FilterFrameTree() {
     item->setHidden(!FrameTreeRowMatches(row, text));
   }
   trFrames->setUpdatesEnabled(true);
-}
-
-bool TfrmStencilCreator::RunScriptFile(const QString& Name) {
-  if (Name.isEmpty()) return false;
-  CreatorDesigner& d = *fDesigner;
-  d.ScriptDisableUpdate = true;
-  const auto restore = qScopeGuard([&d] {
-    d.ScriptDisableUpdate = false;
-    d.ShowLayers({StLayerFrame, StLayerPasteTop, StLayerPasteBottom}, 1, true, -1);
-  });
-  QFile file(QFileInfo(ConfigIniPath()).absoluteDir().filePath(Name + QStringLiteral(".tss")));
-  if (!file.open(QIODevice::ReadOnly)) return false;
-  const QString text = QString::fromUtf8(file.readAll());
-  const QStringList lines = text.split(QRegularExpression(QStringLiteral("\r?\n")));
-  if (lines.isEmpty() || lines.first().trimmed() != QLatin1String("<TarnisStencilScript>"))
-    return false;
-  const qsizetype begin = lines.indexOf(QStringLiteral("<Settings>"), 1);
-  const qsizetype end = begin < 0 ? -1 : lines.indexOf(QStringLiteral("</Settings>"), begin + 1);
-  if (begin < 0 || end < 0) {
-    ShowMsg(QStringLiteral("The script ") + Name +
-                QStringLiteral(" has no complete <Settings> block. Nothing was applied."),
-            MsgKind::Error);
-    return false;
-  }
-  d.fScriptTxt = text;
-  return true;
 }
 
 void TfrmStencilCreator::InsertPanelExecute(int n) {

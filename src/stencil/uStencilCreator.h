@@ -8,6 +8,7 @@
 #include "stencil/uStencilDesigner.h"
 #include "stencil/uStencilFrameTree.h"
 #include "stencil/uStencilKeys.h"
+#include "stencil/uStencilScriptRun.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -36,6 +37,8 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QKeyEvent;
 class TfrmStencilShapeSplitter;
+class TdlgAutoStencil;
+class QMenu;
 class QVBoxLayout;
 class QWidget;
 class TdmAccessZIV;
@@ -215,6 +218,24 @@ public:
   // A fiducial side radio: the mode, the side's fiducials highlighted, and the view zoomed to the
   // fiducials when the chosen layer is out of view and they lie in its area.
   void rbFidClick(int32_t LayerID);
+  // Publishing (uStencilCreatorPublish.cpp). btnPublishClick is the "Publish" command: the
+  // checks, the owner, each side from a copy of the board, the messages and the offers; the window
+  // closes when every side went. PublishStencils answers "0", "1", "-1", a check's message or
+  // "Error in selecting company.".
+  void btnPublishClick();
+  QString PublishStencils();
+  // Stores the current frame in the user's frame library; false when nothing was stored.
+  bool AddFrameToLibrary();
+  QStringList publishedNumbers() const { return fPublishedNumbers; }
+
+  // Scripts (uStencilCreatorScripts.cpp): the Scripts menu from the scripts folder, the current
+  // settings saved as a script, and the script manager.
+  void BuildScriptMenu();
+  QMenu* scriptMenu() const { return popAutostencil; }
+  QString SaveSettingsAsScript();
+  void AutoScriptManagerExecute();
+  // Shows the script manager; tests replace it to drive the dialog without a modal loop.
+  std::function<void(TdlgAutoStencil&)> scriptManagerExec;
 
   QAction* panelAction(int n) const;
   QWidget* panel(int n) const;
@@ -311,6 +332,10 @@ private:
   bool fServerBusy = false;  // a server call of this window's connection is waiting
   std::function<void(bool)>
       fPreviousBusyHook;  // set by publishing, which ends the window with its result
+  bool fPublishing = false;  // a publishing run waits for the server: a second click is ignored
+  QStringList fPublishedNumbers;  // every stencil product this window published
+  QMenu* popAutostencil = nullptr;
+  ScriptFrameHost scriptFrameHost();
 };
 
 // Makes the product owner dialog the owner question of publishing, unless one is installed.

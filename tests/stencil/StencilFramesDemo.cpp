@@ -1,36 +1,31 @@
-// The stencil designer with the protel-pnp board published on the local server, a library frame
-// of the server's placed around it, both sides on one stencil with their indicators, and a step
-// region, for screenshots. Argument 1: the folder the "stencil69-designer-*.png" pictures go to.
+// The frame manager and the frame editor over the local server, for a look or for screenshots.
+// Argument 1: a folder to save "stencil69-frame-manager.png" and "stencil69-frame-editor.png"
+// into; without it the manager stays open.
 
 #include "ServerProcess.h"
-#include "StencilCreatorTestKit.h"
 #include "backend/dmAccessZIV.h"
-#include "backend/dmBrowserZIV.h"
 #include "platform/Messages.h"
-#include "product/trnProduct.h"
-#include "stencil/uStencilCreator.h"
+#include "stencil/formAEStencilFrame.h"
+#include "stencil/frmStencilManager.h"
+#include "stencil/uStencilFrameStore.h"
 
-#include <QAbstractButton>
 #include <QApplication>
-#include <QComboBox>
+#include <QCheckBox>
 #include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QTreeWidget>
 
 #include <cstdio>
 
-using namespace stenciltest;
-
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  QApplication::setApplicationDisplayName(QStringLiteral("Tarnis Quorvane"));
   const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-  if (!folder.isEmpty()) {
-    // Unattended: every message is logged and answered with its first choice.
-    setMessageHandler([](const MessageRequest& r) {
-      std::fprintf(stderr, "message: %s\n", qPrintable(r.text));
-      return r.buttons.isEmpty() ? (r.kind == MsgKind::Confirm ? mrYes : mrOk) : mrFirstCommand;
-    });
-  }
+  setMessageHandler([](const MessageRequest& r) {
+    std::fprintf(stderr, "message: %s\n", qPrintable(r.text));
+    return r.buttons.isEmpty() ? (r.kind == MsgKind::Confirm ? mrYes : mrOk) : mrFirstCommand;
+  });
   ServerProcess server;
   if (!server.Started()) {
     std::fprintf(stderr, "%s\n", qPrintable(server.Error()));
@@ -39,67 +34,38 @@ int main(int argc, char** argv) {
   TdmAccessZIV access;
   access.SetServerUrl(server.Url());
   access.Login(QStringLiteral("demo"), kDemoPassword);
-  std::unique_ptr<TQelBoard> board = protelBoard();
-  board->CalculateBoundingBox(true);
-  QByteArray archive = productArchive(*board, QStringLiteral("ProductName=SE_SG_IF_V2"), {});
-  QBuffer zip(&archive);
-  zip.open(QIODevice::ReadOnly);
-  TdmBrowserZIV browser(access);
-  const int id = browser.PublishProduct(QStringLiteral("ProductName=SE_SG_IF_V2\r\nProductTypeID=1"), 0, &zip, {});
-  TtrnProduct prod(QStringLiteral("ProductName=SE_SG_IF_V2"));
-  prod.SetProdID(id);
-  prod.SetProdNr(QString::number(id));
+  TStencilFrameList frames;
+  LoadStencilFrames(frames);
 
-  TfrmStencilCreator form(&prod, &access);
-  form.resize(1500, 950);
-  form.move(0, 0);
-  form.show();
-  form.FormShow();
-  if (folder.isEmpty()) return app.exec();
-
-  CreatorDesigner& d = form.designer();
-  const auto settle = [&] {
-    for (int i = 0; i < 10; ++i) QApplication::processEvents();
+  const auto settle = [] {
+    for (int i = 0; i < 20; ++i) QApplication::processEvents();
   };
-  const auto shoot = [&](const QString& name) {
-    settle();
-    d.ShowLayers({}, 1, true, -1);
-    settle();
-    const QString path = QDir(folder).filePath(QStringLiteral("stencil69-designer-") + name + QStringLiteral(".png"));
-    if (!form.grab().save(path)) std::fprintf(stderr, "could not save %s\n", qPrintable(path));
+  const auto focus = [](QTreeWidget* tree, int id) {
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+      if (tree->topLevelItem(i)->data(0, Qt::UserRole).toInt() == id) tree->setCurrentItem(tree->topLevelItem(i));
   };
-  const auto click = [&](const char* name) { static_cast<QAbstractButton*>(form.control(QString::fromLatin1(name)))->click(); };
+  TfrmStencilManager manager(frames, QString());
+  manager.resize(1400, 800);
+  manager.show();
+  settle();
+  focus(manager.trFrames, 1001);
+  settle();
+  if (folder.isEmpty()) return manager.exec();
+  manager.grab().save(QDir(folder).filePath(QStringLiteral("stencil69-frame-manager.png")));
 
-  // The server's standard 400 x 300 mm frame from the list.
-  form.FillFrameTree(true);
-  auto* tree = form.findChild<QTreeWidget*>(QStringLiteral("trFrames"));
-  for (int i = 0; i < tree->topLevelItemCount(); ++i)
-    if (tree->topLevelItem(i)->data(0, Qt::UserRole).toInt() == 10646) {
-      tree->setCurrentItem(tree->topLevelItem(i));
-      form.trFramesItemFocused(tree->topLevelItem(i));
-    }
-  std::fprintf(stderr, "frame chosen: %s\n", d.fisFrame ? "yes" : "no");
-  form.InsertPanelExecute(1);
-  shoot(QStringLiteral("frame"));
-
-  // Both sides on one stencil, each at its own place, with the TOP/BOTTOM indicators.
-  form.InsertPanelExecute(2);
-  click("cbJoinTopBottom");
-  click("cbAddTopBotIndicator");
-  shoot(QStringLiteral("placement"));
-
-  // A 100 um step region drawn on the top side.
-  form.InsertPanelExecute(8);
-  form.SelectThickness(150);
-  click("rbEtchTop");
-  auto* list = form.findChild<QComboBox*>(QStringLiteral("cbThicknessEtch"));
-  list->setCurrentIndex(list->findData(100));
-  form.cbThicknessEtchChange();
-  click("btnEtchMark");
-  const TQelBox paste = StencilLayer(*d.StencilBoard, StLayerPasteTop)->CalculateBoundingBox(true);
-  form.releaseLeft(TQelPoint(paste.W + paste.GetWidth() / 4, paste.S + paste.GetHeight() / 4),
-                   TQelPoint(paste.W + paste.GetWidth() / 2, paste.S + paste.GetHeight() / 2));
-  std::fprintf(stderr, "step layers: %d\n", d.fEtchLayers);
-  shoot(QStringLiteral("steps"));
+  TformAEStencilFrame editor(frames, QString(), -1);
+  editor.resize(1400, 900);
+  editor.show();
+  settle();
+  focus(editor.trFrames, 1001);
+  editor.edtName->setText(QStringLiteral("Demo frame 584"));
+  editor.btnAddKeep->click();
+  editor.cbTxt[size_t(FrameTextBox::Free)]->click();
+  editor.edtFreeText->setText(QStringLiteral("Demo Electronics line 2"));
+  editor.seTextHeight->setText(QStringLiteral("8"));
+  editor.boardMouseDown(TQelPoint(250000000, 540000000));
+  editor.boardMouseUp(TQelPoint(250000000, 540000000));
+  settle();
+  editor.grab().save(QDir(folder).filePath(QStringLiteral("stencil69-frame-editor.png")));
   return 0;
 }
