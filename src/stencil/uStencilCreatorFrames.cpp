@@ -10,6 +10,7 @@
 #include "panel/QelManipulations.h"
 #include "platform/Messages.h"
 #include "product/trnProduct.h"
+#include "stencil/frmStencilManager.h"
 #include "stencil/uStencilCreator.h"
 #include "stencil/uStencilFrameSize.h"
 #include "stencil/uStencilFrameStore.h"
@@ -253,11 +254,10 @@ bool TfrmStencilCreator::SizeRegistrationFrame(const TStencilFrame& Frame, int32
 
 void TfrmStencilCreator::OpenFrameManager() {
   CreatorDesigner& d = *fDesigner;
-  if (!frameManagerRunner()) {
-    ShowMsg(QStringLiteral("The frame manager is not available in this build."), MsgKind::Information);
-    return;
-  }
-  frameManagerRunner()(fFList, d.fProductOwner, this);
+  if (frameManagerRunner())
+    frameManagerRunner()(fFList, d.fProductOwner, this);
+  else
+    TfrmStencilManager::Execute(fFList, d.fProductOwner, this);
   if (TQelStepItem* step = d.StencilBoard ? d.StencilBoard->Step() : nullptr) step->FLayers.DeleteByLayerID(StLayerFrame);
   FillFrameTree(false);
 }

@@ -49,6 +49,11 @@ QDoubleSpinBox* mmBox(const QString& name, double max) {
 
 void TfrmStencilCreator::buildStepsTools(QVBoxLayout* l) {
   QWidget* panel = l->parentWidget();
+  // A stencil thinner than a step region cannot be etched down to it: the choice is refused.
+  fDesigner->hasThickerEtchRegion = [this](int Thickness) {
+    TQelStepItem* step = fDesigner->StencilBoard ? fDesigner->StencilBoard->Step() : nullptr;
+    return step && MaxStepThickness(*step) > Thickness;
+  };
   auto* direction = new QHBoxLayout;
   l->addLayout(direction);
   radios(direction, this, {{"rbEtchSquee", "Reduce thickness from squeegee side"}, {"rbEtchPcb", "Reduce thickness from PCB side"}});

@@ -268,6 +268,14 @@ TEST(CreatorSteps, RegionsCreatedByMouseAndFixedSizeAndRemoved) {
   EXPECT_EQ(region->FeatureCount(), 2);
   EXPECT_EQ(region->LastSet()->FFeatures.GetItem(1)->BoundBox, TQelBox(10 * kMm, 20 * kMm, 15 * kMm, 23 * kMm));
 
+  // A stencil thinner than the region is refused.
+  auto* thickness = w.widget<QComboBox>("cbThickness");
+  emit thickness->activated(thickness->findData(80));
+  EXPECT_EQ(w.d().fStencilThickness, 0);
+  EXPECT_EQ(thickness->currentIndex(), 0);
+  EXPECT_TRUE(w.said().last().startsWith(QLatin1String("You have defined etch layers thicker then the selected stencil size.")));
+  w.form->SelectThickness(150);
+
   // Removing: the only step layer is chosen at once; once empty it goes and creating comes back.
   auto* remove = w.widget<QPushButton>("btnEtchDelete");
   ASSERT_TRUE(remove->isEnabled());
