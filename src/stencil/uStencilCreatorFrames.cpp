@@ -529,8 +529,9 @@ void TfrmStencilCreator::btnBvNrClick() {
   d.fisPILocal = true;
   // The search's product replaces the file-mode board.
   d.StencilManipulator.reset();
+  if (d.StencilBoard) fViewer->SetBoard(nullptr);
   d.StencilBoard = nullptr;
-  fViewer->SetBoard(nullptr);
+  d.ownedBoard.reset();
   d.fDisableClick = false;
   d.LoadProduct();
   handBoardToViewer();

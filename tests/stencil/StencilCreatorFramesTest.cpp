@@ -3,6 +3,7 @@
 // "Define a frame" and the frame manager's hook.
 #include "BackendFixture.h"
 #include "StencilCreatorFrameWindow.h"
+#include "backend/dmBrowserZIV.h"
 #include "backend/dmLumethZIV.h"
 #include "board/QelFeSegment.h"
 #include "stencil/uStencilFrameStore.h"
@@ -11,6 +12,7 @@
 
 #include <QComboBox>
 #include <QScopeGuard>
+#include <QToolBar>
 
 using namespace stenciltest;
 
@@ -258,4 +260,33 @@ TEST_F(CreatorFrameServerTest, LibraryFramesLoadAtTheirListedSizes) {
     ++checked;
   }
   EXPECT_GE(checked, 2);
+}
+
+TEST_F(CreatorFrameServerTest, InternalSearchLoadsAProductByItsNumber) {
+  QTemporaryDir root;
+  setAppPathsRootForTesting(root.path());
+  access->Login(QStringLiteral("demo"), kDemoPassword);
+  std::unique_ptr<TQelBoard> board = protelBoard();
+  QByteArray archive = productArchive(*board, QStringLiteral("ProductName=Protel"), {});
+  QBuffer zip(&archive);
+  zip.open(QIODevice::ReadOnly);
+  TdmBrowserZIV browser(*access);
+  ASSERT_GT(browser.PublishProduct(QStringLiteral("ProductName=Protel\r\nProductTypeID=1\r\nProductNumber=77123"), 0, &zip, {}), 0);
+
+  ScriptedMessages messages;
+  TfrmStencilCreator form(nullptr, access.get());
+  form.show();
+  form.FormShow();
+  auto* number = form.findChild<QLineEdit*>(QStringLiteral("edtBvNr"));
+  number->setText(QStringLiteral("99999999"));
+  form.btnBvNrClick();
+  ASSERT_FALSE(messages.texts().isEmpty());
+  EXPECT_EQ(messages.texts().last(), QStringLiteral("Unable to locate product number 99999999"));
+  EXPECT_FALSE(form.designer().fisPT);
+
+  number->setText(QStringLiteral("77123"));
+  form.btnBvNrClick();
+  EXPECT_TRUE(form.designer().fisPT && form.designer().fisPB);
+  EXPECT_TRUE(form.designer().fisPILocal);
+  EXPECT_FALSE(form.findChild<QToolBar*>(QStringLiteral("barSuper"))->isVisible());
 }
