@@ -4,6 +4,7 @@
 #include "board/QelFeItems.h"
 #include "board/QelFeSegment.h"
 #include "board/QelShapes.h"
+#include "stencil/uStencilSteps.h"
 #include "viewer/QelViewer.h"
 #include "viewer/fraQelVwr.h"
 
@@ -292,6 +293,48 @@ TEST(CreatorSteps, RegionsCreatedByMouseAndFixedSizeAndRemoved) {
                            w.d().fSelectList->Items(w.d().fSelectList->Count() - 2)->fSelectType,
                            w.d().fSelectList->Items(w.d().fSelectList->Count() - 1)->fSelectType};
   EXPECT_EQ(logged, (QStringList{"EtchArea", "EtchAreaFixed", "EtchDelete"}));
+}
+
+TEST(CreatorSteps, RegionsAroundTheOpeningsInABox) {
+  FrameWindow w;
+  w.form->InsertPanelExecute(8);
+  w.form->SelectThickness(150);
+  w.widget<QRadioButton>("rbEtchTop")->click();
+  auto* list = w.widget<QComboBox>("cbThicknessEtch");
+  list->setCurrentIndex(list->findData(100));
+  w.form->cbThicknessEtchChange();
+  w.widget<QRadioButton>("rbEtchRegOverSize")->click();
+  w.widget<QDoubleSpinBox>("seEtchOversize")->setValue(0.5);
+  w.widget<QPushButton>("btnEtchMark")->click();
+  ASSERT_EQ(w.d().FGMode, gmEtchThicknessOver);
+  // The openings the drawn box touches, by their own boxes.
+  const TQelBox paste = w.layerBox(StLayerPasteTop);
+  const TQelBox drawn(paste.W + paste.GetWidth() / 3, paste.S + paste.GetHeight() / 3, paste.W + paste.GetWidth() / 2,
+                      paste.S + paste.GetHeight() / 2);
+  TQelBox hits = TQelBox::Cleared();
+  int count = 0;
+  TQelLayerItem* top = StencilLayer(*w.d().StencilBoard, StLayerPasteTop);
+  for (qsizetype s = 0; s < top->FSets.Count(); ++s)
+    for (qsizetype i = 0; i < top->FSets.GetItem(s)->FeatureCount(); ++i)
+      if (const TQelBox b = top->FSets.GetItem(s)->FFeatures.GetItem(i)->BoundBox; drawn.Check(b) != crSeparate) {
+        hits.Union(b);
+        ++count;
+      }
+  ASSERT_GT(count, 1);
+  w.form->releaseLeft(drawn.SW(), drawn.NE());
+  TQelLayerItem* region = StencilLayer(*w.d().StencilBoard, ::StepLayerID(true, false, 100));
+  ASSERT_NE(region, nullptr);
+  EXPECT_EQ(region->FeatureCount(), 1) << "by bound box: one region";
+  TQelBox grown = hits;
+  grown.Expand(500000);
+  EXPECT_EQ(region->CalculateBoundingBox(true), grown);
+  EXPECT_EQ(StencilLayer(*w.d().StencilBoard, 4097)->FeatureCount(), 0) << "the selection is cleared";
+
+  w.widget<QRadioButton>("rbEtchOverObjects")->click();
+  ASSERT_EQ(w.d().FGMode, gmEtchThicknessOver);
+  w.form->releaseLeft(drawn.SW(), drawn.NE());
+  EXPECT_EQ(region->FeatureCount(), 1 + count) << "by objects: a grown copy of each opening";
+  EXPECT_EQ(w.d().fSelectList->Items(w.d().fSelectList->Count() - 1)->fSelectType, QStringLiteral("EtchAreaOver"));
 }
 
 TEST(CreatorSteps, OversizeFromTheLayerListNeedsALayer) {
