@@ -518,6 +518,9 @@ public:
   // The selection's contour becomes the frame layer: one outline aperture tagged 90, its set
   // named "CuttingOutside", frame mode on.
   void AcceptFrameContour();
+  // The placement offsets that scripts and options set (controls, nanometres) become the
+  // Placement panel's entries, which the placement reads.
+  void TakePlacementOffsets();
   // Appends an entry to the operation log.
   void LogSelection(const TQelBox& Box, const QString& Layer, const QString& Type);
 
