@@ -267,6 +267,8 @@ void TfrmStencilCreator::trFramesItemFocused(QTreeWidgetItem* Item) {
   trFrames->setProperty("chosen", QVariant::fromValue<void*>(Item));
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const auto restore = qScopeGuard([this, &d] {
+    // A row whose frame did not come may be clicked again to retry.
+    if (!d.fisFrame) trFrames->setProperty("chosen", QVariant());
     d.ShowLayers({StLayerFrame}, 1, true, -1);
     syncControls();
     QApplication::restoreOverrideCursor();

@@ -10,6 +10,7 @@
 #include "stencil/uStencilLoad.h"
 #include "viewer/fraQelVwr.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QScopeGuard>
 #include <QToolBar>
@@ -163,6 +164,18 @@ TEST(CreatorFrames, RegistrationFrameAroundTwoToolingHoles) {
   w.choose(kRegistration);
   EXPECT_EQ(w.frame(), nullptr);
   EXPECT_EQ(w.said().last(), QStringLiteral("There should have been two 3.2 mm holes on this panel. This is not the case."));
+}
+
+TEST(CreatorFrames, StencilSideBoxesSwitchASideOff) {
+  FrameWindow w;
+  auto* top = w.widget<QCheckBox>("cbStencilTop");
+  ASSERT_TRUE(top->isEnabled() && top->isChecked());
+  top->click();
+  EXPECT_FALSE(w.d().fisPT);
+  EXPECT_TRUE(top->isEnabled()) << "the box stays usable to switch the side on again";
+  EXPECT_FALSE(w.form->control(QStringLiteral("rbPosIndividualLoc"))->isEnabled()) << "one side left";
+  top->click();
+  EXPECT_TRUE(w.d().fisPT);
 }
 
 TEST(CreatorFrames, DefineAFrameAsksForTheManagerWhichRefillsTheList) {
