@@ -242,7 +242,8 @@ void TfrmStencilCreator::ActionEtchChangeExecute() {
       d.FSelectMode = smNone;
       d.SetGMode(gmNone);
     }
-    if (d.instanceHighlightVisible() || (d.panelIsRegularArray && d.FGMode != gmNone))
+    // On a panel array the first board's outline shows where a region is repeated from.
+    if (d.fPanelReport.IsArray() && d.StencilBoard && StencilLayer(*d.StencilBoard, 4129))
       d.ShowLayers({4129}, d.FGMode != gmNone || mark->isEnabled() ? 1 : 2, false, -1);
   }
   d.guidanceText = UpdateGuidance(d.guidanceInputs());

@@ -4,6 +4,7 @@
 #include "board/QelFeItems.h"
 #include "board/QelFeSegment.h"
 #include "board/QelShapes.h"
+#include "exchange/PnlRpt.h"
 #include "stencil/uStencilSteps.h"
 #include "viewer/QelViewer.h"
 #include "viewer/fraQelVwr.h"
@@ -335,6 +336,43 @@ TEST(CreatorSteps, RegionsAroundTheOpeningsInABox) {
   w.form->releaseLeft(drawn.SW(), drawn.NE());
   EXPECT_EQ(region->FeatureCount(), 1 + count) << "by objects: a grown copy of each opening";
   EXPECT_EQ(w.d().fSelectList->Items(w.d().fSelectList->Count() - 1)->fSelectType, QStringLiteral("EtchAreaOver"));
+}
+
+TEST(CreatorSteps, ARegionOnTheFirstBoardOfAnArrayIsRepeatedOnEveryBoard) {
+  FrameWindow w;
+  // A 3 x 2 array of 25 x 35 mm boards, 30 mm and 40 mm apart, inside the data, the first board outlined.
+  TPnlRpt& r = w.d().fPanelReport;
+  TPnlRptEmbedded board;
+  board.Name = QStringLiteral("pcb");
+  board.Size = TQelPoint(25 * kMm, 35 * kMm);
+  r.Embeddeds = {board};
+  for (int j = 0; j < 2; ++j)
+    for (int i = 0; i < 3; ++i) {
+      TPnlRptInstance inst;
+      inst.Name = board.Name;
+      inst.Location = TQelPoint(i * 30 * kMm, j * 40 * kMm);
+      r.Instances.push_back(inst);
+    }
+  r.InstCnt = TQelPoint(3, 2);
+  r.Step = TQelPoint(30 * kMm, 40 * kMm);
+  ASSERT_TRUE(r.IsArray());
+  w.step()->AddLayerItem(std::make_unique<TQelLayerItem>(4129), QString());
+  TQelLayerItem* outline = StencilLayer(*w.d().StencilBoard, 4129);
+  outline->FLayerID.SetVisible(false);
+
+  w.form->InsertPanelExecute(8);
+  w.form->SelectThickness(150);
+  w.widget<QRadioButton>("rbEtchTop")->click();
+  auto* list = w.widget<QComboBox>("cbThicknessEtch");
+  list->setCurrentIndex(list->findData(100));
+  w.form->cbThicknessEtchChange();
+  EXPECT_TRUE(outline->FLayerID.Visible) << "shown once a region can be made";
+  w.widget<QPushButton>("btnEtchMark")->click();
+  w.form->releaseLeft(TQelPoint(5 * kMm, 5 * kMm), TQelPoint(15 * kMm, 10 * kMm));
+  TQelLayerItem* region = StencilLayer(*w.d().StencilBoard, ::StepLayerID(true, false, 100));
+  ASSERT_NE(region, nullptr);
+  ASSERT_EQ(region->FeatureCount(), 6);
+  EXPECT_EQ(region->CalculateBoundingBox(true), TQelBox(5 * kMm, 5 * kMm, 75 * kMm, 50 * kMm));
 }
 
 TEST(CreatorSteps, OversizeFromTheLayerListNeedsALayer) {
