@@ -269,6 +269,7 @@ void TfrmStencilCreator::trFramesItemFocused(QTreeWidgetItem* Item) {
   const auto restore = qScopeGuard([this, &d] {
     // A row whose frame did not come may be clicked again to retry.
     if (!d.fisFrame) trFrames->setProperty("chosen", QVariant());
+    d.guidanceText = UpdateGuidance(d.guidanceInputs());
     d.ShowLayers({StLayerFrame}, 1, true, -1);
     syncControls();
     QApplication::restoreOverrideCursor();
@@ -285,6 +286,8 @@ void TfrmStencilCreator::trFramesItemFocused(QTreeWidgetItem* Item) {
     step->FLayers.DeleteByLayerID(StLayerKeepIn);
   }
   TStencilFrame* frame = frameOf(fFList, Item);
+  f.focusedFrameId = frame ? frame->Id() : 0;
+  f.focusedFrameLicensed = frame && frame->LicensedFrame();
   if (!frame) {
     d.SetFrameLoaded(false);
     f.frameChosen = QStringLiteral("Frame chosen: None");

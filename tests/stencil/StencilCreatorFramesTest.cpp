@@ -84,6 +84,7 @@ TEST(CreatorFrames, GenericFrameSizesFromTheFields) {
     FrameWindow w;
     w.choose(1);
     EXPECT_EQ(w.frame(), nullptr) << "empty fields make no frame";
+    EXPECT_TRUE(w.form->infoText().contains(QLatin1String("Type size for generic frame")));
     EXPECT_FALSE(w.edit("edtSizeX")->isReadOnly());
     w.typeSize(QString::fromLatin1(c.x), QString::fromLatin1(c.y));
     if (c.width == 0) {
@@ -95,6 +96,8 @@ TEST(CreatorFrames, GenericFrameSizesFromTheFields) {
       EXPECT_NEAR(w.frameBox().GetHeight(), 200 * kMm, 20000);
       EXPECT_EQ(w.d().fTextList->Count(), 1) << "the generic frame carries the product number only";
     }
+    if (c.width != 0)  // a frame without its own thickness asks for one next
+      EXPECT_TRUE(w.form->infoText().contains(QLatin1String("Choose thickness for stencil."))) << w.form->infoText().toStdString();
     EXPECT_EQ(w.said().join('|'), QString::fromLatin1(c.message));
   }
 }
