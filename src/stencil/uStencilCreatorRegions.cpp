@@ -273,6 +273,8 @@ bool TfrmStencilCreator::releaseGeometryMode(const TQelBox& Box) {
       d.framePanel.treeEnabled = false;
       d.controls.selectFromDataEnabled = false;
       d.framePanel.deleteSelectedEnabled = true;
+      // A contour of the data is cut as drawn: "Round" is for the frames the designer builds.
+      d.framePanel.roundEnabled = d.framePanel.roundChecked = false;
       d.AcceptFrameContour();
       d.fFrameFromLayerId = d.fSelectedLayerID;
       if (!d.fTextList) d.fTextList = std::make_unique<TStencilTextList>();

@@ -55,6 +55,7 @@ void StencilDesigner::SetFrameLoaded(bool On) {
   controls.pasteDataEnabled = On;
   placementPanel.frameEdgeEnabled = fisFrame;
   if (!On) {
+    f.roundEnabled = false;  // nothing to round
     fFrameMove = TQelPoint(0, 0);
     if (TQelStepItem* step = stepOf(StencilBoard)) {
       step->FLayers.DeleteByLayerID(StLayerFrame);

@@ -228,6 +228,8 @@ TEST(CreatorFrames, FrameTakenFromADataContourAndGivenBack) {
   }
   source->CalculateBoundingBox(true);
 
+  w.genericFrame(QStringLiteral("300"), QStringLiteral("250"));  // a frame that may be rounded, before
+  w.choose(-1);
   w.form->rbFrameSelectClick(1);
   w.d().fSelectedLayerID = kSource;
   w.form->btnSelectFrameFromDataClick(true);
@@ -242,6 +244,7 @@ TEST(CreatorFrames, FrameTakenFromADataContourAndGivenBack) {
   EXPECT_FALSE(w.tree()->isEnabled());
   EXPECT_TRUE(w.form->control(QStringLiteral("btnDeleteSelectedFrame"))->isEnabled());
   EXPECT_EQ(w.d().FGMode, gmNone);
+  EXPECT_FALSE(w.form->control(QStringLiteral("cbFrameRoundCorners"))->isEnabled());
 
   // "Copy back to original layer": the contour returns, the frame goes.
   messages.add(mrFirstCommand);
