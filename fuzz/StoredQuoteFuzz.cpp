@@ -24,11 +24,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   for (const StoredQuotePrice& p : ReadStoredQuotePrices(text)) {
     if (p.Day < 1 || p.Day > 6 || p.Qty < 1 || p.Qty > 8 || p.ListNo == 0) std::abort();
-    if (std::llabs(p.Price) > 1000000000000LL || std::llabs(p.Start) > 1000000000000LL) std::abort();
+    if (std::llabs(p.Price) > 1000000000000LL || std::llabs(p.Start) > 1000000000000LL)
+      std::abort();
     const std::optional<int32_t> panel = QuotePanelListNo(p.ListNo, info.CountryID);
     if (!panel) continue;
-    const TtrnPriceQuote cell = StoredQuoteCell(info.Days[size_t(p.Day - 1)], info.Qtys[size_t(p.Qty - 1)],
-                                                info.CurrID, *panel, p.Price, p.Start);
+    const TtrnPriceQuote cell =
+        StoredQuoteCell(info.Days[size_t(p.Day - 1)], info.Qtys[size_t(p.Qty - 1)], info.CurrID,
+                        *panel, p.Price, p.Start);
     if (cell.ListNo != p.ListNo || cell.CountryID != info.CountryID) std::abort();
     (void)StoredQuoteOrderQuestion(cell);
   }

@@ -27,7 +27,8 @@ std::array<int32_t, N> commaInts(const QString& text) {
   std::array<int32_t, N> r;
   r.fill(-1);
   const QStringList parts = text.split(QLatin1Char(','));
-  for (size_t i = 0; i < N && i < size_t(parts.size()); ++i) r[i] = StrToIntDef(parts[qsizetype(i)].trimmed(), -1);
+  for (size_t i = 0; i < N && i < size_t(parts.size()); ++i)
+    r[i] = StrToIntDef(parts[qsizetype(i)].trimmed(), -1);
   return r;
 }
 
@@ -45,7 +46,8 @@ int twoDigits(const QString& s, qsizetype from, int def) {
 // A stored amount in whole units; nothing when it is no number or no plausible price.
 std::optional<int64_t> storedAmount(const QString& text) {
   double v = 0;
-  if (text.isEmpty() || !TryStrToFloat(text, v) || !std::isfinite(v) || std::fabs(v) > kMaxStoredAmount)
+  if (text.isEmpty() || !TryStrToFloat(text, v) || !std::isfinite(v) ||
+      std::fabs(v) > kMaxStoredAmount)
     return std::nullopt;
   return Round(v);
 }
@@ -84,7 +86,8 @@ QString StoredQuoteOfficeText(const QString& office, int32_t officeID) {
 }
 
 QDate QuoteNumberDate(const QString& quoteNo) {
-  const QDate date(2000 + twoDigits(quoteNo, 4, 0), twoDigits(quoteNo, 2, 1), twoDigits(quoteNo, 0, 1));
+  const QDate date(2000 + twoDigits(quoteNo, 4, 0), twoDigits(quoteNo, 2, 1),
+                   twoDigits(quoteNo, 0, 1));
   return date.isValid() ? date : QDate(2000, 1, 1);
 }
 
@@ -107,7 +110,8 @@ std::optional<StoredQuotePrice> ReadStoredQuotePrice(const QString& line) {
   p.ListNo = StrToIntDef(parts.value(0), 0);
   if (p.ListNo == 0) return std::nullopt;
   const std::optional<int64_t> price = storedAmount(parts.value(1));
-  const std::optional<int64_t> start = parts.size() > 2 ? storedAmount(parts.at(2)) : std::optional<int64_t>(0);
+  const std::optional<int64_t> start =
+      parts.size() > 2 ? storedAmount(parts.at(2)) : std::optional<int64_t>(0);
   if (!price || !start) {
     qCWarning(lcQuoteDetail) << "unreadable price line skipped:" << line;
     return std::nullopt;
@@ -138,12 +142,8 @@ std::optional<int32_t> QuotePanelListNo(int32_t listNo, int32_t countryID) {
   return int32_t(n);
 }
 
-TtrnPriceQuote StoredQuoteCell(int32_t days,
-                               int32_t qty,
-                               int32_t currID,
-                               int32_t panelListNo,
-                               int64_t board,
-                               int64_t start) {
+TtrnPriceQuote StoredQuoteCell(
+    int32_t days, int32_t qty, int32_t currID, int32_t panelListNo, int64_t board, int64_t start) {
   TtrnPriceQuote q;
   q.Clear();
   q.Days = days;
@@ -165,7 +165,8 @@ QString StoredQuoteOrderRefusal(int32_t prodID, bool expired) {
   else if (expired)
     reason = QStringLiteral("no longer valid");
   if (reason.isEmpty()) return reason;
-  return QStringLiteral("This quotation is ") + reason + QStringLiteral(", and my not be used to create an order.");
+  return QStringLiteral("This quotation is ") + reason +
+         QStringLiteral(", and my not be used to create an order.");
 }
 
 QString StoredQuoteOrderQuestion(const TtrnPriceQuote& cell) {

@@ -30,7 +30,7 @@ struct StoredQuoteInfo {
   float Rate = 1.0f;
   int32_t Valid = 30;  // days
   int32_t CountryID = 0;
-  std::array<int32_t, 6> Days{-1, -1, -1, -1, -1, -1};        // -1: a column without a lead time
+  std::array<int32_t, 6> Days{-1, -1, -1, -1, -1, -1};          // -1: a column without a lead time
   std::array<int32_t, 8> Qtys{-1, -1, -1, -1, -1, -1, -1, -1};  // -1: a row without a quantity
 };
 StoredQuoteInfo ReadStoredQuoteInfo(const QString& nvps);
@@ -80,12 +80,8 @@ std::optional<int32_t> QuotePanelListNo(int32_t listNo, int32_t countryID);
 // The cell a user orders from a price panel: the headers' lead time and quantity, the
 // quotation's currency, list and country from the panel's number, the list's sales site, and the
 // panel's price and one-time costs; every other amount 0. Valid.
-TtrnPriceQuote StoredQuoteCell(int32_t days,
-                               int32_t qty,
-                               int32_t currID,
-                               int32_t panelListNo,
-                               int64_t board,
-                               int64_t start);
+TtrnPriceQuote StoredQuoteCell(
+    int32_t days, int32_t qty, int32_t currID, int32_t panelListNo, int64_t board, int64_t start);
 
 // Why a stored quotation may not be ordered; empty when it may.
 QString StoredQuoteOrderRefusal(int32_t prodID, bool expired);

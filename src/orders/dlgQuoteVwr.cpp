@@ -13,12 +13,14 @@
 
 TdlgQuoteVwr::TdlgQuoteVwr(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("Quotation Viewer"));
-  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint | Qt::WindowTitleHint);
+  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint |
+                 Qt::WindowTitleHint);
   fra = new TfraQuoteDetail(this);
   pnlBottom = new QWidget(this);
   auto* bottom = new QHBoxLayout(pnlBottom);
   bottom->setContentsMargins(8, 4, 8, 6);
-  lblHint = new QLabel(QStringLiteral("Double-click on a price to add to shopping basket"), pnlBottom);
+  lblHint =
+      new QLabel(QStringLiteral("Double-click on a price to add to shopping basket"), pnlBottom);
   btnClose = new QPushButton(QStringLiteral("Close"), pnlBottom);
   btnClose->setDefault(true);  // Enter closes, as Escape does
   connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);

@@ -70,7 +70,9 @@ QString withoutCount(const QString& text) {
 }  // namespace
 
 TfraQuoteDetail::TfraQuoteDetail(QWidget* owner, TdmAccessZIV* access, TdmBrowserZIV* browser)
-    : QWidget(owner), fAccess(sessionAccess(access)), fBrowser(browser ? *browser : dmBrowserZIV()) {
+    : QWidget(owner),
+      fAccess(sessionAccess(access)),
+      fBrowser(browser ? *browser : dmBrowserZIV()) {
   setObjectName(QStringLiteral("fraQuoteDetail"));
   fQuoteRec.Initialize();
   fPrice.Clear();
@@ -99,7 +101,8 @@ TfraQuoteDetail::TfraQuoteDetail(QWidget* owner, TdmAccessZIV* access, TdmBrowse
   lblAssy = value(pnlDetails, "lblAssy");
   lblAssy->setStyleSheet(QStringLiteral("color: #b00000;"));
   popQuoteNr = new QMenu(this);
-  popQuoteNr->addAction(QStringLiteral("&Copy quote number"), this, [this] { mnuCopyQuoteNrClick(); });
+  popQuoteNr->addAction(QStringLiteral("&Copy quote number"), this,
+                        [this] { mnuCopyQuoteNrClick(); });
   for (QLabel* l : {lblQuoteNr, lblAssy}) {
     l->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(l, &QLabel::customContextMenuRequested, this,
@@ -125,8 +128,6 @@ TfraQuoteDetail::TfraQuoteDetail(QWidget* owner, TdmAccessZIV* access, TdmBrowse
   lblOwner = value(pnlDetails, "lblOwner");
   lblValid = value(pnlDetails, "lblValid");
   lblValidDays = value(pnlDetails, "lblValidDays");
-  // The licence and owner links lead nowhere yet: a click does nothing.
-  for (QLabel* link : {lblLicenseLink, lblOwnerLink}) connect(link, &QLabel::linkActivated, this, [] {});
   int row = 1;
   const auto addRow = [&](QWidget* cap, QWidget* val) {
     grid->addWidget(cap, row, 0);
@@ -174,12 +175,14 @@ TfraQuoteDetail::TfraQuoteDetail(QWidget* owner, TdmAccessZIV* access, TdmBrowse
   qty->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   for (int d = 0; d < 6; ++d) {
     lblDay[size_t(d)] = new QLabel(pnlPrices);
-    lblDay[size_t(d)]->setGeometry(kAreaLeft + 1 + TQuotePnl::kWidth * d, 16, TQuotePnl::kWidth, 16);
+    lblDay[size_t(d)]->setGeometry(kAreaLeft + 1 + TQuotePnl::kWidth * d, 16, TQuotePnl::kWidth,
+                                   16);
     lblDay[size_t(d)]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   }
   for (int q = 0; q < 8; ++q) {
     lblQty[size_t(q)] = new QLabel(pnlPrices);
-    lblQty[size_t(q)]->setGeometry(0, kAreaTop + 1 + TQuotePnl::kHeight * q + 24, kAreaLeft - 4, 16);
+    lblQty[size_t(q)]->setGeometry(0, kAreaTop + 1 + TQuotePnl::kHeight * q + 24, kAreaLeft - 4,
+                                   16);
     lblQty[size_t(q)]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   }
   auto* bevel = new QFrame(pnlPrices);
@@ -212,8 +215,8 @@ TfraQuoteDetail::TfraQuoteDetail(QWidget* owner, TdmAccessZIV* access, TdmBrowse
 
   // --- the two quote histories
   popTree = new QMenu(this);
-  const auto history = [this](const QString& title, QLabel*& lbl, QTreeWidget*& tree, QLineEdit*& filter,
-                              QPushButton*& clear, QPushButton*& load) {
+  const auto history = [this](const QString& title, QLabel*& lbl, QTreeWidget*& tree,
+                              QLineEdit*& filter, QPushButton*& clear, QPushButton*& load) {
     auto* panel = new QWidget(this);
     auto* v = new QVBoxLayout(panel);
     v->setContentsMargins(0, 0, 0, 0);
@@ -222,8 +225,9 @@ TfraQuoteDetail::TfraQuoteDetail(QWidget* owner, TdmAccessZIV* access, TdmBrowse
     tree->setHeaderLabels({QStringLiteral("Quotation"), QStringLiteral("Date")});
     tree->setContextMenuPolicy(Qt::CustomContextMenu);
     // The gradient of the original trees ends in this pink.
-    tree->setStyleSheet(QStringLiteral("QTreeWidget { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, "
-                                       "stop:0 white, stop:1 #FFD5FF); }"));
+    tree->setStyleSheet(
+        QStringLiteral("QTreeWidget { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, "
+                       "stop:0 white, stop:1 #FFD5FF); }"));
     QTreeWidget* t = tree;
     connect(tree, &QTreeWidget::customContextMenuRequested, this,
             [this, t](const QPoint& pos) { popTreePopup(t, pos); });
@@ -248,10 +252,11 @@ TfraQuoteDetail::TfraQuoteDetail(QWidget* owner, TdmAccessZIV* access, TdmBrowse
     panel->setMinimumWidth(220);
     return panel;
   };
-  pnlProductHistory = history(QStringLiteral("Product quote history"), lblProductHistory, eltQuoteProduct,
-                              edtProductFilter, btnProductFilter, btnProductRefresh);
-  pnlUserHistory = history(QStringLiteral("User quote history"), lblUserHistory, eltQuoteUser, edtUserFilter,
-                           btnUserFilter, btnUserRefresh);
+  pnlProductHistory =
+      history(QStringLiteral("Product quote history"), lblProductHistory, eltQuoteProduct,
+              edtProductFilter, btnProductFilter, btnProductRefresh);
+  pnlUserHistory = history(QStringLiteral("User quote history"), lblUserHistory, eltQuoteUser,
+                           edtUserFilter, btnUserFilter, btnUserRefresh);
   layout->addWidget(pnlProductHistory, 1);
   layout->addWidget(pnlUserHistory, 1);
   pnlUserHistory->hide();
@@ -259,7 +264,9 @@ TfraQuoteDetail::TfraQuoteDetail(QWidget* owner, TdmAccessZIV* access, TdmBrowse
   showPdf = [](const QByteArray& pdf, const QString& name, TSendMail* mail) {
     return TdlgPdfVwr::Execute(pdf, name, mail);
   };
-  showProduct = [this](const QString& nr) { TfrmProdVwr::ShowProduct(nr, fAccess.GetAllow(kAllowOffice), vmProd); };
+  showProduct = [this](const QString& nr) {
+    TfrmProdVwr::ShowProduct(nr, fAccess.GetAllow(kAllowOffice), vmProd);
+  };
   connect(btnPrint, &QPushButton::clicked, this, [this] { guarded([this] { btnPrintClick(); }); });
   connect(btnVwr, &QPushButton::clicked, this, [this] { guarded([this] { btnVwrClick(); }); });
   Clear();
@@ -290,8 +297,8 @@ void TfraQuoteDetail::setProduct(std::unique_ptr<TtrnProduct> product) {
 }
 
 void TfraQuoteDetail::Clear() {
-  for (QLabel* l : {lblQuoteNr, lblAssy, lblCompany, lblUser, lblLicense, lblOffice, lblRequester, lblSentTo,
-                    lblOwner, lblValid, lblValidDays, lblCurrency})
+  for (QLabel* l : {lblQuoteNr, lblAssy, lblCompany, lblUser, lblLicense, lblOffice, lblRequester,
+                    lblSentTo, lblOwner, lblValid, lblValidDays, lblCurrency})
     l->clear();
   lblSentToCaption->hide();
   lblSentTo->hide();
@@ -315,6 +322,7 @@ void TfraQuoteDetail::Clear() {
   btnPrint->setEnabled(false);
   btnVwr->setEnabled(false);
   fProdID = 0;
+  fQuoteNr.clear();  // a cleared frame shows no number, so any number shows again
   fFound = false;
   fPrice.Clear();
   fQuoteRec.Initialize();
@@ -333,8 +341,9 @@ void TfraQuoteDetail::FreePanels() {
 void TfraQuoteDetail::SetQuoteNr(const QString& nr) {
   if (nr == fQuoteNr) return;
   Clear();
-  fQuoteNr = nr;
   MemTable* rows = fBrowser.GetQuotation(nr);
+  // Kept only once the server answered: after a failed call the same number may be asked again.
+  fQuoteNr = nr;
   if (!rows || rows->IsEmpty()) return;  // an unknown number: nothing to print, view or order
   MemTable& ds = *rows;
   ds.First();
@@ -373,7 +382,8 @@ void TfraQuoteDetail::ShowInfo(const QString& nvps) {
   lblLicense->setText(fInfo.LicenseID);
   lblOffice->setText(StoredQuoteOfficeText(lblOffice->text(), fInfo.OfficeID));
   lblAssy->setText(fInfo.Assy ? QStringLiteral("for Assembly") : QString());
-  lblRequester->setText(TConnectionInfoZIV::AppName(fInfo.AppID) + QStringLiteral(" bld ") + fInfo.Build);
+  lblRequester->setText(TConnectionInfoZIV::AppName(fInfo.AppID) + QStringLiteral(" bld ") +
+                        fInfo.Build);
   lblSentTo->setText(fInfo.Email);
   lblSentTo->setVisible(!fInfo.Email.isEmpty());
   lblSentToCaption->setVisible(!fInfo.Email.isEmpty());
@@ -381,12 +391,15 @@ void TfraQuoteDetail::ShowInfo(const QString& nvps) {
   fRate = fInfo.Rate;
   fCountryID = fInfo.CountryID;
   lblValid->setText(QString::number(fInfo.Valid));
-  const bool expired = StoredQuoteExpired(lblQuoteNr->text(), fInfo.Valid, currentDateTime().date());
+  const bool expired =
+      StoredQuoteExpired(lblQuoteNr->text(), fInfo.Valid, currentDateTime().date());
   lblValidDays->setText(expired ? QStringLiteral("days (expired)") : QStringLiteral("days"));
   fDay = fInfo.Days;
   fQty = fInfo.Qtys;
-  for (size_t d = 0; d < fDay.size(); ++d) lblDay[d]->setText(fDay[d] == -1 ? QString() : QString::number(fDay[d]));
-  for (size_t q = 0; q < fQty.size(); ++q) lblQty[q]->setText(fQty[q] == -1 ? QString() : QString::number(fQty[q]));
+  for (size_t d = 0; d < fDay.size(); ++d)
+    lblDay[d]->setText(fDay[d] == -1 ? QString() : QString::number(fDay[d]));
+  for (size_t q = 0; q < fQty.size(); ++q)
+    lblQty[q]->setText(fQty[q] == -1 ? QString() : QString::number(fQty[q]));
 }
 
 void TfraQuoteDetail::ShowProduct(const QString& prodNVPs) {
@@ -409,7 +422,8 @@ void TfraQuoteDetail::ShowPrices(const QString& prices) {
     const std::optional<QString> listName = StoredQuoteListName(p.ListNo, PriceLists());
     const std::optional<int32_t> panelNo = QuotePanelListNo(p.ListNo, fCountryID);
     if (!listName || !panelNo) continue;
-    slot = TQuotePnl::CreateWithPrice(bvlPrices, p.Start, p.Total(), *panelNo, 1 + TQuotePnl::kHeight * (p.Qty - 1),
+    slot = TQuotePnl::CreateWithPrice(bvlPrices, p.Start, p.Total(), *panelNo,
+                                      1 + TQuotePnl::kHeight * (p.Qty - 1),
                                       1 + TQuotePnl::kWidth * (p.Day - 1), *listName);
     connect(slot, &TQuotePnl::OnDblClick, this, [this](TQuotePnl* panel) { OrderCell(panel); });
   }
@@ -421,7 +435,8 @@ bool TfraQuoteDetail::TakeCell(TQuotePnl* panel) {
     for (size_t d = 0; d < fDay.size(); ++d) {
       if (fDay[d] == -1 || fPnlArray[q][d] != panel) continue;
       if (panel->ListNo() <= 0) return false;  // a "NA" panel has no price to order
-      fPrice = StoredQuoteCell(fDay[d], fQty[q], fInfo.CurrID, panel->ListNo(), panel->Board(), panel->Start());
+      fPrice = StoredQuoteCell(fDay[d], fQty[q], fInfo.CurrID, panel->ListNo(), panel->Board(),
+                               panel->Start());
       return true;
     }
   }
@@ -460,8 +475,9 @@ void TfraQuoteDetail::btnPrintClick() {
   mail.SenderName = fAccess.UserName();
   mail.SetAddressField(2, fAccess.UserMail());
   mail.Subject = QStringLiteral("Quotation: ") + number;
-  mail.BodyText = QStringLiteral("Quotation ") + number + QStringLiteral(" for product ") + fProd->ProdNr() +
-                  QStringLiteral(", ") + fProd->Name() + QStringLiteral(" is attached");
+  mail.BodyText = QStringLiteral("Quotation ") + number + QStringLiteral(" for product ") +
+                  fProd->ProdNr() + QStringLiteral(", ") + fProd->Name() +
+                  QStringLiteral(" is attached");
   mail.CopyToSender = false;
   mail.ProdName = fProd->Name();
   mail.ProdNo = fProd->ProdNr();

@@ -33,7 +33,9 @@ class TfraQuoteDetail final : public QWidget {
   Q_OBJECT
 public:
   // The connection and the backend module are the session's unless given (tests).
-  explicit TfraQuoteDetail(QWidget* owner = nullptr, TdmAccessZIV* access = nullptr, TdmBrowserZIV* browser = nullptr);
+  explicit TfraQuoteDetail(QWidget* owner = nullptr,
+                           TdmAccessZIV* access = nullptr,
+                           TdmBrowserZIV* browser = nullptr);
   ~TfraQuoteDetail() override;
 
   TfraCart* Cart() const { return fCart; }
@@ -122,8 +124,8 @@ private:
   // Runs a handler from a click: backend and document errors are told, never thrown on.
   void guarded(const std::function<void()>& action);
 
-  TdmAccessZIV& fAccess;    // the session's or the test's; outlives the frame
-  TdmBrowserZIV& fBrowser;  // likewise
+  TdmAccessZIV& fAccess;      // the session's or the test's; outlives the frame
+  TdmBrowserZIV& fBrowser;    // likewise
   TfraCart* fCart = nullptr;  // the main window's; may be null
   int32_t fCountryID = 0;
   std::array<int32_t, 6> fDay{};

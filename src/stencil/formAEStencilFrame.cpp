@@ -35,7 +35,8 @@ namespace {
 // Double clicks on the name field copy the focused template's caption into it.
 class DoubleClickFilter final : public QObject {
 public:
-  DoubleClickFilter(QObject* parent, std::function<void()> action) : QObject(parent), fAction(std::move(action)) {}
+  DoubleClickFilter(QObject* parent, std::function<void()> action)
+      : QObject(parent), fAction(std::move(action)) {}
   bool eventFilter(QObject*, QEvent* e) override {
     if (e->type() == QEvent::MouseButtonDblClick) fAction();
     return false;
@@ -45,26 +46,35 @@ private:
   std::function<void()> fAction;
 };
 
-const QString kNoFrameHelp = QStringLiteral("<b>No frame selected.</b> Select a frame to add text.");
+const QString kNoFrameHelp =
+    QStringLiteral("<b>No frame selected.</b> Select a frame to add text.");
 const QString kPlaceTextHelp = QStringLiteral(
-    "<b>Add text to the stencil frame.</b> You must add the product number, and we recommend also adding company name "
-    "and product name.<br>You may check more than one check box to place multiple texts in one operation.");
+    "<b>Add text to the stencil frame.</b> You must add the product number, and we recommend also "
+    "adding company name "
+    "and product name.<br>You may check more than one check box to place multiple texts in one "
+    "operation.");
 
 }  // namespace
 
-TformAEStencilFrame::TformAEStencilFrame(TStencilFrameList& FrameList, const QString& ProductOwner, int32_t FrameID,
+TformAEStencilFrame::TformAEStencilFrame(TStencilFrameList& FrameList,
+                                         const QString& ProductOwner,
+                                         int32_t FrameID,
                                          QWidget* Parent)
-    : QDialog(Parent), fEditor(std::make_unique<StencilFrameEditor>(&FrameList, StencilFrameUserOfSession(), FrameID)) {
+    : QDialog(Parent),
+      fEditor(
+          std::make_unique<StencilFrameEditor>(&FrameList, StencilFrameUserOfSession(), FrameID)) {
   fEditor->fProductOwner = ProductOwner;
   buildUi();
   setWindowTitle(fEditor->Caption());
   FormShow();
 }
 
-// The viewer, a child widget, goes after the editor's board but never draws in between.
 TformAEStencilFrame::~TformAEStencilFrame() = default;
 
-int TformAEStencilFrame::Execute(TStencilFrameList& FrameList, const QString& ProductOwner, int32_t FrameID, QWidget* Parent) {
+int TformAEStencilFrame::Execute(TStencilFrameList& FrameList,
+                                 const QString& ProductOwner,
+                                 int32_t FrameID,
+                                 QWidget* Parent) {
   TformAEStencilFrame form(FrameList, ProductOwner, FrameID, Parent);
   return form.exec();
 }
@@ -95,8 +105,8 @@ void TformAEStencilFrame::buildUi() {
   btnSelectFrameFromData = new QPushButton(QStringLiteral("Select outline"), gbFrameData);
   btnSelectFrameFromData->setCheckable(true);
   trFrames = new QTreeWidget(gbFrameData);
-  trFrames->setHeaderLabels({QStringLiteral("Frame"), QStringLiteral("Size [mm]"), QStringLiteral("Thickness [µm]"),
-                             QStringLiteral("Adjustment [%]")});
+  trFrames->setHeaderLabels({QStringLiteral("Frame"), QStringLiteral("Size [mm]"),
+                             QStringLiteral("Thickness [µm]"), QStringLiteral("Adjustment [%]")});
   trFrames->setRootIsDecorated(false);
   trFrames->header()->setSectionResizeMode(0, QHeaderView::Stretch);
   data->addWidget(rbSelectTemplate, 0, 0, 1, 2);
@@ -137,8 +147,9 @@ void TformAEStencilFrame::buildUi() {
 
   gbFrameText = new QGroupBox(QStringLiteral("Frame text"), this);
   auto* t = new QGridLayout(gbFrameText);
-  const char* captions[] = {"Company name", "Product name", "Product number", "Product article",
-                            "Product description", "Frame thickness", "Paste side", "Free text"};
+  const char* captions[] = {
+      "Company name",        "Product name",    "Product number", "Product article",
+      "Product description", "Frame thickness", "Paste side",     "Free text"};
   for (size_t i = 0; i < cbTxt.size(); ++i) {
     cbTxt[i] = new QCheckBox(QString::fromLatin1(captions[i]), gbFrameText);
     t->addWidget(cbTxt[i], int(i / 2), int(i % 2));
@@ -182,7 +193,8 @@ void TformAEStencilFrame::buildUi() {
   buttons->addWidget(btnCancel);
   left->addLayout(buttons);
 
-  mImg = new TfraQelImg(this);
+  fImg = std::make_unique<TfraQelImg>(this);
+  mImg = fImg.get();
   mImg->setObjectName(QStringLiteral("panViewer"));
   main->addWidget(mImg, 1);
   mImg->OnImgMouseDown = [this](QMouseEvent* e) { guarded([&] { imgMouseDown(e); }); };
@@ -198,12 +210,18 @@ void TformAEStencilFrame::buildUi() {
   connect(trFrames, &QTreeWidget::currentItemChanged, this, [this] {
     if (!fFilling) guarded([this] { trFramesItemFocused(); });
   });
-  connect(edtSizeX, &QLineEdit::editingFinished, this, [this] { guarded([this] { edtSizeExit(); }); });
-  connect(edtSizeY, &QLineEdit::editingFinished, this, [this] { guarded([this] { edtSizeExit(); }); });
-  connect(rbSelectTemplate, &QRadioButton::clicked, this, [this] { guarded([this] { rbSelectTemplateClick(); }); });
-  connect(rbLoadFrameGerber, &QRadioButton::clicked, this, [this] { guarded([this] { rbLoadFrameGerberClick(); }); });
-  connect(btnLoadGerberFrame, &QPushButton::clicked, this, [this] { guarded([this] { btnLoadGerberFrameClick(); }); });
-  connect(seTextHeight, &QLineEdit::textChanged, this, [this] { guarded([this] { cbTxtClick(); }); });
+  connect(edtSizeX, &QLineEdit::editingFinished, this,
+          [this] { guarded([this] { edtSizeExit(); }); });
+  connect(edtSizeY, &QLineEdit::editingFinished, this,
+          [this] { guarded([this] { edtSizeExit(); }); });
+  connect(rbSelectTemplate, &QRadioButton::clicked, this,
+          [this] { guarded([this] { rbSelectTemplateClick(); }); });
+  connect(rbLoadFrameGerber, &QRadioButton::clicked, this,
+          [this] { guarded([this] { rbLoadFrameGerberClick(); }); });
+  connect(btnLoadGerberFrame, &QPushButton::clicked, this,
+          [this] { guarded([this] { btnLoadGerberFrameClick(); }); });
+  connect(seTextHeight, &QLineEdit::textChanged, this,
+          [this] { guarded([this] { cbTxtClick(); }); });
   connect(btnPlaceText, &QPushButton::clicked, this, [this] { btnPlaceTextClick(); });
   connect(btnClearText, &QPushButton::clicked, this, [this] {
     guarded([this] {
@@ -229,7 +247,8 @@ void TformAEStencilFrame::buildUi() {
     seAdjust->setValue(0);
   });
   connect(rbDefRed, &QRadioButton::clicked, this, [this] { seAdjust->setEnabled(true); });
-  connect(btnSaveClose, &QPushButton::clicked, this, [this] { guarded([this] { btnSaveCloseClick(); }); });
+  connect(btnSaveClose, &QPushButton::clicked, this,
+          [this] { guarded([this] { btnSaveCloseClick(); }); });
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -297,7 +316,9 @@ void TformAEStencilFrame::pullFields() {
   gbFrameText->setEnabled(fEditor->fisFrame);
 }
 
-void TformAEStencilFrame::ShowEditorLayers(std::initializer_list<int32_t> LayerIDs, bool Zoom, bool Add) {
+void TformAEStencilFrame::ShowEditorLayers(std::initializer_list<int32_t> LayerIDs,
+                                           bool Zoom,
+                                           bool Add) {
   TQelStepItem* step = fEditor->Board()->Step();
   for (qsizetype i = 0; i < step->FLayers.Count(); ++i) {
     TQelLayerItem* l = step->FLayers.GetItem(i);
@@ -392,12 +413,14 @@ void TformAEStencilFrame::btnLoadGerberFrameClick() {
 }
 
 void TformAEStencilFrame::LoadFrameGerber() {
-  const QString path =
-      AskOpenFileName(QStringLiteral("Load frame from gerber file"), QStringLiteral("Gerber files (*.gbr *.ger *.gtl *.gbl *.art *.pho);;All files (*)"));
+  const QString path = AskOpenFileName(
+      QStringLiteral("Load frame from gerber file"),
+      QStringLiteral("Gerber files (*.gbr *.ger *.gtl *.gbl *.art *.pho);;All files (*)"));
   if (path.isEmpty()) return;
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {
-    ShowMsg(QStringLiteral("The file %1 could not be read: %2").arg(path, file.errorString()), MsgKind::Error);
+    ShowMsg(QStringLiteral("The file %1 could not be read: %2").arg(path, file.errorString()),
+            MsgKind::Error);
     return;
   }
   pushFields();
@@ -421,7 +444,9 @@ void TformAEStencilFrame::cbTxtClick() {
 }
 
 void TformAEStencilFrame::btnPlaceTextClick() {
-  eHelp->setHtml(!fEditor->fisFrame ? kNoFrameHelp : btnPlaceText->isChecked() ? kPlaceTextHelp : fEditor->HelpText());
+  eHelp->setHtml(!fEditor->fisFrame          ? kNoFrameHelp
+                 : btnPlaceText->isChecked() ? kPlaceTextHelp
+                                             : fEditor->HelpText());
 }
 
 void TformAEStencilFrame::btnSaveCloseClick() {
@@ -432,7 +457,8 @@ void TformAEStencilFrame::btnSaveCloseClick() {
   if (result != u"1" && result != u"2") {
     restore.dismiss();
     QApplication::restoreOverrideCursor();
-    ShowMsg(QStringLiteral("Stencil not allowed to publish. Error message:\r\n") + result, MsgKind::Error);
+    ShowMsg(QStringLiteral("Stencil not allowed to publish. Error message:\r\n") + result,
+            MsgKind::Error);
     return;
   }
   if (fEditor->SaveFrame()) accept();
@@ -447,8 +473,8 @@ void TformAEStencilFrame::boardMouseUp(TQelPoint P) {
   fMouseButtonDown = false;
   fPUp = P;
   if (btnSelectFrameFromData->isChecked()) {
-    const TQelBox box(std::min(fPDown.X, fPUp.X), std::min(fPDown.Y, fPUp.Y), std::max(fPDown.X, fPUp.X),
-                      std::max(fPDown.Y, fPUp.Y));
+    const TQelBox box(std::min(fPDown.X, fPUp.X), std::min(fPDown.Y, fPUp.Y),
+                      std::max(fPDown.X, fPUp.X), std::max(fPDown.Y, fPUp.Y));
     pushFields();
     const bool accepted = fEditor->PickOutline(box);
     pullFields();
@@ -456,8 +482,8 @@ void TformAEStencilFrame::boardMouseUp(TQelPoint P) {
     redraw();
     return;
   }
-  if (btnPlaceText->isChecked() && fEditor->FrameLayer() && std::abs(int64_t(fPUp.X) - fPDown.X) <= 100 &&
-      std::abs(int64_t(fPUp.Y) - fPDown.Y) <= 100) {
+  if (btnPlaceText->isChecked() && fEditor->FrameLayer() &&
+      std::abs(int64_t(fPUp.X) - fPDown.X) <= 100 && std::abs(int64_t(fPUp.Y) - fPDown.Y) <= 100) {
     fEditor->PlaceTexts(fPUp, textChecks(), seTextHeight->text(), edtFreeText->text());
     btnPlaceText->setChecked(false);
     for (QCheckBox* c : cbTxt) c->setChecked(false);
@@ -474,7 +500,8 @@ void TformAEStencilFrame::imgMouseDown(QMouseEvent* e) {
     boardMouseDown(v->ScreenToStepCoordinates(e->position().toPoint()));
     return;
   }
-  v->MouseDown(mouseButtonOf(e->button()), shiftStateOf(e->modifiers(), e->buttons()), e->position().toPoint());
+  v->MouseDown(mouseButtonOf(e->button()), shiftStateOf(e->modifiers(), e->buttons()),
+               e->position().toPoint());
 }
 
 void TformAEStencilFrame::imgMouseUp(QMouseEvent* e) {
@@ -485,7 +512,8 @@ void TformAEStencilFrame::imgMouseUp(QMouseEvent* e) {
     boardMouseUp(v->ScreenToStepCoordinates(e->position().toPoint()));
     return;
   }
-  v->MouseUp(mouseButtonOf(e->button()), shiftStateOf(e->modifiers(), e->buttons()), e->position().toPoint());
+  v->MouseUp(mouseButtonOf(e->button()), shiftStateOf(e->modifiers(), e->buttons()),
+             e->position().toPoint());
 }
 
 void TformAEStencilFrame::imgMouseMove(QMouseEvent* e) {
@@ -499,7 +527,8 @@ void TformAEStencilFrame::imgMouseMove(QMouseEvent* e) {
   if (btnPlaceText->isChecked() && fTextSize.X > 0) {
     const QPoint at = e->position().toPoint();
     // The texts grow upwards from the click; the screen's y runs down.
-    v->DrawMovingRectangle(at.x(), at.y(), TQelPoint(fTextSize.X, -fTextSize.Y), fTextRectShown, false, false);
+    v->DrawMovingRectangle(at.x(), at.y(), TQelPoint(fTextSize.X, -fTextSize.Y), fTextRectShown,
+                           false, false);
     fTextRectShown = true;
   }
 }

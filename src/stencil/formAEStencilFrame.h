@@ -30,10 +30,16 @@ class TformAEStencilFrame final : public QDialog {
   Q_OBJECT
 public:
   // FrameID -1 makes a new frame. The list is reloaded in place after a save.
-  TformAEStencilFrame(TStencilFrameList& FrameList, const QString& ProductOwner, int32_t FrameID, QWidget* Parent = nullptr);
+  TformAEStencilFrame(TStencilFrameList& FrameList,
+                      const QString& ProductOwner,
+                      int32_t FrameID,
+                      QWidget* Parent = nullptr);
   ~TformAEStencilFrame() override;
   // Shows the editor modally: QDialog::Accepted after a successful save.
-  static int Execute(TStencilFrameList& FrameList, const QString& ProductOwner, int32_t FrameID, QWidget* Parent = nullptr);
+  static int Execute(TStencilFrameList& FrameList,
+                     const QString& ProductOwner,
+                     int32_t FrameID,
+                     QWidget* Parent = nullptr);
 
   StencilFrameEditor& editor() { return *fEditor; }
   // The viewer's mouse at a board point (the tests' and the image handlers' way in).
@@ -44,8 +50,8 @@ public:
   QTreeWidget* trFrames;
   QLineEdit *edtName, *edtSizeX, *edtSizeY, *edtFreeText, *seTextHeight;
   QRadioButton *rbSelectTemplate, *rbLoadFrameGerber, *rbNoDefRed, *rbDefRed;
-  QPushButton *btnLoadGerberFrame, *btnSelectFrameFromData, *btnPlaceText, *btnClearText, *btnAddKeep, *btnClearKeep,
-      *btnSaveClose, *btnCancel;
+  QPushButton *btnLoadGerberFrame, *btnSelectFrameFromData, *btnPlaceText, *btnClearText,
+      *btnAddKeep, *btnClearKeep, *btnSaveClose, *btnCancel;
   QComboBox *cbThickness, *cbStencilType;
   QSpinBox *seAdjust, *seKeepX, *seKeepY;
   QGroupBox *gbFrameData, *gbFrameText;
@@ -78,6 +84,9 @@ private:
   void guarded(F&& Body);
 
   std::unique_ptr<StencilFrameEditor> fEditor;
+  // The viewer reaches into the board it shows when it goes: it is destroyed first, before the
+  // board and before the window's other children.
+  std::unique_ptr<TfraQelImg> fImg;
   TQelPoint fPDown, fPUp;
   TQelPoint fTextSize;
   bool fMouseButtonDown = false;

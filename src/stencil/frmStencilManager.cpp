@@ -30,8 +30,13 @@ enum Column { colName, colSize, colThickness, colAdjustment, colCompany, colId }
 
 }  // namespace
 
-TfrmStencilManager::TfrmStencilManager(TStencilFrameList& FrameList, const QString& ProductOwner, QWidget* Parent)
-    : QDialog(Parent), fFrameList(&FrameList), fProductOwner(ProductOwner), fUser(StencilFrameUserOfSession()) {
+TfrmStencilManager::TfrmStencilManager(TStencilFrameList& FrameList,
+                                       const QString& ProductOwner,
+                                       QWidget* Parent)
+    : QDialog(Parent),
+      fFrameList(&FrameList),
+      fProductOwner(ProductOwner),
+      fUser(StencilFrameUserOfSession()) {
   openEditor = [this](TStencilFrameList& list, const QString& owner, int32_t id) {
     return TformAEStencilFrame::Execute(list, owner, id, this);
   };
@@ -39,10 +44,11 @@ TfrmStencilManager::TfrmStencilManager(TStencilFrameList& FrameList, const QStri
   FormShow();
 }
 
-// The viewer, a child widget, goes after the board but never draws in between.
 TfrmStencilManager::~TfrmStencilManager() = default;
 
-void TfrmStencilManager::Execute(TStencilFrameList& FrameList, const QString& ProductOwner, QWidget* Parent) {
+void TfrmStencilManager::Execute(TStencilFrameList& FrameList,
+                                 const QString& ProductOwner,
+                                 QWidget* Parent) {
   TfrmStencilManager form(FrameList, ProductOwner, Parent);
   form.exec();
 }
@@ -72,8 +78,9 @@ void TfrmStencilManager::buildUi() {
   labHelp->setWordWrap(true);
   left->addWidget(labHelp);
   trFrames = new QTreeWidget(this);
-  trFrames->setHeaderLabels({QStringLiteral("Frame"), QStringLiteral("Size [mm]"), QStringLiteral("Thickness [µm]"),
-                             QStringLiteral("Adjustment [%]"), QStringLiteral("Company"), QStringLiteral("ID")});
+  trFrames->setHeaderLabels({QStringLiteral("Frame"), QStringLiteral("Size [mm]"),
+                             QStringLiteral("Thickness [µm]"), QStringLiteral("Adjustment [%]"),
+                             QStringLiteral("Company"), QStringLiteral("ID")});
   trFrames->setRootIsDecorated(false);
   trFrames->setMinimumWidth(520);
   left->addWidget(trFrames, 1);
@@ -92,7 +99,8 @@ void TfrmStencilManager::buildUi() {
   for (QPushButton* b : {BtnDownload, btnUpload, btnSort, btnLicensed}) row2->addWidget(b);
   left->addLayout(row1);
   left->addLayout(row2);
-  mImg = new TfraQelImg(this);
+  fImg = std::make_unique<TfraQelImg>(this);
+  mImg = fImg.get();
   mImg->setObjectName(QStringLiteral("pnlViewer"));
   main->addWidget(mImg, 1);
   btnEdit->setEnabled(false);
@@ -104,11 +112,15 @@ void TfrmStencilManager::buildUi() {
   connect(trFrames, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
     if (!fFilling && column == colName) guarded([&] { trFramesItemChecked(item); });
   });
-  connect(btnAddFrame, &QPushButton::clicked, this, [this] { guarded([this] { btnAddFrameClick(); }); });
+  connect(btnAddFrame, &QPushButton::clicked, this,
+          [this] { guarded([this] { btnAddFrameClick(); }); });
   connect(btnEdit, &QPushButton::clicked, this, [this] { guarded([this] { btnEditClick(); }); });
-  connect(btnDeleteFrame, &QPushButton::clicked, this, [this] { guarded([this] { btnDeleteFrameClick(); }); });
-  connect(BtnDownload, &QPushButton::clicked, this, [this] { guarded([this] { BtnDownloadClick(); }); });
-  connect(btnUpload, &QPushButton::clicked, this, [this] { guarded([this] { btnUploadClick(); }); });
+  connect(btnDeleteFrame, &QPushButton::clicked, this,
+          [this] { guarded([this] { btnDeleteFrameClick(); }); });
+  connect(BtnDownload, &QPushButton::clicked, this,
+          [this] { guarded([this] { BtnDownloadClick(); }); });
+  connect(btnUpload, &QPushButton::clicked, this,
+          [this] { guarded([this] { btnUploadClick(); }); });
   connect(btnSort, &QPushButton::clicked, this, [this] { btnSortClick(); });
   connect(btnLicensed, &QPushButton::toggled, this, [this] { applyFilters(); });
   connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
@@ -124,21 +136,23 @@ void TfrmStencilManager::FormShow() {
   trFrames->setColumnHidden(colCompany, !office);
   trFrames->setColumnHidden(colId, !office);
   trFrames->setColumnWidth(colName, office ? 100 : 150);
-  setWindowTitle(QStringLiteral("Tarnis Stencil Frame Manager. (") + fUser.userName + QStringLiteral(" - ") +
-                 fUser.companyName + QLatin1Char(')'));
+  setWindowTitle(QStringLiteral("Tarnis Stencil Frame Manager. (") + fUser.userName +
+                 QStringLiteral(" - ") + fUser.companyName + QLatin1Char(')'));
   guarded([this] { FillManagerTree(); });
 }
 
 void TfrmStencilManager::FillManagerTree() {
   std::vector<FrameManagerRow> rows;
   if (!FrameManagerRows(*fFrameList, fUser, rows)) return;
-  const int32_t focused = trFrames->currentItem() ? trFrames->currentItem()->data(colName, Qt::UserRole).toInt() : 0;
+  const int32_t focused =
+      trFrames->currentItem() ? trFrames->currentItem()->data(colName, Qt::UserRole).toInt() : 0;
   fFilling = true;
   const auto done = qScopeGuard([this] { fFilling = false; });
   trFrames->clear();
   QTreeWidgetItem* again = nullptr;
   for (const FrameManagerRow& r : rows) {
-    auto* item = new QTreeWidgetItem(trFrames, {r.caption, r.size, r.thickness, r.reduction, r.company, r.idText});
+    auto* item = new QTreeWidgetItem(
+        trFrames, {r.caption, r.size, r.thickness, r.reduction, r.company, r.idText});
     item->setData(colName, Qt::UserRole, r.id);
     item->setData(colName, Qt::UserRole + 1, r.frame->LicensedFrame());
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
@@ -160,7 +174,8 @@ void TfrmStencilManager::applyFilters() {
     row.company = item->text(colCompany);
     row.idText = item->text(colId);
     const bool unlicensed = !item->data(colName, Qt::UserRole + 1).toBool();
-    item->setHidden((btnLicensed->isChecked() && unlicensed) || !FrameManagerRowMatches(row, fSortText));
+    item->setHidden((btnLicensed->isChecked() && unlicensed) ||
+                    !FrameManagerRowMatches(row, fSortText));
   }
 }
 
@@ -175,7 +190,8 @@ TStencilFrame* TfrmStencilManager::focusedFrame() const {
 
 void TfrmStencilManager::trFramesItemFocused() {
   const TStencilFrame* frame = focusedFrame();
-  for (QPushButton* b : {btnEdit, btnDeleteFrame, BtnDownload, btnUpload}) b->setEnabled(frame != nullptr);
+  for (QPushButton* b : {btnEdit, btnDeleteFrame, BtnDownload, btnUpload})
+    b->setEnabled(frame != nullptr);
   showFrame(frame);
 }
 
@@ -219,7 +235,8 @@ void TfrmStencilManager::trFramesItemChecked(QTreeWidgetItem* Item) {
   // The tree is rebuilt after the signal has returned, also when the server refused: the box
   // then shows the frame as it still is.
   const auto refill = qScopeGuard([this] {
-    QMetaObject::invokeMethod(this, [this] { guarded([this] { FillManagerTree(); }); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { guarded([this] { FillManagerTree(); }); }, Qt::QueuedConnection);
   });
   SetManagedFrameActive(*fFrameList, *frame, Item->checkState(colName) == Qt::Checked);
 }
@@ -259,7 +276,8 @@ void TfrmStencilManager::BtnDownloadClick() {
 void TfrmStencilManager::btnUploadClick() {
   const TStencilFrame* frame = focusedFrame();
   if (!frame) return;
-  if (UploadManagedFrame(frame->Id(), StencilFrameFolder(TIniFile(ConfigIniPath())))) showFrame(frame);
+  if (UploadManagedFrame(frame->Id(), StencilFrameFolder(TIniFile(ConfigIniPath()))))
+    showFrame(frame);
 }
 
 void TfrmStencilManager::btnSortClick() {

@@ -24,11 +24,15 @@ class TfrmStencilManager final : public QDialog {
 public:
   // FrameList is the designer's: reloaded in place after every change, so the designer reads the
   // library as the manager left it.
-  TfrmStencilManager(TStencilFrameList& FrameList, const QString& ProductOwner, QWidget* Parent = nullptr);
+  TfrmStencilManager(TStencilFrameList& FrameList,
+                     const QString& ProductOwner,
+                     QWidget* Parent = nullptr);
   ~TfrmStencilManager() override;
   // Shows the manager modally over FrameList. The designer's "frame manager" command calls this,
   // then refills its frame tree.
-  static void Execute(TStencilFrameList& FrameList, const QString& ProductOwner, QWidget* Parent = nullptr);
+  static void Execute(TStencilFrameList& FrameList,
+                      const QString& ProductOwner,
+                      QWidget* Parent = nullptr);
 
   void FillManagerTree();
   // The frame of the focused item, or null.
@@ -37,7 +41,8 @@ public:
 
   QLabel* labHelp;
   QTreeWidget* trFrames;
-  QPushButton *btnAddFrame, *btnEdit, *btnDeleteFrame, *BtnDownload, *btnUpload, *btnSort, *btnLicensed, *btnClose;
+  QPushButton *btnAddFrame, *btnEdit, *btnDeleteFrame, *BtnDownload, *btnUpload, *btnSort,
+      *btnLicensed, *btnClose;
   TfraQelImg* mImg;
 
   // The editor the add and edit buttons open; the tests put a scripted one in.
@@ -63,6 +68,9 @@ private:
   QString fProductOwner;
   StencilFrameUser fUser;
   std::unique_ptr<TQelBoard> mBoard;
+  // The viewer reaches into the board it shows when it goes: it is destroyed first, before the
+  // board and before the window's other children.
+  std::unique_ptr<TfraQelImg> fImg;
   QString fSortText;
   bool fFilling = false;
 };

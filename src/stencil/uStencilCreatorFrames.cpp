@@ -75,7 +75,7 @@ void addRegistrationPads(TQelLayerItem& paste, const TQelPoint (&pads)[2]) {
 }  // namespace
 
 TfrmStencilCreator::FrameManagerRunner& TfrmStencilCreator::frameManagerRunner() {
-  static FrameManagerRunner runner;
+  static FrameManagerRunner runner = &TfrmStencilManager::Execute;  // tests put their own in
   return runner;
 }
 

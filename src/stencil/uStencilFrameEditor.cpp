@@ -23,7 +23,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <tuple>
 #include <unordered_map>
 
 namespace {
@@ -32,7 +31,9 @@ constexpr int32_t kMm = 1000000;
 constexpr int32_t kCampaignFrame = 10782;
 constexpr int32_t kMarksMode = 10000;  // PlaceFrameTexts: any mode but 1 and 2 reads the marks
 
-bool isGeneric(int32_t id) { return id == 1 || id == 2; }
+bool isGeneric(int32_t id) {
+  return id == 1 || id == 2;
+}
 
 // A size field in millimetres, either decimal separator; 0 when it is no number.
 double fieldMm(const QString& text) {
@@ -42,7 +43,9 @@ double fieldMm(const QString& text) {
   return TryStrToFloat(t, v) && std::isfinite(v) ? v : 0.0;
 }
 
-QString mmText(double mm) { return FloatToStr(mm); }
+QString mmText(double mm) {
+  return FloatToStr(mm);
+}
 
 // Copies every set of From into new sets of To, each feature on a copy of its aperture that keeps
 // the aperture's tag: the tags are the D-codes of the frame file. (The layer's own set copy swaps
@@ -75,41 +78,29 @@ void copyLayerInto(const TQelLayerItem& From, TQelLayerItem& To) {
 
 int32_t highestShapeTag(const TQelLayerItem& Layer) {
   int32_t hi = 0;
-  for (qsizetype i = 0; i < Layer.FShapes.Count(); ++i) hi = std::max(hi, Layer.FShapes.GetItem(i)->Tag());
+  for (qsizetype i = 0; i < Layer.FShapes.Count(); ++i)
+    hi = std::max(hi, Layer.FShapes.GetItem(i)->Tag());
   return hi;
 }
 
 TQelShFont* fontOf(TQelLayerItem& Layer, int32_t Height, TQelFontStyleEnum Style) {
   for (qsizetype i = 0; i < Layer.FShapes.Count(); ++i)
-    if (auto* f = dynamic_cast<TQelShFont*>(Layer.FShapes.GetItem(i)); f && f->CellHeight() == Height && f->Style() == Style)
+    if (auto* f = dynamic_cast<TQelShFont*>(Layer.FShapes.GetItem(i));
+        f && f->CellHeight() == Height && f->Style() == Style)
       return f;
   return Layer.FShapes.Add(std::make_unique<TQelShFont>(Height, Style));
 }
 
-void addText(TQelLayerItem& Layer, TQelPoint At, const QString& Text, TQelShFont* Font, const QString& Name) {
+void addText(TQelLayerItem& Layer,
+             TQelPoint At,
+             const QString& Text,
+             TQelShFont* Font,
+             const QString& Name) {
   auto text = std::make_unique<TQelFeTextItem>(At, Font, Text, 0.0f, false, false);
   text->SetName(Name);
   text->CalculateBoundingBox();
   if (Layer.SetCount() == 0) Layer.AddSetItem(0);
   Layer.LastSet()->AddFeature(std::move(text));
-}
-
-// PlaceFrameTexts brings its texts in with the layer's set copy, which swaps name and tag of every
-// aperture already on the frame layer: the outline's 90 became 0 and was renumbered. The tags are
-// the frame file's D-codes, so they are put back.
-bool placeFrameTextsKeepingTags(int Mode, TQelBoard& Board, const StencilFrameTextValues& Values, TStencilTextList& Texts) {
-  std::vector<std::tuple<TQelShape*, int32_t, QString>> before;
-  if (TQelLayerItem* frame = StencilLayer(Board, StLayerFrame))
-    for (qsizetype i = 0; i < frame->FShapes.Count(); ++i) {
-      TQelShape* sh = frame->FShapes.GetItem(i);
-      before.emplace_back(sh, sh->Tag(), sh->Name());
-    }
-  const bool placed = PlaceFrameTexts(Mode, Board, Values, Texts);
-  for (auto& [shape, tag, name] : before) {
-    shape->SetTag(tag);
-    shape->SetName(name);
-  }
-  return placed;
 }
 
 }  // namespace
@@ -148,11 +139,15 @@ std::vector<FrameTemplateRow> FrameTemplateRows(const TStencilFrameList& Frames,
     FrameTemplateRow row;
     row.frame = &f;
     row.id = f.Id();
-    row.caption = f.Id() == 1 ? QStringLiteral("Generic frame") : f.Id() == 2 ? QStringLiteral("Annotated frame") : f.Name();
+    row.caption = f.Id() == 1   ? QStringLiteral("Generic frame")
+                  : f.Id() == 2 ? QStringLiteral("Annotated frame")
+                                : f.Name();
     row.size = isGeneric(f.Id()) ? QStringLiteral("Enter size")
-                                 : QString::number(Round(f.SizeX())) + QLatin1Char('x') + QString::number(Round(f.SizeY()));
+                                 : QString::number(Round(f.SizeX())) + QLatin1Char('x') +
+                                       QString::number(Round(f.SizeY()));
     row.thickness = f.DefThick() == -1 ? QString() : QString::number(f.DefThick());
-    row.reduction = f.DefRed() == -1 ? QString() : QStringLiteral("-") + QString::number(f.DefRed());
+    row.reduction =
+        f.DefRed() == -1 ? QString() : QStringLiteral("-") + QString::number(f.DefRed());
     row.red = isGeneric(f.Id());
     rows.push_back(row);
   }
@@ -171,8 +166,13 @@ struct ItemsRecorder : TStComboItems {
 
 }  // namespace
 
-StencilFrameEditor::StencilFrameEditor(TStencilFrameList* FrameList, const StencilFrameUser& User, int32_t FrameID)
-    : fFrameID(FrameID), fFrameList(FrameList), fUser(User), mBoard(std::make_unique<TQelBoard>(true)) {
+StencilFrameEditor::StencilFrameEditor(TStencilFrameList* FrameList,
+                                       const StencilFrameUser& User,
+                                       int32_t FrameID)
+    : fFrameID(FrameID),
+      fFrameList(FrameList),
+      fUser(User),
+      mBoard(std::make_unique<TQelBoard>(true)) {
   ItemsRecorder thickness;
   FillThicknessCombo(thickness, fStencilTypes, kFrameEditorThicknesses, true);
   fThicknessItems = thickness.captions;
@@ -184,10 +184,13 @@ StencilFrameEditor::StencilFrameEditor(TStencilFrameList* FrameList, const Stenc
 StencilFrameEditor::~StencilFrameEditor() = default;
 
 QString StencilFrameEditor::Caption() const {
-  return Editing() ? QStringLiteral("Modify stencil frame") : QStringLiteral("Create stencil frame");
+  return Editing() ? QStringLiteral("Modify stencil frame")
+                   : QStringLiteral("Create stencil frame");
 }
 
-TQelLayerItem* StencilFrameEditor::FrameLayer() const { return StencilLayer(*mBoard, StLayerFrame); }
+TQelLayerItem* StencilFrameEditor::FrameLayer() const {
+  return StencilLayer(*mBoard, StLayerFrame);
+}
 
 void StencilFrameEditor::deleteLayer(int32_t LayerID) {
   if (TQelStepItem* step = mBoard->Step()) step->FLayers.DeleteByLayerID(LayerID);
@@ -201,16 +204,24 @@ void StencilFrameEditor::SetupMode(bool Editing) {
   fisFrame = false;
   if (Editing) {
     fHelp = QStringLiteral(
-        "<b>Edit the current frame.</b> You may edit the stencil name, location of annotation text, default thickness, "
-        "and default reduction<br>If other changes are needed, you must de-activate the frame in the Frame Manager and "
-        "add a new frame.<br><b>The default thickness and reduction may be left undefined.</b> If defined, these "
-        "settings are preset for each stencil product, but may be changed while creating a stencil product.");
+        "<b>Edit the current frame.</b> You may edit the stencil name, location of annotation "
+        "text, default thickness, "
+        "and default reduction<br>If other changes are needed, you must de-activate the frame in "
+        "the Frame Manager and "
+        "add a new frame.<br><b>The default thickness and reduction may be left undefined.</b> If "
+        "defined, these "
+        "settings are preset for each stencil product, but may be changed while creating a stencil "
+        "product.");
   } else {
     fHelp = QStringLiteral(
-        "<b>Add a new frame</b>. You may choose one of the predefined frames in the list or you may load one from an "
-        "existing gerber file.<br>You must add the location of the Tarnis Product Number (Bv-number) in the frame (if "
-        "it is not already present). The frames in red are generic frames - you must define a size for those "
-        "frames.<br><b>The default thickness and reduction may be left undefined.</b> If defined, these settings are "
+        "<b>Add a new frame</b>. You may choose one of the predefined frames in the list or you "
+        "may load one from an "
+        "existing gerber file.<br>You must add the location of the Tarnis Product Number "
+        "(Bv-number) in the frame (if "
+        "it is not already present). The frames in red are generic frames - you must define a size "
+        "for those "
+        "frames.<br><b>The default thickness and reduction may be left undefined.</b> If defined, "
+        "these settings are "
         "preset for each stencil product, but may be changed while creating a stencil product.");
     fields.name.clear();
     fields.sizeX = fields.sizeY = QStringLiteral("0");
@@ -245,7 +256,7 @@ void StencilFrameEditor::placeTemplateTexts(const TStencilFrame& Frame) {
   StencilFrameTextValues values;
   values.Company = companyText(&Frame);
   const int mode = isGeneric(Frame.Id()) ? Frame.Id() : kMarksMode;
-  fIsBvNo = placeFrameTextsKeepingTags(mode, *mBoard, values, fTextList) && FrameLayer();
+  fIsBvNo = PlaceFrameTexts(mode, *mBoard, values, fTextList) && FrameLayer();
   RetagLayerShapes(FrameLayer());
 }
 
@@ -263,7 +274,9 @@ void StencilFrameEditor::FocusTemplate(const TStencilFrame* Frame) {
     fields.sizeEnabled = false;
     std::unique_ptr<QBuffer> file;
     if (!DownloadFrameGerber(Frame->Id(), file) || !file) {
-      ShowMsg(QStringLiteral("No frame file found for the frame \"%1\" (%2-pf.gbr).").arg(Frame->Name()).arg(Frame->Id()),
+      ShowMsg(QStringLiteral("No frame file found for the frame \"%1\" (%2-pf.gbr).")
+                  .arg(Frame->Name())
+                  .arg(Frame->Id()),
               MsgKind::Information);
       return;
     }
@@ -293,7 +306,8 @@ void StencilFrameEditor::SizeExit() {
   // The generic frames are rectangles of the entered size; a size out of range builds none.
   int32_t x = 0, y = 0;
   QString error;
-  if (!SizeFieldToNm(fields.sizeX, 'x', x, error) || !SizeFieldToNm(fields.sizeY, 'y', y, error)) return;
+  if (!SizeFieldToNm(fields.sizeX, 'x', x, error) || !SizeFieldToNm(fields.sizeY, 'y', y, error))
+    return;
   MakeFrameOutlineLayer(x, y, *mBoard);
   fisFrame = true;
   placeTemplateTexts(*fTemplate);
@@ -317,7 +331,9 @@ bool StencilFrameEditor::LoadFrameGerber(const QByteArray& Bytes, const QString&
   const TFileType type = RecognizeFileType(file, false);
   if (type != ftGerber && type != ftXGerber && type != ftXGbrNoApt) {
     // Said, not skipped silently: the user would otherwise wonder why nothing appeared.
-    ShowMsg(QStringLiteral("The file \"%1\" is not a Gerber file and cannot be used as a stencil frame.").arg(shortName),
+    ShowMsg(QStringLiteral(
+                "The file \"%1\" is not a Gerber file and cannot be used as a stencil frame.")
+                .arg(shortName),
             MsgKind::Information);
     return false;
   }
@@ -327,14 +343,15 @@ bool StencilFrameEditor::LoadFrameGerber(const QByteArray& Bytes, const QString&
   if (!frame) return false;
   fisFrame = true;
   if (code == QLatin1String("NoD90")) {
-    ShowMsg(QStringLiteral("Please select the desired outline of the frame. (Press Select Outline and mark the outline "
+    ShowMsg(QStringLiteral("Please select the desired outline of the frame. (Press Select Outline "
+                           "and mark the outline "
                            "of the stencil frame.)"),
             MsgKind::Information);
     fields.selectOutlineEnabled = true;
   }
   StencilFrameTextValues values;
   values.Company = companyText(fTemplate);
-  fIsBvNo = placeFrameTextsKeepingTags(kMarksMode, *mBoard, values, fTextList);
+  fIsBvNo = PlaceFrameTexts(kMarksMode, *mBoard, values, fTextList);
   const TQelBox box = frame->CalculateBoundingBox(false);
   const int64_t w = box.GetWidth(), h = box.GetHeight();
   int32_t fx = 0, fy = 0;
@@ -342,10 +359,11 @@ bool StencilFrameEditor::LoadFrameGerber(const QByteArray& Bytes, const QString&
   SizeFieldToNm(fields.sizeX, 'x', fx, error);
   SizeFieldToNm(fields.sizeY, 'y', fy, error);
   if (w != fx || h != fy) {
-    const QString text = QStringLiteral(
-                             "Size specified and size of gerber frame does not match. Do you whish to transfer size "
-                             "from gerber to specifications?\r\nSize of gerber frame is: ") +
-                         QString::number(Round(w / 1e6)) + QLatin1Char('x') + QString::number(Round(h / 1e6));
+    const QString text =
+        QStringLiteral(
+            "Size specified and size of gerber frame does not match. Do you whish to transfer size "
+            "from gerber to specifications?\r\nSize of gerber frame is: ") +
+        QString::number(Round(w / 1e6)) + QLatin1Char('x') + QString::number(Round(h / 1e6));
     MessageRequest q;
     q.text = text;
     q.kind = MsgKind::Warning;
@@ -391,7 +409,8 @@ void StencilFrameEditor::RemoveSelectedOutlineFeatures() {
   // The picked copies carry the IDs of their originals in their tags.
   std::unordered_map<int32_t, bool> picked;
   for (qsizetype s = 0; s < sel->FSets.Count(); ++s)
-    for (qsizetype i = 0; i < sel->FSets.GetItem(s)->FeatureCount(); ++i) picked[sel->FSets.GetItem(s)->FFeatures.GetItem(i)->Tag()] = true;
+    for (qsizetype i = 0; i < sel->FSets.GetItem(s)->FeatureCount(); ++i)
+      picked[sel->FSets.GetItem(s)->FFeatures.GetItem(i)->Tag()] = true;
   for (qsizetype s = frame->FSets.Count() - 1; s >= 0; --s) {
     TQelListFeature& fs = frame->FSets.GetItem(s)->FFeatures;
     for (qsizetype i = fs.Count() - 1; i >= 0; --i)
@@ -419,7 +438,8 @@ bool StencilFrameEditor::PickOutline(const TQelBox& Box) {
     return false;
   }
   if (!OutlineIsClosed()) {
-    ShowMsg(QStringLiteral("The selected outline is not closed and cannot be selected as the frame outline. Please "
+    ShowMsg(QStringLiteral("The selected outline is not closed and cannot be selected as the frame "
+                           "outline. Please "
                            "contact your local sales office for support."),
             MsgKind::Information);
     deleteLayer(StLayerHighlight);
@@ -427,7 +447,8 @@ bool StencilFrameEditor::PickOutline(const TQelBox& Box) {
   }
   PurgeUnusedShapes(*sel);
   bool accepted = false;
-  if (sel->FShapes.Count() == 1 && AskYesNo(QStringLiteral("Accept the selected outline as the frame outline?"))) {
+  if (sel->FShapes.Count() == 1 &&
+      AskYesNo(QStringLiteral("Accept the selected outline as the frame outline?"))) {
     RemoveSelectedOutlineFeatures();
     sel->FShapes.GetItem(0)->SetTag(90);
     copyLayerInto(*sel, *frame);
@@ -446,9 +467,13 @@ bool StencilFrameEditor::PickOutline(const TQelBox& Box) {
   return accepted;
 }
 
-TQelPoint StencilFrameEditor::MeasureTexts(const FrameTextChecks& Checks, const QString& Height, const QString& FreeText) const {
-  const int32_t cell = int32_t(std::clamp<int64_t>(Round(fieldMm(Height) * kMm), 0, 100 * int64_t(kMm)));
-  const QString company = companyText(fTemplate).isEmpty() ? QStringLiteral("\"Company name\"") : companyText(fTemplate);
+TQelPoint StencilFrameEditor::MeasureTexts(const FrameTextChecks& Checks,
+                                           const QString& Height,
+                                           const QString& FreeText) const {
+  const int32_t cell =
+      int32_t(std::clamp<int64_t>(Round(fieldMm(Height) * kMm), 0, 100 * int64_t(kMm)));
+  const QString company = companyText(fTemplate).isEmpty() ? QStringLiteral("\"Company name\"")
+                                                           : companyText(fTemplate);
   const std::pair<FrameTextBox, QString> order[] = {
       {FrameTextBox::Company, company},
       {FrameTextBox::ProductName, QStringLiteral("\"Product name\"")},
@@ -463,7 +488,8 @@ TQelPoint StencilFrameEditor::MeasureTexts(const FrameTextChecks& Checks, const 
   int n = 0;
   for (const auto& [box, text] : order) {
     if (!Checks[size_t(box)] || cell <= 0) continue;
-    const TQelBox b = TQelFeTextItem::PreCalculateBoundingBox(TQelPoint(0, 0), text, cell, 0.0f, false);
+    const TQelBox b =
+        TQelFeTextItem::PreCalculateBoundingBox(TQelPoint(0, 0), text, cell, 0.0f, false);
     width = std::max(width, b.GetWidth());
     height = b.GetHeight();
     ++n;
@@ -472,7 +498,10 @@ TQelPoint StencilFrameEditor::MeasureTexts(const FrameTextChecks& Checks, const 
   return TQelPoint(width, height);
 }
 
-bool StencilFrameEditor::PlaceTexts(TQelPoint At, const FrameTextChecks& Checks, const QString& Height, const QString& FreeText) {
+bool StencilFrameEditor::PlaceTexts(TQelPoint At,
+                                    const FrameTextChecks& Checks,
+                                    const QString& Height,
+                                    const QString& FreeText) {
   TQelLayerItem* frame = FrameLayer();
   if (!frame) return false;
   const int64_t cell64 = Round(fieldMm(Height) * kMm);
@@ -485,7 +514,8 @@ bool StencilFrameEditor::PlaceTexts(TQelPoint At, const FrameTextChecks& Checks,
     addText(*frame, At, FreeText, frame->FShapes.Add(std::move(font)), QStringLiteral("Free"));
     n = 1;
   }
-  const QString company = fUser.companyName.isEmpty() ? QStringLiteral("\"Company name\"") : fUser.companyName;
+  const QString company =
+      fUser.companyName.isEmpty() ? QStringLiteral("\"Company name\"") : fUser.companyName;
   const struct {
     FrameTextBox box;
     int32_t tag;
@@ -507,7 +537,8 @@ bool StencilFrameEditor::PlaceTexts(TQelPoint At, const FrameTextChecks& Checks,
     if (t.tag == 50) fIsBvNo = true;
     ++n;
   }
-  if (frame->FShapes.Count() > 0 && frame->FShapes.Last()->Tag() == 0) frame->FShapes.Last()->SetTag(100);
+  if (frame->FShapes.Count() > 0 && frame->FShapes.Last()->Tag() == 0)
+    frame->FShapes.Last()->SetTag(100);
   RetagLayerShapes(frame);
   frame->CalculateBoundingBox(true);
   return n > 0;
@@ -563,12 +594,15 @@ QString StencilFrameEditor::ValidateFrame() const {
   QString error;
   if (!SizeFieldToNm(fields.sizeX, 'x', x, error) || !SizeFieldToNm(fields.sizeY, 'y', y, error))
     return QStringLiteral("Frame size not specified correctly");
-  if (!fIsBvNo) return QStringLiteral("You must add the location for the Brenvik product number, for identification.");
+  if (!fIsBvNo)
+    return QStringLiteral(
+        "You must add the location for the Brenvik product number, for identification.");
   return fFrameID <= 0 ? QStringLiteral("2") : QStringLiteral("1");
 }
 
 TQelPoint StencilFrameEditor::GetFrameSizeNm() const {
-  return TQelPoint(checkedNarrow<int32_t>(Round(fieldMm(fields.sizeX) * kMm)), checkedNarrow<int32_t>(Round(fieldMm(fields.sizeY) * kMm)));
+  return TQelPoint(checkedNarrow<int32_t>(Round(fieldMm(fields.sizeX) * kMm)),
+                   checkedNarrow<int32_t>(Round(fieldMm(fields.sizeY) * kMm)));
 }
 
 int32_t StencilFrameEditor::defThickFromList() const {
@@ -577,9 +611,10 @@ int32_t StencilFrameEditor::defThickFromList() const {
 }
 
 std::unique_ptr<TStencilFrame> StencilFrameEditor::FrameFromFields() const {
-  auto f = std::make_unique<TStencilFrame>(fFrameID, 0, defThickFromList(), fields.defRed ? -fields.adjustment : -1,
-                                           fields.frameType, fieldMm(fields.sizeX), fieldMm(fields.sizeY), fields.name.trimmed(),
-                                           QString(), true, fTemplate && fTemplate->LicensedFrame(), false);
+  auto f = std::make_unique<TStencilFrame>(
+      fFrameID, 0, defThickFromList(), fields.defRed ? -fields.adjustment : -1, fields.frameType,
+      fieldMm(fields.sizeX), fieldMm(fields.sizeY), fields.name.trimmed(), QString(), true,
+      fTemplate && fTemplate->LicensedFrame(), false);
   return f;
 }
 
@@ -589,16 +624,20 @@ bool StencilFrameEditor::SaveFrame() {
   if (fFrameID == -1) {
     std::unique_ptr<TStencilFrame> record = FrameFromFields();
     if (fUser.allowOffice) {
-      const int answer = ShowMsg(
-          QStringLiteral("Who should the stencilframe belong to?."), MsgKind::Confirm,
-          {QStringLiteral("&Public\r\nAdd as a public frame. The frame will be available as a template for all customers."),
-           QStringLiteral("&Select customer\r\nSelect the customer in the select customer dialog.")});
+      const int answer =
+          ShowMsg(QStringLiteral("Who should the stencilframe belong to?."), MsgKind::Confirm,
+                  {QStringLiteral("&Public\r\nAdd as a public frame. The frame will be available "
+                                  "as a template for all customers."),
+                   QStringLiteral(
+                       "&Select customer\r\nSelect the customer in the select customer dialog.")});
       if (answer == mrFirstCommand) {
         record->SetOwnerId(0);
       } else if (answer == mrFirstCommand + 1) {
         QString company;
         int32_t owner = 0;
-        if (!SelectStencilProductOwner(company, owner, QString(), record->Name(), {true, fUser.brvCoId})) return false;
+        if (!SelectStencilProductOwner(company, owner, QString(), record->Name(),
+                                       {true, fUser.brvCoId}))
+          return false;
         record->SetOwnerId(owner);
         record->SetCompanyName(company);
       } else {

@@ -51,7 +51,14 @@ std::vector<FrameTemplateRow> FrameTemplateRows(const TStencilFrameList& Frames,
 
 // The eight text boxes of the "Frame text" group.
 enum class FrameTextBox : uint8_t {
-  Company, ProductName, ProductNumber, Article, Description, Thickness, PasteSide, Free
+  Company,
+  ProductName,
+  ProductNumber,
+  Article,
+  Description,
+  Thickness,
+  PasteSide,
+  Free
 };
 using FrameTextChecks = std::array<bool, 8>;
 
@@ -67,7 +74,7 @@ public:
   // What the window shows; it writes the user's entries back before calling an operation.
   struct Fields {
     QString name;
-    QString sizeX, sizeY;  // millimetres as typed
+    QString sizeX, sizeY;          // millimetres as typed
     int32_t keepX = 0, keepY = 0;  // usable area, whole millimetres
     int thickness = 0;             // index into fThicknessItems
     bool defRed = false;           // "Default % (area)" against "No default"
@@ -91,8 +98,10 @@ public:
   // The size fields were left: the generic frames are rebuilt at the new size.
   void SizeExit();
   // The frame layer from a file the user chose; false when the file is no Gerber or the loader
-  // refused it (the user is told). SizeQuestion is asked when the sizes differ.
+  // refused it (the user is told). When the file's size differs from the size fields, the user is
+  // asked whether to take it.
   bool LoadFrameGerber(const QByteArray& Bytes, const QString& FileName);
+  // "Load frame from gerber file": no template, the tree disabled, no frame layer.
   void StartLoadFromGerber();
 
   // Picking the outline with a box in board coordinates: true when it became the outline.
@@ -102,9 +111,14 @@ public:
   void RemoveSelectedOutlineFeatures();
 
   // The rectangle shown under the mouse for the checked texts.
-  TQelPoint MeasureTexts(const FrameTextChecks& Checks, const QString& Height, const QString& FreeText) const;
+  TQelPoint MeasureTexts(const FrameTextChecks& Checks,
+                         const QString& Height,
+                         const QString& FreeText) const;
   // Places the checked texts at At (free text first, then 5 mm apart); false without a frame.
-  bool PlaceTexts(TQelPoint At, const FrameTextChecks& Checks, const QString& Height, const QString& FreeText);
+  bool PlaceTexts(TQelPoint At,
+                  const FrameTextChecks& Checks,
+                  const QString& Height,
+                  const QString& FreeText);
   void ClearTexts();
   void AddKeep();
   void ClearKeep();

@@ -24,13 +24,17 @@ struct FrameManagerRow {
 
 // The manager's rows; false (the user told) for an office user whose list holds no owned frame,
 // whose tree then stays as it was.
-bool FrameManagerRows(const TStencilFrameList& Frames, const StencilFrameUser& User, std::vector<FrameManagerRow>& Rows);
+bool FrameManagerRows(const TStencilFrameList& Frames,
+                      const StencilFrameUser& User,
+                      std::vector<FrameManagerRow>& Rows);
 // "Sort": an empty text shows every row; otherwise the company, the name or the ID column must
 // contain it, ignoring case.
 bool FrameManagerRowMatches(const FrameManagerRow& Row, const QString& Filter);
 
 // Asks and deletes the frame on the server, reloading the list; false when refused or declined.
-bool DeleteManagedFrame(TStencilFrameList& Frames, const TStencilFrame& Frame, const StencilFrameUser& User);
+bool DeleteManagedFrame(TStencilFrameList& Frames,
+                        const TStencilFrame& Frame,
+                        const StencilFrameUser& User);
 // Sends the frame's record with Active as the check box shows it; reloads the list.
 void SetManagedFrameActive(TStencilFrameList& Frames, TStencilFrame& Frame, bool Active);
 

@@ -26,8 +26,9 @@ void inform(StencilDesigner& D, const QString& Text) {
 
 }  // namespace
 
-int SelectFrameForScript(const std::vector<FrameTreeRow>& Rows, int32_t FrameId, const QString& FrameName, QString& SizeX,
-                         QString& SizeY) {
+// The size fields are never set here (see the header): they stay in the signature for the caller.
+int SelectFrameForScript(const std::vector<FrameTreeRow>& Rows, int32_t FrameId, const QString& FrameName,
+                         QString& /*SizeX*/, QString& /*SizeY*/) {
   // A company without frames of its own has none a script could name: the run is told and goes
   // on without a frame rather than taking whatever frame sits in the list's second row.
   for (const FrameTreeRow& r : Rows)

@@ -58,7 +58,8 @@ TEST(StoredQuotePrices, LinesOfEveryWriter) {
 
 TEST(StoredQuoteInfo, KeysDefaultsAndLists) {
   const StoredQuoteInfo info = ReadStoredQuoteInfo(QStringLiteral(
-      "CurrID=1\r\nCurrency=NOK\r\nRate=10.6\r\nCountryID=47\r\nLicenseID=1001\r\nBuild=812\r\nAppID=1\r\n"
+      "CurrID=1\r\nCurrency=NOK\r\nRate=10.6\r\nCountryID=47\r\nLicenseID=1001\r\nBuild="
+      "812\r\nAppID=1\r\n"
       "OfficeID=3\r\nQtys=100,200,x,,5,6,7,8,9\r\nDays=10,15\r\nAssy= true \r\nNoPCB=False\r\n"
       "Email= buyer@example.com \r\nValid=45"));
   EXPECT_FALSE(info.Empty);
@@ -74,11 +75,13 @@ TEST(StoredQuoteInfo, KeysDefaultsAndLists) {
   EXPECT_FALSE(info.NoPCB);
   EXPECT_EQ(info.Email, QStringLiteral("buyer@example.com"));
   EXPECT_EQ(info.Valid, 45);
-  EXPECT_EQ(info.Qtys, (std::array<int32_t, 8>{100, 200, -1, -1, 5, 6, 7, 8}));  // the ninth is dropped
+  EXPECT_EQ(info.Qtys,
+            (std::array<int32_t, 8>{100, 200, -1, -1, 5, 6, 7, 8}));  // the ninth is dropped
   EXPECT_EQ(info.Days, (std::array<int32_t, 6>{10, 15, -1, -1, -1, -1}));
 
   // Another application's text: a comma rate, no validity, no lists.
-  const StoredQuoteInfo other = ReadStoredQuoteInfo(QStringLiteral("Rate=10,6\nValid=soon\nCurrency=SEK"));
+  const StoredQuoteInfo other =
+      ReadStoredQuoteInfo(QStringLiteral("Rate=10,6\nValid=soon\nCurrency=SEK"));
   EXPECT_FLOAT_EQ(other.Rate, 1.0f);
   EXPECT_EQ(other.Valid, 30);
   EXPECT_EQ(other.CountryID, 0);
@@ -90,9 +93,11 @@ TEST(StoredQuoteInfo, KeysDefaultsAndLists) {
 
 TEST(StoredQuoteInfo, OfficesOfTheMakerCarryItsName) {
   for (int office : {1, 2, 3, 4, 5, 6, 8})
-    EXPECT_EQ(StoredQuoteOfficeText(QStringLiteral("Oslo"), office), QStringLiteral("Brenvik Oslo")) << office;
+    EXPECT_EQ(StoredQuoteOfficeText(QStringLiteral("Oslo"), office), QStringLiteral("Brenvik Oslo"))
+        << office;
   for (int office : {0, 7, 9, -1})
-    EXPECT_EQ(StoredQuoteOfficeText(QStringLiteral("Oslo"), office), QStringLiteral("Oslo")) << office;
+    EXPECT_EQ(StoredQuoteOfficeText(QStringLiteral("Oslo"), office), QStringLiteral("Oslo"))
+        << office;
 }
 
 TEST(StoredQuoteExpiry, DateOfTheNumberPlusValidity) {
@@ -136,7 +141,8 @@ TEST(StoredQuoteCell, PanelNumberToTheOrderedCell) {
   EXPECT_EQ(q.RStart, Amount::fromValue(350));
   EXPECT_EQ(q.Ship, Amount());
   EXPECT_EQ(q.Tarnis, Amount());
-  EXPECT_EQ(StoredQuoteOrderQuestion(q), QStringLiteral("Place order for 100 items in 10 working days at 4871 NOK?"));
+  EXPECT_EQ(StoredQuoteOrderQuestion(q),
+            QStringLiteral("Place order for 100 items in 10 working days at 4871 NOK?"));
 }
 
 TEST(StoredQuoteCell, RefusalsAndListNames) {
@@ -145,7 +151,8 @@ TEST(StoredQuoteCell, RefusalsAndListNames) {
             QStringLiteral("This quotation is not based on an exisiting product") + tail);
   EXPECT_EQ(StoredQuoteOrderRefusal(0, true),
             QStringLiteral("This quotation is not based on an exisiting product") + tail);
-  EXPECT_EQ(StoredQuoteOrderRefusal(1, true), QStringLiteral("This quotation is no longer valid") + tail);
+  EXPECT_EQ(StoredQuoteOrderRefusal(1, true),
+            QStringLiteral("This quotation is no longer valid") + tail);
   EXPECT_EQ(StoredQuoteOrderRefusal(1, false), QString());
 
   TtrnPriceLists lists;

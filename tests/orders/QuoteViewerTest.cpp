@@ -8,6 +8,7 @@
 #include "backend/ZivConnection.h"
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
+#include "orders/CartCommands.h"
 #include "orders/QuoteEval.h"
 #include "orders/QuotePnl.h"
 #include "orders/QuoteRecord.h"
@@ -47,6 +48,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <deque>
 
 namespace {
@@ -139,7 +141,10 @@ protected:
   }
 
   // A stored row written as another application would, through the quotation resource.
-  void storeRow(const QString& number, const QString& prices, const QString& nvps, const QString& prodNvps) {
+  void storeRow(const QString& number,
+                const QString& prices,
+                const QString& nvps,
+                const QString& prodNvps) {
     TQuoteRow row;
     row.LicenseID = 1001;
     row.CurrencyID = 1;
@@ -157,7 +162,8 @@ protected:
   static QVariant dbValue(const QString& sql) {
     QVariant v;
     {
-      QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("qvwr"));
+      QSqlDatabase db =
+          QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("qvwr"));
       db.setDatabaseName(server->DbPath());
       if (db.open()) {
         QSqlQuery q(sql, db);
@@ -198,7 +204,8 @@ TEST_F(QuoteViewerTest, LayoutOfTheSeededQuotationAndItsExpiry) {
   frame.SetQuoteNr(kSeeded);
   EXPECT_EQ(frame.lblQuoteNr->text(), kSeeded);
   EXPECT_EQ(frame.lblCompany->text(), QStringLiteral("Demo Electronics AS"));
-  EXPECT_TRUE(frame.lblOffice->text().startsWith(QStringLiteral("Brenvik "))) << frame.lblOffice->text().toStdString();
+  EXPECT_TRUE(frame.lblOffice->text().startsWith(QStringLiteral("Brenvik ")))
+      << frame.lblOffice->text().toStdString();
   EXPECT_EQ(frame.lblRequester->text(), TConnectionInfoZIV::AppName(1) + QStringLiteral(" bld 0"));
   EXPECT_EQ(frame.lblLicense->text(), QStringLiteral("1001"));
   EXPECT_EQ(frame.lblCurrency->text(), QStringLiteral("All prices in NOK"));
@@ -234,7 +241,8 @@ TEST_F(QuoteViewerTest, LayoutOfTheSeededQuotationAndItsExpiry) {
   Answers answers({true});
   doubleClick(first);
   EXPECT_EQ(answers.messages,
-            QStringList{QStringLiteral("This quotation is no longer valid, and my not be used to create an order.")});
+            QStringList{QStringLiteral(
+                "This quotation is no longer valid, and my not be used to create an order.")});
   EXPECT_TRUE(answers.asked.isEmpty());
   EXPECT_EQ(cart.Count(), 0);
 
@@ -243,10 +251,12 @@ TEST_F(QuoteViewerTest, LayoutOfTheSeededQuotationAndItsExpiry) {
   TfraQuoteDetail fresh(nullptr, access.get(), browser.get());
   fresh.SetQuoteNr(kSeeded);
   EXPECT_EQ(fresh.lblValidDays->text(), QStringLiteral("days"));
-  setClockForTesting([] { return QDateTime(QDate(2023, 12, 15), QTime(9, 0)); });  // 14.11. + 30 days
+  setClockForTesting(
+      [] { return QDateTime(QDate(2023, 12, 15), QTime(9, 0)); });  // 14.11. + 30 days
   TfraQuoteDetail lastDay(nullptr, access.get(), browser.get());
   lastDay.SetQuoteNr(kSeeded);
-  EXPECT_EQ(lastDay.lblValidDays->text(), QStringLiteral("days (expired)"));  // the 14th was the last
+  EXPECT_EQ(lastDay.lblValidDays->text(),
+            QStringLiteral("days (expired)"));  // the 14th was the last
 }
 
 TEST_F(QuoteViewerTest, UnknownNumberLeavesTheFrameClearedAndShowingAnotherClearsFirst) {
@@ -287,23 +297,28 @@ TEST_F(QuoteViewerTest, AnotherCompanysQuotationIsRefusedWithTheServersText) {
     frame.SetQuoteNr(kSeeded);
     ADD_FAILURE() << "the partner saw the demo company's quotation";
   } catch (const Exception& e) {
-    EXPECT_TRUE(e.Message().contains(QStringLiteral("belongs to another company"))) << e.Message().toStdString();
+    EXPECT_TRUE(e.Message().contains(QStringLiteral("belongs to another company")))
+        << e.Message().toStdString();
   }
   EXPECT_EQ(frame.lblCompany->text(), QString());
   EXPECT_EQ(frame.Panel(1, 1), nullptr);
   EXPECT_FALSE(frame.btnPrint->isEnabled());
+  // Nothing was shown, so asking for the same number asks the server again.
+  EXPECT_THROW(frame.SetQuoteNr(kSeeded), Exception);
 }
 
 TEST_F(QuoteViewerTest, OtherApplicationsRowsForwardedListsAndRefusals) {
   const QString number = MakeQuoteNumber(currentDateTime(), 7);
   // Prices of another application, a cell of an unknown list, one outside the grid and a
   // negative price; the product has no ID in the maker's database.
-  storeRow(number,
-           QStringLiteral("11=99|1 000 kr|100 kr\r\n21=4242|500|0\r\n71=99|5|5\r\n12=99|-900|0\r\n"),
-           QStringLiteral("CurrID=3\r\nCurrency=SEK\r\nRate=1,5\r\nCountryID=46\r\nLicenseID=1001\r\nAppID=2\r\n"
-                          "Build=77\r\nOfficeID=7\r\nQtys=10,20\r\nDays=5,10\r\nEmail= buyer@example.com \r\n"
-                          "Assy=TRUE"),
-           QStringLiteral("ProductTypeID=1\r\nProductName=Board of another application"));
+  storeRow(
+      number,
+      QStringLiteral("11=99|1 000 kr|100 kr\r\n21=4242|500|0\r\n71=99|5|5\r\n12=99|-900|0\r\n"),
+      QStringLiteral(
+          "CurrID=3\r\nCurrency=SEK\r\nRate=1,5\r\nCountryID=46\r\nLicenseID=1001\r\nAppID=2\r\n"
+          "Build=77\r\nOfficeID=7\r\nQtys=10,20\r\nDays=5,10\r\nEmail= buyer@example.com \r\n"
+          "Assy=TRUE"),
+      QStringLiteral("ProductTypeID=1\r\nProductName=Board of another application"));
   TfraQuoteDetail frame(nullptr, access.get(), browser.get());
   TfraCart cart(*access, *browser, *docs);
   frame.SetCart(&cart);
@@ -331,9 +346,10 @@ TEST_F(QuoteViewerTest, OtherApplicationsRowsForwardedListsAndRefusals) {
 
   Answers answers({true});
   doubleClick(forwarded);
-  EXPECT_EQ(answers.messages, QStringList{QStringLiteral(
-                                  "This quotation is not based on an exisiting product, and my not be used to "
-                                  "create an order.")});
+  EXPECT_EQ(answers.messages,
+            QStringList{QStringLiteral(
+                "This quotation is not based on an exisiting product, and my not be used to "
+                "create an order.")});
   EXPECT_EQ(cart.Count(), 0);
 
   // The copy command puts the shown number on the clipboard.
@@ -369,7 +385,8 @@ TEST_F(QuoteViewerTest, CellOrderedIntoTheCartAndPlacedOnTheServer) {
   Answers yes({true});
   doubleClick(cell);
   ASSERT_EQ(yes.asked.size(), 1);
-  const QString expected = QStringLiteral("Place order for 20 items in 15 working days at %1 NOK?").arg(cell->Price());
+  const QString expected =
+      QStringLiteral("Place order for 20 items in 15 working days at %1 NOK?").arg(cell->Price());
   EXPECT_EQ(yes.asked[0], expected);
   ASSERT_EQ(cart.Count(), 1);
   EXPECT_EQ(carted, 1);
@@ -432,14 +449,17 @@ TEST_F(QuoteViewerTest, PrintedPdfAndTheMailItsViewerSends) {
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.write(pdf);
   file.close();
-  if (QStandardPaths::findExecutable(QStringLiteral("qpdf")).isEmpty()) GTEST_SKIP() << "qpdf is not installed";
+  if (QStandardPaths::findExecutable(QStringLiteral("qpdf")).isEmpty())
+    GTEST_SKIP() << "qpdf is not installed";
   int rc = -1;
   const QString check = runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdfPath}, &rc);
   EXPECT_EQ(rc, 0) << check.toStdString();
-  EXPECT_TRUE(runTool(QStringLiteral("pdftotext"), {pdfPath, QStringLiteral("-")}).contains(kSeeded));
+  EXPECT_TRUE(
+      runTool(QStringLiteral("pdftotext"), {pdfPath, QStringLiteral("-")}).contains(kSeeded));
 
   // The stored mail, read by python3's email module.
-  const QByteArray mime = dbValue(QStringLiteral("SELECT mime FROM mails ORDER BY id DESC LIMIT 1")).toByteArray();
+  const QByteArray mime =
+      dbValue(QStringLiteral("SELECT mime FROM mails ORDER BY id DESC LIMIT 1")).toByteArray();
   ASSERT_FALSE(mime.isEmpty());
   const QString mimePath = dir + QStringLiteral("/quotevwr-mail.eml");
   QFile eml(mimePath);
@@ -455,15 +475,17 @@ TEST_F(QuoteViewerTest, PrintedPdfAndTheMailItsViewerSends) {
       "print('BODY=' + m.get_body(preferencelist=('plain',)).get_content().strip())\n"
       "for p in m.iter_attachments():\n"
       "    data = p.get_payload(decode=True)\n"
-      "    print('ATTACHMENT=' + p.get_filename() + '|' + str(data[:5] == b'%PDF-') + '|' + str(len(data)))\n");
+      "    print('ATTACHMENT=' + p.get_filename() + '|' + str(data[:5] == b'%PDF-') + '|' + "
+      "str(len(data)))\n");
   const QString out = runTool(QStringLiteral("python3"), {QStringLiteral("-c"), script, mimePath});
   EXPECT_TRUE(out.contains(QStringLiteral("SUBJECT=Quotation: ") + kSeeded)) << out.toStdString();
   EXPECT_TRUE(out.contains(QStringLiteral("TO=buyer@example.com"))) << out.toStdString();
-  EXPECT_TRUE(out.contains(QStringLiteral("BODY=Quotation ") + kSeeded +
-                           QStringLiteral(" for product 100001, Demo controller board is attached")))
+  EXPECT_TRUE(
+      out.contains(QStringLiteral("BODY=Quotation ") + kSeeded +
+                   QStringLiteral(" for product 100001, Demo controller board is attached")))
       << out.toStdString();
-  EXPECT_TRUE(out.contains(QStringLiteral("ATTACHMENT=Quotation ") + kSeeded + QStringLiteral(".pdf|True|") +
-                           QString::number(pdf.size())))
+  EXPECT_TRUE(out.contains(QStringLiteral("ATTACHMENT=Quotation ") + kSeeded +
+                           QStringLiteral(".pdf|True|") + QString::number(pdf.size())))
       << out.toStdString();
 }
 
@@ -480,12 +502,14 @@ TEST_F(QuoteViewerTest, DialogSizeAndTheMainWindowCommand) {
   // The product history lies beyond the right edge; the user history is not shown at all.
   EXPECT_GE(dlg.fra->pnlProductHistory->mapTo(&dlg, QPoint(0, 0)).x(), dlg.width());
   EXPECT_FALSE(dlg.fra->pnlUserHistory->isVisible());
-  EXPECT_FALSE(dlg.fra->fSpec->pnlBottom->isVisible());  // no re-pricing switch on a stored quotation
+  EXPECT_FALSE(
+      dlg.fra->fSpec->pnlBottom->isVisible());  // no re-pricing switch on a stored quotation
   dlg.fra->resize(1300, dlg.fra->height());
   EXPECT_TRUE(dlg.fra->pnlUserHistory->isVisible());
   // The price area and the currency line below it end the frame.
   const QPoint area = dlg.fra->bvlPrices->mapTo(&dlg, QPoint(0, dlg.fra->bvlPrices->height()));
-  const QPoint currency = dlg.fra->lblCurrency->mapTo(&dlg, QPoint(0, dlg.fra->lblCurrency->height()));
+  const QPoint currency =
+      dlg.fra->lblCurrency->mapTo(&dlg, QPoint(0, dlg.fra->lblCurrency->height()));
   EXPECT_GE(dlg.fra->lblCurrency->mapTo(&dlg, QPoint(0, 0)).y(), area.y());  // below, not over it
   EXPECT_EQ(dlg.fra->height(), currency.y() + 2);
   QTest::keyClick(&dlg, Qt::Key_Escape);
@@ -517,4 +541,46 @@ TEST_F(QuoteViewerTest, DialogSizeAndTheMainWindowCommand) {
   closer.stop();
   ASSERT_EQ(answers.prompts, QStringList{QStringLiteral("Quotation number:")});
   EXPECT_EQ(shownNumber, kSeeded);
+}
+
+TEST_F(QuoteViewerTest, MainWindowCommandOrdersIntoTheMainWindowsCart) {
+  const QString number = quoteNow();
+  DocumentRegistry registry;
+  RegisterCartCommands(registry);
+  RegisterQuoteVwrCommands(registry);
+  ASSERT_EQ(registry.Panes().size(), 1u);
+  QWidget dock;
+  std::unique_ptr<QWidget> pane(registry.Panes()[0].create(&dock));
+  ASSERT_NE(mainCart(), nullptr);
+  EXPECT_FALSE(dock.isVisible());
+  const auto tool =
+      std::find_if(registry.Tools().begin(), registry.Tools().end(),
+                   [](const auto& t) { return t.caption == QStringLiteral("Open quotation..."); });
+  ASSERT_NE(tool, registry.Tools().end());
+
+  Answers answers({true}, {number});
+  bool ordered = false;
+  QTimer user;
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* viewer = qobject_cast<TdlgQuoteVwr*>(w); viewer && viewer->isVisible()) {
+        if (!ordered && viewer->fra->Panel(1, 2)) {
+          ordered = true;
+          doubleClick(viewer->fra->Panel(1, 2));  // 5 days, 50 pieces
+        }
+        viewer->btnClose->click();
+      }
+  });
+  user.start(50);
+  tool->run();
+  user.stop();
+  ASSERT_TRUE(ordered);
+  // The cart was set up for the session before the position came, and shows.
+  ASSERT_EQ(mainCart()->Count(), 1) << answers.messages.join(u'|').toStdString();
+  EXPECT_TRUE(mainCart()->lblOrderedBy->text().contains(QStringLiteral("Dana Demo")));
+  EXPECT_EQ(mainCart()->GetPositions(0).QuoteNo, number);
+  EXPECT_EQ(mainCart()->GetPositions(0).Days, 5);
+  EXPECT_EQ(mainCart()->GetPositions(0).Qty, 50);
+  EXPECT_TRUE(dock.isVisible());  // the ordered cell brought the cart up
+  dock.hide();
 }

@@ -129,7 +129,6 @@ TEST(CreatorFrames, CampaignFrameIsTheDataSizePlusTwoCentimetresAtMost200x150) {
 
 TEST(CreatorFrames, RegistrationFrameAroundTwoToolingHoles) {
   FrameWindow w;
-  ScriptedMessages& messages = w.messages;
   const auto hole = [](int32_t x, int32_t y, int32_t dia) {
     TPnlRptHole h;
     h.Location = TQelPoint(x, y);

@@ -7,6 +7,7 @@
 #include "board/QelFeItems.h"
 #include "board/QelFeSegment.h"
 #include "board/QelShapes.h"
+#include "platform/Exception.h"
 #include "platform/IniFile.h"
 #include "platform/ScriptedMessages.h"
 #include "stencil/uStencilFrameEditor.h"
@@ -30,10 +31,18 @@ namespace {
 
 constexpr int32_t kMm = 1000000;
 
-std::unique_ptr<TStencilFrame> frame(int32_t id, int32_t owner, int32_t thick, int32_t red, double x, double y,
-                                     const char* name, bool active = true, bool licensed = false) {
+std::unique_ptr<TStencilFrame> frame(int32_t id,
+                                     int32_t owner,
+                                     int32_t thick,
+                                     int32_t red,
+                                     double x,
+                                     double y,
+                                     const char* name,
+                                     bool active = true,
+                                     bool licensed = false) {
   return std::make_unique<TStencilFrame>(id, owner, thick, red, 1, x, y, QString::fromLatin1(name),
-                                         owner ? QStringLiteral("Co %1").arg(owner) : QString(), active, licensed, false);
+                                         owner ? QStringLiteral("Co %1").arg(owner) : QString(),
+                                         active, licensed, false);
 }
 
 TStencilFrameList genericFrames() {
@@ -93,15 +102,20 @@ TEST(StencilFrameEditor, ValidationOrderAndSizeLimits) {
     e.fields.sizeY = QString::fromLatin1(c.y);
     EXPECT_EQ(e.ValidateFrame(), QStringLiteral("Frame size not specified correctly"));
   }
+  e.fields.sizeX = QStringLiteral("3000");  // beyond 32 bits in nanometres
+  EXPECT_THROW(e.GetFrameSizeNm(), ERangeError);
   e.fields.sizeX = QStringLiteral("2000");
   e.fields.sizeY = QStringLiteral("1");
+  EXPECT_EQ(e.GetFrameSizeNm(), TQelPoint(2000 * kMm, 1 * kMm));
   EXPECT_EQ(e.ValidateFrame(), QStringLiteral("2"));
   e.ClearTexts();
   EXPECT_EQ(e.ValidateFrame(),
-            QStringLiteral("You must add the location for the Brenvik product number, for identification."));
+            QStringLiteral(
+                "You must add the location for the Brenvik product number, for identification."));
   // Without the mark nothing is saved, even past the check (no server is called here).
   EXPECT_FALSE(e.SaveFrame());
-  EXPECT_EQ(StencilFrameEditor(&list, {}, 5).ValidateFrame(), QStringLiteral("Type a name for the Stencil frame"));
+  EXPECT_EQ(StencilFrameEditor(&list, {}, 5).ValidateFrame(),
+            QStringLiteral("Type a name for the Stencil frame"));
 }
 
 TEST(StencilFrameEditor, ThicknessItemsAndTemplateRows) {
@@ -162,8 +176,10 @@ TEST(StencilFrameEditor, TextsPlacedFiveMillimetresApartFreeTextFirst) {
   StencilFrameEditor e(&list, user, -1);
   e.Start();
   const TQelPoint at(50 * kMm, 40 * kMm);
-  const auto three = checks({FrameTextBox::Free, FrameTextBox::ProductNumber, FrameTextBox::Company});
-  EXPECT_FALSE(e.PlaceTexts(at, three, QStringLiteral("5"), QStringLiteral("Free")));  // no frame yet
+  const auto three =
+      checks({FrameTextBox::Free, FrameTextBox::ProductNumber, FrameTextBox::Company});
+  EXPECT_FALSE(
+      e.PlaceTexts(at, three, QStringLiteral("5"), QStringLiteral("Free")));  // no frame yet
 
   e.fields.sizeX = e.fields.sizeY = QStringLiteral("300");
   e.FocusTemplate(byId(list, 1));
@@ -186,18 +202,24 @@ TEST(StencilFrameEditor, TextsPlacedFiveMillimetresApartFreeTextFirst) {
       const TQelFeature* f = layer->FSets.GetItem(s)->FFeatures.GetItem(i);
       if (f->Name() == u"Free") free = f;
     }
-  for (qsizetype i = 0; i < layer->FShapes.Count(); ++i) highest = std::max(highest, layer->FShapes.GetItem(i)->Tag());
+  for (qsizetype i = 0; i < layer->FShapes.Count(); ++i)
+    highest = std::max(highest, layer->FShapes.GetItem(i)->Tag());
   ASSERT_NE(free, nullptr);
   EXPECT_EQ(free->Location(), at);
   EXPECT_EQ(free->Shape()->Tag(), 91);  // one above the outline's 90, the highest then
   EXPECT_EQ(highest, 100);              // the bold font of the fixed texts came after
   // The outline keeps its aperture 90 through the texts.
-  EXPECT_EQ(dynamic_cast<const TQelFeLine*>(layer->FSets.GetItem(0)->FFeatures.GetItem(0))->Shape()->Tag(), 90);
+  EXPECT_EQ(dynamic_cast<const TQelFeLine*>(layer->FSets.GetItem(0)->FFeatures.GetItem(0))
+                ->Shape()
+                ->Tag(),
+            90);
 
   // The cursor rectangle: widest text, the last text's height less 0.05 mm per text.
-  const TQelPoint one = e.MeasureTexts(checks({FrameTextBox::ProductNumber}), QStringLiteral("5"), QString());
+  const TQelPoint one =
+      e.MeasureTexts(checks({FrameTextBox::ProductNumber}), QStringLiteral("5"), QString());
   const TQelPoint two =
-      e.MeasureTexts(checks({FrameTextBox::ProductNumber, FrameTextBox::ProductName}), QStringLiteral("5"), QString());
+      e.MeasureTexts(checks({FrameTextBox::ProductNumber, FrameTextBox::ProductName}),
+                     QStringLiteral("5"), QString());
   EXPECT_GT(one.X, 0);
   EXPECT_EQ(two.Y, one.Y - 2 * 50000);
   EXPECT_EQ(e.MeasureTexts({}, QStringLiteral("5"), QString()), TQelPoint(0, 0));
@@ -214,7 +236,8 @@ TEST(StencilFrameEditor, LoadedFrameFileAndOutlinePick) {
   e.StartLoadFromGerber();
   {
     ScriptedMessages messages;
-    EXPECT_FALSE(e.LoadFrameGerber("just some text\nnot gerber\n", QStringLiteral("/tmp/notes.txt")));
+    EXPECT_FALSE(
+        e.LoadFrameGerber("just some text\nnot gerber\n", QStringLiteral("/tmp/notes.txt")));
     ASSERT_EQ(messages.texts().size(), 1);
     EXPECT_TRUE(messages.texts()[0].contains(QStringLiteral("notes.txt")));
     EXPECT_EQ(e.FrameLayer(), nullptr);
@@ -224,7 +247,8 @@ TEST(StencilFrameEditor, LoadedFrameFileAndOutlinePick) {
     ScriptedMessages messages{mrFirstCommand};
     ASSERT_TRUE(e.LoadFrameGerber(frameFile(600 * kMm, 550 * kMm), QStringLiteral("frame.gbr")));
     ASSERT_EQ(messages.texts().size(), 1);
-    EXPECT_TRUE(messages.texts()[0].endsWith(QStringLiteral("\r\nSize of gerber frame is: 600x550")));
+    EXPECT_TRUE(
+        messages.texts()[0].endsWith(QStringLiteral("\r\nSize of gerber frame is: 600x550")));
     EXPECT_EQ(e.fields.sizeX, QStringLiteral("600"));
     EXPECT_EQ(e.fields.sizeY, QStringLiteral("550"));
     EXPECT_FALSE(e.fields.selectOutlineEnabled);
@@ -234,16 +258,18 @@ TEST(StencilFrameEditor, LoadedFrameFileAndOutlinePick) {
     ScriptedMessages messages{mrFirstCommand + 1};  // keep the sizes
     ASSERT_TRUE(e.LoadFrameGerber(kNoOutlineFile, QStringLiteral("nod90.gbr")));
     ASSERT_EQ(messages.texts().size(), 2);
-    EXPECT_TRUE(messages.texts()[0].startsWith(QStringLiteral("Please select the desired outline")));
+    EXPECT_TRUE(
+        messages.texts()[0].startsWith(QStringLiteral("Please select the desired outline")));
     EXPECT_TRUE(e.fields.selectOutlineEnabled);
     EXPECT_FALSE(e.fIsBvNo);
   }
   {
     ScriptedMessages messages;
     EXPECT_FALSE(e.PickOutline(TQelBox(15 * kMm, 9 * kMm, 16 * kMm, 11 * kMm)));
-    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral(
-                                    "The selected outline is not closed and cannot be selected as the frame outline. "
-                                    "Please contact your local sales office for support.")});
+    EXPECT_EQ(messages.texts(),
+              QStringList{QStringLiteral(
+                  "The selected outline is not closed and cannot be selected as the frame outline. "
+                  "Please contact your local sales office for support.")});
     EXPECT_EQ(StencilLayer(*e.Board(), StLayerHighlight), nullptr);
     EXPECT_FALSE(e.PickOutline(TQelBox(40 * kMm, 40 * kMm, 41 * kMm, 41 * kMm)));  // nothing there
   }
@@ -318,7 +344,10 @@ protected:
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
   }
   // A new generic-frame based frame with the number mark and a usable area, saved.
-  int32_t saveNewFrame(const QString& name, const QString& x, const QString& y, std::initializer_list<int> answers = {}) {
+  int32_t saveNewFrame(const QString& name,
+                       const QString& x,
+                       const QString& y,
+                       std::initializer_list<int> answers = {}) {
     StencilFrameEditor e(&fList, fUser, -1);
     e.Start();
     e.fields.name = name;
@@ -347,7 +376,8 @@ protected:
 TEST_F(FrameLibraryServerTest, NewFrameIsPostedInHundredthsAndReadsBack) {
   login("demo");
   ASSERT_EQ(fUser.brvCoId, 5001);
-  const int32_t id = saveNewFrame(QStringLiteral("Posted frame"), QStringLiteral("400.25"), QStringLiteral("325"));
+  const int32_t id =
+      saveNewFrame(QStringLiteral("Posted frame"), QStringLiteral("400.25"), QStringLiteral("325"));
   ASSERT_GT(id, 0);
   const TStencilFrame* f = byId(fList, id);  // the list was reloaded
   ASSERT_NE(f, nullptr);
@@ -374,9 +404,11 @@ TEST_F(FrameLibraryServerTest, NewFrameIsPostedInHundredthsAndReadsBack) {
   TStencilTextList texts;
   ASSERT_TRUE(PlaceFrameTexts(10000, *board, {}, texts));
   std::vector<std::pair<int32_t, TQelPoint>> loaded;
-  for (qsizetype i = 0; i < texts.Count(); ++i) loaded.push_back({texts.Items(i)->fDCode, texts.Items(i)->fPoint});
+  for (qsizetype i = 0; i < texts.Count(); ++i)
+    loaded.push_back({texts.Items(i)->fDCode, texts.Items(i)->fPoint});
   std::sort(loaded.begin(), loaded.end(), [](auto& a, auto& b) { return a.first < b.first; });
-  std::sort(fPlacedTexts.begin(), fPlacedTexts.end(), [](auto& a, auto& b) { return a.first < b.first; });
+  std::sort(fPlacedTexts.begin(), fPlacedTexts.end(),
+            [](auto& a, auto& b) { return a.first < b.first; });
   EXPECT_EQ(loaded, fPlacedTexts);
 }
 
@@ -385,18 +417,22 @@ TEST_F(FrameLibraryServerTest, OwnerQuestionOfOfficeUsers) {
   ASSERT_TRUE(fUser.allowOffice);
   // Cancel stores nothing; Public gives owner 0; a chosen customer owns the frame.
   const qsizetype before = fList.Count();
-  EXPECT_EQ(saveNewFrame(QStringLiteral("Cancelled"), QStringLiteral("300"), QStringLiteral("300"), {mrCancel}), -1);
+  EXPECT_EQ(saveNewFrame(QStringLiteral("Cancelled"), QStringLiteral("300"), QStringLiteral("300"),
+                         {mrCancel}),
+            -1);
   LoadStencilFrames(fList);
   EXPECT_EQ(fList.Count(), before);
-  const int32_t pub = saveNewFrame(QStringLiteral("Public frame"), QStringLiteral("300"), QStringLiteral("300"), {mrFirstCommand});
+  const int32_t pub = saveNewFrame(QStringLiteral("Public frame"), QStringLiteral("300"),
+                                   QStringLiteral("300"), {mrFirstCommand});
   ASSERT_GT(pub, 0);
   EXPECT_EQ(byId(fList, pub)->OwnerId(), 0);
-  StencilOwnerDialog previous = setStencilOwnerDialog([](const QString&, const QString&, QString& company) {
-    company = QStringLiteral("Partner Assembly Ltd");
-    return 5002;
-  });
-  const int32_t theirs =
-      saveNewFrame(QStringLiteral("Partner's frame"), QStringLiteral("300"), QStringLiteral("300"), {mrFirstCommand + 1});
+  StencilOwnerDialog previous =
+      setStencilOwnerDialog([](const QString&, const QString&, QString& company) {
+        company = QStringLiteral("Partner Assembly Ltd");
+        return 5002;
+      });
+  const int32_t theirs = saveNewFrame(QStringLiteral("Partner's frame"), QStringLiteral("300"),
+                                      QStringLiteral("300"), {mrFirstCommand + 1});
   setStencilOwnerDialog(std::move(previous));
   ASSERT_GT(theirs, 0);
   EXPECT_EQ(byId(fList, theirs)->OwnerId(), 5002);
@@ -405,7 +441,8 @@ TEST_F(FrameLibraryServerTest, OwnerQuestionOfOfficeUsers) {
 
 TEST_F(FrameLibraryServerTest, EditingChangesTheRecordOnly) {
   login("demo");
-  const int32_t id = saveNewFrame(QStringLiteral("To edit"), QStringLiteral("350"), QStringLiteral("250"));
+  const int32_t id =
+      saveNewFrame(QStringLiteral("To edit"), QStringLiteral("350"), QStringLiteral("250"));
   ASSERT_GT(id, 0);
   std::unique_ptr<QBuffer> before;
   ASSERT_TRUE(DownloadFrameGerber(id, before));
@@ -480,14 +517,18 @@ TEST_F(FrameLibraryServerTest, ManagerRowsDeleteAndActive) {
     // A public frame is not the customer's to delete: only the refusal.
     ScriptedMessages messages;
     EXPECT_FALSE(DeleteManagedFrame(fList, *byId(fList, 10646), fUser));
-    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("You may not delete a frame which is not owned by your company.")});
+    EXPECT_EQ(messages.texts(),
+              QStringList{QStringLiteral(
+                  "You may not delete a frame which is not owned by your company.")});
   }
-  const int32_t id = saveNewFrame(QStringLiteral("Short-lived"), QStringLiteral("300"), QStringLiteral("300"));
+  const int32_t id =
+      saveNewFrame(QStringLiteral("Short-lived"), QStringLiteral("300"), QStringLiteral("300"));
   ASSERT_GT(id, 0);
   {
     ScriptedMessages messages{mrFirstCommand + 1};  // No
     EXPECT_FALSE(DeleteManagedFrame(fList, *byId(fList, id), fUser));
-    EXPECT_EQ(messages.texts()[0], QStringLiteral("Are you sure you want to delete the frame named: Short-lived? - You can´t undo this."));
+    EXPECT_EQ(messages.texts()[0], QStringLiteral("Are you sure you want to delete the frame "
+                                                  "named: Short-lived? - You can´t undo this."));
   }
   // The check box reaches the server and comes back with the list.
   SetManagedFrameActive(fList, *const_cast<TStencilFrame*>(byId(fList, id)), false);
@@ -501,11 +542,19 @@ TEST_F(FrameLibraryServerTest, ManagerRowsDeleteAndActive) {
   }
   // Another company's frame stays refused by the server even if the client let it through.
   auto partner = loggedIn(QStringLiteral("partner"));
-  EXPECT_TRUE(error([&] { TdmBrowserZIV(*partner).DeleteStencilFrame(3); }).contains(QStringLiteral("another company")));
+  EXPECT_TRUE(error([&] {
+                TdmBrowserZIV(*partner).DeleteStencilFrame(3);
+              }).contains(QStringLiteral("another company")));
 }
 
 TEST_F(FrameLibraryServerTest, OfficeRowsAndSort) {
   login("office");
+  StencilOwnerDialog previous =
+      setStencilOwnerDialog([](const QString&, const QString&, QString&) { return 5001; });
+  const int32_t made = saveNewFrame(QStringLiteral("For the demo company"), QStringLiteral("300"),
+                                    QStringLiteral("300"), {mrFirstCommand + 1});
+  setStencilOwnerDialog(std::move(previous));
+  ASSERT_GT(made, 0);
   std::vector<FrameManagerRow> rows;
   ASSERT_TRUE(FrameManagerRows(fList, fUser, rows));
   // An office user sees the companies' frames, with company and ID columns; no public ones.
@@ -521,7 +570,8 @@ TEST_F(FrameLibraryServerTest, OfficeRowsAndSort) {
   const QList<int32_t> partner = shown(QStringLiteral("PARTNER"));  // the company column
   EXPECT_TRUE(partner.contains(4));
   EXPECT_FALSE(partner.contains(3));
-  const auto numbered = std::find_if(rows.begin(), rows.end(), [](const FrameManagerRow& r) { return r.id >= 100; });
+  const auto numbered =
+      std::find_if(rows.begin(), rows.end(), [](const FrameManagerRow& r) { return r.id >= 100; });
   ASSERT_NE(numbered, rows.end());
   EXPECT_TRUE(shown(QString::number(numbered->id)).contains(numbered->id));  // the ID column
   EXPECT_TRUE(shown(QStringLiteral("nobody like this")).isEmpty());

@@ -6,6 +6,7 @@
 #include "platform/ScriptedMessages.h"
 #include "stencil/formAEStencilFrame.h"
 #include "stencil/frmStencilManager.h"
+#include "stencil/uStencilCreator.h"
 #include "stencil/uStencilFrameManager.h"
 #include "stencil/uStencilFrameStore.h"
 #include "stencil/uStencilPublish.h"
@@ -31,6 +32,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 ServerProcess* BackendTest::server = nullptr;
@@ -80,10 +82,11 @@ protected:
 
   // The office makes a licensed frame (from the licensed library frame 1002) for the demo company.
   int32_t createInWindowAsOffice() {
-    StencilOwnerDialog previous = setStencilOwnerDialog([](const QString&, const QString&, QString& company) {
-      company = QStringLiteral("Demo Electronics AS");
-      return 5001;
-    });
+    StencilOwnerDialog previous =
+        setStencilOwnerDialog([](const QString&, const QString&, QString& company) {
+          company = QStringLiteral("Demo Electronics AS");
+          return 5001;
+        });
     const auto restore = qScopeGuard([&] { setStencilOwnerDialog(std::move(previous)); });
     TformAEStencilFrame form(fList, QString(), -1);
     form.show();
@@ -119,9 +122,10 @@ TEST_F(FrameWindowsTest, EditorChecksInOrderThenPostsTheRecord) {
     form.btnSaveClose->click();
     form.trFrames->setCurrentItem(itemOf(form.trFrames, 1));  // no size yet: no frame
     form.btnSaveClose->click();
-    EXPECT_EQ(messages.texts(), (QStringList{prefix + QStringLiteral("Type a name for the Stencil frame"),
-                                             prefix + QStringLiteral("No frame selected"),
-                                             prefix + QStringLiteral("No frame selected")}));
+    EXPECT_EQ(messages.texts(),
+              (QStringList{prefix + QStringLiteral("Type a name for the Stencil frame"),
+                           prefix + QStringLiteral("No frame selected"),
+                           prefix + QStringLiteral("No frame selected")}));
     EXPECT_TRUE(form.isVisible());
   }
   type(form.edtSizeX, QStringLiteral("400.25"));
@@ -136,8 +140,10 @@ TEST_F(FrameWindowsTest, EditorChecksInOrderThenPostsTheRecord) {
   {
     ScriptedMessages messages;
     form.btnSaveClose->click();
-    EXPECT_EQ(messages.texts(), QStringList{prefix + QStringLiteral("You must add the location for the Brenvik product "
-                                                                    "number, for identification.")});
+    EXPECT_EQ(
+        messages.texts(),
+        QStringList{prefix + QStringLiteral("You must add the location for the Brenvik product "
+                                            "number, for identification.")});
   }
   form.cbTxt[size_t(FrameTextBox::ProductNumber)]->click();
   form.cbTxt[size_t(FrameTextBox::ProductName)]->click();
@@ -149,7 +155,9 @@ TEST_F(FrameWindowsTest, EditorChecksInOrderThenPostsTheRecord) {
   EXPECT_TRUE(form.editor().fIsBvNo);
   // A click lands within a pixel of where it was aimed.
   EXPECT_NEAR(form.editor().fTextList.Items(0)->fPoint.X, 100 * kMm, 1 * kMm);
-  EXPECT_NEAR(form.editor().fTextList.Items(1)->fPoint.Y - form.editor().fTextList.Items(0)->fPoint.Y, 5 * kMm, 1);
+  EXPECT_NEAR(
+      form.editor().fTextList.Items(1)->fPoint.Y - form.editor().fTextList.Items(0)->fPoint.Y,
+      5 * kMm, 1);
 
   form.cbThickness->setCurrentIndex(0);
   form.rbNoDefRed->click();
@@ -170,7 +178,8 @@ TEST_F(FrameWindowsTest, EditorChecksInOrderThenPostsTheRecord) {
 
 TEST_F(FrameWindowsTest, EditingAStarredThicknessKeepsIt) {
   login("demo");
-  const int32_t id = createInWindow(QStringLiteral("Thin frame"), QStringLiteral("300"), QStringLiteral("200"));
+  const int32_t id =
+      createInWindow(QStringLiteral("Thin frame"), QStringLiteral("300"), QStringLiteral("200"));
   ASSERT_GT(id, 0);
   {
     TformAEStencilFrame form(fList, QString(), id);
@@ -199,7 +208,8 @@ TEST_F(FrameWindowsTest, ManagerTreeFiltersAndRefusals) {
   TfrmStencilManager form(fList, QString());
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-  EXPECT_TRUE(form.windowTitle().startsWith(QStringLiteral("Tarnis Stencil Frame Manager. (office - ")));
+  EXPECT_TRUE(
+      form.windowTitle().startsWith(QStringLiteral("Tarnis Stencil Frame Manager. (office - ")));
   EXPECT_TRUE(form.btnLicensed->isVisible());
   EXPECT_FALSE(form.trFrames->isColumnHidden(5));
   EXPECT_EQ(itemOf(form.trFrames, 1), nullptr);
@@ -225,7 +235,8 @@ TEST_F(FrameWindowsTest, ManagerTreeFiltersAndRefusals) {
     ScriptedInputs inputs({QString()});
     form.btnSort->click();
   }
-  for (int i = 0; i < form.trFrames->topLevelItemCount(); ++i) EXPECT_FALSE(form.trFrames->topLevelItem(i)->isHidden());
+  for (int i = 0; i < form.trFrames->topLevelItemCount(); ++i)
+    EXPECT_FALSE(form.trFrames->topLevelItem(i)->isHidden());
 
   // The check box reaches the server: unchecked, the frame comes back inactive and grey.
   itemOf(form.trFrames, id)->setCheckState(0, Qt::Unchecked);
@@ -245,7 +256,9 @@ TEST_F(FrameWindowsTest, ManagerTreeFiltersAndRefusals) {
   // The office's company owns none of these: deleting only shows the refusal.
   ScriptedMessages messages;
   form.btnDeleteFrame->click();
-  EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("You may not delete a frame which is not owned by your company.")});
+  EXPECT_EQ(messages.texts(),
+            QStringList{
+                QStringLiteral("You may not delete a frame which is not owned by your company.")});
 }
 
 TEST_F(FrameWindowsTest, CustomerDeleteRefusalAndServerText) {
@@ -262,8 +275,10 @@ TEST_F(FrameWindowsTest, CustomerDeleteRefusalAndServerText) {
     EXPECT_TRUE(form.btnDeleteFrame->isEnabled());
     ASSERT_NE(StencilLayer(*form.board(), StLayerFrame), nullptr);  // the focused frame is shown
     form.btnDeleteFrame->click();
-    EXPECT_EQ(messages.texts(), (QStringList{QStringLiteral("No frame selected."),
-                                             QStringLiteral("You may not delete a frame which is not owned by your company.")}));
+    EXPECT_EQ(messages.texts(),
+              (QStringList{QStringLiteral("No frame selected."),
+                           QStringLiteral(
+                               "You may not delete a frame which is not owned by your company.")}));
   }
   EXPECT_NE(byId(10646), nullptr);
   {
@@ -272,7 +287,8 @@ TEST_F(FrameWindowsTest, CustomerDeleteRefusalAndServerText) {
     itemOf(form.trFrames, 10646)->setCheckState(0, Qt::Unchecked);
     QApplication::processEvents();
     ASSERT_EQ(messages.texts().size(), 1);
-    EXPECT_TRUE(messages.texts()[0].contains(QStringLiteral("another company"))) << messages.texts()[0].toStdString();
+    EXPECT_TRUE(messages.texts()[0].contains(QStringLiteral("another company")))
+        << messages.texts()[0].toStdString();
   }
   EXPECT_TRUE(byId(10646)->Active());
   EXPECT_EQ(itemOf(form.trFrames, 10646)->checkState(0), Qt::Checked);  // the box shows it as it is
@@ -287,8 +303,59 @@ TEST_F(FrameWindowsTest, CustomerDeleteRefusalAndServerText) {
   EXPECT_EQ(opened, 1);
 }
 
+TEST_F(FrameWindowsTest, GerberFrameWithItsOutlinePickedInTheView) {
+  login("demo");
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("outline.gbr"));
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  // A 100 x 80 mm outline on an aperture that is not 90: the user has to pick it.
+  file.write(
+      "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.200000*%\nD10*\nX0Y0D02*\nX100000000Y0D01*\n"
+      "X100000000Y80000000D01*\nX0Y80000000D01*\nX0Y0D01*\nM02*\n");
+  file.close();
+  TformAEStencilFrame form(fList, QString(), -1);
+  form.resize(1000, 700);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  {
+    ScriptedInputs inputs({}, {path});
+    ScriptedMessages messages{mrFirstCommand};  // take the file's size
+    form.rbLoadFrameGerber->click();
+    ASSERT_EQ(messages.texts().size(), 2);
+    EXPECT_TRUE(
+        messages.texts()[0].startsWith(QStringLiteral("Please select the desired outline")));
+  }
+  EXPECT_FALSE(form.trFrames->isEnabled());
+  EXPECT_EQ(form.edtSizeX->text(), QStringLiteral("100"));
+  EXPECT_EQ(form.edtSizeY->text(), QStringLiteral("80"));
+  ASSERT_TRUE(form.btnSelectFrameFromData->isEnabled());
+  form.btnSelectFrameFromData->click();
+  {
+    // A drag across the left edge picks the whole closed outline.
+    ScriptedMessages messages{mrYes};
+    TQelViewer* v = form.mImg->Viewer();
+    const QPoint from = v->StepToScreenCoordinates(TQelPoint(-2 * kMm, 30 * kMm));
+    const QPoint to = v->StepToScreenCoordinates(TQelPoint(2 * kMm, 34 * kMm));
+    QTest::mousePress(form.mImg->img, Qt::LeftButton, {}, from);
+    QTest::mouseMove(form.mImg->img, to);
+    QTest::mouseRelease(form.mImg->img, Qt::LeftButton, {}, to);
+    EXPECT_EQ(messages.texts(),
+              QStringList{QStringLiteral("Accept the selected outline as the frame outline?")});
+  }
+  EXPECT_FALSE(form.btnSelectFrameFromData->isChecked());
+  EXPECT_FALSE(form.btnSelectFrameFromData->isEnabled());
+  const TQelLayerItem* frame = form.editor().FrameLayer();
+  ASSERT_NE(frame, nullptr);
+  ASSERT_EQ(frame->FShapes.Count(), 1);
+  EXPECT_EQ(frame->FShapes.GetItem(0)->Tag(), 90);
+  EXPECT_EQ(frame->FeatureCount(), 4);
+  EXPECT_TRUE(form.gbFrameText->isEnabled());
+}
+
 TEST_F(FrameWindowsTest, SavedFrameFileRendersInGerbv) {
-  if (QStandardPaths::findExecutable(QStringLiteral("gerbv")).isEmpty()) GTEST_SKIP() << "gerbv is not installed";
+  if (QStandardPaths::findExecutable(QStringLiteral("gerbv")).isEmpty())
+    GTEST_SKIP() << "gerbv is not installed";
   login("demo");
   TformAEStencilFrame form(fList, QString(), -1);
   form.show();
@@ -313,15 +380,17 @@ TEST_F(FrameWindowsTest, SavedFrameFileRendersInGerbv) {
   EXPECT_TRUE(bytes.contains("%ADD97C,0.0*%"));
 
   QTemporaryDir dir;
-  const QString gbr = dir.filePath(StencilFrameFileName(id)), png = dir.filePath(QStringLiteral("frame.png"));
+  const QString gbr = dir.filePath(StencilFrameFileName(id)),
+                png = dir.filePath(QStringLiteral("frame.png"));
   QFile out(gbr);
   ASSERT_TRUE(out.open(QIODevice::WriteOnly));
   out.write(bytes);
   out.close();
   QProcess gerbv;
-  gerbv.start(QStringLiteral("gerbv"), {QStringLiteral("-x"), QStringLiteral("png"), QStringLiteral("-D"), QStringLiteral("100"),
-                                        QStringLiteral("-b"), QStringLiteral("#ffffff"), QStringLiteral("-f"),
-                                        QStringLiteral("#000000"), QStringLiteral("-o"), png, gbr});
+  gerbv.start(QStringLiteral("gerbv"),
+              {QStringLiteral("-x"), QStringLiteral("png"), QStringLiteral("-D"),
+               QStringLiteral("100"), QStringLiteral("-b"), QStringLiteral("#ffffff"),
+               QStringLiteral("-f"), QStringLiteral("#000000"), QStringLiteral("-o"), png, gbr});
   ASSERT_TRUE(gerbv.waitForFinished(60000));
   ASSERT_EQ(gerbv.exitCode(), 0) << gerbv.readAllStandardError().toStdString();
   const QImage img(png);
@@ -336,6 +405,21 @@ TEST_F(FrameWindowsTest, SavedFrameFileRendersInGerbv) {
   for (int y = 0; y < img.height(); ++y)
     for (int x = 0; x < img.width(); ++x) dark += qGray(img.pixel(x, y)) < 128;
   const double pad = 3.14159 * 2.5 * 2.5 / (0.254 * 0.254);  // pixels of one 5 mm pad
-  EXPECT_GT(dark, 4 * pad * 0.8);  // the four marks of the annotated frame
+  EXPECT_GT(dark, 4 * pad * 0.8);         // the four marks of the annotated frame
   EXPECT_LT(dark, 4 * pad * 1.5 + 4000);  // plus thin outline lines, nothing filled
+}
+
+TEST_F(FrameWindowsTest, DesignersCommandOpensTheManagerOnItsList) {
+  login("demo");
+  ASSERT_TRUE(TfrmStencilCreator::frameManagerRunner());
+  int rows = -1;
+  QTimer::singleShot(0, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* manager = qobject_cast<TfrmStencilManager*>(w); manager && manager->isVisible()) {
+        rows = manager->trFrames->topLevelItemCount();
+        manager->close();
+      }
+  });
+  TfrmStencilCreator::frameManagerRunner()(fList, QString(), nullptr);
+  EXPECT_GT(rows, 0);
 }

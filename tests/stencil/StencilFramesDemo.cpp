@@ -42,7 +42,8 @@ int main(int argc, char** argv) {
   };
   const auto focus = [](QTreeWidget* tree, int id) {
     for (int i = 0; i < tree->topLevelItemCount(); ++i)
-      if (tree->topLevelItem(i)->data(0, Qt::UserRole).toInt() == id) tree->setCurrentItem(tree->topLevelItem(i));
+      if (tree->topLevelItem(i)->data(0, Qt::UserRole).toInt() == id)
+        tree->setCurrentItem(tree->topLevelItem(i));
   };
   TfrmStencilManager manager(frames, QString());
   manager.resize(1400, 800);
