@@ -77,6 +77,7 @@ StencilOptionsForWindow LoadStencilOptionsIntoDesigner(StencilDesigner& D, const
     c.edgeOffsetXNm = mmToNm(ReadStencilDistance(Ini, QStringLiteral("FrameOffsetX"), 0));
     c.edgeOffsetTopNm = mmToNm(ReadStencilDistance(Ini, QStringLiteral("FrameTopDist"), 0));
     c.edgeOffsetBotNm = mmToNm(ReadStencilDistance(Ini, QStringLiteral("FrameBottomDist"), 0));
+    D.TakePlacementOffsets();
     D.UpdatePlacementControls();
   }
   return w;

@@ -191,6 +191,7 @@ bool ApplyScriptSettings(StencilDesigner& D, const TStencilScriptSettings& S, co
   c.edgeOffsetBotNm = S.OffsetYFrameBottom;
   c.offsetXNm = S.OffsetX;
   c.offsetYNm = S.OffsetY;
+  D.TakePlacementOffsets();
   c.spacingMm = static_cast<int>(std::lround(S.JoinDistance / 1e6));
   if (D.fisOutline) c.pasteDataChecked = !S.CenterByBoard;
   if (!D.fisOutline) c.pasteDataChecked = true;

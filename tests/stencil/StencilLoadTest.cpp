@@ -85,6 +85,15 @@ TEST(LoadStencilLayer, FrameFiles) {
       for (const QString& n : setNames(*f)) EXPECT_EQ(n, QStringLiteral("CuttingOutside"));
   }
 
+  {  // The usable area's zero-width lines are no part of the outline: a rectangle may still be rounded.
+    Loaded r = load(gerber({QStringLiteral("90C,0.01"), QStringLiteral("50C,5"), QStringLiteral("97C,0")},
+                           kRectangle + kMark + QStringList(kRectangle).replaceInStrings(QStringLiteral("D90"), QStringLiteral("D97"))),
+                    StLayerFrame);
+    ASSERT_TRUE(r.ok);
+    EXPECT_TRUE(r.rounding);
+    EXPECT_NE(StencilLayer(*r.board, StLayerKeepIn), nullptr);
+  }
+
   // A foreign aperture: the outline moves into its own set and its brush gets width 0.
   Loaded r = load(gerber({QStringLiteral("90C,0.01"), QStringLiteral("50C,5"), QStringLiteral("11C,1")},
                          kRectangle + kMark + QStringList{QStringLiteral("D11*"), QStringLiteral("X20000000Y20000000D03*")}),
