@@ -170,7 +170,8 @@ QStringList MessageToCamLines(const QString& editor,
                               const QString& remarks,
                               const QString& reopened) {
   QStringList lines;
-  const auto add = [&lines](const QString& text) {
+  const auto add = [&lines](QString text) {
+    while (text.endsWith(QStringLiteral("\r\n"))) text.chop(2);  // a remark's own line end
     if (!text.isEmpty()) lines << text.split(QStringLiteral("\r\n"));
   };
   add(editor);

@@ -22,6 +22,7 @@
 #include "platform/ScriptedMessages.h"
 #include "platform/ZipArchive.h"
 #include "product/trnProduct.h"
+#include "readers/OldMosKit.h"
 #include "platform/Dataset.h"
 #include "shell/dlgInputMemo.h"
 
@@ -38,6 +39,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
 
 namespace {
 
@@ -354,6 +356,107 @@ TEST_F(ImportPublishTest, PublishedCommentsAndImportedSpecsOnTheServer) {
   EXPECT_EQ(w->edtName->text(), QStringLiteral("Second"));
   EXPECT_EQ(w->Product()->Name(), QStringLiteral("Second"));
   EXPECT_TRUE(w->Product()->ProdNr().isEmpty());
+}
+
+// An ODB++ set: the job's other files under their own names, the archive as "ODBdata" with its
+// extension, the layer tree's mapping in the publish information; a span whose layers the board
+// lacks writes no member.
+TEST_F(ImportPublishTest, OdbJobMembersComeFromTheWindowsTrees) {
+  if (!has("tar")) GTEST_SKIP() << "tar is not installed";
+  const QString job = root.filePath(QStringLiteral("job"));
+  ASSERT_TRUE(QDir().mkpath(job + QStringLiteral("/matrix")));
+  ASSERT_TRUE(QDir().mkpath(job + QStringLiteral("/steps/pcb")));
+  for (const auto& [name, text] : {std::pair{"/matrix/matrix", "STEP {\n COL=1\n NAME=PCB\n}\n"},
+                                   std::pair{"/steps/pcb/stephdr", "UNITS=MM\n"}}) {
+    QFile f(job + QString::fromLatin1(name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+  }
+  int code = -1;
+  QProcess tar;
+  tar.setWorkingDirectory(root.path());
+  tar.start(QStringLiteral("tar"), {QStringLiteral("czf"), QStringLiteral("board.tgz"), QStringLiteral("job")});
+  ASSERT_TRUE(tar.waitForFinished(20000));
+  code = tar.exitCode();
+  ASSERT_EQ(code, 0);
+  ScriptedMessages messages;
+  auto w = shown();
+  w->AddFiles({root.filePath(QStringLiteral("board.tgz"))});
+  ASSERT_TRUE(w->FileGrid()->Grid().IsODB());
+  QTreeWidget *layers = nullptr, *files = nullptr;
+  for (QTreeWidget* t : w->findChildren<QTreeWidget*>()) {
+    if (t->headerItem()->text(1) == QStringLiteral("Linked to")) layers = t;
+    if (t->headerItem()->text(0) == QStringLiteral("Other files")) files = t;
+  }
+  ASSERT_TRUE(layers && files);
+  layers->clear();
+  files->clear();
+  const auto row = [&](const char* name, const char* linked, int32_t layer, int32_t span) {
+    auto* item = new QTreeWidgetItem(layers, {QString::fromLatin1(name), QString::fromLatin1(linked)});
+    item->setData(1, Qt::UserRole, layer);
+    item->setData(2, Qt::UserRole, span);
+  };
+  row("PROFILE", "Contour", 256, 0);
+  row("top", "Copper top", 1280, 0);
+  row("drill", "Drill layer 1", 512, 766);
+  row("via", "Drill layer 2", 513, 736);
+  auto* readme = new QTreeWidgetItem(files, {QStringLiteral("readme.txt")});
+  readme->setData(0, Qt::UserRole, QByteArray("see the fab notes"));
+  w->edtName->setText(QStringLiteral("A.B"));
+  w->UpdateProductFromBoard();
+
+  QByteArray zip;
+  ASSERT_TRUE(w->BuildPublishPackage(QStringLiteral("A_B"), zip));
+  const ZipArchive read(zip);
+  const QStringList names = read.Names();
+  EXPECT_TRUE(names.contains(QStringLiteral("readme.txt")));
+  EXPECT_EQ(read.Read(QStringLiteral("readme.txt")), QByteArray("see the fab notes"));
+  ASSERT_TRUE(names.contains(QStringLiteral("ODBdata.tgz"))) << names.join(u' ').toStdString();
+  QFile archive(root.filePath(QStringLiteral("board.tgz")));
+  ASSERT_TRUE(archive.open(QIODevice::ReadOnly));
+  EXPECT_EQ(read.Read(QStringLiteral("ODBdata.tgz")), archive.readAll());
+  EXPECT_FALSE(names.contains(QStringLiteral("A_B--0.gbr")));
+  const QString info = QString::fromLocal8Bit(read.Read(QStringLiteral("PublishInfo.txt")));
+  EXPECT_TRUE(info.contains(QStringLiteral("\r\nODB++ matrix to Tarnis layer mapping\r\nPROFILE\tContour\r\n"
+                                           "top\tCopper top\r\ndrill\tDrill layer 1\r\n")))
+      << info.toStdString();
+  EXPECT_FALSE(info.contains(QStringLiteral("Autolink filter name")));
+}
+
+// An old order package adds its order information and, with remarks, its remarks; its remark
+// texts join the message to the fabricator.
+TEST_F(ImportPublishTest, OldOrderPackageMembers) {
+  if (!has("zip") || !has("unzip")) GTEST_SKIP() << "zip is not installed";
+  using namespace oldmoskit;
+  const QByteArray package =
+      pack({{QStringLiteral("tarnis1.mos"), settings("PCAD")},
+            {QStringLiteral("tarnis2.mos"), layer("top.gbr", 3, 0, 1)},
+            {QStringLiteral("tarnisca.mos"), {}},
+            {QStringLiteral("tarnisda.mos"), {}},
+            {QStringLiteral("tarnis5.mos"), {}},
+            {QStringLiteral("tarniso.mos"), "NUMX=1\r\nNUMY=1\r\nFRAME=0\r\nPANELSPACE=0\r\nORDER=77\r\n"},
+            {QStringLiteral("tarnisre.mos"), "NUMOFREMARKS=1\r\n[REMARK_1]\r\nPOSX=0\r\nPOSY=0\r\nLINE_1=No ink here\r\n"},
+            {QStringLiteral("top.gbr"), QByteArray("%ADD10C,0.0100*%\r\nG54D10*\r\nX0Y0D02*\r\nX1000Y0D01*\r\nM02*\r\n")}},
+           Packer::ZipCrypto);
+  ASSERT_FALSE(package.isEmpty());
+  QFile f(root.filePath(QStringLiteral("order.zip")));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(package);
+  f.close();
+  ScriptedMessages messages;
+  auto w = shown();
+  w->AddFiles({f.fileName()});
+  ASSERT_TRUE(w->FileGrid()->Grid().IsOldMos());
+  QByteArray zip;
+  ASSERT_TRUE(w->BuildPublishPackage(QStringLiteral("A_B"), zip));
+  const ZipArchive read(zip);
+  const QStringList names = read.Names();
+  const qsizetype info = names.indexOf(QStringLiteral("TarnisOrderInfo.txt"));
+  ASSERT_GE(info, 0) << names.join(u' ').toStdString();
+  EXPECT_EQ(names.value(info + 1), QStringLiteral("TarnisRemarks.txt"));
+  EXPECT_EQ(names.value(info + 2), QStringLiteral("MessageToCAM.txt"));
+  EXPECT_TRUE(read.Read(QStringLiteral("TarnisOrderInfo.txt")).contains("ORDER=77\r\n"));
+  EXPECT_TRUE(read.Read(QStringLiteral("MessageToCAM.txt")).contains("No ink here\r\n"));
 }
 
 }  // namespace
