@@ -193,7 +193,8 @@ TImportFacts TfrmImport::ImportFacts() {
   }
   if (fProd && fProd->StyleID() > 0) {
     const TCompactBuild build = fProd->Build();
-    f.BuildCuLayers = build.CountCuWeightLayers(-1);
+    // The conductor layers less those without finished copper (the count of weight class -1).
+    f.BuildCuLayers = build.fLay - build.CountCuWeightLayers(-1);
     f.BuildThickness = build.TotalThickness();
     f.BuildCuOuter = build.LayerCuThickness(1);
     f.BuildCuInner = build.LayerCuThickness(2);

@@ -10,6 +10,7 @@
 #include "board/QelData.h"
 #include "camimport/InputMemo.h"
 #include "camimport/MainGraphic.h"
+#include "camimport/dlgImportChecklist.h"
 #include "camimport/fraImportSidebar.h"
 #include "camimport/fraMainGraphic.h"
 #include "camimport/fraTabDrill.h"
@@ -22,9 +23,11 @@
 #include "platform/ScriptedMessages.h"
 #include "platform/ZipArchive.h"
 #include "product/trnProduct.h"
+#include "product/trnCompactBuild.h"
 #include "readers/OldMosKit.h"
 #include "platform/Dataset.h"
 #include "shell/dlgInputMemo.h"
+#include "specs/fraProdSpecBrd.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +37,9 @@
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
+#include <QCheckBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -457,6 +462,66 @@ TEST_F(ImportPublishTest, OldOrderPackageMembers) {
   EXPECT_EQ(names.value(info + 2), QStringLiteral("MessageToCAM.txt"));
   EXPECT_TRUE(read.Read(QStringLiteral("TarnisOrderInfo.txt")).contains("ORDER=77\r\n"));
   EXPECT_TRUE(read.Read(QStringLiteral("MessageToCAM.txt")).contains("No ink here\r\n"));
+}
+
+}  // namespace
+
+namespace {
+
+// "Publish" from the menu, offscreen against the local server: the checks' questions, the
+// link-filter question, then the modeless checklist. Unconfirmed it tells why and publishes
+// nothing; cancelled it says nothing; opened again it still offers "Publish", and confirmed it
+// publishes and closes the window.
+TEST_F(ImportPublishTest, PublishGoesThroughTheChecklist) {
+  ServerProcess server;
+  ASSERT_TRUE(server.Started()) << server.Error().toStdString();
+  TdmAccessZIV access;
+  access.SetServerUrl(server.Url());
+  access.SetTimeoutMs(20000);
+  access.Login(QStringLiteral("demo"), kDemoPassword);
+  ImportWindowServices services;
+  services.access = &access;
+  int owners = 0;
+  services.selectOwner = [&](const QString&, const QString&, QString&) { return ++owners, 0; };
+  ScriptedMessages messages({mrFirstCommand, mrFirstCommand, mrYes, mrNo});
+  auto w = outlinedBoard(services);
+  w->findChild<TfraProdSpecBrd*>()->SetStackup(2001, QStringLiteral("2001: Standard 1.6mm"),
+                                               QStringLiteral("1600=35 1530 35"));
+  w->FileGrid()->Grid().SetAutoLink(true);  // linked by names: no filter is current
+  ASSERT_EQ(w->FileGrid()->Grid().Filter(), nullptr);
+  w->Action(QStringLiteral("actFilePublish"))->trigger();
+  const QStringList asked = messages.texts();
+  EXPECT_TRUE(asked.contains(QStringLiteral("Would you like to save the current file mapping as a link filter?")))
+      << asked.join(u'|').toStdString();
+  auto* checklist = w->findChild<TdlgImportChecklist*>();
+  ASSERT_TRUE(checklist);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(checklist));
+  EXPECT_EQ(checklist->btnClose->text().remove(u'&'), QStringLiteral("Publish"));
+  EXPECT_TRUE(checklist->btnCancel->isVisible());
+
+  QTest::mouseClick(checklist->btnClose, Qt::LeftButton);
+  EXPECT_EQ(messages.texts().last(),
+            QStringLiteral("You must confirm that you have reviewed the checklist in order to publish a product"));
+  EXPECT_FALSE(checklist->isVisible());
+  EXPECT_EQ(owners, 0);
+
+  const qsizetype told = messages.texts().size();
+  w->Action(QStringLiteral("actFileChecklist"))->trigger();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(checklist));
+  EXPECT_EQ(checklist->btnClose->text().remove(u'&'), QStringLiteral("Publish"));
+  QTest::mouseClick(checklist->btnCancel, Qt::LeftButton);
+  EXPECT_EQ(messages.texts().size(), told);
+  EXPECT_EQ(owners, 0);
+
+  w->Action(QStringLiteral("actFileChecklist"))->trigger();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(checklist));
+  checklist->chkConfirm->setChecked(true);
+  QTest::mouseClick(checklist->btnClose, Qt::LeftButton);
+  EXPECT_EQ(owners, 1);
+  ASSERT_FALSE(w->MRPProdNr().isEmpty()) << messages.texts().join(u'|').toStdString();
+  EXPECT_EQ(messages.texts().last(), QStringLiteral("The new product number is: ") + w->MRPProdNr());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !w->isVisible(); }, 2000));
+  EXPECT_GT(TdmBrowserZIV(access).GetProductId(w->MRPProdNr()), 0);
 }
 
 }  // namespace
