@@ -62,14 +62,18 @@ struct ZeroOffset {
 };
 
 // A panel on the board is packaged flat: its flattened copy stands in for it while the members
-// are written, and the panel itself is put back on every way out.
+// are written, and the panel itself is put back on every way out. Flattening names, tags and
+// sorts the layers of the steps it walks, so it walks a copy: the panel comes back as it was.
 struct FlatPanel {
   explicit FlatPanel(TMainGraphic& g) {
     TQelBoard* b = g.Board();
     auto* panel = b ? dynamic_cast<TQelStepContainer*>(b->Step()) : nullptr;
     if (!panel) return;
-    NameContourShapes(*panel);
-    std::unique_ptr<TQelStepItem> flat = panel->Flatten(false);
+    fCopy = panel->Clone();
+    auto* copy = dynamic_cast<TQelStepContainer*>(fCopy.get());
+    if (!copy) throw EAssertionFailed();
+    NameContourShapes(*copy);
+    std::unique_ptr<TQelStepItem> flat = copy->Flatten(false);
     fBoard = b;
     fPanel = b->SetStep(std::move(flat));
   }
@@ -79,6 +83,7 @@ struct FlatPanel {
   FlatPanel(const FlatPanel&) = delete;
   FlatPanel& operator=(const FlatPanel&) = delete;
   TQelBoard* fBoard = nullptr;
+  std::unique_ptr<TQelStepItem> fCopy;  // what the flat step was made of, freed after it
   std::unique_ptr<TQelStepItem> fPanel;
 };
 

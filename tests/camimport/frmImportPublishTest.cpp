@@ -524,4 +524,29 @@ TEST_F(ImportPublishTest, PublishGoesThroughTheChecklist) {
   EXPECT_GT(TdmBrowserZIV(access).GetProductId(w->MRPProdNr()), 0);
 }
 
+// A panel on the board is packaged flat and is back afterwards: the same panel object, the same
+// stream (flattening the panel itself used to rename, retag and re-sort its steps' layers).
+TEST_F(ImportPublishTest, APanelIsPutBackAfterPackaging) {
+  ScriptedMessages messages;
+  auto w = outlinedBoard();
+  TQelBoard* board = w->Graphic()->Graphic().Board();
+  auto panel = std::make_unique<TQelStepContainer>(board);
+  std::unique_ptr<TQelStepItem> single = board->SetStep(nullptr);
+  TQelStepItem* step = single.get();
+  panel->FEmbeddeds.Add(std::move(single))->SetParent(panel.get());
+  for (int i = 0; i < 2; ++i)
+    panel->AddInstance(std::make_unique<TQelInstanceItem>(step, TQelPoint(i * 110000000, 0), 0.0f, false));
+  TQelStepContainer* own = panel.get();
+  board->SetStep(std::move(panel));
+  const QByteArray before = boardBytes(*w);
+  QByteArray zip;
+  ASSERT_TRUE(w->BuildPublishPackage(QStringLiteral("A_B"), zip));
+  EXPECT_EQ(board->Step(), own);
+  EXPECT_EQ(boardBytes(*w), before);
+  EXPECT_TRUE(ZipArchive(zip).Names().contains(QStringLiteral("A_B-02.gbr")));
+  // The editor's work layers live in the embedded step: give it back before the window goes.
+  std::unique_ptr<TQelObject> back = own->FEmbeddeds.ExtractAt(0);
+  board->SetStep(std::unique_ptr<TQelStepItem>(static_cast<TQelStepItem*>(back.release())));
+}
+
 }  // namespace
