@@ -247,5 +247,6 @@ bool TfrmImport::CheckMinimumValues() {
 }
 
 QString TfrmImport::GetDrillDepths() const {
-  return dt->Files().DrillDepths();
+  // An ODB++ job's spans are in its layer tree, not in the drill tab.
+  return fg->Grid().IsODB() ? OdbDrillDepths(OdbRows()) : dt->Files().DrillDepths();
 }

@@ -264,9 +264,13 @@ bool TfrmImport::BuildPublishPackage(const QString& folder, const QString& baseN
     if (!s.data().isEmpty()) sink.Add(baseName + TQelLayerID(span).FileSuffix(false), s.data());
   }
 
+  // A customer's file never takes a name the package writes itself or has written already.
+  const auto customerMember = [&sink](const QString& name, const QByteArray& bytes) {
+    sink.Add(FreeMemberName(name, sink.Names() + PackageFixedNames()), bytes);
+  };
   if (odb) {
     for (QTreeWidgetItemIterator it(eltODBFiles); *it; ++it)
-      sink.Add((*it)->text(0), (*it)->data(0, Qt::UserRole).toByteArray());
+      customerMember((*it)->text(0), (*it)->data(0, Qt::UserRole).toByteArray());
     if (QBuffer* archive = grid.ODB()) {
       const QString ext = QFileInfo(grid.ZipName()).suffix();
       sink.Add(QStringLiteral("ODBdata") + (ext.isEmpty() ? QString() : QLatin1Char('.') + ext), archive->data());
@@ -277,7 +281,7 @@ bool TfrmImport::BuildPublishPackage(const QString& folder, const QString& baseN
       const TImportFile* f = grid.Files(i);
       if (f->Layer().IsDocumentation()) {
         const QString name = DocumentationMemberName(f->Layer().ID, f->FullName());
-        if (!name.isEmpty()) sink.Add(name, orgBytes(*f));
+        if (!name.isEmpty()) customerMember(name, orgBytes(*f));
       } else if (f->FileType() == ft356 && !ipcWritten) {
         sink.Add(baseName + QStringLiteral(".ipc"), orgBytes(*f));
         ipcWritten = true;

@@ -549,4 +549,32 @@ TEST_F(ImportPublishTest, APanelIsPutBackAfterPackaging) {
   board->SetStep(std::unique_ptr<TQelStepItem>(static_cast<TQelStepItem*>(back.release())));
 }
 
+// A work file added back carries its publish information and message into the next package; its
+// route table, now a file of the set, no longer collides with the package's own (the package
+// used to fail on the second "fresedim.txt").
+TEST_F(ImportPublishTest, AReopenedWorkFileCarriesItsInfoAndMessageOn) {
+  ScriptedMessages messages;
+  const QString file = root.filePath(QStringLiteral("A_B.tqi"));
+  {
+    auto w = outlinedBoard();
+    w->Graphic()->Graphic().SetMessageToCAM(QStringLiteral("Mill the slot first"));
+    ASSERT_TRUE(w->SaveWork(file, QStringLiteral("A_B")));
+  }
+  messages.add(mrFirstCommand);  // the contour and the outline both look like the board's edge
+  auto again = shown();
+  ASSERT_TRUE(again->AddFiles({file}));
+  const TFileGrid& grid = again->FileGrid()->Grid();
+  EXPECT_EQ(grid.Remarks().trimmed(), QStringLiteral("Mill the slot first"));
+  for (int32_t id : {1280, 1281}) EXPECT_TRUE(again->Sidebar()->IsLinked(id)) << id;
+  again->edtName->setText(QStringLiteral("C"));
+  again->UpdateProductFromBoard();
+  QByteArray zip;
+  ASSERT_TRUE(again->BuildPublishPackage(QStringLiteral("C"), zip));
+  const ZipArchive read(zip);
+  const QString info = QString::fromLocal8Bit(read.Read(QStringLiteral("PublishInfo.txt")));
+  EXPECT_TRUE(info.startsWith(QStringLiteral("Publishing info for C\r\n")));
+  EXPECT_TRUE(info.contains(QStringLiteral("\r\n\r\n\r\nPublishing info for A_B\r\n"))) << info.toStdString();
+  EXPECT_TRUE(read.Read(QStringLiteral("MessageToCAM.txt")).contains("Mill the slot first\r\n"));
+}
+
 }  // namespace
