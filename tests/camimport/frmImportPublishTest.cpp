@@ -8,6 +8,7 @@
 #include "backend/dmOfficeZIV.h"
 #include "backend/ZivProductBackend.h"
 #include "board/QelData.h"
+#include "board/QelFeItems.h"
 #include "camimport/InputMemo.h"
 #include "camimport/MainGraphic.h"
 #include "camimport/dlgImportChecklist.h"
@@ -575,6 +576,30 @@ TEST_F(ImportPublishTest, AReopenedWorkFileCarriesItsInfoAndMessageOn) {
   EXPECT_TRUE(info.startsWith(QStringLiteral("Publishing info for C\r\n")));
   EXPECT_TRUE(info.contains(QStringLiteral("\r\n\r\n\r\nPublishing info for A_B\r\n"))) << info.toStdString();
   EXPECT_TRUE(read.Read(QStringLiteral("MessageToCAM.txt")).contains("Mill the slot first\r\n"));
+}
+
+// A UL mark for a solder mask the board lacks: the contour export's message is asked; No stops
+// the package with nothing written and the board as it was, Yes lets it go on.
+TEST_F(ImportPublishTest, UlMarkQuestionDecidesThePackage) {
+  for (const int answer : {mrNo, mrYes}) {
+    SCOPED_TRACE(answer);
+    ScriptedMessages messages;
+    auto w = outlinedBoard();
+    TMainGraphic& g = w->Graphic()->Graphic();
+    TQelLayerItem* symbols = g.LaySymbol();
+    TQelShape* mark = symbols->FShapes.Add(std::make_unique<TQelShDrillTool>(1000000, true));
+    mark->SetTag(41);  // the UL mark of the top solder mask
+    symbols->AddFeature(std::make_unique<TQelFePadItem>(TQelPoint(5000000, 5000000), mark));
+    const QByteArray before = boardBytes(*w);
+    messages.add(answer);
+    QByteArray zip;
+    EXPECT_EQ(w->BuildPublishPackage(QStringLiteral("A_B"), zip), answer == mrYes);
+    EXPECT_EQ(messages.texts().last(),
+              QStringLiteral("A UL-mark has been specified for a layer which does not exist. The UL-mark will be "
+                             "ignored.Do you wish to continue?"));
+    EXPECT_EQ(zip.isEmpty(), answer == mrNo);
+    EXPECT_EQ(boardBytes(*w), before);
+  }
 }
 
 }  // namespace
