@@ -124,7 +124,9 @@ public:
   // The ODB++ layer tree's rows: column 1 holds the linked layer ID and column 2 the drill span,
   // each as the column's Qt::UserRole data; the files list holds each file's bytes likewise.
   QList<TOdbRow> OdbRows() const;
-  // The work as a password-sealed package file that "Add files" reads back; true when written.
+  // The work as a package file in the work-file format (members encrypted with the fixed work
+  // passphrase, which the format needs and which protects nothing) that "Add files" reads back;
+  // true when written.
   bool SaveWork(const QString& file, const QString& baseName);
 
 signals:
