@@ -6,7 +6,6 @@
 // what it decides without widgets lives in ImportWindowRules, ImportParser and ImportParsing.
 
 #include "camimport/ImportChecks.h"
-#include "camimport/ImportPackage.h"
 #include "camimport/ImportParser.h"
 #include "camimport/ImportSettings.h"
 #include "readers/Recognizer.h"
@@ -42,6 +41,7 @@ class TfraProdSpecStat;
 class TfraTabDrill;
 class TfraTabRoute;
 class TfrmProgress;
+struct TOdbRow;  // ImportPackage.h
 class TQelLayerItem;
 class TtrnProduct;
 enum class ImportPage;  // ImportWindowRules.h: the window's header stays free of the editor's enums

@@ -4,6 +4,7 @@
 #include "backend/dmAccessZIV.h"
 #include "board/QelData.h"
 #include "camimport/ImportChecks.h"
+#include "camimport/ImportPackage.h"
 #include "camimport/MainGraphic.h"
 #include "camimport/fraImportSidebar.h"
 #include "camimport/fraMainGraphic.h"

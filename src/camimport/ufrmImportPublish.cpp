@@ -6,6 +6,7 @@
 #include "backend/dmOfficeZIV.h"
 #include "backend/ZivRecords.h"
 #include "board/QelData.h"
+#include "camimport/ImportPackage.h"
 #include "camimport/MainGraphic.h"
 #include "camimport/dlgImportChecklist.h"
 #include "camimport/dlgSelectOwner.h"

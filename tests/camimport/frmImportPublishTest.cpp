@@ -17,6 +17,7 @@
 #include "camimport/fraTabDrill.h"
 #include "camimport/ufrmImport.h"
 #include "drawings/PDFUtils.h"
+#include "panel/PanelDrawingHooks.h"
 #include "fileset/fraFileGrid.h"
 #include "platform/AppPaths.h"
 #include "platform/Exception.h"
