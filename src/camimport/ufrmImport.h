@@ -24,12 +24,15 @@ class QBuffer;
 class QIODevice;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QSplitter;
 class QStackedWidget;
 class QTreeWidget;
 class TdmAccessZIV;
+class TGerberMenu;
+class TODBJob;
 struct TBugRec;
 class TdlgImportChecklist;
 class TfraFileGrid;
@@ -129,6 +132,23 @@ public:
   // true when written.
   bool SaveWork(const QString& file, const QString& baseName);
 
+  // ODB++ jobs and old order packages (ufrmImportODB.cpp)
+  TODBJob* ODBJob() const { return fODBJob.get(); }
+  QTreeWidget* ODBLayerTree() const { return eltODB; }
+  QTreeWidget* ODBFilesList() const { return eltODBFiles; }
+  QTreeWidget* ODBToolsTree() const { return eltODBTools; }
+  TGerberMenu* ODBLayerMenu() const { return fODBMnu; }
+  QMenu* ODBToolsMenu() const { return popToolsDrill; }
+  // The layer menu's choice of layer L for the focused row of the layer tree.
+  void popODBLayerClick(int32_t L);
+  // Whether the layer menu may open for the focused row.
+  bool popODBPopup() const;
+  // The tools tree's popup entries follow the focused row.
+  void popToolsDrillPopup();
+  void mnuViaTentedClick(int item);  // an entry of kViaProtectionItems
+  void mnuViaRemoveClick();
+  void eltODBFilesDblClick();
+
 signals:
   void closed();  // the window was closed (its work kept or discarded)
 
@@ -188,6 +208,18 @@ private:
   void OpsCircuitData();
   void OpsPrototype();
   void AdoptProduct(std::unique_ptr<TtrnProduct> product);
+
+  // ODB++ jobs and old order packages (ufrmImportODB.cpp)
+  void buildODB();
+  void SetODBMode(bool on);
+  void LoadODBJob();
+  bool loadODBJobFirst();
+  void LoadOldOrderPackage();
+  void pnlFilesODBResize();
+  void popODBDrawItem(QAction* item);
+  void mnuViaAboutClick();
+  void rebuildODBTools();
+  TQelLayerItem* odbDrillLayer(const QString& name) const;
 
   // publishing (ufrmImportPublish.cpp)
   void FilePublish();
@@ -288,6 +320,13 @@ private:
   QHash<ImportPage, QWidget*> fPages;
   QWidget* fPageODB = nullptr;
   QWidget* fPageODBTools = nullptr;
+  QWidget* pnlFilesODB = nullptr;
+  QWidget* lblODBNote = nullptr;
+  TGerberMenu* fODBMnu = nullptr;
+  QMenu* popToolsDrill = nullptr;
+  QMenu* mnuViaProtection = nullptr;
+  QAction* mnuViaRemove = nullptr;
+  std::unique_ptr<TODBJob> fODBJob;  // the loaded job; null outside ODB++ mode
 
   std::unique_ptr<TImportParser> fParser;
   std::unique_ptr<TtrnProduct> fProd;

@@ -15,6 +15,7 @@
 #include "shell/dlgBugReport.h"
 #include "shell/dlgTeamViewer.h"
 #include "stencil/uStencilFrameStore.h"
+#include "stencil/uStencilScript.h"
 #include "viewer/QelDrawVisitor.h"
 #include "viewer/QelImage.h"
 #include "viewer/QelViewer.h"
@@ -42,6 +43,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -263,6 +265,19 @@ TfrmStencilCreator::TfrmStencilCreator(const TtrnProduct* prod,
   setCentralWidget(central);
   buildPanels();
   buildMenusAndBars();
+  // The internal product search of the "Internal use only" bar.
+  connect(findChild<QAction*>(QStringLiteral("btnBvNr")), &QAction::triggered, this,
+          [this] { guarded([this] { btnBvNrClick(); }); });
+  connect(findChild<QLineEdit*>(QStringLiteral("edtBvNr")), &QLineEdit::returnPressed, this,
+          [this] { guarded([this] { btnBvNrClick(); }); });
+  // The ratio captions link to the manual's pages on ratios and on finishes.
+  for (const auto& [name, link] : {std::pair{"labAspect", "RATIOS"}, std::pair{"labArea", "RATIOS"},
+                                   std::pair{"labRecMaxThi", "FINISH"}})
+    if (auto* caption = findChild<QLabel*>(QString::fromLatin1(name))) {
+      caption->setText(QStringLiteral("<a href=\"%1\">%2</a>").arg(QString::fromLatin1(link), caption->text()));
+      caption->setTextFormat(Qt::RichText);
+      connect(caption, &QLabel::linkActivated, this, [this](const QString& l) { labAspectLinkClick(l); });
+    }
   connectViewer();
   d.StencilViewer = fViewer;
   d.ensureDefaultView = [this] {
@@ -322,6 +337,7 @@ void TfrmStencilCreator::buildMenusAndBars() {
   publish->setObjectName(QStringLiteral("FilePublish"));
   publish->setShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+P")));
   publish->setEnabled(fAccess && fAccess->AllowPublish());
+  connect(publish, &QAction::triggered, this, [this] { guarded([this] { btnPublishClick(); }); });
   QAction* clear = file->addAction(QStringLiteral("New"));
   clear->setObjectName(QStringLiteral("FileClear"));
   clear->setShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+N")));
@@ -339,6 +355,12 @@ void TfrmStencilCreator::buildMenusAndBars() {
   auto* scripts = new QToolButton(actions);
   scripts->setText(QStringLiteral("Scripts"));
   scripts->setObjectName(QStringLiteral("btnScripts"));
+  scripts->setToolTip(QStringLiteral("Select an autostencil script"));
+  scripts->setPopupMode(QToolButton::InstantPopup);
+  popAutostencil = new QMenu(scripts);
+  popAutostencil->setObjectName(QStringLiteral("popAutostencil"));
+  scripts->setMenu(popAutostencil);
+  scripts->setEnabled(false);
   actions->addWidget(scripts);
   for (int i = 0; i < 10; ++i) {
     auto* a = new QAction(
@@ -362,12 +384,20 @@ void TfrmStencilCreator::buildMenusAndBars() {
   }
   actions->addAction(publish);
   QMenu* autostencil = menuBar()->addMenu(QStringLiteral("&Autostencil"));
-  autostencil->addAction(QStringLiteral("&Script manager..."))
-      ->setObjectName(QStringLiteral("AutoScriptManager"));
+  QAction* manager = autostencil->addAction(QStringLiteral("&Script manager..."));
+  manager->setObjectName(QStringLiteral("AutoScriptManager"));
+  manager->setIconText(QStringLiteral("Script mgr"));
+  connect(manager, &QAction::triggered, this, [this] { guarded([this] { AutoScriptManagerExecute(); }); });
   QAction* createScript =
       autostencil->addAction(QStringLiteral("&Create script from current settings..."));
   createScript->setObjectName(QStringLiteral("ActionCreateScriptFromSettings"));
   createScript->setEnabled(false);
+  connect(createScript, &QAction::triggered, this, [this] {
+    guarded([this] {
+      SaveSettingsAsScript();
+      BuildScriptMenu();
+    });
+  });
   QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
   tools->addAction(QStringLiteral("Options"))->setObjectName(QStringLiteral("ActionSettings"));
   QToolBar* configure = addToolBar(QStringLiteral("Configure"));
@@ -583,13 +613,12 @@ QWidget* TfrmStencilCreator::buildFramePanel() {
   connect(filter, &QAction::triggered, this, [this] { guarded([this] { FilterFrameTree(); }); });
   auto* sizes = new QHBoxLayout;
   fl->addLayout(sizes);
-  for (const char* n : {"edtFrameX", "edtFrameY"}) {
+  for (const char* n : {"edtSizeX", "edtSizeY"}) {
     auto* e = add(sizes, QString::fromLatin1(n), new QLineEdit);
     e->setReadOnly(true);
   }
-  button(sizes, QStringLiteral("btnRoundFrame"), QStringLiteral("Round"))->setEnabled(false);
-  button(sizes, QStringLiteral("btnDeleteFrame"), QStringLiteral("Delete selected"))
-      ->setEnabled(false);
+  check(sizes, QStringLiteral("cbFrameRoundCorners"), QStringLiteral("Round"))->setEnabled(false);
+  buildFrameTools(fl);
 
   auto* thick = new QFormLayout;
   l->addLayout(thick);
@@ -653,14 +682,16 @@ QWidget* TfrmStencilCreator::buildPlacementPanel() {
   radio(ml, QStringLiteral("rbMirrorHor"), QStringLiteral("Horizontally"));
   radio(ml, QStringLiteral("rbMirrorVer"), QStringLiteral("Vertically"));
   for (QAbstractButton* b : mirror->findChildren<QAbstractButton*>())
-    connect(b, &QAbstractButton::clicked, this, [this] {
-      guarded([this] {
+    connect(b, &QAbstractButton::clicked, this, [this, b](bool checked) {
+      guarded([&] {
         if (fDesigner->fDisableClick) return;
+        if (b->objectName() == QLatin1String("cbMirrorBottom")) return cbMirrorBottomClick(checked);
         readControls();
         if (fDesigner->ApplyBottomMirroring(false)) fDesigner->ShowLayers({}, 1, false, -1);
         syncControls();
       });
     });
+  buildPlacementTools(l);
   l->addStretch();
   return w;
 }
@@ -716,7 +747,8 @@ QWidget* TfrmStencilCreator::buildFiducialPanel() {
     auto* rb = new QRadioButton(QString::fromLatin1(r.caption));
     rb->setObjectName(QString::fromLatin1(r.name));
     grid->addWidget(rb, r.r, r.c);
-    connect(rb, &QRadioButton::clicked, this, [this] { enterMode(gmSelectFiducials); });
+    const int32_t layer = r.name[7] == 'C' ? (r.name[9] == 'T' ? 1280 : 1281) : (r.name[12] == 'T' ? 775 : 1031);
+    connect(rb, &QRadioButton::clicked, this, [this, layer] { guarded([&] { rbFidClick(layer); }); });
   }
   auto* select =
       button(l, QStringLiteral("btnSelectFiducials"), QStringLiteral("Select/view fiducials"));
@@ -804,6 +836,7 @@ QWidget* TfrmStencilCreator::buildTextPanel() {
       f->addRow(QString::fromLatin1(field), e);
     }
   }
+  buildTextTools(l);
   l->addStretch();
   return w;
 }
@@ -834,10 +867,11 @@ QWidget* TfrmStencilCreator::buildStepsPanel() {
   add(l, QStringLiteral("cbThicknessEtch"), new QComboBox);
   auto* regions = new QHBoxLayout;
   l->addLayout(regions);
-  button(regions, QStringLiteral("btnCreateRegion"), QStringLiteral("Create region"))
+  button(regions, QStringLiteral("btnEtchMark"), QStringLiteral("Create region"))
       ->setCheckable(true);
-  button(regions, QStringLiteral("btnRemoveRegion"), QStringLiteral("Remove region"))
+  button(regions, QStringLiteral("btnEtchDelete"), QStringLiteral("Remove region"))
       ->setCheckable(true);
+  buildStepsTools(l);
   l->addStretch();
   return w;
 }
@@ -854,6 +888,7 @@ QWidget* TfrmStencilCreator::buildTransferPanel() {
   radio(sl, QStringLiteral("rbTransOversize"), QStringLiteral("Oversize"));
   radio(sl, QStringLiteral("rbTransScale"), QStringLiteral("Scale"));
   auto* layers = add(l, QStringLiteral("cmbActiveLayer"), new QComboBox);
+  layers->setProperty("sourceLayers", true);
   layers->installEventFilter(this);
   connect(layers, &QComboBox::activated, this, [this, layers](int index) {
     guarded([&] {
@@ -1046,7 +1081,7 @@ bool TfrmStencilCreator::eventFilter(QObject* watched, QEvent* event) {
   }
   // The source-layer list is refilled each time it drops down.
   if (auto* combo = qobject_cast<QComboBox*>(watched);
-      combo && event->type() == QEvent::MouseButtonPress) {
+      combo && event->type() == QEvent::MouseButtonPress && combo->property("sourceLayers").toBool()) {
     combo->clear();
     TQelStepItem* step = fDesigner->StencilBoard ? fDesigner->StencilBoard->Step() : nullptr;
     for (qsizetype i = 0; step && i < step->FLayers.Count(); ++i) {
@@ -1146,6 +1181,8 @@ void TfrmStencilCreator::FormShow() {
                        d.StencilBoard->Step()->FLayers.GetFirstItemWithLayerID(StLayerContour)
                    ? StLayerContour
                    : -1);
+  MakeDemoScript(StencilScriptsFolder());
+  BuildScriptMenu();
   if (!d.fScriptName.isEmpty()) RunScriptFile(d.fScriptName);
   d.fScriptName.clear();
   d.fIsFormActivated = true;
@@ -1161,11 +1198,12 @@ bool TfrmStencilCreator::FillFrameTree(bool ShowAll) {
   bool own = false;
   const std::vector<FrameTreeRow> rows = StencilFrameTreeRows(fFList, user, ShowAll, own);
   trFrames->setUpdatesEnabled(false);
+  trFrames->setProperty("chosen", QVariant());
   trFrames->clear();
   for (const FrameTreeRow& r : rows) {
     auto* item =
         new QTreeWidgetItem(trFrames, {r.caption, r.size, r.thickness, r.reduction, r.owner});
-    item->setData(0, Qt::UserRole, r.id);
+    item->setData(0, Qt::UserRole, r.frame ? r.id : -1);  // -1: "Define a frame"
     item->setToolTip(0, r.hint);
     if (r.red) item->setForeground(0, Qt::red);
   }
@@ -1189,32 +1227,6 @@ void TfrmStencilCreator::FilterFrameTree() {
     item->setHidden(!FrameTreeRowMatches(row, text));
   }
   trFrames->setUpdatesEnabled(true);
-}
-
-bool TfrmStencilCreator::RunScriptFile(const QString& Name) {
-  if (Name.isEmpty()) return false;
-  CreatorDesigner& d = *fDesigner;
-  d.ScriptDisableUpdate = true;
-  const auto restore = qScopeGuard([&d] {
-    d.ScriptDisableUpdate = false;
-    d.ShowLayers({StLayerFrame, StLayerPasteTop, StLayerPasteBottom}, 1, true, -1);
-  });
-  QFile file(QFileInfo(ConfigIniPath()).absoluteDir().filePath(Name + QStringLiteral(".tss")));
-  if (!file.open(QIODevice::ReadOnly)) return false;
-  const QString text = QString::fromUtf8(file.readAll());
-  const QStringList lines = text.split(QRegularExpression(QStringLiteral("\r?\n")));
-  if (lines.isEmpty() || lines.first().trimmed() != QLatin1String("<TarnisStencilScript>"))
-    return false;
-  const qsizetype begin = lines.indexOf(QStringLiteral("<Settings>"), 1);
-  const qsizetype end = begin < 0 ? -1 : lines.indexOf(QStringLiteral("</Settings>"), begin + 1);
-  if (begin < 0 || end < 0) {
-    ShowMsg(QStringLiteral("The script ") + Name +
-                QStringLiteral(" has no complete <Settings> block. Nothing was applied."),
-            MsgKind::Error);
-    return false;
-  }
-  d.fScriptTxt = text;
-  return true;
 }
 
 void TfrmStencilCreator::InsertPanelExecute(int n) {
@@ -1309,6 +1321,7 @@ void TfrmStencilCreator::enterMode(TGraphicsMode mode) {
     d.controls.splitSide.checked = m.splitSide;
     d.controls.transferSide.checked = m.transferSide;
     d.controls.widthHeightSide.checked = m.widthHeightSide;
+    showInstanceLayerForMode();
     syncControls();
   });
 }
@@ -1356,6 +1369,7 @@ void TfrmStencilCreator::readControls() {
         std::pair{"edtIdTopDescription", &c.idTopDescription},
         std::pair{"edtIdBotDescription", &c.idBotDescription}})
     if (auto* e = findChild<QLineEdit*>(QString::fromLatin1(name))) *text = e->text();
+  readPanels();
 }
 
 void TfrmStencilCreator::releaseLeft(TQelPoint Down, TQelPoint Up) {
@@ -1367,6 +1381,10 @@ void TfrmStencilCreator::releaseLeft(TQelPoint Down, TQelPoint Up) {
   const TQelBox box = d.DrawnBox();
   if (d.instanceHighlightVisible())
     d.fInsideInstanceOne = d.fPanelReport.FirstInstanceBox().Check(box) == crSurrounds;
+  if (releaseGeometryMode(box)) {
+    syncControls();
+    return;
+  }
   const auto checked = [this](const char* name) {
     auto* b = findChild<QAbstractButton*>(QString::fromLatin1(name));
     return b && b->isChecked();
@@ -1533,6 +1551,8 @@ void TfrmStencilCreator::syncControls() {
   CreatorDesigner& d = *fDesigner;
   const StencilDesignerControls& c = d.controls;
   const ModeControls& m = d.modeControls;
+  fSyncing = true;
+  const auto synced = qScopeGuard([this] { fSyncing = false; });
   setWindowTitle(c.caption.isEmpty() ? QStringLiteral("Tarnis Stencil Creator") : c.caption);
   labPNo->setText(c.productLabel);
   const auto set = [this](const char* name, auto&& apply) {
@@ -1671,5 +1691,6 @@ void TfrmStencilCreator::syncControls() {
   for (int i = 0; i < 10; ++i) fPanelActions[i]->setChecked(i + 1 == c.shownPanel);
   if (d.guidanceText.isEmpty()) d.guidanceText = UpdateGuidance(d.guidanceInputs());
   syncTools();
+  syncPanels();
   showInfo();
 }

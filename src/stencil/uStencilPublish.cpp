@@ -1,6 +1,7 @@
 #include "stencil/uStencilPublish.h"
 
 #include "board/QelData.h"
+#include "platform/Codec1252.h"
 #include "platform/Messages.h"
 #include "platform/NumberFormat.h"
 #include "platform/ZipArchive.h"
@@ -97,8 +98,8 @@ StencilPublishZipResult BuildStencilPublishZip(TQelBoard& Board,
   result.LayersAdded = static_cast<int>(members.size());
   if (result.LayersAdded < 2)
     ShowMsg(QStringLiteral("Only ") + QString::number(result.LayersAdded) + QStringLiteral(" added to zip file."), MsgKind::Warning);
-  if (!PublishInfo.isEmpty()) zip.Add(QStringLiteral("StencilPublishInfo.txt"), PublishInfo.toLocal8Bit());
-  if (Product) zip.Add(QStringLiteral("StencilSpecs.txt"), Product->GetNVPs().toLocal8Bit());
+  if (!PublishInfo.isEmpty()) zip.Add(QStringLiteral("StencilPublishInfo.txt"), Codec1252::encode(PublishInfo));
+  if (Product) zip.Add(QStringLiteral("StencilSpecs.txt"), Codec1252::encode(Product->GetNVPs()));
   const QByteArray bytes = zip.Commit();
   if (!Stream.isOpen()) Stream.open(QIODevice::ReadWrite);
   Stream.buffer().clear();

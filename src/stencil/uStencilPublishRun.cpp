@@ -4,22 +4,17 @@
 #include "stencil/uStencilTypes.h"
 
 #include "board/QelData.h"
+#include "board/QelFeature.h"
+#include "board/QelShapes.h"
 #include "board/QelStream.h"
 #include "platform/Exception.h"
 #include "product/trnProduct.h"
 
 #include <QBuffer>
 
-namespace {
+#include <set>
 
-// The board read back from its own native stream: a copy that shares nothing with the design.
-std::unique_ptr<TQelBoard> deepCopy(const TQelBoard& Board) {
-  QBuffer stream;
-  stream.open(QIODevice::ReadWrite);
-  Board.WriteToStream(stream);
-  stream.seek(0);
-  return TQelParser::ParseQel(stream);
-}
+namespace {
 
 int32_t featureCount(TQelBoard& Board, int32_t Id) {
   TQelLayerItem* l = StencilLayer(Board, Id);
@@ -34,7 +29,17 @@ int32_t stepLayerCount(TQelBoard& Board, bool Top) {
   return n;
 }
 
+std::unique_ptr<TQelBoard> deepCopy(const TQelBoard& Board) { return StencilBoardCopy(Board); }
+
 }  // namespace
+
+std::unique_ptr<TQelBoard> StencilBoardCopy(const TQelBoard& Board) {
+  QBuffer stream;
+  stream.open(QIODevice::ReadWrite);
+  Board.WriteToStream(stream);
+  stream.seek(0);
+  return TQelParser::ParseQel(stream);
+}
 
 StencilSideResult PublishStencilSide(const TQelBoard& Board, const TStencilSelectionList& Log, StencilProductFacts Product,
                                      StencilPublishInfoFacts Info, int32_t FrameId, int32_t OwnerId, QString& Base,
@@ -43,22 +48,31 @@ StencilSideResult PublishStencilSide(const TQelBoard& Board, const TStencilSelec
   try {
     const bool top = Product.Top || Product.Joined;
     std::unique_ptr<TQelBoard> copy = deepCopy(Board);
-    // Without openings the product would be an empty stencil; the server never sees it.
+    // Without openings the product would be an empty stencil; the server never sees it, and no
+    // number is drawn for it.
     if (featureCount(*copy, top ? StLayerPasteTop : StLayerPasteBottom) == 0 &&
         !(Product.Joined && featureCount(*copy, StLayerPasteBottom) > 0)) {
       r.error = top ? QStringLiteral("No data is found for top stencil.") : QStringLiteral("No data is found for bottom stencil.");
       return r;
     }
-    PrepareStencilForPublish(*copy, top, Product.Joined, FrameId);
-    Product.Holes = featureCount(*copy, top ? StLayerPasteTop : StLayerPasteBottom) +
-                    (Product.Joined ? featureCount(*copy, StLayerPasteBottom) : 0);
-    Product.Steps = stepLayerCount(*copy, top) + (Product.Joined ? stepLayerCount(*copy, false) : 0);
+    // The number first: the frame prints it before the copy is prepared.
     TtrnProduct record(QStringLiteral("DEFAULTSTENCIL"));
     CreateStencilProduct(record, Product, Base, Server.numbering);
+    if (Server.frameTexts) Server.frameTexts(*copy, top, record.ProdNr());
+    PrepareStencilForPublish(*copy, top, Product.Joined, FrameId);
+    if (Product.Joined && stepLayerCount(*copy, false) > 0) JoinBottomStepLayers(*copy);
+    record.SetHoles(featureCount(*copy, top ? StLayerPasteTop : StLayerPasteBottom) +
+                    (Product.Joined ? featureCount(*copy, StLayerPasteBottom) : 0));
+    record.SetSteps(stepLayerCount(*copy, top) + (Product.Joined ? stepLayerCount(*copy, false) : 0));
+    // The side's fiducial apertures numbered from 100, as the cutting data names them.
+    RenumberShapeTags(StencilLayer(*copy, top ? StLayerFiducialsTop : StLayerFiducialsBottom));
+    const QString fids = StencilFiducialDCodes(*copy, top);
+    record.SetFiducials(fids);
+    record.SetFidSide(!fids.isEmpty() && Product.EtchFidsBothSides);
     Info.Top = top;
     Info.Joined = Product.Joined;
-    Info.Apertures = Product.Holes;
-    Info.FiducialDCodes = record.Fiducials();
+    Info.Apertures = record.Holes();
+    Info.FiducialDCodes = fids;
     QBuffer zip;
     zip.open(QIODevice::ReadWrite);
     const StencilPublishZipResult z =
@@ -69,6 +83,7 @@ StencilSideResult PublishStencilSide(const TQelBoard& Board, const TStencilSelec
     }
     r.zip = zip.data();
     zip.seek(0);
+    if (Server.numberReady) Server.numberReady(record.ProdNr());
     Server.publish(record.NVPs(), OwnerId, zip);
     r.published = true;
     r.number = record.ProdNr();
@@ -76,6 +91,48 @@ StencilSideResult PublishStencilSide(const TQelBoard& Board, const TStencilSelec
     r.error = QStringLiteral("Error publishing stencil: ") + e.Message();
   }
   return r;
+}
+
+int JoinBottomStepLayers(TQelBoard& Board) {
+  TQelStepItem* step = Board.Step();
+  if (!step) return 0;
+  TQelListLayer& layers = step->FLayers;
+  int moved = 0;
+  for (qsizetype i = layers.Count() - 1; i >= 0; --i) {
+    TQelLayerItem* bottom = layers.GetItem(i);
+    const int32_t id = bottom->LayerID();
+    if (id < 1040 || id > 1092) continue;
+    ++moved;
+    if (TQelLayerItem* top = StencilLayer(Board, id - 256)) {
+      for (qsizetype s = 0; s < bottom->FSets.Count(); ++s) bottom->CopySetTo(s, *top, true, -1);
+      layers.Delete(i);
+    } else {
+      bottom->FLayerID.SetID(id - 256);
+      bottom->SetName(bottom->FLayerID.FileSuffix(false));
+    }
+  }
+  return moved;
+}
+
+QString StencilFiducialDCodes(TQelBoard& Board, bool Top) {
+  TQelLayerItem* layer = StencilLayer(Board, Top ? StLayerFiducialsTop : StLayerFiducialsBottom);
+  if (!layer) return {};
+  PurgeUnusedShapes(*layer);
+  std::set<int32_t> tags;
+  bool polygon = false;
+  for (qsizetype s = 0; s < layer->FSets.Count(); ++s) {
+    const TQelListFeature& fs = layer->FSets.GetItem(s)->FFeatures;
+    for (qsizetype f = 0; f < fs.Count(); ++f) {
+      if (const TQelShape* sh = fs.GetItem(f)->Shape())
+        tags.insert(sh->Tag());
+      else
+        polygon = true;
+    }
+  }
+  QStringList parts;
+  for (const int32_t t : tags) parts << QString::number(t);
+  if (polygon) parts << QStringLiteral("Polygon");
+  return parts.join(QLatin1Char(','));
 }
 
 StencilRunResult PublishStencilRun(const TQelBoard& Board, const TStencilSelectionList& Log, bool TopChecked, bool BotChecked,

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class QIODevice;
 class TQelBoard;
@@ -21,7 +22,23 @@ struct StencilPublishServer {
   StencilNumbering numbering;
   // Sends the package; raises on failure. Returns the new product's ID.
   std::function<int32_t(const QString& NVPs, int32_t OwnerId, QIODevice& Zip)> publish;
+  // Optional: writes the new number and the side's identification into the copy's frame texts,
+  // before the copy is prepared.
+  std::function<void(TQelBoard& Copy, bool Top, const QString& Number)> frameTexts;
+  // Optional: told each number just before its package goes out (office users' clipboard).
+  std::function<void(const QString& Number)> numberReady;
 };
+
+// The board read back from its own native stream: a copy that shares nothing with the design.
+std::unique_ptr<TQelBoard> StencilBoardCopy(const TQelBoard& Board);
+
+// Moves the bottom step layers (1040..1092) onto the top ones of the same thickness: merged into
+// an existing top layer, else the layer itself becomes that top layer. Returns the number moved.
+int JoinBottomStepLayers(TQelBoard& Board);
+// The D-codes of the side's fiducial layer (297 / 298) after its unused apertures are dropped:
+// the decimal tags of its features' apertures, and "Polygon" once for features without one,
+// sorted and without duplicates, comma-separated. Empty without the layer.
+QString StencilFiducialDCodes(TQelBoard& Board, bool Top);
 
 struct StencilSideResult {
   bool published = false;

@@ -26,15 +26,13 @@ void inform(StencilDesigner& D, const QString& Text) {
 
 }  // namespace
 
-int SelectFrameForScript(const std::vector<FrameTreeRow>& Rows, int32_t FrameId, const QString& FrameName, QString& SizeX,
-                         QString& SizeY) {
+// The size fields are never set here (see the header): they stay in the signature for the caller.
+int SelectFrameForScript(const std::vector<FrameTreeRow>& Rows, int32_t FrameId, const QString& FrameName,
+                         QString& /*SizeX*/, QString& /*SizeY*/) {
+  // A company without frames of its own has none a script could name: the run is told and goes
+  // on without a frame rather than taking whatever frame sits in the list's second row.
   for (const FrameTreeRow& r : Rows)
-    if (!r.frame && r.caption == QLatin1String("Define a frame")) {
-      if (Rows.size() < 2) return -1;
-      SizeX = QStringLiteral("400");
-      SizeY = QStringLiteral("325");
-      return 1;
-    }
+    if (!r.frame && r.caption == QLatin1String("Define a frame")) return -1;
   for (size_t i = 0; i < Rows.size(); ++i) {
     const FrameTreeRow& r = Rows[i];
     if (!r.frame) continue;
@@ -244,6 +242,8 @@ bool RunScriptFile(StencilDesigner& D, const QString& Folder, const QString& Nam
     inform(D, e.Message());  // names the key; nothing was applied yet
     return false;
   } catch (const ScriptFormatError&) {
+    // The first line was right, so the settings block is what is broken: say so.
+    inform(D, QStringLiteral("The script ") + Name + QStringLiteral(" has no complete <Settings> block. Nothing was applied."));
     return false;
   }
   D.ScriptDisableUpdate = true;

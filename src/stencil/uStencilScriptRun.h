@@ -17,9 +17,9 @@
 class StencilDesigner;
 class TQelLayerItem;
 
-// The row SelectFrameForScript focuses, -1 for none. A list holding "Define a frame" (the
-// company has no frames of its own) always gives its second row with the sizes 400 x 325 mm.
-// Otherwise: a positive ID by ID, 0 by name, -2 the first frame with an ID above 1000.
+// The row SelectFrameForScript focuses, -1 for none: a positive ID by ID, 0 by name, -2 the
+// first frame with an ID above 1000. A list holding "Define a frame" (the company has no frames of
+// its own) gives none, and the size fields stay as they are.
 int SelectFrameForScript(const std::vector<FrameTreeRow>& Rows, int32_t FrameId, const QString& FrameName,
                          QString& SizeX, QString& SizeY);
 

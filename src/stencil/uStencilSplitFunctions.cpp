@@ -7,6 +7,8 @@
 #include "platform/NumberFormat.h"
 #include "stencil/uStencilFootprint.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <cmath>
 
@@ -185,17 +187,32 @@ bool AddSplitPads(TQelLayerItem& Layer, TStPnpItem& c, int32_t UserIndex, bool P
 }
 
 bool AddEditedShapeToLayer(TQelLayerItem& Layer, TStPnpItem& c, bool DeleteOriginal) {
-  if (DeleteOriginal)
+  if (DeleteOriginal) {
+    // The openings to replace are those over the component's own pads. The component's box is
+    // not used: it spans the whole footprint and meets the openings of neighbours inside or
+    // beside it, which would vanish from the stencil. Replacements drawn by an earlier edit stay:
+    // the pads update them in place and would not draw them again.
+    std::vector<TQelBox> own;
+    QSet<int32_t> drawn;
+    for (qsizetype i = 0; i < c.fLPadLoc.Count(); ++i) {
+      const TStPadLoc* p = c.fLPadLoc.Items(i);
+      if (p->FPad) own.push_back(p->FPad->BoundBox);
+      if (p->FPadDrawn) drawn.insert(p->FNewFeatureID);
+    }
+    const auto overOwnPad = [&own](const TQelBox& b) {
+      return std::any_of(own.begin(), own.end(), [&b](const TQelBox& o) { return o.InterSectsWith(b); });
+    };
     for (qsizetype s = 0; s < Layer.FSets.Count(); ++s) {
       TQelListFeature& fs = Layer.FSets.GetItem(s)->FFeatures;
-      for (qsizetype f = fs.Count() - 1; f >= 0; --f)
-        if (fs.GetItem(f)->BoundBox.InterSectsWith(c.fBox)) {
-          std::unique_ptr<TQelObject> o = fs.Extract(fs.GetItem(f));
-          auto* feature = static_cast<TQelFeature*>(o.release());
-          feature->SetShape(nullptr);
-          c.fDetached.emplace_back(feature);
-        }
+      for (qsizetype f = fs.Count() - 1; f >= 0; --f) {
+        const TQelFeature* feature = fs.GetItem(f);
+        if (drawn.contains(feature->ID()) || !overOwnPad(feature->BoundBox)) continue;
+        auto* detached = static_cast<TQelFeature*>(fs.ExtractAt(f).release());
+        detached->SetShape(nullptr);
+        c.fDetached.emplace_back(detached);
+      }
     }
+  }
   return AddSplitPads(Layer, c, -1);
 }
 

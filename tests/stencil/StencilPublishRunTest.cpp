@@ -3,10 +3,15 @@
 // package without paste data never reaches the server.
 #include "stencil/uStencilPublishRun.h"
 
+#include "stencil/uStencilFrameLibrary.h"
+
 #include "stencil/uStencilLoad.h"
 #include "stencil/uStencilTypes.h"
 
+#include "backend/ZivRecords.h"
 #include "board/QelData.h"
+#include "board/QelFeItems.h"
+#include "board/QelShapes.h"
 #include "platform/Exception.h"
 #include "TestPaths.h"
 
@@ -14,6 +19,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -137,4 +143,116 @@ TEST(PublishRun, PartialFailureAndMissingPaste) {
   EXPECT_TRUE(none.sent.isEmpty());
   EXPECT_TRUE(refused.published.isEmpty());
   EXPECT_EQ(refused.error, "No data is found for top stencil.");
+}
+
+namespace {
+
+// A layer with one set holding a pad per given aperture tag (0: a pad without aperture).
+TQelLayerItem& layerWithPads(TQelBoard& Board, int32_t Id, std::initializer_list<int32_t> Tags) {
+  Board.Step()->AddLayerItem(std::make_unique<TQelLayerItem>(Id), QString());
+  TQelLayerItem& l = *Board.Step()->LastLayer();
+  l.AddSetItem(0);
+  int32_t x = 0;
+  for (const int32_t tag : Tags) {
+    TQelShape* shape = nullptr;
+    if (tag > 0) {
+      auto s = std::make_unique<TQelShBasic>(500000 + tag, ShRound, 0.0f);
+      s->SetTag(tag);
+      s->CalculateBoundingBox();
+      shape = l.FShapes.Add(std::move(s));
+    }
+    auto pad = std::make_unique<TQelFePadItem>(TQelPoint(x += 2000000, 0), shape);
+    pad->CalculateBoundingBox();
+    l.LastSet()->AddFeature(std::move(pad));
+  }
+  return l;
+}
+
+}  // namespace
+
+TEST(PublishRun, BottomStepsJoinTheTopOnesAndFiducialCodesAreListed) {
+  auto board = std::make_unique<TQelBoard>(true);
+  layerWithPads(*board, 794, {11});   // top step, 10 um
+  layerWithPads(*board, 1050, {12});  // bottom step of the same thickness: merged
+  layerWithPads(*board, 1060, {13});  // bottom step without a top one: becomes 804
+  EXPECT_EQ(JoinBottomStepLayers(*board), 2);
+  EXPECT_EQ(StencilLayer(*board, 1050), nullptr);
+  EXPECT_EQ(StencilLayer(*board, 1060), nullptr);
+  EXPECT_EQ(StencilLayer(*board, 794)->FeatureCount(), 2);
+  ASSERT_NE(StencilLayer(*board, 804), nullptr);
+  EXPECT_EQ(StencilLayer(*board, 804)->FeatureCount(), 1);
+
+  // Tags sorted, duplicates once, "Polygon" once for pads without an aperture; an unused
+  // aperture is dropped first and so never listed.
+  TQelLayerItem& fids = layerWithPads(*board, StLayerFiducialsTop, {11, 0, 10, 0, 11});
+  auto unused = std::make_unique<TQelShBasic>(900000, ShRound, 0.0f);
+  unused->SetTag(99);
+  fids.FShapes.Add(std::move(unused));
+  EXPECT_EQ(StencilFiducialDCodes(*board, true), "10,11,Polygon");
+  EXPECT_EQ(StencilFiducialDCodes(*board, false), "");
+}
+
+TEST(AddFrameToLibrary, CancelStoresNothingANameStoresTheFrameFile) {
+  auto board = std::make_unique<TQelBoard>(true);
+  ASSERT_TRUE(MakeFrameOutlineLayer(584000000, 584000000, *board));
+  TStencilTextList texts;
+  StencilFrameTextValues values;
+  values.Number = "4711";
+  values.ProductName = "Name";
+  PlaceFrameTexts(2, *board, values, texts);
+  ASSERT_GT(texts.Count(), 0);
+  const QByteArray before = nativeBytes(*board);
+  StencilFrameLibraryFacts facts;
+  facts.SizeXText = facts.SizeYText = "584";
+  facts.OwnerId = 42;
+  facts.Adjustment = -10;
+  facts.ThicknessText = "120";
+
+  int posted = 0;
+  TZivStencilFrame record;
+  QByteArray gerber;
+  const StencilFramePost post = [&](const TZivStencilFrame& R, QIODevice& G) {
+    ++posted;
+    record = R;
+    gerber = G.readAll();
+    return 900;
+  };
+  EXPECT_EQ(AddStencilFrameToLibrary(*board, texts, facts, [](QString&) { return false; }, post), 0);
+  EXPECT_EQ(posted, 0) << "a cancelled name stores nothing";
+
+  EXPECT_EQ(AddStencilFrameToLibrary(*board, texts, facts,
+                                     [](QString& Name) {
+                                       EXPECT_EQ(Name, "My Frame");
+                                       Name = "  Line 3  ";
+                                       return true;
+                                     },
+                                     post),
+            900);
+  ASSERT_EQ(posted, 1);
+  EXPECT_EQ(record.Name, "Line 3");
+  EXPECT_EQ(record.OwnerId, 42);
+  EXPECT_EQ(record.SizeX, 58400.0f) << "hundredths of a millimetre";
+  EXPECT_EQ(record.DefThickness, 120);
+  EXPECT_EQ(record.DefReduction, -10);
+  EXPECT_EQ(nativeBytes(*board), before) << "the design keeps its frame as it was";
+
+  // "30*" and no adjustment store no defaults.
+  facts.ThicknessText = "30*";
+  facts.Adjustment = 0;
+  AddStencilFrameToLibrary(*board, texts, facts, [](QString&) { return true; }, post);
+  EXPECT_EQ(record.DefThickness, -1);
+  EXPECT_EQ(record.DefReduction, -1);
+
+  if (QStandardPaths::findExecutable("gerbv").isEmpty()) GTEST_SKIP() << "gerbv missing";
+  QTemporaryDir dir;
+  QFile f(dir.filePath("frame.gbr"));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(gerber);
+  f.close();
+  QProcess gerbv;
+  gerbv.start("gerbv", {"-x", "png", "-o", dir.filePath("frame.png"), dir.filePath("frame.gbr")});
+  ASSERT_TRUE(gerbv.waitForFinished(30000));
+  EXPECT_EQ(gerbv.exitCode(), 0) << gerbv.readAllStandardError().toStdString();
+  EXPECT_GT(QFileInfo(dir.filePath("frame.png")).size(), 0);
+  EXPECT_TRUE(gerber.contains("%TF")) << "a Gerber X2 file";
 }

@@ -135,10 +135,11 @@ TEST(SelectFrameForScript, RowsByIdNameFirstCompanyFrameOrDefine) {
   std::vector<FrameTreeRow> define(2);
   define[0].caption = "Generic frame";
   define[1].caption = "Define a frame";
-  EXPECT_EQ(SelectFrameForScript(define, 1300, {}, x, y), 1);
-  EXPECT_EQ(x, "400");
-  EXPECT_EQ(y, "325");
-  EXPECT_EQ(SelectFrameForScript({define[1]}, 1300, {}, x, y), -1);  // nothing to focus
+  // No frames of the company's own: whatever the script names is not there, and the sizes stay.
+  EXPECT_EQ(SelectFrameForScript(define, 1300, {}, x, y), -1);
+  EXPECT_EQ(SelectFrameForScript(define, -2, {}, x, y), -1);
+  EXPECT_EQ(x, "1");
+  EXPECT_EQ(y, "1");
 }
 
 TEST(SaveSettingsAsScript, RefusalsNameLoopAndRoundTrip) {

@@ -1,0 +1,38 @@
+#include "stencil/uStencilFrameLibrary.h"
+
+#include "stencil/uStencilPublishRun.h"
+
+#include "backend/ZivRecords.h"
+#include "board/QelData.h"
+
+#include <QBuffer>
+
+int32_t AddStencilFrameToLibrary(const TQelBoard& Board, const TStencilTextList& Texts, const StencilFrameLibraryFacts& Facts,
+                                 const StencilFrameNameQuery& AskName, const StencilFramePost& Post) {
+  std::unique_ptr<TQelBoard> copy = StencilBoardCopy(Board);
+  TQelLayerItem* frame = copy ? StencilLayer(*copy, StLayerFrame) : nullptr;
+  if (!frame) return 0;
+  bool okX = false, okY = false;
+  const int sizeX = Facts.SizeXText.trimmed().toInt(&okX);
+  const int sizeY = Facts.SizeYText.trimmed().toInt(&okY);
+  bool okThick = false;
+  const int thickness = Facts.ThicknessText.trimmed().toInt(&okThick);
+  // Cancelling the name stores nothing: the frame goes to the library only under a chosen name.
+  QString name = QStringLiteral("My Frame");
+  if (!AskName || !AskName(name)) return 0;
+  name = name.trimmed();
+  if (name.isEmpty()) return 0;
+
+  PlaceFixedFrameTexts(*copy, Texts, Facts.FrameMove.X, Facts.FrameMove.Y);
+  PurgeUnusedShapes(*frame);
+  RetagLayerShapes(frame);
+  if (!FrameHasNumberMark(*copy)) return 0;
+  std::unique_ptr<QBuffer> gerber = ExportStencilFrameGerber(*frame);
+  if (!gerber) return 0;
+  // The record holds hundredths of a millimetre.
+  const TZivStencilFrame record =
+      TZivStencilFrame::Create(Facts.OwnerId, name, okX ? float(sizeX) * 100.0f : 0.0f, okY ? float(sizeY) * 100.0f : 0.0f,
+                               okThick ? thickness : -1, Facts.Adjustment != 0 ? Facts.Adjustment : -1, 0, false);
+  gerber->seek(0);
+  return Post ? Post(record, *gerber) : 0;
+}

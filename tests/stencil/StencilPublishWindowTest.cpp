@@ -1,0 +1,416 @@
+// The creator window's Publish command against the local server: the protel-pnp board as a
+// product, a frame made by a script, both sides published separately and joined, the archives
+// fetched back and read by unzip and gerbv, and the design left as it was.
+#include "BackendFixture.h"
+#include "StencilCreatorTestKit.h"
+#include "TestPaths.h"
+#include "backend/dmBrowserZIV.h"
+#include "board/QelData.h"
+#include "platform/AppPaths.h"
+#include "platform/Codec1252.h"
+#include "platform/ScriptedMessages.h"
+#include "platform/ZipArchive.h"
+#include "product/trnProduct.h"
+#include "stencil/dlgAutoStencil.h"
+#include "stencil/uStencilCreator.h"
+#include "stencil/uStencilPublish.h"
+#include "stencil/uStencilScript.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QBuffer>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <QTreeWidget>
+#include <QMenu>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+using namespace stenciltest;
+
+namespace {
+
+QByteArray nativeBytes(const TQelBoard& Board) {
+  QBuffer b;
+  b.open(QIODevice::WriteOnly);
+  Board.WriteToStream(b);
+  return b.data().mid(14);  // past the header and the process-wide next object ID
+}
+
+// Answers the publishing questions by their caption and records every message.
+class CaptionAnswers {
+public:
+  explicit CaptionAnswers(std::map<QString, int> Answers) : fAnswers(std::move(Answers)) {
+    fPrevious = setMessageHandler([this](const MessageRequest& r) {
+      requests.push_back(r);
+      if (r.verificationChecked) *r.verificationChecked = tickVerification;
+      const auto it = fAnswers.find(r.caption);
+      if (it != fAnswers.end()) return it->second;
+      return ScriptedMessages::isQuestion(r) ? mrFirstCommand + 1 : mrOk;
+    });
+  }
+  ~CaptionAnswers() { setMessageHandler(std::move(fPrevious)); }
+  QStringList texts() const {
+    QStringList t;
+    for (const MessageRequest& r : requests) t << r.text;
+    return t;
+  }
+  std::vector<MessageRequest> requests;
+  bool tickVerification = false;
+
+private:
+  std::map<QString, int> fAnswers;
+  MessageHandler fPrevious;
+};
+
+QString run(const QString& Program, const QStringList& Args, QByteArray* Out = nullptr) {
+  QProcess p;
+  p.start(Program, Args);
+  if (!p.waitForFinished(60000)) return QStringLiteral("timeout");
+  if (Out) *Out = p.readAllStandardOutput();
+  return p.exitCode() == 0 ? QString() : QString::fromLocal8Bit(p.readAllStandardError() + p.readAllStandardOutput());
+}
+
+class PublishWindowTest : public BackendTest {
+protected:
+  void SetUp() override {
+    BackendTest::SetUp();
+    setAppPathsRootForTesting(fRoot.path());
+    QDir().mkpath(StencilScriptsFolder());
+    access->Login(QStringLiteral("demo"), kDemoPassword);
+    fBrowser = std::make_unique<TdmBrowserZIV>(*access);
+    fPreviousOwner = setStencilOwnerDialog([](const QString&, const QString&, QString&) { return 0; });
+    // A script that makes a 584 mm frame, 120 um, bottom mirrored horizontally.
+    TStencilScriptSettings s;
+    s.FrameId = -1;
+    s.SizeX = s.SizeY = 584LL * kMm;
+    s.Thickness = 120;
+    s.SameLocation = true;
+    s.MirrorBottom = true;
+    s.MirrorHorizontally = true;
+    SaveStencilScript(StencilScriptsFolder(), QStringLiteral("Frame584"), s, TStScriptWriter::Designer);
+  }
+  void TearDown() override {
+    setStencilOwnerDialog(std::move(fPreviousOwner));
+    BackendTest::TearDown();
+  }
+
+  // The protel board published as product Number; the window opened on it with the frame script
+  // run, both sides named and checked.
+  std::unique_ptr<TfrmStencilCreator> openBoard(const QString& Number) {
+    std::unique_ptr<TQelBoard> board = protelBoard();
+    QByteArray archive = productArchive(*board, QStringLiteral("ProductName=Protel"), {});
+    QBuffer zip(&archive);
+    zip.open(QIODevice::ReadOnly);
+    const int id = fBrowser->PublishProduct(
+        QStringLiteral("ProductName=Protel\r\nProductTypeID=1\r\nProductNumber=") + Number, 0, &zip, {});
+    EXPECT_GT(id, 0);
+    TtrnProduct prod(QStringLiteral("ProductName=Protel"));
+    prod.SetProdID(id);
+    auto form = std::make_unique<TfrmStencilCreator>(&prod, access.get());
+    form->designer().productNr = Number;
+    form->FormShow();
+    EXPECT_TRUE(form->designer().loaded);
+    EXPECT_TRUE(form->RunScriptFile(QStringLiteral("Frame584")));
+    for (const auto& [name, text] : {std::pair{"edtIdTopName", "Top stencil"}, std::pair{"edtIdBotName", "Bottom stencil"}})
+      static_cast<QLineEdit*>(form->control(QString::fromLatin1(name)))->setText(QString::fromLatin1(text));
+    auto* type = static_cast<QComboBox*>(form->control(QStringLiteral("cbType")));
+    type->addItems({QStringLiteral("Standard"), QStringLiteral("Frame system A"), QStringLiteral("Frame system B")});
+    type->setCurrentIndex(2);
+    check(*form, true, true);
+    return form;
+  }
+  static void check(TfrmStencilCreator& Form, bool Top, bool Bottom) {
+    static_cast<QCheckBox*>(Form.control(QStringLiteral("cbStencilTop")))->setChecked(Top);
+    static_cast<QCheckBox*>(Form.control(QStringLiteral("cbStencilBot")))->setChecked(Bottom);
+  }
+  QByteArray archiveOf(const QString& Number) {
+    const int32_t id = fBrowser->GetProductId(Number);
+    EXPECT_GT(id, 0) << Number.toStdString();
+    std::unique_ptr<QBuffer> zip = id > 0 ? fBrowser->GetProduct(id) : nullptr;
+    return zip ? zip->data() : QByteArray();
+  }
+
+  QTemporaryDir fRoot;
+  std::unique_ptr<TdmBrowserZIV> fBrowser;
+  StencilOwnerDialog fPreviousOwner;
+};
+
+}  // namespace
+
+TEST_F(PublishWindowTest, BothSidesSeparatelyThenAgainThenJoined) {
+  std::unique_ptr<TfrmStencilCreator> form = openBoard(QStringLiteral("4711"));
+  CreatorDesigner& d = form->designer();
+  ASSERT_TRUE(d.fisPT && d.fisPB);
+  ASSERT_NE(StencilLayer(*d.StencilBoard, StLayerFrame), nullptr) << "the script made the frame";
+  const QByteArray before = nativeBytes(*d.StencilBoard);
+
+  {
+    CaptionAnswers answers({});
+    EXPECT_EQ(form->PublishStencils(), QStringLiteral("0")) << answers.texts().join('\n').toStdString();
+    EXPECT_TRUE(answers.texts().contains(
+        QStringLiteral("Two new stencil products created: 4711pt and 4711pb.")))
+        << answers.texts().join('\n').toStdString();
+    // The frame script ran on this product: no offer to make one.
+    for (const MessageRequest& r : answers.requests)
+      EXPECT_NE(r.caption, QStringLiteral("Create stencil script from current product?"));
+  }
+  EXPECT_EQ(form->publishedNumbers(), (QStringList{"4711pt", "4711pb"}));
+  EXPECT_EQ(form->MRPProdNr(), QStringLiteral("4711pb")) << "Execute returns the last one";
+  EXPECT_EQ(nativeBytes(*d.StencilBoard), before) << "publishing never changes the design";
+
+  QTemporaryDir out;
+  for (const QString& number : {QStringLiteral("4711pt"), QStringLiteral("4711pb")}) {
+    SCOPED_TRACE(number.toStdString());
+    const QByteArray bytes = archiveOf(number);
+    ASSERT_FALSE(bytes.isEmpty());
+    const QString zipPath = out.filePath(number + QStringLiteral(".zip"));
+    QFile z(zipPath);
+    ASSERT_TRUE(z.open(QIODevice::WriteOnly));
+    z.write(bytes);
+    z.close();
+    if (QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty()) GTEST_SKIP() << "unzip missing";
+    EXPECT_EQ(run(QStringLiteral("unzip"), {QStringLiteral("-t"), zipPath}), QString());
+    QByteArray listing;
+    ASSERT_EQ(run(QStringLiteral("unzip"), {QStringLiteral("-Z1"), zipPath}, &listing), QString());
+    const QStringList members = QString::fromLatin1(listing).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    EXPECT_TRUE(members.contains(QStringLiteral("StencilPublishInfo.txt")));
+    EXPECT_TRUE(members.contains(QStringLiteral("StencilSpecs.txt")));
+
+    QByteArray info;
+    ASSERT_EQ(run(QStringLiteral("unzip"), {QStringLiteral("-p"), zipPath, QStringLiteral("StencilPublishInfo.txt")}, &info),
+              QString());
+    const QString text = Codec1252::decode(info);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Stencil created based on PCB product number: 4711\r\n")));
+    EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("[^\r]\n")))) << "CR LF line ends";
+    EXPECT_TRUE(text.contains(QStringLiteral("Stencil frame size X: 584 Y: 584")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Mirroring of bottom data horizontally.")));
+
+    QByteArray specs;
+    ASSERT_EQ(run(QStringLiteral("unzip"), {QStringLiteral("-p"), zipPath, QStringLiteral("StencilSpecs.txt")}, &specs), QString());
+    TtrnProduct back(Codec1252::decode(specs));
+    EXPECT_EQ(back.ProdNr(), number);
+    EXPECT_EQ(back.StyleID(), 20120) << "120 um, the third stencil type";
+    EXPECT_EQ(back.BasedOn(), QStringLiteral("4711"));
+    EXPECT_GT(back.Holes(), 100);
+    EXPECT_EQ(back.Layer(), number.endsWith(QLatin1String("pt")) ? QStringLiteral("Top") : QStringLiteral("Bottom"));
+
+    if (QStandardPaths::findExecutable(QStringLiteral("gerbv")).isEmpty()) continue;
+    const QString dir = out.filePath(number);
+    ASSERT_EQ(run(QStringLiteral("unzip"), {QStringLiteral("-q"), QStringLiteral("-o"), zipPath, QStringLiteral("-d"), dir}), QString());
+    int rendered = 0;
+    for (const QString& m : members) {
+      if (m.endsWith(QLatin1String(".txt"))) continue;
+      const QString png = dir + QLatin1Char('/') + m + QStringLiteral(".png");
+      EXPECT_EQ(run(QStringLiteral("gerbv"), {QStringLiteral("-x"), QStringLiteral("png"), QStringLiteral("-o"), png,
+                                              dir + QLatin1Char('/') + m}),
+                QString())
+          << m.toStdString();
+      QImage image(png);
+      EXPECT_FALSE(image.isNull()) << m.toStdString();
+      ++rendered;
+    }
+    EXPECT_GE(rendered, 2) << "paste and frame layers at least";
+  }
+
+  // The same top again: 4711pt is taken, so a sequence-5 number carries the suffix. Both sides
+  // have data and only one was published: the window asks whether to close.
+  check(*form, true, false);
+  {
+    CaptionAnswers answers({{QStringLiteral("Create another stencil?"), mrFirstCommand + 1}});
+    EXPECT_EQ(form->PublishStencils(), QStringLiteral("1"));
+  }
+  ASSERT_EQ(form->publishedNumbers().size(), 3);
+  const QString again = form->publishedNumbers().last();
+  EXPECT_TRUE(again.endsWith(QLatin1String("pt")) && again != QStringLiteral("4711pt")) << again.toStdString();
+  EXPECT_GT(again.chopped(2).toInt(), 0) << again.toStdString();
+  EXPECT_TRUE(d.fIsProductChange) << "the other side is still to publish";
+
+  // Joined: one product "p" with both sides' openings.
+  std::unique_ptr<TfrmStencilCreator> joined = openBoard(QStringLiteral("4712"));
+  static_cast<QCheckBox*>(joined->control(QStringLiteral("cbJoinTopBottom")))->setChecked(true);
+  {
+    CaptionAnswers answers({});
+    EXPECT_EQ(joined->PublishStencils(), QStringLiteral("0")) << answers.texts().join('\n').toStdString();
+    EXPECT_TRUE(answers.texts().contains(
+        QStringLiteral("New stencil product created with top and bottom on same side: 4712p.")));
+  }
+  EXPECT_EQ(joined->publishedNumbers(), QStringList{"4712p"});
+  const QByteArray bytes = archiveOf(QStringLiteral("4712p"));
+  ZipArchive zip(bytes, ZipArchive::Mode::Read);
+  TtrnProduct back(Codec1252::decode(zip.Read(QStringLiteral("StencilSpecs.txt"))));
+  EXPECT_EQ(back.Layer(), QStringLiteral("Both"));
+  EXPECT_GT(back.Holes(), form->designer().StencilBoard ? 200 : 0);
+}
+
+TEST_F(PublishWindowTest, ChecksStopWithTheirMessageOrPanelAndTheScriptOfferRemembersItsBox) {
+  std::unique_ptr<TfrmStencilCreator> form = openBoard(QStringLiteral("4713"));
+  // Nothing checked: the first check's message, as the command shows it.
+  check(*form, false, false);
+  {
+    ScriptedMessages messages;
+    form->btnPublishClick();
+    EXPECT_EQ(messages.texts(), QStringList{"Stencil could not be published due to: No stencil selected - check off top "
+                                            "and/or bottom stencil"});
+  }
+  // Bottom without mirroring: the question sends the user to the Placement panel.
+  check(*form, false, true);
+  static_cast<QCheckBox*>(form->control(QStringLiteral("cbMirrorBottom")))->setChecked(false);
+  {
+    ScriptedMessages messages{mrFirstCommand};
+    EXPECT_EQ(form->PublishStencils(), QStringLiteral("-1"));
+    EXPECT_EQ(form->panel(2), static_cast<QStackedWidget*>(form->panel(1)->parentWidget())->currentWidget());
+    EXPECT_TRUE(form->designer().fWarnedNoMirror);
+  }
+  static_cast<QCheckBox*>(form->control(QStringLiteral("cbMirrorBottom")))->setChecked(true);
+
+  // No script applied: the offer comes; its box ticked turns it off for good.
+  form->designer().fScriptTxt.clear();
+  QString written;
+  form->designer().writeSetting = [&](const QString& Key, const QString& Value) {
+    if (Key == QLatin1String("AskForScriptOnPublish")) written = Value;
+  };
+  check(*form, true, false);
+  form->designer().fisPB = false;  // one side only: the window closes after it
+  CaptionAnswers answers({});
+  answers.tickVerification = true;
+  EXPECT_EQ(form->PublishStencils(), QStringLiteral("0")) << answers.texts().join('\n').toStdString();
+  bool offered = false;
+  for (const MessageRequest& r : answers.requests)
+    if (r.caption == QLatin1String("Create stencil script from current product?")) {
+      offered = true;
+      EXPECT_EQ(r.verificationText, QStringLiteral("Do not show this message again"));
+      EXPECT_EQ(r.text, QStringLiteral("Do you want to create a stencil script based on the settings for the recently published stencil?"));
+    }
+  EXPECT_TRUE(offered);
+  EXPECT_EQ(written, QStringLiteral("False"));
+  EXPECT_EQ(form->publishedNumbers(), QStringList{"4713pt"});
+}
+
+TEST_F(PublishWindowTest, ScriptMenuAndAScriptSavedOnOneProductRunOnAnother) {
+  // One script in the folder: showing the designer adds the two demonstration scripts.
+  std::unique_ptr<TfrmStencilCreator> a = openBoard(QStringLiteral("4714"));
+  TStencilScriptSettings setup;
+  setup.FrameId = -1;
+  setup.SizeX = setup.SizeY = 584LL * kMm;
+  setup.Thickness = 150;
+  setup.SameLocation = false;
+  setup.JoinAutoPlace = false;
+  setup.JoinHorizontal = false;
+  setup.JoinDistance = 25 * kMm;
+  setup.MirrorBottom = true;
+  setup.MirrorHorizontally = false;
+  setup.AdjustGlobal = true;
+  setup.Adjustment = -10;
+  setup.CornerRadius = 90;
+  SaveStencilScript(StencilScriptsFolder(), QStringLiteral("Setup"), setup, TStScriptWriter::Designer);
+
+  a->BuildScriptMenu();
+  // The menu: the folder's scripts, sorted, usable with data.
+  QStringList names;
+  for (QAction* act : a->scriptMenu()->actions()) {
+    names << act->text();
+    EXPECT_TRUE(act->isEnabled());
+  }
+  EXPECT_EQ(names, (QStringList{"Frame584", "Setup", "TrnDemoByCenter", "TrnDemoByFrame"}));
+  EXPECT_TRUE(a->control(QStringLiteral("btnScripts"))->isEnabled());
+
+  // Run "Setup" from the menu, then save the designer's settings under a new name.
+  {
+    CaptionAnswers answers({});
+    a->scriptMenu()->actions().at(1)->trigger();
+  }
+  CreatorDesigner& da = a->designer();
+  EXPECT_FALSE(da.controls.sameLocation);
+  EXPECT_EQ(da.fGlobalAdjust, -10);
+  auto* frames = static_cast<QTreeWidget*>(a->control(QStringLiteral("trFrames")));
+  QTreeWidgetItem* generic = nullptr;
+  QStringList rows;
+  for (int i = 0; i < frames->topLevelItemCount() && !generic; ++i) {
+    rows << frames->topLevelItem(i)->text(0) + QLatin1Char('=') + frames->topLevelItem(i)->data(0, Qt::UserRole).toString();
+    const int id = frames->topLevelItem(i)->data(0, Qt::UserRole).toInt();
+    if (id > 0 && id < 100) generic = frames->topLevelItem(i);
+  }
+  ASSERT_NE(generic, nullptr) << "a generic frame of the server: " << rows.join(", ").toStdString();
+  auto* adjust = a->findChild<QSpinBox*>(QStringLiteral("seAdjust"));
+  ASSERT_NE(adjust, nullptr);
+  adjust->setValue(7);
+  {
+    CaptionAnswers answers({});
+    frames->setCurrentItem(nullptr);
+    EXPECT_TRUE(a->SaveSettingsAsScript().isEmpty());
+    EXPECT_EQ(answers.texts(), QStringList{"You must select a frame in the list."});
+  }
+  frames->setCurrentItem(generic);
+  {
+    ScriptedInputs inputs({QStringLiteral("Saved")});
+    a->findChild<QAction*>(QStringLiteral("ActionCreateScriptFromSettings"))->trigger();
+  }
+  EXPECT_EQ(adjust->value(), 7) << "saving a script leaves the adjustment field alone";
+  ASSERT_TRUE(QFile::exists(QDir(StencilScriptsFolder()).filePath(QStringLiteral("Saved.tss"))));
+  names.clear();
+  for (QAction* act : a->scriptMenu()->actions()) names << act->text();
+  EXPECT_TRUE(names.contains(QStringLiteral("Saved"))) << "the menu is rebuilt";
+  const TStencilScriptSettings saved =
+      LoadStencilScript(QDir(StencilScriptsFolder()).filePath(QStringLiteral("Saved.tss")), TStScriptReader::Runner);
+  const int genericId = generic->data(0, Qt::UserRole).toInt();
+  EXPECT_EQ(saved.FrameId, genericId) << "a generic frame carries the size fields";
+  QFile savedFile(QDir(StencilScriptsFolder()).filePath(QStringLiteral("Saved.tss")));
+  ASSERT_TRUE(savedFile.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(savedFile.readAll().contains("\r\nSizeX=584000000\r\n"));
+
+  // The saved script on another product gives the same settings.
+  std::unique_ptr<TfrmStencilCreator> b = openBoard(QStringLiteral("4715"));
+  {
+    CaptionAnswers answers({});
+    EXPECT_TRUE(b->RunScriptFile(QStringLiteral("Saved")));
+  }
+  const CreatorDesigner& db = b->designer();
+  EXPECT_EQ(db.controls.sameLocation, da.controls.sameLocation);
+  EXPECT_EQ(db.controls.dualHorizontal, da.controls.dualHorizontal);
+  EXPECT_EQ(db.controls.spacingMm, da.controls.spacingMm);
+  EXPECT_EQ(db.controls.mirrorHorizontal, da.controls.mirrorHorizontal);
+  EXPECT_EQ(db.fMirrorBottom, da.fMirrorBottom);
+  EXPECT_EQ(db.fTotMoveB, da.fTotMoveB) << "the bottom data moved alike";
+  EXPECT_EQ(db.fGlobalAdjust, -10);
+  EXPECT_EQ(db.fStencilThickness, 150);
+  EXPECT_EQ(db.controls.cornerRadiusUm, 90);
+  auto* framesB = static_cast<QTreeWidget*>(b->control(QStringLiteral("trFrames")));
+  ASSERT_NE(framesB->currentItem(), nullptr);
+  EXPECT_EQ(framesB->currentItem()->data(0, Qt::UserRole).toInt(), genericId);
+
+  // The script manager from the window: the scripts folder and the designer's thicknesses.
+  QStringList listed;
+  int thicknesses = 0;
+  b->scriptManagerExec = [&](TdlgAutoStencil& Dialog) {
+    Dialog.FormShow();
+    for (int i = 0; i < Dialog.eltScripts->topLevelItemCount(); ++i) listed << Dialog.eltScripts->topLevelItem(i)->text(0);
+    thicknesses = Dialog.cbThickness->count();
+  };
+  {
+    CaptionAnswers answers({});
+    b->findChild<QAction*>(QStringLiteral("AutoScriptManager"))->trigger();
+  }
+  listed.sort();
+  EXPECT_EQ(listed, (QStringList{"Frame584", "Saved", "Setup", "TrnDemoByCenter", "TrnDemoByFrame"}));
+  EXPECT_EQ(thicknesses, static_cast<QComboBox*>(b->control(QStringLiteral("cbThickness")))->count());
+
+  // The demonstration script by centre runs to the end on this product.
+  {
+    CaptionAnswers answers({});
+    EXPECT_TRUE(b->RunScriptFile(QStringLiteral("TrnDemoByCenter")));
+  }
+  EXPECT_TRUE(db.controls.joinTopBottom);
+  EXPECT_EQ(db.fGlobalAdjust, -10);
+}

@@ -1,0 +1,295 @@
+// The script manager offscreen: showing, editing and saving scripts, the file commands of the
+// list, the close question, and the preview's sample board, frame and mirroring.
+#include "board/QelData.h"
+#include "platform/ScriptedMessages.h"
+#include "stencil/dlgAutoStencil.h"
+#include "stencil/uStencilScript.h"
+#include "stencil/uStencilTypes.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+namespace {
+
+constexpr int64_t kMm = 1000000;
+
+struct ManagerFixture {
+  QTemporaryDir dir;
+  TStencilFrameList frames;
+  std::unique_ptr<TdlgAutoStencil> dialog;
+
+  ManagerFixture() {
+    frames.Add(std::make_unique<TStencilFrame>(1, 0, -1, -1, 1, 0, 0, "Generic", "", true, false, false));
+    frames.Add(std::make_unique<TStencilFrame>(1200, 9, 120, 10, 1, 584, 584, "Mine", "Acme", true, false, false));
+    frames.Add(std::make_unique<TStencilFrame>(1300, 0, 150, 0, 1, 736, 736, "Public", "Maker", true, false, false));
+    frames.Add(std::make_unique<TStencilFrame>(1400, 9, 0, 0, 1, 500, 500, "Retired", "Acme", false, false, false));
+    TStencilScriptSettings mine = DemoScriptByFrame();
+    mine.FrameId = 1200;
+    SaveStencilScript(dir.path(), "Board", mine, TStScriptWriter::Manager);
+    TStencilScriptSettings bySize = DemoScriptByCenter();
+    bySize.FrameId = -1;
+    bySize.SizeX = 400 * kMm;
+    bySize.SizeY = 300 * kMm;
+    SaveStencilScript(dir.path(), "Board1", bySize, TStScriptWriter::Manager);
+    dialog = std::make_unique<TdlgAutoStencil>(dir.path());
+    dialog->SetFrameList(&frames);
+    dialog->SetThickenss({{"Choose stencil thickness", 0}, {"120", 120}, {"150", 150}, {"30*", 30}});
+    dialog->SetUser(false, "Acme");
+    // A library frame's file: a plain outline of the frame's size.
+    dialog->downloadFrame = [this](int32_t Id, std::unique_ptr<QBuffer>& Stream) {
+      for (qsizetype i = 0; i < frames.Count(); ++i)
+        if (frames.Items(i)->Id() == Id) {
+          TQelBoard board(true);
+          MakeFrameOutlineLayer(int32_t(frames.Items(i)->SizeX() * kMm), int32_t(frames.Items(i)->SizeY() * kMm), board);
+          Stream = ExportStencilFrameGerber(*StencilLayer(board, StLayerFrame));
+          return Stream != nullptr;
+        }
+      return false;
+    };
+  }
+  QTreeWidgetItem* script(const QString& Name) const {
+    const QList<QTreeWidgetItem*> found = dialog->eltScripts->findItems(Name, Qt::MatchExactly);
+    return found.isEmpty() ? nullptr : found.first();
+  }
+  QStringList scriptNames() const {
+    QStringList names;
+    for (int i = 0; i < dialog->eltScripts->topLevelItemCount(); ++i) names << dialog->eltScripts->topLevelItem(i)->text(0);
+    names.sort();
+    return names;
+  }
+  TQelBox frameBox() const {
+    TQelLayerItem* f = dialog->previewBoard() ? StencilLayer(*dialog->previewBoard(), StLayerFrame) : nullptr;
+    return f ? f->CalculateBoundingBox(false) : TQelBox::Cleared();
+  }
+};
+
+}  // namespace
+
+TEST(ScriptManager, ShowsEditsCancelsAndSavesOverAName) {
+  ManagerFixture f;
+  TdlgAutoStencil& d = *f.dialog;
+  ScriptedMessages messages;
+  d.FormShow();
+  EXPECT_EQ(f.scriptNames(), (QStringList{"Board", "Board1"}));
+  EXPECT_EQ(d.eltScripts->currentItem(), nullptr);
+  EXPECT_FALSE(d.btnSave->isEnabled()) << "Save needs a focused script";
+  EXPECT_FALSE(d.labModified->isVisibleTo(&d));
+  // "My frames" for a user without the office right: own, active frames other than 1 and 2.
+  ASSERT_EQ(d.trFrames->topLevelItemCount(), 1);
+  EXPECT_EQ(d.trFrames->topLevelItem(0)->text(0), "Mine");
+  EXPECT_EQ(d.trFrames->topLevelItem(0)->text(1), "584x584");
+  EXPECT_EQ(d.trFrames->topLevelItem(0)->text(3), "-10");
+  EXPECT_DOUBLE_EQ(d.nbFidSizeMin->value(), 0.8);
+  EXPECT_EQ(d.seCornerRadius->value(), 70);
+
+  // A script by library frame: its settings, its frame focused and placed in the preview.
+  d.eltScripts->setCurrentItem(f.script("Board"));
+  EXPECT_TRUE(d.rbPlaceFrame->isChecked());
+  EXPECT_DOUBLE_EQ(d.nbFrameTop->value(), 210.0);
+  EXPECT_TRUE(d.rbMirrorVer->isChecked());
+  ASSERT_NE(d.trFrames->currentItem(), nullptr);
+  EXPECT_EQ(d.trFrames->currentItem()->text(0), "Mine");
+  EXPECT_EQ(d.cbThickness->currentText(), "150") << "the script's thickness over the frame's default";
+  EXPECT_EQ(f.frameBox().GetWidth(), 584 * kMm);
+  EXPECT_FALSE(d.Modified());
+  EXPECT_TRUE(d.btnSave->isEnabled());
+
+  // An edit shows the modified label; Cancel shows the stored script again.
+  d.nbFrameTop->setValue(200);
+  EXPECT_TRUE(d.Modified());
+  EXPECT_TRUE(d.labModified->isVisibleTo(&d));
+  d.btnCancel->click();
+  EXPECT_FALSE(d.Modified());
+  EXPECT_DOUBLE_EQ(d.nbFrameTop->value(), 210.0);
+
+  // A script by size: the size fields and a frame layer of that size.
+  d.eltScripts->setCurrentItem(f.script("Board1"));
+  EXPECT_TRUE(d.rbBySize->isChecked());
+  EXPECT_EQ(d.edtSizeX->text(), "400");
+  EXPECT_EQ(f.frameBox().GetWidth(), 400 * kMm);
+  EXPECT_EQ(f.frameBox().GetHeight(), 300 * kMm);
+
+  // Save as over "Board", answering OK: the file replaced, one entry, that entry focused.
+  d.seCornerRadius->setValue(90);
+  {
+    ScriptedInputs inputs({QStringLiteral("Board")});
+    messages.add(mrFirstCommand);
+    EXPECT_EQ(d.SaveScript(true), 1);
+  }
+  EXPECT_TRUE(messages.texts().last().startsWith("A script named Board already exists."));
+  EXPECT_EQ(f.scriptNames(), (QStringList{"Board", "Board1"}));
+  EXPECT_EQ(d.FocusedScript(), "Board");
+  EXPECT_FALSE(d.Modified());
+  const TStencilScriptSettings saved = LoadStencilScript(QDir(f.dir.path()).filePath("Board.tss"), TStScriptReader::Manager);
+  EXPECT_EQ(saved.CornerRadius, 90);
+  EXPECT_EQ(saved.FrameId, -1);
+  EXPECT_EQ(saved.SizeX, 400 * kMm);
+
+  // The checks stop the save before anything is written, each with its warning.
+  const struct {
+    const char* expected;
+    std::function<void(TdlgAutoStencil&)> spoil;
+  } kChecks[] = {
+      {"You have not entered a valid stencil size.", [](TdlgAutoStencil& D) { D.edtSizeX->setText("0"); }},
+      {"You must select a stencil thickness.", [](TdlgAutoStencil& D) { D.cbThickness->setCurrentIndex(0); }},
+      {"The minimum pad size may not exceed the maximum pad size.",
+       [](TdlgAutoStencil& D) { D.nbFidSizeMin->setValue(D.nbFidSizeMax->value() + 0.1); }},
+      {"The minimum number og found pads not exceed the maximum number of found pads.",
+       [](TdlgAutoStencil& D) { D.nbFidCntMax->setValue(D.nbFidCntMin->value() - 1); }},
+  };
+  for (const auto& c : kChecks) {
+    d.eltScripts->setCurrentItem(f.script("Board1"));
+    d.btnCancel->click();
+    c.spoil(d);
+    EXPECT_EQ(d.SaveScript(false), 2) << c.expected;
+    EXPECT_EQ(messages.texts().last(), QString::fromLatin1(c.expected));
+  }
+  d.btnCancel->click();
+  EXPECT_EQ(LoadStencilScript(QDir(f.dir.path()).filePath("Board1.tss"), TStScriptReader::Manager), [] {
+    TStencilScriptSettings s = DemoScriptByCenter();
+    s.FrameId = -1;
+    s.SizeX = 400 * kMm;
+    s.SizeY = 300 * kMm;
+    return ReadStencilScript(StencilScriptText(s, TStScriptWriter::Manager), TStScriptReader::Manager);
+  }()) << "no refused save wrote anything";
+}
+
+TEST(ScriptManager, FileCommandsAndTheCloseQuestion) {
+  ManagerFixture f;
+  TdlgAutoStencil& d = *f.dialog;
+  ScriptedMessages messages;
+  d.FormShow();
+  // Importing a file named Board beside Board and Board1 stores Board2.
+  QTemporaryDir other;
+  const QString source = QDir(other.path()).filePath("Board.tss");
+  QFile::copy(QDir(f.dir.path()).filePath("Board.tss"), source);
+  {
+    ScriptedInputs inputs({}, {source});
+    d.mnuImportScriptClick();
+  }
+  EXPECT_EQ(f.scriptNames(), (QStringList{"Board", "Board1", "Board2"}));
+  EXPECT_TRUE(QFile::exists(QDir(f.dir.path()).filePath("Board2.tss")));
+
+  // Renaming onto an existing name changes nothing; a free name moves file and entry.
+  d.eltScripts->setCurrentItem(f.script("Board2"));
+  {
+    ScriptedInputs inputs({QStringLiteral("Board")});
+    d.mnuRenameScriptClick();
+  }
+  EXPECT_EQ(f.scriptNames(), (QStringList{"Board", "Board1", "Board2"}));
+  EXPECT_TRUE(QFile::exists(QDir(f.dir.path()).filePath("Board2.tss")));
+  {
+    ScriptedInputs inputs({QStringLiteral("a:b")});
+    d.mnuRenameScriptClick();
+  }
+  EXPECT_TRUE(messages.texts().last().startsWith("The script name may not contain any of the following characters: "));
+  {
+    ScriptedInputs inputs({QStringLiteral("Line 3")});
+    d.mnuRenameScriptClick();
+  }
+  EXPECT_EQ(f.scriptNames(), (QStringList{"Board", "Board1", "Line 3"}));
+  EXPECT_TRUE(QFile::exists(QDir(f.dir.path()).filePath("Line 3.tss")));
+
+  // Export adds ".tss" to a name without a full stop.
+  {
+    ScriptedInputs inputs({}, {QDir(other.path()).filePath("exported")});
+    d.mnuExportScriptClick();
+  }
+  EXPECT_TRUE(QFile::exists(QDir(other.path()).filePath("exported.tss")));
+
+  // Delete after Yes: file and entry go.
+  messages.add(mrYes);
+  d.mnuDeleteScriptClick();
+  EXPECT_EQ(f.scriptNames(), (QStringList{"Board", "Board1"}));
+  EXPECT_FALSE(QFile::exists(QDir(f.dir.path()).filePath("Line 3.tss")));
+
+  // Closing with edits: Cancel stays, Discard closes.
+  d.show();
+  d.eltScripts->setCurrentItem(f.script("Board"));
+  d.seCornerRadius->setValue(99);
+  ASSERT_TRUE(d.Modified());
+  messages.add(mrFirstCommand + 1);
+  d.close();
+  EXPECT_TRUE(d.isVisible());
+  EXPECT_EQ(messages.requests().back().caption, "Close without saving?");
+  messages.add(mrFirstCommand);
+  d.close();
+  EXPECT_FALSE(d.isVisible());
+}
+
+TEST(ScriptManager, UnknownFrameIsReportedAndOtherSettingsShown) {
+  ManagerFixture f;
+  TStencilScriptSettings lost = DemoScriptByCenter();
+  lost.FrameId = 777;
+  lost.CornerRadius = 120;
+  SaveStencilScript(f.dir.path(), "Lost", lost, TStScriptWriter::Manager);
+  ScriptedMessages messages;
+  f.dialog->FormShow();
+  f.dialog->eltScripts->setCurrentItem(f.script("Lost"));
+  EXPECT_TRUE(messages.texts().contains("Unable to locate specified frame"));
+  EXPECT_EQ(f.dialog->seCornerRadius->value(), 120);
+  EXPECT_TRUE(f.dialog->cbJoinTopBottom->isChecked());
+}
+
+TEST(ScriptManagerPreview, SampleBoardAndMirroringStates) {
+  ManagerFixture f;
+  TdlgAutoStencil& d = *f.dialog;
+  ScriptedMessages messages;
+  d.FormShow();
+  TQelBoard* board = d.previewBoard();
+  ASSERT_NE(board, nullptr);
+  EXPECT_EQ(StencilLayer(*board, StLayerContour)->CalculateBoundingBox(false).GetWidth(), 150 * kMm);
+  for (const int32_t id : {1280, 768, StLayerPasteTop, 1281, 1024, StLayerPasteBottom, 2054, 2055, 260})
+    EXPECT_NE(StencilLayer(*board, id), nullptr) << id;
+  // The default state mirrors the bottom horizontally.
+  EXPECT_EQ(d.previewMirror(), mirXaxis);
+  const TQelBox mirrored = StencilLayer(*board, StLayerPasteBottom)->CalculateBoundingBox(true);
+
+  d.MirrorPreviewBottom(false);
+  EXPECT_EQ(d.previewMirror(), mirBoth);
+  d.MirrorPreviewBottom(false);
+  EXPECT_EQ(d.previewMirror(), mirXaxis);
+  EXPECT_EQ(StencilLayer(*board, StLayerPasteBottom)->CalculateBoundingBox(true), mirrored) << "a second step undoes the first";
+
+  // "Vertically" chosen: the horizontal step is undone first.
+  d.rbMirrorVer->click();
+  EXPECT_EQ(d.previewMirror(), mirYaxis);
+  // Switching mirroring off asks; "No mirroring" undoes it and greys the directions.
+  messages.add(mrFirstCommand + 1);
+  d.cbMirrorBottom->click();
+  EXPECT_EQ(messages.requests().back().caption, "Specify mirroring of bottom data");
+  EXPECT_TRUE(messages.requests().back().text.startsWith("The files for paste mask bottom is mirrored vertically."));
+  EXPECT_EQ(d.previewMirror(), mirNone);
+  EXPECT_FALSE(d.rbMirrorHor->isEnabled() || d.rbMirrorVer->isEnabled());
+  EXPECT_FALSE(d.rbMirrorHor->isChecked() || d.rbMirrorVer->isChecked());
+
+  // Individual location with a frame: the bottom data moves beside the top, and back.
+  d.rbBySize->setChecked(true);
+  d.edtSizeX->setText("584");
+  d.edtSizeY->setText("584");
+  Q_EMIT d.edtSizeX->editingFinished();
+  board = d.previewBoard();
+  ASSERT_NE(StencilLayer(*board, StLayerFrame), nullptr);
+  d.rbIndividualLoc->setChecked(true);
+  d.nbSpacing->setValue(20);
+  EXPECT_NE(d.previewBottomMove(), TQelPoint(0, 0));
+  const TQelBox top = StencilLayer(*board, 2054)->CalculateBoundingBox(false);
+  const TQelBox bottom = StencilLayer(*board, 2055)->CalculateBoundingBox(false);
+  EXPECT_EQ(top.Check(bottom), crSeparate);
+  d.rbSameLoc->setChecked(true);
+  EXPECT_EQ(d.previewBottomMove(), TQelPoint(0, 0));
+  EXPECT_EQ(StencilLayer(*board, 2055)->CalculateBoundingBox(false), top);
+}
