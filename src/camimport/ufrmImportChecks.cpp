@@ -5,6 +5,7 @@
 #include "board/QelData.h"
 #include "camimport/ImportChecks.h"
 #include "camimport/ImportODB.h"
+#include "camimport/ImportPackage.h"
 #include "camimport/MainGraphic.h"
 #include "camimport/fraImportSidebar.h"
 #include "camimport/fraMainGraphic.h"
@@ -199,7 +200,8 @@ TImportFacts TfrmImport::ImportFacts() {
   }
   if (fProd && fProd->StyleID() > 0) {
     const TCompactBuild build = fProd->Build();
-    f.BuildCuLayers = build.CountCuWeightLayers(-1);
+    // The conductor layers less those without finished copper (the count of weight class -1).
+    f.BuildCuLayers = build.fLay - build.CountCuWeightLayers(-1);
     f.BuildThickness = build.TotalThickness();
     f.BuildCuOuter = build.LayerCuThickness(1);
     f.BuildCuInner = build.LayerCuThickness(2);
@@ -252,6 +254,6 @@ bool TfrmImport::CheckMinimumValues() {
 }
 
 QString TfrmImport::GetDrillDepths() const {
-  if (fg->Grid().IsODB()) return OdbDrillDepths(OdbRows());
-  return dt->Files().DrillDepths();
+  // An ODB++ job's spans are in its layer tree, not in the drill tab.
+  return fg->Grid().IsODB() ? OdbDrillDepths(OdbRows()) : dt->Files().DrillDepths();
 }
