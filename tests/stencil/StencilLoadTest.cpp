@@ -81,8 +81,11 @@ TEST(LoadStencilLayer, FrameFiles) {
     EXPECT_EQ(r.rounding, c.rounding);
     TQelLayerItem* f = StencilLayer(*r.board, StLayerFrame);
     ASSERT_NE(f, nullptr);
-    if (QString::fromLatin1(c.code).isEmpty())
-      for (const QString& n : setNames(*f)) EXPECT_EQ(n, QStringLiteral("CuttingOutside"));
+    if (QString::fromLatin1(c.code).isEmpty()) {
+      for (const QString& n : setNames(*f)) {
+        EXPECT_EQ(n, QStringLiteral("CuttingOutside"));
+      }
+    }
   }
 
   // A foreign aperture: the outline moves into its own set and its brush gets width 0.
