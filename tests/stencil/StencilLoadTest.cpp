@@ -81,8 +81,11 @@ TEST(LoadStencilLayer, FrameFiles) {
     EXPECT_EQ(r.rounding, c.rounding);
     TQelLayerItem* f = StencilLayer(*r.board, StLayerFrame);
     ASSERT_NE(f, nullptr);
-    if (QString::fromLatin1(c.code).isEmpty())
-      for (const QString& n : setNames(*f)) EXPECT_EQ(n, QStringLiteral("CuttingOutside"));
+    if (QString::fromLatin1(c.code).isEmpty()) {
+      for (const QString& n : setNames(*f)) {
+        EXPECT_EQ(n, QStringLiteral("CuttingOutside"));
+      }
+    }
   }
 
   {  // The usable area's zero-width lines are no part of the outline: a rectangle may still be rounded.
