@@ -544,11 +544,11 @@ TEST(QelLayerItem, SetsAndTheBVULRule) {
   EXPECT_EQ(frame.FShapes.GetItem(0)->Tag(), 90);
   EXPECT_EQ(frame.FShapes.GetItem(1)->Tag(), 12);
   EXPECT_EQ(frame.FShapes.GetItem(2)->Tag(), 12);
-  TQelLayerItem picked(769);
-  frame.SelectFeatures(TQelBox(-10, -10, 10, 10), picked, 0, {});
-  frame.SelectFeatures(TQelBox(-10, -10, 10, 10), picked, 0, {});
-  for (qsizetype i = 0; i < picked.FShapes.Count(); ++i)
-    EXPECT_TRUE(picked.FShapes.GetItem(i)->Tag() == 90 || picked.FShapes.GetItem(i)->Tag() == 12) << i;
+  TQelLayerItem picked(769);  // a selection made twice keeps the first one's tags
+  legend.SelectFeatures(TQelBox(-10, -10, 10, 10), picked, 0, {});
+  legend.SelectFeatures(TQelBox(-10, -10, 10, 10), picked, 0, {});
+  ASSERT_EQ(picked.FeatureCount(), 2);
+  for (qsizetype i = 0; i < picked.FShapes.Count(); ++i) EXPECT_EQ(picked.FShapes.GetItem(i)->Tag(), 12) << i;
 
   std::unique_ptr<TQelLayerItem> empty = TQelLayerItem(1536).Clone(0, 0, 0, false);
   EXPECT_EQ(empty->LayerID(), 1536);
