@@ -27,6 +27,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 const char* const kTabCaptions[] = {" Quotations ", " Orders ", " Shipments ", " Invoices ", " Production "};
@@ -243,8 +245,18 @@ public:
   }
 
 protected:
+  // Loads after the show: the server calls wait in an event loop, which inside a show would run
+  // deferred deletions of widgets the viewer is showing. The queued call dies with the tab; one
+  // at a time, as a load's own wait would run the next one.
   void showEvent(QShowEvent* event) override {
     QWidget::showEvent(event);
+    if (std::exchange(fQueued, true)) return;
+    QMetaObject::invokeMethod(this, [this] { load(); }, Qt::QueuedConnection);
+  }
+
+private:
+  void load() {
+    const auto done = qScopeGuard([this] { fQueued = false; });
     try {
       if (!fAssigned) {
         fAssigned = true;
@@ -257,10 +269,10 @@ protected:
     }
   }
 
-private:
   TTQProduct fProduct;
   TfraProdHistory* fFrame;
   bool fAssigned = false;
+  bool fQueued = false;
 };
 
 }  // namespace
