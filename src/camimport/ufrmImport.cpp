@@ -714,8 +714,9 @@ void TfrmImport::showEvent(QShowEvent* event) {
       [this] {
         WarnAdminNetworkPaths();
         if (!(fServices.access && fServices.access->AllowPublish()))
-          ShowMsg(QStringLiteral("You do not have publish rights.\r\nSome functionality is disabled."),
-                  MsgKind::Warning);
+          ShowMsg(
+              QStringLiteral("You do not have publish rights.\r\nSome functionality is disabled."),
+              MsgKind::Warning);
       },
       Qt::QueuedConnection);
 }

@@ -51,7 +51,8 @@ protected:
     QWidget::showEvent(event);
     if (fShown) return;
     fShown = true;
-    QMetaObject::invokeMethod(this, [this] { load(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { load(); }, Qt::QueuedConnection);
   }
 
 private:

@@ -13,9 +13,9 @@
 #include "pricing/trnQuoteDoc.h"
 #include "product/TQProduct.h"
 #include "shell/HtmlGridDelegate.h"
-#include "shell/ProductBrowser.h"
 #include "shell/OpenDocument.h"
 #include "shell/OpenDocumentCopy.h"
+#include "shell/ProductBrowser.h"
 #include "shell/dlgPdfVwr.h"
 #include "utils/TextFormat.h"
 
@@ -251,7 +251,8 @@ protected:
   void showEvent(QShowEvent* event) override {
     QWidget::showEvent(event);
     if (std::exchange(fQueued, true)) return;
-    QMetaObject::invokeMethod(this, [this] { load(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { load(); }, Qt::QueuedConnection);
   }
 
 private:
