@@ -329,9 +329,14 @@ QByteArray ZipArchive::Commit() {
     if (zip_close(fZip) < 0)
       raise(QStringLiteral("Cannot write the zip archive: %1").arg(zip_strerror(fZip)));
     fZip = nullptr;  // zip_close freed it
+    // The archive as it was and the data of the edits are written now; libzip holds the new
+    // archive. Letting them go before it is read back keeps two copies of the archive at once
+    // rather than three.
+    fBytes = QByteArray();
+    fPending.clear();
+    fChanged.clear();
     QByteArray written = sourceBytes();
     close();
-    fChanged.clear();
     fBytes = std::move(written);
     open(fMode);
     if (auto* buffer = qobject_cast<QBuffer*>(fDevice)) {
