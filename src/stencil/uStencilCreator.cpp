@@ -386,7 +386,9 @@ void TfrmStencilCreator::buildMenusAndBars() {
     });
   });
   QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
-  tools->addAction(QStringLiteral("Options"))->setObjectName(QStringLiteral("ActionSettings"));
+  QAction* settings = tools->addAction(QStringLiteral("Options"));
+  settings->setObjectName(QStringLiteral("ActionSettings"));
+  connect(settings, &QAction::triggered, this, [this] { guarded([this] { ActionSettingsExecute(); }); });
   QToolBar* configure = addToolBar(QStringLiteral("Configure"));
   configure->setObjectName(QStringLiteral("barConfigure"));
   QAction* pnpList = configure->addAction(QStringLiteral("PnP list"));
@@ -1163,6 +1165,7 @@ void TfrmStencilCreator::FormShow() {
                        d.StencilBoard->Step()->FLayers.GetFirstItemWithLayerID(StLayerContour)
                    ? StLayerContour
                    : -1);
+  ApplyStencilOptions();
   MakeDemoScript(StencilScriptsFolder());
   BuildScriptMenu();
   if (!d.fScriptName.isEmpty()) RunScriptFile(d.fScriptName);

@@ -337,7 +337,7 @@ QString TfrmStencilCreator::PublishStencils() {
     ask.verificationText = QStringLiteral("Do not show this message again");
     ask.verificationChecked = &ticked;
     if (ShowMsg(ask) == mrFirstCommand && !SaveSettingsAsScript().isEmpty()) BuildScriptMenu();
-    if (ticked && d.writeSetting) d.writeSetting(QStringLiteral("AskForScriptOnPublish"), QStringLiteral("False"));
+    if (ticked && d.writeSetting) d.writeSetting(QStringLiteral("AskForScriptOnPublish"), QStringLiteral("0"));
   }
   if (w.frame && OfferFrameForLibrary(true, w.frameId, w.frame->StoredLocal()) &&
       AskYesNo(QStringLiteral("You are publishing a solder paste stencil product based on a generic frame. Do you want to add "

@@ -8,6 +8,7 @@
 #include "board/QelData.h"
 #include "platform/AppPaths.h"
 #include "platform/Codec1252.h"
+#include "platform/IniFile.h"
 #include "platform/ScriptedMessages.h"
 #include "platform/ZipArchive.h"
 #include "product/trnProduct.h"
@@ -25,6 +26,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
@@ -294,7 +296,7 @@ TEST_F(PublishWindowTest, ChecksStopWithTheirMessageOrPanelAndTheScriptOfferReme
       EXPECT_EQ(r.text, QStringLiteral("Do you want to create a stencil script based on the settings for the recently published stencil?"));
     }
   EXPECT_TRUE(offered);
-  EXPECT_EQ(written, QStringLiteral("False"));
+  EXPECT_EQ(written, QStringLiteral("0")) << "booleans of the section are 1 and 0";
   EXPECT_EQ(form->publishedNumbers(), QStringList{"4713pt"});
 }
 
@@ -413,4 +415,29 @@ TEST_F(PublishWindowTest, ScriptMenuAndAScriptSavedOnOneProductRunOnAnother) {
   }
   EXPECT_TRUE(db.controls.joinTopBottom);
   EXPECT_EQ(db.fGlobalAdjust, -10);
+}
+
+TEST(CreatorOptions, StoredPreselectionAppliesWhenTheWindowStarts) {
+  QTemporaryDir root;
+  setAppPathsRootForTesting(root.path());
+  QDir().mkpath(QFileInfo(ConfigIniPath()).absolutePath());
+  {
+    QFile ini(ConfigIniPath());
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[Stencil]\r\nUseSettings=1\r\nGrbPreselect=1\r\nThickness=120\r\nOptionCoated=1\r\nOptionElectroPolish=0\r\n"
+              "GrbCornerRounding=1\r\nCornerRadius=150\r\n");
+  }
+  ScriptedMessages messages;
+  TfrmStencilCreator form(nullptr, nullptr);
+  form.FormShow();
+  EXPECT_EQ(static_cast<QComboBox*>(form.control(QStringLiteral("cbThickness")))->currentText(), QStringLiteral("120"));
+  EXPECT_EQ(form.designer().fStencilThickness, 120);
+  EXPECT_TRUE(static_cast<QCheckBox*>(form.control(QStringLiteral("cbCoated")))->isChecked());
+  EXPECT_FALSE(static_cast<QCheckBox*>(form.control(QStringLiteral("cbPolish")))->isChecked());
+  EXPECT_EQ(form.designer().controls.cornerRadiusUm, 150);
+  // Without the master switch nothing but the warnings applies.
+  TIniFile(ConfigIniPath()).WriteString(QStringLiteral("Stencil"), QStringLiteral("UseSettings"), QStringLiteral("0"));
+  TfrmStencilCreator plain(nullptr, nullptr);
+  plain.FormShow();
+  EXPECT_EQ(static_cast<QComboBox*>(plain.control(QStringLiteral("cbThickness")))->currentIndex(), 0);
 }
