@@ -620,12 +620,13 @@ void TdlgAutoStencil::rebuildPreview(bool WithFrame) {
     v->Visitor()->LayerColors()->SetItem(StLayerPasteTop, 36095);
     v->Visitor()->LayerColors()->SetItem(StLayerPasteBottom, 17919);
   }
-  // Every layer but the centring outline.
+  // Every layer but the centring outline and the work copies.
   for (qsizetype i = 0; i < raw->Step()->FLayers.Count(); ++i) {
     TQelLayerItem* l = raw->Step()->FLayers.GetItem(i);
     l->FLayerID.Visible = l->LayerID() != 260 && l->LayerID() != 2054 && l->LayerID() != 2055;
   }
-  const TQelBox box = raw->CalculateBoundingBox(true);
+  previewViewer->PopulateLayerList();
+  const TQelBox box = StencilLayer(*raw, StLayerContour)->CalculateBoundingBox(true);
   if (box.GetWidth() > box.GetHeight()) {
     const bool was = fDisableClick;
     fDisableClick = true;
@@ -782,7 +783,13 @@ void TdlgAutoStencil::zoomPreview() {
   TQelViewer* v = previewViewer->Viewer();
   TQelBoard* b = fPreview->StencilBoard;
   if (!v || !b) return;
-  TQelBox box = b->CalculateBoundingBox(true);
+  // Everything drawn, the frame too, and 5 mm around it.
+  TQelBox box = TQelBox::Cleared();
+  for (qsizetype i = 0; i < b->Step()->FLayers.Count(); ++i) {
+    TQelLayerItem* l = b->Step()->FLayers.GetItem(i);
+    if (l->FLayerID.Visible && l->FeatureCount() > 0) box.Union(l->CalculateBoundingBox(true));
+  }
+  if (box.E < box.W) return;
   box = TQelBox(box.W - 5 * kMm, box.S - 5 * kMm, box.E + 5 * kMm, box.N + 5 * kMm);
   v->SetZoomBox(box);
   v->DrawStepItem(true);

@@ -7,11 +7,13 @@
 #include "stencil/uStencilScript.h"
 #include "stencil/uStencilScriptRun.h"
 
+#include "backend/dmLumethZIV.h"
 #include "board/QelData.h"
 #include "platform/Messages.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
@@ -149,6 +151,12 @@ void TfrmStencilCreator::AutoScriptManagerExecute() {
   for (int i = 0; i < cbThickness->count(); ++i) thicknesses.append({cbThickness->itemText(i), cbThickness->itemData(i).toInt()});
   dialog.SetThickenss(thicknesses);
   dialog.SetUser(fDesigner->allowOffice, fDesigner->fCompName);
+  // The frame files come over this window's connection.
+  dialog.downloadFrame = [this](int32_t Id, std::unique_ptr<QBuffer>& Stream) {
+    Stream.reset();
+    if (fAccess && !fDesigner->fNoLogin) Stream = TdmLumethZIV(*fAccess).GetStencilFrame(Id);
+    return Stream != nullptr;
+  };
   if (scriptManagerExec) {
     scriptManagerExec(dialog);
   } else {

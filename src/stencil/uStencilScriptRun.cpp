@@ -223,6 +223,8 @@ bool ApplyScriptSettings(StencilDesigner& D, const TStencilScriptSettings& S, co
 
   D.FillAdjustmentTree();
   D.UpdatePlacementControls();
+  // The script's location and spacing take effect: bottom data first, then the frame around it.
+  D.PlaceBottomData();
   D.PlaceFrame();
   D.SetProductChanged(true);
   return true;

@@ -56,6 +56,7 @@ public:
   explicit CaptionAnswers(std::map<QString, int> Answers) : fAnswers(std::move(Answers)) {
     fPrevious = setMessageHandler([this](const MessageRequest& r) {
       requests.push_back(r);
+      if (onMessage) onMessage(r);
       if (r.verificationChecked) *r.verificationChecked = tickVerification;
       const auto it = fAnswers.find(r.caption);
       if (it != fAnswers.end()) return it->second;
@@ -70,6 +71,7 @@ public:
   }
   std::vector<MessageRequest> requests;
   bool tickVerification = false;
+  std::function<void(const MessageRequest&)> onMessage;
 
 private:
   std::map<QString, int> fAnswers;
@@ -287,7 +289,21 @@ TEST_F(PublishWindowTest, ChecksStopWithTheirMessageOrPanelAndTheScriptOfferReme
   form->designer().fisPB = false;  // one side only: the window closes after it
   CaptionAnswers answers({});
   answers.tickVerification = true;
-  EXPECT_EQ(form->PublishStencils(), QStringLiteral("0")) << answers.texts().join('\n').toStdString();
+  // The command is disabled while its run waits; a second click meanwhile starts nothing.
+  QAction* publish = form->findChild<QAction*>(QStringLiteral("FilePublish"));
+  ASSERT_TRUE(publish->isEnabled());
+  int reentered = 0;
+  answers.onMessage = [&](const MessageRequest& R) {
+    if (!R.text.startsWith(QLatin1String("New stencil product created"))) return;
+    EXPECT_FALSE(publish->isEnabled());
+    form->btnPublishClick();
+    ++reentered;
+  };
+  form->show();
+  form->btnPublishClick();
+  EXPECT_EQ(reentered, 1);
+  EXPECT_FALSE(form->isVisible()) << "every side went: the window closes";
+  EXPECT_TRUE(publish->isEnabled());
   bool offered = false;
   for (const MessageRequest& r : answers.requests)
     if (r.caption == QLatin1String("Create stencil script from current product?")) {
@@ -335,6 +351,7 @@ TEST_F(PublishWindowTest, ScriptMenuAndAScriptSavedOnOneProductRunOnAnother) {
   }
   CreatorDesigner& da = a->designer();
   EXPECT_FALSE(da.controls.sameLocation);
+  EXPECT_NE(da.fTotMoveB, TQelPoint(0, 0)) << "individual location moves the bottom data beside the top";
   EXPECT_EQ(da.fGlobalAdjust, -10);
   auto* frames = static_cast<QTreeWidget*>(a->control(QStringLiteral("trFrames")));
   QTreeWidgetItem* generic = nullptr;
