@@ -5,6 +5,7 @@
 #include "StencilCreatorTestKit.h"
 #include "TestPaths.h"
 #include "backend/dmBrowserZIV.h"
+#include "backend/dmLumethZIV.h"
 #include "board/QelData.h"
 #include "platform/AppPaths.h"
 #include "platform/Codec1252.h"
@@ -14,6 +15,7 @@
 #include "product/trnProduct.h"
 #include "stencil/dlgAutoStencil.h"
 #include "stencil/uStencilCreator.h"
+#include "stencil/uStencilFrameStore.h"
 #include "stencil/uStencilPublish.h"
 #include "stencil/uStencilScript.h"
 
@@ -457,4 +459,57 @@ TEST(CreatorOptions, StoredPreselectionAppliesWhenTheWindowStarts) {
   TfrmStencilCreator plain(nullptr, nullptr);
   plain.FormShow();
   EXPECT_EQ(static_cast<QComboBox*>(plain.control(QStringLiteral("cbThickness")))->currentIndex(), 0);
+}
+
+TEST_F(PublishWindowTest, OfficeNumberOnTheClipboardAndTheFrameStoredInTheLibrary) {
+  std::unique_ptr<TfrmStencilCreator> form = openBoard(QStringLiteral("4716"));
+  CreatorDesigner& d = form->designer();
+  // An office user chooses the owner; the product number goes to the clipboard.
+  d.allowOffice = true;
+  const int32_t own = access->UserBrvCoID();
+  ASSERT_GT(own, 0);
+  setStencilOwnerDialog([own](const QString&, const QString&, QString&) { return own; });
+  check(*form, true, false);
+  d.fisPB = false;
+  QGuiApplication::clipboard()->clear();
+  {
+    CaptionAnswers answers({});
+    EXPECT_EQ(form->PublishStencils(), QStringLiteral("0")) << answers.texts().join('\n').toStdString();
+  }
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("4716pt"));
+
+  // The current frame into the library: cancelled, nothing; named, a frame whose file gerbv reads.
+  TdmLumethZIV lumeth(*access);
+  lumeth.GetStencilFrames();
+  const int before = lumeth.FDMTStencilFrames.RecordCount();
+  {
+    ScriptedInputs inputs({std::nullopt});
+    EXPECT_FALSE(form->AddFrameToLibrary());
+  }
+  {
+    ScriptedInputs inputs({QStringLiteral("Line 3 frame")});
+    EXPECT_TRUE(form->AddFrameToLibrary());
+  }
+  lumeth.GetStencilFrames();
+  EXPECT_EQ(lumeth.FDMTStencilFrames.RecordCount(), before + 1);
+  TStencilFrameList frames;
+  LoadStencilFrames(frames, lumeth.FDMTStencilFrames);
+  const TStencilFrame* stored = nullptr;
+  for (qsizetype i = 0; i < frames.Count(); ++i)
+    if (frames.Items(i)->Name() == QLatin1String("Line 3 frame")) stored = frames.Items(i);
+  ASSERT_NE(stored, nullptr);
+  EXPECT_DOUBLE_EQ(stored->SizeX(), 584.0);
+  EXPECT_EQ(stored->DefThick(), 120);
+  std::unique_ptr<QBuffer> file = lumeth.GetStencilFrame(stored->Id());
+  ASSERT_TRUE(file && !file->data().isEmpty());
+  if (QStandardPaths::findExecutable(QStringLiteral("gerbv")).isEmpty()) GTEST_SKIP() << "gerbv missing";
+  QTemporaryDir out;
+  QFile gbr(out.filePath(QStringLiteral("frame.gbr")));
+  ASSERT_TRUE(gbr.open(QIODevice::WriteOnly));
+  gbr.write(file->data());
+  gbr.close();
+  EXPECT_EQ(run(QStringLiteral("gerbv"), {QStringLiteral("-x"), QStringLiteral("png"), QStringLiteral("-o"),
+                                          out.filePath(QStringLiteral("frame.png")), gbr.fileName()}),
+            QString());
+  EXPECT_FALSE(QImage(out.filePath(QStringLiteral("frame.png"))).isNull());
 }

@@ -21,6 +21,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <QtTest/QTest>
 
 namespace {
 
@@ -292,4 +293,28 @@ TEST(ScriptManagerPreview, SampleBoardAndMirroringStates) {
   d.rbSameLoc->setChecked(true);
   EXPECT_EQ(d.previewBottomMove(), TQelPoint(0, 0));
   EXPECT_EQ(StencilLayer(*board, 2055)->CalculateBoundingBox(false), top);
+}
+
+TEST(ScriptManager, AUserWithoutCompanyFramesIsToldAndTheManagerCloses) {
+  QTemporaryDir dir;
+  TStencilFrameList frames;
+  frames.Add(std::make_unique<TStencilFrame>(1300, 0, 150, 0, 1, 736, 736, "Public", "Maker", true, false, false));
+  TdlgAutoStencil d(dir.path());
+  d.SetFrameList(&frames);
+  d.SetUser(false, "Acme");
+  ScriptedMessages messages;
+  d.show();
+  d.FormShow();
+  EXPECT_EQ(messages.texts(), QStringList{"You have no frames listed for your company. Click on \"Define a frame\" to create a "
+                                          "frame for your company."});
+  EXPECT_EQ(d.trFrames->topLevelItemCount(), 0);
+  for (int i = 0; i < 30 && d.isVisible(); ++i) QTest::qWait(100);
+  EXPECT_FALSE(d.isVisible()) << "closed half a second later";
+  // An office user sees every frame under both choices, with the company column.
+  TdlgAutoStencil office(dir.path());
+  office.SetFrameList(&frames);
+  office.SetUser(true, "Acme");
+  office.FormShow();
+  ASSERT_EQ(office.trFrames->topLevelItemCount(), 1);
+  EXPECT_EQ(office.trFrames->topLevelItem(0)->text(4), "Maker");
 }
