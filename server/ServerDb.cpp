@@ -169,10 +169,12 @@ QByteArray demoBitmap(uint8_t red, uint8_t green, uint8_t blue) {
 
 // A frame's Gerber file: a rectangle outline of the frame's size.
 QByteArray demoFrameGerber(int widthMm, int heightMm) {
-  return QStringLiteral("%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.200000*%\nD10*\nX0Y0D02*\nX%1000000Y0D01*\n"
-                        "X%1000000Y%2000000D01*\nX0Y%2000000D01*\nX0Y0D01*\nM02*\n")
-      .arg(widthMm)
-      .arg(heightMm)
+  // Whole millimetres in the 4.6 format: the number and six zeros. ("%1000000" would be read by
+  // arg() as the placeholder %10 and lose a digit.)
+  const QString w = QString::number(widthMm) + QStringLiteral("000000");
+  const QString h = QString::number(heightMm) + QStringLiteral("000000");
+  return (QStringLiteral("%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.200000*%\nD10*\nX0Y0D02*\nX") + w + QStringLiteral("Y0D01*\nX") +
+          w + QStringLiteral("Y") + h + QStringLiteral("D01*\nX0Y") + h + QStringLiteral("D01*\nX0Y0D01*\nM02*\n"))
       .toLatin1();
 }
 
@@ -183,7 +185,9 @@ QByteArray libraryFrameGerber(int widthMm, int heightMm) {
   const int marks[] = {51, 52, 54, 55, 56, 58};
   for (int d : marks) g += QStringLiteral("%ADD%1C,3.000000*%\n").arg(d);
   g += QStringLiteral("%ADD97C,0.000000*%\n");
-  const auto pt = [](int x, int y) { return QStringLiteral("X%1000000Y%2000000").arg(x).arg(y); };
+  const auto pt = [](int x, int y) {
+    return QStringLiteral("X") + QString::number(x) + QStringLiteral("000000Y") + QString::number(y) + QStringLiteral("000000");
+  };
   g += QStringLiteral("D90*\n") + pt(0, 0) + QStringLiteral("D02*\n") + pt(widthMm, 0) + QStringLiteral("D01*\n") +
        pt(widthMm, heightMm) + QStringLiteral("D01*\n") + pt(0, heightMm) + QStringLiteral("D01*\n") + pt(0, 0) +
        QStringLiteral("D01*\n");

@@ -97,7 +97,8 @@ std::unique_ptr<TQelBoard> BuildPreviewBoard() {
   TQelStepItem& step = *board->Step();
   const int32_t side = 150 * kMm;
   auto outline = std::make_unique<TQelLayerItem>(StLayerContour);
-  auto tool = std::make_unique<TQelShDrillTool>(100000, false);
+  // A round 0.2 mm pen tagged 90, as the drill tool of an outline is, so that the viewer draws it.
+  auto tool = std::make_unique<TQelShBasic>(200000, ShRound, 0.0f);
   tool->SetTag(90);
   tool->CalculateBoundingBox();
   squareLines(*outline, outline->FShapes.Add(std::move(tool)), side, QStringLiteral("outer"));
@@ -413,8 +414,11 @@ void TdlgAutoStencil::buildControls() {
     if (on) rbIndividualLoc->setChecked(true);
     placed();
   });
-  for (QRadioButton* r : {rbPlaceCenter, rbPlaceFrame, rbSameLoc, rbIndividualLoc, rbAuto, rbHorizontal, rbVertical,
-                          rbBoardOutline, rbPasteData, rbFarthest, rbNearest})
+  connect(rbPlaceFrame, &QRadioButton::toggled, this, [this] {
+    if (!fDisableClick) guarded([this] { placeModeChanged(); });
+  });
+  for (QRadioButton* r : {rbSameLoc, rbIndividualLoc, rbAuto, rbHorizontal, rbVertical, rbBoardOutline, rbPasteData,
+                          rbFarthest, rbNearest})
     connect(r, &QRadioButton::toggled, this, [placed](bool on) {
       if (on) placed();
     });
@@ -655,6 +659,14 @@ void TdlgAutoStencil::MirrorPreviewBottom(bool Horizontal) {
   const bool had = Horizontal ? fMirrorBottom == mirXaxis || fMirrorBottom == mirBoth
                               : fMirrorBottom == mirYaxis || fMirrorBottom == mirBoth;
   fMirrorBottom = ToggleStencilMirror(fMirrorBottom, Horizontal, !had);
+  // The direction shown follows the state; with both, the one just applied.
+  if (fMirrorBottom != mirNone) {
+    const bool was = fDisableClick;
+    fDisableClick = true;
+    (fMirrorBottom == mirXaxis ? rbMirrorHor : fMirrorBottom == mirYaxis ? rbMirrorVer : Horizontal ? rbMirrorHor : rbMirrorVer)
+        ->setChecked(true);
+    fDisableClick = was;
+  }
 }
 
 void TdlgAutoStencil::MirrorDirectionClick(bool Horizontal) {
@@ -749,9 +761,23 @@ void TdlgAutoStencil::enableGroups() {
   btnSave->setEnabled(eltScripts->currentItem() != nullptr);
 }
 
-void TdlgAutoStencil::calcBoth() {
+void TdlgAutoStencil::placeModeChanged() {
   if (!fProductLoaded || !fPreview->StencilBoard) return;
   updatePlacementControls();
+  controlsToPreview();
+  // The designer's rule: frame-edge placement with both edge distances 0 gets a default from
+  // the data's size.
+  StencilDesigner& p = *fPreview;
+  p.DataPlaceModeChanged();
+  const bool was = fDisableClick;
+  fDisableClick = true;
+  nbFrameTop->setValue(p.placementEntries.frameTopMm);
+  nbFrameBottom->setValue(p.placementEntries.frameBottomMm);
+  fDisableClick = was;
+  calcBoth();
+}
+
+void TdlgAutoStencil::controlsToPreview() {
   StencilDesigner& p = *fPreview;
   StencilDesignerControls& c = p.controls;
   c.placeCenter = !rbPlaceFrame->isChecked();
@@ -773,6 +799,13 @@ void TdlgAutoStencil::calcBoth() {
   p.placementEntries.frameXMm = nbFrameX->value();
   p.placementEntries.frameTopMm = nbFrameTop->value();
   p.placementEntries.frameBottomMm = nbFrameBottom->value();
+}
+
+void TdlgAutoStencil::calcBoth() {
+  if (!fProductLoaded || !fPreview->StencilBoard) return;
+  updatePlacementControls();
+  controlsToPreview();
+  StencilDesigner& p = *fPreview;
   p.PlaceBottomData();
   p.PlaceFrame();
   settingChanged();

@@ -16,6 +16,7 @@
 #include "stencil/dlgAutoStencil.h"
 #include "stencil/uStencilCreator.h"
 #include "stencil/uStencilFrameStore.h"
+#include "stencil/uStencilPlacement.h"
 #include "stencil/uStencilPublish.h"
 #include "stencil/uStencilScript.h"
 
@@ -418,6 +419,16 @@ TEST_F(PublishWindowTest, ScriptMenuAndAScriptSavedOnOneProductRunOnAnother) {
     Dialog.FormShow();
     for (int i = 0; i < Dialog.eltScripts->topLevelItemCount(); ++i) listed << Dialog.eltScripts->topLevelItem(i)->text(0);
     thicknesses = Dialog.cbThickness->count();
+    // A demonstration script previewed in the first library frame, fetched over the window's
+    // connection at its size.
+    const QList<QTreeWidgetItem*> demo = Dialog.eltScripts->findItems(QStringLiteral("TrnDemoByCenter"), Qt::MatchExactly);
+    ASSERT_FALSE(demo.isEmpty());
+    Dialog.eltScripts->setCurrentItem(demo.first());
+    ASSERT_NE(Dialog.trFrames->currentItem(), nullptr);
+    EXPECT_EQ(Dialog.trFrames->currentItem()->text(0), QStringLiteral("Standard 584 x 584"));
+    TQelLayerItem* frame = Dialog.previewBoard() ? StencilLayer(*Dialog.previewBoard(), StLayerFrame) : nullptr;
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(FrameCuttingBox(*frame).GetWidth(), 584 * kMm);
   };
   {
     CaptionAnswers answers({});
