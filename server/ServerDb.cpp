@@ -169,12 +169,12 @@ QByteArray demoBitmap(uint8_t red, uint8_t green, uint8_t blue) {
 
 // A frame's Gerber file: a rectangle outline of the frame's size.
 QByteArray demoFrameGerber(int widthMm, int heightMm) {
-  // Whole millimetres in the 4.6 format: the number and six zeros. ("%1000000" would be read by
-  // arg() as the placeholder %10 and lose a digit.)
-  const QString w = QString::number(widthMm) + QStringLiteral("000000");
-  const QString h = QString::number(heightMm) + QStringLiteral("000000");
-  return (QStringLiteral("%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.200000*%\nD10*\nX0Y0D02*\nX") + w + QStringLiteral("Y0D01*\nX") +
-          w + QStringLiteral("Y") + h + QStringLiteral("D01*\nX0Y") + h + QStringLiteral("D01*\nX0Y0D01*\nM02*\n"))
+  // Millimetres in the 4.6 format are the number and six zeros. (Not "%1000000": arg() reads
+  // two-digit placeholders, so that was %10 and the frame came out ten times too small.)
+  const QString w = QString::number(widthMm) + QStringLiteral("000000"), h = QString::number(heightMm) + QStringLiteral("000000");
+  return (QStringLiteral("%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.200000*%\nD10*\nX0Y0D02*\nX") + w +
+          QStringLiteral("Y0D01*\nX") + w + QStringLiteral("Y") + h + QStringLiteral("D01*\nX0Y") + h +
+          QStringLiteral("D01*\nX0Y0D01*\nM02*\n"))
       .toLatin1();
 }
 
@@ -238,7 +238,8 @@ void seedBusinessData(QSqlDatabase& db) {
       {2, 1, 1.47}, {2, 5, 0.127}, {2, 6, 0.138}, {2, 8, 1.0},
   };
   for (const auto& r : rates) Exec(db, "INSERT INTO exchangerates VALUES(?, ?, ?)", {r.office, r.currency, r.rate});
-  for (int list : {21, 23, 27}) Exec(db, "INSERT INTO sitepricelists VALUES(2, ?)", {list});
+  // List 27 is the Oslo quick-turn list (its own text says so): not a Shenzhen list.
+  for (int list : {21, 23}) Exec(db, "INSERT INTO sitepricelists VALUES(2, ?)", {list});
   Exec(db, "INSERT INTO sitepricelists VALUES(1, 1)");
   Exec(db, "INSERT INTO pricelists VALUES(21, 0, ?)", {seededPriceList(21)});
 

@@ -594,6 +594,29 @@ TQelBox TQelBoard::CalculateBoundingBox(bool IncludeShapeSizes) {
 TQelBox TQelBoard::CalculateGlobalBoundingBox() {
   if (!FStep) throw EAssertionFailed();
   FBoundBox.Clear();
+  if (auto* panel = dynamic_cast<TQelStepContainer*>(FStep.get())) {
+    // Everything placed on a panel: a panel just read from a stream keeps its own box as stored
+    // but has none for its boards yet, and drawing them or placing anything relative to the
+    // panel reads those. The panel's own boxes stay as they are; its layers are measured as
+    // plain layers besides.
+    TQelBox all = panel->BoundBox();
+    for (qsizetype e = 0; e < panel->FEmbeddeds.Count(); ++e) panel->FEmbeddeds.GetItem(e)->CalculateBoundingBox(true);
+    for (qsizetype i = 0; i < panel->FInstances.Count(); ++i) {
+      TQelInstanceItem& inst = *panel->FInstances.GetItem(i);
+      inst.CalculateBoundingBox(true);
+      all.Union(panel->BoundBox().ZeroExtent() ? inst.BoundBox() : inst.AbsoluteBoundBox());
+    }
+    for (qsizetype i = 0; i < panel->FLayers.Count(); ++i) {
+      TQelLayerItem& l = *panel->FLayers.GetItem(i);
+      const int32_t id = l.LayerID();
+      if (id <= 0) continue;
+      l.FLayerID.ID = 0;
+      all.Union(l.CalculateBoundingBox(true));
+      l.FLayerID.ID = id;
+    }
+    FBoundBox = all;
+    return FBoundBox;
+  }
   FBoundBox = FStep->CalculateGlobalBoundingBox();
   return FBoundBox;
 }

@@ -3,6 +3,7 @@
 #include "assembly/dlgBOMImport.h"
 #include "assembly/dlgPnPImport.h"
 #include "backend/dmAccessZIV.h"
+#include "cadreaders/QelODBParser.h"  // the window owns the job
 #include "camimport/InputMemo.h"
 #include "camimport/ImportWindowRules.h"
 #include "camimport/MainGraphic.h"
@@ -88,6 +89,7 @@ TfrmImport::TfrmImport(ImportWindowServices services, QWidget* parent)
   buildMenusAndBars();
   fParser = std::make_unique<TImportParser>(fg->Grid(), mg->Graphic(), dt->Files());
   bindFrames();
+  buildODB();
   TdmToolBar::StyleForm(*this);
 }
 
@@ -635,6 +637,16 @@ void TfrmImport::bindFrames() {
           [this, guarded] { guarded([&] { FilePublish(); }); });
   connect(Action(QStringLiteral("actFileSave")), &QAction::triggered, this,
           [this, guarded] { guarded([&] { FileSave(); }); });
+  connect(Action(QStringLiteral("actOpsImport")), &QAction::triggered, this,
+          [this, guarded] { guarded([&] { OpsImportSpecs(); }); });
+  connect(Action(QStringLiteral("actOpsCircuitData")), &QAction::triggered, this,
+          [this, guarded] { guarded([&] { OpsCircuitData(); }); });
+  connect(Action(QStringLiteral("actOpsPrototype")), &QAction::triggered, this,
+          [this, guarded] { guarded([&] { OpsPrototype(); }); });
+  connect(Action(QStringLiteral("actIntOrig")), &QAction::triggered, this,
+          [this, guarded] { guarded([&] { IntOrig(); }); });
+  connect(Action(QStringLiteral("actIntUnzipped")), &QAction::triggered, this,
+          [this, guarded] { guarded([&] { IntUnzipped(); }); });
   connect(Action(QStringLiteral("actFileChecklist")), &QAction::triggered, this,
           [this, guarded] { guarded([&] { ShowChecklist(); }); });
 
@@ -896,6 +908,7 @@ void TfrmImport::FileNew() {
   mg->Clear();
   rt->Clear();
   fraLays->Clear();
+  SetODBMode(false);
   UpdatePlacementActions();
   ShowPage(ImportPage::Files);
   UpdateLinkModeText();

@@ -6,6 +6,7 @@
 // what it decides without widgets lives in ImportWindowRules, ImportParser and ImportParsing.
 
 #include "camimport/ImportChecks.h"
+#include "camimport/ImportPackage.h"
 #include "camimport/ImportParser.h"
 #include "camimport/ImportSettings.h"
 #include "readers/Recognizer.h"
@@ -24,12 +25,15 @@ class QBuffer;
 class QIODevice;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QSplitter;
 class QStackedWidget;
 class QTreeWidget;
 class TdmAccessZIV;
+class TGerberMenu;
+class TODBJob;
 struct TBugRec;
 class TdlgImportChecklist;
 class TfraFileGrid;
@@ -40,6 +44,7 @@ class TfraProdSpecOpt;
 class TfraProdSpecStat;
 class TfraTabDrill;
 class TfraTabRoute;
+class TfrmProgress;
 class TQelLayerItem;
 class TtrnProduct;
 enum class ImportPage;  // ImportWindowRules.h: the window's header stays free of the editor's enums
@@ -107,12 +112,40 @@ public:
   void UpdateProductFromBoard();
   // The publish run after the checks and the checklist; the new number, "" when it stopped.
   QString PublishImportedProduct();
-  // The package of Gerber files and texts, members named after baseName; false when the user
-  // stopped at a UL-mark question.
-  bool BuildPublishPackage(const QString& baseName, QByteArray& zipBytes);
+  // The package of Gerber files and texts, members named after baseName: zipped into zipBytes,
+  // or without it written as files into folder. False when the user stopped at a UL-mark
+  // question; nothing more is written then. The board is the same afterwards, failure or not.
+  bool BuildPublishPackage(const QString& folder, const QString& baseName, QByteArray* zipBytes);
+  bool BuildPublishPackage(const QString& baseName, QByteArray& zipBytes) {
+    return BuildPublishPackage(QString(), baseName, &zipBytes);
+  }
   QStringList GetPublishInfo(const QString& baseName) const;
+  // The stack-up drawing as PDF; empty without a stack-up, a build-up text or a drawing function.
+  QByteArray MakeStackupDrawing();
+  // The imported files as they were added, zipped into zipBytes or written into folder.
+  void SaveOriginalFiles(const QString& folder, const QString& baseName, QByteArray* zipBytes);
+  // The ODB++ layer tree's rows: column 1 holds the linked layer ID and column 2 the drill span,
+  // each as the column's Qt::UserRole data; the files list holds each file's bytes likewise.
+  QList<TOdbRow> OdbRows() const;
   // The work as a password-sealed package file that "Add files" reads back; true when written.
   bool SaveWork(const QString& file, const QString& baseName);
+
+  // ODB++ jobs and old order packages (ufrmImportODB.cpp)
+  TODBJob* ODBJob() const { return fODBJob.get(); }
+  QTreeWidget* ODBLayerTree() const { return eltODB; }
+  QTreeWidget* ODBFilesList() const { return eltODBFiles; }
+  QTreeWidget* ODBToolsTree() const { return eltODBTools; }
+  TGerberMenu* ODBLayerMenu() const { return fODBMnu; }
+  QMenu* ODBToolsMenu() const { return popToolsDrill; }
+  // The layer menu's choice of layer L for the focused row of the layer tree.
+  void popODBLayerClick(int32_t L);
+  // Whether the layer menu may open for the focused row.
+  bool popODBPopup() const;
+  // The tools tree's popup entries follow the focused row.
+  void popToolsDrillPopup();
+  void mnuViaTentedClick(int item);  // an entry of kViaProtectionItems
+  void mnuViaRemoveClick();
+  void eltODBFilesDblClick();
 
 signals:
   void closed();  // the window was closed (its work kept or discarded)
@@ -169,12 +202,31 @@ private:
   bool CheckBeforePublish();
   bool CheckMinimumValues();
   QString GetDrillDepths() const;
+  void OpsImportSpecs();
+  void OpsCircuitData();
+  void OpsPrototype();
+  void AdoptProduct(std::unique_ptr<TtrnProduct> product);
+
+  // ODB++ jobs and old order packages (ufrmImportODB.cpp)
+  void buildODB();
+  void SetODBMode(bool on);
+  void LoadODBJob();
+  bool loadODBJobFirst();
+  void LoadOldOrderPackage();
+  void pnlFilesODBResize();
+  void popODBDrawItem(QAction* item);
+  void mnuViaAboutClick();
+  void rebuildODBTools();
+  TQelLayerItem* odbDrillLayer(const QString& name) const;
 
   // publishing (ufrmImportPublish.cpp)
   void FilePublish();
   void ShowChecklist();
   void ChecklistClose();
   void FileSave();
+  void IntOrig();
+  void IntUnzipped();
+  QString TestPath() const;
   void CloseTextView();
   void ViewerShowLayer(TQelLayerItem* layer);
 
@@ -266,10 +318,18 @@ private:
   QHash<ImportPage, QWidget*> fPages;
   QWidget* fPageODB = nullptr;
   QWidget* fPageODBTools = nullptr;
+  QWidget* pnlFilesODB = nullptr;
+  QWidget* lblODBNote = nullptr;
+  TGerberMenu* fODBMnu = nullptr;
+  QMenu* popToolsDrill = nullptr;
+  QMenu* mnuViaProtection = nullptr;
+  QAction* mnuViaRemove = nullptr;
+  std::unique_ptr<TODBJob> fODBJob;  // the loaded job; null outside ODB++ mode
 
   std::unique_ptr<TImportParser> fParser;
   std::unique_ptr<TtrnProduct> fProd;
   std::unique_ptr<TdlgImportChecklist> fdlgChecklist;
+  TfrmProgress* ffrmProgress = nullptr;  // the running publish, save or output's; not owned
   ImportPage fPage{};  // the files page
   int32_t fBrdSpecSID = 0;
   QString fCaptionBase;

@@ -64,11 +64,13 @@ void TfrmImport::AfterFilesAdded() {
   QDir::setCurrent(fWorkingDir);
   TFileGrid& grid = fg->Grid();
   if (grid.IsODB()) {
-    // The ODB++ job's window side comes with its own module part; the set is shown as files.
+    SetODBMode(true);
+    LoadODBJob();
     UpdateLinkModeText();
     UpdateCaption();
   } else {
     AutoAdjustDrillFormat();
+    if (grid.IsOldMos()) LoadOldOrderPackage();
     if (!grid.ZipName().isEmpty())
       setWindowTitle(fCaptionBase + QStringLiteral("   -   Imported compressed file: ") +
                      grid.ZipName());

@@ -21,6 +21,11 @@
 #include "platform/NumberFormat.h"
 #include "platform/SafeFileName.h"
 #include "platform/ZipArchive.h"
+#include "platform/IniFile.h"
+#include "platform/AppPaths.h"
+#include "readers/DrillConventions.h"
+#include "readers/MosParser.h"
+#include "panel/PanelDrawingHooks.h"
 #include "product/trnProduct.h"
 #include "shell/ShellUtils.h"
 #include "shell/frmProgress.h"
@@ -35,13 +40,12 @@
 #include <QSaveFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 namespace {
-
-// Text members: CR LF lines.
-QByteArray textMember(const QStringList& lines) {
-  return (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLocal8Bit();
-}
 
 // Moves the board to zero for the package and back afterwards, on every way out.
 struct ZeroOffset {
@@ -51,11 +55,56 @@ struct ZeroOffset {
   ~ZeroOffset() {
     if (fMoved) fGraphic.AdjustZero(true);
   }
+  ZeroOffset(const ZeroOffset&) = delete;
+  ZeroOffset& operator=(const ZeroOffset&) = delete;
   TMainGraphic& fGraphic;
   bool fMoved;
 };
 
+// A panel on the board is packaged flat: its flattened copy stands in for it while the members
+// are written, and the panel itself is put back on every way out.
+struct FlatPanel {
+  explicit FlatPanel(TMainGraphic& g) {
+    TQelBoard* b = g.Board();
+    auto* panel = b ? dynamic_cast<TQelStepContainer*>(b->Step()) : nullptr;
+    if (!panel) return;
+    NameContourShapes(*panel);
+    std::unique_ptr<TQelStepItem> flat = panel->Flatten(false);
+    fBoard = b;
+    fPanel = b->SetStep(std::move(flat));
+  }
+  ~FlatPanel() {
+    if (fBoard) fBoard->SetStep(std::move(fPanel));  // the flattened copy goes with the result
+  }
+  FlatPanel(const FlatPanel&) = delete;
+  FlatPanel& operator=(const FlatPanel&) = delete;
+  TQelBoard* fBoard = nullptr;
+  std::unique_ptr<TQelStepItem> fPanel;
+};
+
+bool isExtraLayer(int32_t id) {
+  return (id >= 368 && id <= 383) || (id >= 768 && id <= 777) || (id >= 1024 && id <= 1033) ||
+         (id >= 1792 && id <= 1799) || (id >= 4240 && id <= 4301);
+}
+
+QByteArray orgBytes(const TImportFile& f) {
+  QBuffer s;
+  s.open(QIODevice::ReadWrite);
+  f.GetOrgStream(s);
+  return s.data();
+}
+
 }  // namespace
+
+QList<TOdbRow> TfrmImport::OdbRows() const {
+  QList<TOdbRow> rows;
+  for (QTreeWidgetItemIterator it(eltODB); *it; ++it) {
+    const QTreeWidgetItem* item = *it;
+    rows << TOdbRow{item->text(0), item->data(1, Qt::UserRole).toInt(), item->text(1),
+                    item->data(2, Qt::UserRole).toInt()};
+  }
+  return rows;
+}
 
 QStringList TfrmImport::GetPublishInfo(const QString& baseName) const {
   QStringList l;
@@ -68,141 +117,235 @@ QStringList TfrmImport::GetPublishInfo(const QString& baseName) const {
     << QStringLiteral("Published by: ") + (a ? a->UserName() : QString()) + QStringLiteral(" (") +
            (a ? QString::number(a->UserLicenseID()) : QString()) + QStringLiteral(")")
     << QStringLiteral("Publisher company: ") + (a ? a->UserTrnCoName() : QString()) << QString();
+  if (!fParser->GerberHeader.isEmpty())
+    l << QStringLiteral("Gerber header used for basic Gerber files:")
+      << fParser->GerberHeader.split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts);
+  else if (!fParser->GerberFormat.isEmpty())
+    l << QStringLiteral("Gerber format used for basic Gerber files: ") + fParser->GerberFormat;
   const TDrillFiles& d = dt->Files();
   l << QStringLiteral("Drill scale: ") + FormatFloat(QStringLiteral("0.0#####"), d.HistoryScale)
     << QStringLiteral("Drill rotation: ") + QString::number(d.HistoryRotate)
     << (d.HistoryMirror ? QStringLiteral("Drill mirror: Yes") : QStringLiteral("Drill mirror: No"));
+  if (const std::optional<bool> leadingOmitted = RememberedLeadingZerosOmitted())
+    l << (*leadingOmitted ? QStringLiteral("Drill zeros: Trailing") : QStringLiteral("Drill zeros: Leading"));
   if (fProd && !fProd->Buildups(0).isEmpty())
     l << QStringLiteral("Buildup definition: ") + fProd->Buildups(0);
   l << QString();
   const TFileGrid& grid = fg->Grid();
   const QString common = grid.CommonName();
-  l << QStringLiteral("Autolink filter name: ") + grid.FilterName()
-    << QStringLiteral("Files common name: ") + common
-    << QStringLiteral("Filter (as actually mapped):");
-  QStringList keys;
-  for (qsizetype i = 0; i < grid.ImportFiles().Count(); ++i) {
-    const TImportFile* f = grid.Files(i);
-    if (!f->IsImage() || f->Layer().ID <= 0) continue;
-    const QString base = f->Layer().IsDrill() ? QStringLiteral("766") : QString::number(f->Layer().ID);
-    QString key = base;
-    for (int n = 1; keys.contains(key); ++n) key = base + QLatin1Char('.') + QString::number(n);
-    keys << key;
-    QString value = QFileInfo(f->FullName()).fileName();
-    if (!common.isEmpty()) value.replace(value.indexOf(common), value.contains(common) ? common.size() : 0, QString());
-    l << key + QLatin1Char('=') + value.trimmed().toUpper();
+  if (grid.IsODB()) {
+    l << QStringLiteral("ODB++ filename: ") + common << QStringLiteral("ODB++ matrix to Tarnis layer mapping");
+    for (const TOdbRow& r : OdbRows()) l << r.Name + QLatin1Char('\t') + r.LayerName;
+  } else {
+    l << QStringLiteral("Autolink filter name: ") + grid.FilterName()
+      << QStringLiteral("Files common name: ") + common << QStringLiteral("Filter (as actually mapped):");
+    QStringList keys;
+    for (qsizetype i = 0; i < grid.ImportFiles().Count(); ++i) {
+      const TImportFile* f = grid.Files(i);
+      if (!f->IsImage() || f->Layer().ID <= 0) continue;
+      const QString key = MappedFilterKey(f->Layer().ID, f->Layer().IsDrill(), keys);
+      keys << key;
+      l << key + QLatin1Char('=') + MappedFilterValue(QFileInfo(f->FullName()).fileName(), common);
+    }
+    l << QString() << QStringLiteral("File mappings");
+    for (qsizetype i = 0; i < grid.ImportFiles().Count(); ++i) {
+      const TImportFile* f = grid.Files(i);
+      l << FileTypeName(f->FileType()) + QLatin1Char('\t') + f->Layer().LayerName() + QLatin1Char('\t') +
+               QFileInfo(f->FullName()).fileName();
+    }
+    if (!grid.PublishInfo().isEmpty())
+      l = QStringList{l.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n\r\n\r\n") + grid.PublishInfo()};
   }
-  l << QString() << QStringLiteral("File mappings");
-  for (qsizetype i = 0; i < grid.ImportFiles().Count(); ++i) {
-    const TImportFile* f = grid.Files(i);
-    l << FileTypeName(f->FileType()) + QLatin1Char('\t') + f->Layer().LayerName() + QLatin1Char('\t') +
-             QFileInfo(f->FullName()).fileName();
-  }
-  if (!grid.PublishInfo().isEmpty())
-    l = QStringList{l.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n\r\n\r\n") + grid.PublishInfo()};
+  const TMainGraphic& g = mg->Graphic();
+  if (!g.ContourEditor().isEmpty())
+    l = QStringList{l.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n\r\n\r\n") + g.ContourEditor()};
+  if (const QString notes = g.AnnotationFieldReport(); !notes.isEmpty())
+    l = QStringList{l.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n\r\n\r\nAnnotation fields:\r\n") + notes};
   return l;
 }
 
-bool TfrmImport::BuildPublishPackage(const QString& baseName, QByteArray& zipBytes) {
+QByteArray TfrmImport::MakeStackupDrawing() {
+  if (!fProd || fProd->StyleID() <= 0 || fProd->Buildups(0).isEmpty()) return {};
+  const PanelDrawingHooks& hooks = panelDrawingHooks();
+  if (!hooks.ProductStackupDrawing) return {};
+  const QString name = edtName->text();
+  PanelTitleBlock title = StackupTitleBlock(name, fProd->StyleID(), fProd->StyleName(), fServices.appTitle,
+                                            currentDateTime().date());
+  editPanelTitleBlock(name, title, QString(), QString(), QString());  // the user may adjust it
+  return hooks.ProductStackupDrawing(fProd->Buildups(0), title, GetDrillDepths());
+}
+
+bool TfrmImport::BuildPublishPackage(const QString& folder, const QString& baseName, QByteArray* zipBytes) {
   TMainGraphic& g = mg->Graphic();
   TFileGrid& grid = fg->Grid();
+  const bool odb = grid.IsODB();
+  const QList<TOdbRow> odbRows = odb ? OdbRows() : QList<TOdbRow>();
+  TPackageSink sink(zipBytes ? QString() : folder);
+
   QStringList ids = grid.LinkedLayers().split(QLatin1Char(','), Qt::SkipEmptyParts);
-  if (g.HasRemark() && !ids.contains(QStringLiteral("4096"))) ids << QStringLiteral("4096");
+  const auto list = [&ids](int32_t id) {
+    if (!ids.contains(QString::number(id))) ids << QString::number(id);
+  };
+  if (g.HasRemark()) list(4096);
+  for (const TOdbRow& r : odbRows)
+    if (r.Layer > 0 && !TQelLayerID(r.Layer).IsDrill()) list(r.Layer);
   if (TQelBoard* b = g.Board(); b && b->Step())
     for (qsizetype i = 0; i < b->Step()->FLayers.Count(); ++i) {
       const TQelLayerItem* l = b->Step()->FLayers.GetItem(i);
-      const int32_t id = l->LayerID();
-      const bool extra = (id >= 368 && id <= 383) || (id >= 768 && id <= 777) ||
-                         (id >= 1024 && id <= 1033) || (id >= 1792 && id <= 1799) ||
-                         (id >= 4240 && id <= 4301);
-      if (extra && l->FeatureCount() > 0 && !ids.contains(QString::number(id))) ids << QString::number(id);
+      if (isExtraLayer(l->LayerID()) && l->FeatureCount() > 0) list(l->LayerID());
     }
-  ZipArchive zip(QByteArray(), ZipArchive::Mode::ReadWrite);
-  const bool many = fraLays->CopperLayers() > 10;
-  // The board goes back where it was however the packaging ends.
+
+  // Declared first, undone last: the zero offset is reverted on the flat copy before the panel
+  // comes back.
+  const FlatPanel flat(g);
+  if (ffrmProgress) {
+    ffrmProgress->SetMin(-1);
+    ffrmProgress->SetMax(int32_t(ids.size()) + 3);
+    ffrmProgress->SetPosition(0);
+    ffrmProgress->SetInfo(sink.FolderMode() ? QStringLiteral("Saving files") : QStringLiteral("Zipping files"));
+  }
+  const auto progress = [this](int32_t position) {
+    if (ffrmProgress) ffrmProgress->SetPosition(position);
+  };
   const ZeroOffset zero(g);
+
   QBuffer gerber, frese;
   gerber.open(QIODevice::ReadWrite);
   frese.open(QIODevice::ReadWrite);
   QString msg;
   g.ExportContourAsGerber(256, gerber, frese, msg);
-  zip.Add(QStringLiteral("fresedim.txt"), frese.data());
-  if (!gerber.data().isEmpty())
-    zip.Add(baseName + TQelLayerID(256).FileSuffix(false), gerber.data());
+  sink.Add(sink.FolderMode() ? QStringLiteral("freseDim.txt") : QStringLiteral("fresedim.txt"), frese.data());
+  if (!gerber.data().isEmpty()) sink.Add(baseName + TQelLayerID(256).FileSuffix(false), gerber.data());
   bool go = true;
   if (!msg.isEmpty()) {
-    for (const QString& line : msg.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
-      bool number = false;
-      line.trimmed().toInt(&number);
-      if (line.contains(QStringLiteral("UL-mark"), Qt::CaseInsensitive))
-        go = AskYesNo(line + QStringLiteral("Do you wish to continue?"));
-      else if (number && !ids.contains(line.trimmed()))
-        ids << line.trimmed();
-    }
+    go = ApplyContourMessage(msg, ids, [](const QString& q) { return AskYesNo(q); });
   } else {
     for (int32_t id : {272, 280})
-      if (fraLays->IsLinked(id) && !ids.contains(QString::number(id))) ids << QString::number(id);
+      if (fraLays->IsLinked(id)) list(id);
   }
   if (!go) return false;
-  for (const QString& text : ids) {
-    const int32_t id = text.toInt();
+
+  const bool many = fraLays->CopperLayers() > 10;
+  for (qsizetype i = 0; i < ids.size(); ++i) {
+    progress(int32_t(i) + 1);
+    const int32_t id = ids[i].toInt();
     if (id == 0 || id == 256 || (id >= 4099 && id <= 4116)) continue;
-    if (TQelLayerID(id).IsDrill()) continue;  // drills go out merged by span below
+    if (TQelLayerID(id).IsDrill()) {  // drills go out merged by span below
+      g.ShowAllTools(id);
+      g.Redraw();
+      dt->LoadToolTree();
+      continue;
+    }
     QBuffer s;
     s.open(QIODevice::ReadWrite);
     bool positive = true;
     g.ExportGerber(id, s, positive, false);
     if (s.data().isEmpty()) continue;
     const int32_t named = id >= 1280 && id <= 1309 && !positive ? id + 256 : id;
-    zip.Add(baseName + TQelLayerID(named).FileSuffix(many), s.data());
+    sink.Add(baseName + TQelLayerID(named).FileSuffix(many), s.data());
+    if ((id == 272 || id == 280) && !fraLays->IsLinked(id)) fraLays->Link(id, QString(), 0);
   }
-  for (const QString& line : dt->Files().FilesByLayer().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+
+  const QStringList spans = odb ? OdbDrillSpanLines(odbRows)
+                                : dt->Files().FilesByLayer().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+  int32_t position = int32_t(ids.size());
+  for (const QString& line : spans) {
     const int32_t span = line.section(QLatin1Char('='), 0, 0).toInt();
     const QStringList members = line.section(QLatin1Char('='), 1).split(QLatin1Char(','), Qt::SkipEmptyParts);
     QBuffer s;
     s.open(QIODevice::ReadWrite);
-    if (!members.isEmpty() && g.ExportGerberMerged(span, members, s) && !s.data().isEmpty())
-      zip.Add(baseName + TQelLayerID(span).FileSuffix(false), s.data());
+    if (members.isEmpty() || !g.ExportGerberMerged(span, members, s)) continue;
+    progress(++position);
+    if (!s.data().isEmpty()) sink.Add(baseName + TQelLayerID(span).FileSuffix(false), s.data());
   }
-  bool ipcWritten = false;
-  for (qsizetype i = 0; i < grid.ImportFiles().Count(); ++i) {
-    const TImportFile* f = grid.Files(i);
-    const int32_t layer = f->Layer().ID;
-    const QString ext = QFileInfo(f->FullName()).suffix();
-    if (f->Layer().IsDocumentation()) {
-      QString name;
-      switch (layer) {
-        case 144: name = QStringLiteral("AssyInstructions.") + ext; break;
-        case 145: name = QStringLiteral("AssyDrawing.") + ext; break;
-        case 146: name = QStringLiteral("AssyDrawingBot.") + ext; break;
-        case 147: name = QStringLiteral("AssyPartList.") + ext; break;
-        case 148: name = QStringLiteral("AssyPnP.txt"); break;
-        case 149: name = QStringLiteral("AssyPnPBot.txt"); break;
-        case 150: case 151: continue;
-        default: name = SafeFileName(QFileInfo(f->FullName()).fileName());
+
+  if (odb) {
+    for (QTreeWidgetItemIterator it(eltODBFiles); *it; ++it)
+      sink.Add((*it)->text(0), (*it)->data(0, Qt::UserRole).toByteArray());
+    if (QBuffer* archive = grid.ODB()) {
+      const QString ext = QFileInfo(grid.ZipName()).suffix();
+      sink.Add(QStringLiteral("ODBdata") + (ext.isEmpty() ? QString() : QLatin1Char('.') + ext), archive->data());
+    }
+  } else {
+    bool ipcWritten = false;
+    for (qsizetype i = 0; i < grid.ImportFiles().Count(); ++i) {
+      const TImportFile* f = grid.Files(i);
+      if (f->Layer().IsDocumentation()) {
+        const QString name = DocumentationMemberName(f->Layer().ID, f->FullName());
+        if (!name.isEmpty()) sink.Add(name, orgBytes(*f));
+      } else if (f->FileType() == ft356 && !ipcWritten) {
+        sink.Add(baseName + QStringLiteral(".ipc"), orgBytes(*f));
+        ipcWritten = true;
       }
-      QBuffer s;
-      s.open(QIODevice::ReadWrite);
-      f->GetOrgStream(s);
-      zip.Add(name, s.data());
-    } else if (f->FileType() == ft356 && !ipcWritten) {
-      QBuffer s;
-      s.open(QIODevice::ReadWrite);
-      f->GetOrgStream(s);
-      zip.Add(baseName + QStringLiteral(".ipc"), s.data());
-      ipcWritten = true;
     }
   }
-  zip.Add(QStringLiteral("BoardSpecs.txt"), textMember(fProd->NVPs().split(QStringLiteral("\r\n"))));
-  zip.Add(QStringLiteral("PublishInfo.txt"), textMember(GetPublishInfo(baseName)));
-  QStringList message;
-  if (!g.MessageToCAM().isEmpty()) message << g.MessageToCAM();
-  if (!fRemarks.isEmpty()) message << fRemarks;
-  if (!grid.Remarks().isEmpty()) message << grid.Remarks();
-  if (!message.join(QStringLiteral("\r\n")).trimmed().isEmpty())
-    zip.Add(QStringLiteral("MessageToCAM.txt"), textMember(message));
-  zipBytes = zip.Commit();
+  progress(++position);
+
+  sink.Add(QStringLiteral("BoardSpecs.txt"), PackageText(fProd->NVPs().split(QStringLiteral("\r\n"))));
+  sink.Add(QStringLiteral("PublishInfo.txt"), PackageText(GetPublishInfo(baseName)));
+  if (const QByteArray pdf = MakeStackupDrawing(); !pdf.isEmpty())
+    sink.Add(QStringLiteral("StackupDrawing.pdf"), pdf);
+  QStringList oldTexts;
+  if (TOldMos* old = grid.OldMos()) {
+    sink.Add(QStringLiteral("TarnisOrderInfo.txt"), PackageText(old->OrderInfo()));
+    if (old->RemarkCount() > 0 || !old->RemarkInfo().isEmpty())
+      sink.Add(QStringLiteral("TarnisRemarks.txt"), PackageText(old->RemarkInfo()));
+    oldTexts << old->PanelStep();
+    for (int32_t i = 1; i <= old->RemarkCount(); ++i) oldTexts << old->Remarks(i);
+  }
+  const QStringList message = MessageToCamLines(g.MessageToCAM(), oldTexts, fRemarks, grid.Remarks());
+  if (!message.join(QStringLiteral("\r\n")).trimmed().isEmpty()) {
+    if (sink.FolderMode())
+      ShowMsg(message.join(QStringLiteral("\r\n")), MsgKind::Information);
+    else
+      sink.Add(QStringLiteral("MessageToCAM.txt"), PackageText(message));
+  }
+  if (zipBytes) *zipBytes = sink.Commit();
   return true;
+}
+
+void TfrmImport::SaveOriginalFiles(const QString& folder, const QString& baseName, QByteArray* zipBytes) {
+  const TFileGrid& grid = fg->Grid();
+  TPackageSink sink(zipBytes ? QString() : folder);
+  auto progress = TfrmProgress::_Create(0, int32_t(grid.FileCount()),
+                                        sink.FolderMode() ? QStringLiteral("Saving files")
+                                                          : QStringLiteral("Zipping files"));
+  progress->show();
+  const bool many = fraLays->CopperLayers() > 10;
+  QSet<QString> used;  // two files under one name would overwrite each other
+  for (qsizetype i = 0; i < grid.FileCount(); ++i) {
+    const TImportFile* f = grid.Files(i);
+    QString name = OriginalMemberName(baseName, TQelLayerID(f->Layer().ID).FileSuffix(many), f->FullName(),
+                                      grid.IsODB());
+    if (name.isEmpty()) name = baseName + QStringLiteral("-zz.gbr");
+    const QString stem = name;
+    for (int n = 2; used.contains(name.toLower()); ++n) name = stem + QStringLiteral("_%1").arg(n);
+    used.insert(name.toLower());
+    sink.Add(name, orgBytes(*f));
+    progress->SetPosition(int32_t(i) + 1);
+  }
+  if (zipBytes) *zipBytes = sink.Commit();
+}
+
+QString TfrmImport::TestPath() const {
+  TIniFile ini(ConfigIniPath());
+  return ini.ReadString(QStringLiteral("Import"), QStringLiteral("TestPath"), fWorkingDir + QLatin1Char('/'));
+}
+
+void TfrmImport::IntOrig() {
+  SaveOriginalFiles(TestPath(), QStringLiteral("410000"), nullptr);
+}
+
+void TfrmImport::IntUnzipped() {
+  if (!fProd) return;
+  auto progress = TfrmProgress::_Create(0, 10, QStringLiteral("Saving files"));
+  progress->show();
+  ffrmProgress = progress.get();
+  struct Clear {
+    TfrmImport* w;
+    ~Clear() { w->ffrmProgress = nullptr; }
+  } clear{this};
+  BuildPublishPackage(TestPath(), QStringLiteral("510000"), nullptr);
 }
 
 void TfrmImport::FilePublish() {
@@ -210,6 +353,9 @@ void TfrmImport::FilePublish() {
   if (edtName->text().isEmpty()) edtName->setText(fg->Grid().CommonName());
   UpdateProductFromBoard();
   if (!CheckBeforePublish() || !CheckMinimumValues()) return;
+  if (TFileGrid& grid = fg->Grid(); !grid.IsODB() && grid.AutoLink() && !grid.Filter() &&
+                                    AskYesNo(QStringLiteral("Would you like to save the current file mapping as a link filter?")))
+    Action(QStringLiteral("actConfigLinkMap"))->trigger();
   fPublishing = true;
   if (fdlgChecklist && fdlgChecklist->Approved())
     PublishImportedProduct();
@@ -239,6 +385,7 @@ QString TfrmImport::PublishImportedProduct() {
     TfrmImport* w;
     ~Done() {
       w->fPublishing = false;
+      w->ffrmProgress = nullptr;
       if (w->fdlgChecklist) w->fdlgChecklist->SetPublishing(false);
     }
   } done{this};
@@ -246,6 +393,7 @@ QString TfrmImport::PublishImportedProduct() {
   if (!a || !fProd) return {};
   auto progress = TfrmProgress::_Create(0, 10, QStringLiteral("Acquiring product number from database"));
   progress->show();
+  ffrmProgress = progress.get();
   TdmBrowserZIV browser(*a);
   try {
     if (CheckProductNameConflict(fProd->Name(), false, *a, browser) != kNameNoConflict) return {};
@@ -260,10 +408,12 @@ QString TfrmImport::PublishImportedProduct() {
             ? fServices.selectOwner(nr, fProd->Name(), company)
             : TdlgSelectOwner::SelectProductOwner(*a, browser, nr, fProd->Name(), company, &share);
     if (chosen == -2) return {};
-    const TDrillFiles& d = dt->Files();
-    fProd->SetMinThru(d.MinHoleThru());
-    fProd->SetMinBlind(d.MinHoleBlind());
-    fProd->SetMinBuried(d.MinHoleBuried());
+    if (!fg->Grid().IsODB()) {
+      const TDrillFiles& d = dt->Files();
+      fProd->SetMinThru(d.MinHoleThru());
+      fProd->SetMinBlind(d.MinHoleBlind());
+      fProd->SetMinBuried(d.MinHoleBuried());
+    }
     QByteArray zip;
     progress->SetInfo(QStringLiteral("Zipping files"));
     if (!BuildPublishPackage(nr, zip)) return {};
@@ -276,6 +426,7 @@ QString TfrmImport::PublishImportedProduct() {
       TdmOfficeZIV officeModule(*a);
       officeModule.PostComment(TZivComment::Create(6, id, true, fRemarks.trimmed()));
     }
+    ffrmProgress = nullptr;
     progress.reset();
     fUnsaved = false;
     fMRPProdNr = nr;
@@ -313,6 +464,11 @@ bool TfrmImport::SaveWork(const QString& file, const QString& baseName) {
   } restore;
   auto progress = TfrmProgress::_Create(0, 10, QStringLiteral("Zipping files"));
   progress->show();
+  ffrmProgress = progress.get();
+  struct Clear {
+    TfrmImport* w;
+    ~Clear() { w->ffrmProgress = nullptr; }
+  } clear{this};
   try {
     QByteArray plain;
     if (!BuildPublishPackage(baseName, plain)) return false;

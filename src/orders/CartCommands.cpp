@@ -19,8 +19,10 @@ namespace {
 
 QPointer<TfraCart> gCart;
 
-// Holds the cart and what it needs from the session. The main window has no login event for
-// panes, so the cart is set up when it is shown for a session it was not set up for.
+// Holds the cart and what it needs from the session. The program sets the cart up after each
+// login; "Show Cart" and the quotations' cart button catch up when that failed. Never from a show
+// or paint event: the server calls wait in an event loop, which would run deferred deletions of
+// widgets that the window is showing at that moment.
 class CartPane final : public QWidget {
 public:
   explicit CartPane(QWidget* parent)
@@ -31,10 +33,12 @@ public:
     layout->addWidget(fCart);
     gCart = fCart;
   }
-  void initForSession() {
+  // A login always sets the cart up anew; otherwise only a session it was not set up for.
+  void initForSession(bool login = false) {
     if (!dmAccessZIV || !dmAccessZIV->LoggedIn() || dmAccessZIV->OfflineMode()) return;
     const QString session = dmAccessZIV->ConnectionInfo.SessionToken;
-    if (session == fSession) return;
+    if (!login && session == fSession) return;
+    fSession.clear();
     try {
       fCart->Init();
       fSession = session;
@@ -43,17 +47,15 @@ public:
     }
   }
 
-protected:
-  void showEvent(QShowEvent* event) override {
-    QWidget::showEvent(event);
-    initForSession();
-  }
-
 private:
   std::unique_ptr<TBackendBusDocServices> fDocs;
   TfraCart* fCart = nullptr;
   QString fSession;
 };
+
+CartPane* mainCartPane() {
+  return gCart ? dynamic_cast<CartPane*>(gCart->parentWidget()) : nullptr;
+}
 
 }  // namespace
 
@@ -66,13 +68,21 @@ void ConnectQuoteToCart(TfraQuoteTQ& wrapper) {
     TfraCart* cart = mainCart();
     if (!cart || !wrapper.Product()) return;
     try {
-      if (auto* pane = dynamic_cast<CartPane*>(cart->parentWidget())) pane->initForSession();
+      if (CartPane* pane = mainCartPane()) pane->initForSession();
       cart->AddPosition(wrapper.SelQuote(), *wrapper.Product(), wrapper.QuoteFrame()->QuoteNo());
       for (QWidget* w = cart; w; w = w->parentWidget()) w->show();
     } catch (const Exception& e) {
       ShowMsg(e.Message(), MsgKind::Error);
     }
   });
+}
+
+bool CartMayClose(const TfraCart* cart) {
+  if (!cart || cart->Count() == 0) return true;
+  const QString items = cart->Count() == 1 ? QStringLiteral("There is one item")
+                                           : QStringLiteral("There are %1 items").arg(cart->Count());
+  return AskYesNo(items + QStringLiteral(" in the shopping cart. They are lost when the program closes.\r\n"
+                                         "Do you want to close anyway?"));
 }
 
 void RegisterCartCommands(DocumentRegistry& registry) {
@@ -90,7 +100,17 @@ void RegisterCartCommands(DocumentRegistry& registry) {
     if (!cart) return;
     for (QWidget* w = cart; w; w = w->parentWidget()) w->show();
     cart->window()->raise();
-    if (auto* pane = dynamic_cast<CartPane*>(cart->parentWidget())) pane->initForSession();
+    if (CartPane* pane = mainCartPane()) pane->initForSession();
   };
   registry.RegisterTool(std::move(show));
+  registry.RegisterLoginHook([] {
+    if (CartPane* pane = mainCartPane()) pane->initForSession(true);
+  });
+  registry.RegisterCloseQuestion([] { return CartMayClose(mainCart()); });
+}
+
+TfraCart* mainCartForSession() {
+  TfraCart* cart = mainCart();
+  if (auto* pane = cart ? dynamic_cast<CartPane*>(cart->parentWidget()) : nullptr) pane->initForSession();
+  return cart;
 }

@@ -8,5 +8,10 @@ class TfraQuoteTQ;
 TfraCart* mainCart();
 // The quotation wrapper's cart button adds the selected cell to the main window's cart.
 void ConnectQuoteToCart(TfraQuoteTQ& wrapper);
-// The "Cart" pane (set up again for each user that logs in) and the "Show Cart" command.
+// The main window may close: the cart is empty or the user lets its positions go.
+bool CartMayClose(const TfraCart* cart);
+// The "Cart" pane (set up again after each login), the "Show Cart" command and the close
+// question while the cart holds positions.
 void RegisterCartCommands(DocumentRegistry& registry);
+// The main window's cart set up for the current session (null until its pane was made).
+TfraCart* mainCartForSession();

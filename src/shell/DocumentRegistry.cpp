@@ -22,6 +22,22 @@ void DocumentRegistry::RegisterPane(Pane pane) {
 
 void DocumentRegistry::RegisterTool(ModuleCommand command) { fTools.push_back(std::move(command)); }
 
+void DocumentRegistry::RegisterLoginHook(std::function<void()> hook) { fLoginHooks.push_back(std::move(hook)); }
+
+void DocumentRegistry::NotifyLogin() const {
+  for (const auto& hook : fLoginHooks) hook();
+}
+
+void DocumentRegistry::RegisterCloseQuestion(std::function<bool()> mayClose) {
+  fCloseQuestions.push_back(std::move(mayClose));
+}
+
+bool DocumentRegistry::MayClose() const {
+  for (const auto& mayClose : fCloseQuestions)
+    if (!mayClose()) return false;
+  return true;
+}
+
 const DocumentRegistry::FileOpener* DocumentRegistry::FindFileOpener(TFileType kind) const {
   const auto found = fFiles.find(kind);
   return found == fFiles.end() ? nullptr : &found->second;

@@ -44,6 +44,13 @@ public:
   void RegisterPane(Pane pane);
   // A command of the main window's tools menu (the same record; the right and online flags hold).
   void RegisterTool(ModuleCommand command);
+  // Runs after every successful login, outside any paint or show of the window (the hooks call
+  // the server, whose wait runs an event loop).
+  void RegisterLoginHook(std::function<void()> hook);
+  void NotifyLogin() const;
+  // Asked before the main window closes; false keeps it open (the user said no).
+  void RegisterCloseQuestion(std::function<bool()> mayClose);
+  bool MayClose() const;
 
   const FileOpener* FindFileOpener(TFileType kind) const;
   bool HasFileOpeners() const { return !fFiles.empty(); }
@@ -58,6 +65,8 @@ private:
   std::vector<ModuleCommand> fModules;
   std::vector<Pane> fPanes;
   std::vector<ModuleCommand> fTools;
+  std::vector<std::function<void()>> fLoginHooks;
+  std::vector<std::function<bool()>> fCloseQuestions;
 };
 
 // The program's registry.

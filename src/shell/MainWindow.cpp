@@ -440,6 +440,10 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  if (!fRegistry.MayClose()) {  // e.g. the cart still holds positions
+    event->ignore();
+    return;
+  }
   saveLayout();
   event->accept();
 }

@@ -13,12 +13,14 @@
 #include "drawings/PDFUtils.h"
 #include "drawings/PanelTitleBlockHook.h"
 #include "fixtures/FixtureCommands.h"
+#include "fixtures/DepanelCommands.h"
 #include "fixtures/PalletCommands.h"
 #include "fixtures/MechImportCommand.h"
 #include "panel/DlgBinPack.h"
 #include "orders/CartCommands.h"
 #include "orders/OrdersCommands.h"
 #include "orders/QuoteCommands.h"
+#include "orders/QuoteVwrCommands.h"
 #include "orders/fraProdHistory.h"
 #include "paneleditor/QelMainForm.h"
 #include "platform/AppPaths.h"
@@ -175,6 +177,7 @@ int runProgram(QApplication& app) {
   TfrmProdVwr::SetQuoteTabHook(NewProductQuoteTab);      // and its "Quotation" sheet
   RegisterQuoteCommands(documentRegistry());
   RegisterCartCommands(documentRegistry());
+  RegisterQuoteVwrCommands(documentRegistry());
   for (DocumentRegistry::ModuleCommand& command : PanelEditorCommands(
            access,
            [] {
@@ -196,6 +199,15 @@ int runProgram(QApplication& app) {
            }))
     documentRegistry().RegisterModule(std::move(command));
   for (DocumentRegistry::ModuleCommand& command : PalletDesignerCommands(
+           [] {
+             const TTQProduct* p = productBrowser() ? productBrowser()->SelectedProduct() : nullptr;
+             return p ? p->ProdNr() : QString();
+           },
+           [](const QString& prodNr) {
+             if (ProductBrowser* browser = productBrowser()) browser->SelectAndRefresh(prodNr);
+           }))
+    documentRegistry().RegisterModule(std::move(command));
+  for (DocumentRegistry::ModuleCommand& command : DepanelEditorCommands(
            [] {
              const TTQProduct* p = productBrowser() ? productBrowser()->SelectedProduct() : nullptr;
              return p ? p->ProdNr() : QString();
@@ -260,15 +272,19 @@ int runProgram(QApplication& app) {
     const TdlgLogin::Outcome outcome =
         TdlgLogin::Execute(access, store.get(), iniPath, AIENGINEERS);
     if (outcome == TdlgLogin::Outcome::Cancelled) return 0;
-    if (outcome == TdlgLogin::Outcome::LoggedIn) startSession();
+    if (outcome == TdlgLogin::Outcome::LoggedIn) {
+      startSession();
+      documentRegistry().NotifyLogin();  // before the window shows: no server call runs inside a show
+    }
   }
   window.logIn = [&] {
-    if (TdlgLogin::Execute(access, store.get(), iniPath, AIENGINEERS) ==
-            TdlgLogin::Outcome::LoggedIn &&
-        !session)
+    const bool loggedIn =
+        TdlgLogin::Execute(access, store.get(), iniPath, AIENGINEERS) == TdlgLogin::Outcome::LoggedIn;
+    if (loggedIn && !session)
       startSession();
     else if (ProductBrowser* browser = productBrowser())
       browser->Refresh();  // another user may have logged in
+    if (loggedIn) documentRegistry().NotifyLogin();
     window.updateSession();
   };
   window.updateSession();

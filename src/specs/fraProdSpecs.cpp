@@ -89,7 +89,8 @@ TfraProdSpecs::TfraProdSpecs(QWidget* parent) : QWidget(parent) {
   h->setContentsMargins(2, 2, 2, 2);
 
   auto* left = new QWidget(this);
-  left->setMinimumWidth(380);
+  // No fixed minimum: the button grid's own minimum keeps every caption whole, and a fixed one
+  // larger than the dock could give pushed the main window past the screen.
   left->setMaximumWidth(520);
   auto* lv = new QVBoxLayout(left);
   lv->setContentsMargins(0, 0, 0, 0);
@@ -116,12 +117,13 @@ TfraProdSpecs::TfraProdSpecs(QWidget* parent) : QWidget(parent) {
                       u"Create a variant of the product.\r\nMake a variant if you want to change\r\nthe stackup, color, surface "
                       "finish, etc.\r\nof a product that has been purchased."_s,
                       buttons);
+  // Two columns: three captions side by side did not fit the pane's width and were clipped.
   g->addWidget(btnDocs, 0, 0);
   g->addWidget(btnBuild, 0, 1);
-  g->addWidget(btnPnl, 0, 2);
-  g->addWidget(btnProdSpecs, 1, 0);
-  g->addWidget(btnProdID, 1, 1);
-  g->addWidget(btnVariant, 1, 2);
+  g->addWidget(btnPnl, 1, 0);
+  g->addWidget(btnProdSpecs, 1, 1);
+  g->addWidget(btnProdID, 2, 0);
+  g->addWidget(btnVariant, 2, 1);
   connect(btnDocs, &QPushButton::clicked, this, [this] { btnDocClick(0); });
   connect(btnBuild, &QPushButton::clicked, this, [this] { btnDocClick(1); });
   connect(btnPnl, &QPushButton::clicked, this, [this] { btnDocClick(2); });

@@ -67,7 +67,7 @@ TfraStackViewer::TfraStackViewer(QWidget* parent) : QWidget(parent) {
   pnlTop->setFont(big);
   pnlTop->setWordWrap(true);
   img = new StackPaintBox(this);
-  img->setMinimumSize(300, 200);
+  img->setMinimumSize(240, 160);
   lblChoose = new QLabel(u"Select a stackup\r\nfrom the table to the left"_s, this);
   lblChoose->setAlignment(Qt::AlignCenter);
   lblDescr = new QLabel(this);

@@ -265,6 +265,19 @@ TfrmStencilCreator::TfrmStencilCreator(const TtrnProduct* prod,
   setCentralWidget(central);
   buildPanels();
   buildMenusAndBars();
+  // The internal product search of the "Internal use only" bar.
+  connect(findChild<QAction*>(QStringLiteral("btnBvNr")), &QAction::triggered, this,
+          [this] { guarded([this] { btnBvNrClick(); }); });
+  connect(findChild<QLineEdit*>(QStringLiteral("edtBvNr")), &QLineEdit::returnPressed, this,
+          [this] { guarded([this] { btnBvNrClick(); }); });
+  // The ratio captions link to the manual's pages on ratios and on finishes.
+  for (const auto& [name, link] : {std::pair{"labAspect", "RATIOS"}, std::pair{"labArea", "RATIOS"},
+                                   std::pair{"labRecMaxThi", "FINISH"}})
+    if (auto* caption = findChild<QLabel*>(QString::fromLatin1(name))) {
+      caption->setText(QStringLiteral("<a href=\"%1\">%2</a>").arg(QString::fromLatin1(link), caption->text()));
+      caption->setTextFormat(Qt::RichText);
+      connect(caption, &QLabel::linkActivated, this, [this](const QString& l) { labAspectLinkClick(l); });
+    }
   connectViewer();
   d.StencilViewer = fViewer;
   d.ensureDefaultView = [this] {
@@ -602,13 +615,12 @@ QWidget* TfrmStencilCreator::buildFramePanel() {
   connect(filter, &QAction::triggered, this, [this] { guarded([this] { FilterFrameTree(); }); });
   auto* sizes = new QHBoxLayout;
   fl->addLayout(sizes);
-  for (const char* n : {"edtFrameX", "edtFrameY"}) {
+  for (const char* n : {"edtSizeX", "edtSizeY"}) {
     auto* e = add(sizes, QString::fromLatin1(n), new QLineEdit);
     e->setReadOnly(true);
   }
-  button(sizes, QStringLiteral("btnRoundFrame"), QStringLiteral("Round"))->setEnabled(false);
-  button(sizes, QStringLiteral("btnDeleteFrame"), QStringLiteral("Delete selected"))
-      ->setEnabled(false);
+  check(sizes, QStringLiteral("cbFrameRoundCorners"), QStringLiteral("Round"))->setEnabled(false);
+  buildFrameTools(fl);
 
   auto* thick = new QFormLayout;
   l->addLayout(thick);
@@ -672,14 +684,16 @@ QWidget* TfrmStencilCreator::buildPlacementPanel() {
   radio(ml, QStringLiteral("rbMirrorHor"), QStringLiteral("Horizontally"));
   radio(ml, QStringLiteral("rbMirrorVer"), QStringLiteral("Vertically"));
   for (QAbstractButton* b : mirror->findChildren<QAbstractButton*>())
-    connect(b, &QAbstractButton::clicked, this, [this] {
-      guarded([this] {
+    connect(b, &QAbstractButton::clicked, this, [this, b](bool checked) {
+      guarded([&] {
         if (fDesigner->fDisableClick) return;
+        if (b->objectName() == QLatin1String("cbMirrorBottom")) return cbMirrorBottomClick(checked);
         readControls();
         if (fDesigner->ApplyBottomMirroring(false)) fDesigner->ShowLayers({}, 1, false, -1);
         syncControls();
       });
     });
+  buildPlacementTools(l);
   l->addStretch();
   return w;
 }
@@ -735,7 +749,8 @@ QWidget* TfrmStencilCreator::buildFiducialPanel() {
     auto* rb = new QRadioButton(QString::fromLatin1(r.caption));
     rb->setObjectName(QString::fromLatin1(r.name));
     grid->addWidget(rb, r.r, r.c);
-    connect(rb, &QRadioButton::clicked, this, [this] { enterMode(gmSelectFiducials); });
+    const int32_t layer = r.name[7] == 'C' ? (r.name[9] == 'T' ? 1280 : 1281) : (r.name[12] == 'T' ? 775 : 1031);
+    connect(rb, &QRadioButton::clicked, this, [this, layer] { guarded([&] { rbFidClick(layer); }); });
   }
   auto* select =
       button(l, QStringLiteral("btnSelectFiducials"), QStringLiteral("Select/view fiducials"));
@@ -823,6 +838,7 @@ QWidget* TfrmStencilCreator::buildTextPanel() {
       f->addRow(QString::fromLatin1(field), e);
     }
   }
+  buildTextTools(l);
   l->addStretch();
   return w;
 }
@@ -853,10 +869,11 @@ QWidget* TfrmStencilCreator::buildStepsPanel() {
   add(l, QStringLiteral("cbThicknessEtch"), new QComboBox);
   auto* regions = new QHBoxLayout;
   l->addLayout(regions);
-  button(regions, QStringLiteral("btnCreateRegion"), QStringLiteral("Create region"))
+  button(regions, QStringLiteral("btnEtchMark"), QStringLiteral("Create region"))
       ->setCheckable(true);
-  button(regions, QStringLiteral("btnRemoveRegion"), QStringLiteral("Remove region"))
+  button(regions, QStringLiteral("btnEtchDelete"), QStringLiteral("Remove region"))
       ->setCheckable(true);
+  buildStepsTools(l);
   l->addStretch();
   return w;
 }
@@ -873,6 +890,7 @@ QWidget* TfrmStencilCreator::buildTransferPanel() {
   radio(sl, QStringLiteral("rbTransOversize"), QStringLiteral("Oversize"));
   radio(sl, QStringLiteral("rbTransScale"), QStringLiteral("Scale"));
   auto* layers = add(l, QStringLiteral("cmbActiveLayer"), new QComboBox);
+  layers->setProperty("sourceLayers", true);
   layers->installEventFilter(this);
   connect(layers, &QComboBox::activated, this, [this, layers](int index) {
     guarded([&] {
@@ -1065,7 +1083,7 @@ bool TfrmStencilCreator::eventFilter(QObject* watched, QEvent* event) {
   }
   // The source-layer list is refilled each time it drops down.
   if (auto* combo = qobject_cast<QComboBox*>(watched);
-      combo && event->type() == QEvent::MouseButtonPress) {
+      combo && event->type() == QEvent::MouseButtonPress && combo->property("sourceLayers").toBool()) {
     combo->clear();
     TQelStepItem* step = fDesigner->StencilBoard ? fDesigner->StencilBoard->Step() : nullptr;
     for (qsizetype i = 0; step && i < step->FLayers.Count(); ++i) {
@@ -1183,11 +1201,12 @@ bool TfrmStencilCreator::FillFrameTree(bool ShowAll) {
   bool own = false;
   const std::vector<FrameTreeRow> rows = StencilFrameTreeRows(fFList, user, ShowAll, own);
   trFrames->setUpdatesEnabled(false);
+  trFrames->setProperty("chosen", QVariant());
   trFrames->clear();
   for (const FrameTreeRow& r : rows) {
     auto* item =
         new QTreeWidgetItem(trFrames, {r.caption, r.size, r.thickness, r.reduction, r.owner});
-    item->setData(0, Qt::UserRole, r.id);
+    item->setData(0, Qt::UserRole, r.frame ? r.id : -1);  // -1: "Define a frame"
     item->setToolTip(0, r.hint);
     if (r.red) item->setForeground(0, Qt::red);
   }
@@ -1305,6 +1324,7 @@ void TfrmStencilCreator::enterMode(TGraphicsMode mode) {
     d.controls.splitSide.checked = m.splitSide;
     d.controls.transferSide.checked = m.transferSide;
     d.controls.widthHeightSide.checked = m.widthHeightSide;
+    showInstanceLayerForMode();
     syncControls();
   });
 }
@@ -1352,6 +1372,7 @@ void TfrmStencilCreator::readControls() {
         std::pair{"edtIdTopDescription", &c.idTopDescription},
         std::pair{"edtIdBotDescription", &c.idBotDescription}})
     if (auto* e = findChild<QLineEdit*>(QString::fromLatin1(name))) *text = e->text();
+  readPanels();
 }
 
 void TfrmStencilCreator::releaseLeft(TQelPoint Down, TQelPoint Up) {
@@ -1363,6 +1384,10 @@ void TfrmStencilCreator::releaseLeft(TQelPoint Down, TQelPoint Up) {
   const TQelBox box = d.DrawnBox();
   if (d.instanceHighlightVisible())
     d.fInsideInstanceOne = d.fPanelReport.FirstInstanceBox().Check(box) == crSurrounds;
+  if (releaseGeometryMode(box)) {
+    syncControls();
+    return;
+  }
   const auto checked = [this](const char* name) {
     auto* b = findChild<QAbstractButton*>(QString::fromLatin1(name));
     return b && b->isChecked();
@@ -1529,6 +1554,8 @@ void TfrmStencilCreator::syncControls() {
   CreatorDesigner& d = *fDesigner;
   const StencilDesignerControls& c = d.controls;
   const ModeControls& m = d.modeControls;
+  fSyncing = true;
+  const auto synced = qScopeGuard([this] { fSyncing = false; });
   setWindowTitle(c.caption.isEmpty() ? QStringLiteral("Tarnis Stencil Creator") : c.caption);
   labPNo->setText(c.productLabel);
   const auto set = [this](const char* name, auto&& apply) {
@@ -1667,5 +1694,6 @@ void TfrmStencilCreator::syncControls() {
   for (int i = 0; i < 10; ++i) fPanelActions[i]->setChecked(i + 1 == c.shownPanel);
   if (d.guidanceText.isEmpty()) d.guidanceText = UpdateGuidance(d.guidanceInputs());
   syncTools();
+  syncPanels();
   showInfo();
 }

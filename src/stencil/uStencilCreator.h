@@ -18,6 +18,7 @@
 #include <memory>
 
 class QAbstractButton;
+class QBuffer;
 class QAction;
 class QButtonGroup;
 class QCheckBox;
@@ -147,6 +148,76 @@ public:
   QTreeWidget* footprintList() const { return trPnp; }
   QTimer* cornerRadiusTimer() const { return tmRadius; }
 
+  // --- Placement and Text panels (uStencilCreatorPlacement.cpp) ---
+  // A placement choice changed: controls, bottom data, frame and indicators again; a control
+  // as Sender also redraws zoomed to the whole board.
+  void calcBoth(QObject* Sender);
+  void calcFrame();
+  void calcBoard();
+  void rbDataPlaceClick();
+  void cb2On1Click();
+  void cbAddTopBotIndicatorClick();
+  void btnMoveDataIndicatorTextClick(bool Down);
+  void btnRotateFrame90Click();
+  void cbFrameRoundCornersClick(bool Checked);
+  void cbMirrorBottomClick(bool Checked);
+  void btnPlaceTextClick(bool Down);
+  void btnClearTextClick();
+  void btnMoveFrameTextClick(bool Down);
+  void btnDeleteFrameTextClick();
+  void edtNamesExit();
+  // "Mark" (Unmark false) or "Unmark" pressed or raised.
+  void btnMarkAsTextClick(bool Down, bool Unmark);
+  void rbMarkTextClick(bool Top);
+
+  // --- Frame panel (uStencilCreatorFrames.cpp) ---
+  void trFramesItemFocused(QTreeWidgetItem* Item);
+  void SetFrameLoaded(bool On);
+  void SetStencilType(int Index, bool Locked);
+  bool GetSizeFromEdits(int32_t& Width, int32_t& Height, bool Warn);
+  bool SizeCampaignFrame(const TStencilFrame& Frame, int32_t& Width, int32_t& Height, bool Inform);
+  bool SizeRegistrationFrame(const TStencilFrame& Frame, int32_t& Width, int32_t& Height);
+  void OpenFrameManager();
+  void edtSizeExit();
+  void rbFrameSelectClick(int Tag);
+  void btnSelectFrameFromDataClick(bool Down);
+  void btnDeleteSelectedFrameClick();
+  void btnFrameManagerClick();
+  void cbStencilSideClick(bool Top, bool Checked);
+  void btnBvNrClick();
+  TStencilFrame* focusedFrame() const;
+  // The frame's Gerber file; the server's by default, tests hand files in.
+  std::function<std::unique_ptr<QBuffer>(int32_t FrameId)> frameDownload;
+  // Shows the frame manager over the list modally; installed by the frame manager's window.
+  using FrameManagerRunner =
+      std::function<void(TStencilFrameList& Frames, const QString& ProductOwner, QWidget* Parent)>;
+  static FrameManagerRunner& frameManagerRunner();
+
+  // --- Steps panel (uStencilCreatorSteps.cpp) ---
+  void ActionEtchChangeExecute();
+  void btnEtchMarkClick(bool Down);
+  void btnEtchDeleteClick(bool Down);
+  void rbEtchStencilClick();
+  void rbEtchRegClick();
+  void rbEtchSideClick(bool Top);
+  void cbThicknessEtchChange();
+  void FillStepThicknessList();
+  // Lines "<layer name>=<ID>" of the step layers with features, sorted; the count.
+  int ListStepLayers(QStringList& Lines) const;
+  void UpdateStepControls();
+  // The step layer of the panel's side, etch direction and chosen thickness; -1 for none.
+  int32_t StepLayerID() const;
+
+  // --- the viewer's geometry modes (uStencilCreatorRegions.cpp) ---
+  // The left release in the text, region, frame-text and frame-from-data modes; true when the
+  // mode was one of those.
+  bool releaseGeometryMode(const TQelBox& Box);
+  // The ratio captions' links: "RATIOS" and "FINISH" open the manual's pages.
+  void labAspectLinkClick(const QString& Link);
+  std::function<void(const QString& Url)> openLink;
+  // A fiducial side radio: the mode, the side's fiducials highlighted, and the view zoomed to the
+  // fiducials when the chosen layer is out of view and they lie in its area.
+  void rbFidClick(int32_t LayerID);
   // Publishing (uStencilCreatorPublish.cpp). btnPublishClick is the "Publish" command: the
   // checks, the owner, each side from a copy of the board, the messages and the offers; the window
   // closes when every side went. PublishStencils answers "0", "1", "-1", a check's message or
@@ -205,6 +276,20 @@ private:
   void buildTransferTools(QVBoxLayout* l);
   void buildPnpTools(QVBoxLayout* l);
   void syncTools();
+  void buildPlacementTools(QVBoxLayout* l);
+  void buildTextTools(QVBoxLayout* l);
+  void buildFrameTools(QVBoxLayout* l);
+  void buildStepsTools(QVBoxLayout* l);
+  // The four panels' own widgets to and from the designer's states.
+  void syncPanels();
+  void readPanels();
+  void syncSteps();
+  void readSteps();
+  void refreshAfterPlacement(bool Zoom);
+  // The layer itself when it lies outside the viewer's current view, else -1.
+  int32_t zoomLayerIfNeeded(int32_t LayerID) const;
+  // On a panel of several boards the first board's outline shows while a selecting mode is on.
+  void showInstanceLayerForMode();
   void applyAdjust();
   void saveReferenceFile(const StencilKeyPress& Key);
   void setFootprintRowIcon(QTreeWidgetItem* Row);
@@ -244,6 +329,9 @@ private:
   QTimer* tmRadius = nullptr;
   std::unique_ptr<StencilKeys> fKeys;
   bool fFillingTools = false;
+  bool fSyncing = false;  // widgets being set from the states: their signals are not the user's
+  TQelPoint fFixedEtchSize;        // the fixed step region: width and negated height in nm
+  int fStepListThickness = -2;     // the stencil thickness the region list was filled for
   bool fPublished = false;
   Qt::MouseButton fMouseButtonDown = Qt::NoButton;  // of the last press; kept after the release
   bool fServerBusy = false;  // a server call of this window's connection is waiting

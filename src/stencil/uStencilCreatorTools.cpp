@@ -137,7 +137,12 @@ void TfrmStencilCreator::buildReductionTools(QVBoxLayout* l) {
       b->setCheckable(true);
       connect(b, &QPushButton::clicked, this, [this, top = name[9] == 'T'](bool down) {
         guarded([&] {
-          fDesigner->ShowReductionErrors(top, down);
+          // The mode lasts while either button is down; raising one shows the other's openings.
+          auto* other = findChild<QPushButton*>(top ? QStringLiteral("btnErrorsBot") : QStringLiteral("btnErrorsTop"));
+          if (!down && other && other->isChecked())
+            fDesigner->ShowReductionErrors(!top, true);
+          else
+            fDesigner->ShowReductionErrors(top, down);
           syncControls();
         });
       });

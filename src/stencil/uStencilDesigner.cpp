@@ -96,6 +96,8 @@ void StencilDesigner::ResetDesigner() {
   c.thicknessEtchRepeat = QStringLiteral("SELECT STENCIL THICKNESS");
   c.cornerRadiusUm = settingBool(QStringLiteral("GrbCornerRounding")) ? settingInt(QStringLiteral("CornerRadius")) : 70;
   c.internalToolbarVisible = allowOffice && !fNoLogin;
+  framePanel = FramePanel();
+  unmarkEnabled = false;
   UpdatePlacementControls();
   ApplyCornerRadius();
 }

@@ -334,8 +334,12 @@ public:
   // Filled by later work; each does nothing until then.
   // Loads the product from the server; the server step comes with the window's issue.
   virtual void LoadProduct() {}
-  virtual void UpdatePlacementControls() {}
-  virtual void SetFrameLoaded(bool) {}
+  // The Placement panel's enabled states, captions and labels from the data and the choices
+  // (uStencilPlacementControls.cpp); they land in placementPanel and controls.
+  virtual void UpdatePlacementControls();
+  // A frame in place or not: the frame-dependent controls follow; off removes the frame layer and
+  // the usable area.
+  virtual void SetFrameLoaded(bool On);
   // Smallest aspect and area ratio over both paste layers' apertures with a thickness chosen,
   // else the recommended maximum thickness; the panel's texts and colours land in ratios.
   virtual void UpdateRatios();
@@ -487,6 +491,35 @@ public:
   bool StepThickerThanStencil(int StencilThickness);
   // Deletes empty step layers and recounts fEtchLayers.
   void UpdateStepLayers();
+
+  // The Placement and Frame panels' states that the rules above decide
+  // (uStencilPlacementControls.cpp).
+  struct PlacementPanel {
+    bool frameEdgeEnabled = false, individualEnabled = false, joinEnabled = false, sameLocationEnabled = true;
+    bool indicatorsEnabled = false, dualEnabled = false, centerGroupVisible = true;
+    bool spacingEnabled = false, bottomEdgeEnabled = false;
+    QString swapCaption, acrossLabel, edgeTopLabel, edgeBottomLabel;
+  } placementPanel;
+  struct FramePanel {
+    bool freeTextEnabled = false, rotateEnabled = false, frameTextEnabled = false, offsetsEnabled = false;
+    bool roundEnabled = false, roundChecked = false;
+    bool deleteSelectedEnabled = false, treeEnabled = true, selectFromDataDown = false;
+    bool sizeReadOnly = true;
+    int stencilType = -1;  // index of the type list; -1 none
+    bool typeLocked = false;
+    QString frameChosen = QStringLiteral("Frame chosen: None");
+  } framePanel;
+  // "Mark" / "Unmark": the side's empty text sets go (leaving the mode when one went), "Unmark"
+  // is usable while a marked text remains, and the marked texts are copied onto the selection.
+  void ShowMarkedText(bool Top);
+  bool unmarkEnabled = false;
+  // The frame texts moved so their block's lower-left corner lies at P, then placed again.
+  void MoveFrameTexts(TQelPoint P);
+  // The selection's contour becomes the frame layer: one outline aperture tagged 90, its set
+  // named "CuttingOutside", frame mode on.
+  void AcceptFrameContour();
+  // Appends an entry to the operation log.
+  void LogSelection(const TQelBox& Box, const QString& Layer, const QString& Type);
 
 protected:
   bool settingBool(const QString& Key) const;

@@ -46,6 +46,7 @@ void StencilFrameToRecord(const TStencilFrame& f, TZivStencilFrame& r) {
   r = TZivStencilFrame::Create(f.OwnerId(), f.Name(), static_cast<float>(Round(f.SizeX() * 100)),
                                static_cast<float>(Round(f.SizeY() * 100)), f.DefThick(), f.DefRed(), f.FrameTypeId(),
                                f.LicensedFrame());
+  r.Active = f.Active();  // the manager's check box: a record without it could not switch a frame off
 }
 
 void FillFrameSystemCombo(TStComboItems& Combo) {

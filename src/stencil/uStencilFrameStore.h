@@ -21,7 +21,7 @@ void LoadStencilFrames(TStencilFrameList& List, MemTable& Frames);
 // Replaces Stream by the frame's file from the server; false when none came.
 bool DownloadFrameGerber(int32_t FrameId, std::unique_ptr<QBuffer>& Stream);
 bool UploadFrameGerber(int32_t FrameId, QIODevice& Stream);
-// Sizes in hundredths of a millimetre, rounded; the record has no ID.
+// Sizes in hundredths of a millimetre, rounded; Active as the frame has it; the record has no ID.
 void StencilFrameToRecord(const TStencilFrame& Frame, TZivStencilFrame& Record);
 // The frame-system names of the product model's code table 3, IDs 0, 1, 2, ... as tags.
 void FillFrameSystemCombo(TStComboItems& Combo);

@@ -72,7 +72,7 @@ TEST_F(BusinessTest, AddressesContactsAndRates) {
     return t.FieldByName(QStringLiteral("OfficeID")).AsInteger() == 1 && t.FieldByName(QStringLiteral("CurrencyID")).AsInteger() == 5;
   }));
   EXPECT_DOUBLE_EQ(rates->FieldByName(QStringLiteral("Rate")).AsFloat(), 0.086);
-  EXPECT_EQ(browser->GetShenzhenPriceLists(), QStringLiteral("21,23,27"));
+  EXPECT_EQ(browser->GetShenzhenPriceLists(), QStringLiteral("21,23"));
 }
 
 // A quotation stored through the empty field-definition table comes back by its number with

@@ -17,16 +17,19 @@
 #include "pricing/trnBusDoc.h"
 #include "product/trnProduct.h"
 #include "shell/DocumentRegistry.h"
+#include "shell/MainWindow.h"
 
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QDockWidget>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -343,6 +346,47 @@ TEST_F(CartServerTest, MainWindowPaneTakesTheQuotationsCartButton) {
   ASSERT_EQ(mainCart()->Count(), 1);
   EXPECT_EQ(mainCart()->GetPositions(0).QuoteNo, f.QuoteNo());
   EXPECT_EQ(mainCart()->GetPositions(0).ProductId, 1);
+}
+
+// Showing the window with the cart pane open makes no server call: the wait of a call runs an event
+// loop, which deleted widgets the window was showing at that moment (a crash after login). The cart
+// is set up by the login, and the window asks before closing on positions.
+TEST_F(CartServerTest, LoginSetsUpTheCartAndShowingTheWindowCallsNoServer) {
+  DocumentRegistry registry;
+  RegisterCartCommands(registry);
+  MainWindow window(registry, access.get(), nullptr, QString());
+  auto* dock = window.findChild<QDockWidget*>(QStringLiteral("Cart"));
+  ASSERT_TRUE(dock);
+  dock->show();  // open from the last session's layout
+  QPointer<QWidget> dropped = new QWidget(&window);
+  dropped->deleteLater();  // as the dock layout does with its separators while it lays out
+  window.show();
+  EXPECT_TRUE(dropped) << "an event loop ran while the window was being shown";
+  ASSERT_TRUE(mainCart());
+  EXPECT_TRUE(mainCart()->lblOrderedBy->text().isEmpty());
+  registry.NotifyLogin();
+  EXPECT_TRUE(mainCart()->lblOrderedBy->text().contains(QStringLiteral("Dana Demo")));
+
+  auto board = product(1);
+  TtrnPriceQuote q;
+  q.Valid = true;
+  q.Days = 5;
+  q.Qty = 10;
+  q.RBase = Amount::fromValue(100);
+  mainCart()->AddPosition(q, *board, QStringLiteral("1411-2323-2012-34567"));
+  {
+    Answers no({false});
+    window.close();
+    ASSERT_EQ(no.asked.size(), 1);
+    EXPECT_TRUE(no.asked[0].startsWith(QStringLiteral("There is one item in the shopping cart.")));
+    EXPECT_TRUE(window.isVisible());
+  }
+  registry.NotifyLogin();  // a new login empties the cart
+  EXPECT_EQ(mainCart()->Count(), 0);
+  Answers none;
+  window.close();
+  EXPECT_TRUE(none.asked.isEmpty());
+  EXPECT_FALSE(window.isVisible());
 }
 
 // A picture for a look: three positions, a holiday ship date, a discount and a stencil surcharge.

@@ -5,7 +5,7 @@
 #include "panel/DlgBinPack.h"
 
 #include "BinPackTestKit.h"
-#include "ServerProcess.h"
+#include "LoggedInServerTest.h"
 #include "backend/ZivProductBackend.h"
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
@@ -220,40 +220,21 @@ TEST(TDlgBinPack, NoDialogWithoutASearch) {
 
 namespace {
 
-class BatchOnServer : public testing::Test {
+class BatchOnServer : public LoggedInServerTest {
 protected:
-  static void SetUpTestSuite() { server = new ServerProcess(); }
-  static void TearDownTestSuite() {
-    delete server;
-    server = nullptr;
-  }
   void SetUp() override {
-    ASSERT_TRUE(server->Started()) << server->Error().toStdString();
-    setAppPathsRootForTesting(root.path());
-    access = std::make_unique<TdmAccessZIV>();
-    access->SetServerUrl(server->Url());
-    access->SetTimeoutMs(20000);
-    access->Login("demo", kDemoPassword);
-    products = std::make_unique<ZivProductBackend>(dmBrowserZIV(), dmOfficeZIV());
-    setProductBackend(products.get());
+    LoggedInServerTest::SetUp();
+    if (HasFatalFailure()) return;
     previous = TfraQelVwr::setBatchPacker({});
     installBinPackDialog();
   }
   void TearDown() override {
     TfraQelVwr::setBatchPacker(previous);
-    setProductBackend(nullptr);
-    products.reset();
-    access.reset();
-    setAppPathsRootForTesting({});
+    LoggedInServerTest::TearDown();
   }
 
-  static ServerProcess* server;
-  QTemporaryDir root;
-  std::unique_ptr<TdmAccessZIV> access;
-  std::unique_ptr<ZivProductBackend> products;
   TfraQelVwr::BatchPacker previous;
 };
-ServerProcess* BatchOnServer::server = nullptr;
 
 }  // namespace
 

@@ -247,3 +247,20 @@ TEST(QelPanelTabs, MaskOpeningsPreDrillsShapesAndTheStream) {
 }
 
 }  // namespace
+
+TEST(QelPanelTabs, PanelReadBackIsMeasuredWithItsBoards) {
+  // A panel read from a stream knows no boxes of its boards: the global box measures them, so
+  // the boards' places on the panel (where their tabs are) can be read, and the box covers them.
+  auto doc = makePanel(makeBoard(QStringLiteral("A"), 40, 30), 2, 1, mmBox(10, 10, 10, 10), mmPoint(10, 0));
+  panelOf(*doc).AddTabs(mm(2), 0, 0, 0, true, false);
+  doc->CalculateBoundingBox(true);
+  const TQelBox before = doc->BoundBox();
+  const TQelPoint place = panelOf(*doc).FInstances.Last()->AbsoluteLocation();
+  auto back = readBack(streamBytes(*doc));
+  TQelStepContainer& panel = panelOf(*back);
+  const TQelBox global = back->CalculateGlobalBoundingBox();
+  EXPECT_FALSE(panel.FEmbeddeds.First()->BoundBox().ZeroExtent());
+  EXPECT_EQ(panel.FInstances.Last()->AbsoluteLocation(), place);
+  EXPECT_EQ(panel.BoundBox(), before);
+  EXPECT_TRUE(global.PointInside(before.SW()) && global.PointInside(before.NE()));
+}

@@ -4,7 +4,7 @@
 
 #include "paneleditor/QelPanelPages.h"
 
-#include "ServerProcess.h"
+#include "LoggedInServerTest.h"
 #include "backend/ZivProductBackend.h"
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
@@ -39,32 +39,17 @@
 
 namespace {
 
-class MasksOnServer : public testing::Test {
+class MasksOnServer : public LoggedInServerTest {
 protected:
-  static void SetUpTestSuite() { server = new ServerProcess(); }
-  static void TearDownTestSuite() {
-    delete server;
-    server = nullptr;
-  }
   void SetUp() override {
-    ASSERT_TRUE(server->Started()) << server->Error().toStdString();
     QLocale::setDefault(QLocale::c());
-    setAppPathsRootForTesting(root.path());
-    access = std::make_unique<TdmAccessZIV>();
-    access->SetServerUrl(server->Url());
-    access->SetTimeoutMs(20000);
-    access->Login("demo", kDemoPassword);
-    ASSERT_TRUE(access->LoggedIn());
-    products = std::make_unique<ZivProductBackend>(dmBrowserZIV(), dmOfficeZIV());
-    setProductBackend(products.get());
+    LoggedInServerTest::SetUp();
+    if (HasFatalFailure()) return;
     TFormMain::LoginFactory() = [](TdmAccessZIV& a) { return std::make_unique<TQelLogin>(a, dmBrowserZIV()); };
   }
   void TearDown() override {
     TFormMain::LoginFactory() = nullptr;
-    setProductBackend(nullptr);
-    products.reset();
-    access.reset();
-    setAppPathsRootForTesting({});
+    LoggedInServerTest::TearDown();
   }
   // The masks-mode window on 100001 with a rectangle drawn on the chosen mask layer.
   std::unique_ptr<TFormMain> maskOn(int kind, int side) {
@@ -94,13 +79,7 @@ protected:
     RestoreZipSignature(bytes);
     return bytes;
   }
-
-  static ServerProcess* server;
-  QTemporaryDir root;
-  std::unique_ptr<TdmAccessZIV> access;
-  std::unique_ptr<ZivProductBackend> products;
 };
-ServerProcess* MasksOnServer::server = nullptr;
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include "platform/ZipArchive.h"
 #include "product/TQProduct.h"
 #include "shell/ProductBrowser.h"
+#include "shell/SmokeyQuartzKamri.h"
 #include "shell/dlgEditProd.h"
 #include "shell/dlgShareEdit.h"
 #include "specs/ProductDetailPane.h"
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
 #include <QLineEdit>
@@ -144,6 +146,24 @@ TEST(ProdSpecsPage, ButtonsTabsAndWidths) {
   EXPECT_FALSE(page.pnlBuild->isVisibleTo(&page));
   page.resize(1400, 700);
   EXPECT_TRUE(page.pnlBuild->isVisibleTo(&page));
+}
+
+// The board page docks beside the viewer: at its smallest it must still show every caption whole
+// and leave the main window room on a 1400-pixel screen.
+TEST(ProdSpecsPage, SmallestPageKeepsCaptionsWhole) {
+  TfraProdSpecs page;
+  page.setStyleSheet(smokeyQuartzKamriStyleSheet());  // the program's button padding
+  QFont font(u"DejaVu Sans"_s, 10);                    // and a desktop's usual font
+  page.setFont(font);
+  TTQProduct brd;
+  brd.SetProdTypeID(1);
+  page.Load(&brd, nullptr, nullptr);
+  page.show();
+  page.resize(page.minimumSizeHint());
+  QApplication::processEvents();
+  EXPECT_LE(page.width(), 700);
+  for (QPushButton* b : {page.btnDocs, page.btnBuild, page.btnPnl, page.btnProdSpecs, page.btnProdID, page.btnVariant})
+    EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
 }
 
 namespace {

@@ -1,4 +1,4 @@
-#include "ServerProcess.h"
+#include "LoggedInServerTest.h"
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
 #include "platform/ScriptedMessages.h"
@@ -35,22 +35,13 @@ namespace {
 const QByteArray kPdf = "%PDF-1.4\n1 0 obj<</Type/Catalog>>endobj\ntrailer<</Root 1 0 R>>\n%%EOF\n";
 
 // The specification frames against the local server, logged in as the demo company.
-class SpecFramesServer : public testing::Test {
+class SpecFramesServer : public LoggedInServerTest {
 protected:
-  static void SetUpTestSuite() { server = new ServerProcess(); }
-  static void TearDownTestSuite() {
-    delete server;
-    server = nullptr;
-  }
   void SetUp() override {
-    ASSERT_TRUE(server->Started()) << server->Error().toStdString();
-    access = std::make_unique<TdmAccessZIV>();
-    access->SetServerUrl(server->Url());
-    access->SetTimeoutMs(20000);
-    access->Login(u"demo"_s, kDemoPassword);
+    LoggedInServerTest::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_EQ(dmAccessZIV, access.get());
   }
-  void TearDown() override { access.reset(); }
 
   // A product published with these lines (and members), related to others; its ID.
   static int32_t publish(const QString& nvps,
@@ -74,11 +65,7 @@ protected:
     p->SetProdID(id);
     return p;
   }
-
-  static ServerProcess* server;
-  std::unique_ptr<TdmAccessZIV> access;
 };
-ServerProcess* SpecFramesServer::server = nullptr;
 
 // Records what would be handed to the desktop.
 struct Launcher {

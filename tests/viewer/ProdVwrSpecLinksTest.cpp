@@ -2,7 +2,7 @@
 // 100003 an assembly on board 100001, 100060 a mechanical part with its model "image.stl".
 #include "viewer/ProdVwrSpecLinks.h"
 
-#include "ServerProcess.h"
+#include "LoggedInServerTest.h"
 #include "backend/ZivProductBackend.h"
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
@@ -26,40 +26,20 @@
 
 namespace {
 
-class ProdVwrSpecLinks : public testing::Test {
+class ProdVwrSpecLinks : public LoggedInServerTest {
 protected:
-  static void SetUpTestSuite() { server = new ServerProcess(); }
-  static void TearDownTestSuite() {
-    delete server;
-    server = nullptr;
-  }
   void SetUp() override {
-    ASSERT_TRUE(server->Started()) << server->Error().toStdString();
-    setAppPathsRootForTesting(root.path());
-    access = std::make_unique<TdmAccessZIV>();
-    access->SetServerUrl(server->Url());
-    access->SetTimeoutMs(20000);
-    access->Login("demo", kDemoPassword);
-    products = std::make_unique<ZivProductBackend>(dmBrowserZIV(), dmOfficeZIV());
-    setProductBackend(products.get());
+    LoggedInServerTest::SetUp();
+    if (HasFatalFailure()) return;
     InstallProdVwrSpecLinks();
   }
   void TearDown() override {
     TfrmProdVwr::SetRunnerForTesting({});
     TfrmProdVwr::SetMechFrameHook({});
     TfraProdSpecAssy::SetShowProduct({});
-    setProductBackend(nullptr);
-    products.reset();
-    access.reset();
-    setAppPathsRootForTesting({});
+    LoggedInServerTest::TearDown();
   }
-
-  static ServerProcess* server;
-  QTemporaryDir root;
-  std::unique_ptr<TdmAccessZIV> access;
-  std::unique_ptr<ZivProductBackend> products;
 };
-ServerProcess* ProdVwrSpecLinks::server = nullptr;
 
 }  // namespace
 

@@ -2,7 +2,7 @@
 // products: 100001 a four-layer board, 100003 an assembly over it, 100060 a mechanical part with
 // its 3-D model and no board, 100061 an off-the-shelf product with a picture, 610001 a connector.
 
-#include "ServerProcess.h"
+#include "LoggedInServerTest.h"
 #include "assembly/fraCompList.h"
 #include "backend/ZivProductBackend.h"
 #include "backend/dmAccessZIV.h"
@@ -64,21 +64,11 @@ private:
   ProductBackend& fReal;
 };
 
-class ProdVwrOnServer : public testing::Test {
+class ProdVwrOnServer : public LoggedInServerTest {
 protected:
-  static void SetUpTestSuite() { server = new ServerProcess(); }
-  static void TearDownTestSuite() {
-    delete server;
-    server = nullptr;
-  }
   void SetUp() override {
-    ASSERT_TRUE(server->Started()) << server->Error().toStdString();
-    setAppPathsRootForTesting(root.path());
-    access = std::make_unique<TdmAccessZIV>();
-    access->SetServerUrl(server->Url());
-    access->SetTimeoutMs(20000);
-    access->Login("demo", kDemoPassword);
-    products = std::make_unique<ZivProductBackend>(dmBrowserZIV(), dmOfficeZIV());
+    LoggedInServerTest::SetUp();
+    if (HasFatalFailure()) return;
     counting = std::make_unique<CountingBackend>(*products);
     setProductBackend(counting.get());
   }
@@ -86,9 +76,7 @@ protected:
     TfrmProdVwr::SetRunnerForTesting({});
     setProductBackend(nullptr);
     counting.reset();
-    products.reset();
-    access.reset();
-    setAppPathsRootForTesting({});
+    LoggedInServerTest::TearDown();
   }
   // The sheets shown, by caption.
   static QStringList sheets(const TfrmProdVwr& w) {
@@ -114,13 +102,8 @@ protected:
     return nr;
   }
 
-  static ServerProcess* server;
-  QTemporaryDir root;
-  std::unique_ptr<TdmAccessZIV> access;
-  std::unique_ptr<ZivProductBackend> products;
   std::unique_ptr<CountingBackend> counting;
 };
-ServerProcess* ProdVwrOnServer::server = nullptr;
 
 TEST_F(ProdVwrOnServer, ABoardWithItsSheetsToolsStackupAndPanelOptimizer) {
   TfrmProdVwr w;

@@ -3,7 +3,7 @@
 
 #include "viewer/fraQelVwr.h"
 
-#include "ServerProcess.h"
+#include "LoggedInServerTest.h"
 #include "ViewerWidgetsKit.h"
 #include "backend/ZivProductBackend.h"
 #include "backend/dmAccessZIV.h"
@@ -26,31 +26,17 @@ using namespace viewertest;
 
 namespace {
 
-class FrameOnServer : public testing::Test {
+class FrameOnServer : public LoggedInServerTest {
 protected:
-  static void SetUpTestSuite() { server = new ServerProcess(); }
-  static void TearDownTestSuite() {
-    delete server;
-    server = nullptr;
-  }
   void SetUp() override {
-    ASSERT_TRUE(server->Started()) << server->Error().toStdString();
-    setAppPathsRootForTesting(root.path());
-    access = std::make_unique<TdmAccessZIV>();
-    access->SetServerUrl(server->Url());
-    access->SetTimeoutMs(20000);
-    access->Login("demo", kDemoPassword);
-    products = std::make_unique<ZivProductBackend>(dmBrowserZIV(), dmOfficeZIV());
-    setProductBackend(products.get());
+    LoggedInServerTest::SetUp();
+    if (HasFatalFailure()) return;
     frame = std::make_unique<TfraQelVwr>();
     frame->resize(900, 600);
   }
   void TearDown() override {
     frame.reset();
-    setProductBackend(nullptr);
-    products.reset();
-    access.reset();
-    setAppPathsRootForTesting({});
+    LoggedInServerTest::TearDown();
   }
   QStringList listed() const {
     QStringList names;
@@ -62,13 +48,8 @@ protected:
     return frame->Board()->Step()->FLayers.GetFirstItemWithLayerID(id);
   }
 
-  static ServerProcess* server;
-  QTemporaryDir root;
-  std::unique_ptr<TdmAccessZIV> access;
-  std::unique_ptr<ZivProductBackend> products;
   std::unique_ptr<TfraQelVwr> frame;
 };
-ServerProcess* FrameOnServer::server = nullptr;
 
 TEST_F(FrameOnServer, AProductByNumberAnUnknownNumberAndAMissingPackage) {
   frame->SetProdNr("100001");

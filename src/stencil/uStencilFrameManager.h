@@ -1,0 +1,49 @@
+#pragma once
+
+// The frame manager's rules behind its window: which frames a user sees and in what words, the
+// filter, and what deleting, activating, downloading and uploading a frame do on the server.
+
+#include "stencil/uStencilFrameEditor.h"
+#include "stencil/uStencilTypes.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+class TIniFile;
+
+struct FrameManagerRow {
+  const TStencilFrame* frame = nullptr;  // owned by the frame list
+  int32_t id = 0;
+  QString caption, size, thickness, reduction, company, idText;
+  bool checked = false;  // the frame is active, offered in the designer
+  bool red = false;      // the built-in frames below 100
+  bool grey = false;     // inactive
+};
+
+// The manager's rows; false (the user told) for an office user whose list holds no owned frame,
+// whose tree then stays as it was.
+bool FrameManagerRows(const TStencilFrameList& Frames,
+                      const StencilFrameUser& User,
+                      std::vector<FrameManagerRow>& Rows);
+// "Sort": an empty text shows every row; otherwise the company, the name or the ID column must
+// contain it, ignoring case.
+bool FrameManagerRowMatches(const FrameManagerRow& Row, const QString& Filter);
+
+// Asks and deletes the frame on the server, reloading the list; false when refused or declined.
+bool DeleteManagedFrame(TStencilFrameList& Frames,
+                        const TStencilFrame& Frame,
+                        const StencilFrameUser& User);
+// Sends the frame's record with Active as the check box shows it; reloads the list.
+void SetManagedFrameActive(TStencilFrameList& Frames, TStencilFrame& Frame, bool Active);
+
+// "<ID>-pf.gbr".
+QString StencilFrameFileName(int32_t FrameId);
+// The folder the download and upload dialogs start in: [Stencil] FrameFolder, empty by default.
+QString StencilFrameFolder(const TIniFile& Ini);
+// Downloads the frame file and asks where to save it; the saved path, "" when none came or the
+// user cancelled (the user told when none came).
+QString DownloadManagedFrame(int32_t FrameId, const QString& Folder);
+// Asks for the file and replaces the frame's file on the server; false when nothing was sent.
+bool UploadManagedFrame(int32_t FrameId, const QString& Folder);

@@ -1,0 +1,205 @@
+#include "TestPaths.h"
+#include "board/QelData.h"
+#include "camimport/ImportPackage.h"
+#include "platform/Exception.h"
+#include "product/trnProduct.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+// The UL-mark questions: the last answer decides; number lines join the export list once.
+TEST(ImportPackage, ContourMessageAsksUlMarksAndCollectsDepthLayers) {
+  const QString msg = QStringLiteral("Board has a UL-mark at the edge\r\n272\r\nul-mark too near\r\n280\r\n272");
+  struct Case {
+    QList<bool> answers;
+    bool go;
+  } cases[] = {{{true, false}, false}, {{false, true}, true}, {{true, true}, true}};
+  for (const Case& c : cases) {
+    QStringList ids{QStringLiteral("1280")};
+    QStringList asked;
+    int n = 0;
+    const bool go = ApplyContourMessage(msg, ids, [&](const QString& q) {
+      asked << q;
+      return c.answers.value(n++);
+    });
+    EXPECT_EQ(go, c.go);
+    EXPECT_EQ(ids, (QStringList{QStringLiteral("1280"), QStringLiteral("272"), QStringLiteral("280")}));
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_EQ(asked[0], QStringLiteral("Board has a UL-mark at the edgeDo you wish to continue?"));
+  }
+  QStringList ids;
+  EXPECT_TRUE(ApplyContourMessage(QString(), ids, {}));
+  EXPECT_TRUE(ids.isEmpty());
+}
+
+TEST(ImportPackage, UnnamedContourShapesOfPanelAndStepsGetTheirCodes) {
+  TQelBoard board(false);
+  auto panel = std::make_unique<TQelStepContainer>(&board);
+  const auto contourWith = [](TQelStepItem& step, const QStringList& names) {
+    auto layer = std::make_unique<TQelLayerItem>(256);
+    for (const QString& n : names) {
+      auto tool = std::make_unique<TQelShDrillTool>(2000000, false);
+      tool->SetName(n);
+      layer->FShapes.Add(std::move(tool));
+    }
+    step.FLayers.Add(std::move(layer));
+  };
+  contourWith(*panel, {QStringLiteral("NP"), QStringLiteral("12"), QString(), QStringLiteral("x")});
+  TQelStepItem* step =
+      panel->FEmbeddeds.GetItem(panel->AddStepItem(std::make_unique<TQelStepItem>(nullptr)));
+  contourWith(*step, {QStringLiteral("NP")});  // after adding: an empty step is trimmed there
+  NameContourShapes(*panel);
+  TQelLayerItem* own = panel->FLayers.GetFirstItemWithLayerID(256);
+  QStringList names;
+  for (qsizetype i = 0; i < own->ShapeCount(); ++i) names << own->FShapes.GetItem(i)->Name();
+  EXPECT_EQ(names, (QStringList{QStringLiteral("90"), QStringLiteral("12"), QStringLiteral("92"),
+                                QStringLiteral("93")}));
+  EXPECT_EQ(step->FLayers.GetFirstItemWithLayerID(256)->FShapes.GetItem(0)->Name(), QStringLiteral("90"));
+}
+
+TEST(ImportPackage, OdbDrillSpansGroupTheTreeRowsInTreeOrder) {
+  const QList<TOdbRow> rows{{QStringLiteral("PROFILE"), 256, {}, 0},
+                            {QStringLiteral("drill"), 512, {}, 766},
+                            {QStringLiteral("top"), 1280, {}, 0},
+                            {QStringLiteral("via12"), 513, {}, 736},
+                            {QStringLiteral("npth"), 514, {}, 766},
+                            {QStringLiteral("empty"), 0, {}, 766}};
+  EXPECT_EQ(OdbDrillSpanLines(rows), (QStringList{QStringLiteral("766=512,514"), QStringLiteral("736=513")}));
+  EXPECT_EQ(OdbDrillDepths(rows), QStringLiteral("766,736,766"));
+}
+
+TEST(ImportPackage, MemberNames) {
+  EXPECT_EQ(DocumentationMemberName(144, QStringLiteral("/in/notes.PDF")), QStringLiteral("AssyInstructions.PDF"));
+  EXPECT_EQ(DocumentationMemberName(147, QStringLiteral("bom.xlsx")), QStringLiteral("AssyPartList.xlsx"));
+  EXPECT_EQ(DocumentationMemberName(148, QStringLiteral("pnp.csv")), QStringLiteral("AssyPnP.txt"));
+  EXPECT_EQ(DocumentationMemberName(149, QStringLiteral("pnp.csv")), QStringLiteral("AssyPnPBot.txt"));
+  EXPECT_EQ(DocumentationMemberName(150, QStringLiteral("a.txt")), QString());
+  EXPECT_EQ(DocumentationMemberName(128, QStringLiteral("/x/readme.txt")), QStringLiteral("readme.txt"));
+
+  EXPECT_EQ(OriginalMemberName(QStringLiteral("410000"), QStringLiteral("-02.gbr"), QStringLiteral("top.gtl"), false),
+            QStringLiteral("410000-02.gbr"));
+  EXPECT_EQ(OriginalMemberName(QStringLiteral("410000"), QStringLiteral("-zz.gbr"), QStringLiteral("/a/odd.txt"), false),
+            QStringLiteral("odd.txt"));
+  EXPECT_EQ(OriginalMemberName(QStringLiteral("importhelp"), QStringLiteral("-02.gbr"), QStringLiteral("top.gtl"), false),
+            QStringLiteral("top.gtl"));
+  EXPECT_EQ(OriginalMemberName(QStringLiteral("410000"), QStringLiteral("-02.gbr"), QStringLiteral("job.tgz"), true),
+            QStringLiteral("job.tgz"));
+
+  QStringList used;
+  for (int32_t layer : {1280, 512, 513, 1280, 766}) used << MappedFilterKey(layer, TQelLayerID(layer).IsDrill(), used);
+  EXPECT_EQ(used, (QStringList{QStringLiteral("1280"), QStringLiteral("766"), QStringLiteral("766.1"),
+                               QStringLiteral("1280.1"), QStringLiteral("766.2")}));
+  EXPECT_EQ(MappedFilterValue(QStringLiteral("hellboard.front.gbr"), QStringLiteral("hellboard.")),
+            QStringLiteral("FRONT.GBR"));
+  EXPECT_EQ(MappedFilterValue(QStringLiteral(" Top.gbr"), QStringLiteral("top")), QStringLiteral("TOP.GBR"));
+  EXPECT_EQ(MappedFilterValue(QStringLiteral("aXa.gbr"), QStringLiteral("a")), QStringLiteral("XA.GBR"));
+}
+
+TEST(ImportPackage, StackupTitleBlockFollowsTheName) {
+  const QDate day(2026, 3, 4);
+  const PanelTitleBlock numbered = StackupTitleBlock(QStringLiteral("123456"), 4010, QStringLiteral("4L-01 FR4 1.6mm"),
+                                                     QStringLiteral("Tarnis Quorvane Import"), day);
+  EXPECT_EQ(numbered.Owner, QStringLiteral("Tarnis"));
+  EXPECT_EQ(numbered.CreatedBy, QStringLiteral("Tarnis Quorvane"));
+  EXPECT_EQ(numbered.Title, QStringLiteral("123456\r\n123456\r\nFR4 1.6mm"));
+  EXPECT_EQ(numbered.DrawingNr, QStringLiteral("4010-123456"));
+  EXPECT_EQ(numbered.DocType, QStringLiteral("Stackup drawing"));
+  EXPECT_EQ(numbered.Sheet, QStringLiteral("1/1"));
+  EXPECT_TRUE(numbered.Rev.isEmpty());
+  const PanelTitleBlock named = StackupTitleBlock(QStringLiteral("Controller board"), 2001, QStringLiteral("2L-01 FR4"),
+                                                  QStringLiteral("import Tool"), day);
+  EXPECT_EQ(named.Title, QStringLiteral("Controller board\r\nFR4"));
+  EXPECT_EQ(named.DrawingNr, QStringLiteral("2001-Controller"));
+  EXPECT_EQ(named.CreatedBy, QStringLiteral("Tool"));
+}
+
+TEST(ImportPackage, MessageToCamLeavesEmptyPartsOut) {
+  EXPECT_TRUE(MessageToCamLines({}, {}, {}, {}).join(QString()).trimmed().isEmpty());
+  EXPECT_TRUE(MessageToCamLines({}, {QString()}, QStringLiteral("   "), {}).join(QString()).trimmed().isEmpty());
+  EXPECT_EQ(MessageToCamLines(QStringLiteral("Remark 1\r\nRemark 2"), {QStringLiteral("Panel 2x2")},
+                              QStringLiteral("Please hurry"), QStringLiteral("from before")),
+            (QStringList{QStringLiteral("Remark 1"), QStringLiteral("Remark 2"), QStringLiteral("Panel 2x2"),
+                         QStringLiteral("Please hurry"), QStringLiteral("from before")}));
+  EXPECT_EQ(PackageText({QStringLiteral("a"), QStringLiteral("b")}), QByteArray("a\r\nb\r\n"));
+}
+
+TEST(ImportPackage, PrototypeAndCopiedNames) {
+  EXPECT_EQ(PrototypeDescription(QString()), QStringLiteral("Prototype"));
+  EXPECT_EQ(PrototypeDescription(QStringLiteral("Motor driver")), QStringLiteral("Prototype Motor driver"));
+  EXPECT_EQ(PrototypeDescription(PrototypeDescription(QStringLiteral("Motor driver"))),
+            QStringLiteral("Prototype Motor driver"));
+  EXPECT_EQ(PrototypeDescription(QStringLiteral("old PROTOTYPE run")), QStringLiteral("old PROTOTYPE run"));
+
+  int asked = 0;
+  const auto yes = [&](const QString&) { return ++asked, true; };
+  const auto no = [&](const QString&) { return ++asked, false; };
+  EXPECT_EQ(SettleCopiedText(QString(), QStringLiteral("Copy"), {}, yes), QString());
+  EXPECT_EQ(SettleCopiedText(QStringLiteral("Mine"), QString(), {}, yes), QStringLiteral("Mine"));
+  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(SettleCopiedText(QStringLiteral("Mine"), QStringLiteral("Copy"), {}, yes), QStringLiteral("Copy"));
+  EXPECT_EQ(SettleCopiedText(QStringLiteral("Mine"), QStringLiteral("Copy"), {}, no), QStringLiteral("Mine"));
+  EXPECT_EQ(asked, 2);
+
+  TtrnProduct p;
+  p.SetProdID(77);
+  p.SetProdNr(QStringLiteral("123456"));
+  p.SetBasedOn(QStringLiteral("100001"));
+  p.SetBrdsOnPanel(4);
+  p.SetProdsOnPanel(2);
+  p.SetLayers(4);
+  ForgetPublishedIdentity(p);
+  EXPECT_EQ(p.ProdID(), 0);
+  EXPECT_TRUE(p.ProdNr().isEmpty());
+  EXPECT_TRUE(p.BasedOn().isEmpty());
+  EXPECT_EQ(p.BrdsOnPanel(), TtrnProduct().BrdsOnPanel());
+  EXPECT_EQ(p.Layers(), 4);
+}
+
+TEST(ImportPackage, CircuitDataFileBecomesAProductOrAReadError) {
+  const TCircuitDataImport good = ReadCircuitDataProduct(testDataDir() + QStringLiteral("/circuitdata/full.cdjson"));
+  ASSERT_TRUE(good.Product) << good.Error.toStdString();
+  EXPECT_TRUE(good.Error.isEmpty());
+  EXPECT_GT(good.Product->Layers(), 0);
+
+  QTemporaryDir dir;
+  const QString broken = dir.filePath(QStringLiteral("broken.cdjson"));
+  QFile f(broken);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("{\"open_trade_transfer_package\": [1, 2");
+  f.close();
+  const TCircuitDataImport bad = ReadCircuitDataProduct(broken);
+  EXPECT_FALSE(bad.Product);
+  EXPECT_TRUE(bad.Error.startsWith(QStringLiteral("could not read broken.cdjson: "))) << bad.Error.toStdString();
+  const TCircuitDataImport missing = ReadCircuitDataProduct(dir.filePath(QStringLiteral("gone.cdjson")));
+  EXPECT_FALSE(missing.Product);
+  EXPECT_TRUE(missing.Error.startsWith(QStringLiteral("could not read gone.cdjson: ")));
+}
+
+// Folder mode writes plain files of that folder only; a hostile name never leaves it.
+TEST(ImportPackage, FolderSinkStaysInItsFolder) {
+  QTemporaryDir dir;
+  const QString out = dir.filePath(QStringLiteral("out"));
+  ASSERT_TRUE(QDir().mkpath(out));
+  TPackageSink sink(out);
+  EXPECT_TRUE(sink.FolderMode());
+  sink.Add(QStringLiteral("../../escape.gbr"), QByteArray("G04*"));
+  sink.Add(QStringLiteral("510000-02.gbr"), QByteArray("M02*"));
+  EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("escape.gbr"))));
+  EXPECT_EQ(QDir(out).entryList(QDir::Files, QDir::Name),
+            (QStringList{QStringLiteral("510000-02.gbr"), QStringLiteral("escape.gbr")}));
+  EXPECT_THROW(sink.Add(QStringLiteral(".."), QByteArray("x")), Exception);
+  EXPECT_TRUE(sink.Commit().isEmpty());
+
+  TPackageSink zip;
+  zip.Add(QStringLiteral("fresedim.txt"), QByteArray("1"));
+  zip.Add(QStringLiteral("B.txt"), QByteArray("2"));
+  const ZipArchive read(zip.Commit());
+  EXPECT_EQ(read.Names(), (QStringList{QStringLiteral("fresedim.txt"), QStringLiteral("B.txt")}));
+}
+
+}  // namespace

@@ -1,0 +1,586 @@
+// The stored-quotation viewer offscreen against the local server: the seeded quotation's details
+// and panels, a quotation priced now ordered into the cart and placed, refusals, an unknown
+// number, the printed PDF and the mail the PDF viewer sends.
+
+#include "ServerProcess.h"
+#include "TestPaths.h"
+#include "backend/SendMail.h"
+#include "backend/ZivConnection.h"
+#include "backend/dmAccessZIV.h"
+#include "backend/dmBrowserZIV.h"
+#include "orders/CartCommands.h"
+#include "orders/QuoteEval.h"
+#include "orders/QuotePnl.h"
+#include "orders/QuoteRecord.h"
+#include "orders/QuoteVwrCommands.h"
+#include "orders/dlgQuoteVwr.h"
+#include "orders/fraCart.h"
+#include "orders/fraQuot.h"
+#include "orders/fraQuoteDetail.h"
+#include "orders/fraQuoteGrid.h"
+#include "platform/Clock.h"
+#include "platform/Dataset.h"
+#include "platform/Exception.h"
+#include "platform/Messages.h"
+#include "platform/UserFormat.h"
+#include "pricing/trnBusDoc.h"
+#include "pricing/trnPriceList.h"
+#include "product/trnImageUtils.h"
+#include "product/trnProduct.h"
+#include "shell/DocumentRegistry.h"
+#include "shell/dlgPdfVwr.h"
+#include "specs/fraProdSpec.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <deque>
+
+namespace {
+
+const QString kSeeded = QStringLiteral("141123-2320-1234567");  // the local server's, from 2023
+
+// Questions answered from a script (No once it runs dry), texts from another, messages recorded.
+class Answers {
+public:
+  explicit Answers(std::deque<bool> yes = {}, std::deque<QString> texts = {})
+      : fYes(std::move(yes)), fTexts(std::move(texts)) {
+    fPrevious = setMessageHandler([this](const MessageRequest& r) {
+      if (r.kind != MsgKind::Confirm) {
+        messages << r.text;
+        return mrOk;
+      }
+      asked << r.text;
+      const bool yes = !fYes.empty() && fYes.front();
+      if (!fYes.empty()) fYes.pop_front();
+      return yes ? mrYes : mrNo;
+    });
+    fPreviousText = setTextHandler([this](const TextRequest& r) -> std::optional<QString> {
+      prompts << r.prompt;
+      if (fTexts.empty()) return std::nullopt;
+      QString t = fTexts.front();
+      fTexts.pop_front();
+      return t;
+    });
+  }
+  ~Answers() {
+    setMessageHandler(std::move(fPrevious));
+    setTextHandler(std::move(fPreviousText));
+  }
+  QStringList messages;
+  QStringList asked;
+  QStringList prompts;
+
+private:
+  std::deque<bool> fYes;
+  std::deque<QString> fTexts;
+  MessageHandler fPrevious;
+  TextHandler fPreviousText;
+};
+
+class QuoteViewerTest : public testing::Test {
+protected:
+  static void SetUpTestSuite() { server = new ServerProcess(); }
+  static void TearDownTestSuite() {
+    delete server;
+    server = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(server->Started()) << server->Error().toStdString();
+    setUserFormatForTesting(UserFormatSettings{});
+    QuotePriceCache::Invalidate();
+    access = std::make_unique<TdmAccessZIV>();
+    access->SetServerUrl(server->Url());
+    access->SetTimeoutMs(20000);
+    access->Login(QStringLiteral("demo"), kDemoPassword);
+    browser = std::make_unique<TdmBrowserZIV>(*access);
+    docs = std::make_unique<TBackendBusDocServices>(*access, *browser);
+  }
+  void TearDown() override {
+    setClockForTesting({});
+    setUserFormatForTesting(std::nullopt);
+  }
+
+  std::unique_ptr<TtrnProduct> product(int id) {
+    MemTable* t = browser->GetProductSpecs(id);
+    t->First();
+    auto p = std::make_unique<TtrnProduct>();
+    p->SetNVPs(t->FieldByName(QStringLiteral("nvps")).AsString());
+    p->SetPanelState(t->FieldByName(QStringLiteral("panelstate")).AsInteger());
+    p->SetPrevOrders(browser->GetPreviousSites(id));
+    p->SetProdID(id);
+    p->SetAllowOrder(true);
+    return p;
+  }
+
+  // Prices board 1 now for 5 and 15 days and 20 and 50 pieces; the number stored.
+  QString quoteNow() {
+    auto board = product(1);
+    TfraQuot frame(nullptr, access.get(), browser.get());
+    frame.Init();
+    frame.SetProduct(board.get());
+    frame.fGrid->SetDayStr(QStringLiteral("5,15"));
+    frame.fGrid->SetQtyStr(QStringLiteral("20,50"));
+    frame.btnPriceClick();
+    return frame.QuoteNo();
+  }
+
+  // A stored row written as another application would, through the quotation resource.
+  void storeRow(const QString& number,
+                const QString& prices,
+                const QString& nvps,
+                const QString& prodNvps) {
+    TQuoteRow row;
+    row.LicenseID = 1001;
+    row.CurrencyID = 1;
+    row.CompanyID = 5001;
+    row.CountryID = 47;
+    row.QuoteNumber = StoredQuoteNumber(number);
+    row.Prices = prices;
+    row.NVPs = nvps;
+    row.ProdNVPs = prodNvps;
+    MemTable* table = browser->GetInsertmquotationFieldDefs();
+    AppendQuoteRow(*table, row);
+    browser->PostInsertmquotation();
+  }
+
+  static QVariant dbValue(const QString& sql) {
+    QVariant v;
+    {
+      QSqlDatabase db =
+          QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("qvwr"));
+      db.setDatabaseName(server->DbPath());
+      if (db.open()) {
+        QSqlQuery q(sql, db);
+        if (q.next()) v = q.value(0);
+      }
+      db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("qvwr"));
+    return v;
+  }
+
+  static ServerProcess* server;
+  std::unique_ptr<TdmAccessZIV> access;
+  std::unique_ptr<TdmBrowserZIV> browser;
+  std::unique_ptr<TBusDocServices> docs;
+};
+
+ServerProcess* QuoteViewerTest::server = nullptr;
+
+void doubleClick(TQuotePnl* panel) {
+  QTest::mouseDClick(panel->lblSum, Qt::LeftButton);  // on the label, as a user would
+}
+
+QString runTool(const QString& program, const QStringList& args, int* exitCode = nullptr) {
+  QProcess p;
+  p.start(program, args);
+  if (!p.waitForFinished(30000)) return {};
+  if (exitCode) *exitCode = p.exitCode();
+  return QString::fromUtf8(p.readAllStandardOutput()) + QString::fromUtf8(p.readAllStandardError());
+}
+
+}  // namespace
+
+TEST_F(QuoteViewerTest, LayoutOfTheSeededQuotationAndItsExpiry) {
+  TfraQuoteDetail frame(nullptr, access.get(), browser.get());
+  TfraCart cart(*access, *browser, *docs);
+  frame.SetCart(&cart);
+  frame.SetQuoteNr(kSeeded);
+  EXPECT_EQ(frame.lblQuoteNr->text(), kSeeded);
+  EXPECT_EQ(frame.lblCompany->text(), QStringLiteral("Demo Electronics AS"));
+  EXPECT_TRUE(frame.lblOffice->text().startsWith(QStringLiteral("Brenvik ")))
+      << frame.lblOffice->text().toStdString();
+  EXPECT_EQ(frame.lblRequester->text(), TConnectionInfoZIV::AppName(1) + QStringLiteral(" bld 0"));
+  EXPECT_EQ(frame.lblLicense->text(), QStringLiteral("1001"));
+  EXPECT_EQ(frame.lblCurrency->text(), QStringLiteral("All prices in NOK"));
+  EXPECT_EQ(frame.lblValid->text(), QStringLiteral("30"));
+  EXPECT_EQ(frame.lblValidDays->text(), QStringLiteral("days (expired)"));
+  EXPECT_TRUE(frame.lblSentTo->isHidden());
+  EXPECT_EQ(frame.lblDay[0]->text(), QStringLiteral("10"));
+  EXPECT_EQ(frame.lblDay[1]->text(), QStringLiteral("15"));
+  EXPECT_EQ(frame.lblDay[2]->text(), QString());
+  EXPECT_EQ(frame.lblQty[0]->text(), QStringLiteral("100"));
+  EXPECT_EQ(frame.lblQty[1]->text(), QStringLiteral("200"));
+  EXPECT_EQ(frame.ProdID(), 1);
+  EXPECT_TRUE(frame.btnPrint->isEnabled());
+  EXPECT_TRUE(frame.btnVwr->isEnabled());
+
+  // "11=1|4521|350" and "21=1|4100|350": the first row, first and second lead time.
+  TQuotePnl* first = frame.Panel(1, 1);
+  TQuotePnl* second = frame.Panel(2, 1);
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(frame.Panel(1, 2), nullptr);
+  EXPECT_EQ(first->parentWidget(), frame.bvlPrices);
+  EXPECT_EQ(first->geometry(), QRect(1, 1, 60, 40));
+  EXPECT_EQ(second->geometry(), QRect(61, 1, 60, 40));
+  EXPECT_EQ(first->Price(), 4871);
+  EXPECT_EQ(first->Board(), 4521);
+  EXPECT_EQ(first->Start(), 350);
+  EXPECT_EQ(first->lblSum->text(), QStringLiteral("4871"));
+  EXPECT_TRUE(first->lblBoard->isHidden());
+  EXPECT_EQ(first->ListNo(), 1047);
+  EXPECT_EQ(first->ListName(), PriceLists().GetItemByID(1, 1)->FName);
+
+  // Expired: ordering is refused and the cart stays empty.
+  Answers answers({true});
+  doubleClick(first);
+  EXPECT_EQ(answers.messages,
+            QStringList{QStringLiteral(
+                "This quotation is no longer valid, and my not be used to create an order.")});
+  EXPECT_TRUE(answers.asked.isEmpty());
+  EXPECT_EQ(cart.Count(), 0);
+
+  // Within its validity the same quotation may be ordered: the day after it was made.
+  setClockForTesting([] { return QDateTime(QDate(2023, 11, 15), QTime(9, 0)); });
+  TfraQuoteDetail fresh(nullptr, access.get(), browser.get());
+  fresh.SetQuoteNr(kSeeded);
+  EXPECT_EQ(fresh.lblValidDays->text(), QStringLiteral("days"));
+  setClockForTesting(
+      [] { return QDateTime(QDate(2023, 12, 15), QTime(9, 0)); });  // 14.11. + 30 days
+  TfraQuoteDetail lastDay(nullptr, access.get(), browser.get());
+  lastDay.SetQuoteNr(kSeeded);
+  EXPECT_EQ(lastDay.lblValidDays->text(),
+            QStringLiteral("days (expired)"));  // the 14th was the last
+}
+
+TEST_F(QuoteViewerTest, UnknownNumberLeavesTheFrameClearedAndShowingAnotherClearsFirst) {
+  TfraQuoteDetail frame(nullptr, access.get(), browser.get());
+  frame.SetQuoteNr(kSeeded);
+  ASSERT_NE(frame.Panel(1, 1), nullptr);
+  frame.btnProductRefresh->click();
+  EXPECT_EQ(frame.btnProductRefresh->text(), QStringLiteral("Reload"));
+
+  frame.SetQuoteNr(QStringLiteral("010101-0000-0000099"));
+  EXPECT_EQ(frame.QuoteNr(), QStringLiteral("010101-0000-0000099"));
+  EXPECT_EQ(frame.lblQuoteNr->text(), QString());
+  EXPECT_EQ(frame.lblCompany->text(), QString());
+  EXPECT_EQ(frame.lblCurrency->text(), QString());
+  EXPECT_EQ(frame.Panel(1, 1), nullptr);
+  EXPECT_EQ(frame.lblDay[0]->text(), QString());
+  EXPECT_EQ(frame.ProdID(), 0);
+  EXPECT_FLOAT_EQ(frame.Rate(), 1.0f);
+  // Nothing to print or view: the buttons stay off.
+  EXPECT_FALSE(frame.btnPrint->isEnabled());
+  EXPECT_FALSE(frame.btnVwr->isEnabled());
+  EXPECT_FALSE(frame.btnProductRefresh->isEnabled());
+  EXPECT_EQ(frame.btnProductRefresh->text(), QStringLiteral("Load"));
+  int shown = 0;
+  frame.showPdf = [&](const QByteArray&, const QString&, TSendMail*) { return ++shown > 0; };
+  frame.btnPrintClick();
+  EXPECT_EQ(shown, 0);
+}
+
+TEST_F(QuoteViewerTest, AnotherCompanysQuotationIsRefusedWithTheServersText) {
+  TdmAccessZIV partner;
+  partner.SetServerUrl(server->Url());
+  partner.SetTimeoutMs(20000);
+  partner.Login(QStringLiteral("partner"), kDemoPassword);
+  TdmBrowserZIV partnerBrowser(partner);
+  TfraQuoteDetail frame(nullptr, &partner, &partnerBrowser);
+  try {
+    frame.SetQuoteNr(kSeeded);
+    ADD_FAILURE() << "the partner saw the demo company's quotation";
+  } catch (const Exception& e) {
+    EXPECT_TRUE(e.Message().contains(QStringLiteral("belongs to another company")))
+        << e.Message().toStdString();
+  }
+  EXPECT_EQ(frame.lblCompany->text(), QString());
+  EXPECT_EQ(frame.Panel(1, 1), nullptr);
+  EXPECT_FALSE(frame.btnPrint->isEnabled());
+  // Nothing was shown, so asking for the same number asks the server again.
+  EXPECT_THROW(frame.SetQuoteNr(kSeeded), Exception);
+}
+
+TEST_F(QuoteViewerTest, OtherApplicationsRowsForwardedListsAndRefusals) {
+  const QString number = MakeQuoteNumber(currentDateTime(), 7);
+  // Prices of another application, a cell of an unknown list, one outside the grid and a
+  // negative price; the product has no ID in the maker's database.
+  storeRow(
+      number,
+      QStringLiteral("11=99|1 000 kr|100 kr\r\n21=4242|500|0\r\n71=99|5|5\r\n12=99|-900|0\r\n"),
+      QStringLiteral(
+          "CurrID=3\r\nCurrency=SEK\r\nRate=1,5\r\nCountryID=46\r\nLicenseID=1001\r\nAppID=2\r\n"
+          "Build=77\r\nOfficeID=7\r\nQtys=10,20\r\nDays=5,10\r\nEmail= buyer@example.com \r\n"
+          "Assy=TRUE"),
+      QStringLiteral("ProductTypeID=1\r\nProductName=Board of another application"));
+  TfraQuoteDetail frame(nullptr, access.get(), browser.get());
+  TfraCart cart(*access, *browser, *docs);
+  frame.SetCart(&cart);
+  frame.SetQuoteNr(number);
+  EXPECT_EQ(frame.lblCurrency->text(), QStringLiteral("All prices in SEK"));
+  EXPECT_FLOAT_EQ(frame.Rate(), 1.0f);  // a comma is no decimal point here
+  EXPECT_FALSE(frame.lblOffice->text().startsWith(QStringLiteral("Brenvik")));
+  EXPECT_EQ(frame.lblRequester->text(), TConnectionInfoZIV::AppName(2) + QStringLiteral(" bld 77"));
+  EXPECT_EQ(frame.lblSentTo->text(), QStringLiteral("buyer@example.com"));
+  EXPECT_FALSE(frame.lblSentTo->isHidden());
+  EXPECT_EQ(frame.lblAssy->text(), QStringLiteral("for Assembly"));
+  EXPECT_EQ(frame.lblValidDays->text(), QStringLiteral("days"));
+
+  TQuotePnl* forwarded = frame.Panel(1, 1);
+  ASSERT_NE(forwarded, nullptr);
+  EXPECT_EQ(forwarded->Price(), 1100);
+  EXPECT_EQ(forwarded->ListName(), QStringLiteral("TR forwarded quote"));
+  EXPECT_EQ(forwarded->ListNo(), 99046);
+  EXPECT_EQ(frame.Panel(2, 1), nullptr);  // list 4242 is none of the user's
+  TQuotePnl* na = frame.Panel(1, 2);
+  ASSERT_NE(na, nullptr);
+  EXPECT_EQ(na->lblSum->text(), QStringLiteral("NA"));
+  EXPECT_EQ(na->lblBoard, nullptr);
+  EXPECT_EQ(frame.findChildren<TQuotePnl*>().size(), 2);
+
+  Answers answers({true});
+  doubleClick(forwarded);
+  EXPECT_EQ(answers.messages,
+            QStringList{QStringLiteral(
+                "This quotation is not based on an exisiting product, and my not be used to "
+                "create an order.")});
+  EXPECT_EQ(cart.Count(), 0);
+
+  // The copy command puts the shown number on the clipboard.
+  frame.mnuCopyQuoteNrClick();
+  EXPECT_EQ(QApplication::clipboard()->text(), number);
+}
+
+TEST_F(QuoteViewerTest, CellOrderedIntoTheCartAndPlacedOnTheServer) {
+  const QString number = quoteNow();
+  ASSERT_FALSE(number.isEmpty());
+  TfraCart cart(*access, *browser, *docs);
+  cart.Init();
+  TdlgQuoteVwr dlg;
+  TfraQuoteDetail& frame = *dlg.Frame();
+  // Without a cart, Yes adds nothing anywhere.
+  frame.SetQuoteNr(number);
+  TQuotePnl* cell = frame.Panel(2, 1);  // 15 days, 20 pieces
+  ASSERT_NE(cell, nullptr);
+  {
+    Answers yes({true});
+    doubleClick(cell);
+    EXPECT_EQ(yes.asked.size(), 1);
+    EXPECT_EQ(cart.Count(), 0);
+  }
+  frame.SetCart(&cart);
+  int carted = 0;
+  QObject::connect(&frame, &TfraQuoteDetail::OnCart, [&] { ++carted; });
+  {
+    Answers no({false});
+    doubleClick(cell);
+    EXPECT_EQ(cart.Count(), 0);
+  }
+  Answers yes({true});
+  doubleClick(cell);
+  ASSERT_EQ(yes.asked.size(), 1);
+  const QString expected =
+      QStringLiteral("Place order for 20 items in 15 working days at %1 NOK?").arg(cell->Price());
+  EXPECT_EQ(yes.asked[0], expected);
+  ASSERT_EQ(cart.Count(), 1);
+  EXPECT_EQ(carted, 1);
+  const TCartPos pos = cart.GetPositions(0);
+  EXPECT_EQ(pos.QuoteNo, number);
+  EXPECT_EQ(pos.Days, 15);
+  EXPECT_EQ(pos.Qty, 20);
+  EXPECT_EQ(pos.ProductId, 1);
+  EXPECT_EQ(pos.ListNo, cell->ListNo() / 1000);
+  EXPECT_EQ(pos.SiteId, ListNoToSiteID(pos.ListNo));
+  EXPECT_EQ(pos.RStart, Amount::fromValue(double(cell->Start())));
+  EXPECT_EQ(pos.RBase, Amount::fromValue(double(cell->Board())));
+
+  dlg.show();
+  QTest::qWait(50);
+  EXPECT_TRUE(dlg.grab().save(testOutputDir() + QStringLiteral("/quotevwr-fresh.png")));
+  dlg.close();
+
+  // The server takes the cell as quoted and stores the order.
+  cart.chkTerms->setChecked(true);
+  if (!cart.pnlShip->isHidden()) cart.rbAccept->setChecked(true);
+  cart.showPdf = [](const QByteArray&, const QString&, TSendMail*) { return true; };
+  int placed = 0;
+  QObject::connect(&cart, &TfraCart::OnOrderPlaced, [&] { ++placed; });
+  Answers confirm({true});
+  cart.btnOrderClick();
+  EXPECT_EQ(placed, 1) << confirm.messages.join(u'|').toStdString();
+  EXPECT_EQ(cart.Count(), 0);
+}
+
+TEST_F(QuoteViewerTest, PrintedPdfAndTheMailItsViewerSends) {
+  TfraQuoteDetail frame(nullptr, access.get(), browser.get());
+  frame.SetQuoteNr(kSeeded);
+  QString viewed;
+  frame.showProduct = [&](const QString& nr) { viewed = nr; };
+  frame.btnVwr->click();
+  EXPECT_EQ(viewed, QStringLiteral("100001"));
+
+  QByteArray pdf;
+  QString title;
+  bool sent = false;
+  Answers answers({true}, {QStringLiteral("buyer@example.com")});
+  frame.showPdf = [&](const QByteArray& bytes, const QString& name, TSendMail* mail) {
+    pdf = bytes;
+    title = name;
+    EXPECT_EQ(mail->AttachmentCount(), 0);  // the viewer attaches what it shows
+    TdlgPdfVwr viewer(bytes, name, mail);
+    EXPECT_EQ(viewer.windowTitle(), QStringLiteral("Quotation ") + kSeeded);
+    sent = viewer.mail();
+    return true;
+  };
+  frame.btnPrint->click();
+  ASSERT_FALSE(pdf.isEmpty()) << answers.messages.join(u'|').toStdString();
+  EXPECT_EQ(title, QStringLiteral("Quotation ") + kSeeded);
+  ASSERT_TRUE(sent) << answers.messages.join(u'|').toStdString();
+
+  const QString dir = testOutputDir();
+  const QString pdfPath = dir + QStringLiteral("/quotevwr-print.pdf");
+  QFile file(pdfPath);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(pdf);
+  file.close();
+  if (QStandardPaths::findExecutable(QStringLiteral("qpdf")).isEmpty())
+    GTEST_SKIP() << "qpdf is not installed";
+  int rc = -1;
+  const QString check = runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdfPath}, &rc);
+  EXPECT_EQ(rc, 0) << check.toStdString();
+  EXPECT_TRUE(
+      runTool(QStringLiteral("pdftotext"), {pdfPath, QStringLiteral("-")}).contains(kSeeded));
+
+  // The stored mail, read by python3's email module.
+  const QByteArray mime =
+      dbValue(QStringLiteral("SELECT mime FROM mails ORDER BY id DESC LIMIT 1")).toByteArray();
+  ASSERT_FALSE(mime.isEmpty());
+  const QString mimePath = dir + QStringLiteral("/quotevwr-mail.eml");
+  QFile eml(mimePath);
+  ASSERT_TRUE(eml.open(QIODevice::WriteOnly));
+  eml.write(mime);
+  eml.close();
+  const QString script = QStringLiteral(
+      "import email, sys\n"
+      "from email import policy\n"
+      "m = email.message_from_binary_file(open(sys.argv[1], 'rb'), policy=policy.default)\n"
+      "print('SUBJECT=' + m['subject'])\n"
+      "print('TO=' + m['to'])\n"
+      "print('BODY=' + m.get_body(preferencelist=('plain',)).get_content().strip())\n"
+      "for p in m.iter_attachments():\n"
+      "    data = p.get_payload(decode=True)\n"
+      "    print('ATTACHMENT=' + p.get_filename() + '|' + str(data[:5] == b'%PDF-') + '|' + "
+      "str(len(data)))\n");
+  const QString out = runTool(QStringLiteral("python3"), {QStringLiteral("-c"), script, mimePath});
+  EXPECT_TRUE(out.contains(QStringLiteral("SUBJECT=Quotation: ") + kSeeded)) << out.toStdString();
+  EXPECT_TRUE(out.contains(QStringLiteral("TO=buyer@example.com"))) << out.toStdString();
+  EXPECT_TRUE(
+      out.contains(QStringLiteral("BODY=Quotation ") + kSeeded +
+                   QStringLiteral(" for product 100001, Demo controller board is attached")))
+      << out.toStdString();
+  EXPECT_TRUE(out.contains(QStringLiteral("ATTACHMENT=Quotation ") + kSeeded +
+                           QStringLiteral(".pdf|True|") + QString::number(pdf.size())))
+      << out.toStdString();
+}
+
+TEST_F(QuoteViewerTest, DialogSizeAndTheMainWindowCommand) {
+  TdlgQuoteVwr dlg;
+  dlg.Frame()->SetQuoteNr(kSeeded);
+  dlg.show();
+  QTest::qWait(50);
+  EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Quotation Viewer"));
+  EXPECT_EQ(dlg.fra->lblLicenseLink->text(), QStringLiteral("Tarnis license:"));
+  const QWidget* spec = dlg.fra->pnlSpec;
+  EXPECT_EQ(dlg.width(), spec->mapTo(dlg.fra, QPoint(spec->width(), 0)).x() + 2);
+  EXPECT_EQ(dlg.height(), dlg.fra->height() + dlg.pnlBottom->height());
+  // The product history lies beyond the right edge; the user history is not shown at all.
+  EXPECT_GE(dlg.fra->pnlProductHistory->mapTo(&dlg, QPoint(0, 0)).x(), dlg.width());
+  EXPECT_FALSE(dlg.fra->pnlUserHistory->isVisible());
+  EXPECT_FALSE(
+      dlg.fra->fSpec->pnlBottom->isVisible());  // no re-pricing switch on a stored quotation
+  dlg.fra->resize(1300, dlg.fra->height());
+  EXPECT_TRUE(dlg.fra->pnlUserHistory->isVisible());
+  // The price area and the currency line below it end the frame.
+  const QPoint area = dlg.fra->bvlPrices->mapTo(&dlg, QPoint(0, dlg.fra->bvlPrices->height()));
+  const QPoint currency =
+      dlg.fra->lblCurrency->mapTo(&dlg, QPoint(0, dlg.fra->lblCurrency->height()));
+  EXPECT_GE(dlg.fra->lblCurrency->mapTo(&dlg, QPoint(0, 0)).y(), area.y());  // below, not over it
+  EXPECT_EQ(dlg.fra->height(), currency.y() + 2);
+  QTest::keyClick(&dlg, Qt::Key_Escape);
+  EXPECT_FALSE(dlg.isVisible());
+  dlg.fra->resize(1000, dlg.fra->height());
+  dlg.show();
+  QTest::qWait(50);
+  EXPECT_TRUE(dlg.grab().save(testOutputDir() + QStringLiteral("/quotevwr-seeded.png")));
+  dlg.close();
+
+  // The tools menu asks for a number and opens the viewer on it.
+  DocumentRegistry registry;
+  RegisterQuoteVwrCommands(registry);
+  ASSERT_EQ(registry.Tools().size(), 1u);
+  EXPECT_EQ(registry.Tools()[0].caption, QStringLiteral("Open quotation..."));
+  Answers answers({}, {kSeeded});
+  QString shownNumber;
+  // The backend's calls run local event loops before the dialog shows: look until it is there.
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* viewer = qobject_cast<TdlgQuoteVwr*>(w); viewer && viewer->isVisible()) {
+        shownNumber = viewer->fra->lblQuoteNr->text();
+        viewer->btnClose->click();
+      }
+  });
+  closer.start(50);
+  registry.Tools()[0].run();
+  closer.stop();
+  ASSERT_EQ(answers.prompts, QStringList{QStringLiteral("Quotation number:")});
+  EXPECT_EQ(shownNumber, kSeeded);
+}
+
+TEST_F(QuoteViewerTest, MainWindowCommandOrdersIntoTheMainWindowsCart) {
+  const QString number = quoteNow();
+  DocumentRegistry registry;
+  RegisterCartCommands(registry);
+  RegisterQuoteVwrCommands(registry);
+  ASSERT_EQ(registry.Panes().size(), 1u);
+  QWidget dock;
+  std::unique_ptr<QWidget> pane(registry.Panes()[0].create(&dock));
+  ASSERT_NE(mainCart(), nullptr);
+  EXPECT_FALSE(dock.isVisible());
+  const auto tool =
+      std::find_if(registry.Tools().begin(), registry.Tools().end(),
+                   [](const auto& t) { return t.caption == QStringLiteral("Open quotation..."); });
+  ASSERT_NE(tool, registry.Tools().end());
+
+  Answers answers({true}, {number});
+  bool ordered = false;
+  QTimer user;
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* viewer = qobject_cast<TdlgQuoteVwr*>(w); viewer && viewer->isVisible()) {
+        if (!ordered && viewer->fra->Panel(1, 2)) {
+          ordered = true;
+          doubleClick(viewer->fra->Panel(1, 2));  // 5 days, 50 pieces
+        }
+        viewer->btnClose->click();
+      }
+  });
+  user.start(50);
+  tool->run();
+  user.stop();
+  ASSERT_TRUE(ordered);
+  // The cart was set up for the session before the position came, and shows.
+  ASSERT_EQ(mainCart()->Count(), 1) << answers.messages.join(u'|').toStdString();
+  EXPECT_TRUE(mainCart()->lblOrderedBy->text().contains(QStringLiteral("Dana Demo")));
+  EXPECT_EQ(mainCart()->GetPositions(0).QuoteNo, number);
+  EXPECT_EQ(mainCart()->GetPositions(0).Days, 5);
+  EXPECT_EQ(mainCart()->GetPositions(0).Qty, 50);
+  EXPECT_TRUE(dock.isVisible());  // the ordered cell brought the cart up
+  dock.hide();
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "ServerProcess.h"
+#include "backend/ZivProductBackend.h"
+#include "backend/dmAccessZIV.h"
+#include "backend/dmBrowserZIV.h"
+#include "backend/dmOfficeZIV.h"
+#include "platform/AppPaths.h"
+#include "product/ProductBackend.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <memory>
+
+// One local server for the suite. Every test starts logged in as "demo", with the product backend
+// on that connection and the program's folders under a temporary root, and ends with all of it
+// undone. A suite that needs more calls these around its own set-up and tear-down, and returns when
+// `HasFatalFailure()` says the server or the login failed.
+class LoggedInServerTest : public testing::Test {
+protected:
+  static void SetUpTestSuite() { server = new ServerProcess(); }
+  static void TearDownTestSuite() {
+    delete server;
+    server = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(server->Started()) << server->Error().toStdString();
+    setAppPathsRootForTesting(root.path());
+    access = std::make_unique<TdmAccessZIV>();
+    access->SetServerUrl(server->Url());
+    access->SetTimeoutMs(20000);
+    access->Login(QStringLiteral("demo"), kDemoPassword);
+    ASSERT_TRUE(access->LoggedIn());
+    products = std::make_unique<ZivProductBackend>(dmBrowserZIV(), dmOfficeZIV());
+    setProductBackend(products.get());
+  }
+  void TearDown() override {
+    setProductBackend(nullptr);
+    products.reset();
+    access.reset();
+    setAppPathsRootForTesting({});
+  }
+
+  inline static ServerProcess* server = nullptr;
+  QTemporaryDir root;
+  std::unique_ptr<TdmAccessZIV> access;
+  std::unique_ptr<ZivProductBackend> products;
+};
