@@ -69,7 +69,9 @@ ScriptFrameHost TfrmStencilCreator::scriptFrameHost() {
     const int row = ::SelectFrameForScript(rows, FrameId, FrameName, x, y);
     if (row < 0) return false;
     // Focusing the row runs the window's own frame choice.
-    trFrames->setCurrentItem(trFrames->topLevelItem(row));
+    QTreeWidgetItem* item = trFrames->topLevelItem(row);
+    trFrames->setCurrentItem(item);
+    trFramesItemFocused(item);
     return true;
   };
   host.makeFrameOfSize = [this, &d](int64_t SizeX, int64_t SizeY) {

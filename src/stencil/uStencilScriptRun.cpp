@@ -191,6 +191,12 @@ bool ApplyScriptSettings(StencilDesigner& D, const TStencilScriptSettings& S, co
   c.offsetXNm = S.OffsetX;
   c.offsetYNm = S.OffsetY;
   c.spacingMm = static_cast<int>(std::lround(S.JoinDistance / 1e6));
+  // The placement works from the panel's millimetre entries: the script's distances go there.
+  D.placementEntries.offsetXMm = S.OffsetX / 1e6;
+  D.placementEntries.offsetYMm = S.OffsetY / 1e6;
+  D.placementEntries.frameXMm = S.OffsetXFrame / 1e6;
+  D.placementEntries.frameTopMm = S.OffsetYFrameTop / 1e6;
+  D.placementEntries.frameBottomMm = S.OffsetYFrameBottom / 1e6;
   if (D.fisOutline) c.pasteDataChecked = !S.CenterByBoard;
   if (!D.fisOutline) c.pasteDataChecked = true;
 
@@ -277,13 +283,16 @@ TStencilScriptSettings ScriptSettingsFromDesigner(const StencilDesigner& D, cons
   s.JoinAutoPlace = false;
   s.JoinHorizontal = c.dualHorizontal;
   s.FlipPosition = c.swapChecked;
-  s.OffsetX = c.offsetXNm;
-  s.OffsetY = c.offsetYNm;
+  // The distances as the Placement panel holds them (whole millimetres there).
+  const StencilPlacementSettings& e = D.placementEntries;
+  const auto nm = [](double Mm) { return static_cast<int32_t>(std::llround(Mm * 1e6)); };
+  s.OffsetX = nm(e.offsetXMm);
+  s.OffsetY = nm(e.offsetYMm);
   s.CenterByBoard = !c.pasteDataChecked;
   s.JoinDistance = c.spacingMm * 1000000;
-  s.OffsetXFrame = c.edgeOffsetXNm;
-  s.OffsetYFrameTop = c.edgeOffsetTopNm;
-  s.OffsetYFrameBottom = c.edgeOffsetBotNm;
+  s.OffsetXFrame = nm(e.frameXMm);
+  s.OffsetYFrameTop = nm(e.frameTopMm);
+  s.OffsetYFrameBottom = nm(e.frameBottomMm);
   s.TopFrameBotOut = c.toFarthestEdge;
   s.MirrorBottom = c.mirrorBottomChecked;
   s.MirrorHorizontally = c.mirrorHorizontal;
