@@ -63,7 +63,9 @@ public:
       if (r.verificationChecked) *r.verificationChecked = tickVerification;
       const auto it = fAnswers.find(r.caption);
       if (it != fAnswers.end()) return it->second;
-      return ScriptedMessages::isQuestion(r) ? mrFirstCommand + 1 : mrOk;
+      // Yes to plain confirmations; the second command (the "go on as it is" choice) otherwise.
+      if (!ScriptedMessages::isQuestion(r)) return mrOk;
+      return r.buttons.isEmpty() ? mrYes : mrFirstCommand + 1;
     });
   }
   ~CaptionAnswers() { setMessageHandler(std::move(fPrevious)); }
@@ -361,10 +363,9 @@ TEST_F(PublishWindowTest, ScriptMenuAndAScriptSavedOnOneProductRunOnAnother) {
   QStringList rows;
   for (int i = 0; i < frames->topLevelItemCount() && !generic; ++i) {
     rows << frames->topLevelItem(i)->text(0) + QLatin1Char('=') + frames->topLevelItem(i)->data(0, Qt::UserRole).toString();
-    const int id = frames->topLevelItem(i)->data(0, Qt::UserRole).toInt();
-    if (id > 0 && id < 100) generic = frames->topLevelItem(i);
+    if (frames->topLevelItem(i)->data(0, Qt::UserRole).toInt() == 10782) generic = frames->topLevelItem(i);
   }
-  ASSERT_NE(generic, nullptr) << "a generic frame of the server: " << rows.join(", ").toStdString();
+  ASSERT_NE(generic, nullptr) << "the server's campaign frame: " << rows.join(", ").toStdString();
   auto* adjust = a->findChild<QSpinBox*>(QStringLiteral("seAdjust"));
   ASSERT_NE(adjust, nullptr);
   adjust->setValue(7);
@@ -375,6 +376,12 @@ TEST_F(PublishWindowTest, ScriptMenuAndAScriptSavedOnOneProductRunOnAnother) {
     EXPECT_EQ(answers.texts(), QStringList{"You must select a frame in the list."});
   }
   frames->setCurrentItem(generic);
+  {
+    CaptionAnswers answers({});
+    a->trFramesItemFocused(generic);  // the campaign frame: the data's size and 2 cm
+  }
+  ASSERT_NE(StencilLayer(*da.StencilBoard, StLayerFrame), nullptr);
+  const int32_t frameWidth = FrameCuttingBox(*StencilLayer(*da.StencilBoard, StLayerFrame)).GetWidth();
   {
     ScriptedInputs inputs({QStringLiteral("Saved")});
     a->findChild<QAction*>(QStringLiteral("ActionCreateScriptFromSettings"))->trigger();
@@ -387,10 +394,7 @@ TEST_F(PublishWindowTest, ScriptMenuAndAScriptSavedOnOneProductRunOnAnother) {
   const TStencilScriptSettings saved =
       LoadStencilScript(QDir(StencilScriptsFolder()).filePath(QStringLiteral("Saved.tss")), TStScriptReader::Runner);
   const int genericId = generic->data(0, Qt::UserRole).toInt();
-  EXPECT_EQ(saved.FrameId, genericId) << "a generic frame carries the size fields";
-  QFile savedFile(QDir(StencilScriptsFolder()).filePath(QStringLiteral("Saved.tss")));
-  ASSERT_TRUE(savedFile.open(QIODevice::ReadOnly));
-  EXPECT_TRUE(savedFile.readAll().contains("\r\nSizeX=584000000\r\n"));
+  EXPECT_EQ(saved.FrameId, genericId);
 
   // The saved script on another product gives the same settings.
   std::unique_ptr<TfrmStencilCreator> b = openBoard(QStringLiteral("4715"));
@@ -405,6 +409,9 @@ TEST_F(PublishWindowTest, ScriptMenuAndAScriptSavedOnOneProductRunOnAnother) {
   EXPECT_EQ(db.controls.mirrorHorizontal, da.controls.mirrorHorizontal);
   EXPECT_EQ(db.fMirrorBottom, da.fMirrorBottom);
   EXPECT_EQ(db.fTotMoveB, da.fTotMoveB) << "the bottom data moved alike";
+  EXPECT_EQ(db.fFrameMove, da.fFrameMove) << "the frame moved alike";
+  ASSERT_NE(StencilLayer(*db.StencilBoard, StLayerFrame), nullptr) << "the script's frame chosen again";
+  EXPECT_EQ(FrameCuttingBox(*StencilLayer(*db.StencilBoard, StLayerFrame)).GetWidth(), frameWidth);
   EXPECT_EQ(db.fGlobalAdjust, -10);
   EXPECT_EQ(db.fStencilThickness, 150);
   EXPECT_EQ(db.controls.cornerRadiusUm, 90);
@@ -438,13 +445,17 @@ TEST_F(PublishWindowTest, ScriptMenuAndAScriptSavedOnOneProductRunOnAnother) {
   EXPECT_EQ(listed, (QStringList{"Frame584", "Saved", "Setup", "TrnDemoByCenter", "TrnDemoByFrame"}));
   EXPECT_EQ(thicknesses, static_cast<QComboBox*>(b->control(QStringLiteral("cbThickness")))->count());
 
-  // The demonstration script by centre runs to the end on this product.
+  // Both demonstration scripts run to the end on this product, each in the first company frame.
   {
     CaptionAnswers answers({});
-    EXPECT_TRUE(b->RunScriptFile(QStringLiteral("TrnDemoByCenter")));
+    EXPECT_TRUE(b->RunScriptFile(QStringLiteral("TrnDemoByCenter"))) << answers.texts().join('\n').toStdString();
+    EXPECT_TRUE(db.controls.joinTopBottom);
+    EXPECT_EQ(db.fGlobalAdjust, -10);
+    EXPECT_TRUE(b->RunScriptFile(QStringLiteral("TrnDemoByFrame"))) << answers.texts().join('\n').toStdString();
+    EXPECT_FALSE(db.controls.placeCenter);
+    EXPECT_EQ(db.PlacementSettings().frameTopMm, 210.0);
+    EXPECT_NE(StencilLayer(*db.StencilBoard, StLayerFrame), nullptr);
   }
-  EXPECT_TRUE(db.controls.joinTopBottom);
-  EXPECT_EQ(db.fGlobalAdjust, -10);
 }
 
 TEST(CreatorOptions, StoredPreselectionAppliesWhenTheWindowStarts) {
