@@ -1,15 +1,13 @@
 // The creator window's scripts: the Scripts menu built from the scripts folder, running a script
 // on the open product with the window's frame list as the runner's frame host, saving the current
 // settings as a script, and the script manager.
-#include "stencil/uStencilCreator.h"
-
-#include "stencil/dlgAutoStencil.h"
-#include "stencil/uStencilScript.h"
-#include "stencil/uStencilScriptRun.h"
-
 #include "backend/dmLumethZIV.h"
 #include "board/QelData.h"
 #include "platform/Messages.h"
+#include "stencil/dlgAutoStencil.h"
+#include "stencil/uStencilCreator.h"
+#include "stencil/uStencilScript.h"
+#include "stencil/uStencilScriptRun.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,8 +28,9 @@ void TfrmStencilCreator::BuildScriptMenu() {
   if (!popAutostencil) return;
   popAutostencil->clear();
   QStringList names;
-  for (const QFileInfo& f : QDir(StencilScriptsFolder())
-                                .entryInfoList({QStringLiteral("*.tss")}, QDir::Files | QDir::NoDotAndDotDot))
+  for (const QFileInfo& f :
+       QDir(StencilScriptsFolder())
+           .entryInfoList({QStringLiteral("*.tss")}, QDir::Files | QDir::NoDotAndDotDot))
     names << f.completeBaseName();
   names.sort(Qt::CaseInsensitive);
   for (const QString& name : names) {
@@ -78,7 +77,8 @@ ScriptFrameHost TfrmStencilCreator::scriptFrameHost() {
     if (!d.StencilBoard) return;
     d.sizeXText = QString::number(std::llround(double(SizeX) / 1e6));
     d.sizeYText = QString::number(std::llround(double(SizeY) / 1e6));
-    for (const auto& [name, value] : {std::pair{"edtFrameX", d.sizeXText}, std::pair{"edtFrameY", d.sizeYText}})
+    for (const auto& [name, value] :
+         {std::pair{"edtFrameX", d.sizeXText}, std::pair{"edtFrameY", d.sizeYText}})
       if (auto* e = findChild<QLineEdit*>(QString::fromLatin1(name))) e->setText(value);
     if (!MakeFrameOutlineLayer(int32_t(SizeX), int32_t(SizeY), *d.StencilBoard)) return;
     d.fFrameFromLayerId = -1;
@@ -97,7 +97,9 @@ ScriptFrameHost TfrmStencilCreator::scriptFrameHost() {
     cbThickness->setCurrentIndex(0);
     return 0;
   };
-  host.hasFrameLayer = [&d] { return d.StencilBoard && StencilLayer(*d.StencilBoard, StLayerFrame) != nullptr; };
+  host.hasFrameLayer = [&d] {
+    return d.StencilBoard && StencilLayer(*d.StencilBoard, StLayerFrame) != nullptr;
+  };
   return host;
 }
 
@@ -133,9 +135,11 @@ QString TfrmStencilCreator::SaveSettingsAsScript() {
   }
   frame.sizeXText = d.sizeXText;
   frame.sizeYText = d.sizeYText;
-  if (auto* e = findChild<QLineEdit*>(QStringLiteral("edtFrameX")); e && !e->text().trimmed().isEmpty())
+  if (auto* e = findChild<QLineEdit*>(QStringLiteral("edtFrameX"));
+      e && !e->text().trimmed().isEmpty())
     frame.sizeXText = e->text();
-  if (auto* e = findChild<QLineEdit*>(QStringLiteral("edtFrameY")); e && !e->text().trimmed().isEmpty())
+  if (auto* e = findChild<QLineEdit*>(QStringLiteral("edtFrameY"));
+      e && !e->text().trimmed().isEmpty())
     frame.sizeYText = e->text();
   return ::SaveSettingsAsScript(d, frame, StencilScriptsFolder(), [](QString& Name) {
     TextRequest request;
@@ -150,7 +154,8 @@ void TfrmStencilCreator::AutoScriptManagerExecute() {
   TdlgAutoStencil dialog(StencilScriptsFolder(), this);
   dialog.SetFrameList(&fFList);
   QList<QPair<QString, int>> thicknesses;
-  for (int i = 0; i < cbThickness->count(); ++i) thicknesses.append({cbThickness->itemText(i), cbThickness->itemData(i).toInt()});
+  for (int i = 0; i < cbThickness->count(); ++i)
+    thicknesses.append({cbThickness->itemText(i), cbThickness->itemData(i).toInt()});
   dialog.SetThickenss(thicknesses);
   dialog.SetUser(fDesigner->allowOffice, fDesigner->fCompName);
   // The frame files come over this window's connection.

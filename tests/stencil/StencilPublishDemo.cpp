@@ -42,7 +42,8 @@ void settle() {
 
 void save(QWidget& W, const QString& Name) {
   settle();
-  const QString path = QDir(gFolder).filePath(QStringLiteral("stencil70-") + Name + QStringLiteral(".png"));
+  const QString path =
+      QDir(gFolder).filePath(QStringLiteral("stencil70-") + Name + QStringLiteral(".png"));
   if (!W.grab().save(path)) std::fprintf(stderr, "could not save %s\n", qPrintable(path));
 }
 
@@ -62,7 +63,8 @@ int main(int argc, char** argv) {
   // Messages are logged; those named below are shown as the user sees them and pictured.
   std::map<QString, QString> pictured = {
       {QStringLiteral("Two new stencil products created"), QStringLiteral("publish-done")},
-      {QStringLiteral("Do you want to create a stencil script"), QStringLiteral("publish-script-offer")},
+      {QStringLiteral("Do you want to create a stencil script"),
+       QStringLiteral("publish-script-offer")},
   };
   setMessageHandler([&](const MessageRequest& r) {
     std::fprintf(stderr, "message: %s %s\n", qPrintable(r.caption), qPrintable(r.text));
@@ -97,7 +99,8 @@ int main(int argc, char** argv) {
   zip.open(QIODevice::ReadOnly);
   TdmBrowserZIV browser(access);
   const int id = browser.PublishProduct(
-      QStringLiteral("ProductName=SE_SG_IF_V2\r\nProductTypeID=1\r\nProductNumber=4711"), 0, &zip, {});
+      QStringLiteral("ProductName=SE_SG_IF_V2\r\nProductTypeID=1\r\nProductNumber=4711"), 0, &zip,
+      {});
   TtrnProduct prod(QStringLiteral("ProductName=SE_SG_IF_V2"));
   prod.SetProdID(id);
 
@@ -111,7 +114,8 @@ int main(int argc, char** argv) {
   frame.MirrorHorizontally = true;
   frame.AdjustGlobal = true;
   frame.Adjustment = -10;
-  SaveStencilScript(StencilScriptsFolder(), QStringLiteral("Frame584"), frame, TStScriptWriter::Designer);
+  SaveStencilScript(StencilScriptsFolder(), QStringLiteral("Frame584"), frame,
+                    TStScriptWriter::Designer);
 
   TfrmStencilCreator form(&prod, &access);
   form.designer().productNr = QStringLiteral("4711");
@@ -135,7 +139,8 @@ int main(int argc, char** argv) {
       Dialog.resize(1300, 900);
       Dialog.show();
       Dialog.FormShow();
-      const QList<QTreeWidgetItem*> demo = Dialog.eltScripts->findItems(QStringLiteral("TrnDemoByCenter"), Qt::MatchExactly);
+      const QList<QTreeWidgetItem*> demo =
+          Dialog.eltScripts->findItems(QStringLiteral("TrnDemoByCenter"), Qt::MatchExactly);
       if (!demo.isEmpty()) Dialog.eltScripts->setCurrentItem(demo.first());
       if (TQelBoard* b = Dialog.previewBoard())
         for (const int32_t id : {StLayerFrame, StLayerPasteTop, 2054, 2055}) {
@@ -155,17 +160,20 @@ int main(int argc, char** argv) {
 
   // Publishing both sides; the script offer comes because "Frame584" was applied? It was: clear it
   // so the user sees the offer as after a hand-made design.
-  static_cast<QLineEdit*>(form.control(QStringLiteral("edtIdTopName")))->setText(QStringLiteral("SE_SG_IF_V2 top"));
-  static_cast<QLineEdit*>(form.control(QStringLiteral("edtIdBotName")))->setText(QStringLiteral("SE_SG_IF_V2 bottom"));
+  static_cast<QLineEdit*>(form.control(QStringLiteral("edtIdTopName")))
+      ->setText(QStringLiteral("SE_SG_IF_V2 top"));
+  static_cast<QLineEdit*>(form.control(QStringLiteral("edtIdBotName")))
+      ->setText(QStringLiteral("SE_SG_IF_V2 bottom"));
   static_cast<QCheckBox*>(form.control(QStringLiteral("cbStencilTop")))->setChecked(true);
   static_cast<QCheckBox*>(form.control(QStringLiteral("cbStencilBot")))->setChecked(true);
   d.fScriptTxt.clear();
   const QString result = form.PublishStencils();
-  std::fprintf(stderr, "publish: %s; products %s\n", qPrintable(result), qPrintable(form.publishedNumbers().join(", ")));
+  std::fprintf(stderr, "publish: %s; products %s\n", qPrintable(result),
+               qPrintable(form.publishedNumbers().join(", ")));
 
   // The options dialog.
-  TdlgStencilOptions options({QStringLiteral("Choose stencil thickness"), QStringLiteral("100"), QStringLiteral("120"),
-                              QStringLiteral("150"), QStringLiteral("30*")});
+  TdlgStencilOptions options({QStringLiteral("Choose stencil thickness"), QStringLiteral("100"),
+                              QStringLiteral("120"), QStringLiteral("150"), QStringLiteral("30*")});
   options.show();
   save(options, QStringLiteral("options"));
   return 0;

@@ -29,18 +29,18 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSpinBox>
-#include <QTreeWidget>
-#include <QMenu>
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 
 using namespace stenciltest;
 
@@ -88,7 +88,9 @@ QString run(const QString& Program, const QStringList& Args, QByteArray* Out = n
   p.start(Program, Args);
   if (!p.waitForFinished(60000)) return QStringLiteral("timeout");
   if (Out) *Out = p.readAllStandardOutput();
-  return p.exitCode() == 0 ? QString() : QString::fromLocal8Bit(p.readAllStandardError() + p.readAllStandardOutput());
+  return p.exitCode() == 0
+             ? QString()
+             : QString::fromLocal8Bit(p.readAllStandardError() + p.readAllStandardOutput());
 }
 
 class PublishWindowTest : public BackendTest {
@@ -99,7 +101,8 @@ protected:
     QDir().mkpath(StencilScriptsFolder());
     access->Login(QStringLiteral("demo"), kDemoPassword);
     fBrowser = std::make_unique<TdmBrowserZIV>(*access);
-    fPreviousOwner = setStencilOwnerDialog([](const QString&, const QString&, QString&) { return 0; });
+    fPreviousOwner =
+        setStencilOwnerDialog([](const QString&, const QString&, QString&) { return 0; });
     // A script that makes a 584 mm frame, 120 um, bottom mirrored horizontally.
     TStencilScriptSettings s;
     s.FrameId = -1;
@@ -108,7 +111,8 @@ protected:
     s.SameLocation = true;
     s.MirrorBottom = true;
     s.MirrorHorizontally = true;
-    SaveStencilScript(StencilScriptsFolder(), QStringLiteral("Frame584"), s, TStScriptWriter::Designer);
+    SaveStencilScript(StencilScriptsFolder(), QStringLiteral("Frame584"), s,
+                      TStScriptWriter::Designer);
   }
   void TearDown() override {
     setStencilOwnerDialog(std::move(fPreviousOwner));
@@ -123,7 +127,8 @@ protected:
     QBuffer zip(&archive);
     zip.open(QIODevice::ReadOnly);
     const int id = fBrowser->PublishProduct(
-        QStringLiteral("ProductName=Protel\r\nProductTypeID=1\r\nProductNumber=") + Number, 0, &zip, {});
+        QStringLiteral("ProductName=Protel\r\nProductTypeID=1\r\nProductNumber=") + Number, 0, &zip,
+        {});
     EXPECT_GT(id, 0);
     TtrnProduct prod(QStringLiteral("ProductName=Protel"));
     prod.SetProdID(id);
@@ -132,10 +137,13 @@ protected:
     form->FormShow();
     EXPECT_TRUE(form->designer().loaded);
     EXPECT_TRUE(form->RunScriptFile(QStringLiteral("Frame584")));
-    for (const auto& [name, text] : {std::pair{"edtIdTopName", "Top stencil"}, std::pair{"edtIdBotName", "Bottom stencil"}})
-      static_cast<QLineEdit*>(form->control(QString::fromLatin1(name)))->setText(QString::fromLatin1(text));
+    for (const auto& [name, text] :
+         {std::pair{"edtIdTopName", "Top stencil"}, std::pair{"edtIdBotName", "Bottom stencil"}})
+      static_cast<QLineEdit*>(form->control(QString::fromLatin1(name)))
+          ->setText(QString::fromLatin1(text));
     auto* type = static_cast<QComboBox*>(form->control(QStringLiteral("cbType")));
-    type->addItems({QStringLiteral("Standard"), QStringLiteral("Frame system A"), QStringLiteral("Frame system B")});
+    type->addItems({QStringLiteral("Standard"), QStringLiteral("Frame system A"),
+                    QStringLiteral("Frame system B")});
     type->setCurrentIndex(2);
     check(*form, true, true);
     return form;
@@ -167,7 +175,8 @@ TEST_F(PublishWindowTest, BothSidesSeparatelyThenAgainThenJoined) {
 
   {
     CaptionAnswers answers({});
-    EXPECT_EQ(form->PublishStencils(), QStringLiteral("0")) << answers.texts().join('\n').toStdString();
+    EXPECT_EQ(form->PublishStencils(), QStringLiteral("0"))
+        << answers.texts().join('\n').toStdString();
     EXPECT_TRUE(answers.texts().contains(
         QStringLiteral("Two new stencil products created: 4711pt and 4711pb.")))
         << answers.texts().join('\n').toStdString();
@@ -189,42 +198,52 @@ TEST_F(PublishWindowTest, BothSidesSeparatelyThenAgainThenJoined) {
     ASSERT_TRUE(z.open(QIODevice::WriteOnly));
     z.write(bytes);
     z.close();
-    if (QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty()) GTEST_SKIP() << "unzip missing";
+    if (QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty())
+      GTEST_SKIP() << "unzip missing";
     EXPECT_EQ(run(QStringLiteral("unzip"), {QStringLiteral("-t"), zipPath}), QString());
     QByteArray listing;
     ASSERT_EQ(run(QStringLiteral("unzip"), {QStringLiteral("-Z1"), zipPath}, &listing), QString());
-    const QStringList members = QString::fromLatin1(listing).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList members =
+        QString::fromLatin1(listing).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     EXPECT_TRUE(members.contains(QStringLiteral("StencilPublishInfo.txt")));
     EXPECT_TRUE(members.contains(QStringLiteral("StencilSpecs.txt")));
 
     QByteArray info;
-    ASSERT_EQ(run(QStringLiteral("unzip"), {QStringLiteral("-p"), zipPath, QStringLiteral("StencilPublishInfo.txt")}, &info),
+    ASSERT_EQ(run(QStringLiteral("unzip"),
+                  {QStringLiteral("-p"), zipPath, QStringLiteral("StencilPublishInfo.txt")}, &info),
               QString());
     const QString text = Codec1252::decode(info);
-    EXPECT_TRUE(text.startsWith(QStringLiteral("Stencil created based on PCB product number: 4711\r\n")));
+    EXPECT_TRUE(
+        text.startsWith(QStringLiteral("Stencil created based on PCB product number: 4711\r\n")));
     EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("[^\r]\n")))) << "CR LF line ends";
     EXPECT_TRUE(text.contains(QStringLiteral("Stencil frame size X: 584 Y: 584")));
     EXPECT_TRUE(text.contains(QStringLiteral("Mirroring of bottom data horizontally.")));
 
     QByteArray specs;
-    ASSERT_EQ(run(QStringLiteral("unzip"), {QStringLiteral("-p"), zipPath, QStringLiteral("StencilSpecs.txt")}, &specs), QString());
+    ASSERT_EQ(run(QStringLiteral("unzip"),
+                  {QStringLiteral("-p"), zipPath, QStringLiteral("StencilSpecs.txt")}, &specs),
+              QString());
     TtrnProduct back(Codec1252::decode(specs));
     EXPECT_EQ(back.ProdNr(), number);
     EXPECT_EQ(back.StyleID(), 20120) << "120 um, the third stencil type";
     EXPECT_EQ(back.BasedOn(), QStringLiteral("4711"));
     EXPECT_GT(back.Holes(), 100);
-    EXPECT_EQ(back.Layer(), number.endsWith(QLatin1String("pt")) ? QStringLiteral("Top") : QStringLiteral("Bottom"));
+    EXPECT_EQ(back.Layer(), number.endsWith(QLatin1String("pt")) ? QStringLiteral("Top")
+                                                                 : QStringLiteral("Bottom"));
 
     if (QStandardPaths::findExecutable(QStringLiteral("gerbv")).isEmpty()) continue;
     const QString dir = out.filePath(number);
-    ASSERT_EQ(run(QStringLiteral("unzip"), {QStringLiteral("-q"), QStringLiteral("-o"), zipPath, QStringLiteral("-d"), dir}), QString());
+    ASSERT_EQ(run(QStringLiteral("unzip"),
+                  {QStringLiteral("-q"), QStringLiteral("-o"), zipPath, QStringLiteral("-d"), dir}),
+              QString());
     int rendered = 0;
     for (const QString& m : members) {
       if (m.endsWith(QLatin1String(".txt"))) continue;
       const QString png = dir + QLatin1Char('/') + m + QStringLiteral(".png");
-      EXPECT_EQ(run(QStringLiteral("gerbv"), {QStringLiteral("-x"), QStringLiteral("png"), QStringLiteral("-o"), png,
-                                              dir + QLatin1Char('/') + m}),
-                QString())
+      EXPECT_EQ(
+          run(QStringLiteral("gerbv"), {QStringLiteral("-x"), QStringLiteral("png"),
+                                        QStringLiteral("-o"), png, dir + QLatin1Char('/') + m}),
+          QString())
           << m.toStdString();
       QImage image(png);
       EXPECT_FALSE(image.isNull()) << m.toStdString();
@@ -242,7 +261,8 @@ TEST_F(PublishWindowTest, BothSidesSeparatelyThenAgainThenJoined) {
   }
   ASSERT_EQ(form->publishedNumbers().size(), 3);
   const QString again = form->publishedNumbers().last();
-  EXPECT_TRUE(again.endsWith(QLatin1String("pt")) && again != QStringLiteral("4711pt")) << again.toStdString();
+  EXPECT_TRUE(again.endsWith(QLatin1String("pt")) && again != QStringLiteral("4711pt"))
+      << again.toStdString();
   EXPECT_GT(again.chopped(2).toInt(), 0) << again.toStdString();
   EXPECT_TRUE(d.fIsProductChange) << "the other side is still to publish";
 
@@ -251,7 +271,8 @@ TEST_F(PublishWindowTest, BothSidesSeparatelyThenAgainThenJoined) {
   static_cast<QCheckBox*>(joined->control(QStringLiteral("cbJoinTopBottom")))->setChecked(true);
   {
     CaptionAnswers answers({});
-    EXPECT_EQ(joined->PublishStencils(), QStringLiteral("0")) << answers.texts().join('\n').toStdString();
+    EXPECT_EQ(joined->PublishStencils(), QStringLiteral("0"))
+        << answers.texts().join('\n').toStdString();
     EXPECT_TRUE(answers.texts().contains(
         QStringLiteral("New stencil product created with top and bottom on same side: 4712p.")));
   }
@@ -270,8 +291,10 @@ TEST_F(PublishWindowTest, ChecksStopWithTheirMessageOrPanelAndTheScriptOfferReme
   {
     ScriptedMessages messages;
     form->btnPublishClick();
-    EXPECT_EQ(messages.texts(), QStringList{"Stencil could not be published due to: No stencil selected - check off top "
-                                            "and/or bottom stencil"});
+    EXPECT_EQ(
+        messages.texts(),
+        QStringList{"Stencil could not be published due to: No stencil selected - check off top "
+                    "and/or bottom stencil"});
   }
   // Bottom without mirroring: the question sends the user to the Placement panel.
   check(*form, false, true);
@@ -279,7 +302,8 @@ TEST_F(PublishWindowTest, ChecksStopWithTheirMessageOrPanelAndTheScriptOfferReme
   {
     ScriptedMessages messages{mrFirstCommand};
     EXPECT_EQ(form->PublishStencils(), QStringLiteral("-1"));
-    EXPECT_EQ(form->panel(2), static_cast<QStackedWidget*>(form->panel(1)->parentWidget())->currentWidget());
+    EXPECT_EQ(form->panel(2),
+              static_cast<QStackedWidget*>(form->panel(1)->parentWidget())->currentWidget());
     EXPECT_TRUE(form->designer().fWarnedNoMirror);
   }
   static_cast<QCheckBox*>(form->control(QStringLiteral("cbMirrorBottom")))->setChecked(true);
@@ -314,7 +338,8 @@ TEST_F(PublishWindowTest, ChecksStopWithTheirMessageOrPanelAndTheScriptOfferReme
     if (r.caption == QLatin1String("Create stencil script from current product?")) {
       offered = true;
       EXPECT_EQ(r.verificationText, QStringLiteral("Do not show this message again"));
-      EXPECT_EQ(r.text, QStringLiteral("Do you want to create a stencil script based on the settings for the recently published stencil?"));
+      EXPECT_EQ(r.text, QStringLiteral("Do you want to create a stencil script based on the "
+                                       "settings for the recently published stencil?"));
     }
   EXPECT_TRUE(offered);
   EXPECT_EQ(written, QStringLiteral("0")) << "booleans of the section are 1 and 0";
@@ -337,7 +362,8 @@ TEST_F(PublishWindowTest, ScriptMenuAndAScriptSavedOnOneProductRunOnAnother) {
   setup.AdjustGlobal = true;
   setup.Adjustment = -10;
   setup.CornerRadius = 90;
-  SaveStencilScript(StencilScriptsFolder(), QStringLiteral("Setup"), setup, TStScriptWriter::Designer);
+  SaveStencilScript(StencilScriptsFolder(), QStringLiteral("Setup"), setup,
+                    TStScriptWriter::Designer);
 
   a->BuildScriptMenu();
   // The menu: the folder's scripts, sorted, usable with data.
@@ -356,14 +382,17 @@ TEST_F(PublishWindowTest, ScriptMenuAndAScriptSavedOnOneProductRunOnAnother) {
   }
   CreatorDesigner& da = a->designer();
   EXPECT_FALSE(da.controls.sameLocation);
-  EXPECT_NE(da.fTotMoveB, TQelPoint(0, 0)) << "individual location moves the bottom data beside the top";
+  EXPECT_NE(da.fTotMoveB, TQelPoint(0, 0))
+      << "individual location moves the bottom data beside the top";
   EXPECT_EQ(da.fGlobalAdjust, -10);
   auto* frames = static_cast<QTreeWidget*>(a->control(QStringLiteral("trFrames")));
   QTreeWidgetItem* generic = nullptr;
   QStringList rows;
   for (int i = 0; i < frames->topLevelItemCount() && !generic; ++i) {
-    rows << frames->topLevelItem(i)->text(0) + QLatin1Char('=') + frames->topLevelItem(i)->data(0, Qt::UserRole).toString();
-    if (frames->topLevelItem(i)->data(0, Qt::UserRole).toInt() == 10782) generic = frames->topLevelItem(i);
+    rows << frames->topLevelItem(i)->text(0) + QLatin1Char('=') +
+                frames->topLevelItem(i)->data(0, Qt::UserRole).toString();
+    if (frames->topLevelItem(i)->data(0, Qt::UserRole).toInt() == 10782)
+      generic = frames->topLevelItem(i);
   }
   ASSERT_NE(generic, nullptr) << "the server's campaign frame: " << rows.join(", ").toStdString();
   auto* adjust = a->findChild<QSpinBox*>(QStringLiteral("seAdjust"));
@@ -381,7 +410,8 @@ TEST_F(PublishWindowTest, ScriptMenuAndAScriptSavedOnOneProductRunOnAnother) {
     a->trFramesItemFocused(generic);  // the campaign frame: the data's size and 2 cm
   }
   ASSERT_NE(StencilLayer(*da.StencilBoard, StLayerFrame), nullptr);
-  const int32_t frameWidth = FrameCuttingBox(*StencilLayer(*da.StencilBoard, StLayerFrame)).GetWidth();
+  const int32_t frameWidth =
+      FrameCuttingBox(*StencilLayer(*da.StencilBoard, StLayerFrame)).GetWidth();
   {
     ScriptedInputs inputs({QStringLiteral("Saved")});
     a->findChild<QAction*>(QStringLiteral("ActionCreateScriptFromSettings"))->trigger();
@@ -391,8 +421,8 @@ TEST_F(PublishWindowTest, ScriptMenuAndAScriptSavedOnOneProductRunOnAnother) {
   names.clear();
   for (QAction* act : a->scriptMenu()->actions()) names << act->text();
   EXPECT_TRUE(names.contains(QStringLiteral("Saved"))) << "the menu is rebuilt";
-  const TStencilScriptSettings saved =
-      LoadStencilScript(QDir(StencilScriptsFolder()).filePath(QStringLiteral("Saved.tss")), TStScriptReader::Runner);
+  const TStencilScriptSettings saved = LoadStencilScript(
+      QDir(StencilScriptsFolder()).filePath(QStringLiteral("Saved.tss")), TStScriptReader::Runner);
   const int genericId = generic->data(0, Qt::UserRole).toInt();
   EXPECT_EQ(saved.FrameId, genericId);
 
@@ -410,7 +440,8 @@ TEST_F(PublishWindowTest, ScriptMenuAndAScriptSavedOnOneProductRunOnAnother) {
   EXPECT_EQ(db.fMirrorBottom, da.fMirrorBottom);
   EXPECT_EQ(db.fTotMoveB, da.fTotMoveB) << "the bottom data moved alike";
   EXPECT_EQ(db.fFrameMove, da.fFrameMove) << "the frame moved alike";
-  ASSERT_NE(StencilLayer(*db.StencilBoard, StLayerFrame), nullptr) << "the script's frame chosen again";
+  ASSERT_NE(StencilLayer(*db.StencilBoard, StLayerFrame), nullptr)
+      << "the script's frame chosen again";
   EXPECT_EQ(FrameCuttingBox(*StencilLayer(*db.StencilBoard, StLayerFrame)).GetWidth(), frameWidth);
   EXPECT_EQ(db.fGlobalAdjust, -10);
   EXPECT_EQ(db.fStencilThickness, 150);
@@ -424,16 +455,19 @@ TEST_F(PublishWindowTest, ScriptMenuAndAScriptSavedOnOneProductRunOnAnother) {
   int thicknesses = 0;
   b->scriptManagerExec = [&](TdlgAutoStencil& Dialog) {
     Dialog.FormShow();
-    for (int i = 0; i < Dialog.eltScripts->topLevelItemCount(); ++i) listed << Dialog.eltScripts->topLevelItem(i)->text(0);
+    for (int i = 0; i < Dialog.eltScripts->topLevelItemCount(); ++i)
+      listed << Dialog.eltScripts->topLevelItem(i)->text(0);
     thicknesses = Dialog.cbThickness->count();
     // A demonstration script previewed in the first library frame, fetched over the window's
     // connection at its size.
-    const QList<QTreeWidgetItem*> demo = Dialog.eltScripts->findItems(QStringLiteral("TrnDemoByCenter"), Qt::MatchExactly);
+    const QList<QTreeWidgetItem*> demo =
+        Dialog.eltScripts->findItems(QStringLiteral("TrnDemoByCenter"), Qt::MatchExactly);
     ASSERT_FALSE(demo.isEmpty());
     Dialog.eltScripts->setCurrentItem(demo.first());
     ASSERT_NE(Dialog.trFrames->currentItem(), nullptr);
     EXPECT_EQ(Dialog.trFrames->currentItem()->text(0), QStringLiteral("Standard 584 x 584"));
-    TQelLayerItem* frame = Dialog.previewBoard() ? StencilLayer(*Dialog.previewBoard(), StLayerFrame) : nullptr;
+    TQelLayerItem* frame =
+        Dialog.previewBoard() ? StencilLayer(*Dialog.previewBoard(), StLayerFrame) : nullptr;
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(FrameCuttingBox(*frame).GetWidth(), 584 * kMm);
   };
@@ -442,16 +476,20 @@ TEST_F(PublishWindowTest, ScriptMenuAndAScriptSavedOnOneProductRunOnAnother) {
     b->findChild<QAction*>(QStringLiteral("AutoScriptManager"))->trigger();
   }
   listed.sort();
-  EXPECT_EQ(listed, (QStringList{"Frame584", "Saved", "Setup", "TrnDemoByCenter", "TrnDemoByFrame"}));
-  EXPECT_EQ(thicknesses, static_cast<QComboBox*>(b->control(QStringLiteral("cbThickness")))->count());
+  EXPECT_EQ(listed,
+            (QStringList{"Frame584", "Saved", "Setup", "TrnDemoByCenter", "TrnDemoByFrame"}));
+  EXPECT_EQ(thicknesses,
+            static_cast<QComboBox*>(b->control(QStringLiteral("cbThickness")))->count());
 
   // Both demonstration scripts run to the end on this product, each in the first company frame.
   {
     CaptionAnswers answers({});
-    EXPECT_TRUE(b->RunScriptFile(QStringLiteral("TrnDemoByCenter"))) << answers.texts().join('\n').toStdString();
+    EXPECT_TRUE(b->RunScriptFile(QStringLiteral("TrnDemoByCenter")))
+        << answers.texts().join('\n').toStdString();
     EXPECT_TRUE(db.controls.joinTopBottom);
     EXPECT_EQ(db.fGlobalAdjust, -10);
-    EXPECT_TRUE(b->RunScriptFile(QStringLiteral("TrnDemoByFrame"))) << answers.texts().join('\n').toStdString();
+    EXPECT_TRUE(b->RunScriptFile(QStringLiteral("TrnDemoByFrame")))
+        << answers.texts().join('\n').toStdString();
     EXPECT_FALSE(db.controls.placeCenter);
     EXPECT_EQ(db.PlacementSettings().frameTopMm, 210.0);
     EXPECT_NE(StencilLayer(*db.StencilBoard, StLayerFrame), nullptr);
@@ -465,22 +503,27 @@ TEST(CreatorOptions, StoredPreselectionAppliesWhenTheWindowStarts) {
   {
     QFile ini(ConfigIniPath());
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write("[Stencil]\r\nUseSettings=1\r\nGrbPreselect=1\r\nThickness=120\r\nOptionCoated=1\r\nOptionElectroPolish=0\r\n"
-              "GrbCornerRounding=1\r\nCornerRadius=150\r\n");
+    ini.write(
+        "[Stencil]\r\nUseSettings=1\r\nGrbPreselect=1\r\nThickness=120\r\nOptionCoated="
+        "1\r\nOptionElectroPolish=0\r\n"
+        "GrbCornerRounding=1\r\nCornerRadius=150\r\n");
   }
   ScriptedMessages messages;
   TfrmStencilCreator form(nullptr, nullptr);
   form.FormShow();
-  EXPECT_EQ(static_cast<QComboBox*>(form.control(QStringLiteral("cbThickness")))->currentText(), QStringLiteral("120"));
+  EXPECT_EQ(static_cast<QComboBox*>(form.control(QStringLiteral("cbThickness")))->currentText(),
+            QStringLiteral("120"));
   EXPECT_EQ(form.designer().fStencilThickness, 120);
   EXPECT_TRUE(static_cast<QCheckBox*>(form.control(QStringLiteral("cbCoated")))->isChecked());
   EXPECT_FALSE(static_cast<QCheckBox*>(form.control(QStringLiteral("cbPolish")))->isChecked());
   EXPECT_EQ(form.designer().controls.cornerRadiusUm, 150);
   // Without the master switch nothing but the warnings applies.
-  TIniFile(ConfigIniPath()).WriteString(QStringLiteral("Stencil"), QStringLiteral("UseSettings"), QStringLiteral("0"));
+  TIniFile(ConfigIniPath())
+      .WriteString(QStringLiteral("Stencil"), QStringLiteral("UseSettings"), QStringLiteral("0"));
   TfrmStencilCreator plain(nullptr, nullptr);
   plain.FormShow();
-  EXPECT_EQ(static_cast<QComboBox*>(plain.control(QStringLiteral("cbThickness")))->currentIndex(), 0);
+  EXPECT_EQ(static_cast<QComboBox*>(plain.control(QStringLiteral("cbThickness")))->currentIndex(),
+            0);
 }
 
 TEST_F(PublishWindowTest, OfficeNumberOnTheClipboardAndTheFrameStoredInTheLibrary) {
@@ -496,7 +539,8 @@ TEST_F(PublishWindowTest, OfficeNumberOnTheClipboardAndTheFrameStoredInTheLibrar
   QGuiApplication::clipboard()->clear();
   {
     CaptionAnswers answers({});
-    EXPECT_EQ(form->PublishStencils(), QStringLiteral("0")) << answers.texts().join('\n').toStdString();
+    EXPECT_EQ(form->PublishStencils(), QStringLiteral("0"))
+        << answers.texts().join('\n').toStdString();
   }
   EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("4716pt"));
 
@@ -524,14 +568,16 @@ TEST_F(PublishWindowTest, OfficeNumberOnTheClipboardAndTheFrameStoredInTheLibrar
   EXPECT_EQ(stored->DefThick(), 120);
   std::unique_ptr<QBuffer> file = lumeth.GetStencilFrame(stored->Id());
   ASSERT_TRUE(file && !file->data().isEmpty());
-  if (QStandardPaths::findExecutable(QStringLiteral("gerbv")).isEmpty()) GTEST_SKIP() << "gerbv missing";
+  if (QStandardPaths::findExecutable(QStringLiteral("gerbv")).isEmpty())
+    GTEST_SKIP() << "gerbv missing";
   QTemporaryDir out;
   QFile gbr(out.filePath(QStringLiteral("frame.gbr")));
   ASSERT_TRUE(gbr.open(QIODevice::WriteOnly));
   gbr.write(file->data());
   gbr.close();
-  EXPECT_EQ(run(QStringLiteral("gerbv"), {QStringLiteral("-x"), QStringLiteral("png"), QStringLiteral("-o"),
-                                          out.filePath(QStringLiteral("frame.png")), gbr.fileName()}),
+  EXPECT_EQ(run(QStringLiteral("gerbv"),
+                {QStringLiteral("-x"), QStringLiteral("png"), QStringLiteral("-o"),
+                 out.filePath(QStringLiteral("frame.png")), gbr.fileName()}),
             QString());
   EXPECT_FALSE(QImage(out.filePath(QStringLiteral("frame.png"))).isNull());
 }
