@@ -40,6 +40,7 @@
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidget>
 
 using namespace stenciltest;
@@ -580,4 +581,44 @@ TEST_F(PublishWindowTest, OfficeNumberOnTheClipboardAndTheFrameStoredInTheLibrar
                  out.filePath(QStringLiteral("frame.png")), gbr.fileName()}),
             QString());
   EXPECT_FALSE(QImage(out.filePath(QStringLiteral("frame.png"))).isNull());
+}
+
+TEST_F(PublishWindowTest, ExecuteReturnsTheNumberPublishedLast) {
+  std::unique_ptr<TQelBoard> board = protelBoard();
+  QByteArray archive = productArchive(*board, QStringLiteral("ProductName=Protel"), {});
+  QBuffer zip(&archive);
+  zip.open(QIODevice::ReadOnly);
+  const int id = fBrowser->PublishProduct(
+      QStringLiteral("ProductName=Protel\r\nProductTypeID=1\r\nProductNumber=4717"), 0, &zip, {});
+  ASSERT_GT(id, 0);
+  TtrnProduct prod(QStringLiteral("ProductName=Protel"));
+  prod.SetProdID(id);
+  prod.SetProdNr(QStringLiteral("4717"));
+  CaptionAnswers answers({});
+  bool driven = false;
+  // The window runs modally: once it has started (and no server call waits), the user's steps
+  // are taken and Publish pressed.
+  QTimer poll;
+  poll.setInterval(50);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* form = qobject_cast<TfrmStencilCreator*>(w);
+      if (!form || !form->isVisible() || !form->designer().fIsFormActivated || form->serverBusy())
+        continue;
+      poll.stop();
+      driven = true;
+      form->RunScriptFile(QStringLiteral("Frame584"));
+      static_cast<QLineEdit*>(form->control(QStringLiteral("edtIdTopName")))->setText("Top");
+      static_cast<QLineEdit*>(form->control(QStringLiteral("edtIdBotName")))->setText("Bottom");
+      check(*form, true, true);
+      form->findChild<QAction*>(QStringLiteral("FilePublish"))->trigger();
+      // A window that stayed open would keep Execute waiting: close it in any case.
+      if (form->isVisible()) form->close();
+      return;
+    }
+  });
+  poll.start();
+  const QString number = TfrmStencilCreator::Execute(&prod, QString(), QString(), access.get());
+  EXPECT_TRUE(driven);
+  EXPECT_EQ(number, QStringLiteral("4717pb")) << answers.texts().join('\n').toStdString();
 }
