@@ -16,12 +16,15 @@
 #include "fixtures/VelkorJigModel.h"
 #include "platform/Messages.h"
 #include "product/trnProduct.h"
+#include "writers/QelDxfOut.h"
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <QBuffer>
 #include <QFile>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -172,7 +175,10 @@ long statusKb(const char* key) {
       return line.mid(qsizetype(strlen(key))).trimmed().split(' ').value(0).toLong();
   return -1;
 }
+// Freed heap the allocator still keeps would be reused unseen by the resident figures: it goes
+// back to the system first, so the peak counts every byte the measured work takes.
 void resetPeak() {
+  malloc_trim(0);
   QFile f(QStringLiteral("/proc/self/clear_refs"));
   if (f.open(QIODevice::WriteOnly)) f.write("5");
 }
@@ -213,23 +219,27 @@ void BM_FixturePublishSet(benchmark::State& state) {
       setMessageHandler([](const MessageRequest&) { return mrNo; });  // no STEP file
   double zipMB = 0, peakMB = 0;
   for (auto _ : state) {
-    const long before = statusKb("VmRSS:");
     resetPeak();
+    const long before = statusKb("VmRSS:");
     const QByteArray zip = BuildPublishFiles(m, QStringLiteral("12345fb"), *p, c);
-    peakMB = (statusKb("VmHWM:") - before) / 1024.0;
+    peakMB = std::max(peakMB, (statusKb("VmHWM:") - before) / 1024.0);  // the worst iteration
     zipMB = zip.size() / 1048576.0;
   }
   setMessageHandler(std::move(previous));
   // What the Gerber writer alone takes for one of the layers: it builds the file as lines of text.
-  const long before = statusKb("VmRSS:");
   resetPeak();
+  const long before = statusKb("VmRSS:");
   std::unique_ptr<QBuffer> one =
       b->Step()->FLayers.GetFirstItemWithLayerID(1280)->ExportToGerberStream(0, false, false, true,
                                                                              false);
   state.counters["writerPeakMB"] = (statusKb("VmHWM:") - before) / 1024.0;
   state.counters["gerberMB"] = 4 * one->size() / 1048576.0;
-  // The jig drawing carries the whole mask layers as DXF entities, held whole by the DXF writer.
-  state.counters["jigDxfMB"] = BuildJigDxf(m)->size() / 1048576.0;
+  // The jig drawing carries the whole mask layers as DXF entities; what making it takes beyond
+  // the board, its entities going to a temporary file as they are made.
+  resetPeak();
+  const long beforeJig = statusKb("VmRSS:");
+  state.counters["jigDxfMB"] = double(JigDrawing(m)->Size()) / 1048576.0;
+  state.counters["jigDxfPeakMB"] = (statusKb("VmHWM:") - beforeJig) / 1024.0;
   state.counters["zipMB"] = zipMB;
   state.counters["peakBeyondMB"] = peakMB;
   state.counters["ratio"] = zipMB > 0 ? peakMB / zipMB : 0;

@@ -81,7 +81,7 @@ void AppServer::registerBusinessRoutes() {
   addRoute("GET", QStringLiteral("browser/addresses"), true, [](Call& call) {
     QSqlQuery q = Exec(call.Db(),
                        QStringLiteral("SELECT a.id, a.name, a.address, a.postcode, a.cityname, a.countryid, a.addrtype, "
-                                      "a.delivery, a.invoice, 1, a.active, c.id, c.firstname, c.title FROM addresses a "
+                                      "a.delivery, a.invoice, 1, a.active, c.id, c.firstname, c.title, c.active FROM addresses a "
                                       "LEFT JOIN contacts c ON c.addrid = a.id WHERE a.companyid = ? ORDER BY a.id, c.id"),
                        {call.User().TrnCoID});
     return Reply::Table(ToTable(q, {{QStringLiteral("AddrID"), FieldType::Integer},
@@ -97,7 +97,8 @@ void AppServer::registerBusinessRoutes() {
                                     {QStringLiteral("AddrActive"), FieldType::Boolean},
                                     {QStringLiteral("AttID"), FieldType::Integer},
                                     {QStringLiteral("AttName"), FieldType::String},
-                                    {QStringLiteral("Title"), FieldType::String}}));
+                                    {QStringLiteral("Title"), FieldType::String},
+                                    {QStringLiteral("AttActive"), FieldType::Boolean}}));
   });
 
   addRoute("GET", QStringLiteral("browser/contactpersons"), true, [](Call& call) {

@@ -230,7 +230,7 @@ void seedBusinessData(QSqlDatabase& db) {
       {60, 20, 1003, "Paul Partner", "Production", "Manager"},
   };
   for (const auto& c : contacts)
-    Exec(db, "INSERT INTO contacts VALUES(?, ?, ?, ?, ?, ?)",
+    Exec(db, "INSERT INTO contacts(id, addrid, licenseid, firstname, departmentname, title) VALUES(?, ?, ?, ?, ?, ?)",
          {c.id, c.addr, c.license, QString::fromUtf8(c.first), QString::fromUtf8(c.dept), QString::fromUtf8(c.title)});
   // Units of the currency per unit of the office's currency (1 NOK ... 8 RMB).
   const struct { int office, currency; double rate; } rates[] = {
@@ -322,6 +322,11 @@ void seedBusinessData(QSqlDatabase& db) {
 
 void CreateSchema(QSqlDatabase& db) {
   for (const char* statement : kSchema) Exec(db, QString::fromLatin1(statement));
+  // Contact persons can be retired; older databases get the column with every person active.
+  bool contactActive = false;
+  for (QSqlQuery q = Exec(db, QStringLiteral("PRAGMA table_info(contacts)")); q.next();)
+    contactActive = contactActive || q.value(1).toString() == u"active";
+  if (!contactActive) Exec(db, QStringLiteral("ALTER TABLE contacts ADD COLUMN active INTEGER NOT NULL DEFAULT 1"));
 }
 
 namespace {
@@ -455,9 +460,36 @@ void seedDemoCompanies(QSqlDatabase& db, const ServerOptions& options) {
 
 }  // namespace
 
+namespace {
+
+// More addresses and contacts of the demo company to choose from: a retired contact person and a
+// second invoice address with its own person. Seeded once, older databases too.
+void seedMoreAddresses(QSqlDatabase& db) {
+  QSqlQuery seeded = Exec(db, QStringLiteral("SELECT value FROM settings WHERE key = 'seeded-addresses'"));
+  if (seeded.next()) return;
+  Transaction tx(db);
+  Exec(db, "INSERT OR IGNORE INTO addresses VALUES(14, 1, 'Demo Electronics AS', 'Fakturaveien 2', '0160', 'Oslo', "
+           "47, 2, 0, 1, 1)");
+  // clang-format off
+  const struct { int id, addr; const char *first, *dept, *title; int active; } contacts[] = {
+      {53, 10, "Olaf Old",     "Purchasing", "Former buyer",       0},
+      {55, 14, "Frida Faktura", "Finance",   "Accounts payable",   1},
+  };
+  // clang-format on
+  for (const auto& c : contacts)
+    Exec(db, "INSERT OR IGNORE INTO contacts(id, addrid, licenseid, firstname, departmentname, title, active) "
+             "VALUES(?, ?, 0, ?, ?, ?, ?)",
+         {c.id, c.addr, QString::fromUtf8(c.first), QString::fromUtf8(c.dept), QString::fromUtf8(c.title), c.active});
+  Exec(db, QStringLiteral("INSERT INTO settings VALUES('seeded-addresses', '1')"));
+  tx.Commit();
+}
+
+}  // namespace
+
 void SeedDemoData(QSqlDatabase& db, const ServerOptions& options) {
   seedDemoCompanies(db, options);
   seedBusinessData(db);
+  seedMoreAddresses(db);
   SeedQuotationData(db, options);
   SeedProductBrowser(db);
 }

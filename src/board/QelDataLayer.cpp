@@ -28,6 +28,12 @@ bool isContourSetName(const QString& n) {
          n == QLatin1String("-xc.gbr");
 }
 
+// A layer's box is a cache its owner calculates; one never calculated (still cleared) says
+// nothing about where the features are, so it must not turn a selection away.
+bool boxMayHoldSelection(const TQelBox& cached, const TQelBox& selection) {
+  return cached == TQelBox::Cleared() || selection.InterSectsWith(cached);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -372,6 +378,17 @@ TQelShape* TQelLayerItem::GetFrameShape(
   return FShapes.Add(std::move(S));
 }
 
+namespace {
+
+// The copies' Tag held their source's ID and their Name the source's tag while features were
+// matched to them; the shapes the destination had before keep theirs.
+void restoreCopiedShapeTags(TQelLayerItem& ADestLayer, qsizetype AFirstNew) {
+  for (qsizetype i = AFirstNew; i < ADestLayer.FShapes.Count(); ++i)
+    ADestLayer.FShapes.GetItem(i)->SwitchNameAndTag();
+}
+
+}  // namespace
+
 void TQelLayerItem::copyShapeTableTo(TQelLayerItem& ADestLayer) const {
   FShapes.CopyListShapeTo(ADestLayer.FShapes, 0, false, false);
 }
@@ -416,12 +433,11 @@ qsizetype TQelLayerItem::CopySetTo(qsizetype ASourceSet,
   const TQelSetItem& src = *FSets.GetItem(ASourceSet);
   if (ADestSet < 0 || ADestSet >= ADestLayer.FSets.Count())
     ADestSet = ADestLayer.AddSetItem(src.FColor);
+  const qsizetype firstNew = ADestLayer.FShapes.Count();
   if (CopyShapes) copyShapeTableTo(ADestLayer);
   src.CopySet(*ADestLayer.FSets.GetItem(ADestSet), ADestLayer.FShapes, 0, 0, 0, false, 0, 0, 0, 0,
               {crSurrounds}, false);
-  if (CopyShapes)
-    for (qsizetype i = 0; i < ADestLayer.FShapes.Count(); ++i)
-      ADestLayer.FShapes.GetItem(i)->SwitchNameAndTag();
+  if (CopyShapes) restoreCopiedShapeTags(ADestLayer, firstNew);
   return ADestSet;
 }
 
@@ -471,11 +487,11 @@ void TQelLayerItem::SelectFeatures(const TQelBox& ASelectionBox,
                                    TQelLayerItem& ASelectionLayer,
                                    int32_t Chains,
                                    const TQelClassIDs& ObjectTypes) const {
-  if (!ASelectionBox.InterSectsWith(FBoundBox)) return;
+  if (!boxMayHoldSelection(FBoundBox, ASelectionBox)) return;
+  const qsizetype firstNew = ASelectionLayer.FShapes.Count();
   copyShapeTableTo(ASelectionLayer);
   FSets.SelectFeatures(ASelectionBox, ASelectionLayer, Chains, ObjectTypes);
-  for (qsizetype i = 0; i < ASelectionLayer.FShapes.Count(); ++i)
-    ASelectionLayer.FShapes.GetItem(i)->SwitchNameAndTag();
+  restoreCopiedShapeTags(ASelectionLayer, firstNew);
 }
 
 void TQelLayerItem::MoveToLayerBySelection(const TQelBox& ASelectionBox,
@@ -484,6 +500,7 @@ void TQelLayerItem::MoveToLayerBySelection(const TQelBox& ASelectionBox,
                                            const TQelBoxCheckResults& SelectCriteria,
                                            bool IncludeSameShapes) {
   if (!ASelectionBox.InterSectsWith(FBoundBox)) return;
+  const qsizetype firstNew = ADestLayer.FShapes.Count();
   copyShapeTableTo(ADestLayer);
   if (KeepSource) {
     if (ADestLayer.FSets.IsEmpty()) ADestLayer.AddSetItem(0);
@@ -494,8 +511,7 @@ void TQelLayerItem::MoveToLayerBySelection(const TQelBox& ASelectionBox,
   } else {
     FSets.MoveToLayerBySelection(ASelectionBox, ADestLayer, SelectCriteria, IncludeSameShapes);
   }
-  for (qsizetype i = 0; i < ADestLayer.FShapes.Count(); ++i)
-    ADestLayer.FShapes.GetItem(i)->SwitchNameAndTag();
+  restoreCopiedShapeTags(ADestLayer, firstNew);
   ADestLayer.CalculateBoundingBox(true);
 }
 
@@ -581,7 +597,7 @@ void TQelListLayer::SelectFeatures(const TQelBox& ASelectionBox,
                                    const TQelClassIDs& ObjectTypes) const {
   for (qsizetype i = 0; i < Count(); ++i) {
     const TQelLayerItem& l = *GetItem(i);
-    if (l.FLayerID.ID == ASourceLayerID && l.FBoundBox.InterSectsWith(ASelectionBox))
+    if (l.FLayerID.ID == ASourceLayerID && boxMayHoldSelection(l.FBoundBox, ASelectionBox))
       l.SelectFeatures(ASelectionBox, ASelectionLayer, Chains, ObjectTypes);
   }
 }

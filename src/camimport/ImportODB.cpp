@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -17,7 +18,7 @@ const QString kNone = QStringLiteral("None");
 
 }  // namespace
 
-int32_t ApplyODBLayerDefaults(const std::vector<ODBLinkedRow>& rows,
+int32_t ApplyODBLayerDefaults(const QList<TOdbRow>& rows,
                               const ODBProductDefaults& defaults,
                               TtrnProduct& product) {
   TtrnProduct& p = product;
@@ -27,8 +28,8 @@ int32_t ApplyODBLayerDefaults(const std::vector<ODBLinkedRow>& rows,
   p.SetLegendBotID(2), p.SetLegendBotName(kNone);
   p.SetFinishID(2), p.SetFinishName(kNone);
   int32_t copper = 0;
-  for (const ODBLinkedRow& row : rows) {
-    switch (row.layerID) {
+  for (const TOdbRow& row : rows) {
+    switch (row.Layer) {
       case 272:
         p.SetDepthRoutT(true);
         break;
@@ -52,7 +53,7 @@ int32_t ApplyODBLayerDefaults(const std::vector<ODBLinkedRow>& rows,
         p.SetLegendBotName(TtrnProduct::SpecCodeName(0, defaults.legend));
         break;
       default:
-        if (TQelLayerID(row.layerID).IsCopper()) {
+        if (TQelLayerID(row.Layer).IsCopper()) {
           p.SetFinishID(defaults.finish);
           p.SetFinishName(TtrnProduct::SpecCodeName(2, defaults.finish));
           ++copper;
@@ -63,9 +64,38 @@ int32_t ApplyODBLayerDefaults(const std::vector<ODBLinkedRow>& rows,
   return copper;
 }
 
+void ApplyODBHoleCounts(const TODBJob& job, TtrnProduct& product) {
+  TtrnProduct& p = product;
+  p.SetHolesPT(job.HolesP());
+  p.SetHolesNP(job.HolesNP());
+  p.SetHolesBT(job.HolesBT());
+  p.SetHolesBB(job.HolesBB());
+  p.SetToolsPT(job.ToolsP());
+  p.SetToolsNP(job.ToolsNP());
+  p.SetToolsBT(job.ToolsBT());
+  p.SetToolsBB(job.ToolsBB());
+  // The job keeps the largest integer for a kind it has no hole of; 2147 mm would reach the
+  // product as its smallest hole.
+  const auto um = [](int32_t nm) { return nm == INT32_MAX ? 10000 : nm / 1000; };
+  p.SetMinThru(um(job.MinThru()));
+  p.SetMinBlind(um(job.MinBlind()));
+  p.SetMinBuried(um(job.MinBuried()));
+}
+
+int32_t ODBDrillDepth(const TODBJob& job, int32_t layer) {
+  const qsizetype i = job.Matrix().IndexOfLayerID(layer);
+  return i >= 0 ? job.Matrix().GetLayer(i).DepthID : 0;
+}
+
+int32_t ODBBuriedDepths(const QList<TOdbRow>& rows) {
+  return int32_t(std::count_if(rows.begin(), rows.end(),
+                               [](const TOdbRow& r) { return r.Span >= 4608 && r.Span <= 5291; }));
+}
+
 std::vector<ODBToolLayer> ParseODBToolReport(const QString& report) {
   std::vector<ODBToolLayer> layers;
-  const QStringList lines = report.split(QRegularExpression(QStringLiteral("\r\n|\n")), Qt::SkipEmptyParts);
+  const QStringList lines =
+      report.split(QRegularExpression(QStringLiteral("\r\n|\n")), Qt::SkipEmptyParts);
   for (qsizetype i = 0; i < lines.size(); ++i) {
     const QString& line = lines[i];
     if (i == 0) {

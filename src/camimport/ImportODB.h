@@ -4,9 +4,11 @@
 // the product defaults the job's layers bring, the drill tools tree, relinking a job layer, via
 // protection, the job's other files and the layer menu's colours.
 
-#include "readers/Recognizer.h"  // TFileType
+#include "camimport/ImportPackage.h"  // TOdbRow
+#include "readers/Recognizer.h"       // TFileType
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <array>
@@ -15,17 +17,11 @@
 #include <utility>
 #include <vector>
 
+class TODBJob;
 class TODBMembers;
 class TtrnProduct;
 
 // ---- the job's layers and the product --------------------------------------------------------
-
-// One row of the ODB++ layer tree as the window needs it: the linked layer and its drill span.
-struct ODBLinkedRow {
-  QString name;         // the ODB++ layer's name: the side bar's file name
-  int32_t layerID = 0;  // 0: linked to nothing
-  int32_t spanID = 0;   // the drill span of a drill layer
-};
 
 // The defaults of the product for a layer kind, as the import options give them.
 struct ODBProductDefaults {
@@ -37,15 +33,23 @@ struct ODBProductDefaults {
 // Sets the product's masks, legends and finish to "None", then takes for every row what its layer
 // brings: rout depth on 272 and 280, the default solder mask on 768 and 1024, legend on 769 and
 // 1025, the default finish on copper. Returns the number of copper rows.
-int32_t ApplyODBLayerDefaults(const std::vector<ODBLinkedRow>& rows,
+int32_t ApplyODBLayerDefaults(const QList<TOdbRow>& rows,
                               const ODBProductDefaults& defaults,
                               TtrnProduct& product);
+
+// The job's hole and tool counts and its smallest holes (in µm) into the product. A kind of hole
+// the job lacks gives 10000 µm, as the drill tab reports an empty span.
+void ApplyODBHoleCounts(const TODBJob& job, TtrnProduct& product);
+// The drill span the job's matrix gives a drill layer; 0 for a layer the matrix has not.
+int32_t ODBDrillDepth(const TODBJob& job, int32_t layer);
+// The rows whose drill span is a buried one.
+int32_t ODBBuriedDepths(const QList<TOdbRow>& rows);
 
 // ---- the drill tools tree --------------------------------------------------------------------
 
 struct ODBToolRow {
-  QString size;     // the tool size / 10000, "0.0#"
-  QString count;    // the report's second field
+  QString size;   // millimetres, "0.0#"
+  QString count;  // the report's second field
   bool unplated = false;
   int32_t tag = -1;  // the tool number, -1 when the report gives none
   QString via;       // "Tented", "Plugged", "Filled", "Capped" or ""
@@ -105,7 +109,7 @@ std::vector<std::pair<QString, QByteArray>> ODBExtraArchiveFiles(const TODBMembe
                                                                  const QString& jobPath);
 // Files of the set that belong in the files list: not the job's archive, no image or drill data.
 bool ODBListsFile(const QString& name, TFileType ft, const QString& archiveName);
-// Files that the list shows as text when double-clicked; the others open as documents or not at all.
+// Files the list shows as text on a double-click; others open as documents or not at all.
 bool ODBShowsAsText(TFileType ft);
 
 // The layer tree's height for its row count on a page of pageHeight with a note of noteHeight.

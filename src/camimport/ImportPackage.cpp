@@ -121,6 +121,23 @@ QString DocumentationMemberName(int32_t layer, const QString& fileName) {
   }
 }
 
+const QStringList& PackageFixedNames() {
+  static const QStringList names{QStringLiteral("fresedim.txt"),        QStringLiteral("BoardSpecs.txt"),
+                                 QStringLiteral("PublishInfo.txt"),     QStringLiteral("StackupDrawing.pdf"),
+                                 QStringLiteral("TarnisOrderInfo.txt"), QStringLiteral("TarnisRemarks.txt"),
+                                 QStringLiteral("MessageToCAM.txt")};
+  return names;
+}
+
+QString FreeMemberName(const QString& name, const QStringList& taken) {
+  const QFileInfo info(name);
+  const QString stem = info.completeBaseName();
+  const QString ext = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+  QString free = name;
+  for (int n = 2; taken.contains(free, Qt::CaseInsensitive); ++n) free = stem + QStringLiteral("_%1").arg(n) + ext;
+  return free;
+}
+
 QString OriginalMemberName(const QString& baseName, const QString& suffix, const QString& fileName, bool odb) {
   if (odb || suffix == QStringLiteral("-zz.gbr") || baseName == QStringLiteral("importhelp"))
     return SafeFileName(QFileInfo(fileName).fileName());
@@ -170,7 +187,8 @@ QStringList MessageToCamLines(const QString& editor,
                               const QString& remarks,
                               const QString& reopened) {
   QStringList lines;
-  const auto add = [&lines](const QString& text) {
+  const auto add = [&lines](QString text) {
+    while (text.endsWith(QStringLiteral("\r\n"))) text.chop(2);  // a remark's own line end
     if (!text.isEmpty()) lines << text.split(QStringLiteral("\r\n"));
   };
   add(editor);

@@ -76,6 +76,11 @@ QString OdbDrillDepths(const QList<TOdbRow>& rows);
 // is not packaged (150, 151).
 QString DocumentationMemberName(int32_t layer, const QString& fileName);
 
+// The package's own member names, which a customer's file of the same name must not take.
+const QStringList& PackageFixedNames();
+// name, or when it is taken (case-insensitive) name with "_2", "_3" ... before its extension.
+QString FreeMemberName(const QString& name, const QStringList& taken);
+
 // The member name of an imported file in the package of originals: base name + the layer's
 // suffix, or the file's own name for "-zz.gbr", the assistance request ("importhelp") and ODB++.
 QString OriginalMemberName(const QString& baseName,

@@ -4,6 +4,7 @@
 #include "assembly/dlgPnPImport.h"
 #include "backend/dmAccessZIV.h"
 #include "cadreaders/QelODBParser.h"  // the window owns the job
+#include "camimport/ImportODB.h"
 #include "camimport/InputMemo.h"
 #include "camimport/ImportWindowRules.h"
 #include "camimport/MainGraphic.h"
@@ -611,7 +612,9 @@ void TfrmImport::bindFrames() {
     fraLays->SetVisibility(4099, true);
     ApplyVisibleLayers();
   };
-  g.OnRequestDrillDepth = [this](int layer, int& depth) { depth = dt->DepthOfLayer(layer); };
+  g.OnRequestDrillDepth = [this](int layer, int& depth) {
+    depth = fODBJob ? ODBDrillDepth(*fODBJob, layer) : dt->DepthOfLayer(layer);
+  };
   g.OnRequestProductInfo = [this](QString& build, int& finish) {
     build = fProd && fProd->StyleID() > 0 ? fProd->StyleName() : QString();
     finish = fProd ? fProd->FinishID() : 0;

@@ -6,7 +6,6 @@
 // what it decides without widgets lives in ImportWindowRules, ImportParser and ImportParsing.
 
 #include "camimport/ImportChecks.h"
-#include "camimport/ImportPackage.h"
 #include "camimport/ImportParser.h"
 #include "camimport/ImportSettings.h"
 #include "readers/Recognizer.h"
@@ -45,6 +44,7 @@ class TfraProdSpecStat;
 class TfraTabDrill;
 class TfraTabRoute;
 class TfrmProgress;
+struct TOdbRow;  // ImportPackage.h
 class TQelLayerItem;
 class TtrnProduct;
 enum class ImportPage;  // ImportWindowRules.h: the window's header stays free of the editor's enums
@@ -127,7 +127,9 @@ public:
   // The ODB++ layer tree's rows: column 1 holds the linked layer ID and column 2 the drill span,
   // each as the column's Qt::UserRole data; the files list holds each file's bytes likewise.
   QList<TOdbRow> OdbRows() const;
-  // The work as a password-sealed package file that "Add files" reads back; true when written.
+  // The work as a package file in the work-file format (members encrypted with the fixed work
+  // passphrase, which the format needs and which protects nothing) that "Add files" reads back;
+  // true when written.
   bool SaveWork(const QString& file, const QString& baseName);
 
   // ODB++ jobs and old order packages (ufrmImportODB.cpp)

@@ -4,6 +4,8 @@
 #include "backend/dmAccessZIV.h"
 #include "board/QelData.h"
 #include "camimport/ImportChecks.h"
+#include "camimport/ImportODB.h"
+#include "camimport/ImportPackage.h"
 #include "camimport/MainGraphic.h"
 #include "camimport/fraImportSidebar.h"
 #include "camimport/fraMainGraphic.h"
@@ -115,6 +117,7 @@ void TfrmImport::UpdateProductFromBoard() {
   p.SetMinThru(d.MinHoleThru());
   p.SetMinBlind(d.MinHoleBlind());
   p.SetMinBuried(d.MinHoleBuried());
+  if (fODBJob) ApplyODBHoleCounts(*fODBJob, p);  // a job's holes are no files of the drill tab
   if (p.HolesBB() + p.HolesBT() >= 1 && p.MinBlind() <= 25500) p.SetMicrovias(true);
 
   step(1);
@@ -161,7 +164,7 @@ void TfrmImport::UpdateProductFromBoard() {
   };
   p.SetTestPtTop(testPoints(4168, 768));
   p.SetTestPtBot(testPoints(4169, 1024));
-  p.SetBuriedDepths(d.BuriedDepths());
+  p.SetBuriedDepths(fg->Grid().IsODB() ? ODBBuriedDepths(OdbRows()) : d.BuriedDepths());
   for (ProdSpecTypeFrame* f :
        {static_cast<ProdSpecTypeFrame*>(fraBrd), static_cast<ProdSpecTypeFrame*>(fraStat),
         static_cast<ProdSpecTypeFrame*>(fraOpt)}) {
@@ -182,6 +185,10 @@ TImportFacts TfrmImport::ImportFacts() {
     f.Linked << id.toInt();
     f.FileLayers << id.toInt();
   }
+  f.Odb = fg->Grid().IsODB();
+  if (f.Odb)  // the job's layers are linked in the layer tree, not by files
+    for (const TOdbRow& row : OdbRows())
+      if (row.Layer > 0) f.Linked << row.Layer;
   const TDrillFiles& d = dt->Files();
   for (const QString& line : d.DrillMap().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
     f.DrillMap << QPair<int32_t, int32_t>(line.section(QLatin1Char('='), 0, 0).toInt(),
@@ -193,7 +200,8 @@ TImportFacts TfrmImport::ImportFacts() {
   }
   if (fProd && fProd->StyleID() > 0) {
     const TCompactBuild build = fProd->Build();
-    f.BuildCuLayers = build.CountCuWeightLayers(-1);
+    // The conductor layers less those without finished copper (the count of weight class -1).
+    f.BuildCuLayers = build.fLay - build.CountCuWeightLayers(-1);
     f.BuildThickness = build.TotalThickness();
     f.BuildCuOuter = build.LayerCuThickness(1);
     f.BuildCuInner = build.LayerCuThickness(2);
@@ -246,5 +254,6 @@ bool TfrmImport::CheckMinimumValues() {
 }
 
 QString TfrmImport::GetDrillDepths() const {
-  return dt->Files().DrillDepths();
+  // An ODB++ job's spans are in its layer tree, not in the drill tab.
+  return fg->Grid().IsODB() ? OdbDrillDepths(OdbRows()) : dt->Files().DrillDepths();
 }

@@ -2,7 +2,9 @@
 // via protection) and the old order packages whose drills, routes, values and remarks it takes.
 // The decisions live in ImportODB; these handlers apply them to the frames.
 
+#include "backend/dmAccessZIV.h"
 #include "board/QelData.h"
+#include "board/QelFeSlot.h"
 #include "board/QelShapes.h"
 #include "cadreaders/QelODBParser.h"
 #include "cadreaders/QelODBTree.h"
@@ -14,8 +16,6 @@
 #include "camimport/fraTabDrill.h"
 #include "camimport/fraTabRoute.h"
 #include "camimport/ufrmImport.h"
-#include "backend/dmAccessZIV.h"
-#include "board/QelFeSlot.h"
 #include "fileset/LayerMenus.h"
 #include "fileset/fraFileGrid.h"
 #include "platform/Archive.h"
@@ -25,6 +25,7 @@
 #include "shell/OpenDocument.h"
 #include "shell/OpenDocumentCopy.h"
 #include "specs/fraProdSpecBrd.h"
+#include "viewer/QelViewer.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -38,7 +39,9 @@
 
 namespace {
 
-constexpr int kBytesRole = Qt::UserRole + 1;  // a files-list entry's bytes; its ID is UserRole
+// A files-list entry's data is the file's bytes (the package takes them from there), its tag the
+// file's ID in the file list.
+constexpr int kFileIdRole = Qt::UserRole + 1;
 
 struct WaitCursor {
   WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -78,6 +81,9 @@ void guarded(F&& f) {
 }  // namespace
 
 void TfrmImport::buildODB() {
+  // The third cell's text is the layer's path in the job; its tag holds the drill span.
+  eltODB->setHeaderLabels(
+      {QStringLiteral("Layer"), QStringLiteral("Linked to"), QStringLiteral("Path in the job")});
   pnlFilesODB = eltODB->parentWidget();
   lblODBNote = pnlFilesODB->findChild<QLabel*>();
   pnlFilesODB->installEventFilter(new ResizeWatch(this, [this] { pnlFilesODBResize(); }));
@@ -110,7 +116,8 @@ void TfrmImport::buildODB() {
   }
   mnuViaRemove = popToolsDrill->addAction(QStringLiteral("&Remove via protection"));
   mnuViaRemove->setObjectName(QStringLiteral("mnuViaRemove"));
-  connect(mnuViaRemove, &QAction::triggered, this, [this] { guarded([&] { mnuViaRemoveClick(); }); });
+  connect(mnuViaRemove, &QAction::triggered, this,
+          [this] { guarded([&] { mnuViaRemoveClick(); }); });
   popToolsDrill->addSeparator();
   QAction* about = popToolsDrill->addAction(QStringLiteral("&About via protection"));
   about->setObjectName(QStringLiteral("mnuViaAbout"));
@@ -130,6 +137,7 @@ void TfrmImport::SetODBMode(bool on) {
   fODBJob.reset();  // its board, once adopted, stays the graphic editor's
   eltODB->clear();
   eltODBFiles->clear();
+  eltODBTools->clear();  // its rows name layers of the board just cleared
 }
 
 // --- loading a job --------------------------------------------------------------------------
@@ -144,13 +152,13 @@ void TfrmImport::LoadODBJob() {
     if (&grid.Files(i)->Stream() == grid.ODB()) archiveName = grid.Files(i)->Name();
   QSet<int32_t> listed;
   for (int i = 0; i < eltODBFiles->topLevelItemCount(); ++i)
-    listed.insert(eltODBFiles->topLevelItem(i)->data(0, Qt::UserRole).toInt());
+    listed.insert(eltODBFiles->topLevelItem(i)->data(0, kFileIdRole).toInt());
   for (qsizetype i = 0; i < grid.FileCount(); ++i) {
     const TImportFile& f = *grid.Files(i);
     if (listed.contains(f.ID()) || !ODBListsFile(f.Name(), f.FileType(), archiveName)) continue;
     auto* entry = new QTreeWidgetItem(eltODBFiles, {f.Name()});
-    entry->setData(0, Qt::UserRole, f.ID());
-    entry->setData(0, kBytesRole, f.Stream().data());
+    entry->setData(0, Qt::UserRole, f.Stream().data());
+    entry->setData(0, kFileIdRole, f.ID());
   }
   rebuildODBTools();
 }
@@ -176,23 +184,22 @@ bool TfrmImport::loadODBJobFirst() {
   fUnsaved = true;
 
   std::vector<TODBLayerRow> rows;
-  std::vector<ODBLinkedRow> linked;
   for (int i = 0; i < eltODB->topLevelItemCount(); ++i) {
     const QTreeWidgetItem* row = eltODB->topLevelItem(i);
     rows.push_back({row->data(0, Qt::UserRole + 1).toInt(), row->data(1, Qt::UserRole).toInt(),
                     row->data(0, Qt::UserRole).toInt()});
-    linked.push_back(
-        {row->text(0), row->data(1, Qt::UserRole).toInt(), row->data(2, Qt::UserRole).toInt()});
   }
   mg->Graphic().LoadODB(*job, rows);
-  for (const ODBLinkedRow& row : linked)
-    if (row.layerID > 0) fraLays->Link(row.layerID, row.name, row.spanID);
+  const QList<TOdbRow> linked = OdbRows();
+  for (const TOdbRow& row : linked)
+    if (row.Layer > 0) fraLays->Link(row.Layer, row.Name, row.Span);
   int32_t copper = 0;
   if (fProd) {
-    copper = ApplyODBLayerDefaults(linked, {fDefaultSolder, fDefaultLegend, fDefaultFinish}, *fProd);
+    copper =
+        ApplyODBLayerDefaults(linked, {fDefaultSolder, fDefaultLegend, fDefaultFinish}, *fProd);
     fProd->SetLayers(copper);
   } else {
-    for (const ODBLinkedRow& row : linked) copper += TQelLayerID(row.layerID).IsCopper() ? 1 : 0;
+    for (const TOdbRow& row : linked) copper += TQelLayerID(row.Layer).IsCopper() ? 1 : 0;
   }
   fraLays->SetCopperLayers(copper);
   fraBrd->SetProduct(fProd.get());
@@ -251,7 +258,7 @@ void TfrmImport::rebuildODBTools() {
 void TfrmImport::eltODBFilesDblClick() {
   const QTreeWidgetItem* entry = eltODBFiles->currentItem();
   if (!entry) return;
-  TImportFile* f = fg->Grid().FileByID(entry->data(0, Qt::UserRole).toInt());
+  TImportFile* f = fg->Grid().FileByID(entry->data(0, kFileIdRole).toInt());
   if (!f) return;
   // A customer's file is never run: documents open as a private copy under a safe name, and
   // anything else (a script, a program) is only shown as text.
@@ -313,9 +320,13 @@ void TfrmImport::popODBLayerClick(int32_t L) {
     item->FLayerID.SetVisible(r.layer > 0);
   }
   board->Step()->SortLayersForDrawing(true);
-  mg->Graphic().Redraw();
+  if (TQelViewer* v = mg->Viewer()) {
+    v->DrawStepItem(true);
+    v->Initialize(false);
+    v->Refresh();
+  }
   row->setData(1, Qt::UserRole, r.layer);
-  row->setText(1, r.layer > 0 ? TQelLayerID(r.layer).LayerName() : QString());
+  row->setText(1, TQelLayerID(r.layer).LayerName());  // "Not used" after unlinking
   fUnsaved = true;
 }
 
@@ -394,10 +405,15 @@ void TfrmImport::LoadOldOrderPackage() {
     const int32_t fileID = grid.NextAvailableFileID();
     const int32_t layer = first + int32_t(i);
     const QString name = OldMosDrillName(int(i));
-    g.LoadImage(fileID, layer, std::move(img));
+    try {
+      g.LoadImage(fileID, layer, std::move(img));
+    } catch (const ELayerNotVacantException&) {
+      continue;  // a file of the set holds that layer: the editor has said so, the others go on
+    }
     fraLays->Link(layer, name, 766);
     dt->AddFile(fileID, layer, name, 766);
-    if (const TQelLayerItem* loaded = g.GetFile(fileID)) dt->SetToolList(fileID, loaded->ToolList());
+    if (const TQelLayerItem* loaded = g.GetFile(fileID))
+      dt->SetToolList(fileID, loaded->ToolList());
     ToolListChanged(fileID, dt->ToolList(fileID));
   }
 
@@ -423,7 +439,8 @@ void TfrmImport::LoadOldOrderPackage() {
 
   if (fServices.access && fServices.access->AllowOffice()) {
     if (!mos->PanelStep().isEmpty()) ShowMsg(mos->PanelStep(), MsgKind::Information);
-    for (int32_t r = 1; r <= mos->RemarkCount(); ++r) ShowMsg(mos->Remarks(r), MsgKind::Information);
+    for (int32_t r = 1; r <= mos->RemarkCount(); ++r)
+      ShowMsg(mos->Remarks(r), MsgKind::Information);
   }
   loud.dismiss();
   fraLays->SetQuiet(false);

@@ -6,6 +6,7 @@
 #include "backend/dmOfficeZIV.h"
 #include "backend/ZivRecords.h"
 #include "board/QelData.h"
+#include "camimport/ImportPackage.h"
 #include "camimport/MainGraphic.h"
 #include "camimport/dlgImportChecklist.h"
 #include "camimport/dlgSelectOwner.h"
@@ -62,14 +63,18 @@ struct ZeroOffset {
 };
 
 // A panel on the board is packaged flat: its flattened copy stands in for it while the members
-// are written, and the panel itself is put back on every way out.
+// are written, and the panel itself is put back on every way out. Flattening names, tags and
+// sorts the layers of the steps it walks, so it walks a copy: the panel comes back as it was.
 struct FlatPanel {
   explicit FlatPanel(TMainGraphic& g) {
     TQelBoard* b = g.Board();
     auto* panel = b ? dynamic_cast<TQelStepContainer*>(b->Step()) : nullptr;
     if (!panel) return;
-    NameContourShapes(*panel);
-    std::unique_ptr<TQelStepItem> flat = panel->Flatten(false);
+    fCopy = panel->Clone();
+    auto* copy = dynamic_cast<TQelStepContainer*>(fCopy.get());
+    if (!copy) throw EAssertionFailed();
+    NameContourShapes(*copy);
+    std::unique_ptr<TQelStepItem> flat = copy->Flatten(false);
     fBoard = b;
     fPanel = b->SetStep(std::move(flat));
   }
@@ -79,6 +84,7 @@ struct FlatPanel {
   FlatPanel(const FlatPanel&) = delete;
   FlatPanel& operator=(const FlatPanel&) = delete;
   TQelBoard* fBoard = nullptr;
+  std::unique_ptr<TQelStepItem> fCopy;  // what the flat step was made of, freed after it
   std::unique_ptr<TQelStepItem> fPanel;
 };
 
@@ -259,9 +265,13 @@ bool TfrmImport::BuildPublishPackage(const QString& folder, const QString& baseN
     if (!s.data().isEmpty()) sink.Add(baseName + TQelLayerID(span).FileSuffix(false), s.data());
   }
 
+  // A customer's file never takes a name the package writes itself or has written already.
+  const auto customerMember = [&sink](const QString& name, const QByteArray& bytes) {
+    sink.Add(FreeMemberName(name, sink.Names() + PackageFixedNames()), bytes);
+  };
   if (odb) {
     for (QTreeWidgetItemIterator it(eltODBFiles); *it; ++it)
-      sink.Add((*it)->text(0), (*it)->data(0, Qt::UserRole).toByteArray());
+      customerMember((*it)->text(0), (*it)->data(0, Qt::UserRole).toByteArray());
     if (QBuffer* archive = grid.ODB()) {
       const QString ext = QFileInfo(grid.ZipName()).suffix();
       sink.Add(QStringLiteral("ODBdata") + (ext.isEmpty() ? QString() : QLatin1Char('.') + ext), archive->data());
@@ -272,7 +282,7 @@ bool TfrmImport::BuildPublishPackage(const QString& folder, const QString& baseN
       const TImportFile* f = grid.Files(i);
       if (f->Layer().IsDocumentation()) {
         const QString name = DocumentationMemberName(f->Layer().ID, f->FullName());
-        if (!name.isEmpty()) sink.Add(name, orgBytes(*f));
+        if (!name.isEmpty()) customerMember(name, orgBytes(*f));
       } else if (f->FileType() == ft356 && !ipcWritten) {
         sink.Add(baseName + QStringLiteral(".ipc"), orgBytes(*f));
         ipcWritten = true;

@@ -2,20 +2,30 @@
 
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
+#include "orders/AddressTree.h"
+#include "orders/fraAddress.h"
 #include "orders/fraCart.h"
 #include "orders/fraQuot.h"
 #include "orders/fraQuoteTQ.h"
+#include "platform/AppPaths.h"
 #include "platform/Exception.h"
+#include "platform/IniFile.h"
 #include "platform/Messages.h"
 #include "pricing/trnBusDoc.h"
 #include "shell/DocumentRegistry.h"
+#include "shell/dlgTQOptions.h"
 
+#include <QApplication>
+#include <QLoggingCategory>
 #include <QPointer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <memory>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcCartCommands, "qel.orders.cart")
 
 QPointer<TfraCart> gCart;
 
@@ -39,6 +49,7 @@ public:
     const QString session = dmAccessZIV->ConnectionInfo.SessionToken;
     if (!login && session == fSession) return;
     fSession.clear();
+    fCart->termsUrls = CartTermsPages();
     try {
       fCart->Init();
       fSession = session;
@@ -77,6 +88,23 @@ void ConnectQuoteToCart(TfraQuoteTQ& wrapper) {
   });
 }
 
+QHash<int, QString> CartTermsPages() {
+  const TIniFile ini(ConfigIniPath());
+  // Only web pages: the link opens whatever the setting names.
+  const auto page = [&ini](const QString& key, const QString& fallback) {
+    const QString text = ini.ReadString(QStringLiteral("Order"), key, fallback).trimmed();
+    const QUrl url(text, QUrl::StrictMode);
+    if (url.isValid() && (url.scheme() == u"https" || url.scheme() == u"http") && !url.host().isEmpty()) return text;
+    if (!text.isEmpty()) qCWarning(lcCartCommands) << "the setting" << key << "names no web page:" << text;
+    return QString();
+  };
+  QHash<int, QString> pages;
+  pages.insert(0, page(QStringLiteral("TermsURL"), QStringLiteral("https://example.com/terms.html")));
+  for (int office : {1, 3, 7})
+    if (const QString p = page(QStringLiteral("TermsURL%1").arg(office), QString()); !p.isEmpty()) pages.insert(office, p);
+  return pages;
+}
+
 bool CartMayClose(const TfraCart* cart) {
   if (!cart || cart->Count() == 0) return true;
   const QString items = cart->Count() == 1 ? QStringLiteral("There is one item")
@@ -107,6 +135,13 @@ void RegisterCartCommands(DocumentRegistry& registry) {
     if (CartPane* pane = mainCartPane()) pane->initForSession(true);
   });
   registry.RegisterCloseQuestion([] { return CartMayClose(mainCart()); });
+  // The options dialog chooses the default ship and invoice pairs the cart starts from.
+  TdlgTQOptions::orderAddresses() = {
+      [] { return dmAccessZIV && dmAccessZIV->LoggedIn() && !dmAccessZIV->OfflineMode(); },
+      [](int mode, int32_t& addrId, int32_t& attId) {
+        return TdlgAddress::Execute(dmBrowserZIV(), mode, addrId, attId, QApplication::activeModalWidget());
+      },
+      [](int32_t addrId, int32_t attId) { return ContactInfoText(dmBrowserZIV(), addrId, attId); }};
 }
 
 TfraCart* mainCartForSession() {

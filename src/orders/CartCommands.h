@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QHash>
+#include <QString>
+
 class DocumentRegistry;
 class TfraCart;
 class TfraQuoteTQ;
@@ -8,6 +11,9 @@ class TfraQuoteTQ;
 TfraCart* mainCart();
 // The quotation wrapper's cart button adds the selected cell to the main window's cart.
 void ConnectQuoteToCart(TfraQuoteTQ& wrapper);
+// The terms-of-sale pages by sales office from section "Order" of the configuration: "TermsURL1",
+// "TermsURL3", "TermsURL7" and "TermsURL" (every other office, key 0); web addresses only.
+QHash<int, QString> CartTermsPages();
 // The main window may close: the cart is empty or the user lets its positions go.
 bool CartMayClose(const TfraCart* cart);
 // The "Cart" pane (set up again after each login), the "Show Cart" command and the close

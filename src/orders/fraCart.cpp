@@ -1,5 +1,8 @@
 #include "orders/fraCart.h"
 
+#include "orders/AddressTree.h"
+#include "orders/fraAddress.h"
+
 #include "backend/SendMail.h"
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
@@ -16,10 +19,10 @@
 #include "product/trnProduct.h"
 #include "shell/OpenDocument.h"
 #include "shell/dlgPdfVwr.h"
-#include "utils/TextFormat.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QHash>
@@ -61,20 +64,30 @@ TfraCart::TfraCart(TdmAccessZIV& access, TdmBrowserZIV& browser, TBusDocServices
                          QStringLiteral("Ship date"), QStringLiteral(" ")});
   tree->header()->setSectionResizeMode(1, QHeaderView::Stretch);
   top->addWidget(tree, 1);
-  auto* order = new QVBoxLayout;
-  lblOrderedBy = new QLabel(this);
-  edtReq = new QLineEdit(this);
+  pnlOrder = new QWidget(this);
+  auto* order = new QVBoxLayout(pnlOrder);
+  order->setContentsMargins(0, 0, 0, 0);
+  lblOrderedBy = new QLabel(pnlOrder);
+  edtReq = new QLineEdit(pnlOrder);
   edtReq->setToolTip(QStringLiteral("Enter your order number here"));
-  lblShipTo = new QLabel(this);
-  lblInvoiceTo = new QLabel(this);
+  edtReq->installEventFilter(this);
+  lblShipTo = new QLabel(pnlOrder);
+  lblInvoiceTo = new QLabel(pnlOrder);
+  btnShip = new QPushButton(QStringLiteral("Change"), pnlOrder);
+  btnInvoice = new QPushButton(QStringLiteral("Change"), pnlOrder);
   order->addWidget(lblOrderedBy);
-  order->addWidget(new QLabel(QStringLiteral("Your requisition number"), this));
+  order->addWidget(new QLabel(QStringLiteral("Your requisition number"), pnlOrder));
   order->addWidget(edtReq);
-  order->addWidget(lblShipTo);
-  order->addWidget(lblInvoiceTo);
+  for (auto [label, button] : {std::pair{lblShipTo, btnShip}, std::pair{lblInvoiceTo, btnInvoice}}) {
+    auto* row = new QHBoxLayout;
+    row->addWidget(label, 1);
+    row->addWidget(button, 0, Qt::AlignTop);
+    order->addLayout(row);
+  }
   order->addStretch();
-  top->addLayout(order);
+  top->addWidget(pnlOrder);
   layout->addLayout(top, 1);
+  tree->viewport()->installEventFilter(this);
 
   auto* bottom = new QHBoxLayout;
   btnClear = new QPushButton(QStringLiteral("Empty cart"), this);
@@ -112,6 +125,10 @@ TfraCart::TfraCart(TdmAccessZIV& access, TdmBrowserZIV& browser, TBusDocServices
   bottom->addLayout(terms);
   layout->addLayout(bottom);
 
+  // Over the list, right-aligned to the order panel; shown by the "Change" buttons.
+  fAddrFrame = new TfraAddress(browser, this);
+  connect(fAddrFrame, &TfraAddress::OnCloseFrame, this, [this] { AddressFrameClosed(); });
+
   tim = new QTimer(this);
   tim->setInterval(300);
   tim->setSingleShot(true);
@@ -124,6 +141,8 @@ TfraCart::TfraCart(TdmAccessZIV& access, TdmBrowserZIV& browser, TBusDocServices
     }
   });
   connect(btnClear, &QPushButton::clicked, this, [this] { btnClearClick(); });
+  connect(btnShip, &QPushButton::clicked, this, [this] { btnShipClick(); });
+  connect(btnInvoice, &QPushButton::clicked, this, [this] { btnInvoiceClick(); });
   connect(chkTerms, &QCheckBox::toggled, this, [this] { chkTermsClick(); });
   connect(rbAccept, &QRadioButton::toggled, this, [this] { chkTermsClick(); });
   connect(rbAlternatives, &QRadioButton::toggled, this, [this] { chkTermsClick(); });
@@ -137,6 +156,9 @@ TfraCart::TfraCart(TdmAccessZIV& access, TdmBrowserZIV& browser, TBusDocServices
 TfraCart::~TfraCart() = default;
 
 void TfraCart::Init() {
+  fAddrFrame->hide();
+  btnShip->setEnabled(true);
+  btnInvoice->setEnabled(true);
   fPositions.clear();
   tree->clear();
   edtReq->clear();
@@ -155,8 +177,7 @@ void TfraCart::Init() {
   fInvAttID = ini.ReadInteger(QStringLiteral("Order"), QStringLiteral("InvAtt"), fMyAttID);
   fShipAddrID = ini.ReadInteger(QStringLiteral("Order"), QStringLiteral("ShipAddr"), fMyAddrID);
   fShipAttID = ini.ReadInteger(QStringLiteral("Order"), QStringLiteral("ShipAtt"), fMyAttID);
-  lblShipTo->setText(html(QStringLiteral("Ship to"), ContactInfo(fShipAddrID, fShipAttID)));
-  lblInvoiceTo->setText(html(QStringLiteral("Invoice to"), ContactInfo(fInvAddrID, fInvAttID)));
+  showAddresses();
   fShenzhen = fBrowser.GetShenzhenPriceLists().split(u',', Qt::SkipEmptyParts);
   MemTable* office = fBrowser.GetOfficeByCompany(0);
   if (office->RecordCount() > 0) {
@@ -179,15 +200,66 @@ void TfraCart::RefreshRates() {
 }
 
 QString TfraCart::ContactInfo(int32_t addrId, int32_t attId) {
-  if (addrId <= 0) return {};
-  MemTable* info = fBrowser.GetContactInfo(addrId, attId);
-  if (info->RecordCount() == 0) return {};
-  info->SetRecNo(0);
-  const auto s = [&](const char* name) { return info->FieldByName(QLatin1String(name)).AsString(); };
-  return s("AttName") + QStringLiteral("\r\n") + s("AddrName") + QStringLiteral("\r\n") + s("address") +
-         QStringLiteral("\r\n") +
-         FormatPostalAddress(s("postcode"), s("cityname"), info->FieldByName(QStringLiteral("countryid")).AsInteger(), false,
-                             false);
+  return ContactInfoText(fBrowser, addrId, attId);
+}
+
+void TfraCart::showAddresses() {
+  lblShipTo->setText(html(QStringLiteral("Ship to"), ContactInfo(fShipAddrID, fShipAttID)));
+  lblInvoiceTo->setText(html(QStringLiteral("Invoice to"), ContactInfo(fInvAddrID, fInvAttID)));
+}
+
+void TfraCart::btnShipClick() {
+  btnShip->setEnabled(false);
+  btnInvoice->setEnabled(false);
+  try {
+    fAddrFrame->ShowFrame(1, pnlOrder->x() - 1, pnlOrder->height(), fShipAddrID, fShipAttID);
+  } catch (const Exception& e) {
+    AddressFrameClosed();
+    ShowMsg(e.Message(), MsgKind::Error);
+  }
+}
+
+void TfraCart::btnInvoiceClick() {
+  btnShip->setEnabled(false);
+  btnInvoice->setEnabled(false);
+  try {
+    fAddrFrame->ShowFrame(2, pnlOrder->x() - 1, pnlOrder->height(), fInvAddrID, fInvAttID);
+  } catch (const Exception& e) {
+    AddressFrameClosed();
+    ShowMsg(e.Message(), MsgKind::Error);
+  }
+}
+
+// A ship pair needs a contact person; an invoice pair an address, with or without one. A
+// cancelled frame reports 0 for both and changes nothing. The choice holds for this cart only.
+void TfraCart::AddressFrameClosed() {
+  fAddrFrame->hide();
+  btnShip->setEnabled(true);
+  btnInvoice->setEnabled(true);
+  const int32_t addr = fAddrFrame->AddrID(), att = fAddrFrame->AttID();
+  if (fAddrFrame->Mode() % 4 == 1 && att > 0) {
+    fShipAddrID = addr;
+    fShipAttID = att;
+  } else if (fAddrFrame->Mode() % 4 == 2 && addr > 0) {
+    fInvAddrID = addr;
+    fInvAttID = att;
+  } else {
+    return;
+  }
+  try {
+    showAddresses();
+  } catch (const Exception& e) {
+    ShowMsg(e.Message(), MsgKind::Error);
+  }
+}
+
+void TfraCart::HideAddressFrame() {
+  if (fAddrFrame->isVisible()) fAddrFrame->HideFrame();
+}
+
+bool TfraCart::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonPress && (watched == edtReq || watched == tree->viewport())) HideAddressFrame();
+  return QWidget::eventFilter(watched, event);
 }
 
 void TfraCart::AddPosition(const TtrnPriceQuote& quote, const TtrnProduct& product, const QString& quoteNo) {
@@ -267,11 +339,16 @@ void TfraCart::LoadTree() {
   lblAdjust->setText(QStringLiteral("Shipping adjustment:<BR>%1 %2").arg(curr, money(adjust)));
   lblDiscount->setVisible(discount > Amount());
   lblDiscount->setText(QStringLiteral("Total discount:<BR>%1 %2").arg(curr, money(discount)));
-  chkTermsClick();
+  updateOrderButton();
   emit OnCountChange();
 }
 
 void TfraCart::chkTermsClick() {
+  HideAddressFrame();
+  updateOrderButton();
+}
+
+void TfraCart::updateOrderButton() {
   const bool shipChosen = pnlShip->isHidden() || rbAccept->isChecked() || rbAlternatives->isChecked();
   btnOrder->setEnabled(!fBusy && fMyAttID > 0 && chkTerms->isChecked() && !fPositions.empty() && shipChosen);
 }
@@ -279,7 +356,7 @@ void TfraCart::chkTermsClick() {
 void TfraCart::setBusy(bool busy) {
   fBusy = busy;
   btnClear->setEnabled(!busy && !fPositions.empty());
-  chkTermsClick();
+  updateOrderButton();
 }
 
 void TfraCart::RemovePosition(int32_t posId) {
@@ -310,6 +387,7 @@ void TfraCart::btnClearClick() {
 }
 
 void TfraCart::emptyCart() {
+  HideAddressFrame();
   fPositions.clear();
   edtReq->clear();
   chkTerms->setChecked(false);
@@ -317,11 +395,13 @@ void TfraCart::emptyCart() {
 }
 
 void TfraCart::lblTermsClick() {
+  HideAddressFrame();
   const QString url = termsUrls.value(fAccess.UserOfficeID(), termsUrls.value(0));
   if (!url.isEmpty()) OpenDocument(url);
 }
 
 void TfraCart::btnOrderClick() {
+  HideAddressFrame();
   if (fPositions.empty() || fBusy) return;
   setBusy(true);
   auto idle = qScopeGuard([this] { setBusy(false); });

@@ -21,6 +21,7 @@ class QTreeWidgetItem;
 class TBusDocServices;
 class TdmAccessZIV;
 class TdmBrowserZIV;
+class TfraAddress;
 class TSendMail;
 class TtrnProduct;
 
@@ -49,6 +50,10 @@ public:
   QLabel* lblOrderedBy = nullptr;
   QLabel* lblShipTo = nullptr;
   QLabel* lblInvoiceTo = nullptr;
+  QPushButton* btnShip = nullptr;     // "Change" beside "Ship to"
+  QPushButton* btnInvoice = nullptr;  // "Change" beside "Invoice to"
+  QWidget* pnlOrder = nullptr;
+  TfraAddress* fAddrFrame = nullptr;  // hidden until a "Change" button is pressed
   QLineEdit* edtReq = nullptr;
   QPushButton* btnClear = nullptr;
   QLabel* lblPrice = nullptr;
@@ -64,6 +69,13 @@ public:
 
   void btnOrderClick();
   void btnClearClick();
+  void btnShipClick();
+  void btnInvoiceClick();
+  // The ship and invoice pairs the next order names.
+  int32_t ShipAddrID() const { return fShipAddrID; }
+  int32_t ShipAttID() const { return fShipAttID; }
+  int32_t InvAddrID() const { return fInvAddrID; }
+  int32_t InvAttID() const { return fInvAttID; }
   // Asks about the position with this id, by name, and drops it after the question.
   void RemovePosition(int32_t posId);
 
@@ -71,8 +83,15 @@ signals:
   void OnCountChange();
   void OnOrderPlaced();
 
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
   void chkTermsClick();
+  void updateOrderButton();
+  void HideAddressFrame();
+  void AddressFrameClosed();
+  void showAddresses();
   void lblTermsClick();
   void timTimer();
   void RefreshRates();

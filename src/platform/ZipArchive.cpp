@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QDateTime>
+#include <QFile>
 #include <QFileDevice>
 #include <QIODevice>
 
@@ -231,6 +232,37 @@ int ZipArchive::AddStored(const QString& name, const QByteArray& data) {
   const int index = Add(name, data);
   zip_set_file_compression(fZip, fEntries[size_t(index)], ZIP_CM_STORE, 0);
   return index;
+}
+
+int ZipArchive::AddFile(const QString& name, const QString& path) {
+  checkWritable();
+  if (name.isEmpty()) raise(QStringLiteral("A zip member needs a name"));
+  if (IndexOf(name) >= 0)
+    raise(QStringLiteral("The zip archive already has a member \"%1\"").arg(name));
+  // libzip takes a missing file for a new, empty one: a member must not come out empty instead of
+  // failing, so the file is opened first.
+  if (QFile probe(path); !probe.open(QIODevice::ReadOnly))
+    raise(QStringLiteral("Cannot add \"%1\" from %2: %3").arg(name, path, probe.errorString()));
+  zip_source_t* source = zip_source_file(fZip, QFile::encodeName(path).constData(), 0, -1);
+  if (!source) raise(QStringLiteral("Cannot add \"%1\": %2").arg(name, zip_strerror(fZip)));
+  const zip_int64_t entry = zip_file_add(fZip, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
+  if (entry < 0) {
+    zip_source_free(source);
+    raise(QStringLiteral("Cannot add \"%1\": %2").arg(name, zip_strerror(fZip)));
+  }
+  zip_set_file_compression(fZip, entry, ZIP_CM_DEFLATE, kDeflateLevel);
+  stampNow(fZip, entry);
+  fEntries.push_back(static_cast<uint64_t>(entry));
+  fModified = true;
+  try {
+    Commit();
+  } catch (...) {
+    // A failed write leaves libzip's archive as it was, with the member still pending.
+    if (fZip) zip_delete(fZip, entry);
+    fEntries.pop_back();
+    throw;
+  }
+  return Count() - 1;
 }
 
 void ZipArchive::Replace(int index, const QByteArray& data) {

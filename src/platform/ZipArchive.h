@@ -51,6 +51,11 @@ public:
   int Add(const QString& name, const QByteArray& data);
   // The same, kept without compression (small members, where deflate would only add bytes).
   int AddStored(const QString& name, const QByteArray& data);
+  // Appends the content of a file as a deflated member and writes the archive at once (as Commit
+  // does): the file is read in pieces while it is compressed, so a member of hundreds of megabytes
+  // never sits in memory, and the file may go as soon as this returns. Raises when the file cannot
+  // be read, the name is taken or the archive cannot be written; the member is then not added.
+  int AddFile(const QString& name, const QString& path);
   void Replace(int index, const QByteArray& data);
   void Rename(int index, const QString& newName);  // raises when the new name is taken
   void Delete(int index);

@@ -1,6 +1,7 @@
 #include "shell/dlgTQOptions.h"
 
 #include "backend/ZivConnection.h"
+#include "platform/Exception.h"
 #include "platform/IniFile.h"
 #include "platform/Messages.h"
 #include "shell/SecretStore.h"
@@ -24,8 +25,14 @@ namespace {
 
 const char* const kPathKeys[] = {"DocPath", "SavePath", "LoadPath"};
 const char* const kPathCaptions[] = {"&Documents:", "&Save to:", "&Load from:"};
+const char* const kOrderKeys[] = {"ShipAddr", "ShipAtt", "InvAddr", "InvAtt"};
 
 }  // namespace
+
+TdlgTQOptions::OrderAddresses& TdlgTQOptions::orderAddresses() {
+  static OrderAddresses hooks;
+  return hooks;
+}
 
 bool TdlgTQOptions::Execute(const QString& iniPath, SecretStore* store) {
   TdlgTQOptions dlg(iniPath, store, QApplication::activeWindow());
@@ -102,6 +109,26 @@ TdlgTQOptions::TdlgTQOptions(const QString& iniPath, SecretStore* store, QWidget
     label->setBuddy(fPaths[i]);
     pathForm->addRow(label, row);
   }
+  // The default addresses of orders; 0 stands for the ordering person's own address.
+  const OrderAddresses& hooks = orderAddresses();
+  if (hooks.available && hooks.choose && hooks.available()) {
+    fOrder = new QGroupBox(QStringLiteral("Order defaults"), this);
+    auto* orderForm = new QFormLayout(fOrder);
+    for (int i = 0; i < 4; ++i)
+      fOrderIds[i] = ini.ReadInteger(QStringLiteral("Order"), QString::fromLatin1(kOrderKeys[i]), 0);
+    for (int mode : {1, 2}) {
+      QLabel*& text = mode == 1 ? fShipText : fInvText;
+      text = new QLabel(this);
+      text->setTextFormat(Qt::PlainText);
+      auto* change = new QPushButton(QStringLiteral("Change..."), this);
+      connect(change, &QPushButton::clicked, this, [this, mode] { chooseOrderAddress(mode); });
+      auto* row = new QHBoxLayout;
+      row->addWidget(text, 1);
+      row->addWidget(change, 0, Qt::AlignTop);
+      orderForm->addRow(mode == 1 ? QStringLiteral("Ship to:") : QStringLiteral("Invoice to:"), row);
+      showOrderAddress(mode);
+    }
+  }
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   connect(buttons, &QDialogButtonBox::accepted, this, [this] {
     const QUrl url(fServer->text().trimmed(), QUrl::StrictMode);
@@ -121,6 +148,7 @@ TdlgTQOptions::TdlgTQOptions(const QString& iniPath, SecretStore* store, QWidget
   layout->addWidget(proxy);
   layout->addWidget(paths);
   layout->addWidget(fFiducialWarning);
+  if (fOrder) layout->addWidget(fOrder);
   layout->addWidget(buttons);
   setMinimumWidth(480);
 }
@@ -148,4 +176,46 @@ void TdlgTQOptions::save() {
                     fPaths[i]->text().trimmed());
   ini.WriteInteger(QStringLiteral("Stencil"), QStringLiteral("FiducialWarning"),
                    fFiducialWarning->isChecked() ? 1 : 0);
+  // Only a pair the user chose is written: an untouched default stays the ordering person's.
+  for (int mode : {1, 2}) {
+    if (!(mode == 1 ? fShipChanged : fInvChanged)) continue;
+    const int k = mode == 1 ? 0 : 2;
+    ini.WriteInteger(QStringLiteral("Order"), QString::fromLatin1(kOrderKeys[k]), fOrderIds[k]);
+    ini.WriteInteger(QStringLiteral("Order"), QString::fromLatin1(kOrderKeys[k + 1]), fOrderIds[k + 1]);
+  }
+}
+
+void TdlgTQOptions::chooseOrderAddress(int mode) {
+  const OrderAddresses& hooks = orderAddresses();
+  if (!fOrder || !hooks.choose) return;
+  const int k = mode == 1 ? 0 : 2;
+  int32_t addr = fOrderIds[k], att = fOrderIds[k + 1];
+  try {
+    if (!hooks.choose(mode, addr, att)) return;
+  } catch (const Exception& e) {
+    ShowMsg(e.Message(), MsgKind::Error);
+    return;
+  }
+  fOrderIds[k] = addr;
+  fOrderIds[k + 1] = att;
+  (mode == 1 ? fShipChanged : fInvChanged) = true;
+  showOrderAddress(mode);
+}
+
+void TdlgTQOptions::showOrderAddress(int mode) {
+  const int k = mode == 1 ? 0 : 2;
+  QLabel* text = mode == 1 ? fShipText : fInvText;
+  if (fOrderIds[k] <= 0) {
+    text->setText(QStringLiteral("Your own address"));
+    return;
+  }
+  QString described;
+  try {
+    if (orderAddresses().describe) described = orderAddresses().describe(fOrderIds[k], fOrderIds[k + 1]);
+  } catch (const Exception&) {
+    described.clear();  // the ids below say what is chosen
+  }
+  if (described.isEmpty())
+    described = QStringLiteral("Address %1, contact %2").arg(fOrderIds[k]).arg(fOrderIds[k + 1]);
+  text->setText(described.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
 }

@@ -556,7 +556,11 @@ void TfraProdSpec::MarkKind(int32_t typeId) {
 void TfraProdSpec::EditBasedOn() {
   if (!fProduct || fProduct->IsAssy()) return;
   QString value = fProduct->BasedOn();
-  if (!InputQuery({u"Edit \"Based on\" product number"_s, u"Product number"_s, value}, value)) return;
+  TextRequest ask;
+  ask.caption = u"Edit \"Based on\" product number"_s;
+  ask.prompt = u"Product number"_s;
+  ask.value = value;
+  if (!InputQuery(ask, value)) return;
   value = value.trimmed();
   lblBaseNr->setText(value);
   lblBaseNr->setVisible(!value.isEmpty());

@@ -590,7 +590,10 @@ void TfraProdSpecBrd::SelectStackup() {
 void TfraProdSpecBrd::GetCustomStackup() {
   if (!fProduct || fProduct->Layers() < 0) return;
   QString number;
-  if (!InputQuery({u"Get custom stackup"_s, u"Product number:"_s, {}}, number)) return;
+  TextRequest ask;
+  ask.caption = u"Get custom stackup"_s;
+  ask.prompt = u"Product number:"_s;
+  if (!InputQuery(ask, number)) return;
   try {
     const int32_t id = requireProductBackend().GetProductId(number);
     if (id <= 0) {

@@ -675,8 +675,8 @@ QWidget* TfrmStencilCreator::buildPlacementPanel() {
   auto* dl = new QHBoxLayout(dual);
   radio(dl, QStringLiteral("rbDualHor"), QStringLiteral("Horizontally"));
   radio(dl, QStringLiteral("rbDualVer"), QStringLiteral("Vertically"));
-  button(l, QStringLiteral("btnAddIndicators"), QStringLiteral("Add top/bottom indicators"));
-  button(l, QStringLiteral("btnMoveText"), QStringLiteral("Move text"));
+  check(l, QStringLiteral("cbAddTopBotIndicator"), QStringLiteral("Add top/bottom indicators"));
+  button(l, QStringLiteral("btnMoveDataIndicatorText"), QStringLiteral("Move text"));
   auto* mirror = new QGroupBox;
   l->addWidget(mirror);
   auto* ml = new QHBoxLayout(mirror);
@@ -749,7 +749,9 @@ QWidget* TfrmStencilCreator::buildFiducialPanel() {
     auto* rb = new QRadioButton(QString::fromLatin1(r.caption));
     rb->setObjectName(QString::fromLatin1(r.name));
     grid->addWidget(rb, r.r, r.c);
-    const int32_t layer = r.name[7] == 'C' ? (r.name[9] == 'T' ? 1280 : 1281) : (r.name[12] == 'T' ? 775 : 1031);
+    const QString name = QString::fromLatin1(r.name);
+    const bool top = name.endsWith(QLatin1String("Top"));
+    const int32_t layer = name.startsWith(QLatin1String("rbFidCu")) ? (top ? 1280 : 1281) : (top ? 775 : 1031);
     connect(rb, &QRadioButton::clicked, this, [this, layer] { guarded([&] { rbFidClick(layer); }); });
   }
   auto* select =
@@ -1243,6 +1245,7 @@ void TfrmStencilCreator::InsertPanelExecute(int n) {
   readControls();
   d.fDisableClick = true;
   d.SetGMode(gmNone);
+  showInstanceLayerForMode();
   d.FSelectMode = smNone;
   d.fSelectedLayerID = -1;
   fViewer->ClearLayerSelection();
@@ -1617,8 +1620,8 @@ void TfrmStencilCreator::syncControls() {
   state("cbJoinTopBottom", true, c.joinTopBottom);
   state("rbDualHor", true, c.dualHorizontal);
   state("rbDualVer", true, !c.dualHorizontal);
-  enable("btnAddIndicators", c.addIndicatorsEnabled);
-  enable("btnMoveText", c.moveTextEnabled);
+  enable("cbAddTopBotIndicator", c.addIndicatorsEnabled);
+  enable("btnMoveDataIndicatorText", c.moveTextEnabled);
   state("cbMirrorBottom", c.mirrorBottomEnabled, c.mirrorBottomChecked);
   state("rbMirrorHor", c.mirrorDirectionsEnabled, c.mirrorHorizontal);
   state("rbMirrorVer", c.mirrorDirectionsEnabled, !c.mirrorHorizontal);

@@ -188,7 +188,8 @@ public:
   TStencilFrame* focusedFrame() const;
   // The frame's Gerber file; the server's by default, tests hand files in.
   std::function<std::unique_ptr<QBuffer>(int32_t FrameId)> frameDownload;
-  // Shows the frame manager over the list modally; installed by the frame manager's window.
+  // Shows the frame manager over the list modally; the frame manager's window unless a test
+  // installs another.
   using FrameManagerRunner =
       std::function<void(TStencilFrameList& Frames, const QString& ProductOwner, QWidget* Parent)>;
   static FrameManagerRunner& frameManagerRunner();

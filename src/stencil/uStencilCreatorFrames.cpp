@@ -3,6 +3,7 @@
 // stencil side boxes and the internal product search.
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
+#include "backend/dmLumethZIV.h"
 #include "board/QelData.h"
 #include "board/QelFeItems.h"
 #include "board/QelShapes.h"
@@ -136,9 +137,13 @@ void TfrmStencilCreator::buildFrameTools(QVBoxLayout* l) {
       });
   if (auto* round = l->parentWidget()->findChild<QAbstractButton*>(QStringLiteral("cbFrameRoundCorners")))
     connect(round, &QAbstractButton::clicked, this, [this](bool on) { guarded([&] { cbFrameRoundCornersClick(on); }); });
-  frameDownload = [](int32_t id) {
+  // The frame file comes from this window's server connection.
+  frameDownload = [this](int32_t id) {
     std::unique_ptr<QBuffer> stream;
-    DownloadFrameGerber(id, stream);
+    if (fAccess)
+      stream = TdmLumethZIV(*fAccess).GetStencilFrame(id);
+    else
+      DownloadFrameGerber(id, stream);
     return stream;
   };
 }
@@ -249,11 +254,10 @@ bool TfrmStencilCreator::SizeRegistrationFrame(const TStencilFrame& Frame, int32
 
 void TfrmStencilCreator::OpenFrameManager() {
   CreatorDesigner& d = *fDesigner;
-  if (!frameManagerRunner()) {
-    ShowMsg(QStringLiteral("The frame manager is not available in this build."), MsgKind::Information);
-    return;
-  }
-  frameManagerRunner()(fFList, d.fProductOwner, this);
+  if (frameManagerRunner())
+    frameManagerRunner()(fFList, d.fProductOwner, this);
+  else
+    TfrmStencilManager::Execute(fFList, d.fProductOwner, this);
   if (TQelStepItem* step = d.StencilBoard ? d.StencilBoard->Step() : nullptr) step->FLayers.DeleteByLayerID(StLayerFrame);
   FillFrameTree(false);
 }
@@ -263,6 +267,9 @@ void TfrmStencilCreator::trFramesItemFocused(QTreeWidgetItem* Item) {
   trFrames->setProperty("chosen", QVariant::fromValue<void*>(Item));
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const auto restore = qScopeGuard([this, &d] {
+    // A row whose frame did not come may be clicked again to retry.
+    if (!d.fisFrame) trFrames->setProperty("chosen", QVariant());
+    d.guidanceText = UpdateGuidance(d.guidanceInputs());
     d.ShowLayers({StLayerFrame}, 1, true, -1);
     syncControls();
     QApplication::restoreOverrideCursor();
@@ -279,6 +286,8 @@ void TfrmStencilCreator::trFramesItemFocused(QTreeWidgetItem* Item) {
     step->FLayers.DeleteByLayerID(StLayerKeepIn);
   }
   TStencilFrame* frame = frameOf(fFList, Item);
+  f.focusedFrameId = frame ? frame->Id() : 0;
+  f.focusedFrameLicensed = frame && frame->LicensedFrame();
   if (!frame) {
     d.SetFrameLoaded(false);
     f.frameChosen = QStringLiteral("Frame chosen: None");
@@ -525,8 +534,9 @@ void TfrmStencilCreator::btnBvNrClick() {
   d.fisPILocal = true;
   // The search's product replaces the file-mode board.
   d.StencilManipulator.reset();
+  if (d.StencilBoard) fViewer->SetBoard(nullptr);
   d.StencilBoard = nullptr;
-  fViewer->SetBoard(nullptr);
+  d.ownedBoard.reset();
   d.fDisableClick = false;
   d.LoadProduct();
   handBoardToViewer();

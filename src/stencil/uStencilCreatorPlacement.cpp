@@ -23,6 +23,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace {
 
 template <class W>
@@ -106,12 +108,11 @@ void TfrmStencilCreator::buildPlacementTools(QVBoxLayout* l) {
 
   auto* rotate = put(l, QStringLiteral("cbRotateTopBotIndicator90Deg"), new QCheckBox(QStringLiteral("Rotate text 90 degrees")));
   rotate->setEnabled(false);
-  if (auto* add = panel->findChild<QPushButton*>(QStringLiteral("btnAddIndicators"))) {
-    add->setCheckable(true);
-    connect(add, &QPushButton::clicked, this, [this] { guarded([this] { cbAddTopBotIndicatorClick(); }); });
+  if (auto* add = panel->findChild<QCheckBox*>(QStringLiteral("cbAddTopBotIndicator"))) {
+    connect(add, &QCheckBox::clicked, this, [this] { guarded([this] { cbAddTopBotIndicatorClick(); }); });
   }
   connect(rotate, &QCheckBox::clicked, this, [this] { guarded([this] { cbAddTopBotIndicatorClick(); }); });
-  if (auto* move = panel->findChild<QPushButton*>(QStringLiteral("btnMoveText"))) {
+  if (auto* move = panel->findChild<QPushButton*>(QStringLiteral("btnMoveDataIndicatorText"))) {
     move->setCheckable(true);
     connect(move, &QPushButton::clicked, this, [this](bool down) { guarded([&] { btnMoveDataIndicatorTextClick(down); }); });
   }
@@ -335,7 +336,14 @@ void TfrmStencilCreator::readPanels() {
   mm("seXFrame", d.placementEntries.frameXMm);
   mm("seYFrameTop", d.placementEntries.frameTopMm);
   mm("seYFrameBottom", d.placementEntries.frameBottomMm);
-  d.addIndicatorsChecked = on("btnAddIndicators");
+  // Scripts saved from the window carry what the panel shows.
+  const auto nm = [](double v) { return int32_t(std::llround(v * 1e6)); };
+  c.offsetXNm = nm(d.placementEntries.offsetXMm);
+  c.offsetYNm = nm(d.placementEntries.offsetYMm);
+  c.edgeOffsetXNm = nm(d.placementEntries.frameXMm);
+  c.edgeOffsetTopNm = nm(d.placementEntries.frameTopMm);
+  c.edgeOffsetBotNm = nm(d.placementEntries.frameBottomMm);
+  d.addIndicatorsChecked = on("cbAddTopBotIndicator");
   d.rotateIndicators90 = on("cbRotateTopBotIndicator90Deg");
   if (auto* e = findChild<QLineEdit*>(QStringLiteral("edtSizeX"))) d.sizeXText = e->text();
   if (auto* e = findChild<QLineEdit*>(QStringLiteral("edtSizeY"))) d.sizeYText = e->text();
@@ -366,9 +374,9 @@ void TfrmStencilCreator::syncPanels() {
   enable("rbPosIndividualLoc", p.individualEnabled);
   enable("rbSameLoc", p.sameLocationEnabled);
   enable("cbJoinTopBottom", p.joinEnabled);
-  state("btnAddIndicators", c.addIndicatorsEnabled, d.addIndicatorsChecked);
+  state("cbAddTopBotIndicator", c.addIndicatorsEnabled, d.addIndicatorsChecked);
   state("cbRotateTopBotIndicator90Deg", p.indicatorsEnabled, d.rotateIndicators90);
-  state("btnMoveText", c.moveTextEnabled, d.FGMode == gmMoveDataIndicatorText);
+  state("btnMoveDataIndicatorText", c.moveTextEnabled, d.FGMode == gmMoveDataIndicatorText);
   for (const char* name : {"rbDualHor", "rbDualVer", "cbSwap"}) enable(name, p.dualEnabled);
   if (QAbstractButton* b = button("cbSwap")) b->setText(p.swapCaption);
   show("gbCenter", p.centerGroupVisible);

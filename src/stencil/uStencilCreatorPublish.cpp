@@ -126,8 +126,8 @@ QString TfrmStencilCreator::PublishStencils() {
       if (fFList.Items(i)->Id() == w.frameId) w.frame = fFList.Items(i);
     if (!w.frame) w.frameId = 0;
   }
-  w.sizeX = text("edtFrameX", d.sizeXText);
-  w.sizeY = text("edtFrameY", d.sizeYText);
+  w.sizeX = text("edtSizeX", d.sizeXText);
+  w.sizeY = text("edtSizeY", d.sizeYText);
   w.thicknessTag = cbThickness->currentData().toInt();
   w.thicknessText = cbThickness->currentText();
   if (auto* type = findChild<QComboBox*>(QStringLiteral("cbType")))
@@ -372,12 +372,10 @@ bool TfrmStencilCreator::AddFrameToLibrary() {
   if (!d.StencilBoard || !StencilLayer(*d.StencilBoard, StLayerFrame) || !d.fTextList) return false;
   StencilFrameLibraryFacts facts;
   facts.SizeXText = d.sizeXText;
-  if (auto* e = findChild<QLineEdit*>(QStringLiteral("edtFrameX"));
-      e && !e->text().trimmed().isEmpty())
+  if (auto* e = findChild<QLineEdit*>(QStringLiteral("edtSizeX")); e && !e->text().trimmed().isEmpty())
     facts.SizeXText = e->text();
   facts.SizeYText = d.sizeYText;
-  if (auto* e = findChild<QLineEdit*>(QStringLiteral("edtFrameY"));
-      e && !e->text().trimmed().isEmpty())
+  if (auto* e = findChild<QLineEdit*>(QStringLiteral("edtSizeY")); e && !e->text().trimmed().isEmpty())
     facts.SizeYText = e->text();
   if (d.allowOffice) {
     QString company;

@@ -84,7 +84,7 @@ bool TfrmStencilCreator::releaseGeometryMode(const TQelBox& Box) {
       }
       const int32_t layer = StepLayerID();
       if (layer == -1) return true;
-      AddEtchRectangles(*step, layer, Box, array);
+      if (!AddEtchRectangles(*step, layer, Box, array)) return true;  // nothing placed, nothing logged
       d.LogSelection(Box, suffixOf(layer), QStringLiteral("EtchArea"));
       regionMade(layer);
       return true;
@@ -121,14 +121,16 @@ bool TfrmStencilCreator::releaseGeometryMode(const TQelBox& Box) {
       const int32_t layer = StepLayerID();
       const auto* over = findChild<QDoubleSpinBox*>(QStringLiteral("seEtchOversize"));
       const int32_t oversize = int32_t(std::lround((over ? over->value() : 0.0) * 1000000));
-      if (layer != -1) {
-        if (isOn(this, "rbEtchOverObjects"))
-          AddRegionByObjects(*step, kSelection, layer, oversize, array);
-        else
-          AddRegionByBoundBox(*step, kSelection, layer, oversize, array);
-      }
-      d.LogSelection(hit, layer == -1 ? QString() : suffixOf(layer), QStringLiteral("EtchAreaOver"));
+      const bool placed = layer != -1 && (isOn(this, "rbEtchOverObjects")
+                                              ? AddRegionByObjects(*step, kSelection, layer, oversize, array)
+                                              : AddRegionByBoundBox(*step, kSelection, layer, oversize, array));
       selection->Clear();
+      // A region that was not placed is not logged: the log is what publishing reports.
+      if (!placed) {
+        d.ShowLayers({}, 1, false, -1);
+        return true;
+      }
+      d.LogSelection(hit, suffixOf(layer), QStringLiteral("EtchAreaOver"));
       regionMade(layer);
       return true;
     }
@@ -139,7 +141,7 @@ bool TfrmStencilCreator::releaseGeometryMode(const TQelBox& Box) {
       if (layer == -1 || !Box.ZeroExtent()) return true;
       const TQelPoint at = d.fPMouseUp;
       const TQelBox region(at.X, at.Y, at.X + fFixedEtchSize.X, at.Y - fFixedEtchSize.Y);
-      AddEtchRectangles(*step, layer, region, array);
+      if (!AddEtchRectangles(*step, layer, region, array)) return true;
       d.LogSelection(region, suffixOf(layer), QStringLiteral("EtchAreaFixed"));
       if (TQelLayerItem* selection = step->FLayers.GetFirstItemWithLayerID(kSelection)) selection->Clear();
       regionMade(layer);
@@ -271,6 +273,8 @@ bool TfrmStencilCreator::releaseGeometryMode(const TQelBox& Box) {
       d.framePanel.treeEnabled = false;
       d.controls.selectFromDataEnabled = false;
       d.framePanel.deleteSelectedEnabled = true;
+      // A contour of the data is cut as drawn: "Round" is for the frames the designer builds.
+      d.framePanel.roundEnabled = d.framePanel.roundChecked = false;
       d.AcceptFrameContour();
       d.fFrameFromLayerId = d.fSelectedLayerID;
       if (!d.fTextList) d.fTextList = std::make_unique<TStencilTextList>();

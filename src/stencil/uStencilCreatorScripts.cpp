@@ -67,18 +67,17 @@ ScriptFrameHost TfrmStencilCreator::scriptFrameHost() {
     QString x, y;
     const int row = ::SelectFrameForScript(rows, FrameId, FrameName, x, y);
     if (row < 0) return false;
-    // Focusing the row runs the window's own frame choice.
-    QTreeWidgetItem* item = trFrames->topLevelItem(row);
-    trFrames->setCurrentItem(item);
-    trFramesItemFocused(item);
+    // Focusing the row runs the window's own frame choice. The list reacts by itself only to a
+    // change from one row to another, so the choice is run here.
+    trFrames->setCurrentItem(trFrames->topLevelItem(row));
+    trFramesItemFocused(trFrames->topLevelItem(row));
     return true;
   };
   host.makeFrameOfSize = [this, &d](int64_t SizeX, int64_t SizeY) {
     if (!d.StencilBoard) return;
     d.sizeXText = QString::number(std::llround(double(SizeX) / 1e6));
     d.sizeYText = QString::number(std::llround(double(SizeY) / 1e6));
-    for (const auto& [name, value] :
-         {std::pair{"edtFrameX", d.sizeXText}, std::pair{"edtFrameY", d.sizeYText}})
+    for (const auto& [name, value] : {std::pair{"edtSizeX", d.sizeXText}, std::pair{"edtSizeY", d.sizeYText}})
       if (auto* e = findChild<QLineEdit*>(QString::fromLatin1(name))) e->setText(value);
     if (!MakeFrameOutlineLayer(int32_t(SizeX), int32_t(SizeY), *d.StencilBoard)) return;
     d.fFrameFromLayerId = -1;
@@ -135,11 +134,9 @@ QString TfrmStencilCreator::SaveSettingsAsScript() {
   }
   frame.sizeXText = d.sizeXText;
   frame.sizeYText = d.sizeYText;
-  if (auto* e = findChild<QLineEdit*>(QStringLiteral("edtFrameX"));
-      e && !e->text().trimmed().isEmpty())
+  if (auto* e = findChild<QLineEdit*>(QStringLiteral("edtSizeX")); e && !e->text().trimmed().isEmpty())
     frame.sizeXText = e->text();
-  if (auto* e = findChild<QLineEdit*>(QStringLiteral("edtFrameY"));
-      e && !e->text().trimmed().isEmpty())
+  if (auto* e = findChild<QLineEdit*>(QStringLiteral("edtSizeY")); e && !e->text().trimmed().isEmpty())
     frame.sizeYText = e->text();
   return ::SaveSettingsAsScript(d, frame, StencilScriptsFolder(), [](QString& Name) {
     TextRequest request;

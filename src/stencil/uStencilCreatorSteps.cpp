@@ -49,6 +49,11 @@ QDoubleSpinBox* mmBox(const QString& name, double max) {
 
 void TfrmStencilCreator::buildStepsTools(QVBoxLayout* l) {
   QWidget* panel = l->parentWidget();
+  // A stencil thinner than a step region cannot be etched down to it: the choice is refused.
+  fDesigner->hasThickerEtchRegion = [this](int Thickness) {
+    TQelStepItem* step = fDesigner->StencilBoard ? fDesigner->StencilBoard->Step() : nullptr;
+    return step && MaxStepThickness(*step) > Thickness;
+  };
   auto* direction = new QHBoxLayout;
   l->addLayout(direction);
   radios(direction, this, {{"rbEtchSquee", "Reduce thickness from squeegee side"}, {"rbEtchPcb", "Reduce thickness from PCB side"}});
@@ -237,7 +242,8 @@ void TfrmStencilCreator::ActionEtchChangeExecute() {
       d.FSelectMode = smNone;
       d.SetGMode(gmNone);
     }
-    if (d.instanceHighlightVisible() || (d.panelIsRegularArray && d.FGMode != gmNone))
+    // On a panel array the first board's outline shows where a region is repeated from.
+    if (d.fPanelReport.IsArray() && d.StencilBoard && StencilLayer(*d.StencilBoard, 4129))
       d.ShowLayers({4129}, d.FGMode != gmNone || mark->isEnabled() ? 1 : 2, false, -1);
   }
   d.guidanceText = UpdateGuidance(d.guidanceInputs());

@@ -180,6 +180,14 @@ GuidanceInputs StencilDesigner::guidanceInputs() const {
   in.footprintSidesEnabled = controls.footprintSide.enabled.top || controls.footprintSide.enabled.bottom;
   in.footprintSideChecked = controls.footprintSide.checked.top || controls.footprintSide.checked.bottom;
   in.footprintRowFocused = footprintRowFocused;
+  in.frameFocused = framePanel.focusedFrameId > 0;
+  in.frameChosen = fisFrame || in.frameFocused;
+  in.focusedFrameId = framePanel.focusedFrameId;
+  in.focusedFrameLicensed = framePanel.focusedFrameLicensed;
+  in.frameSizeValid = fisFrame;
+  in.selectFromDataChecked = !controls.selectFromListChecked;
+  in.selectFromDataDown = FGMode == gmSelectFrame;
+  in.frameLayerChosen = fSelectedLayerID > 0;
   if (StencilBoard && StencilBoard->Step())
     if (const TQelLayerItem* sel = StencilBoard->Step()->FLayers.GetFirstItemWithLayerID(4097))
       in.selectionEmpty = sel->FeatureCount() == 0;

@@ -508,6 +508,8 @@ public:
     int stencilType = -1;  // index of the type list; -1 none
     bool typeLocked = false;
     QString frameChosen = QStringLiteral("Frame chosen: None");
+    int32_t focusedFrameId = 0;  // the frame of the list's focused row; 0 for none
+    bool focusedFrameLicensed = false;
   } framePanel;
   // "Mark" / "Unmark": the side's empty text sets go (leaving the mode when one went), "Unmark"
   // is usable while a marked text remains, and the marked texts are copied onto the selection.
@@ -518,6 +520,9 @@ public:
   // The selection's contour becomes the frame layer: one outline aperture tagged 90, its set
   // named "CuttingOutside", frame mode on.
   void AcceptFrameContour();
+  // The placement offsets that scripts and options set (controls, nanometres) become the
+  // Placement panel's entries, which the placement reads.
+  void TakePlacementOffsets();
   // Appends an entry to the operation log.
   void LogSelection(const TQelBox& Box, const QString& Layer, const QString& Type);
 

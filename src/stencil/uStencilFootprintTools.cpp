@@ -239,36 +239,7 @@ void StencilDesigner::ApplyGroupEdit(const std::vector<TStPnpItem*>& Components,
     for (TStPnpItem* c : Components)
       if (c->fTopSide == top) side.push_back(c);
     if (!paste || side.empty()) continue;
-    // Each component's present openings (those its box meets) leave the layer, found through one
-    // index of the layer instead of a scan per component; the first component to meet an opening
-    // keeps it, as one component after the other would.
-    std::vector<TQelFeature*> byW;
-    int64_t maxWidth = 0;
-    for (qsizetype s = 0; s < paste->SetCount(); ++s)
-      for (qsizetype i = 0; i < paste->FSets.GetItem(s)->FeatureCount(); ++i) {
-        TQelFeature* f = paste->FSets.GetItem(s)->FFeatures.GetItem(i);
-        byW.push_back(f);
-        maxWidth = std::max<int64_t>(maxWidth, int64_t(f->BoundBox.E) - f->BoundBox.W);
-      }
-    std::sort(byW.begin(), byW.end(), [](const TQelFeature* a, const TQelFeature* b) { return a->BoundBox.W < b->BoundBox.W; });
-    QHash<const TQelFeature*, TStPnpItem*> owner;
-    for (TStPnpItem* c : side) {
-      const TQelBox& box = c->fBox;
-      auto it = std::lower_bound(byW.begin(), byW.end(), int64_t(box.W) - maxWidth,
-                                 [](const TQelFeature* f, int64_t w) { return int64_t(f->BoundBox.W) < w; });
-      for (; it != byW.end() && (*it)->BoundBox.W <= box.E; ++it)
-        if ((*it)->BoundBox.InterSectsWith(box) && !owner.contains(*it)) owner.insert(*it, c);
-    }
-    for (qsizetype s = 0; s < paste->SetCount(); ++s) {
-      TQelListFeature& fs = paste->FSets.GetItem(s)->FFeatures;
-      for (qsizetype i = fs.Count() - 1; i >= 0; --i)
-        if (TStPnpItem* c = owner.value(fs.GetItem(i), nullptr)) {
-          auto* f = static_cast<TQelFeature*>(fs.ExtractAt(i).release());
-          // The pads still name these openings; their apertures stay with the layer.
-          f->SetShape(nullptr);
-          c->fDetached.emplace_back(f);
-        }
-    }
+    DetachReplacedOpenings(*paste, side);
     for (TStPnpItem* c : side) {
       if (c != &Model) {
         c->CopyUserShList(Model);

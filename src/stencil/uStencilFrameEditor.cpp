@@ -23,7 +23,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <tuple>
 #include <unordered_map>
 
 namespace {
@@ -102,27 +101,6 @@ void addText(TQelLayerItem& Layer,
   text->CalculateBoundingBox();
   if (Layer.SetCount() == 0) Layer.AddSetItem(0);
   Layer.LastSet()->AddFeature(std::move(text));
-}
-
-// PlaceFrameTexts brings its texts in with the layer's set copy, which swaps name and tag of every
-// aperture already on the frame layer: the outline's 90 became 0 and was renumbered. The tags are
-// the frame file's D-codes, so they are put back.
-bool placeFrameTextsKeepingTags(int Mode,
-                                TQelBoard& Board,
-                                const StencilFrameTextValues& Values,
-                                TStencilTextList& Texts) {
-  std::vector<std::tuple<TQelShape*, int32_t, QString>> before;
-  if (TQelLayerItem* frame = StencilLayer(Board, StLayerFrame))
-    for (qsizetype i = 0; i < frame->FShapes.Count(); ++i) {
-      TQelShape* sh = frame->FShapes.GetItem(i);
-      before.emplace_back(sh, sh->Tag(), sh->Name());
-    }
-  const bool placed = PlaceFrameTexts(Mode, Board, Values, Texts);
-  for (auto& [shape, tag, name] : before) {
-    shape->SetTag(tag);
-    shape->SetName(name);
-  }
-  return placed;
 }
 
 }  // namespace
@@ -278,7 +256,7 @@ void StencilFrameEditor::placeTemplateTexts(const TStencilFrame& Frame) {
   StencilFrameTextValues values;
   values.Company = companyText(&Frame);
   const int mode = isGeneric(Frame.Id()) ? Frame.Id() : kMarksMode;
-  fIsBvNo = placeFrameTextsKeepingTags(mode, *mBoard, values, fTextList) && FrameLayer();
+  fIsBvNo = PlaceFrameTexts(mode, *mBoard, values, fTextList) && FrameLayer();
   RetagLayerShapes(FrameLayer());
 }
 
@@ -373,7 +351,7 @@ bool StencilFrameEditor::LoadFrameGerber(const QByteArray& Bytes, const QString&
   }
   StencilFrameTextValues values;
   values.Company = companyText(fTemplate);
-  fIsBvNo = placeFrameTextsKeepingTags(kMarksMode, *mBoard, values, fTextList);
+  fIsBvNo = PlaceFrameTexts(kMarksMode, *mBoard, values, fTextList);
   const TQelBox box = frame->CalculateBoundingBox(false);
   const int64_t w = box.GetWidth(), h = box.GetHeight();
   int32_t fx = 0, fy = 0;

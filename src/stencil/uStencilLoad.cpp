@@ -35,10 +35,16 @@ void checkFrameLayer(TQelBoard& board, TStencilFrame* frame, QString& errorCode)
     if (t != 90 && !(t >= 50 && t <= 58)) foreign = true;
   }
   if (!outline) errorCode = QStringLiteral("NoD90");
+  // The outline's lines: those of the D90 aperture when the file has one, so the usable-area
+  // lines (D97) and drawn marks do not make a rectangle look like another shape.
   int lines = 0;
   for (qsizetype s = 0; s < f->FSets.Count(); ++s) {
     const TQelListFeature& fs = f->FSets.GetItem(s)->FFeatures;
-    for (qsizetype i = 0; i < fs.Count(); ++i) lines += dynamic_cast<const TQelFeLine*>(fs.GetItem(i)) != nullptr;
+    for (qsizetype i = 0; i < fs.Count(); ++i) {
+      const TQelFeature* feature = fs.GetItem(i);
+      const bool cut = !outline || (feature->Shape() && feature->Shape()->Tag() == 90);
+      lines += cut && dynamic_cast<const TQelFeLine*>(feature) != nullptr;
+    }
   }
   if (frame) frame->SetAllowRounding(lines == 4);
   if (zeroWidth) {

@@ -77,12 +77,7 @@ StencilOptionsForWindow LoadStencilOptionsIntoDesigner(StencilDesigner& D, const
     c.edgeOffsetXNm = mmToNm(ReadStencilDistance(Ini, QStringLiteral("FrameOffsetX"), 0));
     c.edgeOffsetTopNm = mmToNm(ReadStencilDistance(Ini, QStringLiteral("FrameTopDist"), 0));
     c.edgeOffsetBotNm = mmToNm(ReadStencilDistance(Ini, QStringLiteral("FrameBottomDist"), 0));
-    // The placement works from the panel's millimetre entries: they get the same distances.
-    D.placementEntries.offsetXMm = c.offsetXNm / 1e6;
-    D.placementEntries.offsetYMm = c.offsetYNm / 1e6;
-    D.placementEntries.frameXMm = c.edgeOffsetXNm / 1e6;
-    D.placementEntries.frameTopMm = c.edgeOffsetTopNm / 1e6;
-    D.placementEntries.frameBottomMm = c.edgeOffsetBotNm / 1e6;
+    D.TakePlacementOffsets();
     D.UpdatePlacementControls();
   }
   return w;

@@ -55,6 +55,7 @@ void StencilDesigner::SetFrameLoaded(bool On) {
   controls.pasteDataEnabled = On;
   placementPanel.frameEdgeEnabled = fisFrame;
   if (!On) {
+    f.roundEnabled = false;  // nothing to round
     fFrameMove = TQelPoint(0, 0);
     if (TQelStepItem* step = stepOf(StencilBoard)) {
       step->FLayers.DeleteByLayerID(StLayerFrame);
@@ -126,4 +127,14 @@ void StencilDesigner::AcceptFrameContour() {
 void StencilDesigner::LogSelection(const TQelBox& Box, const QString& Layer, const QString& Type) {
   if (!fSelectList) fSelectList = std::make_unique<TStencilSelectionList>();
   fSelectList->Add(std::make_unique<TStencilSelection>(Box, Layer, 0, FSelectMode, Type));
+}
+
+void StencilDesigner::TakePlacementOffsets() {
+  const StencilDesignerControls& c = controls;
+  StencilPlacementSettings& e = placementEntries;
+  e.offsetXMm = c.offsetXNm / 1e6;
+  e.offsetYMm = c.offsetYNm / 1e6;
+  e.frameXMm = c.edgeOffsetXNm / 1e6;
+  e.frameTopMm = c.edgeOffsetTopNm / 1e6;
+  e.frameBottomMm = c.edgeOffsetBotNm / 1e6;
 }

@@ -26,8 +26,9 @@ void inform(StencilDesigner& D, const QString& Text) {
 
 }  // namespace
 
-int SelectFrameForScript(const std::vector<FrameTreeRow>& Rows, int32_t FrameId, const QString& FrameName, QString& SizeX,
-                         QString& SizeY) {
+// The size fields are never set here (see the header): they stay in the signature for the caller.
+int SelectFrameForScript(const std::vector<FrameTreeRow>& Rows, int32_t FrameId, const QString& FrameName,
+                         QString& /*SizeX*/, QString& /*SizeY*/) {
   // A company without frames of its own has none a script could name: the run is told and goes
   // on without a frame rather than taking whatever frame sits in the list's second row.
   for (const FrameTreeRow& r : Rows)
@@ -190,13 +191,8 @@ bool ApplyScriptSettings(StencilDesigner& D, const TStencilScriptSettings& S, co
   c.edgeOffsetBotNm = S.OffsetYFrameBottom;
   c.offsetXNm = S.OffsetX;
   c.offsetYNm = S.OffsetY;
+  D.TakePlacementOffsets();
   c.spacingMm = static_cast<int>(std::lround(S.JoinDistance / 1e6));
-  // The placement works from the panel's millimetre entries: the script's distances go there.
-  D.placementEntries.offsetXMm = S.OffsetX / 1e6;
-  D.placementEntries.offsetYMm = S.OffsetY / 1e6;
-  D.placementEntries.frameXMm = S.OffsetXFrame / 1e6;
-  D.placementEntries.frameTopMm = S.OffsetYFrameTop / 1e6;
-  D.placementEntries.frameBottomMm = S.OffsetYFrameBottom / 1e6;
   if (D.fisOutline) c.pasteDataChecked = !S.CenterByBoard;
   if (!D.fisOutline) c.pasteDataChecked = true;
 

@@ -7,6 +7,9 @@
 #include "platform/NumberFormat.h"
 #include "stencil/uStencilFootprint.h"
 
+#include <QHash>
+#include <QSet>
+
 #include <algorithm>
 #include <cmath>
 
@@ -184,18 +187,56 @@ bool AddSplitPads(TQelLayerItem& Layer, TStPnpItem& c, int32_t UserIndex, bool P
   return added;
 }
 
-bool AddEditedShapeToLayer(TQelLayerItem& Layer, TStPnpItem& c, bool DeleteOriginal) {
-  if (DeleteOriginal)
-    for (qsizetype s = 0; s < Layer.FSets.Count(); ++s) {
-      TQelListFeature& fs = Layer.FSets.GetItem(s)->FFeatures;
-      for (qsizetype f = fs.Count() - 1; f >= 0; --f)
-        if (fs.GetItem(f)->BoundBox.InterSectsWith(c.fBox)) {
-          std::unique_ptr<TQelObject> o = fs.Extract(fs.GetItem(f));
-          auto* feature = static_cast<TQelFeature*>(o.release());
-          feature->SetShape(nullptr);
-          c.fDetached.emplace_back(feature);
-        }
+void DetachReplacedOpenings(TQelLayerItem& Layer, const std::vector<TStPnpItem*>& Components) {
+  // The openings to replace are those over the components' own pads. A component's box is not
+  // used: it spans the whole footprint and meets the openings of neighbours inside or beside it,
+  // which would vanish from the stencil. Replacements drawn by an earlier edit stay: the pads
+  // update them in place and would not draw them again.
+  QSet<int32_t> drawn;
+  for (const TStPnpItem* c : Components)
+    for (qsizetype i = 0; i < c->fLPadLoc.Count(); ++i)
+      if (const TStPadLoc* p = c->fLPadLoc.Items(i); p->FPadDrawn) drawn.insert(p->FNewFeatureID);
+  // One index of the layer by west edge serves every pad: a group edit of thousands of
+  // components would otherwise scan the layer once per pad.
+  std::vector<const TQelFeature*> byW;
+  int64_t maxWidth = 0;
+  for (qsizetype s = 0; s < Layer.FSets.Count(); ++s) {
+    const TQelListFeature& fs = Layer.FSets.GetItem(s)->FFeatures;
+    for (qsizetype i = 0; i < fs.Count(); ++i) {
+      const TQelFeature* f = fs.GetItem(i);
+      if (drawn.contains(f->ID())) continue;
+      byW.push_back(f);
+      maxWidth = std::max<int64_t>(maxWidth, int64_t(f->BoundBox.E) - f->BoundBox.W);
     }
+  }
+  std::sort(byW.begin(), byW.end(), [](const TQelFeature* a, const TQelFeature* b) { return a->BoundBox.W < b->BoundBox.W; });
+  // The first component over an opening takes it, as editing one after the other would.
+  QHash<const TQelFeature*, TStPnpItem*> owner;
+  for (TStPnpItem* c : Components)
+    for (qsizetype i = 0; i < c->fLPadLoc.Count(); ++i) {
+      const TStPadLoc* p = c->fLPadLoc.Items(i);
+      if (!p->FPad) continue;
+      const TQelBox& box = p->FPad->BoundBox;
+      auto it = std::lower_bound(byW.begin(), byW.end(), int64_t(box.W) - maxWidth,
+                                 [](const TQelFeature* f, int64_t w) { return int64_t(f->BoundBox.W) < w; });
+      for (; it != byW.end() && (*it)->BoundBox.W <= box.E; ++it)
+        if ((*it)->BoundBox.InterSectsWith(box) && !owner.contains(*it)) owner.insert(*it, c);
+    }
+  if (owner.isEmpty()) return;
+  for (qsizetype s = 0; s < Layer.FSets.Count(); ++s) {
+    TQelListFeature& fs = Layer.FSets.GetItem(s)->FFeatures;
+    for (qsizetype f = fs.Count() - 1; f >= 0; --f)
+      if (TStPnpItem* c = owner.value(fs.GetItem(f), nullptr)) {
+        auto* detached = static_cast<TQelFeature*>(fs.ExtractAt(f).release());
+        // The pads still name these openings; their apertures stay with the layer.
+        detached->SetShape(nullptr);
+        c->fDetached.emplace_back(detached);
+      }
+  }
+}
+
+bool AddEditedShapeToLayer(TQelLayerItem& Layer, TStPnpItem& c, bool DeleteOriginal) {
+  if (DeleteOriginal) DetachReplacedOpenings(Layer, {&c});
   return AddSplitPads(Layer, c, -1);
 }
 

@@ -96,10 +96,20 @@ bool AddEtchRectangles(TQelStepItem& Step, int32_t LayerID, const TQelBox& Box, 
 bool AddRegionByBoundBox(TQelStepItem& Step, int32_t SourceLayerID, int32_t LayerID, int32_t Oversize, const TPnlRpt* Array) {
   TQelLayerItem* source = Step.FLayers.GetFirstItemWithLayerID(SourceLayerID);
   if (!source || source->FeatureCount() == 0) return false;
+  if (LayerID < 0 || !TQelLayerID(LayerID).IsPasteEtch()) return false;
   TQelBox box = source->CalculateBoundingBox(true);
   box.Expand(Oversize);
-  // Only a region actually placed counts: the caller logs and counts layers on true.
-  return AddEtchRectangles(Step, LayerID, box, Array);
+  // Objects near the step's edge would carry the grown box past it, where no pad is placed and
+  // the region would be lost: the region stops at the edge instead.
+  const TQelBox within = Step.BoundBox();
+  bool placed = false;
+  for (const TQelPoint& o : instanceOffsets(Array)) {
+    TQelBox b = box;
+    b.MoveBy(o);
+    placed = Step.PlacePadFromBox(TQelLayerID(LayerID), TQelBox::CreateOverlap(b, within), QString()) || placed;
+  }
+  // Only a region actually placed counts.
+  return placed;
 }
 
 bool AddRegionByObjects(TQelStepItem& Step, int32_t SourceLayerID, int32_t LayerID, int32_t Oversize, const TPnlRpt* Array) {

@@ -33,8 +33,8 @@ std::vector<std::pair<QString, int>> StepThicknessEntries(int StencilThicknessUm
 // A rectangular region over Box on the step layer (made when missing), repeated for every board
 // of a regular panel array; true when a region was placed.
 bool AddEtchRectangles(TQelStepItem& Step, int32_t LayerID, const TQelBox& Box, const TPnlRpt* Array);
-// One region over the source layer's box (with shape sizes) grown by Oversize on every side.
-// False when the source is missing or empty or no region could be placed.
+// One region over the source layer's box (with shape sizes) grown by Oversize on every side and
+// kept inside the step's box. False when the source is missing or empty or no region was placed.
 bool AddRegionByBoundBox(TQelStepItem& Step, int32_t SourceLayerID, int32_t LayerID, int32_t Oversize, const TPnlRpt* Array);
 // Copies of the source layer's objects on the step layer, their primitive apertures grown by
 // twice Oversize so the outline moves out by Oversize; false when the source is missing or empty.

@@ -2,7 +2,6 @@
 
 #include "board/QelData.h"
 #include "platform/Checked.h"
-#include "platform/Exception.h"
 #include "platform/NumberFormat.h"
 #include "viewer/QelDrawVisitor.h"
 #include "viewer/QelPanelGeometry.h"
@@ -16,9 +15,10 @@ TQelCommonViewer::TQelCommonViewer() {
 TQelCommonViewer::~TQelCommonViewer() = default;
 
 void TQelCommonViewer::SetBoard(TQelBoard* Value) {
-  if (!Value || !Value->Step())
-    throw EAssertionFailed(QStringLiteral("The viewer was given no board or a board without a step"));
+  // No board (or one without a step) is how a window clears its view: back to the state of a new
+  // viewer, whose empty zoom box draws black.
   FBoard = Value;
+  if (!FBoard || !FBoard->Step()) FZoomBox = TQelBox();
   Initialize(false);
   // Editing a panel initialises the panel engine's facade here once it is attached.
   FCommonVisitor->SetViewRot(0);

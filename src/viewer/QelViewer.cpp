@@ -285,7 +285,7 @@ void TQelViewer::SetBoard(TQelBoard* Value) {
   TQelCommonViewer::SetBoard(Value);
   FVisitor->SetCanvas(&fMapCanvas);
   fMapCanvas.Release();
-  FBoard->Step()->FOnDrawUpdate = [this](TQelStepItem*) { drawUpdate(); };
+  if (FBoard && FBoard->Step()) FBoard->Step()->FOnDrawUpdate = [this](TQelStepItem*) { drawUpdate(); };
   mapToZoomBox();
 }
 
@@ -326,7 +326,7 @@ TQelBox TQelViewer::ScreenToStepCoordinates(const QRect& R) {
 void TQelViewer::DrawStepItem(bool RedrawEmbeddeds) {
   if (fDrawing) return;  // a draw is running events: this one comes again when it is done
   const QSize s = GetViewSize();
-  if (FZoomBox.ZeroExtent() || s.width() < 1 || s.height() < 1) {
+  if (!FBoard || !FBoard->Step() || FZoomBox.ZeroExtent() || s.width() < 1 || s.height() < 1) {
     fPicture = QImage(std::max(s.width(), 1), std::max(s.height(), 1), QImage::Format_RGB32);
     fPicture.fill(Qt::black);
     if (TBmpOfStepItem* bmp = FVisitor->MainBmp()) bmp->Image().fill(Qt::black);
@@ -334,7 +334,6 @@ void TQelViewer::DrawStepItem(bool RedrawEmbeddeds) {
     if (FImage) FImage->update();
     return;
   }
-  if (!FBoard || !FBoard->Step()) throw EAssertionFailed(QStringLiteral("QelViewer: no step to draw"));
   TQelStepItem& step = *FBoard->Step();
   if (step.LoadStage() != LSIdle) return;
   step.SetLoadStage(LSDrawing);
@@ -948,7 +947,7 @@ void TQelViewer::ShowObjectReport(QPoint P) {
 }
 
 void TQelViewer::SavePicture() {
-  if (FBoard->StepIsEmpty()) return;
+  if (!FBoard || FBoard->StepIsEmpty()) return;
   const QString file = AskSaveFileName(QStringLiteral("Save product viewer image as..."),
                                        QStringLiteral("PNG files (*.png);;All files (*)"),
                                        FBoard->Step()->Name() + QStringLiteral(".png"));
@@ -960,7 +959,7 @@ void TQelViewer::SavePicture() {
 }
 
 void TQelViewer::CopyPicture() {
-  if (FBoard->StepIsEmpty()) return;
+  if (!FBoard || FBoard->StepIsEmpty()) return;
   QGuiApplication::clipboard()->setImage(fPicture);
 }
 

@@ -9,7 +9,11 @@
 #include "board/QelShapes.h"
 #include "geometry/QelBasePolygon.h"
 #include "platform/Codec1252.h"
+#include "platform/Exception.h"
 #include "platform/NumberFormat.h"
+
+#include <QFile>
+#include <QTemporaryFile>
 
 #include <algorithm>
 #include <charconv>
@@ -90,7 +94,9 @@ int32_t lineWeight(const TQelFeature& fe) {
 
 }  // namespace
 
-TDxfOutParser::TDxfOutParser() = default;
+TDxfOutParser::TDxfOutParser(qsizetype spillAt) : fSpillAt(spillAt) {}
+
+TDxfOutParser::~TDxfOutParser() = default;
 
 int TDxfOutParser::LayerColor(const QString& name) {
   const auto is = [&](const char* s) { return name.compare(QLatin1String(s), Qt::CaseInsensitive) == 0; };
@@ -124,7 +130,25 @@ const QByteArray& TDxfOutParser::useLayer(const QString& layer) {
   return fLastLayerBytes;
 }
 
+// Moves the entities made so far to the temporary file; the buffer keeps its capacity for the next.
+void TDxfOutParser::spill() {
+  if (!fSpill) {
+    auto file = std::make_unique<QTemporaryFile>();
+    if (!file->open()) {
+      fSpillFailed = true;
+      return;
+    }
+    fSpill = std::move(file);
+  }
+  // Flushed at once: WriteTo reads the file back through a handle of its own.
+  if (fSpill->write(fEntities) != fEntities.size() || !fSpill->flush())
+    throw EFileError(QStringLiteral("Cannot write the drawing's temporary file: ") +
+                     fSpill->errorString());
+  fEntities.truncate(0);
+}
+
 void TDxfOutParser::entityHeader(const char* entity, const QString& layer, int32_t linewt) {
+  if (fEntities.size() >= fSpillAt && !fSpillFailed) spill();
   const QByteArray& name = useLayer(layer);
   group(fEntities, 0, entity);
   groupInt(fEntities, 5, fHandle, 16);
@@ -256,16 +280,68 @@ std::unique_ptr<QBuffer> TDxfOutParser::LayerToDxf(const TQelLayerItem* lay) {
   TDxfOutParser w;
   if (lay) {
     w.fBounds = lay->BoundBox();
-    w.fEntities.reserve(qsizetype(std::min<int64_t>(int64_t(lay->FeatureCount()) * 170, int64_t(1) << 30)));
+    w.fEntities.reserve(
+        qsizetype(std::min<int64_t>(int64_t(lay->FeatureCount()) * 170, w.fSpillAt + 4096)));
   }
   w.QElLayer(lay);
   return w.ToStream();
 }
 
+namespace {
+
+constexpr char kFooter[] = "  0\r\nENDSEC\r\n  0\r\nEOF\r\n";
+
+void writeAll(QIODevice& out, const char* data, qint64 size) {
+  if (out.write(data, size) != size)
+    throw EFileError(QStringLiteral("Cannot write the drawing: ") + out.errorString());
+}
+
+void writeAll(QIODevice& out, const QByteArray& data) {
+  writeAll(out, data.constData(), data.size());
+}
+
+}  // namespace
+
+qint64 TDxfOutParser::Size() const {
+  const qint64 spilled = fSpill ? fSpill->size() : 0;
+  return head().size() + spilled + fEntities.size() + qint64(sizeof kFooter) - 1;
+}
+
 std::unique_ptr<QBuffer> TDxfOutParser::ToStream() const {
+  auto buf = std::make_unique<QBuffer>();
+  buf->buffer().reserve(Size());
+  buf->open(QIODevice::ReadWrite);
+  WriteTo(*buf);
+  buf->seek(0);
+  return buf;
+}
+
+void TDxfOutParser::WriteTo(QIODevice& out) const {
+  writeAll(out, head());
+  if (fSpill) {
+    QFile in(fSpill->fileName());
+    if (!in.open(QIODevice::ReadOnly))
+      throw EFileError(QStringLiteral("Cannot read the drawing's temporary file: ") +
+                       in.errorString());
+    QByteArray chunk(1024 * 1024, Qt::Uninitialized);
+    for (qint64 left = fSpill->size(); left > 0;) {
+      const qint64 n = in.read(chunk.data(), std::min<qint64>(left, chunk.size()));
+      if (n <= 0)
+        throw EFileError(QStringLiteral("Cannot read the drawing's temporary file: ") +
+                         in.errorString());
+      writeAll(out, chunk.constData(), n);
+      left -= n;
+    }
+  }
+  writeAll(out, fEntities);
+  writeAll(out, kFooter, qint64(sizeof kFooter) - 1);
+}
+
+// Everything before the first entity: header, tables and the start of the entity section.
+QByteArray TDxfOutParser::head() const {
   const int64_t grow = 1000000;
   QByteArray s;
-  s.reserve(fEntities.size() + 4096 + 200 * fLayers.size());
+  s.reserve(4096 + 200 * fLayers.size());
   group(s, 0, "SECTION");
   group(s, 2, "HEADER");
   group(s, 9, "$ACADVER");  // readers refuse a drawing that does not name its version
@@ -334,12 +410,5 @@ std::unique_ptr<QBuffer> TDxfOutParser::ToStream() const {
   group(s, 0, "ENDSEC");
   group(s, 0, "SECTION");
   group(s, 2, "ENTITIES");
-  s += fEntities;
-  group(s, 0, "ENDSEC");
-  group(s, 0, "EOF");
-  auto buf = std::make_unique<QBuffer>();
-  buf->setData(s);
-  buf->open(QIODevice::ReadWrite);
-  buf->seek(0);
-  return buf;
+  return s;
 }

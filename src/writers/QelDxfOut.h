@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <memory>
 
+class QIODevice;
+class QTemporaryFile;
 class TQelFeArc;
 class TQelFeHoleItem;
 class TQelFeLine;
@@ -23,9 +25,17 @@ class TQelLayerItem;
 // "0.0#####" in the invariant format, as FormatFloat gives it; fast, for millions of values.
 QByteArray dxfReal(double v);
 
+// Entities beyond spillAt bytes go to a temporary file as they are made, so a drawing of
+// millions of entities is never held in memory (a jig drawing with mask layers runs to hundreds
+// of megabytes); WriteTo then streams it out. Without a temporary file they stay in memory.
 class TDxfOutParser {
 public:
-  TDxfOutParser();
+  static constexpr qsizetype kSpillAt = 4 * 1024 * 1024;
+
+  explicit TDxfOutParser(qsizetype spillAt = kSpillAt);
+  ~TDxfOutParser();
+  TDxfOutParser(const TDxfOutParser&) = delete;
+  TDxfOutParser& operator=(const TDxfOutParser&) = delete;
 
   // The whole layer as a drawing, its extents the layer's bound box; the stream is the caller's.
   static std::unique_ptr<QBuffer> LayerToDxf(const TQelLayerItem* lay);
@@ -33,6 +43,11 @@ public:
   // The drawing so far (header, tables, entities) in a new stream at position 0. May be called
   // again; it then repeats the drawing with the entities added since.
   std::unique_ptr<QBuffer> ToStream() const;
+  // The same drawing written to out in pieces; raises EFileError when a write or the read-back of
+  // the temporary file fails.
+  void WriteTo(QIODevice& out) const;
+  // The size WriteTo writes, in bytes.
+  qint64 Size() const;
 
   void Line(TQelPoint ps, TQelPoint pe, const QString& layer, int32_t linewt);
   void Arc(TQelPoint p, float r, float ss, float se, const QString& layer, int32_t linewt);
@@ -56,8 +71,13 @@ public:
 private:
   void entityHeader(const char* entity, const QString& layer, int32_t linewt);
   const QByteArray& useLayer(const QString& layer);
+  void spill();
+  QByteArray head() const;
 
-  QByteArray fEntities;  // in the drawing's code page
+  QByteArray fEntities;  // in the drawing's code page; the part not yet in fSpill
+  qsizetype fSpillAt;
+  std::unique_ptr<QTemporaryFile> fSpill;  // the entities before fEntities, when they grew large
+  bool fSpillFailed = false;               // no temporary file to be had: stay in memory
   QString fLastLayerName;
   QByteArray fLastLayerBytes;
   int32_t fHandle = 64;

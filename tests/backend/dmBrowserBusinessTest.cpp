@@ -32,14 +32,17 @@ int number(MemTable* t, const char* field) {
 TEST_F(BusinessTest, AddressesContactsAndRates) {
   MemTable* addresses = browser->GetAddresses();
   EXPECT_EQ(addresses, &browser->FDMTAddresses);
-  // One row per address and contact: address 10 has two contacts, 11 one, 12 and 13 none.
-  ASSERT_EQ(addresses->RecordCount(), 5);
+  // One row per address and contact: address 10 has three contacts, 11 and 14 one, 12 and 13 none.
+  ASSERT_EQ(addresses->RecordCount(), 7);
   EXPECT_EQ(number(addresses, "AddrID"), 10);
   EXPECT_EQ(text(addresses, "AttName"), QStringLiteral("Dana Demo"));
   EXPECT_EQ(text(addresses, "Delivery"), QStringLiteral("True"));  // the callers compare with "True"
   EXPECT_TRUE(addresses->Locate([](MemTable& t) { return t.FieldByName(QStringLiteral("AddrID")).AsInteger() == 12; }));
   EXPECT_EQ(text(addresses, "AddrActive"), QStringLiteral("False"));
   EXPECT_TRUE(addresses->FieldByName(QStringLiteral("AttID")).IsNull());
+  addresses->First();
+  EXPECT_TRUE(addresses->Locate([](MemTable& t) { return t.FieldByName(QStringLiteral("AttName")).AsString() == u"Olaf Old"; }));
+  EXPECT_EQ(text(addresses, "AttActive"), QStringLiteral("False"));  // a retired contact person
   // The partner's address never reaches us.
   addresses->First();
   EXPECT_FALSE(addresses->Locate([](MemTable& t) { return t.FieldByName(QStringLiteral("AddrID")).AsInteger() == 20; }));
@@ -47,11 +50,11 @@ TEST_F(BusinessTest, AddressesContactsAndRates) {
   // A filter set on the module's table stays on it when the next call refills it.
   addresses->SetFilter(QStringLiteral("AddrID = 10"));
   addresses->SetFiltered(true);
-  ASSERT_EQ(browser->GetAddresses()->RecordCount(), 2);
+  ASSERT_EQ(browser->GetAddresses()->RecordCount(), 3);
   addresses->SetFiltered(false);
 
   MemTable* persons = browser->GetContactPersons();
-  ASSERT_EQ(persons->RecordCount(), 3);
+  ASSERT_EQ(persons->RecordCount(), 5);
   EXPECT_TRUE(persons->Locate([](MemTable& t) { return t.FieldByName(QStringLiteral("tarnislicenseid")).AsInteger() == 1001; }));
   EXPECT_EQ(number(persons, "AttID"), 50);
   EXPECT_EQ(number(persons, "AddrID"), 10);

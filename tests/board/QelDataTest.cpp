@@ -530,6 +530,26 @@ TEST(QelLayerItem, SetsAndTheBVULRule) {
   EXPECT_EQ(dest.FSets.GetItem(0)->FFeatures.GetItem(0)->Shape(), dest.FShapes.GetItem(0));
   EXPECT_EQ(legend.CopySetTo(7, dest, false, 3), 3);  // no such source set: nothing happens
 
+  // Shapes the destination already had keep their tags and names through later copies (a frame's
+  // outline aperture 90 lost its number when texts were copied onto the frame layer), and each
+  // copy carries its source's tag.
+  TQelLayerItem frame(769);
+  TQelShape* outline = roundPadShape(frame, 200000);
+  outline->SetTag(90);
+  addPad(frame, outline, {5, 5});
+  s->SetTag(12);
+  legend.CopySetTo(1, frame, true, -1);
+  legend.CopySetTo(1, frame, true, -1);
+  ASSERT_EQ(frame.FShapes.Count(), 3);
+  EXPECT_EQ(frame.FShapes.GetItem(0)->Tag(), 90);
+  EXPECT_EQ(frame.FShapes.GetItem(1)->Tag(), 12);
+  EXPECT_EQ(frame.FShapes.GetItem(2)->Tag(), 12);
+  TQelLayerItem picked(769);
+  frame.SelectFeatures(TQelBox(-10, -10, 10, 10), picked, 0, {});
+  frame.SelectFeatures(TQelBox(-10, -10, 10, 10), picked, 0, {});
+  for (qsizetype i = 0; i < picked.FShapes.Count(); ++i)
+    EXPECT_TRUE(picked.FShapes.GetItem(i)->Tag() == 90 || picked.FShapes.GetItem(i)->Tag() == 12) << i;
+
   std::unique_ptr<TQelLayerItem> empty = TQelLayerItem(1536).Clone(0, 0, 0, false);
   EXPECT_EQ(empty->LayerID(), 1536);
   EXPECT_EQ(empty->FeatureCount(), 0);
@@ -835,6 +855,18 @@ TEST(QelLayerItem, SelectionFollowsTracksAndMovesKeepShapes) {
   layers.ExchangeLayers(1280, 1281);
   EXPECT_EQ(src->LayerID(), 1281);
   EXPECT_EQ(dest->LayerID(), 1280);
+}
+
+TEST(QelLayerItem, SelectionFindsFeaturesOfALayerWhoseBoxWasNeverCalculated) {
+  TQelListLayer layers;
+  TQelLayerItem* l = layers.Add(std::make_unique<TQelLayerItem>(1280));
+  addPad(*l, roundPadShape(*l, 100000), {0, 0});  // added and selected at once
+  const TQelBox probe(-10, -10, 10, 10);
+  TQelLayerItem direct(0), throughList(0);
+  l->SelectFeatures(probe, direct, -1, {});
+  layers.SelectFeatures(probe, 1280, throughList, -1, {});
+  EXPECT_EQ(direct.FeatureCount(), 1);
+  EXPECT_EQ(throughList.FeatureCount(), 1);
 }
 
 TEST(QelListFeature, SeparationIgnoresCopperFillAndFindsCounterparts) {

@@ -14,10 +14,13 @@ TEST(ImportODB, JobLayersSetTheProductDefaultsAndCountCopper) {
   TtrnProduct p;
   p.SetSolderBotID(6);  // from an earlier set: a job without a bottom mask has none
   p.SetLegendBotID(5);
-  const std::vector<ODBLinkedRow> rows = {
-      {u"PROFILE"_s, 256, 0}, {u"sst"_s, 769, 0},  {u"smt"_s, 768, 0},     {u"top"_s, 1280, 0},
-      {u"gnd"_s, 1282, 0},    {u"bot"_s, 1281, 0}, {u"drill"_s, 512, 766}, {u"rt"_s, 272, 0},
-      {u"notes"_s, 0, 0},     {u"neg"_s, 1538, 0},
+  const auto row = [](const char16_t* name, int32_t layer, int32_t span = 0) {
+    return TOdbRow{QString::fromUtf16(name), layer, {}, span};
+  };
+  const QList<TOdbRow> rows = {
+      row(u"PROFILE", 256), row(u"sst", 769),  row(u"smt", 768),        row(u"top", 1280),
+      row(u"gnd", 1282),    row(u"bot", 1281), row(u"drill", 512, 766), row(u"rt", 272),
+      row(u"notes", 0),     row(u"neg", 1538),
   };
   EXPECT_EQ(ApplyODBLayerDefaults(rows, {26, 15, 7}, p), 4);  // negative inner copper counts too
   EXPECT_EQ(p.SolderTopID(), 26);
@@ -31,15 +34,21 @@ TEST(ImportODB, JobLayersSetTheProductDefaultsAndCountCopper) {
   EXPECT_FALSE(p.DepthRoutB());
 
   TtrnProduct bare;
-  EXPECT_EQ(ApplyODBLayerDefaults({{u"PROFILE"_s, 256, 0}}, {}, bare), 0);
+  EXPECT_EQ(ApplyODBLayerDefaults({row(u"PROFILE", 256)}, {}, bare), 0);
   EXPECT_EQ(bare.FinishID(), 2);  // no copper: no finish
+
+  // Buried spans counted per row, repeats included.
+  EXPECT_EQ(ODBBuriedDepths({row(u"a", 4609, 4610), row(u"b", 4609, 4610), row(u"c", 512, 766),
+                             row(u"d", 720, 736), row(u"e", 5291, 5291)}),
+            3);
 }
 
 TEST(ImportODB, ToolReportBecomesLayersWithTheirTools) {
   // The contour's tools come first and stay out; a layer line may follow tools directly.
-  const QString report = u"Contour\r\n2400000,4,NP,90\r\n"
-                         u"Plated through\r\n800000,12,,1\r\n1000000,3,NP,2\r\n350000,5,\r\n"
-                         u"Drill Top-2\r\n100000,7,,x\r\n"_s;
+  const QString report =
+      u"Contour\r\n2400000,4,NP,90\r\n"
+      u"Plated through\r\n800000,12,,1\r\n1000000,3,NP,2\r\n350000,5,\r\n"
+      u"Drill Top-2\r\n100000,7,,x\r\n"_s;
   const std::vector<ODBToolLayer> layers = ParseODBToolReport(report);
   ASSERT_EQ(layers.size(), 2U);
   EXPECT_EQ(layers[0].name, u"Plated through"_s);
@@ -113,8 +122,8 @@ TEST(ImportODB, RelinkingRefusesEmptyTakenAndNinthLayers) {
     EXPECT_EQ(d.layer, r.layer);
   }
   EXPECT_EQ(DecideODBRelink(0, 769, has).message, u"This layer is empty"_s);
-  EXPECT_EQ(DecideODBRelink(5, 1280, has).message,
-            u"You may not link another file to the "_s + TQelLayerID(1280).LayerName() + u" layer"_s);
+  EXPECT_EQ(DecideODBRelink(5, 1280, has).message, u"You may not link another file to the "_s +
+                                                       TQelLayerID(1280).LayerName() + u" layer"_s);
 
   for (int32_t id = 1792; id < 1800; ++id) board.insert(id);
   const ODBRelink full = DecideODBRelink(5, 1792, has);
@@ -126,12 +135,13 @@ TEST(ImportODB, RelinkingRefusesEmptyTakenAndNinthLayers) {
   board.remove(1796);  // one unlinked: the next choice takes the freed ID
   EXPECT_EQ(DecideODBRelink(5, 1792, has).layer, 1796);
   for (int32_t id = 128; id < 136; ++id) board.insert(id);
-  EXPECT_TRUE(DecideODBRelink(5, 128, has).message.startsWith(u"There are already 8 documentation"_s));
+  EXPECT_TRUE(
+      DecideODBRelink(5, 128, has).message.startsWith(u"There are already 8 documentation"_s));
 }
 
 TEST(ImportODB, LayerMenuOpensOnlyForRelinkableRows) {
-  EXPECT_FALSE(ODBLayerMenuAllowed(0, 256));   // the profile
-  EXPECT_FALSE(ODBLayerMenuAllowed(6, 512));   // a drill row
+  EXPECT_FALSE(ODBLayerMenuAllowed(0, 256));  // the profile
+  EXPECT_FALSE(ODBLayerMenuAllowed(6, 512));  // a drill row
   EXPECT_TRUE(ODBLayerMenuAllowed(1, 769));
   EXPECT_TRUE(ODBLayerMenuAllowed(8, 0));      // linked to nothing yet
   EXPECT_FALSE(ODBLayerMenuAllowed(-1, 769));  // nothing focused
@@ -172,10 +182,10 @@ TEST(ImportODB, FilesListAndDoubleClickByType) {
 }
 
 TEST(ImportODB, LayerTreeHeightAndMenuColours) {
-  EXPECT_EQ(ODBLayerTreeHeight(3, 900, 60), 200);     // few rows: at least 200
-  EXPECT_EQ(ODBLayerTreeHeight(20, 900, 60), 384);    // 18 x 20 + 24
-  EXPECT_EQ(ODBLayerTreeHeight(60, 900, 60), 773);    // the page less the note less 67
-  EXPECT_EQ(ODBLayerTreeHeight(60, 250, 60), 200);    // a small page still gives 200
+  EXPECT_EQ(ODBLayerTreeHeight(3, 900, 60), 200);   // few rows: at least 200
+  EXPECT_EQ(ODBLayerTreeHeight(20, 900, 60), 384);  // 18 x 20 + 24
+  EXPECT_EQ(ODBLayerTreeHeight(60, 900, 60), 773);  // the page less the note less 67
+  EXPECT_EQ(ODBLayerTreeHeight(60, 250, 60), 200);  // a small page still gives 200
 
   // clang-format off
   const struct { int32_t layer; int32_t bg, fg; } rows[] = {

@@ -90,6 +90,11 @@ TEST(ImportPackage, MemberNames) {
   EXPECT_EQ(OriginalMemberName(QStringLiteral("410000"), QStringLiteral("-02.gbr"), QStringLiteral("job.tgz"), true),
             QStringLiteral("job.tgz"));
 
+  const QStringList taken{QStringLiteral("fresedim.txt"), QStringLiteral("notes_2.txt"), QStringLiteral("NOTES.txt")};
+  EXPECT_EQ(FreeMemberName(QStringLiteral("FreseDim.txt"), taken), QStringLiteral("FreseDim_2.txt"));
+  EXPECT_EQ(FreeMemberName(QStringLiteral("notes.txt"), taken), QStringLiteral("notes_3.txt"));
+  EXPECT_EQ(FreeMemberName(QStringLiteral("readme"), taken), QStringLiteral("readme"));
+
   QStringList used;
   for (int32_t layer : {1280, 512, 513, 1280, 766}) used << MappedFilterKey(layer, TQelLayerID(layer).IsDrill(), used);
   EXPECT_EQ(used, (QStringList{QStringLiteral("1280"), QStringLiteral("766"), QStringLiteral("766.1"),

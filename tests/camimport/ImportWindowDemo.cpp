@@ -1,5 +1,6 @@
 // The import window with the hellboard set added and name-linked, on the files page: for a look,
-// or with a file name, a screenshot of the window taken once it has settled.
+// or with a file name, a screenshot of the window taken once it has settled. A second argument
+// "checklist" opens the approval checklist over it and takes the whole screen.
 
 #include "TestPaths.h"
 #include "camimport/ufrmImport.h"
@@ -7,7 +8,9 @@
 #include "platform/IniFile.h"
 #include "platform/Messages.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -31,8 +34,16 @@ int main(int argc, char** argv) {
   window.move(0, 0);
   window.show();
   const QString shot = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+  const bool checklist = argc > 2 && qstrcmp(argv[2], "checklist") == 0;
+  if (checklist)
+    QTimer::singleShot(1500, &app, [&] { window.Action(QStringLiteral("actFileChecklist"))->trigger(); });
   QTimer::singleShot(2500, &app, [&] {
-    if (!shot.isEmpty()) window.grab().save(shot);
+    if (!shot.isEmpty()) {
+      if (checklist)
+        QGuiApplication::primaryScreen()->grabWindow(0).save(shot);
+      else
+        window.grab().save(shot);
+    }
     app.quit();
   });
   return app.exec();

@@ -8,13 +8,16 @@
 #include "backend/dmOfficeZIV.h"
 #include "backend/ZivProductBackend.h"
 #include "board/QelData.h"
+#include "board/QelFeItems.h"
 #include "camimport/InputMemo.h"
 #include "camimport/MainGraphic.h"
+#include "camimport/dlgImportChecklist.h"
 #include "camimport/fraImportSidebar.h"
 #include "camimport/fraMainGraphic.h"
 #include "camimport/fraTabDrill.h"
 #include "camimport/ufrmImport.h"
 #include "drawings/PDFUtils.h"
+#include "panel/PanelDrawingHooks.h"
 #include "fileset/fraFileGrid.h"
 #include "platform/AppPaths.h"
 #include "platform/Exception.h"
@@ -22,8 +25,11 @@
 #include "platform/ScriptedMessages.h"
 #include "platform/ZipArchive.h"
 #include "product/trnProduct.h"
+#include "product/trnCompactBuild.h"
+#include "readers/OldMosKit.h"
 #include "platform/Dataset.h"
 #include "shell/dlgInputMemo.h"
+#include "specs/fraProdSpecBrd.h"
 
 #include <gtest/gtest.h>
 
@@ -33,11 +39,14 @@
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
+#include <QCheckBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
 
 namespace {
 
@@ -354,6 +363,244 @@ TEST_F(ImportPublishTest, PublishedCommentsAndImportedSpecsOnTheServer) {
   EXPECT_EQ(w->edtName->text(), QStringLiteral("Second"));
   EXPECT_EQ(w->Product()->Name(), QStringLiteral("Second"));
   EXPECT_TRUE(w->Product()->ProdNr().isEmpty());
+}
+
+// An ODB++ set: the job's other files under their own names, the archive as "ODBdata" with its
+// extension, the layer tree's mapping in the publish information; a span whose layers the board
+// lacks writes no member.
+TEST_F(ImportPublishTest, OdbJobMembersComeFromTheWindowsTrees) {
+  if (!has("tar")) GTEST_SKIP() << "tar is not installed";
+  const QString job = root.filePath(QStringLiteral("job"));
+  ASSERT_TRUE(QDir().mkpath(job + QStringLiteral("/matrix")));
+  ASSERT_TRUE(QDir().mkpath(job + QStringLiteral("/steps/pcb")));
+  for (const auto& [name, text] : {std::pair{"/matrix/matrix", "STEP {\n COL=1\n NAME=PCB\n}\n"},
+                                   std::pair{"/steps/pcb/stephdr", "UNITS=MM\n"}}) {
+    QFile f(job + QString::fromLatin1(name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+  }
+  int code = -1;
+  QProcess tar;
+  tar.setWorkingDirectory(root.path());
+  tar.start(QStringLiteral("tar"), {QStringLiteral("czf"), QStringLiteral("board.tgz"), QStringLiteral("job")});
+  ASSERT_TRUE(tar.waitForFinished(20000));
+  code = tar.exitCode();
+  ASSERT_EQ(code, 0);
+  ScriptedMessages messages;
+  auto w = shown();
+  w->AddFiles({root.filePath(QStringLiteral("board.tgz"))});
+  ASSERT_TRUE(w->FileGrid()->Grid().IsODB());
+  QTreeWidget *layers = nullptr, *files = nullptr;
+  for (QTreeWidget* t : w->findChildren<QTreeWidget*>()) {
+    if (t->headerItem()->text(1) == QStringLiteral("Linked to")) layers = t;
+    if (t->headerItem()->text(0) == QStringLiteral("Other files")) files = t;
+  }
+  ASSERT_TRUE(layers && files);
+  layers->clear();
+  files->clear();
+  const auto row = [&](const char* name, const char* linked, int32_t layer, int32_t span) {
+    auto* item = new QTreeWidgetItem(layers, {QString::fromLatin1(name), QString::fromLatin1(linked)});
+    item->setData(1, Qt::UserRole, layer);
+    item->setData(2, Qt::UserRole, span);
+  };
+  row("PROFILE", "Contour", 256, 0);
+  row("top", "Copper top", 1280, 0);
+  row("drill", "Drill layer 1", 512, 766);
+  row("via", "Drill layer 2", 513, 736);
+  auto* readme = new QTreeWidgetItem(files, {QStringLiteral("readme.txt")});
+  readme->setData(0, Qt::UserRole, QByteArray("see the fab notes"));
+  w->edtName->setText(QStringLiteral("A.B"));
+  w->UpdateProductFromBoard();
+
+  QByteArray zip;
+  ASSERT_TRUE(w->BuildPublishPackage(QStringLiteral("A_B"), zip));
+  const ZipArchive read(zip);
+  const QStringList names = read.Names();
+  EXPECT_TRUE(names.contains(QStringLiteral("readme.txt")));
+  EXPECT_EQ(read.Read(QStringLiteral("readme.txt")), QByteArray("see the fab notes"));
+  ASSERT_TRUE(names.contains(QStringLiteral("ODBdata.tgz"))) << names.join(u' ').toStdString();
+  QFile archive(root.filePath(QStringLiteral("board.tgz")));
+  ASSERT_TRUE(archive.open(QIODevice::ReadOnly));
+  EXPECT_EQ(read.Read(QStringLiteral("ODBdata.tgz")), archive.readAll());
+  EXPECT_FALSE(names.contains(QStringLiteral("A_B--0.gbr")));
+  const QString info = QString::fromLocal8Bit(read.Read(QStringLiteral("PublishInfo.txt")));
+  EXPECT_TRUE(info.contains(QStringLiteral("\r\nODB++ matrix to Tarnis layer mapping\r\nPROFILE\tContour\r\n"
+                                           "top\tCopper top\r\ndrill\tDrill layer 1\r\n")))
+      << info.toStdString();
+  EXPECT_FALSE(info.contains(QStringLiteral("Autolink filter name")));
+}
+
+// An old order package adds its order information and, with remarks, its remarks; its remark
+// texts join the message to the fabricator.
+TEST_F(ImportPublishTest, OldOrderPackageMembers) {
+  if (!has("zip") || !has("unzip")) GTEST_SKIP() << "zip is not installed";
+  using namespace oldmoskit;
+  const QByteArray package =
+      pack({{QStringLiteral("tarnis1.mos"), settings("PCAD")},
+            {QStringLiteral("tarnis2.mos"), layer("top.gbr", 3, 0, 1)},
+            {QStringLiteral("tarnisca.mos"), {}},
+            {QStringLiteral("tarnisda.mos"), {}},
+            {QStringLiteral("tarnis5.mos"), {}},
+            {QStringLiteral("tarniso.mos"), "NUMX=1\r\nNUMY=1\r\nFRAME=0\r\nPANELSPACE=0\r\nORDER=77\r\n"},
+            {QStringLiteral("tarnisre.mos"), "NUMOFREMARKS=1\r\n[REMARK_1]\r\nPOSX=0\r\nPOSY=0\r\nLINE_1=No ink here\r\n"},
+            {QStringLiteral("top.gbr"), QByteArray("%ADD10C,0.0100*%\r\nG54D10*\r\nX0Y0D02*\r\nX1000Y0D01*\r\nM02*\r\n")}},
+           Packer::ZipCrypto);
+  ASSERT_FALSE(package.isEmpty());
+  QFile f(root.filePath(QStringLiteral("order.zip")));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(package);
+  f.close();
+  ScriptedMessages messages;
+  auto w = shown();
+  w->AddFiles({f.fileName()});
+  ASSERT_TRUE(w->FileGrid()->Grid().IsOldMos());
+  QByteArray zip;
+  ASSERT_TRUE(w->BuildPublishPackage(QStringLiteral("A_B"), zip));
+  const ZipArchive read(zip);
+  const QStringList names = read.Names();
+  const qsizetype info = names.indexOf(QStringLiteral("TarnisOrderInfo.txt"));
+  ASSERT_GE(info, 0) << names.join(u' ').toStdString();
+  EXPECT_EQ(names.value(info + 1), QStringLiteral("TarnisRemarks.txt"));
+  EXPECT_EQ(names.value(info + 2), QStringLiteral("MessageToCAM.txt"));
+  EXPECT_TRUE(read.Read(QStringLiteral("TarnisOrderInfo.txt")).contains("ORDER=77\r\n"));
+  EXPECT_TRUE(read.Read(QStringLiteral("MessageToCAM.txt")).contains("No ink here\r\n"));
+}
+
+}  // namespace
+
+namespace {
+
+// "Publish" from the menu, offscreen against the local server: the checks' questions, the
+// link-filter question, then the modeless checklist. Unconfirmed it tells why and publishes
+// nothing; cancelled it says nothing; opened again it still offers "Publish", and confirmed it
+// publishes and closes the window.
+TEST_F(ImportPublishTest, PublishGoesThroughTheChecklist) {
+  ServerProcess server;
+  ASSERT_TRUE(server.Started()) << server.Error().toStdString();
+  TdmAccessZIV access;
+  access.SetServerUrl(server.Url());
+  access.SetTimeoutMs(20000);
+  access.Login(QStringLiteral("demo"), kDemoPassword);
+  ImportWindowServices services;
+  services.access = &access;
+  int owners = 0;
+  services.selectOwner = [&](const QString&, const QString&, QString&) { return ++owners, 0; };
+  ScriptedMessages messages({mrFirstCommand, mrFirstCommand, mrYes, mrNo});
+  auto w = outlinedBoard(services);
+  w->findChild<TfraProdSpecBrd*>()->SetStackup(2001, QStringLiteral("2001: Standard 1.6mm"),
+                                               QStringLiteral("1600=35 1530 35"));
+  w->FileGrid()->Grid().SetAutoLink(true);  // linked by names: no filter is current
+  ASSERT_EQ(w->FileGrid()->Grid().Filter(), nullptr);
+  w->Action(QStringLiteral("actFilePublish"))->trigger();
+  const QStringList asked = messages.texts();
+  EXPECT_TRUE(asked.contains(QStringLiteral("Would you like to save the current file mapping as a link filter?")))
+      << asked.join(u'|').toStdString();
+  auto* checklist = w->findChild<TdlgImportChecklist*>();
+  ASSERT_TRUE(checklist);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(checklist));
+  EXPECT_EQ(checklist->btnClose->text().remove(u'&'), QStringLiteral("Publish"));
+  EXPECT_TRUE(checklist->btnCancel->isVisible());
+
+  QTest::mouseClick(checklist->btnClose, Qt::LeftButton);
+  EXPECT_EQ(messages.texts().last(),
+            QStringLiteral("You must confirm that you have reviewed the checklist in order to publish a product"));
+  EXPECT_FALSE(checklist->isVisible());
+  EXPECT_EQ(owners, 0);
+
+  const qsizetype told = messages.texts().size();
+  w->Action(QStringLiteral("actFileChecklist"))->trigger();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(checklist));
+  EXPECT_EQ(checklist->btnClose->text().remove(u'&'), QStringLiteral("Publish"));
+  QTest::mouseClick(checklist->btnCancel, Qt::LeftButton);
+  EXPECT_EQ(messages.texts().size(), told);
+  EXPECT_EQ(owners, 0);
+
+  w->Action(QStringLiteral("actFileChecklist"))->trigger();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(checklist));
+  checklist->chkConfirm->setChecked(true);
+  QTest::mouseClick(checklist->btnClose, Qt::LeftButton);
+  EXPECT_EQ(owners, 1);
+  ASSERT_FALSE(w->MRPProdNr().isEmpty()) << messages.texts().join(u'|').toStdString();
+  EXPECT_EQ(messages.texts().last(), QStringLiteral("The new product number is: ") + w->MRPProdNr());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !w->isVisible(); }, 2000));
+  EXPECT_GT(TdmBrowserZIV(access).GetProductId(w->MRPProdNr()), 0);
+}
+
+// A panel on the board is packaged flat and is back afterwards: the same panel object, the same
+// stream (flattening the panel itself used to rename, retag and re-sort its steps' layers).
+TEST_F(ImportPublishTest, APanelIsPutBackAfterPackaging) {
+  ScriptedMessages messages;
+  auto w = outlinedBoard();
+  TQelBoard* board = w->Graphic()->Graphic().Board();
+  auto panel = std::make_unique<TQelStepContainer>(board);
+  std::unique_ptr<TQelStepItem> single = board->SetStep(nullptr);
+  TQelStepItem* step = single.get();
+  panel->FEmbeddeds.Add(std::move(single))->SetParent(panel.get());
+  for (int i = 0; i < 2; ++i)
+    panel->AddInstance(std::make_unique<TQelInstanceItem>(step, TQelPoint(i * 110000000, 0), 0.0f, false));
+  TQelStepContainer* own = panel.get();
+  board->SetStep(std::move(panel));
+  const QByteArray before = boardBytes(*w);
+  QByteArray zip;
+  ASSERT_TRUE(w->BuildPublishPackage(QStringLiteral("A_B"), zip));
+  EXPECT_EQ(board->Step(), own);
+  EXPECT_EQ(boardBytes(*w), before);
+  EXPECT_TRUE(ZipArchive(zip).Names().contains(QStringLiteral("A_B-02.gbr")));
+  // The editor's work layers live in the embedded step: give it back before the window goes.
+  std::unique_ptr<TQelObject> back = own->FEmbeddeds.ExtractAt(0);
+  board->SetStep(std::unique_ptr<TQelStepItem>(static_cast<TQelStepItem*>(back.release())));
+}
+
+// A work file added back carries its publish information and message into the next package; its
+// route table, now a file of the set, no longer collides with the package's own (the package
+// used to fail on the second "fresedim.txt").
+TEST_F(ImportPublishTest, AReopenedWorkFileCarriesItsInfoAndMessageOn) {
+  ScriptedMessages messages;
+  const QString file = root.filePath(QStringLiteral("A_B.tqi"));
+  {
+    auto w = outlinedBoard();
+    w->Graphic()->Graphic().SetMessageToCAM(QStringLiteral("Mill the slot first"));
+    ASSERT_TRUE(w->SaveWork(file, QStringLiteral("A_B")));
+  }
+  messages.add(mrFirstCommand);  // the contour and the outline both look like the board's edge
+  auto again = shown();
+  ASSERT_TRUE(again->AddFiles({file}));
+  const TFileGrid& grid = again->FileGrid()->Grid();
+  EXPECT_EQ(grid.Remarks().trimmed(), QStringLiteral("Mill the slot first"));
+  for (int32_t id : {1280, 1281}) EXPECT_TRUE(again->Sidebar()->IsLinked(id)) << id;
+  again->edtName->setText(QStringLiteral("C"));
+  again->UpdateProductFromBoard();
+  QByteArray zip;
+  ASSERT_TRUE(again->BuildPublishPackage(QStringLiteral("C"), zip));
+  const ZipArchive read(zip);
+  const QString info = QString::fromLocal8Bit(read.Read(QStringLiteral("PublishInfo.txt")));
+  EXPECT_TRUE(info.startsWith(QStringLiteral("Publishing info for C\r\n")));
+  EXPECT_TRUE(info.contains(QStringLiteral("\r\n\r\n\r\nPublishing info for A_B\r\n"))) << info.toStdString();
+  EXPECT_TRUE(read.Read(QStringLiteral("MessageToCAM.txt")).contains("Mill the slot first\r\n"));
+}
+
+// A UL mark for a solder mask the board lacks: the contour export's message is asked; No stops
+// the package with nothing written and the board as it was, Yes lets it go on.
+TEST_F(ImportPublishTest, UlMarkQuestionDecidesThePackage) {
+  for (const int answer : {mrNo, mrYes}) {
+    SCOPED_TRACE(answer);
+    ScriptedMessages messages;
+    auto w = outlinedBoard();
+    TMainGraphic& g = w->Graphic()->Graphic();
+    TQelLayerItem* symbols = g.LaySymbol();
+    TQelShape* mark = symbols->FShapes.Add(std::make_unique<TQelShDrillTool>(1000000, true));
+    mark->SetTag(41);  // the UL mark of the top solder mask
+    symbols->AddFeature(std::make_unique<TQelFePadItem>(TQelPoint(5000000, 5000000), mark));
+    const QByteArray before = boardBytes(*w);
+    messages.add(answer);
+    QByteArray zip;
+    EXPECT_EQ(w->BuildPublishPackage(QStringLiteral("A_B"), zip), answer == mrYes);
+    EXPECT_EQ(messages.texts().last(),
+              QStringLiteral("A UL-mark has been specified for a layer which does not exist. The UL-mark will be "
+                             "ignored.Do you wish to continue?"));
+    EXPECT_EQ(zip.isEmpty(), answer == mrNo);
+    EXPECT_EQ(boardBytes(*w), before);
+  }
 }
 
 }  // namespace

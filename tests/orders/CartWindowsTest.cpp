@@ -7,11 +7,14 @@
 #include "backend/dmBrowserZIV.h"
 #include "orders/CartCommands.h"
 #include "orders/QuoteEval.h"
+#include "orders/fraAddress.h"
 #include "orders/fraCart.h"
 #include "orders/fraQuot.h"
 #include "orders/fraQuoteGrid.h"
 #include "orders/fraQuoteTQ.h"
+#include "platform/AppPaths.h"
 #include "platform/Dataset.h"
+#include "platform/IniFile.h"
 #include "platform/Messages.h"
 #include "platform/UserFormat.h"
 #include "pricing/trnBusDoc.h"
@@ -28,6 +31,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
@@ -37,6 +41,7 @@
 #include <QSqlQuery>
 #include <QTest>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <deque>
 
@@ -364,8 +369,18 @@ TEST_F(CartServerTest, LoginSetsUpTheCartAndShowingTheWindowCallsNoServer) {
   EXPECT_TRUE(dropped) << "an event loop ran while the window was being shown";
   ASSERT_TRUE(mainCart());
   EXPECT_TRUE(mainCart()->lblOrderedBy->text().isEmpty());
+  {
+    TIniFile ini(ConfigIniPath());
+    ini.WriteString(QStringLiteral("Order"), QStringLiteral("TermsURL3"), QStringLiteral("https://terms.example/office3"));
+    ini.WriteString(QStringLiteral("Order"), QStringLiteral("TermsURL7"), QStringLiteral("file:///etc/passwd"));
+  }
   registry.NotifyLogin();
   EXPECT_TRUE(mainCart()->lblOrderedBy->text().contains(QStringLiteral("Dana Demo")));
+  // The terms pages come from the settings at each login; only web pages.
+  EXPECT_EQ(mainCart()->termsUrls.value(3), QStringLiteral("https://terms.example/office3"));
+  EXPECT_FALSE(mainCart()->termsUrls.contains(7));
+  EXPECT_TRUE(mainCart()->termsUrls.value(0).startsWith(QStringLiteral("https://")));
+  QFile::remove(ConfigIniPath());
 
   auto board = product(1);
   TtrnPriceQuote q;
@@ -387,6 +402,95 @@ TEST_F(CartServerTest, LoginSetsUpTheCartAndShowingTheWindowCallsNoServer) {
   window.close();
   EXPECT_TRUE(none.asked.isEmpty());
   EXPECT_FALSE(window.isVisible());
+}
+
+// "Change" slides the address chooser over the list; a ship pair needs a contact person, an
+// invoice pair an address; Cancel and a click beside it change nothing; the order names the pairs.
+TEST_F(CartServerTest, ChangedAddressesGoIntoTheOrder) {
+  TfraCart cart(*access, *browser, *docs);
+  cart.resize(1100, 460);
+  cart.show();
+  cart.Init();
+  ASSERT_EQ(cart.ShipAttID(), 50);
+  TfraAddress* fra = cart.fAddrFrame;
+  const auto choose = [&](QPushButton* change, const QString& name, int addrId = 0) {
+    change->click();
+    EXPECT_TRUE(fra->isVisible());
+    EXPECT_FALSE(cart.btnShip->isEnabled());
+    EXPECT_FALSE(cart.btnInvoice->isEnabled());
+    QTreeWidgetItem* node = nullptr;
+    for (QTreeWidgetItemIterator it(fra->tree); *it && !node; ++it)
+      if (addrId ? !(*it)->parent() && (*it)->data(0, Qt::UserRole).toInt() == addrId : (*it)->text(0) == name) node = *it;
+    EXPECT_TRUE(node) << name.toStdString() << addrId;
+    fra->tree->setCurrentItem(node);
+    fra->btnSave->click();
+    EXPECT_FALSE(fra->isVisible());
+    EXPECT_TRUE(cart.btnShip->isEnabled());
+  };
+  cart.btnShip->click();
+  EXPECT_EQ(fra->Mode(), 1);
+  EXPECT_EQ(fra->geometry().right(), cart.pnlOrder->x() - 1);  // beside the order panel, as high
+  EXPECT_EQ(fra->height(), cart.pnlOrder->height());
+  fra->btnCancel->click();
+  cart.resize(640, 460);  // a narrow pane: the chooser gets narrower, the order panel stays clear
+  cart.layout()->activate();
+  cart.btnShip->click();
+  EXPECT_EQ(fra->x(), 0);
+  EXPECT_EQ(fra->geometry().right(), cart.pnlOrder->x() - 1);
+  fra->btnCancel->click();
+  cart.resize(1100, 460);
+  cart.layout()->activate();
+  choose(cart.btnShip, QStringLiteral("Lars Lager"));
+  EXPECT_EQ(cart.ShipAddrID(), 11);
+  EXPECT_EQ(cart.ShipAttID(), 52);
+  EXPECT_TRUE(cart.lblShipTo->text().contains(QStringLiteral("Lagerveien 7")));
+  choose(cart.btnInvoice, QString(), 14);
+  EXPECT_EQ(cart.InvAddrID(), 14);
+  EXPECT_EQ(cart.InvAttID(), 0);
+  EXPECT_TRUE(cart.lblInvoiceTo->text().contains(QStringLiteral("Fakturaveien 2")));
+  EXPECT_TRUE(cart.lblInvoiceTo->text().contains(QStringLiteral(":<BR>Demo Electronics AS<BR>"))) << cart.lblInvoiceTo->text().toStdString();
+  EXPECT_TRUE(cart.grab().save(testOutputDir() + QStringLiteral("/cart-changed-addresses.png")));
+
+  cart.btnShip->click();
+  fra->btnCancel->click();
+  cart.btnShip->click();
+  QTest::mouseClick(cart.edtReq, Qt::LeftButton);  // a click beside the chooser closes it
+  EXPECT_FALSE(fra->isVisible());
+  EXPECT_EQ(cart.ShipAttID(), 52);
+
+  auto board = product(1);
+  quoteIntoCart(cart, *board);
+  cart.chkTerms->setChecked(true);
+  if (!cart.pnlShip->isHidden()) cart.rbAccept->setChecked(true);
+  cart.showPdf = [](const QByteArray&, const QString&, TSendMail*) { return true; };
+  Answers answers({false});
+  int placed = 0;
+  QObject::connect(&cart, &TfraCart::OnOrderPlaced, [&] { ++placed; });
+  cart.btnOrderClick();
+  ASSERT_EQ(placed, 1) << answers.messages.join(u'|').toStdString();
+  int orderId = 0;
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("addr"));
+    db.setDatabaseName(server->DbPath());
+    ASSERT_TRUE(db.open());
+    QSqlQuery q(QStringLiteral("SELECT id FROM orders ORDER BY id DESC LIMIT 1"), db);
+    ASSERT_TRUE(q.next());
+    orderId = q.value(0).toInt();
+    db.close();
+  }
+  QSqlDatabase::removeDatabase(QStringLiteral("addr"));
+  const std::vector<QJsonObject> stored = storedPositions(orderId);
+  ASSERT_EQ(stored.size(), 2u);
+  for (const QJsonObject& p : stored) {
+    const TEMSPosition back = TEMSPosition::FromJson(p);
+    EXPECT_EQ(back.DeliveryAddrId, 11);
+    EXPECT_EQ(back.DeliveryAttId, 52);
+    EXPECT_EQ(back.InvoiceAddrId, 14);
+    EXPECT_EQ(back.InvoiceAttId, 0);
+  }
+  cart.Init();  // the changed pairs hold for one cart only
+  EXPECT_EQ(cart.ShipAttID(), 50);
+  EXPECT_EQ(cart.InvAddrID(), 10);
 }
 
 // A picture for a look: three positions, a holiday ship date, a discount and a stencil surcharge.

@@ -231,3 +231,40 @@ TEST(ZipArchive, ErrorsNameTheMember) {
   }
   EXPECT_EQ(zip.Names(), ZipArchive(writeMembers()).Names());  // failed edits changed nothing
 }
+
+// A member taken from a file sits between members added from memory, keeps its bytes once the
+// file is gone, and unzip reads it; a file that cannot be read adds nothing, not an empty member.
+TEST(ZipArchive, AddFileWritesAtOnceAndKeepsOrder) {
+  QTemporaryDir dir;
+  const QByteArray big = randomBytes(300000, 7) + QByteArray(300000, 'D');
+  QString path = saveTemp(dir, "drawing.dxf", big);
+  ZipArchive zip(QByteArray(), ZipArchive::Mode::ReadWrite);
+  zip.Add("first.txt", "1");
+  EXPECT_EQ(zip.AddFile("Jig.dxf", path), 1);
+  EXPECT_FALSE(zip.IsModified());  // written at once
+  ASSERT_TRUE(QFile::remove(path));
+  zip.Add("last.txt", "3");
+  const struct {
+    const char* name;
+    QString file;
+  } kRefused[] = {
+      {"missing.dxf", dir.filePath("missing.dxf")},
+      {"Jig.dxf", saveTemp(dir, "other.dxf", "x")},  // the name is taken
+  };
+  for (const auto& c : kRefused) {
+    try {
+      zip.AddFile(c.name, c.file);
+      ADD_FAILURE() << c.name;
+    } catch (const EZipError& e) {
+      EXPECT_TRUE(e.Message().contains(c.name)) << e.what();
+    }
+  }
+  const QByteArray bytes = zip.Commit();
+  const QStringList names{"first.txt", "Jig.dxf", "last.txt"};
+  EXPECT_EQ(zip.Names(), names);
+  EXPECT_EQ(ZipArchive(bytes).Read("Jig.dxf"), big);
+  SKIP_WITHOUT_PEER("unzip");
+  path = saveTemp(dir, "set.zip", bytes);
+  EXPECT_EQ(runPeer("unzip", {"-t", path}).exitCode, 0);
+  EXPECT_EQ(runPeer("unzip", {"-p", path, "Jig.dxf"}).out, big);
+}

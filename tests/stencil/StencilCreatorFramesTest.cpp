@@ -1,111 +1,21 @@
 // The creator window's Frame panel offscreen on the protel-pnp board: library, generic, campaign
 // and registration-system frames, the size fields, a frame taken from the data and given back,
 // "Define a frame" and the frame manager's hook.
-#include "StencilCreatorTestKit.h"
+#include "BackendFixture.h"
+#include "StencilCreatorFrameWindow.h"
+#include "backend/dmBrowserZIV.h"
+#include "backend/dmLumethZIV.h"
 #include "board/QelFeSegment.h"
-#include "platform/AppPaths.h"
-#include "platform/ScriptedMessages.h"
-#include "product/trnProduct.h"
-#include "stencil/uStencilCreator.h"
-#include "stencil/uStencilPlacement.h"
+#include "stencil/uStencilFrameStore.h"
+#include "stencil/uStencilLoad.h"
 #include "viewer/fraQelVwr.h"
 
-#include <gtest/gtest.h>
-
+#include <QCheckBox>
 #include <QComboBox>
 #include <QScopeGuard>
-#include <QLineEdit>
-#include <QSignalBlocker>
-#include <QTemporaryDir>
-#include <QTreeWidget>
+#include <QToolBar>
 
 using namespace stenciltest;
-
-namespace {
-
-constexpr int32_t kLibrary = 50, kRegistration = 60, kCampaign = 10782;
-
-// A library frame file: a 400 x 300 mm outline (D90), the product-number and name marks (D50,
-// D52) and the usable area as zero-width lines (D97).
-QByteArray libraryFrameFile() {
-  QByteArray g = "G04 library frame*\n%FSLAX46Y46*%\n%MOMM*%\n%ADD90C,0.01*%\n%ADD50C,5*%\n%ADD52C,4*%\n%ADD97C,0*%\n";
-  g += "D90*\nX0Y0D02*\nX400000000Y0D01*\nX400000000Y300000000D01*\nX0Y300000000D01*\nX0Y0D01*\n";
-  g += "D50*\nX20000000Y20000000D03*\nD52*\nX20000000Y40000000D03*\n";
-  g += "D97*\nX10000000Y10000000D02*\nX390000000Y10000000D01*\nX390000000Y290000000D01*\nX10000000Y290000000D01*\n"
-       "X10000000Y10000000D01*\n";
-  return g + "M02*\n";
-}
-
-struct FrameWindow {
-  QTemporaryDir root;
-  ScriptedMessages messages;
-  qsizetype loadMessages = 0;
-  QByteArray archive;
-  TtrnProduct prod{QStringLiteral("ProductName=Protel")};
-  std::unique_ptr<TfrmStencilCreator> form;
-  QByteArray frameFile = libraryFrameFile();
-
-  FrameWindow() {
-    setAppPathsRootForTesting(root.path());
-    std::unique_ptr<TQelBoard> board = protelBoard();
-    archive = productArchive(*board, QStringLiteral("ProductName=Protel"), {});
-    prod.SetProdNr(QStringLiteral("4711"));
-    form = std::make_unique<TfrmStencilCreator>(&prod, nullptr);
-    form->designer().archiveSource = [this] { return archive; };
-    form->frameDownload = [this](int32_t) {
-      auto b = std::make_unique<QBuffer>();
-      b->setData(frameFile);
-      return b;
-    };
-    form->resize(1400, 900);
-    form->show();
-    form->FormShow();
-    TStencilFrameList& f = form->fFList;
-    f.Add(std::make_unique<TStencilFrame>(1, 0, -1, -1, 0, 0, 0, QStringLiteral("Generic"), QString(), true, false, false));
-    f.Add(std::make_unique<TStencilFrame>(2, 0, -1, -1, 0, 0, 0, QStringLiteral("Annotated"), QString(), true, false, false));
-    f.Add(std::make_unique<TStencilFrame>(kLibrary, 0, 150, 10, 1, 400, 300, QStringLiteral("Library 400x300"), QString(), true, false,
-                                          false));
-    f.Add(std::make_unique<TStencilFrame>(kRegistration, 0, -1, -1, 7, 0, 0, QStringLiteral("Registration"), QString(), true, false,
-                                          false));
-    f.Add(std::make_unique<TStencilFrame>(kCampaign, 0, 120, -1, 0, 200, 150, QStringLiteral("Campaign"), QString(), true, false,
-                                          false));
-    form->FillFrameTree(false);
-    loadMessages = messages.texts().size();  // the load's own notes are not the panel's
-  }
-  // The messages since the product was loaded.
-  QStringList said() const { return messages.texts().mid(loadMessages); }
-  CreatorDesigner& d() { return form->designer(); }
-  TQelStepItem* step() { return d().StencilBoard->Step(); }
-  TQelLayerItem* frame() { return StencilLayer(*d().StencilBoard, StLayerFrame); }
-  QTreeWidget* tree() { return form->findChild<QTreeWidget*>(QStringLiteral("trFrames")); }
-  QLineEdit* edit(const char* name) { return form->findChild<QLineEdit*>(QString::fromLatin1(name)); }
-  QTreeWidgetItem* row(int id) {
-    for (int i = 0; i < tree()->topLevelItemCount(); ++i)
-      if (tree()->topLevelItem(i)->data(0, Qt::UserRole).toInt() == id) return tree()->topLevelItem(i);
-    return nullptr;
-  }
-  // The user focuses the frame's row.
-  void choose(int id) {
-    QTreeWidgetItem* item = row(id);
-    ASSERT_NE(item, nullptr) << id;
-    {
-      const QSignalBlocker quiet(tree());
-      tree()->setCurrentItem(item);
-    }
-    form->trFramesItemFocused(item);
-  }
-  void typeSize(const QString& x, const QString& y) {
-    edit("edtSizeX")->setText(x);
-    edit("edtSizeY")->setText(y);
-    form->edtSizeExit();
-  }
-  TQelBox frameBox() { return frame() ? FrameCuttingBox(*frame()) : TQelBox::Cleared(); }
-  TQelBox contourBox() { return StencilLayer(*d().StencilBoard, StLayerContour)->CalculateBoundingBox(true); }
-};
-
-QString mm(int64_t nm) { return QString::number(double(nm) / kMm, 'f', 2); }
-
-}  // namespace
 
 TEST(CreatorFrames, LibraryFrameLoadsAroundTheDataWithItsTextsThicknessAndReduction) {
   FrameWindow w;
@@ -174,6 +84,7 @@ TEST(CreatorFrames, GenericFrameSizesFromTheFields) {
     FrameWindow w;
     w.choose(1);
     EXPECT_EQ(w.frame(), nullptr) << "empty fields make no frame";
+    EXPECT_TRUE(w.form->infoText().contains(QLatin1String("Type size for generic frame")));
     EXPECT_FALSE(w.edit("edtSizeX")->isReadOnly());
     w.typeSize(QString::fromLatin1(c.x), QString::fromLatin1(c.y));
     if (c.width == 0) {
@@ -185,6 +96,8 @@ TEST(CreatorFrames, GenericFrameSizesFromTheFields) {
       EXPECT_NEAR(w.frameBox().GetHeight(), 200 * kMm, 20000);
       EXPECT_EQ(w.d().fTextList->Count(), 1) << "the generic frame carries the product number only";
     }
+    if (c.width != 0)  // a frame without its own thickness asks for one next
+      EXPECT_TRUE(w.form->infoText().contains(QLatin1String("Choose thickness for stencil."))) << w.form->infoText().toStdString();
     EXPECT_EQ(w.said().join('|'), QString::fromLatin1(c.message));
   }
 }
@@ -216,7 +129,6 @@ TEST(CreatorFrames, CampaignFrameIsTheDataSizePlusTwoCentimetresAtMost200x150) {
 
 TEST(CreatorFrames, RegistrationFrameAroundTwoToolingHoles) {
   FrameWindow w;
-  ScriptedMessages& messages = w.messages;
   const auto hole = [](int32_t x, int32_t y, int32_t dia) {
     TPnlRptHole h;
     h.Location = TQelPoint(x, y);
@@ -254,6 +166,18 @@ TEST(CreatorFrames, RegistrationFrameAroundTwoToolingHoles) {
   w.choose(kRegistration);
   EXPECT_EQ(w.frame(), nullptr);
   EXPECT_EQ(w.said().last(), QStringLiteral("There should have been two 3.2 mm holes on this panel. This is not the case."));
+}
+
+TEST(CreatorFrames, StencilSideBoxesSwitchASideOff) {
+  FrameWindow w;
+  auto* top = w.widget<QCheckBox>("cbStencilTop");
+  ASSERT_TRUE(top->isEnabled() && top->isChecked());
+  top->click();
+  EXPECT_FALSE(w.d().fisPT);
+  EXPECT_TRUE(top->isEnabled()) << "the box stays usable to switch the side on again";
+  EXPECT_FALSE(w.form->control(QStringLiteral("rbPosIndividualLoc"))->isEnabled()) << "one side left";
+  top->click();
+  EXPECT_TRUE(w.d().fisPT);
 }
 
 TEST(CreatorFrames, DefineAFrameAsksForTheManagerWhichRefillsTheList) {
@@ -303,6 +227,8 @@ TEST(CreatorFrames, FrameTakenFromADataContourAndGivenBack) {
   }
   source->CalculateBoundingBox(true);
 
+  w.genericFrame(QStringLiteral("300"), QStringLiteral("250"));  // a frame that may be rounded, before
+  w.choose(-1);
   w.form->rbFrameSelectClick(1);
   w.d().fSelectedLayerID = kSource;
   w.form->btnSelectFrameFromDataClick(true);
@@ -317,6 +243,7 @@ TEST(CreatorFrames, FrameTakenFromADataContourAndGivenBack) {
   EXPECT_FALSE(w.tree()->isEnabled());
   EXPECT_TRUE(w.form->control(QStringLiteral("btnDeleteSelectedFrame"))->isEnabled());
   EXPECT_EQ(w.d().FGMode, gmNone);
+  EXPECT_FALSE(w.form->control(QStringLiteral("cbFrameRoundCorners"))->isEnabled());
 
   // "Copy back to original layer": the contour returns, the frame goes.
   messages.add(mrFirstCommand);
@@ -325,4 +252,59 @@ TEST(CreatorFrames, FrameTakenFromADataContourAndGivenBack) {
   EXPECT_EQ(source->FeatureCount(), 4);
   EXPECT_TRUE(w.tree()->isEnabled());
   EXPECT_FALSE(w.form->control(QStringLiteral("btnDeleteSelectedFrame"))->isEnabled());
+}
+
+// The local server's library frame files draw the frames at the sizes the list gives.
+class CreatorFrameServerTest : public BackendTest {};
+
+TEST_F(CreatorFrameServerTest, LibraryFramesLoadAtTheirListedSizes) {
+  access->Login(QStringLiteral("demo"), kDemoPassword);
+  TdmLumethZIV lumeth(*access);
+  lumeth.GetStencilFrames();
+  TStencilFrameList frames;
+  LoadStencilFrames(frames, lumeth.FDMTStencilFrames);
+  int checked = 0;
+  for (qsizetype i = 0; i < frames.Count(); ++i) {
+    TStencilFrame& f = *frames.Items(i);
+    std::unique_ptr<QBuffer> file = lumeth.GetStencilFrame(f.Id());
+    if (!file || file->size() == 0) continue;
+    SCOPED_TRACE(f.Name().toStdString());
+    std::unique_ptr<TQelBoard> board;
+    QString code;
+    ASSERT_TRUE(LoadStencilLayer(board, *file, StLayerFrame, &f, code));
+    const TQelBox box = FrameCuttingBox(*StencilLayer(*board, StLayerFrame));
+    EXPECT_NEAR(box.GetWidth(), f.SizeX() * kMm, 300000);
+    EXPECT_NEAR(box.GetHeight(), f.SizeY() * kMm, 300000);
+    ++checked;
+  }
+  EXPECT_GE(checked, 2);
+}
+
+TEST_F(CreatorFrameServerTest, InternalSearchLoadsAProductByItsNumber) {
+  QTemporaryDir root;
+  setAppPathsRootForTesting(root.path());
+  access->Login(QStringLiteral("demo"), kDemoPassword);
+  std::unique_ptr<TQelBoard> board = protelBoard();
+  QByteArray archive = productArchive(*board, QStringLiteral("ProductName=Protel"), {});
+  QBuffer zip(&archive);
+  zip.open(QIODevice::ReadOnly);
+  TdmBrowserZIV browser(*access);
+  ASSERT_GT(browser.PublishProduct(QStringLiteral("ProductName=Protel\r\nProductTypeID=1\r\nProductNumber=77123"), 0, &zip, {}), 0);
+
+  ScriptedMessages messages;
+  TfrmStencilCreator form(nullptr, access.get());
+  form.show();
+  form.FormShow();
+  auto* number = form.findChild<QLineEdit*>(QStringLiteral("edtBvNr"));
+  number->setText(QStringLiteral("99999999"));
+  form.btnBvNrClick();
+  ASSERT_FALSE(messages.texts().isEmpty());
+  EXPECT_EQ(messages.texts().last(), QStringLiteral("Unable to locate product number 99999999"));
+  EXPECT_FALSE(form.designer().fisPT);
+
+  number->setText(QStringLiteral("77123"));
+  form.btnBvNrClick();
+  EXPECT_TRUE(form.designer().fisPT && form.designer().fisPB);
+  EXPECT_TRUE(form.designer().fisPILocal);
+  EXPECT_FALSE(form.findChild<QToolBar*>(QStringLiteral("barSuper"))->isVisible());
 }

@@ -336,8 +336,11 @@ TEST_F(CreatorWindowTest, PanelActionsSwitchPanelsUnlessBusy) {
     form.panelAction(n)->trigger();
     EXPECT_TRUE(form.panel(n)->isVisible());
     EXPECT_EQ(form.designer().fHelpState, n);
-    for (int other = 1; other <= 10; ++other)
-      if (other != n) EXPECT_FALSE(form.panelAction(other)->isChecked()) << other;
+    for (int other = 1; other <= 10; ++other) {
+      if (other != n) {
+        EXPECT_FALSE(form.panelAction(other)->isChecked()) << other;
+      }
+    }
   }
   EXPECT_EQ(form.panelAction(3)->shortcut(), QKeySequence(QStringLiteral("Ctrl+F4")));
   form.designer().fDisableClick = true;
@@ -445,7 +448,9 @@ TEST_F(CreatorWindowTest, NewLoadsTheProductAgainUnlessTheSearchBroughtIt) {
     EXPECT_EQ(downloads, searched ? 1 : 2);
     EXPECT_FALSE(form.designer().fIsProductChange);
     EXPECT_EQ(form.designer().StencilBoard != nullptr, !searched);
-    if (!searched) EXPECT_EQ(form.viewer()->Board(), form.designer().StencilBoard);
+    if (!searched) {
+      EXPECT_EQ(form.viewer()->Board(), form.designer().StencilBoard);
+    }
     EXPECT_EQ(form.designer().StencilViewer, form.viewer());
   }
 }

@@ -444,3 +444,46 @@ TEST(StencilDesigner, BottomPlacementPointMirrorsThenMoves) {
     EXPECT_EQ(d.BottomPlacementPoint(TQelPoint(10, 20)), c.expected) << int(c.mode);
   }
 }
+
+// A group edit replaces only the openings over the edited components' own pads: a small part
+// inside a larger part's footprint keeps its openings, and a second edit keeps the replacements
+// of the first (the pads update them in place).
+TEST(GroupEdit, NeighboursInsideTheFootprintAndEarlierReplacementsStay) {
+  Fixture f;
+  const auto part = [](const std::vector<TQelFeature*>& pads, int32_t x) {
+    auto c = std::make_unique<TStPnpItem>(pads.front(), TQelPoint(x, 0), 0.0f, QString(), QString(), true, 0, csUndef);
+    for (size_t i = 1; i < pads.size(); ++i) c->AddFeature(pads[i]);
+    c->AnalysePadList();
+    c->FillShapeLists();
+    return c;
+  };
+  auto a = part({f.pad(StLayerPasteTop, -2 * kMm, 0, kMm, 2 * kMm), f.pad(StLayerPasteTop, 2 * kMm, 0, kMm, 2 * kMm)}, 0);
+  auto b = part({f.pad(StLayerPasteTop, -300000, 0, 200000, 200000), f.pad(StLayerPasteTop, 300000, 0, 200000, 200000)}, 0);
+  auto c = part({f.pad(StLayerPasteTop, 18 * kMm, 0, kMm, 2 * kMm), f.pad(StLayerPasteTop, 22 * kMm, 0, kMm, 2 * kMm)},
+                20 * kMm);
+  TQelLayerItem& paste = f.layer(StLayerPasteTop);
+  paste.CalculateBoundingBox(true);
+  ASSERT_TRUE(a->fBox.InterSectsWith(b->fLPadLoc.Items(0)->FPad->BoundBox));
+  const auto onLayer = [&paste](const TQelFeature* x) { return paste.LastSet()->FFeatures.IndexOfID(x->ID()) >= 0; };
+  const auto replacementsOnLayer = [&paste](const TStPnpItem& p) {
+    for (qsizetype i = 0; i < p.fLPadLoc.Count(); ++i)
+      if (!p.fLPadLoc.Items(i)->FPadDrawn || !paste.LastSet()->FFeatures.GetItemByID(p.fLPadLoc.Items(i)->FNewFeatureID))
+        return false;
+    return true;
+  };
+  TStUserShapeItem& u = *a->fLUserShList.Items(0);
+  u.FNewSplitType = sstRect;
+  u.FNewParA = 800000;
+  u.FNewParB = 1500000;
+
+  for (const int32_t height : {800000, 700000}) {
+    SCOPED_TRACE(height);
+    u.FNewParA = height;
+    a->SetUserShapeChanged();
+    f.d.ApplyGroupEdit({a.get(), c.get()}, *a);
+    for (qsizetype i = 0; i < b->fLPadLoc.Count(); ++i) EXPECT_TRUE(onLayer(b->fLPadLoc.Items(i)->FPad)) << i;
+    EXPECT_TRUE(replacementsOnLayer(*a));
+    EXPECT_TRUE(replacementsOnLayer(*c));
+    EXPECT_EQ(paste.FeatureCount(), 2 + 4);  // the neighbour's two and the four replacements
+  }
+}

@@ -281,3 +281,36 @@ TEST(SplitShapes, ArrayPositionsAndOverflow) {
   u.FNewParD = 3;
   EXPECT_THROW(TStNewShapeItem(sscMain, 0, 0, 0.0f).MakeShape(u), EIntOverflow);
 }
+
+TEST(SplitShapes, AnEditReplacesOnlyTheComponentsOwnOpenings) {
+  PasteFixture f;
+  TQelShape* big = f.rect(kMm, 2 * kMm);
+  TQelShape* small = f.rect(200 * kUm, 200 * kUm);
+  TQelFeature* a1 = f.pad(big, cx - 2 * kMm, cy);
+  TQelFeature* a2 = f.pad(big, cx + 2 * kMm, cy);
+  f.pad(big, cx - 2 * kMm, cy);  // a stray copy of a1's opening, on no component
+  // A small part between the pads of the large one: inside its box, touching none of its pads.
+  TQelFeature* b1 = f.pad(small, cx - 300 * kUm, cy);
+  TQelFeature* b2 = f.pad(small, cx + 300 * kUm, cy);
+  auto a = component({a1, a2});
+  ASSERT_TRUE(a->fBox.InterSectsWith(b1->BoundBox));
+  TStUserShapeItem& u = *a->fLUserShList.Items(0);
+  u.FNewSplitType = sstRect;
+  u.FNewParA = 800 * kUm;
+  u.FNewParB = 1500 * kUm;
+  u.FChanged = true;
+  const auto onLayer = [&f](const TQelFeature* x) { return f.layer.LastSet()->FFeatures.IndexOfID(x->ID()) >= 0; };
+
+  ASSERT_TRUE(AddEditedShapeToLayer(f.layer, *a, true));
+  EXPECT_TRUE(onLayer(b1) && onLayer(b2));                   // the neighbour keeps its openings
+  EXPECT_FALSE(onLayer(a1) || onLayer(a2));                  // the originals are replaced
+  EXPECT_EQ(f.layer.LastSet()->FFeatures.Count(), 2 + 2);   // and so is the stray copy
+
+  // A second edit of the same component keeps the replacements drawn by the first.
+  u.FNewParA = 700 * kUm;
+  u.FChanged = true;
+  AddEditedShapeToLayer(f.layer, *a, true);
+  for (qsizetype i = 0; i < a->fLPadLoc.Count(); ++i)
+    EXPECT_NE(f.layer.LastSet()->FFeatures.GetItemByID(a->fLPadLoc.Items(i)->FNewFeatureID), nullptr) << i;
+  EXPECT_TRUE(onLayer(b1) && onLayer(b2));
+}

@@ -81,8 +81,20 @@ TEST(LoadStencilLayer, FrameFiles) {
     EXPECT_EQ(r.rounding, c.rounding);
     TQelLayerItem* f = StencilLayer(*r.board, StLayerFrame);
     ASSERT_NE(f, nullptr);
-    if (QString::fromLatin1(c.code).isEmpty())
-      for (const QString& n : setNames(*f)) EXPECT_EQ(n, QStringLiteral("CuttingOutside"));
+    if (QString::fromLatin1(c.code).isEmpty()) {
+      for (const QString& n : setNames(*f)) {
+        EXPECT_EQ(n, QStringLiteral("CuttingOutside"));
+      }
+    }
+  }
+
+  {  // The usable area's zero-width lines are no part of the outline: a rectangle may still be rounded.
+    Loaded r = load(gerber({QStringLiteral("90C,0.01"), QStringLiteral("50C,5"), QStringLiteral("97C,0")},
+                           kRectangle + kMark + QStringList(kRectangle).replaceInStrings(QStringLiteral("D90"), QStringLiteral("D97"))),
+                    StLayerFrame);
+    ASSERT_TRUE(r.ok);
+    EXPECT_TRUE(r.rounding);
+    EXPECT_NE(StencilLayer(*r.board, StLayerKeepIn), nullptr);
   }
 
   // A foreign aperture: the outline moves into its own set and its brush gets width 0.

@@ -346,6 +346,32 @@ TEST(StencilSteps, RegionsRepeatOverAnArrayAndEmptyLayersGo) {
   EXPECT_EQ(StepLayerCount(f.step()), 1);
 }
 
+// Objects near the step's edge: the oversize would carry the region past it; the region stops at
+// the edge instead of being lost, also on a board of an array whose column reaches the edge.
+TEST(StencilSteps, AnOversizedRegionStopsAtTheStepsEdge) {
+  Fixture f;
+  const int32_t l = StepLayerID(true, false, 100);
+  f.pad(4097, 2 * kMm, 10 * kMm, 4 * kMm, 2 * kMm);                   // 0..4 x 9..11 mm
+  f.pad(StLayerPasteTop, 50 * kMm, 50 * kMm, 100 * kMm, 100 * kMm);  // the step: 0..100 mm
+  f.step().CalculateBoundingBox(true);
+  ASSERT_EQ(f.step().BoundBox(), TQelBox(0, 0, 100 * kMm, 100 * kMm));
+  TPnlRpt array;
+  array.Embeddeds.resize(1);
+  array.InstCnt = TQelPoint(2, 1);
+  array.Step = TQelPoint(97 * kMm, 0);
+  ASSERT_TRUE(AddRegionByBoundBox(f.step(), 4097, l, kMm, &array));
+  const TQelListFeature& regions = f.layer(l).LastSet()->FFeatures;
+  ASSERT_EQ(regions.Count(), 2);
+  EXPECT_EQ(regions.GetItem(0)->BoundBox, TQelBox(0, 8 * kMm, 5 * kMm, 12 * kMm));
+  EXPECT_EQ(regions.GetItem(1)->BoundBox, TQelBox(96 * kMm, 8 * kMm, 100 * kMm, 12 * kMm));
+
+  // Objects wholly off the step get no region; nothing placed is false.
+  f.layer(4097).Clear();
+  f.pad(4097, 120 * kMm, 10 * kMm, 4 * kMm, 2 * kMm);
+  EXPECT_FALSE(AddRegionByBoundBox(f.step(), 4097, l, kMm, nullptr));
+  EXPECT_EQ(f.layer(l).FeatureCount(), 2);
+}
+
 TEST(StencilFrameContour, ClosedWithinATenthAndLargerThan50Mm) {
   struct Case {
     int32_t gap, width;

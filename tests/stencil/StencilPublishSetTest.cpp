@@ -48,7 +48,9 @@ TEST(PublishNumbering, BoardNumberSuffixOrSequenceFive) {
     for (const QString& k : c.known) server.known.insert(k);
     QString base;
     EXPECT_EQ(NewStencilNumber(c.productMode, "4711", StencilSuffix(c.joined, true), base, server.bind()), c.top);
-    if (!c.joined) EXPECT_EQ(NewStencilNumber(c.productMode, "4711", StencilSuffix(false, false), base, server.bind()), c.bottom);
+    if (!c.joined) {
+      EXPECT_EQ(NewStencilNumber(c.productMode, "4711", StencilSuffix(false, false), base, server.bind()), c.bottom);
+    }
     EXPECT_EQ(server.draws, c.draws);
   }
 }

@@ -214,3 +214,23 @@ TEST(SaveSettingsAsScript, RefusalsNameLoopAndRoundTrip) {
   EXPECT_FALSE(b.d.fGlobalAdjustCu);
   EXPECT_EQ(b.d.fScriptTxt, text);
 }
+
+TEST(RunScript, PlacementOffsetsReachThePlacement) {
+  Fixture f;
+  bothSides(f);
+  bool frame = true;
+  TStencilScriptSettings s = DemoScriptByCenter();
+  s.FrameId = 55;
+  s.OffsetX = 12 * kMm;
+  s.OffsetY = -3 * kMm;
+  s.OffsetXFrame = 4 * kMm;
+  s.OffsetYFrameTop = 48 * kMm;
+  s.OffsetYFrameBottom = 50 * kMm;
+  ASSERT_TRUE(ApplyScriptSettings(f.d, s, hostWith(frame)));
+  const StencilPlacementSettings p = f.d.PlacementSettings();
+  EXPECT_EQ(p.offsetXMm, 12.0);
+  EXPECT_EQ(p.offsetYMm, -3.0);
+  EXPECT_EQ(p.frameXMm, 4.0);
+  EXPECT_EQ(p.frameTopMm, 48.0);
+  EXPECT_EQ(p.frameBottomMm, 50.0);
+}

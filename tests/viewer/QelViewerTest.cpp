@@ -352,6 +352,33 @@ TEST(QelViewer, AnErrorOfTheModelIsShownNotThrown) {
   EXPECT_EQ(v.MouseDownPos(), QPoint(0, 0));
 }
 
+TEST(QelViewer, ClearingTheBoardBlacksTheViewAndEverythingAfterIsHarmless) {
+  ViewerRig rig;
+  const auto lit = [&] {
+    const QImage& p = rig.v().Picture();
+    int n = 0;
+    for (int y = 0; y < p.height(); ++y)
+      for (int x = 0; x < p.width(); ++x) n += (p.pixel(x, y) & 0xFFFFFF) != 0;
+    return n;
+  };
+  ASSERT_GT(lit(), 0);  // the board is drawn
+  ASSERT_NO_THROW(rig.v().SetBoard(nullptr));
+  EXPECT_EQ(rig.v().Board(), nullptr);
+  EXPECT_TRUE(rig.v().ZoomBox().ZeroExtent());
+  // Nothing below reaches the freed board (the address sanitizer build checks).
+  rig.b.board.reset();
+  ASSERT_NO_THROW(rig.v().DrawStepItem(true));
+  EXPECT_EQ(lit(), 0);
+  rig.hover({100, 100});
+  rig.key(VK_HOME, {}, true);
+  rig.v().MouseDown(mbLeft, {ssLeft}, {100, 100});
+  rig.v().MouseUp(mbLeft, {}, {100, 100});
+  EXPECT_NO_THROW(rig.v().CopyPicture());
+  TQelBoard stepless(false);  // a board without a step is shown as none
+  ASSERT_NO_THROW(rig.v().SetBoard(&stepless));
+  EXPECT_NO_THROW(rig.v().DrawStepItem(true));
+}
+
 TEST(QelViewer, PictureExport) {
   QTemporaryDir dir;
   ViewerRig rig;

@@ -9,11 +9,14 @@
 #include "board/QelShapes.h"
 #include "cadreaders/QelDxfParser.h"
 #include "geometry/QelBasePolygon.h"
+#include "platform/Exception.h"
 #include "platform/NumberFormat.h"
 #include "writers/QelDxfOut.h"
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -22,6 +25,7 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <limits>
 #include <set>
 
 namespace {
@@ -195,6 +199,59 @@ TEST(DxfOutTest, ManyLayersKeepHandlesUnique) {
     EXPECT_EQ(ents[0].toObject()[QStringLiteral("handle")].toString(), QStringLiteral("40"));
     EXPECT_EQ(ents[0].toObject()[QStringLiteral("layer")].toString(), QStringLiteral("L00 x"));
   }
+}
+
+// Entities beyond the spill size go to a temporary file: the drawing is the same text as when they
+// stay in memory (also drawn again after more entities, and when no temporary file can be made),
+// and the file goes with the writer. Forty layers put the layer table's handles after the last
+// entity, so the header depends on everything drawn.
+TEST(DxfOutTest, SpilledEntitiesGiveTheSameDrawing) {
+  const auto layer = sampleLayer();
+  const auto draw = [&](TDxfOutParser& w, int from, int to) {
+    for (int i = from; i < to; ++i) {
+      w.QElLayer(layer.get());
+      w.Point(mmPoint(i, 1), QStringLiteral("P%1").arg(i));
+    }
+  };
+  TDxfOutParser memory(std::numeric_limits<qsizetype>::max());
+  draw(memory, 0, 20);
+  const QByteArray first = memory.ToStream()->data();
+  draw(memory, 20, 40);
+  const QByteArray whole = memory.ToStream()->data();
+
+  const QByteArray savedTmp = qgetenv("TMPDIR");
+  for (bool usable : {true, false}) {
+    // Unusable: a file where the temporary folder should be, below which nothing can be made
+    // (a missing folder would not do: the system's temporary path then falls back to "/").
+    QTemporaryDir tmp;
+    const QString notAFolder = tmp.filePath(QStringLiteral("file"));
+    if (!usable) QFile(notAFolder).open(QIODevice::WriteOnly);
+    qputenv("TMPDIR", (usable ? tmp.path() : notAFolder).toLocal8Bit());
+    {
+      TDxfOutParser w(200);
+      draw(w, 0, 20);
+      EXPECT_EQ(w.ToStream()->data(), first) << usable;
+      draw(w, 20, 40);
+      QBuffer out;
+      out.open(QIODevice::WriteOnly);
+      w.WriteTo(out);
+      EXPECT_EQ(out.data(), whole) << usable;
+      EXPECT_EQ(w.Size(), whole.size()) << usable;
+      EXPECT_EQ(w.ToStream()->data(), whole) << usable;
+      EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files).size(), 1);  // the spill, or "file"
+    }
+    const QStringList left = usable ? QStringList() : QStringList{QStringLiteral("file")};
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files), left) << usable;  // the spill went too
+  }
+  if (savedTmp.isNull())
+    qunsetenv("TMPDIR");
+  else
+    qputenv("TMPDIR", savedTmp);
+
+  // A device that refuses the bytes is an error, not a shorter drawing.
+  QBuffer readOnly;
+  readOnly.open(QIODevice::ReadOnly);
+  EXPECT_THROW(memory.WriteTo(readOnly), EFileError);
 }
 
 // The writer's own number formatting gives FormatFloat's text for every kind of value it meets:

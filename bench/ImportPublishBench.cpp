@@ -1,0 +1,136 @@
+// The import window's publish package and product update. Targets: the package of a generated
+// 100 MB board (Gerber layers of that size in total) in at most 10 s with peak memory at most
+// 4 x the board (counters "board_mb", "rss_before_mb", "maxrss_mb"); bringing the product up to
+// date from the hellboard set, the minimum-value estimates included, in at most 2 s.
+
+#include "TestPaths.h"
+#include "camimport/MainGraphic.h"
+#include "camimport/fraMainGraphic.h"
+#include "camimport/ufrmImport.h"
+#include "fileset/fraFileGrid.h"
+#include "platform/AppPaths.h"
+#include "platform/IniFile.h"
+#include "platform/Messages.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+
+namespace {
+
+double maxRssMb() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss / 1024.0;
+}
+
+// A Gerber file of about mb megabytes: rows of flashed pads and short tracks on a 100 mm board,
+// with the board's edge as an outline file beside it.
+void writeBoard(const QString& dir, int mb) {
+  QFile f(dir + QStringLiteral("/big.top.gbr"));
+  f.open(QIODevice::WriteOnly);
+  f.write("%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.200000*%\n%ADD11R,0.400000X0.300000*%\n");
+  const qint64 target = qint64(mb) * 1000000;
+  QByteArray chunk;
+  for (int64_t n = 0; f.size() < target; ++n) {
+    const int64_t x = 1000000 + (n * 37) % 98000000, y = 1000000 + (n * 53) % 98000000;
+    chunk += n % 2 ? "D11*\nX" + QByteArray::number(x) + "Y" + QByteArray::number(y) + "D03*\n"
+                   : "D10*\nX" + QByteArray::number(x) + "Y" + QByteArray::number(y) + "D02*\nX" +
+                         QByteArray::number(x + 500000) + "Y" + QByteArray::number(y) + "D01*\n";
+    if (chunk.size() > (1 << 20)) {
+      f.write(chunk);
+      chunk.clear();
+    }
+  }
+  f.write(chunk + "M02*\n");
+  QFile outline(dir + QStringLiteral("/big.outline.gbr"));
+  outline.open(QIODevice::WriteOnly);
+  outline.write("%FSLAX24Y24*%\n%MOMM*%\n%ADD10C,0.1*%\nD10*\nX0Y0D02*\nX1000000Y0D01*\nX1000000Y1000000D01*\n"
+                "X0Y1000000D01*\nX0Y0D01*\nM02*\n");
+}
+
+struct Session {
+  QTemporaryDir root;
+  Session() {
+    setAppPathsRootForTesting(root.path());
+    TIniFile ini(ConfigIniPath());
+    ini.WriteBool(QStringLiteral("Import"), QStringLiteral("OpenFiles"), false);
+    ini.WriteBool(QStringLiteral("Import"), QStringLiteral("NameLinking"), true);
+    setMessageHandler([](const MessageRequest&) { return mrFirstCommand; });  // Yes to every question
+  }
+  ~Session() { setAppPathsRootForTesting({}); }
+};
+
+std::unique_ptr<TfrmImport> window(const QStringList& files) {
+  auto w = std::make_unique<TfrmImport>(ImportWindowServices{});
+  w->FileGrid()->Grid().View.AskOpenFiles = [](const QString&) { return QStringList(); };
+  w->show();  // the product record starts with the window
+  QApplication::processEvents();
+  w->AddFiles(files);
+  w->Graphic()->Graphic().AutoContour();
+  w->edtName->setText(QStringLiteral("Bench"));
+  return w;
+}
+
+void BM_ImportPublish_Package(benchmark::State& state) {
+  const Session session;
+  const int mb = int(state.range(0));
+  writeBoard(session.root.path(), mb);
+  auto w = window({session.root.filePath(QStringLiteral("big.top.gbr")),
+                   session.root.filePath(QStringLiteral("big.outline.gbr"))});
+  w->UpdateProductFromBoard();
+  if (!w->Product() || !w->Graphic()->Graphic().ValidContour()) state.SkipWithError("no product or contour");
+  const double before = maxRssMb();
+  qint64 zipped = 0;
+  for (auto _ : state) {
+    QByteArray zip;
+    if (!w->BuildPublishPackage(QStringLiteral("510000"), zip)) state.SkipWithError("stopped");
+    zipped = zip.size();
+  }
+  state.counters["board_mb"] = mb;
+  state.counters["zip_mb"] = double(zipped) / 1e6;
+  state.counters["rss_before_mb"] = before;
+  state.counters["maxrss_mb"] = maxRssMb();
+}
+BENCHMARK(BM_ImportPublish_Package)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A fresh window each round, so the estimates are stale and made again; the three estimate
+// queries are timed beside the update as well, in case the adding made them already.
+void BM_ImportPublish_UpdateProductFromBoard(benchmark::State& state) {
+  const Session session;
+  const QString dir = corpusDir() + QStringLiteral("/gerbv/example/hellboard/");
+  QStringList files;
+  for (const char* name : {"hellboard.front.gbr", "hellboard.back.gbr", "hellboard.plated-drill.cnc",
+                           "hellboard.fab.gbr"})
+    files << dir + QString::fromLatin1(name);
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto w = window(files);
+    state.ResumeTiming();
+    w->UpdateProductFromBoard();
+    TMainGraphic& g = w->Graphic()->Graphic();
+    benchmark::DoNotOptimize(g.MinTrack());
+    benchmark::DoNotOptimize(g.MinRing());
+    benchmark::DoNotOptimize(g.MinNPClear());
+    state.PauseTiming();
+    w.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_ImportPublish_UpdateProductFromBoard)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,446 @@
+// The creator window's Placement, Text and Steps panels offscreen on the protel-pnp board in a
+// generic frame, and the reduction and fiducial panels' side buttons.
+#include "StencilCreatorFrameWindow.h"
+#include "board/QelFeItems.h"
+#include "board/QelFeSegment.h"
+#include "board/QelShapes.h"
+#include "exchange/PnlRpt.h"
+#include "stencil/uStencilSteps.h"
+#include "viewer/QelViewer.h"
+#include "viewer/fraQelVwr.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+
+using namespace stenciltest;
+
+namespace {
+
+int namedFeatures(TQelLayerItem* layer, const QString& name) {
+  int n = 0;
+  for (qsizetype s = 0; layer && s < layer->FSets.Count(); ++s) {
+    const TQelListFeature& fs = layer->FSets.GetItem(s)->FFeatures;
+    for (qsizetype i = 0; i < fs.Count(); ++i) n += fs.GetItem(i)->Name() == name;
+  }
+  return n;
+}
+
+void addPad(TQelLayerItem& layer, TQelPoint at, int32_t width) {
+  auto shape = std::make_unique<TQelShBasic>(width, ShRound, 0.0f);
+  shape->CalculateBoundingBox();
+  TQelShape* s = layer.FShapes.Add(std::move(shape));
+  if (layer.SetCount() == 0) layer.AddSetItem(0);
+  auto pad = std::make_unique<TQelFePadItem>(at, s);
+  pad->CalculateBoundingBox();
+  layer.LastSet()->AddFeature(std::move(pad));
+  layer.CalculateBoundingBox(true);
+}
+
+}  // namespace
+
+TEST(CreatorPlacement, ControlStatesFollowTheDataFrameAndChoices) {
+  FrameWindow w;
+  w.form->InsertPanelExecute(2);
+  const auto enabled = [&](const char* name) { return w.form->control(QString::fromLatin1(name))->isEnabled(); };
+  EXPECT_FALSE(enabled("rbDataPlaceFrame")) << "no frame yet";
+  w.genericFrame(QStringLiteral("300"), QStringLiteral("250"));
+  ASSERT_NE(w.frame(), nullptr);
+  EXPECT_TRUE(enabled("rbDataPlaceFrame"));
+  EXPECT_TRUE(enabled("cbJoinTopBottom") && enabled("rbPosIndividualLoc")) << "both sides have data";
+  EXPECT_FALSE(enabled("cbAddTopBotIndicator"));
+  EXPECT_FALSE(enabled("cbSwap")) << "centre mode at the same location";
+  EXPECT_FALSE(enabled("seSpacing"));
+
+  w.widget<QCheckBox>("cbJoinTopBottom")->click();
+  EXPECT_TRUE(w.widget<QRadioButton>("rbPosIndividualLoc")->isChecked());
+  EXPECT_FALSE(enabled("rbSameLoc"));
+  EXPECT_TRUE(enabled("cbAddTopBotIndicator") && enabled("cbSwap") && enabled("seSpacing"));
+  EXPECT_FALSE(enabled("btnMoveDataIndicatorText")) << "indicators are still off";
+  EXPECT_FALSE(enabled("cbStencilTop") || enabled("cbStencilBot") || enabled("gbIdBot"));
+  w.widget<QCheckBox>("cbAddTopBotIndicator")->click();
+  EXPECT_TRUE(enabled("btnMoveDataIndicatorText"));
+  EXPECT_EQ(namedFeatures(w.frame(), QStringLiteral("DataIdicatorBot")), 2) << "TOP and BOTTOM side by side";
+
+  // Labels and the swap caption by arrangement, frame-edge mode showing its own group.
+  const int64_t topWidth = w.layerBox(2054).GetWidth();
+  w.widget<QRadioButton>("rbDataPlaceFrame")->click();
+  EXPECT_FALSE(w.form->control(QStringLiteral("pnlCenterOffsets"))->isVisibleTo(w.form.get()));
+  EXPECT_TRUE(w.form->control(QStringLiteral("pnlFrameEdge"))->isVisibleTo(w.form.get()));
+  const auto label = [&](const char* name) { return w.widget<QLabel>(name)->text(); };
+  EXPECT_EQ(label("labYFrameTop"), QStringLiteral("X offset\r\nleft"));
+  w.widget<QRadioButton>("rbDualVer")->click();
+  EXPECT_EQ(w.widget<QCheckBox>("cbSwap")->text(), QStringLiteral("Swap top/bottom data position"));
+  EXPECT_EQ(label("labXFrame"), QStringLiteral("X offset"));
+  EXPECT_EQ(label("labYFrameTop"), QStringLiteral("Y offset\r\ntop"));
+  w.widget<QCheckBox>("cbSwap")->click();
+  EXPECT_EQ(label("labYFrameTop"), QStringLiteral("Y offset\r\nbottom"));
+  EXPECT_EQ(namedFeatures(w.frame(), QStringLiteral("DataIdicatorTop")), 2);
+  // The frame-edge distances got their default when the mode was chosen in the horizontal
+  // arrangement: the top data's width plus 50 mm, to the nearest 10 mm.
+  EXPECT_EQ(w.widget<QDoubleSpinBox>("seYFrameTop")->value(), 10 * std::nearbyint(double(topWidth) / 1e7 + 5.0));
+  EXPECT_EQ(w.widget<QDoubleSpinBox>("seYFrameBottom")->value(), w.widget<QDoubleSpinBox>("seYFrameTop")->value());
+}
+
+TEST(CreatorPlacement, BottomDataBesideTheTopAndBackToItsLoadedPlace) {
+  FrameWindow w;
+  w.genericFrame(QStringLiteral("400"), QStringLiteral("300"));
+  const TQelBox loaded = w.layerBox(StLayerPasteBottom);
+  w.widget<QCheckBox>("cbJoinTopBottom")->click();
+  const TQelPoint moved = w.d().fTotMoveB;
+  EXPECT_NE(moved, TQelPoint(0, 0));
+  const TQelBox beside = w.layerBox(StLayerPasteBottom);
+  EXPECT_EQ(beside.W - loaded.W, moved.X);
+  EXPECT_EQ(beside.S - loaded.S, moved.Y);
+  // "Paste data" in the horizontal arrangement: the bottom data lies left of the top data.
+  EXPECT_LT(beside.E, w.layerBox(StLayerPasteTop).W);
+
+  w.widget<QCheckBox>("cbJoinTopBottom")->click();
+  w.widget<QRadioButton>("rbSameLoc")->click();
+  EXPECT_EQ(w.d().fTotMoveB, TQelPoint(0, 0));
+  EXPECT_EQ(w.layerBox(StLayerPasteBottom), loaded);
+}
+
+TEST(CreatorPlacement, CentreOffsetsAreWholeMillimetresTiesToEven) {
+  FrameWindow w;
+  w.genericFrame(QStringLiteral("300"), QStringLiteral("250"));
+  const TQelPoint data = w.d().GetDataBox(false).GetCenter();
+  const struct {
+    double typed;
+    int32_t used;
+  } cases[] = {{12.6, 13}, {12.5, 12}, {-3.5, -4}, {0.0, 0}};
+  for (const auto& c : cases) {
+    w.widget<QDoubleSpinBox>("seX")->setValue(c.typed);
+    EXPECT_EQ(data.X - w.frameBox().GetCenter().X, c.used * kMm) << c.typed;
+  }
+}
+
+TEST(CreatorPlacement, FourQuarterTurnsAndRoundedCornersRestoreTheFrame) {
+  FrameWindow w;
+  w.genericFrame(QStringLiteral("300"), QStringLiteral("250"));
+  const TQelBox before = w.frameBox();
+  for (int i = 1; i <= 4; ++i) {
+    w.widget<QPushButton>("btnRotateFrame90")->click();
+    EXPECT_EQ(w.edit("edtSizeX")->text(), i % 2 ? QStringLiteral("250") : QStringLiteral("300")) << i;
+    EXPECT_EQ(w.frameBox().GetWidth(), i % 2 ? before.GetHeight() : before.GetWidth()) << i;
+  }
+  EXPECT_EQ(w.d().fFrameRotate, 0);
+  EXPECT_EQ(w.frameBox(), before) << "the frame is placed around the data again";
+
+  const auto count = [&](auto isKind) {
+    int n = 0;
+    for (qsizetype s = 0; s < w.frame()->FSets.Count(); ++s) {
+      if (w.frame()->FSets.GetItem(s)->Name() != QLatin1String("CuttingOutside")) continue;
+      const TQelListFeature& fs = w.frame()->FSets.GetItem(s)->FFeatures;
+      for (qsizetype i = 0; i < fs.Count(); ++i) n += isKind(fs.GetItem(i));
+    }
+    return n;
+  };
+  const auto arcs = [](const TQelFeature* f) { return dynamic_cast<const TQelFeArc*>(f) != nullptr; };
+  auto* round = w.widget<QCheckBox>("cbFrameRoundCorners");
+  ASSERT_TRUE(round->isEnabled());
+  round->click();
+  EXPECT_EQ(count(arcs), 4);
+  round->click();
+  EXPECT_EQ(count(arcs), 0) << "unchecked builds the frame again";
+  EXPECT_EQ(w.frameBox(), before);
+}
+
+TEST(CreatorPlacement, UncheckingMirroredBottomDataAsksFirst) {
+  FrameWindow w;
+  ASSERT_NE(w.d().fMirrorBottom, mirNone) << "the product's bottom data loads mirrored";
+  w.form->InsertPanelExecute(2);
+  auto* mirror = w.widget<QCheckBox>("cbMirrorBottom");
+  ASSERT_TRUE(mirror->isChecked());
+  w.messages.add(mrFirstCommand);  // keep it mirrored
+  mirror->click();
+  EXPECT_TRUE(mirror->isChecked());
+  ASSERT_EQ(w.said().size(), 1);
+  EXPECT_TRUE(w.said().first().startsWith(QLatin1String("The files for paste mask bottom is mirrored ")));
+  EXPECT_EQ(w.messages.requests().back().caption, QStringLiteral("Specify mirroring of bottom data"));
+}
+
+TEST(CreatorText, FreeTextFrameTextsAndMarkedPaste) {
+  FrameWindow w;
+  w.choose(2);
+  w.typeSize(QStringLiteral("300"), QStringLiteral("250"));
+  ASSERT_EQ(w.d().fTextList->Count(), 4);
+  w.form->InsertPanelExecute(6);
+  const TQelBox f = w.frameBox();
+  const TQelPoint click(f.W + 20 * kMm, f.N - 20 * kMm);
+
+  // Free text: nothing without a text, placed at the click with one.
+  w.widget<QPushButton>("btnPlaceText")->click();
+  ASSERT_EQ(w.d().FGMode, gmPlaceText);
+  w.form->releaseLeft(click, click);
+  EXPECT_EQ(namedFeatures(w.frame(), QStringLiteral("text")), 0);
+  EXPECT_EQ(w.d().FGMode, gmPlaceText);
+  w.edit("edtFreeText")->setText(QStringLiteral("LOT 7"));
+  w.form->releaseLeft(click, click);
+  EXPECT_GT(namedFeatures(w.frame(), QStringLiteral("text")), 0);
+  EXPECT_EQ(w.d().FGMode, gmNone);
+  EXPECT_EQ(w.d().fSelectList->Items(w.d().fSelectList->Count() - 1)->fSelectType, QStringLiteral("Text"));
+  w.widget<QPushButton>("btnClearFreeText")->click();
+  EXPECT_EQ(namedFeatures(w.frame(), QStringLiteral("text")), 0);
+
+  // The fixed texts' block moves so its lower-left corner is the click.
+  w.widget<QPushButton>("btnMoveFrameText")->click();
+  ASSERT_EQ(w.d().FGMode, gmMoveFrameText);
+  w.form->releaseLeft(click, click);
+  int32_t e = INT32_MAX, s = INT32_MAX;
+  for (qsizetype i = 0; i < w.d().fTextList->Count(); ++i) {
+    e = std::min(e, w.d().fTextList->Items(i)->fPoint.X);
+    s = std::min(s, w.d().fTextList->Items(i)->fPoint.Y);
+  }
+  EXPECT_EQ(TQelPoint(e + w.d().fFrameMove.X, s + w.d().fFrameMove.Y), click);
+  EXPECT_EQ(w.d().FGMode, gmNone);
+
+  // "Delete": only the product number stays.
+  w.messages.add(mrYes);
+  w.widget<QPushButton>("btnDeleteFrameText")->click();
+  EXPECT_EQ(w.d().fTextList->Count(), 1);
+  EXPECT_EQ(w.d().fTextList->Items(0)->fDCode, 50);
+
+  // Paste openings marked as text and unmarked again.
+  const TQelBox paste = w.layerBox(StLayerPasteTop);
+  const TQelPoint from(paste.W - kMm, paste.S - kMm), to(paste.W + paste.GetWidth() / 4, paste.S + paste.GetHeight() / 4);
+  w.widget<QRadioButton>("rbTextTop")->click();
+  w.widget<QPushButton>("btnMark")->click();
+  ASSERT_EQ(w.d().FGMode, gmMarkAsText);
+  w.form->releaseLeft(from, to);
+  TQelLayerItem* top = StencilLayer(*w.d().StencilBoard, StLayerPasteTop);
+  const auto textSet = [&]() -> TQelSetItem* {
+    for (qsizetype i = 0; i < top->FSets.Count(); ++i)
+      if (top->FSets.GetItem(i)->Name() == QLatin1String("TextTop")) return top->FSets.GetItem(i);
+    return nullptr;
+  };
+  ASSERT_NE(textSet(), nullptr);
+  const qsizetype marked = textSet()->FeatureCount();
+  EXPECT_GT(marked, 0);
+  EXPECT_TRUE(w.widget<QPushButton>("btnUnmark")->isEnabled());
+  EXPECT_EQ(StencilLayer(*w.d().StencilBoard, 4097)->FeatureCount(), marked) << "the marked openings are highlighted";
+  w.widget<QPushButton>("btnMark")->click();
+  w.widget<QPushButton>("btnUnmark")->click();
+  ASSERT_EQ(w.d().FGMode, gmUnmarkText);
+  w.form->releaseLeft(from, to);
+  EXPECT_EQ(textSet(), nullptr) << "the emptied text set goes";
+  EXPECT_EQ(w.d().FGMode, gmNone);
+  EXPECT_FALSE(w.widget<QPushButton>("btnUnmark")->isEnabled());
+}
+
+TEST(CreatorSteps, RegionsCreatedByMouseAndFixedSizeAndRemoved) {
+  FrameWindow w;
+  w.form->InsertPanelExecute(8);
+  w.form->SelectThickness(150);
+  auto* list = w.widget<QComboBox>("cbThicknessEtch");
+  QStringList entries;
+  for (int i = 0; i < list->count(); ++i) entries << list->itemText(i);
+  EXPECT_EQ(entries, (QStringList{QStringLiteral("Choose thickness of etch area."), "140", "130", "120", "110", "100", "90", "80", "70",
+                                  "60", "50"}));
+  auto* mark = w.widget<QPushButton>("btnEtchMark");
+  EXPECT_FALSE(mark->isEnabled());
+
+  // A 100 um region on the bottom stencil etched from the PCB side.
+  w.widget<QRadioButton>("rbEtchBot")->click();
+  w.widget<QRadioButton>("rbEtchPcb")->click();
+  list->setCurrentIndex(list->findData(100));
+  w.form->cbThicknessEtchChange();
+  ASSERT_TRUE(mark->isEnabled());
+  mark->click();
+  ASSERT_EQ(w.d().FGMode, gmEtchThickness);
+  const TQelBox paste = w.layerBox(StLayerPasteBottom);
+  const TQelPoint a(paste.W + kMm, paste.S + kMm), b(paste.W + 11 * kMm, paste.S + 6 * kMm);
+  w.form->releaseLeft(a, b);
+  TQelLayerItem* region = StencilLayer(*w.d().StencilBoard, 1077);
+  ASSERT_NE(region, nullptr);
+  EXPECT_EQ(region->FLayerID.FileSuffix(false), QStringLiteral("-pbp100.gbr"));
+  EXPECT_EQ(region->CalculateBoundingBox(true), TQelBox(a, b));
+  EXPECT_EQ(w.d().fEtchLayers, 1);
+
+  // A fixed 5 x 3 mm region whose south-west corner is the click.
+  w.widget<QDoubleSpinBox>("seEtchFixX")->setValue(5);
+  w.widget<QDoubleSpinBox>("seEtchFixY")->setValue(3);
+  w.widget<QRadioButton>("rbEtchRegFixed")->click();
+  ASSERT_EQ(w.d().FGMode, gmEtchThicknessFixed);
+  const TQelPoint c(10 * kMm, 20 * kMm);
+  w.form->releaseLeft(c, c);
+  EXPECT_EQ(region->FeatureCount(), 2);
+  EXPECT_EQ(region->LastSet()->FFeatures.GetItem(1)->BoundBox, TQelBox(10 * kMm, 20 * kMm, 15 * kMm, 23 * kMm));
+
+  // A stencil thinner than the region is refused.
+  auto* thickness = w.widget<QComboBox>("cbThickness");
+  emit thickness->activated(thickness->findData(80));
+  EXPECT_EQ(w.d().fStencilThickness, 0);
+  EXPECT_EQ(thickness->currentIndex(), 0);
+  EXPECT_TRUE(w.said().last().startsWith(QLatin1String("You have defined etch layers thicker then the selected stencil size.")));
+  w.form->SelectThickness(150);
+
+  // Removing: the only step layer is chosen at once; once empty it goes and creating comes back.
+  auto* remove = w.widget<QPushButton>("btnEtchDelete");
+  ASSERT_TRUE(remove->isEnabled());
+  remove->click();
+  ASSERT_EQ(w.d().FGMode, gmEtchDelete);
+  EXPECT_EQ(list->currentData().toInt(), 1077);
+  EXPECT_FALSE(w.widget<QRadioButton>("rbEtchSquee")->isEnabled());
+  w.form->releaseLeft(TQelPoint(-500 * kMm, -500 * kMm), TQelPoint(500 * kMm, 500 * kMm));
+  EXPECT_EQ(StencilLayer(*w.d().StencilBoard, 1077), nullptr);
+  EXPECT_EQ(w.d().FGMode, gmNone);
+  EXPECT_FALSE(remove->isChecked());
+  EXPECT_TRUE(w.widget<QRadioButton>("rbEtchSquee")->isChecked());
+  const QStringList logged{w.d().fSelectList->Items(w.d().fSelectList->Count() - 3)->fSelectType,
+                           w.d().fSelectList->Items(w.d().fSelectList->Count() - 2)->fSelectType,
+                           w.d().fSelectList->Items(w.d().fSelectList->Count() - 1)->fSelectType};
+  EXPECT_EQ(logged, (QStringList{"EtchArea", "EtchAreaFixed", "EtchDelete"}));
+}
+
+TEST(CreatorSteps, RegionsAroundTheOpeningsInABox) {
+  FrameWindow w;
+  w.form->InsertPanelExecute(8);
+  w.form->SelectThickness(150);
+  w.widget<QRadioButton>("rbEtchTop")->click();
+  auto* list = w.widget<QComboBox>("cbThicknessEtch");
+  list->setCurrentIndex(list->findData(100));
+  w.form->cbThicknessEtchChange();
+  w.widget<QRadioButton>("rbEtchRegOverSize")->click();
+  w.widget<QDoubleSpinBox>("seEtchOversize")->setValue(0.5);
+  w.widget<QPushButton>("btnEtchMark")->click();
+  ASSERT_EQ(w.d().FGMode, gmEtchThicknessOver);
+  // The openings the drawn box touches, by their own boxes.
+  const TQelBox paste = w.layerBox(StLayerPasteTop);
+  const TQelBox drawn(paste.W + paste.GetWidth() / 3, paste.S + paste.GetHeight() / 3, paste.W + paste.GetWidth() / 2,
+                      paste.S + paste.GetHeight() / 2);
+  TQelBox hits = TQelBox::Cleared();
+  int count = 0;
+  TQelLayerItem* top = StencilLayer(*w.d().StencilBoard, StLayerPasteTop);
+  for (qsizetype s = 0; s < top->FSets.Count(); ++s)
+    for (qsizetype i = 0; i < top->FSets.GetItem(s)->FeatureCount(); ++i)
+      if (const TQelBox b = top->FSets.GetItem(s)->FFeatures.GetItem(i)->BoundBox; drawn.Check(b) != crSeparate) {
+        hits.Union(b);
+        ++count;
+      }
+  ASSERT_GT(count, 1);
+  w.form->releaseLeft(drawn.SW(), drawn.NE());
+  TQelLayerItem* region = StencilLayer(*w.d().StencilBoard, ::StepLayerID(true, false, 100));
+  ASSERT_NE(region, nullptr);
+  EXPECT_EQ(region->FeatureCount(), 1) << "by bound box: one region";
+  TQelBox grown = hits;
+  grown.Expand(500000);
+  EXPECT_EQ(region->CalculateBoundingBox(true), grown);
+  EXPECT_EQ(StencilLayer(*w.d().StencilBoard, 4097)->FeatureCount(), 0) << "the selection is cleared";
+
+  w.widget<QRadioButton>("rbEtchOverObjects")->click();
+  ASSERT_EQ(w.d().FGMode, gmEtchThicknessOver);
+  w.form->releaseLeft(drawn.SW(), drawn.NE());
+  EXPECT_EQ(region->FeatureCount(), 1 + count) << "by objects: a grown copy of each opening";
+  EXPECT_EQ(w.d().fSelectList->Items(w.d().fSelectList->Count() - 1)->fSelectType, QStringLiteral("EtchAreaOver"));
+}
+
+TEST(CreatorSteps, ARegionOnTheFirstBoardOfAnArrayIsRepeatedOnEveryBoard) {
+  FrameWindow w;
+  // A 3 x 2 array of 25 x 35 mm boards, 30 mm and 40 mm apart, inside the data, the first board outlined.
+  TPnlRpt& r = w.d().fPanelReport;
+  TPnlRptEmbedded board;
+  board.Name = QStringLiteral("pcb");
+  board.Size = TQelPoint(25 * kMm, 35 * kMm);
+  r.Embeddeds = {board};
+  for (int j = 0; j < 2; ++j)
+    for (int i = 0; i < 3; ++i) {
+      TPnlRptInstance inst;
+      inst.Name = board.Name;
+      inst.Location = TQelPoint(i * 30 * kMm, j * 40 * kMm);
+      r.Instances.push_back(inst);
+    }
+  r.InstCnt = TQelPoint(3, 2);
+  r.Step = TQelPoint(30 * kMm, 40 * kMm);
+  ASSERT_TRUE(r.IsArray());
+  w.step()->AddLayerItem(std::make_unique<TQelLayerItem>(4129), QString());
+  TQelLayerItem* outline = StencilLayer(*w.d().StencilBoard, 4129);
+  outline->FLayerID.SetVisible(false);
+
+  w.form->InsertPanelExecute(8);
+  w.form->SelectThickness(150);
+  w.widget<QRadioButton>("rbEtchTop")->click();
+  auto* list = w.widget<QComboBox>("cbThicknessEtch");
+  list->setCurrentIndex(list->findData(100));
+  w.form->cbThicknessEtchChange();
+  EXPECT_TRUE(outline->FLayerID.Visible) << "shown once a region can be made";
+  w.widget<QPushButton>("btnEtchMark")->click();
+  w.form->releaseLeft(TQelPoint(5 * kMm, 5 * kMm), TQelPoint(15 * kMm, 10 * kMm));
+  TQelLayerItem* region = StencilLayer(*w.d().StencilBoard, ::StepLayerID(true, false, 100));
+  ASSERT_NE(region, nullptr);
+  ASSERT_EQ(region->FeatureCount(), 6);
+  EXPECT_EQ(region->CalculateBoundingBox(true), TQelBox(5 * kMm, 5 * kMm, 75 * kMm, 50 * kMm));
+}
+
+TEST(CreatorSteps, OversizeFromTheLayerListNeedsALayer) {
+  FrameWindow w;
+  w.form->InsertPanelExecute(8);
+  w.form->SelectThickness(150);
+  w.widget<QRadioButton>("rbEtchRegOverSize")->click();
+  w.widget<QRadioButton>("rbEtchLayerlist")->click();
+  EXPECT_EQ(w.said(), QStringList{QStringLiteral("Please select a layer containing the objects for etch oversize, from the dropdown list.")});
+}
+
+TEST(CreatorLinks, RatioCaptionsOpenTheManualsPages) {
+  FrameWindow w;
+  QStringList opened;
+  w.form->openLink = [&opened](const QString& url) { opened << url; };
+  w.form->labAspectLinkClick(QStringLiteral("RATIOS"));
+  w.form->labAspectLinkClick(QStringLiteral("FINISH"));
+  w.form->labAspectLinkClick(QStringLiteral("OTHER"));
+  ASSERT_EQ(opened.size(), 2);
+  EXPECT_TRUE(opened[0].endsWith(QLatin1String("/ratios")));
+  EXPECT_TRUE(opened[1].endsWith(QLatin1String("/finishes")));
+  EXPECT_TRUE(w.widget<QLabel>("labAspect")->text().contains(QLatin1String("href=\"RATIOS\"")));
+}
+
+TEST(CreatorReduction, PotentialErrorsModeEndsOnlyWithBothButtonsUp) {
+  FrameWindow w;
+  w.d().EnsureWorkLayers();
+  addPad(*StencilLayer(*w.d().StencilBoard, 2062), TQelPoint(kMm, kMm), kMm);
+  addPad(*StencilLayer(*w.d().StencilBoard, 2063), TQelPoint(3 * kMm, kMm), kMm);
+  addPad(*StencilLayer(*w.d().StencilBoard, 2063), TQelPoint(5 * kMm, kMm), kMm);
+  w.d().controls.errorsTopEnabled = w.d().controls.errorsBotEnabled = true;
+  w.form->InsertPanelExecute(3);
+  auto* top = w.widget<QPushButton>("btnErrorsTop");
+  auto* bottom = w.widget<QPushButton>("btnErrorsBot");
+  top->click();
+  bottom->click();
+  ASSERT_EQ(w.d().FGMode, gmShowReductionBugs);
+  top->click();
+  EXPECT_EQ(w.d().FGMode, gmShowReductionBugs) << "the bottom button is still down";
+  EXPECT_EQ(StencilLayer(*w.d().StencilBoard, 4097)->FeatureCount(), 2) << "the bottom side's openings";
+  bottom->click();
+  EXPECT_EQ(w.d().FGMode, gmNone);
+}
+
+TEST(CreatorFiducials, SideRadioZoomsToTheFiducialsAndPanelsShowTheFirstBoard) {
+  FrameWindow w;
+  CreatorDesigner& d = w.d();
+  // A top fiducial inside the paste data, and the view somewhere else.
+  const TQelBox paste = w.layerBox(StLayerPasteTop);
+  w.step()->AddLayerItem(std::make_unique<TQelLayerItem>(StLayerFiducialsTop), QString());
+  addPad(*StencilLayer(*d.StencilBoard, StLayerFiducialsTop), paste.GetCenter(), kMm);
+  w.form->viewer()->Viewer()->SetZoomBox(TQelBox(-900 * kMm, -900 * kMm, -800 * kMm, -800 * kMm));
+  // A panel of two boards with the first one outlined.
+  d.fPanelReport.InstCnt = TQelPoint(2, 1);
+  w.step()->AddLayerItem(std::make_unique<TQelLayerItem>(4129), QString());
+  TQelLayerItem* instance = StencilLayer(*d.StencilBoard, 4129);
+  instance->FLayerID.SetVisible(false);
+
+  w.form->InsertPanelExecute(4);
+  w.widget<QRadioButton>("rbFidPasteTop")->click();
+  ASSERT_EQ(d.FGMode, gmSelectFiducials);
+  const TQelBox fid = w.layerBox(StLayerFiducialsTop);
+  EXPECT_TRUE(d.zoomBox.Check(fid) == crSurrounds && d.zoomBox.GetWidth() < paste.GetWidth())
+      << "zoomed to the fiducials, not to the whole paste layer";
+  EXPECT_TRUE(instance->FLayerID.Visible);
+  w.form->InsertPanelExecute(7);
+  w.widget<QRadioButton>("rbDelTop")->click();
+  EXPECT_TRUE(instance->FLayerID.Visible);
+  w.form->InsertPanelExecute(1);
+  EXPECT_FALSE(instance->FLayerID.Visible) << "no mode, no outline";
+}
