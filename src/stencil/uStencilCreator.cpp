@@ -1691,6 +1691,8 @@ void TfrmStencilCreator::syncControls() {
       ->setVisible(c.internalToolbarVisible && !d.fNoLogin);
   findChild<QAction*>(QStringLiteral("ActionCreateScriptFromSettings"))
       ->setEnabled(c.createScriptEnabled);
+  // A script needs paste data: the Scripts menu follows the sides loaded since it was built.
+  for (QAction* script : popAutostencil->actions()) script->setEnabled(d.fisPT || d.fisPB);
   findChild<QAction*>(QStringLiteral("ActionPnPList"))->setVisible(c.pnpListVisible);
   // The shown panel.
   pnlOption->setCurrentIndex(std::clamp(c.shownPanel, 1, 10) - 1);

@@ -622,3 +622,25 @@ TEST_F(PublishWindowTest, ExecuteReturnsTheNumberPublishedLast) {
   EXPECT_TRUE(driven);
   EXPECT_EQ(number, QStringLiteral("4717pb")) << answers.texts().join('\n').toStdString();
 }
+
+TEST(CreatorScripts, FileModeMenuWaitsForPasteData) {
+  QTemporaryDir root;
+  setAppPathsRootForTesting(root.path());
+  ScriptedMessages messages;
+  TfrmStencilCreator form(nullptr, nullptr);
+  form.FormShow();
+  // An empty scripts folder gets the two demonstration scripts; without data they cannot run.
+  QStringList names;
+  for (QAction* a : form.scriptMenu()->actions()) {
+    names << a->text();
+    EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+  }
+  EXPECT_EQ(names, (QStringList{"TrnDemoByCenter", "TrnDemoByFrame"}));
+  QBuffer data;
+  data.setData(corpusBytes(kProtel + QStringLiteral("GTS")));
+  data.open(QIODevice::ReadOnly);
+  ASSERT_TRUE(form.designer().LoadPasteFile(true, QStringLiteral("/files/SE_SG_IF_V2.GTS"), data));
+  form.syncControls();
+  for (QAction* a : form.scriptMenu()->actions())
+    EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+}
