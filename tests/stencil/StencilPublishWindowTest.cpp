@@ -644,3 +644,26 @@ TEST(CreatorScripts, FileModeMenuWaitsForPasteData) {
   for (QAction* a : form.scriptMenu()->actions())
     EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
 }
+
+TEST_F(PublishWindowTest, APartlyFailedRunReportsWhatWasPublished) {
+  std::unique_ptr<TfrmStencilCreator> form = openBoard(QStringLiteral("4718"));
+  CreatorDesigner& d = form->designer();
+  // The bottom's openings gone after the checks' facts were taken: the top goes, the bottom is
+  // refused before the server sees it.
+  TQelLayerItem* bottom = StencilLayer(*d.StencilBoard, StLayerPasteBottom);
+  ASSERT_NE(bottom, nullptr);
+  bottom->Clear();
+  CaptionAnswers answers({});
+  EXPECT_EQ(form->PublishStencils(), QStringLiteral("-1"));
+  ASSERT_FALSE(answers.requests.empty());
+  const MessageRequest& last = answers.requests.back();
+  EXPECT_EQ(last.kind, MsgKind::Error);
+  EXPECT_TRUE(last.text.startsWith(QStringLiteral("No data is found for bottom stencil.")))
+      << last.text.toStdString();
+  EXPECT_TRUE(last.text.endsWith(QStringLiteral("Published before the error: 4718pt.")))
+      << last.text.toStdString();
+  EXPECT_EQ(form->publishedNumbers(), QStringList{"4718pt"});
+  EXPECT_EQ(form->MRPProdNr(), QStringLiteral("4718pt")) << "what Execute returns";
+  EXPECT_GT(fBrowser->GetProductId(QStringLiteral("4718pt")), 0);
+  EXPECT_LE(fBrowser->GetProductId(QStringLiteral("4718pb")), 0);
+}
