@@ -1,7 +1,7 @@
 // The address chooser offscreen against the local server: what each purpose lets the user save,
 // the inactive entries, the modal dialog, and the options dialog's order defaults that the cart
 // starts from.
-#include "ServerProcess.h"
+#include "LoggedInServerTest.h"
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
 #include "orders/CartCommands.h"
@@ -72,27 +72,17 @@ void answerAddressDialog(const QString& choose, bool* seen = nullptr) {
   poll->start();
 }
 
-class AddressServerTest : public testing::Test {
+class AddressServerTest : public ServerSuiteTest {
 protected:
-  static void SetUpTestSuite() { server = new ServerProcess(); }
-  static void TearDownTestSuite() {
-    delete server;
-    server = nullptr;
-  }
   void SetUp() override {
     ASSERT_TRUE(server->Started()) << server->Error().toStdString();
-    access = std::make_unique<TdmAccessZIV>();
-    access->SetServerUrl(server->Url());
-    access->SetTimeoutMs(20000);
-    access->Login(QStringLiteral("demo"), kDemoPassword);
+    access = connect(QStringLiteral("demo"));
     browser = std::make_unique<TdmBrowserZIV>(*access);
   }
-  static ServerProcess* server;
   std::unique_ptr<TdmAccessZIV> access;
   std::unique_ptr<TdmBrowserZIV> browser;
 };
 
-ServerProcess* AddressServerTest::server = nullptr;
 
 }  // namespace
 

@@ -1,7 +1,7 @@
 // The shopping cart offscreen against the local server: quoted cells become an order whose stored
 // lines are the builder's, the confirmation is a PDF that peers read, and the questions of
 // removing and emptying.
-#include "ServerProcess.h"
+#include "LoggedInServerTest.h"
 #include "TestPaths.h"
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
@@ -71,21 +71,13 @@ private:
   MessageHandler fPrevious;
 };
 
-class CartServerTest : public testing::Test {
+class CartServerTest : public ServerSuiteTest {
 protected:
-  static void SetUpTestSuite() { server = new ServerProcess(); }
-  static void TearDownTestSuite() {
-    delete server;
-    server = nullptr;
-  }
   void SetUp() override {
     ASSERT_TRUE(server->Started()) << server->Error().toStdString();
     setUserFormatForTesting(UserFormatSettings{});
     QuotePriceCache::Invalidate();
-    access = std::make_unique<TdmAccessZIV>();
-    access->SetServerUrl(server->Url());
-    access->SetTimeoutMs(20000);
-    access->Login(QStringLiteral("demo"), kDemoPassword);
+    access = connect(QStringLiteral("demo"));
     browser = std::make_unique<TdmBrowserZIV>(*access);
     docs = std::make_unique<TBackendBusDocServices>(*access, *browser);
   }
@@ -139,13 +131,11 @@ protected:
     return result;
   }
 
-  static ServerProcess* server;
   std::unique_ptr<TdmAccessZIV> access;
   std::unique_ptr<TdmBrowserZIV> browser;
   std::unique_ptr<TBackendBusDocServices> docs;
 };
 
-ServerProcess* CartServerTest::server = nullptr;
 
 }  // namespace
 

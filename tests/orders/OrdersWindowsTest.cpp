@@ -2,7 +2,7 @@
 
 #include "OrdersTestTables.h"
 #include "PanelTestKit.h"
-#include "ServerProcess.h"
+#include "LoggedInServerTest.h"
 #include "backend/ZivProductBackend.h"
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
@@ -87,26 +87,15 @@ QVariantList dbRow(const QString& dbPath, const QString& sql) {
   return values;
 }
 
-class OrdersServerTest : public testing::Test {
+class OrdersServerTest : public ServerSuiteTest {
 protected:
-  static void SetUpTestSuite() { server = new ServerProcess(); }
-  static void TearDownTestSuite() {
-    delete server;
-    server = nullptr;
-  }
   void SetUp() override {
     ASSERT_TRUE(server->Started()) << server->Error().toStdString();
     setUserFormatForTesting(UserFormatSettings{});
   }
   void TearDown() override { setUserFormatForTesting(std::nullopt); }
 
-  std::unique_ptr<TdmAccessZIV> login(const QString& user) {
-    auto a = std::make_unique<TdmAccessZIV>();
-    a->SetServerUrl(server->Url());
-    a->SetTimeoutMs(20000);
-    a->Login(user, kDemoPassword);
-    return a;
-  }
+  static std::unique_ptr<TdmAccessZIV> login(const QString& user) { return connect(user); }
   // The product as the browser lists it (folder 1 holds every product of the company).
   static std::unique_ptr<TTQProductList> products(TdmBrowserZIV& browser) {
     auto list = std::make_unique<TTQProductList>();
@@ -114,10 +103,8 @@ protected:
     return list;
   }
 
-  static ServerProcess* server;
 };
 
-ServerProcess* OrdersServerTest::server = nullptr;
 
 QString tabText(const TfraProdHistory& f, int i) { return f.tab()->tabText(i); }
 QString cell(const QTableWidget& g, int r, int c) { return g.item(r, c) ? g.item(r, c)->text() : QStringLiteral("<none>"); }

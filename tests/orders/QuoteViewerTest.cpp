@@ -2,7 +2,7 @@
 // and panels, a quotation priced now ordered into the cart and placed, refusals, an unknown
 // number, the printed PDF and the mail the PDF viewer sends.
 
-#include "ServerProcess.h"
+#include "LoggedInServerTest.h"
 #include "TestPaths.h"
 #include "backend/SendMail.h"
 #include "backend/ZivConnection.h"
@@ -93,21 +93,13 @@ private:
   TextHandler fPreviousText;
 };
 
-class QuoteViewerTest : public testing::Test {
+class QuoteViewerTest : public ServerSuiteTest {
 protected:
-  static void SetUpTestSuite() { server = new ServerProcess(); }
-  static void TearDownTestSuite() {
-    delete server;
-    server = nullptr;
-  }
   void SetUp() override {
     ASSERT_TRUE(server->Started()) << server->Error().toStdString();
     setUserFormatForTesting(UserFormatSettings{});
     QuotePriceCache::Invalidate();
-    access = std::make_unique<TdmAccessZIV>();
-    access->SetServerUrl(server->Url());
-    access->SetTimeoutMs(20000);
-    access->Login(QStringLiteral("demo"), kDemoPassword);
+    access = connect(QStringLiteral("demo"));
     browser = std::make_unique<TdmBrowserZIV>(*access);
     docs = std::make_unique<TBackendBusDocServices>(*access, *browser);
   }
@@ -175,13 +167,11 @@ protected:
     return v;
   }
 
-  static ServerProcess* server;
   std::unique_ptr<TdmAccessZIV> access;
   std::unique_ptr<TdmBrowserZIV> browser;
   std::unique_ptr<TBusDocServices> docs;
 };
 
-ServerProcess* QuoteViewerTest::server = nullptr;
 
 void doubleClick(TQuotePnl* panel) {
   QTest::mouseDClick(panel->lblSum, Qt::LeftButton);  // on the label, as a user would

@@ -1,7 +1,7 @@
 // The quotation windows offscreen: the quote grid and the free-price editor alone, the quotation
 // frame, its wrapper and dialog against the local server over HTTP.
 
-#include "ServerProcess.h"
+#include "LoggedInServerTest.h"
 #include "backend/ZivProductBackend.h"
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
@@ -365,13 +365,8 @@ QVariantList dbRows(const QString& dbPath, const QString& sql) {
   return values;
 }
 
-class QuoteServerTest : public testing::Test {
+class QuoteServerTest : public ServerSuiteTest {
 protected:
-  static void SetUpTestSuite() { server = new ServerProcess(); }
-  static void TearDownTestSuite() {
-    delete server;
-    server = nullptr;
-  }
   void SetUp() override {
     ASSERT_TRUE(server->Started()) << server->Error().toStdString();
     setUserFormatForTesting(UserFormatSettings{});
@@ -379,13 +374,7 @@ protected:
   }
   void TearDown() override { setUserFormatForTesting(std::nullopt); }
 
-  std::unique_ptr<TdmAccessZIV> login(const QString& user) {
-    auto a = std::make_unique<TdmAccessZIV>();
-    a->SetServerUrl(server->Url());
-    a->SetTimeoutMs(20000);
-    a->Login(user, kDemoPassword);
-    return a;
-  }
+  static std::unique_ptr<TdmAccessZIV> login(const QString& user) { return connect(user); }
   static std::unique_ptr<TtrnProduct> product(TdmBrowserZIV& browser, int id) {
     // As the product record reads itself from the server, through the given connection.
     MemTable* t = browser.GetProductSpecs(id);
@@ -402,10 +391,8 @@ protected:
     return *t;
   }
 
-  static ServerProcess* server;
 };
 
-ServerProcess* QuoteServerTest::server = nullptr;
 
 QString nvp(const QString& text, const QString& name) {
   for (const QString& line : text.split(QStringLiteral("\r\n")))

@@ -14,17 +14,31 @@
 
 #include <memory>
 
-// One local server for the suite. Every test starts logged in as "demo", with the product backend
-// on that connection and the program's folders under a temporary root, and ends with all of it
-// undone. A suite that needs more calls these around its own set-up and tear-down, and returns when
-// `HasFatalFailure()` says the server or the login failed.
-class LoggedInServerTest : public testing::Test {
+// One local server for the suite; connect() gives a connection logged in as a seeded user.
+class ServerSuiteTest : public testing::Test {
 protected:
   static void SetUpTestSuite() { server = new ServerProcess(); }
   static void TearDownTestSuite() {
     delete server;
     server = nullptr;
   }
+  static std::unique_ptr<TdmAccessZIV> connect(const QString& user) {
+    auto a = std::make_unique<TdmAccessZIV>();
+    a->SetServerUrl(server->Url());
+    a->SetTimeoutMs(20000);
+    a->Login(user, kDemoPassword);
+    return a;
+  }
+
+  inline static ServerProcess* server = nullptr;
+};
+
+// One local server for the suite. Every test starts logged in as "demo", with the product backend
+// on that connection and the program's folders under a temporary root, and ends with all of it
+// undone. A suite that needs more calls these around its own set-up and tear-down, and returns when
+// `HasFatalFailure()` says the server or the login failed.
+class LoggedInServerTest : public ServerSuiteTest {
+protected:
   void SetUp() override {
     ASSERT_TRUE(server->Started()) << server->Error().toStdString();
     setAppPathsRootForTesting(root.path());
@@ -35,10 +49,7 @@ protected:
     setProductBackend(nullptr);
     products.reset();
     access.reset();
-    access = std::make_unique<TdmAccessZIV>();
-    access->SetServerUrl(server->Url());
-    access->SetTimeoutMs(20000);
-    access->Login(user, kDemoPassword);
+    access = connect(user);
     ASSERT_TRUE(access->LoggedIn()) << user.toStdString();
     products = std::make_unique<ZivProductBackend>(dmBrowserZIV(), dmOfficeZIV());
     setProductBackend(products.get());
@@ -50,7 +61,6 @@ protected:
     setAppPathsRootForTesting({});
   }
 
-  inline static ServerProcess* server = nullptr;
   QTemporaryDir root;
   std::unique_ptr<TdmAccessZIV> access;
   std::unique_ptr<ZivProductBackend> products;
