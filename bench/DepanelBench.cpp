@@ -2,6 +2,7 @@
 // over a 10 x 10 array.
 
 #include "board/QelData.h"
+#include "board/QelFeItems.h"
 #include "board/QelFeSlot.h"
 #include "board/QelShapes.h"
 #include "fixtures/DepanelFixture.h"
@@ -50,6 +51,24 @@ void BM_FindTabs(benchmark::State& state) {
   state.counters["routs"] = double(routs);
 }
 BENCHMARK(BM_FindTabs)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// "Find tabs" again: the routs of the first run are taken out before the new ones are found,
+// with a registration drill ahead of them that stays.
+void BM_FindTabsAgain(benchmark::State& state) {
+  TQelLayerItem contour(256);
+  buildPanel(contour, int(state.range(0)));
+  std::unique_ptr<TQelLayerItem> milling;
+  for (auto _ : state) {
+    state.PauseTiming();  // the last layer's destruction and the first run are not measured
+    milling = std::make_unique<TQelLayerItem>(4136);
+    milling->AddFeature(std::make_unique<TQelFePadItem>(TQelPoint(-10 * kMm, -10 * kMm), LayerShape(*milling, 4 * kMm)));
+    FindTabs(contour, *milling, nullptr, 4.0, false);
+    state.ResumeTiming();
+    FindTabs(contour, *milling, nullptr, 4.0, false);
+  }
+  state.counters["routs"] = double(milling->FeatureCount());
+}
+BENCHMARK(BM_FindTabsAgain)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 void BM_CupOverArray(benchmark::State& state) {
   for (auto _ : state) {
