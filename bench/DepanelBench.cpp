@@ -1,9 +1,12 @@
-// Find tabs on large panels (boards of 20 routs each, with a tab in every gap) and a cup repeated
+// Find tabs on large panels (boards of 20 routs each, with a tab in every gap; again over its own
+// routs; with a report listing a corner tab per board) and a cup repeated
 // over a 10 x 10 array.
 
 #include "board/QelData.h"
+#include "board/QelFeItems.h"
 #include "board/QelFeSlot.h"
 #include "board/QelShapes.h"
+#include "exchange/PnlRpt.h"
 #include "fixtures/DepanelFixture.h"
 #include "fixtures/DepanelTabs.h"
 #include "geometry/QelBasePolygon.h"
@@ -50,6 +53,52 @@ void BM_FindTabs(benchmark::State& state) {
   state.counters["routs"] = double(routs);
 }
 BENCHMARK(BM_FindTabs)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// "Find tabs" again: the routs of the first run are taken out before the new ones are found,
+// with a registration drill ahead of them that stays.
+void BM_FindTabsAgain(benchmark::State& state) {
+  TQelLayerItem contour(256);
+  buildPanel(contour, int(state.range(0)));
+  std::unique_ptr<TQelLayerItem> milling;
+  for (auto _ : state) {
+    state.PauseTiming();  // the last layer's destruction and the first run are not measured
+    milling = std::make_unique<TQelLayerItem>(4136);
+    milling->AddFeature(std::make_unique<TQelFePadItem>(TQelPoint(-10 * kMm, -10 * kMm), LayerShape(*milling, 4 * kMm)));
+    FindTabs(contour, *milling, nullptr, 4.0, false);
+    state.ResumeTiming();
+    FindTabs(contour, *milling, nullptr, 4.0, false);
+  }
+  state.counters["routs"] = double(milling->FeatureCount());
+}
+BENCHMARK(BM_FindTabsAgain)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// With a panel report: a break-off tab (the pairing pass) and a corner tab at every board, whose
+// box of 3 mm has its south midpoint on the end of the board's first rout.
+void BM_FindTabsReport(benchmark::State& state) {
+  TQelLayerItem contour(256);
+  const int boards = int(state.range(0));
+  buildPanel(contour, boards);
+  TPnlRpt report;
+  report.RoutDia = 2 * kMm;
+  report.TabWidth = 3 * kMm;
+  TPnlRptTab tab;
+  tab.Style = tsAuto;
+  report.UniqTabs.push_back(tab);
+  for (int b = 0; b < boards; ++b) {
+    tab.Style = tsCorner;
+    tab.Location = {(b % 32) * 55 * kMm + 4 * kMm, (b / 32) * 55 * kMm + 1500000};
+    report.UniqTabs.push_back(tab);
+  }
+  report.TabCnt = int32_t(report.UniqTabs.size());
+  qsizetype routs = 0;
+  for (auto _ : state) {
+    TQelLayerItem milling(4136);
+    FindTabs(contour, milling, &report, 4.0, false);
+    routs = milling.FeatureCount();
+  }
+  state.counters["routs"] = double(routs);
+}
+BENCHMARK(BM_FindTabsReport)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 void BM_CupOverArray(benchmark::State& state) {
   for (auto _ : state) {
