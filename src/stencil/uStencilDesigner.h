@@ -225,6 +225,13 @@ public:
   // Untouched copy of a side's paste data (once) and the work copies of contour, outline and
   // drills (only while empty), after paste data of that side was loaded.
   void MakePasteWorkCopies(TQelStepItem* Step, bool Top);
+  // The paste references of one side (copper 291/292, as loaded 294/295) derived by the board.
+  // They are work layers, kept out of the viewer's layer list while they have no name; the board
+  // names them after their file suffix, which for these IDs is the meaningless "-zz", so the
+  // names are taken off again. A panel derives its boards' references and is flattened first:
+  // UnnameReferenceLayers then does the taking off.
+  static void DerivePasteReferences(TQelStepItem& Step, bool Top);
+  static void UnnameReferenceLayers(TQelStepItem& Step);
   // Hides the side's references, names rounded apertures by their loaded cut and marks every
   // set as a never-adjusted opening set; nothing without the paste layer or its copper reference.
   void PreparePasteLayer(bool Top);
