@@ -76,8 +76,6 @@ struct StencilDesignerControls {
   bool addIndicatorsEnabled = true, moveTextEnabled = false;
   bool mirrorBottomChecked = true, mirrorBottomEnabled = false;
   bool mirrorHorizontal = true, mirrorDirectionsEnabled = false;
-  // Centre and frame-edge offsets in nanometres, as scripts carry them.
-  int32_t offsetXNm = 0, offsetYNm = 0, edgeOffsetXNm = 0, edgeOffsetTopNm = 0, edgeOffsetBotNm = 0;
   // Shapes panel.
   int adjustValue = 0;  // seAdjust
   bool adjustEnabled = false, adjustAllEnabled = true, adjustAllChecked = false, applyEnabled = false;
@@ -527,9 +525,6 @@ public:
   // The selection's contour becomes the frame layer: one outline aperture tagged 90, its set
   // named "CuttingOutside", frame mode on.
   void AcceptFrameContour();
-  // The placement offsets that scripts and options set (controls, nanometres) become the
-  // Placement panel's entries, which the placement reads.
-  void TakePlacementOffsets();
   // Appends an entry to the operation log.
   void LogSelection(const TQelBox& Box, const QString& Layer, const QString& Type);
 
