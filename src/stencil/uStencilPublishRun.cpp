@@ -39,7 +39,7 @@ std::unique_ptr<TQelBoard> StencilBoardCopy(const TQelBoard& Board) {
   return TQelParser::ParseQel(stream);
 }
 
-std::unique_ptr<TQelBoard> StencilPublishCopy(const TQelBoard& Board) {
+std::unique_ptr<TQelBoard> StencilPublishCopy(const TQelBoard& Board, bool IsTop, bool BothSidesOnOne) {
   auto copy = std::make_unique<TQelBoard>(true);
   const TQelStepItem* from = Board.Step();
   if (!from) return copy;
@@ -49,8 +49,10 @@ std::unique_ptr<TQelBoard> StencilPublishCopy(const TQelBoard& Board) {
   for (qsizetype i = 0; i < from->FLayers.Count(); ++i) {
     const TQelLayerItem& l = *from->FLayers.GetItem(i);
     const int32_t id = l.LayerID();
-    if (!l.FLayerID.IsPasteInProductZip() && id != StLayerFrame && id != StLayerFiducialsTop &&
-        id != StLayerFiducialsBottom)
+    // The bottom openings and step layers join the top ones on a stencil for both sides.
+    const bool joining = BothSidesOnOne && (id == StLayerPasteBottom || (id >= 1040 && id <= 1092));
+    if (!StencilPackageTakesLayer(l.FLayerID, IsTop, BothSidesOnOne) && !joining && id != StLayerFrame &&
+        id != StLayerFiducialsTop && id != StLayerFiducialsBottom)
       continue;
     std::unique_ptr<TQelLayerItem> c = l.Clone(0, 0, 0.0f, false);
     c->SetName(l.Name());
@@ -66,7 +68,7 @@ StencilSideResult PublishStencilSide(const TQelBoard& Board, const TStencilSelec
   StencilSideResult r;
   try {
     const bool top = Product.Top || Product.Joined;
-    std::unique_ptr<TQelBoard> copy = StencilPublishCopy(Board);
+    std::unique_ptr<TQelBoard> copy = StencilPublishCopy(Board, top, Product.Joined);
     // Without openings the product would be an empty stencil; the server never sees it, and no
     // number is drawn for it.
     if (featureCount(*copy, top ? StLayerPasteTop : StLayerPasteBottom) == 0 &&

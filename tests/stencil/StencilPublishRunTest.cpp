@@ -207,8 +207,8 @@ TEST(PublishRun, TheTrimmedCopyPackagesLikeTheWholeBoard) {
     layerWithPads(*board, id, {11, 12});
   StencilLayer(*board, 1280)->SetName(QStringLiteral("SE_SG_IF_V2.GTL"));
 
-  const std::unique_ptr<TQelBoard> trimmed = StencilPublishCopy(*board);
-  for (const int32_t id : {4168, 291, 2054}) EXPECT_EQ(StencilLayer(*trimmed, id), nullptr) << id;
+  const std::unique_ptr<TQelBoard> trimmed = StencilPublishCopy(*board, true, false);
+  for (const int32_t id : {4168, 291, 2054, StLayerPasteBottom, 1050}) EXPECT_EQ(StencilLayer(*trimmed, id), nullptr) << id;
   EXPECT_EQ(StencilLayer(*trimmed, 1280)->Name(), QStringLiteral("SE_SG_IF_V2.GTL"));
 
   const struct {
@@ -218,7 +218,8 @@ TEST(PublishRun, TheTrimmedCopyPackagesLikeTheWholeBoard) {
     SCOPED_TRACE(side.top + 2 * side.joined);
     QList<QPair<QString, QByteArray>> packages[2];
     for (int which = 0; which < 2; ++which) {
-      std::unique_ptr<TQelBoard> copy = which == 0 ? StencilBoardCopy(*board) : StencilPublishCopy(*board);
+      std::unique_ptr<TQelBoard> copy =
+          which == 0 ? StencilBoardCopy(*board) : StencilPublishCopy(*board, side.top, side.joined);
       PrepareStencilForPublish(*copy, side.top, side.joined, 0);
       if (side.joined) JoinBottomStepLayers(*copy);
       QBuffer out;
