@@ -56,12 +56,15 @@ void BM_StencilPublishBothSides(benchmark::State& state) {
     sent += Zip.readAll().toBase64().size();  // the request body's copy
     return 1;
   };
+  // What the board alone holds, so the publishing's own share of the peak shows.
+  const double boardMb = maxRssMb();
   for (auto _ : state) {
     const StencilRunResult r = PublishStencilRun(*board, log, true, true, top, bottom, info, true, true, 55, 0, server);
     if (!r.error.isEmpty()) state.SkipWithError(r.error.toStdString().c_str());
   }
   state.counters["base64_mb"] = double(sent) / state.iterations() / 1e6;
   state.counters["maxrss_mb"] = maxRssMb();
+  state.counters["board_mb"] = boardMb;
 }
 BENCHMARK(BM_StencilPublishBothSides)->Unit(benchmark::kMillisecond)->Iterations(2);
 

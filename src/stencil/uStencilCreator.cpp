@@ -635,6 +635,9 @@ QWidget* TfrmStencilCreator::buildFramePanel() {
   auto* type = new QComboBox;
   type->setObjectName(QStringLiteral("cbType"));
   thick->addRow(QStringLiteral("Type"), type);
+  // The choice is kept in the panel's state, which every refresh of the controls shows again.
+  connect(type, &QComboBox::activated, this,
+          [this, type](int i) { fDesigner->framePanel.stencilType = type->itemData(i).toInt(); });
   // clang-format off
   const struct { const char* name; const char* caption; const char* hint; } kOptions[] = {
       {"cbCoated", "Coated*", "Advanced method to improve the hole wall smoothness and paste release (e.g. nano-coating)."},
@@ -1151,6 +1154,7 @@ void TfrmStencilCreator::FormShow() {
   if (!d.fNoLogin || !fAccess) {
     for (const QString& t : kThicknesses.split(QLatin1Char(';')))
       cbThickness->addItem(t, QString(t).remove(QLatin1Char('*')).toInt());
+    FillStencilTypes();
   }
   cbThickness->setCurrentIndex(0);
   if (fAccess && !d.fNoLogin) {

@@ -174,6 +174,8 @@ public:
   void trFramesItemFocused(QTreeWidgetItem* Item);
   void SetFrameLoaded(bool On);
   void SetStencilType(int Index, bool Locked);
+  // The stencil type list from the frame-system code table; a filled list is kept.
+  void FillStencilTypes();
   bool GetSizeFromEdits(int32_t& Width, int32_t& Height, bool Warn);
   bool SizeCampaignFrame(const TStencilFrame& Frame, int32_t& Width, int32_t& Height, bool Inform);
   bool SizeRegistrationFrame(const TStencilFrame& Frame, int32_t& Width, int32_t& Height);

@@ -170,14 +170,18 @@ void TfrmStencilCreator::SetFrameLoaded(bool On) {
   QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
+void TfrmStencilCreator::FillStencilTypes() {
+  if (auto* type = findChild<QComboBox*>(QStringLiteral("cbType"))) {
+    ComboItems items(type);
+    FillFrameSystemCombo(items);
+  }
+}
+
 void TfrmStencilCreator::SetStencilType(int Index, bool Locked) {
   fDesigner->framePanel.stencilType = Index;
   fDesigner->framePanel.typeLocked = Locked;
   if (auto* type = findChild<QComboBox*>(QStringLiteral("cbType"))) {
-    if (type->count() == 0) {
-      ComboItems items(type);
-      FillFrameSystemCombo(items);
-    }
+    FillStencilTypes();
     type->setCurrentIndex(type->findData(Index));
     type->setEnabled(!Locked);
   }

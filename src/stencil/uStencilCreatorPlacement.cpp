@@ -336,13 +336,6 @@ void TfrmStencilCreator::readPanels() {
   mm("seXFrame", d.placementEntries.frameXMm);
   mm("seYFrameTop", d.placementEntries.frameTopMm);
   mm("seYFrameBottom", d.placementEntries.frameBottomMm);
-  // Scripts saved from the window carry what the panel shows.
-  const auto nm = [](double v) { return int32_t(std::llround(v * 1e6)); };
-  c.offsetXNm = nm(d.placementEntries.offsetXMm);
-  c.offsetYNm = nm(d.placementEntries.offsetYMm);
-  c.edgeOffsetXNm = nm(d.placementEntries.frameXMm);
-  c.edgeOffsetTopNm = nm(d.placementEntries.frameTopMm);
-  c.edgeOffsetBotNm = nm(d.placementEntries.frameBottomMm);
   d.addIndicatorsChecked = on("cbAddTopBotIndicator");
   d.rotateIndicators90 = on("cbRotateTopBotIndicator90Deg");
   if (auto* e = findChild<QLineEdit*>(QStringLiteral("edtSizeX"))) d.sizeXText = e->text();

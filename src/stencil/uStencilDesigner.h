@@ -76,8 +76,6 @@ struct StencilDesignerControls {
   bool addIndicatorsEnabled = true, moveTextEnabled = false;
   bool mirrorBottomChecked = true, mirrorBottomEnabled = false;
   bool mirrorHorizontal = true, mirrorDirectionsEnabled = false;
-  // Centre and frame-edge offsets in nanometres, as scripts carry them.
-  int32_t offsetXNm = 0, offsetYNm = 0, edgeOffsetXNm = 0, edgeOffsetTopNm = 0, edgeOffsetBotNm = 0;
   // Shapes panel.
   int adjustValue = 0;  // seAdjust
   bool adjustEnabled = false, adjustAllEnabled = true, adjustAllChecked = false, applyEnabled = false;
@@ -225,6 +223,13 @@ public:
   // Untouched copy of a side's paste data (once) and the work copies of contour, outline and
   // drills (only while empty), after paste data of that side was loaded.
   void MakePasteWorkCopies(TQelStepItem* Step, bool Top);
+  // The paste references of one side (copper 291/292, as loaded 294/295) derived by the board.
+  // They are work layers, kept out of the viewer's layer list while they have no name; the board
+  // names them after their file suffix, which for these IDs is the meaningless "-zz", so the
+  // names are taken off again. A panel derives its boards' references and is flattened first:
+  // UnnameReferenceLayers then does the taking off.
+  static void DerivePasteReferences(TQelStepItem& Step, bool Top);
+  static void UnnameReferenceLayers(TQelStepItem& Step);
   // Hides the side's references, names rounded apertures by their loaded cut and marks every
   // set as a never-adjusted opening set; nothing without the paste layer or its copper reference.
   void PreparePasteLayer(bool Top);
@@ -520,9 +525,6 @@ public:
   // The selection's contour becomes the frame layer: one outline aperture tagged 90, its set
   // named "CuttingOutside", frame mode on.
   void AcceptFrameContour();
-  // The placement offsets that scripts and options set (controls, nanometres) become the
-  // Placement panel's entries, which the placement reads.
-  void TakePlacementOffsets();
   // Appends an entry to the operation log.
   void LogSelection(const TQelBox& Box, const QString& Layer, const QString& Type);
 

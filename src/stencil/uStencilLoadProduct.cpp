@@ -81,6 +81,7 @@ bool StencilDesigner::LoadProductBoard(std::unique_ptr<TQelBoard> Board, const Q
         StencilBoard->Step()->GetRoundRectsAndReferenceForPaste(top);
   }
   TQelStepItem* step = StencilBoard->Step();
+  UnnameReferenceLayers(*step);
   StencilManipulator = std::make_unique<TQelManipulator>(step);
 
   bool loaded = false;

@@ -195,7 +195,7 @@ bool StencilDesigner::LoadPasteFile(bool Top, const QString& FileName, QBuffer& 
   MakePasteWorkCopies(step, Top);
   Top ? SetIsPT(true) : SetIsPB(true);
   MoveDataToOrigin();
-  step->GetRoundRectsAndReferenceForPaste(Top);
+  DerivePasteReferences(*step, Top);
   PreparePasteLayer(Top);
   ApplyCornerRadius();
   if (!Top) {

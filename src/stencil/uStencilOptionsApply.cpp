@@ -9,7 +9,8 @@
 
 namespace {
 
-int32_t mmToNm(double Mm) { return static_cast<int32_t>(std::llround(std::clamp(Mm, -2000.0, 2000.0) * 1e6)); }
+// A stored distance as a Placement panel entry: within ±2 m, to the nanometre.
+double entryMm(double Mm) { return double(std::llround(std::clamp(Mm, -2000.0, 2000.0) * 1e6)) / 1e6; }
 
 }  // namespace
 
@@ -71,13 +72,13 @@ StencilOptionsForWindow LoadStencilOptionsIntoDesigner(StencilDesigner& D, const
     if (D.fisFrame) c.pasteDataChecked = !b("PlaceByBoard", true);
     c.placeCenter = b("PlaceCenter", true);
     c.spacingMm = static_cast<int>(std::lround(ReadStencilDistance(Ini, QStringLiteral("CenterDistance"), 0)));
-    c.offsetXNm = mmToNm(ReadStencilDistance(Ini, QStringLiteral("CenterOffsetX"), 0));
-    c.offsetYNm = mmToNm(ReadStencilDistance(Ini, QStringLiteral("CenterOffsetY"), 0));
+    StencilPlacementSettings& e = D.placementEntries;
+    e.offsetXMm = entryMm(ReadStencilDistance(Ini, QStringLiteral("CenterOffsetX"), 0));
+    e.offsetYMm = entryMm(ReadStencilDistance(Ini, QStringLiteral("CenterOffsetY"), 0));
     c.toFarthestEdge = b("PlaceByFarthestEdge", true);
-    c.edgeOffsetXNm = mmToNm(ReadStencilDistance(Ini, QStringLiteral("FrameOffsetX"), 0));
-    c.edgeOffsetTopNm = mmToNm(ReadStencilDistance(Ini, QStringLiteral("FrameTopDist"), 0));
-    c.edgeOffsetBotNm = mmToNm(ReadStencilDistance(Ini, QStringLiteral("FrameBottomDist"), 0));
-    D.TakePlacementOffsets();
+    e.frameXMm = entryMm(ReadStencilDistance(Ini, QStringLiteral("FrameOffsetX"), 0));
+    e.frameTopMm = entryMm(ReadStencilDistance(Ini, QStringLiteral("FrameTopDist"), 0));
+    e.frameBottomMm = entryMm(ReadStencilDistance(Ini, QStringLiteral("FrameBottomDist"), 0));
     D.UpdatePlacementControls();
   }
   return w;

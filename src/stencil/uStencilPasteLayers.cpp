@@ -42,6 +42,19 @@ bool isSpecific(const TQelSetItem& set, int oldTag) {
 
 }  // namespace
 
+void StencilDesigner::DerivePasteReferences(TQelStepItem& Step, bool Top) {
+  Step.GetRoundRectsAndReferenceForPaste(Top);
+  UnnameReferenceLayers(Step);
+}
+
+void StencilDesigner::UnnameReferenceLayers(TQelStepItem& Step) {
+  for (qsizetype i = 0; i < Step.FLayers.Count(); ++i) {
+    TQelLayerItem* l = Step.FLayers.GetItem(i);
+    for (const int32_t id : {kRefCopperTop, kRefCopperBottom, kRefPasteTop, kRefPasteBottom})
+      if (l->LayerID() == id) l->SetName(QString());
+  }
+}
+
 void StencilDesigner::MakePasteWorkCopies(TQelStepItem* Step, bool Top) {
   if (!Step) return;
   TQelLayerItem* paste = layerOf(Step, Top ? StLayerPasteTop : StLayerPasteBottom);

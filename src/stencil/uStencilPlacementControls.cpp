@@ -128,13 +128,3 @@ void StencilDesigner::LogSelection(const TQelBox& Box, const QString& Layer, con
   if (!fSelectList) fSelectList = std::make_unique<TStencilSelectionList>();
   fSelectList->Add(std::make_unique<TStencilSelection>(Box, Layer, 0, FSelectMode, Type));
 }
-
-void StencilDesigner::TakePlacementOffsets() {
-  const StencilDesignerControls& c = controls;
-  StencilPlacementSettings& e = placementEntries;
-  e.offsetXMm = c.offsetXNm / 1e6;
-  e.offsetYMm = c.offsetYNm / 1e6;
-  e.frameXMm = c.edgeOffsetXNm / 1e6;
-  e.frameTopMm = c.edgeOffsetTopNm / 1e6;
-  e.frameBottomMm = c.edgeOffsetBotNm / 1e6;
-}

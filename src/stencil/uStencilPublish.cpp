@@ -35,6 +35,13 @@ void copyAllSets(const TQelLayerItem& from, TQelLayerItem& to) {
 
 }  // namespace
 
+bool StencilPackageTakesLayer(const TQelLayerID& id, bool IsTop, bool BothSidesOnOne) {
+  if (!id.IsPasteInProductZip()) return false;
+  const bool common = id.ID == StLayerFiducials || id.ID == StLayerDrillThrough || id.ID == StLayerContour;
+  if (IsTop && (id.IsTop() || common)) return true;
+  return (!IsTop || BothSidesOnOne) && (id.IsBottom() || common) && !(BothSidesOnOne && id.ID == StLayerPasteBottom);
+}
+
 StencilPublishZipResult BuildStencilPublishZip(TQelBoard& Board,
                                                QBuffer& Stream,
                                                const QString& ProductNumber,
@@ -66,21 +73,13 @@ StencilPublishZipResult BuildStencilPublishZip(TQelBoard& Board,
   for (qsizetype i = 0; i < layers.Count(); ++i) {
     TQelLayerItem* l = layers.GetItem(i);
     const TQelLayerID id = l->FLayerID;
-    if (!id.IsPasteInProductZip()) continue;
+    if (!StencilPackageTakesLayer(id, IsTop, BothSidesOnOne)) continue;
     if (id.ID == 768 || id.ID == 1024) {  // legend: the marking sets stay out of a stencil
       l->FSets.DeleteByName(QStringLiteral("BV/UL"));
       if (l->HasNoFeatures()) continue;
     }
-    const bool common = id.ID == StLayerFiducials || id.ID == StLayerDrillThrough || id.ID == StLayerContour;
-    bool take = IsTop && (id.IsTop() || common);
-    bool keepSets = IsTop && (id.ID == StLayerPasteTop || id.ID == StLayerFiducials);
-    if (!IsTop || BothSidesOnOne) {
-      if ((id.IsBottom() || common) && !(BothSidesOnOne && id.ID == StLayerPasteBottom)) {
-        take = true;
-        keepSets |= id.ID == StLayerPasteBottom || id.ID == StLayerFiducials;
-      }
-    }
-    if (!take) continue;
+    const bool keepSets = id.ID == StLayerFiducials || (IsTop && id.ID == StLayerPasteTop) ||
+                          ((!IsTop || BothSidesOnOne) && id.ID == StLayerPasteBottom);
     std::unique_ptr<QBuffer> gbr = l->ExportToGerberStream(1, keepSets, false, true, false);
     if (!gbr || gbr->data().isEmpty()) continue;
     members.push_back({prefix + id.FileSuffix(false), gbr->data(), id.ID == StLayerPasteTop || id.ID == StLayerPasteBottom});

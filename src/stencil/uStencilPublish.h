@@ -11,6 +11,7 @@
 
 class QBuffer;
 class TQelBoard;
+struct TQelLayerID;
 class TtrnProduct;
 
 struct StencilPublishZipResult {
@@ -19,6 +20,9 @@ struct StencilPublishZipResult {
   bool Written = false;      // false: no paste layer, no package
 };
 
+// Whether the package of a side (the top one, or the bottom one; both on one stencil with
+// BothSidesOnOne) has a file of a layer with this ID.
+bool StencilPackageTakesLayer(const TQelLayerID& Id, bool IsTop, bool BothSidesOnOne);
 // Writes the package into Stream. Without any paste layer nothing is written and the user is told;
 // fewer than two layers otherwise only warn.
 StencilPublishZipResult BuildStencilPublishZip(TQelBoard& Board,

@@ -29,8 +29,6 @@ int32_t stepLayerCount(TQelBoard& Board, bool Top) {
   return n;
 }
 
-std::unique_ptr<TQelBoard> deepCopy(const TQelBoard& Board) { return StencilBoardCopy(Board); }
-
 }  // namespace
 
 std::unique_ptr<TQelBoard> StencilBoardCopy(const TQelBoard& Board) {
@@ -41,13 +39,36 @@ std::unique_ptr<TQelBoard> StencilBoardCopy(const TQelBoard& Board) {
   return TQelParser::ParseQel(stream);
 }
 
+std::unique_ptr<TQelBoard> StencilPublishCopy(const TQelBoard& Board, bool IsTop, bool BothSidesOnOne) {
+  auto copy = std::make_unique<TQelBoard>(true);
+  const TQelStepItem* from = Board.Step();
+  if (!from) return copy;
+  TQelStepItem* to = copy->Step();
+  to->SetName(from->Name());
+  to->SetTag(from->Tag());
+  for (qsizetype i = 0; i < from->FLayers.Count(); ++i) {
+    const TQelLayerItem& l = *from->FLayers.GetItem(i);
+    const int32_t id = l.LayerID();
+    // The bottom openings and step layers join the top ones on a stencil for both sides.
+    const bool joining = BothSidesOnOne && (id == StLayerPasteBottom || (id >= 1040 && id <= 1092));
+    if (!StencilPackageTakesLayer(l.FLayerID, IsTop, BothSidesOnOne) && !joining && id != StLayerFrame &&
+        id != StLayerFiducialsTop && id != StLayerFiducialsBottom)
+      continue;
+    std::unique_ptr<TQelLayerItem> c = l.Clone(0, 0, 0.0f, false);
+    c->SetName(l.Name());
+    to->FLayers.Add(std::move(c));
+  }
+  copy->CalculateBoundingBox(true);
+  return copy;
+}
+
 StencilSideResult PublishStencilSide(const TQelBoard& Board, const TStencilSelectionList& Log, StencilProductFacts Product,
                                      StencilPublishInfoFacts Info, int32_t FrameId, int32_t OwnerId, QString& Base,
                                      const StencilPublishServer& Server) {
   StencilSideResult r;
   try {
     const bool top = Product.Top || Product.Joined;
-    std::unique_ptr<TQelBoard> copy = deepCopy(Board);
+    std::unique_ptr<TQelBoard> copy = StencilPublishCopy(Board, top, Product.Joined);
     // Without openings the product would be an empty stencil; the server never sees it, and no
     // number is drawn for it.
     if (featureCount(*copy, top ? StLayerPasteTop : StLayerPasteBottom) == 0 &&

@@ -31,6 +31,12 @@ struct StencilPublishServer {
 
 // The board read back from its own native stream: a copy that shares nothing with the design.
 std::unique_ptr<TQelBoard> StencilBoardCopy(const TQelBoard& Board);
+// A copy of just the layers the package of a side is made of (StencilPackageTakesLayer), the
+// frame and both sides' fiducials. The other side, copper references, test pads, components and
+// the work layers stay behind, and no native stream of the whole board is made, which more than
+// halves what publishing a large design holds at its peak. Same layer order, names and contents
+// as the board's own.
+std::unique_ptr<TQelBoard> StencilPublishCopy(const TQelBoard& Board, bool IsTop, bool BothSidesOnOne);
 
 // Moves the bottom step layers (1040..1092) onto the top ones of the same thickness: merged into
 // an existing top layer, else the layer itself becomes that top layer. Returns the number moved.

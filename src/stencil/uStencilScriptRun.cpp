@@ -186,12 +186,14 @@ bool ApplyScriptSettings(StencilDesigner& D, const TStencilScriptSettings& S, co
   if (S.JoinAutoPlace.has_value() && !*S.JoinAutoPlace) c.dualHorizontal = S.JoinHorizontal;
   c.swapChecked = S.FlipPosition;
   c.toFarthestEdge = S.TopFrameBotOut;
-  c.edgeOffsetXNm = S.OffsetXFrame;
-  c.edgeOffsetTopNm = S.OffsetYFrameTop;
-  c.edgeOffsetBotNm = S.OffsetYFrameBottom;
-  c.offsetXNm = S.OffsetX;
-  c.offsetYNm = S.OffsetY;
-  D.TakePlacementOffsets();
+  // The offsets go straight into the Placement panel's entries, the one place the placement
+  // and a script saved later read them.
+  StencilPlacementSettings& e = D.placementEntries;
+  e.frameXMm = S.OffsetXFrame / 1e6;
+  e.frameTopMm = S.OffsetYFrameTop / 1e6;
+  e.frameBottomMm = S.OffsetYFrameBottom / 1e6;
+  e.offsetXMm = S.OffsetX / 1e6;
+  e.offsetYMm = S.OffsetY / 1e6;
   c.spacingMm = static_cast<int>(std::lround(S.JoinDistance / 1e6));
   if (D.fisOutline) c.pasteDataChecked = !S.CenterByBoard;
   if (!D.fisOutline) c.pasteDataChecked = true;

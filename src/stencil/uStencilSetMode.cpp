@@ -22,7 +22,7 @@ void StencilDesigner::SetGMode(TGraphicsMode Mode) {
       }
       orig->Clear();
       paste->CopyLayerTo(*orig, true, 0, 0, 0.0f, false, 0, 0, 0, 0);
-      step->GetRoundRectsAndReferenceForPaste(top);
+      DerivePasteReferences(*step, top);
     }
 
   FGMode = Mode;

@@ -25,6 +25,20 @@ std::vector<TQelPoint> instanceOffsets(const TPnlRpt* a) {
   return out;
 }
 
+// A rectangle region over Box on every board of the array. A box reaching past the step's edge
+// would be refused whole by the step and the region lost: it stops at the edge instead. True when
+// at least one region was placed.
+bool placeRegionPerBoard(TQelStepItem& step, int32_t layerId, const TQelBox& box, const TPnlRpt* array) {
+  const TQelBox within = step.BoundBox();
+  bool placed = false;
+  for (const TQelPoint& o : instanceOffsets(array)) {
+    TQelBox b = box;
+    b.MoveBy(o);
+    placed = step.PlacePadFromBox(TQelLayerID(layerId), TQelBox::CreateOverlap(b, within), QString()) || placed;
+  }
+  return placed;
+}
+
 TQelLayerItem& stepLayer(TQelStepItem& step, int32_t id) {
   if (TQelLayerItem* l = step.FLayers.GetFirstItemWithLayerID(id)) return *l;
   auto l = std::make_unique<TQelLayerItem>(id);
@@ -84,13 +98,7 @@ std::vector<std::pair<QString, int>> StepThicknessEntries(int Stencil, bool& Val
 
 bool AddEtchRectangles(TQelStepItem& Step, int32_t LayerID, const TQelBox& Box, const TPnlRpt* Array) {
   if (LayerID < 0 || !TQelLayerID(LayerID).IsPasteEtch() || Box.ZeroExtent()) return false;
-  bool placed = false;
-  for (const TQelPoint& o : instanceOffsets(Array)) {
-    TQelBox b = Box;
-    b.MoveBy(o);
-    placed = Step.PlacePadFromBox(TQelLayerID(LayerID), b, QString()) || placed;
-  }
-  return placed;
+  return placeRegionPerBoard(Step, LayerID, Box, Array);
 }
 
 bool AddRegionByBoundBox(TQelStepItem& Step, int32_t SourceLayerID, int32_t LayerID, int32_t Oversize, const TPnlRpt* Array) {
@@ -99,17 +107,8 @@ bool AddRegionByBoundBox(TQelStepItem& Step, int32_t SourceLayerID, int32_t Laye
   if (LayerID < 0 || !TQelLayerID(LayerID).IsPasteEtch()) return false;
   TQelBox box = source->CalculateBoundingBox(true);
   box.Expand(Oversize);
-  // Objects near the step's edge would carry the grown box past it, where no pad is placed and
-  // the region would be lost: the region stops at the edge instead.
-  const TQelBox within = Step.BoundBox();
-  bool placed = false;
-  for (const TQelPoint& o : instanceOffsets(Array)) {
-    TQelBox b = box;
-    b.MoveBy(o);
-    placed = Step.PlacePadFromBox(TQelLayerID(LayerID), TQelBox::CreateOverlap(b, within), QString()) || placed;
-  }
-  // Only a region actually placed counts.
-  return placed;
+  // Objects near the step's edge carry the grown box past it.
+  return placeRegionPerBoard(Step, LayerID, box, Array);
 }
 
 bool AddRegionByObjects(TQelStepItem& Step, int32_t SourceLayerID, int32_t LayerID, int32_t Oversize, const TPnlRpt* Array) {

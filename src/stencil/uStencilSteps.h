@@ -31,7 +31,7 @@ int MaxStepThickness(const TQelStepItem& Step);
 std::vector<std::pair<QString, int>> StepThicknessEntries(int StencilThicknessUm, bool& Valid);
 
 // A rectangular region over Box on the step layer (made when missing), repeated for every board
-// of a regular panel array; true when a region was placed.
+// of a regular panel array and kept inside the step's box; true when a region was placed.
 bool AddEtchRectangles(TQelStepItem& Step, int32_t LayerID, const TQelBox& Box, const TPnlRpt* Array);
 // One region over the source layer's box (with shape sizes) grown by Oversize on every side and
 // kept inside the step's box. False when the source is missing or empty or no region was placed.

@@ -596,6 +596,24 @@ std::unique_ptr<TQelBoard> productBoard(int32_t widthMm) {
   return std::move(f.board);
 }
 
+// The layer IDs the viewer's layer list shows for the step.
+QList<int32_t> listedLayers(TQelStepItem& step) {
+  QList<int32_t> ids;
+  if (const auto rows = step.FLayers.GetViewerLayerList(true))
+    for (const auto& row : *rows) ids << row.Layer->LayerID();
+  return ids;
+}
+
+// The paste references exist but, as work layers, stay out of the viewer's layer list.
+void expectReferencesUnlisted(TQelStepItem& step) {
+  const QList<int32_t> listed = listedLayers(step);
+  for (const int32_t id : {291, 292, 294, 295}) {
+    EXPECT_NE(step.FLayers.GetFirstItemWithLayerID(id), nullptr) << id;
+    EXPECT_FALSE(listed.contains(id)) << id;
+  }
+  EXPECT_TRUE(listed.contains(StLayerPasteTop));
+}
+
 }  // namespace
 
 TEST(LoadProductBoard, PreparesBothSidesAndFindsFiducialCandidates) {
@@ -620,6 +638,7 @@ TEST(LoadProductBoard, PreparesBothSidesAndFindsFiducialCandidates) {
   EXPECT_EQ(bottom, (QList<int32_t>{28, 26, 20}));
   EXPECT_EQ(d.fMirrorBottom, mirXaxis);
   EXPECT_EQ(d.visibleLayers, (QList<int32_t>{StLayerContour, StLayerFrame, StLayerPasteTop, StLayerPasteBottom}));
+  expectReferencesUnlisted(*d.StencilBoard->Step());
 
   ProbeDesigner tall;
   tall.LoadProductBoard(productBoard(15), QStringLiteral("Tall"), QStringLiteral("5"));
@@ -671,6 +690,7 @@ TEST(LoadProductBoard, FlattensAPanelIntoOneStep) {
   EXPECT_EQ(dynamic_cast<TQelStepContainer*>(d.StencilBoard->Step()), nullptr);
   EXPECT_EQ(StencilLayer(*d.StencilBoard, StLayerPasteTop)->FeatureCount(), 4 * 5);
   EXPECT_EQ(d.fPosFidList.Count(), 2 * 4 * 3) << "three candidates per side in each of the four boards";
+  expectReferencesUnlisted(*d.StencilBoard->Step());
 }
 
 TEST(MirrorBottomData, MirrorsBottomLayersInPlaceAndDropsLayersAStencilNeverUses) {

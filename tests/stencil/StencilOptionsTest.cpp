@@ -119,5 +119,5 @@ TEST(StencilOptionsApply, DesignerTakesTheGroupsOnlyWithUseSettings) {
   EXPECT_TRUE(f.d.controls.swapChecked);  // the designer swaps even with the automatic direction
   EXPECT_EQ(f.d.controls.thicknessIndex, 4);
   EXPECT_EQ(f.d.fStencilThickness, 120);
-  EXPECT_EQ(f.d.controls.edgeOffsetTopNm, 12500000);
+  EXPECT_EQ(f.d.placementEntries.frameTopMm, 12.5) << "the entry the placement reads";
 }

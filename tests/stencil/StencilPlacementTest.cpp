@@ -372,6 +372,26 @@ TEST(StencilSteps, AnOversizedRegionStopsAtTheStepsEdge) {
   EXPECT_EQ(f.layer(l).FeatureCount(), 2);
 }
 
+// A region drawn over the step's edge, on each board of the same array: clipped like the grown
+// box above, while a box wholly off the step still places nothing.
+TEST(StencilSteps, ADrawnRegionOverTheEdgeStopsThere) {
+  Fixture f;
+  const int32_t l = StepLayerID(true, false, 100);
+  f.pad(StLayerPasteTop, 50 * kMm, 50 * kMm, 100 * kMm, 100 * kMm);  // the step: 0..100 mm
+  f.step().CalculateBoundingBox(true);
+  TPnlRpt array;
+  array.Embeddeds.resize(1);
+  array.InstCnt = TQelPoint(2, 1);
+  array.Step = TQelPoint(97 * kMm, 0);
+  ASSERT_TRUE(AddEtchRectangles(f.step(), l, TQelBox(-2 * kMm, 8 * kMm, 5 * kMm, 12 * kMm), &array));
+  const TQelListFeature& regions = f.layer(l).LastSet()->FFeatures;
+  ASSERT_EQ(regions.Count(), 2);
+  EXPECT_EQ(regions.GetItem(0)->BoundBox, TQelBox(0, 8 * kMm, 5 * kMm, 12 * kMm));
+  EXPECT_EQ(regions.GetItem(1)->BoundBox, TQelBox(95 * kMm, 8 * kMm, 100 * kMm, 12 * kMm));
+  EXPECT_FALSE(AddEtchRectangles(f.step(), l, TQelBox(110 * kMm, 8 * kMm, 120 * kMm, 12 * kMm), nullptr));
+  EXPECT_EQ(f.layer(l).FeatureCount(), 2);
+}
+
 TEST(StencilFrameContour, ClosedWithinATenthAndLargerThan50Mm) {
   struct Case {
     int32_t gap, width;

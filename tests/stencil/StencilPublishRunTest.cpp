@@ -6,6 +6,7 @@
 #include "stencil/uStencilFrameLibrary.h"
 
 #include "stencil/uStencilLoad.h"
+#include "stencil/uStencilPublish.h"
 #include "stencil/uStencilTypes.h"
 
 #include "backend/ZivRecords.h"
@@ -13,6 +14,7 @@
 #include "board/QelFeItems.h"
 #include "board/QelShapes.h"
 #include "platform/Exception.h"
+#include "platform/ZipArchive.h"
 #include "TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -190,6 +192,60 @@ TEST(PublishRun, BottomStepsJoinTheTopOnesAndFiducialCodesAreListed) {
   fids.FShapes.Add(std::move(unused));
   EXPECT_EQ(StencilFiducialDCodes(*board, true), "10,11,Polygon");
   EXPECT_EQ(StencilFiducialDCodes(*board, false), "");
+}
+
+// Publishing works on a copy of only the layers a package is made of; the packages are the
+// ones a copy of the whole board gives, member for member, while the layers publishing never
+// reads (test pads, references, work layers) are not copied at all.
+TEST(PublishRun, TheTrimmedCopyPackagesLikeTheWholeBoard) {
+  std::unique_ptr<TQelBoard> board;
+  if (!loadCorpus(board, "SE_SG_IF_V2.GTS", StLayerPasteTop)) GTEST_SKIP() << "corpus not present";
+  ASSERT_TRUE(loadCorpus(board, "SE_SG_IF_V2.GBS", StLayerPasteBottom));
+  ASSERT_TRUE(loadCorpus(board, "SE_SG_IF_V2.GTL", 1280));
+  ASSERT_TRUE(MakeFrameOutlineLayer(300000000, 250000000, *board));
+  for (const int32_t id : {StLayerFiducialsTop, StLayerFiducialsBottom, 794, 1050, 289, 4168, 291, 2054})
+    layerWithPads(*board, id, {11, 12});
+  StencilLayer(*board, 1280)->SetName(QStringLiteral("SE_SG_IF_V2.GTL"));
+
+  const std::unique_ptr<TQelBoard> trimmed = StencilPublishCopy(*board, true, false);
+  for (const int32_t id : {4168, 291, 2054, StLayerPasteBottom, 1050}) EXPECT_EQ(StencilLayer(*trimmed, id), nullptr) << id;
+  EXPECT_EQ(StencilLayer(*trimmed, 1280)->Name(), QStringLiteral("SE_SG_IF_V2.GTL"));
+
+  const struct {
+    bool top, joined;
+  } sides[] = {{true, false}, {false, false}, {true, true}};
+  for (const auto& side : sides) {
+    SCOPED_TRACE(side.top + 2 * side.joined);
+    QList<QPair<QString, QByteArray>> packages[2];
+    for (int which = 0; which < 2; ++which) {
+      std::unique_ptr<TQelBoard> copy =
+          which == 0 ? StencilBoardCopy(*board) : StencilPublishCopy(*board, side.top, side.joined);
+      PrepareStencilForPublish(*copy, side.top, side.joined, 0);
+      if (side.joined) JoinBottomStepLayers(*copy);
+      QBuffer out;
+      ASSERT_TRUE(BuildStencilPublishZip(*copy, out, QStringLiteral("123"), QStringLiteral("info"), side.top,
+                                         side.joined, nullptr)
+                      .Written);
+      const ZipArchive zip(out.data());
+      for (int i = 0; i < zip.Count(); ++i) {
+        packages[which].append({zip.Name(i), zip.Read(i)});
+      }
+    }
+    ASSERT_GE(packages[0].size(), 4);
+    ASSERT_EQ(packages[1].size(), packages[0].size());
+    for (qsizetype i = 0; i < packages[0].size(); ++i) {
+      EXPECT_EQ(packages[1][i].first, packages[0][i].first);
+      const QList<QByteArray> a = packages[0][i].second.split('\n'), b = packages[1][i].second.split('\n');
+      EXPECT_EQ(b.size(), a.size()) << packages[0][i].first.toStdString();
+      for (qsizetype l = 0; l < std::min(a.size(), b.size()); ++l)
+        // The creation time may tick between the two packages.
+        if (a[l] != b[l] && !a[l].startsWith("%TF.CreationDate")) {
+          ADD_FAILURE() << packages[0][i].first.toStdString() << " line " << l << ": " << a[l].toStdString() << " | "
+                        << b[l].toStdString();
+          break;
+        }
+    }
+  }
 }
 
 TEST(AddFrameToLibrary, CancelStoresNothingANameStoresTheFrameFile) {

@@ -142,10 +142,13 @@ protected:
          {std::pair{"edtIdTopName", "Top stencil"}, std::pair{"edtIdBotName", "Bottom stencil"}})
       static_cast<QLineEdit*>(form->control(QString::fromLatin1(name)))
           ->setText(QString::fromLatin1(text));
+    // The window's own type list, the frame-system code table, chosen as a user does.
     auto* type = static_cast<QComboBox*>(form->control(QStringLiteral("cbType")));
-    type->addItems({QStringLiteral("Standard"), QStringLiteral("Frame system A"),
-                    QStringLiteral("Frame system B")});
+    EXPECT_EQ(type->count(), 8);
+    EXPECT_EQ(type->itemText(2), TtrnProduct::SpecCodeName(3, 2));
+    EXPECT_TRUE(type->isEnabled()) << "a frame the script made leaves the type open";
     type->setCurrentIndex(2);
+    emit type->activated(2);
     check(*form, true, true);
     return form;
   }
