@@ -7,6 +7,7 @@
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
 #include "backend/dmOfficeZIV.h"
+#include "orders/HistoryGridView.h"
 #include "orders/HistoryGrids.h"
 #include "orders/OrdersCommands.h"
 #include "orders/dlgAssyRFQ.h"
@@ -21,6 +22,7 @@
 #include "shell/DocumentRegistry.h"
 #include "shell/MainWindow.h"
 #include "shell/OpenDocument.h"
+#include "shell/SmokeyQuartzKamri.h"
 #include "viewer/QelProdVwr.h"
 
 #include <gtest/gtest.h>
@@ -51,6 +53,8 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+
+#include <memory>
 
 namespace {
 
@@ -630,4 +634,35 @@ TEST(PackListDialog, TrackingOnlyOverTheWebAndTextsAsText) {
     EXPECT_TRUE(dlg.mem()->toPlainText().contains(QLatin1String("Demo\nDept")));
     EXPECT_EQ(dlg.elt()->topLevelItemCount(), 0);  // a row without a specification adds no line
   }
+}
+
+// A property row whose value is longer than its cell (a tariff code with its description) stays
+// on one line, cut at the cell's edge: a wrapped second line would show half cut off below it.
+TEST(HistoryGridView, LongValueStaysOnOneLine) {
+  std::unique_ptr<QTableWidget> grid(NewHistoryGrid(nullptr));
+  grid->setStyleSheet(smokeyQuartzKamriStyleSheet());
+  grid->setFont(QFont(QStringLiteral("DejaVu Sans"), 10));
+  HistoryGrid content;
+  content.Setup({120}, QStringLiteral("L"), QStringLiteral("Value"));
+  content.AddRow({QStringLiteral("85 34 00 00 00 (bare printed circuit boards)")});
+  ShowHistoryGrid(*grid, content);
+  grid->setColumnWidth(0, 120);
+  grid->setRowHeight(0, 80);  // room for three lines, so that a wrapped one would be seen
+  grid->resize(200, 160);
+  grid->show();
+  QApplication::processEvents();
+
+  const QRect cell = grid->visualRect(grid->model()->index(0, 0)).adjusted(1, 1, -1, -1);
+  const QImage shot = grid->viewport()->grab().toImage();
+  const QRgb background = shot.pixel(cell.left() + 1, cell.top() + 1);
+  int top = -1, bottom = -1;
+  for (int y = cell.top(); y <= cell.bottom(); ++y)
+    for (int x = cell.left(); x <= cell.right(); ++x)
+      if (std::abs(qGray(shot.pixel(x, y)) - qGray(background)) > 60) {  // text, not the shading
+        if (top < 0) top = y;
+        bottom = y;
+        break;
+      }
+  ASSERT_GE(top, 0) << "the value was not drawn";
+  EXPECT_LE(bottom - top + 1, QFontMetrics(grid->font()).height()) << "the value was wrapped onto more lines";
 }
