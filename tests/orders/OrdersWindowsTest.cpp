@@ -53,6 +53,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <QValueAxis>
 
 #include <memory>
 
@@ -484,6 +485,34 @@ TEST(OrderHistoryDialog, PeriodsFiltersAndCopy) {
   EXPECT_EQ(out[1], QStringLiteral("Product|Order#|Area|Cost|Qty|Date"));
   EXPECT_EQ(out[2], QStringLiteral("May 2025|1 orders|1.2 m²|2 500||"));  // six columns each
   setUserFormatForTesting(std::nullopt);
+}
+
+// Small totals (a few orders, costs in thousands) get axes stepping by halves: every tick keeps
+// a label of its own instead of "0 1 1 1 2".
+TEST(OrderHistoryDialog, AxisLabelsTellTheirTicksApart) {
+  MemTable table = historyTable();
+  TdlgOrderHist dlg([&table] { return &table; }, [] { return QDate(2025, 5, 15); });
+  dlg.RefreshHistory();
+  QTreeWidget* tree = dlg.eltOrders();
+  QTreeWidgetItem* year2023 = tree->topLevelItem(tree->topLevelItemCount() - 1);
+  ASSERT_TRUE(year2023 && year2023->childCount() == 1) << "the one order of 2023";
+  dlg.eltOrdersDblClick(year2023->child(0));  // 100003 alone: one order of 2 500
+  EXPECT_EQ(dlg.edtOrders()->text(), QStringLiteral("1"));
+  int axes = 0;
+  for (int c = 0; c < 4; ++c)
+    for (QAbstractAxis* axis : dlg.chart(c)->axes(Qt::Vertical)) {
+      auto* y = qobject_cast<QValueAxis*>(axis);
+      ASSERT_NE(y, nullptr);
+      ++axes;
+      QStringList labels;
+      for (int i = 0; i < y->tickCount(); ++i) {
+        const double v = y->min() + i * (y->max() - y->min()) / (y->tickCount() - 1);
+        labels << QString::asprintf(y->labelFormat().toLatin1().constData(), v);
+      }
+      EXPECT_EQ(QSet<QString>(labels.begin(), labels.end()).size(), labels.size())
+          << "chart " << c << ": " << labels.join(u' ').toStdString();
+    }
+  EXPECT_GT(axes, 0);
 }
 
 TEST(OrderHistoryDialog, NoOrdersLeavesEverythingEmpty) {
