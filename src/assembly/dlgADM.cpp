@@ -15,6 +15,7 @@
 #include "product/TQProduct.h"
 #include "product/trnProduct.h"
 #include "shell/OpenDocument.h"
+#include "shell/ShellUtils.h"
 #include "shell/dmToolBar.h"
 #include "viewer/QelViewer.h"
 #include "viewer/fraQelImg.h"
@@ -129,6 +130,9 @@ TdlgADM::TdlgADM(AdmServer* server, QWidget* parent)
   setObjectName(QStringLiteral("dlgADM"));
   setWindowTitle(QStringLiteral("Tarnis Assembly Data Manager"));
   setMinimumSize(1000, 720);
+  // Opened at its least size the viewer between the side panes is too narrow for its status
+  // texts, which then overlap: it opens as large as the screen allows, up to 1400 x 900.
+  ResizeWithinScreen(*this, 1400, 900);
   setWindowFlag(Qt::WindowMaximizeButtonHint);
   TdmToolBar::SelectStyle(7);
 

@@ -53,6 +53,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -196,12 +197,19 @@ void TfrmImport::buildPanes() {
   helpLayout->setContentsMargins(0, 0, 0, 0);
   lblHelpTitle = new QLabel(QStringLiteral("   Info"), pnlHelp);
   TdmToolBar::StyleTitle(*lblHelpTitle);
-  lblHelp = new QLabel(pnlHelp);
+  // The viewer's list of keys is taller than a small screen leaves the pane: it scrolls, or the
+  // window's least height would grow past the screen.
+  auto* helpScroll = new QScrollArea(pnlHelp);
+  helpScroll->setFrameShape(QFrame::NoFrame);
+  helpScroll->setWidgetResizable(true);
+  helpScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  lblHelp = new QLabel(helpScroll);
   lblHelp->setTextFormat(Qt::RichText);
   lblHelp->setWordWrap(true);
   lblHelp->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+  helpScroll->setWidget(lblHelp);
   helpLayout->addWidget(lblHelpTitle);
-  helpLayout->addWidget(lblHelp, 1);
+  helpLayout->addWidget(helpScroll, 1);
   splLeft->setStretchFactor(0, 3);
   splLeft->setStretchFactor(1, 1);
 

@@ -233,6 +233,13 @@ void TfraFileGrid::elxGridKeyUp() {
 }
 
 bool TfraFileGrid::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == elxGrid && event->type() == QEvent::Show) {
+    // The widths suit a small font; once the style and the desktop's font are known, a column
+    // is at least as wide as its caption needs ("File type" was cut).
+    QHeaderView* header = elxGrid->header();
+    for (int c = 0; c < header->count(); ++c)
+      if (header->sectionSize(c) < header->sectionSizeHint(c)) header->resizeSection(c, header->sectionSizeHint(c));
+  }
   if (watched == elxGrid->viewport()) {
     if (event->type() == QEvent::MouseButtonPress) {
       auto* me = static_cast<QMouseEvent*>(event);

@@ -18,6 +18,7 @@ QTableWidget* NewHistoryGrid(QWidget* parent, HtmlGridDelegate** delegate) {
   grid->verticalHeader()->setDefaultSectionSize(22);
   grid->setMouseTracking(true);
   grid->setWordWrap(false);  // one line per row: long texts are cut, never wrapped out of sight
+  html->SetWrapText(false);
   if (delegate) *delegate = html;
   return grid;
 }

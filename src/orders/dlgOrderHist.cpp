@@ -32,6 +32,9 @@
 #include <QVBoxLayout>
 #include <QValueAxis>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 constexpr int kPeriodRole = Qt::UserRole;       // period index (both item kinds)
@@ -107,13 +110,18 @@ void showBars(QChart* chart, const TOrderHistBars& bars) {
   }
   const auto valueAxis = [&](const std::vector<double>& a, const std::vector<double>& b, Qt::Alignment side) {
     auto* y = new QValueAxis;
-    y->setLabelFormat(QStringLiteral("%.0f"));
     y->setLabelsFont(small);
     double top = 0;
     for (double d : a) top = std::max(top, d);
     for (double d : b) top = std::max(top, d);
     y->setRange(0, top > 0 ? top * 1.1 : 1);
     y->applyNiceNumbers();
+    // Nice numbers over a small total step by halves or quarters: as many decimals as the step
+    // has, or neighbouring ticks read the same ("0 1 1 2").
+    const double step = (y->max() - y->min()) / std::max(1, y->tickCount() - 1);
+    int decimals = 0;
+    for (double scaled = step; decimals < 3 && std::abs(scaled - std::round(scaled)) > 1e-6; scaled *= 10) ++decimals;
+    y->setLabelFormat(QStringLiteral("%.") + QString::number(decimals) + u'f');
     chart->addAxis(y, side);
     return y;
   };

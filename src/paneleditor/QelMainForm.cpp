@@ -20,6 +20,7 @@
 #include "shell/AboutBox.h"
 #include "shell/OpenDocument.h"
 #include "shell/QelLogin.h"
+#include "shell/ShellUtils.h"
 #include "shell/dlgTeamViewer.h"
 #include "shell/fraProdChooser.h"
 #include "viewer/QelViewer.h"
@@ -142,7 +143,7 @@ TFormMain::TFormMain(TdmAccessZIV* access, QWidget* parent)
     : QMainWindow(parent), fAccess(access) {
   setObjectName(QStringLiteral("FormMain"));
   setWindowTitle(QStringLiteral("Qelv3 Panelization Module"));
-  resize(1507, 841);
+  ResizeWithinScreen(*this, 1507, 841);  // the restored size; it opens maximized
   fIgnoreOuterTool = false;
   fStandAlone = IsStandaloneExecutable(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
 

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QStyle>
 #include <QTextDocument>
+#include <QTextOption>
 
 namespace {
 constexpr int kMargin = 2;
@@ -16,6 +17,11 @@ HtmlGridDelegate::HtmlGridDelegate(QObject* parent) : QStyledItemDelegate(parent
 void HtmlGridDelegate::layout(QTextDocument& doc, const QStyleOptionViewItem& option, const QModelIndex& index) const {
   doc.setDocumentMargin(kMargin);
   doc.setDefaultFont(option.font);
+  if (!fWrapText) {
+    QTextOption text = doc.defaultTextOption();
+    text.setWrapMode(QTextOption::NoWrap);
+    doc.setDefaultTextOption(text);
+  }
   doc.setHtml(index.data(Qt::DisplayRole).toString());
   doc.setTextWidth(option.rect.width() > 0 ? option.rect.width() : -1);
 }

@@ -17,6 +17,9 @@ public:
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   // The target of the anchor under a point of a cell (view coordinates); "" when none.
   QString anchorAt(const QStyleOptionViewItem& option, const QModelIndex& index, const QPoint& pos) const;
+  // Off: a cell keeps its text on one line (explicit <br> aside) and cuts it at the cell's edge,
+  // for grids of one-line rows where a wrapped second line would be clipped half out of sight.
+  void SetWrapText(bool wrap) { fWrapText = wrap; }
 
 signals:
   void linkClicked(const QModelIndex& index, const QString& href);
@@ -29,4 +32,6 @@ protected:
 
 private:
   void layout(QTextDocument& doc, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+
+  bool fWrapText = true;
 };

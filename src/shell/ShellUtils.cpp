@@ -14,9 +14,11 @@
 #include <QImage>
 #include <QImageReader>
 #include <QLocale>
+#include <QScreen>
 #include <QStringList>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
+#include <QWidget>
 
 #include <functional>
 #include <limits>
@@ -142,4 +144,11 @@ bool WarnAdminNetworkPaths() {
 void setRunningAsAdminForTesting(bool admin) {
   gAdminForTesting = admin;
   gAdminWarned = false;
+}
+
+void ResizeWithinScreen(QWidget& window, int width, int height) {
+  QSize size(width, height);
+  const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+  if (screen) size = size.boundedTo(screen->availableGeometry().size());
+  window.resize(size.expandedTo(window.minimumSize()));
 }

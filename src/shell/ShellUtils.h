@@ -7,6 +7,7 @@
 class MemTable;
 class QImage;
 class QTreeWidget;
+class QWidget;
 class TdmAccessZIV;
 class TdmBrowserZIV;
 
@@ -51,3 +52,8 @@ bool LoadJpegBlobToPicture(QImage& pic, MemTable& table, const QString& FieldNam
 bool WarnAdminNetworkPaths();
 // Tests: pretend to run as root or not; resets the once-per-run flag.
 void setRunningAsAdminForTesting(bool admin);
+
+// Resizes a window to width x height, or less where its screen's free area (the desktop without
+// its panels) is smaller, so that a window sized for a large desktop opens whole on a small one.
+// Never below the window's least size.
+void ResizeWithinScreen(QWidget& window, int width, int height);

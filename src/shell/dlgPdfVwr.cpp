@@ -4,6 +4,7 @@
 #include "backend/ZivConnection.h"
 #include "platform/Exception.h"
 #include "platform/Messages.h"
+#include "shell/ShellUtils.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -61,7 +62,7 @@ TdlgPdfVwr::TdlgPdfVwr(const QByteArray& pdf, const QString& name, TSendMail* ma
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(fView, 1);
   layout->addWidget(buttons);
-  resize(800, 900);
+  ResizeWithinScreen(*this, 800, 900);
 }
 
 TdlgPdfVwr::~TdlgPdfVwr() {

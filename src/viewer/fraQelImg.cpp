@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -47,7 +48,16 @@ TfraQelImg::TfraQelImg(QWidget* AOwner) : QWidget(AOwner) {
   img = new TQelImage(this);
   img->setAutoFillBackground(true);
   v->addWidget(img, 1);
-  pnlBottom = new QWidget(this);
+  // The status panels sit in a strip that cuts them at the viewer's right edge: their fixed
+  // widths must not set the viewer's least width (a document beside the docked product page made
+  // the main window wider than the screen), nor be squeezed on top of each other.
+  auto* strip = new QScrollArea(this);
+  strip->setFrameShape(QFrame::NoFrame);
+  strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  strip->setWidgetResizable(true);
+  strip->setFixedHeight(21);
+  pnlBottom = new QWidget(strip);
   pnlBottom->setFixedHeight(21);
   // The panels' widths are fixed: a small font keeps "…=1.6 dm²" inside them.
   QFont small = pnlBottom->font();
@@ -82,7 +92,8 @@ TfraQelImg::TfraQelImg(QWidget* AOwner) : QWidget(AOwner) {
   pnlExtra1->hide();
   pnlExtra2->hide();
   h->addStretch(1);  // pnlFiller
-  v->addWidget(pnlBottom);
+  strip->setWidget(pnlBottom);
+  v->addWidget(strip);
 
   popView = new QMenu(this);
   mnuRotateCCW = popView->addAction(QStringLiteral("Rotate view 90° CCW"));

@@ -14,6 +14,7 @@
 #include "platform/IniFile.h"
 #include "platform/ScriptedMessages.h"
 #include "product/trnProduct.h"
+#include "shell/SmokeyQuartzKamri.h"
 #include "shell/dlgBugReport.h"
 #include "viewer/QelViewer.h"
 
@@ -68,6 +69,23 @@ protected:
 
   QTemporaryDir root;
 };
+
+// With the program's style and a desktop font the window fits a 1400 x 900 screen, title bar
+// included, whatever the info pane says: its longest text (the viewer's keys) scrolls in the pane.
+TEST_F(ImportWindowTest, FitsASmallScreen) {
+  TfrmImport w{ImportWindowServices{}};
+  w.setStyleSheet(smokeyQuartzKamriStyleSheet());
+  w.setFont(QFont(QStringLiteral("DejaVu Sans"), 10));
+  ScriptedMessages messages;  // the missing publish rights, said on showing
+  w.FileGrid()->Grid().View.AskOpenFiles = [](const QString&) { return QStringList(); };
+  w.show();
+  w.ShowQuickHelp(1000, QString());
+  QApplication::processEvents();
+  EXPECT_NE(w.HelpTitle(), QStringLiteral("   Info"));
+  const QSize least = w.minimumSizeHint();
+  EXPECT_LE(least.width(), 1400);
+  EXPECT_LE(least.height(), 860);
+}
 
 TEST_F(ImportWindowTest, CaptionAndRightsWithoutASession) {
   ImportWindowServices services;

@@ -10,6 +10,7 @@
 #include "platform/IniFile.h"
 #include "platform/ScriptedMessages.h"
 #include "shell/OpenDocument.h"
+#include "shell/SmokeyQuartzKamri.h"
 
 #include <gtest/gtest.h>
 
@@ -58,6 +59,23 @@ struct Fixture {
     return {frame->elxGrid->columnViewportPosition(col) + 5, r.center().y()};
   }
 };
+
+// With the program's style and a desktop font every column caption is whole ("File type", not
+// "File typ").
+TEST(FileGridFrame, CaptionsAreWhole) {
+  QWidget parent;
+  parent.setStyleSheet(smokeyQuartzKamriStyleSheet());
+  parent.setFont(QFont(u"DejaVu Sans"_s, 10));
+  auto* frame = new TfraFileGrid(&parent);
+  parent.resize(420, 300);
+  frame->resize(420, 300);
+  parent.show();
+  QApplication::processEvents();
+  QHeaderView* header = frame->elxGrid->header();
+  for (int c = 0; c < header->count(); ++c)
+    if (!header->isSectionHidden(c))
+      EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c)) << frame->elxGrid->headerItem()->text(c).toStdString();
+}
 
 TEST(GridDisplay, NamesSidesStylesAndMenuTypes) {
   const std::tuple<const char*, const char*, bool, const char*> names[] = {

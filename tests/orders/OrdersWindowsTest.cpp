@@ -7,6 +7,7 @@
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
 #include "backend/dmOfficeZIV.h"
+#include "orders/HistoryGridView.h"
 #include "orders/HistoryGrids.h"
 #include "orders/OrdersCommands.h"
 #include "orders/dlgAssyRFQ.h"
@@ -21,6 +22,7 @@
 #include "shell/DocumentRegistry.h"
 #include "shell/MainWindow.h"
 #include "shell/OpenDocument.h"
+#include "shell/SmokeyQuartzKamri.h"
 #include "viewer/QelProdVwr.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +54,9 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <QValueAxis>
+
+#include <memory>
 
 namespace {
 
@@ -499,6 +504,34 @@ TEST(OrderHistoryDialog, FetchesOnceAfterTheShow) {
   EXPECT_EQ(dlg.FetchCount(), 1);
 }
 
+// Small totals (a few orders, costs in thousands) get axes stepping by halves: every tick keeps
+// a label of its own instead of "0 1 1 1 2".
+TEST(OrderHistoryDialog, AxisLabelsTellTheirTicksApart) {
+  MemTable table = historyTable();
+  TdlgOrderHist dlg([&table] { return &table; }, [] { return QDate(2025, 5, 15); });
+  dlg.RefreshHistory();
+  QTreeWidget* tree = dlg.eltOrders();
+  QTreeWidgetItem* year2023 = tree->topLevelItem(tree->topLevelItemCount() - 1);
+  ASSERT_TRUE(year2023 && year2023->childCount() == 1) << "the one order of 2023";
+  dlg.eltOrdersDblClick(year2023->child(0));  // 100003 alone: one order of 2 500
+  EXPECT_EQ(dlg.edtOrders()->text(), QStringLiteral("1"));
+  int axes = 0;
+  for (int c = 0; c < 4; ++c)
+    for (QAbstractAxis* axis : dlg.chart(c)->axes(Qt::Vertical)) {
+      auto* y = qobject_cast<QValueAxis*>(axis);
+      ASSERT_NE(y, nullptr);
+      ++axes;
+      QStringList labels;
+      for (int i = 0; i < y->tickCount(); ++i) {
+        const double v = y->min() + i * (y->max() - y->min()) / (y->tickCount() - 1);
+        labels << QString::asprintf(y->labelFormat().toLatin1().constData(), v);
+      }
+      EXPECT_EQ(QSet<QString>(labels.begin(), labels.end()).size(), labels.size())
+          << "chart " << c << ": " << labels.join(u' ').toStdString();
+    }
+  EXPECT_GT(axes, 0);
+}
+
 TEST(OrderHistoryDialog, NoOrdersLeavesEverythingEmpty) {
   MemTable table = myOrdersTable();
   TdlgOrderHist dlg([&table] { return &table; }, [] { return QDate(2025, 5, 15); });
@@ -647,4 +680,35 @@ TEST(PackListDialog, TrackingOnlyOverTheWebAndTextsAsText) {
     EXPECT_TRUE(dlg.mem()->toPlainText().contains(QLatin1String("Demo\nDept")));
     EXPECT_EQ(dlg.elt()->topLevelItemCount(), 0);  // a row without a specification adds no line
   }
+}
+
+// A property row whose value is longer than its cell (a tariff code with its description) stays
+// on one line, cut at the cell's edge: a wrapped second line would show half cut off below it.
+TEST(HistoryGridView, LongValueStaysOnOneLine) {
+  std::unique_ptr<QTableWidget> grid(NewHistoryGrid(nullptr));
+  grid->setStyleSheet(smokeyQuartzKamriStyleSheet());
+  grid->setFont(QFont(QStringLiteral("DejaVu Sans"), 10));
+  HistoryGrid content;
+  content.Setup({120}, QStringLiteral("L"), QStringLiteral("Value"));
+  content.AddRow({QStringLiteral("85 34 00 00 00 (bare printed circuit boards)")});
+  ShowHistoryGrid(*grid, content);
+  grid->setColumnWidth(0, 120);
+  grid->setRowHeight(0, 80);  // room for three lines, so that a wrapped one would be seen
+  grid->resize(200, 160);
+  grid->show();
+  QApplication::processEvents();
+
+  const QRect cell = grid->visualRect(grid->model()->index(0, 0)).adjusted(1, 1, -1, -1);
+  const QImage shot = grid->viewport()->grab().toImage();
+  const QRgb background = shot.pixel(cell.left() + 1, cell.top() + 1);
+  int top = -1, bottom = -1;
+  for (int y = cell.top(); y <= cell.bottom(); ++y)
+    for (int x = cell.left(); x <= cell.right(); ++x)
+      if (std::abs(qGray(shot.pixel(x, y)) - qGray(background)) > 60) {  // text, not the shading
+        if (top < 0) top = y;
+        bottom = y;
+        break;
+      }
+  ASSERT_GE(top, 0) << "the value was not drawn";
+  EXPECT_LE(bottom - top + 1, QFontMetrics(grid->font()).height()) << "the value was wrapped onto more lines";
 }

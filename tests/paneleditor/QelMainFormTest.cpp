@@ -34,6 +34,7 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -136,6 +137,17 @@ TEST_F(PanelEditor, CaptionsFollowTheProductAndTheMode) {
   EXPECT_TRUE(form->HelpText().startsWith(QStringLiteral("Specify number of boards")));
   EXPECT_TRUE(IsStandaloneExecutable(QStringLiteral("myqelv3.exe")));
   EXPECT_FALSE(IsStandaloneExecutable(QStringLiteral("tarnis")));
+}
+
+// The window's restored size is no larger than its screen's free area, unless its least size is.
+TEST_F(PanelEditor, OpensWithinTheScreen) {
+  auto form = makeForm();
+  form->show();
+  QApplication::processEvents();
+  const QSize free = form->screen()->availableGeometry().size();
+  const QSize least = form->minimumSize().expandedTo(form->minimumSizeHint());
+  EXPECT_LE(form->width(), std::max(free.width(), least.width()));
+  EXPECT_LE(form->height(), std::max(free.height(), least.height()));
 }
 
 TEST_F(PanelEditor, BorrowsApplicationId19WhileOpen) {

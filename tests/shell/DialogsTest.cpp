@@ -29,6 +29,7 @@
 #include <QProcess>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -233,6 +234,8 @@ TEST(TdlgPdfVwr, ShowsAndSavesThePdfExactly) {
   TdlgPdfVwr dlg(pdf, "quote.pdf", nullptr);
   ASSERT_TRUE(dlg.loaded());
   EXPECT_EQ(dlg.document()->pageCount(), 2);
+  // Sized for a tall page but never taller than the screen's free area.
+  EXPECT_LE(dlg.height(), dlg.screen()->availableGeometry().height());
   QTemporaryDir dir;
   const QString saved = dir.filePath("saved.pdf");
   ScriptedInputs inputs({}, {saved});

@@ -68,6 +68,19 @@ TEST(fraQelImg, BoardSizePanelHoldsItsText) {
   EXPECT_GE(p.contentsRect().width(), p.fontMetrics().horizontalAdvance(p.text()));
 }
 
+// The status panels keep their widths and order in a narrow viewer, cut at its edge rather than
+// setting its least width (which made the main window wider than the screen) or piling up.
+TEST(fraQelImg, NarrowViewerCutsItsStatusPanels) {
+  FrameRig rig;
+  EXPECT_LT(rig.frame.minimumSizeHint().width(), 300);
+  rig.frame.resize(250, 300);
+  QCoreApplication::processEvents();
+  const TStatusPanel* panels[] = {rig.frame.pnlView, rig.frame.pnlUnit, rig.frame.pnlPos, rig.frame.pnlBound};
+  EXPECT_EQ(panels[0]->width(), 161);
+  for (int i = 1; i < 4; ++i)
+    EXPECT_GE(panels[i]->x(), panels[i - 1]->x() + panels[i - 1]->width()) << i;  // side by side
+}
+
 TEST(fraQelImg, CursorPositionIsRelativeOnceAZeroIsSet) {
   FrameRig rig;
   TQelViewer& v = *rig.frame.Viewer();
