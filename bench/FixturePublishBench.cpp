@@ -226,7 +226,7 @@ void BM_FixturePublishSet(benchmark::State& state) {
     zipMB = zip.size() / 1048576.0;
   }
   setMessageHandler(std::move(previous));
-  // What the Gerber writer alone takes for one of the layers: it builds the file as lines of text.
+  // What the Gerber writer alone takes for one of the layers: it builds the file as bytes.
   resetPeak();
   const long before = statusKb("VmRSS:");
   std::unique_ptr<QBuffer> one =

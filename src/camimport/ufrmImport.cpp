@@ -704,7 +704,21 @@ void TfrmImport::bindFrames() {
 
 void TfrmImport::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
-  if (!fInitialized) FormShow();
+  if (fInitialized) return;
+  FormShow();
+  // The warnings wait for the show to return: a message box's event loop inside the show would
+  // run deferred deletions of widgets the window is showing. Posted after FormShow, whose own
+  // processEvents would run them at once.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        WarnAdminNetworkPaths();
+        if (!(fServices.access && fServices.access->AllowPublish()))
+          ShowMsg(
+              QStringLiteral("You do not have publish rights.\r\nSome functionality is disabled."),
+              MsgKind::Warning);
+      },
+      Qt::QueuedConnection);
 }
 
 void TfrmImport::FormShow() {
@@ -712,7 +726,6 @@ void TfrmImport::FormShow() {
   fMRPProdNr.clear();
   TIniFile ini(ConfigIniPath());
   ini.WriteInteger(QStringLiteral("Login"), QStringLiteral("Bld"), GetBuildNumber());
-  WarnAdminNetworkPaths();
   ReadSettings();
   ApplyUserRights();
   ResetProduct();
@@ -779,9 +792,6 @@ void TfrmImport::ApplyUserRights() {
   for (const char* n : {"actOpsSpecs", "actOpsStats", "actOpsOpts", "actHelpAssist"})
     Action(QString::fromLatin1(n))->setVisible(publish);
   mg->Graphic().SetDisableMeasure(!publish);
-  if (!publish)
-    ShowMsg(QStringLiteral("You do not have publish rights.\r\nSome functionality is disabled."),
-            MsgKind::Warning);
   if (QToolBar* internal = findChild<QToolBar*>(QStringLiteral("barInternal")))
     internal->setVisible(office);
   for (const char* n : {"actIntOrig", "actIntUnzipped", "actIntCopy", "actIntInspector"})

@@ -45,10 +45,18 @@ public:
   }
 
 protected:
+  // The server calls wait in an event loop, which inside a show would run deferred deletions of
+  // widgets the viewer is showing: the load runs after the show, and never once the tab is gone.
   void showEvent(QShowEvent* event) override {
     QWidget::showEvent(event);
     if (fShown) return;
     fShown = true;
+    QMetaObject::invokeMethod(
+        this, [this] { load(); }, Qt::QueuedConnection);
+  }
+
+private:
+  void load() {
     try {
       fFrame->Init();
       fFrame->SetProduct(fProduct.get());
@@ -57,7 +65,6 @@ protected:
     }
   }
 
-private:
   std::unique_ptr<TTQProduct> fProduct;
   TfraQuoteTQ* fFrame;
   bool fShown = false;

@@ -290,13 +290,21 @@ void TdlgAssyRFQ::SetContact(const QString& contact) {
   fMail->setText(parsed.Mail);
 }
 
+// The providers load after the show: the server call's wait (and a message) runs an event loop,
+// which inside a show would run deferred deletions of widgets the dialog is showing.
 void TdlgAssyRFQ::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  try {
-    FormShow();
-  } catch (const Exception& e) {
-    ShowMsg(e.Message(), MsgKind::Error);
-  }
+  if (fShown) return;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        try {
+          FormShow();
+        } catch (const Exception& e) {
+          ShowMsg(e.Message(), MsgKind::Error);
+        }
+      },
+      Qt::QueuedConnection);
 }
 
 void TdlgAssyRFQ::FormShow() {

@@ -270,15 +270,22 @@ TdlgOrderHist::~TdlgOrderHist() = default;
 
 QChart* TdlgOrderHist::chart(int index) const { return fViews[index]->chart(); }
 
+// The orders load after the show: the server call's wait runs an event loop, which inside a show
+// would run deferred deletions of widgets the dialog is showing.
 void TdlgOrderHist::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (fShown) return;
   fShown = true;
-  try {
-    RefreshHistory();
-  } catch (const Exception& e) {
-    ShowMsg(e.Message(), MsgKind::Error);
-  }
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        try {
+          RefreshHistory();
+        } catch (const Exception& e) {
+          ShowMsg(e.Message(), MsgKind::Error);
+        }
+      },
+      Qt::QueuedConnection);
 }
 
 void TdlgOrderHist::resizeEvent(QResizeEvent* event) {

@@ -13,9 +13,9 @@
 #include "pricing/trnQuoteDoc.h"
 #include "product/TQProduct.h"
 #include "shell/HtmlGridDelegate.h"
-#include "shell/ProductBrowser.h"
 #include "shell/OpenDocument.h"
 #include "shell/OpenDocumentCopy.h"
+#include "shell/ProductBrowser.h"
 #include "shell/dlgPdfVwr.h"
 #include "utils/TextFormat.h"
 
@@ -26,6 +26,8 @@
 #include <QTabBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -243,8 +245,19 @@ public:
   }
 
 protected:
+  // Loads after the show: the server calls wait in an event loop, which inside a show would run
+  // deferred deletions of widgets the viewer is showing. The queued call dies with the tab; one
+  // at a time, as a load's own wait would run the next one.
   void showEvent(QShowEvent* event) override {
     QWidget::showEvent(event);
+    if (std::exchange(fQueued, true)) return;
+    QMetaObject::invokeMethod(
+        this, [this] { load(); }, Qt::QueuedConnection);
+  }
+
+private:
+  void load() {
+    const auto done = qScopeGuard([this] { fQueued = false; });
     try {
       if (!fAssigned) {
         fAssigned = true;
@@ -257,10 +270,10 @@ protected:
     }
   }
 
-private:
   TTQProduct fProduct;
   TfraProdHistory* fFrame;
   bool fAssigned = false;
+  bool fQueued = false;
 };
 
 }  // namespace

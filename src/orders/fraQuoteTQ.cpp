@@ -156,17 +156,15 @@ TdlgQuoteTQ::TdlgQuoteTQ(QWidget* parent, TdmAccessZIV* access, TdmBrowserZIV* b
   resize(900, 560);
 }
 
-void TdlgQuoteTQ::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
+void TdlgQuoteTQ::Execute(TtrnProduct* product) {
+  TdlgQuoteTQ dlg(QApplication::activeWindow());
+  // The office before showing: the server call's wait runs an event loop, which inside a show
+  // would run deferred deletions of widgets the dialog is showing.
   try {
-    fraQuote->Init();
+    dlg.fraQuote->Init();
   } catch (const Exception& e) {
     ShowMsg(e.Message(), MsgKind::Error);
   }
-}
-
-void TdlgQuoteTQ::Execute(TtrnProduct* product) {
-  TdlgQuoteTQ dlg(QApplication::activeWindow());
   dlg.fraQuote->SetProduct(product);
   if (testRunner()) {
     testRunner()(&dlg);

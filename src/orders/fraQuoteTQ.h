@@ -70,7 +70,4 @@ public:
   // Tests stand in for the modal loop: the runner gets the shown dialog and returns its result.
   using Runner = std::function<int(TdlgQuoteTQ* shown)>;
   static Runner SetRunnerForTesting(Runner runner);
-
-protected:
-  void showEvent(QShowEvent* event) override;
 };

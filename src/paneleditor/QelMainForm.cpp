@@ -632,11 +632,22 @@ void TFormMain::readCustomColors() {
   if (TQelLayerColors* colors = fraQelVwr->Viewer()->Visitor()->LayerColors()) colors->Populate(lines);
 }
 
+// The session and the product load after the show: the server calls wait in an event loop, which
+// inside a show would run deferred deletions of widgets the window is showing.
 void TFormMain::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (!fShown) {
     fShown = true;
-    FormShow();
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          try {
+            FormShow();
+          } catch (const std::exception& e) {
+            ShowMsg(QString::fromUtf8(e.what()), MsgKind::Error);
+          }
+        },
+        Qt::QueuedConnection);
   }
 }
 

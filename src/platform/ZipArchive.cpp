@@ -306,7 +306,7 @@ int ZipArchive::AddFile(const QString& name, const QString& path) {
   fEntries.push_back(static_cast<uint64_t>(entry));
   fModified = true;
   try {
-    Commit();
+    Save();
   } catch (...) {
     // A failed write leaves libzip's archive as it was, with the member still pending.
     if (fZip) zip_delete(fZip, entry);
@@ -375,16 +375,46 @@ QByteArray ZipArchive::sourceBytes() const {
   return out;
 }
 
+void ZipArchive::writePending() {
+  if (!fModified) return;
+  if (zip_close(fZip) < 0)
+    raise(QStringLiteral("Cannot write the zip archive: %1").arg(zip_strerror(fZip)));
+  fZip = nullptr;  // zip_close freed it
+  // The archive as it was and the data of the edits are written now; libzip's buffer holds the
+  // new archive, and the archive is opened again on that buffer, so nothing is copied.
+  fBytes = QByteArray();
+  fPending.clear();
+  fChanged.clear();
+  fBytesStale = true;
+  if (zip_source_is_deleted(fSource)) {  // libzip removes an archive left without members
+    zip_source_free(fSource);
+    fSource = nullptr;
+    fBytesStale = false;  // no bytes is what such an archive is
+  }
+  open(fMode);
+}
+
+void ZipArchive::Save() {
+  if (fDevice) {
+    Commit();
+    return;
+  }
+  writePending();
+}
+
 QByteArray ZipArchive::Commit() {
-  if (fModified) {
-    if (zip_close(fZip) < 0)
-      raise(QStringLiteral("Cannot write the zip archive: %1").arg(zip_strerror(fZip)));
-    fZip = nullptr;  // zip_close freed it
-    QByteArray written = sourceBytes();
-    close();
-    fChanged.clear();
-    fBytes = std::move(written);
+  const bool written = fModified;
+  writePending();
+  if (fBytesStale) {
+    // The source can be read back only while no archive has it open; this one has no edits, so
+    // it is opened again afterwards as it was.
+    zip_discard(fZip);
+    fZip = nullptr;
+    fBytes = sourceBytes();
+    fBytesStale = false;
     open(fMode);
+  }
+  if (written) {
     if (auto* buffer = qobject_cast<QBuffer*>(fDevice)) {
       buffer->buffer() = fBytes;
     } else if (auto* file = qobject_cast<QFileDevice*>(fDevice)) {

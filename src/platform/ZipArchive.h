@@ -64,6 +64,10 @@ public:
   // also writes them to the device the archive was opened on, leaving it at position 0. The
   // archive stays open for more edits.
   QByteArray Commit();
+  // Writes the archive with all edits as Commit does (to the device too), without handing its
+  // bytes back: they are then held once, by libzip, until Commit asks for them. For archives
+  // built member by member, where the bytes are wanted only at the end.
+  void Save();
   bool IsModified() const { return fModified; }
 
 private:
@@ -73,8 +77,10 @@ private:
   void checkWritable() const;
   [[noreturn]] void raise(const QString& what) const;
   QByteArray sourceBytes() const;
+  void writePending();
 
   QByteArray fBytes;             // the archive as opened or last committed
+  bool fBytesStale = false;      // saved since: fBytes is empty, libzip's buffer holds the archive
   QIODevice* fDevice = nullptr;  // where Commit writes back; not owned
   Mode fMode = Mode::Read;
   zip_source* fSource = nullptr;  // kept alive past zip_close to read back what it wrote

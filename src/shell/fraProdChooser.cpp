@@ -16,6 +16,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 // A tree whose drags tell the frame when they start and end: the panel editor switches the
@@ -112,14 +114,23 @@ void TfraProdChooser::Refresh() {
   UpdateCounts();
 }
 
+// The rows load after the show: the server call's wait runs an event loop, which inside a show
+// would run deferred deletions of widgets the window is showing.
 void TfraProdChooser::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (fLoaded) return;
-  try {
-    Refresh();
-  } catch (const Exception& e) {  // the chooser stays empty and says why
-    fTitle->setText(QStringLiteral("  ") + e.Message());
-  }
+  if (fLoaded || std::exchange(fLoadQueued, true)) return;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        fLoadQueued = false;
+        if (fLoaded) return;
+        try {
+          Refresh();
+        } catch (const Exception& e) {  // the chooser stays empty and says why
+          fTitle->setText(QStringLiteral("  ") + e.Message());
+        }
+      },
+      Qt::QueuedConnection);
 }
 
 void TfraProdChooser::SetBoard(TQelBoard* ABoard) {

@@ -88,6 +88,7 @@ private:
   std::array<QColor, 3> fColors;
   bool fShowPictures = false;
   bool fLoaded = false;
+  bool fLoadQueued = false;  // a load waits for the show to return
   QHash<QString, QImage> fPictureCache;
   QString fKeepFocus;  // the focused product while the list is rebuilt
 };

@@ -130,14 +130,20 @@ QString TdlgConnChooser::ProdNr() const { return fBuy ? fraProd->ProdNr() : QStr
 
 void TdlgConnChooser::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (!fShown) {
-    fShown = true;
-    try {
-      PrepareShow();
-    } catch (const Exception& e) {
-      ShowMsg(e.Message(), MsgKind::Error);
-    }
-  }
+  if (fShown) return;
+  fShown = true;
+  // The catalogue and the price list load after the show: the server calls wait in an event loop,
+  // which inside a show would run deferred deletions of widgets the dialog is showing.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        try {
+          PrepareShow();
+        } catch (const Exception& e) {
+          ShowMsg(e.Message(), MsgKind::Error);
+        }
+      },
+      Qt::QueuedConnection);
 }
 
 void TdlgConnChooser::PrepareShow() {

@@ -1,10 +1,5 @@
 #include "stencil/dlgAutoStencil.h"
 
-#include "stencil/uStencilDesigner.h"
-#include "stencil/uStencilFrameStore.h"
-#include "stencil/uStencilLoad.h"
-#include "stencil/uStencilScriptFiles.h"
-
 #include "board/QelData.h"
 #include "board/QelFeItems.h"
 #include "board/QelFeSegment.h"
@@ -15,6 +10,10 @@
 #include "platform/IniFile.h"
 #include "platform/Messages.h"
 #include "shell/OpenDocument.h"
+#include "stencil/uStencilDesigner.h"
+#include "stencil/uStencilFrameStore.h"
+#include "stencil/uStencilLoad.h"
+#include "stencil/uStencilScriptFiles.h"
 #include "viewer/QelDrawVisitor.h"
 #include "viewer/QelViewer.h"
 #include "viewer/fraQelVwr.h"
@@ -53,11 +52,16 @@ namespace {
 constexpr int32_t kMm = 1000000;
 const QString kScriptHeader = QStringLiteral("<TarnisStencilScript>");
 
-int32_t nm(double Mm) { return static_cast<int32_t>(std::lround(Mm * kMm)); }
-double mm(int64_t Nm) { return double(Nm) / kMm; }
+int32_t nm(double Mm) {
+  return static_cast<int32_t>(std::lround(Mm * kMm));
+}
+double mm(int64_t Nm) {
+  return double(Nm) / kMm;
+}
 
 QString forbiddenText() {
-  return QStringLiteral("The script name may not contain any of the following characters: ") + StencilScriptForbiddenChars();
+  return QStringLiteral("The script name may not contain any of the following characters: ") +
+         StencilScriptForbiddenChars();
 }
 
 QDoubleSpinBox* mmBox(double Min, double Max, int Decimals = 2) {
@@ -69,7 +73,8 @@ QDoubleSpinBox* mmBox(double Min, double Max, int Decimals = 2) {
 }
 
 // One bold 16 mm text on a text layer of the sample, mirrored for the bottom.
-void sampleText(TQelStepItem& Step, int32_t Id, const QString& Text, double Xmm, double Ymm, bool Mirrored) {
+void sampleText(
+    TQelStepItem& Step, int32_t Id, const QString& Text, double Xmm, double Ymm, bool Mirrored) {
   if (Step.FLayers.GetFirstItemWithLayerID(Id)) return;
   Step.AddLayerItem(std::make_unique<TQelLayerItem>(Id), QString());
   TQelLayerItem* l = Step.LastLayer();
@@ -97,7 +102,8 @@ std::unique_ptr<TQelBoard> BuildPreviewBoard() {
   TQelStepItem& step = *board->Step();
   const int32_t side = 150 * kMm;
   auto outline = std::make_unique<TQelLayerItem>(StLayerContour);
-  auto tool = std::make_unique<TQelShDrillTool>(100000, false);
+  // A round 0.2 mm pen tagged 90, as the drill tool of an outline is, so that the viewer draws it.
+  auto tool = std::make_unique<TQelShBasic>(200000, ShRound, 0.0f);
   tool->SetTag(90);
   tool->CalculateBoundingBox();
   squareLines(*outline, outline->FShapes.Add(std::move(tool)), side, QStringLiteral("outer"));
@@ -128,7 +134,9 @@ TdlgAutoStencil::TdlgAutoStencil(const QString& Folder, QWidget* parent)
     : QDialog(parent), fFolder(Folder), fPreview(std::make_unique<StencilDesigner>()) {
   setObjectName(QStringLiteral("dlgAutoStencil"));
   setWindowTitle(QStringLiteral("Autostencil script manager"));
-  downloadFrame = [](int32_t Id, std::unique_ptr<QBuffer>& Stream) { return DownloadFrameGerber(Id, Stream); };
+  downloadFrame = [](int32_t Id, std::unique_ptr<QBuffer>& Stream) {
+    return DownloadFrameGerber(Id, Stream);
+  };
   buildControls();
   resize(1250, 860);
 }
@@ -165,17 +173,24 @@ void TdlgAutoStencil::buildControls() {
   eltScripts->setRootIsDecorated(false);
   eltScripts->setMaximumHeight(150);
   eltScripts->setContextMenuPolicy(Qt::ActionsContextMenu);
-  const auto menuItem = [this](const QString& Caption, const char* Name, void (TdlgAutoStencil::*Slot)()) {
+  const auto menuItem = [this](const QString& Caption, const char* Name,
+                               void (TdlgAutoStencil::*Slot)()) {
     auto* a = new QAction(Caption, eltScripts);
     a->setObjectName(QString::fromLatin1(Name));
-    connect(a, &QAction::triggered, this, [this, Slot] { guarded([this, Slot] { (this->*Slot)(); }); });
+    connect(a, &QAction::triggered, this,
+            [this, Slot] { guarded([this, Slot] { (this->*Slot)(); }); });
     eltScripts->addAction(a);
   };
-  menuItem(QStringLiteral("&Rename script..."), "mnuRenameScript", &TdlgAutoStencil::mnuRenameScriptClick);
-  menuItem(QStringLiteral("&Export script..."), "mnuExportScript", &TdlgAutoStencil::mnuExportScriptClick);
-  menuItem(QStringLiteral("&Import script..."), "mnuImportScript", &TdlgAutoStencil::mnuImportScriptClick);
-  menuItem(QStringLiteral("Downloadable scripts"), "mnuDownload", &TdlgAutoStencil::mnuDownloadClick);
-  menuItem(QStringLiteral("&Delete script"), "mnuDeleteScript", &TdlgAutoStencil::mnuDeleteScriptClick);
+  menuItem(QStringLiteral("&Rename script..."), "mnuRenameScript",
+           &TdlgAutoStencil::mnuRenameScriptClick);
+  menuItem(QStringLiteral("&Export script..."), "mnuExportScript",
+           &TdlgAutoStencil::mnuExportScriptClick);
+  menuItem(QStringLiteral("&Import script..."), "mnuImportScript",
+           &TdlgAutoStencil::mnuImportScriptClick);
+  menuItem(QStringLiteral("Downloadable scripts"), "mnuDownload",
+           &TdlgAutoStencil::mnuDownloadClick);
+  menuItem(QStringLiteral("&Delete script"), "mnuDeleteScript",
+           &TdlgAutoStencil::mnuDeleteScriptClick);
   connect(eltScripts, &QTreeWidget::currentItemChanged, this, [this] {
     if (!fDisableClick) guarded([this] { eltScriptsItemFocused(); });
   });
@@ -218,8 +233,9 @@ void TdlgAutoStencil::buildControls() {
   fl->addLayout(frameRow);
   trFrames = new QTreeWidget;
   trFrames->setObjectName(QStringLiteral("trFrames"));
-  trFrames->setHeaderLabels({QStringLiteral("Frame"), QStringLiteral("Size"), QStringLiteral("Thickness"),
-                             QStringLiteral("Reduction"), QStringLiteral("Company")});
+  trFrames->setHeaderLabels({QStringLiteral("Frame"), QStringLiteral("Size"),
+                             QStringLiteral("Thickness"), QStringLiteral("Reduction"),
+                             QStringLiteral("Company")});
   trFrames->setRootIsDecorated(false);
   trFrames->setMaximumHeight(160);
   connect(trFrames, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
@@ -372,7 +388,9 @@ void TdlgAutoStencil::buildControls() {
   seAdjustment->setSuffix(QStringLiteral(" %"));
   rbCopperRef = new QRadioButton(QStringLiteral("Copper as reference"));
   rbPasteRef = new QRadioButton(QStringLiteral("Paste as reference"));
-  for (QWidget* w : std::initializer_list<QWidget*>{cbAdjustGlobal, seAdjustment, rbCopperRef, rbPasteRef}) al->addWidget(w);
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{cbAdjustGlobal, seAdjustment, rbCopperRef, rbPasteRef})
+    al->addWidget(w);
   l->addWidget(adjust);
 
   auto* buttons = new QHBoxLayout;
@@ -388,7 +406,8 @@ void TdlgAutoStencil::buildControls() {
   buttons->addWidget(btnClose);
   l->addLayout(buttons);
   connect(btnSave, &QPushButton::clicked, this, [this] { guarded([this] { SaveScript(false); }); });
-  connect(btnSaveAs, &QPushButton::clicked, this, [this] { guarded([this] { SaveScript(true); }); });
+  connect(btnSaveAs, &QPushButton::clicked, this,
+          [this] { guarded([this] { SaveScript(true); }); });
   connect(btnClose, &QPushButton::clicked, this, &QDialog::close);
 
   // Every setting marks the script modified; placement settings also move the preview.
@@ -403,17 +422,24 @@ void TdlgAutoStencil::buildControls() {
     if (fDisableClick) return;
     guarded([this] { calcBoth(); });
   };
-  for (QCheckBox* c : {cbPanelFiducials, cbDataFiducials, cbAdjustGlobal}) connect(c, &QCheckBox::toggled, this, changed);
-  for (QRadioButton* r : {rbCopperRef, rbPasteRef}) connect(r, &QRadioButton::toggled, this, changed);
-  for (QDoubleSpinBox* b : {nbFidSizeMin, nbFidSizeMax}) connect(b, &QDoubleSpinBox::valueChanged, this, changed);
-  for (QSpinBox* b : {nbFidCntMin, nbFidCntMax, seAdjustment, seCornerRadius}) connect(b, &QSpinBox::valueChanged, this, changed);
+  for (QCheckBox* c : {cbPanelFiducials, cbDataFiducials, cbAdjustGlobal})
+    connect(c, &QCheckBox::toggled, this, changed);
+  for (QRadioButton* r : {rbCopperRef, rbPasteRef})
+    connect(r, &QRadioButton::toggled, this, changed);
+  for (QDoubleSpinBox* b : {nbFidSizeMin, nbFidSizeMax})
+    connect(b, &QDoubleSpinBox::valueChanged, this, changed);
+  for (QSpinBox* b : {nbFidCntMin, nbFidCntMax, seAdjustment, seCornerRadius})
+    connect(b, &QSpinBox::valueChanged, this, changed);
   connect(cbThickness, &QComboBox::currentIndexChanged, this, changed);
   connect(cbJoinTopBottom, &QCheckBox::toggled, this, [this, placed](bool on) {
     if (fDisableClick) return;
     if (on) rbIndividualLoc->setChecked(true);
     placed();
   });
-  for (QRadioButton* r : {rbPlaceCenter, rbPlaceFrame, rbSameLoc, rbIndividualLoc, rbAuto, rbHorizontal, rbVertical,
+  connect(rbPlaceFrame, &QRadioButton::toggled, this, [this] {
+    if (!fDisableClick) guarded([this] { placeModeChanged(); });
+  });
+  for (QRadioButton* r : {rbSameLoc, rbIndividualLoc, rbAuto, rbHorizontal, rbVertical,
                           rbBoardOutline, rbPasteData, rbFarthest, rbNearest})
     connect(r, &QRadioButton::toggled, this, [placed](bool on) {
       if (on) placed();
@@ -436,7 +462,8 @@ void TdlgAutoStencil::SetThickenss(const QList<QPair<QString, int>>& Entries) {
   fDisableClick = true;
   cbThickness->clear();
   for (const auto& [caption, um] : Entries) cbThickness->addItem(caption, um);
-  if (cbThickness->count() == 0) cbThickness->addItem(QStringLiteral("Choose stencil thickness"), 0);
+  if (cbThickness->count() == 0)
+    cbThickness->addItem(QStringLiteral("Choose stencil thickness"), 0);
   fDisableClick = was;
 }
 
@@ -467,8 +494,8 @@ void TdlgAutoStencil::listScripts() {
   fDisableClick = true;
   eltScripts->clear();
   // In the order the file system gives them.
-  for (const QFileInfo& f :
-       QDir(fFolder).entryInfoList({QStringLiteral("*.tss")}, QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted))
+  for (const QFileInfo& f : QDir(fFolder).entryInfoList(
+           {QStringLiteral("*.tss")}, QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted))
     new QTreeWidgetItem(eltScripts, {f.completeBaseName(), f.absoluteFilePath()});
   eltScripts->setCurrentItem(nullptr);
   fDisableClick = was;
@@ -510,14 +537,16 @@ bool TdlgAutoStencil::FillScriptFrameList() {
       continue;
     }
     if (f.SizeX() > 0)
-      item->setText(1, QString::number(std::lround(f.SizeX())) + QLatin1Char('x') + QString::number(std::lround(f.SizeY())));
+      item->setText(1, QString::number(std::lround(f.SizeX())) + QLatin1Char('x') +
+                           QString::number(std::lround(f.SizeY())));
     if (f.DefThick() > 0) item->setText(2, QString::number(f.DefThick()));
     if (f.DefRed() > 0) item->setText(3, QLatin1Char('-') + QString::number(f.DefRed()));
     if (fAllowOffice) item->setText(4, f.CompanyName());
   }
   if (!fAllowOffice && !own) {
     trFrames->clear();
-    ShowMsg(QStringLiteral("You have no frames listed for your company. Click on \"Define a frame\" to create a frame for your "
+    ShowMsg(QStringLiteral("You have no frames listed for your company. Click on \"Define a "
+                           "frame\" to create a frame for your "
                            "company."),
             MsgKind::Information);
     QTimer::singleShot(500, this, &QDialog::reject);
@@ -579,12 +608,15 @@ void TdlgAutoStencil::placeFrameTexts(TQelBoard& Board) {
   v.ProductName = QStringLiteral("\"Product name\"");
   v.Article = QStringLiteral("\"Product article\"");
   v.Description = QStringLiteral("\"Product description\"");
-  v.Thickness = cbThickness->currentIndex() > 0 ? cbThickness->currentText() : QStringLiteral("\"Stencil thickness\"");
+  v.Thickness = cbThickness->currentIndex() > 0 ? cbThickness->currentText()
+                                                : QStringLiteral("\"Stencil thickness\"");
   v.PasteSide = QStringLiteral("Top/Bottom");
   const TStencilFrame* f = rbBySize->isChecked() ? nullptr : focusedFrame();
-  v.Company = fAllowOffice ? (f ? f->CompanyName() : QStringLiteral("\"Company Name\"")) : fCompanyName;
+  v.Company =
+      fAllowOffice ? (f ? f->CompanyName() : QStringLiteral("\"Company Name\"")) : fCompanyName;
   TStencilTextList texts;
-  PlaceFrameTexts(StencilLayer(Board, StLayerFrame) && FrameHasNumberMark(Board) ? 0 : 2, Board, v, texts);
+  PlaceFrameTexts(StencilLayer(Board, StLayerFrame) && FrameHasNumberMark(Board) ? 0 : 2, Board, v,
+                  texts);
 }
 
 void TdlgAutoStencil::rebuildPreview(bool WithFrame) {
@@ -596,7 +628,8 @@ void TdlgAutoStencil::rebuildPreview(bool WithFrame) {
   if (WithFrame) {
     if (rbBySize->isChecked()) {
       bool okX = false, okY = false;
-      const int x = edtSizeX->text().trimmed().toInt(&okX), y = edtSizeY->text().trimmed().toInt(&okY);
+      const int x = edtSizeX->text().trimmed().toInt(&okX),
+                y = edtSizeY->text().trimmed().toInt(&okY);
       if (okX && okY && x > 0 && y > 0) MakeFrameOutlineLayer(x * kMm, y * kMm, *board);
     } else if (const TStencilFrame* f = focusedFrame()) {
       std::unique_ptr<QBuffer> stream;
@@ -620,24 +653,30 @@ void TdlgAutoStencil::rebuildPreview(bool WithFrame) {
     v->Visitor()->LayerColors()->SetItem(StLayerPasteTop, 36095);
     v->Visitor()->LayerColors()->SetItem(StLayerPasteBottom, 17919);
   }
-  // Every layer but the centring outline.
+  // Every layer but the centring outline and the work copies.
   for (qsizetype i = 0; i < raw->Step()->FLayers.Count(); ++i) {
     TQelLayerItem* l = raw->Step()->FLayers.GetItem(i);
     l->FLayerID.Visible = l->LayerID() != 260 && l->LayerID() != 2054 && l->LayerID() != 2055;
   }
-  const TQelBox box = raw->CalculateBoundingBox(true);
+  previewViewer->PopulateLayerList();
+  const TQelBox box = StencilLayer(*raw, StLayerContour)->CalculateBoundingBox(true);
   if (box.GetWidth() > box.GetHeight()) {
     const bool was = fDisableClick;
     fDisableClick = true;
     rbVertical->setChecked(true);
     fDisableClick = was;
   }
-  if (cbMirrorBottom->isChecked()) MirrorPreviewBottom(rbMirrorHor->isChecked() || !rbMirrorVer->isChecked());
+  if (cbMirrorBottom->isChecked())
+    MirrorPreviewBottom(rbMirrorHor->isChecked() || !rbMirrorVer->isChecked());
   calcBoth();
 }
 
-TQelBoard* TdlgAutoStencil::previewBoard() const { return fPreview->StencilBoard; }
-TQelPoint TdlgAutoStencil::previewBottomMove() const { return fPreview->fTotMoveB; }
+TQelBoard* TdlgAutoStencil::previewBoard() const {
+  return fPreview->StencilBoard;
+}
+TQelPoint TdlgAutoStencil::previewBottomMove() const {
+  return fPreview->fTotMoveB;
+}
 
 void TdlgAutoStencil::MirrorPreviewBottom(bool Horizontal) {
   StencilDesigner& p = *fPreview;
@@ -654,6 +693,17 @@ void TdlgAutoStencil::MirrorPreviewBottom(bool Horizontal) {
   const bool had = Horizontal ? fMirrorBottom == mirXaxis || fMirrorBottom == mirBoth
                               : fMirrorBottom == mirYaxis || fMirrorBottom == mirBoth;
   fMirrorBottom = ToggleStencilMirror(fMirrorBottom, Horizontal, !had);
+  // The direction shown follows the state; with both, the one just applied.
+  if (fMirrorBottom != mirNone) {
+    const bool was = fDisableClick;
+    fDisableClick = true;
+    (fMirrorBottom == mirXaxis   ? rbMirrorHor
+     : fMirrorBottom == mirYaxis ? rbMirrorVer
+     : Horizontal                ? rbMirrorHor
+                                 : rbMirrorVer)
+        ->setChecked(true);
+    fDisableClick = was;
+  }
 }
 
 void TdlgAutoStencil::MirrorDirectionClick(bool Horizontal) {
@@ -678,7 +728,8 @@ void TdlgAutoStencil::MirrorBottomClick() {
                                                     : QStringLiteral("horizontally and vertically");
     const int answer =
         ShowMsg(QStringLiteral("The files for paste mask bottom is mirrored ") + how +
-                    QStringLiteral(". Normally the data is mirrored to fit the board when screening the bottom side. How do you "
+                    QStringLiteral(". Normally the data is mirrored to fit the board when "
+                                   "screening the bottom side. How do you "
                                    "want to proceed?"),
                 MsgKind::Confirm,
                 {QStringLiteral("&Keep the bottom data mirrored\r\nNo change."),
@@ -717,21 +768,27 @@ void TdlgAutoStencil::updatePlacementControls() {
   nbSpacing->setEnabled(individual);
   nbFrameBottom->setEnabled(individual);
   const bool swapped = cbSwap->isChecked();
-  cbSwap->setText(horizontal ? QStringLiteral("Swap left/right data position") : QStringLiteral("Swap top/bottom data position"));
+  cbSwap->setText(horizontal ? QStringLiteral("Swap left/right data position")
+                             : QStringLiteral("Swap top/bottom data position"));
   if (horizontal) {
     labOffsetX->setText(QStringLiteral("Y offset"));
-    labOffsetY->setText(swapped ? QStringLiteral("X offset right") : QStringLiteral("X offset\nleft / right"));
+    labOffsetY->setText(swapped ? QStringLiteral("X offset right")
+                                : QStringLiteral("X offset\nleft / right"));
   } else {
     labOffsetX->setText(QStringLiteral("X offset"));
-    labOffsetY->setText(swapped ? QStringLiteral("Y offset bottom") : QStringLiteral("Y offset\ntop / bottom"));
+    labOffsetY->setText(swapped ? QStringLiteral("Y offset bottom")
+                                : QStringLiteral("Y offset\ntop / bottom"));
   }
 }
 
 void TdlgAutoStencil::enableGroups() {
   const bool detect = cbDataFiducials->isChecked();
-  for (QWidget* w : std::initializer_list<QWidget*>{nbFidSizeMin, nbFidSizeMax, nbFidCntMin, nbFidCntMax}) w->setEnabled(detect);
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{nbFidSizeMin, nbFidSizeMax, nbFidCntMin, nbFidCntMax})
+    w->setEnabled(detect);
   const bool adjust = cbAdjustGlobal->isChecked();
-  for (QWidget* w : std::initializer_list<QWidget*>{seAdjustment, rbCopperRef, rbPasteRef}) w->setEnabled(adjust);
+  for (QWidget* w : std::initializer_list<QWidget*>{seAdjustment, rbCopperRef, rbPasteRef})
+    w->setEnabled(adjust);
   const bool mirror = cbMirrorBottom->isChecked();
   rbMirrorHor->setEnabled(mirror);
   rbMirrorVer->setEnabled(mirror);
@@ -748,9 +805,23 @@ void TdlgAutoStencil::enableGroups() {
   btnSave->setEnabled(eltScripts->currentItem() != nullptr);
 }
 
-void TdlgAutoStencil::calcBoth() {
+void TdlgAutoStencil::placeModeChanged() {
   if (!fProductLoaded || !fPreview->StencilBoard) return;
   updatePlacementControls();
+  controlsToPreview();
+  // The designer's rule: frame-edge placement with both edge distances 0 gets a default from
+  // the data's size.
+  StencilDesigner& p = *fPreview;
+  p.DataPlaceModeChanged();
+  const bool was = fDisableClick;
+  fDisableClick = true;
+  nbFrameTop->setValue(p.placementEntries.frameTopMm);
+  nbFrameBottom->setValue(p.placementEntries.frameBottomMm);
+  fDisableClick = was;
+  calcBoth();
+}
+
+void TdlgAutoStencil::controlsToPreview() {
   StencilDesigner& p = *fPreview;
   StencilDesignerControls& c = p.controls;
   c.placeCenter = !rbPlaceFrame->isChecked();
@@ -772,6 +843,13 @@ void TdlgAutoStencil::calcBoth() {
   p.placementEntries.frameXMm = nbFrameX->value();
   p.placementEntries.frameTopMm = nbFrameTop->value();
   p.placementEntries.frameBottomMm = nbFrameBottom->value();
+}
+
+void TdlgAutoStencil::calcBoth() {
+  if (!fProductLoaded || !fPreview->StencilBoard) return;
+  updatePlacementControls();
+  controlsToPreview();
+  StencilDesigner& p = *fPreview;
   p.PlaceBottomData();
   p.PlaceFrame();
   settingChanged();
@@ -782,7 +860,13 @@ void TdlgAutoStencil::zoomPreview() {
   TQelViewer* v = previewViewer->Viewer();
   TQelBoard* b = fPreview->StencilBoard;
   if (!v || !b) return;
-  TQelBox box = b->CalculateBoundingBox(true);
+  // Everything drawn, the frame too, and 5 mm around it.
+  TQelBox box = TQelBox::Cleared();
+  for (qsizetype i = 0; i < b->Step()->FLayers.Count(); ++i) {
+    TQelLayerItem* l = b->Step()->FLayers.GetItem(i);
+    if (l->FLayerID.Visible && l->FeatureCount() > 0) box.Union(l->CalculateBoundingBox(true));
+  }
+  if (box.E < box.W) return;
   box = TQelBox(box.W - 5 * kMm, box.S - 5 * kMm, box.E + 5 * kMm, box.N + 5 * kMm);
   v->SetZoomBox(box);
   v->DrawStepItem(true);
@@ -869,7 +953,10 @@ void TdlgAutoStencil::ShowSettings(const TStencilScriptSettings& S) {
   cbJoinTopBottom->setChecked(S.JoinTopBottom);
   (S.DataPlaceFrame ? rbPlaceFrame : rbPlaceCenter)->setChecked(true);
   (S.SameLocation && !S.JoinTopBottom ? rbSameLoc : rbIndividualLoc)->setChecked(true);
-  (S.JoinAutoPlace.value_or(true) ? rbAuto : S.JoinHorizontal ? rbHorizontal : rbVertical)->setChecked(true);
+  (S.JoinAutoPlace.value_or(true) ? rbAuto
+   : S.JoinHorizontal             ? rbHorizontal
+                                  : rbVertical)
+      ->setChecked(true);
   cbSwap->setChecked(S.FlipPosition);
   nbOffsetX->setValue(mm(S.OffsetX));
   nbOffsetY->setValue(mm(S.OffsetY));
@@ -880,7 +967,8 @@ void TdlgAutoStencil::ShowSettings(const TStencilScriptSettings& S) {
   nbFrameBottom->setValue(mm(S.OffsetYFrameBottom));
   (S.TopFrameBotOut ? rbFarthest : rbNearest)->setChecked(true);
   cbMirrorBottom->setChecked(S.MirrorBottom.value_or(true));
-  (S.MirrorHorizontally || !S.MirrorBottom.value_or(true) ? rbMirrorHor : rbMirrorVer)->setChecked(true);
+  (S.MirrorHorizontally || !S.MirrorBottom.value_or(true) ? rbMirrorHor : rbMirrorVer)
+      ->setChecked(true);
   cbPanelFiducials->setChecked(S.SelectTarnisPanelFiducials);
   cbDataFiducials->setChecked(S.SelectDataFiducials);
   nbFidSizeMin->setValue(mm(S.FidSizeMin));
@@ -925,11 +1013,12 @@ void TdlgAutoStencil::eltScriptsItemFocused() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const auto cursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
   if (fModified) {
-    const int answer = ShowMsg(QStringLiteral("You have unsaved data. Do you want to save the changes?"), MsgKind::Confirm,
-                               {QStringLiteral("&Yes\r\nI want to save the data."),
-                                QStringLiteral("&No\r\nI don\u00b4t need the changes I made. Delete them."),
-                                QStringLiteral("&Cancel\r\nGo back to edit the script.")},
-                               false, QStringLiteral("Unsaved changes"));
+    const int answer = ShowMsg(
+        QStringLiteral("You have unsaved data. Do you want to save the changes?"), MsgKind::Confirm,
+        {QStringLiteral("&Yes\r\nI want to save the data."),
+         QStringLiteral("&No\r\nI don\u00b4t need the changes I made. Delete them."),
+         QStringLiteral("&Cancel\r\nGo back to edit the script.")},
+        false, QStringLiteral("Unsaved changes"));
     if (answer == mrFirstCommand) {
       SaveScript(true);
     } else if (answer != mrFirstCommand + 1) {
@@ -949,7 +1038,8 @@ void TdlgAutoStencil::eltScriptsItemFocused() {
     const TStencilScriptSettings s = ReadStencilScript(bytes, TStScriptReader::Manager);
     ShowSettings(s);
     if (s.FrameId >= 0 || s.FrameId == -2) {
-      if (!locateScriptFrame(s)) ShowMsg(QStringLiteral("Unable to locate specified frame"), MsgKind::Error);
+      if (!locateScriptFrame(s))
+        ShowMsg(QStringLiteral("Unable to locate specified frame"), MsgKind::Error);
     } else {
       fDisableClick = true;
       rbBySize->setChecked(true);
@@ -975,7 +1065,9 @@ void TdlgAutoStencil::eltScriptsItemFocused() {
   setModified(false);
 }
 
-bool TdlgAutoStencil::askScriptName(const QString& Title, const QString& Instruction, QString& Name) {
+bool TdlgAutoStencil::askScriptName(const QString& Title,
+                                    const QString& Instruction,
+                                    QString& Name) {
   TextRequest request;
   request.caption = Title;
   request.prompt = Instruction + QStringLiteral("\r\n") + forbiddenText();
@@ -995,37 +1087,50 @@ int TdlgAutoStencil::SaveScript(bool SaveAs) {
     ShowMsg(Text, MsgKind::Warning);
     return 2;
   };
-  if (!rbBySize->isChecked() && !focusedFrame()) return warn(QStringLiteral("You must select a frame in the list."));
+  if (!rbBySize->isChecked() && !focusedFrame())
+    return warn(QStringLiteral("You must select a frame in the list."));
   if (rbBySize->isChecked()) {
     bool okX = false, okY = false;
-    const int x = edtSizeX->text().trimmed().toInt(&okX), y = edtSizeY->text().trimmed().toInt(&okY);
-    if (!okX || !okY || x < 1 || y < 1) return warn(QStringLiteral("You have not entered a valid stencil size."));
+    const int x = edtSizeX->text().trimmed().toInt(&okX),
+              y = edtSizeY->text().trimmed().toInt(&okY);
+    if (!okX || !okY || x < 1 || y < 1)
+      return warn(QStringLiteral("You have not entered a valid stencil size."));
   }
-  if (cbThickness->currentIndex() <= 0) return warn(QStringLiteral("You must select a stencil thickness."));
+  if (cbThickness->currentIndex() <= 0)
+    return warn(QStringLiteral("You must select a stencil thickness."));
   if (nbFidSizeMin->value() > nbFidSizeMax->value())
     return warn(QStringLiteral("The minimum pad size may not exceed the maximum pad size."));
   if (nbFidCntMax->value() < nbFidCntMin->value())
-    return warn(QStringLiteral("The minimum number og found pads not exceed the maximum number of found pads."));
+    return warn(QStringLiteral(
+        "The minimum number og found pads not exceed the maximum number of found pads."));
   if (!cbMirrorBottom->isChecked()) {
-    const int answer =
-        ShowMsg(QStringLiteral("Paste data for bottom side is not mirrored. Typically, bottom side data should mirrored "
-                               "horizontally.\r\n+Do you wish to save the script now or specify mirroring?"),
-                MsgKind::Information,
-                {QStringLiteral("&Yes, save now\r\nI don\u00b4t need mirroring."),
-                 QStringLiteral("&No, specify mirroring\r\nI want data on the bottom side mirrored.")},
-                false, QStringLiteral("Specify mirroring of bottom data?"));
+    const int answer = ShowMsg(
+        QStringLiteral(
+            "Paste data for bottom side is not mirrored. Typically, bottom side data should "
+            "mirrored "
+            "horizontally.\r\n+Do you wish to save the script now or specify mirroring?"),
+        MsgKind::Information,
+        {QStringLiteral("&Yes, save now\r\nI don\u00b4t need mirroring."),
+         QStringLiteral("&No, specify mirroring\r\nI want data on the bottom side mirrored.")},
+        false, QStringLiteral("Specify mirroring of bottom data?"));
     if (answer != mrFirstCommand) return 2;
   } else if (!rbMirrorHor->isChecked() && !rbMirrorVer->isChecked()) {
-    return warn(QStringLiteral("Paste data for bottom side set to be mirrored, but the direction of the mirroring is not chosen."));
+    return warn(
+        QStringLiteral("Paste data for bottom side set to be mirrored, but the direction of the "
+                       "mirroring is not chosen."));
   }
 
   QString name = FocusedScript();
   const bool asNew = SaveAs || name.isEmpty();
   if (asNew) {
-    if (!askScriptName(QStringLiteral("Save script as"), QStringLiteral("Enter a name for the new script"), name)) return 2;
+    if (!askScriptName(QStringLiteral("Save script as"),
+                       QStringLiteral("Enter a name for the new script"), name))
+      return 2;
     if (StencilScriptExists(name, fFolder) &&
-        ShowMsg(QStringLiteral("A script named ") + name + QStringLiteral(" already exists.\r\nIs it OK to replace it?"),
-                MsgKind::Confirm, {QStringLiteral("&OK"), QStringLiteral("&Cancel")}) != mrFirstCommand)
+        ShowMsg(QStringLiteral("A script named ") + name +
+                    QStringLiteral(" already exists.\r\nIs it OK to replace it?"),
+                MsgKind::Confirm,
+                {QStringLiteral("&OK"), QStringLiteral("&Cancel")}) != mrFirstCommand)
       return 2;
   }
   SaveStencilScript(fFolder, name, SettingsFromControls(), TStScriptWriter::Manager);
@@ -1034,7 +1139,8 @@ int TdlgAutoStencil::SaveScript(bool SaveAs) {
     // One entry per name: an existing entry is focused again, a new name gets one.
     QTreeWidgetItem* entry = nullptr;
     for (int i = 0; i < eltScripts->topLevelItemCount() && !entry; ++i)
-      if (eltScripts->topLevelItem(i)->text(0).compare(name, Qt::CaseInsensitive) == 0) entry = eltScripts->topLevelItem(i);
+      if (eltScripts->topLevelItem(i)->text(0).compare(name, Qt::CaseInsensitive) == 0)
+        entry = eltScripts->topLevelItem(i);
     const QString path = QDir(fFolder).filePath(name + QStringLiteral(".tss"));
     if (!entry) entry = new QTreeWidgetItem(eltScripts, {name, path});
     eltScripts->setCurrentItem(entry);  // shows the saved script; nothing is unsaved now
@@ -1046,7 +1152,9 @@ void TdlgAutoStencil::mnuRenameScriptClick() {
   QTreeWidgetItem* item = eltScripts->currentItem();
   if (!item) return;
   QString name = item->text(0);
-  if (!askScriptName(QStringLiteral("Rename script"), QStringLiteral("Enter a new name for the script"), name)) return;
+  if (!askScriptName(QStringLiteral("Rename script"),
+                     QStringLiteral("Enter a new name for the script"), name))
+    return;
   QString error;
   if (!RenameStencilScript(fFolder, item->text(0), name, error)) {
     if (!error.isEmpty()) ShowMsg(error, MsgKind::Error);
@@ -1060,15 +1168,18 @@ void TdlgAutoStencil::mnuExportScriptClick() {
   const QTreeWidgetItem* item = eltScripts->currentItem();
   if (!item) return;
   const QString chosen =
-      AskSaveFileName(QStringLiteral("Export script"), QStringLiteral("Autopanel scripts (*.tss);;All files (*)"), item->text(0));
+      AskSaveFileName(QStringLiteral("Export script"),
+                      QStringLiteral("Autopanel scripts (*.tss);;All files (*)"), item->text(0));
   if (chosen.isEmpty()) return;
   if (!ExportStencilScript(fFolder, item->text(0), chosen))
-    ShowMsg(QStringLiteral("The script could not be written to ") + StencilScriptExportName(chosen), MsgKind::Error);
+    ShowMsg(QStringLiteral("The script could not be written to ") + StencilScriptExportName(chosen),
+            MsgKind::Error);
 }
 
 void TdlgAutoStencil::mnuImportScriptClick() {
-  const QString source = AskOpenFileName(QStringLiteral("Import script"),
-                                         QStringLiteral("Autostencil scripts (*.tss);;All files (*)"));
+  const QString source =
+      AskOpenFileName(QStringLiteral("Import script"),
+                      QStringLiteral("Autostencil scripts (*.tss);;All files (*)"));
   if (source.isEmpty() || !QFileInfo(source).isFile()) return;
   QString error;
   const QString name = ImportStencilScript(fFolder, source, error);
@@ -1082,7 +1193,9 @@ void TdlgAutoStencil::mnuImportScriptClick() {
   fDisableClick = was;
 }
 
-void TdlgAutoStencil::mnuDownloadClick() { OpenDocument(StencilScriptDownloadPage(TIniFile(ConfigIniPath()))); }
+void TdlgAutoStencil::mnuDownloadClick() {
+  OpenDocument(StencilScriptDownloadPage(TIniFile(ConfigIniPath())));
+}
 
 void TdlgAutoStencil::mnuDeleteScriptClick() {
   QTreeWidgetItem* item = eltScripts->currentItem();
@@ -1100,12 +1213,13 @@ void TdlgAutoStencil::mnuDeleteScriptClick() {
 
 bool TdlgAutoStencil::FormCloseQuery() {
   if (!fModified) return true;
-  const int answer =
-      ShowMsg(QStringLiteral("You have unsaved modifications. Are you sure you wish to close the script manager?"),
-              MsgKind::Confirm,
-              {QStringLiteral("&Discard and close\r\nDiscard your work and close the script manager"),
-               QStringLiteral("&Cancel\r\nDo not close!"), QStringLiteral("&Save\r\nSave the changes")},
-              false, QStringLiteral("Close without saving?"));
+  const int answer = ShowMsg(
+      QStringLiteral(
+          "You have unsaved modifications. Are you sure you wish to close the script manager?"),
+      MsgKind::Confirm,
+      {QStringLiteral("&Discard and close\r\nDiscard your work and close the script manager"),
+       QStringLiteral("&Cancel\r\nDo not close!"), QStringLiteral("&Save\r\nSave the changes")},
+      false, QStringLiteral("Close without saving?"));
   if (answer == mrFirstCommand) return true;
   if (answer == mrFirstCommand + 2) SaveScript(true);
   return false;

@@ -121,6 +121,8 @@ private:
   void sizeLeft();
   void frameModeChanged();
   void updatePlacementControls();
+  void controlsToPreview();
+  void placeModeChanged();
   void enableGroups();
   void resetControls();
   // The sample board, with the frame of the list or of the size fields, handed to the viewer.

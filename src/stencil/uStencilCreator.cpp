@@ -399,7 +399,9 @@ void TfrmStencilCreator::buildMenusAndBars() {
     });
   });
   QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
-  tools->addAction(QStringLiteral("Options"))->setObjectName(QStringLiteral("ActionSettings"));
+  QAction* settings = tools->addAction(QStringLiteral("Options"));
+  settings->setObjectName(QStringLiteral("ActionSettings"));
+  connect(settings, &QAction::triggered, this, [this] { guarded([this] { ActionSettingsExecute(); }); });
   QToolBar* configure = addToolBar(QStringLiteral("Configure"));
   configure->setObjectName(QStringLiteral("barConfigure"));
   QAction* pnpList = configure->addAction(QStringLiteral("PnP list"));
@@ -1183,6 +1185,7 @@ void TfrmStencilCreator::FormShow() {
                        d.StencilBoard->Step()->FLayers.GetFirstItemWithLayerID(StLayerContour)
                    ? StLayerContour
                    : -1);
+  ApplyStencilOptions();
   MakeDemoScript(StencilScriptsFolder());
   BuildScriptMenu();
   if (!d.fScriptName.isEmpty()) RunScriptFile(d.fScriptName);
@@ -1688,6 +1691,8 @@ void TfrmStencilCreator::syncControls() {
       ->setVisible(c.internalToolbarVisible && !d.fNoLogin);
   findChild<QAction*>(QStringLiteral("ActionCreateScriptFromSettings"))
       ->setEnabled(c.createScriptEnabled);
+  // A script needs paste data: the Scripts menu follows the sides loaded since it was built.
+  for (QAction* script : popAutostencil->actions()) script->setEnabled(d.fisPT || d.fisPB);
   findChild<QAction*>(QStringLiteral("ActionPnPList"))->setVisible(c.pnpListVisible);
   // The shown panel.
   pnlOption->setCurrentIndex(std::clamp(c.shownPanel, 1, 10) - 1);

@@ -238,6 +238,11 @@ public:
   // Shows the script manager; tests replace it to drive the dialog without a modal loop.
   std::function<void(TdlgAutoStencil&)> scriptManagerExec;
 
+  // The [Stencil] preferences into the designer and the window (uStencilCreatorOptions.cpp), and
+  // the "Options" command that edits them.
+  void ApplyStencilOptions();
+  void ActionSettingsExecute();
+
   QAction* panelAction(int n) const;
   QWidget* panel(int n) const;
   QWidget* control(const QString& name) const;  // by object name

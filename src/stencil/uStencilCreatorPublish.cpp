@@ -1,14 +1,6 @@
 // The creator window's "Publish" command: the facts the checks and the product records need are
 // read from the window's controls and the designer's board, the model decides, and every side is
 // published from a copy of the board so that the design stays as the user left it.
-#include "stencil/uStencilCreator.h"
-
-#include "stencil/uStencilFrameLibrary.h"
-#include "stencil/uStencilPlacement.h"
-#include "stencil/uStencilPublish.h"
-#include "stencil/uStencilPublishRun.h"
-#include "stencil/uStencilPublishSet.h"
-
 #include "backend/ZivRecords.h"
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
@@ -16,6 +8,12 @@
 #include "platform/AppPaths.h"
 #include "platform/Exception.h"
 #include "platform/Messages.h"
+#include "stencil/uStencilCreator.h"
+#include "stencil/uStencilFrameLibrary.h"
+#include "stencil/uStencilPlacement.h"
+#include "stencil/uStencilPublish.h"
+#include "stencil/uStencilPublishRun.h"
+#include "stencil/uStencilPublishSet.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -39,7 +37,9 @@ TQelBox layerBox(TQelBoard* Board, int32_t Id) {
   return l && l->FeatureCount() > 0 ? l->CalculateBoundingBox(true) : TQelBox::Cleared();
 }
 
-bool empty(const TQelBox& B) { return B.E < B.W || B.N < B.S; }
+bool empty(const TQelBox& B) {
+  return B.E < B.W || B.N < B.S;
+}
 
 bool surrounds(const TQelBox& Outer, const TQelBox& Inner) {
   const TQelBoxCheckResult r = Outer.Check(Inner);
@@ -87,7 +87,8 @@ void TfrmStencilCreator::btnPublishClick() {
   if (result == QLatin1String("1")) {
     QApplication::restoreOverrideCursor();
     const int answer = ShowMsg(
-        QStringLiteral("You are about to close but only one of two stencils are published. Close Tarnis Stencil Creator?"),
+        QStringLiteral("You are about to close but only one of two stencils are published. Close "
+                       "Tarnis Stencil Creator?"),
         MsgKind::Warning,
         {QStringLiteral("&Yes, close\r\nI don\u00b4t want to create the other stencil."),
          QStringLiteral("&No, don\u00b4t close\r\nI want to create one more stencil product.")},
@@ -99,7 +100,8 @@ void TfrmStencilCreator::btnPublishClick() {
     }
     return;
   }
-  if (result == QLatin1String("-1") || result == QLatin1String("Error in selecting company.")) return;
+  if (result == QLatin1String("-1") || result == QLatin1String("Error in selecting company."))
+    return;
   ShowMsg(QStringLiteral("Stencil could not be published due to: ") + result, MsgKind::Error);
 }
 
@@ -128,7 +130,8 @@ QString TfrmStencilCreator::PublishStencils() {
   w.sizeY = text("edtSizeY", d.sizeYText);
   w.thicknessTag = cbThickness->currentData().toInt();
   w.thicknessText = cbThickness->currentText();
-  if (auto* type = findChild<QComboBox*>(QStringLiteral("cbType"))) w.typeIndex = std::max(type->currentIndex(), 0);
+  if (auto* type = findChild<QComboBox*>(QStringLiteral("cbType")))
+    w.typeIndex = std::max(type->currentIndex(), 0);
   w.coated = on("cbCoated");
   w.polish = on("cbPolish");
   w.protect = on("cbProtect");
@@ -153,11 +156,13 @@ QString TfrmStencilCreator::PublishStencils() {
   f.MirrorVertical = w.mirrorVertical;
   f.CheckConfiguredAdjustment = settingTrue(d, QStringLiteral("UseSettings"), false) &&
                                 settingTrue(d, QStringLiteral("GrbAdjustment"), false);
-  f.ConfiguredAdjustment = d.readSetting ? d.readSetting(QStringLiteral("Adjustment")).trimmed().toInt() : 0;
+  f.ConfiguredAdjustment =
+      d.readSetting ? d.readSetting(QStringLiteral("Adjustment")).trimmed().toInt() : 0;
   f.GlobalAdjust = d.fGlobalAdjust;
   f.IndividualLocation = !c.sameLocation;
   const TQelBox contourTop = layerBox(board, 2054), contourBot = layerBox(board, 2055);
-  f.ContoursSeparate = empty(contourTop) || empty(contourBot) || contourTop.Check(contourBot) == crSeparate;
+  f.ContoursSeparate =
+      empty(contourTop) || empty(contourBot) || contourTop.Check(contourBot) == crSeparate;
   f.HasTopData = d.fisPT;
   f.HasBotData = d.fisPB;
   f.WarnFiducials = settingTrue(d, QStringLiteral("FiducialWarning"), true);
@@ -166,7 +171,8 @@ QString TfrmStencilCreator::PublishStencils() {
   f.BotFiducialCandidates = d.fiducialPanel.possBotEnabled || d.fiducialPanel.panelBotEnabled;
   TQelLayerItem* frameLayer = board ? StencilLayer(*board, StLayerFrame) : nullptr;
   const TQelBox cutting = frameLayer ? FrameCuttingBox(*frameLayer) : TQelBox::Cleared();
-  const TQelBox pasteTop = layerBox(board, StLayerPasteTop), pasteBot = layerBox(board, StLayerPasteBottom);
+  const TQelBox pasteTop = layerBox(board, StLayerPasteTop),
+                pasteBot = layerBox(board, StLayerPasteBottom);
   f.TopInsideFrame = empty(pasteTop) || surrounds(cutting, pasteTop);
   f.BotInsideFrame = empty(pasteBot) || surrounds(cutting, pasteBot);
   if (TQelLayerItem* keepIn = board ? StencilLayer(*board, StLayerKeepIn) : nullptr) {
@@ -180,8 +186,10 @@ QString TfrmStencilCreator::PublishStencils() {
   StencilWarnedFlags warned{d.fWarnedNoMirror, d.fWarnedBoardOverlap, d.fWarnedFiducials};
   const StencilCheckResult check = CheckBeforePublish(
       f, warned, [](const QString& Caption, const QString& Text, const QStringList& Buttons) {
-        return ShowMsg(Text, Caption.startsWith(QLatin1String("Data ")) ? MsgKind::Confirm : MsgKind::Information, Buttons,
-                       false, Caption);
+        return ShowMsg(
+            Text,
+            Caption.startsWith(QLatin1String("Data ")) ? MsgKind::Confirm : MsgKind::Information,
+            Buttons, false, Caption);
       });
   d.fWarnedNoMirror = warned.NoMirror;
   d.fWarnedBoardOverlap = warned.BoardOverlap;
@@ -271,14 +279,19 @@ QString TfrmStencilCreator::PublishStencils() {
   info.WarnFiducials = f.WarnFiducials;
   info.Warned = warned;
   info.WarnedReduction = d.fWarnedPotentialReductionError;
-  info.Mirror = !c.mirrorBottomChecked ? mirNone : w.mirrorVertical && !w.mirrorHorizontal ? mirYaxis : mirXaxis;
+  info.Mirror = !c.mirrorBottomChecked                    ? mirNone
+                : w.mirrorVertical && !w.mirrorHorizontal ? mirYaxis
+                                                          : mirXaxis;
   info.ScriptText = d.fScriptTxt;
   info.Locale = locale;
 
   // The server, and the copy's frame texts with the new number.
-  std::unique_ptr<TdmBrowserZIV> browser = fAccess ? std::make_unique<TdmBrowserZIV>(*fAccess) : nullptr;
+  std::unique_ptr<TdmBrowserZIV> browser =
+      fAccess ? std::make_unique<TdmBrowserZIV>(*fAccess) : nullptr;
   StencilPublishServer server;
-  server.numbering.productId = [&browser](const QString& Nr) { return browser ? browser->GetProductId(Nr) : 0; };
+  server.numbering.productId = [&browser](const QString& Nr) {
+    return browser ? browser->GetProductId(Nr) : 0;
+  };
   server.numbering.nextSequence5 = [&browser]() -> int32_t {
     if (!browser) throw Exception(QStringLiteral("No connection to the server."));
     return browser->GetSeqNumber(5);
@@ -292,7 +305,8 @@ QString TfrmStencilCreator::PublishStencils() {
     TQelBoard* own = d.StencilBoard;
     const auto back = qScopeGuard([&d, own] { d.StencilBoard = own; });
     d.StencilBoard = &Copy;
-    d.ReplaceFixedFrameTexts(Top, Number, true, Top ? d.controls.idTopDescription : d.controls.idBotDescription,
+    d.ReplaceFixedFrameTexts(Top, Number, true,
+                             Top ? d.controls.idTopDescription : d.controls.idBotDescription,
                              values.PasteSide, values.Thickness, QString());
   };
   if (d.allowOffice)
@@ -302,8 +316,9 @@ QString TfrmStencilCreator::PublishStencils() {
 
   const bool topChecked = f.TopChecked, botChecked = f.BotChecked;
   if (!board || !d.fSelectList) return QStringLiteral("No data is found for top stencil.");
-  const StencilRunResult run = PublishStencilRun(*board, *d.fSelectList, topChecked, botChecked, top, bottom, info, d.fisPT,
-                                                 d.fisPB, w.frameId, ownerId, server);
+  const StencilRunResult run =
+      PublishStencilRun(*board, *d.fSelectList, topChecked, botChecked, top, bottom, info, d.fisPT,
+                        d.fisPB, w.frameId, ownerId, server);
   fPublishedNumbers += run.published;
   if (!run.lastNumber.isEmpty()) {
     d.fMRPProdNr = run.lastNumber;
@@ -314,8 +329,8 @@ QString TfrmStencilCreator::PublishStencils() {
     // returns it.
     QString message = run.error;
     if (!run.published.isEmpty())
-      message += QStringLiteral("\r\n\r\nPublished before the error: ") + run.published.join(QStringLiteral(", ")) +
-                 QLatin1Char('.');
+      message += QStringLiteral("\r\n\r\nPublished before the error: ") +
+                 run.published.join(QStringLiteral(", ")) + QLatin1Char('.');
     ShowMsg(message, MsgKind::Error);
     return QStringLiteral("-1");
   }
@@ -323,24 +338,30 @@ QString TfrmStencilCreator::PublishStencils() {
   const StencilPublishOutcome& out = run.outcome;
   d.SetProductChanged(out.Unsaved);
   ShowMsg(out.Message, MsgKind::Information);
-  if (OfferScriptOnPublish(!d.fScriptTxt.isEmpty(), d.readSetting ? d.readSetting(QStringLiteral("AskForScriptOnPublish")) : QString())) {
+  if (OfferScriptOnPublish(
+          !d.fScriptTxt.isEmpty(),
+          d.readSetting ? d.readSetting(QStringLiteral("AskForScriptOnPublish")) : QString())) {
     bool ticked = false;
     MessageRequest ask;
     ask.caption = QStringLiteral("Create stencil script from current product?");
     ask.text = out.ScriptQuestion;
     ask.footer = QStringLiteral(
-        "If you create a script, the next time you create a stencil you can run the script to create a stencil product with "
-        "the same settings. Notice: Fiducials can not be selected from scripts. You can go to the Script Manager to edit the "
+        "If you create a script, the next time you create a stencil you can run the script to "
+        "create a stencil product with "
+        "the same settings. Notice: Fiducials can not be selected from scripts. You can go to the "
+        "Script Manager to edit the "
         "script");
     ask.kind = MsgKind::Confirm;
     ask.buttons = {QStringLiteral("&Yes"), QStringLiteral("&No")};
     ask.verificationText = QStringLiteral("Do not show this message again");
     ask.verificationChecked = &ticked;
     if (ShowMsg(ask) == mrFirstCommand && !SaveSettingsAsScript().isEmpty()) BuildScriptMenu();
-    if (ticked && d.writeSetting) d.writeSetting(QStringLiteral("AskForScriptOnPublish"), QStringLiteral("False"));
+    if (ticked && d.writeSetting)
+      d.writeSetting(QStringLiteral("AskForScriptOnPublish"), QStringLiteral("0"));
   }
   if (w.frame && OfferFrameForLibrary(true, w.frameId, w.frame->StoredLocal()) &&
-      AskYesNo(QStringLiteral("You are publishing a solder paste stencil product based on a generic frame. Do you want to add "
+      AskYesNo(QStringLiteral("You are publishing a solder paste stencil product based on a "
+                              "generic frame. Do you want to add "
                               "the specified frame to your own frame library?")))
     AddFrameToLibrary();
   return out.Result;
@@ -383,10 +404,12 @@ bool TfrmStencilCreator::AddFrameToLibrary() {
     };
     return InputQuery(request, Name);
   };
-  std::unique_ptr<TdmBrowserZIV> browser = fAccess ? std::make_unique<TdmBrowserZIV>(*fAccess) : nullptr;
-  const int32_t id = AddStencilFrameToLibrary(*d.StencilBoard, *d.fTextList, facts, ask,
-                                              [&browser](const TZivStencilFrame& Record, QIODevice& Gerber) {
-                                                return browser ? browser->PostStencilFrame(Record, Gerber) : 0;
-                                              });
+  std::unique_ptr<TdmBrowserZIV> browser =
+      fAccess ? std::make_unique<TdmBrowserZIV>(*fAccess) : nullptr;
+  const int32_t id =
+      AddStencilFrameToLibrary(*d.StencilBoard, *d.fTextList, facts, ask,
+                               [&browser](const TZivStencilFrame& Record, QIODevice& Gerber) {
+                                 return browser ? browser->PostStencilFrame(Record, Gerber) : 0;
+                               });
   return id > 0;
 }

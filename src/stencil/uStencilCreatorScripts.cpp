@@ -1,17 +1,17 @@
 // The creator window's scripts: the Scripts menu built from the scripts folder, running a script
 // on the open product with the window's frame list as the runner's frame host, saving the current
 // settings as a script, and the script manager.
-#include "stencil/uStencilCreator.h"
-
+#include "backend/dmLumethZIV.h"
+#include "board/QelData.h"
+#include "platform/Messages.h"
 #include "stencil/dlgAutoStencil.h"
+#include "stencil/uStencilCreator.h"
 #include "stencil/uStencilScript.h"
 #include "stencil/uStencilScriptRun.h"
 
-#include "board/QelData.h"
-#include "platform/Messages.h"
-
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
@@ -28,8 +28,9 @@ void TfrmStencilCreator::BuildScriptMenu() {
   if (!popAutostencil) return;
   popAutostencil->clear();
   QStringList names;
-  for (const QFileInfo& f : QDir(StencilScriptsFolder())
-                                .entryInfoList({QStringLiteral("*.tss")}, QDir::Files | QDir::NoDotAndDotDot))
+  for (const QFileInfo& f :
+       QDir(StencilScriptsFolder())
+           .entryInfoList({QStringLiteral("*.tss")}, QDir::Files | QDir::NoDotAndDotDot))
     names << f.completeBaseName();
   names.sort(Qt::CaseInsensitive);
   for (const QString& name : names) {
@@ -95,7 +96,9 @@ ScriptFrameHost TfrmStencilCreator::scriptFrameHost() {
     cbThickness->setCurrentIndex(0);
     return 0;
   };
-  host.hasFrameLayer = [&d] { return d.StencilBoard && StencilLayer(*d.StencilBoard, StLayerFrame) != nullptr; };
+  host.hasFrameLayer = [&d] {
+    return d.StencilBoard && StencilLayer(*d.StencilBoard, StLayerFrame) != nullptr;
+  };
   return host;
 }
 
@@ -148,9 +151,16 @@ void TfrmStencilCreator::AutoScriptManagerExecute() {
   TdlgAutoStencil dialog(StencilScriptsFolder(), this);
   dialog.SetFrameList(&fFList);
   QList<QPair<QString, int>> thicknesses;
-  for (int i = 0; i < cbThickness->count(); ++i) thicknesses.append({cbThickness->itemText(i), cbThickness->itemData(i).toInt()});
+  for (int i = 0; i < cbThickness->count(); ++i)
+    thicknesses.append({cbThickness->itemText(i), cbThickness->itemData(i).toInt()});
   dialog.SetThickenss(thicknesses);
   dialog.SetUser(fDesigner->allowOffice, fDesigner->fCompName);
+  // The frame files come over this window's connection.
+  dialog.downloadFrame = [this](int32_t Id, std::unique_ptr<QBuffer>& Stream) {
+    Stream.reset();
+    if (fAccess && !fDesigner->fNoLogin) Stream = TdmLumethZIV(*fAccess).GetStencilFrame(Id);
+    return Stream != nullptr;
+  };
   if (scriptManagerExec) {
     scriptManagerExec(dialog);
   } else {

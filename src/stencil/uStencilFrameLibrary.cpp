@@ -1,14 +1,16 @@
 #include "stencil/uStencilFrameLibrary.h"
 
-#include "stencil/uStencilPublishRun.h"
-
 #include "backend/ZivRecords.h"
 #include "board/QelData.h"
+#include "stencil/uStencilPublishRun.h"
 
 #include <QBuffer>
 
-int32_t AddStencilFrameToLibrary(const TQelBoard& Board, const TStencilTextList& Texts, const StencilFrameLibraryFacts& Facts,
-                                 const StencilFrameNameQuery& AskName, const StencilFramePost& Post) {
+int32_t AddStencilFrameToLibrary(const TQelBoard& Board,
+                                 const TStencilTextList& Texts,
+                                 const StencilFrameLibraryFacts& Facts,
+                                 const StencilFrameNameQuery& AskName,
+                                 const StencilFramePost& Post) {
   std::unique_ptr<TQelBoard> copy = StencilBoardCopy(Board);
   TQelLayerItem* frame = copy ? StencilLayer(*copy, StLayerFrame) : nullptr;
   if (!frame) return 0;
@@ -30,9 +32,9 @@ int32_t AddStencilFrameToLibrary(const TQelBoard& Board, const TStencilTextList&
   std::unique_ptr<QBuffer> gerber = ExportStencilFrameGerber(*frame);
   if (!gerber) return 0;
   // The record holds hundredths of a millimetre.
-  const TZivStencilFrame record =
-      TZivStencilFrame::Create(Facts.OwnerId, name, okX ? float(sizeX) * 100.0f : 0.0f, okY ? float(sizeY) * 100.0f : 0.0f,
-                               okThick ? thickness : -1, Facts.Adjustment != 0 ? Facts.Adjustment : -1, 0, false);
+  const TZivStencilFrame record = TZivStencilFrame::Create(
+      Facts.OwnerId, name, okX ? float(sizeX) * 100.0f : 0.0f, okY ? float(sizeY) * 100.0f : 0.0f,
+      okThick ? thickness : -1, Facts.Adjustment != 0 ? Facts.Adjustment : -1, 0, false);
   gerber->seek(0);
   return Post ? Post(record, *gerber) : 0;
 }

@@ -30,5 +30,8 @@ using StencilFramePost = std::function<int32_t(const TZivStencilFrame& Record, Q
 
 // Returns the new frame's ID, 0 when nothing was stored: no frame layer, the name question
 // cancelled, or a frame layer without the product-number mark.
-int32_t AddStencilFrameToLibrary(const TQelBoard& Board, const TStencilTextList& Texts, const StencilFrameLibraryFacts& Facts,
-                                 const StencilFrameNameQuery& AskName, const StencilFramePost& Post);
+int32_t AddStencilFrameToLibrary(const TQelBoard& Board,
+                                 const TStencilTextList& Texts,
+                                 const StencilFrameLibraryFacts& Facts,
+                                 const StencilFrameNameQuery& AskName,
+                                 const StencilFramePost& Post);

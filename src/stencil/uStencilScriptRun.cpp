@@ -225,6 +225,8 @@ bool ApplyScriptSettings(StencilDesigner& D, const TStencilScriptSettings& S, co
 
   D.FillAdjustmentTree();
   D.UpdatePlacementControls();
+  // The script's location and spacing take effect: bottom data first, then the frame around it.
+  D.PlaceBottomData();
   D.PlaceFrame();
   D.SetProductChanged(true);
   return true;
@@ -277,13 +279,16 @@ TStencilScriptSettings ScriptSettingsFromDesigner(const StencilDesigner& D, cons
   s.JoinAutoPlace = false;
   s.JoinHorizontal = c.dualHorizontal;
   s.FlipPosition = c.swapChecked;
-  s.OffsetX = c.offsetXNm;
-  s.OffsetY = c.offsetYNm;
+  // The distances as the Placement panel holds them (whole millimetres there).
+  const StencilPlacementSettings& e = D.placementEntries;
+  const auto nm = [](double Mm) { return static_cast<int32_t>(std::llround(Mm * 1e6)); };
+  s.OffsetX = nm(e.offsetXMm);
+  s.OffsetY = nm(e.offsetYMm);
   s.CenterByBoard = !c.pasteDataChecked;
   s.JoinDistance = c.spacingMm * 1000000;
-  s.OffsetXFrame = c.edgeOffsetXNm;
-  s.OffsetYFrameTop = c.edgeOffsetTopNm;
-  s.OffsetYFrameBottom = c.edgeOffsetBotNm;
+  s.OffsetXFrame = nm(e.frameXMm);
+  s.OffsetYFrameTop = nm(e.frameTopMm);
+  s.OffsetYFrameBottom = nm(e.frameBottomMm);
   s.TopFrameBotOut = c.toFarthestEdge;
   s.MirrorBottom = c.mirrorBottomChecked;
   s.MirrorHorizontally = c.mirrorHorizontal;

@@ -79,6 +79,7 @@ TQelOutParser::TQelOutParser(
       fLayCnt(laycnt),
       fLayer(lay),
       fNext(dcode),
+      fOutput(opts.Contains(opoUTF8)),
       fSortTools(!opts.Contains(opoNoSortTools)),
       fUseAttr(opts.Contains(opoX2)),
       fUseBlocks(opts.Contains(opoBlocks)),
@@ -114,21 +115,9 @@ std::unique_ptr<QBuffer> TQelOutParser::ToStream(
                               QStringLiteral(": \r\n") + e.Message());
   }
   auto stream = std::make_unique<QBuffer>();
-  stream->setData(writer.encoded());
+  stream->setData(writer.fOutput.Take());
   stream->open(QIODevice::ReadWrite);
   return stream;
-}
-
-QByteArray TQelOutParser::encoded() const {
-  qsizetype size = 0;
-  for (const QString& l : fOutput) size += l.size() + 2;
-  QString text;
-  text.reserve(size);
-  for (const QString& l : fOutput) {
-    text += l;
-    text += QLatin1String("\r\n");
-  }
-  return fUseUTF8 ? text.toUtf8() : Codec1252::encode(text);
 }
 
 QString TQelOutParser::EscapeAttrValue(const QString& value) {

@@ -6,6 +6,7 @@
 
 #include "geometry/QelBase.h"             // TQelPoint is held by value
 #include "platform/EnumSet.h"
+#include "writers/EncodedLines.h"
 #include "writers/QelExportException.h"  // what the writers throw
 
 #include <QString>
@@ -115,9 +116,7 @@ private:
   void arcTo(TQelPoint end, TQelPoint centre, bool clockwise);
   void flashAt(TQelPoint p);
   void contour(TQelPoint start, const TQelListPolyStep& steps, TQelPoint offset = TQelPoint());
-  void line(QString text) { fOutput.append(std::move(text)); }
-
-  QByteArray encoded() const;
+  void line(QString text) { fOutput.Append(std::move(text)); }
 
   QStringList fAttrA;  // Name=Value: aperture attributes in force
   QString fAttrAD;
@@ -142,7 +141,7 @@ private:
   int32_t fLayCnt = 0;
   TQelLayerItem* fLayer = nullptr;  // the layer written; not owned
   int32_t fNext = 0;
-  QStringList fOutput;
+  EncodedLines fOutput;  // the file's bytes as they are written
   int32_t fPrevCode = 0;
   bool fSortTools = true;
   bool fUseAttr = false;

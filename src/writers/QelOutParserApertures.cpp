@@ -5,6 +5,7 @@
 #include "geometry/QelBase.h"
 #include "geometry/QelBasePolygon.h"
 #include "platform/NumberFormat.h"
+#include "writers/EncodedLines.h"
 
 #include <polyclipping/clipper.hpp>
 
@@ -122,7 +123,7 @@ std::vector<std::vector<TQelPoint>> splitOutline(const std::vector<TQelPoint>& r
 
 }  // namespace
 
-GerberApertureTable::GerberApertureTable(QStringList& output,
+GerberApertureTable::GerberApertureTable(EncodedLines& output,
                                          QString formatName,
                                          bool platedDrillLayer)
     : fOutput(output), fFormatName(std::move(formatName)), fPlatedDrillLayer(platedDrillLayer) {}
@@ -178,16 +179,16 @@ void GerberApertureTable::refuse(const QString& what) const {
 }
 
 void GerberApertureTable::standard(int32_t dcode, const QString& definition) {
-  fOutput.append(QStringLiteral("%ADD") + dstr(dcode) + definition + QStringLiteral("*%"));
+  fOutput.Append(QStringLiteral("%ADD") + dstr(dcode) + definition + QStringLiteral("*%"));
 }
 
 void GerberApertureTable::beginMacro(const QString& name, int32_t dcode) {
-  fOutput.append(QStringLiteral("%AM") + name + dstr(dcode) + QLatin1Char('*'));
+  fOutput.Append(QStringLiteral("%AM") + name + dstr(dcode) + QLatin1Char('*'));
 }
 
 void GerberApertureTable::endMacro(const QString& name, int32_t dcode) {
-  fOutput.last().append(QLatin1Char('%'));
-  fOutput.append(QStringLiteral("%ADD") + dstr(dcode) + name + dstr(dcode) + QStringLiteral("*%"));
+  fOutput.AppendToLast(u"%");
+  fOutput.Append(QStringLiteral("%ADD") + dstr(dcode) + name + dstr(dcode) + QStringLiteral("*%"));
 }
 
 GerberApertureForm GerberApertureTable::WriteDefinition(const TQelShape& shape, int32_t dcode) {
@@ -406,15 +407,15 @@ void GerberApertureTable::basicPrimitive(const TQelShPrimitive& shape, TQelPoint
   const QString c = pair(centreFor(p, angle));
   switch (shape.Style()) {
     case ShHexagon:
-      fOutput.append(QStringLiteral("5,") + e + QStringLiteral("6,") + c + w + QLatin1Char(',') +
+      fOutput.Append(QStringLiteral("5,") + e + QStringLiteral("6,") + c + w + QLatin1Char(',') +
                      deg(angle) + QLatin1Char('*'));
       break;
     case ShOctagon:
-      fOutput.append(QStringLiteral("5,") + e + QStringLiteral("8,") + c + w + QLatin1Char(',') +
+      fOutput.Append(QStringLiteral("5,") + e + QStringLiteral("8,") + c + w + QLatin1Char(',') +
                      deg(angle) + QLatin1Char('*'));
       break;
     case ShSquare:
-      fOutput.append(QStringLiteral("21,") + e + w + QLatin1Char(',') + w + QLatin1Char(',') + c +
+      fOutput.Append(QStringLiteral("21,") + e + w + QLatin1Char(',') + w + QLatin1Char(',') + c +
                      deg(angle) + QLatin1Char('*'));
       break;
     case ShChamfer:
@@ -427,7 +428,7 @@ void GerberApertureTable::basicPrimitive(const TQelShPrimitive& shape, TQelPoint
     case ShTriangle:
     case ShPnp:
     case ShVirtual:
-      fOutput.append(QStringLiteral("1,") + e + w + QLatin1Char(',') + pair(p) +
+      fOutput.Append(QStringLiteral("1,") + e + w + QLatin1Char(',') + pair(p) +
                      QStringLiteral("0*"));
       break;
   }
@@ -471,14 +472,14 @@ void GerberApertureTable::donutPrimitives(const TQelShDonut& shape, TQelPoint p,
     const QString c = pair(centreFor(p, a));
     const QString head = QStringLiteral("5,");
     const QString count = QString::number(n) + QLatin1Char(',');
-    fOutput.append(head + e + count + c + outputMm(outer) + QLatin1Char(',') + deg(a) + QLatin1Char('*'));
-    fOutput.append(head + inverse + count + c + outputMm(inner) + QLatin1Char(',') + deg(a) +
+    fOutput.Append(head + e + count + c + outputMm(outer) + QLatin1Char(',') + deg(a) + QLatin1Char('*'));
+    fOutput.Append(head + inverse + count + c + outputMm(inner) + QLatin1Char(',') + deg(a) +
                    QLatin1Char('*'));
   } else {
     // Circles are written unturned, so their centre is the offset itself.
-    fOutput.append(QStringLiteral("1,") + e + outputMm(outer) + QLatin1Char(',') + pair(p) +
+    fOutput.Append(QStringLiteral("1,") + e + outputMm(outer) + QLatin1Char(',') + pair(p) +
                    QStringLiteral("0*"));
-    fOutput.append(QStringLiteral("1,") + inverse + outputMm(inner) + QLatin1Char(',') + pair(p) +
+    fOutput.Append(QStringLiteral("1,") + inverse + outputMm(inner) + QLatin1Char(',') + pair(p) +
                    QStringLiteral("0*"));
   }
 }
@@ -489,7 +490,7 @@ void GerberApertureTable::thermalPrimitives(const TQelShThermal& shape, TQelPoin
   // turned one is written as a ring and spokes, which turn anywhere.
   if (shape.Style() == ShRound && shape.SpokeCount() == 4 && exposed &&
       (p == TQelPoint() || isZeroAngle(angle))) {
-    fOutput.append(QStringLiteral("7,") + pair(p) + outputMm(shape.Width()) + QLatin1Char(',') +
+    fOutput.Append(QStringLiteral("7,") + pair(p) + outputMm(shape.Width()) + QLatin1Char(',') +
                    outputMm(shape.Inner()) + QLatin1Char(',') + outputMm(shape.SpokeWidth()) +
                    QLatin1Char(',') + deg(angle) + QLatin1Char('*'));
     return;
@@ -505,7 +506,7 @@ void GerberApertureTable::thermalPrimitives(const TQelShThermal& shape, TQelPoin
   if (shape.Style() == ShOctagon) base = 22.5;
   const double spokeAngle = base + angle;
   const auto spoke = [&](double a) {
-    fOutput.append(QStringLiteral("21,") + exposure(!exposed) + outputMm(shape.Width()) +
+    fOutput.Append(QStringLiteral("21,") + exposure(!exposed) + outputMm(shape.Width()) +
                    QLatin1Char(',') + outputMm(shape.SpokeWidth()) + QLatin1Char(',') +
                    pair(centreFor(p, a)) + deg(a) + QLatin1Char('*'));
   };
@@ -524,11 +525,11 @@ void GerberApertureTable::moirePrimitives(const TQelShMoire& shape, TQelPoint p)
   int64_t d = shape.Width();
   int rings = 0;
   while (d > 0) {
-    fOutput.append(QStringLiteral("1,1,") + outputMm(d) + QLatin1Char(',') + c + rot + QLatin1Char('*'));
+    fOutput.Append(QStringLiteral("1,1,") + outputMm(d) + QLatin1Char(',') + c + rot + QLatin1Char('*'));
     ++rings;
     const int64_t inner = d - ring;
     if (inner <= 0 || ring <= 0) break;
-    fOutput.append(QStringLiteral("1,0,") + outputMm(inner) + QLatin1Char(',') + c + rot +
+    fOutput.Append(QStringLiteral("1,0,") + outputMm(inner) + QLatin1Char(',') + c + rot +
                    QLatin1Char('*'));
     if (shape.RingCount() > 0 && rings >= shape.RingCount()) break;
     if (gap <= 0) break;
@@ -536,9 +537,9 @@ void GerberApertureTable::moirePrimitives(const TQelShMoire& shape, TQelPoint p)
   }
   const QString sw = outputMm(shape.SpokeWidth());
   const QString sl = outputMm(shape.SpokeLength());
-  fOutput.append(QStringLiteral("21,1,") + sw + QLatin1Char(',') + sl + QLatin1Char(',') + c + rot +
+  fOutput.Append(QStringLiteral("21,1,") + sw + QLatin1Char(',') + sl + QLatin1Char(',') + c + rot +
                  QLatin1Char('*'));
-  fOutput.append(QStringLiteral("21,1,") + sl + QLatin1Char(',') + sw + QLatin1Char(',') + c + rot +
+  fOutput.Append(QStringLiteral("21,1,") + sl + QLatin1Char(',') + sw + QLatin1Char(',') + c + rot +
                  QLatin1Char('*'));
 }
 
@@ -588,12 +589,12 @@ void GerberApertureTable::outlinePoints(const std::vector<TQelPoint>& points,
                  QLatin1Char(',') + pairAt(points.front(), p);
   for (size_t i = 1; i < points.size(); ++i) {
     if (text.size() > 70) {
-      fOutput.append(text);
+      fOutput.Append(text);
       text.clear();
     }
     text += pairAt(points[i], p);
   }
-  fOutput.append(text + QStringLiteral("0*"));
+  fOutput.Append(text + QStringLiteral("0*"));
 }
 
 void GerberApertureTable::rectPrimitive(const TQelShRect& shape,
@@ -614,11 +615,11 @@ void GerberApertureTable::rectPrimitive(const TQelShRect& shape,
   };
   switch (shape.Style()) {
     case ShDiamond:
-      fOutput.append(QStringLiteral("4,") + e + QStringLiteral("4,") + pt(0, h2) + pt(w2, 0) +
+      fOutput.Append(QStringLiteral("4,") + e + QStringLiteral("4,") + pt(0, h2) + pt(w2, 0) +
                      pt(0, -h2) + pt(-w2, 0) + pt(0, h2) + QStringLiteral("0*"));
       break;
     case ShTriangle:
-      fOutput.append(QStringLiteral("4,") + e + QStringLiteral("3,") + pt(0, h2) + pt(w2, -h2) +
+      fOutput.Append(QStringLiteral("4,") + e + QStringLiteral("3,") + pt(0, h2) + pt(w2, -h2) +
                      pt(-w2, -h2) + pt(0, h2) + QStringLiteral("0*"));
       break;
     case ShOval: {
@@ -630,11 +631,11 @@ void GerberApertureTable::rectPrimitive(const TQelShRect& shape,
       const int32_t rx = wide ? r : 0;
       const int32_t ry = wide ? 0 : r;
       const QString ds = outputMm(d);
-      fOutput.append(QStringLiteral("1,") + e + ds + QLatin1Char(',') + pt(-rx, -ry) +
+      fOutput.Append(QStringLiteral("1,") + e + ds + QLatin1Char(',') + pt(-rx, -ry) +
                      QStringLiteral("0*"));
-      fOutput.append(QStringLiteral("1,") + e + ds + QLatin1Char(',') + pt(rx, ry) +
+      fOutput.Append(QStringLiteral("1,") + e + ds + QLatin1Char(',') + pt(rx, ry) +
                      QStringLiteral("0*"));
-      fOutput.append(QStringLiteral("20,") + e + ds + QLatin1Char(',') + pt(-rx, -ry) + pt(rx, ry) +
+      fOutput.Append(QStringLiteral("20,") + e + ds + QLatin1Char(',') + pt(-rx, -ry) + pt(rx, ry) +
                      QStringLiteral("0*"));
       break;
     }
@@ -653,7 +654,7 @@ void GerberApertureTable::rectPrimitive(const TQelShRect& shape,
     case ShSquare:
     case ShPnp:
     case ShVirtual:
-      fOutput.append(QStringLiteral("20,") + e + outputMm(h) + QLatin1Char(',') + pt(-w2, 0) + pt(w2, 0) +
+      fOutput.Append(QStringLiteral("20,") + e + outputMm(h) + QLatin1Char(',') + pt(-w2, 0) + pt(w2, 0) +
                      QStringLiteral("0*"));
       break;
   }
@@ -675,11 +676,11 @@ void GerberApertureTable::roundedPrimitive(const TQelShRounded& shape, TQelPoint
         QStringLiteral("4,") + e + QString::number(shape.QtyCorners() + 4) + QLatin1Char(',');
     text += shape.SW() ? at(-w2, -(h2 - c)) + at(-w2 + c, -h2) : at(-w2, -h2);
     text += shape.SE() ? at(w2 - c, -h2) + at(w2, -h2 + c) : at(w2, -h2);
-    fOutput.append(text);
+    fOutput.Append(text);
     text = shape.NE() ? at(w2, h2 - c) + at(w2 - c, h2) : at(w2, h2);
     text += shape.NW() ? at(-w2 + c, h2) + at(-w2, h2 - c) : at(-w2, h2);
     text += shape.SW() ? at(-w2, -h2 + c) : at(-w2, -h2);
-    fOutput.append(text + (turned ? deg(angle) : QStringLiteral("0")) + QLatin1Char('*'));
+    fOutput.Append(text + (turned ? deg(angle) : QStringLiteral("0")) + QLatin1Char('*'));
     return;
   }
 
@@ -715,12 +716,12 @@ void GerberApertureTable::roundedPrimitive(const TQelShRounded& shape, TQelPoint
   QString text = QStringLiteral("4,") + e + QString::number(points.size() - 1) + QLatin1Char(',');
   for (const TQelPoint& q : points) {
     if (text.size() > 60) {
-      fOutput.append(text);
+      fOutput.Append(text);
       text.clear();
     }
     text += pair(q);
   }
-  fOutput.append(text + QStringLiteral("0*"));
+  fOutput.Append(text + QStringLiteral("0*"));
 }
 
 QString outputMm(double nm) {

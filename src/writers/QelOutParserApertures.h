@@ -7,7 +7,6 @@
 #include "writers/QelExportException.h"  // what every operation here throws
 
 #include <QString>
-#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -16,6 +15,7 @@
 // Lengths in the writers' output: millimetres with one to four decimals.
 QString outputMm(double nm);
 
+class EncodedLines;
 class TQelListShape;
 class TQelShape;
 class TQelShPrimitive;
@@ -40,7 +40,7 @@ public:
 
   // formatName goes into the refusal messages ("Gerber"); on a plated drill layer the tools named
   // "NP" become square apertures, so unplated holes stay recognisable.
-  GerberApertureTable(QStringList& output, QString formatName, bool platedDrillLayer);
+  GerberApertureTable(EncodedLines& output, QString formatName, bool platedDrillLayer);
 
   // The most vertices one outline primitive is written with; longer contours are cut in pieces.
   static constexpr int kMaxOutlineSteps = 48;
@@ -84,7 +84,7 @@ private:
 
   [[noreturn]] void refuse(const QString& what) const;
 
-  QStringList& fOutput;  // the writer's lines; not owned
+  EncodedLines& fOutput;  // the writer's lines; not owned
   QString fFormatName;
   bool fPlatedDrillLayer = false;
 };

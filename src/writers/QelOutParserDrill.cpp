@@ -321,9 +321,8 @@ void TQelOutParser::routeStart(TQelPoint s) {
 namespace {
 // After a rapid move with the router up, Sieb & Meyer wants the cutter compensation cancelled on
 // the first cut.
-QString smCutSuffix(const QStringList& output) {
-  return !output.isEmpty() && output.last().contains(QLatin1String("T0T")) ? QStringLiteral("G40")
-                                                                           : QString();
+QString smCutSuffix(const EncodedLines& output) {
+  return output.Last().contains(QLatin1String("T0T")) ? QStringLiteral("G40") : QString();
 }
 }  // namespace
 

@@ -76,6 +76,10 @@ TEST_F(ImportWindowTest, CaptionAndRightsWithoutASession) {
   ScriptedMessages messages;
   w->FileGrid()->Grid().View.AskOpenFiles = [](const QString&) { return QStringList(); };
   w->show();
+  // Told after the show: a message box's event loop inside it ran deferred deletions of widgets
+  // being shown.
+  EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+  QCoreApplication::processEvents();
   EXPECT_TRUE(messages.texts().contains(
       QStringLiteral("You do not have publish rights.\r\nSome functionality is disabled.")));
   EXPECT_EQ(w->windowTitle(), QStringLiteral("Tarnis Quorvane Product Import"));

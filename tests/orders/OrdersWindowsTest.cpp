@@ -37,17 +37,18 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
-#include <QTabWidget>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStandardPaths>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -227,7 +228,13 @@ TEST_F(OrdersServerTest, ProductViewerHistorySheetLoadsWhenShown) {
     ASSERT_NE(frame, nullptr);
     EXPECT_FALSE(frame->Loaded());  // nothing fetched while the sheet is not shown
     w.show();
+    // The sheet loads after its show: a server call's wait inside it ran deferred deletions of
+    // widgets being shown.
+    QPointer<QWidget> dropped = new QWidget(&w);
+    dropped->deleteLater();
     w.pag->setCurrentWidget(w.tabHistory);
+    EXPECT_TRUE(dropped) << "an event loop ran while the sheet was being shown";
+    EXPECT_FALSE(frame->Loaded());
     QApplication::processEvents();
     EXPECT_TRUE(frame->Loaded());
     EXPECT_EQ(frame->tab()->tabText(1), QStringLiteral(" Orders (1) "));
@@ -372,7 +379,14 @@ TEST_F(OrdersServerTest, AssemblyRfqMarksAndSubmit) {
   EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Request quotation for assembly of product 100003"));
   EXPECT_EQ(dlg.lblTotal()->text(), QStringLiteral("127"));
   MessageLog log;
-  dlg.FormShow();
+  // The providers load after the show: a server call's wait inside it ran deferred deletions of
+  // widgets being shown.
+  QPointer<QWidget> dropped = new QWidget(&dlg);
+  dropped->deleteLater();
+  dlg.show();
+  EXPECT_TRUE(dropped) << "an event loop ran while the dialog was being shown";
+  EXPECT_EQ(dlg.eltZIV()->topLevelItemCount(), 0);
+  QApplication::processEvents();
   // The providers of the user's office only; the partner checked.
   int visible = 0;
   for (int i = 0; i < dlg.eltZIV()->topLevelItemCount(); ++i) visible += !dlg.eltZIV()->topLevelItem(i)->isHidden();
@@ -480,6 +494,22 @@ TEST(OrderHistoryDialog, PeriodsFiltersAndCopy) {
   EXPECT_EQ(out[1], QStringLiteral("Product|Order#|Area|Cost|Qty|Date"));
   EXPECT_EQ(out[2], QStringLiteral("May 2025|1 orders|1.2 m²|2 500||"));  // six columns each
   setUserFormatForTesting(std::nullopt);
+}
+
+// The orders are fetched after the show, never inside it: a server call's wait there ran deferred
+// deletions of widgets being shown.
+TEST(OrderHistoryDialog, FetchesOnceAfterTheShow) {
+  MemTable table = historyTable();
+  TdlgOrderHist dlg([&table] { return &table; }, [] { return QDate(2025, 5, 15); });
+  dlg.show();
+  EXPECT_EQ(dlg.FetchCount(), 0);
+  QApplication::processEvents();
+  EXPECT_EQ(dlg.FetchCount(), 1);
+  EXPECT_EQ(dlg.eltOrders()->topLevelItemCount(), 4);
+  dlg.hide();
+  dlg.show();
+  QApplication::processEvents();
+  EXPECT_EQ(dlg.FetchCount(), 1);
 }
 
 TEST(OrderHistoryDialog, NoOrdersLeavesEverythingEmpty) {

@@ -32,6 +32,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -752,7 +753,13 @@ TEST_F(QuoteServerTest, ProductViewerQuotationSheet) {
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->Product(), nullptr);  // nothing fetched while the sheet is not shown
     w.show();
+    // The sheet loads after its show: a server call's wait inside it ran deferred deletions of
+    // widgets being shown.
+    QPointer<QWidget> dropped = new QWidget(&w);
+    dropped->deleteLater();
     w.pag->setCurrentWidget(w.tabQuote);
+    EXPECT_TRUE(dropped) << "an event loop ran while the sheet was being shown";
+    EXPECT_EQ(frame->Product(), nullptr);
     QApplication::processEvents();
     ASSERT_NE(frame->Product(), nullptr);
     EXPECT_EQ(frame->Product()->ProdNr(), QStringLiteral("100001"));
@@ -797,8 +804,12 @@ TEST_F(QuoteServerTest, QuoteDialogOfACircuitDataPackage) {
   g.close();
   QString quotedNr;
   TdlgQuoteTQ::SetRunnerForTesting([&](TdlgQuoteTQ* dlg) {
-    dlg->show();  // loads the office
     TfraQuot* f = dlg->fraQuote;
+    EXPECT_EQ(f->OfficeRec().Panel, 25.0f);  // loaded before showing: the show calls no server
+    QPointer<QWidget> dropped = new QWidget(dlg);
+    dropped->deleteLater();
+    dlg->show();
+    EXPECT_TRUE(dropped) << "an event loop ran while the dialog was being shown";
     EXPECT_TRUE(f->Product() && f->Product()->IsBoard());
     f->fGrid->SetDayStr(QStringLiteral("10"));
     f->fGrid->SetQtyStr(QStringLiteral("10"));

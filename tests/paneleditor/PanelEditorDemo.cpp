@@ -54,6 +54,7 @@ int main(int argc, char** argv) {
   form.resize(1500, 900);
   form.move(0, 0);
   form.show();
+  QApplication::processEvents();  // the window sets itself up once shown
   form.AddProductToPanel(&form, QStringLiteral("100010"), 0, 0);
   if (!masks) {
     form.findChild<QSpinBox*>(QStringLiteral("NumberBoxInstancesX"))->setValue(3);

@@ -75,6 +75,7 @@ std::unique_ptr<TFormMain> window(TdmAccessZIV& access, TFormMain::ProductFetche
   form->resize(1500, 900);
   form->move(0, 0);
   form->show();
+  QApplication::processEvents();  // the window sets itself up once shown
   form->AddProductToPanel(form.get(), QStringLiteral("board"), 0, 0);
   if (!masks) {
     form->findChild<QSpinBox*>(QStringLiteral("NumberBoxInstancesX"))->setValue(3);

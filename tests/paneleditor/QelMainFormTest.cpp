@@ -96,6 +96,26 @@ protected:
   TdmAccessZIV fAccess;
 };
 
+// The window takes its product after the show, never inside it: a server call's wait there ran
+// deferred deletions of widgets being shown.
+TEST_F(PanelEditor, ShowingFetchesNothingUntilTheShowReturns) {
+  int fetched = 0;
+  TFormMain form(&fAccess);
+  form.SetProductFetcher([&fetched](std::unique_ptr<TQelBoard>& board, const QString& nr) {
+    ++fetched;
+    openHellboard(board, nr);
+  });
+  form.SetProdNrProperty(QStringLiteral("hellboard"));
+  form.show();
+  EXPECT_EQ(fetched, 0);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(fetched, 1);
+  form.hide();
+  form.show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(fetched, 1);
+}
+
 TEST_F(PanelEditor, CaptionsFollowTheProductAndTheMode) {
   auto form = makeForm();
   EXPECT_EQ(form->windowTitle(), QStringLiteral("Qelv3 Panelization Module"));

@@ -156,6 +156,49 @@ TEST(ZipArchive, CommitWritesBackToTheDeviceAtPositionZero) {
   EXPECT_EQ(ZipArchive(onDisk).Count(), kMembers.size() - 1);
 }
 
+// Saving leaves the bytes to libzip alone; the archive must stay readable and editable, and
+// Commit must hand back exactly what committing each step would have written.
+TEST(ZipArchive, SavingStepByStepGivesTheSameArchiveAsCommitting) {
+  setClockForTesting([] { return QDateTime(QDate(2022, 3, 4), QTime(5, 6, 8)); });
+  ZipArchive saved(QByteArray(), ZipArchive::Mode::ReadWrite);
+  ZipArchive committed(QByteArray(), ZipArchive::Mode::ReadWrite);
+  for (const auto& [name, data] : kMembers) {
+    saved.Add(name, data);
+    saved.Save();
+    EXPECT_FALSE(saved.IsModified());
+    committed.Add(name, data);
+    committed.Commit();
+  }
+  EXPECT_EQ(saved.Read("board.qel"), kMembers[0].second);  // read from libzip's buffer
+  saved.Replace(1, "new specs");
+  committed.Replace(1, "new specs");
+  saved.Save();
+  const QByteArray bytes = saved.Commit();
+  EXPECT_EQ(bytes, committed.Commit());
+  EXPECT_EQ(saved.Commit(), bytes);  // nothing changed: the same bytes again
+  EXPECT_EQ(ZipArchive(bytes).Read(1), "new specs");
+
+  // Saved empty, the archive has no bytes and starts again.
+  while (saved.Count() > 0) saved.Delete(0);
+  saved.Save();
+  EXPECT_TRUE(saved.Commit().isEmpty());
+  saved.Add("again.txt", "x");
+  saved.Save();
+  EXPECT_EQ(ZipArchive(saved.Commit()).Names(), QStringList{"again.txt"});
+  setClockForTesting({});
+}
+
+TEST(ZipArchive, SavingWritesBackToTheDevice) {
+  QBuffer buffer;
+  buffer.setData(writeMembers());
+  buffer.open(QIODevice::ReadWrite);
+  ZipArchive zip(buffer, ZipArchive::Mode::ReadWrite);
+  zip.Delete(zip.IndexOf("board.qel"));
+  zip.Save();
+  EXPECT_EQ(buffer.pos(), 0);
+  EXPECT_EQ(ZipArchive(buffer.data()).Count(), kMembers.size() - 1);
+}
+
 TEST(ZipArchive, StampsMembersWithTheInjectedClock) {
   setClockForTesting([] { return QDateTime(QDate(2021, 6, 15), QTime(13, 45, 30)); });
   const QByteArray first = writeMembers();

@@ -28,11 +28,18 @@ protected:
   void SetUp() override {
     ASSERT_TRUE(server->Started()) << server->Error().toStdString();
     setAppPathsRootForTesting(root.path());
+    login(QStringLiteral("demo"));
+  }
+  // A new connection logged in as one of the seeded users, the product backend on it.
+  void login(const QString& user) {
+    setProductBackend(nullptr);
+    products.reset();
+    access.reset();
     access = std::make_unique<TdmAccessZIV>();
     access->SetServerUrl(server->Url());
     access->SetTimeoutMs(20000);
-    access->Login(QStringLiteral("demo"), kDemoPassword);
-    ASSERT_TRUE(access->LoggedIn());
+    access->Login(user, kDemoPassword);
+    ASSERT_TRUE(access->LoggedIn()) << user.toStdString();
     products = std::make_unique<ZivProductBackend>(dmBrowserZIV(), dmOfficeZIV());
     setProductBackend(products.get());
   }

@@ -158,6 +158,28 @@ TEST(TfraProdChooser, CountsBoardsOnThePanelAndReportsDoubleClick) {
   chooser.grab().save(testOutputDir() + QStringLiteral("/prodchooser.png"));  // for a look
 }
 
+// The rows load once the show has returned; a chooser gone by then (its window closed at once)
+// loads nothing.
+TEST(TfraProdChooser, LoadsAfterTheShowAndNotOnceGone) {
+  int fetched = 0;
+  const auto rows = [&fetched] {
+    ++fetched;
+    return sampleRows();
+  };
+  auto* gone = new TfraProdChooser(nullptr, rows);
+  gone->show();
+  delete gone;
+  QApplication::processEvents();
+  EXPECT_EQ(fetched, 0);
+
+  TfraProdChooser chooser(nullptr, rows);
+  chooser.show();
+  EXPECT_EQ(fetched, 0);
+  QApplication::processEvents();
+  EXPECT_EQ(fetched, 1);
+  EXPECT_GT(chooser.Model()->rowCount(), 0);
+}
+
 // A drag out of the list tells the panel editor when it starts and when it has ended (the
 // editor switches the viewer's drag mode in between). What it carries is the model's MIME data.
 TEST(TfraProdChooser, DragReportsItsStartAndEnd) {

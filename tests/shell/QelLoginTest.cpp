@@ -23,8 +23,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -341,18 +343,32 @@ TEST_F(QelLoginTest, PublishedBoardKeepsTheProductsOtherFiles) {
   EXPECT_GE(newZip.IndexOf(QStringLiteral("100001-contour.gbr")), 0);
 }
 
-// Office users see a picture of the focused product, drawn from the product's own data.
+// Office users see a picture of the focused product, drawn from the product's own data. The rows
+// load after the show: a server call's wait inside it would delete widgets being shown.
 TEST_F(QelLoginTest, ChooserShowsThePictureOfTheFocusedProduct) {
   logIn(QStringLiteral("office"));
-  TfraProdChooser chooser(
-      nullptr, [this] { return ProdChooserModel::RowsFromTable(*browser.GetChooserProducts(1)); });
-  chooser.show();
-  ASSERT_GT(chooser.Model()->rowCount(), 0);
-  chooser.SetShowPictures(true);
-  chooser.Tree()->setCurrentIndex(chooser.Model()->index(0, 0));
-  EXPECT_EQ(chooser.SelectedProductNr(), QStringLiteral("100001"));
-  ASSERT_FALSE(chooser.Picture()->pixmap().isNull()) << chooser.Picture()->text().toStdString();
-  const QImage picture = chooser.Picture()->pixmap().toImage();
+  QWidget window;
+  int fetched = 0;
+  auto* chooser = new TfraProdChooser(&window, [this, &fetched] {
+    ++fetched;
+    return ProdChooserModel::RowsFromTable(*browser.GetChooserProducts(1));
+  });
+  QPointer<QWidget> dropped = new QWidget(&window);
+  dropped->deleteLater();  // as a layout does with widgets it drops while the window shows
+  window.show();
+  EXPECT_TRUE(dropped) << "an event loop ran while the chooser was being shown";
+  EXPECT_EQ(chooser->Model()->rowCount(), 0);
+  QCoreApplication::processEvents();
+  ASSERT_GT(chooser->Model()->rowCount(), 0);
+  window.hide();
+  window.show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(fetched, 1);  // loaded once
+  chooser->SetShowPictures(true);
+  chooser->Tree()->setCurrentIndex(chooser->Model()->index(0, 0));
+  EXPECT_EQ(chooser->SelectedProductNr(), QStringLiteral("100001"));
+  ASSERT_FALSE(chooser->Picture()->pixmap().isNull()) << chooser->Picture()->text().toStdString();
+  const QImage picture = chooser->Picture()->pixmap().toImage();
   int coloured = 0;  // something of the board is drawn on the background
   for (int y = 0; y < picture.height(); ++y)
     for (int x = 0; x < picture.width(); ++x)

@@ -9,9 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTextBrowser>
@@ -101,7 +103,14 @@ ServerProcess* ConnChooserServer::server = nullptr;
 TEST_F(ConnChooserServer, CataloguePricesAndBuys) {
   login(u"demo"_s);
   TdlgConnChooser d;
-  d.PrepareShow();
+  // The catalogue loads after the show: a server call's wait inside it ran deferred deletions of
+  // widgets being shown.
+  QPointer<QWidget> dropped = new QWidget(&d);
+  dropped->deleteLater();
+  d.show();
+  EXPECT_TRUE(dropped) << "an event loop ran while the dialog was being shown";
+  EXPECT_EQ(d.elt->topLevelItemCount(), 0);
+  QCoreApplication::processEvents();
   ASSERT_TRUE(d.HasPriceList());
   EXPECT_EQ(d.Currency(), u"NOK"_s);
   ASSERT_EQ(d.elt->topLevelItemCount(), 2);

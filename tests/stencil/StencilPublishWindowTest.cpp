@@ -5,14 +5,18 @@
 #include "StencilCreatorTestKit.h"
 #include "TestPaths.h"
 #include "backend/dmBrowserZIV.h"
+#include "backend/dmLumethZIV.h"
 #include "board/QelData.h"
 #include "platform/AppPaths.h"
 #include "platform/Codec1252.h"
+#include "platform/IniFile.h"
 #include "platform/ScriptedMessages.h"
 #include "platform/ZipArchive.h"
 #include "product/trnProduct.h"
 #include "stencil/dlgAutoStencil.h"
 #include "stencil/uStencilCreator.h"
+#include "stencil/uStencilFrameStore.h"
+#include "stencil/uStencilPlacement.h"
 #include "stencil/uStencilPublish.h"
 #include "stencil/uStencilScript.h"
 
@@ -26,16 +30,18 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSpinBox>
-#include <QTreeWidget>
-#include <QMenu>
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
 
 using namespace stenciltest;
 
@@ -54,10 +60,13 @@ public:
   explicit CaptionAnswers(std::map<QString, int> Answers) : fAnswers(std::move(Answers)) {
     fPrevious = setMessageHandler([this](const MessageRequest& r) {
       requests.push_back(r);
+      if (onMessage) onMessage(r);
       if (r.verificationChecked) *r.verificationChecked = tickVerification;
       const auto it = fAnswers.find(r.caption);
       if (it != fAnswers.end()) return it->second;
-      return ScriptedMessages::isQuestion(r) ? mrFirstCommand + 1 : mrOk;
+      // Yes to plain confirmations; the second command (the "go on as it is" choice) otherwise.
+      if (!ScriptedMessages::isQuestion(r)) return mrOk;
+      return r.buttons.isEmpty() ? mrYes : mrFirstCommand + 1;
     });
   }
   ~CaptionAnswers() { setMessageHandler(std::move(fPrevious)); }
@@ -68,6 +77,7 @@ public:
   }
   std::vector<MessageRequest> requests;
   bool tickVerification = false;
+  std::function<void(const MessageRequest&)> onMessage;
 
 private:
   std::map<QString, int> fAnswers;
@@ -79,7 +89,9 @@ QString run(const QString& Program, const QStringList& Args, QByteArray* Out = n
   p.start(Program, Args);
   if (!p.waitForFinished(60000)) return QStringLiteral("timeout");
   if (Out) *Out = p.readAllStandardOutput();
-  return p.exitCode() == 0 ? QString() : QString::fromLocal8Bit(p.readAllStandardError() + p.readAllStandardOutput());
+  return p.exitCode() == 0
+             ? QString()
+             : QString::fromLocal8Bit(p.readAllStandardError() + p.readAllStandardOutput());
 }
 
 class PublishWindowTest : public BackendTest {
@@ -90,7 +102,8 @@ protected:
     QDir().mkpath(StencilScriptsFolder());
     access->Login(QStringLiteral("demo"), kDemoPassword);
     fBrowser = std::make_unique<TdmBrowserZIV>(*access);
-    fPreviousOwner = setStencilOwnerDialog([](const QString&, const QString&, QString&) { return 0; });
+    fPreviousOwner =
+        setStencilOwnerDialog([](const QString&, const QString&, QString&) { return 0; });
     // A script that makes a 584 mm frame, 120 um, bottom mirrored horizontally.
     TStencilScriptSettings s;
     s.FrameId = -1;
@@ -99,7 +112,8 @@ protected:
     s.SameLocation = true;
     s.MirrorBottom = true;
     s.MirrorHorizontally = true;
-    SaveStencilScript(StencilScriptsFolder(), QStringLiteral("Frame584"), s, TStScriptWriter::Designer);
+    SaveStencilScript(StencilScriptsFolder(), QStringLiteral("Frame584"), s,
+                      TStScriptWriter::Designer);
   }
   void TearDown() override {
     setStencilOwnerDialog(std::move(fPreviousOwner));
@@ -114,7 +128,8 @@ protected:
     QBuffer zip(&archive);
     zip.open(QIODevice::ReadOnly);
     const int id = fBrowser->PublishProduct(
-        QStringLiteral("ProductName=Protel\r\nProductTypeID=1\r\nProductNumber=") + Number, 0, &zip, {});
+        QStringLiteral("ProductName=Protel\r\nProductTypeID=1\r\nProductNumber=") + Number, 0, &zip,
+        {});
     EXPECT_GT(id, 0);
     TtrnProduct prod(QStringLiteral("ProductName=Protel"));
     prod.SetProdID(id);
@@ -123,10 +138,13 @@ protected:
     form->FormShow();
     EXPECT_TRUE(form->designer().loaded);
     EXPECT_TRUE(form->RunScriptFile(QStringLiteral("Frame584")));
-    for (const auto& [name, text] : {std::pair{"edtIdTopName", "Top stencil"}, std::pair{"edtIdBotName", "Bottom stencil"}})
-      static_cast<QLineEdit*>(form->control(QString::fromLatin1(name)))->setText(QString::fromLatin1(text));
+    for (const auto& [name, text] :
+         {std::pair{"edtIdTopName", "Top stencil"}, std::pair{"edtIdBotName", "Bottom stencil"}})
+      static_cast<QLineEdit*>(form->control(QString::fromLatin1(name)))
+          ->setText(QString::fromLatin1(text));
     auto* type = static_cast<QComboBox*>(form->control(QStringLiteral("cbType")));
-    type->addItems({QStringLiteral("Standard"), QStringLiteral("Frame system A"), QStringLiteral("Frame system B")});
+    type->addItems({QStringLiteral("Standard"), QStringLiteral("Frame system A"),
+                    QStringLiteral("Frame system B")});
     type->setCurrentIndex(2);
     check(*form, true, true);
     return form;
@@ -158,7 +176,8 @@ TEST_F(PublishWindowTest, BothSidesSeparatelyThenAgainThenJoined) {
 
   {
     CaptionAnswers answers({});
-    EXPECT_EQ(form->PublishStencils(), QStringLiteral("0")) << answers.texts().join('\n').toStdString();
+    EXPECT_EQ(form->PublishStencils(), QStringLiteral("0"))
+        << answers.texts().join('\n').toStdString();
     EXPECT_TRUE(answers.texts().contains(
         QStringLiteral("Two new stencil products created: 4711pt and 4711pb.")))
         << answers.texts().join('\n').toStdString();
@@ -180,42 +199,52 @@ TEST_F(PublishWindowTest, BothSidesSeparatelyThenAgainThenJoined) {
     ASSERT_TRUE(z.open(QIODevice::WriteOnly));
     z.write(bytes);
     z.close();
-    if (QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty()) GTEST_SKIP() << "unzip missing";
+    if (QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty())
+      GTEST_SKIP() << "unzip missing";
     EXPECT_EQ(run(QStringLiteral("unzip"), {QStringLiteral("-t"), zipPath}), QString());
     QByteArray listing;
     ASSERT_EQ(run(QStringLiteral("unzip"), {QStringLiteral("-Z1"), zipPath}, &listing), QString());
-    const QStringList members = QString::fromLatin1(listing).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList members =
+        QString::fromLatin1(listing).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     EXPECT_TRUE(members.contains(QStringLiteral("StencilPublishInfo.txt")));
     EXPECT_TRUE(members.contains(QStringLiteral("StencilSpecs.txt")));
 
     QByteArray info;
-    ASSERT_EQ(run(QStringLiteral("unzip"), {QStringLiteral("-p"), zipPath, QStringLiteral("StencilPublishInfo.txt")}, &info),
+    ASSERT_EQ(run(QStringLiteral("unzip"),
+                  {QStringLiteral("-p"), zipPath, QStringLiteral("StencilPublishInfo.txt")}, &info),
               QString());
     const QString text = Codec1252::decode(info);
-    EXPECT_TRUE(text.startsWith(QStringLiteral("Stencil created based on PCB product number: 4711\r\n")));
+    EXPECT_TRUE(
+        text.startsWith(QStringLiteral("Stencil created based on PCB product number: 4711\r\n")));
     EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("[^\r]\n")))) << "CR LF line ends";
     EXPECT_TRUE(text.contains(QStringLiteral("Stencil frame size X: 584 Y: 584")));
     EXPECT_TRUE(text.contains(QStringLiteral("Mirroring of bottom data horizontally.")));
 
     QByteArray specs;
-    ASSERT_EQ(run(QStringLiteral("unzip"), {QStringLiteral("-p"), zipPath, QStringLiteral("StencilSpecs.txt")}, &specs), QString());
+    ASSERT_EQ(run(QStringLiteral("unzip"),
+                  {QStringLiteral("-p"), zipPath, QStringLiteral("StencilSpecs.txt")}, &specs),
+              QString());
     TtrnProduct back(Codec1252::decode(specs));
     EXPECT_EQ(back.ProdNr(), number);
     EXPECT_EQ(back.StyleID(), 20120) << "120 um, the third stencil type";
     EXPECT_EQ(back.BasedOn(), QStringLiteral("4711"));
     EXPECT_GT(back.Holes(), 100);
-    EXPECT_EQ(back.Layer(), number.endsWith(QLatin1String("pt")) ? QStringLiteral("Top") : QStringLiteral("Bottom"));
+    EXPECT_EQ(back.Layer(), number.endsWith(QLatin1String("pt")) ? QStringLiteral("Top")
+                                                                 : QStringLiteral("Bottom"));
 
     if (QStandardPaths::findExecutable(QStringLiteral("gerbv")).isEmpty()) continue;
     const QString dir = out.filePath(number);
-    ASSERT_EQ(run(QStringLiteral("unzip"), {QStringLiteral("-q"), QStringLiteral("-o"), zipPath, QStringLiteral("-d"), dir}), QString());
+    ASSERT_EQ(run(QStringLiteral("unzip"),
+                  {QStringLiteral("-q"), QStringLiteral("-o"), zipPath, QStringLiteral("-d"), dir}),
+              QString());
     int rendered = 0;
     for (const QString& m : members) {
       if (m.endsWith(QLatin1String(".txt"))) continue;
       const QString png = dir + QLatin1Char('/') + m + QStringLiteral(".png");
-      EXPECT_EQ(run(QStringLiteral("gerbv"), {QStringLiteral("-x"), QStringLiteral("png"), QStringLiteral("-o"), png,
-                                              dir + QLatin1Char('/') + m}),
-                QString())
+      EXPECT_EQ(
+          run(QStringLiteral("gerbv"), {QStringLiteral("-x"), QStringLiteral("png"),
+                                        QStringLiteral("-o"), png, dir + QLatin1Char('/') + m}),
+          QString())
           << m.toStdString();
       QImage image(png);
       EXPECT_FALSE(image.isNull()) << m.toStdString();
@@ -233,7 +262,8 @@ TEST_F(PublishWindowTest, BothSidesSeparatelyThenAgainThenJoined) {
   }
   ASSERT_EQ(form->publishedNumbers().size(), 3);
   const QString again = form->publishedNumbers().last();
-  EXPECT_TRUE(again.endsWith(QLatin1String("pt")) && again != QStringLiteral("4711pt")) << again.toStdString();
+  EXPECT_TRUE(again.endsWith(QLatin1String("pt")) && again != QStringLiteral("4711pt"))
+      << again.toStdString();
   EXPECT_GT(again.chopped(2).toInt(), 0) << again.toStdString();
   EXPECT_TRUE(d.fIsProductChange) << "the other side is still to publish";
 
@@ -242,7 +272,8 @@ TEST_F(PublishWindowTest, BothSidesSeparatelyThenAgainThenJoined) {
   static_cast<QCheckBox*>(joined->control(QStringLiteral("cbJoinTopBottom")))->setChecked(true);
   {
     CaptionAnswers answers({});
-    EXPECT_EQ(joined->PublishStencils(), QStringLiteral("0")) << answers.texts().join('\n').toStdString();
+    EXPECT_EQ(joined->PublishStencils(), QStringLiteral("0"))
+        << answers.texts().join('\n').toStdString();
     EXPECT_TRUE(answers.texts().contains(
         QStringLiteral("New stencil product created with top and bottom on same side: 4712p.")));
   }
@@ -261,8 +292,10 @@ TEST_F(PublishWindowTest, ChecksStopWithTheirMessageOrPanelAndTheScriptOfferReme
   {
     ScriptedMessages messages;
     form->btnPublishClick();
-    EXPECT_EQ(messages.texts(), QStringList{"Stencil could not be published due to: No stencil selected - check off top "
-                                            "and/or bottom stencil"});
+    EXPECT_EQ(
+        messages.texts(),
+        QStringList{"Stencil could not be published due to: No stencil selected - check off top "
+                    "and/or bottom stencil"});
   }
   // Bottom without mirroring: the question sends the user to the Placement panel.
   check(*form, false, true);
@@ -270,7 +303,8 @@ TEST_F(PublishWindowTest, ChecksStopWithTheirMessageOrPanelAndTheScriptOfferReme
   {
     ScriptedMessages messages{mrFirstCommand};
     EXPECT_EQ(form->PublishStencils(), QStringLiteral("-1"));
-    EXPECT_EQ(form->panel(2), static_cast<QStackedWidget*>(form->panel(1)->parentWidget())->currentWidget());
+    EXPECT_EQ(form->panel(2),
+              static_cast<QStackedWidget*>(form->panel(1)->parentWidget())->currentWidget());
     EXPECT_TRUE(form->designer().fWarnedNoMirror);
   }
   static_cast<QCheckBox*>(form->control(QStringLiteral("cbMirrorBottom")))->setChecked(true);
@@ -285,16 +319,31 @@ TEST_F(PublishWindowTest, ChecksStopWithTheirMessageOrPanelAndTheScriptOfferReme
   form->designer().fisPB = false;  // one side only: the window closes after it
   CaptionAnswers answers({});
   answers.tickVerification = true;
-  EXPECT_EQ(form->PublishStencils(), QStringLiteral("0")) << answers.texts().join('\n').toStdString();
+  // The command is disabled while its run waits; a second click meanwhile starts nothing.
+  QAction* publish = form->findChild<QAction*>(QStringLiteral("FilePublish"));
+  ASSERT_TRUE(publish->isEnabled());
+  int reentered = 0;
+  answers.onMessage = [&](const MessageRequest& R) {
+    if (!R.text.startsWith(QLatin1String("New stencil product created"))) return;
+    EXPECT_FALSE(publish->isEnabled());
+    form->btnPublishClick();
+    ++reentered;
+  };
+  form->show();
+  form->btnPublishClick();
+  EXPECT_EQ(reentered, 1);
+  EXPECT_FALSE(form->isVisible()) << "every side went: the window closes";
+  EXPECT_TRUE(publish->isEnabled());
   bool offered = false;
   for (const MessageRequest& r : answers.requests)
     if (r.caption == QLatin1String("Create stencil script from current product?")) {
       offered = true;
       EXPECT_EQ(r.verificationText, QStringLiteral("Do not show this message again"));
-      EXPECT_EQ(r.text, QStringLiteral("Do you want to create a stencil script based on the settings for the recently published stencil?"));
+      EXPECT_EQ(r.text, QStringLiteral("Do you want to create a stencil script based on the "
+                                       "settings for the recently published stencil?"));
     }
   EXPECT_TRUE(offered);
-  EXPECT_EQ(written, QStringLiteral("False"));
+  EXPECT_EQ(written, QStringLiteral("0")) << "booleans of the section are 1 and 0";
   EXPECT_EQ(form->publishedNumbers(), QStringList{"4713pt"});
 }
 
@@ -314,7 +363,8 @@ TEST_F(PublishWindowTest, ScriptMenuAndAScriptSavedOnOneProductRunOnAnother) {
   setup.AdjustGlobal = true;
   setup.Adjustment = -10;
   setup.CornerRadius = 90;
-  SaveStencilScript(StencilScriptsFolder(), QStringLiteral("Setup"), setup, TStScriptWriter::Designer);
+  SaveStencilScript(StencilScriptsFolder(), QStringLiteral("Setup"), setup,
+                    TStScriptWriter::Designer);
 
   a->BuildScriptMenu();
   // The menu: the folder's scripts, sorted, usable with data.
@@ -333,16 +383,19 @@ TEST_F(PublishWindowTest, ScriptMenuAndAScriptSavedOnOneProductRunOnAnother) {
   }
   CreatorDesigner& da = a->designer();
   EXPECT_FALSE(da.controls.sameLocation);
+  EXPECT_NE(da.fTotMoveB, TQelPoint(0, 0))
+      << "individual location moves the bottom data beside the top";
   EXPECT_EQ(da.fGlobalAdjust, -10);
   auto* frames = static_cast<QTreeWidget*>(a->control(QStringLiteral("trFrames")));
   QTreeWidgetItem* generic = nullptr;
   QStringList rows;
   for (int i = 0; i < frames->topLevelItemCount() && !generic; ++i) {
-    rows << frames->topLevelItem(i)->text(0) + QLatin1Char('=') + frames->topLevelItem(i)->data(0, Qt::UserRole).toString();
-    const int id = frames->topLevelItem(i)->data(0, Qt::UserRole).toInt();
-    if (id > 0 && id < 100) generic = frames->topLevelItem(i);
+    rows << frames->topLevelItem(i)->text(0) + QLatin1Char('=') +
+                frames->topLevelItem(i)->data(0, Qt::UserRole).toString();
+    if (frames->topLevelItem(i)->data(0, Qt::UserRole).toInt() == 10782)
+      generic = frames->topLevelItem(i);
   }
-  ASSERT_NE(generic, nullptr) << "a generic frame of the server: " << rows.join(", ").toStdString();
+  ASSERT_NE(generic, nullptr) << "the server's campaign frame: " << rows.join(", ").toStdString();
   auto* adjust = a->findChild<QSpinBox*>(QStringLiteral("seAdjust"));
   ASSERT_NE(adjust, nullptr);
   adjust->setValue(7);
@@ -354,6 +407,13 @@ TEST_F(PublishWindowTest, ScriptMenuAndAScriptSavedOnOneProductRunOnAnother) {
   }
   frames->setCurrentItem(generic);
   {
+    CaptionAnswers answers({});
+    a->trFramesItemFocused(generic);  // the campaign frame: the data's size and 2 cm
+  }
+  ASSERT_NE(StencilLayer(*da.StencilBoard, StLayerFrame), nullptr);
+  const int32_t frameWidth =
+      FrameCuttingBox(*StencilLayer(*da.StencilBoard, StLayerFrame)).GetWidth();
+  {
     ScriptedInputs inputs({QStringLiteral("Saved")});
     a->findChild<QAction*>(QStringLiteral("ActionCreateScriptFromSettings"))->trigger();
   }
@@ -362,13 +422,10 @@ TEST_F(PublishWindowTest, ScriptMenuAndAScriptSavedOnOneProductRunOnAnother) {
   names.clear();
   for (QAction* act : a->scriptMenu()->actions()) names << act->text();
   EXPECT_TRUE(names.contains(QStringLiteral("Saved"))) << "the menu is rebuilt";
-  const TStencilScriptSettings saved =
-      LoadStencilScript(QDir(StencilScriptsFolder()).filePath(QStringLiteral("Saved.tss")), TStScriptReader::Runner);
+  const TStencilScriptSettings saved = LoadStencilScript(
+      QDir(StencilScriptsFolder()).filePath(QStringLiteral("Saved.tss")), TStScriptReader::Runner);
   const int genericId = generic->data(0, Qt::UserRole).toInt();
-  EXPECT_EQ(saved.FrameId, genericId) << "a generic frame carries the size fields";
-  QFile savedFile(QDir(StencilScriptsFolder()).filePath(QStringLiteral("Saved.tss")));
-  ASSERT_TRUE(savedFile.open(QIODevice::ReadOnly));
-  EXPECT_TRUE(savedFile.readAll().contains("\r\nSizeX=584000000\r\n"));
+  EXPECT_EQ(saved.FrameId, genericId);
 
   // The saved script on another product gives the same settings.
   std::unique_ptr<TfrmStencilCreator> b = openBoard(QStringLiteral("4715"));
@@ -383,6 +440,10 @@ TEST_F(PublishWindowTest, ScriptMenuAndAScriptSavedOnOneProductRunOnAnother) {
   EXPECT_EQ(db.controls.mirrorHorizontal, da.controls.mirrorHorizontal);
   EXPECT_EQ(db.fMirrorBottom, da.fMirrorBottom);
   EXPECT_EQ(db.fTotMoveB, da.fTotMoveB) << "the bottom data moved alike";
+  EXPECT_EQ(db.fFrameMove, da.fFrameMove) << "the frame moved alike";
+  ASSERT_NE(StencilLayer(*db.StencilBoard, StLayerFrame), nullptr)
+      << "the script's frame chosen again";
+  EXPECT_EQ(FrameCuttingBox(*StencilLayer(*db.StencilBoard, StLayerFrame)).GetWidth(), frameWidth);
   EXPECT_EQ(db.fGlobalAdjust, -10);
   EXPECT_EQ(db.fStencilThickness, 150);
   EXPECT_EQ(db.controls.cornerRadiusUm, 90);
@@ -395,22 +456,214 @@ TEST_F(PublishWindowTest, ScriptMenuAndAScriptSavedOnOneProductRunOnAnother) {
   int thicknesses = 0;
   b->scriptManagerExec = [&](TdlgAutoStencil& Dialog) {
     Dialog.FormShow();
-    for (int i = 0; i < Dialog.eltScripts->topLevelItemCount(); ++i) listed << Dialog.eltScripts->topLevelItem(i)->text(0);
+    for (int i = 0; i < Dialog.eltScripts->topLevelItemCount(); ++i)
+      listed << Dialog.eltScripts->topLevelItem(i)->text(0);
     thicknesses = Dialog.cbThickness->count();
+    // A demonstration script previewed in the first library frame, fetched over the window's
+    // connection at its size.
+    const QList<QTreeWidgetItem*> demo =
+        Dialog.eltScripts->findItems(QStringLiteral("TrnDemoByCenter"), Qt::MatchExactly);
+    ASSERT_FALSE(demo.isEmpty());
+    Dialog.eltScripts->setCurrentItem(demo.first());
+    ASSERT_NE(Dialog.trFrames->currentItem(), nullptr);
+    EXPECT_EQ(Dialog.trFrames->currentItem()->text(0), QStringLiteral("Standard 584 x 584"));
+    TQelLayerItem* frame =
+        Dialog.previewBoard() ? StencilLayer(*Dialog.previewBoard(), StLayerFrame) : nullptr;
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(FrameCuttingBox(*frame).GetWidth(), 584 * kMm);
   };
   {
     CaptionAnswers answers({});
     b->findChild<QAction*>(QStringLiteral("AutoScriptManager"))->trigger();
   }
   listed.sort();
-  EXPECT_EQ(listed, (QStringList{"Frame584", "Saved", "Setup", "TrnDemoByCenter", "TrnDemoByFrame"}));
-  EXPECT_EQ(thicknesses, static_cast<QComboBox*>(b->control(QStringLiteral("cbThickness")))->count());
+  EXPECT_EQ(listed,
+            (QStringList{"Frame584", "Saved", "Setup", "TrnDemoByCenter", "TrnDemoByFrame"}));
+  EXPECT_EQ(thicknesses,
+            static_cast<QComboBox*>(b->control(QStringLiteral("cbThickness")))->count());
 
-  // The demonstration script by centre runs to the end on this product.
+  // Both demonstration scripts run to the end on this product, each in the first company frame.
   {
     CaptionAnswers answers({});
-    EXPECT_TRUE(b->RunScriptFile(QStringLiteral("TrnDemoByCenter")));
+    EXPECT_TRUE(b->RunScriptFile(QStringLiteral("TrnDemoByCenter")))
+        << answers.texts().join('\n').toStdString();
+    EXPECT_TRUE(db.controls.joinTopBottom);
+    EXPECT_EQ(db.fGlobalAdjust, -10);
+    EXPECT_TRUE(b->RunScriptFile(QStringLiteral("TrnDemoByFrame")))
+        << answers.texts().join('\n').toStdString();
+    EXPECT_FALSE(db.controls.placeCenter);
+    EXPECT_EQ(db.PlacementSettings().frameTopMm, 210.0);
+    EXPECT_NE(StencilLayer(*db.StencilBoard, StLayerFrame), nullptr);
   }
-  EXPECT_TRUE(db.controls.joinTopBottom);
-  EXPECT_EQ(db.fGlobalAdjust, -10);
+}
+
+TEST(CreatorOptions, StoredPreselectionAppliesWhenTheWindowStarts) {
+  QTemporaryDir root;
+  setAppPathsRootForTesting(root.path());
+  QDir().mkpath(QFileInfo(ConfigIniPath()).absolutePath());
+  {
+    QFile ini(ConfigIniPath());
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(
+        "[Stencil]\r\nUseSettings=1\r\nGrbPreselect=1\r\nThickness=120\r\nOptionCoated="
+        "1\r\nOptionElectroPolish=0\r\n"
+        "GrbCornerRounding=1\r\nCornerRadius=150\r\n");
+  }
+  ScriptedMessages messages;
+  TfrmStencilCreator form(nullptr, nullptr);
+  form.FormShow();
+  EXPECT_EQ(static_cast<QComboBox*>(form.control(QStringLiteral("cbThickness")))->currentText(),
+            QStringLiteral("120"));
+  EXPECT_EQ(form.designer().fStencilThickness, 120);
+  EXPECT_TRUE(static_cast<QCheckBox*>(form.control(QStringLiteral("cbCoated")))->isChecked());
+  EXPECT_FALSE(static_cast<QCheckBox*>(form.control(QStringLiteral("cbPolish")))->isChecked());
+  EXPECT_EQ(form.designer().controls.cornerRadiusUm, 150);
+  // Without the master switch nothing but the warnings applies.
+  TIniFile(ConfigIniPath())
+      .WriteString(QStringLiteral("Stencil"), QStringLiteral("UseSettings"), QStringLiteral("0"));
+  TfrmStencilCreator plain(nullptr, nullptr);
+  plain.FormShow();
+  EXPECT_EQ(static_cast<QComboBox*>(plain.control(QStringLiteral("cbThickness")))->currentIndex(),
+            0);
+}
+
+TEST_F(PublishWindowTest, OfficeNumberOnTheClipboardAndTheFrameStoredInTheLibrary) {
+  std::unique_ptr<TfrmStencilCreator> form = openBoard(QStringLiteral("4716"));
+  CreatorDesigner& d = form->designer();
+  // An office user chooses the owner; the product number goes to the clipboard.
+  d.allowOffice = true;
+  const int32_t own = access->UserBrvCoID();
+  ASSERT_GT(own, 0);
+  setStencilOwnerDialog([own](const QString&, const QString&, QString&) { return own; });
+  check(*form, true, false);
+  d.fisPB = false;
+  QGuiApplication::clipboard()->clear();
+  {
+    CaptionAnswers answers({});
+    EXPECT_EQ(form->PublishStencils(), QStringLiteral("0"))
+        << answers.texts().join('\n').toStdString();
+  }
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("4716pt"));
+
+  // The current frame into the library: cancelled, nothing; named, a frame whose file gerbv reads.
+  TdmLumethZIV lumeth(*access);
+  lumeth.GetStencilFrames();
+  const int before = lumeth.FDMTStencilFrames.RecordCount();
+  {
+    ScriptedInputs inputs({std::nullopt});
+    EXPECT_FALSE(form->AddFrameToLibrary());
+  }
+  {
+    ScriptedInputs inputs({QStringLiteral("Line 3 frame")});
+    EXPECT_TRUE(form->AddFrameToLibrary());
+  }
+  lumeth.GetStencilFrames();
+  EXPECT_EQ(lumeth.FDMTStencilFrames.RecordCount(), before + 1);
+  TStencilFrameList frames;
+  LoadStencilFrames(frames, lumeth.FDMTStencilFrames);
+  const TStencilFrame* stored = nullptr;
+  for (qsizetype i = 0; i < frames.Count(); ++i)
+    if (frames.Items(i)->Name() == QLatin1String("Line 3 frame")) stored = frames.Items(i);
+  ASSERT_NE(stored, nullptr);
+  EXPECT_DOUBLE_EQ(stored->SizeX(), 584.0);
+  EXPECT_EQ(stored->DefThick(), 120);
+  std::unique_ptr<QBuffer> file = lumeth.GetStencilFrame(stored->Id());
+  ASSERT_TRUE(file && !file->data().isEmpty());
+  if (QStandardPaths::findExecutable(QStringLiteral("gerbv")).isEmpty())
+    GTEST_SKIP() << "gerbv missing";
+  QTemporaryDir out;
+  QFile gbr(out.filePath(QStringLiteral("frame.gbr")));
+  ASSERT_TRUE(gbr.open(QIODevice::WriteOnly));
+  gbr.write(file->data());
+  gbr.close();
+  EXPECT_EQ(run(QStringLiteral("gerbv"),
+                {QStringLiteral("-x"), QStringLiteral("png"), QStringLiteral("-o"),
+                 out.filePath(QStringLiteral("frame.png")), gbr.fileName()}),
+            QString());
+  EXPECT_FALSE(QImage(out.filePath(QStringLiteral("frame.png"))).isNull());
+}
+
+TEST_F(PublishWindowTest, ExecuteReturnsTheNumberPublishedLast) {
+  std::unique_ptr<TQelBoard> board = protelBoard();
+  QByteArray archive = productArchive(*board, QStringLiteral("ProductName=Protel"), {});
+  QBuffer zip(&archive);
+  zip.open(QIODevice::ReadOnly);
+  const int id = fBrowser->PublishProduct(
+      QStringLiteral("ProductName=Protel\r\nProductTypeID=1\r\nProductNumber=4717"), 0, &zip, {});
+  ASSERT_GT(id, 0);
+  TtrnProduct prod(QStringLiteral("ProductName=Protel"));
+  prod.SetProdID(id);
+  prod.SetProdNr(QStringLiteral("4717"));
+  CaptionAnswers answers({});
+  bool driven = false;
+  // The window runs modally: once it has started (and no server call waits), the user's steps
+  // are taken and Publish pressed.
+  QTimer poll;
+  poll.setInterval(50);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* form = qobject_cast<TfrmStencilCreator*>(w);
+      if (!form || !form->isVisible() || !form->designer().fIsFormActivated || form->serverBusy())
+        continue;
+      poll.stop();
+      driven = true;
+      form->RunScriptFile(QStringLiteral("Frame584"));
+      static_cast<QLineEdit*>(form->control(QStringLiteral("edtIdTopName")))->setText("Top");
+      static_cast<QLineEdit*>(form->control(QStringLiteral("edtIdBotName")))->setText("Bottom");
+      check(*form, true, true);
+      form->findChild<QAction*>(QStringLiteral("FilePublish"))->trigger();
+      // A window that stayed open would keep Execute waiting: close it in any case.
+      if (form->isVisible()) form->close();
+      return;
+    }
+  });
+  poll.start();
+  const QString number = TfrmStencilCreator::Execute(&prod, QString(), QString(), access.get());
+  EXPECT_TRUE(driven);
+  EXPECT_EQ(number, QStringLiteral("4717pb")) << answers.texts().join('\n').toStdString();
+}
+
+TEST(CreatorScripts, FileModeMenuWaitsForPasteData) {
+  QTemporaryDir root;
+  setAppPathsRootForTesting(root.path());
+  ScriptedMessages messages;
+  TfrmStencilCreator form(nullptr, nullptr);
+  form.FormShow();
+  // An empty scripts folder gets the two demonstration scripts; without data they cannot run.
+  QStringList names;
+  for (QAction* a : form.scriptMenu()->actions()) {
+    names << a->text();
+    EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+  }
+  EXPECT_EQ(names, (QStringList{"TrnDemoByCenter", "TrnDemoByFrame"}));
+  QBuffer data;
+  data.setData(corpusBytes(kProtel + QStringLiteral("GTS")));
+  data.open(QIODevice::ReadOnly);
+  ASSERT_TRUE(form.designer().LoadPasteFile(true, QStringLiteral("/files/SE_SG_IF_V2.GTS"), data));
+  form.syncControls();
+  for (QAction* a : form.scriptMenu()->actions())
+    EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+}
+
+TEST_F(PublishWindowTest, APartlyFailedRunReportsWhatWasPublished) {
+  std::unique_ptr<TfrmStencilCreator> form = openBoard(QStringLiteral("4718"));
+  CreatorDesigner& d = form->designer();
+  // The bottom's openings gone after the checks' facts were taken: the top goes, the bottom is
+  // refused before the server sees it.
+  TQelLayerItem* bottom = StencilLayer(*d.StencilBoard, StLayerPasteBottom);
+  ASSERT_NE(bottom, nullptr);
+  bottom->Clear();
+  CaptionAnswers answers({});
+  EXPECT_EQ(form->PublishStencils(), QStringLiteral("-1"));
+  ASSERT_FALSE(answers.requests.empty());
+  const MessageRequest& last = answers.requests.back();
+  EXPECT_EQ(last.kind, MsgKind::Error);
+  EXPECT_TRUE(last.text.startsWith(QStringLiteral("No data is found for bottom stencil.")))
+      << last.text.toStdString();
+  EXPECT_TRUE(last.text.endsWith(QStringLiteral("Published before the error: 4718pt.")))
+      << last.text.toStdString();
+  EXPECT_EQ(form->publishedNumbers(), QStringList{"4718pt"});
+  EXPECT_EQ(form->MRPProdNr(), QStringLiteral("4718pt")) << "what Execute returns";
+  EXPECT_GT(fBrowser->GetProductId(QStringLiteral("4718pt")), 0);
+  EXPECT_LE(fBrowser->GetProductId(QStringLiteral("4718pb")), 0);
 }

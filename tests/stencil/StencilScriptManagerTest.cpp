@@ -21,6 +21,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <QtTest/QTest>
 
 namespace {
 
@@ -32,10 +33,14 @@ struct ManagerFixture {
   std::unique_ptr<TdlgAutoStencil> dialog;
 
   ManagerFixture() {
-    frames.Add(std::make_unique<TStencilFrame>(1, 0, -1, -1, 1, 0, 0, "Generic", "", true, false, false));
-    frames.Add(std::make_unique<TStencilFrame>(1200, 9, 120, 10, 1, 584, 584, "Mine", "Acme", true, false, false));
-    frames.Add(std::make_unique<TStencilFrame>(1300, 0, 150, 0, 1, 736, 736, "Public", "Maker", true, false, false));
-    frames.Add(std::make_unique<TStencilFrame>(1400, 9, 0, 0, 1, 500, 500, "Retired", "Acme", false, false, false));
+    frames.Add(
+        std::make_unique<TStencilFrame>(1, 0, -1, -1, 1, 0, 0, "Generic", "", true, false, false));
+    frames.Add(std::make_unique<TStencilFrame>(1200, 9, 120, 10, 1, 584, 584, "Mine", "Acme", true,
+                                               false, false));
+    frames.Add(std::make_unique<TStencilFrame>(1300, 0, 150, 0, 1, 736, 736, "Public", "Maker",
+                                               true, false, false));
+    frames.Add(std::make_unique<TStencilFrame>(1400, 9, 0, 0, 1, 500, 500, "Retired", "Acme", false,
+                                               false, false));
     TStencilScriptSettings mine = DemoScriptByFrame();
     mine.FrameId = 1200;
     SaveStencilScript(dir.path(), "Board", mine, TStScriptWriter::Manager);
@@ -46,14 +51,16 @@ struct ManagerFixture {
     SaveStencilScript(dir.path(), "Board1", bySize, TStScriptWriter::Manager);
     dialog = std::make_unique<TdlgAutoStencil>(dir.path());
     dialog->SetFrameList(&frames);
-    dialog->SetThickenss({{"Choose stencil thickness", 0}, {"120", 120}, {"150", 150}, {"30*", 30}});
+    dialog->SetThickenss(
+        {{"Choose stencil thickness", 0}, {"120", 120}, {"150", 150}, {"30*", 30}});
     dialog->SetUser(false, "Acme");
     // A library frame's file: a plain outline of the frame's size.
     dialog->downloadFrame = [this](int32_t Id, std::unique_ptr<QBuffer>& Stream) {
       for (qsizetype i = 0; i < frames.Count(); ++i)
         if (frames.Items(i)->Id() == Id) {
           TQelBoard board(true);
-          MakeFrameOutlineLayer(int32_t(frames.Items(i)->SizeX() * kMm), int32_t(frames.Items(i)->SizeY() * kMm), board);
+          MakeFrameOutlineLayer(int32_t(frames.Items(i)->SizeX() * kMm),
+                                int32_t(frames.Items(i)->SizeY() * kMm), board);
           Stream = ExportStencilFrameGerber(*StencilLayer(board, StLayerFrame));
           return Stream != nullptr;
         }
@@ -66,12 +73,14 @@ struct ManagerFixture {
   }
   QStringList scriptNames() const {
     QStringList names;
-    for (int i = 0; i < dialog->eltScripts->topLevelItemCount(); ++i) names << dialog->eltScripts->topLevelItem(i)->text(0);
+    for (int i = 0; i < dialog->eltScripts->topLevelItemCount(); ++i)
+      names << dialog->eltScripts->topLevelItem(i)->text(0);
     names.sort();
     return names;
   }
   TQelBox frameBox() const {
-    TQelLayerItem* f = dialog->previewBoard() ? StencilLayer(*dialog->previewBoard(), StLayerFrame) : nullptr;
+    TQelLayerItem* f =
+        dialog->previewBoard() ? StencilLayer(*dialog->previewBoard(), StLayerFrame) : nullptr;
     return f ? f->CalculateBoundingBox(false) : TQelBox::Cleared();
   }
 };
@@ -102,7 +111,8 @@ TEST(ScriptManager, ShowsEditsCancelsAndSavesOverAName) {
   EXPECT_TRUE(d.rbMirrorVer->isChecked());
   ASSERT_NE(d.trFrames->currentItem(), nullptr);
   EXPECT_EQ(d.trFrames->currentItem()->text(0), "Mine");
-  EXPECT_EQ(d.cbThickness->currentText(), "150") << "the script's thickness over the frame's default";
+  EXPECT_EQ(d.cbThickness->currentText(), "150")
+      << "the script's thickness over the frame's default";
   EXPECT_EQ(f.frameBox().GetWidth(), 584 * kMm);
   EXPECT_FALSE(d.Modified());
   EXPECT_TRUE(d.btnSave->isEnabled());
@@ -133,7 +143,8 @@ TEST(ScriptManager, ShowsEditsCancelsAndSavesOverAName) {
   EXPECT_EQ(f.scriptNames(), (QStringList{"Board", "Board1"}));
   EXPECT_EQ(d.FocusedScript(), "Board");
   EXPECT_FALSE(d.Modified());
-  const TStencilScriptSettings saved = LoadStencilScript(QDir(f.dir.path()).filePath("Board.tss"), TStScriptReader::Manager);
+  const TStencilScriptSettings saved =
+      LoadStencilScript(QDir(f.dir.path()).filePath("Board.tss"), TStScriptReader::Manager);
   EXPECT_EQ(saved.CornerRadius, 90);
   EXPECT_EQ(saved.FrameId, -1);
   EXPECT_EQ(saved.SizeX, 400 * kMm);
@@ -143,8 +154,10 @@ TEST(ScriptManager, ShowsEditsCancelsAndSavesOverAName) {
     const char* expected;
     std::function<void(TdlgAutoStencil&)> spoil;
   } kChecks[] = {
-      {"You have not entered a valid stencil size.", [](TdlgAutoStencil& D) { D.edtSizeX->setText("0"); }},
-      {"You must select a stencil thickness.", [](TdlgAutoStencil& D) { D.cbThickness->setCurrentIndex(0); }},
+      {"You have not entered a valid stencil size.",
+       [](TdlgAutoStencil& D) { D.edtSizeX->setText("0"); }},
+      {"You must select a stencil thickness.",
+       [](TdlgAutoStencil& D) { D.cbThickness->setCurrentIndex(0); }},
       {"The minimum pad size may not exceed the maximum pad size.",
        [](TdlgAutoStencil& D) { D.nbFidSizeMin->setValue(D.nbFidSizeMax->value() + 0.1); }},
       {"The minimum number og found pads not exceed the maximum number of found pads.",
@@ -158,13 +171,16 @@ TEST(ScriptManager, ShowsEditsCancelsAndSavesOverAName) {
     EXPECT_EQ(messages.texts().last(), QString::fromLatin1(c.expected));
   }
   d.btnCancel->click();
-  EXPECT_EQ(LoadStencilScript(QDir(f.dir.path()).filePath("Board1.tss"), TStScriptReader::Manager), [] {
-    TStencilScriptSettings s = DemoScriptByCenter();
-    s.FrameId = -1;
-    s.SizeX = 400 * kMm;
-    s.SizeY = 300 * kMm;
-    return ReadStencilScript(StencilScriptText(s, TStScriptWriter::Manager), TStScriptReader::Manager);
-  }()) << "no refused save wrote anything";
+  EXPECT_EQ(LoadStencilScript(QDir(f.dir.path()).filePath("Board1.tss"), TStScriptReader::Manager),
+            [] {
+              TStencilScriptSettings s = DemoScriptByCenter();
+              s.FrameId = -1;
+              s.SizeX = 400 * kMm;
+              s.SizeY = 300 * kMm;
+              return ReadStencilScript(StencilScriptText(s, TStScriptWriter::Manager),
+                                       TStScriptReader::Manager);
+            }())
+      << "no refused save wrote anything";
 }
 
 TEST(ScriptManager, FileCommandsAndTheCloseQuestion) {
@@ -195,7 +211,8 @@ TEST(ScriptManager, FileCommandsAndTheCloseQuestion) {
     ScriptedInputs inputs({QStringLiteral("a:b")});
     d.mnuRenameScriptClick();
   }
-  EXPECT_TRUE(messages.texts().last().startsWith("The script name may not contain any of the following characters: "));
+  EXPECT_TRUE(messages.texts().last().startsWith(
+      "The script name may not contain any of the following characters: "));
   {
     ScriptedInputs inputs({QStringLiteral("Line 3")});
     d.mnuRenameScriptClick();
@@ -251,8 +268,10 @@ TEST(ScriptManagerPreview, SampleBoardAndMirroringStates) {
   d.FormShow();
   TQelBoard* board = d.previewBoard();
   ASSERT_NE(board, nullptr);
-  EXPECT_EQ(StencilLayer(*board, StLayerContour)->CalculateBoundingBox(false).GetWidth(), 150 * kMm);
-  for (const int32_t id : {1280, 768, StLayerPasteTop, 1281, 1024, StLayerPasteBottom, 2054, 2055, 260})
+  EXPECT_EQ(StencilLayer(*board, StLayerContour)->CalculateBoundingBox(false).GetWidth(),
+            150 * kMm);
+  for (const int32_t id :
+       {1280, 768, StLayerPasteTop, 1281, 1024, StLayerPasteBottom, 2054, 2055, 260})
     EXPECT_NE(StencilLayer(*board, id), nullptr) << id;
   // The default state mirrors the bottom horizontally.
   EXPECT_EQ(d.previewMirror(), mirXaxis);
@@ -262,7 +281,8 @@ TEST(ScriptManagerPreview, SampleBoardAndMirroringStates) {
   EXPECT_EQ(d.previewMirror(), mirBoth);
   d.MirrorPreviewBottom(false);
   EXPECT_EQ(d.previewMirror(), mirXaxis);
-  EXPECT_EQ(StencilLayer(*board, StLayerPasteBottom)->CalculateBoundingBox(true), mirrored) << "a second step undoes the first";
+  EXPECT_EQ(StencilLayer(*board, StLayerPasteBottom)->CalculateBoundingBox(true), mirrored)
+      << "a second step undoes the first";
 
   // "Vertically" chosen: the horizontal step is undone first.
   d.rbMirrorVer->click();
@@ -271,7 +291,8 @@ TEST(ScriptManagerPreview, SampleBoardAndMirroringStates) {
   messages.add(mrFirstCommand + 1);
   d.cbMirrorBottom->click();
   EXPECT_EQ(messages.requests().back().caption, "Specify mirroring of bottom data");
-  EXPECT_TRUE(messages.requests().back().text.startsWith("The files for paste mask bottom is mirrored vertically."));
+  EXPECT_TRUE(messages.requests().back().text.startsWith(
+      "The files for paste mask bottom is mirrored vertically."));
   EXPECT_EQ(d.previewMirror(), mirNone);
   EXPECT_FALSE(d.rbMirrorHor->isEnabled() || d.rbMirrorVer->isEnabled());
   EXPECT_FALSE(d.rbMirrorHor->isChecked() || d.rbMirrorVer->isChecked());
@@ -292,4 +313,32 @@ TEST(ScriptManagerPreview, SampleBoardAndMirroringStates) {
   d.rbSameLoc->setChecked(true);
   EXPECT_EQ(d.previewBottomMove(), TQelPoint(0, 0));
   EXPECT_EQ(StencilLayer(*board, 2055)->CalculateBoundingBox(false), top);
+}
+
+TEST(ScriptManager, AUserWithoutCompanyFramesIsToldAndTheManagerCloses) {
+  QTemporaryDir dir;
+  TStencilFrameList frames;
+  frames.Add(std::make_unique<TStencilFrame>(1300, 0, 150, 0, 1, 736, 736, "Public", "Maker", true,
+                                             false, false));
+  TdlgAutoStencil d(dir.path());
+  d.SetFrameList(&frames);
+  d.SetUser(false, "Acme");
+  ScriptedMessages messages;
+  d.show();
+  d.FormShow();
+  EXPECT_EQ(
+      messages.texts(),
+      QStringList{
+          "You have no frames listed for your company. Click on \"Define a frame\" to create a "
+          "frame for your company."});
+  EXPECT_EQ(d.trFrames->topLevelItemCount(), 0);
+  for (int i = 0; i < 30 && d.isVisible(); ++i) QTest::qWait(100);
+  EXPECT_FALSE(d.isVisible()) << "closed half a second later";
+  // An office user sees every frame under both choices, with the company column.
+  TdlgAutoStencil office(dir.path());
+  office.SetFrameList(&frames);
+  office.SetUser(true, "Acme");
+  office.FormShow();
+  ASSERT_EQ(office.trFrames->topLevelItemCount(), 1);
+  EXPECT_EQ(office.trFrames->topLevelItem(0)->text(4), "Maker");
 }

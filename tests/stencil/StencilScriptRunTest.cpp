@@ -168,9 +168,10 @@ TEST(SaveSettingsAsScript, RefusalsNameLoopAndRoundTrip) {
   c.dualHorizontal = false;
   c.swapChecked = true;
   c.toFarthestEdge = false;
-  c.edgeOffsetXNm = 2 * kMm;
-  c.edgeOffsetTopNm = 15 * kMm;
-  c.edgeOffsetBotNm = 25 * kMm;
+  a.d.placementEntries.frameXMm = 2;  // the Placement panel's entries
+  a.d.placementEntries.frameTopMm = 15;
+  a.d.placementEntries.frameBottomMm = 25;
+  a.d.placementEntries.offsetYMm = -3;
   c.spacingMm = 12;
   c.mirrorBottomChecked = true;
   c.mirrorHorizontal = false;
@@ -199,9 +200,12 @@ TEST(SaveSettingsAsScript, RefusalsNameLoopAndRoundTrip) {
   EXPECT_EQ(r.dualHorizontal, c.dualHorizontal);
   EXPECT_EQ(r.swapChecked, c.swapChecked);
   EXPECT_EQ(r.toFarthestEdge, c.toFarthestEdge);
-  EXPECT_EQ(r.edgeOffsetXNm, c.edgeOffsetXNm);
-  EXPECT_EQ(r.edgeOffsetTopNm, c.edgeOffsetTopNm);
-  EXPECT_EQ(r.edgeOffsetBotNm, c.edgeOffsetBotNm);
+  // The distances reach the entries the placement reads.
+  EXPECT_EQ(b.d.placementEntries.frameXMm, 2);
+  EXPECT_EQ(b.d.placementEntries.frameTopMm, 15);
+  EXPECT_EQ(b.d.placementEntries.frameBottomMm, 25);
+  EXPECT_EQ(b.d.placementEntries.offsetYMm, -3);
+  EXPECT_EQ(b.d.PlacementSettings().frameTopMm, 15);
   EXPECT_EQ(r.spacingMm, c.spacingMm);
   EXPECT_EQ(r.mirrorHorizontal, false);
   EXPECT_EQ(b.d.fMirrorBottom, mirYaxis);

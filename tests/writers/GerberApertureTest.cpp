@@ -2,6 +2,7 @@
 #include "board/QelFeText.h"
 #include "board/QelShapes.h"
 #include "geometry/QelBasePolygon.h"
+#include "writers/EncodedLines.h"
 #include "writers/QelOutParserApertures.h"
 
 #include <gtest/gtest.h>
@@ -23,15 +24,22 @@ namespace {
 
 constexpr int32_t kMm = 1000000;  // nanometres
 
+// The lines written, each of which must end in CR LF.
+QStringList linesOf(EncodedLines& out) {
+  QStringList lines = QString::fromLatin1(out.Take()).split(QStringLiteral("\r\n"));
+  EXPECT_EQ(lines.takeLast(), QString()) << "the last line is not ended";
+  return lines;
+}
+
 QStringList definitionOf(const TQelShape& shape, int32_t dcode, bool platedDrill = false) {
-  QStringList out;
+  EncodedLines out(false);
   GerberApertureTable table(out, QStringLiteral("Gerber"), platedDrill);
   table.WriteDefinition(shape, dcode);
-  return out;
+  return linesOf(out);
 }
 
 QString refusalOf(const TQelShape& shape) {
-  QStringList out;
+  EncodedLines out(false);
   GerberApertureTable table(out, QStringLiteral("Gerber"), false);
   try {
     table.WriteDefinition(shape, 10);
@@ -153,7 +161,7 @@ TEST(GerberApertureTable, WritesEachFormExactly) {
 }
 
 TEST(GerberApertureTable, TellsTheWriterWhichFormItChose) {
-  QStringList out;
+  EncodedLines out(false);
   GerberApertureTable table(out, QStringLiteral("Gerber"), false);
   EXPECT_EQ(table.WriteDefinition(TQelShBasic(1 * kMm, ShRound, 0), 10),
             GerberApertureForm::Standard);
@@ -174,11 +182,11 @@ TEST(GerberApertureTable, FontIsARoundApertureOfItsStroke) {
 
 TEST(GerberApertureTable, EqualShapesGetAMacroEach) {
   const TQelShThermal thermal(1 * kMm, 600000, 200000, 4, ShRound, 0);
-  QStringList out;
+  EncodedLines out(false);
   GerberApertureTable table(out, QStringLiteral("Gerber"), false);
   table.WriteDefinition(thermal, 12);
   table.WriteDefinition(TQelShThermal(thermal), 13);
-  EXPECT_EQ(out,
+  EXPECT_EQ(linesOf(out),
             QStringList({"%AMTHERMAL12*", "7,0.0,0.0,1.0,0.6,0.2,0.0*%", "%ADD12THERMAL12*%",
                          "%AMTHERMAL13*", "7,0.0,0.0,1.0,0.6,0.2,0.0*%", "%ADD13THERMAL13*%"}));
 }
@@ -526,10 +534,10 @@ TEST(GerberApertureTable, GerbvRendersEveryForm) {
   QStringList flashes;
   for (size_t i = 0; i < kPeerCases.size(); ++i) {
     const int32_t dcode = int32_t(10 + i);
-    QStringList definition;
+    EncodedLines definition(false);
     GerberApertureTable table(definition, QStringLiteral("Gerber"), kPeerCases[i].platedDrill);
     table.WriteDefinition(*kPeerCases[i].shape(), dcode);
-    lines += definition;
+    lines += linesOf(definition);
     flashes << "D" + QString::number(dcode) + "*"
             << "X" + nm(centreOf(i).x()) + "Y" + nm(centreOf(i).y()) + "D03*";
   }

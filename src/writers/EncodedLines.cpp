@@ -1,0 +1,48 @@
+#include "writers/EncodedLines.h"
+
+#include "platform/Codec1252.h"
+
+#include <utility>
+
+void EncodedLines::Append(QString line) {
+  flush();
+  fLast = std::move(line);
+  fHasLast = true;
+}
+
+void EncodedLines::AppendToLast(QStringView text) {
+  Q_ASSERT(fHasLast);
+  fLast.append(text);
+}
+
+QByteArray EncodedLines::Take() {
+  flush();
+  return std::exchange(fBytes, QByteArray());
+}
+
+void EncodedLines::flush() {
+  if (!fHasLast) return;
+  fHasLast = false;
+  // Nearly every line is ASCII, the same bytes in either code page: copied as they are.
+  const qsizetype start = fBytes.size();
+  const qsizetype n = fLast.size();
+  fBytes.resize(start + n + 2);
+  char* out = fBytes.data() + start;
+  const QChar* in = fLast.constData();
+  char16_t high = 0;
+  for (qsizetype i = 0; i < n; ++i) {
+    high |= in[i].unicode();
+    out[i] = char(in[i].unicode());
+  }
+  if (high < 0x80) {
+    out[n] = '\r';
+    out[n + 1] = '\n';
+  } else {
+    // Encoded together with its line end, as the whole text would be: a surrogate left alone at
+    // the end of the line meets the same neighbour either way.
+    fBytes.truncate(start);
+    fLast += QLatin1String("\r\n");
+    fBytes += fUtf8 ? fLast.toUtf8() : Codec1252::encode(fLast);
+  }
+  fLast.clear();
+}
