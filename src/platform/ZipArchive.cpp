@@ -288,8 +288,8 @@ int ZipArchive::AddFile(const QString& name, const QString& path) {
   if (name.isEmpty()) raise(QStringLiteral("A zip member needs a name"));
   if (IndexOf(name) >= 0)
     raise(QStringLiteral("The zip archive already has a member \"%1\"").arg(name));
-  // libzip takes a missing file for a new, empty one: a member must not come out empty instead of
-  // failing, so the file is opened first.
+  // A file that cannot be read fails here, with its reason, before anything is pending: a member
+  // must never come out empty instead of failing.
   if (QFile probe(path); !probe.open(QIODevice::ReadOnly))
     raise(QStringLiteral("Cannot add \"%1\" from %2: %3").arg(name, path, probe.errorString()));
   auto* feed = new FileFeed(path);
