@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QSaveFile>
+#include <QTemporaryFile>
 
 namespace {
 
@@ -58,6 +59,37 @@ void TPackageSink::Add(const QString& name, const QByteArray& bytes) {
   }
   fZip->Add(name, bytes);
   fNames << name;
+}
+
+bool TPackageSink::AddWritten(const QString& name, const std::function<bool(QIODevice&)>& write) {
+  const QString safe = FolderMode() ? SafeFileName(name) : QString();
+  if (!safe.isEmpty()) {
+    const QString path = QDir(fFolder).filePath(safe);
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+      throw Exception(QStringLiteral("Unable to save ") + path + QStringLiteral(": ") + out.errorString());
+    if (!write(out) || out.size() == 0) {
+      out.cancelWriting();
+      return false;
+    }
+    if (!out.commit())  // also fails when any write to it failed
+      throw Exception(QStringLiteral("Unable to save ") + path + QStringLiteral(": ") + out.errorString());
+    fNames << safe;
+    return true;
+  }
+  // The zip's member, or a folder member under a name that is refused once it turns out to have
+  // bytes (as Add refuses it).
+  QTemporaryFile temp;
+  if (!temp.open())
+    throw Exception(QStringLiteral("Unable to create a temporary file: ") + temp.errorString());
+  if (!write(temp) || temp.size() == 0) return false;
+  // A full disk must not pass for a shorter member.
+  if (!temp.flush() || temp.error() != QFileDevice::NoError)
+    throw Exception(QStringLiteral("Unable to write ") + name + QStringLiteral(": ") + temp.errorString());
+  if (!fZip) throw Exception(QStringLiteral("Unable to save file: invalid name \"") + name + u'"');
+  fZip->AddFile(name, temp.fileName());
+  fNames << name;
+  return true;
 }
 
 QByteArray TPackageSink::Commit() {

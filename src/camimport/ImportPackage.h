@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 
+class QIODevice;
 class TQelStepContainer;
 class TtrnProduct;
 
@@ -35,6 +36,12 @@ public:
   // Raises an Exception naming the file when the folder file cannot be written, and when the
   // name is refused (empty once made safe).
   void Add(const QString& name, const QByteArray& bytes);
+  // A member write() makes on a device: the folder's file itself, or a temporary file the zip
+  // deflates from disk at once, so a layer of hundreds of megabytes is never held whole in memory
+  // nor waits there for the others. A write that returns false or writes nothing leaves the member
+  // out (an existing folder file stays as it was); returns whether it was added. Raises as Add
+  // does, and when the device cannot be written.
+  bool AddWritten(const QString& name, const std::function<bool(QIODevice& device)>& write);
   // The names written so far, in order.
   const QStringList& Names() const { return fNames; }
   // The zip's bytes; empty in folder mode.

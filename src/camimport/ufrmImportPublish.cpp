@@ -242,13 +242,13 @@ bool TfrmImport::BuildPublishPackage(const QString& folder, const QString& baseN
       dt->LoadToolTree();
       continue;
     }
-    QBuffer s;
-    s.open(QIODevice::ReadWrite);
+    // Written straight into its member, so its name is settled first. The export's polarity once
+    // renamed a negative inner layer, but ExportGerber finds the layer by this ID and reports the
+    // ID's own polarity: a packaged layer is always named by its own ID.
     bool positive = true;
-    g.ExportGerber(id, s, positive, false);
-    if (s.data().isEmpty()) continue;
-    const int32_t named = id >= 1280 && id <= 1309 && !positive ? id + 256 : id;
-    sink.Add(baseName + TQelLayerID(named).FileSuffix(many), s.data());
+    if (!sink.AddWritten(baseName + TQelLayerID(id).FileSuffix(many),
+                         [&](QIODevice& s) { return g.ExportGerber(id, s, positive, false); }))
+      continue;
     if ((id == 272 || id == 280) && !fraLays->IsLinked(id)) fraLays->Link(id, QString(), 0);
   }
 
@@ -258,11 +258,14 @@ bool TfrmImport::BuildPublishPackage(const QString& folder, const QString& baseN
   for (const QString& line : spans) {
     const int32_t span = line.section(QLatin1Char('='), 0, 0).toInt();
     const QStringList members = line.section(QLatin1Char('='), 1).split(QLatin1Char(','), Qt::SkipEmptyParts);
-    QBuffer s;
-    s.open(QIODevice::ReadWrite);
-    if (members.isEmpty() || !g.ExportGerberMerged(span, members, s)) continue;
+    if (members.isEmpty()) continue;
+    bool merged = false;
+    sink.AddWritten(baseName + TQelLayerID(span).FileSuffix(false), [&](QIODevice& s) {
+      merged = g.ExportGerberMerged(span, members, s);
+      return merged;
+    });
+    if (!merged) continue;
     progress(++position);
-    if (!s.data().isEmpty()) sink.Add(baseName + TQelLayerID(span).FileSuffix(false), s.data());
   }
 
   // A customer's file never takes a name the package writes itself or has written already.

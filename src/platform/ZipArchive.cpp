@@ -40,6 +40,55 @@ void stampNow(zip_t* za, zip_uint64_t index) {
   zip_file_set_dostime(za, index, dosTime, dosDate, 0);
 }
 
+// A file fed to libzip in pieces while it is deflated. libzip's own file source also copies the
+// file's mode into the member (a private temporary file would unpack as a file only its owner may
+// read), and setting the usual attributes back counts as no change to it; this source states only
+// the size, so the member is written exactly as the same bytes added from memory.
+struct FileFeed {
+  QFile file;
+  zip_error_t error;
+  explicit FileFeed(const QString& path) : file(path) { zip_error_init(&error); }
+  ~FileFeed() { zip_error_fini(&error); }
+};
+
+zip_int64_t feedFile(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+  auto* feed = static_cast<FileFeed*>(state);
+  switch (command) {
+    case ZIP_SOURCE_OPEN:
+      if (feed->file.open(QIODevice::ReadOnly)) return 0;
+      zip_error_set(&feed->error, ZIP_ER_OPEN, 0);
+      return -1;
+    case ZIP_SOURCE_READ: {
+      const qint64 n = feed->file.read(static_cast<char*>(data),
+                                       qint64(std::min<zip_uint64_t>(length, zip_uint64_t(kMaxReserve))));
+      if (n >= 0) return n;
+      zip_error_set(&feed->error, ZIP_ER_READ, 0);
+      return -1;
+    }
+    case ZIP_SOURCE_CLOSE:
+      feed->file.close();
+      return 0;
+    case ZIP_SOURCE_STAT: {
+      auto* st = static_cast<zip_stat_t*>(data);
+      zip_stat_init(st);
+      st->size = zip_uint64_t(feed->file.size());
+      st->valid = ZIP_STAT_SIZE;
+      return sizeof(*st);
+    }
+    case ZIP_SOURCE_ERROR:
+      return zip_error_to_data(&feed->error, data, length);
+    case ZIP_SOURCE_FREE:
+      delete feed;
+      return 0;
+    case ZIP_SOURCE_SUPPORTS:
+      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                            ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    default:
+      zip_error_set(&feed->error, ZIP_ER_OPNOTSUPP, 0);
+      return -1;
+  }
+}
+
 }  // namespace
 
 ZipArchive::ZipArchive(QByteArray bytes, Mode mode) : fBytes(std::move(bytes)), fMode(mode) {
@@ -239,11 +288,13 @@ int ZipArchive::AddFile(const QString& name, const QString& path) {
   if (name.isEmpty()) raise(QStringLiteral("A zip member needs a name"));
   if (IndexOf(name) >= 0)
     raise(QStringLiteral("The zip archive already has a member \"%1\"").arg(name));
-  // libzip takes a missing file for a new, empty one: a member must not come out empty instead of
-  // failing, so the file is opened first.
+  // A file that cannot be read fails here, with its reason, before anything is pending: a member
+  // must never come out empty instead of failing.
   if (QFile probe(path); !probe.open(QIODevice::ReadOnly))
     raise(QStringLiteral("Cannot add \"%1\" from %2: %3").arg(name, path, probe.errorString()));
-  zip_source_t* source = zip_source_file(fZip, QFile::encodeName(path).constData(), 0, -1);
+  auto* feed = new FileFeed(path);
+  zip_source_t* source = zip_source_function(fZip, feedFile, feed);
+  if (!source) delete feed;  // otherwise the source frees it
   if (!source) raise(QStringLiteral("Cannot add \"%1\": %2").arg(name, zip_strerror(fZip)));
   const zip_int64_t entry = zip_file_add(fZip, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
   if (entry < 0) {

@@ -207,4 +207,37 @@ TEST(ImportPackage, FolderSinkStaysInItsFolder) {
   EXPECT_EQ(read.Names(), (QStringList{QStringLiteral("fresedim.txt"), QStringLiteral("B.txt")}));
 }
 
+// A member written on a device joins the package only when the write succeeds and has bytes, in
+// either form; a folder file a failed write was meant to replace stays as it was.
+TEST(ImportPackage, WrittenMembersJoinOnlyWithBytes) {
+  const auto writes = [](const QByteArray& bytes, bool ok) {
+    return [bytes, ok](QIODevice& d) { return d.write(bytes) == bytes.size() && ok; };
+  };
+  TPackageSink zip;
+  EXPECT_TRUE(zip.AddWritten(QStringLiteral("510000-02.gbr"), writes(QByteArray(100000, 'G') + "M02*", true)));
+  EXPECT_FALSE(zip.AddWritten(QStringLiteral("failed.gbr"), writes("G04*", false)));
+  EXPECT_FALSE(zip.AddWritten(QStringLiteral("empty.gbr"), writes({}, true)));
+  zip.Add(QStringLiteral("BoardSpecs.txt"), QByteArray("A=1\r\n"));
+  EXPECT_EQ(zip.Names(), (QStringList{QStringLiteral("510000-02.gbr"), QStringLiteral("BoardSpecs.txt")}));
+  const ZipArchive read(zip.Commit());
+  EXPECT_EQ(read.Names(), zip.Names());
+  EXPECT_EQ(read.Read(0), QByteArray(100000, 'G') + "M02*");
+
+  QTemporaryDir dir;
+  TPackageSink folder(dir.path());
+  QFile old(dir.filePath(QStringLiteral("510000-20.gbr")));
+  ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+  old.write("old");
+  old.close();
+  EXPECT_FALSE(folder.AddWritten(QStringLiteral("510000-20.gbr"), writes("G04 half*", false)));
+  EXPECT_TRUE(folder.AddWritten(QStringLiteral("../510000-02.gbr"), writes("M02*", true)));
+  EXPECT_FALSE(folder.AddWritten(QStringLiteral(".."), writes({}, true)));  // nothing to refuse
+  EXPECT_THROW(folder.AddWritten(QStringLiteral(".."), writes("x", true)), Exception);
+  EXPECT_EQ(folder.Names(), QStringList{QStringLiteral("510000-02.gbr")});
+  ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+  EXPECT_EQ(old.readAll(), QByteArray("old"));
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files, QDir::Name),
+            (QStringList{QStringLiteral("510000-02.gbr"), QStringLiteral("510000-20.gbr")}));
+}
+
 }  // namespace

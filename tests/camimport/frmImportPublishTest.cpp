@@ -20,6 +20,7 @@
 #include "panel/PanelDrawingHooks.h"
 #include "fileset/fraFileGrid.h"
 #include "platform/AppPaths.h"
+#include "platform/Clock.h"
 #include "platform/Exception.h"
 #include "platform/IniFile.h"
 #include "platform/ScriptedMessages.h"
@@ -186,6 +187,41 @@ TEST_F(ImportPublishTest, PackageMembersInOrderReadByThePeers) {
     for (int y = 0; y < img.height(); ++y)
       for (int x = 0; x < img.width(); ++x) dark += qGray(img.pixel(x, y)) < 128;
     EXPECT_GT(dark, 0);
+  }
+}
+
+// The zipped package and the loose files of the test folder carry the same members byte for byte:
+// a layer streamed to its member comes out whole in either form.
+TEST_F(ImportPublishTest, ZippedAndLooseMembersAreTheSameBytes) {
+  ScriptedMessages messages;
+  setClockForTesting([] { return QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)); });  // one stamp for both
+  struct Restore {
+    ~Restore() { setClockForTesting({}); }
+  } restore;
+  auto w = outlinedBoard();
+  ASSERT_TRUE(w->Graphic()->Graphic().ValidContour());
+  QByteArray zip;
+  ASSERT_TRUE(w->BuildPublishPackage(QStringLiteral("510000"), zip));
+  const QString out = root.filePath(QStringLiteral("loose"));
+  ASSERT_TRUE(QDir().mkpath(out));
+  ASSERT_TRUE(w->BuildPublishPackage(out, QStringLiteral("510000"), nullptr));
+
+  const ZipArchive read(zip);
+  QStringList zipped = read.Names();
+  zipped.removeAll(QStringLiteral("MessageToCAM.txt"));  // shown instead of written into a folder
+  QStringList loose = QDir(out).entryList(QDir::Files, QDir::Name);
+  QStringList expected = zipped;
+  expected.replace(expected.indexOf(QStringLiteral("fresedim.txt")), QStringLiteral("freseDim.txt"));
+  expected.sort();
+  EXPECT_EQ(loose, expected);
+  EXPECT_GE(zipped.size(), 5);
+  for (const QString& name : zipped) {
+    SCOPED_TRACE(name.toStdString());
+    QFile f(out + u'/' + (name == QStringLiteral("fresedim.txt") ? QStringLiteral("freseDim.txt") : name));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = read.Read(name);
+    if (name.endsWith(QStringLiteral(".gbr"))) EXPECT_TRUE(bytes.trimmed().endsWith("M02*"));
+    EXPECT_EQ(f.readAll(), bytes);
   }
 }
 

@@ -311,3 +311,23 @@ TEST(ZipArchive, AddFileWritesAtOnceAndKeepsOrder) {
   EXPECT_EQ(runPeer("unzip", {"-t", path}).exitCode, 0);
   EXPECT_EQ(runPeer("unzip", {"-p", path, "Jig.dxf"}).out, big);
 }
+
+// Where a member's bytes came from leaves no trace in the archive: a member zipped from a private
+// temporary file (mode 0600) is written exactly as the same bytes added from memory, so whoever
+// unpacks it gets the files every other member gives, not files only their owner may read.
+TEST(ZipArchive, AFileMemberIsWrittenAsTheSameMemberFromMemory) {
+  setClockForTesting([] { return QDateTime(QDate(2024, 5, 6), QTime(7, 8, 10)); });
+  struct Restore {
+    ~Restore() { setClockForTesting({}); }
+  } restore;
+  QTemporaryDir dir;
+  const QByteArray data = randomBytes(20000, 3) + QByteArray(20000, 'G');
+  const QString path = saveTemp(dir, "layer.gbr", data);
+  ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+  ZipArchive fromMemory(QByteArray(), ZipArchive::Mode::ReadWrite), fromFile(QByteArray(), ZipArchive::Mode::ReadWrite);
+  fromMemory.Add("first.txt", "1");
+  fromMemory.Add("510000-02.gbr", data);
+  fromFile.Add("first.txt", "1");
+  fromFile.AddFile("510000-02.gbr", path);
+  EXPECT_EQ(fromFile.Commit(), fromMemory.Commit());
+}
