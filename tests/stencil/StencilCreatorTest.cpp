@@ -515,23 +515,25 @@ TEST_F(CreatorWindowTest, RightButtonGesturesZoomTheDesignersWay) {
   TQelBox whole = step->CalculateGlobalBoundingBox();
   whole.Expand(5000000);
   const QPoint c(rig.image()->width() / 2, rig.image()->height() / 2);
+  // A rectangle an eighth of the image each way from the centre, whatever size the image has.
+  const int dx = rig.image()->width() / 8, dy = rig.image()->height() / 8;
 
   // East and north on the screen zooms in by the rectangle: the viewer's own gesture.
-  rig.drag(Qt::RightButton, c - QPoint(100, -60), c + QPoint(100, -60));
+  rig.drag(Qt::RightButton, c - QPoint(dx, -dy), c + QPoint(dx, -dy));
   const TQelBox zoomedIn = rig.viewer()->ZoomBox();
   EXPECT_LT(zoomedIn.GetWidth(), whole.GetWidth() / 2);
   EXPECT_TRUE(rig.form.designer().fManualZoom);
 
   // West and north (step north is screen up): without a contour, the whole step and 5 mm.
   rig.form.designer().fManualZoom = false;
-  rig.drag(Qt::RightButton, c + QPoint(100, 60), c - QPoint(100, 60));
+  rig.drag(Qt::RightButton, c + QPoint(dx, dy), c - QPoint(dx, dy));
   EXPECT_EQ(rig.viewer()->ZoomBox(), whole);
   EXPECT_TRUE(rig.form.designer().fManualZoom);
 
   // East and south: without a frame, the whole board after the viewer's step zoom.
-  rig.drag(Qt::RightButton, c - QPoint(100, -60), c + QPoint(100, -60));  // zoom in again
+  rig.drag(Qt::RightButton, c - QPoint(dx, -dy), c + QPoint(dx, -dy));  // zoom in again
   ASSERT_NE(rig.viewer()->ZoomBox(), whole);
-  rig.drag(Qt::RightButton, c - QPoint(100, 60), c + QPoint(100, 60));
+  rig.drag(Qt::RightButton, c - QPoint(dx, dy), c + QPoint(dx, dy));
   EXPECT_EQ(rig.form.designer().zoomBox, whole);
 
   // While potential errors are shown, east and south goes to the first marked opening.
@@ -541,7 +543,7 @@ TEST_F(CreatorWindowTest, RightButtonGesturesZoomTheDesignersWay) {
   TQelLayerItem* paste = step->FLayers.GetFirstItemWithLayerID(StLayerPasteTop);
   paste->CopyLayerTo(*marks, true, 0, 0, 0.0f, false, 0, 0, 0, 0);
   d.FGMode = gmShowReductionBugs;
-  rig.drag(Qt::RightButton, c - QPoint(100, 60), c + QPoint(100, 60));
+  rig.drag(Qt::RightButton, c - QPoint(dx, dy), c + QPoint(dx, dy));
   TQelBox first = marks->FSets.GetItem(0)->FFeatures.GetItem(0)->BoundBox;
   first.Expand(rig.viewer()->ZoomMargin());
   // The viewer fits the box to the image's proportions around its centre.
