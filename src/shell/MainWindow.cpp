@@ -467,7 +467,21 @@ void MainWindow::restoreLayout() {
   const QByteArray state = QByteArray::fromBase64(
       ini.ReadString(kLayoutSection, QStringLiteral("State"), QString()).toLatin1());
   if (!geometry.isEmpty()) restoreGeometry(geometry);
-  if (!state.isEmpty()) restoreState(state);
+  if (!state.isEmpty()) {
+    restoreState(state);
+    return;
+  }
+  // A first start: the side panes take a fifth of the window each, or what they need, so the open
+  // document keeps the most room.
+  QList<QDockWidget*> docks;
+  QList<int> widths;
+  for (QDockWidget* dock : findChildren<QDockWidget*>()) {
+    const Qt::DockWidgetArea area = dockWidgetArea(dock);
+    if (dock->isHidden() || (area != Qt::LeftDockWidgetArea && area != Qt::RightDockWidgetArea)) continue;
+    docks << dock;
+    widths << std::max(dock->minimumSizeHint().width(), width() / 5);
+  }
+  if (!docks.isEmpty()) resizeDocks(docks, widths, Qt::Horizontal);
 }
 
 void MainWindow::saveLayout() const {

@@ -324,6 +324,38 @@ TEST_F(DocumentsTest, RegisteredPanesDockAndKeepTheirPlace) {
   EXPECT_EQ(again.dockWidgetArea(again.findChild<QDockWidget*>("fraCart")), Qt::LeftDockWidgetArea);
 }
 
+// Without a stored layout the side panes start narrow and the documents keep the most room; a
+// pane too wide to be asked for that keeps its own least width.
+TEST_F(DocumentsTest, FirstStartLeavesTheDocumentsTheRoom) {
+  // A browser asks for much more than it needs, as a tree and a table of many columns do.
+  struct WideAsking : QWidget {
+    using QWidget::QWidget;
+    QSize sizeHint() const override { return {560, 400}; }
+  };
+  registry.RegisterPane({"fraBrowser", "Product browser", 1, [](QWidget* parent) {
+                           auto* w = new WideAsking(parent);
+                           w->setMinimumWidth(120);
+                           return w;
+                         }});
+  registry.RegisterPane({"fraPage", "Product viewer", 2, [](QWidget* parent) {
+                           auto* w = new QLabel("page", parent);
+                           w->setMinimumWidth(300);
+                           return w;
+                         }});
+  MainWindow window(registry, nullptr, nullptr, iniPath);
+  window.resize(1280, 800);
+  window.restoreLayout();
+  window.show();
+  QApplication::processEvents();
+  auto* browser = window.findChild<QDockWidget*>("fraBrowser");
+  auto* page = window.findChild<QDockWidget*>("fraPage");
+  ASSERT_TRUE(browser && page);
+  EXPECT_LE(browser->width(), 1280 / 5 + 20);
+  EXPECT_GE(page->width(), 300);
+  EXPECT_LE(page->width(), 1280 / 5 + 20 + 100);
+  EXPECT_GE(window.centralWidget()->width(), 1280 / 2);
+}
+
 TEST_F(DocumentsTest, StatusBarFollowsProgressAndTheServer) {
   MainWindow window(registry, nullptr, nullptr, iniPath);
   window.show();
