@@ -135,7 +135,9 @@ QString TdlgImportChecklist::TermsAddress() const { return TermsUrl(fOfficeUrl, 
 bool TdlgImportChecklist::MayPublish() const {
   if (fCancelled) return false;
   if (Approved()) return true;
-  ShowMsg(QStringLiteral("You must confirm that you have reviewed the checklist in order to publish a product"), MsgKind::Error);
+  // A reminder of what to do, not a failure: an information box.
+  ShowMsg(QStringLiteral("You must confirm that you have reviewed the checklist in order to publish a product"),
+          MsgKind::Information);
   return false;
 }
 

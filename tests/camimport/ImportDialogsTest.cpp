@@ -124,6 +124,7 @@ TEST(ImportChecklist, CancelledUnlessClosedByTheButton) {
     EXPECT_FALSE(dlg.MayPublish());
     EXPECT_EQ(messages.texts(),
               QStringList{"You must confirm that you have reviewed the checklist in order to publish a product"});
+    EXPECT_EQ(messages.requests().front().kind, MsgKind::Information);
   }
   dlg.show();
   dlg.chkConfirm->click();
