@@ -654,6 +654,8 @@ void TfrmImport::bindFrames() {
           [this, guarded] { guarded([&] { OpsCircuitData(); }); });
   connect(Action(QStringLiteral("actOpsPrototype")), &QAction::triggered, this,
           [this, guarded] { guarded([&] { OpsPrototype(); }); });
+  connect(Action(QStringLiteral("actHelpAssist")), &QAction::triggered, this,
+          [this, guarded] { guarded([&] { HelpAssist(); }); });
   connect(Action(QStringLiteral("actIntOrig")), &QAction::triggered, this,
           [this, guarded] { guarded([&] { IntOrig(); }); });
   connect(Action(QStringLiteral("actIntUnzipped")), &QAction::triggered, this,

@@ -228,6 +228,7 @@ private:
   void FileSave();
   void IntOrig();
   void IntUnzipped();
+  void HelpAssist();
   QString TestPath() const;
   void CloseTextView();
   void ViewerShowLayer(TQelLayerItem* layer);

@@ -14,6 +14,7 @@
 #include "camimport/fraMainGraphic.h"
 #include "camimport/fraTabDrill.h"
 #include "camimport/ufrmImport.h"
+#include "fileset/dlgExportCam.h"
 #include "fileset/fraFileGrid.h"
 #include "geometry/QelLayers.h"
 #include "platform/Archive.h"
@@ -349,6 +350,16 @@ void TfrmImport::IntOrig() {
   SaveOriginalFiles(TestPath(), QStringLiteral("410000"), nullptr);
 }
 
+void TfrmImport::HelpAssist() {
+  TdmAccessZIV* a = fServices.access;
+  if (!a) return;  // the command is hidden without a connection that may publish
+  QByteArray zip;
+  SaveOriginalFiles(QString(), QStringLiteral("importhelp"), &zip);
+  QBuffer archive(&zip);
+  archive.open(QIODevice::ReadOnly);
+  RequestImportAssistance(a->UserLicenseID(), archive, a);
+}
+
 void TfrmImport::IntUnzipped() {
   if (!fProd) return;
   auto progress = TfrmProgress::_Create(0, 10, QStringLiteral("Saving files"));
@@ -485,17 +496,32 @@ bool TfrmImport::SaveWork(const QString& file, const QString& baseName) {
   try {
     QByteArray plain;
     if (!BuildPublishPackage(baseName, plain)) return false;
+    // Member by member from the package into the file: neither all members unpacked nor the
+    // whole encrypted archive are held beside the package.
     const ZipArchive zip(plain);
-    QList<QPair<QString, QByteArray>> members;
-    for (int i = 0; i < zip.Count(); ++i) members << qMakePair(zip.Name(i), zip.Read(i));
-    const QByteArray sealed =
-        WriteTraditionalEncryptedZip(members, WorkFilePassphrase());
     QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(sealed) != sealed.size() || !out.commit()) {
+    const auto unsaved = [&] {
       ShowMsg(QStringLiteral("Unable to save ") + file + QStringLiteral(": ") + out.errorString(),
               MsgKind::Error);
       return false;
+    };
+    if (!out.open(QIODevice::WriteOnly)) return unsaved();
+    int i = 0;
+    try {
+      WriteTraditionalEncryptedZip(
+          [&](QString& name, QByteArray& data) {
+            if (i == zip.Count()) return false;
+            name = zip.Name(i);
+            data = zip.Read(i);
+            ++i;
+            return true;
+          },
+          WorkFilePassphrase(), out);
+    } catch (const EArchiveError&) {
+      if (out.error() == QFileDevice::NoError) throw;
+      return unsaved();  // the disk refused bytes: say so under the file's name
     }
+    if (!out.commit()) return unsaved();
     fUnsaved = false;
     return true;
   } catch (const Exception& e) {

@@ -3,9 +3,11 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <QBuffer>
 #include <QStringList>
 
 #include <algorithm>
+#include <cerrno>
 #include <exception>
 #include <list>
 #include <string>
@@ -342,28 +344,34 @@ QByteArray Archive::readCurrent(Reader& reader, const ArchiveMember& member) {
   return out;
 }
 
-QByteArray WriteTraditionalEncryptedZip(const QList<QPair<QString, QByteArray>>& members,
-                                        const QString& passphrase) {
+void WriteTraditionalEncryptedZip(const std::function<bool(QString& name, QByteArray& data)>& next,
+                                  const QString& passphrase,
+                                  QIODevice& out) {
   struct Writer {
     archive* a = archive_write_new();
     ~Writer() { archive_write_free(a); }
   } w;
-  QByteArray out;
   const auto fail = [&] {
     throw EArchiveError(QStringLiteral("Unable to write the archive: ") +
-                    QString::fromUtf8(archive_error_string(w.a)));
+                        QString::fromUtf8(archive_error_string(w.a)));
   };
   if (archive_write_set_format_zip(w.a) != ARCHIVE_OK ||
       archive_write_set_options(w.a, "zip:encryption=zipcrypt") != ARCHIVE_OK ||
       archive_write_set_passphrase(w.a, passphrase.toUtf8().constData()) != ARCHIVE_OK ||
       archive_write_set_bytes_in_last_block(w.a, 1) != ARCHIVE_OK)
     fail();
-  const auto write = [](archive*, void* client, const void* buffer, size_t length) -> la_ssize_t {
-    static_cast<QByteArray*>(client)->append(static_cast<const char*>(buffer), qsizetype(length));
+  const auto write = [](archive* a, void* client, const void* buffer, size_t length) -> la_ssize_t {
+    auto* device = static_cast<QIODevice*>(client);
+    if (device->write(static_cast<const char*>(buffer), qint64(length)) != qint64(length)) {
+      archive_set_error(a, EIO, "%s", device->errorString().toUtf8().constData());
+      return -1;
+    }
     return la_ssize_t(length);
   };
   if (archive_write_open(w.a, &out, nullptr, write, nullptr) != ARCHIVE_OK) fail();
-  for (const auto& [name, data] : members) {
+  QString name;
+  QByteArray data;
+  while (next(name, data)) {
     archive_entry* e = archive_entry_new();
     archive_entry_set_pathname_utf8(e, name.toUtf8().constData());
     archive_entry_set_size(e, data.size());
@@ -373,7 +381,24 @@ QByteArray WriteTraditionalEncryptedZip(const QList<QPair<QString, QByteArray>>&
     archive_entry_free(e);
     if (r != ARCHIVE_OK) fail();
     if (!data.isEmpty() && archive_write_data(w.a, data.constData(), size_t(data.size())) != data.size()) fail();
+    data = QByteArray();  // the member is in the archive: let it go before the next is made
   }
   if (archive_write_close(w.a) != ARCHIVE_OK) fail();
-  return out;
+}
+
+QByteArray WriteTraditionalEncryptedZip(const QList<QPair<QString, QByteArray>>& members,
+                                        const QString& passphrase) {
+  QBuffer out;
+  out.open(QIODevice::WriteOnly);
+  qsizetype i = 0;
+  WriteTraditionalEncryptedZip(
+      [&](QString& name, QByteArray& data) {
+        if (i == members.size()) return false;
+        name = members[i].first;
+        data = members[i].second;  // shared, not copied
+        ++i;
+        return true;
+      },
+      passphrase, out);
+  return out.data();
 }

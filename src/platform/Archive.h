@@ -3,6 +3,7 @@
 #include "platform/Exception.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -105,3 +106,9 @@ private:
 // Exception when the archive cannot be written.
 QByteArray WriteTraditionalEncryptedZip(const QList<QPair<QString, QByteArray>>& members,
                                         const QString& passphrase);
+// The same written to out as it is made, with the members asked for one at a time: next fills
+// in a member's name and bytes and returns true, or returns false after the last. Only one
+// member is held at once. Raises Exception when the archive cannot be made or out refuses bytes.
+void WriteTraditionalEncryptedZip(const std::function<bool(QString& name, QByteArray& data)>& next,
+                                  const QString& passphrase,
+                                  QIODevice& out);

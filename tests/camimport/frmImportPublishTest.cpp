@@ -16,6 +16,7 @@
 #include "camimport/fraMainGraphic.h"
 #include "camimport/fraTabDrill.h"
 #include "camimport/ufrmImport.h"
+#include "fileset/dlgExportCam.h"
 #include "drawings/PDFUtils.h"
 #include "panel/PanelDrawingHooks.h"
 #include "fileset/fraFileGrid.h"
@@ -38,6 +39,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
 #include <QCheckBox>
@@ -505,6 +507,88 @@ TEST_F(ImportPublishTest, OldOrderPackageMembers) {
 }  // namespace
 
 namespace {
+
+// "Request assistance..." against the local server: with no files only the reminder; with the
+// set it mails the files as they were added, under their own names, with the user's note, and
+// the mailed zip reads back through unzip with the original bytes.
+TEST_F(ImportPublishTest, AssistanceRequestMailsTheOriginalFiles) {
+  if (!has("python3") || !has("unzip")) GTEST_SKIP() << "python3 or unzip is not installed";
+  ServerProcess server;
+  ASSERT_TRUE(server.Started()) << server.Error().toStdString();
+  TdmAccessZIV access;
+  access.SetServerUrl(server.Url());
+  access.SetTimeoutMs(20000);
+  access.Login(QStringLiteral("demo"), kDemoPassword);
+  ASSERT_TRUE(access.AllowPublish());
+  ImportWindowServices services;
+  services.access = &access;
+  setClockForTesting([] { return QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)); });
+  int asked = 0;
+  setExportCamHookForTesting([&](TdlgExportCam& dlg) {
+    ++asked;
+    dlg.memoInfo->setPlainText(QStringLiteral("The drill file is in mm"));
+    return int(QDialog::Accepted);
+  });
+  struct Restore {
+    ~Restore() {
+      setExportCamHookForTesting({});
+      setClockForTesting({});
+    }
+  } restore;
+
+  ScriptedMessages messages;
+  auto w = shown(services);
+  QAction* assist = w->Action(QStringLiteral("actHelpAssist"));
+  ASSERT_TRUE(assist->isVisible());
+  assist->trigger();  // nothing imported yet
+  EXPECT_EQ(messages.texts().last(),
+            QStringLiteral("Please select the file(s) you wish to import before requesting assistance"));
+  EXPECT_EQ(asked, 0);
+
+  const QStringList files = hellboardWithNpth(root.path());
+  ASSERT_TRUE(w->AddFiles(files));
+  assist->trigger();
+  EXPECT_EQ(asked, 1);
+
+  // The last mail of the server's store: subject, body and the attachment written out.
+  const QString zipPath = root.filePath(QStringLiteral("mailed.zip"));
+  const QString script = QStringLiteral(R"(
+import email, email.policy, sqlite3, sys
+row = sqlite3.connect(sys.argv[1]).execute('SELECT mime FROM mails ORDER BY id DESC LIMIT 1').fetchone()
+m = email.message_from_bytes(bytes(row[0]) if not isinstance(row[0], str) else row[0].encode(), policy=email.policy.default)
+print(m['Subject'])
+att = list(m.iter_attachments())
+print(att[0].get_filename())
+print('note' if 'The drill file is in mm' in m.get_body(preferencelist=('plain',)).get_content() else 'no note')
+open(sys.argv[2], 'wb').write(att[0].get_content())
+)");
+  int code = -1;
+  const QStringList out =
+      run(QStringLiteral("python3"), {QStringLiteral("-c"), script, server.DbPath(), zipPath}, &code)
+          .split(u'\n');
+  ASSERT_EQ(code, 0);
+  ASSERT_GE(out.size(), 3);
+  EXPECT_EQ(out[0], QStringLiteral("Import assistance for license: %1").arg(access.UserLicenseID()));
+  EXPECT_EQ(out[1], QStringLiteral("Import_%1_2601020304.zip").arg(access.UserLicenseID()));
+  EXPECT_EQ(out[2], QStringLiteral("note"));
+
+  QStringList names = run(QStringLiteral("unzip"), {QStringLiteral("-Z1"), zipPath}, &code)
+                          .split(u'\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(code, 0);
+  names.sort();
+  QStringList expected;
+  for (const QString& f : files) expected << QFileInfo(f).fileName();
+  expected.sort();
+  EXPECT_EQ(names, expected);
+  for (const QString& f : files) {
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), zipPath, QFileInfo(f).fileName()});
+    ASSERT_TRUE(unzip.waitForFinished(20000));
+    QFile original(f);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    EXPECT_EQ(unzip.readAllStandardOutput(), original.readAll()) << f.toStdString();
+  }
+}
 
 // "Publish" from the menu, offscreen against the local server: the checks' questions, the
 // link-filter question, then the modeless checklist. Unconfirmed it tells why and publishes

@@ -103,6 +103,7 @@ TEST_F(ImportWindowTest, CaptionAndRightsWithoutASession) {
   EXPECT_EQ(w->windowTitle(), QStringLiteral("Tarnis Quorvane Product Import"));
   EXPECT_FALSE(w->Action(QStringLiteral("actFilePublish"))->isVisible());
   EXPECT_FALSE(w->Action(QStringLiteral("actOpsSpecs"))->isVisible());
+  EXPECT_FALSE(w->Action(QStringLiteral("actHelpAssist"))->isVisible());
   EXPECT_FALSE(w->findChild<QToolBar*>(QStringLiteral("barInternal"))->isVisibleTo(w.get()));
   EXPECT_FALSE(w->Action(QStringLiteral("actIntCopy"))->isEnabled());
   EXPECT_TRUE(w->Graphic()->Graphic().DisableMeasure());
@@ -413,6 +414,7 @@ TEST_F(ImportWindowTest, CaptionAndRightsOfLoggedInUsers) {
                                     .arg(access.UserLicenseID())
                                     .arg(QString::fromLatin1(user)));
     EXPECT_TRUE(w->Action(QStringLiteral("actFilePublish"))->isVisible());
+    EXPECT_TRUE(w->Action(QStringLiteral("actHelpAssist"))->isVisible());
     EXPECT_EQ(w->findChild<QToolBar*>(QStringLiteral("barInternal"))->isVisibleTo(w.get()), office);
     EXPECT_EQ(w->Action(QStringLiteral("actIntInspector"))->isEnabled(), office);
     EXPECT_TRUE(w->Action(QStringLiteral("actHelpSupport"))->isVisible());  // office 1 of the seed

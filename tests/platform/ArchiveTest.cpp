@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -232,6 +233,51 @@ TEST(Archive, PasswordZipAsksForThePassphrase) {
   Archive locked(zip, "locked.zip", {},
                  []() -> std::optional<QString> { throw EFileError("dialog failed"); });
   EXPECT_THROW(locked.Read(0), EFileError);
+}
+
+// The encrypted writer, fed one member at a time into a file: unzip opens every member with the
+// passphrase and none without; our own reader takes it back. A device that refuses bytes raises
+// instead of leaving a short archive behind as if written.
+TEST(Archive, EncryptedZipIsWrittenMemberByMemberToADevice) {
+  SKIP_WITHOUT_PEER("unzip");
+  QTemporaryDir dir;
+  const QString path = dir.filePath("work.tqi");
+  std::map<QString, QByteArray> files = sampleFiles();
+  files["empty.txt"] = QByteArray();
+  files["big.bin"] = randomBytes(3 << 20, 11);  // several of the writer's blocks
+  {
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    auto it = files.begin();
+    WriteTraditionalEncryptedZip(
+        [&](QString& name, QByteArray& data) {
+          if (it == files.end()) return false;
+          name = it->first;
+          data = it->second;
+          ++it;
+          return true;
+        },
+        "pass word", out);
+  }
+  EXPECT_EQ(runPeer("unzip", {"-P", "pass word", "-tq", path}).exitCode, 0);
+  EXPECT_NE(runPeer("unzip", {"-P", "wrong", "-tq", path}).exitCode, 0);
+  for (const auto& [name, data] : files)
+    EXPECT_EQ(runPeer("unzip", {"-P", "pass word", "-p", path, name}).out, data) << name.toStdString();
+  Archive back(readFile(path), "work.tqi", {}, [] { return std::optional<QString>("pass word"); });
+  EXPECT_EQ(readAll(back), files);
+
+  QBuffer refusing;  // open for reading only: every write fails
+  refusing.open(QIODevice::ReadOnly);
+  int asked = 0;
+  EXPECT_THROW(WriteTraditionalEncryptedZip(
+                   [&](QString& name, QByteArray& data) {
+                     name = "big.bin";
+                     data = files["big.bin"];
+                     return ++asked <= 3;
+                   },
+                   "pass word", refusing),
+               EArchiveError);
+  EXPECT_LT(asked, 3) << "the writer went on after the device refused bytes";
 }
 
 TEST(Archive, AesZipAndEncrypted7z) {
