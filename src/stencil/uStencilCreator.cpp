@@ -1107,7 +1107,7 @@ bool TfrmStencilCreator::eventFilter(QObject* watched, QEvent* event) {
 void TfrmStencilCreator::redraw(const TQelBox& zoom) {
   TQelViewer* v = fViewer->Viewer();
   if (!v) return;
-  if (zoom != TQelBox::Cleared()) v->SetZoomBox(zoom);
+  if (!zoom.ZeroExtent()) v->SetZoomBox(zoom);  // an empty box keeps the view where it is
   v->DrawStepItem(true);
   fViewer->PopulateLayerList();
 }
@@ -1197,7 +1197,10 @@ void TfrmStencilCreator::FormShow() {
   d.fIsFormActivated = true;
   d.guidanceText = UpdateGuidance(d.guidanceInputs());
   syncControls();
+#ifdef QEL_DEVELOPER_BUILD
+  // How long the paste preparation took: a figure for developers, not for users.
   if (d.prepareMs >= 0) showSideMessage(QStringLiteral("GetRoundRects: ") + QString::number(d.prepareMs));
+#endif
 }
 
 bool TfrmStencilCreator::FillFrameTree(bool ShowAll) {
