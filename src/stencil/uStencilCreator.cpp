@@ -1219,6 +1219,14 @@ bool TfrmStencilCreator::FillFrameTree(bool ShowAll) {
     item->setToolTip(0, r.hint);
     if (r.red) item->setForeground(0, Qt::red);
   }
+  // The set widths are the least: a column grows to its widest entry or caption in the
+  // desktop's font, so that names, sizes and the header are not cut.
+  for (int column = 0; column < trFrames->columnCount(); ++column) {
+    if (trFrames->isColumnHidden(column)) continue;
+    const int least = trFrames->columnWidth(column);
+    trFrames->resizeColumnToContents(column);  // entries and caption
+    if (trFrames->columnWidth(column) < least) trFrames->setColumnWidth(column, least);
+  }
   trFrames->setUpdatesEnabled(true);
   return own;
 }
