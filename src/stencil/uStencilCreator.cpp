@@ -1107,7 +1107,7 @@ bool TfrmStencilCreator::eventFilter(QObject* watched, QEvent* event) {
 void TfrmStencilCreator::redraw(const TQelBox& zoom) {
   TQelViewer* v = fViewer->Viewer();
   if (!v) return;
-  if (zoom != TQelBox::Cleared()) v->SetZoomBox(zoom);
+  if (!zoom.ZeroExtent()) v->SetZoomBox(zoom);  // an empty box keeps the view where it is
   v->DrawStepItem(true);
   fViewer->PopulateLayerList();
 }
@@ -1197,7 +1197,10 @@ void TfrmStencilCreator::FormShow() {
   d.fIsFormActivated = true;
   d.guidanceText = UpdateGuidance(d.guidanceInputs());
   syncControls();
+#ifdef QEL_DEVELOPER_BUILD
+  // How long the paste preparation took: a figure for developers, not for users.
   if (d.prepareMs >= 0) showSideMessage(QStringLiteral("GetRoundRects: ") + QString::number(d.prepareMs));
+#endif
 }
 
 bool TfrmStencilCreator::FillFrameTree(bool ShowAll) {
@@ -1215,6 +1218,14 @@ bool TfrmStencilCreator::FillFrameTree(bool ShowAll) {
     item->setData(0, Qt::UserRole, r.frame ? r.id : -1);  // -1: "Define a frame"
     item->setToolTip(0, r.hint);
     if (r.red) item->setForeground(0, Qt::red);
+  }
+  // The set widths are the least: a column grows to its widest entry or caption in the
+  // desktop's font, so that names, sizes and the header are not cut.
+  for (int column = 0; column < trFrames->columnCount(); ++column) {
+    if (trFrames->isColumnHidden(column)) continue;
+    const int least = trFrames->columnWidth(column);
+    trFrames->resizeColumnToContents(column);  // entries and caption
+    if (trFrames->columnWidth(column) < least) trFrames->setColumnWidth(column, least);
   }
   trFrames->setUpdatesEnabled(true);
   return own;

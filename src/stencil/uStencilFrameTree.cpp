@@ -38,8 +38,10 @@ std::vector<FrameTreeRow> StencilFrameTreeRows(const TStencilFrameList& Frames,
                        : QString::number(Round(f.SizeX())) + QLatin1Char('x') +
                              QString::number(Round(f.SizeY()));
     row.thickness = f.DefThick() == -1 ? QString() : QString::number(f.DefThick());
-    row.reduction =
-        f.DefRed() == -1 ? QString() : QStringLiteral("-") + QString::number(f.DefRed());
+    // The reduction is shown as the negative it is; no reduction is a plain "0", not "-0".
+    row.reduction = f.DefRed() == -1 ? QString()
+                    : f.DefRed() == 0 ? QStringLiteral("0")
+                                      : QStringLiteral("-") + QString::number(f.DefRed());
     row.hint = QStringLiteral("Frame id: ") + QString::number(f.Id());
     if (User.allowOffice)
       row.owner = f.CompanyName().isEmpty() ? QStringLiteral("public") : f.CompanyName();

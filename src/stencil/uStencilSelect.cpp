@@ -286,10 +286,14 @@ void StencilDesigner::ShowLayers(const QList<int32_t>& LayerIDs,
   if (fDisableClick || !step || step->FLayers.Count() == 0) return;
   if (!LayerIDs.isEmpty()) SetLayersVisibility(step, LayerIDs, Mode);
   ShowSideWorkLayers();
+  // An empty box (a product without outline data has an empty contour layer) would zoom the
+  // viewer to nothing and leave it black: only a box with an extent replaces the zoom.
+  const auto zoomTo = [this](const TQelBox& box) {
+    if (!box.ZeroExtent()) zoomBox = grown(box);
+  };
   zoomBox = TQelBox::Cleared();
-  if (ZoomAll) zoomBox = grown(step->CalculateGlobalBoundingBox());
+  if (ZoomAll) zoomTo(step->CalculateGlobalBoundingBox());
   if (ZoomLayerID != -1)
-    if (TQelLayerItem* layer = layerOf(step, ZoomLayerID))
-      zoomBox = grown(layer->CalculateBoundingBox(true));
+    if (TQelLayerItem* layer = layerOf(step, ZoomLayerID)) zoomTo(layer->CalculateBoundingBox(true));
   if (onRedraw) onRedraw(zoomBox);
 }

@@ -13,7 +13,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QScopeGuard>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QToolBar>
+#include <QTreeWidget>
 
 using namespace stenciltest;
 
@@ -252,6 +255,25 @@ TEST(CreatorFrames, FrameTakenFromADataContourAndGivenBack) {
   EXPECT_EQ(source->FeatureCount(), 4);
   EXPECT_TRUE(w.tree()->isEnabled());
   EXPECT_FALSE(w.form->control(QStringLiteral("btnDeleteSelectedFrame"))->isEnabled());
+}
+
+// The frame list starts with the narrow widths of a logged-in start; filling it widens every
+// column to what its entries and caption need in the list's own font.
+TEST(CreatorFrames, FrameListColumnsAreNotCut) {
+  FrameWindow w;
+  QTreeWidget* tree = w.tree();
+  for (int column = 0; column < 4; ++column) tree->setColumnWidth(column, 30);
+  w.form->FillFrameTree(false);
+  const QFontMetrics items(tree->font()), captions(tree->header()->font());
+  for (int column = 0; column < 4; ++column) {
+    SCOPED_TRACE(column);
+    const int width = tree->columnWidth(column);
+    EXPECT_GT(width, captions.horizontalAdvance(tree->headerItem()->text(column)));
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+      EXPECT_GT(width, items.horizontalAdvance(tree->topLevelItem(i)->text(column)))
+          << tree->topLevelItem(i)->text(column).toStdString();
+  }
+  EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("Generic frame"));
 }
 
 // The local server's library frame files draw the frames at the sizes the list gives.

@@ -166,10 +166,58 @@ TEST_F(CreatorServerTest, LoadsThePublishedBoardAndPanel) {
     }
     EXPECT_TRUE(
         form.windowTitle().startsWith(QStringLiteral("Tarnis Stencil Creator - Product name: ")));
+#ifdef QEL_DEVELOPER_BUILD
     EXPECT_TRUE(form.viewer()->SideBar()->MsgText().startsWith(QStringLiteral("GetRoundRects: ")))
-        << "the side bar tells how long the paste preparation took";
+        << "developer builds tell in the side bar how long the paste preparation took";
+#else
+    EXPECT_FALSE(form.viewer()->SideBar()->MsgText().contains(QLatin1String("GetRoundRects")))
+        << "users never see the developers' timing";
+#endif
     EXPECT_FALSE(d.fIsProductChange);
   }
+}
+
+// A board product without paste nor outline data (a contour layer with nothing on it, as a
+// product made from Gerber files without an outline has): the window still zooms to the board
+// and draws it, instead of zooming to the empty contour and showing a black viewer.
+TEST_F(CreatorServerTest, AProductWithAnEmptyContourIsShownWhole) {
+  std::unique_ptr<TQelBoard> board = protelBoard();
+  ASSERT_TRUE(board && board->Step());
+  TQelListLayer& layers = board->Step()->FLayers;
+  for (qsizetype i = layers.Count() - 1; i >= 0; --i) {
+    const int32_t id = layers.GetItem(i)->LayerID();
+    if (id == StLayerPasteTop || id == StLayerPasteBottom) layers.Delete(i);
+    if (id == StLayerContour) layers.GetItem(i)->Clear();
+  }
+  board->CalculateBoundingBox(true);
+  const int id = publish(QStringLiteral("No outline"),
+                         productArchive(*board, QStringLiteral("ProductName=No outline"), {}), 1, {});
+  ASSERT_GT(id, 0);
+
+  ScriptedMessages messages{mrFirstCommand + 1};  // no empty paste layers
+  std::unique_ptr<TtrnProduct> prod = product(id, QStringLiteral("No outline"));
+  TfrmStencilCreator form(prod.get(), access.get());
+  form.designer().productNr = QString::number(id);
+  form.resize(1000, 700);
+  form.show();
+  form.FormShow();
+  QApplication::processEvents();
+  CreatorDesigner& d = form.designer();
+  ASSERT_TRUE(d.loaded);
+  const TQelLayerItem* contour = StencilLayer(*d.StencilBoard, StLayerContour);
+  ASSERT_NE(contour, nullptr) << "the fixture keeps its empty contour layer";
+  ASSERT_EQ(contour->FeatureCount(), 0);
+
+  TQelViewer* viewer = form.viewer()->Viewer();
+  const TQelBox zoom = viewer->ZoomBox();
+  ASSERT_FALSE(zoom.ZeroExtent());
+  EXPECT_EQ(zoom.Check(d.StencilBoard->Step()->CalculateGlobalBoundingBox()), crSurrounds);
+  const QImage& picture = viewer->Picture();
+  ASSERT_FALSE(picture.isNull());
+  bool drawn = false;
+  for (int y = 0; y < picture.height() && !drawn; ++y)
+    for (int x = 0; x < picture.width() && !drawn; ++x) drawn = (picture.pixel(x, y) & 0xFFFFFFu) != 0;
+  EXPECT_TRUE(drawn) << "the copper is drawn";
 }
 
 TEST_F(CreatorServerTest, AnArchiveWithoutBoardDataEndsTheLoadWithAMessage) {

@@ -1070,6 +1070,22 @@ TEST(StencilFrameTree, ShowsTheFramesAUserMayChoose) {
   EXPECT_EQ(rows.back().hint, QStringLiteral("Frame id: 900"));
 }
 
+TEST(StencilFrameTree, ReductionIsShownAsANegativeNumberAndNoneAsZero) {
+  // clang-format off
+  const struct { int32_t reduction; const char* shown; } kCases[] = {{10, "-10"}, {0, "0"}, {-1, ""}};
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.reduction);
+    TStencilFrameList list;
+    list.Add(std::make_unique<TStencilFrame>(50, 0, 120, c.reduction, 0, 584.2, 584.6, QStringLiteral("Standard"),
+                                             QString(), true, false, false));
+    bool own = false;
+    const std::vector<FrameTreeRow> rows = StencilFrameTreeRows(list, FrameTreeUser{}, false, own);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows[0].reduction, QString::fromLatin1(c.shown));
+  }
+}
+
 TEST(StencilFrameTree, FilterIgnoresCase) {
   FrameTreeRow row;
   row.caption = QStringLiteral("Standard 584");
