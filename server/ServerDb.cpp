@@ -412,9 +412,14 @@ void seedDemoCompanies(QSqlDatabase& db, const ServerOptions& options) {
                              .arg(QString::fromLatin1(p.no), QString::fromLatin1(p.name)) +
                          (p.type == 18 ? QStringLiteral("\r\nBasedOnProd=100001") : QString()) +
                          // The demo board and its panel carry the specification a user sees in the
-                         // product's frames: the board's size and its standard 4-layer build.
+                         // product's frames: their sizes and the board's standard 4-layer build. The
+                         // panel holds six boards (3 x 2), which is what makes it a panel product
+                         // to the program rather than a board; its size is the panel frame's.
+                         (p.id == 1 ? QStringLiteral("\r\nSizeX=62.4\r\nSizeY=42.4")
+                          : p.id == 2 ? QStringLiteral("\r\nSizeX=206\r\nSizeY=103\r\nBrdsOnPanel=6")
+                                      : QString()) +
                          (p.id == 1 || p.id == 2 ? QStringLiteral(
-                                                       "\r\nSizeX=62.4\r\nSizeY=42.4\r\nLayers=4\r\nStyleID=4001"
+                                                       "\r\nLayers=4\r\nStyleID=4001"
                                                        "\r\nStyleName=4001: Standard 1.6mm 1oz"
                                                        "\r\nBuildup=1600=P 18 x 35 x 35 x 18 P")
                                                  : QString()) +

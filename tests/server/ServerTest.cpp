@@ -1,9 +1,12 @@
 #include "HttpGuard.h"
 #include "ServerProcess.h"
+#include "TestPaths.h"
+#include "product/trnProduct.h"
 
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -351,4 +354,45 @@ TEST_F(ServerTest, OrdersOnlyQuotedCells) {
     EXPECT_EQ(r.status, c.status) << r.body.toStdString();
     EXPECT_TRUE(r.body.contains(c.text)) << r.body.toStdString();
   }
+}
+
+// A folder of real CAM files seeded as a board product gets the record an import would publish:
+// the board's size, copper count, standard build and the drill file's holes.
+TEST(SeededCorpusBoard, CarriesTheSizeBuildAndHolesOfItsFiles) {
+  const QDir folder(corpusDir() + QStringLiteral("/gerbv/example/hellboard"));
+  QFile drill(folder.filePath(QStringLiteral("hellboard.plated-drill.cnc")));
+  if (!drill.open(QIODevice::ReadOnly)) GTEST_SKIP() << "the corpus board is not here";
+  int holes = 0;  // one coordinate line per hole, all with the one tool (0.028 in)
+  for (const QByteArray& line : drill.readAll().split('\n')) holes += line.startsWith('X') ? 1 : 0;
+
+  ServerProcess server({QStringLiteral("--seed-board"), folder.absolutePath()});
+  ASSERT_TRUE(server.Started()) << server.Error().toStdString();
+  const QByteArray session = "X-Session-Token: " + login(server.Port(), QStringLiteral("demo")) + "\r\n";
+  const RawResponse idReply = call(server.Port(), "GET", "browser/productid/100010", {}, session);
+  ASSERT_EQ(idReply.status, 200) << idReply.body.toStdString();
+  const int id = QJsonDocument::fromJson(idReply.body).object().value(QStringLiteral("result")).toInt();
+  ASSERT_GT(id, 0);
+  const RawResponse r = call(server.Port(), "GET", "browser/product?ProdId=" + QByteArray::number(id), {}, session);
+  ASSERT_EQ(r.status, 200) << r.body.toStdString();
+  const QJsonObject table = QJsonDocument::fromJson(r.body).object();
+  int nvpsAt = -1;
+  const QJsonArray fields = table.value(QStringLiteral("fields")).toArray();
+  for (int i = 0; i < fields.size(); ++i)
+    if (fields[i].toObject().value(QStringLiteral("name")).toString() == QStringLiteral("nvps")) nvpsAt = i;
+  ASSERT_GE(nvpsAt, 0);
+  const TtrnProduct p(table.value(QStringLiteral("rows")).toArray().at(0).toArray().at(nvpsAt).toString());
+
+  EXPECT_EQ(p.ProdNr(), QStringLiteral("100010"));
+  EXPECT_EQ(p.Name(), QStringLiteral("hellboard"));
+  EXPECT_TRUE(p.IsBoard());
+  EXPECT_NEAR(p.SizeX(), 104.8, 0.05);  // what the viewer measures of its files
+  EXPECT_NEAR(p.SizeY(), 127.2, 0.05);
+  EXPECT_EQ(p.Layers(), 2);
+  EXPECT_EQ(p.StyleID(), 2001);
+  EXPECT_EQ(p.Buildup(), QStringLiteral("1600=P 18 x 18 P"));
+  EXPECT_EQ(holes, 360);
+  EXPECT_EQ(p.HolesPT(), holes);
+  EXPECT_EQ(p.ToolsPT(), 1);
+  EXPECT_EQ(p.HolesNP(), 0);
+  EXPECT_EQ(p.MinThru(), 700);  // 0.7112 mm in drill steps, in µm
 }
