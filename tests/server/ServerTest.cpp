@@ -1,6 +1,8 @@
 #include "HttpGuard.h"
 #include "ServerProcess.h"
 #include "TestPaths.h"
+#include "platform/ZipArchive.h"
+#include "platform/ZipSignature.h"
 #include "product/trnProduct.h"
 
 #include <gtest/gtest.h>
@@ -395,4 +397,54 @@ TEST(SeededCorpusBoard, CarriesTheSizeBuildAndHolesOfItsFiles) {
   EXPECT_EQ(p.ToolsPT(), 1);
   EXPECT_EQ(p.HolesNP(), 0);
   EXPECT_EQ(p.MinThru(), 700);  // 0.7112 mm in drill steps, in µm
+}
+
+// Databases seeded before the demo panel held its boards get the panel once, while it is still as
+// seeded; a panel the user changed is left as it is.
+TEST(SeededPanel, AnOlderDatabaseGetsThePanelUnlessItWasChanged) {
+  const QString old = QStringLiteral(
+      "ProductTypeID=3\r\nProductID=2\r\nProductNumber=100002\r\nProductName=Demo controller panel\r\n"
+      "Article=DEMO-100002\r\nDescription=Demo controller panel\r\nSizeX=62.4\r\nSizeY=42.4\r\nLayers=4\r\n"
+      "StyleID=4001\r\nStyleName=4001: Standard 1.6mm 1oz\r\nBuildup=1600=P 18 x 35 x 35 x 18 P");
+  for (const bool edited : {false, true}) {
+    SCOPED_TRACE(edited ? "edited by the user" : "as seeded");
+    QTemporaryDir dir;
+    const QString dbPath = dir.filePath(QStringLiteral("old.db"));
+    ServerProcess(QStringList{}, dbPath).Stop();
+    const QString stored = edited ? old + QStringLiteral("\r\nRemark=mine") : old;
+    {
+      QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("older"));
+      db.setDatabaseName(dbPath);
+      ASSERT_TRUE(db.open());
+      QSqlQuery q(db);
+      ASSERT_TRUE(q.prepare(QStringLiteral("UPDATE products SET nvps = ?, archive = x'00' WHERE id = 2")));
+      q.addBindValue(stored);
+      ASSERT_TRUE(q.exec());
+      ASSERT_TRUE(q.exec(QStringLiteral("DELETE FROM settings WHERE key = 'seeded-panel'")));
+      db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("older"));
+    ServerProcess(QStringList{}, dbPath).Stop();
+    {
+      QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("older"));
+      db.setDatabaseName(dbPath);
+      ASSERT_TRUE(db.open());
+      QSqlQuery q(QStringLiteral("SELECT nvps, archive FROM products WHERE id = 2"), db);
+      ASSERT_TRUE(q.next());
+      const TtrnProduct panel(q.value(0).toString());
+      QByteArray archive = q.value(1).toByteArray();
+      if (edited) {
+        EXPECT_EQ(q.value(0).toString(), stored);
+        EXPECT_EQ(archive, QByteArray(1, '\0'));
+      } else {
+        EXPECT_TRUE(panel.IsPanel());
+        EXPECT_EQ(panel.BrdsOnPanel(), 6);
+        EXPECT_FLOAT_EQ(panel.SizeX(), 206.f);
+        RestoreZipSignature(archive);
+        EXPECT_FALSE(ZipArchive(archive).Read(QStringLiteral("PanelReport.txt")).isEmpty());
+      }
+      db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("older"));
+  }
 }
