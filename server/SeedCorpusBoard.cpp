@@ -4,7 +4,9 @@
 #include "board/QelData.h"
 #include "board/QelOpenFiles.h"
 #include "board/QelProdFile.h"
+#include "camimport/DrillTools.h"
 #include "platform/ZipArchive.h"
+#include "product/trnProduct.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -35,6 +37,32 @@ QByteArray archiveOf(const QDir& dir) {
   return added ? zip.Commit() : QByteArray();
 }
 
+// The hole and tool statistics of the board's drill layers, counted as the import's drill tab
+// counts them for a product it publishes.
+void setDrillStatistics(TtrnProduct& p, const TQelStepItem& step) {
+  TDrillFiles drills;
+  for (qsizetype i = 0; i < step.FLayers.Count(); ++i) {
+    const TQelLayerItem* layer = step.FLayers.GetItem(i);
+    const int32_t id = layer->LayerID();
+    if (!layer->FLayerID.IsDrill()) continue;
+    bool added = false;
+    const int at = drills.AddFile(int32_t(i) + 1, id, layer->Name(), id, added);
+    drills.Files(at)->SetToolString(layer->ToolList());
+  }
+  p.SetHolesPT(drills.HolesPlated());
+  p.SetHolesNP(drills.HolesUnplated());
+  p.SetHolesBT(drills.HolesBlindTop());
+  p.SetHolesBB(drills.HolesBlindBot());
+  p.SetToolsPT(drills.ToolsPlated());
+  p.SetToolsNP(drills.ToolsUnplated());
+  p.SetToolsBT(drills.ToolsBlindTop());
+  p.SetToolsBB(drills.ToolsBlindBot());
+  p.SetMinThru(drills.MinHoleThru());
+  p.SetMinBlind(drills.MinHoleBlind());
+  p.SetMinBuried(drills.MinHoleBuried());
+  p.SetDrillDepths(drills.DrillDepths());
+}
+
 }  // namespace
 
 void SeedCorpusBoard(QSqlDatabase& db, const QString& folder) {
@@ -62,27 +90,31 @@ void SeedCorpusBoard(QSqlDatabase& db, const QString& folder) {
   const QString build = copper == 4 ? QStringLiteral("1600=P 18 x 35 x 35 x 18 P")
                                     : QStringLiteral("1600=P 18 x 18 P");
 
+  // The record the import would publish: the standard board specification with the board's
+  // size, copper count, standard build and drill statistics.
+  TtrnProduct spec(QStringLiteral("DEFAULT"));
+  spec.SetProdNr(QString::fromLatin1(kNumber));
+  spec.SetName(name);
+  spec.SetArticle(QStringLiteral("DEMO-") + QString::fromLatin1(kNumber));
+  spec.SetDescription(QStringLiteral("A real board: ") + name);
+  spec.SetSizeX(float(box.GetWidth() / 1e6));
+  spec.SetSizeY(float(box.GetHeight() / 1e6));
+  spec.SetLayers(copper);
+  spec.SetStyleID(style.toInt());
+  spec.SetStyleName(style + QStringLiteral(": Standard 1.6mm 1oz"));
+  spec.SetBuildup(build);
+  setDrillStatistics(spec, *board->Step());
+
   Transaction tx(db);
   QSqlQuery ins = Exec(
       db,
       QStringLiteral("INSERT INTO products(prodno, name, article, description, typeid, ownerid, "
                      "publisherid, nvps, prodcmt, ownercmt, camname, buildup, styleid, created) "
                      "VALUES(?, ?, ?, ?, 1, 1, 1001, '', 'Seeded product', '', 'CAM demo', ?, ?, ?)"),
-      {QString::fromLatin1(kNumber), name, QStringLiteral("DEMO-") + QString::fromLatin1(kNumber),
-       QStringLiteral("A real board: ") + name, QStringLiteral("%1L FR4 1.6mm").arg(copper), style.toInt(),
-       QDateTime::currentSecsSinceEpoch()});
-  const int id = ins.lastInsertId().toInt();
-  const QString nvps =
-      QStringLiteral(
-          "ProductTypeID=1\r\nProductID=%1\r\nProductNumber=%2\r\nProductName=%3\r\n"
-          "Article=DEMO-%2\r\nDescription=A real board: %3\r\nSizeX=%4\r\nSizeY=%5\r\nLayers=%6\r\n"
-          "StyleID=%7\r\nStyleName=%7: Standard 1.6mm 1oz\r\nBuildup=%8")
-          .arg(id)
-          .arg(QString::fromLatin1(kNumber), name)
-          .arg(box.GetWidth() / 1e6, 0, 'f', 3)
-          .arg(box.GetHeight() / 1e6, 0, 'f', 3)
-          .arg(copper)
-          .arg(style, build);
+      {QString::fromLatin1(kNumber), name, spec.Article(), spec.Description(),
+       QStringLiteral("%1L FR4 1.6mm").arg(copper), style.toInt(), QDateTime::currentSecsSinceEpoch()});
+  spec.SetProdID(ins.lastInsertId().toInt());
+  const QString nvps = spec.GetNVPs();
   QBuffer stream;
   stream.open(QIODevice::WriteOnly);
   board->WriteToStream(stream);
@@ -91,7 +123,7 @@ void SeedCorpusBoard(QSqlDatabase& db, const QString& folder) {
   texts.PubInfo = QStringLiteral("Published=seed\r\n");
   const std::unique_ptr<QBuffer> file = WriteProdFile(stream.data(), texts);
   Exec(db, QStringLiteral("UPDATE products SET nvps = ?, archive = ? WHERE id = ?"),
-       {nvps, file->data(), id});
+       {nvps, file->data(), spec.ProdID()});
   // The partner company may make panels of it for manufacturing.
   Exec(db, QStringLiteral("INSERT INTO shares(partnerid, ownerid, ownername, productnumber, productalias, "
                           "scope, expiredate) VALUES(2, 1, 'Demo Electronics AS', ?, ?, 'Manuf', 0)"),

@@ -7,6 +7,7 @@
 #include "board/QelFeSlot.h"
 #include "board/QelProdFile.h"
 #include "board/QelShapes.h"
+#include "platform/Codec1252.h"
 #include "platform/ZipArchive.h"
 #include "platform/ZipSignature.h"
 
@@ -346,7 +347,11 @@ QByteArray seedProductFile(const QString& prodNo, const QString& nvps) {
                                10 * kMm * 2 + 2 * 40 * kMm + 3 * kMm));
     panel->AddFrameLayers();
     board->CalculateGlobalBoundingBox();
-    return packageOf(streamOf(*board), nvps, {}, {});
+    // The report beside the board, as the panel editor publishes it: the depanel editor reads
+    // the panel's boards and tabs from it.
+    return packageOf(streamOf(*board), nvps, {},
+                     {{QString::fromLatin1(kProdFilePanelReport),
+                       Codec1252::encode(panel->GetPanelReport(QString()))}});
   }
   if (prodNo == QLatin1String("100003")) {
     // The assembly's paste data for the top side, a layer the bare board does not have.

@@ -412,9 +412,14 @@ void seedDemoCompanies(QSqlDatabase& db, const ServerOptions& options) {
                              .arg(QString::fromLatin1(p.no), QString::fromLatin1(p.name)) +
                          (p.type == 18 ? QStringLiteral("\r\nBasedOnProd=100001") : QString()) +
                          // The demo board and its panel carry the specification a user sees in the
-                         // product's frames: the board's size and its standard 4-layer build.
+                         // product's frames: their sizes and the board's standard 4-layer build. The
+                         // panel holds six boards (3 x 2), which is what makes it a panel product
+                         // to the program rather than a board; its size is the panel frame's.
+                         (p.id == 1 ? QStringLiteral("\r\nSizeX=62.4\r\nSizeY=42.4")
+                          : p.id == 2 ? QStringLiteral("\r\nSizeX=206\r\nSizeY=103\r\nBrdsOnPanel=6")
+                                      : QString()) +
                          (p.id == 1 || p.id == 2 ? QStringLiteral(
-                                                       "\r\nSizeX=62.4\r\nSizeY=42.4\r\nLayers=4\r\nStyleID=4001"
+                                                       "\r\nLayers=4\r\nStyleID=4001"
                                                        "\r\nStyleName=4001: Standard 1.6mm 1oz"
                                                        "\r\nBuildup=1600=P 18 x 35 x 35 x 18 P")
                                                  : QString()) +
@@ -484,10 +489,33 @@ void seedMoreAddresses(QSqlDatabase& db) {
   tx.Commit();
 }
 
+// The demo panel as older databases were seeded with it: without its boards, a board to the
+// program, so no panel editor opened on it. Brought up to date once, and only while it is still
+// exactly as seeded (a user's edits stay).
+void upgradeSeededPanel(QSqlDatabase& db) {
+  QSqlQuery seeded = Exec(db, QStringLiteral("SELECT value FROM settings WHERE key = 'seeded-panel'"));
+  if (seeded.next()) return;
+  const QString head = QStringLiteral(
+      "ProductTypeID=3\r\nProductID=2\r\nProductNumber=100002\r\nProductName=Demo controller panel\r\n"
+      "Article=DEMO-100002\r\nDescription=Demo controller panel");
+  const QString tail = QStringLiteral(
+      "\r\nLayers=4\r\nStyleID=4001\r\nStyleName=4001: Standard 1.6mm 1oz\r\nBuildup=1600=P 18 x 35 x 35 x 18 P");
+  const QString before = head + QStringLiteral("\r\nSizeX=62.4\r\nSizeY=42.4") + tail;
+  const QString now = head + QStringLiteral("\r\nSizeX=206\r\nSizeY=103\r\nBrdsOnPanel=6") + tail;
+  Transaction tx(db);
+  QSqlQuery panel = Exec(db, QStringLiteral("SELECT nvps FROM products WHERE id = 2 AND prodno = '100002'"));
+  if (panel.next() && panel.value(0).toString() == before)
+    Exec(db, QStringLiteral("UPDATE products SET nvps = ?, archive = ? WHERE id = 2"),
+         {now, seedProductFile(QStringLiteral("100002"), now)});
+  Exec(db, QStringLiteral("INSERT INTO settings VALUES('seeded-panel', '1')"));
+  tx.Commit();
+}
+
 }  // namespace
 
 void SeedDemoData(QSqlDatabase& db, const ServerOptions& options) {
   seedDemoCompanies(db, options);
+  upgradeSeededPanel(db);
   seedBusinessData(db);
   seedMoreAddresses(db);
   SeedQuotationData(db, options);

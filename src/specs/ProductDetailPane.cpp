@@ -18,9 +18,15 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-std::unique_ptr<TTQProduct> copyOf(const TTQProduct& p) {
+// The browser's row knows the product's names and kind only; its specification (size, build-up,
+// statistics) is the server's record, which replaces the row's when it could be read.
+std::unique_ptr<TTQProduct> copyOf(const TTQProduct& p, const QString& spec) {
   auto c = std::make_unique<TTQProduct>();
-  c->SetNVPs(p.NVPs());
+  c->SetNVPs(spec.isEmpty() ? p.NVPs() : spec);
+  if (c->Name().isEmpty()) c->SetName(p.Name());
+  if (c->Article().isEmpty()) c->SetArticle(p.Article());
+  if (c->Description().isEmpty()) c->SetDescription(p.Description());
+  if (c->ProdTypeID() == 0) c->SetProdTypeID(p.ProdTypeID());
   c->SetProdID(p.ProdID());
   c->SetProdNr(p.ProdNr());
   c->SetOnHold(p.OnHold());
@@ -58,8 +64,21 @@ void ProductDetailPane::ShowProduct(const TTQProduct* product) {
   fPage->Load(nullptr, nullptr, nullptr);  // the page lets go before what it showed goes
   fBoard.reset();
   fFiles.clear();
-  fProduct = product ? copyOf(*product) : nullptr;
-  if (fProduct && dmAccessZIV && !dmAccessZIV->OfflineMode()) {
+  const bool online = dmAccessZIV && !dmAccessZIV->OfflineMode();
+  QString spec;
+  if (product && online) {
+    try {
+      MemTable* specs = dmBrowserZIV().GetProductSpecs(product->ProdID());
+      if (specs && !specs->IsEmpty()) {
+        specs->First();
+        spec = specs->FieldByName(u"nvps"_s).AsString();
+      }
+    } catch (const Exception&) {
+      // shown with what the browser knows
+    }
+  }
+  fProduct = product ? copyOf(*product, spec) : nullptr;
+  if (fProduct && online) {
     try {
       TdmBrowserZIV& browser = dmBrowserZIV();
       fFiles = browser.GetProductFileList(fProduct->ProdID()).split(QRegularExpression(u"[\r\n]+"_s), Qt::SkipEmptyParts);

@@ -1,9 +1,14 @@
 #include "HttpGuard.h"
 #include "ServerProcess.h"
+#include "TestPaths.h"
+#include "platform/ZipArchive.h"
+#include "platform/ZipSignature.h"
+#include "product/trnProduct.h"
 
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -350,5 +355,96 @@ TEST_F(ServerTest, OrdersOnlyQuotedCells) {
     const RawResponse r = call(port, "POST", "browser/createorder", c.body, c.headers);
     EXPECT_EQ(r.status, c.status) << r.body.toStdString();
     EXPECT_TRUE(r.body.contains(c.text)) << r.body.toStdString();
+  }
+}
+
+// A folder of real CAM files seeded as a board product gets the record an import would publish:
+// the board's size, copper count, standard build and the drill file's holes.
+TEST(SeededCorpusBoard, CarriesTheSizeBuildAndHolesOfItsFiles) {
+  const QDir folder(corpusDir() + QStringLiteral("/gerbv/example/hellboard"));
+  QFile drill(folder.filePath(QStringLiteral("hellboard.plated-drill.cnc")));
+  if (!drill.open(QIODevice::ReadOnly)) GTEST_SKIP() << "the corpus board is not here";
+  int holes = 0;  // one coordinate line per hole, all with the one tool (0.028 in)
+  for (const QByteArray& line : drill.readAll().split('\n')) holes += line.startsWith('X') ? 1 : 0;
+
+  ServerProcess server({QStringLiteral("--seed-board"), folder.absolutePath()});
+  ASSERT_TRUE(server.Started()) << server.Error().toStdString();
+  const QByteArray session = "X-Session-Token: " + login(server.Port(), QStringLiteral("demo")) + "\r\n";
+  const RawResponse idReply = call(server.Port(), "GET", "browser/productid/100010", {}, session);
+  ASSERT_EQ(idReply.status, 200) << idReply.body.toStdString();
+  const int id = QJsonDocument::fromJson(idReply.body).object().value(QStringLiteral("result")).toInt();
+  ASSERT_GT(id, 0);
+  const RawResponse r = call(server.Port(), "GET", "browser/product?ProdId=" + QByteArray::number(id), {}, session);
+  ASSERT_EQ(r.status, 200) << r.body.toStdString();
+  const QJsonObject table = QJsonDocument::fromJson(r.body).object();
+  int nvpsAt = -1;
+  const QJsonArray fields = table.value(QStringLiteral("fields")).toArray();
+  for (int i = 0; i < fields.size(); ++i)
+    if (fields[i].toObject().value(QStringLiteral("name")).toString() == QStringLiteral("nvps")) nvpsAt = i;
+  ASSERT_GE(nvpsAt, 0);
+  const TtrnProduct p(table.value(QStringLiteral("rows")).toArray().at(0).toArray().at(nvpsAt).toString());
+
+  EXPECT_EQ(p.ProdNr(), QStringLiteral("100010"));
+  EXPECT_EQ(p.Name(), QStringLiteral("hellboard"));
+  EXPECT_TRUE(p.IsBoard());
+  EXPECT_NEAR(p.SizeX(), 104.8, 0.05);  // what the viewer measures of its files
+  EXPECT_NEAR(p.SizeY(), 127.2, 0.05);
+  EXPECT_EQ(p.Layers(), 2);
+  EXPECT_EQ(p.StyleID(), 2001);
+  EXPECT_EQ(p.Buildup(), QStringLiteral("1600=P 18 x 18 P"));
+  EXPECT_EQ(holes, 360);
+  EXPECT_EQ(p.HolesPT(), holes);
+  EXPECT_EQ(p.ToolsPT(), 1);
+  EXPECT_EQ(p.HolesNP(), 0);
+  EXPECT_EQ(p.MinThru(), 700);  // 0.7112 mm in drill steps, in µm
+}
+
+// Databases seeded before the demo panel held its boards get the panel once, while it is still as
+// seeded; a panel the user changed is left as it is.
+TEST(SeededPanel, AnOlderDatabaseGetsThePanelUnlessItWasChanged) {
+  const QString old = QStringLiteral(
+      "ProductTypeID=3\r\nProductID=2\r\nProductNumber=100002\r\nProductName=Demo controller panel\r\n"
+      "Article=DEMO-100002\r\nDescription=Demo controller panel\r\nSizeX=62.4\r\nSizeY=42.4\r\nLayers=4\r\n"
+      "StyleID=4001\r\nStyleName=4001: Standard 1.6mm 1oz\r\nBuildup=1600=P 18 x 35 x 35 x 18 P");
+  for (const bool edited : {false, true}) {
+    SCOPED_TRACE(edited ? "edited by the user" : "as seeded");
+    QTemporaryDir dir;
+    const QString dbPath = dir.filePath(QStringLiteral("old.db"));
+    ServerProcess(QStringList{}, dbPath).Stop();
+    const QString stored = edited ? old + QStringLiteral("\r\nRemark=mine") : old;
+    {
+      QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("older"));
+      db.setDatabaseName(dbPath);
+      ASSERT_TRUE(db.open());
+      QSqlQuery q(db);
+      ASSERT_TRUE(q.prepare(QStringLiteral("UPDATE products SET nvps = ?, archive = x'00' WHERE id = 2")));
+      q.addBindValue(stored);
+      ASSERT_TRUE(q.exec());
+      ASSERT_TRUE(q.exec(QStringLiteral("DELETE FROM settings WHERE key = 'seeded-panel'")));
+      db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("older"));
+    ServerProcess(QStringList{}, dbPath).Stop();
+    {
+      QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("older"));
+      db.setDatabaseName(dbPath);
+      ASSERT_TRUE(db.open());
+      QSqlQuery q(QStringLiteral("SELECT nvps, archive FROM products WHERE id = 2"), db);
+      ASSERT_TRUE(q.next());
+      const TtrnProduct panel(q.value(0).toString());
+      QByteArray archive = q.value(1).toByteArray();
+      if (edited) {
+        EXPECT_EQ(q.value(0).toString(), stored);
+        EXPECT_EQ(archive, QByteArray(1, '\0'));
+      } else {
+        EXPECT_TRUE(panel.IsPanel());
+        EXPECT_EQ(panel.BrdsOnPanel(), 6);
+        EXPECT_FLOAT_EQ(panel.SizeX(), 206.f);
+        RestoreZipSignature(archive);
+        EXPECT_FALSE(ZipArchive(archive).Read(QStringLiteral("PanelReport.txt")).isEmpty());
+      }
+      db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("older"));
   }
 }

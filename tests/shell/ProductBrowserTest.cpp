@@ -406,7 +406,10 @@ TEST_F(ProductBrowserTest, IsTheMainWindowsLeftPane) {
   EXPECT_EQ(window.dockWidgetArea(dock), Qt::LeftDockWidgetArea);
   ASSERT_EQ(productBrowser(), dock->widget());
   productBrowser()->Refresh();
-  EXPECT_EQ(shown(*productBrowser()).size(), 6);
+  // The seeded products of the demo company; tests before this one may have published more.
+  const QStringList listed = shown(*productBrowser());
+  for (const char* seeded : {"100001", "100002", "100003", "100004", "100060", "100061"})
+    EXPECT_TRUE(listed.contains(QString::fromLatin1(seeded))) << seeded;
   ASSERT_TRUE(productBrowser()->SelectProduct(QStringLiteral("100002")));
   ASSERT_TRUE(productBrowser()->OpenProduct);  // the double-click reaches the window's tabs
 }

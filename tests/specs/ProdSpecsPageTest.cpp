@@ -503,6 +503,16 @@ TEST_F(PageServer, PaneFollowsTheSelection) {
   ASSERT_NE(pane.Shown(), nullptr);
   EXPECT_EQ(pane.Shown()->ProdNr(), u"100003"_s);
   EXPECT_TRUE(pane.Page()->pnlComps->isVisibleTo(pane.Page()));  // the assembly's components
+  // A browser row has names and a kind only: the page shows the server's record, so the panel
+  // has its size, its build-up and its boards.
+  ASSERT_TRUE(browser.SelectProduct(u"100002"_s));
+  ASSERT_NE(pane.Shown(), nullptr);
+  EXPECT_FLOAT_EQ(pane.Shown()->SizeX(), 206.f);
+  EXPECT_EQ(pane.Shown()->StyleID(), 4001);
+  EXPECT_EQ(pane.Shown()->Buildup(), u"1600=P 18 x 35 x 35 x 18 P"_s);
+  EXPECT_TRUE(pane.Shown()->IsPanel());
+  EXPECT_EQ(pane.Shown()->Name(), u"Demo controller panel"_s);
+  ASSERT_TRUE(browser.SelectProduct(u"100003"_s));
   browser.Refresh();  // the browser's rows are new; the page still reads its own copy
   if (pane.Shown()) {
     EXPECT_FALSE(pane.Shown()->ProdNr().isEmpty());
