@@ -360,18 +360,23 @@ void WriteTraditionalEncryptedZip(const std::function<bool(QString& name, QByteA
       archive_write_set_passphrase(w.a, passphrase.toUtf8().constData()) != ARCHIVE_OK ||
       archive_write_set_bytes_in_last_block(w.a, 1) != ARCHIVE_OK)
     fail();
-  const auto write = [](archive* a, void* client, const void* buffer, size_t length) -> la_ssize_t {
-    auto* device = static_cast<QIODevice*>(client);
-    if (device->write(static_cast<const char*>(buffer), qint64(length)) != qint64(length)) {
-      archive_set_error(a, EIO, "%s", device->errorString().toUtf8().constData());
-      return -1;
-    }
+  // A refused write is remembered and the rest of the output dropped, rather than failing the
+  // archive: libarchive does not release a member's deflate state once the archive is in its fatal
+  // state, so the member is finished and closed normally and the error raised afterwards.
+  struct Sink {
+    QIODevice* device;
+    QString error;
+  } sink{&out, {}};
+  const auto write = [](archive*, void* client, const void* buffer, size_t length) -> la_ssize_t {
+    auto* to = static_cast<Sink*>(client);
+    if (to->error.isEmpty() && to->device->write(static_cast<const char*>(buffer), qint64(length)) != qint64(length))
+      to->error = to->device->errorString();
     return la_ssize_t(length);
   };
-  if (archive_write_open(w.a, &out, nullptr, write, nullptr) != ARCHIVE_OK) fail();
+  if (archive_write_open(w.a, &sink, nullptr, write, nullptr) != ARCHIVE_OK) fail();
   QString name;
   QByteArray data;
-  while (next(name, data)) {
+  while (sink.error.isEmpty() && next(name, data)) {
     archive_entry* e = archive_entry_new();
     archive_entry_set_pathname_utf8(e, name.toUtf8().constData());
     archive_entry_set_size(e, data.size());
@@ -384,6 +389,8 @@ void WriteTraditionalEncryptedZip(const std::function<bool(QString& name, QByteA
     data = QByteArray();  // the member is in the archive: let it go before the next is made
   }
   if (archive_write_close(w.a) != ARCHIVE_OK) fail();
+  if (!sink.error.isEmpty())
+    throw EArchiveError(QStringLiteral("Unable to write the archive: ") + sink.error);
 }
 
 QByteArray WriteTraditionalEncryptedZip(const QList<QPair<QString, QByteArray>>& members,
