@@ -1,7 +1,7 @@
 // The shopping cart offscreen against the local server: quoted cells become an order whose stored
 // lines are the builder's, the confirmation is a PDF that peers read, and the questions of
 // removing and emptying.
-#include "LoggedInServerTest.h"
+#include "OrdersSessionTest.h"
 #include "TestPaths.h"
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
@@ -71,30 +71,8 @@ private:
   MessageHandler fPrevious;
 };
 
-class CartServerTest : public ServerSuiteTest {
+class CartServerTest : public OrdersSessionTest {
 protected:
-  void SetUp() override {
-    ASSERT_TRUE(server->Started()) << server->Error().toStdString();
-    setUserFormatForTesting(UserFormatSettings{});
-    QuotePriceCache::Invalidate();
-    access = connect(QStringLiteral("demo"));
-    browser = std::make_unique<TdmBrowserZIV>(*access);
-    docs = std::make_unique<TBackendBusDocServices>(*access, *browser);
-  }
-  void TearDown() override { setUserFormatForTesting(std::nullopt); }
-
-  std::unique_ptr<TtrnProduct> product(int id) {
-    MemTable* t = browser->GetProductSpecs(id);
-    t->First();
-    auto p = std::make_unique<TtrnProduct>();
-    p->SetNVPs(t->FieldByName(QStringLiteral("nvps")).AsString());
-    p->SetPanelState(t->FieldByName(QStringLiteral("panelstate")).AsInteger());
-    p->SetPrevOrders(browser->GetPreviousSites(id));
-    p->SetProdID(id);
-    p->SetAllowOrder(true);
-    return p;
-  }
-
   // Quotes the board for 5 and 15 days and adds both cells to the cart, as the cart button does.
   void quoteIntoCart(TfraCart& cart, TtrnProduct& board) {
     TfraQuoteTQ wrapper(nullptr, access.get(), browser.get());
@@ -130,10 +108,6 @@ protected:
     QSqlDatabase::removeDatabase(QStringLiteral("cart"));
     return result;
   }
-
-  std::unique_ptr<TdmAccessZIV> access;
-  std::unique_ptr<TdmBrowserZIV> browser;
-  std::unique_ptr<TBackendBusDocServices> docs;
 };
 
 

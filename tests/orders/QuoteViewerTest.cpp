@@ -2,7 +2,7 @@
 // and panels, a quotation priced now ordered into the cart and placed, refusals, an unknown
 // number, the printed PDF and the mail the PDF viewer sends.
 
-#include "LoggedInServerTest.h"
+#include "OrdersSessionTest.h"
 #include "TestPaths.h"
 #include "backend/SendMail.h"
 #include "backend/ZivConnection.h"
@@ -93,31 +93,11 @@ private:
   TextHandler fPreviousText;
 };
 
-class QuoteViewerTest : public ServerSuiteTest {
+class QuoteViewerTest : public OrdersSessionTest {
 protected:
-  void SetUp() override {
-    ASSERT_TRUE(server->Started()) << server->Error().toStdString();
-    setUserFormatForTesting(UserFormatSettings{});
-    QuotePriceCache::Invalidate();
-    access = connect(QStringLiteral("demo"));
-    browser = std::make_unique<TdmBrowserZIV>(*access);
-    docs = std::make_unique<TBackendBusDocServices>(*access, *browser);
-  }
   void TearDown() override {
     setClockForTesting({});
-    setUserFormatForTesting(std::nullopt);
-  }
-
-  std::unique_ptr<TtrnProduct> product(int id) {
-    MemTable* t = browser->GetProductSpecs(id);
-    t->First();
-    auto p = std::make_unique<TtrnProduct>();
-    p->SetNVPs(t->FieldByName(QStringLiteral("nvps")).AsString());
-    p->SetPanelState(t->FieldByName(QStringLiteral("panelstate")).AsInteger());
-    p->SetPrevOrders(browser->GetPreviousSites(id));
-    p->SetProdID(id);
-    p->SetAllowOrder(true);
-    return p;
+    OrdersSessionTest::TearDown();
   }
 
   // Prices board 1 now for 5 and 15 days and 20 and 50 pieces; the number stored.
@@ -166,10 +146,6 @@ protected:
     QSqlDatabase::removeDatabase(QStringLiteral("qvwr"));
     return v;
   }
-
-  std::unique_ptr<TdmAccessZIV> access;
-  std::unique_ptr<TdmBrowserZIV> browser;
-  std::unique_ptr<TBusDocServices> docs;
 };
 
 
