@@ -92,7 +92,9 @@ bool showDialogDriven(Shown& s, const std::function<void(TDlgBinPack&)>& drive) 
 
 // Ticks the dialog (as its timer would) until the worker has parked.
 void tickUntilParked(TDlgBinPack& dlg) {
-  for (int i = 0; i < 5000 && !dlg.LabelSolutionFound->isVisibleTo(&dlg); ++i) {
+  // A state to wait for, not a time: a loaded machine may take long, the loop ends when parked.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (!dlg.LabelSolutionFound->isVisibleTo(&dlg) && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
     dlg.UpdateDialogTimerTimer();
   }
@@ -129,9 +131,14 @@ TEST(TDlgBinPack, SolutionContinueAllCombinationsAndStop) {
     dlg.CheckBoxStopOnNewSolution->click();  // cleared: run to the last order
     EXPECT_FALSE(dlg.BinPackThread()->StopOnNewSolution);
     dlg.ButtonContinue->click();
-    EXPECT_FALSE(dlg.LabelSolutionFound->isVisibleTo(&dlg));
     EXPECT_FALSE(dlg.ButtonContinue->isVisibleTo(&dlg));
-    EXPECT_TRUE(dlg.UpdateDialogTimer->isActive());
+    // The worker may have tried the remaining orders before the click's first tick: then that
+    // tick already shows the end and stops the timer. Either way the old solution's words are
+    // gone, and the label and the timer never both show or both stop.
+    EXPECT_NE(dlg.LabelSolutionFound->isVisibleTo(&dlg), dlg.UpdateDialogTimer->isActive());
+    if (dlg.LabelSolutionFound->isVisibleTo(&dlg)) {
+      EXPECT_EQ(lines(dlg.LabelSolutionFound).value(1), "All combinations tried. Click Stop.");
+    }
     tickUntilParked(dlg);
     exhausted = lines(dlg.LabelSolutionFound);
     rightAligned = dlg.LabelSolutionFound->alignment() & Qt::AlignRight;
