@@ -136,7 +136,7 @@ void BM_FixtureWorkFileStore(benchmark::State& state) {
   Designed d;
   for (auto _ : state) {
     const QByteArray bytes =
-        EncodeWorkFile(VelkorWorkFileLines(d.m, QStringLiteral("Black photopolymer plastic")));
+        EncodeWorkFile(VelkorWorkFileLines(d.m));
     benchmark::DoNotOptimize(bytes.data());
   }
   state.counters["pins"] = d.m.FPinCount;
@@ -145,7 +145,7 @@ BENCHMARK(BM_FixtureWorkFileStore)->Unit(benchmark::kMillisecond);
 
 void BM_FixtureWorkFileLoad(benchmark::State& state) {
   Designed d;
-  const QByteArray bytes = EncodeWorkFile(VelkorWorkFileLines(d.m, QString()));
+  const QByteArray bytes = EncodeWorkFile(VelkorWorkFileLines(d.m));
   YesToAll yes;
   for (auto _ : state) {
     state.PauseTiming();

@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
       ApplyVelkorWorkFile(m, r);
       const TWorkFileRecord again =
-          ParseWorkFile(DecodeWorkFile(EncodeWorkFile(VelkorWorkFileLines(m, r.Matl))), false);
+          ParseWorkFile(DecodeWorkFile(EncodeWorkFile(VelkorWorkFileLines(m))), false);
       if (again.PinLines.size() != m.PinList.Count()) std::abort();
     } catch (const EWorkFileError&) {
       // Store refuses a value that holds "|" or a line break: the reader splits on neither inside
