@@ -1334,14 +1334,6 @@ void TfrmStencilCreator::enterMode(TGraphicsMode mode) {
     readControls();
     CreatorDesigner& d = *fDesigner;
     d.SetGMode(mode);
-    // The mode's rules decide the side radios it keeps or picks.
-    const ModeControls& m = d.modeControls;
-    d.controls.fiducialPaste.checked = m.fiducialSide;
-    d.controls.adjustSelected.checked = m.adjustSelected;
-    d.controls.deleteSide.checked = m.deleteSide;
-    d.controls.splitSide.checked = m.splitSide;
-    d.controls.transferSide.checked = m.transferSide;
-    d.controls.widthHeightSide.checked = m.widthHeightSide;
     showInstanceLayerForMode();
     syncControls();
   });
@@ -1406,17 +1398,11 @@ void TfrmStencilCreator::releaseLeft(TQelPoint Down, TQelPoint Up) {
     syncControls();
     return;
   }
-  const auto checked = [this](const char* name) {
-    auto* b = findChild<QAbstractButton*>(QString::fromLatin1(name));
-    return b && b->isChecked();
-  };
+  // The mode's side radios pick the layer, by the rule its edit follows too.
+  const int32_t layer = d.ModeSideLayer();
   int count = 0;
   switch (d.FGMode) {
     case gmSelectFiducials: {
-      const int32_t layer = checked("rbFidPasteBot") ? 1031
-                            : checked("rbFidCuTop")  ? 1280
-                            : checked("rbFidCuBot")  ? 1281
-                                                     : 775;
       count = d.SelectInBox(box, layer, true);
       // Each selection of a fiducial is applied at once and the side's fiducials shown.
       if (count > 0) {
@@ -1426,15 +1412,15 @@ void TfrmStencilCreator::releaseLeft(TQelPoint Down, TQelPoint Up) {
       break;
     }
     case gmSelctiveAdjust:
-      count = d.SelectInBox(box, checked("cbAdjSelBot") ? 1031 : 775, false);
+      count = d.SelectInBox(box, layer, false);
       d.controls.applyEnabled = count > 0;
       break;
     case gmDeleteObjects:
-      count = d.SelectInBox(box, checked("rbDelBot") ? 1031 : 775, false);
+      count = d.SelectInBox(box, layer, false);
       d.modeControls.deleteSelectedEnabled = count > 0;
       break;
     case gmSplitFeatures:
-      count = d.SelectInBox(box, checked("rbSplitBot") ? 1031 : 775, false);
+      count = d.SelectInBox(box, layer, false);
       d.modeControls.splitOpeningsEnabled = count > 0;
       // A single opening picked goes straight to the dialog.
       if (count == 1 && d.FSelectMode == smSelectOne) {
@@ -1445,10 +1431,10 @@ void TfrmStencilCreator::releaseLeft(TQelPoint Down, TQelPoint Up) {
       break;
     case gmShowPossFiducialsTop:
     case gmShowPossFiducialsBottom:
-      count = d.SelectInBox(box, checked("btnShowPossTop") ? 775 : 1031, false);
+      count = d.SelectInBox(box, layer, false);
       break;
     case gmEditWidthHeight:
-      count = d.SelectInBox(box, checked("rbWHBot") ? 1031 : 775, true);
+      count = d.SelectInBox(box, layer, true);
       d.widthHeightApplyEnabled = count > 0;
       break;
     case gmTransfereObjects:

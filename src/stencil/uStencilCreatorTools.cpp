@@ -396,10 +396,9 @@ void TfrmStencilCreator::OpenShapeSplitter(QObject* Control, bool FromListDouble
 
   TfrmStencilShapeSplitter dlg(d.StencilBoard, this);
   dlg.SetCornerRadius(seCornerRadius->value() * 1000);
-  const bool splitPanelTop = [this] {
-    const auto* top = findChild<QRadioButton*>(QStringLiteral("rbSplitTop"));
-    return !top || top->isChecked() || !fDesigner->fisPB;
-  }();
+  readControls();
+  // The side the openings were selected on.
+  const bool splitPanelTop = d.controls.splitSide.pasteLayer() == StLayerPasteTop;
   const bool byComponent = Control != findChild<QPushButton*>(QStringLiteral("btnSplit")) && Control != nullptr;
   TStPnpItem* model = nullptr;
   std::vector<TStPnpItem*> groupMembers;

@@ -46,6 +46,9 @@ struct LoadButtonState {
 struct SideRadios {
   SidePair enabled;
   SidePair checked;
+  // The paste layer a tool of this pair works on: the bottom one only when its radio is checked,
+  // so the mouse selection and the edit that follows never take different sides.
+  int32_t pasteLayer() const { return checked.bottom ? StLayerPasteBottom : StLayerPasteTop; }
 };
 
 // The controls whose state the reset, the side setters and the adjustment decide. Widgets the
@@ -272,7 +275,12 @@ public:
   // are gmNone, or when the view is turned or mirrored and the user keeps it so. Leaving the
   // transfer mode refreshes the untouched copies and references with the transferred objects.
   // The control states and guidance that result land in modeControls and guidanceText.
+  // Entering the fiducial or split selection with no side radio checked checks the first side
+  // with data, and the fiducial selection shows that side's fiducials.
   void SetGMode(TGraphicsMode Mode);
+  // The layer the present mode selects on and edits, by the mode's side radios: one rule for the
+  // mouse selection and the edit that applies it.
+  int32_t ModeSideLayer() const;
   // Whether the viewer shows the board unturned and unmirrored, asking to reset it otherwise.
   std::function<bool()> ensureDefaultView;
   ModeControls modeControls;
@@ -529,6 +537,8 @@ public:
   void LogSelection(const TQelBox& Box, const QString& Layer, const QString& Type);
 
 protected:
+  // The side radios the entered mode keeps or picks, and the fiducial selection's first view.
+  void applyModeSides(TQelStepItem& Step);
   bool settingBool(const QString& Key) const;
   int settingInt(const QString& Key) const;
 };

@@ -737,6 +737,43 @@ TEST(MirrorBottomData, MirrorsBottomLayersInPlaceAndDropsLayersAStencilNeverUses
   EXPECT_EQ(warned.size(), 1);
 }
 
+// A bottom component of the footprint list turns over with its pads, back and forth: its place
+// stays their centre, and each pad faces the side it now lies on.
+TEST(MirrorBottomData, BottomComponentsStayOnTheirPads) {
+  PasteFixture f;
+  f.d.fisPB = true;
+  TQelFeature* west = f.pad(StLayerPasteBottom, 10 * kMm, 2 * kMm, kMm, kMm);
+  TQelFeature* east = f.pad(StLayerPasteBottom, 12 * kMm, 2 * kMm, kMm, kMm);
+  for (const int32_t x : {10, 30}) f.pad(StLayerPasteTop, x * kMm, 8 * kMm, kMm, kMm);  // the box: 9.5 .. 30.5 mm
+  TStPnpItem* r1 = f.d.LPnpBottom.Add(std::make_unique<TStPnpItem>());
+  r1->fTopSide = false;
+  r1->fLocation = TQelPoint(11 * kMm, 2 * kMm);
+  r1->fBox = TQelBox(9500000, 1500000, 12500000, 2500000);
+  for (TQelFeature* pad : {west, east}) r1->fLPadLoc.AddFeature(pad)->SetDirection(r1->fLocation, 2);
+  const float facingEast = r1->fLPadLoc.Items(0)->FDirection;  // the pad west of the centre
+  const float facingWest = r1->fLPadLoc.Items(1)->FDirection;
+  ASSERT_NE(facingEast, facingWest);
+
+  const struct {
+    bool horizontal;
+    TQelPoint location;
+    TQelBox box;
+    bool swapped;  // the first pad lies east of the centre
+  } steps[] = {
+      {true, TQelPoint(29 * kMm, 2 * kMm), TQelBox(27500000, 1500000, 30500000, 2500000), true},
+      {false, TQelPoint(11 * kMm, 8 * kMm), TQelBox(9500000, 7500000, 12500000, 8500000), false},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.horizontal ? "horizontal" : "vertical");
+    f.d.controls.mirrorHorizontal = s.horizontal;
+    ASSERT_TRUE(f.d.ApplyBottomMirroring(false));
+    EXPECT_EQ(r1->fLocation, TQelPoint((west->Location().X + east->Location().X) / 2, west->Location().Y));
+    EXPECT_EQ(r1->fLocation, s.location);
+    EXPECT_EQ(r1->fBox, s.box);
+    EXPECT_EQ(r1->fLPadLoc.Items(0)->FDirection, s.swapped ? facingWest : facingEast);
+  }
+}
+
 TEST(SetGMode, EntersModesOnlyWithABoardAndAnUnturnedView) {
   PasteFixture f;
   f.d.fisPT = true;

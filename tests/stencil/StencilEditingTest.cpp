@@ -487,3 +487,96 @@ TEST(GroupEdit, NeighboursInsideTheFootprintAndEarlierReplacementsStay) {
     EXPECT_EQ(paste.FeatureCount(), 2 + 4);  // the neighbour's two and the four replacements
   }
 }
+
+namespace {
+
+// Both paste sides hold an opening at the origin; the bottom one more beside it.
+struct TwoSides : Fixture {
+  TwoSides() {
+    d.fisPT = d.fisPB = true;
+    d.fSelectList = std::make_unique<TStencilSelectionList>();
+    pad(StLayerPasteTop, 0, 0, kMm, kMm);
+    pad(StLayerPasteBottom, 0, 0, kMm, kMm);
+    pad(StLayerPasteBottom, 20 * kMm, 0, kMm, kMm);
+    layer(StLayerPasteTop).CalculateBoundingBox(true);
+    layer(StLayerPasteBottom).CalculateBoundingBox(true);
+  }
+  // A box around the origin drawn in the present mode, on the layer the mode selects on.
+  int drawBox(bool InsideOnly) { return d.SelectInBox(TQelBox(-kMm, -kMm, kMm, kMm), d.ModeSideLayer(), InsideOnly); }
+};
+
+}  // namespace
+
+// Entering the fiducial selection with no side radio checked picks the first side with data and
+// shows its fiducials; the mouse selection and the move onto the fiducial layer take that side,
+// so the bottom opening under the box stays where it is.
+TEST(SideRule, FiducialSelectionPicksAndKeepsOneSide) {
+  TwoSides f;
+  f.d.SetGMode(gmSelectFiducials);
+  EXPECT_EQ(f.d.controls.fiducialPaste.checked, (SidePair{true, false}));
+  ASSERT_EQ(f.drawBox(true), 1);
+  f.d.SetSelectedAsGMode(&f.step());
+  EXPECT_EQ(f.layer(StLayerFiducialsTop).FeatureCount(), 1);
+  EXPECT_EQ(f.layer(StLayerPasteTop).FeatureCount(), 0);
+  EXPECT_EQ(f.layer(StLayerPasteBottom).FeatureCount(), 2) << "the bottom opening under the box stays";
+  EXPECT_EQ(StencilLayer(*f.board, StLayerFiducialsBottom), nullptr);
+
+  // Leaving clears the radios; coming back shows the side's fiducials at once.
+  f.d.SetGMode(gmNone);
+  EXPECT_EQ(f.d.controls.fiducialPaste.checked, SidePair{});
+  EXPECT_EQ(f.layer(4097).FeatureCount(), 0);
+  f.d.SetGMode(gmSelectFiducials);
+  EXPECT_EQ(f.layer(4097).FeatureCount(), 1) << "the top fiducial, highlighted";
+
+  // The first side whose layer exists, in the order of the panel's radios.
+  const struct {
+    std::vector<int32_t> layers;
+    int32_t picked;
+  } cases[] = {{{StLayerPasteBottom, 1280}, StLayerPasteBottom}, {{1281, 1280}, 1280}, {{1281}, 1281}};
+  for (const auto& c : cases) {
+    Fixture g;
+    for (const int32_t id : c.layers) g.pad(id, 0, 0, kMm, kMm);
+    g.d.SetGMode(gmSelectFiducials);
+    EXPECT_EQ(g.d.ModeSideLayer(), c.picked);
+  }
+}
+
+// Every side-radio mode selects and edits on one side, also with none or both radios checked.
+TEST(SideRule, EditsLandOnTheSideTheMouseSelectedOn) {
+  {
+    TwoSides f;  // delete with no side checked: the top opening, kept for undelete
+    f.d.FGMode = gmDeleteObjects;
+    f.d.FSelectMode = smSelect;
+    ASSERT_EQ(f.drawBox(false), 1);
+    f.d.DeleteSelected();
+    EXPECT_EQ(f.layer(StLayerPasteTop).FeatureCount(), 0);
+    EXPECT_EQ(f.layer(StLayerPasteBottom).FeatureCount(), 2);
+    EXPECT_EQ(f.layer(2048).FeatureCount(), 1) << "the deleted opening waits in the top store";
+    EXPECT_TRUE(f.d.fIsDeletedTop);
+  }
+  {
+    TwoSides f;  // both "Adjust selected" boxes checked: the bottom, as selected
+    f.d.FGMode = gmSelctiveAdjust;
+    f.d.FSelectMode = smSelect;
+    f.d.controls.adjustSelected.checked = {true, true};
+    f.d.controls.adjustValue = -36;
+    ASSERT_EQ(f.drawBox(false), 1);
+    f.d.SetSelectedAsGMode(&f.step());
+    EXPECT_DOUBLE_EQ(mm2(at(f.layer(StLayerPasteTop), 0)), 1.0);
+    EXPECT_LT(mm2(at(f.layer(StLayerPasteBottom), 0)), 0.9) << "the selected bottom opening shrank";
+  }
+  {
+    TwoSides f;  // the split selection with no side checked: the top, as the edit takes it
+    f.d.SetGMode(gmSplitFeatures);
+    EXPECT_EQ(f.d.controls.splitSide.checked, (SidePair{true, false}));
+    EXPECT_EQ(f.d.ModeSideLayer(), StLayerPasteTop);
+    EXPECT_EQ(f.d.controls.splitSide.pasteLayer(), StLayerPasteTop);
+  }
+  {
+    Fixture g;  // only bottom data: the split selection takes the bottom
+    g.pad(StLayerPasteBottom, 0, 0, kMm, kMm);
+    g.d.SetGMode(gmSplitFeatures);
+    EXPECT_EQ(g.d.controls.splitSide.checked, (SidePair{false, true}));
+    EXPECT_EQ(g.d.ModeSideLayer(), StLayerPasteBottom);
+  }
+}
