@@ -966,7 +966,7 @@ void TfrmStencilCreator::connectViewer() {
     const TQelPoint up = v->ScreenToStepCoordinates(e->position().toPoint());
     switch (e->button()) {
       case Qt::LeftButton:
-        guarded([&] { releaseLeft(fDesigner->fPMouseDown, up); });
+        guarded([&] { releaseLeft(fDesigner->fPMouseDown, up, e->modifiers(), e->position().toPoint()); });
         break;
       case Qt::RightButton:
         fDesigner->fPMouseUp = up;
@@ -1090,16 +1090,8 @@ bool TfrmStencilCreator::eventFilter(QObject* watched, QEvent* event) {
   if (auto* combo = qobject_cast<QComboBox*>(watched);
       combo && event->type() == QEvent::MouseButtonPress && combo->property("sourceLayers").toBool()) {
     combo->clear();
-    TQelStepItem* step = fDesigner->StencilBoard ? fDesigner->StencilBoard->Step() : nullptr;
-    for (qsizetype i = 0; step && i < step->FLayers.Count(); ++i) {
-      const TQelLayerID& id = step->FLayers.GetItem(i)->FLayerID;
-      const int32_t n = id.ID;
-      if (!id.Visible || n == 4160 || n == 4161 || (n >= 4099 && n <= 4116) ||
-          (n >= 1536 && n <= 1565) || n == 4097 || n == 261 || (n >= 2048 && n <= 2069) ||
-          n == 775 || n == 1031)
-        continue;
-      combo->addItem(id.LayerName(), n);
-    }
+    const bool transfer = combo->objectName() == QLatin1String("cmbActiveLayer");
+    for (const TQelLayerItem* l : fDesigner->SourceLayers(transfer)) combo->addItem(l->FLayerID.LayerName(), l->LayerID());
   }
   return QMainWindow::eventFilter(watched, event);
 }
@@ -1385,7 +1377,7 @@ void TfrmStencilCreator::readControls() {
   readPanels();
 }
 
-void TfrmStencilCreator::releaseLeft(TQelPoint Down, TQelPoint Up) {
+void TfrmStencilCreator::releaseLeft(TQelPoint Down, TQelPoint Up, Qt::KeyboardModifiers Modifiers, QPoint ScreenPoint) {
   CreatorDesigner& d = *fDesigner;
   if (!d.fIsFormActivated || d.fDisableClick || !d.StencilBoard) return;
   readControls();
@@ -1398,30 +1390,18 @@ void TfrmStencilCreator::releaseLeft(TQelPoint Down, TQelPoint Up) {
     syncControls();
     return;
   }
-  // The mode's side radios pick the layer, by the rule its edit follows too.
-  const int32_t layer = d.ModeSideLayer();
   int count = 0;
   switch (d.FGMode) {
-    case gmSelectFiducials: {
-      count = d.SelectInBox(box, layer, true);
-      // Each selection of a fiducial is applied at once and the side's fiducials shown.
-      if (count > 0) {
-        d.SetSelectedAsGMode(d.StencilBoard->Step());
-        d.ShowSelectedFiducials(layer == 775 || layer == 1280);
-      }
-      break;
-    }
+    case gmSelectFiducials:
     case gmSelctiveAdjust:
-      count = d.SelectInBox(box, layer, false);
-      d.controls.applyEnabled = count > 0;
-      break;
     case gmDeleteObjects:
-      count = d.SelectInBox(box, layer, false);
-      d.modeControls.deleteSelectedEnabled = count > 0;
+    case gmShowPossFiducialsTop:
+    case gmShowPossFiducialsBottom:
+    case gmEditWidthHeight:
+      count = d.ReleaseSelection(box);
       break;
     case gmSplitFeatures:
-      count = d.SelectInBox(box, layer, false);
-      d.modeControls.splitOpeningsEnabled = count > 0;
+      count = d.ReleaseSelection(box);
       // A single opening picked goes straight to the dialog.
       if (count == 1 && d.FSelectMode == smSelectOne) {
         syncControls();
@@ -1429,19 +1409,17 @@ void TfrmStencilCreator::releaseLeft(TQelPoint Down, TQelPoint Up) {
         return;
       }
       break;
-    case gmShowPossFiducialsTop:
-    case gmShowPossFiducialsBottom:
-      count = d.SelectInBox(box, layer, false);
-      break;
-    case gmEditWidthHeight:
-      count = d.SelectInBox(box, layer, true);
-      d.widthHeightApplyEnabled = count > 0;
-      break;
     case gmTransfereObjects:
       count = d.TransferSelect(box);
       showTransferWarnings();
       break;
     default:
+      // Shift and Alt held: the viewer's report of the objects at the point.
+      if (Modifiers.testFlags(Qt::ShiftModifier | Qt::AltModifier))
+        if (TQelViewer* v = fViewer->Viewer()) {
+          v->ShowObjectReport(ScreenPoint);
+          redraw(TQelBox::Cleared());
+        }
       return;
   }
   (void)count;

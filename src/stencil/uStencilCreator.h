@@ -108,8 +108,9 @@ public:
   void ApplyCornerRadius();
   // The "New" command and its question.
   void btnClearClick();
-  // A drawn box in step coordinates as a left release in the current mode would use it.
-  void releaseLeft(TQelPoint Down, TQelPoint Up);
+  // A drawn box in step coordinates as a left release in the current mode would use it; outside
+  // the modes, Shift and Alt ask the viewer for its report of the objects at the screen point.
+  void releaseLeft(TQelPoint Down, TQelPoint Up, Qt::KeyboardModifiers Modifiers = {}, QPoint ScreenPoint = {});
   // The right-button gestures: a drag west and north zooms to the board's contour (or the whole
   // step) with a 5 mm margin; the others go to the viewer, and a drag east and south then zooms to
   // the whole board, or to the first marked opening while potential errors are shown.

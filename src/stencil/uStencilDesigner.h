@@ -297,6 +297,15 @@ public:
   // repeated over every board of a regular panel when the box lies inside the first one;
   // returns the feature count of 4097.
   int SelectInBox(const TQelBox& Box, int32_t LayerID, bool InsideOnly);
+  // The visible layers a source-layer list offers, in step order: no pick-and-place, symbol,
+  // negative copper, selection, frame or work layers; the transfer list also none of the paste
+  // layers it transfers into.
+  std::vector<const TQelLayerItem*> SourceLayers(bool Transfer) const;
+  // A left release in a selecting mode: selects with the drawn box on the mode's side and does what
+  // the mode does with a selection (fiducials applied at once after a confirmation for similar
+  // objects, a "Delete" log entry, one aperture only for splitting). Returns the selection's
+  // feature count, or -1 when the handling ended there.
+  int ReleaseSelection(const TQelBox& Box);
   // The box drawn from a press and a release in step coordinates: all zero when the two share
   // an X or a Y. The press and release points swap their Y values as the window's do.
   TQelBox DrawnBox();

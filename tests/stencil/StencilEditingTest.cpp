@@ -3,6 +3,7 @@
 // tools.
 #include "board/QelFeSegment.h"
 #include "board/QelFeSlot.h"
+#include "stencil/uStencilPublishSet.h"
 #include "stencil/uStencilSplitFunctions.h"
 #include "StencilPasteFixture.h"
 
@@ -579,4 +580,66 @@ TEST(SideRule, EditsLandOnTheSideTheMouseSelectedOn) {
     EXPECT_EQ(g.d.controls.splitSide.checked, (SidePair{false, true}));
     EXPECT_EQ(g.d.ModeSideLayer(), StLayerPasteBottom);
   }
+}
+
+// The left release in the selecting modes: similar fiducials only after the user agrees, a
+// deletion's box in the operation log the publish information prints, one aperture per split.
+TEST(ReleaseSelection, ConfirmsSimilarFiducialsLogsDeletionsRefusesMixedSplits) {
+  {
+    Fixture f;
+    for (const int32_t x : {0, 5, 10}) f.pad(StLayerPasteTop, x * kMm, 0, kMm, kMm);
+    f.layer(StLayerPasteTop).CalculateBoundingBox(true);
+    f.d.SetGMode(gmSelectFiducials);
+    f.d.FSelectMode = smSelectSimilar;
+    const TQelBox firstPad(-kMm, -kMm, kMm, kMm);
+    f.answer = 101;
+    EXPECT_EQ(f.d.ReleaseSelection(firstPad), -1);
+    ASSERT_EQ(f.asked.size(), 1);
+    EXPECT_EQ(f.asked[0], QStringLiteral("There has been found 3 of the same type. Select them all as fiducials?"));
+    EXPECT_EQ(f.layer(StLayerPasteTop).FeatureCount(), 3) << "No leaves the openings";
+    EXPECT_EQ(f.layer(StLayerFiducialsTop).FeatureCount(), 0);
+    f.answer = 100;
+    EXPECT_EQ(f.d.ReleaseSelection(firstPad), 3);
+    EXPECT_EQ(f.layer(StLayerFiducialsTop).FeatureCount(), 3);
+    EXPECT_EQ(f.layer(StLayerPasteTop).FeatureCount(), 0);
+    EXPECT_EQ(f.layer(4097).FeatureCount(), 3) << "the side's fiducials shown";
+  }
+  {
+    TwoSides f;
+    f.layer(StLayerPasteBottom).SetName(QStringLiteral("paste-bottom.gbr"));
+    f.d.controls.deleteSide.checked = {false, true};
+    f.d.SetGMode(gmDeleteObjects);
+    EXPECT_EQ(f.d.ReleaseSelection(TQelBox(19 * kMm, -kMm, 21 * kMm, kMm)), 1);
+    EXPECT_TRUE(f.d.modeControls.deleteSelectedEnabled);
+    EXPECT_EQ(f.d.ReleaseSelection(TQelBox(50 * kMm, 50 * kMm, 51 * kMm, 51 * kMm)), 0);
+    ASSERT_EQ(f.d.fSelectList->Count(), 1) << "a box that hit nothing deletes nothing";
+    const QStringList log = StencilOperationLog(*f.d.fSelectList, QLocale::c());
+    EXPECT_EQ(log, QStringList{QStringLiteral("1 Delete objects box at, start:    19.00 x -1.00 end: 21.00x 1.00. Select mode: "
+                                              "Select. Layer: paste-bottom.gbr")});
+  }
+  {
+    TwoSides f;
+    f.pad(StLayerPasteTop, 0, 0, kMm / 2, kMm / 4);  // a second aperture inside the box
+    f.layer(StLayerPasteTop).CalculateBoundingBox(true);
+    f.d.SetGMode(gmSplitFeatures);
+    EXPECT_EQ(f.d.ReleaseSelection(TQelBox(-kMm, -kMm, kMm, kMm)), -1);
+    EXPECT_EQ(f.asked.last(), QStringLiteral("The selected feature(s) has more than one shape. That is not allowed."));
+    EXPECT_FALSE(f.d.modeControls.splitOpeningsEnabled);
+    EXPECT_EQ(f.d.ReleaseSelection(TQelBox(300000, -kMm, kMm, kMm)), 1) << "the large one alone";
+    EXPECT_TRUE(f.d.modeControls.splitOpeningsEnabled);
+  }
+}
+
+// Only the transfer list leaves out the paste layers it transfers into.
+TEST(SourceLayers, OnlyTheTransferListDropsThePasteLayers) {
+  Fixture f;
+  for (const int32_t id : {StLayerPasteTop, 1280, StLayerFrame, 4097, 2050, 4160, StLayerPasteBottom, 1536})
+    f.pad(id, 0, 0, kMm, kMm);
+  const auto ids = [&](bool transfer) {
+    std::vector<int32_t> out;
+    for (const TQelLayerItem* l : f.d.SourceLayers(transfer)) out.push_back(l->LayerID());
+    return out;
+  };
+  EXPECT_EQ(ids(false), (std::vector<int32_t>{StLayerPasteTop, 1280, StLayerPasteBottom}));
+  EXPECT_EQ(ids(true), std::vector<int32_t>{1280});
 }
