@@ -50,6 +50,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -408,6 +409,8 @@ void TfrmStencilCreator::buildMenusAndBars() {
   pnpList->setObjectName(QStringLiteral("ActionPnPList"));
   pnpList->setShortcut(QKeySequence(QStringLiteral("Ctrl+R")));
   pnpList->setVisible(false);
+  pnpList->setCheckable(true);
+  connect(pnpList, &QAction::triggered, this, [this](bool on) { guarded([this, on] { ActionPnPListExecute(on); }); });
   QToolBar* super = addToolBar(QStringLiteral("Internal use only"));
   super->setObjectName(QStringLiteral("barSuper"));
   auto* bvNr = new QLineEdit(super);
@@ -1259,9 +1262,20 @@ void TfrmStencilCreator::InsertPanelExecute(int n) {
   d.fDisableClick = false;
   d.InsertPanel(n);
   d.guidanceText = UpdateGuidance(d.guidanceInputs());
-  if (n != 10)
-    if (auto* list = findChild<QCheckBox*>(QStringLiteral("cbPnpShowComponentList")))
-      list->setChecked(false);
+  auto* showList = findChild<QCheckBox*>(QStringLiteral("cbPnpShowComponentList"));
+  if (n != 10 && showList) showList->setChecked(false);
+  if (n == 10) {
+    ensureFootprintLists();
+    const auto checked = [this](const char* name) {
+      const auto* rb = findChild<QRadioButton*>(QString::fromLatin1(name));
+      return rb && rb->isChecked();
+    };
+    // With a side chosen the list comes up filled for it.
+    if (showList && (checked("rbPnpTopSideActive") || checked("rbPnpBottomSideActive"))) {
+      showList->setChecked(false);
+      showList->click();
+    }
+  }
   TQelStepItem* step = d.StencilBoard ? d.StencilBoard->Step() : nullptr;
   TQelLayerItem* selection = step ? step->FLayers.GetFirstItemWithLayerID(4097) : nullptr;
   if (selection && !selection->FLayerID.Visible && selection->FeatureCount() > 0)
@@ -1271,6 +1285,14 @@ void TfrmStencilCreator::InsertPanelExecute(int n) {
     d.ShowLayers({}, 1, false, -1);
   }
   if (d.FGMode == gmNone && d.instanceHighlightVisible()) d.ShowLayers({4129}, 2, false, -1);
+  // A focused adjustment row's highlight ends with its panel.
+  if (trAdjustments->currentItem()) {
+    if (selection) selection->Clear();
+    d.ShowLayers({4097}, 1, false, -1);
+    const QSignalBlocker hold(trAdjustments);
+    trAdjustments->setCurrentItem(nullptr);
+    trAdjustments->clearSelection();
+  }
   syncControls();
 }
 

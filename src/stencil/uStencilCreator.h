@@ -138,6 +138,9 @@ public:
   std::function<int(TfrmStencilShapeSplitter&)> splitterExec;
   // The component list of a side, flat or grouped by the switches; then filtered.
   void FillFootprintList(bool Top);
+  // "PnP list", only while visible: shows or hides the component list with "Show component list"
+  // kept in step; a shown list is filled for the checked side.
+  void ActionPnPListExecute(bool Shown);
   void FillFootprintTree(bool Top);
   void FilterFootprintList();
   TStFootprintSettings GetFootprintSettings() const;
@@ -298,6 +301,8 @@ private:
   void saveReferenceFile(const StencilKeyPress& Key);
   void setFootprintRowIcon(QTreeWidgetItem* Row);
   void showFootprintSide(bool Top);
+  // NamePasteFromPadLayer and BuildFootprintLists, once per load, with the hourglass.
+  void ensureFootprintLists();
   bool footprintListTop() const;
   void showTransferWarnings();
   void connectViewer();

@@ -10,10 +10,12 @@
 #include "stencil/uStencilCreator.h"
 #include "stencil/uStencilFootprintLists.h"
 #include "stencil/uStencilShapeSplitter.h"
+#include "stencil/uStencilSteps.h"
 #include "viewer/ViewerInput.h"
 #include "viewer/fraQelVwr.h"
 
 #include <QAbstractSpinBox>
+#include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -31,6 +33,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTimer>
 #include <QTreeWidget>
@@ -711,17 +714,27 @@ void TfrmStencilCreator::buildPnpTools(QVBoxLayout* l) {
     });
   });
   if (auto* show = panelOf(l)->findChild<QCheckBox*>(QStringLiteral("cbPnpShowComponentList")))
-    connect(show, &QCheckBox::clicked, this, [this] {
-      guarded([this] {
-        showFootprintSide(footprintListTop());
+    connect(show, &QCheckBox::clicked, this, [this](bool on) {
+      guarded([this, on] {
+        if (fDesigner->fDisableClick) return;
+        const auto* action = findChild<QAction*>(QStringLiteral("ActionPnPList"));
+        if (action && action->isVisible())
+          ActionPnPListExecute(on);
+        else
+          showFootprintSide(footprintListTop());
         findChild<QPushButton*>(QStringLiteral("btnPnpEditOpenings"))->setEnabled(false);
+        if (TQelLayerItem* sel = fDesigner->StencilBoard ? StencilLayer(*fDesigner->StencilBoard, kSelection) : nullptr) sel->Clear();
+        fDesigner->ShowLayers({}, 1, false, -1);
       });
     });
   for (const char* name : {"rbPnpTopSideActive", "rbPnpBottomSideActive"})
     if (auto* rb = panelOf(l)->findChild<QRadioButton*>(QString::fromLatin1(name)))
       connect(rb, &QRadioButton::clicked, this, [this, top = name[5] == 'T'] {
         guarded([&] {
-          if (fDesigner->fIsFormActivated) showFootprintSide(top);
+          if (!fDesigner->fIsFormActivated || fDesigner->fDisableClick) return;
+          const auto* show = findChild<QCheckBox*>(QStringLiteral("cbPnpShowComponentList"));
+          if (trPnp->isHidden()) ActionPnPListExecute(show && show->isChecked());
+          showFootprintSide(top);
         });
       });
 }
@@ -747,6 +760,35 @@ bool TfrmStencilCreator::FootprintGroupingOn() const {
   return s.SameType || s.SamePitch || s.SamePinNu || s.SameProperties || s.SameOrientation || s.SameMPN;
 }
 
+void TfrmStencilCreator::ensureFootprintLists() {
+  CreatorDesigner& d = *fDesigner;
+  // The lists are built once per load: a rebuild would forget which components were edited.
+  if (!d.StencilBoard || d.LPnpTop.Count() > 0 || d.LPnpBottom.Count() > 0) return;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+  NamePasteFromPadLayer(*d.StencilBoard);
+  BoardOffsets boards;
+  if (d.fPanelReport.IsArray()) boards = StencilInstanceOffsets(&d.fPanelReport);
+  BuildFootprintLists(*d.StencilBoard, d.LPnpTop, d.LPnpBottom, false, boards);
+}
+
+void TfrmStencilCreator::ActionPnPListExecute(bool Shown) {
+  auto* action = findChild<QAction*>(QStringLiteral("ActionPnPList"));
+  if (!action || !action->isVisible()) return;
+  if (auto* show = findChild<QCheckBox*>(QStringLiteral("cbPnpShowComponentList"))) {
+    const QSignalBlocker hold(show);
+    show->setChecked(Shown);
+  }
+  action->setChecked(Shown);
+  for (const char* name : {"trPnp", "edtFootprintFilter", "cbPnpHideCheckedItems"})
+    if (auto* w = findChild<QWidget*>(QString::fromLatin1(name))) w->setVisible(Shown);
+  if (Shown) {
+    const auto* top = findChild<QRadioButton*>(QStringLiteral("rbPnpTopSideActive"));
+    showFootprintSide(top && top->isChecked());
+  }
+  redraw(TQelBox::Cleared());
+}
+
 void TfrmStencilCreator::showFootprintSide(bool Top) {
   CreatorDesigner& d = *fDesigner;
   if (!d.StencilBoard) return;
@@ -755,11 +797,7 @@ void TfrmStencilCreator::showFootprintSide(bool Top) {
     trPnp->clear();
     return;
   }
-  // The lists are built once per load: a rebuild would forget which components were edited.
-  if (d.LPnpTop.Count() == 0 && d.LPnpBottom.Count() == 0) {
-    NamePasteFromPadLayer(*d.StencilBoard);
-    BuildFootprintLists(*d.StencilBoard, d.LPnpTop, d.LPnpBottom, false);
-  }
+  ensureFootprintLists();
   if (FootprintGroupingOn())
     FillFootprintTree(Top);
   else

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QStringList>
+
 namespace {
 
 constexpr int32_t kMm = 1000000;
@@ -47,7 +49,7 @@ TQelPoint mm(double x, double y) { return TQelPoint(int32_t(x * kMm), int32_t(y 
 
 }  // namespace
 
-TEST(NamePasteFromPads, NamesUnnamedOpeningsAndLeavesThePadsAlone) {
+TEST(NamePasteFromPads, NamesUnnamedOpeningsAndPrunesThePads) {
   Board b;
   TQelFeature* unnamed = b.square(StLayerPasteTop, mm(10, 10), kMm);
   TQelFeature* named = b.square(StLayerPasteTop, mm(20, 10), kMm, QStringLiteral("R5"));
@@ -62,7 +64,11 @@ TEST(NamePasteFromPads, NamesUnnamedOpeningsAndLeavesThePadsAlone) {
   EXPECT_EQ(unnamed->NetName(), QStringLiteral("GND"));
   EXPECT_EQ(named->Des(), QStringLiteral("R5"));  // a designator without a pin keeps its names
   EXPECT_TRUE(named->PinNr().isEmpty());
-  EXPECT_EQ(b.layer(StLayerTestPadsTop).FeatureCount(), 5);
+  // The unnamed pad and the one that holds no opening's centre are gone; the rest in X order.
+  QStringList left;
+  const TQelListFeature& pads = b.layer(StLayerTestPadsTop).LastSet()->FFeatures;
+  for (qsizetype i = 0; i < pads.Count(); ++i) left << pads.GetItem(i)->Des();
+  EXPECT_EQ(left, (QStringList{QStringLiteral("U2"), QStringLiteral("U1"), QStringLiteral("Q1")}));
 }
 
 TEST(BuildFootprintLists, StraySinglePadsAndRebuilds) {
