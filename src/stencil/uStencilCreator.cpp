@@ -284,13 +284,13 @@ TfrmStencilCreator::TfrmStencilCreator(const TtrnProduct* prod,
   d.ensureDefaultView = [this] {
     TQelViewer* v = fViewer->Viewer();
     if (!v || (v->ViewRot() == 0 && !v->ViewMir())) return true;
-    const int answer = ShowMsg(
-        QStringLiteral("The viewer shows the board rotated and mirrored."), MsgKind::Confirm,
-        {QStringLiteral("&Reset viewer\r\nShow the board unturned and unmirrored"),
-         QStringLiteral("&Cancel\r\nKeep the view")},
-        false, QStringLiteral("Reset viewer?"));
+    const int answer = ShowMsg(StencilViewResetText(v->ViewRot() != 0, v->ViewMir()), MsgKind::Confirm,
+                               {QStringLiteral("&Reset to default view"), QStringLiteral("&Cancel")}, false,
+                               QStringLiteral("Reset viewer?"));
     if (answer != mrFirstCommand) return false;
-    v->MirrorView(false);
+    // Turned on by the viewer's own step until upright, then unmirrored.
+    for (int turns = 0; turns < 4 && v->ViewRot() != 0; ++turns) v->RotateView(true, false);
+    if (v->ViewMir()) v->MirrorView(true);
     return true;
   };
   d.ResetDesigner();
@@ -1108,6 +1108,10 @@ void TfrmStencilCreator::redraw(const TQelBox& zoom) {
 }
 
 void TfrmStencilCreator::showInfo() {
+  // The info panel shows only while there is guidance to read.
+  const bool shown = !fDesigner->guidanceText.trimmed().isEmpty();
+  labInfoTitle->setVisible(shown);
+  htmHelp->setVisible(shown);
   labInfoTitle->setText(StencilInfoTitle(fDesigner->fHelpState));
   htmHelp->setHtml(fDesigner->guidanceText);
 }

@@ -138,6 +138,12 @@ QString StencilHelpSuffix(int HelpState) {
   return QString::fromLatin1(kPanels[HelpState - 1].suffix);
 }
 
+QString StencilViewResetText(bool Turned, bool Mirrored) {
+  const QString what = Turned && Mirrored ? QStringLiteral("rotated and mirrored") : Turned ? QStringLiteral("rotated") : QStringLiteral("mirrored");
+  return QStringLiteral("The viewer shows the board ") + what +
+         QStringLiteral(".\r\nTo make changes to the board the viewer should be reset.");
+}
+
 QString StencilInfoTitle(int HelpState) {
   if (HelpState < 1 || HelpState > 10) return QStringLiteral("   Info");
   return QStringLiteral("   Info: ") + StencilInfoCaption(HelpState);

@@ -246,7 +246,9 @@ TEST(UpdateGuidance, PicksTheTextOfPanelAndMode) {
       {"delete, similar with nothing selected", [](GuidanceInputs& g) { g.helpState = 7; g.mode = gmDeleteObjects; g.selectMode = smSelectSimilar; },
        "<b>Choose selection method and select the objects you wish to delete.", "try again</font>.</b>"},
       {"steps without thickness overrides the mode", [](GuidanceInputs& g) { g.helpState = 8; g.mode = gmEtchDelete; g.stencilThickness = 0; },
-       "Define regions where the thickness differs", "selection method.</b>"},
+       "Define regions where the thickness differs", "<b>Choose total stencil thickness, region thickness, stencil top/bottom and selection method.</b>"},
+      {"steps, idle with a thickness", [](GuidanceInputs& g) { g.helpState = 8; },
+       "Define regions where the thickness differs", "<br><b>Region thickness, stencil top/bottom and selection method.</b>"},
       {"steps, remove on the first list entry", [](GuidanceInputs& g) { g.helpState = 8; g.mode = gmEtchDelete; g.regionListOnFirst = true; },
        "<b>You must select the thickness", "list.</b>"},
       {"transfer lists what is missing", [](GuidanceInputs& g) { g.helpState = 9; g.transferSizeChosen = true; g.transferDestination = {true, false}; },
@@ -272,6 +274,10 @@ TEST(UpdateGuidance, PicksTheTextOfPanelAndMode) {
   EXPECT_EQ(StencilInfoTitle(4), QStringLiteral("   Info: Fiducial marks"));
   EXPECT_EQ(StencilInfoTitle(11), QStringLiteral("   Info"));
   EXPECT_EQ(StencilHelpSuffix(8), QStringLiteral("/step"));
+  // The question before a mode is entered on a turned or mirrored view.
+  EXPECT_EQ(StencilViewResetText(true, true), QStringLiteral("The viewer shows the board rotated and mirrored.\r\nTo make changes to the board the viewer should be reset."));
+  EXPECT_EQ(StencilViewResetText(true, false), QStringLiteral("The viewer shows the board rotated.\r\nTo make changes to the board the viewer should be reset."));
+  EXPECT_EQ(StencilViewResetText(false, true), QStringLiteral("The viewer shows the board mirrored.\r\nTo make changes to the board the viewer should be reset."));
 }
 
 namespace {
