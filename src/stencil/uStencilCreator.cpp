@@ -1477,8 +1477,10 @@ void TfrmStencilCreator::loadGerber(bool top) {
         AskOpenFileName(top ? QStringLiteral("Open file for paste top.")
                             : QStringLiteral("Open file for paste bottom."),
                         QStringLiteral("Gerber files (*.gbr *.gbx *.spt *.spb *.gtp *.gbp);;DXF "
-                                       "files (*.dxf);;All files (*)"));
+                                       "files (*.dxf);;All files (*)"),
+                        QString(), d.OpenFolder());
     if (name.isEmpty()) return;
+    d.RememberOpenedFile(name);
     if (name == (top ? d.fBotPasteFN : d.fTopPasteFN) &&
         ShowMsg(QStringLiteral("Same file loaded for top and bottom stencil."), MsgKind::Confirm,
                 {QStringLiteral("&Continue\r\nAccept to use the same file for top and bottom."),
@@ -1520,8 +1522,9 @@ void TfrmStencilCreator::loadOutline() {
   if (d.controls.loadOutline.tag == 11) {
     d.DeleteOutlineData();
   } else {
-    const QString name = AskOpenFileName(QStringLiteral("Open file for board outline."), QString());
+    const QString name = AskOpenFileName(QStringLiteral("Open file for board outline."), QString(), QString(), d.OpenFolder());
     if (name.isEmpty()) return;
+    d.RememberOpenedFile(name);
     QFile file(name);
     if (!file.open(QIODevice::ReadOnly)) return;
     QBuffer data;

@@ -240,7 +240,14 @@ void TfrmStencilCreator::buildFiducialTools(QVBoxLayout* l) {
   auto* accept = pushButton(el, QStringLiteral("btnFidsAcceptSelection"), QStringLiteral("Accept"));
   auto* cancel = pushButton(el, QStringLiteral("btnFidsCancel"), QStringLiteral("Cancel"));
   edit->setVisible(false);
-  put(l, QStringLiteral("cbWarnForFiducials"), new QCheckBox(QStringLiteral("Warn for possible fiducials")));
+  auto* warn = put(l, QStringLiteral("cbWarnForFiducials"), new QCheckBox(QStringLiteral("Warn for possible fiducials")));
+  warn->setChecked(true);
+  // Publishing reads the warning from the settings: the box writes it when clicked.
+  connect(warn, &QCheckBox::clicked, this, [this](bool on) {
+    guarded([this, on] {
+      if (fDesigner->writeSetting) fDesigner->writeSetting(QStringLiteral("FiducialWarning"), on ? QStringLiteral("1") : QStringLiteral("0"));
+    });
+  });
   put(l, QStringLiteral("chkFids"), new QCheckBox(QStringLiteral("Etch fiducials on both sides")));
   if (auto* unselect = panelOf(l)->findChild<QPushButton*>(QStringLiteral("btnUnselectAllFiducials")))
     connect(unselect, &QPushButton::clicked, this, [this] {

@@ -208,6 +208,11 @@ public:
   bool allowOffice = false;
   std::function<QString(const QString& Key)> readSetting;  // section "Stencil"; empty when absent
   std::function<void(const QString& Key, const QString& Value)> writeSetting;
+  // The folder the open-file dialogs for paste and outline files start in, by "LoadMode": the
+  // Documents folder (1), "LoadPath" when it is a folder (2), else none.
+  QString OpenFolder() const;
+  // With "LoadMode" 0 the folder of every opened file becomes "LoadPath".
+  void RememberOpenedFile(const QString& Path);
 
   void ResetDesigner();
   void FreeDesignData();

@@ -2,6 +2,7 @@
 #include "board/QelData.h"
 #include "board/QelFeItems.h"
 #include "board/QelShapes.h"
+#include "platform/AppPaths.h"
 #include "stencil/uStencilDesigner.h"
 #include "stencil/uStencilFrameTree.h"
 #include "StencilPasteFixture.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QMap>
+#include <QTemporaryDir>
 #include <QStringList>
 
 #include <functional>
@@ -351,6 +353,29 @@ TEST(StencilDesigner, ResetReturnsEveryFieldAndControlToItsStart) {
   EXPECT_EQ(c.adjustValue, 0);
   EXPECT_EQ(c.cornerRadiusUm, 70);
   EXPECT_EQ(c.thicknessEtchRepeat, QStringLiteral("SELECT STENCIL THICKNESS"));
+}
+
+// The paste and outline open dialogs start where "LoadMode" says; without a chosen folder the
+// last file's folder is remembered for the options dialog.
+TEST(StencilDesigner, OpenDialogsStartInTheChosenFolder) {
+  QTemporaryDir dir;
+  QMap<QString, QString> settings;
+  StencilDesigner d;
+  d.readSetting = [&](const QString& k) { return settings.value(k); };
+  d.writeSetting = [&](const QString& k, const QString& v) { settings[k] = v; };
+  settings[QStringLiteral("LoadMode")] = QStringLiteral("2");
+  settings[QStringLiteral("LoadPath")] = dir.path();
+  EXPECT_EQ(d.OpenFolder(), dir.path());
+  settings[QStringLiteral("LoadPath")] = dir.filePath(QStringLiteral("gone"));
+  EXPECT_TRUE(d.OpenFolder().isEmpty()) << "a folder that is no longer there";
+  d.RememberOpenedFile(dir.filePath(QStringLiteral("a.gbr")));
+  EXPECT_EQ(settings.value(QStringLiteral("LoadPath")), dir.filePath(QStringLiteral("gone"))) << "the user's folder stays";
+  settings[QStringLiteral("LoadMode")] = QStringLiteral("1");
+  EXPECT_EQ(d.OpenFolder(), GetDocumentsFolder());
+  settings[QStringLiteral("LoadMode")] = QStringLiteral("0");
+  EXPECT_TRUE(d.OpenFolder().isEmpty());
+  d.RememberOpenedFile(dir.filePath(QStringLiteral("sub/a.gbr")));
+  EXPECT_EQ(settings.value(QStringLiteral("LoadPath")), dir.filePath(QStringLiteral("sub")));
 }
 
 TEST(StencilDesigner, CornerRadiusComesFromTheOptionsAndIsBroughtIntoRange) {
