@@ -406,6 +406,15 @@ void TfrmStencilCreator::OpenShapeSplitter(QObject* Control, bool FromListDouble
 
   TfrmStencilShapeSplitter dlg(d.StencilBoard, this);
   dlg.SetCornerRadius(seCornerRadius->value() * 1000);
+  if (d.settingBool(QStringLiteral("UseSettings")) && d.settingBool(QStringLiteral("GrbSplitOptions"))) {
+    const auto number = [&d](const char* key, int def) {
+      const QString v = d.readSetting ? d.readSetting(QString::fromLatin1(key)).trimmed() : QString();
+      bool ok = false;
+      const int n = v.toInt(&ok);
+      return ok ? n : def;
+    };
+    dlg.SetPreferences(number("SplitTarget", 70), number("NewShapeType", -1));
+  }
   readControls();
   // The side the openings were selected on.
   const bool splitPanelTop = d.controls.splitSide.pasteLayer() == StLayerPasteTop;

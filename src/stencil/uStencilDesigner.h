@@ -550,9 +550,11 @@ public:
   // Appends an entry to the operation log.
   void LogSelection(const TQelBox& Box, const QString& Layer, const QString& Type);
 
+  // A setting of section "Stencil" as a switch ("1", "true", "yes") or a whole number.
+  bool settingBool(const QString& Key) const;
+  int settingInt(const QString& Key) const;
+
 protected:
   // The side radios the entered mode keeps or picks, and the fiducial selection's first view.
   void applyModeSides(TQelStepItem& Step);
-  bool settingBool(const QString& Key) const;
-  int settingInt(const QString& Key) const;
 };

@@ -44,6 +44,20 @@ const TypeButton kTypes[] = {
     {25, "rbEditBowTie", "Bow tie", sstBowTie, false},  {26, "rbEditMelf", "Melf", sstMelf, true}};
 // clang-format on
 
+// The options' replacement tags name their types in an order of their own.
+TStSplitType optionsShapeType(int Tag) {
+  switch (Tag) {
+    case 11: return sstArray;
+    case 12: return sstCross;
+    case 21: return sstRect;
+    case 22: return sstRound;
+    case 23: return sstObround;
+    case 25: return sstBowTie;
+    case 26: return sstHomePlate;
+    default: return sstNone;  // none, or a type the dialog does not offer
+  }
+}
+
 QString fmt3(double v) { return QString::asprintf("%.3f", v); }
 QString general(double v) { return QString::number(v, 'g', 15); }
 
@@ -331,6 +345,13 @@ void TfrmStencilShapeSplitter::showActiveShape() {
   const int32_t smaller = std::min(u->FOrgWidth, u->FOrgHeight);
   findChild<QRadioButton*>(QStringLiteral("rbSplitCross"))->setEnabled(smaller > 399000);
   findChild<QRadioButton*>(QStringLiteral("rbSplitRect"))->setEnabled(smaller > 299000);
+  // An opening without a type yet starts with the options' preferred one, when offered for it.
+  if (u->FNewSplitType == sstNone)
+    if (const TStSplitType preferred = optionsShapeType(FNewShapeType); preferred != sstNone) {
+      const auto it = std::find_if(std::begin(kTypes), std::end(kTypes), [preferred](const TypeButton& t) { return t.type == preferred; });
+      const QRadioButton* rb = findChild<QRadioButton*>(QString::fromLatin1(it->name));
+      if (rb && rb->isEnabled()) chooseType(it->tag);
+    }
   if (FUsePnp) {
     zoomTo(FPnpItem->fBox);
   } else if (fLRef->LastFeature()) {
@@ -345,6 +366,11 @@ void TfrmStencilShapeSplitter::zoomTo(const TQelBox& Box) {
   b.Expand(std::max(b.GetWidth(), b.GetHeight()) / 20);
   v->SetZoomBox(b);
   v->DrawStepItem(true);
+}
+
+void TfrmStencilShapeSplitter::SetPreferences(int SplitTarget, int NewShapeType) {
+  FSplitTarget = SplitTarget;
+  FNewShapeType = NewShapeType;
 }
 
 void TfrmStencilShapeSplitter::chooseType(int Tag) {

@@ -41,6 +41,12 @@ public:
   void SetCornerRadius(int32_t Nm) { FCornerRadius = Nm; }
   int32_t CornerRadius() const { return FCornerRadius; }
   QString Description() const { return FDescription; }
+  // The options' preferred split ratio (percent) and replacement ("NewShapeType": 11 array, 12 cross,
+  // 13 starburst, 21 rectangle, 22 circle, 23 obround, 24 melf, 25 bow tie, 26 home plate; -1 or
+  // 0 none). An opening still without a type starts with the preferred one when it is offered.
+  void SetPreferences(int SplitTarget, int NewShapeType);
+  int SplitTarget() const { return FSplitTarget; }
+  int NewShapeType() const { return FNewShapeType; }
   // Whether "Show lists" may be offered; a developer build's switch.
   static bool developerBuild();
 
@@ -75,6 +81,8 @@ private:
   TStPnpItem* FPnpItem = nullptr;
   std::unique_ptr<TStPnpItem> fDummy;  // owned only when the dialog made it
   int32_t FCornerRadius = 0;
+  int FSplitTarget = 70;
+  int FNewShapeType = -1;
   QString FDescription;
   bool FUsePnp = false;
   bool FFormActivated = false;
