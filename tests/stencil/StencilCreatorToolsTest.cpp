@@ -426,5 +426,27 @@ TEST(ShapeSplitter, LimitsEditorsRotationAndCancel) {
     EXPECT_EQ(StencilLayer(*board, 2052)->FeatureCount(), 0);
     EXPECT_EQ(dlg.PnpItem()->fLUserShList.GetSplitType(), sstNone) << "no split chosen after Cancel";
   }
+  // The options' preferred replacement, by the options' own tags: an offered type starts checked,
+  // one the dialog hides or this opening cannot take starts with none.
+  const struct {
+    int preferred;
+    int32_t w, h;
+    TStSplitType type;
+    const char* radio;
+  } preferences[] = {{26, 1500000, 800000, sstHomePlate, "rbEditHomePlate"},
+                     {24, 1500000, 800000, sstNone, nullptr},
+                     {12, 1200000, 350000, sstNone, nullptr},
+                     {11, 1500000, 800000, sstArray, "rbSplitRect"}};
+  for (const auto& p : preferences) {
+    SCOPED_TRACE(p.preferred);
+    opening(p.w, p.h);
+    TfrmStencilShapeSplitter dlg(board.get());
+    dlg.SetPreferences(70, p.preferred);
+    ASSERT_TRUE(dlg.FormActivate());
+    EXPECT_EQ(dlg.activeShape()->FNewSplitType, p.type);
+    if (p.radio) EXPECT_TRUE(dlg.findChild<QRadioButton*>(QString::fromLatin1(p.radio))->isChecked());
+    if (p.radio) EXPECT_GT(StencilLayer(*board, 2052)->FeatureCount(), 0) << "the preview of the preferred shape";
+    dlg.cancel();
+  }
   EXPECT_FALSE(TfrmStencilShapeSplitter::developerBuild()) << "\"Show lists\" only in developer builds";
 }

@@ -184,7 +184,7 @@ TEST(UpdateModeControls, SelectingModesPreselectOnlyWhenNothingIsChosen) {
     TSelectMode result;
   } cases[] = {
       {gmDeleteObjects, smNone, false, false, SelectRow::Delete, smSelect},
-      {gmDeleteObjects, smNone, false, true, SelectRow::Delete, smNone},  // the settings' button decides
+      {gmDeleteObjects, smNone, false, true, SelectRow::Delete, smSelect},  // no preferred mode counts as "Select"
       {gmDeleteObjects, smSelectAdd, false, false, SelectRow::None, smSelectAdd},
       {gmDeleteObjects, smNone, true, false, SelectRow::None, smNone},
       {gmSplitFeatures, smNone, false, false, SelectRow::Split, smSelect},
@@ -206,6 +206,16 @@ TEST(UpdateModeControls, SelectingModesPreselectOnlyWhenNothingIsChosen) {
     EXPECT_EQ(out.preselectRow, c.row);
     EXPECT_EQ(out.selectMode, c.result);
     EXPECT_EQ(out.preselectBySettings, c.bySettings && c.row != SelectRow::None);
+  }
+  // The options' preferred selection mode presses its button of the row.
+  for (const auto& [text, mode] : {std::pair{"Similar", smSelectSimilar}, std::pair{"Add", smSelectAdd}, std::pair{"Select", smSelect}}) {
+    ModeControlInputs in;
+    in.mode = gmDeleteObjects;
+    in.preselectFromSettings = true;
+    in.preselectText = QString::fromLatin1(text);
+    EXPECT_EQ(UpdateModeControls(in).selectMode, mode) << text;
+    in.preselectFromSettings = false;
+    EXPECT_EQ(UpdateModeControls(in).selectMode, smSelect) << "the setting applies only with its switches on";
   }
 }
 
