@@ -303,6 +303,9 @@ private:
   void showFootprintSide(bool Top);
   // NamePasteFromPadLayer and BuildFootprintLists, once per load, with the hourglass.
   void ensureFootprintLists();
+  // The focused component's openings highlighted (when active) and the view zoomed to them, or to
+  // its box or placement point; "Edit openings" for one selected row with several openings.
+  void HighlightFocusedComponent(bool Highlight, bool Zoom);
   bool footprintListTop() const;
   void showTransferWarnings();
   void connectViewer();

@@ -11,6 +11,7 @@
 #include "stencil/uStencilFootprintLists.h"
 #include "stencil/uStencilShapeSplitter.h"
 #include "stencil/uStencilSteps.h"
+#include "viewer/QelViewer.h"
 #include "viewer/ViewerInput.h"
 #include "viewer/fraQelVwr.h"
 
@@ -993,29 +994,50 @@ void TfrmStencilCreator::trPnpDblClick() {
   TStPnpItem* c = componentOf(isGroupRow(focused) ? focused->child(0) : focused);
   if (!c) return;
   CreatorDesigner& d = *fDesigner;
-  const int n = d.HighlightComponentPads(*c);
-  if (isGroupRow(focused) && n > 0) {
-    findChild<QPushButton*>(QStringLiteral("btnPnpEditOpenings"))->setEnabled(true);
-    OpenShapeSplitter(findChild<QPushButton*>(QStringLiteral("btnPnpEditOpenings")), true);
-  } else {
-    TQelStepItem* step = d.StencilBoard->Step();
-    const TQelBox sel = step->FLayers.GetFirstItemWithLayerID(kSelection)->CalculateBoundingBox(true);
-    TQelBox zoom = sel;
-    if (n < 2) {
-      zoom = c->fBox;
-      const int64_t area = int64_t(zoom.GetWidth()) * zoom.GetHeight();
-      if (area <= 5000)
-        zoom = TQelBox(c->fLocation.X - 1500000, c->fLocation.Y - 1500000, c->fLocation.X + 1500000, c->fLocation.Y + 1500000);
-      else
-        zoom.Expand(1000000);
-    } else {
-      zoom.Expand(sel.GetHeight());
+  if (isGroupRow(focused)) {
+    if (d.HighlightComponentPads(*c) > 0) {
+      findChild<QPushButton*>(QStringLiteral("btnPnpEditOpenings"))->setEnabled(true);
+      OpenShapeSplitter(findChild<QPushButton*>(QStringLiteral("btnPnpEditOpenings")), true);
     }
-    d.ShowLayers({kSelection}, 1, false, -1);
-    redraw(zoom);
+  } else {
+    HighlightFocusedComponent(true, true);
   }
   d.guidanceText = UpdateGuidance(d.guidanceInputs());
   syncControls();
+}
+
+void TfrmStencilCreator::HighlightFocusedComponent(bool Highlight, bool Zoom) {
+  CreatorDesigner& d = *fDesigner;
+  TStPnpItem* c = componentOf(trPnp->currentItem());
+  TQelStepItem* step = d.StencilBoard ? d.StencilBoard->Step() : nullptr;
+  if (!c || !step) return;
+  d.EnsureWorkLayers();
+  TQelLayerItem* selection = step->FLayers.GetFirstItemWithLayerID(kSelection);
+  selection->Clear();
+  int n = 0;
+  if (Highlight && c->fActive) {
+    n = d.HighlightComponentPads(*c);
+    // One component with several openings can be edited at once.
+    findChild<QPushButton*>(QStringLiteral("btnPnpEditOpenings"))->setEnabled(n > 1 && trPnp->selectedItems().size() == 1);
+  }
+  if (!Zoom) return;
+  const TQelBox sel = selection->CalculateBoundingBox(true);
+  TQelBox zoom = sel;
+  if (n < 2) {
+    zoom = c->fBox;
+    if (int64_t(zoom.GetWidth()) * zoom.GetHeight() <= 5000)
+      zoom = TQelBox::CreateCentered(3000000, c->fLocation);
+    else
+      zoom.Expand(1000000);
+  } else {
+    zoom.Expand(sel.GetHeight());
+  }
+  d.ShowLayers({kSelection}, 1, false, -1);
+  if (TQelViewer* v = fViewer->Viewer()) {
+    v->SetZoomBox(zoom);
+    v->ZoomInCentered(0.1f);
+    redraw(TQelBox::Cleared());
+  }
 }
 
 // --- the window's state into the tool widgets ----------------------------------------------------
