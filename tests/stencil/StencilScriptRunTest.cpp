@@ -234,3 +234,26 @@ TEST(RunScript, PlacementOffsetsReachThePlacement) {
   EXPECT_EQ(p.frameTopMm, 48.0);
   EXPECT_EQ(p.frameBottomMm, 50.0);
 }
+
+// Both sides on one stencil by script: the "TOP" and "BOTTOM" indicators are placed anew in the
+// frame, under the sides' data.
+TEST(RunScript, JoinedSidesGetTheirDataIndicators) {
+  Fixture f;
+  bothSides(f);
+  f.pad(StLayerFrame, 50 * kMm, 50 * kMm, 200 * kMm, 200 * kMm);
+  f.pad(2054, 10 * kMm, 10 * kMm, 20 * kMm, 20 * kMm);
+  f.pad(2055, 10 * kMm, 10 * kMm, 20 * kMm, 20 * kMm);
+  f.d.fisFrame = true;
+  f.d.addIndicatorsChecked = true;
+  bool frame = true;
+  TStencilScriptSettings s = DemoScriptByCenter();
+  s.JoinTopBottom = true;
+  ASSERT_TRUE(ApplyScriptSettings(f.d, s, hostWith(frame)));
+  ASSERT_TRUE(f.d.controls.joinTopBottom);
+  int indicators = 0;
+  const TQelLayerItem& l = f.layer(StLayerFrame);
+  for (qsizetype i = 0; i < l.SetCount(); ++i)
+    for (qsizetype k = 0; k < l.FSets.GetItem(i)->FeatureCount(); ++k)
+      indicators += l.FSets.GetItem(i)->FFeatures.GetItem(k)->Name().startsWith(QStringLiteral("DataIdicator"));
+  EXPECT_GT(indicators, 0);
+}
