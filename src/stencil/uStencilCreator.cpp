@@ -730,6 +730,15 @@ QWidget* TfrmStencilCreator::buildShapesPanel() {
   auto* rl = new QVBoxLayout(ref);
   radio(rl, QStringLiteral("rbCopperRef"), QStringLiteral("Copper as reference"));
   radio(rl, QStringLiteral("rbOrigRef"), QStringLiteral("Original stencil as reference"));
+  // Hovering a reference tells in the info panel what the openings are rebuilt from.
+  for (const auto& [name, hint] :
+       {std::pair{"rbCopperRef", "Each adjusted opening is rebuilt from the matching pad of the copper data."},
+        std::pair{"rbOrigRef", "Each adjusted opening is rebuilt from the opening as the paste data was loaded."}})
+    if (auto* rb = ref->findChild<QRadioButton*>(QString::fromLatin1(name))) {
+      rb->setToolTip(QString::fromLatin1(hint));
+      rb->setProperty("infoHint", true);
+      rb->installEventFilter(this);
+    }
   connect(adjustAll, &QCheckBox::clicked, this, [this](bool down) {
     fDesigner->controls.applyEnabled = down;
     enterMode(down ? gmAdjustAll : gmNone);
@@ -1063,6 +1072,16 @@ void TfrmStencilCreator::imageWheel(QWheelEvent* e) {
 }
 
 bool TfrmStencilCreator::eventFilter(QObject* watched, QEvent* event) {
+  if ((event->type() == QEvent::Enter || event->type() == QEvent::Leave) && watched->property("infoHint").toBool()) {
+    if (event->type() == QEvent::Enter) {
+      labInfoTitle->setVisible(true);
+      htmHelp->setVisible(true);
+      htmHelp->setHtml(static_cast<QWidget*>(watched)->toolTip());
+    } else {
+      showInfo();
+    }
+    return false;
+  }
   // The window previews every key of its own widgets, as the viewer's keys work wherever the
   // focus is; its Alt and Ctrl+Alt commands win over menu mnemonics.
   if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
