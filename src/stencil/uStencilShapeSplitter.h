@@ -63,6 +63,9 @@ public:
   void resetShapeSize();
   void replaceOpening();
   void cancel();
+  // A right drag in step coordinates: towards the upper left the view shows every opening being
+  // edited, towards the lower right the active one, each widened by a twentieth.
+  void releaseRight(TQelPoint Down, TQelPoint Up);
 
 protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -95,6 +98,7 @@ private:
   TQelStepItem* aStep = nullptr;
 
   TfraQelImg* fImg = nullptr;
+  TQelPoint fRightDown;
   std::vector<QRadioButton*> fTypeRadios;  // tags 11..13, 21..26
   QGroupBox* gbEdit = nullptr;
   QGroupBox* gbArray = nullptr;

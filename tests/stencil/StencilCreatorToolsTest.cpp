@@ -10,6 +10,8 @@
 #include "stencil/uStencilFootprint.h"
 #include "stencil/uStencilRatios.h"
 #include "stencil/uStencilShapeSplitter.h"
+#include "viewer/QelViewer.h"
+#include "viewer/fraQelImg.h"
 #include "viewer/fraQelVwr.h"
 
 #include <gtest/gtest.h>
@@ -449,4 +451,41 @@ TEST(ShapeSplitter, LimitsEditorsRotationAndCancel) {
     dlg.cancel();
   }
   EXPECT_FALSE(TfrmStencilShapeSplitter::developerBuild()) << "\"Show lists\" only in developer builds";
+}
+
+// Home plates and bow ties offer the quarter turn, other shapes no turn; a right drag to the upper
+// left shows both openings being edited, one to the lower right the first of them.
+TEST(ShapeSplitter, QuarterTurnsAndRightDragZoom) {
+  std::unique_ptr<TQelBoard> board = std::make_unique<TQelBoard>(true);
+  board->Step()->AddLayerItem(std::make_unique<TQelLayerItem>(2051), QString());
+  TQelLayerItem* ref = board->Step()->LastLayer();
+  ref->AddSetItem(0);
+  auto shape = std::make_unique<TQelShRect>(1500000, 800000, ShRect, 0.0f);
+  shape->CalculateBoundingBox();
+  TQelShape* s = ref->FShapes.Add(std::move(shape));
+  for (const int32_t x : {0, 10000000}) {
+    auto pad = std::make_unique<TQelFePadItem>(TQelPoint(x, 0), s);
+    pad->CalculateBoundingBox();
+    ref->LastSet()->AddFeature(std::move(pad));
+  }
+  ref->CalculateBoundingBox(true);
+  TfrmStencilShapeSplitter dlg(board.get());
+  ASSERT_TRUE(dlg.FormActivate());
+  auto* turn90 = dlg.findChild<QPushButton*>(QStringLiteral("btnRotate90"));
+  auto* turn180 = dlg.findChild<QPushButton*>(QStringLiteral("btnRotate180"));
+  dlg.chooseType(24);  // Home plate
+  EXPECT_TRUE(turn90->isVisibleTo(&dlg));
+  EXPECT_FALSE(turn180->isVisibleTo(&dlg));
+  dlg.chooseType(21);  // Rectangle
+  EXPECT_FALSE(turn90->isVisibleTo(&dlg));
+  EXPECT_FALSE(turn180->isVisibleTo(&dlg));
+
+  TQelViewer* v = dlg.findChild<TfraQelImg*>(QStringLiteral("fraImg"))->Viewer();
+  ASSERT_NE(v, nullptr);
+  dlg.releaseRight(TQelPoint(5000000, 0), TQelPoint(0, 5000000));
+  EXPECT_NEAR(v->ZoomBox().GetCenter().X, 5000000, 50000) << "both openings";
+  EXPECT_GE(v->ZoomBox().GetWidth(), 11500000);
+  dlg.releaseRight(TQelPoint(0, 5000000), TQelPoint(5000000, 0));
+  EXPECT_NEAR(v->ZoomBox().GetCenter().X, 0, 50000) << "the first opening";
+  EXPECT_LT(v->ZoomBox().GetWidth(), 5000000);
 }
