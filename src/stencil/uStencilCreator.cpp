@@ -1517,9 +1517,20 @@ void TfrmStencilCreator::loadGerber(bool top) {
       if (d.ownedBoard.get() != d.StencilBoard) d.ownedBoard.reset();
     }
     const bool newBoard = !d.StencilBoard;
-    if (d.LoadPasteFile(top, name, data) && newBoard) loadedFrom = name;
+    const bool loaded = d.LoadPasteFile(top, name, data);
+    if (loaded && newBoard) loadedFrom = name;
     handBoardToViewer();
+    // A chosen frame's default reduction applies to the new data too.
+    if (const TStencilFrame* frame = loaded ? focusedFrame() : nullptr; frame && frame->DefRed() != -1) {
+      d.fGlobalAdjust = -frame->DefRed();
+      d.controls.adjustValue = d.fGlobalAdjust;
+      d.controls.adjustAllChecked = true;
+      d.ApplyGlobalAdjustment();
+    }
   }
+  // The frame and its indicator texts follow the data.
+  d.PlaceFrame();
+  d.PlaceDataIndicators(0, 0);
   d.fDisableClick = false;
   d.ShowLayers({256, 260, 775, 1031, 261}, 1, true, -1);
   syncControls();
