@@ -800,8 +800,8 @@ void TfrmStencilCreator::ActionPnPListExecute(bool Shown) {
   for (const char* name : {"trPnp", "edtFootprintFilter", "cbPnpHideCheckedItems"})
     if (auto* w = findChild<QWidget*>(QString::fromLatin1(name))) w->setVisible(Shown);
   if (Shown) {
-    const auto* top = findChild<QRadioButton*>(QStringLiteral("rbPnpTopSideActive"));
-    showFootprintSide(top && top->isChecked());
+    const auto* bottom = findChild<QRadioButton*>(QStringLiteral("rbPnpBottomSideActive"));
+    showFootprintSide(!(bottom && bottom->isChecked()));
   }
   redraw(TQelBox::Cleared());
 }
