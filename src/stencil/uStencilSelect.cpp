@@ -307,7 +307,7 @@ int StencilDesigner::ReleaseSelection(const TQelBox& Box) {
   int count = 0;
   switch (FGMode) {
     case gmSelectFiducials: {
-      const bool top = layer == StLayerPasteTop || layer == 1280;
+      const bool top = layer == StLayerPasteTop || layer == StLayerCopperTop;
       count = SelectInBox(Box, layer, true);
       if (FSelectMode == smSelectSimilar && count > 0 && questions.ask) {
         ShowLayers({kSelection}, 1, false, -1);

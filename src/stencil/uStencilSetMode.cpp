@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr int32_t kCopperTop = 1280, kCopperBottom = 1281;
-
 bool anyChecked(const SidePair& p) { return p.top || p.bottom; }
 
 }  // namespace
@@ -55,8 +53,8 @@ void StencilDesigner::applyModeSides(TQelStepItem& Step) {
   if (fid && !anyChecked(m.fiducialSide) && !anyChecked(controls.fiducialCopper.checked)) {
     if (exists(StLayerPasteTop)) m.fiducialSide = {true, false};
     else if (exists(StLayerPasteBottom)) m.fiducialSide = {false, true};
-    else if (exists(kCopperTop)) controls.fiducialCopper.checked = {true, false};
-    else if (exists(kCopperBottom)) controls.fiducialCopper.checked = {false, true};
+    else if (exists(StLayerCopperTop)) controls.fiducialCopper.checked = {true, false};
+    else if (exists(StLayerCopperBottom)) controls.fiducialCopper.checked = {false, true};
   }
   if (FGMode == gmSplitFeatures && !anyChecked(m.splitSide)) {
     if (exists(StLayerPasteTop)) m.splitSide = {true, false};
@@ -70,15 +68,15 @@ void StencilDesigner::applyModeSides(TQelStepItem& Step) {
   controls.widthHeightSide.checked = m.widthHeightSide;
   if (fid) {
     const int32_t layer = ModeSideLayer();
-    ShowSelectedFiducials(layer == StLayerPasteTop || layer == kCopperTop);
+    ShowSelectedFiducials(layer == StLayerPasteTop || layer == StLayerCopperTop);
   }
 }
 
 int32_t StencilDesigner::ModeSideLayer() const {
   switch (FGMode) {
     case gmSelectFiducials:
-      if (controls.fiducialCopper.checked.top) return kCopperTop;
-      if (controls.fiducialCopper.checked.bottom) return kCopperBottom;
+      if (controls.fiducialCopper.checked.top) return StLayerCopperTop;
+      if (controls.fiducialCopper.checked.bottom) return StLayerCopperBottom;
       return controls.fiducialPaste.pasteLayer();
     case gmSelctiveAdjust: return controls.adjustSelected.pasteLayer();
     case gmDeleteObjects: return controls.deleteSide.pasteLayer();

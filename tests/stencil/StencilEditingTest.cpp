@@ -633,8 +633,12 @@ TEST(ReleaseSelection, ConfirmsSimilarFiducialsLogsDeletionsRefusesMixedSplits) 
 // Only the transfer list leaves out the paste layers it transfers into.
 TEST(SourceLayers, OnlyTheTransferListDropsThePasteLayers) {
   Fixture f;
-  for (const int32_t id : {StLayerPasteTop, 1280, StLayerFrame, 4097, 2050, 4160, StLayerPasteBottom, 1536})
+  for (const int32_t id : {StLayerPasteTop, 1280, StLayerFrame, 4097, 2050, 4160, StLayerPasteBottom, 1536}) {
     f.pad(id, 0, 0, kMm, kMm);
+    f.layer(id).FLayerID.SetVisible(true);
+  }
+  f.pad(1281, 0, 0, kMm, kMm);
+  f.layer(1281).FLayerID.SetVisible(false);  // hidden layers are never offered
   const auto ids = [&](bool transfer) {
     std::vector<int32_t> out;
     for (const TQelLayerItem* l : f.d.SourceLayers(transfer)) out.push_back(l->LayerID());
