@@ -68,8 +68,9 @@ struct ProtelWindow {
     for (const char* name : {"cbPnpGrEditPitch", "cbPnpGrEditPinCount", "cbPnpGrEditProperties"})
       w<QCheckBox>(name)->setChecked(grouped);
     form->InsertPanelExecute(10);
-    w<QRadioButton>("rbPnpTopSideActive")->setChecked(true);
-    w<QCheckBox>("cbPnpShowComponentList")->click();
+    w<QRadioButton>("rbPnpTopSideActive")->click();
+    // The panel ticks "Show component list" itself once a side is chosen.
+    if (!w<QCheckBox>("cbPnpShowComponentList")->isChecked()) w<QCheckBox>("cbPnpShowComponentList")->click();
   }
   QTreeWidgetItem* row(const QString& des) {
     const auto found = form->footprintList()->findItems(des, Qt::MatchExactly | Qt::MatchRecursive);
@@ -342,6 +343,13 @@ TEST(CreatorTools, ComponentListFilterInBothLayouts) {
   win.showComponents(true);
   auto* filter = win.w<QLineEdit>("edtFootprintFilter");
   QTreeWidget* tree = win.form->footprintList();
+  ASSERT_GT(tree->topLevelItemCount(), 1);
+  // Another panel unticks the list; coming back with the top side chosen ticks and fills it again.
+  auto* show = win.w<QCheckBox>("cbPnpShowComponentList");
+  win.form->InsertPanelExecute(1);
+  EXPECT_FALSE(show->isChecked());
+  win.form->InsertPanelExecute(10);
+  EXPECT_TRUE(show->isChecked());
   ASSERT_GT(tree->topLevelItemCount(), 1);
   filter->setText(QStringLiteral("r26, 90"));
   QStringList rows = visibleRows(tree);
