@@ -213,31 +213,13 @@ void StencilDesigner::SetSelectedAsGMode(TQelStepItem* Step) {
   }
 
   const bool fiducials = isFiducialMode(FGMode);
-  bool top = true;
-  bool fromCopper = false;
+  // The side the mouse selected on: the edit never lands on the other one.
+  const int32_t sideLayer = ModeSideLayer();
+  const bool top = sideLayer == StLayerPasteTop || sideLayer == kCopperTop;
+  const bool fromCopper = sideLayer == kCopperTop || sideLayer == kCopperBottom;
   int32_t v = 0;
-  switch (FGMode) {
-    case gmSelectFiducials:
-      top = controls.fiducialPaste.checked.top || controls.fiducialCopper.checked.top;
-      fromCopper = controls.fiducialCopper.checked.top || controls.fiducialCopper.checked.bottom;
-      break;
-    case gmSelctiveAdjust:
-      top = controls.adjustSelected.checked.top;
-      v = controls.adjustValue;
-      break;
-    case gmMarkAsText:
-      top = controls.textPaste.checked.top;
-      break;
-    case gmUnmarkText:
-      top = controls.textPaste.checked.top;
-      v = fGlobalAdjust;
-      break;
-    case gmShowPossFiducialsBottom:
-      top = false;
-      break;
-    default:
-      break;
-  }
+  if (FGMode == gmSelctiveAdjust) v = controls.adjustValue;
+  if (FGMode == gmUnmarkText) v = fGlobalAdjust;
   const int32_t pasteId = top ? StLayerPasteTop : StLayerPasteBottom;
   TQelLayerItem* paste = Step->FLayers.GetFirstItemWithLayerID(pasteId);
   TQelLayerItem* source =

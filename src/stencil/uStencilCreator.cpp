@@ -50,6 +50,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -283,13 +284,13 @@ TfrmStencilCreator::TfrmStencilCreator(const TtrnProduct* prod,
   d.ensureDefaultView = [this] {
     TQelViewer* v = fViewer->Viewer();
     if (!v || (v->ViewRot() == 0 && !v->ViewMir())) return true;
-    const int answer = ShowMsg(
-        QStringLiteral("The viewer shows the board rotated and mirrored."), MsgKind::Confirm,
-        {QStringLiteral("&Reset viewer\r\nShow the board unturned and unmirrored"),
-         QStringLiteral("&Cancel\r\nKeep the view")},
-        false, QStringLiteral("Reset viewer?"));
+    const int answer = ShowMsg(StencilViewResetText(v->ViewRot() != 0, v->ViewMir()), MsgKind::Confirm,
+                               {QStringLiteral("&Reset to default view"), QStringLiteral("&Cancel")}, false,
+                               QStringLiteral("Reset viewer?"));
     if (answer != mrFirstCommand) return false;
-    v->MirrorView(false);
+    // Turned on by the viewer's own step until upright, then unmirrored.
+    for (int turns = 0; turns < 4 && v->ViewRot() != 0; ++turns) v->RotateView(true, false);
+    if (v->ViewMir()) v->MirrorView(true);
     return true;
   };
   d.ResetDesigner();
@@ -408,6 +409,8 @@ void TfrmStencilCreator::buildMenusAndBars() {
   pnpList->setObjectName(QStringLiteral("ActionPnPList"));
   pnpList->setShortcut(QKeySequence(QStringLiteral("Ctrl+R")));
   pnpList->setVisible(false);
+  pnpList->setCheckable(true);
+  connect(pnpList, &QAction::triggered, this, [this](bool on) { guarded([this, on] { ActionPnPListExecute(on); }); });
   QToolBar* super = addToolBar(QStringLiteral("Internal use only"));
   super->setObjectName(QStringLiteral("barSuper"));
   auto* bvNr = new QLineEdit(super);
@@ -727,6 +730,15 @@ QWidget* TfrmStencilCreator::buildShapesPanel() {
   auto* rl = new QVBoxLayout(ref);
   radio(rl, QStringLiteral("rbCopperRef"), QStringLiteral("Copper as reference"));
   radio(rl, QStringLiteral("rbOrigRef"), QStringLiteral("Original stencil as reference"));
+  // Hovering a reference tells in the info panel what the openings are rebuilt from.
+  for (const auto& [name, hint] :
+       {std::pair{"rbCopperRef", "Each adjusted opening is rebuilt from the matching pad of the copper data."},
+        std::pair{"rbOrigRef", "Each adjusted opening is rebuilt from the opening as the paste data was loaded."}})
+    if (auto* rb = ref->findChild<QRadioButton*>(QString::fromLatin1(name))) {
+      rb->setToolTip(QString::fromLatin1(hint));
+      rb->setProperty("infoHint", true);
+      rb->installEventFilter(this);
+    }
   connect(adjustAll, &QCheckBox::clicked, this, [this](bool down) {
     fDesigner->controls.applyEnabled = down;
     enterMode(down ? gmAdjustAll : gmNone);
@@ -966,7 +978,7 @@ void TfrmStencilCreator::connectViewer() {
     const TQelPoint up = v->ScreenToStepCoordinates(e->position().toPoint());
     switch (e->button()) {
       case Qt::LeftButton:
-        guarded([&] { releaseLeft(fDesigner->fPMouseDown, up); });
+        guarded([&] { releaseLeft(fDesigner->fPMouseDown, up, e->modifiers(), e->position().toPoint()); });
         break;
       case Qt::RightButton:
         fDesigner->fPMouseUp = up;
@@ -1060,6 +1072,16 @@ void TfrmStencilCreator::imageWheel(QWheelEvent* e) {
 }
 
 bool TfrmStencilCreator::eventFilter(QObject* watched, QEvent* event) {
+  if ((event->type() == QEvent::Enter || event->type() == QEvent::Leave) && watched->property("infoHint").toBool()) {
+    if (event->type() == QEvent::Enter) {
+      labInfoTitle->setVisible(true);
+      htmHelp->setVisible(true);
+      htmHelp->setHtml(static_cast<QWidget*>(watched)->toolTip());
+    } else {
+      showInfo();
+    }
+    return false;
+  }
   // The window previews every key of its own widgets, as the viewer's keys work wherever the
   // focus is; its Alt and Ctrl+Alt commands win over menu mnemonics.
   if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
@@ -1090,16 +1112,8 @@ bool TfrmStencilCreator::eventFilter(QObject* watched, QEvent* event) {
   if (auto* combo = qobject_cast<QComboBox*>(watched);
       combo && event->type() == QEvent::MouseButtonPress && combo->property("sourceLayers").toBool()) {
     combo->clear();
-    TQelStepItem* step = fDesigner->StencilBoard ? fDesigner->StencilBoard->Step() : nullptr;
-    for (qsizetype i = 0; step && i < step->FLayers.Count(); ++i) {
-      const TQelLayerID& id = step->FLayers.GetItem(i)->FLayerID;
-      const int32_t n = id.ID;
-      if (!id.Visible || n == 4160 || n == 4161 || (n >= 4099 && n <= 4116) ||
-          (n >= 1536 && n <= 1565) || n == 4097 || n == 261 || (n >= 2048 && n <= 2069) ||
-          n == 775 || n == 1031)
-        continue;
-      combo->addItem(id.LayerName(), n);
-    }
+    const bool transfer = combo->objectName() == QLatin1String("cmbActiveLayer");
+    for (const TQelLayerItem* l : fDesigner->SourceLayers(transfer)) combo->addItem(l->FLayerID.LayerName(), l->LayerID());
   }
   return QMainWindow::eventFilter(watched, event);
 }
@@ -1113,6 +1127,10 @@ void TfrmStencilCreator::redraw(const TQelBox& zoom) {
 }
 
 void TfrmStencilCreator::showInfo() {
+  // The info panel shows only while there is guidance to read.
+  const bool shown = !fDesigner->guidanceText.trimmed().isEmpty();
+  labInfoTitle->setVisible(shown);
+  htmHelp->setVisible(shown);
   labInfoTitle->setText(StencilInfoTitle(fDesigner->fHelpState));
   htmHelp->setHtml(fDesigner->guidanceText);
 }
@@ -1267,9 +1285,20 @@ void TfrmStencilCreator::InsertPanelExecute(int n) {
   d.fDisableClick = false;
   d.InsertPanel(n);
   d.guidanceText = UpdateGuidance(d.guidanceInputs());
-  if (n != 10)
-    if (auto* list = findChild<QCheckBox*>(QStringLiteral("cbPnpShowComponentList")))
-      list->setChecked(false);
+  auto* showList = findChild<QCheckBox*>(QStringLiteral("cbPnpShowComponentList"));
+  if (n != 10 && showList) showList->setChecked(false);
+  if (n == 10) {
+    ensureFootprintLists();
+    const auto checked = [this](const char* name) {
+      const auto* rb = findChild<QRadioButton*>(QString::fromLatin1(name));
+      return rb && rb->isChecked();
+    };
+    // With a side chosen the list comes up filled for it.
+    if (showList && (checked("rbPnpTopSideActive") || checked("rbPnpBottomSideActive"))) {
+      showList->setChecked(false);
+      showList->click();
+    }
+  }
   TQelStepItem* step = d.StencilBoard ? d.StencilBoard->Step() : nullptr;
   TQelLayerItem* selection = step ? step->FLayers.GetFirstItemWithLayerID(4097) : nullptr;
   if (selection && !selection->FLayerID.Visible && selection->FeatureCount() > 0)
@@ -1279,6 +1308,14 @@ void TfrmStencilCreator::InsertPanelExecute(int n) {
     d.ShowLayers({}, 1, false, -1);
   }
   if (d.FGMode == gmNone && d.instanceHighlightVisible()) d.ShowLayers({4129}, 2, false, -1);
+  // A focused adjustment row's highlight ends with its panel.
+  if (trAdjustments->currentItem()) {
+    if (selection) selection->Clear();
+    d.ShowLayers({4097}, 1, false, -1);
+    const QSignalBlocker hold(trAdjustments);
+    trAdjustments->setCurrentItem(nullptr);
+    trAdjustments->clearSelection();
+  }
   syncControls();
 }
 
@@ -1334,14 +1371,6 @@ void TfrmStencilCreator::enterMode(TGraphicsMode mode) {
     readControls();
     CreatorDesigner& d = *fDesigner;
     d.SetGMode(mode);
-    // The mode's rules decide the side radios it keeps or picks.
-    const ModeControls& m = d.modeControls;
-    d.controls.fiducialPaste.checked = m.fiducialSide;
-    d.controls.adjustSelected.checked = m.adjustSelected;
-    d.controls.deleteSide.checked = m.deleteSide;
-    d.controls.splitSide.checked = m.splitSide;
-    d.controls.transferSide.checked = m.transferSide;
-    d.controls.widthHeightSide.checked = m.widthHeightSide;
     showInstanceLayerForMode();
     syncControls();
   });
@@ -1393,7 +1422,7 @@ void TfrmStencilCreator::readControls() {
   readPanels();
 }
 
-void TfrmStencilCreator::releaseLeft(TQelPoint Down, TQelPoint Up) {
+void TfrmStencilCreator::releaseLeft(TQelPoint Down, TQelPoint Up, Qt::KeyboardModifiers Modifiers, QPoint ScreenPoint) {
   CreatorDesigner& d = *fDesigner;
   if (!d.fIsFormActivated || d.fDisableClick || !d.StencilBoard) return;
   readControls();
@@ -1406,36 +1435,18 @@ void TfrmStencilCreator::releaseLeft(TQelPoint Down, TQelPoint Up) {
     syncControls();
     return;
   }
-  const auto checked = [this](const char* name) {
-    auto* b = findChild<QAbstractButton*>(QString::fromLatin1(name));
-    return b && b->isChecked();
-  };
   int count = 0;
   switch (d.FGMode) {
-    case gmSelectFiducials: {
-      const int32_t layer = checked("rbFidPasteBot") ? 1031
-                            : checked("rbFidCuTop")  ? 1280
-                            : checked("rbFidCuBot")  ? 1281
-                                                     : 775;
-      count = d.SelectInBox(box, layer, true);
-      // Each selection of a fiducial is applied at once and the side's fiducials shown.
-      if (count > 0) {
-        d.SetSelectedAsGMode(d.StencilBoard->Step());
-        d.ShowSelectedFiducials(layer == 775 || layer == 1280);
-      }
-      break;
-    }
+    case gmSelectFiducials:
     case gmSelctiveAdjust:
-      count = d.SelectInBox(box, checked("cbAdjSelBot") ? 1031 : 775, false);
-      d.controls.applyEnabled = count > 0;
-      break;
     case gmDeleteObjects:
-      count = d.SelectInBox(box, checked("rbDelBot") ? 1031 : 775, false);
-      d.modeControls.deleteSelectedEnabled = count > 0;
+    case gmShowPossFiducialsTop:
+    case gmShowPossFiducialsBottom:
+    case gmEditWidthHeight:
+      count = d.ReleaseSelection(box);
       break;
     case gmSplitFeatures:
-      count = d.SelectInBox(box, checked("rbSplitBot") ? 1031 : 775, false);
-      d.modeControls.splitOpeningsEnabled = count > 0;
+      count = d.ReleaseSelection(box);
       // A single opening picked goes straight to the dialog.
       if (count == 1 && d.FSelectMode == smSelectOne) {
         syncControls();
@@ -1443,19 +1454,17 @@ void TfrmStencilCreator::releaseLeft(TQelPoint Down, TQelPoint Up) {
         return;
       }
       break;
-    case gmShowPossFiducialsTop:
-    case gmShowPossFiducialsBottom:
-      count = d.SelectInBox(box, checked("btnShowPossTop") ? 775 : 1031, false);
-      break;
-    case gmEditWidthHeight:
-      count = d.SelectInBox(box, checked("rbWHBot") ? 1031 : 775, true);
-      d.widthHeightApplyEnabled = count > 0;
-      break;
     case gmTransfereObjects:
       count = d.TransferSelect(box);
       showTransferWarnings();
       break;
     default:
+      // Shift and Alt held: the viewer's report of the objects at the point.
+      if (Modifiers.testFlags(Qt::ShiftModifier | Qt::AltModifier))
+        if (TQelViewer* v = fViewer->Viewer()) {
+          v->ShowObjectReport(ScreenPoint);
+          redraw(TQelBox::Cleared());
+        }
       return;
   }
   (void)count;
@@ -1487,8 +1496,10 @@ void TfrmStencilCreator::loadGerber(bool top) {
         AskOpenFileName(top ? QStringLiteral("Open file for paste top.")
                             : QStringLiteral("Open file for paste bottom."),
                         QStringLiteral("Gerber files (*.gbr *.gbx *.spt *.spb *.gtp *.gbp);;DXF "
-                                       "files (*.dxf);;All files (*)"));
+                                       "files (*.dxf);;All files (*)"),
+                        QString(), d.OpenFolder());
     if (name.isEmpty()) return;
+    d.RememberOpenedFile(name);
     if (name == (top ? d.fBotPasteFN : d.fTopPasteFN) &&
         ShowMsg(QStringLiteral("Same file loaded for top and bottom stencil."), MsgKind::Confirm,
                 {QStringLiteral("&Continue\r\nAccept to use the same file for top and bottom."),
@@ -1506,9 +1517,20 @@ void TfrmStencilCreator::loadGerber(bool top) {
       if (d.ownedBoard.get() != d.StencilBoard) d.ownedBoard.reset();
     }
     const bool newBoard = !d.StencilBoard;
-    if (d.LoadPasteFile(top, name, data) && newBoard) loadedFrom = name;
+    const bool loaded = d.LoadPasteFile(top, name, data);
+    if (loaded && newBoard) loadedFrom = name;
     handBoardToViewer();
+    // A chosen frame's default reduction applies to the new data too.
+    if (const TStencilFrame* frame = loaded ? focusedFrame() : nullptr; frame && frame->DefRed() != -1) {
+      d.fGlobalAdjust = -frame->DefRed();
+      d.controls.adjustValue = d.fGlobalAdjust;
+      d.controls.adjustAllChecked = true;
+      d.ApplyGlobalAdjustment();
+    }
   }
+  // The frame and its indicator texts follow the data.
+  d.PlaceFrame();
+  d.PlaceDataIndicators(0, 0);
   d.fDisableClick = false;
   d.ShowLayers({256, 260, 775, 1031, 261}, 1, true, -1);
   syncControls();
@@ -1530,8 +1552,9 @@ void TfrmStencilCreator::loadOutline() {
   if (d.controls.loadOutline.tag == 11) {
     d.DeleteOutlineData();
   } else {
-    const QString name = AskOpenFileName(QStringLiteral("Open file for board outline."), QString());
+    const QString name = AskOpenFileName(QStringLiteral("Open file for board outline."), QString(), QString(), d.OpenFolder());
     if (name.isEmpty()) return;
+    d.RememberOpenedFile(name);
     QFile file(name);
     if (!file.open(QIODevice::ReadOnly)) return;
     QBuffer data;

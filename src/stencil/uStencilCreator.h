@@ -108,8 +108,9 @@ public:
   void ApplyCornerRadius();
   // The "New" command and its question.
   void btnClearClick();
-  // A drawn box in step coordinates as a left release in the current mode would use it.
-  void releaseLeft(TQelPoint Down, TQelPoint Up);
+  // A drawn box in step coordinates as a left release in the current mode would use it; outside
+  // the modes, Shift and Alt ask the viewer for its report of the objects at the screen point.
+  void releaseLeft(TQelPoint Down, TQelPoint Up, Qt::KeyboardModifiers Modifiers = {}, QPoint ScreenPoint = {});
   // The right-button gestures: a drag west and north zooms to the board's contour (or the whole
   // step) with a 5 mm margin; the others go to the viewer, and a drag east and south then zooms to
   // the whole board, or to the first marked opening while potential errors are shown.
@@ -137,6 +138,9 @@ public:
   std::function<int(TfrmStencilShapeSplitter&)> splitterExec;
   // The component list of a side, flat or grouped by the switches; then filtered.
   void FillFootprintList(bool Top);
+  // "PnP list", only while visible: shows or hides the component list with "Show component list"
+  // kept in step; a shown list is filled for the checked side.
+  void ActionPnPListExecute(bool Shown);
   void FillFootprintTree(bool Top);
   void FilterFootprintList();
   TStFootprintSettings GetFootprintSettings() const;
@@ -297,6 +301,11 @@ private:
   void saveReferenceFile(const StencilKeyPress& Key);
   void setFootprintRowIcon(QTreeWidgetItem* Row);
   void showFootprintSide(bool Top);
+  // NamePasteFromPadLayer and BuildFootprintLists, once per load, with the hourglass.
+  void ensureFootprintLists();
+  // The focused component's openings highlighted (when active) and the view zoomed to them, or to
+  // its box or placement point; "Edit openings" for one selected row with several openings.
+  void HighlightFocusedComponent(bool Highlight, bool Zoom);
   bool footprintListTop() const;
   void showTransferWarnings();
   void connectViewer();

@@ -19,6 +19,7 @@ void TfrmStencilCreator::ApplyStencilOptions() {
         return 0;
       });
   cbThickness->setCurrentIndex(d.controls.thicknessIndex);
+  if (auto* warn = findChild<QCheckBox*>(QStringLiteral("cbWarnForFiducials"))) warn->setChecked(w.fiducialWarning);
   if (w.preselect) {
     if (auto* coated = findChild<QCheckBox*>(QStringLiteral("cbCoated")))
       coated->setChecked(w.coated);

@@ -300,7 +300,7 @@ void TfrmStencilCreator::btnMarkAsTextClick(bool Down, bool Unmark) {
   }
   d.FSelectMode = smNone;
   d.SetGMode(Unmark ? gmUnmarkText : gmMarkAsText);
-  d.ShowMarkedText(d.controls.textPaste.checked.top || !d.controls.textPaste.checked.bottom);
+  d.ShowMarkedText(d.ModeSideLayer() == StLayerPasteTop);
   d.ShowLayers({4097}, 1, false, -1);
   syncControls();
 }

@@ -189,11 +189,11 @@ bool TfrmStencilCreator::releaseGeometryMode(const TQelBox& Box) {
       return true;
     case gmMarkAsText:
     case gmUnmarkText: {
-      const bool top = d.controls.textPaste.checked.top || !d.controls.textPaste.checked.bottom;
+      const bool top = d.ModeSideLayer() == StLayerPasteTop;
       const TSelectMode mode = d.FSelectMode;
       d.FSelectMode = smSelect;
       const auto restore = qScopeGuard([&d, mode] { d.FSelectMode = mode; });
-      if (d.SelectInBox(Box, top ? StLayerPasteTop : StLayerPasteBottom, false) > 0) d.SetSelectedAsGMode(step);
+      if (d.SelectInBox(Box, d.ModeSideLayer(), false) > 0) d.SetSelectedAsGMode(step);
       d.ShowMarkedText(top);
       d.fIsProductChange = true;
       d.ShowLayers({kSelection}, 1, false, -1);

@@ -10,10 +10,13 @@
 #include "stencil/uStencilCreator.h"
 #include "stencil/uStencilFootprintLists.h"
 #include "stencil/uStencilShapeSplitter.h"
+#include "stencil/uStencilSteps.h"
+#include "viewer/QelViewer.h"
 #include "viewer/ViewerInput.h"
 #include "viewer/fraQelVwr.h"
 
 #include <QAbstractSpinBox>
+#include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -31,6 +34,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTimer>
 #include <QTreeWidget>
@@ -237,7 +241,14 @@ void TfrmStencilCreator::buildFiducialTools(QVBoxLayout* l) {
   auto* accept = pushButton(el, QStringLiteral("btnFidsAcceptSelection"), QStringLiteral("Accept"));
   auto* cancel = pushButton(el, QStringLiteral("btnFidsCancel"), QStringLiteral("Cancel"));
   edit->setVisible(false);
-  put(l, QStringLiteral("cbWarnForFiducials"), new QCheckBox(QStringLiteral("Warn for possible fiducials")));
+  auto* warn = put(l, QStringLiteral("cbWarnForFiducials"), new QCheckBox(QStringLiteral("Warn for possible fiducials")));
+  warn->setChecked(true);
+  // Publishing reads the warning from the settings: the box writes it when clicked.
+  connect(warn, &QCheckBox::clicked, this, [this](bool on) {
+    guarded([this, on] {
+      if (fDesigner->writeSetting) fDesigner->writeSetting(QStringLiteral("FiducialWarning"), on ? QStringLiteral("1") : QStringLiteral("0"));
+    });
+  });
   put(l, QStringLiteral("chkFids"), new QCheckBox(QStringLiteral("Etch fiducials on both sides")));
   if (auto* unselect = panelOf(l)->findChild<QPushButton*>(QStringLiteral("btnUnselectAllFiducials")))
     connect(unselect, &QPushButton::clicked, this, [this] {
@@ -396,10 +407,18 @@ void TfrmStencilCreator::OpenShapeSplitter(QObject* Control, bool FromListDouble
 
   TfrmStencilShapeSplitter dlg(d.StencilBoard, this);
   dlg.SetCornerRadius(seCornerRadius->value() * 1000);
-  const bool splitPanelTop = [this] {
-    const auto* top = findChild<QRadioButton*>(QStringLiteral("rbSplitTop"));
-    return !top || top->isChecked() || !fDesigner->fisPB;
-  }();
+  if (d.settingBool(QStringLiteral("UseSettings")) && d.settingBool(QStringLiteral("GrbSplitOptions"))) {
+    const auto number = [&d](const char* key, int def) {
+      const QString v = d.readSetting ? d.readSetting(QString::fromLatin1(key)).trimmed() : QString();
+      bool ok = false;
+      const int n = v.toInt(&ok);
+      return ok ? n : def;
+    };
+    dlg.SetPreferences(number("SplitTarget", 70), number("NewShapeType", -1));
+  }
+  readControls();
+  // The side the openings were selected on.
+  const bool splitPanelTop = d.controls.splitSide.pasteLayer() == StLayerPasteTop;
   const bool byComponent = Control != findChild<QPushButton*>(QStringLiteral("btnSplit")) && Control != nullptr;
   TStPnpItem* model = nullptr;
   std::vector<TStPnpItem*> groupMembers;
@@ -712,17 +731,27 @@ void TfrmStencilCreator::buildPnpTools(QVBoxLayout* l) {
     });
   });
   if (auto* show = panelOf(l)->findChild<QCheckBox*>(QStringLiteral("cbPnpShowComponentList")))
-    connect(show, &QCheckBox::clicked, this, [this] {
-      guarded([this] {
-        showFootprintSide(footprintListTop());
+    connect(show, &QCheckBox::clicked, this, [this](bool on) {
+      guarded([this, on] {
+        if (fDesigner->fDisableClick) return;
+        const auto* action = findChild<QAction*>(QStringLiteral("ActionPnPList"));
+        if (action && action->isVisible())
+          ActionPnPListExecute(on);
+        else
+          showFootprintSide(footprintListTop());
         findChild<QPushButton*>(QStringLiteral("btnPnpEditOpenings"))->setEnabled(false);
+        if (TQelLayerItem* sel = fDesigner->StencilBoard ? StencilLayer(*fDesigner->StencilBoard, kSelection) : nullptr) sel->Clear();
+        fDesigner->ShowLayers({}, 1, false, -1);
       });
     });
   for (const char* name : {"rbPnpTopSideActive", "rbPnpBottomSideActive"})
     if (auto* rb = panelOf(l)->findChild<QRadioButton*>(QString::fromLatin1(name)))
       connect(rb, &QRadioButton::clicked, this, [this, top = name[5] == 'T'] {
         guarded([&] {
-          if (fDesigner->fIsFormActivated) showFootprintSide(top);
+          if (!fDesigner->fIsFormActivated || fDesigner->fDisableClick) return;
+          const auto* show = findChild<QCheckBox*>(QStringLiteral("cbPnpShowComponentList"));
+          if (trPnp->isHidden()) ActionPnPListExecute(show && show->isChecked());
+          showFootprintSide(top);
         });
       });
 }
@@ -748,6 +777,35 @@ bool TfrmStencilCreator::FootprintGroupingOn() const {
   return s.SameType || s.SamePitch || s.SamePinNu || s.SameProperties || s.SameOrientation || s.SameMPN;
 }
 
+void TfrmStencilCreator::ensureFootprintLists() {
+  CreatorDesigner& d = *fDesigner;
+  // The lists are built once per load: a rebuild would forget which components were edited.
+  if (!d.StencilBoard || d.LPnpTop.Count() > 0 || d.LPnpBottom.Count() > 0) return;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+  NamePasteFromPadLayer(*d.StencilBoard);
+  BoardOffsets boards;
+  if (d.fPanelReport.IsArray()) boards = StencilInstanceOffsets(&d.fPanelReport);
+  BuildFootprintLists(*d.StencilBoard, d.LPnpTop, d.LPnpBottom, false, boards);
+}
+
+void TfrmStencilCreator::ActionPnPListExecute(bool Shown) {
+  auto* action = findChild<QAction*>(QStringLiteral("ActionPnPList"));
+  if (!action || !action->isVisible()) return;
+  if (auto* show = findChild<QCheckBox*>(QStringLiteral("cbPnpShowComponentList"))) {
+    const QSignalBlocker hold(show);
+    show->setChecked(Shown);
+  }
+  action->setChecked(Shown);
+  for (const char* name : {"trPnp", "edtFootprintFilter", "cbPnpHideCheckedItems"})
+    if (auto* w = findChild<QWidget*>(QString::fromLatin1(name))) w->setVisible(Shown);
+  if (Shown) {
+    const auto* bottom = findChild<QRadioButton*>(QStringLiteral("rbPnpBottomSideActive"));
+    showFootprintSide(!(bottom && bottom->isChecked()));
+  }
+  redraw(TQelBox::Cleared());
+}
+
 void TfrmStencilCreator::showFootprintSide(bool Top) {
   CreatorDesigner& d = *fDesigner;
   if (!d.StencilBoard) return;
@@ -756,11 +814,7 @@ void TfrmStencilCreator::showFootprintSide(bool Top) {
     trPnp->clear();
     return;
   }
-  // The lists are built once per load: a rebuild would forget which components were edited.
-  if (d.LPnpTop.Count() == 0 && d.LPnpBottom.Count() == 0) {
-    NamePasteFromPadLayer(*d.StencilBoard);
-    BuildFootprintLists(*d.StencilBoard, d.LPnpTop, d.LPnpBottom, false);
-  }
+  ensureFootprintLists();
   if (FootprintGroupingOn())
     FillFootprintTree(Top);
   else
@@ -940,29 +994,50 @@ void TfrmStencilCreator::trPnpDblClick() {
   TStPnpItem* c = componentOf(isGroupRow(focused) ? focused->child(0) : focused);
   if (!c) return;
   CreatorDesigner& d = *fDesigner;
-  const int n = d.HighlightComponentPads(*c);
-  if (isGroupRow(focused) && n > 0) {
-    findChild<QPushButton*>(QStringLiteral("btnPnpEditOpenings"))->setEnabled(true);
-    OpenShapeSplitter(findChild<QPushButton*>(QStringLiteral("btnPnpEditOpenings")), true);
-  } else {
-    TQelStepItem* step = d.StencilBoard->Step();
-    const TQelBox sel = step->FLayers.GetFirstItemWithLayerID(kSelection)->CalculateBoundingBox(true);
-    TQelBox zoom = sel;
-    if (n < 2) {
-      zoom = c->fBox;
-      const int64_t area = int64_t(zoom.GetWidth()) * zoom.GetHeight();
-      if (area <= 5000)
-        zoom = TQelBox(c->fLocation.X - 1500000, c->fLocation.Y - 1500000, c->fLocation.X + 1500000, c->fLocation.Y + 1500000);
-      else
-        zoom.Expand(1000000);
-    } else {
-      zoom.Expand(sel.GetHeight());
+  if (isGroupRow(focused)) {
+    if (d.HighlightComponentPads(*c) > 0) {
+      findChild<QPushButton*>(QStringLiteral("btnPnpEditOpenings"))->setEnabled(true);
+      OpenShapeSplitter(findChild<QPushButton*>(QStringLiteral("btnPnpEditOpenings")), true);
     }
-    d.ShowLayers({kSelection}, 1, false, -1);
-    redraw(zoom);
+  } else {
+    HighlightFocusedComponent(true, true);
   }
   d.guidanceText = UpdateGuidance(d.guidanceInputs());
   syncControls();
+}
+
+void TfrmStencilCreator::HighlightFocusedComponent(bool Highlight, bool Zoom) {
+  CreatorDesigner& d = *fDesigner;
+  TStPnpItem* c = componentOf(trPnp->currentItem());
+  TQelStepItem* step = d.StencilBoard ? d.StencilBoard->Step() : nullptr;
+  if (!c || !step) return;
+  d.EnsureWorkLayers();
+  TQelLayerItem* selection = step->FLayers.GetFirstItemWithLayerID(kSelection);
+  selection->Clear();
+  int n = 0;
+  if (Highlight && c->fActive) {
+    n = d.HighlightComponentPads(*c);
+    // One component with several openings can be edited at once.
+    findChild<QPushButton*>(QStringLiteral("btnPnpEditOpenings"))->setEnabled(n > 1 && trPnp->selectedItems().size() == 1);
+  }
+  if (!Zoom) return;
+  const TQelBox sel = selection->CalculateBoundingBox(true);
+  TQelBox zoom = sel;
+  if (n < 2) {
+    zoom = c->fBox;
+    if (int64_t(zoom.GetWidth()) * zoom.GetHeight() <= 5000)
+      zoom = TQelBox::CreateCentered(3000000, c->fLocation);
+    else
+      zoom.Expand(1000000);
+  } else {
+    zoom.Expand(sel.GetHeight());
+  }
+  d.ShowLayers({kSelection}, 1, false, -1);
+  if (TQelViewer* v = fViewer->Viewer()) {
+    v->SetZoomBox(zoom);
+    v->ZoomInCentered(0.1f);
+    redraw(TQelBox::Cleared());
+  }
 }
 
 // --- the window's state into the tool widgets ----------------------------------------------------

@@ -2,7 +2,10 @@
 
 #include "board/QelData.h"
 #include "panel/QelManipulations.h"
+#include "platform/AppPaths.h"
 #include "platform/Checked.h"
+
+#include <QFileInfo>
 
 StencilDesigner::StencilDesigner() {
   ResetDesigner();
@@ -19,6 +22,23 @@ bool StencilDesigner::settingBool(const QString& Key) const {
 
 int StencilDesigner::settingInt(const QString& Key) const {
   return readSetting ? readSetting(Key).trimmed().toInt() : 0;
+}
+
+QString StencilDesigner::OpenFolder() const {
+  switch (settingInt(QStringLiteral("LoadMode"))) {
+    case 1: return GetDocumentsFolder();
+    case 2: {
+      const QString path = readSetting ? readSetting(QStringLiteral("LoadPath")).trimmed() : QString();
+      return !path.isEmpty() && QFileInfo(path).isDir() ? path : QString();
+    }
+    default: return {};
+  }
+}
+
+void StencilDesigner::RememberOpenedFile(const QString& Path) {
+  // Without a chosen folder the last one used is what the options propose.
+  if (settingInt(QStringLiteral("LoadMode")) == 0 && writeSetting && !Path.isEmpty())
+    writeSetting(QStringLiteral("LoadPath"), QFileInfo(Path).absolutePath());
 }
 
 void StencilDesigner::FreeDesignData() {

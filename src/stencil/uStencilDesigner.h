@@ -46,6 +46,9 @@ struct LoadButtonState {
 struct SideRadios {
   SidePair enabled;
   SidePair checked;
+  // The paste layer a tool of this pair works on: the bottom one only when its radio is checked,
+  // so the mouse selection and the edit that follows never take different sides.
+  int32_t pasteLayer() const { return checked.bottom ? StLayerPasteBottom : StLayerPasteTop; }
 };
 
 // The controls whose state the reset, the side setters and the adjustment decide. Widgets the
@@ -205,6 +208,11 @@ public:
   bool allowOffice = false;
   std::function<QString(const QString& Key)> readSetting;  // section "Stencil"; empty when absent
   std::function<void(const QString& Key, const QString& Value)> writeSetting;
+  // The folder the open-file dialogs for paste and outline files start in, by "LoadMode": the
+  // Documents folder (1), "LoadPath" when it is a folder (2), else none.
+  QString OpenFolder() const;
+  // With "LoadMode" 0 the folder of every opened file becomes "LoadPath".
+  void RememberOpenedFile(const QString& Path);
 
   void ResetDesigner();
   void FreeDesignData();
@@ -272,7 +280,12 @@ public:
   // are gmNone, or when the view is turned or mirrored and the user keeps it so. Leaving the
   // transfer mode refreshes the untouched copies and references with the transferred objects.
   // The control states and guidance that result land in modeControls and guidanceText.
+  // Entering the fiducial or split selection with no side radio checked checks the first side
+  // with data, and the fiducial selection shows that side's fiducials.
   void SetGMode(TGraphicsMode Mode);
+  // The layer the present mode selects on and edits, by the mode's side radios: one rule for the
+  // mouse selection and the edit that applies it.
+  int32_t ModeSideLayer() const;
   // Whether the viewer shows the board unturned and unmirrored, asking to reset it otherwise.
   std::function<bool()> ensureDefaultView;
   ModeControls modeControls;
@@ -289,6 +302,15 @@ public:
   // repeated over every board of a regular panel when the box lies inside the first one;
   // returns the feature count of 4097.
   int SelectInBox(const TQelBox& Box, int32_t LayerID, bool InsideOnly);
+  // The visible layers a source-layer list offers, in step order: no pick-and-place, symbol,
+  // negative copper, selection, frame or work layers; the transfer list also none of the paste
+  // layers it transfers into.
+  std::vector<const TQelLayerItem*> SourceLayers(bool Transfer) const;
+  // A left release in a selecting mode: selects with the drawn box on the mode's side and does what
+  // the mode does with a selection (fiducials applied at once after a confirmation for similar
+  // objects, a "Delete" log entry, one aperture only for splitting). Returns the selection's
+  // feature count, or -1 when the handling ended there.
+  int ReleaseSelection(const TQelBox& Box);
   // The box drawn from a press and a release in step coordinates: all zero when the two share
   // an X or a Y. The press and release points swap their Y values as the window's do.
   TQelBox DrawnBox();
@@ -528,7 +550,11 @@ public:
   // Appends an entry to the operation log.
   void LogSelection(const TQelBox& Box, const QString& Layer, const QString& Type);
 
-protected:
+  // A setting of section "Stencil" as a switch ("1", "true", "yes") or a whole number.
   bool settingBool(const QString& Key) const;
   int settingInt(const QString& Key) const;
+
+protected:
+  // The side radios the entered mode keeps or picks, and the fiducial selection's first view.
+  void applyModeSides(TQelStepItem& Step);
 };

@@ -65,9 +65,8 @@ int StencilDesigner::RemoveSelectedFeatures(int32_t LayerID,
   TQelLayerItem* selection = layerOf(step, kSelection);
   if (selection->FeatureCount() == 0) return 1;
   const bool deleting = FGMode == gmDeleteObjects;
-  int32_t destId = kDiscard;
-  if (deleting && controls.deleteSide.checked.top) destId = kStoreTop;
-  if (deleting && controls.deleteSide.checked.bottom) destId = kStoreBottom;
+  const bool deletingTop = controls.deleteSide.pasteLayer() == StLayerPasteTop;
+  const int32_t destId = !deleting ? kDiscard : deletingTop ? kStoreTop : kStoreBottom;
   TQelLayerItem* dest = layerOf(step, destId);
 
   std::vector<std::pair<TQelBox, TQelBoxCheckResults>> boxes;
@@ -131,8 +130,7 @@ int StencilDesigner::RemoveSelectedFeatures(int32_t LayerID,
   }
   source->CalculateBoundingBox(true);
   if (deleting) {
-    if (controls.deleteSide.checked.top) SetIsDeletedTop(true);
-    if (controls.deleteSide.checked.bottom) SetIsDeletedBottom(true);
+    deletingTop ? SetIsDeletedTop(true) : SetIsDeletedBottom(true);
   } else {
     dest->Clear();
   }
@@ -159,7 +157,7 @@ void StencilDesigner::SetIsTransferedBottom(bool Value) {
 
 void StencilDesigner::DeleteSelected() {
   if (fDisableClick) return;
-  RemoveSelectedFeatures(controls.deleteSide.checked.top ? StLayerPasteTop : StLayerPasteBottom, false, kInside);
+  RemoveSelectedFeatures(controls.deleteSide.pasteLayer(), false, kInside);
   UpdateRatios();
   if (TQelLayerItem* selection = layerOf(StencilBoard ? StencilBoard->Step() : nullptr, kSelection))
     selection->Clear();
@@ -173,7 +171,7 @@ void StencilDesigner::Undelete() {
   EnsureWorkLayers();
   TQelLayerItem* selection = layerOf(step, kSelection);
   selection->Clear();
-  const bool top = controls.deleteSide.checked.top;
+  const bool top = controls.deleteSide.pasteLayer() == StLayerPasteTop;
   TQelLayerItem* store = layerOf(step, top ? kStoreTop : kStoreBottom);
   const TQelBox all = step->CalculateGlobalBoundingBox();
   store->CalculateBoundingBox(true);
@@ -206,7 +204,7 @@ void StencilDesigner::EditWidthHeightApply(double WidthPercent, double HeightPer
   EnsureWorkLayers();
   TQelLayerItem* selection = layerOf(step, kSelection);
   TQelLayerItem* paste =
-      layerOf(step, controls.widthHeightSide.checked.top ? StLayerPasteTop : StLayerPasteBottom);
+      layerOf(step, controls.widthHeightSide.pasteLayer());
   if (!paste || selection->SetCount() == 0 || selection->FeatureCount() == 0) return;
   TStPnpItem item;
   item.FillDummyPnpItemFromSet(*selection->LastSet());

@@ -814,6 +814,8 @@ void TStPnpList::Mirror(int32_t Origin, bool XAxis) {
       c->fLocation.Y = checkedSub(Origin, c->fLocation.Y);
       c->fBox = TQelBox(c->fBox.W, checkedSub(Origin, c->fBox.N), c->fBox.E, checkedSub(Origin, c->fBox.S));
     }
+    const int n = static_cast<int>(c->fLPadLoc.Count());
+    for (qsizetype p = 0; p < n; ++p) c->fLPadLoc.Items(p)->SetDirection(c->fLocation, n);
   }
 }
 

@@ -261,6 +261,8 @@ public:
   // Exact, case-sensitive; the first component of that designator.
   TStPnpItem* GetItemByDes(const QString& Designator) const;
   void SortByDes();
+  // Origin - v in X (XAxis) or Y; the pads, turned over with their layer before, get their
+  // directions again.
   void Mirror(int32_t Origin, bool XAxis);
   void UpdateSettings(bool GroupSimilar, bool GroupRotated, bool Use5050Rule);
 

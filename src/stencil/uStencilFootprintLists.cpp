@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -56,8 +57,7 @@ void nameSide(TQelBoard& board, const Side& side) {
   P.SortByXCoordinate();
   O.SortByXCoordinate();
 
-  // Pruning works on a list of its own: the test-pad layer stays as it is, so the next build
-  // starts from the same pads.
+  // Pruning: pads that name nothing or meet no opening's centre leave the test-pad layer.
   std::vector<TQelPoint> centres(static_cast<size_t>(O.Count()));
   BoxGrid centreGrid;
   for (qsizetype i = 0; i < O.Count(); ++i) {
@@ -73,6 +73,10 @@ void nameSide(TQelBoard& board, const Side& side) {
     centreGrid.visit(b, [&](qsizetype k) { holds = holds || b.PointInside(centres[static_cast<size_t>(k)]); });
     if (holds) kept.push_back(p);
   }
+  const std::unordered_set<const TQelFeature*> keep(kept.begin(), kept.end());
+  for (qsizetype i = P.Count() - 1; i >= 0; --i)
+    if (!keep.count(P.GetItem(i))) P.Delete(i);
+  pads->CalculateBoundingBox(true);
 
   BoxGrid padGrid;
   for (size_t k = 0; k < kept.size(); ++k) padGrid.add(kept[k]->BoundBox, static_cast<qsizetype>(k));
@@ -97,7 +101,17 @@ void nameSide(TQelBoard& board, const Side& side) {
   }
 }
 
-void buildSide(TQelBoard& board, const Side& side, TStPnpList& L) {
+// A highlight rectangle over Box on every board (at the origin alone without offsets).
+void highlightPerBoard(TQelBoard& board, int32_t layer, const TQelBox& box, const BoardOffsets& boards) {
+  if (boards.empty()) AddEtchRectangles(board, layer, box);
+  for (const TQelPoint& o : boards) {
+    TQelBox b = box;
+    b.MoveBy(o);
+    AddEtchRectangles(board, layer, b);
+  }
+}
+
+void buildSide(TQelBoard& board, const Side& side, TStPnpList& L, const BoardOffsets& boards) {
   L.Clear();
   TQelLayerItem* paste = StencilLayer(board, side.paste);
   TQelLayerItem* comps = StencilLayer(board, side.components);
@@ -118,16 +132,16 @@ void buildSide(TQelBoard& board, const Side& side, TStPnpList& L) {
       if (TQelFeComponent* c = byDes.value(o->Des())) {
         L.AddFeature(o, c->Location(), c->Style(), static_cast<int32_t>(c->Pins().Count()), side.top, c->ManufPN(),
                      c->Original(), c->Rot());
-        AddHighlightAt(board, side.highlight, c->Location(), 50000);
+        AddHighlightAt(board, side.highlight, c->Location(), 50000, boards);
       } else
         L.AddFeature(o, side.top);
     } else {
       L.AddFeature(o, side.top);
-      AddHighlightAt(board, side.highlight, o->Location(), 50000);
+      AddHighlightAt(board, side.highlight, o->Location(), 50000, boards);
     }
   }
   L.SortByDes();
-  for (qsizetype i = 0; i < L.Count(); ++i) AddEtchRectangles(board, side.highlight, L.Items(i)->fBox);
+  for (qsizetype i = 0; i < L.Count(); ++i) highlightPerBoard(board, side.highlight, L.Items(i)->fBox, boards);
 
   // Pass A: a designated one-pad component whose placement point lies outside its box reaches
   // over to the mirror image of its box and takes in a one-pad neighbour there.
@@ -188,8 +202,8 @@ void buildSide(TQelBoard& board, const Side& side, TStPnpList& L) {
 
 }  // namespace
 
-void AddHighlightAt(TQelBoard& Board, int32_t LayerID, TQelPoint Point, int32_t Size) {
-  AddEtchRectangles(Board, LayerID, TQelBox::CreateCentered(Size, Point));
+void AddHighlightAt(TQelBoard& Board, int32_t LayerID, TQelPoint Point, int32_t Size, const BoardOffsets& Boards) {
+  highlightPerBoard(Board, LayerID, TQelBox::CreateCentered(Size, Point), Boards);
 }
 
 void NamePasteFromPadLayer(TQelBoard& Board) {
@@ -197,7 +211,8 @@ void NamePasteFromPadLayer(TQelBoard& Board) {
   nameSide(Board, kBottom);
 }
 
-void BuildFootprintLists(TQelBoard& Board, TStPnpList& LPnpTop, TStPnpList& LPnpBottom, bool BottomOnly) {
-  if (!BottomOnly) buildSide(Board, kTop, LPnpTop);
-  buildSide(Board, kBottom, LPnpBottom);
+void BuildFootprintLists(TQelBoard& Board, TStPnpList& LPnpTop, TStPnpList& LPnpBottom, bool BottomOnly,
+                         const BoardOffsets& Boards) {
+  if (!BottomOnly) buildSide(Board, kTop, LPnpTop, Boards);
+  buildSide(Board, kBottom, LPnpBottom, Boards);
 }

@@ -97,8 +97,13 @@ QString stepsText(const GuidanceInputs& in) {
   static const QString clearance = QStringLiteral(
       "<br><b>Notice: There must be at least 0.5 mm clearance between the region and any openings or other regions on the "
       "stencil.</b>");
+  static const QString regions = QStringLiteral(
+      "Define regions where the thickness differs from the overal stencil thickness. Choose stencil side and desired "
+      "thickness for the region. You may define multiple regions, each with its own thickness.<br><b>");
   QString t;
-  if (in.mode == gmEtchThickness)
+  if (in.mode == gmNone)
+    t = regions + QStringLiteral("Region thickness, stencil top/bottom and selection method.</b>");
+  else if (in.mode == gmEtchThickness)
     t = QStringLiteral("Mark the region that is to have the specified thickness.") + clearance;
   else if (in.mode == gmEtchThicknessOver)
     t = QStringLiteral("Mark the openings you want etched lower. A rectangle around the openings with an oversize will be "
@@ -111,10 +116,8 @@ QString stepsText(const GuidanceInputs& in) {
                              "thickness in the \"Region thickness\" list.</b>")
             : QStringLiteral("Select the region(s) you wish to remove.");
   if (in.stencilThickness <= 0)
-    t = QStringLiteral("Define regions where the thickness differs from the overal stencil thickness. Choose stencil side "
-                       "and desired thickness for the region. You may define multiple regions, each with its own "
-                       "thickness.<br><b>Choose total stencil thickness, region thickness, stencil top/bottom and "
-                       "selection method.</b>");
+    t = regions + QStringLiteral("Choose total stencil thickness, region thickness, stencil top/bottom and selection "
+                                 "method.</b>");
   return t;
 }
 

@@ -94,6 +94,15 @@ void checkPasteLayer(TQelBoard& board, int32_t id) {
 
 }  // namespace
 
+QString StencilOpenErrorText(const QString& Message, bool UndefinedDCode) {
+  if (UndefinedDCode)
+    return QStringLiteral("Unknown D-code error occured with the following message:\r\n") + Message + QStringLiteral("\r\n") + kClosing;
+  if (Message.contains(QLatin1String("Extended Gerber mass parameter ignored")))
+    return QStringLiteral("Unsupportet gerber command, with the followning message:\r\n\"") + Message +
+           QStringLiteral("\"\r\n") + kClosing;
+  return QStringLiteral("Unknown exception with the followning message:\r\n") + Message;
+}
+
 bool StencilReportHasError(const QString& Report) {
   const qsizetype comments = Report.indexOf(QStringLiteral("File comments:"));
   return (comments < 0 ? Report : Report.left(comments)).contains(QStringLiteral("error"), Qt::CaseInsensitive);
@@ -150,12 +159,10 @@ bool LoadStencilLayer(std::unique_ptr<TQelBoard>& Board,
         for (qsizetype i = 0; i < step->FLayers.Count(); ++i)
           if (!before.contains(step->FLayers.GetItem(i))) step->FLayers.GetItem(i)->FLayerID = TQelLayerID(LayerID);
     } catch (const EUndefinedDCodeException& e) {
-      ShowMsg(QStringLiteral("Unknown D-code error occured with the following message:\r\n") + e.Message() +
-                  QStringLiteral("\r\n") + kClosing,
-              MsgKind::Error);
+      ShowMsg(StencilOpenErrorText(e.Message(), true), MsgKind::Error);
       return false;
     } catch (const EGerberException& e) {
-      ShowMsg(QStringLiteral("Unknown exception with the followning message:\r\n") + e.Message(), MsgKind::Error);
+      ShowMsg(StencilOpenErrorText(e.Message(), false), MsgKind::Error);
       return false;
     }
   } else {

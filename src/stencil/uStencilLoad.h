@@ -18,5 +18,8 @@ bool LoadStencilLayer(std::unique_ptr<TQelBoard>& Board,
                       int32_t LayerID,
                       TStencilFrame* Frame,
                       QString& ErrorCode);
+// The error shown when opening board data raised: an undefined D-code, an unsupported command of
+// extended Gerber, or anything else, by the exception's message.
+QString StencilOpenErrorText(const QString& Message, bool UndefinedDCode);
 // The part of a reader's report that may refuse a file: everything before its file comments.
 bool StencilReportHasError(const QString& Report);

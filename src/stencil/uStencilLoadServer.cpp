@@ -26,10 +26,6 @@ TQelLayerItem* layerOf(TQelStepItem* step, int32_t id) {
   return step ? step->FLayers.GetFirstItemWithLayerID(id) : nullptr;
 }
 
-const QString kCannotLoad = QStringLiteral(
-    "The program can not load your file. Please send the file(s) to you local sales office/agent "
-    "for support.");
-
 }  // namespace
 
 void StencilDesigner::warnOnce(const QString& Key,
@@ -69,15 +65,10 @@ bool StencilDesigner::LoadProductArchive(QByteArray Archive,
     board = TQelParser::ParseQel(stream);
   } catch (const EUndefinedDCodeException& e) {
     // No repair of the board data: the user sends the files in instead.
-    tell(QStringLiteral("Unknown D-code error occured with the following message:\r\n") +
-         e.Message() + QStringLiteral("\r\n") + kCannotLoad);
+    tell(StencilOpenErrorText(e.Message(), true));
     return false;
   } catch (const Exception& e) {
-    if (e.Message().contains(QLatin1String("Extended Gerber mass parameter ignored. Message: ")))
-      tell(QStringLiteral("Unsupportet gerber command, with the followning message:\r\n\"") +
-           e.Message() + QStringLiteral("\"\r\n") + kCannotLoad);
-    else
-      tell(QStringLiteral("Unknown exception with the followning message:\r\n") + e.Message());
+    tell(StencilOpenErrorText(e.Message(), false));
     return false;
   }
   return LoadProductBoard(std::move(board), ProductName, ProductNr);

@@ -95,7 +95,8 @@ bool StencilDesigner::MirrorBottomData(bool Horizontal, bool Warn) {
     l.Offset(back);
     mirrored = true;
   }
-  LPnpBottom.Mirror(0, Horizontal);
+  // The components go where their pads went: mirrored and moved back like the layers.
+  LPnpBottom.Mirror(Horizontal ? back.X : back.Y, Horizontal);
   for (TStFiducialList* list : {&fPanelFidList, &fPosFidList}) {
     list->MirrorBottomSide(Horizontal);
     list->Offset(back);

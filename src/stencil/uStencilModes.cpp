@@ -122,8 +122,13 @@ ModeControls UpdateModeControls(const ModeControlInputs& in) {
   if (row != SelectRow::None && !in.rowButtonDown && in.selectMode == smNone) {
     c.preselectRow = row;
     c.preselectBySettings = in.preselectFromSettings;
-    // The split row has no "Select" button: only the mode is set.
-    if (!in.preselectFromSettings) c.selectMode = smSelect;
+    // The options' preferred mode ("Select", "Similar" or "Add"; empty counts as "Select"), else
+    // "Select". The split row has no "Select" button: only the mode is set.
+    c.selectMode = smSelect;
+    if (in.preselectFromSettings) {
+      if (in.preselectText.contains(QLatin1String("Similar"), Qt::CaseInsensitive)) c.selectMode = smSelectSimilar;
+      else if (in.preselectText.contains(QLatin1String("Add"), Qt::CaseInsensitive)) c.selectMode = smSelectAdd;
+    }
   }
   return c;
 }
@@ -136,6 +141,12 @@ QString StencilInfoCaption(int HelpState) {
 QString StencilHelpSuffix(int HelpState) {
   if (HelpState < 1 || HelpState > 10) return {};
   return QString::fromLatin1(kPanels[HelpState - 1].suffix);
+}
+
+QString StencilViewResetText(bool Turned, bool Mirrored) {
+  const QString what = Turned && Mirrored ? QStringLiteral("rotated and mirrored") : Turned ? QStringLiteral("rotated") : QStringLiteral("mirrored");
+  return QStringLiteral("The viewer shows the board ") + what +
+         QStringLiteral(".\r\nTo make changes to the board the viewer should be reset.");
 }
 
 QString StencilInfoTitle(int HelpState) {

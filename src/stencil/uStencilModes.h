@@ -120,6 +120,8 @@ struct GuidanceInputs {
 
 QString UpdateGuidance(const GuidanceInputs& in);
 
+// The text of "Reset viewer?" for a view that is turned, mirrored or both.
+QString StencilViewResetText(bool Turned, bool Mirrored);
 // The info panel's title line for a shown panel ("   Info" outside 1..10).
 QString StencilInfoTitle(int HelpState);
 // The panel's info caption and online help page suffix; empty outside 1..10.

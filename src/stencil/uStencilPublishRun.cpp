@@ -76,14 +76,16 @@ StencilSideResult PublishStencilSide(const TQelBoard& Board, const TStencilSelec
       r.error = top ? QStringLiteral("No data is found for top stencil.") : QStringLiteral("No data is found for bottom stencil.");
       return r;
     }
+    // The openings are counted before the frame's outline and texts join the paste layer.
+    const int32_t openings = featureCount(*copy, top ? StLayerPasteTop : StLayerPasteBottom) +
+                             (Product.Joined ? featureCount(*copy, StLayerPasteBottom) : 0);
     // The number first: the frame prints it before the copy is prepared.
     TtrnProduct record(QStringLiteral("DEFAULTSTENCIL"));
     CreateStencilProduct(record, Product, Base, Server.numbering);
     if (Server.frameTexts) Server.frameTexts(*copy, top, record.ProdNr());
     PrepareStencilForPublish(*copy, top, Product.Joined, FrameId);
     if (Product.Joined && stepLayerCount(*copy, false) > 0) JoinBottomStepLayers(*copy);
-    record.SetHoles(featureCount(*copy, top ? StLayerPasteTop : StLayerPasteBottom) +
-                    (Product.Joined ? featureCount(*copy, StLayerPasteBottom) : 0));
+    record.SetHoles(openings);
     record.SetSteps(stepLayerCount(*copy, top) + (Product.Joined ? stepLayerCount(*copy, false) : 0));
     // The side's fiducial apertures numbered from 100, as the cutting data names them.
     RenumberShapeTags(StencilLayer(*copy, top ? StLayerFiducialsTop : StLayerFiducialsBottom));

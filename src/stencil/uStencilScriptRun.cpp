@@ -230,6 +230,7 @@ bool ApplyScriptSettings(StencilDesigner& D, const TStencilScriptSettings& S, co
   // The script's location and spacing take effect: bottom data first, then the frame around it.
   D.PlaceBottomData();
   D.PlaceFrame();
+  D.PlaceDataIndicators(0, 0);
   D.SetProductChanged(true);
   return true;
 }

@@ -3,10 +3,12 @@
 #include "board/QelData.h"
 #include "board/QelFeature.h"
 #include "board/QelShapes.h"
+#include "stencil/uStencilTypes.h"
 #include "stencil/uStencilDesigner.h"
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -296,4 +298,84 @@ void StencilDesigner::ShowLayers(const QList<int32_t>& LayerIDs,
   if (ZoomLayerID != -1)
     if (TQelLayerItem* layer = layerOf(step, ZoomLayerID)) zoomTo(layer->CalculateBoundingBox(true));
   if (onRedraw) onRedraw(zoomBox);
+}
+
+int StencilDesigner::ReleaseSelection(const TQelBox& Box) {
+  TQelStepItem* step = StencilBoard ? StencilBoard->Step() : nullptr;
+  if (!step) return 0;
+  const int32_t layer = ModeSideLayer();
+  int count = 0;
+  switch (FGMode) {
+    case gmSelectFiducials: {
+      const bool top = layer == StLayerPasteTop || layer == StLayerCopperTop;
+      count = SelectInBox(Box, layer, true);
+      if (FSelectMode == smSelectSimilar && count > 0 && questions.ask) {
+        ShowLayers({kSelection}, 1, false, -1);
+        const QString text = QStringLiteral("There has been found ") + QString::number(count) +
+                             QStringLiteral(" of the same type. Select them all as fiducials?");
+        if (questions.ask(QStringLiteral("Confirm"), text, {QStringLiteral("&Yes"), QStringLiteral("&No")}) != 100) {
+          ShowSelectedFiducials(top);
+          return -1;
+        }
+      }
+      // Each selection of a fiducial is applied at once and the side's fiducials shown.
+      if (count > 0) SetSelectedAsGMode(step);
+      ShowSelectedFiducials(top);
+      break;
+    }
+    case gmSelctiveAdjust:
+      count = SelectInBox(Box, layer, false);
+      controls.applyEnabled = count > 0;
+      break;
+    case gmDeleteObjects:
+      count = SelectInBox(Box, layer, false);
+      // The publish information lists what the user chose to delete.
+      if (count > 0)
+        if (const TQelLayerItem* paste = layerOf(step, layer)) LogSelection(Box, paste->Name(), QStringLiteral("Delete"));
+      modeControls.deleteSelectedEnabled = count > 0;
+      break;
+    case gmSplitFeatures: {
+      count = SelectInBox(Box, layer, false);
+      // One dialog designs one kind of opening.
+      std::unordered_set<const TQelShape*> shapes;
+      TQelLayerItem* selection = layerOf(step, kSelection);
+      for (qsizetype s = 0; s < selection->SetCount(); ++s)
+        for (qsizetype i = 0; i < selection->FSets.GetItem(s)->FeatureCount(); ++i)
+          shapes.insert(selection->FSets.GetItem(s)->FFeatures.GetItem(i)->Shape());
+      if (shapes.size() > 1) {
+        if (questions.inform)
+          questions.inform(QStringLiteral("The selected feature(s) has more than one shape. That is not allowed."));
+        modeControls.splitOpeningsEnabled = false;
+        return -1;
+      }
+      modeControls.splitOpeningsEnabled = count > 0;
+      break;
+    }
+    case gmShowPossFiducialsTop:
+    case gmShowPossFiducialsBottom:
+      count = SelectInBox(Box, layer, false);
+      break;
+    case gmEditWidthHeight:
+      count = SelectInBox(Box, layer, true);
+      widthHeightApplyEnabled = count > 0;
+      break;
+    default:
+      break;
+  }
+  return count;
+}
+
+std::vector<const TQelLayerItem*> StencilDesigner::SourceLayers(bool Transfer) const {
+  std::vector<const TQelLayerItem*> out;
+  const TQelStepItem* step = StencilBoard ? StencilBoard->Step() : nullptr;
+  for (qsizetype i = 0; step && i < step->FLayers.Count(); ++i) {
+    const TQelLayerItem* l = step->FLayers.GetItem(i);
+    const int32_t n = l->LayerID();
+    if (!l->FLayerID.Visible || n == 4160 || n == 4161 || (n >= 4099 && n <= 4116) || (n >= 1536 && n <= 1565) ||
+        n == kSelection || n == StLayerFrame || (n >= 2048 && n <= 2069) ||
+        (Transfer && (n == StLayerPasteTop || n == StLayerPasteBottom)))
+      continue;
+    out.push_back(l);
+  }
+  return out;
 }

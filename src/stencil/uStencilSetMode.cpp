@@ -3,6 +3,12 @@
 
 #include "board/QelData.h"
 
+namespace {
+
+bool anyChecked(const SidePair& p) { return p.top || p.bottom; }
+
+}  // namespace
+
 void StencilDesigner::SetGMode(TGraphicsMode Mode) {
   if (Mode == gmNone && FGMode == gmNone) return;
   if (ensureDefaultView && !ensureDefaultView()) return;
@@ -31,7 +37,54 @@ void StencilDesigner::SetGMode(TGraphicsMode Mode) {
   if (TQelLayerItem* selection = step->FLayers.GetFirstItemWithLayerID(4097)) selection->Clear();
   modeControls = UpdateModeControls(modeInputs());
   FSelectMode = modeControls.selectMode;
+  applyModeSides(*step);
   if (Mode == gmNone && panelIsRegularArray)
     if (TQelLayerItem* instance = step->FLayers.GetFirstItemWithLayerID(4129)) instance->FLayerID.SetVisible(false);
   guidanceText = UpdateGuidance(guidanceInputs());
+}
+
+void StencilDesigner::applyModeSides(TQelStepItem& Step) {
+  // The mode's rules decide the side radios it keeps; the copper radios belong to the fiducial
+  // selection alone.
+  ModeControls& m = modeControls;
+  const bool fid = FGMode == gmSelectFiducials;
+  if (!fid) controls.fiducialCopper.checked = {};
+  const auto exists = [&Step](int32_t id) { return Step.FLayers.GetFirstItemWithLayerID(id) != nullptr; };
+  if (fid && !anyChecked(m.fiducialSide) && !anyChecked(controls.fiducialCopper.checked)) {
+    if (exists(StLayerPasteTop)) m.fiducialSide = {true, false};
+    else if (exists(StLayerPasteBottom)) m.fiducialSide = {false, true};
+    else if (exists(StLayerCopperTop)) controls.fiducialCopper.checked = {true, false};
+    else if (exists(StLayerCopperBottom)) controls.fiducialCopper.checked = {false, true};
+  }
+  if (FGMode == gmSplitFeatures && !anyChecked(m.splitSide)) {
+    if (exists(StLayerPasteTop)) m.splitSide = {true, false};
+    else if (exists(StLayerPasteBottom)) m.splitSide = {false, true};
+  }
+  controls.fiducialPaste.checked = m.fiducialSide;
+  controls.adjustSelected.checked = m.adjustSelected;
+  controls.deleteSide.checked = m.deleteSide;
+  controls.splitSide.checked = m.splitSide;
+  controls.transferSide.checked = m.transferSide;
+  controls.widthHeightSide.checked = m.widthHeightSide;
+  if (fid) {
+    const int32_t layer = ModeSideLayer();
+    ShowSelectedFiducials(layer == StLayerPasteTop || layer == StLayerCopperTop);
+  }
+}
+
+int32_t StencilDesigner::ModeSideLayer() const {
+  switch (FGMode) {
+    case gmSelectFiducials:
+      if (controls.fiducialCopper.checked.top) return StLayerCopperTop;
+      if (controls.fiducialCopper.checked.bottom) return StLayerCopperBottom;
+      return controls.fiducialPaste.pasteLayer();
+    case gmSelctiveAdjust: return controls.adjustSelected.pasteLayer();
+    case gmDeleteObjects: return controls.deleteSide.pasteLayer();
+    case gmSplitFeatures: return controls.splitSide.pasteLayer();
+    case gmEditWidthHeight: return controls.widthHeightSide.pasteLayer();
+    case gmMarkAsText:
+    case gmUnmarkText: return controls.textPaste.pasteLayer();
+    case gmShowPossFiducialsBottom: return StLayerPasteBottom;
+    default: return StLayerPasteTop;
+  }
 }

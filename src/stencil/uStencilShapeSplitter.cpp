@@ -7,6 +7,7 @@
 #include "stencil/uStencilSplitFunctions.h"
 #include "viewer/QelDrawVisitor.h"
 #include "viewer/QelViewer.h"
+#include "viewer/ViewerInput.h"
 #include "viewer/fraQelImg.h"
 
 #include <QDoubleSpinBox>
@@ -14,6 +15,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -44,6 +46,20 @@ const TypeButton kTypes[] = {
     {25, "rbEditBowTie", "Bow tie", sstBowTie, false},  {26, "rbEditMelf", "Melf", sstMelf, true}};
 // clang-format on
 
+// The options' replacement tags name their types in an order of their own.
+TStSplitType optionsShapeType(int Tag) {
+  switch (Tag) {
+    case 11: return sstArray;
+    case 12: return sstCross;
+    case 21: return sstRect;
+    case 22: return sstRound;
+    case 23: return sstObround;
+    case 25: return sstBowTie;
+    case 26: return sstHomePlate;
+    default: return sstNone;  // none, or a type the dialog does not offer
+  }
+}
+
 QString fmt3(double v) { return QString::asprintf("%.3f", v); }
 QString general(double v) { return QString::number(v, 'g', 15); }
 
@@ -68,6 +84,22 @@ TfrmStencilShapeSplitter::TfrmStencilShapeSplitter(TQelBoard* Board, QWidget* pa
   fImg = new TfraQelImg(this);
   fImg->setObjectName(QStringLiteral("fraImg"));
   main->addWidget(fImg, 1);
+  // A right drag zooms to the openings; every other press and release is the viewer's.
+  fImg->OnImgMouseDown = [this](QMouseEvent* e) {
+    TQelViewer* v = fImg->Viewer();
+    if (!v) return;
+    fRightDown = v->ScreenToStepCoordinates(e->position().toPoint());
+    v->MouseDown(mouseButtonOf(e->button()), shiftStateOf(e->modifiers(), e->buttons()), e->position().toPoint());
+  };
+  fImg->OnImgMouseUp = [this](QMouseEvent* e) {
+    TQelViewer* v = fImg->Viewer();
+    if (!v) return;
+    if (e->button() == Qt::RightButton && v->ZoomMode() != ZMPan && v->ViewRot() == 0) {
+      releaseRight(fRightDown, v->ScreenToStepCoordinates(e->position().toPoint()));
+      return;
+    }
+    v->MouseUp(mouseButtonOf(e->button()), shiftStateOf(e->modifiers(), e->buttons()), e->position().toPoint());
+  };
 
   auto* types = new QGroupBox(QStringLiteral("Split or change shape"), this);
   auto* tl = new QGridLayout(types);
@@ -331,10 +363,38 @@ void TfrmStencilShapeSplitter::showActiveShape() {
   const int32_t smaller = std::min(u->FOrgWidth, u->FOrgHeight);
   findChild<QRadioButton*>(QStringLiteral("rbSplitCross"))->setEnabled(smaller > 399000);
   findChild<QRadioButton*>(QStringLiteral("rbSplitRect"))->setEnabled(smaller > 299000);
+  // An opening without a type yet starts with the options' preferred one, when offered for it.
+  if (u->FNewSplitType == sstNone)
+    if (const TStSplitType preferred = optionsShapeType(FNewShapeType); preferred != sstNone) {
+      const auto it = std::find_if(std::begin(kTypes), std::end(kTypes), [preferred](const TypeButton& t) { return t.type == preferred; });
+      const QRadioButton* rb = findChild<QRadioButton*>(QString::fromLatin1(it->name));
+      if (rb && rb->isEnabled()) chooseType(it->tag);
+    }
   if (FUsePnp) {
     zoomTo(FPnpItem->fBox);
   } else if (fLRef->LastFeature()) {
     zoomTo(fLRef->LastFeature()->BoundBox);
+  }
+}
+
+void TfrmStencilShapeSplitter::releaseRight(TQelPoint Down, TQelPoint Up) {
+  if (Up.X < Down.X && Up.Y > Down.Y) {
+    // Towards the upper left: every opening being edited, or the whole step without any.
+    TQelBox box = fLRef && fLRef->FeatureCount() > 0 ? fLRef->CalculateBoundingBox(true) : TQelBox::Cleared();
+    if ((box == TQelBox::Cleared() || box.ZeroExtent()) && aStep) box = aStep->CalculateGlobalBoundingBox();
+    zoomTo(box);
+  } else if (Up.X > Down.X && Up.Y < Down.Y) {
+    // Towards the lower right: the active opening, its original size at its first pad.
+    const TStUserShapeItem* u = activeShape();
+    if (!u) return;
+    const TStPadLoc* pad = nullptr;
+    for (qsizetype i = 0; i < FPnpItem->fLPadLoc.Count() && !pad; ++i) {
+      const TStPadLoc* p = FPnpItem->fLPadLoc.Items(i);
+      const qsizetype ns = p->FNewShIndex;
+      if (ns >= 0 && ns < FPnpItem->fLNewShList.Count() && FPnpItem->fLNewShList.Items(ns)->FUserShIndex == ActItem) pad = p;
+    }
+    if (!pad) pad = FPnpItem->fLPadLoc.GetItem(0);
+    if (pad) zoomTo(TQelBox::CreateCentered(u->FOrgWidth, u->FOrgHeight, pad->Location()));
   }
 }
 
@@ -345,6 +405,11 @@ void TfrmStencilShapeSplitter::zoomTo(const TQelBox& Box) {
   b.Expand(std::max(b.GetWidth(), b.GetHeight()) / 20);
   v->SetZoomBox(b);
   v->DrawStepItem(true);
+}
+
+void TfrmStencilShapeSplitter::SetPreferences(int SplitTarget, int NewShapeType) {
+  FSplitTarget = SplitTarget;
+  FNewShapeType = NewShapeType;
 }
 
 void TfrmStencilShapeSplitter::chooseType(int Tag) {
@@ -412,8 +477,11 @@ void TfrmStencilShapeSplitter::setEditors() {
   } else if (bow) {
     seEdit[3]->setValue(u->FNewParD > 0 ? mm(u->FNewParD) : 0.15 * seEdit[0]->value());
   }
-  const bool rotation = (FPnpItem && FPnpItem->fIsBGA) || t == sstRect || obround || plate || bow;
-  gbRotation->setVisible(rotation && t != sstArray);
+  // Home plates and bow ties turn by quarters; a component's BGA openings by halves.
+  const bool quarters = plate || bow;
+  gbRotation->setVisible(quarters || (FUsePnp && FPnpItem && FPnpItem->fIsBGA));
+  btnRotate90->setVisible(quarters);
+  btnRotate180->setVisible(!quarters);
   fUpdating = false;
 }
 

@@ -41,6 +41,12 @@ public:
   void SetCornerRadius(int32_t Nm) { FCornerRadius = Nm; }
   int32_t CornerRadius() const { return FCornerRadius; }
   QString Description() const { return FDescription; }
+  // The options' preferred split ratio (percent) and replacement ("NewShapeType": 11 array, 12 cross,
+  // 13 starburst, 21 rectangle, 22 circle, 23 obround, 24 melf, 25 bow tie, 26 home plate; -1 or
+  // 0 none). An opening still without a type starts with the preferred one when it is offered.
+  void SetPreferences(int SplitTarget, int NewShapeType);
+  int SplitTarget() const { return FSplitTarget; }
+  int NewShapeType() const { return FNewShapeType; }
   // Whether "Show lists" may be offered; a developer build's switch.
   static bool developerBuild();
 
@@ -57,6 +63,9 @@ public:
   void resetShapeSize();
   void replaceOpening();
   void cancel();
+  // A right drag in step coordinates: towards the upper left the view shows every opening being
+  // edited, towards the lower right the active one, each widened by a twentieth.
+  void releaseRight(TQelPoint Down, TQelPoint Up);
 
 protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -75,6 +84,8 @@ private:
   TStPnpItem* FPnpItem = nullptr;
   std::unique_ptr<TStPnpItem> fDummy;  // owned only when the dialog made it
   int32_t FCornerRadius = 0;
+  int FSplitTarget = 70;
+  int FNewShapeType = -1;
   QString FDescription;
   bool FUsePnp = false;
   bool FFormActivated = false;
@@ -87,6 +98,7 @@ private:
   TQelStepItem* aStep = nullptr;
 
   TfraQelImg* fImg = nullptr;
+  TQelPoint fRightDown;
   std::vector<QRadioButton*> fTypeRadios;  // tags 11..13, 21..26
   QGroupBox* gbEdit = nullptr;
   QGroupBox* gbArray = nullptr;

@@ -15,23 +15,13 @@
 
 namespace {
 
-// The offsets of every board of a regular array; just the origin otherwise.
-std::vector<TQelPoint> instanceOffsets(const TPnlRpt* a) {
-  if (!a || !a->IsArray()) return {TQelPoint(0, 0)};
-  std::vector<TQelPoint> out;
-  for (int32_t j = 0; j < a->InstCnt.Y; ++j)
-    for (int32_t i = 0; i < a->InstCnt.X; ++i)
-      out.emplace_back(checkedMul(i, a->Step.X), checkedMul(j, a->Step.Y));
-  return out;
-}
-
 // A rectangle region over Box on every board of the array. A box reaching past the step's edge
 // would be refused whole by the step and the region lost: it stops at the edge instead. True when
 // at least one region was placed.
 bool placeRegionPerBoard(TQelStepItem& step, int32_t layerId, const TQelBox& box, const TPnlRpt* array) {
   const TQelBox within = step.BoundBox();
   bool placed = false;
-  for (const TQelPoint& o : instanceOffsets(array)) {
+  for (const TQelPoint& o : StencilInstanceOffsets(array)) {
     TQelBox b = box;
     b.MoveBy(o);
     placed = step.PlacePadFromBox(TQelLayerID(layerId), TQelBox::CreateOverlap(b, within), QString()) || placed;
@@ -96,6 +86,15 @@ std::vector<std::pair<QString, int>> StepThicknessEntries(int Stencil, bool& Val
   return out;
 }
 
+std::vector<TQelPoint> StencilInstanceOffsets(const TPnlRpt* Array) {
+  if (!Array || !Array->IsArray()) return {TQelPoint(0, 0)};
+  std::vector<TQelPoint> out;
+  for (int32_t j = 0; j < Array->InstCnt.Y; ++j)
+    for (int32_t i = 0; i < Array->InstCnt.X; ++i)
+      out.emplace_back(checkedMul(i, Array->Step.X), checkedMul(j, Array->Step.Y));
+  return out;
+}
+
 bool AddEtchRectangles(TQelStepItem& Step, int32_t LayerID, const TQelBox& Box, const TPnlRpt* Array) {
   if (LayerID < 0 || !TQelLayerID(LayerID).IsPasteEtch() || Box.ZeroExtent()) return false;
   return placeRegionPerBoard(Step, LayerID, Box, Array);
@@ -120,7 +119,7 @@ bool AddRegionByObjects(TQelStepItem& Step, int32_t SourceLayerID, int32_t Layer
   // One grown aperture per source aperture: thousands of openings share a few apertures.
   QHash<const TQelShape*, TQelShape*> grown;
   const int32_t add = checkedMul<int32_t>(2, Oversize);
-  const std::vector<TQelPoint> offsets = instanceOffsets(Array);
+  const std::vector<TQelPoint> offsets = StencilInstanceOffsets(Array);
   for (qsizetype s = 0; s < source->FSets.Count(); ++s) {
     const TQelListFeature& fs = source->FSets.GetItem(s)->FFeatures;
     for (qsizetype i = 0; i < fs.Count(); ++i) {

@@ -30,6 +30,8 @@ int MaxStepThickness(const TQelStepItem& Step);
 // that ends neither in 0 nor in 5 has no step layers: only the first entry, and Valid false.
 std::vector<std::pair<QString, int>> StepThicknessEntries(int StencilThicknessUm, bool& Valid);
 
+// The offsets of every board of a regular panel array from the first; just the origin otherwise.
+std::vector<TQelPoint> StencilInstanceOffsets(const TPnlRpt* Array);
 // A rectangular region over Box on the step layer (made when missing), repeated for every board
 // of a regular panel array and kept inside the step's box; true when a region was placed.
 bool AddEtchRectangles(TQelStepItem& Step, int32_t LayerID, const TQelBox& Box, const TPnlRpt* Array);

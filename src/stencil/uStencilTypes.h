@@ -38,6 +38,8 @@ inline constexpr int32_t StLayerFiducialsBottom = 298;
 inline constexpr int32_t StLayerDrillThrough = 766;
 inline constexpr int32_t StLayerPasteTop = 775;
 inline constexpr int32_t StLayerPasteBottom = 1031;
+inline constexpr int32_t StLayerCopperTop = 1280;
+inline constexpr int32_t StLayerCopperBottom = 1281;
 inline constexpr int32_t StLayerTextScratch = 4100;
 
 // One frame of the frame library as the server lists it; sizes in millimetres.

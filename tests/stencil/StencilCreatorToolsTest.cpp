@@ -10,6 +10,8 @@
 #include "stencil/uStencilFootprint.h"
 #include "stencil/uStencilRatios.h"
 #include "stencil/uStencilShapeSplitter.h"
+#include "viewer/QelViewer.h"
+#include "viewer/fraQelImg.h"
 #include "viewer/fraQelVwr.h"
 
 #include <gtest/gtest.h>
@@ -66,8 +68,9 @@ struct ProtelWindow {
     for (const char* name : {"cbPnpGrEditPitch", "cbPnpGrEditPinCount", "cbPnpGrEditProperties"})
       w<QCheckBox>(name)->setChecked(grouped);
     form->InsertPanelExecute(10);
-    w<QRadioButton>("rbPnpTopSideActive")->setChecked(true);
-    w<QCheckBox>("cbPnpShowComponentList")->click();
+    w<QRadioButton>("rbPnpTopSideActive")->click();
+    // The panel ticks "Show component list" itself once a side is chosen.
+    if (!w<QCheckBox>("cbPnpShowComponentList")->isChecked()) w<QCheckBox>("cbPnpShowComponentList")->click();
   }
   QTreeWidgetItem* row(const QString& des) {
     const auto found = form->footprintList()->findItems(des, Qt::MatchExactly | Qt::MatchRecursive);
@@ -341,6 +344,13 @@ TEST(CreatorTools, ComponentListFilterInBothLayouts) {
   auto* filter = win.w<QLineEdit>("edtFootprintFilter");
   QTreeWidget* tree = win.form->footprintList();
   ASSERT_GT(tree->topLevelItemCount(), 1);
+  // Another panel unticks the list; coming back with the top side chosen ticks and fills it again.
+  auto* show = win.w<QCheckBox>("cbPnpShowComponentList");
+  win.form->InsertPanelExecute(1);
+  EXPECT_FALSE(show->isChecked());
+  win.form->InsertPanelExecute(10);
+  EXPECT_TRUE(show->isChecked());
+  ASSERT_GT(tree->topLevelItemCount(), 1);
   filter->setText(QStringLiteral("r26, 90"));
   QStringList rows = visibleRows(tree);
   EXPECT_TRUE(rows.contains(QStringLiteral("R260"))) << rows.join(' ').toStdString();
@@ -426,5 +436,64 @@ TEST(ShapeSplitter, LimitsEditorsRotationAndCancel) {
     EXPECT_EQ(StencilLayer(*board, 2052)->FeatureCount(), 0);
     EXPECT_EQ(dlg.PnpItem()->fLUserShList.GetSplitType(), sstNone) << "no split chosen after Cancel";
   }
+  // The options' preferred replacement, by the options' own tags: an offered type starts checked,
+  // one the dialog hides or this opening cannot take starts with none.
+  const struct {
+    int preferred;
+    int32_t w, h;
+    TStSplitType type;
+    const char* radio;
+  } preferences[] = {{26, 1500000, 800000, sstHomePlate, "rbEditHomePlate"},
+                     {24, 1500000, 800000, sstNone, nullptr},
+                     {12, 1200000, 350000, sstNone, nullptr},
+                     {11, 1500000, 800000, sstArray, "rbSplitRect"}};
+  for (const auto& p : preferences) {
+    SCOPED_TRACE(p.preferred);
+    opening(p.w, p.h);
+    TfrmStencilShapeSplitter dlg(board.get());
+    dlg.SetPreferences(70, p.preferred);
+    ASSERT_TRUE(dlg.FormActivate());
+    EXPECT_EQ(dlg.activeShape()->FNewSplitType, p.type);
+    if (p.radio) EXPECT_TRUE(dlg.findChild<QRadioButton*>(QString::fromLatin1(p.radio))->isChecked());
+    if (p.radio) EXPECT_GT(StencilLayer(*board, 2052)->FeatureCount(), 0) << "the preview of the preferred shape";
+    dlg.cancel();
+  }
   EXPECT_FALSE(TfrmStencilShapeSplitter::developerBuild()) << "\"Show lists\" only in developer builds";
+}
+
+// Home plates and bow ties offer the quarter turn, other shapes no turn; a right drag to the upper
+// left shows both openings being edited, one to the lower right the first of them.
+TEST(ShapeSplitter, QuarterTurnsAndRightDragZoom) {
+  std::unique_ptr<TQelBoard> board = std::make_unique<TQelBoard>(true);
+  board->Step()->AddLayerItem(std::make_unique<TQelLayerItem>(2051), QString());
+  TQelLayerItem* ref = board->Step()->LastLayer();
+  ref->AddSetItem(0);
+  auto shape = std::make_unique<TQelShRect>(1500000, 800000, ShRect, 0.0f);
+  shape->CalculateBoundingBox();
+  TQelShape* s = ref->FShapes.Add(std::move(shape));
+  for (const int32_t x : {0, 10000000}) {
+    auto pad = std::make_unique<TQelFePadItem>(TQelPoint(x, 0), s);
+    pad->CalculateBoundingBox();
+    ref->LastSet()->AddFeature(std::move(pad));
+  }
+  ref->CalculateBoundingBox(true);
+  TfrmStencilShapeSplitter dlg(board.get());
+  ASSERT_TRUE(dlg.FormActivate());
+  auto* turn90 = dlg.findChild<QPushButton*>(QStringLiteral("btnRotate90"));
+  auto* turn180 = dlg.findChild<QPushButton*>(QStringLiteral("btnRotate180"));
+  dlg.chooseType(24);  // Home plate
+  EXPECT_TRUE(turn90->isVisibleTo(&dlg));
+  EXPECT_FALSE(turn180->isVisibleTo(&dlg));
+  dlg.chooseType(21);  // Rectangle
+  EXPECT_FALSE(turn90->isVisibleTo(&dlg));
+  EXPECT_FALSE(turn180->isVisibleTo(&dlg));
+
+  TQelViewer* v = dlg.findChild<TfraQelImg*>(QStringLiteral("fraImg"))->Viewer();
+  ASSERT_NE(v, nullptr);
+  dlg.releaseRight(TQelPoint(5000000, 0), TQelPoint(0, 5000000));
+  EXPECT_NEAR(v->ZoomBox().GetCenter().X, 5000000, 50000) << "both openings";
+  EXPECT_GE(v->ZoomBox().GetWidth(), 11500000);
+  dlg.releaseRight(TQelPoint(0, 5000000), TQelPoint(5000000, 0));
+  EXPECT_NEAR(v->ZoomBox().GetCenter().X, 0, 50000) << "the first opening";
+  EXPECT_LT(v->ZoomBox().GetWidth(), 5000000);
 }

@@ -2,6 +2,7 @@
 #include "board/QelData.h"
 #include "board/QelFeItems.h"
 #include "board/QelShapes.h"
+#include "platform/AppPaths.h"
 #include "stencil/uStencilDesigner.h"
 #include "stencil/uStencilFrameTree.h"
 #include "StencilPasteFixture.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QMap>
+#include <QTemporaryDir>
 #include <QStringList>
 
 #include <functional>
@@ -182,7 +184,7 @@ TEST(UpdateModeControls, SelectingModesPreselectOnlyWhenNothingIsChosen) {
     TSelectMode result;
   } cases[] = {
       {gmDeleteObjects, smNone, false, false, SelectRow::Delete, smSelect},
-      {gmDeleteObjects, smNone, false, true, SelectRow::Delete, smNone},  // the settings' button decides
+      {gmDeleteObjects, smNone, false, true, SelectRow::Delete, smSelect},  // no preferred mode counts as "Select"
       {gmDeleteObjects, smSelectAdd, false, false, SelectRow::None, smSelectAdd},
       {gmDeleteObjects, smNone, true, false, SelectRow::None, smNone},
       {gmSplitFeatures, smNone, false, false, SelectRow::Split, smSelect},
@@ -204,6 +206,16 @@ TEST(UpdateModeControls, SelectingModesPreselectOnlyWhenNothingIsChosen) {
     EXPECT_EQ(out.preselectRow, c.row);
     EXPECT_EQ(out.selectMode, c.result);
     EXPECT_EQ(out.preselectBySettings, c.bySettings && c.row != SelectRow::None);
+  }
+  // The options' preferred selection mode presses its button of the row.
+  for (const auto& [text, mode] : {std::pair{"Similar", smSelectSimilar}, std::pair{"Add", smSelectAdd}, std::pair{"Select", smSelect}}) {
+    ModeControlInputs in;
+    in.mode = gmDeleteObjects;
+    in.preselectFromSettings = true;
+    in.preselectText = QString::fromLatin1(text);
+    EXPECT_EQ(UpdateModeControls(in).selectMode, mode) << text;
+    in.preselectFromSettings = false;
+    EXPECT_EQ(UpdateModeControls(in).selectMode, smSelect) << "the setting applies only with its switches on";
   }
 }
 
@@ -246,7 +258,9 @@ TEST(UpdateGuidance, PicksTheTextOfPanelAndMode) {
       {"delete, similar with nothing selected", [](GuidanceInputs& g) { g.helpState = 7; g.mode = gmDeleteObjects; g.selectMode = smSelectSimilar; },
        "<b>Choose selection method and select the objects you wish to delete.", "try again</font>.</b>"},
       {"steps without thickness overrides the mode", [](GuidanceInputs& g) { g.helpState = 8; g.mode = gmEtchDelete; g.stencilThickness = 0; },
-       "Define regions where the thickness differs", "selection method.</b>"},
+       "Define regions where the thickness differs", "<b>Choose total stencil thickness, region thickness, stencil top/bottom and selection method.</b>"},
+      {"steps, idle with a thickness", [](GuidanceInputs& g) { g.helpState = 8; },
+       "Define regions where the thickness differs", "<br><b>Region thickness, stencil top/bottom and selection method.</b>"},
       {"steps, remove on the first list entry", [](GuidanceInputs& g) { g.helpState = 8; g.mode = gmEtchDelete; g.regionListOnFirst = true; },
        "<b>You must select the thickness", "list.</b>"},
       {"transfer lists what is missing", [](GuidanceInputs& g) { g.helpState = 9; g.transferSizeChosen = true; g.transferDestination = {true, false}; },
@@ -272,6 +286,10 @@ TEST(UpdateGuidance, PicksTheTextOfPanelAndMode) {
   EXPECT_EQ(StencilInfoTitle(4), QStringLiteral("   Info: Fiducial marks"));
   EXPECT_EQ(StencilInfoTitle(11), QStringLiteral("   Info"));
   EXPECT_EQ(StencilHelpSuffix(8), QStringLiteral("/step"));
+  // The question before a mode is entered on a turned or mirrored view.
+  EXPECT_EQ(StencilViewResetText(true, true), QStringLiteral("The viewer shows the board rotated and mirrored.\r\nTo make changes to the board the viewer should be reset."));
+  EXPECT_EQ(StencilViewResetText(true, false), QStringLiteral("The viewer shows the board rotated.\r\nTo make changes to the board the viewer should be reset."));
+  EXPECT_EQ(StencilViewResetText(false, true), QStringLiteral("The viewer shows the board mirrored.\r\nTo make changes to the board the viewer should be reset."));
 }
 
 namespace {
@@ -345,6 +363,29 @@ TEST(StencilDesigner, ResetReturnsEveryFieldAndControlToItsStart) {
   EXPECT_EQ(c.adjustValue, 0);
   EXPECT_EQ(c.cornerRadiusUm, 70);
   EXPECT_EQ(c.thicknessEtchRepeat, QStringLiteral("SELECT STENCIL THICKNESS"));
+}
+
+// The paste and outline open dialogs start where "LoadMode" says; without a chosen folder the
+// last file's folder is remembered for the options dialog.
+TEST(StencilDesigner, OpenDialogsStartInTheChosenFolder) {
+  QTemporaryDir dir;
+  QMap<QString, QString> settings;
+  StencilDesigner d;
+  d.readSetting = [&](const QString& k) { return settings.value(k); };
+  d.writeSetting = [&](const QString& k, const QString& v) { settings[k] = v; };
+  settings[QStringLiteral("LoadMode")] = QStringLiteral("2");
+  settings[QStringLiteral("LoadPath")] = dir.path();
+  EXPECT_EQ(d.OpenFolder(), dir.path());
+  settings[QStringLiteral("LoadPath")] = dir.filePath(QStringLiteral("gone"));
+  EXPECT_TRUE(d.OpenFolder().isEmpty()) << "a folder that is no longer there";
+  d.RememberOpenedFile(dir.filePath(QStringLiteral("a.gbr")));
+  EXPECT_EQ(settings.value(QStringLiteral("LoadPath")), dir.filePath(QStringLiteral("gone"))) << "the user's folder stays";
+  settings[QStringLiteral("LoadMode")] = QStringLiteral("1");
+  EXPECT_EQ(d.OpenFolder(), GetDocumentsFolder());
+  settings[QStringLiteral("LoadMode")] = QStringLiteral("0");
+  EXPECT_TRUE(d.OpenFolder().isEmpty());
+  d.RememberOpenedFile(dir.filePath(QStringLiteral("sub/a.gbr")));
+  EXPECT_EQ(settings.value(QStringLiteral("LoadPath")), dir.filePath(QStringLiteral("sub")));
 }
 
 TEST(StencilDesigner, CornerRadiusComesFromTheOptionsAndIsBroughtIntoRange) {
@@ -735,6 +776,43 @@ TEST(MirrorBottomData, MirrorsBottomLayersInPlaceAndDropsLayersAStencilNeverUses
   EXPECT_EQ(f.d.fMirrorBottom, mirNone);
   EXPECT_EQ(bottom.GetItem(0)->Location(), TQelPoint(10 * kMm, 2 * kMm));
   EXPECT_EQ(warned.size(), 1);
+}
+
+// A bottom component of the footprint list turns over with its pads, back and forth: its place
+// stays their centre, and each pad faces the side it now lies on.
+TEST(MirrorBottomData, BottomComponentsStayOnTheirPads) {
+  PasteFixture f;
+  f.d.fisPB = true;
+  TQelFeature* west = f.pad(StLayerPasteBottom, 10 * kMm, 2 * kMm, kMm, kMm);
+  TQelFeature* east = f.pad(StLayerPasteBottom, 12 * kMm, 2 * kMm, kMm, kMm);
+  for (const int32_t x : {10, 30}) f.pad(StLayerPasteTop, x * kMm, 8 * kMm, kMm, kMm);  // the box: 9.5 .. 30.5 mm
+  TStPnpItem* r1 = f.d.LPnpBottom.Add(std::make_unique<TStPnpItem>());
+  r1->fTopSide = false;
+  r1->fLocation = TQelPoint(11 * kMm, 2 * kMm);
+  r1->fBox = TQelBox(9500000, 1500000, 12500000, 2500000);
+  for (TQelFeature* pad : {west, east}) r1->fLPadLoc.AddFeature(pad)->SetDirection(r1->fLocation, 2);
+  const float facingEast = r1->fLPadLoc.Items(0)->FDirection;  // the pad west of the centre
+  const float facingWest = r1->fLPadLoc.Items(1)->FDirection;
+  ASSERT_NE(facingEast, facingWest);
+
+  const struct {
+    bool horizontal;
+    TQelPoint location;
+    TQelBox box;
+    bool swapped;  // the first pad lies east of the centre
+  } steps[] = {
+      {true, TQelPoint(29 * kMm, 2 * kMm), TQelBox(27500000, 1500000, 30500000, 2500000), true},
+      {false, TQelPoint(11 * kMm, 8 * kMm), TQelBox(9500000, 7500000, 12500000, 8500000), false},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.horizontal ? "horizontal" : "vertical");
+    f.d.controls.mirrorHorizontal = s.horizontal;
+    ASSERT_TRUE(f.d.ApplyBottomMirroring(false));
+    EXPECT_EQ(r1->fLocation, TQelPoint((west->Location().X + east->Location().X) / 2, west->Location().Y));
+    EXPECT_EQ(r1->fLocation, s.location);
+    EXPECT_EQ(r1->fBox, s.box);
+    EXPECT_EQ(r1->fLPadLoc.Items(0)->FDirection, s.swapped ? facingWest : facingEast);
+  }
 }
 
 TEST(SetGMode, EntersModesOnlyWithABoardAndAnUnturnedView) {

@@ -3,6 +3,7 @@
 // tools.
 #include "board/QelFeSegment.h"
 #include "board/QelFeSlot.h"
+#include "stencil/uStencilPublishSet.h"
 #include "stencil/uStencilSplitFunctions.h"
 #include "StencilPasteFixture.h"
 
@@ -486,4 +487,163 @@ TEST(GroupEdit, NeighboursInsideTheFootprintAndEarlierReplacementsStay) {
     EXPECT_TRUE(replacementsOnLayer(*c));
     EXPECT_EQ(paste.FeatureCount(), 2 + 4);  // the neighbour's two and the four replacements
   }
+}
+
+namespace {
+
+// Both paste sides hold an opening at the origin; the bottom one more beside it.
+struct TwoSides : Fixture {
+  TwoSides() {
+    d.fisPT = d.fisPB = true;
+    d.fSelectList = std::make_unique<TStencilSelectionList>();
+    pad(StLayerPasteTop, 0, 0, kMm, kMm);
+    pad(StLayerPasteBottom, 0, 0, kMm, kMm);
+    pad(StLayerPasteBottom, 20 * kMm, 0, kMm, kMm);
+    layer(StLayerPasteTop).CalculateBoundingBox(true);
+    layer(StLayerPasteBottom).CalculateBoundingBox(true);
+  }
+  // A box around the origin drawn in the present mode, on the layer the mode selects on.
+  int drawBox(bool InsideOnly) { return d.SelectInBox(TQelBox(-kMm, -kMm, kMm, kMm), d.ModeSideLayer(), InsideOnly); }
+};
+
+}  // namespace
+
+// Entering the fiducial selection with no side radio checked picks the first side with data and
+// shows its fiducials; the mouse selection and the move onto the fiducial layer take that side,
+// so the bottom opening under the box stays where it is.
+TEST(SideRule, FiducialSelectionPicksAndKeepsOneSide) {
+  TwoSides f;
+  f.d.SetGMode(gmSelectFiducials);
+  EXPECT_EQ(f.d.controls.fiducialPaste.checked, (SidePair{true, false}));
+  ASSERT_EQ(f.drawBox(true), 1);
+  f.d.SetSelectedAsGMode(&f.step());
+  EXPECT_EQ(f.layer(StLayerFiducialsTop).FeatureCount(), 1);
+  EXPECT_EQ(f.layer(StLayerPasteTop).FeatureCount(), 0);
+  EXPECT_EQ(f.layer(StLayerPasteBottom).FeatureCount(), 2) << "the bottom opening under the box stays";
+  EXPECT_EQ(StencilLayer(*f.board, StLayerFiducialsBottom), nullptr);
+
+  // Leaving clears the radios; coming back shows the side's fiducials at once.
+  f.d.SetGMode(gmNone);
+  EXPECT_EQ(f.d.controls.fiducialPaste.checked, SidePair{});
+  EXPECT_EQ(f.layer(4097).FeatureCount(), 0);
+  f.d.SetGMode(gmSelectFiducials);
+  EXPECT_EQ(f.layer(4097).FeatureCount(), 1) << "the top fiducial, highlighted";
+
+  // The first side whose layer exists, in the order of the panel's radios.
+  const struct {
+    std::vector<int32_t> layers;
+    int32_t picked;
+  } cases[] = {{{StLayerPasteBottom, 1280}, StLayerPasteBottom}, {{1281, 1280}, 1280}, {{1281}, 1281}};
+  for (const auto& c : cases) {
+    Fixture g;
+    for (const int32_t id : c.layers) g.pad(id, 0, 0, kMm, kMm);
+    g.d.SetGMode(gmSelectFiducials);
+    EXPECT_EQ(g.d.ModeSideLayer(), c.picked);
+  }
+}
+
+// Every side-radio mode selects and edits on one side, also with none or both radios checked.
+TEST(SideRule, EditsLandOnTheSideTheMouseSelectedOn) {
+  {
+    TwoSides f;  // delete with no side checked: the top opening, kept for undelete
+    f.d.FGMode = gmDeleteObjects;
+    f.d.FSelectMode = smSelect;
+    ASSERT_EQ(f.drawBox(false), 1);
+    f.d.DeleteSelected();
+    EXPECT_EQ(f.layer(StLayerPasteTop).FeatureCount(), 0);
+    EXPECT_EQ(f.layer(StLayerPasteBottom).FeatureCount(), 2);
+    EXPECT_EQ(f.layer(2048).FeatureCount(), 1) << "the deleted opening waits in the top store";
+    EXPECT_TRUE(f.d.fIsDeletedTop);
+  }
+  {
+    TwoSides f;  // both "Adjust selected" boxes checked: the bottom, as selected
+    f.d.FGMode = gmSelctiveAdjust;
+    f.d.FSelectMode = smSelect;
+    f.d.controls.adjustSelected.checked = {true, true};
+    f.d.controls.adjustValue = -36;
+    ASSERT_EQ(f.drawBox(false), 1);
+    f.d.SetSelectedAsGMode(&f.step());
+    EXPECT_DOUBLE_EQ(mm2(at(f.layer(StLayerPasteTop), 0)), 1.0);
+    EXPECT_LT(mm2(at(f.layer(StLayerPasteBottom), 0)), 0.9) << "the selected bottom opening shrank";
+  }
+  {
+    TwoSides f;  // the split selection with no side checked: the top, as the edit takes it
+    f.d.SetGMode(gmSplitFeatures);
+    EXPECT_EQ(f.d.controls.splitSide.checked, (SidePair{true, false}));
+    EXPECT_EQ(f.d.ModeSideLayer(), StLayerPasteTop);
+    EXPECT_EQ(f.d.controls.splitSide.pasteLayer(), StLayerPasteTop);
+  }
+  {
+    Fixture g;  // only bottom data: the split selection takes the bottom
+    g.pad(StLayerPasteBottom, 0, 0, kMm, kMm);
+    g.d.SetGMode(gmSplitFeatures);
+    EXPECT_EQ(g.d.controls.splitSide.checked, (SidePair{false, true}));
+    EXPECT_EQ(g.d.ModeSideLayer(), StLayerPasteBottom);
+  }
+}
+
+// The left release in the selecting modes: similar fiducials only after the user agrees, a
+// deletion's box in the operation log the publish information prints, one aperture per split.
+TEST(ReleaseSelection, ConfirmsSimilarFiducialsLogsDeletionsRefusesMixedSplits) {
+  {
+    Fixture f;
+    for (const int32_t x : {0, 5, 10}) f.pad(StLayerPasteTop, x * kMm, 0, kMm, kMm);
+    f.layer(StLayerPasteTop).CalculateBoundingBox(true);
+    f.d.SetGMode(gmSelectFiducials);
+    f.d.FSelectMode = smSelectSimilar;
+    const TQelBox firstPad(-kMm, -kMm, kMm, kMm);
+    f.answer = 101;
+    EXPECT_EQ(f.d.ReleaseSelection(firstPad), -1);
+    ASSERT_EQ(f.asked.size(), 1);
+    EXPECT_EQ(f.asked[0], QStringLiteral("There has been found 3 of the same type. Select them all as fiducials?"));
+    EXPECT_EQ(f.layer(StLayerPasteTop).FeatureCount(), 3) << "No leaves the openings";
+    EXPECT_EQ(f.layer(StLayerFiducialsTop).FeatureCount(), 0);
+    f.answer = 100;
+    EXPECT_EQ(f.d.ReleaseSelection(firstPad), 3);
+    EXPECT_EQ(f.layer(StLayerFiducialsTop).FeatureCount(), 3);
+    EXPECT_EQ(f.layer(StLayerPasteTop).FeatureCount(), 0);
+    EXPECT_EQ(f.layer(4097).FeatureCount(), 3) << "the side's fiducials shown";
+  }
+  {
+    TwoSides f;
+    f.layer(StLayerPasteBottom).SetName(QStringLiteral("paste-bottom.gbr"));
+    f.d.controls.deleteSide.checked = {false, true};
+    f.d.SetGMode(gmDeleteObjects);
+    EXPECT_EQ(f.d.ReleaseSelection(TQelBox(19 * kMm, -kMm, 21 * kMm, kMm)), 1);
+    EXPECT_TRUE(f.d.modeControls.deleteSelectedEnabled);
+    EXPECT_EQ(f.d.ReleaseSelection(TQelBox(50 * kMm, 50 * kMm, 51 * kMm, 51 * kMm)), 0);
+    ASSERT_EQ(f.d.fSelectList->Count(), 1) << "a box that hit nothing deletes nothing";
+    const QStringList log = StencilOperationLog(*f.d.fSelectList, QLocale::c());
+    EXPECT_EQ(log, QStringList{QStringLiteral("1 Delete objects box at, start:    19.00 x -1.00 end: 21.00x 1.00. Select mode: "
+                                              "Select. Layer: paste-bottom.gbr")});
+  }
+  {
+    TwoSides f;
+    f.pad(StLayerPasteTop, 0, 0, kMm / 2, kMm / 4);  // a second aperture inside the box
+    f.layer(StLayerPasteTop).CalculateBoundingBox(true);
+    f.d.SetGMode(gmSplitFeatures);
+    EXPECT_EQ(f.d.ReleaseSelection(TQelBox(-kMm, -kMm, kMm, kMm)), -1);
+    EXPECT_EQ(f.asked.last(), QStringLiteral("The selected feature(s) has more than one shape. That is not allowed."));
+    EXPECT_FALSE(f.d.modeControls.splitOpeningsEnabled);
+    EXPECT_EQ(f.d.ReleaseSelection(TQelBox(300000, -kMm, kMm, kMm)), 1) << "the large one alone";
+    EXPECT_TRUE(f.d.modeControls.splitOpeningsEnabled);
+  }
+}
+
+// Only the transfer list leaves out the paste layers it transfers into.
+TEST(SourceLayers, OnlyTheTransferListDropsThePasteLayers) {
+  Fixture f;
+  for (const int32_t id : {StLayerPasteTop, 1280, StLayerFrame, 4097, 2050, 4160, StLayerPasteBottom, 1536}) {
+    f.pad(id, 0, 0, kMm, kMm);
+    f.layer(id).FLayerID.SetVisible(true);
+  }
+  f.pad(1281, 0, 0, kMm, kMm);
+  f.layer(1281).FLayerID.SetVisible(false);  // hidden layers are never offered
+  const auto ids = [&](bool transfer) {
+    std::vector<int32_t> out;
+    for (const TQelLayerItem* l : f.d.SourceLayers(transfer)) out.push_back(l->LayerID());
+    return out;
+  };
+  EXPECT_EQ(ids(false), (std::vector<int32_t>{StLayerPasteTop, 1280, StLayerPasteBottom}));
+  EXPECT_EQ(ids(true), std::vector<int32_t>{1280});
 }

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QStringList>
+
 namespace {
 
 constexpr int32_t kMm = 1000000;
@@ -47,7 +49,7 @@ TQelPoint mm(double x, double y) { return TQelPoint(int32_t(x * kMm), int32_t(y 
 
 }  // namespace
 
-TEST(NamePasteFromPads, NamesUnnamedOpeningsAndLeavesThePadsAlone) {
+TEST(NamePasteFromPads, NamesUnnamedOpeningsAndPrunesThePads) {
   Board b;
   TQelFeature* unnamed = b.square(StLayerPasteTop, mm(10, 10), kMm);
   TQelFeature* named = b.square(StLayerPasteTop, mm(20, 10), kMm, QStringLiteral("R5"));
@@ -62,7 +64,11 @@ TEST(NamePasteFromPads, NamesUnnamedOpeningsAndLeavesThePadsAlone) {
   EXPECT_EQ(unnamed->NetName(), QStringLiteral("GND"));
   EXPECT_EQ(named->Des(), QStringLiteral("R5"));  // a designator without a pin keeps its names
   EXPECT_TRUE(named->PinNr().isEmpty());
-  EXPECT_EQ(b.layer(StLayerTestPadsTop).FeatureCount(), 5);
+  // The unnamed pad and the one that holds no opening's centre are gone; the rest in X order.
+  QStringList left;
+  const TQelListFeature& pads = b.layer(StLayerTestPadsTop).LastSet()->FFeatures;
+  for (qsizetype i = 0; i < pads.Count(); ++i) left << pads.GetItem(i)->Des();
+  EXPECT_EQ(left, (QStringList{QStringLiteral("U2"), QStringLiteral("U1"), QStringLiteral("Q1")}));
 }
 
 TEST(BuildFootprintLists, StraySinglePadsAndRebuilds) {
@@ -120,4 +126,21 @@ TEST(BuildFootprintLists, WithoutComponentLayerEveryOpeningIsHighlighted) {
   EXPECT_EQ(fs.GetItem(0)->BoundBox, TQelBox::CreateCentered(50000, mm(5, 5)));
   EXPECT_EQ(fs.GetItem(1)->BoundBox, TQelBox::CreateCentered(50000, mm(7, 5)));
   EXPECT_EQ(fs.GetItem(2)->BoundBox, TQelBox(mm(4.5, 4.5), mm(7.5, 5.5)));
+}
+
+// On a panel of two boards 30 mm apart every highlight is drawn on both.
+TEST(BuildFootprintLists, HighlightsOnEveryBoardOfAPanel) {
+  Board b;
+  b.component(QStringLiteral("U1"), mm(6, 5));
+  b.square(StLayerPasteTop, mm(5, 5), kMm, QStringLiteral("U1"), QStringLiteral("1"));
+  b.square(StLayerPasteTop, mm(7, 5), kMm, QStringLiteral("U1"), QStringLiteral("2"));
+  TStPnpList top, bottom;
+  BuildFootprintLists(b.board, top, bottom, false, {TQelPoint(0, 0), mm(30, 0)});
+  const TQelListFeature& fs = StencilLayer(b.board, StLayerHighlightTop)->LastSet()->FFeatures;
+  std::vector<TQelBox> boxes;
+  for (qsizetype i = 0; i < fs.Count(); ++i) boxes.push_back(fs.GetItem(i)->BoundBox);
+  // A square at the placement point per opening, then the component's box, each on both boards.
+  const TQelBox at1 = TQelBox::CreateCentered(50000, mm(6, 5)), at2 = TQelBox::CreateCentered(50000, mm(36, 5));
+  EXPECT_EQ(boxes, (std::vector<TQelBox>{at1, at2, at1, at2, TQelBox(mm(4.5, 4.5), mm(7.5, 5.5)),
+                                         TQelBox(mm(34.5, 4.5), mm(37.5, 5.5))}));
 }

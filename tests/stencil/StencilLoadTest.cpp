@@ -131,6 +131,18 @@ TEST(LoadStencilLayer, RefusedFiles) {
   EXPECT_FALSE(StencilReportHasError(QStringLiteral("File parsing messages:\r\nok\r\n\r\nFile comments:\r\nno errors here")));
 }
 
+// What the user reads when opening the data raised, by the kind of failure.
+TEST(LoadStencilLayer, OpenErrorTexts) {
+  const QString closing = QStringLiteral("The program can not load your file. Please send the file(s) to you local sales office/agent for support.");
+  const QString mass = QStringLiteral("Extended Gerber mass parameter ignored. Message: %MOIN*%");
+  EXPECT_EQ(StencilOpenErrorText(QStringLiteral("D77"), true),
+            QStringLiteral("Unknown D-code error occured with the following message:\r\nD77\r\n") + closing);
+  EXPECT_EQ(StencilOpenErrorText(mass, false),
+            QStringLiteral("Unsupportet gerber command, with the followning message:\r\n\"") + mass + QStringLiteral("\"\r\n") + closing);
+  EXPECT_EQ(StencilOpenErrorText(QStringLiteral("bad arc"), false),
+            QStringLiteral("Unknown exception with the followning message:\r\nbad arc"));
+}
+
 TEST(LoadStencilLayer, DxfWrittenByEzdxfLoads) {
   const QString python = ezdxfPython();
   if (python.isEmpty()) GTEST_SKIP() << "ezdxf is not installed";

@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -145,6 +146,46 @@ TEST(PublishRun, PartialFailureAndMissingPaste) {
   EXPECT_TRUE(none.sent.isEmpty());
   EXPECT_TRUE(refused.published.isEmpty());
   EXPECT_EQ(refused.error, "No data is found for top stencil.");
+}
+
+// The frame's outline (and texts) join the paste layer for cutting; the record's hole count and
+// the information's aperture line count the openings alone.
+TEST(PublishRun, HolesAndAperturesCountTheOpeningsOnly) {
+  std::unique_ptr<TQelBoard> board;
+  if (!loadCorpus(board, "SE_SG_IF_V2.GTS", StLayerPasteTop)) GTEST_SKIP() << "corpus not present";
+  ASSERT_TRUE(loadCorpus(board, "SE_SG_IF_V2.GBS", StLayerPasteBottom));
+  ASSERT_TRUE(MakeFrameOutlineLayer(300000000, 250000000, *board));
+  ASSERT_GT(StencilLayer(*board, StLayerFrame)->FeatureCount(), 0);
+  const qsizetype top = StencilLayer(*board, StLayerPasteTop)->FeatureCount();
+  const qsizetype bottom = StencilLayer(*board, StLayerPasteBottom)->FeatureCount();
+  ASSERT_GT(top, 0);
+  ASSERT_GT(bottom, 0);
+  const auto holes = [](const QString& nvps) {
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("\\bHoles=(\\d+)")).match(nvps);
+    return m.hasMatch() ? m.captured(1).toLongLong() : -1;
+  };
+  const auto apertures = [](const QByteArray& zip) {
+    return QString::fromLatin1(ZipArchive(zip).Read(QStringLiteral("StencilPublishInfo.txt")));
+  };
+  TStencilSelectionList log;
+  StencilPublishInfoFacts info;
+  info.Locale = QLocale::c();
+
+  ScriptedServer sides;
+  const StencilRunResult run = PublishStencilRun(*board, log, true, true, facts(true), facts(false), info, true, true, 55, 0, sides.bind());
+  ASSERT_EQ(sides.sent.size(), 2) << run.error.toStdString();
+  EXPECT_EQ(holes(sides.sent[0]), top);
+  EXPECT_EQ(holes(sides.sent[1]), bottom);
+  EXPECT_TRUE(apertures(run.zips[0]).contains(QStringLiteral("\r\nApertures top side: %1\r\n").arg(top)));
+  EXPECT_TRUE(apertures(run.zips[1]).contains(QStringLiteral("\r\nApertures bottom side: %1\r\n").arg(bottom)));
+
+  // Both sides on one stencil: the openings of both, still without the frame.
+  StencilProductFacts joined = facts(true);
+  joined.Joined = true;
+  ScriptedServer one;
+  const StencilRunResult both = PublishStencilRun(*board, log, true, false, joined, facts(false), info, true, true, 55, 0, one.bind());
+  ASSERT_EQ(one.sent.size(), 1) << both.error.toStdString();
+  EXPECT_EQ(holes(one.sent[0]), top + bottom);
 }
 
 namespace {

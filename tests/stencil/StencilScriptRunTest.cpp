@@ -3,6 +3,7 @@
 
 #include "StencilPasteFixture.h"
 #include "platform/Exception.h"
+#include "board/QelFeText.h"
 
 #include <gtest/gtest.h>
 
@@ -233,4 +234,33 @@ TEST(RunScript, PlacementOffsetsReachThePlacement) {
   EXPECT_EQ(p.frameXMm, 4.0);
   EXPECT_EQ(p.frameTopMm, 48.0);
   EXPECT_EQ(p.frameBottomMm, 50.0);
+}
+
+// Both sides on one stencil by script: the "TOP" and "BOTTOM" indicators are placed anew in the
+// frame, under the sides' data.
+TEST(RunScript, JoinedSidesGetTheirDataIndicators) {
+  Fixture f;
+  for (const int32_t id : {StLayerPasteTop, 2054, StLayerPasteBottom, 2055}) f.pad(id, 50 * kMm, 40 * kMm, 100 * kMm, 80 * kMm);
+  f.d.fisPT = f.d.fisPB = true;
+  ASSERT_TRUE(MakeFrameOutlineLayer(500 * kMm, 400 * kMm, *f.board));
+  f.d.fisFrame = true;
+  f.d.addIndicatorsChecked = true;
+  bool frame = true;
+  TStencilScriptSettings s = DemoScriptByCenter();
+  s.FrameId = 55;
+  s.JoinTopBottom = true;
+  ScriptFrameHost host = hostWith(frame);
+  host.selectFrame = [&](int32_t, const QString&, bool) { return MakeFrameOutlineLayer(500 * kMm, 400 * kMm, *f.board); };
+  ASSERT_TRUE(ApplyScriptSettings(f.d, s, host));
+  ASSERT_TRUE(f.d.controls.joinTopBottom);
+  ASSERT_NE(StencilLayer(*f.board, StLayerFrame), nullptr);
+  QStringList indicators;
+  const TQelLayerItem& l = f.layer(StLayerFrame);
+  for (qsizetype i = 0; i < l.SetCount(); ++i)
+    for (qsizetype k = 0; k < l.FSets.GetItem(i)->FeatureCount(); ++k)
+      if (auto* t = dynamic_cast<const TQelFeTextItem*>(l.FSets.GetItem(i)->FFeatures.GetItem(k));
+          t && t->Name().startsWith(QStringLiteral("DataIdicator")))
+        indicators << t->Text();
+  indicators.sort();
+  EXPECT_EQ(indicators, (QStringList{QStringLiteral("BOTTOM"), QStringLiteral("TOP")}));
 }
