@@ -135,6 +135,8 @@ public:
   // How a product is fetched by number (the server by default); tests install a local one.
   void SetProductFetcher(ProductFetcher fetcher) { fFetchProduct = std::move(fetcher); }
   void ActionFileNewExecute();
+  // "Unpanelize": the panel's board on its own again.
+  void ActionUnpanelizeExecute();
 
   QWidget* PanelPageControl(const char* name) const;
   // Pages 2 to 8, the pointer and keyboard tools and the scripts (QelPanelPages.h).
