@@ -781,6 +781,8 @@ void TFormMain::boardChanged() {
   RefreshComponentsStatus();
 }
 
+void TFormMain::SetProduct(std::unique_ptr<TtrnProduct> product) { fProduct = std::move(product); }
+
 bool TFormMain::isPanel() const { return panel() != nullptr; }
 
 TQelStepContainer* TFormMain::panel() const {

@@ -164,6 +164,9 @@ public:
   // The files of the opened products (a product file or archive, "PK" or "QEL" signed): the base
   // of exports and of the published package.
   QByteArray& ProductStream() { return fProductStream; }
+  // The product record the window works with: the login bridge's after an open by number.
+  TtrnProduct* Product() const { return fProduct.get(); }
+  void SetProduct(std::unique_ptr<TtrnProduct> product);
 
   // Publishing (QelPublish.cpp): the new product number, or "" when nothing was published. In
   // masks mode the masks page's publishing runs instead (PublishMasks); until one is installed
