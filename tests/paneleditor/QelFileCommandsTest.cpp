@@ -269,10 +269,12 @@ TEST_F(FileCommands, APlainBoardExportsItsFilesAndItsLayers) {
   marked.close();
   fForm->ProductStream() = stream;
 
-  QStringList expected;  // one file a layer, as the layer names it
-  for (qsizetype i = 0; i < fForm->Board()->Step()->Layers().Count(); ++i)
-    if (fForm->Board()->Step()->Layers().GetItem(i)->LayerID() != 4128)
-      expected << SafeFileName(fForm->Board()->Step()->Layers().GetItem(i)->GetFileNameForExportToGerber());
+  QStringList expected;  // a Gerber file for every layer that draws something, as the layer names it
+  for (qsizetype i = 0; i < fForm->Board()->Step()->Layers().Count(); ++i) {
+    TQelLayerItem* layer = fForm->Board()->Step()->Layers().GetItem(i);
+    if (layer->LayerID() != 4128 && !layer->FLayerID.IsPnP() && layer->FeatureCount() > 0)
+      expected << SafeFileName(layer->GetFileNameForExportToGerber());
+  }
   ASSERT_GE(expected.size(), 2);
   const auto drawnByGerbv = [&](const QDir& dir) {
     for (const QString& name : expected) {
