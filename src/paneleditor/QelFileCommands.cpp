@@ -14,6 +14,7 @@
 #include "panel/QelPanelExport.h"
 #include "paneleditor/PanelPublishRules.h"
 #include "paneleditor/QelPanelPages.h"
+#include "paneleditor/QelPanelPagesUtil.h"
 #include "paneleditor/QelRadioGroup.h"
 #include "platform/AppPaths.h"
 #include "platform/Codec1252.h"
@@ -43,11 +44,6 @@
 #include <cstdlib>
 
 namespace {
-
-struct WaitCursorScope {
-  WaitCursorScope() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~WaitCursorScope() { QApplication::restoreOverrideCursor(); }
-};
 
 QString fileNamePart(const QString& prodNr) { return QFileInfo(prodNr).fileName(); }
 
@@ -354,7 +350,7 @@ QStringList TFormMain::ExportGerber(const QString& folder) {
   TQelStepItem* step = Board()->Step();
   if (!step || Board()->StepIsEmpty()) return {};
   std::unique_ptr<QBuffer> stream = copyOfProductStream(fProductStream);
-  WaitCursorScope wait;
+  WaitCursor wait;
   if (TQelStepContainer* p = panel()) return ExportToGerberFiles(*p, stream, folder, true, GetPublishInfo(), 1);
   return step->ExportToGerberFiles(stream, folder, true, GetPublishInfo(), 1);
 }
@@ -363,7 +359,7 @@ void TFormMain::ExportGerberZipped(const QString& fileName) {
   TQelStepItem* step = Board()->Step();
   if (!step || Board()->StepIsEmpty()) return;
   std::unique_ptr<QBuffer> stream = copyOfProductStream(fProductStream);
-  WaitCursorScope wait;
+  WaitCursor wait;
   if (TQelStepContainer* p = panel())
     ExportToGerberFilesZipped(*p, stream, fileName, true, GetPublishInfo(), 1);
   else
@@ -445,7 +441,7 @@ bool TFormMain::FileReplaceBoardAccept(const QString& fileName) {
     ShowMsg(QStringLiteral("This panel does not contain any board to replace"), MsgKind::Error);
     return false;
   }
-  WaitCursorScope wait;
+  WaitCursor wait;
   // The file opens into a board of its own; the panel changes only once it fits.
   std::unique_ptr<TQelBoard> opened;
   try {

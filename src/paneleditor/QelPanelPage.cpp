@@ -10,6 +10,7 @@
 #include "panel/DlgBinPack.h"
 #include "panel/QelManipulations.h"
 #include "paneleditor/QelPanelPages.h"
+#include "paneleditor/QelPanelPagesUtil.h"
 #include "paneleditor/QelRadioGroup.h"
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
@@ -40,14 +41,6 @@
 #include <cmath>
 
 namespace {
-
-int32_t nm(double mm) { return int32_t(std::lround(mm * 1e6)); }
-
-// The hourglass for the length of a rebuild, restored also when it raises.
-struct WaitCursor {
-  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 constexpr int32_t kMaxPanelExtent = 860000000;  // 860 mm: the largest board that can be panelized
 
