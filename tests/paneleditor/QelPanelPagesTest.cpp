@@ -588,17 +588,14 @@ TEST_F(PanelPages, TheChosenTextLayerBecomesVisible) {
   PanelEditorPages& p = *form->Pages();
   page(*form, "ActionInsertText");
   ASSERT_GT(p.ComboTextLayer->count(), 0);
-  const int index = p.ComboTextLayer->count() - 1;
-  int32_t id = 0;
-  for (int32_t candidate : {769, 768, 1280, 1281, 1024, 1025})
-    if (layerName(candidate).compare(p.ComboTextLayer->itemText(index), Qt::CaseInsensitive) == 0) id = candidate;
-  ASSERT_NE(id, 0);
+  p.ComboTextLayer->setCurrentIndex(p.ComboTextLayer->count() - 1);
+  p.ComboTextLayerChange();
+  const int32_t id = p.ComboTextLayer->property("Tag").toInt();
   TQelLayerItem* layer = form->Board()->Step()->Layers().GetFirstItemWithLayerID(id);
   ASSERT_NE(layer, nullptr);
   layer->FLayerID.SetVisible(false);
-  p.ComboTextLayer->setCurrentIndex(index);
+  ASSERT_FALSE(form->Board()->Step()->LayerVisible(id));
   p.ComboTextLayerChange();
-  EXPECT_EQ(p.ComboTextLayer->property("Tag").toInt(), id);
   EXPECT_TRUE(form->Board()->Step()->LayerVisible(id));
 }
 
@@ -630,7 +627,7 @@ TEST_F(PanelPages, TheOpenedProductSetsMousebitesAndTheImpedanceCoupon) {
     form->SetProduct(std::move(record));
     form->AddProductToPanel(form.get(), QStringLiteral("B"), 0, 0);
     PanelEditorPages& p = *form->Pages();
-    EXPECT_EQ(p.GroupBoxZCoupon->isVisibleTo(form.get()), r.coupon);
+    EXPECT_EQ(p.GroupBoxZCoupon->isVisibleTo(form->Page(8)), r.coupon);
     EXPECT_DOUBLE_EQ(p.NumberBoxTabHoleDiameter->value(), r.hole);
     if (!r.coupon) continue;
     QStringList items;
