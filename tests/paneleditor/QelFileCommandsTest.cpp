@@ -340,14 +340,15 @@ TEST_F(FileCommands, NewStartsOverEntirely) {
   }
   ASSERT_FALSE(protectX->isChecked());
   fForm->Action(QStringLiteral("ActionInsertFiducials"))->trigger();
-  ASSERT_FALSE(fForm->Page(1)->isVisibleTo(fForm.get()));
+  QWidget* pages = fForm->Page(1)->parentWidget();
+  ASSERT_FALSE(fForm->Page(1)->isVisibleTo(pages));
   fForm->ProductStream() = QByteArray("PK\x05\x06 and more");
 
   fForm->Action(QStringLiteral("ActionFileNew"))->trigger();
   EXPECT_TRUE(fForm->Board()->StepIsEmpty());
   EXPECT_TRUE(protectX->isChecked());
   EXPECT_TRUE(fForm->findChild<QCheckBox*>(QStringLiteral("ElCheckBoxScoringProtectY"))->isChecked());
-  EXPECT_TRUE(fForm->Page(1)->isVisibleTo(fForm.get()));
+  EXPECT_TRUE(fForm->Page(1)->isVisibleTo(pages));
   EXPECT_EQ(fForm->HelpPageIndex(), 1);
   EXPECT_TRUE(fForm->ProductStream().isEmpty());
   EXPECT_TRUE(fForm->ProdNr().isEmpty());
