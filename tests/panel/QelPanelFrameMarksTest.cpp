@@ -14,7 +14,7 @@ namespace {
 
 // 2 x 1 boards of 20 x 10 mm (cut with 2.4 mm), 3 mm apart, a 10 mm frame; the drill layer and
 // the bottom solder mask the marks need.
-std::unique_ptr<TQelBoard> framePanel() {
+std::unique_ptr<TQelBoard> marksPanel() {
   auto doc = makePanel(makeBoard(QStringLiteral("A"), 20, 10), 2, 1, mmBox(10, 10, 10, 10),
                        mmPoint(3, 3));
   TQelStepContainer& panel = panelOf(*doc);
@@ -37,18 +37,19 @@ std::vector<TQelPoint> featureLocations(const TQelStepContainer& panel, int32_t 
 // west side does, at the pitch of diameter plus spacing; a hole whose square (grown by half the
 // cutter) reaches into a board is left out, and so is one too near a hole already there.
 TEST(QelPanelFrameMarks, BreakOutDrillsRunAlongTheChannelsAtTheirPitch) {
-  auto doc = framePanel();
+  auto doc = marksPanel();
   TQelStepContainer& panel = panelOf(*doc);
   ASSERT_EQ(panel.BoundBox(), mmBox(0, 0, 63, 30));
   const int placed = panel.PlaceBreakOutDrills(mm(1), mm(0.5), true, true, true, true);
   const std::vector<TQelPoint> holes = featureLocations(panel, 766, QStringLiteral("BREAK"));
   ASSERT_EQ(int(holes.size()), placed);
   // Pitch 1.5 mm over 30 mm: the first hole 0.7485 mm up, the last below 29.2515 mm. The square
-  // of 1 + 2.4 mm reaches into a board from 8.3 mm to 21.7 mm: six holes below, five above.
+  // of 1 + 2.4 mm meets a board's rout (1.2 mm around the board, 10 to 20 mm high) for centres
+  // from 7.1 mm to 22.9 mm: five holes below the boards, five above.
   std::map<int32_t, std::vector<int32_t>> columns;
   for (const TQelPoint& h : holes) columns[h.X].push_back(h.Y);
-  const std::vector<int32_t> expectedY = {748500,   2248500,  3748500,  5248500,  6748500,  8248500,
-                                          22748500, 24248500, 25748500, 27248500, 28748500};
+  const std::vector<int32_t> expectedY = {748500,   2248500,  3748500,  5248500,  6748500,
+                                          23248500, 24748500, 26248500, 27748500, 29248500};
   for (const int32_t x : {mm(10) - 1000, mm(30) + 1000, mm(33) - 1000, mm(53) + 1000}) {
     SCOPED_TRACE(x);
     std::vector<int32_t> ys = columns[x];
@@ -73,9 +74,9 @@ TEST(QelPanelFrameMarks, BreakOutDrillsRunAlongTheChannelsAtTheirPitch) {
 
 // Only the chosen sides: "Left" alone gives the columns left of each board.
 TEST(QelPanelFrameMarks, BreakOutDrillsOnlyOnTheChosenSides) {
-  auto doc = framePanel();
+  auto doc = marksPanel();
   TQelStepContainer& panel = panelOf(*doc);
-  EXPECT_EQ(panel.PlaceBreakOutDrills(mm(1), mm(0.5), false, false, true, false), 22);
+  EXPECT_EQ(panel.PlaceBreakOutDrills(mm(1), mm(0.5), false, false, true, false), 20);
   for (const TQelPoint& h : featureLocations(panel, 766, QStringLiteral("BREAK")))
     EXPECT_TRUE(h.X == mm(10) - 1000 || h.X == mm(33) - 1000) << h.X;
 }
@@ -83,7 +84,7 @@ TEST(QelPanelFrameMarks, BreakOutDrillsOnlyOnTheChosenSides) {
 // Board marks go to the corner of each board where the panel's instance tests see the board: its
 // box in panel coordinates, also when the panel's box does not start at the origin.
 TEST(QelPanelFrameMarks, BoardMarksSitAtTheBoardsCorners) {
-  auto doc = framePanel();
+  auto doc = marksPanel();
   TQelStepContainer& panel = panelOf(*doc);
   TQelBox shifted = panel.BoundBox();
   shifted.MoveBy(mm(5), mm(7));
@@ -101,7 +102,7 @@ TEST(QelPanelFrameMarks, BoardMarksSitAtTheBoardsCorners) {
 // The drawing of a DataMatrix raises for a text its encoder cannot take: nothing is placed and
 // the reason reaches the caller, which shows it.
 TEST(QelPanelFrameMarks, ADataMatrixThatCannotBeDrawnLeavesTheLayerAsItWas) {
-  auto doc = framePanel();
+  auto doc = marksPanel();
   TQelStepContainer& panel = panelOf(*doc);
   TQelLayerItem* legend = panel.FLayers.GetFirstItemWithLayerID(769);
   const qsizetype before = legend->FeatureCount();
