@@ -527,12 +527,12 @@ TEST_F(PanelPages, AutomaticTabsFollowARebuild) {
 namespace {
 int tabCount(const TQelStepContainer& panel) {
   int n = 0;
-  for (qsizetype i = 0; i < panel.Instances().Count(); ++i) n += int(panel.Instances().GetItem(i)->FTabs.Count());
+  for (qsizetype i = 0; i < panel.FInstances.Count(); ++i) n += int(panel.FInstances.GetItem(i)->FTabs.Count());
   return n;
 }
 }  // namespace
 
-// A board added to a panel lands on neither old score lines nor old automatic tabs: both are
+// A board added to a panel meets neither old score lines nor old automatic tabs: both are
 // switched off and taken away first.
 TEST_F(PanelPages, AnAddedBoardMeetsNoOldScoringOrTabs) {
   for (const bool scoring : {true, false}) {
@@ -550,8 +550,9 @@ TEST_F(PanelPages, AnAddedBoardMeetsNoOldScoringOrTabs) {
       ASSERT_GT(tabCount(*panelOf(*form)), 0);
     }
     {
+      // A further copy of the panel's board, as the chooser adds one.
       ScriptedMessages msgs;
-      form->AddProductToPanel(form.get(), QStringLiteral("second"), 0, 0);
+      form->AddProductToPanel(form.get(), panelOf(*form)->Embeddeds().First()->Name(), 0, 0);
     }
     TQelStepContainer* panel = panelOf(*form);
     ASSERT_NE(panel, nullptr);
