@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include <chrono>
 #include <random>
 #include <thread>
@@ -160,12 +158,9 @@ TEST(TQelMaxRectsBinPack, OversizedTotalStopsAfterTheGreedyStage) {
   EXPECT_FLOAT_EQ(t.Utilization, 1.05f);  // (6400 + 2500 + 1600) / 10000
   EXPECT_EQ(t.Iterations, 6);
   EXPECT_EQ(t.Permutations, 0);
-  // The stage keeps the placement with the most boxes: 50 and 40 side by side beat the 80 alone.
-  std::vector<TQelBox> used = boxesOf(p.UsedRects());
-  ASSERT_EQ(used.size(), 2u);
-  std::sort(used.begin(), used.end(), [](const TQelBox& a, const TQelBox& b) { return a.GetWidth() < b.GetWidth(); });
-  EXPECT_EQ(used[0].GetWidth(), 40);
-  EXPECT_EQ(used[1].GetWidth(), 50);
+  // The stage keeps the placement with the most area: the 80 alone (6400) beats 50 and 40 side
+  // by side (4100), though that places more boxes.
+  EXPECT_EQ(boxesOf(p.UsedRects()), (std::vector<TQelBox>{{0, 0, 80, 80}}));
   expectSoundPacking(boxesOf(p.UsedRects()), 100, 100, boxesOf(input));
 }
 
