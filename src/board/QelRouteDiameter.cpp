@@ -4,6 +4,7 @@
 #include "board/QelFeSegment.h"
 #include "board/QelShapes.h"
 #include "geometry/QelBase.h"  // roundToNm
+#include "platform/Messages.h"
 #include "platform/NumberFormat.h"
 
 #include <algorithm>
@@ -141,9 +142,11 @@ bool TFreseDim::CheckRouteImage(TQelLayerItem& ML,
       if (tool) tool->SetWidth(500000);
     }
     if (tool && tool->OrigWidth() < 1) {
-      if ((code >= 60 && code <= 79) || (code >= 90 && code <= 94))
-        log << QStringLiteral("OrigWidth undefined. ") + codeText;  // shown by the caller's window
-      else if (code >= 80 && code <= 89)
+      if ((code >= 60 && code <= 79) || (code >= 90 && code <= 94)) {
+        // The one problem the user is told at once, whether or not warnings are collected.
+        log << QStringLiteral("OrigWidth undefined. ") + codeText;
+        ShowMsg(QStringLiteral("OrigWidth undefined. ") + codeText, MsgKind::Information);
+      } else if (code >= 80 && code <= 89)
         tool->SetOrigWidth(a);
     }
   }

@@ -61,7 +61,7 @@ public:
   // Appends an item per usable line of the file text; problems go to log.
   void FillFresedimItems(const QStringList& sl, QStringList& log);
   // Checks the rout layer against the table and completes both; always true. Problems go to
-  // log, also "OrigWidth undefined. " + code, which the window that started the check shows.
+  // log; "OrigWidth undefined. " + code (a rout tool without a diameter) is also shown at once.
   // AllowChangeSize does not change what it does; AddWarn false leaves some warnings out.
   bool CheckRouteImage(TQelLayerItem& ML, bool AllowChangeSize, QStringList& log, bool AddWarn);
   // The table as file text: "-1" when it cannot describe every used code.

@@ -93,6 +93,13 @@ void AddPanelDocumentsToZip(TQelStepContainer& APanel,
         drills << QString::number(APanel.FLayers.GetItem(l)->LayerID());
     stackup = hooks.ProductStackupDrawing(cbd, st, drills.join(QLatin1Char(',')));
   }
+  // What an earlier export left describes another panel (or stack-up): it goes even when
+  // nothing new replaces it.
+  if (AZipStream.size() > 0) {
+    QStringList stale{QStringLiteral("PanelReport.txt"), QStringLiteral("PanelDrawing.pdf")};
+    if (!ATitles.isEmpty()) stale << QStringLiteral("StackupDrawing.pdf");
+    ZipDeleteFiles(stale, AZipStream);
+  }
   putMember(AZipStream, QStringLiteral("PanelReport.txt"), Codec1252::encode(report));
   if (!drawing.isEmpty()) putMember(AZipStream, QStringLiteral("PanelDrawing.pdf"), drawing);
   if (!stackup.isEmpty()) putMember(AZipStream, QStringLiteral("StackupDrawing.pdf"), stackup);

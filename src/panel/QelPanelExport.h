@@ -16,8 +16,8 @@ class TQelStepItem;
 
 // "PanelReport.txt" (the report with AReportHeader as its first lines), "PanelDrawing.pdf" and,
 // when ATitles (Name=Value lines) give a "CBD", "StackupDrawing.pdf" into the zip; the drawings
-// only when the drawings are installed. A member is deleted only when a new one replaces it, so a
-// stored stack-up drawing survives titles without "CBD".
+// only when the drawings are installed. The stored report and panel drawing, and with titles
+// the stored stack-up drawing, are deleted first, so none of an earlier panel stays behind.
 void AddPanelDocumentsToZip(TQelStepContainer& APanel,
                             QIODevice& AZipStream,
                             const QString& AReportHeader,

@@ -76,7 +76,7 @@ bool TQelStepContainer::PlaceBadMarks(TQelPoint PanelDist,
     if (BoardDist != none) {
       for (qsizetype i = 0; i < FInstances.Count(); ++i) {
         const TQelInstanceItem& inst = *FInstances.GetItem(i);
-        const TQelBox b = inst.BoundBox();
+        const TQelBox b = inst.AbsoluteBoundBox();  // where the instance tests below see it
         const int32_t x = BoardCorner <= 1 ? b.W : b.E;
         const int32_t y = (BoardCorner == 0 || BoardCorner == 2) ? b.N : b.S;
         place(TQelPoint(checkedAdd(x, BoardDist.X), checkedAdd(y, BoardDist.Y)),

@@ -45,6 +45,8 @@ bool hasSpacing(int style) { return style >= 3 && style <= 5; }
 void PanelEditorPages::buildCouponPage(QWidget* page) {
   auto* v = new QGridLayout(page);
   auto* z = new QGroupBox(QStringLiteral("IPC-2221 Z coupon"));
+  z->setObjectName(QStringLiteral("GroupBoxZCoupon"));
+  GroupBoxZCoupon = z;
   auto* g = new QGridLayout(z);
   g->addWidget(new QLabel(QStringLiteral("Signal style:")), 0, 0, 1, 4);
   for (int i = 0; i < 7; ++i) {

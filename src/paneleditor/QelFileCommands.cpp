@@ -13,11 +13,14 @@
 #include "panel/QelManipulations.h"
 #include "panel/QelPanelExport.h"
 #include "paneleditor/PanelPublishRules.h"
+#include "paneleditor/QelPanelPages.h"
+#include "paneleditor/QelPanelPagesUtil.h"
 #include "paneleditor/QelRadioGroup.h"
 #include "platform/AppPaths.h"
 #include "platform/Codec1252.h"
 #include "platform/IniFile.h"
 #include "platform/Messages.h"
+#include "platform/UserFormat.h"
 #include "platform/ZipHelpers.h"
 #include "platform/ZipSignature.h"
 #include "product/trnProduct.h"
@@ -41,11 +44,6 @@
 #include <cstdlib>
 
 namespace {
-
-struct WaitCursorScope {
-  WaitCursorScope() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~WaitCursorScope() { QApplication::restoreOverrideCursor(); }
-};
 
 QString fileNamePart(const QString& prodNr) { return QFileInfo(prodNr).fileName(); }
 
@@ -79,6 +77,10 @@ QString TFormMain::GetPublishInfo() const {
            .arg(fAccess ? fAccess->UserName() : QString())
            .arg(fAccess ? fAccess->UserLicenseID() : 0));
   line(QStringLiteral("Publisher company: ") + (fAccess ? fAccess->UserTrnCoName() : QString()));
+  if (fProduct && !fProduct->Buildup().isEmpty())
+    line(QStringLiteral("Board thickness: ") +
+         FormatFloat(QStringLiteral("0.0##"), fProduct->Build().fThk / 1000.0, userFormat()) +
+         QStringLiteral(" mm"));
   line(QString(39, QLatin1Char('-')));
   return s;
 }
@@ -331,29 +333,37 @@ std::function<QString(QWidget*)>& TFormMain::FolderChooser() {
 }
 
 namespace {
-// The product stream as it was received, copied: the export adds to its own copy.
+// The product stream as it was received, copied: the export adds to its own copy. A product
+// file's stream is signed "QEL"; the zip layer reads it only with its own signature back.
 std::unique_ptr<QBuffer> copyOfProductStream(const QByteArray& productStream) {
   auto copy = std::make_unique<QBuffer>();
-  copy->setData(productStream);
+  QByteArray bytes = productStream;
+  RestoreZipSignature(bytes);
+  copy->setData(bytes);
   copy->open(QIODevice::ReadWrite);
   return copy;
 }
 }  // namespace
 
+// A panel exports its flat layers and reports; a plain board the files it came with and its layers.
 QStringList TFormMain::ExportGerber(const QString& folder) {
-  TQelStepContainer* p = panel();
-  if (!p) return {};
+  TQelStepItem* step = Board()->Step();
+  if (!step || Board()->StepIsEmpty()) return {};
   std::unique_ptr<QBuffer> stream = copyOfProductStream(fProductStream);
-  WaitCursorScope wait;
-  return ExportToGerberFiles(*p, stream, folder, true, GetPublishInfo(), 1);
+  WaitCursor wait;
+  if (TQelStepContainer* p = panel()) return ExportToGerberFiles(*p, stream, folder, true, GetPublishInfo(), 1);
+  return step->ExportToGerberFiles(stream, folder, true, GetPublishInfo(), 1);
 }
 
 void TFormMain::ExportGerberZipped(const QString& fileName) {
-  TQelStepContainer* p = panel();
-  if (!p) return;
+  TQelStepItem* step = Board()->Step();
+  if (!step || Board()->StepIsEmpty()) return;
   std::unique_ptr<QBuffer> stream = copyOfProductStream(fProductStream);
-  WaitCursorScope wait;
-  ExportToGerberFilesZipped(*p, stream, fileName, true, GetPublishInfo(), 1);
+  WaitCursor wait;
+  if (TQelStepContainer* p = panel())
+    ExportToGerberFilesZipped(*p, stream, fileName, true, GetPublishInfo(), 1);
+  else
+    step->ExportToGerberFilesZipped(stream, fileName, true, GetPublishInfo(), 1);
 }
 
 void TFormMain::connectExports() {
@@ -391,6 +401,7 @@ void TFormMain::OpenFiles(const QStringList& files) {
     const QString stepName = Board()->Step() ? Board()->Step()->Name() : QString();
     SetProdNr(stepName.isEmpty() ? file : stepName);
   }
+  if (fPanelPages) fPanelPages->ProductOpened();
   boardChanged();
 }
 
@@ -430,7 +441,7 @@ bool TFormMain::FileReplaceBoardAccept(const QString& fileName) {
     ShowMsg(QStringLiteral("This panel does not contain any board to replace"), MsgKind::Error);
     return false;
   }
-  WaitCursorScope wait;
+  WaitCursor wait;
   // The file opens into a board of its own; the panel changes only once it fits.
   std::unique_ptr<TQelBoard> opened;
   try {

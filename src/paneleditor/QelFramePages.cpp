@@ -716,9 +716,11 @@ void PanelEditorPages::ComboTextLayerChange() {
     if (ComboTextLayer->currentText().compare(QLatin1String(l.name), Qt::CaseInsensitive) == 0) id = l.id;
   ComboTextLayer->setProperty("Tag", id);
   if (TQelStepItem* s = step()) {
-    if (id != 0 && s->Layers().GetFirstItemWithLayerID(id)) {
+    if (TQelLayerItem* layer = id != 0 ? s->Layers().GetFirstItemWithLayerID(id) : nullptr) {
       // The layer chosen for the text is shown in the viewer.
+      layer->FLayerID.SetVisible(true);
       fForm.fraQelVwr->PopulateLayerList();
+      redraw();
     }
   }
   RefreshComponentsStatus();

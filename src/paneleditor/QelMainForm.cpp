@@ -11,6 +11,7 @@
 #include "panel/PanelDrawingHooks.h"
 #include "paneleditor/PanelPublishRules.h"
 #include "paneleditor/QelPanelPages.h"
+#include "paneleditor/QelPanelPagesUtil.h"
 #include "paneleditor/QelRadioGroup.h"
 #include "paneleditor/dlgPanelSettings.h"
 #include "platform/AppPaths.h"
@@ -28,6 +29,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QDir>
@@ -721,7 +723,14 @@ void TFormMain::closeEvent(QCloseEvent* event) {
 }
 
 void TFormMain::ActionFileNewExecute() {
+  // Starting over leaves nothing of the last board behind: protection on, the panel page, no
+  // product stream, no marks, no product number.
+  ElCheckBoxScoringProtectX->setChecked(true);
+  ElCheckBoxScoringProtectY->setChecked(true);
   fIgnoreOuterTool = false;
+  ActionInsertPanelExecute(1);
+  Action("ActionRemarkAdd")->setChecked(false);
+  fProductStream.clear();
   FManip->ClearSelectedInstances(true);
   FManip->SetMove(false);
   fraQelVwr->Viewer()->SetQelManipulator(nullptr);
@@ -730,10 +739,38 @@ void TFormMain::ActionFileNewExecute() {
   FManip->SetStep(Board()->Step());
   FManip->Initialize(Board()->Step());
   fraQelVwr->Viewer()->SetQelManipulator(FManip.get());
+  fraQelVwr->PopulateLayerList();
+  fraQelVwr->Viewer()->SetPanelFrame({});
   fFrameChooser->SetBoard(Board());
   Action("ActionUnpanelize")->setEnabled(false);
   SetProdNr(QString());
+  fraQelVwr->SetULLayer({});
+  fraQelVwr->Viewer()->DrawStepItem(true);
+  if (Action("ActionProdChooser")->isChecked()) Action("ActionProdChooser")->trigger();
+  UpdateOuterDimensions();
   boardChanged();
+}
+
+void TFormMain::ActionUnpanelizeExecute() {
+  if (!isPanel()) return;
+  WaitCursor wait;
+  if (Action("ActionProdChooser")->isChecked()) Action("ActionProdChooser")->trigger();
+  FManip->ClearSelectedInstances(true);
+  FManip->Initialize(Board()->Step());
+  FManip->UnPanelize();
+  fraQelVwr->Viewer()->SetPanelFrame({});
+  fraQelVwr->Viewer()->Initialize(false);
+  fraQelVwr->PopulateLayerList();
+  fraQelVwr->Viewer()->DrawStepItem(true);
+  Action("ActionUnpanelize")->setEnabled(false);
+  Action("ActionRemarkAdd")->setEnabled(false);
+  Action("ActionRemarkDel")->setEnabled(false);
+  boardChanged();
+  UpdateSingleProductState();
+  // A script made the panel; the board on its own is no longer its result.
+  fScriptName.clear();
+  UpdateOuterDimensions();
+  RefreshComponentsStatus();
 }
 
 void TFormMain::boardChanged() {
@@ -743,6 +780,8 @@ void TFormMain::boardChanged() {
   fFrameChooser->UpdateCounts();
   RefreshComponentsStatus();
 }
+
+void TFormMain::SetProduct(std::unique_ptr<TtrnProduct> product) { fProduct = std::move(product); }
 
 bool TFormMain::isPanel() const { return panel() != nullptr; }
 

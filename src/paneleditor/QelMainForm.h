@@ -135,6 +135,8 @@ public:
   // How a product is fetched by number (the server by default); tests install a local one.
   void SetProductFetcher(ProductFetcher fetcher) { fFetchProduct = std::move(fetcher); }
   void ActionFileNewExecute();
+  // "Unpanelize": the panel's board on its own again.
+  void ActionUnpanelizeExecute();
 
   QWidget* PanelPageControl(const char* name) const;
   // Pages 2 to 8, the pointer and keyboard tools and the scripts (QelPanelPages.h).
@@ -162,6 +164,9 @@ public:
   // The files of the opened products (a product file or archive, "PK" or "QEL" signed): the base
   // of exports and of the published package.
   QByteArray& ProductStream() { return fProductStream; }
+  // The product record the window works with: the login bridge's after an open by number.
+  TtrnProduct* Product() const { return fProduct.get(); }
+  void SetProduct(std::unique_ptr<TtrnProduct> product);
 
   // Publishing (QelPublish.cpp): the new product number, or "" when nothing was published. In
   // masks mode the masks page's publishing runs instead (PublishMasks); until one is installed

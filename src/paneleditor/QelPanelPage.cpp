@@ -10,6 +10,7 @@
 #include "panel/DlgBinPack.h"
 #include "panel/QelManipulations.h"
 #include "paneleditor/QelPanelPages.h"
+#include "paneleditor/QelPanelPagesUtil.h"
 #include "paneleditor/QelRadioGroup.h"
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
@@ -27,6 +28,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
+#include <QListWidget>
 #include <QLocale>
 #include <QDebug>
 #include <QPushButton>
@@ -39,14 +41,6 @@
 #include <cmath>
 
 namespace {
-
-int32_t nm(double mm) { return int32_t(std::lround(mm * 1e6)); }
-
-// The hourglass for the length of a rebuild, restored also when it raises.
-struct WaitCursor {
-  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 constexpr int32_t kMaxPanelExtent = 860000000;  // 860 mm: the largest board that can be panelized
 
@@ -175,16 +169,7 @@ void TFormMain::createPanelPage(QWidget* page) {
     connect(c, &QCheckBox::clicked, this, changed(c));
   connect(RadioGroupCorners, &TQelRadioGroup::Click, this, changed(RadioGroupCorners));
   connect(RadioGroupManufactureAs, &TQelRadioGroup::Click, this, changed(RadioGroupManufactureAs));
-  connect(Action("ActionUnpanelize"), &QAction::triggered, this, [this] {
-    if (!isPanel()) return;
-    FManip->ClearSelectedInstances(true);
-    FManip->UnPanelize();
-    fraQelVwr->Viewer()->Initialize(false);
-    fraQelVwr->Viewer()->SetPanelFrame({});
-    fraQelVwr->Viewer()->DrawStepItem(true);
-    Action("ActionUnpanelize")->setEnabled(false);
-    boardChanged();
-  });
+  connect(Action("ActionUnpanelize"), &QAction::triggered, this, [this] { ActionUnpanelizeExecute(); });
 }
 
 QWidget* TFormMain::PanelPageControl(const char* name) const {
@@ -359,6 +344,11 @@ void TFormMain::PanelChange(const QObject* Sender) {
     auto* box = static_cast<const TDynMinSpinBox*>(Sender);
     if (box->Tag > nm(box->value())) return;
   }
+  // Fiducial distances are measured from the panel again: a rebuilt panel has new boards.
+  if (fPanelPages) {
+    fPanelPages->ElRadioGroupFidLocRelTo->SetItemIndex(0);
+    fPanelPages->ElRadioGroupFidLocRelToClick();
+  }
   TQelViewer* viewer = fraQelVwr->Viewer();
   const TQelBox zoomBox = viewer->ZoomBox();
   const bool zoomed = viewer->IsZoomed();
@@ -408,8 +398,11 @@ void TFormMain::PanelChange(const QObject* Sender) {
   fPanelizing = true;
   try {
     TQelStepContainer* p = panel();
-    const bool plainArray =
+    bool plainArray =
         p && p->Embeddeds().Count() == 1 && p->Instances().Count() == instancesX * instancesY;
+    // A board turned by hand makes the panel hand-edited: a rebuild would turn it back.
+    for (qsizetype i = 1; plainArray && i < p->Instances().Count(); ++i)
+      plainArray = p->Instances().GetItem(i)->Rotation() == p->Instances().GetItem(0)->Rotation();
     if (p && !plainArray && (isScoring || isProtect)) {
       FManip->ClearSelectedInstances(true);
       if (FManip->SetScoring(CheckBoxScoringX->isChecked(), CheckBoxScoringY->isChecked(), spacing,
@@ -598,6 +591,30 @@ void TFormMain::OpenBoard(const ProductFetcher& open, const QString& name) {
 void TFormMain::AddProductToPanel(const QObject* Sender, const QString& Name, int X, int Y) {
   fIsSaved = false;
   const bool mix = Sender == ElSpinEditMixSearch;
+  // The added board must meet neither old automatic tabs nor score lines: both go before it lands.
+  if (Action("ActionUnpanelize")->isEnabled() || Sender == Action("FileOpenQel")) {
+    QListWidget* autoTabs = fPanelPages ? fPanelPages->CheckListBoxTabs : nullptr;
+    QCheckBox* scored = CheckBoxScoringX->isChecked()   ? CheckBoxScoringX
+                        : CheckBoxScoringY->isChecked() ? CheckBoxScoringY
+                                                        : nullptr;
+    bool tabs = false;
+    for (int i = 0; autoTabs && i < 2 && i < autoTabs->count(); ++i)
+      tabs = tabs || autoTabs->item(i)->checkState() == Qt::Checked;
+    if (scored || tabs) {
+      CheckBoxScoringX->setChecked(false);
+      CheckBoxScoringY->setChecked(false);
+      if (autoTabs) {
+        const QSignalBlocker block(autoTabs);  // the handler below removes the tabs once
+        for (int i = 0; i < 2 && i < autoTabs->count(); ++i) autoTabs->item(i)->setCheckState(Qt::Unchecked);
+      }
+      // As if the user had unticked them: scoring goes (a plain array is rebuilt, a hand-edited
+      // panel only loses its score lines) and the automatic tabs follow the rebuild.
+      if (scored)
+        PanelChange(scored);
+      else
+        fPanelPages->TabChange(autoTabs);
+    }
+  }
   try {
     if (mix) {
       // A production mix comes as a panel of its own, made as individual boards.
@@ -650,10 +667,12 @@ void TFormMain::AddProductToPanel(const QObject* Sender, const QString& Name, in
       if (!hadPanel) {
         SetProdNr(Name);
         loadProductRecord();
+        if (fPanelPages) fPanelPages->ProductOpened();
         UpdateSingleProductState();  // the board's own rout tool may need the user's consent
         boardChanged();
         return;
       }
+      if (fPanelPages) fPanelPages->ProductOpened();
       PanelChange(NumberBoxFrameW);
     }
     if (TQelStepContainer* p = panel()) {

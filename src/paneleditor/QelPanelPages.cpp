@@ -23,6 +23,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -153,9 +154,7 @@ void PanelEditorPages::PageSelected(int page) {
   if (page == 5) FillTextLayers();
   if (page == 8) {
     // The signal layers of the product's stack-up.
-    const int layers = fForm.fProduct && fForm.fProduct->Layers() > 0 ? fForm.fProduct->Layers()
-                       : step()                                        ? step()->GetCopperLayerCount()
-                                                                       : 2;
+    const int layers = productLayerCount();
     if (layers != fZLayerCount) FillZLayers(layers);
     RadioButtonZ1Click();
   }
@@ -368,6 +367,23 @@ void PanelEditorPages::FormShow() {
   if (fForm.MasksMode()) return;
   TPanelScript::MakeDemo(scriptFolder());
   BuildScriptMenu();
+}
+
+int PanelEditorPages::productLayerCount() const {
+  if (fForm.fProduct && fForm.fProduct->Layers() > 0) return fForm.fProduct->Layers();
+  return step() ? step()->GetCopperLayerCount() : 2;
+}
+
+void PanelEditorPages::ProductOpened() {
+  if (fForm.MasksMode()) return;
+  if (fForm.fProduct && fForm.fProduct->IsMBB()) {
+    // A metal base takes larger mousebite holes; kept also while the holes are off.
+    fTabHoleDiaTag = 1000000;
+    if (CheckBoxTabHoles->isChecked()) NumberBoxTabHoleDiameter->setValue(1.0);
+  }
+  const int layers = productLayerCount();
+  GroupBoxZCoupon->setVisible(layers > 1);
+  if (layers > 1) FillZLayers(layers);
 }
 
 void PanelEditorPages::SetMasksModeFlags(const TtrnProduct* product) {

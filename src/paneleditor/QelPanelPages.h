@@ -61,6 +61,10 @@ public:
   void WriteSettings(TPanelSettings& s) const;
   void FormShow();                  // the demo script and the script menu
   void SetMasksModeFlags(const class TtrnProduct* product);  // which mask layers the product has
+  // After a product was opened: a metal-base product's mousebite holes, and the impedance
+  // coupon offered only to a product of more than one layer.
+  void ProductOpened();
+  QGroupBox* GroupBoxZCoupon = nullptr;
 
   // --- tools (QelPanelTools.cpp) ----------------------------------------------------------------
   void ImageMouseDown(TMouseButton Button, TShiftState Shift, QPoint P);
@@ -141,6 +145,7 @@ public:
   void ButtonBoardCouponPlaceClick();
   void ButtonBoardCouponRemoveClick();
   void FillZLayers(int layerCount);  // the signal-layer list of a product
+  int productLayerCount() const;     // the product record's layers, else the board's copper layers
   void ComposeZCoupon();
   const TZCouponRec& ZCouponRec() const { return fZCouponRec; }
   TBrdCouponRec& BrdCouponRec() { return fBrdCouponRec; }

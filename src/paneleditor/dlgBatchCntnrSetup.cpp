@@ -7,6 +7,7 @@
 #include "panel/QelManipulations.h"
 #include "paneleditor/BatchCntnrRules.h"
 #include "paneleditor/FrameMenus.h"
+#include "paneleditor/QelPanelPagesUtil.h"
 #include "platform/AppPaths.h"
 #include "platform/Exception.h"
 #include "platform/IniFile.h"
@@ -67,12 +68,6 @@ TQelBox zoomBoxOf(const TQelFrameObject& o, const TQelStepContainer& panel) {
     return {};
   }
 }
-
-// The wait cursor while objects are placed; put back however the work ends.
-struct WaitCursor {
-  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 }  // namespace
 

@@ -229,7 +229,7 @@ TfraOptimalPnl::TfraOptimalPnl(QWidget* AOwner, TQelFrameSet AFrames, const QStr
       dlg.setWindowTitle(QStringLiteral("Panel setup"));
       dlg.SetBatchPanelVisible(false);
       dlg.exec();
-      SetFrameSet(dlg.FrameSet());  // as the manager left it: the server takes no sets back
+      SetFrameSet(LoadStoredFrameSet());
       FillFrameRows();
       Optimize();
     } catch (const Exception& e) {

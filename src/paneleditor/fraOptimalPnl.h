@@ -78,6 +78,9 @@ public:
   TQelPoint SelSheet() const;
 
   std::function<void(QObject* Sender)> OnClick;
+  // The stored frame set, loaded again after "&Configure..." (the company's set from the server
+  // by default): the optimizer computes with what was stored, not with what the manager showed.
+  std::function<TQelFrameSet()> LoadStoredFrameSet = [] { return TQelFrameSet(true); };
 
   QLabel* lblProd;
   QTabWidget* pages;

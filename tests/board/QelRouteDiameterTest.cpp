@@ -3,6 +3,7 @@
 #include "board/QelData.h"
 #include "board/QelFeSegment.h"
 #include "board/QelShapes.h"
+#include "platform/ScriptedMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -91,7 +92,7 @@ TEST(TFreseDim, RebuildsAgainstTheRoutLayer) {
                  const char* expected; const char* logLine; } cases[] = {
       {"NewSlotToolAdded",   {73, 1000000}, "",       true,  "73=1.0\r\n", nullptr},
       // Too narrow for a slot: the entry has no diameter, so no table can be written; the
-      // missing original width is logged for the window, never shown from here.
+      // missing original width is logged and shown to the user at once.
       {"NarrowSlotTool",     {73, 400000},  "",       false, "-1",        "OrigWidth undefined. 73"},
       {"D70NotStandard",     {70, 2000000}, "70=2.0", true,  "70=2.0\r\n",
        "Error: d70 not 2.4 mm as it is supposed to b. Please change to d7x or d70=2.4"},
@@ -104,10 +105,14 @@ TEST(TFreseDim, RebuildsAgainstTheRoutLayer) {
     auto layer = routLayer({c.tool}, c.origWidth);
     const QString file = QString::fromLatin1(c.file);
     QStringList log;
+    ScriptedMessages messages;
     EXPECT_EQ(RebuildFresedimText(*layer, &file, &log), QString::fromLatin1(c.expected));
     if (c.logLine) {
       EXPECT_TRUE(log.contains(QString::fromLatin1(c.logLine))) << log.join('|').toStdString();
     }
+    // Only a rout tool without a diameter reaches the user, and it does even without warnings.
+    const QStringList shown = c.origWidth ? QStringList() : QStringList{QStringLiteral("OrigWidth undefined. 73")};
+    EXPECT_EQ(messages.texts(), shown);
   }
 }
 

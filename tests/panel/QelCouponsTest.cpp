@@ -2,6 +2,7 @@
 // coupons along the panel's edge.
 
 #include "PanelTestKit.h"
+#include "board/QelFeSegment.h"
 #include "board/QelFeText.h"
 #include "panel/QelCoupons.h"
 
@@ -175,4 +176,111 @@ TEST(QelCoupons, RegistrationCouponCyclesThroughTheBoardsTools) {
       }
     EXPECT_EQ(holes, c.holes);
   }
+}
+
+namespace {
+
+struct CouponDrawing {
+  std::vector<const TQelFePadItem*> pads;
+  std::vector<const TQelFeSegment*> segments;
+};
+
+CouponDrawing drawingOn(const TQelStepContainer& panel, int32_t id, const QString& set) {
+  CouponDrawing d;
+  const TQelLayerItem* L = panel.FLayers.GetFirstItemWithLayerID(id);
+  const TQelSetItem* S = L ? L->FSets.GetItemByName(set) : nullptr;
+  for (qsizetype f = 0; S && f < S->FeatureCount(); ++f) {
+    const TQelFeature* x = S->FFeatures.GetItem(f);
+    if (const auto* pad = dynamic_cast<const TQelFePadItem*>(x)) d.pads.push_back(pad);
+    if (const auto* seg = dynamic_cast<const TQelFeSegment*>(x)) d.segments.push_back(seg);
+  }
+  return d;
+}
+
+bool near(TQelPoint a, TQelPoint b) { return std::abs(a.X - b.X) <= 2 && std::abs(a.Y - b.Y) <= 2; }
+
+}  // namespace
+
+// One single-ended microstrip on the top layer of a four-layer panel, on the west edge: the trace
+// leaves its pad, runs inward along the coupon, turns at its far end and comes back beside itself
+// to the first row; its reference plane lies under it on the second layer with a line to its
+// pad, and the bottom layer has no plane. Coupon coordinates are taken from the first pad row.
+TEST(QelCoupons, ImpedanceTraceAndItsReferencePlane) {
+  auto doc = couponPanel();
+  TQelStepContainer& panel = panelOf(*doc);
+  ASSERT_EQ(panel.GetCopperLayerCount(), 4);
+  TZCouponRec coupon;
+  ASSERT_TRUE(coupon.Add(TZTraceRec::Create(QStringLiteral("0,4,1,100"))));
+  const TQelBox b = panel.BoundBox();
+  TQelPoint at(b.W - mm(1), b.S + mm(1));
+  ASSERT_TRUE(PlaceZCoupon(panel, at, coupon, mmPoint(2, 2), false));
+
+  const CouponDrawing top = drawingOn(panel, 1280, QStringLiteral("ZCoupon"));
+  ASSERT_EQ(top.pads.size(), 48u);
+  TQelPoint low = top.pads.front()->Location(), other = low;
+  for (const TQelFePadItem* p : top.pads)
+    if (p->Location().Y < low.Y) low = p->Location();
+  for (const TQelFePadItem* p : top.pads)
+    if (p->Location().Y == low.Y && p->Location().X != low.X) other = p->Location();
+  ASSERT_EQ(std::abs(other.X - low.X), mm(2.54));  // the two pads of row 0
+  const TQelPoint O((low.X + other.X) / 2, low.Y);
+  const auto c = [&](double across, double along) { return TQelPoint(O.X + mm(across), O.Y + mm(along)); };
+
+  // Main run of trace 0 (no return): pad, 3.048 mm across, up at 3.81 mm, the turn at the far
+  // end 58.42 mm along, and down again at 5.334 mm to the first row.
+  ASSERT_EQ(top.segments.size(), 6u);
+  EXPECT_TRUE(near(top.segments[0]->Location(), c(1.27, 0)));
+  EXPECT_TRUE(near(top.segments[0]->EndLocation(), c(3.048, 0)));
+  EXPECT_TRUE(near(top.segments[2]->EndLocation(), c(3.81, 57.658)));
+  EXPECT_TRUE(near(top.segments[3]->EndLocation(), c(4.572, 58.42)));
+  EXPECT_TRUE(near(top.segments[5]->EndLocation(), c(5.334, 0)));
+  for (const TQelFeSegment* s : top.segments) EXPECT_EQ(s->Shape()->BoundBox.GetWidth(), mm(0.1));
+
+  // The plane on layer 2 (1282): 3.7338 x 60.452 mm centred 4.7498 mm across, 29.21 mm along.
+  const CouponDrawing plane = drawingOn(panel, 1282, QStringLiteral("ZCoupon"));
+  const TQelFePadItem* rect = nullptr;
+  for (const TQelFePadItem* p : plane.pads)
+    if (p->Shape()->BoundBox.GetHeight() > mm(10)) rect = p;
+  ASSERT_NE(rect, nullptr);
+  EXPECT_TRUE(near(rect->Location(), c(4.7498, 29.21)));
+  EXPECT_EQ(rect->Shape()->BoundBox.GetWidth(), mm(3.7338));
+  EXPECT_EQ(rect->Shape()->BoundBox.GetHeight(), mm(60.452));
+  ASSERT_EQ(plane.segments.size(), 1u);
+  EXPECT_TRUE(near(plane.segments[0]->Location(), c(1.27, 2.54)));
+  EXPECT_TRUE(near(plane.segments[0]->EndLocation(), c(4.7498, 2.54)));
+  // The bottom layer carries the test points only.
+  const CouponDrawing bottom = drawingOn(panel, 1281, QStringLiteral("ZCoupon"));
+  EXPECT_EQ(bottom.pads.size(), 48u);
+  EXPECT_TRUE(bottom.segments.empty());
+}
+
+// A coupon board moves into the frame where it neither leaves the panel nor meets a board: its
+// features join the panel's layers in the set "BrdCoupon" and leave the coupon board.
+TEST(QelCoupons, BoardCouponMovesIntoTheFrame) {
+  auto doc = couponPanel();
+  TQelStepContainer& panel = panelOf(*doc);
+  const TQelBox b = panel.BoundBox();
+  const double x0 = (b.W + mm(5)) / 1e6, y0 = (b.S + mm(5)) / 1e6;
+  const auto countIn = [&](int32_t id) {
+    const TQelLayerItem* L = panel.FLayers.GetFirstItemWithLayerID(id);
+    const TQelSetItem* S = L ? L->FSets.GetItemByName(QStringLiteral("BrdCoupon")) : nullptr;
+    return S ? S->FeatureCount() : 0;
+  };
+  // Across a board, and over the panel's edge: refused, nothing moves.
+  for (const TQelPoint& origin : {TQelPoint(mm(30), mm(30)), TQelPoint(b.W - mm(2), b.S + mm(5))}) {
+    auto coupon = makeBoard(QStringLiteral("C"), 10, 5, 2.4, origin.X / 1e6, origin.Y / 1e6);
+    EXPECT_FALSE(PlaceFrameBrdCoupon(panel, *coupon));
+    EXPECT_EQ(coupon->FLayers.GetFirstItemWithLayerID(1280)->FeatureCount(), 1);
+    EXPECT_EQ(countIn(1280), 0);
+  }
+  auto coupon = makeBoard(QStringLiteral("C"), 10, 5, 2.4, x0, y0);
+  ASSERT_TRUE(PlaceFrameBrdCoupon(panel, *coupon));
+  const TQelSetItem* set =
+      panel.FLayers.GetFirstItemWithLayerID(1280)->FSets.GetItemByName(QStringLiteral("BrdCoupon"));
+  ASSERT_NE(set, nullptr);
+  ASSERT_EQ(set->FeatureCount(), 1);
+  EXPECT_EQ(set->FFeatures.GetItem(0)->Location(), mmPoint(x0 + 5, y0 + 2.5));  // the coupon's pad
+  EXPECT_EQ(countIn(1281), 1);
+  EXPECT_EQ(coupon->FLayers.GetFirstItemWithLayerID(1280)->FeatureCount(), 0);
+  EXPECT_EQ(coupon->FLayers.GetFirstItemWithLayerID(1280)->FShapes.Count(), 0);
 }

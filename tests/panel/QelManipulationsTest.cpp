@@ -11,6 +11,9 @@
 
 #include <QSet>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 // 2 x 2 boards of 20 x 10 mm, 5 mm apart, a 10 mm frame.
@@ -245,4 +248,66 @@ TEST(TQelManipulator, PanelizesAndTakesTheBoardOutAgain) {
   EXPECT_EQ(doc->Step(), board);
   EXPECT_EQ(dynamic_cast<TQelStepContainer*>(board), nullptr);
   EXPECT_EQ(board->Name(), QStringLiteral("A"));
+}
+
+namespace {
+
+// The 0.5 mm pads of a layer of the flat panel, in order of X then Y.
+std::vector<TQelPoint> smallPads(TQelStepContainer& panel, int32_t id) {
+  std::vector<TQelPoint> at;
+  const std::unique_ptr<TQelStepItem> flat = panel.Flatten(false);
+  const TQelLayerItem* L = flat->FLayers.GetFirstItemWithLayerID(id);
+  for (qsizetype s = 0; L && s < L->FSets.Count(); ++s)
+    for (qsizetype f = 0; f < L->FSets.GetItem(s)->FeatureCount(); ++f) {
+      const TQelFeature* x = L->FSets.GetItem(s)->FFeatures.GetItem(f);
+      if (dynamic_cast<const TQelFePadItem*>(x) && x->Shape()->BoundBox.GetWidth() == mm(0.5))
+        at.push_back(x->Location());
+    }
+  std::sort(at.begin(), at.end(), [](TQelPoint a, TQelPoint b) { return a.X != b.X ? a.X < b.X : a.Y < b.Y; });
+  return at;
+}
+
+void expectNear(const std::vector<TQelPoint>& got, std::vector<TQelPoint> expected) {
+  std::sort(expected.begin(), expected.end(),
+            [](TQelPoint a, TQelPoint b) { return a.X != b.X ? a.X < b.X : a.Y < b.Y; });
+  ASSERT_EQ(got.size(), expected.size());
+  for (size_t i = 0; i < got.size(); ++i) {
+    EXPECT_LE(std::abs(got[i].X - expected[i].X), 2) << i;
+    EXPECT_LE(std::abs(got[i].Y - expected[i].Y), 2) << i;
+  }
+}
+
+}  // namespace
+
+// A board clicked without being picked up turns half round about its centre, or goes to the
+// other side mirrored; where it then fits it stays, and nothing remains picked up.
+TEST(TQelManipulator, AnUnpickedBoardTurnsHalfRoundOrFlips) {
+  auto board = makeBoard(QStringLiteral("A"), 20, 10);
+  TQelLayerItem* top = board->FLayers.GetFirstItemWithLayerID(1280);
+  TQelShape* small = top->FShapes.Add(std::make_unique<TQelShBasic>(mm(0.5), ShRound, 0.0f));
+  top->AddFeature(std::make_unique<TQelFePadItem>(mmPoint(2, 2), small));  // marks the SW corner
+  auto doc = makePanel(std::move(board), 2, 1, mmBox(10, 10, 10, 10), mmPoint(5, 5));
+  TQelStepContainer& panel = panelOf(*doc);
+  TQelManipulator m(&panel);
+  const TQelInstanceItem& first = *panel.FInstances.GetItem(0);
+  const TQelInstanceItem& second = *panel.FInstances.GetItem(1);
+  const TQelPoint a = first.LocalToGlobalPoint(mmPoint(2, 2));
+  const TQelPoint b = second.LocalToGlobalPoint(mmPoint(2, 2));
+  const TQelPoint ca = first.AbsoluteBoundBox().GetCenter();
+  const TQelPoint cb = second.AbsoluteBoundBox().GetCenter();
+  expectNear(smallPads(panel, 1280), {a, b});
+
+  EXPECT_FALSE(m.Rotate180UnSelectedInstance(TQelPoint(ca.X, panel.BoundBox().S + mm(1))));  // the frame
+  ASSERT_TRUE(m.Rotate180UnSelectedInstance(ca));
+  EXPECT_FALSE(m.Move());
+  EXPECT_EQ(m.SelectedInstances().Count(), 0);
+  const TQelPoint turned(2 * ca.X - a.X, 2 * ca.Y - a.Y);  // the corner opposite
+  expectNear(smallPads(panel, 1280), {b, turned});
+
+  ASSERT_TRUE(m.FlipUnSelectedInstance(cb));
+  EXPECT_EQ(m.SelectedInstances().Count(), 0);
+  // The flipped copy's top copper is on the bottom now, mirrored about its centre line.
+  expectNear(smallPads(panel, 1280), {turned});
+  expectNear(smallPads(panel, 1281), {TQelPoint(2 * cb.X - b.X, b.Y)});
+  EXPECT_EQ(panel.FEmbeddeds.Count(), 2);  // the board and its mirrored copy
 }

@@ -119,30 +119,35 @@ TEST(QelPanelExport, TitleBlockAndOptionsReachTheDrawings) {
                                                 "Application name: Tarnis CAM brenvik 3.2\r\n")));
 }
 
-TEST(QelPanelExport, ReplacesOnlyWhatItWrites) {
+TEST(QelPanelExport, TitlesWithoutABuildUpDropTheStoredStackupDrawing) {
   Recorded r;
   FakeDrawings fake(r, panelTitleFirstOption | panelTitleSecondOption);
   auto doc = exportPanel();
   TQelStepContainer& panel = panelOf(*doc);
   auto zip = zipWith({{QStringLiteral("StackupDrawing.pdf"), QByteArray("%PDF-old stackup")},
                       {QStringLiteral("PanelReport.txt"), QByteArray("old")}});
-  // Titles without "CBD": no new stack-up drawing, so the stored one stays.
+  // Titles without "CBD": no new stack-up drawing, and the stored one, of another build-up, goes.
   AddPanelDocumentsToZip(panel, *zip, QString(), QStringLiteral("STACKUPNAME=x"));
   EXPECT_EQ(r.stackupCalls, 0);
   EXPECT_FALSE(r.noDim);
   EXPECT_EQ(r.panelTitle.DrawingNr, QStringLiteral("PNL-"));  // tag 0
   EXPECT_EQ(r.panelTitle.Title, panel.Name() + QStringLiteral("\r\n"));
   EXPECT_EQ(r.panelTitle.CreatedBy, QString());
-  EXPECT_EQ(member(*zip, QStringLiteral("StackupDrawing.pdf")), QByteArray("%PDF-old stackup"));
+  EXPECT_TRUE(member(*zip, QStringLiteral("StackupDrawing.pdf")).isEmpty());
   EXPECT_NE(member(*zip, QStringLiteral("PanelReport.txt")), QByteArray("old"));
+  // Without titles the stored stack-up drawing is none of the export's business.
+  auto kept = zipWith({{QStringLiteral("StackupDrawing.pdf"), QByteArray("%PDF-old stackup")}});
+  AddPanelDocumentsToZip(panel, *kept, QString(), QString());
+  EXPECT_EQ(member(*kept, QStringLiteral("StackupDrawing.pdf")), QByteArray("%PDF-old stackup"));
 }
 
 TEST(QelPanelExport, WithoutDrawingsTheReportStillGoesIn) {
   const PanelDrawingHooks previous = setPanelDrawingHooks({});
   auto doc = exportPanel();
-  auto zip = zipWith({{QStringLiteral("PanelDrawing.pdf"), QByteArray("%PDF-kept")}});
+  auto zip = zipWith({{QStringLiteral("PanelDrawing.pdf"), QByteArray("%PDF-old panel")}});
   AddPanelDocumentsToZip(panelOf(*doc), *zip, QString(), QStringLiteral("CBD=4L"));
-  EXPECT_EQ(member(*zip, QStringLiteral("PanelDrawing.pdf")), QByteArray("%PDF-kept"));
+  // The stored drawing shows another panel: it goes although no new one can be drawn.
+  EXPECT_TRUE(member(*zip, QStringLiteral("PanelDrawing.pdf")).isEmpty());
   EXPECT_FALSE(member(*zip, QStringLiteral("PanelReport.txt")).isEmpty());
   EXPECT_TRUE(member(*zip, QStringLiteral("StackupDrawing.pdf")).isEmpty());
   setPanelDrawingHooks(previous);

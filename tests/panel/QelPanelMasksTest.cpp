@@ -30,3 +30,33 @@ TEST(QelPanelMasks, RemovalInsideABoardRepeatsOnEveryCopy) {
   EXPECT_FALSE(panel.FLayers.GetFirstItemWithLayerID(772));
   EXPECT_EQ(panel.RemoveFrameFeatures(772, mmBox(2, 2, 4, 4)), 0);
 }
+
+// A pad drawn over a placed board goes into the board itself, in its own coordinates, so every
+// copy shows it; a turned copy receives it turned back. Outside every board nothing is placed.
+TEST(QelPanelMasks, APadOverABoardGoesIntoTheBoard) {
+  auto doc = makePanel(makeBoard(QStringLiteral("A"), 20, 10), 2, 1, mmBox(10, 10, 10, 10),
+                       mmPoint(5, 5));
+  TQelStepContainer& panel = panelOf(*doc);
+  TQelInstanceItem& turned = *panel.FInstances.GetItem(1);
+  turned.Rotate(90, turned.BoundBox().GetCenter());
+  TQelStepItem& board = *panel.FEmbeddeds.First();
+  // 4 x 2 mm about the point 3 mm right of and 2 mm above the turned copy's origin.
+  const TQelPoint at = turned.LocalToGlobalPoint(mmPoint(3, 2));
+  const TQelBox area(at.X - mm(2), at.Y - mm(1), at.X + mm(2), at.Y + mm(1));
+  ASSERT_TRUE(panel.PlacePadOnEmbeddedFromBox(TQelLayerID(772), area, QStringLiteral("MASK")));
+  const TQelLayerItem* mask = board.FLayers.GetFirstItemWithLayerID(772);
+  ASSERT_NE(mask, nullptr);
+  const TQelSetItem* set = mask->FSets.GetItemByName(QStringLiteral("MASK"));
+  ASSERT_NE(set, nullptr);
+  ASSERT_EQ(set->FeatureCount(), 1);
+  const TQelFeature& pad = *set->FFeatures.GetItem(0);
+  EXPECT_LE(std::abs(pad.Location().X - mm(3)), 1);
+  EXPECT_LE(std::abs(pad.Location().Y - mm(2)), 1);
+  // Drawn 4 mm wide on the panel across a copy turned 90 degrees: 2 mm wide in the board.
+  EXPECT_EQ(pad.Shape()->BoundBox.GetWidth(), mm(2));
+  EXPECT_EQ(pad.Shape()->BoundBox.GetHeight(), mm(4));
+  EXPECT_EQ(panel.FLayers.GetFirstItemWithLayerID(772), nullptr);  // nothing on the frame
+
+  EXPECT_FALSE(panel.PlacePadOnEmbeddedFromBox(TQelLayerID(772), mmBox(2, 2, 4, 4), QStringLiteral("MASK")));
+  EXPECT_EQ(set->FeatureCount(), 1);
+}

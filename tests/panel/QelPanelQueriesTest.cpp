@@ -97,3 +97,65 @@ TEST(QelPanelQueries, PanelRouteTableKeepsTheSmallestCutter) {
   panel.AddStepItem(std::move(small));
   EXPECT_EQ(panel.GetFresedim(), QStringLiteral("90=2.4\r\n70=2.0"));
 }
+
+namespace {
+
+constexpr const char* kHoleMark = "MinimumNPHoleClearance";
+
+// An unplated 1 mm hole whose edge lies gap mm from the edge of a 1 mm copper pad, both at y.
+void addHoleNearPad(TQelLayerItem& copper, TQelLayerItem& drill, double x, double y, double gap) {
+  TQelShape* pad = copper.FShapes.Add(std::make_unique<TQelShBasic>(mm(1), ShRound, 0.0f));
+  copper.AddFeature(std::make_unique<TQelFePadItem>(mmPoint(x, y), pad));
+  auto tool = std::make_unique<TQelShDrillTool>(mm(1), false);
+  tool->SetName(QStringLiteral("NP"));
+  TQelShape* np = drill.FShapes.Add(std::move(tool));
+  drill.AddFeature(std::make_unique<TQelFeHoleItem>(mmPoint(x + 1 + gap, y), np, false));
+}
+
+bool marked(const TQelStepItem& step) {
+  for (qsizetype l = 0; l < step.FLayers.Count(); ++l)
+    for (qsizetype s = 0; s < step.FLayers.GetItem(l)->FSets.Count(); ++s) {
+      const TQelListFeature& fl = step.FLayers.GetItem(l)->FSets.GetItem(s)->FFeatures;
+      for (qsizetype f = 0; f < fl.Count(); ++f)
+        if (fl.GetItem(f)->TempStr().contains(QLatin1String(kHoleMark))) return true;
+    }
+  return false;
+}
+
+}  // namespace
+
+// The panel's smallest unplated-hole clearance over its frame and its boards: the mark stays
+// only where the smallest lies (the frame on a tie), and without frame holes nothing is unmarked.
+TEST(QelPanelQueries, HoleClearanceMarkStaysWhereTheMinimumLies) {
+  struct Row {
+    const char* name;
+    double frameGap;  // < 0: no hole on the frame
+    double boardGap;
+    double expected;
+    bool frameMarked;
+    bool boardMarked;
+  };
+  for (const Row& r : {Row{"frame nearer", 0.2, 0.4, 0.2, true, false},
+                       Row{"board nearer", 0.4, 0.2, 0.2, false, true},
+                       Row{"tie", 0.3, 0.3, 0.3, true, false},
+                       Row{"no frame hole", -1, 0.3, 0.3, false, true}}) {
+    SCOPED_TRACE(r.name);
+    auto board = makeBoard(QStringLiteral("C"), 20, 10);
+    auto drill = std::make_unique<TQelLayerItem>(766);
+    addHoleNearPad(*board->FLayers.GetFirstItemWithLayerID(1280), *drill, 4, 5, r.boardGap);
+    board->AddLayerItem(std::move(drill), QStringLiteral("C-drill"));
+    board->CalculateBoundingBox(true);
+    auto doc = makePanel(std::move(board), 2, 1, mmBox(10, 10, 10, 10), mmPoint(3, 3));
+    TQelStepContainer& panel = panelOf(*doc);
+    if (r.frameGap >= 0) {
+      TQelLayerItem* copper = panel.FLayers.GetFirstItemWithLayerID(1280);
+      if (!copper) copper = panel.FLayers.Add(std::make_unique<TQelLayerItem>(1280));
+      TQelLayerItem* frameDrill = panel.FLayers.GetFirstItemWithLayerID(766);
+      if (!frameDrill) frameDrill = panel.FLayers.Add(std::make_unique<TQelLayerItem>(766));
+      addHoleNearPad(*copper, *frameDrill, 2, 3, r.frameGap);
+    }
+    EXPECT_NEAR(panel.MinimumNPHoleClearance(), mm(r.expected), 2);
+    EXPECT_EQ(marked(panel), r.frameMarked);
+    EXPECT_EQ(marked(*panel.FEmbeddeds.First()), r.boardMarked);
+  }
+}

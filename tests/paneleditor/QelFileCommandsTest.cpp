@@ -11,17 +11,25 @@
 #include "drawings/PDFUtils.h"
 #include "panel/PanelDrawingHooks.h"
 #include "panel/QelManipulations.h"
+#include "paneleditor/PanelScript.h"
+#include "paneleditor/QelPanelPages.h"
 #include "platform/AppPaths.h"
+#include "platform/SafeFileName.h"
+#include "platform/UserFormat.h"
 #include "platform/ScriptedMessages.h"
 #include "platform/ZipArchive.h"
 #include "platform/ZipSignature.h"
+#include "product/trnProduct.h"
 #include "TestPaths.h"
+#include "../panel/GerbvPeer.h"
 #include "../panel/PanelTestKit.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QBuffer>
+#include <QCheckBox>
+#include <QDoubleSpinBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -242,6 +250,134 @@ TEST_F(FileCommands, ZippedExportIsReadByUnzipAndGerbv) {
     EXPECT_GT(QFileInfo(png).size(), 0) << m.toStdString();
   }
   EXPECT_GE(gerbers, 2);
+}
+
+// A plain board exports what it came with and its own layers, into a folder and into a zip: each
+// Gerber file is drawn by gerbv and shows ink. Before, both commands returned without a file.
+TEST_F(FileCommands, APlainBoardExportsItsFilesAndItsLayers) {
+  QEL_REQUIRE_PEER("gerbv");
+  fForm->Action(QStringLiteral("ActionUnpanelize"))->trigger();
+  ASSERT_EQ(panel(), nullptr);
+  ASSERT_FALSE(fForm->Board()->StepIsEmpty());
+  // The product stream as a product file holds it, signed "QEL".
+  ZipArchive received(QByteArray(), ZipArchive::Mode::ReadWrite);
+  received.Add(QStringLiteral("readme.txt"), QByteArray("from the customer"));
+  QByteArray stream = received.Commit();
+  QBuffer marked(&stream);
+  marked.open(QIODevice::ReadWrite);
+  MarkQelSignature(marked);
+  marked.close();
+  fForm->ProductStream() = stream;
+
+  QStringList expected;  // a Gerber file for every layer that draws something, as the layer names it
+  for (qsizetype i = 0; i < fForm->Board()->Step()->Layers().Count(); ++i) {
+    TQelLayerItem* layer = fForm->Board()->Step()->Layers().GetItem(i);
+    if (layer->LayerID() != 4128 && !layer->FLayerID.IsPnP() && layer->FeatureCount() > 0)
+      expected << SafeFileName(layer->GetFileNameForExportToGerber());
+  }
+  ASSERT_GE(expected.size(), 2);
+  const auto drawnByGerbv = [&](const QDir& dir) {
+    for (const QString& name : expected) {
+      const int ink = gerbvInkedPixels(dir.filePath(name), fRoot.filePath(name + QStringLiteral(".png")));
+      EXPECT_GT(ink, 0) << name.toStdString();
+    }
+  };
+
+  const QDir folder(fRoot.filePath(QStringLiteral("folder")));
+  fForm->ExportGerber(folder.path());
+  QFile readme(folder.filePath(QStringLiteral("readme.txt")));
+  ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+  EXPECT_EQ(readme.readAll(), QByteArray("from the customer"));
+  drawnByGerbv(folder);
+
+  const QString zipPath = fRoot.filePath(QStringLiteral("board.zip"));
+  fForm->ExportGerberZipped(zipPath);
+  int code = -1;
+  run(QStringLiteral("unzip"), {QStringLiteral("-t"), zipPath}, &code);
+  ASSERT_EQ(code, 0);
+  const QDir unzipped(fRoot.filePath(QStringLiteral("unzipped")));
+  run(QStringLiteral("unzip"), {QStringLiteral("-q"), zipPath, QStringLiteral("-d"), unzipped.path()}, &code);
+  EXPECT_TRUE(QFileInfo::exists(unzipped.filePath(QStringLiteral("readme.txt"))));
+  drawnByGerbv(unzipped);
+}
+
+// The publish information: its lines in order, and the board thickness only with a build-up,
+// in millimetres as the user writes numbers.
+TEST_F(FileCommands, PublishInfoTellsTheThicknessOfTheBuildUp) {
+  const auto lines = [&] { return fForm->GetPublishInfo().split(QStringLiteral("\r\n")); };
+  QStringList plain = lines();
+  ASSERT_EQ(plain.size(), 8);  // seven lines and the empty rest after the last CR LF
+  EXPECT_TRUE(plain[0].startsWith(QStringLiteral("Publishing info for ")));
+  EXPECT_TRUE(plain[3].startsWith(QStringLiteral("Publish timestamp: ")));
+  EXPECT_EQ(plain[6], QString(39, QLatin1Char('-')));
+  for (const QString& l : plain) EXPECT_FALSE(l.startsWith(QStringLiteral("Board thickness")));
+
+  auto product = std::make_unique<TtrnProduct>();
+  product->SetBuildup(QStringLiteral("1610=P 18 1x1080 35 1400 35 1x1080 18 P"));
+  fForm->SetProduct(std::move(product));
+  QStringList withBuild = lines();
+  ASSERT_EQ(withBuild.size(), 9);
+  EXPECT_EQ(withBuild[6], QStringLiteral("Board thickness: 1.61 mm"));
+  EXPECT_EQ(withBuild[7], QString(39, QLatin1Char('-')));
+  UserFormatSettings comma = userFormat();
+  comma.DecimalSeparator = QLatin1Char(',');
+  setUserFormatForTesting(comma);
+  const QString decimalComma = lines()[6];
+  setUserFormatForTesting(std::nullopt);
+  EXPECT_EQ(decimalComma, QStringLiteral("Board thickness: 1,61 mm"));
+}
+
+// "&New" leaves nothing of the last board: the panel page, protection on, no product stream, no
+// number, no outer dimensions.
+TEST_F(FileCommands, NewStartsOverEntirely) {
+  auto* scoringX = fForm->findChild<QCheckBox*>(QStringLiteral("CheckBoxScoringX"));
+  auto* protectX = fForm->findChild<QCheckBox*>(QStringLiteral("ElCheckBoxScoringProtectX"));
+  {
+    ScriptedMessages warning;  // unticking protection warns
+    scoringX->click();
+    ASSERT_TRUE(protectX->isEnabled());
+    protectX->click();
+  }
+  ASSERT_FALSE(protectX->isChecked());
+  fForm->Action(QStringLiteral("ActionInsertFiducials"))->trigger();
+  QWidget* pages = fForm->Page(1)->parentWidget();
+  ASSERT_FALSE(fForm->Page(1)->isVisibleTo(pages));
+  fForm->ProductStream() = QByteArray("PK\x05\x06 and more");
+
+  fForm->Action(QStringLiteral("ActionFileNew"))->trigger();
+  EXPECT_TRUE(fForm->Board()->StepIsEmpty());
+  EXPECT_TRUE(protectX->isChecked());
+  EXPECT_TRUE(fForm->findChild<QCheckBox*>(QStringLiteral("ElCheckBoxScoringProtectY"))->isChecked());
+  EXPECT_TRUE(fForm->Page(1)->isVisibleTo(pages));
+  EXPECT_EQ(fForm->HelpPageIndex(), 1);
+  EXPECT_TRUE(fForm->ProductStream().isEmpty());
+  EXPECT_TRUE(fForm->ProdNr().isEmpty());
+  EXPECT_FALSE(fForm->Action(QStringLiteral("ActionUnpanelize"))->isEnabled());
+  EXPECT_DOUBLE_EQ(fForm->findChild<QDoubleSpinBox*>(QStringLiteral("NumberBoxOuterDimensionX"))->value(), 0);
+}
+
+// "Unpanelize" gives the board back and forgets the script that made the panel.
+TEST_F(FileCommands, UnpanelizeForgetsTheScript) {
+  QTemporaryDir scripts;
+  PanelEditorPages::ScriptFolder() = scripts.path();
+  const auto restore = qScopeGuard([] { PanelEditorPages::ScriptFolder().clear(); });
+  ASSERT_TRUE(TPanelScript::MakeDemo(scripts.path()));
+  fForm->Action(QStringLiteral("ActionUnpanelize"))->trigger();
+  fForm->Pages()->BuildScriptMenu();
+  {
+    ScriptedMessages messages;
+    fForm->Pages()->PanelScriptActionExecute(QStringLiteral("TarnisDemo"));
+  }
+  ASSERT_NE(panel(), nullptr);
+  ASSERT_EQ(fForm->ScriptName(), QStringLiteral("TarnisDemo"));
+  fForm->Action(QStringLiteral("ActionUnpanelize"))->trigger();
+  EXPECT_EQ(panel(), nullptr);
+  EXPECT_FALSE(fForm->Board()->StepIsEmpty());
+  EXPECT_TRUE(fForm->ScriptName().isEmpty());
+  EXPECT_FALSE(fForm->Action(QStringLiteral("ActionRemarkAdd"))->isEnabled());
+  EXPECT_FALSE(fForm->Action(QStringLiteral("ActionRemarkDel"))->isEnabled());
+  EXPECT_TRUE(fForm->Action(QStringLiteral("ActionPanelize"))->isEnabled());
+  EXPECT_DOUBLE_EQ(fForm->findChild<QDoubleSpinBox*>(QStringLiteral("NumberBoxOuterDimensionX"))->value(), 0);
 }
 
 }  // namespace

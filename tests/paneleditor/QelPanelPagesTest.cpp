@@ -21,6 +21,7 @@
 #include "platform/ScriptedMessages.h"
 #include "shell/dlgInputMemo.h"
 #include "TestPaths.h"
+#include "../panel/PanelTestKit.h"
 #include "viewer/QelDrawVisitor.h"
 #include "viewer/QelImage.h"
 #include "viewer/QelViewer.h"
@@ -36,6 +37,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -519,4 +522,118 @@ TEST_F(PanelPages, AutomaticTabsFollowARebuild) {
   form->findChild<QSpinBox*>(QStringLiteral("NumberBoxInstancesX"))->setValue(3);
   ASSERT_EQ(panelOf(*form)->Instances().Count(), 3);
   EXPECT_GT(tabs(), two);  // the third board has its tabs too
+}
+
+namespace {
+int tabCount(const TQelStepContainer& panel) {
+  int n = 0;
+  for (qsizetype i = 0; i < panel.FInstances.Count(); ++i) n += int(panel.FInstances.GetItem(i)->FTabs.Count());
+  return n;
+}
+}  // namespace
+
+// A board added to a panel meets neither old score lines nor old automatic tabs: both are
+// switched off and taken away first.
+TEST_F(PanelPages, AnAddedBoardMeetsNoOldScoringOrTabs) {
+  for (const bool scoring : {true, false}) {
+    SCOPED_TRACE(scoring ? "scoring" : "automatic tabs");
+    auto form = panelized(2, 1);
+    PanelEditorPages& p = *form->Pages();
+    auto* scoringX = form->findChild<QCheckBox*>(QStringLiteral("CheckBoxScoringX"));
+    if (scoring) {
+      ScriptedMessages msgs;
+      scoringX->click();
+      ASSERT_TRUE(panelOf(*form)->GetHasScoring());
+    } else {
+      page(*form, "ActionInsertTabs");
+      p.CheckListBoxTabs->item(0)->setCheckState(Qt::Checked);
+      ASSERT_GT(tabCount(*panelOf(*form)), 0);
+    }
+    {
+      // A further copy of the panel's board, as the chooser adds one.
+      ScriptedMessages msgs;
+      form->AddProductToPanel(form.get(), panelOf(*form)->Embeddeds().First()->Name(), 0, 0);
+    }
+    TQelStepContainer* panel = panelOf(*form);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(scoringX->isChecked());
+    EXPECT_EQ(p.CheckListBoxTabs->item(0)->checkState(), Qt::Unchecked);
+    EXPECT_FALSE(panel->GetHasScoring());
+    EXPECT_EQ(tabCount(*panel), 0);
+  }
+}
+
+// Every rebuild measures fiducials from the panel again; a board turned by hand makes the panel
+// hand-edited, so scoring it does not rebuild it (which would turn the board back).
+TEST_F(PanelPages, RebuildsResetFiducialsAndSpareTurnedBoards) {
+  auto form = panelized(2, 1);
+  PanelEditorPages& p = *form->Pages();
+  p.ElRadioGroupFidLocRelTo->SetItemIndex(1);
+  p.NumberBoxFiducialPosX->setValue(-3);
+  form->findChild<QDoubleSpinBox*>(QStringLiteral("NumberBoxFrameW"))->setValue(12);
+  EXPECT_EQ(p.ElRadioGroupFidLocRelTo->ItemIndex(), 0);
+  EXPECT_DOUBLE_EQ(p.NumberBoxFiducialPosX->value(), 5);  // a negative distance is off the panel
+
+  panelOf(*form)->Instances().GetItem(1)->SetRotation(180);
+  {
+    ScriptedMessages msgs;
+    form->findChild<QCheckBox*>(QStringLiteral("CheckBoxScoringX"))->click();
+  }
+  ASSERT_EQ(panelOf(*form)->Instances().Count(), 2);
+  EXPECT_FLOAT_EQ(panelOf(*form)->Instances().GetItem(1)->Rotation(), 180);
+}
+
+// Choosing the text's layer shows that layer in the viewer.
+TEST_F(PanelPages, TheChosenTextLayerBecomesVisible) {
+  auto form = panelized(2, 1);
+  PanelEditorPages& p = *form->Pages();
+  page(*form, "ActionInsertText");
+  ASSERT_GT(p.ComboTextLayer->count(), 0);
+  p.ComboTextLayer->setCurrentIndex(p.ComboTextLayer->count() - 1);
+  p.ComboTextLayerChange();
+  const int32_t id = p.ComboTextLayer->property("Tag").toInt();
+  TQelLayerItem* layer = form->Board()->Step()->Layers().GetFirstItemWithLayerID(id);
+  ASSERT_NE(layer, nullptr);
+  layer->FLayerID.SetVisible(false);
+  ASSERT_FALSE(form->Board()->Step()->LayerVisible(id));
+  p.ComboTextLayerChange();
+  EXPECT_TRUE(form->Board()->Step()->LayerVisible(id));
+}
+
+// The opened product decides: a metal base takes 1 mm mousebite holes; the impedance coupon is
+// offered only for more than one layer, with the product's signal layers and striplines from
+// four layers on.
+TEST_F(PanelPages, TheOpenedProductSetsMousebitesAndTheImpedanceCoupon) {
+  struct Row {
+    const char* name;
+    int layers;
+    bool metalBase;
+    bool coupon;
+    double hole;
+    QStringList signalLayers;
+  };
+  for (const Row& r : {Row{"one-layer metal base", 1, true, false, 1.0, {}},
+                       Row{"four layers", 4, false, true, 0.5,
+                           {"Copper top", "Cu Inner 1", "Cu Inner 2", "Copper bot"}}}) {
+    SCOPED_TRACE(r.name);
+    auto form = std::make_unique<TFormMain>(&fAccess);
+    form->SetProductFetcher([](std::unique_ptr<TQelBoard>& b, const QString&) {
+      b = std::make_unique<TQelBoard>(false);
+      b->SetStep(makeBoard(QStringLiteral("B"), 30, 20));
+    });
+    form->FormShow();
+    auto record = std::make_unique<TtrnProduct>();
+    record->SetLayers(r.layers);
+    if (r.metalBase) record->SetProdTypeID(13);
+    form->SetProduct(std::move(record));
+    form->AddProductToPanel(form.get(), QStringLiteral("B"), 0, 0);
+    PanelEditorPages& p = *form->Pages();
+    EXPECT_EQ(p.GroupBoxZCoupon->isVisibleTo(form->Page(8)), r.coupon);
+    EXPECT_DOUBLE_EQ(p.NumberBoxTabHoleDiameter->value(), r.hole);
+    if (!r.coupon) continue;
+    QStringList items;
+    for (int i = 0; i < p.ComboBoxZLayer->count(); ++i) items << p.ComboBoxZLayer->itemText(i);
+    EXPECT_EQ(items, r.signalLayers);
+    EXPECT_TRUE(p.RadioButtonZ[2]->isEnabled());
+  }
 }

@@ -301,9 +301,17 @@ TEST_F(Optimizer, WithoutABoardTheProductsSizeCounts) {
   EXPECT_EQ(opt.actions()[0]->text(), "&Recalculate");
 }
 
+// After the manager closes, the optimizer computes with the stored set, loaded again, not with
+// the set it showed in the manager.
 TEST_F(Optimizer, ConfigureOpensTheFrameManagerAndRecomputes) {
   TfraOptimalPnl opt(nullptr, framesOf({frameOf("A", 300, 200, 10), frameOf("B", 400, 300, 10)}), ini());
+  int loads = 0;
+  opt.LoadStoredFrameSet = [&loads] {
+    ++loads;
+    return framesOf({frameOf("Stored", 350, 250, 10)});
+  };
   opt.Initialize();
+  ASSERT_EQ(opt.eltVol->topLevelItemCount(), 2);
   QAction* configure = nullptr;
   for (QAction* a : opt.actions())
     if (a->text() == "&Configure...") configure = a;
@@ -317,6 +325,8 @@ TEST_F(Optimizer, ConfigureOpensTheFrameManagerAndRecomputes) {
   });
   configure->trigger();
   EXPECT_EQ(title, "Panel setup");
-  EXPECT_EQ(opt.eltVol->topLevelItemCount(), 2);
-  EXPECT_EQ(opt.PanelArray().size(), 2u);
+  EXPECT_EQ(loads, 1);
+  ASSERT_EQ(opt.eltVol->topLevelItemCount(), 1);
+  EXPECT_EQ(opt.PanelArray().size(), 1u);
+  EXPECT_EQ(opt.eltVol->topLevelItem(0)->text(0), "Stored");
 }

@@ -1,0 +1,114 @@
+// Frame marks of a panel: break-out drills along the channels, bad-board marks at the boards'
+// corners, and a DataMatrix that cannot be drawn.
+
+#include "PanelTestKit.h"
+#include "platform/Exception.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <vector>
+
+namespace {
+
+// 2 x 1 boards of 20 x 10 mm (cut with 2.4 mm), 3 mm apart, a 10 mm frame; the drill layer and
+// the bottom solder mask the marks need.
+std::unique_ptr<TQelBoard> marksPanel() {
+  auto doc = makePanel(makeBoard(QStringLiteral("A"), 20, 10), 2, 1, mmBox(10, 10, 10, 10),
+                       mmPoint(3, 3));
+  TQelStepContainer& panel = panelOf(*doc);
+  for (int32_t id : {766, 768, 769, 1024})
+    if (!panel.FLayers.GetFirstItemWithLayerID(id)) panel.FLayers.Add(std::make_unique<TQelLayerItem>(id));
+  return doc;
+}
+
+std::vector<TQelPoint> featureLocations(const TQelStepContainer& panel, int32_t id, const QString& set) {
+  std::vector<TQelPoint> at;
+  const TQelLayerItem* L = panel.FLayers.GetFirstItemWithLayerID(id);
+  const TQelSetItem* S = L ? L->FSets.GetItemByName(set) : nullptr;
+  for (qsizetype f = 0; S && f < S->FFeatures.Count(); ++f) at.push_back(S->FFeatures.GetItem(f)->Location());
+  return at;
+}
+
+}  // namespace
+
+// Columns beside the boards whose south side faces the frame, rows below and above the board whose
+// west side does, at the pitch of diameter plus spacing; a hole whose square (grown by half the
+// cutter) reaches into a board is left out, and so is one too near a hole already there.
+TEST(QelPanelFrameMarks, BreakOutDrillsRunAlongTheChannelsAtTheirPitch) {
+  auto doc = marksPanel();
+  TQelStepContainer& panel = panelOf(*doc);
+  ASSERT_EQ(panel.BoundBox(), mmBox(0, 0, 63, 30));
+  const int placed = panel.PlaceBreakOutDrills(mm(1), mm(0.5), true, true, true, true);
+  const std::vector<TQelPoint> holes = featureLocations(panel, 766, QStringLiteral("BREAK"));
+  ASSERT_EQ(int(holes.size()), placed);
+  // Pitch 1.5 mm over 30 mm: the first hole 0.7485 mm up, the last below 29.2515 mm. The square
+  // of 1 + 2.4 mm meets a board's rout (1.2 mm around the board, 10 to 20 mm high) for centres
+  // from 7.1 mm to 22.9 mm: five holes below the boards, five above.
+  std::map<int32_t, std::vector<int32_t>> columns;
+  for (const TQelPoint& h : holes) columns[h.X].push_back(h.Y);
+  const std::vector<int32_t> expectedY = {748500,   2248500,  3748500,  5248500,  6748500,
+                                          23248500, 24748500, 26248500, 27748500, 29248500};
+  for (const int32_t x : {mm(10) - 1000, mm(30) + 1000, mm(33) - 1000, mm(53) + 1000}) {
+    SCOPED_TRACE(x);
+    std::vector<int32_t> ys = columns[x];
+    std::sort(ys.begin(), ys.end());
+    EXPECT_EQ(ys, expectedY);
+  }
+  for (const TQelPoint& h : holes) {
+    // No hole cuts into a board (20 x 10 mm at (10, 10) and (33, 10)).
+    const bool inRow = h.Y + mm(0.5) > mm(10) && h.Y - mm(0.5) < mm(20);
+    EXPECT_FALSE(inRow && ((h.X + mm(0.5) > mm(10) && h.X - mm(0.5) < mm(30)) ||
+                           (h.X + mm(0.5) > mm(33) && h.X - mm(0.5) < mm(53))))
+        << h.X << "," << h.Y;
+  }
+  // Every hole has its solder-mask opening on both sides.
+  EXPECT_EQ(featureLocations(panel, 768, QStringLiteral("BREAK")).size(), holes.size());
+  EXPECT_EQ(featureLocations(panel, 1024, QStringLiteral("BREAK")).size(), holes.size());
+  // A second run finds every place taken.
+  EXPECT_EQ(panel.PlaceBreakOutDrills(mm(1), mm(0.5), true, true, true, true), 0);
+  // Without a side nothing is drilled.
+  EXPECT_EQ(panel.PlaceBreakOutDrills(mm(1), mm(0.5), false, false, false, false), 0);
+}
+
+// Only the chosen sides: "Left" alone gives the columns left of each board.
+TEST(QelPanelFrameMarks, BreakOutDrillsOnlyOnTheChosenSides) {
+  auto doc = marksPanel();
+  TQelStepContainer& panel = panelOf(*doc);
+  EXPECT_EQ(panel.PlaceBreakOutDrills(mm(1), mm(0.5), false, false, true, false), 20);
+  for (const TQelPoint& h : featureLocations(panel, 766, QStringLiteral("BREAK")))
+    EXPECT_TRUE(h.X == mm(10) - 1000 || h.X == mm(33) - 1000) << h.X;
+}
+
+// Board marks go to the corner of each board where the panel's instance tests see the board: its
+// box in panel coordinates, also when the panel's box does not start at the origin.
+TEST(QelPanelFrameMarks, BoardMarksSitAtTheBoardsCorners) {
+  auto doc = marksPanel();
+  TQelStepContainer& panel = panelOf(*doc);
+  TQelBox shifted = panel.BoundBox();
+  shifted.MoveBy(mm(5), mm(7));
+  panel.SetBoundBox(shifted);
+  const TQelPoint none(QelMaxInt, QelMaxInt);
+  panel.PlaceBadMarks(none, mmPoint(-2, -2), mm(1), ShRound, 1, 1, true, false, false);
+  const std::vector<TQelPoint> marks = featureLocations(panel, 1280, QStringLiteral("BAD"));
+  ASSERT_EQ(marks.size(), 2u);
+  for (qsizetype i = 0; i < 2; ++i) {
+    const TQelBox board = panel.FInstances.GetItem(i)->AbsoluteBoundBox();
+    EXPECT_EQ(marks[size_t(i)], TQelPoint(board.W - mm(2), board.S - mm(2))) << i;
+  }
+}
+
+// The drawing of a DataMatrix raises for a text its encoder cannot take: nothing is placed and
+// the reason reaches the caller, which shows it.
+TEST(QelPanelFrameMarks, ADataMatrixThatCannotBeDrawnLeavesTheLayerAsItWas) {
+  auto doc = marksPanel();
+  TQelStepContainer& panel = panelOf(*doc);
+  TQelLayerItem* legend = panel.FLayers.GetFirstItemWithLayerID(769);
+  const qsizetype before = legend->FeatureCount();
+  EXPECT_THROW(panel.PlaceDataMatrix(TQelLayerID(769), mmPoint(5, 5), QStringLiteral("\u20ac\u20ac"), false),
+               Exception);
+  EXPECT_EQ(legend->FeatureCount(), before);
+  EXPECT_TRUE(panel.PlaceDataMatrix(TQelLayerID(769), mmPoint(5, 5), QStringLiteral("123456"), false));
+  EXPECT_GT(legend->FeatureCount(), before);
+}
