@@ -1,12 +1,12 @@
-# What keeps a cold build short: sources compiled in batches (unity builds), the mold linker,
-# debug information kept out of the links, and line tables only for tests and benchmarks.
+# What keeps a cold build short: sources compiled in batches (unity builds), the mold linker, and
+# line tables for debug information (enough for backtraces, valgrind and perf; -DQEL_DEBUG_INFO=-g
+# gives a debugger everything).
 #
 # Included twice from the top-level list: qel_build_speed_options before any target exists,
 # qel_build_speed_targets after every target is defined.
 
 option(QEL_UNITY "Compile each target's sources in batches (unity builds)" ON)
-set(QEL_TEST_DEBUG_INFO "-g1" CACHE STRING
-    "Debug information of test and benchmark programs (-g for full information)")
+set(QEL_DEBUG_INFO "-g1" CACHE STRING "Debug information of our targets (-g for full information)")
 
 macro(qel_build_speed_options)
   if(QEL_UNITY)
@@ -21,11 +21,6 @@ macro(qel_build_speed_options)
   if(QEL_LINKER_MOLD)
     add_link_options(-fuse-ld=mold)
   endif()
-  # The debug information of the libraries stays in .dwo files beside the objects: links and
-  # executables stay small, and gdb finds it there.
-  if(NOT QEL_FUZZ)
-    add_compile_options(-gsplit-dwarf)
-  endif()
 endmacro()
 
 function(qel_all_targets dir out)
@@ -39,8 +34,8 @@ function(qel_all_targets dir out)
 endfunction()
 
 # Sources that cannot share a batch with their neighbours (cmake/unity-exclude.txt, one path from
-# the tree's root a line) are compiled on their own; tests and benchmarks get light debug
-# information.
+# the tree's root a line) are compiled on their own. (Split DWARF would keep debug information out
+# of the links too, but the valgrind of Debian 12 cannot read such programs.)
 function(qel_build_speed_targets)
   set(excluded "")
   if(QEL_UNITY AND EXISTS ${PROJECT_SOURCE_DIR}/cmake/unity-exclude.txt)
@@ -69,8 +64,6 @@ function(qel_build_speed_targets)
         endif()
       endforeach()
     endif()
-    if(dir MATCHES "^${PROJECT_SOURCE_DIR}/(tests|bench)(/|$)")
-      target_compile_options(${t} PRIVATE ${QEL_TEST_DEBUG_INFO})
-    endif()
+    target_compile_options(${t} PRIVATE ${QEL_DEBUG_INFO})
   endforeach()
 endfunction()
