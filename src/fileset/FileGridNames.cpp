@@ -88,12 +88,6 @@ QString findSide(QString s, TImportFile& f) {
   return s;
 }
 
-int32_t digitValue(const QString& digits) {
-  bool ok = false;
-  const int32_t v = digits.toInt(&ok);
-  return ok ? v : -1;
-}
-
 void longRules(const QString& s, TImportFile& f, bool maskReanalysis, int32_t& count) {
   const auto set = [&](TLayerStyle st) {
     f.Style = st;
