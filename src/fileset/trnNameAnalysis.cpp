@@ -263,6 +263,7 @@ bool readProtelExt(const QString& AName, TtrnAttemptFile& a) {
   a.Side = r.Side;
   // Protel numbers inner layers from the first below the top: ".G1" is copper layer 2.
   if (r.Style == lyInner || r.Style == lyInnerNeg) a.LayNo = r.LayerNumber + 1;
+  if (r.Style == lyMech) a.LayNo = r.LayerNumber;
   return true;
 }
 
@@ -489,6 +490,23 @@ void TtrnLinkAttempt::Process(const std::vector<TtrnFile>& AFiles,
       FFiles[IndexOf(lyMech)].Style = lyRoute;
     else if (CountOf(lyDrawing) == 1 && CountOf(lyMech) == 0)
       FFiles[IndexOf(lyDrawing)].Style = lyRoute;
+  }
+  // Of several mechanical layers the first by number is the outline, as CAD programs number
+  // them ("Mechanical 1").
+  if (CountOf(lyRoute) == 0 && CountOf(lyMech) > 1) {
+    int first = -1;
+    bool unique = true;
+    for (int i = 0; i < GetCount(); ++i) {
+      const TtrnAttemptFile& f = FFiles[i];
+      if (!f.IsLayerFile() || f.Style != lyMech || f.LayNo < 1) continue;
+      if (first < 0 || f.LayNo < FFiles[first].LayNo) {
+        first = i;
+        unique = true;
+      } else if (f.LayNo == FFiles[first].LayNo) {
+        unique = false;
+      }
+    }
+    if (first >= 0 && unique) FFiles[first].Style = lyRoute;
   }
 
   // More masks than copper: the mask words were probably part of every name.
