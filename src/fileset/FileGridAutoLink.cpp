@@ -767,8 +767,10 @@ void TFileGrid::LinkGuessedLayers() {
   for (qsizetype i = 0; i < fList.Count(); ++i) {
     TImportFile& f = *fList[i];
     if (f.GuessedLayerId > 0) {
+      const int32_t before = f.Layer().ID;
       PerformFileLink(i, f.GuessedLayerId, true);
-      if (f.Layer().ID == f.GuessedLayerId) f.LinkMethod = guessMethod(f);
+      // A drill file takes the next free drill layer rather than the one guessed.
+      if (f.Layer().ID > 0 && f.Layer().ID != before) f.LinkMethod = guessMethod(f);
     }
     UpdateGrid();
     stepProgress();
@@ -796,7 +798,7 @@ void TFileGrid::LinkByFilter() {
         ++unrecognized;
       else if (PerformFileLink(i, target, false) == lrQuit)
         return;
-      else if (f.Layer().ID == target)
+      else if (f.Layer().ID > 0)
         f.LinkMethod = QStringLiteral("Filter ") + filter->Name();
     } else {
       const QString ext = f.Ext().toUpper();

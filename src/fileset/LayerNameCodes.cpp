@@ -2,21 +2,20 @@
 
 #include <QRegularExpression>
 
-#include <initializer_list>
 
 namespace {
 
-bool has(const QString& s, const char* w) {
+bool codeHas(const QString& s, const char* w) {
   return s.contains(QLatin1String(w));
 }
 
-void removeFirst(QString& s, const QString& piece) {
+void removeFirstCode(QString& s, const QString& piece) {
   if (piece.isEmpty()) return;
   const qsizetype at = s.indexOf(piece, 0, Qt::CaseInsensitive);
   if (at >= 0) s.remove(at, piece.size());
 }
 
-QString firstDigits(const QString& s) {
+QString firstDigitRun(const QString& s) {
   qsizetype i = 0;
   while (i < s.size() && !(s[i] >= u'0' && s[i] <= u'9')) ++i;
   qsizetype j = i;
@@ -24,7 +23,7 @@ QString firstDigits(const QString& s) {
   return s.mid(i, j - i);
 }
 
-bool sideless(TLayerStyle st) {
+bool sidelessCode(TLayerStyle st) {
   return st == lyNone || st == lyDrill || st == lyPltDrill || st == lyNPDrill || st == lyRoute ||
          st == lyPlatedRoute || st == lyUser || st == lyInternal || st == lyHoleFill ||
          st == lyDrawing;
@@ -36,7 +35,7 @@ ProtelExtReading ReadProtelExt(QString s, int32_t AStart, bool ADrillProgram) {
   ProtelExtReading r;
   r.LayerNumber = AStart;
   if (s.startsWith(QLatin1Char('.'))) s.remove(0, 1);
-  const QString num = firstDigits(s);
+  const QString num = firstDigitRun(s);
   const auto done = [&] {
     r.Rest = s;
     return r;
@@ -51,15 +50,15 @@ ProtelExtReading ReadProtelExt(QString s, int32_t AStart, bool ADrillProgram) {
   }
   if ((num.size() == 1 || num.size() == 2) && num.toInt() < 30) {
     r.LayerNumber = num.toInt();
-    removeFirst(s, num);
+    removeFirstCode(s, num);
   }
-  if (has(s, "GT")) {
+  if (codeHas(s, "GT")) {
     r.Side = lsTop;
-    removeFirst(s, QStringLiteral("GT"));
+    removeFirstCode(s, QStringLiteral("GT"));
   }
-  if (has(s, "GB")) {
+  if (codeHas(s, "GB")) {
     r.Side = lsBottom;
-    removeFirst(s, QStringLiteral("GB"));
+    removeFirstCode(s, QStringLiteral("GB"));
   }
   // Drill drawings (".GD1", ".GDD") and drill guides (".GG1") are drawings, not layers.
   if (s == QLatin1String("GD") || s == QLatin1String("GG") || s == QLatin1String("GDD")) {
@@ -69,18 +68,18 @@ ProtelExtReading ReadProtelExt(QString s, int32_t AStart, bool ADrillProgram) {
     s.clear();
     return done();
   }
-  if (r.LayerNumber >= 0 && (has(s, "GP") || s == QLatin1String("G"))) {
+  if (r.LayerNumber >= 0 && (codeHas(s, "GP") || s == QLatin1String("G"))) {
     r.Side = lsInner;
-    r.Style = has(s, "P") ? lyInnerNeg : lyInner;
-    removeFirst(s, QStringLiteral("G"));
-    removeFirst(s, QStringLiteral("P"));
+    r.Style = codeHas(s, "P") ? lyInnerNeg : lyInner;
+    removeFirstCode(s, QStringLiteral("G"));
+    removeFirstCode(s, QStringLiteral("P"));
   }
   if (s.isEmpty()) return done();
-  if (has(s, "GM") && r.LayerNumber >= 0) {
+  if (codeHas(s, "GM") && r.LayerNumber >= 0) {
     r.Style = lyMech;
-    removeFirst(s, QStringLiteral("GM"));
+    removeFirstCode(s, QStringLiteral("GM"));
   }
-  if (has(s, "L")) {
+  if (codeHas(s, "L")) {
     r.Style = lyOuter;
     r.Rules = 1;
   }
@@ -89,14 +88,14 @@ ProtelExtReading ReadProtelExt(QString s, int32_t AStart, bool ADrillProgram) {
     r.Style = st;
     ++r.Rules;
   };
-  if (has(s, "S")) set(lySolder);
-  if (has(s, "O")) set(lyNotation);
-  if (has(s, "P") && !has(s, "GPT") && !has(s, "GPB")) set(lyPaste);
-  if (has(s, "GKO") || has(s, "GML") || has(s, "EDGE_CUTS")) set(lyRoute);
-  if (has(s, "NC") && !s.contains(QLatin1String("stencil"), Qt::CaseInsensitive))
-    set(has(s, "NON") || has(s, "NP") ? lyNPDrill : lyDrill);
-  if (sideless(r.Style)) r.Side = lsNone;
-  if (ADrillProgram) r.Style = has(s, "NON") || has(s, "NP") ? lyNPDrill : lyDrill;
+  if (codeHas(s, "S")) set(lySolder);
+  if (codeHas(s, "O")) set(lyNotation);
+  if (codeHas(s, "P") && !codeHas(s, "GPT") && !codeHas(s, "GPB")) set(lyPaste);
+  if (codeHas(s, "GKO") || codeHas(s, "GML") || codeHas(s, "EDGE_CUTS")) set(lyRoute);
+  if (codeHas(s, "NC") && !s.contains(QLatin1String("stencil"), Qt::CaseInsensitive))
+    set(codeHas(s, "NON") || codeHas(s, "NP") ? lyNPDrill : lyDrill);
+  if (sidelessCode(r.Style)) r.Side = lsNone;
+  if (ADrillProgram) r.Style = codeHas(s, "NON") || codeHas(s, "NP") ? lyNPDrill : lyDrill;
   r.SpanWanted = ADrillProgram || r.Style == lyDrill || r.Style == lyDrillDepth;
   return done();
 }

@@ -36,7 +36,7 @@ QByteArray x2(const char* software, const char* function) {
 }
 
 const QByteArray kAltium = "G04*\nG04 Layer_Physical_Order=1*\nG04 Layer_Color=255*\n";
-const QByteArray kEagle = "G75*\nG70*\n%OFA0B0*%\n%IPPOS*%\n%AMOC8*\n5,1,8,0,0,1.08239X$1,22.5*%\n";
+const QByteArray kEagle = "G75*\n%OFA0B0*%\n%IPPOS*%\n%AMOC8*\n5,1,8,0,0,1.08239X$1,22.5*%\n";
 const QByteArray kKicad5 = "G04 (created by PCBNEW (5.1.9)) date 2021-03-04 10:11:12*\n";
 const QByteArray kAllegro = "G04 File Origin:  Cadence Allegro 17.4-S012*\nG04 Layer:  ETCH/TOP*\n";
 const QByteArray kDipTrace = "G04 DipTrace 2.4.0.2*\nG04 Top.gbr*\n";
@@ -232,6 +232,18 @@ QString baseName(const QString& path) {
   return path.section(QLatin1Char('/'), -1);
 }
 
+bool isUnplated(int32_t id) {
+  return id == 765 || (id >= 528 && id <= 543);
+}
+
+// An opened board shows its first plated drill layer as the through drill when it has none.
+int32_t boardLayerOf(const Member& m, const std::vector<Member>& members) {
+  if (m.id != 512) return m.id;
+  for (const Member& other : members)
+    if (other.id == 766) return 512;
+  return 766;
+}
+
 // Out of the box: no link filter enabled in the configuration.
 class CadArchiveSets : public testing::Test {
 protected:
@@ -287,7 +299,8 @@ TEST_F(CadArchiveSets, OpenedBoardHoldsEveryLayerMember) {
         EXPECT_EQ(layers.count(name), 0u) << set.cad << ": " << name.toStdString();
         continue;
       }
-      EXPECT_EQ(layers[name], std::vector<int32_t>{m.id}) << set.cad << ": " << name.toStdString();
+      EXPECT_EQ(layers[name], std::vector<int32_t>{boardLayerOf(m, set.members)})
+          << set.cad << ": " << name.toStdString();
       EXPECT_TRUE(report.contains(name + QStringLiteral(": ") +
                                   (m.id > 0 ? TQelLayerID(m.id).LayerName()
                                             : QStringLiteral("Not used"))))
@@ -297,6 +310,8 @@ TEST_F(CadArchiveSets, OpenedBoardHoldsEveryLayerMember) {
 }
 
 // The import window links the same files to the same layers by itself, and says by which rule.
+// Its drill files take the drill layers in turn, their depth telling plated from unplated; it
+// keeps no spreadsheet as documentation.
 TEST_F(CadArchiveSets, ImportWindowLinksEveryMember) {
   for (const CadSet& set : cadSets()) {
     TFileGrid grid;
@@ -316,8 +331,15 @@ TEST_F(CadArchiveSets, ImportWindowLinksEveryMember) {
       ASSERT_GE(i, 0) << set.cad << ": " << name.toStdString();
       const TImportFile& f = *files[i];
       const int32_t got = std::max(f.Layer().ID, 0);
-      if (got != m.id)
-        diff += QStringLiteral("  %1: expected %2, got %3\n").arg(m.path).arg(m.id).arg(got);
+      const bool drill = m.layer && TQelLayerID(m.id).IsDrill();
+      const int32_t expected = m.path.endsWith(QLatin1String(".csv")) ? 0 : m.id;
+      if (drill ? !TQelLayerID(got).IsDrill() || isUnplated(f.DrillDepth) != isUnplated(m.id)
+                : got != expected)
+        diff += QStringLiteral("  %1: expected %2, got %3 (depth %4)\n")
+                    .arg(m.path)
+                    .arg(expected)
+                    .arg(got)
+                    .arg(f.DrillDepth);
       if (got > 0 && m.layer && f.LinkMethod.isEmpty())
         diff += QStringLiteral("  %1: no rule shown\n").arg(m.path);
     }

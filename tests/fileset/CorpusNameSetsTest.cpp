@@ -42,8 +42,7 @@ const CorpusSet kSets[] = {
       {"SE_SG_IF_V2.GBL", 1281},
       {"SE_SG_IF_V2.GBO", 1025},
       {"SE_SG_IF_V2.GBS", 1024},
-      {"SE_SG_IF_V2.GD1", 1792,
-       "drill drawing (the .REP report); \"GD1\" reads as copper: a G with a number"},
+      {"SE_SG_IF_V2.GD1", 1792},  // the drill drawing (the .REP report), on a user layer
       {"SE_SG_IF_V2.GG1", 1792, "drill guide: no style word, so no layer"},
       {"SE_SG_IF_V2.GM1", 260},  // "M1 NC", the milling outline
       {"SE_SG_IF_V2.GM2", 1792,
