@@ -244,6 +244,7 @@ void TQelOpenFile::ReadImage(int32_t ALayerID) {
   }
   if (target->AddLayerItem(std::move(read), QString()) == -1) return;  // refused and freed
   FReadLayerID = 260;
+  FLayerAdded = true;
 
   // The layer is named after the file as given, which may hold a folder: only the file's own
   // name names the board.
@@ -280,12 +281,15 @@ void TQelOpenFile::ReadXYR(int32_t ALayerID) {
 void TQelOpenFile::addLayer(std::unique_ptr<TQelLayerItem> ALayer) {
   TQelStepItem* target = targetStep();
   const int32_t claimed = ALayer->LayerID();
+  // A member that neither the mapper nor its name links is not used, rather than not selected.
+  if (FZipFileCount > 0 && claimed < 0) ALayer->FLayerID.SetID(0);
   if (FZipFileCount > 0 && claimed > 0) {
     if (const TQelLayerItem* holder = target->FLayers.GetFirstItemWithLayerID(claimed)) {
       const int32_t next = NextFreeLayerOfKind(
           claimed, [target](int32_t id) { return target->FLayers.GetIndexOfFirstItemWithLayerID(id) >= 0; });
       ALayer->FLayerID.SetID(next);
-      FLinkReport += QStringLiteral("Warning: ") + baseName(holder->Name()) +
+      FLinkReport += (next > 0 ? QStringLiteral("Note: ") : QStringLiteral("Warning: ")) +
+                     baseName(holder->Name()) +
                      QStringLiteral(" and ") + FFileName + QStringLiteral(" both link to ") +
                      TQelLayerID(claimed).LayerName() + QStringLiteral("; ") + FFileName +
                      (next > 0 ? QStringLiteral(" goes to ") + TQelLayerID(next).LayerName()
@@ -294,7 +298,10 @@ void TQelOpenFile::addLayer(std::unique_ptr<TQelLayerItem> ALayer) {
     }
   }
   const int32_t id = ALayer->LayerID();
-  if (target->AddLayerItem(std::move(ALayer), QString()) != -1) FReadLayerID = id;
+  if (target->AddLayerItem(std::move(ALayer), QString()) != -1) {
+    FReadLayerID = id;
+    FLayerAdded = true;
+  }
 }
 
 // Older product packages hold RS-274-D files whose apertures were a fixed wheel: circles D100 to
@@ -415,6 +422,7 @@ void TQelOpenFile::OpenArchive() {
     FStream = static_cast<QBuffer*>(file.Stream);
     FStream->seek(0);
     FReadLayerID = -1;
+    FLayerAdded = false;
     const bool read = OpenByType(file.LayerID);
     // A file the mapper left unlinked is read onto the layer its name has in the catalogue.
     const int32_t id = read ? FReadLayerID : file.LayerID;
@@ -424,7 +432,7 @@ void TQelOpenFile::OpenArchive() {
       members += QStringLiteral(" (layer file name)");
     else if (id > 0 && !file.Method.isEmpty())
       members += QStringLiteral(" (") + file.Method + QLatin1Char(')');
-    if (read && FReadLayerID < 0) members += QStringLiteral(" (nothing read)");
+    if (read && !FLayerAdded) members += QStringLiteral(" (nothing read)");
     members += QStringLiteral("\r\n");
   }
   FLinkReport += members;

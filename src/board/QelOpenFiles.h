@@ -136,7 +136,8 @@ private:
   QString FBVText;
   int32_t FRouteWidth;  // nanometres
   QString FLinkReport;
-  int32_t FReadLayerID = -1;  // the layer the last file became; -1 when nothing was read
+  int32_t FReadLayerID = -1;  // the layer the last file became
+  bool FLayerAdded = false;   // the last file became a layer of the board
 };
 
 // The header an older product package's RS-274-D file of that layer is read with: the aperture

@@ -208,6 +208,8 @@ void TtrnFileMapper::Commonize() {
   const auto common = [](const QStringList& list) {
     return list.size() == 1 ? list.first().trimmed() : CommonPartOf(list, 3);
   };
+  FContext.SingleGbr = gerbers.size() == 1 && std::any_of(FFiles.begin(), FFiles.end(),
+                                                          [](const TtrnFile& f) { return f.IsGerber(); });
   FContext.CommonDrillPart = common(drills);
   FContext.CommonGbrExt = common(exts);
   FContext.CommonGbrPart = common(gerbers);
@@ -296,9 +298,11 @@ void TtrnFileMapper::shareOutLayers() {
     const TQelLayerID claimed(f.LayerID);
     const int32_t next =
         NextFreeLayerOfKind(f.LayerID, [&](int32_t id) { return holder.contains(id); });
-    QString line = QStringLiteral("Warning: ") + FFiles[held.value()].Name + QStringLiteral(" and ") +
-                   f.Name + QStringLiteral(" both link to ") + claimed.LayerName() +
-                   QStringLiteral("; ") + f.Name;
+    // Moving on to a further layer of the kind loses nothing: a note; being left unused, a warning.
+    QString line = (next > 0 ? QStringLiteral("Note: ") : QStringLiteral("Warning: ")) +
+                   FFiles[held.value()].Name + QStringLiteral(" and ") + f.Name +
+                   QStringLiteral(" both link to ") + claimed.LayerName() + QStringLiteral("; ") +
+                   f.Name;
     if (next > 0) {
       f.LayerID = next;
       holder.insert(next, i);

@@ -53,6 +53,7 @@ struct TtrnAnalysisContext {
   QString CommonGbrPart;    // of the names without extension of the Gerber files
   bool GbrExtEqual = true;  // every Gerber file has the same extension
   bool GbrNumeric = true;   // every Gerber file's name begins with a number
+  bool SingleGbr = false;   // one Gerber file: its "common part" is its whole name
 };
 
 class TtrnFileMapper {

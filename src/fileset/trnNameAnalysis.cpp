@@ -321,7 +321,9 @@ TtrnAttemptFile AnalyzeTrnFile(const TtrnFile& AFile,
   }
   QString s = AFile.Name;
   if (AContext.GbrExtEqual && gerber) removeAll(s, AContext.CommonGbrExt);
-  if (AMode == 1 || AMode == 2 || AMode == 3 || AMode == 5)
+  // The common part of a single Gerber file is all of its name, which would leave nothing to
+  // read: "top-cop.gbx" alone was read as an unnamed layer and put on the bottom.
+  if ((AMode == 1 || AMode == 2 || AMode == 3 || AMode == 5) && !(gerber && AContext.SingleGbr))
     removeAll(s, gerber ? AContext.CommonGbrPart : AContext.CommonDrillPart);
   switch (AMode) {
     case 2:

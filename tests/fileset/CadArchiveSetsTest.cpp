@@ -372,7 +372,7 @@ TEST_F(CadArchiveSets, TwoFilesClaimingOneLayerAreBothKept) {
       QStringLiteral("Warning: top.gbr and top_rev1.gbr both link to ") +
       TQelLayerID(1280).LayerName() + QStringLiteral("; top_rev1.gbr is not used\r\n")))
       << mapper.FMethod.toStdString();
-  EXPECT_TRUE(mapper.FMethod.contains(QStringLiteral("Warning: a.drl and b.drl both link to ") +
+  EXPECT_TRUE(mapper.FMethod.contains(QStringLiteral("Note: a.drl and b.drl both link to ") +
                                       TQelLayerID(766).LayerName() +
                                       QStringLiteral("; b.drl goes to ") +
                                       TQelLayerID(513).LayerName() + QStringLiteral("\r\n")))

@@ -106,9 +106,7 @@ const CorpusSet kSets[] = {
     {"nollezappare",
      {{"AssemblyTop.gdo", 150}, {"EtchLayer2Bottom.gdo", 1281}, {"ThruHolePlated.ncd", kThrough}}},
     {"eaglecad1",
-     {{"top-cop.gbx", 1280,
-       "a single Gerber file is its own common part; mode 1 reads nothing and the single-file rule "
-       "puts it on the bottom, winning the tie with mode 6"},
+     {{"top-cop.gbx", 1280},  // a single Gerber file keeps its name to be read
       {"top-cop.pdf", 128}}},
 };
 
