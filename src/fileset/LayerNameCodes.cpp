@@ -1,7 +1,8 @@
 #include "fileset/LayerNameCodes.h"
 
-#include <QRegularExpression>
+#include "fileset/FileGridText.h"  // FirstNumber
 
+#include <QRegularExpression>
 
 namespace {
 
@@ -13,14 +14,6 @@ void removeFirstCode(QString& s, const QString& piece) {
   if (piece.isEmpty()) return;
   const qsizetype at = s.indexOf(piece, 0, Qt::CaseInsensitive);
   if (at >= 0) s.remove(at, piece.size());
-}
-
-QString firstDigitRun(const QString& s) {
-  qsizetype i = 0;
-  while (i < s.size() && !(s[i] >= u'0' && s[i] <= u'9')) ++i;
-  qsizetype j = i;
-  while (j < s.size() && s[j] >= u'0' && s[j] <= u'9') ++j;
-  return s.mid(i, j - i);
 }
 
 bool sidelessCode(TLayerStyle st) {
@@ -35,7 +28,7 @@ ProtelExtReading ReadProtelExt(QString s, int32_t AStart, bool ADrillProgram) {
   ProtelExtReading r;
   r.LayerNumber = AStart;
   if (s.startsWith(QLatin1Char('.'))) s.remove(0, 1);
-  const QString num = firstDigitRun(s);
+  const QString num = FirstNumber(s);
   const auto done = [&] {
     r.Rest = s;
     return r;
