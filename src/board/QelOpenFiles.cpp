@@ -101,7 +101,8 @@ TFileType TQelOpenFile::OpenStream(std::unique_ptr<TQelBoard>& ABoard,
                                    const QString& Drills,
                                    TFilePreserve fp,
                                    const QString& BVText,
-                                   int32_t RouteWidth) {
+                                   int32_t RouteWidth,
+                                   QString* ALinkReport) {
   if (!ABoard) ABoard = std::make_unique<TQelBoard>(true);
   if (!ABoard->Step()) ABoard->SetStep(std::make_unique<TQelStepItem>(ABoard.get()));  // read into
   setStage(ABoard->Step(), LSParsing);
@@ -119,9 +120,11 @@ TFileType TQelOpenFile::OpenStream(std::unique_ptr<TQelBoard>& ABoard,
     opener.open();
   } catch (...) {  // handed back whatever went wrong, then raised on
     opener.handBack(ABoard);
+    if (ALinkReport) *ALinkReport = opener.FLinkReport;
     throw;
   }
   opener.handBack(ABoard);
+  if (ALinkReport) *ALinkReport = opener.FLinkReport;
   return opener.FFileType;
 }
 
@@ -180,6 +183,8 @@ bool TQelOpenFile::OpenByType(int32_t ALayerID) {
     case ftXGerber:
     case ftXGbrNoApt:
     case ftDrill:
+    case ftExcellon:  // a drill file that also routes
+    case ftSiebMeyer:
       ReadImage(ALayerID);
       return true;
     case ftZip:
@@ -191,14 +196,12 @@ bool TQelOpenFile::OpenByType(int32_t ALayerID) {
     case ftQEL:
       OpenProductFile();
       return true;
-    case ftSiebMeyer:
     case ftText:
     case ftPDF:
     case ftRTF:
     case ftOther:
     case ftUnused:
     case ftPnP:
-    case ftExcellon:
     case ftRar:
     case ftOpenDoc:
     case ftOOXML:
@@ -235,8 +238,13 @@ void TQelOpenFile::ReadImage(int32_t ALayerID) {
   TQelStepItem* target = targetStep();
   TQelLayerItem* layer = read.get();
   const int32_t layerId = layer->LayerID();
+  if (layerId != 256) {
+    addLayer(std::move(read));
+    return;
+  }
   if (target->AddLayerItem(std::move(read), QString()) == -1) return;  // refused and freed
-  if (layerId != 256) return;
+  FReadLayerID = 260;
+  FLayerAdded = true;
 
   // The layer is named after the file as given, which may hold a folder: only the file's own
   // name names the board.
@@ -264,7 +272,36 @@ void TQelOpenFile::ReadXYR(int32_t ALayerID) {
   QString report;
   std::unique_ptr<TQelLayerItem> read =
       TQelInParser::Parse(*FStream, FFileName, ALayerID, false, report, ftXYR);
-  if (read) targetStep()->AddLayerItem(std::move(read), QString());
+  if (read) addLayer(std::move(read));
+}
+
+// A step holds one layer per ID: a file read onto a layer that an earlier file of the archive
+// already fills keeps its own layer, the next free one of its kind or "Not used", and the report
+// names both files.
+void TQelOpenFile::addLayer(std::unique_ptr<TQelLayerItem> ALayer) {
+  TQelStepItem* target = targetStep();
+  const int32_t claimed = ALayer->LayerID();
+  // A member that neither the mapper nor its name links is not used, rather than not selected.
+  if (FZipFileCount > 0 && claimed < 0) ALayer->FLayerID.SetID(0);
+  if (FZipFileCount > 0 && claimed > 0) {
+    if (const TQelLayerItem* holder = target->FLayers.GetFirstItemWithLayerID(claimed)) {
+      const int32_t next = NextFreeLayerOfKind(
+          claimed, [target](int32_t id) { return target->FLayers.GetIndexOfFirstItemWithLayerID(id) >= 0; });
+      ALayer->FLayerID.SetID(next);
+      FLinkReport += (next > 0 ? QStringLiteral("Note: ") : QStringLiteral("Warning: ")) +
+                     baseName(holder->Name()) +
+                     QStringLiteral(" and ") + FFileName + QStringLiteral(" both link to ") +
+                     TQelLayerID(claimed).LayerName() + QStringLiteral("; ") + FFileName +
+                     (next > 0 ? QStringLiteral(" goes to ") + TQelLayerID(next).LayerName()
+                               : QStringLiteral(" is not used")) +
+                     QStringLiteral("\r\n");
+    }
+  }
+  const int32_t id = ALayer->LayerID();
+  if (target->AddLayerItem(std::move(ALayer), QString()) != -1) {
+    FReadLayerID = id;
+    FLayerAdded = true;
+  }
 }
 
 // Older product packages hold RS-274-D files whose apertures were a fixed wheel: circles D100 to
@@ -374,16 +411,31 @@ void TQelOpenFile::OpenArchive() {
   }
   if (!doomed.isEmpty()) ZipDeleteFiles(doomed, *FCallerStream);
 
+  FLinkReport = mapper.FMethod;
   const int contour = mapper.IndexOf(256);
   if (contour >= 0) mapper.SwapFiles(contour, mapper.GetCount() - 1);  // the contour is read last
+  QString members;
   for (int i = 0; i < mapper.GetCount(); ++i) {
     const TtrnFile& file = mapper.GetFile(i);
     FFileName = file.Name;
     FFileType = file.FileType;
     FStream = static_cast<QBuffer*>(file.Stream);
     FStream->seek(0);
-    OpenByType(file.LayerID);
+    FReadLayerID = -1;
+    FLayerAdded = false;
+    const bool read = OpenByType(file.LayerID);
+    // A file the mapper left unlinked is read onto the layer its name has in the catalogue.
+    const int32_t id = read ? FReadLayerID : file.LayerID;
+    members += file.Name + QStringLiteral(": ") +
+               (id > 0 ? TQelLayerID(id).LayerName() : QStringLiteral("Not used"));
+    if (id > 0 && file.LayerID <= 0)
+      members += QStringLiteral(" (layer file name)");
+    else if (id > 0 && !file.Method.isEmpty())
+      members += QStringLiteral(" (") + file.Method + QLatin1Char(')');
+    if (read && !FLayerAdded) members += QStringLiteral(" (nothing read)");
+    members += QStringLiteral("\r\n");
   }
+  FLinkReport += members;
   if (TQelStepContainer* p = panel(); p && !p->FEmbeddeds.IsEmpty()) {
     addToPanel(extractLastEmbedded(*p));
   }

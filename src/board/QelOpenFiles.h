@@ -44,6 +44,9 @@ public:
   // board (it may be a new one), idle, with its bound box calculated when it was empty. A
   // product file or archive in AStream comes back as a plain zip archive ("PK") holding the
   // members that stay (see TFilePreserve); whoever saves or uploads it marks it first.
+  // ALinkReport, when given, receives how the members of an archive were linked: the sources
+  // that linked them, a warning for every file that could not have the layer it claimed, and a
+  // line per member with the layer it got.
   static TFileType OpenStream(std::unique_ptr<TQelBoard>& ABoard,
                               const QString& AFileName,
                               QBuffer& AStream,
@@ -51,12 +54,14 @@ public:
                               const QString& Drills,
                               TFilePreserve fp,
                               const QString& BVText,
-                              int32_t RouteWidth);
+                              int32_t RouteWidth,
+                              QString* ALinkReport = nullptr);
   // A file from disk. For a product file or an archive, AZipStream is replaced by the archive
   // with the members that stayed. Raises EFileError when the file cannot be read.
   static void OpenFile(std::unique_ptr<TQelBoard>& ABoard,
                        const QString& AFileName,
-                       std::unique_ptr<QBuffer>& AZipStream);
+                       std::unique_ptr<QBuffer>& AZipStream,
+                       QString* ALinkReport = nullptr);
   // A product from the server by its number. AMemoryStream receives the product's archive; when
   // a panel is shown and AMemoryStream already holds an archive, that one's members are merged
   // back in afterwards.
@@ -102,6 +107,7 @@ private:
   void handBack(std::unique_ptr<TQelBoard>& ABoard);
   bool OpenByType(int32_t ALayerID);
   void ReadImage(int32_t ALayerID);
+  void addLayer(std::unique_ptr<TQelLayerItem> ALayer);
   void ReadXYR(int32_t ALayerID);
   void OpenProductFile();
   void OpenArchive();
@@ -129,6 +135,9 @@ private:
   TFilePreserve FPreserve;
   QString FBVText;
   int32_t FRouteWidth;  // nanometres
+  QString FLinkReport;
+  int32_t FReadLayerID = -1;  // the layer the last file became
+  bool FLayerAdded = false;   // the last file became a layer of the board
 };
 
 // The header an older product package's RS-274-D file of that layer is read with: the aperture

@@ -33,7 +33,8 @@ int32_t productIdOf(const QString& AProductNumber) {
 
 void TQelOpenFile::OpenFile(std::unique_ptr<TQelBoard>& ABoard,
                             const QString& AFileName,
-                            std::unique_ptr<QBuffer>& AZipStream) {
+                            std::unique_ptr<QBuffer>& AZipStream,
+                            QString* ALinkReport) {
   QFile file(AFileName);
   if (!file.open(QIODevice::ReadOnly))
     throw EFileError(QStringLiteral("Cannot open file \"") + AFileName + QStringLiteral("\": ") +
@@ -43,7 +44,8 @@ void TQelOpenFile::OpenFile(std::unique_ptr<TQelBoard>& ABoard,
   stream->open(QIODevice::ReadWrite);
   SetQelOpenCacheName(QString());
   const TFileType type =
-      OpenStream(ABoard, AFileName, *stream, false, QString(), fpNonGraphic, QString(), 0);
+      OpenStream(ABoard, AFileName, *stream, false, QString(), fpNonGraphic, QString(), 0,
+                 ALinkReport);
   if (type == ftZip || type == ftQEL) AZipStream = std::move(stream);
 }
 

@@ -258,6 +258,7 @@ private:
   void showProgress(int32_t steps);
   void stepProgress();
   void closeProgress();
+  QString guessMethod(const TImportFile& f) const;
   bool addArchiveMembers(std::vector<Member>& members, const QString& skipRoot);
   void addFileObject(std::unique_ptr<TImportFile> file);
   void splitDrill(const QString& name, const QByteArray& bytes);

@@ -89,6 +89,17 @@ QStringList headLines(const QByteArray& bytes, int count) {
 
 }  // namespace
 
+// The rule behind a file's guess, in the words of the mapper's report.
+QString TFileGrid::guessMethod(const TImportFile& f) const {
+  if (f.AnalyzedString.startsWith(QLatin1String("TF.FileFunction,"), Qt::CaseInsensitive))
+    return QStringLiteral("Gerber X2 file function");
+  if (fLastPass == 7) return QStringLiteral("Read-me file");
+  // A drill program whose name matched no rule was taken for a drill by its type alone.
+  if (isDrillProgram(f.FileType()) && f.WordsMatch <= 0 && f.Style == lyDrill)
+    return QStringLiteral("Drill file type");
+  return QStringLiteral("Filename analysis");
+}
+
 void TFileGrid::showProgress(int32_t steps) {
   fProgressOpen = true;
   if (View.ProgressOpen) View.ProgressOpen(steps);
@@ -233,6 +244,20 @@ void TFileGrid::AnalyzeNames(int32_t pass) {
     if (isIntegerAbove99(s) || s.isEmpty()) continue;
     f.WordsMatch = protel ? GuessLayerFromProtelExt(s, f)
                           : GuessLayerFromKeywords(s, f, sideWords, true, false);
+    // An extension no word explains may be Protel's letter code, as Eagle sets name their
+    // outline ".gko".
+    if (pass == 4 && f.Style == lyNone && f.IsGerber() && s.startsWith(u'G') &&
+        s != u"GBR" && s != u"GBX" && s != u"GER") {
+      const TLayerSide side = f.Side;
+      const int32_t number = f.LayerNumber;
+      f.Side = lsNone;
+      f.LayerNumber = -1;
+      f.WordsMatch = GuessLayerFromProtelExt(s, f);
+      if (f.Style == lyNone) {
+        f.Side = side;
+        f.LayerNumber = number;
+      }
+    }
   }
   if (fList.NamesOnlyByNumbers()) fList.ResetTextLink(true);
   UpdateGrid();
@@ -740,7 +765,13 @@ void TFileGrid::LinkGuessedLayers() {
   UpdateGrid();
   if (OnBeforeAutoLink) OnBeforeAutoLink();
   for (qsizetype i = 0; i < fList.Count(); ++i) {
-    if (fList[i]->GuessedLayerId > 0) PerformFileLink(i, fList[i]->GuessedLayerId, true);
+    TImportFile& f = *fList[i];
+    if (f.GuessedLayerId > 0) {
+      const int32_t before = f.Layer().ID;
+      PerformFileLink(i, f.GuessedLayerId, true);
+      // A drill file takes the next free drill layer rather than the one guessed.
+      if (f.Layer().ID > 0 && f.Layer().ID != before) f.LinkMethod = guessMethod(f);
+    }
     UpdateGrid();
     stepProgress();
   }
@@ -767,6 +798,8 @@ void TFileGrid::LinkByFilter() {
         ++unrecognized;
       else if (PerformFileLink(i, target, false) == lrQuit)
         return;
+      else if (f.Layer().ID > 0)
+        f.LinkMethod = QStringLiteral("Filter ") + filter->Name();
     } else {
       const QString ext = f.Ext().toUpper();
       if (isDocumentExt(ext, false) || ext == QLatin1String(".356") || !brenvik ||

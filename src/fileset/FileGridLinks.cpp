@@ -37,6 +37,7 @@ int32_t TFileGrid::PerformFileLink(qsizetype FileListIndex, int32_t NewLayerID, 
   const int32_t cur = file->Layer().ID;
   int32_t target = NewLayerID;
   if (cur == target) return lrDone;
+  file->LinkMethod.clear();  // automatic linking names its rule once the link is made
 
   const auto holderOf = [&](int32_t layer) -> qsizetype {
     for (qsizetype i = 0; i < fList.Count(); ++i)
@@ -144,7 +145,10 @@ void TFileGrid::UnlinkFile(TImportFile& file) {
   if (OnLinkFile)
     OnLinkFile(file.Stream(), file.Name(), file.ID(), 0, file.Layer().ID, file.FileType(),
                success, actual);
-  if (success) file.SetLayer(TQelLayerID(-1));
+  if (success) {
+    file.SetLayer(TQelLayerID(-1));
+    file.LinkMethod.clear();
+  }
   file.DrillDepth = 0;
 }
 

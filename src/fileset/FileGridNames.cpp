@@ -5,6 +5,7 @@
 #include "fileset/FileGrid.h"
 
 #include "fileset/FileGridText.h"
+#include "fileset/LayerNameCodes.h"
 
 #include <initializer_list>
 
@@ -64,7 +65,9 @@ constexpr SideWord kSideWords[] = {
 // clang-format on
 
 QString findSide(QString s, TImportFile& f) {
-  if (has(s, "SIDE A") && !has(s, "BOT")) {
+  if (const TLayerSide kicad = TakeKicadSide(s); kicad != lsNone) {
+    f.Side = kicad;
+  } else if (has(s, "SIDE A") && !has(s, "BOT")) {
     f.Side = lsTop;
     removeFirst(s, "SIDE A");
   } else if (has(s, "SIDE B")) {
@@ -83,12 +86,6 @@ QString findSide(QString s, TImportFile& f) {
   // A name that is only a side word is outer copper.
   if (s.isEmpty()) f.Style = lyOuter;
   return s;
-}
-
-int32_t digitValue(const QString& digits) {
-  bool ok = false;
-  const int32_t v = digits.toInt(&ok);
-  return ok ? v : -1;
 }
 
 void longRules(const QString& s, TImportFile& f, bool maskReanalysis, int32_t& count) {
@@ -119,7 +116,8 @@ void longRules(const QString& s, TImportFile& f, bool maskReanalysis, int32_t& c
     set(lyNotation);
   if (hasAny(s, {"PASTE", "PASTA", "PAST", "STENCIL", "CREAM", "PAS", "SMD", "PM"})) set(lyPaste);
   if (hasAny(s, {"V-CUT", "VCUT", "SCORING", "CUT"}) && !has(s, "OUT")) set(lyScoring);
-  if (hasAny(s, {"BOARD", "CONTOUR", "GEN", "OUTLINE", "KEEP-OUT", "EDGE_CUTS", "PROFILE"}) &&
+  if (hasAny(s, {"BOARD", "CONTOUR", "GEN", "OUTLINE", "KEEP-OUT", "EDGE_CUTS", "EDGE.CUTS",
+                 "PROFILE"}) &&
       !has(s, "COMPONENT"))
     set(lyRoute);
   if (has(s, "MECH")) set(lyMech);
@@ -278,6 +276,13 @@ int32_t TFileGrid::GuessLayerFromKeywords(QString s,
                                           bool removeNumber,
                                           bool maskReanalysis) {
   int32_t count = 0;
+  // KiCad counts its inner layers from 1 below the top layer: "In1_Cu" is copper layer 2.
+  if (const int32_t inner = KicadInnerLayer(s); inner >= 1) {
+    f.LayerNumber = inner + 1;
+    f.Style = lyInner;
+    f.Side = lsInner;
+    return 1;
+  }
   const QString num = FirstNumber(s);
   if (!num.isEmpty() && num.size() <= 7) {
     f.LayerNumber = num.toInt();
@@ -319,61 +324,11 @@ int32_t TFileGrid::GuessLayerFromKeywords(QString s,
 }
 
 int32_t TFileGrid::GuessLayerFromProtelExt(QString s, TImportFile& f) {
-  if (s.startsWith(QLatin1Char('.'))) s.remove(0, 1);
-  const QString num = FirstNumber(s);
-  if (num.size() == 1 &&
-      s.compare(QLatin1Char('G') + num + QLatin1Char('L'), Qt::CaseInsensitive) == 0) {
-    f.LayerNumber = num.toInt() - 1;
-    f.Side = lsInner;
-    f.Style = lyInner;
-    return 0;
-  }
-  if ((num.size() == 1 || num.size() == 2) && digitValue(num) < 30) {
-    f.LayerNumber = digitValue(num);
-    removeFirst(s, num, Qt::CaseSensitive);
-  }
-  if (has(s, "GT")) {
-    f.Side = lsTop;
-    removeFirst(s, "GT");
-  }
-  if (has(s, "GB")) {
-    f.Side = lsBottom;
-    removeFirst(s, "GB");
-  }
-  if (f.LayerNumber >= 0 && (has(s, "GP") || s == QLatin1String("G"))) {
-    f.Side = lsInner;
-    f.Style = has(s, "P") ? lyInnerNeg : lyInner;
-    removeFirst(s, "G");
-    removeFirst(s, "P");
-  }
-  if (s.isEmpty()) return 0;
-  if (has(s, "GM") && f.LayerNumber >= 0) {
-    f.Style = lyMech;
-    removeFirst(s, "GM");
-  }
-  int32_t r = 0;
-  if (has(s, "L")) {
-    f.Style = lyOuter;
-    r = 1;
-  }
-  if (s.isEmpty()) return r;
-  const auto set = [&](TLayerStyle st) {
-    f.Style = st;
-    ++r;
-  };
-  if (has(s, "S")) set(lySolder);
-  if (has(s, "O")) set(lyNotation);
-  if (has(s, "P") && !has(s, "GPT") && !has(s, "GPB")) set(lyPaste);
-  if (hasAny(s, {"GKO", "GML", "EDGE_CUTS"})) set(lyRoute);
-  if (has(s, "NC") && !s.contains(QLatin1String("stencil"), Qt::CaseInsensitive))
-    set(hasAny(s, {"NON", "NP"}) ? lyNPDrill : lyDrill);
-  const TLayerStyle st = f.Style;
-  if (st == lyNone || st == lyDrill || st == lyPltDrill || st == lyNPDrill || st == lyRoute ||
-      st == lyPlatedRoute || st == lyUser || st == lyInternal || st == lyHoleFill ||
-      st == lyDrawing)
-    f.Side = lsNone;
-  if (isDrillProgram(f.FileType())) f.Style = hasAny(s, {"NON", "NP"}) ? lyNPDrill : lyDrill;
-  if (isDrillProgram(f.FileType()) || f.Style == lyDrill || f.Style == lyDrillDepth)
-    FindDrillSpan(s, f);
-  return r;
+  const ProtelExtReading r = ReadProtelExt(s, f.LayerNumber, isDrillProgram(f.FileType()));
+  f.LayerNumber = r.LayerNumber;
+  // Called on a file whose analysis was reset: side and style start out as none.
+  f.Side = r.Side;
+  f.Style = r.Style;
+  if (r.SpanWanted) FindDrillSpan(r.Rest, f);
+  return r.Rules;
 }

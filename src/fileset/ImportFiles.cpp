@@ -101,6 +101,7 @@ void TImportFile::SetFileType(TFileType ft) {
   fFileType = ft;
   fLayer = TQelLayerID(-1);
   UserLinked = false;
+  LinkMethod.clear();
 }
 
 bool TImportFile::IsGerber() const {

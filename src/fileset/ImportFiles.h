@@ -65,6 +65,9 @@ public:
   int32_t ReadMeListIndex = -1;
   int32_t DrillStart = -1;
   int32_t DrillEnd = -1;
+  // The rule that linked the file automatically ("Gerber X2 file function", "Filename analysis",
+  // "Filter Eagle", ...), shown next to its layer; empty for a file linked by hand or not linked.
+  QString LinkMethod;
 
 private:
   int32_t fID;

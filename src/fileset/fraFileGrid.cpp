@@ -42,14 +42,14 @@ TfraFileGrid::TfraFileGrid(QWidget* parent) : QWidget(parent), fGrid(std::make_u
   elxGrid->setRootIsDecorated(false);
   elxGrid->setHeaderLabels({QStringLiteral("File name"), QStringLiteral("File type"),
                             QStringLiteral("Side"), QStringLiteral("Style"),
-                            QStringLiteral("Layer")});
+                            QStringLiteral("Layer"), QStringLiteral("Linked by")});
   layout->addWidget(elxGrid);
   elxGrid->setSelectionMode(QAbstractItemView::SingleSelection);
   elxGrid->setUniformRowHeights(true);
   elxGrid->setMouseTracking(true);
   elxGrid->header()->setFixedHeight(19);
   elxGrid->header()->setStretchLastSection(false);
-  for (auto [column, width] : {std::pair{0, 155}, {1, 52}, {2, 29}, {3, 36}, {4, 80}})
+  for (auto [column, width] : {std::pair{0, 155}, {1, 52}, {2, 29}, {3, 36}, {4, 80}, {5, 120}})
     elxGrid->setColumnWidth(column, width);
   // Clicking a header sorts; the rows come in list order until then.
   elxGrid->header()->setSortIndicator(-1, Qt::AscendingOrder);

@@ -23,6 +23,7 @@
 namespace {
 
 constexpr int kLayerColumn = 4;
+constexpr int kMethodColumn = 5;  // the rule that linked the file automatically
 constexpr int kRowHeight = 18;
 const QColor kLinkedGround(204, 255, 204);
 
@@ -114,6 +115,7 @@ void TfraFileGrid::UpdateGrid() {
       item->setFont(kLayerColumn, link);
       item->setForeground(kLayerColumn, QColor(Qt::blue));
       if (f.Layer().ID > 0) item->setBackground(kLayerColumn, kLinkedGround);
+      item->setText(kMethodColumn, f.LinkMethod);
       if (sideStyle) {
         item->setText(2, GridSideText(f.Side));
         item->setText(3, GridStyleText(f.Style));

@@ -11,9 +11,11 @@
 #include "platform/ZipHelpers.h"
 
 #include <QBuffer>
+#include <QHash>
 #include <QIODevice>
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -62,6 +64,7 @@ TtrnFile::TtrnFile(const QString& AName, QIODevice* AStream, TFileType AFileType
     : Name(filenames::NamePart(AName)), FileType(AFileType), Stream(AStream) {
   if (AStream && AFileType == ftUnused) FileType = RecognizeFileType(*AStream, true);
   LayerID = AName.endsWith(QLatin1String("---.gbr"), Qt::CaseInsensitive) ? 256 : 0;
+  if (LayerID > 0) Method = QStringLiteral("Contour file name");
 }
 
 bool TtrnFile::IsGerber() const {
@@ -83,6 +86,24 @@ bool TtrnFile::IsLayerFile() const {
 
 bool TtrnFile::IsDrillFormat() const {
   return FileType == ftSiebMeyer || FileType == ftDrill || FileType == ftExcellon;
+}
+
+bool TtrnFile::IsBoardLayer() const {
+  return IsLayerFile() || FileType == ftXYR;
+}
+
+int32_t NextFreeLayerOfKind(int32_t ALayerID, const std::function<bool(int32_t)>& AIsTaken) {
+  const auto firstFree = [&](int32_t from, int32_t to) {
+    for (int32_t id = from; id <= to; ++id)
+      if (!AIsTaken(id)) return id;
+    return 0;
+  };
+  if (ALayerID == 512 || ALayerID == 766 || (ALayerID >= 513 && ALayerID <= 527))
+    return firstFree(513, 527);  // "Drill 1" ...
+  if (ALayerID == 528 || ALayerID == 765 || (ALayerID >= 529 && ALayerID <= 543))
+    return firstFree(529, 543);  // "NP Drill 1" ...
+  if (ALayerID >= 1792 && ALayerID <= 1799) return firstFree(1792, 1799);
+  return 0;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -187,6 +208,8 @@ void TtrnFileMapper::Commonize() {
   const auto common = [](const QStringList& list) {
     return list.size() == 1 ? list.first().trimmed() : CommonPartOf(list, 3);
   };
+  FContext.SingleGbr = gerbers.size() == 1 && std::any_of(FFiles.begin(), FFiles.end(),
+                                                          [](const TtrnFile& f) { return f.IsGerber(); });
   FContext.CommonDrillPart = common(drills);
   FContext.CommonGbrExt = common(exts);
   FContext.CommonGbrPart = common(gerbers);
@@ -207,10 +230,14 @@ void TtrnFileMapper::Commonize() {
 
 void TtrnFileMapper::Process() {
   FMethod.clear();
+  FStep = 0;
   Commonize();
   jobFileStep();
   if (!allLinked()) x2Step();
-  if (allLinked()) return;
+  if (allLinked()) {
+    shareOutLayers();
+    return;
+  }
 
   QStringList names;
   for (const TtrnFile& f : FFiles) names << f.Name;
@@ -228,6 +255,65 @@ void TtrnFileMapper::Process() {
   if (!allLinked()) nameAnalysisStep();
   if (!allLinked() && !filtered) filterStep();
   drillTypeStep();
+  shareOutLayers();
+}
+
+std::vector<int32_t> TtrnFileMapper::layerIDs() const {
+  std::vector<int32_t> ids;
+  ids.reserve(FFiles.size());
+  for (const TtrnFile& f : FFiles) ids.push_back(f.LayerID);
+  return ids;
+}
+
+void TtrnFileMapper::markLinked(const std::vector<int32_t>& ABefore, const QString& AMethod) {
+  ++FStep;
+  for (size_t i = 0; i < FFiles.size() && i < ABefore.size(); ++i) {
+    TtrnFile& f = FFiles[i];
+    if (f.LayerID <= 0) {
+      f.Method.clear();
+    } else if (f.LayerID != ABefore[i]) {
+      f.Method = AMethod;
+      f.LinkStep = FStep;
+    }
+  }
+}
+
+// Two files on one layer would become one layer of the board, or one of them would be dropped.
+// The file linked by the earlier step (or, within a step, listed first) keeps the layer; the
+// other moves on to the next free layer of its kind or is left unused, and the report says so.
+void TtrnFileMapper::shareOutLayers() {
+  std::vector<int> order;
+  for (int i = 0; i < GetCount(); ++i)
+    if (FFiles[i].IsBoardLayer() && FFiles[i].LayerID > 0) order.push_back(i);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](int a, int b) { return FFiles[a].LinkStep < FFiles[b].LinkStep; });
+  QHash<int32_t, int> holder;
+  for (int i : order) {
+    TtrnFile& f = FFiles[i];
+    const auto held = holder.constFind(f.LayerID);
+    if (held == holder.constEnd()) {
+      holder.insert(f.LayerID, i);
+      continue;
+    }
+    const TQelLayerID claimed(f.LayerID);
+    const int32_t next =
+        NextFreeLayerOfKind(f.LayerID, [&](int32_t id) { return holder.contains(id); });
+    // Moving on to a further layer of the kind loses nothing: a note; being left unused, a warning.
+    QString line = (next > 0 ? QStringLiteral("Note: ") : QStringLiteral("Warning: ")) +
+                   FFiles[held.value()].Name + QStringLiteral(" and ") + f.Name +
+                   QStringLiteral(" both link to ") + claimed.LayerName() + QStringLiteral("; ") +
+                   f.Name;
+    if (next > 0) {
+      f.LayerID = next;
+      holder.insert(next, i);
+      line += QStringLiteral(" goes to ") + TQelLayerID(next).LayerName();
+    } else {
+      f.LayerID = 0;
+      f.Method.clear();
+      line += QStringLiteral(" is not used");
+    }
+    FMethod += line + QStringLiteral("\r\n");
+  }
 }
 
 int TtrnFileMapper::linkedLayerFiles() const {
@@ -258,6 +344,7 @@ void TtrnFileMapper::jobFileStep() {
     if (f.FileType == ftGerberJob) job = &f;
   if (!job || !job->Stream) return;
   const int before = linkedLayerFiles();
+  const std::vector<int32_t> ids = layerIDs();
   job->Stream->seek(0);
   const QByteArray bytes = job->Stream->readAll();
   job->Stream->seek(0);
@@ -279,10 +366,12 @@ void TtrnFileMapper::jobFileStep() {
     }
   }
   reportStep(QStringLiteral("Gerber Job file: "), before);
+  markLinked(ids, QStringLiteral("Gerber Job file"));
 }
 
 void TtrnFileMapper::x2Step() {
   const int before = linkedLayerFiles();
+  const std::vector<int32_t> ids = layerIDs();
   for (TtrnFile& f : FFiles) {
     if (!f.Stream || f.LayerID > 0) continue;
     f.Stream->seek(0);
@@ -293,6 +382,7 @@ void TtrnFileMapper::x2Step() {
     f.LayerID = byName != 0 ? byName : TQelLayerID::GerberFileFunctionToID(fileFunction);
   }
   reportStep(QStringLiteral("Gerber X2 file function: "), before);
+  markLinked(ids, QStringLiteral("Gerber X2 file function"));
 }
 
 // Files left out (older copies) are not linked by a name: they would take a layer from the file
@@ -300,6 +390,7 @@ void TtrnFileMapper::x2Step() {
 void TtrnFileMapper::filterStep() {
   if (!FFilter) return;
   const int before = linkedLayerFiles();
+  const std::vector<int32_t> ids = layerIDs();
   for (TtrnFile& f : FFiles)
     if (f.LayerID <= 0 && f.FileType != ftIgnore) f.LayerID = FFilter->LayerOf(f.Name);
   if (FFilter->Name() == QLatin1String("Brenvik") && FFilter->Global()) {
@@ -312,10 +403,12 @@ void TtrnFileMapper::filterStep() {
     }
   }
   reportStep(QStringLiteral("Filter ") + FFilter->Name() + QStringLiteral(": "), before);
+  markLinked(ids, QStringLiteral("Filter ") + FFilter->Name());
 }
 
 void TtrnFileMapper::nameAnalysisStep() {
   const int before = linkedLayerFiles();
+  const std::vector<int32_t> ids = layerIDs();
   static const QStringList kDocuments = {".DOC", ".XLS", ".ODT", ".ODS",
                                          ".PDF", ".CSV", ".POS", ".GBRJOB"};
   for (TtrnFile& f : FFiles) {
@@ -332,18 +425,19 @@ void TtrnFileMapper::nameAnalysisStep() {
     }
   }
 
-  TtrnLinkAttempt attempts[7];
-  for (int mode = 0; mode < 7; ++mode) {
+  constexpr int kModes = kProtelMode + 1;
+  TtrnLinkAttempt attempts[kModes];
+  for (int mode = 0; mode < kModes; ++mode) {
     TtrnLinkAttempt& a = attempts[mode];
     a.Clear();
     for (int i = 0; i < GetCount(); ++i) a.Add(AnalyzeTrnFile(FFiles[i], i, mode, FContext));
     a.Process(FFiles, FContext);
   }
-  // Attempts 1 to 6 compete, the lower number winning a tie. The reading of names that begin
+  // Attempts 1 to 7 compete, the lower number winning a tie. The reading of names that begin
   // with a number (0) only wins when it links strictly more than all of them.
   int chosen = -1;
   int32_t best = 0;
-  for (int mode = 1; mode < 7; ++mode)
+  for (int mode = 1; mode < kModes; ++mode)
     if (attempts[mode].Perf > best) {
       best = attempts[mode].Perf;
       chosen = mode;
@@ -356,10 +450,12 @@ void TtrnFileMapper::nameAnalysisStep() {
       if (f.LayerID <= 0) f.LayerID = af.LayerID;
     }
   reportStep(QStringLiteral("Filename analysis: "), before);
+  markLinked(ids, QStringLiteral("Filename analysis"));
 }
 
 void TtrnFileMapper::drillTypeStep() {
   const int before = linkedLayerFiles();
+  const std::vector<int32_t> ids = layerIDs();
   for (TtrnFile& f : FFiles) {
     const bool onDrillLayer = TQelLayerID(f.LayerID).IsDrill();
     if (f.IsDrillFormat() && !onDrillLayer)
@@ -368,6 +464,7 @@ void TtrnFileMapper::drillTypeStep() {
       f.LayerID = 0;
   }
   reportStep(QStringLiteral("Drill file type: "), before);
+  markLinked(ids, QStringLiteral("Drill file type"));
 }
 
 QString TtrnFileMapper::ToJson() const {
@@ -385,6 +482,17 @@ QString TtrnFileMapper::ToJson() const {
     s += (i + 1 < FFiles.size() ? QStringLiteral("},") : QStringLiteral("}")) + nl;
   }
   return s + QStringLiteral("]") + nl;
+}
+
+QString TtrnFileMapper::LinkReport() const {
+  QString s;
+  for (const TtrnFile& f : FFiles) {
+    s += f.Name + QStringLiteral(": ") +
+         (f.LayerID > 0 ? TQelLayerID(f.LayerID).LayerName() : QStringLiteral("Not used"));
+    if (!f.Method.isEmpty()) s += QStringLiteral(" (") + f.Method + QLatin1Char(')');
+    s += QStringLiteral("\r\n");
+  }
+  return s;
 }
 
 QString TtrnFileMapper::ToNVPs() const {

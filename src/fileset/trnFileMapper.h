@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -28,6 +29,8 @@ struct TtrnFile {
   TFileType FileType = ftUnused;
   int32_t LayerID = 0;          // 0 or less: not linked
   QIODevice* Stream = nullptr;  // the file's bytes; not owned (whoever added the file owns it)
+  QString Method;               // the source that linked it (a report label), empty when none
+  int32_t LinkStep = 0;         // the step of Process that linked it: earlier steps know better
 
   TtrnFile() = default;
   // With ftUnused and a stream, the type is recognised from the content. A name ending in
@@ -39,6 +42,7 @@ struct TtrnFile {
   bool IsImage() const;        // Gerber, drill or IPC-D-356
   bool IsLayerFile() const;    // Gerber, Sieb & Meyer, drill, Excellon
   bool IsDrillFormat() const;  // Sieb & Meyer, drill, Excellon
+  bool IsBoardLayer() const;   // read into a layer of the board: a layer file or XYR data
 };
 
 // What the name analysis knows of the whole set. Each mapper has its own, so mappers may run side
@@ -49,6 +53,7 @@ struct TtrnAnalysisContext {
   QString CommonGbrPart;    // of the names without extension of the Gerber files
   bool GbrExtEqual = true;  // every Gerber file has the same extension
   bool GbrNumeric = true;   // every Gerber file's name begins with a number
+  bool SingleGbr = false;   // one Gerber file: its "common part" is its whole name
 };
 
 class TtrnFileMapper {
@@ -86,6 +91,8 @@ public:
   QString ToJson() const;
   // "LayerID=Name" lines.
   QString ToNVPs() const;
+  // One line per file: its name, the layer it got and the source that linked it.
+  QString LinkReport() const;
 
   const TtrnAnalysisContext& Context() const { return FContext; }
 
@@ -103,10 +110,19 @@ private:
   void filterStep();
   void nameAnalysisStep();
   void drillTypeStep();
+  void shareOutLayers();
+  void markLinked(const std::vector<int32_t>& ABefore, const QString& AMethod);
+  std::vector<int32_t> layerIDs() const;
 
   TtrnAnalysisContext FContext;
   std::vector<std::unique_ptr<QBuffer>> FZipStreams;
+  int32_t FStep = 0;  // the step of Process running
 };
+
+// Where a board layer that another file already holds can go: the next free layer of its kind
+// (further plated or unplated drills, user layers) after the IDs AIsTaken answers for; 0 when
+// its kind has no further layer.
+int32_t NextFreeLayerOfKind(int32_t ALayerID, const std::function<bool(int32_t)>& AIsTaken);
 
 // The message of an index out of range, for the mapper and the attempts alike.
 [[noreturn]] void RaiseTrnFileIndexError(int Index);

@@ -1,6 +1,7 @@
 #include "fileset/trnNameAnalysis.h"
 
 #include "fileset/FileNames.h"
+#include "fileset/LayerNameCodes.h"
 
 #include <QStringList>
 
@@ -110,6 +111,7 @@ bool sideTest(QString& s, const char* w, const char* unless) {
 }
 
 TLayerSide readSide(QString& s) {
+  if (const TLayerSide kicad = TakeKicadSide(s); kicad != lsNone) return kicad;
   if (sideTest(s, "SIDE A", "BOT")) return lsTop;
   if (sideTest(s, "SIDE B", nullptr)) return lsBottom;
   s.remove(QLatin1String("SIDE"), Qt::CaseInsensitive);
@@ -179,7 +181,8 @@ TLayerStyle longStyle(const QString& s, TLayerSide side, int32_t layNo, int32_t 
   if (hasAny(s, {"BLIND", "BURIED"})) return lyDrillDepth;
   if (hasAny(s, {"DRILL", "HOLE", "PLATED", "PLT", "THROUGH", "DRL", "UNP", "NP"})) return lyDrill;
   if (has(s, "MECH")) return lyMech;
-  if (hasAny(s, {"BOARD", "CONTOUR", "GEN", "OUTLINE", "KEEP-OUT", "EDGE_CUTS", "PROFILE"}) &&
+  if (hasAny(s, {"BOARD", "CONTOUR", "GEN", "OUTLINE", "KEEP-OUT", "EDGE_CUTS", "EDGE.CUTS",
+                 "PROFILE"}) &&
       !has(s, "COMPONENT"))
     return lyRoute;
   if (hasAny(s, {"V-CUT", "VCUT", "SCORING", "CUT"}) && !has(s, "OUT")) return lyScoring;
@@ -206,10 +209,12 @@ void sideByStyle(TtrnAttemptFile& f, const QString& s) {
   switch (st) {
     case lyCopper:
     case lyOuter:
+      // The words that made a short name outer copper tell its side too: Eagle's ".sol" is
+      // the bottom, as ".cmp" is the top.
       if (side != lsNone) break;
-      if (hasAny(s, {"COMP", "TOP"}))
+      if (hasAny(s, {"COMP", "TOP", "CMP", "PRMY"}))
         side = lsTop;
-      else if (hasAny(s, {"SOLDER", "BOTTOM", "BOT"}))
+      else if (hasAny(s, {"SOLDER", "BOTTOM", "BOT", "SOL", "SEC"}))
         side = lsBottom;
       break;
     case lyInner:
@@ -243,6 +248,23 @@ void sideByStyle(TtrnAttemptFile& f, const QString& s) {
     side = lsTop;
   else if (s.contains(QLatin1Char('B'), Qt::CaseInsensitive))
     side = lsBottom;
+}
+
+// Protel's letter extension of a Gerber file; false for the extensions every CAD program uses
+// for Gerber files, which say nothing of the layer.
+bool readProtelExt(const QString& AName, TtrnAttemptFile& a) {
+  const QString ext = filenames::ExtPart(AName).mid(1).toUpper();
+  if (!ext.startsWith(QLatin1Char('G')) ||
+      isAny(ext, {"GBR", "GBX", "GER", "GERBER", "GB", "G"}))
+    return false;
+  const ProtelExtReading r = ReadProtelExt(ext, -1, false);
+  a.Text = ext;
+  a.Style = r.Style;
+  a.Side = r.Side;
+  // Protel numbers inner layers from the first below the top: ".G1" is copper layer 2.
+  if (r.Style == lyInner || r.Style == lyInnerNeg) a.LayNo = r.LayerNumber + 1;
+  if (r.Style == lyMech) a.LayNo = r.LayerNumber;
+  return true;
 }
 
 bool isGerberType(TFileType t) {
@@ -291,9 +313,17 @@ TtrnAttemptFile AnalyzeTrnFile(const TtrnFile& AFile,
   if (AMode == 0 && !AContext.GbrNumeric) return a;
 
   const bool gerber = AFile.IsGerber();
+  if (AMode == kProtelMode) {
+    if (gerber && readProtelExt(AFile.Name, a)) return a;
+    // Other Gerber files as the reading of extensions has them (Eagle's ".cmp"), drill files as
+    // their names without the common part have them ("-NPTH").
+    AMode = gerber ? 4 : 1;
+  }
   QString s = AFile.Name;
   if (AContext.GbrExtEqual && gerber) removeAll(s, AContext.CommonGbrExt);
-  if (AMode == 1 || AMode == 2 || AMode == 3 || AMode == 5)
+  // The common part of a single Gerber file is all of its name, which would leave nothing to
+  // read: "top-cop.gbx" alone was read as an unnamed layer and put on the bottom.
+  if ((AMode == 1 || AMode == 2 || AMode == 3 || AMode == 5) && !(gerber && AContext.SingleGbr))
     removeAll(s, gerber ? AContext.CommonGbrPart : AContext.CommonDrillPart);
   switch (AMode) {
     case 2:
@@ -319,6 +349,12 @@ TtrnAttemptFile AnalyzeTrnFile(const TtrnFile& AFile,
   if (s.startsWith(QLatin1Char('.'))) s.remove(0, 1);
   a.Text = s;
   if (isInt32(s)) return a;
+  if (const int32_t inner = KicadInnerLayer(s); gerber && inner >= 1) {
+    a.Style = lyInner;
+    a.Side = lsInner;
+    a.LayNo = inner + 1;  // "In1_Cu" is the copper layer below the top
+    return a;
+  }
 
   const QStringList runs = digitRuns(s);
   QString decimal;
@@ -456,6 +492,23 @@ void TtrnLinkAttempt::Process(const std::vector<TtrnFile>& AFiles,
       FFiles[IndexOf(lyMech)].Style = lyRoute;
     else if (CountOf(lyDrawing) == 1 && CountOf(lyMech) == 0)
       FFiles[IndexOf(lyDrawing)].Style = lyRoute;
+  }
+  // Of several mechanical layers the first by number is the outline, as CAD programs number
+  // them ("Mechanical 1").
+  if (CountOf(lyRoute) == 0 && CountOf(lyMech) > 1) {
+    int first = -1;
+    bool unique = true;
+    for (int i = 0; i < GetCount(); ++i) {
+      const TtrnAttemptFile& f = FFiles[i];
+      if (!f.IsLayerFile() || f.Style != lyMech || f.LayNo < 1) continue;
+      if (first < 0 || f.LayNo < FFiles[first].LayNo) {
+        first = i;
+        unique = true;
+      } else if (f.LayNo == FFiles[first].LayNo) {
+        unique = false;
+      }
+    }
+    if (first >= 0 && unique) FFiles[first].Style = lyRoute;
   }
 
   // More masks than copper: the mask words were probably part of every name.

@@ -27,7 +27,11 @@ struct TtrnAttemptFile {
   bool IsLayerFile() const;
 };
 
-// Reads one file of the mapper in mode 0 to 6 (the name analysis's attempts) or 10 (the second
+// The reading of Protel's and Altium's letter extensions (".GTL", ".G1", ".GKO"); other files are
+// read as in mode 4.
+constexpr int32_t kProtelMode = 7;
+
+// Reads one file of the mapper in mode 0 to 7 (the name analysis's attempts) or 10 (the second
 // reading of solder masks, which skips the mask words).
 TtrnAttemptFile AnalyzeTrnFile(const TtrnFile& AFile,
                                int32_t AIdx,

@@ -5,12 +5,14 @@
 #include "board/QelOpenFiles.h"
 #include "board/QelStream.h"
 #include "platform/Exception.h"
+#include "platform/Messages.h"
 #include "shell/DocumentRegistry.h"
 #include "viewer/fraQelVwr.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 
 namespace {
 
@@ -28,7 +30,13 @@ std::unique_ptr<QWidget> frameOf(std::unique_ptr<TQelBoard> board, QBuffer* pack
 std::unique_ptr<QWidget> openCamFile(const QString& path) {
   std::unique_ptr<TQelBoard> board;
   std::unique_ptr<QBuffer> package;
-  TQelOpenFile::OpenFile(board, path, package);
+  QString linking;
+  TQelOpenFile::OpenFile(board, path, package, &linking);
+  // Files of an archive that could not have the layer they claimed: the user must know which.
+  QStringList warnings;
+  for (const QString& line : linking.split(QStringLiteral("\r\n")))
+    if (line.startsWith(QLatin1String("Warning: "))) warnings << line.mid(9);
+  if (!warnings.isEmpty()) ShowMsg(warnings.join(QStringLiteral("\r\n")), MsgKind::Warning);
   if (!board || board->StepIsEmpty())
     throw Exception(QStringLiteral("\"%1\" holds nothing that can be shown").arg(QFileInfo(path).fileName()));
   return frameOf(std::move(board), package.get());

@@ -42,8 +42,7 @@ const CorpusSet kSets[] = {
       {"SE_SG_IF_V2.GBL", 1281},
       {"SE_SG_IF_V2.GBO", 1025},
       {"SE_SG_IF_V2.GBS", 1024},
-      {"SE_SG_IF_V2.GD1", 1792,
-       "drill drawing (the .REP report); \"GD1\" reads as copper: a G with a number"},
+      {"SE_SG_IF_V2.GD1", 1792},  // the drill drawing (the .REP report), on a user layer
       {"SE_SG_IF_V2.GG1", 1792, "drill guide: no style word, so no layer"},
       {"SE_SG_IF_V2.GM1", 260},  // "M1 NC", the milling outline
       {"SE_SG_IF_V2.GM2", 1792,
@@ -107,9 +106,7 @@ const CorpusSet kSets[] = {
     {"nollezappare",
      {{"AssemblyTop.gdo", 150}, {"EtchLayer2Bottom.gdo", 1281}, {"ThruHolePlated.ncd", kThrough}}},
     {"eaglecad1",
-     {{"top-cop.gbx", 1280,
-       "a single Gerber file is its own common part; mode 1 reads nothing and the single-file rule "
-       "puts it on the bottom, winning the tie with mode 6"},
+     {{"top-cop.gbx", 1280},  // a single Gerber file keeps its name to be read
       {"top-cop.pdf", 128}}},
 };
 

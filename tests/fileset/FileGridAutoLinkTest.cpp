@@ -222,10 +222,12 @@ TEST_P(FileGridCorpus, LinksAsTheFilesSay) {
 // the names cannot know better, the expectation says what they give and why.
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(, FileGridCorpus, testing::Values(
-    // Protel extensions. Known misses: the drill drawing (GD1), drill guide (GG1) and mechanical
-    // layers (GM1, GM2) have no layer in the rules; the binary .DRL is no image file.
+    // Protel extensions; the drill drawing (GD1) and the drill guide (GG1) go on user layers.
+    // Known misses: the mechanical layers (GM1, GM2) have no layer in the rules; the binary
+    // .DRL is no image file.
     CorpusCase{"ProtelPnp", "protel-pnp",
                {{u"SE_SG_IF_V2.GTL"_s, 1280}, {u"SE_SG_IF_V2.GBL"_s, 1281},
+                {u"SE_SG_IF_V2.GD1"_s, 1792}, {u"SE_SG_IF_V2.GG1"_s, 1793},
                 {u"SE_SG_IF_V2.GTS"_s, 768},  {u"SE_SG_IF_V2.GBS"_s, 1024},
                 {u"SE_SG_IF_V2.GTO"_s, 769},  {u"SE_SG_IF_V2.GBO"_s, 1025},
                 {u"SE_SG_IF_V2.TXT"_s, 512},

@@ -405,20 +405,23 @@ TEST(FileGridFrame, CorpusProtelSetAddedAndLinked) {
                                 bool& success, int32_t&) { success = true; };
   TIniFile(ConfigIniPath()).WriteBool(u"ImportFilters"_s, u"Tarnis_Protel"_s, true);
   frame->Grid().RefreshFilters();  // offline: the built-in filters
-  // Names link part of the set, so the filters are tried too; where a filter's layer is already
-  // taken by a name's guess, the filter's file replaces it.
-  const int replace = mrFirstCommand + 1;
-  ScriptedMessages messages{mrYes, replace, replace, replace, replace};
+  // The names link more than half of the set (the drill drawing and guide on user layers), so
+  // nothing is asked and no filter is tried.
+  ScriptedMessages messages;
   frame->Grid().SetNameLinking(true);
   frame->Grid().AddFiles(paths);
   frame->Grid().PerformLinking(true);
   frame->UpdateGrid();
   ASSERT_GE(frame->elxGrid->topLevelItemCount(), 20);
   QStringList linked;
+  QString gtlRule;
   for (int r = 0; r < frame->elxGrid->topLevelItemCount(); ++r) {
     const QTreeWidgetItem* item = frame->elxGrid->topLevelItem(r);
     if (item->background(4).color() == QColor(204, 255, 204)) linked << item->text(0);
+    if (item->text(0) == u"SE_SG_IF_V2.GTL"_s) gtlRule = item->text(5);
   }
+  EXPECT_EQ(frame->elxGrid->headerItem()->text(5), u"Linked by"_s);
+  EXPECT_EQ(gtlRule, u"Filename analysis"_s);
   EXPECT_TRUE(linked.contains(u"SE_SG_IF_V2.GTL"_s)) << linked.join(u' ').toStdString();
   EXPECT_TRUE(linked.contains(u"SE_SG_IF_V2.GBL"_s));
   const int help = parent.property("helpContext").toInt();

@@ -138,3 +138,34 @@ TEST(Qeltool, OpenListsTheBoardsLayers) {
   EXPECT_TRUE(missing.err.contains("Cannot open file")) << missing.err.toStdString();
   EXPECT_EQ(qeltool({"open"}).exitCode, 2);
 }
+
+// "open" of a customer's archive (a real board zipped with its folder) says how each member was
+// linked and lists every layer member on the board: copper by its side words, the drill by its
+// type, the files that are no layers left out.
+TEST(Qeltool, OpenOfAnArchiveReportsTheLinking) {
+  const QString zip = QStandardPaths::findExecutable(QStringLiteral("zip"));
+  if (zip.isEmpty()) {
+    if (qEnvironmentVariableIsSet("CI")) FAIL() << "zip is not installed";
+    GTEST_SKIP() << "zip is not installed";
+  }
+  QTemporaryDir dir;
+  const QString archive = dir.filePath(QStringLiteral("hellboard.zip"));
+  QProcess pack;
+  pack.setWorkingDirectory(corpusDir() + QStringLiteral("/gerbv/example"));
+  pack.start(zip, {"-qr", archive, "hellboard"});
+  ASSERT_TRUE(pack.waitForFinished(30000));
+  ASSERT_EQ(pack.exitCode(), 0);
+
+  const ToolRun run = qeltool({"open", archive});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  for (const char* line :
+       {"\n  Filename analysis: 4 files\n", "\n  hellboard.front.gbr: Copper top (Filename analysis)\n",
+        "\n  hellboard.back.gbr: Copper bottom (Filename analysis)\n",
+        "\n  hellboard.plated-drill.cnc: Drill (Filename analysis)\n", "\n  README: Not used\n"})
+    EXPECT_TRUE(run.out.contains(QLatin1String(line))) << line << "\n" << run.out.toStdString();
+  for (const char* member : {"front", "back", "fab", "group1", "group2", "plated-drill"})
+    EXPECT_TRUE(run.out.contains(QRegularExpression(QStringLiteral("\t[^\t\n]*hellboard\\.") +
+                                                    QLatin1String(member) +
+                                                    QStringLiteral("\\.[a-z]+\tfeatures [1-9]"))))
+        << member << "\n" << run.out.toStdString();
+}

@@ -31,8 +31,10 @@ void printStep(TQelStepItem& step, const QString& indent, QTextStream& out) {
 
 // Opens a file as the program's "Open" does (a product file, a CAM archive, one Gerber, drill
 // or XYR file) and prints the board it became: per layer its ID, layer name, name, feature and
-// aperture counts and bound box in nanometres, then what stays in the caller's archive. When a
-// reader fails, its message is printed after the board handed back.
+// aperture counts and bound box in nanometres, then what stays in the caller's archive. An
+// archive's linking comes first: the sources that linked its members, warnings for members that
+// could not have the layer they claimed, and each member's layer. When a reader fails, its
+// message is printed after the board handed back.
 int run(const QStringList& args, QTextStream& out, QTextStream& err) {
   if (args.size() != 1) {
     err << "Usage: qeltool open FILE\n";
@@ -41,10 +43,16 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
   std::unique_ptr<TQelBoard> board;
   std::unique_ptr<QBuffer> archive;
   QString error;
+  QString linking;
   try {
-    TQelOpenFile::OpenFile(board, args.at(0), archive);
+    TQelOpenFile::OpenFile(board, args.at(0), archive, &linking);
   } catch (const Exception& e) {
     error = e.Message();
+  }
+  if (!linking.isEmpty()) {
+    out << "Linking:\n";
+    for (const QString& line : linking.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+      out << "  " << line << '\n';
   }
   if (board && board->Step()) {
     const TQelBox box = board->BoundBox();

@@ -1,0 +1,33 @@
+#pragma once
+
+// Layer codes that CAD programs put into file names and that the general side and style words do
+// not read: Protel's and Altium's letter extensions (".GTL", ".G2", ".GP1", ".GKO") and KiCad's
+// layer names ("F_Cu", "B.Mask", "In2_Cu"). The mapper's name analysis and the file list's
+// automatic linking both read them here.
+
+#include "geometry/QelLayers.h"  // TLayerStyle, TLayerSide
+
+#include <QString>
+
+#include <cstdint>
+
+struct ProtelExtReading {
+  TLayerStyle Style = lyNone;
+  TLayerSide Side = lsNone;
+  int32_t LayerNumber = -1;  // as written: ".G2" is 2, ".G2L" gives 1 (its inner layer number)
+  int32_t Rules = 0;         // how many style rules matched
+  bool SpanWanted = false;   // a drill file read to the end: its drill span is in Rest
+  QString Rest;              // the text without the codes that were read
+};
+
+// Reads an extension (with or without its dot, upper-case) as Protel's letter code. AStart gives
+// the layer number already known (-1 when none); ADrillProgram: the file is a drill program.
+ProtelExtReading ReadProtelExt(QString s, int32_t AStart, bool ADrillProgram);
+
+// KiCad names its layers with "F" (front) or "B" (back), a "_" or "." and the layer: "F_Cu",
+// "B.SilkS". Finds such a name in s (any case), removes its side letter with the separator and
+// answers the side; lsNone and s unchanged when there is none.
+TLayerSide TakeKicadSide(QString& s);
+
+// KiCad's inner copper "In<n>_Cu" or "In<n>.Cu" (any case): n, or -1 when s holds none.
+int32_t KicadInnerLayer(const QString& s);
