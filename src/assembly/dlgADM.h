@@ -57,7 +57,8 @@ public:
   // Writing it loads the product's board into the viewer (boardLoader when set).
   void SetProd(TtrnProduct* prod);
   TtrnProduct* Prod() const { return FProd; }
-  void SetShare(int v);
+  // warn: show the ordered-assembly warning when the rules call for it (once per product shown).
+  void SetShare(int v, bool warn = true);
   int Share() const { return fShare; }
   void SetContact(const QString& v) { fContact = v; }
   const QString& Contact() const { return fContact; }
@@ -130,6 +131,8 @@ public:
 
 protected:
   void closeEvent(QCloseEvent* e) override;
+  // Esc and every other dismissal go through the close rules.
+  void reject() override { close(); }
   void keyPressEvent(QKeyEvent* e) override;
   void wheelEvent(QWheelEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -10,6 +10,8 @@
 #include "board/QelFeText.h"
 #include "product/TQProduct.h"
 #include "product/trnProduct.h"
+#include "platform/AppPaths.h"
+#include "platform/IniFile.h"
 #include "viewer/QelViewer.h"
 #include "viewer/fraQelVwr.h"
 
@@ -115,7 +117,7 @@ TEST(AdmWindow, RightsAndShareRules) {
     w.dlg.UpdateButtons();
     EXPECT_EQ(w.a("btnSave")->isEnabled(), c.save);
     EXPECT_FALSE(w.a("btnEpNr")->isEnabled());
-    EXPECT_EQ(msgs.asked.contains(kOrderedWarning), c.status == 30);
+    EXPECT_EQ(msgs.asked.count(kOrderedWarning), c.status == 30 ? 1 : 0);  // set and shown: one warning
     if (c.share == 1) {
       EXPECT_FALSE(w.a("btnPnPExport")->isEnabled());
     }
@@ -172,6 +174,37 @@ TEST(AdmWindow, CloseQuestionsInOrder) {
     EXPECT_FALSE(w.dlg.isVisible());
     EXPECT_EQ(w.dlg.result(), QDialog::Rejected);  // nothing was saved
   }
+}
+
+TEST(AdmWindow, EscapeAsksBeforeUnsavedEditsAreLostAndStoresTheZoom) {
+  Window w(0, {true, false, true});
+  const TextHandler oldText = setTextHandler([](const TextRequest&) -> std::optional<QString> { return QStringLiteral("2.25"); });
+  w.a("mnuZoom")->trigger();
+  setTextHandler(oldText);
+  w.dlg.SetModified(1);
+  w.dlg.UpdateButtons();
+  ScriptedMessages msgs;
+  msgs.answers = {mrNo};
+  QTest::keyClick(&w.dlg, Qt::Key_Escape);
+  ASSERT_EQ(msgs.asked.size(), 1);
+  EXPECT_TRUE(msgs.asked[0].startsWith(QStringLiteral("You have made changes to the product data which have not been saved.")));
+  EXPECT_TRUE(w.dlg.isVisible());
+  EXPECT_TRUE(w.dlg.Model().AnyModified());
+  msgs.answers = {mrYes};
+  QTest::keyClick(&w.dlg, Qt::Key_Escape);
+  EXPECT_EQ(msgs.asked.size(), 2);
+  EXPECT_FALSE(w.dlg.isVisible());
+  EXPECT_FALSE(w.dlg.Model().AnyModified());
+  EXPECT_EQ(TIniFile(ConfigIniPath()).ReadInteger(QStringLiteral("ADM"), QStringLiteral("Zoom"), 0), 22500);
+}
+
+TEST(AdmWindow, BomPdfButtonSaysItIsNotMadeYet) {
+  Window w(0, {true, false, true});
+  ScriptedMessages msgs;
+  EXPECT_TRUE(w.a("btnPDF")->isVisible());
+  w.a("btnPDF")->setEnabled(true);
+  w.a("btnPDF")->trigger();
+  EXPECT_EQ(msgs.asked, QStringList{QStringLiteral("Not yet implemented")});
 }
 
 TEST(AdmWindow, AlignByMouseInBothPickOrders) {
