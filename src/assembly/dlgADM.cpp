@@ -754,13 +754,8 @@ void TdlgADM::keyPressEvent(QKeyEvent* e) {
       if (key == Qt::Key_A) {
         fAdm->ToggleAlerts();
         fComps->PropagateAlerts();
-      } else if (QTreeWidgetItem* item = fComps->tree()->currentItem()) {
-        const bool expand = key == Qt::Key_E;
-        std::function<void(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* it) {
-          it->setExpanded(expand);
-          for (int i = 0; i < it->childCount(); ++i) walk(it->child(i));
-        };
-        walk(item);
+      } else {
+        ExpandFocused(key == Qt::Key_E);
       }
     });
   } else if (pag->currentIndex() == 0 && key != Qt::Key_Escape) {
@@ -771,6 +766,14 @@ void TdlgADM::keyPressEvent(QKeyEvent* e) {
     return;
   }
   e->accept();
+}
+
+void TdlgADM::ExpandFocused(bool expand) {
+  std::function<void(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* it) {
+    it->setExpanded(expand);
+    for (int i = 0; i < it->childCount(); ++i) walk(it->child(i));
+  };
+  if (QTreeWidgetItem* item = fComps->tree()->currentItem()) walk(item);
 }
 
 bool TdlgADM::eventFilter(QObject* watched, QEvent* event) {

@@ -80,6 +80,8 @@ public:
   std::function<int(QIODevice& str, TCompLayers& lays, TQelPoint size, bool bottomOnly)> pnpImport;
   std::function<int(QIODevice* str, TCompLayers& lays, TQelPoint sw, QString& fileName)> bomImport;
   std::function<bool(const QString& caption, const QString& prompt, QString& text)> inputMemo;
+  // The part search of Link (default: the component-search service, three results with sellers).
+  std::function<TOctoPartResultSet(const QString& mpn)> partSearch;
 
   void FormShow();
   adm::AssemblyDataManager& Model() { return *fAdm; }
@@ -128,6 +130,8 @@ public:
   void FindProduct();
   void Clear();
   void PopupOpening();
+  // The focused tree row with all its sub-rows.
+  void ExpandFocused(bool expand);
 
 protected:
   void closeEvent(QCloseEvent* e) override;
