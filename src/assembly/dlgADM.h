@@ -36,6 +36,7 @@ class TfraQelVwr;
 class TQelBoard;
 class TtrnProduct;
 class TTQProduct;
+struct TOctoPartResultSet;
 
 class TdlgADM final : public QDialog {
   Q_OBJECT

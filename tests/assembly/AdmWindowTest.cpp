@@ -223,6 +223,8 @@ TEST(AdmWindow, ExpandAndCollapseTakeTheSubRows) {
   ASSERT_GT(part->childCount(), 0);  // the resistor's two instances
   const auto all = [&](bool expanded) { return cls->isExpanded() == expanded && part->isExpanded() == expanded; };
   tree->setCurrentItem(cls);
+  w.dlg.PopupOpening();
+  ASSERT_TRUE(w.a("mnuExpand")->isEnabled());
   w.a("mnuCollapse")->trigger();
   EXPECT_TRUE(all(false));
   w.a("mnuExpand")->trigger();
