@@ -298,8 +298,3 @@ TEST(SendRfqCodes, ClassAndOptionText) {
     EXPECT_EQ(RfqProdNvp(QString::fromLatin1(c.options)), QString::fromLatin1(c.prodNvp));
   }
 }
-
-TEST(SendRfqCodes, OnlyOfficesOneThreeAndSevenTakeRequests) {
-  const std::pair<int, int> cases[] = {{1, 304}, {3, 306}, {7, 4206}, {8, 0}, {2, 0}, {0, 0}, {-1, 0}};
-  for (const auto& [office, company] : cases) EXPECT_EQ(RfqCompanyId(office), company) << office;
-}

@@ -325,6 +325,12 @@ TEST_F(OrdersServerTest, PrintingWithoutAPrinterSendsNothing) {
   EXPECT_TRUE(log.texts[0].startsWith(QLatin1String("No printer is installed")));
 }
 
+TEST(SendRfqOffices, OnlyOfficesOneThreeAndSevenTakeRequests) {
+  // Office 8 has a company of its own for business documents, yet receives no requests.
+  const std::pair<int, int> cases[] = {{1, 304}, {3, 306}, {7, 4206}, {8, 0}, {2, 0}, {0, 0}, {-1, 0}};
+  for (const auto& [office, company] : cases) EXPECT_EQ(RfqCompanyId(office), company) << office;
+}
+
 TEST_F(OrdersServerTest, SendRfqStoresTheRequestAndItsJob) {
   auto access = login(QStringLiteral("demo"));
   TdmBrowserZIV browser(*access);
