@@ -194,6 +194,8 @@ TfraQuoteGrid::TfraQuoteGrid(QWidget* parent) : QWidget(parent) {
     dtpDateSelected(d);
     dtp->hide();
   });
+  // Closing the pop-up without a choice hides the picker as well.
+  dtp->calendarWidget()->window()->installEventFilter(this);
 }
 
 int32_t TfraQuoteGrid::itemValue(const QString& text) {
@@ -369,12 +371,10 @@ void TfraQuoteGrid::cgDayCheckboxAnchorClick() {
   const QPoint arrow = dtp->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxArrow, dtp).center();
   QMouseEvent press(QEvent::MouseButtonPress, arrow, dtp->mapToGlobal(arrow), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
   QCoreApplication::sendEvent(dtp, &press);
-  // Closing the pop-up without a choice hides the picker as well.
-  if (QWidget* popup = dtp->calendarWidget()->window(); popup != window()) popup->installEventFilter(this);
 }
 
 bool TfraQuoteGrid::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::Hide && dtp->calendarWidget() && watched == dtp->calendarWidget()->window()) dtp->hide();
+  if (event->type() == QEvent::Hide && watched == dtp->calendarWidget()->window()) dtp->hide();
   return QWidget::eventFilter(watched, event);
 }
 
