@@ -289,11 +289,11 @@ TEST(AdmWindow, BomExportWritesTheShownReport) {
     Window w(0, {true, false, true});
     ScriptedMessages msgs;
     EXPECT_FALSE(w.a("btnBomExport")->isEnabled());
-    w.a("btnBomSupp")->trigger();
+    w.a("btnBomComp")->trigger();
     ASSERT_EQ(w.dlg.pages()->currentIndex(), 1);
     ASSERT_TRUE(w.a("btnBomExport")->isEnabled());
     w.a("btnBomExport")->trigger();
-    EXPECT_EQ(proposed, QStringLiteral("100077 Supplier list.xls"));
+    EXPECT_EQ(proposed, QStringLiteral("100077 Component list.xls"));
     EXPECT_TRUE(msgs.asked.isEmpty());
     EXPECT_FALSE(w.a("btnBomExport")->isEnabled());
     EXPECT_FALSE(w.a("btnPDF")->isEnabled());
@@ -330,11 +330,9 @@ TEST(AdmWindow, BomExportWritesTheShownReport) {
 TEST(AdmWindow, PnPExportOpensOnTheWindowsComponents) {
   Window w(0, {true, false, true});
   QStringList previewed;
-  QString title;
   QTimer::singleShot(0, [&] {
     auto* dlg = qobject_cast<TdlgPnPExport*>(QApplication::activeModalWidget());
     if (!dlg) return;
-    title = dlg->windowTitle();
     const QTableWidget* g = dlg->previewGrid();
     for (int r = 0; r < g->rowCount(); ++r)
       for (int c = 0; c < g->columnCount(); ++c)
