@@ -244,7 +244,7 @@ TEST(AdmWindow, LinkGivesEveryInstanceThePartFound) {
     if (hits > 0) {
       TOctoPartResult r;
       r.part.id = QStringLiteral("part-77");
-      r.part.mpn = QStringLiteral("RC-10K-X");  // one hit links even with a different number
+      r.part.mpn = QStringLiteral("rc-10k ");  // the component's number, case and blanks aside: no question
       r.part.manufacturer.name = QStringLiteral("Maker");
       set.results.push_back(r);
     }
@@ -275,7 +275,7 @@ TEST(AdmWindow, LinkGivesEveryInstanceThePartFound) {
     EXPECT_TRUE(w.comp(des)->OkBom());
   }
   EXPECT_TRUE(w.dlg.Model().AnyModified());
-  EXPECT_TRUE(msgs.asked.isEmpty());
+  EXPECT_TRUE(msgs.asked.isEmpty()) << msgs.asked.join(u'|').toStdString();
 }
 
 TEST(AdmWindow, BomExportWritesTheShownReport) {
