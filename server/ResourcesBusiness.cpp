@@ -234,6 +234,20 @@ void AppServer::registerBusinessRoutes() {
                                     {QStringLiteral("qty"), FieldType::String}}));
   });
 
+  // The quotations a licence asked for: the caller's company's, or any for an office user.
+  addRoute("GET", QStringLiteral("browser/userquotes"), true, [](Call& call) {
+    const bool all = call.User().Allow(rOffice);
+    QSqlQuery q = Exec(call.Db(),
+                       QStringLiteral("SELECT q.quotenumber, COALESCE(p.prodno, ''), q.days, q.qty FROM quotations q "
+                                      "LEFT JOIN products p ON p.id = q.productid WHERE q.licenseid = ? "
+                                      "AND (? OR q.trncoid = ?) ORDER BY q.id"),
+                       {call.QueryInt(QStringLiteral("LicenseID")), all, call.User().TrnCoID});
+    return Reply::Table(ToTable(q, {{QStringLiteral("quotenumber"), FieldType::String},
+                                    {QStringLiteral("ProdNr"), FieldType::String},
+                                    {QStringLiteral("days"), FieldType::String},
+                                    {QStringLiteral("qty"), FieldType::String}}));
+  });
+
   // --- job orders and requests for quotation ----------------------------------------------------
 
   addRoute("GET", QStringLiteral("browser/insertjo"), true, [](Call&) {

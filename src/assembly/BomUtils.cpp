@@ -508,8 +508,9 @@ void AnalyseBomGrid(BomGrid& grid, int& firstRow, int& hdrRow, const std::functi
       ++firstRow;
     }
   }
-  for (int col = 1; col < cols; ++col)
-    grid.setCell(0, col, hdrRow >= 1 ? kindFromHeader(grid.cell(hdrRow, col).trimmed()) : QString());
+  // Without a header row the kinds already in row 0 (the user's stored mapping) stand.
+  if (hdrRow >= 1)
+    for (int col = 1; col < cols; ++col) grid.setCell(0, col, kindFromHeader(grid.cell(hdrRow, col).trimmed()));
   for (int col = 1; col < cols; ++col)
     if (grid.cell(0, col).isEmpty()) grid.setCell(0, col, kindFromContent(grid, col, firstRow, hdrRow));
   if (textWidth) {

@@ -362,8 +362,7 @@ void TdlgADM::buildToolbars(QWidget* host) {
   addButton(barProduct, QStringLiteral("btnPrice"), QStringLiteral("Prices"), QStringLiteral("Get estimated prices for components"));
   QAction* save = addButton(barProduct, QStringLiteral("btnSave"), QStringLiteral("Save"), kSaveHint);
   save->setEnabled(false);
-  // The PDF of the shown report is not made by this window: its button stays hidden.
-  addButton(barProduct, QStringLiteral("btnPDF"), QStringLiteral("BOM"), QStringLiteral("Save the currently displayed BOM as a PDF file"))->setVisible(false);
+  addButton(barProduct, QStringLiteral("btnPDF"), QStringLiteral("BOM"), QStringLiteral("Save the currently displayed BOM as a PDF file"));
   addButton(barProduct, QStringLiteral("btnClear"), QStringLiteral("Clear"), QStringLiteral("Delete all components"));
   QToolBar* barHelp = bar(QStringLiteral("barHelp"), QStringLiteral("Help"));
   addButton(barHelp, QStringLiteral("btnExit"), QStringLiteral("Exit"), QStringLiteral("Close the Assembly Data Manager"));
@@ -432,6 +431,7 @@ void TdlgADM::buildToolbars(QWidget* host) {
   on("btnSave", [this] { Save(); });
   on("btnClear", [this] { Clear(); });
   on("btnExit", [this] { close(); });
+  on("btnPDF", [] { ShowMsg(QStringLiteral("Not yet implemented"), MsgKind::Information); });
   on("btnHelp", [] { OpenDocument(QStringLiteral("https://manual.tarnis.example/modules/assembly-data-manager")); });
   on("btnManual", [] { OpenDocument(QFileInfo(QApplication::applicationFilePath()).completeBaseName() + QStringLiteral(".pdf")); });
   on("btnEpNr", [this] { FindProduct(); });
@@ -469,12 +469,12 @@ void TdlgADM::SetProd(TtrnProduct* prod) {
   UpdateButtons();
 }
 
-void TdlgADM::SetShare(int v) {
+void TdlgADM::SetShare(int v, bool warn) {
   fShare = v;
   const ShareRules r = ComputeShareRules(v, fZIVMode, fActiveOrder, FProd && FProd->IsAssy(), FProd ? FProd->AssyStatus() : 0);
   action(QStringLiteral("btnPrice"))->setEnabled(r.priceEnabled);
   QAction* save = action(QStringLiteral("btnSave"));
-  if (r.showOrderedWarning) ShowMsg(kOrderedWarning, MsgKind::Warning);
+  if (r.showOrderedWarning && warn) ShowMsg(kOrderedWarning, MsgKind::Warning);
   if (r.saveEnabled) {
     save->setToolTip(kSaveHint);
     lblNoSave->clear();
@@ -505,8 +505,9 @@ void TdlgADM::FormShow() {
     price->setText(QStringLiteral("RFQ"));
     price->setToolTip(QStringLiteral("Generate an RFQ for assembly"));
   }
-  // The share rules depend on the Plus right, read only now.
-  SetShare(fShare);
+  // The share rules depend on the Plus right, read only now; the ordered warning was shown when
+  // the share was set.
+  SetShare(fShare, false);
   if (fZIVMode && fList->Count() > 0 && fShare > 0) {
     action(QStringLiteral("btnBomComp"))->setChecked(true);
     listButton(action(QStringLiteral("btnBomComp")));
@@ -753,13 +754,8 @@ void TdlgADM::keyPressEvent(QKeyEvent* e) {
       if (key == Qt::Key_A) {
         fAdm->ToggleAlerts();
         fComps->PropagateAlerts();
-      } else if (QTreeWidgetItem* item = fComps->tree()->currentItem()) {
-        const bool expand = key == Qt::Key_E;
-        std::function<void(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* it) {
-          it->setExpanded(expand);
-          for (int i = 0; i < it->childCount(); ++i) walk(it->child(i));
-        };
-        walk(item);
+      } else {
+        ExpandFocused(key == Qt::Key_E);
       }
     });
   } else if (pag->currentIndex() == 0 && key != Qt::Key_Escape) {
@@ -770,6 +766,14 @@ void TdlgADM::keyPressEvent(QKeyEvent* e) {
     return;
   }
   e->accept();
+}
+
+void TdlgADM::ExpandFocused(bool expand) {
+  std::function<void(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* it) {
+    it->setExpanded(expand);
+    for (int i = 0; i < it->childCount(); ++i) walk(it->child(i));
+  };
+  if (QTreeWidgetItem* item = fComps->tree()->currentItem()) walk(item);
 }
 
 bool TdlgADM::eventFilter(QObject* watched, QEvent* event) {

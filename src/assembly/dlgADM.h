@@ -36,6 +36,7 @@ class TfraQelVwr;
 class TQelBoard;
 class TtrnProduct;
 class TTQProduct;
+struct TOctoPartResultSet;
 
 class TdlgADM final : public QDialog {
   Q_OBJECT
@@ -57,7 +58,8 @@ public:
   // Writing it loads the product's board into the viewer (boardLoader when set).
   void SetProd(TtrnProduct* prod);
   TtrnProduct* Prod() const { return FProd; }
-  void SetShare(int v);
+  // warn: show the ordered-assembly warning when the rules call for it (once per product shown).
+  void SetShare(int v, bool warn = true);
   int Share() const { return fShare; }
   void SetContact(const QString& v) { fContact = v; }
   const QString& Contact() const { return fContact; }
@@ -79,6 +81,8 @@ public:
   std::function<int(QIODevice& str, TCompLayers& lays, TQelPoint size, bool bottomOnly)> pnpImport;
   std::function<int(QIODevice* str, TCompLayers& lays, TQelPoint sw, QString& fileName)> bomImport;
   std::function<bool(const QString& caption, const QString& prompt, QString& text)> inputMemo;
+  // The part search of Link (default: the component-search service, three results with sellers).
+  std::function<TOctoPartResultSet(const QString& mpn)> partSearch;
 
   void FormShow();
   adm::AssemblyDataManager& Model() { return *fAdm; }
@@ -127,9 +131,13 @@ public:
   void FindProduct();
   void Clear();
   void PopupOpening();
+  // The focused tree row with all its sub-rows.
+  void ExpandFocused(bool expand);
 
 protected:
   void closeEvent(QCloseEvent* e) override;
+  // Esc and every other dismissal go through the close rules.
+  void reject() override { close(); }
   void keyPressEvent(QKeyEvent* e) override;
   void wheelEvent(QWheelEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -551,12 +551,8 @@ void TdlgADM::buildPopup() {
     fAdm->ToggleAlerts();
     fComps->PropagateAlerts();
   }, QKeySequence(Qt::ALT | Qt::Key_A));
-  item("mnuExpand", QStringLiteral("Expand"), [this] {
-    if (QTreeWidgetItem* it = fComps->tree()->currentItem()) it->setExpanded(true);
-  }, QKeySequence(Qt::ALT | Qt::Key_E));
-  item("mnuCollapse", QStringLiteral("Collapse"), [this] {
-    if (QTreeWidgetItem* it = fComps->tree()->currentItem()) it->setExpanded(false);
-  }, QKeySequence(Qt::ALT | Qt::Key_C));
+  item("mnuExpand", QStringLiteral("Expand"), [this] { ExpandFocused(true); }, QKeySequence(Qt::ALT | Qt::Key_E));
+  item("mnuCollapse", QStringLiteral("Collapse"), [this] { ExpandFocused(false); }, QKeySequence(Qt::ALT | Qt::Key_C));
   // The shortcuts work while the list has the focus, not only with the menu open.
   for (QAction* a : popComp->actions())
     if (!a->shortcut().isEmpty()) {
@@ -819,7 +815,8 @@ void TdlgADM::Link() {
     TQelFeComponent* c = fList->Row(r).comp;
     if (c) {
       const QString mpn = c->ManufPN().trimmed();
-      const TOctoPartResultSet found = dmOctopart().Search(mpn, FProd ? FProd->ProdID() : 0, args, true, 3, 0);
+      const TOctoPartResultSet found =
+          partSearch ? partSearch(mpn) : dmOctopart().Search(mpn, FProd ? FProd->ProdID() : 0, args, true, 3, 0);
       std::vector<LinkCandidate> candidates;
       for (const TOctoPartResult& res : found.results)
         candidates.push_back({res.part.id, res.part.ManufName(), res.part.mpn, res.part.shortDescription});

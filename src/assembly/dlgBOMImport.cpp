@@ -297,15 +297,7 @@ TdlgBOMImport::TdlgBOMImport(QWidget* parent) : QDialog(parent) {
       showSource();
     });
     a = menu.addAction(QStringLiteral("&Paste row(s) after clicked row"), this, [this, clicked] {
-      const QStringList lines = QGuiApplication::clipboard()->text().split(
-          QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts);
-      for (int k = 0; k < lines.size(); ++k) {
-        QStringList row{QString()};
-        row << lines.at(k).split(u'\t');
-        fBom.Source.cells.insert(clicked + 1 + k, row);
-      }
-      showSource();
-      buildParsed();
+      pasteRows(clicked, QGuiApplication::clipboard()->text());
     });
     a->setEnabled(clicked >= 0);
     QMenu* sub = menu.addMenu(QStringLiteral("Rearrange cells"));
@@ -722,6 +714,22 @@ void TdlgBOMImport::okClicked() {
       AskYesNo(QStringLiteral("Do you wish to copy this message to the clipboard?\r\n") + report))
     QGuiApplication::clipboard()->setText(report);
   accept();
+}
+
+void TdlgBOMImport::pasteRows(int after, const QString& text) {
+  const QStringList lines = text.split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts);
+  if (lines.isEmpty()) return;
+  for (int k = 0; k < lines.size(); ++k) {
+    QStringList row{QString()};
+    row << lines.at(k).split(u'\t');
+    fBom.Source.cells.insert(after + 1 + k, row);
+  }
+  showSource();
+  // The pasted rows stay selected, ready for the cell commands.
+  bookGrid->clearSelection();
+  bookGrid->setRangeSelected(
+      QTableWidgetSelectionRange(after + 1, 0, after + int(lines.size()), bookGrid->columnCount() - 1), true);
+  buildParsed();
 }
 
 void TdlgBOMImport::done(int r) {

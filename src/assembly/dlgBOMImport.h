@@ -68,6 +68,8 @@ public:
   void replaceInColumn(int col, const QString& search, const QString& replace);
   void rearrangeCells();
   void deleteParsedRow(int row);
+  // Inserts the text's lines (tab-separated cells) after source row `after` and selects them.
+  void pasteRows(int after, const QString& text);
 
 private:
   void optionsChanged();

@@ -366,6 +366,10 @@ MemTable* TdmBrowserZIV::GetProdQuotes(int32_t AProdID) {
   return fetch(QStringLiteral("browser/prodquotes"), FDMTProdQuotes, QStringLiteral("ProdId"), QString::number(AProdID));
 }
 
+MemTable* TdmBrowserZIV::GetUserQuotes(int32_t ALicenseID) {
+  return fetch(QStringLiteral("browser/userquotes"), FDMTUserQuotes, QStringLiteral("LicenseID"), QString::number(ALicenseID));
+}
+
 int32_t TdmBrowserZIV::GetProdReorderCount(int32_t AProdID) {
   const QString resource = QStringLiteral("browser/prodreordercount");
   QUrlQuery query;

@@ -104,6 +104,8 @@ public:
   MemTable* GetProdOrderHistory(int32_t AProdID);
   MemTable* GetProdManufHistory(int32_t AProdID);
   MemTable* GetProdQuotes(int32_t AProdID);
+  // The quotations a licence asked for (quotenumber, ProdNr, days, qty), oldest first.
+  MemTable* GetUserQuotes(int32_t ALicenseID);
   // The number of orders of the product; -1 the user may not modify it, -2 it may not be
   // modified, -3 requests for quotation are active.
   int32_t GetProdReorderCount(int32_t AProdID);
@@ -138,6 +140,7 @@ public:
   MemTable FDMTProdOrderHistory;
   MemTable FDMTProdManufHistory;
   MemTable FDMTProdQuotes;
+  MemTable FDMTUserQuotes;
   MemTable FDMTMyOrderHistory;
   MemTable FDMTPackList;
   MemTable FDMTTestCatalog;

@@ -263,24 +263,41 @@ TEMSOrder BuildCartOrder(const std::vector<TCartPos>& positions, const CartOrder
   return order;
 }
 
-CartContact FindOrderingContact(MemTable& contacts, int32_t licenseId, const QString& userName) {
-  const auto findUnique = [&](const std::function<bool(int)>& match) {
-    int found = -1;
-    for (int r = 0; r < contacts.RecordCount(); ++r) {
-      if (!match(r)) continue;
-      if (found >= 0) return -2;  // several: ambiguous
-      found = r;
-    }
-    return found;
-  };
+CartContact FindOrderingContact(MemTable& contacts,
+                                int32_t licenseId,
+                                const QString& userName,
+                                const ContactChooser& choose) {
   const int licCol = contacts.FieldIndex(QStringLiteral("tarnislicenseid"));
   const int nameCol = contacts.FieldIndex(QStringLiteral("firstname"));
+  const int deptCol = contacts.FieldIndex(QStringLiteral("departmentname"));
+  // -1 when no row matches; the one row, or the one the user picks among several (-2: none picked).
+  const auto pick = [&](const std::function<bool(int)>& match) {
+    std::vector<int> rows;
+    for (int r = 0; r < contacts.RecordCount(); ++r)
+      if (match(r)) rows.push_back(r);
+    if (rows.empty()) return -1;
+    if (rows.size() == 1) return rows.front();
+    QStringList names;
+    for (int r : rows) {
+      QString text = nameCol >= 0 ? contacts.Cell(r, nameCol).toString().trimmed() : QString();
+      const QString dept = deptCol >= 0 ? contacts.Cell(r, deptCol).toString().trimmed() : QString();
+      if (!dept.isEmpty()) text += QStringLiteral(" (") + dept + u')';
+      names << text;
+    }
+    const int chosen = choose ? choose(names) : -1;
+    return chosen >= 0 && chosen < int(rows.size()) ? rows[size_t(chosen)] : -2;
+  };
   int row = -1;
-  if (licCol >= 0 && licenseId > 0) row = findUnique([&](int r) { return contacts.Cell(r, licCol).toInt() == licenseId; });
-  if (row == -1 && nameCol >= 0 && !userName.trimmed().isEmpty())
-    row = findUnique([&](int r) {
-      return contacts.Cell(r, nameCol).toString().trimmed().compare(userName.trimmed(), Qt::CaseInsensitive) == 0;
-    });
+  if (licCol >= 0 && licenseId > 0) row = pick([&](int r) { return contacts.Cell(r, licCol).toInt() == licenseId; });
+  const QString user = userName.trimmed();
+  QStringList parts{user};
+  if (const qsizetype blank = user.indexOf(u' '); blank > 0)
+    parts << user.left(blank).trimmed() << user.mid(blank + 1).trimmed();
+  for (const QString& part : parts) {
+    if (row != -1 || nameCol < 0) break;
+    if (part.isEmpty()) continue;
+    row = pick([&](int r) { return contacts.Cell(r, nameCol).toString().contains(part, Qt::CaseInsensitive); });
+  }
   CartContact c;
   if (row < 0) return c;
   const auto cell = [&](const char* name) {

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class TtrnProduct;
@@ -110,9 +111,11 @@ TEMSOrder BuildCartOrder(const std::vector<TCartPos>& positions, const CartOrder
 class MemTable;
 class TtrnPriceLists;
 
-// The ordering user's contact person in the company's contact table: by licence ID, else by a
-// first name equal to the user name (case ignored). Only one matching row counts: with none or
-// several nobody is guessed and ordering stays disabled.
+// The ordering user's contact person in the company's contact table. The lookups, in order, until
+// one matches: the licence ID; a first name containing the user name; when the user name has a
+// blank, a first name containing its part before the first blank, then its part after it (case
+// ignored throughout). One matching row is taken; when several match, choose is handed their
+// "first name (department)" texts and returns the index picked, or -1: nobody is guessed.
 struct CartContact {
   bool Found = false;
   int32_t AddrID = 0;
@@ -120,7 +123,11 @@ struct CartContact {
   QString FirstName;
   QString Department;
 };
-CartContact FindOrderingContact(MemTable& contacts, int32_t licenseId, const QString& userName);
+using ContactChooser = std::function<int(const QStringList& candidates)>;
+CartContact FindOrderingContact(MemTable& contacts,
+                                int32_t licenseId,
+                                const QString& userName,
+                                const ContactChooser& choose = {});
 
 // The "Rate" of the office and currency in the current-rates table, 1.0 when missing or 0.
 float CartExchangeRate(MemTable& rates, int32_t officeId, int32_t currencyId);

@@ -150,8 +150,10 @@ void FillProductPropertiesGrid(HistoryGrid& grid,
 // The "IPC" value of a request and its "ProdNVP" text from the product's option codes.
 int32_t RfqIpcClass(const QString& options);
 QString RfqProdNvp(const QString& options);
-// Stores a request for quotation and its job entry; false, storing nothing, for a user of a
-// sales office without a company of its own. Backend errors propagate.
+// The company that answers a request for quotation of a sales office (1, 3 and 7); 0 for others.
+int32_t RfqCompanyId(int32_t office);
+// Stores a request for quotation and its job entry; false, storing nothing, for a user of another
+// sales office. Backend errors propagate.
 bool SendRfq(TtrnProduct& product,
              const QString& qtys,
              const QString& days,

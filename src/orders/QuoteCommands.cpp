@@ -33,6 +33,7 @@ public:
       if (const TTQProduct* listed = browser->Products().FindByNumber(product.ProdNr())) {
         fProduct->ShareState = listed->ShareState;
         fProduct->Shares = listed->Shares;
+        fProduct->Folders = listed->Folders;  // an order asks to take it off the shopping list
       }
     }
     // A product the viewer shows may be ordered unless a partner shared it for quotes only.

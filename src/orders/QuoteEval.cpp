@@ -17,6 +17,9 @@ bool OfficeHasRate(int32_t currencyID) {
 TQuoteCurrency ResolveQuoteCurrency(int32_t userCurrencyID,
                                     const TtrnPriceOffice& office,
                                     MemTable* currentRates) {
+  // A currency without a name here keeps the user's id: its quotes read "???" at the rate 1.0,
+  // never the name of a currency they are not in.
+  if (userCurrencyID < 1 || userCurrencyID > 8) return {userCurrencyID, 1.0f};
   if (OfficeHasRate(userCurrencyID))
     return {userCurrencyID, userCurrencyID == 6 ? 1.0f : office.RateByID(userCurrencyID)};
   if (!currentRates || currentRates->FieldCount() == 0) return {};

@@ -21,7 +21,7 @@ struct TQuoteCurrency {
 // The office record's rate for the user's currency; for a currency the record has no rate for
 // (PLN) the current rates of the office (its currency per the office's currency, divided by the
 // dollar's); with none there the quotation stays in US dollars. Amounts in dollars are never
-// named after another currency.
+// named after another currency. An id outside 1..8 stays the user's, at the rate 1.0.
 TQuoteCurrency ResolveQuoteCurrency(int32_t userCurrencyID,
                                     const TtrnPriceOffice& office,
                                     MemTable* currentRates);

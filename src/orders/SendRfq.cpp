@@ -22,16 +22,18 @@ int32_t orderTypeOf(TtrnProduct& p) {
   return 6;
 }
 
-// The company that answers requests of a sales office; 0 for an office without one.
-int32_t requestCompany(int32_t office) {
-  try {
-    return OfficeCompanyId(office);
-  } catch (const Exception&) {
-    return 0;
+}  // namespace
+
+int32_t RfqCompanyId(int32_t office) {
+  // Requests go only to the offices that answer them; other offices' companies (business
+  // documents know more) never receive one.
+  switch (office) {
+    case 1:
+    case 3:
+    case 7: return OfficeCompanyId(office);
+    default: return 0;
   }
 }
-
-}  // namespace
 
 bool SendRfq(TtrnProduct& product,
              const QString& qtys,
@@ -40,7 +42,7 @@ bool SendRfq(TtrnProduct& product,
              const QString& options,
              TdmAccessZIV& access,
              TdmBrowserZIV& browser) {
-  const int32_t company = requestCompany(access.UserOfficeID());
+  const int32_t company = RfqCompanyId(access.UserOfficeID());
   if (company == 0) return false;
   const QDateTime now = currentDateTime();
 

@@ -16,6 +16,7 @@
 #include "pricing/trnBusDoc.h"
 #include "pricing/trnOrderConfDoc.h"
 #include "pricing/trnPriceList.h"
+#include "product/TQProduct.h"
 #include "product/trnProduct.h"
 #include "shell/OpenDocument.h"
 #include "shell/dlgPdfVwr.h"
@@ -163,7 +164,13 @@ void TfraCart::Init() {
   tree->clear();
   edtReq->clear();
   MemTable* contacts = fBrowser.GetContactPersons();
-  const CartContact me = FindOrderingContact(*contacts, fAccess.UserLicenseID(), fAccess.UserName());
+  const CartContact me = FindOrderingContact(*contacts, fAccess.UserLicenseID(), fAccess.UserName(), [this](const QStringList& names) {
+    const int r = ShowMsg(QStringLiteral("Several contact persons of your company match your user name %1.\r\n"
+                                         "Select the one who places your orders.")
+                              .arg(fAccess.UserName()),
+                          MsgKind::Confirm, names, true, QStringLiteral("Ordered by"));
+    return r >= mrFirstCommand ? r - mrFirstCommand : -1;
+  });
   fMyAddrID = me.AddrID;
   fMyAttID = me.AttID;
   if (me.Found) {
@@ -264,7 +271,9 @@ bool TfraCart::eventFilter(QObject* watched, QEvent* event) {
 
 void TfraCart::AddPosition(const TtrnPriceQuote& quote, const TtrnProduct& product, const QString& quoteNo) {
   const bool shenzhen = product.IsBoard() && IsShenzhenSite(PriceLists(), quote.SiteID, fShenzhen);
-  TCartPos p = CartPosFromQuote(quote, product, quoteNo, fOfficeRec, shenzhen, false);
+  // A product row of the browser knows its folders; other product records lie in none.
+  const auto* listed = dynamic_cast<const TTQProduct*>(&product);
+  TCartPos p = CartPosFromQuote(quote, product, quoteNo, fOfficeRec, shenzhen, listed && listed->InFolder(kShoppingListFolder));
   p.PosId = fNextPosId++;
   if (p.HasHolidays) {
     for (QRadioButton* rb : {rbAccept, rbAlternatives}) {

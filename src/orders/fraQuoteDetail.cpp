@@ -6,11 +6,13 @@
 #include "backend/dmBrowserZIV.h"
 #include "orders/QuoteEval.h"
 #include "orders/QuotePnl.h"
+#include "orders/QuoteRecord.h"
 #include "orders/fraCart.h"
 #include "platform/Clock.h"
 #include "platform/Dataset.h"
 #include "platform/Exception.h"
 #include "platform/Messages.h"
+#include "platform/UserFormat.h"
 #include "pricing/trnBusDoc.h"
 #include "pricing/trnPriceList.h"
 #include "product/trnProduct.h"
@@ -215,14 +217,16 @@ TfraQuoteDetail::TfraQuoteDetail(QWidget* owner, TdmAccessZIV* access, TdmBrowse
 
   // --- the two quote histories
   popTree = new QMenu(this);
-  const auto history = [this](const QString& title, QLabel*& lbl, QTreeWidget*& tree,
+  const auto history = [this](const QString& title, const QString& other, QLabel*& lbl, QTreeWidget*& tree,
                               QLineEdit*& filter, QPushButton*& clear, QPushButton*& load) {
     auto* panel = new QWidget(this);
     auto* v = new QVBoxLayout(panel);
     v->setContentsMargins(0, 0, 0, 0);
     lbl = new QLabel(title, panel);
     tree = new QTreeWidget(panel);
-    tree->setHeaderLabels({QStringLiteral("Quotation"), QStringLiteral("Date")});
+    tree->setHeaderLabels({QStringLiteral("Quotation"), QStringLiteral("Date"), other, QStringLiteral("Days"),
+                           QStringLiteral("Qty")});
+    tree->setRootIsDecorated(false);
     tree->setContextMenuPolicy(Qt::CustomContextMenu);
     // The gradient of the original trees ends in this pink.
     tree->setStyleSheet(
@@ -231,6 +235,10 @@ TfraQuoteDetail::TfraQuoteDetail(QWidget* owner, TdmAccessZIV* access, TdmBrowse
     QTreeWidget* t = tree;
     connect(tree, &QTreeWidget::customContextMenuRequested, this,
             [this, t](const QPoint& pos) { popTreePopup(t, pos); });
+    // A row opens its quotation here; the other columns name a product or a user and open nothing.
+    connect(tree, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item, int column) {
+      LinkClick(item->data(column, Qt::UserRole).toString());
+    });
     auto* filterRow = new QHBoxLayout;
     filterRow->addWidget(new QLabel(QStringLiteral("Filter:"), panel));
     filter = new QLineEdit(panel);
@@ -239,12 +247,10 @@ TfraQuoteDetail::TfraQuoteDetail(QWidget* owner, TdmAccessZIV* access, TdmBrowse
     clear->setFixedWidth(24);
     QLineEdit* f = filter;
     connect(clear, &QPushButton::clicked, f, &QLineEdit::clear);
+    connect(filter, &QLineEdit::textChanged, this, [t](const QString& text) { FilterHistory(*t, text); });
     filterRow->addWidget(clear);
     load = new QPushButton(QStringLiteral("Load"), panel);
     load->setToolTip(QStringLiteral("Reload the product's order history from the database"));
-    QPushButton* b = load;
-    // The histories are not loaded in this program; the button only says it was asked.
-    connect(load, &QPushButton::clicked, b, [b] { b->setText(QStringLiteral("Reload")); });
     filterRow->addWidget(load);
     v->addWidget(lbl);
     v->addWidget(tree, 1);
@@ -253,10 +259,12 @@ TfraQuoteDetail::TfraQuoteDetail(QWidget* owner, TdmAccessZIV* access, TdmBrowse
     return panel;
   };
   pnlProductHistory =
-      history(QStringLiteral("Product quote history"), lblProductHistory, eltQuoteProduct,
+      history(QStringLiteral("Product quote history"), QStringLiteral("User"), lblProductHistory, eltQuoteProduct,
               edtProductFilter, btnProductFilter, btnProductRefresh);
-  pnlUserHistory = history(QStringLiteral("User quote history"), lblUserHistory, eltQuoteUser,
-                           edtUserFilter, btnUserFilter, btnUserRefresh);
+  pnlUserHistory = history(QStringLiteral("User quote history"), QStringLiteral("Product"), lblUserHistory,
+                           eltQuoteUser, edtUserFilter, btnUserFilter, btnUserRefresh);
+  connect(btnProductRefresh, &QPushButton::clicked, this, [this] { guarded([this] { LoadHistory(false); }); });
+  connect(btnUserRefresh, &QPushButton::clicked, this, [this] { guarded([this] { LoadHistory(true); }); });
   layout->addWidget(pnlProductHistory, 1);
   layout->addWidget(pnlUserHistory, 1);
   pnlUserHistory->hide();
@@ -495,6 +503,51 @@ void TfraQuoteDetail::LinkClick(const QString& target) {
       target.contains(QLatin1String("LIC="), Qt::CaseInsensitive))
     return;
   guarded([this, target] { SetQuoteNr(target); });
+}
+
+void TfraQuoteDetail::LoadHistory(bool user) {
+  QTreeWidget& tree = user ? *eltQuoteUser : *eltQuoteProduct;
+  QLabel& caption = user ? *lblUserHistory : *lblProductHistory;
+  QPushButton& load = user ? *btnUserRefresh : *btnProductRefresh;
+  tree.clear();
+  // The quotations of the quotation's user (its licence), or of its product; a quotation of no
+  // stored product has no product history.
+  MemTable* rows = nullptr;
+  if (user && fInfo.LicenseNo > 0)
+    rows = fBrowser.GetUserQuotes(fInfo.LicenseNo);
+  else if (!user && fProdID > 0)
+    rows = fBrowser.GetProdQuotes(fProdID);
+  const QString otherField = user ? QStringLiteral("ProdNr") : QStringLiteral("UserName");
+  const QString otherLink = user ? QStringLiteral("PROD=") : QStringLiteral("LIC=");
+  if (rows) {
+    for (rows->First(); !rows->Eof(); rows->Next()) {
+      const QString number = rows->FieldByName(QStringLiteral("quotenumber")).AsString().remove(u'-');
+      const QString other = rows->HasField(otherField) ? rows->FieldByName(otherField).AsString() : QString();
+      auto* item = new QTreeWidgetItem(&tree, {FormatQuoteNumber(number), DateToStr(QuoteNumberDate(number), userFormat()), other,
+                                               rows->FieldByName(QStringLiteral("days")).AsString(),
+                                               rows->FieldByName(QStringLiteral("qty")).AsString()});
+      for (int c : {0, 1, 3, 4}) item->setData(c, Qt::UserRole, number);
+      item->setData(2, Qt::UserRole, otherLink + other);
+      if (number == StoredQuoteNumber(fQuoteNr)) {  // the quotation shown
+        QFont bold = item->font(0);
+        bold.setBold(true);
+        item->setFont(0, bold);
+      }
+    }
+  }
+  caption.setText(QStringLiteral("%1 (%2)").arg(withoutCount(caption.text())).arg(tree.topLevelItemCount()));
+  load.setText(QStringLiteral("Reload"));
+  FilterHistory(tree, (user ? edtUserFilter : edtProductFilter)->text());
+}
+
+void TfraQuoteDetail::FilterHistory(QTreeWidget& tree, const QString& text) {
+  const QString wanted = text.trimmed();
+  for (int i = 0; i < tree.topLevelItemCount(); ++i) {
+    QTreeWidgetItem* item = tree.topLevelItem(i);
+    bool match = wanted.isEmpty();
+    for (int c = 0; c < tree.columnCount() && !match; ++c) match = item->text(c).contains(wanted, Qt::CaseInsensitive);
+    item->setHidden(!match);
+  }
 }
 
 void TfraQuoteDetail::mnuCopyQuoteNrClick() {

@@ -60,6 +60,10 @@ public:
   void OrderCell(TQuotePnl* panel);
   void mnuCopyQuoteNrClick();
   void LinkClick(const QString& target);
+  // "Load" of a quote history: the user's (by the quotation's licence) or the product's
+  // quotations, each row opening its quotation; the filter keeps the rows holding its text.
+  void LoadHistory(bool user);
+  static void FilterHistory(QTreeWidget& tree, const QString& text);
 
   // What shows the PDF and opens the product viewer; tests install recorders.
   std::function<bool(const QByteArray& pdf, const QString& name, TSendMail* mail)> showPdf;

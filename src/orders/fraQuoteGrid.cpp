@@ -10,12 +10,16 @@
 #include <QButtonGroup>
 #include <QCalendarWidget>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -190,6 +194,8 @@ TfraQuoteGrid::TfraQuoteGrid(QWidget* parent) : QWidget(parent) {
     dtpDateSelected(d);
     dtp->hide();
   });
+  // Closing the pop-up without a choice hides the picker as well.
+  dtp->calendarWidget()->window()->installEventFilter(this);
 }
 
 int32_t TfraQuoteGrid::itemValue(const QString& text) {
@@ -356,6 +362,20 @@ void TfraQuoteGrid::cgDayCheckboxAnchorClick() {
   fLoading = false;
   dtp->show();
   dtp->setFocus();
+  // Opened as a click on its arrow opens it: the date edit has no call of its own for that.
+  QStyleOptionComboBox opt;
+  opt.initFrom(dtp);
+  opt.editable = true;
+  opt.frame = true;
+  opt.subControls = QStyle::SC_All;
+  const QPoint arrow = dtp->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxArrow, dtp).center();
+  QMouseEvent press(QEvent::MouseButtonPress, arrow, dtp->mapToGlobal(arrow), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(dtp, &press);
+}
+
+bool TfraQuoteGrid::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Hide && watched == dtp->calendarWidget()->window()) dtp->hide();
+  return QWidget::eventFilter(watched, event);
 }
 
 void TfraQuoteGrid::dtpDateSelected(const QDate& date) {

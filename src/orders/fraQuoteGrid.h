@@ -92,6 +92,7 @@ public:
   void cgDayCheckboxAnchorClick();
   void cgQtyCheckboxAnchorClick(int index);
   void dtpDateSelected(const QDate& date);
+  bool eventFilter(QObject* watched, QEvent* event) override;  // the picker's pop-up closing
 
   // The parts, for the owner and for tests.
   CheckLinkGroup* cgDay;

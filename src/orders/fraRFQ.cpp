@@ -179,6 +179,7 @@ void TfraRFQ::SetStep(TQelStepItem* step) {
       counted = flat.get();
     }
     if (counted) {
+      // Of several layers with an ID the lookup finds the last in the list, the one that counts.
       if (TQelLayerItem* top = counted->FLayers.GetFirstItemWithLayerID(4160))
         fPnPTop->setText(QString::number(top->FeatureCount()));
       if (TQelLayerItem* bottom = counted->FLayers.GetFirstItemWithLayerID(4161))

@@ -3,13 +3,18 @@
 #include "AdmFixture.h"
 
 #include "assembly/dlgADM.h"
+#include "assembly/Octopart.h"
+#include "assembly/Workbook.h"
 #include "assembly/dlgAddComponent.h"
+#include "assembly/dlgPnPExport.h"
 #include "assembly/fraCompList.h"
 #include "assembly/fraComponent.h"
 #include "board/QelFeSegment.h"
 #include "board/QelFeText.h"
 #include "product/TQProduct.h"
 #include "product/trnProduct.h"
+#include "platform/AppPaths.h"
+#include "platform/IniFile.h"
 #include "viewer/QelViewer.h"
 #include "viewer/fraQelVwr.h"
 
@@ -22,8 +27,11 @@
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
+#include <QTreeWidget>
 
 using namespace adm;
 
@@ -115,7 +123,7 @@ TEST(AdmWindow, RightsAndShareRules) {
     w.dlg.UpdateButtons();
     EXPECT_EQ(w.a("btnSave")->isEnabled(), c.save);
     EXPECT_FALSE(w.a("btnEpNr")->isEnabled());
-    EXPECT_EQ(msgs.asked.contains(kOrderedWarning), c.status == 30);
+    EXPECT_EQ(msgs.asked.count(kOrderedWarning), c.status == 30 ? 1 : 0);  // set and shown: one warning
     if (c.share == 1) {
       EXPECT_FALSE(w.a("btnPnPExport")->isEnabled());
     }
@@ -172,6 +180,168 @@ TEST(AdmWindow, CloseQuestionsInOrder) {
     EXPECT_FALSE(w.dlg.isVisible());
     EXPECT_EQ(w.dlg.result(), QDialog::Rejected);  // nothing was saved
   }
+}
+
+TEST(AdmWindow, EscapeAsksBeforeUnsavedEditsAreLostAndStoresTheZoom) {
+  Window w(0, {true, false, true});
+  const TextHandler oldText = setTextHandler([](const TextRequest&) -> std::optional<QString> { return QStringLiteral("2.25"); });
+  w.a("mnuZoom")->trigger();
+  setTextHandler(oldText);
+  w.dlg.SetModified(1);
+  w.dlg.UpdateButtons();
+  ScriptedMessages msgs;
+  msgs.answers = {mrNo};
+  QTest::keyClick(&w.dlg, Qt::Key_Escape);
+  ASSERT_EQ(msgs.asked.size(), 1);
+  EXPECT_TRUE(msgs.asked[0].startsWith(QStringLiteral("You have made changes to the product data which have not been saved.")));
+  EXPECT_TRUE(w.dlg.isVisible());
+  EXPECT_TRUE(w.dlg.Model().AnyModified());
+  msgs.answers = {mrYes};
+  QTest::keyClick(&w.dlg, Qt::Key_Escape);
+  EXPECT_EQ(msgs.asked.size(), 2);
+  EXPECT_FALSE(w.dlg.isVisible());
+  EXPECT_FALSE(w.dlg.Model().AnyModified());
+  EXPECT_EQ(TIniFile(ConfigIniPath()).ReadInteger(QStringLiteral("ADM"), QStringLiteral("Zoom"), 0), 22500);
+}
+
+TEST(AdmWindow, BomPdfButtonSaysItIsNotMadeYet) {
+  Window w(0, {true, false, true});
+  ScriptedMessages msgs;
+  EXPECT_TRUE(w.a("btnPDF")->isVisible());
+  w.a("btnPDF")->setEnabled(true);
+  w.a("btnPDF")->trigger();
+  EXPECT_EQ(msgs.asked, QStringList{QStringLiteral("Not yet implemented")});
+}
+
+TEST(AdmWindow, ExpandAndCollapseTakeTheSubRows) {
+  Window w(0, {true, false, true});
+  QTreeWidget* tree = w.dlg.Comps()->tree();
+  ASSERT_GT(tree->topLevelItemCount(), 0);
+  QTreeWidgetItem* cls = tree->topLevelItem(0);
+  ASSERT_GT(cls->childCount(), 0);
+  QTreeWidgetItem* part = cls->child(0);
+  ASSERT_GT(part->childCount(), 0);  // the resistor's two instances
+  const auto all = [&](bool expanded) { return cls->isExpanded() == expanded && part->isExpanded() == expanded; };
+  tree->setCurrentItem(cls);
+  w.dlg.PopupOpening();
+  ASSERT_TRUE(w.a("mnuExpand")->isEnabled());
+  w.a("mnuCollapse")->trigger();
+  EXPECT_TRUE(all(false));
+  w.a("mnuExpand")->trigger();
+  EXPECT_TRUE(all(true));
+  w.a("mnuCollapse")->trigger();
+  EXPECT_TRUE(all(false));
+}
+
+TEST(AdmWindow, LinkGivesEveryInstanceThePartFound) {
+  Window w(0, {true, false, true});
+  QStringList searched;
+  int hits = 0;
+  w.dlg.partSearch = [&](const QString& mpn) {
+    searched << mpn;
+    TOctoPartResultSet set;
+    set.hits = hits;
+    if (hits > 0) {
+      TOctoPartResult r;
+      r.part.id = QStringLiteral("part-77");
+      r.part.mpn = QStringLiteral("rc-10k ");  // the component's number, case and blanks aside: no question
+      r.part.manufacturer.name = QStringLiteral("Maker");
+      set.results.push_back(r);
+    }
+    return set;
+  };
+  const CompList& list = w.dlg.Comps()->List();
+  const auto focusInstance = [&] {
+    for (int i = 0; i < list.Count(); ++i)
+      if (list.Row(i).kind == CompRowKind::Instance) {
+        w.dlg.Comps()->Focus(i);
+        return;
+      }
+  };
+  ScriptedMessages msgs;
+  focusInstance();
+  w.a("btnOctopart")->trigger();
+  EXPECT_EQ(searched, QStringList{QStringLiteral("RC-10K")});
+  EXPECT_TRUE(w.comp("R10")->UID().isEmpty());
+  EXPECT_FALSE(w.dlg.Model().AnyModified());
+
+  hits = 1;
+  focusInstance();
+  w.a("btnOctopart")->trigger();
+  for (const char* des : {"R10", "R11"}) {
+    SCOPED_TRACE(des);
+    EXPECT_EQ(w.comp(des)->UID(), QStringLiteral("part-77"));
+    EXPECT_EQ(w.comp(des)->ManufName(), QStringLiteral("Maker"));
+    EXPECT_TRUE(w.comp(des)->OkBom());
+  }
+  EXPECT_TRUE(w.dlg.Model().AnyModified());
+  EXPECT_TRUE(msgs.asked.isEmpty()) << msgs.asked.join(u'|').toStdString();
+}
+
+TEST(AdmWindow, BomExportWritesTheShownReport) {
+  QTemporaryDir dir;
+  QString proposed;
+  const FileNameHandler old = setFileNameHandler([&](const FileNameRequest& r) {
+    proposed = r.fileName;
+    return dir.filePath(QStringLiteral("report"));  // the extension is forced to .xls
+  });
+  {
+    Window w(0, {true, false, true});
+    ScriptedMessages msgs;
+    EXPECT_FALSE(w.a("btnBomExport")->isEnabled());
+    w.a("btnBomComp")->trigger();
+    ASSERT_EQ(w.dlg.pages()->currentIndex(), 1);
+    ASSERT_TRUE(w.a("btnBomExport")->isEnabled());
+    w.a("btnBomExport")->trigger();
+    EXPECT_EQ(proposed, QStringLiteral("100077 Component list.xls"));
+    EXPECT_TRUE(msgs.asked.isEmpty());
+    EXPECT_FALSE(w.a("btnBomExport")->isEnabled());
+    EXPECT_FALSE(w.a("btnPDF")->isEnabled());
+    const TWorkbook book = TWorkbook::Load(dir.filePath(QStringLiteral("report.xls")));
+    ASSERT_EQ(book.SheetCount(), 1);
+    const QTableWidget* grid = w.dlg.findChild<QTableWidget*>(QStringLiteral("gridBom"));
+    const QList<QStringList>& rows = book.Sheets.at(0).Rows;
+    ASSERT_EQ(rows.size(), grid->rowCount());
+    for (int r = 0; r < grid->rowCount(); ++r)
+      for (int c = 0; c < grid->columnCount(); ++c) {
+        const QString want = grid->item(r, c) ? grid->item(r, c)->text() : QString();
+        EXPECT_EQ(c < rows.at(r).size() ? rows.at(r).at(c) : QString(), want) << r << "," << c;
+      }
+    bool hasPart = false;
+    for (const QStringList& row : rows) hasPart = hasPart || row.contains(QStringLiteral("RC-10K"));
+    EXPECT_TRUE(hasPart);
+  }
+  {
+    // Shared for quotes (with the Plus right the button shows): refused with its message, no file.
+    QFile::remove(dir.filePath(QStringLiteral("report.xls")));
+    Window w(1, {true, false, true});
+    ScriptedMessages msgs;
+    w.a("btnBomComp")->trigger();
+    EXPECT_FALSE(w.a("btnBomExport")->isEnabled());
+    w.dlg.ExportBom();
+    EXPECT_EQ(msgs.asked, QStringList{QStringLiteral("This product has been shared for quote purposes only. You may not export the BOM.")});
+    w.dlg.ExportPnP();
+    EXPECT_EQ(msgs.asked.last(), QStringLiteral("This product has been shared for quote purposes only. You may not export the PnP data."));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("report.xls"))));
+  }
+  setFileNameHandler(old);
+}
+
+TEST(AdmWindow, PnPExportOpensOnTheWindowsComponents) {
+  Window w(0, {true, false, true});
+  QStringList previewed;
+  QTimer::singleShot(0, [&] {
+    auto* dlg = qobject_cast<TdlgPnPExport*>(QApplication::activeModalWidget());
+    if (!dlg) return;
+    const QTableWidget* g = dlg->previewGrid();
+    for (int r = 0; r < g->rowCount(); ++r)
+      for (int c = 0; c < g->columnCount(); ++c)
+        if (g->item(r, c)) previewed << g->item(r, c)->text();
+    dlg->reject();
+  });
+  w.a("btnPnPExport")->trigger();
+  EXPECT_TRUE(previewed.contains(QStringLiteral("R10")));
+  EXPECT_TRUE(previewed.contains(QStringLiteral("R11")));
 }
 
 TEST(AdmWindow, AlignByMouseInBothPickOrders) {

@@ -389,23 +389,28 @@ TEST(AssemblyDataExecute, KnownLayoutsAndRefusedWarningsOpenNoDialog) {
 
 TEST(dlgBOMImport, StoredMappingLabelsColumnsUnlessAHeaderDecides) {
   ScriptedAnswers script;
+  const QString section = QStringLiteral("BOMImport");
   {
+    // Column 1 holds words content analysis gives no kind: only the stored mapping names it.
     TIniFile ini(ConfigIniPath());
     BomImport::EraseSettings(ini);
-    ini.WriteString(QStringLiteral("BOMImport"), QStringLiteral("DesCol"), QStringLiteral("3"));
+    ini.WriteString(section, QStringLiteral("DesCol"), QStringLiteral("3"));
+    ini.WriteString(section, QStringLiteral("DescCol"), QStringLiteral("1"));
   }
   QTemporaryDir dir;
   const QString plain = dir.filePath(QStringLiteral("plain.txt"));
   QFile f(plain);
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write("10k\t0603\tR1\n1u\t0805\tC1\n");
+  f.write("Thick film resistor\t0603\tR1\nCeramic capacitor\t0805\tC1\n");
   f.close();
   TdlgBOMImport dlg;
   dlg.saveBox()->setChecked(false);
   dlg.SetFileName(plain);
   EXPECT_EQ(dlg.Bom().SourceColumnOf(1), 3);
+  EXPECT_EQ(dlg.Bom().SourceColumnOf(6), 1);
   dlg.flushTimer();
   EXPECT_EQ(dlg.Bom().Parsed.at(1).at(1), QStringLiteral("R1"));
+  EXPECT_EQ(dlg.Bom().Parsed.at(1).at(6), QStringLiteral("Thick film resistor"));
 
   const QString headed = dir.filePath(QStringLiteral("headed.txt"));
   QFile h(headed);
@@ -415,4 +420,48 @@ TEST(dlgBOMImport, StoredMappingLabelsColumnsUnlessAHeaderDecides) {
   dlg.SetFileName(headed);
   EXPECT_EQ(dlg.Bom().SourceColumnOf(1), 4);
   EXPECT_EQ(dlg.Bom().SourceColumnOf(4), 2);
+  EXPECT_EQ(dlg.Bom().SourceColumnOf(6), 5);
+
+  // Saved with its header row counted as ignored ("Hdr" 1), the same file imported again starts
+  // below the header: the stored mapping must survive that import and the next save.
+  dlg.saveBox()->setChecked(true);
+  dlg.close();
+  EXPECT_EQ(TIniFile(ConfigIniPath()).ReadInteger(section, QStringLiteral("Hdr"), 0), 1);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    TdlgBOMImport again;
+    again.saveBox()->setChecked(true);
+    again.SetFileName(headed);
+    EXPECT_EQ(again.Bom().SourceColumnOf(1), 4);
+    EXPECT_EQ(again.Bom().SourceColumnOf(6), 5);
+    again.close();
+    EXPECT_EQ(TIniFile(ConfigIniPath()).ReadString(section, QStringLiteral("DescCol"), QString()), QStringLiteral("5"));
+  }
+}
+
+TEST(dlgBOMImport, PastedRowsAreInsertedAndSelected) {
+  ScriptedAnswers script;
+  QTemporaryDir dir;
+  const QString csv = dir.filePath(QStringLiteral("bom.txt"));
+  QFile f(csv);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("Designator\tManuf part #\tManufacturer\tValue\nR1\tRC-1\tMaker A\t10k\nC1\tCC-1\tMaker C\t1u\n");
+  f.close();
+  TdlgBOMImport dlg;
+  dlg.saveBox()->setChecked(false);
+  dlg.SetFileName(csv);
+  dlg.pasteRows(2, QStringLiteral("R7\tRC-7\tMaker A\t4k7\r\nR8\tRC-8\tMaker A\t1k\r\n"));
+  const BomGrid& g = dlg.Bom().Source;
+  ASSERT_EQ(g.rowCount(), 6);
+  EXPECT_EQ(g.cell(3, 1), QStringLiteral("R7"));
+  EXPECT_EQ(g.cell(4, 4), QStringLiteral("1k"));
+  EXPECT_EQ(g.cell(5, 1), QStringLiteral("C1"));
+  QList<int> selected;
+  for (const QTableWidgetSelectionRange& r : dlg.sourceGrid()->selectedRanges())
+    for (int row = r.topRow(); row <= r.bottomRow(); ++row) selected << row;
+  EXPECT_EQ(selected, (QList<int>{3, 4}));
+  dlg.flushTimer();
+  bool found = false;
+  for (const QStringList& row : dlg.Bom().Parsed) found = found || (row.size() > 1 && row.at(1) == QStringLiteral("R8"));
+  EXPECT_TRUE(found);
 }

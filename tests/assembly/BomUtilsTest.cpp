@@ -231,6 +231,13 @@ TEST_P(BomUtilsTest, AnalyseBomGridClassifiesHeaderlessColumnsByContent) {
   EXPECT_EQ(hdrRow, 0);
   EXPECT_EQ(kinds(g), (QStringList{"Line no", "Qty", "Designator", "Manuf part #", "Value", "Tolerance", "Package",
                                    "Volts", "", "Watts", "TCR"}));
+  // Kinds already in row 0 (a stored mapping) stand without a header row; the rest are guessed.
+  BomGrid mapped = grid({{"Resistor", "R1"}, {"Capacitor", "C1"}});
+  mapped.setCell(0, 1, QStringLiteral("Description"));
+  firstRow = 1;
+  hdrRow = 0;
+  AnalyseBomGrid(mapped, firstRow, hdrRow);
+  EXPECT_EQ(kinds(mapped), (QStringList{"Description", "Designator", "", ""}));
 }
 
 TEST_P(BomUtilsTest, AnalyseBomGridGivesUpAfter127EmptyRows) {

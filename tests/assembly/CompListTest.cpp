@@ -130,7 +130,22 @@ TEST(CompList, AlertsMarkParentsAndFocusSurvivesRepopulate) {
   EXPECT_TRUE(list.FocusedIsInstance());
   list.FocusParent();
   EXPECT_TRUE(list.FocusedIsComponent());
-  EXPECT_TRUE(list.FocusNextComponent() || list.Focused() == -1);
+
+  // The next component row in flat order, across classes; past the last one the focus is cleared.
+  std::vector<int> comps;
+  for (int i = 0; i < list.Count(); ++i)
+    if (list.IsComponent(i)) comps.push_back(i);
+  ASSERT_EQ(comps.size(), 2u);
+  ASSERT_NE(list.Row(comps[0]).parent, list.Row(comps[1]).parent);  // two classes
+  list.Focus(comps[0]);
+  EXPECT_TRUE(list.FocusNextComponent());
+  EXPECT_EQ(list.Focused(), comps[1]);
+  EXPECT_FALSE(list.FocusNextComponent());
+  EXPECT_EQ(list.Focused(), -1);
+  list.Focus(QStringLiteral("R1"), false);  // an instance row: nothing moves
+  const int inst = list.Focused();
+  EXPECT_FALSE(list.FocusNextComponent());
+  EXPECT_EQ(list.Focused(), inst);
 }
 
 TEST(CompList, FilterByDesignatorRangeAndToggles) {

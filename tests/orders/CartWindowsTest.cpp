@@ -14,10 +14,12 @@
 #include "orders/fraQuoteTQ.h"
 #include "platform/AppPaths.h"
 #include "platform/Dataset.h"
+#include "platform/Exception.h"
 #include "platform/IniFile.h"
 #include "platform/Messages.h"
 #include "platform/UserFormat.h"
 #include "pricing/trnBusDoc.h"
+#include "product/TQProduct.h"
 #include "product/trnProduct.h"
 #include "shell/DocumentRegistry.h"
 #include "shell/MainWindow.h"
@@ -255,36 +257,96 @@ TEST_F(CartServerTest, RefusedOrderKeepsTheCartAndRemovalAsksByName) {
   EXPECT_FALSE(cart.btnOrder->isEnabled());
 }
 
-TEST(CartContact, LicenceThenExactNameAndNeverAGuess) {
+TEST(CartContact, LicenceThenNamePartsAndNeverAGuess) {
   MemTable t;
   t.AddField(QStringLiteral("tarnislicenseid"), FieldType::Integer);
   t.AddField(QStringLiteral("firstname"), FieldType::String);
   t.AddField(QStringLiteral("departmentname"), FieldType::String);
   t.AddField(QStringLiteral("AddrID"), FieldType::Integer);
   t.AddField(QStringLiteral("AttID"), FieldType::Integer);
-  const struct { int lic; const char* name; int att; } rows[] = {
-      {7, "Dana", 1}, {0, "O'Brien", 2}, {0, "Kim", 3}, {0, "kim", 4}, {0, "Danae", 5}};
+  const struct { int lic; const char* name; const char* dept; int att; } rows[] = {
+      {7, "Dana", "", 1}, {0, "O'Brien", "", 2}, {0, "Kim", "Sales", 3}, {0, "kim", "Purchasing", 4},
+      {0, "Danae", "", 5}, {0, "Ola Nordmann", "", 6}, {0, "Kari", "", 7}, {0, "Mr. Svensson", "", 8}};
   for (const auto& r : rows) {
     t.Append();
     t.SetFieldValue(QStringLiteral("tarnislicenseid"), r.lic);
     t.SetFieldValue(QStringLiteral("firstname"), QString::fromUtf8(r.name));
+    t.SetFieldValue(QStringLiteral("departmentname"), QString::fromUtf8(r.dept));
     t.SetFieldValue(QStringLiteral("AttID"), r.att);
   }
+  // pick: the index the user chooses when asked (-1 cancels); asked: the names offered, "|"-joined.
   // clang-format off
-  const struct { const char* name; int lic; const char* user; int att; } cases[] = {
-      {"ByLicence",          7, "nobody",  1},
-      {"ApostropheInName",   0, "o'brien", 2},  // no filter text is built from the name
-      {"SeveralMatches",     0, "KIM",     0},
-      {"NoPartialMatch",     0, "Dan",     0},
-      {"NoMatch",            9, "Zed",     0},
+  const struct { const char* name; int lic; const char* user; int pick; const char* asked; int att; } cases[] = {
+      {"ByLicence",          7, "nobody",            -1, "",                                 1},
+      {"ApostropheInName",   0, "o'brien",           -1, "",                                 2},  // no filter text is built from the name
+      {"NameHoldsUserName",  0, "Nordmann",          -1, "",                                 6},
+      {"FirstPartOfUser",    0, "Kari Hansen",       -1, "",                                 7},
+      {"SecondPartOfUser",   0, "Lars Svensson",     -1, "",                                 8},
+      {"SeveralAskedPicked", 0, "KIM",                1, "Kim (Sales)|kim (Purchasing)",     4},
+      {"SeveralCancelled",   0, "KIM",               -1, "Kim (Sales)|kim (Purchasing)",     0},
+      {"PartMatchesSeveral", 0, "Dan",                0, "Dana|Danae",                       1},
+      {"NoMatch",            9, "Zed Q",             -1, "",                                 0},
   };
   // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const CartContact found = FindOrderingContact(t, c.lic, QString::fromUtf8(c.user));
+    QStringList offered;
+    const CartContact found = FindOrderingContact(t, c.lic, QString::fromUtf8(c.user), [&](const QStringList& names) {
+      offered = names;
+      return c.pick;
+    });
+    EXPECT_EQ(offered.join(u'|'), QString::fromUtf8(c.asked));
     EXPECT_EQ(found.Found, c.att > 0);
     EXPECT_EQ(found.AttID, c.att);
   }
+  // Nobody to ask: several matches find nobody.
+  EXPECT_FALSE(FindOrderingContact(t, 0, QStringLiteral("kim")).Found);
+}
+
+TEST_F(CartServerTest, OrderedShoppingListProductsAreOfferedForRemoval) {
+  // The product as the browser lists it: in the shopping list.
+  TTQProduct listed;
+  {
+    auto board = product(1);
+    listed.SetNVPs(board->NVPs());
+    listed.SetPanelState(board->PanelState());
+    listed.SetPrevOrders(board->PrevOrders());
+    listed.SetProdID(1);
+    listed.SetAllowOrder(true);
+    listed.Folders = {100, 5};
+  }
+  for (const bool remove : {false, true}) {
+    SCOPED_TRACE(remove);
+    TfraCart cart(*access, *browser, *docs);
+    cart.Init();
+    quoteIntoCart(cart, listed);
+    ASSERT_EQ(cart.Count(), 2);
+    EXPECT_TRUE(cart.GetPositions(0).ShoppingList);
+    cart.chkTerms->setChecked(true);
+    if (!cart.pnlShip->isHidden()) cart.rbAccept->setChecked(true);
+    cart.showPdf = [](const QByteArray&, const QString&, TSendMail*) { return true; };
+    Answers answers({false, remove});  // no confirmation now; the shopping-list question
+    // Yes asks the server to take the product out of folder 5; the local server keeps its fixed
+    // folders as they are and refuses, and that refusal reaches the caller.
+    QString refusal;
+    try {
+      cart.btnOrderClick();
+    } catch (const Exception& e) {
+      refusal = e.Message();
+    }
+    ASSERT_EQ(answers.asked.size(), 2) << answers.messages.join(u'|').toStdString();
+    EXPECT_EQ(answers.asked[1],
+              QStringLiteral("2 of the ordered products are in the Shopping List.\r\nWould you like to remove them from the list?"));
+    EXPECT_EQ(refusal.contains(QStringLiteral("Folder 5 not found")), remove) << refusal.toStdString();
+    if (!remove) EXPECT_EQ(cart.Count(), 0);
+  }
+  // A product record that is no browser row lies in no folder.
+  TfraCart cart(*access, *browser, *docs);
+  cart.Init();
+  auto plain = product(1);
+  quoteIntoCart(cart, *plain);
+  ASSERT_EQ(cart.Count(), 2);
+  EXPECT_FALSE(cart.GetPositions(0).ShoppingList);
 }
 
 TEST_F(CartServerTest, MainWindowPaneTakesTheQuotationsCartButton) {

@@ -325,6 +325,12 @@ TEST_F(OrdersServerTest, PrintingWithoutAPrinterSendsNothing) {
   EXPECT_TRUE(log.texts[0].startsWith(QLatin1String("No printer is installed")));
 }
 
+TEST(SendRfqOffices, OnlyOfficesOneThreeAndSevenTakeRequests) {
+  // Office 8 has a company of its own for business documents, yet receives no requests.
+  const std::pair<int, int> cases[] = {{1, 304}, {3, 306}, {7, 4206}, {8, 0}, {2, 0}, {0, 0}, {-1, 0}};
+  for (const auto& [office, company] : cases) EXPECT_EQ(RfqCompanyId(office), company) << office;
+}
+
 TEST_F(OrdersServerTest, SendRfqStoresTheRequestAndItsJob) {
   auto access = login(QStringLiteral("demo"));
   TdmBrowserZIV browser(*access);
@@ -618,12 +624,14 @@ TEST(SupplierRfqFrame, AssemblyTakesTheBoardsFiguresAndBomRows) {
 
 namespace {
 
-// A pick-and-place layer of n component pads.
+// A pick-and-place layer of n component pads, appended to the step's list even when a layer of
+// that ID is there already (as files that carry two such layers load).
 void addPnPLayer(TQelStepItem& step, int32_t id, int n) {
   auto layer = std::make_unique<TQelLayerItem>(id);
   TQelShape* pad = layer->FShapes.Add(std::make_unique<TQelShBasic>(mm(1), ShRound, 0.0f));
   for (int i = 0; i < n; ++i) layer->AddFeature(std::make_unique<TQelFePadItem>(mmPoint(5 + i, 5), pad));
-  step.AddLayerItem(std::move(layer), QStringLiteral("pnp-%1-%2").arg(id).arg(n));
+  layer->SetName(QStringLiteral("pnp-%1-%2").arg(id).arg(n));
+  step.FLayers.Add(std::move(layer));
 }
 
 }  // namespace
@@ -634,6 +642,9 @@ TEST(SupplierRfqFrame, PnPCountsOfBoardAndPanel) {
   addPnPLayer(*board, 4160, 3);
   addPnPLayer(*board, 4161, 2);
   addPnPLayer(*board, 4160, 1);  // of two layers with the ID, the last counts
+  int tops = 0;
+  for (qsizetype i = 0; i < board->FLayers.Count(); ++i) tops += board->FLayers.GetItem(i)->LayerID() == 4160;
+  ASSERT_EQ(tops, 2);
   frame.SetStep(board.get());
   EXPECT_EQ(frame.lblPnPTop()->text(), QStringLiteral("1"));
   EXPECT_EQ(frame.lblPnPBot()->text(), QStringLiteral("2"));

@@ -308,7 +308,7 @@ TEST(BestCell, QuotationCurrency) {
       {"PlnPerDollar",      7, 2, true,  7, 5.0f},   // no dollar row: taken as per dollar
       {"PlnWithoutRates",   7, 3, true,  6, 1.0f},   // none there: dollars, named dollars
       {"PlnNoTable",        7, 1, false, 6, 1.0f},
-      {"UnknownCurrency",   9, 1, true,  6, 1.0f},
+      {"UnknownCurrency",   9, 1, true,  9, 1.0f},   // the user's id, named "???" below
   };
   // clang-format on
   for (const auto& c : kCases) {
@@ -317,6 +317,9 @@ TEST(BestCell, QuotationCurrency) {
     const TQuoteCurrency q = ResolveQuoteCurrency(c.user, office, c.table ? &rates : nullptr);
     EXPECT_EQ(q.CurrID, c.curr);
     EXPECT_FLOAT_EQ(q.Rate, c.rate);
+    TtrnPriceQuote quote;
+    quote.CurrID = q.CurrID;
+    EXPECT_EQ(quote.CurrencyName(false), c.user == 9 ? QStringLiteral("???") : CurrencyCodeByID(c.curr));
   }
 }
 

@@ -38,6 +38,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -47,6 +48,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <algorithm>
 #include <deque>
@@ -250,6 +252,60 @@ TEST_F(QuoteViewerTest, UnknownNumberLeavesTheFrameClearedAndShowingAnotherClear
   frame.showPdf = [&](const QByteArray&, const QString&, TSendMail*) { return ++shown > 0; };
   frame.btnPrintClick();
   EXPECT_EQ(shown, 0);
+}
+
+TEST_F(QuoteViewerTest, QuoteHistoriesListTheUsersAndTheProductsQuotations) {
+  const QString priced = quoteNow();  // one more quotation of product 1 by the demo user
+  TfraQuoteDetail frame(nullptr, access.get(), browser.get());
+  frame.SetQuoteNr(kSeeded);
+  EXPECT_EQ(frame.eltQuoteProduct->topLevelItemCount(), 0);  // nothing before "Load"
+  EXPECT_EQ(frame.lblProductHistory->text(), QStringLiteral("Product quote history"));
+
+  const auto numbers = [](const QTreeWidget& tree) {
+    QStringList list;
+    for (int i = 0; i < tree.topLevelItemCount(); ++i)
+      if (!tree.topLevelItem(i)->isHidden()) list << tree.topLevelItem(i)->text(0);
+    return list;
+  };
+  // What the demo company may see, straight from the database.
+  const int ofProduct = dbValue(QStringLiteral("SELECT count(*) FROM quotations WHERE productid = 1 AND trncoid = 1")).toInt();
+  const int ofUser = dbValue(QStringLiteral("SELECT count(*) FROM quotations WHERE licenseid = 1001 AND trncoid = 1")).toInt();
+  ASSERT_GE(ofProduct, 2);
+
+  frame.btnProductRefresh->click();
+  EXPECT_EQ(frame.btnProductRefresh->text(), QStringLiteral("Reload"));
+  EXPECT_EQ(frame.eltQuoteProduct->topLevelItemCount(), ofProduct);
+  EXPECT_EQ(frame.lblProductHistory->text(), QStringLiteral("Product quote history (%1)").arg(ofProduct));
+  const QStringList products = numbers(*frame.eltQuoteProduct);
+  EXPECT_TRUE(products.contains(kSeeded)) << products.join(u' ').toStdString();
+  EXPECT_TRUE(products.contains(priced)) << products.join(u' ').toStdString();
+  const QTreeWidgetItem* seeded = frame.eltQuoteProduct->topLevelItem(int(products.indexOf(kSeeded)));
+  EXPECT_EQ(seeded->text(1), DateToStr(QDate(2023, 11, 14), userFormat()));  // dated by its number
+  EXPECT_EQ(seeded->text(2), QStringLiteral("demo"));
+  EXPECT_EQ(seeded->text(3), QStringLiteral("10,15"));
+  EXPECT_EQ(seeded->text(4), QStringLiteral("100,200"));
+
+  frame.btnUserRefresh->click();
+  EXPECT_EQ(frame.eltQuoteUser->topLevelItemCount(), ofUser);
+  EXPECT_EQ(frame.lblUserHistory->text(), QStringLiteral("User quote history (%1)").arg(ofUser));
+  const QStringList mine = numbers(*frame.eltQuoteUser);
+  ASSERT_TRUE(mine.contains(kSeeded));
+  EXPECT_EQ(frame.eltQuoteUser->topLevelItem(int(mine.indexOf(kSeeded)))->text(2), QStringLiteral("100001"));
+
+  // The filter keeps the rows that hold its text; emptied, all come back.
+  frame.edtProductFilter->setText(priced.right(7));
+  EXPECT_EQ(numbers(*frame.eltQuoteProduct), QStringList{priced});
+  frame.btnProductFilter->click();
+  EXPECT_EQ(numbers(*frame.eltQuoteProduct).size(), ofProduct);
+
+  // A row opens its quotation; the user's or product's column opens nothing.
+  QTreeWidgetItem* row = frame.eltQuoteProduct->topLevelItem(int(products.indexOf(priced)));
+  emit frame.eltQuoteProduct->itemActivated(row, 2);
+  EXPECT_EQ(frame.QuoteNr(), kSeeded);
+  emit frame.eltQuoteProduct->itemActivated(row, 0);
+  EXPECT_EQ(frame.lblQuoteNr->text(), priced);
+  EXPECT_EQ(frame.eltQuoteProduct->topLevelItemCount(), 0);  // a new quotation starts unloaded
+  EXPECT_EQ(frame.btnProductRefresh->text(), QStringLiteral("Load"));
 }
 
 TEST_F(QuoteViewerTest, AnotherCompanysQuotationIsRefusedWithTheServersText) {

@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QCalendarWidget>
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
@@ -141,9 +142,15 @@ TEST(QuoteGridLimits, SixLeadTimesEightQuantitiesAndClickItems) {
 TEST(QuoteGridDates, DistanceInWeeksAndHeaderOrder) {
   setClockForTesting([] { return QDateTime(QDate(2025, 3, 3), QTime(9, 0)); });
   TfraQuoteGrid g;
+  g.show();
   const int date = g.cgDay->Count() - 1;
   g.cgDayCheckboxAnchorClick();
   EXPECT_TRUE(g.dtp->isVisibleTo(&g));
+  EXPECT_TRUE(g.dtp->calendarWidget()->isVisible());  // opened, not only shown
+  g.dtp->calendarWidget()->window()->close();         // dismissed without a choice
+  EXPECT_FALSE(g.dtp->isVisibleTo(&g));
+  EXPECT_EQ(g.cgDay->ItemText(date), QStringLiteral("Click"));
+  g.cgDayCheckboxAnchorClick();
   EXPECT_EQ(g.dtp->minimumDate(), QDate(2025, 3, 3));       // nothing before today
   EXPECT_EQ(g.dtp->date(), QDate(2025, 3, 3).addDays(84));  // twelve weeks for an unset item
   g.dtpDateSelected(QDate(2025, 3, 28));                    // 25 days
