@@ -20,6 +20,7 @@
 #include "orders/fraQuoteTQ.h"
 #include "paneleditor/QelMainForm.h"
 #include "paneleditor/QelPublishForm.h"
+#include "platform/Dataset.h"
 #include "platform/Messages.h"
 #include "platform/ScriptedMessages.h"
 #include "platform/ZipArchive.h"
@@ -208,10 +209,14 @@ TEST_F(ArchiveToOrder, CustomersArchiveBecomesAPlacedOrder) {
   }
   // The stored board: a board product that names itself, its package readable by the peers.
   {
-    auto board = std::make_unique<TtrnProduct>(dmBrowserZIV().GetProductId(boardNr));
-    EXPECT_TRUE(board->IsBoard());
-    EXPECT_EQ(board->ProdNr(), boardNr);
-    EXPECT_EQ(board->ProdID(), dmBrowserZIV().GetProductId(boardNr));
+    const int id = dmBrowserZIV().GetProductId(boardNr);
+    MemTable* specs = dmBrowserZIV().GetProductSpecs(id);
+    ASSERT_TRUE(specs);
+    specs->First();
+    const TtrnProduct stored(specs->FieldByName(QStringLiteral("nvps")).AsString());
+    EXPECT_TRUE(stored.IsBoard());
+    EXPECT_EQ(stored.ProdNr(), boardNr);
+    EXPECT_EQ(stored.ProdID(), id);
     std::unique_ptr<QBuffer> file = productFile(boardNr);
     ASSERT_TRUE(file);
     const QStringList members = checkedPackage(file->data(), root.filePath(QStringLiteral("board")));
@@ -285,9 +290,14 @@ TEST_F(ArchiveToOrder, CustomersArchiveBecomesAPlacedOrder) {
     EXPECT_TRUE(answers.texts.contains(QStringLiteral("The new product number is: ") + panelNr)) << answers.joined().toStdString();
   }
   {
-    auto panel = std::make_unique<TtrnProduct>(dmBrowserZIV().GetProductId(panelNr));
-    EXPECT_TRUE(panel->IsBoard());
-    EXPECT_EQ(panel->BrdsOnPanel(), 6);
+    const int id = dmBrowserZIV().GetProductId(panelNr);
+    MemTable* specs = dmBrowserZIV().GetProductSpecs(id);
+    ASSERT_TRUE(specs);
+    specs->First();
+    const TtrnProduct stored(specs->FieldByName(QStringLiteral("nvps")).AsString());
+    EXPECT_TRUE(stored.IsBoard());
+    EXPECT_EQ(stored.ProdID(), id);
+    EXPECT_EQ(stored.BrdsOnPanel(), 6);
     std::unique_ptr<QBuffer> file = productFile(panelNr);
     ASSERT_TRUE(file);
     checkedPackage(file->data(), root.filePath(QStringLiteral("panel")));
