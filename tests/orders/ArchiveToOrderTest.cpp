@@ -32,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -94,6 +95,16 @@ QStringList checkedPackage(QByteArray package, const QString& folder) {
   }
   EXPECT_GE(gerbers, 4) << members.join(u' ').toStdString();
   return members;
+}
+
+// With the environment's ARCHIVE_TO_ORDER_SHOTS naming a folder (run under Xvfb), each window of
+// the path is saved there as the user sees it.
+void shot(QWidget& w, const char* name) {
+  const QString folder = qEnvironmentVariable("ARCHIVE_TO_ORDER_SHOTS");
+  if (folder.isEmpty()) return;
+  QDir().mkpath(folder);
+  QApplication::processEvents();
+  w.grab().save(folder + u'/' + QString::fromLatin1(name) + QStringLiteral(".png"));
 }
 
 // Questions answered Yes (or by the first command of a choice), messages recorded.
@@ -190,17 +201,21 @@ TEST_F(ArchiveToOrder, CustomersArchiveBecomesAPlacedOrder) {
       for (int c = 0; c < row->columnCount(); ++c)
         EXPECT_NE(row->text(c), QStringLiteral("Not selected")) << row->text(0).toStdString();
     }
+    shot(*w, "1-import-files");
     // The plated drill program's holes are plated.
     const TDrillFiles& drills = w->DrillTab()->Files();
     EXPECT_GT(drills.HolesPlated(), 0);
     EXPECT_EQ(drills.HolesUnplated(), 0);
     EXPECT_EQ(drills.ToolsUnplated(), 0);
 
+    w->Action(QStringLiteral("actOpsDrills"))->trigger();
+    shot(*w, "2-import-drills");
     w->edtDescr->setText(QStringLiteral("Hell board, first run"));
     w->Action(QStringLiteral("actFilePublish"))->trigger();
     auto* checklist = w->findChild<TdlgImportChecklist*>();
     ASSERT_TRUE(checklist) << answers.joined().toStdString();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(checklist));
+    shot(*w, "3-import-publish");
     checklist->chkConfirm->setChecked(true);
     QTest::mouseClick(checklist->btnClose, Qt::LeftButton);
     boardNr = w->MRPProdNr();
@@ -256,6 +271,7 @@ TEST_F(ArchiveToOrder, CustomersArchiveBecomesAPlacedOrder) {
     tabs->item(0)->setCheckState(Qt::Checked);
     form.findChild<QToolButton*>(QStringLiteral("ButtonPlaceTabs"))->click();
     EXPECT_GE(panel->GetMinTabCount(), 3);
+    shot(form, "4-panel-tabs");
     // No soldermask opening lies inside a board: openings are only where a tab's holes cut the
     // boards' edges.
     for (int32_t id : {768, 1024}) {
@@ -324,6 +340,7 @@ TEST_F(ArchiveToOrder, CustomersArchiveBecomesAPlacedOrder) {
     const QString fast = f.fGrid->grid->item(1, 1)->text(), slow = f.fGrid->grid->item(1, 2)->text();
     EXPECT_FALSE(fast.trimmed().isEmpty());
     EXPECT_NE(fast, slow) << "5 and 10 working days cost the same";
+    shot(viewer, number == boardNr ? "5-quote-board" : "6-quote-panel");
     f.fGrid->SelectCell(2, 1);  // 10 days, 10 pieces
     f.btnBasket->click();
   }
@@ -334,6 +351,9 @@ TEST_F(ArchiveToOrder, CustomersArchiveBecomesAPlacedOrder) {
   cart.chkTerms->setChecked(true);
   if (!cart.pnlShip->isHidden()) cart.rbAccept->setChecked(true);
   ASSERT_TRUE(cart.btnOrder->isEnabled());
+  dock.resize(900, 700);
+  dock.show();
+  shot(dock, "7-cart");
   cart.edtReq->setText(QStringLiteral("PO-hell-1"));
   QByteArray pdf;
   cart.showPdf = [&](const QByteArray& bytes, const QString&, TSendMail*) {
