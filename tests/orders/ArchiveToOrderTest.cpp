@@ -107,22 +107,32 @@ void shot(QWidget& w, const char* name) {
   w.grab().save(folder + u'/' + QString::fromLatin1(name) + QStringLiteral(".png"));
 }
 
-// Questions answered Yes (or by the first command of a choice), messages recorded.
+// Questions answered as a new user goes on (Yes, or the first command of a choice; no link filter
+// of their own), typed texts left as offered; messages recorded.
 class Yes {
 public:
   Yes() {
     fPrevious = setMessageHandler([this](const MessageRequest& r) {
       texts << r.text;
       if (r.kind != MsgKind::Confirm) return mrOk;
+      if (r.text.contains(QStringLiteral("as a link filter"))) return mrNo;
       return r.buttons.isEmpty() ? mrYes : mrFirstCommand;
     });
+    fPreviousText = setTextHandler([this](const TextRequest& r) -> std::optional<QString> {
+      texts << r.caption;
+      return r.value;
+    });
   }
-  ~Yes() { setMessageHandler(std::move(fPrevious)); }
+  ~Yes() {
+    setMessageHandler(std::move(fPrevious));
+    setTextHandler(std::move(fPreviousText));
+  }
   QString joined() const { return texts.join(u'|'); }
   QStringList texts;
 
 private:
   MessageHandler fPrevious;
+  TextHandler fPreviousText;
 };
 
 class ArchiveToOrder : public LoggedInServerTest {
