@@ -141,7 +141,7 @@ protected:
   QString customerArchive() {
     const QDir board(corpusDir() + QStringLiteral("/gerbv/example/hellboard"));
     ZipArchive zip(QByteArray(), ZipArchive::Mode::ReadWrite);
-    for (const QString& name : board.entryList(QDir::Files, QDir::Name)) {
+    for (const QString& name : board.entryList({QStringLiteral("hellboard.*")}, QDir::Files, QDir::Name)) {
       QFile f(board.filePath(name));
       EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
       zip.Add(name, f.readAll());
