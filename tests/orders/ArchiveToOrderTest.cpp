@@ -7,6 +7,7 @@
 #include "LoggedInServerTest.h"
 #include "TestPaths.h"
 #include "board/QelData.h"
+#include "board/QelFeature.h"
 #include "camimport/dlgImportChecklist.h"
 #include "camimport/fraTabDrill.h"
 #include "camimport/ufrmImport.h"
