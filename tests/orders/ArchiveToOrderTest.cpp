@@ -154,6 +154,14 @@ protected:
     return path;
   }
 
+  // The specification the server stored for a product number, read as a record.
+  std::unique_ptr<TtrnProduct> storedRecord(const QString& number) {
+    MemTable* specs = dmBrowserZIV().GetProductSpecs(dmBrowserZIV().GetProductId(number));
+    if (!specs || specs->IsEmpty()) return nullptr;
+    specs->First();
+    return std::make_unique<TtrnProduct>(specs->FieldByName(QStringLiteral("nvps")).AsString());
+  }
+
   std::unique_ptr<QBuffer> productFile(const QString& number) {
     TdmBrowserZIV& browser = dmBrowserZIV();
     return browser.GetProductFile(browser.GetProductId(number));
@@ -235,14 +243,11 @@ TEST_F(ArchiveToOrder, CustomersArchiveBecomesAPlacedOrder) {
   }
   // The stored board: a board product that names itself, its package readable by the peers.
   {
-    const int id = dmBrowserZIV().GetProductId(boardNr);
-    MemTable* specs = dmBrowserZIV().GetProductSpecs(id);
-    ASSERT_TRUE(specs);
-    specs->First();
-    const TtrnProduct stored(specs->FieldByName(QStringLiteral("nvps")).AsString());
-    EXPECT_TRUE(stored.IsBoard());
-    EXPECT_EQ(stored.ProdNr(), boardNr);
-    EXPECT_EQ(stored.ProdID(), id);
+    const std::unique_ptr<TtrnProduct> stored = storedRecord(boardNr);
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(stored->IsBoard());
+    EXPECT_EQ(stored->ProdNr(), boardNr);
+    EXPECT_EQ(stored->ProdID(), dmBrowserZIV().GetProductId(boardNr));
     std::unique_ptr<QBuffer> file = productFile(boardNr);
     ASSERT_TRUE(file);
     const QStringList members = checkedPackage(file->data(), root.filePath(QStringLiteral("board")));
@@ -317,14 +322,11 @@ TEST_F(ArchiveToOrder, CustomersArchiveBecomesAPlacedOrder) {
     EXPECT_TRUE(answers.texts.contains(QStringLiteral("The new product number is: ") + panelNr)) << answers.joined().toStdString();
   }
   {
-    const int id = dmBrowserZIV().GetProductId(panelNr);
-    MemTable* specs = dmBrowserZIV().GetProductSpecs(id);
-    ASSERT_TRUE(specs);
-    specs->First();
-    const TtrnProduct stored(specs->FieldByName(QStringLiteral("nvps")).AsString());
-    EXPECT_TRUE(stored.IsBoard());
-    EXPECT_EQ(stored.ProdID(), id);
-    EXPECT_EQ(stored.BrdsOnPanel(), 6);
+    const std::unique_ptr<TtrnProduct> stored = storedRecord(panelNr);
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(stored->IsBoard());
+    EXPECT_EQ(stored->ProdID(), dmBrowserZIV().GetProductId(panelNr));
+    EXPECT_EQ(stored->BrdsOnPanel(), 6);
     std::unique_ptr<QBuffer> file = productFile(panelNr);
     ASSERT_TRUE(file);
     checkedPackage(file->data(), root.filePath(QStringLiteral("panel")));
