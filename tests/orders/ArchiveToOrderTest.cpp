@@ -8,7 +8,9 @@
 #include "TestPaths.h"
 #include "board/QelData.h"
 #include "board/QelFeature.h"
+#include "camimport/MainGraphic.h"
 #include "camimport/dlgImportChecklist.h"
+#include "camimport/fraMainGraphic.h"
 #include "camimport/fraTabDrill.h"
 #include "camimport/ufrmImport.h"
 #include "fileset/FileGrid.h"
@@ -221,6 +223,8 @@ TEST_F(ArchiveToOrder, CustomersArchiveBecomesAPlacedOrder) {
         EXPECT_NE(row->text(c), QStringLiteral("Not selected")) << row->text(0).toStdString();
     }
     shot(*w, "1-import-files");
+    // The board's outline came with the files (the automatic outline is on by default).
+    EXPECT_TRUE(w->Graphic()->Graphic().ValidContour());
     // The plated drill program's holes are plated.
     const TDrillFiles& drills = w->DrillTab()->Files();
     EXPECT_GT(drills.HolesPlated(), 0);
