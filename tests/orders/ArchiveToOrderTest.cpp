@@ -279,7 +279,7 @@ TEST_F(ArchiveToOrder, CustomersArchiveBecomesAPlacedOrder) {
     // A frame around the boards.
     const TQelBox outer = panel->BoundBox();
     TQelBox boards = TQelBox::Cleared();
-    for (qsizetype i = 0; i < panel->FInstances.Count(); ++i) boards.Union(panel->FInstances.GetItem(i)->BoundBox());
+    for (qsizetype i = 0; i < panel->FInstances.Count(); ++i) boards.Union(panel->FInstances.GetItem(i)->AbsoluteBoundBox());
     EXPECT_GT(boards.W - outer.W, 5000000);
     EXPECT_GT(outer.E - boards.E, 5000000);
 
@@ -302,7 +302,7 @@ TEST_F(ArchiveToOrder, CustomersArchiveBecomesAPlacedOrder) {
           TQelFeature* feature = mask->FSets.GetItem(s)->FFeatures.GetItem(f);
           const TQelBox box = feature->CalculateBoundingBox();
           for (qsizetype i = 0; i < panel->FInstances.Count(); ++i) {
-            TQelBox inner = panel->FInstances.GetItem(i)->BoundBox();
+            TQelBox inner = panel->FInstances.GetItem(i)->AbsoluteBoundBox();
             inner.Expand(-2000000);  // 2 mm in from the board's edge
             EXPECT_FALSE(inner.InterSectsWith(box)) << "layer " << id << " opening at " << box.W << "," << box.S
                                               << " inside board " << i;
