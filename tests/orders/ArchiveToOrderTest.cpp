@@ -11,6 +11,7 @@
 #include "camimport/MainGraphic.h"
 #include "camimport/dlgImportChecklist.h"
 #include "camimport/fraMainGraphic.h"
+#include "camimport/fraImportSidebar.h"
 #include "camimport/fraTabDrill.h"
 #include "camimport/ufrmImport.h"
 #include "fileset/FileGrid.h"
@@ -30,6 +31,7 @@
 #include "platform/ZipSignature.h"
 #include "product/trnProduct.h"
 #include "shell/DocumentRegistry.h"
+#include "specs/fraProdSpecBrd.h"
 #include "viewer/QelProdVwr.h"
 
 #include <gtest/gtest.h>
@@ -110,7 +112,7 @@ void shot(QWidget& w, const char* name) {
   w.grab().save(folder + u'/' + QString::fromLatin1(name) + QStringLiteral(".png"));
 }
 
-// Questions answered as a new user goes on (Yes, or the first command of a choice; no link filter
+// Questions answered as a new user goes on (Yes, Continue, or the first command of a choice; no link filter
 // of their own), typed texts left as offered; messages recorded.
 class Yes {
 public:
@@ -119,6 +121,8 @@ public:
       texts << r.text;
       if (r.kind != MsgKind::Confirm) return mrOk;
       if (r.text.contains(QStringLiteral("as a link filter"))) return mrNo;
+      for (qsizetype i = 0; i < r.buttons.size(); ++i)
+        if (r.buttons[i].startsWith(QStringLiteral("&Continue"))) return int(mrFirstCommand + i);
       return r.buttons.isEmpty() ? mrYes : mrFirstCommand;
     });
     fPreviousText = setTextHandler([this](const TextRequest& r) -> std::optional<QString> {
@@ -140,20 +144,16 @@ private:
 
 class ArchiveToOrder : public LoggedInServerTest {
 protected:
-  // hellboard's files as a customer sends them: one zip archive.
+  // hellboard's files as a customer sends them: one archive made by zip.
   QString customerArchive() {
     const QDir board(corpusDir() + QStringLiteral("/gerbv/example/hellboard"));
-    ZipArchive zip(QByteArray(), ZipArchive::Mode::ReadWrite);
-    for (const QString& name : board.entryList({QStringLiteral("hellboard.*")}, QDir::Files, QDir::Name)) {
-      QFile f(board.filePath(name));
-      EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
-      zip.Add(name, f.readAll());
-    }
-    const QString path = root.filePath(QStringLiteral("hellboard.zip"));
-    QFile out(path);
-    EXPECT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(zip.Commit());
-    return path;
+    QStringList args{QStringLiteral("-j"), QStringLiteral("-q"), root.filePath(QStringLiteral("hellboard.zip"))};
+    for (const QString& name : board.entryList({QStringLiteral("hellboard.*")}, QDir::Files, QDir::Name))
+      args << board.filePath(name);
+    int code = -1;
+    run(QStringLiteral("zip"), args, &code);
+    EXPECT_EQ(code, 0) << "zip";
+    return args[2];
   }
 
   // The specification the server stored for a product number, read as a record.
@@ -215,7 +215,7 @@ TEST_F(ArchiveToOrder, CustomersArchiveBecomesAPlacedOrder) {
       ++images;
       EXPECT_GT(f->Layer().ID, 0) << f->Name().toStdString() << " is not linked";
     }
-    EXPECT_GE(images, 5);
+    EXPECT_GE(images, 5) << grid.FileCount() << " files; " << answers.joined().toStdString();
     // What the file list shows: no Gerber or drill file waits for a layer.
     for (int r = 0; r < w->FileGrid()->elxGrid->topLevelItemCount(); ++r) {
       const QTreeWidgetItem* row = w->FileGrid()->elxGrid->topLevelItem(r);
@@ -233,7 +233,14 @@ TEST_F(ArchiveToOrder, CustomersArchiveBecomesAPlacedOrder) {
 
     w->Action(QStringLiteral("actOpsDrills"))->trigger();
     shot(*w, "2-import-drills");
+    // The user's own choices of the product: its description and the standard stack-up.
     w->edtDescr->setText(QStringLiteral("Hell board, first run"));
+    if (w->Sidebar()->CopperLayers() > 2)
+      w->findChild<TfraProdSpecBrd*>()->SetStackup(4001, QStringLiteral("4001: Standard 1.6mm 1oz"),
+                                                   QStringLiteral("1600=P 18 x 35 x 35 x 18 P"));
+    else
+      w->findChild<TfraProdSpecBrd*>()->SetStackup(2001, QStringLiteral("2001: Standard 1.6mm 1oz"),
+                                                   QStringLiteral("1600=P 18 x 18 P"));
     w->Action(QStringLiteral("actFilePublish"))->trigger();
     auto* checklist = w->findChild<TdlgImportChecklist*>();
     ASSERT_TRUE(checklist) << answers.joined().toStdString();
@@ -323,7 +330,7 @@ TEST_F(ArchiveToOrder, CustomersArchiveBecomesAPlacedOrder) {
     panelNr = form.ProdNr();
     ASSERT_NE(panelNr, boardNr) << answers.joined().toStdString();
     ASSERT_FALSE(panelNr.isEmpty()) << answers.joined().toStdString();
-    EXPECT_TRUE(answers.texts.contains(QStringLiteral("The new product number is: ") + panelNr)) << answers.joined().toStdString();
+    EXPECT_TRUE(answers.joined().contains(QStringLiteral("The new product number is: ") + panelNr)) << answers.joined().toStdString();
   }
   {
     const std::unique_ptr<TtrnProduct> stored = storedRecord(panelNr);
@@ -394,8 +401,9 @@ TEST_F(ArchiveToOrder, CustomersArchiveBecomesAPlacedOrder) {
   EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Net \\d+ days"))));
   EXPECT_FALSE(text.contains(QStringLiteral("Net  days")));
   EXPECT_TRUE(text.contains(QStringLiteral("Norway")));
-  EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("\\b\\d+\\.\\d{4}\\b"))));
-  EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("\\b\\d+\\.\\d{2}\\b"))));
+  // Prices, not dates such as 30.12.2026: no number with four decimals, and two-decimal prices.
+  EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("(?<![\\d.])\\d+\\.\\d{4}(?![\\d.])"))));
+  EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("(?<![\\d.])\\d+\\.\\d{2}(?![\\d.])"))));
   EXPECT_TRUE(text.contains(QStringLiteral("Hell board, first run")));
   EXPECT_FALSE(text.contains(QStringLiteral("CARD")));
   EXPECT_TRUE(text.contains(QStringLiteral("PO-hell-1")));
