@@ -57,6 +57,7 @@ TEST_F(ImportOptionsTest, OkWritesWhatIsShownAndAnUnknownModeBecomesMru) {
                    99);  // not in the list
     f.WriteInteger(QStringLiteral("Import"), QStringLiteral("DefaultContour"), 4);
     f.WriteBool(QStringLiteral("Import"), QStringLiteral("AutoLink"), true);
+    f.WriteBool(QStringLiteral("Import"), QStringLiteral("NameLinking"), false);  // linking by names is the default
   }
   TdlgImportOptions dlg(QString(), ini(), false, nullptr);
   EXPECT_TRUE(dlg.rbInMRU->isChecked());
