@@ -2,6 +2,7 @@
 // office's lists.
 #include "AppServer.h"
 #include "SeedConnectors.h"
+#include "platform/NameValue.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -206,6 +207,11 @@ void AppServer::registerBrowserRoutes() {
                           zip.isEmpty() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(zip),
                           QDateTime::currentSecsSinceEpoch()});
     const int id = ins.lastInsertId().toInt();
+    // A new product's record names its own ID, like every record the server answers: the
+    // quotation, the cart and the panel editor know a published product by it.
+    QStringList lines = nvps.split(QStringLiteral("\r\n"));
+    NameValue::SetValue(lines, QStringLiteral("ProductID"), QString::number(id));
+    Exec(call.Db(), QStringLiteral("UPDATE products SET nvps = ? WHERE id = ?"), {lines.join(QStringLiteral("\r\n")), id});
     for (int rid : relatedIds) Exec(call.Db(), QStringLiteral("INSERT INTO related VALUES(?, ?)"), {id, rid});
     // The fixture designers publish without related IDs; the board a test fixture is for is named
     // by "BasedOnProd". Related to it (when the publisher may see it), pairing finds the fixture.

@@ -2,6 +2,7 @@
 // requests for quotation, job orders, a product's history, order confirmations, pack lists,
 // production documents and the assembly providers.
 #include "AppServer.h"
+#include "utils/Iso3166.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -454,21 +455,24 @@ void AppServer::registerBusinessRoutes() {
     QSqlQuery o = Exec(call.Db(),
                        QStringLiteral("SELECT o.internordernumber, o.customerordernumber, o.companyid, c.name, o.orderdate, "
                                       "f.name, f.address, f.postcode, f.city, f.countryid, f.phone, f.email, f.vat, "
-                                      "COALESCE(u.currencyabbr, ''), COALESCE(u.username, '') FROM orders o "
+                                      "COALESCE(u.currencyabbr, ''), COALESCE(u.username, ''), c.paymentdays FROM orders o "
                                       "JOIN companies c ON c.id = o.companyid LEFT JOIN offices f ON f.id = o.salesofficeid "
                                       "LEFT JOIN users u ON u.licenseid = o.licenseid WHERE o.id = ?"),
                        {orderId});
     if (!o.next()) throw HttpError{404, QStringLiteral("Order %1 not found").arg(orderId)};
     if (!ownsCompanyData(call, o.value(2).toInt()))
       throw HttpError{403, QStringLiteral("You are not authorized to view this order confirmation")};
-    const auto address = [&call](const QVariant& id, QString& name, QString& addr, QString& post, QString& land, QString& att,
-                                 const QVariant& attId) {
-      QSqlQuery a = Exec(call.Db(), QStringLiteral("SELECT name, address, postcode || ' ' || cityname, countryid FROM addresses WHERE id = ?"), {id});
+    // An address's country is stored by its number; the confirmation names it.
+    const auto address = [&call](const QVariant& id, QString& name, QString& addr, QString& post, QString& land, QString& city,
+                                 QString& att, const QVariant& attId) {
+      QSqlQuery a = Exec(call.Db(), QStringLiteral("SELECT name, address, postcode || ' ' || cityname, countryid, cityname "
+                                                   "FROM addresses WHERE id = ?"), {id});
       if (a.next()) {
         name = a.value(0).toString();
         addr = a.value(1).toString();
         post = a.value(2).toString();
-        land = a.value(3).toString();
+        land = BackendCountryName(a.value(3).toInt());
+        city = a.value(4).toString();
       }
       QSqlQuery c = Exec(call.Db(), QStringLiteral("SELECT firstname FROM contacts WHERE id = ?"), {attId});
       if (c.next()) att = c.value(0).toString();
@@ -478,7 +482,8 @@ void AppServer::registerBusinessRoutes() {
                        QStringLiteral("SELECT p.id, pr.nvps, pr.typeid, json_extract(p.body, '$.DeliveryAddrId'), "
                                       "json_extract(p.body, '$.DeliveryAttId'), json_extract(p.body, '$.InvoiceAddrId'), "
                                       "json_extract(p.body, '$.InvoiceAttId'), json_extract(p.body, '$.AtCustomerDate'), "
-                                      "COALESCE(json_extract(p.body, '$.Options'), '') FROM positions p "
+                                      "COALESCE(json_extract(p.body, '$.Options'), ''), COALESCE(pr.name, ''), "
+                                      "COALESCE(pr.description, '') FROM positions p "
                                       "JOIN products pr ON pr.id = p.productid WHERE p.orderid = ? ORDER BY p.positionno, p.id"),
                        {orderId});
     while (p.next()) {
@@ -486,7 +491,7 @@ void AppServer::registerBusinessRoutes() {
                        QStringLiteral("OFF_ADDR=") + o.value(6).toString(),
                        QStringLiteral("OFF_POSTNR=") + o.value(7).toString(),
                        QStringLiteral("OFF_CITY=") + o.value(8).toString(),
-                       QStringLiteral("OFF_COUNTRY=") + o.value(9).toString(),
+                       QStringLiteral("OFF_COUNTRY=") + BackendCountryName(o.value(9).toInt()),
                        QStringLiteral("OFF_PHONE=") + o.value(10).toString(),
                        QStringLiteral("OFF_EMAIL=") + o.value(11).toString(),
                        QStringLiteral("OFF_ORGNR=") + o.value(12).toString(),
@@ -497,28 +502,34 @@ void AppServer::registerBusinessRoutes() {
                        QStringLiteral("COMPANY=") + o.value(3).toString(),
                        QStringLiteral("DELDATE1=") + (p.value(7).isNull() ? QString() : dayMonthYear(p.value(7).toLongLong())),
                        QStringLiteral("CURRENCY=") + o.value(13).toString(),
+                       QStringLiteral("TERMS=") + QString::number(o.value(15).toInt()),
                        QStringLiteral("OPTIONS=") + p.value(8).toString()};
-      QString name, addr, post, land, att;
-      address(p.value(3), name, addr, post, land, att, p.value(4));
+      QString name, addr, post, land, city, att;
+      address(p.value(3), name, addr, post, land, city, att, p.value(4));
       page << QStringLiteral("SHIPNAME=") + name << QStringLiteral("SHIPADDR=") + addr << QStringLiteral("SHIPPOST=") + post
-           << QStringLiteral("SHIPLAND=") + land << QStringLiteral("SHIPATT=") + att;
+           << QStringLiteral("SHIPLAND=") + land << QStringLiteral("SHIPCITY=") + city << QStringLiteral("SHIPATT=") + att;
       page << QStringLiteral("ATT=") + att;
-      name.clear(), addr.clear(), post.clear(), land.clear(), att.clear();
-      address(p.value(5), name, addr, post, land, att, p.value(6));
+      name.clear(), addr.clear(), post.clear(), land.clear(), city.clear(), att.clear();
+      address(p.value(5), name, addr, post, land, city, att, p.value(6));
       page << QStringLiteral("INVNAME=") + name << QStringLiteral("INVADDR=") + addr << QStringLiteral("INVPOST=") + post
            << QStringLiteral("INVLAND=") + land << QStringLiteral("INVATT=") + att;
       QSqlQuery l = Exec(call.Db(),
                          QStringLiteral("SELECT json_extract(body, '$.Amount'), COALESCE(json_extract(body, '$.Description'), ''), "
-                                        "json_extract(body, '$.LocalPrice') FROM positionlines WHERE positionid = ? AND "
-                                        "json_extract(body, '$.EventTypeId') IN (2000, 2002, 2005) ORDER BY row LIMIT 4"),
+                                        "json_extract(body, '$.LocalPrice'), json_extract(body, '$.EventTypeId') FROM positionlines "
+                                        "WHERE positionid = ? AND json_extract(body, '$.EventTypeId') IN (2000, 2002, 2005) "
+                                        "ORDER BY row LIMIT 4"),
                          {p.value(0)});
+      // The cart names a product line by its kind's text code ("CARD" for a board); the customer
+      // reads the product itself there.
+      const QString product = p.value(10).toString().isEmpty() ? p.value(9).toString() : p.value(10).toString();
       double total = 0;
       for (int i = 1; l.next(); ++i) {
         const qint64 qty = std::max<qint64>(1, l.value(0).toLongLong());
         const double extended = l.value(2).toDouble() / 10000.0;
         total += extended;
-        page << QStringLiteral("Q%1=%2").arg(i).arg(qty) << QStringLiteral("DESC%1=%2").arg(i).arg(l.value(1).toString())
-             << QStringLiteral("UPRI%1=%2").arg(i).arg(QString::number(extended / double(qty), 'f', 4))
+        const QString description = l.value(3).toInt() == 2000 && !product.isEmpty() ? product : l.value(1).toString();
+        page << QStringLiteral("Q%1=%2").arg(i).arg(qty) << QStringLiteral("DESC%1=%2").arg(i).arg(description)
+             << QStringLiteral("UPRI%1=%2").arg(i).arg(QString::number(extended / double(qty), 'f', 2))
              << QStringLiteral("EPRI%1=%2").arg(i).arg(QString::number(extended, 'f', 2));
       }
       page << QStringLiteral("TOTAL=") + QString::number(total, 'f', 2);

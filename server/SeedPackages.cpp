@@ -340,6 +340,9 @@ QByteArray seedProductFile(const QString& prodNo, const QString& nvps) {
   }
   if (prodNo == QLatin1String("100002")) {
     std::unique_ptr<TQelBoard> board = demoBoard();
+    // The panel's boards are steps named by their product number, as the panel editor names
+    // them: pricing and publishing the panel look the boards up by it.
+    board->Step()->SetName(QStringLiteral("100001"));
     board->EmbedStep(3, 2, 2400000, TQelBox(10 * kMm, 10 * kMm, 10 * kMm, 10 * kMm),
                      TQelPoint(3 * kMm, 3 * kMm), false, false, false, false, PCSNormal);
     auto* panel = static_cast<TQelStepContainer*>(board->Step());

@@ -322,11 +322,17 @@ void seedBusinessData(QSqlDatabase& db) {
 
 void CreateSchema(QSqlDatabase& db) {
   for (const char* statement : kSchema) Exec(db, QString::fromLatin1(statement));
-  // Contact persons can be retired; older databases get the column with every person active.
-  bool contactActive = false;
-  for (QSqlQuery q = Exec(db, QStringLiteral("PRAGMA table_info(contacts)")); q.next();)
-    contactActive = contactActive || q.value(1).toString() == u"active";
-  if (!contactActive) Exec(db, QStringLiteral("ALTER TABLE contacts ADD COLUMN active INTEGER NOT NULL DEFAULT 1"));
+  // Columns added since the first schema; older databases get them with their defaults.
+  const auto addColumn = [&db](const char* table, const char* column, const char* declaration) {
+    for (QSqlQuery q = Exec(db, QStringLiteral("PRAGMA table_info(%1)").arg(QLatin1String(table))); q.next();)
+      if (q.value(1).toString() == QLatin1String(column)) return;
+    Exec(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+                 .arg(QLatin1String(table), QLatin1String(column), QLatin1String(declaration)));
+  };
+  // Contact persons can be retired; every older one is active.
+  addColumn("contacts", "active", "INTEGER NOT NULL DEFAULT 1");
+  // A company's payment terms in days (0: prepaid), printed on its order confirmations.
+  addColumn("companies", "paymentdays", "INTEGER NOT NULL DEFAULT 30");
 }
 
 namespace {
@@ -356,9 +362,9 @@ void seedDemoCompanies(QSqlDatabase& db, const ServerOptions& options) {
       {2, "01.10", "National Day"}};
   for (const auto& h : holidays) Exec(db, "INSERT INTO holidays VALUES(?, ?, ?)", {h.site, QString::fromLatin1(h.day), QString::fromLatin1(h.text)});
 
-  Exec(db, "INSERT INTO companies VALUES(1, 'Demo Electronics AS', 5001, 1)");
-  Exec(db, "INSERT INTO companies VALUES(2, 'Partner Assembly Ltd', 5002, 1)");
-  Exec(db, "INSERT INTO companies VALUES(3, 'Tarnis', 0, 1)");
+  Exec(db, "INSERT INTO companies(id, name, brvcoid, officeid) VALUES(1, 'Demo Electronics AS', 5001, 1)");
+  Exec(db, "INSERT INTO companies(id, name, brvcoid, officeid) VALUES(2, 'Partner Assembly Ltd', 5002, 1)");
+  Exec(db, "INSERT INTO companies(id, name, brvcoid, officeid) VALUES(3, 'Tarnis', 0, 1)");
   Exec(db, "INSERT INTO partners VALUES(1, 2, 'OK')");
   Exec(db, "INSERT INTO partners VALUES(2, 1, 'OK')");
 

@@ -23,8 +23,10 @@ struct ImportSettings {
   int32_t ProtoFinish = 6;
   int32_t ProtoSolder = 8;
   int32_t ProtoLegend = 5;
-  bool NameLinking = false;
-  bool AutoLink = false;
+  // A new user's files are linked by their names (the filter mode is what name linking falls
+  // back to when the names say too little).
+  bool NameLinking = true;
+  bool AutoLink = true;
   int32_t MinTol = 96;   // µm
   int32_t MinRing = 81;  // µm
   bool OpenFiles = true;

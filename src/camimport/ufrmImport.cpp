@@ -973,8 +973,17 @@ void TfrmImport::ConfigOptions() {
 
 void TfrmImport::LinkModeChosen() {
   const bool name = Action(QStringLiteral("actConfigLinkName"))->isChecked();
-  fg->Grid().SetAutoLink(Action(QStringLiteral("actConfigLinkFilter"))->isChecked());
-  fg->Grid().SetNameLinking(name);
+  const bool filter = Action(QStringLiteral("actConfigLinkFilter"))->isChecked();
+  TFileGrid& grid = fg->Grid();
+  const bool changed = grid.NameLinking() != name || grid.AutoLink() != filter;
+  grid.SetAutoLink(filter);
+  grid.SetNameLinking(name);
+  // The mode is the user's choice for the next import too, and it applies to the files already
+  // in the list: choosing a linking mode links them.
+  TIniFile ini(ConfigIniPath());
+  ini.WriteBool(kImport, QStringLiteral("NameLinking"), name);
+  ini.WriteBool(kImport, QStringLiteral("AutoLink"), filter);
+  if (changed && (name || filter) && grid.FileCount() > 0 && !grid.IsODB()) fg->mnuContextRelinkClick();
   UpdateLinkModeText();
   const int width = splMain->sizes().value(0);
   Q_UNUSED(width);

@@ -486,7 +486,7 @@ void TFormMain::RefreshComponentsStatus() {
   const bool empty = !Board() || Board()->StepIsEmpty();
   fraQelVwr->SetImgEnabled(!empty);
   if (fMasksMode) {
-    if (fPanelPages) fPanelPages->RefreshComponentsStatus();
+    if (fPanelPages) fPanelPages->RefreshPageRows();
     return;
   }
   const bool manufactureOffered = isPanelNow && !FIsSingleProductPanel;
@@ -507,10 +507,11 @@ void TFormMain::RefreshComponentsStatus() {
   Action("ActionPanelize")->setEnabled(!empty && FValidBoardSize && !isPanelNow);
   Action("ActionProdChooser")->setEnabled(!empty && Action("ActionProdChooser")->isVisible());
   const bool enoughLayers = Board() && Board()->Step() && Board()->Step()->Layers().Count() >= 2;
-  Action("FileSaveAs")->setEnabled(enoughLayers && (PanelEditorIsOfficeUser() || fMasksMode || isPanelNow));
-  Action("ActionPublish")->setEnabled(
-      Action("FileSaveAs")->isEnabled() &&
-      (fMasksMode || (isPanelNow && fAccess && fAccess->AllowPublish())));
+  const bool saveAs = enoughLayers && (PanelEditorIsOfficeUser() || fMasksMode || isPanelNow);
+  Action("FileSaveAs")->setEnabled(saveAs);
+  // From the rule, not from the action: "Save As" is hidden from customers, and a hidden action
+  // reads as disabled, which kept their panels from being published.
+  Action("ActionPublish")->setEnabled(saveAs && (fMasksMode || (isPanelNow && fAccess && fAccess->AllowPublish())));
   ElCheckBoxScoringProtectX->setEnabled(CheckBoxScoringX->isChecked() && isPanelNow);
   ElCheckBoxScoringProtectY->setEnabled(CheckBoxScoringY->isChecked() && isPanelNow);
   // Protection is always on where it cannot be edited.
@@ -534,7 +535,7 @@ void TFormMain::RefreshComponentsStatus() {
     ShowMsg(QStringLiteral("You have reached the maximum number of instances supported for a board of this size."),
             MsgKind::Information);
   }
-  if (fPanelPages) fPanelPages->RefreshComponentsStatus();
+  if (fPanelPages) fPanelPages->RefreshPageRows();
 }
 
 void TFormMain::ButtonBinPackClick() {

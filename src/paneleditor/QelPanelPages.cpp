@@ -165,7 +165,9 @@ void PanelEditorPages::PageSelected(int page) {
   NumberBoxTextSize->setMaximum(std::max(NumberBoxTextSize->minimum(), m));
 }
 
-void PanelEditorPages::RefreshComponentsStatus() {
+void PanelEditorPages::RefreshComponentsStatus() { fForm.RefreshComponentsStatus(); }
+
+void PanelEditorPages::RefreshPageRows() {
   const bool panelNow = isPanel();
   const bool masks = fForm.MasksMode();
   // Mask page, both modes.

@@ -56,7 +56,10 @@ public:
 
   // --- hooks the window calls -------------------------------------------------------------------
   void PageSelected(int page);      // after the window showed a page
-  void RefreshComponentsStatus();   // the rows of these pages
+  void RefreshPageRows();           // the rows of these pages, from the window's status refresh
+  // The window's status refresh after a change on these pages: the window's commands (Save As,
+  // Publish, ...) follow what the pages changed, with these pages' rows.
+  void RefreshComponentsStatus();
   void ReadSettings(const TPanelSettings& s);
   void WriteSettings(TPanelSettings& s) const;
   void FormShow();                  // the demo script and the script menu

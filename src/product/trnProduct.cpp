@@ -241,6 +241,9 @@ TtrnProduct::TtrnProduct(int32_t id) {
   fOwnerID = specs.FieldByName(QStringLiteral("ownerid")).AsInteger();
   fOwnerName = specs.FieldByName(QStringLiteral("ownername")).AsString();
   SetNVPs(specs.FieldByName(QStringLiteral("nvps")).AsString());
+  // The record read by its ID is that product, also where a specification stored without its
+  // ID (published before the server added it) names none.
+  if (fProdID <= 0) fProdID = id;
   fCmtPopup = specs.FieldByName(QStringLiteral("ProdCmt")).AsString();
   fPrevOrders = backend.GetPreviousSites(id);
 }

@@ -242,7 +242,8 @@ TEST_F(BusinessTest, HistoryConfirmationPackListAndDocuments) {
   const QStringList pages = browser->OrderConfirmation(1, false);
   ASSERT_EQ(pages.size(), 1);
   for (const char* line : {"InternOrdernumber=700001", "ORDERNUM=PO-1001", "OFF_NAME=Tarnis Europe", "SHIPNAME=Demo Electronics AS",
-                           "INVNAME=Demo Accounting", "Q1=100", "EPRI1=1234.50", "TOTAL=1284.50", "ProductNumber=100001"})
+                           "INVNAME=Demo Accounting", "Q1=100", "EPRI1=1234.50", "TOTAL=1284.50", "ProductNumber=100001",
+                           "TERMS=30", "OFF_COUNTRY=Norway", "INVLAND=Norway"})
     EXPECT_TRUE(pages[0].split(QStringLiteral("\r\n")).contains(QLatin1String(line))) << line;
   const auto partner = loggedIn(QStringLiteral("partner"));
   TdmBrowserZIV partnerBrowser(*partner);

@@ -209,8 +209,8 @@ TEST(ImportSettings, OneTableOfDefaultsAndTheFifthCutter) {
   const ImportSettings s = ImportSettings::Read(ini, QStringLiteral("/start"));
   EXPECT_EQ(s.LoadMode, 0);
   EXPECT_TRUE(IsMruFolderMode(s.LoadMode));
-  EXPECT_FALSE(s.NameLinking);
-  EXPECT_FALSE(s.AutoLink);
+  EXPECT_TRUE(s.NameLinking);  // a new user's files are linked without touching a setting
+  EXPECT_TRUE(s.AutoLink);
   EXPECT_EQ(s.LoadPath, QStringLiteral("/start"));
   EXPECT_EQ(s.TestPath, QStringLiteral("/start"));
   EXPECT_EQ(CutterDiameterNm(s.DefaultContour), 1600000);

@@ -36,7 +36,7 @@ TEST_F(ImportOptionsTest, AnEmptyConfigurationShowsTheDefaults) {
   EXPECT_EQ(dlg.cmbSolderP->currentText(), QStringLiteral("Red"));
   EXPECT_EQ(dlg.cmbFinishP->currentText(), QStringLiteral("Lead-free HASL [2-40um]"));
   EXPECT_EQ(dlg.cmbLegendP->currentText(), QStringLiteral("White"));
-  EXPECT_TRUE(dlg.rbLinkOff->isChecked());
+  EXPECT_TRUE(dlg.rbLinkName->isChecked());  // what the import window does without a setting
   EXPECT_EQ(dlg.edtTol->value(), 96);
   EXPECT_EQ(dlg.edtRing->value(), 81);
   EXPECT_TRUE(dlg.chkAutoOpenFiles->isChecked());
@@ -57,6 +57,7 @@ TEST_F(ImportOptionsTest, OkWritesWhatIsShownAndAnUnknownModeBecomesMru) {
                    99);  // not in the list
     f.WriteInteger(QStringLiteral("Import"), QStringLiteral("DefaultContour"), 4);
     f.WriteBool(QStringLiteral("Import"), QStringLiteral("AutoLink"), true);
+    f.WriteBool(QStringLiteral("Import"), QStringLiteral("NameLinking"), false);  // linking by names is the default
   }
   TdlgImportOptions dlg(QString(), ini(), false, nullptr);
   EXPECT_TRUE(dlg.rbInMRU->isChecked());

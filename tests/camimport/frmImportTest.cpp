@@ -167,6 +167,33 @@ TEST_F(ImportWindowTest, HellboardIsLinkedByNamesAndParsed) {
     EXPECT_NE(r.kind, MsgKind::Error) << r.text.toStdString();
 }
 
+// Files added with autolinking off wait for a layer; choosing a linking mode links them, and the
+// window opens with that mode next time.
+TEST_F(ImportWindowTest, AChosenLinkModeLinksTheListAndIsRemembered) {
+  {
+    TIniFile ini(ConfigIniPath());
+    ini.WriteBool(QStringLiteral("Import"), QStringLiteral("NameLinking"), false);
+    ini.WriteBool(QStringLiteral("Import"), QStringLiteral("AutoLink"), false);
+  }
+  ScriptedMessages messages;
+  {
+    auto w = shown();
+    ASSERT_TRUE(w->Action(QStringLiteral("actConfigLinkOff"))->isChecked());
+    ASSERT_TRUE(w->AddFiles(hellboard()));
+    EXPECT_FALSE(w->Sidebar()->IsLinked(1280));
+    w->Action(QStringLiteral("actConfigLinkName"))->trigger();
+    for (int32_t id : {1280, 1281}) EXPECT_TRUE(w->Sidebar()->IsLinked(id)) << id;
+    EXPECT_EQ(w->DrillTab()->Files().Count(), 1);
+    w->Action(QStringLiteral("actConfigLinkName"))->trigger();  // the same mode again links nothing twice
+    EXPECT_EQ(w->DrillTab()->Files().Count(), 1);
+  }
+  auto again = shown();
+  EXPECT_TRUE(again->Action(QStringLiteral("actConfigLinkName"))->isChecked());
+  EXPECT_TRUE(again->FileGrid()->Grid().NameLinking());
+  ASSERT_TRUE(again->AddFiles(hellboard()));
+  EXPECT_TRUE(again->Sidebar()->IsLinked(1280));
+}
+
 TEST_F(ImportWindowTest, DeleteHintAndQuickHelpFollowTheMode) {
   ScriptedMessages messages;
   ImportWindowServices services;

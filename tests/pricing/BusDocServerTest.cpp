@@ -52,7 +52,8 @@ TEST_F(BusDocServer, OrderConfirmationOfTheSeededOrder) {
   const QString path = save(CreateOrderConfPdf(conf, services), testOutputDir() + QStringLiteral("/server-orderconf.pdf"));
   expectQpdfClean(path);
   const QString text = layoutText(path);
-  for (const char* s : {"ORDER CONFIRMATION", "PO-1001", "1234.50", "Page 1 of 1", "Demo Electronics AS", "100001"})
+  for (const char* s : {"ORDER CONFIRMATION", "PO-1001", "1234.50", "Page 1 of 1", "Demo Electronics AS", "100001",
+                        "Net 30 days", "Norway"})
     EXPECT_TRUE(text.contains(QLatin1String(s))) << s;
 }
 
