@@ -276,8 +276,9 @@ int32_t TFileGrid::GuessLayerFromKeywords(QString s,
                                           bool removeNumber,
                                           bool maskReanalysis) {
   int32_t count = 0;
-  // KiCad counts its inner layers from 1 below the top layer: "In1_Cu" is copper layer 2.
-  if (const int32_t inner = KicadInnerLayer(s); inner >= 1) {
+  // KiCad and gEDA count their inner layers from 1 below the top: "In1_Cu" and "group1" are copper
+  // layer 2.
+  if (const int32_t inner = NamedInnerLayer(s); inner >= 1) {
     f.LayerNumber = inner + 1;
     f.Style = lyInner;
     f.Side = lsInner;

@@ -107,9 +107,11 @@ TLayerSide TakeKicadSide(QString& s) {
   return side;
 }
 
-int32_t KicadInnerLayer(const QString& s) {
-  static const QRegularExpression inner(QStringLiteral("(?:^|[^A-Z0-9])IN(\\d{1,2})[._]CU(?![A-Z])"),
-                                        QRegularExpression::CaseInsensitiveOption);
+int32_t NamedInnerLayer(const QString& s) {
+  static const QRegularExpression inner(
+      QStringLiteral("(?:^|[^A-Z0-9])(?:IN(\\d{1,2})[._]CU(?![A-Z])|GROUP(\\d{1,2})(?![0-9]))"),
+      QRegularExpression::CaseInsensitiveOption);
   const QRegularExpressionMatch m = inner.match(s);
-  return m.hasMatch() ? m.captured(1).toInt() : -1;
+  if (!m.hasMatch()) return -1;
+  return (m.capturedLength(1) > 0 ? m.captured(1) : m.captured(2)).toInt();
 }

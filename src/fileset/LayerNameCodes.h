@@ -1,8 +1,8 @@
 #pragma once
 
 // Layer codes that CAD programs put into file names and that the general side and style words do
-// not read: Protel's and Altium's letter extensions (".GTL", ".G2", ".GP1", ".GKO") and KiCad's
-// layer names ("F_Cu", "B.Mask", "In2_Cu"). The mapper's name analysis and the file list's
+// not read: Protel's and Altium's letter extensions (".GTL", ".G2", ".GP1", ".GKO"), KiCad's
+// layer names ("F_Cu", "B.Mask", "In2_Cu") and gEDA's inner groups ("group1"). The mapper's name analysis and the file list's
 // automatic linking both read them here.
 
 #include "geometry/QelLayers.h"  // TLayerStyle, TLayerSide
@@ -29,5 +29,6 @@ ProtelExtReading ReadProtelExt(QString s, int32_t AStart, bool ADrillProgram);
 // answers the side; lsNone and s unchanged when there is none.
 TLayerSide TakeKicadSide(QString& s);
 
-// KiCad's inner copper "In<n>_Cu" or "In<n>.Cu" (any case): n, or -1 when s holds none.
-int32_t KicadInnerLayer(const QString& s);
+// The inner copper layer a name gives: KiCad's "In<n>_Cu" or "In<n>.Cu" and gEDA's "group<n>" (its
+// inner layer groups, numbered from the top; any case): n, or -1 when s holds none.
+int32_t NamedInnerLayer(const QString& s);

@@ -349,7 +349,7 @@ TtrnAttemptFile AnalyzeTrnFile(const TtrnFile& AFile,
   if (s.startsWith(QLatin1Char('.'))) s.remove(0, 1);
   a.Text = s;
   if (isInt32(s)) return a;
-  if (const int32_t inner = KicadInnerLayer(s); gerber && inner >= 1) {
+  if (const int32_t inner = NamedInnerLayer(s); gerber && inner >= 1) {
     a.Style = lyInner;
     a.Side = lsInner;
     a.LayNo = inner + 1;  // "In1_Cu" is the copper layer below the top

@@ -38,6 +38,7 @@ QByteArray x2(const char* software, const char* function) {
 const QByteArray kAltium = "G04*\nG04 Layer_Physical_Order=1*\nG04 Layer_Color=255*\n";
 const QByteArray kEagle = "G75*\n%OFA0B0*%\n%IPPOS*%\n%AMOC8*\n5,1,8,0,0,1.08239X$1,22.5*%\n";
 const QByteArray kKicad5 = "G04 (created by PCBNEW (5.1.9)) date 2021-03-04 10:11:12*\n";
+const QByteArray kGeda = "G04 Title: (unknown), component *\nG04 Creator: pcb 4.2.0 *\n";
 const QByteArray kAllegro = "G04 File Origin:  Cadence Allegro 17.4-S012*\nG04 Layer:  ETCH/TOP*\n";
 const QByteArray kDipTrace = "G04 DipTrace 2.4.0.2*\nG04 Top.gbr*\n";
 const QByteArray kEasyEda =
@@ -93,6 +94,10 @@ std::vector<CadSet> cadSets() {
     return Member{QStringLiteral("board/fab/board-") + QLatin1String(layer) +
                       QStringLiteral(".gbr"),
                   gerber(x2("KiCad,Pcbnew,7.0.5", function)), id};
+  };
+  const auto geda = [](const char* layer, int32_t id) {
+    return Member{QStringLiteral("gerbers/board.") + QLatin1String(layer) + QStringLiteral(".gbr"),
+                  gerber(kGeda), id};
   };
   const auto allegro = [](const char* name, int32_t id) {
     return Member{QStringLiteral("artwork/") + QLatin1String(name) + QStringLiteral(".art"),
@@ -188,6 +193,10 @@ std::vector<CadSet> cadSets() {
                   true),
          765},
         doc(QStringLiteral("board/fab/board-job.gbrjob"), kicadJob)}},
+      {"gEDA pcb",
+       {geda("front", 1280), geda("group1", 1282), geda("group2", 1283), geda("back", 1281),
+        geda("frontmask", 768), geda("backmask", 1024), geda("frontsilk", 769),
+        {QStringLiteral("gerbers/board.plated-drill.cnc"), excellon(""), 512}}},
       {"OrCAD / Allegro",
        {allegro("TOP", 1280), allegro("L2_GND", 1282), allegro("L3_VCC", 1283),
         allegro("BOTTOM", 1281), allegro("SOLDERMASK_TOP", 768),

@@ -99,8 +99,8 @@ const CorpusSet kSets[] = {
       {"hellboard.fab.gbr", 1792,
        "fabrication drawing; the only drawing of a set without outline is taken for it"},
       {"hellboard.front.gbr", 1280},
-      {"hellboard.group1.gbr", 1282, "\"group\" is no style word"},
-      {"hellboard.group2.gbr", 1283, "\"group\" is no style word"},
+      {"hellboard.group1.gbr", 1282},  // gEDA's inner groups, numbered from the top
+      {"hellboard.group2.gbr", 1283},
       {"hellboard.pcb", 0},
       {"hellboard.plated-drill.cnc", kThrough}}},
     {"nollezappare",

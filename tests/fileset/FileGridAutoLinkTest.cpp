@@ -248,10 +248,11 @@ INSTANTIATE_TEST_SUITE_P(, FileGridCorpus, testing::Values(
                {{u"l1.grb"_s, 1280}, {u"d1.grb"_s, 260}, {u"drill0.exc"_s, 512},
                 {u"drill1.exc"_s, 513}, {u"drill20.exc"_s, 514}, {u"drill30.exc"_s, 515}},
                "Linked by file names", true},
-    // gEDA names. Known miss: the inner groups (group1 ground, group2) carry no style word; the
+    // gEDA names: the inner groups (group1 ground, group2 power) are numbered from the top; the
     // fab drawing is the only drawing and becomes the outline.
     CorpusCase{"Hellboard", "hellboard",
                {{u"hellboard.front.gbr"_s, 1280}, {u"hellboard.back.gbr"_s, 1281},
+                {u"hellboard.group1.gbr"_s, 1282}, {u"hellboard.group2.gbr"_s, 1283},
                 {u"hellboard.fab.gbr"_s, 260}, {u"hellboard.plated-drill.cnc"_s, 512}}},
     CorpusCase{"Nollezappare", "nollezappare",
                {{u"AssemblyTop.gdo"_s, 150}, {u"EtchLayer2Bottom.gdo"_s, 1281},
