@@ -272,11 +272,13 @@ TEST(Qeltool, OpenReadsTheOtherCadFormatsAsTheImportDoes) {
     QFile net(dir.filePath(QStringLiteral("board.net")));
     ASSERT_TRUE(net.open(QIODevice::ReadOnly));
     int top = 0, bottom = 0;
-    static const QRegularExpression kAccess(QStringLiteral("^3[12]7.{70}A(\\d\\d)"));
+    // Test records: designator in columns 21 to 26, access code "Ann" from column 39; vias are
+    // no test pads.
+    static const QRegularExpression kAccess(QStringLiteral("^3[12]7.{17}(.{6}).{12}A(\\d\\d)"));
     for (const QString& line : QString::fromLatin1(net.readAll()).split(QLatin1Char('\n'))) {
       const QRegularExpressionMatch m = kAccess.match(line);
-      if (!m.hasMatch()) continue;
-      const int access = m.captured(1).toInt();
+      if (!m.hasMatch() || m.captured(1).trimmed() == QLatin1String("VIA")) continue;
+      const int access = m.captured(2).toInt();
       top += access == 0 || access == 1 ? 1 : 0;
       bottom += access != 1 ? 1 : 0;
     }
