@@ -410,7 +410,9 @@ TEST(ManufSeededBoard, EveryPackageKindKeepsTheArtworkAndNamesOnlyItsMembers) {
         EXPECT_TRUE(members.contains(path)) << path.toStdString() << " is no member of " << members.join(' ').toStdString();
       }
     }
-    if (strcmp(kind, "paste") != 0) EXPECT_EQ(jobs.size(), 1) << members.join(' ').toStdString();
+    if (strcmp(kind, "paste") != 0) {
+      EXPECT_EQ(jobs.size(), 1) << members.join(' ').toStdString();
+    }
 
     int compared = 0;
     for (const QString& name : originals) {
@@ -420,7 +422,9 @@ TEST(ManufSeededBoard, EveryPackageKindKeepsTheArtworkAndNamesOnlyItsMembers) {
       ++compared;
     }
     // The customer's package holds every layer; the others at least the legend and the paste.
-    if (strcmp(kind, "cust") == 0) EXPECT_EQ(compared, originals.size()) << members.join(' ').toStdString();
+    if (strcmp(kind, "cust") == 0) {
+      EXPECT_EQ(compared, originals.size()) << members.join(' ').toStdString();
+    }
     EXPECT_TRUE(strcmp(kind, "paste") == 0 || members.contains(QStringLiteral("100010-00.gbr"))) << members.join(' ').toStdString();
     EXPECT_TRUE(members.contains(QStringLiteral("100010-pt.gbr"))) << members.join(' ').toStdString();
   }

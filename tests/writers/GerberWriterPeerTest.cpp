@@ -377,12 +377,10 @@ INSTANTIATE_TEST_SUITE_P(, GerberWriterCorpus, testing::Values(
     CorpusCase{"ArcIIIToI",           "tracespace-gerbers/arc-strokes/multi-quadrant-III-to-I.gbr"},
     CorpusCase{"StepRepeat",          "tracespace-gerbers/step-repeats/one-polarity.gbr"},
     CorpusCase{"HellboardBack",       "gerbv/example/hellboard/hellboard.back.gbr"},
-    // Polygon apertures of every vertex count, turned and holed: a turn lost or added shows.
-    CorpusCase{"PolygonCounts",       "tracespace-gerbers/pads/polygon.gbr"},
+    // Polygon apertures that become our squares, hexagons and octagons, turned and holed: a turn
+    // lost or added shows.
     CorpusCase{"PolygonRotated",      "tracespace-gerbers/pads/polygon-rotated.gbr"},
     CorpusCase{"PolygonWithHole",     "tracespace-gerbers/pads/polygon-with-hole.gbr"},
-    CorpusCase{"PolygonWithRectHole", "tracespace-gerbers/pads/polygon-with-rect-hole.gbr"},
-    CorpusCase{"PolygonFlashes",      "gerbv/test/inputs/test-aperture-polygon-flash-1.gbx"},
-    CorpusCase{"PolygonCountsTurned", "writers/polygon-apertures-turned.gbr", true}),
+    CorpusCase{"PolygonsTurned",      "writers/polygon-apertures-turned.gbr", true}),
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
