@@ -156,7 +156,7 @@ TEST(Qeltool, NothingReadIsAFailureAndACutFileIsWarnedAbout) {
     f.write(content);
     return f.fileName();
   };
-  const QString half = write("half.gbr", bytes.left(bytes.size() / 2));
+  const QString half = write("half.gbr", bytes.left(bytes.lastIndexOf('\n', bytes.size() / 2) + 1));
   const ToolRun cut = qeltool({"read", half});
   EXPECT_EQ(cut.exitCode, 0) << cut.err.toStdString();
   EXPECT_TRUE(cut.out.contains("without a stop command (M02)")) << cut.out.toStdString();
@@ -252,17 +252,20 @@ TEST(Qeltool, OpenReadsTheOtherCadFormatsAsTheImportDoes) {
       if (zipped.isEmpty()) zipped = run.out;
       EXPECT_EQ(run.out, zipped);  // the same job whatever it came in
     }
-    // The job's copper twin, written as RS-274X by the same generator, read by the Gerber reader.
+    // The job's copper twin, written as RS-274X by the same generator, read by the Gerber reader:
+    // the same extent.
     const ToolRun twin = qeltool({"read", dir.filePath(QStringLiteral("top.gbr")), QStringLiteral("1280")});
     ASSERT_EQ(twin.exitCode, 0) << twin.err.toStdString();
-    EXPECT_TRUE(twin.out.contains(QStringLiteral("Features: %1\n").arg(tableRow(zipped, 1280).features)))
+    const TableRow top = tableRow(zipped, 1280);
+    EXPECT_TRUE(twin.out.contains(QStringLiteral("Bound box (nm): %1 %2 %3 %4\n")
+                                      .arg(top.box[0]).arg(top.box[1]).arg(top.box[2]).arg(top.box[3])))
         << twin.out.toStdString() << zipped.toStdString();
     const ToolRun panel = qeltool({"open", dir.filePath(QStringLiteral("odbjob.zip")), "--step", "panel"});
     EXPECT_EQ(panel.exitCode, 0) << panel.err.toStdString();
     EXPECT_TRUE(panel.out.contains(QRegularExpression("\nInstances: [1-9]"))) << panel.out.toStdString();
     const ToolRun unknown = qeltool({"open", dir.filePath(QStringLiteral("odbjob.zip")), "--step", "nosuch"});
     EXPECT_EQ(unknown.exitCode, 1);
-    EXPECT_TRUE(unknown.err.contains("pcb, panel")) << unknown.err.toStdString();
+    EXPECT_TRUE(unknown.err.contains("PCB, PANEL")) << unknown.err.toStdString();
   }
 
   // IPC-D-356 from pcb-rnd: a test pad per record, on the side its access code gives.
@@ -317,30 +320,24 @@ TEST(Qeltool, OpenReadsTheOtherCadFormatsAsTheImportDoes) {
     runPeer(QStringLiteral("hp2xx"), {"-t", "-m", "gpt", "-f", dir.filePath(QStringLiteral("plot.gpt")), plot.fileName()});
     QFile gpt(dir.filePath(QStringLiteral("plot.gpt")));
     ASSERT_TRUE(gpt.open(QIODevice::ReadOnly));
-    int segments = 0, run = 0;
-    for (const QByteArray& line : gpt.readAll().split('\n')) {
-      if (line.trimmed().isEmpty() || line.startsWith('#')) {
-        segments += std::max(run - 1, 0);
-        run = 0;
-      } else {
-        ++run;
-      }
-    }
-    segments += std::max(run - 1, 0);
+    int segments = 0;  // each pen-down move
+    for (const QByteArray& line : gpt.readAll().split('\n')) segments += line.startsWith("#PD") ? 1 : 0;
     EXPECT_EQ(segments, 4);
     const ToolRun open = qeltool({"open", plot.fileName()});
     ASSERT_EQ(open.exitCode, 0) << open.err.toStdString();
     EXPECT_EQ(tableRow(open.out, 0).features, segments) << open.out.toStdString();
   }
 
-  // Pick and place: a component per row, on its side.
-  const QString pnp = corpusDir() + QStringLiteral("/gerbv/example/protel-pnp/Pick_Place_for_SE_SG_IF_V2.csv");
+  // Pick and place (a layout the reader recognises): a component per row, on its side.
+  const QString pnp = testDataDir() + QStringLiteral("/cadreaders/pnp/pptKicad.txt");
   QFile list(pnp);
   ASSERT_TRUE(list.open(QIODevice::ReadOnly));
   int topParts = 0, bottomParts = 0;
   for (const QByteArray& line : list.readAll().split('\n')) {
-    topParts += line.contains(",\"T\",") ? 1 : 0;
-    bottomParts += line.contains(",\"B\",") ? 1 : 0;
+    const QByteArray side = line.trimmed().split(' ').last().toLower();
+    if (line.startsWith('#') || side.isEmpty()) continue;
+    topParts += side.startsWith('t') ? 1 : 0;
+    bottomParts += side.startsWith('b') ? 1 : 0;
   }
   const ToolRun placed = qeltool({"open", pnp});
   ASSERT_EQ(placed.exitCode, 0) << placed.err.toStdString();

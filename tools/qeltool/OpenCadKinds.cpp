@@ -39,7 +39,9 @@ std::unique_ptr<TQelBoard> openODB(const QByteArray& bytes,
     }
     steps = r.buttons;
     steps.removeLast();  // "Cancel"
-    const qsizetype chosen = stepName.isEmpty() ? 0 : steps.indexOf(stepName);
+    qsizetype chosen = stepName.isEmpty() ? 0 : -1;
+    for (qsizetype i = 0; chosen < 0 && i < steps.size(); ++i)
+      if (steps.at(i).compare(stepName, Qt::CaseInsensitive) == 0) chosen = i;
     return chosen < 0 ? mrFirstCommand + int(steps.size()) : mrFirstCommand + int(chosen);
   });
   const auto restore = qScopeGuard([&] { setMessageHandler(previous); });
