@@ -267,17 +267,19 @@ void TQelStepItem::ClearHighlight() {
   ReplaceTmp(QStringLiteral("HIGHLIGHTME!"), QString());
 }
 
-void TQelStepItem::MarkNPHolesUnplated() {
-  TQelLayerItem* l = FLayers.GetFirstItemWithLayerID(765);
-  if (!l) return;
-  for (qsizetype s = 0; s < l->FSets.Count(); ++s) {
-    const TQelListFeature& fl = l->FSets.GetItem(s)->FFeatures;
+void TQelLayerItem::MarkHolesUnplated() {
+  for (qsizetype s = 0; s < FSets.Count(); ++s) {
+    const TQelListFeature& fl = FSets.GetItem(s)->FFeatures;
     for (qsizetype i = 0; i < fl.Count(); ++i)
       if (auto* m = dynamic_cast<TQelFeMech*>(fl.GetItem(i))) {
         m->SetPlating(false);
         if (m->Shape()) m->Shape()->SetName(QStringLiteral("NP"));
       }
   }
+}
+
+void TQelStepItem::MarkNPHolesUnplated() {
+  if (TQelLayerItem* l = FLayers.GetFirstItemWithLayerID(765)) l->MarkHolesUnplated();
 }
 
 void TQelStepItem::MoveToLayerBySelection(const TQelBox& ASelectionBox,

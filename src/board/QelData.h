@@ -348,6 +348,8 @@ public:
                                        int32_t AOffsetY,
                                        float ARotation,
                                        bool Mirrored) const;
+  // Every hole and slot loses its plating and its tool is named "NP" (the non-plated drill).
+  void MarkHolesUnplated();
 
   void CopyLayerTo(TQelLayerItem& ADestLayer,
                    bool CopyShapes,

@@ -17,6 +17,7 @@
 namespace {
 
 constexpr TPdfColor kGreen = 0x0700CC00;  // red 0, green 204, blue 0
+constexpr int32_t kNonPlatedDrill = 765;
 
 bool drawnMirrored(int32_t id) { return id == 4241 || (id >= 4274 && id <= 4301); }
 
@@ -164,6 +165,14 @@ QString TPDFTemplate::DrawTemplate(TPdfDoc* pdf, TQelStepItem* AStep, int32_t La
   TPDFTemplate q(pdf, page.step);
   q.FLayID = Layer;
   q.FLay = requiredLayer(page.step, Layer);
+  // The non-plated drill's holes are unplated whatever their tools were called in the file they
+  // came from: its page lists and marks them so, without touching the board.
+  std::unique_ptr<TQelLayerItem> unplated;
+  if (Layer == kNonPlatedDrill) {
+    unplated = q.FLay->Clone(0, 0, 0, false);
+    unplated->MarkHolesUnplated();
+    q.FLay = unplated.get();
+  }
   q.InitPage();
   drawOutline(q, *page.step, false);
   const float oldSize = pdf->FontSize();

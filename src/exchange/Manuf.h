@@ -191,7 +191,9 @@ private:
   void addMember(const QString& name, const QString& descr, QStringList& list, ZipArchive& zip,
                  const QByteArray& data);
   void finishDescription(QStringList& list, ZipArchive& zip);
-  void addLayers(ZipArchive& zip, QStringList& descr, ZipArchive* zip2, QStringList* descr2);
+  // Returns the members written, one "layer ID=member name" line each, for the job file.
+  QString addLayers(ZipArchive& zip, QStringList& descr, ZipArchive* zip2, QStringList* descr2);
+  void addGerberJob(ZipArchive& zip, QStringList& descr, const QString& layerMembers);
   void copyServerFiles(ZipArchive& zip, QStringList& descr, ZipArchive* zip2, QStringList* descr2);
 };
 

@@ -222,8 +222,9 @@ TQelLayerItem* TManuf::LayerFor(int32_t id) {
   return raw;
 }
 
-void TManuf::addLayers(ZipArchive& zip, QStringList& descr, ZipArchive* zip2, QStringList* descr2) {
-  if (!fLayers || !(fTarget == mtManuf || fTarget == mtCust || fTarget == mtPaste)) return;
+QString TManuf::addLayers(ZipArchive& zip, QStringList& descr, ZipArchive* zip2, QStringList* descr2) {
+  QStringList members;
+  if (!fLayers || !(fTarget == mtManuf || fTarget == mtCust || fTarget == mtPaste)) return QString();
   const int32_t cuCount = fLayers->CuLayerCount();
   for (qsizetype i = 0; i < fLayers->Count(); ++i) {
     TQelLayerItem* l = fLayers->GetItem(i);
@@ -257,11 +258,31 @@ void TManuf::addLayers(ZipArchive& zip, QStringList& descr, ZipArchive* zip2, QS
     const QString description = DescribeLayer(*l);
     l->SetTag(cuCount);
     const int32_t fmt = fX2 || id.IsComponent() ? 1 : 0;
-    auto out = l->ExportToGerberStream(fmt, id.IsProductionPasteFile(), id.IsMask(), true, false);
+    // Every draw and region goes too: the fabricator images masks, legends and pastes from the
+    // whole artwork, not from its flashes alone.
+    auto out = l->ExportToGerberStream(fmt, id.IsProductionPasteFile(), false, true, false);
     if (!out || out->size() == 0) continue;
+    if (zip.IndexOf(memberName(name), Qt::CaseInsensitive) < 0)
+      members << QString::number(id.ID) + QLatin1Char('=') + memberName(name);
     addMember(name, description, descr, zip, out->data());
     if (zip2 && id.IsNotation()) addMember(name, description, *descr2, *zip2, out->data());
   }
+  return members.join(QLatin1Char('\n'));
+}
+
+// The job file names the members that hold the board's layers and nothing else: a layer the
+// package leaves out, or whose member is named otherwise, would send the fabricator looking for
+// a file that is not there.
+void TManuf::addGerberJob(ZipArchive& zip, QStringList& descr, const QString& layerMembers) {
+  TQelStepItem* step = fBoard ? fBoard->Step() : nullptr;
+  if (!fProdB->IsBoard() || fTarget == mtCAM || !step) return;
+  TGbrJob job = TGbrJob::Create(*fProdB, *step, layerMembers);
+  std::erase_if(job.Files, [&](const TGbrJobFile& f) {
+    return f.Path.isEmpty() || zip.IndexOf(f.Path, Qt::CaseInsensitive) < 0;
+  });
+  if (auto js = job.ToStream())
+    addMember(fProdB->ProdNumeric() + QStringLiteral(".gbrjob"), QStringLiteral("Gerber Job file (in JSON format)"),
+              descr, zip, js->data());
 }
 
 void TManuf::copyServerFiles(ZipArchive& zip, QStringList& descr, ZipArchive* zip2, QStringList* descr2) {
@@ -354,12 +375,6 @@ void TManuf::BuildPackage() {
         addMember((assy ? QStringLiteral("Assembly s") : QStringLiteral("S")) + QStringLiteral("pecifications.txt"),
                   specDescr, descr, zip, TextBytes(s));
     }
-    if (fProdB->IsBoard() && fTarget != mtCAM && step) {
-      TGbrJob job = TGbrJob::Create(*fProdB, *step, QString());
-      if (auto js = job.ToStream())
-        addMember(fProdB->ProdNumeric() + QStringLiteral(".gbrjob"), QStringLiteral("Gerber Job file (in JSON format)"),
-                  descr, zip, js->data());
-    }
   }
   if (fProdB->IsBoard() && fOrderType != 5) {
     if (fTarget == mtCust) {
@@ -396,7 +411,8 @@ void TManuf::BuildPackage() {
       addMember(QStringLiteral("AssemblyDrawing.pdf"), QStringLiteral("Tarnis generated assembly drawing"), dl, z, pdf->data());
   }
   Tray(QStringLiteral("yellow: Exporting Gerber files..."));
-  addLayers(zip, descr, zip2.get(), zip2 ? &descr2 : nullptr);
+  const QString layerMembers = addLayers(zip, descr, zip2.get(), zip2 ? &descr2 : nullptr);
+  if (fTarget != mtPaste) addGerberJob(zip, descr, layerMembers);
   if (fTarget != mtPaste) {
     Tray(QStringLiteral("yellow: Copying files from product zip..."));
     copyServerFiles(zip, descr, zip2.get(), zip2 ? &descr2 : nullptr);
@@ -428,7 +444,7 @@ void TManuf::BuildUpdatePackage() {
   for (qsizetype i = 0; fLayers && i < fLayers->Count(); ++i) {
     TQelLayerItem* l = fLayers->GetItem(i);
     if (std::find(fChg.begin(), fChg.end(), l->LayerID()) == fChg.end()) continue;
-    auto out = l->ExportToGerberStream(fX2 ? 1 : 0, false, l->FLayerID.IsMask(), true, false);
+    auto out = l->ExportToGerberStream(fX2 ? 1 : 0, false, false, true, false);
     if (!out || out->size() == 0) continue;
     const QString name = l->Name().isEmpty() ? fProd->ProdNumeric() + l->FLayerID.FileSuffix(false) : l->Name();
     addMember(name, DescribeLayer(*l), descr, zip, out->data());

@@ -302,6 +302,10 @@ void TQelInParser::finishReading(const QByteArray& bytes, qsizetype stopPos) {
   if (fLayCurr != fLayOut.get())
     fWarning.add(QStringLiteral(
         "End of file encountered without closing current block. Data may be incorrect."));
+  // A Gerber file ends with its stop command: one without it was most likely cut short.
+  if (IsGerber() && !fEOF)
+    fWarning.add(QStringLiteral(
+        "End of file encountered without a stop command (M02). The file may be incomplete."));
 
   const TQelBox box = fLayOut->CalculateBoundingBox(true);
   if (!box.ValidSize()) {

@@ -63,6 +63,13 @@ TQelPoint centreFor(TQelPoint offset, double rotation) {
   return isZeroAngle(rotation) ? offset : rotated(offset, -rotation);
 }
 
+// Our hexagon of rotation 0 stands on a vertex at 90° (as drawn, and as read from a file); the
+// format's polygon of rotation 0 has a vertex at 0°, so a hexagon is written turned back by 30°
+// and reads back with its own rotation.
+double formatPolygonAngle(TQelShapeEnum style, double rotation) {
+  return style == ShHexagon ? rotation - 30 : rotation;
+}
+
 int64_t diagonal(int32_t side) {
   return Round(double(side) * std::numbers::sqrt2);
 }
@@ -240,8 +247,9 @@ GerberApertureForm GerberApertureTable::WriteDefinition(const TQelShape& shape, 
 
 GerberApertureForm GerberApertureTable::writeBasic(const TQelShPrimitive& shape, int32_t dcode) {
   const double angle = shape.Rotation();
+  const double polygonAngle = formatPolygonAngle(shape.Style(), angle);
   const QString w = outputMm(shape.Width());
-  const QString r = isZeroAngle(angle) ? QString() : QLatin1Char('X') + deg(angle);
+  const QString r = isZeroAngle(polygonAngle) ? QString() : QLatin1Char('X') + deg(polygonAngle);
   switch (shape.Style()) {
     case ShHexagon:
       standard(dcode, QStringLiteral("P,") + w + QStringLiteral("X6") + r);
@@ -401,7 +409,7 @@ GerberApertureForm GerberApertureTable::writeUser(const TQelShUserShape& shape, 
 }
 
 void GerberApertureTable::basicPrimitive(const TQelShPrimitive& shape, TQelPoint p, bool exposed) {
-  const double angle = shape.Rotation();
+  const double angle = formatPolygonAngle(shape.Style(), shape.Rotation());
   const QString e = exposure(exposed);
   const QString w = outputMm(shape.Width());
   const QString c = pair(centreFor(p, angle));
@@ -436,7 +444,8 @@ void GerberApertureTable::basicPrimitive(const TQelShPrimitive& shape, TQelPoint
 
 void GerberApertureTable::donutPrimitives(const TQelShDonut& shape, TQelPoint p, bool exposed) {
   const double own = shape.Rotation();
-  const double a = (shape.Style() == ShSquare ? 45.0 : 0.0) + (isZeroAngle(own) ? 0.0 : own);
+  const double a = formatPolygonAngle(shape.Style(), (shape.Style() == ShSquare ? 45.0 : 0.0) +
+                                                         (isZeroAngle(own) ? 0.0 : own));
   const QString e = exposure(exposed);
   const QString inverse = exposure(!exposed);  // the hole clears what the ring exposes
   int n = 0;
@@ -501,8 +510,8 @@ void GerberApertureTable::thermalPrimitives(const TQelShThermal& shape, TQelPoin
         QStringLiteral(" format"));
   }
   donutPrimitives(shape, p, exposed);
+  // The spokes cross the middles of the ring's sides.
   double base = 0;
-  if (shape.Style() == ShHexagon) base = 30;
   if (shape.Style() == ShOctagon) base = 22.5;
   const double spokeAngle = base + angle;
   const auto spoke = [&](double a) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 namespace {
@@ -75,6 +76,32 @@ TEST(DrawingCommand, WritesEachKindOfDrawing) {
   EXPECT_EQ(qeltool({QStringLiteral("drawing"), QStringLiteral("layer"), boardFile, QStringLiteral("-o"),
                      dir.filePath(QStringLiteral("x.pdf"))}),
             2);  // no layer named
+}
+
+// A drill file linked as the non-plated drill: its holes were read with the plating their tool
+// names gave (none says "NP"), and its template lists them unplated all the same.
+TEST(DrawingCommand, TemplateOfTheNonPlatedDrillListsItsToolsUnplated) {
+  if (!pdfpeers::haveTools()) GTEST_SKIP() << "PDF tools missing";
+  QTemporaryDir dir;
+  auto boardDoc = std::make_unique<TQelBoard>(false);
+  auto board = makeBoard(QStringLiteral("B"), 100, 80);
+  for (const int32_t id : {766, 765}) {
+    TQelLayerItem* drill = board->FLayers.GetItem(board->AddLayerItem(std::make_unique<TQelLayerItem>(id), QStringLiteral("drill")));
+    TQelShape* tool = drill->FShapes.Add(std::make_unique<TQelShDrillTool>(mm(id == 765 ? 3.2 : 0.8), true));
+    for (int i = 0; i < 3; ++i) drill->AddFeature(std::make_unique<TQelFeHoleItem>(mmPoint(10 + 10 * i, id == 765 ? 60 : 20), tool, true));
+  }
+  board->CalculateBoundingBox(true);
+  boardDoc->SetStep(std::move(board));
+  const QString boardFile = saveBoard(*boardDoc, dir.filePath(QStringLiteral("board.qel")));
+  for (const auto& [layer, plated] : {std::pair{"766", "Yes"}, std::pair{"765", "No"}}) {
+    SCOPED_TRACE(layer);
+    const QString out = dir.filePath(QStringLiteral("template-%1.pdf").arg(QLatin1String(layer)));
+    ASSERT_EQ(qeltool({"drawing", "template", boardFile, "--layer", layer, "-o", out}), 0);
+    const QString text = pdfpeers::run(QStringLiteral("pdftotext"), {out, QStringLiteral("-")}).simplified();
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("\\b3 %1\\b").arg(QLatin1String(plated)))))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QLatin1String(plated == QLatin1String("Yes") ? " No" : " Yes"))) << text.toStdString();
+  }
 }
 
 TEST(DrawingCommand, PanelReportDump) {

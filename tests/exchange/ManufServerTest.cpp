@@ -15,11 +15,20 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QSqlDatabase>
+#include <QRegularExpression>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <cstring>
+#include <utility>
 
 ServerProcess* BackendTest::server = nullptr;
 
@@ -305,6 +314,132 @@ TEST_F(ManufServerTest, CommandLinePackageAndCheck) {
   EXPECT_EQ(tool.exitCode(), 1);
   EXPECT_TRUE(QString::fromUtf8(tool.readAllStandardOutput())
                   .contains(QStringLiteral("Error: Invalid D-Code in fresedim.txt: 95=2.0")));
+}
+
+// ---------------------------------------------------------------------------------------------
+// A real board seeded on the server from its customer's files, packaged as each kind the
+// command line builds. What the fabricator images must all arrive: every Gerber member renders
+// in gerbv like the file it came from, and the job file names members only.
+
+// A real two-sided board: its copper, masks and legends (draws and flashes) and its drill file;
+// its top mask stands in for the top paste. Its mechanical layers hold no outline around all of
+// its artwork: the outline is a rectangle around it.
+const QByteArray kOutlineAround =
+    "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.2*%\nD10*\nX-11000000Y0D02*\nX105500000Y0D01*\n"
+    "X105500000Y164000000D01*\nX-11000000Y164000000D01*\nX-11000000Y0D01*\nM02*\n";
+const struct {
+  const char* suffix;  // after the product number; the name gives the layer
+  const char* file;    // below the corpus
+} kSeededFiles[] = {
+    {"-02.gbr", "gerbv/example/protel-pnp/SE_SG_IF_V2.GTL"},
+    {"-20.gbr", "gerbv/example/protel-pnp/SE_SG_IF_V2.GBL"},
+    {"-01.gbr", "gerbv/example/protel-pnp/SE_SG_IF_V2.GTS"},
+    {"-21.gbr", "gerbv/example/protel-pnp/SE_SG_IF_V2.GBS"},
+    {"-00.gbr", "gerbv/example/protel-pnp/SE_SG_IF_V2.GTO"},
+    {"-22.gbr", "gerbv/example/protel-pnp/SE_SG_IF_V2.GBO"},
+    {"-pt.gbr", "gerbv/example/protel-pnp/SE_SG_IF_V2.GTS"},
+    {"--0.gbr", "gerbv/example/protel-pnp/SE_SG_IF_V2.TXT"},
+};
+
+bool havePeers(QString& missing) {
+  for (const char* tool : {"gerbv", "unzip", "convert", "identify"})
+    if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) missing += QString::fromLatin1(tool) + ' ';
+  if (!QFileInfo::exists(corpusDir() + QStringLiteral("/../tools/picture-diff"))) missing += QStringLiteral("picture-diff");
+  return missing.isEmpty();
+}
+
+// Percent of the original's ink that differs in gerbv's pictures of the two files.
+double inkDifference(const QString& original, const QString& member, const QString& folder) {
+  const QString a = member + QStringLiteral(".png"), b = folder + QStringLiteral("/original.png");
+  for (const auto& [in, png] : {std::pair{member, a}, std::pair{original, b}}) {
+    const Tool g = run(QStringLiteral("gerbv"), {QStringLiteral("-x"), QStringLiteral("png"), QStringLiteral("-D300"),
+                                                 QStringLiteral("-b#FFFFFF"), QStringLiteral("-f#000000FF"),
+                                                 QStringLiteral("-o"), png, in});
+    if (g.exitCode != 0) return 100;
+  }
+  const Tool d = run(corpusDir() + QStringLiteral("/../tools/picture-diff"), {a, b});
+  bool ok = false;
+  const double percent = d.out.trimmed().toDouble(&ok);
+  return d.exitCode == 0 && ok ? percent : 100;
+}
+
+TEST(ManufSeededBoard, EveryPackageKindKeepsTheArtworkAndNamesOnlyItsMembers) {
+  QString missing;
+  if (!havePeers(missing)) {
+    if (qEnvironmentVariableIsSet("CI")) FAIL() << "missing: " << missing.toStdString();
+    GTEST_SKIP() << "missing: " << missing.toStdString();
+  }
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString folder = dir.filePath(QStringLiteral("protelboard"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  QStringList originals;
+  for (const auto& f : kSeededFiles) {
+    const QString name = QStringLiteral("100010") + QString::fromLatin1(f.suffix);
+    ASSERT_TRUE(QFile::copy(corpusDir() + QLatin1Char('/') + QString::fromLatin1(f.file), folder + QLatin1Char('/') + name))
+        << f.file;
+    originals << name;
+  }
+  {
+    QFile outline(folder + QStringLiteral("/100010---.gbr"));
+    ASSERT_TRUE(outline.open(QIODevice::WriteOnly));
+    outline.write(kOutlineAround);
+  }
+  ServerProcess seeded({QStringLiteral("--seed-board"), folder});
+  ASSERT_TRUE(seeded.Started()) << seeded.Error().toStdString();
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QEL_PASSWORD"), kDemoPassword);
+
+  for (const char* kind : {"cust", "manuf", "rfq", "paste"}) {
+    SCOPED_TRACE(kind);
+    const QString out = dir.filePath(QString::fromLatin1(kind));
+    ASSERT_TRUE(QDir().mkpath(out));
+    const QString zipPath = out + QStringLiteral("/package.zip");
+    QProcess tool;
+    tool.setProcessEnvironment(env);
+    tool.start(qeltoolPath(), {QStringLiteral("package"), QStringLiteral("--server"), seeded.Url(), QStringLiteral("--user"),
+                               QStringLiteral("demo"), QStringLiteral("100010"), QString::fromLatin1(kind), zipPath});
+    ASSERT_TRUE(tool.waitForFinished(120000));
+    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+
+    const Tool listing = run(QStringLiteral("unzip"), {QStringLiteral("-Z1"), zipPath});
+    ASSERT_EQ(listing.exitCode, 0);
+    const QStringList members = listing.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(run(QStringLiteral("unzip"), {QStringLiteral("-q"), QStringLiteral("-o"), zipPath, QStringLiteral("-d"), out}).exitCode, 0);
+
+    const QStringList jobs = members.filter(QRegularExpression(QStringLiteral("\\.gbrjob$")));
+    for (const QString& job : jobs) {
+      QFile f(out + QLatin1Char('/') + job);
+      ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+      const QJsonArray files = QJsonDocument::fromJson(f.readAll()).object().value(QStringLiteral("FilesAttributes")).toArray();
+      EXPECT_FALSE(files.isEmpty()) << job.toStdString();
+      for (const QJsonValue& v : files) {
+        const QString path = v.toObject().value(QStringLiteral("Path")).toString();
+        EXPECT_TRUE(members.contains(path)) << path.toStdString() << " is no member of " << members.join(' ').toStdString();
+      }
+    }
+    if (strcmp(kind, "paste") != 0) {
+      EXPECT_EQ(jobs.size(), 1) << members.join(' ').toStdString();
+    }
+
+    int compared = 0;
+    for (const QString& name : originals) {
+      // The drill member is Gerber written from the Excellon file: gerbv draws the two at
+      // different scales, which picture-diff cannot bring together.
+      if (!members.contains(name) || name.endsWith(QLatin1String("--0.gbr"))) continue;
+      const double percent = inkDifference(folder + QLatin1Char('/') + name, out + QLatin1Char('/') + name, out);
+      EXPECT_LT(percent, 2.0) << name.toStdString() << " differs from its original: " << percent << " %";
+      ++compared;
+    }
+    // The customer's package holds every layer; the others at least the legend and the paste.
+    if (strcmp(kind, "cust") == 0) {
+      EXPECT_EQ(compared, originals.size() - 1) << members.join(' ').toStdString();
+    }
+    EXPECT_TRUE(strcmp(kind, "paste") == 0 || members.contains(QStringLiteral("100010-00.gbr"))) << members.join(' ').toStdString();
+    // The customer's and the stencil packages hold the paste (the fabricator's, production layers).
+    EXPECT_TRUE(strcmp(kind, "manuf") == 0 || strcmp(kind, "rfq") == 0 || members.contains(QStringLiteral("100010-pt.gbr")))
+        << members.join(' ').toStdString();
+  }
 }
 
 }  // namespace

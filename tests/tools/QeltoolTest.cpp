@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
+#include <algorithm>
+
 namespace {
 
 struct ToolRun {
@@ -159,8 +161,9 @@ TEST(Qeltool, OpenOfAnArchiveReportsTheLinking) {
   const ToolRun run = qeltool({"open", archive});
   ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
   for (const char* line :
-       {"\n  Filename analysis: 4 files\n", "\n  hellboard.front.gbr: Copper top (Filename analysis)\n",
+       {"\n  Filename analysis: 6 files\n", "\n  hellboard.front.gbr: Copper top (Filename analysis)\n",
         "\n  hellboard.back.gbr: Copper bottom (Filename analysis)\n",
+        "\n  hellboard.group1.gbr: Copper inner 1 (Filename analysis)\n",
         "\n  hellboard.plated-drill.cnc: Drill (Filename analysis)\n", "\n  README: Not used\n"})
     EXPECT_TRUE(run.out.contains(QLatin1String(line))) << line << "\n" << run.out.toStdString();
   for (const char* member : {"front", "back", "fab", "group1", "group2", "plated-drill"})
@@ -168,4 +171,208 @@ TEST(Qeltool, OpenOfAnArchiveReportsTheLinking) {
                                                     QLatin1String(member) +
                                                     QStringLiteral("\\.[a-z]+\tfeatures [1-9]"))))
         << member << "\n" << run.out.toStdString();
+}
+
+// No command reports success for nothing: a cut Gerber file is read with a warning about its
+// missing end, a file of another kind or without content fails with the reason, and "--help"
+// after a command asks for its usage instead of naming a file.
+TEST(Qeltool, NothingReadIsAFailureAndACutFileIsWarnedAbout) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QFile whole(corpusDir() + QStringLiteral("/gerbv/example/protel-pnp/SE_SG_IF_V2.GTO"));
+  ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+  const QByteArray bytes = whole.readAll();
+  const auto write = [&](const char* name, const QByteArray& content) {
+    QFile f(dir.filePath(QString::fromLatin1(name)));
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(content);
+    return f.fileName();
+  };
+  const QString half = write("half.gbr", bytes.left(bytes.lastIndexOf('\n', bytes.size() / 2) + 1));
+  const ToolRun cut = qeltool({"read", half});
+  EXPECT_EQ(cut.exitCode, 0) << cut.err.toStdString();
+  EXPECT_TRUE(cut.out.contains("without a stop command (M02)")) << cut.out.toStdString();
+  const ToolRun complete = qeltool({"read", whole.fileName()});
+  EXPECT_EQ(complete.exitCode, 0);
+  EXPECT_FALSE(complete.out.contains("M02")) << complete.out.toStdString();
+
+  const QString empty = write("empty.gbr", QByteArray());
+  const QString emptyZip = write("empty.zip", QByteArray());
+  const QString text = write("notes.txt", "Nothing here a CAM reader knows.\n");
+  const QString zeros = write("zeros.tgz", QByteArray(4096, '\0'));
+  // clang-format off
+  const struct { const char* name; QStringList args; const char* error; } kFailures[] = {
+      {"ReadText",      {"read", text},      "nothing was read from"},
+      {"OpenEmpty",     {"open", empty},     ""},
+      {"OpenEmptyZip",  {"open", emptyZip},  ""},
+      {"OpenText",      {"open", text},      "nothing was read from"},
+      {"OpenZeros",     {"open", zeros},     ""},
+      {"SvgText",       {"svg", text},       ""},
+  };
+  // clang-format on
+  for (const auto& c : kFailures) {
+    SCOPED_TRACE(c.name);
+    const ToolRun run = qeltool(c.args);
+    EXPECT_EQ(run.exitCode, 1) << run.out.toStdString();
+    EXPECT_FALSE(run.err.trimmed().isEmpty());
+    EXPECT_TRUE(run.err.contains(QString::fromLatin1(c.error))) << run.err.toStdString();
+  }
+
+  for (const char* command : {"read", "open", "svg", "png", "gerber"}) {
+    SCOPED_TRACE(command);
+    const ToolRun help = qeltool({command, "--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.out.startsWith(QStringLiteral("Usage: qeltool ") + command)) << help.out.toStdString();
+    EXPECT_FALSE(help.err.contains("--help")) << help.err.toStdString();
+  }
+}
+
+namespace {
+
+struct TableRow {
+  int features = -1;
+  qint64 box[4] = {0, 0, 0, 0};  // nm: west, south, east, north
+};
+
+// The row of "open"'s layer table for a layer ID (the first, when several).
+TableRow tableRow(const QString& out, int layerId) {
+  static const QRegularExpression kRow(
+      R"(\n  (-?\d+)\t[^\t\n]*\t[^\t\n]*\tfeatures (\d+)\tapertures \d+\tbox (-?\d+) (-?\d+) (-?\d+) (-?\d+))");
+  for (auto it = kRow.globalMatch(out); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    if (m.captured(1).toInt() != layerId) continue;
+    TableRow r;
+    r.features = m.captured(2).toInt();
+    for (int i = 0; i < 4; ++i) r.box[i] = m.captured(3 + i).toLongLong();
+    return r;
+  }
+  return {};
+}
+
+QString runPeer(const QString& program, const QStringList& args, const QString& workDir = {}) {
+  QProcess p;
+  if (!workDir.isEmpty()) p.setWorkingDirectory(workDir);
+  p.start(program, args);
+  EXPECT_TRUE(p.waitForFinished(60000)) << program.toStdString();
+  EXPECT_EQ(p.exitCode(), 0) << program.toStdString() << ": " << p.readAllStandardError().toStdString();
+  return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+bool peerMissing(const char* program) {
+  if (!QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty()) return false;
+  if (qEnvironmentVariableIsSet("CI")) ADD_FAILURE() << program << " is not installed";
+  return true;
+}
+
+}  // namespace
+
+// "open" reads the other formats of the CAM import into the layers the import gives them, and
+// its table agrees with what peers find in the same files.
+TEST(Qeltool, OpenReadsTheOtherCadFormatsAsTheImportDoes) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+
+  // ODB++: the generated job, zipped and tarred, its first step or the one named.
+  if (!peerMissing("python3")) {
+    runPeer(QStringLiteral("python3"), {testDataDir() + QStringLiteral("/../cadreaders/make_odb_fixtures.py"), dir.path()});
+    QString zipped;
+    for (const char* job : {"odbjob.zip", "odbjob.tgz"}) {
+      SCOPED_TRACE(job);
+      const ToolRun run = qeltool({"open", dir.filePath(QString::fromLatin1(job))});
+      ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+      for (int id : {256, 769, 1280, 1281, 1282, 512}) EXPECT_GT(tableRow(run.out, id).features, 0) << id << run.out.toStdString();
+      if (zipped.isEmpty()) zipped = run.out;
+      EXPECT_EQ(run.out, zipped);  // the same job whatever it came in
+    }
+    // The job's copper twin, written as RS-274X by the same generator, read by the Gerber reader:
+    // the same extent.
+    const ToolRun twin = qeltool({"read", dir.filePath(QStringLiteral("top.gbr")), QStringLiteral("1280")});
+    ASSERT_EQ(twin.exitCode, 0) << twin.err.toStdString();
+    const TableRow top = tableRow(zipped, 1280);
+    EXPECT_TRUE(twin.out.contains(QStringLiteral("Bound box (nm): %1 %2 %3 %4\n")
+                                      .arg(top.box[0]).arg(top.box[1]).arg(top.box[2]).arg(top.box[3])))
+        << twin.out.toStdString() << zipped.toStdString();
+    const ToolRun panel = qeltool({"open", dir.filePath(QStringLiteral("odbjob.zip")), "--step", "panel"});
+    EXPECT_EQ(panel.exitCode, 0) << panel.err.toStdString();
+    EXPECT_TRUE(panel.out.contains(QRegularExpression("\nInstances: [1-9]"))) << panel.out.toStdString();
+    const ToolRun unknown = qeltool({"open", dir.filePath(QStringLiteral("odbjob.zip")), "--step", "nosuch"});
+    EXPECT_EQ(unknown.exitCode, 1);
+    EXPECT_TRUE(unknown.err.contains("PCB, PANEL")) << unknown.err.toStdString();
+  }
+
+  // IPC-D-356 from pcb-rnd: a test pad per record, on the side its access code gives.
+  if (!peerMissing("pcb-rnd")) {
+    ASSERT_TRUE(QFile::copy(testDataDir() + QStringLiteral("/cadreaders/356/two-sides.pcb"), dir.filePath("board.pcb")));
+    runPeer(QStringLiteral("pcb-rnd"), {"-x", "IPC-D-356", "board.pcb"}, dir.path());
+    QFile net(dir.filePath(QStringLiteral("board.net")));
+    ASSERT_TRUE(net.open(QIODevice::ReadOnly));
+    int top = 0, bottom = 0;
+    // Test records: designator in columns 21 to 26, access code "Ann" from column 39; vias are
+    // no test pads.
+    static const QRegularExpression kAccess(QStringLiteral("^3[12]7.{17}(.{6}).{12}A(\\d\\d)"));
+    for (const QString& line : QString::fromLatin1(net.readAll()).split(QLatin1Char('\n'))) {
+      const QRegularExpressionMatch m = kAccess.match(line);
+      if (!m.hasMatch() || m.captured(1).trimmed() == QLatin1String("VIA")) continue;
+      const int access = m.captured(2).toInt();
+      top += access == 0 || access == 1 ? 1 : 0;
+      bottom += access != 1 ? 1 : 0;
+    }
+    ASSERT_GT(top, 0);
+    const ToolRun run = qeltool({"open", net.fileName()});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(tableRow(run.out, 4168).features, top) << run.out.toStdString();
+    EXPECT_EQ(tableRow(run.out, 4169).features, bottom) << run.out.toStdString();
+  }
+
+  // DXF: the drawing's extent as ezdxf measures it, inserts expanded.
+  const QString dxf = testDataDir() + QStringLiteral("/cadreaders/dxf/geometry-mm.dxf");
+  if (!peerMissing("python3")) {
+    const QStringList extent =
+        runPeer(QStringLiteral("/usr/bin/python3"),
+                {"-c", "import sys, ezdxf\nfrom ezdxf import bbox\n"
+                       "b = bbox.extents(ezdxf.readfile(sys.argv[1]).modelspace())\n"
+                       "print(b.extmin.x, b.extmin.y, b.extmax.x, b.extmax.y)",
+                 dxf})
+            .split(QLatin1Char(' '));
+    ASSERT_EQ(extent.size(), 4);
+    const ToolRun run = qeltool({"open", dxf});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const TableRow row = tableRow(run.out, 0);
+    ASSERT_GT(row.features, 0) << run.out.toStdString();
+    for (int i = 0; i < 4; ++i)  // our box holds the strokes' widths too: half a millimetre at most
+      EXPECT_NEAR(double(row.box[i]) / 1e6, extent[i].toDouble(), 0.5) << i << run.out.toStdString();
+  }
+
+  // HP-GL: a stroke per segment hp2xx draws.
+  if (!peerMissing("hp2xx")) {
+    QFile plot(dir.filePath(QStringLiteral("plot.hpgl")));
+    ASSERT_TRUE(plot.open(QIODevice::WriteOnly));
+    plot.write("IN;SP1;PU0,0;PD400,0,400,400,0,400;PU1000,1000;PD1200,1000;PU;SP0;");
+    plot.close();
+    runPeer(QStringLiteral("hp2xx"), {"-t", "-m", "gpt", "-f", dir.filePath(QStringLiteral("plot.gpt")), plot.fileName()});
+    QFile gpt(dir.filePath(QStringLiteral("plot.gpt")));
+    ASSERT_TRUE(gpt.open(QIODevice::ReadOnly));
+    int segments = 0;  // each pen-down move
+    for (const QByteArray& line : gpt.readAll().split('\n')) segments += line.startsWith("#PD") ? 1 : 0;
+    EXPECT_EQ(segments, 4);
+    const ToolRun open = qeltool({"open", plot.fileName()});
+    ASSERT_EQ(open.exitCode, 0) << open.err.toStdString();
+    EXPECT_EQ(tableRow(open.out, 0).features, segments) << open.out.toStdString();
+  }
+
+  // Pick and place (a layout the reader recognises): a component per row, on its side.
+  const QString pnp = testDataDir() + QStringLiteral("/cadreaders/pnp/pptKicad.txt");
+  QFile list(pnp);
+  ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+  int topParts = 0, bottomParts = 0;
+  for (const QByteArray& line : list.readAll().split('\n')) {
+    const QByteArray side = line.trimmed().split(' ').last().toLower();
+    if (line.startsWith('#') || side.isEmpty()) continue;
+    topParts += side.startsWith('t') ? 1 : 0;
+    bottomParts += side.startsWith('b') ? 1 : 0;
+  }
+  const ToolRun placed = qeltool({"open", pnp});
+  ASSERT_EQ(placed.exitCode, 0) << placed.err.toStdString();
+  EXPECT_EQ(tableRow(placed.out, 4240).features, topParts) << placed.out.toStdString();
+  EXPECT_EQ(tableRow(placed.out, 4241).features, bottomParts) << placed.out.toStdString();
 }

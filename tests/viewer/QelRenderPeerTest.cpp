@@ -204,3 +204,23 @@ TEST(QeltoolPng, DrawsFilesTogetherIntoAPicture) {
     EXPECT_EQ(q.exitCode(), c.exitCode);
   }
 }
+
+// A drill file alone: its holes show on the black background (they are black where copper is
+// under them), one spot of light per hole.
+TEST(QeltoolPng, DrillFileAloneShowsItsHoles) {
+  const QString drill = corpusDir() + QStringLiteral("/gerbv/example/hellboard/hellboard.plated-drill.cnc");
+  const QString out = testOutputDir() + QStringLiteral("/hellboard-drill.png");
+  QFile::remove(out);
+  QProcess p;
+  p.start(qeltoolPath(), {QStringLiteral("png"), QStringLiteral("--size"), QStringLiteral("800x500"), drill, out});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  const QImage img(out);
+  ASSERT_FALSE(img.isNull());
+  int light = 0, dark = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) (qGray(img.pixel(x, y)) > 128 ? light : dark) += 1;
+  // 360 holes of 0.71 mm on a board of about 105 x 127 mm seen 500 pixels high: several pixels each.
+  EXPECT_GT(light, 360 * 4);
+  EXPECT_GT(dark, light);
+}

@@ -100,7 +100,9 @@ std::unique_ptr<TQelShape> polygonWithCutOut() {
 const struct { const char* name; ShapeMaker shape; bool platedDrill; QStringList expected; } kDefinitions[] = {
     {"RoundBasic",        make<TQelShBasic>(1 * kMm, ShRound, 0.0f), false, {"%ADD10C,1.0*%"}},
     {"LengthsKeepFourDecimals", make<TQelShBasic>(123456, ShRound, 0.0f), false, {"%ADD10C,0.1235*%"}},
-    {"HexagonUnturned",   make<TQelShBasic>(1500000, ShHexagon, 0.0f), false, {"%ADD10P,1.5X6*%"}},
+    // Our unturned hexagon stands on a corner; the format's has one on +X: it is turned back 30°.
+    {"HexagonUnturned",   make<TQelShBasic>(1500000, ShHexagon, 0.0f), false, {"%ADD10P,1.5X6X-30.0*%"}},
+    {"HexagonAsRead",     make<TQelShBasic>(1500000, ShHexagon, 30.0f), false, {"%ADD10P,1.5X6*%"}},
     {"OctagonTurned",     make<TQelShBasic>(2 * kMm, ShOctagon, 22.5f), false, {"%ADD10P,2.0X8X22.5*%"}},
     {"SquareAtZero",      make<TQelShBasic>(1 * kMm, ShSquare, 0.0f), false, {"%ADD10R,1.0X1.0*%"}},
     {"SquareAtNinety",    make<TQelShBasic>(1 * kMm, ShSquare, 90.0f), false, {"%ADD10R,1.0X1.0*%"}},
@@ -109,7 +111,7 @@ const struct { const char* name; ShapeMaker shape; bool platedDrill; QStringList
     {"RoundDonut",        make<TQelShDonut>(1 * kMm, 500000, ShRound, 0.0f), false, {"%ADD10C,1.0X0.5*%"}},
     {"SquareDonut",       make<TQelShDonut>(1 * kMm, 500000, ShSquare, 90.0f), false, {"%ADD10R,1.0X1.0X0.5X0.5*%"}},
     {"HexagonDonut",      make<TQelShDonut>(1 * kMm, 500000, ShHexagon, 0.0f), false,
-        {"%AMDONUT10*", "5,1,6,0.0,0.0,1.0,0.0*", "5,0,6,0.0,0.0,0.5,0.0*%", "%ADD10DONUT10*%"}},
+        {"%AMDONUT10*", "5,1,6,0.0,0.0,1.0,-30.0*", "5,0,6,0.0,0.0,0.5,-30.0*%", "%ADD10DONUT10*%"}},
     // The polygon primitive takes the circumscribed diameter: the square's diagonal, not its side.
     {"TurnedSquareDonut", make<TQelShDonut>(1 * kMm, 500000, ShSquare, 30.0f), false,
         {"%AMDONUT10*", "5,1,4,0.0,0.0,1.4142,75.0*", "5,0,4,0.0,0.0,0.7071,75.0*%", "%ADD10DONUT10*%"}},
@@ -438,7 +440,7 @@ const std::vector<PeerCase> kPeerCases = {
     {"SquareAtThirty", make<TQelShBasic>(4 * kMm, ShSquare, 30.0f), 2.9,
      {polar(2.6, 75, true), polar(2.3, 30, false), polar(2.3, 120, false)}},
     {"Hexagon", make<TQelShBasic>(4 * kMm, ShHexagon, 0.0f), 2.1,
-     {polar(1.9, 0, true), polar(1.9, 30, false), polar(1.9, 60, true)}},
+     {polar(1.9, 90, true), polar(1.9, 30, true), polar(1.9, 0, false), polar(1.9, 60, false)}},
     {"Octagon", make<TQelShBasic>(4 * kMm, ShOctagon, 0.0f), 2.1,
      {polar(1.95, 0, true), polar(1.95, 22.5, false)}},
     {"Brush", make<TQelShBrush>(1 * kMm, ShRound, 0.0f), 0.6, {at(0, 0, true), at(0.7, 0, false)}},

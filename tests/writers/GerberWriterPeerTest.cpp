@@ -276,7 +276,8 @@ namespace {
 
 struct CorpusCase {
   const char* name;
-  const char* path;  // below the corpus
+  const char* path;       // below the corpus
+  bool ownData = false;   // below tests/data instead
 };
 
 // Draws a file through gerbv onto the window (origin and size in mm) at 200 dpi.
@@ -313,7 +314,8 @@ class GerberWriterCorpus : public testing::TestWithParam<CorpusCase> {};
 TEST_P(GerberWriterCorpus, ReadWriteReadKeepsTheLayer) {
   if (QStandardPaths::findExecutable(QStringLiteral("gerbv")).isEmpty())
     GTEST_SKIP() << "gerbv is not installed";
-  const QString original = corpusDir() + QStringLiteral("/") + QString::fromLatin1(GetParam().path);
+  const QString original = (GetParam().ownData ? testDataDir() : corpusDir()) +
+                           QStringLiteral("/") + QString::fromLatin1(GetParam().path);
   QString report;
   std::unique_ptr<TQelLayerItem> first = TQelInParser::Parse(original, report, 1280);
   ASSERT_TRUE(first) << report.toStdString();
@@ -374,6 +376,11 @@ INSTANTIATE_TEST_SUITE_P(, GerberWriterCorpus, testing::Values(
     CorpusCase{"ArcFullCircle",       "tracespace-gerbers/arc-strokes/full-circle.gbr"},
     CorpusCase{"ArcIIIToI",           "tracespace-gerbers/arc-strokes/multi-quadrant-III-to-I.gbr"},
     CorpusCase{"StepRepeat",          "tracespace-gerbers/step-repeats/one-polarity.gbr"},
-    CorpusCase{"HellboardBack",       "gerbv/example/hellboard/hellboard.back.gbr"}),
+    CorpusCase{"HellboardBack",       "gerbv/example/hellboard/hellboard.back.gbr"},
+    // Polygon apertures that become our squares, hexagons and octagons, turned and holed: a turn
+    // lost or added shows.
+    CorpusCase{"PolygonRotated",      "tracespace-gerbers/pads/polygon-rotated.gbr"},
+    CorpusCase{"PolygonWithHole",     "tracespace-gerbers/pads/polygon-with-hole.gbr"},
+    CorpusCase{"PolygonsTurned",      "writers/polygon-apertures-turned.gbr", true}),
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on

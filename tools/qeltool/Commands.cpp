@@ -28,6 +28,25 @@ void printHelp(QTextStream& stream) {
   }
 }
 
+bool isHelp(const QString& arg) {
+  return arg == QLatin1String("--help") || arg == QLatin1String("-h");
+}
+
+// "qeltool CMD --help": the command's usage, which every command prints when it gets no
+// arguments, on standard output; never a file named "--help".
+int printCommandHelp(const Command& command, QTextStream& out) {
+  QString usage, ignored;
+  QTextStream usageStream(&usage), ignoredStream(&ignored);
+  const int code = command.run({}, ignoredStream, usageStream);
+  usageStream.flush();
+  if (code == kExitUsage && !usage.isEmpty())
+    out << usage;
+  else
+    out << "Usage: qeltool " << command.name << '\n';
+  out << '\n' << command.summary << '\n';
+  return 0;
+}
+
 }  // namespace
 
 bool registerCommand(const Command& command) {
@@ -56,7 +75,7 @@ int runQeltool(const QStringList& args, QTextStream& out, QTextStream& err) {
     return kExitUsage;
   }
   const QString& name = args.first();
-  if (name == QLatin1String("--help") || name == QLatin1String("-h")) {
+  if (isHelp(name)) {
     printHelp(out);
     return 0;
   }
@@ -66,6 +85,7 @@ int runQeltool(const QStringList& args, QTextStream& out, QTextStream& err) {
     return kExitUsage;
   }
   try {
+    if (std::any_of(args.begin() + 1, args.end(), isHelp)) return printCommandHelp(*command, out);
     return command->run(args.mid(1), out, err);
   } catch (const Exception& e) {  // bad input: the command's message, and the failure code
     out.flush();

@@ -1,4 +1,5 @@
 #include "Commands.h"
+#include "OpenCadKinds.h"
 #include "board/QelData.h"
 #include "board/QelOpenFiles.h"
 #include "platform/Exception.h"
@@ -29,26 +30,47 @@ void printStep(TQelStepItem& step, const QString& indent, QTextStream& out) {
   }
 }
 
+bool hasFeatures(const TQelBoard* board) {
+  const TQelStepItem* step = board ? board->Step() : nullptr;
+  for (qsizetype i = 0; step && i < step->FLayers.Count(); ++i)
+    if (step->FLayers.GetItem(i)->FeatureCount() > 0) return true;
+  return false;
+}
+
+constexpr const char* kUsage = "Usage: qeltool open FILE [--step NAME]\n";
+
 // Opens a file as the program's "Open" does (a product file, a CAM archive, one Gerber, drill
-// or XYR file) and prints the board it became: per layer its ID, layer name, name, feature and
-// aperture counts and bound box in nanometres, then what stays in the caller's archive. An
-// archive's linking comes first: the sources that linked its members, warnings for members that
-// could not have the layer they claimed, and each member's layer. When a reader fails, its
-// message is printed after the board handed back.
+// or XYR file), or as the CAM import reads the other CAD formats (an ODB++ job's named or first
+// step, DXF, HP-GL, IPC-D-356, pick-and-place), and prints the board it became: per layer its
+// ID, layer name, name, feature and aperture counts and bound box in nanometres, then what stays
+// in the caller's archive. An archive's linking comes first: the sources that linked its
+// members, warnings for members that could not have the layer they claimed, and each member's
+// layer. A board without features fails, with the reader's message if any.
 int run(const QStringList& args, QTextStream& out, QTextStream& err) {
-  if (args.size() != 1) {
-    err << "Usage: qeltool open FILE\n";
+  QString input, stepName;
+  bool wrong = false;
+  for (qsizetype i = 0; i < args.size(); ++i) {
+    if (args.at(i) == QLatin1String("--step") && i + 1 < args.size())
+      stepName = args.at(++i);
+    else if (input.isEmpty() && !args.at(i).startsWith(u'-'))
+      input = args.at(i);
+    else
+      wrong = true;
+  }
+  if (input.isEmpty() || wrong) {
+    err << kUsage;
     return kExitUsage;
   }
   std::unique_ptr<TQelBoard> board;
   std::unique_ptr<QBuffer> archive;
-  QString error;
-  QString linking;
+  QString error, warnings, linking;
   try {
-    TQelOpenFile::OpenFile(board, args.at(0), archive, &linking);
+    board = OpenCadKind(input, stepName, warnings);
+    if (!board) TQelOpenFile::OpenFile(board, input, archive, &linking);
   } catch (const Exception& e) {
     error = e.Message();
   }
+  if (!warnings.trimmed().isEmpty()) err << warnings.trimmed() << '\n';
   if (!linking.isEmpty()) {
     out << "Linking:\n";
     for (const QString& line : linking.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
@@ -73,6 +95,10 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
   }
   if (!error.isEmpty()) {
     err << error << '\n';
+    return 1;
+  }
+  if (!hasFeatures(board.get())) {
+    err << "qeltool open: nothing was read from " << input << '\n';
     return 1;
   }
   return 0;

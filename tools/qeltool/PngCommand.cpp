@@ -1,5 +1,6 @@
 #include "Commands.h"
 #include "board/QelData.h"
+#include "geometry/QelLayers.h"
 #include "platform/Exception.h"
 #include "readers/QelInParser.h"
 #include "readers/Recognizer.h"
@@ -70,7 +71,15 @@ int run(const QStringList& args, QTextStream&, QTextStream& err) {
     return 1;
   }
   box.Expand(std::max(box.GetWidth(), box.GetHeight()) / 50);
-  const QImage image = qelRenderStep(step, box, size);
+  // Holes are drawn in the background's black to show through copper; with nothing under them
+  // they are drawn white instead.
+  TQelLayerColors colors;
+  QelRenderOptions options;
+  if (used.size() == 1 && used.count(kThroughDrill)) {
+    colors.SetItem(kThroughDrill, 0xFFFFFF);
+    options.colors = &colors;
+  }
+  const QImage image = qelRenderStep(step, box, size, options);
   if (image.isNull() || !image.save(output, "PNG")) {
     err << "Cannot write " << output << '\n';
     return 1;

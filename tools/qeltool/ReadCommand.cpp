@@ -28,9 +28,14 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
   QString report;
   const std::unique_ptr<TQelLayerItem> layer = TQelInParser::Parse(args.at(0), report, layerId);
   if (!report.isEmpty()) out << report << "\n\n";
-  if (!layer) {
+  // A file that gave no layer, or no feature, is a failure, not an empty success.
+  if (!layer || layer->FeatureCount() == 0) {
     out << "No layer read.\n";
-    return 0;
+    err << "qeltool read: nothing was read from " << args.at(0)
+        << (report.contains(QLatin1String("Unsupported file format"))
+                ? ": not Gerber or drill data (\"qeltool open\" reads the other CAD formats)\n"
+                : ": the file holds no features\n");
+    return 1;
   }
   const TQelBox box = layer->CalculateBoundingBox(true);
   out << "Layer ID: " << layer->LayerID() << '\n'

@@ -60,7 +60,13 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
   }
 
   const std::unique_ptr<TQelBoard> board = readBoard(input);
-  TQelStepItem* step = board->Step();
+  TQelStepItem* step = board ? board->Step() : nullptr;
+  // A board without features has no extent: its picture would be an empty, inverted view box.
+  const TQelBox box = step ? step->CalculateBoundingBox(true) : TQelBox();
+  if (!step || box.W >= box.E || box.S >= box.N) {
+    err << "qeltool svg: nothing to draw in " << input << '\n';
+    return 1;
+  }
   QStringList lines;
   if (layerId == 0) {
     WriteStepToSvg(*step, lines);

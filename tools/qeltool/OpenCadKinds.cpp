@@ -1,0 +1,100 @@
+#include "OpenCadKinds.h"
+
+#include "board/QelData.h"
+#include "cadreaders/Qel356Parser.h"
+#include "cadreaders/QelDxfParser.h"
+#include "cadreaders/QelHpglParser.h"
+#include "cadreaders/QelODBParser.h"
+#include "cadreaders/QelPnPParser.h"
+#include "platform/Archive.h"
+#include "platform/Exception.h"
+#include "platform/Messages.h"
+#include "readers/Recognizer.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+
+namespace {
+
+std::unique_ptr<TQelBoard> boardOf(std::vector<std::unique_ptr<TQelLayerItem>> layers,
+                                   const QString& name) {
+  auto board = std::make_unique<TQelBoard>(true);
+  for (auto& layer : layers)
+    if (layer) board->AddLayerItem(std::move(layer), name);
+  return board;
+}
+
+// The job's step chooser answered from the command line: the named step, or the first.
+std::unique_ptr<TQelBoard> openODB(const QByteArray& bytes,
+                                   const QString& fileName,
+                                   const QString& stepName,
+                                   QString& warnings) {
+  QStringList steps;
+  const MessageHandler previous = setMessageHandler([&](const MessageRequest& r) {
+    if (r.caption != QLatin1String("Select Step")) {
+      warnings += r.text;
+      return int(mrOk);
+    }
+    steps = r.buttons;
+    steps.removeLast();  // "Cancel"
+    qsizetype chosen = stepName.isEmpty() ? 0 : -1;
+    for (qsizetype i = 0; chosen < 0 && i < steps.size(); ++i)
+      if (steps.at(i).compare(stepName, Qt::CaseInsensitive) == 0) chosen = i;
+    return chosen < 0 ? mrFirstCommand + int(steps.size()) : mrFirstCommand + int(chosen);
+  });
+  const auto restore = qScopeGuard([&] { setMessageHandler(previous); });
+  Archive archive(bytes, fileName);
+  const TODBMembers members(archive);
+  TODBJob job(members, QString());
+  if (!job.Board() || !job.Board()->Step())
+    throw Exception(QStringLiteral("The job has no step \"%1\"; its steps: %2")
+                        .arg(stepName, steps.join(QStringLiteral(", "))));
+  job.SetBoardAttached(true);
+  return std::unique_ptr<TQelBoard>(job.Board());
+}
+
+}  // namespace
+
+std::unique_ptr<TQelBoard> OpenCadKind(const QString& fileName,
+                                       const QString& stepName,
+                                       QString& warnings) {
+  const TFileType type = RecognizeFileTypeOfFile(fileName);
+  if (type != ftODB && type != ftDXF && type != ft356 && type != ftText && type != ftOther)
+    return nullptr;
+  QFile file(fileName);
+  if (!file.open(QIODevice::ReadOnly))
+    throw EFileError(QStringLiteral("Cannot open file \"%1\"").arg(fileName));
+  const QString name = QFileInfo(fileName).fileName();
+  if (type == ftODB) return openODB(file.readAll(), name, stepName, warnings);
+  QBuffer stream;
+  stream.setData(file.readAll());
+  stream.open(QIODevice::ReadOnly);
+  std::vector<std::unique_ptr<TQelLayerItem>> layers;
+  QString report;
+  if (type == ftDXF) {
+    layers.push_back(TDxfParser::Parse(stream, name, report));
+  } else if (type == ft356) {
+    // Both sides, as the import reads a netlist: the top's test pads and the bottom's.
+    for (const bool bottom : {false, true}) {
+      stream.seek(0);
+      QString side;
+      layers.push_back(T356Parser::Parse(stream, name, bottom, side));
+      if (!bottom) report = side;
+    }
+  } else if (const TPnPParserType layout = TPnPParser::Recognize(stream); layout != pptUnknown) {
+    std::unique_ptr<TQelLayerItem> top, bottom;
+    stream.seek(0);
+    TPnPParser::Parse(stream, layout, top, bottom);
+    layers.push_back(std::move(top));
+    layers.push_back(std::move(bottom));
+  } else if (stream.seek(0) && THpglParser::Recognize(stream)) {
+    stream.seek(0);
+    layers.push_back(THpglParser::Parse(stream));
+  } else {
+    return nullptr;
+  }
+  warnings += report;
+  return boardOf(std::move(layers), name);
+}
