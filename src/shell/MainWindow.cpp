@@ -331,9 +331,19 @@ bool MainWindow::openFile(const QString& path) {
     const TFileType kind = RecognizeFileTypeOfFile(path);
     const DocumentRegistry::FileOpener* opener = fRegistry.FindFileOpener(kind);
     if (!opener) {
+      const QString name = QFileInfo(path).fileName();
+      if (const DocumentRegistry::HandOff* handOff = fRegistry.FindHandOff(kind)) {
+        if (!AskYesNo(QStringLiteral("\"%1\" cannot be opened here: files of the kind \"%2\" are read "
+                                     "by the window \"%3\" (Modules \u2192 %3).\r\n\r\nOpen it there?")
+                          .arg(name, FileTypeName(kind), handOff->window),
+                      QStringLiteral("Open")))
+          return false;
+        handOff->open(path);
+        return true;
+      }
       ShowMsg(QStringLiteral("\"%1\" cannot be opened here: files of the kind \"%2\" have no "
                              "module that opens them.")
-                  .arg(QFileInfo(path).fileName(), FileTypeName(kind)),
+                  .arg(name, FileTypeName(kind)),
               MsgKind::Warning);
       return false;
     }

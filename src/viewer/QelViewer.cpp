@@ -561,7 +561,9 @@ void TQelViewer::highlightZoom() {
 
 void TQelViewer::KeyDown(uint16_t& Key, TShiftState Shift, bool Force) {
   if (fDrawing) return;
-  if (!Force && FMouseMovePos == QPoint(0, 0)) return;
+  // The keys belong to the picture while the pointer is over it. A click clears the recorded
+  // pointer point, so the pointer itself is asked when there is none.
+  if (!Force && FMouseMovePos == QPoint(0, 0) && !(FImage && FImage->rect().contains(mouseInImage()))) return;
   if (!FBoard || !FBoard->Step()) return;
   const TShiftState none;
   const bool exactShift = Shift == TShiftState{ssShift};

@@ -448,3 +448,27 @@ TEST(SeededPanel, AnOlderDatabaseGetsThePanelUnlessItWasChanged) {
     QSqlDatabase::removeDatabase(QStringLiteral("older"));
   }
 }
+
+// A board folder the server cannot make a product of stops its start with the reason: the
+// program would otherwise look for a product that was never seeded.
+TEST(SeededCorpusBoard, AFolderThatGivesNoProductStopsTheStart) {
+  QTemporaryDir dirs;
+  const QDir root(dirs.path());
+  root.mkdir(QStringLiteral("empty"));
+  root.mkdir(QStringLiteral("copper"));
+  const QString front = corpusDir() + QStringLiteral("/gerbv/example/hellboard/hellboard.front.gbr");
+  ASSERT_TRUE(QFile::copy(front, root.filePath(QStringLiteral("copper/front.gbr"))));
+  // clang-format off
+  const struct { const char* name; QString folder; const char* reason; } cases[] = {
+      {"Missing",  root.filePath(QStringLiteral("missing")), "does not exist"},
+      {"NoFiles",  root.filePath(QStringLiteral("empty")),   "no Gerber or drill files"},
+      {"NoOutline", root.filePath(QStringLiteral("copper")), "no board outline"},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ServerProcess server({QStringLiteral("--seed-board"), c.folder});
+    EXPECT_FALSE(server.Started());
+    EXPECT_TRUE(server.Error().contains(QLatin1String(c.reason))) << server.Error().toStdString();
+  }
+}

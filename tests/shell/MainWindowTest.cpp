@@ -213,6 +213,25 @@ TEST_F(DocumentsTest, OneTabPerDocumentAndUnknownKindsRefusedByName) {
   EXPECT_TRUE(hint->isVisible());
 }
 
+// A kind another window reads (the CAM import reads netlists) is not refused as unknown: the
+// message names that window and hands the file over when the user agrees.
+TEST_F(DocumentsTest, KindsAnotherWindowReadsAreOfferedToIt) {
+  QStringList handed;
+  registry.RegisterHandOff(ft356, {QStringLiteral("Import PCB"), [&](const QString& path) { handed << path; }});
+  MainWindow window(registry, nullptr, nullptr, iniPath);
+  const QString netlist = file("board.ipc", "C  netlist\nP  JOB   board\nP  UNITS CUST 0\n327N1 R1 -1 D0300PA00X 000"
+                                            "1000Y 0002000X0600Y0600R000 S0\n999\n");
+  ScriptedMessages messages{mrNo, mrYes};
+  EXPECT_FALSE(window.openFile(netlist));
+  EXPECT_TRUE(handed.isEmpty());
+  EXPECT_TRUE(window.openFile(netlist));
+  EXPECT_EQ(handed, QStringList{netlist});
+  ASSERT_EQ(messages.texts().size(), 2);
+  EXPECT_TRUE(messages.texts()[0].contains("\"Import PCB\"")) << messages.texts()[0].toStdString();
+  EXPECT_FALSE(messages.texts()[0].contains("no module")) << messages.texts()[0].toStdString();
+  EXPECT_EQ(window.documentTabs()->count(), 0);  // the other window has it, not a tab
+}
+
 TEST_F(DocumentsTest, ProductsWithoutAnOpenerAreRefused) {
   DocumentRegistry empty;
   MainWindow window(empty, nullptr, nullptr, iniPath);
