@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QScreen>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -373,6 +374,35 @@ TEST_F(DocumentsTest, FirstStartLeavesTheDocumentsTheRoom) {
   EXPECT_GE(page->width(), 300);
   EXPECT_LE(page->width(), 1280 / 5 + 20 + 100);
   EXPECT_GE(window.centralWidget()->width(), 1280 / 2);
+}
+
+// A page whose frames stand side by side needs more than half the window: it scrolls in a pane
+// of a third, and the open board keeps the room.
+TEST_F(DocumentsTest, AWidePaneScrollsAndLeavesTheBoardTheRoom) {
+  registry.RegisterPane({"fraPage", "Product viewer", 2, [](QWidget* parent) {
+                           auto* w = new QLabel("page", parent);
+                           w->setObjectName("widePage");
+                           w->setMinimumWidth(900);
+                           return w;
+                         }});
+  MainWindow window(registry, nullptr, nullptr, iniPath);
+  window.resize(1280, 800);
+  window.restoreLayout();
+  window.show();
+  QApplication::processEvents();
+  auto* page = window.findChild<QDockWidget*>("fraPage");
+  ASSERT_NE(page, nullptr);
+  EXPECT_LE(page->width(), 1280 / 3 + 20);
+  EXPECT_GE(window.centralWidget()->width(), 1280 / 2);
+  EXPECT_TRUE(page->isAncestorOf(window.findChild<QLabel*>("widePage")));
+}
+
+// The main window opens within its screen's free area.
+TEST_F(DocumentsTest, TheMainWindowFitsItsScreen) {
+  MainWindow window(registry, nullptr, nullptr, iniPath);
+  const QSize free = window.screen()->availableGeometry().size();
+  EXPECT_LE(window.width(), free.width());
+  EXPECT_LE(window.height(), free.height());
 }
 
 TEST_F(DocumentsTest, StatusBarFollowsProgressAndTheServer) {
