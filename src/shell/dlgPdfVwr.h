@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QString>
 
+class QDialogButtonBox;
 class QPdfDocument;
 class QPdfView;
 class TSendMail;
@@ -41,5 +42,5 @@ private:
   TSendMail* fMail;  // the caller's; may be null
   QPdfDocument* fDocument;
   QPdfView* fView;
-  class QDialogButtonBox* fButtons;
+  QDialogButtonBox* fButtons;
 };

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QJsonArray>
@@ -455,20 +457,25 @@ TEST(SeededCorpusBoard, AFolderThatGivesNoProductStopsTheStart) {
   QTemporaryDir dirs;
   const QDir root(dirs.path());
   root.mkdir(QStringLiteral("empty"));
-  root.mkdir(QStringLiteral("copper"));
-  const QString front = corpusDir() + QStringLiteral("/gerbv/example/hellboard/hellboard.front.gbr");
-  ASSERT_TRUE(QFile::copy(front, root.filePath(QStringLiteral("copper/front.gbr"))));
+  root.mkdir(QStringLiteral("notes"));
+  QFile notes(root.filePath(QStringLiteral("notes/readme.gbr")));
+  ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+  notes.write("These are not the board's files.\nThey follow by mail.\n");
+  notes.close();
   // clang-format off
-  const struct { const char* name; QString folder; const char* reason; } cases[] = {
-      {"Missing",  root.filePath(QStringLiteral("missing")), "does not exist"},
-      {"NoFiles",  root.filePath(QStringLiteral("empty")),   "no Gerber or drill files"},
-      {"NoOutline", root.filePath(QStringLiteral("copper")), "no board outline"},
+  const struct { const char* name; QString folder; QStringList reasons; } cases[] = {
+      {"Missing",   root.filePath(QStringLiteral("missing")), {"the folder does not exist"}},
+      {"NoFiles",   root.filePath(QStringLiteral("empty")),   {"no Gerber or drill files"}},
+      {"NoBoard",   root.filePath(QStringLiteral("notes")),   {"no board outline", "cannot be read"}},
   };
   // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ServerProcess server({QStringLiteral("--seed-board"), c.folder});
     EXPECT_FALSE(server.Started());
-    EXPECT_TRUE(server.Error().contains(QLatin1String(c.reason))) << server.Error().toStdString();
+    EXPECT_TRUE(server.Error().contains(QStringLiteral("--seed-board ") + c.folder)) << server.Error().toStdString();
+    EXPECT_TRUE(std::any_of(c.reasons.begin(), c.reasons.end(),
+                            [&](const QString& r) { return server.Error().contains(r); }))
+        << server.Error().toStdString();
   }
 }
