@@ -122,6 +122,21 @@ TEST(TfraQelVwr, ViewerKeysWorkAfterAClickInThePicture) {
   setViewerPointer(old);
 }
 
+// One Gerber file of a kind its name does not tell is a layer no view mode names: it shows, not
+// a black picture. Where the mode shows something, the rest stays as the mode chose.
+TEST(TfraQelVwr, ABoardTheViewModeHidesWhollyShowsItsLayers) {
+  FrameRig rig;
+  TfraQelVwr& f = *rig.frame;
+  f.SetBoard(smallBoard({0}));
+  ASSERT_EQ(f.LayerList()->count(), 1);
+  EXPECT_TRUE(f.Board()->Step()->FLayers.GetItem(0)->FLayerID.Visible);
+  EXPECT_EQ(f.LayerList()->item(0)->checkState(), Qt::Checked);
+
+  f.SetBoard(smallBoard({1280, 0}));
+  EXPECT_TRUE(f.Board()->Step()->FLayers.GetFirstItemWithLayerID(1280)->FLayerID.Visible);
+  EXPECT_FALSE(f.Board()->Step()->FLayers.GetFirstItemWithLayerID(0)->FLayerID.Visible);
+}
+
 TEST(TfraQelVwr, KeepsTheOldBoardForTheCallerWhenAsked) {
   FrameRig rig;
   TfraQelVwr& f = *rig.frame;
