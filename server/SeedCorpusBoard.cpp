@@ -4,6 +4,7 @@
 #include "board/QelData.h"
 #include "board/QelOpenFiles.h"
 #include "board/QelProdFile.h"
+#include "platform/Exception.h"
 #include "camimport/DrillTools.h"
 #include "platform/ZipArchive.h"
 #include "product/trnProduct.h"
@@ -22,13 +23,28 @@ namespace {
 
 constexpr const char* kNumber = "100010";
 
-// The folder's CAM files zipped, as a customer sends them.
+// The seeding runs before the server answers anyone: a folder it cannot use stops the start with
+// the reason, rather than leaving the product missing without a word.
+[[noreturn]] void refuse(const QString& folder, const QString& reason) {
+  throw HttpError{500, QStringLiteral("--seed-board %1: %2").arg(folder, reason)};
+}
+
+// The folder's CAM files zipped, as a customer sends them: Gerber and drill files by their usual
+// suffixes (the opener tells them apart by their content).
 QByteArray archiveOf(const QDir& dir) {
   ZipArchive zip(QByteArray(), ZipArchive::Mode::ReadWrite);
   int added = 0;
-  for (const QString& name : dir.entryList({QStringLiteral("*.gbr"), QStringLiteral("*.cnc"),
-                                            QStringLiteral("*.drl"), QStringLiteral("*.ger")},
-                                           QDir::Files, QDir::Name)) {
+  static const QStringList camFiles = {
+      QStringLiteral("*.gbr"), QStringLiteral("*.ger"), QStringLiteral("*.pho"), QStringLiteral("*.art"),
+      QStringLiteral("*.gtl"), QStringLiteral("*.gbl"), QStringLiteral("*.gto"), QStringLiteral("*.gbo"),
+      QStringLiteral("*.gts"), QStringLiteral("*.gbs"), QStringLiteral("*.gtp"), QStringLiteral("*.gbp"),
+      QStringLiteral("*.gko"), QStringLiteral("*.gm1"), QStringLiteral("*.gml"), QStringLiteral("*.g[0-9]"),
+      QStringLiteral("*.cnc"), QStringLiteral("*.drl"), QStringLiteral("*.xln"), QStringLiteral("*.exc")};
+  QDir files(dir);
+  files.setNameFilters(camFiles);
+  files.setFilter(QDir::Files);
+  files.setSorting(QDir::Name | QDir::IgnoreCase);
+  for (const QString& name : files.entryList()) {
     QFile f(dir.filePath(name));
     if (!f.open(QIODevice::ReadOnly)) continue;
     zip.Add(name, f.readAll());
@@ -71,16 +87,22 @@ void SeedCorpusBoard(QSqlDatabase& db, const QString& folder) {
                          {QString::fromLatin1(kNumber)});
   if (known.next()) return;
   const QDir dir(folder);
+  if (!dir.exists()) refuse(folder, QStringLiteral("the folder does not exist"));
   QBuffer archive;
   archive.setData(archiveOf(dir));
-  if (archive.data().isEmpty()) return;
+  if (archive.data().isEmpty())
+    refuse(folder, QStringLiteral("the folder holds no Gerber or drill files (*.gbr, *.gtl, *.drl, *.cnc, ...)"));
   archive.open(QIODevice::ReadWrite);
   std::unique_ptr<TQelBoard> board;
   const QString name = dir.dirName();
-  TQelOpenFile::OpenStream(board, name + QStringLiteral(".zip"), archive, false, QString(),
-                           fpNonGraphic, QString(), 0);
+  try {
+    TQelOpenFile::OpenStream(board, name + QStringLiteral(".zip"), archive, false, QString(),
+                             fpNonGraphic, QString(), 0);
+  } catch (const Exception& e) {
+    refuse(folder, QStringLiteral("its files cannot be read: ") + e.Message());
+  }
   if (!board || !board->Step() || !board->Step()->FLayers.GetFirstItemWithLayerID(256))
-    return;  // no outline: nothing a panel could be made of
+    refuse(folder, QStringLiteral("no board outline was found among its files; a product needs one"));
   board->Step()->SetName(QString::fromLatin1(kNumber));
   board->CalculateGlobalBoundingBox();
   const TQelBox box = board->BoundBox();

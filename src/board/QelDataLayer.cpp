@@ -8,7 +8,9 @@
 #include "geometry/QelObjectVisitor.h"
 #include "platform/Checked.h"
 #include "platform/Exception.h"
+#include "platform/SafeFileName.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -32,6 +34,12 @@ bool isContourSetName(const QString& n) {
 // nothing about where the features are, so it must not turn a selection away.
 bool boxMayHoldSelection(const TQelBox& cached, const TQelBox& selection) {
   return cached == TQelBox::Cleared() || selection.InterSectsWith(cached);
+}
+
+// The file's own name of a layer named after a path ("/tmp/job/top.gtl", "gerber\\top.gtl").
+QString fileNameOf(const QString& AName) {
+  const QString base = SafeFileName(AName);
+  return base.isEmpty() ? AName : base;
 }
 
 }  // namespace
@@ -693,9 +701,10 @@ std::unique_ptr<std::vector<TQelListLayer::ViewerEntry>> TQelListLayer::GetViewe
     } else if (id.ID > 0 && !catalogue.contains(QLatin1String("Unknown"), Qt::CaseInsensitive)) {
       e.Text = catalogue;
     } else {
-      // Only the extension goes: files that differ after an inner dot ("board.group1.gbr",
-      // "board.group2.gbr") must not show as the same layer.
-      QString n = e.Layer->Name();
+      // A layer read from a file is named after the path it was opened by: the folder is no
+      // part of its name. Only the extension goes: files that differ after an inner dot
+      // ("board.group1.gbr", "board.group2.gbr") must not show as the same layer.
+      QString n = fileNameOf(e.Layer->Name());
       const qsizetype dot = n.lastIndexOf(QLatin1Char('.'));
       if (dot >= 0) n.truncate(dot);
       const qsizetype dash = n.indexOf(QLatin1Char('-'));
@@ -703,6 +712,13 @@ std::unique_ptr<std::vector<TQelListLayer::ViewerEntry>> TQelListLayer::GetViewe
       e.Text = n;
     }
   }
+  // Files that differ only in their extension ("uno.gtl", "uno.gbl") or before the dash would
+  // show as one name for different layers: those show their whole file name.
+  QHash<QString, int> uses;
+  for (const ViewerEntry& e : *entries) ++uses[e.Text];
+  for (ViewerEntry& e : *entries)
+    if (uses.value(e.Text) > 1 && e.Layer->FLayerID.ID != 256 && e.Text != e.Layer->FLayerID.LayerName())
+      e.Text = fileNameOf(e.Layer->Name());
   return entries;
 }
 

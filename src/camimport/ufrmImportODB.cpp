@@ -37,6 +37,8 @@
 #include <QScopeGuard>
 #include <QTreeWidget>
 
+#include <algorithm>
+
 namespace {
 
 // A files-list entry's data is the file's bytes (the package takes them from there), its tag the
@@ -233,7 +235,10 @@ void TfrmImport::pnlFilesODBResize() {
   if (!pnlFilesODB) return;
   const int note = lblODBNote ? lblODBNote->height() : 0;
   const int h = ODBLayerTreeHeight(eltODB->topLevelItemCount(), pnlFilesODB->height(), note);
-  eltODB->setMinimumHeight(h);
+  // At most that high, and no less than the floor: a least height of h would hold the page, and
+  // the window with it, at the height the page had when the job was read (taller than the
+  // screen for a job of many layers), never letting it shrink to the screen again.
+  eltODB->setMinimumHeight(std::min(h, 200));
   eltODB->setMaximumHeight(h);
 }
 

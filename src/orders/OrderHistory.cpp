@@ -167,14 +167,18 @@ int TOrderHistory::Summarize(const TOrderHistFilter& filter) {
     }
     p.Hidden = p.Count == 0;
     p.CountText = QStringLiteral("%1 orders").arg(p.Count);
-    p.AreaText = p.AreaDm2 > 100 ? FormatFloat(QStringLiteral("0.0"), p.AreaDm2 / 100, userFormat()) + QStringLiteral(" m²")
-                                 : FormatFloat(QStringLiteral("0.0"), p.AreaDm2, userFormat()) + QStringLiteral(" dm²");
+    p.AreaText = AreaText(p.AreaDm2);
     p.CostText = FormatGrouped(p.Cost);
     fVisible += p.Count;
     fArea += p.AreaDm2;
     fCost += p.Cost;
   }
   return fVisible;
+}
+
+QString TOrderHistory::AreaText(double dm2) {
+  return dm2 > 100 ? FormatFloat(QStringLiteral("0.0"), dm2 / 100, userFormat()) + QStringLiteral(" m²")
+                   : FormatFloat(QStringLiteral("0.0"), dm2, userFormat()) + QStringLiteral(" dm²");
 }
 
 template <typename F>

@@ -80,6 +80,9 @@ public:
   // Per layer class (1, 2, 4, 6, 8+ layers, non-PCB): orders, cost / 1000, area in m².
   std::array<std::array<double, 6>, 3> ChartByLayers() const;
   static QStringList LayerClassNames();
+  // An area as people read it: "0.0 m²" above 100 dm², else "0.0 dm²" (a small total would
+  // otherwise read 0.0 m²).
+  static QString AreaText(double dm2);
   struct Delivery {
     int Early = 0, OnTime = 0, Late1 = 0, Late2 = 0, LateMore = 0, Pending = 0;
     int Total() const { return Early + OnTime + Late1 + Late2 + LateMore + Pending; }

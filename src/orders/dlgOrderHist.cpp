@@ -408,7 +408,7 @@ void TdlgOrderHist::Summarize() {
   }
   fTree->setUpdatesEnabled(true);
   fEdtOrders->setText(QString::number(fHistory.VisibleOrders()));
-  fEdtArea->setText(FormatFloat(QStringLiteral("0.0"), fHistory.TotalAreaDm2() / 100, userFormat()) + QStringLiteral(" m²"));
+  fEdtArea->setText(TOrderHistory::AreaText(fHistory.TotalAreaDm2()));
   fEdtPrice->setText(FormatGrouped(fHistory.TotalCost()));
   ChartByYear();
 }

@@ -321,7 +321,7 @@ QString TFormMain::ActionPanelDrawingExecute() {
     return {};
   }
   file.close();
-  OpenDocument(file.fileName());
+  ShowPdfFile(file.fileName());  // the program's own view; the desktop's viewer is offered there
   return file.fileName();
 }
 

@@ -8,6 +8,10 @@ void DocumentRegistry::RegisterFileOpener(TFileType kind, FileOpener opener) {
   fFiles[kind] = std::move(opener);
 }
 
+void DocumentRegistry::RegisterHandOff(TFileType kind, HandOff handOff) {
+  fHandOffs[kind] = std::move(handOff);
+}
+
 void DocumentRegistry::RegisterProductOpener(ProductOpener opener) {
   fProduct = std::move(opener);
 }
@@ -41,6 +45,11 @@ bool DocumentRegistry::MayClose() const {
 const DocumentRegistry::FileOpener* DocumentRegistry::FindFileOpener(TFileType kind) const {
   const auto found = fFiles.find(kind);
   return found == fFiles.end() ? nullptr : &found->second;
+}
+
+const DocumentRegistry::HandOff* DocumentRegistry::FindHandOff(TFileType kind) const {
+  const auto found = fHandOffs.find(kind);
+  return found == fHandOffs.end() || !found->second.open ? nullptr : &found->second;
 }
 
 DocumentRegistry& documentRegistry() {

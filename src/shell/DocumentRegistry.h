@@ -38,7 +38,15 @@ public:
     bool hidden = false;  // docked but closed until a command shows it
   };
 
+  // A window of its own that reads a kind of file the work area does not show (the CAM import
+  // reads netlists and ODB++ jobs): File > Open names it and offers to open the file there.
+  struct HandOff {
+    QString window;  // "Import PCB", the command that opens the window
+    std::function<void(const QString& path)> open;
+  };
+
   void RegisterFileOpener(TFileType kind, FileOpener opener);
+  void RegisterHandOff(TFileType kind, HandOff handOff);
   void RegisterProductOpener(ProductOpener opener);
   void RegisterModule(ModuleCommand command);
   void RegisterPane(Pane pane);
@@ -53,6 +61,7 @@ public:
   bool MayClose() const;
 
   const FileOpener* FindFileOpener(TFileType kind) const;
+  const HandOff* FindHandOff(TFileType kind) const;
   bool HasFileOpeners() const { return !fFiles.empty(); }
   const ProductOpener* FindProductOpener() const { return fProduct ? &fProduct : nullptr; }
   const std::vector<ModuleCommand>& Modules() const { return fModules; }
@@ -61,6 +70,7 @@ public:
 
 private:
   std::map<TFileType, FileOpener> fFiles;
+  std::map<TFileType, HandOff> fHandOffs;
   ProductOpener fProduct;
   std::vector<ModuleCommand> fModules;
   std::vector<Pane> fPanes;

@@ -9,6 +9,7 @@
 #include "shell/AboutBox.h"
 #include "shell/DocumentRegistry.h"
 #include "shell/RecentFiles.h"
+#include "shell/ShellUtils.h"
 #include "shell/dlgBugReport.h"
 #include "shell/dlgTeamViewer.h"
 #include "shell/dmToolBar.h"
@@ -25,6 +26,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QStyle>
@@ -113,7 +115,7 @@ MainWindow::MainWindow(DocumentRegistry& registry,
   buildMenus();
   buildStatusBar();
   buildPanes();
-  resize(1280, 800);
+  ResizeWithinScreen(*this, 1280, 800);
   updateSession();
 }
 
@@ -207,7 +209,14 @@ void MainWindow::buildPanes() {
   for (const DocumentRegistry::Pane& pane : fRegistry.Panes()) {
     auto* dock = new QDockWidget(pane.title, this);
     dock->setObjectName(pane.name);
-    dock->setWidget(pane.create(dock));
+    // A pane scrolls rather than claim more than its share: a page of many frames side by side
+    // would otherwise hold the dock, and take the open board's room, at its least width.
+    auto* scroll = new QScrollArea(dock);
+    scroll->setObjectName(pane.name + QStringLiteral("Scroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(pane.create(scroll));
+    dock->setWidget(scroll);
     addDockWidget(Qt::DockWidgetArea(pane.area), dock);
     if (pane.hidden) dock->hide();
   }
@@ -331,9 +340,19 @@ bool MainWindow::openFile(const QString& path) {
     const TFileType kind = RecognizeFileTypeOfFile(path);
     const DocumentRegistry::FileOpener* opener = fRegistry.FindFileOpener(kind);
     if (!opener) {
+      const QString name = QFileInfo(path).fileName();
+      if (const DocumentRegistry::HandOff* handOff = fRegistry.FindHandOff(kind)) {
+        if (!AskYesNo(QStringLiteral("\"%1\" cannot be opened here: files of the kind \"%2\" are read "
+                                     "by the window \"%3\" (Modules \u2192 %3).\r\n\r\nOpen it there?")
+                          .arg(name, FileTypeName(kind), handOff->window),
+                      QStringLiteral("Open")))
+          return false;
+        handOff->open(path);
+        return true;
+      }
       ShowMsg(QStringLiteral("\"%1\" cannot be opened here: files of the kind \"%2\" have no "
                              "module that opens them.")
-                  .arg(QFileInfo(path).fileName(), FileTypeName(kind)),
+                  .arg(name, FileTypeName(kind)),
               MsgKind::Warning);
       return false;
     }
@@ -471,15 +490,18 @@ void MainWindow::restoreLayout() {
     restoreState(state);
     return;
   }
-  // A first start: the side panes take a fifth of the window each, or what they need, so the open
-  // document keeps the most room.
+  // A first start: the side panes take a fifth of the window each, or what they need up to a
+  // third (the rest scrolls), so the open document keeps the most room.
   QList<QDockWidget*> docks;
   QList<int> widths;
   for (QDockWidget* dock : findChildren<QDockWidget*>()) {
     const Qt::DockWidgetArea area = dockWidgetArea(dock);
     if (dock->isHidden() || (area != Qt::LeftDockWidgetArea && area != Qt::RightDockWidgetArea)) continue;
+    const auto* scroll = qobject_cast<const QScrollArea*>(dock->widget());
+    const QWidget* content = scroll && scroll->widget() ? scroll->widget() : dock->widget();
+    const int needs = content ? content->minimumSizeHint().expandedTo(content->minimumSize()).width() : 0;
     docks << dock;
-    widths << std::max(dock->minimumSizeHint().width(), width() / 5);
+    widths << std::max(width() / 5, std::min(needs, width() / 3));
   }
   if (!docks.isEmpty()) resizeDocks(docks, widths, Qt::Horizontal);
 }

@@ -1,6 +1,7 @@
 #include "shell/OpenDocument.h"
 
 #include "platform/Messages.h"
+#include "shell/dlgPdfVwr.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -18,6 +19,26 @@ DocumentLauncher& launcher() {
     return QDesktopServices::openUrl(url);
   };
   return installed;
+}
+
+PdfViewer& pdfViewer() {
+  static PdfViewer installed = [](const QString& path) { return TdlgPdfVwr::ShowFile(path); };
+  return installed;
+}
+
+bool openDocument(const QString& target, bool ownPdfView) {
+  if (target.trimmed().isEmpty()) return false;
+  QUrl url;
+  QString reason = openDocumentRefusal(target, url);
+  if (reason.isEmpty()) {
+    if (launcher()(url)) return true;
+    // A desktop without a PDF viewer still shows PDFs: the program has a view of its own.
+    if (ownPdfView && url.isLocalFile() && pdfViewer()(url.toLocalFile())) return true;
+    reason = QStringLiteral("No program on this computer opens it.");
+  }
+  ShowMsg(QStringLiteral("Unable to display/run ") + target + QStringLiteral("\r\n") + reason,
+          MsgKind::Error);
+  return false;
 }
 
 // Kinds the desktop would run rather than show.
@@ -91,13 +112,17 @@ QString openDocumentRefusal(const QString& target, QUrl& url) {
 }
 
 bool OpenDocument(const QString& target) {
-  if (target.trimmed().isEmpty()) return false;
-  QUrl url;
-  QString reason = openDocumentRefusal(target, url);
-  if (reason.isEmpty() && !launcher()(url))
-    reason = QStringLiteral("No program on this computer opens it.");
-  if (reason.isEmpty()) return true;
-  ShowMsg(QStringLiteral("Unable to display/run ") + target + QStringLiteral("\r\n") + reason,
-          MsgKind::Error);
-  return false;
+  return openDocument(target, true);
+}
+
+bool OpenDocumentOnDesktop(const QString& target) {
+  return openDocument(target, false);
+}
+
+bool ShowPdfFile(const QString& path) {
+  return pdfViewer()(path) || OpenDocument(path);
+}
+
+PdfViewer setPdfViewer(PdfViewer viewer) {
+  return std::exchange(pdfViewer(), std::move(viewer));
 }

@@ -153,17 +153,23 @@ int runProgram(QApplication& app) {
   installPanelTitleBlockEditor();
   installBinPackDialog();  // batches of products in the viewer frame are packed by the dialog
   installManufAssemblyLists();  // assembly packages carry the placement and item lists
+  const QString importCaption = QStringLiteral("Import PCB");
+  const auto runImport = [&access](const QStringList& files) {
+    ImportWindowServices services;
+    services.access = &access;
+    services.commandLine = files;
+    services.openDocument = [](const QString& target) { OpenDocument(target); };
+    const QString number = TfrmImport::Execute(services);
+    if (ProductBrowser* browser = productBrowser(); browser && !number.isEmpty())
+      browser->SelectAndRefresh(number);
+  };
   documentRegistry().RegisterModule(
-      {QStringLiteral("Import PCB"), {}, QStringLiteral("Import a board's manufacturing files as a new product"), 0,
-       false, [&access] {
-         ImportWindowServices services;
-         services.access = &access;
-         services.commandLine = QCoreApplication::arguments().mid(1);
-         services.openDocument = [](const QString& target) { OpenDocument(target); };
-         const QString number = TfrmImport::Execute(services);
-         if (ProductBrowser* browser = productBrowser(); browser && !number.isEmpty())
-           browser->SelectAndRefresh(number);
-       }});
+      {importCaption, {}, QStringLiteral("Import a board's manufacturing files as a new product"), 0, false,
+       [runImport] { runImport(QCoreApplication::arguments().mid(1)); }});
+  // Kinds the import reads but the work area does not show: File > Open offers them to it.
+  for (TFileType kind : {ft356, ftODB, ft2581, ftDXF, ftHpgl, ftExcellon, ftSiebMeyer, ftPnP, ftBOM, ftRar,
+                         ftTar, ftGzip, ftGerberJob})
+    documentRegistry().RegisterHandOff(kind, {importCaption, [runImport](const QString& path) { runImport({path}); }});
   RegisterProductBrowser(documentRegistry(), access);
   RegisterOrdersCommands(documentRegistry());
   // The product viewer: the detail page of the browser's selected product.

@@ -4,12 +4,14 @@
 #include "backend/ZivConnection.h"
 #include "platform/Exception.h"
 #include "platform/Messages.h"
+#include "shell/OpenDocument.h"
 #include "shell/ShellUtils.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPageLayout>
 #include <QPainter>
@@ -31,13 +33,28 @@ bool TdlgPdfVwr::Execute(const QByteArray& APdf, const QString& APdfName, TSendM
   return true;
 }
 
+bool TdlgPdfVwr::ShowFile(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  auto* dlg = new TdlgPdfVwr(file.readAll(), QFileInfo(path).fileName(), nullptr, QApplication::activeWindow());
+  dlg->setAttribute(Qt::WA_DeleteOnClose);
+  if (!dlg->loaded()) {
+    delete dlg;
+    return false;
+  }
+  dlg->offerDesktopViewer(path);
+  dlg->show();
+  return true;
+}
+
 TdlgPdfVwr::TdlgPdfVwr(const QByteArray& pdf, const QString& name, TSendMail* mail, QWidget* parent)
     : QDialog(parent),
       fPdf(pdf),
       fName(name),
       fMail(mail),
       fDocument(new QPdfDocument(this)),
-      fView(new QPdfView(this)) {
+      fView(new QPdfView(this)),
+      fButtons(new QDialogButtonBox(this)) {
   setObjectName(QStringLiteral("dlgPdfVwr"));
   setWindowTitle(name);
   auto* buffer = new QBuffer(&fPdf, this);  // the document reads from it while shown
@@ -46,7 +63,7 @@ TdlgPdfVwr::TdlgPdfVwr(const QByteArray& pdf, const QString& name, TSendMail* ma
   fView->setDocument(fDocument);
   fView->setPageMode(QPdfView::PageMode::MultiPage);
   fView->setZoomMode(QPdfView::ZoomMode::FitToWidth);
-  auto* buttons = new QDialogButtonBox(this);
+  QDialogButtonBox* buttons = fButtons;
   QPushButton* printButton =
       buttons->addButton(QStringLiteral("&Print..."), QDialogButtonBox::ActionRole);
   QPushButton* saveButton =
@@ -71,6 +88,13 @@ TdlgPdfVwr::~TdlgPdfVwr() {
 
 bool TdlgPdfVwr::loaded() const {
   return fDocument->status() == QPdfDocument::Status::Ready && fDocument->pageCount() > 0;
+}
+
+void TdlgPdfVwr::offerDesktopViewer(const QString& path) {
+  QPushButton* desktop =
+      fButtons->addButton(QStringLiteral("Open in &desktop viewer"), QDialogButtonBox::ActionRole);
+  desktop->setObjectName(QStringLiteral("btnDesktopViewer"));
+  connect(desktop, &QPushButton::clicked, this, [path] { OpenDocumentOnDesktop(path); });
 }
 
 bool TdlgPdfVwr::save() {

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QString>
 
+class QDialogButtonBox;
 class QPdfDocument;
 class QPdfView;
 class TSendMail;
@@ -15,6 +16,9 @@ class TdlgPdfVwr final : public QDialog {
 public:
   // False when the PDF cannot be shown ("Unable to display PDF document" was told).
   static bool Execute(const QByteArray& APdf, const QString& APdfName, TSendMail* AMail);
+  // A PDF file in a window of its own (not modal, freed when closed) that offers the desktop's
+  // viewer too; false, with nothing shown, when the file is no PDF this view reads.
+  static bool ShowFile(const QString& path);
 
   TdlgPdfVwr(const QByteArray& pdf,
              const QString& name,
@@ -28,6 +32,8 @@ public:
   bool saveTo(const QString& path);
   void print();
   bool mail();
+  // The button "Open in desktop viewer" for the file the bytes came from.
+  void offerDesktopViewer(const QString& path);
   QPdfDocument* document() const { return fDocument; }
 
 private:
@@ -36,4 +42,5 @@ private:
   TSendMail* fMail;  // the caller's; may be null
   QPdfDocument* fDocument;
   QPdfView* fView;
+  QDialogButtonBox* fButtons;
 };

@@ -130,7 +130,7 @@ QString transferText(const GuidanceInputs& in) {
   if (!in.transferDestination.top && !in.transferDestination.bottom)
     t += QStringLiteral("<b>Please choose the destination layer (top or bottom stencil); </b>");
   if (!in.transferSourceChosen) t += QStringLiteral("<b>Select the source layer from the dropdown box.; </b>");
-  if (!in.transferSizeChosen) t += QStringLiteral("<b>Select the size of the transfered objects.; </b>");
+  if (!in.transferSizeChosen) t += QStringLiteral("<b>Select the size of the transferred objects.; </b>");
   if (in.selectMode == smNone) t += QStringLiteral("<b>Choose a selection mode. </b>");
   return t;
 }

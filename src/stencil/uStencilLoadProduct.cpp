@@ -96,7 +96,7 @@ bool StencilDesigner::LoadProductBoard(std::unique_ptr<TQelBoard> Board, const Q
     if (!fisPT && !fisPB && questions.ask) {
       const QStringList yesNo{QStringLiteral("&Yes"), QStringLiteral("&No")};
       if (questions.ask(QString(), QStringLiteral("This product does not contain paste data. Do you want to create empty "
-                                                  "paste layers and transfere from existing layers to paste?"), yesNo) == 100) {
+                                                  "paste layers and transfer from existing layers to paste?"), yesNo) == 100) {
         if (questions.ask(QString(), QStringLiteral("Do you want to create an empty PASTE MASK TOP layer?"), yesNo) == 100) {
           step->AddLayerItem(std::make_unique<TQelLayerItem>(StLayerPasteTop), QString());
           SetIsPT(true);

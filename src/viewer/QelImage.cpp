@@ -13,6 +13,9 @@ TQelImage::TQelImage(QWidget* parent) : QWidget(parent) {
   setMouseTracking(true);
   setAcceptDrops(true);
   setCursor(Qt::CrossCursor);
+  // A click in the picture takes the keys from the list or pane that had them; the picture
+  // handles none itself, so they reach the frame around it (zoom, pan, mirror, rotate).
+  setFocusPolicy(Qt::ClickFocus);
 }
 
 void TQelImage::setPicture(const QImage* picture) {

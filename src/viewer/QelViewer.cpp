@@ -423,7 +423,7 @@ void TQelViewer::SetCrossCursor() {
 }
 
 void TQelViewer::RotateView(bool Force, bool CW) {
-  if (FMouseMovePos == QPoint(0, 0) && !Force) return;
+  if (!Force && !pointerOverPicture()) return;
   int rot = ViewRot();
   rot = CW ? (rot == 0 ? 270 : rot - 90) : rot + 90;
   FVisitor->SetViewRot(int16_t(rot % 360));
@@ -431,7 +431,7 @@ void TQelViewer::RotateView(bool Force, bool CW) {
 }
 
 void TQelViewer::MirrorView(bool Force) {
-  if (FMouseMovePos == QPoint(0, 0) && !Force) return;
+  if (!Force && !pointerOverPicture()) return;
   const bool was = ViewMir();
   FVisitor->SetViewMir(!was);
   if (FBoard && FBoard->Step()) FBoard->Step()->SetsideVisible(was, FStencilMode, FShowComps);
@@ -561,7 +561,7 @@ void TQelViewer::highlightZoom() {
 
 void TQelViewer::KeyDown(uint16_t& Key, TShiftState Shift, bool Force) {
   if (fDrawing) return;
-  if (!Force && FMouseMovePos == QPoint(0, 0)) return;
+  if (!Force && !pointerOverPicture()) return;
   if (!FBoard || !FBoard->Step()) return;
   const TShiftState none;
   const bool exactShift = Shift == TShiftState{ssShift};
@@ -745,6 +745,10 @@ void TQelViewer::KeyUp(uint16_t& Key, TShiftState Shift) {
 
 QPoint TQelViewer::mouseInImage() const {
   return FImage ? FImage->mapFromGlobal(viewerPointer().pos()) : QPoint();
+}
+
+bool TQelViewer::pointerOverPicture() const {
+  return FMouseMovePos != QPoint(0, 0) || (FImage && FImage->rect().contains(mouseInImage()));
 }
 
 void TQelViewer::MouseEnter() {

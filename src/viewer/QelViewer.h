@@ -139,6 +139,9 @@ private:
   void drawUpdate();
   void mapToZoomBox();
   QPoint mouseInImage() const;
+  // The keys and the view commands they run belong to the picture while the pointer is over it.
+  // A click clears the recorded pointer point, so the pointer itself is asked when there is none.
+  bool pointerOverPicture() const;
   QString pointText(TQelPoint P) const;
   void showError(const std::exception& e);
 

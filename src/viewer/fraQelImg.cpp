@@ -236,12 +236,32 @@ void TfraQelImg::SetCursorPos(TQelPoint Value) {
   if (FViewer) FViewer->SetXPoint(QString());
 }
 
+namespace {
+
+// The size a board is known by: its route (the outline the file mapper found), else its copper;
+// the legend's texts and the fabrication notes often reach far beyond the board. A panel and a
+// board with neither show everything drawn.
+TQelBox boardSizeBox(TQelStepItem& step) {
+  if (dynamic_cast<TQelStepContainer*>(&step)) return step.BoundBox();
+  const auto extent = [](const TQelLayerItem* l) { return l && !l->BoundBox().ZeroExtent(); };
+  if (const TQelLayerItem* route = step.FLayers.GetFirstItemWithLayerID(256); extent(route))
+    return route->BoundBox();
+  TQelBox copper = TQelBox::Cleared();
+  for (qsizetype i = 0; i < step.FLayers.Count(); ++i) {
+    const TQelLayerItem* l = step.FLayers.GetItem(i);
+    if (l->FLayerID.IsCopper() && extent(l)) copper.Union(l->BoundBox());
+  }
+  return copper.ZeroExtent() ? step.BoundBox() : copper;
+}
+
+}  // namespace
+
 void TfraQelImg::ShowBound() {
   TQelBoard* b = FViewer ? FViewer->Board() : nullptr;
   if (b && b->Step()) {
     TQelStepItem& step = *b->Step();
     try {
-      SetBoardBound(step.BoundBox());
+      SetBoardBound(boardSizeBox(step));
     } catch (const std::exception&) {
       ClearBound();
       ShowViewMode();

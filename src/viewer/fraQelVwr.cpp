@@ -175,7 +175,17 @@ void TfraQelVwr::passULMarks() {
 
 void TfraQelVwr::AdjustDefaultLayers() {
   if (!FBoard || !FBoard->Step()) return;
-  const uint8_t view = FBoard->Step()->FLayers.SetDefaultViewerVisibility(FProdNr);
+  TQelListLayer& layers = FBoard->Step()->FLayers;
+  const uint8_t view = layers.SetDefaultViewerVisibility(FProdNr);
+  // A board none of whose layers the view mode names (one Gerber file of a kind the file names
+  // do not tell) would open as a black picture: then all of its layers show.
+  const auto shown = [&layers](qsizetype i) { return layers.GetItem(i)->FLayerID.LayerStyle() != lyInternal; };
+  bool anyVisible = false;
+  for (qsizetype i = 0; i < layers.Count() && !anyVisible; ++i)
+    anyVisible = shown(i) && layers.GetItem(i)->FLayerID.Visible;
+  if (!anyVisible)
+    for (qsizetype i = 0; i < layers.Count(); ++i)
+      if (shown(i)) layers.GetItem(i)->FLayerID.SetVisible(true);
   if (view == 2 || view == 5) FViewer->ZoomToStep();
 }
 

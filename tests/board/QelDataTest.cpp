@@ -637,6 +637,23 @@ TEST(QelListLayer, ViewerVisibility) {
   EXPECT_FALSE(stencil.GetItem(1)->FLayerID.Visible);
 }
 
+// Layers of no catalogue kind show their file's name: never the folder they were opened from,
+// and never one name for two files.
+TEST(QelListLayer, ViewerNamesOfFileLayers) {
+  TQelListLayer list;
+  for (const char* name : {"/home/a-b/job/top_copper.GTL", "C:\\cam\\arduino-uno.gtl", "/cam/arduino-uno.gbl",
+                           "/cam/board.group1.gbr"}) {
+    TQelLayerItem* l = list.Add(std::make_unique<TQelLayerItem>(0));
+    l->SetName(QString::fromUtf8(name));
+  }
+  const auto entries = list.GetViewerLayerList(true);
+  ASSERT_NE(entries, nullptr);
+  QStringList texts;
+  for (const auto& e : *entries) texts << e.Text;
+  texts.sort();
+  EXPECT_EQ(texts, (QStringList{"arduino-uno.gbl", "arduino-uno.gtl", "board.group1", "top_copper"}));
+}
+
 TEST(QelListFeature, SplitsArcsAtQuadrantBorders) {
   const int32_t r = 10000000;
   const int32_t d = int32_t(std::lround(r / std::sqrt(2.0)));

@@ -459,6 +459,9 @@ TEST(OrderHistoryDialog, PeriodsFiltersAndCopy) {
   EXPECT_EQ(dlg.lblRange()->text(), QStringLiteral("Order history for March 2025"));
   EXPECT_TRUE(tree->topLevelItem(0)->isHidden());
   EXPECT_FALSE(tree->topLevelItem(1)->isHidden());
+  // The total reads as the period does: 22 dm², not "0.2 m²" (nor "0.0 m²" for smaller ones).
+  EXPECT_EQ(tree->topLevelItem(1)->text(2), QStringLiteral("22.0 dm²"));
+  EXPECT_EQ(dlg.edtArea()->text(), QStringLiteral("22.0 dm²"));
   EXPECT_TRUE(dlg.btnClear()->isVisible() || dlg.btnClear()->isVisibleTo(&dlg));
   dlg.btnClearClick();
   EXPECT_FALSE(tree->topLevelItem(0)->isHidden());

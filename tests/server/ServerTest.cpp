@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QJsonArray>
@@ -446,5 +448,34 @@ TEST(SeededPanel, AnOlderDatabaseGetsThePanelUnlessItWasChanged) {
       db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("older"));
+  }
+}
+
+// A board folder the server cannot make a product of stops its start with the reason: the
+// program would otherwise look for a product that was never seeded.
+TEST(SeededCorpusBoard, AFolderThatGivesNoProductStopsTheStart) {
+  QTemporaryDir dirs;
+  const QDir root(dirs.path());
+  root.mkdir(QStringLiteral("empty"));
+  root.mkdir(QStringLiteral("notes"));
+  QFile notes(root.filePath(QStringLiteral("notes/readme.gbr")));
+  ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+  notes.write("These are not the board's files.\nThey follow by mail.\n");
+  notes.close();
+  // clang-format off
+  const struct { const char* name; QString folder; QStringList reasons; } cases[] = {
+      {"Missing",   root.filePath(QStringLiteral("missing")), {"the folder does not exist"}},
+      {"NoFiles",   root.filePath(QStringLiteral("empty")),   {"no Gerber or drill files"}},
+      {"NoBoard",   root.filePath(QStringLiteral("notes")),   {"no board outline", "cannot be read"}},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ServerProcess server({QStringLiteral("--seed-board"), c.folder});
+    EXPECT_FALSE(server.Started());
+    EXPECT_TRUE(server.Error().contains(QStringLiteral("--seed-board ") + c.folder)) << server.Error().toStdString();
+    EXPECT_TRUE(std::any_of(c.reasons.begin(), c.reasons.end(),
+                            [&](const QString& r) { return server.Error().contains(r); }))
+        << server.Error().toStdString();
   }
 }

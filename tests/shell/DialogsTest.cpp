@@ -10,6 +10,7 @@
 #include "shell/SecretStore.h"
 #include "shell/dlgBugReport.h"
 #include "shell/dlgInputMemo.h"
+#include "shell/OpenDocument.h"
 #include "shell/dlgPdfVwr.h"
 #include "shell/dlgTQOptions.h"
 
@@ -27,11 +28,13 @@
 #include <QPdfWriter>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
 
 namespace {
 
@@ -254,6 +257,38 @@ TEST(TdlgPdfVwr, DamagedPdfIsToldAndNotShown) {
   ScriptedMessages messages;
   EXPECT_FALSE(TdlgPdfVwr::Execute("%PDF-1.4\nthis is not really a PDF", "bad.pdf", nullptr));
   EXPECT_EQ(messages.texts(), QStringList{"Unable to display PDF document"});
+}
+
+// A PDF the program made shows in its own window, which also hands the file to the desktop.
+TEST(TdlgPdfVwr, ShowsAFileAndOffersTheDesktopViewer) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("PanelDrawing.pdf");
+  QFile out(path);
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  out.write(samplePdf());
+  out.close();
+  std::vector<QUrl> launched;
+  const DocumentLauncher previous = setDocumentLauncher([&](const QUrl& url) {
+    launched.push_back(url);
+    return true;
+  });
+  ASSERT_TRUE(TdlgPdfVwr::ShowFile(path));
+  TdlgPdfVwr* shown = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* d = qobject_cast<TdlgPdfVwr*>(w); d && d->isVisible()) shown = d;
+  ASSERT_NE(shown, nullptr);
+  EXPECT_FALSE(shown->isModal());
+  EXPECT_EQ(shown->document()->pageCount(), 2);
+  auto* desktop = shown->findChild<QPushButton*>("btnDesktopViewer");
+  ASSERT_NE(desktop, nullptr);
+  desktop->click();
+  setDocumentLauncher(previous);
+  ASSERT_EQ(launched.size(), 1u);
+  EXPECT_EQ(launched[0].toLocalFile(), path);
+  shown->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  // Not a PDF: nothing is shown.
+  EXPECT_FALSE(TdlgPdfVwr::ShowFile(dir.filePath("missing.pdf")));
 }
 
 TEST(TdlgPdfVwr, MailsThePdfAsAttachment) {

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QScreen>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -213,6 +214,25 @@ TEST_F(DocumentsTest, OneTabPerDocumentAndUnknownKindsRefusedByName) {
   EXPECT_TRUE(hint->isVisible());
 }
 
+// A kind another window reads (the CAM import reads netlists) is not refused as unknown: the
+// message names that window and hands the file over when the user agrees.
+TEST_F(DocumentsTest, KindsAnotherWindowReadsAreOfferedToIt) {
+  QStringList handed;
+  registry.RegisterHandOff(ft356, {QStringLiteral("Import PCB"), [&](const QString& path) { handed << path; }});
+  MainWindow window(registry, nullptr, nullptr, iniPath);
+  const QString netlist = file("board.ipc", "C  netlist\nP  JOB   board\nP  UNITS CUST 0\n327N1 R1 -1 D0300PA00X 000"
+                                            "1000Y 0002000X0600Y0600R000 S0\n999\n");
+  ScriptedMessages messages{mrNo, mrYes};
+  EXPECT_FALSE(window.openFile(netlist));
+  EXPECT_TRUE(handed.isEmpty());
+  EXPECT_TRUE(window.openFile(netlist));
+  EXPECT_EQ(handed, QStringList{netlist});
+  ASSERT_EQ(messages.texts().size(), 2);
+  EXPECT_TRUE(messages.texts()[0].contains("\"Import PCB\"")) << messages.texts()[0].toStdString();
+  EXPECT_FALSE(messages.texts()[0].contains("no module")) << messages.texts()[0].toStdString();
+  EXPECT_EQ(window.documentTabs()->count(), 0);  // the other window has it, not a tab
+}
+
 TEST_F(DocumentsTest, ProductsWithoutAnOpenerAreRefused) {
   DocumentRegistry empty;
   MainWindow window(empty, nullptr, nullptr, iniPath);
@@ -354,6 +374,35 @@ TEST_F(DocumentsTest, FirstStartLeavesTheDocumentsTheRoom) {
   EXPECT_GE(page->width(), 300);
   EXPECT_LE(page->width(), 1280 / 5 + 20 + 100);
   EXPECT_GE(window.centralWidget()->width(), 1280 / 2);
+}
+
+// A page whose frames stand side by side needs more than half the window: it scrolls in a pane
+// of a third, and the open board keeps the room.
+TEST_F(DocumentsTest, AWidePaneScrollsAndLeavesTheBoardTheRoom) {
+  registry.RegisterPane({"fraPage", "Product viewer", 2, [](QWidget* parent) {
+                           auto* w = new QLabel("page", parent);
+                           w->setObjectName("widePage");
+                           w->setMinimumWidth(900);
+                           return w;
+                         }});
+  MainWindow window(registry, nullptr, nullptr, iniPath);
+  window.resize(1280, 800);
+  window.restoreLayout();
+  window.show();
+  QApplication::processEvents();
+  auto* page = window.findChild<QDockWidget*>("fraPage");
+  ASSERT_NE(page, nullptr);
+  EXPECT_LE(page->width(), 1280 / 3 + 20);
+  EXPECT_GE(window.centralWidget()->width(), 1280 / 2);
+  EXPECT_TRUE(page->isAncestorOf(window.findChild<QLabel*>("widePage")));
+}
+
+// The main window opens within its screen's free area.
+TEST_F(DocumentsTest, TheMainWindowFitsItsScreen) {
+  MainWindow window(registry, nullptr, nullptr, iniPath);
+  const QSize free = window.screen()->availableGeometry().size();
+  EXPECT_LE(window.width(), free.width());
+  EXPECT_LE(window.height(), free.height());
 }
 
 TEST_F(DocumentsTest, StatusBarFollowsProgressAndTheServer) {

@@ -404,7 +404,8 @@ TEST_F(ProductBrowserTest, IsTheMainWindowsLeftPane) {
   auto* dock = window.findChild<QDockWidget*>(QStringLiteral("ProductBrowser"));
   ASSERT_NE(dock, nullptr);
   EXPECT_EQ(window.dockWidgetArea(dock), Qt::LeftDockWidgetArea);
-  ASSERT_EQ(productBrowser(), dock->widget());
+  ASSERT_NE(productBrowser(), nullptr);
+  ASSERT_TRUE(dock->isAncestorOf(productBrowser()));
   productBrowser()->Refresh();
   // The seeded products of the demo company; tests before this one may have published more.
   const QStringList listed = shown(*productBrowser());

@@ -208,6 +208,34 @@ TEST_F(OpenDocumentTest, OpensWebMailAndDocumentsButNoPrograms) {
   }
 }
 
+// A desktop without a PDF viewer: PDFs show in the program's own view; other files are still
+// refused with the reason, and the desktop-only opening never falls back.
+TEST_F(OpenDocumentTest, PdfsTheDesktopCannotOpenShowInTheProgram) {
+  const QString pdf = file("PanelDrawing.pdf", "%PDF-1.4\n%%EOF\n");
+  const QString sheet = file("bom.csv", "a;b\n1;2\n");
+  QStringList shown;
+  PdfViewer previousViewer = setPdfViewer([&](const QString& path) {
+    shown << path;
+    return path.endsWith(".pdf");
+  });
+  launcherAnswers = false;
+  ScriptedMessages messages;
+  EXPECT_TRUE(OpenDocument(pdf));
+  EXPECT_EQ(shown, QStringList{pdf});
+  EXPECT_TRUE(messages.texts().isEmpty());
+  EXPECT_FALSE(OpenDocument(sheet));
+  EXPECT_FALSE(OpenDocumentOnDesktop(pdf));
+  EXPECT_EQ(shown.size(), 2);  // the sheet was offered to the view, the desktop-only call not
+  ASSERT_EQ(messages.texts().size(), 2);
+  EXPECT_TRUE(messages.texts()[1].contains("No program on this computer opens it"));
+  // The program's own PDFs go to its view first, whatever the desktop has.
+  launcherAnswers = true;
+  launched.clear();
+  EXPECT_TRUE(ShowPdfFile(pdf));
+  EXPECT_TRUE(launched.empty());
+  setPdfViewer(std::move(previousViewer));
+}
+
 TEST_F(OpenDocumentTest, EmptyTargetIsIgnoredAndADesktopFailureIsTold) {
   ScriptedMessages messages;
   EXPECT_FALSE(OpenDocument("   "));

@@ -707,11 +707,18 @@ TEST(LoadProductBoard, WithoutPasteOffersEmptyPasteLayers) {
   for (const auto& c : cases) {
     ProbeDesigner d;
     int asked = 0;
-    d.questions.ask = [&](const QString&, const QString&, const QStringList&) { return c.answers.value(asked++, 101); };
+    QStringList prompts;
+    d.questions.ask = [&](const QString&, const QString& text, const QStringList&) {
+      prompts << text;
+      return c.answers.value(asked++, 101);
+    };
     auto board = std::make_unique<TQelBoard>(true);
     board->Step()->AddLayerItem(std::make_unique<TQelLayerItem>(1280), QString());
     d.LoadProductBoard(std::move(board), QStringLiteral("Bare"), QString());
     EXPECT_EQ(asked, c.answers.size());
+    ASSERT_FALSE(prompts.isEmpty());
+    EXPECT_TRUE(prompts[0].endsWith("create empty paste layers and transfer from existing layers to paste?"))
+        << prompts[0].toStdString();
     EXPECT_EQ(d.fisPT, c.top);
     EXPECT_EQ(d.fisPB, c.bottom);
     EXPECT_EQ(StencilLayer(*d.StencilBoard, StLayerPasteTop) != nullptr, c.top);

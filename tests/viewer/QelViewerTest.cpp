@@ -99,6 +99,7 @@ TEST(QelCommonViewer, ZoomingStopsAtTwoNanometresAPixelAndAtATenthOfTheView) {
 
 TEST(QelViewer, KeysNeedAKnownMouseUnlessForced) {
   ViewerRig rig;
+  rig.pointer.at = rig.image.mapToGlobal(QPoint(-50, -50));  // the pointer is elsewhere
   rig.key('O');
   EXPECT_EQ(rig.v().Visitor()->DisplayMode(), DMFilled);
   rig.key('O', {}, true);

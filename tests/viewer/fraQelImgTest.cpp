@@ -98,6 +98,25 @@ TEST(fraQelImg, CursorPositionIsRelativeOnceAZeroIsSet) {
   EXPECT_TRUE(v.XPoint().isEmpty());
 }
 
+// A board's size is its outline's, else its copper's: a legend text reaching past the board
+// does not make the board larger.
+TEST(fraQelImg, BoardSizeIsTheOutlinesOrTheCoppers) {
+  FrameRig rig(60, 40);  // copper 60 x 40 mm
+  TQelLayerItem& legend = rig.b.layer(769);
+  pad(set(legend), shape<TQelShBasic>(legend, kMm, ShRound, 0.f), mm(149.5, 79.5));
+  rig.b.step().CalculateBoundingBox(true);
+  rig.frame.ShowBound();
+  EXPECT_EQ(rig.frame.pnlBound->text(), "60.00*40.00 mm=0.24 dm²");
+  TQelLayerItem& route = rig.b.layer(256);
+  TQelSetItem& r = set(route);
+  TQelShBasic* tool = shape<TQelShBasic>(route, kMm, ShRound, 0.f);
+  pad(r, tool, mm(-1.5, -1.5));
+  pad(r, tool, mm(61.5, 41.5));
+  rig.b.step().CalculateBoundingBox(true);
+  rig.frame.ShowBound();
+  EXPECT_EQ(rig.frame.pnlBound->text(), "64.00*44.00 mm=0.28 dm²");
+}
+
 TEST(fraQelImg, StatusOfAPanelAndOfSelectedFeatures) {
   FrameRig rig;
   EXPECT_TRUE(rig.frame.pnlCount->isHidden());

@@ -7,6 +7,8 @@
 #include "platform/IniFile.h"
 #include "product/trnProduct.h"
 #include "viewer/dlgQelInspector.h"
+#include "viewer/QelImage.h"
+#include "viewer/QelViewer.h"
 #include "viewer/fraQelImg.h"
 #include "viewer/fraQelSidebar.h"
 
@@ -16,6 +18,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTreeWidget>
 
 using namespace viewertest;
@@ -79,6 +82,59 @@ TEST(TfraQelVwr, AnEmptyBoardNeverLeavesTheViewerOnAFreedOne) {
   f.SetProdNr("");  // the same through the product number
   EXPECT_EQ(f.Viewer()->Board(), f.Board());
   EXPECT_TRUE(f.ProdNr().isEmpty());
+}
+
+// The keys that the viewer help lists work after a click in the picture, although another list
+// had the keyboard and the click cleared the viewer's pointer point.
+TEST(TfraQelVwr, ViewerKeysWorkAfterAClickInThePicture) {
+  FrameRig rig;
+  TfraQelVwr& f = *rig.frame;
+  f.SetBoard(smallBoard({1280, 1024}));
+  f.show();
+  f.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+  f.LayerList()->setFocus();
+  TQelImage* image = f.Viewer()->Image();
+  const QPoint centre = image->rect().center();
+  PointerRecorder pointer;
+  pointer.at = image->mapToGlobal(centre);
+  ViewerPointer* old = setViewerPointer(&pointer);
+  QTest::mouseClick(image, Qt::LeftButton, {}, centre);
+  EXPECT_EQ(QApplication::focusWidget(), image);
+  const TQelBox home = f.Viewer()->ZoomBox();
+  const auto press = [&](Qt::Key key, Qt::KeyboardModifiers m = {}) {
+    QTest::keyClick(QApplication::focusWidget(), key, m);
+  };
+  press(Qt::Key_PageUp);
+  const TQelBox zoomed = f.Viewer()->ZoomBox();
+  EXPECT_LT(zoomed.GetWidth(), home.GetWidth());
+  press(Qt::Key_Left);
+  EXPECT_NE(f.Viewer()->ZoomBox(), zoomed);
+  press(Qt::Key_PageDown);
+  press(Qt::Key_Home);
+  EXPECT_EQ(f.Viewer()->ZoomBox(), home);
+  const bool mirrored = f.Viewer()->ViewMir();
+  press(Qt::Key_M);
+  EXPECT_NE(f.Viewer()->ViewMir(), mirrored);
+  const int16_t turned = f.Viewer()->ViewRot();
+  press(Qt::Key_R);
+  EXPECT_NE(f.Viewer()->ViewRot(), turned);
+  setViewerPointer(old);
+}
+
+// One Gerber file of a kind its name does not tell is a layer no view mode names: it shows, not
+// a black picture. Where the mode shows something, the rest stays as the mode chose.
+TEST(TfraQelVwr, ABoardTheViewModeHidesWhollyShowsItsLayers) {
+  FrameRig rig;
+  TfraQelVwr& f = *rig.frame;
+  f.SetBoard(smallBoard({0}));
+  ASSERT_EQ(f.LayerList()->count(), 1);
+  EXPECT_TRUE(f.Board()->Step()->FLayers.GetItem(0)->FLayerID.Visible);
+  EXPECT_EQ(f.LayerList()->item(0)->checkState(), Qt::Checked);
+
+  f.SetBoard(smallBoard({1280, 0}));
+  EXPECT_TRUE(f.Board()->Step()->FLayers.GetFirstItemWithLayerID(1280)->FLayerID.Visible);
+  EXPECT_FALSE(f.Board()->Step()->FLayers.GetFirstItemWithLayerID(0)->FLayerID.Visible);
 }
 
 TEST(TfraQelVwr, KeepsTheOldBoardForTheCallerWhenAsked) {
