@@ -149,6 +149,23 @@ TEST(PDFManufTest, TravellerReadsBackPageByPage) {
                                      shots + QStringLiteral("/drawings2-traveller")});
 }
 
+// A tool named "np" drills unplated holes whatever the case of its name; the PTH column must not
+// send them to plating.
+TEST(PDFManufTest, ToolListMarksUnplatedToolsInAnyCase) {
+  if (!haveTools()) {
+    if (qEnvironmentVariableIsSet("CI")) FAIL() << "PDF tools missing";
+    GTEST_SKIP() << "PDF tools missing";
+  }
+  Panel panel(1);
+  panel.step.FLayers.Last()->LastShape()->SetName(QStringLiteral("np"));
+  TtrnProduct prod;
+  const auto stream = TPDFUtils::ManufacturingDocumentation(&panel.step, sixteenStepJob(), &prod, TLangRecSet());
+  QTemporaryDir dir;
+  const QString text = layoutText(save(stream->data(), dir.filePath(localName(QStringLiteral("np.pdf")))));
+  EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("T91\\s+3\\.00\\s+3\\.00\\s+1\\s+N\\b")))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("T1\\s+0\\.30\\s+0\\.30\\s+1\\s+Y\\b"))));
+}
+
 // The edge figures on the drawn page: a build text without "=" counts as 1600 µm, and a bevel
 // whose back-off eats the board leaves no land rather than a negative one.
 TEST(PDFManufTest, EdgeFiguresOnTheDrawnPage) {

@@ -246,6 +246,37 @@ TEST_F(BusDoc, UnknownOfficeGivesNoDocument) {
   EXPECT_THROW(CreateQuotePdf(q, services), Exception);
 }
 
+TEST_F(BusDoc, StoredRateThatIsNoNumberRefusesTheQuotation) {
+  auto prod = fixtures::board();
+  // clang-format off
+  const struct { const char* rate; const char* error; float value; } kCases[] = {
+      {"Rate=x\r\n", "'x' is not a valid floating point value", 1.0f},
+      {"Rate=1,5\r\n", "'1,5' is not a valid floating point value", 1.0f},  // invariant format only
+      {"Rate=10.6\r\n", "", 10.6f},
+      {"", "", 1.0f},  // rows stored without a rate
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.rate);
+    MemTable t = storedQuotation(QStringLiteral("Currency=NOK\r\nOfficeID=1\r\n") + QString::fromLatin1(c.rate) +
+                                     QStringLiteral("Qtys=10\r\nDays=5\r\n"),
+                                 QStringLiteral("11=31|1500|200\r\n"));
+    TQuoteRec q;
+    q.Create(t, prod.get());  // the viewer still shows the stored quotation
+    EXPECT_FLOAT_EQ(q.Rate, c.value);
+    if (*c.error == 0) {
+      EXPECT_TRUE(CreateQuotePdf(q, services).startsWith("%PDF-"));
+      continue;
+    }
+    try {
+      CreateQuotePdf(q, services);
+      ADD_FAILURE() << "a quotation at a rate that is no number";
+    } catch (const EConvertError& e) {
+      EXPECT_EQ(e.Message(), QString::fromLatin1(c.error));
+    }
+  }
+}
+
 TEST_F(BusDoc, BoardGridIsAlways25RowsAndProductSections) {
   // A product description of 27 lines goes 25 left and 2 right.
   auto other = fixtures::mechPart();

@@ -55,12 +55,16 @@ TEST(VariantRules, NumbersNamesAndPublishInfo) {
 
   QList<MemberRename> r;
   QString problem;
-  // Only a leading stem changes; "panel-12345.gbr" keeps its name (every occurrence was replaced).
+  // Every occurrence of the old number, anywhere in the name and in any case, takes the new one.
   ASSERT_TRUE(VariantMemberRenames({u"12345pt-paste.gbr"_s, u"panel-12345.gbr"_s, u"gerber/12345PT.gtl"_s,
                                     u"StencilSpecs.txt"_s},
                                    u"12345"_s, u"20001"_s, r, problem));
   EXPECT_EQ(r, (QList<MemberRename>{{u"12345pt-paste.gbr"_s, u"20001pt-paste.gbr"_s},
+                                    {u"panel-12345.gbr"_s, u"panel-20001.gbr"_s},
                                     {u"gerber/12345PT.gtl"_s, u"gerber/20001PT.gtl"_s}}));
+  ASSERT_TRUE(VariantMemberRenames({u"ab12-x-AB12.txt"_s, u"Ab12/panel.txt"_s}, u"ab12"_s, u"20001"_s, r, problem));
+  EXPECT_EQ(r, (QList<MemberRename>{{u"ab12-x-AB12.txt"_s, u"20001-x-20001.txt"_s},
+                                    {u"Ab12/panel.txt"_s, u"20001/panel.txt"_s}}));
   // Two members that would share a name: refused before anything is renamed.
   EXPECT_FALSE(VariantMemberRenames({u"12345.gtl"_s, u"20001.GTL"_s}, u"12345"_s, u"20001"_s, r, problem));
   EXPECT_TRUE(r.isEmpty());
@@ -370,8 +374,8 @@ TEST_F(PageServer, StencilVariantRenamesAndStamps) {
   QString listing;
   const QByteArray zip = archiveOf(u"20001pb"_s, listing);
   EXPECT_TRUE(listing.contains(u"20001pt-paste.gbr"_s)) << listing.toStdString();
-  EXPECT_TRUE(listing.contains(u"panel-12345.txt"_s));  // not a leading stem: unchanged
-  EXPECT_FALSE(listing.contains(u"12345pt-paste.gbr"_s));
+  EXPECT_TRUE(listing.contains(u"panel-20001.txt"_s));  // the number inside a name changes too
+  EXPECT_FALSE(listing.contains(u"12345"_s));
   const QStringList info = QString::fromUtf8(member(zip, u"StencilPublishInfo.txt"_s)).split(u"\r\n"_s);
   EXPECT_EQ(info.value(0), u"Variant publishing info for 20001pb"_s);
   EXPECT_EQ(info.value(6), QString());
