@@ -468,6 +468,113 @@ TEST_F(PageServer, BoardVariantsKeepOrRedrawTheStackup) {
   EXPECT_TRUE(revA) << shown.toStdString();
 }
 
+// The page's document buttons: the build-up drawing carries the edited title block, the panel
+// drawing is the product's own member, the documentation set lists the files, and a test fixture's
+// set keeps its drawing layers and wiring only.
+TEST_F(PageServer, DocumentButtonsShowTheirDocuments) {
+  login();
+  const QByteArray panelPdf = "%PDF-1.4\n% the panel drawing of DOC-1\n%%EOF\n";
+  const int32_t board = publish(u"ProductTypeID=1\r\nProductNumber=DOC-1\r\nProductName=Doc board\r\n"
+                                "Buildup=1600=P 18 x 35 x 35 x 18 P"_s,
+                                {{u"PanelDrawing.pdf"_s, panelPdf}});
+  const int32_t bare = publish(u"ProductTypeID=1\r\nProductNumber=DOC-2\r\nProductName=Bare board"_s, {});
+  const int32_t fixture = publish(u"ProductTypeID=24\r\nProductNumber=DOC-3\r\nProductName=Doc fixture"_s,
+                                  {{u"PublishInfo.txt"_s, "Preamble to leave out\r\nSignal\tX-coord\tY-coord\tDiam\tPin Out\r\n"
+                                                          "GND\t1\t2\t0.8\tP7\r\n"}});
+  ASSERT_GT(board, 0);
+  ASSERT_GT(bare, 0);
+  ASSERT_GT(fixture, 0);
+  QList<std::pair<QByteArray, QString>> shown;
+  TfraProdSpecs::PdfShower previousShower = TfraProdSpecs::SetPdfShower(
+      [&](const QByteArray& pdf, const QString& name, TSendMail*) { shown.append({pdf, name}); });
+  QList<TTitleRec> asked;
+  TfraProdSpecs::TitleEditor previousEditor = TfraProdSpecs::SetTitleEditor([&](const QString&, TTitleRec& t) {
+    asked << t;
+    t.Rev = u"C"_s;
+  });
+  TQelStepItem step(nullptr);
+  for (const int32_t id : {260, 1280, 4176}) {
+    step.FLayers.Add(std::make_unique<TQelLayerItem>(id));
+    step.FLayers.Last()->SetName(u"layer-%1.gbr"_s.arg(id));
+  }
+  step.FBoundBox = TQelBox(0, 0, 100000000, 80000000);
+  const QStringList files{u"DOC-1.gtl"_s, u"DOC-1.drl"_s};
+
+  std::unique_ptr<TTQProduct> p = product(board);
+  p->SetProdNr(u"DOC-1"_s);
+  p->SetName(u"Doc board"_s);
+  TfraProdSpecs page;
+  page.Load(p.get(), nullptr, &files);
+  page.btnDocClick(0);  // no board document: nothing to show
+  EXPECT_TRUE(shown.isEmpty());
+  page.btnDocClick(1);
+  ASSERT_EQ(asked.size(), 1);
+  EXPECT_EQ(asked[0].DocType, u"Stackup drawing"_s);
+  EXPECT_EQ(asked[0].Title, u"DOC-1\r\nDoc board"_s);
+  EXPECT_EQ(asked[0].DrawingNr, u"DOC-1"_s);
+  ASSERT_EQ(shown.size(), 1);
+  EXPECT_EQ(shown[0].second, u"DOC-1 Stackup drawing.pdf"_s);
+  TTitleRec back;
+  back.CreateFromPDF(&shown[0].first);
+  EXPECT_EQ(back.Rev, u"C"_s);  // the editor's change is drawn
+  EXPECT_EQ(back.DrawingNr, u"DOC-1"_s);
+  page.btnDocClick(2);
+  ASSERT_EQ(shown.size(), 2);
+  EXPECT_EQ(shown[1].first, panelPdf);
+  EXPECT_EQ(shown[1].second, u"DOC-1 Panel drawing.pdf"_s);
+  page.Load(p.get(), &step, &files);
+  page.btnDocClick(0);
+  ASSERT_EQ(shown.size(), 3);
+  EXPECT_EQ(shown[2].second, u"DOC-1 Layout documentation.pdf"_s);
+  const QByteArray boardSet = shown[2].first;
+
+  std::unique_ptr<TTQProduct> b = product(bare);
+  page.Load(b.get(), &step, &files);
+  {
+    ScriptedMessages messages;
+    page.btnDocClick(1);
+    page.btnDocClick(2);
+    EXPECT_EQ(messages.texts(), (QStringList{u"There is no buildup definition for this product"_s,
+                                             u"There is no panel drawing for this product"_s}));
+  }
+  EXPECT_EQ(shown.size(), 3);
+
+  std::unique_ptr<TTQProduct> f = product(fixture);
+  f->SetProdNr(u"DOC-3"_s);
+  page.Load(f.get(), &step, &files);
+  page.btnDocClick(0);
+  ASSERT_EQ(shown.size(), 4);
+  EXPECT_EQ(shown[3].second, u"DOC-3 Layout documentation.pdf"_s);
+  EXPECT_EQ(step.FLayers.Count(), 3);  // the page's step is left as it was
+  TfraProdSpecs::SetPdfShower(previousShower);
+  TfraProdSpecs::SetTitleEditor(previousEditor);
+
+  if (QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty()) {
+    if (qEnvironmentVariableIsSet("CI")) FAIL() << "pdftotext (poppler-utils) is not installed";
+    GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+  }
+  QTemporaryDir dir;
+  const auto text = [&](const QByteArray& pdf, const QString& name) {
+    QFile file(dir.filePath(name));
+    file.open(QIODevice::WriteOnly);
+    file.write(pdf);
+    file.close();
+    QProcess run;
+    run.start(u"pdftotext"_s, {u"-layout"_s, file.fileName(), u"-"_s});
+    run.waitForFinished();
+    return QString::fromUtf8(run.readAllStandardOutput());
+  };
+  const QString boardText = text(boardSet, u"board.pdf"_s);
+  EXPECT_TRUE(boardText.contains(u"DOC-1.drl"_s)) << boardText.toStdString();
+  EXPECT_TRUE(boardText.contains(u"layer-1280"_s)) << boardText.toStdString();
+  const QString fixtureText = text(shown[3].first, u"fixture.pdf"_s);
+  EXPECT_TRUE(fixtureText.contains(u"Pin Out"_s)) << fixtureText.toStdString();
+  EXPECT_TRUE(fixtureText.contains(u"P7"_s));
+  EXPECT_FALSE(fixtureText.contains(u"Preamble"_s));
+  EXPECT_FALSE(fixtureText.contains(u"layer-1280"_s));  // copper is no fixture drawing
+  EXPECT_TRUE(fixtureText.contains(u"layer-4176"_s));
+}
+
 TEST_F(PageServer, MissingArchiveTellsWhy) {
   login();
   const int32_t id = publish(u"ProductTypeID=1\r\nProductNumber=NA-1\r\nProductName=No archive board"_s, {});
