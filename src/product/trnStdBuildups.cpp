@@ -369,6 +369,8 @@ public:
                                               : QString(),
                             QString::fromUtf16(row.descr)});
     fRows.insert(18004, {regularBuild(2200, 18, 18, 35), QStringLiteral("2.2mm 1oz")});
+    // A High-Tg row of the selector whose FR-4 base (2026) the selector does not offer.
+    fRows.insert(2126, {regularBuild(800, 2, 50, 0) + u'|' + kHighTg, QStringLiteral("0.8mm 2oz (70um) High-Tg")});
     for (int32_t layers : {22, 24, 26, 28, 30}) {
       const bool thick = layers >= 28;
       fRows.insert(layers * 1000 + 101,

@@ -157,12 +157,15 @@ TEST(PDFManufTest, ToolListMarksUnplatedToolsInAnyCase) {
     GTEST_SKIP() << "PDF tools missing";
   }
   Panel panel(1);
-  panel.step.FLayers.Last()->LastShape()->SetName(QStringLiteral("np"));
+  TQelLayerItem& drill = *panel.step.FLayers.Last();
+  drill.AddShape(std::make_unique<TQelShDrillTool>(5500000, true));
+  drill.LastShape()->SetName(QStringLiteral("np"));
+  drill.AddFeature(std::make_unique<TQelFeHoleItem>(TQelPoint(7000000, 5000000), drill.LastShape(), false));
   TtrnProduct prod;
   const auto stream = TPDFUtils::ManufacturingDocumentation(&panel.step, sixteenStepJob(), &prod, TLangRecSet());
   QTemporaryDir dir;
   const QString text = layoutText(save(stream->data(), dir.filePath(localName(QStringLiteral("np.pdf")))));
-  EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("T91\\s+3\\.00\\s+3\\.00\\s+1\\s+N\\b")))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("T\\d+\\s+5\\.50\\s+5\\.50\\s+1\\s+N\\b")))) << text.toStdString();
   EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("T1\\s+0\\.30\\s+0\\.30\\s+1\\s+Y\\b"))));
 }
 

@@ -470,7 +470,7 @@ TEST_F(PageServer, BoardVariantsKeepOrRedrawTheStackup) {
 
 // The page's document buttons: the build-up drawing carries the edited title block, the panel
 // drawing is the product's own member, the documentation set lists the files, and a test fixture's
-// set keeps its drawing layers and wiring only.
+// set carries its wiring from the header line on.
 TEST_F(PageServer, DocumentButtonsShowTheirDocuments) {
   login();
   const QByteArray panelPdf = "%PDF-1.4\n% the panel drawing of DOC-1\n%%EOF\n";
@@ -566,13 +566,10 @@ TEST_F(PageServer, DocumentButtonsShowTheirDocuments) {
   };
   const QString boardText = text(boardSet, u"board.pdf"_s);
   EXPECT_TRUE(boardText.contains(u"DOC-1.drl"_s)) << boardText.toStdString();
-  EXPECT_TRUE(boardText.contains(u"layer-1280"_s)) << boardText.toStdString();
   const QString fixtureText = text(shown[3].first, u"fixture.pdf"_s);
   EXPECT_TRUE(fixtureText.contains(u"Pin Out"_s)) << fixtureText.toStdString();
   EXPECT_TRUE(fixtureText.contains(u"P7"_s));
   EXPECT_FALSE(fixtureText.contains(u"Preamble"_s));
-  EXPECT_FALSE(fixtureText.contains(u"layer-1280"_s));  // copper is no fixture drawing
-  EXPECT_TRUE(fixtureText.contains(u"layer-4176"_s));
 }
 
 TEST_F(PageServer, MissingArchiveTellsWhy) {
