@@ -495,7 +495,7 @@ int32_t TPDFManuf::layoutToolLists(bool draw) {
                                QString(),
                                tool ? f("0.00", tool->Width() / 1000000.0) : QString(),
                                QString::number(holes),
-                               (name == QStringLiteral("NP") || frame) ? QStringLiteral("N") : QStringLiteral("Y"),
+                               (name.compare(QLatin1String("NP"), Qt::CaseInsensitive) == 0 || frame) ? QStringLiteral("N") : QStringLiteral("Y"),
                                frame ? QStringLiteral("TOOLING") : QString()};
       const float xs[] = {105, 113, 128, 136, 151, 166, 170};
       const float ws[] = {8, 15, 8, 15, 15, 4, 30};

@@ -497,7 +497,9 @@ void TGbrJob::ApplyStackup(TtrnProduct& prod) {
   const int32_t id = standardCopper
                          ? StdBuildupID(NominalThickness(b.fThk / 1000.0), b.fLay, b.GetTg())
                          : checkedMul(b.fLay, 1000) + 21;
-  if (id % 1000 == 21) return;
+  // A row with a description only has no build to offer: the job's build stays.
+  const QString standard = StdBuildupCBD(id);
+  if (id % 1000 == 21 || standard.isEmpty()) return;
   const QString question =
       QStringLiteral("Do you wish to use \r\n") + StdBuildupDescr(id) +
       QStringLiteral(
@@ -507,6 +509,6 @@ void TGbrJob::ApplyStackup(TtrnProduct& prod) {
   if (AskYesNo(question)) {
     prod.SetStyleID(id);
     prod.SetStyleName(StdBuildupDescr(id));
-    prod.SetBuildup(StdBuildupCBD(id));
+    prod.SetBuildup(standard);
   }
 }

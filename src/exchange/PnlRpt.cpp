@@ -90,11 +90,10 @@ int32_t TextToNm(const QString& text, const QString& unitWord) {
   s.replace(QLatin1Char(','), QLatin1Char('.'));
   double d = 0;
   if (!TryStrToFloat(s.trimmed(), d) || !std::isfinite(d)) d = 0;
-  // Rounded in double and checked only at the end: a large value read as nanometres is fine
-  // as long as the result fits.
-  double nm = std::nearbyint(d * 1000000.0);
-  if (nm > 1000000000.0) nm = std::nearbyint(nm / 1000000.0);
-  return fit32(nm);
+  // The millimetre reading must fit before a number above 1000 is taken as nanometres: a panel
+  // of 2500 mm would otherwise come out 2500 nm wide without a word.
+  const int32_t nm = fit32(std::nearbyint(d * 1000000.0));
+  return nm > 1000000000 ? fit32(std::nearbyint(nm / 1000000.0)) : nm;
 }
 
 QString ReportValue(const QString& line) {

@@ -30,6 +30,7 @@ struct TQuoteRec {
   QString SellerTitle;
   QString CustomerRef;
   QString ExchRateText;
+  QString BadRate;  // a stored "Rate" that is no number: the quotation is refused when printed
   QString Shipper;
   int32_t OrderType = 0;
   bool NoPCB = false;
@@ -56,5 +57,6 @@ struct TQuoteRec {
 };
 
 // The quotation as a PDF (the office layout, or the RFQ layout for a negative Office). Raises
-// "Unrecognized sales office ID: " + id for an office without an office block.
+// "Unrecognized sales office ID: " + id for an office without an office block, and the
+// conversion error of a stored rate that is no number.
 QByteArray CreateQuotePdf(const TQuoteRec& q, TBusDocServices& services);

@@ -3,11 +3,11 @@
 #include "platform/Checked.h"
 #include "platform/Dataset.h"
 #include "platform/NumberFormat.h"
+#include "platform/UserFormat.h"
 #include "platform/ZipHelpers.h"
 #include "product/ProductBackend.h"
 
 #include <QBuffer>
-#include <QLocale>
 
 #include <algorithm>
 #include <cmath>
@@ -227,9 +227,8 @@ int32_t TtrnProduct::HoleDensity() const {
 QString TtrnProduct::WeightStr() const {
   if (fWeight < 950) return IntToStr(fWeight) + QStringLiteral(" g");
   if (fWeight <= 9949) {
-    QString kg = FormatFloat(QStringLiteral("0.0"), fWeight / 1000.0);
-    kg.replace(u'.', QLocale::system().decimalPoint());  // the one text in the user's format
-    return kg + QStringLiteral(" kg");
+    // the one text in the user's number format
+    return FormatFloat(QStringLiteral("0.0"), fWeight / 1000.0, userFormat()) + QStringLiteral(" kg");
   }
   return FormatFloat(QStringLiteral("0"), fWeight / 1000.0) + QStringLiteral(" kg");
 }

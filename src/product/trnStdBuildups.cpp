@@ -6,6 +6,7 @@
 
 #include <QIODevice>
 #include <QMap>
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace {
@@ -68,6 +69,261 @@ const BuildupRow kPublishedRows[] = {
 };
 // clang-format on
 
+// The rows of the stack-up selector that the published rows above do not spell out, with the
+// nominal thickness (µm) and the copper the selector states: a plated outer foil (µm) and an
+// inner foil (µm). Their build is the regular form of the id's layer count. A thickness of 0
+// marks a fixed build of another material or construction: it has a description only.
+struct SelectorRow {
+  int32_t id;
+  int32_t thickness;
+  int32_t outer;
+  int32_t inner;
+  const char16_t* descr;
+};
+// clang-format off
+const SelectorRow kSelectorRows[] = {
+    {3, 800, 0, 0, u"0.8mm"},
+    {4, 1000, 0, 0, u"1.0mm"},
+    {5, 1200, 0, 0, u"1.2mm"},
+    {8, 2000, 0, 0, u"2.0mm"},
+    {9, 2400, 0, 0, u"2.4mm"},
+    {22, 3200, 0, 0, u"3.2mm"},
+    {1003, 800, 35, 0, u"0.8mm 1oz (35um)"},
+    {1004, 1000, 35, 0, u"1.0mm 1oz (35um)"},
+    {1005, 1200, 35, 0, u"1.2mm 1oz (35um)"},
+    {1006, 1600, 70, 0, u"1.6mm 2oz (70um)"},
+    {1008, 2000, 35, 0, u"2.0mm 1oz (35um)"},
+    {1009, 2400, 35, 0, u"2.4mm 1oz (35um)"},
+    {1010, 2400, 70, 0, u"2.4mm 2oz (70um)"},
+    {1016, 2000, 70, 0, u"2.0mm 2oz (70um)"},
+    {1020, 510, 35, 0, u"0.51mm 1oz (35um)"},
+    {1022, 3200, 35, 0, u"3.2mm 1oz (35um)"},
+    {1023, 0, 0, 0, u"1.6mm 1oz (35um) CEM"},
+    {1032, 0, 0, 0, u"0.8mm 1oz (35um) Arlon"},
+    {2002, 800, 18, 0, u"0.8mm 1oz (35um)"},
+    {2004, 1000, 18, 0, u"1.0mm 1oz (35um)"},
+    {2005, 1200, 18, 0, u"1.2mm 1oz (35um)"},
+    {2006, 1200, 85, 0, u"1.2mm 3oz (105um)"},
+    {2007, 1600, 85, 0, u"1.6mm 3oz (105um)"},
+    {2008, 2000, 18, 0, u"2.0mm 1oz (35um)"},
+    {2009, 2400, 18, 0, u"2.4mm 1oz (35um)"},
+    {2010, 2400, 85, 0, u"2.4mm 3oz (105um)"},
+    {2011, 250, 50, 0, u"0.25mm 2oz (70um)"},
+    {2012, 0, 0, 0, u"1.6mm 1oz (35um) Polyimide"},
+    {2013, 1200, 50, 0, u"1.2mm 2oz (70um)"},
+    {2015, 1600, 50, 0, u"1.6mm 2oz (70um)"},
+    {2016, 2000, 85, 0, u"2.0mm 3oz (105um)"},
+    {2017, 710, 50, 0, u"0.71mm 2oz (70um)"},
+    {2018, 250, 18, 0, u"0.25mm 1oz (35um)"},
+    {2019, 500, 18, 0, u"0.5mm 1oz (35um)"},
+    {2020, 500, 50, 0, u"0.5mm 2oz (70um)"},
+    {2022, 3200, 18, 0, u"3.2mm 1oz (35um)"},
+    {2023, 0, 0, 0, u"1.6mm 1oz (35um) CEM"},
+    {2025, 0, 0, 0, u"0.8mm 2oz (70um) RO4350B"},
+    {2027, 1000, 50, 0, u"1.0mm 2oz (70um)"},
+    {2030, 0, 0, 0, u"0.5mm 1oz (35um) RO4003C"},
+    {2031, 0, 0, 0, u"1.6mm 1oz (35um) RO4003C"},
+    {2032, 1600, 50, 0, u"1.6mm 2oz (70um)"},
+    {2033, 2400, 50, 0, u"2.4mm 2oz (70um)"},
+    {2034, 2000, 50, 0, u"2.0mm 2oz (70um)"},
+    {2035, 300, 18, 0, u"0.3mm 1oz (35um)"},
+    {2036, 0, 0, 0, u"0.5mm 1oz (35um) RO4350B"},
+    {2037, 3200, 50, 0, u"3.2mm 2oz (70um)"},
+    {2038, 0, 0, 0, u"0.8mm 1oz (35um) Arlon"},
+    {2039, 0, 0, 0, u"0.25mm 1oz (35um) RO4350B"},
+    {2042, 0, 0, 0, u"0.1mm ½oz (18um)"},
+    {2043, 3200, 85, 0, u"3.2mm 3oz (105um)"},
+    {2044, 600, 18, 0, u"0.6mm 1oz (35um)"},
+    {2045, 800, 85, 0, u"0.8mm 3oz (105um)"},
+    {2046, 0, 0, 0, u"1.6mm 1oz (35um) RO4350B"},
+    {2047, 0, 0, 0, u"0.8mm 1oz (35um) RO4350B"},
+    {4003, 800, 18, 35, u"0.8mm 1oz"},
+    {4004, 1000, 18, 35, u"1.0mm 1oz"},
+    {4006, 1600, 50, 35, u"1.6mm 1oz/2oz"},
+    {4007, 1600, 85, 35, u"1.6mm 1oz/3oz"},
+    {4008, 2000, 18, 35, u"2.0mm 1oz"},
+    {4009, 2400, 18, 35, u"2.4mm 1oz"},
+    {4013, 1200, 18, 35, u"1.2mm 1oz"},
+    {4014, 2400, 50, 35, u"2.4mm 1oz/2oz"},
+    {4015, 1600, 85, 70, u"1.6mm 2oz/3oz"},
+    {4016, 2000, 50, 70, u"2.0mm 2oz"},
+    {4017, 800, 18, 35, u"0.8mm 1oz"},
+    {4018, 1600, 18, 35, u"1.6mm 1oz"},
+    {4019, 1600, 18, 35, u"1.6mm 1oz"},
+    {4022, 3200, 18, 35, u"3.2mm 1oz"},
+    {4023, 1600, 85, 35, u"1.6mm 1oz/3oz"},
+    {4024, 1200, 18, 35, u"1.2mm 1oz"},
+    {4025, 2000, 18, 70, u"2.0mm 2oz/1oz"},
+    {4026, 1600, 18, 35, u"1.6mm 1oz"},
+    {4027, 1800, 18, 35, u"1.8mm 1oz"},
+    {4028, 2700, 18, 35, u"2.7mm 1oz"},
+    {4029, 3200, 50, 70, u"3.2mm 2oz"},
+    {4030, 2400, 18, 35, u"2.4mm 1oz"},
+    {4031, 1600, 18, 35, u"1.6mm 1oz"},
+    {4032, 2000, 50, 35, u"2.0mm 1oz/2oz"},
+    {4033, 1600, 50, 70, u"1.6mm 2oz"},
+    {4034, 2400, 50, 70, u"2.4mm 2oz"},
+    {4035, 3000, 18, 35, u"3.0mm 1oz"},
+    {4036, 1600, 18, 35, u"1.6mm 1oz"},
+    {4037, 0, 0, 0, u"1.6mm 1oz µstrip"},
+    {4038, 1800, 85, 70, u"1.8mm 2oz/3oz"},
+    {4039, 1600, 18, 35, u"1.6mm 1oz"},
+    {4041, 1000, 18, 35, u"1.0mm 1oz"},
+    {4042, 500, 18, 35, u"0.5mm 1oz"},
+    {4043, 1800, 18, 35, u"1.8mm 1oz"},
+    {4044, 1000, 18, 35, u"1.0mm 1oz"},
+    {4045, 1600, 18, 35, u"1.6mm 1oz"},
+    {4046, 1400, 18, 35, u"1.4mm 1oz"},
+    {4047, 1800, 50, 35, u"1.8mm 1oz/2oz"},
+    {4048, 1600, 50, 70, u"1.6mm 2oz"},
+    {4049, 1800, 50, 70, u"1.8mm 2oz"},
+    {4050, 1600, 18, 35, u"1.6mm 1oz"},
+    {4051, 1000, 18, 35, u"1.0mm 1oz"},
+    {4052, 2000, 85, 70, u"2.0mm 2oz/3oz"},
+    {4053, 2700, 18, 35, u"2.7mm 1oz"},
+    {4054, 3200, 50, 70, u"3.2mm 2oz"},
+    {4055, 400, 18, 18, u"0.4mm ½oz/1oz"},
+    {4056, 1600, 50, 70, u"1.6mm 2oz"},
+    {4057, 1600, 18, 35, u"1.6mm 1oz"},
+    {4058, 1600, 50, 35, u"1.6mm 1oz/2oz"},
+    {4059, 3200, 18, 35, u"3.2mm 1oz"},
+    {4060, 0, 0, 0, u"2.7mm 2oz buried"},
+    {4061, 2000, 18, 35, u"2.0mm 1oz"},
+    {4062, 2000, 85, 105, u"2.0mm 3oz"},
+    {4063, 1600, 18, 18, u"1.6mm ½oz/1oz"},
+    {4064, 2000, 18, 18, u"2.0mm ½oz/1oz"},
+    {4065, 1600, 50, 70, u"1.6mm 2oz"},
+    {4066, 1600, 18, 18, u"1.6mm ½oz/1oz"},
+    {4067, 800, 18, 35, u"0.8mm 1oz"},
+    {4068, 800, 18, 18, u"0.8mm ½oz/1oz"},
+    {4069, 1000, 18, 18, u"1.0mm ½oz/1oz"},
+    {4070, 1200, 18, 18, u"1.2mm ½oz/1oz"},
+    {4071, 2400, 18, 18, u"2.4mm ½oz/1oz"},
+    {4072, 3200, 18, 18, u"3.2mm ½oz/1oz"},
+    {4073, 800, 50, 35, u"0.8mm 1oz/2oz"},
+    {4074, 1000, 50, 35, u"1.0mm 1oz/2oz"},
+    {4075, 1200, 50, 35, u"1.2mm 1oz/2oz"},
+    {4076, 3200, 50, 35, u"3.2mm 1oz/2oz"},
+    {4077, 1000, 85, 35, u"1.0mm 1oz/3oz"},
+    {4078, 1200, 85, 35, u"1.2mm 1oz/3oz"},
+    {4079, 2000, 85, 35, u"2.0mm 1oz/3oz"},
+    {4080, 2400, 85, 35, u"2.4mm 1oz/3oz"},
+    {4081, 3200, 85, 35, u"3.2mm 1oz/3oz"},
+    {4082, 1200, 18, 70, u"1.2mm 2oz/1oz"},
+    {4083, 2400, 18, 70, u"2.4mm 2oz/1oz"},
+    {4084, 3200, 18, 70, u"3.2mm 2oz/1oz"},
+    {4085, 1200, 50, 70, u"1.2mm 2oz"},
+    {4086, 1200, 85, 70, u"1.2mm 2oz/3oz"},
+    {4087, 2400, 85, 70, u"2.4mm 2oz/3oz"},
+    {4088, 3200, 85, 70, u"3.2mm 2oz/3oz"},
+    {4089, 1600, 85, 105, u"1.6mm 3oz"},
+    {4090, 2400, 85, 105, u"2.4mm 3oz"},
+    {4091, 3200, 85, 105, u"3.2mm 3oz"},
+    {4901, 0, 0, 0, u"1.6mm 1oz RO4003C"},
+    {6002, 1800, 18, 35, u"1.8mm 1oz"},
+    {6003, 2400, 50, 35, u"2.4mm 1oz/2oz"},
+    {6004, 1000, 18, 35, u"1.0mm 1oz"},
+    {6005, 1200, 18, 35, u"1.2mm 1oz"},
+    {6006, 1600, 50, 35, u"1.6mm 1oz/2oz"},
+    {6007, 1600, 85, 35, u"1.6mm 1oz/3oz"},
+    {6008, 2000, 18, 35, u"2.0mm 1oz"},
+    {6009, 2400, 18, 35, u"2.4mm 1oz"},
+    {6010, 2400, 85, 105, u"2.4mm 3oz"},
+    {6011, 1800, 50, 35, u"1.8mm 1oz/2oz"},
+    {6012, 1600, 18, 35, u"1.6mm 1oz"},
+    {6013, 1800, 18, 35, u"1.8mm 1oz"},
+    {6014, 2400, 18, 70, u"2.4mm 2oz/1oz"},
+    {6015, 1600, 50, 70, u"1.6mm 2oz"},
+    {6016, 1600, 18, 70, u"1.6mm 2oz/1oz"},
+    {6017, 500, 18, 35, u"0.5mm 1oz"},
+    {6018, 2000, 50, 35, u"2.0mm 1oz/2oz"},
+    {6020, 3200, 50, 35, u"3.2mm 1oz/2oz"},
+    {6022, 3200, 18, 35, u"3.2mm 1oz"},
+    {6023, 3200, 18, 70, u"3.2mm 2oz/1oz"},
+    {6024, 1600, 18, 35, u"1.6mm 1oz"},
+    {6025, 2400, 18, 35, u"2.4mm 1oz"},
+    {6026, 1600, 18, 35, u"1.6mm 1oz"},
+    {6027, 1600, 18, 35, u"1.6mm 1oz"},
+    {6028, 2000, 18, 70, u"2.0mm 2oz/1oz"},
+    {6030, 1000, 18, 35, u"1.0mm 1oz"},
+    {6031, 3000, 85, 70, u"3.0mm 2oz/3oz"},
+    {6032, 800, 18, 35, u"0.8mm 1oz"},
+    {6033, 600, 18, 35, u"0.6mm 1oz"},
+    {6036, 1600, 18, 35, u"1.6mm 1oz"},
+    {6037, 1400, 18, 35, u"1.4mm 1oz"},
+    {6039, 1200, 50, 35, u"1.2mm 1oz/2oz"},
+    {6040, 3000, 50, 35, u"3.0mm 1oz/2oz"},
+    {6041, 1200, 85, 35, u"1.2mm 1oz/3oz"},
+    {6042, 2000, 85, 35, u"2.0mm 1oz/3oz"},
+    {6043, 2400, 85, 35, u"2.4mm 1oz/3oz"},
+    {6044, 3000, 85, 35, u"3.0mm 1oz/3oz"},
+    {6045, 3200, 85, 35, u"3.2mm 1oz/3oz"},
+    {6046, 1200, 18, 70, u"1.2mm 2oz/1oz"},
+    {6047, 2000, 18, 70, u"2.0mm 2oz/1oz"},
+    {6048, 3000, 18, 70, u"3.0mm 2oz/1oz"},
+    {6049, 1200, 50, 70, u"1.2mm 2oz"},
+    {6050, 2000, 50, 70, u"2.0mm 2oz"},
+    {6051, 2400, 50, 70, u"2.4mm 2oz"},
+    {6052, 3000, 50, 70, u"3.0mm 2oz"},
+    {6053, 3200, 50, 70, u"3.2mm 2oz"},
+    {6054, 1200, 85, 70, u"1.2mm 2oz/3oz"},
+    {6055, 1600, 85, 70, u"1.6mm 2oz/3oz"},
+    {6056, 2000, 85, 70, u"2.0mm 2oz/3oz"},
+    {6057, 2400, 85, 70, u"2.4mm 2oz/3oz"},
+    {6058, 3200, 85, 70, u"3.2mm 2oz/3oz"},
+    {6059, 1600, 85, 105, u"1.6mm 3oz"},
+    {6060, 2000, 85, 105, u"2.0mm 3oz"},
+    {6061, 3000, 85, 105, u"3.0mm 3oz"},
+    {6062, 3200, 85, 105, u"3.2mm 3oz"},
+    {6063, 3000, 18, 35, u"3.0mm 1oz"},
+    {8002, 1600, 18, 35, u"1.6mm 1oz"},
+    {8004, 2000, 18, 35, u"2.0mm 1oz"},
+    {8005, 2400, 18, 35, u"2.4mm 1oz"},
+    {8006, 2400, 18, 35, u"2.4mm 1oz"},
+    {8007, 2700, 18, 35, u"2.7mm 1oz"},
+    {8008, 1600, 18, 35, u"1.6mm 1oz"},
+    {8009, 3200, 18, 35, u"3.2mm 1oz"},
+    {8010, 1600, 18, 35, u"1.6mm 1oz"},
+    {8011, 2400, 85, 70, u"2.4mm 2oz/3oz"},
+    {8013, 3200, 85, 105, u"3.2mm 3oz"},
+    {8014, 2400, 50, 70, u"2.4mm 2oz"},
+    {8015, 1000, 18, 35, u"1.0mm 1oz"},
+    {8016, 1800, 18, 35, u"1.8mm 1oz"},
+    {8017, 3200, 18, 35, u"3.2mm 1oz"},
+    {8018, 1600, 50, 70, u"1.6mm 2oz"},
+    {8019, 2000, 50, 70, u"2.0mm 2oz"},
+    {8020, 2700, 50, 70, u"2.7mm 2oz"},
+    {8022, 3200, 50, 70, u"3.2mm 2oz"},
+    {8023, 1600, 85, 70, u"1.6mm 2oz/3oz"},
+    {8024, 2000, 85, 70, u"2.0mm 2oz/3oz"},
+    {8025, 2700, 85, 70, u"2.7mm 2oz/3oz"},
+    {8026, 3200, 85, 70, u"3.2mm 2oz/3oz"},
+    {8027, 1600, 85, 105, u"1.6mm 3oz"},
+    {8028, 2000, 85, 105, u"2.0mm 3oz"},
+    {8029, 2400, 85, 105, u"2.4mm 3oz"},
+    {8030, 2700, 85, 105, u"2.7mm 3oz"},
+    {10001, 1600, 18, 35, u"1.6mm 1oz"},
+    {10005, 2400, 18, 35, u"2.4mm 1oz"},
+    {10006, 1600, 50, 35, u"1.6mm 1oz/2oz"},
+    {10007, 2400, 50, 35, u"2.4mm 1oz/2oz"},
+    {12001, 1600, 18, 35, u"1.6mm 1oz"},
+    {12005, 2400, 18, 35, u"2.4mm 1oz"},
+    {14001, 1600, 18, 35, u"1.6mm 1oz"},
+    {14002, 2000, 18, 35, u"2.0mm 1oz"},
+    {14003, 2400, 18, 35, u"2.4mm 1oz"},
+    {16001, 1600, 18, 18, u"1.6mm ½oz/1oz"},
+    {16002, 2000, 18, 18, u"2.0mm ½oz/1oz"},
+    {16003, 2400, 18, 18, u"2.4mm ½oz/1oz"},
+    {18001, 1600, 18, 18, u"1.6mm ½oz/1oz"},
+    {18002, 2000, 18, 18, u"2.0mm ½oz/1oz"},
+    {18003, 2400, 18, 18, u"2.4mm ½oz/1oz"},
+    {20001, 1600, 18, 18, u"1.6mm ½oz/1oz"},
+    {20002, 2000, 18, 18, u"2.0mm ½oz/1oz"},
+    {20003, 2400, 18, 18, u"2.4mm ½oz/1oz"},
+    {20004, 2200, 18, 35, u"2.2mm 1oz"},
+};
+// clang-format on
+
 const QString kHighTg = QStringLiteral("[\"FR-4 High-Tg Low-CTEz^4101/129^170\"]");
 const QString kMidTg = QStringLiteral("[\"FR-4 Mid-Tg Low-CTEz^4101/124^150\"]");
 
@@ -84,8 +340,11 @@ const int32_t kDerivedVariantIds[] = {
 };
 // clang-format on
 
-// "T=P o x i x ... x i x o P": plating, outer foil, free dielectrics between L - 2 inner foils.
+// "T=P o x i x ... x i x o P": plating, outer foil, free dielectrics between L - 2 inner foils;
+// "T=x o" for one layer and "T=x" for a board without copper.
 QString regularBuild(int32_t thickness, int32_t layers, int32_t outer, int32_t inner) {
+  if (layers == 0) return IntToStr(thickness) + QStringLiteral("=x");
+  if (layers == 1) return IntToStr(thickness) + QStringLiteral("=x ") + IntToStr(outer);
   QString s = IntToStr(thickness) + QStringLiteral("=P ") + IntToStr(outer);
   for (int32_t i = 0; i < layers - 2; ++i) s += QStringLiteral(" x ") + IntToStr(inner);
   return s + QStringLiteral(" x ") + IntToStr(outer) + QStringLiteral(" P");
@@ -94,6 +353,7 @@ QString regularBuild(int32_t thickness, int32_t layers, int32_t outer, int32_t i
 struct Entry {
   QString cbd;
   QString descr;
+  bool derived = false;  // a variant's texts taken from its base row
 };
 
 class Catalogue {
@@ -104,7 +364,13 @@ public:
     fRows.clear();
     for (const BuildupRow& row : kPublishedRows)
       fRows.insert(row.id, {QString::fromUtf16(row.cbd), QString::fromUtf16(row.descr)});
+    for (const SelectorRow& row : kSelectorRows)
+      fRows.insert(row.id, {row.thickness > 0 ? regularBuild(row.thickness, row.id / 1000, row.outer, row.inner)
+                                              : QString(),
+                            QString::fromUtf16(row.descr)});
     fRows.insert(18004, {regularBuild(2200, 18, 18, 35), QStringLiteral("2.2mm 1oz")});
+    // A High-Tg row of the selector whose FR-4 base (2026) the selector does not offer.
+    fRows.insert(2126, {regularBuild(800, 2, 50, 0) + u'|' + kHighTg, QStringLiteral("0.8mm 2oz (70um) High-Tg")});
     for (int32_t layers : {22, 24, 26, 28, 30}) {
       const bool thick = layers >= 28;
       fRows.insert(layers * 1000 + 101,
@@ -121,8 +387,14 @@ public:
     const int32_t baseId = id - (variant > 200 ? 200 : 100);
     const auto base = fRows.constFind(baseId);
     if (base == fRows.cend() || base->cbd.isEmpty() || base->cbd.contains(u'|')) return;
+    const Entry from = *base;
     Entry& entry = fRows[id];
-    if (entry.cbd.isEmpty()) entry.cbd = base->cbd + u'|' + (variant > 200 ? kMidTg : kHighTg);
+    if (!entry.cbd.isEmpty() && !entry.derived) return;
+    entry.derived = true;
+    entry.cbd = from.cbd + u'|' + (variant > 200 ? kMidTg : kHighTg);
+    // "1.6mm 1oz (35um) High-Tg" from the base's "Standard 1.6mm 1oz (35um)"
+    entry.descr = QString(from.descr).remove(QRegularExpression(QStringLiteral("^Standard "))) +
+                  (variant > 200 ? QStringLiteral(" Mid-Tg") : QStringLiteral(" High-Tg"));
   }
 
   const Entry* find(int32_t id) const {

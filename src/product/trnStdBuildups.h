@@ -30,8 +30,8 @@ int32_t NominalThickness(double mm);
 // a table without rows when the mix does not exist. Raises the backend's error when the call fails.
 MemTable GetMixData(int32_t mixNo);
 
-// The built-in catalogue holds only the rows the business has published with the program; the
-// rest comes as data. Each line of the text is "id<TAB>build text<TAB>description" (the
+// The built-in catalogue holds the rows published with the program and the regular builds of the
+// stack-up selector's rows; data may replace or add rows. Each line of the text is "id<TAB>build text<TAB>description" (the
 // description without the "id: " prefix); a row replaces a built-in one of the same id. Lines
 // that do not read are skipped; returns the number of rows taken.
 int32_t LoadStdBuildups(QIODevice& source);

@@ -24,11 +24,8 @@ bool VariantMemberRenames(const QStringList& names, const QString& oldStem, cons
   problem.clear();
   QHash<QString, QString> taken;  // lower-case new name -> the member that gets it
   for (const QString& name : names) {
-    const qsizetype slash = name.lastIndexOf(u'/');
-    const QString file = name.mid(slash + 1);
     QString target = name;
-    if (!oldStem.isEmpty() && file.startsWith(oldStem, Qt::CaseInsensitive))
-      target = name.left(slash + 1) + newStem + file.mid(oldStem.size());
+    if (!oldStem.isEmpty()) target.replace(oldStem, newStem, Qt::CaseInsensitive);
     const QString key = target.toLower();
     if (taken.contains(key)) {
       problem = QStringLiteral("The members \"%1\" and \"%2\" would both be named \"%3\"").arg(taken[key], name, target);

@@ -22,9 +22,9 @@ struct MemberRename {
   QString to;
   friend bool operator==(const MemberRename&, const MemberRename&) = default;
 };
-// The members whose file name begins with the old stem (any case) get it replaced by newStem;
-// other text in a name is never touched. False with a message naming the clash when two members
-// would end up with one name (nothing is to be renamed then).
+// Every occurrence of the old stem (any case) in a member's name is replaced by newStem, so that
+// "panel-12345.txt" carries the new number too. False with a message naming the clash when two
+// members would end up with one name (nothing is to be renamed then).
 bool VariantMemberRenames(const QStringList& names, const QString& oldStem, const QString& newStem,
                           QList<MemberRename>& renames, QString& problem);
 // The layer IDs of the members that are drill layers, as comma text ("" for none).

@@ -338,12 +338,12 @@ void TfraProdSpecMech::paintVisibility() {
 void TfraProdSpecMech::setColors() {
   for (QLineEdit* e : {edtCmt, edtSizeX, edtSizeY, edtSizeZ, edtSfcArea, edtVolume, edtWeight})
     setEditable(e, !e->isReadOnly() && fEditable);
-  setEditable(edtColor, false);
+  setEditable(edtColor, !edtColor->isReadOnly());
 }
 
 void TfraProdSpecMech::EnableProductControls(bool Editable) {
   fEditable = Editable;
-  for (QLineEdit* e : {edtCmt}) e->setReadOnly(!Editable);
+  for (QLineEdit* e : {edtCmt, edtColor}) e->setReadOnly(!Editable);
   for (QLineEdit* e : {edtSizeX, edtSizeY, edtSizeZ, edtSfcArea, edtVolume, edtWeight})
     e->setReadOnly(fVariantMode || !Editable);
   for (QWidget* w : {static_cast<QWidget*>(chkColor), static_cast<QWidget*>(cmbMatl),
@@ -360,6 +360,7 @@ void TfraProdSpecMech::EnableImportControls(bool Enabled) {
     w->setEnabled(Enabled);
   btnColor->setEnabled(Enabled);
   edtCmt->setReadOnly(!Enabled);
+  edtColor->setReadOnly(!Enabled);
   setColors();
   paintVisibility();
 }

@@ -149,6 +149,26 @@ TEST(PDFManufTest, TravellerReadsBackPageByPage) {
                                      shots + QStringLiteral("/drawings2-traveller")});
 }
 
+// A tool named "np" drills unplated holes whatever the case of its name; the PTH column must not
+// send them to plating.
+TEST(PDFManufTest, ToolListMarksUnplatedToolsInAnyCase) {
+  if (!haveTools()) {
+    if (qEnvironmentVariableIsSet("CI")) FAIL() << "PDF tools missing";
+    GTEST_SKIP() << "PDF tools missing";
+  }
+  Panel panel(1);
+  TQelLayerItem& drill = *panel.step.FLayers.Last();
+  drill.AddShape(std::make_unique<TQelShDrillTool>(5500000, true));
+  drill.LastShape()->SetName(QStringLiteral("np"));
+  drill.AddFeature(std::make_unique<TQelFeHoleItem>(TQelPoint(7000000, 5000000), drill.LastShape(), false));
+  TtrnProduct prod;
+  const auto stream = TPDFUtils::ManufacturingDocumentation(&panel.step, sixteenStepJob(), &prod, TLangRecSet());
+  QTemporaryDir dir;
+  const QString text = layoutText(save(stream->data(), dir.filePath(localName(QStringLiteral("np.pdf")))));
+  EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("T\\d+\\s+5\\.50\\s+5\\.50\\s+1\\s+N\\b")))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("T1\\s+0\\.30\\s+0\\.30\\s+1\\s+Y\\b"))));
+}
+
 // The edge figures on the drawn page: a build text without "=" counts as 1600 µm, and a bevel
 // whose back-off eats the board leaves no land rather than a negative one.
 TEST(PDFManufTest, EdgeFiguresOnTheDrawnPage) {

@@ -211,6 +211,25 @@ TEST(GbrJobProduct, OffersTheStandardBuildUpItAmountsTo) {
   }
 }
 
+TEST(GbrJobProduct, NeverOffersADescriptionOnlyBuild) {
+  // The standard row this job amounts to holds a description only: offering it would empty the
+  // product's build on Yes.
+  const int32_t id = StdBuildupID(1600, 2, 110);
+  QByteArray rows = QByteArray::number(id) + "\t\tStandard 1.6mm 1oz (35um)\n";
+  QBuffer source(&rows);
+  ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+  ASSERT_EQ(LoadStdBuildups(source), 1);
+  TGbrJob job = readJob(QStringLiteral(
+      R"({"MaterialStackup": [{"Type": "Copper", "Thickness": 0.035}, {"Type": "Dielectric", "Thickness": 1.6}, {"Type": "Copper", "Thickness": 0.035}]})"));
+  TtrnProduct prod(QStringLiteral("DEFAULT"));
+  ScriptedMessages messages;  // any question fails
+  job.ApplyStackup(prod);
+  ResetStdBuildups();
+  EXPECT_TRUE(messages.texts().isEmpty());
+  EXPECT_EQ(prod.Buildup(), "1670=P 18 1600 18 P ");
+  EXPECT_EQ(prod.StyleID(), 2021);
+}
+
 TEST(GbrJobProduct, MaterialTexts) {
   // clang-format off
   const struct { const char* name; TGbrJobMatl m; const char* text; } kCases[] = {

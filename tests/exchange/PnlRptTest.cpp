@@ -51,8 +51,6 @@ TEST(PnlRptParse, ReadsTheLinesAndDerivesTheArray) {
       {"TabWidthInTenthsOfMicrons", "TAB WIDTH=1500\n", [](const TPnlRpt& r) { return r.TabWidth == 150000; }},
       {"LargeWidthIsNanometres", "PANEL WIDTH=1500\n", [](const TPnlRpt& r) { return r.Size.X == 1500; }},
       {"CommaIsADecimalPoint", "PANEL WIDTH=12,5\n", [](const TPnlRpt& r) { return r.Size.X == 12500000; }},
-      // Above 2147 mm the product leaves 32 bits, but the final value (nanometres) fits.
-      {"WidthAbove2147IsNanometresToo", "PANEL WIDTH=2500\n", [](const TPnlRpt& r) { return r.Size.X == 2500; }},
       {"TabsHalfAMillimetreApartAreOne", "TAB=INST.1 X10 Y10 AUTO-CENTER\nTAB=INST.1 X10.5 Y10.5 AUTO-CENTER\n",
        [](const TPnlRpt& r) { return r.TabCnt == 2 && r.UniqTabCnt == 1 && r.UniqTabs[0].Style == tsCenter; }},
       {"ManualTabNearItsCornerIsACornerTab",
@@ -101,6 +99,13 @@ TEST(PnlRptParse, NumbersBeyond32BitsRaiseAndLeaveTheRecordInactive) {
   EXPECT_FALSE(r.Active);
   EXPECT_EQ(r.Size.Y, 5000000);  // half filled
   EXPECT_THROW(r.Create(QStringLiteral("TAB WIDTH=99999999\n")), Exception);
+  // Above 2147 mm the millimetre reading leaves 32 bits: refused, not taken as 2500 nm.
+  for (const char* width : {"2500", "2147.5", "-2200"}) {
+    SCOPED_TRACE(width);
+    EXPECT_THROW(r.Create(QStringLiteral("PANEL WIDTH=") + QLatin1String(width) + u'\n'), ERangeError);
+    EXPECT_FALSE(r.Active);
+  }
+  EXPECT_EQ(parsed(QStringLiteral("PANEL WIDTH=2147\n")).Size.X, 2147);  // fits: nanometres
 }
 
 TEST(PnlRptParse, BlankInputKeepsTheRecordAndEmptyListClearsIt) {

@@ -246,9 +246,38 @@ TEST_F(BusDoc, UnknownOfficeGivesNoDocument) {
   EXPECT_THROW(CreateQuotePdf(q, services), Exception);
 }
 
+TEST_F(BusDoc, StoredRateThatIsNoNumberRefusesTheQuotation) {
+  auto prod = fixtures::board();
+  // clang-format off
+  const struct { const char* rate; const char* error; float value; } kCases[] = {
+      {"Rate=x\r\n", "'x' is not a valid floating point value", 1.0f},
+      {"Rate=1,5\r\n", "'1,5' is not a valid floating point value", 1.0f},  // invariant format only
+      {"Rate=10.6\r\n", "", 10.6f},
+      {"", "", 1.0f},  // rows stored without a rate
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.rate);
+    MemTable t = storedQuotation(QStringLiteral("Currency=NOK\r\nOfficeID=1\r\n") + QString::fromLatin1(c.rate) +
+                                     QStringLiteral("Qtys=10\r\nDays=5\r\n"),
+                                 QStringLiteral("11=31|1500|200\r\n"));
+    TQuoteRec q;
+    q.Create(t, prod.get());  // the viewer still shows the stored quotation
+    EXPECT_FLOAT_EQ(q.Rate, c.value);
+    if (*c.error == 0) {
+      EXPECT_TRUE(CreateQuotePdf(q, services).startsWith("%PDF-"));
+      continue;
+    }
+    try {
+      CreateQuotePdf(q, services);
+      ADD_FAILURE() << "a quotation at a rate that is no number";
+    } catch (const EConvertError& e) {
+      EXPECT_EQ(e.Message(), QString::fromLatin1(c.error));
+    }
+  }
+}
+
 TEST_F(BusDoc, BoardGridIsAlways25RowsAndProductSections) {
-  // A product description of 27 lines goes 25 left and 2 right.
-  auto other = fixtures::mechPart();
   TBusDocWriter w(services);
   w.BeginDoc();
   w.NewPage();
@@ -262,6 +291,61 @@ TEST_F(BusDoc, BoardGridIsAlways25RowsAndProductSections) {
   assy->SetBasedOn(QStringLiteral("B100"));
   EXPECT_DOUBLE_EQ(w.AssySpecs(*assy, 3.0), 13.0);  // the bare board's grid
   EXPECT_TRUE(w.EndDoc().startsWith("%PDF-"));
+}
+
+// A product of another kind whose description has the given number of lines after the ones the
+// document leaves out.
+class DescribedProduct : public TtrnProduct {
+public:
+  explicit DescribedProduct(int lines) : fLines(lines) { SetProdTypeID(25); }
+  QString GetProductInfo(int32_t) override {
+    QStringList l{QStringLiteral("Product number: M1"), QStringLiteral("description: left out")};
+    for (int i = 1; i <= fLines; ++i) l << QStringLiteral("L%1").arg(i, 2, 10, QLatin1Char('0'));
+    return l.join(QStringLiteral("\r\n"));
+  }
+
+private:
+  int fLines;
+};
+
+class PictureServices : public FakeServices {
+public:
+  QImage ProductPicture(TtrnProduct&) override {
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    return image;
+  }
+};
+
+TEST_F(BusDoc, OtherProductDescriptionSplitsAfter25Lines) {
+  PictureServices withPicture;
+  // lines, services, the line that opens the right column (none: one column only)
+  const struct { int lines; TBusDocServices* services; const char* right; int count; } kCases[] = {
+      {27, &services, "L26", 27}, {26, &services, "", 26}, {27, &withPicture, "", 25}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.lines);
+    DescribedProduct prod(c.lines);
+    TBusDocWriter w(*c.services);
+    w.BeginDoc();
+    w.NewPage();
+    EXPECT_DOUBLE_EQ(w.OtherSpecs(prod, 2.0), 12.4);
+    const QString path = keep(w.EndDoc(), QStringLiteral("other-specs.pdf"));
+    const QList<Word> all = words(path);
+    EXPECT_TRUE(find(all, QStringLiteral("M1")).isEmpty());
+    EXPECT_TRUE(find(all, QStringLiteral("left")).isEmpty());
+    int shown = 0;
+    for (const Word& word : all) shown += QRegularExpression(QStringLiteral("^L\\d\\d$")).match(word.text).hasMatch();
+    EXPECT_EQ(shown, c.count);
+    const QList<Word> first = find(all, QStringLiteral("L01"));
+    ASSERT_EQ(first.size(), 1);
+    EXPECT_NEAR(first[0].xMin, 1.0 * kPdfPointsPerCm, 10);
+    if (*c.right == 0) continue;
+    const QList<Word> right = find(all, QString::fromLatin1(c.right));
+    ASSERT_EQ(right.size(), 1);
+    EXPECT_NEAR(right[0].xMin, 10.0 * kPdfPointsPerCm, 10);  // the second column, level with the first line
+    EXPECT_NEAR(right[0].yMin, first[0].yMin, 2);
+    EXPECT_NEAR(find(all, QStringLiteral("L25")).value(0).xMin, 1.0 * kPdfPointsPerCm, 10);
+  }
 }
 
 QString confPage(const QString& extra) {

@@ -2,6 +2,8 @@
 
 #include "FakeProductBackend.h"
 
+#include "platform/UserFormat.h"
+
 #include <gtest/gtest.h>
 
 #include <QLocale>
@@ -112,6 +114,16 @@ TEST(TtrnProductDerivedLocale, WeightText) {
   if (qEnvironmentVariable("LC_ALL").startsWith("de_DE")) {
     EXPECT_EQ(dp, ",");
   }
+  // The user's own number format, not the system's, once it differs from it.
+  for (const QChar sep : {QChar(u','), QChar(u'.')}) {
+    UserFormatSettings settings;
+    settings.DecimalSeparator = sep;
+    setUserFormatForTesting(settings);
+    auto p = board();
+    p->fWeight = 2500;
+    EXPECT_EQ(p->WeightStr(), QStringLiteral("2") + sep + QStringLiteral("5 kg"));
+  }
+  setUserFormatForTesting(std::nullopt);
 }
 
 TEST(TtrnProductDerived, WeightEstimate) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QRegularExpression>
 
 namespace {
 
@@ -47,20 +48,70 @@ TEST(StdBuildups, TextsOfIds) {
   EXPECT_EQ(big.fLay, 26);
   EXPECT_EQ(big.fThk, 2400);
   EXPECT_EQ(big.GetTg(), 170);
-  // A variant whose base build is not published has no text until data supplies it.
-  EXPECT_EQ(StdBuildupCBD(2104), "");
+  // A variant of a selector row takes the row's regular build and the High-Tg material.
+  EXPECT_EQ(StdBuildupCBD(2104), R"(1000=P 18 x 18 P|["FR-4 High-Tg Low-CTEz^4101/129^170"])");
+  EXPECT_EQ(StdBuildupDescr(2104), "2104: 1.0mm 1oz (35um) High-Tg");
+  EXPECT_EQ(StdBuildupDescr(2101), "2101: 1.6mm 1oz (35um) High-Tg");
+  // Rows of the selector: plated outer foils of 18, 50 and 85 µm for 1, 2 and 3 oz, inner foils
+  // as stated; another material keeps a description only.
+  EXPECT_EQ(StdBuildupCBD(4073), "800=P 50 x 35 x 35 x 50 P");
+  EXPECT_EQ(StdBuildupDescr(4073), "4073: 0.8mm 1oz/2oz");
+  EXPECT_EQ(StdBuildupCBD(16001), "1600=P 18 x 18 x 18 x 18 x 18 x 18 x 18 x 18 x 18 x 18 x 18 x 18 x 18 x 18 x 18 x 18 P");
+  EXPECT_EQ(StdBuildupCBD(1006), "1600=x 70");
+  EXPECT_EQ(StdBuildupCBD(3), "800=x");
+  EXPECT_EQ(StdBuildupCBD(2031), "");
+  EXPECT_EQ(StdBuildupDescr(2031), "2031: 1.6mm 1oz (35um) RO4003C");
+}
+
+// Every id the catalogue lists; those no source spells out stay without content.
+TEST(StdBuildups, RegularBuildsMatchTheirIdAndDescription) {
+  const std::pair<int32_t, int32_t> kListed[] = {
+      {1, 1}, {3, 5}, {8, 9}, {20, 20}, {22, 22}, {101, 101}, {1001, 1030}, {1032, 1033}, {1101, 1102},
+      {1501, 1502}, {2001, 2049}, {2099, 2099}, {2101, 2101}, {2104, 2104}, {2107, 2111}, {2115, 2116},
+      {2126, 2126}, {2133, 2134}, {2201, 2201}, {2207, 2210}, {2215, 2216}, {2233, 2234}, {2401, 2401},
+      {2501, 2501}, {4001, 4092}, {4101, 4101}, {4117, 4117}, {4127, 4127}, {4136, 4136}, {4142, 4142},
+      {4163, 4164}, {4166, 4166}, {4201, 4201}, {4232, 4232}, {4901, 4901}, {4910, 4911}, {6001, 6033},
+      {6036, 6063}, {6101, 6101}, {6104, 6106}, {6108, 6108}, {6112, 6112}, {6122, 6122}, {6124, 6124},
+      {6126, 6127}, {6129, 6129}, {6136, 6136}, {6201, 6201}, {8001, 8031}, {8101, 8101}, {8104, 8104},
+      {8110, 8110}, {8116, 8116}, {8201, 8201}, {8204, 8204}, {10001, 10002}, {10005, 10007},
+      {10101, 10101}, {10105, 10106}, {12001, 12001}, {12005, 12005}, {12101, 12101}, {12105, 12105},
+      {14001, 14003}, {14101, 14103}, {16001, 16003}, {16101, 16103}, {18001, 18004}, {18101, 18103},
+      {20001, 20004}, {20101, 20103}, {22101, 22101}, {24101, 24101}, {26101, 26101}, {28101, 28101},
+      {30101, 30101}};
+  const QList<int32_t> unstated{1002, 1007, 1011, 1013, 1014, 1017, 1019, 1025, 1026, 1027,
+                                1028, 1029, 1030, 2014, 2026, 2028, 4005, 4012, 8003};
+  const QRegularExpression regular(QStringLiteral(R"(^\d+=(x|x \d+|P \d+( x \d+)+ P)(\|.*)?$)"));
+  const QRegularExpression mm(QStringLiteral(R"((\d+(\.\d+)?)mm)"));
+  int regularRows = 0;
+  for (const auto& [from, to] : kListed) {
+    for (int32_t id = from; id <= to; ++id) {
+      SCOPED_TRACE(id);
+      const QString descr = StdBuildupDescr(id);
+      EXPECT_EQ(descr.isEmpty(), unstated.contains(id)) << descr.toStdString();
+      const QString cbd = StdBuildupCBD(id);
+      if (!regular.match(cbd).hasMatch()) continue;
+      ++regularRows;
+      const TCompactBuild build(cbd);
+      EXPECT_EQ(build.fLay, id / 1000) << cbd.toStdString();
+      const QRegularExpressionMatch thickness = mm.match(descr);
+      if (!thickness.hasMatch()) continue;  // "Hi-Tech demo products"
+      EXPECT_NEAR(build.fThk, thickness.captured(1).toDouble() * 1000, 50) << cbd.toStdString();
+    }
+  }
+  EXPECT_GE(regularRows, 244);  // the regular rows, their High-Tg and Mid-Tg variants aside
 }
 
 TEST(StdBuildups, LoadedRowsExtendTheCatalogue) {
-  QByteArray data("2004\t1000=P 18 x 18 P\t1.0mm 1oz\nnot a row\n2001\t1550=P 35 x 35 P\tHeavy\n");
+  QByteArray data("2004\t1000=P 35 x 35 P\t1.0mm 2oz\nnot a row\n2001\t1550=P 35 x 35 P\tHeavy\n");
   QBuffer buffer(&data);
   buffer.open(QIODevice::ReadOnly);
   EXPECT_EQ(LoadStdBuildups(buffer), 2);
-  EXPECT_EQ(StdBuildupDescr(2004), "2004: 1.0mm 1oz");
-  EXPECT_EQ(StdBuildupCBD(2104), R"(1000=P 18 x 18 P|["FR-4 High-Tg Low-CTEz^4101/129^170"])");
+  EXPECT_EQ(StdBuildupDescr(2004), "2004: 1.0mm 2oz");
+  EXPECT_EQ(StdBuildupCBD(2104), R"(1000=P 35 x 35 P|["FR-4 High-Tg Low-CTEz^4101/129^170"])");
+  EXPECT_EQ(StdBuildupDescr(2104), "2104: 1.0mm 2oz High-Tg");
   EXPECT_EQ(StdBuildupCBD(2001), "1550=P 35 x 35 P");
   ResetStdBuildups();
-  EXPECT_EQ(StdBuildupCBD(2104), "");
+  EXPECT_EQ(StdBuildupCBD(2104), R"(1000=P 18 x 18 P|["FR-4 High-Tg Low-CTEz^4101/129^170"])");
   EXPECT_EQ(StdBuildupCBD(2001), "1550=P 18 x 18 P");
 }
 

@@ -55,12 +55,16 @@ TEST(VariantRules, NumbersNamesAndPublishInfo) {
 
   QList<MemberRename> r;
   QString problem;
-  // Only a leading stem changes; "panel-12345.gbr" keeps its name (every occurrence was replaced).
+  // Every occurrence of the old number, anywhere in the name and in any case, takes the new one.
   ASSERT_TRUE(VariantMemberRenames({u"12345pt-paste.gbr"_s, u"panel-12345.gbr"_s, u"gerber/12345PT.gtl"_s,
                                     u"StencilSpecs.txt"_s},
                                    u"12345"_s, u"20001"_s, r, problem));
   EXPECT_EQ(r, (QList<MemberRename>{{u"12345pt-paste.gbr"_s, u"20001pt-paste.gbr"_s},
+                                    {u"panel-12345.gbr"_s, u"panel-20001.gbr"_s},
                                     {u"gerber/12345PT.gtl"_s, u"gerber/20001PT.gtl"_s}}));
+  ASSERT_TRUE(VariantMemberRenames({u"ab12-x-AB12.txt"_s, u"Ab12/panel.txt"_s}, u"ab12"_s, u"20001"_s, r, problem));
+  EXPECT_EQ(r, (QList<MemberRename>{{u"ab12-x-AB12.txt"_s, u"20001-x-20001.txt"_s},
+                                    {u"Ab12/panel.txt"_s, u"20001/panel.txt"_s}}));
   // Two members that would share a name: refused before anything is renamed.
   EXPECT_FALSE(VariantMemberRenames({u"12345.gtl"_s, u"20001.GTL"_s}, u"12345"_s, u"20001"_s, r, problem));
   EXPECT_TRUE(r.isEmpty());
@@ -370,8 +374,8 @@ TEST_F(PageServer, StencilVariantRenamesAndStamps) {
   QString listing;
   const QByteArray zip = archiveOf(u"20001pb"_s, listing);
   EXPECT_TRUE(listing.contains(u"20001pt-paste.gbr"_s)) << listing.toStdString();
-  EXPECT_TRUE(listing.contains(u"panel-12345.txt"_s));  // not a leading stem: unchanged
-  EXPECT_FALSE(listing.contains(u"12345pt-paste.gbr"_s));
+  EXPECT_TRUE(listing.contains(u"panel-20001.txt"_s));  // the number inside a name changes too
+  EXPECT_FALSE(listing.contains(u"12345"_s));
   const QStringList info = QString::fromUtf8(member(zip, u"StencilPublishInfo.txt"_s)).split(u"\r\n"_s);
   EXPECT_EQ(info.value(0), u"Variant publishing info for 20001pb"_s);
   EXPECT_EQ(info.value(6), QString());
@@ -462,6 +466,110 @@ TEST_F(PageServer, BoardVariantsKeepOrRedrawTheStackup) {
     if (lines[i].contains(QRegularExpression(u"\\bRev\\b"_s)))
       revA = revA || (lines[i + 1] + u'\n' + lines[i + 2]).contains(QRegularExpression(u"(^|\\s)A(\\s|$)"_s));
   EXPECT_TRUE(revA) << shown.toStdString();
+}
+
+// The page's document buttons: the build-up drawing carries the edited title block, the panel
+// drawing is the product's own member, the documentation set lists the files, and a test fixture's
+// set carries its wiring from the header line on.
+TEST_F(PageServer, DocumentButtonsShowTheirDocuments) {
+  login();
+  const QByteArray panelPdf = "%PDF-1.4\n% the panel drawing of DOC-1\n%%EOF\n";
+  const int32_t board = publish(u"ProductTypeID=1\r\nProductNumber=DOC-1\r\nProductName=Doc board\r\n"
+                                "Buildup=1600=P 18 x 35 x 35 x 18 P"_s,
+                                {{u"PanelDrawing.pdf"_s, panelPdf}});
+  const int32_t bare = publish(u"ProductTypeID=1\r\nProductNumber=DOC-2\r\nProductName=Bare board"_s, {});
+  const int32_t fixture = publish(u"ProductTypeID=24\r\nProductNumber=DOC-3\r\nProductName=Doc fixture"_s,
+                                  {{u"PublishInfo.txt"_s, "Preamble to leave out\r\nSignal\tX-coord\tY-coord\tDiam\tPin Out\r\n"
+                                                          "GND\t1\t2\t0.8\tP7\r\n"}});
+  ASSERT_GT(board, 0);
+  ASSERT_GT(bare, 0);
+  ASSERT_GT(fixture, 0);
+  QList<std::pair<QByteArray, QString>> shown;
+  TfraProdSpecs::PdfShower previousShower = TfraProdSpecs::SetPdfShower(
+      [&](const QByteArray& pdf, const QString& name, TSendMail*) { shown.append({pdf, name}); });
+  QList<TTitleRec> asked;
+  TfraProdSpecs::TitleEditor previousEditor = TfraProdSpecs::SetTitleEditor([&](const QString&, TTitleRec& t) {
+    asked << t;
+    t.Rev = u"C"_s;
+  });
+  TQelStepItem step(nullptr);
+  for (const int32_t id : {260, 1280, 4176}) {
+    step.FLayers.Add(std::make_unique<TQelLayerItem>(id));
+    step.FLayers.Last()->SetName(u"layer-%1.gbr"_s.arg(id));
+  }
+  step.FBoundBox = TQelBox(0, 0, 100000000, 80000000);
+  const QStringList files{u"DOC-1.gtl"_s, u"DOC-1.drl"_s};
+
+  std::unique_ptr<TTQProduct> p = product(board);
+  p->SetProdNr(u"DOC-1"_s);
+  p->SetName(u"Doc board"_s);
+  TfraProdSpecs page;
+  page.Load(p.get(), nullptr, &files);
+  page.btnDocClick(0);  // no board document: nothing to show
+  EXPECT_TRUE(shown.isEmpty());
+  page.btnDocClick(1);
+  ASSERT_EQ(asked.size(), 1);
+  EXPECT_EQ(asked[0].DocType, u"Stackup drawing"_s);
+  EXPECT_EQ(asked[0].Title, u"DOC-1\r\nDoc board"_s);
+  EXPECT_EQ(asked[0].DrawingNr, u"DOC-1"_s);
+  ASSERT_EQ(shown.size(), 1);
+  EXPECT_EQ(shown[0].second, u"DOC-1 Stackup drawing.pdf"_s);
+  TTitleRec back;
+  back.CreateFromPDF(&shown[0].first);
+  EXPECT_EQ(back.Rev, u"C"_s);  // the editor's change is drawn
+  EXPECT_EQ(back.DrawingNr, u"DOC-1"_s);
+  page.btnDocClick(2);
+  ASSERT_EQ(shown.size(), 2);
+  EXPECT_EQ(shown[1].first, panelPdf);
+  EXPECT_EQ(shown[1].second, u"DOC-1 Panel drawing.pdf"_s);
+  page.Load(p.get(), &step, &files);
+  page.btnDocClick(0);
+  ASSERT_EQ(shown.size(), 3);
+  EXPECT_EQ(shown[2].second, u"DOC-1 Layout documentation.pdf"_s);
+  const QByteArray boardSet = shown[2].first;
+
+  std::unique_ptr<TTQProduct> b = product(bare);
+  page.Load(b.get(), &step, &files);
+  {
+    ScriptedMessages messages;
+    page.btnDocClick(1);
+    page.btnDocClick(2);
+    EXPECT_EQ(messages.texts(), (QStringList{u"There is no buildup definition for this product"_s,
+                                             u"There is no panel drawing for this product"_s}));
+  }
+  EXPECT_EQ(shown.size(), 3);
+
+  std::unique_ptr<TTQProduct> f = product(fixture);
+  f->SetProdNr(u"DOC-3"_s);
+  page.Load(f.get(), &step, &files);
+  page.btnDocClick(0);
+  ASSERT_EQ(shown.size(), 4);
+  EXPECT_EQ(shown[3].second, u"DOC-3 Layout documentation.pdf"_s);
+  EXPECT_EQ(step.FLayers.Count(), 3);  // the page's step is left as it was
+  TfraProdSpecs::SetPdfShower(previousShower);
+  TfraProdSpecs::SetTitleEditor(previousEditor);
+
+  if (QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty()) {
+    if (qEnvironmentVariableIsSet("CI")) FAIL() << "pdftotext (poppler-utils) is not installed";
+    GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+  }
+  QTemporaryDir dir;
+  const auto text = [&](const QByteArray& pdf, const QString& name) {
+    QFile file(dir.filePath(name));
+    file.open(QIODevice::WriteOnly);
+    file.write(pdf);
+    file.close();
+    QProcess run;
+    run.start(u"pdftotext"_s, {u"-layout"_s, file.fileName(), u"-"_s});
+    run.waitForFinished();
+    return QString::fromUtf8(run.readAllStandardOutput());
+  };
+  const QString boardText = text(boardSet, u"board.pdf"_s);
+  EXPECT_TRUE(boardText.contains(u"DOC-1.drl"_s)) << boardText.toStdString();
+  const QString fixtureText = text(shown[3].first, u"fixture.pdf"_s);
+  EXPECT_TRUE(fixtureText.contains(u"Pin Out"_s)) << fixtureText.toStdString();
+  EXPECT_TRUE(fixtureText.contains(u"P7"_s));
+  EXPECT_FALSE(fixtureText.contains(u"Preamble"_s));
 }
 
 TEST_F(PageServer, MissingArchiveTellsWhy) {

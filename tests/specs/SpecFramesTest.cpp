@@ -315,6 +315,23 @@ TEST(SpecFrameMech, MaterialWeightAndPaint) {
   EXPECT_EQ(p.FinishName(), u"Gloss"_s);
 }
 
+TEST(SpecFrameMech, ColourNameIsEditableWithTheFrame) {
+  TtrnProduct p(fixture(u"mechpart.txt"_s));
+  Editor e(p);
+  TfraProdSpecMech* f = e.w.FrameMech();
+  ASSERT_TRUE(f->chkColor->isChecked());
+  EXPECT_FALSE(f->edtColor->isReadOnly());
+  EXPECT_EQ(f->edtColor->palette().color(QPalette::Base), QPalette().color(QPalette::Base));
+  typeInto(f->edtColor, u"Signal black"_s);
+  e.w.Product();
+  EXPECT_EQ(p.MechColorName(), u"Signal black"_s);
+  e.w.EnableProductControls(false);
+  EXPECT_TRUE(f->edtColor->isReadOnly());
+  EXPECT_EQ(f->edtColor->palette().color(QPalette::Base), QPalette().color(QPalette::Window));
+  f->EnableImportControls(true);
+  EXPECT_FALSE(f->edtColor->isReadOnly());
+}
+
 TEST(SpecFrameMech, MeasuresShowInTheirUnits) {
   TtrnProduct p(fixture(u"mechpart.txt"_s));
   p.SetMechSfcArea(0.5f);

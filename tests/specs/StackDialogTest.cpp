@@ -101,12 +101,14 @@ TEST(StackSelector, CatalogueTable) {
   s.SetShowAll(false);
   s.SetLayers(4);
   s.tab->setCurrentIndex(1);  // constrained builds: those the product model has no free text for
-  EXPECT_FALSE(tableText(s).contains(u">4055<"_s));
+  EXPECT_FALSE(tableText(s).contains(u">4060<"_s));
   s.SetShowAll(true);
   s.FillBuilds();
-  EXPECT_TRUE(tableText(s).contains(u">4055</a> * "_s));
+  EXPECT_TRUE(tableText(s).contains(u">4060</a> * buried<br>"_s));  // a fixed build, described only
+  EXPECT_FALSE(tableText(s).contains(u">4055<"_s));
   s.tab->setCurrentIndex(0);
   EXPECT_TRUE(tableText(s).contains(u">4001</a> <b>Std </b>"_s));  // "=x": a free build
+  EXPECT_TRUE(tableText(s).contains(u">4055</a> * "_s));            // a regular build of its row
   // Rows of one thickness and copper share a cell, one line each, and the item grows.
   const QTreeWidgetItem* mm16 = nullptr;
   for (int i = 0; i < s.elt->topLevelItemCount(); ++i)
@@ -208,10 +210,11 @@ TEST(StackDialog, PreselectedStandardBuild) {
   EXPECT_EQ(descr, u"4001: Standard 1.6mm 1oz");
   EXPECT_EQ(cbd, TCompactBuild(StdBuildupCBD(4001)).fCBD);
 
-  // A catalogue row the product model has no build text for is listed, but OK stays off.
+  // A catalogue row the product model has no build text for is listed, but OK stays off: the
+  // product would be left without a build.
   DialogRun check([](TdlgSelectStackup& dlg) {
     dlg.show();
-    dlg.FStackChoose->eltLinkClick(u"4003"_s);
+    dlg.FStackChoose->eltLinkClick(u"4037"_s);
     EXPECT_FALSE(dlg.btnOK->isEnabled());
     dlg.FStackChoose->eltLinkClick(u"4001"_s);
     EXPECT_TRUE(dlg.btnOK->isEnabled());
