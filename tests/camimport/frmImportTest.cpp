@@ -4,6 +4,7 @@
 #include "backend/dmBrowserZIV.h"
 #include "platform/ZipArchive.h"
 #include "board/QelData.h"
+#include "camimport/ImportColors.h"
 #include "camimport/MainGraphic.h"
 #include "camimport/fraImportSidebar.h"
 #include "camimport/fraMainGraphic.h"
@@ -16,6 +17,7 @@
 #include "product/trnProduct.h"
 #include "shell/SmokeyQuartzKamri.h"
 #include "shell/dlgBugReport.h"
+#include "specs/fraProdSpecBrd.h"
 #include "viewer/QelViewer.h"
 
 #include <gtest/gtest.h>
@@ -378,6 +380,45 @@ TEST_F(ImportWindowTest, DrillColourFromTheSideBarIsStored) {
   w->Sidebar()->TriggerAt({}, QStringLiteral("mnuColorClassic"));
   EXPECT_EQ(ini.ReadInteger(QStringLiteral("CustomColors"), QStringLiteral("1280"), -1),
             TQelLayerID(1280).ClassicColor());
+}
+
+// The colour dialog's custom colours come from every layer of the board, not from a fixed few.
+TEST_F(ImportWindowTest, ColourDialogOffersTheColoursOfEveryBoardLayer) {
+  ScriptedMessages messages;
+  ImportWindowServices services;
+  QStringList seen;
+  services.chooseColor = [&](int32_t&, const QStringList& custom) {
+    seen = custom;
+    return false;
+  };
+  auto w = shown(services);
+  ASSERT_TRUE(w->AddFiles(hellboard()));
+  TMainGraphic& g = w->Graphic()->Graphic();
+  const QList<int32_t> fixedFew{1280, 1281, 1282, 1283, 768, 769, 1024, 1025, 256, 260, 512};
+  int32_t other = 0;
+  const TQelListLayer& layers = g.Board()->Step()->Layers();
+  for (qsizetype i = 0; i < layers.Count() && !other; ++i)
+    if (!fixedFew.contains(layers.GetItem(i)->LayerID())) other = layers.GetItem(i)->LayerID();
+  ASSERT_NE(other, 0);
+  TIniFile ini(ConfigIniPath());
+  ApplyLayerColor(g, ini, other, 0x345678, false);
+  w->Sidebar()->TriggerAt({}, QStringLiteral("mnuColorDrill"));
+  EXPECT_TRUE(seen.filter(QStringLiteral("=345678")).size() == 1) << seen.join(u' ').toStdString();
+}
+
+// Scaling the drills settles the castellated-holes box from the holes as they now lie.
+TEST_F(ImportWindowTest, DrillScalingSettlesTheHalfMoonBox) {
+  ScriptedMessages messages;
+  auto w = shown();
+  ASSERT_TRUE(w->AddFiles(hellboard()));
+  auto* brd = w->findChild<TfraProdSpecBrd*>();
+  ASSERT_TRUE(brd);
+  ASSERT_FALSE(w->Graphic()->Graphic().HasHalfMoon());  // no outline route through a hole
+  brd->chkHalfMoon->setChecked(true);
+  QObject inch;
+  inch.setProperty("tag", 2);
+  w->DrillTab()->OnDrillScale(&inch);
+  EXPECT_FALSE(brd->chkHalfMoon->isChecked());
 }
 
 TEST_F(ImportWindowTest, ProblemReportZipsTheFilesAsReceivedAndRemovesThem) {
