@@ -10,6 +10,7 @@
 #include "camimport/fraMainGraphic.h"
 #include "camimport/fraTabDrill.h"
 #include "camimport/ufrmImport.h"
+#include "fileset/dlgFilters.h"
 #include "fileset/fraFileGrid.h"
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
@@ -17,14 +18,17 @@
 #include "product/trnProduct.h"
 #include "shell/SmokeyQuartzKamri.h"
 #include "shell/dlgBugReport.h"
+#include "shell/dlgTeamViewer.h"
 #include "specs/fraProdSpecBrd.h"
 #include "viewer/QelViewer.h"
+#include "viewer/dlgQelInspector.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
+#include <QClipboard>
 #include <QDialog>
 #include <QDir>
 #include <QLabel>
@@ -34,6 +38,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QToolBar>
 
@@ -488,6 +493,65 @@ TEST_F(ImportWindowTest, CaptionAndRightsOfLoggedInUsers) {
     EXPECT_TRUE(w->Action(QStringLiteral("actHelpSupport"))->isVisible());  // office 1 of the seed
     EXPECT_FALSE(w->Graphic()->Graphic().DisableMeasure());
   }
+}
+
+// The tool commands each open their dialog: the link filter manager, remote support, the board
+// inspector, the about box with the account; "Copy specs" puts the product's text on the clipboard.
+TEST_F(ImportWindowTest, ToolCommandsOpenTheirDialogs) {
+  ServerProcess server;
+  ASSERT_TRUE(server.Started()) << server.Error().toStdString();
+  TdmAccessZIV access;
+  access.SetServerUrl(server.Url());
+  access.SetTimeoutMs(20000);
+  access.Login(QStringLiteral("office"), kDemoPassword);
+  ScriptedMessages messages;
+  ImportWindowServices services;
+  services.access = &access;
+  auto w = shown(services);
+  ASSERT_TRUE(w->AddFiles(hellboard()));
+
+  int managers = 0;
+  setFiltersHookForTesting([&](TdlgFilters&) { return ++managers, 0; });
+  w->Action(QStringLiteral("actConfigLinkMgr"))->trigger();
+  setFiltersHookForTesting({});
+  EXPECT_EQ(managers, 1);
+
+  // A modal dialog is seen and closed while the command waits for it.
+  const auto modalOf = [](QAction* command) {
+    QString seen;
+    QTimer close;
+    QObject::connect(&close, &QTimer::timeout, [&] {
+      if (auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+        seen = QString::fromLatin1(dlg->metaObject()->className());
+        if (auto* text = dlg->findChild<QTextBrowser*>(QStringLiteral("txtAbout")))
+          seen += QLatin1Char(' ') + text->toPlainText();
+        dlg->reject();
+      }
+    });
+    close.start(20);
+    command->trigger();
+    return seen;
+  };
+  EXPECT_EQ(modalOf(w->Action(QStringLiteral("actHelpSupport"))), QStringLiteral("TdlgTeamViewer"));
+  const QString about = modalOf(w->Action(QStringLiteral("actHelpAbout")));
+  EXPECT_TRUE(about.startsWith(QStringLiteral("TAboutBox "))) << about.toStdString();
+  EXPECT_TRUE(about.contains(QStringLiteral("Account number: %1").arg(access.UserLicenseID()))) << about.toStdString();
+  EXPECT_TRUE(about.contains(QStringLiteral("User: office"))) << about.toStdString();
+
+  w->Action(QStringLiteral("actIntInspector"))->trigger();
+  TdlgQelInspector* inspector = nullptr;
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (auto* d = qobject_cast<TdlgQelInspector*>(top); d && d->isVisible()) inspector = d;
+  ASSERT_TRUE(inspector);
+  EXPECT_GT(inspector->elt->topLevelItemCount(), 0);  // the board's tree
+  inspector->close();
+
+  w->edtName->setText(QStringLiteral("Hell board"));
+  QGuiApplication::clipboard()->clear();
+  w->Action(QStringLiteral("actIntCopy"))->trigger();
+  const QString specs = QGuiApplication::clipboard()->text();
+  EXPECT_TRUE(specs.contains(QStringLiteral("Hell board"))) << specs.toStdString();
+  EXPECT_TRUE(specs.contains(QStringLiteral("Conductive layers"))) << specs.toStdString();
 }
 
 TEST_F(ImportWindowTest, CommandLineFilesAreAddedAndTheFileDialogStaysShut) {
