@@ -39,6 +39,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTreeWidget>
 #include <QTimer>
 #include <QToolBar>
 
@@ -327,6 +328,10 @@ TEST_F(ImportWindowTest, DrillDataInTheWrongUnitIsBroughtBackAfterAdding) {
   const TQelBox box = drill->CalculateBoundingBox(false);
   EXPECT_NEAR(box.E - box.W, 10000000, 20000);  // 10 mm again, not 254 (nor 100)
   EXPECT_NEAR(w->DrillTab()->Files().HistoryScale, 1 / 25.4, 1e-6);
+  // The view is fitted to the board as it now is, not to the drills as they came in.
+  const TQelBox zoom = w->Graphic()->Viewer()->ZoomBox();
+  EXPECT_LT(zoom.GetWidth(), 12000000) << zoom.GetWidth();
+  EXPECT_GT(zoom.GetWidth(), 10000000) << zoom.GetWidth();
 }
 
 TEST_F(ImportWindowTest, PlacementFileGoesOntoTheComponentLayers) {
