@@ -54,6 +54,13 @@ QStringList hellboard() {
   return files;
 }
 
+// Signs in to the local server as one of its seeded users.
+void logIn(TdmAccessZIV& access, ServerProcess& server, const QString& user) {
+  access.SetServerUrl(server.Url());
+  access.SetTimeoutMs(20000);
+  access.Login(user, kDemoPassword);
+}
+
 class ImportWindowTest : public testing::Test {
 protected:
   void SetUp() override {
@@ -539,9 +546,7 @@ TEST_F(ImportWindowTest, CaptionAndRightsOfLoggedInUsers) {
   for (const char* user : {"demo", "office"}) {
     SCOPED_TRACE(user);
     TdmAccessZIV access;
-    access.SetServerUrl(server.Url());
-    access.SetTimeoutMs(20000);
-    access.Login(QString::fromLatin1(user), kDemoPassword);
+    logIn(access, server, QString::fromLatin1(user));
     ScriptedMessages messages;
     ImportWindowServices services;
     services.access = &access;
@@ -567,9 +572,7 @@ TEST_F(ImportWindowTest, ToolCommandsOpenTheirDialogs) {
   ServerProcess server;
   ASSERT_TRUE(server.Started()) << server.Error().toStdString();
   TdmAccessZIV access;
-  access.SetServerUrl(server.Url());
-  access.SetTimeoutMs(20000);
-  access.Login(QStringLiteral("office"), kDemoPassword);
+  logIn(access, server, QStringLiteral("office"));
   ScriptedMessages messages;
   ImportWindowServices services;
   services.access = &access;
@@ -703,9 +706,7 @@ TEST_F(ImportWindowTest, ALostConnectionKeepsTheWindowAndTheWork) {
   ServerProcess server;
   ASSERT_TRUE(server.Started()) << server.Error().toStdString();
   TdmAccessZIV access;
-  access.SetServerUrl(server.Url());
-  access.SetTimeoutMs(20000);
-  access.Login(QStringLiteral("demo"), kDemoPassword);
+  logIn(access, server, QStringLiteral("demo"));
   ImportWindowServices services;
   services.access = &access;
   ScriptedMessages messages;
@@ -731,9 +732,7 @@ TEST_F(ImportWindowTest, PublishingStoresTheProductAndItsPackage) {
   ServerProcess server;
   ASSERT_TRUE(server.Started()) << server.Error().toStdString();
   TdmAccessZIV access;
-  access.SetServerUrl(server.Url());
-  access.SetTimeoutMs(20000);
-  access.Login(QStringLiteral("demo"), kDemoPassword);
+  logIn(access, server, QStringLiteral("demo"));
   ImportWindowServices services;
   services.access = &access;
   QString askedFor;
