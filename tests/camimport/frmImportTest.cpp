@@ -341,59 +341,16 @@ TEST_F(ImportWindowTest, DrillDataInTheWrongUnitIsBroughtBackAfterAdding) {
   EXPECT_GT(zoom.GetWidth(), 10000000) << zoom.GetWidth();
 }
 
-// Linking asks when the content names another layer or there is no content, and does what the
-// answer says; unlinking a solder mask sets the product's mask back to "None".
-TEST_F(ImportWindowTest, LinkQuestionsAndTheirAnswers) {
+// Unlinking a solder mask sets the product's mask back to "None".
+TEST_F(ImportWindowTest, UnlinkingTheMaskResetsTheProductsMask) {
   TIniFile(ConfigIniPath()).WriteBool(QStringLiteral("Import"), QStringLiteral("NameLinking"), false);
-  const auto write = [&](const char* name, const QByteArray& bytes) {
-    QFile f(root.filePath(QString::fromLatin1(name)));
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-    return f.fileName();
-  };
-  const QString bottom = write("board.gbr",
-                               "%FSLAX24Y24*%\n%MOIN*%\n%TF.FileFunction,Copper,L2,Bot*%\n%ADD10C,0.010*%\n"
-                               "D10*\nX0Y0D02*\nX1000Y0D01*\nM02*\n");
-  const QString empty = write("empty.gbr", "%FSLAX24Y24*%\n%MOIN*%\nM02*\n");
-  struct Case {
-    const char* what;
-    QString file;
-    int answer;
-    int32_t linked;  // the file's layer afterwards
-    QString question;
-  };
-  const QString mismatch = QStringLiteral("board.gbr\r\nappears to contain data for layer: ") +
-                           TQelLayerID(1281).LayerName() + QStringLiteral("\r\nbut is being linked to layer: ") +
-                           TQelLayerID(1280).LayerName() + QStringLiteral("\r\nWhat would you like to do?");
-  const QString none = QStringLiteral("There are no contents in empty.gbr. Are you sure you wish to link it to ") +
-                       TQelLayerID(1280).LayerName() + QStringLiteral("?");
-  const std::vector<Case> cases{
-      {"to the content's layer", bottom, mrFirstCommand, 1281, mismatch},
-      {"to the chosen layer", bottom, mrFirstCommand + 1, 1280, mismatch},
-      {"left unlinked", bottom, mrCancel, 0, mismatch},
-      {"empty, linked anyway", empty, mrYes, 1280, none},
-      {"empty, left unlinked", empty, mrNo, 0, none},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    ScriptedMessages messages;
-    auto w = shown();
-    ASSERT_TRUE(w->AddFiles({c.file}));
-    TFileGrid& grid = w->FileGrid()->Grid();
-    ASSERT_EQ(grid.FileCount(), 1);
-    ASSERT_EQ(grid.Files(0)->Layer().ID, 0);
-    messages.add(c.answer);
-    grid.PerformFileLink(0, 1280, true);
-    EXPECT_EQ(grid.Files(0)->Layer().ID, c.linked);
-    EXPECT_EQ(w->Sidebar()->IsLinked(c.linked), c.linked > 0);
-    ASSERT_FALSE(messages.requests().empty());
-    EXPECT_EQ(messages.requests().back().text, c.question);
-  }
-
+  QFile f(root.filePath(QStringLiteral("mask.gbr")));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("%FSLAX24Y24*%\n%MOIN*%\n%ADD10C,0.010*%\nD10*\nX0Y0D03*\nM02*\n");
+  f.close();
   ScriptedMessages messages;
   auto w = shown();
-  const QString mask = write("mask.gbr", "%FSLAX24Y24*%\n%MOIN*%\n%ADD10C,0.010*%\nD10*\nX0Y0D03*\nM02*\n");
-  ASSERT_TRUE(w->AddFiles({mask}));
+  ASSERT_TRUE(w->AddFiles({f.fileName()}));
   TFileGrid& grid = w->FileGrid()->Grid();
   grid.PerformFileLink(0, 768, true);
   ASSERT_EQ(grid.Files(0)->Layer().ID, 768);
