@@ -297,8 +297,9 @@ bool TMainGraphic::NotationIsHiRes() {
         false, caption);
     if (answer == mrFirstCommand + 1) {
       result = true;
-    } else if (answer == mrFirstCommand) {
-      // Widening is what the user chose; a dismissed question changes nothing.
+    } else {
+      // Widened unless kept on purpose: a dismissed question must not send lines the
+      // standard process can't print.
       for (TQelLayerItem* l : notation) l->Shapes().SetMinimumWidth(125000);
       Redraw();
     }
@@ -328,7 +329,8 @@ bool TMainGraphic::NotationIsHiRes() {
                         "manufacture this board. This may increase production costs and lead times."),
          QStringLiteral("Do not use high resolution\r\nVery small texts will not be legible.")},
         false, caption);
-    // Thin lines kept still need the high-resolution process, whatever is said about texts.
+    // Thin lines kept on purpose still need the high-resolution process, whatever is said
+    // about texts: declining it here would send them to a process that can't print them.
     result = result || answer == mrFirstCommand;
   }
   return result;

@@ -319,6 +319,35 @@ QString TMainGraphic::AddRoutes(int mode, int32_t dia, bool plated, int32_t dept
         arc({cx, S}, {cx, S + h});
         arc({W, S + h}, {cx, S + h});
         line({W, N - h});
+      } else if (auto* rounded = dynamic_cast<const TQelShRounded*>(pad->Shape());
+                 rounded && style == ShsRoundedRect) {
+        // The path keeps the tool radius off the pad's edge, so its corners are the pad's radius
+        // less the tool's; a corner no rounder than the tool is cut round by the tool itself.
+        const int32_t r = std::max(rounded->Cut() - d, 0);
+        const bool nw = rounded->NW() && r > 0, ne = rounded->NE() && r > 0;
+        const bool se = rounded->SE() && r > 0, sw = rounded->SW() && r > 0;
+        const TQelPoint first = nw ? TQelPoint(W, N - r) : TQelPoint(W, N);
+        start(first);
+        if (nw) arc({W + r, N}, {W + r, N - r});
+        if (ne) {
+          line({E - r, N});
+          arc({E, N - r}, {E - r, N - r});
+        } else {
+          line({E, N});
+        }
+        if (se) {
+          line({E, S + r});
+          arc({E - r, S}, {E - r, S + r});
+        } else {
+          line({E, S});
+        }
+        if (sw) {
+          line({W + r, S});
+          arc({W, S + r}, {W + r, S + r});
+        } else {
+          line({W, S});
+        }
+        line(first);
       } else {
         start({W, N});
         line({E, N});
@@ -518,7 +547,9 @@ bool TMainGraphic::ValidContour() {
 
 void TMainGraphic::btnSelectClick(int tag) {
   static constexpr TSelectMode modes[] = {smSelectChain, smSelect, smSelectAdd, smSelectSub};
-  if (tag >= 0 && tag <= 3) FSelectMode = modes[tag];
+  if (tag < 0 || tag > 3) return;
+  FSelectMode = modes[tag];
+  FHelpContext = 2900 + tag;  // the Info pane explains the mode now chosen
 }
 
 // --- automatic contour ---------------------------------------------------------------------------

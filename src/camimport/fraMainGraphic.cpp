@@ -228,6 +228,7 @@ void TfraMainGraphic::buildToolbars() {
     connect(a, &QAction::triggered, this, [this, tag] {
       guarded([&] { fGraphic->btnSelectClick(tag); });
       setSelectButton(tag);
+      helpChanged();
     });
   }
   connect(barSelect->addAction(QStringLiteral("Clear")), &QAction::triggered, this,

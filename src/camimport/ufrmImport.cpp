@@ -15,6 +15,7 @@
 #include "camimport/fraTabDrill.h"
 #include "camimport/fraTabRoute.h"
 #include "fileset/dlgApertures.h"
+#include "fileset/dlgFilters.h"
 #include "fileset/dlgNCFmt.h"
 #include "fileset/fraFileGrid.h"
 #include "platform/AppPaths.h"
@@ -26,17 +27,20 @@
 #include "shell/OpenDocument.h"
 #include "shell/ShellUtils.h"
 #include "shell/dlgBugReport.h"
+#include "shell/dlgTeamViewer.h"
 #include "shell/dmToolBar.h"
 #include "specs/fraProdSpecBrd.h"
 #include "specs/fraProdSpecOpt.h"
 #include "specs/fraProdSpecStat.h"
 #include "viewer/QelViewer.h"
 #include "viewer/ViewerInput.h"
+#include "viewer/dlgQelInspector.h"
 
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
@@ -402,7 +406,10 @@ void TfrmImport::buildActions() {
               fg->Grid().CreateFilter(float(d.HistoryScale), d.HistoryRotate, d.HistoryMirror);
             });
   addAction(QStringLiteral("actConfigLinkMgr"), QStringLiteral("Manage link filters"),
-            QStringLiteral("Ctrl+L"), QStringLiteral("Open the link filter manager"), {});
+            QStringLiteral("Ctrl+L"), QStringLiteral("Open the link filter manager"), [this] {
+              ManageFilters(fServices.access);
+              fg->Grid().RefreshFilters();
+            });
   const auto toggle = [this](const char* name, const char* caption, const char* keys,
                              const char* hint, std::function<void(bool)> set) {
     QAction* a = addAction(QString::fromLatin1(name), QString::fromLatin1(caption),
@@ -438,7 +445,8 @@ void TfrmImport::buildActions() {
             });
   addAction(QStringLiteral("actHelpAssist"), QStringLiteral("Request assistance..."), {},
             QStringLiteral("Get help importing your files\nfrom a Tarnis engineer"), {});
-  addAction(QStringLiteral("actHelpSupport"), QStringLiteral("Interactive support..."), {}, {}, {});
+  addAction(QStringLiteral("actHelpSupport"), QStringLiteral("Interactive support..."), {}, {},
+            [this] { TdlgTeamViewer::Execute(fServices.access); });
   addAction(QStringLiteral("actHelpBug"), QStringLiteral("Send problem report..."), {},
             QStringLiteral("Send a problem report to Tarnis Support"), [this] { HelpBug(); });
   addAction(QStringLiteral("actHelpAbout"), QStringLiteral("About"), {},
@@ -453,9 +461,13 @@ void TfrmImport::buildActions() {
                 "Saves the unzipped output files\nto the Test Path\nwith files named 510000*\n"),
             {});
   addAction(QStringLiteral("actIntCopy"), QStringLiteral("Copy specs"), {},
-            QStringLiteral("Copy board specifications to clipboard"), {});
+            QStringLiteral("Copy board specifications to clipboard"), [this] {
+              UpdateProductFromBoard();
+              QGuiApplication::clipboard()->setText(fProd->ProductInfo());
+            });
   addAction(QStringLiteral("actIntInspector"), QStringLiteral("QEL Inspector"), {},
-            QStringLiteral("Opens the current board\nin the QEL Object Inspector"), {});
+            QStringLiteral("Opens the current board\nin the QEL Object Inspector"),
+            [this] { TdlgQelInspector::Execute(mg->Graphic().Board()); });
 
   const struct {
     const char* name;
@@ -1124,7 +1136,12 @@ void TfrmImport::HelpBug() {
 }
 
 void TfrmImport::HelpAbout() {
-  TAboutBox::Execute();
+  QStringList user;
+  if (fServices.access && fServices.access->LoggedIn()) {
+    user << QStringLiteral("Account number: ") + QString::number(fServices.access->UserLicenseID());
+    if (!fServices.access->UserName().isEmpty()) user << QStringLiteral("User: ") + fServices.access->UserName();
+  }
+  TAboutBox::Execute(user);
 }
 
 void TfrmImport::ShowQuickHelp(int helpContext, const QString& keyword) {

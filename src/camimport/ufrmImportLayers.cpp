@@ -2,6 +2,7 @@
 // graphic editor in step: automatic linking, the copper count and solder masks, visibility, drill
 // tools and depths, routes, and layer colours.
 
+#include "board/QelData.h"
 #include "camimport/ImportColors.h"
 #include "camimport/ImportParsing.h"
 #include "camimport/ImportWindowRules.h"
@@ -149,6 +150,8 @@ void TfrmImport::DrillScaled(QObject* sender) {
   mg->Graphic().TransformDrill(sender ? sender->property("tag").toInt() : 0);
   mg->Graphic().Redraw();
   markEstimatesStale(true);
+  // Scaled holes may now reach the outline, or no longer do.
+  fraBrd->chkHalfMoon->setChecked(mg->Graphic().HasHalfMoon());
 }
 
 void TfrmImport::PlugTool(int32_t DrillID, int32_t ToolID, int32_t LayerID, bool Remove) {
@@ -185,8 +188,8 @@ void TfrmImport::LayerColorChange(QObject* item, int32_t layerId, int32_t& color
   const bool drill = item && item->objectName() == QLatin1String("mnuColorDrill");
   const TQelLayerColors& scheme = mg->Graphic().ColorScheme();
   QList<int32_t> layerColors;
-  for (int32_t id : {1280, 1281, 1282, 1283, 768, 769, 1024, 1025, 256, 260, 512})
-    layerColors << scheme.GetItem(id);
+  const TQelListLayer& layers = mg->Graphic().Board()->Step()->Layers();
+  for (qsizetype i = 0; i < layers.Count(); ++i) layerColors << scheme.GetItem(layers.GetItem(i)->LayerID());
   const auto basic = [](int32_t c) {
     for (int i = 0; i < 48; ++i) {
       const QColor q = QColorDialog::standardColor(i);

@@ -44,12 +44,18 @@ QString TAboutBox::aboutText() {
   return html;
 }
 
-TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
+TAboutBox::TAboutBox(QWidget* parent, const QStringList& userLines) : QDialog(parent) {
   setObjectName(QStringLiteral("AboutBox"));
   setWindowTitle(QStringLiteral("About ") + QString::fromLatin1(kApplicationTitle));
   auto* text = new QTextBrowser(this);
   text->setObjectName(QStringLiteral("txtAbout"));
-  text->setHtml(aboutText());
+  QString html = aboutText();
+  if (!userLines.isEmpty()) {
+    QStringList escaped;
+    for (const QString& l : userLines) escaped << l.toHtmlEscaped();
+    html += QStringLiteral("<p>") + escaped.join(QStringLiteral("<br>")) + QStringLiteral("</p>");
+  }
+  text->setHtml(html);
   text->setMinimumSize(580, 400);  // every library without scrolling
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -58,7 +64,7 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
   layout->addWidget(buttons);
 }
 
-void TAboutBox::Execute() {
-  TAboutBox box(QApplication::activeWindow());
+void TAboutBox::Execute(const QStringList& userLines) {
+  TAboutBox box(QApplication::activeWindow(), userLines);
   box.exec();
 }

@@ -80,7 +80,8 @@ TEST(DesignChecks, NotationQuestionsAndTheirAnswers) {
       {"widen, then high resolution", {mrFirstCommand, mrFirstCommand}, true, 125000},
       {"widen, no high resolution", {mrFirstCommand, mrFirstCommand + 1}, false, 125000},
       {"keep thin lines, no high resolution", {mrFirstCommand + 1, mrFirstCommand + 1}, true, 100000},
-      {"dismissed first question changes nothing", {mrCancel, mrFirstCommand + 1}, false, 100000},
+      {"dismissed first question widens", {mrCancel, mrFirstCommand + 1}, false, 125000},
+      {"dismissed first question, then high resolution", {mrCancel, mrFirstCommand}, true, 125000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -87,6 +87,40 @@ TEST_F(RoutesFixture, PadsBecomeTrackRoutesAndAskAboutTheSize) {
   EXPECT_EQ(g.LayHighlight()->FeatureCount(), 0);
 }
 
+// A rounded rectangle's route keeps its rounded corners (radius less the tool's) and its square
+// ones: 10 x 6 mm, 2 mm corners at north-east and south-west, a 1 mm tool.
+TEST_F(RoutesFixture, RoundedRectanglePadKeepsItsCorners) {
+  auto pads = std::make_unique<TQelLayerItem>(1280);
+  pads->AddShape(std::make_unique<TQelShRounded>(10 * kMm, 6 * kMm, 2 * kMm, ShRound, 0.0f, true, false, true, false));
+  auto pad = std::make_unique<TQelFePadItem>(mm(50, 50), pads->Shapes().GetItem(0));
+  pad->SetTag(31);
+  pads->AddFeature(std::move(pad));
+  g.SelectIntoHighlight(featuresOf(*pads));
+  ScriptedMessages messages;
+  EXPECT_EQ(g.AddRoutes(2, kMm, false, 0), QStringLiteral("1=31"));
+  EXPECT_TRUE(messages.texts().isEmpty());
+  ASSERT_EQ(routesOf(g).size(), 1u);
+  const TQelFeSlotItem* track = routesOf(g).front();
+  EXPECT_EQ(track->Location(), mm(45.5, 52.5));  // the square north-west corner
+  struct Step {
+    TQelPolyStepType type;
+    TQelPoint end, centre;
+  };
+  const std::vector<Step> expected{
+      {psLine, mm(53, 52.5), {}},         {psCWArc, mm(54.5, 51), mm(53, 51)},
+      {psLine, mm(54.5, 47.5), {}},       {psLine, mm(47, 47.5), {}},
+      {psCWArc, mm(45.5, 49), mm(47, 49)}, {psLine, mm(45.5, 52.5), {}},
+  };
+  ASSERT_EQ(track->Segments().Count(), qsizetype(expected.size()));
+  for (size_t i = 0; i < expected.size(); ++i) {
+    const TQelPolyStepItem* step = track->Segments().GetItem(qsizetype(i));
+    SCOPED_TRACE(i);
+    EXPECT_EQ(step->PolyStepType(), expected[i].type);
+    EXPECT_EQ(step->EndLocation, expected[i].end);
+    if (expected[i].type != psLine) EXPECT_EQ(step->Center, expected[i].centre);
+  }
+}
+
 TEST_F(RoutesFixture, OnlyNonLineFeaturesGiveAnEmptyList) {
   auto regions = std::make_unique<TQelLayerItem>(1280);
   auto poly = std::make_unique<TQelFePolygonItem>(mm(0, 0));

@@ -63,4 +63,18 @@ TEST(fraMainGraphic, ShowsTheBoardAndItsOuterRoute) {
   EXPECT_EQ(g.Files().Count(), 0);
 }
 
+// Each selection button points the Info pane at its own help and tells the parent to show it.
+TEST(fraMainGraphic, SelectionButtonsSetTheirHelp) {
+  TfraMainGraphic frame;
+  int told = 0;
+  frame.OnParentMouseEnter = [&] { ++told; };
+  const std::vector<std::pair<QAction*, int>> buttons{
+      {frame.btnSubtract, 2903}, {frame.btnSelect, 2901}, {frame.btnAdd, 2902}, {frame.btnChain, 2900}};
+  for (const auto& [button, help] : buttons) {
+    button->trigger();
+    EXPECT_EQ(frame.HelpContext(), help) << button->text().toStdString();
+  }
+  EXPECT_EQ(told, 4);
+}
+
 }  // namespace

@@ -38,8 +38,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// Missing, the test is left out; on a CI machine that is a failure.
 bool haveTool(const char* tool) {
-  return !QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty();
+  const bool found = !QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty();
+  if (!found && qEnvironmentVariableIsSet("CI")) ADD_FAILURE() << tool << " is not installed";
+  return found;
 }
 
 bool run(const QString& program, const QStringList& args, const QString& dir) {

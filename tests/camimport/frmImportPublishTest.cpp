@@ -92,8 +92,11 @@ QString run(const QString& program, const QStringList& args, int* code = nullptr
   return QString::fromLocal8Bit(p.readAllStandardOutput());
 }
 
+// Missing, the peer's check is left out; on a CI machine that is a failure.
 bool has(const char* program) {
-  return !QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty();
+  const bool found = !QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty();
+  if (!found && qEnvironmentVariableIsSet("CI")) ADD_FAILURE() << program << " is not installed";
+  return found;
 }
 
 class ImportPublishTest : public testing::Test {
@@ -129,6 +132,26 @@ protected:
 
   QTemporaryDir root;
 };
+
+// A negative-image copper layer keeps its own name in the package, so the fabricator sees the
+// plane's polarity: bottom copper linked as negative goes out as "-63", not as positive "-20".
+TEST_F(ImportPublishTest, NegativeCopperGoesOutUnderItsOwnSuffix) {
+  ScriptedMessages messages;
+  auto w = outlinedBoard();
+  TFileGrid& grid = w->FileGrid()->Grid();
+  qsizetype back = -1;
+  for (qsizetype i = 0; i < grid.FileCount(); ++i)
+    if (grid.Files(i)->FullName().endsWith(QStringLiteral("hellboard.back.gbr"))) back = i;
+  ASSERT_GE(back, 0);
+  grid.PerformFileLink(back, 1537, true);
+  ASSERT_EQ(grid.Files(back)->Layer().ID, 1537);
+  QByteArray zip;
+  ASSERT_TRUE(w->BuildPublishPackage(QStringLiteral("A_B"), zip));
+  const QStringList names = ZipArchive(zip).Names();
+  EXPECT_TRUE(names.contains(QStringLiteral("A_B-63.gbr"))) << names.join(u' ').toStdString();
+  EXPECT_FALSE(names.contains(QStringLiteral("A_B-20.gbr")));
+  EXPECT_TRUE(names.contains(QStringLiteral("A_B-02.gbr")));
+}
 
 // The package a fabricator gets: members in order under the product's base name, every Gerber
 // member readable by gerbv, both through-hole programs in one member, both keyed in the mapped

@@ -4,11 +4,13 @@
 #include "backend/dmBrowserZIV.h"
 #include "platform/ZipArchive.h"
 #include "board/QelData.h"
+#include "camimport/ImportColors.h"
 #include "camimport/MainGraphic.h"
 #include "camimport/fraImportSidebar.h"
 #include "camimport/fraMainGraphic.h"
 #include "camimport/fraTabDrill.h"
 #include "camimport/ufrmImport.h"
+#include "fileset/dlgFilters.h"
 #include "fileset/fraFileGrid.h"
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
@@ -16,13 +18,17 @@
 #include "product/trnProduct.h"
 #include "shell/SmokeyQuartzKamri.h"
 #include "shell/dlgBugReport.h"
+#include "shell/dlgTeamViewer.h"
+#include "specs/fraProdSpecBrd.h"
 #include "viewer/QelViewer.h"
+#include "viewer/dlgQelInspector.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
+#include <QClipboard>
 #include <QDialog>
 #include <QDir>
 #include <QLabel>
@@ -32,6 +38,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
+#include <QTreeWidget>
 #include <QTimer>
 #include <QToolBar>
 
@@ -44,6 +52,13 @@ QStringList hellboard() {
        {"hellboard.front.gbr", "hellboard.back.gbr", "hellboard.plated-drill.cnc"})
     files << dir + QString::fromLatin1(name);
   return files;
+}
+
+// Signs in to the local server as one of its seeded users.
+void logIn(TdmAccessZIV& access, ServerProcess& server, const QString& user) {
+  access.SetServerUrl(server.Url());
+  access.SetTimeoutMs(20000);
+  access.Login(user, kDemoPassword);
 }
 
 class ImportWindowTest : public testing::Test {
@@ -320,6 +335,28 @@ TEST_F(ImportWindowTest, DrillDataInTheWrongUnitIsBroughtBackAfterAdding) {
   const TQelBox box = drill->CalculateBoundingBox(false);
   EXPECT_NEAR(box.E - box.W, 10000000, 20000);  // 10 mm again, not 254 (nor 100)
   EXPECT_NEAR(w->DrillTab()->Files().HistoryScale, 1 / 25.4, 1e-6);
+  // The view is fitted to the board as it now is, not to the drills as they came in.
+  const TQelBox zoom = w->Graphic()->Viewer()->ZoomBox();
+  EXPECT_LT(zoom.GetWidth(), 12000000) << zoom.GetWidth();
+  EXPECT_GT(zoom.GetWidth(), 10000000) << zoom.GetWidth();
+}
+
+// Unlinking a solder mask sets the product's mask back to "None".
+TEST_F(ImportWindowTest, UnlinkingTheMaskResetsTheProductsMask) {
+  TIniFile(ConfigIniPath()).WriteBool(QStringLiteral("Import"), QStringLiteral("NameLinking"), false);
+  QFile f(root.filePath(QStringLiteral("mask.gbr")));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("%FSLAX24Y24*%\n%MOIN*%\n%ADD10C,0.010*%\nD10*\nX0Y0D03*\nM02*\n");
+  f.close();
+  ScriptedMessages messages;
+  auto w = shown();
+  ASSERT_TRUE(w->AddFiles({f.fileName()}));
+  TFileGrid& grid = w->FileGrid()->Grid();
+  grid.PerformFileLink(0, 768, true);
+  ASSERT_EQ(grid.Files(0)->Layer().ID, 768);
+  w->Product()->SetSolderTopName(QStringLiteral("Green"));
+  grid.PerformFileLink(0, 0, true);
+  EXPECT_EQ(w->Product()->SolderTopName(), QStringLiteral("None"));
 }
 
 TEST_F(ImportWindowTest, PlacementFileGoesOntoTheComponentLayers) {
@@ -380,6 +417,45 @@ TEST_F(ImportWindowTest, DrillColourFromTheSideBarIsStored) {
             TQelLayerID(1280).ClassicColor());
 }
 
+// The colour dialog's custom colours come from every layer of the board, not from a fixed few.
+TEST_F(ImportWindowTest, ColourDialogOffersTheColoursOfEveryBoardLayer) {
+  ScriptedMessages messages;
+  ImportWindowServices services;
+  QStringList seen;
+  services.chooseColor = [&](int32_t&, const QStringList& custom) {
+    seen = custom;
+    return false;
+  };
+  auto w = shown(services);
+  ASSERT_TRUE(w->AddFiles(hellboard()));
+  TMainGraphic& g = w->Graphic()->Graphic();
+  const QList<int32_t> fixedFew{1280, 1281, 1282, 1283, 768, 769, 1024, 1025, 256, 260, 512};
+  int32_t other = 0;
+  const TQelListLayer& layers = g.Board()->Step()->Layers();
+  for (qsizetype i = 0; i < layers.Count() && !other; ++i)
+    if (!fixedFew.contains(layers.GetItem(i)->LayerID())) other = layers.GetItem(i)->LayerID();
+  ASSERT_NE(other, 0);
+  TIniFile ini(ConfigIniPath());
+  ApplyLayerColor(g, ini, other, 0x345678, false);
+  w->Sidebar()->TriggerAt({}, QStringLiteral("mnuColorDrill"));
+  EXPECT_TRUE(seen.filter(QStringLiteral("=345678")).size() == 1) << seen.join(u' ').toStdString();
+}
+
+// Scaling the drills settles the castellated-holes box from the holes as they now lie.
+TEST_F(ImportWindowTest, DrillScalingSettlesTheHalfMoonBox) {
+  ScriptedMessages messages;
+  auto w = shown();
+  ASSERT_TRUE(w->AddFiles(hellboard()));
+  auto* brd = w->findChild<TfraProdSpecBrd*>();
+  ASSERT_TRUE(brd);
+  ASSERT_FALSE(w->Graphic()->Graphic().HasHalfMoon());  // no outline route through a hole
+  brd->chkHalfMoon->setChecked(true);
+  QObject inch;
+  inch.setProperty("tag", 2);
+  w->DrillTab()->OnDrillScale(&inch);
+  EXPECT_FALSE(brd->chkHalfMoon->isChecked());
+}
+
 TEST_F(ImportWindowTest, ProblemReportZipsTheFilesAsReceivedAndRemovesThem) {
   ScriptedMessages messages;
   ImportWindowServices services;
@@ -427,9 +503,7 @@ TEST_F(ImportWindowTest, CaptionAndRightsOfLoggedInUsers) {
   for (const char* user : {"demo", "office"}) {
     SCOPED_TRACE(user);
     TdmAccessZIV access;
-    access.SetServerUrl(server.Url());
-    access.SetTimeoutMs(20000);
-    access.Login(QString::fromLatin1(user), kDemoPassword);
+    logIn(access, server, QString::fromLatin1(user));
     ScriptedMessages messages;
     ImportWindowServices services;
     services.access = &access;
@@ -447,6 +521,63 @@ TEST_F(ImportWindowTest, CaptionAndRightsOfLoggedInUsers) {
     EXPECT_TRUE(w->Action(QStringLiteral("actHelpSupport"))->isVisible());  // office 1 of the seed
     EXPECT_FALSE(w->Graphic()->Graphic().DisableMeasure());
   }
+}
+
+// The tool commands each open their dialog: the link filter manager, remote support, the board
+// inspector, the about box with the account; "Copy specs" puts the product's text on the clipboard.
+TEST_F(ImportWindowTest, ToolCommandsOpenTheirDialogs) {
+  ServerProcess server;
+  ASSERT_TRUE(server.Started()) << server.Error().toStdString();
+  TdmAccessZIV access;
+  logIn(access, server, QStringLiteral("office"));
+  ScriptedMessages messages;
+  ImportWindowServices services;
+  services.access = &access;
+  auto w = shown(services);
+  ASSERT_TRUE(w->AddFiles(hellboard()));
+
+  int managers = 0;
+  setFiltersHookForTesting([&](TdlgFilters&) { return ++managers, 0; });
+  w->Action(QStringLiteral("actConfigLinkMgr"))->trigger();
+  setFiltersHookForTesting({});
+  EXPECT_EQ(managers, 1);
+
+  // A modal dialog is seen and closed while the command waits for it.
+  const auto modalOf = [](QAction* command) {
+    QString seen;
+    QTimer close;
+    QObject::connect(&close, &QTimer::timeout, [&] {
+      if (auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+        seen = QString::fromLatin1(dlg->metaObject()->className());
+        if (auto* text = dlg->findChild<QTextBrowser*>(QStringLiteral("txtAbout")))
+          seen += QLatin1Char(' ') + text->toPlainText();
+        dlg->reject();
+      }
+    });
+    close.start(20);
+    command->trigger();
+    return seen;
+  };
+  EXPECT_EQ(modalOf(w->Action(QStringLiteral("actHelpSupport"))), QStringLiteral("TdlgTeamViewer"));
+  const QString about = modalOf(w->Action(QStringLiteral("actHelpAbout")));
+  EXPECT_TRUE(about.startsWith(QStringLiteral("TAboutBox "))) << about.toStdString();
+  EXPECT_TRUE(about.contains(QStringLiteral("Account number: %1").arg(access.UserLicenseID()))) << about.toStdString();
+  EXPECT_TRUE(about.contains(QStringLiteral("User: office"))) << about.toStdString();
+
+  w->Action(QStringLiteral("actIntInspector"))->trigger();
+  TdlgQelInspector* inspector = nullptr;
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (auto* d = qobject_cast<TdlgQelInspector*>(top); d && d->isVisible()) inspector = d;
+  ASSERT_TRUE(inspector);
+  EXPECT_GT(inspector->elt->topLevelItemCount(), 0);  // the board's tree
+  inspector->close();
+
+  w->edtName->setText(QStringLiteral("Hell board"));
+  QGuiApplication::clipboard()->clear();
+  w->Action(QStringLiteral("actIntCopy"))->trigger();
+  const QString specs = QGuiApplication::clipboard()->text();
+  EXPECT_TRUE(specs.contains(QStringLiteral("Hell board"))) << specs.toStdString();
+  EXPECT_TRUE(specs.contains(QStringLiteral("Conductive layers"))) << specs.toStdString();
 }
 
 TEST_F(ImportWindowTest, CommandLineFilesAreAddedAndTheFileDialogStaysShut) {
@@ -532,9 +663,7 @@ TEST_F(ImportWindowTest, ALostConnectionKeepsTheWindowAndTheWork) {
   ServerProcess server;
   ASSERT_TRUE(server.Started()) << server.Error().toStdString();
   TdmAccessZIV access;
-  access.SetServerUrl(server.Url());
-  access.SetTimeoutMs(20000);
-  access.Login(QStringLiteral("demo"), kDemoPassword);
+  logIn(access, server, QStringLiteral("demo"));
   ImportWindowServices services;
   services.access = &access;
   ScriptedMessages messages;
@@ -560,9 +689,7 @@ TEST_F(ImportWindowTest, PublishingStoresTheProductAndItsPackage) {
   ServerProcess server;
   ASSERT_TRUE(server.Started()) << server.Error().toStdString();
   TdmAccessZIV access;
-  access.SetServerUrl(server.Url());
-  access.SetTimeoutMs(20000);
-  access.Login(QStringLiteral("demo"), kDemoPassword);
+  logIn(access, server, QStringLiteral("demo"));
   ImportWindowServices services;
   services.access = &access;
   QString askedFor;

@@ -26,8 +26,12 @@ inline const QByteArray kGerberX =
 inline const QByteArray kGerberD = "G54D10*\r\nX0Y0D02*\r\nX1000Y0D01*\r\nM02*\r\n";
 inline const QByteArray kDrill = "M48\r\nINCH\r\nT1C0.030\r\n%\r\nT1\r\nX1000Y1000\r\nM30\r\n";
 
+// A test whose archiver is missing is left out; on a CI machine, where the install step must
+// have provided it, that is a failure.
 inline bool haveTool(const char* tool) {
-  return !QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty();
+  const bool found = !QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty();
+  if (!found && qEnvironmentVariableIsSet("CI")) ADD_FAILURE() << tool << " is not installed";
+  return found;
 }
 
 // A scratch folder with files in it.
