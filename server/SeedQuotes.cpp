@@ -14,7 +14,9 @@ namespace server {
 namespace {
 
 // Quick-turn boards of one or two layers: a 4-layer board is refused ("Layer count is out of
-// range"), so its cells show that reason beside the other lists'.
+// range"), so its cells show that reason beside the other lists'. The lead time sets the price as
+// in the factories' lists: without it this list undercuts them at every lead time, and a two-layer
+// board would cost the same in 5 days as in 10.
 const char* const kQuickTurn =
     R"PL(<TarnisPriceList id="127" no="27" curr="6" rate="1.0" sid="1" site="Oslo factory" disc="0.00" cid="47" public="Quick-turn" >
 <ListName>Quick-turn 2-layer</ListName>
@@ -32,6 +34,20 @@ const char* const kQuickTurn =
 </RetailStart>
 <RetailBase>
 <Constant id="3" mode="0" min="0.0" max="0.0" list="" aid="3" amode="0" method="2" mid="3" const="4.5" />
+<Category id="2" mode="1" min="0.0" max="0.0" list="" >
+<CatPrice key="3" >
+<Constant id="2" mode="0" min="0.0" max="0.0" list="" aid="2" amode="0" method="1" mid="2" const="1.8" />
+</CatPrice>
+<CatPrice key="5" >
+<Constant id="2" mode="0" min="0.0" max="0.0" list="" aid="2" amode="0" method="1" mid="2" const="1.4" />
+</CatPrice>
+<CatPrice key="10" >
+<Constant id="2" mode="0" min="0.0" max="0.0" list="" aid="2" amode="0" method="1" mid="2" const="1.1" />
+</CatPrice>
+<ElsePrice>
+<Constant id="2" mode="0" min="0.0" max="0.0" list="" aid="2" amode="0" method="1" mid="2" const="1.0" />
+</ElsePrice>
+</Category>
 </RetailBase>
 <ShipCosts>
 <Constant id="3" mode="0" min="0.0" max="0.0" list="" aid="3" amode="0" method="0" mid="3" const="25.0" />
