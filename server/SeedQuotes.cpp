@@ -2,6 +2,7 @@
 
 #include "AppServer.h"
 #include "SeedPackages.h"
+#include "SeedPriceLists.h"
 #include "pricing/trnPriceList.h"
 
 #include <QCryptographicHash>
@@ -34,20 +35,7 @@ const char* const kQuickTurn =
 </RetailStart>
 <RetailBase>
 <Constant id="3" mode="0" min="0.0" max="0.0" list="" aid="3" amode="0" method="2" mid="3" const="4.5" />
-<Category id="2" mode="1" min="0.0" max="0.0" list="" >
-<CatPrice key="3" >
-<Constant id="2" mode="0" min="0.0" max="0.0" list="" aid="2" amode="0" method="1" mid="2" const="1.8" />
-</CatPrice>
-<CatPrice key="5" >
-<Constant id="2" mode="0" min="0.0" max="0.0" list="" aid="2" amode="0" method="1" mid="2" const="1.4" />
-</CatPrice>
-<CatPrice key="10" >
-<Constant id="2" mode="0" min="0.0" max="0.0" list="" aid="2" amode="0" method="1" mid="2" const="1.1" />
-</CatPrice>
-<ElsePrice>
-<Constant id="2" mode="0" min="0.0" max="0.0" list="" aid="2" amode="0" method="1" mid="2" const="1.0" />
-</ElsePrice>
-</Category>
+%LEADTIME%
 </RetailBase>
 <ShipCosts>
 <Constant id="3" mode="0" min="0.0" max="0.0" list="" aid="3" amode="0" method="0" mid="3" const="25.0" />
@@ -85,7 +73,7 @@ const char* const kStencils =
 QString seededQuotePriceList(int listNo) {
   // Stored as the list writer writes them, as every seeded list is: readers compare the bytes.
   QString text;
-  if (listNo == 27) text = QString::fromUtf8(kQuickTurn);
+  if (listNo == 27) text = withLeadTime(QString::fromUtf8(kQuickTurn));
   if (listNo == 31)
     text = QString::fromUtf8(kStencils).arg(31).arg(QStringLiteral("Stencils"), QString());
   if (listNo == 33)
