@@ -8,6 +8,24 @@ namespace server {
 
 namespace {
 
+// The factor of the lead time in working days, the same in every list that prices boards: a
+// shorter lead time costs more. Stands for "%LEADTIME%" in the lists below.
+const char* const kLeadTime = R"PL(<Category id="2" mode="1" min="0.0" max="0.0" list="" >
+<CatPrice key="3" >
+<Constant id="2" mode="0" min="0.0" max="0.0" list="" aid="2" amode="0" method="1" mid="2" const="1.8" />
+</CatPrice>
+<CatPrice key="5" >
+<Constant id="2" mode="0" min="0.0" max="0.0" list="" aid="2" amode="0" method="1" mid="2" const="1.4" />
+</CatPrice>
+<CatPrice key="10" >
+<Constant id="2" mode="0" min="0.0" max="0.0" list="" aid="2" amode="0" method="1" mid="2" const="1.1" />
+</CatPrice>
+<ElsePrice>
+<Constant id="2" mode="0" min="0.0" max="0.0" list="" aid="2" amode="0" method="1" mid="2" const="1.0" />
+</ElsePrice>
+</Category>
+)PL";
+
 const char* const kStandard = R"PL(<TarnisPriceList id="101" no="1" curr="6" rate="1.0" sid="1" site="Oslo factory" disc="0.05" cid="47" public="Standard" >
 <ListName>Standard</ListName>
 <ListDescr>Seeded demo prices for site 1</ListDescr>
@@ -42,20 +60,7 @@ const char* const kStandard = R"PL(<TarnisPriceList id="101" no="1" curr="6" rat
 <Constant id="547" mode="0" min="0.0" max="0.0" list="" aid="547" amode="0" method="1" mid="547" const="2.5" />
 </ElsePrice>
 </Category>
-<Category id="2" mode="1" min="0.0" max="0.0" list="" >
-<CatPrice key="3" >
-<Constant id="2" mode="0" min="0.0" max="0.0" list="" aid="2" amode="0" method="1" mid="2" const="1.8" />
-</CatPrice>
-<CatPrice key="5" >
-<Constant id="2" mode="0" min="0.0" max="0.0" list="" aid="2" amode="0" method="1" mid="2" const="1.4" />
-</CatPrice>
-<CatPrice key="10" >
-<Constant id="2" mode="0" min="0.0" max="0.0" list="" aid="2" amode="0" method="1" mid="2" const="1.1" />
-</CatPrice>
-<ElsePrice>
-<Constant id="2" mode="0" min="0.0" max="0.0" list="" aid="2" amode="0" method="1" mid="2" const="1.0" />
-</ElsePrice>
-</Category>
+%LEADTIME%
 </FactoryBase>
 <MOV>
 <Constant id="3" mode="0" min="0.0" max="0.0" list="" aid="3" amode="0" method="0" mid="3" const="150.0" />
@@ -127,20 +132,7 @@ const char* const kShenzhen = R"PL(<TarnisPriceList id="121" no="21" curr="6" ra
 <Constant id="547" mode="0" min="0.0" max="0.0" list="" aid="547" amode="0" method="1" mid="547" const="2.5" />
 </ElsePrice>
 </Category>
-<Category id="2" mode="1" min="0.0" max="0.0" list="" >
-<CatPrice key="3" >
-<Constant id="2" mode="0" min="0.0" max="0.0" list="" aid="2" amode="0" method="1" mid="2" const="1.8" />
-</CatPrice>
-<CatPrice key="5" >
-<Constant id="2" mode="0" min="0.0" max="0.0" list="" aid="2" amode="0" method="1" mid="2" const="1.4" />
-</CatPrice>
-<CatPrice key="10" >
-<Constant id="2" mode="0" min="0.0" max="0.0" list="" aid="2" amode="0" method="1" mid="2" const="1.1" />
-</CatPrice>
-<ElsePrice>
-<Constant id="2" mode="0" min="0.0" max="0.0" list="" aid="2" amode="0" method="1" mid="2" const="1.0" />
-</ElsePrice>
-</Category>
+%LEADTIME%
 </FactoryBase>
 <MOV>
 <Constant id="3" mode="0" min="0.0" max="0.0" list="" aid="3" amode="0" method="0" mid="3" const="100.0" />
@@ -212,7 +204,11 @@ const char* const kConnectors = R"PL(<TarnisPriceList id="113" no="13" curr="6" 
 QString seededPriceList(int listNo) {
   const char* text = listNo == 1 ? kStandard : listNo == 21 ? kShenzhen : listNo == 13 ? kConnectors : nullptr;
   if (!text) return {};
-  return QString::fromUtf8(text).replace(QLatin1String("\n"), QLatin1String("\r\n"));
+  return withLeadTime(QString::fromUtf8(text)).replace(QLatin1String("\n"), QLatin1String("\r\n"));
+}
+
+QString withLeadTime(QString list) {
+  return list.replace(QLatin1String("%LEADTIME%\n"), QString::fromUtf8(kLeadTime));
 }
 
 }  // namespace server

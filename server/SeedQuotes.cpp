@@ -2,6 +2,7 @@
 
 #include "AppServer.h"
 #include "SeedPackages.h"
+#include "SeedPriceLists.h"
 #include "pricing/trnPriceList.h"
 
 #include <QCryptographicHash>
@@ -14,7 +15,9 @@ namespace server {
 namespace {
 
 // Quick-turn boards of one or two layers: a 4-layer board is refused ("Layer count is out of
-// range"), so its cells show that reason beside the other lists'.
+// range"), so its cells show that reason beside the other lists'. The lead time sets the price as
+// in the factories' lists: without it this list undercuts them at every lead time, and a two-layer
+// board would cost the same in 5 days as in 10.
 const char* const kQuickTurn =
     R"PL(<TarnisPriceList id="127" no="27" curr="6" rate="1.0" sid="1" site="Oslo factory" disc="0.00" cid="47" public="Quick-turn" >
 <ListName>Quick-turn 2-layer</ListName>
@@ -32,6 +35,7 @@ const char* const kQuickTurn =
 </RetailStart>
 <RetailBase>
 <Constant id="3" mode="0" min="0.0" max="0.0" list="" aid="3" amode="0" method="2" mid="3" const="4.5" />
+%LEADTIME%
 </RetailBase>
 <ShipCosts>
 <Constant id="3" mode="0" min="0.0" max="0.0" list="" aid="3" amode="0" method="0" mid="3" const="25.0" />
@@ -69,7 +73,7 @@ const char* const kStencils =
 QString seededQuotePriceList(int listNo) {
   // Stored as the list writer writes them, as every seeded list is: readers compare the bytes.
   QString text;
-  if (listNo == 27) text = QString::fromUtf8(kQuickTurn);
+  if (listNo == 27) text = withLeadTime(QString::fromUtf8(kQuickTurn));
   if (listNo == 31)
     text = QString::fromUtf8(kStencils).arg(31).arg(QStringLiteral("Stencils"), QString());
   if (listNo == 33)

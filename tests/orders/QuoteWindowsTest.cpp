@@ -49,6 +49,7 @@
 #include <QToolButton>
 
 #include <deque>
+#include <tuple>
 
 namespace {
 
@@ -676,6 +677,31 @@ TEST_F(QuoteServerTest, SeededStencilTiesAndTheCacheLivesOn) {
     const TtrnPriceQuote q = officeFrame.fGrid->Quotes().GetQuote(1, 1);
     EXPECT_TRUE(q.Valid) << q.Remark.toStdString();
     EXPECT_EQ(q.ListNo, list);
+  }
+}
+
+// A shorter lead time costs more, for the four-layer demo board (the factories' lists) as for the
+// same board with two layers, which the quick-turn list takes at both lead times.
+TEST_F(QuoteServerTest, FiveWorkingDaysCostMoreThanTen) {
+  auto access = login(QStringLiteral("demo"));
+  TdmBrowserZIV browser(*access);
+  QuotePriceCache::Ensure(browser);
+  ASSERT_GT(PriceLists().Count(), 0);
+  for (const auto& [layers, fastList, slowList] : {std::tuple{4, 1, 21}, {2, 27, 27}}) {
+    SCOPED_TRACE(layers);
+    auto board = product(browser, 1);
+    board->SetLayers(layers);
+    TQuoteEvalInput in;
+    in.Days = {5, 10};
+    in.Qtys = {10};
+    in.CountryID = 47;
+    const TtrnPriceQuoteArray a = EvaluateQuotes(PriceLists(), *board, in);
+    const TtrnPriceQuote fast = a.GetQuote(1, 1), slow = a.GetQuote(2, 1);
+    ASSERT_TRUE(fast.Valid) << fast.Remark.toStdString();
+    ASSERT_TRUE(slow.Valid) << slow.Remark.toStdString();
+    EXPECT_EQ(fast.ListNo, fastList);
+    EXPECT_EQ(slow.ListNo, slowList);
+    EXPECT_GT(fast.RetailTotal(), slow.RetailTotal());
   }
 }
 
