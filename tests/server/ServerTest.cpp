@@ -391,9 +391,9 @@ TEST(SeededCorpusBoard, CarriesTheSizeBuildAndHolesOfItsFiles) {
   EXPECT_TRUE(p.IsBoard());
   EXPECT_NEAR(p.SizeX(), 104.8, 0.05);  // what the viewer measures of its files
   EXPECT_NEAR(p.SizeY(), 127.2, 0.05);
-  EXPECT_EQ(p.Layers(), 2);
-  EXPECT_EQ(p.StyleID(), 2001);
-  EXPECT_EQ(p.Buildup(), QStringLiteral("1600=P 18 x 18 P"));
+  EXPECT_EQ(p.Layers(), 4);  // front, back and gEDA's two inner groups (ground and power)
+  EXPECT_EQ(p.StyleID(), 4001);
+  EXPECT_EQ(p.Buildup(), QStringLiteral("1600=P 18 x 35 x 35 x 18 P"));
   EXPECT_EQ(holes, 360);
   EXPECT_EQ(p.HolesPT(), holes);
   EXPECT_EQ(p.ToolsPT(), 1);
