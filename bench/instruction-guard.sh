@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Counts the instructions the reader's commands execute (valgrind's callgrind: the same count
+# for the same binary and input, however busy the machine) and fails when a count exceeds its
+# ceiling in bench/instruction-ceilings.txt by more than 10 %. Raise a ceiling only in a commit
+# that says why. Usage: bench/instruction-guard.sh [QELTOOL] [--print]   (--print: counts only)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+qeltool="${1:-build/release/tools/qeltool/qeltool}"
+mode="${2:-}"
+board="../shared/corpus/gerbv/example/hellboard/hellboard.front.gbr"
+ceilings=bench/instruction-ceilings.txt
+command -v valgrind >/dev/null || { echo "instruction-guard: valgrind is not installed"; exit 1; }
+[ -x "$qeltool" ] || { echo "instruction-guard: no qeltool at $qeltool (build first)"; exit 1; }
+[ -f "$board" ] || { echo "instruction-guard: no corpus board at $board"; exit 1; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+bench/generate-inputs.py "$work" holes
+
+count() {
+  valgrind --tool=callgrind --callgrind-out-file="$work/cg.out" "$@" >/dev/null 2>"$work/vg.log" ||
+    { cat "$work/vg.log"; echo "instruction-guard: the command failed: $*"; exit 1; }
+  awk '/^summary:/ {print $2}' "$work/cg.out"
+}
+
+declare -A measured
+measured[read_hellboard_front]=$(count "$qeltool" read "$board")
+measured[svg_hellboard_front]=$(count "$qeltool" svg "$board" -o "$work/o.svg")
+measured[read_excellon_200k]=$(count "$qeltool" read "$work/holes.drl")
+
+failed=0
+for name in read_hellboard_front svg_hellboard_front read_excellon_200k; do
+  n=${measured[$name]}
+  ceiling=""
+  [ -f "$ceilings" ] && ceiling=$(awk -v k="$name" '$1 == k {print $2}' "$ceilings")
+  if [ "$mode" = "--print" ]; then
+    printf "%s %s\n" "$name" "$n"
+  elif [ -z "$ceiling" ]; then
+    printf "%-22s %'15d instructions, no ceiling in %s\n" "$name" "$n" "$ceilings"; failed=1
+  elif (( n * 10 > ceiling * 11 )); then
+    printf "%-22s %'15d instructions: more than 10 %% over its ceiling %'d\n" "$name" "$n" "$ceiling"; failed=1
+  else
+    printf "%-22s %'15d instructions (ceiling %'d)\n" "$name" "$n" "$ceiling"
+  fi
+done
+exit $failed
