@@ -191,11 +191,12 @@ TEST_F(PanelEditor, PanelizesAndRebuildsOnPageChanges) {
   ASSERT_NE(panel, nullptr);
   EXPECT_EQ(panel->Instances().Count(), 6);
   EXPECT_EQ(form->windowTitle().endsWith(QStringLiteral("hellboard")), true);
-  // Layers of files that differ only after an inner dot are listed apart.
+  // Every layer of the four-layer board is listed once, the inner groups by their layers.
   QStringList listed;
   for (int i = 0; i < form->VwrFrame()->LayerList()->count(); ++i)
     listed << form->VwrFrame()->LayerList()->item(i)->text();
-  EXPECT_TRUE(listed.contains(QStringLiteral("hellboard.group1"))) << listed.join(u',').toStdString();
+  EXPECT_TRUE(listed.contains(QStringLiteral("Inner 1")) && listed.contains(QStringLiteral("Inner 2")))
+      << listed.join(u',').toStdString();
   EXPECT_EQ(listed.removeDuplicates(), 0) << listed.join(u',').toStdString();
   spin("NumberBoxInstancesX", *form)->setValue(4);
   ASSERT_NE(panelOf(*form), nullptr);

@@ -403,7 +403,10 @@ TEST_F(PanelPages, ImpedanceTracesMoveToTheSecondWingAndTheFrameGrows) {
   auto form = panelized(2, 1);
   PanelEditorPages& p = *form->Pages();
   page(*form, "ActionInsertCoupon");
-  // A two-layer product: no striplines; "signal below plane" picks the bottom copper.
+  // The four-layer board offers striplines; a two-layer product offers none, and there "signal
+  // below plane" picks the bottom copper.
+  EXPECT_TRUE(p.RadioButtonZ[2]->isEnabled());
+  p.FillZLayers(2);
   EXPECT_FALSE(p.RadioButtonZ[2]->isEnabled());
   p.RadioButtonZ[1]->click();
   EXPECT_EQ(p.ComboBoxZLayer->currentText(), QStringLiteral("Copper bot"));

@@ -242,7 +242,9 @@ TEST(TtrnProduct, CreatesFromTheServer) {
   EXPECT_EQ(p.PanelState(), 3);
   EXPECT_EQ(p.OwnerID(), 77);
   EXPECT_EQ(p.OwnerName(), "Acme");
-  EXPECT_EQ(p.NVPs(), "ProductTypeID=0\r\nName=Ctrl\r\n");  // written anew, unknown lines carried
+  // Written anew, unknown lines carried; a specification stored without its product's ID gets
+  // the ID it was read by.
+  EXPECT_EQ(p.NVPs(), "ProductTypeID=0\r\nProductID=12\r\nName=Ctrl\r\n");
   EXPECT_EQ(p.CmtPopup(), "@OC: IMPCTL=1");
   EXPECT_EQ(p.PrevOrders(), "Site A, Site B");
   EXPECT_EQ(backend.calls, QStringList({"GetProductSpecs 12", "GetPreviousSites 12"}));

@@ -163,7 +163,7 @@ TEST_F(ConnChooserServer, CataloguePricesAndBuys) {
                 "Height: 8.5 mm<NL>Insulator: PBT glass-filled, UL94 V-0, black<NL>Contacts: phosphor bronze<NL>"
                 "Current rating: 3 A<NL>Operating temperature: -40 to +105 °C<NL>"
                 "Datasheet: https://www.tarnis.example/files/headers.pdf<NL>\r\nProductPrice="_s +
-                ConnCurvePriceText(45));
+                ConnCurvePriceText(45) + u"\r\nProductID="_s + QString::number(pid));  // the server's own
 
   // The same name again: the server's product, nothing published.
   TdlgConnChooser again;
@@ -183,7 +183,9 @@ TEST_F(ConnChooserServer, ServerPricesConnectorsItself) {
   ASSERT_GT(pid, 0);
   const QString stored = dmBrowserZIV().GetProductSpecs(pid)->FieldByName(u"nvps"_s).AsString();
   // 40 + 2 x 25 for the poles; green costs nothing extra; horizontal entry: 90.
-  EXPECT_TRUE(stored.endsWith(u"\r\nProductPrice="_s + ConnCurvePriceText(90))) << stored.toStdString();
+  EXPECT_TRUE(stored.endsWith(u"\r\nProductPrice="_s + ConnCurvePriceText(90) + u"\r\nProductID="_s +
+                              QString::number(pid)))
+      << stored.toStdString();
   EXPECT_EQ(stored.count(u"ProductPrice="_s), 1);
 }
 

@@ -163,7 +163,7 @@ TEST(Qeltool, OpenOfAnArchiveReportsTheLinking) {
   for (const char* line :
        {"\n  Filename analysis: 6 files\n", "\n  hellboard.front.gbr: Copper top (Filename analysis)\n",
         "\n  hellboard.back.gbr: Copper bottom (Filename analysis)\n",
-        "\n  hellboard.group1.gbr: Copper inner 1 (Filename analysis)\n",
+        "\n  hellboard.group1.gbr: Inner 1 (Filename analysis)\n",
         "\n  hellboard.plated-drill.cnc: Drill (Filename analysis)\n", "\n  README: Not used\n"})
     EXPECT_TRUE(run.out.contains(QLatin1String(line))) << line << "\n" << run.out.toStdString();
   for (const char* member : {"front", "back", "fab", "group1", "group2", "plated-drill"})
