@@ -3,6 +3,7 @@
 // and the panel's route-diameter table.
 
 #include "PanelTestKit.h"
+#include "board/QelFeComponent.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,38 @@ TEST(QelPanelQueries, DrillToolReportMergesBoardsIntoTheFrame) {
   // Counted once per instance: plated holes on 766, unplated ones (frame included) on 765.
   EXPECT_EQ(panel.QtyHolesTools(766, true), 6);
   EXPECT_EQ(panel.QtyHolesTools(765, true), 4 + 6 * 120);
+}
+
+// The inspector's reports answer on a panel for the board under the pointer, where its instance
+// puts it; a plain board's tool list names its rout layer as the panel's does.
+TEST(QelPanelQueries, ReportsOnAPanelFindTheInstancesFeatures) {
+  auto board = drilledBoard(mm(1), 1);
+  auto parts = std::make_unique<TQelLayerItem>(4240);
+  auto part = std::make_unique<TQelFeComponent>(mmPoint(5, 5));
+  part->SetDes(QStringLiteral("U1"));
+  parts->AddFeature(std::move(part));
+  board->AddLayerItem(std::move(parts), QStringLiteral("D-parts"));
+  board->CalculateBoundingBox(true);
+  const QString boardTools = board->DrillToolReport(false);
+  EXPECT_TRUE(boardTools.startsWith(QStringLiteral("Contour\r\n"))) << boardTools.toStdString();
+
+  auto doc = makePanel(std::move(board), 2, 1, mmBox(10, 10, 10, 10), mmPoint(3, 3));
+  TQelStepContainer& panel = panelOf(*doc);
+  // The second instance's plated hole and component sit at (10 + 20 + 3 + 5, 10 + 5) mm.
+  const TQelPoint second(mm(38), mm(15));
+  const TQelBox around(second.X - 1000, second.Y - 1000, second.X + 1000, second.Y + 1000);
+  const QString padstack = panel.GetPadstackReport(around);
+  EXPECT_TRUE(padstack.startsWith(QStringLiteral("766=300000\r\n"))) << padstack.toStdString();
+  EXPECT_TRUE(panel.GetObjectReport(around).contains(QStringLiteral("<766=Dark set 0>\r\n")));
+  EXPECT_TRUE(panel.GetComponentReport(around).contains(QStringLiteral("U1")))
+      << panel.GetComponentReport(around).toStdString();
+  // Half-way between the boards there is nothing.
+  const TQelBox gap(mm(31), mm(14), mm(32), mm(15));
+  EXPECT_EQ(panel.GetPadstackReport(gap), QString());
+  EXPECT_EQ(panel.GetComponentReport(gap), QString());
+  // The panel is left as it was.
+  EXPECT_EQ(panel.FInstances.Count(), 2);
+  EXPECT_EQ(panel.FEmbeddeds.GetItem(0)->FLayers.GetFirstItemWithLayerID(4240)->FeatureCount(), 1);
 }
 
 TEST(QelPanelQueries, ToolFirstSeenOnABoardIsRoundedTo100nm) {
