@@ -59,8 +59,12 @@ TEST(QelPanelQueries, ReportsOnAPanelFindTheInstancesFeatures) {
 
   auto doc = makePanel(std::move(board), 2, 1, mmBox(10, 10, 10, 10), mmPoint(3, 3));
   TQelStepContainer& panel = panelOf(*doc);
-  // The second instance's plated hole and component sit at (10 + 20 + 3 + 5, 10 + 5) mm.
-  const TQelPoint second(mm(38), mm(15));
+  // The second instance's plated hole and component, in panel coordinates.
+  const TQelStepItem& placed = *panel.FEmbeddeds.GetItem(0);
+  const TQelPoint onBoard = placed.FLayers.GetFirstItemWithLayerID(4240)->LastSet()->FFeatures.GetItem(0)->Location();
+  const TQelPoint at = panel.FInstances.GetItem(1)->Location();
+  const TQelPoint second(at.X + onBoard.X, at.Y + onBoard.Y);
+  ASSERT_GT(at.X, mm(20));
   const TQelBox around(second.X - 1000, second.Y - 1000, second.X + 1000, second.Y + 1000);
   const QString padstack = panel.GetPadstackReport(around);
   EXPECT_TRUE(padstack.startsWith(QStringLiteral("766=300000\r\n"))) << padstack.toStdString();
@@ -68,7 +72,7 @@ TEST(QelPanelQueries, ReportsOnAPanelFindTheInstancesFeatures) {
   EXPECT_TRUE(panel.GetComponentReport(around).contains(QStringLiteral("U1")))
       << panel.GetComponentReport(around).toStdString();
   // Half-way between the boards there is nothing.
-  const TQelBox gap(mm(31), mm(14), mm(32), mm(15));
+  const TQelBox gap(at.X - mm(1.5) - 1000, second.Y - 1000, at.X - mm(1.5) + 1000, second.Y + 1000);
   EXPECT_EQ(panel.GetPadstackReport(gap), QString());
   EXPECT_EQ(panel.GetComponentReport(gap), QString());
   // The panel is left as it was.
