@@ -641,8 +641,8 @@ public:
   // Moves the step (layers, boxes, contours) so that its bound box starts at (0, 0), as every
   // board must before it enters a panel; returns the movement.
   TQelPoint moveToOrigin();
-  // Texts for the viewer's inspector; lines end with CR LF. A panel answers for a flattened copy
-  // of itself: its frame and every placed board.
+  // Texts for the viewer's inspector; lines end with CR LF. Panels need flattening first, which
+  // the panel engine brings, and raise EAssertionFailed until then.
   QString GetObjectReport(const TQelBox& box) const;
   QString GetPadstackReport(const TQelBox& box) const;
   QString GetComponentReport(const TQelBox& box) const;
@@ -1425,7 +1425,7 @@ public:
   TQelBox CalculateGlobalBoundingBox();
   int AddLayerItem(std::unique_ptr<TQelLayerItem> ALayerItem, const QString& AName);
   // Places Instances x InstancesARow copies of the board's step on a new panel, which becomes the
-  // step: TQelStepItem::EmbedStep with every option passed on (QelStepPanels.cpp).
+  // step. Frames, scoring and copper fill belong to the panel engine and are not made here.
   void EmbedStep(int32_t Instances,
                  int32_t InstancesARow,
                  int32_t RouteWidth,

@@ -29,11 +29,6 @@ inline constexpr int32_t QelFarAway = 1073741823;
 // character, so that a field may hold a comma of its own; Gerber and drill files write it as ",".
 inline constexpr QChar QelFieldSeparator{u'\u00B6'};
 
-// Placement (XYR) files carry coordinates in hundredths of a millimetre although their header
-// names millimetres; every XYR file in circulation was written so. The writer and both readers
-// hold to this one figure: nanometres per written unit.
-inline constexpr int32_t QelXYRUnitNm = 10000;
-
 // ---------------------------------------------------------------------------------------------
 // Points and boxes: plain values in signed 32-bit nanometres. Arithmetic on them is checked
 // (EIntOverflow), and a rounded floating-point result that does not fit raises ERangeError.

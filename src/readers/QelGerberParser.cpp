@@ -9,6 +9,7 @@
 #include "board/QelShapes.h"
 #include "geometry/QelBasePolygon.h"
 #include "geometry/QelLayers.h"
+#include "geometry/QelXYRUnit.h"
 #include "platform/NumberFormat.h"
 #include "readers/QelDrillParser.h"
 #include "readers/TarnisGeometry.h"

@@ -2,6 +2,7 @@
 
 #include "board/QelData.h"
 #include "board/QelFeComponent.h"
+#include "geometry/QelXYRUnit.h"
 #include "platform/NumberFormat.h"
 #include "readers/QelInParser.h"
 

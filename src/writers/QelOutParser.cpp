@@ -4,6 +4,7 @@
 #include "board/QelFeItems.h"
 #include "board/QelShapes.h"
 #include "geometry/QelBasePolygon.h"
+#include "geometry/QelXYRUnit.h"
 #include "platform/Clock.h"
 #include "platform/Codec1252.h"
 #include "platform/NumberFormat.h"
