@@ -490,7 +490,7 @@ TEST(QelViewer, CtrlVTogglesTheScoringStartPointUnderTheMouse) {
   const auto ends = [line] { return std::pair(line->Location(), line->Segments().First()->EndLocation); };
   const auto before = ends();
   TQelPoint near = before.first;
-  near.Y += before.first.Y < before.second.Y ? kMm : -kMm;  // just inside the start
+  near.Y += before.first.Y < before.second.Y ? -kMm : kMm;  // just beyond the start
   rig.hover(rig.v().StepToScreenCoordinates(near));
   rig.key('V');
   rig.key('V', {ssCtrl, ssShift});
