@@ -1,6 +1,7 @@
 #include "board/QelFeItems.h"
 
 #include "board/QelFeSlot.h"
+#include "board/QelSlotGap.h"
 #include "board/QelShapes.h"
 #include "board/QelSvg.h"
 #include "geometry/QelBasePolygon.h"
@@ -187,7 +188,7 @@ TQelPoint TQelFePolygonItem::ShortestDistanceTo(const TQelFeature& AFeature,
   TQelPoint result = QelNoPoint, onSlot;
   const auto measure = [&](const TQelPolygon& ring) {
     TQelPoint onRing;
-    const double d = slot->GapToPath(ring, true, onRing, onSlot);
+    const double d = SlotGapToPath(*slot, ring, true, onRing, onSlot);
     if (d < Distance) Distance = d, result = onRing;
   };
   measure(FPolygon->Outer());

@@ -2,6 +2,7 @@
 
 #include "board/QelFeItems.h"
 #include "board/QelFeSlot.h"
+#include "board/QelSlotGap.h"
 #include "board/QelShapes.h"
 #include "board/QelSvg.h"
 #include "geometry/QelBasePolygon.h"
@@ -123,7 +124,7 @@ TQelPoint TQelFeSegment::ShortestDistanceTo(const TQelFeature& AFeature, double&
     path.AddSegment(std::make_unique<TQelPolyStepItem>(FEnd));
   TQelPoint result, onSlot;
   const int32_t half = halfShapeWidth();
-  Distance = slot->GapToPath(path, false, result, onSlot) - half;
+  Distance = SlotGapToPath(*slot, path, false, result, onSlot) - half;
   if (result != onSlot) result.Move(half, onSlot);
   return result;
 }

@@ -1,6 +1,7 @@
 #include "board/QelFeSlot.h"
 
 #include "board/QelFeSegment.h"
+#include "board/QelSlotGap.h"
 #include "board/QelShapes.h"
 #include "board/QelSvg.h"
 #include "board/QelSvg.h"
@@ -509,13 +510,14 @@ QString TQelFeSlotItem::ToString() const {
   return s;
 }
 
-double TQelFeSlotItem::GapToPath(const TQelPolygon& APath,
-                                 bool Closed,
-                                 TQelPoint& OnPath,
-                                 TQelPoint& OnSlot) const {
-  TQelPolygon centre(FLocation);
-  for (qsizetype i = 0; i < FSegments->Count(); ++i)
-    centre.AddSegment(FSegments->GetItem(i)->Clone({0, 0}, 0, false));
+double SlotGapToPath(const TQelFeSlotItem& ASlot,
+                     const TQelPolygon& APath,
+                     bool Closed,
+                     TQelPoint& OnPath,
+                     TQelPoint& OnSlot) {
+  TQelPolygon centre(ASlot.Location());
+  for (qsizetype i = 0; i < ASlot.Segments().Count(); ++i)
+    centre.AddSegment(ASlot.Segments().GetItem(i)->Clone({0, 0}, 0, false));
   std::vector<QPointF> slot, path;
   appendPath(slot, centre);
   appendPath(path, APath);
@@ -545,5 +547,5 @@ double TQelFeSlotItem::GapToPath(const TQelPolygon& APath,
   }
   OnPath = TQelPoint(int32_t(std::lround(bestOnPath.x())), int32_t(std::lround(bestOnPath.y())));
   OnSlot = TQelPoint(int32_t(std::lround(bestOnSlot.x())), int32_t(std::lround(bestOnSlot.y())));
-  return best - RouteWidth() / 2;
+  return best - ASlot.RouteWidth() / 2;
 }

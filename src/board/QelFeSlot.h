@@ -93,11 +93,6 @@ public:
   // round one of the tool's width under that tag.
   void CloneToSegments(TQelLayerItem& ALayer) const;
   bool CoversFeature(const TQelFeature& AFeature) const;
-  // The gap between the tool's cut edge and a path (Closed: back to its start), arcs taken as
-  // chords within a micrometre; negative as far as the tool reaches over the path. OnPath
-  // receives the path's point nearest to the slot, OnSlot the slot's centre-line point nearest
-  // to it. Copper clearance checks measure traces and regions with it.
-  double GapToPath(const TQelPolygon& APath, bool Closed, TQelPoint& OnPath, TQelPoint& OnSlot) const;
 
   // Contour processing.
   QString Compensate(bool inside);
