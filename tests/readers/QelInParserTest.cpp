@@ -404,14 +404,14 @@ TEST(QelInParser, DrillLayerFlashesAndRegions) {
   EXPECT_TRUE(region.report.contains(
       QStringLiteral(") in Gerber as Drill file assumed to be inner contour")))
       << region.report.toStdString();
-  const auto slots = featuresOf<TQelFeSlotItem>(*region.layer);
-  ASSERT_EQ(slots.size(), 1u);
+  const auto routs = featuresOf<TQelFeSlotItem>(*region.layer);
+  ASSERT_EQ(routs.size(), 1u);
   EXPECT_TRUE(featuresOf<TQelFePolygonItem>(*region.layer).empty());
-  EXPECT_EQ(slots[0]->RouteWidth(), 1000000);
-  EXPECT_EQ(slots[0]->Name(), QStringLiteral("HIGHLIGHT"));
+  EXPECT_EQ(routs[0]->RouteWidth(), 1000000);
+  EXPECT_EQ(routs[0]->Name(), QStringLiteral("HIGHLIGHT"));
   // The cutter's centre runs half its width inside the 10 mm square.
-  TQelBox path(slots[0]->Location(), slots[0]->Location());
-  for (qsizetype i = 0; i < slots[0]->Segments().Count(); ++i) path.Union(slots[0]->Segments().GetItem(i)->EndLocation);
+  TQelBox path(routs[0]->Location(), routs[0]->Location());
+  for (qsizetype i = 0; i < routs[0]->Segments().Count(); ++i) path.Union(routs[0]->Segments().GetItem(i)->EndLocation);
   EXPECT_EQ(path, TQelBox(500000, 500000, 9500000, 9500000));
 }
 
