@@ -191,7 +191,12 @@ TEST(QelBoard, EmbedStepPassesItsOptionsOn) {
     auto* panel = dynamic_cast<TQelStepContainer*>(board.Step());
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->FInstances.Count(), 6);
-    EXPECT_EQ(panel->FEmbeddeds.GetItem(0)->RouteWidth(), options ? 2400000 : 0);
+    // The board's own rout is cut with the route width.
+    const TQelLayerItem* boardRout = panel->FEmbeddeds.GetItem(0)->FLayers.GetFirstItemWithLayerID(256);
+    int32_t cutter = 0;
+    for (qsizetype i = 0; boardRout && i < boardRout->FShapes.Count(); ++i)
+      if (auto* t = dynamic_cast<const TQelShDrillTool*>(boardRout->FShapes.GetItem(i))) cutter = std::max(cutter, t->Width());
+    EXPECT_EQ(cutter, options ? 2400000 : 0);
     EXPECT_EQ(panel->FCorners.Style, options ? PCSRounded : PCSNormal);
     const TQelLayerItem* rout = panel->FLayers.GetFirstItemWithLayerID(256);
     int scoring = 0;
@@ -201,8 +206,7 @@ TEST(QelBoard, EmbedStepPassesItsOptionsOn) {
           scoring += rout->FSets.GetItem(s)->FFeatures.GetItem(i)->Name() == "Scoring";
     // Columns: the two frame edges and both sides of the two gaps; rows likewise with one gap.
     EXPECT_EQ(scoring, options ? 6 + 4 : 0);
-    const TQelLayerItem* top = panel->FLayers.GetFirstItemWithLayerID(1280);
-    EXPECT_EQ(top != nullptr && !top->HasNoFeatures(), options);  // the frame's copper fill
+    EXPECT_EQ(panel->HasCopperFill(), options ? "OUTER" : "NO");
   }
 }
 
@@ -496,7 +500,7 @@ TEST(QelStepItem, NPSlotClearanceMeasuresTracesArcsAndPours) {
     pour->CalculateBoundingBox();
     return pour;
   };
-  const TQelBox pocket(-1 * mm, -3 * mm / 2, 11 * mm, 3 * mm / 2);
+  const TQelBox pocket(-2 * mm, -3 * mm / 2, 12 * mm, 3 * mm / 2);  // its sides are nearest
   const struct {
     const char* what;
     std::function<std::unique_ptr<TQelFeature>(TQelShape* brush)> make;
