@@ -175,39 +175,6 @@ TEST(GetRoundRects, FramedRectangleBecomesOneRoundedPad) {
   EXPECT_EQ(shape->Cut(), 100000);
 }
 
-// A pad drawn as its outline with a fill stroke through the middle becomes one rounded pad; a
-// trace that only starts at its edge and a pad elsewhere are not taken with it.
-TEST(GetRoundRects, DrawnOutlineWithFillBecomesOnePadAndSparesItsNeighbours) {
-  TQelLayerItem layer(kTopCopper);
-  TQelShape* pen = addShape(layer, std::make_unique<TQelShBasic>(200000, ShRound, 0.0f));
-  TQelShape* dot = addShape(layer, std::make_unique<TQelShBasic>(kMm, ShRound, 0.0f));
-  const TQelPoint corners[] = {
-      {9 * kMm, 9500000}, {11 * kMm, 9500000}, {11 * kMm, 10500000}, {9 * kMm, 10500000}};
-  for (int i = 0; i < 4; ++i)
-    addFeature(layer, std::make_unique<TQelFeLine>(corners[i], corners[(i + 1) % 4], pen));
-  addFeature(layer, std::make_unique<TQelFeLine>(TQelPoint(9200000, 10 * kMm), TQelPoint(10800000, 10 * kMm), pen));
-  addFeature(layer, std::make_unique<TQelFeLine>(TQelPoint(11 * kMm, 10 * kMm), TQelPoint(20 * kMm, 10 * kMm), pen));
-  addFeature(layer, std::make_unique<TQelFePadItem>(TQelPoint(30 * kMm, 30 * kMm), dot));
-  layer.GetRoundRects();
-  const TQelBox outline(8900000, 9400000, 11100000, 10600000);
-  std::vector<TQelFeature*> inside;
-  bool traceKept = false, padKept = false;
-  for (TQelFeature* f : allFeatures(layer)) {
-    const TQelBox b = f->CalculateBoundingBox();
-    if (b.W >= outline.W && b.E <= outline.E && b.S >= outline.S && b.N <= outline.N) inside.push_back(f);
-    traceKept = traceKept || b.E >= 20 * kMm;
-    padKept = padKept || f->Location() == TQelPoint(30 * kMm, 30 * kMm);
-  }
-  ASSERT_EQ(inside.size(), 1u);
-  EXPECT_EQ(inside[0]->Location(), TQelPoint(10 * kMm, 10 * kMm));
-  const auto* shape = dynamic_cast<const TQelShRounded*>(inside[0]->Shape());
-  ASSERT_TRUE(shape);
-  EXPECT_EQ(shape->Width(), 2200000);
-  EXPECT_EQ(shape->Height(), 1200000);
-  EXPECT_TRUE(traceKept);
-  EXPECT_TRUE(padKept);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Apertures
 

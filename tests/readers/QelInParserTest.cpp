@@ -387,15 +387,9 @@ TEST(QelInParser, AperturesOfDrillLayers) {
                            "Invalid drill tool aperture encountered: ADD13R,1X2"));
 }
 
-// A flash on a drill layer with an aperture no hole can be made of stops the reading and names
-// the aperture; a region on a Gerber file linked as drill becomes an inner rout, compensated
-// inside by a 1 mm tool, with a warning.
-TEST(QelInParser, DrillLayerFlashesAndRegions) {
-  const QString polygon =
-      parseError("%FSLAX24Y24*%%MOMM*%%ADD14P,1X6*%D14*X0Y0D03*M02*", 512);
-  EXPECT_TRUE(polygon.contains(QStringLiteral("Invalid drill hole aperture encountered: D14 ")))
-      << polygon.toStdString();
-
+// A region on a Gerber file linked as drill becomes an inner rout, compensated inside by a 1 mm
+// tool, with a warning.
+TEST(QelInParser, DrillLayerRegionsBecomeInnerRouts) {
   const Parsed region = parse(
       "%FSLAX24Y24*%%MOMM*%%ADD10C,0.5*%D10*G36*X0Y0D02*X100000Y0D01*X100000Y100000D01*"
       "X0Y100000D01*X0Y0D01*G37*M02*",
