@@ -51,9 +51,13 @@ TEST(QelPanelQueries, ReportsOnAPanelFindTheInstancesFeatures) {
   auto parts = std::make_unique<TQelLayerItem>(4240);
   auto part = std::make_unique<TQelFeComponent>(mmPoint(5, 5));
   part->SetDes(QStringLiteral("U1"));
+  part->CalculateBoundingBox();
   parts->AddFeature(std::move(part));
+  parts->FLayerID.SetVisible(true);  // shown, as the inspector reports only what is shown
+  parts->CalculateBoundingBox(true);
   board->AddLayerItem(std::move(parts), QStringLiteral("D-parts"));
   board->CalculateBoundingBox(true);
+  ASSERT_TRUE(board->GetComponentReport(mmBox(4.9, 4.9, 5.1, 5.1)).contains(QStringLiteral("U1")));
   const QString boardTools = board->DrillToolReport(false);
   EXPECT_TRUE(boardTools.startsWith(QStringLiteral("Contour\r\n"))) << boardTools.toStdString();
 

@@ -338,7 +338,7 @@ TEST(QelViewer, ReportsAtAPoint) {
 }
 
 TEST(QelViewer, AnErrorOfTheModelIsShownNotThrown) {
-  // Reports of a panel need the panel engine's flattening: the model refuses, the view says so.
+  // A panel without boards cannot be flattened for a report: the model refuses, the view says so.
   Board b;
   b.board->SetStep(std::make_unique<TQelStepContainer>(b.board.get()));
   cornerPads(b, 40, 30);
@@ -472,8 +472,9 @@ TEST(QelViewer, ZoomToStepFindsTheBoardUnderTheMouse) {
 TEST(QelViewer, CtrlVTogglesTheScoringStartPointUnderTheMouse) {
   Board b;
   cornerPads(b, 20, 10);
-  b.board->EmbedStep(2, 1, 2000000, TQelBox(5 * kMm, 5 * kMm, 5 * kMm, 5 * kMm), mm(2, 2), false,
-                     true, false, false, PCSNormal);
+  b.board->SetStep(TQelStepItem::EmbedStep(b.board->SetStep(nullptr), 2, 1, 2000000,
+                                           TQelBox(5 * kMm, 5 * kMm, 5 * kMm, 5 * kMm), mm(2, 2), false,
+                                           true, false, false, PCSNormal, false, false, true, false, false));
   auto* panel = dynamic_cast<TQelStepContainer*>(b.board->Step());
   ASSERT_NE(panel, nullptr);
   const TQelLayerItem* rout = panel->FLayers.GetFirstItemWithLayerID(256);
