@@ -401,10 +401,12 @@ void TQelStepItem::DeleteOutsideBoundBox() {
 }
 
 std::unique_ptr<TQelStepItem> TQelStepItem::reportCopy() const {
-  // A panel's report needs its instances turned into plain features, which flattening (the
-  // panel engine's) does; until then a panel cannot be reported on.
-  if (dynamic_cast<const TQelStepContainer*>(this)) throw EAssertionFailed();
-  return Clone();
+  // A panel reports on its boards' features where its instances put them: a copy is flattened
+  // (flattening changes the embedded steps, so never this panel's own).
+  std::unique_ptr<TQelStepItem> copy = Clone();
+  auto* panel = dynamic_cast<TQelStepContainer*>(copy.get());
+  if (!panel) return copy;
+  return panel->Flatten(true);  // a panel without boards has nothing to report on and refuses
 }
 
 QString TQelStepItem::GetObjectReport(const TQelBox& box) const {

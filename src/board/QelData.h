@@ -641,8 +641,8 @@ public:
   // Moves the step (layers, boxes, contours) so that its bound box starts at (0, 0), as every
   // board must before it enters a panel; returns the movement.
   TQelPoint moveToOrigin();
-  // Texts for the viewer's inspector; lines end with CR LF. Panels need flattening first, which
-  // the panel engine brings, and raise EAssertionFailed until then.
+  // Texts for the viewer's inspector; lines end with CR LF. A panel answers for a flattened copy
+  // of itself (its frame and every placed board); one without boards raises EAssertionFailed.
   QString GetObjectReport(const TQelBox& box) const;
   QString GetPadstackReport(const TQelBox& box) const;
   QString GetComponentReport(const TQelBox& box) const;

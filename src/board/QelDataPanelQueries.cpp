@@ -43,9 +43,9 @@ struct ReportTool {
 }  // namespace
 
 QString TQelStepItem::DrillToolReport(bool WithTags) {
+  // Each layer decides: drill and rout layers alike report their tools, as a panel's do.
   QString result;
-  for (qsizetype l = 0; l < FLayers.Count(); ++l)
-    if (FLayers.GetItem(l)->FLayerID.IsDrill()) result += FLayers.GetItem(l)->DrillToolReport(WithTags);
+  for (qsizetype l = 0; l < FLayers.Count(); ++l) result += FLayers.GetItem(l)->DrillToolReport(WithTags);
   return result;
 }
 

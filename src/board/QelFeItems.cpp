@@ -1,5 +1,7 @@
 #include "board/QelFeItems.h"
 
+#include "board/QelFeSlot.h"
+#include "board/QelSlotGap.h"
 #include "board/QelShapes.h"
 #include "board/QelSvg.h"
 #include "geometry/QelBasePolygon.h"
@@ -178,11 +180,29 @@ TQelPoint TQelFePolygonItem::ShortestDistanceTo(TQelPoint APoint, double& Distan
 
 TQelPoint TQelFePolygonItem::ShortestDistanceTo(const TQelFeature& AFeature,
                                                 double& Distance) const {
-  // Only a rout slot is measured, from its path and tool; until the slot kind exists nothing
-  // else can be one, so every feature reads as unmeasured.
-  (void)AFeature;
+  // Only a rout slot is measured, from its path and tool, to the region's outline and to the
+  // edges of its cut-outs.
   Distance = QelNoDistance;
-  return QelNoPoint;
+  const auto* slot = dynamic_cast<const TQelFeSlotItem*>(&AFeature);
+  if (!slot) return QelNoPoint;
+  TQelPoint result = QelNoPoint, onSlot;
+  const auto measure = [&](const TQelPolygon& ring) {
+    TQelPoint onRing;
+    const double d = SlotGapToPath(*slot, ring, true, onRing, onSlot);
+    if (d < Distance) Distance = d, result = onRing;
+  };
+  measure(FPolygon->Outer());
+  for (qsizetype i = 0; i < FPolygon->CutOuts().Count(); ++i) measure(*FPolygon->CutOuts().GetItem(i));
+  // A slot that runs through the copper rather than beside it has no clearance at all.
+  const TQelPoint start = slot->Location();
+  bool inCutOut = false;
+  for (qsizetype i = 0; i < FPolygon->CutOuts().Count(); ++i)
+    inCutOut = inCutOut || FPolygon->CutOuts().GetItem(i)->Segments().PointInPolygon(start);
+  if (!inCutOut && FPolygon->Outer().Segments().PointInPolygon(start)) {
+    Distance = -double(slot->RouteWidth()) / 2;
+    result = start;
+  }
+  return result;
 }
 
 void TQelFePolygonItem::Mirror(int32_t AOrigin, bool AXMirror) {

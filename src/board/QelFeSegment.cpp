@@ -1,6 +1,8 @@
 #include "board/QelFeSegment.h"
 
 #include "board/QelFeItems.h"
+#include "board/QelFeSlot.h"
+#include "board/QelSlotGap.h"
 #include "board/QelShapes.h"
 #include "board/QelSvg.h"
 #include "geometry/QelBasePolygon.h"
@@ -111,19 +113,19 @@ TQelPoint TQelFeSegment::ClosestPointTo(TQelPoint APoint, int64_t& SqrDist) cons
 
 TQelPoint TQelFeSegment::ShortestDistanceTo(const TQelFeature& AFeature, double& Distance) const {
   Distance = QelNoDistance;
-  if (AFeature.ClassID() != CTQelFeSlotItem) return QelNoPoint;
-  // The centre line as a one-step region measures like any outline; the brush comes off after.
-  TQelFePolygonItem path(FLocation);
+  const auto* slot = dynamic_cast<const TQelFeSlotItem*>(&AFeature);
+  if (!slot) return QelNoPoint;
+  // The centre line is measured as an open path; the brush comes off after.
+  TQelPolygon path(FLocation);
   if (const auto* arc = dynamic_cast<const TQelFeArc*>(this))
-    path.AddSegmentToOuter(std::make_unique<TQelPolyStepItem>(
-        FEnd, arc->Center(), arc->ClockWise() ? psCWArc : psCCWArc));
+    path.AddSegment(std::make_unique<TQelPolyStepItem>(FEnd, arc->Center(),
+                                                       arc->ClockWise() ? psCWArc : psCCWArc));
   else
-    path.AddSegmentToOuter(std::make_unique<TQelPolyStepItem>(FEnd));
-  TQelPoint result = path.ShortestDistanceTo(AFeature, Distance);
-  if (Distance == QelNoDistance) return result;
+    path.AddSegment(std::make_unique<TQelPolyStepItem>(FEnd));
+  TQelPoint result, onSlot;
   const int32_t half = halfShapeWidth();
-  Distance -= half;
-  result.Move(half, AFeature.BoundBox.GetCenter());
+  Distance = SlotGapToPath(*slot, path, false, result, onSlot) - half;
+  if (result != onSlot) result.Move(half, onSlot);
   return result;
 }
 

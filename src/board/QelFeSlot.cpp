@@ -1,6 +1,7 @@
 #include "board/QelFeSlot.h"
 
 #include "board/QelFeSegment.h"
+#include "board/QelSlotGap.h"
 #include "board/QelShapes.h"
 #include "board/QelSvg.h"
 #include "board/QelSvg.h"
@@ -10,7 +11,12 @@
 #include "platform/Exception.h"
 #include "platform/NumberFormat.h"
 
+#include <QPointF>
+
+#include <algorithm>
 #include <cmath>
+#include <numbers>
+#include <vector>
 
 namespace {
 const QString kCrLf = QStringLiteral("\r\n");
@@ -25,6 +31,52 @@ TQelPolyStepType reversedType(TQelPolyStepType t) {
       return psCCWArc;
   }
   return psLine;
+}
+
+// A path as points: every arc as chords whose bulge stays within kChordBulge.
+constexpr double kChordBulge = 1000;
+
+void appendPath(std::vector<QPointF>& out, const TQelPolygon& path) {
+  TQelPoint from = path.Start;
+  out.emplace_back(from.X, from.Y);
+  const TQelListPolyStep& steps = path.Segments();
+  for (qsizetype i = 0; i < steps.Count(); ++i) {
+    const TQelPolyStepItem& s = *steps.GetItem(i);
+    const double r = s.IsArc() ? from.DistanceBetween(s.Center) : 0;
+    if (r > kChordBulge) {
+      const double sweep = s.CentralAngle(from) * std::numbers::pi / 180;
+      const double a0 = std::atan2(double(from.Y) - s.Center.Y, double(from.X) - s.Center.X);
+      const double perChord = 2 * std::acos(1 - kChordBulge / r);
+      const int n = int(std::clamp(std::ceil(std::fabs(sweep) / perChord), 1.0, 4096.0));
+      for (int k = 1; k < n; ++k) {
+        const double a = a0 + sweep * k / n;
+        out.emplace_back(s.Center.X + r * std::cos(a), s.Center.Y + r * std::sin(a));
+      }
+    }
+    from = s.EndLocation;
+    out.emplace_back(from.X, from.Y);
+  }
+}
+
+double dot(QPointF a, QPointF b) {
+  return a.x() * b.x() + a.y() * b.y();
+}
+double cross(QPointF a, QPointF b) {
+  return a.x() * b.y() - a.y() * b.x();
+}
+
+// The point of segment a-b nearest to p.
+QPointF nearestOnSegment(QPointF p, QPointF a, QPointF b) {
+  const QPointF ab = b - a;
+  const double len2 = dot(ab, ab);
+  const double t = len2 > 0 ? std::clamp(dot(p - a, ab) / len2, 0.0, 1.0) : 0.0;
+  return a + ab * t;
+}
+
+bool segmentsCross(QPointF a, QPointF b, QPointF c, QPointF d) {
+  const double d1 = cross(b - a, c - a), d2 = cross(b - a, d - a);
+  const double d3 = cross(d - c, a - c), d4 = cross(d - c, b - c);
+  return ((d1 > 0) != (d2 > 0)) && ((d3 > 0) != (d4 > 0)) && d1 != 0 && d2 != 0 && d3 != 0 && d4 != 0;
 }
 
 int32_t toolWidthOf(const TQelShape* s) {
@@ -456,4 +508,44 @@ QString TQelFeSlotItem::ToString() const {
     s += kCrLf + (FIsClockwise ? QStringLiteral("C") : QStringLiteral("Counter-c")) +
          QStringLiteral("lockwise closed loop contour");
   return s;
+}
+
+double SlotGapToPath(const TQelFeSlotItem& ASlot,
+                     const TQelPolygon& APath,
+                     bool Closed,
+                     TQelPoint& OnPath,
+                     TQelPoint& OnSlot) {
+  TQelPolygon centre(ASlot.Location());
+  for (qsizetype i = 0; i < ASlot.Segments().Count(); ++i)
+    centre.AddSegment(ASlot.Segments().GetItem(i)->Clone({0, 0}, 0, false));
+  std::vector<QPointF> slot, path;
+  appendPath(slot, centre);
+  appendPath(path, APath);
+  if (Closed) path.push_back(path.front());
+  // Segments that do not cross are nearest at an end of one of them.
+  double best = INFINITY;
+  QPointF bestOnPath, bestOnSlot;
+  const auto consider = [&](QPointF onPath, QPointF onSlot) {
+    const QPointF d = onPath - onSlot;
+    const double gap = std::sqrt(dot(d, d));
+    if (gap < best) best = gap, bestOnPath = onPath, bestOnSlot = onSlot;
+  };
+  const size_t ns = slot.size() == 1 ? 1 : slot.size() - 1;
+  const size_t np = path.size() == 1 ? 1 : path.size() - 1;
+  for (size_t i = 0; i < ns && best > 0; ++i) {
+    const QPointF a = slot[i], b = slot[std::min(i + 1, slot.size() - 1)];
+    for (size_t j = 0; j < np && best > 0; ++j) {
+      const QPointF c = path[j], d = path[std::min(j + 1, path.size() - 1)];
+      if (segmentsCross(a, b, c, d)) {
+        const double t = cross(c - a, d - c) / cross(b - a, d - c);
+        consider(a + (b - a) * t, a + (b - a) * t);
+        continue;
+      }
+      for (const QPointF p : {c, d}) consider(p, nearestOnSegment(p, a, b));
+      for (const QPointF p : {a, b}) consider(nearestOnSegment(p, c, d), p);
+    }
+  }
+  OnPath = TQelPoint(int32_t(std::lround(bestOnPath.x())), int32_t(std::lround(bestOnPath.y())));
+  OnSlot = TQelPoint(int32_t(std::lround(bestOnSlot.x())), int32_t(std::lround(bestOnSlot.y())));
+  return best - ASlot.RouteWidth() / 2;
 }

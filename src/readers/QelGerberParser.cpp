@@ -9,6 +9,7 @@
 #include "board/QelShapes.h"
 #include "geometry/QelBasePolygon.h"
 #include "geometry/QelLayers.h"
+#include "geometry/QelXYRUnit.h"
 #include "platform/NumberFormat.h"
 #include "readers/QelDrillParser.h"
 #include "readers/TarnisGeometry.h"
@@ -23,6 +24,7 @@
 namespace {
 
 constexpr double kToNanometres = 100;
+constexpr double kXYRUnit = QelXYRUnitNm / kToNanometres;  // this family's units per XYR unit
 
 // Shape lists do not scale polygon shapes by themselves; composites may hold them.
 void scalePolygons(TQelShape& shape) {
@@ -211,8 +213,8 @@ std::unique_ptr<TQelLayerItem> TInputParser::ParseXYR(QIODevice& Astream, const 
   for (qsizetype i = first; i < lines.size(); ++i) {
     const QStringList fields = lines.at(i).split(QLatin1Char('\t'));
     if (fields.first().startsWith(QLatin1Char('[')) || fields.size() < 4) continue;
-    const TQelPoint at(TarnisGeometry::RoundUnits(StrToFloat(fields.at(1)) * kTarnisUnitsPerMM),
-                       TarnisGeometry::RoundUnits(StrToFloat(fields.at(2)) * kTarnisUnitsPerMM));
+    const TQelPoint at(TarnisGeometry::RoundUnits(StrToFloat(fields.at(1)) * kXYRUnit),
+                       TarnisGeometry::RoundUnits(StrToFloat(fields.at(2)) * kXYRUnit));
     const int32_t rotation = StrToIntDef(fields.at(3), 0);
     TQelShape* marker = layer->FShapes.GetItemByTag(rotation);
     if (!marker || marker == font) {

@@ -2,17 +2,9 @@
 
 #include "board/QelData.h"
 #include "board/QelFeComponent.h"
+#include "geometry/QelXYRUnit.h"
 #include "platform/NumberFormat.h"
 #include "readers/QelInParser.h"
-
-namespace {
-
-// Our own writer puts the coordinates down in hundredths of a millimetre although its header
-// names millimetres, and every XYR file in circulation comes from it: reading them as whole
-// millimetres would place every component a hundred times too far from the origin.
-constexpr double kNmPerXYRUnit = 10000;
-
-}  // namespace
 
 void TQelInParser::ParseXYRLine(const QString& line) {
   if (line.startsWith(QLatin1Char(';'))) {
@@ -27,8 +19,8 @@ void TQelInParser::ParseXYRLine(const QString& line) {
   }
   const QStringList fields = text.split(QLatin1Char('\t'));
   if (fields.size() <= 3) return;
-  const TQelPoint location(roundToNm(StrToFloat(fields.at(1).trimmed()) * kNmPerXYRUnit),
-                           roundToNm(StrToFloat(fields.at(2).trimmed()) * kNmPerXYRUnit));
+  const TQelPoint location(roundToNm(StrToFloat(fields.at(1).trimmed()) * double(QelXYRUnitNm)),
+                           roundToNm(StrToFloat(fields.at(2).trimmed()) * double(QelXYRUnitNm)));
   int64_t rotation = StrToIntDef(fields.at(3).trimmed(), 0);
   if (fXYRClockwise) rotation = 360 - rotation;
   if (rotation < 0)

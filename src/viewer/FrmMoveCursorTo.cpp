@@ -1,6 +1,7 @@
 #include "viewer/FrmMoveCursorTo.h"
 
 #include "board/QelData.h"
+#include "platform/Messages.h"
 #include "platform/NumberFormat.h"
 #include "platform/UserFormat.h"
 #include "viewer/QelDrawVisitor.h"
@@ -17,12 +18,25 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 constexpr double kNm = 1000000.0;
 const char* const kIncrements[] = {"10", "1", "0.1", "0.01", "0.001", "0.0001"};
 
 QString mmPair(TQelPoint P) {
   return Format(QStringLiteral("%g ,Y%g)"), {P.X / kNm, P.Y / kNm});
+}
+
+// Board coordinates are 32-bit nanometres: about 2147 mm either side of the origin.
+int64_t boxNm(const QDoubleSpinBox* box) {
+  return int64_t(Round(box->value() * kNm));
+}
+int32_t clampNm(int64_t v) {
+  return int32_t(std::clamp<int64_t>(v, -INT32_MAX, INT32_MAX));
+}
+bool fitsNm(int64_t v) {
+  return v >= -INT32_MAX && v <= INT32_MAX;
 }
 }  // namespace
 
@@ -83,7 +97,7 @@ TDlgMoveCursorTo::TDlgMoveCursorTo(QWidget* parent) : QDialog(parent) {
   grid->addWidget(CheckBoxLockY, 5, 1);
   grid->addWidget(ButtonOK, 6, 0);
   grid->addWidget(ButtonCancel, 6, 1);
-  connect(ButtonOK, &QPushButton::clicked, this, &QDialog::accept);
+  connect(ButtonOK, &QPushButton::clicked, this, [this] { ButtonOKClick(); });
   connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(ButtonSetRelZero, &QPushButton::clicked, this, [this] { ButtonSetRelZeroClick(); });
   connect(MoveToClosestObject, &QPushButton::clicked, this, [this] { MoveToClosestObjectClick(); });
@@ -151,12 +165,31 @@ void TDlgMoveCursorTo::SetRelZero(TQelPoint P) {
   RadioGroupPositionMethod->button(pmRelZero)->setText(QStringLiteral("From relative zero: (X") + mmPair(P));
 }
 
-TQelPoint TDlgMoveCursorTo::Target() const {
-  TQelPoint t{int32_t(Round(NumberBoxX->value() * kNm)), int32_t(Round(NumberBoxY->value() * kNm))};
+bool TDlgMoveCursorTo::TargetNm(int64_t& x, int64_t& y) const {
+  x = boxNm(NumberBoxX);
+  y = boxNm(NumberBoxY);
   const int m = RadioGroupPositionMethod->checkedId();
-  if (m == pmRelZero) t = {t.X + FRelZero.X, t.Y + FRelZero.Y};
-  if (m == pmCursor) t = {t.X + FLocation.X, t.Y + FLocation.Y};
-  return t;
+  if (m == pmRelZero) x += FRelZero.X, y += FRelZero.Y;
+  if (m == pmCursor) x += FLocation.X, y += FLocation.Y;
+  return fitsNm(x) && fitsNm(y);
+}
+
+TQelPoint TDlgMoveCursorTo::Target() const {
+  int64_t x, y;
+  TargetNm(x, y);
+  return {clampNm(x), clampNm(y)};
+}
+
+void TDlgMoveCursorTo::ButtonOKClick() {
+  int64_t x, y;
+  if (TargetNm(x, y)) {
+    accept();
+    return;
+  }
+  const double limit = INT32_MAX / kNm;
+  ShowMsg(Format(QStringLiteral("The position X%g Y%g mm lies outside the drawing area (-%g to %g mm)."),
+                 {x / kNm, y / kNm, limit, limit}),
+          MsgKind::Warning);
 }
 
 void TDlgMoveCursorTo::RadioGroupIncrementClick() {
@@ -183,7 +216,7 @@ void TDlgMoveCursorTo::moveCrossHair() {
 }
 
 void TDlgMoveCursorTo::ButtonSetRelZeroClick() {
-  SetRelZero({int32_t(Round(NumberBoxX->value() * kNm)), int32_t(Round(NumberBoxY->value() * kNm))});
+  SetRelZero({clampNm(boxNm(NumberBoxX)), clampNm(boxNm(NumberBoxY))});
 }
 
 void TDlgMoveCursorTo::CheckBoxLockClick(QCheckBox* box) {

@@ -40,6 +40,7 @@ public:
   QCheckBox* CheckBoxLockX;
   QCheckBox* CheckBoxLockY;
 
+  // The target in board coordinates, held to the drawing area; OK refuses a target beyond it.
   TQelPoint Target() const;
   TQelPoint RelZero() const { return FRelZero; }
   TQelPoint PrevRelZero() const { return FPrevRelZero; }
@@ -51,6 +52,8 @@ private:
   void SetRelZero(TQelPoint P);
   void NumberBoxChangeValue(QDoubleSpinBox* box);
   void RadioGroupIncrementClick();
+  bool TargetNm(int64_t& x, int64_t& y) const;  // false: beyond 32-bit nanometres
+  void ButtonOKClick();
   void ButtonSetRelZeroClick();
   void CheckBoxLockClick(QCheckBox* box);
   void MoveToClosestObjectClick();

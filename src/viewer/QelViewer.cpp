@@ -687,6 +687,10 @@ void TQelViewer::KeyDown(uint16_t& Key, TShiftState Shift, bool Force) {
       case 'U':
         if (Shift.Contains(ssCtrl)) FMM = !FMM;
         break;
+      case 'V':
+        if (exactCtrl && panel())
+          redraw = panel()->ToggleScoringStartPoints(ScreenToStepCoordinates(FMouseMovePos));
+        break;
       case 'X':
         if (exactAlt)
           LockCursor({ScreenToStepCoordinates(FMouseMovePos).X, QelNoLock});

@@ -8,6 +8,7 @@
 #include "viewer/QelDrawVisitor.h"
 #include "viewer/QelImage.h"
 #include "viewer/QelViewer.h"
+#include "viewer/fraQelSidebar.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -274,8 +275,11 @@ void TfraQelImg::ShowBound() {
     if (sel && sel->FeatureCount() > 0) {
       pnlOccupancy->setText(QStringLiteral("Selected features: ") + QString::number(sel->FeatureCount()));
       pnlOccupancy->show();
+    } else if (panel) {
+      pnlOccupancy->setText(Format(QStringLiteral("Occupancy: %f"), {100 * panel->Occupancy()}) +
+                            QLatin1Char('%'));
+      pnlOccupancy->show();
     } else {
-      // A panel's occupancy is the panel engine's figure; until it is here the panel shows none.
       pnlOccupancy->hide();
     }
   } else {
@@ -402,7 +406,10 @@ void TfraQelImg::mnuMirrorClick() {
     FViewer->DrawStepItem(true);
   });
   ShowBound();
-  if (FSidebar)
+  // The side bar's layer list names the sides as drawn: rebuilt, not only repainted.
+  if (auto* bar = dynamic_cast<TfraQelSidebar*>(FSidebar))
+    bar->PopulateLayerList();
+  else if (FSidebar)
     FSidebar->update();
   else if (OnMirror)
     OnMirror();

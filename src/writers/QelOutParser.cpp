@@ -4,6 +4,7 @@
 #include "board/QelFeItems.h"
 #include "board/QelShapes.h"
 #include "geometry/QelBasePolygon.h"
+#include "geometry/QelXYRUnit.h"
 #include "platform/Clock.h"
 #include "platform/Codec1252.h"
 #include "platform/NumberFormat.h"
@@ -304,9 +305,9 @@ std::unique_ptr<QBuffer> ExportXYRStream(TQelLayerItem* layer) {
         while (angle >= 360) angle -= 360;
         while (angle <= -360) angle += 360;
         QString row = des + QLatin1Char('\t') +
-                      FormatFloat(QStringLiteral("0.0###"), f->Location().X / 10000.0) +
+                      FormatFloat(QStringLiteral("0.0###"), f->Location().X / double(QelXYRUnitNm)) +
                       QLatin1Char('\t') +
-                      FormatFloat(QStringLiteral("0.0###"), f->Location().Y / 10000.0) +
+                      FormatFloat(QStringLiteral("0.0###"), f->Location().Y / double(QelXYRUnitNm)) +
                       QLatin1Char('\t') + FormatFloat(QStringLiteral("##0"), angle);
         if (split >= 0) row += QLatin1Char('\t') + free;
         text += row + QLatin1String("\r\n");

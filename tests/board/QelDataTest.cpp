@@ -2,6 +2,7 @@
 
 #include "board/QelFeItems.h"
 #include "board/QelFeSegment.h"
+#include "board/QelFeSlot.h"
 #include "board/QelShapes.h"
 #include "geometry/QelObjectVisitor.h"
 #include "platform/Exception.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <random>
 
@@ -453,6 +455,53 @@ TEST(QelStepItem, NPHoleClearanceMeasuresEveryNeighbour) {
   step.ReplaceTmp(QStringLiteral("MinimumNPHoleClearance"), QString());
   EXPECT_EQ(step.MinimumNPClearance(), 50000);
   EXPECT_TRUE(nearest->TempStr().contains("HIGHLIGHTME!"));
+}
+
+// An unplated rout slot, 1 mm tool, from (0, 0) to (10, 0) mm, is measured against traces, arcs
+// and pours as well as pads: each copper feature alone beside it gives its own clearance.
+TEST(QelStepItem, NPSlotClearanceMeasuresTracesArcsAndPours) {
+  constexpr int32_t mm = 1000000;
+  const auto region = [](const TQelBox& outer, const TQelBox* opening) {
+    auto pour = std::make_unique<TQelFePolygonItem>(std::make_unique<TQelPolygonAdv>(TQelPolygon::CreateRectangle(outer)));
+    if (opening) pour->Polygon().CutOuts().Add(TQelPolygon::CreateRectangle(*opening));
+    pour->CalculateBoundingBox();
+    return pour;
+  };
+  const TQelBox pocket(-2 * mm, -3 * mm / 2, 12 * mm, 3 * mm / 2);  // its sides are nearest
+  const struct {
+    const char* what;
+    std::function<std::unique_ptr<TQelFeature>(TQelShape* brush)> make;
+    int32_t clearance;
+  } cases[] = {
+      // Ends above the slot's middle, far from both of its ends.
+      {"trace across", [](TQelShape* b) { return std::make_unique<TQelFeLine>(TQelPoint(5 * mm, 3 * mm), TQelPoint(5 * mm, 9 * mm), b); }, 2400000},
+      {"trace along", [](TQelShape* b) { return std::make_unique<TQelFeLine>(TQelPoint(2 * mm, mm), TQelPoint(8 * mm, mm), b); }, 400000},
+      // Bulges towards the slot: its chord lies 4 mm off, its crown 2 mm.
+      {"arc", [](TQelShape* b) { return std::make_unique<TQelFeArc>(TQelPoint(3 * mm, -4 * mm), TQelPoint(7 * mm, -4 * mm), TQelPoint(5 * mm, -4 * mm), true, b); }, 1400000},
+      {"pour with a pocket", [&](TQelShape*) { return region({-5 * mm, -5 * mm, 15 * mm, 5 * mm}, &pocket); }, 1000000},
+      {"pour over the slot", [&](TQelShape*) { return region({-5 * mm, -5 * mm, 15 * mm, 5 * mm}, nullptr); }, -500000},
+      {"pad", [](TQelShape* b) { return std::make_unique<TQelFePadItem>(TQelPoint(25 * mm / 2, 0), b); }, 1900000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TQelStepItem step(nullptr);
+    auto rout = std::make_unique<TQelLayerItem>(256);
+    auto slot = std::make_unique<TQelFeSlotItem>(TQelPoint(0, 0), drillTool(*rout, mm, false), false);
+    slot->AddSegment(std::make_unique<TQelPolyStepItem>(TQelPoint(10 * mm, 0)));
+    slot->CalculateBoundingBox();
+    TQelFeSlotItem* routed = slot.get();
+    rout->AddFeature(std::move(slot));
+    auto cu = std::make_unique<TQelLayerItem>(1280);
+    TQelShape* brush = roundPadShape(*cu, 200000);
+    std::unique_ptr<TQelFeature> copper = c.make(brush);
+    TQelFeature* measured = copper.get();
+    cu->AddFeature(std::move(copper));
+    step.AddLayerItem(std::move(rout), QString());
+    step.AddLayerItem(std::move(cu), QString());
+    EXPECT_NEAR(step.MinimumNPSlotClearance(), c.clearance, 2);
+    EXPECT_TRUE(measured->TempStr().contains("MinimumNPSlotClearance"));
+    EXPECT_TRUE(routed->TempStr().contains("MinimumNPSlotClearance"));
+  }
 }
 
 TEST(QelStepItem, NPHoleClearanceAgreesWithThePlainLoopOnRandomBoards) {

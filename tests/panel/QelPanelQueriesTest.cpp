@@ -3,6 +3,7 @@
 // and the panel's route-diameter table.
 
 #include "PanelTestKit.h"
+#include "board/QelFeComponent.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,46 @@ TEST(QelPanelQueries, DrillToolReportMergesBoardsIntoTheFrame) {
   // Counted once per instance: plated holes on 766, unplated ones (frame included) on 765.
   EXPECT_EQ(panel.QtyHolesTools(766, true), 6);
   EXPECT_EQ(panel.QtyHolesTools(765, true), 4 + 6 * 120);
+}
+
+// The inspector's reports answer on a panel for the board under the pointer, where its instance
+// puts it; a plain board's tool list names its rout layer as the panel's does.
+TEST(QelPanelQueries, ReportsOnAPanelFindTheInstancesFeatures) {
+  auto board = drilledBoard(mm(1), 1);
+  auto parts = std::make_unique<TQelLayerItem>(4240);
+  auto part = std::make_unique<TQelFeComponent>(mmPoint(5, 5));
+  part->SetDes(QStringLiteral("U1"));
+  part->CalculateBoundingBox();
+  parts->AddFeature(std::move(part));
+  parts->FLayerID.SetVisible(true);  // shown, as the inspector reports only what is shown
+  parts->CalculateBoundingBox(true);
+  board->AddLayerItem(std::move(parts), QStringLiteral("D-parts"));
+  board->CalculateBoundingBox(true);
+  ASSERT_TRUE(board->GetComponentReport(mmBox(4.9, 4.9, 5.1, 5.1)).contains(QStringLiteral("U1")));
+  const QString boardTools = board->DrillToolReport(false);
+  EXPECT_TRUE(boardTools.startsWith(QStringLiteral("Contour\r\n"))) << boardTools.toStdString();
+
+  auto doc = makePanel(std::move(board), 2, 1, mmBox(10, 10, 10, 10), mmPoint(3, 3));
+  TQelStepContainer& panel = panelOf(*doc);
+  // The second instance's plated hole and component, in panel coordinates.
+  const TQelStepItem& placed = *panel.FEmbeddeds.GetItem(0);
+  const TQelPoint onBoard = placed.FLayers.GetFirstItemWithLayerID(4240)->LastSet()->FFeatures.GetItem(0)->Location();
+  const TQelPoint at = panel.FInstances.GetItem(1)->Location();
+  const TQelPoint second(at.X + onBoard.X, at.Y + onBoard.Y);
+  ASSERT_GT(at.X, mm(20));
+  const TQelBox around(second.X - 1000, second.Y - 1000, second.X + 1000, second.Y + 1000);
+  const QString padstack = panel.GetPadstackReport(around);
+  EXPECT_TRUE(padstack.startsWith(QStringLiteral("766=300000\r\n"))) << padstack.toStdString();
+  EXPECT_TRUE(panel.GetObjectReport(around).contains(QStringLiteral("<766=Dark set 0>\r\n")));
+  EXPECT_TRUE(panel.GetComponentReport(around).contains(QStringLiteral("U1")))
+      << panel.GetComponentReport(around).toStdString();
+  // Half-way between the boards there is nothing.
+  const TQelBox gap(at.X - mm(1.5) - 1000, second.Y - 1000, at.X - mm(1.5) + 1000, second.Y + 1000);
+  EXPECT_EQ(panel.GetPadstackReport(gap), QString());
+  EXPECT_EQ(panel.GetComponentReport(gap), QString());
+  // The panel is left as it was.
+  EXPECT_EQ(panel.FInstances.Count(), 2);
+  EXPECT_EQ(panel.FEmbeddeds.GetItem(0)->FLayers.GetFirstItemWithLayerID(4240)->FeatureCount(), 1);
 }
 
 TEST(QelPanelQueries, ToolFirstSeenOnABoardIsRoundedTo100nm) {

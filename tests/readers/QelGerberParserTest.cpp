@@ -496,7 +496,7 @@ TEST(TInputParser, OwnPickAndPlaceFiles) {
   EXPECT_EQ(marker->Rotation(), 270);
   const auto pads = featuresOf<TQelFePadItem>(*cw);
   ASSERT_EQ(pads.size(), 2u);
-  EXPECT_EQ(pads[0]->Location(), TQelPoint(100000, 200000));
+  EXPECT_EQ(pads[0]->Location(), TQelPoint(1000, 2000));  // hundredths of a millimetre
   EXPECT_EQ(pads[0]->Name(), "U1::SOT23");
   const auto ccw = parse(";XYR Tarnis\n;CCW rotation\nU1\t10.0\t20.0\t90\n");
   EXPECT_EQ(dynamic_cast<const TQelShPrimitive*>(ccw->FShapes.GetItem(1))->Rotation(), 90);

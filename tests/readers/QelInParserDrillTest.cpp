@@ -10,6 +10,7 @@
 #include "board/QelShapes.h"
 #include "geometry/QelBasePolygon.h"
 #include "platform/Exception.h"
+#include "readers/QelGerberParser.h"
 #include "readers/QelInParser.h"
 #include "readers/ReaderTestKit.h"
 #include "readers/Recognizer.h"
@@ -418,6 +419,16 @@ TEST(QelInParserXYR, ReadsWhatOurWriterWrote) {
     };
     EXPECT_EQ(placementsOf(*layer), expected);
     EXPECT_TRUE(report.isEmpty()) << report.toStdString();
+
+    // The stencil designer's vetting reader places the same file at the same points.
+    written->seek(0);
+    const auto vetted = TInputParser::Parse(*written, QStringLiteral("board-at.xyr"), ftXYR, report, false);
+    ASSERT_NE(vetted, nullptr);
+    ScaleToNanometres(*vetted);
+    std::vector<TQelPoint> at;
+    for (const TQelFePadItem* pad : featuresOf<TQelFePadItem>(*vetted)) at.push_back(pad->Location());
+    const std::vector<TQelPoint> sorted = {{12500000, 3000000}, {-1000000, 250000}, {7654300, -10000}, {0, 0}};
+    EXPECT_EQ(at, sorted);
   }
 }
 

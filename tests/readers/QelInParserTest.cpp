@@ -387,6 +387,28 @@ TEST(QelInParser, AperturesOfDrillLayers) {
                            "Invalid drill tool aperture encountered: ADD13R,1X2"));
 }
 
+// A region on a Gerber file linked as drill becomes an inner rout, compensated inside by a 1 mm
+// tool, with a warning.
+TEST(QelInParser, DrillLayerRegionsBecomeInnerRouts) {
+  const Parsed region = parse(
+      "%FSLAX24Y24*%%MOMM*%%ADD10C,0.5*%D10*G36*X0Y0D02*X100000Y0D01*X100000Y100000D01*"
+      "X0Y100000D01*X0Y0D01*G37*M02*",
+      512);
+  ASSERT_TRUE(region.layer);
+  EXPECT_TRUE(region.report.contains(
+      QStringLiteral(") in Gerber as Drill file assumed to be inner contour")))
+      << region.report.toStdString();
+  const auto routs = featuresOf<TQelFeSlotItem>(*region.layer);
+  ASSERT_EQ(routs.size(), 1u);
+  EXPECT_TRUE(featuresOf<TQelFePolygonItem>(*region.layer).empty());
+  EXPECT_EQ(routs[0]->RouteWidth(), 1000000);
+  EXPECT_EQ(routs[0]->Name(), QStringLiteral("HIGHLIGHT"));
+  // The cutter's centre runs half its width inside the 10 mm square.
+  TQelBox path(routs[0]->Location(), routs[0]->Location());
+  for (qsizetype i = 0; i < routs[0]->Segments().Count(); ++i) path.Union(routs[0]->Segments().GetItem(i)->EndLocation);
+  EXPECT_EQ(path, TQelBox(500000, 500000, 9500000, 9500000));
+}
+
 TEST(QelInParser, InvalidApertureDefinitions) {
   // clang-format off
   const struct { const char* name; const char* ad; const char* message; } kCases[] = {

@@ -121,10 +121,11 @@ TEST(TDlgMoveCursorTo, ViewerAppliesTheResult) {
   rig.key('X', {ssAlt});  // released while the dialog is open, then set from its boxes
   onNextModal<TDlgMoveCursorTo>([](TDlgMoveCursorTo& d) {
     EXPECT_TRUE(d.CheckBoxLockX->isChecked());
-    d.NumberBoxX->setValue(1);
-    d.NumberBoxY->setValue(1);
-    d.MoveToClosestObject->click();  // the corner pad's centre
+    d.NumberBoxX->setValue(4);
+    d.NumberBoxY->setValue(2.5);
+    d.MoveToClosestObject->click();  // onto the corner pad's centre
     EXPECT_DOUBLE_EQ(d.NumberBoxX->value(), 1.0);
+    EXPECT_DOUBLE_EQ(d.NumberBoxY->value(), 1.0);
     return int(QDialog::Accepted);
   });
   rig.key('Y');
@@ -133,4 +134,42 @@ TEST(TDlgMoveCursorTo, ViewerAppliesTheResult) {
   EXPECT_EQ(rig.v().CursorPosMethod(), pmAbsolute);
   EXPECT_EQ(rig.pointer.moves.back(), rig.image.mapToGlobal(rig.v().StepToScreenCoordinates(mm(1, 1))));
   EXPECT_EQ(rig.v().Picture(), rig.v().ScreenShot());
+}
+
+// Board coordinates end near 2147 mm: a target beyond is refused with a message, never wrapped
+// to the other side of the origin.
+TEST(TDlgMoveCursorTo, TargetBeyondTheDrawingAreaIsRefused) {
+  struct Case {
+    TQelCursorPosMethod method;
+    double x, y;
+    TQelPoint held;  // the target the cross-hair shows meanwhile
+  };
+  const Case cases[] = {{pmAbsolute, 3000, 1, {INT32_MAX, 1000000}},
+                        {pmAbsolute, 1, -2200, {1000000, -INT32_MAX}},
+                        {pmCursor, 2146, 0, {INT32_MAX, 4000000}}};  // from the cursor at (3, 4)
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.x);
+    ViewerRig rig;
+    MessageRecorder messages;
+    Call c;
+    c.method = k.method;
+    onNextModal<TDlgMoveCursorTo>([k](TDlgMoveCursorTo& d) {
+      d.NumberBoxX->setValue(k.x);
+      d.NumberBoxY->setValue(k.y);
+      EXPECT_EQ(d.Target(), k.held);
+      d.ButtonOK->click();
+      EXPECT_TRUE(d.isVisible());  // still open
+      d.NumberBoxX->setValue(2000);
+      d.NumberBoxY->setValue(-2000);
+      d.RadioGroupPositionMethod->button(pmAbsolute)->click();
+      d.ButtonOK->click();
+      return d.result();
+    });
+    ASSERT_TRUE(c.run(rig));
+    ASSERT_EQ(messages.seen.size(), 1u);
+    EXPECT_EQ(messages.seen[0].kind, MsgKind::Warning);
+    EXPECT_TRUE(messages.texts()[0].startsWith("The position X")) << messages.texts()[0].toStdString();
+    EXPECT_TRUE(messages.texts()[0].contains("2147.48")) << messages.texts()[0].toStdString();
+    EXPECT_EQ(c.location, mm(2000, -2000));
+  }
 }

@@ -4,6 +4,7 @@
 
 #include "ViewerWidgetsKit.h"
 #include "board/QelFeItems.h"
+#include "board/QelFeSlot.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -337,7 +338,7 @@ TEST(QelViewer, ReportsAtAPoint) {
 }
 
 TEST(QelViewer, AnErrorOfTheModelIsShownNotThrown) {
-  // Reports of a panel need the panel engine's flattening: the model refuses, the view says so.
+  // A panel without boards cannot be flattened for a report: the model refuses, the view says so.
   Board b;
   b.board->SetStep(std::make_unique<TQelStepContainer>(b.board.get()));
   cornerPads(b, 40, 30);
@@ -464,6 +465,43 @@ TEST(QelViewer, ZoomToStepFindsTheBoardUnderTheMouse) {
   EXPECT_EQ(v.DrawZoomBox(over.x() + 40, over.y() + 40), ZMZoomToStep);  // a panel: no cross
   v.ZoomToStep();
   EXPECT_EQ(v.ZoomBox(), target);
+}
+
+// Ctrl+V over a panel's scoring line moves the nearer end between the panel's edge and the
+// boards' edge; V alone or with other keys leaves it.
+TEST(QelViewer, CtrlVTogglesTheScoringStartPointUnderTheMouse) {
+  Board b;
+  cornerPads(b, 20, 10);
+  b.board->SetStep(TQelStepItem::EmbedStep(b.board->SetStep(nullptr), 2, 1, 2000000,
+                                           TQelBox(5 * kMm, 5 * kMm, 5 * kMm, 5 * kMm), mm(2, 2), false,
+                                           true, false, false, PCSNormal, false, false, true, false, false));
+  auto* panel = dynamic_cast<TQelStepContainer*>(b.board->Step());
+  ASSERT_NE(panel, nullptr);
+  const TQelLayerItem* rout = panel->FLayers.GetFirstItemWithLayerID(256);
+  ASSERT_NE(rout, nullptr);
+  TQelFeSlotItem* line = nullptr;
+  for (qsizetype i = 0; i < rout->LastSet()->FFeatures.Count() && !line; ++i) {
+    auto* s = dynamic_cast<TQelFeSlotItem*>(rout->LastSet()->FFeatures.GetItem(i));
+    if (s && s->Name() == "Scoring" && s->Segments().Count() == 1) line = s;
+  }
+  ASSERT_NE(line, nullptr);
+  ViewerRig rig;
+  rig.v().SetBoard(b.board.get());
+  rig.v().DrawStepItem(true);
+  const auto ends = [line] { return std::pair(line->Location(), line->Segments().First()->EndLocation); };
+  const auto before = ends();
+  TQelPoint near = before.first;
+  near.Y += before.first.Y < before.second.Y ? -kMm : kMm;  // just beyond the start
+  rig.hover(rig.v().StepToScreenCoordinates(near));
+  rig.key('V');
+  rig.key('V', {ssCtrl, ssShift});
+  EXPECT_EQ(ends(), before);
+  rig.key('V', {ssCtrl});
+  EXPECT_NE(ends().first, before.first);
+  EXPECT_EQ(ends().second, before.second);
+  EXPECT_EQ(ends().first.X, before.first.X);
+  rig.key('V', {ssCtrl});
+  EXPECT_EQ(ends(), before);
 }
 
 TEST(QelViewer, MovingShapesForPlacementTools) {

@@ -131,6 +131,24 @@ TEST(fraQelImg, StatusOfAPanelAndOfSelectedFeatures) {
   EXPECT_EQ(rig.frame.pnlView->text(), "Normal view");
 }
 
+// A panel without selected features shows how much of it its boards cover.
+TEST(fraQelImg, PanelShowsItsOccupancy) {
+  FrameRig rig;
+  rig.b.step().FProfile.AddBoundBox(TQelBox(0, 0, 100 * kMm, 50 * kMm), TQelPanelCorners());
+  rig.b.board->EmbedStep(2, 1, 0, TQelBox(5 * kMm, 5 * kMm, 5 * kMm, 5 * kMm), mm(2, 2), false, false,
+                         false, false, PCSNormal);
+  auto* panel = dynamic_cast<TQelStepContainer*>(rig.b.board->Step());
+  ASSERT_NE(panel, nullptr);
+  rig.frame.Viewer()->DrawStepItem(true);
+  rig.frame.ShowBound();
+  EXPECT_EQ(rig.frame.pnlCount->text(), "Boards: 2");
+  // Two boards of 100 x 50 mm on the panel's box.
+  const double percent = 100.0 * 2 * 5000 / (double(panel->BoundBox().GetArea()) / 1e12);
+  EXPECT_FALSE(rig.frame.pnlOccupancy->isHidden());
+  EXPECT_EQ(rig.frame.pnlOccupancy->text(), QStringLiteral("Occupancy: %1%").arg(percent, 0, 'f', 2));
+  EXPECT_GT(percent, 70.0);
+}
+
 TEST(fraQelImg, ExtraPanelsKeepTheirWidestWidthUntilEmptied) {
   FrameRig rig;
   rig.frame.SetExtra(0, false, QStringLiteral("  a much longer text here  "));
