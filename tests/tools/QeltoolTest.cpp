@@ -218,8 +218,12 @@ TEST(Qeltool, NothingReadIsAFailureAndACutFileIsWarnedAbout) {
     EXPECT_TRUE(run.err.contains(QString::fromLatin1(c.error))) << run.err.toStdString();
   }
 
-  for (const char* command : {"read", "open", "svg", "png", "gerber"}) {
-    SCOPED_TRACE(command);
+  QStringList commands{"read", "open", "svg", "gerber"};
+#ifdef QELTOOL_HAS_PNG
+  commands << "png";
+#endif
+  for (const QString& command : commands) {
+    SCOPED_TRACE(command.toStdString());
     const ToolRun help = qeltool({command, "--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.startsWith(QStringLiteral("Usage: qeltool ") + command)) << help.out.toStdString();
