@@ -27,7 +27,10 @@ int qeltool(const QStringList& args) {
 
 // The drawing commands on native files: every PDF they write passes qpdf and says what it shows.
 TEST(DrawingCommand, WritesEachKindOfDrawing) {
-  if (!pdfpeers::haveTools()) GTEST_SKIP() << "PDF tools missing";
+  if (!pdfpeers::haveTools()) {
+    if (qEnvironmentVariableIsSet("CI")) FAIL() << "PDF tools missing";
+    GTEST_SKIP() << "PDF tools missing";
+  }
   QTemporaryDir dir;
   dir.setAutoRemove(qEnvironmentVariableIsEmpty("QEL_KEEP_PDFS"));
   auto boardDoc = std::make_unique<TQelBoard>(false);
@@ -81,7 +84,10 @@ TEST(DrawingCommand, WritesEachKindOfDrawing) {
 // A drill file linked as the non-plated drill: its holes were read with the plating their tool
 // names gave (none says "NP"), and its template lists them unplated all the same.
 TEST(DrawingCommand, TemplateOfTheNonPlatedDrillListsItsToolsUnplated) {
-  if (!pdfpeers::haveTools()) GTEST_SKIP() << "PDF tools missing";
+  if (!pdfpeers::haveTools()) {
+    if (qEnvironmentVariableIsSet("CI")) FAIL() << "PDF tools missing";
+    GTEST_SKIP() << "PDF tools missing";
+  }
   QTemporaryDir dir;
   auto boardDoc = std::make_unique<TQelBoard>(false);
   auto board = makeBoard(QStringLiteral("B"), 100, 80);

@@ -152,7 +152,10 @@ TEST(PublishRun, PartialFailureAndMissingPaste) {
 // the information's aperture line count the openings alone.
 TEST(PublishRun, HolesAndAperturesCountTheOpeningsOnly) {
   std::unique_ptr<TQelBoard> board;
-  if (!loadCorpus(board, "SE_SG_IF_V2.GTS", StLayerPasteTop)) GTEST_SKIP() << "corpus not present";
+  if (!loadCorpus(board, "SE_SG_IF_V2.GTS", StLayerPasteTop)) {
+    if (qEnvironmentVariableIsSet("CI")) FAIL() << "corpus not present";
+    GTEST_SKIP() << "corpus not present";
+  }
   ASSERT_TRUE(loadCorpus(board, "SE_SG_IF_V2.GBS", StLayerPasteBottom));
   ASSERT_TRUE(MakeFrameOutlineLayer(300000000, 250000000, *board));
   ASSERT_GT(StencilLayer(*board, StLayerFrame)->FeatureCount(), 0);
