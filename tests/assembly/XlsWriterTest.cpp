@@ -167,13 +167,42 @@ TEST_F(XlsWriterTest, NumbersFollowTheUsersFormat) {
   EXPECT_EQ(cells[3][0].toInt(), 1);
 }
 
+// A fresh office profile runs the suite's graphics self-test first, which takes a minute of CPU
+// and, on a busy machine, longer than the conversion's timeout. A profile that says it last ran
+// this version skips it.
+void seedOfficeProfile(const QString& soffice, const QString& profile) {
+  QProcess version;
+  version.start(soffice, {QStringLiteral("--version")});
+  ASSERT_TRUE(version.waitForFinished(60000));
+  // "LibreOffice 7.4.7.2 40(Build:2)": the registry keeps major.minor.
+  const QStringList words = QString::fromUtf8(version.readAllStandardOutput()).split(u' ');
+  ASSERT_GE(words.size(), 2);
+  const QString majorMinor = words[1].section(u'.', 0, 1);
+  ASSERT_TRUE(QDir().mkpath(profile + QStringLiteral("/user")));
+  QFile registry(profile + QStringLiteral("/user/registrymodifications.xcu"));
+  ASSERT_TRUE(registry.open(QIODevice::WriteOnly));
+  registry.write(QStringLiteral(
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
+      "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+      "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
+      "<item oor:path=\"/org.openoffice.Setup/Product\"><prop oor:name=\"ooSetupLastVersion\" "
+      "oor:op=\"fuse\"><value>%1</value></prop></item>\n"
+      "</oor:items>\n").arg(majorMinor).toUtf8());
+}
+
 TEST_F(XlsWriterTest, LibreOfficeReadsTheSameCells) {
   const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-  if (soffice.isEmpty()) GTEST_SKIP() << "libreoffice-calc-nogui is not installed";
+  if (soffice.isEmpty()) {
+    if (qEnvironmentVariableIsSet("CI")) FAIL() << "libreoffice-calc-nogui is not installed";
+    GTEST_SKIP() << "libreoffice-calc-nogui is not installed";
+  }
   QTemporaryDir dir;
   const TWorkbookSheet sheet = trickySheet();
   const QString xls =
       writeTemp(dir, QStringLiteral("lo.xls"), XlsWriter::Write(QList<TWorkbookSheet>{sheet}));
+  seedOfficeProfile(soffice, dir.filePath(QStringLiteral("profile")));
+  if (HasFatalFailure()) return;
   QProcess p;
   p.setWorkingDirectory(dir.path());
   // The CSV holds numbers as the program shows them, in its locale: the test's texts are English.
