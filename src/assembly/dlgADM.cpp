@@ -856,3 +856,5 @@ void TdlgADM::closeEvent(QCloseEvent* e) {
   e->accept();
   QDialog::done(result());
 }
+
+#include "moc_dlgADM.cpp"

@@ -83,3 +83,5 @@ QString TdlgAddComponent::Execute(QWidget* parent, const Checker& check, const Q
   copy = !copyFrom.isEmpty() && dlg.copyBox()->isChecked();
   return dlg.edit()->text();
 }
+
+#include "moc_dlgAddComponent.cpp"

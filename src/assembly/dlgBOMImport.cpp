@@ -748,3 +748,5 @@ void TdlgBOMImport::closeEvent(QCloseEvent* e) {
   done(QDialog::Rejected);
   e->accept();
 }
+
+#include "moc_dlgBOMImport.cpp"

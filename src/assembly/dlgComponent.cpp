@@ -556,3 +556,5 @@ void TdlgComponent::closeWith(int result) {
     return;
   done(result);
 }
+
+#include "moc_dlgComponent.cpp"

@@ -180,3 +180,5 @@ bool TdlgGrid::SaveXls() {
   }
   return true;
 }
+
+#include "moc_dlgGrid.cpp"

@@ -580,3 +580,5 @@ void TdlgOctopartOffers::done(int r) {
   saveSettings();
   QDialog::done(r);
 }
+
+#include "moc_dlgOctopartOffers.cpp"

@@ -340,3 +340,5 @@ void TdlgPnPExport::okClicked() {
   if (chkSave->isChecked()) fPnPFormat.Save();
   accept();
 }
+
+#include "moc_dlgPnPExport.cpp"

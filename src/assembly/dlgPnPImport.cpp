@@ -453,3 +453,5 @@ int TdlgPnPImport::importInto(TCompLayers& lays) const {
   const int top = AddComponents(tableRows(*gridOut), lays, false);
   return top | AddComponents(tableRows(*gridBot), lays, true);
 }
+
+#include "moc_dlgPnPImport.cpp"

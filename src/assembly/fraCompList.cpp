@@ -349,3 +349,5 @@ int TfraCompList::BOM(int mode, QTableWidget& grid) const {
   QApplication::restoreOverrideCursor();
   return cols;
 }
+
+#include "moc_fraCompList.cpp"

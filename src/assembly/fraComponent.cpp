@@ -475,3 +475,5 @@ void TfraComponent::alternatesMenu(const QPoint& pos) {
   if (chosen == remove) RemoveAlternate(FAltRow);
   if (chosen == equiv) AllowEquivalent(true);
 }
+
+#include "moc_fraComponent.cpp"

@@ -271,3 +271,5 @@ int32_t TdmAccessZIV::GetBrvCoIDFromTrnCoID(int32_t AnId) {
   const QString resource = QStringLiteral("general/brvcoid");
   return ExecuteEndpoint(resource, HttpMethod::Get, params).Result(resource).toInt();
 }
+
+#include "moc_dmAccessZIV.cpp"

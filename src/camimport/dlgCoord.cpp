@@ -76,3 +76,5 @@ TQelPoint TdlgCoord::Execute(const TQelPoint& p, const QString& Descr) {
   const int result = execHook() ? execHook()(dlg) : dlg.exec();
   return result == QDialog::Accepted ? dlg.Coord() : NoCoordPoint();
 }
+
+#include "moc_dlgCoord.cpp"

@@ -205,3 +205,5 @@ QString TdlgIPC609::MakeString(const QString& matl, int surfaceid) {
   const int result = execHook() ? execHook()(dlg) : dlg.exec();
   return result == QDialog::Accepted && dlg.btnOK->isEnabled() ? dlg.edtOut->text() : QString();
 }
+
+#include "moc_dlgIPC609.cpp"

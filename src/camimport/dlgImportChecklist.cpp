@@ -159,3 +159,5 @@ void TdlgImportChecklist::keyReleaseEvent(QKeyEvent* event) {
   }
   QDialog::keyReleaseEvent(event);
 }
+
+#include "moc_dlgImportChecklist.cpp"

@@ -347,3 +347,5 @@ void TdlgImportOptions::Execute(const QString& AMRUPath) {
   else
     dlg.exec();
 }
+
+#include "moc_dlgImportOptions.cpp"

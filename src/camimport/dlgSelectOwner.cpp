@@ -148,3 +148,5 @@ int32_t TdlgSelectOwner::SelectProductOwner(const QString& ProductNr,
   Q_ASSERT(dmAccessZIV);
   return SelectProductOwner(*dmAccessZIV, dmBrowserZIV(), ProductNr, ProductName, CompanyName);
 }
+
+#include "moc_dlgSelectOwner.cpp"

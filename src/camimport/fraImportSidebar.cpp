@@ -339,3 +339,5 @@ bool TfraImportSidebar::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Enter && (watched == pnlTop || watched == sb) && OnMouseEnter) OnMouseEnter(this);
   return QWidget::eventFilter(watched, event);
 }
+
+#include "moc_fraImportSidebar.cpp"

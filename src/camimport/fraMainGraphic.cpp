@@ -690,3 +690,5 @@ void TfraMainGraphic::PadstackReport(const QRect& R) {
   }
   if (!report.isEmpty()) ShowPadstackDialog(report);
 }
+
+#include "moc_fraMainGraphic.cpp"

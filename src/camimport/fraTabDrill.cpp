@@ -493,3 +493,5 @@ void TfraTabDrill::GlobalButton(int tag) {
   for (QPushButton* b : grpGlobal->findChildren<QPushButton*>())
     if (b->property("tag").toInt() == tag) b->click();
 }
+
+#include "moc_fraTabDrill.cpp"

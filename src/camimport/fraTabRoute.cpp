@@ -286,3 +286,5 @@ void TfraTabRoute::ClearAllClicked() {
   if (OnDeleteRoutes) OnDeleteRoutes(this, QStringLiteral("-1"), true);
   RefreshPopup();
 }
+
+#include "moc_fraTabRoute.cpp"

@@ -1231,3 +1231,5 @@ bool TfrmImport::eventFilter(QObject* watched, QEvent* event) {
   }
   return QMainWindow::eventFilter(watched, event);
 }
+
+#include "moc_ufrmImport.cpp"

@@ -211,3 +211,5 @@ TTitleBlockOptions TdlgTitleBlock::EditTitleBlock(const QString& prodnr, TTitleR
   }
   return result;
 }
+
+#include "moc_dlgTitleBlock.cpp"

@@ -301,3 +301,5 @@ void TDrillMenu::ShowPopup(int32_t layers,
       for (QAction* e : AllMenuActions(sub))
         if (!e->isSeparator() && !e->menu()) e->setEnabled(e->data().toInt() != SelLay);
 }
+
+#include "moc_LayerMenus.cpp"

@@ -158,3 +158,5 @@ void TTextPane::mousePressEvent(QMouseEvent* event) {
   fSelStart = fSelEnd = fLines[size_t(line)] + from + column;
   viewport()->update();
 }
+
+#include "moc_TextPane.cpp"

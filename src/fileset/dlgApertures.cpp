@@ -198,3 +198,5 @@ bool SpecifyApertureTable(QString& AptText,
 void setAperturesHookForTesting(std::function<int(TdlgApertures&)> hook) {
   aperturesHook() = std::move(hook);
 }
+
+#include "moc_dlgApertures.cpp"

@@ -132,3 +132,5 @@ void RequestImportAssistance(int32_t licence, QBuffer& archive, TdmAccessZIV* ac
 void setExportCamHookForTesting(std::function<int(TdlgExportCam&)> hook) {
   exportCamHook() = std::move(hook);
 }
+
+#include "moc_dlgExportCam.cpp"

@@ -517,3 +517,5 @@ void ManageFilters(TdmAccessZIV* access) {
 void setFiltersHookForTesting(std::function<int(TdlgFilters&)> hook) {
   filtersHook() = std::move(hook);
 }
+
+#include "moc_dlgFilters.cpp"

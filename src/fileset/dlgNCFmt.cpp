@@ -128,3 +128,5 @@ bool AskCoordinateFormat(QString& AText) {
 }
 
 void setNCFmtHookForTesting(std::function<int(TdlgNCFmt&)> hook) { ncFmtHook() = std::move(hook); }
+
+#include "moc_dlgNCFmt.cpp"

@@ -164,3 +164,5 @@ TdlgTxtVwr* ShowTextFile(QIODevice* stream, const QString& name) {
   viewer->show();
   return viewer;
 }
+
+#include "moc_dlgTxtVwr.cpp"

@@ -213,3 +213,5 @@ void TfraFileGrid::popDrawItem(QAction* Sender) {
   font.setBold(!fGrid->ImportFiles().IsLinked(tag));
   Sender->setFont(font);
 }
+
+#include "moc_fraFileGrid.cpp"

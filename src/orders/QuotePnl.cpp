@@ -91,3 +91,5 @@ void TQuotePnl::mouseDoubleClickEvent(QMouseEvent* event) {
   event->accept();
   emit OnDblClick(this);
 }
+
+#include "moc_QuotePnl.cpp"

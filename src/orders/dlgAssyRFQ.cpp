@@ -452,3 +452,5 @@ void TdlgAssyRFQ::eltZIVDblClick(QTreeWidgetItem* item) {
   const QString address = ProviderWebAddress(item->text(1));
   if (!address.isEmpty()) OpenDocument(address);  // anything but a web page stays text
 }
+
+#include "moc_dlgAssyRFQ.cpp"

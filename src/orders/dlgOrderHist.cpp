@@ -473,3 +473,5 @@ void TdlgOrderHist::eltOrdersDblClick(QTreeWidgetItem* item) {
 }
 
 QString TdlgOrderHist::mnuTreeCopyClick() { return CopyTreeToClipboard(*fTree, 6); }
+
+#include "moc_dlgOrderHist.cpp"

@@ -219,3 +219,5 @@ bool TdlgPackList::btnPdfClick() {
 void TdlgPackList::lblTrackLinkClick(const QString& link) {
   if (isWebAddress(link)) OpenDocument(link);
 }
+
+#include "moc_dlgPackList.cpp"

@@ -81,3 +81,5 @@ void TdlgQuoteVwr::ShowQuote(const QString& quoteNr, TfraCart* cart) {
   dlg.fra->SetQuoteNr(quoteNr);
   dlg.exec();
 }
+
+#include "moc_dlgQuoteVwr.cpp"

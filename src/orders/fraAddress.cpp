@@ -229,3 +229,5 @@ TdlgAddress::TdlgAddress(TdmBrowserZIV& browser, QWidget* parent) : QDialog(pare
   connect(fra, &TfraAddress::OnCloseFrame, this,
           [this] { done(fra->AddrID() > 0 ? Accepted : Rejected); });
 }
+
+#include "moc_fraAddress.cpp"

@@ -481,3 +481,5 @@ void TfraCart::btnOrderClick() {
   fBusy = false;
   emptyCart();
 }
+
+#include "moc_fraCart.cpp"

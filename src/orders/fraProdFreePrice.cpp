@@ -643,3 +643,5 @@ void TfraProdFreePrice::gridSpecsCellAnchorClick(const QString& href) {
   p.SetFlexLayers(p.IsRigidFlex() ? build.fFlexLay : 0);
   changed();
 }
+
+#include "moc_fraProdFreePrice.cpp"

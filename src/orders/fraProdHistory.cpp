@@ -282,3 +282,5 @@ QWidget* NewProductHistoryTab(const TtrnProduct& product, QWidget* parent) {
   if (!dmAccessZIV) return nullptr;  // offline for good: no history to show
   return new ProductHistoryTab(product, parent);  // the caller's tab widget takes it
 }
+
+#include "moc_fraProdHistory.cpp"

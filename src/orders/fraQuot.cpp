@@ -541,3 +541,5 @@ void TfraQuot::lblIPCClick() {
                               QStringLiteral("https://www.tarnis.example/manual/")) +
                QStringLiteral("info/perfclass"));
 }
+
+#include "moc_fraQuot.cpp"

@@ -566,3 +566,5 @@ void TfraQuoteDetail::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   pnlUserHistory->setVisible(event->size().width() >= kUserHistoryMinWidth);
 }
+
+#include "moc_fraQuoteDetail.cpp"

@@ -512,3 +512,5 @@ void TfraQuoteGrid::SetProduct(TtrnProduct* product) {
   if (!boards && !rbPanels->isChecked()) rbPanels->setChecked(true);
   if (changed) Clear();
 }
+
+#include "moc_fraQuoteGrid.cpp"

@@ -172,3 +172,5 @@ void TdlgQuoteTQ::Execute(TtrnProduct* product) {
   }
   dlg.exec();
 }
+
+#include "moc_fraQuoteTQ.cpp"

@@ -269,3 +269,5 @@ bool TfraRFQ::eventFilter(QObject* watched, QEvent* event) {
   }
   return QWidget::eventFilter(watched, event);
 }
+
+#include "moc_fraRFQ.cpp"

@@ -307,3 +307,5 @@ void installBinPackDialog() {
     return TDlgBinPack::ShowDialog(&panel, frameOffset, &viewer);
   });
 }
+
+#include "moc_DlgBinPack.cpp"

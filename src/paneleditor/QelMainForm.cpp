@@ -815,3 +815,5 @@ std::vector<DocumentRegistry::ModuleCommand> PanelEditorCommands(
           {QStringLiteral("Add &Mask to PCB"), {}, QStringLiteral("Add assembly masks to a board"), 1,
            true, [run] { run(true); }}};
 }
+
+#include "moc_QelMainForm.cpp"

@@ -405,3 +405,5 @@ void PanelEditorPages::SetMasksModeFlags(const TtrnProduct* product) {
   fMaskHas[0][4] |= p.Carbon(), fMaskHas[1][4] |= p.Carbon();
   fMaskHas[0][5] |= p.Kapton(), fMaskHas[1][5] |= p.Kapton();
 }
+
+#include "moc_QelPanelPages.cpp"

@@ -161,3 +161,5 @@ bool TDlgPublish::ShowDialog(QString& Name,
   }
   return published;
 }
+
+#include "moc_QelPublishForm.cpp"

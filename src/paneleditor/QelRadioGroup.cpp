@@ -116,3 +116,5 @@ void TProductSearchBox::mouseDoubleClickEvent(QMouseEvent* event) {
   accept();
   QSpinBox::mouseDoubleClickEvent(event);
 }
+
+#include "moc_QelRadioGroup.cpp"

@@ -191,3 +191,5 @@ void TdlgAnnotField::FormClose() {
   ini.WriteInteger(kSection, QStringLiteral("Mode"), mode());
   ini.WriteFloat(kSection, QStringLiteral("Size"), edtSize->value());
 }
+
+#include "moc_dlgAnnotField.cpp"

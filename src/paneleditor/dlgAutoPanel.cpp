@@ -1157,3 +1157,5 @@ void TdlgAutoPanel::mnuDelClick(int tag) {
   else if (tag >= 1 && tag <= 5) EditText->setText((EditText->text() + QLatin1String(kPlaceholders[tag])).trimmed());
   ObjectChange(EditText);
 }
+
+#include "moc_dlgAutoPanel.cpp"

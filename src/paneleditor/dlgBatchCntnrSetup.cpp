@@ -947,3 +947,5 @@ void TdlgBatchCntnrSetup::accept() {
   }
   QDialog::accept();
 }
+
+#include "moc_dlgBatchCntnrSetup.cpp"

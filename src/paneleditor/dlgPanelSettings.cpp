@@ -458,3 +458,5 @@ void TdlgPanelSettings::accept() {
   }
   QDialog::accept();
 }
+
+#include "moc_dlgPanelSettings.cpp"

@@ -776,3 +776,5 @@ void TfraOptimalPnl::DrawSheetPanel(QPainter& p, QRect panel, bool turned, const
   p.drawText(QRect(0, 0, panel.height(), 20), Qt::AlignHCenter | Qt::AlignTop, QString::number(panel.height()));
   p.restore();
 }
+
+#include "moc_fraOptimalPnl.cpp"

@@ -244,3 +244,5 @@ void TfraPanelCalc::CalcPrices() {
 void TfraPanelCalc::btnExportClick() {
   if (OnExport) OnExport(btnExport);
 }
+
+#include "moc_fraPanelCalc.cpp"

@@ -319,3 +319,5 @@ void PriceChartView::wheelEvent(QWheelEvent* event) {
                          r.width() / k, r.height() / k));
   event->accept();
 }
+
+#include "moc_PriceEditorWidgets.cpp"

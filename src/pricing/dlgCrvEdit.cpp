@@ -939,3 +939,5 @@ QString TdlgCrvEdit::userManualPath() {
   const QFileInfo exe(QCoreApplication::applicationFilePath());
   return exe.absolutePath() + QLatin1Char('/') + exe.completeBaseName() + QStringLiteral(".pdf");
 }
+
+#include "moc_dlgCrvEdit.cpp"

@@ -728,3 +728,5 @@ void TdlgPriceElement::SetReadOnly() {
   for (QToolButton* b : {btnParam, btnApply, btnMultiply, btnSelect}) b->setEnabled(false);  // they do nothing
   fitToPanels();
 }
+
+#include "moc_dlgPriceElement.cpp"

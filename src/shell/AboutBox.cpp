@@ -68,3 +68,5 @@ void TAboutBox::Execute(const QStringList& userLines) {
   TAboutBox box(QApplication::activeWindow(), userLines);
   box.exec();
 }
+
+#include "moc_AboutBox.cpp"

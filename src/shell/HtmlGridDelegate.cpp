@@ -87,3 +87,5 @@ bool HtmlGridDelegate::editorEvent(QEvent* event,
   }
   return QStyledItemDelegate::editorEvent(event, model, option, index);
 }
+
+#include "moc_HtmlGridDelegate.cpp"

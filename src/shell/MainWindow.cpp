@@ -514,3 +514,5 @@ void MainWindow::saveLayout() const {
   ini.WriteString(kLayoutSection, QStringLiteral("State"),
                   QString::fromLatin1(saveState().toBase64()));
 }
+
+#include "moc_MainWindow.cpp"

@@ -245,3 +245,5 @@ QMimeData* ProdChooserModel::mimeData(const QModelIndexList& indexes) const {
   mime->setText(number);
   return mime;
 }
+
+#include "moc_ProdChooserModel.cpp"

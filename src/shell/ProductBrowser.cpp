@@ -461,3 +461,5 @@ std::unique_ptr<QMenu> ProductBrowser::contextMenu() {
   menu->addAction(QStringLiteral("Refresh"), this, [this] { Refresh(); });
   return menu;
 }
+
+#include "moc_ProductBrowser.cpp"

@@ -180,3 +180,5 @@ bool TdlgBugReport::Execute(const TBugRec& rec) {
                     QApplication::activeWindow());
   return dlg.exec() == QDialog::Accepted;
 }
+
+#include "moc_dlgBugReport.cpp"

@@ -78,3 +78,5 @@ TBrdCouponRec TdlgChooseCoupon::Coupon() const {
   coupon.Rot = 0;
   return coupon;
 }
+
+#include "moc_dlgChooseCoupon.cpp"

@@ -88,3 +88,5 @@ bool TdlgEditProd::ModifyProduct(TtrnProduct& prod, int mode) {
   if (!ok && prod.NVPs() != before) prod.SetNVPs(before);
   return ok;
 }
+
+#include "moc_dlgEditProd.cpp"

@@ -72,3 +72,5 @@ void TdlgInputMemo::SetText(const QString& text) {
   plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   fMemo->setPlainText(plain);
 }
+
+#include "moc_dlgInputMemo.cpp"

@@ -142,3 +142,5 @@ void TdlgLogin::reject() {
   if (fOutcome == Outcome::Cancelled && !fAccess.LoggedIn()) fAccess.SetOfflineMode(fWasOffline);
   QDialog::reject();
 }
+
+#include "moc_dlgLogin.cpp"

@@ -157,3 +157,5 @@ bool TdlgPdfVwr::mail() {
     return false;
   }
 }
+
+#include "moc_dlgPdfVwr.cpp"

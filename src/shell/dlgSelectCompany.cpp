@@ -72,3 +72,5 @@ int32_t TdlgSelectCompany::SelectBrvCo(int32_t oid, QString& BrvCo, TdmBrowserZI
   BrvCo = dlg.SelectedName();
   return dlg.SelectedID();
 }
+
+#include "moc_dlgSelectCompany.cpp"

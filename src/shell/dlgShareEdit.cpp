@@ -109,3 +109,5 @@ bool TdlgShareEdit::Edit(TShareRec& share, TdmBrowserZIV* browser) {
   share = dlg.Share();
   return true;
 }
+
+#include "moc_dlgShareEdit.cpp"

@@ -219,3 +219,5 @@ void TdlgTQOptions::showOrderAddress(int mode) {
     described = QStringLiteral("Address %1, contact %2").arg(fOrderIds[k]).arg(fOrderIds[k + 1]);
   text->setText(described.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
 }
+
+#include "moc_dlgTQOptions.cpp"

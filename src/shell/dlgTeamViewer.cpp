@@ -50,3 +50,5 @@ void TdlgTeamViewer::Execute(TdmAccessZIV* access) {
   TdlgTeamViewer dlg(access, QApplication::activeWindow());
   dlg.exec();
 }
+
+#include "moc_dlgTeamViewer.cpp"

@@ -219,3 +219,5 @@ void TfraProdChooser::showPicture() {
   else
     fPicture->setPixmap(QPixmap::fromImage(*cached));
 }
+
+#include "moc_fraProdChooser.cpp"

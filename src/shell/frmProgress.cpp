@@ -85,3 +85,5 @@ void TfrmProgress::refresh(bool force) {
   if (isVisible()) repaint();
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
+
+#include "moc_frmProgress.cpp"

@@ -49,3 +49,5 @@ bool ProdSpecTypeFrame::mayHighlight() const {
   if (fLoading || !fProduct) return false;
   return fImportMode || fProduct->ProdID() != 0;
 }
+
+#include "moc_ProdSpecTypeFrame.cpp"

@@ -92,3 +92,5 @@ void ProductDetailPane::ShowProduct(const TTQProduct* product) {
   }
   fPage->Load(fProduct.get(), fBoard && !fBoard->StepIsEmpty() ? fBoard->Step() : nullptr, &fFiles);
 }
+
+#include "moc_ProductDetailPane.cpp"

@@ -235,3 +235,5 @@ TCBDMatl TdlgCircuitDataMatl::MatlRec() const {
   }
   return CatalogueMatlRec(FMatls.Items(item->data(0, Qt::UserRole).toInt()), FStyle);
 }
+
+#include "moc_dlgCircuitDataMatl.cpp"

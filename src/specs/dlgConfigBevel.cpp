@@ -128,3 +128,5 @@ bool TdlgConfigBevel::Execute(int32_t Thick, int32_t& Angle, int32_t& Backoff) {
   Backoff = static_cast<int32_t>(Round(dlg.nbBackoff->value() * 1000));
   return true;
 }
+
+#include "moc_dlgConfigBevel.cpp"

@@ -371,3 +371,5 @@ void TdlgConnChooser::Buy() {
   fraProd->SetProdNr(number);
   accept();
 }
+
+#include "moc_dlgConnChooser.cpp"

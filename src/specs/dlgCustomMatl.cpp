@@ -245,3 +245,5 @@ void TdlgCustomMatl::done(int r) {
     return;
   QDialog::done(r);
 }
+
+#include "moc_dlgCustomMatl.cpp"

@@ -384,3 +384,5 @@ bool TdlgPaintColor::eventFilter(QObject* watched, QEvent* event) {
   }
   return QDialog::eventFilter(watched, event);
 }
+
+#include "moc_dlgPaintColor.cpp"

@@ -272,3 +272,5 @@ void TdlgSelectStackup::LoadTaggedCombo(QComboBox* cmb) {
   else
     for (const Entry& e : kDrill) cmb->addItem(QString::fromLatin1(e.text), e.tag);
 }
+
+#include "moc_dlgSelectStackup.cpp"

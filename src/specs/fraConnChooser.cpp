@@ -188,3 +188,5 @@ void TfraConnChooser::ProductChange(int changed) {
   if (changed >= 0 && changed < static_cast<int>(fVarPnls.size())) sender = fVarPnls[size_t(changed)];
   emit OnProdChange(sender);
 }
+
+#include "moc_fraConnChooser.cpp"

@@ -67,3 +67,5 @@ void TfraProdProps::tabChange() {
 void TfraProdProps::gridCellAnchorClick(const QString& anchor) {
   if (fOnLocate) fOnLocate(anchor);
 }
+
+#include "moc_fraProdProps.cpp"

@@ -583,3 +583,5 @@ bool TfraProdSpec::eventFilter(QObject* watched, QEvent* event) {
   }
   return QWidget::eventFilter(watched, event);
 }
+
+#include "moc_fraProdSpec.cpp"

@@ -399,3 +399,5 @@ void TfraProdSpecAssy::SetStatus(int tag) {
       ProductChange(lblStatus);
     }
 }
+
+#include "moc_fraProdSpecAssy.cpp"

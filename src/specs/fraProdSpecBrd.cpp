@@ -626,3 +626,5 @@ void TfraProdSpecBrd::ConfigBevel() {
   updateBevelControls();
   ProductChange(btnBevel);
 }
+
+#include "moc_fraProdSpecBrd.cpp"

@@ -195,3 +195,5 @@ void TfraProdSpecDepanel::CreatorMode(bool Value) {
   for (QWidget* w : fMeasures) w->setVisible(!Value);
   ProductChange(this);
 }
+
+#include "moc_fraProdSpecDepanel.cpp"

@@ -338,3 +338,5 @@ bool TfraProdSpecJig::CanSave() {
   ShowMsg(problem, MsgKind::Error);
   return false;
 }
+
+#include "moc_fraProdSpecJig.cpp"

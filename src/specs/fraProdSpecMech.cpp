@@ -494,3 +494,5 @@ void TfraProdSpecMech::SaveDocAs(int index) {
   if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(*bytes) != bytes->size())
     ShowMsg(u"Unable to write "_s + path, MsgKind::Error);
 }
+
+#include "moc_fraProdSpecMech.cpp"

@@ -397,3 +397,5 @@ void TfraProdSpecOTS::EditFocused() {
 void TfraProdSpecOTS::ViewFocused() {
   if (TtrnPriceElement* e = focusedElement()) viewer()(*e);
 }
+
+#include "moc_fraProdSpecOTS.cpp"

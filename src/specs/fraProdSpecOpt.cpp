@@ -356,3 +356,5 @@ void TfraProdSpecOpt::ProductChange(QObject* sender) {
   if (fImportMode) HighlightControls();
   notifyChange(fIsFree || fOstrelMode || due);
 }
+
+#include "moc_fraProdSpecOpt.cpp"

@@ -276,3 +276,5 @@ void TfraProdSpecPallet::EnableProductControls(bool Editable) {
     setEditable(e, Editable && n != u"edtSfcL"_s && n != u"edtSfcU"_s && n != u"edtTravel"_s);
   }
 }
+
+#include "moc_fraProdSpecPallet.cpp"

@@ -481,3 +481,5 @@ void TfraProdSpecStat::SetEstimatedMins(QPoint track, QPoint ring) {
   for (QLineEdit* e : fMinTags.keys()) showMin(e);
   if (fImportMode) lblEstimateInfo->show();
 }
+
+#include "moc_fraProdSpecStat.cpp"

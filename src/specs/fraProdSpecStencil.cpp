@@ -206,3 +206,5 @@ bool TfraProdSpecStencil::CanSave() {
   }
   return true;
 }
+
+#include "moc_fraProdSpecStencil.cpp"

@@ -471,3 +471,5 @@ void TfraProdSpecs::btnDocClick(int tag) {
   }
   pdfShower()(pdf->data(), p.ProdNr() + u' ' + type + u".pdf"_s, &mail);
 }
+
+#include "moc_fraProdSpecs.cpp"

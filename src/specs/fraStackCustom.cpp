@@ -790,3 +790,5 @@ void TfraStackCustom::showRowMenu(TfraStackLayer* row, const QPoint& pos) {
     else AddLayer(act, r);
   });
 }
+
+#include "moc_fraStackCustom.cpp"

@@ -600,3 +600,5 @@ void TfraStackLayer::cmbMatlChange() {
   cmbMatl->setToolTip(fMatl.Details());
   emit OnChange(this);
 }
+
+#include "moc_fraStackLayer.cpp"

@@ -294,3 +294,5 @@ void TfraStackSelector::eltCustItemFocused(QTreeWidgetItem* item) {
   if (!item) return;
   ShowCustom(true, item->text(3));
 }
+
+#include "moc_fraStackSelector.cpp"

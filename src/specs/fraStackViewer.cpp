@@ -254,3 +254,5 @@ void TfraStackViewer::mnuPDFClick() {
     ShowMsg(e.Message(), MsgKind::Error);
   }
 }
+
+#include "moc_fraStackViewer.cpp"

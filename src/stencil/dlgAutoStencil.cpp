@@ -1233,3 +1233,5 @@ void TdlgAutoStencil::closeEvent(QCloseEvent* event) {
   else
     event->ignore();
 }
+
+#include "moc_dlgAutoStencil.cpp"

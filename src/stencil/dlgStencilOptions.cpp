@@ -395,3 +395,5 @@ bool ShowStencilOptions(const QStringList& Thicknesses, TIniFile& Ini, QWidget* 
   WriteStencilOptions(Ini, dialog.options());
   return true;
 }
+
+#include "moc_dlgStencilOptions.cpp"

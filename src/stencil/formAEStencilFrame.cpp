@@ -532,3 +532,5 @@ void TformAEStencilFrame::imgMouseMove(QMouseEvent* e) {
     fTextRectShown = true;
   }
 }
+
+#include "moc_formAEStencilFrame.cpp"

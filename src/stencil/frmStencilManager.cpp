@@ -289,3 +289,5 @@ void TfrmStencilManager::btnSortClick() {
   fSortText = text;
   applyFilters();
 }
+
+#include "moc_frmStencilManager.cpp"

@@ -1740,3 +1740,5 @@ void TfrmStencilCreator::syncControls() {
   syncPanels();
   showInfo();
 }
+
+#include "moc_uStencilCreator.cpp"

@@ -675,3 +675,5 @@ void TfrmStencilShapeSplitter::keyPressEvent(QKeyEvent* event) {
   }
   QDialog::keyPressEvent(event);
 }
+
+#include "moc_uStencilShapeSplitter.cpp"

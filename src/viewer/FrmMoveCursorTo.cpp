@@ -238,3 +238,5 @@ void TDlgMoveCursorTo::MoveToClosestObjectClick() {
   fBusy = false;
   moveCrossHair();
 }
+
+#include "moc_FrmMoveCursorTo.cpp"

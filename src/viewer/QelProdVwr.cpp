@@ -570,3 +570,5 @@ DocumentRegistry::ModuleCommand ViewProductCommand(TdmAccessZIV& access,
           true,
           run};
 }
+
+#include "moc_QelProdVwr.cpp"

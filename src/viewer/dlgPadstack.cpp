@@ -337,3 +337,5 @@ void TdlgPadstack::btnDeleteClick() {
   }
   fResultText = list.isEmpty() ? QString() : list.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
 }
+
+#include "moc_dlgPadstack.cpp"

@@ -245,3 +245,5 @@ void TdlgQelInspector::wheelEvent(QWheelEvent* event) {
   fProdVwr->MouseWheel(shiftStateOf(event->modifiers()), event->angleDelta().y(), global, handled);
   event->accept();
 }
+
+#include "moc_dlgQelInspector.cpp"

@@ -146,3 +146,5 @@ void TfraCompVwr::btnPriceClick() {
     ShowMsg(e.Message(), MsgKind::Error);
   }
 }
+
+#include "moc_fraCompVwr.cpp"

@@ -354,3 +354,5 @@ bool TFrameGLScene::eventFilter(QObject* watched, QEvent* event) {
   }
   return QWidget::eventFilter(watched, event);
 }
+
+#include "moc_fraGLScene.cpp"

@@ -783,3 +783,5 @@ void TfraQelSidebar::addFile(const QString& path) {
   browser.AddFileToProductFile(id, name, file);
   if (!listed) lbFiles->addItem(name);
 }
+
+#include "moc_fraQelSidebar.cpp"

@@ -586,3 +586,5 @@ QString TfraQelVwr::ExtraHint(int i) const {
 void TfraQelVwr::SetExtraHint(int i, const QString& V) {
   if (i == 0 || i == 1) FImg->SetExtra(i, true, V);
 }
+
+#include "moc_fraQelVwr.cpp"

@@ -350,3 +350,5 @@ void TfraVwrBarCode::layoutPanels() {
   pnlWidth->setGeometry((pbx->width() - pw) / 2, pbx->height(), pw, bottom);
   lblWarning->move(4, 4);
 }
+
+#include "moc_fraVwrBarCode.cpp"

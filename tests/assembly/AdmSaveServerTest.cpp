@@ -26,7 +26,7 @@ QString run(const QString& program, const QStringList& args, int* exitCode = nul
   QProcess p;
   p.setProcessChannelMode(QProcess::MergedChannels);
   p.start(program, args);
-  p.waitForFinished(60000);
+  p.waitForFinished(-1);
   if (exitCode) *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
   return QString::fromLocal8Bit(p.readAll());
 }

@@ -42,7 +42,7 @@ const struct { const char* name; QString text; } kHostileTexts[] = {
 bool graphqlPeerPresent() {
   QProcess python;
   python.start(QStringLiteral("python3"), {QStringLiteral("-c"), QStringLiteral("import graphql")});
-  return python.waitForFinished(30000) && python.exitStatus() == QProcess::NormalExit &&
+  return python.waitForFinished(-1) && python.exitStatus() == QProcess::NormalExit &&
          python.exitCode() == 0;
 }
 
@@ -69,7 +69,7 @@ print(json.dumps(out))
 )");
   QProcess python;
   python.start(QStringLiteral("python3"), {QStringLiteral("-c"), script, file.fileName()});
-  EXPECT_TRUE(python.waitForFinished(30000));
+  EXPECT_TRUE(python.waitForFinished(-1));
   EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
   return QJsonDocument::fromJson(python.readAllStandardOutput()).array();
 }

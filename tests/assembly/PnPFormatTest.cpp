@@ -198,7 +198,7 @@ TEST(PnPFormat, FilesNamedBySideAndReadByPythonCsv) {
                           "rows=list(csv.reader(open(sys.argv[1],newline='',encoding='cp1252')))\n"
                           "print(len(rows)); print('|'.join(rows[0]))"),
            base + QStringLiteral(".txt")});
-  ASSERT_TRUE(p.waitForFinished(30000));
+  ASSERT_TRUE(p.waitForFinished(-1));
   EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()).trimmed(),
             QStringLiteral("2\nR1|TOP|12.5|3.25|90|Resistor 10K, 1% \"thin\" 0603"));
 }

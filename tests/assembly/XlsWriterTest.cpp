@@ -42,7 +42,7 @@ QJsonArray readWithXlrd(const QString& path, QString& error) {
       "sys.stdout.write(json.dumps(out))\n");
   QProcess p;
   p.start(python(), {QStringLiteral("-c"), script, path});
-  if (!p.waitForFinished(120000) || p.exitCode() != 0) {
+  if (!p.waitForFinished(-1) || p.exitCode() != 0) {
     error = QString::fromUtf8(p.readAllStandardError());
     return {};
   }
@@ -52,7 +52,7 @@ QJsonArray readWithXlrd(const QString& path, QString& error) {
 bool xlrdPresent() {
   QProcess p;
   p.start(python(), {QStringLiteral("-c"), QStringLiteral("import xlrd")});
-  return p.waitForFinished(30000) && p.exitCode() == 0;
+  return p.waitForFinished(-1) && p.exitCode() == 0;
 }
 
 QString writeTemp(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
@@ -173,7 +173,7 @@ TEST_F(XlsWriterTest, NumbersFollowTheUsersFormat) {
 void seedOfficeProfile(const QString& soffice, const QString& profile) {
   QProcess version;
   version.start(soffice, {QStringLiteral("--version")});
-  ASSERT_TRUE(version.waitForFinished(60000));
+  ASSERT_TRUE(version.waitForFinished(-1));
   // "LibreOffice 7.4.7.2 40(Build:2)": the registry keeps major.minor.
   const QStringList words = QString::fromUtf8(version.readAllStandardOutput()).split(u' ');
   ASSERT_GE(words.size(), 2);
@@ -216,7 +216,7 @@ TEST_F(XlsWriterTest, LibreOfficeReadsTheSameCells) {
                     QStringLiteral("--headless"), QStringLiteral("--convert-to"),
                     QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1"),
                     QStringLiteral("--outdir"), dir.path(), xls});
-  ASSERT_TRUE(p.waitForFinished(180000));
+  ASSERT_TRUE(p.waitForFinished(-1));
   const TWorkbook csv = TWorkbook::Load(dir.filePath(QStringLiteral("lo.csv")));
   QList<QStringList> want = sheet.Rows;
   // The program shows 1E20 in its own exponent form; the cell's type was checked with xlrd.

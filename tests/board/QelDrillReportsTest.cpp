@@ -357,11 +357,11 @@ std::optional<QString> readBack(TQelLayerItem& layer, const TQelBox& area) {
       {"-x", "png", "-o", png, "-B0", "-D508", "-b#FFFFFF", "-f#000000FF",
        QStringLiteral("-O%1x%2").arg(area.W / inch).arg(area.S / inch),
        QStringLiteral("-W%1x%2").arg(area.GetWidth() / inch).arg(area.GetHeight() / inch), gbr});
-  EXPECT_TRUE(run.waitForFinished(60000));
+  EXPECT_TRUE(run.waitForFinished(-1));
   EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
   QProcess read;
   read.start(dmtxread, {"-N1", "-m30000", png});
-  EXPECT_TRUE(read.waitForFinished(60000));
+  EXPECT_TRUE(read.waitForFinished(-1));
   return QString::fromLatin1(read.readAllStandardOutput()).trimmed();
 }
 

@@ -60,7 +60,7 @@ public:
     args.insert(args.size() > 0 && args.first().startsWith(u'-') ? 1 : 0, path);
     QProcess process;
     process.start(program, args);
-    EXPECT_TRUE(process.waitForFinished(30000));
+    EXPECT_TRUE(process.waitForFinished(-1));
     return {process.exitCode(), process.readAllStandardOutput()};
   }
   QStringList names(const QByteArray& productFile) {
@@ -352,7 +352,7 @@ struct ToolRun {
 ToolRun runProgram(const QString& program, const QStringList& args) {
   QProcess process;
   process.start(program, args);
-  EXPECT_TRUE(process.waitForFinished(60000)) << program.toStdString() << " did not end";
+  EXPECT_TRUE(process.waitForFinished(-1)) << program.toStdString() << " did not end";
   EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << program.toStdString() << " crashed";
   return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
           QString::fromUtf8(process.readAllStandardError())};

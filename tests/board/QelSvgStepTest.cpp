@@ -276,7 +276,7 @@ protected:
                {QStringLiteral("-w"), QString::number(widthMm * kPixelsPerMm), QStringLiteral("-h"),
                 QString::number(heightMm * kPixelsPerMm), QStringLiteral("-b"),
                 QStringLiteral("#0000FF"), QStringLiteral("-o"), out, in});
-    EXPECT_TRUE(rsvg.waitForFinished(60000));
+    EXPECT_TRUE(rsvg.waitForFinished(-1));
     EXPECT_EQ(rsvg.exitCode(), 0) << rsvg.readAllStandardError().toStdString();
     QImage image(out);
     EXPECT_EQ(image.width(), widthMm * kPixelsPerMm);

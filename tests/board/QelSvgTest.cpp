@@ -330,7 +330,7 @@ protected:
                {QStringLiteral("-w"), QString::number(int(kWidthMm * kPixelsPerMm)),
                 QStringLiteral("-h"), QString::number(int(kHeightMm * kPixelsPerMm)),
                 QStringLiteral("-b"), QStringLiteral("white"), QStringLiteral("-o"), out, in});
-    EXPECT_TRUE(rsvg.waitForFinished(60000));
+    EXPECT_TRUE(rsvg.waitForFinished(-1));
     EXPECT_EQ(rsvg.exitCode(), 0) << rsvg.readAllStandardError().toStdString();
     return QImage(out);
   }

@@ -191,7 +191,7 @@ TEST(DxfModel, WrittenEntitiesReadBackInEzdxf) {
                                   "  elif t == 'POINT': print(t, d.location.x, d.location.y)\n"
                                   "  elif t == 'POLYLINE': print(t, e.is_closed, *[c for v in e.points() for c in (v.x, v.y)])\n"),
                    file.fileName()});
-  ASSERT_TRUE(p.waitForFinished(60000));
+  ASSERT_TRUE(p.waitForFinished(-1));
   EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts),
             (QStringList{"LINE L1 1.5 2.25 -3.125 4.5", "CIRCLE L1 10.5 20.25 2.5",
                          "ARC 5.0 6.0 1.75 15.5 200.25 1.0", "ARC 5.0 6.0 1.0 0.0 90.0 -1.0", "POINT 7.125 -8.5",

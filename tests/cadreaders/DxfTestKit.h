@@ -29,7 +29,7 @@ inline QString ezdxfPython() {
   for (const char* candidate : {"/usr/bin/python3", "python3"}) {
     QProcess p;
     p.start(QString::fromLatin1(candidate), {QStringLiteral("-c"), QStringLiteral("import ezdxf")});
-    if (p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
+    if (p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
       return QString::fromLatin1(candidate);
   }
   return {};

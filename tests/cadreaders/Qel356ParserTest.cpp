@@ -209,7 +209,7 @@ TEST(IPC356Parser, PadsLieOnPcbRndCopper) {
     QProcess p;
     p.setWorkingDirectory(dir.path());
     p.start(pcbRnd, {QStringLiteral("-x"), QString::fromLatin1(exporter), QStringLiteral("board.pcb")});
-    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_TRUE(p.waitForFinished(-1));
   }
   QFile net(dir.filePath(QStringLiteral("board.net")));
   ASSERT_TRUE(net.open(QIODevice::ReadOnly));

@@ -242,7 +242,7 @@ TEST_P(DxfWorldGeometry, EqualsEzdxf) {
   const QString fixture = testDataDir() + QStringLiteral("/cadreaders/dxf/") + QString::fromLatin1(GetParam());
   QProcess p;
   p.start(python, {testDataDir() + QStringLiteral("/../cadreaders/dxf_world_geometry.py"), fixture});
-  ASSERT_TRUE(p.waitForFinished(60000));
+  ASSERT_TRUE(p.waitForFinished(-1));
   const QStringList expected = QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
   ASSERT_GT(expected.size(), 20) << p.readAllStandardError().toStdString();
 

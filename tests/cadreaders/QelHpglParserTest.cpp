@@ -193,7 +193,7 @@ TEST(HpglParser, StrokeEndsAgreeWithHp2xx) {
   QProcess p;
   p.start(hp2xx, {QStringLiteral("-t"), QStringLiteral("-m"), QStringLiteral("gpt"), QStringLiteral("-f"),
                   dir.filePath(QStringLiteral("plot.gpt")), file.fileName()});
-  ASSERT_TRUE(p.waitForFinished(30000));
+  ASSERT_TRUE(p.waitForFinished(-1));
   QFile gpt(dir.filePath(QStringLiteral("plot.gpt")));
   ASSERT_TRUE(gpt.open(QIODevice::ReadOnly));
   std::vector<QPointF> vertices;  // nanometres

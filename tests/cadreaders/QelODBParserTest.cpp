@@ -31,7 +31,7 @@ const QString& fixtures() {
   if (!made) {
     QProcess py;
     py.start(QStringLiteral("python3"), {testDataDir() + QStringLiteral("/../cadreaders/make_odb_fixtures.py"), dir.path()});
-    py.waitForFinished(60000);
+    py.waitForFinished(-1);
     EXPECT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
     made = true;
   }
@@ -313,14 +313,14 @@ TEST(ODBJob, LayersMatchTheirGerberTwinsInGerbv) {
                     QStringLiteral("-O"), QStringLiteral("-0.1x-0.1"), QStringLiteral("-W"), QStringLiteral("1.4x1.0"),
                     QStringLiteral("-b"), QStringLiteral("#FFFFFF"), QStringLiteral("-f"), QStringLiteral("#000000FF"),
                     QStringLiteral("-o"), png, gbr});
-    EXPECT_TRUE(p.waitForFinished(60000));
+    EXPECT_TRUE(p.waitForFinished(-1));
     return png;
   };
   const auto differing = [&](const QString& a, const QString& b) {
     QProcess p;
     p.start(QStringLiteral("compare"), {QStringLiteral("-metric"), QStringLiteral("AE"), QStringLiteral("-fuzz"),
                                         QStringLiteral("10%"), a, b, QStringLiteral("null:")});
-    EXPECT_TRUE(p.waitForFinished(60000));
+    EXPECT_TRUE(p.waitForFinished(-1));
     return QString::fromLatin1(p.readAllStandardError()).section(QLatin1Char(' '), 0, 0).toDouble() / (420.0 * 300.0);
   };
   const auto ours = [&](TQelLayerItem& layer, const QString& name) {

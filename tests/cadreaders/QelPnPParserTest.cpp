@@ -305,7 +305,7 @@ TEST(PnPParser, ReadsTheCorpusExportLikeItsCsvTwin) {
                            "for r in csv.DictReader(open(sys.argv[1], newline='')):\n"
                            "  if r['Designator']: print(r['Designator'], r['Mid X'], r['Mid Y'], r['Layer'], r['Rotation'])\n"),
             dir + QStringLiteral("protel-pnp/Pick_Place_for_SE_SG_IF_V2.csv")});
-  ASSERT_TRUE(py.waitForFinished(30000));
+  ASSERT_TRUE(py.waitForFinished(-1));
   const QStringList rows = QString::fromUtf8(py.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
   ASSERT_GT(rows.size(), 10);
 

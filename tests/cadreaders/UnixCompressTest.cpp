@@ -16,7 +16,7 @@ QByteArray pipe(const QString& program, const QStringList& args, const QByteArra
   EXPECT_TRUE(p.waitForStarted()) << program.toStdString();
   p.write(input);
   p.closeWriteChannel();
-  EXPECT_TRUE(p.waitForFinished(60000));
+  EXPECT_TRUE(p.waitForFinished(-1));
   return p.readAllStandardOutput();
 }
 

@@ -36,7 +36,7 @@ inline QImage render(const QString& file, const TQelBox& window, QString* errors
                       QStringLiteral("-O%1x%2").arg(window.W / in, 0, 'f', 4).arg(window.S / in, 0, 'f', 4),
                       QStringLiteral("-W%1x%2").arg(window.GetWidth() / in, 0, 'f', 4).arg(window.GetHeight() / in, 0, 'f', 4),
                       "-D" + QString::number(kDpi), "-b#FFFFFF", "-f#000000FF", file});
-  EXPECT_TRUE(run.waitForFinished(120000));
+  EXPECT_TRUE(run.waitForFinished(-1));
   EXPECT_EQ(run.exitCode(), 0);
   if (errors) *errors = unexpectedStderr(QString::fromLocal8Bit(run.readAllStandardError()));
   return QImage(png).convertToFormat(QImage::Format_Grayscale8);

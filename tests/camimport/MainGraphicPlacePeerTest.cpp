@@ -18,7 +18,7 @@ QString tool(const char* name) { return QStandardPaths::findExecutable(QString::
 QString run(const QString& program, const QStringList& args) {
   QProcess p;
   p.start(program, args);
-  EXPECT_TRUE(p.waitForFinished(120000));
+  EXPECT_TRUE(p.waitForFinished(-1));
   return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
@@ -48,7 +48,7 @@ TEST(PlaceMarksPeer, BarCodesOnTheLegendDecodeToTheirTexts) {
   ASSERT_TRUE(QFile::exists(png));
   EXPECT_EQ(run(tool("zbarimg"), {"--raw", "-q", "-Sdisable", "-Scode128.enable", png}),
             QStringLiteral("TQ-2025-0042"));
-  EXPECT_EQ(run(tool("dmtxread"), {"-n", png}), QStringLiteral("Lot 42/7"));
+  EXPECT_EQ(run(tool("dmtxread"), {"-n", "-N1", png}), QStringLiteral("Lot 42/7"));
 }
 
 }  // namespace

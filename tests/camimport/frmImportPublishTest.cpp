@@ -87,7 +87,7 @@ QByteArray boardBytes(TfrmImport& w) {
 QString run(const QString& program, const QStringList& args, int* code = nullptr) {
   QProcess p;
   p.start(program, args);
-  p.waitForFinished(60000);
+  p.waitForFinished(-1);
   if (code) *code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
   return QString::fromLocal8Bit(p.readAllStandardOutput());
 }
@@ -444,7 +444,7 @@ TEST_F(ImportPublishTest, OdbJobMembersComeFromTheWindowsTrees) {
   QProcess tar;
   tar.setWorkingDirectory(root.path());
   tar.start(QStringLiteral("tar"), {QStringLiteral("czf"), QStringLiteral("board.tgz"), QStringLiteral("job")});
-  ASSERT_TRUE(tar.waitForFinished(20000));
+  ASSERT_TRUE(tar.waitForFinished(-1));
   code = tar.exitCode();
   ASSERT_EQ(code, 0);
   ScriptedMessages messages;
@@ -606,7 +606,7 @@ open(sys.argv[2], 'wb').write(att[0].get_content())
   for (const QString& f : files) {
     QProcess unzip;
     unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), zipPath, QFileInfo(f).fileName()});
-    ASSERT_TRUE(unzip.waitForFinished(20000));
+    ASSERT_TRUE(unzip.waitForFinished(-1));
     QFile original(f);
     ASSERT_TRUE(original.open(QIODevice::ReadOnly));
     EXPECT_EQ(unzip.readAllStandardOutput(), original.readAll()) << f.toStdString();

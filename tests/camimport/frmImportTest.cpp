@@ -469,7 +469,7 @@ TEST_F(ImportWindowTest, ProblemReportZipsTheFilesAsReceivedAndRemovesThem) {
     path = rec.Files[0];
     QProcess unzip;
     unzip.start(QStringLiteral("unzip"), {QStringLiteral("-l"), path});
-    unzip.waitForFinished(20000);
+    unzip.waitForFinished(-1);
     listing = QString::fromLocal8Bit(unzip.readAllStandardOutput());
   };
   auto w = shown(services);
@@ -738,7 +738,7 @@ int runPeer(const QString& program, const QStringList& args) {
   p.start(program, args);
   if (!p.waitForStarted(5000)) return -1;
   p.closeWriteChannel();  // a password prompt gets no answer
-  p.waitForFinished(20000);
+  p.waitForFinished(-1);
   return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 

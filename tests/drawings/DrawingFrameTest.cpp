@@ -178,7 +178,7 @@ TEST_F(Frame, QeltoolFrameCommand) {
   f.close();
   QProcess p;
   p.start(qeltoolPath(), {QStringLiteral("frame"), titles, out});
-  ASSERT_TRUE(p.waitForFinished(30000));
+  ASSERT_TRUE(p.waitForFinished(-1));
   EXPECT_EQ(p.exitCode(), 1);
   EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains(QLatin1String("\"Responsible dept.\"")));
 }

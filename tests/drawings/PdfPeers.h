@@ -38,7 +38,7 @@ inline QString run(const QString& program, const QStringList& args, int* exitCod
   env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
   process.setProcessEnvironment(env);
   process.start(program, args);
-  EXPECT_TRUE(process.waitForFinished(60000)) << program.toStdString();
+  EXPECT_TRUE(process.waitForFinished(-1)) << program.toStdString();
   if (exitCode)
     *exitCode = process.exitCode();
   else

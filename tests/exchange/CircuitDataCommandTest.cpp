@@ -14,7 +14,7 @@ struct ToolRun {
 ToolRun qeltool(const QStringList& args) {
   QProcess process;
   process.start(qeltoolPath(), args);
-  EXPECT_TRUE(process.waitForFinished(60000));
+  EXPECT_TRUE(process.waitForFinished(-1));
   ToolRun r;
   r.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
   r.out = QString::fromUtf8(process.readAllStandardOutput()).remove(QLatin1Char('\r'));

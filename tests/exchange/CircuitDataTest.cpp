@@ -38,7 +38,7 @@ QString jqOf(const QString& text, const QString& filter) {
   f.close();
   QProcess jq;
   jq.start("jq", {"-c", filter, path});
-  jq.waitForFinished(30000);
+  jq.waitForFinished(-1);
   return QString::fromUtf8(jq.readAllStandardOutput()).trimmed();
 }
 

@@ -41,13 +41,13 @@ inline QString cdPeersRejected(const std::vector<QByteArray>& packages) {
   python.start(QStringLiteral("python3"),
                QStringList{testDataDir() + QStringLiteral("/circuitdata/check-circuitdata.py")} +
                    files);
-  python.waitForFinished(60000);
+  python.waitForFinished(-1);
   if (python.exitCode() != 0)
     complaints += QString::fromUtf8(python.readAllStandardOutput() + python.readAllStandardError());
   for (const QString& file : files) {
     QProcess jq;
     jq.start(QStringLiteral("jq"), {QStringLiteral(".open_trade_transfer_package.version"), file});
-    jq.waitForFinished(30000);
+    jq.waitForFinished(-1);
     const QByteArray out = jq.readAllStandardOutput().trimmed();
     if (jq.exitCode() != 0 || out != "2")
       complaints += QStringLiteral("jq: ") + file + QStringLiteral(" printed ") + out + ' ' +

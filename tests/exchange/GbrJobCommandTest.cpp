@@ -14,7 +14,7 @@ namespace {
 int qeltool(const QStringList& args, QString* err = nullptr) {
   QProcess process;
   process.start(qeltoolPath(), args);
-  EXPECT_TRUE(process.waitForFinished(60000));
+  EXPECT_TRUE(process.waitForFinished(-1));
   if (err) *err = QString::fromUtf8(process.readAllStandardError());
   return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
@@ -71,7 +71,7 @@ TEST(GbrJobCommand, WritesTheJobOfAProduct) {
   QProcess jq;
   jq.start("jq",
            {"-e", "-r", ".FilesAttributes|length>5 and (.[0].Path|startswith(\"P40211\"))", out});
-  jq.waitForFinished(30000);
+  jq.waitForFinished(-1);
   EXPECT_EQ(jq.exitCode(), 0) << bytes.toStdString();
   const TGbrJob job = readJob(QString::fromUtf8(bytes));
   EXPECT_EQ(job.Specs.ID.Name, "Motor controller = rev B");

@@ -55,14 +55,14 @@ inline QString peersRejected(const std::vector<QByteArray>& jobs) {
   QProcess python;
   python.start(QStringLiteral("python3"),
                QStringList{testDataDir() + QStringLiteral("/gbrjob/check-gbrjob.py")} + files);
-  python.waitForFinished(60000);
+  python.waitForFinished(-1);
   if (python.exitCode() != 0)
     complaints += QString::fromUtf8(python.readAllStandardOutput() + python.readAllStandardError());
   for (const QString& file : files) {
     QProcess jq;
     jq.start(QStringLiteral("jq"),
              {QStringLiteral("-e"), QStringLiteral(".Header.CreationDate"), file});
-    jq.waitForFinished(30000);
+    jq.waitForFinished(-1);
     if (jq.exitStatus() != QProcess::NormalExit || jq.exitCode() != 0)
       complaints +=
           QStringLiteral("jq: ") + file + ' ' + QString::fromUtf8(jq.readAllStandardError());

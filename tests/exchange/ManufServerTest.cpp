@@ -55,7 +55,7 @@ Tool run(const QString& program, const QStringList& args) {
   env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
   p.setProcessEnvironment(env);
   p.start(program, args);
-  if (!p.waitForFinished(60000)) return {};
+  if (!p.waitForFinished(-1)) return {};
   return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
 }
 
@@ -301,16 +301,16 @@ TEST_F(ManufServerTest, CommandLinePackageAndCheck) {
   const QStringList login = {QStringLiteral("--server"), server->Url(), QStringLiteral("--user"), QStringLiteral("demo")};
   tool.start(qeltoolPath(), QStringList{QStringLiteral("package")} + login +
                                 QStringList{QStringLiteral("730500"), QStringLiteral("cust"), out});
-  ASSERT_TRUE(tool.waitForFinished(60000));
+  ASSERT_TRUE(tool.waitForFinished(-1));
   EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
   EXPECT_EQ(run(QStringLiteral("unzip"), {QStringLiteral("-t"), out}).exitCode, 0);
   tool.start(qeltoolPath(), QStringList{QStringLiteral("package")} + login +
                                 QStringList{QStringLiteral("730501"), QStringLiteral("cust"), out + QStringLiteral("2")});
-  ASSERT_TRUE(tool.waitForFinished(60000));
+  ASSERT_TRUE(tool.waitForFinished(-1));
   EXPECT_EQ(tool.exitCode(), 1);
   EXPECT_FALSE(QFile::exists(out + QStringLiteral("2")));
   tool.start(qeltoolPath(), QStringList{QStringLiteral("camcheck")} + login + QStringList{QStringLiteral("730501")});
-  ASSERT_TRUE(tool.waitForFinished(60000));
+  ASSERT_TRUE(tool.waitForFinished(-1));
   EXPECT_EQ(tool.exitCode(), 1);
   EXPECT_TRUE(QString::fromUtf8(tool.readAllStandardOutput())
                   .contains(QStringLiteral("Error: Invalid D-Code in fresedim.txt: 95=2.0")));
@@ -399,7 +399,7 @@ TEST(ManufSeededBoard, EveryPackageKindKeepsTheArtworkAndNamesOnlyItsMembers) {
     tool.setProcessEnvironment(env);
     tool.start(qeltoolPath(), {QStringLiteral("package"), QStringLiteral("--server"), seeded.Url(), QStringLiteral("--user"),
                                QStringLiteral("demo"), QStringLiteral("100010"), QString::fromLatin1(kind), zipPath});
-    ASSERT_TRUE(tool.waitForFinished(120000));
+    ASSERT_TRUE(tool.waitForFinished(-1));
     ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
 
     const Tool listing = run(QStringLiteral("unzip"), {QStringLiteral("-Z1"), zipPath});

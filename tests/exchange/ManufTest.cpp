@@ -287,7 +287,7 @@ TEST(ManufPackage, TextMembersStoredOrDeflatedBySize) {
   f.close();
   QProcess zi;
   zi.start(QStringLiteral("zipinfo"), {QStringLiteral("-v"), path});
-  ASSERT_TRUE(zi.waitForFinished());
+  ASSERT_TRUE(zi.waitForFinished(-1));
   const QString info = QString::fromLatin1(zi.readAllStandardOutput());
   const qsizetype small = info.indexOf(QStringLiteral("small.txt")), big = info.indexOf(QStringLiteral("big.txt"));
   ASSERT_GT(big, small);
@@ -296,7 +296,7 @@ TEST(ManufPackage, TextMembersStoredOrDeflatedBySize) {
   EXPECT_TRUE(info.mid(big).contains(QStringLiteral("deflated")));
   QProcess ut;
   ut.start(QStringLiteral("unzip"), {QStringLiteral("-t"), path});
-  ASSERT_TRUE(ut.waitForFinished());
+  ASSERT_TRUE(ut.waitForFinished(-1));
   EXPECT_EQ(ut.exitCode(), 0);
 }
 

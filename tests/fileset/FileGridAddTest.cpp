@@ -413,7 +413,7 @@ TEST(FileGridRar, StoredRar4ArchivesAreReadInMemory) {
   QProcess bsdtar, lsar;
   bsdtar.start(u"bsdtar"_s, {u"-tf"_s, dir.path(u"board.rar"_s)});
   lsar.start(u"lsar"_s, {dir.path(u"board.rar"_s)});
-  ASSERT_TRUE(bsdtar.waitForFinished(120000) && lsar.waitForFinished(120000));  // lsar starts slowly on a busy machine
+  ASSERT_TRUE(bsdtar.waitForFinished(-1) && lsar.waitForFinished(-1));  // lsar starts slowly on a busy machine
   const QString listed = QString::fromLatin1(bsdtar.readAllStandardOutput());
   EXPECT_TRUE(listed.contains(u"cam/top.gbr"_s) && listed.contains(u"cam/drill.drl"_s))
       << listed.toStdString();

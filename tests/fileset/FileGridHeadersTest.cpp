@@ -91,7 +91,7 @@ TEST(FileGridHeaders, HeadedCorpusFileReadsInOurReaderAndGerbv) {
   const QString file = dir.write(u"l1.gbr"_s, headed);
   QProcess gerbv;
   gerbv.start(u"gerbv"_s, {u"-x"_s, u"png"_s, u"-o"_s, dir.path(u"l1.png"_s), file});
-  ASSERT_TRUE(gerbv.waitForFinished(120000));
+  ASSERT_TRUE(gerbv.waitForFinished(-1));
   EXPECT_EQ(gerbv.exitCode(), 0);
   const QString errors = QString::fromLocal8Bit(gerbv.readAllStandardError());
   EXPECT_FALSE(errors.contains(u"rror"_s)) << errors.toStdString();

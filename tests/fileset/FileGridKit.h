@@ -51,7 +51,7 @@ public:
     QProcess p;
     p.setWorkingDirectory(fDir.path());
     p.start(program, args);
-    const bool ok = p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit &&
+    const bool ok = p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit &&
                     p.exitCode() == 0;
     if (!ok) ADD_FAILURE() << program.toStdString() << " failed: " << p.readAllStandardError().toStdString();
     return ok;

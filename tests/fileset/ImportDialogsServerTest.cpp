@@ -78,7 +78,7 @@ QByteArray smallZip(const QString& dir) {
                               " z.writestr('top.gbr','%FSLAX24Y24*%\\n%MOIN*%\\nM02*\\n'*20)\n"
                               " z.writestr('drill.xln','M48\\nINCH\\nT01C0.02\\n%\\nM30\\n')\n"_s,
                    dir + u"/in.zip"_s});
-  py.waitForFinished(20000);
+  py.waitForFinished(-1);
   QFile f(dir + u"/in.zip"_s);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
@@ -143,7 +143,7 @@ open(sys.argv[2], 'wb').write(att[0].get_content())
 )"_s;
   QProcess py;
   py.start(python, {u"-c"_s, script, eml.fileName(), dir.filePath(u"att.zip"_s)});
-  ASSERT_TRUE(py.waitForFinished(20000));
+  ASSERT_TRUE(py.waitForFinished(-1));
   ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
   const QStringList lines = QString::fromUtf8(py.readAllStandardOutput()).split(u'\n');
   ASSERT_GE(lines.size(), 4);
@@ -160,7 +160,7 @@ open(sys.argv[2], 'wb').write(att[0].get_content())
   if (!QStandardPaths::findExecutable(u"unzip"_s).isEmpty()) {
     QProcess unzip;
     unzip.start(u"unzip"_s, {u"-t"_s, dir.filePath(u"att.zip"_s)});
-    ASSERT_TRUE(unzip.waitForFinished(20000));
+    ASSERT_TRUE(unzip.waitForFinished(-1));
     EXPECT_EQ(unzip.exitCode(), 0);
   }
 

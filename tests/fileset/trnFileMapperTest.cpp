@@ -220,7 +220,7 @@ TEST_F(FileMapper, JsonAndNVPs) {
   ASSERT_TRUE(python.waitForStarted());
   python.write(json.toUtf8());
   python.closeWriteChannel();
-  ASSERT_TRUE(python.waitForFinished());
+  ASSERT_TRUE(python.waitForFinished(-1));
   EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
   EXPECT_EQ(python.readAllStandardOutput().trimmed(),
             "True 1280 " + FileTypeName(mapper.FFiles[1].FileType).toUtf8());

@@ -65,7 +65,7 @@ namespace {
 QString run(const QString& program, const QStringList& args, int* code = nullptr) {
   QProcess p;
   p.start(program, args);
-  p.waitForFinished(120000);
+  p.waitForFinished(-1);
   if (code) *code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
   return QString::fromLocal8Bit(p.readAllStandardOutput());
 }

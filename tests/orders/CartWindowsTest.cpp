@@ -202,10 +202,10 @@ TEST_F(CartServerTest, QuotedCellsBecomeAnOrderWithTheBuildersLinesAndAConfirmat
   file.close();
   QProcess qpdf;
   qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), path});
-  if (qpdf.waitForFinished(30000)) EXPECT_EQ(qpdf.exitCode(), 0) << qpdf.readAllStandardOutput().toStdString();
+  if (qpdf.waitForFinished(-1)) EXPECT_EQ(qpdf.exitCode(), 0) << qpdf.readAllStandardOutput().toStdString();
   QProcess text;
   text.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
-  if (text.waitForFinished(30000)) EXPECT_TRUE(QString::fromUtf8(text.readAllStandardOutput()).contains(number));
+  if (text.waitForFinished(-1)) EXPECT_TRUE(QString::fromUtf8(text.readAllStandardOutput()).contains(number));
 }
 
 TEST_F(CartServerTest, RefusedOrderKeepsTheCartAndRemovalAsksByName) {

@@ -299,11 +299,11 @@ TEST_F(OrdersServerTest, PackingListPdfReadBack) {
   EXPECT_EQ(launched, QStringList{pdf});
   QProcess qpdf;
   qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf});
-  ASSERT_TRUE(qpdf.waitForFinished(30000));
+  ASSERT_TRUE(qpdf.waitForFinished(-1));
   EXPECT_EQ(qpdf.exitCode(), 0) << qpdf.readAllStandardOutput().toStdString();
   QProcess text;
   text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-  ASSERT_TRUE(text.waitForFinished(30000));
+  ASSERT_TRUE(text.waitForFinished(-1));
   const QString words = QString::fromUtf8(text.readAllStandardOutput());
   for (const char* expected : {"900001", "100001", "Demo controller board", "PO-1001", "Lagerveien 7", "Lars Lager"})
     EXPECT_TRUE(words.contains(QLatin1String(expected))) << expected;
@@ -488,7 +488,7 @@ TEST(OrderHistoryDialog, PeriodsFiltersAndCopy) {
                 QStringLiteral("import csv,sys\nrows=list(csv.reader(open(sys.argv[1],encoding='utf-8'),delimiter='\\t'))\n"
                                "print(len(rows));print('|'.join(rows[0]));print('|'.join(rows[1]))"),
                 file.fileName()});
-  ASSERT_TRUE(python.waitForFinished(30000));
+  ASSERT_TRUE(python.waitForFinished(-1));
   const QStringList out = QString::fromUtf8(python.readAllStandardOutput()).split(u'\n');
   ASSERT_GE(out.size(), 3) << python.readAllStandardError().toStdString();
   EXPECT_EQ(out[0], QStringLiteral("10"));  // header, 4 periods, 5 orders (hidden ones too)

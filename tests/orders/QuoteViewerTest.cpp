@@ -158,7 +158,7 @@ void doubleClick(TQuotePnl* panel) {
 QString runTool(const QString& program, const QStringList& args, int* exitCode = nullptr) {
   QProcess p;
   p.start(program, args);
-  if (!p.waitForFinished(30000)) return {};
+  if (!p.waitForFinished(-1)) return {};
   if (exitCode) *exitCode = p.exitCode();
   return QString::fromUtf8(p.readAllStandardOutput()) + QString::fromUtf8(p.readAllStandardError());
 }

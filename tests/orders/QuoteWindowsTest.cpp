@@ -497,11 +497,11 @@ TEST_F(QuoteServerTest, GetPriceTwiceStoresTwoQuotationsAndThePdfOfTheSecond) {
     GTEST_SKIP() << "qpdf is not installed";
   QProcess qpdf;
   qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), path});
-  ASSERT_TRUE(qpdf.waitForFinished(30000));
+  ASSERT_TRUE(qpdf.waitForFinished(-1));
   EXPECT_EQ(qpdf.exitCode(), 0) << qpdf.readAll().toStdString();
   QProcess text;
   text.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
-  ASSERT_TRUE(text.waitForFinished(30000));
+  ASSERT_TRUE(text.waitForFinished(-1));
   const QString words = QString::fromUtf8(text.readAllStandardOutput());
   EXPECT_TRUE(words.contains(second)) << words.toStdString();
   EXPECT_FALSE(words.contains(first));

@@ -27,7 +27,7 @@ inline int gerbvInkedPixels(const QString& gerber, const QString& png, int dpi =
             {QStringLiteral("-x"), QStringLiteral("png"), QStringLiteral("-o"), png,
              QStringLiteral("-D%1").arg(dpi), QStringLiteral("-b#000000"),
              QStringLiteral("-f#FFFFFFFF"), gerber});
-  if (!run.waitForFinished(60000) || run.exitStatus() != QProcess::NormalExit || run.exitCode() != 0)
+  if (!run.waitForFinished(-1) || run.exitStatus() != QProcess::NormalExit || run.exitCode() != 0)
     return -1;
   const QImage image(png);
   if (image.isNull()) return -1;

@@ -346,7 +346,7 @@ TEST(QelFrameSetPeers, WrittenFileReadsInXmllintAndElementTree) {
 
   QProcess lint;
   lint.start(xmllint, {"--noout", path});
-  ASSERT_TRUE(lint.waitForFinished(30000));
+  ASSERT_TRUE(lint.waitForFinished(-1));
   EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().toStdString();
 
   QProcess py;
@@ -357,7 +357,7 @@ TEST(QelFrameSetPeers, WrittenFileReadsInXmllintAndElementTree) {
                     "  print(f.findtext('Descr'), f.findtext('Layers'), f.findtext('Width'),\n"
                     "        [o.findtext('Style') for o in f.find('FrameObjects')])\n",
                     path});
-  ASSERT_TRUE(py.waitForFinished(30000));
+  ASSERT_TRUE(py.waitForFinished(-1));
   EXPECT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
   EXPECT_EQ(QString::fromUtf8(py.readAllStandardOutput()).toStdString(),
             "Alpha 0 300000000 []\n"

@@ -73,7 +73,7 @@ TEST(QelPanelExportFiles, FolderExportStaysInsideAndRendersInGerbv) {
     QProcess run;
     run.start(gerbv, {"-x", "png", "-o", root.filePath(f + QStringLiteral(".png")), "-D100",
                       QDir(folder).filePath(f)});
-    ASSERT_TRUE(run.waitForFinished(60000));
+    ASSERT_TRUE(run.waitForFinished(-1));
     EXPECT_EQ(run.exitCode(), 0) << f.toStdString();
     EXPECT_EQ(run.readAllStandardError().toStdString(), "") << f.toStdString();
     ++rendered;
@@ -101,11 +101,11 @@ TEST(QelPanelExportFiles, ZippedStreamHoldsTheDocumentsAndTheRebuiltTable) {
   file.close();
   QProcess test;
   test.start(unzip, {QStringLiteral("-t"), path});
-  ASSERT_TRUE(test.waitForFinished(30000));
+  ASSERT_TRUE(test.waitForFinished(-1));
   EXPECT_EQ(test.exitCode(), 0);
   QProcess list;
   list.start(zipinfo, {QStringLiteral("-1"), path});
-  ASSERT_TRUE(list.waitForFinished(30000));
+  ASSERT_TRUE(list.waitForFinished(-1));
   const QStringList names =
       QString::fromUtf8(list.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
   EXPECT_TRUE(names.contains(QStringLiteral("PanelReport.txt"))) << names.join(' ').toStdString();

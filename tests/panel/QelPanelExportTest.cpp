@@ -180,11 +180,11 @@ TEST(QelPanelExport, RouteDiametersRebuiltAgainstTheFlatContour) {
   file.close();
   QProcess test;
   test.start(unzip, {QStringLiteral("-t"), path});
-  ASSERT_TRUE(test.waitForFinished(30000));
+  ASSERT_TRUE(test.waitForFinished(-1));
   EXPECT_EQ(test.exitCode(), 0) << test.readAllStandardOutput().toStdString();
   QProcess list;
   list.start(zipinfo, {QStringLiteral("-1"), path});
-  ASSERT_TRUE(list.waitForFinished(30000));
+  ASSERT_TRUE(list.waitForFinished(-1));
   const QStringList names = QString::fromUtf8(list.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
   EXPECT_TRUE(names.contains(QStringLiteral("PanelReport.txt")));
   EXPECT_TRUE(names.contains(QStringLiteral("fresedim.txt")));

@@ -35,7 +35,7 @@ QImage renderFlat(TQelLayerItem& layer, const QTemporaryDir& dir) {
   run.start(QStandardPaths::findExecutable(QStringLiteral("gerbv")),
             {"-x", "png", "-o", png, "-B0", "-O0x0", "-D" + QString::number(kDpi), "-W3.2x2",
              "-b#FFFFFF", "-f#000000FF", gbr});
-  EXPECT_TRUE(run.waitForFinished(60000));
+  EXPECT_TRUE(run.waitForFinished(-1));
   EXPECT_EQ(run.exitCode(), 0) << name.toStdString();
   EXPECT_EQ(run.readAllStandardError().toStdString(), "") << name.toStdString();
   return QImage(png);

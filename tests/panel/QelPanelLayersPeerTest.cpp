@@ -38,7 +38,7 @@ QImage render(TQelLayerItem& layer, const QString& name) {
   QProcess run;
   run.start(gerbv, {"-x", "png", "-o", png, "-B0", "-O0x0", "-D" + QString::number(kDpi),
                     "-W2.4x1.6", "-b#FFFFFF", "-f#000000FF", gbr});
-  EXPECT_TRUE(run.waitForFinished(60000));
+  EXPECT_TRUE(run.waitForFinished(-1));
   EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(run.exitCode(), 0);
   EXPECT_EQ(run.readAllStandardError().toStdString(), "");

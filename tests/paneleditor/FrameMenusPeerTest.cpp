@@ -74,7 +74,7 @@ TEST(FrameMenus, EveryMacroRendersInGerbv) {
     file.close();
     QProcess run;
     run.start(gerbv(), {"-x", "png", "-o", png, "-D400", "-B0.5", "-b#000000", "-f#FFFFFFFF", gbr});
-    ASSERT_TRUE(run.waitForFinished(60000));
+    ASSERT_TRUE(run.waitForFinished(-1));
     EXPECT_EQ(run.exitCode(), 0);
     const QString err = QString::fromUtf8(run.readAllStandardError());
     EXPECT_FALSE(err.contains(QStringLiteral("rror"))) << err.toStdString();

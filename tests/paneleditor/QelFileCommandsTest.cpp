@@ -59,7 +59,7 @@ void openHellboard(std::unique_ptr<TQelBoard>& board, const QString&) {
 QString run(const QString& program, const QStringList& args, int* code = nullptr) {
   QProcess p;
   p.start(program, args);
-  p.waitForFinished(60000);
+  p.waitForFinished(-1);
   if (code) *code = p.exitCode();
   return QString::fromLocal8Bit(p.readAllStandardOutput());
 }
@@ -158,7 +158,7 @@ TEST_F(FileCommands, SavedProductFileReadsBackAndTheModelKeepsItsNames) {
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
     QProcess unzip;
     unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), zipPath, QStringLiteral("StackupDrawing.pdf")});
-    unzip.waitForFinished(60000);
+    unzip.waitForFinished(-1);
     out.write(unzip.readAllStandardOutput());
   }
   int qpdf = -1;

@@ -50,7 +50,7 @@ namespace {
 int run(const QString& program, const QStringList& args, QString* out = nullptr) {
   QProcess p;
   p.start(program, args);
-  p.waitForFinished(120000);
+  p.waitForFinished(-1);
   if (out) *out = QString::fromLocal8Bit(p.readAllStandardOutput());
   return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }

@@ -30,7 +30,7 @@ inline PeerResult runPeer(const QString& program,
   if (!process.waitForStarted()) return {};
   if (!input.isEmpty()) process.write(input);
   process.closeWriteChannel();
-  process.waitForFinished(120000);
+  process.waitForFinished(-1);
   return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
           process.readAllStandardOutput(), process.readAllStandardError()};
 }

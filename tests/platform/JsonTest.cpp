@@ -42,7 +42,7 @@ QString pythonReads(const QByteArray& json) {
                                             "print(json.dumps(d,sort_keys=False))")});
   python.write(json);
   python.closeWriteChannel();
-  python.waitForFinished();
+  python.waitForFinished(-1);
   if (python.exitCode() != 0) return QStringLiteral("FAILED: ") + python.readAllStandardError();
   return QString::fromUtf8(python.readAllStandardOutput()).trimmed();
 }

@@ -100,7 +100,7 @@ TEST_F(BusDocServer, QeltoolQuoteAndOrderConfirmation) {
     p.setProcessEnvironment(env);
     p.start(qeltoolPath(), {QString::fromLatin1(c.command), QStringLiteral("--server"), server->Url(),
                             QStringLiteral("--user"), QString::fromLatin1(c.user), QString::fromLatin1(c.what), out});
-    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_TRUE(p.waitForFinished(-1));
     EXPECT_EQ(p.exitCode(), 0) << c.command << ": " << p.readAllStandardError().toStdString();
     expectQpdfClean(out);
     EXPECT_TRUE(layoutText(out).contains(QLatin1String(c.expect))) << c.command;

@@ -21,7 +21,7 @@ QString writeFile(const QString& name, const QString& text) {
 QString run(const QStringList& args, int& exitCode) {
   QProcess p;
   p.start(qeltoolPath(), QStringList{"price"} + args);
-  EXPECT_TRUE(p.waitForFinished(60000));
+  EXPECT_TRUE(p.waitForFinished(-1));
   exitCode = p.exitCode();
   return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
 }

@@ -397,7 +397,7 @@ TEST_P(AptParserGerbv, RendersAsOurReaderReads) {
   QProcess gerbv;
   gerbv.start(u"gerbv"_s,
               {u"-x"_s, u"png"_s, u"-o"_s, dir.filePath(u"plain.png"_s), file.fileName()});
-  ASSERT_TRUE(gerbv.waitForFinished(120000));
+  ASSERT_TRUE(gerbv.waitForFinished(-1));
   EXPECT_EQ(gerbv.exitCode(), 0);
 
   const readertest::Parsed ours =

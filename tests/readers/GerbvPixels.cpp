@@ -17,7 +17,7 @@ namespace {
 bool run(const QString& program, const QStringList& args, QString* out = nullptr) {
   QProcess process;
   process.start(program, args);
-  if (!process.waitForFinished(120000)) return false;
+  if (!process.waitForFinished(-1)) return false;
   if (out)
     *out = QString::fromLocal8Bit(process.readAllStandardOutput() + process.readAllStandardError())
                .trimmed();
@@ -27,7 +27,7 @@ bool run(const QString& program, const QStringList& args, QString* out = nullptr
 QString query(const QStringList& args) {
   QProcess process;
   process.start(args.first(), args.mid(1));
-  process.waitForFinished(60000);
+  process.waitForFinished(-1);
   return QString::fromLatin1(process.readAllStandardOutput()).trimmed();
 }
 

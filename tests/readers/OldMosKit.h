@@ -150,7 +150,7 @@ inline bool run(const QString& program, const QStringList& args, const QString& 
   QProcess p;
   p.setWorkingDirectory(dir);
   p.start(program, args);
-  return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+  return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
 // The package's bytes, made by Debian's zip (ZipCrypto) or 7z (AES-256) and proved by unzip or

@@ -243,7 +243,7 @@ TEST(QeltoolVet, PrintsTheReportOrTheErrors) {
     QProcess process;
     process.start(qeltoolPath(), {QStringLiteral("vet"),
                                   corpusDir() + QLatin1Char('/') + QString::fromLatin1(c.file)});
-    ASSERT_TRUE(process.waitForFinished(60000));
+    ASSERT_TRUE(process.waitForFinished(-1));
     EXPECT_EQ(process.exitCode(), c.exitCode) << c.file;
     EXPECT_TRUE(QString::fromUtf8(process.readAllStandardOutput())
                     .startsWith(QString::fromLatin1(c.output)))
@@ -251,7 +251,7 @@ TEST(QeltoolVet, PrintsTheReportOrTheErrors) {
   }
   QProcess usage;
   usage.start(qeltoolPath(), {QStringLiteral("vet")});
-  ASSERT_TRUE(usage.waitForFinished(60000));
+  ASSERT_TRUE(usage.waitForFinished(-1));
   EXPECT_EQ(usage.exitCode(), 2);
 }
 

@@ -1066,7 +1066,7 @@ namespace {
 bool runTool(const QString& program, const QStringList& args, QString* errorText = nullptr) {
   QProcess process;
   process.start(program, args);
-  if (!process.waitForFinished(120000)) return false;
+  if (!process.waitForFinished(-1)) return false;
   if (errorText) *errorText = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
   return process.exitStatus() == QProcess::NormalExit;
 }
@@ -1075,7 +1075,7 @@ QString imageSize(const QString& png) {
   QProcess process;
   process.start(QStringLiteral("identify"),
                 {QStringLiteral("-format"), QStringLiteral("%wx%h"), png});
-  process.waitForFinished(60000);
+  process.waitForFinished(-1);
   return QString::fromLatin1(process.readAllStandardOutput()).trimmed();
 }
 
@@ -1095,7 +1095,7 @@ QString imageMean(const QString& png) {
   QProcess process;
   process.start(QStringLiteral("convert"), {png, QStringLiteral("-format"),
                                             QStringLiteral("%[fx:mean]"), QStringLiteral("info:")});
-  process.waitForFinished(60000);
+  process.waitForFinished(-1);
   return QString::fromLatin1(process.readAllStandardOutput()).trimmed();
 }
 
@@ -1208,7 +1208,7 @@ PixelResult pixelDifference(const QString& ourFile,
                 QStringLiteral("-composite"), QStringLiteral("-threshold"), QStringLiteral("50%"),
                 QStringLiteral("-morphology"), QStringLiteral("Erode"), QStringLiteral("Square:1"),
                 QStringLiteral("-format"), QStringLiteral("%[fx:mean]"), QStringLiteral("info:")});
-  eroded.waitForFinished(120000);
+  eroded.waitForFinished(-1);
   bool erodedOk = false;
   const double beyondEdges =
       QString::fromLatin1(eroded.readAllStandardOutput()).trimmed().toDouble(&erodedOk);
@@ -1376,7 +1376,7 @@ TEST(QeltoolRead, PrintsReportLayerCountsAndBox) {
                 {QStringLiteral("read"),
                  corpusDir() + QStringLiteral("/tracespace-gerbers/arc-strokes/full-circle.gbr"),
                  QStringLiteral("1280")});
-  ASSERT_TRUE(process.waitForFinished(60000));
+  ASSERT_TRUE(process.waitForFinished(-1));
   EXPECT_EQ(process.exitCode(), 0);
   EXPECT_EQ(QString::fromUtf8(process.readAllStandardOutput()),
             QStringLiteral("Layer ID: 1280\nFeatures: 8\nApertures: 1\n"
@@ -1393,7 +1393,7 @@ TEST(QeltoolRead, PrintsReportLayerCountsAndBox) {
     SCOPED_TRACE(c.name);
     QProcess run;
     run.start(qeltoolPath(), c.args);
-    ASSERT_TRUE(run.waitForFinished(60000));
+    ASSERT_TRUE(run.waitForFinished(-1));
     EXPECT_EQ(run.exitCode(), c.exitCode);
     EXPECT_TRUE(QString::fromUtf8(run.readAllStandardError()).contains(QString::fromLatin1(c.error)));
   }

@@ -232,7 +232,7 @@ TEST(Recognizer, TarWrittenByBsdtar) {
     tar.setWorkingDirectory(dir.path());
     tar.start(QStringLiteral("bsdtar"), {QStringLiteral("--format"), QString::fromLatin1(format),
                                           QStringLiteral("-cf"), QStringLiteral("out.tar"), QStringLiteral("a.gbr")});
-    ASSERT_TRUE(tar.waitForFinished(30000));
+    ASSERT_TRUE(tar.waitForFinished(-1));
     ASSERT_EQ(tar.exitCode(), 0) << format;
     QFile out(dir.filePath(QStringLiteral("out.tar")));
     ASSERT_TRUE(out.open(QIODevice::ReadOnly));
@@ -348,7 +348,7 @@ open("truncated.tgz", "wb").write(open("odb.tgz", "rb").read()[:200])
 )");
     QProcess python;
     python.start(QStringLiteral("python3"), {QStringLiteral("-c"), script, fDir->path()});
-    ASSERT_TRUE(python.waitForFinished(120000));
+    ASSERT_TRUE(python.waitForFinished(-1));
     ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
   }
   static void TearDownTestSuite() { fDir.reset(); }

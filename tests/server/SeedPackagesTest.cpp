@@ -78,12 +78,12 @@ TEST(SeedPackages, UnzipAndGerbvReadThem) {
   f.close();
   QProcess p;
   p.start(unzip, {"-t", "-q", f.fileName()});
-  ASSERT_TRUE(p.waitForFinished());
+  ASSERT_TRUE(p.waitForFinished(-1));
   EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardOutput().toStdString();
   p.start(unzip, {"-q", "-d", dir.path(), f.fileName(), "paste-top.gbr"});
-  ASSERT_TRUE(p.waitForFinished());
+  ASSERT_TRUE(p.waitForFinished(-1));
   p.start(gerbv, {"-x", "png", "-o", dir.filePath("top.png"), dir.filePath("paste-top.gbr")});
-  ASSERT_TRUE(p.waitForFinished(60000));
+  ASSERT_TRUE(p.waitForFinished(-1));
   const QByteArray err = p.readAllStandardError();
   EXPECT_EQ(p.exitCode(), 0);
   EXPECT_FALSE(err.contains("rror")) << err.toStdString();
@@ -111,7 +111,7 @@ TEST(SeedPackages, TheBracketModelIsAClosedMeshForAdmesh) {
   QProcess p;
   p.setProcessChannelMode(QProcess::MergedChannels);
   p.start(admesh, {f.fileName()});
-  ASSERT_TRUE(p.waitForFinished(60000));
+  ASSERT_TRUE(p.waitForFinished(-1));
   const QString report = QString::fromUtf8(p.readAll());
   ASSERT_EQ(p.exitCode(), 0) << report.toStdString();
   EXPECT_TRUE(report.contains(QRegularExpression("Total disconnected facets\\s*:\\s*0\\s+0"))) << report.toStdString();

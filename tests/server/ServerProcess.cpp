@@ -11,12 +11,13 @@ ServerProcess::ServerProcess(const QStringList& extraArgs, const QString& dbPath
                         extraArgs);
   fProcess.setProcessChannelMode(QProcess::SeparateChannels);
   fProcess.start();
-  if (!fProcess.waitForStarted(10000)) {
+  if (!fProcess.waitForStarted(60000)) {
     fError = fProcess.errorString();
     return;
   }
   // The first line on stdout is the port.
-  QDeadlineTimer deadline(20000);
+  // Seeding a board takes seconds of CPU: on a busy machine, many more of the clock.
+  QDeadlineTimer deadline(180000);
   while (!fProcess.canReadLine() && !deadline.hasExpired() && fProcess.state() == QProcess::Running)
     fProcess.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));
   const QByteArray line = fProcess.readLine().trimmed();

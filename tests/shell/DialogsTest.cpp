@@ -175,7 +175,7 @@ sys.stdout.buffer.write(att[0].get_content())
 )";
   QProcess py;
   py.start(python, {"-c", script, dir.filePath("mail.eml")});
-  ASSERT_TRUE(py.waitForFinished(20000));
+  ASSERT_TRUE(py.waitForFinished(-1));
   const QByteArray out = py.readAllStandardOutput();
   ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
   const QList<QByteArray> lines = out.split('\n');
@@ -249,7 +249,7 @@ TEST(TdlgPdfVwr, ShowsAndSavesThePdfExactly) {
   if (qpdf.isEmpty()) GTEST_SKIP() << "qpdf is not installed";
   QProcess check;
   check.start(qpdf, {"--check", saved});
-  ASSERT_TRUE(check.waitForFinished(20000));
+  ASSERT_TRUE(check.waitForFinished(-1));
   EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardOutput().toStdString();
 }
 

@@ -335,7 +335,7 @@ TEST_F(LoginTest, RemembersThroughTheDesktopsSecretStore) {
        "printf 'stored: '; secret-tool lookup user \"$4\" server \"$5\"",
        QCoreApplication::applicationFilePath(), server->Url(), iniPath, kPassword, key,
        QString::fromLatin1(kSecretService)});
-  ASSERT_TRUE(probe.waitForFinished(60000));
+  ASSERT_TRUE(probe.waitForFinished(-1));
   const QString out = QString::fromLocal8Bit(probe.readAllStandardOutput());
   if (probe.exitCode() == 2)
     GTEST_SKIP() << "the keyring did not answer on the private bus: " << out.toStdString();

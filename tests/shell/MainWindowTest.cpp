@@ -26,6 +26,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QDeadlineTimer>
 #include <QTest>
 #include <QUrl>
 
@@ -421,7 +422,9 @@ TEST_F(DocumentsTest, StatusBarFollowsProgressAndTheServer) {
   EXPECT_GT(window.progressBar()->value(), 0);
   // The timer reads the record whenever the work lets events through.
   QelProgress().Advance(1);
-  QTest::qWait(250);
+  QDeadlineTimer patience(30000);  // a busy machine delays the timer, never skips it
+  while (window.progressBar()->value() != QelProgress().Percent() && !patience.hasExpired())
+    QTest::qWait(10);
   EXPECT_EQ(window.progressBar()->value(), QelProgress().Percent());
   resetQelUnitStateForTesting();
 

@@ -52,7 +52,7 @@ struct Tool {
 Tool run(const QString& program, const QStringList& args) {
   QProcess p;
   p.start(program, args);
-  if (!p.waitForFinished(60000)) return {};
+  if (!p.waitForFinished(-1)) return {};
   return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError())};
 }
 

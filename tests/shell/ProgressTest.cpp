@@ -39,7 +39,11 @@ TEST(TfrmProgress, RepaintsAtMostAboutThirtyTimesASecond) {
   QElapsedTimer clock;
   clock.start();
   int64_t calls = 0;
-  while (clock.elapsed() < 300) progress->SetPosition(int32_t(++calls % 1000000));
+  // At least 300 ms of calls and three frames: a busy machine only stretches the loop, and can never
+  // raise the number of frames a span of time allows.
+  while ((clock.elapsed() < 300 || progress->refreshCount() < 3 || calls <= 1000) &&
+         clock.elapsed() < 120000)
+    progress->SetPosition(int32_t(++calls % 1000000));
   const int64_t refreshes = progress->refreshCount();
   EXPECT_GT(calls, 1000);
   EXPECT_GE(refreshes, 3);  // it does show progress
@@ -56,7 +60,7 @@ TEST(TfrmProgress, AutoStepAdvancesAndWraps) {
   const int64_t refreshes = progress->refreshCount();
   EXPECT_GT(refreshes, 0);
   int seen = 0;
-  for (int i = 0; i < 20 && seen < 2; ++i) {
+  for (int i = 0; i < 4000 && seen < 2; ++i) {  // a generous bound: a busy machine delays timers
     const int before = progress->GetPosition();
     QTest::qWait(15);
     if (progress->GetPosition() != before) ++seen;

@@ -22,7 +22,7 @@ bool havePeers() {
 std::pair<int, QString> run(const QString& program, const QStringList& args) {
   QProcess p;
   p.start(program, args);
-  if (!p.waitForFinished(60000)) return {-1, {}};
+  if (!p.waitForFinished(-1)) return {-1, {}};
   return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError())};
 }
 

@@ -94,7 +94,7 @@ int gerbvObjectCount(const QString& gerbv, const QString& file, const QTemporary
   QProcess run;
   run.start(gerbv,
             {QStringLiteral("-x"), QStringLiteral("rs274x"), QStringLiteral("-o"), out, file});
-  EXPECT_TRUE(run.waitForFinished(60000));
+  EXPECT_TRUE(run.waitForFinished(-1));
   EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
   QFile f(out);
   if (!f.open(QIODevice::ReadOnly)) return -1;

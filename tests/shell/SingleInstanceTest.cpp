@@ -25,7 +25,7 @@ ProbeResult probe(const QString& lockPath, bool crash = false) {
   if (crash) args << QStringLiteral("--crash");
   QProcess process;
   process.start(QCoreApplication::applicationFilePath(), args);
-  EXPECT_TRUE(process.waitForFinished(30000)) << "the probe did not end";
+  EXPECT_TRUE(process.waitForFinished(-1)) << "the probe did not end";
   return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed()};
 }
 

@@ -117,7 +117,7 @@ TEST(ConnRules, CurvePriceTextReadsBackAndIsWellFormed) {
   f.close();
   QProcess p;
   p.start(xmllint, {u"--noout"_s, f.fileName()});
-  ASSERT_TRUE(p.waitForFinished());
+  ASSERT_TRUE(p.waitForFinished(-1));
   EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
 }
 

@@ -240,7 +240,7 @@ protected:
     f.close();
     QProcess unzip;
     unzip.start(u"unzip"_s, {u"-l"_s, f.fileName()});
-    unzip.waitForFinished();
+    unzip.waitForFinished(-1);
     listing = QString::fromUtf8(unzip.readAllStandardOutput());
     return zip->data();
   }
@@ -452,11 +452,11 @@ TEST_F(PageServer, BoardVariantsKeepOrRedrawTheStackup) {
     GTEST_SKIP() << "qpdf or pdftotext (poppler-utils) is not installed";
   QProcess qpdf;
   qpdf.start(u"qpdf"_s, {u"--check"_s, f.fileName()});
-  qpdf.waitForFinished();
+  qpdf.waitForFinished(-1);
   EXPECT_EQ(qpdf.exitCode(), 0) << qpdf.readAllStandardOutput().toStdString();
   QProcess text;
   text.start(u"pdftotext"_s, {u"-layout"_s, f.fileName(), u"-"_s});
-  text.waitForFinished();
+  text.waitForFinished(-1);
   const QString shown = QString::fromUtf8(text.readAllStandardOutput());
   // The title block's revision cell: "A" within two lines under the "Rev" caption ("A4" is the
   // sheet size, not a revision).
@@ -561,7 +561,7 @@ TEST_F(PageServer, DocumentButtonsShowTheirDocuments) {
     file.close();
     QProcess run;
     run.start(u"pdftotext"_s, {u"-layout"_s, file.fileName(), u"-"_s});
-    run.waitForFinished();
+    run.waitForFinished(-1);
     return QString::fromUtf8(run.readAllStandardOutput());
   };
   const QString boardText = text(boardSet, u"board.pdf"_s);

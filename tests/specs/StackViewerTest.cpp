@@ -127,7 +127,7 @@ std::optional<QString> runPeer(const QString& program, const QStringList& args, 
   if (QStandardPaths::findExecutable(program).isEmpty()) return std::nullopt;
   QProcess p;
   p.start(program, args);
-  p.waitForFinished(30000);
+  p.waitForFinished(-1);
   if (exitCode) *exitCode = p.exitCode();
   return QString::fromUtf8(p.readAllStandardOutput());
 }

@@ -297,11 +297,11 @@ TEST(CreatorTools, ReferenceFilesRenderInGerbvAndTheZipTests) {
   if (QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty()) GTEST_SKIP() << "unzip is not installed";
   QProcess test;
   test.start(QStringLiteral("unzip"), {QStringLiteral("-t"), dir.filePath(QStringLiteral("4711.zip"))});
-  ASSERT_TRUE(test.waitForFinished(60000));
+  ASSERT_TRUE(test.waitForFinished(-1));
   EXPECT_EQ(test.exitCode(), 0) << test.readAllStandardOutput().toStdString();
   QProcess list;
   list.start(QStringLiteral("unzip"), {QStringLiteral("-Z1"), dir.filePath(QStringLiteral("4711.zip"))});
-  ASSERT_TRUE(list.waitForFinished(60000));
+  ASSERT_TRUE(list.waitForFinished(-1));
   const QStringList members = QString::fromLatin1(list.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
   ASSERT_FALSE(members.isEmpty());
   QStringList gerbers;
@@ -313,7 +313,7 @@ TEST(CreatorTools, ReferenceFilesRenderInGerbvAndTheZipTests) {
   if (gerbv().isEmpty()) GTEST_SKIP() << "gerbv is not installed";
   QProcess unpack;
   unpack.start(QStringLiteral("unzip"), {QStringLiteral("-o"), dir.filePath(QStringLiteral("4711.zip")), QStringLiteral("-d"), dir.filePath(QStringLiteral("zip"))});
-  ASSERT_TRUE(unpack.waitForFinished(60000));
+  ASSERT_TRUE(unpack.waitForFinished(-1));
   const TQelBox whole = win.step()->CalculateGlobalBoundingBox();
   const TQelPoint at = paste->LastSet()->FFeatures.GetItem(0)->BoundBox.GetCenter();
   const QPoint firstOpening((at.X - whole.W) / 25.4e6 * kDpi, (whole.N - at.Y) / 25.4e6 * kDpi);

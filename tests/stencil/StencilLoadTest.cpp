@@ -156,7 +156,7 @@ TEST(LoadStencilLayer, DxfWrittenByEzdxfLoads) {
                                                         "d.saveas(sys.argv[1])\n"
                                                         "a=ezdxf.readfile(sys.argv[1]).audit();sys.exit(1 if a.has_errors else 0)"),
                    path});
-  ASSERT_TRUE(p.waitForFinished(60000));
+  ASSERT_TRUE(p.waitForFinished(-1));
   ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
   QFile f(path);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));

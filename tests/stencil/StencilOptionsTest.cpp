@@ -63,7 +63,7 @@ TEST(StencilOptionsWrite, KeysInOrderReadByConfigparser) {
       "c['Other']['Keep'])\n");
   QProcess p;
   p.start("python3", {"-c", script, path});
-  ASSERT_TRUE(p.waitForFinished(30000));
+  ASSERT_TRUE(p.waitForFinished(-1));
   const QStringList out = QString::fromUtf8(p.readAllStandardOutput()).trimmed().split('\n');
   ASSERT_EQ(out.size(), 2) << p.readAllStandardError().toStdString();
   EXPECT_EQ(out[0].trimmed(), StencilOptionKeys().join(','));

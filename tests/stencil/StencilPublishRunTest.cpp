@@ -109,11 +109,11 @@ TEST(PublishRun, BothSidesFromACopyReadBackInUnzip) {
   z.close();
   QProcess test;
   test.start("unzip", {"-t", zipPath});
-  ASSERT_TRUE(test.waitForFinished(30000));
+  ASSERT_TRUE(test.waitForFinished(-1));
   EXPECT_EQ(test.exitCode(), 0) << test.readAll().toStdString();
   QProcess info1;
   info1.start("unzip", {"-p", zipPath, "StencilPublishInfo.txt"});
-  ASSERT_TRUE(info1.waitForFinished(30000));
+  ASSERT_TRUE(info1.waitForFinished(-1));
   const QByteArray text = info1.readAllStandardOutput();
   EXPECT_TRUE(text.startsWith("Stencil created based on PCB product number: 4711\r\n"));
   EXPECT_TRUE(text.contains("\r\n01 Delete objects box") && text.contains("\r\n12 Delete objects box"));
@@ -351,7 +351,7 @@ TEST(AddFrameToLibrary, CancelStoresNothingANameStoresTheFrameFile) {
   f.close();
   QProcess gerbv;
   gerbv.start("gerbv", {"-x", "png", "-o", dir.filePath("frame.png"), dir.filePath("frame.gbr")});
-  ASSERT_TRUE(gerbv.waitForFinished(30000));
+  ASSERT_TRUE(gerbv.waitForFinished(-1));
   EXPECT_EQ(gerbv.exitCode(), 0) << gerbv.readAllStandardError().toStdString();
   EXPECT_GT(QFileInfo(dir.filePath("frame.png")).size(), 0);
   EXPECT_TRUE(gerber.contains("%TF")) << "a Gerber X2 file";

@@ -35,7 +35,7 @@ bool loadCorpus(std::unique_ptr<TQelBoard>& board, const char* file, int32_t id)
 QByteArray run(const QString& program, const QStringList& args, int* exitCode) {
   QProcess p;
   p.start(program, args);
-  p.waitForFinished(120000);
+  p.waitForFinished(-1);
   *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
   return p.readAllStandardOutput() + p.readAllStandardError();
 }

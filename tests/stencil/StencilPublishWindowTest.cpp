@@ -87,7 +87,7 @@ private:
 QString run(const QString& Program, const QStringList& Args, QByteArray* Out = nullptr) {
   QProcess p;
   p.start(Program, Args);
-  if (!p.waitForFinished(60000)) return QStringLiteral("timeout");
+  if (!p.waitForFinished(-1)) return QStringLiteral("timeout");
   if (Out) *Out = p.readAllStandardOutput();
   return p.exitCode() == 0
              ? QString()

@@ -37,7 +37,7 @@ TEST(TssWriterGolden, DemoScriptsMatchByteForByteAndDecodeAsWindows1252) {
     QProcess iconv;
     iconv.start(QStringLiteral("iconv"), {QStringLiteral("-f"), QStringLiteral("WINDOWS-1252"),
                                           QStringLiteral("-t"), QStringLiteral("UTF-8"), written});
-    ASSERT_TRUE(iconv.waitForFinished());
+    ASSERT_TRUE(iconv.waitForFinished(-1));
     EXPECT_EQ(iconv.exitCode(), 0);
     EXPECT_EQ(iconv.readAllStandardOutput(), golden);  // ASCII: the same bytes
   }

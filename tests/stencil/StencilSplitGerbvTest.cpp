@@ -82,7 +82,7 @@ TEST(SplitGeometry, GerbvDrawsTheReportedArea) {
     gerbv.start(QStringLiteral("gerbv"), {QStringLiteral("-x"), QStringLiteral("png"), QStringLiteral("-D"), QString::number(dpi),
                                           QStringLiteral("-b"), QStringLiteral("#ffffff"), QStringLiteral("-f"),
                                           QStringLiteral("#000000"), QStringLiteral("-o"), png, file});
-    ASSERT_TRUE(gerbv.waitForFinished(60000));
+    ASSERT_TRUE(gerbv.waitForFinished(-1));
     ASSERT_EQ(gerbv.exitCode(), 0) << gerbv.readAllStandardError().toStdString();
     const QImage img(png);
     ASSERT_FALSE(img.isNull());

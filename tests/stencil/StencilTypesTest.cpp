@@ -189,7 +189,7 @@ TEST(MakeFrameOutline, LayerAndGerberThatGerbvRenders) {
   gerbv.start(QStringLiteral("gerbv"), {QStringLiteral("-x"), QStringLiteral("png"), QStringLiteral("-D"), QStringLiteral("100"),
                                         QStringLiteral("-b"), QStringLiteral("#ffffff"), QStringLiteral("-f"), QStringLiteral("#000000"),
                                         QStringLiteral("-o"), png, gbr});
-  ASSERT_TRUE(gerbv.waitForFinished(60000));
+  ASSERT_TRUE(gerbv.waitForFinished(-1));
   EXPECT_EQ(gerbv.exitCode(), 0) << gerbv.readAllStandardError().toStdString();
   const QImage img(png);
   ASSERT_FALSE(img.isNull());

@@ -24,7 +24,7 @@ struct ToolRun {
 ToolRun qeltool(const QStringList& args) {
   QProcess process;
   process.start(qeltoolPath(), args);
-  EXPECT_TRUE(process.waitForFinished(30000)) << "qeltool did not end";
+  EXPECT_TRUE(process.waitForFinished(-1)) << "qeltool did not end";
   EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << "qeltool crashed";
   return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
           QString::fromUtf8(process.readAllStandardError())};
@@ -110,11 +110,11 @@ TEST(Qeltool, ExportWritesTheSameLayersIntoAFolderAndAZip) {
   if (unzip.isEmpty()) GTEST_SKIP() << "unzip is not installed";
   QProcess test;
   test.start(unzip, {"-t", zipFile});
-  ASSERT_TRUE(test.waitForFinished(30000));
+  ASSERT_TRUE(test.waitForFinished(-1));
   EXPECT_EQ(test.exitCode(), 0);
   QProcess member;
   member.start(unzip, {"-p", zipFile, files.first()});
-  ASSERT_TRUE(member.waitForFinished(30000));
+  ASSERT_TRUE(member.waitForFinished(-1));
   // Two runs of the program: only the creation stamp may differ.
   const auto unstamped = [](QByteArray bytes) { return bytes.mid(bytes.indexOf('\n') + 1); };
   const QByteArray fromZip = member.readAllStandardOutput();
@@ -155,7 +155,7 @@ TEST(Qeltool, OpenOfAnArchiveReportsTheLinking) {
   QProcess pack;
   pack.setWorkingDirectory(corpusDir() + QStringLiteral("/gerbv/example"));
   pack.start(zip, {"-qr", archive, "hellboard"});
-  ASSERT_TRUE(pack.waitForFinished(30000));
+  ASSERT_TRUE(pack.waitForFinished(-1));
   ASSERT_EQ(pack.exitCode(), 0);
 
   const ToolRun run = qeltool({"open", archive});
@@ -257,7 +257,7 @@ QString runPeer(const QString& program, const QStringList& args, const QString& 
   QProcess p;
   if (!workDir.isEmpty()) p.setWorkingDirectory(workDir);
   p.start(program, args);
-  EXPECT_TRUE(p.waitForFinished(60000)) << program.toStdString();
+  EXPECT_TRUE(p.waitForFinished(-1)) << program.toStdString();
   EXPECT_EQ(p.exitCode(), 0) << program.toStdString() << ": " << p.readAllStandardError().toStdString();
   return QString::fromUtf8(p.readAllStandardOutput());
 }

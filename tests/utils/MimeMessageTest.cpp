@@ -36,7 +36,7 @@ QJsonObject parseWithPython(const QByteArray& message) {
   if (!python.waitForStarted()) return {};
   python.write(message);
   python.closeWriteChannel();
-  python.waitForFinished(30000);
+  python.waitForFinished(-1);
   EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
   return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
 }

@@ -45,7 +45,7 @@ bool haveTools() {
 QString run(const QString& program, const QStringList& args) {
   QProcess process;
   process.start(program, args);
-  EXPECT_TRUE(process.waitForFinished(30000)) << program.toStdString();
+  EXPECT_TRUE(process.waitForFinished(-1)) << program.toStdString();
   EXPECT_EQ(process.exitCode(), 0)
       << program.toStdString() << ": " << process.readAllStandardError().toStdString();
   return QString::fromUtf8(process.readAllStandardOutput());

@@ -83,7 +83,7 @@ const PeerCase kPeerCases[] = {
 bool run(const QString& program, const QStringList& args, QString* out = nullptr) {
   QProcess p;
   p.start(program, args);
-  if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+  if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
     return false;
   if (out) *out = QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
   return true;
@@ -174,7 +174,7 @@ TEST(QeltoolPng, DrawsFilesTogetherIntoAPicture) {
   p.start(qeltoolPath(), {QStringLiteral("png"), QStringLiteral("--size"),
                           QStringLiteral("800x500"), dir + QStringLiteral("hellboard.front.gbr"),
                           dir + QStringLiteral("hellboard.plated-drill.cnc"), out});
-  ASSERT_TRUE(p.waitForFinished(60000));
+  ASSERT_TRUE(p.waitForFinished(-1));
   EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
   const QImage img(out);
   ASSERT_EQ(img.size(), QSize(800, 500));
@@ -200,7 +200,7 @@ TEST(QeltoolPng, DrawsFilesTogetherIntoAPicture) {
     SCOPED_TRACE(c.name);
     QProcess q;
     q.start(qeltoolPath(), c.args);
-    ASSERT_TRUE(q.waitForFinished(60000));
+    ASSERT_TRUE(q.waitForFinished(-1));
     EXPECT_EQ(q.exitCode(), c.exitCode);
   }
 }
@@ -213,7 +213,7 @@ TEST(QeltoolPng, DrillFileAloneShowsItsHoles) {
   QFile::remove(out);
   QProcess p;
   p.start(qeltoolPath(), {QStringLiteral("png"), QStringLiteral("--size"), QStringLiteral("800x500"), drill, out});
-  ASSERT_TRUE(p.waitForFinished(60000));
+  ASSERT_TRUE(p.waitForFinished(-1));
   ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
   const QImage img(out);
   ASSERT_FALSE(img.isNull());

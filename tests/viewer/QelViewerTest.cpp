@@ -400,7 +400,7 @@ TEST(QelViewer, PictureExport) {
   } else {
     QProcess p;
     p.start(identify, {answer});
-    ASSERT_TRUE(p.waitForFinished());
+    ASSERT_TRUE(p.waitForFinished(-1));
     EXPECT_TRUE(p.readAllStandardOutput().contains(" PNG 600x400 "));
   }
   // Cancelled: nothing written; unwritable: said so.

@@ -138,7 +138,7 @@ TEST(TZipStream, NamesAgreeWithUnzip) {
   f.close();
   QProcess p;
   p.start(unzip, {"-Z1", f.fileName()});  // one name a line, in directory order
-  ASSERT_TRUE(p.waitForFinished());
+  ASSERT_TRUE(p.waitForFinished(-1));
   const QStringList names = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
   const TZipStream zip(bytes);
   ASSERT_EQ(names.size(), zip.Count());

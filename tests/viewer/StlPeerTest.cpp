@@ -22,7 +22,7 @@ QString run(const QString& program, const QStringList& args, int* exitCode = nul
   QProcess p;
   p.setProcessChannelMode(QProcess::MergedChannels);
   p.start(program, args);
-  if (!p.waitForFinished(120000)) return {};
+  if (!p.waitForFinished(-1)) return {};
   if (exitCode) *exitCode = p.exitCode();
   return QString::fromUtf8(p.readAll());
 }

@@ -119,7 +119,7 @@ std::optional<QByteArray> runPeer(const char* name, const QStringList& arguments
   if (program.isEmpty()) return std::nullopt;
   QProcess process;
   process.start(program, arguments);
-  process.waitForFinished(120000);
+  process.waitForFinished(-1);
   return process.readAllStandardOutput();
 }
 

@@ -98,7 +98,7 @@ std::vector<QByteArray> runEach(const QString& program, const std::vector<QStrin
       running.back()->start(program, jobs[k]);
     }
     for (size_t k = 0; k < running.size(); ++k) {
-      running[k]->waitForFinished(120000);
+      running[k]->waitForFinished(-1);
       out[first + k] = running[k]->readAllStandardOutput();
     }
   }

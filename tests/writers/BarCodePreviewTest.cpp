@@ -39,7 +39,7 @@ QString runDecoder(const QString& program, QStringList args, const QImage& img) 
   args << path;
   QProcess p;
   p.start(program, args);
-  p.waitForFinished(60000);
+  p.waitForFinished(-1);
   return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 

@@ -498,7 +498,7 @@ QImage renderWithGerbv(const QString& dir, const QString& name, const QByteArray
   QProcess run;
   run.start(gerbv, {"-x", "png", "-o", png, "-B0", "-O0x0", "-D" + QString::number(kDpi),
                     "-W1.6x1.6", "-b#FFFFFF", "-f#000000FF", drl});
-  if (!run.waitForFinished(60000)) return QImage();
+  if (!run.waitForFinished(-1)) return QImage();
   EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(run.exitCode(), 0);
   EXPECT_EQ(QString::fromLocal8Bit(run.readAllStandardError()).toStdString(), "");

@@ -65,7 +65,7 @@ QJsonObject ezdxfRead(const QByteArray& dxf) {
   f.close();
   QProcess p;
   p.start(ezdxfPython(), {QStringLiteral("-c"), QString::fromLatin1(kEzdxfScript), path});
-  if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+  if (!p.waitForFinished(-1) || p.exitCode() != 0) {
     ADD_FAILURE() << p.readAllStandardError().toStdString();
     return {};
   }

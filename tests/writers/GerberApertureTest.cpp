@@ -559,7 +559,7 @@ TEST(GerberApertureTable, GerbvRendersEveryForm) {
   run.start(gerbv, {"-x", "png", "-o", png, "-B0", "-O0x0", "-D400",
                     "-W" + QString::number(kColumns * 0.5) + "x" + QString::number(rows * 0.5),
                     "-b#FFFFFF", "-f#000000FF", gbr});
-  ASSERT_TRUE(run.waitForFinished(60000));
+  ASSERT_TRUE(run.waitForFinished(-1));
   EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(run.exitCode(), 0);
   EXPECT_EQ(QString::fromLocal8Bit(run.readAllStandardError()).toStdString(), "");

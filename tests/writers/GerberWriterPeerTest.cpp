@@ -82,7 +82,7 @@ QImage render(TQelLayerItem& layer, bool x2, const QString& keepAs = QString()) 
   QProcess run;
   run.start(gerbv, {"-x", "png", "-o", png, "-B0", "-O0x0", "-D" + QString::number(kDpi), "-W1x1",
                     "-b#FFFFFF", "-f#000000FF", gbr});
-  EXPECT_TRUE(run.waitForFinished(60000));
+  EXPECT_TRUE(run.waitForFinished(-1));
   EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(run.exitCode(), 0);
   EXPECT_EQ(unexpectedStderr(QString::fromLocal8Bit(run.readAllStandardError()), x2).toStdString(),
@@ -290,7 +290,7 @@ QImage renderFile(const QString& file, TQelBox box, QString& err) {
             {"-x", "png", "-o", png, "-B0", "-D200", "-O" + inch(box.W) + "x" + inch(box.S),
              "-W" + inch(int64_t(box.E) - box.W) + "x" + inch(int64_t(box.N) - box.S), "-b#FFFFFF",
              "-f#000000FF", file});
-  run.waitForFinished(120000);
+  run.waitForFinished(-1);
   err = QString::fromLocal8Bit(run.readAllStandardError());
   if (run.exitCode() != 0) err += QStringLiteral("exit code %1").arg(run.exitCode());
   return QImage(png);

@@ -44,7 +44,7 @@ QString occt(const QString& igs, const QString& commands) {
   QProcess p;
   p.start(QStringLiteral("occt-draw"), {QStringLiteral("-b"), QStringLiteral("-c"),
                                         QStringLiteral("pload MODELING XSDRAW; igesread %1 m *; %2").arg(path, commands)});
-  p.waitForFinished(300000);
+  p.waitForFinished(-1);
   return QString::fromLatin1(p.readAllStandardOutput() + p.readAllStandardError());
 }
 

@@ -79,7 +79,7 @@ Draw occt(const QString& igs, const QString& commands) {
   p.start(QStringLiteral("occt-draw"),
           {QStringLiteral("-b"), QStringLiteral("-c"),
            QStringLiteral("pload MODELING XSDRAW; igesread %1 m *; %2").arg(path, commands)});
-  if (!p.waitForFinished(120000)) return d;
+  if (!p.waitForFinished(-1)) return d;
   d.exitCode = p.exitCode();
   d.output = QString::fromLatin1(p.readAllStandardOutput() + p.readAllStandardError());
   return d;

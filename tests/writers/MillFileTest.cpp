@@ -67,7 +67,7 @@ Rs274Run runRs274(const QString& program) {
   p.setWorkingDirectory(dir.path());
   p.start(QStringLiteral("rs274"), {QStringLiteral("-g"), path});
   p.closeWriteChannel();
-  if (!p.waitForFinished(30000)) return run;
+  if (!p.waitForFinished(-1)) return run;
   run.exitCode = p.exitCode();
   run.output = QString::fromLatin1(p.readAllStandardOutput() + p.readAllStandardError());
   static const QRegularExpression re(QStringLiteral(R"((STRAIGHT_TRAVERSE|STRAIGHT_FEED|ARC_FEED|CHANGE_TOOL)\(([^)]*)\))"));

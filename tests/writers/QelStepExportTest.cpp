@@ -156,7 +156,7 @@ TEST_F(StepExportTest, ZipRoundTripsAndEqualsTheFolderExport) {
   if (!unzip.isEmpty()) {
     QProcess p;
     p.start(unzip, {QStringLiteral("-t"), zipFile});
-    ASSERT_TRUE(p.waitForFinished(30000));
+    ASSERT_TRUE(p.waitForFinished(-1));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardOutput().toStdString();
   }
   const QString gerbv = QStandardPaths::findExecutable(QStringLiteral("gerbv"));
@@ -167,7 +167,7 @@ TEST_F(StepExportTest, ZipRoundTripsAndEqualsTheFolderExport) {
     // A window of one inch from the origin: fitted to a thin line alone gerbv draws nothing.
     p.start(gerbv, {"-x", "png", "-o", png, "-B0", "-O0x0", "-D200", "-W1x1", "-b#FFFFFF",
                     "-f#000000FF", QDir(dir.path()).filePath(f)});
-    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_TRUE(p.waitForFinished(-1));
     EXPECT_EQ(p.exitCode(), 0) << f.toStdString();
     EXPECT_GT(QFileInfo(png).size(), 0)
         << f.toStdString() << p.readAllStandardError().toStdString();

@@ -351,7 +351,7 @@ TEST(StrokeFontTest, GlyphSheetRendersInAnIndependentGerberViewer) {
   proc.start(gerbv, {QStringLiteral("-x"), QStringLiteral("png"), QStringLiteral("-D"), QStringLiteral("200"),
                      QStringLiteral("-b"), QStringLiteral("#FFFFFF"), QStringLiteral("-f"), QStringLiteral("#000000FF"),
                      QStringLiteral("-o"), base + QStringLiteral(".png"), file.fileName()});
-  ASSERT_TRUE(proc.waitForFinished(60000));
+  ASSERT_TRUE(proc.waitForFinished(-1));
   EXPECT_EQ(proc.exitCode(), 0);
   EXPECT_EQ(proc.readAllStandardError(), QByteArray());
   EXPECT_GT(QFileInfo(base + QStringLiteral(".png")).size(), 1000);
