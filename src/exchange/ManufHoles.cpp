@@ -68,6 +68,9 @@ int64_t FindHoleOverlaps(const std::vector<THoleAt>& holes, int maxListed, std::
 
 void TManuf::CheckHoles() {
   if (!fLayers || !fProdB) return;
+  // A file linked as the unplated through drill drills unplated holes whatever it named its tools
+  // or however its reader took their plating: they count as unplated, and its tools say so.
+  if (fBoard && fBoard->Step()) fBoard->Step()->MarkNPHolesUnplated();
   int32_t widest = 0;
   int64_t plated = 0, unplated = 0, blindTop = 0, blindBottom = 0;
   int64_t overlapsFound = 0;

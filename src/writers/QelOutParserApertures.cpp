@@ -644,8 +644,12 @@ void GerberApertureTable::rectPrimitive(const TQelShRect& shape,
                      QStringLiteral("0*"));
       fOutput.Append(QStringLiteral("1,") + e + ds + QLatin1Char(',') + pt(rx, ry) +
                      QStringLiteral("0*"));
-      fOutput.Append(QStringLiteral("20,") + e + ds + QLatin1Char(',') + pt(-rx, -ry) + pt(rx, ry) +
-                     QStringLiteral("0*"));
+      if (exposed) {
+        fOutput.Append(QStringLiteral("20,") + e + ds + QLatin1Char(',') + pt(-rx, -ry) + pt(rx, ry) +
+                       QStringLiteral("0*"));
+      } else {
+        clearCentreLine(wide ? 2 * r : d, wide ? d : 2 * r, p, angle);
+      }
       break;
     }
     case ShEllipse:
@@ -663,10 +667,22 @@ void GerberApertureTable::rectPrimitive(const TQelShRect& shape,
     case ShSquare:
     case ShPnp:
     case ShVirtual:
-      fOutput.Append(QStringLiteral("20,") + e + outputMm(h) + QLatin1Char(',') + pt(-w2, 0) + pt(w2, 0) +
-                     QStringLiteral("0*"));
+      if (exposed) {
+        fOutput.Append(QStringLiteral("20,") + e + outputMm(h) + QLatin1Char(',') + pt(-w2, 0) +
+                       pt(w2, 0) + QStringLiteral("0*"));
+      } else {
+        clearCentreLine(w, h, p, angle);
+      }
       break;
   }
+}
+
+// gerbv draws a vector line dark whatever its exposure, so a hole written as one fills itself in;
+// it honours the exposure of a centre line, which draws the same rectangle.
+void GerberApertureTable::clearCentreLine(int32_t w, int32_t h, TQelPoint p, double angle) {
+  fOutput.Append(QStringLiteral("21,0,") + outputMm(w) + QLatin1Char(',') + outputMm(h) + QLatin1Char(',') +
+                 pair(centreFor(p, angle)) + (isZeroAngle(angle) ? QStringLiteral("0") : deg(angle)) +
+                 QLatin1Char('*'));
 }
 
 void GerberApertureTable::roundedPrimitive(const TQelShRounded& shape, TQelPoint p, bool exposed) {

@@ -80,6 +80,7 @@ private:
   void outline(const TQelPolygon& contour, TQelPoint p, bool exposed);
   void outlinePoints(const std::vector<TQelPoint>& points, TQelPoint p, bool exposed);
   void rectPrimitive(const TQelShRect& shape, TQelPoint p, bool exposed, bool inUserShape);
+  void clearCentreLine(int32_t w, int32_t h, TQelPoint p, double angle);
   void roundedPrimitive(const TQelShRounded& shape, TQelPoint p, bool exposed);
 
   [[noreturn]] void refuse(const QString& what) const;

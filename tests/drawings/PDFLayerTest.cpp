@@ -2,6 +2,7 @@
 
 #include "PdfPeers.h"
 #include "TestPaths.h"
+#include "camimport/GerbvRender.h"
 #include "board/QelData.h"
 #include "board/QelFeItems.h"
 #include "board/QelFeSlot.h"
@@ -17,6 +18,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -53,23 +55,44 @@ void addDrills(TQelStepItem& s) {
 }
 
 bool haveImageTools() {
-  for (const char* tool : {"gerbv", "convert", "identify", "pdftoppm"})
+  for (const char* tool : {"gerbv", "pdftoppm"})
     if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) return false;
-  return QFileInfo::exists(corpusDir() + QStringLiteral("/../tools/picture-diff"));
+  return true;
 }
 
 QString render(const QByteArray& pdf, const QString& base, int dpi) {
   const QString file = pdfpeers::save(pdf, base + QStringLiteral(".pdf"));
   pdfpeers::run(QStringLiteral("pdftoppm"),
-                {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-png"), QStringLiteral("-singlefile"), file, base});
+                {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-gray"), QStringLiteral("-png"),
+                 QStringLiteral("-singlefile"), file, base});
   return base + QStringLiteral(".png");
 }
 
-double pictureDiff(const QString& a, const QString& b) {
-  // The tool prints its figure in the locale's numbers: C keeps the decimal point.
-  return pdfpeers::run(QStringLiteral("env"), {QStringLiteral("LC_ALL=C"), corpusDir() + QStringLiteral("/../tools/picture-diff"), a, b})
-      .trimmed()
-      .toDouble();
+// A picture in grey levels cut to its ink, so that a page and gerbv's picture of the same artwork
+// line up.
+QImage inkOf(const QImage& picture) {
+  const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
+  int left = grey.width(), right = -1, top = grey.height(), bottom = -1;
+  for (int y = 0; y < grey.height(); ++y) {
+    const uchar* line = grey.constScanLine(y);
+    for (int x = 0; x < grey.width(); ++x) {
+      if (line[x] >= 128) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  }
+  return right < 0 ? QImage() : grey.copy(left, top, right - left + 1, bottom - top + 1);
+}
+
+// Percent of the reference's ink that differs from ours (brought to the reference's size) by more
+// than a pixel.
+double inkDifference(const QImage& ours, const QImage& reference) {
+  if (ours.isNull() || reference.isNull()) return 100;
+  const QImage sized =
+      ours.size() == reference.size() ? ours : ours.scaled(reference.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  return 100 * difference(reference, sized);
 }
 
 }  // namespace
@@ -256,13 +279,16 @@ TEST(PDFLayerPage, CallersStepKeepsItsTags) {
 // view of an asymmetric board must not match, and a component-bottom page is the unmirrored page
 // flopped.
 TEST(PDFLayerPage, RealCopperMatchesGerbv) {
-  if (!haveImageTools()) GTEST_SKIP() << "gerbv, ImageMagick or picture-diff missing";
+  if (!haveImageTools()) {
+    if (qEnvironmentVariableIsSet("CI")) FAIL() << "gerbv or pdftoppm missing";
+    GTEST_SKIP() << "gerbv or pdftoppm missing";
+  }
   QTemporaryDir dir;
   const int dpi = 300;
   auto page = [&](TQelStepItem* s, const QString& ids, bool mirrored, const QString& name) {
     TPdfDoc doc;
     TPDFLayer::Draw(&doc, s, ids, mirrored);
-    return render(doc.ToStream(), dir.filePath(name), dpi);
+    return inkOf(QImage(render(doc.ToStream(), dir.filePath(name), dpi)));
   };
   // clang-format off
   const struct { const char* name; const char* file; bool mirrored; bool matches; } kCases[] = {
@@ -288,25 +314,23 @@ TEST(PDFLayerPage, RealCopperMatchesGerbv) {
                    inch(box.W) + QLatin1Char('x') + inch(box.S), QStringLiteral("-W"),
                    inch(double(box.E) - box.W) + QLatin1Char('x') + inch(double(box.N) - box.S), QStringLiteral("-b"),
                    QStringLiteral("#ffffff"), QStringLiteral("-f"), QStringLiteral("#000000ff"), QStringLiteral("-o"), ref, gbr});
-    const QString ours = page(step.get(), QStringLiteral("1280"), c.mirrored, QLatin1String(c.name));
-    const double diff = pictureDiff(ours, ref);
+    const QImage ours = page(step.get(), QStringLiteral("1280"), c.mirrored, QLatin1String(c.name));
+    const double diff = inkDifference(ours, inkOf(QImage(ref)));
     if (c.matches)
       EXPECT_LE(diff, 1.0) << c.name;
     else
       EXPECT_GT(diff, 1.0) << c.name;
     if (QLatin1String(c.name) == QLatin1String("hellboard"))
-      pdfpeers::run(QStringLiteral("convert"), {ours, QStringLiteral("-trim"), QStringLiteral("-resize"), QStringLiteral("900x900"),
-                                                testOutputDir() + QStringLiteral("/drawings-layer-page.png")});
+      ours.scaled(900, 900, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+          .save(testOutputDir() + QStringLiteral("/drawings-layer-page.png"));
     if (QLatin1String(c.name) != QLatin1String("eagle")) continue;
     // The same copper as component bottom: drawn as seen from below.
     step->FLayers.GetItem(0)->FLayerID.SetID(4241);
     TPdfDoc doc;
     TPDFLayer::Draw(&doc, step.get(), 4241);
-    const QString seenFromBelow = render(doc.ToStream(), dir.filePath(QStringLiteral("bottom")), dpi);
-    const QString flopped = dir.filePath(QStringLiteral("flopped.png"));
-    pdfpeers::run(QStringLiteral("convert"), {ours, QStringLiteral("-flop"), flopped});
-    EXPECT_LE(pictureDiff(seenFromBelow, flopped), 0.5);
-    EXPECT_GT(pictureDiff(seenFromBelow, ours), 1.0);
+    const QImage seenFromBelow = inkOf(QImage(render(doc.ToStream(), dir.filePath(QStringLiteral("bottom")), dpi)));
+    EXPECT_LE(inkDifference(seenFromBelow, ours.mirrored(true, false)), 0.5);
+    EXPECT_GT(inkDifference(seenFromBelow, ours), 1.0);
   }
 }
 

@@ -2,6 +2,7 @@
 // by unzip, zipinfo, bsdtar, gerbv, qpdf and Python's json module.
 #include "../backend/BackendFixture.h"
 #include "TestPaths.h"
+#include "camimport/GerbvRender.h"
 #include "backend/ZivProductBackend.h"
 #include "backend/dmBrowserZIV.h"
 #include "backend/dmOfficeZIV.h"
@@ -17,6 +18,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHash>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -26,9 +29,13 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <utility>
+#include <vector>
 
 ServerProcess* BackendTest::server = nullptr;
 
@@ -323,10 +330,13 @@ TEST_F(ManufServerTest, CommandLinePackageAndCheck) {
 
 // A real two-sided board: its copper, masks and legends (draws and flashes) and its drill file;
 // its top mask stands in for the top paste. Its mechanical layers hold no outline around all of
-// its artwork: the outline is a rectangle around it.
+// its artwork: the outline is a rectangle around it. A few unplated holes come in a file of their
+// own.
 const QByteArray kOutlineAround =
     "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.2*%\nD10*\nX-11000000Y0D02*\nX105500000Y0D01*\n"
     "X105500000Y164000000D01*\nX-11000000Y164000000D01*\nX-11000000Y0D01*\nM02*\n";
+const QByteArray kUnplatedDrill =
+    "M48\nMETRIC\nT1C3.2\nT2C2.1\n%\nT1\nX5.0Y5.0\nX95.0Y5.0\nX95.0Y155.0\nT2\nX5.0Y155.0\nM30\n";
 const struct {
   const char* suffix;  // after the product number; the name gives the layer
   const char* file;    // below the corpus
@@ -342,25 +352,61 @@ const struct {
 };
 
 bool havePeers(QString& missing) {
-  for (const char* tool : {"gerbv", "unzip", "convert", "identify"})
+  for (const char* tool : {"gerbv", "unzip"})
     if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) missing += QString::fromLatin1(tool) + ' ';
-  if (!QFileInfo::exists(corpusDir() + QStringLiteral("/../tools/picture-diff"))) missing += QStringLiteral("picture-diff");
   return missing.isEmpty();
 }
 
-// Percent of the original's ink that differs in gerbv's pictures of the two files.
-double inkDifference(const QString& original, const QString& member, const QString& folder) {
-  const QString a = member + QStringLiteral(".png"), b = folder + QStringLiteral("/original.png");
-  for (const auto& [in, png] : {std::pair{member, a}, std::pair{original, b}}) {
-    const Tool g = run(QStringLiteral("gerbv"), {QStringLiteral("-x"), QStringLiteral("png"), QStringLiteral("-D300"),
-                                                 QStringLiteral("-b#FFFFFF"), QStringLiteral("-f#000000FF"),
-                                                 QStringLiteral("-o"), png, in});
-    if (g.exitCode != 0) return 100;
+// gerbv's picture of files drawn over each other, the first on top, in the board's window.
+struct Picture {
+  QStringList layers;  // a colour option, then its file, for each file
+  QString png;
+};
+
+// Draws the pictures, as many gerbv processes side by side as there are cores; the failures' texts.
+QString drawAll(const QList<Picture>& pictures) {
+  // The window holds the outline with a millimetre to spare, so that all pictures share one grid.
+  const auto inch = [](double mm) { return QString::number(mm / 25.4, 'f', 4); };
+  const QStringList common = {QStringLiteral("-x"), QStringLiteral("png"), QStringLiteral("-B0"),
+                              QStringLiteral("-D200"), QStringLiteral("-O") + inch(-12) + 'x' + inch(-1),
+                              QStringLiteral("-W") + inch(118.5) + 'x' + inch(166), QStringLiteral("-b#FFFFFF")};
+  const qsizetype lanes = std::max(2, QThread::idealThreadCount());
+  QString failures;
+  for (qsizetype first = 0; first < pictures.size(); first += lanes) {
+    std::vector<std::unique_ptr<QProcess>> running;
+    for (qsizetype i = first; i < std::min(pictures.size(), first + lanes); ++i) {
+      running.push_back(std::make_unique<QProcess>());
+      running.back()->start(QStringLiteral("gerbv"),
+                            common + QStringList{QStringLiteral("-o"), pictures[i].png} + pictures[i].layers);
+    }
+    for (size_t k = 0; k < running.size(); ++k) {
+      QProcess& p = *running[k];
+      if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        failures += pictures[first + qsizetype(k)].layers.join(' ') + QStringLiteral(": ") +
+                    QString::fromLocal8Bit(p.readAllStandardError()) + '\n';
+    }
   }
-  const Tool d = run(corpusDir() + QStringLiteral("/../tools/picture-diff"), {a, b});
-  bool ok = false;
-  const double percent = d.out.trimmed().toDouble(&ok);
-  return d.exitCode == 0 && ok ? percent : 100;
+  return failures;
+}
+
+// What the fabricator must receive of an original file, as files for gerbv. The legends lose what
+// their masks open (the scratch data every package but the stencil's carries); this gerbv reads
+// the format comment of a Protel drill file with leading zeros as if the zeros were left out, so
+// the drill file is given to it without that comment, and its coordinates then read as written.
+QStringList expectedLayers(const QString& folder, const QString& name) {
+  static const QString kInk = QStringLiteral("-f#000000FF"), kCleared = QStringLiteral("-f#FFFFFFFF");
+  const QString path = folder + QLatin1Char('/') + name;
+  for (const auto& [legend, mask] : {std::pair{"-00.gbr", "-01.gbr"}, std::pair{"-22.gbr", "-21.gbr"}})
+    if (name.endsWith(QLatin1String(legend)))
+      return {kCleared, QString(path).replace(QLatin1String(legend), QLatin1String(mask)), kInk, path};
+  if (name.endsWith(QLatin1String("--0.gbr"))) {
+    QFile in(path), out(path + QStringLiteral(".for-gerbv"));
+    if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly))
+      for (const QByteArray& line : in.readAll().split('\n'))
+        if (!line.startsWith(";FILE_FORMAT")) out.write(line + '\n');
+    return {kInk, out.fileName()};
+  }
+  return {kInk, path};
 }
 
 TEST(ManufSeededBoard, EveryPackageKindKeepsTheArtworkAndNamesOnlyItsMembers) {
@@ -380,16 +426,34 @@ TEST(ManufSeededBoard, EveryPackageKindKeepsTheArtworkAndNamesOnlyItsMembers) {
         << f.file;
     originals << name;
   }
-  {
-    QFile outline(folder + QStringLiteral("/100010---.gbr"));
-    ASSERT_TRUE(outline.open(QIODevice::WriteOnly));
-    outline.write(kOutlineAround);
+  for (const auto& [suffix, bytes] : {std::pair{"---.gbr", kOutlineAround}, std::pair{"-np.gbr", kUnplatedDrill}}) {
+    QFile file(folder + QStringLiteral("/100010") + QLatin1String(suffix));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    originals << QFileInfo(file).fileName();
   }
   ServerProcess seeded({QStringLiteral("--seed-board"), folder});
   ASSERT_TRUE(seeded.Started()) << seeded.Error().toStdString();
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("QEL_PASSWORD"), kDemoPassword);
 
+  // Each package is built once; each distinct member and each original is drawn once, all
+  // drawings side by side.
+  QList<Picture> pictures;
+  QHash<QByteArray, QString> drawn;  // what is drawn (member bytes, reference files) -> picture
+  const auto pictureOf = [&](const QByteArray& key, const QStringList& layers) {
+    auto it = drawn.constFind(key);
+    if (it != drawn.constEnd()) return *it;
+    const QString png = dir.filePath(QStringLiteral("picture%1.png").arg(pictures.size()));
+    pictures.append({layers, png});
+    return *drawn.insert(key, png);
+  };
+  struct Comparison {
+    QString kind, name, expected, member;  // pictures
+    bool mustDiffer = false;
+  };
+  std::vector<Comparison> comparisons;
+  static const QRegularExpression kCreationDate(QStringLiteral("%TF\\.CreationDate[^%]*%"));
   for (const char* kind : {"cust", "manuf", "rfq", "paste"}) {
     SCOPED_TRACE(kind);
     const QString out = dir.filePath(QString::fromLatin1(kind));
@@ -424,21 +488,42 @@ TEST(ManufSeededBoard, EveryPackageKindKeepsTheArtworkAndNamesOnlyItsMembers) {
 
     int compared = 0;
     for (const QString& name : originals) {
-      // The drill member is Gerber written from the Excellon file: gerbv draws the two at
-      // different scales, which picture-diff cannot bring together.
-      if (!members.contains(name) || name.endsWith(QLatin1String("--0.gbr"))) continue;
-      const double percent = inkDifference(folder + QLatin1Char('/') + name, out + QLatin1Char('/') + name, out);
-      EXPECT_LT(percent, 2.0) << name.toStdString() << " differs from its original: " << percent << " %";
+      if (!members.contains(name)) continue;
+      QFile member(out + QLatin1Char('/') + name);
+      ASSERT_TRUE(member.open(QIODevice::ReadOnly)) << name.toStdString();
+      const QByteArray bytes = QString::fromLatin1(member.readAll()).remove(kCreationDate).toLatin1();
+      const QStringList expected = expectedLayers(folder, name);
+      const QString picture = pictureOf(bytes, {QStringLiteral("-f#000000FF"), member.fileName()});
+      comparisons.push_back({QString::fromLatin1(kind), name, pictureOf(expected.join('\n').toUtf8(), expected), picture});
       ++compared;
+      // The comparison sees what the scratch data takes off a legend.
+      if (name.endsWith(QLatin1String("-22.gbr"))) {
+        const QStringList plain = {QStringLiteral("-f#000000FF"), folder + QLatin1Char('/') + name};
+        comparisons.push_back({QString::fromLatin1(kind), name, pictureOf(plain.join('\n').toUtf8(), plain), picture, true});
+      }
     }
     // The customer's package holds every layer; the others at least the legend and the paste.
     if (strcmp(kind, "cust") == 0) {
-      EXPECT_EQ(compared, originals.size() - 1) << members.join(' ').toStdString();
+      EXPECT_EQ(compared, originals.size()) << members.join(' ').toStdString();
     }
     EXPECT_TRUE(strcmp(kind, "paste") == 0 || members.contains(QStringLiteral("100010-00.gbr"))) << members.join(' ').toStdString();
     // The customer's and the stencil packages hold the paste (the fabricator's, production layers).
     EXPECT_TRUE(strcmp(kind, "manuf") == 0 || strcmp(kind, "rfq") == 0 || members.contains(QStringLiteral("100010-pt.gbr")))
         << members.join(' ').toStdString();
+  }
+
+  const QString failures = drawAll(pictures);
+  ASSERT_TRUE(failures.isEmpty()) << failures.toStdString();
+  for (const Comparison& c : comparisons) {
+    const QImage expected = QImage(c.expected).convertToFormat(QImage::Format_Grayscale8);
+    const QImage member = QImage(c.member).convertToFormat(QImage::Format_Grayscale8);
+    const double percent = 100 * difference(expected, member);
+    if (c.mustDiffer) {
+      EXPECT_GT(percent, 0.5) << c.kind.toStdString() << ": " << c.name.toStdString() << " kept what its mask opens";
+    } else {
+      EXPECT_LT(percent, 0.2) << c.kind.toStdString() << ": " << c.name.toStdString() << " differs from its original: "
+                              << percent << " %";
+    }
   }
 }
 

@@ -409,10 +409,11 @@ TEST(ManufHoles, SweepAgreesWithThePairwiseLoop) {
   EXPECT_EQ(ManufMmText(1250000), QStringLiteral("1.25mm"));
 }
 
-// A through-drill layer with tools tagged as the reader numbers them.
+// A through-drill layer with tools tagged as the reader numbers them; its holes plated, as a reader
+// takes them unless the file says otherwise.
 TQelLayerItem& drillLayer(TQelStepItem& step, const std::vector<std::tuple<int32_t, int32_t, const char*>>& tools,
-                          const std::vector<std::tuple<int, int32_t, int32_t>>& holes) {
-  step.AddLayerItem(std::make_unique<TQelLayerItem>(766), QString());
+                          const std::vector<std::tuple<int, int32_t, int32_t>>& holes, int32_t layerId = 766) {
+  step.AddLayerItem(std::make_unique<TQelLayerItem>(layerId), QString());
   TQelLayerItem& l = *step.LastLayer();
   std::vector<TQelShape*> shapes;
   for (const auto& [tag, width, name] : tools) {
@@ -448,6 +449,25 @@ TEST(ManufHoles, OverlapLinesAndCounts) {
   // The summary of a check-only run counts all six.
   r.m.SummarizeChecks();
   EXPECT_EQ(r.m.fMsgs.value(0), QStringLiteral("Warning: 6 locations where holes overlap found. See Check list for details."));
+}
+
+// The customer's own unplated drill file: its holes count as unplated whatever its tools are called.
+TEST(ManufHoles, HolesOfTheUnplatedDrillFileCountAsUnplated) {
+  Offline r(1, true);
+  drillLayer(*r.m.fBoard->Step(), {{10, 800000, ""}}, {{0, 0, 0}, {0, 5000000, 0}});
+  drillLayer(*r.m.fBoard->Step(), {{10, 3000000, ""}}, {{0, 0, 9000000}, {0, 5000000, 9000000}, {0, 9000000, 9000000}},
+             765);
+  r.m.fProdB->SetHolesPT(2);
+  r.m.fProdB->SetHolesNP(3);
+  r.m.CheckHoles();
+  EXPECT_FALSE(r.m.LogText().contains(QStringLiteral("hole count"))) << r.m.LogText().toStdString();
+  const TQelLayerItem* np = r.m.fLayers->GetFirstItemWithLayerID(765);
+  ASSERT_TRUE(np);
+  EXPECT_EQ(np->FShapes.GetItem(0)->Name(), QStringLiteral("NP"));
+  EXPECT_FALSE(dynamic_cast<const TQelFeMech*>(np->FSets.GetItem(0)->FFeatures.GetItem(2))->Plating());
+  EXPECT_TRUE(dynamic_cast<const TQelFeMech*>(
+                  r.m.fLayers->GetFirstItemWithLayerID(766)->FSets.GetItem(0)->FFeatures.GetItem(0))
+                  ->Plating());
 }
 
 TEST(ManufHoles, UnplatedToolsMoveToTheirOwnLayer) {

@@ -27,9 +27,11 @@
 #include <QTimeZone>
 
 #include <array>
+#include <cstdlib>
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -307,13 +309,39 @@ qsizetype usedApertures(const TQelLayerItem& layer) {
   return used.size();
 }
 
+struct Difference {
+  int64_t differ = 0;  // pixels dark in one picture only
+  int64_t solid = 0;   // of those, the ones whose four neighbours differ too: not an edge's shading
+  int64_t dark = 0;    // dark pixels of the first picture
+};
+
+Difference compare(const QImage& a, const QImage& b) {
+  const auto differs = [&](int x, int y) {
+    return (qGray(a.pixel(x, y)) < 128) != (qGray(b.pixel(x, y)) < 128);
+  };
+  Difference d;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      d.dark += qGray(a.pixel(x, y)) < 128 ? 1 : 0;
+      if (!differs(x, y)) continue;
+      ++d.differ;
+      if (x > 0 && y > 0 && x + 1 < a.width() && y + 1 < a.height() && differs(x - 1, y) &&
+          differs(x + 1, y) && differs(x, y - 1) && differs(x, y + 1))
+        ++d.solid;
+    }
+  }
+  return d;
+}
+
 class GerberWriterCorpus : public testing::TestWithParam<CorpusCase> {};
 
 }  // namespace
 
 TEST_P(GerberWriterCorpus, ReadWriteReadKeepsTheLayer) {
-  if (QStandardPaths::findExecutable(QStringLiteral("gerbv")).isEmpty())
+  if (QStandardPaths::findExecutable(QStringLiteral("gerbv")).isEmpty()) {
+    if (qEnvironmentVariableIsSet("CI")) FAIL() << "gerbv is not installed";
     GTEST_SKIP() << "gerbv is not installed";
+  }
   const QString original = (GetParam().ownData ? testDataDir() : corpusDir()) +
                            QStringLiteral("/") + QString::fromLatin1(GetParam().path);
   QString report;
@@ -331,7 +359,11 @@ TEST_P(GerberWriterCorpus, ReadWriteReadKeepsTheLayer) {
   ASSERT_TRUE(second);
   EXPECT_EQ(second->FeatureCount(), features) << report2.toStdString();
   EXPECT_EQ(usedApertures(*second), shapes);
-  EXPECT_EQ(second->CalculateBoundingBox(true), box);
+  // Macros hold lengths to 0.1 um, so an outline's corner may move by half of that.
+  const TQelBox again = second->CalculateBoundingBox(true);
+  for (const auto& [edge, was] : {std::pair{again.W, box.W}, std::pair{again.S, box.S},
+                                  std::pair{again.E, box.E}, std::pair{again.N, box.N}})
+    EXPECT_LE(std::abs(int64_t(edge) - was), 50) << edge << " was " << was;
 
   QTemporaryDir dir;
   const QString rewrite = dir.filePath(QStringLiteral("rewrite.gbr"));
@@ -349,18 +381,13 @@ TEST_P(GerberWriterCorpus, ReadWriteReadKeepsTheLayer) {
   ASSERT_FALSE(a.isNull()) << errOriginal.toStdString();
   ASSERT_FALSE(b.isNull());
   ASSERT_EQ(a.size(), b.size());
-  int64_t differ = 0, dark = 0;
-  for (int y = 0; y < a.height(); ++y) {
-    for (int x = 0; x < a.width(); ++x) {
-      const bool da = qGray(a.pixel(x, y)) < 128;
-      const bool db = qGray(b.pixel(x, y)) < 128;
-      differ += da != db ? 1 : 0;
-      dark += da ? 1 : 0;
-    }
-  }
-  EXPECT_GT(dark, 0);  // the comparison saw copper
-  EXPECT_LE(double(differ), 0.005 * a.width() * a.height())
-      << differ << " of " << a.width() * a.height() << " pixels differ";
+  const Difference d = compare(a, b);
+  EXPECT_GT(d.dark, 0);  // the comparison saw copper
+  EXPECT_LE(double(d.differ), 0.005 * a.width() * a.height())
+      << d.differ << " of " << a.width() * a.height() << " pixels differ";
+  // Edges may shade differently; an area drawn in one picture only (a hole filled, a corner
+  // turned away) may not.
+  EXPECT_EQ(d.solid, 0) << d.solid << " pixels differ inside an area";
 }
 
 // clang-format off
@@ -377,10 +404,15 @@ INSTANTIATE_TEST_SUITE_P(, GerberWriterCorpus, testing::Values(
     CorpusCase{"ArcIIIToI",           "tracespace-gerbers/arc-strokes/multi-quadrant-III-to-I.gbr"},
     CorpusCase{"StepRepeat",          "tracespace-gerbers/step-repeats/one-polarity.gbr"},
     CorpusCase{"HellboardBack",       "gerbv/example/hellboard/hellboard.back.gbr"},
-    // Polygon apertures that become our squares, hexagons and octagons, turned and holed: a turn
-    // lost or added shows.
+    // Polygon apertures of every vertex count, turned and holed: a turn lost or added shows.
+    CorpusCase{"PolygonCounts",       "tracespace-gerbers/pads/polygon.gbr"},
     CorpusCase{"PolygonRotated",      "tracespace-gerbers/pads/polygon-rotated.gbr"},
     CorpusCase{"PolygonWithHole",     "tracespace-gerbers/pads/polygon-with-hole.gbr"},
-    CorpusCase{"PolygonsTurned",      "writers/polygon-apertures-turned.gbr", true}),
+    CorpusCase{"PolygonsTurned",      "writers/polygon-apertures-turned.gbr", true},
+    // Rectangular holes, written as clear primitives inside a macro.
+    CorpusCase{"PolygonWithRectHole", "tracespace-gerbers/pads/polygon-with-rect-hole.gbr"},
+    CorpusCase{"CircleWithRectHole",  "tracespace-gerbers/pads/circle-with-rect-hole.gbr"},
+    CorpusCase{"ObroundWithRectHole", "tracespace-gerbers/pads/obround-with-rect-hole.gbr"},
+    CorpusCase{"RectWithRectHole",    "tracespace-gerbers/pads/rectangle-with-rect-hole.gbr"}),
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
