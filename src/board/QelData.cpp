@@ -635,58 +635,6 @@ void TQelStepItem::SetBoundBox(const TQelBox& ABox) {
   if (auto* board = dynamic_cast<TQelBoard*>(FParent)) board->TQelCollection::SetBoundBox(ABox);
 }
 
-void TQelBoard::EmbedStep(int32_t Instances,
-                          int32_t InstancesARow,
-                          int32_t,
-                          const TQelBox& Frame,
-                          TQelPoint Spacing,
-                          bool,
-                          bool,
-                          bool,
-                          bool,
-                          TQelPanelCornerStyle CornerStyle) {
-  if (Instances <= 0 || InstancesARow <= 0 || !FStep) return;
-  FStep->moveToOrigin();  // margins and locations then mean the same for every board
-  const TQelBox b = FStep->BoundBox();
-  if (b.ZeroExtent()) throw EAssertionFailed();
-  auto panel = std::make_unique<TQelStepContainer>(this);
-  // The panel takes the step's identity; the step keeps its name.
-  const int32_t stepID = FStep->ID();
-  const int32_t panelID = panel->ID();
-  panel->SetID(stepID);
-  FStep->SetID(panelID);
-  panel->SetTag(FStep->Tag());
-  panel->SetTempStr(FStep->TempStr());
-  panel->SetName(FStep->Name() + QStringLiteral("-Panelized"));
-  std::unique_ptr<TQelStepItem> step = std::move(FStep);
-  TQelStepItem* embedded = step.get();
-  panel->AddStepItem(std::move(step));
-  const int32_t w = b.GetWidth();
-  const int32_t h = b.GetHeight();
-  for (int32_t j = 0; j < InstancesARow; ++j)
-    for (int32_t i = 0; i < Instances; ++i) {
-      const int32_t x = checkedAdd(Frame.W, checkedMul(i, checkedAdd(w, Spacing.X)));
-      const int32_t y = checkedAdd(Frame.S, checkedMul(j, checkedAdd(h, Spacing.Y)));
-      panel->AddInstance(
-          std::make_unique<TQelInstanceItem>(embedded, TQelPoint(x, y), 0.0f, false));
-    }
-  panel->FCorners.SetStyle(CornerStyle);
-  TQelBox pb;
-  pb.W = b.W;
-  pb.S = b.S;
-  pb.E = checkedAdd(
-      checkedAdd(checkedAdd(b.W, checkedMul(w, Instances)), checkedMul(Spacing.X, Instances - 1)),
-      checkedAdd(Frame.W, Frame.E));
-  pb.N = checkedAdd(checkedAdd(checkedAdd(b.S, checkedMul(h, InstancesARow)),
-                               checkedMul(Spacing.Y, InstancesARow - 1)),
-                    checkedAdd(Frame.S, Frame.N));
-  panel->SetBoundBox(pb);
-  panel->FRouteBox = pb;
-  panel->FKeepOutBox = pb;
-  FStep = std::move(panel);
-  FBoundBox = pb;
-}
-
 void TQelBoard::FixVersionIssues(int32_t Ver) {
   if (Ver > 1 || !FStep) return;
   std::function<void(TQelStepItem&, bool&, bool&)> scan = [&](TQelStepItem& s, bool& tape,

@@ -1425,7 +1425,7 @@ public:
   TQelBox CalculateGlobalBoundingBox();
   int AddLayerItem(std::unique_ptr<TQelLayerItem> ALayerItem, const QString& AName);
   // Places Instances x InstancesARow copies of the board's step on a new panel, which becomes the
-  // step. Frames, scoring and copper fill belong to the panel engine and are not made here.
+  // step: TQelStepItem::EmbedStep with every option passed on (QelStepPanels.cpp).
   void EmbedStep(int32_t Instances,
                  int32_t InstancesARow,
                  int32_t RouteWidth,

@@ -558,6 +558,8 @@ qsizetype TQelPolygonAdv::AddSegmentToOuter(std::unique_ptr<TQelPolyStepItem> AP
 }
 
 int64_t TQelPolygonAdv::Area() const {
+  // An emptied region (a panel's fill taken away keeps its openings for later) covers nothing.
+  if (fOuter->Segments().IsEmpty()) return 0;
   return checkedSub<int64_t>(std::llabs(fOuter->Segments().Area()), fCutOuts.Area());
 }
 

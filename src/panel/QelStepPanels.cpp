@@ -245,6 +245,24 @@ void TQelStepItem::PanelFit(TQelPoint PanelDimensions,
   Frame.N = checkedAdd(Frame.N, restY);
 }
 
+void TQelBoard::EmbedStep(int32_t Instances,
+                          int32_t InstancesARow,
+                          int32_t RouteWidth,
+                          const TQelBox& Frame,
+                          TQelPoint Spacing,
+                          bool ScoringX,
+                          bool ScoringY,
+                          bool CopperFillInner,
+                          bool CopperFillOuter,
+                          TQelPanelCornerStyle CornerStyle) {
+  if (Instances <= 0 || InstancesARow <= 0 || !FStep) return;
+  if (FStep->BoundBox().ZeroExtent()) throw EAssertionFailed();  // before the step is handed over
+  FStep = TQelStepItem::EmbedStep(std::move(FStep), Instances, InstancesARow, RouteWidth, Frame,
+                                  Spacing, ScoringX, ScoringY, CopperFillOuter, CopperFillInner,
+                                  CornerStyle, false, false, true, false, false);
+  FBoundBox = FStep->BoundBox();
+}
+
 std::unique_ptr<TQelStepItem> TQelStepItem::UnEmbedStep(std::unique_ptr<TQelStepItem> APanel) {
   auto* panel = dynamic_cast<TQelStepContainer*>(FParent);
   if (!panel || APanel.get() != panel) throw EAssertionFailed();

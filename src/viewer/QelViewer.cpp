@@ -336,6 +336,8 @@ void TQelViewer::DrawStepItem(bool RedrawEmbeddeds) {
   }
   TQelStepItem& step = *FBoard->Step();
   if (step.LoadStage() != LSIdle) return;
+  // While panels are edited, perforations that cut copper show once the facade has found some.
+  if (EditMode()) FVisitor->SetShowTabHoleCprConflicts(!FQelManipulator->TabHoleCprConflicts().isEmpty());
   step.SetLoadStage(LSDrawing);
   fDrawing = true;
   const auto done = qScopeGuard([&] {
@@ -384,6 +386,8 @@ void TQelViewer::Refresh() {
 void TQelViewer::drawOverlays() {
   fMovingRect = QRect();
   drawInstanceOverlays();
+  if (panel() && panel() == fScrapPanel)
+    for (const TQelPoint& at : fScrapMarks) DrawScrapMark(at);
   if (OnDrawPanelFrame) OnDrawPanelFrame(this);
 }
 

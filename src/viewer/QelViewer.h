@@ -25,6 +25,7 @@ class QCursor;
 class QMimeData;
 class TQelDrawVisitor;
 class TQelImage;
+class TQelListInstance;
 class TQelStepContainer;
 
 enum TQelCursorPosMethod : uint8_t { pmAbsolute, pmRelZero, pmCursor };
@@ -150,10 +151,12 @@ private:
   void selectInstances(TShiftState Shift, QPoint P);
   void setUpdateBoxToSelection();
   void startMoveDisplay(TQelPoint ARefPoint);
+  void drawSelection(TQelListInstance& sel);
   void renderSelectionPicture();
   void calculateMovementValues();
   bool moveFollow(TShiftState Shift, QPoint P);
   void drawMovingSelection(QPoint P);
+  void drawSelectionAt(QPoint P);
   void drawSnapLines(TQelPoint P1, TQelPoint P2, QPoint Display);
   bool dropSelection(TShiftState Shift);
   void cancelMove(QPoint P);
@@ -181,6 +184,10 @@ private:
   // Where the moving picture was last drawn (empty: not drawn since the last render), so that
   // exactly those pixels are put back.
   QRect fMovingRect;
+  // The boards marked as scrap on the panel shown, by location: their marks are redrawn with
+  // every picture.
+  const TQelStepContainer* fScrapPanel = nullptr;
+  std::vector<TQelPoint> fScrapMarks;
   // The facade's answers for the moving selection as it stands: the six tries of a move ask
   // the same places again (a try whose snap distance is the default one, the last place), and
   // snapping against every board of a big panel is the cost of a move. Emptied whenever the

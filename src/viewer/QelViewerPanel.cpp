@@ -4,6 +4,7 @@
 // asked of the panel engine's facade; the viewer does the screen side.
 
 #include "board/QelData.h"
+#include "platform/Checked.h"
 #include "platform/Exception.h"
 #include "viewer/QelDrawVisitor.h"
 #include "viewer/QelImage.h"
@@ -88,7 +89,12 @@ void TQelViewer::selectInstances(TShiftState Shift, QPoint P) {
   if (m.SelectInstances(p1, p2, closest, selectLocked, selectLockGroup)) {
     FGrabLocation = closest;
     if (FScrapMode) {
-      m.ScrapInstance();
+      if (m.ScrapInstance() == 1) {
+        if (fScrapPanel != p) fScrapMarks.clear();
+        fScrapPanel = p;
+        if (std::find(fScrapMarks.begin(), fScrapMarks.end(), m.LastScrapSelect()) == fScrapMarks.end())
+          fScrapMarks.push_back(m.LastScrapSelect());
+      }
     } else if (EditMode()) {
       if (selectLocked) {
         m.LockInstancesInPlace();
@@ -136,6 +142,25 @@ void TQelViewer::startMoveDisplay(TQelPoint ARefPoint) {
   calculateMovementValues();
 }
 
+void TQelViewer::drawSelection(TQelListInstance& sel) {
+  // The boards, their tabs, and their outline in the selection colour.
+  FVisitor->SetDrawingEmbeddeds(true);
+  sel.AcceptQelObjectVisitor(*FVisitor);
+  FVisitor->SetDrawingEmbeddeds(false);
+  FVisitor->SetDrawTabs(true);
+  sel.AcceptQelObjectVisitor(*FVisitor);
+  FVisitor->SetDrawTabs(false);
+  const bool routeDirs = FVisitor->ShowRouteDirections();
+  FVisitor->SetShowRouteDirections(false);
+  FVisitor->SetDrawHighLightOnly(true);
+  FVisitor->SetHighLightColor(0xE0FFFF);
+  const auto restore = qScopeGuard([&] {
+    FVisitor->SetDrawHighLightOnly(false);
+    FVisitor->SetShowRouteDirections(routeDirs);
+  });
+  sel.AcceptQelObjectVisitor(*FVisitor);
+}
+
 void TQelViewer::renderSelectionPicture() {
   TQelListInstance& sel = FQelManipulator->SelectedInstances();
   FBmpOfSlctdInst = QImage();
@@ -148,27 +173,14 @@ void TQelViewer::renderSelectionPicture() {
   QRect r;
   for (int i = 0; i < 4; ++i) r |= QRect(StepToScreenCoordinates(b.GetCornerByIndex(i)), QSize(1, 1));
   r.adjust(-1, -1, 1, 1);
+  // A selection far larger than the view gets no picture of its own (its memory would grow with
+  // the zoom): it is drawn straight onto the view while it moves.
   if (r.width() > 8 * fPicture.width() || r.height() > 8 * fPicture.height()) return;
   QImage img(r.size(), QImage::Format_RGB32);
   img.fill(Qt::black);
   {
     PictureCanvas pc(*FVisitor, img, fMapCanvas, r.topLeft());
-    // The boards, their tabs, and their outline in the selection colour.
-    FVisitor->SetDrawingEmbeddeds(true);
-    sel.AcceptQelObjectVisitor(*FVisitor);
-    FVisitor->SetDrawingEmbeddeds(false);
-    FVisitor->SetDrawTabs(true);
-    sel.AcceptQelObjectVisitor(*FVisitor);
-    FVisitor->SetDrawTabs(false);
-    const bool routeDirs = FVisitor->ShowRouteDirections();
-    FVisitor->SetShowRouteDirections(false);
-    FVisitor->SetDrawHighLightOnly(true);
-    FVisitor->SetHighLightColor(0xE0FFFF);
-    const auto restore = qScopeGuard([&] {
-      FVisitor->SetDrawHighLightOnly(false);
-      FVisitor->SetShowRouteDirections(routeDirs);
-    });
-    sel.AcceptQelObjectVisitor(*FVisitor);
+    drawSelection(sel);
   }
   // Black is the background: it lets the panel show through.
   FBmpOfSlctdInst = img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -207,7 +219,32 @@ void TQelViewer::drawMovingSelection(QPoint P) {
     fMovingRect = QRect(at, FBmpOfSlctdInst.size());
   }
   p.end();
+  if (FBmpOfSlctdInst.isNull() && FQelManipulator && !FQelManipulator->SelectedInstances().IsEmpty())
+    drawSelectionAt(P);
   if (FImage) FImage->update();
+}
+
+void TQelViewer::drawSelectionAt(QPoint P) {
+  // The boards are shifted by the mouse's travel from the grab point for the time of drawing.
+  TQelListInstance& sel = FQelManipulator->SelectedInstances();
+  TQelPoint shift = ScreenToStepCoordinates(P);
+  shift.SubstractPoint(FGrabLocation);
+  std::vector<TQelPoint> homes;
+  for (qsizetype i = 0; i < sel.Count(); ++i) {
+    TQelInstanceItem* inst = sel.GetItem(i);
+    homes.push_back(inst->FLocation);
+    inst->FLocation = TQelPoint(checkedAdd(inst->FLocation.X, shift.X), checkedAdd(inst->FLocation.Y, shift.Y));
+  }
+  const auto back = qScopeGuard([&] {
+    for (qsizetype i = 0; i < sel.Count(); ++i) sel.GetItem(i)->FLocation = homes[size_t(i)];
+  });
+  TQelBox b = sel.RouteBox();
+  b.Expand(routeWidthOf(sel.Last()));
+  QRect r;
+  for (int i = 0; i < 4; ++i) r |= QRect(StepToScreenCoordinates(b.GetCornerByIndex(i)), QSize(1, 1));
+  fMovingRect = r.adjusted(-1, -1, 1, 1) & fPicture.rect();
+  PictureCanvas pc(*FVisitor, fPicture, fMapCanvas);
+  drawSelection(sel);
 }
 
 const TQelViewer::SnapAnswer& TQelViewer::snapAndCheck(TQelPoint Movement, TQelPoint Dist) {

@@ -175,6 +175,64 @@ TEST(GetRoundRects, FramedRectangleBecomesOneRoundedPad) {
   EXPECT_EQ(shape->Cut(), 100000);
 }
 
+// A rounded pad drawn as its outline (up the left side first) with a fill stroke across it
+// becomes one rounded pad of the outline's size, rounded by the pen; a trace leaving its edge and
+// a pad beside it stay. An
+// outline without a fill is no pad, and neither is one larger than an inch: their lines stay
+// lines, made flashes one by one later.
+TEST(GetRoundRects, OutlineWithAFillBecomesOneRoundedPad) {
+  // clang-format off
+  const struct { const char* name; double w, h; bool fill, pad; } cases[] = {
+      {"filled",       2, 1,  true,  true},
+      {"not filled",   2, 1,  false, false},
+      {"over an inch", 26, 1, true,  false},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TQelLayerItem layer(kTopCopper);
+    TQelShape* pen = addShape(layer, std::make_unique<TQelShBasic>(200000, ShRound, 0.0f));
+    TQelShape* dot = addShape(layer, std::make_unique<TQelShBasic>(kMm, ShRound, 0.0f));
+    const int32_t x0 = 10 * kMm, y0 = 10 * kMm;
+    const int32_t x1 = x0 + int32_t(c.w * kMm), y1 = y0 + int32_t(c.h * kMm);
+    // The fill and the trace come first and start on the left edge: the outline's chain then
+    // keeps its order, and sorted by X its four lines still follow each other.
+    const int32_t yc = (y0 + y1) / 2;
+    if (c.fill) addFeature(layer, std::make_unique<TQelFeLine>(TQelPoint(x0, yc), TQelPoint(x1, yc), pen));
+    addFeature(layer, std::make_unique<TQelFeLine>(TQelPoint(x0, y0 + 200000), TQelPoint(0, y0 + 200000), pen));
+    const TQelPoint corners[] = {{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}};
+    for (int i = 0; i < 4; ++i)
+      addFeature(layer, std::make_unique<TQelFeLine>(corners[i], corners[(i + 1) % 4], pen));
+    addFeature(layer, std::make_unique<TQelFePadItem>(TQelPoint(x1 + 2 * kMm, y1 + 2 * kMm), dot));
+    layer.GetRoundRects();
+
+    TQelBox outline(x0, y0, x1, y1);
+    outline.Expand(100000);
+    std::vector<const TQelFeature*> inside;
+    bool traceKept = false, padKept = false;
+    for (TQelFeature* f : allFeatures(layer)) {
+      const TQelBox b = f->CalculateBoundingBox();
+      if (b.W >= outline.W && b.E <= outline.E && b.S >= outline.S && b.N <= outline.N) inside.push_back(f);
+      traceKept = traceKept || b.W < x0 - 9 * kMm;
+      padKept = padKept || f->Location() == TQelPoint(x1 + 2 * kMm, y1 + 2 * kMm);
+    }
+    EXPECT_TRUE(traceKept);
+    EXPECT_TRUE(padKept);
+    const auto* rounded = inside.size() == 1 ? dynamic_cast<const TQelShRounded*>(inside[0]->Shape()) : nullptr;
+    EXPECT_EQ(rounded != nullptr, c.pad);
+    if (!c.pad) {
+      EXPECT_EQ(inside.size(), 4u + (c.fill ? 1 : 0));
+      continue;
+    }
+    ASSERT_TRUE(rounded);
+    EXPECT_EQ(inside[0]->Location(), TQelPoint((x0 + x1) / 2, yc));
+    EXPECT_EQ(rounded->Width(), outline.GetWidth());
+    EXPECT_EQ(rounded->Height(), outline.GetHeight());
+    EXPECT_EQ(rounded->Cut(), 100000);
+    EXPECT_EQ(rounded->Style(), ShRound);
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Apertures
 

@@ -177,6 +177,39 @@ TEST(QelBoard, EmbedStepPlacesAGridOnANewPanel) {
   EXPECT_EQ(board.Step(), panel);
 }
 
+// The board's panel command passes every option to the panel engine: the rout width around each
+// board, scoring lines on the panel's rout layer, copper fill on the frame and the corner style.
+TEST(QelBoard, EmbedStepPassesItsOptionsOn) {
+  for (const bool options : {false, true}) {
+    SCOPED_TRACE(options);
+    TQelBoard board(false);
+    board.SetStep(smallBoard("B"));
+    board.CalculateBoundingBox(true);
+    board.EmbedStep(3, 2, options ? 2400000 : 0, TQelBox(10000000, 10000000, 10000000, 10000000),
+                    TQelPoint(3000000, 3000000), options, options, false, options,
+                    options ? PCSRounded : PCSNormal);
+    auto* panel = dynamic_cast<TQelStepContainer*>(board.Step());
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->FInstances.Count(), 6);
+    // The board's own rout is cut with the route width.
+    const TQelLayerItem* boardRout = panel->FEmbeddeds.GetItem(0)->FLayers.GetFirstItemWithLayerID(256);
+    int32_t cutter = 0;
+    for (qsizetype i = 0; boardRout && i < boardRout->FShapes.Count(); ++i)
+      if (auto* t = dynamic_cast<const TQelShDrillTool*>(boardRout->FShapes.GetItem(i))) cutter = std::max(cutter, t->Width());
+    EXPECT_EQ(cutter, options ? 2400000 : 0);
+    EXPECT_EQ(panel->FCorners.Style, options ? PCSRounded : PCSNormal);
+    const TQelLayerItem* rout = panel->FLayers.GetFirstItemWithLayerID(256);
+    int scoring = 0;
+    if (rout)
+      for (qsizetype s = 0; s < rout->FSets.Count(); ++s)
+        for (qsizetype i = 0; i < rout->FSets.GetItem(s)->FFeatures.Count(); ++i)
+          scoring += rout->FSets.GetItem(s)->FFeatures.GetItem(i)->Name() == "Scoring";
+    // Columns: the two frame edges and both sides of the two gaps; rows likewise with one gap.
+    EXPECT_EQ(scoring, options ? 6 + 4 : 0);
+    EXPECT_EQ(panel->HasCopperFill(), options ? "OUTER" : "NO");
+  }
+}
+
 TEST(QelCollection, ExportFileNamesAndProductionSize) {
   TQelLayerItem layer(1280);
   layer.SetName(QStringLiteral("A/B:C"));

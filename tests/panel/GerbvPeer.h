@@ -3,6 +3,8 @@
 // gerbv as the reader of the Gerber files the exports write. A test that needs it fails when it is
 // missing under CI (an install step was lost) and is skipped elsewhere.
 
+#include "PeerRequired.h"
+
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -10,14 +12,6 @@
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
-
-#define QEL_REQUIRE_PEER(program)                                                   \
-  do {                                                                              \
-    if (QStandardPaths::findExecutable(QStringLiteral(program)).isEmpty()) {        \
-      if (qEnvironmentVariableIsSet("CI")) FAIL() << program " is not installed";   \
-      GTEST_SKIP() << program " is not installed";                                  \
-    }                                                                               \
-  } while (false)
 
 // The file as gerbv draws it, ink white on black at dpi dots an inch, into png; the number of
 // inked pixels, -1 when gerbv refused the file or drew nothing it could save.

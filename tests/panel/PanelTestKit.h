@@ -66,14 +66,40 @@ inline std::unique_ptr<TQelStepItem> makeBoard(
   return step;
 }
 
-// A board document whose step is a panel of nx x ny copies of the board, with frame layers.
+// A board document whose step is a panel of nx x ny copies of the board, with frame layers. The
+// copies are placed by hand, without the board's panel command, which would rebuild the rout
+// drawn above from the outline layer: the engine's operations are tested on the rout drawn here.
 inline std::unique_ptr<TQelBoard> makePanel(
     std::unique_ptr<TQelStepItem> board, int nx, int ny, const TQelBox& frame, TQelPoint spacing) {
   auto doc = std::make_unique<TQelBoard>(false);
   doc->SetStep(std::move(board));
-  doc->EmbedStep(nx, ny, 0, frame, spacing, false, false, false, false, PCSNormal);
-  auto* panel = static_cast<TQelStepContainer*>(doc->Step());
-  panel->AddFrameLayers();
+  std::unique_ptr<TQelStepItem> step = doc->SetStep(nullptr);
+  step->moveToOrigin();
+  const TQelBox b = step->BoundBox();
+  auto panel = std::make_unique<TQelStepContainer>(doc.get());
+  // The panel takes the board's identity; the board keeps its name.
+  const int32_t stepID = step->ID();
+  step->SetID(panel->ID());
+  panel->SetID(stepID);
+  panel->SetTag(step->Tag());
+  panel->SetTempStr(step->TempStr());
+  panel->SetName(step->Name() + QStringLiteral("-Panelized"));
+  TQelStepItem* embedded = step.get();
+  panel->AddStepItem(std::move(step));
+  const int32_t w = b.GetWidth(), h = b.GetHeight();
+  for (int j = 0; j < ny; ++j)
+    for (int i = 0; i < nx; ++i)
+      panel->AddInstance(std::make_unique<TQelInstanceItem>(
+          embedded, TQelPoint(frame.W + i * (w + spacing.X), frame.S + j * (h + spacing.Y)), 0.0f,
+          false));
+  const TQelBox box(b.W, b.S, b.W + w * nx + spacing.X * (nx - 1) + frame.W + frame.E,
+                    b.S + h * ny + spacing.Y * (ny - 1) + frame.S + frame.N);
+  panel->FRouteBox = box;
+  panel->FKeepOutBox = box;
+  TQelStepContainer* raw = panel.get();
+  doc->SetStep(std::move(panel));
+  raw->SetBoundBox(box);  // the document's box too
+  raw->AddFrameLayers();
   return doc;
 }
 

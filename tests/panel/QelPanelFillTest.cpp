@@ -65,9 +65,11 @@ TEST(QelPanelFill, FillStatesAndRemoval) {
 
   panel.RemoveCopperFill();
   EXPECT_EQ(panel.HasCopperFill(), "NO");
-  // The emptied fill keeps its openings; a new fill replaces the board openings, once each.
+  // The emptied fill keeps its openings and covers nothing (its openings take no copper away);
+  // a new fill replaces the board openings, once each.
   ASSERT_EQ(panel.GetCopperFillPolygon(1280), top);
   EXPECT_EQ(boardOpenings(*top).size(), 6u);
+  EXPECT_EQ(top->Area(), 0);
   panel.PlaceFillOpening(mmPoint(4, 4), mmPoint(2, 2), ShRound, 1280, QStringLiteral("TOOL SW"),
                          mm(0.3));
   panel.AddCopperFill(true, false, false, mm(0.3));

@@ -1,6 +1,7 @@
 #include "SeedPackages.h"
 
 #include "board/QelData.h"
+#include "board/QelShapes.h"
 #include "board/QelStream.h"
 #include "platform/ZipArchive.h"
 #include "platform/ZipSignature.h"
@@ -15,6 +16,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 namespace {
 
@@ -52,6 +55,13 @@ TEST(SeedPackages, TheDemoBoardItsPanelAndTheAssemblyReadBack) {
   ASSERT_TRUE(container);
   EXPECT_EQ(container->FInstances.Count(), 6);
   EXPECT_EQ(container->FEmbeddeds.Count(), 1);
+  // The boards are routed out with the 2.4 mm cutter the panel was made with.
+  const TQelLayerItem* rout = container->FEmbeddeds.First()->FLayers.GetFirstItemWithLayerID(256);
+  ASSERT_TRUE(rout);
+  int32_t cutter = 0;
+  for (qsizetype i = 0; i < rout->FShapes.Count(); ++i)
+    if (auto* t = dynamic_cast<const TQelShDrillTool*>(rout->FShapes.GetItem(i))) cutter = std::max(cutter, t->Width());
+  EXPECT_EQ(cutter, 2400000);
 
   const ZipArchive assy(plainZip("100003"));
   const std::unique_ptr<TQelBoard> parts = boardOf(assy);

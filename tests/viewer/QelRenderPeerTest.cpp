@@ -3,6 +3,7 @@
 // (../shared/tools/picture-diff: both made black on white, trimmed to their ink, brought to one
 // size, differences beyond a 1.5-pixel edge counted against the reference's ink).
 
+#include "PeerRequired.h"
 #include "ViewerTestKit.h"
 #include "readers/QelInParser.h"
 
@@ -12,6 +13,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <cmath>
+#include <functional>
 #include <iostream>
 
 using namespace viewertest;
@@ -93,15 +96,66 @@ QString pictureDiff() {
   return corpusDir() + QStringLiteral("/../tools/picture-diff");
 }
 
+// gerbv draws, ImageMagick and picture-diff compare.
+void requirePeers() {
+  QEL_REQUIRE_PEER("gerbv");
+  QEL_REQUIRE_PEER("convert");
+  QEL_REQUIRE_PEER("identify");
+  if (!QFileInfo::exists(pictureDiff())) {
+    if (qEnvironmentVariableIsSet("CI")) FAIL() << "no picture-diff";
+    GTEST_SKIP() << "no picture-diff";
+  }
+}
+
+// The viewer's picture of the step over the box against gerbv's picture of refFile over the same
+// window, both kept in dir: the share of differing pixels in percent of gerbv's ink, or -1 after a
+// failure (reported).
+double differenceFromGerbv(TQelStepItem& step, const TQelBox& box, const QString& refFile, int dpi,
+                           const QString& dir) {
+  const QString ref = dir + QStringLiteral("/ref.png");
+  auto inch = [](double nm) { return QString::number(nm / 25.4e6, 'f', 6); };
+  if (!run(QStringLiteral("gerbv"),
+           {QStringLiteral("-x"), QStringLiteral("png"), QStringLiteral("-D"), QString::number(dpi),
+            QStringLiteral("-O"), inch(box.W) + QLatin1Char('x') + inch(box.S), QStringLiteral("-W"),
+            inch(double(box.E) - box.W) + QLatin1Char('x') + inch(double(box.N) - box.S),
+            QStringLiteral("-b"), QStringLiteral("#ffffff"), QStringLiteral("-f"),
+            QStringLiteral("#000000ff"), QStringLiteral("-o"), ref, refFile})) {
+    ADD_FAILURE() << "gerbv failed on " << refFile.toStdString();
+    return -1;
+  }
+  const QImage refImage(ref);
+  if (refImage.isNull()) {
+    ADD_FAILURE() << "gerbv drew no picture";
+    return -1;
+  }
+  // The same window at the same scale: 25.4 mm / dpi is a whole number of nanometres a pixel.
+  const int32_t zoom = int32_t(25400000 / dpi);
+  const TQelBox area(box.W, box.S, box.W + refImage.width() * zoom,
+                     box.S + refImage.height() * zoom);
+  TQelLayerColors white;
+  white.SetItem(1280, 0xFFFFFF);
+  QelRenderOptions o;
+  o.colors = &white;
+  QImage ours = qelRenderStep(step, area, refImage.size(), o);
+  ours.invertPixels();
+  const QString oursFile = dir + QStringLiteral("/ours.png");
+  QString percent;
+  bool ok = ours.save(oursFile) && run(pictureDiff(), {oursFile, ref}, &percent);
+  const double difference = percent.toDouble(&ok);
+  if (!ok) {
+    ADD_FAILURE() << "no comparison: " << percent.toStdString();
+    return -1;
+  }
+  return difference;
+}
+
 class QelRenderPeer : public testing::TestWithParam<PeerCase> {};
 
 }  // namespace
 
 TEST_P(QelRenderPeer, MatchesGerbvLayerByLayer) {
-  for (const char* tool : {"gerbv", "convert", "identify"})
-    if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-      GTEST_SKIP() << tool << " is not installed";
-  if (!QFileInfo::exists(pictureDiff())) GTEST_SKIP() << "no picture-diff";
+  requirePeers();
+  if (HasFatalFailure() || IsSkipped()) return;
   const PeerCase& c = GetParam();
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
@@ -123,38 +177,9 @@ TEST_P(QelRenderPeer, MatchesGerbvLayerByLayer) {
   b.step().FLayers.Add(std::move(layer));
   b.step().CalculateBoundingBox(true);
 
-  const QString ref = dir.filePath(QStringLiteral("ref.png"));
-  auto inch = [](double nm) { return QString::number(nm / 25.4e6, 'f', 6); };
-  ASSERT_TRUE(run(
-      QStringLiteral("gerbv"),
-      {QStringLiteral("-x"), QStringLiteral("png"), QStringLiteral("-D"), QString::number(c.dpi),
-       QStringLiteral("-O"), inch(box.W) + QLatin1Char('x') + inch(box.S), QStringLiteral("-W"),
-       inch(double(box.E) - box.W) + QLatin1Char('x') + inch(double(box.N) - box.S),
-       QStringLiteral("-b"), QStringLiteral("#ffffff"), QStringLiteral("-f"),
-       QStringLiteral("#000000ff"), QStringLiteral("-o"), ref, refFile}));
-  const QImage refImage(ref);
-  ASSERT_FALSE(refImage.isNull());
-
-  // The same window at the same scale: 25.4 mm / dpi is a whole number of nanometres a pixel.
-  const int32_t zoom = int32_t(25400000 / c.dpi);
-  const TQelBox area(box.W, box.S, box.W + refImage.width() * zoom,
-                     box.S + refImage.height() * zoom);
-  TQelLayerColors white;
-  white.SetItem(1280, 0xFFFFFF);
-  QelRenderOptions o;
-  o.colors = &white;
-  QImage ours = qelRenderStep(b.step(), area, refImage.size(), o);
-  ASSERT_FALSE(ours.isNull());
-  ours.invertPixels();
-  const QString oursFile = dir.filePath(QStringLiteral("ours.png"));
-  ASSERT_TRUE(ours.save(oursFile));
-
-  QString percent;
-  ASSERT_TRUE(run(pictureDiff(), {oursFile, ref}, &percent));
-  bool ok = false;
-  const double difference = percent.toDouble(&ok);
-  ASSERT_TRUE(ok) << percent.toStdString();
-  RecordProperty("difference", percent.toStdString());
+  const double difference = differenceFromGerbv(b.step(), box, refFile, c.dpi, dir.path());
+  ASSERT_GE(difference, 0);
+  RecordProperty("difference", QString::number(difference).toStdString());
   if (c.match)
     EXPECT_LE(difference, c.limit);
   else
@@ -164,6 +189,82 @@ TEST_P(QelRenderPeer, MatchesGerbvLayerByLayer) {
 INSTANTIATE_TEST_SUITE_P(, QelRenderPeer, testing::ValuesIn(kPeerCases), [](const auto& info) {
   return std::string(info.param.name);
 });
+
+// The apertures the viewer draws by geometry of its own, each against gerbv's picture of the same
+// shape written by hand as a standard aperture or a macro (millimetres, the pad at the origin).
+TEST(QelRenderPeerShapes, EachShapeMatchesGerbv) {
+  requirePeers();
+  if (HasFatalFailure() || IsSkipped()) return;
+  // Corners of a 4 x 2.5 mm rectangle cut by 0.5 mm, turned by 30 degrees for the macro.
+  const auto turned = [](double x, double y, double deg) {
+    const double t = deg * 3.14159265358979 / 180;
+    return QStringLiteral("%1,%2").arg(x * std::cos(t) - y * std::sin(t), 0, 'f', 6)
+        .arg(x * std::sin(t) + y * std::cos(t), 0, 'f', 6);
+  };
+  QString roundedTurned = QStringLiteral("%AMRR*21,1,4,1.5,0,0,30*21,1,3,2.5,0,0,30*");
+  for (const auto& [x, y] : {std::pair{1.5, 0.75}, {-1.5, 0.75}, {1.5, -0.75}, {-1.5, -0.75}})
+    roundedTurned += QStringLiteral("1,1,1,") + turned(x, y, 30) + QLatin1Char('*');
+  roundedTurned += QStringLiteral("%\n%ADD10RR*%");
+  struct ShapeCase {
+    const char* name;
+    std::function<std::unique_ptr<TQelShape>()> make;
+    QString gerber;  // aperture definitions and D10 flashed at the origin, or drawn
+  };
+  // The placement mark of radius 4: a 0.2 mm arrowhead from 1 mm up-left through 2 mm up to 1 mm
+  // up-right, and a cross of two 3.8 x 0.2 mm oblongs.
+  const double h = 1.0 / std::sqrt(2.0);
+  const QString pnp = QStringLiteral(
+      "%ADD10C,0.2*%\n%ADD11O,3.8X0.2*%\n%ADD12O,0.2X3.8*%\nD10*\nX%1Y%2D02*\nX0Y2000000D01*\n"
+      "X%3Y%2D01*\nD11*\nX0Y0D03*\nD12*\nX0Y0D03*\n")
+      .arg(qRound(-h * 1e6)).arg(qRound(h * 1e6)).arg(qRound(h * 1e6));
+  // clang-format off
+  const ShapeCase cases[] = {
+      {"RoundedRectangle", [] { return std::make_unique<TQelShRounded>(4 * kMm, 2500000, kMm / 2, ShRound, 0.0f, true, true, true, true); },
+       "%AMRR*21,1,4,1.5,0,0,0*21,1,3,2.5,0,0,0*1,1,1,1.5,0.75*1,1,1,-1.5,0.75*1,1,1,1.5,-0.75*1,1,1,-1.5,-0.75*%\n%ADD10RR*%\nD10*\nX0Y0D03*\n"},
+      {"RoundedRectangleTurned", [] { return std::make_unique<TQelShRounded>(4 * kMm, 2500000, kMm / 2, ShRound, 30.0f, true, true, true, true); },
+       roundedTurned + "\nD10*\nX0Y0D03*\n"},
+      {"ChamferedRectangle", [] { return std::make_unique<TQelShRounded>(4 * kMm, 2500000, kMm / 2, ShChamfer, 0.0f, true, true, true, true); },
+       "%AMCH*4,1,8,-1.5,-1.25,1.5,-1.25,2,-0.75,2,0.75,1.5,1.25,-1.5,1.25,-2,0.75,-2,-0.75,-1.5,-1.25,0*%\n%ADD10CH*%\nD10*\nX0Y0D03*\n"},
+      {"RoundDonut", [] { return std::make_unique<TQelShDonut>(3 * kMm, 1500000, ShRound, 0.0f); },
+       "%ADD10C,3X1.5*%\nD10*\nX0Y0D03*\n"},
+      {"SquareDonut", [] { return std::make_unique<TQelShDonut>(3 * kMm, 1500000, ShSquare, 0.0f); },
+       "%AMSD*21,1,3,3,0,0,0*21,0,1.5,1.5,0,0,0*%\n%ADD10SD*%\nD10*\nX0Y0D03*\n"},
+      // A polygon's first vertex points up at no turn: the standard aperture's starts on the X axis.
+      {"Hexagon", [] { return std::make_unique<TQelShBasic>(3 * kMm, ShHexagon, 0.0f); },
+       "%ADD10P,3X6X90*%\nD10*\nX0Y0D03*\n"},
+      {"HexagonTurned", [] { return std::make_unique<TQelShBasic>(3 * kMm, ShHexagon, 20.0f); },
+       "%ADD10P,3X6X110*%\nD10*\nX0Y0D03*\n"},
+      {"OctagonTurned", [] { return std::make_unique<TQelShBasic>(3 * kMm, ShOctagon, 10.0f); },
+       "%ADD10P,3X8X100*%\nD10*\nX0Y0D03*\n"},
+      {"PlacementMark", [] { return std::make_unique<TQelShBasic>(8 * kMm, ShPnp, 0.0f); }, pnp},
+  };
+  // clang-format on
+  for (const ShapeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    if (qEnvironmentVariableIsSet("QEL_KEEP_PIXELS")) {
+      dir.setAutoRemove(false);
+      std::cout << c.name << ": pictures in " << dir.path().toStdString() << '\n';
+    }
+    const QString gbr = dir.filePath(QStringLiteral("shape.gbr"));
+    {
+      QFile f(gbr);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(("%FSLAX46Y46*%\n%MOMM*%\n" + c.gerber + "M02*\n").toLatin1());
+    }
+    Board b;
+    TQelLayerItem& layer = b.layer(1280);
+    layer.AddShape(c.make());
+    layer.AddFeature(std::make_unique<TQelFePadItem>(TQelPoint(0, 0), layer.LastShape()));
+    layer.CalculateBoundingBox(true);
+    b.step().CalculateBoundingBox(true);
+    const double difference =
+        differenceFromGerbv(b.step(), TQelBox(-5 * kMm, -5 * kMm, 5 * kMm, 5 * kMm), gbr, 1000, dir.path());
+    ASSERT_GE(difference, 0);
+    EXPECT_LE(difference, 1.0);
+  }
+}
 
 // The command-line picture: what a user sees of hellboard, drawn by qeltool png.
 TEST(QeltoolPng, DrawsFilesTogetherIntoAPicture) {

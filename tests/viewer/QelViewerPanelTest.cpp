@@ -4,6 +4,7 @@
 
 #include "../panel/PanelTestKit.h"
 #include "ViewerWidgetsKit.h"
+#include "board/QelFeTab.h"
 #include "panel/QelManipulations.h"
 
 #include <QMimeData>
@@ -192,6 +193,79 @@ TEST(QelViewerPanel, AScoredPanelSelectsOnlyForScrapMarks) {
   EXPECT_FALSE(rig.v().InstanceIsMoving());
   EXPECT_EQ(scrapped, 1);
   EXPECT_EQ(rig.m->LastScrapSelect(), target);
+}
+
+// A board marked as scrap shows its red cross, and keeps it through a full redraw of the panel.
+TEST(QelViewerPanel, ScrappedBoardsKeepTheirMarkThroughRedraws) {
+  PanelRig rig;
+  ASSERT_TRUE(rig.panel().SetScoring(false, true, TQelPoint(), false, false));
+  rig.v().DrawStepItem(true);
+  const int red = count(rig.v().Picture(), 0xFF0000);
+  rig.v().SetScrapMode(true);
+  rig.pickUp(1, {ssShift});
+  const int marked = count(rig.v().Picture(), 0xFF0000);
+  EXPECT_GT(marked, red);
+  rig.v().DrawStepItem(true);
+  EXPECT_EQ(count(rig.v().Picture(), 0xFF0000), marked);
+  // Marked twice, the board still has one cross; the other board gets its own.
+  rig.pickUp(1, {ssShift});
+  EXPECT_EQ(count(rig.v().Picture(), 0xFF0000), marked);
+  rig.pickUp(0, {ssShift});
+  EXPECT_GT(count(rig.v().Picture(), 0xFF0000), marked);
+}
+
+// While the panel is edited, perforation holes on copper are ringed in yellow once the facade has
+// found them, and the rings go once it finds none.
+TEST(QelViewerPanel, TabHolesOnCopperAreRingedWhileEditing) {
+  PanelRig rig(1);
+  TQelInstanceItem& inst = rig.inst(0);
+  TQelLayerItem& top = *inst.FStep->FLayers.GetFirstItemWithLayerID(1280);
+  top.AddFeature(std::make_unique<TQelFePadItem>(mmPoint(5, 0.3), top.FShapes.GetItem(0)));  // at the bottom edge
+  rig.panel().FTabShapes.Add(std::make_unique<TQelShTab>(mm(2), mm(0.5), mm(0.25), 0, 0, 0));
+  auto* shape = static_cast<TQelShTab*>(rig.panel().FTabShapes.First());
+  for (bool cw : {false, true}) {  // the hole row on the board's side of the rout
+    inst.FTabs.Clear();
+    inst.AddTab(mmPoint(5, -1.2), shape, mm(2.4), 0, cw, true, true, TlCenter, 0, 0, false);
+    if (!rig.panel().GetTabHoleCprConflicts().isEmpty()) break;
+  }
+  ASSERT_FALSE(rig.panel().GetTabHoleCprConflicts().isEmpty());
+  // The rings are drawn in yellow over what is there: red and green full.
+  const auto yellowish = [&] {
+    const QImage& img = rig.v().Picture();
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) n += qRed(img.pixel(x, y)) == 255 && qGreen(img.pixel(x, y)) == 255;
+    return n;
+  };
+  rig.v().DrawStepItem(true);
+  const int unringed = yellowish();  // the facade has not looked yet
+  rig.m->SetTabHoleCprConflicts();
+  rig.v().DrawStepItem(true);
+  EXPECT_GT(yellowish(), unringed);
+  static_cast<TQelFeTabItem*>(inst.FTabs.First())->SetLocation(mmPoint(9, -1.2));
+  rig.m->SetTabHoleCprConflicts();
+  rig.v().DrawStepItem(true);
+  EXPECT_EQ(yellowish(), unringed);
+}
+
+// Zoomed in so far that the moving board is more than eight views wide, it gets no picture of its
+// own and is drawn straight onto the view, following the mouse.
+TEST(QelViewerPanel, ASelectionFarLargerThanTheViewIsStillDrawnWhileMoving) {
+  PanelRig rig(2, 30, QSize(60, 32));
+  const TQelBox b = rig.inst(1).BoundBox();
+  const TQelPoint edge(b.GetCenter().X, b.N + mm(1.2));
+  // 1.5 x 0.8 mm in view: the board's 12.4 x 7.4 mm route box is over eight views either way.
+  rig.v().SetZoomBox(TQelBox(edge.X - mm(0.75), edge.Y - mm(0.4), edge.X + mm(0.75), edge.Y + mm(0.4)));
+  rig.v().DrawStepItem(true);
+  rig.drag(rig.screen({edge.X - mm(0.7), edge.Y}), rig.screen({edge.X + mm(0.7), edge.Y}));  // along its rout
+  ASSERT_TRUE(rig.v().InstanceIsMoving());
+  EXPECT_TRUE(rig.v().BmpOfSlctdInst().isNull());
+  // A little to the left the board's outline still crosses the view in the selection colour.
+  const QPoint start = rig.screen(rig.v().GrabLocation());
+  rig.v().MouseMove({}, start - QPoint(5, 0));
+  EXPECT_GT(count(rig.v().Picture(), 0xFFFFE0), 0);
+  rig.key(VK_ESCAPE);
+  EXPECT_FALSE(rig.v().InstanceIsMoving());
 }
 
 TEST(QelViewerPanel, LockModifiersLockInsteadOfMoving) {

@@ -108,14 +108,23 @@ TEST_F(FrameOnServer, APanelIsFlattenedOnLoadWhenAsked) {
   auto* panel = dynamic_cast<TQelStepContainer*>(frame->Board()->Step());
   ASSERT_TRUE(panel);
   const qsizetype boards = panel->FInstances.Count();
-  const qsizetype pads = panel->FEmbeddeds.First()->FLayers.GetFirstItemWithLayerID(1280)->FeatureCount();
+  const TQelLayerItem& boardCopper = *panel->FEmbeddeds.First()->FLayers.GetFirstItemWithLayerID(1280);
+  const qsizetype pads = boardCopper.FeatureCount();
+  const int64_t area = boardCopper.FeatureArea();
   frame->SetFlattenOnLoad(true);
   frame->SetProdNr("100001");
   frame->SetProdNr("100002");
   ASSERT_TRUE(frame->Board());
   EXPECT_EQ(dynamic_cast<TQelStepContainer*>(frame->Board()->Step()), nullptr);
   ASSERT_TRUE(layer(1280));
-  EXPECT_EQ(layer(1280)->FeatureCount(), boards * pads);  // every board's copper, in one step
+  // Every board's copper, in one step, beside the panel's emptied frame fill (it keeps its
+  // openings for a later fill and covers nothing).
+  qsizetype copper = 0;
+  for (qsizetype s = 0; s < layer(1280)->SetCount(); ++s)
+    for (qsizetype i = 0; i < layer(1280)->FSets.GetItem(s)->FeatureCount(); ++i)
+      copper += layer(1280)->FSets.GetItem(s)->FFeatures.GetItem(i)->Area() > 0;
+  EXPECT_EQ(copper, boards * pads);
+  EXPECT_EQ(layer(1280)->FeatureArea(), boards * area);
   EXPECT_EQ(frame->Viewer()->Board(), frame->Board());
   frame->Viewer()->DrawStepItem(true);
 }

@@ -1,5 +1,6 @@
 // What gerbv draws from our files: exit 0, nothing on stderr, and copper where the layer has it.
 
+#include "PeerRequired.h"
 #include "TestPaths.h"
 #include "board/QelData.h"
 #include "board/QelFeComponent.h"
@@ -103,8 +104,7 @@ bool isDark(const QImage& image, double xMm, double yMm) {
 }
 
 void checkProbes(TQelLayerItem& layer, const std::vector<Probe>& probes, const char* keepName) {
-  if (QStandardPaths::findExecutable(QStringLiteral("gerbv")).isEmpty())
-    GTEST_SKIP() << "gerbv is not installed";
+  QEL_REQUIRE_PEER("gerbv");
   for (const bool x2 : {false, true}) {
     SCOPED_TRACE(x2 ? "X2 attributes" : "attributes as comments");
     const QString keep =
@@ -280,16 +280,17 @@ struct CorpusCase {
   const char* name;
   const char* path;       // below the corpus
   bool ownData = false;   // below tests/data instead
+  int dpi = 200;          // finer for thin rings, whose edges would outweigh their area
 };
 
-// Draws a file through gerbv onto the window (origin and size in mm) at 200 dpi.
-QImage renderFile(const QString& file, TQelBox box, QString& err) {
+// Draws a file through gerbv onto the window (origin and size in mm) at dpi.
+QImage renderFile(const QString& file, TQelBox box, int dpi, QString& err) {
   const auto inch = [](int64_t nm) { return QString::number(double(nm) / 25.4e6, 'f', 4); };
   QTemporaryDir dir;
   const QString png = dir.filePath(QStringLiteral("out.png"));
   QProcess run;
   run.start(QStandardPaths::findExecutable(QStringLiteral("gerbv")),
-            {"-x", "png", "-o", png, "-B0", "-D200", "-O" + inch(box.W) + "x" + inch(box.S),
+            {"-x", "png", "-o", png, "-B0", "-D" + QString::number(dpi), "-O" + inch(box.W) + "x" + inch(box.S),
              "-W" + inch(int64_t(box.E) - box.W) + "x" + inch(int64_t(box.N) - box.S), "-b#FFFFFF",
              "-f#000000FF", file});
   run.waitForFinished(-1);
@@ -338,10 +339,7 @@ class GerberWriterCorpus : public testing::TestWithParam<CorpusCase> {};
 }  // namespace
 
 TEST_P(GerberWriterCorpus, ReadWriteReadKeepsTheLayer) {
-  if (QStandardPaths::findExecutable(QStringLiteral("gerbv")).isEmpty()) {
-    if (qEnvironmentVariableIsSet("CI")) FAIL() << "gerbv is not installed";
-    GTEST_SKIP() << "gerbv is not installed";
-  }
+  QEL_REQUIRE_PEER("gerbv");
   const QString original = (GetParam().ownData ? testDataDir() : corpusDir()) +
                            QStringLiteral("/") + QString::fromLatin1(GetParam().path);
   QString report;
@@ -375,8 +373,8 @@ TEST_P(GerberWriterCorpus, ReadWriteReadKeepsTheLayer) {
   TQelBox window = box;
   window.Expand(500000);
   QString errOriginal, errRewrite;
-  const QImage a = renderFile(original, window, errOriginal);
-  const QImage b = renderFile(rewrite, window, errRewrite);
+  const QImage a = renderFile(original, window, GetParam().dpi, errOriginal);
+  const QImage b = renderFile(rewrite, window, GetParam().dpi, errRewrite);
   EXPECT_EQ(errRewrite.toStdString(), "");
   ASSERT_FALSE(a.isNull()) << errOriginal.toStdString();
   ASSERT_FALSE(b.isNull());
@@ -413,6 +411,10 @@ INSTANTIATE_TEST_SUITE_P(, GerberWriterCorpus, testing::Values(
     CorpusCase{"PolygonWithRectHole", "tracespace-gerbers/pads/polygon-with-rect-hole.gbr"},
     CorpusCase{"CircleWithRectHole",  "tracespace-gerbers/pads/circle-with-rect-hole.gbr"},
     CorpusCase{"ObroundWithRectHole", "tracespace-gerbers/pads/obround-with-rect-hole.gbr"},
-    CorpusCase{"RectWithRectHole",    "tracespace-gerbers/pads/rectangle-with-rect-hole.gbr"}),
+    CorpusCase{"RectWithRectHole",    "tracespace-gerbers/pads/rectangle-with-rect-hole.gbr"},
+    // Moire targets written as circles: ring width and gap are radial, and the ring count stops
+    // the rings (the first target) before they run out (the second).
+    CorpusCase{"Moire",               "tracespace-gerbers/macro-primitives/moire-primitive.gbr", false, 1000},
+    CorpusCase{"MoireRotated",        "tracespace-gerbers/macro-primitives/rotated-moire-primitive.gbr", false, 1000}),
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on

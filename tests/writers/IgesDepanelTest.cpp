@@ -1,10 +1,13 @@
 // The depanel tool model read back by OCCT's IGES import: every face valid, one face per face
-// built, and the block where the registration box puts it.
+// built, the block where the registration box puts it, and the mounts, pedestals and hose nipple
+// measured face by face where the tool's recipe puts them.
 
 #include "board/QelData.h"
 #include "board/QelFeItems.h"
 #include "board/QelShapes.h"
+#include "board/QelFeSegment.h"
 #include "platform/Clock.h"
+#include "PeerRequired.h"
 #include "writers/trnIgesDepanel.h"
 
 #include <gtest/gtest.h>
@@ -65,10 +68,39 @@ void expectRecords(const QString& igs) {
   EXPECT_EQ(lines.last().left(32), QStringLiteral("S%1G%2D%3P%4").arg(n['S'], 7).arg(n['G'], 7).arg(n['D'], 7).arg(n['P'], 7));
 }
 
+// Each face's bounding box as OCCT measures it after the import, in millimetres.
+struct FaceBox {
+  double x0, y0, z0, x1, y1, z1;
+  double cx() const { return (x0 + x1) / 2; }
+  double cy() const { return (y0 + y1) / 2; }
+  bool flatAt(double z) const { return std::abs(z0 - z) < 0.01 && std::abs(z1 - z) < 0.01; }
+};
+
+std::vector<FaceBox> faceBoxes(const QString& igs) {
+  const QString out = occt(igs, QStringLiteral(
+      "foreach f [explode m F] { puts \"BOX [bounding -optimal $f]\" }"));
+  std::vector<FaceBox> boxes;
+  static const QRegularExpression re(QStringLiteral(R"(BOX\s+(\S+)\s+(\S+)\s+(\S+)\s+(\S+)\s+(\S+)\s+(\S+))"));
+  for (auto it = re.globalMatch(out); it.hasNext();) {
+    const auto m = it.next();
+    boxes.push_back({m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
+                     m.captured(4).toDouble(), m.captured(5).toDouble(), m.captured(6).toDouble()});
+  }
+  return boxes;
+}
+
+// What stands on the pocket floor above one point: the faces centred there from Z = 10 up.
+std::vector<FaceBox> standingAt(const std::vector<FaceBox>& boxes, double x, double y) {
+  std::vector<FaceBox> at;
+  for (const FaceBox& b : boxes)
+    if (std::abs(b.cx() - x) < 0.01 && std::abs(b.cy() - y) < 0.01 && b.z0 > 9.99) at.push_back(b);
+  return at;
+}
+
 class IgesDepanelTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    if (QStandardPaths::findExecutable(QStringLiteral("occt-draw")).isEmpty()) GTEST_SKIP() << "occt-draw missing";
+    QEL_REQUIRE_PEER("occt-draw");
     setClockForTesting([] { return QDateTime(QDate(2026, 5, 6), QTime(7, 8, 9)); });
   }
   void TearDown() override { setClockForTesting({}); }
@@ -117,4 +149,119 @@ TEST_F(IgesDepanelTest, BlockBoundsFollowTheRegistrationBox) {
   ASSERT_EQ(v.size(), 6) << out.toStdString();
   const double want[] = {-8, -8, 0, 208, 158, 25};
   for (int i = 0; i < 6; ++i) EXPECT_NEAR(v[i].toDouble(), want[i], 0.01) << i;
+}
+
+// Every pad gets its stand by its aperture, measured on the faces OCCT reads: donuts up to 9.5 mm a
+// small suction mount (top disc radius 2.425 at ZClear + 6), larger ones a large mount (3.8);
+// squares, rounded squares and plain flashes a round pedestal whose pin is the pad less 3 mm in
+// diameter, less 0.1 mm in radius (0.15 with ESD), its top 0.2 mm less at ZClear + 13; oblongs an
+// oblong pedestal 3 mm either side of the pad along the aperture's turn, as wide as its height less
+// 3 mm. A line gets nothing.
+TEST_F(IgesDepanelTest, EachPadGetsTheMountOrPedestalOfItsAperture) {
+  TQelLayerItem layer(1);
+  auto shape = [&](std::unique_ptr<TQelShape> s) {
+    layer.AddShape(std::move(s));
+    return layer.LastShape();
+  };
+  struct Pad {
+    const char* name;
+    TQelShape* shape;
+    double x, y;
+    bool pedestal;
+    double topX, topY;  // the top face's extent; a pedestal's is 0.1 mm less with ESD
+    double pin;         // a round pedestal's pin radius, 0.05 mm less with ESD
+  };
+  const double c30 = std::cos(30 * 3.14159265358979 / 180), s30 = 0.5;
+  const Pad pads[] = {
+      {"donut 9.5 mm", shape(std::make_unique<TQelShDonut>(9500000, 3 * kMm, ShRound, 0.0f)), 40, 40, false, 4.85, 4.85, 0},
+      {"donut 9.500001 mm", shape(std::make_unique<TQelShDonut>(9500001, 3 * kMm, ShRound, 0.0f)), 60, 40, false, 7.6, 7.6, 0},
+      {"square", shape(std::make_unique<TQelShRect>(5 * kMm, 5 * kMm, ShRect, 0.0f)), 80, 40, true, 1.4, 1.4, 0.9},
+      {"rounded square", shape(std::make_unique<TQelShRounded>(6 * kMm, 6 * kMm, kMm, ShRound, 0.0f, true, true, true, true)), 100, 40, true, 2.4, 2.4, 1.4},
+      {"octagon flash", shape(std::make_unique<TQelShBasic>(4 * kMm, ShOctagon, 0.0f)), 120, 40, true, 0.4, 0.4, 0.4},
+      // Stadium ends of radius 0.7 centred 3 mm either side along 30 degrees.
+      {"oblong", shape(std::make_unique<TQelShRect>(9 * kMm, 5 * kMm, ShRect, 30.0f)), 140, 80, true, 2 * (3 * c30 + 0.7), 2 * (3 * s30 + 0.7), 0},
+  };
+  for (const Pad& p : pads)
+    layer.AddFeature(std::make_unique<TQelFePadItem>(TQelPoint(int32_t(p.x * kMm), int32_t(p.y * kMm)), p.shape));
+  TQelShape* pen = shape(std::make_unique<TQelShBasic>(5 * kMm, ShRound, 0.0f));
+  layer.AddFeature(std::make_unique<TQelFeLine>(TQelPoint(40 * kMm, 100 * kMm), TQelPoint(40 * kMm, 100 * kMm), pen));
+
+  for (const bool esd : {false, true}) {
+    SCOPED_TRACE(esd ? "ESD" : "plain");
+    TIgesDepanelProps pr = props(9, 12);  // neither duct nor nipple
+    pr.ESD = esd;
+    const std::vector<FaceBox> boxes = faceBoxes(TIgesDepanel::DepanelToIges(QString(), pr, &layer));
+    ASSERT_GT(boxes.size(), 50u);
+    const double zc = pr.ZClear;
+    for (const Pad& p : pads) {
+      SCOPED_TRACE(p.name);
+      const std::vector<FaceBox> stand = standingAt(boxes, p.x, p.y);
+      ASSERT_FALSE(stand.empty());
+      double top = 0;
+      for (const FaceBox& b : stand) top = std::max(top, b.z1);
+      EXPECT_NEAR(top, zc + (p.pedestal ? 13 : 6), 0.01);
+      const double thinner = esd && p.pedestal ? 0.1 : 0;
+      bool topFound = false, pinFound = false;
+      for (const FaceBox& b : stand) {
+        if (b.flatAt(top)) {
+          topFound = true;
+          EXPECT_NEAR(b.x1 - b.x0, p.topX - thinner, 0.01);
+          EXPECT_NEAR(b.y1 - b.y0, p.topY - thinner, 0.01);
+        }
+        // A round pin: the one face centred on the pad from the shoulder at ZClear + 10 to + 12.
+        if (std::abs(b.z0 - (zc + 10)) < 0.01 && std::abs(b.z1 - (zc + 12)) < 0.01) {
+          pinFound = true;
+          EXPECT_NEAR((b.x1 - b.x0) / 2, p.pin - thinner / 2, 0.01);
+        }
+      }
+      EXPECT_TRUE(topFound);
+      EXPECT_EQ(pinFound, p.pin > 0);
+    }
+    EXPECT_TRUE(standingAt(boxes, 40, 100).empty());
+  }
+}
+
+// The vacuum hose nipple stands in the middle of its side or s mm either way, s the smaller of half
+// the registration box's side less 28 mm and 0.375 of the panel's side; its shank ends 16 mm out
+// of the block, at Z = 6.25.
+TEST_F(IgesDepanelTest, HoseNippleSitsWhereItsPositionSays) {
+  const TQelBox wide(20 * kMm, 15 * kMm, 180 * kMm, 135 * kMm);
+  const TQelBox narrow(5 * kMm, 15 * kMm, 95 * kMm, 135 * kMm);
+  // clang-format off
+  const struct { int hoseLoc; TQelBox reg, pnl; double x, y; } cases[] = {
+      // South: min(100 - 28, 160 * 0.375) = 60.
+      {0,  TQelBox(0, 0, 200 * kMm, 150 * kMm), wide, 40, -16},
+      {1,  TQelBox(0, 0, 200 * kMm, 150 * kMm), wide, 100, -16},
+      {2,  TQelBox(0, 0, 200 * kMm, 150 * kMm), wide, 160, -16},
+      // West and east: min(75 - 28, 120 * 0.375) = 45.
+      {3,  TQelBox(0, 0, 200 * kMm, 150 * kMm), wide, -16, 120},
+      {5,  TQelBox(0, 0, 200 * kMm, 150 * kMm), wide, -16, 30},
+      {9,  TQelBox(0, 0, 200 * kMm, 150 * kMm), wide, 216, 120},
+      {11, TQelBox(0, 0, 200 * kMm, 150 * kMm), wide, 216, 30},
+      {8,  TQelBox(0, 0, 200 * kMm, 150 * kMm), wide, 160, 166},
+      // A narrow block: min(50 - 28, 90 * 0.375) = 22.
+      {0,  TQelBox(0, 0, 100 * kMm, 150 * kMm), narrow, 28, -16},
+      {6,  TQelBox(0, 0, 100 * kMm, 150 * kMm), narrow, 28, 166},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.hoseLoc);
+    TIgesDepanelProps p = props(9, c.hoseLoc);
+    p.RegBox = c.reg;
+    p.PnlBox = c.pnl;
+    // The tip: the one flat face beyond the block's 8 mm corner lobes, across the nipple's axis.
+    const double w = c.reg.W / 1e6, s = c.reg.S / 1e6, e = c.reg.E / 1e6, n = c.reg.N / 1e6;
+    std::vector<FaceBox> tips;
+    for (const FaceBox& b : faceBoxes(TIgesDepanel::DepanelToIges(QString(), p, nullptr))) {
+      const bool beyond = b.y1 < s - 15.9 || b.x1 < w - 15.9 || b.y0 > n + 15.9 || b.x0 > e + 15.9;
+      const bool flat = b.y1 - b.y0 < 0.01 || b.x1 - b.x0 < 0.01;
+      if (beyond && flat) tips.push_back(b);
+    }
+    ASSERT_EQ(tips.size(), 1u);
+    EXPECT_NEAR(tips[0].cx(), c.x, 0.01);
+    EXPECT_NEAR(tips[0].cy(), c.y, 0.01);
+    EXPECT_NEAR((tips[0].z0 + tips[0].z1) / 2, 6.25, 0.01);
+    // The shank's radius: half the hose diameter less 0.15.
+    EXPECT_NEAR(tips[0].z1 - tips[0].z0, 8 - 0.3, 0.01);
+  }
 }
