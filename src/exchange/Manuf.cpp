@@ -117,12 +117,12 @@ std::unique_ptr<QBuffer> TManuf::productContent(const TManufProduct& p, const QS
 }
 
 // Reader failures do not stop loading; they become error lines of the log.
-void TManuf::readBoard(QBuffer& stream, const QString& name, bool nonGraphicOnly) {
+void TManuf::readBoard(std::unique_ptr<TQelBoard>& into, QBuffer& stream, const QString& name, bool nonGraphicOnly) {
   try {
     if (nonGraphicOnly)
-      TQelOpenFile::OpenStream(fBoard, name, stream, false, QString(), fpNonGraphic, QString(), 0);
+      TQelOpenFile::OpenStream(into, name, stream, false, QString(), fpNonGraphic, QString(), 0);
     else
-      TQelOpenFile::OpenProduct(fBoard, name, stream, fpAll, QString(), 0, false);
+      TQelOpenFile::OpenProduct(into, name, stream, fpAll, QString(), 0, false);
   } catch (const EUndefinedDCodeException& e) {
     ReportUndefinedDCodes(e.Message());
   } catch (const Exception& e) {
@@ -144,14 +144,17 @@ void TManuf::LoadProduct() {
                                    "used to modify a PCBA product."));
   Tray(QStringLiteral("blue"));
   fProdB = fProd.get();
+  // An assembly's board document is always its base board's; a linked panel, when the user
+  // takes it, is the bare-board product and adds its own document.
+  const QString base = fProd->BasedOn().section(QLatin1Char(','), 0, 0).trimmed();
+  bool onPanel = false;
   if (fProd->IsAssy()) {
-    QString base = fProd->BasedOn().section(QLatin1Char(','), 0, 0).trimmed();
-    if (fTarget == mtManuf && !fProd->AssyPanel().isEmpty() &&
-        AskYesNo(QStringLiteral("There is a panel linked to this PCBA product. Do you wish to download data for the "
-                                "panel rather than for the single board PCB?")))
-      base = fProd->AssyPanel();
-    const int32_t idB = dmBrowserZIV().GetProductId(base);
-    if (idB < 1) throw Exception(ManufInvalidProduct(base));
+    onPanel = fTarget == mtManuf && !fProd->AssyPanel().isEmpty() &&
+              AskYesNo(QStringLiteral("There is a panel linked to this PCBA product. Do you wish to download data for "
+                                      "the panel rather than for the single board PCB?"));
+    const QString bare = onPanel ? fProd->AssyPanel() : base;
+    const int32_t idB = dmBrowserZIV().GetProductId(bare);
+    if (idB < 1) throw Exception(ManufInvalidProduct(bare));
     fProdBOwned = std::make_unique<TManufProduct>(idB);
     fProdB = fProdBOwned.get();
     if (fProdB->OwnerName().isEmpty()) {
@@ -170,9 +173,9 @@ void TManuf::LoadProduct() {
   QBuffer* work = fTarget == mtUpload && fUploadStream ? fUploadStream : &own;
   if (fTarget == mtUpload && fUploadStream) {
     fUploadStream->seek(0);
-    readBoard(*work, fProd->ProdNr() + QStringLiteral(".zip"), true);
+    readBoard(fBoard, *work, fProd->ProdNr() + QStringLiteral(".zip"), true);
   } else {
-    readBoard(*work, fProdB->ProdNr(), false);
+    readBoard(fBoard, *work, fProd->IsAssy() ? base : fProdB->ProdNr(), false);
   }
   Tray(QStringLiteral("yellow"));
   if (HasMessages(0)) {
@@ -188,6 +191,16 @@ void TManuf::LoadProduct() {
     while (!fDims.isEmpty() && fDims.last().isEmpty()) fDims.removeLast();
   }
   CheckFresedim();
+  if (onPanel) {
+    QBuffer panel;
+    panel.open(QIODevice::ReadWrite);
+    readBoard(fPanel, panel, fProdB->ProdNr(), false);
+    if (HasMessages(0)) {
+      fMsgs << QStringLiteral("Error: Unable to load panel file. Please contact your local sales office/agent for "
+                              "assistance.");
+      return;
+    }
+  }
   if (fProd->IsAssy() && fProdB != fProd.get()) {
     CheckProductFiles(productFileList(*fProd));
     const QStringList names = productFileList(*fProd).split(QRegularExpression(QStringLiteral("\r\n|\n|\r")),

@@ -181,7 +181,7 @@ public:
 
 private:
   void Tray(const QString& s);
-  void readBoard(QBuffer& stream, const QString& name, bool nonGraphicOnly);
+  void readBoard(std::unique_ptr<TQelBoard>& into, QBuffer& stream, const QString& name, bool nonGraphicOnly);
   void CheckFilesAndComments();
   void CheckReleaseState();
   void PrepareLayers(const std::vector<int32_t>& keep);

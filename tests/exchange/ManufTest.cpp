@@ -314,8 +314,6 @@ TEST(ManufPackage, AssemblyListsHookIsEmptyUntilInstalled) {
   TManufAssemblyLists lists;
   lists.PnP = [](TQelStepItem&) { return QByteArray("R1\t1\t2\r\n"); };
   const TManufAssemblyLists old = setManufAssemblyLists(lists);
-  TQelStepItem* none = nullptr;
-  (void)none;
   EXPECT_TRUE(manufAssemblyLists().PnP);
   setManufAssemblyLists(old);
   EXPECT_FALSE(manufAssemblyLists().PnP);
@@ -940,3 +938,4 @@ TEST(ManufPackage, LayersAreFoundByLayerIDNotObjectID) {
 }
 
 }  // namespace
+
