@@ -381,15 +381,24 @@ QString TManuf::CheckCAMMessages(const QString& ProdNr, TOnManufTray Tray, bool 
   }
 }
 
-bool TManuf::CheckCanDownload(int32_t WOID, TOnManufTray /*Tray*/) {
+bool TManuf::CheckCanDownload(int32_t WOID, TOnManufTray Tray) {
   try {
     TManuf m(WOID, mtNone, false);
-    m.RunChecks();
-    return !m.HasMessages(0);
+    m.fOnTray = std::move(Tray);
+    return m.ConfirmCanDownload();
   } catch (const Exception& e) {
     ShowMsg(e.Message(), MsgKind::Error);
     return false;
   }
+}
+
+bool TManuf::ConfirmCanDownload() {
+  RunChecks();
+  if (!HasMessages(0)) return true;
+  ShowMsg(QStringLiteral("This product has errors and is not ready for download.") + kCRLF +
+              QStringLiteral("You must contact a CAM engineer to resolve the issues.") + kCRLF + MessagesOfKind(0),
+          MsgKind::Error);
+  return false;
 }
 
 QString TManuf::CheckForCAMUpload(const QString& ProdNr, QBuffer& ZipStream) {
@@ -427,13 +436,68 @@ QString TManuf::CheckForChanges(int32_t WOID) {
   }
 }
 
-bool TManuf::CheckWarnings(int32_t WOID, TOnManufTray /*Tray*/) {
+bool TManuf::CheckWarnings(int32_t WOID, TOnManufTray Tray) {
+  std::unique_ptr<TManuf> m;
   try {
-    TManuf m(WOID, mtNone, true);
-    m.RunChecks();
-    return !m.HasMessages(0);
+    m = std::make_unique<TManuf>(WOID, mtNone, true);
+    m->fOnTray = std::move(Tray);
+    return m->ConfirmRelease();
   } catch (const Exception& e) {
-    ShowMsg(QStringLiteral("Exception: ") + e.Message() + kCRLF, MsgKind::Error);
+    ShowMsg(QStringLiteral("Exception: ") + e.Message() + kCRLF + (m ? kCRLF + m->LogText() : QString()),
+            MsgKind::Error);
     return false;
   }
+}
+
+void TManuf::AppendComment(QString& collected, const QString& comment, const QString& heading) {
+  if (comment.trimmed().isEmpty() || heading.trimmed().isEmpty()) return;
+  collected = (collected + kCRLF + kCRLF + heading + kCRLF + comment.trimmed()).trimmed();
+}
+
+QString TManuf::ReleaseComments() const {
+  const TManufProduct& p = *fProd;
+  const TManufProduct& b = *fProdB;
+  const bool two = &p != &b;
+  QString c;
+  AppendComment(c, p.CmtPopup(), QStringLiteral("PRODUCT comment for ") + p.ProdNr());
+  if (two) AppendComment(c, b.CmtPopup(), QStringLiteral("PRODUCT comment for ") + b.ProdNr());
+  AppendComment(c, p.fOwnerCmt, QStringLiteral("CUSTOMER comment for ") + p.OwnerName());
+  if (b.OwnerName() != p.OwnerName())
+    AppendComment(c, b.fOwnerCmt, QStringLiteral("CUSTOMER comment for ") + b.OwnerName());
+  if (p.fShipName != p.OwnerName())
+    AppendComment(c, p.fShipCmt, QStringLiteral("LAST SHIP TO CUSTOMER comment for ") + p.fShipName);
+  if (b.fShipName != p.fShipName)
+    AppendComment(c, b.fShipCmt, QStringLiteral("LAST SHIP TO CUSTOMER comment for ") + b.fShipName);
+  AppendComment(c, p.fOrderCmt, QStringLiteral("LAST ORDER comment for ") + p.ProdNr());
+  if (two) AppendComment(c, b.fOrderCmt, QStringLiteral("LAST ORDER comment for ") + b.ProdNr());
+  return c;
+}
+
+bool TManuf::ConfirmRelease() {
+  RunChecks();
+  const QString comments = ReleaseComments();
+  const QString nr = fProd->ProdNr();
+  if (!fProd->HasCAM() || !fProdB->HasCAM()) {
+    ShowMsg(QStringLiteral("Product ") + nr +
+                (fProdB != fProd.get() ? QStringLiteral(" and/or product ") + fProdB->ProdNr() : QString()) +
+                QStringLiteral(" has not been signed for CAM.") + kCRLF +
+                QStringLiteral("It is not ready for download to the manufacturer."),
+            MsgKind::Error);
+    return false;
+  }
+  if (HasMessages(0)) {
+    ShowMsg(QStringLiteral("There are errors on product ") + nr + QStringLiteral(".") + kCRLF +
+                QStringLiteral("It is not ready for download to the manufacturer.") + kCRLF + kCRLF + MessagesOfKind(0),
+            MsgKind::Error);
+    return false;
+  }
+  if (HasMessages(1))
+    return AskYesNo(QStringLiteral("There are warnings on product ") + nr + QStringLiteral(".") + kCRLF +
+                    QStringLiteral("Do you accept the warnings, and release the product for manufacture?") + kCRLF +
+                    kCRLF + MessagesOfKind(1) + (comments.isEmpty() ? QString() : kCRLF + kCRLF + comments));
+  if (!comments.isEmpty())
+    return AskYesNo(QStringLiteral("There are comments on product ") + nr + QStringLiteral(".") + kCRLF +
+                    QStringLiteral("Do you accept the comments, and release the product for manufacture?") + kCRLF +
+                    kCRLF + comments);
+  return true;
 }

@@ -939,3 +939,139 @@ TEST(ManufPackage, LayersAreFoundByLayerIDNotObjectID) {
 
 }  // namespace
 
+
+namespace {
+
+// The release gate on an order put together in place of a loaded work order: assembly 888 on
+// bare board 777 (a stencil, so that no board check speaks), both signed for CAM.
+struct ReleaseOrder {
+  TManuf m;
+  QStringList boxes;
+  std::vector<int> answers;
+  MessageHandler previous;
+  ReleaseOrder() {
+    auto assy = product(QStringLiteral("888"), 18);
+    assy->SetAssyStatus(70);
+    assy->SetCamUserName(QStringLiteral("Anna"));
+    assy->SetOwnerName(QStringLiteral("Acme"));
+    auto board = product(QStringLiteral("777"), 2);
+    board->SetCamUserName(QStringLiteral("Anna"));
+    board->SetOwnerName(QStringLiteral("Acme"));
+    m.Assign(std::move(assy), std::move(board), std::make_unique<TQelBoard>(true));
+    m.fIsCheck = true;
+    previous = setMessageHandler([this](const MessageRequest& r) {
+      boxes << r.text;
+      if (answers.empty()) return mrOk;
+      const int a = answers.front();
+      answers.erase(answers.begin());
+      return a;
+    });
+  }
+  ~ReleaseOrder() { setMessageHandler(previous); }
+};
+
+const QString kNotReady = QStringLiteral("It is not ready for download to the manufacturer.");
+
+TEST(ManufRelease, SignaturesErrorsWarningsAndCommentsDecide) {
+  // clang-format off
+  const struct { const char* name; std::function<void(TManuf&)> setUp; int answer; bool released; QString box; } kCases[] = {
+      {"Unsigned", [](TManuf& m) { m.fProdB->SetCamUserName(QStringLiteral("None")); }, 0, false,
+       QStringLiteral("Product 888 and/or product 777 has not been signed for CAM.\r\n") + kNotReady},
+      {"Errors", [](TManuf& m) { m.fProd->SetAssyStatus(50); }, 0, false,
+       QStringLiteral("There are errors on product 888.\r\n") + kNotReady + QStringLiteral("\r\n\r\nError: PCBA product "
+       "modification status is %1, which is not sufficient for manufacture.\r\n")},
+      {"WarningsAccepted", [](TManuf& m) { m.fProdB->SetCmtPopup(QStringLiteral("777-Assy.pdf")); }, mrYes, true,
+       QStringLiteral("There are warnings on product 888.\r\nDo you accept the warnings, and release the product for "
+       "manufacture?\r\n\r\nWarning: File name 777-Assy.pdf in PCB product 777 will NOT be included in the PCBA product "
+       "download.\r\n\r\n\r\nPRODUCT comment for 777\r\n777-Assy.pdf")},
+      {"WarningsRefused", [](TManuf& m) { m.fProdB->SetCmtPopup(QStringLiteral("777-Assy.pdf")); }, mrNo, false, QString()},
+      {"CommentsRefused", [](TManuf& m) {
+         m.fProd->SetCmtPopup(QStringLiteral("check gold\r\n"));
+         m.fProd->fOwnerCmt = QStringLiteral("  ship fast ");
+         m.fProdB->fOwnerCmt = QStringLiteral("same owner: not shown");
+         m.fProd->fShipName = m.fProdB->fShipName = QStringLiteral("Beta");
+         m.fProd->fShipCmt = QStringLiteral("dock 4");
+         m.fProdB->fShipCmt = QStringLiteral("same ship-to: not shown");
+         m.fProd->fOrderCmt = QStringLiteral("rush");
+         m.fProdB->fOrderCmt = QStringLiteral("   ");
+       }, mrNo, false,
+       QStringLiteral("There are comments on product 888.\r\nDo you accept the comments, and release the product for "
+       "manufacture?\r\n\r\nPRODUCT comment for 888\r\ncheck gold\r\n\r\nCUSTOMER comment for Acme\r\nship fast\r\n\r\n"
+       "LAST SHIP TO CUSTOMER comment for Beta\r\ndock 4\r\n\r\nLAST ORDER comment for 888\r\nrush")},
+      {"Clean", [](TManuf&) {}, 0, true, QString()},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ReleaseOrder order;
+    c.setUp(order.m);
+    if (c.answer) order.answers.push_back(c.answer);
+    QString box = c.box;
+    if (box.contains(QStringLiteral("%1"))) box = box.arg(order.m.fProd->AssyStatusDescr());
+    EXPECT_EQ(order.m.ConfirmRelease(), c.released);
+    if (!box.isEmpty()) {
+      EXPECT_EQ(order.boxes, QStringList{box});
+    } else if (!c.answer) {
+      EXPECT_TRUE(order.boxes.isEmpty());
+    }
+    EXPECT_TRUE(order.answers.empty());
+  }
+}
+
+TEST(ManufRelease, DownloadNeedsAnOrderWithoutErrors) {
+  ReleaseOrder clean;
+  EXPECT_TRUE(clean.m.ConfirmCanDownload());
+  EXPECT_TRUE(clean.boxes.isEmpty());
+  ReleaseOrder early;
+  early.m.fProd->SetAssyStatus(40);
+  early.m.fProdB->SetCmtPopup(QStringLiteral("777-Assy.pdf"));  // a warning is not shown
+  EXPECT_FALSE(early.m.ConfirmCanDownload());
+  EXPECT_EQ(early.boxes, QStringList{QStringLiteral("This product has errors and is not ready for download.\r\nYou must "
+                                                    "contact a CAM engineer to resolve the issues.\r\nError: PCBA product "
+                                                    "modification status is ") +
+                                     early.m.fProd->AssyStatusDescr() +
+                                     QStringLiteral(", which is not sufficient for manufacture.\r\n")});
+}
+
+}  // namespace
+
+#include "platform/UserFormat.h"
+
+namespace {
+
+// Millimetres in messages follow the user's number format, not the program's locale.
+TEST(ManufChecks, RangesAndReceptaclesInTheUsersNumberFormat) {
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  setUserFormatForTesting(userFormatFromLocale(QLocale(QLocale::German, QLocale::Germany)));
+  Offline rout(1, true);
+  rout.m.fDims = {QStringLiteral("70=3.5")};
+  rout.m.CheckFresedim();
+  Offline jig(24, true);
+  jig.m.fBoard->Step()->AddLayerItem(std::make_unique<TQelLayerItem>(4178), QString());
+  for (int32_t w : {1500000, 2000000}) jig.m.fLayers->GetItem(0)->FShapes.Add(std::make_unique<TQelShDrillTool>(w, false));
+  jig.m.CheckTestFixture();
+  setUserFormatForTesting(std::nullopt);
+  EXPECT_EQ(rout.m.fMsgs, QStringList{QStringLiteral("Warning: Out of range (0,4 to 3,0) diameter in fresedim.txt: 70=3.5")});
+  EXPECT_TRUE(jig.m.fMsgs.contains(QStringLiteral("Warning: There are multiple receptacle diameters: 1,5, 2,0")))
+      << jig.m.LogText().toStdString();
+}
+
+// A check-only run of a test fixture prepares its layers as a package would: the contour goes,
+// the outline is named, the receptacle layers stay.
+TEST(ManufChecks, TestFixtureLayersArePreparedForEveryTarget) {
+  for (TManufTarget target : {mtNone, mtManuf}) {
+    Offline r(24, false);
+    r.m.fTarget = target;
+    for (int32_t id : {256, 260, 4178, -1})
+      r.m.fBoard->Step()->AddLayerItem(std::make_unique<TQelLayerItem>(id), QString());
+    r.m.CheckTestFixture();
+    QStringList layers;
+    for (qsizetype i = 0; i < r.m.fLayers->Count(); ++i)
+      layers << QString::number(r.m.fLayers->GetItem(i)->LayerID()) + QLatin1Char(':') + r.m.fLayers->GetItem(i)->Name();
+    layers.removeAll(QStringLiteral("4180:12345-tfn.gbr"));  // the legend a package adds
+    EXPECT_EQ(layers, (QStringList{QStringLiteral("260:12345---.gbr"), QStringLiteral("4178:"), QStringLiteral("2048:")}))
+        << int(target);
+  }
+}
+
+}  // namespace
