@@ -1,7 +1,9 @@
-// Manufacturing packages of assembly orders: the board's and the assembly's members, and an
-// assembly whose bare board is its panel.
+// Packages and checks on boards and panels drawn with the panel engine's kit: assembly orders
+// with the board's and the assembly's members, an assembly whose bare board is its panel, the
+// outer profile and objects outside the contour.
 #include "../panel/PanelTestKit.h"
 #include "board/QelData.h"
+#include "board/QelFeSegment.h"
 #include "exchange/Manuf.h"
 #include "platform/ZipArchive.h"
 
@@ -126,6 +128,69 @@ TEST(ManufPackage, AnAssemblyOnItsPanelExportsThePanel) {
   ASSERT_GE(specs.size(), 2);
   EXPECT_TRUE(specs[0].startsWith(QStringLiteral("PCBA Product number (Part designation)"))) << specs[0].toStdString();
   EXPECT_TRUE(specs[1].endsWith(QStringLiteral("12399"))) << specs[1].toStdString();
+}
+
+// Customer packages, and manufacturer packages with X2 attributes, get the outer profile: the
+// path of the contour's "Outer" rout as one polygon. The contour itself never leaves.
+TEST(ManufBoardLayers, OuterProfileFollowsTheRoutPath) {
+  const struct { TManufTarget target; bool x2, profile; } kCases[] = {
+      {mtCust, false, true}, {mtManuf, true, true}, {mtManuf, false, false}, {mtNone, true, false}};
+  for (const auto& c : kCases) {
+    TManuf m;
+    auto doc = std::make_unique<TQelBoard>(false);
+    doc->SetStep(makeBoard(QStringLiteral("12345"), 20, 10));
+    m.Assign(product(QStringLiteral("12345"), 1), nullptr, std::move(doc));
+    m.fTarget = c.target;
+    m.fX2 = c.x2;
+    m.CheckBoardLayers();
+    SCOPED_TRACE(int(c.target));
+    EXPECT_EQ(m.fLayers->GetFirstItemWithLayerID(264), nullptr);
+    // The outline took the contour's ID: the system's own contour layer is gone.
+    ASSERT_NE(m.fLayers->GetFirstItemWithLayerID(256), nullptr);
+    EXPECT_EQ(m.fLayers->GetFirstItemWithLayerID(256)->Name(), QStringLiteral("12345---.gbr"));
+    TQelLayerItem* profile = m.fLayers->GetFirstItemWithLayerID(271);
+    ASSERT_EQ(profile != nullptr, c.profile);
+    if (!profile) continue;
+    EXPECT_EQ(profile->Name(), QStringLiteral("12345-pro.gbr"));
+    ASSERT_EQ(profile->FeatureCount(), 1);
+    auto* outline = dynamic_cast<TQelFePolygonItem*>(profile->FSets.GetItem(0)->FFeatures.GetItem(0));
+    ASSERT_NE(outline, nullptr);
+    // The cutter's centre runs 1.2 mm outside the 20 x 10 mm board.
+    EXPECT_EQ(outline->CalculateBoundingBox(), mmBox(-1.2, -1.2, 21.2, 11.2));
+    EXPECT_EQ(outline->Polygon().Outer().Segments().Count(), 4);
+  }
+}
+
+// In CAM mode a production layer whose objects reach more than 1.3 mm beyond the outline is named.
+TEST(ManufBoardLayers, ObjectsOutsideTheContour) {
+  const struct { int32_t layer; double x; bool named; } kCases[] = {
+      {1280, 10, false},    // inside
+      {1280, 20.7, false},  // its edge 1.2 mm beyond the outline
+      {1280, 21.0, true},   // its edge 1.5 mm beyond
+      {1281, -3, true},
+      {1792, 40, false},    // a user layer is not delivered
+  };
+  for (const auto& c : kCases) {
+    TManuf m;
+    auto step = std::make_unique<TQelStepItem>(nullptr);
+    auto rout = std::make_unique<TQelLayerItem>(260);
+    TQelShape* pen = rout->FShapes.Add(std::make_unique<TQelShBasic>(mm(0.1), ShRound, 0.0f));
+    const TQelPoint corners[] = {mmPoint(0, 0), mmPoint(20, 0), mmPoint(20, 10), mmPoint(0, 10)};
+    for (int i = 0; i < 4; ++i) rout->AddFeature(std::make_unique<TQelFeLine>(corners[i], corners[(i + 1) % 4], pen));
+    step->AddLayerItem(std::move(rout), QStringLiteral("12345---.gbr"));
+    auto layer = std::make_unique<TQelLayerItem>(c.layer);
+    TQelShape* pad = layer->FShapes.Add(std::make_unique<TQelShBasic>(mm(1), ShRound, 0.0f));
+    layer->AddFeature(std::make_unique<TQelFePadItem>(mmPoint(c.x, 5), pad));
+    step->AddLayerItem(std::move(layer), QStringLiteral("12345-layer.gbr"));
+    auto doc = std::make_unique<TQelBoard>(false);
+    doc->SetStep(std::move(step));
+    m.Assign(product(QStringLiteral("12345"), 1), nullptr, std::move(doc));
+    m.fIsCAM = true;
+    m.CheckBoardLayers();
+    const QString line = QStringLiteral("Warning: Layer ") + TQelLayerID(c.layer).LayerName() +
+                         QStringLiteral(" looks like it has objects outside of the board contour. Please check and correct.");
+    EXPECT_EQ(m.fMsgs.contains(line), c.named) << c.layer << " at " << c.x << "\n" << m.LogText().toStdString();
+  }
 }
 
 }  // namespace
