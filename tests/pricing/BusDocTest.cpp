@@ -381,7 +381,9 @@ TEST_F(BusDoc, StencilBlockRowsAndAdditionalInfo) {
     EXPECT_NEAR(thickness.y() - at(QStringLiteral("Thickness")).y(), 0, 0.05);
     EXPECT_NEAR(at(QStringLiteral("Reduction")).y() - at(QStringLiteral("Stencil")).y(), 1.2, 0.05);
     EXPECT_EQ(find(all, QStringLiteral("Gerber")).size(), c.reduction == 0 ? 1 : 0);
-    if (c.reduction == 0) EXPECT_NEAR(at(QStringLiteral("Gerber")).y(), at(QStringLiteral("Reduction")).y(), 0.05);
+    if (c.reduction == 0) {
+      EXPECT_NEAR(at(QStringLiteral("Gerber")).y(), at(QStringLiteral("Reduction")).y(), 0.05);
+    }
     EXPECT_EQ(find(all, QStringLiteral("etched")).size(), *c.fiducials ? 1 : 0);
     const QList<Word> info = find(all, QStringLiteral("Additional"));
     ASSERT_EQ(info.size(), c.extra.isEmpty() ? 0 : 1);
