@@ -2,6 +2,7 @@
 
 #include "platform/Exception.h"
 #include "platform/Messages.h"
+#include "platform/ProductNumberQuestion.h"
 #include "product/ProductBackend.h"
 #include "product/trnProduct.h"
 #include "shell/dlgEditProd.h"
@@ -20,13 +21,8 @@ DocumentRegistry::ModuleCommand OTSPriceCommand(std::function<QString()> selecte
                                                 std::function<void(const QString&)> changed) {
   constexpr int kAllowOffice = 10;
   const auto run = [selected, changed] {
-    TextRequest ask;
-    ask.caption = u"Off-the-shelf price"_s;
-    ask.prompt = u"Product number"_s;
-    ask.value = selected ? selected() : QString();
-    QString nr;
-    if (!InputQuery(ask, nr) || nr.trimmed().isEmpty()) return;
-    nr = nr.trimmed();
+    const QString nr = AskProductNumber(u"Off-the-shelf price"_s, selected ? selected() : QString());
+    if (nr.isEmpty()) return;
     try {
       const int32_t id = requireProductBackend().GetProductId(nr);
       if (id <= 0) {
