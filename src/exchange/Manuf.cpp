@@ -192,10 +192,12 @@ void TManuf::LoadProduct() {
   }
   CheckFresedim();
   if (onPanel) {
+    // Only the panel's own reader errors stop here; a fresedim.txt error is no failed panel.
+    const qsizetype before = fMsgs.size();
     QBuffer panel;
     panel.open(QIODevice::ReadWrite);
     readBoard(fPanel, panel, fProdB->ProdNr(), false);
-    if (HasMessages(0)) {
+    if (fMsgs.size() > before) {
       fMsgs << QStringLiteral("Error: Unable to load panel file. Please contact your local sales office/agent for "
                               "assistance.");
       return;
