@@ -117,12 +117,12 @@ std::unique_ptr<QBuffer> TManuf::productContent(const TManufProduct& p, const QS
 }
 
 // Reader failures do not stop loading; they become error lines of the log.
-void TManuf::readBoard(QBuffer& stream, const QString& name, bool nonGraphicOnly) {
+void TManuf::readBoard(std::unique_ptr<TQelBoard>& into, QBuffer& stream, const QString& name, bool nonGraphicOnly) {
   try {
     if (nonGraphicOnly)
-      TQelOpenFile::OpenStream(fBoard, name, stream, false, QString(), fpNonGraphic, QString(), 0);
+      TQelOpenFile::OpenStream(into, name, stream, false, QString(), fpNonGraphic, QString(), 0);
     else
-      TQelOpenFile::OpenProduct(fBoard, name, stream, fpAll, QString(), 0, false);
+      TQelOpenFile::OpenProduct(into, name, stream, fpAll, QString(), 0, false);
   } catch (const EUndefinedDCodeException& e) {
     ReportUndefinedDCodes(e.Message());
   } catch (const Exception& e) {
@@ -144,14 +144,17 @@ void TManuf::LoadProduct() {
                                    "used to modify a PCBA product."));
   Tray(QStringLiteral("blue"));
   fProdB = fProd.get();
+  // An assembly's board document is always its base board's; a linked panel, when the user
+  // takes it, is the bare-board product and adds its own document.
+  const QString base = fProd->BasedOn().section(QLatin1Char(','), 0, 0).trimmed();
+  bool onPanel = false;
   if (fProd->IsAssy()) {
-    QString base = fProd->BasedOn().section(QLatin1Char(','), 0, 0).trimmed();
-    if (fTarget == mtManuf && !fProd->AssyPanel().isEmpty() &&
-        AskYesNo(QStringLiteral("There is a panel linked to this PCBA product. Do you wish to download data for the "
-                                "panel rather than for the single board PCB?")))
-      base = fProd->AssyPanel();
-    const int32_t idB = dmBrowserZIV().GetProductId(base);
-    if (idB < 1) throw Exception(ManufInvalidProduct(base));
+    onPanel = fTarget == mtManuf && !fProd->AssyPanel().isEmpty() &&
+              AskYesNo(QStringLiteral("There is a panel linked to this PCBA product. Do you wish to download data for "
+                                      "the panel rather than for the single board PCB?"));
+    const QString bare = onPanel ? fProd->AssyPanel() : base;
+    const int32_t idB = dmBrowserZIV().GetProductId(bare);
+    if (idB < 1) throw Exception(ManufInvalidProduct(bare));
     fProdBOwned = std::make_unique<TManufProduct>(idB);
     fProdB = fProdBOwned.get();
     if (fProdB->OwnerName().isEmpty()) {
@@ -170,9 +173,9 @@ void TManuf::LoadProduct() {
   QBuffer* work = fTarget == mtUpload && fUploadStream ? fUploadStream : &own;
   if (fTarget == mtUpload && fUploadStream) {
     fUploadStream->seek(0);
-    readBoard(*work, fProd->ProdNr() + QStringLiteral(".zip"), true);
+    readBoard(fBoard, *work, fProd->ProdNr() + QStringLiteral(".zip"), true);
   } else {
-    readBoard(*work, fProdB->ProdNr(), false);
+    readBoard(fBoard, *work, fProd->IsAssy() ? base : fProdB->ProdNr(), false);
   }
   Tray(QStringLiteral("yellow"));
   if (HasMessages(0)) {
@@ -188,6 +191,18 @@ void TManuf::LoadProduct() {
     while (!fDims.isEmpty() && fDims.last().isEmpty()) fDims.removeLast();
   }
   CheckFresedim();
+  if (onPanel) {
+    // Only the panel's own reader errors stop here; a fresedim.txt error is no failed panel.
+    const qsizetype before = fMsgs.size();
+    QBuffer panel;
+    panel.open(QIODevice::ReadWrite);
+    readBoard(fPanel, panel, fProdB->ProdNr(), false);
+    if (fMsgs.size() > before) {
+      fMsgs << QStringLiteral("Error: Unable to load panel file. Please contact your local sales office/agent for "
+                              "assistance.");
+      return;
+    }
+  }
   if (fProd->IsAssy() && fProdB != fProd.get()) {
     CheckProductFiles(productFileList(*fProd));
     const QStringList names = productFileList(*fProd).split(QRegularExpression(QStringLiteral("\r\n|\n|\r")),
@@ -368,15 +383,24 @@ QString TManuf::CheckCAMMessages(const QString& ProdNr, TOnManufTray Tray, bool 
   }
 }
 
-bool TManuf::CheckCanDownload(int32_t WOID, TOnManufTray /*Tray*/) {
+bool TManuf::CheckCanDownload(int32_t WOID, TOnManufTray Tray) {
   try {
     TManuf m(WOID, mtNone, false);
-    m.RunChecks();
-    return !m.HasMessages(0);
+    m.fOnTray = std::move(Tray);
+    return m.ConfirmCanDownload();
   } catch (const Exception& e) {
     ShowMsg(e.Message(), MsgKind::Error);
     return false;
   }
+}
+
+bool TManuf::ConfirmCanDownload() {
+  RunChecks();
+  if (!HasMessages(0)) return true;
+  ShowMsg(QStringLiteral("This product has errors and is not ready for download.") + kCRLF +
+              QStringLiteral("You must contact a CAM engineer to resolve the issues.") + kCRLF + MessagesOfKind(0),
+          MsgKind::Error);
+  return false;
 }
 
 QString TManuf::CheckForCAMUpload(const QString& ProdNr, QBuffer& ZipStream) {
@@ -414,13 +438,68 @@ QString TManuf::CheckForChanges(int32_t WOID) {
   }
 }
 
-bool TManuf::CheckWarnings(int32_t WOID, TOnManufTray /*Tray*/) {
+bool TManuf::CheckWarnings(int32_t WOID, TOnManufTray Tray) {
+  std::unique_ptr<TManuf> m;
   try {
-    TManuf m(WOID, mtNone, true);
-    m.RunChecks();
-    return !m.HasMessages(0);
+    m = std::make_unique<TManuf>(WOID, mtNone, true);
+    m->fOnTray = std::move(Tray);
+    return m->ConfirmRelease();
   } catch (const Exception& e) {
-    ShowMsg(QStringLiteral("Exception: ") + e.Message() + kCRLF, MsgKind::Error);
+    ShowMsg(QStringLiteral("Exception: ") + e.Message() + kCRLF + (m ? kCRLF + m->LogText() : QString()),
+            MsgKind::Error);
     return false;
   }
+}
+
+void TManuf::AppendComment(QString& collected, const QString& comment, const QString& heading) {
+  if (comment.trimmed().isEmpty() || heading.trimmed().isEmpty()) return;
+  collected = (collected + kCRLF + kCRLF + heading + kCRLF + comment.trimmed()).trimmed();
+}
+
+QString TManuf::ReleaseComments() const {
+  const TManufProduct& p = *fProd;
+  const TManufProduct& b = *fProdB;
+  const bool two = &p != &b;
+  QString c;
+  AppendComment(c, p.CmtPopup(), QStringLiteral("PRODUCT comment for ") + p.ProdNr());
+  if (two) AppendComment(c, b.CmtPopup(), QStringLiteral("PRODUCT comment for ") + b.ProdNr());
+  AppendComment(c, p.fOwnerCmt, QStringLiteral("CUSTOMER comment for ") + p.OwnerName());
+  if (b.OwnerName() != p.OwnerName())
+    AppendComment(c, b.fOwnerCmt, QStringLiteral("CUSTOMER comment for ") + b.OwnerName());
+  if (p.fShipName != p.OwnerName())
+    AppendComment(c, p.fShipCmt, QStringLiteral("LAST SHIP TO CUSTOMER comment for ") + p.fShipName);
+  if (b.fShipName != p.fShipName)
+    AppendComment(c, b.fShipCmt, QStringLiteral("LAST SHIP TO CUSTOMER comment for ") + b.fShipName);
+  AppendComment(c, p.fOrderCmt, QStringLiteral("LAST ORDER comment for ") + p.ProdNr());
+  if (two) AppendComment(c, b.fOrderCmt, QStringLiteral("LAST ORDER comment for ") + b.ProdNr());
+  return c;
+}
+
+bool TManuf::ConfirmRelease() {
+  RunChecks();
+  const QString comments = ReleaseComments();
+  const QString nr = fProd->ProdNr();
+  if (!fProd->HasCAM() || !fProdB->HasCAM()) {
+    ShowMsg(QStringLiteral("Product ") + nr +
+                (fProdB != fProd.get() ? QStringLiteral(" and/or product ") + fProdB->ProdNr() : QString()) +
+                QStringLiteral(" has not been signed for CAM.") + kCRLF +
+                QStringLiteral("It is not ready for download to the manufacturer."),
+            MsgKind::Error);
+    return false;
+  }
+  if (HasMessages(0)) {
+    ShowMsg(QStringLiteral("There are errors on product ") + nr + QStringLiteral(".") + kCRLF +
+                QStringLiteral("It is not ready for download to the manufacturer.") + kCRLF + kCRLF + MessagesOfKind(0),
+            MsgKind::Error);
+    return false;
+  }
+  if (HasMessages(1))
+    return AskYesNo(QStringLiteral("There are warnings on product ") + nr + QStringLiteral(".") + kCRLF +
+                    QStringLiteral("Do you accept the warnings, and release the product for manufacture?") + kCRLF +
+                    kCRLF + MessagesOfKind(1) + (comments.isEmpty() ? QString() : kCRLF + kCRLF + comments));
+  if (!comments.isEmpty())
+    return AskYesNo(QStringLiteral("There are comments on product ") + nr + QStringLiteral(".") + kCRLF +
+                    QStringLiteral("Do you accept the comments, and release the product for manufacture?") + kCRLF +
+                    kCRLF + comments);
+  return true;
 }

@@ -101,6 +101,15 @@ public:
 
   void RunChecks();
   void SummarizeChecks();
+  // The work-order checks on an order in place (the static operations load it by its ID first):
+  // true when it may be downloaded; with errors the user is shown them.
+  bool ConfirmCanDownload();
+  // True when the product is released for manufacture: both products signed for CAM, no error,
+  // and the warnings and the collected comments accepted by the user.
+  bool ConfirmRelease();
+  // The products' comments the release shows, each under its heading.
+  QString ReleaseComments() const;
+  static void AppendComment(QString& collected, const QString& comment, const QString& heading);
   bool CheckProductFiles(const QString& fileList);
   void CheckFresedim();
   void ReportUndefinedDCodes(const QString& msg);
@@ -181,7 +190,7 @@ public:
 
 private:
   void Tray(const QString& s);
-  void readBoard(QBuffer& stream, const QString& name, bool nonGraphicOnly);
+  void readBoard(std::unique_ptr<TQelBoard>& into, QBuffer& stream, const QString& name, bool nonGraphicOnly);
   void CheckFilesAndComments();
   void CheckReleaseState();
   void PrepareLayers(const std::vector<int32_t>& keep);

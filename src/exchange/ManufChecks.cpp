@@ -7,6 +7,7 @@
 #include "board/QelFeItems.h"
 #include "board/QelShapes.h"
 #include "platform/Messages.h"
+#include "platform/UserFormat.h"
 
 #include <QBuffer>
 #include <QLocale>
@@ -228,7 +229,6 @@ void TManuf::CheckFresedim() {
     return;
   }
   const QLocale invariant = QLocale::c();
-  const QLocale user;
   for (const QString& line : fDims) {
     if (line.trimmed().isEmpty()) continue;
     const qsizetype eq = line.indexOf(QLatin1Char('='));
@@ -249,8 +249,9 @@ void TManuf::CheckFresedim() {
     const float lo = fProdB && fProdB->IsFlex() ? 0.1f : 0.4f;
     const float hi = dcode <= 69 ? 10.0f : 3.0f;
     if (dia < lo || dia > hi)
-      fMsgs << QStringLiteral("Warning: Out of range (") + user.toString(double(lo), 'f', 1) + QStringLiteral(" to ") +
-                   user.toString(double(hi), 'f', 1) + QStringLiteral(") diameter in fresedim.txt: ") + line;
+      fMsgs << QStringLiteral("Warning: Out of range (") + FormatFloat(QStringLiteral("0.0"), lo, userFormat()) +
+                   QStringLiteral(" to ") + FormatFloat(QStringLiteral("0.0"), hi, userFormat()) +
+                   QStringLiteral(") diameter in fresedim.txt: ") + line;
   }
 }
 
@@ -381,8 +382,9 @@ void TManuf::CheckTestFixture() {
       fMsgs << QStringLiteral("Info: Check that the test alignment holes have the same size. Otherwise, the board will "
                               "not be level.");
   }
-  // The fixture's material, thickness and cover templates hold no data in this system.
-  if (fTarget != mtNone) PrepareLayers({4178, 4179});
+  // The fixture's material, thickness and cover templates hold no data in this system. The
+  // layers are prepared for every target, a check-only run included.
+  PrepareLayers({4178, 4179});
   // The receptacle layers: "NP" is no name a receptacle keeps; small and mixed receptacles
   // need the press pins checked.
   for (qsizetype i = fLayers ? fLayers->Count() - 1 : -1; i >= 0; --i) {
@@ -395,11 +397,7 @@ void TManuf::CheckTestFixture() {
       if (!tool) continue;
       if (tool->Name().compare(QStringLiteral("NP"), Qt::CaseInsensitive) == 0) tool->SetName(QString());
       if (tool->Width() < 1310000) small = true;
-      if (tool->Width() < 4000000) {
-        QString d = QLocale().toString(tool->Width() / 1e6, 'f', 2);
-        if (d.endsWith(QLatin1Char('0'))) d.chop(1);
-        diameters << d;
-      }
+      if (tool->Width() < 4000000) diameters << FormatFloat(QStringLiteral("0.0#"), tool->Width() / 1e6, userFormat());
     }
     if (!fIsCAM) continue;
     if (small)

@@ -225,9 +225,20 @@ TQelLayerItem* TManuf::LayerFor(int32_t id) {
 QString TManuf::addLayers(ZipArchive& zip, QStringList& descr, ZipArchive* zip2, QStringList* descr2) {
   QStringList members;
   if (!fLayers || !(fTarget == mtManuf || fTarget == mtCust || fTarget == mtPaste)) return QString();
+  // An assembly on its panel exports the panel as it is made: every board copy in place, the UL
+  // and date-code marks kept.
+  std::unique_ptr<TQelStepItem> flat;
+  TQelListLayer* layers = fLayers;
+  if (TQelStepItem* panel = fPanel ? fPanel->Step() : nullptr) {
+    auto* container = dynamic_cast<TQelStepContainer*>(panel);
+    if (container && container->FInstances.Count() > 0 && container->FEmbeddeds.Count() > 0)
+      flat = container->Flatten(true);
+    layers = flat ? &flat->Layers() : &panel->Layers();
+  }
   const int32_t cuCount = fLayers->CuLayerCount();
-  for (qsizetype i = 0; i < fLayers->Count(); ++i) {
-    TQelLayerItem* l = fLayers->GetItem(i);
+  const bool twoDigitInner = layers->CuLayerCount() > 10;
+  for (qsizetype i = 0; i < layers->Count(); ++i) {
+    TQelLayerItem* l = layers->GetItem(i);
     const TQelLayerID& id = l->FLayerID;
     const bool paste = id.ID == 775 || id.ID == 1031;
     bool take = false;
@@ -248,13 +259,13 @@ QString TManuf::addLayers(ZipArchive& zip, QStringList& descr, ZipArchive* zip2,
     if (!take) continue;
     QString name = l->Name();
     if (name.isEmpty())
-      name = fProdB->ProdNumeric() + id.FileSuffix(cuCount > 10);
+      name = fProdB->ProdNumeric() + id.FileSuffix(twoDigitInner);
     else if (startsI(name, fProd->ProdNumeric()))
       name.replace(fProd->ProdNumeric(), fProdB->ProdNumeric(), Qt::CaseInsensitive);
     // Two layers named alike by a customer would otherwise lose one member: the second takes
     // the generated name.
     if (zip.IndexOf(memberName(name), Qt::CaseInsensitive) >= 0 || memberName(name).isEmpty())
-      name = fProdB->ProdNumeric() + id.FileSuffix(cuCount > 10);
+      name = fProdB->ProdNumeric() + id.FileSuffix(twoDigitInner);
     const QString description = DescribeLayer(*l);
     l->SetTag(cuCount);
     const int32_t fmt = fX2 || id.IsComponent() ? 1 : 0;

@@ -30,6 +30,7 @@
 #include "shell/BoardOpeners.h"
 #include "shell/DocumentRegistry.h"
 #include "shell/MainWindow.h"
+#include "shell/OTSPriceCommand.h"
 #include "viewer/ProdVwrSpecLinks.h"
 #include "viewer/QelProdVwr.h"
 #include "shell/MessageDialog.h"
@@ -229,6 +230,14 @@ int runProgram(QApplication& app) {
     const TTQProduct* p = productBrowser() ? productBrowser()->SelectedProduct() : nullptr;
     return p ? p->ProdNr() : QString();
   }));
+  documentRegistry().RegisterModule(OTSPriceCommand(
+      [] {
+        const TTQProduct* p = productBrowser() ? productBrowser()->SelectedProduct() : nullptr;
+        return p ? p->ProdNr() : QString();
+      },
+      [](const QString& prodNr) {
+        if (ProductBrowser* browser = productBrowser()) browser->SelectAndRefresh(prodNr);
+      }));
   // "Connectors": the connector chooser; a connector bought becomes the browser's product.
   documentRegistry().RegisterModule({QStringLiteral("&Connectors"), {}, QStringLiteral("Choose, price and buy connectors"),
                                      0, true, [] {

@@ -4,6 +4,7 @@
 #include "product/trnProduct.h"
 #include "specs/ProdSpecRules.h"
 #include "specs/fraProdSpec.h"
+#include "specs/fraProdSpecOTS.h"
 
 #include <QDialogButtonBox>
 #include <QPushButton>
@@ -30,6 +31,8 @@ QString TdlgEditProd::CaptionFor(int mode) {
       return u"Modify product identification of "_s;
     case 2:
       return u"Create variant of product "_s;
+    case 3:
+      return u"Modify product price of "_s;
     default:
       return u"Modify product specs of "_s;
   }
@@ -46,6 +49,9 @@ TdlgEditProd::TdlgEditProd(TtrnProduct& prod, int mode, QWidget* parent) : QDial
   connect(buttons, &QDialogButtonBox::rejected, this, &TdlgEditProd::reject);
 
   spec->SetShowOpt(true);
+  // The price panel shows only in ostrel mode; the off-the-shelf frame alone gets it, so the
+  // container's type menu stays out of a price administrator's way.
+  if (mode == 3) spec->FrameOTS()->SetOstrelMode(true);
   spec->SetProduct(&prod);
   switch (mode) {
     case 0:  // name, article and description only: the specification stays as it is

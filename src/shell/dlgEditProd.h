@@ -14,8 +14,10 @@ class TtrnProduct;
 class TdlgEditProd final : public QDialog {
   Q_OBJECT
 public:
-  // mode 0: the product's identification, 1: its specification, 2: a variant of it.
-  // True on OK, when prod holds the edited product; on Cancel prod's text is as it was.
+  // mode 0: the product's identification, 1: its specification, 2: a variant of it, 3: its
+  // specification with an off-the-shelf product's own price (the tariff code and the tree of
+  // price elements). True on OK, when prod holds the edited product; on Cancel prod's text is as
+  // it was.
   static bool ModifyProduct(TtrnProduct& prod, int mode);
 
   // Tests answer the dialog instead of a user: the runner gets the shown dialog and returns what
@@ -26,7 +28,8 @@ public:
   TdlgEditProd(TtrnProduct& prod, int mode, QWidget* parent = nullptr);
   ~TdlgEditProd() override;
 
-  // "Modify product identification of ", "Modify product specs of ", "Create variant of product ".
+  // "Modify product identification of ", "Modify product specs of ", "Create variant of product ",
+  // "Modify product price of ".
   static QString CaptionFor(int mode);
 
   TfraProdSpec* spec;

@@ -9,6 +9,7 @@
 #include "paneleditor/fraPanelCalc.h"
 #include "platform/Exception.h"
 #include "platform/Messages.h"
+#include "platform/ProductNumberQuestion.h"
 #include "platform/UserFormat.h"
 #include "platform/ZipSignature.h"
 #include "product/ProductBackend.h"
@@ -551,14 +552,10 @@ DocumentRegistry::ModuleCommand ViewProductCommand(TdmAccessZIV& access,
                                                    std::function<QString()> selected) {
   constexpr int kAllowOffice = 10;
   const auto run = [&access, selected] {
-    TextRequest ask;
-    ask.caption = u"View product"_s;
-    ask.prompt = u"Product number"_s;
-    ask.value = selected ? selected() : QString();
-    QString nr;
-    if (!InputQuery(ask, nr) || nr.trimmed().isEmpty()) return;
+    const QString nr = AskProductNumber(u"View product"_s, selected ? selected() : QString());
+    if (nr.isEmpty()) return;
     try {
-      TfrmProdVwr::ShowProduct(nr.trimmed(), access.GetAllow(kAllowOffice), vmProd);
+      TfrmProdVwr::ShowProduct(nr, access.GetAllow(kAllowOffice), vmProd);
     } catch (const Exception& e) {
       ShowMsg(e.Message(), MsgKind::Error);
     }

@@ -24,9 +24,14 @@ struct Word {
   int page;
 };
 
+// False when a tool is missing; on a CI machine that is a failure of the calling test, so that a
+// missing install step shows instead of a skip.
 inline bool haveTools() {
   for (const char* tool : {"pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf"})
-    if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) return false;
+    if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
+      if (qEnvironmentVariableIsSet("CI")) ADD_FAILURE() << tool << " is not installed";
+      return false;
+    }
   return true;
 }
 

@@ -1,6 +1,7 @@
 // Manufacturing packages and checks over HTTP against the local server; packages are read back
 // by unzip, zipinfo, bsdtar, gerbv, qpdf and Python's json module.
 #include "../backend/BackendFixture.h"
+#include "../panel/PanelTestKit.h"
 #include "TestPaths.h"
 #include "camimport/GerbvRender.h"
 #include "backend/ZivProductBackend.h"
@@ -293,6 +294,45 @@ TEST_F(ManufServerTest, RequestForQuotationWarnsAndMarksTheSpecification) {
   ZipArchive zip(ms->data());
   const QByteArray spec = zip.Read(QStringLiteral("Specifications.txt"));
   EXPECT_TRUE(spec.contains("THE CONTENTS OF THIS ZIP FILE ARE ONLY FOR USE IN PREPARING A QUOTATION.\r\n"));
+}
+
+// An assembly whose user takes its linked panel: the board document is the base board's, the
+// panel comes as the panel's own document, and the panel is the bare-board product.
+TEST_F(ManufServerTest, AnAssemblyOnItsPanelLoadsBoardAndPanel) {
+  ASSERT_GT(publishBoard(QStringLiteral("730410"), {}), 0);
+  {
+    const std::unique_ptr<TQelBoard> panel =
+        makePanel(makeBoard(QStringLiteral("730410"), 20, 10), 2, 1, mmBox(0, 0, 60, 30), mmPoint(5, 5));
+    const QString nvps = QStringLiteral("ProductNumber=730411\r\nProductName=Panel\r\nProductTypeID=1\r\nSizeX=60\r\nSizeY=30");
+    const std::unique_ptr<QBuffer> zip = WriteToZipArchive(*panel, csSave, nvps, QString(), QString(), QString());
+    ASSERT_GT(fBrowser->PublishProduct(nvps, 0, zip.get(), {}), 0);
+  }
+  const QString assyNvps = QStringLiteral("ProductNumber=730412\r\nProductName=Assembled\r\nProductTypeID=18\r\n"
+                                          "BasedOnProd=730410\r\nAssyPanel=730411");
+  {
+    ZipArchive archive(QByteArray(), ZipArchive::Mode::ReadWrite);
+    archive.Add(QStringLiteral("730412-notes.txt"), QByteArray("hand soldered\r\n"));
+    QByteArray bytes = archive.Commit();
+    QBuffer zip(&bytes);
+    zip.open(QIODevice::ReadOnly);
+    ASSERT_GT(fBrowser->PublishProduct(assyNvps, 0, &zip, {}), 0);
+  }
+  fAnswer = mrYes;
+  TManuf m;
+  m.fProdID = fBrowser->GetProductId(QStringLiteral("730412"));
+  m.fTarget = mtManuf;
+  m.LoadProduct();
+  EXPECT_EQ(fBoxes.value(0), QStringLiteral("There is a panel linked to this PCBA product. Do you wish to download data "
+                                            "for the panel rather than for the single board PCB?"));
+  EXPECT_FALSE(m.HasMessages(0)) << m.LogText().toStdString();
+  EXPECT_EQ(m.fProdB->ProdNr(), QStringLiteral("730411"));
+  ASSERT_TRUE(m.fBoard && m.fBoard->Step());
+  EXPECT_EQ(dynamic_cast<TQelStepContainer*>(m.fBoard->Step()), nullptr);  // the single board
+  EXPECT_TRUE(m.fBoard->Step()->Layers().GetFirstItemWithLayerID(1280));
+  ASSERT_TRUE(m.fPanel && m.fPanel->Step());
+  auto* panel = dynamic_cast<TQelStepContainer*>(m.fPanel->Step());
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->FInstances.Count(), 2);
 }
 
 TEST_F(ManufServerTest, CommandLinePackageAndCheck) {

@@ -314,8 +314,6 @@ TEST(ManufPackage, AssemblyListsHookIsEmptyUntilInstalled) {
   TManufAssemblyLists lists;
   lists.PnP = [](TQelStepItem&) { return QByteArray("R1\t1\t2\r\n"); };
   const TManufAssemblyLists old = setManufAssemblyLists(lists);
-  TQelStepItem* none = nullptr;
-  (void)none;
   EXPECT_TRUE(manufAssemblyLists().PnP);
   setManufAssemblyLists(old);
   EXPECT_FALSE(manufAssemblyLists().PnP);
@@ -957,6 +955,338 @@ TEST(ManufPackage, LayersAreFoundByLayerIDNotObjectID) {
   auto temp = std::make_unique<TQelLayerItem>(-1);
   r.m.AssignInternalLayerID(*temp);
   EXPECT_EQ(temp->LayerID(), 2048);
+}
+
+}  // namespace
+
+
+namespace {
+
+// The release gate on an order put together in place of a loaded work order: assembly 888 on
+// bare board 777 (a stencil, so that no board check speaks), both signed for CAM.
+struct ReleaseOrder {
+  TManuf m;
+  QStringList boxes;
+  std::vector<int> answers;
+  MessageHandler previous;
+  ReleaseOrder() {
+    auto assy = product(QStringLiteral("888"), 18);
+    assy->SetAssyStatus(70);
+    assy->SetCamUserName(QStringLiteral("Anna"));
+    assy->SetOwnerName(QStringLiteral("Acme"));
+    auto board = product(QStringLiteral("777"), 2);
+    board->SetCamUserName(QStringLiteral("Anna"));
+    board->SetOwnerName(QStringLiteral("Acme"));
+    m.Assign(std::move(assy), std::move(board), std::make_unique<TQelBoard>(true));
+    m.fIsCheck = true;
+    previous = setMessageHandler([this](const MessageRequest& r) {
+      boxes << r.text;
+      if (answers.empty()) return mrOk;
+      const int a = answers.front();
+      answers.erase(answers.begin());
+      return a;
+    });
+  }
+  ~ReleaseOrder() { setMessageHandler(previous); }
+};
+
+const QString kNotReady = QStringLiteral("It is not ready for download to the manufacturer.");
+
+TEST(ManufRelease, SignaturesErrorsWarningsAndCommentsDecide) {
+  // clang-format off
+  const struct { const char* name; std::function<void(TManuf&)> setUp; int answer; bool released; QString box; } kCases[] = {
+      {"Unsigned", [](TManuf& m) { m.fProdB->SetCamUserName(QStringLiteral("None")); }, 0, false,
+       QStringLiteral("Product 888 and/or product 777 has not been signed for CAM.\r\n") + kNotReady},
+      {"Errors", [](TManuf& m) { m.fProd->SetAssyStatus(50); }, 0, false,
+       QStringLiteral("There are errors on product 888.\r\n") + kNotReady + QStringLiteral("\r\n\r\nError: PCBA product "
+       "modification status is %1, which is not sufficient for manufacture.\r\n")},
+      {"WarningsAccepted", [](TManuf& m) { m.fProdB->SetCmtPopup(QStringLiteral("777-Assy.pdf")); }, mrYes, true,
+       QStringLiteral("There are warnings on product 888.\r\nDo you accept the warnings, and release the product for "
+       "manufacture?\r\n\r\nWarning: File name 777-Assy.pdf in PCB product 777 will NOT be included in the PCBA product "
+       "download.\r\n\r\n\r\nPRODUCT comment for 777\r\n777-Assy.pdf")},
+      {"WarningsRefused", [](TManuf& m) { m.fProdB->SetCmtPopup(QStringLiteral("777-Assy.pdf")); }, mrNo, false, QString()},
+      {"CommentsRefused", [](TManuf& m) {
+         m.fProd->SetCmtPopup(QStringLiteral("check gold\r\n"));
+         m.fProd->fOwnerCmt = QStringLiteral("  ship fast ");
+         m.fProdB->fOwnerCmt = QStringLiteral("same owner: not shown");
+         m.fProd->fShipName = m.fProdB->fShipName = QStringLiteral("Beta");
+         m.fProd->fShipCmt = QStringLiteral("dock 4");
+         m.fProdB->fShipCmt = QStringLiteral("same ship-to: not shown");
+         m.fProd->fOrderCmt = QStringLiteral("rush");
+         m.fProdB->fOrderCmt = QStringLiteral("   ");
+       }, mrNo, false,
+       QStringLiteral("There are comments on product 888.\r\nDo you accept the comments, and release the product for "
+       "manufacture?\r\n\r\nPRODUCT comment for 888\r\ncheck gold\r\n\r\nCUSTOMER comment for Acme\r\nship fast\r\n\r\n"
+       "LAST SHIP TO CUSTOMER comment for Beta\r\ndock 4\r\n\r\nLAST ORDER comment for 888\r\nrush")},
+      {"Clean", [](TManuf&) {}, 0, true, QString()},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ReleaseOrder order;
+    c.setUp(order.m);
+    if (c.answer) order.answers.push_back(c.answer);
+    QString box = c.box;
+    if (box.contains(QStringLiteral("%1"))) box = box.arg(order.m.fProd->AssyStatusDescr());
+    EXPECT_EQ(order.m.ConfirmRelease(), c.released);
+    if (!box.isEmpty()) {
+      EXPECT_EQ(order.boxes, QStringList{box});
+    } else if (!c.answer) {
+      EXPECT_TRUE(order.boxes.isEmpty());
+    }
+    EXPECT_TRUE(order.answers.empty());
+  }
+}
+
+TEST(ManufRelease, DownloadNeedsAnOrderWithoutErrors) {
+  ReleaseOrder clean;
+  EXPECT_TRUE(clean.m.ConfirmCanDownload());
+  EXPECT_TRUE(clean.boxes.isEmpty());
+  ReleaseOrder early;
+  early.m.fProd->SetAssyStatus(40);
+  early.m.fProdB->SetCmtPopup(QStringLiteral("777-Assy.pdf"));  // a warning is not shown
+  EXPECT_FALSE(early.m.ConfirmCanDownload());
+  EXPECT_EQ(early.boxes, QStringList{QStringLiteral("This product has errors and is not ready for download.\r\nYou must "
+                                                    "contact a CAM engineer to resolve the issues.\r\nError: PCBA product "
+                                                    "modification status is ") +
+                                     early.m.fProd->AssyStatusDescr() +
+                                     QStringLiteral(", which is not sufficient for manufacture.\r\n")});
+}
+
+}  // namespace
+
+#include "platform/UserFormat.h"
+
+namespace {
+
+// Millimetres in messages follow the user's number format, not the program's locale.
+TEST(ManufChecks, RangesAndReceptaclesInTheUsersNumberFormat) {
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  setUserFormatForTesting(userFormatFromLocale(QLocale(QLocale::German, QLocale::Germany)));
+  Offline rout(1, true);
+  rout.m.fDims = {QStringLiteral("70=3.5")};
+  rout.m.CheckFresedim();
+  Offline jig(24, true);
+  jig.m.fBoard->Step()->AddLayerItem(std::make_unique<TQelLayerItem>(4178), QString());
+  for (int32_t w : {1500000, 2000000}) jig.m.fLayers->GetItem(0)->FShapes.Add(std::make_unique<TQelShDrillTool>(w, false));
+  jig.m.CheckTestFixture();
+  setUserFormatForTesting(std::nullopt);
+  EXPECT_EQ(rout.m.fMsgs, QStringList{QStringLiteral("Warning: Out of range (0,4 to 3,0) diameter in fresedim.txt: 70=3.5")});
+  EXPECT_TRUE(jig.m.fMsgs.contains(QStringLiteral("Warning: There are multiple receptacle diameters: 1,5, 2,0")))
+      << jig.m.LogText().toStdString();
+}
+
+// A check-only run of a test fixture prepares its layers as a package would: the contour goes,
+// the outline is named, the receptacle layers stay.
+TEST(ManufChecks, TestFixtureLayersArePreparedForEveryTarget) {
+  for (TManufTarget target : {mtNone, mtManuf}) {
+    Offline r(24, false);
+    r.m.fTarget = target;
+    for (int32_t id : {256, 260, 4178, -1})
+      r.m.fBoard->Step()->AddLayerItem(std::make_unique<TQelLayerItem>(id), QString());
+    r.m.CheckTestFixture();
+    QStringList layers;
+    for (qsizetype i = 0; i < r.m.fLayers->Count(); ++i)
+      layers << QString::number(r.m.fLayers->GetItem(i)->LayerID()) + QLatin1Char(':') + r.m.fLayers->GetItem(i)->Name();
+    layers.removeAll(QStringLiteral("4180:12345-tfn.gbr"));  // the legend a package adds
+    EXPECT_EQ(layers, (QStringList{QStringLiteral("260:12345---.gbr"), QStringLiteral("4178:"), QStringLiteral("2048:")}))
+        << int(target);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The lines of a log that one check writes, in order.
+QStringList linesWith(const QStringList& log, const QRegularExpression& re) { return log.filter(re); }
+
+TEST(ManufHoles, SizesAndBuriedLayersAgainstTheProduct) {
+  using Setup = std::function<void(TManuf&)>;
+  const auto thru = [](int32_t width) {
+    return [width](TManuf& m) { drillLayer(*m.fBoard->Step(), {{1, width, ""}}, {{0, 0, 0}}); };
+  };
+  const auto buried = [](TManuf& m) { drillLayer(*m.fBoard->Step(), {{1, 300000, ""}}, {{0, 0, 0}}, 4608); };
+  const auto blind = [](TManuf& m) { drillLayer(*m.fBoard->Step(), {{1, 200000, ""}}, {{0, 0, 0}}, 736); };
+  // clang-format off
+  const struct { const char* name; Setup layers; int32_t minThru, minBlind, minBuried, buriedDepths; QStringList expected; } kCases[] = {
+      {"ThroughMatches", thru(800000), 800, 0, 0, 0, {}},
+      {"ThroughDiffers", thru(800000), 600, 0, 0, 0,
+       {QStringLiteral("Warning: Minimum through hole size in file (800 µm) does not match the product property size (600 µm).")}},
+      {"NoThroughFilesAt10mm", [](TManuf&) {}, 10000, 0, 0, 0, {}},
+      {"NoThroughFiles", [](TManuf&) {}, 800, 0, 0, 0,
+       {QStringLiteral("Warning: There are no through hole files. The minimum hole product property size should be set to 10.0 mm.")}},
+      {"At6.5mm", thru(6500000), 6500, 0, 0, 0, {}},
+      {"Above6.5mm", thru(6510000), 6510, 0, 0, 0,
+       {QStringLiteral("Warning: Found drill hole diameter larger than 6.5 mm. Should be converted to routing.")}},
+      {"BuriedMatches", [&](TManuf& m) { thru(800000)(m); buried(m); }, 800, 0, 300, 1, {}},
+      {"BuriedDepthAndSize", [&](TManuf& m) { thru(800000)(m); buried(m); }, 800, 0, 250, 2,
+       {QStringLiteral("Warning: The buried depths product property is incorrect. It should be 1. (Count the number of buried via layers)"),
+        QStringLiteral("Warning: Minimum buried via size in file (300 µm) does not match the product property size (250 µm).")}},
+      {"NoBuriedFiles", thru(800000), 800, 0, 0, 1,
+       {QStringLiteral("Warning: This board has no buried via files, but the buried depths product property is non-zero.")}},
+      {"BlindDiffers", [&](TManuf& m) { thru(800000)(m); blind(m); }, 800, 150, 0, 0,
+       {QStringLiteral("Warning: Minimum blind via size in file (200 µm) does not match the product property size (150 µm).")}},
+  };
+  // clang-format on
+  const QRegularExpression sizes(QStringLiteral("Minimum|buried|6\\.5 mm|no through"));
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Offline r(1, true);
+    c.layers(r.m);
+    r.m.fProdB->SetMinThru(c.minThru);
+    r.m.fProdB->SetMinBlind(c.minBlind);
+    r.m.fProdB->SetMinBuried(c.minBuried);
+    r.m.fProdB->SetBuriedDepths(c.buriedDepths);
+    r.m.CheckHoles();
+    EXPECT_EQ(linesWith(r.m.fMsgs, sizes), c.expected);
+  }
+}
+
+TEST(ManufStackup, BuildUpAgainstTheProduct) {
+  using Setup = std::function<void(TManufProduct&)>;
+  const auto build = [](int32_t layers, int32_t style, const char* cbd, Setup more = {}) {
+    return [=](TManufProduct& p) {
+      p.SetLayers(layers);
+      p.SetStyleID(style);
+      p.SetBuildups(0, QString::fromUtf8(cbd));
+      p.SetClearO(100);
+      p.SetTrackO(100);
+      p.SetClearI(100);
+      p.SetTrackI(100);
+      if (more) more(p);
+    };
+  };
+  const QString outerLimit = QStringLiteral("Warning: Minimum OUTER track/space is below minimum limit for 47 micron copper.");
+  const QString thinScoring = QStringLiteral("Warning: This board might be too thin for scoring. Please consider.");
+  // clang-format off
+  const struct { const char* name; Setup setUp; QStringList present, absent; } kCases[] = {
+      // Outer copper 27 + 20 µm plating: 47 µm is held to 90 µm, 48 µm is not held at all.
+      {"Outer47", build(2, 1, "1600=P 27 x 27 P", [](TManufProduct& p) { p.SetClearO(80); }), {outerLimit}, {}},
+      {"Outer48", build(2, 1, "1600=P 28 x 28 P", [](TManufProduct& p) { p.SetClearO(80); }),
+       {QStringLiteral("Info: Minimum track/space not checked against OUTER copper thickness."),
+        QStringLiteral("Info: Outer copper thickness is 48 um")}, {}},
+      {"InnerBelow", build(4, 1, "1600=P 18 x 35 x 35 x 18 P", [](TManufProduct& p) { p.SetTrackI(90); }),
+       {QStringLiteral("Warning: Minimum INNER track/space is below minimum limit for 35 micron copper.")}, {}},
+      {"InnerAtLimit", build(4, 1, "1600=P 18 x 35 x 35 x 18 P"), {},
+       {QStringLiteral("Warning: Minimum INNER track/space is below minimum limit for 35 micron copper.")}},
+      // Style ...21 is a free build: neither its description nor track/space is held to a standard.
+      {"FreeStyle", build(2, 2021, "1600=P 27 x 27 P", [](TManufProduct& p) { p.SetClearO(80); }), {},
+       {outerLimit, QStringLiteral("Warning: Buildup description (CBD) does not match the CBD for Stackup 2021.")}},
+      {"StandardCBD", build(4, 4001, "1600=P 18 x 35 x 35 x 18 P"), {},
+       {QStringLiteral("Warning: Buildup description (CBD) does not match the CBD for Stackup 4001.")}},
+      {"OtherCBD", build(4, 4001, "1600=P 18 x 70 x 70 x 18 P"),
+       {QStringLiteral("Warning: Buildup description (CBD) does not match the CBD for Stackup 4001.")}, {}},
+      {"TwoCoresOutside", build(4, 1, "1500=P 18 1x1080 35 600-c 35 600-c 18 P"),
+       {QStringLiteral("Warning: Stackup consists of two consecutive cores in construction. This is not common. Double check!"),
+        QStringLiteral("Warning: Stackup is definded with a core in the outmost dielectric layer. This is not common. Double check!"),
+        QStringLiteral("Warning: Stackup seems to be defined with too many cores. Double check!")}, {}},
+      {"OnlyPrepregs", build(4, 1, "1600=P 18 1x1080 35 1x1080 35 1x1080 18 P"),
+       {QStringLiteral("Warning: Stackup consists of only prepregs. This is not common. Double check!"),
+        QStringLiteral("Warning: Stackup consists of two consecutive prepregs but doesn't have blind vias. This is not common. Double check!")}, {}},
+      {"PrepregsWithBlindVias", build(4, 1, "1600=P 18 1x1080 35 1x1080 35 1x1080 18 P", [](TManufProduct& p) { p.SetHolesBT(4); }),
+       {}, {QStringLiteral("Warning: Stackup consists of two consecutive prepregs but doesn't have blind vias. This is not common. Double check!")}},
+      {"ThickPrepreg", build(4, 1, "1600=P 18 6x7628 35 700-c 35 1x1080 18 P"),
+       {QStringLiteral("Warning: Max prepreg thickness might be thicker than 1080. It is not recommended.")},
+       {QStringLiteral("Warning: Stackup is definded with a core in the outmost dielectric layer. This is not common. Double check!"),
+        QStringLiteral("Warning: Stackup seems to be defined with too many cores. Double check!")}},
+      {"ThinForScoringAndHasl", build(2, 1, "700=P 18 x 18 P{10%", [](TManufProduct& p) { p.SetScoring(true); p.SetFinishID(1); p.SetGoldAreaTop(2); }),
+       {thinScoring, QStringLiteral("Info: Board has non standard thickness tolerance of: 10%"),
+        QStringLiteral("Warning: HASL surface finish with hard gold will probably not be producable. Please reconsider.")},
+       {QStringLiteral("Warning: This board might be too thin for HASL surface finish. Please consider.")}},
+      {"ThinForHasl", build(2, 1, "550=P 18 x 18 P{0.1mm", [](TManufProduct& p) { p.SetFinishID(6); }),
+       {QStringLiteral("Warning: This board might be too thin for HASL surface finish. Please consider.")},
+       {thinScoring, QStringLiteral("Info: Board has non standard thickness tolerance of: 0.1mm")}},
+      {"StandardTolerance", build(2, 1, "1600=P 18 x 18 P{+/-10%", [](TManufProduct& p) { p.SetScoring(true); }), {},
+       {thinScoring, QStringLiteral("Info: Board has non standard thickness tolerance of: +/-10%")}},
+      {"RogersUnderUL", build(2, 1, "1550=P 18 x 18 P|[\"RO4003C^4103/10^280^N^Rogers\"]", [](TManufProduct&) {}),
+       {QStringLiteral("Warning: Rogers 4003C is not UL approved, but board should be marked as UL approved. This is not allowed.")}, {}},
+      {"UncommonLaminate", build(2, 1, "1600=P 18 x 18 P|[\"Laminate^4103/24\"]"),
+       {QStringLiteral("Info: Not standard FR4 (low,mid or high Tg.) Material is: [\"Laminate^4103/24\"]")}, {}},
+      {"StandardFR4", build(2, 1, "1600=P 18 x 18 P|[\"FR-4 High-Tg^4101/129^170\"]"), {},
+       {QStringLiteral("Info: Not standard FR4 (low,mid or high Tg.) Material is: [\"FR-4 High-Tg^4101/129^170\"]")}},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Offline r(1, true);
+    c.setUp(*r.m.fProdB);
+    r.m.fHasUL = QString::fromLatin1(c.name) == QStringLiteral("RogersUnderUL");
+    r.m.CheckStackup(false, false);
+    for (const QString& line : c.present) EXPECT_TRUE(r.m.fMsgs.contains(line)) << line.toStdString() << "\n" << r.m.LogText().toStdString();
+    for (const QString& line : c.absent) EXPECT_FALSE(r.m.fMsgs.contains(line)) << line.toStdString();
+  }
+  // A flex board: polyimide of the flex sheet is standard, another one is named.
+  for (const auto& [matl, named] : {std::pair{"[\"Polyimide (Flex)^4204/1\"]", false}, {"[\"Polyimide^4101/1\"]", true}}) {
+    Offline flex(5, true);
+    flex.m.fProdB->SetLayers(2);
+    flex.m.fProdB->SetBuildups(0, QStringLiteral("50=P 18 x 18 P|") + QString::fromUtf8(matl));
+    flex.m.CheckStackup(false, false);
+    EXPECT_EQ(flex.m.fMsgs.contains(QStringLiteral("Info: Not standard polyimide (flex). Material is: ") + QString::fromUtf8(matl)),
+              named)
+        << matl;
+  }
+}
+
+// Each special layer is wanted exactly when its property says so.
+TEST(ManufBoardLayers, SpecialLayersAgainstTheirProperties) {
+  using Want = std::function<void(TManufProduct&)>;
+  // clang-format off
+  const struct { int32_t layer; Want want; const char* text; } kRows[] = {
+      {393, [](TManufProduct& p) { p.SetStiffenerTop(true); }, "Stiffener Top property"},
+      {394, [](TManufProduct& p) { p.SetStiffenerBot(true); }, "Stiffener Bottom property"},
+      {384, [](TManufProduct& p) { p.SetCoverLayerTop(3); }, "CoverLayer Top property"},
+      {385, [](TManufProduct& p) { p.SetCoverLayerBot(3); }, "CoverLayer Bottom property"},
+      {272, [](TManufProduct& p) { p.SetDepthRoutT(true); }, "Depth Rout Top property"},
+      {280, [](TManufProduct& p) { p.SetDepthRoutB(true); }, "Depth Rout Bottom property"},
+      {771, [](TManufProduct& p) { p.SetGoldAreaTop(0.5f); }, "Gold Area Top property"},
+      {1027, [](TManufProduct& p) { p.SetGoldAreaBot(0.5f); }, "Gold Area Bottom property"},
+      {768, [](TManufProduct& p) { p.SetSolderTopID(1); }, "Solder Mask Top color property"},
+      {1024, [](TManufProduct& p) { p.SetSolderBotID(1); }, "Solder Mask Bottom color property"},
+      {769, [](TManufProduct& p) { p.SetLegendTopID(1); }, "Legend Top color property"},
+      {1025, [](TManufProduct& p) { p.SetLegendBotID(1); }, "Legend Bottom color property"},
+      {772, [](TManufProduct& p) { p.SetPeelOffTop(true); }, "Peel Off Top property"},
+      {1028, [](TManufProduct& p) { p.SetPeelOffBot(true); }, "Peel Off Bottom property"},
+  };
+  // clang-format on
+  const QRegularExpression presence(QStringLiteral("does not match layer presence/absence"));
+  // A board that wants no special layer: masks and legends of colour 2 and, with 1 or 2, no
+  // cover layer either.
+  const auto board = [](Offline& r, int32_t cover) {
+    outline(r.m, {});
+    TManufProduct& p = *r.m.fProdB;
+    p.SetSolderTopID(2);
+    p.SetSolderBotID(2);
+    p.SetLegendTopID(2);
+    p.SetLegendBotID(2);
+    p.SetCoverLayerTop(cover);
+  };
+  for (int32_t cover : {1, 2}) {
+    Offline r(1, true);
+    board(r, cover);
+    r.m.CheckBoardLayers();
+    EXPECT_TRUE(linesWith(r.m.fMsgs, presence).isEmpty()) << r.m.LogText().toStdString();
+  }
+  for (const auto& row : kRows) {
+    for (const bool wanted : {false, true}) {
+      for (const bool present : {false, true}) {
+        Offline r(1, true);
+        board(r, 0);
+        if (wanted) row.want(*r.m.fProdB);
+        if (present) {
+          LayerKit k(r.m, row.layer);
+          k.pad(k.round(10, 1000000), {1000000, 1000000});
+        }
+        r.m.CheckBoardLayers();
+        const QStringList lines = linesWith(r.m.fMsgs, presence);
+        const QStringList expected =
+            wanted == present ? QStringList()
+                              : QStringList{QStringLiteral("Warning: ") + QLatin1String(row.text) +
+                                            QStringLiteral(" does not match layer presence/absence.")};
+        EXPECT_EQ(lines, expected) << row.layer << " wanted " << wanted << " present " << present;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -293,6 +293,106 @@ TEST_F(BusDoc, BoardGridIsAlways25RowsAndProductSections) {
   EXPECT_TRUE(w.EndDoc().startsWith("%PDF-"));
 }
 
+// The words at the right of the page, where the diagram stands beside the grid.
+QStringList wordsFrom(const QList<Word>& all, double xCm) {
+  QStringList r;
+  for (const Word& w : all)
+    if (w.xMin >= xCm * kPdfPointsPerCm - 2) r << w.text;
+  return r;
+}
+
+TEST_F(BusDoc, StackupDiagramBesideTheGridOfFixedMultilayerBoards) {
+  // The diagram leaves out the two lines above its last one.
+  const QStringList diagram = fixtures::board()->Builds(0).StackupText().split(QRegularExpression(QStringLiteral("\r\n|\n")));
+  ASSERT_GT(diagram.size(), 3);
+  QStringList shown = diagram;
+  const QStringList dropped = {shown.takeAt(shown.size() - 2), shown.takeAt(shown.size() - 2)};
+  const auto wordsOf = [](const QStringList& lines) {
+    return lines.join(QLatin1Char(' ')).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+  };
+  // clang-format off
+  const struct { const char* name; int32_t layers; QString buildup; bool inAssy; bool drawn; const char* constrained; } kCases[] = {
+      {"FourLayers", 4, fixtures::kFourLayers, false, true, "Yes"},
+      {"TwoLayers", 2, QStringLiteral("1600=P 18 1500 18 P"), false, false, "Yes"},
+      {"Free", 4, QStringLiteral("1600=P 18 x 35 x 35 x 18 P"), false, false, "No"},
+      {"InAssembly", 4, fixtures::kFourLayers, true, false, "Yes"},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto b = fixtures::board(c.buildup);
+    b->SetLayers(c.layers);
+    TBusDocWriter w(services);
+    w.BeginDoc();
+    w.NewPage();
+    EXPECT_DOUBLE_EQ(w.BoardSpecs(*b, c.inAssy, 2.0), 12.0);
+    const QString path = keep(w.EndDoc(), QStringLiteral("stackup-diagram-%1.pdf").arg(QLatin1String(c.name)));
+    const QList<Word> all = words(path);
+    const QList<Word> constrained = find(all, QStringLiteral("Constrained"));
+    ASSERT_EQ(constrained.size(), 1);
+    QString answer;
+    for (const Word& word : all)
+      if (std::abs(word.yMin - constrained[0].yMin) < 2 && word.xMin > constrained[0].xMax + 30) answer = word.text;
+    EXPECT_EQ(answer, QLatin1String(c.constrained));
+    const QStringList right = wordsFrom(all, 15.0);
+    if (!c.drawn) {
+      EXPECT_TRUE(right.isEmpty()) << right.join(QLatin1Char(' ')).toStdString();
+      continue;
+    }
+    const QList<Word> title = find(all, QStringLiteral("diagram"));
+    ASSERT_EQ(title.size(), 1);
+    EXPECT_NEAR(title[0].yMin, 2.0 * kPdfPointsPerCm, 6);
+    EXPECT_EQ(right, (QStringList{QStringLiteral("Stackup"), QStringLiteral("diagram")} + wordsOf(shown)));
+    for (const QString& word : wordsOf(dropped)) {
+      if (!wordsOf(shown).contains(word)) {
+        EXPECT_FALSE(right.contains(word)) << word.toStdString();
+      }
+    }
+    // Courier New, or the fixed-pitch face the machine has for it.
+    const QString fonts = run(QStringLiteral("pdffonts"), {path});
+    EXPECT_TRUE(fonts.contains(QStringLiteral("Courier")) || fonts.contains(QStringLiteral("Mono"))) << fonts.toStdString();
+  }
+}
+
+TEST_F(BusDoc, StencilBlockRowsAndAdditionalInfo) {
+  const struct { int32_t reduction; const char* fiducials; QString extra; } kCases[] = {
+      {0, "", QString()}, {10, "2", QStringLiteral("Frame 29 inch")}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.reduction);
+    auto s = fixtures::stencil();
+    s->SetStyleID(120);  // 120 µm foil
+    s->SetLayer(QStringLiteral("Top"));
+    s->SetCoated(true);
+    s->SetReduction(c.reduction);
+    s->SetFiducials(QString::fromLatin1(c.fiducials));
+    TBusDocWriter w(services);
+    w.ExtraInfo = c.extra;
+    w.BeginDoc();
+    w.NewPage();
+    EXPECT_DOUBLE_EQ(w.StencilSpecs(*s, 3.0), 4.6);
+    const QList<Word> all = words(keep(w.EndDoc(), QStringLiteral("stencil-specs.pdf")));
+    const auto at = [&](const QString& text) {
+      const QList<Word> found = find(all, text);
+      return found.isEmpty() ? QPointF(-1, -1) : QPointF(found[0].xMin / kPdfPointsPerCm, found[0].yMin / kPdfPointsPerCm);
+    };
+    // Each row's value beside its label, four rows of 0.4 cm.
+    const QPointF thickness = at(QStringLiteral("120"));
+    EXPECT_NEAR(thickness.x(), 4.2, 0.2);
+    EXPECT_NEAR(thickness.y() - at(QStringLiteral("Thickness")).y(), 0, 0.05);
+    EXPECT_NEAR(at(QStringLiteral("Reduction")).y() - at(QStringLiteral("Stencil")).y(), 1.2, 0.05);
+    EXPECT_EQ(find(all, QStringLiteral("Gerber")).size(), c.reduction == 0 ? 1 : 0);
+    if (c.reduction == 0) {
+      EXPECT_NEAR(at(QStringLiteral("Gerber")).y(), at(QStringLiteral("Reduction")).y(), 0.05);
+    }
+    EXPECT_EQ(find(all, QStringLiteral("etched")).size(), *c.fiducials ? 1 : 0);
+    const QList<Word> info = find(all, QStringLiteral("Additional"));
+    ASSERT_EQ(info.size(), c.extra.isEmpty() ? 0 : 1);
+    if (info.isEmpty()) continue;
+    EXPECT_NEAR(info[0].xMin / kPdfPointsPerCm, 12.0, 0.2);
+    EXPECT_GT(at(QStringLiteral("inch")).x(), 12.0);
+  }
+}
+
 // A product of another kind whose description has the given number of lines after the ones the
 // document leaves out.
 class DescribedProduct : public TtrnProduct {

@@ -1,10 +1,16 @@
+#include "product/FakeProductBackend.h"
+#include "pricing/PriceEditorsFixture.h"
 #include "TestPaths.h"
 #include "platform/ScriptedMessages.h"
 #include "product/trnProduct.h"
+#include "pricing/dlgCrvEdit.h"
+#include "pricing/dlgPriceElement.h"
+#include "shell/OTSPriceCommand.h"
 #include "shell/dlgEditProd.h"
 #include "specs/ProdSpecSession.h"
 #include "specs/fraProdSpec.h"
 #include "specs/fraProdSpecBrd.h"
+#include "specs/fraProdSpecOTS.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +18,9 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QGroupBox>
 #include <QTest>
+#include <QTreeWidget>
 
 using namespace Qt::StringLiterals;
 
@@ -121,6 +129,93 @@ TEST(dlgEditProd, OkWithoutANameIsRefusedAndTheDialogStays) {
   EXPECT_TRUE(stayedOpen);
   EXPECT_EQ(messages.texts(), QStringList{u"You must specify a product name"_s});
   EXPECT_EQ(p.NVPs(), before);
+}
+
+// The off-the-shelf price as the server stores it: a constant, a curve and a selector.
+const QString kOtsPrice =
+    u"<Constant id=\"3\" mode=\"0\" min=\"0.0\" max=\"0.0\" list=\"\" aid=\"3\" amode=\"0\" method=\"0\" "
+    "mid=\"3\" const=\"1.5\" /><NL>"
+    "<CurvePrice id=\"3\" mode=\"0\" min=\"0.0\" max=\"0.0\" list=\"\" aid=\"3\" amode=\"0\" method=\"2\" "
+    "mid=\"3\" ><NL><Curve def=\"2.0\" ><NL><Segment brk=\"50.0\" icpt=\"1.0\" lin=\"1\" slope=\"0.5\" />"
+    "<NL></Curve><NL></CurvePrice><NL>"
+    "<Category id=\"1\" mode=\"0\" min=\"0.0\" max=\"0.0\" list=\"\" ><NL><CatPrice key=\"47\" ><NL>"
+    "<Constant id=\"3\" mode=\"0\" min=\"0.0\" max=\"0.0\" list=\"\" aid=\"3\" amode=\"0\" method=\"0\" "
+    "mid=\"3\" const=\"25.0\" /><NL></CatPrice><NL></Category><NL>"_s;
+
+// A price administrator picks the command, names the product and reaches the element editor on
+// each kind of element, the curve editor behind a curve and the selector panel; what was changed
+// is stored on the server.
+TEST(OTSPrice, TheCommandOpensEveryPriceEditorAndStoresTheChange) {
+  Session session;
+  FakeProductBackend backend;
+  backend.productIds[u"O30001"_s] = 7;
+  backend.specs[7] = FakeProductBackend::specRow(fixture(u"ots.txt"_s) + u"\nProductPrice="_s + kOtsPrice);
+  QStringList opened;
+  Answer answer([&](TdlgEditProd& d) {
+    d.show();
+    EXPECT_EQ(d.windowTitle(), u"Modify product price of O30001"_s);
+    TfraProdSpecOTS* ots = d.spec->FrameOTS();
+    EXPECT_TRUE(ots->pnlPrice->isVisibleTo(&d));
+    EXPECT_FALSE(ots->edtTariff->isReadOnly());
+    EXPECT_EQ(ots->elt->topLevelItemCount(), 3);
+    const auto editNode = [&](int i) {
+      ots->elt->setCurrentItem(ots->elt->topLevelItem(i));
+      ots->EditFocused();
+    };
+    editors::whenShown<TdlgPriceElement>([&](TdlgPriceElement& dlg) {
+      opened << dlg.pnlConstant->title();
+      typeInto(dlg.edtConstant, editors::userNumber("2.5"));
+      QTest::mouseClick(dlg.btnOK, Qt::LeftButton);
+    });
+    editNode(0);
+    editors::whenShown<TdlgPriceElement>([&](TdlgPriceElement& dlg) {
+      editors::whenShown<TdlgCrvEdit>([&](TdlgCrvEdit& crv) {
+        opened << crv.windowTitle();
+        crv.reject();
+      });
+      QTest::mouseClick(dlg.btnEditCurve, Qt::LeftButton);
+      dlg.reject();
+    });
+    editNode(1);
+    editors::whenShown<TdlgPriceElement>([&](TdlgPriceElement& dlg) {
+      if (dlg.pnlSelector->isVisible()) opened << dlg.pnlSelector->title();
+      dlg.reject();
+    });
+    editNode(2);
+    d.buttons->button(QDialogButtonBox::Ok)->click();
+    return d.result();
+  });
+  ScriptedInputs inputs({u" O30001 "_s});
+  QStringList changed;
+  const DocumentRegistry::ModuleCommand command =
+      OTSPriceCommand([] { return u"P40211"_s; }, [&](const QString& nr) { changed << nr; });
+  EXPECT_EQ(command.right, 10);  // sales-office users only
+  command.run();
+  EXPECT_EQ(opened, (QStringList{u"Constant"_s, u"Tarnis Price Curve Editor"_s, u"Selector"_s}));
+  ASSERT_EQ(backend.updates.size(), 1);
+  TtrnProduct stored(backend.updates[0]);
+  EXPECT_TRUE(stored.ProdPrice().contains(u"const=\"2.5\""_s)) << stored.ProdPrice().toStdString();
+  EXPECT_TRUE(stored.ProdPrice().contains(u"<Category id=\"1\""_s));
+  EXPECT_EQ(changed, QStringList{u"O30001"_s});
+}
+
+TEST(OTSPrice, OtherProductsAreRefusedAndNothingIsStored) {
+  Session session;
+  FakeProductBackend backend;
+  backend.productIds[u"P40211"_s] = 8;
+  backend.specs[8] = FakeProductBackend::specRow(fixture(u"board-2layer.txt"_s));
+  Answer answer([](TdlgEditProd&) {
+    ADD_FAILURE() << "a board has no off-the-shelf price to edit";
+    return int(QDialog::Rejected);
+  });
+  ScriptedInputs inputs({u"P40211"_s, u"X1"_s});
+  ScriptedMessages messages;
+  const DocumentRegistry::ModuleCommand command = OTSPriceCommand({}, {});
+  command.run();
+  command.run();
+  EXPECT_EQ(messages.texts(), (QStringList{u"Product P40211 is not an off-the-shelf product"_s,
+                                           u"Product X1 was not found"_s}));
+  EXPECT_TRUE(backend.updates.isEmpty());
 }
 
 }  // namespace
