@@ -46,6 +46,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -424,6 +425,74 @@ TEST_F(ImportPublishTest, PublishedCommentsAndImportedSpecsOnTheServer) {
   EXPECT_EQ(w->edtName->text(), QStringLiteral("Second"));
   EXPECT_EQ(w->Product()->Name(), QStringLiteral("Second"));
   EXPECT_TRUE(w->Product()->ProdNr().isEmpty());
+}
+
+// Published, the package goes from its file to the server as it is sent: the server keeps the
+// very package the window builds for that number.
+TEST_F(ImportPublishTest, TheServerKeepsThePackageAsBuilt) {
+  ServerProcess server;
+  ASSERT_TRUE(server.Started()) << server.Error().toStdString();
+  setClockForTesting([] { return QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)); });  // one stamp for both
+  struct Restore {
+    ~Restore() { setClockForTesting({}); }
+  } restore;
+  TdmAccessZIV access;
+  access.SetServerUrl(server.Url());
+  access.SetTimeoutMs(20000);
+  access.Login(QStringLiteral("demo"), kDemoPassword);
+  ImportWindowServices services;
+  services.access = &access;
+  services.selectOwner = [](const QString&, const QString&, QString&) { return 0; };
+  ScriptedMessages messages;
+  auto w = outlinedBoard(services);
+  const QString number = w->PublishImportedProduct();
+  ASSERT_FALSE(number.isEmpty()) << messages.texts().join(u'|').toStdString();
+  TdmBrowserZIV browser(access);
+  const auto stored = browser.GetProductFile(browser.GetProductId(number));
+  ASSERT_TRUE(stored);
+  QByteArray built;
+  ASSERT_TRUE(w->BuildPublishPackage(number, built));
+  EXPECT_EQ(stored->data(), built);
+  EXPECT_TRUE(ZipArchive(built).Names().contains(number + QStringLiteral("-02.gbr")));
+}
+
+// A server that refuses the package: the user reads why, no number is announced, the window
+// stays open with the work.
+TEST_F(ImportPublishTest, ARefusedPackageIsNotReportedAsPublished) {
+  ServerProcess server({QStringLiteral("--max-body-mb"), QStringLiteral("1")});
+  ASSERT_TRUE(server.Started()) << server.Error().toStdString();
+  TdmAccessZIV access;
+  access.SetServerUrl(server.Url());
+  access.SetTimeoutMs(20000);
+  access.Login(QStringLiteral("demo"), kDemoPassword);
+  ImportWindowServices services;
+  services.access = &access;
+  services.selectOwner = [](const QString&, const QString&, QString&) { return 0; };
+  // Copper of scattered pads that no deflating makes small: the package is above a megabyte.
+  const QStringList files = hellboardWithNpth(root.path());
+  QFile pads(files[0]);  // in place of the front copper
+  ASSERT_TRUE(pads.remove() && pads.open(QIODevice::WriteOnly));
+  pads.write("%FSLAX24Y24*%\n%MOIN*%\n%ADD10C,0.0100*%\nD10*\n");
+  QRandomGenerator random{7};
+  for (int i = 0; i < 150000; ++i)
+    pads.write("X" + QByteArray::number(random.bounded(40000)) + "Y" + QByteArray::number(random.bounded(40000)) +
+               "D03*\n");
+  pads.write("M02*\n");
+  pads.close();
+  ScriptedMessages messages;
+  auto w = shown(services);
+  ASSERT_TRUE(w->AddFiles(files));
+  w->Graphic()->Graphic().AutoContour();
+  w->edtName->setText(QStringLiteral("Refused"));
+  w->UpdateProductFromBoard();
+  EXPECT_TRUE(w->PublishImportedProduct().isEmpty());
+  const QStringList told = messages.texts();
+  ASSERT_FALSE(told.isEmpty());
+  EXPECT_EQ(told.last(), QStringLiteral("The request body is larger than the server accepts (1048576 bytes)\n"
+                                        "Error during call to browser/publishproduct"));
+  for (const QString& text : told) EXPECT_FALSE(text.startsWith(QStringLiteral("The new product number is")));
+  EXPECT_TRUE(w->MRPProdNr().isEmpty());
+  EXPECT_TRUE(w->isVisible());
 }
 
 // An ODB++ set: the job's other files under their own names, the archive as "ODBdata" with its
