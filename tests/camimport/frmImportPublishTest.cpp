@@ -468,20 +468,23 @@ TEST_F(ImportPublishTest, ARefusedPackageIsNotReportedAsPublished) {
   ImportWindowServices services;
   services.access = &access;
   services.selectOwner = [](const QString&, const QString&, QString&) { return 0; };
-  // Copper of scattered pads that no deflating makes small: the package is above a megabyte.
-  const QStringList files = hellboardWithNpth(root.path());
-  QFile pads(files[0]);  // in place of the front copper
-  ASSERT_TRUE(pads.remove() && pads.open(QIODevice::WriteOnly));
-  pads.write("%FSLAX24Y24*%\n%MOIN*%\n%ADD10C,0.0100*%\nD10*\n");
+  // Assembly instructions that no deflating makes small: the package is above a megabyte.
+  QStringList files = hellboardWithNpth(root.path());
+  QFile instructions(root.filePath(QStringLiteral("instructions.pdf")));
+  ASSERT_TRUE(instructions.open(QIODevice::WriteOnly));
   QRandomGenerator random{7};
-  for (int i = 0; i < 150000; ++i)
-    pads.write("X" + QByteArray::number(random.bounded(40000)) + "Y" + QByteArray::number(random.bounded(40000)) +
-               "D03*\n");
-  pads.write("M02*\n");
-  pads.close();
+  for (int i = 0; i < 300000; ++i) {
+    const quint32 word = random.generate();
+    instructions.write(reinterpret_cast<const char*>(&word), sizeof word);
+  }
+  instructions.close();
+  files << instructions.fileName();
   ScriptedMessages messages;
   auto w = shown(services);
   ASSERT_TRUE(w->AddFiles(files));
+  TFileGrid& grid = w->FileGrid()->Grid();
+  grid.PerformFileLink(grid.FileCount() - 1, 144, true);
+  ASSERT_TRUE(grid.Files(grid.FileCount() - 1)->Layer().IsDocumentation());
   w->Graphic()->Graphic().AutoContour();
   w->edtName->setText(QStringLiteral("Refused"));
   w->UpdateProductFromBoard();
