@@ -131,6 +131,17 @@ protected:
     return w;
   }
 
+  // The services of a window that publishes as user on the server, for the user's own company.
+  static ImportWindowServices publishingAs(const QString& user, const ServerProcess& server, TdmAccessZIV& access) {
+    access.SetServerUrl(server.Url());
+    access.SetTimeoutMs(20000);
+    access.Login(user, kDemoPassword);
+    ImportWindowServices services;
+    services.access = &access;
+    services.selectOwner = [](const QString&, const QString&, QString&) { return 0; };
+    return services;
+  }
+
   QTemporaryDir root;
 };
 
@@ -437,12 +448,7 @@ TEST_F(ImportPublishTest, TheServerKeepsThePackageAsBuilt) {
     ~Restore() { setClockForTesting({}); }
   } restore;
   TdmAccessZIV access;
-  access.SetServerUrl(server.Url());
-  access.SetTimeoutMs(20000);
-  access.Login(QStringLiteral("demo"), kDemoPassword);
-  ImportWindowServices services;
-  services.access = &access;
-  services.selectOwner = [](const QString&, const QString&, QString&) { return 0; };
+  const ImportWindowServices services = publishingAs(QStringLiteral("demo"), server, access);
   ScriptedMessages messages;
   auto w = outlinedBoard(services);
   const QString number = w->PublishImportedProduct();
@@ -462,12 +468,7 @@ TEST_F(ImportPublishTest, ARefusedPackageIsNotReportedAsPublished) {
   ServerProcess server({QStringLiteral("--max-body-mb"), QStringLiteral("1")});
   ASSERT_TRUE(server.Started()) << server.Error().toStdString();
   TdmAccessZIV access;
-  access.SetServerUrl(server.Url());
-  access.SetTimeoutMs(20000);
-  access.Login(QStringLiteral("demo"), kDemoPassword);
-  ImportWindowServices services;
-  services.access = &access;
-  services.selectOwner = [](const QString&, const QString&, QString&) { return 0; };
+  const ImportWindowServices services = publishingAs(QStringLiteral("demo"), server, access);
   // Assembly instructions that no deflating makes small: the package is above a megabyte.
   QStringList files = hellboardWithNpth(root.path());
   QFile instructions(root.filePath(QStringLiteral("instructions.pdf")));
