@@ -2,8 +2,14 @@
 // 100 MB board (Gerber layers of that size in total) in at most 10 s with peak memory at most
 // 4 x the board (counters "board_mb", "rss_before_mb", "maxrss_mb"); bringing the product up to
 // date from the hellboard set, the minimum-value estimates included, in at most 2 s.
+// Publishing that board against the local server, from reading it to the server's answer, peaks
+// at 400 MB at most: run BM_ImportPublish_Upload alone (--benchmark_filter=Upload), as the peak is
+// the process's own; "rss_before_mb" is what the loaded board holds before the package is made.
 
+#include "ServerProcess.h"
 #include "TestPaths.h"
+#include "backend/dmAccessZIV.h"
+#include "backend/dmBrowserZIV.h"
 #include "camimport/MainGraphic.h"
 #include "camimport/fraMainGraphic.h"
 #include "camimport/ufrmImport.h"
@@ -66,8 +72,8 @@ struct Session {
   ~Session() { setAppPathsRootForTesting({}); }
 };
 
-std::unique_ptr<TfrmImport> window(const QStringList& files) {
-  auto w = std::make_unique<TfrmImport>(ImportWindowServices{});
+std::unique_ptr<TfrmImport> window(const QStringList& files, ImportWindowServices services = {}) {
+  auto w = std::make_unique<TfrmImport>(std::move(services));
   w->FileGrid()->Grid().View.AskOpenFiles = [](const QString&) { return QStringList(); };
   w->show();  // the product record starts with the window
   QApplication::processEvents();
@@ -98,6 +104,38 @@ void BM_ImportPublish_Package(benchmark::State& state) {
   state.counters["maxrss_mb"] = maxRssMb();
 }
 BENCHMARK(BM_ImportPublish_Package)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// "Publish" after the checks and the checklist: the package made and sent to the local server.
+void BM_ImportPublish_Upload(benchmark::State& state) {
+  const Session session;
+  ServerProcess server;
+  if (!server.Started()) return state.SkipWithError(qPrintable(server.Error()));
+  TdmAccessZIV access;
+  access.SetServerUrl(server.Url());
+  access.SetTimeoutMs(600000);
+  access.Login(QStringLiteral("demo"), kDemoPassword);
+  ImportWindowServices services;
+  services.access = &access;
+  services.selectOwner = [](const QString&, const QString&, QString&) { return 0; };
+  const int mb = int(state.range(0));
+  writeBoard(session.root.path(), mb);
+  auto w = window({session.root.filePath(QStringLiteral("big.top.gbr")),
+                   session.root.filePath(QStringLiteral("big.outline.gbr"))},
+                  services);
+  w->UpdateProductFromBoard();
+  const double before = maxRssMb();
+  QString number;
+  for (auto _ : state) number = w->PublishImportedProduct();
+  const double peak = maxRssMb();
+  if (number.isEmpty()) return state.SkipWithError("not published");
+  TdmBrowserZIV browser(access);
+  const auto archive = browser.GetProductFile(browser.GetProductId(number));
+  state.counters["board_mb"] = mb;
+  state.counters["zip_mb"] = archive ? double(archive->size()) / 1e6 : 0;
+  state.counters["rss_before_mb"] = before;
+  state.counters["maxrss_mb"] = peak;
+}
+BENCHMARK(BM_ImportPublish_Upload)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // A fresh window each round, so the estimates are stale and made again; the three estimate
 // queries are timed beside the update as well, in case the adding made them already.

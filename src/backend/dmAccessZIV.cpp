@@ -91,7 +91,11 @@ QString TdmAccessZIV::ErrorText(const QString& serverText, const QString& resour
   return serverText + QStringLiteral("\nError during call to ") + resource;
 }
 
-EndpointAnswer TdmAccessZIV::send(const QString& resource, HttpMethod method, const QUrlQuery& params, const QByteArray& body) {
+EndpointAnswer TdmAccessZIV::send(const QString& resource,
+                                  HttpMethod method,
+                                  const QUrlQuery& params,
+                                  const QByteArray& body,
+                                  QIODevice* device) {
   QUrl url = fBaseUrl.resolved(QUrl(resource));
   if (!params.isEmpty()) url.setQuery(params);
   QNetworkRequest request(url);
@@ -100,14 +104,23 @@ EndpointAnswer TdmAccessZIV::send(const QString& resource, HttpMethod method, co
   request.setRawHeader("X-App-Id", QByteArray::number(int(ConnectionInfo.AppId)));
   request.setRawHeader("X-Build-Number", QByteArray::number(ConnectionInfo.BuildNumber));
   if (!ConnectionInfo.SessionToken.isEmpty()) request.setRawHeader(kSessionHeader, ConnectionInfo.SessionToken.toLatin1());
-  if (!body.isNull()) request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+  if (!body.isNull() || device)
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
 
   QNetworkReply* reply = nullptr;
-  switch (method) {
-    case HttpMethod::Get: reply = fNet->get(request); break;
-    case HttpMethod::Post: reply = fNet->post(request, body.isNull() ? QByteArray("") : body); break;
-    case HttpMethod::Put: reply = fNet->put(request, body.isNull() ? QByteArray("") : body); break;
-    case HttpMethod::Delete: reply = fNet->deleteResource(request); break;
+  if (device && (method == HttpMethod::Post || method == HttpMethod::Put)) {
+    // Read as it is sent: with its length given, the client neither buffers the device whole nor
+    // sends it chunked (which servers may refuse).
+    device->seek(0);
+    request.setHeader(QNetworkRequest::ContentLengthHeader, device->size());
+    reply = method == HttpMethod::Post ? fNet->post(request, device) : fNet->put(request, device);
+  } else {
+    switch (method) {
+      case HttpMethod::Get: reply = fNet->get(request); break;
+      case HttpMethod::Post: reply = fNet->post(request, body.isNull() ? QByteArray("") : body); break;
+      case HttpMethod::Put: reply = fNet->put(request, body.isNull() ? QByteArray("") : body); break;
+      case HttpMethod::Delete: reply = fNet->deleteResource(request); break;
+    }
   }
   const std::unique_ptr<QNetworkReply> owner(reply);
   if (BusyHook) BusyHook(true);
@@ -150,6 +163,11 @@ EndpointAnswer TdmAccessZIV::ExecuteEndpoint(const QString& resource, HttpMethod
 
 EndpointAnswer TdmAccessZIV::ExecuteEndpoint(const QString& resource, HttpMethod method, const QJsonObject& body) {
   return ExecuteEndpoint(resource, method, {}, QJsonDocument(body).toJson(QJsonDocument::Compact));
+}
+
+EndpointAnswer TdmAccessZIV::ExecuteEndpoint(const QString& resource, HttpMethod method, QIODevice& jsonBody) {
+  if (fOfflineMode) throw EBackendError(QStringLiteral("Call to ExecuteEndpoint not permitted in Offline mode"));
+  return send(resource, method, {}, {}, &jsonBody);
 }
 
 MemTable* TdmAccessZIV::GetEMSFDClientData(const QString& resource, MemTable& target, const QUrlQuery& params) {

@@ -110,6 +110,9 @@ public:
                                  const QUrlQuery& params = {},
                                  const QByteArray& jsonBody = {});
   EndpointAnswer ExecuteEndpoint(const QString& resource, HttpMethod method, const QJsonObject& body);
+  // The same with a JSON body read from a random-access device as it is sent (from position 0,
+  // its whole size), for bodies too large to hold in memory.
+  EndpointAnswer ExecuteEndpoint(const QString& resource, HttpMethod method, QIODevice& jsonBody);
 
   // GETs a table into target and returns it; nullptr when the answer holds no table. Offline it
   // raises "Call to GetEMSFDClientData not permitted in Offline mode".
@@ -121,7 +124,12 @@ public:
   static QString ErrorText(const QString& serverText, const QString& resource);
 
 private:
-  EndpointAnswer send(const QString& resource, HttpMethod method, const QUrlQuery& params, const QByteArray& body);
+  // A body device, when given, is sent instead of body.
+  EndpointAnswer send(const QString& resource,
+                      HttpMethod method,
+                      const QUrlQuery& params,
+                      const QByteArray& body,
+                      QIODevice* device = nullptr);
   void clearUser();
 
   std::unique_ptr<QNetworkAccessManager> fNet;

@@ -1,5 +1,6 @@
 #include "backend/dmBrowserZIV.h"
 
+#include "backend/Base64JsonBody.h"
 #include "backend/dmAccessZIV.h"
 #include "platform/ZipArchive.h"
 
@@ -78,10 +79,14 @@ int32_t TdmBrowserZIV::PublishProduct(const QString& ANVPs, int32_t AnOwnerID, Q
   const QString resource = QStringLiteral("browser/publishproduct");
   QJsonArray ids;
   for (int32_t id : AnIds) ids.append(id);
-  const QJsonObject body{{QStringLiteral("NVPs"), ANVPs},
-                         {QStringLiteral("OwnerID"), AnOwnerID},
-                         {QStringLiteral("Zip"), AZip ? base64(readAllFrom(*AZip)) : QString()},
-                         {QStringLiteral("RelatedIds"), ids}};
+  const QJsonObject fields{{QStringLiteral("NVPs"), ANVPs},
+                           {QStringLiteral("OwnerID"), AnOwnerID},
+                           {QStringLiteral("RelatedIds"), ids}};
+  // A board's package may be hundreds of megabytes: its text is made as the body is sent.
+  QBuffer none;  // no archive: "Zip" is empty
+  QIODevice& zip = AZip ? *AZip : none;
+  if (!zip.isOpen()) zip.open(QIODevice::ReadOnly);
+  Base64JsonBody body(fields, QStringLiteral("Zip"), zip);
   const QJsonValue result = fAccess.ExecuteEndpoint(resource, HttpMethod::Post, body).Result(resource);
   return result.isDouble() ? result.toInt() : 0;
 }

@@ -27,7 +27,8 @@ public:
   int32_t GetProductId(const QString& AProdNo);  // 0 when the number is unknown
   MemTable* GetProductSpecs(int32_t AProdID);    // no row when there is no such product
   int32_t UpdateProduct(const QString& ANVPs);
-  // Raises on a server or connection error; 0 when the server answers without an ID.
+  // Raises on a server or connection error; 0 when the server answers without an ID. The archive
+  // (a file or a memory stream, read whole from its start) is read as it is sent.
   int32_t PublishProduct(const QString& ANVPs, int32_t AnOwnerID, QIODevice* AZip, const QList<int32_t>& AnIds);
   int32_t GetSeqNumber(int32_t AnId);  // raises "Illegal sequence ID: " + ID outside 2, 4, 5, 6, 15, 61, 63
   QString GetPreviousSites(int32_t AnId);

@@ -45,6 +45,12 @@ TPackageSink::TPackageSink(const QString& folder) : fFolder(folder) {
     fZip = std::make_unique<ZipArchive>(QByteArray(), ZipArchive::Mode::ReadWrite);
 }
 
+TPackageSink TPackageSink::ZipFile(const QString& path) {
+  TPackageSink sink;
+  sink.fZip = ZipArchive::NewFile(path);
+  return sink;
+}
+
 void TPackageSink::Add(const QString& name, const QByteArray& bytes) {
   if (!fZip) {
     // The name may come from a product name or a customer's file: one plain file name only.

@@ -32,6 +32,9 @@ QByteArray PackageText(const QStringList& lines);
 class TPackageSink {
 public:
   explicit TPackageSink(const QString& folder = {});
+  // Zipped into the file at path as they come (what it held is replaced), so a package that is
+  // uploaded is never held in memory; Commit completes the file.
+  static TPackageSink ZipFile(const QString& path);
   bool FolderMode() const { return !fFolder.isEmpty(); }
   // Raises an Exception naming the file when the folder file cannot be written, and when the
   // name is refused (empty once made safe).
@@ -44,7 +47,7 @@ public:
   bool AddWritten(const QString& name, const std::function<bool(QIODevice& device)>& write);
   // The names written so far, in order.
   const QStringList& Names() const { return fNames; }
-  // The zip's bytes; empty in folder mode.
+  // The zip's bytes; empty in folder mode and for a zip file.
   QByteArray Commit();
 
 private:

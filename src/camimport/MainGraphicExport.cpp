@@ -10,6 +10,7 @@
 #include "platform/Exception.h"
 #include "platform/Messages.h"
 #include "platform/NumberFormat.h"
+#include "writers/QelOutParser.h"
 
 #include <QBuffer>
 #include <QIODevice>
@@ -42,13 +43,9 @@ bool TMainGraphic::commonExport(TQelLayerItem& layer, QIODevice& s, bool& wrote)
   wrote = false;
   try {
     layer.SetTag(FBoard->Step()->GetCopperLayerCount());
-    std::unique_ptr<QBuffer> out =
-        layer.ExportToGerberStream(1, false, layer.FLayerID.IsDrill(), false, false);
+    // Onto the device as it is made: a layer of a large board is never held whole beside it.
+    wrote = ExportLayerToGerber(layer, s, 1, false, layer.FLayerID.IsDrill(), false, false);
     restore();
-    if (out) {
-      s.write(out->data());
-      wrote = true;
-    }
     return true;
   } catch (const std::exception& e) {
     restore();

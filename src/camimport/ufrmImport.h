@@ -28,6 +28,7 @@ class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QSplitter;
+class TPackageSink;
 class QStackedWidget;
 class QTreeWidget;
 class TdmAccessZIV;
@@ -112,9 +113,11 @@ public:
   void UpdateProductFromBoard();
   // The publish run after the checks and the checklist; the new number, "" when it stopped.
   QString PublishImportedProduct();
-  // The package of Gerber files and texts, members named after baseName: zipped into zipBytes,
-  // or without it written as files into folder. False when the user stopped at a UL-mark
-  // question; nothing more is written then. The board is the same afterwards, failure or not.
+  // The package of Gerber files and texts, members named after baseName, into sink (committed by
+  // the caller). False when the user stopped at a UL-mark question; nothing more is written then.
+  // The board is the same afterwards, failure or not.
+  bool BuildPublishPackage(TPackageSink& sink, const QString& baseName);
+  // The same zipped into zipBytes, or without it written as files into folder.
   bool BuildPublishPackage(const QString& folder, const QString& baseName, QByteArray* zipBytes);
   bool BuildPublishPackage(const QString& baseName, QByteArray& zipBytes) {
     return BuildPublishPackage(QString(), baseName, &zipBytes);

@@ -44,6 +44,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
@@ -183,11 +184,17 @@ QByteArray TfrmImport::MakeStackupDrawing() {
 }
 
 bool TfrmImport::BuildPublishPackage(const QString& folder, const QString& baseName, QByteArray* zipBytes) {
+  TPackageSink sink(zipBytes ? QString() : folder);
+  if (!BuildPublishPackage(sink, baseName)) return false;
+  if (zipBytes) *zipBytes = sink.Commit();
+  return true;
+}
+
+bool TfrmImport::BuildPublishPackage(TPackageSink& sink, const QString& baseName) {
   TMainGraphic& g = mg->Graphic();
   TFileGrid& grid = fg->Grid();
   const bool odb = grid.IsODB();
   const QList<TOdbRow> odbRows = odb ? OdbRows() : QList<TOdbRow>();
-  TPackageSink sink(zipBytes ? QString() : folder);
 
   QStringList ids = grid.LinkedLayers().split(QLatin1Char(','), Qt::SkipEmptyParts);
   const auto list = [&ids](int32_t id) {
@@ -314,7 +321,6 @@ bool TfrmImport::BuildPublishPackage(const QString& folder, const QString& baseN
     else
       sink.Add(QStringLiteral("MessageToCAM.txt"), PackageText(message));
   }
-  if (zipBytes) *zipBytes = sink.Commit();
   return true;
 }
 
@@ -438,12 +444,22 @@ QString TfrmImport::PublishImportedProduct() {
       fProd->SetMinBlind(d.MinHoleBlind());
       fProd->SetMinBuried(d.MinHoleBuried());
     }
-    QByteArray zip;
+    // The package goes to a file of its own and from there to the server as it is sent: a large
+    // board's package is never held in memory beside the board.
     progress->SetInfo(QStringLiteral("Zipping files"));
-    if (!BuildPublishPackage(nr, zip)) return {};
+    const QTemporaryDir folder;
+    if (!folder.isValid())
+      throw Exception(QStringLiteral("Unable to create a temporary folder: ") + folder.errorString());
+    QFile stream(folder.filePath(QStringLiteral("package.zip")));
+    {
+      TPackageSink sink = TPackageSink::ZipFile(stream.fileName());
+      if (!BuildPublishPackage(sink, nr)) return {};
+      sink.Commit();
+    }
+    if (!stream.open(QIODevice::ReadOnly))
+      throw Exception(QStringLiteral("Unable to read the package ") + stream.fileName() + QStringLiteral(": ") +
+                      stream.errorString());
     const int32_t owner = chosen == 0 ? a->UserBrvCoID() : chosen;
-    QBuffer stream(&zip);
-    stream.open(QIODevice::ReadOnly);
     const int32_t id = browser.PublishProduct(fProd->NVPs(), owner, &stream, {});
     if (!share.ProductNumber.isEmpty()) browser.CreateShare(share);
     if (office && !fRemarks.trimmed().isEmpty()) {

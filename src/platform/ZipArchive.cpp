@@ -106,11 +106,35 @@ ZipArchive::ZipArchive(QIODevice& device, Mode mode) : fDevice(&device), fMode(m
   open(mode);
 }
 
+std::unique_ptr<ZipArchive> ZipArchive::NewFile(const QString& path) {
+  std::unique_ptr<ZipArchive> archive(new ZipArchive());
+  archive->fPath = path;
+  archive->fMode = Mode::ReadWrite;
+  int code = 0;
+  archive->fZip = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+  if (!archive->fZip) {
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    const QString text = libzipText(&error);
+    zip_error_fini(&error);
+    archive->raise(QStringLiteral("Cannot create the zip archive %1: %2").arg(path, text));
+  }
+  return archive;
+}
+
 ZipArchive::~ZipArchive() {
   close();
 }
 
 void ZipArchive::open(Mode mode) {
+  if (!fPath.isEmpty()) {
+    // Saved again: the file is the archive now (or gone, when no member was left).
+    int code = 0;
+    fZip = zip_open(QFile::encodeName(fPath).constData(), ZIP_CREATE, &code);
+    if (!fZip) raise(QStringLiteral("Cannot open the zip archive %1 again (libzip error %2)").arg(fPath).arg(code));
+    listEntries();
+    return;
+  }
   if (mode == Mode::Read && fBytes.isEmpty()) raise(QStringLiteral("Not a zip archive"));
   zip_error_t error;
   zip_error_init(&error);
@@ -151,6 +175,10 @@ void ZipArchive::open(Mode mode) {
   }
   zip_error_fini(&error);
   zip_source_keep(fSource);  // our own reference: Commit reads the written archive back from it
+  listEntries();
+}
+
+void ZipArchive::listEntries() {
   const zip_int64_t count = zip_get_num_entries(fZip, 0);
   fEntries.clear();
   for (zip_int64_t i = 0; i < count; ++i) fEntries.push_back(static_cast<uint64_t>(i));
@@ -385,8 +413,8 @@ void ZipArchive::writePending() {
   fBytes = QByteArray();
   fPending.clear();
   fChanged.clear();
-  fBytesStale = true;
-  if (zip_source_is_deleted(fSource)) {  // libzip removes an archive left without members
+  fBytesStale = fSource != nullptr;  // a file archive's bytes are in its file
+  if (fSource && zip_source_is_deleted(fSource)) {  // libzip removes an archive left without members
     zip_source_free(fSource);
     fSource = nullptr;
     fBytesStale = false;  // no bytes is what such an archive is

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -32,6 +33,10 @@ public:
   // Takes the device's whole content (from position 0); Commit writes it back there. The device
   // must be open and, for ReadWrite, be a QBuffer or a file.
   explicit ZipArchive(QIODevice& device, Mode mode = Mode::Read);
+  // A new archive written straight into the file at path (replacing what it held): Save writes
+  // it there through a temporary file beside it, so an archive of hundreds of megabytes is never
+  // held in memory. Reopen the file by its path afterwards: saving puts a new file in its place.
+  static std::unique_ptr<ZipArchive> NewFile(const QString& path);
   ~ZipArchive();
   ZipArchive(const ZipArchive&) = delete;
   ZipArchive& operator=(const ZipArchive&) = delete;
@@ -62,7 +67,8 @@ public:
 
   // Writes the archive with all edits and returns its bytes (empty once every member is gone);
   // also writes them to the device the archive was opened on, leaving it at position 0. The
-  // archive stays open for more edits.
+  // archive stays open for more edits. An archive made by NewFile returns no bytes: they are
+  // in its file (which is gone once every member is).
   QByteArray Commit();
   // Writes the archive with all edits as Commit does (to the device too), without handing its
   // bytes back: they are then held once, by libzip, until Commit asks for them. For archives
@@ -72,6 +78,7 @@ public:
 
 private:
   void open(Mode mode);
+  void listEntries();
   void close() noexcept;
   void checkIndex(int index) const;
   void checkWritable() const;
@@ -79,6 +86,9 @@ private:
   QByteArray sourceBytes() const;
   void writePending();
 
+  ZipArchive() = default;
+
+  QString fPath;                 // the file NewFile writes; empty for an archive in memory
   QByteArray fBytes;             // the archive as opened or last committed
   bool fBytesStale = false;      // saved since: fBytes is empty, libzip's buffer holds the archive
   QIODevice* fDevice = nullptr;  // where Commit writes back; not owned

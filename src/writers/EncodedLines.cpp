@@ -1,8 +1,18 @@
 #include "writers/EncodedLines.h"
 
 #include "platform/Codec1252.h"
+#include "writers/QelExportException.h"
+
+#include <QIODevice>
 
 #include <utility>
+
+namespace {
+
+// Bytes gathered before they go to a device: few writes, little held.
+constexpr qsizetype kSpillBytes = 1 << 20;
+
+}  // namespace
 
 void EncodedLines::Append(QString line) {
   flush();
@@ -17,7 +27,18 @@ void EncodedLines::AppendToLast(QStringView text) {
 
 QByteArray EncodedLines::Take() {
   flush();
+  if (fDevice) {
+    spill();
+    return {};
+  }
   return std::exchange(fBytes, QByteArray());
+}
+
+void EncodedLines::spill() {
+  if (fBytes.isEmpty()) return;
+  if (fDevice->write(fBytes) != fBytes.size())
+    throw EQelExportException(QStringLiteral("Unable to write the file: ") + fDevice->errorString());
+  fBytes.resize(0);  // keeps its capacity for the next piece
 }
 
 void EncodedLines::flush() {
@@ -45,4 +66,5 @@ void EncodedLines::flush() {
     fBytes += fUtf8 ? fLast.toUtf8() : Codec1252::encode(fLast);
   }
   fLast.clear();
+  if (fDevice && fBytes.size() >= kSpillBytes) spill();
 }

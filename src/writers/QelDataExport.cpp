@@ -12,17 +12,43 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+namespace {
+
+int32_t gerberFirstDCode(const TQelLayerID& id, bool KeepDCodesForlnBoard) {
+  if (id.IsDrill()) return 10;
+  if (id.ID == 256 || (id.ID == 260 && KeepDCodesForlnBoard))
+    return -1;  // the board outline keeps the codes its apertures were read with
+  return 100;
+}
+
+}  // namespace
+
 std::unique_ptr<QBuffer> TQelLayerItem::ExportToGerberStream(
     int32_t Fmt, bool KeepSets, bool IgnoreDraws, bool KeepDCodesForlnBoard, bool KeepBVUL) {
   if (FLayerID.IsPnP()) return ExportXYRStream(this);
-  int32_t firstDCode = 100;
-  if (FLayerID.IsDrill())
-    firstDCode = 10;
-  else if (FLayerID.ID == 256 || (FLayerID.ID == 260 && KeepDCodesForlnBoard))
-    firstDCode = -1;  // the board outline keeps the codes its apertures were read with
   const TParserOptions options =
       TQelOutParser::GbrOpts(Fmt, KeepSets || FLayerID.IsPaste(), IgnoreDraws, KeepBVUL);
-  return TQelOutParser::ToStream(this, opfGerber, Tag(), options, firstDCode);
+  return TQelOutParser::ToStream(this, opfGerber, Tag(), options, gerberFirstDCode(FLayerID, KeepDCodesForlnBoard));
+}
+
+bool ExportLayerToGerber(TQelLayerItem& layer,
+                         QIODevice& out,
+                         int32_t Fmt,
+                         bool KeepSets,
+                         bool IgnoreDraws,
+                         bool KeepDCodesForlnBoard,
+                         bool KeepBVUL) {
+  if (layer.FLayerID.IsPnP()) {  // placement text is small: made whole
+    const std::unique_ptr<QBuffer> xyr = ExportXYRStream(&layer);
+    if (!xyr) return false;
+    if (out.write(xyr->data()) != xyr->data().size())
+      throw EQelExportException(QStringLiteral("Unable to write the file: ") + out.errorString());
+    return true;
+  }
+  const TParserOptions options =
+      TQelOutParser::GbrOpts(Fmt, KeepSets || layer.FLayerID.IsPaste(), IgnoreDraws, KeepBVUL);
+  return TQelOutParser::ToDevice(out, &layer, opfGerber, layer.Tag(), options,
+                                 gerberFirstDCode(layer.FLayerID, KeepDCodesForlnBoard));
 }
 
 void TQelLayerItem::ExportToGerberFile(const QString& ADirectory, int32_t Fmt) {

@@ -71,8 +71,12 @@ TParserOptions TQelOutParser::GbrOpts(int32_t Fmt, bool KeepSets, bool IgnoreDra
   return opts;
 }
 
-TQelOutParser::TQelOutParser(
-    TQelLayerItem* lay, TParserFormat fmt, int32_t laycnt, int32_t dcode, TParserOptions opts)
+TQelOutParser::TQelOutParser(TQelLayerItem* lay,
+                             TParserFormat fmt,
+                             int32_t laycnt,
+                             int32_t dcode,
+                             TParserOptions opts,
+                             QIODevice* out)
     : fFormat(fmt),
       fIgnoreDraws(opts.Contains(opoIgnoreDraws)),
       fKeepSets(opts.Contains(opoKeepSets)),
@@ -80,7 +84,7 @@ TQelOutParser::TQelOutParser(
       fLayCnt(laycnt),
       fLayer(lay),
       fNext(dcode),
-      fOutput(opts.Contains(opoUTF8)),
+      fOutput(opts.Contains(opoUTF8), out),
       fSortTools(!opts.Contains(opoNoSortTools)),
       fUseAttr(opts.Contains(opoX2)),
       fUseBlocks(opts.Contains(opoBlocks)),
@@ -88,8 +92,7 @@ TQelOutParser::TQelOutParser(
 
 TQelOutParser::~TQelOutParser() = default;
 
-std::unique_ptr<QBuffer> TQelOutParser::ToStream(
-    TQelLayerItem* lay, TParserFormat fmt, int32_t laycnt, TParserOptions opts, int32_t d) {
+bool TQelOutParser::writes(const TQelLayerItem* lay, TParserFormat fmt) {
   switch (fmt) {
     case opfGerber:
     case opfXNC:
@@ -103,22 +106,47 @@ std::unique_ptr<QBuffer> TQelOutParser::ToStream(
       throw EQelExportException(QStringLiteral("Export of ") + ParserFormatName(fmt) +
                                 QStringLiteral(" format is not yet supported."));
   }
-  if (!lay || lay->SetCount() == 0 || lay->FeatureCount() == 0) return nullptr;
-  if (fmt == opfGerber && d >= 0 && d < 10) d = 10;
-  TQelOutParser writer(lay, fmt, laycnt, d, opts);
+  return lay && lay->SetCount() > 0 && lay->FeatureCount() > 0;
+}
+
+int32_t TQelOutParser::firstDCode(TParserFormat fmt, int32_t d) {
+  return fmt == opfGerber && d >= 0 && d < 10 ? 10 : d;
+}
+
+void TQelOutParser::write() {
   try {
-    if (fmt == opfGerber)
-      writer.writeGerber();
+    if (fFormat == opfGerber)
+      writeGerber();
     else
-      writer.writeDrill();
+      writeDrill();
   } catch (const EQelExportException& e) {
-    throw EQelExportException(QStringLiteral("Unable to generate export file for ") + lay->Name() +
+    throw EQelExportException(QStringLiteral("Unable to generate export file for ") + fLayer->Name() +
                               QStringLiteral(": \r\n") + e.Message());
   }
+}
+
+std::unique_ptr<QBuffer> TQelOutParser::ToStream(
+    TQelLayerItem* lay, TParserFormat fmt, int32_t laycnt, TParserOptions opts, int32_t d) {
+  if (!writes(lay, fmt)) return nullptr;
+  TQelOutParser writer(lay, fmt, laycnt, firstDCode(fmt, d), opts);
+  writer.write();
   auto stream = std::make_unique<QBuffer>();
   stream->setData(writer.fOutput.Take());
   stream->open(QIODevice::ReadWrite);
   return stream;
+}
+
+bool TQelOutParser::ToDevice(QIODevice& out,
+                             TQelLayerItem* lay,
+                             TParserFormat fmt,
+                             int32_t laycnt,
+                             TParserOptions opts,
+                             int32_t d) {
+  if (!writes(lay, fmt)) return false;
+  TQelOutParser writer(lay, fmt, laycnt, firstDCode(fmt, d), opts, &out);
+  writer.write();
+  writer.fOutput.Take();  // the rest
+  return true;
 }
 
 QString TQelOutParser::EscapeAttrValue(const QString& value) {

@@ -19,6 +19,7 @@
 
 class QBuffer;
 class QDateTime;
+class QIODevice;
 class TQelFeature;
 class TQelFeComponent;
 class TQelLayerItem;
@@ -55,11 +56,24 @@ public:
   // D-code (or tool number) it was written with.
   static std::unique_ptr<QBuffer> ToStream(
       TQelLayerItem* lay, TParserFormat fmt, int32_t laycnt, TParserOptions opts, int32_t d);
+  // The same written onto out as it is made, so it is never held whole; false (nothing written)
+  // where ToStream gives null.
+  static bool ToDevice(QIODevice& out,
+                       TQelLayerItem* lay,
+                       TParserFormat fmt,
+                       int32_t laycnt,
+                       TParserOptions opts,
+                       int32_t d);
   // Fmt is a Gerber flavour 0 to 7 whose bits give opoX2, opoBlocks and opoUTF8.
   static TParserOptions GbrOpts(int32_t Fmt, bool KeepSets, bool IgnoreDraws, bool KeepBVUL);
 
-  TQelOutParser(
-      TQelLayerItem* lay, TParserFormat fmt, int32_t laycnt, int32_t dcode, TParserOptions opts);
+  // With out the file goes onto that device as it is written.
+  TQelOutParser(TQelLayerItem* lay,
+                TParserFormat fmt,
+                int32_t laycnt,
+                int32_t dcode,
+                TParserOptions opts,
+                QIODevice* out = nullptr);
   ~TQelOutParser();
   TQelOutParser(const TQelOutParser&) = delete;
   TQelOutParser& operator=(const TQelOutParser&) = delete;
@@ -71,6 +85,11 @@ public:
   static QString SanitizeComment(const QString& text);
 
 private:
+  // Whether the layer is written at all; raises for a format that cannot be.
+  static bool writes(const TQelLayerItem* lay, TParserFormat fmt);
+  static int32_t firstDCode(TParserFormat fmt, int32_t d);
+  void write();
+
   // Gerber body (QelOutParserGerber.cpp).
   void writeGerber();
   void writeGerberHeader();
@@ -152,3 +171,13 @@ private:
 // The pick-and-place layer as XYR text, positioned at its end, or null when the layer holds no
 // placement. Sorts every set's features by name, in place.
 std::unique_ptr<QBuffer> ExportXYRStream(TQelLayerItem* layer);
+
+// What TQelLayerItem::ExportToGerberStream gives, written onto out as it is made; false when
+// there is nothing to write.
+bool ExportLayerToGerber(TQelLayerItem& layer,
+                         QIODevice& out,
+                         int32_t Fmt,
+                         bool KeepSets,
+                         bool IgnoreDraws,
+                         bool KeepDCodesForlnBoard,
+                         bool KeepBVUL);

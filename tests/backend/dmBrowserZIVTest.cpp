@@ -5,6 +5,13 @@
 #include "platform/ZipArchive.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include <memory>
 
 namespace {
 
@@ -111,6 +118,66 @@ TEST_F(BrowserTest, PublishRightsAndResults) {
   // A number already in use.
   EXPECT_EQ(error([&] { browser->PublishProduct(QStringLiteral("ProductNumber=100001\r\nProductName=x"), 0, nullptr, {}); }),
             QStringLiteral("The product number 100001 is already in use\nError during call to browser/publishproduct"));
+}
+
+// A package is sent from its file as base64 text made on the way: whatever its length (the text's
+// last group padded or not, the file read in more than one piece), the server keeps the bytes.
+TEST_F(BrowserTest, AStreamedPackageArrivesByteIdentical) {
+  QTemporaryDir dir;
+  for (const int size : {1, 2, 3, 3 * 65536 * 2 + 2, 700001}) {
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator random{quint32(size)};
+    for (char& c : bytes) c = char(random.generate());
+    QFile file(dir.filePath(QStringLiteral("package-%1.zip").arg(size)));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    file.write(bytes);
+    const int id = browser->PublishProduct(QStringLiteral("ProductName=Streamed \"%1\"\r\nProductTypeID=1").arg(size),
+                                           0, &file, {1});
+    ASSERT_GT(id, 0) << size;
+    const auto back = browser->GetProductFile(id);
+    ASSERT_TRUE(back) << size;
+    EXPECT_EQ(back->data(), bytes) << size;
+    EXPECT_EQ(browser->GetProductSpecs(id)->FieldByName(QStringLiteral("nvps")).AsString().section(u'\r', 0, 0),
+              QStringLiteral("ProductName=Streamed \"%1\"").arg(size));
+  }
+}
+
+// A server that refuses the package, and a connection that drops while it is sent, are errors
+// naming the call: nothing passes for a published product.
+TEST_F(BrowserTest, ARefusedOrCutUploadFails) {
+  QTemporaryDir dir;
+  QFile file(dir.filePath(QStringLiteral("package.zip")));
+  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+  file.write(QByteArray(2 * 1024 * 1024, 'Z'));
+
+  ServerProcess small({QStringLiteral("--max-body-mb"), QStringLiteral("1")});
+  ASSERT_TRUE(small.Started()) << small.Error().toStdString();
+  TdmAccessZIV smallAccess;
+  smallAccess.SetServerUrl(small.Url());
+  smallAccess.SetTimeoutMs(20000);
+  smallAccess.Login(QStringLiteral("demo"), kDemoPassword);
+  TdmBrowserZIV smallBrowser(smallAccess);
+  EXPECT_EQ(error([&] { smallBrowser.PublishProduct(QStringLiteral("ProductName=x"), 0, &file, {}); }),
+            QStringLiteral("The request body is larger than the server accepts (1048576 bytes)\n"
+                           "Error during call to browser/publishproduct"));
+
+  QTcpServer cutting;  // reads a part of each request, then drops the connection
+  ASSERT_TRUE(cutting.listen(QHostAddress::LocalHost, 0));
+  int connections = 0;
+  QObject::connect(&cutting, &QTcpServer::newConnection, [&] {
+    QTcpSocket* socket = cutting.nextPendingConnection();
+    ++connections;
+    auto received = std::make_shared<qint64>(0);
+    QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, received] {
+      *received += socket->readAll().size();
+      if (*received > 100000) socket->abort();
+    });
+  });
+  access->SetServerUrl(QStringLiteral("http://127.0.0.1:%1/").arg(cutting.serverPort()));  // still logged in
+  const QString text = error([&] { browser->PublishProduct(QStringLiteral("ProductName=x"), 0, &file, {}); });
+  EXPECT_GE(connections, 1);
+  EXPECT_TRUE(text.endsWith(QStringLiteral("\nError during call to browser/publishproduct"))) << text.toStdString();
+  EXPECT_FALSE(text.startsWith(QStringLiteral("The server did not answer"))) << text.toStdString();
 }
 
 TEST_F(BrowserTest, SequencesListsAndTemplates) {

@@ -46,6 +46,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -128,6 +129,17 @@ protected:
     w->edtName->setText(QStringLiteral("A.B"));
     w->UpdateProductFromBoard();
     return w;
+  }
+
+  // The services of a window that publishes as user on the server, for the user's own company.
+  static ImportWindowServices publishingAs(const QString& user, const ServerProcess& server, TdmAccessZIV& access) {
+    access.SetServerUrl(server.Url());
+    access.SetTimeoutMs(20000);
+    access.Login(user, kDemoPassword);
+    ImportWindowServices services;
+    services.access = &access;
+    services.selectOwner = [](const QString&, const QString&, QString&) { return 0; };
+    return services;
   }
 
   QTemporaryDir root;
@@ -424,6 +436,67 @@ TEST_F(ImportPublishTest, PublishedCommentsAndImportedSpecsOnTheServer) {
   EXPECT_EQ(w->edtName->text(), QStringLiteral("Second"));
   EXPECT_EQ(w->Product()->Name(), QStringLiteral("Second"));
   EXPECT_TRUE(w->Product()->ProdNr().isEmpty());
+}
+
+// Published, the package goes from its file to the server as it is sent: the server keeps the
+// very package the window builds for that number.
+TEST_F(ImportPublishTest, TheServerKeepsThePackageAsBuilt) {
+  ServerProcess server;
+  ASSERT_TRUE(server.Started()) << server.Error().toStdString();
+  setClockForTesting([] { return QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)); });  // one stamp for both
+  struct Restore {
+    ~Restore() { setClockForTesting({}); }
+  } restore;
+  TdmAccessZIV access;
+  const ImportWindowServices services = publishingAs(QStringLiteral("demo"), server, access);
+  ScriptedMessages messages;
+  auto w = outlinedBoard(services);
+  const QString number = w->PublishImportedProduct();
+  ASSERT_FALSE(number.isEmpty()) << messages.texts().join(u'|').toStdString();
+  TdmBrowserZIV browser(access);
+  const auto stored = browser.GetProductFile(browser.GetProductId(number));
+  ASSERT_TRUE(stored);
+  QByteArray built;
+  ASSERT_TRUE(w->BuildPublishPackage(number, built));
+  EXPECT_EQ(stored->data(), built);
+  EXPECT_TRUE(ZipArchive(built).Names().contains(number + QStringLiteral("-02.gbr")));
+}
+
+// A server that refuses the package: the user reads why, no number is announced, the window
+// stays open with the work.
+TEST_F(ImportPublishTest, ARefusedPackageIsNotReportedAsPublished) {
+  ServerProcess server({QStringLiteral("--max-body-mb"), QStringLiteral("1")});
+  ASSERT_TRUE(server.Started()) << server.Error().toStdString();
+  TdmAccessZIV access;
+  const ImportWindowServices services = publishingAs(QStringLiteral("demo"), server, access);
+  // Assembly instructions that no deflating makes small: the package is above a megabyte.
+  QStringList files = hellboardWithNpth(root.path());
+  QFile instructions(root.filePath(QStringLiteral("instructions.pdf")));
+  ASSERT_TRUE(instructions.open(QIODevice::WriteOnly));
+  QRandomGenerator random{7};
+  for (int i = 0; i < 300000; ++i) {
+    const quint32 word = random.generate();
+    instructions.write(reinterpret_cast<const char*>(&word), sizeof word);
+  }
+  instructions.close();
+  files << instructions.fileName();
+  ScriptedMessages messages;
+  auto w = shown(services);
+  ASSERT_TRUE(w->AddFiles(files));
+  TFileGrid& grid = w->FileGrid()->Grid();
+  grid.PerformFileLink(grid.FileCount() - 1, 144, true);
+  ASSERT_TRUE(grid.Files(grid.FileCount() - 1)->Layer().IsDocumentation());
+  w->Graphic()->Graphic().AutoContour();
+  w->edtName->setText(QStringLiteral("Refused"));
+  w->UpdateProductFromBoard();
+  EXPECT_TRUE(w->PublishImportedProduct().isEmpty());
+  const QStringList told = messages.texts();
+  ASSERT_FALSE(told.isEmpty());
+  EXPECT_EQ(told.last(), QStringLiteral("The request body is larger than the server accepts (1048576 bytes)\n"
+                                        "Error during call to browser/publishproduct"));
+  for (const QString& text : told) EXPECT_FALSE(text.startsWith(QStringLiteral("The new product number is")));
+  EXPECT_TRUE(w->MRPProdNr().isEmpty());
+  EXPECT_TRUE(w->isVisible());
 }
 
 // An ODB++ set: the job's other files under their own names, the archive as "ODBdata" with its

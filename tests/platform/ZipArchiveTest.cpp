@@ -331,3 +331,43 @@ TEST(ZipArchive, AFileMemberIsWrittenAsTheSameMemberFromMemory) {
   fromFile.AddFile("510000-02.gbr", path);
   EXPECT_EQ(fromFile.Commit(), fromMemory.Commit());
 }
+
+// An archive written into a file holds the same bytes as one made in memory, member by member,
+// whichever way the members came; it reads back while open, and a folder that is not there
+// fails on saving, not later.
+TEST(ZipArchive, AFileArchiveIsTheSameArchiveAsInMemory) {
+  setClockForTesting([] { return QDateTime(QDate(2024, 5, 6), QTime(7, 8, 10)); });
+  struct Restore {
+    ~Restore() { setClockForTesting({}); }
+  } restore;
+  QTemporaryDir dir;
+  const QByteArray big = randomBytes(200000, 5) + QByteArray(200000, 'G');
+  const QString layer = saveTemp(dir, "layer.gbr", big);
+  const QString path = saveTemp(dir, "package.zip", "old content");  // replaced, not read
+  const auto onFile = ZipArchive::NewFile(path);
+  ZipArchive inMemory(QByteArray(), ZipArchive::Mode::ReadWrite);
+  for (ZipArchive* zip : {onFile.get(), &inMemory}) {
+    zip->Add("fresedim.txt", "1");
+    zip->AddFile("510000-02.gbr", layer);
+    zip->Add("BoardSpecs.txt", kMembers[1].second);
+  }
+  EXPECT_EQ(onFile->Read("BoardSpecs.txt"), kMembers[1].second);  // not saved yet
+  onFile->Save();
+  EXPECT_EQ(onFile->Read("510000-02.gbr"), big);
+  EXPECT_EQ(readFile(path), inMemory.Commit());
+
+  while (onFile->Count() > 0) onFile->Delete(0);
+  onFile->Save();
+  EXPECT_FALSE(QFile::exists(path));  // an archive without members has no file
+
+  const auto nowhere = ZipArchive::NewFile(dir.filePath("no/such/folder/package.zip"));
+  nowhere->Add("a.txt", "a");
+  EXPECT_THROW(nowhere->Save(), EZipError);
+
+  SKIP_WITHOUT_PEER("unzip");
+  const QString again = dir.filePath("again.zip");
+  const auto zip = ZipArchive::NewFile(again);
+  zip->AddFile("510000-02.gbr", layer);
+  EXPECT_EQ(runPeer("unzip", {"-t", again}).exitCode, 0);
+  EXPECT_EQ(runPeer("unzip", {"-p", again, "510000-02.gbr"}).out, big);
+}

@@ -1,9 +1,11 @@
 #include "writers/EncodedLines.h"
 
 #include "platform/Codec1252.h"
+#include "writers/QelExportException.h"
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QStringList>
 
 namespace {
@@ -59,3 +61,24 @@ TEST(EncodedLines, TheNewestLineCanStillBeReadAndExtended) {
 }
 
 }  // namespace
+
+// Onto a device the bytes go in pieces as lines come, the same bytes as held whole; a device
+// that refuses them stops the writing instead of leaving a shorter file.
+TEST(EncodedLines, OntoADeviceTheSameBytesInPieces) {
+  QStringList lines;
+  for (int i = 0; i < 120000; ++i) lines << QStringLiteral("X%1Y%2D03*").arg(i * 7).arg(i % 977);
+  lines << QStringLiteral("G04 caf\u00E9*") << QStringLiteral("M02*");
+  QBuffer device;
+  device.open(QIODevice::WriteOnly);
+  EncodedLines out(false, &device);
+  for (const QString& l : lines) out.Append(l);
+  EXPECT_GT(device.size(), 1000000);  // the first pieces went before the end
+  EXPECT_EQ(out.Take(), QByteArray());
+  EXPECT_EQ(device.data(), joinedThenEncoded(lines, false));
+
+  QBuffer refusing;
+  refusing.open(QIODevice::ReadOnly);
+  EncodedLines refused(false, &refusing);
+  refused.Append(QStringLiteral("M02*"));
+  EXPECT_THROW(refused.Take(), EQelExportException);
+}
