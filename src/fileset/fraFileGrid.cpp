@@ -49,8 +49,10 @@ TfraFileGrid::TfraFileGrid(QWidget* parent) : QWidget(parent), fGrid(std::make_u
   elxGrid->setMouseTracking(true);
   elxGrid->header()->setFixedHeight(19);
   elxGrid->header()->setStretchLastSection(false);
-  for (auto [column, width] : {std::pair{0, 155}, {1, 52}, {2, 29}, {3, 36}, {4, 80}, {5, 120}})
-    elxGrid->setColumnWidth(column, width);
+  // The pane is narrow: the name takes what the short columns leave, so "Linked by" is in view
+  // without scrolling sideways and no layer name is clipped.
+  elxGrid->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  elxGrid->header()->setSectionResizeMode(0, QHeaderView::Stretch);
   // Clicking a header sorts; the rows come in list order until then.
   elxGrid->header()->setSortIndicator(-1, Qt::AscendingOrder);
   elxGrid->setSortingEnabled(true);

@@ -1210,11 +1210,15 @@ void TfrmStencilCreator::FormShow() {
   ApplyStencilOptions();
   MakeDemoScript(StencilScriptsFolder());
   BuildScriptMenu();
-  if (!d.fScriptName.isEmpty()) RunScriptFile(d.fScriptName);
+  const bool scripted = !d.fScriptName.isEmpty();
+  if (scripted) RunScriptFile(d.fScriptName);
   d.fScriptName.clear();
   d.fIsFormActivated = true;
   d.guidanceText = UpdateGuidance(d.guidanceInputs());
   syncControls();
+  // What opening did (the product read, the options applied) comes back with the next opening:
+  // closing at once loses nothing. A start script's result is work.
+  if (!scripted) d.SetProductChanged(false);
 #ifdef QEL_DEVELOPER_BUILD
   // How long the paste preparation took: a figure for developers, not for users.
   if (d.prepareMs >= 0) showSideMessage(QStringLiteral("GetRoundRects: ") + QString::number(d.prepareMs));
