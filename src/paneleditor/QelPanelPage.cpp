@@ -593,12 +593,13 @@ void TFormMain::OpenBoard(const ProductFetcher& open, const QString& name) {
 void TFormMain::showPanelAsOpened() {
   TQelStepContainer* p = panel();
   if (!p) return;
+  Board()->CalculateGlobalBoundingBox();  // read from a stream, its boards have no boxes yet
   // A stored panel brings its own array, spacing and frame: the boxes show them, not the
   // defaults of a new one, and nothing is rebuilt from them.
   const QSignalBlocker bx(NumberBoxInstancesX), by(NumberBoxInstancesY), sx(NumberBoxInstanceSpaceX),
       sy(NumberBoxInstanceSpaceY), fw(NumberBoxFrameW), fs(NumberBoxFrameS), fe(NumberBoxFrameE), fn(NumberBoxFrameN);
   TQelPoint spacing;
-  const TQelPoint array = p->GetInstanceArray(spacing);
+  const TQelPoint array = p->FInstances.GetInstanceArray(spacing);
   if (array.X > 0 && array.Y > 0) {
     NumberBoxInstancesX->setMaximum(std::max(NumberBoxInstancesX->maximum(), int(array.X)));
     NumberBoxInstancesY->setMaximum(std::max(NumberBoxInstancesY->maximum(), int(array.Y)));

@@ -74,7 +74,7 @@ TEST(FileGridFrame, ColumnsFitTheirContentAndThePane) {
   frame->Grid().AddFile(u"hellboard-copper-bottom-layer.gbl"_s, buffer(kGerberX));
   frame->Grid().AddFile(u"board.drl"_s, buffer(kDrill));
   frame->Grid().Files(0)->SetLayer(TQelLayerID(1281));
-  frame->Grid().Files(0)->LinkMethod = u"Gerber X2 file function"_s;
+  frame->Grid().Files(0)->LinkMethod = u"Filename analysis"_s;
   frame->UpdateGrid();
   parent.show();
   QApplication::processEvents();
