@@ -1675,7 +1675,12 @@ void TfrmStencilCreator::syncControls() {
   state("cbAdjustAll", c.adjustAllEnabled, c.adjustAllChecked || m.adjustAllChecked);
   side("cbAdjSelTop", "cbAdjSelBot", c.adjustSelected);
   enable("btnApply", c.applyEnabled || m.applyAdjustEnabled);
-  seCornerRadius->setValue(c.cornerRadiusUm);
+  {
+    // The model's radius shown, not typed: the typing timer would apply it again and count it
+    // as the user's change.
+    const QSignalBlocker quiet(seCornerRadius);
+    seCornerRadius->setValue(c.cornerRadiusUm);
+  }
   seCornerRadius->setEnabled(c.cornerRadiusEnabled || c.eitherSideControlsEnabled);
   state("rbCopperRef", c.copperAsReferenceEnabled, c.copperAsReference);
   state("rbOrigRef", true, !c.copperAsReference);

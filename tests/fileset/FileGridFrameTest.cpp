@@ -61,9 +61,9 @@ struct Fixture {
   }
 };
 
-// With the program's style and a desktop font, in the import window's narrow pane: every column
-// caption is whole ("File type", not "File typ"), no layer name or link rule is clipped, and every
-// column is in view without scrolling sideways.
+// With the program's style and a desktop font, names linking (all six columns): every caption is
+// whole ("File type", not "File typ"), no layer name or link rule is clipped, and every column is
+// in view without scrolling sideways, the frame holding out for the room that takes.
 TEST(FileGridFrame, ColumnsFitTheirContentAndThePane) {
   QWidget parent;
   parent.setStyleSheet(smokeyQuartzKamriStyleSheet());
@@ -75,12 +75,14 @@ TEST(FileGridFrame, ColumnsFitTheirContentAndThePane) {
   frame->Grid().AddFile(u"board.drl"_s, buffer(kDrill));
   frame->Grid().Files(0)->SetLayer(TQelLayerID(1281));
   frame->Grid().Files(0)->LinkMethod = u"Filename analysis"_s;
+  frame->Grid().SetNameLinking(true);  // side and style shown too
   frame->UpdateGrid();
   parent.show();
   QApplication::processEvents();
   QTreeWidget* grid = frame->elxGrid;
   QHeaderView* header = grid->header();
   ASSERT_EQ(grid->topLevelItem(0)->text(4), u"Copper bottom"_s);
+  ASSERT_FALSE(header->isSectionHidden(2));
   int total = 0;
   for (int c = 0; c < header->count(); ++c) {
     if (header->isSectionHidden(c)) continue;

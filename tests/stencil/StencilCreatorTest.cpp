@@ -40,6 +40,7 @@
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 #include <QCursor>
 
@@ -197,6 +198,8 @@ TEST_F(CreatorServerTest, OpenedAndClosedAtOnceAsksNothing) {
     form.show();
     form.FormShow();
     QCoreApplication::processEvents();
+    // The radius shown from the settings is no typing: nothing is waiting to apply it as a change.
+    EXPECT_FALSE(form.findChild<QTimer*>(QStringLiteral("tmRadius"))->isActive());
     EXPECT_TRUE(form.close());
     EXPECT_FALSE(messages.texts().contains(QStringLiteral("You have unsaved work in the stencil module")))
         << messages.texts().join('|').toStdString();
