@@ -147,6 +147,9 @@ std::unique_ptr<TQelBoard> demoBoard(bool fourLayers = true) {
   for (int32_t id : {256, 260}) {
     TQelLayerItem& contour = addLayer(step, id);
     auto* tool = addShape<TQelShDrillTool>(contour, id == 256 ? 2400000 : 0, false);
+    // The outer rout's code, as the CAM import gives it: a panel of the board finds its boards'
+    // outlines by it once flattened (without it they were taken for cut-outs).
+    tool->SetTag(90);
     auto slot = std::make_unique<TQelFeSlotItem>(outline, tool);
     slot->SetName(QStringLiteral("Outer"));
     contour.AddFeature(std::move(slot));

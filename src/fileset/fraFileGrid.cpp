@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -49,8 +50,7 @@ TfraFileGrid::TfraFileGrid(QWidget* parent) : QWidget(parent), fGrid(std::make_u
   elxGrid->setMouseTracking(true);
   elxGrid->header()->setFixedHeight(19);
   elxGrid->header()->setStretchLastSection(false);
-  for (auto [column, width] : {std::pair{0, 155}, {1, 52}, {2, 29}, {3, 36}, {4, 80}, {5, 120}})
-    elxGrid->setColumnWidth(column, width);
+  elxGrid->header()->setSectionResizeMode(0, QHeaderView::Stretch);  // see fitColumns
   // Clicking a header sorts; the rows come in list order until then.
   elxGrid->header()->setSortIndicator(-1, Qt::AscendingOrder);
   elxGrid->setSortingEnabled(true);
@@ -102,6 +102,17 @@ TfraFileGrid::TfraFileGrid(QWidget* parent) : QWidget(parent), fGrid(std::make_u
       popLayerGerber->More();
   };
   UpdateGrid();
+}
+
+void TfraFileGrid::fitColumns() {
+  QHeaderView* header = elxGrid->header();
+  int need = header->sectionSizeHint(0);  // the name column keeps at least its caption
+  for (int c = 1; c < header->count(); ++c) {
+    if (header->isSectionHidden(c)) continue;
+    elxGrid->resizeColumnToContents(c);
+    need += header->sectionSize(c);
+  }
+  elxGrid->setMinimumWidth(need + 2 * elxGrid->frameWidth() + elxGrid->verticalScrollBar()->sizeHint().width());
 }
 
 TfraFileGrid::~TfraFileGrid() {

@@ -91,6 +91,9 @@ protected:
 
 private:
   void guarded(const std::function<void()>& body);
+  // The short columns as wide as their captions and cells, the name taking the rest, and the
+  // frame never narrower than that: every column is in view without scrolling sideways.
+  void fitColumns();
   QAction* otherEntry(int32_t tag) const;
   void buildContextMenu();
   TImportFile* selectedFile() const;

@@ -129,6 +129,7 @@ void TfraFileGrid::UpdateGrid() {
   if (sortColumn >= 0) elxGrid->sortItems(sortColumn, sortOrder);
   SelectIndex(selected);
   UpdateHelpState();
+  fitColumns();
   elxGrid->setUpdatesEnabled(true);
 }
 
@@ -235,13 +236,8 @@ void TfraFileGrid::elxGridKeyUp() {
 }
 
 bool TfraFileGrid::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == elxGrid && event->type() == QEvent::Show) {
-    // The widths suit a small font; once the style and the desktop's font are known, a column
-    // is at least as wide as its caption needs ("File type" was cut).
-    QHeaderView* header = elxGrid->header();
-    for (int c = 0; c < header->count(); ++c)
-      if (header->sectionSize(c) < header->sectionSizeHint(c)) header->resizeSection(c, header->sectionSizeHint(c));
-  }
+  // Once shown, the style and the desktop's font are known: the captions' widths with them.
+  if (watched == elxGrid && event->type() == QEvent::Show) fitColumns();
   if (watched == elxGrid->viewport()) {
     if (event->type() == QEvent::MouseButtonPress) {
       auto* me = static_cast<QMouseEvent*>(event);

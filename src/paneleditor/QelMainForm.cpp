@@ -29,6 +29,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QEventLoop>
@@ -690,12 +691,22 @@ void TFormMain::FormShow() {
   if (!fStandAlone && !fProdNr.isEmpty()) AddProductToPanel(this, fProdNr, 0, 0);
   Action("FileReplaceBoard")->setEnabled(Action("FileReplaceBoard")->isVisible() && isPanel());
   if (!fMasksMode) ActionInsertPanelExecute(1);
+  fOpenedStream = boardStream();
+}
+
+QByteArray TFormMain::boardStream() const {
+  if (!Board() || Board()->StepIsEmpty()) return {};
+  QBuffer out;
+  out.open(QIODevice::WriteOnly);
+  Board()->WriteToStream(out);
+  return out.data();
 }
 
 bool TFormMain::FormCloseQuery() {
   const bool panelNow = isPanel();
   bool ok = true;
-  if ((!panelNow || !fIsSaved) && !fStandAlone && !Board()->StepIsEmpty())
+  const bool asOpened = !fOpenedStream.isEmpty() && boardStream() == fOpenedStream;
+  if ((!panelNow || !fIsSaved) && !fStandAlone && !Board()->StepIsEmpty() && !asOpened)
     ok = AskYesNo(QStringLiteral("Are you sure you wish to exit without saving data?"));
   if (ok && (!panelNow || !fIsSaved)) fScriptName.clear();
   return ok;

@@ -196,6 +196,8 @@ private:
   void writeSettings();
   void readCustomColors();
   bool isPanel() const;
+  QByteArray boardStream() const;  // the board as a native stream; empty when there is none
+  void showPanelAsOpened();
   TQelStepContainer* panel() const;
   QString routeWidthTextOfIndex(int index) const;
   void setBoardStep();
@@ -261,6 +263,8 @@ private:
   bool fStandAlone = false;
   bool fMasksMode = false;
   bool fIsSaved = false;
+  // The board as the window loaded it when it opened: closing with it unchanged loses nothing.
+  QByteArray fOpenedStream;
   bool fPanelizing = false;
   bool fPanelSizeChanging = false;
   bool fIgnoreOuterTool = false;

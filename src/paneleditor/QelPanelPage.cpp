@@ -578,6 +578,7 @@ void TFormMain::OpenBoard(const ProductFetcher& open, const QString& name) {
     fIgnoreOuterTool = false;
     FValidBoardSize = ValidBoardSize();
     if (FValidBoardSize) SetInstanceLimits();
+    showPanelAsOpened();
   }
   FManip->SetStep(Board()->Step());
   FManip->Initialize(Board()->Step());
@@ -587,6 +588,38 @@ void TFormMain::OpenBoard(const ProductFetcher& open, const QString& name) {
   fraQelVwr->Viewer()->DrawStepItem(true);
   fFrameChooser->SetBoard(Board());
   FillRouteWidths();
+}
+
+void TFormMain::showPanelAsOpened() {
+  TQelStepContainer* p = panel();
+  if (!p) return;
+  Board()->CalculateGlobalBoundingBox();  // read from a stream, its boards have no boxes yet
+  // A stored panel brings its own array, spacing and frame: the boxes show them, not the
+  // defaults of a new one, and nothing is rebuilt from them.
+  const QSignalBlocker bx(NumberBoxInstancesX), by(NumberBoxInstancesY), sx(NumberBoxInstanceSpaceX),
+      sy(NumberBoxInstanceSpaceY), fw(NumberBoxFrameW), fs(NumberBoxFrameS), fe(NumberBoxFrameE), fn(NumberBoxFrameN);
+  TQelPoint spacing;
+  const TQelPoint array = p->FInstances.GetInstanceArray(spacing);
+  if (array.X > 0 && array.Y > 0) {
+    NumberBoxInstancesX->setMaximum(std::max(NumberBoxInstancesX->maximum(), int(array.X)));
+    NumberBoxInstancesY->setMaximum(std::max(NumberBoxInstancesY->maximum(), int(array.Y)));
+    NumberBoxInstancesX->setValue(int(array.X));
+    NumberBoxInstancesY->setValue(int(array.Y));
+    if (spacing.X >= 0 && spacing.Y >= 0) {
+      NumberBoxInstanceSpaceX->setMinimum(std::min(NumberBoxInstanceSpaceX->minimum(), spacing.X / 1e6));
+      NumberBoxInstanceSpaceY->setMinimum(std::min(NumberBoxInstanceSpaceY->minimum(), spacing.Y / 1e6));
+      NumberBoxInstanceSpaceX->setValue(spacing.X / 1e6);
+      NumberBoxInstanceSpaceY->setValue(spacing.Y / 1e6);
+    }
+  }
+  const TQelBox frame = p->GetFrame();
+  if (frame.W >= 0 && frame.S >= 0 && frame.E >= 0 && frame.N >= 0) {
+    NumberBoxFrameW->setValue(frame.W / 1e6);
+    NumberBoxFrameS->setValue(frame.S / 1e6);
+    NumberBoxFrameE->setValue(frame.E / 1e6);
+    NumberBoxFrameN->setValue(frame.N / 1e6);
+  }
+  UpdateOuterDimensions();
 }
 
 void TFormMain::AddProductToPanel(const QObject* Sender, const QString& Name, int X, int Y) {

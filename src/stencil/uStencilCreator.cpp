@@ -1210,11 +1210,15 @@ void TfrmStencilCreator::FormShow() {
   ApplyStencilOptions();
   MakeDemoScript(StencilScriptsFolder());
   BuildScriptMenu();
-  if (!d.fScriptName.isEmpty()) RunScriptFile(d.fScriptName);
+  const bool scripted = !d.fScriptName.isEmpty();
+  if (scripted) RunScriptFile(d.fScriptName);
   d.fScriptName.clear();
   d.fIsFormActivated = true;
   d.guidanceText = UpdateGuidance(d.guidanceInputs());
   syncControls();
+  // What opening did (the product read, the options applied) comes back with the next opening:
+  // closing at once loses nothing. A start script's result is work.
+  if (!scripted) d.SetProductChanged(false);
 #ifdef QEL_DEVELOPER_BUILD
   // How long the paste preparation took: a figure for developers, not for users.
   if (d.prepareMs >= 0) showSideMessage(QStringLiteral("GetRoundRects: ") + QString::number(d.prepareMs));
@@ -1671,7 +1675,12 @@ void TfrmStencilCreator::syncControls() {
   state("cbAdjustAll", c.adjustAllEnabled, c.adjustAllChecked || m.adjustAllChecked);
   side("cbAdjSelTop", "cbAdjSelBot", c.adjustSelected);
   enable("btnApply", c.applyEnabled || m.applyAdjustEnabled);
-  seCornerRadius->setValue(c.cornerRadiusUm);
+  {
+    // The model's radius shown, not typed: the typing timer would apply it again and count it
+    // as the user's change.
+    const QSignalBlocker quiet(seCornerRadius);
+    seCornerRadius->setValue(c.cornerRadiusUm);
+  }
   seCornerRadius->setEnabled(c.cornerRadiusEnabled || c.eitherSideControlsEnabled);
   state("rbCopperRef", c.copperAsReferenceEnabled, c.copperAsReference);
   state("rbOrigRef", true, !c.copperAsReference);

@@ -38,9 +38,11 @@ bool TQelCommonViewer::ViewMir() const {
 void TQelCommonViewer::Initialize(bool IncludeInstancesOutsideFrameInZoom) {
   if (!FBoard || !FBoard->Step() || !FCommonVisitor) return;
   TQelStepItem& step = *FBoard->Step();
-  if (step.FLayers.IsEmpty() || step.RouteBox().ZeroExtent()) return;
+  // A panel just read keeps the route box it was stored with, which may be none: its layers
+  // still tell where it is.
+  TQelBox box = homeBox();
+  if (step.FLayers.IsEmpty() || box.ZeroExtent()) return;
   FCommonVisitor->SetViewRotPoint(step.BoundBox().GetCenter());
-  TQelBox box = step.RouteBox();
   if (auto* panel = dynamic_cast<TQelStepContainer*>(&step); panel && IncludeInstancesOutsideFrameInZoom)
     for (qsizetype i = 0; i < panel->FInstances.Count(); ++i)
       box.Union(viewerpanel::AbsoluteBoundBox(*panel->FInstances.GetItem(i), {}));
@@ -51,10 +53,20 @@ void TQelCommonViewer::Initialize(bool IncludeInstancesOutsideFrameInZoom) {
   FZoomBox = box;
 }
 
+TQelBox TQelCommonViewer::homeBox() const {
+  const TQelStepItem& step = *FBoard->Step();
+  TQelBox box = step.RouteBox().ZeroExtent() ? TQelBox::Cleared() : step.RouteBox();
+  for (qsizetype i = 0; i < step.FLayers.Count(); ++i) {
+    const TQelLayerItem& l = *step.FLayers.GetItem(i);
+    if (l.FeatureCount() > 0 && !l.BoundBox().ZeroExtent()) box.Union(l.BoundBox());
+  }
+  return box;
+}
+
 bool TQelCommonViewer::IsZoomed() const {
   if (FZoomBox.ZeroExtent()) return false;
   if (!FBoard || !FBoard->Step()) return true;
-  TQelBox home = FBoard->Step()->RouteBox();
+  TQelBox home = homeBox();
   home.Expand(FZoomMargin);
   home.ChangeByRotation(ViewRot());
   return !(FZoomBox == home);

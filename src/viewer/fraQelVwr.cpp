@@ -279,9 +279,10 @@ void TfraQelVwr::loadProduct(const QString& number) {
       std::unique_ptr<TQelStepItem> flat = viewerpanel::FlattenPanel(*panel);
       FBoard->SetStep(std::move(flat));  // the panel step goes here; the viewer is given the board next
     }
+    // Measured before the viewer takes it: the viewer's first view is made from these boxes.
+    FBoard->CalculateGlobalBoundingBox();
     FViewer->SetBoard(FBoard.get());
     FImg->setEnabled(true);
-    FBoard->CalculateGlobalBoundingBox();
     passULMarks();
   });
   const TtrnProduct product(id);

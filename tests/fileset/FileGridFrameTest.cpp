@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTest>
 #include <QTreeWidget>
 #include <QUrl>
@@ -60,21 +61,43 @@ struct Fixture {
   }
 };
 
-// With the program's style and a desktop font every column caption is whole ("File type", not
-// "File typ").
-TEST(FileGridFrame, CaptionsAreWhole) {
+// With the program's style and a desktop font, names linking (all six columns): every caption is
+// whole ("File type", not "File typ"), no layer name or link rule is clipped, and every column is
+// in view without scrolling sideways, the frame holding out for the room that takes.
+TEST(FileGridFrame, ColumnsFitTheirContentAndThePane) {
   QWidget parent;
   parent.setStyleSheet(smokeyQuartzKamriStyleSheet());
   parent.setFont(QFont(u"DejaVu Sans"_s, 10));
   auto* frame = new TfraFileGrid(&parent);
-  parent.resize(420, 300);
-  frame->resize(420, 300);
+  parent.resize(425, 300);
+  frame->resize(425, 300);
+  frame->Grid().AddFile(u"hellboard-copper-bottom-layer.gbl"_s, buffer(kGerberX));
+  frame->Grid().AddFile(u"board.drl"_s, buffer(kDrill));
+  frame->Grid().Files(0)->SetLayer(TQelLayerID(1281));
+  frame->Grid().Files(0)->LinkMethod = u"Filename analysis"_s;
+  frame->Grid().SetNameLinking(true);  // side and style shown too
+  frame->UpdateGrid();
   parent.show();
   QApplication::processEvents();
-  QHeaderView* header = frame->elxGrid->header();
-  for (int c = 0; c < header->count(); ++c)
-    if (!header->isSectionHidden(c))
-      EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c)) << frame->elxGrid->headerItem()->text(c).toStdString();
+  QTreeWidget* grid = frame->elxGrid;
+  QHeaderView* header = grid->header();
+  ASSERT_EQ(grid->topLevelItem(0)->text(4), u"Copper bottom"_s);
+  ASSERT_FALSE(header->isSectionHidden(2));
+  int total = 0;
+  for (int c = 0; c < header->count(); ++c) {
+    if (header->isSectionHidden(c)) continue;
+    total += header->sectionSize(c);
+    const std::string caption = grid->headerItem()->text(c).toStdString();
+    EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c)) << caption;
+    if (c == 0) continue;  // the name takes the rest
+    for (int r = 0; r < grid->topLevelItemCount(); ++r) {
+      const QTreeWidgetItem* item = grid->topLevelItem(r);
+      EXPECT_GT(header->sectionSize(c), QFontMetrics(item->font(c)).horizontalAdvance(item->text(c)))
+          << caption << ": " << item->text(c).toStdString();
+    }
+  }
+  EXPECT_LE(total, grid->viewport()->width());
+  EXPECT_EQ(grid->horizontalScrollBar()->maximum(), 0);
 }
 
 TEST(GridDisplay, NamesSidesStylesAndMenuTypes) {
@@ -108,8 +131,6 @@ TEST(FileGridFrame, RowsCellsAndHelpStatesFollowTheLinks) {
   f.frame->UpdateGrid();
   QTreeWidget* grid = f.frame->elxGrid;
   EXPECT_EQ(grid->headerItem()->text(0), u"File name"_s);
-  EXPECT_EQ(grid->columnWidth(0), 155);
-  EXPECT_EQ(grid->columnWidth(4), 80);
   EXPECT_EQ(grid->header()->height(), 19);
   EXPECT_TRUE(grid->isColumnHidden(2));  // side and style only while names link
   EXPECT_EQ(column(*f.frame, 0), (QStringList{u"board-top.gbr"_s, u"board.drl"_s, u"notes.txt"_s}));

@@ -380,6 +380,54 @@ TEST_F(PanelEditor, ClosingAsksOnlyForUnsavedWork) {
   EXPECT_EQ(answers.texts().first(), QStringLiteral("Are you sure you wish to exit without saving data?"));
 }
 
+// A stored panel opened shows its own array, spacing, frame and outer size, as read back from its
+// stream (3 x 2 boards of 40 x 30 mm, 3 mm apart, frames of 10 and 5 mm).
+TEST_F(PanelEditor, AnOpenedPanelShowsItsOwnArrayAndSize) {
+  auto form = makeForm();
+  form->SetProductFetcher([](std::unique_ptr<TQelBoard>& board, const QString&) {
+    const QByteArray bytes = streamBytes(*makePanel(makeBoard(QStringLiteral("P"), 40, 30), 3, 2,
+                                                    mmBox(10, 5, 10, 5), mmPoint(3, 3)));
+    QBuffer in;
+    in.setData(bytes);
+    in.open(QIODevice::ReadOnly);
+    board = TQelParser::ParseQel(in);
+  });
+  form->FormShow();
+  form->AddProductToPanel(form.get(), QStringLiteral("P"), 0, 0);
+  ASSERT_TRUE(panelOf(*form));
+  EXPECT_EQ(panelOf(*form)->FInstances.Count(), 6);
+  EXPECT_EQ(spin("NumberBoxInstancesX", *form)->value(), 3);
+  EXPECT_EQ(spin("NumberBoxInstancesY", *form)->value(), 2);
+  EXPECT_DOUBLE_EQ(number("NumberBoxInstanceSpaceX", *form)->value(), 3);
+  EXPECT_DOUBLE_EQ(number("NumberBoxFrameW", *form)->value(), 10);
+  EXPECT_DOUBLE_EQ(number("NumberBoxFrameS", *form)->value(), 5);
+  const TQelBox outer = panelOf(*form)->BoundBox();
+  EXPECT_GT(outer.GetWidth(), mm(3 * 40 + 20));
+  EXPECT_NEAR(number("NumberBoxOuterDimensionX", *form)->value(), outer.GetWidth() / 1e6, 1e-6);
+  EXPECT_NEAR(number("NumberBoxOuterDimensionY", *form)->value(), outer.GetHeight() / 1e6, 1e-6);
+  EXPECT_EQ(panelOf(*form)->FInstances.Count(), 6);  // shown, not rebuilt
+}
+
+// Opened on a product, the window loads it itself: closing at once asks nothing; a panel made of
+// it is the user's work.
+TEST_F(PanelEditor, OpenedOnAProductClosesWithoutAQuestionUntilAChange) {
+  auto form = makeForm();
+  form->SetProdNrProperty(QStringLiteral("hellboard"));
+  form->FormShow();
+  ASSERT_FALSE(form->Board()->StepIsEmpty());
+  {
+    ScriptedMessages none;
+    EXPECT_TRUE(form->FormCloseQuery());
+    EXPECT_TRUE(none.texts().isEmpty());
+  }
+  spin("NumberBoxInstancesX", *form)->setValue(3);
+  form->Action(QStringLiteral("ActionPanelize"))->trigger();
+  ASSERT_TRUE(panelOf(*form));
+  ScriptedMessages answers{mrNo};
+  EXPECT_FALSE(form->FormCloseQuery());
+  EXPECT_EQ(answers.texts(), QStringList{QStringLiteral("Are you sure you wish to exit without saving data?")});
+}
+
 }  // namespace
 
 namespace {

@@ -40,6 +40,7 @@
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 #include <QCursor>
 
@@ -180,6 +181,31 @@ TEST_F(CreatorServerTest, LoadsThePublishedBoardAndPanel) {
 // A board product without paste nor outline data (a contour layer with nothing on it, as a
 // product made from Gerber files without an outline has): the window still zooms to the board
 // and draws it, instead of zooming to the empty contour and showing a black viewer.
+// Opened, empty or on a board, and closed at once: there is no work to lose, so no question.
+TEST_F(CreatorServerTest, OpenedAndClosedAtOnceAsksNothing) {
+  std::unique_ptr<TQelBoard> board = protelBoard();
+  ASSERT_TRUE(board && board->Step());
+  board->CalculateBoundingBox(true);
+  const int boardId = publish(QStringLiteral("Closing board"),
+                              productArchive(*board, QStringLiteral("ProductName=Closing board"), {}), 1, {});
+  ASSERT_GT(boardId, 0);
+  std::unique_ptr<TtrnProduct> prod = product(boardId, QStringLiteral("Closing board"));
+  for (TtrnProduct* p : {static_cast<TtrnProduct*>(nullptr), prod.get()}) {
+    SCOPED_TRACE(p ? "board" : "empty");
+    ScriptedMessages messages;
+    TfrmStencilCreator form(p, access.get());
+    if (p) form.designer().productNr = QString::number(boardId);
+    form.show();
+    form.FormShow();
+    QCoreApplication::processEvents();
+    // The radius shown from the settings is no typing: nothing is waiting to apply it as a change.
+    EXPECT_FALSE(form.findChild<QTimer*>(QStringLiteral("tmRadius"))->isActive());
+    EXPECT_TRUE(form.close());
+    EXPECT_FALSE(messages.texts().contains(QStringLiteral("You have unsaved work in the stencil module")))
+        << messages.texts().join('|').toStdString();
+  }
+}
+
 TEST_F(CreatorServerTest, AProductWithAnEmptyContourIsShownWhole) {
   std::unique_ptr<TQelBoard> board = protelBoard();
   ASSERT_TRUE(board && board->Step());

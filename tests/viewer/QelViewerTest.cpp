@@ -37,6 +37,23 @@ TEST(QelCommonViewer, HomeViewHasAMarginOfAHundredthOfTheSmallerSide) {
   EXPECT_EQ(rig.v().ZoomBox().GetHeight(), 101000000);
 }
 
+// A flex tail beyond the rigid part's rout (or text beyond the outline) is part of the home
+// view, which then counts as not zoomed.
+TEST(QelCommonViewer, HomeViewHoldsEveryLayerBeyondTheRout) {
+  ViewerRig rig(100, 50);
+  TQelLayerItem& tail = rig.b.layer(1281);
+  line(set(tail), shape<TQelShBasic>(tail, 1 * kMm, ShRound, 0.f), mm(90, 25), mm(160, 25));
+  rig.b.layer(769);  // an empty layer adds nothing
+  rig.b.step().CalculateBoundingBox(true);
+  rig.b.step().FRouteBox = TQelBox(0, 0, 100 * kMm, 50 * kMm);
+  rig.v().Initialize(false);
+  const TQelBox home = rig.v().ZoomBox();
+  EXPECT_GE(home.E, 160 * kMm);
+  EXPECT_EQ(home.W, -500000);
+  EXPECT_EQ(home.S, -500000);
+  EXPECT_FALSE(rig.v().IsZoomed());
+}
+
 TEST(QelCommonViewer, DragGesturesFollowTheTable) {
   // clang-format off
   const struct { const char* name; QPoint to; TZoomMode mode; int cursor; } rows[] = {

@@ -107,6 +107,12 @@ TEST_F(FrameOnServer, APanelIsFlattenedOnLoadWhenAsked) {
   frame->SetProdNr("100002");
   auto* panel = dynamic_cast<TQelStepContainer*>(frame->Board()->Step());
   ASSERT_TRUE(panel);
+  // The first view holds the whole 206 x 103 mm panel, not an empty spot at its origin.
+  const TQelBox view = frame->Viewer()->ZoomBox();
+  EXPECT_LE(view.W, 0);
+  EXPECT_LE(view.S, 0);
+  EXPECT_GE(view.E, 206 * kMm);
+  EXPECT_GE(view.N, 103 * kMm);
   const qsizetype boards = panel->FInstances.Count();
   const TQelLayerItem& boardCopper = *panel->FEmbeddeds.First()->FLayers.GetFirstItemWithLayerID(1280);
   const qsizetype pads = boardCopper.FeatureCount();
