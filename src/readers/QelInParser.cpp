@@ -13,6 +13,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <array>
+#include <utility>
 
 namespace {
 
@@ -28,6 +30,13 @@ bool isWordChar(QChar c) {
          (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
 }
 
+// The bytes that neither end a statement nor need decoding: printable ASCII but "%" and "*".
+constexpr std::array<bool, 256> kPlainGerberByte = [] {
+  std::array<bool, 256> plain{};
+  for (int c = 32; c < 127; ++c) plain[c] = c != '%' && c != '*';
+  return plain;
+}();
+
 bool isUnsignedInteger(QStringView s) {
   if (s.isEmpty()) return false;
   for (const QChar c : s)
@@ -36,11 +45,24 @@ bool isUnsignedInteger(QStringView s) {
 }
 
 // A code's number: decimal digits with an optional sign, nothing else (the run-time library would
-// also take "X1" or "$1F" as hexadecimal).
+// also take "X1" or "$1F" as hexadecimal), within the 32-bit range. Read in one pass: every block
+// has codes.
 bool readCodeNumber(QStringView text, int32_t& number) {
-  const qsizetype digitsFrom =
-      text.startsWith(QLatin1Char('+')) || text.startsWith(QLatin1Char('-')) ? 1 : 0;
-  return isUnsignedInteger(text.mid(digitsFrom)) && TryStrToInt(text, number);
+  qsizetype i = 0;
+  bool negative = false;
+  if (!text.isEmpty() && (text[0] == u'+' || text[0] == u'-')) negative = text[i++] == u'-';
+  if (i == text.size()) return false;
+  int64_t value = 0;
+  for (; i < text.size(); ++i) {
+    const char16_t c = text[i].unicode();
+    if (c < u'0' || c > u'9') return false;
+    value = value * 10 + (c - u'0');
+    if (value > int64_t(INT32_MAX) + 1) return false;
+  }
+  if (negative) value = -value;
+  if (value > INT32_MAX) return false;
+  number = int32_t(value);
+  return true;
 }
 
 }  // namespace
@@ -195,11 +217,7 @@ void TQelInParser::readAll(const QByteArray& bytes, qsizetype start) {
     if (gerber) {
       // Most of a file is plain characters between "*" and "%": a run of them is added at once.
       qsizetype run = pos;
-      while (run < bytes.size()) {
-        const uchar c = uchar(data[run]);
-        if (c < 32 || c >= 127 || c == '%' || c == '*') break;
-        ++run;
-      }
+      while (run < bytes.size() && kPlainGerberByte[uchar(data[run])]) ++run;
       if (run > pos) {
         statement.append(QLatin1String(data + pos, run - pos));
         pos = run - 1;
@@ -391,7 +409,9 @@ void TQelInParser::ParseBlock(const QString& statement) {
   if (block.isEmpty()) return;
 
   // Comments start with G, '#', '/', ';' or (drill data) '$': other blocks skip the tests.
-  const QChar first = block.front();
+  // Read through a const view: the non-const front() would detach the copy shared with the
+  // statement buffer, a heap copy of every block.
+  const QChar first = std::as_const(block).front();
   const bool commentStart = first == u'G' || first == u'#' || first == u'/' || first == u';' ||
                             first == u'$';
   const bool g4Comment = commentStart && block.startsWith(QLatin1String("G4")) &&
@@ -414,10 +434,22 @@ void TQelInParser::ParseBlock(const QString& statement) {
     return;
   }
 
-  block.remove(QLatin1Char(' '));
-  if (IsDrill() && parseDrillOnlyBlock(block)) return;
+  bool hasJ = false;
+  if (IsDrill()) {
+    block.remove(QLatin1Char(' '));
+    if (parseDrillOnlyBlock(block)) return;
+    hasJ = block.contains(QLatin1Char('J'));
+  } else {
+    // One pass finds both blanks and J, which most Gerber blocks have neither of.
+    bool blanks = false;
+    for (const QChar c : std::as_const(block)) {
+      blanks |= c == u' ';
+      hasJ |= c == u'J';
+    }
+    if (blanks) block.remove(QLatin1Char(' '));
+  }
 
-  if (block.contains(QLatin1Char('J'))) {  // every rule below needs a J: most blocks have none
+  if (hasJ) {  // every rule below needs a J
     block.replace(QLatin1String("IJ"), QLatin1String("I0J"));
     block.replace(QLatin1String("I-J"), QLatin1String("I0J"));
     if (block.contains(QLatin1String("JD")) || block.endsWith(QLatin1Char('J')))
