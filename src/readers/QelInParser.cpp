@@ -16,6 +16,9 @@
 #include <array>
 #include <utility>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 namespace {
 
 const QString kUnitAssumed = QStringLiteral("Unit of measure not defined. Assuming INCH.");
@@ -36,6 +39,9 @@ constexpr std::array<bool, 256> kPlainGerberByte = [] {
   for (int c = 32; c < 127; ++c) plain[c] = c != '%' && c != '*';
   return plain;
 }();
+
+// How far reading a memory-mapped file goes before the pages behind it are given back.
+constexpr qsizetype kReleaseStep = 1 << 20;
 
 bool isUnsignedInteger(QStringView s) {
   if (s.isEmpty()) return false;
@@ -138,10 +144,7 @@ std::unique_ptr<TQelLayerItem> TQelInParser::Parse(const QString& fileName,
   QFile file(fileName);
   if (!QFileInfo::exists(fileName) || !file.open(QIODevice::ReadOnly))
     throw EParserImageException(QStringLiteral("Unable to locate file: ") + fileName);
-  QBuffer buffer;
-  buffer.setData(file.readAll());
-  buffer.open(QIODevice::ReadOnly);
-  return Parse(buffer, fileName, layerId, report);
+  return Parse(file, fileName, layerId, report);
 }
 
 TQelInParser::TQelInParser(QIODevice& stream,
@@ -150,10 +153,16 @@ TQelInParser::TQelInParser(QIODevice& stream,
                            TFileType fileType,
                            const QString& fileName)
     : fBlocks(std::make_unique<TQelListLayer>()), fFileType(fileType), fFileName(fileName) {
-  // A memory stream's bytes are shared, not copied: a large file is held once.
+  // A memory stream's bytes are shared, not copied: a large file is held once. A file is read
+  // through a memory map whose pages go back to the system behind the reading position, so that
+  // it is never held whole.
   QByteArray bytes;
+  auto* file = qobject_cast<QFile*>(&stream);
   if (auto* buffer = qobject_cast<QBuffer*>(&stream); buffer && buffer->isReadable())
     bytes = buffer->data();
+  else if (file && file->isReadable() && file->size() > 0 &&
+           (fMapped = file->map(0, file->size())) != nullptr)
+    bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(fMapped), file->size());
   else if (stream.isOpen() && stream.seek(0))
     bytes = stream.readAll();
   qsizetype start = 0;
@@ -214,6 +223,7 @@ void TQelInParser::readAll(const QByteArray& bytes, qsizetype start) {
   qsizetype stopPos = bytes.size();
   const char* const data = bytes.constData();
   for (; pos < bytes.size(); ++pos) {
+    if (fMapped && pos - fMappedReleased >= kReleaseStep) releaseReadBytes(pos);
     if (gerber) {
       // Most of a file is plain characters between "*" and "%": a run of them is added at once.
       qsizetype run = pos;
@@ -254,6 +264,17 @@ void TQelInParser::readAll(const QByteArray& bytes, qsizetype start) {
   }
   if (!statement.isEmpty()) handStatement(statement);
   finishReading(bytes, stopPos);
+}
+
+// Reading only goes forward, a few bytes ahead at most: the whole pages before the current one
+// are dropped from memory (a later look would read them from the file again).
+void TQelInParser::releaseReadBytes(qsizetype pos) {
+  static const qsizetype pageSize = ::sysconf(_SC_PAGESIZE);
+  const qsizetype upTo = pos / pageSize * pageSize;
+  if (upTo <= fMappedReleased) return;
+  ::madvise(const_cast<uchar*>(fMapped) + fMappedReleased, size_t(upTo - fMappedReleased),
+            MADV_DONTNEED);
+  fMappedReleased = upTo;
 }
 
 void TQelInParser::readGerberBytes(const QByteArray& bytes, qsizetype& pos, QString& statement) {
