@@ -37,17 +37,17 @@ rw=$(cut -d' ' -f1 "$work/read" | median)
 echo "hellboard.front.gbr, $pairs alternating pairs (medians):"
 printf "  qeltool svg  %.3f s wall, %.3f s CPU\n" "$ow" "$oc"
 printf "  gerbv -x svg %.3f s wall, %.3f s CPU\n" "$gw" "$gc"
-printf "  ratio        %.2f wall, %.2f CPU (target <= 0.5)\n" \
+printf "  ratio        %.2f wall, %.2f CPU (target <= 0.4)\n" \
   "$(echo "$ow / $gw" | bc -l)" "$(echo "$oc / $gc" | bc -l)"
-printf "  qeltool read %.3f s wall (target <= 0.1)\n" "$rw"
+printf "  qeltool read %.3f s wall (target <= 0.06)\n" "$rw"
 
 : > "$work/big"; : > "$work/holes"
 for ((i = 0; i < 3; i++)); do
   measure "$qeltool" read "$work/big.gbr" >> "$work/big"
   measure "$qeltool" read "$work/holes.drl" >> "$work/holes"
 done
-printf "generated %s MB Gerber: read %.3f s wall, peak %d MB (targets <= 1.5 s, <= 400 MB)\n" \
+printf "generated %s MB Gerber: read %.3f s wall, peak %d MB (targets <= 1.0 s, <= 300 MB)\n" \
   "$(( $(stat -c %s "$work/big.gbr") / 1000000 ))" "$(cut -d' ' -f1 "$work/big" | median)" \
   "$(( $(cut -d' ' -f3 "$work/big" | median) / 1024 ))"
-printf "generated 200,000-hole Excellon: read %.3f s wall (target <= 0.15)\n" \
+printf "generated 200,000-hole Excellon: read %.3f s wall (target <= 0.12)\n" \
   "$(cut -d' ' -f1 "$work/holes" | median)"

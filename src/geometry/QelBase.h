@@ -1,5 +1,6 @@
 #pragma once
 
+#include "geometry/ObjectPool.h"
 #include "platform/EnumSet.h"
 #include "platform/OwningList.h"
 
@@ -337,6 +338,9 @@ class TQelObject {
 public:
   TQelObject();  // takes the next object ID
   virtual ~TQelObject() = default;
+  // Boards hold model objects by the million: they come from the object pool.
+  static void* operator new(std::size_t size) { return poolAllocate(size); }
+  static void operator delete(void* object, std::size_t size) noexcept { poolFree(object, size); }
   TQelObject& operator=(const TQelObject&) = delete;
 
   int32_t ID() const noexcept { return fID; }

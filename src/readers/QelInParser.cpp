@@ -13,6 +13,11 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <array>
+#include <utility>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -28,6 +33,16 @@ bool isWordChar(QChar c) {
          (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
 }
 
+// The bytes that neither end a statement nor need decoding: printable ASCII but "%" and "*".
+constexpr std::array<bool, 256> kPlainGerberByte = [] {
+  std::array<bool, 256> plain{};
+  for (int c = 32; c < 127; ++c) plain[c] = c != '%' && c != '*';
+  return plain;
+}();
+
+// How far reading a memory-mapped file goes before the pages behind it are given back.
+constexpr qsizetype kReleaseStep = 1 << 20;
+
 bool isUnsignedInteger(QStringView s) {
   if (s.isEmpty()) return false;
   for (const QChar c : s)
@@ -36,11 +51,24 @@ bool isUnsignedInteger(QStringView s) {
 }
 
 // A code's number: decimal digits with an optional sign, nothing else (the run-time library would
-// also take "X1" or "$1F" as hexadecimal).
+// also take "X1" or "$1F" as hexadecimal), within the 32-bit range. Read in one pass: every block
+// has codes.
 bool readCodeNumber(QStringView text, int32_t& number) {
-  const qsizetype digitsFrom =
-      text.startsWith(QLatin1Char('+')) || text.startsWith(QLatin1Char('-')) ? 1 : 0;
-  return isUnsignedInteger(text.mid(digitsFrom)) && TryStrToInt(text, number);
+  qsizetype i = 0;
+  bool negative = false;
+  if (!text.isEmpty() && (text[0] == u'+' || text[0] == u'-')) negative = text[i++] == u'-';
+  if (i == text.size()) return false;
+  int64_t value = 0;
+  for (; i < text.size(); ++i) {
+    const char16_t c = text[i].unicode();
+    if (c < u'0' || c > u'9') return false;
+    value = value * 10 + (c - u'0');
+    if (value > int64_t(INT32_MAX) + 1) return false;
+  }
+  if (negative) value = -value;
+  if (value > INT32_MAX) return false;
+  number = int32_t(value);
+  return true;
 }
 
 }  // namespace
@@ -116,10 +144,7 @@ std::unique_ptr<TQelLayerItem> TQelInParser::Parse(const QString& fileName,
   QFile file(fileName);
   if (!QFileInfo::exists(fileName) || !file.open(QIODevice::ReadOnly))
     throw EParserImageException(QStringLiteral("Unable to locate file: ") + fileName);
-  QBuffer buffer;
-  buffer.setData(file.readAll());
-  buffer.open(QIODevice::ReadOnly);
-  return Parse(buffer, fileName, layerId, report);
+  return Parse(file, fileName, layerId, report);
 }
 
 TQelInParser::TQelInParser(QIODevice& stream,
@@ -128,10 +153,16 @@ TQelInParser::TQelInParser(QIODevice& stream,
                            TFileType fileType,
                            const QString& fileName)
     : fBlocks(std::make_unique<TQelListLayer>()), fFileType(fileType), fFileName(fileName) {
-  // A memory stream's bytes are shared, not copied: a large file is held once.
+  // A memory stream's bytes are shared, not copied: a large file is held once. A file is read
+  // through a memory map whose pages go back to the system behind the reading position, so that
+  // it is never held whole.
   QByteArray bytes;
+  auto* file = qobject_cast<QFile*>(&stream);
   if (auto* buffer = qobject_cast<QBuffer*>(&stream); buffer && buffer->isReadable())
     bytes = buffer->data();
+  else if (file && file->isReadable() && file->size() > 0 &&
+           (fMapped = file->map(0, file->size())) != nullptr)
+    bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(fMapped), file->size());
   else if (stream.isOpen() && stream.seek(0))
     bytes = stream.readAll();
   qsizetype start = 0;
@@ -192,14 +223,11 @@ void TQelInParser::readAll(const QByteArray& bytes, qsizetype start) {
   qsizetype stopPos = bytes.size();
   const char* const data = bytes.constData();
   for (; pos < bytes.size(); ++pos) {
+    if (fMapped && pos - fMappedReleased >= kReleaseStep) releaseReadBytes(pos);
     if (gerber) {
       // Most of a file is plain characters between "*" and "%": a run of them is added at once.
       qsizetype run = pos;
-      while (run < bytes.size()) {
-        const uchar c = uchar(data[run]);
-        if (c < 32 || c >= 127 || c == '%' || c == '*') break;
-        ++run;
-      }
+      while (run < bytes.size() && kPlainGerberByte[uchar(data[run])]) ++run;
       if (run > pos) {
         statement.append(QLatin1String(data + pos, run - pos));
         pos = run - 1;
@@ -236,6 +264,17 @@ void TQelInParser::readAll(const QByteArray& bytes, qsizetype start) {
   }
   if (!statement.isEmpty()) handStatement(statement);
   finishReading(bytes, stopPos);
+}
+
+// Reading only goes forward, a few bytes ahead at most: the whole pages before the current one
+// are dropped from memory (a later look would read them from the file again).
+void TQelInParser::releaseReadBytes(qsizetype pos) {
+  static const qsizetype pageSize = ::sysconf(_SC_PAGESIZE);
+  const qsizetype upTo = pos / pageSize * pageSize;
+  if (upTo <= fMappedReleased) return;
+  ::madvise(const_cast<uchar*>(fMapped) + fMappedReleased, size_t(upTo - fMappedReleased),
+            MADV_DONTNEED);
+  fMappedReleased = upTo;
 }
 
 void TQelInParser::readGerberBytes(const QByteArray& bytes, qsizetype& pos, QString& statement) {
@@ -391,7 +430,9 @@ void TQelInParser::ParseBlock(const QString& statement) {
   if (block.isEmpty()) return;
 
   // Comments start with G, '#', '/', ';' or (drill data) '$': other blocks skip the tests.
-  const QChar first = block.front();
+  // Read through a const view: the non-const front() would detach the copy shared with the
+  // statement buffer, a heap copy of every block.
+  const QChar first = std::as_const(block).front();
   const bool commentStart = first == u'G' || first == u'#' || first == u'/' || first == u';' ||
                             first == u'$';
   const bool g4Comment = commentStart && block.startsWith(QLatin1String("G4")) &&
@@ -414,10 +455,22 @@ void TQelInParser::ParseBlock(const QString& statement) {
     return;
   }
 
-  block.remove(QLatin1Char(' '));
-  if (IsDrill() && parseDrillOnlyBlock(block)) return;
+  bool hasJ = false;
+  if (IsDrill()) {
+    block.remove(QLatin1Char(' '));
+    if (parseDrillOnlyBlock(block)) return;
+    hasJ = block.contains(QLatin1Char('J'));
+  } else {
+    // One pass finds both blanks and J, which most Gerber blocks have neither of.
+    bool blanks = false;
+    for (const QChar c : std::as_const(block)) {
+      blanks |= c == u' ';
+      hasJ |= c == u'J';
+    }
+    if (blanks) block.remove(QLatin1Char(' '));
+  }
 
-  if (block.contains(QLatin1Char('J'))) {  // every rule below needs a J: most blocks have none
+  if (hasJ) {  // every rule below needs a J
     block.replace(QLatin1String("IJ"), QLatin1String("I0J"));
     block.replace(QLatin1String("I-J"), QLatin1String("I0J"));
     if (block.contains(QLatin1String("JD")) || block.endsWith(QLatin1Char('J')))

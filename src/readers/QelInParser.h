@@ -120,6 +120,7 @@ private:
   void readAll(const QByteArray& bytes, qsizetype start);
   void readGerberBytes(const QByteArray& bytes, qsizetype& pos, QString& statement);
   void finishReading(const QByteArray& bytes, qsizetype stopPos);
+  void releaseReadBytes(qsizetype pos);
   void handStatement(QString& statement);
   void ParseBlock(const QString& statement);
   void parseWords(const QString& block);
@@ -258,6 +259,10 @@ private:
   bool fEOF = false;
   TFileType fFileType = ftOther;
   QString fFileName;  // without folder
+  // A file read through a memory map (owned by the caller's QFile), and how much of it has been
+  // given back to the system behind the reading position.
+  const uchar* fMapped = nullptr;
+  qsizetype fMappedReleased = 0;
   TCoord fFormat;
   bool fIgnored = false;
   TInterp fInterp = ipiUndef;

@@ -38,10 +38,15 @@ constexpr uint32_t letterBit(char c) {
   return 1u << (c - 'A');
 }
 
+// X or Y in either case, without a call per character into the Unicode tables.
+bool isAxisLetter(QChar c) {
+  const char16_t u = c.unicode();
+  return u == u'X' || u == u'x' || u == u'Y' || u == u'y';
+}
+
 bool isCoordinateLine(QStringView line) {
   if (line.isEmpty()) return false;
-  const QChar c = line.at(0).toUpper();
-  if (c == QLatin1Char('X') || c == QLatin1Char('Y')) return true;
+  if (isAxisLetter(line.at(0))) return true;
   return line.size() > 2 && line.startsWith(QLatin1String("G0")) &&
          line.at(2) >= QLatin1Char('0') && line.at(2) <= QLatin1Char('3');
 }
@@ -54,8 +59,7 @@ QStringList coordinateValues(QString line) {
   for (qsizetype i = line.size() - 1; i >= 0; --i) {
     const QChar c = line.at(i);
     if (!c.isLetter()) continue;
-    const QChar u = c.toUpper();
-    if (u == QLatin1Char('X') || u == QLatin1Char('Y')) values.append(line.mid(i + 1, end - i - 1));
+    if (isAxisLetter(c)) values.append(line.mid(i + 1, end - i - 1));
     end = i;
   }
   return values;
@@ -68,8 +72,7 @@ void appendCoordinateValueViews(QStringView line, std::vector<QStringView>& valu
   for (qsizetype i = line.size() - 1; i >= 0; --i) {
     const QChar c = line.at(i);
     if (!c.isLetter()) continue;
-    const QChar u = c.toUpper();
-    if (u == QLatin1Char('X') || u == QLatin1Char('Y')) values.push_back(line.mid(i + 1, end - i - 1));
+    if (isAxisLetter(c)) values.push_back(line.mid(i + 1, end - i - 1));
     end = i;
   }
 }

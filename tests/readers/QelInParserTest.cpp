@@ -320,6 +320,45 @@ TEST(QelInParser, FileFormOfParse) {
   EXPECT_EQ(layer->FeatureCount(), 1);
 }
 
+// A file is read through a memory map given back page by page as reading advances: every
+// statement of a file of several megabytes still counts, a character whose bytes straddle the
+// first megabyte is whole, and the text after the stop command is still there to report.
+TEST(QelInParser, LargeFileReadByNameIsReadWhole) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString path = dir.filePath(QStringLiteral("large.gbr"));
+  QByteArray text = "%FSLAX36Y36*%\n%MOMM*%\n%ADD10C,0.1*%\nD10*\n";
+  int flashes = 0;
+  const auto addFlashes = [&](qsizetype until) {
+    while (text.size() < until) {
+      text += "X" + QByteArray::number(1000000 + flashes % 1000 * 10000) + "Y" +
+              QByteArray::number(2000000 + flashes / 1000 * 10000) + "D03*\n";
+      ++flashes;
+    }
+  };
+  addFlashes((1 << 20) - 64);
+  text += QByteArray((1 << 20) - 5 - text.size(), ' ') + "G04 \xC3\xA9*\n";  // é over the boundary
+  addFlashes(3 << 20);
+  text += "M02*\nX0Y0D03*\n";
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  ASSERT_EQ(file.write(text), text.size());
+  file.close();
+
+  QString report;
+  const auto layer = TQelInParser::Parse(path, report, 1280);
+  ASSERT_NE(layer, nullptr);
+  EXPECT_EQ(layer->FeatureCount(), flashes);
+  const TQelBox box = layer->CalculateBoundingBox(true);
+  EXPECT_EQ(box.W, 1000000 - 50000);
+  EXPECT_EQ(box.E, 1000000 + 999 * 10000 + 50000);
+  EXPECT_EQ(box.S, 2000000 - 50000);
+  EXPECT_EQ(box.N, 2000000 + (flashes - 1) / 1000 * 10000 + 50000);
+  EXPECT_TRUE(report.contains(QStringLiteral("G04 \u00e9"))) << report.toStdString();
+  EXPECT_TRUE(report.contains(QStringLiteral("Data after stop command ignored:\r\nX0Y0D03*")))
+      << report.toStdString();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Apertures.
 

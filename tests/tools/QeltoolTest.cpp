@@ -44,6 +44,18 @@ TEST(Qeltool, HelpListsTheCommandsOnStandardOutput) {
   }
 }
 
+// The commands that read and write files start fast because they load no GUI, X11, OpenGL or PDF
+// library; the commands that need them run in the sibling program.
+TEST(Qeltool, ModelCommandsLoadNoGuiLibraries) {
+  QProcess ldd;
+  ldd.start(QStringLiteral("ldd"), {qeltoolPath()});
+  ASSERT_TRUE(ldd.waitForFinished(30000)) << "ldd did not run";
+  const QString libraries = QString::fromLocal8Bit(ldd.readAllStandardOutput());
+  ASSERT_TRUE(libraries.contains("libQt6Core.so")) << libraries.toStdString();
+  for (const char* library : {"libQt6Gui.", "libX11.", "libxcb.", "libGL", "libEGL.", "libOpenGL.", "libqpdf."})
+    EXPECT_FALSE(libraries.contains(QLatin1String(library))) << library;
+}
+
 TEST(Qeltool, VersionNamesProgramVersionAndBuild) {
   const ToolRun run = qeltool({"version"});
   EXPECT_EQ(run.exitCode, 0);

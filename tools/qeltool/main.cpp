@@ -1,13 +1,17 @@
 #include "Commands.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTextStream>
 #ifdef QELTOOL_GUI
 #include <QGuiApplication>
 #endif
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -34,7 +38,23 @@ int main(int argc, char** argv) {
   (void)needsGui;
 #endif
   if (!app) app = std::make_unique<QCoreApplication>(argc, argv);
+  const QStringList args = QCoreApplication::arguments().mid(1);
   QTextStream out(stdout);
   QTextStream err(stderr);
-  return runQeltool(QCoreApplication::arguments().mid(1), out, err);
+#ifdef QELTOOL_SIBLING
+  // A command this program lacks, and the help that lists them all, are the sibling's: it
+  // replaces this process, so its output and exit code reach the caller unchanged. Without the
+  // sibling (a build without the GUI libraries) the driver answers as for any unknown command.
+  if (args.isEmpty() || !findCommand(args.first())) {
+    const QByteArray sibling =
+        QFile::encodeName(QCoreApplication::applicationDirPath() + QStringLiteral("/" QELTOOL_SIBLING));
+    if (::access(sibling.constData(), X_OK) == 0) {
+      ::execv(sibling.constData(), argv);
+      err << "qeltool: cannot start " << QFile::decodeName(sibling) << ": " << std::strerror(errno)
+          << '\n';
+      return 1;
+    }
+  }
+#endif
+  return runQeltool(args, out, err);
 }
