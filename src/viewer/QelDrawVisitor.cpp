@@ -9,6 +9,7 @@
 
 #include <QGuiApplication>
 #include <QPainter>
+#include <QBrush>
 #include <QPen>
 #include <QScreen>
 
@@ -232,6 +233,80 @@ QPainter& TQelDrawVisitor::painter(int kind) {
   return p;
 }
 
+// Qt's raster engine hands the spans of a fill in a raster operation to its thread pool once a
+// batch holds more than about a hundred of them, and waits for the pool: on a large board that
+// wait costs more than the drawing. Copying a colour is filled in line, so a drawing this tall (or
+// this intricate) is painted in copy mode into the scratch picture and the raster operation is
+// applied to the pixels it covered. Both painters rasterize the same path on a device of the same
+// size with the same transform and clip, so the pixels are the same.
+constexpr int kScratchRows = 48;
+constexpr int64_t kScratchElements = 64;
+constexpr uint32_t kScratchEmpty = 0xFF000000u;  // a 32-bit RGB picture keeps its alpha bits set
+
+template <class Draw>
+void TQelDrawVisitor::paint(int kind, const QRectF& ALogical, int64_t AElements, Draw ADraw) {
+  QPainter& p = painter(kind);
+  TQelCanvas& c = *FCanvas;
+  if (c.Mode != QelPenMerge && c.Mode != QelPenMaskNotPen) {
+    ADraw(p);
+    return;
+  }
+  const double pen = kind == kFill ? 0 : double(c.Width) / FZoomFactor;
+  const QRect device = (c.World * c.Mapping)
+                           .mapRect(ALogical)
+                           .adjusted(-pen - 2, -pen - 2, pen + 2, pen + 2)
+                           .toAlignedRect()
+                           .intersected(c.Image().rect());
+  if (device.isEmpty()) return;
+  if (device.height() < kScratchRows && (AElements < kScratchElements || device.height() < 8)) {
+    ADraw(p);
+    return;
+  }
+  paintThroughScratch(p, device, ADraw);
+}
+
+void TQelDrawVisitor::paintThroughScratch(QPainter& ACanvas,
+                                          const QRect& ADevice,
+                                          const std::function<void(QPainter&)>& ADraw) {
+  QImage& image = FCanvas->Image();
+  if (fScratch.size() != image.size()) {
+    fScratchPainter.reset();
+    fScratch = QImage(image.size(), QImage::Format_RGB32);
+    fScratch.fill(kScratchEmpty);
+  }
+  if (!fScratchPainter) {
+    fScratchPainter = std::make_unique<QPainter>(&fScratch);
+    fScratchPainter->setRenderHint(QPainter::Antialiasing, false);
+    fScratchPainter->setCompositionMode(QPainter::CompositionMode_Source);
+  }
+  QPainter& s = *fScratchPainter;
+  s.resetTransform();
+  if (const std::optional<QRect>& clip = FCanvas->Clip())
+    s.setClipRect(*clip);
+  else
+    s.setClipping(false);
+  s.setTransform(ACanvas.transform());
+  // Drawn in white on black: the colour only marks the pixels covered.
+  QPen pen = ACanvas.pen();
+  pen.setColor(Qt::white);
+  s.setPen(pen);
+  s.setBrush(ACanvas.brush().style() == Qt::NoBrush ? QBrush() : QBrush(Qt::white));
+  ADraw(s);
+  // The operation as Qt applies it to a 32-bit picture.
+  const uint32_t color = qelPixel(FCanvas->Color);
+  const bool merge = FCanvas->Mode == QelPenMerge;
+  const uint32_t mask = ~color | 0xFF000000u;
+  for (int y = ADevice.top(); y <= ADevice.bottom(); ++y) {
+    uint32_t* from = reinterpret_cast<uint32_t*>(fScratch.scanLine(y)) + ADevice.left();
+    uint32_t* to = reinterpret_cast<uint32_t*>(image.scanLine(y)) + ADevice.left();
+    for (int x = 0; x < ADevice.width(); ++x) {
+      if (from[x] == kScratchEmpty) continue;
+      from[x] = kScratchEmpty;
+      to[x] = merge ? to[x] | color : to[x] & mask;
+    }
+  }
+}
+
 bool TQelDrawVisitor::outOfDeviceRange(const QRectF& ALogical) const {
   const QRectF d = (FCanvas->World * FCanvas->Mapping).mapRect(ALogical);
   return d.left() < -kDeviceLimit || d.top() < -kDeviceLimit || d.right() > kDeviceLimit ||
@@ -239,11 +314,12 @@ bool TQelDrawVisitor::outOfDeviceRange(const QRectF& ALogical) const {
 }
 
 void TQelDrawVisitor::strokePath(const QPainterPath& APath) {
-  QPainter& p = painter(kStroke);
-  if (!outOfDeviceRange(APath.controlPointRect())) {
-    p.drawPath(APath);
+  const QRectF bounds = APath.controlPointRect();
+  if (!outOfDeviceRange(bounds)) {
+    paint(kStroke, bounds, APath.elementCount(), [&](QPainter& p) { p.drawPath(APath); });
     return;
   }
+  QPainter& p = painter(kStroke);
   // Far off the image: each piece of the flattened path is cut to the image grown by the pen.
   const QTransform t = FCanvas->World * FCanvas->Mapping;
   const double grow = double(FCanvas->Width) / FZoomFactor + 4;
@@ -258,16 +334,19 @@ void TQelDrawVisitor::strokePath(const QPainterPath& APath) {
 }
 
 void TQelDrawVisitor::fillPath(const QPainterPath& APath, bool AOutline) {
-  QPainter& p = painter(AOutline ? kFillOutline : kFill);
-  if (!outOfDeviceRange(APath.controlPointRect())) {
-    p.drawPath(APath);
+  const int kind = AOutline ? kFillOutline : kFill;
+  const QRectF bounds = APath.controlPointRect();
+  if (!outOfDeviceRange(bounds)) {
+    paint(kind, bounds, APath.elementCount(), [&](QPainter& p) { p.drawPath(APath); });
     return;
   }
+  painter(kind);
   const QTransform t = FCanvas->World * FCanvas->Mapping;
   const QRectF r = QRectF(FCanvas->Image().rect()).adjusted(-8, -8, 8, 8);
   QPainterPath clip;
   clip.addPolygon(t.inverted().map(QPolygonF(r)));
-  p.drawPath(APath.intersected(clip));
+  const QPainterPath cut = APath.intersected(clip);
+  paint(kind, cut.controlPointRect(), cut.elementCount(), [&](QPainter& p) { p.drawPath(cut); });
 }
 
 bool TQelDrawVisitor::CanvasNeedsMapping() const {
@@ -342,10 +421,10 @@ void TQelDrawVisitor::LineTo(TQelPoint APoint) {
   if (fPath) {
     fPath->lineTo(pt(APoint));
   } else {
-    QPainter& p = painter(kStroke);
     const QLineF line(pt(c.Pos), pt(APoint));
-    if (!outOfDeviceRange(QRectF(line.p1(), line.p2()).normalized())) {
-      p.drawLine(line);
+    const QRectF bounds = QRectF(line.p1(), line.p2()).normalized();
+    if (!outOfDeviceRange(bounds)) {
+      paint(kStroke, bounds, 2, [&](QPainter& p) { p.drawLine(line); });
     } else {
       QPainterPath path(line.p1());
       path.lineTo(line.p2());
@@ -392,12 +471,12 @@ void TQelDrawVisitor::DrawCircle(TQelPoint ACenter, int32_t ARadius) {
   path.addEllipse(square);
   if (FDisplayMode == DMFilled) {
     if (!outOfDeviceRange(square))
-      painter(kFillOutline).drawEllipse(square);
+      paint(kFillOutline, square, 13, [&](QPainter& p) { p.drawEllipse(square); });
     else
       fillPath(path, true);
   } else {
     if (!outOfDeviceRange(square))
-      painter(kStroke).drawEllipse(square);
+      paint(kStroke, square, 13, [&](QPainter& p) { p.drawEllipse(square); });
     else
       strokePath(path);
   }
