@@ -467,19 +467,18 @@ void TQelDrawVisitor::DrawCircle(TQelPoint ACenter, int32_t ARadius) {
     fPath->addEllipse(square);
     return;
   }
+  const bool filled = FDisplayMode == DMFilled;
+  if (!outOfDeviceRange(square)) {
+    paint(filled ? kFillOutline : kStroke, square, 13,
+          [&](QPainter& p) { p.drawEllipse(square); });
+    return;
+  }
   QPainterPath path;
   path.addEllipse(square);
-  if (FDisplayMode == DMFilled) {
-    if (!outOfDeviceRange(square))
-      paint(kFillOutline, square, 13, [&](QPainter& p) { p.drawEllipse(square); });
-    else
-      fillPath(path, true);
-  } else {
-    if (!outOfDeviceRange(square))
-      paint(kStroke, square, 13, [&](QPainter& p) { p.drawEllipse(square); });
-    else
-      strokePath(path);
-  }
+  if (filled)
+    fillPath(path, true);
+  else
+    strokePath(path);
 }
 
 void TQelDrawVisitor::drawPolygonPoints(const QPolygonF& APoints) {
