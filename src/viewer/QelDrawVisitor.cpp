@@ -233,18 +233,38 @@ QPainter& TQelDrawVisitor::painter(int kind) {
   return p;
 }
 
+namespace {
+
 // Qt's raster engine hands the spans of a fill in a raster operation to its thread pool once a
-// batch holds more than about a hundred of them, and waits for the pool: on a large board that
-// wait costs more than the drawing. Copying a colour is filled in line, so a drawing this tall (or
-// this intricate) is painted in copy mode into the scratch picture and the raster operation is
+// batch holds about a hundred of them, and waits for the pool: on a large board that wait costs
+// more than the drawing. Copying a colour is filled in line, so a drawing that may give that many
+// spans (its height times the spans a row may hold: a line one, an outlined shape two, more for
+// intricate paths) is painted in copy mode into the scratch picture, and the raster operation is
 // applied to the pixels it covered. Both painters rasterize the same path on a device of the same
 // size with the same transform and clip, so the pixels are the same.
-constexpr int kScratchRows = 48;
-constexpr int64_t kScratchElements = 64;
+constexpr int64_t kPooledSpans = 96;
 constexpr uint32_t kScratchEmpty = 0xFF000000u;  // a 32-bit RGB picture keeps its alpha bits set
 
+// One row of the scratch picture applied to the canvas and cleared: kept free of branches and
+// vectorized, since a board's planes pass whole pictures through here.
+[[gnu::optimize("tree-vectorize", "vect-cost-model=cheap")]] void applyScratchRow(
+    uint32_t* __restrict ATo, uint32_t* __restrict AFrom, int ACount, bool AMerge, uint32_t AOperand) {
+  if (AMerge) {
+    for (int x = 0; x < ACount; ++x) ATo[x] |= AFrom[x] != kScratchEmpty ? AOperand : 0u;
+  } else {
+    for (int x = 0; x < ACount; ++x) ATo[x] &= AFrom[x] != kScratchEmpty ? AOperand : ~0u;
+  }
+  std::fill_n(AFrom, ACount, kScratchEmpty);
+}
+
+int64_t spansPerRow(const QPainterPath& APath) {
+  return 2 + APath.elementCount() / 16;
+}
+
+}  // namespace
+
 template <class Draw>
-void TQelDrawVisitor::paint(int kind, const QRectF& ALogical, int64_t AElements, Draw ADraw) {
+void TQelDrawVisitor::paint(int kind, const QRectF& ALogical, int64_t ASpansPerRow, Draw ADraw) {
   QPainter& p = painter(kind);
   TQelCanvas& c = *FCanvas;
   if (c.Mode != QelPenMerge && c.Mode != QelPenMaskNotPen) {
@@ -258,7 +278,7 @@ void TQelDrawVisitor::paint(int kind, const QRectF& ALogical, int64_t AElements,
                            .toAlignedRect()
                            .intersected(c.Image().rect());
   if (device.isEmpty()) return;
-  if (device.height() < kScratchRows && (AElements < kScratchElements || device.height() < 8)) {
+  if (int64_t(device.height()) * ASpansPerRow < kPooledSpans) {
     ADraw(p);
     return;
   }
@@ -296,15 +316,13 @@ void TQelDrawVisitor::paintThroughScratch(QPainter& ACanvas,
   const uint32_t color = qelPixel(FCanvas->Color);
   const bool merge = FCanvas->Mode == QelPenMerge;
   const uint32_t mask = ~color | 0xFF000000u;
-  for (int y = ADevice.top(); y <= ADevice.bottom(); ++y) {
-    uint32_t* from = reinterpret_cast<uint32_t*>(fScratch.scanLine(y)) + ADevice.left();
-    uint32_t* to = reinterpret_cast<uint32_t*>(image.scanLine(y)) + ADevice.left();
-    for (int x = 0; x < ADevice.width(); ++x) {
-      if (from[x] == kScratchEmpty) continue;
-      from[x] = kScratchEmpty;
-      to[x] = merge ? to[x] | color : to[x] & mask;
-    }
-  }
+  uchar* from = fScratch.bits();
+  uchar* to = image.bits();
+  const qsizetype fromLine = fScratch.bytesPerLine(), toLine = image.bytesPerLine();
+  for (int y = ADevice.top(); y <= ADevice.bottom(); ++y)
+    applyScratchRow(reinterpret_cast<uint32_t*>(to + y * toLine) + ADevice.left(),
+                    reinterpret_cast<uint32_t*>(from + y * fromLine) + ADevice.left(),
+                    ADevice.width(), merge, merge ? color : mask);
 }
 
 bool TQelDrawVisitor::outOfDeviceRange(const QRectF& ALogical) const {
@@ -316,7 +334,7 @@ bool TQelDrawVisitor::outOfDeviceRange(const QRectF& ALogical) const {
 void TQelDrawVisitor::strokePath(const QPainterPath& APath) {
   const QRectF bounds = APath.controlPointRect();
   if (!outOfDeviceRange(bounds)) {
-    paint(kStroke, bounds, APath.elementCount(), [&](QPainter& p) { p.drawPath(APath); });
+    paint(kStroke, bounds, spansPerRow(APath), [&](QPainter& p) { p.drawPath(APath); });
     return;
   }
   QPainter& p = painter(kStroke);
@@ -337,7 +355,7 @@ void TQelDrawVisitor::fillPath(const QPainterPath& APath, bool AOutline) {
   const int kind = AOutline ? kFillOutline : kFill;
   const QRectF bounds = APath.controlPointRect();
   if (!outOfDeviceRange(bounds)) {
-    paint(kind, bounds, APath.elementCount(), [&](QPainter& p) { p.drawPath(APath); });
+    paint(kind, bounds, spansPerRow(APath), [&](QPainter& p) { p.drawPath(APath); });
     return;
   }
   painter(kind);
@@ -346,7 +364,7 @@ void TQelDrawVisitor::fillPath(const QPainterPath& APath, bool AOutline) {
   QPainterPath clip;
   clip.addPolygon(t.inverted().map(QPolygonF(r)));
   const QPainterPath cut = APath.intersected(clip);
-  paint(kind, cut.controlPointRect(), cut.elementCount(), [&](QPainter& p) { p.drawPath(cut); });
+  paint(kind, cut.controlPointRect(), spansPerRow(cut), [&](QPainter& p) { p.drawPath(cut); });
 }
 
 bool TQelDrawVisitor::CanvasNeedsMapping() const {
@@ -424,7 +442,7 @@ void TQelDrawVisitor::LineTo(TQelPoint APoint) {
     const QLineF line(pt(c.Pos), pt(APoint));
     const QRectF bounds = QRectF(line.p1(), line.p2()).normalized();
     if (!outOfDeviceRange(bounds)) {
-      paint(kStroke, bounds, 2, [&](QPainter& p) { p.drawLine(line); });
+      paint(kStroke, bounds, 1, [&](QPainter& p) { p.drawLine(line); });
     } else {
       QPainterPath path(line.p1());
       path.lineTo(line.p2());
@@ -469,7 +487,7 @@ void TQelDrawVisitor::DrawCircle(TQelPoint ACenter, int32_t ARadius) {
   }
   const bool filled = FDisplayMode == DMFilled;
   if (!outOfDeviceRange(square)) {
-    paint(filled ? kFillOutline : kStroke, square, 13,
+    paint(filled ? kFillOutline : kStroke, square, 2,
           [&](QPainter& p) { p.drawEllipse(square); });
     return;
   }

@@ -140,7 +140,7 @@ private:
   // The pen one pixel wide.
   int32_t onePixel() const { return FZoomFactor; }
   template <class Draw>
-  void paint(int kind, const QRectF& ALogical, int64_t AElements, Draw ADraw);
+  void paint(int kind, const QRectF& ALogical, int64_t ASpansPerRow, Draw ADraw);
   void paintThroughScratch(QPainter& ACanvas,
                            const QRect& ADevice,
                            const std::function<void(QPainter&)>& ADraw);
