@@ -7,9 +7,9 @@
 #include "platform/NumberFormat.h"
 #include "viewer/QelBmpOfStepItem.h"
 
+#include <QBrush>
 #include <QGuiApplication>
 #include <QPainter>
-#include <QBrush>
 #include <QPen>
 #include <QScreen>
 
@@ -332,12 +332,12 @@ bool TQelDrawVisitor::outOfDeviceRange(const QRectF& ALogical) const {
 }
 
 void TQelDrawVisitor::strokePath(const QPainterPath& APath) {
+  QPainter& p = painter(kStroke);  // first: a fresh painter sets the mapping the range test uses
   const QRectF bounds = APath.controlPointRect();
   if (!outOfDeviceRange(bounds)) {
-    paint(kStroke, bounds, spansPerRow(APath), [&](QPainter& p) { p.drawPath(APath); });
+    paint(kStroke, bounds, spansPerRow(APath), [&](QPainter& q) { q.drawPath(APath); });
     return;
   }
-  QPainter& p = painter(kStroke);
   // Far off the image: each piece of the flattened path is cut to the image grown by the pen.
   const QTransform t = FCanvas->World * FCanvas->Mapping;
   const double grow = double(FCanvas->Width) / FZoomFactor + 4;
@@ -353,12 +353,12 @@ void TQelDrawVisitor::strokePath(const QPainterPath& APath) {
 
 void TQelDrawVisitor::fillPath(const QPainterPath& APath, bool AOutline) {
   const int kind = AOutline ? kFillOutline : kFill;
+  painter(kind);  // first: a fresh painter sets the mapping the range test uses
   const QRectF bounds = APath.controlPointRect();
   if (!outOfDeviceRange(bounds)) {
     paint(kind, bounds, spansPerRow(APath), [&](QPainter& p) { p.drawPath(APath); });
     return;
   }
-  painter(kind);
   const QTransform t = FCanvas->World * FCanvas->Mapping;
   const QRectF r = QRectF(FCanvas->Image().rect()).adjusted(-8, -8, 8, 8);
   QPainterPath clip;
@@ -439,6 +439,7 @@ void TQelDrawVisitor::LineTo(TQelPoint APoint) {
   if (fPath) {
     fPath->lineTo(pt(APoint));
   } else {
+    painter(kStroke);  // first: a fresh painter sets the mapping the range test uses
     const QLineF line(pt(c.Pos), pt(APoint));
     const QRectF bounds = QRectF(line.p1(), line.p2()).normalized();
     if (!outOfDeviceRange(bounds)) {
