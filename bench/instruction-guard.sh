@@ -8,6 +8,9 @@ cd "$(dirname "$0")/.."
 qeltool="${1:-build/release/tools/qeltool/qeltool}"
 mode="${2:-}"
 board="../shared/corpus/gerbv/example/hellboard/hellboard.front.gbr"
+# hellboard's four copper layers and its drill file, drawn together as the viewer shows them.
+hell="../shared/corpus/gerbv/example/hellboard/hellboard"
+layers=("$hell.front.gbr" "$hell.back.gbr" "$hell.group1.gbr" "$hell.group2.gbr" "$hell.plated-drill.cnc")
 ceilings=bench/instruction-ceilings.txt
 command -v valgrind >/dev/null || { echo "instruction-guard: valgrind is not installed"; exit 1; }
 [ -x "$qeltool" ] || { echo "instruction-guard: no qeltool at $qeltool (build first)"; exit 1; }
@@ -26,9 +29,18 @@ declare -A measured
 measured[read_hellboard_front]=$(count "$qeltool" read "$board")
 measured[svg_hellboard_front]=$(count "$qeltool" svg "$board" -o "$work/o.svg")
 measured[read_excellon_200k]=$(count "$qeltool" read "$work/holes.drl")
+# The viewer's drawing: the picture as a whole command, and the drawing alone (reading left out).
+# Pictures are drawn by the sibling program qeltool hands them to; callgrind counts the process it
+# starts, so the sibling is run directly.
+painter="$(dirname "$qeltool")/qeltool-gui"
+[ -x "$painter" ] || { echo "instruction-guard: no qeltool-gui beside $qeltool"; exit 1; }
+measured[png_hellboard_5layers]=$(count "$painter" png --size 1600x1000 "${layers[@]}" "$work/o.png")
+measured[draw_hellboard_5layers]=$(count --toggle-collect='qelRenderStep*' \
+  "$painter" png --size 1600x1000 "${layers[@]}" "$work/o.png")
 
 failed=0
-for name in read_hellboard_front svg_hellboard_front read_excellon_200k; do
+for name in read_hellboard_front svg_hellboard_front read_excellon_200k \
+  png_hellboard_5layers draw_hellboard_5layers; do
   n=${measured[$name]}
   ceiling=""
   [ -f "$ceilings" ] && ceiling=$(awk -v k="$name" '$1 == k {print $2}' "$ceilings")

@@ -32,6 +32,7 @@ public:
   void Release();
   void ApplyTransform();
   void SetClip(std::optional<QRect> AClip);
+  const std::optional<QRect>& Clip() const { return fClip; }
 
   bool Mapped = false;
   QTransform Mapping;  // step nanometres to pixels

@@ -200,11 +200,31 @@ void TQelCommonDrawVisitor::VisitQelSetItem(TQelSetItem& AObject) {
     SetColor(maskLike ? FTransparentColor : (c & ~FTransparentColor));
   }
   FCurrentSetColor = GetPenColor();
-  AObject.FFeatures.AcceptQelObjectVisitor(*this);
+  visitFeaturesInView(AObject.FFeatures);
   if (GetPenColor() != FCurrentSetColor) SetColor(FCurrentSetColor);
   if (clear) {
     TogglePolarity();
     SetColor(c);
+  }
+}
+
+// A set's features, those clear of the draw box passed over before their visit, whose in-view
+// test they would fail anyway: zoomed into a large board, most of them.
+void TQelCommonDrawVisitor::visitFeaturesInView(TQelListFeature& AList) {
+  const bool all = FEntireMainStepInView || (FMainStepIsStepContainer && FUseMultipleBmps);
+  const bool moved = drawingDirectly() && FInstanceLocation != TQelPoint(0, 0);
+  const TQelBox view = FDrawBox;
+  const qsizetype n = AList.Count();
+  for (qsizetype i = 0; i < n; ++i) {
+    auto* f = static_cast<TQelFeature*>(AList.Items(i));
+    bool inView = all;
+    if (!inView) {
+      TQelBox b = f->BoundBox;
+      if (moved) b.MoveBy(FInstanceLocation);  // checked, as the feature's own visit moves it
+      inView = !(view.E < b.W || b.E < view.W || view.N < b.S || b.N < view.S);
+    }
+    if (inView) f->AcceptQelObjectVisitor(*this);
+    if (!FMainStepIsStepContainer && (i + 1) % 1000000 == 0) ReportDrawProgress();
   }
 }
 

@@ -17,6 +17,7 @@
 
 class TBmpOfStepItem;
 class TQelFeSlotItem;
+class TQelListFeature;
 class TQelListPolyStep;
 
 // Colours are platform colour values $00BBGGRR.
@@ -182,6 +183,7 @@ protected:
   // Bitmaps in use outside a highlight pass: instances are stamped, so features stay in their
   // step's own coordinates.
   bool drawingDirectly() const { return !FUseMultipleBmps || FDrawHighLightOnly; }
+  void visitFeaturesInView(TQelListFeature& AList);
 
   TColor FTransparentColor = 0;
   TColor FHighLightColor = 0;

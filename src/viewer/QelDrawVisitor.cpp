@@ -7,6 +7,7 @@
 #include "platform/NumberFormat.h"
 #include "viewer/QelBmpOfStepItem.h"
 
+#include <QBrush>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPen>
@@ -232,6 +233,98 @@ QPainter& TQelDrawVisitor::painter(int kind) {
   return p;
 }
 
+namespace {
+
+// Qt's raster engine hands the spans of a fill in a raster operation to its thread pool once a
+// batch holds about a hundred of them, and waits for the pool: on a large board that wait costs
+// more than the drawing. Copying a colour is filled in line, so a drawing that may give that many
+// spans (its height times the spans a row may hold: a line one, an outlined shape two, more for
+// intricate paths) is painted in copy mode into the scratch picture, and the raster operation is
+// applied to the pixels it covered. Both painters rasterize the same path on a device of the same
+// size with the same transform and clip, so the pixels are the same.
+constexpr int64_t kPooledSpans = 96;
+constexpr uint32_t kScratchEmpty = 0xFF000000u;  // a 32-bit RGB picture keeps its alpha bits set
+
+// One row of the scratch picture applied to the canvas and cleared: kept free of branches and
+// vectorized, since a board's planes pass whole pictures through here.
+[[gnu::optimize("tree-vectorize", "vect-cost-model=cheap")]] void applyScratchRow(
+    uint32_t* __restrict ATo, uint32_t* __restrict AFrom, int ACount, bool AMerge, uint32_t AOperand) {
+  if (AMerge) {
+    for (int x = 0; x < ACount; ++x) ATo[x] |= AFrom[x] != kScratchEmpty ? AOperand : 0u;
+  } else {
+    for (int x = 0; x < ACount; ++x) ATo[x] &= AFrom[x] != kScratchEmpty ? AOperand : ~0u;
+  }
+  std::fill_n(AFrom, ACount, kScratchEmpty);
+}
+
+int64_t spansPerRow(const QPainterPath& APath) {
+  return 2 + APath.elementCount() / 16;
+}
+
+}  // namespace
+
+template <class Draw>
+void TQelDrawVisitor::paint(int kind, const QRectF& ALogical, int64_t ASpansPerRow, Draw ADraw) {
+  QPainter& p = painter(kind);
+  TQelCanvas& c = *FCanvas;
+  if (c.Mode != QelPenMerge && c.Mode != QelPenMaskNotPen) {
+    ADraw(p);
+    return;
+  }
+  const double pen = kind == kFill ? 0 : double(c.Width) / FZoomFactor;
+  const QRect device = (c.World * c.Mapping)
+                           .mapRect(ALogical)
+                           .adjusted(-pen - 2, -pen - 2, pen + 2, pen + 2)
+                           .toAlignedRect()
+                           .intersected(c.Image().rect());
+  if (device.isEmpty()) return;
+  if (int64_t(device.height()) * ASpansPerRow < kPooledSpans) {
+    ADraw(p);
+    return;
+  }
+  paintThroughScratch(p, device, ADraw);
+}
+
+void TQelDrawVisitor::paintThroughScratch(QPainter& ACanvas,
+                                          const QRect& ADevice,
+                                          const std::function<void(QPainter&)>& ADraw) {
+  QImage& image = FCanvas->Image();
+  if (fScratch.size() != image.size()) {
+    fScratchPainter.reset();
+    fScratch = QImage(image.size(), QImage::Format_RGB32);
+    fScratch.fill(kScratchEmpty);
+  }
+  if (!fScratchPainter) {
+    fScratchPainter = std::make_unique<QPainter>(&fScratch);
+    fScratchPainter->setRenderHint(QPainter::Antialiasing, false);
+    fScratchPainter->setCompositionMode(QPainter::CompositionMode_Source);
+  }
+  QPainter& s = *fScratchPainter;
+  s.resetTransform();
+  if (const std::optional<QRect>& clip = FCanvas->Clip())
+    s.setClipRect(*clip);
+  else
+    s.setClipping(false);
+  s.setTransform(ACanvas.transform());
+  // Drawn in white on black: the colour only marks the pixels covered.
+  QPen pen = ACanvas.pen();
+  pen.setColor(Qt::white);
+  s.setPen(pen);
+  s.setBrush(ACanvas.brush().style() == Qt::NoBrush ? QBrush() : QBrush(Qt::white));
+  ADraw(s);
+  // The operation as Qt applies it to a 32-bit picture.
+  const uint32_t color = qelPixel(FCanvas->Color);
+  const bool merge = FCanvas->Mode == QelPenMerge;
+  const uint32_t mask = ~color | 0xFF000000u;
+  uchar* from = fScratch.bits();
+  uchar* to = image.bits();
+  const qsizetype fromLine = fScratch.bytesPerLine(), toLine = image.bytesPerLine();
+  for (int y = ADevice.top(); y <= ADevice.bottom(); ++y)
+    applyScratchRow(reinterpret_cast<uint32_t*>(to + y * toLine) + ADevice.left(),
+                    reinterpret_cast<uint32_t*>(from + y * fromLine) + ADevice.left(),
+                    ADevice.width(), merge, merge ? color : mask);
+}
+
 bool TQelDrawVisitor::outOfDeviceRange(const QRectF& ALogical) const {
   const QRectF d = (FCanvas->World * FCanvas->Mapping).mapRect(ALogical);
   return d.left() < -kDeviceLimit || d.top() < -kDeviceLimit || d.right() > kDeviceLimit ||
@@ -239,9 +332,10 @@ bool TQelDrawVisitor::outOfDeviceRange(const QRectF& ALogical) const {
 }
 
 void TQelDrawVisitor::strokePath(const QPainterPath& APath) {
-  QPainter& p = painter(kStroke);
-  if (!outOfDeviceRange(APath.controlPointRect())) {
-    p.drawPath(APath);
+  QPainter& p = painter(kStroke);  // first: a fresh painter sets the mapping the range test uses
+  const QRectF bounds = APath.controlPointRect();
+  if (!outOfDeviceRange(bounds)) {
+    paint(kStroke, bounds, spansPerRow(APath), [&](QPainter& q) { q.drawPath(APath); });
     return;
   }
   // Far off the image: each piece of the flattened path is cut to the image grown by the pen.
@@ -258,16 +352,19 @@ void TQelDrawVisitor::strokePath(const QPainterPath& APath) {
 }
 
 void TQelDrawVisitor::fillPath(const QPainterPath& APath, bool AOutline) {
-  QPainter& p = painter(AOutline ? kFillOutline : kFill);
-  if (!outOfDeviceRange(APath.controlPointRect())) {
-    p.drawPath(APath);
+  const int kind = AOutline ? kFillOutline : kFill;
+  painter(kind);  // first: a fresh painter sets the mapping the range test uses
+  const QRectF bounds = APath.controlPointRect();
+  if (!outOfDeviceRange(bounds)) {
+    paint(kind, bounds, spansPerRow(APath), [&](QPainter& p) { p.drawPath(APath); });
     return;
   }
   const QTransform t = FCanvas->World * FCanvas->Mapping;
   const QRectF r = QRectF(FCanvas->Image().rect()).adjusted(-8, -8, 8, 8);
   QPainterPath clip;
   clip.addPolygon(t.inverted().map(QPolygonF(r)));
-  p.drawPath(APath.intersected(clip));
+  const QPainterPath cut = APath.intersected(clip);
+  paint(kind, cut.controlPointRect(), spansPerRow(cut), [&](QPainter& p) { p.drawPath(cut); });
 }
 
 bool TQelDrawVisitor::CanvasNeedsMapping() const {
@@ -342,10 +439,11 @@ void TQelDrawVisitor::LineTo(TQelPoint APoint) {
   if (fPath) {
     fPath->lineTo(pt(APoint));
   } else {
-    QPainter& p = painter(kStroke);
+    painter(kStroke);  // first: a fresh painter sets the mapping the range test uses
     const QLineF line(pt(c.Pos), pt(APoint));
-    if (!outOfDeviceRange(QRectF(line.p1(), line.p2()).normalized())) {
-      p.drawLine(line);
+    const QRectF bounds = QRectF(line.p1(), line.p2()).normalized();
+    if (!outOfDeviceRange(bounds)) {
+      paint(kStroke, bounds, 1, [&](QPainter& p) { p.drawLine(line); });
     } else {
       QPainterPath path(line.p1());
       path.lineTo(line.p2());
@@ -388,19 +486,18 @@ void TQelDrawVisitor::DrawCircle(TQelPoint ACenter, int32_t ARadius) {
     fPath->addEllipse(square);
     return;
   }
+  const bool filled = FDisplayMode == DMFilled;
+  if (!outOfDeviceRange(square)) {
+    paint(filled ? kFillOutline : kStroke, square, 2,
+          [&](QPainter& p) { p.drawEllipse(square); });
+    return;
+  }
   QPainterPath path;
   path.addEllipse(square);
-  if (FDisplayMode == DMFilled) {
-    if (!outOfDeviceRange(square))
-      painter(kFillOutline).drawEllipse(square);
-    else
-      fillPath(path, true);
-  } else {
-    if (!outOfDeviceRange(square))
-      painter(kStroke).drawEllipse(square);
-    else
-      strokePath(path);
-  }
+  if (filled)
+    fillPath(path, true);
+  else
+    strokePath(path);
 }
 
 void TQelDrawVisitor::drawPolygonPoints(const QPolygonF& APoints) {

@@ -7,11 +7,15 @@
 
 #include "viewer/QelCommonDrawVisitor.h"
 
+#include <QImage>
+#include <QPainter>
 #include <QPainterPath>
 #include <QSize>
 #include <QTransform>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 
 class TQelCanvas;
@@ -135,6 +139,11 @@ private:
   QPainter& painter(int kind);
   // The pen one pixel wide.
   int32_t onePixel() const { return FZoomFactor; }
+  template <class Draw>
+  void paint(int kind, const QRectF& ALogical, int64_t ASpansPerRow, Draw ADraw);
+  void paintThroughScratch(QPainter& ACanvas,
+                           const QRect& ADevice,
+                           const std::function<void(QPainter&)>& ADraw);
   void strokePath(const QPainterPath& APath);
   void fillPath(const QPainterPath& APath, bool AOutline);
   bool outOfDeviceRange(const QRectF& ALogical) const;
@@ -156,6 +165,10 @@ private:
   int32_t FZoomFactor = 2;
   TQelPoint FOffset;
   std::optional<QPainterPath> fPath;  // a path being built between beginPath and endPath
+  // Large drawings in a raster operation are painted here first (see paintThroughScratch): a
+  // picture of the canvas's size, zero wherever nothing is being drawn, with its painter.
+  QImage fScratch;
+  std::unique_ptr<QPainter> fScratchPainter;
   QSize fScreenSize;
   int fStepRenders = 0;
 };

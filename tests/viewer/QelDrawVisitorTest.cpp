@@ -9,6 +9,8 @@
 #include "geometry/QelBasePolygon.h"
 
 #include <QCoreApplication>
+#include <QPainter>
+#include <QPainterPath>
 
 using namespace viewertest;
 
@@ -126,6 +128,59 @@ TEST(QelDrawVisitor, HoleOfANegativeTagToolDrawsNothingInEitherMode) {
       for (int x = 50; x < img.width(); ++x)
         ASSERT_EQ(img.pixel(x, y) & 0xFFFFFF, 0u) << x << "," << y;
   }
+}
+
+// Tall drawings in the OR and AND NOT modes of copper layers, over each other: the picture is the
+// one Qt paints with those raster operations itself.
+TEST(QelDrawVisitor, LargeDrawingsInRasterOperationsMatchQtsOwn) {
+  Board b;
+  TQelLayerItem& top = b.layer(1280);
+  TQelSetItem& dark = set(top);
+  pad(dark, shape<TQelShRect>(top, 12 * kMm, 16 * kMm, ShRect, 0.f), mm(7, 9));
+  pad(dark, shape<TQelShBasic>(top, 12 * kMm, ShRound, 0.f), mm(12, 11));
+  line(dark, shape<TQelShBasic>(top, 1500000, ShRound, 0.f), mm(2, 2), mm(18, 17));
+  pad(set(top, QelClearColor), shape<TQelShRect>(top, 4 * kMm, 14 * kMm, ShRect, 0.f), mm(9, 10));
+  TQelLayerItem& bottom = b.layer(1281);
+  pad(set(bottom), shape<TQelShRect>(bottom, 16 * kMm, 5 * kMm, ShRect, 0.f), mm(10, 12));
+  const QImage img = render(b.step(), 200, 200);
+  // Something of each drawing shows, so the comparison below has something to compare.
+  EXPECT_EQ(at(img, 3, 3), kRed);             // the line alone
+  EXPECT_EQ(at(img, 5, 12.5), kRed | kGreen);  // rectangle under the bar
+  EXPECT_EQ(at(img, 9, 12.5), kGreen);         // the clear rectangle under the bar
+  EXPECT_EQ(at(img, 9, 5), kBlack);            // the clear rectangle alone
+
+  QImage qt(200, 200, QImage::Format_RGB32);
+  qt.fill(0xFF000000u);
+  QPainter p(&qt);
+  p.setTransform(QTransform(1.0 / kZoom, 0, 0, -1.0 / kZoom, 0, 200));
+  const QColor red(255, 0, 0), green(0, 255, 0);
+  auto use = [&](QPainter::CompositionMode mode, const QColor& c, double width, bool filled) {
+    p.setCompositionMode(mode);
+    QPen pen(c, width);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    p.setPen(pen);
+    p.setBrush(filled ? QBrush(c) : QBrush());
+  };
+  auto rect = [&](double x, double y, double w, double h) {
+    QPainterPath r;
+    r.addRect(QRectF((x - w / 2) * kMm, (y - h / 2) * kMm, w * kMm, h * kMm));
+    p.drawPath(r);
+  };
+  use(QPainter::RasterOp_SourceOrDestination, red, 0, true);
+  rect(7, 9, 12, 16);
+  p.drawEllipse(QRectF(6.0 * kMm, 5.0 * kMm, 12.0 * kMm, 12.0 * kMm));
+  use(QPainter::RasterOp_SourceOrDestination, red, 1500000, false);
+  p.drawLine(QPointF(2.0 * kMm, 2.0 * kMm), QPointF(18.0 * kMm, 17.0 * kMm));
+  use(QPainter::RasterOp_NotSourceAndDestination, red, 0, true);
+  rect(9, 10, 4, 14);
+  use(QPainter::RasterOp_SourceOrDestination, green, 0, true);
+  rect(10, 12, 16, 5);
+  p.end();
+  int differing = 0;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 200; ++x) differing += (img.pixel(x, y) & 0xFFFFFF) != (qt.pixel(x, y) & 0xFFFFFF);
+  EXPECT_EQ(differing, 0);
 }
 
 // Thermal with four spokes turned 45°: the gaps sit on the diagonals, the copper on the axes.
