@@ -78,8 +78,16 @@ Block* newBlock(SizeClass& sizeClass, std::size_t slotSize) {
 
 }  // namespace
 
+// Under AddressSanitizer every object keeps its own heap block, so that overruns and uses after
+// free between neighbours are still caught.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPooled = false;
+#else
+constexpr bool kPooled = true;
+#endif
+
 void* poolAllocate(std::size_t size) {
-  if (size == 0 || size > kMaxSize) return ::operator new(size);
+  if (!kPooled || size == 0 || size > kMaxSize) return ::operator new(size);
   const std::size_t index = (size - 1) / kGranule;
   const std::lock_guard lock(gPool.mutex);
   SizeClass& sizeClass = gPool.classes[index];
@@ -103,7 +111,7 @@ void* poolAllocate(std::size_t size) {
 
 void poolFree(void* object, std::size_t size) noexcept {
   if (!object) return;
-  if (size == 0 || size > kMaxSize) {
+  if (!kPooled || size == 0 || size > kMaxSize) {
     ::operator delete(object);
     return;
   }
