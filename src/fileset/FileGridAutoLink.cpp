@@ -6,6 +6,7 @@
 #include "fileset/FileGrid.h"
 
 #include "fileset/FileGridText.h"
+#include "fileset/LayerNameCodes.h"
 #include "fileset/LinkFilters.h"
 #include "fileset/trnNameAnalysis.h"
 #include "platform/Messages.h"
@@ -336,7 +337,8 @@ void TFileGrid::ResolveLayers(bool ReadMePass) {
   }
 
   if (routes == 0 && mechs == 1 && drawings == 0) fList[mech]->Style = lyRoute;
-  if (routes == 0 && mechs == 0 && drawings == 1) fList[drawing]->Style = lyRoute;
+  if (routes == 0 && mechs == 0 && drawings == 1 && DrawingIsOutline(fList[drawing]->AnalyzedString))
+    fList[drawing]->Style = lyRoute;
 
   const TIntArray masks = fList.IndexOfStyles(lySolder);
   if (masks.size() > 2 && masks.size() != copper.size()) {

@@ -78,6 +78,9 @@ TEST(FileGridAutoLink, SmallSetsByTheirNames) {
         u"L8.gbr"_s, u"L9.gbr"_s, u"L10.gbr"_s, u"L11.gbr"_s, u"mask_top.gbr"_s,
         u"mask_bot.gbr"_s, u"silk_top.gbr"_s, u"silk_bot.gbr"_s},
        {1280, 1282, 1283, 1284, 1285, 1286, 1287, 1288, 1289, 1290, 1281, 768, 1024, 769, 1025}},
+      // A lone drawing of the board's dimension is its outline; a lone fab drawing is not.
+      {"DimensionDrawingIsTheOutline", {u"top.gbr"_s, u"bottom.gbr"_s, u"dimension.gbr"_s}, {1280, 1281, 260}},
+      {"FabDrawingIsNoOutline", {u"top.gbr"_s, u"bottom.gbr"_s, u"fabdrawing.gbr"_s}, {1280, 1281, 1792}},
       // Documents are linked as documentation by their extension.
       {"Documents", {u"top.gbr"_s, u"bottom.gbr"_s, u"spec.pdf"_s}, {1280, 1281, 128}},
   };
@@ -233,27 +236,26 @@ INSTANTIATE_TEST_SUITE_P(, FileGridCorpus, testing::Values(
                 {u"SE_SG_IF_V2.TXT"_s, 512},
                 {u"Assembly_Drawings.pdf"_s, 128}, {u"Final_Artwork_Prints.pdf"_s, 128}},
                "Linked by Protel file names"},
-    // OrCAD extensions. Known misses: the assembly drawings .ast/.asb match no rule; the drill
-    // drawing .drd is the set's only drawing and no outline exists, so the rules take it as the
-    // outline (260).
+    // OrCAD extensions. Known misses: the assembly drawings .ast/.asb match no rule. The drill
+    // drawing .drd is the set's only drawing, yet no outline: it goes on the user layer.
     CorpusCase{"Orcad", "orcad",
                {{u"rs232_cm.top"_s, 1280}, {u"rs232_cm.bot"_s, 1281}, {u"rs232_cm.smt"_s, 768},
                 {u"rs232_cm.smb"_s, 1024}, {u"rs232_cm.sst"_s, 769}, {u"rs232_cm.ssb"_s, 1025},
-                {u"rs232_cm.drd"_s, 260}, {u"thruhole.tap"_s, 512}}},
+                {u"rs232_cm.drd"_s, 1792}, {u"thruhole.tap"_s, 512}}},
     // German names counted from 0 (l0..l5, gnd, pow, pow3, sieb = legend, stp = mask). Known
     // misses: the numbers (0 and the 1 on sieb1 and stp1) give no consistent copper numbering, so
     // only l1 links (as the outer top its number 1 gives); "SIEB" and "STP" are no words of the
-    // rules; d1 is the only drawing and becomes the outline. The four drill programs link.
+    // rules; d1, the only drawing, goes on the user layer. The four drill programs link.
     CorpusCase{"Ekf2", "ekf2",
-               {{u"l1.grb"_s, 1280}, {u"d1.grb"_s, 260}, {u"drill0.exc"_s, 512},
+               {{u"l1.grb"_s, 1280}, {u"d1.grb"_s, 1792}, {u"drill0.exc"_s, 512},
                 {u"drill1.exc"_s, 513}, {u"drill20.exc"_s, 514}, {u"drill30.exc"_s, 515}},
                "Linked by file names", true},
     // gEDA names: the inner groups (group1 ground, group2 power) are numbered from the top; the
-    // fab drawing is the only drawing and becomes the outline.
+    // fab drawing, the only drawing, is no outline and goes on the user layer.
     CorpusCase{"Hellboard", "hellboard",
                {{u"hellboard.front.gbr"_s, 1280}, {u"hellboard.back.gbr"_s, 1281},
                 {u"hellboard.group1.gbr"_s, 1282}, {u"hellboard.group2.gbr"_s, 1283},
-                {u"hellboard.fab.gbr"_s, 260}, {u"hellboard.plated-drill.cnc"_s, 512}}},
+                {u"hellboard.fab.gbr"_s, 1792}, {u"hellboard.plated-drill.cnc"_s, 512}}},
     CorpusCase{"Nollezappare", "nollezappare",
                {{u"AssemblyTop.gdo"_s, 150}, {u"EtchLayer2Bottom.gdo"_s, 1281},
                 {u"ThruHolePlated.ncd"_s, 512}}}),
