@@ -10,6 +10,7 @@
 #include "camimport/fraMainGraphic.h"
 #include "camimport/fraTabDrill.h"
 #include "camimport/ufrmImport.h"
+#include "fileset/FileGrid.h"
 #include "fileset/dlgFilters.h"
 #include "fileset/fraFileGrid.h"
 #include "platform/AppPaths.h"
@@ -439,6 +440,42 @@ TEST_F(ImportWindowTest, ColourDialogOffersTheColoursOfEveryBoardLayer) {
   ApplyLayerColor(g, ini, other, 0x345678, false);
   w->Sidebar()->TriggerAt({}, QStringLiteral("mnuColorDrill"));
   EXPECT_TRUE(seen.filter(QStringLiteral("=345678")).size() == 1) << seen.join(u' ').toStdString();
+}
+
+// A KiCad drill file that marks its tools plated or not in its header comes in with that plating;
+// the file list tags it a plated drill.
+TEST_F(ImportWindowTest, KicadDrillHeaderSaysWhichToolsArePlated) {
+  ScriptedMessages messages;
+  for (const char* side : {"F_Cu", "B_Cu"}) {
+    QFile gbr(root.filePath(QStringLiteral("clockblock-%1.gbr").arg(QString::fromLatin1(side))));
+    ASSERT_TRUE(gbr.open(QIODevice::WriteOnly));
+    gbr.write("%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,1.6*%\nD10*\nX0Y0D02*\nX50000000Y0D01*\n"
+              "X50000000Y-30000000D01*\nX0Y-30000000D01*\nX0Y0D01*\nM02*\n");
+  }
+  const QString drill = root.filePath(QStringLiteral("clockblock.drl"));
+  ASSERT_TRUE(QFile::copy(testDataDir() + QStringLiteral("/drill/clockblock.drl"), drill));
+  auto w = shown();
+  ASSERT_TRUE(w->AddFiles({root.filePath(QStringLiteral("clockblock-F_Cu.gbr")),
+                           root.filePath(QStringLiteral("clockblock-B_Cu.gbr")), drill}));
+  TFileGrid& grid = w->FileGrid()->Grid();
+  const TImportFile* file = nullptr;
+  for (qsizetype i = 0; i < grid.FileCount(); ++i)
+    if (grid.Files(i)->Name() == QStringLiteral("clockblock.drl")) file = grid.Files(i);
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->Layer().ID, 512);
+  QStringList row;
+  for (int r = 0; r < w->FileGrid()->elxGrid->topLevelItemCount(); ++r) {
+    const QTreeWidgetItem* item = w->FileGrid()->elxGrid->topLevelItem(r);
+    if (!item->text(0).contains(QStringLiteral("clockblock.drl"))) continue;
+    for (int c = 0; c < item->columnCount(); ++c) row << item->text(c);
+  }
+  EXPECT_TRUE(row.contains(QStringLiteral("PLT"))) << row.join(u'|').toStdString();
+  const TDrillFiles& drills = w->DrillTab()->Files();
+  EXPECT_EQ(drills.HolesPlated(), 6);
+  EXPECT_EQ(drills.ToolsPlated(), 3);
+  EXPECT_EQ(drills.HolesUnplated(), 2);
+  EXPECT_EQ(drills.ToolsUnplated(), 1);
+  EXPECT_EQ(w->Product()->Layers(), 2);
 }
 
 // Scaling the drills settles the castellated-holes box from the holes as they now lie.
