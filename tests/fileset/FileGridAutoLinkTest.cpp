@@ -7,6 +7,7 @@
 #include "TestPaths.h"
 #include "fileset/FileGridText.h"
 #include "fileset/LinkFilters.h"
+#include "platform/AppPaths.h"
 #include "platform/ScriptedMessages.h"
 
 #include <gtest/gtest.h>
@@ -186,6 +187,57 @@ TEST(FileGridAutoLink, TextHelpers) {
   EXPECT_FALSE(FindDrillSpan(u"D1-99"_s, f));
   // Long numbers go after the trim: the blank before them stays.
   EXPECT_EQ(StripReadMeNoise(u"GERBER FILE: TOP COPPER 20241214"_s), u"TOP COPPER "_s);
+}
+
+// Where the maker's job folder exists, linking leaves one line of statistics for the clipboard:
+// zip name, files, non-image files, image files, linked ones, 0, unlinked ones, unlinked inner
+// layers, best pass. Elsewhere nothing is copied.
+TEST(FileGridAutoLink, LinkStatisticsOnTheMakersMachinesOnly) {
+  if (!haveTool("zip")) GTEST_SKIP() << "zip is not installed";
+  Folder dir;
+  const QStringList members{u"top.gbr"_s, u"bottom.gbr"_s, u"gnd.gbr"_s, u"gnd_b.gbr"_s, u"mystery.gbr"_s};
+  for (const QString& n : members) dir.write(n, kGerberX);
+  dir.write(u"notes.doc"_s, "Just some words\r\n");
+  ASSERT_TRUE(dir.run(u"zip"_s, QStringList{u"-q"_s, u"customer-7.zip"_s, u"notes.doc"_s} + members));
+  const QDir jobs(GetMakerJobFolder());
+  for (bool makers : {false, true}) {
+    SCOPED_TRACE(makers);
+    if (makers) ASSERT_TRUE(QDir().mkpath(jobs.path()));
+    TFileGrid grid;
+    LinkRecorder owner;
+    owner.attach(grid);
+    grid.SetNameLinking(true);
+    QStringList copied;
+    grid.View.CopyText = [&](const QString& text) { copied << text; };
+    ScriptedMessages messages;
+    grid.AddFiles(QStringList{dir.path(u"customer-7.zip"_s)});
+    ASSERT_EQ(grid.FileCount(), 6);
+    if (!makers) {
+      EXPECT_TRUE(copied.isEmpty());
+      continue;
+    }
+    ASSERT_EQ(copied.size(), 1);
+    const QStringList fields = copied.first().split(u'\t');
+    ASSERT_EQ(fields.size(), 9) << copied.first().toStdString();
+    EXPECT_EQ(fields.mid(0, 4), QStringList({u"customer-7"_s, u"6"_s, u"1"_s, u"5"_s}));
+    EXPECT_EQ(fields[4].toInt() + fields[6].toInt(), 5) << copied.first().toStdString();
+    EXPECT_EQ(fields[5], u"0"_s);
+    EXPECT_EQ(fields[8], QString::number(grid.LastPass()));
+
+    // Counted as the files stand: a linked file, and two unlinked ones of which one is inner.
+    const struct { int32_t layer; TLayerStyle style; TLayerSide side; } files[] = {
+        {1280, lyInner, lsInner}, {0, lyInner, lsNone}, {-1, lyCopper, lsInner}, {0, lyCopper, lsTop},
+        {0, lyNone, lsNone}};
+    for (qsizetype i = 1; i < grid.FileCount(); ++i) {
+      grid.Files(i)->SetLayer(TQelLayerID(files[i - 1].layer));
+      grid.Files(i)->Style = files[i - 1].style;
+      grid.Files(i)->Side = files[i - 1].side;
+    }
+    grid.CopyLinkStatistics(3);
+    ASSERT_EQ(copied.size(), 2);
+    EXPECT_EQ(copied.last(), u"customer-7\t6\t1\t5\t1\t0\t4\t2\t3"_s);
+  }
+  QDir(jobs.path()).removeRecursively();
 }
 
 // ---- real sets ----------------------------------------------------------------------------------
