@@ -86,6 +86,14 @@ protected:
     return w;
   }
 
+  // A file of the scratch folder with these bytes; its path.
+  QString writeFile(const QString& name, const QByteArray& bytes) {
+    QFile f(root.filePath(name));
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly)) << name.toStdString();
+    f.write(bytes);
+    return f.fileName();
+  }
+
   QTemporaryDir root;
 };
 
@@ -449,12 +457,10 @@ TEST_F(ImportWindowTest, ColourDialogOffersTheColoursOfEveryBoardLayer) {
 // the file list tags it a plated drill.
 TEST_F(ImportWindowTest, KicadDrillHeaderSaysWhichToolsArePlated) {
   ScriptedMessages messages;
-  for (const char* side : {"F_Cu", "B_Cu"}) {
-    QFile gbr(root.filePath(QStringLiteral("clockblock-%1.gbr").arg(QString::fromLatin1(side))));
-    ASSERT_TRUE(gbr.open(QIODevice::WriteOnly));
-    gbr.write("%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,1.6*%\nD10*\nX0Y0D02*\nX50000000Y0D01*\n"
+  for (const char* side : {"F_Cu", "B_Cu"})
+    writeFile(QStringLiteral("clockblock-%1.gbr").arg(QString::fromLatin1(side)),
+              "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,1.6*%\nD10*\nX0Y0D02*\nX50000000Y0D01*\n"
               "X50000000Y-30000000D01*\nX0Y-30000000D01*\nX0Y0D01*\nM02*\n");
-  }
   const QString drill = root.filePath(QStringLiteral("clockblock.drl"));
   ASSERT_TRUE(QFile::copy(testDataDir() + QStringLiteral("/drill/clockblock.drl"), drill));
   auto w = shown();
@@ -515,12 +521,9 @@ TEST_F(ImportWindowTest, LinkingAsksAboutMismatchedAndEmptyContents) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    QFile f(root.filePath(QString::fromLatin1(c.file)));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(c.bytes);
-    f.close();
+    const QString file = writeFile(QString::fromLatin1(c.file), c.bytes);
     auto w = shown();
-    ASSERT_TRUE(w->AddFiles({f.fileName()}));
+    ASSERT_TRUE(w->AddFiles({file}));
     TFileGrid& grid = w->FileGrid()->Grid();
     ASSERT_LE(grid.Files(0)->Layer().ID, 0);
     ScriptedMessages messages({c.answer});
@@ -541,13 +544,7 @@ TEST_F(ImportWindowTest, ReplacingALinkedFileReloadsItsLayer) {
     for (int i = 0; i < n; ++i) b += "X" + QByteArray::number(i * 1000000) + "Y0D03*\r\n";
     return b + "M02*\r\n";
   };
-  const auto write = [&](const char* name, const QByteArray& bytes) {
-    QFile f(root.filePath(QString::fromLatin1(name)));
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-    return f.fileName();
-  };
-  const QString original = write("board.top.gbr", pads(2));
+  const QString original = writeFile(QStringLiteral("board.top.gbr"), pads(2));
   ScriptedMessages messages;
   auto w = shown();
   ASSERT_TRUE(w->AddFiles({original}));
@@ -562,12 +559,12 @@ TEST_F(ImportWindowTest, ReplacingALinkedFileReloadsItsLayer) {
   const FileNameHandler previous = setFileNameHandler([&](const FileNameRequest&) { return replacement; });
   const auto restore = qScopeGuard([&] { setFileNameHandler(previous); });
   w->FileGrid()->SelectIndex(0);
-  replacement = write("other.gbr", pads(5));
+  replacement = writeFile(QStringLiteral("other.gbr"), pads(5));
   w->FileGrid()->mnuContextReplaceClick();
   EXPECT_EQ(copper(), 5);
   EXPECT_EQ(grid.Files(0)->Layer().ID, 1280);
   EXPECT_TRUE(messages.texts().filter(QStringLiteral("contents")).isEmpty());
-  replacement = write("blank.gbr", pads(0));
+  replacement = writeFile(QStringLiteral("blank.gbr"), pads(0));
   w->FileGrid()->mnuContextReplaceClick();
   EXPECT_EQ(copper(), 0);
   EXPECT_EQ(messages.texts().filter(QStringLiteral("contents")),
@@ -594,14 +591,11 @@ TEST_F(ImportWindowTest, BoardSpecsOfAnArchiveAreTheProduct) {
   zip.Add(QStringLiteral("BoardSpecs.txt"), spec.GetNVPs().toLatin1());
   QByteArray bytes = zip.Commit();
   RestoreZipSignature(bytes);
-  QFile archive(root.filePath(QStringLiteral("clock.zip")));
-  ASSERT_TRUE(archive.open(QIODevice::WriteOnly));
-  archive.write(bytes);
-  archive.close();
+  const QString archive = writeFile(QStringLiteral("clock.zip"), bytes);
 
   ScriptedMessages messages;
   auto w = shown();
-  ASSERT_TRUE(w->AddFiles({archive.fileName()}));
+  ASSERT_TRUE(w->AddFiles({archive}));
   EXPECT_EQ(w->edtName->text(), QStringLiteral("Clock block"));
   EXPECT_EQ(w->edtArt->text(), QStringLiteral("CB-7"));
   EXPECT_EQ(w->edtDescr->text(), QStringLiteral("Clock block, rev. B"));
