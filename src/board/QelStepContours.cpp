@@ -19,6 +19,7 @@ namespace {
 
 constexpr int32_t kRoutLayer = 256;
 constexpr int32_t kOutlineLayer = 260;
+constexpr int32_t kUserLayer = 1792;  // where linking puts a drawing that is no outline
 constexpr int32_t kProfileLayer = 271;
 constexpr int32_t kPreDrillLayer = 765;
 constexpr int32_t kDefaultRouteDiameter = 2400000;
@@ -363,7 +364,10 @@ void closeSlot(TQelFeSlotItem& slot) {
 
 int TQelStepItem::AutoContour() {
   if (HasValidOuterContour()) return 0;
+  // Without an outline file, a drawing on the user layer gives the contour: a fab drawing shows
+  // the board's edge as a closed chain around its notes, and stays a drawing itself.
   TQelLayerItem* outline = FLayers.GetFirstItemWithLayerID(kOutlineLayer);
+  if (!outline) outline = FLayers.GetFirstItemWithLayerID(kUserLayer);
   if (!outline || outline->FeatureCount() > 3000) return 0;
 
   TQelClassIDs segments;

@@ -563,7 +563,10 @@ void TMainGraphic::AutoContour() {
     }
   } end{*this};
   if (ValidContour()) return;
+  // Without an outline file, a drawing on the user layer gives the contour: a fab drawing shows
+  // the board's edge as a closed chain around its notes, and stays a drawing itself.
   TQelLayerItem* outline = FFiles.LayerByID(260);
+  if (!outline) outline = FFiles.LayerByID(1792);
   if (!outline || outline->SetCount() == 0) return;
   if (outline->LastSet()->FeatureCount() > 3000) return;
   ClearSelection();

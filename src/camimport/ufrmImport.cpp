@@ -581,6 +581,7 @@ void TfrmImport::bindFrames() {
   grid.OnLayersReq = [this] { LayersRequest(); };
   grid.OnResetColors = [this] { mg->Graphic().ResetColors(); };
   grid.OnSetBoardLayerCount = [this](int32_t n) { SetBoardLayerCount(n); };
+  grid.View.CopyText = [](const QString& text) { QGuiApplication::clipboard()->setText(text); };
   grid.OnFilePopupPosReq = [this](QPoint& p) { p = mg->mapToGlobal(QPoint(0, 0)); };
   fg->OnHelpChanged = [this](QWidget*) { ShowQuickHelp(fg->Grid().HelpState(), QString()); };
 

@@ -17,6 +17,7 @@
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
 #include "product/trnProduct.h"
+#include "product/trnStdBuildups.h"
 #include "specs/fraProdSpecBrd.h"
 
 #include <QAction>
@@ -86,7 +87,15 @@ void TfrmImport::CopperCountChanged(QObject* sender) {
   if (fBrdSpecSID > 0 || !fProd) return;  // the stack-up came with an imported specification
   TtrnProduct& p = *fProd;
   const int32_t count = fraLays->CopperLayers();
-  if (count != p.StyleID() / 1000) p.SetStyleID(0);
+  if (count != p.StyleID() / 1000) {
+    // A stack-up for another copper count no longer fits: the standard 1.6 mm build of this count
+    // stands until the user picks another.
+    const int32_t standard = count > 0 ? count * 1000 + 1 : 0;
+    const QString cbd = standard > 0 ? StdBuildupCBD(standard) : QString();
+    p.SetStyleID(cbd.isEmpty() ? 0 : standard);
+    p.SetStyleName(cbd.isEmpty() ? QStringLiteral("Choose stackup -->") : StdBuildupDescr(standard));
+    p.SetBuildup(cbd);
+  }
   p.SetLayers(count);
   fg->Grid().SetCopperLayers(count);
   if (sender == fraLays->cmb) {

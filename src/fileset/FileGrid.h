@@ -52,6 +52,7 @@ struct TFileGridView {
   std::function<void(bool visible)> ProgressVisible;
   std::function<void()> ProgressClose;
   std::function<void(int32_t copperLayers)> CopperLayersChanged;  // the Gerber popup grows
+  std::function<void(const QString& text)> CopyText;              // onto the clipboard
 };
 
 // The entries of the popup of non-image targets that may be chosen for a file.
@@ -248,6 +249,9 @@ public:
   void LinkByFilter();
   void LinkByOldMos();
   void ReportBoardLayerCount();
+  // On the maker's machines (its job folder exists): one tab-separated line of how well the
+  // names linked, onto the clipboard, for collecting over many customers' sets.
+  void CopyLinkStatistics(int32_t best);
   int32_t LastPass() const { return fLastPass; }
 
 private:

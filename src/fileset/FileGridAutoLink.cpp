@@ -6,14 +6,17 @@
 #include "fileset/FileGrid.h"
 
 #include "fileset/FileGridText.h"
+#include "fileset/LayerNameCodes.h"
 #include "fileset/LinkFilters.h"
 #include "fileset/trnNameAnalysis.h"
+#include "platform/AppPaths.h"
 #include "platform/Messages.h"
 #include "board/QelData.h"     // the package's drill layers: complete for its destructor
 #include "board/QelFeSlot.h"
 #include "readers/MosParser.h"
 
 #include <QScopeGuard>
+#include <QFileInfo>
 #include <QHash>
 #include <QStringMatcher>
 
@@ -153,6 +156,7 @@ void TFileGrid::linkAll(bool WasEmpty) {
           QStringLiteral("Linking found in file: ") + (i >= 0 ? fList[i]->Name() : QString());
     }
     LinkGuessedLayers();
+    CopyLinkStatistics(best);
   }
 
   if (fOldMos) {
@@ -172,6 +176,26 @@ void TFileGrid::linkAll(bool WasEmpty) {
   }
   if (fEnNameLinking) ReportBoardLayerCount();
   UpdateGrid();
+}
+
+void TFileGrid::CopyLinkStatistics(int32_t best) {
+  if (!View.CopyText || !QFileInfo(GetMakerJobFolder()).isDir()) return;
+  int32_t images = 0, linked = 0, unlinkedInner = 0;
+  for (qsizetype i = 0; i < fList.Count(); ++i) {
+    const TImportFile& f = *fList[i];
+    if (!f.IsImage()) continue;
+    ++images;
+    if (f.Layer().ID > 0)
+      ++linked;
+    else if (f.Style == lyInner || f.Side == lsInner)
+      ++unlinkedInner;
+  }
+  const auto count = static_cast<int32_t>(fList.Count());
+  View.CopyText(QStringList{fZipName, QString::number(count), QString::number(count - images),
+                            QString::number(images), QString::number(linked), QStringLiteral("0"),
+                            QString::number(images - linked), QString::number(unlinkedInner),
+                            QString::number(best)}
+                    .join(u'\t'));
 }
 
 void TFileGrid::AnalyzeNames(int32_t pass) {
@@ -336,7 +360,8 @@ void TFileGrid::ResolveLayers(bool ReadMePass) {
   }
 
   if (routes == 0 && mechs == 1 && drawings == 0) fList[mech]->Style = lyRoute;
-  if (routes == 0 && mechs == 0 && drawings == 1) fList[drawing]->Style = lyRoute;
+  if (routes == 0 && mechs == 0 && drawings == 1 && DrawingIsOutline(fList[drawing]->AnalyzedString))
+    fList[drawing]->Style = lyRoute;
 
   const TIntArray masks = fList.IndexOfStyles(lySolder);
   if (masks.size() > 2 && masks.size() != copper.size()) {

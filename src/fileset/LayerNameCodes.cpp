@@ -115,3 +115,8 @@ int32_t NamedInnerLayer(const QString& s) {
   if (!m.hasMatch()) return -1;
   return (m.capturedLength(1) > 0 ? m.captured(1) : m.captured(2)).toInt();
 }
+
+bool DrawingIsOutline(const QString& s) {
+  return s.contains(QLatin1String("DIM"), Qt::CaseInsensitive) ||
+         s.contains(QLatin1String("CUTOUT"), Qt::CaseInsensitive);
+}

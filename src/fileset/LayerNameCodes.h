@@ -32,3 +32,8 @@ TLayerSide TakeKicadSide(QString& s);
 // The inner copper layer a name gives: KiCad's "In<n>_Cu" or "In<n>.Cu" and gEDA's "group<n>" (its
 // inner layer groups, numbered from the top; any case): n, or -1 when s holds none.
 int32_t NamedInnerLayer(const QString& s);
+
+// A lone drawing stands for the board outline only when its name speaks of the board's dimension
+// (Eagle's "Dimension" layer, a "DIM" code) or its cut-out; a fabrication or drill drawing ("FAB",
+// "DRAWING", "GUIDE", ...) shows the board with notes and tables around it and is no outline.
+bool DrawingIsOutline(const QString& s);

@@ -486,11 +486,12 @@ void TtrnLinkAttempt::Process(const std::vector<TtrnFile>& AFiles,
     }
   }
 
-  // The outline: a single mechanical layer or a single drawing stands for it.
+  // The outline: a single mechanical layer or a single dimension drawing stands for it.
   if (CountOf(lyRoute) == 0) {
     if (CountOf(lyDrawing) == 0 && CountOf(lyMech) == 1)
       FFiles[IndexOf(lyMech)].Style = lyRoute;
-    else if (CountOf(lyDrawing) == 1 && CountOf(lyMech) == 0)
+    else if (CountOf(lyDrawing) == 1 && CountOf(lyMech) == 0 &&
+             DrawingIsOutline(FFiles[IndexOf(lyDrawing)].Text))
       FFiles[IndexOf(lyDrawing)].Style = lyRoute;
   }
   // Of several mechanical layers the first by number is the outline, as CAD programs number

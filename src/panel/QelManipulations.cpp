@@ -473,10 +473,11 @@ void TQelManipulator::SetTabHoleCprConflicts() {
     FTabHoleCprConflicts.clear();
     return;
   }
+  // The event's handler names the layers: the new text is in place before it is raised.
   const QString text = p->GetTabHoleCprConflicts();
-  if (!text.isEmpty() && text != FTabHoleCprConflicts && OnTabHoleCprConflicts)
-    OnTabHoleCprConflicts(this);
+  const bool changed = !text.isEmpty() && text != FTabHoleCprConflicts;
   FTabHoleCprConflicts = text;
+  if (changed && OnTabHoleCprConflicts) OnTabHoleCprConflicts(this);
 }
 
 int TQelManipulator::PlaceTabPreDrills() {

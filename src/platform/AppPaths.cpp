@@ -144,6 +144,11 @@ void DeleteAppTempFilesByNumber(const QString& number) {
   DeleteAppTempFilesByExt(number);
 }
 
+QString GetMakerJobFolder() {
+  const QString root = testRoot().isEmpty() ? QDir::rootPath() : testRoot() + u'/';
+  return root + QStringLiteral("Ruvaroror/job/");
+}
+
 QString GetDocumentsFolder() {
   if (!testRoot().isEmpty()) return testRoot() + QStringLiteral("/Documents");
   const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);

@@ -32,6 +32,9 @@ void DeleteTempFiles(const QString& prefix);
 void DeleteAppTempFilesByExt(const QString& ext);
 // A product's temporary files carry its number as their extension.
 void DeleteAppTempFilesByNumber(const QString& number);
+// The maker's job folder at the root of the file system, "/Ruvaroror/job/": where it exists, the
+// automatic linking leaves its statistics on the clipboard.
+QString GetMakerJobFolder();
 // The user's documents folder, without a trailing '/'.
 QString GetDocumentsFolder();
 // Where the system's shared libraries live, without a trailing '/'.

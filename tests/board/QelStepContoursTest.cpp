@@ -319,6 +319,17 @@ TEST_F(StepContourTest, AutoContourOfARectangleWithACircularCutOut) {
   EXPECT_EQ(step.AutoContour(), 0);
 }
 
+// Without an outline file, the drawing on the user layer gives the contour; it stays on its layer.
+TEST_F(StepContourTest, AutoContourFromTheUserLayerWithoutAnOutline) {
+  TQelLayerItem& drawing = addLayer(1792);
+  Drawing d(drawing);
+  d.box({0, 0, 100 * mm, 80 * mm}, 10);
+  EXPECT_EQ(step.AutoContour(), 1);
+  ASSERT_EQ(routSlots().size(), 1u);
+  EXPECT_EQ(routSlots()[0]->Segments().BoundBox(), TQelBox(0, 0, 100 * mm, 80 * mm));
+  EXPECT_EQ(step.FLayers.GetFirstItemWithLayerID(260), nullptr);
+}
+
 // Drawing programs often close a round hole with two half arcs; the cut-out must come out as the
 // same circle as one drawn in quarters, whichever way and wherever the halves meet.
 TEST_F(StepContourTest, AutoContourOfACircularCutOutDrawnAsTwoHalfArcs) {

@@ -187,6 +187,36 @@ TEST_F(ImportParserTest, DrillHistoryTransformsDrillTargets) {
   EXPECT_NEAR(double(b.N - b.S) / (a.E - a.W), 10, 0.01);  // scaled, then turned a quarter
 }
 
+// A test-point file with points on both sides: the file gives the top layer, a duplicate of it in
+// the set the bottom layer; once the test-point layers are there it gives nothing more.
+TEST_F(ImportParserTest, TwoSidedTestPointsGetADuplicateForTheBottom) {
+  graphic.Clear();
+  QFile file(testDataDir() + QStringLiteral("/camimport/two-sided.ipc"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const int32_t id = add(QStringLiteral("board.ipc"), file.readAll());
+  grid.FileByID(id)->SetFileType(ft356);
+  QStringList sidebar;
+  parser.LinkInSidebar = [&](int32_t layer, const QString& name) {
+    sidebar << QString::number(layer) + u'=' + name;
+  };
+  const auto top = parse(id, 4168);
+  ASSERT_TRUE(top);
+  EXPECT_EQ(top->LayerID(), 4168);
+  EXPECT_EQ(top->FeatureCount(), 3);  // R1's two pins and U1's through pin
+  ASSERT_EQ(grid.FileCount(), 2);
+  EXPECT_EQ(grid.FileByID(id)->Layer().ID, 4168);
+  const TImportFile* copy = grid.Files(1);
+  EXPECT_EQ(copy->Name(), QStringLiteral("board.ipc"));
+  EXPECT_EQ(copy->Layer().ID, 4169);
+  const TQelLayerItem* bottom = graphic.Board()->Step()->Layers().GetFirstItemWithLayerID(4169);
+  ASSERT_TRUE(bottom);
+  EXPECT_EQ(bottom->FeatureCount(), 2);  // R2's pin and U1's through pin
+  EXPECT_EQ(sidebar, QStringList{QStringLiteral("4169=board.ipc")});
+
+  EXPECT_FALSE(parse(id, 4168));  // a second reading makes no second duplicate
+  EXPECT_EQ(grid.FileCount(), 2);
+}
+
 TEST_F(ImportParserTest, ColoursAreStoredAsTheOtherClientsReadThem) {
   TIniFile ini(ConfigIniPath());
   ApplyLayerColor(graphic, ini, 1280, 0x0000E8, false);  // red in the low byte

@@ -235,6 +235,29 @@ TEST(AutoContour, Verdicts) {
   }
 }
 
+// Without an outline file the drawing on the user layer gives the contour; an outline file wins
+// over it.
+TEST(AutoContour, FromTheDrawingOnlyWithoutAnOutlineFile) {
+  for (bool withOutline : {false, true}) {
+    SCOPED_TRACE(withOutline);
+    TMainGraphic g;
+    g.SetDefaultRout(2400000);
+    g.Clear();
+    auto drawing = brushLayer(1792);
+    addRect(*drawing, 0, 0, 100, 80, 1);
+    g.LoadImage(1, 1792, std::move(drawing));
+    if (withOutline) {
+      auto outline = brushLayer(260);
+      addRect(*outline, 10, 10, 60, 50, 11);
+      g.LoadImage(2, 260, std::move(outline));
+    }
+    ScriptedMessages messages;
+    g.AutoContour();
+    ASSERT_EQ(routesOf(g).size(), 1u);
+    EXPECT_EQ(g.BoardSize(), withOutline ? TQelBox(mm(10, 10), mm(60, 50)) : TQelBox(mm(0, 0), mm(100, 80)));
+  }
+}
+
 TEST(AutoContour, GivesUpAboveThreeThousandFeatures) {
   TMainGraphic g;
   g.SetDefaultRout(2400000);

@@ -10,11 +10,14 @@
 #include "camimport/fraMainGraphic.h"
 #include "camimport/fraTabDrill.h"
 #include "camimport/ufrmImport.h"
+#include "fileset/FileGrid.h"
 #include "fileset/dlgFilters.h"
 #include "fileset/fraFileGrid.h"
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
 #include "platform/ScriptedMessages.h"
+#include "platform/Messages.h"
+#include "platform/ZipSignature.h"
 #include "product/trnProduct.h"
 #include "shell/SmokeyQuartzKamri.h"
 #include "shell/dlgBugReport.h"
@@ -35,6 +38,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -80,6 +84,14 @@ protected:
     w->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
     return w;
+  }
+
+  // A file of the scratch folder with these bytes; its path.
+  QString writeFile(const QString& name, const QByteArray& bytes) {
+    QFile f(root.filePath(name));
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly)) << name.toStdString();
+    f.write(bytes);
+    return f.fileName();
   }
 
   QTemporaryDir root;
@@ -441,6 +453,157 @@ TEST_F(ImportWindowTest, ColourDialogOffersTheColoursOfEveryBoardLayer) {
   EXPECT_TRUE(seen.filter(QStringLiteral("=345678")).size() == 1) << seen.join(u' ').toStdString();
 }
 
+// A KiCad drill file that marks its tools plated or not in its header comes in with that plating;
+// the file list tags it a plated drill.
+TEST_F(ImportWindowTest, KicadDrillHeaderSaysWhichToolsArePlated) {
+  ScriptedMessages messages;
+  for (const char* side : {"F_Cu", "B_Cu"})
+    writeFile(QStringLiteral("clockblock-%1.gbr").arg(QString::fromLatin1(side)),
+              "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,1.6*%\nD10*\nX0Y0D02*\nX50000000Y0D01*\n"
+              "X50000000Y-30000000D01*\nX0Y-30000000D01*\nX0Y0D01*\nM02*\n");
+  const QString drill = root.filePath(QStringLiteral("clockblock.drl"));
+  ASSERT_TRUE(QFile::copy(testDataDir() + QStringLiteral("/drill/clockblock.drl"), drill));
+  auto w = shown();
+  ASSERT_TRUE(w->AddFiles({root.filePath(QStringLiteral("clockblock-F_Cu.gbr")),
+                           root.filePath(QStringLiteral("clockblock-B_Cu.gbr")), drill}));
+  TFileGrid& grid = w->FileGrid()->Grid();
+  const TImportFile* file = nullptr;
+  for (qsizetype i = 0; i < grid.FileCount(); ++i)
+    if (grid.Files(i)->Name() == QStringLiteral("clockblock.drl")) file = grid.Files(i);
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->Layer().ID, 512);
+  QStringList row;
+  for (int r = 0; r < w->FileGrid()->elxGrid->topLevelItemCount(); ++r) {
+    const QTreeWidgetItem* item = w->FileGrid()->elxGrid->topLevelItem(r);
+    if (!item->text(0).contains(QStringLiteral("clockblock.drl"))) continue;
+    for (int c = 0; c < item->columnCount(); ++c) row << item->text(c);
+  }
+  EXPECT_TRUE(row.contains(QStringLiteral("PLT"))) << row.join(u'|').toStdString();
+  const TDrillFiles& drills = w->DrillTab()->Files();
+  EXPECT_EQ(drills.HolesPlated(), 6);
+  EXPECT_EQ(drills.ToolsPlated(), 3);
+  EXPECT_EQ(drills.HolesUnplated(), 2);
+  EXPECT_EQ(drills.ToolsUnplated(), 1);
+  EXPECT_EQ(w->Product()->Layers(), 2);
+}
+
+// Linking asks first about a file whose contents say another layer (link it there, as asked, or
+// leave it: a test-point file with bottom points only, linked to the top) and about a file without
+// contents.
+TEST_F(ImportWindowTest, LinkingAsksAboutMismatchedAndEmptyContents) {
+  {
+    TIniFile ini(ConfigIniPath());
+    ini.WriteBool(QStringLiteral("Import"), QStringLiteral("NameLinking"), false);
+    ini.WriteBool(QStringLiteral("Import"), QStringLiteral("AutoLink"), false);
+  }
+  QFile bottomPoints(testDataDir() + QStringLiteral("/camimport/bottom-only.ipc"));
+  ASSERT_TRUE(bottomPoints.open(QIODevice::ReadOnly));
+  const QByteArray testPoints = bottomPoints.readAll();
+  const QByteArray empty = "%FSLAX26Y26*%\r\n%MOMM*%\r\n%ADD10C,0.500000*%\r\nD10*\r\nX0Y0D02*\r\nM02*\r\n";
+  const QString mismatch = QStringLiteral("f.ipc\r\nappears to contain data for layer: Test pads bottom\r\nbut is "
+                                          "being linked to layer: Test pads top\r\nWhat would you like to do?");
+  const QString nothing =
+      QStringLiteral("There are no contents in f.gbr. Are you sure you wish to link it to Copper bottom?");
+  const struct {
+    const char* what;
+    const char* file;
+    QByteArray bytes;
+    int32_t target;
+    int answer;
+    int32_t layer;  // where the file ends up; 0: unlinked
+    QString question;
+  } cases[] = {
+      {"its contents' layer", "f.ipc", testPoints, 4168, mrFirstCommand, 4169, mismatch},
+      {"the layer asked for", "f.ipc", testPoints, 4168, mrFirstCommand + 1, 4168, mismatch},
+      {"left unlinked", "f.ipc", testPoints, 4168, mrFirstCommand + 2, 0, mismatch},
+      {"empty, linked", "f.gbr", empty, 1281, mrYes, 1281, nothing},
+      {"empty, left", "f.gbr", empty, 1281, mrNo, 0, nothing},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString file = writeFile(QString::fromLatin1(c.file), c.bytes);
+    auto w = shown();
+    ASSERT_TRUE(w->AddFiles({file}));
+    TFileGrid& grid = w->FileGrid()->Grid();
+    ASSERT_LE(grid.Files(0)->Layer().ID, 0);
+    ScriptedMessages messages({c.answer});
+    grid.PerformFileLink(0, c.target, false);
+    const QStringList asked = messages.texts().filter(QStringLiteral("contents"), Qt::CaseSensitive) +
+                              messages.texts().filter(QStringLiteral("appears to contain"));
+    EXPECT_EQ(asked, QStringList{c.question});
+    EXPECT_EQ(std::max(grid.Files(0)->Layer().ID, 0), c.layer);
+    for (int32_t id : {c.target, 4169}) EXPECT_EQ(w->Sidebar()->IsLinked(id), id == c.layer) << id;
+  }
+}
+
+// "Replace file" reads the chosen file into the linked layer in place of the old contents; an
+// empty file is said to be so and still replaces them.
+TEST_F(ImportWindowTest, ReplacingALinkedFileReloadsItsLayer) {
+  const auto pads = [](int n) {
+    QByteArray b = "%FSLAX26Y26*%\r\n%MOMM*%\r\n%ADD10C,0.500000*%\r\nD10*\r\n";
+    for (int i = 0; i < n; ++i) b += "X" + QByteArray::number(i * 1000000) + "Y0D03*\r\n";
+    return b + "M02*\r\n";
+  };
+  const QString original = writeFile(QStringLiteral("board.top.gbr"), pads(2));
+  ScriptedMessages messages;
+  auto w = shown();
+  ASSERT_TRUE(w->AddFiles({original}));
+  TFileGrid& grid = w->FileGrid()->Grid();
+  if (grid.Files(0)->Layer().ID != 1280) grid.PerformFileLink(0, 1280, true);
+  const auto copper = [&] {
+    const TQelLayerItem* l = w->Graphic()->Graphic().Board()->Step()->Layers().GetFirstItemWithLayerID(1280);
+    return l ? int(l->FeatureCount()) : -1;
+  };
+  ASSERT_EQ(copper(), 2);
+  QString replacement;
+  const FileNameHandler previous = setFileNameHandler([&](const FileNameRequest&) { return replacement; });
+  const auto restore = qScopeGuard([&] { setFileNameHandler(previous); });
+  w->FileGrid()->SelectIndex(0);
+  replacement = writeFile(QStringLiteral("other.gbr"), pads(5));
+  w->FileGrid()->mnuContextReplaceClick();
+  EXPECT_EQ(copper(), 5);
+  EXPECT_EQ(grid.Files(0)->Layer().ID, 1280);
+  EXPECT_TRUE(messages.texts().filter(QStringLiteral("contents")).isEmpty());
+  replacement = writeFile(QStringLiteral("blank.gbr"), pads(0));
+  w->FileGrid()->mnuContextReplaceClick();
+  EXPECT_EQ(copper(), 0);
+  EXPECT_EQ(messages.texts().filter(QStringLiteral("contents")),
+            QStringList{QStringLiteral("There are no contents in board.top.gbr.")});
+}
+
+// An archive that brings its product's specification fills the name, article and description and
+// keeps the stack-up it names, whatever copper the files bring.
+TEST_F(ImportWindowTest, BoardSpecsOfAnArchiveAreTheProduct) {
+  TtrnProduct spec(QStringLiteral("DEFAULT"));
+  spec.SetName(QStringLiteral("Clock block"));
+  spec.SetArticle(QStringLiteral("CB-7"));
+  spec.SetDescription(QStringLiteral("Clock block, rev. B"));
+  spec.SetLayers(6);
+  spec.SetStyleID(6001);
+  spec.SetStyleName(QStringLiteral("6001: Standard 1.6mm 1oz"));
+  const QString dir = corpusDir() + QStringLiteral("/gerbv/example/hellboard/");
+  ZipArchive zip(QByteArray(), ZipArchive::Mode::ReadWrite);
+  for (const char* name : {"hellboard.front.gbr", "hellboard.back.gbr"}) {
+    QFile f(dir + QString::fromLatin1(name));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    zip.Add(QString::fromLatin1(name), f.readAll());
+  }
+  zip.Add(QStringLiteral("BoardSpecs.txt"), spec.GetNVPs().toLatin1());
+  QByteArray bytes = zip.Commit();
+  RestoreZipSignature(bytes);
+  const QString archive = writeFile(QStringLiteral("clock.zip"), bytes);
+
+  ScriptedMessages messages;
+  auto w = shown();
+  ASSERT_TRUE(w->AddFiles({archive}));
+  EXPECT_EQ(w->edtName->text(), QStringLiteral("Clock block"));
+  EXPECT_EQ(w->edtArt->text(), QStringLiteral("CB-7"));
+  EXPECT_EQ(w->edtDescr->text(), QStringLiteral("Clock block, rev. B"));
+  EXPECT_TRUE(w->Sidebar()->IsLinked(1280));
+  EXPECT_EQ(w->Product()->StyleID(), 6001);  // two copper files do not undo the specification's stack-up
+  EXPECT_EQ(w->findChild<TfraProdSpecBrd*>()->edtStackup->text(), QStringLiteral("6001: Standard 1.6mm 1oz"));
+}
+
 // Scaling the drills settles the castellated-holes box from the holes as they now lie.
 TEST_F(ImportWindowTest, DrillScalingSettlesTheHalfMoonBox) {
   ScriptedMessages messages;
@@ -745,8 +908,10 @@ int runPeer(const QString& program, const QStringList& args) {
 // The work file is sealed with the work password: unzip and bsdtar test it clean with it and
 // unzip fails without; added back, the files and the publish information return.
 TEST_F(ImportWindowTest, SavedWorkIsSealedAndReadBack) {
-  if (QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty())
+  if (QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty()) {
+    if (qEnvironmentVariableIsSet("CI")) FAIL() << "unzip is not installed";
     GTEST_SKIP() << "unzip is not installed";
+  }
   ScriptedMessages messages;
   const QString file = root.filePath(QStringLiteral("A_B.tqi"));
   {

@@ -63,8 +63,7 @@ const CorpusSet kSets[] = {
       {"rs232_cm.asb", 151, "assembly bottom: \"ASB\" holds no style word"},
       {"rs232_cm.ast", 150, "assembly top: \"AST\" holds no style word"},
       {"rs232_cm.bot", 1281},
-      {"rs232_cm.drd", 1792,
-       "drill drawing; the only drawing of a set without outline is taken for it"},
+      {"rs232_cm.drd", 1792},  // the drill drawing, though the set's only drawing, is no outline
       {"rs232_cm.smb", 1024},
       {"rs232_cm.smt", 768},
       {"rs232_cm.ssb", 1025},
@@ -96,8 +95,7 @@ const CorpusSet kSets[] = {
     {"hellboard",
      {{"README", 0},
       {"hellboard.back.gbr", 1281},
-      {"hellboard.fab.gbr", 1792,
-       "fabrication drawing; the only drawing of a set without outline is taken for it"},
+      {"hellboard.fab.gbr", 1792},  // the fab drawing, though the set's only drawing, is no outline
       {"hellboard.front.gbr", 1280},
       {"hellboard.group1.gbr", 1282},  // gEDA's inner groups, numbered from the top
       {"hellboard.group2.gbr", 1283},

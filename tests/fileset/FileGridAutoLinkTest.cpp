@@ -7,6 +7,7 @@
 #include "TestPaths.h"
 #include "fileset/FileGridText.h"
 #include "fileset/LinkFilters.h"
+#include "platform/AppPaths.h"
 #include "platform/ScriptedMessages.h"
 
 #include <gtest/gtest.h>
@@ -78,6 +79,9 @@ TEST(FileGridAutoLink, SmallSetsByTheirNames) {
         u"L8.gbr"_s, u"L9.gbr"_s, u"L10.gbr"_s, u"L11.gbr"_s, u"mask_top.gbr"_s,
         u"mask_bot.gbr"_s, u"silk_top.gbr"_s, u"silk_bot.gbr"_s},
        {1280, 1282, 1283, 1284, 1285, 1286, 1287, 1288, 1289, 1290, 1281, 768, 1024, 769, 1025}},
+      // A lone drawing of the board's dimension is its outline; a lone fab drawing is not.
+      {"DimensionDrawingIsTheOutline", {u"top.gbr"_s, u"bottom.gbr"_s, u"dimension.gbr"_s}, {1280, 1281, 260}},
+      {"FabDrawingIsNoOutline", {u"top.gbr"_s, u"bottom.gbr"_s, u"fabdrawing.gbr"_s}, {1280, 1281, 1792}},
       // Documents are linked as documentation by their extension.
       {"Documents", {u"top.gbr"_s, u"bottom.gbr"_s, u"spec.pdf"_s}, {1280, 1281, 128}},
   };
@@ -185,6 +189,57 @@ TEST(FileGridAutoLink, TextHelpers) {
   EXPECT_EQ(StripReadMeNoise(u"GERBER FILE: TOP COPPER 20241214"_s), u"TOP COPPER "_s);
 }
 
+// Where the maker's job folder exists, linking leaves one line of statistics for the clipboard:
+// zip name, files, non-image files, image files, linked ones, 0, unlinked ones, unlinked inner
+// layers, best pass. Elsewhere nothing is copied.
+TEST(FileGridAutoLink, LinkStatisticsOnTheMakersMachinesOnly) {
+  if (!haveTool("zip")) GTEST_SKIP() << "zip is not installed";
+  Folder dir;
+  const QStringList members{u"top.gbr"_s, u"bottom.gbr"_s, u"gnd.gbr"_s, u"gnd_b.gbr"_s, u"mystery.gbr"_s};
+  for (const QString& n : members) dir.write(n, kGerberX);
+  dir.write(u"notes.doc"_s, "Just some words\r\n");
+  ASSERT_TRUE(dir.run(u"zip"_s, QStringList{u"-q"_s, u"customer-7.zip"_s, u"notes.doc"_s} + members));
+  const QDir jobs(GetMakerJobFolder());
+  for (bool makers : {false, true}) {
+    SCOPED_TRACE(makers);
+    if (makers) ASSERT_TRUE(QDir().mkpath(jobs.path()));
+    TFileGrid grid;
+    LinkRecorder owner;
+    owner.attach(grid);
+    grid.SetNameLinking(true);
+    QStringList copied;
+    grid.View.CopyText = [&](const QString& text) { copied << text; };
+    ScriptedMessages messages;
+    grid.AddFiles(QStringList{dir.path(u"customer-7.zip"_s)});
+    ASSERT_EQ(grid.FileCount(), 6);
+    if (!makers) {
+      EXPECT_TRUE(copied.isEmpty());
+      continue;
+    }
+    ASSERT_EQ(copied.size(), 1);
+    const QStringList fields = copied.first().split(u'\t');
+    ASSERT_EQ(fields.size(), 9) << copied.first().toStdString();
+    EXPECT_EQ(fields.mid(0, 4), QStringList({u"customer-7"_s, u"6"_s, u"1"_s, u"5"_s}));
+    EXPECT_EQ(fields[4].toInt() + fields[6].toInt(), 5) << copied.first().toStdString();
+    EXPECT_EQ(fields[5], u"0"_s);
+    EXPECT_EQ(fields[8], QString::number(grid.LastPass()));
+
+    // Counted as the files stand: a linked file, and two unlinked ones of which one is inner.
+    const struct { int32_t layer; TLayerStyle style; TLayerSide side; } files[] = {
+        {1280, lyInner, lsInner}, {0, lyInner, lsNone}, {-1, lyCopper, lsInner}, {0, lyCopper, lsTop},
+        {0, lyNone, lsNone}};
+    for (qsizetype i = 1; i < grid.FileCount(); ++i) {
+      grid.Files(i)->SetLayer(TQelLayerID(files[i - 1].layer));
+      grid.Files(i)->Style = files[i - 1].style;
+      grid.Files(i)->Side = files[i - 1].side;
+    }
+    grid.CopyLinkStatistics(3);
+    ASSERT_EQ(copied.size(), 2);
+    EXPECT_EQ(copied.last(), u"customer-7\t6\t1\t5\t1\t0\t4\t2\t3"_s);
+  }
+  QDir(jobs.path()).removeRecursively();
+}
+
 // ---- real sets ----------------------------------------------------------------------------------
 
 struct CorpusCase {
@@ -233,27 +288,26 @@ INSTANTIATE_TEST_SUITE_P(, FileGridCorpus, testing::Values(
                 {u"SE_SG_IF_V2.TXT"_s, 512},
                 {u"Assembly_Drawings.pdf"_s, 128}, {u"Final_Artwork_Prints.pdf"_s, 128}},
                "Linked by Protel file names"},
-    // OrCAD extensions. Known misses: the assembly drawings .ast/.asb match no rule; the drill
-    // drawing .drd is the set's only drawing and no outline exists, so the rules take it as the
-    // outline (260).
+    // OrCAD extensions. Known misses: the assembly drawings .ast/.asb match no rule. The drill
+    // drawing .drd is the set's only drawing, yet no outline: it goes on the user layer.
     CorpusCase{"Orcad", "orcad",
                {{u"rs232_cm.top"_s, 1280}, {u"rs232_cm.bot"_s, 1281}, {u"rs232_cm.smt"_s, 768},
                 {u"rs232_cm.smb"_s, 1024}, {u"rs232_cm.sst"_s, 769}, {u"rs232_cm.ssb"_s, 1025},
-                {u"rs232_cm.drd"_s, 260}, {u"thruhole.tap"_s, 512}}},
+                {u"rs232_cm.drd"_s, 1792}, {u"thruhole.tap"_s, 512}}},
     // German names counted from 0 (l0..l5, gnd, pow, pow3, sieb = legend, stp = mask). Known
     // misses: the numbers (0 and the 1 on sieb1 and stp1) give no consistent copper numbering, so
     // only l1 links (as the outer top its number 1 gives); "SIEB" and "STP" are no words of the
-    // rules; d1 is the only drawing and becomes the outline. The four drill programs link.
+    // rules; d1, the only drawing, goes on the user layer. The four drill programs link.
     CorpusCase{"Ekf2", "ekf2",
-               {{u"l1.grb"_s, 1280}, {u"d1.grb"_s, 260}, {u"drill0.exc"_s, 512},
+               {{u"l1.grb"_s, 1280}, {u"d1.grb"_s, 1792}, {u"drill0.exc"_s, 512},
                 {u"drill1.exc"_s, 513}, {u"drill20.exc"_s, 514}, {u"drill30.exc"_s, 515}},
                "Linked by file names", true},
     // gEDA names: the inner groups (group1 ground, group2 power) are numbered from the top; the
-    // fab drawing is the only drawing and becomes the outline.
+    // fab drawing, the only drawing, is no outline and goes on the user layer.
     CorpusCase{"Hellboard", "hellboard",
                {{u"hellboard.front.gbr"_s, 1280}, {u"hellboard.back.gbr"_s, 1281},
                 {u"hellboard.group1.gbr"_s, 1282}, {u"hellboard.group2.gbr"_s, 1283},
-                {u"hellboard.fab.gbr"_s, 260}, {u"hellboard.plated-drill.cnc"_s, 512}}},
+                {u"hellboard.fab.gbr"_s, 1792}, {u"hellboard.plated-drill.cnc"_s, 512}}},
     CorpusCase{"Nollezappare", "nollezappare",
                {{u"AssemblyTop.gdo"_s, 150}, {u"EtchLayer2Bottom.gdo"_s, 1281},
                 {u"ThruHolePlated.ncd"_s, 512}}}),

@@ -22,8 +22,7 @@ const QByteArray kDrill = "M48\nMETRIC\nT1C0.8\n%\nT1\nX1000Y1000\nM30\n";
 const QByteArray kText = "just some notes\r\nfor the operator\r\n";
 
 // The streams live as long as the mapper that refers to them.
-class MapperFixture : public testing::Test {
-protected:
+struct MapperSet {
   void add(const QString& name, const QByteArray& bytes) {
     QBuffer& b = fStreams.emplace_back();
     b.setData(bytes);
@@ -40,6 +39,8 @@ protected:
   std::list<QBuffer> fStreams;
   TtrnFileMapper mapper;
 };
+
+class MapperFixture : public testing::Test, protected MapperSet {};
 
 }  // namespace
 
@@ -106,6 +107,21 @@ TEST_F(FileMapper, ProcessStopsOnceAllAreLinked) {
   EXPECT_EQ(layerOf(QStringLiteral("top-21.gbr")), 1280);
   EXPECT_EQ(layerOf(QStringLiteral("bottom.gbr")), 1281);
   EXPECT_EQ(mapper.FMethod, QStringLiteral("Gerber X2 file function: 2 files\r\n"));
+}
+
+// The set's only drawing is the outline when it draws the board's dimension, not when it is the
+// fab drawing.
+TEST(FileMapperOutline, OnlyADimensionDrawingStandsForTheOutline) {
+  for (const char* drawing : {"board.fab.gbr", "board.dimension.gbr"}) {
+    SCOPED_TRACE(drawing);
+    MapperSet set;
+    set.add(QStringLiteral("board.front.gbr"), kGerber);
+    set.add(QStringLiteral("board.back.gbr"), kGerber);
+    set.add(QString::fromLatin1(drawing), kGerber);
+    set.mapper.Process();
+    EXPECT_EQ(set.layerOf(QStringLiteral("board.front.gbr")), 1280);
+    EXPECT_EQ(set.layerOf(QString::fromLatin1(drawing)), QByteArray(drawing).contains("fab") ? 1792 : 260);
+  }
 }
 
 TEST_F(FileMapper, SwapAndOutOfRange) {

@@ -120,6 +120,7 @@ public:
     fPrevious = setMessageHandler([this](const MessageRequest& r) {
       texts << r.text;
       if (r.kind != MsgKind::Confirm) return mrOk;
+      questions << r.text;
       if (r.text.contains(QStringLiteral("as a link filter"))) return mrNo;
       for (qsizetype i = 0; i < r.buttons.size(); ++i)
         if (r.buttons[i].startsWith(QStringLiteral("&Continue"))) return int(mrFirstCommand + i);
@@ -135,7 +136,7 @@ public:
     setTextHandler(std::move(fPreviousText));
   }
   QString joined() const { return texts.join(u'|'); }
-  QStringList texts;
+  QStringList texts, questions;
 
 private:
   MessageHandler fPrevious;
@@ -214,6 +215,8 @@ TEST_F(ArchiveToOrder, CustomersArchiveBecomesAPlacedOrder) {
       if (!f->IsImage()) continue;
       ++images;
       EXPECT_GT(f->Layer().ID, 0) << f->Name().toStdString() << " is not linked";
+      // The fab drawing is no outline: the outline is made from the copper.
+      if (f->Name().endsWith(QStringLiteral(".fab.gbr"))) EXPECT_EQ(f->Layer().ID, 1792);
     }
     EXPECT_GE(images, 5) << grid.FileCount() << " files; " << answers.joined().toStdString();
     // What the file list shows: no Gerber or drill file waits for a layer.
@@ -233,14 +236,10 @@ TEST_F(ArchiveToOrder, CustomersArchiveBecomesAPlacedOrder) {
 
     w->Action(QStringLiteral("actOpsDrills"))->trigger();
     shot(*w, "2-import-drills");
-    // The user's own choices of the product: its description and the standard stack-up.
+    // The user's own choice of the product: its description. The stack-up is the standard one
+    // for the linked copper count.
     w->edtDescr->setText(QStringLiteral("Hell board, first run"));
-    if (w->Sidebar()->CopperLayers() > 2)
-      w->findChild<TfraProdSpecBrd*>()->SetStackup(4001, QStringLiteral("4001: Standard 1.6mm 1oz"),
-                                                   QStringLiteral("1600=P 18 x 35 x 35 x 18 P"));
-    else
-      w->findChild<TfraProdSpecBrd*>()->SetStackup(2001, QStringLiteral("2001: Standard 1.6mm 1oz"),
-                                                   QStringLiteral("1600=P 18 x 18 P"));
+    EXPECT_EQ(w->findChild<TfraProdSpecBrd*>()->edtStackup->text(), QStringLiteral("4001: Standard 1.6mm 1oz"));
     w->Action(QStringLiteral("actFilePublish"))->trigger();
     auto* checklist = w->findChild<TdlgImportChecklist*>();
     ASSERT_TRUE(checklist) << answers.joined().toStdString();
@@ -248,6 +247,14 @@ TEST_F(ArchiveToOrder, CustomersArchiveBecomesAPlacedOrder) {
     shot(*w, "3-import-publish");
     checklist->chkConfirm->setChecked(true);
     QTest::mouseClick(checklist->btnClose, Qt::LeftButton);
+    // The only questions of the way: the masks the customer did not send and the place of the
+    // product number, which the user leaves to the manufacturer.
+    EXPECT_EQ(answers.questions.join(u'|').toStdString(),
+              "You have not specified a solder mask file for Copper top. Do you wish to continue?|"
+              "You have not specified a solder mask file for Copper bottom. Do you wish to continue?|"
+              "You have not specified a location for the Product/Batch Number on your board.\r\n"
+              "Do you wish to continue publishing? \r\n(If you answer Yes, then the number will be placed "
+              "at an appropriate location by the manufacturer.)");
     boardNr = w->MRPProdNr();
     ASSERT_FALSE(boardNr.isEmpty()) << answers.joined().toStdString();
     EXPECT_EQ(answers.texts.last(), QStringLiteral("The new product number is: ") + boardNr);
@@ -258,6 +265,7 @@ TEST_F(ArchiveToOrder, CustomersArchiveBecomesAPlacedOrder) {
     ASSERT_TRUE(stored);
     EXPECT_TRUE(stored->IsBoard());
     EXPECT_EQ(stored->ProdNr(), boardNr);
+    EXPECT_EQ(stored->StyleID(), 4001);
     EXPECT_EQ(stored->ProdID(), dmBrowserZIV().GetProductId(boardNr));
     std::unique_ptr<QBuffer> file = productFile(boardNr);
     ASSERT_TRUE(file);

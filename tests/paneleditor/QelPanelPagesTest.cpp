@@ -259,6 +259,46 @@ TEST_F(PanelPages, TabRemovalWithCtrlStaysInOneInstance) {
   EXPECT_EQ(tabCount(), 0);  // without Ctrl the same tabs go from every board
 }
 
+// Tabs at the route centres open the soldermask only where the tabs meet the boards' edges: at the
+// mousebite holes, and with "Remove soldermask" over the whole tab; never inside a board.
+TEST_F(PanelPages, TabMaskOpeningsStayOffTheBoards) {
+  for (bool removeMask : {false, true}) {
+    SCOPED_TRACE(removeMask);
+    ScriptedMessages messages;
+    auto form = panelized(2, 3);
+    TQelStepContainer* panel = panelOf(*form);
+    ASSERT_NE(panel, nullptr);
+    for (int32_t id : {768, 1024}) panel->AddLayerItem(std::make_unique<TQelLayerItem>(id), layerName(id));
+    PanelEditorPages& p = *form->Pages();
+    page(*form, "ActionInsertTabs");
+    p.CheckBoxRemoveSldMskTabs->setChecked(removeMask);
+    p.CheckListBoxTabs->item(0)->setCheckState(Qt::Checked);  // "Centers"
+    p.ButtonPlaceTabs->click();
+    ASSERT_GE(panel->GetMinTabCount(), 1);
+    int openings = 0, inside = 0;
+    for (int32_t id : {768, 1024}) {
+      const TQelLayerItem* mask = panel->FLayers.GetFirstItemWithLayerID(id);
+      ASSERT_TRUE(mask);
+      for (qsizetype s = 0; s < mask->FSets.Count(); ++s)
+        for (qsizetype f = 0; f < mask->FSets.GetItem(s)->FFeatures.Count(); ++f) {
+          ++openings;
+          const TQelBox box = mask->FSets.GetItem(s)->FFeatures.GetItem(f)->CalculateBoundingBox();
+          for (qsizetype i = 0; i < panel->Instances().Count(); ++i) {
+            TQelBox board = panel->Instances().GetItem(i)->AbsoluteBoundBox();
+            board.Expand(-1000000);  // 1 mm in from the board's edge
+            if (board.InterSectsWith(box)) ++inside;
+          }
+        }
+    }
+    EXPECT_GT(openings, 0);
+    EXPECT_EQ(inside, 0) << openings << " openings";
+    // The warning about holes close to copper names the layers.
+    for (const QString& text : messages.texts())
+      if (text.contains(QStringLiteral("less than 0.15 mm clearance")))
+        EXPECT_FALSE(text.contains(QStringLiteral("objects on \r\n layer(s)"))) << text.toStdString();
+  }
+}
+
 TEST_F(PanelPages, PageMessagesOnRefusedPlacements) {
   auto form = panelized(2, 1);
   PanelEditorPages& p = *form->Pages();
