@@ -193,7 +193,7 @@ TfrmStencilCreator::TfrmStencilCreator(const TtrnProduct* prod,
   setObjectName(QStringLiteral("frmStencilCreator"));
   InstallStencilOwnerDialog();
   if (prod) {
-    fProduct = std::make_unique<TtrnProduct>(prod->NVPs());
+    fProduct = prod->Clone();  // with what its text form leaves out, the panel state among it
     fProduct->SetProdID(prod->ProdID());
   }
   CreatorDesigner& d = *fDesigner;
@@ -1149,6 +1149,19 @@ void TfrmStencilCreator::handBoardToViewer() {
     v->Visitor()->LayerColors()->SetItem(StLayerPasteTop, 36095);
     v->Visitor()->LayerColors()->SetItem(StLayerPasteBottom, 17919);
   }
+  if (d.hasProduct && fProduct) showProductFiles();
+}
+
+void TfrmStencilCreator::showProductFiles() {
+  // Which of the product's files the side bar offers follows the user's rights and the product.
+  const bool graphics = fAccess && fAccess->AllowDownload() && fAccess->AllowPlus();
+  fViewer->SetFileMode(fDesigner->allowOffice ? fmAll
+                       : graphics             ? fmGraphic
+                       : fProduct->IsBoard() && fProduct->PanelState() > 1 ? fmPanel
+                                                                            : fmOther);
+  QBuffer files(&fDesigner->productFiles);
+  files.open(QIODevice::ReadOnly);
+  fViewer->SideBar()->PopulateFilesList(fDesigner->productFiles.isEmpty() ? nullptr : &files, fProduct->ProdTypeID());
 }
 
 void TfrmStencilCreator::FormShow() {
@@ -1192,6 +1205,7 @@ void TfrmStencilCreator::FormShow() {
         d.allowOffice || settingFromIni(QStringLiteral("FootprintTools"))
                                  .compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
     fPanelActions[9]->setVisible(footprints);
+    d.controls.pnpListVisible = footprints;  // "PnP list" goes with the footprint panel
   }
   FillFrameTree(false);
   if (fProduct && !d.productNr.isEmpty()) {
