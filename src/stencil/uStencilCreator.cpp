@@ -102,6 +102,7 @@ W* named(QWidget* parent, const QString& name, W* w) {
 
 void CreatorDesigner::LoadProduct() {
   loaded = false;
+  productFiles.clear();  // a download that fails lists nothing of the product before
   if (busyHook) busyHook(true);
   const auto done = qScopeGuard([this] {
     if (busyHook) busyHook(false);
