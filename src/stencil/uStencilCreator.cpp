@@ -1500,6 +1500,16 @@ void TfrmStencilCreator::loadGerber(bool top) {
   const bool deleting = top ? d.fisPT : d.fisPB;
   d.fDisableClick = true;
   const auto restore = qScopeGuard([&d] { d.fDisableClick = false; });
+  // After a load or delete, and after a cancelled dialog: the frame and its indicator texts
+  // follow the data, and the view shows all of it.
+  const auto finish = [&] {
+    d.PlaceFrame();
+    d.PlaceDataIndicators(0, 0);
+    d.fDisableClick = false;
+    d.ShowLayers({256, 260, 775, 1031, 261}, 1, true, -1);
+    syncControls();
+    if (!loadedFrom.isEmpty()) showSideMessage(QStringLiteral("Files loaded from: ") + loadedFrom);
+  };
   if (deleting) {
     if (d.fIsProductChange &&
         ShowMsg(
@@ -1517,7 +1527,7 @@ void TfrmStencilCreator::loadGerber(bool top) {
                         QStringLiteral("Gerber files (*.gbr *.gbx *.spt *.spb *.gtp *.gbp);;DXF "
                                        "files (*.dxf);;All files (*)"),
                         QString(), d.OpenFolder());
-    if (name.isEmpty()) return;
+    if (name.isEmpty()) return finish();
     d.RememberOpenedFile(name);
     if (name == (top ? d.fBotPasteFN : d.fTopPasteFN) &&
         ShowMsg(QStringLiteral("Same file loaded for top and bottom stencil."), MsgKind::Confirm,
@@ -1547,13 +1557,7 @@ void TfrmStencilCreator::loadGerber(bool top) {
       d.ApplyGlobalAdjustment();
     }
   }
-  // The frame and its indicator texts follow the data.
-  d.PlaceFrame();
-  d.PlaceDataIndicators(0, 0);
-  d.fDisableClick = false;
-  d.ShowLayers({256, 260, 775, 1031, 261}, 1, true, -1);
-  syncControls();
-  if (!loadedFrom.isEmpty()) showSideMessage(QStringLiteral("Files loaded from: ") + loadedFrom);
+  finish();
 }
 
 // The viewer's side bar says where a new board's data came from, or how long preparing it took.

@@ -618,6 +618,33 @@ struct ViewerRig {
 
 }  // namespace
 
+// A cancelled paste dialog leaves the data as it was but shows all of it again, as a load does;
+// on an empty window it is harmless.
+TEST_F(CreatorWindowTest, ACancelledPasteDialogShowsTheWholeBoard) {
+  {
+    ScriptedMessages messages;
+    TfrmStencilCreator empty(nullptr, nullptr);
+    empty.FormShow();
+    ScriptedInputs cancel({}, {QString()});
+    static_cast<QPushButton*>(empty.control(QStringLiteral("btnLoadGerberBottom")))->click();
+    EXPECT_EQ(empty.designer().StencilBoard, nullptr);
+    EXPECT_FALSE(empty.designer().fDisableClick);
+  }
+  ViewerRig rig;
+  TQelStepItem* step = rig.form.designer().StencilBoard->Step();
+  TQelBox whole = step->CalculateGlobalBoundingBox();
+  whole.Expand(5000000);
+  ASSERT_EQ(rig.viewer()->ZoomBox(), whole);
+  rig.viewer()->SetZoomBox(TQelBox::CreateCentered(2000000, whole.GetCenter()));
+  const qsizetype layers = step->FLayers.Count();
+  ScriptedInputs cancel({}, {QString()});
+  static_cast<QPushButton*>(rig.form.control(QStringLiteral("btnLoadGerberBottom")))->click();
+  EXPECT_EQ(rig.viewer()->ZoomBox(), whole);
+  EXPECT_EQ(step->FLayers.Count(), layers);
+  EXPECT_FALSE(rig.form.designer().fisPB);
+  EXPECT_FALSE(rig.form.designer().fDisableClick);
+}
+
 TEST_F(CreatorWindowTest, RightButtonGesturesZoomTheDesignersWay) {
   ViewerRig rig;
   ASSERT_TRUE(rig.viewer() && rig.viewer()->Board());
