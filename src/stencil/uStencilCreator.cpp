@@ -102,6 +102,7 @@ W* named(QWidget* parent, const QString& name, W* w) {
 
 void CreatorDesigner::LoadProduct() {
   loaded = false;
+  productFiles.clear();  // a download that fails lists nothing of the product before
   if (busyHook) busyHook(true);
   const auto done = qScopeGuard([this] {
     if (busyHook) busyHook(false);
@@ -193,7 +194,7 @@ TfrmStencilCreator::TfrmStencilCreator(const TtrnProduct* prod,
   setObjectName(QStringLiteral("frmStencilCreator"));
   InstallStencilOwnerDialog();
   if (prod) {
-    fProduct = std::make_unique<TtrnProduct>(prod->NVPs());
+    fProduct = prod->Clone();  // with what its text form leaves out, the panel state among it
     fProduct->SetProdID(prod->ProdID());
   }
   CreatorDesigner& d = *fDesigner;
@@ -1149,6 +1150,19 @@ void TfrmStencilCreator::handBoardToViewer() {
     v->Visitor()->LayerColors()->SetItem(StLayerPasteTop, 36095);
     v->Visitor()->LayerColors()->SetItem(StLayerPasteBottom, 17919);
   }
+  if (d.hasProduct && fProduct) showProductFiles();
+}
+
+void TfrmStencilCreator::showProductFiles() {
+  // Which of the product's files the side bar offers follows the user's rights and the product.
+  const bool graphics = fAccess && fAccess->AllowDownload() && fAccess->AllowPlus();
+  fViewer->SetFileMode(fDesigner->allowOffice ? fmAll
+                       : graphics             ? fmGraphic
+                       : fProduct->IsBoard() && fProduct->PanelState() > 1 ? fmPanel
+                                                                            : fmOther);
+  QBuffer files(&fDesigner->productFiles);
+  files.open(QIODevice::ReadOnly);
+  fViewer->SideBar()->PopulateFilesList(fDesigner->productFiles.isEmpty() ? nullptr : &files, fProduct->ProdTypeID());
 }
 
 void TfrmStencilCreator::FormShow() {
@@ -1192,6 +1206,7 @@ void TfrmStencilCreator::FormShow() {
         d.allowOffice || settingFromIni(QStringLiteral("FootprintTools"))
                                  .compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
     fPanelActions[9]->setVisible(footprints);
+    d.controls.pnpListVisible = footprints;  // "PnP list" goes with the footprint panel
   }
   FillFrameTree(false);
   if (fProduct && !d.productNr.isEmpty()) {
@@ -1485,6 +1500,16 @@ void TfrmStencilCreator::loadGerber(bool top) {
   const bool deleting = top ? d.fisPT : d.fisPB;
   d.fDisableClick = true;
   const auto restore = qScopeGuard([&d] { d.fDisableClick = false; });
+  // After a load or delete, and after a cancelled dialog: the frame and its indicator texts
+  // follow the data, and the view shows all of it.
+  const auto finish = [&] {
+    d.PlaceFrame();
+    d.PlaceDataIndicators(0, 0);
+    d.fDisableClick = false;
+    d.ShowLayers({256, 260, 775, 1031, 261}, 1, true, -1);
+    syncControls();
+    if (!loadedFrom.isEmpty()) showSideMessage(QStringLiteral("Files loaded from: ") + loadedFrom);
+  };
   if (deleting) {
     if (d.fIsProductChange &&
         ShowMsg(
@@ -1502,7 +1527,7 @@ void TfrmStencilCreator::loadGerber(bool top) {
                         QStringLiteral("Gerber files (*.gbr *.gbx *.spt *.spb *.gtp *.gbp);;DXF "
                                        "files (*.dxf);;All files (*)"),
                         QString(), d.OpenFolder());
-    if (name.isEmpty()) return;
+    if (name.isEmpty()) return finish();
     d.RememberOpenedFile(name);
     if (name == (top ? d.fBotPasteFN : d.fTopPasteFN) &&
         ShowMsg(QStringLiteral("Same file loaded for top and bottom stencil."), MsgKind::Confirm,
@@ -1532,13 +1557,7 @@ void TfrmStencilCreator::loadGerber(bool top) {
       d.ApplyGlobalAdjustment();
     }
   }
-  // The frame and its indicator texts follow the data.
-  d.PlaceFrame();
-  d.PlaceDataIndicators(0, 0);
-  d.fDisableClick = false;
-  d.ShowLayers({256, 260, 775, 1031, 261}, 1, true, -1);
-  syncControls();
-  if (!loadedFrom.isEmpty()) showSideMessage(QStringLiteral("Files loaded from: ") + loadedFrom);
+  finish();
 }
 
 // The viewer's side bar says where a new board's data came from, or how long preparing it took.

@@ -334,6 +334,7 @@ public:
   // The panel report's text: panel fiducials on matching paste pads and the tooling flag.
   void LoadPanelReport(const QString& ReportText);
   QString panelReportText;  // the product's "PanelReport.txt", read by the product load
+  QByteArray productFiles;  // the archive's "files.txt": the product files the viewer's side bar lists
   qint64 prepareMs = -1;  // how long the product load's paste preparation took, for the side bar
   void AddInstanceHighlight();
   void SetPanelTooling(bool Value) { fisPanelTooling = Value; }

@@ -44,9 +44,11 @@ bool StencilDesigner::LoadProductArchive(QByteArray Archive,
     if (questions.inform) questions.inform(text);
   };
   QByteArray qel;
+  productFiles.clear();
   try {
     RestoreZipSignature(Archive);
     const ZipArchive zip(Archive);
+    if (zip.IndexOf(QStringLiteral("files.txt")) >= 0) productFiles = zip.Read(QStringLiteral("files.txt"));
     if (zip.IndexOf(QStringLiteral("board.qel")) < 0) {
       tell(QStringLiteral("The product ") + ProductNr +
            QStringLiteral(" has no board data. Nothing was loaded."));

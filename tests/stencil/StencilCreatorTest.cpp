@@ -33,6 +33,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QSpinBox>
@@ -529,6 +530,41 @@ TEST_F(CreatorWindowTest, NewLoadsTheProductAgainUnlessTheSearchBroughtIt) {
   }
 }
 
+// A loaded product's files are listed in the viewer's side bar, which offers them by the user's
+// rights and the product: office users all, a panelised board its panel files, others the rest.
+TEST_F(CreatorWindowTest, TheSideBarListsTheProductsFilesByRightsAndPanelState) {
+  std::unique_ptr<TQelBoard> board = protelBoard();
+  QByteArray archive = productArchive(*board, QStringLiteral("ProductName=Protel"), {});
+  {
+    ZipArchive zip(archive, ZipArchive::Mode::ReadWrite);
+    zip.Add(QStringLiteral("files.txt"), QByteArrayLiteral("top.gbr\r\nbottom.gbr\r\nPanelReport.txt\r\n"));
+    archive = zip.Commit();
+  }
+  // clang-format off
+  const struct { bool office; int panelState; TFileMode mode; } kCases[] = {
+      {false, 2, fmPanel}, {false, 0, fmOther}, {true, 2, fmAll}};
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.panelState + (c.office ? 10 : 0));
+    ScriptedMessages messages;
+    TtrnProduct prod(QStringLiteral("ProductName=Protel"));
+    prod.SetProdNr(QStringLiteral("P1"));
+    prod.SetProdTypeID(1);
+    prod.SetPanelState(c.panelState);
+    TfrmStencilCreator form(&prod, nullptr);
+    form.designer().allowOffice = c.office;
+    form.designer().archiveSource = [&] { return archive; };
+    form.viewer()->SetFileMode(c.mode == fmAll ? fmOther : fmAll);  // what a load must replace
+    form.FormShow();
+    ASSERT_TRUE(form.designer().loaded);
+    EXPECT_EQ(form.viewer()->FileMode(), c.mode);
+    QStringList listed;
+    QListWidget* files = form.viewer()->SideBar()->FilesList();
+    for (int i = 0; i < files->count(); ++i) listed << files->item(i)->text();
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("top.gbr"), QStringLiteral("bottom.gbr"), QStringLiteral("PanelReport.txt")}));
+  }
+}
+
 TEST_F(CreatorWindowTest, TheSourceLayerListOffersOnlyShownDataLayers) {
   std::unique_ptr<TQelBoard> board = protelBoard();
   const QByteArray archive = productArchive(*board, QStringLiteral("ProductName=Protel"), {});
@@ -581,6 +617,33 @@ struct ViewerRig {
 };
 
 }  // namespace
+
+// A cancelled paste dialog leaves the data as it was but shows all of it again, as a load does;
+// on an empty window it is harmless.
+TEST_F(CreatorWindowTest, ACancelledPasteDialogShowsTheWholeBoard) {
+  {
+    ScriptedMessages messages;
+    TfrmStencilCreator empty(nullptr, nullptr);
+    empty.FormShow();
+    ScriptedInputs cancel({}, {QString()});
+    static_cast<QPushButton*>(empty.control(QStringLiteral("btnLoadGerberBottom")))->click();
+    EXPECT_EQ(empty.designer().StencilBoard, nullptr);
+    EXPECT_FALSE(empty.designer().fDisableClick);
+  }
+  ViewerRig rig;
+  TQelStepItem* step = rig.form.designer().StencilBoard->Step();
+  TQelBox whole = step->CalculateGlobalBoundingBox();
+  whole.Expand(5000000);
+  ASSERT_EQ(rig.viewer()->ZoomBox(), whole);
+  rig.viewer()->SetZoomBox(TQelBox::CreateCentered(2000000, whole.GetCenter()));
+  const qsizetype layers = step->FLayers.Count();
+  ScriptedInputs cancel({}, {QString()});
+  static_cast<QPushButton*>(rig.form.control(QStringLiteral("btnLoadGerberBottom")))->click();
+  EXPECT_EQ(rig.viewer()->ZoomBox(), whole);
+  EXPECT_EQ(step->FLayers.Count(), layers);
+  EXPECT_FALSE(rig.form.designer().fisPB);
+  EXPECT_FALSE(rig.form.designer().fDisableClick);
+}
 
 TEST_F(CreatorWindowTest, RightButtonGesturesZoomTheDesignersWay) {
   ViewerRig rig;

@@ -4,10 +4,12 @@
 #include "StencilCreatorTestKit.h"
 #include "camimport/GerbvRender.h"
 #include "platform/AppPaths.h"
+#include "platform/IniFile.h"
 #include "platform/ScriptedMessages.h"
 #include "product/trnProduct.h"
 #include "stencil/uStencilCreator.h"
 #include "stencil/uStencilFootprint.h"
+#include "stencil/uStencilModes.h"
 #include "stencil/uStencilRatios.h"
 #include "stencil/uStencilShapeSplitter.h"
 #include "viewer/QelViewer.h"
@@ -16,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QProcess>
@@ -29,6 +32,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -378,6 +382,130 @@ TEST(CreatorTools, ComponentListFilterInBothLayouts) {
   for (const QString& r : rows) EXPECT_TRUE(r.toLower().contains(QLatin1String("r1"))) << r.toStdString();
   filter->clear();
   EXPECT_EQ(visibleRows(tree).size(), tree->topLevelItemCount());
+}
+
+// "PnP list" shows and hides the component list with "Show component list" kept in step, filled
+// for the bottom only when the bottom side is chosen; while the action is hidden it does nothing.
+TEST(CreatorTools, PnPListTogglesTheComponentListOfTheChosenSide) {
+  ProtelWindow win;
+  auto* action = win.w<QAction>("ActionPnPList");
+  auto* show = win.w<QCheckBox>("cbPnpShowComponentList");
+  QTreeWidget* tree = win.form->footprintList();
+  win.form->InsertPanelExecute(10);
+  ASSERT_FALSE(action->isVisible()) << "no footprint right without a login";
+  const bool shownBefore = show->isChecked();
+  win.form->ActionPnPListExecute(!shownBefore);
+  EXPECT_EQ(show->isChecked(), shownBefore);
+
+  win.d().controls.pnpListVisible = true;
+  win.form->syncControls();
+  ASSERT_TRUE(action->isVisible());
+  if (action->isChecked()) action->trigger();
+  action->trigger();
+  EXPECT_TRUE(action->isChecked());
+  EXPECT_TRUE(show->isChecked());
+  EXPECT_TRUE(tree->isVisibleTo(win.form.get()));
+  EXPECT_GT(tree->topLevelItemCount(), 10) << "no side chosen: the top's components";
+  EXPECT_TRUE(StencilLayer(*win.d().StencilBoard, StLayerPasteTop)->FLayerID.Visible);
+  EXPECT_TRUE(StencilLayer(*win.d().StencilBoard, StLayerComponentsTop)->FLayerID.Visible);
+  action->trigger();
+  EXPECT_FALSE(action->isChecked());
+  EXPECT_FALSE(show->isChecked());
+  EXPECT_FALSE(tree->isVisibleTo(win.form.get()));
+  // The board has no bottom components: the bottom's list is empty and its paste shows.
+  win.w<QRadioButton>("rbPnpBottomSideActive")->setChecked(true);
+  action->trigger();
+  EXPECT_TRUE(show->isChecked());
+  EXPECT_EQ(tree->topLevelItemCount(), 0);
+  EXPECT_TRUE(StencilLayer(*win.d().StencilBoard, StLayerPasteBottom)->FLayerID.Visible);
+}
+
+// A double-clicked component row: its openings highlighted and the view on them grown by their
+// height, then in by a tenth; "Edit openings" only for one selected row. An inactive component
+// highlights nothing and the view goes to its box grown by 1 mm, then in by a tenth.
+TEST(CreatorTools, AFocusedComponentIsHighlightedAndZoomedInByATenth) {
+  ProtelWindow win;
+  win.showComponents(true);
+  QTreeWidget* tree = win.form->footprintList();
+  QTreeWidgetItem* r260 = win.row(QStringLiteral("R260"));
+  ASSERT_TRUE(r260 && r260->parent() && r260->parent()->childCount() > 1);
+  QTreeWidgetItem* other = r260->parent()->child(r260->parent()->child(0) == r260 ? 1 : 0);
+  auto* edit = win.w<QPushButton>("btnPnpEditOpenings");
+  const auto doubleClick = [&](QTreeWidgetItem* r) { emit tree->itemDoubleClicked(r, 0); };
+  const auto zoom = [&] { return win.form->viewer()->Viewer()->ZoomBox(); };
+  const auto tenthIn = [](const TQelBox& b) {
+    const int32_t dx = int32_t(std::llround(double(0.1f) * b.GetWidth())), dy = int32_t(std::llround(double(0.1f) * b.GetHeight()));
+    return TQelBox(b.W + dx, b.S + dy, b.E - dx, b.N - dy);
+  };
+  tree->setCurrentItem(r260);
+  doubleClick(r260);
+  TQelLayerItem* selection = win.step()->FLayers.GetFirstItemWithLayerID(4097);
+  ASSERT_EQ(selection->FeatureCount(), 2) << "the 0805's two openings";
+  EXPECT_TRUE(edit->isEnabled());
+  TQelBox openings = selection->CalculateBoundingBox(true);
+  openings.Expand(openings.GetHeight());
+  EXPECT_EQ(zoom(), tenthIn(openings));
+  // Two rows selected: nothing to edit at once.
+  other->setSelected(true);
+  doubleClick(r260);
+  EXPECT_EQ(selection->FeatureCount(), 2);
+  EXPECT_FALSE(edit->isEnabled());
+
+  TStPnpItem* c = nullptr;
+  for (qsizetype i = 0; i < win.d().LPnpTop.Count(); ++i)
+    if (win.d().LPnpTop.Items(i)->fDesignator == QLatin1String("R260")) c = win.d().LPnpTop.Items(i);
+  ASSERT_NE(c, nullptr);
+  c->fActive = false;
+  tree->setCurrentItem(r260);
+  doubleClick(r260);
+  EXPECT_EQ(selection->FeatureCount(), 0);
+  TQelBox box = c->fBox;
+  box.Expand(1000000);
+  EXPECT_EQ(zoom(), tenthIn(box));
+}
+
+// "Warn for possible fiducials" starts from the stored setting, on when none is stored, and
+// stores every click, where publishing reads it.
+TEST(CreatorTools, FiducialWarningBoxStartsFromAndStoresItsSetting) {
+  QTemporaryDir root;
+  setAppPathsRootForTesting(root.path());
+  const auto stored = [] { return TIniFile(ConfigIniPath()).ReadString(QStringLiteral("Stencil"), QStringLiteral("FiducialWarning"), QStringLiteral("none")); };
+  for (const bool off : {false, true}) {
+    SCOPED_TRACE(off);
+    if (off) TIniFile(ConfigIniPath()).WriteString(QStringLiteral("Stencil"), QStringLiteral("FiducialWarning"), QStringLiteral("0"));
+    ScriptedMessages messages;
+    TfrmStencilCreator form(nullptr, nullptr);
+    form.FormShow();
+    auto* box = form.findChild<QCheckBox*>(QStringLiteral("cbWarnForFiducials"));
+    EXPECT_EQ(box->isChecked(), !off);
+    if (!off) continue;
+    box->click();
+    EXPECT_EQ(stored(), QStringLiteral("1"));
+    box->click();
+    EXPECT_EQ(stored(), QStringLiteral("0"));
+  }
+}
+
+// The info panel, title and text, shows exactly while there is guidance: none without a panel.
+TEST(CreatorTools, InfoPanelShowsOnlyWithGuidance) {
+  ScriptedMessages messages;
+  TfrmStencilCreator form(nullptr, nullptr);
+  form.FormShow();
+  auto* help = form.findChild<QTextBrowser*>(QStringLiteral("htmHelp"));
+  QLabel* title = nullptr;
+  for (QLabel* l : form.findChildren<QLabel*>())
+    if (l->text().startsWith(QLatin1String("   Info"))) title = l;
+  ASSERT_TRUE(help && title);
+  CreatorDesigner& d = form.designer();
+  for (const int panel : {1, 0, 1}) {
+    SCOPED_TRACE(panel);
+    d.fHelpState = panel;
+    d.guidanceText = UpdateGuidance(d.guidanceInputs());
+    form.syncControls();
+    EXPECT_EQ(help->isVisibleTo(&form), panel != 0);
+    EXPECT_EQ(title->isVisibleTo(&form), panel != 0);
+    if (panel) EXPECT_TRUE(help->toPlainText().startsWith(QLatin1String("No data loaded."))) << help->toPlainText().toStdString();
+  }
 }
 
 // The dialog on single openings without placement data.
