@@ -384,8 +384,10 @@ TEST_P(GerberWriterCorpus, ReadWriteReadKeepsTheLayer) {
   EXPECT_LE(double(d.differ), 0.005 * a.width() * a.height())
       << d.differ << " of " << a.width() * a.height() << " pixels differ";
   // Edges may shade differently; an area drawn in one picture only (a hole filled, a corner
-  // turned away) may not.
-  EXPECT_EQ(d.solid, 0) << d.solid << " pixels differ inside an area";
+  // turned away) may not. Finer pictures resolve the rounding of curves into a few such pixels:
+  // together they may cover no more than one pixel at 200 dpi (a lost hole covers dozens).
+  const int64_t perCoarsePixel = int64_t(GetParam().dpi / 200) * (GetParam().dpi / 200);
+  EXPECT_LE(d.solid, perCoarsePixel - 1) << d.solid << " pixels differ inside an area";
 }
 
 // clang-format off
