@@ -108,9 +108,15 @@ QString TfrmImport::Execute(ImportWindowServices services) {
   TfrmImport window(std::move(services), QApplication::activeWindow());
   window.setWindowModality(Qt::ApplicationModal);
   QEventLoop loop;
-  QObject::connect(&window, &TfrmImport::closed, &loop, &QEventLoop::quit);
+  bool closed = false;
+  QObject::connect(&window, &TfrmImport::closed, &loop, [&] {
+    closed = true;
+    loop.quit();
+  });
   window.showMaximized();
-  loop.exec();
+  // Showing may run the start-up file dialog, during which the window can already be closed: a
+  // loop started after its quit would never end.
+  if (!closed) loop.exec();
   return window.MRPProdNr();
 }
 

@@ -652,10 +652,15 @@ TEST_F(ImportWindowTest, ProblemReportZipsTheFilesAsReceivedAndRemovesThem) {
 TEST_F(ImportWindowTest, ExecuteReturnsOnceTheWindowCloses) {
   ScriptedMessages messages;
   bool closedIt = false;
-  QTimer::singleShot(300, [&] {
+  // Tried until the window shows: on a busy machine it may take longer than any fixed delay.
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
     for (QWidget* top : QApplication::topLevelWidgets())
-      if (auto* w = qobject_cast<TfrmImport*>(top); w && w->isVisible()) closedIt = w->close();
+      if (auto* w = qobject_cast<TfrmImport*>(top); w && w->isVisible() && !closedIt)
+        closedIt = w->close();
+    if (closedIt) closer.stop();
   });
+  closer.start(50);
   EXPECT_EQ(TfrmImport::Execute({}), QString());  // nothing was published
   EXPECT_TRUE(closedIt);
 }
