@@ -4,6 +4,7 @@
 #include "fileset/FileGrid.h"
 
 #include "FileGridKit.h"
+#include "PeerRequired.h"
 #include "TestPaths.h"
 #include "fileset/FileGridText.h"
 #include "fileset/LinkFilters.h"
@@ -193,7 +194,7 @@ TEST(FileGridAutoLink, TextHelpers) {
 // zip name, files, non-image files, image files, linked ones, 0, unlinked ones, unlinked inner
 // layers, best pass. Elsewhere nothing is copied.
 TEST(FileGridAutoLink, LinkStatisticsOnTheMakersMachinesOnly) {
-  if (!haveTool("zip")) GTEST_SKIP() << "zip is not installed";
+  QEL_REQUIRE_PEER("zip");
   Folder dir;
   const QStringList members{u"top.gbr"_s, u"bottom.gbr"_s, u"gnd.gbr"_s, u"gnd_b.gbr"_s, u"mystery.gbr"_s};
   for (const QString& n : members) dir.write(n, kGerberX);
