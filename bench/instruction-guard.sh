@@ -26,6 +26,8 @@ count() {
 }
 
 declare -A measured
+# Start-up alone: the libraries the command-line tool binds before it does anything.
+measured[start_version]=$(count "$qeltool" version)
 measured[read_hellboard_front]=$(count "$qeltool" read "$board")
 measured[svg_hellboard_front]=$(count "$qeltool" svg "$board" -o "$work/o.svg")
 measured[read_excellon_200k]=$(count "$qeltool" read "$work/holes.drl")
@@ -39,7 +41,7 @@ measured[draw_hellboard_5layers]=$(count --toggle-collect='qelRenderStep*' \
   "$painter" png --size 1600x1000 "${layers[@]}" "$work/o.png")
 
 failed=0
-for name in read_hellboard_front svg_hellboard_front read_excellon_200k \
+for name in start_version read_hellboard_front svg_hellboard_front read_excellon_200k \
   png_hellboard_5layers draw_hellboard_5layers; do
   n=${measured[$name]}
   ceiling=""

@@ -1,5 +1,6 @@
 #include "backend/dmAccessZIV.h"
 
+#include "backend/dmLumethZIV.h"
 #include "platform/AppPaths.h"
 
 #include <QCryptographicHash>
@@ -14,8 +15,6 @@
 #include <QNetworkRequest>
 #include <QScopeGuard>
 #include <QTimer>
-
-TdmAccessZIV* dmAccessZIV = nullptr;
 
 namespace {
 
@@ -291,3 +290,11 @@ int32_t TdmAccessZIV::GetBrvCoIDFromTrnCoID(int32_t AnId) {
 }
 
 #include "moc_dmAccessZIV.cpp"
+
+QString TdmAccessZIV::SharedImportFilters() {
+  return TdmLumethZIV(*this).GetImportFilters();
+}
+
+bool TdmAccessZIV::PostSharedImportFilters(const QString& text) {
+  return TdmLumethZIV(*this).PostImportFilters(text);
+}

@@ -67,6 +67,11 @@ public:
   void Logout();
   bool LoggedIn() const { return fOfflineMode || !ConnectionInfo.SessionToken.isEmpty(); }
   bool OfflineMode() const { return fOfflineMode; }
+  // The user's link filters shared on the server ("" when none), read and replaced. Virtual so that the import's
+  // model code, which reaches the server only through a session pointer, does not bind the network
+  // client at link time: the command-line tool carries that code but never has a session.
+  virtual QString SharedImportFilters();
+  virtual bool PostSharedImportFilters(const QString& text);  // true when the server took them
   void SetOfflineMode(bool offline) { fOfflineMode = offline; }
 
   // The user, by index and by name; 0 or "" when unknown.

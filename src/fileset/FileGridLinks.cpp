@@ -4,7 +4,6 @@
 #include "fileset/FileGrid.h"
 
 #include "backend/dmAccessZIV.h"
-#include "backend/dmLumethZIV.h"
 #include "platform/AppPaths.h"
 #include "platform/Codec1252.h"
 #include "platform/IniFile.h"
@@ -211,7 +210,7 @@ void TFileGrid::CreateFilter(float DrillScale, int32_t DrillRot, bool DrillMirro
                       access && !access->OfflineMode();
   const QString workingCopy = FiltersIniPath();
   if (shared) {
-    QString text = TdmLumethZIV(*access).GetImportFilters();
+    QString text = access->SharedImportFilters();
     if (!text.isEmpty()) {
       text.replace(QLatin1String("#NL#"), QLatin1String("\r\n"));
       QFile f(workingCopy);
@@ -270,7 +269,7 @@ void TFileGrid::CreateFilter(float DrillScale, int32_t DrillRot, bool DrillMirro
   if (shared) {
     QString text = filters.ToText();
     text.replace(QLatin1String("\r\n"), QLatin1String("#NL#"));
-    TdmLumethZIV(*access).PostImportFilters(text);
+    access->PostSharedImportFilters(text);
     QFile::remove(workingCopy);
   }
   RefreshFilters();

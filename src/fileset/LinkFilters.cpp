@@ -1,7 +1,6 @@
 #include "fileset/LinkFilters.h"
 
 #include "backend/dmAccessZIV.h"
-#include "backend/dmLumethZIV.h"
 #include "fileset/FileNames.h"
 #include "fileset/LinkFilterTables.h"
 #include "platform/AppPaths.h"
@@ -123,7 +122,7 @@ void TLinkFilters::Create(TdmAccessZIV* AAccess) {
   });
   if (online) {
     QFile::remove(workingCopy);
-    QString text = TdmLumethZIV(*access).GetImportFilters();
+    QString text = access->SharedImportFilters();
     text.replace(QLatin1String("#NL#"), QLatin1String("\r\n"));
     if (!text.trimmed().isEmpty()) {
       QFile f(workingCopy);

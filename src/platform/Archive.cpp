@@ -3,6 +3,8 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include "platform/LazyArchive.h"
+
 #include <QBuffer>
 #include <QStringList>
 

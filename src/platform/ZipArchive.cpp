@@ -4,6 +4,8 @@
 
 #include <zip.h>
 
+#include "platform/LazyZip.h"
+
 #include <QBuffer>
 #include <QDateTime>
 #include <QFile>
