@@ -11,7 +11,7 @@
 #include <QFile>
 #include <QTextStream>
 
-namespace {
+namespace circuit_data_command {
 
 // The board of a product file, zip archive or native stream.
 std::unique_ptr<TQelBoard> readBoard(QByteArray bytes) {
@@ -91,4 +91,4 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
 [[maybe_unused]] const bool registered = registerCommand(
     {"cd", "the product of a CircuitData package, or the package of a product", &run});
 
-}  // namespace
+}  // namespace circuit_data_command

@@ -8,11 +8,12 @@ class QTextStream;
 
 // The subcommands of qeltool. Each lives in a file of its own and registers itself:
 //
-//   namespace {
+//   namespace type_command {  // named: the files share a unity batch, where every command's run()
+//                             // would otherwise meet in one anonymous namespace
 //   int run(const QStringList& args, QTextStream& out, QTextStream& err) { ... }
 //   [[maybe_unused]] const bool registered =
 //       registerCommand({"type", "print the file type of each file", &run});
-//   }
+//   }  // namespace type_command
 //
 // and is added to the executable's source list. A command's exit code: 0 done, 1 failed on its
 // input (an Exception it throws ends up here too, its message on stderr), 2 wrong use of the

@@ -17,7 +17,7 @@
 #include <QFile>
 #include <QTextStream>
 
-namespace {
+namespace document_commands {
 
 void writeFile(const QString& name, const QByteArray& data) {
   QFile f(name);
@@ -150,4 +150,4 @@ int orderconf(const QStringList& args, QTextStream&, QTextStream& err) {
 [[maybe_unused]] const bool registeredOrder =
     registerCommand({"orderconf", "an order confirmation of the server as PDF", &orderconf});
 
-}  // namespace
+}  // namespace document_commands

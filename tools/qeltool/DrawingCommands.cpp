@@ -14,7 +14,7 @@
 #include <QFile>
 #include <QTextStream>
 
-namespace {
+namespace drawing_commands {
 
 void writeFile(const QString& name, const QByteArray& data) {
   QFile f(name);
@@ -217,4 +217,4 @@ int docset(const QStringList& args, QTextStream&, QTextStream& err) {
 [[maybe_unused]] const bool registeredDrawing =
     registerCommand({"drawing", "a layer, template, assembly, layout or panel drawing, or the panel diagram", &drawing});
 
-}  // namespace
+}  // namespace drawing_commands

@@ -6,7 +6,7 @@
 
 #include <QTextStream>
 
-namespace {
+namespace dump_command {
 
 class Dumper {
 public:
@@ -99,4 +99,4 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
 [[maybe_unused]] const bool registered = registerCommand(
     {"dump", "print the board of a product file or native stream as a readable tree", &run});
 
-}  // namespace
+}  // namespace dump_command

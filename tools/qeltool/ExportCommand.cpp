@@ -5,7 +5,7 @@
 #include <QBuffer>
 #include <QTextStream>
 
-namespace {
+namespace export_command {
 
 // Opens a file as the program's "Open" does and exports its board as the product viewer does:
 // every layer of its step as a Gerber file into the folder DIR (with the other members of a
@@ -43,4 +43,4 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
 [[maybe_unused]] const bool registered = registerCommand(
     {"export", "write every layer of a board as Gerber files into a folder or a zip", &run});
 
-}  // namespace
+}  // namespace export_command

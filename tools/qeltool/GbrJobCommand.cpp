@@ -12,7 +12,7 @@
 #include <QStringDecoder>
 #include <QTextStream>
 
-namespace {
+namespace gbr_job_command {
 
 bool readFile(const QString& path, QByteArray& bytes, QTextStream& err) {
   QFile file(path);
@@ -90,4 +90,4 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
 [[maybe_unused]] const bool registered = registerCommand(
     {"gbrjob", "read a Gerber job file and write it back, or write the job of a product", &run});
 
-}  // namespace
+}  // namespace gbr_job_command

@@ -11,7 +11,7 @@
 
 #include <algorithm>
 
-namespace {
+namespace gerber_command {
 
 // Reads any supported file into a layer, as the import does, and writes the layer back: as
 // Excellon when OUT ends in ".drl" or ".xln", as XNC for ".xnc", a pick-and-place layer as XYR
@@ -64,4 +64,4 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
     {"gerber", "read a Gerber, drill or placement file and write it as Gerber X2 or drill data",
      &run});
 
-}  // namespace
+}  // namespace gerber_command

@@ -12,7 +12,7 @@
 #include <QFile>
 #include <QTextStream>
 
-namespace {
+namespace manuf_commands {
 
 // The server's address and the user from the options; the password from QEL_PASSWORD, so that
 // it never shows in the process list.
@@ -112,4 +112,4 @@ int camcheck(const QStringList& args, QTextStream& out, QTextStream& err) {
 [[maybe_unused]] const bool registeredCamCheck =
     registerCommand({"camcheck", "run the CAM pre-checks of a product on the server", &camcheck});
 
-}  // namespace
+}  // namespace manuf_commands

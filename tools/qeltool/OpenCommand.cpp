@@ -8,7 +8,7 @@
 #include <QBuffer>
 #include <QTextStream>
 
-namespace {
+namespace open_command {
 
 void printStep(TQelStepItem& step, const QString& indent, QTextStream& out) {
   out << indent << "Step: " << step.Name() << '\n';
@@ -108,4 +108,4 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
     {"open", "open a product file, CAM archive or single file as a board and list its layers",
      &run});
 
-}  // namespace
+}  // namespace open_command

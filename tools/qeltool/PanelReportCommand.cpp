@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QTextStream>
 
-namespace {
+namespace panel_report_command {
 
 constexpr const char* kUsage = "Usage: qeltool panelreport REPORT.txt\n";
 
@@ -51,4 +51,4 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
 [[maybe_unused]] const bool registered =
     registerCommand({"panelreport", "a panel report as the drawings read it", &run});
 
-}  // namespace
+}  // namespace panel_report_command

@@ -13,7 +13,7 @@
 
 #include <set>
 
-namespace {
+namespace png_command {
 
 constexpr const char* kUsage = "Usage: qeltool png [--size WIDTHxHEIGHT] FILE... OUT.png\n";
 constexpr int32_t kThroughDrill = 766;
@@ -90,4 +90,4 @@ int run(const QStringList& args, QTextStream&, QTextStream& err) {
 [[maybe_unused]] const bool registered = registerCommand(
     {"png", "draw Gerber and drill files together as the viewer does, as PNG", &run});
 
-}  // namespace
+}  // namespace png_command

@@ -7,7 +7,7 @@
 #include <QFile>
 #include <QTextStream>
 
-namespace {
+namespace price_command {
 
 QString readText(const QString& fileName) {
   QFile f(fileName);
@@ -77,4 +77,4 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
 [[maybe_unused]] const bool registered =
     registerCommand({"price", "quote a product (Name=Value spec file) from a price list or collection, step by step", &run});
 
-}  // namespace
+}  // namespace price_command

@@ -6,7 +6,7 @@
 
 #include <QTextStream>
 
-namespace {
+namespace read_command {
 
 // Reads one Gerber or drill file into a layer, as the import does, and prints what came of it:
 // the reader's report, the layer ID, the feature and aperture counts and the bound box in
@@ -51,4 +51,4 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
 [[maybe_unused]] const bool registered = registerCommand(
     {"read", "read a Gerber or drill file and print its report and layer summary", &run});
 
-}  // namespace
+}  // namespace read_command

@@ -9,7 +9,7 @@
 #include <QFile>
 #include <QTextStream>
 
-namespace {
+namespace roundtrip_command {
 
 // The native stream a file holds: the file itself, or the first member of a product file or zip
 // archive, as the reader takes it.
@@ -88,4 +88,4 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
 [[maybe_unused]] const bool registered = registerCommand(
     {"roundtrip", "read a product file or native stream, write it back and compare", &run});
 
-}  // namespace
+}  // namespace roundtrip_command

@@ -9,7 +9,7 @@
 #include <QFileInfo>
 #include <QTextStream>
 
-namespace {
+namespace svg_command {
 
 constexpr const char* kUsage = "Usage: qeltool svg FILE [--layer LAYERID] [-o OUT.svg]\n";
 
@@ -103,4 +103,4 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
     {"svg", "draw a product file, native stream or Gerber/drill file, or one layer, as SVG",
      &run});
 
-}  // namespace
+}  // namespace svg_command

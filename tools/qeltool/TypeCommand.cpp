@@ -4,7 +4,7 @@
 
 #include <QTextStream>
 
-namespace {
+namespace type_command {
 
 // One file: its type name alone, for scripts. Several: "file: type" per line. A file that cannot
 // be read is reported and the others are still typed.
@@ -32,4 +32,4 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
 [[maybe_unused]] const bool registered = registerCommand(
     {"type", "print the file type of each file, recognized from its content", &run});
 
-}  // namespace
+}  // namespace type_command

@@ -3,7 +3,7 @@
 
 #include <QTextStream>
 
-namespace {
+namespace version_command {
 
 int run(const QStringList& args, QTextStream& out, QTextStream& err) {
   if (!args.isEmpty()) {
@@ -18,4 +18,4 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
 [[maybe_unused]] const bool registered =
     registerCommand({"version", "print the version and build number", &run});
 
-}  // namespace
+}  // namespace version_command

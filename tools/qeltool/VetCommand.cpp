@@ -5,7 +5,7 @@
 
 #include <QTextStream>
 
-namespace {
+namespace vet_command {
 
 // The stencil designer's check of a customer's Gerber file: the older reader's report, or its
 // errors. Questions of the reader get the dismissal answer (No).
@@ -32,4 +32,4 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
 [[maybe_unused]] const bool registered = registerCommand(
     {"vet", "vet a Gerber or drill file as the stencil designer does: its report", &run});
 
-}  // namespace
+}  // namespace vet_command
