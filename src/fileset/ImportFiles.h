@@ -21,7 +21,8 @@ using TIntArray = std::vector<int32_t>;
 
 class TImportFile {
 public:
-  // Takes str; without one the file named Name is loaded from disk (EFileError when it cannot).
+  // Takes str; without one the file named Name is loaded from disk (EFileError when it cannot):
+  // a large one as a mapped copy of its own (MappedFileBuffer), a small one into memory.
   TImportFile(int32_t ID, const QString& Name, TFileType ft, std::unique_ptr<QBuffer> str);
 
   int32_t ID() const { return fID; }
