@@ -140,6 +140,11 @@ void TImportFile::InsertHeader(const QString& s) {
 }
 
 void TImportFile::GetOrgStream(QIODevice& str) const {
+  if (auto* mapped = dynamic_cast<const MappedFileBuffer*>(fStream.get()); mapped && fHeaders.empty()) {
+    mapped->WriteTo(str);
+    fStream->seek(0);
+    return;
+  }
   QByteArray bytes = fStream->data();
   for (auto it = fHeaders.rbegin(); it != fHeaders.rend(); ++it)
     bytes.remove(it->first, it->second);

@@ -5,6 +5,8 @@
 
 #include <QTemporaryFile>
 
+#include <algorithm>
+
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -75,4 +77,16 @@ std::unique_ptr<QFile> MappedFileBuffer::OpenCopy() const {
 
 void MappedFileBuffer::ReleasePages() const {
   if (fMap) ::madvise(fMap, size_t(fSize), MADV_DONTNEED);
+}
+
+bool MappedFileBuffer::WriteTo(QIODevice& out) const {
+  constexpr qsizetype kPiece = qsizetype(1) << 20;  // whole pages: the map starts on one
+  const QByteArray& bytes = data();
+  const bool mapped = showsMap();
+  for (qsizetype at = 0; at < bytes.size(); at += kPiece) {
+    const qsizetype n = std::min(kPiece, bytes.size() - at);
+    if (out.write(bytes.constData() + at, n) != n) return false;
+    if (mapped) ::madvise(fMap + at, size_t(n), MADV_DONTNEED);
+  }
+  return true;
 }

@@ -28,6 +28,9 @@ public:
   // The pages read so far leave the process's memory; they come back from the copy when read
   // again. For after a pass over the whole file.
   void ReleasePages() const;
+  // The buffer's bytes written to out piece by piece, each piece's pages given back once written,
+  // so that writing the file out never holds it whole. False when out refuses bytes.
+  bool WriteTo(QIODevice& out) const;
 
 private:
   MappedFileBuffer() = default;
