@@ -1,8 +1,8 @@
 #pragma once
 
-// The import file set: every file of a customer's data held in memory with its content type, the
-// layer it is linked to and what automatic linking found out about its name. A container with
-// lookups, counts and name statistics; no windows, no persistence, no board.
+// The import file set: every file of a customer's data (held in memory, a large one mapped) with
+// its content type, the layer it is linked to and what automatic linking found out about its name.
+// A container with lookups, counts and name statistics; no windows, no persistence, no board.
 
 #include "geometry/QelLayers.h"
 #include "platform/OwningList.h"
