@@ -253,3 +253,38 @@ TEST(ImportFiles, SmallFileIsHeldInMemory) {
   EXPECT_EQ(dynamic_cast<MappedFileBuffer*>(&f.Stream()), nullptr);
   EXPECT_EQ(f.Stream().data(), QByteArray("%MOIN*%\r\nM02*\r\n"));
 }
+
+// A file whose size changes while it is copied is refused with its name, not kept cut short or
+// with bytes of two versions; the size stands in for a writer still at work on it.
+TEST(ImportFiles, LargeFileChangingWhileCopiedIsRefused) {
+  struct Growing : QFile {
+    using QFile::QFile;
+    qint64 extra = 0;
+    qint64 size() const override { return QFile::size() + extra; }
+  };
+  const QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("moving.gbr"));
+  QFile out(path);
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  out.write(QByteArray(MappedFileBuffer::kMinSize, 'X'));
+  out.close();
+  for (const qint64 extra : {qint64(0), qint64(1), qint64(-1)}) {
+    SCOPED_TRACE(extra);
+    Growing f(path);
+    f.extra = extra;
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    if (extra == 0) {
+      const auto copy = MappedFileBuffer::Copy(f);
+      ASSERT_NE(copy, nullptr);
+      EXPECT_EQ(copy->data(), QByteArray(MappedFileBuffer::kMinSize, 'X'));
+      continue;
+    }
+    try {
+      MappedFileBuffer::Copy(f);
+      ADD_FAILURE() << "no error";
+    } catch (const EFileError& e) {
+      EXPECT_TRUE(e.Message().contains(path)) << e.Message().toStdString();
+      EXPECT_TRUE(e.Message().contains(QStringLiteral("changed while it was being read")));
+    }
+  }
+}
