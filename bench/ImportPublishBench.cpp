@@ -3,9 +3,10 @@
 // 4 x the board (counters "board_mb", "rss_before_mb", "maxrss_mb"); bringing the product up to
 // date from the hellboard set, the minimum-value estimates included, in at most 2 s.
 // Publishing that board against the local server, from reading it to the server's answer, peaks
-// at 400 MB at most: run BM_ImportPublish_Upload alone (--benchmark_filter=Upload), as the peak is
-// the process's own; "rss_before_mb" is what the loaded board holds before the package is made.
-
+// at 400 MB at most. Each stage's peak is its own (the process's peak is set back to what it holds
+// when a stage starts): "window_mb" the empty window, "load_peak_mb" adding and linking the files
+// with the estimates, "rss_before_mb" what the loaded board holds, "step_peak_mb" the command
+// measured (publish, save, assistance request) and "maxrss_mb" the highest of them.
 #include "ServerProcess.h"
 #include "TestPaths.h"
 #include "backend/dmAccessZIV.h"
@@ -13,6 +14,7 @@
 #include "camimport/MainGraphic.h"
 #include "camimport/fraMainGraphic.h"
 #include "camimport/ufrmImport.h"
+#include "fileset/dlgExportCam.h"
 #include "fileset/fraFileGrid.h"
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
@@ -20,12 +22,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QTemporaryDir>
 
 #include <sys/resource.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -34,6 +40,24 @@ double maxRssMb() {
   getrusage(RUSAGE_SELF, &u);
   return u.ru_maxrss / 1024.0;
 }
+
+// The process's peak becomes what it holds now (Linux), so the next reading is one stage's peak.
+void resetPeak() {
+  QFile refs(QStringLiteral("/proc/self/clear_refs"));
+  if (refs.open(QIODevice::WriteOnly)) refs.write("5");
+}
+
+// The peaks of the stages, as counters.
+struct StagePeaks {
+  double window = 0, load = 0, loaded = 0, step = 0;
+  void Report(benchmark::State& state) const {
+    state.counters["window_mb"] = window;
+    state.counters["load_peak_mb"] = load;
+    state.counters["rss_before_mb"] = loaded;
+    state.counters["step_peak_mb"] = step;
+    state.counters["maxrss_mb"] = std::max({window, load, loaded, step});
+  }
+};
 
 // A Gerber file of about mb megabytes: rows of flashed pads and short tracks on a 100 mm board,
 // with the board's edge as an outline file beside it.
@@ -72,16 +96,47 @@ struct Session {
   ~Session() { setAppPathsRootForTesting({}); }
 };
 
-std::unique_ptr<TfrmImport> window(const QStringList& files, ImportWindowServices services = {}) {
+std::unique_ptr<TfrmImport> window(const QStringList& files,
+                                   ImportWindowServices services = {},
+                                   StagePeaks* peaks = nullptr) {
   auto w = std::make_unique<TfrmImport>(std::move(services));
   w->FileGrid()->Grid().View.AskOpenFiles = [](const QString&) { return QStringList(); };
   w->show();  // the product record starts with the window
   QApplication::processEvents();
+  if (peaks) {
+    peaks->window = maxRssMb();
+    resetPeak();
+  }
   w->AddFiles(files);
   w->Graphic()->Graphic().AutoContour();
   w->edtName->setText(QStringLiteral("Bench"));
   return w;
 }
+
+QStringList bigBoard(const Session& session, int mb) {
+  writeBoard(session.root.path(), mb);
+  return {session.root.filePath(QStringLiteral("big.top.gbr")),
+          session.root.filePath(QStringLiteral("big.outline.gbr"))};
+}
+
+// The loaded board brought up to date; the peaks so far, and the next stage's starts afresh.
+void loaded(TfrmImport& w, StagePeaks& peaks) {
+  w.UpdateProductFromBoard();
+  peaks.load = maxRssMb();
+  resetPeak();
+  peaks.loaded = maxRssMb();
+}
+
+struct LoggedIn {
+  ServerProcess server;
+  TdmAccessZIV access;
+  LoggedIn() {
+    if (!server.Started()) return;
+    access.SetServerUrl(server.Url());
+    access.SetTimeoutMs(600000);
+    access.Login(QStringLiteral("demo"), kDemoPassword);
+  }
+};
 
 void BM_ImportPublish_Package(benchmark::State& state) {
   const Session session;
@@ -108,34 +163,63 @@ BENCHMARK(BM_ImportPublish_Package)->Arg(10)->Arg(100)->Unit(benchmark::kMillise
 // "Publish" after the checks and the checklist: the package made and sent to the local server.
 void BM_ImportPublish_Upload(benchmark::State& state) {
   const Session session;
-  ServerProcess server;
-  if (!server.Started()) return state.SkipWithError(qPrintable(server.Error()));
-  TdmAccessZIV access;
-  access.SetServerUrl(server.Url());
-  access.SetTimeoutMs(600000);
-  access.Login(QStringLiteral("demo"), kDemoPassword);
+  LoggedIn login;
+  if (!login.server.Started()) return state.SkipWithError(qPrintable(login.server.Error()));
   ImportWindowServices services;
-  services.access = &access;
+  services.access = &login.access;
   services.selectOwner = [](const QString&, const QString&, QString&) { return 0; };
   const int mb = int(state.range(0));
-  writeBoard(session.root.path(), mb);
-  auto w = window({session.root.filePath(QStringLiteral("big.top.gbr")),
-                   session.root.filePath(QStringLiteral("big.outline.gbr"))},
-                  services);
-  w->UpdateProductFromBoard();
-  const double before = maxRssMb();
+  StagePeaks peaks;
+  auto w = window(bigBoard(session, mb), services, &peaks);
+  loaded(*w, peaks);
   QString number;
   for (auto _ : state) number = w->PublishImportedProduct();
-  const double peak = maxRssMb();
+  peaks.step = maxRssMb();
   if (number.isEmpty()) return state.SkipWithError("not published");
-  TdmBrowserZIV browser(access);
+  TdmBrowserZIV browser(login.access);
   const auto archive = browser.GetProductFile(browser.GetProductId(number));
   state.counters["board_mb"] = mb;
   state.counters["zip_mb"] = archive ? double(archive->size()) / 1e6 : 0;
-  state.counters["rss_before_mb"] = before;
-  state.counters["maxrss_mb"] = peak;
+  peaks.Report(state);
 }
 BENCHMARK(BM_ImportPublish_Upload)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// "Save": the work file written to disk.
+void BM_ImportPublish_Save(benchmark::State& state) {
+  const Session session;
+  const int mb = int(state.range(0));
+  StagePeaks peaks;
+  auto w = window(bigBoard(session, mb), {}, &peaks);
+  loaded(*w, peaks);
+  const QString file = session.root.filePath(QStringLiteral("work.tqi"));
+  for (auto _ : state)
+    if (!w->SaveWork(file, QStringLiteral("Bench"))) state.SkipWithError("not saved");
+  peaks.step = maxRssMb();
+  state.counters["board_mb"] = mb;
+  state.counters["file_mb"] = double(QFileInfo(file).size()) / 1e6;
+  peaks.Report(state);
+}
+BENCHMARK(BM_ImportPublish_Save)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// "Request assistance...": the original files mailed through the local server.
+void BM_ImportPublish_Assist(benchmark::State& state) {
+  const Session session;
+  LoggedIn login;
+  if (!login.server.Started()) return state.SkipWithError(qPrintable(login.server.Error()));
+  setExportCamHookForTesting([](TdlgExportCam&) { return int(QDialog::Accepted); });
+  ImportWindowServices services;
+  services.access = &login.access;
+  const int mb = int(state.range(0));
+  StagePeaks peaks;
+  auto w = window(bigBoard(session, mb), services, &peaks);
+  loaded(*w, peaks);
+  for (auto _ : state) w->Action(QStringLiteral("actHelpAssist"))->trigger();
+  peaks.step = maxRssMb();
+  setExportCamHookForTesting({});
+  state.counters["board_mb"] = mb;
+  peaks.Report(state);
+}
+BENCHMARK(BM_ImportPublish_Assist)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // A fresh window each round, so the estimates are stale and made again; the three estimate
 // queries are timed beside the update as well, in case the adding made them already.

@@ -1,9 +1,11 @@
 #include "backend/SendMail.h"
 
+#include "backend/Base64JsonBody.h"
 #include "backend/dmAccessZIV.h"
 #include "platform/Messages.h"
 #include "utils/MimeMessage.h"
 
+#include <QBuffer>
 #include <QIODevice>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -109,7 +111,11 @@ bool TSendMail::Send(TdmAccessZIV& access, bool Silent) {
   for (const QString& a : recipients) to.append(a);
   if (CopyToSender) to.append(fSender.trimmed());
   const QString resource = QStringLiteral("general/mail");
-  const QJsonObject body{{QStringLiteral("Recipients"), to},
-                         {QStringLiteral("Mime"), QString::fromLatin1(BuildMessage().toBase64())}};
+  // The message's base64 text is made as the request is sent, as a package's is: a mail with a
+  // large attachment is not held again as text, as a string and as JSON.
+  QBuffer message;
+  message.setData(BuildMessage());
+  message.open(QIODevice::ReadOnly);
+  Base64JsonBody body(QJsonObject{{QStringLiteral("Recipients"), to}}, QStringLiteral("Mime"), message);
   return access.ExecuteEndpoint(resource, HttpMethod::Post, body).Result(resource).toInt() > 0;
 }

@@ -9,6 +9,7 @@
 #include "camimport/ImportParsing.h"
 #include "camimport/MainGraphic.h"
 #include "fileset/FileGrid.h"
+#include "fileset/MappedFileBuffer.h"
 #include "platform/Messages.h"
 #include "readers/QelInParser.h"
 
@@ -157,6 +158,13 @@ std::unique_ptr<TQelLayerItem> TImportParser::parseGerber(
     if (Busy) Busy(false);
   });
   const bool asDrill = targetLayer != 0 && TQelLayerID(targetLayer).IsDrill();
+  // A large file is a map of its copy: the scans below page it in whole, so those pages go back
+  // before the reading, and the reader is handed the copy itself, which it maps and gives back
+  // behind its reading position. The file is then never resident whole beside the layer it makes.
+  auto* mapped = dynamic_cast<MappedFileBuffer*>(&stream);
+  const auto release = qScopeGuard([mapped] {
+    if (mapped) mapped->ReleasePages();
+  });
   try {
     for (;;) {
       // Header and attribute conversion work on a private copy: the file keeps the customer's
@@ -178,9 +186,15 @@ std::unique_ptr<TQelLayerItem> TImportParser::parseGerber(
         ConvertX2Comments(copy);
       }
       source->seek(0);
+      std::unique_ptr<QFile> copyFile;
+      if (mapped && source == &stream) {
+        mapped->ReleasePages();
+        copyFile = mapped->OpenCopy();
+      }
+      QIODevice& device = copyFile ? static_cast<QIODevice&>(*copyFile) : *source;
       QString report;
       std::unique_ptr<TQelLayerItem> layer =
-          TQelInParser::Parse(*source, fileName, targetLayer, asDrill, report, ft);
+          TQelInParser::Parse(device, fileName, targetLayer, asDrill, report, ft);
       if (report.contains(QLatin1String("Unsupported file format"))) {
         ShowMsg(QStringLiteral("Unsupported file format: ") + fileName, MsgKind::Error);
         return nullptr;

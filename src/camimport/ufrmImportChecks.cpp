@@ -28,6 +28,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <malloc.h>
+
 namespace {
 
 // Restores the cursor on every way out, exceptions included.
@@ -138,6 +140,9 @@ void TfrmImport::UpdateProductFromBoard() {
     if (EstimateMinimumValues(p, minima, fMinFeatureState, holeState))
       fraStat->lblEstimateInfo->show();
     fMinHoleClearState = holeState;
+    // The estimates walk every feature of a large board with tens of megabytes of lists made and
+    // freed on the way; the allocator would keep that memory, in the process's size beside the board.
+    malloc_trim(0);
   }
   step(4);
   const auto linked = [this](int32_t id) { return fraLays->IsLinked(id); };

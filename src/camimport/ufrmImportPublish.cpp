@@ -326,7 +326,13 @@ bool TfrmImport::BuildPublishPackage(TPackageSink& sink, const QString& baseName
 
 void TfrmImport::SaveOriginalFiles(const QString& folder, const QString& baseName, QByteArray* zipBytes) {
   const TFileGrid& grid = fg->Grid();
-  TPackageSink sink(zipBytes ? QString() : folder);
+  // The zip is made in a file of its own, each member deflated from the customer's bytes as they
+  // are written out: only the finished zip is read into memory.
+  const QTemporaryDir zipFolder;
+  if (zipBytes && !zipFolder.isValid())
+    throw Exception(QStringLiteral("Unable to create a temporary folder: ") + zipFolder.errorString());
+  const QString zipPath = zipFolder.filePath(QStringLiteral("originals.zip"));
+  TPackageSink sink = zipBytes ? TPackageSink::ZipFile(zipPath) : TPackageSink(folder);
   auto progress = TfrmProgress::_Create(0, int32_t(grid.FileCount()),
                                         sink.FolderMode() ? QStringLiteral("Saving files")
                                                           : QStringLiteral("Zipping files"));
@@ -341,10 +347,21 @@ void TfrmImport::SaveOriginalFiles(const QString& folder, const QString& baseNam
     const QString stem = name;
     for (int n = 2; used.contains(name.toLower()); ++n) name = stem + QStringLiteral("_%1").arg(n);
     used.insert(name.toLower());
-    sink.Add(name, orgBytes(*f));
+    if (!sink.AddWritten(name, [f](QIODevice& device) {
+          f->GetOrgStream(device);
+          return true;
+        }))
+      sink.Add(name, QByteArray());  // an empty file is kept as one
     progress->SetPosition(int32_t(i) + 1);
   }
-  if (zipBytes) *zipBytes = sink.Commit();
+  if (!zipBytes) return;
+  sink.Commit();
+  zipBytes->clear();
+  if (sink.Names().isEmpty()) return;  // no members, no archive (and no file)
+  QFile zip(zipPath);
+  if (!zip.open(QIODevice::ReadOnly))
+    throw Exception(QStringLiteral("Unable to read ") + zipPath + QStringLiteral(": ") + zip.errorString());
+  *zipBytes = zip.readAll();
 }
 
 QString TfrmImport::TestPath() const {

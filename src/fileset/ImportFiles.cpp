@@ -1,6 +1,7 @@
 #include "fileset/ImportFiles.h"
 
 #include "fileset/FileNames.h"
+#include "fileset/MappedFileBuffer.h"
 #include "fileset/trnFileMapper.h"
 #include "platform/Codec1252.h"
 
@@ -79,8 +80,12 @@ TImportFile::TImportFile(int32_t ID,
     QFile f(Name);
     if (!f.open(QIODevice::ReadOnly))
       throw EFileError(QStringLiteral("Cannot open file \"%1\". %2").arg(Name, f.errorString()));
-    fStream = std::make_unique<QBuffer>();
-    fStream->setData(f.readAll());
+    if (f.size() >= MappedFileBuffer::kMinSize) fStream = MappedFileBuffer::Copy(f);
+    if (!fStream) {
+      fStream = std::make_unique<QBuffer>();
+      f.seek(0);
+      fStream->setData(f.readAll());
+    }
   }
   if (!fStream->isOpen()) fStream->open(QIODevice::ReadWrite);
 }
@@ -135,6 +140,11 @@ void TImportFile::InsertHeader(const QString& s) {
 }
 
 void TImportFile::GetOrgStream(QIODevice& str) const {
+  if (auto* mapped = dynamic_cast<const MappedFileBuffer*>(fStream.get()); mapped && fHeaders.empty()) {
+    mapped->WriteTo(str);
+    fStream->seek(0);
+    return;
+  }
   QByteArray bytes = fStream->data();
   for (auto it = fHeaders.rbegin(); it != fHeaders.rend(); ++it)
     bytes.remove(it->first, it->second);

@@ -1,8 +1,8 @@
 #pragma once
 
-// The import file set: every file of a customer's data held in memory with its content type, the
-// layer it is linked to and what automatic linking found out about its name. A container with
-// lookups, counts and name statistics; no windows, no persistence, no board.
+// The import file set: every file of a customer's data (held in memory, a large one mapped) with
+// its content type, the layer it is linked to and what automatic linking found out about its name.
+// A container with lookups, counts and name statistics; no windows, no persistence, no board.
 
 #include "geometry/QelLayers.h"
 #include "platform/OwningList.h"
@@ -21,7 +21,8 @@ using TIntArray = std::vector<int32_t>;
 
 class TImportFile {
 public:
-  // Takes str; without one the file named Name is loaded from disk (EFileError when it cannot).
+  // Takes str; without one the file named Name is loaded from disk (EFileError when it cannot):
+  // a large one as a mapped copy of its own (MappedFileBuffer), a small one into memory.
   TImportFile(int32_t ID, const QString& Name, TFileType ft, std::unique_ptr<QBuffer> str);
 
   int32_t ID() const { return fID; }

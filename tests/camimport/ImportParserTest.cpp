@@ -6,6 +6,7 @@
 #include "camimport/ImportColors.h"
 #include "camimport/MainGraphic.h"
 #include "fileset/FileGrid.h"
+#include "fileset/MappedFileBuffer.h"
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
 #include "platform/ScriptedMessages.h"
@@ -14,6 +15,8 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 namespace {
@@ -80,6 +83,41 @@ TEST_F(ImportParserTest, CorpusFilesParseOntoTheirLayers) {
               QFileInfo(corpusDir() + u'/' + QString::fromLatin1(c.path)).size());
   }
   EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'\n').toStdString();
+}
+
+// A large file added by name is a map of its own copy, which the reader is handed as a file: the
+// layer is the one its bytes give from memory, with or without a conversion of its attributes,
+// and the file still holds the customer's bytes afterwards.
+TEST_F(ImportParserTest, ALargeFileReadThroughItsCopyGivesTheLayerOfItsBytes) {
+  const QTemporaryDir dir;
+  for (const QByteArray head : {QByteArray(), QByteArray("G04 #@! TF.FileFunction,Copper,L1,Top*\r\n")}) {
+    SCOPED_TRACE(head.isEmpty() ? "plain" : "with attributes");
+    QByteArray bytes = head + "%FSLAX26Y26*%\r\n%MOMM*%\r\n%ADD10C,0.200000*%\r\n%ADD11R,0.4X0.3*%\r\n";
+    for (int n = 0; bytes.size() <= MappedFileBuffer::kMinSize; ++n)
+      bytes += (n % 2 ? "D11*\r\nX" : "D10*\r\nX") + QByteArray::number(1000000 + n * 37 % 98000000) + "Y" +
+               QByteArray::number(1000000 + n * 53 % 98000000) + "D03*\r\n";
+    bytes += "M02*\r\n";
+    const QString path = dir.filePath(head.isEmpty() ? QStringLiteral("plain.gbr") : QStringLiteral("x2.gbr"));
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    ASSERT_EQ(out.write(bytes), bytes.size());
+    out.close();
+
+    grid.AddImportFile(path, ftXGerber);
+    TImportFile* mapped = grid.Files(grid.FileCount() - 1);
+    ASSERT_NE(dynamic_cast<MappedFileBuffer*>(&mapped->Stream()), nullptr);
+    const int32_t inMemory = add(QStringLiteral("memory-") + QFileInfo(path).fileName(), bytes);
+    ASSERT_EQ(dynamic_cast<MappedFileBuffer*>(&grid.FileByID(inMemory)->Stream()), nullptr);
+
+    auto fromCopy = parse(mapped->ID(), 1280);
+    auto fromBytes = parse(inMemory, 1280);
+    ASSERT_TRUE(fromCopy && fromBytes);
+    EXPECT_GT(fromCopy->FeatureCount(), 10000);
+    EXPECT_EQ(fromCopy->FeatureCount(), fromBytes->FeatureCount());
+    EXPECT_EQ(fromCopy->CalculateBoundingBox(true), fromBytes->CalculateBoundingBox(true));
+    EXPECT_EQ(mapped->Report, grid.FileByID(inMemory)->Report);
+    EXPECT_TRUE(mapped->Stream().data() == bytes);
+  }
 }
 
 TEST_F(ImportParserTest, X2CommentsGiveTheFileFunction) {

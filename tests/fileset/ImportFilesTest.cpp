@@ -1,11 +1,18 @@
 #include "fileset/ImportFiles.h"
 
+#include "fileset/MappedFileBuffer.h"
 #include "fileset/trnFileMapper.h"
+#include "platform/AppPaths.h"
 #include "platform/Exception.h"
 
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <functional>
 
 namespace {
 
@@ -182,4 +189,102 @@ TEST(ImportFiles, LookupsAndCounts) {
 
 TEST(ImportFiles, MissingFileRaises) {
   EXPECT_THROW(TImportFile(1, QStringLiteral("/nonexistent/x.gbr"), ftGerber, nullptr), EFileError);
+}
+
+// A large file is kept as a copy of its own: whatever becomes of the original after it was added,
+// the file still shows, publishes and reads back the bytes the customer sent.
+TEST(ImportFiles, LargeFileKeepsItsBytesWhateverBecomesOfTheOriginal) {
+  QByteArray body = "%FSLAX24Y24*%\r\n%MOIN*%\r\n";
+  for (int i = 0; body.size() < MappedFileBuffer::kMinSize + 4096; ++i)
+    body += "X" + QByteArray::number(i * 7) + "Y" + QByteArray::number(i * 13) + "D03*\r\n";
+  body += "M02*\r\n";
+  const QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("big.gbr"));
+  const auto writeOriginal = [&](const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));  // rewritten in place
+    ASSERT_EQ(f.write(bytes), bytes.size());
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Case cases[] = {
+      {"left alone", [] {}},
+      {"rewritten in place", [&] { writeOriginal(QByteArray(body.size(), 'Z')); }},
+      {"truncated", [&] { writeOriginal(QByteArray()); }},
+      {"deleted", [&] { ASSERT_TRUE(QFile::remove(path)); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeOriginal(body);
+    TImportFile f(1, path, ftGerber, nullptr);
+    auto* mapped = dynamic_cast<MappedFileBuffer*>(&f.Stream());
+    ASSERT_NE(mapped, nullptr);
+    c.change();
+    mapped->ReleasePages();  // read again from the copy, not from memory
+    EXPECT_EQ(f.Size(), body.size());
+    EXPECT_TRUE(f.Stream().data() == body);
+    EXPECT_TRUE(orgBytes(f) == body);
+    const std::unique_ptr<QFile> copy = mapped->OpenCopy();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(copy->readAll() == body);
+    // The copy has no name in the temporary folder, so nothing is left behind there.
+    EXPECT_EQ(QDir(GetTempFolder()).entryList({QStringLiteral("import-*")}, QDir::Files), QStringList());
+
+    // A header is written into a private copy of the bytes: the customer's stay as they were, and
+    // the reader is no longer handed the file, which lacks the header.
+    f.AddHeader(QStringLiteral("G04 header*\r\n"));
+    EXPECT_TRUE(f.Stream().data() == "G04 header*\r\n" + body);
+    EXPECT_TRUE(orgBytes(f) == body);
+    EXPECT_EQ(mapped->OpenCopy(), nullptr);
+  }
+}
+
+// Small files are held in memory as they always were.
+TEST(ImportFiles, SmallFileIsHeldInMemory) {
+  const QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("small.gbr"));
+  QFile out(path);
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  out.write("%MOIN*%\r\nM02*\r\n");
+  out.close();
+  const TImportFile f(1, path, ftGerber, nullptr);
+  EXPECT_EQ(dynamic_cast<MappedFileBuffer*>(&f.Stream()), nullptr);
+  EXPECT_EQ(f.Stream().data(), QByteArray("%MOIN*%\r\nM02*\r\n"));
+}
+
+// A file whose size changes while it is copied is refused with its name, not kept cut short or
+// with bytes of two versions; the size stands in for a writer still at work on it.
+TEST(ImportFiles, LargeFileChangingWhileCopiedIsRefused) {
+  struct Growing : QFile {
+    using QFile::QFile;
+    qint64 extra = 0;
+    qint64 size() const override { return QFile::size() + extra; }
+  };
+  const QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("moving.gbr"));
+  QFile out(path);
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  out.write(QByteArray(MappedFileBuffer::kMinSize, 'X'));
+  out.close();
+  for (const qint64 extra : {qint64(0), qint64(1), qint64(-1)}) {
+    SCOPED_TRACE(extra);
+    Growing f(path);
+    f.extra = extra;
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    if (extra == 0) {
+      const auto copy = MappedFileBuffer::Copy(f);
+      ASSERT_NE(copy, nullptr);
+      EXPECT_EQ(copy->data(), QByteArray(MappedFileBuffer::kMinSize, 'X'));
+      continue;
+    }
+    try {
+      MappedFileBuffer::Copy(f);
+      ADD_FAILURE() << "no error";
+    } catch (const EFileError& e) {
+      EXPECT_TRUE(e.Message().contains(path)) << e.Message().toStdString();
+      EXPECT_TRUE(e.Message().contains(QStringLiteral("changed while it was being read")));
+    }
+  }
 }
