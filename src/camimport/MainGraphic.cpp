@@ -196,7 +196,23 @@ void TMainGraphic::boardRefresh() {
   else
     FBoard->CalculateGlobalBoundingBox();
   FBoard->Step()->SortLayersForDrawing(true);
+  if (fDrawingHolds > 0) {
+    fShowPending = true;
+    return;
+  }
   if (View.showBoard) View.showBoard(FBoard.get());
+}
+
+TMainGraphic::DrawingHold::~DrawingHold() {
+  TMainGraphic& g = fGraphic;
+  if (--g.fDrawingHolds > 0 || !g.fShowPending) return;
+  g.fShowPending = false;
+  // Drawing throws nothing the user could act on; one escaping a destructor would end the program.
+  try {
+    if (g.View.showBoard) g.View.showBoard(g.FBoard.get());
+  } catch (const std::exception& e) {
+    qWarning("board not shown: %s", e.what());
+  }
 }
 
 void TMainGraphic::Redraw() {
