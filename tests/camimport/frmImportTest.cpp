@@ -176,8 +176,18 @@ TEST_F(ImportWindowTest, UnsavedWorkIsGuardedOnExitCloseAndNew) {
 TEST_F(ImportWindowTest, HellboardIsLinkedByNamesAndParsed) {
   ScriptedMessages messages;
   auto w = shown();
+  TQelViewer& viewer = *w->Graphic()->Viewer();
+  QApplication::processEvents();  // what showing the window left to do draws before the count
+  int draws = 0;
+  viewer.onDrawFinished = [&] { ++draws; };
   ASSERT_TRUE(w->AddFiles(hellboard()));
+  // However many files are linked, the board is drawn once for them and once as the files page
+  // shows its layers, zoomed to all of them.
+  EXPECT_LE(draws, 2);
   TQelStepItem* step = w->Graphic()->Graphic().Board()->Step();
+  TQelBox all = TQelBox::Cleared();
+  for (qsizetype i = 0; i < step->Layers().Count(); ++i) all.Union(step->Layers().GetItem(i)->BoundBox());
+  EXPECT_TRUE(viewer.ZoomBox().PointInside(all.SW()) && viewer.ZoomBox().PointInside(all.NE())) << "the view misses part of the board";
   for (int32_t id : {1280, 1281}) {
     SCOPED_TRACE(id);
     const TQelLayerItem* layer = step->Layers().GetFirstItemWithLayerID(id);
