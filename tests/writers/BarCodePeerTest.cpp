@@ -1,5 +1,6 @@
 // Our symbols read back by independent decoders: dmtxread and ZXing for DataMatrix, zbarimg for
 // Code 128.
+#include "DecoderRuns.h"
 #include "writers/Datamatrix.h"
 #include "writers/QelBarCode.h"
 
@@ -9,16 +10,12 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
-#include <QHash>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QString>
 #include <QTemporaryDir>
-#include <QXmlStreamReader>
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <random>
 #include <set>
 #include <vector>
@@ -89,49 +86,6 @@ QByteArray zxingRead(const Gray& g, ZXing::BarcodeFormat format) {
                     static_cast<qsizetype>(bytes.size()));
 }
 
-// Runs one program over many argument lists, several at a time; returns each standard output.
-std::vector<QByteArray> runEach(const QString& program, const std::vector<QStringList>& jobs) {
-  std::vector<std::unique_ptr<QProcess>> running;
-  for (const QStringList& arguments : jobs) {
-    running.push_back(std::make_unique<QProcess>());
-    running.back()->start(program, arguments);
-  }
-  std::vector<QByteArray> out;
-  for (const auto& process : running) {
-    process->waitForFinished(-1);
-    out.push_back(process->readAllStandardOutput());
-  }
-  return out;
-}
-
-// The decoders spend far longer starting (loading the image library) than reading one small
-// picture, so each run reads a share of the files, the shares side by side.
-std::vector<QStringList> shares(const QStringList& files) {
-  const qsizetype runs = std::min<qsizetype>(4, files.size());
-  std::vector<QStringList> out(static_cast<size_t>(runs));
-  for (qsizetype k = 0; k < files.size(); ++k) out[static_cast<size_t>(k * runs / files.size())] << files[k];
-  return out;
-}
-
-// The symbols in zbarimg's XML output: each with the file it was found in.
-std::vector<std::pair<QString, QByteArray>> zbarSymbols(const QByteArray& xml) {
-  std::vector<std::pair<QString, QByteArray>> out;
-  QXmlStreamReader reader(xml);
-  QString source;
-  while (!reader.atEnd()) {
-    if (reader.readNext() != QXmlStreamReader::StartElement) continue;
-    if (reader.name() == QLatin1String("source")) {
-      source = reader.attributes().value(QStringLiteral("href")).toString();
-    } else if (reader.name() == QLatin1String("data")) {
-      const bool base64 = reader.attributes().value(QStringLiteral("format")) == QLatin1String("base64");
-      const QByteArray text = reader.readElementText().toLatin1();
-      out.emplace_back(source, base64 ? QByteArray::fromBase64(text) : text);
-    }
-  }
-  EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
-  return out;
-}
-
 QString peer(const char* name) {
   return QStandardPaths::findExecutable(QString::fromLatin1(name));
 }
@@ -167,13 +121,6 @@ void expectDecoders(const std::vector<Sample>& samples, int scale) {
   if (dmtxread.isEmpty()) GTEST_SKIP() << "dmtxread is not installed";
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  // dmtxread prints the messages of its files one after another; a mark symbol read after each
-  // file ends that file's message. No sample holds the mark's control character.
-  constexpr char kMark = '\x01';
-  TDatamatrix mark;
-  encodeBoardDatamatrix(mark, QString(QChar(kMark)));
-  const QString markPath = dir.filePath(QStringLiteral("mark.pgm"));
-  ASSERT_TRUE(renderMatrix(mark, scale, 2).writePgm(markPath));
   QStringList files;
   std::vector<size_t> checked;
   for (size_t k = 0; k < samples.size(); ++k) {
@@ -184,19 +131,8 @@ void expectDecoders(const std::vector<Sample>& samples, int scale) {
     files << dir.filePath(QStringLiteral("dm%1.pgm").arg(k));
     ASSERT_TRUE(renderMatrix(samples[k].dm, scale, 2).writePgm(files.back()));
   }
-  std::vector<QStringList> jobs;
-  for (const QStringList& share : shares(files)) {
-    QStringList arguments = {QStringLiteral("-N1")};
-    for (const QString& file : share) arguments << file << markPath;
-    jobs.push_back(arguments);
-  }
-  std::vector<QByteArray> read;
-  for (const QByteArray& out : runEach(dmtxread, jobs)) {
-    QList<QByteArray> messages = out.split(kMark);
-    EXPECT_TRUE(messages.takeLast().isEmpty()) << "dmtxread missed the last mark: " << out.right(80).toStdString();
-    read.insert(read.end(), messages.begin(), messages.end());
-  }
-  ASSERT_EQ(read.size(), checked.size()) << "dmtxread missed a mark";
+  const std::vector<QByteArray> read = decoders::dmtxreadRead(dmtxread, {QStringLiteral("-N1")}, files, dir.path());
+  ASSERT_EQ(read.size(), checked.size());
   for (size_t j = 0; j < checked.size(); ++j) {
     const Sample& s = samples[checked[j]];
     EXPECT_EQ(read[j], s.text.toLatin1())
@@ -390,13 +326,8 @@ TEST(BarCodePeers, Code128ReadByZbar) {
         for (const bool field : {false, true}) draw(text, rot, mirror, field);
   for (const QString& text : checkTexts) draw(text, false, false, false);
 
-  std::vector<QStringList> jobs;
-  for (const QStringList& share : shares(files))
-    jobs.push_back(QStringList{QStringLiteral("--xml"), QStringLiteral("-q"), QStringLiteral("-Sdisable"),
-                               QStringLiteral("-Scode128.enable")} + share);
-  QHash<QString, QByteArray> read;  // file -> what zbarimg decoded there
-  for (const QByteArray& xml : runEach(zbarimg, jobs))
-    for (const auto& [file, data] : zbarSymbols(xml)) read[file] += data + '\n';
+  const QHash<QString, QByteArray> read = decoders::zbarimgRead(
+      zbarimg, {QStringLiteral("-q"), QStringLiteral("-Sdisable"), QStringLiteral("-Scode128.enable")}, files);
   for (qsizetype k = 0; k < files.size(); ++k)
     EXPECT_EQ(read.value(files[k]), expected[static_cast<size_t>(k)].text.toLatin1() + '\n')
         << expected[static_cast<size_t>(k)].how.toStdString() << ": " << expected[static_cast<size_t>(k)].text.toStdString();
