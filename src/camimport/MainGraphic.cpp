@@ -196,10 +196,33 @@ void TMainGraphic::boardRefresh() {
   else
     FBoard->CalculateGlobalBoundingBox();
   FBoard->Step()->SortLayersForDrawing(true);
+  if (fDrawingHolds > 0) {
+    fShowPending = true;
+    return;
+  }
   if (View.showBoard) View.showBoard(FBoard.get());
 }
 
+TMainGraphic::DrawingHold::~DrawingHold() {
+  TMainGraphic& g = fGraphic;
+  if (--g.fDrawingHolds > 0) return;
+  const bool show = std::exchange(g.fShowPending, false), redraw = std::exchange(g.fRedrawPending, false);
+  // Drawing throws nothing the user could act on; one escaping a destructor would end the program.
+  try {
+    if (show && g.View.showBoard)
+      g.View.showBoard(g.FBoard.get());
+    else if (redraw && g.View.redraw)
+      g.View.redraw();
+  } catch (const std::exception& e) {
+    qWarning("board not shown: %s", e.what());
+  }
+}
+
 void TMainGraphic::Redraw() {
+  if (fDrawingHolds > 0) {
+    fRedrawPending = true;
+    return;
+  }
   if (View.redraw) View.redraw();
 }
 

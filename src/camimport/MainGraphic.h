@@ -199,6 +199,19 @@ public:
   void TurnOffAllLayers();
   void ResetColors();
   void Redraw();
+  // While a hold lives, loading keeps the board's boxes and layer order up to date but hands the
+  // board to the view (or redraws it) only once, when the last hold ends: linking many files
+  // draws it once.
+  class DrawingHold {
+  public:
+    explicit DrawingHold(TMainGraphic& g) : fGraphic(g) { ++g.fDrawingHolds; }
+    ~DrawingHold();
+    DrawingHold(const DrawingHold&) = delete;
+    DrawingHold& operator=(const DrawingHold&) = delete;
+
+  private:
+    TMainGraphic& fGraphic;
+  };
   void ScaleBoard() {}
   bool IsParsed(int32_t FileID) const { return FFiles.FileLayer(FileID) != nullptr; }
 
@@ -360,6 +373,9 @@ private:
   int32_t FActiveLayer = 0;
   std::unique_ptr<TQelBoard> FBoard;
   std::unique_ptr<TQelBoard> FBoardFile;
+  int fDrawingHolds = 0;
+  bool fShowPending = false;    // a refresh came during a hold
+  bool fRedrawPending = false;  // a redraw came during a hold
   TQelLayerColors FColors;
   std::vector<int32_t> FContourIDs;
   int32_t FDefaultRout = 0;

@@ -131,7 +131,7 @@ TfraMainGraphic::~TfraMainGraphic() {
 void TfraMainGraphic::showBoard(TQelBoard* board) {
   FViewer->SetBoard(board);
   fImg->show();
-  FViewer->DrawStepItem(true);
+  // The zoom fits the board first: a draw before it would be thrown away.
   FViewer->Initialize(false);
   FViewer->DrawStepItem(true);
   FViewer->Refresh();

@@ -81,6 +81,13 @@ struct WaitCursor {
   WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
+// The grid links the files it takes one by one; the board is drawn once, after the last.
+template <class Files>
+QString addAndLink(TFileGrid& grid, TMainGraphic& graphic, const Files& files) {
+  const TMainGraphic::DrawingHold hold(graphic);
+  return grid.AddFiles(files);
+}
+
 }  // namespace
 
 TfrmImport::TfrmImport(ImportWindowServices services, QWidget* parent)
@@ -890,7 +897,7 @@ bool TfrmImport::AddCommandLineFiles() {
   for (const QString& arg : fServices.commandLine)
     if (QFileInfo(arg).isFile()) files << arg;
   if (files.isEmpty()) return false;
-  const QString folder = fg->Grid().AddFiles(files);
+  const QString folder = addAndLink(fg->Grid(), mg->Graphic(), files);
   if (!folder.isEmpty()) fMRUPath = folder;
   AfterFilesAdded();
   pnlOpenFrom->clear();
@@ -901,7 +908,7 @@ bool TfrmImport::AddFiles(const QStringList& files) {
   WaitCursor wait;
   fraLays->SetQuiet(true);
   const auto loud = qScopeGuard([this] { fraLays->SetQuiet(false); });
-  const QString folder = fg->Grid().AddFiles(files);
+  const QString folder = addAndLink(fg->Grid(), mg->Graphic(), files);
   if (folder.isEmpty()) return false;
   fMRUPath = folder;
   AfterFilesAdded();
@@ -962,7 +969,7 @@ void TfrmImport::FileOpen() {
   WaitCursor wait;
   fraLays->SetQuiet(true);
   const auto loud = qScopeGuard([this] { fraLays->SetQuiet(false); });
-  const QString folder = fg->Grid().AddFiles(DefaultFolder(false));
+  const QString folder = addAndLink(fg->Grid(), mg->Graphic(), DefaultFolder(false));
   if (folder.isEmpty()) return;
   fMRUPath = folder;
   AfterFilesAdded();

@@ -176,8 +176,21 @@ TEST_F(ImportWindowTest, UnsavedWorkIsGuardedOnExitCloseAndNew) {
 TEST_F(ImportWindowTest, HellboardIsLinkedByNamesAndParsed) {
   ScriptedMessages messages;
   auto w = shown();
+  // The board handed to the view and redrawn as the model asks; draws that window events ask
+  // for are not counted.
+  TMainGraphic::ViewHooks& hooks = w->Graphic()->Graphic().View;
+  int draws = 0;
+  hooks.showBoard = [&, show = hooks.showBoard](TQelBoard* b) { ++draws, show(b); };
+  hooks.redraw = [&, redraw = hooks.redraw] { ++draws, redraw(); };
   ASSERT_TRUE(w->AddFiles(hellboard()));
+  // However many files are linked, the board is drawn once for them and once as the files page
+  // shows its layers, zoomed to all of them.
+  EXPECT_LE(draws, 2);
+  const TQelViewer& viewer = *w->Graphic()->Viewer();
   TQelStepItem* step = w->Graphic()->Graphic().Board()->Step();
+  TQelBox all = TQelBox::Cleared();
+  for (qsizetype i = 0; i < step->Layers().Count(); ++i) all.Union(step->Layers().GetItem(i)->BoundBox());
+  EXPECT_TRUE(viewer.ZoomBox().PointInside(all.SW()) && viewer.ZoomBox().PointInside(all.NE())) << "the view misses part of the board";
   for (int32_t id : {1280, 1281}) {
     SCOPED_TRACE(id);
     const TQelLayerItem* layer = step->Layers().GetFirstItemWithLayerID(id);

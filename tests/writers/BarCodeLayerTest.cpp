@@ -1,5 +1,6 @@
 // Bar codes put on a layer as features, drawn the way the layer comes out on the board and read
 // back by independent decoders: ZXing in-process, zbarimg and dmtxread as programs.
+#include "DecoderRuns.h"
 #include "board/QelData.h"
 #include "board/QelFeItems.h"
 #include "board/QelFeSegment.h"
@@ -14,14 +15,12 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QString>
 #include <QTemporaryDir>
 #include <QTransform>
 
 #include <algorithm>
-#include <optional>
 
 namespace {
 
@@ -113,16 +112,6 @@ QByteArray zxingRead(const QImage& image, ZXing::BarcodeFormat format) {
                     static_cast<qsizetype>(bytes.size()));
 }
 
-// The standard output of a peer program, or nothing when it is not installed.
-std::optional<QByteArray> runPeer(const char* name, const QStringList& arguments) {
-  const QString program = QStandardPaths::findExecutable(QString::fromLatin1(name));
-  if (program.isEmpty()) return std::nullopt;
-  QProcess process;
-  process.start(program, arguments);
-  process.waitForFinished(-1);
-  return process.readAllStandardOutput();
-}
-
 }  // namespace
 
 TEST(BarCodeLayers, BothMarksReadFromTheBoard) {
@@ -142,7 +131,7 @@ TEST(BarCodeLayers, BothMarksReadFromTheBoard) {
   const QString matrix = QStringLiteral("Tarnis PCB 2024-0815 \u00e9");
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  int checked = 0, peerChecks = 0;
+  QStringList pictures, hows;  // for the outside decoders
   for (const auto& l : kLayers)
     for (const bool invert : {false, true})
       for (const bool rot : {false, true}) {
@@ -173,22 +162,26 @@ TEST(BarCodeLayers, BothMarksReadFromTheBoard) {
         EXPECT_EQ(
             zxingRead(readerView(lay, dmArea, l.bottom, invert), ZXing::BarcodeFormat::DataMatrix),
             matrix.toLatin1());
-        const QString path = dir.filePath(QStringLiteral("layer%1.png").arg(checked++));
-        ASSERT_TRUE(image.save(path));
-        const std::optional<QByteArray> zbar =
-            runPeer("zbarimg", {"--raw", "-q", "-Sdisable", "-Scode128.enable", path});
-        if (zbar) {
-          ++peerChecks;
-          EXPECT_EQ(*zbar, code128.toLatin1() + '\n') << "zbarimg";
-        }
-        const std::optional<QByteArray> dmtx = runPeer("dmtxread", {"-N1", "-m30000", path});
-        if (dmtx) {
-          ++peerChecks;
-          EXPECT_EQ(*dmtx, matrix.toLatin1()) << "dmtxread";
-        }
+        pictures << dir.filePath(QStringLiteral("layer%1.png").arg(pictures.size()));
+        hows << how;
+        ASSERT_TRUE(image.save(pictures.back()));
       }
-  EXPECT_EQ(checked, 24);
-  if (peerChecks < 2 * checked) GTEST_SKIP() << "zbarimg or dmtxread is not installed";
+  ASSERT_EQ(pictures.size(), 24);
+  const QString zbarimg = QStandardPaths::findExecutable(QStringLiteral("zbarimg"));
+  const QString dmtxread = QStandardPaths::findExecutable(QStringLiteral("dmtxread"));
+  if (zbarimg.isEmpty() || dmtxread.isEmpty()) {
+    if (qEnvironmentVariableIsSet("CI")) FAIL() << "zbarimg or dmtxread is not installed";
+    GTEST_SKIP() << "zbarimg or dmtxread is not installed";
+  }
+  const QHash<QString, QByteArray> zbar = decoders::zbarimgRead(
+      zbarimg, {QStringLiteral("-q"), QStringLiteral("-Sdisable"), QStringLiteral("-Scode128.enable")}, pictures);
+  const std::vector<QByteArray> dmtx =
+      decoders::dmtxreadRead(dmtxread, {QStringLiteral("-N1"), QStringLiteral("-m30000")}, pictures, dir.path());
+  ASSERT_EQ(dmtx.size(), size_t(pictures.size()));
+  for (qsizetype k = 0; k < pictures.size(); ++k) {
+    EXPECT_EQ(zbar.value(pictures[k]), code128.toLatin1() + '\n') << "zbarimg, " << hows[k].toStdString();
+    EXPECT_EQ(dmtx[size_t(k)], matrix.toLatin1()) << "dmtxread, " << hows[k].toStdString();
+  }
 }
 
 TEST(BarCodeLayers, BottomMarksAreTurnedOver) {

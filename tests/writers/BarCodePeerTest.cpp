@@ -1,5 +1,6 @@
 // Our symbols read back by independent decoders: dmtxread and ZXing for DataMatrix, zbarimg for
 // Code 128.
+#include "DecoderRuns.h"
 #include "writers/Datamatrix.h"
 #include "writers/QelBarCode.h"
 
@@ -9,14 +10,12 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QString>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <random>
 #include <set>
 #include <vector>
@@ -87,24 +86,6 @@ QByteArray zxingRead(const Gray& g, ZXing::BarcodeFormat format) {
                     static_cast<qsizetype>(bytes.size()));
 }
 
-// Runs one program over many argument lists, several at a time; returns each standard output.
-std::vector<QByteArray> runEach(const QString& program, const std::vector<QStringList>& jobs) {
-  constexpr size_t kParallel = 8;
-  std::vector<QByteArray> out(jobs.size());
-  for (size_t first = 0; first < jobs.size(); first += kParallel) {
-    std::vector<std::unique_ptr<QProcess>> running;
-    for (size_t k = first; k < std::min(jobs.size(), first + kParallel); ++k) {
-      running.push_back(std::make_unique<QProcess>());
-      running.back()->start(program, jobs[k]);
-    }
-    for (size_t k = 0; k < running.size(); ++k) {
-      running[k]->waitForFinished(-1);
-      out[first + k] = running[k]->readAllStandardOutput();
-    }
-  }
-  return out;
-}
-
 QString peer(const char* name) {
   return QStandardPaths::findExecutable(QString::fromLatin1(name));
 }
@@ -140,18 +121,18 @@ void expectDecoders(const std::vector<Sample>& samples, int scale) {
   if (dmtxread.isEmpty()) GTEST_SKIP() << "dmtxread is not installed";
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  std::vector<QStringList> jobs;
+  QStringList files;
   std::vector<size_t> checked;
   for (size_t k = 0; k < samples.size(); ++k) {
     // The reader behind dmtxread interleaves the error codewords of the 144 by 144 symbol, whose
     // blocks differ in length, without the turn the symbology prescribes there; ZXing reads them.
     if (samples[k].dm.CalculatedFormat() == C144X144) continue;
     checked.push_back(k);
-    const QString path = dir.filePath(QStringLiteral("dm%1.pgm").arg(k));
-    ASSERT_TRUE(renderMatrix(samples[k].dm, scale, 2).writePgm(path));
-    jobs.push_back({QStringLiteral("-N1"), path});
+    files << dir.filePath(QStringLiteral("dm%1.pgm").arg(k));
+    ASSERT_TRUE(renderMatrix(samples[k].dm, scale, 2).writePgm(files.back()));
   }
-  const std::vector<QByteArray> read = runEach(dmtxread, jobs);
+  const std::vector<QByteArray> read = decoders::dmtxreadRead(dmtxread, {QStringLiteral("-N1")}, files, dir.path());
+  ASSERT_EQ(read.size(), checked.size());
   for (size_t j = 0; j < checked.size(); ++j) {
     const Sample& s = samples[checked[j]];
     EXPECT_EQ(read[j], s.text.toLatin1())
@@ -314,7 +295,7 @@ TEST(BarCodePeers, Code128ReadByZbar) {
     QString how;
   };
   std::vector<Job> expected;
-  std::vector<QStringList> jobs;
+  QStringList files;
   std::set<int> checkValues;
   auto draw = [&](const QString& text, bool rot, bool mirror, bool field) {
     // With the field, the bars are cut out of light ink on a dark board; without it they
@@ -332,10 +313,9 @@ TEST(BarCodePeers, Code128ReadByZbar) {
                   std::max(bar.start.X, bar.end.X) + half, std::max(bar.start.Y, bar.end.Y) + half,
                   0);
     }
-    const QString path = dir.filePath(QStringLiteral("c%1.pgm").arg(jobs.size()));
+    const QString path = dir.filePath(QStringLiteral("c%1.pgm").arg(files.size()));
     ASSERT_TRUE(canvas.image.writePgm(path));
-    jobs.push_back({QStringLiteral("--raw"), QStringLiteral("-q"), QStringLiteral("-Sdisable"),
-                    QStringLiteral("-Scode128.enable"), path});
+    files << path;
     expected.push_back(
         {text, QStringLiteral("rot %1 mirror %2 field %3").arg(rot).arg(mirror).arg(field)});
     checkValues.insert(code128CheckValue(text));
@@ -346,9 +326,10 @@ TEST(BarCodePeers, Code128ReadByZbar) {
         for (const bool field : {false, true}) draw(text, rot, mirror, field);
   for (const QString& text : checkTexts) draw(text, false, false, false);
 
-  const std::vector<QByteArray> read = runEach(zbarimg, jobs);
-  for (size_t k = 0; k < jobs.size(); ++k)
-    EXPECT_EQ(read[k], expected[k].text.toLatin1() + '\n')
-        << expected[k].how.toStdString() << ": " << expected[k].text.toStdString();
+  const QHash<QString, QByteArray> read = decoders::zbarimgRead(
+      zbarimg, {QStringLiteral("-q"), QStringLiteral("-Sdisable"), QStringLiteral("-Scode128.enable")}, files);
+  for (qsizetype k = 0; k < files.size(); ++k)
+    EXPECT_EQ(read.value(files[k]), expected[static_cast<size_t>(k)].text.toLatin1() + '\n')
+        << expected[static_cast<size_t>(k)].how.toStdString() << ": " << expected[static_cast<size_t>(k)].text.toStdString();
   EXPECT_EQ(checkValues.size(), 103u);
 }
