@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 namespace {
 
@@ -163,7 +164,7 @@ void TQelCommonDrawVisitor::VisitQelLayerItem(TQelLayerItem& AObject) {
   FCurrentLayer = &AObject;
   if (!FMainStepIsStepContainer || FDrawingEmbeddeds) {
     TQelStepItem* step = FDrawingEmbeddeds && FStepContainer ? FStepContainer : FStepItem;
-    if (step && step->LoadStage() == LSDrawing) {
+    if (step && !fBandWorker && step->LoadStage() == LSDrawing) {
       step->SetLoadStageInfo(AObject.FLayerID.LayerName());
       if (CanvasNeedsMapping()) SetCanvasZoomFactor();
     }
@@ -406,14 +407,19 @@ void TQelCommonDrawVisitor::VisitQelFeSlotItem(TQelFeSlotItem& AObject) {
   const int32_t toolWidth = shapeWidth(AObject.Shape());
   SetPenWidth(toolWidth);
   TQelFeSlotItem* slot = &AObject;
+  // The real tool is a copy: the board stays untouched while it is drawn, so that boards can be
+  // drawn in bands on several threads at once.
+  std::optional<TQelShDrillTool> realTool;
   std::unique_ptr<TQelFeature> clone;
   if (isInner && tool && tool->Width() == kInnerCompensatedTool &&
       tool->Width() < tool->OrigWidth()) {
     // A cut-out routed with the real tool: its path is the compensated clone.
     SetPenWidth(tool->OrigWidth());
-    tool->SetWidth(tool->OrigWidth());
+    realTool.emplace(*tool);
+    realTool->SetWidth(tool->OrigWidth());
     clone = AObject.Clone(TQelPoint(0, 0), 0, false);
     slot = static_cast<TQelFeSlotItem*>(clone.get());
+    slot->SetShape(&*realTool);
     slot->Compensate(true);
     FFeatureLocation = slot->Location();
     if (drawingDirectly()) FFeatureLocation.AddPoint(FInstanceLocation);
@@ -443,7 +449,6 @@ void TQelCommonDrawVisitor::VisitQelFeSlotItem(TQelFeSlotItem& AObject) {
   SetPenWidth(0);
   SetPenMode(mode);
   SetColor(color);
-  if (clone && tool) tool->SetWidth(kInnerCompensatedTool);
 }
 
 void TQelCommonDrawVisitor::DrawRouteDirections(TQelPoint AStart, const TQelListPolyStep& ASteps) {

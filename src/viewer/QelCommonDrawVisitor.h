@@ -240,4 +240,7 @@ protected:
   bool FIsPolygonShape = false;
   TColor FDrillColor = 0;
   TQelLayerItem* FCurrentLayer = nullptr;  // the layer being drawn; owned by its step
+  // A visitor drawing a band of a board on a thread of its own (see TQelDrawVisitor::drawInBands):
+  // it leaves the board's progress reports and load stage to the visitor on the calling thread.
+  bool fBandWorker = false;
 };

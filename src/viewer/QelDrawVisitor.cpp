@@ -267,14 +267,23 @@ template <class Draw>
 void TQelDrawVisitor::paint(int kind, const QRectF& ALogical, int64_t ASpansPerRow, Draw ADraw) {
   QPainter& p = painter(kind);
   TQelCanvas& c = *FCanvas;
-  if (c.Mode != QelPenMerge && c.Mode != QelPenMaskNotPen) {
+  const bool rasterOp = c.Mode == QelPenMerge || c.Mode == QelPenMaskNotPen;
+  if (!rasterOp && !fBandRows) {
     ADraw(p);
     return;
   }
   const double pen = kind == kFill ? 0 : double(c.Width) / FZoomFactor;
-  const QRect device = (c.World * c.Mapping)
-                           .mapRect(ALogical)
-                           .adjusted(-pen - 2, -pen - 2, pen + 2, pen + 2)
+  const QRectF mapped = (c.World * c.Mapping).mapRect(ALogical);
+  // Outside the band the drawing leaves this visitor's rows alone: a pen reaches out at most its
+  // width (mitred joins stop at twice the half width), a pixel more for rounding.
+  if (fBandRows && (mapped.bottom() + pen + 4 < fBandRows->first ||
+                    mapped.top() - pen - 4 > fBandRows->second))
+    return;
+  if (!rasterOp) {
+    ADraw(p);
+    return;
+  }
+  const QRect device = mapped.adjusted(-pen - 2, -pen - 2, pen + 2, pen + 2)
                            .toAlignedRect()
                            .intersected(c.Image().rect());
   if (device.isEmpty()) return;
@@ -727,7 +736,7 @@ QPainterPath TQelDrawVisitor::endPath() {
 void TQelDrawVisitor::ReportDrawProgress() {
   const int mode = GetPenMode();
   const TColor color = GetPenColor();
-  if (FStepItem) FStepItem->DrawUpdate();
+  if (FStepItem && !fBandWorker) FStepItem->DrawUpdate();
   if (CanvasNeedsMapping()) SetCanvasZoomFactor();
   SetPenMode(mode);
   SetColor(color);

@@ -68,8 +68,12 @@ TBmpOfStepItem* TQelDrawVisitor::DrawStepItem(
     FEntireMainStepInView = FDrawBox.Check(AStepItem.BoundBox()) == crSurrounds;
   }
   try {
-    AStepItem.AcceptQelObjectVisitor(*this);
+    if (const int bands = bandsFor(AStepItem, Height); bands > 1)
+      drawInBands(AStepItem, Width, Height, DrawArea, bands);
+    else
+      AStepItem.AcceptQelObjectVisitor(*this);
   } catch (...) {
+    fBandRows.reset();
     // The walk stopped half-way: no transform, clip, path or instance state may outlive it.
     fPath.reset();
     for (qsizetype i = 0; i < FBmpsOfStepItems->Count(); ++i) {

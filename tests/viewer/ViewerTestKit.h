@@ -75,6 +75,15 @@ inline TQelLayerColors colors() {
   return c;
 }
 
+// Pixels whose colours differ between two images of the same size.
+inline int differingPixels(const QImage& a, const QImage& b) {
+  int n = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x)
+      n += (a.pixel(x, y) & 0xFFFFFF) != (b.pixel(x, y) & 0xFFFFFF);
+  return n;
+}
+
 // The step in an image of w x h pixels at 0.1 mm a pixel.
 inline QImage render(TQelStepItem& step, int w = 100, int h = 100, QelRenderOptions options = {}) {
   static const TQelLayerColors table = colors();
