@@ -224,9 +224,16 @@ void TQelCommonDrawVisitor::visitFeaturesInView(TQelListFeature& AList) {
       if (moved) b.MoveBy(FInstanceLocation);  // checked, as the feature's own visit moves it
       inView = !(view.E < b.W || b.E < view.W || view.N < b.S || b.N < view.S);
     }
-    if (inView) f->AcceptQelObjectVisitor(*this);
+    if (inView) {
+      if (fBandBox) {
+        const TQelBox& b = f->BoundBox;  // boards only: never moved
+        fDry = b.S <= b.N && (fBandBox->N < b.S || b.N < fBandBox->S);
+      }
+      f->AcceptQelObjectVisitor(*this);
+    }
     if (!FMainStepIsStepContainer && (i + 1) % 1000000 == 0) ReportDrawProgress();
   }
+  fDry = false;
 }
 
 void TQelCommonDrawVisitor::VisitQelList(TQelList& AObject) {

@@ -265,6 +265,7 @@ int64_t spansPerRow(const QPainterPath& APath) {
 
 template <class Draw>
 void TQelDrawVisitor::paint(int kind, const QRectF& ALogical, int64_t ASpansPerRow, Draw ADraw) {
+  if (fDry) return;
   QPainter& p = painter(kind);
   TQelCanvas& c = *FCanvas;
   const bool rasterOp = c.Mode == QelPenMerge || c.Mode == QelPenMaskNotPen;
@@ -328,10 +329,14 @@ void TQelDrawVisitor::paintThroughScratch(QPainter& ACanvas,
   uchar* from = fScratch.bits();
   uchar* to = image.bits();
   const qsizetype fromLine = fScratch.bytesPerLine(), toLine = image.bytesPerLine();
-  for (int y = ADevice.top(); y <= ADevice.bottom(); ++y)
-    applyScratchRow(reinterpret_cast<uint32_t*>(to + y * toLine) + ADevice.left(),
-                    reinterpret_cast<uint32_t*>(from + y * fromLine) + ADevice.left(),
-                    ADevice.width(), merge, merge ? color : mask);
+  for (int y = ADevice.top(); y <= ADevice.bottom(); ++y) {
+    auto* scratchRow = reinterpret_cast<uint32_t*>(from + y * fromLine) + ADevice.left();
+    if (fBandRows && (y < fBandRows->first || y > fBandRows->second))
+      std::fill_n(scratchRow, ADevice.width(), kScratchEmpty);  // another band's row
+    else
+      applyScratchRow(reinterpret_cast<uint32_t*>(to + y * toLine) + ADevice.left(), scratchRow,
+                      ADevice.width(), merge, merge ? color : mask);
+  }
 }
 
 bool TQelDrawVisitor::outOfDeviceRange(const QRectF& ALogical) const {
@@ -341,6 +346,7 @@ bool TQelDrawVisitor::outOfDeviceRange(const QRectF& ALogical) const {
 }
 
 void TQelDrawVisitor::strokePath(const QPainterPath& APath) {
+  if (fDry) return;
   QPainter& p = painter(kStroke);  // first: a fresh painter sets the mapping the range test uses
   const QRectF bounds = APath.controlPointRect();
   if (!outOfDeviceRange(bounds)) {
@@ -361,6 +367,7 @@ void TQelDrawVisitor::strokePath(const QPainterPath& APath) {
 }
 
 void TQelDrawVisitor::fillPath(const QPainterPath& APath, bool AOutline) {
+  if (fDry) return;
   const int kind = AOutline ? kFillOutline : kFill;
   painter(kind);  // first: a fresh painter sets the mapping the range test uses
   const QRectF bounds = APath.controlPointRect();
@@ -447,7 +454,7 @@ void TQelDrawVisitor::LineTo(TQelPoint APoint) {
   TQelCanvas& c = canvas();
   if (fPath) {
     fPath->lineTo(pt(APoint));
-  } else {
+  } else if (!fDry) {
     painter(kStroke);  // first: a fresh painter sets the mapping the range test uses
     const QLineF line(pt(c.Pos), pt(APoint));
     const QRectF bounds = QRectF(line.p1(), line.p2()).normalized();
@@ -466,6 +473,10 @@ void TQelDrawVisitor::DrawArcTo(
     TQelPoint AStart, TQelPoint ACenter, TQelPoint AEnd, int32_t ARadius, bool AClockwise) {
   if (ARadius < FZoomFactor || ARadius >= QelFarAway) {
     LineTo(AEnd);
+    return;
+  }
+  if (fDry && !fPath) {
+    canvas().Pos = AEnd;
     return;
   }
   // Angles in step coordinates (Y up); the path's angles run the other way round, since Qt
@@ -495,6 +506,7 @@ void TQelDrawVisitor::DrawCircle(TQelPoint ACenter, int32_t ARadius) {
     fPath->addEllipse(square);
     return;
   }
+  if (fDry) return;
   const bool filled = FDisplayMode == DMFilled;
   if (!outOfDeviceRange(square)) {
     paint(filled ? kFillOutline : kStroke, square, 2,
@@ -523,6 +535,7 @@ void TQelDrawVisitor::drawRegularPolygon(TQelPoint ACenter,
                                          int32_t ARadius,
                                          double ARotation,
                                          int n) {
+  if (fDry) return;
   QPolygonF points;
   for (int i = 0; i < n; ++i) {
     const double a = degToRad(i * 360.0 / n - ARotation);
@@ -571,6 +584,10 @@ void TQelDrawVisitor::DrawRect(TQelPoint ACenter,
   if (FDisplayMode == DMFilled && !fPath) {
     if (isQuarter(ARotation, 0) || isQuarter(ARotation, 180) || isQuarter(ARotation, 90) ||
         isQuarter(ARotation, 270)) {
+      if (fDry) {
+        SetPenWidth(oldWidth);
+        return;
+      }
       const bool turned = isQuarter(ARotation, 90) || isQuarter(ARotation, 270);
       const double rw = turned ? h : w, rh = turned ? w : h;
       QPainterPath path;
@@ -609,6 +626,10 @@ void TQelDrawVisitor::DrawOblong(TQelPoint ACenter,
     const bool axis = isQuarter(ARotation, 0) || isQuarter(ARotation, 180);
     const bool turned = isQuarter(ARotation, 90) || isQuarter(ARotation, 270);
     if (axis || turned) {
+      if (fDry) {
+        SetPenWidth(oldWidth);
+        return;
+      }
       const double rw = turned ? AHeight : AWidth, rh = turned ? AWidth : AHeight;
       // Semicircles on the shorter sides, whichever they are.
       const double rad = std::min(rw, rh) / 2;
@@ -645,6 +666,7 @@ void TQelDrawVisitor::DrawTriangle(TQelPoint ACenter,
                                    int32_t AWidth,
                                    int32_t AHeight,
                                    double ARotation) {
+  if (fDry) return;
   const double w = AWidth, h = AHeight;
   const double t = degToRad(ARotation), c = std::cos(t), s = std::sin(t);
   QPolygonF points;
@@ -690,7 +712,7 @@ void TQelDrawVisitor::DrawPolySteps(TQelPoint AStart, const TQelListPolyStep& AS
   MoveTo(start);
   // Without a path each step is its own stroke; gathering them into one path gives the same
   // picture with joins instead of caps between the steps, and is one call instead of many.
-  const bool ownPath = !fPath;
+  const bool ownPath = !fPath && !fDry;
   if (ownPath) beginPath();
   TQelPoint prev = start;
   for (qsizetype i = 0; i < ASteps.Count(); ++i) {
@@ -716,10 +738,10 @@ void TQelDrawVisitor::DrawPolySteps(TQelPoint AStart, const TQelListPolyStep& AS
 
 void TQelDrawVisitor::FillPolySteps(TQelPoint AStart, const TQelListPolyStep& ASteps) {
   const TQelDisplayMode mode = FDisplayMode;
-  beginPath();
+  if (!fDry) beginPath();
   DrawPolySteps(AStart, ASteps);
   FDisplayMode = mode;
-  fillPath(endPath(), false);
+  if (!fDry) fillPath(endPath(), false);
 }
 
 void TQelDrawVisitor::beginPath() {

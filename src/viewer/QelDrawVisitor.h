@@ -165,6 +165,7 @@ private:
                           TQelPoint R);
   int64_t panelBitmapBytes(TQelStepContainer& APanel) const;
   int bandsFor(const TQelStepItem& AStep, int Height) const;
+  TQelBox bandBox(std::pair<int, int> ARows) const;
   void drawInBands(TQelStepItem& AStep, int Width, int Height, const TQelBox& DrawArea, int Bands);
 
   TQelCanvas* FCanvas = nullptr;  // a step bitmap's during a draw, else the caller's

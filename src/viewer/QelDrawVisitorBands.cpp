@@ -13,6 +13,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <exception>
 #include <thread>
@@ -23,6 +24,8 @@ namespace {
 // Fewer rows than this a band are not worth a thread.
 constexpr int kMinBandRows = 64;
 constexpr int kMaxBands = 16;
+// Pixels a feature may draw beyond its box (a component's marks, the thinnest pen, rounding).
+constexpr int kBandMargin = 32;
 
 }  // namespace
 
@@ -35,6 +38,14 @@ int TQelDrawVisitor::bandsFor(const TQelStepItem& AStep, int Height) const {
     return 1;
   if (fBandCount > 0) return std::clamp(fBandCount, 1, std::max(Height, 1));
   return std::clamp(std::min(QThread::idealThreadCount(), Height / kMinBandRows), 1, kMaxBands);
+}
+
+TQelBox TQelDrawVisitor::bandBox(std::pair<int, int> ARows) const {
+  // Row y covers step Y in ((offset - y - 1) * zoom, (offset - y) * zoom].
+  auto y = [&](int64_t row) {
+    return int32_t(std::clamp<int64_t>((int64_t(FOffset.Y) - row) * FZoomFactor, INT32_MIN, INT32_MAX));
+  };
+  return TQelBox(INT32_MIN, y(ARows.second + 1 + kBandMargin), INT32_MAX, y(ARows.first - kBandMargin));
 }
 
 void TQelDrawVisitor::drawInBands(
@@ -75,9 +86,12 @@ void TQelDrawVisitor::drawInBands(
       });
     fBandRows = rows(0);
     struct Reset {
-      std::optional<std::pair<int, int>>& r;
-      ~Reset() { r.reset(); }
-    } reset{fBandRows};
+      TQelDrawVisitor& v;
+      ~Reset() {
+        v.fBandRows.reset();
+        v.fBandBox.reset();
+      }
+    } reset{*this};
     AStep.AcceptQelObjectVisitor(*this);
   }
   for (const std::exception_ptr& e : failures)

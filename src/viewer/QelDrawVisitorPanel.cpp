@@ -74,6 +74,8 @@ TBmpOfStepItem* TQelDrawVisitor::DrawStepItem(
       AStepItem.AcceptQelObjectVisitor(*this);
   } catch (...) {
     fBandRows.reset();
+    fBandBox.reset();
+    fDry = false;
     // The walk stopped half-way: no transform, clip, path or instance state may outlive it.
     fPath.reset();
     for (qsizetype i = 0; i < FBmpsOfStepItems->Count(); ++i) {
@@ -176,6 +178,7 @@ void TQelDrawVisitor::PrepareStepBitmap(TQelStepItem& AStep) {
   bmp->SetOffset(FOffset);
   FCanvas = &bmp->Canvas();
   SetCanvasZoomFactor();
+  if (fBandRows) fBandBox = bandBox(*fBandRows);
   const int mode = GetPenMode();
   const TColor color = GetPenColor();
   const TQelDisplayMode display = FDisplayMode;
