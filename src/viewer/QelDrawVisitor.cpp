@@ -280,8 +280,24 @@ void TQelDrawVisitor::paint(int kind, const QRectF& ALogical, int64_t ASpansPerR
   if (fBandRows && (mapped.bottom() + pen + 4 < fBandRows->first ||
                     mapped.top() - pen - 4 > fBandRows->second))
     return;
+  // A fill without a pen sets the same pixels on a row whatever rows are clipped away (a pen's
+  // lines are cut where the clip is, and may step differently): a band fills its own rows only.
+  std::optional<QRect> bandClip;
+  if (fBandRows && kind == kFill &&
+      (mapped.top() < fBandRows->first - 2 || mapped.bottom() > fBandRows->second + 2))
+    bandClip = QRect(0, fBandRows->first - 2, c.Image().width(),
+                     fBandRows->second - fBandRows->first + 5);
   if (!rasterOp) {
+    if (!bandClip) {
+      ADraw(p);
+      return;
+    }
+    const QTransform t = p.transform();
+    p.resetTransform();
+    p.setClipRect(*bandClip);
+    p.setTransform(t);
     ADraw(p);
+    p.setClipping(false);
     return;
   }
   const QRect device = mapped.adjusted(-pen - 2, -pen - 2, pen + 2, pen + 2)
@@ -292,11 +308,12 @@ void TQelDrawVisitor::paint(int kind, const QRectF& ALogical, int64_t ASpansPerR
     ADraw(p);
     return;
   }
-  paintThroughScratch(p, device, ADraw);
+  paintThroughScratch(p, device, bandClip, ADraw);
 }
 
 void TQelDrawVisitor::paintThroughScratch(QPainter& ACanvas,
                                           const QRect& ADevice,
+                                          const std::optional<QRect>& ABandClip,
                                           const std::function<void(QPainter&)>& ADraw) {
   QImage& image = FCanvas->Image();
   if (fScratch.size() != image.size()) {
@@ -311,7 +328,9 @@ void TQelDrawVisitor::paintThroughScratch(QPainter& ACanvas,
   }
   QPainter& s = *fScratchPainter;
   s.resetTransform();
-  if (const std::optional<QRect>& clip = FCanvas->Clip())
+  if (ABandClip)
+    s.setClipRect(*ABandClip);  // bands draw boards, whose canvas has no clip of its own
+  else if (const std::optional<QRect>& clip = FCanvas->Clip())
     s.setClipRect(*clip);
   else
     s.setClipping(false);

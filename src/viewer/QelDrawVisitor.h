@@ -147,6 +147,7 @@ private:
   void paint(int kind, const QRectF& ALogical, int64_t ASpansPerRow, Draw ADraw);
   void paintThroughScratch(QPainter& ACanvas,
                            const QRect& ADevice,
+                           const std::optional<QRect>& ABandClip,
                            const std::function<void(QPainter&)>& ADraw);
   void strokePath(const QPainterPath& APath);
   void fillPath(const QPainterPath& APath, bool AOutline);
