@@ -348,7 +348,10 @@ void TQelDrawVisitor::paintThroughScratch(QPainter& ACanvas,
   uchar* from = fScratch.bits();
   uchar* to = image.bits();
   const qsizetype fromLine = fScratch.bytesPerLine(), toLine = image.bytesPerLine();
-  for (int y = ADevice.top(); y <= ADevice.bottom(); ++y) {
+  // A band's clipped fill painted its rows only; other rows of the scratch picture are clear.
+  const int top = ABandClip ? std::max(ADevice.top(), ABandClip->top()) : ADevice.top();
+  const int bottom = ABandClip ? std::min(ADevice.bottom(), ABandClip->bottom()) : ADevice.bottom();
+  for (int y = top; y <= bottom; ++y) {
     auto* scratchRow = reinterpret_cast<uint32_t*>(from + y * fromLine) + ADevice.left();
     if (fBandRows && (y < fBandRows->first || y > fBandRows->second))
       std::fill_n(scratchRow, ADevice.width(), kScratchEmpty);  // another band's row
@@ -733,6 +736,7 @@ void TQelDrawVisitor::DrawPolySteps(TQelPoint AStart, const TQelListPolyStep& AS
   // picture with joins instead of caps between the steps, and is one call instead of many.
   const bool ownPath = !fPath && !fDry;
   if (ownPath) beginPath();
+  if (fPath) fPath->reserve(fPath->elementCount() + int(ASteps.Count()) + 1);
   TQelPoint prev = start;
   for (qsizetype i = 0; i < ASteps.Count(); ++i) {
     const TQelPolyStepItem& step = *ASteps.GetItem(i);
