@@ -165,7 +165,7 @@ private:
                           double Rho,
                           TQelPoint R);
   int64_t panelBitmapBytes(TQelStepContainer& APanel) const;
-  int bandsFor(const TQelStepItem& AStep, int Height) const;
+  int bandsFor(const TQelStepItem& AStep, int Width, int Height) const;
   TQelBox bandBox(std::pair<int, int> ARows) const;
   void drawInBands(TQelStepItem& AStep, int Width, int Height, const TQelBox& DrawArea, int Bands);
 

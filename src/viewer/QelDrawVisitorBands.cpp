@@ -24,12 +24,13 @@ namespace {
 // Fewer rows than this a band are not worth a thread.
 constexpr int kMinBandRows = 64;
 constexpr int kMaxBands = 16;
+constexpr int64_t kBandPicturesCap = 256LL * 1024 * 1024;  // bytes of the bands' own pictures
 // Pixels a feature may draw beyond its box (a component's marks, the thinnest pen, rounding).
 constexpr int kBandMargin = 32;
 
 }  // namespace
 
-int TQelDrawVisitor::bandsFor(const TQelStepItem& AStep, int Height) const {
+int TQelDrawVisitor::bandsFor(const TQelStepItem& AStep, int Width, int Height) const {
   // Panels stamp and rotate bitmaps, highlight passes draw over a finished picture, a turned view
   // changes the draw box and coverage reads the picture: those are drawn on one thread.
   if (fBandCount == 1 || fBandWorker || !FRedrawEmbeddeds || FMainStepIsStepContainer ||
@@ -37,7 +38,11 @@ int TQelDrawVisitor::bandsFor(const TQelStepItem& AStep, int Height) const {
       FViewMir || FColCvrCol >= 0 || FinstRot != 0)
     return 1;
   if (fBandCount > 0) return std::clamp(fBandCount, 1, std::max(Height, 1));
-  return std::clamp(std::min(QThread::idealThreadCount(), Height / kMinBandRows), 1, kMaxBands);
+  // Each band but the first paints on a picture of its own, of the full size.
+  const int64_t picture = std::max<int64_t>(int64_t(Width) * std::max(Height, 1) * 4, 1);
+  const int64_t byMemory = 1 + kBandPicturesCap / picture;
+  const int wanted = int(std::min<int64_t>({QThread::idealThreadCount(), Height / kMinBandRows, byMemory}));
+  return std::clamp(wanted, 1, kMaxBands);
 }
 
 TQelBox TQelDrawVisitor::bandBox(std::pair<int, int> ARows) const {

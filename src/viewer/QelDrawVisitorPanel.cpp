@@ -68,7 +68,7 @@ TBmpOfStepItem* TQelDrawVisitor::DrawStepItem(
     FEntireMainStepInView = FDrawBox.Check(AStepItem.BoundBox()) == crSurrounds;
   }
   try {
-    if (const int bands = bandsFor(AStepItem, Height); bands > 1)
+    if (const int bands = bandsFor(AStepItem, Width, Height); bands > 1)
       drawInBands(AStepItem, Width, Height, DrawArea, bands);
     else
       AStepItem.AcceptQelObjectVisitor(*this);

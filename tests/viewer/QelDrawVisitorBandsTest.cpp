@@ -4,7 +4,6 @@
 
 #include "ViewerTestKit.h"
 #include "board/QelFeSlot.h"
-#include "readers/QelInParser.h"
 
 #include <QSet>
 
@@ -96,19 +95,7 @@ TEST(QelDrawVisitorBands, BandsGiveTheSinglePicture) {
 
 TEST(QelDrawVisitorBands, CorpusBoardInBandsGivesTheSinglePicture) {
   Board b;
-  const QString dir = corpusDir() + QStringLiteral("/gerbv/example/hellboard/hellboard.");
-  const struct {
-    const char* name;
-    int32_t id;
-  } files[] = {{"front.gbr", 1280}, {"back.gbr", 1281}, {"plated-drill.cnc", 766}};
-  for (const auto& f : files) {
-    QString report;
-    auto layer = TQelInParser::Parse(dir + QString::fromLatin1(f.name), report, f.id);
-    ASSERT_TRUE(layer) << f.name;
-    layer->FLayerID.SetVisible(true);
-    b.step().FLayers.Add(std::move(layer));
-  }
-  b.step().CalculateBoundingBox(true);
+  addHellboard(b.step());
   const QImage single = drawn(b.step(), 1, QSize(640, 400), DMFilled);
   ASSERT_FALSE(single.isNull());
   for (int bands : {4, 9}) {
