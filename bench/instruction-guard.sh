@@ -19,11 +19,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 bench/generate-inputs.py "$work" holes
 
-# On one core: a board is drawn in bands, one a core the process may use, and each band walks
-# the whole board; on one the count is the drawing's own, the same on every machine.
-one_cpu=$(taskset -pc $$ | awk -F': ' '{print $2}' | cut -d, -f1 | cut -d- -f1)
 count() {
-  taskset -c "$one_cpu" valgrind --tool=callgrind --callgrind-out-file="$work/cg.out" "$@" >/dev/null 2>"$work/vg.log" ||
+  valgrind --tool=callgrind --callgrind-out-file="$work/cg.out" "$@" >/dev/null 2>"$work/vg.log" ||
     { cat "$work/vg.log"; echo "instruction-guard: the command failed: $*"; exit 1; }
   awk '/^summary:/ {print $2}' "$work/cg.out"
 }
