@@ -14,6 +14,7 @@
 #include <cxxabi.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <typeindex>
@@ -22,7 +23,8 @@
 
 namespace {
 
-int32_t gNextObjectID = 0;
+// Atomic: boards are drawn on several threads at once, and a drawing may make passing objects.
+std::atomic<int32_t> gNextObjectID = 0;
 int32_t gStreamLayerID = 0;
 TQelProgress gProgress;
 
@@ -105,8 +107,12 @@ TQelClassID qelClassIDOfName(const QString& className) {
 
 namespace {
 int32_t takeNextObjectID() {
-  gNextObjectID = gNextObjectID == 2147483647 ? 0 : gNextObjectID + 1;
-  return gNextObjectID;
+  int32_t id = gNextObjectID.load(std::memory_order_relaxed);
+  int32_t next;
+  do {
+    next = id == 2147483647 ? 0 : id + 1;
+  } while (!gNextObjectID.compare_exchange_weak(id, next, std::memory_order_relaxed));
+  return next;
 }
 }  // namespace
 
@@ -352,7 +358,7 @@ uint8_t TQelProgress::Percent() const {
   return static_cast<uint8_t>(std::clamp<int64_t>(percent, 0, 100));
 }
 
-int32_t QelNextObjectID() { return gNextObjectID; }
+int32_t QelNextObjectID() { return gNextObjectID.load(std::memory_order_relaxed); }
 void SetQelNextObjectID(int32_t AValue) { gNextObjectID = AValue; }
 int32_t QelStreamLayerID() { return gStreamLayerID; }
 void SetQelStreamLayerID(int32_t AValue) { gStreamLayerID = AValue; }

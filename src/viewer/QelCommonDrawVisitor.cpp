@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 namespace {
 
@@ -163,7 +164,7 @@ void TQelCommonDrawVisitor::VisitQelLayerItem(TQelLayerItem& AObject) {
   FCurrentLayer = &AObject;
   if (!FMainStepIsStepContainer || FDrawingEmbeddeds) {
     TQelStepItem* step = FDrawingEmbeddeds && FStepContainer ? FStepContainer : FStepItem;
-    if (step && step->LoadStage() == LSDrawing) {
+    if (step && !fBandWorker && step->LoadStage() == LSDrawing) {
       step->SetLoadStageInfo(AObject.FLayerID.LayerName());
       if (CanvasNeedsMapping()) SetCanvasZoomFactor();
     }
@@ -223,9 +224,16 @@ void TQelCommonDrawVisitor::visitFeaturesInView(TQelListFeature& AList) {
       if (moved) b.MoveBy(FInstanceLocation);  // checked, as the feature's own visit moves it
       inView = !(view.E < b.W || b.E < view.W || view.N < b.S || b.N < view.S);
     }
-    if (inView) f->AcceptQelObjectVisitor(*this);
+    if (inView) {
+      if (fBandBox) {
+        const TQelBox& b = f->BoundBox;  // boards only: never moved
+        fDry = b.S <= b.N && (fBandBox->N < b.S || b.N < fBandBox->S);
+      }
+      f->AcceptQelObjectVisitor(*this);
+    }
     if (!FMainStepIsStepContainer && (i + 1) % 1000000 == 0) ReportDrawProgress();
   }
+  fDry = false;
 }
 
 void TQelCommonDrawVisitor::VisitQelList(TQelList& AObject) {
@@ -406,14 +414,19 @@ void TQelCommonDrawVisitor::VisitQelFeSlotItem(TQelFeSlotItem& AObject) {
   const int32_t toolWidth = shapeWidth(AObject.Shape());
   SetPenWidth(toolWidth);
   TQelFeSlotItem* slot = &AObject;
+  // The real tool is a copy: the board stays untouched while it is drawn, so that boards can be
+  // drawn in bands on several threads at once.
+  std::optional<TQelShDrillTool> realTool;
   std::unique_ptr<TQelFeature> clone;
   if (isInner && tool && tool->Width() == kInnerCompensatedTool &&
       tool->Width() < tool->OrigWidth()) {
     // A cut-out routed with the real tool: its path is the compensated clone.
     SetPenWidth(tool->OrigWidth());
-    tool->SetWidth(tool->OrigWidth());
+    realTool.emplace(*tool);
+    realTool->SetWidth(tool->OrigWidth());
     clone = AObject.Clone(TQelPoint(0, 0), 0, false);
     slot = static_cast<TQelFeSlotItem*>(clone.get());
+    slot->SetShape(&*realTool);
     slot->Compensate(true);
     FFeatureLocation = slot->Location();
     if (drawingDirectly()) FFeatureLocation.AddPoint(FInstanceLocation);
@@ -443,7 +456,6 @@ void TQelCommonDrawVisitor::VisitQelFeSlotItem(TQelFeSlotItem& AObject) {
   SetPenWidth(0);
   SetPenMode(mode);
   SetColor(color);
-  if (clone && tool) tool->SetWidth(kInnerCompensatedTool);
 }
 
 void TQelCommonDrawVisitor::DrawRouteDirections(TQelPoint AStart, const TQelListPolyStep& ASteps) {

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class TBmpOfStepItem;
 class TQelFeSlotItem;
@@ -240,4 +241,13 @@ protected:
   bool FIsPolygonShape = false;
   TColor FDrillColor = 0;
   TQelLayerItem* FCurrentLayer = nullptr;  // the layer being drawn; owned by its step
+  // A visitor drawing a band of a board on a thread of its own (see TQelDrawVisitor::drawInBands):
+  // it leaves the board's progress reports and load stage to the visitor on the calling thread.
+  bool fBandWorker = false;
+  // While a board is drawn in bands: the band's rows in step coordinates, grown by a margin no
+  // feature draws beyond its box. A feature whose box misses it is walked dry (fDry): the pen,
+  // cap and position change as they would, so that the features after it draw the same, but no
+  // path is built and nothing is painted.
+  std::optional<TQelBox> fBandBox;
+  bool fDry = false;
 };

@@ -265,16 +265,42 @@ int64_t spansPerRow(const QPainterPath& APath) {
 
 template <class Draw>
 void TQelDrawVisitor::paint(int kind, const QRectF& ALogical, int64_t ASpansPerRow, Draw ADraw) {
+  if (fDry) return;
   QPainter& p = painter(kind);
   TQelCanvas& c = *FCanvas;
-  if (c.Mode != QelPenMerge && c.Mode != QelPenMaskNotPen) {
+  const bool rasterOp = c.Mode == QelPenMerge || c.Mode == QelPenMaskNotPen;
+  if (!rasterOp && !fBandRows) {
     ADraw(p);
     return;
   }
   const double pen = kind == kFill ? 0 : double(c.Width) / FZoomFactor;
-  const QRect device = (c.World * c.Mapping)
-                           .mapRect(ALogical)
-                           .adjusted(-pen - 2, -pen - 2, pen + 2, pen + 2)
+  const QRectF mapped = (c.World * c.Mapping).mapRect(ALogical);
+  // Outside the band the drawing leaves this visitor's rows alone: a pen reaches out at most its
+  // width (mitred joins stop at twice the half width), a pixel more for rounding.
+  if (fBandRows && (mapped.bottom() + pen + 4 < fBandRows->first ||
+                    mapped.top() - pen - 4 > fBandRows->second))
+    return;
+  // A fill without a pen sets the same pixels on a row whatever rows are clipped away (a pen's
+  // lines are cut where the clip is, and may step differently): a band fills its own rows only.
+  std::optional<QRect> bandClip;
+  if (fBandRows && kind == kFill &&
+      (mapped.top() < fBandRows->first - 2 || mapped.bottom() > fBandRows->second + 2))
+    bandClip = QRect(0, fBandRows->first - 2, c.Image().width(),
+                     fBandRows->second - fBandRows->first + 5);
+  if (!rasterOp) {
+    if (!bandClip) {
+      ADraw(p);
+      return;
+    }
+    const QTransform t = p.transform();
+    p.resetTransform();
+    p.setClipRect(*bandClip);
+    p.setTransform(t);
+    ADraw(p);
+    p.setClipping(false);
+    return;
+  }
+  const QRect device = mapped.adjusted(-pen - 2, -pen - 2, pen + 2, pen + 2)
                            .toAlignedRect()
                            .intersected(c.Image().rect());
   if (device.isEmpty()) return;
@@ -282,11 +308,12 @@ void TQelDrawVisitor::paint(int kind, const QRectF& ALogical, int64_t ASpansPerR
     ADraw(p);
     return;
   }
-  paintThroughScratch(p, device, ADraw);
+  paintThroughScratch(p, device, bandClip, ADraw);
 }
 
 void TQelDrawVisitor::paintThroughScratch(QPainter& ACanvas,
                                           const QRect& ADevice,
+                                          const std::optional<QRect>& ABandClip,
                                           const std::function<void(QPainter&)>& ADraw) {
   QImage& image = FCanvas->Image();
   if (fScratch.size() != image.size()) {
@@ -301,7 +328,9 @@ void TQelDrawVisitor::paintThroughScratch(QPainter& ACanvas,
   }
   QPainter& s = *fScratchPainter;
   s.resetTransform();
-  if (const std::optional<QRect>& clip = FCanvas->Clip())
+  if (ABandClip)
+    s.setClipRect(*ABandClip);  // bands draw boards, whose canvas has no clip of its own
+  else if (const std::optional<QRect>& clip = FCanvas->Clip())
     s.setClipRect(*clip);
   else
     s.setClipping(false);
@@ -319,10 +348,17 @@ void TQelDrawVisitor::paintThroughScratch(QPainter& ACanvas,
   uchar* from = fScratch.bits();
   uchar* to = image.bits();
   const qsizetype fromLine = fScratch.bytesPerLine(), toLine = image.bytesPerLine();
-  for (int y = ADevice.top(); y <= ADevice.bottom(); ++y)
-    applyScratchRow(reinterpret_cast<uint32_t*>(to + y * toLine) + ADevice.left(),
-                    reinterpret_cast<uint32_t*>(from + y * fromLine) + ADevice.left(),
-                    ADevice.width(), merge, merge ? color : mask);
+  // A band's clipped fill painted its rows only; other rows of the scratch picture are clear.
+  const int top = ABandClip ? std::max(ADevice.top(), ABandClip->top()) : ADevice.top();
+  const int bottom = ABandClip ? std::min(ADevice.bottom(), ABandClip->bottom()) : ADevice.bottom();
+  for (int y = top; y <= bottom; ++y) {
+    auto* scratchRow = reinterpret_cast<uint32_t*>(from + y * fromLine) + ADevice.left();
+    if (fBandRows && (y < fBandRows->first || y > fBandRows->second))
+      std::fill_n(scratchRow, ADevice.width(), kScratchEmpty);  // another band's row
+    else
+      applyScratchRow(reinterpret_cast<uint32_t*>(to + y * toLine) + ADevice.left(), scratchRow,
+                      ADevice.width(), merge, merge ? color : mask);
+  }
 }
 
 bool TQelDrawVisitor::outOfDeviceRange(const QRectF& ALogical) const {
@@ -332,6 +368,7 @@ bool TQelDrawVisitor::outOfDeviceRange(const QRectF& ALogical) const {
 }
 
 void TQelDrawVisitor::strokePath(const QPainterPath& APath) {
+  if (fDry) return;
   QPainter& p = painter(kStroke);  // first: a fresh painter sets the mapping the range test uses
   const QRectF bounds = APath.controlPointRect();
   if (!outOfDeviceRange(bounds)) {
@@ -352,6 +389,7 @@ void TQelDrawVisitor::strokePath(const QPainterPath& APath) {
 }
 
 void TQelDrawVisitor::fillPath(const QPainterPath& APath, bool AOutline) {
+  if (fDry) return;
   const int kind = AOutline ? kFillOutline : kFill;
   painter(kind);  // first: a fresh painter sets the mapping the range test uses
   const QRectF bounds = APath.controlPointRect();
@@ -438,7 +476,7 @@ void TQelDrawVisitor::LineTo(TQelPoint APoint) {
   TQelCanvas& c = canvas();
   if (fPath) {
     fPath->lineTo(pt(APoint));
-  } else {
+  } else if (!fDry) {
     painter(kStroke);  // first: a fresh painter sets the mapping the range test uses
     const QLineF line(pt(c.Pos), pt(APoint));
     const QRectF bounds = QRectF(line.p1(), line.p2()).normalized();
@@ -457,6 +495,10 @@ void TQelDrawVisitor::DrawArcTo(
     TQelPoint AStart, TQelPoint ACenter, TQelPoint AEnd, int32_t ARadius, bool AClockwise) {
   if (ARadius < FZoomFactor || ARadius >= QelFarAway) {
     LineTo(AEnd);
+    return;
+  }
+  if (fDry && !fPath) {
+    canvas().Pos = AEnd;
     return;
   }
   // Angles in step coordinates (Y up); the path's angles run the other way round, since Qt
@@ -486,6 +528,7 @@ void TQelDrawVisitor::DrawCircle(TQelPoint ACenter, int32_t ARadius) {
     fPath->addEllipse(square);
     return;
   }
+  if (fDry) return;
   const bool filled = FDisplayMode == DMFilled;
   if (!outOfDeviceRange(square)) {
     paint(filled ? kFillOutline : kStroke, square, 2,
@@ -514,6 +557,7 @@ void TQelDrawVisitor::drawRegularPolygon(TQelPoint ACenter,
                                          int32_t ARadius,
                                          double ARotation,
                                          int n) {
+  if (fDry) return;
   QPolygonF points;
   for (int i = 0; i < n; ++i) {
     const double a = degToRad(i * 360.0 / n - ARotation);
@@ -562,6 +606,10 @@ void TQelDrawVisitor::DrawRect(TQelPoint ACenter,
   if (FDisplayMode == DMFilled && !fPath) {
     if (isQuarter(ARotation, 0) || isQuarter(ARotation, 180) || isQuarter(ARotation, 90) ||
         isQuarter(ARotation, 270)) {
+      if (fDry) {
+        SetPenWidth(oldWidth);
+        return;
+      }
       const bool turned = isQuarter(ARotation, 90) || isQuarter(ARotation, 270);
       const double rw = turned ? h : w, rh = turned ? w : h;
       QPainterPath path;
@@ -600,6 +648,10 @@ void TQelDrawVisitor::DrawOblong(TQelPoint ACenter,
     const bool axis = isQuarter(ARotation, 0) || isQuarter(ARotation, 180);
     const bool turned = isQuarter(ARotation, 90) || isQuarter(ARotation, 270);
     if (axis || turned) {
+      if (fDry) {
+        SetPenWidth(oldWidth);
+        return;
+      }
       const double rw = turned ? AHeight : AWidth, rh = turned ? AWidth : AHeight;
       // Semicircles on the shorter sides, whichever they are.
       const double rad = std::min(rw, rh) / 2;
@@ -636,6 +688,7 @@ void TQelDrawVisitor::DrawTriangle(TQelPoint ACenter,
                                    int32_t AWidth,
                                    int32_t AHeight,
                                    double ARotation) {
+  if (fDry) return;
   const double w = AWidth, h = AHeight;
   const double t = degToRad(ARotation), c = std::cos(t), s = std::sin(t);
   QPolygonF points;
@@ -681,8 +734,9 @@ void TQelDrawVisitor::DrawPolySteps(TQelPoint AStart, const TQelListPolyStep& AS
   MoveTo(start);
   // Without a path each step is its own stroke; gathering them into one path gives the same
   // picture with joins instead of caps between the steps, and is one call instead of many.
-  const bool ownPath = !fPath;
+  const bool ownPath = !fPath && !fDry;
   if (ownPath) beginPath();
+  if (fPath) fPath->reserve(fPath->elementCount() + int(ASteps.Count()) + 1);
   TQelPoint prev = start;
   for (qsizetype i = 0; i < ASteps.Count(); ++i) {
     const TQelPolyStepItem& step = *ASteps.GetItem(i);
@@ -707,10 +761,10 @@ void TQelDrawVisitor::DrawPolySteps(TQelPoint AStart, const TQelListPolyStep& AS
 
 void TQelDrawVisitor::FillPolySteps(TQelPoint AStart, const TQelListPolyStep& ASteps) {
   const TQelDisplayMode mode = FDisplayMode;
-  beginPath();
+  if (!fDry) beginPath();
   DrawPolySteps(AStart, ASteps);
   FDisplayMode = mode;
-  fillPath(endPath(), false);
+  if (!fDry) fillPath(endPath(), false);
 }
 
 void TQelDrawVisitor::beginPath() {
@@ -727,7 +781,7 @@ QPainterPath TQelDrawVisitor::endPath() {
 void TQelDrawVisitor::ReportDrawProgress() {
   const int mode = GetPenMode();
   const TColor color = GetPenColor();
-  if (FStepItem) FStepItem->DrawUpdate();
+  if (FStepItem && !fBandWorker) FStepItem->DrawUpdate();
   if (CanvasNeedsMapping()) SetCanvasZoomFactor();
   SetPenMode(mode);
   SetColor(color);

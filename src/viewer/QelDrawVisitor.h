@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class TQelCanvas;
 class TQelPolygon;
@@ -127,6 +128,9 @@ public:
 
   // The screen whose pixel count decides whether a panel's boards are cached (tests set it).
   void setScreenSize(QSize ASize) { fScreenSize = ASize; }
+  // How many horizontal bands a board is drawn in, each on a thread of its own; 0 (the default)
+  // picks one a core, 1 draws on the calling thread alone. The picture is the same either way.
+  void setBandCount(int ACount) { fBandCount = std::max(ACount, 0); }
   // How many step bitmaps were rendered since construction: the cache's work, for tests and
   // benchmarks.
   int stepRenderCount() const { return fStepRenders; }
@@ -143,6 +147,7 @@ private:
   void paint(int kind, const QRectF& ALogical, int64_t ASpansPerRow, Draw ADraw);
   void paintThroughScratch(QPainter& ACanvas,
                            const QRect& ADevice,
+                           const std::optional<QRect>& ABandClip,
                            const std::function<void(QPainter&)>& ADraw);
   void strokePath(const QPainterPath& APath);
   void fillPath(const QPainterPath& APath, bool AOutline);
@@ -160,6 +165,9 @@ private:
                           double Rho,
                           TQelPoint R);
   int64_t panelBitmapBytes(TQelStepContainer& APanel) const;
+  int bandsFor(const TQelStepItem& AStep, int Width, int Height) const;
+  TQelBox bandBox(std::pair<int, int> ARows) const;
+  void drawInBands(TQelStepItem& AStep, int Width, int Height, const TQelBox& DrawArea, int Bands);
 
   TQelCanvas* FCanvas = nullptr;  // a step bitmap's during a draw, else the caller's
   int32_t FZoomFactor = 2;
@@ -171,4 +179,8 @@ private:
   std::unique_ptr<QPainter> fScratchPainter;
   QSize fScreenSize;
   int fStepRenders = 0;
+  int fBandCount = 0;
+  // While a board is drawn in bands: the first and last device row this visitor answers for;
+  // drawings wholly above or below them are passed over.
+  std::optional<std::pair<int, int>> fBandRows;
 };

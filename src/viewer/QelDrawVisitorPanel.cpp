@@ -68,8 +68,14 @@ TBmpOfStepItem* TQelDrawVisitor::DrawStepItem(
     FEntireMainStepInView = FDrawBox.Check(AStepItem.BoundBox()) == crSurrounds;
   }
   try {
-    AStepItem.AcceptQelObjectVisitor(*this);
+    if (const int bands = bandsFor(AStepItem, Width, Height); bands > 1)
+      drawInBands(AStepItem, Width, Height, DrawArea, bands);
+    else
+      AStepItem.AcceptQelObjectVisitor(*this);
   } catch (...) {
+    fBandRows.reset();
+    fBandBox.reset();
+    fDry = false;
     // The walk stopped half-way: no transform, clip, path or instance state may outlive it.
     fPath.reset();
     for (qsizetype i = 0; i < FBmpsOfStepItems->Count(); ++i) {
@@ -172,6 +178,7 @@ void TQelDrawVisitor::PrepareStepBitmap(TQelStepItem& AStep) {
   bmp->SetOffset(FOffset);
   FCanvas = &bmp->Canvas();
   SetCanvasZoomFactor();
+  if (fBandRows) fBandBox = bandBox(*fBandRows);
   const int mode = GetPenMode();
   const TColor color = GetPenColor();
   const TQelDisplayMode display = FDisplayMode;

@@ -9,6 +9,9 @@ QImage qelRenderStep(TQelStepItem& AStep,
                      QSize ASize,
                      const QelRenderOptions& AOptions) {
   TQelDrawVisitor visitor;
+  // One thread: a render's callers (the png command, thumbnails) spend most of their time
+  // elsewhere, and bands would cost them far more processor time than they save in wall time.
+  visitor.setBandCount(1);
   TQelLayerColors colors;
   if (AOptions.colors) {
     colors = *AOptions.colors;

@@ -82,14 +82,6 @@ QImage draw(TQelDrawVisitor& v, TQelStepItem& step, const TQelBox& area, int w, 
   return bmp ? bmp->Image().copy() : QImage();
 }
 
-int differingPixels(const QImage& a, const QImage& b) {
-  int n = 0;
-  for (int y = 0; y < a.height(); ++y)
-    for (int x = 0; x < a.width(); ++x)
-      n += (a.pixel(x, y) & 0xFFFFFF) != (b.pixel(x, y) & 0xFFFFFF);
-  return n;
-}
-
 // Pixels of a whose colour appears nowhere among the nine pixels around them in b, both ways.
 int differingBeyondAPixel(const QImage& a, const QImage& b) {
   auto oneWay = [](const QImage& x, const QImage& y) {

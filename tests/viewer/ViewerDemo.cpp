@@ -4,6 +4,7 @@
 // second one it stays that many milliseconds (0: until closed, for trying the keys and mouse).
 
 #include "TestPaths.h"
+#include "ViewerTestKit.h"
 #include "board/QelData.h"
 #include "readers/QelInParser.h"
 #include "viewer/QelViewer.h"
@@ -41,18 +42,7 @@ protected:
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   TQelBoard board(true);
-  const QString dir = corpusDir() + QStringLiteral("/gerbv/example/hellboard/hellboard.");
-  const struct {
-    const char* name;
-    int32_t id;
-  } files[] = {{"front.gbr", 1280}, {"back.gbr", 1281}, {"plated-drill.cnc", 766}};
-  for (const auto& f : files) {
-    QString report;
-    auto layer = TQelInParser::Parse(dir + QString::fromLatin1(f.name), report, f.id);
-    layer->FLayerID.SetVisible(true);
-    board.Step()->FLayers.Add(std::move(layer));
-  }
-  board.Step()->CalculateBoundingBox(true);
+  viewertest::addHellboard(*board.Step());
   board.Step()->FRouteBox = board.Step()->BoundBox();
   board.Step()->SetName(QStringLiteral("hellboard"));
 

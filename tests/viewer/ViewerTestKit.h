@@ -9,6 +9,7 @@
 #include "board/QelFeItems.h"
 #include "board/QelFeSegment.h"
 #include "board/QelShapes.h"
+#include "readers/QelInParser.h"
 #include "viewer/QelBmpOfStepItem.h"
 #include "viewer/QelDrawVisitor.h"
 #include "viewer/QelRender.h"
@@ -67,12 +68,37 @@ inline void line(TQelSetItem& s, TQelShape* sh, TQelPoint a, TQelPoint b) {
   s.AddFeature(std::make_unique<TQelFeLine>(a, b, sh));
 }
 
+// Hellboard's top and bottom copper and its drill file from the corpus, visible, on the step.
+inline void addHellboard(TQelStepItem& step) {
+  const QString dir = corpusDir() + QStringLiteral("/gerbv/example/hellboard/hellboard.");
+  const struct {
+    const char* name;
+    int32_t id;
+  } files[] = {{"front.gbr", 1280}, {"back.gbr", 1281}, {"plated-drill.cnc", 766}};
+  for (const auto& f : files) {
+    QString report;
+    auto layer = TQelInParser::Parse(dir + QString::fromLatin1(f.name), report, f.id);
+    layer->FLayerID.SetVisible(true);
+    step.FLayers.Add(std::move(layer));
+  }
+  step.CalculateBoundingBox(true);
+}
+
 inline TQelLayerColors colors() {
   TQelLayerColors c;
   c.SetItem(1280, kRed);
   c.SetItem(1281, kGreen);
   c.SetItem(1282, kBlue);
   return c;
+}
+
+// Pixels whose colours differ between two images of the same size.
+inline int differingPixels(const QImage& a, const QImage& b) {
+  int n = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x)
+      n += (a.pixel(x, y) & 0xFFFFFF) != (b.pixel(x, y) & 0xFFFFFF);
+  return n;
 }
 
 // The step in an image of w x h pixels at 0.1 mm a pixel.

@@ -8,6 +8,7 @@
 
 #include <QFileInfo>
 #include <QImage>
+#include <QList>
 #include <QRegularExpression>
 #include <QTextStream>
 
@@ -17,6 +18,9 @@ namespace png_command {
 
 constexpr const char* kUsage = "Usage: qeltool png [--size WIDTHxHEIGHT] FILE... OUT.png\n";
 constexpr int32_t kThroughDrill = 766;
+// Qt's PNG quality 80 is zlib's level 1: a board's long runs of one colour pack nearly as well
+// as at the default level, in half the time.
+constexpr int kPngQuality = 80;
 
 // A layer ID for a file: drill data on the through drill, the rest on copper layers in the order
 // given (top, bottom, inner 1, ...). File names say too little to go by.
@@ -30,6 +34,41 @@ int32_t layerIdFor(const QString& file, std::set<int32_t>& used) {
   }
   used.insert(id);
   return id;
+}
+
+// The picture with its colours in a palette, or as it is when it has more than a palette holds.
+// A board shows a few dozen colours at most: indexed, the PNG has a third of the bytes to
+// compress and libpng leaves its rows unfiltered, where trying every filter on every row of an
+// RGB picture took most of the time the command spent writing.
+QImage withPalette(const QImage& AImage) {
+  if (AImage.format() != QImage::Format_RGB32) return AImage;
+  QImage indexed(AImage.size(), QImage::Format_Indexed8);
+  QList<QRgb> table;
+  QRgb last = 0;
+  uchar lastIndex = 0;
+  bool started = false;
+  for (int y = 0; y < AImage.height(); ++y) {
+    const auto* from = reinterpret_cast<const QRgb*>(AImage.constScanLine(y));
+    uchar* to = indexed.scanLine(y);
+    for (int x = 0; x < AImage.width(); ++x) {
+      const QRgb c = from[x] | 0xFF000000u;
+      if (!started || c != last) {  // runs of one colour are the rule on a board
+        const qsizetype i = table.indexOf(c);
+        if (i >= 0) {
+          lastIndex = uchar(i);
+        } else {
+          if (table.size() == 256) return AImage;
+          lastIndex = uchar(table.size());
+          table.append(c);
+        }
+        last = c;
+        started = true;
+      }
+      to[x] = lastIndex;
+    }
+  }
+  indexed.setColorTable(table);
+  return indexed;
 }
 
 // Gerber and drill files drawn together as the viewer shows them, the whole board in view, into
@@ -80,7 +119,7 @@ int run(const QStringList& args, QTextStream&, QTextStream& err) {
     options.colors = &colors;
   }
   const QImage image = qelRenderStep(step, box, size, options);
-  if (image.isNull() || !image.save(output, "PNG")) {
+  if (image.isNull() || !withPalette(image).save(output, "PNG", kPngQuality)) {
     err << "Cannot write " << output << '\n';
     return 1;
   }
