@@ -102,6 +102,9 @@ void forEachCoordinateValue(std::string_view line, Take take) {
 // larger number. Anything else is kept as it is.
 class TrialValues {
  public:
+  // Longer strings may overflow to infinity, which is not "larger": they stay whole.
+  static constexpr size_t kShort = 15;
+
   void add(std::string_view value) {
     const std::string_view digits = value.starts_with('+') ? value.substr(1) : value;
     bool plain = !digits.empty() && digits.size() <= kShort;
@@ -114,7 +117,12 @@ class TrialValues {
       fOthers.append(QString::fromLatin1(value.data(), qsizetype(value.size())));
       return;
     }
-    std::optional<uint64_t>& largest = fLargest[digits.size()];
+    addPlain(digits.size(), number);
+  }
+
+  // Plain digits, `length` of them, read as `number`.
+  void addPlain(size_t length, uint64_t number) {
+    std::optional<uint64_t>& largest = fLargest[length];
     if (!largest || *largest < number) largest = number;
   }
 
@@ -127,11 +135,34 @@ class TrialValues {
   }
 
  private:
-  // Longer strings may overflow to infinity, which is not "larger": they stay whole.
-  static constexpr size_t kShort = 15;
   std::array<std::optional<uint64_t>, kShort + 1> fLargest;
   QStringList fOthers;
 };
+
+// Hands the values of a hit line written the usual way, each axis letter followed by plain
+// digits ("X1000Y1500"), to `take` as their digits and number, and answers true; answers false,
+// having handed none, for any other line.
+template <typename Take>
+bool forEachPlainHitValue(std::string_view line, Take take) {
+  struct Value {
+    std::string_view digits;
+    uint64_t number;
+  };
+  std::array<Value, 4> found;
+  size_t count = 0;
+  for (size_t k = 0; k < line.size();) {
+    if (!isAxisLetter(line[k]) || count == found.size()) return false;
+    size_t end = k + 1;
+    uint64_t number = 0;
+    while (end < line.size() && line[end] >= '0' && line[end] <= '9')
+      number = number * 10 + uint64_t(line[end++] - '0');
+    if (end == k + 1 || end - k - 1 > TrialValues::kShort) return false;
+    found[count++] = {line.substr(k + 1, end - k - 1), number};
+    k = end;
+  }
+  for (size_t i = 0; i < count; ++i) take(found[i].digits, found[i].number);
+  return true;
+}
 
 // The word of a letter in a block ("X1.5" of "X1.5Y2"), or nothing when the letter is missing.
 QString coordinateWord(const QString& part, QChar letter) {
@@ -242,15 +273,15 @@ bool TQelInParser::parseDrillOnlyBlock(QString& block) {
     if (t == 0) return true;
     block.truncate(t);
   }
-  if (block.startsWith(QLatin1Char('P'))) {
+  if ((letters & letterBit('P')) && block.startsWith(QLatin1Char('P'))) {
     fWarning.add(QStringLiteral("Unsupported repeat pattern command ignored: ") + block);
     return true;
   }
-  if (block.startsWith(QLatin1Char('R'))) {
+  if ((letters & letterBit('R')) && block.startsWith(QLatin1Char('R'))) {
     repeatHoles(block);
     return true;
   }
-  if (block.startsWith(QLatin1Char('Z'))) {
+  if ((letters & letterBit('Z')) && block.startsWith(QLatin1Char('Z'))) {
     fReport.add(QStringLiteral("Unsupported depth offset command ignored: ") + block);
     return true;
   }
@@ -496,8 +527,7 @@ void TQelInParser::scanDrillHeader(const QByteArray& bytes) {
   TrialValues values;
   auto has = [](QStringView line, const char* text) { return line.contains(QLatin1String(text)); };
   // Without a decimal point, how the values are written tells which zeros are left out.
-  auto noteValue = [&](std::string_view v) {
-    values.add(v);
+  auto noteZeros = [&](std::string_view v) {
     if (zerosSettled) return;
     if (v.size() > 1 && v.front() == '0') leading = true;
     if (v.size() > 1 && v.back() == '0') trailing = true;
@@ -505,6 +535,14 @@ void TQelInParser::scanDrillHeader(const QByteArray& bytes) {
       firstLength = qsizetype(v.size());
     else if (qsizetype(v.size()) != firstLength)
       lengthsEqual = false;
+  };
+  auto noteValue = [&](std::string_view v) {
+    values.add(v);
+    noteZeros(v);
+  };
+  auto notePlainValue = [&](std::string_view digits, uint64_t number) {
+    values.addPlain(digits.size(), number);
+    noteZeros(digits);
   };
   // The lines are read as bytes: a hit file has hundreds of thousands, and only the few header
   // lines among them become text.
@@ -520,6 +558,7 @@ void TQelInParser::scanDrillHeader(const QByteArray& bytes) {
     while (last > first && space[uchar(data[last - 1])]) --last;
     if (first == last) continue;
     const std::string_view bytesLine(data + first, size_t(last - first));
+    if (forEachPlainHitValue(bytesLine, notePlainValue)) continue;  // most lines of a hit file
     if (bytesLine == "%") fXtd = true;
     // Hit lines hold X and Y alone (maybe G): the header words below need other letters.
     uint32_t letters = 0;
