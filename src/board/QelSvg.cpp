@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <string>
 
 QString svgLength(double nanometres) {
   return FormatFloat(QStringLiteral("0.0##"), double(float(nanometres)) / 1000000.0);
@@ -44,22 +45,22 @@ TQelPoint moved(TQelPoint p, int32_t dx, int32_t dy) {
 
 // "X Y" in millimetres as TQelPoint::AsTextX and AsTextY write them, appended in place: paths
 // have a point per step.
-void appendPoint(QString& out, TQelPoint p, QChar separator) {
+void appendPoint(std::string& out, TQelPoint p, char separator) {
   appendScaledDecimal(out, p.X, 6, 1, 3);
   out += separator;
   appendScaledDecimal(out, p.Y, 6, 1, 3);
 }
 
-QString pointText(TQelPoint p, QChar separator) {
-  QString text;
+QString pointText(TQelPoint p, char separator) {
+  std::string text;
   appendPoint(text, p, separator);
-  return text;
+  return QString::fromLatin1(text.data(), qsizetype(text.size()));
 }
 
 // "X,Y X,Y ..." for the points attribute of a polygon.
 QString pointsText(std::initializer_list<TQelPoint> points) {
   QStringList texts;
-  for (TQelPoint p : points) texts.append(pointText(p, QLatin1Char(',')));
+  for (TQelPoint p : points) texts.append(pointText(p, ','));
   return texts.join(QLatin1Char(' '));
 }
 
@@ -72,27 +73,33 @@ void svgPathLines(QStringList& AStrings,
                   TQelPoint AOffset) {
   // Built apart and appended whole: a coordinate out of range leaves no half-written path. The
   // path's lines go into one element, joined by line breaks as the caller joins its elements,
-  // so a contour of many steps costs one string, not one per step.
-  QString path;
-  path.reserve(AHead.size() + 24 + ASteps.Count() * 28);
-  path += AHead;
-  path += QStringLiteral("\n      d=\"M ");
-  appendPoint(path, moved(AStart, AOffset.X, AOffset.Y), QLatin1Char(' '));
+  // so a contour of many steps costs one string, not one per step. The steps are plain ASCII,
+  // written as bytes and widened once.
+  std::string steps;
+  steps.reserve(size_t(24 + ASteps.Count() * 32));
+  steps += "\n      d=\"M ";
+  appendPoint(steps, moved(AStart, AOffset.X, AOffset.Y), ' ');
   for (qsizetype i = 0; i < ASteps.Count(); ++i) {
     const TQelPolyStepItem& step = *ASteps.GetItem(i);
-    path += QStringLiteral("\n         ");
+    steps += "\n         ";
     if (step.IsArc()) {
-      const QString r = svgLength(step.Radius());
+      const std::string r = svgLength(step.Radius()).toStdString();
       // The drawing turns Y upwards, so the sweep flag 1 runs counter-clockwise on the board.
-      path += QStringLiteral("A ") + r + QLatin1Char(' ') + r +
-              (step.PolyStepType() == psCCWArc ? QStringLiteral(" 0 0 1 ")
-                                               : QStringLiteral(" 0 0 0 "));
+      steps += "A ";
+      steps += r;
+      steps += ' ';
+      steps += r;
+      steps += step.PolyStepType() == psCCWArc ? " 0 0 1 " : " 0 0 0 ";
     } else {
-      path += QStringLiteral("L ");
+      steps += "L ";
     }
-    appendPoint(path, moved(step.EndLocation, AOffset.X, AOffset.Y), QLatin1Char(' '));
+    appendPoint(steps, moved(step.EndLocation, AOffset.X, AOffset.Y), ' ');
   }
-  path += QStringLiteral("\n\" />");
+  steps += "\n\" />";
+  QString path;
+  path.reserve(AHead.size() + qsizetype(steps.size()));
+  path += AHead;
+  path += QLatin1String(steps.data(), qsizetype(steps.size()));
   AStrings.append(path);
 }
 

@@ -481,51 +481,49 @@ QString FormatFloat(const QString& pattern, double v) {
   return out;
 }
 
-void appendScaledDecimal(QString& out, int64_t value, int scale, int minDecimals,
-                         int maxDecimals) {
-  static constexpr uint64_t kPow10[] = {1ULL,
-                                        10ULL,
-                                        100ULL,
-                                        1000ULL,
-                                        10000ULL,
-                                        100000ULL,
-                                        1000000ULL,
-                                        10000000ULL,
-                                        100000000ULL,
-                                        1000000000ULL,
-                                        10000000000ULL,
-                                        100000000000ULL,
-                                        1000000000000ULL,
-                                        10000000000000ULL,
-                                        100000000000000ULL,
-                                        1000000000000000ULL,
-                                        10000000000000000ULL,
-                                        100000000000000000ULL,
-                                        1000000000000000000ULL};
+namespace {
+
+constexpr uint64_t kScaledPow10[] = {1ULL,
+                                      10ULL,
+                                      100ULL,
+                                      1000ULL,
+                                      10000ULL,
+                                      100000ULL,
+                                      1000000ULL,
+                                      10000000ULL,
+                                      100000000ULL,
+                                      1000000000ULL,
+                                      10000000000ULL,
+                                      100000000000ULL,
+                                      1000000000000ULL,
+                                      10000000000000ULL,
+                                      100000000000000ULL,
+                                      1000000000000000ULL,
+                                      10000000000000000ULL,
+                                      100000000000000000ULL,
+                                      1000000000000000000ULL};
+
+// The text of value / 10^scale as appendScaledDecimal writes it, in the characters before `end`
+// (48 of them are enough): its first character, or nullptr where FormatFloat has to write it.
+const char* scaledDecimalChars(char* end, int64_t value, int scale, int minDecimals,
+                               int maxDecimals) {
   Q_ASSERT(scale >= 0 && scale <= 18 && minDecimals >= 0 && minDecimals <= maxDecimals &&
            maxDecimals <= 18);
   const bool negative = value < 0;
   const uint64_t magnitude = negative ? 0 - uint64_t(value) : uint64_t(value);
-  if (magnitude >= kPow10[15] || maxDecimals - scale > 3) {
-    // Past 15 digits the double FormatFloat sees is no longer exact.
-    QString pattern = QStringLiteral("0");
-    if (maxDecimals > 0)
-      pattern += QLatin1Char('.') + QString(minDecimals, QLatin1Char('0')) +
-                 QString(maxDecimals - minDecimals, QLatin1Char('#'));
-    out += FormatFloat(pattern, double(value) / double(kPow10[scale]));
-    return;
-  }
+  // Past 15 digits the double FormatFloat sees is no longer exact.
+  if (magnitude >= kScaledPow10[15] || maxDecimals - scale > 3) return nullptr;
   // The value in units of the last decimal shown.
   uint64_t q = magnitude;
   if (maxDecimals < scale) {
-    const uint64_t divisor = kPow10[scale - maxDecimals];
+    const uint64_t divisor = kScaledPow10[scale - maxDecimals];
     const uint64_t rest = q % divisor;
     q /= divisor;
     if (rest >= divisor - rest) ++q;  // half away from zero
   } else {
-    q *= kPow10[maxDecimals - scale];
+    q *= kScaledPow10[maxDecimals - scale];
   }
-  const uint64_t unit = kPow10[maxDecimals];
+  const uint64_t unit = kScaledPow10[maxDecimals];
   uint64_t integer = q / unit;
   uint64_t fraction = q % unit;
   int decimals = maxDecimals;
@@ -533,8 +531,6 @@ void appendScaledDecimal(QString& out, int64_t value, int scale, int minDecimals
     fraction /= 10;
     --decimals;
   }
-  char buffer[48];
-  char* end = buffer + sizeof buffer;
   char* p = end;
   for (int i = 0; i < decimals; ++i) {
     *--p = char('0' + fraction % 10);
@@ -546,7 +542,37 @@ void appendScaledDecimal(QString& out, int64_t value, int scale, int minDecimals
     integer /= 10;
   } while (integer > 0);
   if (negative && q != 0) *--p = '-';
-  out.append(QLatin1String(p, end - p));
+  return p;
+}
+
+QString scaledDecimalByPattern(int64_t value, int scale, int minDecimals, int maxDecimals) {
+  QString pattern = QStringLiteral("0");
+  if (maxDecimals > 0)
+    pattern += QLatin1Char('.') + QString(minDecimals, QLatin1Char('0')) +
+               QString(maxDecimals - minDecimals, QLatin1Char('#'));
+  return FormatFloat(pattern, double(value) / double(kScaledPow10[scale]));
+}
+
+}  // namespace
+
+void appendScaledDecimal(QString& out, int64_t value, int scale, int minDecimals,
+                         int maxDecimals) {
+  char buffer[48];
+  char* const end = buffer + sizeof buffer;
+  if (const char* p = scaledDecimalChars(end, value, scale, minDecimals, maxDecimals))
+    out.append(QLatin1String(p, end - p));
+  else
+    out += scaledDecimalByPattern(value, scale, minDecimals, maxDecimals);
+}
+
+void appendScaledDecimal(std::string& out, int64_t value, int scale, int minDecimals,
+                         int maxDecimals) {
+  char buffer[48];
+  char* const end = buffer + sizeof buffer;
+  if (const char* p = scaledDecimalChars(end, value, scale, minDecimals, maxDecimals))
+    out.append(p, size_t(end - p));
+  else
+    out += scaledDecimalByPattern(value, scale, minDecimals, maxDecimals).toStdString();
 }
 
 QString Format(const QString& format, std::initializer_list<FormatArg> args) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 
 // Numbers in files and in the server's texts always use the invariant "en-US" format (decimal
 // point, no grouping), never the user's locale. These keep the run-time library's semantics,
@@ -63,6 +64,9 @@ QString FloatToStr(double v);
 // print millions of coordinates; the text is FormatFloat's for |value| below 10^15 (beyond, it
 // defers to FormatFloat). scale 0..18, 0 <= minDecimals <= maxDecimals <= 18.
 void appendScaledDecimal(QString& out, int64_t value, int scale, int minDecimals,
+                         int maxDecimals);
+// The same, for text built as bytes.
+void appendScaledDecimal(std::string& out, int64_t value, int scale, int minDecimals,
                          int maxDecimals);
 
 // Decimal point only; leading and trailing blanks are allowed; raises EConvertError with

@@ -455,19 +455,17 @@ void TQelInParser::ParseBlock(const QString& statement) {
     return;
   }
 
+  // One pass finds both blanks and J, which most blocks have neither of.
   bool hasJ = false;
+  bool blanks = false;
+  for (const QChar c : std::as_const(block)) {
+    blanks |= c == u' ';
+    hasJ |= c == u'J';
+  }
+  if (blanks) block.remove(QLatin1Char(' '));
   if (IsDrill()) {
-    block.remove(QLatin1Char(' '));
     if (parseDrillOnlyBlock(block)) return;
-    hasJ = block.contains(QLatin1Char('J'));
-  } else {
-    // One pass finds both blanks and J, which most Gerber blocks have neither of.
-    bool blanks = false;
-    for (const QChar c : std::as_const(block)) {
-      blanks |= c == u' ';
-      hasJ |= c == u'J';
-    }
-    if (blanks) block.remove(QLatin1Char(' '));
+    if (hasJ) hasJ = block.contains(QLatin1Char('J'));  // a tool change may have cut it off
   }
 
   if (hasJ) {  // every rule below needs a J

@@ -11,8 +11,11 @@
 #include "readers/QelInParserApertures.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -38,43 +41,127 @@ constexpr uint32_t letterBit(char c) {
   return 1u << (c - 'A');
 }
 
-// X or Y in either case, without a call per character into the Unicode tables.
-bool isAxisLetter(QChar c) {
-  const char16_t u = c.unicode();
-  return u == u'X' || u == u'x' || u == u'Y' || u == u'y';
+// X or Y in either case.
+bool isAxisLetter(char c) {
+  return c == 'X' || c == 'x' || c == 'Y' || c == 'y';
 }
 
-bool isCoordinateLine(QStringView line) {
-  if (line.isEmpty()) return false;
-  if (isAxisLetter(line.at(0))) return true;
-  return line.size() > 2 && line.startsWith(QLatin1String("G0")) &&
-         line.at(2) >= QLatin1Char('0') && line.at(2) <= QLatin1Char('3');
+// A file's bytes are its Latin-1 characters: which of them are spaces and letters.
+struct Latin1Classes {
+  std::array<bool, 256> space{};
+  std::array<bool, 256> letter{};
+  std::array<uint32_t, 256> asciiLetterBit{};  // of A to Z in either case, as letterMask sets
+};
+
+const Latin1Classes& latin1Classes() {
+  static const Latin1Classes classes = [] {
+    Latin1Classes c;
+    for (int b = 0; b < 256; ++b) {
+      c.space[size_t(b)] = QChar(char16_t(b)).isSpace();
+      c.letter[size_t(b)] = QChar(char16_t(b)).isLetter();
+      const char16_t unit = char16_t(b);
+      c.asciiLetterBit[size_t(b)] = letterMask(QStringView(&unit, 1));
+    }
+    return c;
+  }();
+  return classes;
 }
 
-// The X and Y values of a coordinate line, signs removed.
-QStringList coordinateValues(QString line) {
-  line.remove(QLatin1Char('-'));
-  QStringList values;
-  qsizetype end = line.size();
-  for (qsizetype i = line.size() - 1; i >= 0; --i) {
-    const QChar c = line.at(i);
-    if (!c.isLetter()) continue;
-    if (isAxisLetter(c)) values.append(line.mid(i + 1, end - i - 1));
+bool isCoordinateLine(std::string_view line) {
+  if (line.empty()) return false;
+  if (isAxisLetter(line[0])) return true;
+  return line.size() > 2 && line.substr(0, 2) == "G0" && line[2] >= '0' && line[2] <= '3';
+}
+
+// Hands the X and Y values of a coordinate line to `take`, last first, minus signs removed: as
+// views into the line, or into a copy where a sign had to go.
+template <typename Take>
+void forEachCoordinateValue(std::string_view line, Take take) {
+  const auto& letter = latin1Classes().letter;
+  size_t end = line.size();
+  for (size_t i = line.size(); i-- > 0;) {
+    const char c = line[i];
+    if (!letter[uchar(c)]) continue;
+    if (isAxisLetter(c)) {
+      const std::string_view value = line.substr(i + 1, end - i - 1);
+      if (value.find('-') == std::string_view::npos) {
+        take(value);
+      } else {
+        std::string withoutSigns(value);
+        std::erase(withoutSigns, '-');
+        take(std::string_view(withoutSigns));
+      }
+    }
     end = i;
   }
-  return values;
 }
 
-// The values of a coordinate line without a minus sign, as coordinateValues gives them, but as
-// views into the line.
-void appendCoordinateValueViews(QStringView line, std::vector<QStringView>& values) {
-  qsizetype end = line.size();
-  for (qsizetype i = line.size() - 1; i >= 0; --i) {
-    const QChar c = line.at(i);
-    if (!c.isLetter()) continue;
-    if (isAxisLetter(c)) values.push_back(line.mid(i + 1, end - i - 1));
-    end = i;
+// The values a drill file's coordinates are tried against its format, each kept once for the
+// trial: of the plain digit strings (a "+" dropped) only the largest of each length, since the
+// same digits read the same way whatever their sign and, at one length, the larger string is the
+// larger number. Anything else is kept as it is.
+class TrialValues {
+ public:
+  // Longer strings may overflow to infinity, which is not "larger": they stay whole.
+  static constexpr size_t kShort = 15;
+
+  void add(std::string_view value) {
+    const std::string_view digits = value.starts_with('+') ? value.substr(1) : value;
+    bool plain = !digits.empty() && digits.size() <= kShort;
+    uint64_t number = 0;
+    for (size_t i = 0; plain && i < digits.size(); ++i) {
+      plain = digits[i] >= '0' && digits[i] <= '9';
+      number = number * 10 + uint64_t(digits[i] - '0');
+    }
+    if (!plain) {
+      fOthers.append(QString::fromLatin1(value.data(), qsizetype(value.size())));
+      return;
+    }
+    addPlain(digits.size(), number);
   }
+
+  // Plain digits, `length` of them, read as `number`.
+  void addPlain(size_t length, uint64_t number) {
+    std::optional<uint64_t>& largest = fLargest[length];
+    if (!largest || *largest < number) largest = number;
+  }
+
+  QStringList values() const {
+    QStringList all = fOthers;
+    for (size_t length = 1; length <= kShort; ++length)
+      if (fLargest[length])
+        all.append(QString::number(*fLargest[length]).rightJustified(qsizetype(length), u'0'));
+    return all;
+  }
+
+ private:
+  std::array<std::optional<uint64_t>, kShort + 1> fLargest;
+  QStringList fOthers;
+};
+
+// Hands the values of a hit line written the usual way, each axis letter followed by plain
+// digits ("X1000Y1500"), to `take` as their digits and number, and answers true; answers false,
+// having handed none, for any other line.
+template <typename Take>
+bool forEachPlainHitValue(std::string_view line, Take take) {
+  struct Value {
+    std::string_view digits;
+    uint64_t number;
+  };
+  std::array<Value, 4> found;
+  size_t count = 0;
+  for (size_t k = 0; k < line.size();) {
+    if (!isAxisLetter(line[k]) || count == found.size()) return false;
+    size_t end = k + 1;
+    uint64_t number = 0;
+    while (end < line.size() && line[end] >= '0' && line[end] <= '9')
+      number = number * 10 + uint64_t(line[end++] - '0');
+    if (end == k + 1 || end - k - 1 > TrialValues::kShort) return false;
+    found[count++] = {line.substr(k + 1, end - k - 1), number};
+    k = end;
+  }
+  for (size_t i = 0; i < count; ++i) take(found[i].digits, found[i].number);
+  return true;
 }
 
 // The word of a letter in a block ("X1.5" of "X1.5Y2"), or nothing when the letter is missing.
@@ -186,15 +273,15 @@ bool TQelInParser::parseDrillOnlyBlock(QString& block) {
     if (t == 0) return true;
     block.truncate(t);
   }
-  if (block.startsWith(QLatin1Char('P'))) {
+  if ((letters & letterBit('P')) && block.startsWith(QLatin1Char('P'))) {
     fWarning.add(QStringLiteral("Unsupported repeat pattern command ignored: ") + block);
     return true;
   }
-  if (block.startsWith(QLatin1Char('R'))) {
+  if ((letters & letterBit('R')) && block.startsWith(QLatin1Char('R'))) {
     repeatHoles(block);
     return true;
   }
-  if (block.startsWith(QLatin1Char('Z'))) {
+  if ((letters & letterBit('Z')) && block.startsWith(QLatin1Char('Z'))) {
     fReport.add(QStringLiteral("Unsupported depth offset command ignored: ") + block);
     return true;
   }
@@ -437,50 +524,53 @@ void TQelInParser::scanDrillHeader(const QByteArray& bytes) {
   bool trailing = false;
   bool lengthsEqual = true;
   qsizetype firstLength = -1;
-  // X and Y values of all coordinate lines, for the trial below: views into the text, or into
-  // the copies of lines that needed their signs removed.
-  std::vector<QStringView> values;
-  QStringList ownedValues;
+  TrialValues values;
   auto has = [](QStringView line, const char* text) { return line.contains(QLatin1String(text)); };
-  auto keepValues = [&](const QStringList& lineValues) {
-    ownedValues.append(lineValues);
-    for (qsizetype i = ownedValues.size() - lineValues.size(); i < ownedValues.size(); ++i)
-      values.push_back(ownedValues.at(i));
+  // Without a decimal point, how the values are written tells which zeros are left out.
+  auto noteZeros = [&](std::string_view v) {
+    if (zerosSettled) return;
+    if (v.size() > 1 && v.front() == '0') leading = true;
+    if (v.size() > 1 && v.back() == '0') trailing = true;
+    if (firstLength < 0)
+      firstLength = qsizetype(v.size());
+    else if (qsizetype(v.size()) != firstLength)
+      lengthsEqual = false;
   };
-  // The lines as views into one conversion of the file: a hit file has hundreds of thousands.
-  const QString text = QString::fromLatin1(bytes);
-  for (qsizetype from = 0, to = 0; from < text.size(); from = to + 1) {
+  auto noteValue = [&](std::string_view v) {
+    values.add(v);
+    noteZeros(v);
+  };
+  auto notePlainValue = [&](std::string_view digits, uint64_t number) {
+    values.addPlain(digits.size(), number);
+    noteZeros(digits);
+  };
+  // The lines are read as bytes: a hit file has hundreds of thousands, and only the few header
+  // lines among them become text.
+  const auto& space = latin1Classes().space;
+  const auto& letterBits = latin1Classes().asciiLetterBit;
+  const char* const data = bytes.constData();
+  for (qsizetype from = 0, to = 0; from < bytes.size(); from = to + 1) {
     to = from;
-    while (to < text.size() && text.at(to) != u'\r' && text.at(to) != u'\n') ++to;
-    const QStringView line = QStringView(text).mid(from, to - from).trimmed();
-    if (line.isEmpty()) continue;
-    if (line == QLatin1String("%")) fXtd = true;
+    while (to < bytes.size() && data[to] != '\r' && data[to] != '\n') ++to;
+    qsizetype first = from;
+    qsizetype last = to;
+    while (first < last && space[uchar(data[first])]) ++first;
+    while (last > first && space[uchar(data[last - 1])]) --last;
+    if (first == last) continue;
+    const std::string_view bytesLine(data + first, size_t(last - first));
+    if (forEachPlainHitValue(bytesLine, notePlainValue)) continue;  // most lines of a hit file
+    if (bytesLine == "%") fXtd = true;
     // Hit lines hold X and Y alone (maybe G): the header words below need other letters.
-    const uint32_t letters = letterMask(line);
+    uint32_t letters = 0;
+    for (const char c : bytesLine) letters |= letterBits[uchar(c)];
     if (!(letters & ~(letterBit('X') | letterBit('Y') | letterBit('G')))) {
-      if (!isCoordinateLine(line)) continue;
-      const size_t first = values.size();
-      if (line.contains(QLatin1Char('-')))
-        keepValues(coordinateValues(line.toString()));
-      else
-        appendCoordinateValueViews(line, values);
-      if (!zerosSettled) {
-        if (line.contains(QLatin1Char('.'))) {
-          zerosSettled = true;
-        } else {
-          for (size_t k = first; k < values.size(); ++k) {
-            const QStringView v = values[k];
-            if (v.size() > 1 && v.startsWith(QLatin1Char('0'))) leading = true;
-            if (v.size() > 1 && v.endsWith(QLatin1Char('0'))) trailing = true;
-            if (firstLength < 0)
-              firstLength = v.size();
-            else if (v.size() != firstLength)
-              lengthsEqual = false;
-          }
-        }
-      }
+      if (!isCoordinateLine(bytesLine)) continue;
+      if (!zerosSettled && bytesLine.find('.') != std::string_view::npos) zerosSettled = true;
+      forEachCoordinateValue(bytesLine, noteValue);
       continue;
     }
+    const QString text = QString::fromLatin1(bytesLine.data(), qsizetype(bytesLine.size()));
+    const QStringView line = text;
     if (has(line, "FMAT,1"))
       fFormat.Fmt = 1;
     else if (has(line, "FMAT,2"))
@@ -500,9 +590,7 @@ void TQelInParser::scanDrillHeader(const QByteArray& bytes) {
         }
       }
     }
-    const bool coordinates = isCoordinateLine(line);
-    const QStringList lineValues = coordinates ? coordinateValues(line.toString()) : QStringList();
-    keepValues(lineValues);
+    const bool coordinates = isCoordinateLine(bytesLine);
     if (!zerosSettled) {
       const bool unitLine = has(line, "INCH") || has(line, "METRIC") || has(line, "M70") ||
                             has(line, "M71") || has(line, "M72");
@@ -512,21 +600,11 @@ void TQelInParser::scanDrillHeader(const QByteArray& bytes) {
       } else if (unitLine && line.contains(QLatin1String(",LZ"), Qt::CaseInsensitive)) {
         fFormat.Zeros = true;
         zerosSettled = true;
-      } else if (coordinates) {
-        if (line.contains(QLatin1Char('.'))) {
-          zerosSettled = true;
-        } else {
-          for (const QString& v : lineValues) {
-            if (v.size() > 1 && v.startsWith(QLatin1Char('0'))) leading = true;
-            if (v.size() > 1 && v.endsWith(QLatin1Char('0'))) trailing = true;
-            if (firstLength < 0)
-              firstLength = v.size();
-            else if (v.size() != firstLength)
-              lengthsEqual = false;
-          }
-        }
+      } else if (coordinates && line.contains(QLatin1Char('.'))) {
+        zerosSettled = true;
       }
     }
+    if (coordinates) forEachCoordinateValue(bytesLine, noteValue);
     if (fFormat.Dig == 0 && fFormat.Dec == 0 && (has(line, "INCH") || has(line, "METRIC")) &&
         line.contains(QLatin1Char('0')) && line.contains(QLatin1Char('.'))) {
       const QString digits = line.mid(line.lastIndexOf(QLatin1Char(',')) + 1).toString();
@@ -571,7 +649,7 @@ void TQelInParser::scanDrillHeader(const QByteArray& bytes) {
     retry = false;
     TCoord trial = fFormat;
     if (trial.UoM == ipuUndef) trial.UoM = ipuInch;
-    for (const QStringView v : values) {
+    for (const QString& v : values.values()) {
       try {
         trial.GetMMVal(v, true);
       } catch (const Exception& e) {

@@ -13,6 +13,7 @@
 #include <iterator>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -388,7 +389,8 @@ TEST(NumberFormat, SameResultsUnderGermanLocale) {
 TEST(NumberFormatScaled, WritesWhatFormatFloatWrites) {
   const int64_t fixed[] = {0,       1,        -1,       499,       500,        -500,
                            999499,  999500,   -999500,  1234500,   -1234500,   2147483647,
-                           -2147483648LL, 999999999999999LL, -999999999999999LL, 1005000, 2675000};
+                           -2147483648LL, 999999999999999LL, -999999999999999LL, 1005000, 2675000,
+                           1000000000000000LL, -1234567890123456789LL};
   std::mt19937_64 random(7);
   std::vector<int64_t> values(std::begin(fixed), std::end(fixed));
   for (int i = 0; i < 20000; ++i) {
@@ -408,6 +410,9 @@ TEST(NumberFormatScaled, WritesWhatFormatFloatWrites) {
       const double asDouble = double(v) / std::pow(10.0, form.scale);
       ASSERT_EQ(text, FormatFloat(QString::fromLatin1(form.pattern), asDouble))
           << v << " scale " << form.scale << " pattern " << form.pattern;
+      std::string bytes = "<";  // appended to, as the text is
+      appendScaledDecimal(bytes, v, form.scale, form.minDecimals, form.maxDecimals);
+      ASSERT_EQ(bytes, "<" + text.toStdString()) << v << " scale " << form.scale;
     }
   }
 }

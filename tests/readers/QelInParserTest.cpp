@@ -915,6 +915,10 @@ TEST(QelInParser, DrillHeaderToolsAndHits) {
       {"FileFormatComment", ";FILE_FORMAT=2:4\nM48\nINCH,TZ\nT1C0.05\n%\nT1\nX12345Y0\nM30\n", {{31356300, 0, 1270000, true}}},
       // Too many digits for the default format: more decimals until the values fit (1234.56789 mm).
       {"WidenedDecimals", "M48\nMETRIC,TZ\nT1C0.5\n%\nT1\nX123456789Y0\nM30\n", {{1234567890, 0, 500000, true}}},
+      // The widest value decides, whatever its sign and wherever it stands: 923.456789 mm needs
+      // six decimals, the first value alone only five.
+      {"WidenedBySignedValue", "M48\nMETRIC,TZ\nT1C0.5\n%\nT1\nX100000000Y0\nX-923456789Y+5\nM30\n",
+                            {{100000000, 0, 500000, true}, {-923456789, 5, 500000, true}}},
   };
   // clang-format on
   for (const auto& c : kCases) {
