@@ -16,10 +16,13 @@ command -v gerbv >/dev/null || { echo "gerbv is not installed"; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# One measurement: "wall cpu peakKB" of a command, its output discarded.
+# One measurement: "wall cpu peakKB" of a command, its output discarded. The wall time is taken
+# to the microsecond (time's own %e has steps of 10 ms, a tenth of what is measured here).
 measure() {
-  /usr/bin/time -f "%e %U %S %M" -o "$work/t" "$@" >/dev/null 2>&1 || true
-  awk '{printf "%.3f %.3f %d\n", $1, $2 + $3, $4}' "$work/t"
+  local start=$EPOCHREALTIME
+  /usr/bin/time -f "%U %S %M" -o "$work/t" "$@" >/dev/null 2>&1 || true
+  local end=$EPOCHREALTIME
+  awk -v w="$(echo "$end - $start" | bc -l)" '{printf "%.4f %.3f %d\n", w, $1 + $2, $3}' "$work/t"
 }
 median() { sort -g | awk '{v[NR]=$1} END {print (NR % 2) ? v[(NR+1)/2] : (v[NR/2] + v[NR/2+1]) / 2}'; }
 
