@@ -47,20 +47,23 @@ TQelBox grown(TQelBox b) {
   return b;
 }
 
-// Target: the whole of hellboard at 1600 x 1000 in at most 150 ms once warm.
+// Target: the whole of hellboard at 1600 x 1000 in at most 60 ms once warm. The argument is the
+// count of bands drawn in parallel: 0 as many as the machine gives, 1 a single thread.
 void BM_QelDrawVisitor_Hellboard(benchmark::State& state) {
   TQelBoard board(false);
   board.SetStep(hellboard(&board));
   TQelStepItem& step = *board.Step();
   TQelDrawVisitor v;
+  v.setBandCount(int(state.range(0)));
   const TQelBox area = grown(step.BoundBox());
   v.DrawStepItem(step, kWidth, kHeight, area, true);  // warm-up
   for (auto _ : state) benchmark::DoNotOptimize(v.DrawStepItem(step, kWidth, kHeight, area, true));
 }
-BENCHMARK(BM_QelDrawVisitor_Hellboard)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QelDrawVisitor_Hellboard)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // A million features on four copper layers: pads of three kinds and short traces on a 250 mm
-// board. Targets: the whole view in at most 1.5 s (with its progress report), 1 % of it in 150 ms.
+// board. Targets: the whole view in at most 250 ms (with its progress report), 1 % of it in 16 ms.
+// The second argument is the count of bands, as for hellboard.
 struct MillionBoard {
   TQelBoard board{true};
   MillionBoard() {
@@ -107,11 +110,17 @@ void BM_QelDrawVisitor_MillionFeatures(benchmark::State& state) {
   if (state.range(0) == 1)
     area = TQelBox::CreateCentered(area.GetWidth() / 10, area.GetHeight() / 10, area.GetCenter());
   TQelDrawVisitor v;
+  v.setBandCount(int(state.range(1)));
   for (auto _ : state) benchmark::DoNotOptimize(v.DrawStepItem(step, kWidth, kHeight, area, true));
   state.counters["reports"] = double(reports) / double(state.iterations());
   step.FOnDrawUpdate = nullptr;
 }
-BENCHMARK(BM_QelDrawVisitor_MillionFeatures)->Arg(100)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QelDrawVisitor_MillionFeatures)
+    ->Args({100, 0})
+    ->Args({100, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond);
 
 // A panel of 500 hellboards. Targets: the first render (every bitmap built) in at most 2 s; after
 // a pan at the same zoom, the cache warm, in at most 100 ms. 25 x 20 boards of 101.6 mm do not
