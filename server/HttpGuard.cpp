@@ -11,8 +11,10 @@ namespace {
 constexpr qsizetype kMaxHeaderBytes = 64 * 1024;
 // After refusing, the client may still be sending its body; closing at once would reset the
 // connection and could discard our answer before the client reads it. So we read and drop what
-// comes for a while, then close.
-constexpr int kLingerMs = 2000;
+// comes until the client has been quiet for a while, a minute at most, then close. (A fixed
+// while was too short for a slow client: it was cut off mid-body and never read the answer.)
+constexpr int kLingerIdleMs = 2000;
+constexpr int kLingerMaxMs = 60000;
 
 QByteArray refusal(HttpFraming::Verdict verdict, qint64 maxBody) {
   QByteArray status;
@@ -114,8 +116,15 @@ void GuardedTcpServer::incomingConnection(qintptr socketDescriptor) {
     if (socket->isTransactionStarted()) socket->commitTransaction();
     socket->readAll();
     socket->write(refusal(v, maxBody));
-    QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->readAll(); });
-    QTimer::singleShot(kLingerMs, socket, [socket] { socket->disconnectFromHost(); });
+    auto* idle = new QTimer(socket);
+    idle->setSingleShot(true);
+    QObject::connect(idle, &QTimer::timeout, socket, [socket] { socket->disconnectFromHost(); });
+    QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, idle] {
+      socket->readAll();
+      idle->start(kLingerIdleMs);
+    });
+    idle->start(kLingerIdleMs);
+    QTimer::singleShot(kLingerMaxMs, socket, [socket] { socket->disconnectFromHost(); });
   });
   connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
   addPendingConnection(socket);
