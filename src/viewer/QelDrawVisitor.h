@@ -128,8 +128,11 @@ public:
 
   // The screen whose pixel count decides whether a panel's boards are cached (tests set it).
   void setScreenSize(QSize ASize) { fScreenSize = ASize; }
-  // How many horizontal bands a board is drawn in, each on a thread of its own; 0 (the default)
-  // picks one a core, 1 draws on the calling thread alone. The picture is the same either way.
+  // How many horizontal bands a board is drawn in, each on a thread of its own; 0 picks one a
+  // core, 1 (the default) draws on the calling thread alone. The picture is the same either way.
+  // One thread is the default because it measured faster on a real board: hellboard on 8 cores
+  // took 64 ms (median, 43 to 72) in bands against a steady 44 ms on one thread, every band
+  // walking the whole board and the slowest band deciding.
   void setBandCount(int ACount) { fBandCount = std::max(ACount, 0); }
   // How many step bitmaps were rendered since construction: the cache's work, for tests and
   // benchmarks.
@@ -179,7 +182,7 @@ private:
   std::unique_ptr<QPainter> fScratchPainter;
   QSize fScreenSize;
   int fStepRenders = 0;
-  int fBandCount = 0;
+  int fBandCount = 1;
   // While a board is drawn in bands: the first and last device row this visitor answers for;
   // drawings wholly above or below them are passed over.
   std::optional<std::pair<int, int>> fBandRows;
