@@ -1,6 +1,7 @@
 // Bar codes put on a layer as features, drawn the way the layer comes out on the board and read
 // back by independent decoders: ZXing in-process, zbarimg and dmtxread as programs.
 #include "DecoderRuns.h"
+#include "PeerRequired.h"
 #include "board/QelData.h"
 #include "board/QelFeItems.h"
 #include "board/QelFeSegment.h"
@@ -167,12 +168,10 @@ TEST(BarCodeLayers, BothMarksReadFromTheBoard) {
         ASSERT_TRUE(image.save(pictures.back()));
       }
   ASSERT_EQ(pictures.size(), 24);
+  QEL_REQUIRE_PEER("zbarimg");
+  QEL_REQUIRE_PEER("dmtxread");
   const QString zbarimg = QStandardPaths::findExecutable(QStringLiteral("zbarimg"));
   const QString dmtxread = QStandardPaths::findExecutable(QStringLiteral("dmtxread"));
-  if (zbarimg.isEmpty() || dmtxread.isEmpty()) {
-    if (qEnvironmentVariableIsSet("CI")) FAIL() << "zbarimg or dmtxread is not installed";
-    GTEST_SKIP() << "zbarimg or dmtxread is not installed";
-  }
   const QHash<QString, QByteArray> zbar = decoders::zbarimgRead(
       zbarimg, {QStringLiteral("-q"), QStringLiteral("-Sdisable"), QStringLiteral("-Scode128.enable")}, pictures);
   const std::vector<QByteArray> dmtx =

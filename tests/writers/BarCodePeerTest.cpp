@@ -1,6 +1,7 @@
 // Our symbols read back by independent decoders: dmtxread and ZXing for DataMatrix, zbarimg for
 // Code 128.
 #include "DecoderRuns.h"
+#include "PeerRequired.h"
 #include "writers/Datamatrix.h"
 #include "writers/QelBarCode.h"
 
@@ -117,8 +118,8 @@ void expectDecoders(const std::vector<Sample>& samples, int scale) {
         << "ZXing, " << s.text.size() << " characters, format " << int(s.dm.CalculatedFormat())
         << ": " << s.text.left(60).toStdString();
   }
+  QEL_REQUIRE_PEER("dmtxread");
   const QString dmtxread = peer("dmtxread");
-  if (dmtxread.isEmpty()) GTEST_SKIP() << "dmtxread is not installed";
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   QStringList files;
@@ -266,8 +267,8 @@ TEST(BarCodePeers, DatamatrixPadsReadFromBothSides) {
 }
 
 TEST(BarCodePeers, Code128ReadByZbar) {
+  QEL_REQUIRE_PEER("zbarimg");
   const QString zbarimg = peer("zbarimg");
-  if (zbarimg.isEmpty()) GTEST_SKIP() << "zbarimg is not installed";
   std::mt19937 rng(815);
   QString printable = latin1Range(32, 126);
   std::vector<QString> texts = {"A", "0", "Tarnis-42", "  spaces  ",
