@@ -244,8 +244,9 @@ TEST_F(CartServerTest, RefusedOrderKeepsTheCartAndRemovalAsksByName) {
   EXPECT_NE(cart.GetPositions(1).PosId, second);
   cart.RemovePosition(second);  // gone already: nothing is asked, nothing removed
   EXPECT_EQ(yes.asked.size(), 1);
-  QTest::qWait(400);
-  EXPECT_EQ(cart.tree->topLevelItemCount(), 2);
+  // The list is rebuilt by a timer: wait for it, however slow the machine.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return cart.tree->topLevelItemCount() == 2; }, 60000))
+      << cart.tree->topLevelItemCount();
 
   // Emptying counts the items; No keeps them.
   cart.btnClearClick();

@@ -1,0 +1,29 @@
+# CTest runs each test suite of a program as one test: the program is started once per suite, not
+# once per test. A start costs about what a short test does (loading Qt's libraries, and under the
+# sanitizers mapping their shadow memory: 0.1 s, and 0.45 s of CPU), so a suite a process keeps
+# the thousands of short tests cheap while a failure still names its suite, and the suite's output
+# names the test. Tests of one suite share their fixture's set-up and already run in one process
+# when the program runs whole.
+#
+# qel_discover_suites(target [SUFFIX s] [FILTER gtest-filter] [ENVIRONMENT "A=1;B=2"])
+# The program lists its tests when CTest runs (as gtest's discovery does before each run), so a
+# rebuilt program adds its new suites without configuring again.
+set(QEL_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/SuitesAddTests.cmake)
+
+function(qel_discover_suites target)
+  cmake_parse_arguments(arg "" "SUFFIX;FILTER;ENVIRONMENT" "" ${ARGN})
+  string(MAKE_C_IDENTIFIER "${target}${arg_SUFFIX}" id)
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${id}_suites_include.cmake")
+  file(GENERATE OUTPUT "${include_file}" CONTENT
+"set(qel_exe [==[$<TARGET_FILE:${target}>]==])
+set(qel_suffix [==[${arg_SUFFIX}]==])
+set(qel_filter [==[${arg_FILTER}]==])
+set(qel_environment [==[${arg_ENVIRONMENT}]==])
+set(qel_workdir [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+set(qel_cmake [==[${CMAKE_COMMAND}]==])
+set(qel_tests_file [==[${CMAKE_CURRENT_BINARY_DIR}/${id}_suites.cmake]==])
+set(qel_self [==[${include_file}]==])
+include([==[${QEL_SUITES_SCRIPT}]==])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
+endfunction()
