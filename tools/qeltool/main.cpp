@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -40,6 +41,20 @@ const char* siblingFor(int argc, char** argv) {
   return nullptr;
 }
 
+#ifdef QELTOOL_PICTURES
+// A picture's buffers are megabytes (the canvas, its copy, the palette picture) and the model
+// fills megabytes more: faulted in 4 KB at a time they cost the picture program a fifth of its
+// time. glibc reads its tunables only when a program starts, so the picture program is started
+// with its large allocations in huge pages, unless the caller chose otherwise.
+void askForHugePages() {
+  constexpr const char* kHugePages = "glibc.malloc.hugetlb=1";
+  const char* tunables = std::getenv("GLIBC_TUNABLES");
+  if (tunables && std::strstr(tunables, "glibc.malloc.hugetlb")) return;
+  const std::string value = tunables && *tunables ? std::string(tunables) + ':' + kHugePages : kHugePages;
+  ::setenv("GLIBC_TUNABLES", value.c_str(), 1);
+}
+#endif
+
 // The sibling replaces this process, so its output and exit code reach the caller unchanged.
 // Returns only when it cannot be started: 1 after a message when it is there but fails to
 // start, -1 when it is missing (a build without the GUI libraries), so that the driver answers
@@ -62,6 +77,9 @@ int execSibling(const char* name, char** argv) {
 int main(int argc, char** argv) {
 #ifdef QELTOOL_SIBLING
   if (const char* sibling = siblingFor(argc, argv)) {
+#ifdef QELTOOL_PICTURES
+    if (std::strcmp(sibling, QELTOOL_PICTURES) == 0) askForHugePages();
+#endif
     if (const int failed = execSibling(sibling, argv); failed > 0) return failed;
   }
 #endif
