@@ -6,6 +6,7 @@
 #include "readers/Recognizer.h"
 #include "viewer/QelRender.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QImage>
 #include <QList>
@@ -119,6 +120,9 @@ int run(const QStringList& args, QTextStream&, QTextStream& err) {
     options.colors = &colors;
   }
   const QImage image = qelRenderStep(step, box, size, options);
+  // Qt writes PNG itself; with plugin folders to look in, it would first open every image format
+  // plugin there to ask whether one claims the format.
+  QCoreApplication::setLibraryPaths({});
   if (image.isNull() || !withPalette(image).save(output, "PNG", kPngQuality)) {
     err << "Cannot write " << output << '\n';
     return 1;
