@@ -62,7 +62,7 @@ void askForHugePages() {
 int execSibling(const char* name, char** argv) {
   std::string path(PATH_MAX, '\0');
   const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
-  if (length <= 0) return -1;
+  if (length <= 0 || std::size_t(length) >= path.size()) return -1;
   path.resize(std::size_t(length));
   path.replace(path.rfind('/') + 1, std::string::npos, name);
   if (::access(path.c_str(), X_OK) != 0) return -1;
