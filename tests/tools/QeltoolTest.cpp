@@ -67,7 +67,8 @@ TEST(Qeltool, PicturesLoadOnlyTheDrawingLibraries) {
   ASSERT_TRUE(ldd.waitForFinished(30000)) << "ldd did not run";
   const QString libraries = QString::fromLocal8Bit(ldd.readAllStandardOutput());
   ASSERT_TRUE(libraries.contains("libQt6Gui.so")) << libraries.toStdString();
-  for (const char* library : {"libqpdf.", "libQt6Network.", "libQt6Xml.", "libQt6Widgets.", "libfreexl."})
+  for (const char* library :
+       {"libqpdf.", "libQt6Network.", "libQt6Xml.", "libQt6Widgets.", "libfreexl."})
     EXPECT_FALSE(libraries.contains(QLatin1String(library))) << library;
 }
 #endif

@@ -44,13 +44,14 @@ const char* siblingFor(int argc, char** argv) {
 #ifdef QELTOOL_PICTURES
 // A picture's buffers are megabytes (the canvas, its copy, the palette picture) and the model
 // fills megabytes more: faulted in 4 KB at a time they cost the picture program a tenth of its
-// time and more. glibc reads its tunables only when a program starts, so the picture program is started
-// with its large allocations in huge pages, unless the caller chose otherwise.
+// time and more. glibc reads its tunables only when a program starts, so the picture program is
+// started with its large allocations in huge pages, unless the caller chose otherwise.
 void askForHugePages() {
   constexpr const char* kHugePages = "glibc.malloc.hugetlb=1";
   const char* tunables = std::getenv("GLIBC_TUNABLES");
   if (tunables && std::strstr(tunables, "glibc.malloc.hugetlb")) return;
-  const std::string value = tunables && *tunables ? std::string(tunables) + ':' + kHugePages : kHugePages;
+  const std::string value =
+      tunables && *tunables ? std::string(tunables) + ':' + kHugePages : kHugePages;
   ::setenv("GLIBC_TUNABLES", value.c_str(), 1);
 }
 #endif
