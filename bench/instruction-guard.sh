@@ -34,8 +34,8 @@ measured[read_excellon_200k]=$(count "$qeltool" read "$work/holes.drl")
 # The viewer's drawing: the picture as a whole command, and the drawing alone (reading left out).
 # Pictures are drawn by the sibling program qeltool hands them to; callgrind counts the process it
 # starts, so the sibling is run directly.
-painter="$(dirname "$qeltool")/qeltool-gui"
-[ -x "$painter" ] || { echo "instruction-guard: no qeltool-gui beside $qeltool"; exit 1; }
+painter="$(dirname "$qeltool")/qeltool-png"
+[ -x "$painter" ] || { echo "instruction-guard: no qeltool-png beside $qeltool"; exit 1; }
 measured[png_hellboard_5layers]=$(count "$painter" png --size 1600x1000 "${layers[@]}" "$work/o.png")
 measured[draw_hellboard_5layers]=$(count --toggle-collect='qelRenderStep*' \
   "$painter" png --size 1600x1000 "${layers[@]}" "$work/o.png")

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -55,6 +56,22 @@ TEST(Qeltool, ModelCommandsLoadNoGuiLibraries) {
   for (const char* library : {"libQt6Gui.", "libX11.", "libxcb.", "libGL", "libEGL.", "libOpenGL.", "libqpdf."})
     EXPECT_FALSE(libraries.contains(QLatin1String(library))) << library;
 }
+
+#ifdef QELTOOL_HAS_PNG
+// Pictures are a command people time: the program qeltool hands them to binds the drawing core
+// and Qt Gui, none of the libraries of the documents, the server, the windows or the spreadsheets.
+TEST(Qeltool, PicturesLoadOnlyTheDrawingLibraries) {
+  const QString painter = QFileInfo(qeltoolPath()).dir().filePath(QStringLiteral("qeltool-png"));
+  QProcess ldd;
+  ldd.start(QStringLiteral("ldd"), {painter});
+  ASSERT_TRUE(ldd.waitForFinished(30000)) << "ldd did not run";
+  const QString libraries = QString::fromLocal8Bit(ldd.readAllStandardOutput());
+  ASSERT_TRUE(libraries.contains("libQt6Gui.so")) << libraries.toStdString();
+  for (const char* library :
+       {"libqpdf.", "libQt6Network.", "libQt6Xml.", "libQt6Widgets.", "libfreexl."})
+    EXPECT_FALSE(libraries.contains(QLatin1String(library))) << library;
+}
+#endif
 
 TEST(Qeltool, VersionNamesProgramVersionAndBuild) {
   const ToolRun run = qeltool({"version"});

@@ -6,12 +6,14 @@
 #include "readers/Recognizer.h"
 #include "viewer/QelRender.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QImage>
 #include <QList>
 #include <QRegularExpression>
 #include <QTextStream>
 
+#include <cstring>
 #include <set>
 
 namespace png_command {
@@ -41,30 +43,34 @@ int32_t layerIdFor(const QString& file, std::set<int32_t>& used) {
 // compress and libpng leaves its rows unfiltered, where trying every filter on every row of an
 // RGB picture took most of the time the command spent writing.
 QImage withPalette(const QImage& AImage) {
-  if (AImage.format() != QImage::Format_RGB32) return AImage;
+  if (AImage.format() != QImage::Format_RGB32 || AImage.isNull()) return AImage;
   QImage indexed(AImage.size(), QImage::Format_Indexed8);
   QList<QRgb> table;
-  QRgb last = 0;
+  QRgb last = ~AImage.pixel(0, 0);  // differs from the first pixel: it is looked up
   uchar lastIndex = 0;
-  bool started = false;
+  const int width = AImage.width();
   for (int y = 0; y < AImage.height(); ++y) {
     const auto* from = reinterpret_cast<const QRgb*>(AImage.constScanLine(y));
     uchar* to = indexed.scanLine(y);
-    for (int x = 0; x < AImage.width(); ++x) {
-      const QRgb c = from[x] | 0xFF000000u;
-      if (!started || c != last) {  // runs of one colour are the rule on a board
-        const qsizetype i = table.indexOf(c);
+    // Runs of one colour are the rule on a board: a colour is looked up where a run starts.
+    for (int x = 0; x < width;) {
+      const QRgb c = from[x];
+      int end = x + 1;
+      while (end < width && from[end] == c) ++end;
+      if (c != last) {
+        const QRgb opaque = c | 0xFF000000u;  // RGB32 leaves the alpha byte undefined
+        const qsizetype i = table.indexOf(opaque);
         if (i >= 0) {
           lastIndex = uchar(i);
         } else {
           if (table.size() == 256) return AImage;
           lastIndex = uchar(table.size());
-          table.append(c);
+          table.append(opaque);
         }
         last = c;
-        started = true;
       }
-      to[x] = lastIndex;
+      std::memset(to + x, lastIndex, std::size_t(end - x));
+      x = end;
     }
   }
   indexed.setColorTable(table);
@@ -119,6 +125,9 @@ int run(const QStringList& args, QTextStream&, QTextStream& err) {
     options.colors = &colors;
   }
   const QImage image = qelRenderStep(step, box, size, options);
+  // Qt writes PNG itself; with plugin folders to look in, it would first open every image format
+  // plugin there to ask whether one claims the format.
+  QCoreApplication::setLibraryPaths({});
   if (image.isNull() || !withPalette(image).save(output, "PNG", kPngQuality)) {
     err << "Cannot write " << output << '\n';
     return 1;
