@@ -7,24 +7,9 @@
 #include <QUrl>
 #include <QUuid>
 
-#include <algorithm>
-#include <cstring>
-
 namespace {
 
 const QByteArray kCrLf = "\r\n";
-
-// Base64 text goes in lines of 76 characters, each ended by CR LF: 57 bytes a line.
-constexpr qint64 kLineBytes = 57;
-constexpr qint64 kLineText = 78;
-// A source is read this many lines at a time.
-constexpr qint64 kLinesAtOnce = 1024;
-
-// The size of the base64 lines of n bytes.
-qint64 base64LinesSize(qint64 n) {
-  const qint64 rest = n % kLineBytes;
-  return n / kLineBytes * kLineText + (rest ? (rest + 2) / 3 * 4 + 2 : 0);
-}
 
 QString singleLine(const QString& text) {
   QString s = text;
@@ -134,110 +119,21 @@ MimeMessageDevice::MimeMessageDevice(const MimeMail& mail) {
     m += "This is a multi-part message in MIME format." + kCrLf;
     m += "--" + boundary + kCrLf;
   }
-  addText(m + textHead);
-  addBase64(normalizedBody(mail.BodyText));
+  AddText(m + textHead);
+  AddBase64(normalizedBody(mail.BodyText), Base64::Lines);
   if (!mail.Attachments.empty()) {
     for (const MimeMail::Attachment& a : mail.Attachments) {
       QByteArray head = "--" + boundary + kCrLf;
       head += "Content-Type: " + contentTypeOf(a.FileName) + "; " + fileNameParam("name", a.FileName) + kCrLf;
       head += "Content-Transfer-Encoding: base64" + kCrLf;
       head += "Content-Disposition: attachment; " + fileNameParam("filename", a.FileName) + kCrLf + kCrLf;
-      addText(head);
+      AddText(head);
       if (a.Source)
-        addBase64(*a.Source);
+        AddBase64(*a.Source, Base64::Lines);
       else
-        addBase64(a.Bytes);
+        AddBase64(a.Bytes, Base64::Lines);
     }
-    addText("--" + boundary + "--" + kCrLf);
+    AddText("--" + boundary + "--" + kCrLf);
   }
-  open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-}
-
-MimeMessageDevice::~MimeMessageDevice() = default;
-
-void MimeMessageDevice::addText(const QByteArray& text) {
-  Part& p = fParts.emplace_back();
-  p.text = text;
-  p.size = text.size();
-  fSize += p.size;
-}
-
-void MimeMessageDevice::addBase64(const QByteArray& bytes) {
-  auto buffer = std::make_unique<QBuffer>();
-  buffer->setData(bytes);  // shared, not copied
-  buffer->open(QIODevice::ReadOnly);
-  addBase64(*buffer);
-  fParts.back().owned = std::move(buffer);
-}
-
-void MimeMessageDevice::addBase64(QIODevice& source) {
-  Part& p = fParts.emplace_back();
-  p.source = &source;
-  p.sourceSize = source.size();
-  p.size = base64LinesSize(p.sourceSize);
-  fSize += p.size;
-}
-
-qint64 MimeMessageDevice::size() const {
-  return fSize;
-}
-
-bool MimeMessageDevice::seek(qint64 pos) {
-  if (pos < 0 || pos > fSize || !QIODevice::seek(pos)) return false;
-  fOffset = pos;
-  return true;
-}
-
-qint64 MimeMessageDevice::readData(char* data, qint64 maxSize) {
-  qint64 done = 0;
-  size_t part = 0;
-  qint64 start = 0;  // where the part begins in the message
-  while (done < maxSize && fOffset < fSize) {
-    while (fOffset >= start + fParts[part].size) start += fParts[part++].size;
-    const Part& p = fParts[part];
-    const qint64 at = fOffset - start;
-    qint64 n = 0;
-    if (!p.source) {
-      n = std::min(maxSize - done, p.size - at);
-      std::memcpy(data + done, p.text.constData() + at, size_t(n));
-    } else {
-      n = readBase64(p, data + done, at, maxSize - done);
-      if (n < 0) return done > 0 ? done : -1;
-    }
-    done += n;
-    fOffset += n;
-  }
-  return done;
-}
-
-qint64 MimeMessageDevice::readBase64(const Part& part, char* data, qint64 offset, qint64 maxSize) {
-  // The lines from the one the offset falls in, read from the source at once, cut to what is asked.
-  const qint64 line = offset / kLineText;
-  const qint64 from = line * kLineBytes;
-  const qint64 length = std::min(kLinesAtOnce * kLineBytes, part.sourceSize - from);
-  QByteArray bytes(length, Qt::Uninitialized);
-  qint64 got = 0;
-  if (part.source->seek(from))
-    while (got < length) {
-      const qint64 n = part.source->read(bytes.data() + got, length - got);
-      if (n <= 0) break;
-      got += n;
-    }
-  if (got < length) {
-    // A short source would make a message shorter than its size announced.
-    setErrorString(QStringLiteral("The attachment could not be read: ") + part.source->errorString());
-    return -1;
-  }
-  QByteArray text;
-  text.reserve((length + kLineBytes - 1) / kLineBytes * kLineText);
-  for (qint64 i = 0; i < length; i += kLineBytes)
-    text += QByteArray::fromRawData(bytes.constData() + i, std::min(kLineBytes, length - i)).toBase64() + kCrLf;
-  const qint64 skip = offset - line * kLineText;
-  const qint64 n = std::min(maxSize, text.size() - skip);
-  std::memcpy(data, text.constData() + skip, size_t(n));
-  return n;
-}
-
-qint64 MimeMessageDevice::writeData(const char*, qint64) {
-  return -1;
+  Open();
 }

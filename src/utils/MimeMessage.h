@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QBuffer>
+#include "utils/Base64PartsDevice.h"
+
 #include <QByteArray>
 #include <QIODevice>
 #include <QList>
@@ -8,7 +9,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <memory>
 #include <vector>
 
 // A mail as our small MIME builder writes it: plain UTF-8 text, and, with attachments, a
@@ -39,36 +39,9 @@ QByteArray BuildMimeMessage(const MimeMail& mail);
 
 // The same message as a random-access device of known size whose base64 text is made as it is
 // read: a large attachment is held neither whole nor as text. The mail's sources must outlive it.
-class MimeMessageDevice final : public QIODevice {
+class MimeMessageDevice final : public Base64PartsDevice {
 public:
   explicit MimeMessageDevice(const MimeMail& mail);
-  ~MimeMessageDevice() override;
-
-  bool isSequential() const override { return false; }
-  qint64 size() const override;
-  bool seek(qint64 pos) override;
-
-protected:
-  qint64 readData(char* data, qint64 maxSize) override;
-  qint64 writeData(const char* data, qint64 maxSize) override;
-
-private:
-  // Text as it stands, or a source's bytes as base64 lines.
-  struct Part {
-    QByteArray text;
-    QIODevice* source = nullptr;
-    std::unique_ptr<QBuffer> owned;  // the source when the bytes were given
-    qint64 sourceSize = 0;
-    qint64 size = 0;
-  };
-  void addText(const QByteArray& text);
-  void addBase64(const QByteArray& bytes);
-  void addBase64(QIODevice& source);
-  qint64 readBase64(const Part& part, char* data, qint64 offset, qint64 maxSize);
-
-  std::vector<Part> fParts;
-  qint64 fSize = 0;
-  qint64 fOffset = 0;  // where the next read starts, kept here as the device is unbuffered
 };
 
 // A mail address as the builder accepts it: name@host.domain without blanks, quotes, "<>,;".
