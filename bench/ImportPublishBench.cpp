@@ -130,7 +130,7 @@ void loaded(TfrmImport& w, StagePeaks& peaks) {
 struct LoggedIn {
   ServerProcess server;
   TdmAccessZIV access;
-  LoggedIn() {
+  explicit LoggedIn(const QStringList& serverArgs = {}) : server(serverArgs) {
     if (!server.Started()) return;
     access.SetServerUrl(server.Url());
     access.SetTimeoutMs(600000);
@@ -204,8 +204,15 @@ BENCHMARK(BM_ImportPublish_Save)->Arg(100)->Unit(benchmark::kMillisecond)->Itera
 // "Request assistance...": the original files mailed through the local server.
 void BM_ImportPublish_Assist(benchmark::State& state) {
   const Session session;
-  LoggedIn login;
+  // The mail carries the originals' zip as base64 inside a body that is base64 again: more than
+  // the server takes by default, which would refuse it before the message was read.
+  LoggedIn login({QStringLiteral("--max-body-mb"), QStringLiteral("256")});
   if (!login.server.Started()) return state.SkipWithError(qPrintable(login.server.Error()));
+  QStringList errors;  // a mail that is not sent says so only here
+  setMessageHandler([&errors](const MessageRequest& r) {
+    if (r.kind == MsgKind::Error) errors << r.text;
+    return mrFirstCommand;
+  });
   setExportCamHookForTesting([](TdlgExportCam&) { return int(QDialog::Accepted); });
   ImportWindowServices services;
   services.access = &login.access;
@@ -216,6 +223,7 @@ void BM_ImportPublish_Assist(benchmark::State& state) {
   for (auto _ : state) w->Action(QStringLiteral("actHelpAssist"))->trigger();
   peaks.step = maxRssMb();
   setExportCamHookForTesting({});
+  if (!errors.isEmpty()) return state.SkipWithError(qPrintable(errors.first()));
   state.counters["board_mb"] = mb;
   peaks.Report(state);
 }

@@ -5,7 +5,6 @@
 #include "platform/Messages.h"
 #include "utils/MimeMessage.h"
 
-#include <QBuffer>
 #include <QIODevice>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -63,7 +62,7 @@ void TSendMail::AddAttachment(std::unique_ptr<QIODevice> stream, const QString& 
   if (stream) fAttachments.push_back(Attachment{std::move(stream), name});
 }
 
-QByteArray TSendMail::BuildMessage() const {
+MimeMail TSendMail::mimeMail() const {
   MimeMail mail;
   mail.FromName = SenderName;
   mail.FromAddress = fSender.trimmed();
@@ -80,10 +79,13 @@ QByteArray TSendMail::BuildMessage() const {
   for (const Attachment& a : fAttachments) {
     QIODevice& device = *a.stream;
     if (!device.isOpen()) device.open(QIODevice::ReadOnly);
-    device.seek(0);
-    mail.Attachments.push_back({a.name, device.readAll()});
+    mail.Attachments.push_back({a.name, {}, &device});  // read as the message is
   }
-  return BuildMimeMessage(mail);
+  return mail;
+}
+
+QByteArray TSendMail::BuildMessage() const {
+  return BuildMimeMessage(mimeMail());
 }
 
 bool TSendMail::Send(bool Silent) {
@@ -111,11 +113,9 @@ bool TSendMail::Send(TdmAccessZIV& access, bool Silent) {
   for (const QString& a : recipients) to.append(a);
   if (CopyToSender) to.append(fSender.trimmed());
   const QString resource = QStringLiteral("general/mail");
-  // The message's base64 text is made as the request is sent, as a package's is: a mail with a
-  // large attachment is not held again as text, as a string and as JSON.
-  QBuffer message;
-  message.setData(BuildMessage());
-  message.open(QIODevice::ReadOnly);
+  // The message and its base64 text are made as the request is sent, as a package's is: a mail
+  // with a large attachment is held neither as a message nor as text, a string or JSON.
+  MimeMessageDevice message(mimeMail());
   Base64JsonBody body(QJsonObject{{QStringLiteral("Recipients"), to}}, QStringLiteral("Mime"), message);
   return access.ExecuteEndpoint(resource, HttpMethod::Post, body).Result(resource).toInt() > 0;
 }

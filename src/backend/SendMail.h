@@ -8,6 +8,7 @@
 
 class QIODevice;
 class TdmAccessZIV;
+struct MimeMail;
 
 // A mail the program composes; Send hands it, as a MIME message of our own builder, to the
 // server's mail resource, which stores it for the business's mail system.
@@ -43,6 +44,8 @@ public:
   QByteArray BuildMessage() const;
 
 private:
+  MimeMail mimeMail() const;
+
   struct Attachment {
     std::unique_ptr<QIODevice> stream;
     QString name;

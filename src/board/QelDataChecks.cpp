@@ -27,71 +27,109 @@ bool isUnplatedHole(const TQelFeature& f) {
   return h && !h->Plating() && h->Shape() && h->Shape()->Name() == QLatin1String("NP");
 }
 
-// The features that add copper: dark sets of positive copper layers, clear sets of negative ones.
-std::vector<TQelFeature*> copperFeatures(const TQelListLayer& layers) {
-  std::vector<TQelFeature*> out;
-  for (qsizetype l = 0; l < layers.Count(); ++l) {
-    const TQelLayerItem& layer = *layers.GetItem(l);
-    const bool pos = layer.FLayerID.IsCopperPos();
-    const bool neg = layer.FLayerID.IsCopperNeg();
-    if (!pos && !neg) continue;
-    for (qsizetype s = 0; s < layer.FSets.Count(); ++s) {
-      const TQelSetItem& set = *layer.FSets.GetItem(s);
-      if ((pos && set.FColor != 0) || (neg && set.FColor == 0)) continue;
-      for (qsizetype i = 0; i < set.FFeatures.Count(); ++i) out.push_back(set.FFeatures.GetItem(i));
-    }
-  }
-  return out;
-}
-
-// Copper features filed by bound box in square cells, to find those near a point.
-class FeatureGrid {
+// The features that add copper: dark sets of positive copper layers, clear sets of negative ones,
+// numbered in layer, set and list order. They are reached through their sets, not copied into a
+// list of their own: a large board has millions.
+class CopperFeatures {
 public:
-  FeatureGrid(const std::vector<TQelFeature*>& features, int64_t cell)
-      : fFeatures(features), fCell(cell) {
-    for (size_t i = 0; i < features.size(); ++i) {
-      const TQelBox& b = features[i]->BoundBox;
-      if (b.W > b.E || b.S > b.N) {
-        fLoose.push_back(int(i));
-        continue;
+  explicit CopperFeatures(const TQelListLayer& layers) {
+    for (qsizetype l = 0; l < layers.Count(); ++l) {
+      const TQelLayerItem& layer = *layers.GetItem(l);
+      const bool pos = layer.FLayerID.IsCopperPos();
+      const bool neg = layer.FLayerID.IsCopperNeg();
+      if (!pos && !neg) continue;
+      for (qsizetype s = 0; s < layer.FSets.Count(); ++s) {
+        const TQelSetItem& set = *layer.FSets.GetItem(s);
+        if ((pos && set.FColor != 0) || (neg && set.FColor == 0) || set.FFeatures.Count() == 0)
+          continue;
+        fSets.push_back(&set.FFeatures);
+        fEnds.push_back(size() + size_t(set.FFeatures.Count()));
       }
-      const int64_t w = cellOf(b.W), e = cellOf(b.E), s = cellOf(b.S), n = cellOf(b.N);
-      if ((e - w + 1) * (n - s + 1) > 4096) {  // huge planes: always looked at
-        fLoose.push_back(int(i));
-        continue;
-      }
-      for (int64_t x = w; x <= e; ++x)
-        for (int64_t y = s; y <= n; ++y) fCells[key(x, y)].push_back(int(i));
     }
   }
-  // Every feature whose box may lie within Radius of P, each once, in list order.
-  std::vector<int> near(TQelPoint P, int64_t Radius) const {
-    std::vector<int> out = fLoose;
-    const int64_t w = cellOf(int64_t(P.X) - Radius), e = cellOf(int64_t(P.X) + Radius);
-    const int64_t s = cellOf(int64_t(P.Y) - Radius), n = cellOf(int64_t(P.Y) + Radius);
-    if ((e - w + 1) * (n - s + 1) > int64_t(fCells.size()) * 4) {
-      out.resize(fFeatures.size());
-      for (size_t i = 0; i < out.size(); ++i) out[i] = int(i);
-      return out;
-    }
-    for (int64_t x = w; x <= e; ++x)
-      for (int64_t y = s; y <= n; ++y) {
-        auto it = fCells.find(key(x, y));
-        if (it != fCells.end()) out.insert(out.end(), it->second.begin(), it->second.end());
-      }
-    std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
-    return out;
+  size_t size() const { return fEnds.empty() ? 0 : fEnds.back(); }
+  TQelFeature& at(size_t i) const {
+    const size_t s = size_t(std::upper_bound(fEnds.begin(), fEnds.end(), i) - fEnds.begin());
+    return *fSets[s]->GetItem(qsizetype(i - (s ? fEnds[s - 1] : 0)));
+  }
+  // Visit(index, feature) for each, in order.
+  template <class Visit>
+  void forEach(Visit&& visit) const {
+    size_t i = 0;
+    for (const TQelListFeature* set : fSets)
+      for (qsizetype k = 0; k < set->Count(); ++k) visit(i++, *set->GetItem(k));
   }
 
 private:
+  std::vector<const TQelListFeature*> fSets;
+  std::vector<size_t> fEnds;  // one past each set's last number
+};
+
+// Copper features filed by bound box in square cells, to find those near a point. The cells'
+// numbers share one array, counted before it is filled, so it is no larger than they need.
+class FeatureGrid {
+public:
+  FeatureGrid(const CopperFeatures& features, int64_t cell)
+      : fCount(features.size()), fCell(cell) {
+    features.forEach([&](size_t i, const TQelFeature& f) {
+      if (!forCells(f.BoundBox, [&](int64_t k) { ++fCells[k].end; })) fLoose.push_back(uint32_t(i));
+    });
+    uint32_t at = 0;
+    for (auto& [k, range] : fCells) {
+      range.begin = at;
+      at += range.end;
+      range.end = range.begin;  // the fill's cursor, the range's end once filled
+    }
+    fMembers.resize(at);
+    features.forEach([&](size_t i, const TQelFeature& f) {
+      forCells(f.BoundBox, [&](int64_t k) { fMembers[fCells[k].end++] = uint32_t(i); });
+    });
+  }
+  // Visit(index) for every feature whose box may lie within Radius of P, each once, in order.
+  template <class Visit>
+  void forEachNear(TQelPoint P, int64_t Radius, Visit&& visit) const {
+    const int64_t w = cellOf(int64_t(P.X) - Radius), e = cellOf(int64_t(P.X) + Radius);
+    const int64_t s = cellOf(int64_t(P.Y) - Radius), n = cellOf(int64_t(P.Y) + Radius);
+    if ((e - w + 1) * (n - s + 1) > int64_t(fCells.size()) * 4) {
+      for (size_t i = 0; i < fCount; ++i) visit(i);
+      return;
+    }
+    std::vector<uint32_t> out = fLoose;
+    for (int64_t x = w; x <= e; ++x)
+      for (int64_t y = s; y <= n; ++y) {
+        auto it = fCells.find(key(x, y));
+        if (it != fCells.end())
+          out.insert(out.end(), fMembers.begin() + it->second.begin,
+                     fMembers.begin() + it->second.end);
+      }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    for (uint32_t i : out) visit(size_t(i));
+  }
+
+private:
+  struct Range {
+    uint32_t begin = 0, end = 0;
+  };
+  // Into(key) for each cell the box lies in; false for empty boxes and huge planes, which are
+  // filed in no cell but always looked at.
+  template <class Into>
+  bool forCells(const TQelBox& b, Into&& into) const {
+    if (b.W > b.E || b.S > b.N) return false;
+    const int64_t w = cellOf(b.W), e = cellOf(b.E), s = cellOf(b.S), n = cellOf(b.N);
+    if ((e - w + 1) * (n - s + 1) > 4096) return false;
+    for (int64_t x = w; x <= e; ++x)
+      for (int64_t y = s; y <= n; ++y) into(key(x, y));
+    return true;
+  }
   int64_t cellOf(int64_t v) const { return v >= 0 ? v / fCell : -((-v + fCell - 1) / fCell); }
   static int64_t key(int64_t x, int64_t y) { return (x << 32) ^ (y & 0xffffffff); }
 
-  const std::vector<TQelFeature*>& fFeatures;
+  size_t fCount;
   int64_t fCell;
-  std::unordered_map<int64_t, std::vector<int>> fCells;
-  std::vector<int> fLoose;
+  std::unordered_map<int64_t, Range> fCells;
+  std::vector<uint32_t> fMembers;
+  std::vector<uint32_t> fLoose;
 };
 
 // The box of a feature lies no nearer to P than this.
@@ -220,10 +258,11 @@ int32_t finishClearance(const ClearanceResult& r, const QString& marker) {
 // best clearance found so far; a grid finds those, so no neighbour is skipped.
 int32_t TQelStepItem::MinimumNPHoleClearance() {
   const std::vector<TQelFeature*> holes = unplatedHoles(FLayers);
-  const std::vector<TQelFeature*> copper = copperFeatures(FLayers);
+  if (holes.empty()) return 0;
+  const CopperFeatures copper(FLayers);
+  if (copper.size() == 0) return 0;
+  const FeatureGrid grid(copper, InitialSearchMargin / 4);
   ClearanceResult r;
-  if (holes.empty() || copper.empty()) return 0;
-  FeatureGrid grid(copper, InitialSearchMargin / 4);
   for (int pass = 0; pass < 2; ++pass) {
     for (size_t h = 0; h < holes.size(); ++h) {
       TQelFeature& hole = *holes[h];
@@ -233,11 +272,14 @@ int32_t TQelStepItem::MinimumNPHoleClearance() {
       if (r.found)
         radius = std::min<int64_t>(radius,
                                    std::max<int64_t>(0, int64_t(std::ceil(r.minimum + half)) + 1));
-      for (int i : grid.near(hole.Location(), radius)) {
-        TQelFeature& f = *copper[size_t(i)];
-        if (r.found && boxDistance(f.BoundBox, hole.Location()) - half > r.minimum) continue;
+      grid.forEachNear(hole.Location(), radius, [&](size_t i) {
+        TQelFeature& f = copper.at(i);
+        // Only from outside its box is a feature no nearer than the box; from inside, the hole's
+        // centre may lie within the copper, a clearance below minus the hole's radius.
+        const double outside = boxDistance(f.BoundBox, hole.Location());
+        if (r.found && outside > 0 && outside - half > r.minimum) return;
         considerPair(r, hole, f);
-      }
+      });
       QelProgress().SetFraction(float(double(h + 1) / double(holes.size())));
     }
     // Pairs beyond the first reach were not looked at: exact only when the minimum lies within it.
@@ -249,9 +291,9 @@ int32_t TQelStepItem::MinimumNPHoleClearance() {
 
 int32_t TQelStepItem::minimumNPHoleClearancePlain() {
   ClearanceResult r;
-  const std::vector<TQelFeature*> copper = copperFeatures(FLayers);
+  const CopperFeatures copper(FLayers);
   for (TQelFeature* hole : unplatedHoles(FLayers))
-    for (TQelFeature* f : copper) considerPair(r, *hole, *f);
+    copper.forEach([&](size_t, TQelFeature& f) { considerPair(r, *hole, f); });
   return finishClearance(r, QStringLiteral("MinimumNPHoleClearance"));
 }
 
@@ -265,19 +307,20 @@ int32_t TQelStepItem::MinimumNPSlotClearance() {
     if (m && !m->Plating()) slotFeatures.push_back(m);
   }
   ClearanceResult r;
-  for (TQelFeature* f : copperFeatures(FLayers))
+  CopperFeatures(FLayers).forEach([&](size_t, TQelFeature& f) {
     for (TQelFeSlotItem* slot : slotFeatures) {
-      if (slot->CoversFeature(*f)) continue;
+      if (slot->CoversFeature(f)) continue;
       double d = QelNoDistance;
-      f->ShortestDistanceTo(*slot, d);
+      f.ShortestDistanceTo(*slot, d);
       if (d >= QelNoDistance) continue;
       if (!r.found || d < r.minimum) {
         r.found = true;
         r.minimum = d;
         r.hole = slot;
-        r.copper = f;
+        r.copper = &f;
       }
     }
+  });
   return finishClearance(r, QStringLiteral("MinimumNPSlotClearance"));
 }
 

@@ -51,7 +51,18 @@ TPackageSink TPackageSink::ZipFile(const QString& path) {
   return sink;
 }
 
+TPackageSink TPackageSink::EncryptedZip(QIODevice& out, const QString& passphrase) {
+  TPackageSink sink;
+  sink.fZip.reset();
+  sink.fEncrypted = std::make_unique<TraditionalEncryptedZipWriter>(passphrase, out);
+  return sink;
+}
+
 void TPackageSink::Add(const QString& name, const QByteArray& bytes) {
+  if (fEncrypted) {
+    addEncrypted(name, [&] { fEncrypted->Add(name, bytes); });
+    return;
+  }
   if (!fZip) {
     // The name may come from a product name or a customer's file: one plain file name only.
     const QString safe = SafeFileName(name);
@@ -92,13 +103,27 @@ bool TPackageSink::AddWritten(const QString& name, const std::function<bool(QIOD
   // A full disk must not pass for a shorter member.
   if (!temp.flush() || temp.error() != QFileDevice::NoError)
     throw Exception(QStringLiteral("Unable to write ") + name + QStringLiteral(": ") + temp.errorString());
+  if (fEncrypted) {
+    temp.seek(0);
+    addEncrypted(name, [&] { fEncrypted->Add(name, temp); });
+    return true;
+  }
   if (!fZip) throw Exception(QStringLiteral("Unable to save file: invalid name \"") + name + u'"');
   fZip->AddFile(name, temp.fileName());
   fNames << name;
   return true;
 }
 
+void TPackageSink::addEncrypted(const QString& name, const std::function<void()>& add) {
+  // The writer takes any name; a second member of one name is refused as the zip in memory does.
+  if (fNames.contains(name))
+    throw EZipError(QStringLiteral("The zip archive already has a member \"%1\"").arg(name));
+  add();
+  fNames << name;
+}
+
 QByteArray TPackageSink::Commit() {
+  if (fEncrypted) fEncrypted->Close();
   return fZip ? fZip->Commit() : QByteArray();
 }
 

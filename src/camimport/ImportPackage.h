@@ -7,6 +7,7 @@
 
 #include "exchange/CircuitData.h"
 #include "panel/PanelDrawingHooks.h"
+#include "platform/Archive.h"
 #include "platform/ZipArchive.h"
 
 #include <QByteArray>
@@ -35,6 +36,10 @@ public:
   // Zipped into the file at path as they come (what it held is replaced), so a package that is
   // uploaded is never held in memory; Commit completes the file.
   static TPackageSink ZipFile(const QString& path);
+  // Encrypted with the passphrase into out as they come (the work file): a member written is
+  // read back from its temporary file in pieces, so no member is held whole. Commit completes
+  // the archive.
+  static TPackageSink EncryptedZip(QIODevice& out, const QString& passphrase);
   bool FolderMode() const { return !fFolder.isEmpty(); }
   // Raises an Exception naming the file when the folder file cannot be written, and when the
   // name is refused (empty once made safe).
@@ -47,12 +52,15 @@ public:
   bool AddWritten(const QString& name, const std::function<bool(QIODevice& device)>& write);
   // The names written so far, in order.
   const QStringList& Names() const { return fNames; }
-  // The zip's bytes; empty in folder mode and for a zip file.
+  // The zip's bytes; empty in folder mode and for a zip file or device.
   QByteArray Commit();
 
 private:
+  void addEncrypted(const QString& name, const std::function<void()>& add);
+
   QString fFolder;
   std::unique_ptr<ZipArchive> fZip;
+  std::unique_ptr<TraditionalEncryptedZipWriter> fEncrypted;
   QStringList fNames;
 };
 

@@ -527,11 +527,8 @@ bool TfrmImport::SaveWork(const QString& file, const QString& baseName) {
     ~Clear() { w->ffrmProgress = nullptr; }
   } clear{this};
   try {
-    QByteArray plain;
-    if (!BuildPublishPackage(baseName, plain)) return false;
-    // Member by member from the package into the file: neither all members unpacked nor the
-    // whole encrypted archive are held beside the package.
-    const ZipArchive zip(plain);
+    // Each member is encrypted into the file as the package makes it: neither the package nor a
+    // whole member is held beside the board. The file replaces the old one only when complete.
     QSaveFile out(file);
     const auto unsaved = [&] {
       ShowMsg(QStringLiteral("Unable to save ") + file + QStringLiteral(": ") + out.errorString(),
@@ -539,17 +536,10 @@ bool TfrmImport::SaveWork(const QString& file, const QString& baseName) {
       return false;
     };
     if (!out.open(QIODevice::WriteOnly)) return unsaved();
-    int i = 0;
     try {
-      WriteTraditionalEncryptedZip(
-          [&](QString& name, QByteArray& data) {
-            if (i == zip.Count()) return false;
-            name = zip.Name(i);
-            data = zip.Read(i);
-            ++i;
-            return true;
-          },
-          WorkFilePassphrase(), out);
+      TPackageSink sink = TPackageSink::EncryptedZip(out, WorkFilePassphrase());
+      if (!BuildPublishPackage(sink, baseName)) return false;
+      sink.Commit();
     } catch (const EArchiveError&) {
       if (out.error() == QFileDevice::NoError) throw;
       return unsaved();  // the disk refused bytes: say so under the file's name

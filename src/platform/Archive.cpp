@@ -346,53 +346,91 @@ QByteArray Archive::readCurrent(Reader& reader, const ArchiveMember& member) {
   return out;
 }
 
+// A refused write is remembered and the rest of the output dropped, rather than failing the
+// archive: libarchive does not release a member's deflate state once the archive is in its fatal
+// state, so the member is finished and closed normally and the error raised afterwards.
+struct TraditionalEncryptedZipWriter::State {
+  archive* a = archive_write_new();
+  QIODevice* device;
+  QString error;
+  bool open = false;
+  explicit State(QIODevice& out) : device(&out) {}
+  ~State() { archive_write_free(a); }
+  [[noreturn]] void fail() const {
+    throw EArchiveError(QStringLiteral("Unable to write the archive: ") +
+                        QString::fromUtf8(archive_error_string(a)));
+  }
+  static la_ssize_t write(archive*, void* client, const void* buffer, size_t length) {
+    auto* to = static_cast<State*>(client);
+    if (to->error.isEmpty() &&
+        to->device->write(static_cast<const char*>(buffer), qint64(length)) != qint64(length))
+      to->error = to->device->errorString();
+    return la_ssize_t(length);
+  }
+};
+
+TraditionalEncryptedZipWriter::TraditionalEncryptedZipWriter(const QString& passphrase, QIODevice& out)
+    : d(std::make_unique<State>(out)) {
+  if (archive_write_set_format_zip(d->a) != ARCHIVE_OK ||
+      archive_write_set_options(d->a, "zip:encryption=zipcrypt") != ARCHIVE_OK ||
+      archive_write_set_passphrase(d->a, passphrase.toUtf8().constData()) != ARCHIVE_OK ||
+      archive_write_set_bytes_in_last_block(d->a, 1) != ARCHIVE_OK ||
+      archive_write_open(d->a, d.get(), nullptr, &State::write, nullptr) != ARCHIVE_OK)
+    d->fail();
+  d->open = true;
+}
+
+TraditionalEncryptedZipWriter::~TraditionalEncryptedZipWriter() = default;
+
+bool TraditionalEncryptedZipWriter::Failed() const {
+  return !d->error.isEmpty();
+}
+
+void TraditionalEncryptedZipWriter::Add(const QString& name, QIODevice& data) {
+  if (Failed()) return;
+  archive_entry* e = archive_entry_new();
+  archive_entry_set_pathname_utf8(e, name.toUtf8().constData());
+  archive_entry_set_size(e, data.size() - data.pos());
+  archive_entry_set_filetype(e, AE_IFREG);
+  archive_entry_set_perm(e, 0644);
+  const int r = archive_write_header(d->a, e);
+  archive_entry_free(e);
+  if (r != ARCHIVE_OK) d->fail();
+  QByteArray chunk(kChunk, Qt::Uninitialized);
+  for (;;) {
+    const qint64 n = data.read(chunk.data(), chunk.size());
+    if (n < 0)
+      throw EArchiveError(QStringLiteral("Unable to read \"%1\": %2").arg(name, data.errorString()));
+    if (n == 0) break;
+    if (archive_write_data(d->a, chunk.constData(), size_t(n)) != n) d->fail();
+  }
+}
+
+void TraditionalEncryptedZipWriter::Add(const QString& name, const QByteArray& data) {
+  QBuffer buffer;
+  buffer.setData(data);  // shared, not copied
+  buffer.open(QIODevice::ReadOnly);
+  Add(name, buffer);
+}
+
+void TraditionalEncryptedZipWriter::Close() {
+  if (!d->open) return;
+  d->open = false;
+  if (archive_write_close(d->a) != ARCHIVE_OK) d->fail();
+  if (Failed()) throw EArchiveError(QStringLiteral("Unable to write the archive: ") + d->error);
+}
+
 void WriteTraditionalEncryptedZip(const std::function<bool(QString& name, QByteArray& data)>& next,
                                   const QString& passphrase,
                                   QIODevice& out) {
-  struct Writer {
-    archive* a = archive_write_new();
-    ~Writer() { archive_write_free(a); }
-  } w;
-  const auto fail = [&] {
-    throw EArchiveError(QStringLiteral("Unable to write the archive: ") +
-                        QString::fromUtf8(archive_error_string(w.a)));
-  };
-  if (archive_write_set_format_zip(w.a) != ARCHIVE_OK ||
-      archive_write_set_options(w.a, "zip:encryption=zipcrypt") != ARCHIVE_OK ||
-      archive_write_set_passphrase(w.a, passphrase.toUtf8().constData()) != ARCHIVE_OK ||
-      archive_write_set_bytes_in_last_block(w.a, 1) != ARCHIVE_OK)
-    fail();
-  // A refused write is remembered and the rest of the output dropped, rather than failing the
-  // archive: libarchive does not release a member's deflate state once the archive is in its fatal
-  // state, so the member is finished and closed normally and the error raised afterwards.
-  struct Sink {
-    QIODevice* device;
-    QString error;
-  } sink{&out, {}};
-  const auto write = [](archive*, void* client, const void* buffer, size_t length) -> la_ssize_t {
-    auto* to = static_cast<Sink*>(client);
-    if (to->error.isEmpty() && to->device->write(static_cast<const char*>(buffer), qint64(length)) != qint64(length))
-      to->error = to->device->errorString();
-    return la_ssize_t(length);
-  };
-  if (archive_write_open(w.a, &sink, nullptr, write, nullptr) != ARCHIVE_OK) fail();
+  TraditionalEncryptedZipWriter zip(passphrase, out);
   QString name;
   QByteArray data;
-  while (sink.error.isEmpty() && next(name, data)) {
-    archive_entry* e = archive_entry_new();
-    archive_entry_set_pathname_utf8(e, name.toUtf8().constData());
-    archive_entry_set_size(e, data.size());
-    archive_entry_set_filetype(e, AE_IFREG);
-    archive_entry_set_perm(e, 0644);
-    const int r = archive_write_header(w.a, e);
-    archive_entry_free(e);
-    if (r != ARCHIVE_OK) fail();
-    if (!data.isEmpty() && archive_write_data(w.a, data.constData(), size_t(data.size())) != data.size()) fail();
+  while (!zip.Failed() && next(name, data)) {
+    zip.Add(name, data);
     data = QByteArray();  // the member is in the archive: let it go before the next is made
   }
-  if (archive_write_close(w.a) != ARCHIVE_OK) fail();
-  if (!sink.error.isEmpty())
-    throw EArchiveError(QStringLiteral("Unable to write the archive: ") + sink.error);
+  zip.Close();
 }
 
 QByteArray WriteTraditionalEncryptedZip(const QList<QPair<QString, QByteArray>>& members,

@@ -101,6 +101,29 @@ private:
   QList<int> fHeaderIndex;  // position of each member among all headers, links and folders included
 };
 
+// A zip written to a device as its members come, each encrypted with the zip format's
+// traditional password scheme (see below). A member is read from its device in pieces, so a
+// member of hundreds of megabytes is never held whole. Raises EArchiveError when the archive cannot
+// be made or out refuses bytes; after a refusal the rest is dropped and Close raises.
+class TraditionalEncryptedZipWriter {
+public:
+  TraditionalEncryptedZipWriter(const QString& passphrase, QIODevice& out);
+  ~TraditionalEncryptedZipWriter();
+  TraditionalEncryptedZipWriter(const TraditionalEncryptedZipWriter&) = delete;
+  TraditionalEncryptedZipWriter& operator=(const TraditionalEncryptedZipWriter&) = delete;
+  // data's bytes from its position to its end (open for reading, its size known).
+  void Add(const QString& name, QIODevice& data);
+  void Add(const QString& name, const QByteArray& data);
+  // Whether out has refused bytes: nothing more is worth adding.
+  bool Failed() const;
+  // Writes the archive's directory.
+  void Close();
+
+private:
+  struct State;
+  std::unique_ptr<State> d;
+};
+
 // A zip of the members, in order, each encrypted with the zip format's traditional password
 // scheme. That scheme is weak: it keeps a file from being opened by accident, no more. Raises
 // Exception when the archive cannot be written.

@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QUrl>
+#include <QUuid>
 
 namespace {
 
@@ -55,13 +56,6 @@ QByteArray mailbox(const QString& name, const QString& address) {
   return "\"" + quoted.toLatin1() + "\" " + addr;
 }
 
-QByteArray base64Lines(const QByteArray& bytes) {
-  const QByteArray b64 = bytes.toBase64();
-  QByteArray out;
-  for (qsizetype i = 0; i < b64.size(); i += 76) out += b64.mid(i, 76) + kCrLf;
-  return out;
-}
-
 QByteArray normalizedBody(const QString& text) {
   QString s = text;
   s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -94,6 +88,11 @@ bool IsValidMailAddress(const QString& address) {
 }
 
 QByteArray BuildMimeMessage(const MimeMail& mail) {
+  MimeMessageDevice message(mail);
+  return message.readAll();
+}
+
+MimeMessageDevice::MimeMessageDevice(const MimeMail& mail) {
   const QString guid = newGuid().toString(QUuid::Id128);
   const QString domain = mail.FromAddress.section(u'@', 1).trimmed();
   QByteArray m;
@@ -113,21 +112,28 @@ QByteArray BuildMimeMessage(const MimeMail& mail) {
     if (name.startsWith("X-") && !name.contains(':') && !name.contains(' ')) m += name + ": " + headerText(value) + kCrLf;
   m += "MIME-Version: 1.0" + kCrLf;
 
-  const QByteArray textPart = "Content-Type: text/plain; charset=UTF-8" + kCrLf + "Content-Transfer-Encoding: base64" + kCrLf + kCrLf +
-                              base64Lines(normalizedBody(mail.BodyText));
-  if (mail.Attachments.empty()) return m + textPart;
-
+  const QByteArray textHead = "Content-Type: text/plain; charset=UTF-8" + kCrLf + "Content-Transfer-Encoding: base64" + kCrLf + kCrLf;
   const QByteArray boundary = "=_part_" + guid.toLatin1();
-  m += "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"" + kCrLf + kCrLf;
-  m += "This is a multi-part message in MIME format." + kCrLf;
-  m += "--" + boundary + kCrLf + textPart;
-  for (const MimeMail::Attachment& a : mail.Attachments) {
+  if (!mail.Attachments.empty()) {
+    m += "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"" + kCrLf + kCrLf;
+    m += "This is a multi-part message in MIME format." + kCrLf;
     m += "--" + boundary + kCrLf;
-    m += "Content-Type: " + contentTypeOf(a.FileName) + "; " + fileNameParam("name", a.FileName) + kCrLf;
-    m += "Content-Transfer-Encoding: base64" + kCrLf;
-    m += "Content-Disposition: attachment; " + fileNameParam("filename", a.FileName) + kCrLf + kCrLf;
-    m += base64Lines(a.Bytes);
   }
-  m += "--" + boundary + "--" + kCrLf;
-  return m;
+  AddText(m + textHead);
+  AddBase64(normalizedBody(mail.BodyText), Base64::Lines);
+  if (!mail.Attachments.empty()) {
+    for (const MimeMail::Attachment& a : mail.Attachments) {
+      QByteArray head = "--" + boundary + kCrLf;
+      head += "Content-Type: " + contentTypeOf(a.FileName) + "; " + fileNameParam("name", a.FileName) + kCrLf;
+      head += "Content-Transfer-Encoding: base64" + kCrLf;
+      head += "Content-Disposition: attachment; " + fileNameParam("filename", a.FileName) + kCrLf + kCrLf;
+      AddText(head);
+      if (a.Source)
+        AddBase64(*a.Source, Base64::Lines);
+      else
+        AddBase64(a.Bytes, Base64::Lines);
+    }
+    AddText("--" + boundary + "--" + kCrLf);
+  }
+  Open();
 }

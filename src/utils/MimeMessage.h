@@ -1,6 +1,9 @@
 #pragma once
 
+#include "utils/Base64PartsDevice.h"
+
 #include <QByteArray>
+#include <QIODevice>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -14,6 +17,9 @@ struct MimeMail {
   struct Attachment {
     QString FileName;
     QByteArray Bytes;
+    // When set, the bytes are read from here instead, from its start, piece by piece as the
+    // message is read: a random-access device, open for reading, unchanged while it is used.
+    QIODevice* Source = nullptr;
   };
   QString FromName;
   QString FromAddress;
@@ -30,6 +36,13 @@ struct MimeMail {
 // platform's clock and GUID source. Line breaks inside header values become blanks, so no value
 // can add a header of its own.
 QByteArray BuildMimeMessage(const MimeMail& mail);
+
+// The same message as a random-access device of known size whose base64 text is made as it is
+// read: a large attachment is held neither whole nor as text. The mail's sources must outlive it.
+class MimeMessageDevice final : public Base64PartsDevice {
+public:
+  explicit MimeMessageDevice(const MimeMail& mail);
+};
 
 // A mail address as the builder accepts it: name@host.domain without blanks, quotes, "<>,;".
 bool IsValidMailAddress(const QString& address);

@@ -557,6 +557,161 @@ TEST(QelStepItem, NPHoleClearanceAgreesWithThePlainLoopOnRandomBoards) {
   }
 }
 
+namespace {
+
+// Unplated holes and rout slots beside copper spread over layers and sets, some of which add no
+// copper: dark sets of negative layers, clear sets of positive ones, other layers, an empty set.
+// Each of those holds a pad over every hole and slot end, which would be the nearest if counted.
+// A distant board puts all copper beyond the first search's reach; a plane, a pour too large
+// for the search's cells, is then the nearest. Copper over a hole's centre is nearer than the
+// hole's radius below zero: the search used to pass it over once an overlap was found.
+struct NPBoard {
+  std::unique_ptr<TQelStepItem> step = std::make_unique<TQelStepItem>(nullptr);
+  std::vector<TQelFeature*> holes, routSlots;  // those the estimates measure
+};
+
+NPBoard npBoard(unsigned seed, bool distant, bool plane) {
+  constexpr int32_t mm = 1000000;
+  std::mt19937 rng(seed);
+  NPBoard b;
+  std::uniform_int_distribution<int> holeAt(0, 10 * mm);
+  auto drill = std::make_unique<TQelLayerItem>(765);
+  TQelShape* np = drillTool(*drill, 800000, false);
+  std::vector<TQelPoint> targets;
+  for (int i = 0; i < 12; ++i) {
+    auto hole = std::make_unique<TQelFeHoleItem>(TQelPoint(holeAt(rng), holeAt(rng)), np, false);
+    targets.push_back(hole->Location());
+    b.holes.push_back(hole.get());
+    drill->AddFeature(std::move(hole));
+  }
+  auto rout = std::make_unique<TQelLayerItem>(256);
+  TQelShape* cutter = drillTool(*rout, mm, false);
+  const auto addSlot = [&](TQelPoint from, TQelPoint to) {
+    auto slot = std::make_unique<TQelFeSlotItem>(from, cutter, false);
+    slot->AddSegment(std::make_unique<TQelPolyStepItem>(to));
+    slot->CalculateBoundingBox();
+    targets.push_back(from);
+    TQelFeature* raw = slot.get();
+    rout->AddFeature(std::move(slot));
+    return raw;
+  };
+  addSlot({-3 * mm, 0}, {-3 * mm, 10 * mm});  // an earlier set's slot is not measured
+  rout->AddSetItem(0);
+  b.routSlots.push_back(addSlot({12 * mm, 0}, {12 * mm, 10 * mm}));
+  b.routSlots.push_back(addSlot({0, 12 * mm}, {8 * mm, 12 * mm}));
+
+  std::uniform_int_distribution<int> copperAt(distant ? 16 * mm : -2 * mm, distant ? 40 * mm : 16 * mm);
+  const auto fill = [&](TQelLayerItem& l, TQelShape* pad, int count) {
+    for (int i = 0; i < count; ++i) {
+      const TQelPoint p(copperAt(rng), copperAt(rng));
+      if (rng() % 3 == 0) {
+        addPad(l, pad, p);
+        continue;
+      }
+      const int len = int(rng() % 4 + 1) * mm / 2;
+      const TQelPoint q = rng() % 2 ? TQelPoint(p.X + len, p.Y) : TQelPoint(p.X, p.Y + len);
+      l.AddFeature(std::make_unique<TQelFeLine>(p, q, pad));
+    }
+  };
+  const auto decoys = [&](TQelLayerItem& l, TQelShape* pad) {
+    for (TQelPoint t : targets) addPad(l, pad, {t.X + 300000, t.Y});
+  };
+  auto top = std::make_unique<TQelLayerItem>(1280);
+  TQelShape* topPad = roundPadShape(*top, 300000);
+  fill(*top, topPad, 150);
+  top->AddSetItem(QelClearColor);
+  decoys(*top, topPad);
+  top->AddSetItem(0);  // stays empty
+  top->AddSetItem(QelClearColor);
+  top->AddSetItem(0);
+  fill(*top, topPad, 150);
+  auto inner = std::make_unique<TQelLayerItem>(1536);
+  TQelShape* innerPad = roundPadShape(*inner, 400000);
+  decoys(*inner, innerPad);
+  inner->AddSetItem(QelClearColor);
+  fill(*inner, innerPad, 150);
+  if (plane) {
+    auto pour = std::make_unique<TQelFePolygonItem>(std::make_unique<TQelPolygonAdv>(
+        TQelPolygon::CreateRectangle(TQelBox(-45 * mm, -20 * mm, -3 * mm / 2, 40 * mm))));
+    pour->CalculateBoundingBox();
+    inner->AddFeature(std::move(pour));
+  }
+  auto silk = std::make_unique<TQelLayerItem>(769);
+  decoys(*silk, roundPadShape(*silk, 300000));
+  for (auto* l : {&drill, &rout, &top, &inner, &silk}) b.step->AddLayerItem(std::move(*l), QString());
+  return b;
+}
+
+// The features the estimates measure against, found by walking every set.
+std::vector<TQelFeature*> copperOf(TQelStepItem& step) {
+  std::vector<TQelFeature*> out;
+  for (qsizetype l = 0; l < step.FLayers.Count(); ++l) {
+    const TQelLayerItem& layer = *step.FLayers.GetItem(l);
+    const int32_t id = layer.LayerID();
+    for (qsizetype s = 0; s < layer.FSets.Count(); ++s) {
+      const TQelSetItem& set = *layer.FSets.GetItem(s);
+      const bool dark = set.FColor == 0;
+      if (!((id >= 1280 && id <= 1309 && dark) || (id >= 1536 && id <= 1565 && !dark))) continue;
+      for (qsizetype i = 0; i < set.FFeatures.Count(); ++i) out.push_back(set.FFeatures.GetItem(i));
+    }
+  }
+  return out;
+}
+
+// The nearest pair, every pair looked at in order; the first of equal ones is kept.
+struct NearestPair {
+  double distance = std::numeric_limits<double>::infinity();
+  TQelFeature* measured = nullptr;
+  TQelFeature* copper = nullptr;
+  void Take(double d, TQelFeature* m, TQelFeature* c) {
+    if (d < distance) *this = {d, m, c};
+  }
+};
+
+}  // namespace
+
+TEST(QelStepItem, NPClearancesAgreeWithEveryPairMeasured) {
+  const struct {
+    const char* what;
+    bool distant, plane;
+  } cases[] = {{"near", false, false}, {"far", true, false}, {"plane", true, true}};
+  for (const auto& c : cases) {
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+      SCOPED_TRACE(std::string(c.what) + " seed " + std::to_string(seed));
+      NPBoard b = npBoard(seed, c.distant, c.plane);
+      const std::vector<TQelFeature*> copper = copperOf(*b.step);
+      NearestPair hole, slot;
+      for (TQelFeature* h : b.holes)
+        for (TQelFeature* f : copper) {
+          const TQelBoxCheckResult box = h->BoundBox.Check(f->BoundBox);
+          if (box == crSurrounds || box == crIdentical) continue;
+          double d = 0;
+          f->ShortestDistanceTo(h->Location(), d);
+          hole.Take(d - h->Shape()->BoundBox.GetWidth() / 2.0, h, f);
+        }
+      for (TQelFeature* f : copper)
+        for (TQelFeature* s : b.routSlots) {
+          if (static_cast<TQelFeSlotItem*>(s)->CoversFeature(*f)) continue;
+          double d = QelNoDistance;
+          f->ShortestDistanceTo(*s, d);
+          if (d < QelNoDistance) slot.Take(d, s, f);
+        }
+      ASSERT_TRUE(hole.measured && slot.measured);
+      if (c.plane) {
+        EXPECT_NE(dynamic_cast<TQelFePolygonItem*>(hole.copper), nullptr);
+      } else if (c.distant) {
+        EXPECT_GT(hole.distance, 2000000.0);  // beyond the first search
+      }
+      EXPECT_EQ(b.step->MinimumNPHoleClearance(), int32_t(std::lround(hole.distance)));
+      EXPECT_EQ(b.step->MinimumNPSlotClearance(), int32_t(std::lround(slot.distance)));
+      EXPECT_TRUE(hole.measured->TempStr().contains("MinimumNPHoleClearance"));
+      EXPECT_TRUE(hole.copper->TempStr().contains("MinimumNPHoleClearance"));
+      EXPECT_TRUE(slot.measured->TempStr().contains("MinimumNPSlotClearance"));
+      EXPECT_TRUE(slot.copper->TempStr().contains("MinimumNPSlotClearance"));
+    }
+  }
+}
+
 // A plated hole without a covering pad has no ring; it used to count as a ring of about a
 // thousand metres and hide nothing, or, on a board with no other holes, report that value.
 TEST(QelStepItem, AnnularRingSkipsHolesWithoutPad) {

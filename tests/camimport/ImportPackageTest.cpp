@@ -1,6 +1,8 @@
+#include "PeerRequired.h"
 #include "TestPaths.h"
 #include "board/QelData.h"
 #include "camimport/ImportPackage.h"
+#include "platform/ArchivePeers.h"
 #include "platform/Exception.h"
 #include "product/trnProduct.h"
 
@@ -205,6 +207,38 @@ TEST(ImportPackage, FolderSinkStaysInItsFolder) {
   zip.Add(QStringLiteral("B.txt"), QByteArray("2"));
   const ZipArchive read(zip.Commit());
   EXPECT_EQ(read.Names(), (QStringList{QStringLiteral("fresedim.txt"), QStringLiteral("B.txt")}));
+}
+
+// The work file's sink encrypts members into its device as they come, in order: a written member
+// larger than the writer's piece, a failed or empty write left out, a second member of one name
+// refused. unzip opens them with the passphrase.
+TEST(ImportPackage, EncryptedSinkWritesMembersInOrder) {
+  QEL_REQUIRE_PEER("unzip");
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("work.tqi"));
+  QByteArray layer;
+  for (int i = 0; layer.size() < (3 << 20); ++i) layer += "X" + QByteArray::number(i * 7919) + "D03*\n";
+  {
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    TPackageSink sink = TPackageSink::EncryptedZip(out, QStringLiteral("pass word"));
+    EXPECT_FALSE(sink.FolderMode());
+    sink.Add(QStringLiteral("fresedim.txt"), QByteArray("1"));
+    EXPECT_TRUE(sink.AddWritten(QStringLiteral("510000-02.gbr"), [&](QIODevice& d) { return d.write(layer) == layer.size(); }));
+    EXPECT_FALSE(sink.AddWritten(QStringLiteral("failed.gbr"), [](QIODevice& d) { return d.write("G04*") < 0; }));
+    EXPECT_FALSE(sink.AddWritten(QStringLiteral("empty.gbr"), [](QIODevice&) { return true; }));
+    EXPECT_THROW(sink.Add(QStringLiteral("fresedim.txt"), QByteArray("2")), Exception);
+    sink.Add(QStringLiteral("BoardSpecs.txt"), QByteArray("A=1\r\n"));
+    EXPECT_EQ(sink.Names(), (QStringList{QStringLiteral("fresedim.txt"), QStringLiteral("510000-02.gbr"),
+                                         QStringLiteral("BoardSpecs.txt")}));
+    EXPECT_TRUE(sink.Commit().isEmpty());
+  }
+  const auto unzip = [&](const QStringList& args) { return runPeer(QStringLiteral("unzip"), args).out; };
+  EXPECT_EQ(unzip({QStringLiteral("-Z1"), path}), "fresedim.txt\n510000-02.gbr\nBoardSpecs.txt\n");
+  const QString pass = QStringLiteral("pass word");
+  EXPECT_EQ(unzip({QStringLiteral("-P"), pass, QStringLiteral("-p"), path, QStringLiteral("510000-02.gbr")}), layer);
+  EXPECT_EQ(unzip({QStringLiteral("-P"), pass, QStringLiteral("-p"), path, QStringLiteral("fresedim.txt")}), "1");
+  EXPECT_NE(runPeer(QStringLiteral("unzip"), {QStringLiteral("-tq"), path}).exitCode, 0);  // sealed
 }
 
 // A member written on a device joins the package only when the write succeeds and has bytes, in

@@ -1,5 +1,6 @@
 #include "platform/Archive.h"
 
+#include "PeerRequired.h"
 #include "platform/ArchivePeers.h"
 #include "platform/ZipArchive.h"
 
@@ -278,6 +279,38 @@ TEST(Archive, EncryptedZipIsWrittenMemberByMemberToADevice) {
                    "pass word", refusing),
                EArchiveError);
   EXPECT_LT(asked, 3) << "the writer went on after the device refused bytes";
+}
+
+// Members handed over as devices are read in pieces from where the device stands: a file larger
+// than the writer's piece, a buffer read partly already, an empty one.
+TEST(Archive, EncryptedZipTakesMembersFromDevices) {
+  QEL_REQUIRE_PEER("unzip");
+  QTemporaryDir dir;
+  const QByteArray big = randomBytes(3 << 20, 5);
+  writeFile(dir.filePath("big.bin"), big);
+  const QString path = dir.filePath("work.tqi");
+  {
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    TraditionalEncryptedZipWriter zip("pass word", out);
+    QFile bigFile(dir.filePath("big.bin"));
+    ASSERT_TRUE(bigFile.open(QIODevice::ReadOnly));
+    zip.Add("big.bin", bigFile);
+    QBuffer tail;
+    tail.setData("skip this:keep this");
+    tail.open(QIODevice::ReadOnly);
+    tail.seek(10);
+    zip.Add("tail.txt", tail);
+    QBuffer empty;
+    empty.open(QIODevice::ReadOnly);
+    zip.Add("empty.txt", empty);
+    zip.Close();
+  }
+  EXPECT_EQ(runPeer("unzip", {"-P", "pass word", "-tq", path}).exitCode, 0);
+  EXPECT_EQ(runPeer("unzip", {"-P", "pass word", "-p", path, "big.bin"}).out, big);
+  EXPECT_EQ(runPeer("unzip", {"-P", "pass word", "-p", path, "tail.txt"}).out, "keep this");
+  EXPECT_EQ(runPeer("unzip", {"-P", "pass word", "-p", path, "empty.txt"}).out, "");
+  EXPECT_EQ(runPeer("unzip", {"-Z1", path}).out, "big.bin\ntail.txt\nempty.txt\n");
 }
 
 TEST(Archive, AesZipAndEncrypted7z) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -92,6 +93,41 @@ TEST_F(MimeMessageTest, PythonReadsPartsCharsetAndAttachmentBytes) {
   EXPECT_EQ(QByteArray::fromHex(parts[1][u"hex"].toString().toLatin1()), binary);
   EXPECT_EQ(parts[2][u"type"].toString(), QStringLiteral("application/pdf"));
   EXPECT_EQ(parts[2][u"filename"].toString(), QStringLiteral("Målrapport.pdf"));
+}
+
+// An attachment read from a device, larger than the pieces it is encoded in, comes out whole
+// through the message device however that is read: in small pieces, or from a position sought.
+TEST_F(MimeMessageTest, AttachmentFromADeviceIsEncodedAsItIsRead) {
+  MimeMail mail;
+  mail.FromAddress = QStringLiteral("cam@example.com");
+  mail.To = {QStringLiteral("a@example.com")};
+  mail.Subject = QStringLiteral("Files");
+  mail.BodyText = QStringLiteral("attached");
+  QByteArray big;
+  for (quint32 i = 0; big.size() < 200003; ++i) big.append(char((i * 2654435761u) >> 13));
+  QBuffer source(&big);
+  source.open(QIODevice::ReadOnly);
+  source.seek(500);  // the message takes the device from its start
+  mail.Attachments.push_back({QStringLiteral("big.bin"), {}, &source});
+  mail.Attachments.push_back({QStringLiteral("small.txt"), QByteArray("tail")});
+
+  MimeMessageDevice device(mail);
+  QByteArray message;
+  while (!device.atEnd()) message += device.read(997);
+  EXPECT_EQ(message.size(), device.size());
+  const qint64 mid = device.size() / 2 + 13;
+  ASSERT_TRUE(device.seek(mid));
+  EXPECT_EQ(device.read(100000), message.mid(mid, 100000));
+
+  const QJsonObject m = parseWithPython(message);
+  ASSERT_FALSE(m.isEmpty());
+  EXPECT_EQ(m[u"defects"].toArray().size(), 0);
+  const QJsonArray parts = m[u"parts"].toArray();
+  ASSERT_EQ(parts.size(), 3);
+  EXPECT_EQ(QByteArray::fromHex(parts[0][u"hex"].toString().toLatin1()), QByteArray("attached"));
+  EXPECT_EQ(parts[1][u"filename"].toString(), QStringLiteral("big.bin"));
+  EXPECT_EQ(QByteArray::fromHex(parts[1][u"hex"].toString().toLatin1()), big);
+  EXPECT_EQ(QByteArray::fromHex(parts[2][u"hex"].toString().toLatin1()), QByteArray("tail"));
 }
 
 // A line break in a value cannot start a header of its own.
