@@ -15,7 +15,9 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
+class FeatureGridCache;
 class TBmpOfStepItem;
 class TQelFeSlotItem;
 class TQelListFeature;
@@ -250,4 +252,10 @@ protected:
   // path is built and nothing is painted.
   std::optional<TQelBox> fBandBox;
   bool fDry = false;
+  // The feature lists' grids, shared with the band visitors; checked once in each draw, counted
+  // here (0 before the first: checked at every use).
+  std::shared_ptr<FeatureGridCache> fGrids;
+  uint64_t fDrawSerial = 0;
+  std::vector<uint64_t> fGridMarks;  // scratch of the grid's queries
+  std::vector<uint32_t> fGridHits;
 };

@@ -186,4 +186,7 @@ private:
   // While a board is drawn in bands: the first and last device row this visitor answers for;
   // drawings wholly above or below them are passed over.
   std::optional<std::pair<int, int>> fBandRows;
+  uint64_t fDrawCount = 0;  // draws begun, numbering them for the grids' checks
+  // A list's grid is kept while one of this many last draws used it.
+  static constexpr uint64_t kGridDraws = 16;
 };
