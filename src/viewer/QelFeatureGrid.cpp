@@ -45,7 +45,16 @@ FeatureGrid::FeatureGrid(const TQelListFeature& AList) {
   // Square-ish cells over the corners' extent, about kFeaturesPerCell features each.
   const double spanX = double(e - w) + 1, spanY = double(north - s) + 1;
   const double cells = double(std::clamp<int64_t>(n / kFeaturesPerCell, 1, kMaxCells));
-  const double side = std::max(1.0, std::sqrt(spanX * spanY / cells));
+  // Cells no smaller than most features, or crowded pads would all be set apart.
+  std::vector<int64_t> extents;
+  extents.reserve(fBoxes.size());
+  for (const TQelBox& b : fBoxes)
+    if (b.W <= b.E && b.S <= b.N)
+      extents.push_back(std::max(int64_t(b.E) - b.W, int64_t(b.N) - b.S));
+  const auto typical = extents.begin() + std::ptrdiff_t(extents.size() * 9 / 10);
+  std::nth_element(extents.begin(), typical, extents.end());
+  const double side =
+      std::max({1.0, std::sqrt(spanX * spanY / cells), typical == extents.end() ? 0.0 : double(*typical)});
   fNx = int(std::clamp(std::ceil(spanX / side), 1.0, double(kMaxCells)));
   fNy = int(std::clamp(std::ceil(spanY / side), 1.0, double(kMaxCells / fNx)));
   fCellW = std::max<int64_t>(1, int64_t(std::ceil(spanX / fNx)));
