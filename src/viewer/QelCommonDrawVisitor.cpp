@@ -238,7 +238,8 @@ void TQelCommonDrawVisitor::visitFeaturesInView(TQelListFeature& AList) {
   constexpr qsizetype kReportEvery = 1000000;
   const bool reports = !FMainStepIsStepContainer;
   const qsizetype n = AList.Count();
-  const FeatureGrid* grid = all || moved ? nullptr : fGrids->grid(AList, fDrawSerial);
+  const FeatureGrid* grid =
+      moved || (all && !fBandBox) ? nullptr : fGrids->grid(AList, fDrawSerial);
   if (!grid) {
     for (qsizetype i = 0; i < n; ++i) {
       visit(i);
@@ -246,7 +247,13 @@ void TQelCommonDrawVisitor::visitFeaturesInView(TQelListFeature& AList) {
     }
   } else {
     std::vector<uint32_t> hits = std::move(fGridHits);  // a visit may draw another set
-    grid->candidates(view, fGridMarks, hits);
+    // A band asks only for its own rows.
+    TQelBox wanted = all ? TQelBox(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX) : view;
+    if (fBandBox) {
+      wanted.S = std::max(wanted.S, fBandBox->S);
+      wanted.N = std::min(wanted.N, fBandBox->N);
+    }
+    grid->candidates(wanted, fGridMarks, hits);
     qsizetype nextReport = kReportEvery;
     for (const uint32_t i : hits) {
       for (; reports && i >= nextReport; nextReport += kReportEvery) ReportDrawProgress();
