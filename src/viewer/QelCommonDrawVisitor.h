@@ -247,9 +247,9 @@ protected:
   // it leaves the board's progress reports and load stage to the visitor on the calling thread.
   bool fBandWorker = false;
   // While a board is drawn in bands: the band's rows in step coordinates, grown by a margin no
-  // feature draws beyond its box. A feature whose box misses it is walked dry (fDry): the pen,
-  // cap and position change as they would, so that the features after it draw the same, but no
-  // path is built and nothing is painted.
+  // feature draws beyond its box. A set with a grid offers the band only the features near its
+  // rows; in a set without one, a feature whose box misses them is walked dry (fDry): the pen,
+  // cap and position change as they would, but no path is built and nothing is painted.
   std::optional<TQelBox> fBandBox;
   bool fDry = false;
   // The feature lists' grids, shared with the band visitors; checked once in each draw, counted
