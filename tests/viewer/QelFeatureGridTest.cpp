@@ -30,13 +30,18 @@ void fillSet(TQelLayerItem& l, TQelSetItem& s) {
   s.FFeatures.Last()->BoundBox = TQelBox::Cleared();
 }
 
-}  // namespace
-
-TEST(FeatureGrid, OffersEveryFeatureABoxMeetsInListOrder) {
+struct MixedSet {
   Board b;
   TQelLayerItem& l = b.layer(1280);
   TQelSetItem& s = set(l);
-  fillSet(l, s);
+  MixedSet() { fillSet(l, s); }
+};
+
+}  // namespace
+
+TEST(FeatureGrid, OffersEveryFeatureABoxMeetsInListOrder) {
+  MixedSet m;
+  TQelSetItem& s = m.s;
   const FeatureGrid grid(s.FFeatures);
   // clang-format off
   const struct { const char* name; TQelBox query; } kQueries[] = {
@@ -90,10 +95,8 @@ TEST(FeatureGrid, CrowdedPadsStillComeFromTheirCells) {
 }
 
 TEST(FeatureGrid, NoticesAnEditedList) {
-  Board b;
-  TQelLayerItem& l = b.layer(1280);
-  TQelSetItem& s = set(l);
-  fillSet(l, s);
+  MixedSet m;
+  TQelSetItem& s = m.s;
   const FeatureGrid grid(s.FFeatures);
   EXPECT_TRUE(grid.matches(s.FFeatures));
   TQelFeature& f = *s.FFeatures.GetItem(100);
@@ -108,10 +111,9 @@ TEST(FeatureGrid, NoticesAnEditedList) {
 // A visitor keeps its grids between draws: a feature moved between two zoomed draws is drawn
 // where it went, as a fresh visitor draws it.
 TEST(FeatureGrid, RedrawAfterAMoveShowsTheFeatureWhereItWent) {
-  Board b;
-  TQelLayerItem& l = b.layer(1280);
-  TQelSetItem& s = set(l);
-  fillSet(l, s);
+  MixedSet m;
+  TQelSetItem& s = m.s;
+  Board& b = m.b;
   b.step().CalculateBoundingBox(true);
   static const TQelLayerColors table = colors();
   TQelLayerColors colours = table;
