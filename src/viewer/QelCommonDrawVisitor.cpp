@@ -253,7 +253,7 @@ void TQelCommonDrawVisitor::visitFeaturesInView(TQelListFeature& AList) {
       wanted.S = std::max(wanted.S, fBandBox->S);
       wanted.N = std::min(wanted.N, fBandBox->N);
     }
-    grid->candidates(wanted, fGridMarks, hits);
+    grid->candidates(AList, wanted, fGridMarks, hits);
     qsizetype nextReport = kReportEvery;
     for (const uint32_t i : hits) {
       for (; reports && i >= nextReport; nextReport += kReportEvery) ReportDrawProgress();

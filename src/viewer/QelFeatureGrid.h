@@ -3,8 +3,9 @@
 // Which features of a list a box meets, found without testing every feature: zoomed into a large
 // board, a redraw then costs what is on the screen rather than what is on the board. A grid of
 // cells holds each feature in the cell of its south-west corner; features wider or taller than a
-// few cells, and boxes turned inside out, are kept apart and always offered. The index copies the
-// boxes, so it knows when the list has changed under it (matches).
+// few cells, and boxes turned inside out, are kept apart and always offered. The index keeps only
+// feature indexes and a 64-bit digest of the boxes in order, by which it knows when the list has
+// changed under it (matches); which objects carry the boxes does not matter to it.
 
 #include "geometry/QelBase.h"
 
@@ -15,27 +16,27 @@
 #include <vector>
 
 class TQelListFeature;
-class TQelObject;
 
 class FeatureGrid {
 public:
   explicit FeatureGrid(const TQelListFeature& AList);
 
-  // Whether the list holds the same features with the same boxes as when the grid was built.
+  // Whether the list's boxes are those the grid was built over, one for one.
   bool matches(const TQelListFeature& AList) const;
-  qsizetype count() const { return qsizetype(fBoxes.size()); }
-  const TQelBox& box(qsizetype AIndex) const { return fBoxes[size_t(AIndex)]; }
 
-  // The indexes, ascending, of the features whose box may meet ABox (edges touching count): every
-  // one that does, and perhaps a few more. AMarks is the caller's scratch, so that threads may ask
-  // at once.
-  void candidates(const TQelBox& ABox,
+  // The indexes, ascending, of the features of AList (the list the grid matches) whose box may
+  // meet ABox (edges touching count): every one that does, and perhaps a few more. AMarks is the
+  // caller's scratch, so that threads may ask at once.
+  void candidates(const TQelListFeature& AList,
+                  const TQelBox& ABox,
                   std::vector<uint64_t>& AMarks,
                   std::vector<uint32_t>& AResult) const;
 
 private:
-  std::vector<TQelBox> fBoxes;                 // in list order
-  std::vector<const TQelObject*> fItems;       // in list order; owned by the list
+  static uint64_t digest(const TQelListFeature& AList);
+
+  qsizetype fCount = 0;
+  uint64_t fDigest = 0;                        // of the boxes in list order
   std::vector<uint32_t> fCellStart;            // fCells + 1 offsets into fCellItems
   std::vector<uint32_t> fCellItems;            // feature indexes, ascending within a cell
   std::vector<uint32_t> fApart;                // wide, tall or inside-out boxes, ascending

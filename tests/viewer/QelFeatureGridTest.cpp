@@ -58,7 +58,7 @@ TEST(FeatureGrid, OffersEveryFeatureABoxMeetsInListOrder) {
   std::vector<uint32_t> found;
   for (const auto& q : kQueries) {
     SCOPED_TRACE(q.name);
-    grid.candidates(q.query, marks, found);
+    grid.candidates(s.FFeatures, q.query, marks, found);
     EXPECT_TRUE(std::is_sorted(found.begin(), found.end()));
     EXPECT_EQ(std::adjacent_find(found.begin(), found.end()), found.end());
     qsizetype meeting = 0;
@@ -85,7 +85,7 @@ TEST(FeatureGrid, CrowdedPadsStillComeFromTheirCells) {
   const FeatureGrid grid(s.FFeatures);
   std::vector<uint64_t> marks;
   std::vector<uint32_t> found;
-  grid.candidates(TQelBox(500000, 500000, 600000, 600000), marks, found);
+  grid.candidates(s.FFeatures, TQelBox(500000, 500000, 600000, 600000), marks, found);
   qsizetype meeting = 0;
   for (qsizetype i = 0; i < s.FFeatures.Count(); ++i)
     meeting += meets(TQelBox(500000, 500000, 600000, 600000), s.FFeatures.GetItem(i)->BoundBox);
@@ -104,6 +104,11 @@ TEST(FeatureGrid, NoticesAnEditedList) {
   f.BoundBox.MoveBy(TQelPoint(1, 0));
   EXPECT_FALSE(grid.matches(s.FFeatures));
   f.BoundBox = before;
+  EXPECT_TRUE(grid.matches(s.FFeatures));
+  // Two features trading places: the same boxes, at other indexes.
+  std::swap(f.BoundBox, s.FFeatures.GetItem(2000)->BoundBox);
+  EXPECT_FALSE(grid.matches(s.FFeatures));
+  std::swap(f.BoundBox, s.FFeatures.GetItem(2000)->BoundBox);
   pad(s, s.FFeatures.First()->Shape(), mm(1, 1));
   EXPECT_FALSE(grid.matches(s.FFeatures));
 }
