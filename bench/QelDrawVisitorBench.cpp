@@ -7,6 +7,7 @@
 #include "board/QelShapes.h"
 #include "readers/QelInParser.h"
 #include "viewer/QelBmpOfStepItem.h"
+#include "viewer/QelFeatureGrid.h"
 
 #include <benchmark/benchmark.h>
 
@@ -101,8 +102,13 @@ struct MillionBoard {
   }
 };
 
+MillionBoard& millionBoard() {
+  static MillionBoard m;  // built once for both benchmarks that use it
+  return m;
+}
+
 void BM_QelDrawVisitor_MillionFeatures(benchmark::State& state) {
-  static MillionBoard m;
+  MillionBoard& m = millionBoard();
   TQelStepItem& step = *m.board.Step();
   int reports = 0;
   step.FOnDrawUpdate = [&](TQelStepItem*) { ++reports; };
@@ -111,6 +117,9 @@ void BM_QelDrawVisitor_MillionFeatures(benchmark::State& state) {
     area = TQelBox::CreateCentered(area.GetWidth() / 10, area.GetHeight() / 10, area.GetCenter());
   TQelDrawVisitor v;
   v.setBandCount(int(state.range(1)));
+  // Warm, as the viewer is after its first zoom: the sets' grids are built (BM_FeatureGrid_Build).
+  v.DrawStepItem(step, kWidth, kHeight, area, true);
+  reports = 0;
   for (auto _ : state) benchmark::DoNotOptimize(v.DrawStepItem(step, kWidth, kHeight, area, true));
   state.counters["reports"] = double(reports) / double(state.iterations());
   step.FOnDrawUpdate = nullptr;
@@ -121,6 +130,16 @@ BENCHMARK(BM_QelDrawVisitor_MillionFeatures)
     ->Args({1, 0})
     ->Args({1, 1})
     ->Unit(benchmark::kMillisecond);
+
+// The grids of the million features' four sets, built as the first zoomed draw builds them.
+void BM_FeatureGrid_Build(benchmark::State& state) {
+  MillionBoard& m = millionBoard();
+  TQelStepItem& step = *m.board.Step();
+  for (auto _ : state)
+    for (qsizetype i = 0; i < step.FLayers.Count(); ++i)
+      benchmark::DoNotOptimize(FeatureGrid(step.FLayers.GetItem(i)->FSets.GetItem(0)->FFeatures));
+}
+BENCHMARK(BM_FeatureGrid_Build)->Unit(benchmark::kMillisecond);
 
 // A panel of 500 hellboards. Targets: the first render (every bitmap built) in at most 2 s; after
 // a pan at the same zoom, the cache warm, in at most 100 ms. 25 x 20 boards of 101.6 mm do not

@@ -8,6 +8,7 @@
 #include "geometry/QelBasePolygon.h"
 #include "platform/NumberFormat.h"
 #include "viewer/QelBmpOfStepItem.h"
+#include "viewer/QelFeatureGrid.h"
 
 #include <algorithm>
 #include <cmath>
@@ -60,7 +61,8 @@ TQelPoint pointAt(TQelPoint P, double Length, double AngleDeg) {
 
 TQelCommonDrawVisitor::TQelCommonDrawVisitor()
     : FBmpsOfStepItems(std::make_unique<OwningList<TBmpOfStepItem>>()),
-      FLayerColorsOrg(std::make_unique<TQelLayerColors>()) {
+      FLayerColorsOrg(std::make_unique<TQelLayerColors>()),
+      fGrids(std::make_shared<FeatureGridCache>()) {
   FLayerColors = FLayerColorsOrg.get();
 }
 
@@ -210,13 +212,13 @@ void TQelCommonDrawVisitor::VisitQelSetItem(TQelSetItem& AObject) {
 }
 
 // A set's features, those clear of the draw box passed over before their visit, whose in-view
-// test they would fail anyway: zoomed into a large board, most of them.
+// test they would fail anyway: zoomed into a large board, most of them, which the set's grid
+// then finds without a look at each.
 void TQelCommonDrawVisitor::visitFeaturesInView(TQelListFeature& AList) {
   const bool all = FEntireMainStepInView || (FMainStepIsStepContainer && FUseMultipleBmps);
   const bool moved = drawingDirectly() && FInstanceLocation != TQelPoint(0, 0);
   const TQelBox view = FDrawBox;
-  const qsizetype n = AList.Count();
-  for (qsizetype i = 0; i < n; ++i) {
+  auto visit = [&](qsizetype i) {
     auto* f = static_cast<TQelFeature*>(AList.Items(i));
     bool inView = all;
     if (!inView) {
@@ -231,7 +233,34 @@ void TQelCommonDrawVisitor::visitFeaturesInView(TQelListFeature& AList) {
       }
       f->AcceptQelObjectVisitor(*this);
     }
-    if (!FMainStepIsStepContainer && (i + 1) % 1000000 == 0) ReportDrawProgress();
+  };
+  // A progress report every million features, whether visited or passed over.
+  constexpr qsizetype kReportEvery = 1000000;
+  const bool reports = !FMainStepIsStepContainer;
+  const qsizetype n = AList.Count();
+  const FeatureGrid* grid =
+      moved || (all && !fBandBox) ? nullptr : fGrids->grid(AList, fDrawSerial);
+  if (!grid) {
+    for (qsizetype i = 0; i < n; ++i) {
+      visit(i);
+      if (reports && (i + 1) % kReportEvery == 0) ReportDrawProgress();
+    }
+  } else {
+    std::vector<uint32_t> hits = std::move(fGridHits);  // a visit may draw another set
+    // A band asks only for its own rows.
+    TQelBox wanted = all ? TQelBox(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX) : view;
+    if (fBandBox) {
+      wanted.S = std::max(wanted.S, fBandBox->S);
+      wanted.N = std::min(wanted.N, fBandBox->N);
+    }
+    grid->candidates(AList, wanted, fGridMarks, hits);
+    qsizetype nextReport = kReportEvery;
+    for (const uint32_t i : hits) {
+      for (; reports && i >= nextReport; nextReport += kReportEvery) ReportDrawProgress();
+      visit(i);
+    }
+    for (; reports && n >= nextReport; nextReport += kReportEvery) ReportDrawProgress();
+    fGridHits = std::move(hits);
   }
   fDry = false;
 }

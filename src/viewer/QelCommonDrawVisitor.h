@@ -15,7 +15,9 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
+class FeatureGridCache;
 class TBmpOfStepItem;
 class TQelFeSlotItem;
 class TQelListFeature;
@@ -245,9 +247,15 @@ protected:
   // it leaves the board's progress reports and load stage to the visitor on the calling thread.
   bool fBandWorker = false;
   // While a board is drawn in bands: the band's rows in step coordinates, grown by a margin no
-  // feature draws beyond its box. A feature whose box misses it is walked dry (fDry): the pen,
-  // cap and position change as they would, so that the features after it draw the same, but no
-  // path is built and nothing is painted.
+  // feature draws beyond its box. A set with a grid offers the band only the features near its
+  // rows; in a set without one, a feature whose box misses them is walked dry (fDry): the pen,
+  // cap and position change as they would, but no path is built and nothing is painted.
   std::optional<TQelBox> fBandBox;
   bool fDry = false;
+  // The feature lists' grids, shared with the band visitors; checked once in each draw, counted
+  // here (0 before the first: checked at every use).
+  std::shared_ptr<FeatureGridCache> fGrids;
+  uint64_t fDrawSerial = 0;
+  std::vector<uint64_t> fGridMarks;  // scratch of the grid's queries
+  std::vector<uint32_t> fGridHits;
 };

@@ -132,7 +132,8 @@ public:
   // core, 1 (the default) draws on the calling thread alone. The picture is the same either way.
   // One thread is the default because it measured faster on a real board: hellboard on 8 cores
   // took 64 ms (median, 43 to 72) in bands against a steady 44 ms on one thread, every band
-  // walking the whole board and the slowest band deciding.
+  // walking the whole board and the slowest band deciding (bands now take their rows' features
+  // from the sets' grids; not yet measured on a quiet machine).
   void setBandCount(int ACount) { fBandCount = std::max(ACount, 0); }
   // How many step bitmaps were rendered since construction: the cache's work, for tests and
   // benchmarks.
@@ -186,4 +187,7 @@ private:
   // While a board is drawn in bands: the first and last device row this visitor answers for;
   // drawings wholly above or below them are passed over.
   std::optional<std::pair<int, int>> fBandRows;
+  uint64_t fDrawCount = 0;  // draws begun, numbering them for the grids' checks
+  // A list's grid is kept while one of this many last draws used it.
+  static constexpr uint64_t kGridDraws = 16;
 };

@@ -74,6 +74,8 @@ void TQelDrawVisitor::drawInBands(
     w->FCapStyle = FCapStyle;
     w->fScreenSize = fScreenSize;
     w->fBandWorker = true;
+    w->fGrids = fGrids;
+    w->fDrawSerial = fDrawSerial;
     w->fBandCount = 1;
     w->fBandRows = rows(k);
     workers.push_back(std::move(w));

@@ -9,6 +9,7 @@
 #include "platform/NumberFormat.h"
 #include "viewer/QelBmpOfStepItem.h"
 #include "viewer/QelDrawVisitor.h"
+#include "viewer/QelFeatureGrid.h"
 #include "viewer/QelPanelGeometry.h"
 
 #include <QPainter>
@@ -56,6 +57,17 @@ TBmpOfStepItem* TQelDrawVisitor::DrawStepItem(
   const int32_t old = FZoomFactor;
   FZoomFactor = CalculateCanvasZoomFactor(DrawArea, Width, Height);
   PurgeBmpsOfStepItems(AStepItem);
+  // The board cannot change during the draw: its grids are checked once. Drawings outside one (a
+  // highlight pass after an edit) check them at every use.
+  if (!fBandWorker) fDrawSerial = ++fDrawCount;
+  struct EndOfDraw {
+    TQelDrawVisitor& v;
+    ~EndOfDraw() {
+      if (v.fBandWorker) return;
+      v.fGrids->dropUnusedBefore(v.fDrawSerial > kGridDraws ? v.fDrawSerial - kGridDraws : 0);
+      v.fDrawSerial = 0;
+    }
+  } endOfDraw{*this};
   FRedrawEmbeddeds =
       RedrawEmbeddeds || !FUseMultipleBmps || FZoomFactor != old || FBmpsOfStepItems->IsEmpty();
   CalculateTransparentColor(AStepItem);

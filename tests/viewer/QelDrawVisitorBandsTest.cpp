@@ -105,3 +105,45 @@ TEST(QelDrawVisitorBands, CorpusBoardInBandsGivesTheSinglePicture) {
     EXPECT_EQ(differingPixels(banded, single), 0);
   }
 }
+
+// Sets large enough to be searched through their grids, where each band asks for its own rows
+// only: crowded pads of every kind and lines of every brush, whole and zoomed into a corner.
+TEST(QelDrawVisitorBands, LargeSetsInBandsGiveTheSinglePicture) {
+  Board b;
+  fillMixedBoard(b);
+  TQelLayerItem& top = *b.step().FLayers.GetItem(0);
+  TQelSetItem& dark = *top.FSets.GetItem(0);
+  std::vector<TQelShape*> kinds;
+  for (qsizetype i = 0; i < top.FShapes.Count(); ++i) kinds.push_back(top.FShapes.GetItem(i));
+  for (int i = 0; i < 600; ++i) {
+    TQelShape* sh = kinds[size_t(i) % kinds.size()];
+    const TQelPoint at = mm(0.8 + (i * 71 % 183) / 10.0, 0.7 + (i * 29 % 141) / 10.0);
+    if (i % 3 == 0)
+      line(dark, sh, at, TQelPoint(at.X + (i % 7 - 3) * 400000, at.Y + (i % 5 - 2) * 300000));
+    else
+      pad(dark, sh, at);
+  }
+  b.step().CalculateBoundingBox(true);
+  ASSERT_GE(dark.FFeatures.Count(), 256);
+  static const TQelLayerColors table = colors();
+  TQelBox whole = b.step().BoundBox();
+  whole.Expand(kMm / 2);
+  const TQelBox corner(3 * kMm, 2 * kMm, 11 * kMm, 8 * kMm);
+  for (const TQelBox& area : {whole, corner})
+    for (TQelDisplayMode mode : {DMFilled, DMOutlined}) {
+      auto draw = [&](int bands) {
+        TQelLayerColors colours = table;
+        TQelDrawVisitor v;
+        v.SetLayerColors(&colours);
+        v.SetDisplayMode(mode);
+        v.setBandCount(bands);
+        return v.DrawStepItem(b.step(), 230, 170, area, true)->Image().copy();
+      };
+      const QImage single = draw(1);
+      for (int bands : {3, 170}) {
+        SCOPED_TRACE(testing::Message() << (area == whole ? "whole, " : "corner, ")
+                                        << (mode == DMFilled ? "filled, " : "outlined, ") << bands);
+        EXPECT_EQ(differingPixels(draw(bands), single), 0);
+      }
+    }
+}

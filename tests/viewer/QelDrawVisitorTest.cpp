@@ -381,6 +381,10 @@ TEST(QelDrawVisitor, ReportsProgressAfterEveryMillionthItemOfAPlainBoard) {
   b.step().FOnDrawUpdate = [&](TQelStepItem*) { ++reports; };
   render(b.step());
   EXPECT_EQ(reports, 1);
+  // Zoomed in, the features in view are found through the set's grid: the report still comes.
+  reports = 0;
+  render(b.step(), 20, 20);
+  EXPECT_EQ(reports, 1);
 
   // A panel never reports.
   auto panel = std::make_unique<TQelStepContainer>(b.board.get());

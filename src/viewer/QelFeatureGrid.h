@@ -1,0 +1,70 @@
+#pragma once
+
+// Which features of a list a box meets, found without testing every feature: zoomed into a large
+// board, a redraw then costs what is on the screen rather than what is on the board. A grid of
+// cells holds each feature in the cell of its south-west corner; features wider or taller than a
+// few cells, and boxes turned inside out, are kept apart and always offered. The index keeps only
+// feature indexes and a 64-bit digest of the boxes in order, by which it knows when the list has
+// changed under it (matches); which objects carry the boxes does not matter to it.
+
+#include "geometry/QelBase.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+class TQelListFeature;
+
+class FeatureGrid {
+public:
+  explicit FeatureGrid(const TQelListFeature& AList);
+
+  // Whether the list's boxes are those the grid was built over, one for one.
+  bool matches(const TQelListFeature& AList) const;
+
+  // The indexes, ascending, of the features of AList (the list the grid matches) whose box may
+  // meet ABox (edges touching count): every one that does, and perhaps a few more. AMarks is the
+  // caller's scratch, so that threads may ask at once.
+  void candidates(const TQelListFeature& AList,
+                  const TQelBox& ABox,
+                  std::vector<uint64_t>& AMarks,
+                  std::vector<uint32_t>& AResult) const;
+
+private:
+  static uint64_t digest(const TQelListFeature& AList);
+
+  qsizetype fCount = 0;
+  uint64_t fDigest = 0;                        // of the boxes in list order
+  std::vector<uint32_t> fCellStart;            // fCells + 1 offsets into fCellItems
+  std::vector<uint32_t> fCellItems;            // feature indexes, ascending within a cell
+  std::vector<uint32_t> fApart;                // wide, tall or inside-out boxes, ascending
+  int64_t fOriginX = 0, fOriginY = 0;          // south-west of the corners' extent
+  int64_t fCellW = 1, fCellH = 1;              // nanometres
+  int fNx = 0, fNy = 0;
+  int64_t fReachW = 0, fReachH = 0;            // the largest width and height in the cells
+};
+
+// The grids of the lists a visitor draws, shared with the visitors of its bands. A grid is checked
+// against its list once a draw (a draw's number, counted by the visitor), rebuilt when the list
+// has changed, and dropped when a draw passes its list by.
+class FeatureGridCache {
+public:
+  // The grid over AList, checked in draw ADraw (0: checked on every call); null for a list short
+  // enough to test box by box.
+  const FeatureGrid* grid(const TQelListFeature& AList, uint64_t ADraw);
+  // Frees the grids of lists not drawn since draw ADraw.
+  void dropUnusedBefore(uint64_t ADraw);
+
+  // Fewer features than this are tested one by one.
+  static constexpr qsizetype kMinFeatures = 256;
+
+private:
+  struct Entry {
+    std::unique_ptr<FeatureGrid> grid;
+    uint64_t checked = 0;
+  };
+  std::mutex fMutex;
+  std::unordered_map<const TQelListFeature*, Entry> fEntries;  // lists owned by their sets
+};
