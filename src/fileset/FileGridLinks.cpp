@@ -2,6 +2,7 @@
 // user layers, drill depths, duplicates, the popups' choices and saving the links as a filter.
 
 #include "fileset/FileGrid.h"
+#include "fileset/FileGridLayerHolders.h"
 
 #include "backend/dmAccessZIV.h"
 #include "platform/AppPaths.h"
@@ -14,6 +15,7 @@
 #include <QFile>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -32,15 +34,26 @@ QString layerName(int32_t id) {
 }  // namespace
 
 int32_t TFileGrid::PerformFileLink(qsizetype FileListIndex, int32_t NewLayerID, bool silent) {
+  return performFileLink(FileListIndex, NewLayerID, silent, nullptr);
+}
+
+int32_t TFileGrid::performFileLink(qsizetype FileListIndex, int32_t NewLayerID, bool silent, LayerHolders* holders) {
   TImportFile* file = fList[FileListIndex];
   const int32_t cur = file->Layer().ID;
   int32_t target = NewLayerID;
   if (cur == target) return lrDone;
   file->LinkMethod.clear();  // automatic linking names its rule once the link is made
 
-  const auto holderOf = [&](int32_t layer) -> qsizetype {
+  const auto holdersOf = [&](int32_t layer) {
+    if (holders) return holders->Of(layer);
+    std::vector<qsizetype> found;
     for (qsizetype i = 0; i < fList.Count(); ++i)
-      if (i != FileListIndex && fList[i]->Layer().ID == layer) return i;
+      if (fList[i]->Layer().ID == layer) found.push_back(i);
+    return found;
+  };
+  const auto holderOf = [&](int32_t layer) -> qsizetype {
+    for (const qsizetype i : holdersOf(layer))
+      if (i != FileListIndex) return i;
     return -1;
   };
   // User and drill layers hold several files; every other layer one.
@@ -105,8 +118,7 @@ int32_t TFileGrid::PerformFileLink(qsizetype FileListIndex, int32_t NewLayerID, 
       if (fProgressOpen && View.ProgressVisible) View.ProgressVisible(true);
     }
     if (answer != lrReplaced) return answer;
-    for (qsizetype i = 0; i < fList.Count(); ++i)
-      if (fList[i]->Layer().ID == target) UnlinkFile(*fList[i]);
+    for (const qsizetype i : holdersOf(target)) UnlinkFile(*fList[i]);
     UpdateGrid();
     result = lrReplaced;
   }
@@ -134,6 +146,7 @@ int32_t TFileGrid::PerformFileLink(qsizetype FileListIndex, int32_t NewLayerID, 
   if (success) {
     file->SetLayer(TQelLayerID(actual != NewLayerID ? actual : target));
     file->UserLinked = target > 0;
+    if (holders) holders->Linked(FileListIndex);
   }
   return result;
 }
