@@ -18,6 +18,11 @@ public:
     const int32_t layer = fFiles[index]->Layer().ID;
     if (layer > 0) fByLayer.insert(layer, index);
   }
+  bool IsLinked(int32_t layer) const {
+    for (auto [it, end] = fByLayer.equal_range(layer); it != end; ++it)
+      if (fFiles[*it]->Layer().ID == layer) return true;
+    return false;
+  }
   // Lowest index first, as a pass over the set would find them.
   std::vector<qsizetype> Of(int32_t layer) const {
     std::vector<qsizetype> found;

@@ -124,12 +124,12 @@ int32_t TFileGrid::performFileLink(qsizetype FileListIndex, int32_t NewLayerID, 
   }
 
   if (target == 1792) {
-    target = NextAvailableUserLayer();
+    target = nextAvailableUserLayer(holders);
     // All user layers taken: the message was shown and the file keeps the link it has.
     if (target == 0) return result;
   }
   if (TQelLayerID(target).IsDrill() && !TQelLayerID(cur).IsDrill())
-    target = NextAvailableDrillLayer(true);
+    target = nextAvailableDrillLayer(true, holders);
   if (TQelLayerID(NewLayerID).IsDrill())
     file->DrillDepth = NewLayerID >= 528 && NewLayerID <= 543 ? 765 : NewLayerID;
   else
@@ -165,9 +165,13 @@ void TFileGrid::UnlinkFile(TImportFile& file) {
 }
 
 int32_t TFileGrid::NextAvailableDrillLayer(bool Plated) const {
+  return nextAvailableDrillLayer(Plated, nullptr);
+}
+
+int32_t TFileGrid::nextAvailableDrillLayer(bool Plated, const LayerHolders* holders) const {
   const int32_t first = Plated ? 512 : 528;
   for (int32_t id = first; id < first + 16; ++id)
-    if (!fList.IsLinked(id)) return id;
+    if (holders ? !holders->IsLinked(id) : !fList.IsLinked(id)) return id;
   throw EFileGridError(QStringLiteral("Attempt to allocate more than 16 drill files"));
 }
 
@@ -178,8 +182,12 @@ int32_t TFileGrid::NextAvailableDrillLayer(int32_t FileID, bool Plated) const {
 }
 
 int32_t TFileGrid::NextAvailableUserLayer() const {
+  return nextAvailableUserLayer(nullptr);
+}
+
+int32_t TFileGrid::nextAvailableUserLayer(const LayerHolders* holders) const {
   for (int32_t id = 1792; id <= 1799; ++id)
-    if (!fList.IsLinked(id)) return id;
+    if (holders ? !holders->IsLinked(id) : !fList.IsLinked(id)) return id;
   ShowMsg(QStringLiteral("There are already 8 user layers allocated, which is the maximum "
                          "supported.\r\nIf you need to link additional files to user layers, you "
                          "must first unlink one or more of the allocated user layers."),
