@@ -256,7 +256,13 @@ public:
 
 private:
   class BusyGuard;
+  class LayerHolders;
   struct Member;
+
+  // PerformFileLink; holders, when given, finds a layer's files without a pass over the set.
+  int32_t performFileLink(qsizetype FileListIndex, int32_t NewLayerID, bool silent, LayerHolders* holders);
+  int32_t nextAvailableDrillLayer(bool Plated, const LayerHolders* holders) const;
+  int32_t nextAvailableUserLayer(const LayerHolders* holders) const;
 
   void linkAll(bool WasEmpty);  // PerformLinking without the guard against re-entry
   void showProgress(int32_t steps);

@@ -4,6 +4,7 @@
 // names say too little.
 
 #include "fileset/FileGrid.h"
+#include "fileset/FileGridLayerHolders.h"
 
 #include "fileset/FileGridText.h"
 #include "fileset/LayerNameCodes.h"
@@ -573,17 +574,13 @@ void TFileGrid::GuessLayerIDs() {
   // Counted once: guessing changes no style these counts look at, and a hostile archive can hold
   // thousands of files.
   QHash<int, qsizetype> styles;
-  QHash<int32_t, int32_t> innerNumbers;
   for (qsizetype i = 0; i < fList.Count(); ++i) {
     const TImportFile& f = *fList[i];
     ++styles[f.Style];
   }
+  const QHash<int32_t, int32_t> innerNumbers = fList.InnerLayerNumberCounts();
   const auto styleCount = [&](TLayerStyle st) { return styles.value(st); };
-  const auto innerCount = [&](int32_t n) {
-    auto it = innerNumbers.find(n);
-    if (it == innerNumbers.end()) it = innerNumbers.insert(n, fList.CountLayerNuOfIL(n));
-    return *it;
-  };
+  const auto innerCount = [&](int32_t n) { return innerNumbers.value(n); };
   for (qsizetype i = 0; i < fList.Count(); ++i) {
     TImportFile& f = *fList[i];
     if (!f.IsImage()) continue;
@@ -687,8 +684,9 @@ void TFileGrid::GuessLayerIDs() {
         if (onDrill && TQelLayerID(g).IsDrill()) f.DrillDepth = g;
       }
     }
-    UpdateGrid();
   }
+  // Once, not per file: the grid redraws every row.
+  UpdateGrid();
 }
 
 int32_t TFileGrid::LinkScore(bool UseGuesses) const {
@@ -789,17 +787,20 @@ void TFileGrid::LinkGuessedLayers() {
   ReportBoardLayerCount();
   UpdateGrid();
   if (OnBeforeAutoLink) OnBeforeAutoLink();
+  // Silent links ask nothing, so the grid, which redraws every row, is refreshed once at the end;
+  // the holders spare a pass over the set per link.
+  LayerHolders holders(fList);
   for (qsizetype i = 0; i < fList.Count(); ++i) {
     TImportFile& f = *fList[i];
     if (f.GuessedLayerId > 0) {
       const int32_t before = f.Layer().ID;
-      PerformFileLink(i, f.GuessedLayerId, true);
+      performFileLink(i, f.GuessedLayerId, true, &holders);
       // A drill file takes the next free drill layer rather than the one guessed.
       if (f.Layer().ID > 0 && f.Layer().ID != before) f.LinkMethod = guessMethod(f);
     }
-    UpdateGrid();
     stepProgress();
   }
+  UpdateGrid();
   if (OnAfterAutoLink) OnAfterAutoLink();
   if (OnLayersReq) OnLayersReq();
   ReportBoardLayerCount();

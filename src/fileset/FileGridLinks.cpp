@@ -2,6 +2,7 @@
 // user layers, drill depths, duplicates, the popups' choices and saving the links as a filter.
 
 #include "fileset/FileGrid.h"
+#include "fileset/FileGridLayerHolders.h"
 
 #include "backend/dmAccessZIV.h"
 #include "platform/AppPaths.h"
@@ -14,6 +15,7 @@
 #include <QFile>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -32,15 +34,26 @@ QString layerName(int32_t id) {
 }  // namespace
 
 int32_t TFileGrid::PerformFileLink(qsizetype FileListIndex, int32_t NewLayerID, bool silent) {
+  return performFileLink(FileListIndex, NewLayerID, silent, nullptr);
+}
+
+int32_t TFileGrid::performFileLink(qsizetype FileListIndex, int32_t NewLayerID, bool silent, LayerHolders* holders) {
   TImportFile* file = fList[FileListIndex];
   const int32_t cur = file->Layer().ID;
   int32_t target = NewLayerID;
   if (cur == target) return lrDone;
   file->LinkMethod.clear();  // automatic linking names its rule once the link is made
 
-  const auto holderOf = [&](int32_t layer) -> qsizetype {
+  const auto holdersOf = [&](int32_t layer) {
+    if (holders) return holders->Of(layer);
+    std::vector<qsizetype> found;
     for (qsizetype i = 0; i < fList.Count(); ++i)
-      if (i != FileListIndex && fList[i]->Layer().ID == layer) return i;
+      if (fList[i]->Layer().ID == layer) found.push_back(i);
+    return found;
+  };
+  const auto holderOf = [&](int32_t layer) -> qsizetype {
+    for (const qsizetype i : holdersOf(layer))
+      if (i != FileListIndex) return i;
     return -1;
   };
   // User and drill layers hold several files; every other layer one.
@@ -105,19 +118,18 @@ int32_t TFileGrid::PerformFileLink(qsizetype FileListIndex, int32_t NewLayerID, 
       if (fProgressOpen && View.ProgressVisible) View.ProgressVisible(true);
     }
     if (answer != lrReplaced) return answer;
-    for (qsizetype i = 0; i < fList.Count(); ++i)
-      if (fList[i]->Layer().ID == target) UnlinkFile(*fList[i]);
+    for (const qsizetype i : holdersOf(target)) UnlinkFile(*fList[i]);
     UpdateGrid();
     result = lrReplaced;
   }
 
   if (target == 1792) {
-    target = NextAvailableUserLayer();
+    target = nextAvailableUserLayer(holders);
     // All user layers taken: the message was shown and the file keeps the link it has.
     if (target == 0) return result;
   }
   if (TQelLayerID(target).IsDrill() && !TQelLayerID(cur).IsDrill())
-    target = NextAvailableDrillLayer(true);
+    target = nextAvailableDrillLayer(true, holders);
   if (TQelLayerID(NewLayerID).IsDrill())
     file->DrillDepth = NewLayerID >= 528 && NewLayerID <= 543 ? 765 : NewLayerID;
   else
@@ -134,6 +146,7 @@ int32_t TFileGrid::PerformFileLink(qsizetype FileListIndex, int32_t NewLayerID, 
   if (success) {
     file->SetLayer(TQelLayerID(actual != NewLayerID ? actual : target));
     file->UserLinked = target > 0;
+    if (holders) holders->Linked(FileListIndex);
   }
   return result;
 }
@@ -152,9 +165,13 @@ void TFileGrid::UnlinkFile(TImportFile& file) {
 }
 
 int32_t TFileGrid::NextAvailableDrillLayer(bool Plated) const {
+  return nextAvailableDrillLayer(Plated, nullptr);
+}
+
+int32_t TFileGrid::nextAvailableDrillLayer(bool Plated, const LayerHolders* holders) const {
   const int32_t first = Plated ? 512 : 528;
   for (int32_t id = first; id < first + 16; ++id)
-    if (!fList.IsLinked(id)) return id;
+    if (holders ? !holders->IsLinked(id) : !fList.IsLinked(id)) return id;
   throw EFileGridError(QStringLiteral("Attempt to allocate more than 16 drill files"));
 }
 
@@ -165,8 +182,12 @@ int32_t TFileGrid::NextAvailableDrillLayer(int32_t FileID, bool Plated) const {
 }
 
 int32_t TFileGrid::NextAvailableUserLayer() const {
+  return nextAvailableUserLayer(nullptr);
+}
+
+int32_t TFileGrid::nextAvailableUserLayer(const LayerHolders* holders) const {
   for (int32_t id = 1792; id <= 1799; ++id)
-    if (!fList.IsLinked(id)) return id;
+    if (holders ? !holders->IsLinked(id) : !fList.IsLinked(id)) return id;
   ShowMsg(QStringLiteral("There are already 8 user layers allocated, which is the maximum "
                          "supported.\r\nIf you need to link additional files to user layers, you "
                          "must first unlink one or more of the allocated user layers."),

@@ -248,13 +248,25 @@ int32_t TImportFiles::CountGerberDrillFiles() const {
   return n;
 }
 
+namespace {
+
+bool isInnerLayerFile(const TImportFile& f) {
+  return f.Style == lyInner || f.Side == lsInner;
+}
+
+}  // namespace
+
 int32_t TImportFiles::CountLayerNuOfIL(int32_t nu) const {
   int32_t n = 0;
-  for (qsizetype i = 0; i < Count(); ++i) {
-    const TImportFile* f = Items(i);
-    n += (f->Style == lyInner || f->Side == lsInner) && f->LayerNumber == nu;
-  }
+  for (qsizetype i = 0; i < Count(); ++i) n += isInnerLayerFile(*Items(i)) && Items(i)->LayerNumber == nu;
   return n;
+}
+
+QHash<int32_t, int32_t> TImportFiles::InnerLayerNumberCounts() const {
+  QHash<int32_t, int32_t> counts;
+  for (qsizetype i = 0; i < Count(); ++i)
+    if (isInnerLayerFile(*Items(i))) ++counts[Items(i)->LayerNumber];
+  return counts;
 }
 
 int32_t TImportFiles::GetNextIlNumber() const {

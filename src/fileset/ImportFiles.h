@@ -9,6 +9,7 @@
 #include "readers/Recognizer.h"
 
 #include <QBuffer>
+#include <QHash>
 #include <QString>
 
 #include <cstdint>
@@ -99,6 +100,7 @@ public:
   int32_t CountDrillFiles() const;
   int32_t CountGerberDrillFiles() const;
   int32_t CountLayerNuOfIL(int32_t nu) const;
+  QHash<int32_t, int32_t> InnerLayerNumberCounts() const;  // CountLayerNuOfIL of every number, in one pass
   int32_t GetNextIlNumber() const;
   int32_t GetNextIlLayerId(bool positive) const;
   bool HasNonCuLayerNu() const;

@@ -467,7 +467,8 @@ TEST(FileGridRar, ArchiveFailuresMapToTheComponentsTexts) {
 }
 
 // A hostile archive of 20,000 members is taken whole and linked without quadratic work (the
-// benchmark measures it; here it must simply finish and keep every member).
+// benchmark measures it; here it must finish and keep every member). The grid redraws all its rows
+// on each refresh, so refreshing it per member would be quadratic in a window.
 TEST(FileGridAdd, TwentyThousandMembers) {
   if (!haveTool("python3")) GTEST_SKIP() << "python3 is not installed";
   Folder dir;
@@ -481,9 +482,12 @@ TEST(FileGridAdd, TwentyThousandMembers) {
   ScriptedMessages messages;
   TFileGrid grid;
   grid.SetNameLinking(true);
+  int refreshes = 0;
+  grid.View.UpdateGrid = [&] { ++refreshes; };
   grid.AddFiles(QStringList{dir.path(u"many.zip"_s)});
   EXPECT_EQ(grid.FileCount(), 20000);
   EXPECT_EQ(grid.Files(19999)->Name(), u"f19999.gbr"_s);
+  EXPECT_LT(refreshes, 100);
 }
 
 // An encrypted RAR cannot be read here: the user is told so and nothing of it is added (its data

@@ -20,6 +20,8 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -37,18 +39,37 @@ TIgesDepanelProps props(int dustLoc, int hoseLoc) {
   return p;
 }
 
-QString occt(const QString& igs, const QString& commands) {
+// One start of OCCT for several models, as loading it costs more than reading a model: each is read
+// as m and the commands run on it. Each model's output is what its commands printed, followed by
+// whatever the run wrote to stderr.
+QStringList occtEach(const QStringList& igs, const QString& commands) {
   QTemporaryDir dir;
-  const QString path = dir.filePath(QStringLiteral("tool.igs"));
-  QFile f(path);
-  if (!f.open(QIODevice::WriteOnly)) return {};
-  f.write(igs.toLatin1());
-  f.close();
+  QString script = QStringLiteral("pload MODELING XSDRAW");
+  for (qsizetype i = 0; i < igs.size(); ++i) {
+    const QString path = dir.filePath(QStringLiteral("tool%1.igs").arg(i));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) return {};
+    f.write(igs[i].toLatin1());
+    f.close();
+    script += QStringLiteral("; puts \"MODEL %1\"; igesread %2 m *; %3").arg(i).arg(path, commands);
+  }
   QProcess p;
-  p.start(QStringLiteral("occt-draw"), {QStringLiteral("-b"), QStringLiteral("-c"),
-                                        QStringLiteral("pload MODELING XSDRAW; igesread %1 m *; %2").arg(path, commands)});
+  p.start(QStringLiteral("occt-draw"), {QStringLiteral("-b"), QStringLiteral("-c"), script});
   p.waitForFinished(-1);
-  return QString::fromLatin1(p.readAllStandardOutput() + p.readAllStandardError());
+  const QString out = QString::fromLatin1(p.readAllStandardOutput());
+  const QString err = QString::fromLatin1(p.readAllStandardError());
+  QStringList each;
+  for (qsizetype i = 0; i < igs.size(); ++i) {
+    const QString mark = QStringLiteral("MODEL %1\n").arg(i);
+    const qsizetype from = out.indexOf(mark);
+    const qsizetype to = out.indexOf(QStringLiteral("MODEL %1\n").arg(i + 1));
+    each << (from < 0 ? QString() : out.mid(from + mark.size(), to < 0 ? -1 : to - from - mark.size())) + err;
+  }
+  return each;
+}
+
+QString occt(const QString& igs, const QString& commands) {
+  return occtEach({igs}, commands).value(0);
 }
 
 int faces(const QString& out) {
@@ -76,17 +97,19 @@ struct FaceBox {
   bool flatAt(double z) const { return std::abs(z0 - z) < 0.01 && std::abs(z1 - z) < 0.01; }
 };
 
-std::vector<FaceBox> faceBoxes(const QString& igs) {
-  const QString out = occt(igs, QStringLiteral(
-      "foreach f [explode m F] { puts \"BOX [bounding -optimal $f]\" }"));
-  std::vector<FaceBox> boxes;
+std::vector<std::vector<FaceBox>> faceBoxesOfEach(const QStringList& igs) {
+  std::vector<std::vector<FaceBox>> each;
   static const QRegularExpression re(QStringLiteral(R"(BOX\s+(\S+)\s+(\S+)\s+(\S+)\s+(\S+)\s+(\S+)\s+(\S+))"));
-  for (auto it = re.globalMatch(out); it.hasNext();) {
-    const auto m = it.next();
-    boxes.push_back({m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
-                     m.captured(4).toDouble(), m.captured(5).toDouble(), m.captured(6).toDouble()});
+  for (const QString& out : occtEach(igs, QStringLiteral("foreach f [explode m F] { puts \"BOX [bounding -optimal $f]\" }"))) {
+    std::vector<FaceBox>& boxes = each.emplace_back();
+    for (auto it = re.globalMatch(out); it.hasNext();) {
+      const auto m = it.next();
+      boxes.push_back({m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
+                       m.captured(4).toDouble(), m.captured(5).toDouble(), m.captured(6).toDouble()});
+    }
   }
-  return boxes;
+  each.resize(size_t(igs.size()));
+  return each;
 }
 
 // What stands on the pocket floor above one point: the faces centred there from Z = 10 up.
@@ -129,14 +152,20 @@ TEST_F(IgesDepanelTest, ModelsImportWithEveryFaceValid) {
     const char* name;
     const TQelLayerItem* lay;
   } cases[] = {{"sample", nullptr}, {"four pads", &layer}};
+  QStringList igs;
+  std::vector<int> built;
   for (const auto& c : cases) {
     TIgesDepanel model(props(0, 1), c.lay);
-    const int built = int(model.Children().size());
-    const QString igs = TIgesDepanel::DepanelToIges(QStringLiteral("Tool"), props(0, 1), c.lay);
-    expectRecords(igs);
-    const QString out = occt(igs, QStringLiteral("puts [checkshape m]; puts [nbshapes m]"));
-    EXPECT_TRUE(out.contains(QStringLiteral("This shape seems to be valid"))) << c.name << out.left(3000).toStdString();
-    EXPECT_EQ(faces(out), built) << c.name;
+    built.push_back(int(model.Children().size()));
+    igs << TIgesDepanel::DepanelToIges(QStringLiteral("Tool"), props(0, 1), c.lay);
+    expectRecords(igs.last());
+  }
+  const QStringList outs = occtEach(igs, QStringLiteral("puts [checkshape m]; puts [nbshapes m]"));
+  ASSERT_EQ(outs.size(), igs.size());
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const QString& out = outs[qsizetype(i)];
+    EXPECT_TRUE(out.contains(QStringLiteral("This shape seems to be valid"))) << cases[i].name << out.left(3000).toStdString();
+    EXPECT_EQ(faces(out), built[i]) << cases[i].name;
   }
 }
 
@@ -186,11 +215,20 @@ TEST_F(IgesDepanelTest, EachPadGetsTheMountOrPedestalOfItsAperture) {
   TQelShape* pen = shape(std::make_unique<TQelShBasic>(5 * kMm, ShRound, 0.0f));
   layer.AddFeature(std::make_unique<TQelFeLine>(TQelPoint(40 * kMm, 100 * kMm), TQelPoint(40 * kMm, 100 * kMm), pen));
 
-  for (const bool esd : {false, true}) {
-    SCOPED_TRACE(esd ? "ESD" : "plain");
+  const auto propsFor = [](bool esd) {
     TIgesDepanelProps pr = props(9, 12);  // neither duct nor nipple
     pr.ESD = esd;
-    const std::vector<FaceBox> boxes = faceBoxes(TIgesDepanel::DepanelToIges(QString(), pr, &layer));
+    return pr;
+  };
+  const bool esds[] = {false, true};
+  QStringList igs;
+  for (const bool esd : esds) igs << TIgesDepanel::DepanelToIges(QString(), propsFor(esd), &layer);
+  const std::vector<std::vector<FaceBox>> boxesOfEach = faceBoxesOfEach(igs);
+  for (size_t k = 0; k < std::size(esds); ++k) {
+    const bool esd = esds[k];
+    SCOPED_TRACE(esd ? "ESD" : "plain");
+    const TIgesDepanelProps pr = propsFor(esd);
+    const std::vector<FaceBox>& boxes = boxesOfEach[k];
     ASSERT_GT(boxes.size(), 50u);
     const double zc = pr.ZClear;
     for (const Pad& p : pads) {
@@ -244,15 +282,21 @@ TEST_F(IgesDepanelTest, HoseNippleSitsWhereItsPositionSays) {
       {6,  TQelBox(0, 0, 100 * kMm, 150 * kMm), narrow, 28, 166},
   };
   // clang-format on
+  QStringList igs;
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.hoseLoc);
     TIgesDepanelProps p = props(9, c.hoseLoc);
     p.RegBox = c.reg;
     p.PnlBox = c.pnl;
+    igs << TIgesDepanel::DepanelToIges(QString(), p, nullptr);
+  }
+  const std::vector<std::vector<FaceBox>> boxesOfEach = faceBoxesOfEach(igs);
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    const auto& c = cases[k];
+    SCOPED_TRACE(c.hoseLoc);
     // The tip: the one flat face beyond the block's 8 mm corner lobes, across the nipple's axis.
     const double w = c.reg.W / 1e6, s = c.reg.S / 1e6, e = c.reg.E / 1e6, n = c.reg.N / 1e6;
     std::vector<FaceBox> tips;
-    for (const FaceBox& b : faceBoxes(TIgesDepanel::DepanelToIges(QString(), p, nullptr))) {
+    for (const FaceBox& b : boxesOfEach[k]) {
       const bool beyond = b.y1 < s - 15.9 || b.x1 < w - 15.9 || b.y0 > n + 15.9 || b.x0 > e + 15.9;
       const bool flat = b.y1 - b.y0 < 0.01 || b.x1 - b.x0 < 0.01;
       if (beyond && flat) tips.push_back(b);
