@@ -20,7 +20,9 @@ trap 'rm -rf "$work"' EXIT
 # to the microsecond (time's own %e has steps of 10 ms, a tenth of what is measured here).
 measure() {
   local start=$EPOCHREALTIME
-  /usr/bin/time -f "%U %S %M" -o "$work/t" "$@" >/dev/null 2>&1 || true
+  # A command that fails is no figure: a quick failure would pass for a fast run.
+  /usr/bin/time -f "%U %S %M" -o "$work/t" "$@" >/dev/null 2>"$work/err" \
+    || { echo "failed: $* ($(tail -n 3 "$work/err"))" >&2; exit 1; }
   local end=$EPOCHREALTIME
   awk -v w="$(echo "$end - $start" | bc -l)" '{printf "%.4f %.3f %d\n", w, $1 + $2, $3}' "$work/t"
 }
