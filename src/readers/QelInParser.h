@@ -123,7 +123,12 @@ private:
   void releaseReadBytes(qsizetype pos);
   void handStatement(QString& statement);
   void ParseBlock(const QString& statement);
-  void parseWords(const QString& block);
+  // A statement of plain words taken straight from the file's bytes, as ParseBlock would take
+  // it; false, with nothing done, for anything else (comments, blanks, J rules).
+  bool parsePlainBlock(const char* text, qsizetype size);
+  // A block's words, from its UTF-16 text or (plain blocks) its bytes.
+  template <typename Char>
+  void parseWords(const Char* text, qsizetype size);
   void ExecuteCode(QChar letter, int32_t number);
   void executeGerberCode(QChar letter, int32_t number);
   void executeDrillCode(QChar letter, int32_t number);

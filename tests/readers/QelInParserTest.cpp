@@ -492,6 +492,37 @@ TEST(QelInParser, CoordinatesBeforeTheFirstOperationOnlyMove) {
   EXPECT_FALSE(p.report.contains(QStringLiteral("Undefined D-code")));
 }
 
+// Most blocks are read straight from the file's bytes; one broken by a line break is gathered
+// as text first. Both readings must give the same points and the same messages.
+TEST(QelInParser, BlocksReadFromBytesAndFromText) {
+  // clang-format off
+  const struct { const char* name; QByteArray block; TQelPoint pad; } kCases[] = {
+      {"SignedValues",     "X+10000Y-5000D03",     {1000000, -500000}},
+      {"DecimalPoint",     "X1.5Y0D03",            {1500000, 0}},
+      {"WidenedFormat",    "X0000010000Y20000D03", {1000000, 2000000}},
+      {"OneAxisKept",      "Y30000D03",            {0, 3000000}},
+      {"UnknownLetter",    "X10000Q5Y0D03",        {1000000, 0}},
+      {"SelectThenFlash",  "D11X40000Y0D03",       {4000000, 0}},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    for (const bool broken : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (broken ? " broken" : ""));
+      QByteArray block = c.block;
+      if (broken) block.insert(1, "\r\n");
+      const Parsed p = parse(kHead + "D10*X0Y0D02*" + block + "*M02*");
+      const auto pads = featuresOf<TQelFePadItem>(*p.layer);
+      ASSERT_EQ(pads.size(), 1u);
+      EXPECT_EQ(pads[0]->Location(), c.pad);
+    }
+  }
+  for (const QByteArray& block : {QByteArray("X99999999Y0D03"), QByteArray("X\n99999999Y0D03")}) {
+    const QString message = parseError(kHead + block + "*M02*");
+    EXPECT_TRUE(message.contains(QStringLiteral("Coordinate found at ")));
+    EXPECT_TRUE(message.endsWith(QStringLiteral(" in block: X99999999Y0D03"))) << message.toStdString();
+  }
+}
+
 TEST(QelInParser, StrokeAperturesOtherThanPlainOnes) {
   const Parsed oval = parse(kHead + "D12*G01*X0Y0D02*X50000Y0D01*M02*");
   const auto lines = featuresOf<TQelFeLine>(*oval.layer);
