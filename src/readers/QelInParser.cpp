@@ -35,9 +35,13 @@ bool isWordChar(QChar c) {
 }
 
 // The bytes that neither end a statement nor need decoding: printable ASCII but "%" and "*".
-constexpr std::array<bool, 256> kPlainGerberByte = [] {
-  std::array<bool, 256> plain{};
-  for (int c = 32; c < 127; ++c) plain[c] = c != '%' && c != '*';
+// Blanks and J are marked apart: a block holding them goes through the text rules.
+constexpr uint8_t kPlain = 1;
+constexpr uint8_t kPlainForText = 2;
+constexpr std::array<uint8_t, 256> kPlainGerberByte = [] {
+  std::array<uint8_t, 256> plain{};
+  for (int c = 32; c < 127; ++c)
+    if (c != '%' && c != '*') plain[c] = c == ' ' || c == 'J' ? kPlainForText : kPlain;
   return plain;
 }();
 
@@ -236,10 +240,12 @@ void TQelInParser::readAll(const QByteArray& bytes, qsizetype start) {
     if (gerber) {
       // Most of a file is plain characters between "*" and "%": a run of them is added at once.
       qsizetype run = pos;
-      while (run < bytes.size() && kPlainGerberByte[uchar(data[run])]) ++run;
+      uint8_t kinds = 0;
+      for (uint8_t kind; run < bytes.size() && (kind = kPlainGerberByte[uchar(data[run])]); ++run)
+        kinds |= kind;
       // A whole statement of plain words is read from the bytes themselves: most are.
-      if (run > pos && run < bytes.size() && data[run] == '*' && statement.isEmpty() && !fXtd &&
-          parsePlainBlock(data + pos, run - pos)) {
+      if (run > pos && run < bytes.size() && data[run] == '*' && kinds == kPlain &&
+          statement.isEmpty() && !fXtd && parsePlainBlock(data + pos, run - pos)) {
         pos = run;
       } else if (run > pos) {
         statement.append(QLatin1String(data + pos, run - pos));
@@ -500,8 +506,6 @@ bool TQelInParser::parsePlainBlock(const char* text, qsizetype size) {
   if (first == '#' || first == '/' || first == ';' || first == '$' ||
       (first == 'G' && size > 1 && (text[1] == '4' || (text[1] == '0' && size > 2 && text[2] == '4'))))
     return false;
-  for (qsizetype i = 0; i < size; ++i)
-    if (text[i] == ' ' || text[i] == 'J') return false;
   parseWords(text, size);
   return true;
 }

@@ -123,8 +123,8 @@ private:
   void releaseReadBytes(qsizetype pos);
   void handStatement(QString& statement);
   void ParseBlock(const QString& statement);
-  // A statement of plain words taken straight from the file's bytes, as ParseBlock would take
-  // it; false, with nothing done, for anything else (comments, blanks, J rules).
+  // A statement of plain words taken straight from the file's bytes (printable ASCII without
+  // blanks and J), as ParseBlock would take it; false, with nothing done, for comments.
   bool parsePlainBlock(const char* text, qsizetype size);
   // A block's words, from its UTF-16 text or (plain blocks) its bytes.
   template <typename Char>
