@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
@@ -43,6 +44,13 @@ constexpr std::array<uint8_t, 256> kPlainGerberByte = [] {
   for (int c = 32; c < 127; ++c)
     if (c != '%' && c != '*') plain[c] = c == ' ' || c == 'J' ? kPlainForText : kPlain;
   return plain;
+}();
+
+// The bytes of a drill hit that needs no rule of its own: coordinates only, as most lines are.
+constexpr std::array<bool, 256> kDrillHitByte = [] {
+  std::array<bool, 256> hit{};
+  for (const char c : std::string_view("XY+-.0123456789")) hit[uchar(c)] = true;
+  return hit;
 }();
 
 // How far reading a memory-mapped file goes before the pages behind it are given back.
@@ -256,19 +264,24 @@ void TQelInParser::readAll(const QByteArray& bytes, qsizetype start) {
       }
     } else {
       qsizetype run = pos;
-      while (run < bytes.size() && uchar(data[run]) >= 32) ++run;
-      if (run > pos) {  // a run of characters (single bytes taken as Latin-1, as one by one)
+      bool hit = IsDrill() && statement.isEmpty() && !fXtd;
+      for (; run < bytes.size() && uchar(data[run]) >= 32; ++run)
+        hit &= kDrillHitByte[uchar(data[run])];
+      // A line of coordinates alone is read from the bytes themselves: most drill lines are.
+      if (hit && run > pos && run < bytes.size() && (data[run] == '\r' || data[run] == '\n')) {
+        parseWords(data + pos, run - pos);
+        pos = run;  // its line break
+      } else if (run > pos) {  // a run of characters (single bytes taken as Latin-1, as one by one)
         statement.append(QLatin1String(data + pos, run - pos));
         pos = run - 1;
         continue;
+      } else {
+        const uchar b = uchar(bytes.at(pos));
+        if (b == 13 || b == 10)
+          handStatement(statement);
+        else if (b == 9)
+          statement += fFileType == ftXYR ? QLatin1Char('\t') : QLatin1Char(' ');
       }
-      const uchar b = uchar(bytes.at(pos));
-      if (b == 13 || b == 10)
-        handStatement(statement);
-      else if (b == 9)
-        statement += fFileType == ftXYR ? QLatin1Char('\t') : QLatin1Char(' ');
-      else if (b >= 32)
-        statement += QChar(b);
     }
     if (fEOF && fRegion && (fSlot || fPoly)) {
       CloseContour();
