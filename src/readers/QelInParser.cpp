@@ -63,9 +63,6 @@ bool isUnsignedInteger(QStringView s) {
   return true;
 }
 
-// A code's number: decimal digits with an optional sign, nothing else (the run-time library would
-// also take "X1" or "$1F" as hexadecimal), within the 32-bit range. Read in one pass: every block
-// has codes.
 QString textOf(QStringView text) {
   return text.toString();
 }
@@ -73,6 +70,9 @@ QString textOf(QLatin1String text) {
   return QString(text);
 }
 
+// A code's number: decimal digits with an optional sign, nothing else (the run-time library would
+// also take "X1" or "$1F" as hexadecimal), within the 32-bit range. Read in one pass: every block
+// has codes.
 template <typename Char>
 bool readCodeNumber(const Char* text, qsizetype size, int32_t& number) {
   qsizetype i = 0;
@@ -270,7 +270,7 @@ void TQelInParser::readAll(const QByteArray& bytes, qsizetype start) {
       // A line of coordinates alone is read from the bytes themselves: most drill lines are.
       if (hit && run > pos && run < bytes.size() && (data[run] == '\r' || data[run] == '\n')) {
         parseWords(data + pos, run - pos);
-        pos = run;  // its line break
+        pos = run;             // its line break
       } else if (run > pos) {  // a run of characters (single bytes taken as Latin-1, as one by one)
         statement.append(QLatin1String(data + pos, run - pos));
         pos = run - 1;
@@ -517,7 +517,8 @@ bool TQelInParser::parsePlainBlock(const char* text, qsizetype size) {
   if (size == 0 || IsDrill()) return false;
   const char first = text[0];
   if (first == '#' || first == '/' || first == ';' || first == '$' ||
-      (first == 'G' && size > 1 && (text[1] == '4' || (text[1] == '0' && size > 2 && text[2] == '4'))))
+      (first == 'G' && size > 1 &&
+       (text[1] == '4' || (text[1] == '0' && size > 2 && text[2] == '4'))))
     return false;
   parseWords(text, size);
   return true;

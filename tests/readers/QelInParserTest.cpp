@@ -519,7 +519,8 @@ TEST(QelInParser, BlocksReadFromBytesAndFromText) {
   for (const QByteArray& block : {QByteArray("X99999999Y0D03"), QByteArray("X\n99999999Y0D03")}) {
     const QString message = parseError(kHead + block + "*M02*");
     EXPECT_TRUE(message.contains(QStringLiteral("Coordinate found at ")));
-    EXPECT_TRUE(message.endsWith(QStringLiteral(" in block: X99999999Y0D03"))) << message.toStdString();
+    EXPECT_TRUE(message.endsWith(QStringLiteral(" in block: X99999999Y0D03")))
+        << message.toStdString();
   }
 }
 
