@@ -214,14 +214,6 @@ TQelInParser::TQelInParser(QIODevice& stream,
 
 TQelInParser::~TQelInParser() = default;
 
-bool TQelInParser::IsGerber() const {
-  return fFileType == ftGerber || fFileType == ftXGerber || fFileType == ftXGbrNoApt;
-}
-
-bool TQelInParser::IsDrill() const {
-  return fFileType == ftDrill || fFileType == ftExcellon;
-}
-
 // ---------------------------------------------------------------------------------------------
 // The character loop.
 

@@ -110,8 +110,11 @@ public:
                const QString& fileName);
   ~TQelInParser() override;
 
-  bool IsGerber() const;
-  bool IsDrill() const;
+  // Inline: asked for every word of a file.
+  bool IsGerber() const {
+    return fFileType == ftGerber || fFileType == ftXGerber || fFileType == ftXGbrNoApt;
+  }
+  bool IsDrill() const { return fFileType == ftDrill || fFileType == ftExcellon; }
 
 private:
   // Reading frame.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace {
 
@@ -162,8 +163,11 @@ bool TCoord::plainValue(const Char* p, qsizetype size, double& value) const {
   const int32_t digits = Digits();
   if (length <= 0 || length > digits || digits > 15) return false;
   uint64_t mantissa = 0;
-  for (; i < size && p[i] >= '0' && p[i] <= '9'; ++i) mantissa = mantissa * 10 + (p[i] - '0');
-  if (i != size) return false;
+  for (; i < size; ++i) {
+    const unsigned digit = unsigned(std::make_unsigned_t<Char>(p[i])) - '0';
+    if (digit > 9) return false;
+    mantissa = mantissa * 10 + digit;
+  }
   if (mantissa == 0) {
     value = 0;
     return true;
