@@ -5,6 +5,7 @@
 #include <new>
 
 #include <sys/mman.h>
+#include <sys/single_threaded.h>
 
 namespace {
 
@@ -35,6 +36,25 @@ struct SizeClass {
 struct Pool {
   std::mutex mutex;
   SizeClass classes[kClasses];
+};
+
+// The lock is taken only once the process has a second thread: a command-line tool reading a
+// board makes millions of objects on its only thread. The C library clears the flag before the
+// second thread starts and never sets it again, so no other thread can be inside the pool
+// while the flag is seen set.
+class PoolLock {
+public:
+  explicit PoolLock(std::mutex& mutex) : fMutex(__libc_single_threaded ? nullptr : &mutex) {
+    if (fMutex) fMutex->lock();
+  }
+  ~PoolLock() {
+    if (fMutex) fMutex->unlock();
+  }
+  PoolLock(const PoolLock&) = delete;
+  PoolLock& operator=(const PoolLock&) = delete;
+
+private:
+  std::mutex* fMutex;
 };
 
 // Trivially destructible: objects freed during the program's exit still find it.
@@ -89,7 +109,7 @@ constexpr bool kPooled = true;
 void* poolAllocate(std::size_t size) {
   if (!kPooled || size == 0 || size > kMaxSize) return ::operator new(size);
   const std::size_t index = (size - 1) / kGranule;
-  const std::lock_guard lock(gPool.mutex);
+  const PoolLock lock(gPool.mutex);
   SizeClass& sizeClass = gPool.classes[index];
   Block* block = sizeClass.withRoom;
   if (!block) {
@@ -116,7 +136,7 @@ void poolFree(void* object, std::size_t size) noexcept {
     return;
   }
   auto* block = reinterpret_cast<Block*>(reinterpret_cast<std::uintptr_t>(object) & ~(kBlockSize - 1));
-  const std::lock_guard lock(gPool.mutex);
+  const PoolLock lock(gPool.mutex);
   SizeClass& sizeClass = gPool.classes[block->slotSize / kGranule - 1];
   *static_cast<void**>(object) = block->freeList;
   block->freeList = object;

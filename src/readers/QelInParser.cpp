@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include <sys/mman.h>
@@ -34,10 +36,21 @@ bool isWordChar(QChar c) {
 }
 
 // The bytes that neither end a statement nor need decoding: printable ASCII but "%" and "*".
-constexpr std::array<bool, 256> kPlainGerberByte = [] {
-  std::array<bool, 256> plain{};
-  for (int c = 32; c < 127; ++c) plain[c] = c != '%' && c != '*';
+// Blanks and J are marked apart: a block holding them goes through the text rules.
+constexpr uint8_t kPlain = 1;
+constexpr uint8_t kPlainForText = 2;
+constexpr std::array<uint8_t, 256> kPlainGerberByte = [] {
+  std::array<uint8_t, 256> plain{};
+  for (int c = 32; c < 127; ++c)
+    if (c != '%' && c != '*') plain[c] = c == ' ' || c == 'J' ? kPlainForText : kPlain;
   return plain;
+}();
+
+// The bytes of a drill hit that needs no rule of its own: coordinates only, as most lines are.
+constexpr std::array<bool, 256> kDrillHitByte = [] {
+  std::array<bool, 256> hit{};
+  for (const char c : std::string_view("XY+-.0123456789")) hit[uchar(c)] = true;
+  return hit;
 }();
 
 // How far reading a memory-mapped file goes before the pages behind it are given back.
@@ -50,19 +63,27 @@ bool isUnsignedInteger(QStringView s) {
   return true;
 }
 
+QString textOf(QStringView text) {
+  return text.toString();
+}
+QString textOf(QLatin1String text) {
+  return QString(text);
+}
+
 // A code's number: decimal digits with an optional sign, nothing else (the run-time library would
 // also take "X1" or "$1F" as hexadecimal), within the 32-bit range. Read in one pass: every block
 // has codes.
-bool readCodeNumber(QStringView text, int32_t& number) {
+template <typename Char>
+bool readCodeNumber(const Char* text, qsizetype size, int32_t& number) {
   qsizetype i = 0;
   bool negative = false;
-  if (!text.isEmpty() && (text[0] == u'+' || text[0] == u'-')) negative = text[i++] == u'-';
-  if (i == text.size()) return false;
+  if (size > 0 && (text[0] == '+' || text[0] == '-')) negative = text[i++] == '-';
+  if (i == size) return false;
   int64_t value = 0;
-  for (; i < text.size(); ++i) {
-    const char16_t c = text[i].unicode();
-    if (c < u'0' || c > u'9') return false;
-    value = value * 10 + (c - u'0');
+  for (; i < size; ++i) {
+    const Char c = text[i];
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
     if (value > int64_t(INT32_MAX) + 1) return false;
   }
   if (negative) value = -value;
@@ -193,14 +214,6 @@ TQelInParser::TQelInParser(QIODevice& stream,
 
 TQelInParser::~TQelInParser() = default;
 
-bool TQelInParser::IsGerber() const {
-  return fFileType == ftGerber || fFileType == ftXGerber || fFileType == ftXGbrNoApt;
-}
-
-bool TQelInParser::IsDrill() const {
-  return fFileType == ftDrill || fFileType == ftExcellon;
-}
-
 // ---------------------------------------------------------------------------------------------
 // The character loop.
 
@@ -227,28 +240,40 @@ void TQelInParser::readAll(const QByteArray& bytes, qsizetype start) {
     if (gerber) {
       // Most of a file is plain characters between "*" and "%": a run of them is added at once.
       qsizetype run = pos;
-      while (run < bytes.size() && kPlainGerberByte[uchar(data[run])]) ++run;
-      if (run > pos) {
+      uint8_t kinds = 0;
+      for (uint8_t kind; run < bytes.size() && (kind = kPlainGerberByte[uchar(data[run])]); ++run)
+        kinds |= kind;
+      // A whole statement of plain words is read from the bytes themselves: most are.
+      if (run > pos && run < bytes.size() && data[run] == '*' && kinds == kPlain &&
+          statement.isEmpty() && !fXtd && parsePlainBlock(data + pos, run - pos)) {
+        pos = run;
+      } else if (run > pos) {
         statement.append(QLatin1String(data + pos, run - pos));
         pos = run - 1;
         continue;  // no statement ended, so nothing below can have changed
+      } else {
+        readGerberBytes(bytes, pos, statement);
       }
-      readGerberBytes(bytes, pos, statement);
     } else {
       qsizetype run = pos;
-      while (run < bytes.size() && uchar(data[run]) >= 32) ++run;
-      if (run > pos) {  // a run of characters (single bytes taken as Latin-1, as one by one)
+      bool hit = IsDrill() && statement.isEmpty() && !fXtd;
+      for (; run < bytes.size() && uchar(data[run]) >= 32; ++run)
+        hit &= kDrillHitByte[uchar(data[run])];
+      // A line of coordinates alone is read from the bytes themselves: most drill lines are.
+      if (hit && run > pos && run < bytes.size() && (data[run] == '\r' || data[run] == '\n')) {
+        parseWords(data + pos, run - pos);
+        pos = run;             // its line break
+      } else if (run > pos) {  // a run of characters (single bytes taken as Latin-1, as one by one)
         statement.append(QLatin1String(data + pos, run - pos));
         pos = run - 1;
         continue;
+      } else {
+        const uchar b = uchar(bytes.at(pos));
+        if (b == 13 || b == 10)
+          handStatement(statement);
+        else if (b == 9)
+          statement += fFileType == ftXYR ? QLatin1Char('\t') : QLatin1Char(' ');
       }
-      const uchar b = uchar(bytes.at(pos));
-      if (b == 13 || b == 10)
-        handStatement(statement);
-      else if (b == 9)
-        statement += fFileType == ftXYR ? QLatin1Char('\t') : QLatin1Char(' ');
-      else if (b >= 32)
-        statement += QChar(b);
     }
     if (fEOF && fRegion && (fSlot || fPoly)) {
       CloseContour();
@@ -477,27 +502,43 @@ void TQelInParser::ParseBlock(const QString& statement) {
       block.replace(QLatin1String("J-"), QLatin1String("J0"));
   }
 
-  parseWords(block);
+  parseWords(block.utf16(), block.size());
 }
 
-void TQelInParser::parseWords(const QString& block) {
+bool TQelInParser::parsePlainBlock(const char* text, qsizetype size) {
+  if (size == 0 || IsDrill()) return false;
+  const char first = text[0];
+  if (first == '#' || first == '/' || first == ';' || first == '$' ||
+      (first == 'G' && size > 1 &&
+       (text[1] == '4' || (text[1] == '0' && size > 2 && text[2] == '4'))))
+    return false;
+  parseWords(text, size);
+  return true;
+}
+
+template <typename Char>
+void TQelInParser::parseWords(const Char* text, qsizetype size) {
+  using View = std::conditional_t<std::is_same_v<Char, char>, QLatin1String, QStringView>;
+  const View block(text, size);
+  const auto blockText = [&] { return textOf(block); };
   bool coordinates = false;  // coordinates not yet consumed by D01 to D03
   qsizetype i = 0;
-  while (i < block.size()) {
-    qsizetype end = std::min(i + 2, block.size());
-    while (end < block.size() && isWordChar(block.at(end))) ++end;
-    const QStringView word = QStringView(block).mid(i, end - i);
+  while (i < size) {
+    qsizetype end = std::min(i + 2, size);
+    while (end < size && isWordChar(QChar(block.at(end)))) ++end;
+    const View word = block.mid(i, end - i);
+    const Char* const digits = text + i + 1;  // after the letter
     i = end;
-    const QChar letter = word.at(0);
+    const QChar letter(word.at(0));
     const bool isCode =
         letter == QLatin1Char('D') || letter == QLatin1Char('G') || letter == QLatin1Char('M');
     int32_t number = 0;
     // The message names the block already: it gets no context added.
-    if (isCode && !readCodeNumber(word.mid(1), number))
-      throw EParserImageException(QStringLiteral("Unable to parse block: ") + block);
+    if (isCode && !readCodeNumber(digits, word.size() - 1, number))
+      throw EParserImageException(QStringLiteral("Unable to parse block: ") + blockText());
     try {
       if (letter == QLatin1Char('A')) {
-        ApplyArcRadius(word.mid(1).toString());
+        ApplyArcRadius(textOf(word.mid(1)));
       } else if (isCode) {
         if (letter == QLatin1Char('D') && number >= 1 && number <= 3) coordinates = false;
         ExecuteCode(letter, number);
@@ -518,7 +559,7 @@ void TQelInParser::parseWords(const QString& block) {
         fLocIJ.Y = fFormat.GetCoordinate(word, fLocPrev, IsDrill());
       }
     } catch (const Exception& e) {
-      rethrowWithMessage(e.Message() + QStringLiteral(" in block: ") + block);
+      rethrowWithMessage(e.Message() + QStringLiteral(" in block: ") + blockText());
     }
   }
   if (!coordinates) return;

@@ -110,8 +110,11 @@ public:
                const QString& fileName);
   ~TQelInParser() override;
 
-  bool IsGerber() const;
-  bool IsDrill() const;
+  // Inline: asked for every word of a file.
+  bool IsGerber() const {
+    return fFileType == ftGerber || fFileType == ftXGerber || fFileType == ftXGbrNoApt;
+  }
+  bool IsDrill() const { return fFileType == ftDrill || fFileType == ftExcellon; }
 
 private:
   // Reading frame.
@@ -123,7 +126,12 @@ private:
   void releaseReadBytes(qsizetype pos);
   void handStatement(QString& statement);
   void ParseBlock(const QString& statement);
-  void parseWords(const QString& block);
+  // A statement of plain words taken straight from the file's bytes (printable ASCII without
+  // blanks and J), as ParseBlock would take it; false, with nothing done, for comments.
+  bool parsePlainBlock(const char* text, qsizetype size);
+  // A block's words, from its UTF-16 text or (plain blocks) its bytes.
+  template <typename Char>
+  void parseWords(const Char* text, qsizetype size);
   void ExecuteCode(QChar letter, int32_t number);
   void executeGerberCode(QChar letter, int32_t number);
   void executeDrillCode(QChar letter, int32_t number);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace {
 
@@ -150,31 +151,39 @@ void TCoord::ApplyCommand(const QString& statement) {
   }
 }
 
+// The digits as one integer over the decimals' power of ten, exactly as the general reading
+// computes it; the value is in the file's unit.
+template <typename Char>
+bool TCoord::plainValue(const Char* p, qsizetype size, double& value) const {
+  if (IsApt || UoM == ipuUndef || Dig <= 0 || Dec <= 0) return false;
+  qsizetype i = 0;
+  bool negative = false;
+  if (size > 0 && (p[0] == '+' || p[0] == '-')) negative = p[i++] == '-';
+  const qsizetype length = size - i;
+  const int32_t digits = Digits();
+  if (length <= 0 || length > digits || digits > 15) return false;
+  uint64_t mantissa = 0;
+  for (; i < size; ++i) {
+    const unsigned digit = unsigned(std::make_unsigned_t<Char>(p[i])) - '0';
+    if (digit > 9) return false;
+    mantissa = mantissa * 10 + digit;
+  }
+  if (mantissa == 0) {
+    value = 0;
+    return true;
+  }
+  if (Zeros)
+    for (qsizetype k = length; k < digits; ++k) mantissa *= 10;
+  value = double(mantissa) / kPow10[Dec];
+  if (negative) value = -value;
+  return true;
+}
+
 // Called for every coordinate of a file: the digits are rearranged on the stack and read by the
 // same number reader as any other text, so the value is the one "integer.fraction" gives.
 double TCoord::GetMMVal(QStringView text, bool drillData) {
   double value = 0;
-  // The usual case in one pass: a sign and no more digits than the format has; the digits as
-  // one integer over the decimals' power of ten, exactly as the general path computes it.
-  if (!IsApt && UoM != ipuUndef && Dig > 0 && Dec > 0) {
-    const char16_t* p = text.utf16();
-    qsizetype i = 0;
-    bool negative = false;
-    if (!text.isEmpty() && (p[0] == u'+' || p[0] == u'-')) negative = p[i++] == u'-';
-    const qsizetype length = text.size() - i;
-    if (length > 0 && length <= Digits() && Digits() <= 15) {
-      uint64_t mantissa = 0;
-      for (; i < text.size() && p[i] >= u'0' && p[i] <= u'9'; ++i)
-        mantissa = mantissa * 10 + (p[i] - u'0');
-      if (i == text.size()) {
-        if (mantissa == 0) return 0;
-        if (Zeros)
-          for (qsizetype k = length; k < Digits(); ++k) mantissa *= 10;
-        value = double(mantissa) / kPow10[Dec];
-        return toMillimetres(negative ? -value : value);
-      }
-    }
-  }
+  if (plainValue(text.utf16(), text.size(), value)) return value == 0 ? 0 : toMillimetres(value);
   if (isZero(text)) return 0;
   if (UoM == ipuUndef) raiseImage(QStringLiteral("Unit of measure not defined"));
   const auto raiseInvalid = [&] {
@@ -261,8 +270,19 @@ int32_t TCoord::GetQelVal(QStringView text) {
 
 int32_t TCoord::GetCoordinate(QStringView word, TQelPoint reference, bool drillData) {
   if (word.isEmpty()) throw ERangeError();
-  const QChar letter = word.at(0);
-  int32_t value = roundToNm(GetMMVal(word.mid(1), drillData) * 1000000);
+  return toCoordinate(word.at(0), GetMMVal(word.mid(1), drillData), reference);
+}
+
+int32_t TCoord::GetCoordinate(QLatin1String word, TQelPoint reference, bool drillData) {
+  double value = 0;
+  if (word.size() > 1 && plainValue(word.data() + 1, word.size() - 1, value))
+    return toCoordinate(word.at(0), value == 0 ? 0 : toMillimetres(value), reference);
+  const QString text(word);
+  return GetCoordinate(QStringView(text), reference, drillData);
+}
+
+int32_t TCoord::toCoordinate(QChar letter, double millimetres, TQelPoint reference) const {
+  int32_t value = roundToNm(millimetres * 1000000);
   if (Incr) {
     if (letter == QLatin1Char('X'))
       value = checkedAdd(value, reference.X);

@@ -5,6 +5,7 @@
 
 #include "geometry/QelBase.h"  // TQelPoint is passed by value
 
+#include <QLatin1String>
 #include <QString>
 #include <QStringView>
 
@@ -34,8 +35,15 @@ struct TCoord {
   // A word such as "X12345": its letter selects which reference coordinate an incremental value
   // is added to.
   int32_t GetCoordinate(QStringView word, TQelPoint reference, bool drillData);
+  // The same, for a word read straight from a file's bytes.
+  int32_t GetCoordinate(QLatin1String word, TQelPoint reference, bool drillData);
 
 private:
+  // The usual coordinate in one pass, from UTF-16 or single-byte text: an optional sign and no
+  // more digits than the format has. False where the general reading is needed.
+  template <typename Char>
+  bool plainValue(const Char* text, qsizetype size, double& value) const;
+  int32_t toCoordinate(QChar letter, double millimetres, TQelPoint reference) const;
   // A value in the file's unit in millimetres, refused beyond the largest coordinate.
   double toMillimetres(double value) const;
 };

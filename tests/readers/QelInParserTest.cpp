@@ -492,6 +492,38 @@ TEST(QelInParser, CoordinatesBeforeTheFirstOperationOnlyMove) {
   EXPECT_FALSE(p.report.contains(QStringLiteral("Undefined D-code")));
 }
 
+// Most blocks are read straight from the file's bytes; one broken by a line break is gathered
+// as text first. Both readings must give the same points and the same messages.
+TEST(QelInParser, BlocksReadFromBytesAndFromText) {
+  // clang-format off
+  const struct { const char* name; QByteArray block; TQelPoint pad; } kCases[] = {
+      {"SignedValues",     "X+10000Y-5000D03",     {1000000, -500000}},
+      {"DecimalPoint",     "X1.5Y0D03",            {1500000, 0}},
+      {"WidenedFormat",    "X0000010000Y20000D03", {1000000, 2000000}},
+      {"OneAxisKept",      "Y30000D03",            {0, 3000000}},
+      {"UnknownLetter",    "X10000Q5Y0D03",        {1000000, 0}},
+      {"SelectThenFlash",  "D11X40000Y0D03",       {4000000, 0}},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    for (const bool broken : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (broken ? " broken" : ""));
+      QByteArray block = c.block;
+      if (broken) block.insert(1, "\r\n");
+      const Parsed p = parse(kHead + "D10*X0Y0D02*" + block + "*M02*");
+      const auto pads = featuresOf<TQelFePadItem>(*p.layer);
+      ASSERT_EQ(pads.size(), 1u);
+      EXPECT_EQ(pads[0]->Location(), c.pad);
+    }
+  }
+  for (const QByteArray& block : {QByteArray("X99999999Y0D03"), QByteArray("X\n99999999Y0D03")}) {
+    const QString message = parseError(kHead + block + "*M02*");
+    EXPECT_TRUE(message.contains(QStringLiteral("Coordinate found at ")));
+    EXPECT_TRUE(message.endsWith(QStringLiteral(" in block: X99999999Y0D03")))
+        << message.toStdString();
+  }
+}
+
 TEST(QelInParser, StrokeAperturesOtherThanPlainOnes) {
   const Parsed oval = parse(kHead + "D12*G01*X0Y0D02*X50000Y0D01*M02*");
   const auto lines = featuresOf<TQelFeLine>(*oval.layer);
@@ -890,6 +922,10 @@ TEST(QelInParser, DrillHeaderToolsAndHits) {
       {"MetricTZ",      "M48\nMETRIC,TZ,000.000\nT1C0.8\n%\nT1\nX1234Y5\nM30\n", {{1234000, 5000, 800000, true}}},
       {"MetricLZ",      "M48\nMETRIC,LZ,000.000\nT1C0.8\n%\nT1\nX1234Y5\nM30\n", {{123400000, 500000000, 800000, true}}},
       {"MetricLZ00000", "M48\nMETRIC,LZ,000.00\nT1C0.8\n%\nT1\nX1234Y5\nM30\n",  {{123400000, 500000000, 800000, true}}},
+      // Hit lines are read from their bytes up to the line break; a tab keeps the line going.
+      {"CrLfLines",     "M48\r\nMETRIC,TZ,000.000\r\nT1C0.8\r\n%\r\nT1\r\nX1234Y5\r\nM30\r\n", {{1234000, 5000, 800000, true}}},
+      {"TabInHitLine",  "M48\nMETRIC,TZ,000.000\nT1C0.8\n%\nT1\nX1234\tY5\nM30\n", {{1234000, 5000, 800000, true}}},
+      {"LastLineNoBreak", "M48\nMETRIC,TZ,000.000\nT1C0.8\n%\nT1\nX1234Y5",        {{1234000, 5000, 800000, true}}},
       // Unit from the tool sizes alone.
       {"UnitFromMMTools",   "M48\nT1C0.3\nT2C1.2\n%\nT1\nX1.0Y2.0\nT2\nX3.0Y4.0\nM30\n",
                             {{1000000, 2000000, 300000, true}, {3000000, 4000000, 1200000, true}}},

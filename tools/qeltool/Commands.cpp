@@ -47,7 +47,20 @@ int printCommandHelp(const Command& command, QTextStream& out) {
   return 0;
 }
 
+// Plain pointers, no destructor: they are still there when the leak checker looks at exit.
+constinit const void* gKeptUntilExit[4] = {};
+
 }  // namespace
+
+bool keepUntilExit(const void* object) {
+  for (const void*& slot : gKeptUntilExit) {
+    if (!slot) {
+      slot = object;
+      return true;
+    }
+  }
+  return false;
+}
 
 bool registerCommand(const Command& command) {
   table().push_back(command);

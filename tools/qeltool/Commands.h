@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include <memory>
 #include <vector>
 
 class QTextStream;
@@ -32,6 +33,16 @@ std::vector<Command> registeredCommands();
 const Command* findCommand(const QString& name);
 
 constexpr int kExitUsage = 2;
+
+// Leaves what a command made, and needs no longer, to the process's exit: the system takes a
+// large board's memory back at once, where freeing it would visit every object. The object stays
+// reachable from a global, so leak checkers report nothing. A few slots are enough for the one
+// command a process runs; beyond them the object is freed as usual.
+bool keepUntilExit(const void* object);
+template <typename T>
+void leaveToExit(std::unique_ptr<T>& object) {
+  if (keepUntilExit(object.get())) static_cast<void>(object.release());
+}
 
 // The driver: "--help" lists the commands, anything else names one. args excludes the program.
 int runQeltool(const QStringList& args, QTextStream& out, QTextStream& err);

@@ -4,6 +4,7 @@
 #include "platform/Exception.h"
 #include "readers/QelInParser.h"
 
+#include <QScopeGuard>
 #include <QTextStream>
 
 namespace read_command {
@@ -26,7 +27,8 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
     }
   }
   QString report;
-  const std::unique_ptr<TQelLayerItem> layer = TQelInParser::Parse(args.at(0), report, layerId);
+  std::unique_ptr<TQelLayerItem> layer = TQelInParser::Parse(args.at(0), report, layerId);
+  const auto leave = qScopeGuard([&] { leaveToExit(layer); });
   if (!report.isEmpty()) out << report << "\n\n";
   // A file that gave no layer, or no feature, is a failure, not an empty success.
   if (!layer || layer->FeatureCount() == 0) {

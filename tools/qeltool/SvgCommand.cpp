@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTextStream>
 
 namespace svg_command {
@@ -59,7 +60,8 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
     return kExitUsage;
   }
 
-  const std::unique_ptr<TQelBoard> board = readBoard(input);
+  std::unique_ptr<TQelBoard> board = readBoard(input);
+  const auto leave = qScopeGuard([&] { leaveToExit(board); });
   TQelStepItem* step = board ? board->Step() : nullptr;
   // A board without features has no extent: its picture would be an empty, inverted view box.
   const TQelBox box = step ? step->CalculateBoundingBox(true) : TQelBox();
