@@ -59,8 +59,8 @@ QString render(TQelLayerItem& layer, const QString& dir, const QString& name) {
 }  // namespace
 
 TEST(CouponPagePeer, CouponsAndACodePlacedWithThePointerReachGerbv) {
-  if (!hasPeer(QStringLiteral("gerbv")) || !hasPeer(QStringLiteral("dmtxread")))
-    GTEST_SKIP() << "gerbv or dmtxread is not installed";
+  QEL_REQUIRE_PEER("gerbv");
+  QEL_REQUIRE_PEER("dmtxread");
   QLocale::setDefault(QLocale::c());
   QTemporaryDir root;
   setAppPathsRootForTesting(root.path());

@@ -107,7 +107,7 @@ TEST_F(MasksOnServer, ANewPeelOffMaskUpdatesTheProductInPlace) {
   EXPECT_TRUE(added.contains(QString::number(peel->FeatureCount()) + QStringLiteral(" features added to ") +
                             TQelLayerID(772).LayerName()))
       << added.join('|').toStdString();
-  if (hasPeer(QStringLiteral("unzip"))) {
+  if (usePeer(QStringLiteral("unzip"))) {
     const QString path = QDir(root.path()).filePath(QStringLiteral("100001.zip"));
     writeFile(path, bytes);
     const PeerResult r = runPeer(QStringLiteral("unzip"), {QStringLiteral("-l"), path});

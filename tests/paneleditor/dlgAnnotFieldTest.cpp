@@ -122,7 +122,7 @@ TEST_F(AnnotField, TwoDimensionalPreviewsDecode) {
   // clang-format on
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.peer);
-    if (!hasPeer(QLatin1String(c.peer))) GTEST_SKIP() << c.peer << " is not installed";
+    if (!usePeer(QLatin1String(c.peer))) return;
     TdlgAnnotField d;
     d.FormShow();
     choose(d, c.mode);

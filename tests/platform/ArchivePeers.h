@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PeerRequired.h"
+
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -18,6 +20,14 @@ struct PeerResult {
 
 inline bool hasPeer(const QString& program) {
   return !QStandardPaths::findExecutable(program).isEmpty();
+}
+
+// For a check a test makes with an outside tool on the way: false where the tool is missing, and
+// then a failure under CI, where a missing tool means a lost install step.
+inline bool usePeer(const QString& program) {
+  if (hasPeer(program)) return true;
+  if (qEnvironmentVariableIsSet("CI")) ADD_FAILURE() << program.toStdString() << " is not installed";
+  return false;
 }
 
 inline PeerResult runPeer(const QString& program,
@@ -46,5 +56,7 @@ inline void writeFile(const QString& path, const QByteArray& bytes) {
   ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
-#define SKIP_WITHOUT_PEER(program) \
-  if (!hasPeer(program)) GTEST_SKIP() << "the archive tool " << program << " is not installed"
+// rar alone is not free software, so no install step can bring it: its test is skipped without it,
+// also under CI. Every other archive tool is required (tests/PeerRequired.h).
+#define SKIP_WITHOUT_RAR() \
+  if (!hasPeer("rar")) GTEST_SKIP() << "the archive tool rar is not installed"

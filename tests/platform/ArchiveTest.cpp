@@ -178,7 +178,7 @@ TEST(Archive, ReadsArchivesMadeByOutsideTools) {
   // clang-format on
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    if (!hasPeer(c.program)) {
+    if (!usePeer(c.program)) {
       std::cout << "skipped " << c.name << ": " << c.program << " is not installed\n";
       continue;
     }
@@ -194,7 +194,7 @@ TEST(Archive, ReadsArchivesMadeByOutsideTools) {
 }
 
 TEST(Archive, GzipFileIsOneMemberNamedWithoutGz) {
-  SKIP_WITHOUT_PEER("gzip");
+  QEL_REQUIRE_PEER("gzip");
   const QByteArray gerber = sampleFiles().at("job/top.gbr");
   const PeerResult gz = runPeer("gzip", {"-c"}, {}, gerber);
   Archive archive(gz.out, "/home/customer/1234-top.GBR.gz");
@@ -204,7 +204,7 @@ TEST(Archive, GzipFileIsOneMemberNamedWithoutGz) {
 }
 
 TEST(Archive, PasswordZipAsksForThePassphrase) {
-  SKIP_WITHOUT_PEER("zip");
+  QEL_REQUIRE_PEER("zip");
   const QByteArray zip = packWith("zip", {"-q", "-P", "s3cret", "-r", "locked.zip"}, "locked.zip");
   int asked = 0;
   Archive archive(zip, "locked.zip", {}, [&]() -> std::optional<QString> {
@@ -240,7 +240,7 @@ TEST(Archive, PasswordZipAsksForThePassphrase) {
 // passphrase and none without; our own reader takes it back. A device that refuses bytes raises
 // instead of leaving a short archive behind as if written.
 TEST(Archive, EncryptedZipIsWrittenMemberByMemberToADevice) {
-  SKIP_WITHOUT_PEER("unzip");
+  QEL_REQUIRE_PEER("unzip");
   QTemporaryDir dir;
   const QString path = dir.filePath("work.tqi");
   std::map<QString, QByteArray> files = sampleFiles();
@@ -314,7 +314,7 @@ TEST(Archive, EncryptedZipTakesMembersFromDevices) {
 }
 
 TEST(Archive, AesZipAndEncrypted7z) {
-  SKIP_WITHOUT_PEER("7z");
+  QEL_REQUIRE_PEER("7z");
   const auto passphrase = []() -> std::optional<QString> { return QStringLiteral("s3cret"); };
   Archive aes(
       packWith("7z", {"a", "-bd", "-tzip", "-mem=AES256", "-ps3cret", "aes.zip"}, "aes.zip"),
@@ -330,7 +330,7 @@ TEST(Archive, AesZipAndEncrypted7z) {
 }
 
 TEST(Archive, RarArchives) {
-  SKIP_WITHOUT_PEER("rar");
+  SKIP_WITHOUT_RAR();
   Archive archive(packWith("rar", {"a", "-idq", "out.rar"}, "out.rar"), "out.rar");
   EXPECT_EQ(readAll(archive), sampleFiles());
 }
@@ -394,7 +394,7 @@ TEST(Archive, ZipBombsFailFast) {
   EXPECT_TRUE(
       message.contains("Member \"letters.txt\" of archive \"letters.txt.gz\" unpacks to more"))
       << message.toStdString();
-  if (hasPeer("unzip")) {  // the fixture is a sound zip: only its size makes it hostile
+  if (usePeer("unzip")) {  // the fixture is a sound zip: only its size makes it hostile
     QTemporaryDir dir;
     writeFile(dir.filePath("bomb.zip"), zeroBomb(int64_t{1} << 26, int64_t{1} << 26));
     EXPECT_EQ(runPeer("unzip", {"-tq", dir.filePath("bomb.zip")}).exitCode, 0);

@@ -44,7 +44,7 @@ QString saveTemp(const QTemporaryDir& dir, const QString& name, const QByteArray
 }  // namespace
 
 TEST(ZipArchive, WrittenArchivePassesUnzipAndKeepsEveryMember) {
-  SKIP_WITHOUT_PEER("unzip");
+  QEL_REQUIRE_PEER("unzip");
   QTemporaryDir dir;
   const QString path = saveTemp(dir, "product.zip", writeMembers());
   const PeerResult test = runPeer("unzip", {"-t", path});
@@ -69,7 +69,7 @@ TEST(ZipArchive, WrittenArchivePassesUnzipAndKeepsEveryMember) {
 }
 
 TEST(ZipArchive, ReadsWhatTheZipCommandWrote) {
-  SKIP_WITHOUT_PEER("zip");
+  QEL_REQUIRE_PEER("zip");
   QTemporaryDir dir;
   QDir(dir.path()).mkpath("in/sub");
   const QList<QPair<QString, QByteArray>> files = {
@@ -205,7 +205,7 @@ TEST(ZipArchive, StampsMembersWithTheInjectedClock) {
   const QByteArray second = writeMembers();
   setClockForTesting({});
   EXPECT_EQ(first, second);  // byte-exact, so writers built on this can be compared in tests
-  if (!hasPeer("unzip")) return;
+  if (!usePeer("unzip")) return;
   QTemporaryDir dir;
   const PeerResult list = runPeer("unzip", {"-l", saveTemp(dir, "dated.zip", first)});
   EXPECT_TRUE(list.out.contains("2021-06-15 13:45") || list.out.contains("06-15-2021 13:45"))
@@ -306,7 +306,7 @@ TEST(ZipArchive, AddFileWritesAtOnceAndKeepsOrder) {
   const QStringList names{"first.txt", "Jig.dxf", "last.txt"};
   EXPECT_EQ(zip.Names(), names);
   EXPECT_EQ(ZipArchive(bytes).Read("Jig.dxf"), big);
-  SKIP_WITHOUT_PEER("unzip");
+  QEL_REQUIRE_PEER("unzip");
   path = saveTemp(dir, "set.zip", bytes);
   EXPECT_EQ(runPeer("unzip", {"-t", path}).exitCode, 0);
   EXPECT_EQ(runPeer("unzip", {"-p", path, "Jig.dxf"}).out, big);
@@ -364,7 +364,7 @@ TEST(ZipArchive, AFileArchiveIsTheSameArchiveAsInMemory) {
   nowhere->Add("a.txt", "a");
   EXPECT_THROW(nowhere->Save(), EZipError);
 
-  SKIP_WITHOUT_PEER("unzip");
+  QEL_REQUIRE_PEER("unzip");
   const QString again = dir.filePath("again.zip");
   const auto zip = ZipArchive::NewFile(again);
   zip->AddFile("510000-02.gbr", layer);

@@ -147,7 +147,7 @@ TEST(ZipHelpers, MergeAllKeepsOlderCopiesUnderVersionedNames) {
   EXPECT_EQ(namesIn(*dest), expected);
   for (const QString& name : expected) EXPECT_EQ(IsVersionedFileName(name), name.contains(".v"));
 
-  if (hasPeer("unzip")) {
+  if (usePeer("unzip")) {
     QTemporaryDir dir;
     writeFile(dir.filePath("merged.zip"), dest->data());
     EXPECT_EQ(runPeer("unzip", {"-tq", dir.filePath("merged.zip")}).exitCode, 0);
