@@ -5,6 +5,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 // The set's files by the layer they are linked to, for linking many files in a row. Links made in
@@ -32,8 +33,12 @@ public:
     found.erase(std::unique(found.begin(), found.end()), found.end());
     return found;
   }
+  // Whether the pass is yet to say that all user layers are taken: once a pass, not once a file
+  // (an archive of a thousand such files would otherwise raise a thousand message boxes).
+  bool FirstToldUserLayersFull() const { return !std::exchange(fToldUserLayersFull, true); }
 
 private:
   const TImportFiles& fFiles;
   QMultiHash<int32_t, qsizetype> fByLayer;
+  mutable bool fToldUserLayersFull = false;
 };

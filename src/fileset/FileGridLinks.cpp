@@ -188,6 +188,7 @@ int32_t TFileGrid::NextAvailableUserLayer() const {
 int32_t TFileGrid::nextAvailableUserLayer(const LayerHolders* holders) const {
   for (int32_t id = 1792; id <= 1799; ++id)
     if (holders ? !holders->IsLinked(id) : !fList.IsLinked(id)) return id;
+  if (holders && !holders->FirstToldUserLayersFull()) return 0;
   ShowMsg(QStringLiteral("There are already 8 user layers allocated, which is the maximum "
                          "supported.\r\nIf you need to link additional files to user layers, you "
                          "must first unlink one or more of the allocated user layers."),

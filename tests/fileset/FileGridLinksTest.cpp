@@ -156,6 +156,21 @@ TEST(FileGridLinks, DrillAndUserLayerLimits) {
   ASSERT_EQ(messages.texts().size(), 1);
   EXPECT_TRUE(messages.texts()[0].startsWith(
       u"There are already 8 user layers allocated, which is the maximum supported.\r\n"_s));
+
+  // Guessed links of twelve files made in one pass: eight user layers, and the four left over are
+  // told so once, not once each.
+  TFileGrid guessed;
+  owner.attach(guessed);
+  for (int i = 0; i < 12; ++i) {
+    guessed.AddFile(u"g%1.gbr"_s.arg(i), buffer(kGerberX));
+    guessed.Files(i)->GuessedLayerId = 1792;
+  }
+  ScriptedMessages once;
+  guessed.LinkGuessedLayers();
+  EXPECT_EQ(guessed.Files(7)->Layer().ID, 1799);
+  for (int i = 8; i < 12; ++i) EXPECT_LE(guessed.Files(i)->Layer().ID, 0) << i;
+  ASSERT_EQ(once.texts().size(), 1);
+  EXPECT_TRUE(once.texts()[0].startsWith(u"There are already 8 user layers"_s));
 }
 
 TEST(FileGridLinks, DepthDuplicateAndMenuChoices) {
