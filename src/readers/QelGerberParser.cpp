@@ -60,9 +60,7 @@ void ScaleToNanometres(TQelLayerItem& layer) {
 // ---------------------------------------------------------------------------------------------
 
 TInputParser::TInputParser()
-    : FQelLayerItem(std::make_unique<TQelLayerItem>(0)),
-      FDCodes(kMaxDCode + 1, 0),
-      FCodeShapes(kMaxDCode + 1, nullptr) {}
+    : FQelLayerItem(std::make_unique<TQelLayerItem>(0)) {}
 
 TInputParser::~TInputParser() = default;
 
@@ -81,7 +79,7 @@ std::unique_ptr<TQelLayerItem> TInputParser::TakeLayer() {
 TQelShape* TInputParser::ShapeOfCode(int32_t code) const {
   if (code < 1 || code > kMaxDCode)
     throw EGerberImageException(QStringLiteral("Undefined D-code: D") + QString::number(code));
-  return FCodeShapes[code];
+  return std::size_t(code) < FCodeShapes.size() ? FCodeShapes[code] : nullptr;
 }
 
 void TInputParser::DefineCode(int32_t code) {
@@ -89,6 +87,10 @@ void TInputParser::DefineCode(int32_t code) {
     throw EGerberApertureException(QStringLiteral("Invalid aperture number (D-code): ") +
                                    QString::number(code));
   TQelShape* shape = FQelLayerItem->LastShape();
+  if (std::size_t(code) >= FDCodes.size()) {
+    FDCodes.resize(std::size_t(code) + 1, 0);
+    FCodeShapes.resize(std::size_t(code) + 1, nullptr);
+  }
   FDCodes[code] = shape->ID();
   FCodeShapes[code] = shape;
 }

@@ -77,7 +77,9 @@ protected:
   // The shape defined for a D-code or tool, or null when it has none. A code outside the table
   // (D0 before any aperture is selected) raises "Undefined D-code: D<n>".
   TQelShape* ShapeOfCode(int32_t code) const;
-  bool IsDefined(int32_t code) const { return code >= 1 && code <= kMaxDCode && FDCodes[code]; }
+  bool IsDefined(int32_t code) const {
+    return code >= 1 && std::size_t(code) < FDCodes.size() && FDCodes[code];
+  }
   // Files the shape last added to the layer's shape list under a D-code or tool number.
   void DefineCode(int32_t code);
   // The error scheme shared by the readers: the report gets the error and the closing lines
@@ -101,7 +103,9 @@ protected:
   float FPrevX = 0, FPrevY = 0, FCurrX = 0, FCurrY = 0;
   float FPrevXI = 0, FPrevYI = 0, FCurrXI = 0, FCurrYI = 0;
   std::unique_ptr<TQelLayerItem> FQelLayerItem;
-  std::vector<int32_t> FDCodes;         // shape IDs by code, 1 to 65535; 0 = undefined
+  // Shape IDs by code (1 to 65535; 0 = undefined), grown to the highest code defined: a parser per
+  // file, and most files define a few codes.
+  std::vector<int32_t> FDCodes;
   std::vector<TQelShape*> FCodeShapes;  // the same shapes, owned by the layer's shape list
 };
 

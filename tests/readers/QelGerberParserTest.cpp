@@ -346,6 +346,14 @@ TEST(TGerberParser, ImageAndApertureReportLines) {
   EXPECT_EQ(undefined.layer->FeatureCount(), 1);  // only the D10 draw
   EXPECT_TRUE(undefined.report.contains("Possible Warning: Undefined D-code encountered: D11\r\n"));
   EXPECT_FALSE(undefined.report.contains("D12"));
+  // The highest code there is, and codes above the highest one defined.
+  const Read high = readAs(
+      kMM + "%ADD65535C,0.2*%D65535*X0Y0D03*D20000*X0Y0D02*X100Y0D01*D65534*X300Y0D03*M02*",
+      ftXGerber);
+  ASSERT_TRUE(high.layer) << high.error.toStdString();
+  EXPECT_EQ(high.layer->FeatureCount(), 1);  // only the D65535 flash
+  EXPECT_TRUE(high.report.contains("Possible Warning: Undefined D-code encountered: D20000\r\n"))
+      << high.report.toStdString();
   const Read ignored = readAs(kMM + "%KO*%%MIA0B0*%%XYZ*%D10*X0Y0D03*M02*", ftXGerber);
   EXPECT_TRUE(
       ignored.report.contains("Warning: Extended Gerber command ignored (not supported): KO\r\n"));
