@@ -56,7 +56,3 @@ inline void writeFile(const QString& path, const QByteArray& bytes) {
   ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
-// rar alone is not free software, so no install step can bring it: its test is skipped without it,
-// also under CI. Every other archive tool is required (tests/PeerRequired.h).
-#define SKIP_WITHOUT_RAR() \
-  if (!hasPeer("rar")) GTEST_SKIP() << "the archive tool rar is not installed"

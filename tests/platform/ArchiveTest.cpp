@@ -329,9 +329,43 @@ TEST(Archive, AesZipAndEncrypted7z) {
       << message.toStdString();
 }
 
+// A RAR 4 archive of the sample files, members stored: the rar program is not free software, so
+// no install step can bring it, and the layout is written here instead (marker, archive header,
+// a header per file with its data, end of archive; each header's CRC is the low half of the CRC-32
+// of the header after its CRC field).
+QByteArray storedRar4(const std::map<QString, QByteArray>& files) {
+  const auto le = [](QByteArray& out, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out += char((value >> (8 * i)) & 0xFF);
+  };
+  const auto block = [&](QByteArray body) {  // body: from the header type on
+    QByteArray head;
+    le(head, crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size())) & 0xFFFF, 2);
+    return head + body;
+  };
+  QByteArray rar("Rar!\x1a\x07\x00", 7);
+  QByteArray main;
+  le(main, 0x73, 1), le(main, 0, 2), le(main, 13, 2), le(main, 0, 2), le(main, 0, 4);
+  rar += block(main);
+  for (const auto& [name, data] : files) {
+    const QByteArray path = name.toUtf8();
+    QByteArray file;
+    le(file, 0x74, 1), le(file, 0x8000, 2), le(file, uint32_t(32 + path.size()), 2);
+    le(file, uint32_t(data.size()), 4), le(file, uint32_t(data.size()), 4);
+    le(file, 3, 1);  // made on Unix: '/' separates folders
+    le(file, crc32(0, reinterpret_cast<const Bytef*>(data.constData()), uInt(data.size())), 4);
+    le(file, (46u << 25) | (12u << 21) | (15u << 16), 4);  // 15 December 2026, as DOS time
+    le(file, 20, 1), le(file, 0x30, 1);                    // version 2.0, stored
+    le(file, uint32_t(path.size()), 2), le(file, 0100644, 4);
+    rar += block(file + path) + data;
+  }
+  QByteArray end;
+  le(end, 0x7B, 1), le(end, 0x4000, 2), le(end, 7, 2);
+  return rar + block(end);
+}
+
 TEST(Archive, RarArchives) {
-  SKIP_WITHOUT_RAR();
-  Archive archive(packWith("rar", {"a", "-idq", "out.rar"}, "out.rar"), "out.rar");
+  Archive archive(storedRar4(sampleFiles()), "out.rar");
+  EXPECT_EQ(archive.Count(), static_cast<int>(sampleFiles().size()));
   EXPECT_EQ(readAll(archive), sampleFiles());
 }
 
