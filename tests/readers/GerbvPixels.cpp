@@ -14,14 +14,26 @@ namespace gerbvpixels {
 
 namespace {
 
+// How the last failed tool run ended, for the failure message: a tool that fails only now and then
+// (a full disk, a resource limit) says why.
+QString lastFailure;
+
 bool run(const QString& program, const QStringList& args, QString* out = nullptr) {
   QProcess process;
   process.start(program, args);
-  if (!process.waitForFinished(-1)) return false;
+  if (!process.waitForFinished(-1)) {
+    lastFailure = process.errorString();
+    return false;
+  }
+  const QByteArray error = process.readAllStandardError();
   if (out)
-    *out = QString::fromLocal8Bit(process.readAllStandardOutput() + process.readAllStandardError())
-               .trimmed();
-  return process.exitStatus() == QProcess::NormalExit && (out || process.exitCode() == 0);
+    *out = QString::fromLocal8Bit(process.readAllStandardOutput() + error).trimmed();
+  const bool ok = process.exitStatus() == QProcess::NormalExit && (out || process.exitCode() == 0);
+  if (!ok)
+    lastFailure = QStringLiteral("exit %1 (%2): %3")
+                      .arg(process.exitCode())
+                      .arg(process.errorString(), QString::fromLocal8Bit(error).trimmed());
+  return ok;
 }
 
 QString query(const QStringList& args) {
@@ -86,7 +98,7 @@ Result compare(const TQelLayerItem& constLayer,
             inch(width + 0.25) + QLatin1Char('x') + inch(height + 0.25), QStringLiteral("-b"),
             QStringLiteral("#ffffff"), QStringLiteral("-f"), QStringLiteral("#000000ff"),
             QStringLiteral("-o"), ref, gerbvFile}))
-    return {-1, QStringLiteral("gerbv failed")};
+    return {-1, QStringLiteral("gerbv failed: ") + lastFailure};
   const QString refSize =
       query({QStringLiteral("identify"), QStringLiteral("-format"), QStringLiteral("%wx%h"), ref});
   if (refSize != size) return {-1, QStringLiteral("gerbv drew %1, not %2").arg(refSize, size)};
@@ -94,7 +106,7 @@ Result compare(const TQelLayerItem& constLayer,
            {QStringLiteral("-b"), QStringLiteral("white"), QStringLiteral("-w"),
             QString::number(width), QStringLiteral("-h"), QString::number(height), svg.fileName(),
             QStringLiteral("-o"), ours}))
-    return {-1, QStringLiteral("rsvg-convert failed")};
+    return {-1, QStringLiteral("rsvg-convert failed: ") + lastFailure};
   // Both antialiased (gerbv with -a) and cut at half cover: a pixel is ink when the drawing
   // covers most of it, in either picture alike.
   const QStringList mono = {QStringLiteral("-colorspace"), QStringLiteral("gray"),
@@ -102,9 +114,9 @@ Result compare(const TQelLayerItem& constLayer,
   const QString refMono = dir + QStringLiteral("/ref_m.png"),
                 oursMono = dir + QStringLiteral("/ours_m.png");
   if (!run(QStringLiteral("convert"), QStringList{ref} + mono + QStringList{refMono}))
-    return {-1, QStringLiteral("convert failed on the reference")};
+    return {-1, QStringLiteral("convert failed on the reference: ") + lastFailure};
   if (!run(QStringLiteral("convert"), QStringList{ours} + mono + QStringList{oursMono}))
-    return {-1, QStringLiteral("convert failed on ours")};
+    return {-1, QStringLiteral("convert failed on ours: ") + lastFailure};
   if (query({QStringLiteral("convert"), refMono, QStringLiteral("-format"),
              QStringLiteral("%[fx:mean]"), QStringLiteral("info:")})
           .toDouble() > 0.999)

@@ -1142,12 +1142,22 @@ TEST(QelInParserCorpusAll, EveryFileReadsOrIsRefusedForItsRule) {
 
 namespace {
 
+// How the last failed tool run ended, for the failure message: a tool that fails only now and then
+// (a full disk, a resource limit) says why.
+QString lastFailure;
+
 bool runTool(const QString& program, const QStringList& args, QString* errorText = nullptr) {
   QProcess process;
   process.start(program, args);
-  if (!process.waitForFinished(-1)) return false;
-  if (errorText) *errorText = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
-  return process.exitStatus() == QProcess::NormalExit;
+  if (!process.waitForFinished(-1)) {
+    lastFailure = process.errorString();
+    return false;
+  }
+  const QString error = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
+  if (errorText) *errorText = error;
+  if (process.exitStatus() == QProcess::NormalExit) return true;
+  lastFailure = QStringLiteral("exit %1 (%2): %3").arg(process.exitCode()).arg(process.errorString(), error);
+  return false;
 }
 
 QString imageSize(const QString& png) {
@@ -1155,6 +1165,7 @@ QString imageSize(const QString& png) {
   process.start(QStringLiteral("identify"),
                 {QStringLiteral("-format"), QStringLiteral("%wx%h"), png});
   process.waitForFinished(-1);
+  lastFailure = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
   return QString::fromLatin1(process.readAllStandardOutput()).trimmed();
 }
 
@@ -1237,22 +1248,22 @@ PixelResult pixelDifference(const QString& ourFile,
              inch(double(b.E) - b.W) + QLatin1Char('x') + inch(double(b.N) - b.S),
              QStringLiteral("-b"), QStringLiteral("#ffffff"), QStringLiteral("-f"),
              QStringLiteral("#000000ff"), QStringLiteral("-o"), ref, input}))
-      return {-1, -1, QStringLiteral("gerbv failed")};
+      return {-1, -1, QStringLiteral("gerbv failed: ") + lastFailure};
     size = imageSize(ref).split(QLatin1Char('x'));
   } else {
     // The expected pictures give their size in physical units.
     if (!runTool(QStringLiteral("rsvg-convert"),
                  {QStringLiteral("-d"), dots, QStringLiteral("-p"), dots, QStringLiteral("-b"),
                   QStringLiteral("white"), refFile, QStringLiteral("-o"), ref}))
-      return {-1, -1, QStringLiteral("rsvg-convert failed on the reference")};
+      return {-1, -1, QStringLiteral("rsvg-convert failed on the reference: ") + lastFailure};
     size = {QString::number(std::lround((double(b.E) - b.W) / 25.4e6 * dpi)),
             QString::number(std::lround((double(b.N) - b.S) / 25.4e6 * dpi))};
   }
-  if (size.size() != 2) return {-1, -1, QStringLiteral("no reference picture")};
+  if (size.size() != 2) return {-1, -1, QStringLiteral("no reference picture: ") + lastFailure};
   if (!runTool(QStringLiteral("rsvg-convert"),
                {QStringLiteral("-b"), QStringLiteral("white"), QStringLiteral("-w"), size[0],
                 QStringLiteral("-h"), size[1], svg.fileName(), QStringLiteral("-o"), ours}))
-    return {-1, -1, QStringLiteral("rsvg-convert failed on ours")};
+    return {-1, -1, QStringLiteral("rsvg-convert failed on ours: ") + lastFailure};
   const QStringList mono = {QStringLiteral("-colorspace"), QStringLiteral("gray"),
                             QStringLiteral("-threshold"),  QStringLiteral("50%"),
                             QStringLiteral("-trim"),       QStringLiteral("+repage")};
@@ -1262,7 +1273,7 @@ PixelResult pixelDifference(const QString& ourFile,
   QStringList refMonoArgs = mono;
   if (reference == Reference::SvgBeside) refMonoArgs[3] = QStringLiteral("97%");
   if (!runTool(QStringLiteral("convert"), QStringList{ref} + refMonoArgs + QStringList{refMono}))
-    return {-1, -1, QStringLiteral("convert failed on the reference")};
+    return {-1, -1, QStringLiteral("convert failed on the reference: ") + lastFailure};
   // A blank reference trims to one pixel and would match any picture.
   if (imageMean(refMono).toDouble() > 0.999)
     return {-1, -1, QStringLiteral("the reference picture is blank")};
@@ -1271,7 +1282,7 @@ PixelResult pixelDifference(const QString& ourFile,
                QStringList{ours} + mono +
                    QStringList{QStringLiteral("-resize"), trimmed + QLatin1Char('!'),
                                QStringLiteral("-threshold"), QStringLiteral("50%"), oursMono}))
-    return {-1, -1, QStringLiteral("convert failed on ours")};
+    return {-1, -1, QStringLiteral("convert failed on ours: ") + lastFailure};
   QString differing;
   runTool(
       QStringLiteral("compare"),
