@@ -10,15 +10,27 @@
 # rebuilt program adds its new suites without configuring again.
 set(QEL_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/SuitesAddTests.cmake)
 
+# What every test runs with, besides its own environment. The outside programs that tests compare
+# with (gerbv, rsvg-convert, ImageMagick) draw pictures of up to 30 megapixels, and CTest runs the
+# tests side by side: ImageMagick keeps such pictures in memory rather than in a mapped file in
+# /tmp (tests/imagemagick/policy.xml) and works on one thread, and large allocations come in huge
+# pages, as page faults took a third to a half of those programs' time. Together they take 40 % off
+# the CPU time of the picture comparisons, with the same pictures.
+set(QEL_TEST_ENVIRONMENT
+    "MAGICK_CONFIGURE_PATH=${PROJECT_SOURCE_DIR}/tests/imagemagick"
+    "MAGICK_THREAD_LIMIT=1"
+    "GLIBC_TUNABLES=glibc.malloc.hugetlb=1")
+
 function(qel_discover_suites target)
   cmake_parse_arguments(arg "" "SUFFIX;FILTER;ENVIRONMENT" "" ${ARGN})
   string(MAKE_C_IDENTIFIER "${target}${arg_SUFFIX}" id)
+  set(environment ${QEL_TEST_ENVIRONMENT} ${arg_ENVIRONMENT})
   set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${id}_suites_include.cmake")
   file(GENERATE OUTPUT "${include_file}" CONTENT
 "set(qel_exe [==[$<TARGET_FILE:${target}>]==])
 set(qel_suffix [==[${arg_SUFFIX}]==])
 set(qel_filter [==[${arg_FILTER}]==])
-set(qel_environment [==[${arg_ENVIRONMENT}]==])
+set(qel_environment [==[${environment}]==])
 set(qel_workdir [==[${CMAKE_CURRENT_BINARY_DIR}]==])
 set(qel_cmake [==[${CMAKE_COMMAND}]==])
 set(qel_tests_file [==[${CMAKE_CURRENT_BINARY_DIR}/${id}_suites.cmake]==])

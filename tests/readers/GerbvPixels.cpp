@@ -100,7 +100,8 @@ Result compare(const TQelLayerItem& constLayer,
             QStringLiteral("-o"), ref, gerbvFile}))
     return {-1, QStringLiteral("gerbv failed: ") + lastFailure};
   const QString refSize =
-      query({QStringLiteral("identify"), QStringLiteral("-format"), QStringLiteral("%wx%h"), ref});
+      query({QStringLiteral("identify"), QStringLiteral("-ping"), QStringLiteral("-format"),
+             QStringLiteral("%wx%h"), ref});
   if (refSize != size) return {-1, QStringLiteral("gerbv drew %1, not %2").arg(refSize, size)};
   if (!run(QStringLiteral("rsvg-convert"),
            {QStringLiteral("-b"), QStringLiteral("white"), QStringLiteral("-w"),

@@ -1162,8 +1162,9 @@ bool runTool(const QString& program, const QStringList& args, QString* errorText
 
 QString imageSize(const QString& png) {
   QProcess process;
+  // -ping reads the header only: the size without decoding tens of megapixels.
   process.start(QStringLiteral("identify"),
-                {QStringLiteral("-format"), QStringLiteral("%wx%h"), png});
+                {QStringLiteral("-ping"), QStringLiteral("-format"), QStringLiteral("%wx%h"), png});
   process.waitForFinished(-1);
   lastFailure = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
   return QString::fromLatin1(process.readAllStandardOutput()).trimmed();
