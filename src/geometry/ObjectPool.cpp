@@ -13,7 +13,7 @@ constexpr std::size_t kBlockSize = std::size_t(2) << 20;
 constexpr std::size_t kGranule = 8;  // a size rounded up to 8 keeps every alignment it needs
 constexpr std::size_t kMaxSize = 256;
 constexpr std::size_t kClasses = kMaxSize / kGranule;
-constexpr int kBlocksBeforeHugePages = 2;
+constexpr int kBlocksBeforeHugePages = 1;
 
 // The head of a block, at its start: the block is aligned on its size, so an object finds its
 // block by masking its address.
