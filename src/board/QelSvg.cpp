@@ -136,31 +136,36 @@ void svgPathLines(QByteArray& AOut,
                   TQelPoint AStart,
                   const TQelListPolyStep& ASteps,
                   TQelPoint AOffset) {
-  const qsizetype start = AOut.size();
-  try {
-    AOut.append(AHead);
-    AOut += "\n      d=\"M ";
-    appendSvgPoint(AOut, moved(AStart, AOffset.X, AOffset.Y), ' ');
-    for (qsizetype i = 0; i < ASteps.Count(); ++i) {
-      const TQelPolyStepItem& step = *ASteps.GetItem(i);
-      AOut += "\n         ";
-      if (step.IsArc()) {
-        // The drawing turns Y upwards, so the sweep flag 1 runs counter-clockwise on the board.
-        AOut += "A ";
-        appendSvgLength(AOut, step.Radius());
-        AOut += ' ';
-        appendSvgLength(AOut, step.Radius());
-        AOut += step.PolyStepType() == psCCWArc ? " 0 0 1 " : " 0 0 0 ";
-      } else {
-        AOut += "L ";
-      }
-      appendSvgPoint(AOut, moved(step.EndLocation, AOffset.X, AOffset.Y), ' ');
+  // Built apart and appended whole: a coordinate out of range leaves no half-written path, and a
+  // contour of many steps costs one append to the picture, not several per step.
+  std::string path(AHead.data(), size_t(AHead.size()));
+  path.reserve(size_t(AHead.size() + 24 + ASteps.Count() * 32));
+  const auto point = [&path](TQelPoint p) {
+    appendScaledDecimal(path, p.X, 6, 1, 3);
+    path += ' ';
+    appendScaledDecimal(path, p.Y, 6, 1, 3);
+  };
+  path += "\n      d=\"M ";
+  point(moved(AStart, AOffset.X, AOffset.Y));
+  for (qsizetype i = 0; i < ASteps.Count(); ++i) {
+    const TQelPolyStepItem& step = *ASteps.GetItem(i);
+    path += "\n         ";
+    if (step.IsArc()) {
+      QByteArray r;
+      appendSvgLength(r, step.Radius());
+      // The drawing turns Y upwards, so the sweep flag 1 runs counter-clockwise on the board.
+      path += "A ";
+      path.append(r.constData(), size_t(r.size()));
+      path += ' ';
+      path.append(r.constData(), size_t(r.size()));
+      path += step.PolyStepType() == psCCWArc ? " 0 0 1 " : " 0 0 0 ";
+    } else {
+      path += "L ";
     }
-    AOut += "\n\" />\n";
-  } catch (...) {
-    AOut.truncate(start);  // a coordinate out of range leaves no half-written path
-    throw;
+    point(moved(step.EndLocation, AOffset.X, AOffset.Y));
   }
+  path += "\n\" />\n";
+  AOut.append(path.data(), qsizetype(path.size()));
 }
 
 // ---------------------------------------------------------------------------------------------
