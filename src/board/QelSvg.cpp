@@ -59,10 +59,14 @@ SvgElement::~SvgElement() {
   if (!fEnded && &fOut != &fOwn) fOut.truncate(fStart);
 }
 
-SvgElement& SvgElement::attr(const char* name, QByteArrayView value) {
+void SvgElement::startValue(const char* name) {
   fOut += ' ';
   fOut += name;
   fOut += "=\"";
+}
+
+SvgElement& SvgElement::attr(const char* name, QByteArrayView value) {
+  startValue(name);
   appendSvgEscaped(fOut, value);
   fOut += '"';
   return *this;
@@ -73,18 +77,14 @@ SvgElement& SvgElement::attr(const char* name, QStringView value) {
 }
 
 SvgElement& SvgElement::length(const char* name, double nanometres) {
-  fOut += ' ';
-  fOut += name;
-  fOut += "=\"";
+  startValue(name);
   appendSvgLength(fOut, nanometres);
   fOut += '"';
   return *this;
 }
 
 SvgElement& SvgElement::coordinate(const char* name, int32_t nanometres) {
-  fOut += ' ';
-  fOut += name;
-  fOut += "=\"";
+  startValue(name);
   appendScaledDecimal(fOut, nanometres, 6, 1, 3);
   fOut += '"';
   return *this;

@@ -57,6 +57,8 @@ public:
   QString text() const;
 
 private:
+  void startValue(const char* name);
+
   QByteArray fOwn;
   QByteArray& fOut;
   qsizetype fStart;
