@@ -46,33 +46,37 @@ bool TQelFePadItem::IntersectsWith(const TQelFeature& AFeature) const {
   return outline->Segments().CircleIntersects(AFeature.Location(), r);
 }
 
-void TQelFePadItem::WriteToSvg(QStringList& AStrings) const {
+void TQelFePadItem::WriteToSvg(QByteArray& AOut) const {
   if (!FShape) return;
   if (dynamic_cast<const TQelShPrimitive*>(FShape) ||
       dynamic_cast<const TQelShPolygonShape*>(FShape)) {
-    WriteShapeToSvg(AStrings, *FShape, FLocation);
+    WriteShapeToSvg(AOut, *FShape, FLocation);
   } else if (const auto* user = dynamic_cast<const TQelShUserShape*>(FShape)) {
     // Clear primitives would need a mask; they are left out, so only the dark ones show.
     const TQelListShape& prims = user->Prims();
-    QStringList elements;  // appended whole, so an offset out of range leaves nothing behind
-    for (qsizetype i = 0; i < prims.Count(); ++i) {
-      const bool dark = std::size_t(i) < user->Exps().size() && user->Exps()[std::size_t(i)];
-      if (!dark || i >= user->Locs().Count()) continue;
-      const TQelPoint offset = user->Locs().GetPoint(i);
-      WriteShapeToSvg(elements, *prims.GetItem(i),
-                      {checkedAdd(FLocation.X, offset.X), checkedAdd(FLocation.Y, offset.Y)});
+    const qsizetype start = AOut.size();
+    try {
+      for (qsizetype i = 0; i < prims.Count(); ++i) {
+        const bool dark = std::size_t(i) < user->Exps().size() && user->Exps()[std::size_t(i)];
+        if (!dark || i >= user->Locs().Count()) continue;
+        const TQelPoint offset = user->Locs().GetPoint(i);
+        WriteShapeToSvg(AOut, *prims.GetItem(i),
+                        {checkedAdd(FLocation.X, offset.X), checkedAdd(FLocation.Y, offset.Y)});
+      }
+    } catch (...) {
+      AOut.truncate(start);  // an offset out of range leaves no part of the pad behind
+      throw;
     }
-    AStrings.append(elements);
   } else {
     // Without a stroke width of its own the circle would take the group's stroke at the default
     // width of one unit, a millimetre here, and look a millimetre wider than the pad.
-    AStrings.append(SvgElement(QStringLiteral("circle"))
-                        .attr(QStringLiteral("class"), FShape->StyleDescr())
-                        .attr(QStringLiteral("cx"), FLocation.AsTextX())
-                        .attr(QStringLiteral("cy"), FLocation.AsTextY())
-                        .attr(QStringLiteral("r"), svgLength(BoundBox.GetWidth() / 2))
-                        .attr(QStringLiteral("stroke-width"), QStringLiteral("0"))
-                        .text());
+    SvgElement(AOut, "circle")
+        .attr("class", FShape->StyleDescr())
+        .coordinate("cx", FLocation.X)
+        .coordinate("cy", FLocation.Y)
+        .length("r", BoundBox.GetWidth() / 2)
+        .attr("stroke-width", "0")
+        .end();
   }
 }
 
@@ -236,8 +240,8 @@ void TQelFePolygonItem::Scale(double AXFactor, double AYFactor) {
   CalculateBoundingBox();
 }
 
-void TQelFePolygonItem::WriteToSvg(QStringList& AStrings) const {
-  svgPathLines(AStrings, QStringLiteral("<path stroke-width=\"0\""), FLocation,
+void TQelFePolygonItem::WriteToSvg(QByteArray& AOut) const {
+  svgPathLines(AOut, "<path stroke-width=\"0\"", FLocation,
                FPolygon->Outer().Segments());
 }
 
@@ -280,17 +284,17 @@ bool TQelFeHoleItem::Colocated(const TQelFeature& AFeature, bool CheckShapes) co
          dynamic_cast<const TQelFeHoleItem*>(&AFeature) && FLocation == AFeature.Location();
 }
 
-void TQelFeHoleItem::WriteToSvg(QStringList& AStrings) const {
+void TQelFeHoleItem::WriteToSvg(QByteArray& AOut) const {
   if (!FShape) return;
   const auto* tool = dynamic_cast<const TQelShDrillTool*>(FShape);
   const int32_t width = tool ? tool->Width() : FShape->BoundBox.GetWidth();
-  AStrings.append(SvgElement(QStringLiteral("circle"))
-                      .attr(QStringLiteral("cx"), FLocation.AsTextX())
-                      .attr(QStringLiteral("cy"), FLocation.AsTextY())
-                      .attr(QStringLiteral("r"), svgLength(width / 2.0))
-                      .attr(QStringLiteral("stroke"), QStringLiteral("none"))
-                      .attr(QStringLiteral("stroke-width"), QStringLiteral("0"))
-                      .text());
+  SvgElement(AOut, "circle")
+      .coordinate("cx", FLocation.X)
+      .coordinate("cy", FLocation.Y)
+      .length("r", width / 2.0)
+      .attr("stroke", "none")
+      .attr("stroke-width", "0")
+      .end();
 }
 
 QString TQelFeHoleItem::ToString() const {

@@ -28,7 +28,7 @@ public:
   // Beyond the boxes, a turned rectangle meets a round feature only where the circle crosses
   // its outline.
   bool IntersectsWith(const TQelFeature& AFeature) const override;
-  void WriteToSvg(QStringList& AStrings) const override;
+  void WriteToSvg(QByteArray& AOut) const override;
 
 private:
   TQelFePadItem(const TQelFePadItem& APad) = default;
@@ -76,7 +76,7 @@ public:
   void Rotate90(bool ccw) override;
   void Scale(double AXFactor, double AYFactor) override;
   // The outer contour only: cut-outs are not drawn.
-  void WriteToSvg(QStringList& AStrings) const override;
+  void WriteToSvg(QByteArray& AOut) const override;
   QString ToString() const override;
 
 private:
@@ -97,7 +97,7 @@ public:
                                      bool Mirrored) const override;
   bool Colocated(const TQelFeature& AFeature,
                  bool CheckShapes) const override;  // plating not compared
-  void WriteToSvg(QStringList& AStrings) const override;
+  void WriteToSvg(QByteArray& AOut) const override;
   QString ToString() const override;
 
 private:

@@ -334,18 +334,17 @@ TQelPoint TQelFeLine::crossingWithSide(TQelPoint P1, TQelPoint P2, TQelPoint) co
   return QelNoPoint;
 }
 
-void TQelFeLine::WriteToSvg(QStringList& AStrings) const {
+void TQelFeLine::WriteToSvg(QByteArray& AOut) const {
   if (!FShape) return;
-  SvgElement path(QStringLiteral("path"));
-  path.attr(QStringLiteral("d"), QStringLiteral("M ") + FLocation.AsTextX() + QLatin1Char(' ') +
-                                     FLocation.AsTextY() + QStringLiteral(" L ") + FEnd.AsTextX() +
-                                     QLatin1Char(' ') + FEnd.AsTextY())
-      .attr(QStringLiteral("stroke-width"), svgLength(strokeWidth()))
-      .attr(QStringLiteral("fill"), QStringLiteral("none"));
+  QByteArray d = "M ";
+  appendSvgPoint(d, FLocation, ' ');
+  d += " L ";
+  appendSvgPoint(d, FEnd, ' ');
+  SvgElement path(AOut, "path");
+  path.attr("d", d).length("stroke-width", strokeWidth()).attr("fill", "none");
   const auto* brush = dynamic_cast<const TQelShPrimitive*>(FShape);
-  if (brush && brush->Style() == ShRound)
-    path.attr(QStringLiteral("stroke-linecap"), QStringLiteral("round"));
-  AStrings.append(path.text());
+  if (brush && brush->Style() == ShRound) path.attr("stroke-linecap", "round");
+  path.end();
 }
 
 QString TQelFeLine::ToString() const {
@@ -550,32 +549,37 @@ TQelPoint TQelFeArc::crossingWithSide(TQelPoint P1, TQelPoint P2, TQelPoint Outs
   return QelNoPoint;
 }
 
-void TQelFeArc::WriteToSvg(QStringList& AStrings) const {
+void TQelFeArc::WriteToSvg(QByteArray& AOut) const {
   if (!FShape) return;
-  const QString r = svgLength(Radius());
-  // The drawing turns Y upwards, so the sweep flag 1 runs counter-clockwise on the board.
-  const QString sweepFlag = FClockwise ? QStringLiteral("0") : QStringLiteral("1");
-  const auto arcTo = [&](bool large, TQelPoint p) {
-    return QStringLiteral(" A ") + r + QLatin1Char(' ') + r + QStringLiteral(" 0 ") +
-           (large ? QStringLiteral("1 ") : QStringLiteral("0 ")) + sweepFlag + QLatin1Char(' ') +
-           p.AsTextX() + QLatin1Char(' ') + p.AsTextY();
+  const auto arcTo = [&](QByteArray& d, bool large, TQelPoint p) {
+    d += " A ";
+    appendSvgLength(d, Radius());
+    d += ' ';
+    appendSvgLength(d, Radius());
+    d += large ? " 0 1 " : " 0 0 ";
+    // The drawing turns Y upwards, so the sweep flag 1 runs counter-clockwise on the board.
+    d += FClockwise ? '0' : '1';
+    d += ' ';
+    appendSvgPoint(d, p, ' ');
   };
-  QString d = QStringLiteral("M ") + FLocation.AsTextX() + QLatin1Char(' ') + FLocation.AsTextY();
+  QByteArray d = "M ";
+  appendSvgPoint(d, FLocation, ' ');
   if (FLocation == FEnd) {
     // An SVG arc between equal points draws nothing: a full circle goes through its far side.
     const TQelPoint opposite{checkedNarrow<int32_t>(2 * int64_t(FCenter.X) - FLocation.X),
                              checkedNarrow<int32_t>(2 * int64_t(FCenter.Y) - FLocation.Y)};
-    d += arcTo(false, opposite) + arcTo(false, FEnd);
+    arcTo(d, false, opposite);
+    arcTo(d, false, FEnd);
   } else {
     // Without the large-arc flag SVG takes the shorter way round.
-    d += arcTo(std::fabs(CentralAngle()) > 180.0f, FEnd);
+    arcTo(d, std::fabs(CentralAngle()) > 180.0f, FEnd);
   }
-  AStrings.append(SvgElement(QStringLiteral("path"))
-                      .attr(QStringLiteral("d"), d)
-                      .attr(QStringLiteral("stroke-width"), svgLength(strokeWidth()))
-                      .attr(QStringLiteral("fill"), QStringLiteral("none"))
-                      .attr(QStringLiteral("stroke-linecap"), QStringLiteral("round"))
-                      .text());
+  SvgElement(AOut, "path")
+      .attr("d", d)
+      .length("stroke-width", strokeWidth())
+      .attr("fill", "none")
+      .attr("stroke-linecap", "round")
+      .end();
 }
 
 QString TQelFeArc::ToString() const {

@@ -88,7 +88,7 @@ public:
   bool ParallelToYAxis(int32_t Margin) const;
   // Scales the length by sqrt(1 + APercentage / 100) about the middle; -99 .. 99 only.
   void ChangeArea(int32_t APercentage);
-  void WriteToSvg(QStringList& AStrings) const override;
+  void WriteToSvg(QByteArray& AOut) const override;
 
 private:
   TQelFeLine(const TQelFeLine& ALine) = default;
@@ -130,7 +130,7 @@ public:
   TQelFeSegmentCheckResult Check(const TQelFeSegment& ASegment, bool CheckShapes) const override;
   double Length() const override;
   void ChangeDirection() override;
-  void WriteToSvg(QStringList& AStrings) const override;
+  void WriteToSvg(QByteArray& AOut) const override;
   QString ToString() const override;
 
   float CentralAngle() const;  // clockwise (-360, 0], counter-clockwise [0, 360)

@@ -469,32 +469,36 @@ void TQelFeSlotItem::Scale(double AXFactor, double AYFactor) {
   CalculateBoundingBox();
 }
 
-void TQelFeSlotItem::svgLines(QStringList& AStrings, const QString& AHead) const {
-  svgPathLines(AStrings, AHead, FLocation, *FSegments);
+void TQelFeSlotItem::svgLines(QByteArray& AOut, QByteArrayView AHead) const {
+  svgPathLines(AOut, AHead, FLocation, *FSegments);
 }
 
-void TQelFeSlotItem::WriteToSvg(QStringList& AStrings) const {
+void TQelFeSlotItem::WriteToSvg(QByteArray& AOut) const {
   const int32_t w = RouteWidth();
+  QByteArray head = "<path stroke-width=\"";
+  appendSvgLength(head, w);
+  head += "\" ";
   // A closed outline of a hair-thin tool is an area to fill; everything else is a stroke.
-  const QString fill =
-      FSegments->IsValidPolygon() && w < 50000 ? QString() : QStringLiteral("fill=\"none\" ");
-  svgLines(AStrings, QStringLiteral("<path stroke-width=\"") + svgLength(w) +
-                         QStringLiteral("\" ") + fill + QStringLiteral("stroke-linecap=\"round\""));
+  if (!(FSegments->IsValidPolygon() && w < 50000)) head += "fill=\"none\" ";
+  head += "stroke-linecap=\"round\"";
+  svgLines(AOut, head);
 }
 
-void TQelFeSlotItem::WriteToSvgContour(QStringList& AStrings) const {
-  const QString w = svgLength(RouteWidth());
-  QString head = QStringLiteral("<path class=\"QELSlot_") + Name().toHtmlEscaped() +
-                 QStringLiteral("\" ");
-  if (Name().compare(QLatin1String("Outer"), Qt::CaseInsensitive) == 0)
-    head += QStringLiteral("stroke-width=\"0\"");
-  else if (Name().compare(QLatin1String("Inner"), Qt::CaseInsensitive) == 0)
-    head += QStringLiteral("stroke=\"black\" stroke-width=\"") + w +
-            QStringLiteral("\" fill=\"black\"");
-  else
-    head += QStringLiteral("stroke=\"black\" stroke-width=\"") + w +
-            QStringLiteral("\" fill=\"none\" stroke-linecap=\"round\"");
-  svgLines(AStrings, head);
+void TQelFeSlotItem::WriteToSvgContour(QByteArray& AOut) const {
+  QByteArray head = "<path class=\"QELSlot_";
+  appendSvgEscaped(head, Name().toUtf8());
+  head += "\" ";
+  if (Name().compare(QLatin1String("Outer"), Qt::CaseInsensitive) == 0) {
+    head += "stroke-width=\"0\"";
+  } else {
+    head += "stroke=\"black\" stroke-width=\"";
+    appendSvgLength(head, RouteWidth());
+    if (Name().compare(QLatin1String("Inner"), Qt::CaseInsensitive) == 0)
+      head += "\" fill=\"black\"";
+    else
+      head += "\" fill=\"none\" stroke-linecap=\"round\"";
+  }
+  svgLines(AOut, head);
 }
 
 QString TQelFeSlotItem::ToString() const {

@@ -7,6 +7,7 @@
 #include "board/QelFeature.h"
 #include "geometry/QelBasePolygon.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
@@ -127,8 +128,8 @@ public:
   void Rotate(double ARotation) override;
   void Rotate90(bool ccw) override;
   void Scale(double AXFactor, double AYFactor) override;
-  void WriteToSvg(QStringList& AStrings) const override;
-  void WriteToSvgContour(QStringList& AStrings) const;
+  void WriteToSvg(QByteArray& AOut) const override;
+  void WriteToSvgContour(QByteArray& AOut) const;
   QString ToString() const override;
 
 private:
@@ -137,7 +138,7 @@ private:
   void rotateStart(qsizetype ACount);  // the first step moved to the end ACount times
   // Moves steps AFrom .. end into a new slot starting at AStart.
   std::unique_ptr<TQelFeSlotItem> takeTail(qsizetype AFrom, TQelPoint AStart);
-  void svgLines(QStringList& AStrings, const QString& AHead) const;
+  void svgLines(QByteArray& AOut, QByteArrayView AHead) const;
 
   bool FOriginallyClosed = false;
   bool FIsClockwise = false;

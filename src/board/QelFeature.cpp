@@ -204,7 +204,7 @@ void TQelFeature::Scale(double AXFactor, double AYFactor) {
   CalculateBoundingBox();
 }
 
-void TQelFeature::WriteToSvg(QStringList&) const {}
+void TQelFeature::WriteToSvg(QByteArray&) const {}
 
 QString TQelFeature::ToString() const {
   static const QString crlf = QStringLiteral("\r\n");

@@ -5,6 +5,7 @@
 
 #include "geometry/QelBase.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -66,7 +67,7 @@ public:
   virtual void Rotate(double ARotation);
   virtual void Rotate90(bool ccw);
   virtual void Scale(double AXFactor, double AYFactor);
-  virtual void WriteToSvg(QStringList& AStrings) const;
+  virtual void WriteToSvg(QByteArray& AOut) const;
 
   QString ToString() const override;
 

@@ -575,6 +575,16 @@ void appendScaledDecimal(std::string& out, int64_t value, int scale, int minDeci
     out += scaledDecimalByPattern(value, scale, minDecimals, maxDecimals).toStdString();
 }
 
+void appendScaledDecimal(QByteArray& out, int64_t value, int scale, int minDecimals,
+                         int maxDecimals) {
+  char buffer[48];
+  char* const end = buffer + sizeof buffer;
+  if (const char* p = scaledDecimalChars(end, value, scale, minDecimals, maxDecimals))
+    out.append(p, end - p);
+  else
+    out += scaledDecimalByPattern(value, scale, minDecimals, maxDecimals).toLatin1();
+}
+
 QString Format(const QString& format, std::initializer_list<FormatArg> args) {
   const auto invalid = [&]() -> EConvertError {
     return EConvertError(

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringView>
 
@@ -67,6 +68,8 @@ void appendScaledDecimal(QString& out, int64_t value, int scale, int minDecimals
                          int maxDecimals);
 // The same, for text built as bytes.
 void appendScaledDecimal(std::string& out, int64_t value, int scale, int minDecimals,
+                         int maxDecimals);
+void appendScaledDecimal(QByteArray& out, int64_t value, int scale, int minDecimals,
                          int maxDecimals);
 
 // Decimal point only; leading and trailing blanks are allowed; raises EConvertError with

@@ -5,6 +5,7 @@
 #include "board/QelFeItems.h"
 #include "board/QelFeSegment.h"
 #include "board/QelShapes.h"
+#include "board/SvgTextLines.h"
 #include "platform/BinaryStream.h"
 #include "platform/Exception.h"
 
@@ -374,9 +375,9 @@ TEST_F(QelFeSlotTest, TextAndSvgForms) {
   // clang-format on
   for (const auto& c : fills) {
     TQelShDrillTool tool(c.width, true);
-    QStringList elements;
-    squareSlot(&tool)->WriteToSvg(elements);
-    const QStringList lines = elements.join(u'\n').split(u'\n');
+    QByteArray svg;
+    squareSlot(&tool)->WriteToSvg(svg);
+    const QStringList lines = svgTextLines(svg);
     ASSERT_EQ(lines.size(), 7);
     EXPECT_EQ(lines[0].contains("fill=\"none\""), !c.filled) << c.width;
     EXPECT_EQ(lines[1], "      d=\"M 0.0 0.0");
@@ -386,15 +387,15 @@ TEST_F(QelFeSlotTest, TextAndSvgForms) {
   TQelFeSlotItem arc({mm, 0}, &tool2, false);
   arc.AddSegment(std::make_unique<TQelPolyStepItem>(TQelPoint(0, mm), TQelPoint(0, 0), psCCWArc));
   arc.SetName("outer");
-  QStringList contour;
+  QByteArray contour;
   arc.WriteToSvgContour(contour);
-  QStringList lines = contour.join(u'\n').split(u'\n');
+  QStringList lines = svgTextLines(contour);
   EXPECT_EQ(lines[0], "<path class=\"QELSlot_outer\" stroke-width=\"0\"");
   EXPECT_EQ(lines[2], "         A 1.0 1.0 0 0 1 0.0 1.0");
   contour.clear();
   arc.SetName("Inner");
   arc.WriteToSvgContour(contour);
-  lines = contour.join(u'\n').split(u'\n');
+  lines = svgTextLines(contour);
   EXPECT_EQ(lines[0],
             "<path class=\"QELSlot_Inner\" stroke=\"black\" stroke-width=\"2.0\" fill=\"black\"");
 }

@@ -5,6 +5,7 @@
 #include "board/QelFeSegment.h"
 #include "board/QelFeSlot.h"
 #include "board/QelShapes.h"
+#include "board/SvgTextLines.h"
 #include "geometry/QelBasePolygon.h"
 
 #include <gtest/gtest.h>
@@ -69,9 +70,9 @@ public:
   }
 
   QStringList svg() {
-    QStringList lines;
-    WriteStepToSvg(fStep, lines);
-    return lines;
+    QByteArray text;
+    WriteStepToSvg(fStep, text);
+    return svgTextLines(text);
   }
 
   TQelStepItem fStep;
@@ -171,8 +172,9 @@ TEST(QelSvgStep, ClearSetsDoNotDimLaterDarkSets) {
     SCOPED_TRACE(c.name);
     TQelLayerItem layer(1280);
     for (int32_t color : c.colors) Board::area(layer, Board::set(layer, color), 0, 0, 1, 1);
-    QStringList lines;
-    WriteLayerToSvg(layer, lines, c.opacity, QStringLiteral("#BF7A20"));
+    QByteArray linesSvg;
+    WriteLayerToSvg(layer, linesSvg, c.opacity, QStringLiteral("#BF7A20"));
+    const QStringList lines = svgTextLines(linesSvg);
     QStringList opacities;
     for (const QString& tag : groupTags(lines)) opacities << tag.section(u'"', 3, 3);
     EXPECT_EQ(opacities, c.opacities);
@@ -183,12 +185,14 @@ TEST(QelSvgStep, SetColours) {
   TQelLayerItem layer(4096);  // default colour 5F73FC (BBGGRR)
   Board::set(layer, 0);
   Board::set(layer, -1);
-  QStringList own;
-  WriteLayerToSvg(layer, own, 100, QString());
+  QByteArray ownSvg;
+  WriteLayerToSvg(layer, ownSvg, 100, QString());
+  const QStringList own = svgTextLines(ownSvg);
   EXPECT_EQ(groupTags(own), (QStringList{R"(<g stroke="#FC735F" opacity="100%" fill="#FC735F">)",
                                          R"(<g stroke="black" opacity="100%" fill="black">)"}));
-  QStringList given;
-  WriteLayerToSvg(layer, given, 100, QStringLiteral("white"));
+  QByteArray givenSvg;
+  WriteLayerToSvg(layer, givenSvg, 100, QStringLiteral("white"));
+  const QStringList given = svgTextLines(givenSvg);
   EXPECT_EQ(groupTags(given).value(1),
             QStringLiteral(R"(<g stroke="black" opacity="100%" fill="black">)"));
   EXPECT_EQ(svgColorText(0x0000FF), QStringLiteral("#FF0000"));
@@ -213,14 +217,16 @@ TEST(QelSvgStep, SlotsOnTheContourLayer) {
   slot->SetName(QStringLiteral("outer"));
   Board::set(contour, 0).AddFeature(std::move(slot));
 
-  QStringList coloured;
-  WriteLayerToSvg(contour, coloured, 100, QStringLiteral("#EFE4B0"));
+  QByteArray colouredSvg;
+  WriteLayerToSvg(contour, colouredSvg, 100, QStringLiteral("#EFE4B0"));
+  const QStringList coloured = svgTextLines(colouredSvg);
   ASSERT_GE(coloured.size(), 3);
-  // A path is one element whose first line is its head.
-  EXPECT_EQ(coloured[2].section(u'\n', 0, 0),
+  // The path's head, after the group and its description.
+  EXPECT_EQ(coloured[2],
             QStringLiteral(R"(<path class="QELSlot_outer" stroke-width="0")"));
-  QStringList own;
-  WriteLayerToSvg(contour, own, 100, QString());
+  QByteArray ownSvg;
+  WriteLayerToSvg(contour, ownSvg, 100, QString());
+  const QStringList own = svgTextLines(ownSvg);
   EXPECT_TRUE(own[2].startsWith(QLatin1String("<path stroke-width=\"0.2\"")))
       << own[2].toStdString();
 }
@@ -239,14 +245,16 @@ TEST(QelSvgStep, SingleLayerFrame) {
   b.outline(20, 5);
   TQelLayerItem& legend = b.layer(769);
   Board::area(legend, Board::set(legend, 0), 1, 1, 2, 2);
-  QStringList lines;
-  WriteStepToSvgLayer(b.fStep, lines, 769, 50, QStringLiteral("red"));
+  QByteArray linesSvg;
+  WriteStepToSvgLayer(b.fStep, linesSvg, 769, 50, QStringLiteral("red"));
+  const QStringList lines = svgTextLines(linesSvg);
   EXPECT_EQ(lines[0],
             QStringLiteral(R"(<svg viewBox="0 0 20.0 5.0" xmlns="http://www.w3.org/2000/svg">)"));
   EXPECT_EQ(lines[1], QStringLiteral(R"x(<g transform="translate(0, 5.0)">)x"));
   EXPECT_EQ(groupTags(lines), QStringList{R"(<g stroke="red" opacity="50%" fill="red">)"});
-  QStringList missing;
-  WriteStepToSvgLayer(b.fStep, missing, 1281, 50, QStringLiteral("red"));
+  QByteArray missingSvg;
+  WriteStepToSvgLayer(b.fStep, missingSvg, 1281, 50, QStringLiteral("red"));
+  const QStringList missing = svgTextLines(missingSvg);
   EXPECT_EQ(missing.size(), 6);  // the frame alone
 }
 
@@ -324,8 +332,9 @@ TEST_F(QelSvgStepRender, BoardsRenderWhereTheirFeaturesAre) {
   drill.FSets.GetItem(0)->AddFeature(std::make_unique<TQelFeHoleItem>(
       at(30, 15), Board::shape(drill, std::make_unique<TQelShDrillTool>(4 * mm, true)), true));
 
-  QStringList topView;
-  WriteStepToSvgTop(b.fStep, topView);
+  QByteArray topViewSvg;
+  WriteStepToSvgTop(b.fStep, topViewSvg);
+  const QStringList topView = svgTextLines(topViewSvg);
   const QImage topImage = render(topView, 40, 20);
   EXPECT_TRUE(near(colourAt(topImage, 5, 5), copperOnLaminate(), "copper, lower left"));
   EXPECT_TRUE(
@@ -334,8 +343,9 @@ TEST_F(QelSvgStepRender, BoardsRenderWhereTheirFeaturesAre) {
   EXPECT_TRUE(near(colourAt(topImage, 30, 15), qRgb(0, 0, 0), "hole"));
 
   // From below the lower left copper shows lower right, and the hole upper left.
-  QStringList bottomView;
-  WriteStepToSvgBottom(b.fStep, bottomView);
+  QByteArray bottomViewSvg;
+  WriteStepToSvgBottom(b.fStep, bottomViewSvg);
+  const QStringList bottomView = svgTextLines(bottomViewSvg);
   const QImage bottomImage = render(bottomView, 40, 20);
   EXPECT_TRUE(
       near(colourAt(bottomImage, 35, 5), copperOnLaminate(), "bottom copper, seen lower right"));
@@ -343,8 +353,9 @@ TEST_F(QelSvgStepRender, BoardsRenderWhereTheirFeaturesAre) {
       near(colourAt(bottomImage, 5, 5), qRgb(0xEF, 0xE4, 0xB0), "bare laminate, lower left"));
   EXPECT_TRUE(near(colourAt(bottomImage, 10, 15), qRgb(0, 0, 0), "hole, seen upper left"));
 
-  QStringList single;
-  WriteStepToSvgLayer(b.fStep, single, 1280, 100, QStringLiteral("red"));
+  QByteArray singleSvg;
+  WriteStepToSvgLayer(b.fStep, singleSvg, 1280, 100, QStringLiteral("red"));
+  const QStringList single = svgTextLines(singleSvg);
   const QImage singleImage = render(single, 40, 20);
   EXPECT_TRUE(near(colourAt(singleImage, 5, 5), qRgb(255, 0, 0), "the layer, lower left"));
   EXPECT_TRUE(near(colourAt(singleImage, 5, 15), qRgb(0, 0, 255), "nothing above it"));
@@ -361,8 +372,9 @@ TEST_F(QelSvgStepRender, BoardsAwayFromTheOriginAreShownWhole) {
   TQelLayerItem& bottom = b.layer(1281);
   Board::area(bottom, Board::set(bottom, 0), 42, 20, 45, 23);
 
-  QStringList topView;
-  WriteStepToSvgTop(b.fStep, topView);
+  QByteArray topViewSvg;
+  WriteStepToSvgTop(b.fStep, topViewSvg);
+  const QStringList topView = svgTextLines(topViewSvg);
   EXPECT_TRUE(topView[0].startsWith(QLatin1String(R"(<svg viewBox="5 -3 40.0 20.0")")))
       << topView[0].toStdString();
   const QImage topImage = render(topView, 40, 20);
@@ -372,15 +384,17 @@ TEST_F(QelSvgStepRender, BoardsAwayFromTheOriginAreShownWhole) {
       near(colourAt(topImage, 20, 10), qRgb(0xEF, 0xE4, 0xB0), "bare laminate in the middle"));
 
   // From below, the upper right corner shows upper left.
-  QStringList bottomView;
-  WriteStepToSvgBottom(b.fStep, bottomView);
+  QByteArray bottomViewSvg;
+  WriteStepToSvgBottom(b.fStep, bottomViewSvg);
+  const QStringList bottomView = svgTextLines(bottomViewSvg);
   const QImage bottomImage = render(bottomView, 40, 20);
   EXPECT_TRUE(near(colourAt(bottomImage, 0.5, 19.5), copperOnLaminate(), "bottom copper"));
   EXPECT_TRUE(
       near(colourAt(bottomImage, 39.5, 0.5), qRgb(0xEF, 0xE4, 0xB0), "bare laminate, lower right"));
 
-  QStringList single;
-  WriteStepToSvgLayer(b.fStep, single, 1280, 100, QStringLiteral("red"));
+  QByteArray singleSvg;
+  WriteStepToSvgLayer(b.fStep, singleSvg, 1280, 100, QStringLiteral("red"));
+  const QStringList single = svgTextLines(singleSvg);
   const QImage singleImage = render(single, 40, 20);
   EXPECT_TRUE(near(colourAt(singleImage, 39.5, 19.5), qRgb(255, 0, 0), "the layer, upper right"));
   EXPECT_TRUE(near(colourAt(singleImage, 20, 10), qRgb(0, 0, 255), "nothing in the middle"));
@@ -393,8 +407,9 @@ TEST_F(QelSvgStepRender, DarkSetAfterAClearSetIsVisible) {
   Board::area(top, Board::set(top, 0), 0, 0, 10, 10);
   Board::area(top, Board::set(top, QelClearColor), 2, 2, 8, 8);
   Board::area(top, Board::set(top, 0), 4, 4, 6, 6);
-  QStringList single;
-  WriteStepToSvgLayer(b.fStep, single, 1280, 100, QStringLiteral("red"));
+  QByteArray singleSvg;
+  WriteStepToSvgLayer(b.fStep, singleSvg, 1280, 100, QStringLiteral("red"));
+  const QStringList single = svgTextLines(singleSvg);
   const QImage image = render(single, 10, 10);
   EXPECT_TRUE(near(colourAt(image, 1, 1), qRgb(255, 0, 0), "first dark set"));
   EXPECT_TRUE(near(colourAt(image, 5, 5), qRgb(255, 0, 0), "dark set after the clear one"));

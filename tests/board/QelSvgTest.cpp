@@ -1,6 +1,7 @@
 #include "board/QelSvg.h"
 
 #include "board/QelFeItems.h"
+#include "board/SvgTextLines.h"
 #include "board/QelFeSegment.h"
 #include "board/QelShapes.h"
 #include "geometry/QelBasePolygon.h"
@@ -48,12 +49,11 @@ private:
   std::vector<std::unique_ptr<TQelShape>> fShapes;
 };
 
-// The lines the feature writes, as the joined picture has them (a path is one element of
-// several lines).
+// The lines the feature writes (a path is one element of several lines).
 QStringList svgOf(const TQelFeature& feature) {
-  QStringList elements;
-  feature.WriteToSvg(elements);
-  return elements.join(u'\n').split(u'\n');
+  QByteArray svg;
+  feature.WriteToSvg(svg);
+  return svgTextLines(svg);
 }
 
 std::unique_ptr<TQelFePadItem> pad(TQelPoint at, TQelShape* shape) {
@@ -260,15 +260,25 @@ TEST(QelSvgText, CoordinatesBeyondTheIntegerRangeRaise) {
   TQelShBasic square(4 * mm, ShSquare, 0.0f);
   TQelShRect triangle(4 * mm, 4 * mm, ShTriangle, 0.0f);
   for (TQelShape* shape : std::initializer_list<TQelShape*>{&square, &triangle}) {
-    QStringList lines;
-    EXPECT_THROW(WriteShapeToSvg(lines, *shape, {INT32_MIN + mm, 0}), EIntOverflow);
-    EXPECT_TRUE(lines.isEmpty());  // nothing half-written
+    QByteArray svg = "<g>\n";
+    EXPECT_THROW(WriteShapeToSvg(svg, *shape, {INT32_MIN + mm, 0}), EIntOverflow);
+    EXPECT_EQ(svg, "<g>\n");  // nothing half-written
   }
+  // A user shape whose second primitive lies out of range takes its first one out again.
+  TQelShUserShape user;
+  user.AddShape(std::make_unique<TQelShBasic>(mm, ShRound, 0.0f), 0, 0, true);
+  user.AddShape(std::make_unique<TQelShBasic>(mm, ShRound, 0.0f), 2 * mm, 0, true);
+  QByteArray svg = "<g>\n";
+  EXPECT_THROW(pad({INT32_MAX - mm, 0}, &user)->WriteToSvg(svg), EIntOverflow);
+  EXPECT_EQ(svg, "<g>\n");
 }
 
 TEST(QelSvgText, AttributeValuesAreEscaped) {
-  EXPECT_EQ(SvgElement("circle").attr("class", R"(a"b<c&)").text(),
-            R"(<circle class="a&quot;b&lt;c&amp;" />)");
+  EXPECT_EQ(SvgElement("circle")
+                .attr("class", R"(a"b<c&)")
+                .attr("id", QStringLiteral(u"\u00D8>"))
+                .text(),
+            QStringLiteral(u"<circle class=\"a&quot;b&lt;c&amp;\" id=\"\u00D8&gt;\" />"));
 }
 
 // ---------------------------------------------------------------------------------------------

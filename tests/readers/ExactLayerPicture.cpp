@@ -6,6 +6,7 @@
 #include "board/QelFeSlot.h"
 #include "board/QelShapes.h"
 #include "board/QelSvg.h"
+#include "board/SvgTextLines.h"
 #include "platform/Checked.h"
 #include "platform/NumberFormat.h"
 
@@ -37,9 +38,9 @@ TQelPoint placed(double x, double y, double degrees, TQelPoint centre) {
 QString polygonElement(const std::vector<TQelPoint>& corners) {
   QStringList points;
   for (TQelPoint p : corners) points << pointText(p, QLatin1Char(','));
-  return SvgElement(QStringLiteral("polygon"))
-      .attr(QStringLiteral("points"), points.join(QLatin1Char(' ')))
-      .attr(QStringLiteral("stroke-width"), QStringLiteral("0"))
+  return SvgElement("polygon")
+      .attr("points", points.join(QLatin1Char(' ')))
+      .attr("stroke-width", QStringLiteral("0"))
       .text();
 }
 
@@ -71,9 +72,9 @@ void writeThermal(QStringList& lines, const TQelShThermal& shape, TQelPoint at) 
            p(g, xo) + QStringLiteral(" Z ");
     }
   }
-  lines << SvgElement(QStringLiteral("path"))
-               .attr(QStringLiteral("d"), d.trimmed())
-               .attr(QStringLiteral("stroke-width"), QStringLiteral("0"))
+  lines << SvgElement("path")
+               .attr("d", d.trimmed())
+               .attr("stroke-width", QStringLiteral("0"))
                .text();
 }
 
@@ -83,17 +84,17 @@ void writeMoire(QStringList& lines, const TQelShMoire& shape, TQelPoint at) {
   const double t = shape.RingWidth();
   double outer = shape.Width() / 2.0;
   for (int ring = 0; ring < shape.RingCount() && outer > 0; ++ring) {
-    SvgElement circle(QStringLiteral("circle"));
-    circle.attr(QStringLiteral("cx"), at.AsTextX()).attr(QStringLiteral("cy"), at.AsTextY());
+    SvgElement circle("circle");
+    circle.attr("cx", at.AsTextX()).attr("cy", at.AsTextY());
     if (outer <= t) {  // the innermost ring closes into a disc
-      lines << circle.attr(QStringLiteral("r"), svgLength(outer))
-                   .attr(QStringLiteral("stroke-width"), QStringLiteral("0"))
+      lines << circle.attr("r", svgLength(outer))
+                   .attr("stroke-width", QStringLiteral("0"))
                    .text();
       break;
     }
-    lines << circle.attr(QStringLiteral("r"), svgLength(outer - t / 2))
-                 .attr(QStringLiteral("fill"), QStringLiteral("none"))
-                 .attr(QStringLiteral("stroke-width"), svgLength(t))
+    lines << circle.attr("r", svgLength(outer - t / 2))
+                 .attr("fill", QStringLiteral("none"))
+                 .attr("stroke-width", svgLength(t))
                  .text();
     outer -= t + shape.RingGap();
   }
@@ -102,13 +103,13 @@ void writeMoire(QStringList& lines, const TQelShMoire& shape, TQelPoint at) {
       std::fabs(shape.Rotation()) > 0.001f ? rotationText(shape.Rotation(), at) : QString();
   const auto bar = [&](int32_t w, int32_t h) {
     const TQelPoint sw{checkedSub(at.X, w / 2), checkedSub(at.Y, h / 2)};
-    lines << SvgElement(QStringLiteral("rect"))
-                 .attr(QStringLiteral("x"), sw.AsTextX())
-                 .attr(QStringLiteral("y"), sw.AsTextY())
-                 .attr(QStringLiteral("width"), svgLength(w))
-                 .attr(QStringLiteral("height"), svgLength(h))
-                 .raw(rotation)
-                 .attr(QStringLiteral("stroke-width"), QStringLiteral("0"))
+    lines << SvgElement("rect")
+                 .attr("x", sw.AsTextX())
+                 .attr("y", sw.AsTextY())
+                 .attr("width", svgLength(w))
+                 .attr("height", svgLength(h))
+                 .raw(rotation.toUtf8())
+                 .attr("stroke-width", QStringLiteral("0"))
                  .text();
   };
   bar(shape.SpokeLength(), shape.SpokeWidth());
@@ -150,7 +151,9 @@ void writeShape(QStringList& lines, const TQelShape& shape, TQelPoint at) {
     default:
       break;
   }
-  WriteShapeToSvg(lines, shape, at);
+  QByteArray svg;
+  WriteShapeToSvg(svg, shape, at);
+  lines << svgTextLines(svg);
 }
 
 // A clear primitive masks what the aperture drew before it and nothing else: what lies under the
@@ -165,12 +168,12 @@ void writeUserShape(QStringList& lines,
   const TQelBox box = shape.BoundBox;
   const double margin = std::max(box.GetWidth(), box.GetHeight()) + 1000.0;
   const QString maskRect =
-      SvgElement(QStringLiteral("rect"))
-          .attr(QStringLiteral("x"), svgLength(double(at.X) + box.W - margin))
-          .attr(QStringLiteral("y"), svgLength(double(at.Y) + box.S - margin))
-          .attr(QStringLiteral("width"), svgLength(double(box.GetWidth()) + 2 * margin))
-          .attr(QStringLiteral("height"), svgLength(double(box.GetHeight()) + 2 * margin))
-          .attr(QStringLiteral("fill"), QStringLiteral("white"))
+      SvgElement("rect")
+          .attr("x", svgLength(double(at.X) + box.W - margin))
+          .attr("y", svgLength(double(at.Y) + box.S - margin))
+          .attr("width", svgLength(double(box.GetWidth()) + 2 * margin))
+          .attr("height", svgLength(double(box.GetHeight()) + 2 * margin))
+          .attr("fill", QStringLiteral("white"))
           .text();
   QStringList drawn;  // what the primitives so far show, each clear one wrapping it in its mask
   QStringList masks;
@@ -235,12 +238,12 @@ QString snappedStroke(const TQelFeLine& line, int32_t width, const PixelGrid& gr
     return QString::number((grid.top - onGrid * grid.size) / 1e6, 'f', 6);
   };
   const TQelPoint a = line.Location(), b = line.EndLocation();
-  return SvgElement(QStringLiteral("path"))
-      .attr(QStringLiteral("d"),
+  return SvgElement("path")
+      .attr("d",
             QStringLiteral("M %1 %2 L %3 %4").arg(x(a.X), y(a.Y), x(b.X), y(b.Y)))
-      .attr(QStringLiteral("stroke-width"), QString::number(pixels * grid.size / 1e6, 'f', 6))
-      .attr(QStringLiteral("fill"), QStringLiteral("none"))
-      .attr(QStringLiteral("stroke-linecap"), QStringLiteral("round"))
+      .attr("stroke-width", QString::number(pixels * grid.size / 1e6, 'f', 6))
+      .attr("fill", QStringLiteral("none"))
+      .attr("stroke-linecap", QStringLiteral("round"))
       .text();
 }
 
@@ -270,8 +273,9 @@ void writeFeature(QStringList& lines, const TQelFeature& feature, const PixelGri
       return;
     }
   }
-  QStringList own;
-  feature.WriteToSvg(own);
+  QByteArray svg;
+  feature.WriteToSvg(svg);
+  QStringList own = svgTextLines(svg);
   // A round tool rounds the corners of its path as well as its ends.
   if (dynamic_cast<const TQelFeSlotItem*>(&feature) && !own.isEmpty())
     own[0].replace(QStringLiteral("stroke-linecap=\"round\""),

@@ -69,28 +69,23 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
     err << "qeltool svg: nothing to draw in " << input << '\n';
     return 1;
   }
-  QStringList lines;
+  QByteArray text;
   if (layerId == 0) {
-    WriteStepToSvg(*step, lines);
+    WriteStepToSvg(*step, text);
   } else {
     if (!step->FLayers.GetFirstItemWithLayerID(layerId)) {
       err << "The board has no layer " << layerId << '\n';
       return 1;
     }
-    WriteStepToSvgLayer(*step, lines, layerId, 100, QString());
-  }
-  // Encoded element by element into one buffer: a joined copy of a large picture would cost
-  // twice its size again.
-  qsizetype size = 0;
-  for (const QString& line : lines) size += line.size() + 1;
-  QByteArray text;
-  text.reserve(size + size / 8);
-  for (const QString& line : lines) {
-    text += line.toUtf8();
-    text += '\n';
+    WriteStepToSvgLayer(*step, text, layerId, 100, QString());
   }
   if (output.isEmpty()) {
-    out << QString::fromUtf8(text);
+    // The bytes go straight to the stream's device; a stream over a string takes them as text.
+    out.flush();
+    if (QIODevice* device = out.device())
+      device->write(text);
+    else
+      out << QString::fromUtf8(text);
     return 0;
   }
   QFile file(output);
