@@ -10,6 +10,8 @@
 #include <QScopeGuard>
 #include <QTextStream>
 
+#include <algorithm>
+
 namespace svg_command {
 
 constexpr const char* kUsage = "Usage: qeltool svg FILE [--layer LAYERID] [-o OUT.svg]\n";
@@ -69,7 +71,11 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
     err << "qeltool svg: nothing to draw in " << input << '\n';
     return 1;
   }
+  // Room for the picture up front, from the size of what was read (a Gerber file's picture is about
+  // half as large again): a buffer grown by doubling would copy the picture into fresh pages each
+  // time, and those page faults were half of the command's. Room not written is never touched.
   QByteArray text;
+  text.reserve(qsizetype(std::min<qint64>(QFileInfo(input).size() * 3, qint64(1) << 30)) + 65536);
   if (layerId == 0) {
     WriteStepToSvg(*step, text);
   } else {
