@@ -89,20 +89,27 @@ FeatureGrid::FeatureGrid(const TQelListFeature& AList)
 }
 
 uint64_t FeatureGrid::digest(const TQelListFeature& AList) {
-  // Each box's edges mixed into the running value (splitmix64's finaliser), so that a moved,
-  // swapped or resized box changes it.
-  uint64_t h = 0x9E3779B97F4A7C15u;
+  // Each box's edges mixed into a running value (splitmix64's finaliser), so that a moved,
+  // swapped or resized box changes it. Four values, each over every fourth box, folded at the
+  // end: one chain of multiplications would wait on itself, four keep the processor busy while
+  // the boxes are fetched.
   auto mix = [](uint64_t z) {
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
     return z ^ (z >> 31);
   };
-  for (qsizetype i = 0; i < AList.Count(); ++i) {
-    const TQelBox& b = boxOf(AList.Items(i));
-    h = mix(h ^ (uint64_t(uint32_t(b.W)) << 32 | uint32_t(b.S)));
-    h = mix(h ^ (uint64_t(uint32_t(b.E)) << 32 | uint32_t(b.N)));
-  }
-  return h;
+  auto edges = [](const TQelBox& b, uint64_t h) {
+    return (h ^ (uint64_t(uint32_t(b.W)) << 32 | uint32_t(b.S))) +
+           (uint64_t(uint32_t(b.E)) << 32 | uint32_t(b.N)) * 0x9E3779B97F4A7C15u;
+  };
+  uint64_t h[4] = {0x9E3779B97F4A7C15u, 0x3C6EF372FE94F82Au, 0xDAA66D2C7DDF743Fu,
+                   0x78DDE6E5FD29F054u};
+  const qsizetype n = AList.Count();
+  qsizetype i = 0;
+  for (; i + 4 <= n; i += 4)
+    for (int k = 0; k < 4; ++k) h[k] = mix(edges(boxOf(AList.Items(i + k)), h[k]));
+  for (; i < n; ++i) h[0] = mix(edges(boxOf(AList.Items(i)), h[0]));
+  return mix(mix(mix(h[0] ^ h[1]) ^ h[2]) ^ h[3]);
 }
 
 bool FeatureGrid::matches(const TQelListFeature& AList) const {
