@@ -1,5 +1,7 @@
 #include "geometry/ObjectPool.h"
 
+#include "platform/HugePages.h"
+
 #include <cstdint>
 #include <mutex>
 #include <new>
@@ -88,7 +90,7 @@ Block* newBlock(SizeClass& sizeClass, std::size_t slotSize) {
   if (start > from) ::munmap(raw, start - from);
   ::munmap(reinterpret_cast<void*>(start + kBlockSize), from + kBlockSize - start);
   if (++sizeClass.blocksMade > kBlocksBeforeHugePages)
-    ::madvise(reinterpret_cast<void*>(start), kBlockSize, MADV_HUGEPAGE);
+    offerHugePages(reinterpret_cast<void*>(start), kBlockSize);
   auto* block = new (reinterpret_cast<void*>(start)) Block;
   block->slotSize = slotSize;
   block->bump = reinterpret_cast<char*>(start) + (sizeof(Block) + 15) / 16 * 16;

@@ -3,6 +3,7 @@
 #include "board/QelStream.h"
 #include "board/QelSvgStep.h"
 #include "platform/Exception.h"
+#include "platform/HugePages.h"
 #include "readers/QelInParser.h"
 
 #include <QFile>
@@ -73,9 +74,11 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
   }
   // Room for the picture up front, from the size of what was read (a Gerber file's picture is about
   // half as large again): a buffer grown by doubling would copy the picture into fresh pages each
-  // time, and those page faults were half of the command's. Room not written is never touched.
+  // time, and those page faults were half of the command's. Room not written is never touched;
+  // the rest comes in huge pages.
   QByteArray text;
   text.reserve(qsizetype(std::min<qint64>(QFileInfo(input).size() * 3, qint64(1) << 30)) + 65536);
+  offerHugePages(text.data(), size_t(text.capacity()));
   if (layerId == 0) {
     WriteStepToSvg(*step, text);
   } else {
