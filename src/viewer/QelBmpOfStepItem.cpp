@@ -20,6 +20,22 @@ void TQelCanvas::Release() {
   Mapped = false;
 }
 
+void TQelCanvas::Reset() {
+  Release();
+  fClip.reset();
+  Mapping = QTransform();
+  World = QTransform();
+  Advanced = false;
+  Color = 0;
+  Mode = 4;
+  Width = 0;
+  Cap = 0;
+  Pos = {};
+  ++PenSerial;
+  AppliedSerial = 0;
+  AppliedKind = -1;
+}
+
 void TQelCanvas::ApplyTransform() {
   Painter().setTransform(World * Mapping);
 }
@@ -42,6 +58,15 @@ TBmpOfStepItem::TBmpOfStepItem(int AWidth, int AHeight)
     : FImage(std::max(AWidth, 0), std::max(AHeight, 0), QImage::Format_RGB32) {
   // A new bitmap is black, like the brush its canvas starts with.
   FImage.fill(0xFF000000u);
+}
+
+void TBmpOfStepItem::Reuse() {
+  FCanvas.Reset();
+  FImage.fill(0xFF000000u);
+  FStepItem = nullptr;
+  FOffset = {};
+  fStamp = QImage();
+  fKeyColor = 0;
 }
 
 const QImage& TBmpOfStepItem::Stamp() {

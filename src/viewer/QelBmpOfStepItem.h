@@ -30,6 +30,9 @@ public:
   bool Active() const { return fPainter != nullptr; }
   // Closes the painter, so the pixels are complete in the image; the mapping goes with it.
   void Release();
+  // Back to the state of a new canvas, the pen serial still counting up (it tells the visitor's
+  // cached painter states apart).
+  void Reset();
   void ApplyTransform();
   void SetClip(std::optional<QRect> AClip);
   const std::optional<QRect>& Clip() const { return fClip; }
@@ -59,6 +62,9 @@ private:
 class TBmpOfStepItem {
 public:
   TBmpOfStepItem(int AWidth, int AHeight);
+  // Made as a new bitmap of its size, its memory kept: a fresh picture of a screen's size costs
+  // more in page faults than the drawing on it when zoomed in.
+  void Reuse();
 
   TQelStepItem* StepItem() const { return FStepItem; }
   void SetStepItem(TQelStepItem* AStep) { FStepItem = AStep; }

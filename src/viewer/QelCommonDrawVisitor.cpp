@@ -239,7 +239,7 @@ void TQelCommonDrawVisitor::visitFeaturesInView(TQelListFeature& AList) {
   const bool reports = !FMainStepIsStepContainer;
   const qsizetype n = AList.Count();
   const FeatureGrid* grid =
-      moved || (all && !fBandBox) ? nullptr : fGrids->grid(AList, fDrawSerial);
+      moved || (all && !fBandBox) ? nullptr : fGrids->grid(AList, fDrawSerial, fDeferGridChecks);
   if (!grid) {
     for (qsizetype i = 0; i < n; ++i) {
       visit(i);

@@ -78,6 +78,7 @@ TQelDrawVisitor::TQelDrawVisitor() {
 }
 
 TQelDrawVisitor::~TQelDrawVisitor() {
+  fPending.reset();
   // The bitmaps go with the cache; their painters end first.
   FBmpsOfStepItems->Clear();
 }
@@ -193,10 +194,29 @@ TQelCanvas& TQelDrawVisitor::canvas() const {
   return *FCanvas;
 }
 
-QPainter& TQelDrawVisitor::painter(int kind) {
+QPainter& TQelDrawVisitor::mappedPainter() {
   TQelCanvas& c = canvas();
   QPainter& p = c.Painter();
   if (!c.Mapped) SetCanvasZoomFactor();
+  return p;
+}
+
+QPen TQelDrawVisitor::penOf(int kind, const QColor& AColor) const {
+  if (kind == kFill) return QPen(Qt::NoPen);
+  // A pen of one pixel or less is the device's thinnest line.
+  const TQelCanvas& c = *FCanvas;
+  QPen pen(AColor, c.Width <= FZoomFactor ? 0.0 : double(c.Width));
+  pen.setCapStyle(c.Cap == QelCapRound    ? Qt::RoundCap
+                  : c.Cap == QelCapSquare ? Qt::SquareCap
+                                          : Qt::FlatCap);
+  pen.setJoinStyle(c.Cap == QelCapRound ? Qt::RoundJoin : Qt::MiterJoin);
+  return pen;
+}
+
+QPainter& TQelDrawVisitor::painter(int kind) {
+  flushRasterOps();
+  QPainter& p = mappedPainter();
+  TQelCanvas& c = *FCanvas;
   if (c.AppliedSerial == c.PenSerial && c.AppliedKind == kind) return p;
   if (kind == kStampKind) {
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -216,17 +236,7 @@ QPainter& TQelDrawVisitor::painter(int kind) {
       break;
   }
   const QColor color = c.Mode == 0 ? QColor(Qt::black) : qelColor(c.Color);
-  if (kind == kFill) {
-    p.setPen(Qt::NoPen);
-  } else {
-    // A pen of one pixel or less is the device's thinnest line.
-    QPen pen(color, c.Width <= FZoomFactor ? 0.0 : double(c.Width));
-    pen.setCapStyle(c.Cap == QelCapRound    ? Qt::RoundCap
-                    : c.Cap == QelCapSquare ? Qt::SquareCap
-                                            : Qt::FlatCap);
-    pen.setJoinStyle(c.Cap == QelCapRound ? Qt::RoundJoin : Qt::MiterJoin);
-    p.setPen(pen);
-  }
+  p.setPen(penOf(kind, color));
   p.setBrush(kind == kStroke ? QBrush(Qt::NoBrush) : QBrush(color));
   c.AppliedSerial = c.PenSerial;
   c.AppliedKind = kind;
@@ -237,13 +247,20 @@ namespace {
 
 // Qt's raster engine hands the spans of a fill in a raster operation to its thread pool once a
 // batch holds about a hundred of them, and waits for the pool: on a large board that wait costs
-// more than the drawing. Copying a colour is filled in line, so a drawing that may give that many
-// spans (its height times the spans a row may hold: a line one, an outlined shape two, more for
-// intricate paths) is painted in copy mode into the scratch picture, and the raster operation is
-// applied to the pixels it covered. Both painters rasterize the same path on a device of the same
-// size with the same transform and clip, so the pixels are the same.
+// more than the drawing. Copying a colour is filled in line, so a drawing in a raster operation is
+// painted in copy mode into the scratch picture, and the raster operation is applied to the
+// pixels it covered (during a draw, to those a run of such drawings covered: see
+// PendingRasterOp). Both painters rasterize the same path on a device of the same size with the
+// same transform and clip, so the pixels are the same. Outside a draw, a drawing that gives fewer
+// spans than this (its height times the spans a row may hold: a line one, an outlined shape two,
+// more for intricate paths) is painted on the canvas directly, which costs less than a pass over
+// the scratch picture.
 constexpr int64_t kPooledSpans = 96;
 constexpr uint32_t kScratchEmpty = 0xFF000000u;  // a 32-bit RGB picture keeps its alpha bits set
+// Waiting drawings are applied before the union of their rectangles grows past this many times
+// their own area (plus a margin), so that two drawings far apart do not cost the picture between.
+constexpr int64_t kPendingSpread = 4;
+constexpr int64_t kPendingSlack = 1 << 16;
 
 // One row of the scratch picture applied to the canvas and cleared: kept free of branches and
 // vectorized, since a board's planes pass whole pictures through here.
@@ -261,33 +278,45 @@ int64_t spansPerRow(const QPainterPath& APath) {
   return 2 + APath.elementCount() / 16;
 }
 
+int64_t areaOf(const QRect& r) {
+  return int64_t(r.width()) * r.height();
+}
+
+// Exactly equal, where QTransform's own comparison allows for rounding.
+bool sameTransform(const QTransform& a, const QTransform& b) {
+  return a.m11() == b.m11() && a.m12() == b.m12() && a.m13() == b.m13() && a.m21() == b.m21() &&
+         a.m22() == b.m22() && a.m23() == b.m23() && a.m31() == b.m31() && a.m32() == b.m32() &&
+         a.m33() == b.m33();
+}
+
 }  // namespace
 
 template <class Draw>
 void TQelDrawVisitor::paint(int kind, const QRectF& ALogical, int64_t ASpansPerRow, Draw ADraw) {
   if (fDry) return;
-  QPainter& p = painter(kind);
+  mappedPainter();
   TQelCanvas& c = *FCanvas;
   const bool rasterOp = c.Mode == QelPenMerge || c.Mode == QelPenMaskNotPen;
   if (!rasterOp && !fBandRows) {
-    ADraw(p);
+    ADraw(painter(kind));
     return;
   }
   const double pen = kind == kFill ? 0 : double(c.Width) / FZoomFactor;
-  const QRectF mapped = (c.World * c.Mapping).mapRect(ALogical);
+  const QRectF area = (c.World * c.Mapping).mapRect(ALogical);
   // Outside the band the drawing leaves this visitor's rows alone: a pen reaches out at most its
   // width (mitred joins stop at twice the half width), a pixel more for rounding.
-  if (fBandRows && (mapped.bottom() + pen + 4 < fBandRows->first ||
-                    mapped.top() - pen - 4 > fBandRows->second))
+  if (fBandRows && (area.bottom() + pen + 4 < fBandRows->first ||
+                    area.top() - pen - 4 > fBandRows->second))
     return;
   // A fill without a pen sets the same pixels on a row whatever rows are clipped away (a pen's
   // lines are cut where the clip is, and may step differently): a band fills its own rows only.
   std::optional<QRect> bandClip;
   if (fBandRows && kind == kFill &&
-      (mapped.top() < fBandRows->first - 2 || mapped.bottom() > fBandRows->second + 2))
+      (area.top() < fBandRows->first - 2 || area.bottom() > fBandRows->second + 2))
     bandClip = QRect(0, fBandRows->first - 2, c.Image().width(),
                      fBandRows->second - fBandRows->first + 5);
   if (!rasterOp) {
+    QPainter& p = painter(kind);
     if (!bandClip) {
       ADraw(p);
       return;
@@ -300,22 +329,20 @@ void TQelDrawVisitor::paint(int kind, const QRectF& ALogical, int64_t ASpansPerR
     p.setClipping(false);
     return;
   }
-  const QRect device = mapped.adjusted(-pen - 2, -pen - 2, pen + 2, pen + 2)
+  const QRect device = area.adjusted(-pen - 2, -pen - 2, pen + 2, pen + 2)
                            .toAlignedRect()
                            .intersected(c.Image().rect());
   if (device.isEmpty()) return;
-  if (int64_t(device.height()) * ASpansPerRow < kPooledSpans) {
-    ADraw(p);
+  if (!fDeferRasterOps && int64_t(device.height()) * ASpansPerRow < kPooledSpans) {
+    ADraw(painter(kind));
     return;
   }
-  paintThroughScratch(p, device, bandClip, ADraw);
+  paintThroughScratch(kind, device, bandClip, ADraw);
 }
 
-void TQelDrawVisitor::paintThroughScratch(QPainter& ACanvas,
-                                          const QRect& ADevice,
-                                          const std::optional<QRect>& ABandClip,
-                                          const std::function<void(QPainter&)>& ADraw) {
-  QImage& image = FCanvas->Image();
+QPainter& TQelDrawVisitor::scratchPainter(int kind, const std::optional<QRect>& AClip) {
+  TQelCanvas& c = *FCanvas;
+  const QImage& image = c.Image();
   if (fScratch.size() != image.size()) {
     fScratchPainter.reset();
     fScratch = QImage(image.size(), QImage::Format_RGB32);
@@ -325,40 +352,91 @@ void TQelDrawVisitor::paintThroughScratch(QPainter& ACanvas,
     fScratchPainter = std::make_unique<QPainter>(&fScratch);
     fScratchPainter->setRenderHint(QPainter::Antialiasing, false);
     fScratchPainter->setCompositionMode(QPainter::CompositionMode_Source);
+    fScratchState.reset();
   }
   QPainter& s = *fScratchPainter;
-  s.resetTransform();
-  if (ABandClip)
-    s.setClipRect(*ABandClip);  // bands draw boards, whose canvas has no clip of its own
-  else if (const std::optional<QRect>& clip = FCanvas->Clip())
-    s.setClipRect(*clip);
-  else
-    s.setClipping(false);
-  s.setTransform(ACanvas.transform());
+  if (!fScratchState) fScratchState.emplace();
+  ScratchState& state = *fScratchState;
+  const QTransform t = c.World * c.Mapping;
   // Drawn in white on black: the colour only marks the pixels covered.
-  QPen pen = ACanvas.pen();
-  pen.setColor(Qt::white);
-  s.setPen(pen);
-  s.setBrush(ACanvas.brush().style() == Qt::NoBrush ? QBrush() : QBrush(Qt::white));
-  ADraw(s);
+  if (state.canvas != &c || state.penSerial != c.PenSerial || state.kind != kind) {
+    s.setPen(penOf(kind, Qt::white));
+    s.setBrush(kind == kStroke ? QBrush() : QBrush(Qt::white));
+    state.canvas = &c;
+    state.penSerial = c.PenSerial;
+    state.kind = kind;
+  }
+  if (state.clip != AClip || s.hasClipping() != AClip.has_value()) {
+    s.resetTransform();
+    if (AClip)
+      s.setClipRect(*AClip);
+    else
+      s.setClipping(false);
+    state.clip = AClip;
+    state.transform = QTransform();
+  }
+  if (!sameTransform(state.transform, t)) {
+    s.setTransform(t);
+    state.transform = t;
+  }
+  return s;
+}
+
+void TQelDrawVisitor::paintThroughScratch(int kind,
+                                          const QRect& ADevice,
+                                          const std::optional<QRect>& ABandClip,
+                                          const std::function<void(QPainter&)>& ADraw) {
+  TQelCanvas& c = *FCanvas;
+  const uint32_t color = qelPixel(c.Color);
+  const bool merge = c.Mode == QelPenMerge;
+  // A band's clipped fill paints its rows only.
+  const QRect covered = ABandClip ? ADevice & *ABandClip : ADevice;
+  if (covered.isEmpty()) return;
+  if (fPending) {
+    const PendingRasterOp& p = *fPending;
+    if (p.canvas != &c || p.color != color || p.merge != merge || p.bandRows != fBandRows ||
+        areaOf(p.rect | covered) > kPendingSpread * (p.area + areaOf(covered)) + kPendingSlack)
+      flushRasterOps();
+  }
+  // Bands draw boards, whose canvas has no clip of its own.
+  ADraw(scratchPainter(kind, ABandClip ? ABandClip : c.Clip()));
+  if (!fPending) fPending = PendingRasterOp{&c, color, merge, fBandRows, covered, 0};
+  fPending->rect |= covered;
+  fPending->area += areaOf(covered);
+  if (!fDeferRasterOps) flushRasterOps();
+}
+
+void TQelDrawVisitor::clearScratchRows(int ATop, int ABottom, int ALeft, int AWidth) {
+  for (int y = ATop; y <= ABottom; ++y)
+    std::fill_n(reinterpret_cast<uint32_t*>(fScratch.scanLine(y)) + ALeft, AWidth, kScratchEmpty);
+}
+
+void TQelDrawVisitor::flushRasterOps() {
+  if (!fPending) return;
+  const PendingRasterOp op = *fPending;
+  fPending.reset();
+  QImage& image = op.canvas->Image();
   // The operation as Qt applies it to a 32-bit picture.
-  const uint32_t color = qelPixel(FCanvas->Color);
-  const bool merge = FCanvas->Mode == QelPenMerge;
-  const uint32_t mask = ~color | 0xFF000000u;
+  const uint32_t mask = ~op.color | 0xFF000000u;
   uchar* from = fScratch.bits();
   uchar* to = image.bits();
   const qsizetype fromLine = fScratch.bytesPerLine(), toLine = image.bytesPerLine();
-  // A band's clipped fill painted its rows only; other rows of the scratch picture are clear.
-  const int top = ABandClip ? std::max(ADevice.top(), ABandClip->top()) : ADevice.top();
-  const int bottom = ABandClip ? std::min(ADevice.bottom(), ABandClip->bottom()) : ADevice.bottom();
-  for (int y = top; y <= bottom; ++y) {
-    auto* scratchRow = reinterpret_cast<uint32_t*>(from + y * fromLine) + ADevice.left();
-    if (fBandRows && (y < fBandRows->first || y > fBandRows->second))
-      std::fill_n(scratchRow, ADevice.width(), kScratchEmpty);  // another band's row
+  const QRect& r = op.rect;
+  for (int y = r.top(); y <= r.bottom(); ++y) {
+    auto* scratchRow = reinterpret_cast<uint32_t*>(from + y * fromLine) + r.left();
+    if (op.bandRows && (y < op.bandRows->first || y > op.bandRows->second))
+      std::fill_n(scratchRow, r.width(), kScratchEmpty);  // another band's row
     else
-      applyScratchRow(reinterpret_cast<uint32_t*>(to + y * toLine) + ADevice.left(), scratchRow,
-                      ADevice.width(), merge, merge ? color : mask);
+      applyScratchRow(reinterpret_cast<uint32_t*>(to + y * toLine) + r.left(), scratchRow,
+                      r.width(), op.merge, op.merge ? op.color : mask);
   }
+}
+
+void TQelDrawVisitor::dropRasterOps() {
+  if (!fPending) return;
+  const QRect r = fPending->rect;
+  fPending.reset();
+  clearScratchRows(r.top(), r.bottom(), r.left(), r.width());
 }
 
 bool TQelDrawVisitor::outOfDeviceRange(const QRectF& ALogical) const {
@@ -369,12 +447,13 @@ bool TQelDrawVisitor::outOfDeviceRange(const QRectF& ALogical) const {
 
 void TQelDrawVisitor::strokePath(const QPainterPath& APath) {
   if (fDry) return;
-  QPainter& p = painter(kStroke);  // first: a fresh painter sets the mapping the range test uses
+  mappedPainter();  // first: a fresh painter sets the mapping the range test uses
   const QRectF bounds = APath.controlPointRect();
   if (!outOfDeviceRange(bounds)) {
     paint(kStroke, bounds, spansPerRow(APath), [&](QPainter& q) { q.drawPath(APath); });
     return;
   }
+  QPainter& p = painter(kStroke);
   // Far off the image: each piece of the flattened path is cut to the image grown by the pen.
   const QTransform t = FCanvas->World * FCanvas->Mapping;
   const double grow = double(FCanvas->Width) / FZoomFactor + 4;
@@ -391,7 +470,7 @@ void TQelDrawVisitor::strokePath(const QPainterPath& APath) {
 void TQelDrawVisitor::fillPath(const QPainterPath& APath, bool AOutline) {
   if (fDry) return;
   const int kind = AOutline ? kFillOutline : kFill;
-  painter(kind);  // first: a fresh painter sets the mapping the range test uses
+  mappedPainter();  // first: a fresh painter sets the mapping the range test uses
   const QRectF bounds = APath.controlPointRect();
   if (!outOfDeviceRange(bounds)) {
     paint(kind, bounds, spansPerRow(APath), [&](QPainter& p) { p.drawPath(APath); });
@@ -477,7 +556,7 @@ void TQelDrawVisitor::LineTo(TQelPoint APoint) {
   if (fPath) {
     fPath->lineTo(pt(APoint));
   } else if (!fDry) {
-    painter(kStroke);  // first: a fresh painter sets the mapping the range test uses
+    mappedPainter();  // first: a fresh painter sets the mapping the range test uses
     const QLineF line(pt(c.Pos), pt(APoint));
     const QRectF bounds = QRectF(line.p1(), line.p2()).normalized();
     if (!outOfDeviceRange(bounds)) {
@@ -781,7 +860,10 @@ QPainterPath TQelDrawVisitor::endPath() {
 void TQelDrawVisitor::ReportDrawProgress() {
   const int mode = GetPenMode();
   const TColor color = GetPenColor();
-  if (FStepItem && !fBandWorker) FStepItem->DrawUpdate();
+  if (FStepItem && !fBandWorker) {
+    flushRasterOps();  // the report may show the picture as it stands
+    FStepItem->DrawUpdate();
+  }
   if (CanvasNeedsMapping()) SetCanvasZoomFactor();
   SetPenMode(mode);
   SetColor(color);

@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 class TQelCanvas;
 class TQelPolygon;
@@ -128,12 +129,11 @@ public:
 
   // The screen whose pixel count decides whether a panel's boards are cached (tests set it).
   void setScreenSize(QSize ASize) { fScreenSize = ASize; }
-  // How many horizontal bands a board is drawn in, each on a thread of its own; 0 picks one a
-  // core, 1 (the default) draws on the calling thread alone. The picture is the same either way.
-  // One thread is the default because it measured faster on a real board: hellboard on 8 cores
-  // took 64 ms (median, 43 to 72) in bands against a steady 44 ms on one thread, every band
-  // walking the whole board and the slowest band deciding (bands now take their rows' features
-  // from the sets' grids; not yet measured on a quiet machine).
+  // How many horizontal bands a board is drawn in, each on a thread of its own; 0 (the default)
+  // picks one a core, 1 draws on the calling thread alone. The picture is the same either way.
+  // Bands win once their drawings in raster operations stop waiting on one another (see
+  // PendingRasterOp) and their pictures are kept between draws: hellboard at 1600 x 1000 on
+  // 8 cores takes about 22 ms in bands against 45 ms on one thread.
   void setBandCount(int ACount) { fBandCount = std::max(ACount, 0); }
   // How many step bitmaps were rendered since construction: the cache's work, for tests and
   // benchmarks.
@@ -144,15 +144,26 @@ public:
 private:
   enum PaintKind { kStroke, kFill, kFillOutline, kStampKind };
   TQelCanvas& canvas() const;
+  // The canvas's painter with the pen for a drawing of this kind, the drawings waiting in the
+  // scratch picture applied first.
   QPainter& painter(int kind);
+  // The canvas's painter, its mapping set, for questions about the mapping; draws nothing.
+  QPainter& mappedPainter();
+  QPen penOf(int kind, const QColor& AColor) const;
   // The pen one pixel wide.
   int32_t onePixel() const { return FZoomFactor; }
   template <class Draw>
   void paint(int kind, const QRectF& ALogical, int64_t ASpansPerRow, Draw ADraw);
-  void paintThroughScratch(QPainter& ACanvas,
+  void paintThroughScratch(int kind,
                            const QRect& ADevice,
                            const std::optional<QRect>& ABandClip,
                            const std::function<void(QPainter&)>& ADraw);
+  QPainter& scratchPainter(int kind, const std::optional<QRect>& AClip);
+  // Applies the raster operation waiting in the scratch picture to its canvas.
+  void flushRasterOps();
+  // Forgets it, clearing the scratch picture, when its canvas is given up half-drawn.
+  void dropRasterOps();
+  void clearScratchRows(int ATop, int ABottom, int ALeft, int AWidth);
   void strokePath(const QPainterPath& APath);
   void fillPath(const QPainterPath& APath, bool AOutline);
   bool outOfDeviceRange(const QRectF& ALogical) const;
@@ -172,6 +183,9 @@ private:
   int bandsFor(const TQelStepItem& AStep, int Width, int Height) const;
   TQelBox bandBox(std::pair<int, int> ARows) const;
   void drawInBands(TQelStepItem& AStep, int Width, int Height, const TQelBox& DrawArea, int Bands);
+  // Empties the cache, keeping the main bitmap for the next draw to reuse.
+  void clearBitmaps();
+  std::unique_ptr<TBmpOfStepItem> takeSpareBitmap(int AWidth, int AHeight);
 
   TQelCanvas* FCanvas = nullptr;  // a step bitmap's during a draw, else the caller's
   int32_t FZoomFactor = 2;
@@ -181,12 +195,40 @@ private:
   // picture of the canvas's size, zero wherever nothing is being drawn, with its painter.
   QImage fScratch;
   std::unique_ptr<QPainter> fScratchPainter;
+  // The scratch painter's state, set again only when the drawing needs another.
+  struct ScratchState {
+    const TQelCanvas* canvas = nullptr;
+    uint64_t penSerial = 0;
+    int kind = -1;
+    std::optional<QRect> clip;
+    QTransform transform;
+  };
+  std::optional<ScratchState> fScratchState;
+  // The raster operation waiting in the scratch picture: during a draw, drawings in one operation
+  // and colour gather there and meet the canvas at once, when anything else is to be drawn on it
+  // or read from it. Qt's raster engine takes a process-wide lock for every fill in a raster
+  // operation (to ask for its thread pool), which drawings in copy mode do not; a board drawn in
+  // bands waited on that lock more than it drew. The operations are idempotent, so applying them
+  // once over the union of the drawings gives the pixels one by one would.
+  struct PendingRasterOp {
+    TQelCanvas* canvas = nullptr;
+    uint32_t color = 0;
+    bool merge = false;
+    std::optional<std::pair<int, int>> bandRows;
+    QRect rect;        // device pixels the drawings may have covered
+    int64_t area = 0;  // the sum of their own rectangles' areas
+  };
+  std::optional<PendingRasterOp> fPending;
+  bool fDeferRasterOps = false;  // while DrawStepItem draws
   QSize fScreenSize;
   int fStepRenders = 0;
-  int fBandCount = 1;
+  int fBandCount = 0;
   // While a board is drawn in bands: the first and last device row this visitor answers for;
   // drawings wholly above or below them are passed over.
   std::optional<std::pair<int, int>> fBandRows;
+  // The bands' visitors, kept from draw to draw with their pictures.
+  std::vector<std::unique_ptr<TQelDrawVisitor>> fBandWorkers;
+  std::unique_ptr<TBmpOfStepItem> fSpareBitmap;  // the last draw's main bitmap
   uint64_t fDrawCount = 0;  // draws begun, numbering them for the grids' checks
   // A list's grid is kept while one of this many last draws used it.
   static constexpr uint64_t kGridDraws = 16;

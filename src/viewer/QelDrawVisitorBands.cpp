@@ -38,8 +38,9 @@ int TQelDrawVisitor::bandsFor(const TQelStepItem& AStep, int Width, int Height) 
       FViewMir || FColCvrCol >= 0 || FinstRot != 0)
     return 1;
   if (fBandCount > 0) return std::clamp(fBandCount, 1, std::max(Height, 1));
-  // Each band but the first paints on a picture of its own, of the full size.
-  const int64_t picture = std::max<int64_t>(int64_t(Width) * std::max(Height, 1) * 4, 1);
+  // Each band but the first paints on a picture of its own, of the full size, with a scratch
+  // picture of that size beside it; both are kept for the next draw.
+  const int64_t picture = std::max<int64_t>(int64_t(Width) * std::max(Height, 1) * 4 * 2, 1);
   const int64_t byMemory = 1 + kBandPicturesCap / picture;
   const int wanted = int(std::min<int64_t>({QThread::idealThreadCount(), Height / kMinBandRows, byMemory}));
   return std::clamp(wanted, 1, kMaxBands);
@@ -58,9 +59,15 @@ void TQelDrawVisitor::drawInBands(
   auto rows = [&](int k) {
     return std::pair{int(int64_t(Height) * k / Bands), int(int64_t(Height) * (k + 1) / Bands) - 1};
   };
-  std::vector<std::unique_ptr<TQelDrawVisitor>> workers;
+  // Kept from draw to draw: each has its picture and scratch picture, which a new visitor would
+  // have to fault in again.
+  std::vector<std::unique_ptr<TQelDrawVisitor>>& workers = fBandWorkers;
+  if (workers.size() != size_t(Bands - 1)) {
+    workers.clear();
+    for (int k = 1; k < Bands; ++k) workers.push_back(std::make_unique<TQelDrawVisitor>());
+  }
   for (int k = 1; k < Bands; ++k) {
-    auto w = std::make_unique<TQelDrawVisitor>();
+    TQelDrawVisitor* w = workers[size_t(k - 1)].get();
     w->FLayerColors = FLayerColors;  // read only while drawing
     w->FDisplayMode = FDisplayMode;
     w->FShowRouteDirections = FShowRouteDirections;
@@ -78,7 +85,6 @@ void TQelDrawVisitor::drawInBands(
     w->fDrawSerial = fDrawSerial;
     w->fBandCount = 1;
     w->fBandRows = rows(k);
-    workers.push_back(std::move(w));
   }
   std::vector<std::exception_ptr> failures(workers.size());
   {

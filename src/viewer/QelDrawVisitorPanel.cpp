@@ -57,8 +57,8 @@ TBmpOfStepItem* TQelDrawVisitor::DrawStepItem(
   const int32_t old = FZoomFactor;
   FZoomFactor = CalculateCanvasZoomFactor(DrawArea, Width, Height);
   PurgeBmpsOfStepItems(AStepItem);
-  // The board cannot change during the draw: its grids are checked once. Drawings outside one (a
-  // highlight pass after an edit) check them at every use.
+  // The board cannot change during the draw: its grids are checked once, the long lists' beside
+  // the drawing. Drawings outside one (a highlight pass after an edit) check them at every use.
   if (!fBandWorker) fDrawSerial = ++fDrawCount;
   struct EndOfDraw {
     TQelDrawVisitor& v;
@@ -73,18 +73,30 @@ TBmpOfStepItem* TQelDrawVisitor::DrawStepItem(
   CalculateTransparentColor(AStepItem);
   if (FRedrawEmbeddeds) {
     FUseMultipleBmps = true;
-    FBmpsOfStepItems->Clear();
+    clearBitmaps();
     FMainStepIsStepContainer = dynamic_cast<TQelStepContainer*>(&AStepItem) != nullptr;
     FDrillLayerVisible = AStepItem.LayerVisible(766);
     FDrawBox = CalculateDrawBox(Width, Height, DrawArea.GetCenter());
     FEntireMainStepInView = FDrawBox.Check(AStepItem.BoundBox()) == crSurrounds;
   }
   try {
-    if (const int bands = bandsFor(AStepItem, Width, Height); bands > 1)
+    const int bands = bandsFor(AStepItem, Width, Height);
+    // Threads drawing at once wait on the raster engine's lock (see PendingRasterOp); one alone
+    // does better drawing small features in their raster operation straight onto the canvas than
+    // passing the whole picture through the scratch picture for each colour.
+    fDeferRasterOps = bands > 1 || fBandWorker;
+    fDeferGridChecks = true;
+    if (bands > 1)
       drawInBands(AStepItem, Width, Height, DrawArea, bands);
     else
       AStepItem.AcceptQelObjectVisitor(*this);
+    flushRasterOps();
+    fDeferRasterOps = false;
+    fDeferGridChecks = false;
   } catch (...) {
+    dropRasterOps();
+    fDeferRasterOps = false;
+    fDeferGridChecks = false;
     fBandRows.reset();
     fBandBox.reset();
     fDry = false;
@@ -101,10 +113,14 @@ TBmpOfStepItem* TQelDrawVisitor::DrawStepItem(
     FInstanceLocation = {};
     FDrawingEmbeddeds = false;
     FDrawTabs = false;
-    FBmpsOfStepItems->Clear();  // half-drawn bitmaps must not be stamped later
+    clearBitmaps();  // half-drawn bitmaps must not be stamped later
     FCanvas = nullptr;
     throw;
   }
+  // A grid checked beside the drawing proved wrong, the board having changed since it was built:
+  // the picture may lack features, and is drawn again over grids built afresh.
+  if (!fBandWorker && !fGrids->settled(fDrawSerial))
+    return DrawStepItem(AStepItem, Width, Height, DrawArea, true);
   if (FColCvrCol >= 0) measureCoverage(AStepItem);
   TBmpOfStepItem* result = GetMainBmp();
   FUpdateBox = FDrawBox;
@@ -119,6 +135,7 @@ TBmpOfStepItem* TQelDrawVisitor::GetBmpOfStepItem(const TQelStepItem* AStep) con
 
 TBmpOfStepItem* TQelDrawVisitor::GetMainBmp() {
   if (FBmpsOfStepItems->IsEmpty()) return nullptr;
+  flushRasterOps();
   TBmpOfStepItem* main = FBmpsOfStepItems->Items(0);
   if (main->Width() == 0 || main->Height() == 0) return nullptr;
   main->Canvas().Release();
@@ -127,11 +144,12 @@ TBmpOfStepItem* TQelDrawVisitor::GetMainBmp() {
 
 int TQelDrawVisitor::PurgeBmpsOfStepItems(TQelStepItem& AStepItem) {
   if (FBmpsOfStepItems->IsEmpty()) return 0;
+  flushRasterOps();
   auto* panel = dynamic_cast<TQelStepContainer*>(&AStepItem);
   if (!panel || panel->FEmbeddeds.IsEmpty() ||
       FBmpsOfStepItems->Items(0)->StepItem() != &AStepItem) {
     const int n = int(FBmpsOfStepItems->Count());
-    FBmpsOfStepItems->Clear();
+    clearBitmaps();
     FCanvas = nullptr;
     return n;
   }
@@ -143,6 +161,21 @@ int TQelDrawVisitor::PurgeBmpsOfStepItems(TQelStepItem& AStepItem) {
     }
   }
   return removed;
+}
+
+void TQelDrawVisitor::clearBitmaps() {
+  if (!FBmpsOfStepItems->IsEmpty())
+    fSpareBitmap = FBmpsOfStepItems->Put(0, std::unique_ptr<TBmpOfStepItem>());
+  FBmpsOfStepItems->Clear();
+}
+
+std::unique_ptr<TBmpOfStepItem> TQelDrawVisitor::takeSpareBitmap(int AWidth, int AHeight) {
+  std::unique_ptr<TBmpOfStepItem> bmp = std::move(fSpareBitmap);
+  if (bmp && bmp->Width() == std::max(AWidth, 0) && bmp->Height() == std::max(AHeight, 0)) {
+    bmp->Reuse();
+    return bmp;
+  }
+  return std::make_unique<TBmpOfStepItem>(AWidth, AHeight);
 }
 
 int64_t TQelDrawVisitor::panelBitmapBytes(TQelStepContainer& APanel) const {
@@ -166,7 +199,7 @@ void TQelDrawVisitor::PrepareStepBitmap(TQelStepItem& AStep) {
       FDrawingEmbeddeds = false;
       const int w = int(std::llround((double(FDrawBox.E) - FDrawBox.W) / FZoomFactor));
       const int h = int(std::llround((double(FDrawBox.N) - FDrawBox.S) / FZoomFactor));
-      fresh = std::make_unique<TBmpOfStepItem>(w, h);
+      fresh = takeSpareBitmap(w, h);
       FOffset = CalculateCanvasOffset(FDrawBox, h);
       if (auto* panel = dynamic_cast<TQelStepContainer*>(&AStep)) {
         double area = viewerpanel::GetLargestEmbeddedArea(*panel, FDrawBox);
@@ -386,6 +419,7 @@ void TQelDrawVisitor::VisitQelInstanceItem(TQelInstanceItem& AObject) {
     if (bmp && bmp->Width() > 0 && bmp->Height() > 0) {
       const TQelBox r = S->RouteBox();
       const TQelPoint P = plus(minus(viewerpanel::AbsoluteLocation(AObject, parent), R), r.SW());
+      flushRasterOps();
       const QImage& stamp = bmp->Stamp();
       QPainter& p = painter(kStampKind);
       const double w = double(r.E) - r.W, h = double(r.N) - r.S;
@@ -465,6 +499,7 @@ void TQelDrawVisitor::VisitQelShTab(TQelShTab& AObject) {
   const double e = tw / 2 + hs;
   const int32_t HD = AObject.HoleDia();
   auto pixelIsTransparent = [&](TQelPoint P) {
+    flushRasterOps();
     const QPoint d = StepToScreenCoordinates(P);
     const QImage& img = canvas().Image();
     return img.valid(d) && img.pixel(d) == qelPixel(FTransparentColor);

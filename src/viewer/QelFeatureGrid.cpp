@@ -155,14 +155,35 @@ void FeatureGrid::candidates(const TQelListFeature& AList,
       AResult.push_back(uint32_t(word * 64 + size_t(std::countr_zero(bits))));
 }
 
-const FeatureGrid* FeatureGridCache::grid(const TQelListFeature& AList, uint64_t ADraw) {
+const FeatureGrid* FeatureGridCache::grid(const TQelListFeature& AList,
+                                          uint64_t ADraw,
+                                          bool ADeferCheck) {
   if (AList.Count() < kMinFeatures) return nullptr;
   std::lock_guard lock(fMutex);
   Entry& e = fEntries[&AList];
   if (ADraw != 0 && e.checked == ADraw && e.grid) return e.grid.get();
-  if (!e.grid || !e.grid->matches(AList)) e.grid = std::make_unique<FeatureGrid>(AList);
+  if (e.check.valid() && !e.check.get()) e.grid.reset();  // an earlier draw's, never settled
+  if (e.grid && ADraw != 0 && ADeferCheck && AList.Count() >= kDeferredCheck) {
+    const FeatureGrid* g = e.grid.get();
+    e.check = std::async(std::launch::async, [g, &AList] { return g->matches(AList); });
+  } else if (!e.grid || !e.grid->matches(AList)) {
+    e.grid = std::make_unique<FeatureGrid>(AList);
+  }
   e.checked = ADraw;
   return e.grid.get();
+}
+
+bool FeatureGridCache::settled(uint64_t ADraw) {
+  std::lock_guard lock(fMutex);
+  bool right = true;
+  for (auto& [list, e] : fEntries) {
+    if (!e.check.valid()) continue;
+    if (e.check.get()) continue;
+    e.grid.reset();
+    if (e.checked == ADraw) right = false;
+    e.checked = 0;
+  }
+  return right;
 }
 
 void FeatureGridCache::dropUnusedBefore(uint64_t ADraw) {

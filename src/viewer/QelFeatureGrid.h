@@ -10,6 +10,7 @@
 #include "geometry/QelBase.h"
 
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -49,21 +50,32 @@ private:
 // The grids of the lists a visitor draws, shared with the visitors of its bands. A grid is checked
 // against its list once a draw (a draw's number, counted by the visitor), rebuilt when the list
 // has changed, and dropped when a draw passes its list by.
+//
+// Checking a long list reads every feature's box, which costs more than drawing a zoomed-in view
+// of it; a draw may therefore take a grid it built before at once and have it checked beside the
+// drawing (deferred). Before its picture counts, the draw waits for those checks (settled): where
+// a list changed, the grid is dropped and the draw is done again.
 class FeatureGridCache {
 public:
   // The grid over AList, checked in draw ADraw (0: checked on every call); null for a list short
   // enough to test box by box.
-  const FeatureGrid* grid(const TQelListFeature& AList, uint64_t ADraw);
+  const FeatureGrid* grid(const TQelListFeature& AList, uint64_t ADraw, bool ADeferCheck = false);
+  // Waits for the checks deferred in draw ADraw; false when a grid was wrong for its list (it is
+  // dropped, and the next draw builds it again).
+  bool settled(uint64_t ADraw);
   // Frees the grids of lists not drawn since draw ADraw.
   void dropUnusedBefore(uint64_t ADraw);
 
   // Fewer features than this are tested one by one.
   static constexpr qsizetype kMinFeatures = 256;
+  // Lists at least this long have their check deferred when the draw allows it.
+  static constexpr qsizetype kDeferredCheck = qsizetype(1) << 15;
 
 private:
   struct Entry {
     std::unique_ptr<FeatureGrid> grid;
     uint64_t checked = 0;
+    std::future<bool> check;  // a deferred check running; joined before the grid goes
   };
   std::mutex fMutex;
   std::unordered_map<const TQelListFeature*, Entry> fEntries;  // lists owned by their sets

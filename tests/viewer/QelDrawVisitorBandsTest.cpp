@@ -147,3 +147,45 @@ TEST(QelDrawVisitorBands, LargeSetsInBandsGiveTheSinglePicture) {
       }
     }
 }
+
+// A visitor keeps its bands' visitors and its bitmaps from draw to draw: what it draws next, at
+// another zoom, in another mode or after the board changed, is what a new visitor draws.
+TEST(QelDrawVisitorBands, RedrawsReuseNothingOfTheLastPicture) {
+  Board b;
+  fillMixedBoard(b);
+  static const TQelLayerColors table = colors();
+  TQelLayerColors colours = table;
+  TQelBox whole = b.step().BoundBox();
+  whole.Expand(kMm / 2);
+  const TQelBox corner(3 * kMm, 2 * kMm, 11 * kMm, 8 * kMm);
+  auto fresh = [&](const TQelBox& area, TQelDisplayMode mode) {
+    TQelDrawVisitor v;
+    v.SetLayerColors(&colours);
+    v.SetDisplayMode(mode);
+    v.setBandCount(1);
+    return v.DrawStepItem(b.step(), 230, 170, area, true)->Image().copy();
+  };
+  TQelDrawVisitor kept;
+  kept.SetLayerColors(&colours);
+  kept.setBandCount(5);
+  const struct {
+    const TQelBox& area;
+    TQelDisplayMode mode;
+    bool addPad;
+  } kDraws[] = {{whole, DMFilled, false},
+                {corner, DMOutlined, false},
+                {corner, DMFilled, false},
+                {whole, DMFilled, true}};
+  int n = 0;
+  for (const auto& d : kDraws) {
+    SCOPED_TRACE(n++);
+    if (d.addPad) {
+      TQelLayerItem& top = *b.step().FLayers.GetItem(0);
+      pad(*top.FSets.GetItem(0), top.FShapes.GetItem(0), mm(6, 6));
+      b.step().CalculateBoundingBox(true);
+    }
+    kept.SetDisplayMode(d.mode);
+    const QImage again = kept.DrawStepItem(b.step(), 230, 170, d.area, true)->Image().copy();
+    EXPECT_EQ(differingPixels(again, fresh(d.area, d.mode)), 0);
+  }
+}

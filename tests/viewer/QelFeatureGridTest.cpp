@@ -114,11 +114,17 @@ TEST(FeatureGrid, NoticesAnEditedList) {
 }
 
 // A visitor keeps its grids between draws: a feature moved between two zoomed draws is drawn
-// where it went, as a fresh visitor draws it.
-TEST(FeatureGrid, RedrawAfterAMoveShowsTheFeatureWhereItWent) {
+// where it went, as a fresh visitor draws it. A long list's grid is checked beside the drawing,
+// which is then done again; a short one's before it.
+class FeatureGridRedraw : public testing::TestWithParam<int> {};
+
+TEST_P(FeatureGridRedraw, ShowsAMovedFeatureWhereItWent) {
   MixedSet m;
   TQelSetItem& s = m.s;
   Board& b = m.b;
+  auto* far = shape<TQelShBasic>(m.l, 100000, ShRound, 0.f);
+  for (int i = 0; s.FFeatures.Count() < GetParam(); ++i)  // beyond the window, to the east
+    pad(s, far, TQelPoint(40 * kMm + i % 400 * 200000, i / 400 * 200000));
   b.step().CalculateBoundingBox(true);
   static const TQelLayerColors table = colors();
   TQelLayerColors colours = table;
@@ -150,3 +156,11 @@ TEST(FeatureGrid, RedrawAfterAMoveShowsTheFeatureWhereItWent) {
   EXPECT_GT(differingPixels(first, second), 0);
   EXPECT_EQ(differingPixels(second, draw(fresh)), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(,
+                         FeatureGridRedraw,
+                         testing::Values(3000, int(FeatureGridCache::kDeferredCheck) + 1000),
+                         [](const auto& info) {
+                           return info.param < FeatureGridCache::kDeferredCheck ? "CheckedBefore"
+                                                                                : "CheckedBeside";
+                         });
