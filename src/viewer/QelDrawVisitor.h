@@ -206,8 +206,8 @@ private:
   std::optional<ScratchState> fScratchState;
   // The raster operation waiting in the scratch picture: during a draw, drawings in one operation
   // and colour gather there and meet the canvas at once, when anything else is to be drawn on it
-  // or read from it. Qt's raster engine takes a process-wide lock for every fill in a raster
-  // operation (to ask for its thread pool), which drawings in copy mode do not; a board drawn in
+  // or read from it. Qt's raster engine takes a process-wide lock to ask for its thread pool as it
+  // fills the spans of a raster operation, far more often than in copy mode; a board drawn in
   // bands waited on that lock more than it drew. The operations are idempotent, so applying them
   // once over the union of the drawings gives the pixels one by one would.
   struct PendingRasterOp {

@@ -93,6 +93,7 @@ void TQelDrawVisitor::drawInBands(
       threads.emplace_back([&, i] {
         try {
           workers[i]->DrawStepItem(AStep, Width, Height, DrawArea, true);
+          fGrids->runChecks();  // a band done early takes the checks the draw left waiting
         } catch (...) {
           failures[i] = std::current_exception();
         }

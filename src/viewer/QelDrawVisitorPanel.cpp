@@ -97,6 +97,7 @@ TBmpOfStepItem* TQelDrawVisitor::DrawStepItem(
     dropRasterOps();
     fDeferRasterOps = false;
     fDeferGridChecks = false;
+    if (!fBandWorker) fGrids->abandonChecks();
     fBandRows.reset();
     fBandBox.reset();
     fDry = false;

@@ -162,28 +162,51 @@ const FeatureGrid* FeatureGridCache::grid(const TQelListFeature& AList,
   std::lock_guard lock(fMutex);
   Entry& e = fEntries[&AList];
   if (ADraw != 0 && e.checked == ADraw && e.grid) return e.grid.get();
-  if (e.check.valid() && !e.check.get()) e.grid.reset();  // an earlier draw's, never settled
   if (e.grid && ADraw != 0 && ADeferCheck && AList.Count() >= kDeferredCheck) {
-    const FeatureGrid* g = e.grid.get();
-    e.check = std::async(std::launch::async, [g, &AList] { return g->matches(AList); });
+    fWaiting.push_back(&AList);
   } else if (!e.grid || !e.grid->matches(AList)) {
     e.grid = std::make_unique<FeatureGrid>(AList);
   }
   e.checked = ADraw;
+  e.wrong = false;
   return e.grid.get();
 }
 
+void FeatureGridCache::runChecks() {
+  for (;;) {
+    const TQelListFeature* list = nullptr;
+    const FeatureGrid* grid = nullptr;
+    {
+      std::lock_guard lock(fMutex);
+      if (fWaiting.empty()) return;
+      list = fWaiting.back();
+      fWaiting.pop_back();
+      grid = fEntries.at(list).grid.get();
+    }
+    // The lists and grids stay as they are until the draw has settled.
+    const bool wrong = !grid->matches(*list);
+    std::lock_guard lock(fMutex);
+    fEntries.at(list).wrong = wrong;
+  }
+}
+
 bool FeatureGridCache::settled(uint64_t ADraw) {
+  runChecks();
   std::lock_guard lock(fMutex);
   bool right = true;
   for (auto& [list, e] : fEntries) {
-    if (!e.check.valid()) continue;
-    if (e.check.get()) continue;
+    if (!e.wrong) continue;
     e.grid.reset();
+    e.wrong = false;
     if (e.checked == ADraw) right = false;
     e.checked = 0;
   }
   return right;
+}
+
+void FeatureGridCache::abandonChecks() {
+  std::lock_guard lock(fMutex);
+  fWaiting.clear();
 }
 
 void FeatureGridCache::dropUnusedBefore(uint64_t ADraw) {

@@ -10,7 +10,6 @@
 #include "geometry/QelBase.h"
 
 #include <cstdint>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -52,17 +51,22 @@ private:
 // has changed, and dropped when a draw passes its list by.
 //
 // Checking a long list reads every feature's box, which costs more than drawing a zoomed-in view
-// of it; a draw may therefore take a grid it built before at once and have it checked beside the
-// drawing (deferred). Before its picture counts, the draw waits for those checks (settled): where
-// a list changed, the grid is dropped and the draw is done again.
+// of it; a draw may therefore take a grid it built before at once and leave the check for later
+// (deferred): the bands that finish first take the waiting checks (runChecks), and the draw takes
+// the rest before its picture counts (settled). Where a list changed, the grid is dropped and the
+// draw is done again.
 class FeatureGridCache {
 public:
   // The grid over AList, checked in draw ADraw (0: checked on every call); null for a list short
   // enough to test box by box.
   const FeatureGrid* grid(const TQelListFeature& AList, uint64_t ADraw, bool ADeferCheck = false);
-  // Waits for the checks deferred in draw ADraw; false when a grid was wrong for its list (it is
-  // dropped, and the next draw builds it again).
+  // Runs the checks waiting, until none is left; threads may run them at once.
+  void runChecks();
+  // Runs what checks still wait; false when a grid handed out in draw ADraw was wrong for its list
+  // (it is dropped, and the next draw builds it again).
   bool settled(uint64_t ADraw);
+  // Forgets the checks waiting: the draw that asked for them stopped half-way.
+  void abandonChecks();
   // Frees the grids of lists not drawn since draw ADraw.
   void dropUnusedBefore(uint64_t ADraw);
 
@@ -75,8 +79,9 @@ private:
   struct Entry {
     std::unique_ptr<FeatureGrid> grid;
     uint64_t checked = 0;
-    std::future<bool> check;  // a deferred check running; joined before the grid goes
+    bool wrong = false;  // a deferred check found the list changed
   };
   std::mutex fMutex;
   std::unordered_map<const TQelListFeature*, Entry> fEntries;  // lists owned by their sets
+  std::vector<const TQelListFeature*> fWaiting;  // deferred checks, of lists drawn in this draw
 };

@@ -114,16 +114,21 @@ TEST(FeatureGrid, NoticesAnEditedList) {
 }
 
 // A visitor keeps its grids between draws: a feature moved between two zoomed draws is drawn
-// where it went, as a fresh visitor draws it. A long list's grid is checked beside the drawing,
-// which is then done again; a short one's before it.
-class FeatureGridRedraw : public testing::TestWithParam<int> {};
+// where it went, as a fresh visitor draws it. A long list's grid is checked after the drawing
+// (by the bands done first, when drawn in bands), which is then done again; a short one's before.
+struct RedrawCase {
+  int features;
+  int bands;
+  const char* name;
+};
+class FeatureGridRedraw : public testing::TestWithParam<RedrawCase> {};
 
 TEST_P(FeatureGridRedraw, ShowsAMovedFeatureWhereItWent) {
   MixedSet m;
   TQelSetItem& s = m.s;
   Board& b = m.b;
   auto* far = shape<TQelShBasic>(m.l, 100000, ShRound, 0.f);
-  for (int i = 0; s.FFeatures.Count() < GetParam(); ++i)  // beyond the window, to the east
+  for (int i = 0; s.FFeatures.Count() < GetParam().features; ++i)  // beyond the window, to the east
     pad(s, far, TQelPoint(40 * kMm + i % 400 * 200000, i / 400 * 200000));
   b.step().CalculateBoundingBox(true);
   static const TQelLayerColors table = colors();
@@ -134,6 +139,7 @@ TEST_P(FeatureGridRedraw, ShowsAMovedFeatureWhereItWent) {
     return v.DrawStepItem(b.step(), 160, 120, area, true)->Image().copy();
   };
   TQelDrawVisitor kept;
+  kept.setBandCount(GetParam().bands);
   const QImage first = draw(kept);
   // A pad in the window's middle leaves it, and one far away comes in.
   auto padNear = [&](TQelPoint p) {
@@ -157,10 +163,10 @@ TEST_P(FeatureGridRedraw, ShowsAMovedFeatureWhereItWent) {
   EXPECT_EQ(differingPixels(second, draw(fresh)), 0);
 }
 
+constexpr int kLong = int(FeatureGridCache::kDeferredCheck) + 1000;
 INSTANTIATE_TEST_SUITE_P(,
                          FeatureGridRedraw,
-                         testing::Values(3000, int(FeatureGridCache::kDeferredCheck) + 1000),
-                         [](const auto& info) {
-                           return info.param < FeatureGridCache::kDeferredCheck ? "CheckedBefore"
-                                                                                : "CheckedBeside";
-                         });
+                         testing::Values(RedrawCase{3000, 1, "CheckedBefore"},
+                                         RedrawCase{kLong, 1, "CheckedAfter"},
+                                         RedrawCase{kLong, 3, "CheckedByBands"}),
+                         [](const auto& info) { return std::string(info.param.name); });
