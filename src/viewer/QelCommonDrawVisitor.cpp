@@ -14,6 +14,7 @@
 #include <cmath>
 #include <numbers>
 #include <optional>
+#include <typeinfo>
 
 namespace {
 
@@ -229,7 +230,12 @@ void TQelCommonDrawVisitor::visitFeaturesInView(TQelListFeature& AList) {
     if (inView) {
       if (fBandBox) {
         const TQelBox& b = f->BoundBox;  // boards only: never moved
-        fDry = b.S <= b.N && (fBandBox->N < b.S || b.N < fBandBox->S);
+        const std::type_info& kind = typeid(*f);
+        const TQelBox& band = kind == typeid(TQelFePadItem) || kind == typeid(TQelFeLine) ||
+                                      kind == typeid(TQelFeArc)
+                                  ? *fPlainBandBox
+                                  : *fBandBox;
+        fDry = b.S <= b.N && (band.N < b.S || b.N < band.S);
       }
       f->AcceptQelObjectVisitor(*this);
     }

@@ -251,6 +251,9 @@ protected:
   // rows; in a set without one, a feature whose box misses them is walked dry (fDry): the pen,
   // cap and position change as they would, but no path is built and nothing is painted.
   std::optional<TQelBox> fBandBox;
+  // The band's rows grown by the little a pad, line or arc draws beyond its box: one of those
+  // clear of them is walked dry even when the grid offers it.
+  std::optional<TQelBox> fPlainBandBox;
   bool fDry = false;
   // The feature lists' grids, shared with the band visitors; checked once in each draw, counted
   // here (0 before the first: checked at every use).

@@ -181,7 +181,9 @@ private:
                           TQelPoint R);
   int64_t panelBitmapBytes(TQelStepContainer& APanel) const;
   int bandsFor(const TQelStepItem& AStep, int Width, int Height) const;
-  TQelBox bandBox(std::pair<int, int> ARows) const;
+  // The rows' box in step coordinates, grown by what any feature (or, APlain, a pad, line or arc)
+  // may draw beyond its box.
+  TQelBox bandBox(std::pair<int, int> ARows, bool APlain) const;
   void drawInBands(TQelStepItem& AStep, int Width, int Height, const TQelBox& DrawArea, int Bands);
   // Empties the cache, keeping the main bitmap for the next draw to reuse.
   void clearBitmaps();

@@ -25,8 +25,10 @@ namespace {
 constexpr int kMinBandRows = 64;
 constexpr int kMaxBands = 16;
 constexpr int64_t kBandPicturesCap = 256LL * 1024 * 1024;  // bytes of the bands' own pictures
-// Pixels a feature may draw beyond its box (a component's marks, the thinnest pen, rounding).
+// Pixels a feature may draw beyond its box (a component's marks, the thinnest pen, rounding), and
+// those a pad, line or arc may (the thinnest pen and rounding only).
 constexpr int kBandMargin = 32;
+constexpr int kPlainBandMargin = 4;
 
 }  // namespace
 
@@ -46,12 +48,13 @@ int TQelDrawVisitor::bandsFor(const TQelStepItem& AStep, int Width, int Height) 
   return std::clamp(wanted, 1, kMaxBands);
 }
 
-TQelBox TQelDrawVisitor::bandBox(std::pair<int, int> ARows) const {
+TQelBox TQelDrawVisitor::bandBox(std::pair<int, int> ARows, bool APlain) const {
+  const int margin = APlain ? kPlainBandMargin : kBandMargin;
   // Row y covers step Y in ((offset - y - 1) * zoom, (offset - y) * zoom].
   auto y = [&](int64_t row) {
     return int32_t(std::clamp<int64_t>((int64_t(FOffset.Y) - row) * FZoomFactor, INT32_MIN, INT32_MAX));
   };
-  return TQelBox(INT32_MIN, y(ARows.second + 1 + kBandMargin), INT32_MAX, y(ARows.first - kBandMargin));
+  return TQelBox(INT32_MIN, y(ARows.second + 1 + margin), INT32_MAX, y(ARows.first - margin));
 }
 
 void TQelDrawVisitor::drawInBands(
@@ -104,6 +107,7 @@ void TQelDrawVisitor::drawInBands(
       ~Reset() {
         v.fBandRows.reset();
         v.fBandBox.reset();
+        v.fPlainBandBox.reset();
       }
     } reset{*this};
     AStep.AcceptQelObjectVisitor(*this);

@@ -100,6 +100,7 @@ TBmpOfStepItem* TQelDrawVisitor::DrawStepItem(
     if (!fBandWorker) fGrids->abandonChecks();
     fBandRows.reset();
     fBandBox.reset();
+    fPlainBandBox.reset();
     fDry = false;
     // The walk stopped half-way: no transform, clip, path or instance state may outlive it.
     fPath.reset();
@@ -224,7 +225,10 @@ void TQelDrawVisitor::PrepareStepBitmap(TQelStepItem& AStep) {
   bmp->SetOffset(FOffset);
   FCanvas = &bmp->Canvas();
   SetCanvasZoomFactor();
-  if (fBandRows) fBandBox = bandBox(*fBandRows);
+  if (fBandRows) {
+    fBandBox = bandBox(*fBandRows, false);
+    fPlainBandBox = bandBox(*fBandRows, true);
+  }
   const int mode = GetPenMode();
   const TColor color = GetPenColor();
   const TQelDisplayMode display = FDisplayMode;
