@@ -359,13 +359,20 @@ QPainter& TQelDrawVisitor::scratchPainter(int kind, const std::optional<QRect>& 
   ScratchState& state = *fScratchState;
   const QTransform t = c.World * c.Mapping;
   // Drawn in white on black: the colour only marks the pixels covered.
-  if (state.canvas != &c || state.penSerial != c.PenSerial || state.kind != kind) {
+  const bool pen = kind != kFill;
+  const double width = c.Width <= FZoomFactor ? 0.0 : double(c.Width);  // as penOf makes it
+  if (!state.set || state.pen != pen ||
+      (pen && (state.penWidth != width || state.cap != c.Cap))) {
     s.setPen(penOf(kind, Qt::white));
-    s.setBrush(kind == kStroke ? QBrush() : QBrush(Qt::white));
-    state.canvas = &c;
-    state.penSerial = c.PenSerial;
-    state.kind = kind;
+    state.pen = pen;
+    state.penWidth = width;
+    state.cap = c.Cap;
   }
+  if (const bool brush = kind != kStroke; !state.set || state.brush != brush) {
+    s.setBrush(brush ? state.white : QBrush());
+    state.brush = brush;
+  }
+  state.set = true;
   if (state.clip != AClip || s.hasClipping() != AClip.has_value()) {
     s.resetTransform();
     if (AClip)

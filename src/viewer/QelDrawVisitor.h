@@ -198,10 +198,15 @@ private:
   QImage fScratch;
   std::unique_ptr<QPainter> fScratchPainter;
   // The scratch painter's state, set again only when the drawing needs another.
+  // A pen or brush of a colour is allocated when made: the few the scratch painter needs are made
+  // when they change, not for every drawing.
   struct ScratchState {
-    const TQelCanvas* canvas = nullptr;
-    uint64_t penSerial = 0;
-    int kind = -1;
+    bool set = false;  // the painter's pen and brush are still its own
+    QBrush white{Qt::white};
+    bool pen = false;
+    double penWidth = 0;
+    int cap = -1;
+    bool brush = false;
     std::optional<QRect> clip;
     QTransform transform;
   };
