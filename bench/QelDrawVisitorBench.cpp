@@ -102,6 +102,14 @@ struct MillionBoard {
   }
 };
 
+// A redraw once the grids are built, as a zoom step draws: apart, so that the instruction guard
+// (bench/instruction-guard.sh) can count it alone.
+[[gnu::noinline]] TBmpOfStepItem* redrawMillion(TQelDrawVisitor& v,
+                                                TQelStepItem& step,
+                                                const TQelBox& area) {
+  return v.DrawStepItem(step, kWidth, kHeight, area, true);
+}
+
 MillionBoard& millionBoard() {
   static MillionBoard m;  // built once for both benchmarks that use it
   return m;
@@ -120,7 +128,7 @@ void BM_QelDrawVisitor_MillionFeatures(benchmark::State& state) {
   // Warm, as the viewer is after its first zoom: the sets' grids are built (BM_FeatureGrid_Build).
   v.DrawStepItem(step, kWidth, kHeight, area, true);
   reports = 0;
-  for (auto _ : state) benchmark::DoNotOptimize(v.DrawStepItem(step, kWidth, kHeight, area, true));
+  for (auto _ : state) benchmark::DoNotOptimize(redrawMillion(v, step, area));
   state.counters["reports"] = double(reports) / double(state.iterations());
   step.FOnDrawUpdate = nullptr;
 }
@@ -129,6 +137,7 @@ BENCHMARK(BM_QelDrawVisitor_MillionFeatures)
     ->Args({100, 1})
     ->Args({1, 0})
     ->Args({1, 1})
+    ->Args({1, 4})  // four bands on any machine: what the instruction guard counts
     ->Unit(benchmark::kMillisecond);
 
 // The grids of the million features' four sets, built as the first zoomed draw builds them.
