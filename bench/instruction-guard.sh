@@ -39,16 +39,20 @@ painter="$(dirname "$qeltool")/qeltool-png"
 measured[png_hellboard_5layers]=$(count "$painter" png --size 1600x1000 "${layers[@]}" "$work/o.png")
 measured[draw_hellboard_5layers]=$(count --toggle-collect='qelRenderStep*' \
   "$painter" png --size 1600x1000 "${layers[@]}" "$work/o.png")
-# A zoom step into a million features on four layers once their grids are built, in four bands
-# whatever the machine has (the benchmark builds the board; only the redraw is counted).
+# A zoom step into a million features on four layers once their grids are built (the benchmark
+# builds the board; only the redraw is counted): on one thread, all of its work; in four bands
+# whatever the machine has, the calling thread's share (its band, the checks it takes, the other
+# bands' rows copied), since callgrind follows the toggle thread by thread.
 bench="$(dirname "$qeltool")/../../bench/qel_bench"
 [ -x "$bench" ] || { echo "instruction-guard: no qel_bench at $bench (built with QEL_BENCH)"; exit 1; }
 measured[redraw_million_zoomed]=$(count --toggle-collect='*redrawMillion*' \
+  "$bench" --benchmark_filter='MillionFeatures/1/1$' --benchmark_min_time=0)
+measured[redraw_million_zoomed_band]=$(count --toggle-collect='*redrawMillion*' \
   "$bench" --benchmark_filter='MillionFeatures/1/4$' --benchmark_min_time=0)
 
 failed=0
 for name in start_version read_hellboard_front svg_hellboard_front read_excellon_200k \
-  png_hellboard_5layers draw_hellboard_5layers redraw_million_zoomed; do
+  png_hellboard_5layers draw_hellboard_5layers redraw_million_zoomed redraw_million_zoomed_band; do
   n=${measured[$name]}
   ceiling=""
   [ -f "$ceilings" ] && ceiling=$(awk -v k="$name" '$1 == k {print $2}' "$ceilings")
