@@ -49,10 +49,14 @@ measured[redraw_million_zoomed]=$(count --toggle-collect='*redrawMillion*' \
   "$bench" --benchmark_filter='MillionFeatures/1/1$' --benchmark_min_time=0)
 measured[redraw_million_zoomed_band]=$(count --toggle-collect='*redrawMillion*' \
   "$bench" --benchmark_filter='MillionFeatures/1/4$' --benchmark_min_time=0)
+# The whole board on one thread: every drawing the bands share out (about 100 s under callgrind).
+measured[redraw_million_whole]=$(count --toggle-collect='*redrawMillion*' \
+  "$bench" --benchmark_filter='MillionFeatures/100/1$' --benchmark_min_time=0)
 
 failed=0
 for name in start_version read_hellboard_front svg_hellboard_front read_excellon_200k \
-  png_hellboard_5layers draw_hellboard_5layers redraw_million_zoomed redraw_million_zoomed_band; do
+  png_hellboard_5layers draw_hellboard_5layers redraw_million_zoomed redraw_million_zoomed_band \
+  redraw_million_whole; do
   n=${measured[$name]}
   ceiling=""
   [ -f "$ceilings" ] && ceiling=$(awk -v k="$name" '$1 == k {print $2}' "$ceilings")
