@@ -259,7 +259,7 @@ protected:
   // here (0 before the first: checked at every use).
   std::shared_ptr<FeatureGridCache> fGrids;
   uint64_t fDrawSerial = 0;
-  // Set while DrawStepItem draws: long lists' grids are checked beside the drawing, and the draw
+  // Set while DrawStepItem draws: long lists' grids are checked after the walk, and the draw
   // is done again should one prove wrong (FeatureGridCache::settled).
   bool fDeferGridChecks = false;
   std::vector<uint64_t> fGridMarks;  // scratch of the grid's queries

@@ -201,11 +201,14 @@ QPainter& TQelDrawVisitor::mappedPainter() {
   return p;
 }
 
+double TQelDrawVisitor::penWidth() const {
+  return FCanvas->Width <= FZoomFactor ? 0.0 : double(FCanvas->Width);
+}
+
 QPen TQelDrawVisitor::penOf(int kind, const QColor& AColor) const {
   if (kind == kFill) return QPen(Qt::NoPen);
-  // A pen of one pixel or less is the device's thinnest line.
   const TQelCanvas& c = *FCanvas;
-  QPen pen(AColor, c.Width <= FZoomFactor ? 0.0 : double(c.Width));
+  QPen pen(AColor, penWidth());
   pen.setCapStyle(c.Cap == QelCapRound    ? Qt::RoundCap
                   : c.Cap == QelCapSquare ? Qt::SquareCap
                                           : Qt::FlatCap);
@@ -360,7 +363,7 @@ QPainter& TQelDrawVisitor::scratchPainter(int kind, const std::optional<QRect>& 
   const QTransform t = c.World * c.Mapping;
   // Drawn in white on black: the colour only marks the pixels covered.
   const bool pen = kind != kFill;
-  const double width = c.Width <= FZoomFactor ? 0.0 : double(c.Width);  // as penOf makes it
+  const double width = penWidth();
   if (!state.set || state.pen != pen ||
       (pen && (state.penWidth != width || state.cap != c.Cap))) {
     s.setPen(penOf(kind, Qt::white));

@@ -150,6 +150,8 @@ private:
   // The canvas's painter, its mapping set, for questions about the mapping; draws nothing.
   QPainter& mappedPainter();
   QPen penOf(int kind, const QColor& AColor) const;
+  // The pen's width on the device: one pixel or less is the device's thinnest line (0).
+  double penWidth() const;
   // The pen one pixel wide.
   int32_t onePixel() const { return FZoomFactor; }
   template <class Draw>

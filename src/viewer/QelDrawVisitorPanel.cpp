@@ -57,8 +57,8 @@ TBmpOfStepItem* TQelDrawVisitor::DrawStepItem(
   const int32_t old = FZoomFactor;
   FZoomFactor = CalculateCanvasZoomFactor(DrawArea, Width, Height);
   PurgeBmpsOfStepItems(AStepItem);
-  // The board cannot change during the draw: its grids are checked once, the long lists' beside
-  // the drawing. Drawings outside one (a highlight pass after an edit) check them at every use.
+  // The board cannot change during the draw: its grids are checked once, the long lists' after
+  // the walk. Drawings outside one (a highlight pass after an edit) check them at every use.
   if (!fBandWorker) fDrawSerial = ++fDrawCount;
   struct EndOfDraw {
     TQelDrawVisitor& v;
@@ -119,7 +119,7 @@ TBmpOfStepItem* TQelDrawVisitor::DrawStepItem(
     FCanvas = nullptr;
     throw;
   }
-  // A grid checked beside the drawing proved wrong, the board having changed since it was built:
+  // A grid checked after the walk proved wrong, the board having changed since it was built:
   // the picture may lack features, and is drawn again over grids built afresh.
   if (!fBandWorker && !fGrids->settled(fDrawSerial))
     return DrawStepItem(AStepItem, Width, Height, DrawArea, true);
