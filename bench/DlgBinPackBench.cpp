@@ -3,7 +3,7 @@
 // 20 ms on a forty-board panel; Optimize with 20 frames and 20 sheets at frame widths 0..100 mm
 // within 200 ms.
 
-#include "panel/DlgBinPack.h"
+#include "paneleditor/DlgBinPack.h"
 #include "panel/QelBinPackThread.h"
 #include "paneleditor/fraOptimalPnl.h"
 #include "platform/AppPaths.h"

@@ -3,7 +3,7 @@
 #include "board/QelData.h"
 #include "board/QelFeItems.h"
 #include "board/QelShapes.h"
-#include "exchange/Manuf.h"
+#include "manuf/Manuf.h"
 #include "platform/ZipArchive.h"
 #include "readers/QelInParser.h"
 

@@ -2,8 +2,8 @@
 // product's filter (target: 100 ms), with few distinct builds as a company has them and with
 // every product of its own build (the rule asked for each). Runs offscreen with its own main.
 #include "product/trnProduct.h"
-#include "shell/ProdChooserModel.h"
-#include "shell/fraProdChooser.h"
+#include "paneleditor/ProdChooserModel.h"
+#include "paneleditor/fraProdChooser.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,13 +7,13 @@
 #include "backend/dmBrowserZIV.h"
 #include "backend/dmOfficeZIV.h"
 #include "board/QelData.h"
-#include "board/QelOpenFiles.h"
+#include "opening/QelOpenFiles.h"
 #include "platform/AppPaths.h"
 #include "product/ProductBackend.h"
 #include "product/TQProduct.h"
 #include "specs/dlgConnChooser.h"
 #include "specs/fraConnChooser.h"
-#include "specs/fraProdSpecs.h"
+#include "app/fraProdSpecs.h"
 
 #include <benchmark/benchmark.h>
 

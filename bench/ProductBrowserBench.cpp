@@ -3,8 +3,8 @@
 #include "backend/dmAccessZIV.h"
 #include "platform/AppPaths.h"
 #include "platform/Dataset.h"
-#include "shell/ProductBrowser.h"
-#include "shell/PrtPackInfo.h"
+#include "browser/ProductBrowser.h"
+#include "browser/PrtPackInfo.h"
 
 #include <benchmark/benchmark.h>
 

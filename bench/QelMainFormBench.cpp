@@ -5,7 +5,7 @@
 
 #include "../tests/panel/PanelTestKit.h"
 #include "board/QelData.h"
-#include "board/QelOpenFiles.h"
+#include "opening/QelOpenFiles.h"
 #include "drawings/PDFUtils.h"
 #include "paneleditor/QelMainForm.h"
 

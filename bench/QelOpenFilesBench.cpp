@@ -1,4 +1,4 @@
-#include "board/QelOpenFiles.h"
+#include "opening/QelOpenFiles.h"
 
 #include "TestPaths.h"
 #include "board/QelData.h"

@@ -4,7 +4,7 @@
 
 #include "../tests/panel/PanelTestKit.h"
 #include "board/QelData.h"
-#include "paneleditor/PanelScript.h"
+#include "panel/PanelScript.h"
 #include "paneleditor/QelMainForm.h"
 #include "paneleditor/QelPanelPages.h"
 #include "platform/AppPaths.h"

@@ -1,7 +1,7 @@
 // The product viewer window for board 100001 against the local server over loopback, and the idle
 // turn of a 100,000-triangle model in the 3-D view. The second needs OpenGL: run it under
 // `xvfb-run -a` with Mesa's software renderer (it skips itself offscreen).
-#include "viewer/QelProdVwr.h"
+#include "productviewer/QelProdVwr.h"
 
 #include "ServerProcess.h"
 #include "backend/ZivProductBackend.h"

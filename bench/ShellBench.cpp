@@ -3,12 +3,12 @@
 // application object the widgets need.
 #include "backend/dmAccessZIV.h"
 #include "platform/AppPaths.h"
-#include "shell/DocumentRegistry.h"
-#include "shell/MainWindow.h"
-#include "shell/SmokeyQuartzKamri.h"
-#include "shell/dlgLogin.h"
-#include "shell/dmImageList.h"
-#include "shell/frmProgress.h"
+#include "widgets/DocumentRegistry.h"
+#include "app/MainWindow.h"
+#include "widgets/SmokeyQuartzKamri.h"
+#include "widgets/dlgLogin.h"
+#include "widgets/dmImageList.h"
+#include "widgets/frmProgress.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,4 +1,4 @@
-#include "writers/fraVwrBarCode.h"
+#include "widgets/fraVwrBarCode.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // Feeds arbitrary text to the checks of manufacturing packages that read outside data: the lines
 // of "fresedim.txt", the reader's undefined D-code message, and member names from the server and
 // customers' files. Every log line keeps its prefix and every member name stays a plain name.
-#include "exchange/Manuf.h"
+#include "manuf/Manuf.h"
 #include "platform/ZipArchive.h"
 
 #include <QString>

@@ -1,5 +1,5 @@
 #include "board/QelData.h"
-#include "board/QelOpenFiles.h"
+#include "opening/QelOpenFiles.h"
 #include "platform/Exception.h"
 
 #include <QBuffer>

@@ -7,7 +7,7 @@
 #include "orders/RfqGrid.h"
 #include "platform/Dataset.h"
 #ifdef QEL_FUZZ_PACKLIST
-#include "shell/PrtPackInfo.h"
+#include "browser/PrtPackInfo.h"
 #endif
 
 #include <QDate>

@@ -1,5 +1,5 @@
 // Feeds arbitrary text to the panel-script reader; what it reads must write and read back the same.
-#include "paneleditor/PanelScript.h"
+#include "panel/PanelScript.h"
 
 #include "platform/Exception.h"
 

@@ -2,7 +2,7 @@
 
 #include "AppServer.h"
 #include "board/QelData.h"
-#include "board/QelOpenFiles.h"
+#include "opening/QelOpenFiles.h"
 #include "board/QelProdFile.h"
 #include "platform/Exception.h"
 #include "camimport/DrillTools.h"

@@ -1,7 +1,7 @@
 #include "assembly/ManufAssemblyLists.h"
 
 #include "assembly/CompList.h"
-#include "exchange/Manuf.h"
+#include "manuf/Manuf.h"
 
 namespace {
 

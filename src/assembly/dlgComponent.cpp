@@ -1,7 +1,7 @@
 #include "assembly/dlgComponent.h"
 
 #include "platform/Messages.h"
-#include "shell/OpenDocument.h"
+#include "widgets/OpenDocument.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -4,7 +4,7 @@
 #include "platform/IniFile.h"
 #include "platform/Messages.h"
 #include "platform/NumberFormat.h"
-#include "shell/OpenDocument.h"
+#include "widgets/OpenDocument.h"
 
 #include <QApplication>
 #include <QButtonGroup>

@@ -2,7 +2,7 @@
 
 #include "camimport/ImportDialogsLogic.h"
 #include "platform/Messages.h"
-#include "shell/OpenDocument.h"
+#include "widgets/OpenDocument.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

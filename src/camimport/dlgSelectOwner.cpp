@@ -5,7 +5,7 @@
 #include "camimport/SelectOwner.h"
 #include "platform/Exception.h"
 #include "platform/Messages.h"
-#include "shell/dlgSelectCompany.h"
+#include "browser/dlgSelectCompany.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -7,7 +7,7 @@
 #include "board/QelFeSegment.h"
 #include "board/QelShapes.h"
 #include "camimport/GraphicModeRules.h"
-#include "camimport/InputMemo.h"
+#include "widgets/InputMemo.h"
 #include "camimport/dlgCoord.h"
 #include "platform/Exception.h"
 #include "platform/Messages.h"

@@ -4,8 +4,8 @@
 #include "fileset/LayerMenus.h"
 #include "geometry/QelLayers.h"
 #include "platform/Messages.h"
-#include "shell/OpenDocument.h"
-#include "shell/dmToolBar.h"
+#include "widgets/OpenDocument.h"
+#include "widgets/dmToolBar.h"
 
 #include <QAction>
 #include <QClipboard>

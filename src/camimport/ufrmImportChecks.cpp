@@ -17,7 +17,7 @@
 #include "platform/Messages.h"
 #include "product/trnProduct.h"
 #include "product/trnCompactBuild.h"
-#include "shell/frmProgress.h"
+#include "widgets/frmProgress.h"
 #include "specs/ProdSpecRules.h"
 #include "specs/fraProdSpecBrd.h"
 #include "specs/fraProdSpecOpt.h"

@@ -22,8 +22,8 @@
 #include "platform/Messages.h"
 #include "product/trnProduct.h"
 #include "readers/MosParser.h"
-#include "shell/OpenDocument.h"
-#include "shell/OpenDocumentCopy.h"
+#include "widgets/OpenDocument.h"
+#include "widgets/OpenDocumentCopy.h"
 #include "specs/fraProdSpecBrd.h"
 #include "viewer/QelViewer.h"
 

@@ -29,8 +29,8 @@
 #include "readers/MosParser.h"
 #include "panel/PanelDrawingHooks.h"
 #include "product/trnProduct.h"
-#include "shell/ShellUtils.h"
-#include "shell/frmProgress.h"
+#include "widgets/ShellUtils.h"
+#include "widgets/frmProgress.h"
 
 #include <QAction>
 #include <QApplication>

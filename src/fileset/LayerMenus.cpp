@@ -3,7 +3,7 @@
 #include "geometry/QelLayers.h"
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
-#include "shell/OpenDocument.h"
+#include "widgets/OpenDocument.h"
 
 #include <QAction>
 #include <QPainter>

@@ -2,7 +2,7 @@
 
 #include "fileset/LayerMenus.h"
 #include "platform/Messages.h"
-#include "shell/frmProgress.h"
+#include "widgets/frmProgress.h"
 
 #include <QAction>
 #include <QApplication>

@@ -8,7 +8,7 @@
 #include "fileset/fraFileGrid.h"
 #include "fileset/trnFileMapper.h"
 #include "platform/Messages.h"
-#include "shell/OpenDocumentCopy.h"
+#include "widgets/OpenDocumentCopy.h"
 
 #include <QAction>
 #include <QApplication>

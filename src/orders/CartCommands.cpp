@@ -12,8 +12,8 @@
 #include "platform/IniFile.h"
 #include "platform/Messages.h"
 #include "pricing/trnBusDoc.h"
-#include "shell/DocumentRegistry.h"
-#include "shell/dlgTQOptions.h"
+#include "widgets/DocumentRegistry.h"
+#include "widgets/dlgTQOptions.h"
 
 #include <QApplication>
 #include <QLoggingCategory>

@@ -1,9 +1,9 @@
 #include "orders/HistoryGridView.h"
 
 #include "orders/HistoryGrids.h"
-#include "shell/GridUtils.h"
-#include "shell/HtmlGridDelegate.h"
-#include "shell/dmImageList.h"
+#include "widgets/GridUtils.h"
+#include "widgets/HtmlGridDelegate.h"
+#include "widgets/dmImageList.h"
 
 #include <QHeaderView>
 #include <QTableWidget>

@@ -1,7 +1,7 @@
 #include "orders/OrdersCommands.h"
 
 #include "orders/dlgOrderHist.h"
-#include "shell/DocumentRegistry.h"
+#include "widgets/DocumentRegistry.h"
 
 void RegisterOrdersCommands(DocumentRegistry& registry) {
   DocumentRegistry::ModuleCommand history;

@@ -3,13 +3,13 @@
 #include "exchange/CircuitData.h"
 #include "orders/CartCommands.h"
 #include "orders/fraQuoteTQ.h"
-#include "paneleditor/PanelPublishRules.h"
+#include "panel/PanelPublishRules.h"
 #include "platform/Exception.h"
 #include "platform/Messages.h"
 #include "product/TQProduct.h"
 #include "product/trnProduct.h"
-#include "shell/DocumentRegistry.h"
-#include "shell/ProductBrowser.h"
+#include "widgets/DocumentRegistry.h"
+#include "browser/ProductBrowser.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -6,7 +6,7 @@
 #include "orders/fraQuoteDetail.h"
 #include "platform/Exception.h"
 #include "platform/Messages.h"
-#include "shell/DocumentRegistry.h"
+#include "widgets/DocumentRegistry.h"
 
 #include <QApplication>
 

@@ -7,9 +7,9 @@
 #include "platform/Messages.h"
 #include "product/trnImageUtils.h"
 #include "product/trnProduct.h"
-#include "shell/HtmlGridDelegate.h"
-#include "shell/OpenDocument.h"
-#include "shell/dmImageList.h"
+#include "widgets/HtmlGridDelegate.h"
+#include "widgets/OpenDocument.h"
+#include "widgets/dmImageList.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -6,8 +6,8 @@
 #include "platform/Exception.h"
 #include "platform/Messages.h"
 #include "platform/UserFormat.h"
-#include "shell/ShellUtils.h"
-#include "shell/dmImageList.h"
+#include "widgets/ShellUtils.h"
+#include "widgets/dmImageList.h"
 
 #include <QApplication>
 #include <QBarCategoryAxis>

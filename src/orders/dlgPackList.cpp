@@ -5,7 +5,7 @@
 #include "platform/Exception.h"
 #include "platform/Messages.h"
 #include "product/trnProduct.h"
-#include "shell/OpenDocument.h"
+#include "widgets/OpenDocument.h"
 #include "utils/TextFormat.h"
 
 #include <QApplication>

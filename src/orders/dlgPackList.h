@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/PrtPackInfo.h"
+#include "browser/PrtPackInfo.h"
 
 #include <QDialog>
 #include <QString>

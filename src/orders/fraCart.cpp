@@ -18,8 +18,8 @@
 #include "pricing/trnPriceList.h"
 #include "product/TQProduct.h"
 #include "product/trnProduct.h"
-#include "shell/OpenDocument.h"
-#include "shell/dlgPdfVwr.h"
+#include "widgets/OpenDocument.h"
+#include "widgets/dlgPdfVwr.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

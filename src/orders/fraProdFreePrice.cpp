@@ -5,7 +5,7 @@
 #include "platform/NumberFormat.h"
 #include "product/trnProduct.h"
 #include "product/trnStdBuildups.h"
-#include "shell/HtmlGridDelegate.h"
+#include "widgets/HtmlGridDelegate.h"
 #include "specs/dlgSelectStackup.h"
 
 #include <QApplication>

@@ -12,11 +12,11 @@
 #include "pricing/trnOrderConfDoc.h"
 #include "pricing/trnQuoteDoc.h"
 #include "product/TQProduct.h"
-#include "shell/HtmlGridDelegate.h"
-#include "shell/OpenDocument.h"
-#include "shell/OpenDocumentCopy.h"
-#include "shell/ProductBrowser.h"
-#include "shell/dlgPdfVwr.h"
+#include "widgets/HtmlGridDelegate.h"
+#include "widgets/OpenDocument.h"
+#include "widgets/OpenDocumentCopy.h"
+#include "browser/ProductBrowser.h"
+#include "widgets/dlgPdfVwr.h"
 #include "utils/TextFormat.h"
 
 #include <QBuffer>

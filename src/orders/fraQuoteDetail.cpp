@@ -16,11 +16,11 @@
 #include "pricing/trnBusDoc.h"
 #include "pricing/trnPriceList.h"
 #include "product/trnProduct.h"
-#include "shell/ShellUtils.h"
-#include "shell/dlgPdfVwr.h"
+#include "widgets/ShellUtils.h"
+#include "widgets/dlgPdfVwr.h"
 #include "specs/fraProdSpec.h"
 #include "utils/TextFormat.h"
-#include "viewer/QelProdVwr.h"
+#include "productviewer/QelProdVwr.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -2,7 +2,7 @@
 
 #include "platform/NumberFormat.h"
 #include "platform/UserFormat.h"
-#include "shell/ShellUtils.h"
+#include "widgets/ShellUtils.h"
 
 #include <QLocale>
 

@@ -8,7 +8,7 @@
 #include "paneleditor/QelMainForm.h"
 #include "paneleditor/QelPanelPagesUtil.h"
 #include "product/trnProduct.h"
-#include "shell/dlgChooseCoupon.h"
+#include "paneleditor/dlgChooseCoupon.h"
 #include "viewer/QelViewer.h"
 #include "viewer/fraQelVwr.h"
 

@@ -10,7 +10,7 @@
 #include "paneleditor/QelMainForm.h"
 #include "paneleditor/QelPanelPagesUtil.h"
 #include "paneleditor/QelRadioGroup.h"
-#include "paneleditor/dlgAnnotField.h"
+#include "widgets/dlgAnnotField.h"
 #include "geometry/QelLayers.h"
 #include "platform/Clock.h"
 #include "product/trnProduct.h"

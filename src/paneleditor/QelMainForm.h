@@ -9,8 +9,8 @@
 
 #include "backend/ZivConnection.h"
 #include "geometry/QelBase.h"
-#include "paneleditor/PanelSettings.h"
-#include "shell/DocumentRegistry.h"
+#include "panel/PanelSettings.h"
+#include "widgets/DocumentRegistry.h"
 
 #include <QMainWindow>
 #include <QSet>

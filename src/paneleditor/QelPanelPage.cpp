@@ -6,8 +6,8 @@
 
 #include "backend/dmAccessZIV.h"
 #include "board/QelData.h"
-#include "board/QelOpenFiles.h"
-#include "panel/DlgBinPack.h"
+#include "opening/QelOpenFiles.h"
+#include "paneleditor/DlgBinPack.h"
 #include "panel/QelManipulations.h"
 #include "paneleditor/QelPanelPages.h"
 #include "paneleditor/QelPanelPagesUtil.h"
@@ -16,8 +16,8 @@
 #include "platform/IniFile.h"
 #include "platform/Messages.h"
 #include "product/trnProduct.h"
-#include "shell/QelLogin.h"
-#include "shell/fraProdChooser.h"
+#include "paneleditor/QelLogin.h"
+#include "paneleditor/fraProdChooser.h"
 #include "viewer/QelViewer.h"
 #include "viewer/fraQelVwr.h"
 

@@ -10,7 +10,7 @@
 #include "board/QelData.h"
 #include "geometry/QelBase.h"
 #include "panel/QelCoupons.h"
-#include "paneleditor/PanelScript.h"
+#include "panel/PanelScript.h"
 #include "viewer/ViewerInput.h"
 
 #include <QObject>

@@ -6,7 +6,7 @@
 
 #include "board/QelData.h"
 #include "panel/QelManipulations.h"
-#include "paneleditor/PanelSettings.h"
+#include "panel/PanelSettings.h"
 #include "paneleditor/QelMainForm.h"
 #include "paneleditor/QelPanelPagesUtil.h"
 #include "paneleditor/QelRadioGroup.h"

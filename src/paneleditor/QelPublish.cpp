@@ -6,7 +6,7 @@
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
 #include "board/QelData.h"
-#include "paneleditor/PanelPublishRules.h"
+#include "panel/PanelPublishRules.h"
 #include "paneleditor/QelPublishForm.h"
 #include "paneleditor/QelRadioGroup.h"
 #include "platform/Messages.h"
@@ -14,7 +14,7 @@
 #include "platform/ZipHelpers.h"
 #include "platform/ZipSignature.h"
 #include "product/trnProduct.h"
-#include "shell/QelLogin.h"
+#include "paneleditor/QelLogin.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,7 +2,7 @@
 
 #include "backend/dmBrowserZIV.h"
 #include "platform/Messages.h"
-#include "shell/dlgSelectCompany.h"
+#include "browser/dlgSelectCompany.h"
 
 #include <QApplication>
 #include <QFormLayout>

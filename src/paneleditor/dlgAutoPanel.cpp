@@ -5,7 +5,7 @@
 #include "platform/AppPaths.h"
 #include "platform/Messages.h"
 #include "platform/UserFormat.h"
-#include "shell/OpenDocument.h"
+#include "widgets/OpenDocument.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -5,7 +5,7 @@
 // writes it only on "Save" or "Save as"; two flags (shown on screen) track unsaved work on the
 // script and on the focused frame object. It never touches a board.
 
-#include "paneleditor/PanelScript.h"
+#include "panel/PanelScript.h"
 
 #include <QDialog>
 #include <QString>

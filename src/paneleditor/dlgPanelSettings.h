@@ -4,7 +4,7 @@
 // values fixed here, those fixed values, and the panel drawing's title-block editor switch.
 // Works only on the per-user configuration file; only OK writes.
 
-#include "paneleditor/PanelSettings.h"
+#include "panel/PanelSettings.h"
 
 #include <QDialog>
 

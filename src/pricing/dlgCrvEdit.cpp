@@ -8,7 +8,7 @@
 #include "pricing/trnPriceElements.h"
 #include "pricing/trnPriceList.h"
 #include "pricing/trnPriceRecords.h"
-#include "shell/OpenDocument.h"
+#include "widgets/OpenDocument.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #include "specs/DescriptionLinks.h"
 
 #include "platform/Messages.h"
-#include "shell/OpenDocument.h"
+#include "widgets/OpenDocument.h"
 
 #include <QRegularExpression>
 #include <QTextBrowser>

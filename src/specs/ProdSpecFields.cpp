@@ -3,7 +3,7 @@
 #include "platform/Messages.h"
 #include "platform/NumberFormat.h"
 #include "platform/UserFormat.h"
-#include "shell/OpenDocument.h"
+#include "widgets/OpenDocument.h"
 
 #include <QLineEdit>
 #include <QUrl>

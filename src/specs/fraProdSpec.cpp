@@ -5,7 +5,7 @@
 #include "platform/Messages.h"
 #include "product/trnImageUtils.h"
 #include "product/trnProduct.h"
-#include "shell/dmImageList.h"
+#include "widgets/dmImageList.h"
 #include "specs/ProdSpecFields.h"
 #include "specs/ProdSpecSession.h"
 #include "specs/fraProdSpecAssy.h"

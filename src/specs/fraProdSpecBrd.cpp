@@ -5,7 +5,7 @@
 #include "product/ProductBackend.h"
 #include "product/trnProduct.h"
 #include "product/trnStdBuildups.h"
-#include "shell/OpenDocument.h"
+#include "widgets/OpenDocument.h"
 #include "specs/ProdSpecFields.h"
 #include "specs/ProdSpecSession.h"
 #include "specs/dlgConfigBevel.h"

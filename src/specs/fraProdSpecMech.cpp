@@ -7,7 +7,7 @@
 #include "platform/NumberFormat.h"
 #include "platform/SafeFileName.h"
 #include "product/trnProduct.h"
-#include "shell/OpenDocumentCopy.h"
+#include "widgets/OpenDocumentCopy.h"
 #include "specs/MechUnits.h"
 #include "specs/ProdSpecFields.h"
 #include "specs/dlgPaintColor.h"

@@ -3,7 +3,7 @@
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
 #include "product/trnProduct.h"
-#include "shell/OpenDocument.h"
+#include "widgets/OpenDocument.h"
 #include "specs/ProdSpecFields.h"
 
 #include <QButtonGroup>

@@ -5,7 +5,7 @@
 #include "platform/Messages.h"
 #include "platform/NumberFormat.h"
 #include "product/trnProduct.h"
-#include "shell/OpenDocument.h"
+#include "widgets/OpenDocument.h"
 #include "specs/ProdSpecFields.h"
 
 #include <QAction>

@@ -5,7 +5,7 @@
 #include "platform/Messages.h"
 #include "platform/NumberFormat.h"
 #include "product/trnLaminates.h"
-#include "shell/OpenDocument.h"
+#include "widgets/OpenDocument.h"
 #include "specs/dlgCustomMatl.h"
 
 #include <QButtonGroup>

@@ -7,7 +7,7 @@
 #include "platform/NumberFormat.h"
 #include "product/trnCompactBuild.h"
 #include "product/trnStdBuildups.h"
-#include "shell/HtmlGridDelegate.h"
+#include "widgets/HtmlGridDelegate.h"
 #include "specs/fraStackCustom.h"
 
 #include <QFontMetrics>

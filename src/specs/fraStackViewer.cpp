@@ -11,7 +11,7 @@
 #include "platform/NumberFormat.h"
 #include "product/trnProduct.h"
 #include "product/trnStdBuildups.h"
-#include "shell/dlgPdfVwr.h"
+#include "widgets/dlgPdfVwr.h"
 #include "specs/StackDrawing.h"
 
 #include <QAction>

@@ -9,7 +9,7 @@
 #include "platform/Exception.h"
 #include "platform/IniFile.h"
 #include "platform/Messages.h"
-#include "shell/OpenDocument.h"
+#include "widgets/OpenDocument.h"
 #include "stencil/uStencilDesigner.h"
 #include "stencil/uStencilFrameStore.h"
 #include "stencil/uStencilLoad.h"

@@ -6,7 +6,7 @@
 #include "board/QelFeText.h"
 #include "board/QelShapes.h"
 #include "platform/Messages.h"
-#include "shell/OpenDocument.h"
+#include "widgets/OpenDocument.h"
 #include "stencil/uStencilCreator.h"
 #include "stencil/uStencilSteps.h"
 #include "viewer/QelViewer.h"

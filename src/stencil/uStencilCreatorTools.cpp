@@ -6,7 +6,7 @@
 #include "board/QelShapes.h"
 #include "platform/Exception.h"
 #include "platform/Messages.h"
-#include "shell/ShellUtils.h"
+#include "widgets/ShellUtils.h"
 #include "stencil/uStencilCreator.h"
 #include "stencil/uStencilFootprintLists.h"
 #include "stencil/uStencilShapeSplitter.h"

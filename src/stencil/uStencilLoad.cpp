@@ -2,7 +2,7 @@
 
 #include "board/QelData.h"
 #include "board/QelFeSegment.h"
-#include "board/QelOpenFiles.h"
+#include "opening/QelOpenFiles.h"
 #include "board/QelShapes.h"
 #include "cadreaders/QelDxfParser.h"
 #include "platform/Messages.h"

@@ -3,7 +3,7 @@
 #include "board/QelData.h"
 #include "board/QelFeItems.h"
 #include "board/QelFeSegment.h"
-#include "board/QelOpenFiles.h"
+#include "opening/QelOpenFiles.h"
 #include "board/QelShapes.h"
 #include "board/QelStream.h"
 #include "platform/Checked.h"

@@ -8,7 +8,7 @@
 #include "platform/Messages.h"
 #include "platform/NumberFormat.h"
 #include "platform/UserFormat.h"
-#include "shell/frmProgress.h"
+#include "widgets/frmProgress.h"
 #include "viewer/FrmMoveCursorTo.h"
 #include "viewer/QelDrawVisitor.h"
 #include "viewer/QelImage.h"

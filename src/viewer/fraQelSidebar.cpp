@@ -9,7 +9,7 @@
 #include "platform/Messages.h"
 #include "platform/NameValue.h"
 #include "platform/SafeFileName.h"
-#include "shell/OpenDocumentCopy.h"
+#include "widgets/OpenDocumentCopy.h"
 #include "viewer/QelDrawVisitor.h"
 #include "viewer/QelViewer.h"
 

@@ -2,7 +2,7 @@
 
 #include "backend/dmBrowserZIV.h"
 #include "board/QelData.h"
-#include "board/QelOpenFiles.h"
+#include "opening/QelOpenFiles.h"
 #include "board/QelShapes.h"
 #include "board/QelStream.h"
 #include "platform/AppPaths.h"

@@ -8,7 +8,7 @@
 #include "ServerProcess.h"
 #include "TestPaths.h"
 #include "assembly/CompList.h"
-#include "assembly/dlgADM.h"
+#include "assemblyadm/dlgADM.h"
 #include "assembly/dlgBOMImport.h"
 #include "assembly/dlgPnPImport.h"
 #include "assembly/fraCompList.h"

@@ -2,10 +2,10 @@
 // the close questions, tools driven by the mouse on the viewer, the add dialog and remarks.
 #include "AdmFixture.h"
 
-#include "assembly/dlgADM.h"
+#include "assemblyadm/dlgADM.h"
 #include "assembly/Octopart.h"
 #include "assembly/Workbook.h"
-#include "assembly/dlgAddComponent.h"
+#include "assemblyadm/dlgAddComponent.h"
 #include "assembly/dlgPnPExport.h"
 #include "assembly/fraCompList.h"
 #include "assembly/fraComponent.h"

@@ -2,7 +2,7 @@
 
 #include "CompFixture.h"
 #include "assembly/ManufAssemblyLists.h"
-#include "exchange/Manuf.h"
+#include "manuf/Manuf.h"
 #include "product/trnProduct.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "backend/dmOfficeZIV.h"
 #include "board/QelData.h"
 #include "board/QelFeText.h"
-#include "board/QelOpenFiles.h"
+#include "opening/QelOpenFiles.h"
 #include "board/QelProdFile.h"
 #include "platform/ZipArchive.h"
 

@@ -1,12 +1,12 @@
-#include "camimport/InputMemo.h"
+#include "widgets/InputMemo.h"
 #include "camimport/dlgCoord.h"
 #include "camimport/dlgIPC609.h"
 #include "camimport/dlgImportChecklist.h"
 
 #include "ImportTabsTestUtil.h"
 #include "platform/ScriptedMessages.h"
-#include "shell/OpenDocument.h"
-#include "shell/dlgInputMemo.h"
+#include "widgets/OpenDocument.h"
+#include "widgets/dlgInputMemo.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "TestPaths.h"
 #include "platform/ScriptedMessages.h"
 #include "readers/QelInParser.h"
-#include "shell/OpenDocument.h"
+#include "widgets/OpenDocument.h"
 
 #include <gtest/gtest.h>
 

@@ -18,7 +18,7 @@
 #include "platform/ZipArchive.h"
 #include "product/trnProduct.h"
 #include "readers/OldMosKit.h"
-#include "shell/OpenDocument.h"
+#include "widgets/OpenDocument.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include "backend/ZivProductBackend.h"
 #include "board/QelData.h"
 #include "board/QelFeItems.h"
-#include "camimport/InputMemo.h"
+#include "widgets/InputMemo.h"
 #include "camimport/MainGraphic.h"
 #include "camimport/dlgImportChecklist.h"
 #include "camimport/fraImportSidebar.h"
@@ -30,7 +30,7 @@
 #include "product/trnCompactBuild.h"
 #include "readers/OldMosKit.h"
 #include "platform/Dataset.h"
-#include "shell/dlgInputMemo.h"
+#include "widgets/dlgInputMemo.h"
 #include "specs/fraProdSpecBrd.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "../panel/PanelTestKit.h"
 #include "board/QelData.h"
 #include "board/QelFeSegment.h"
-#include "exchange/Manuf.h"
+#include "manuf/Manuf.h"
 #include "platform/ZipArchive.h"
 
 #include <gtest/gtest.h>

@@ -8,9 +8,9 @@
 #include "backend/dmBrowserZIV.h"
 #include "backend/dmOfficeZIV.h"
 #include "board/QelData.h"
-#include "board/QelOpenFiles.h"
+#include "opening/QelOpenFiles.h"
 #include "board/QelProdFile.h"
-#include "exchange/Manuf.h"
+#include "manuf/Manuf.h"
 #include "platform/Messages.h"
 #include "platform/ZipArchive.h"
 

@@ -1,6 +1,6 @@
 // The CAM pre-checks and package rules of TManuf on products and boards made in memory.
 #include "board/QelData.h"
-#include "exchange/Manuf.h"
+#include "manuf/Manuf.h"
 #include "platform/Messages.h"
 #include "platform/ZipArchive.h"
 #include "readers/QelInParser.h"

@@ -5,7 +5,7 @@
 // board the archive opens into, and for the import window's automatic linking.
 
 #include "board/QelData.h"
-#include "board/QelOpenFiles.h"
+#include "opening/QelOpenFiles.h"
 #include "fileset/FileGrid.h"
 #include "fileset/ImportFiles.h"
 #include "fileset/trnFileMapper.h"

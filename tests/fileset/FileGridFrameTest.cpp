@@ -9,8 +9,8 @@
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
 #include "platform/ScriptedMessages.h"
-#include "shell/OpenDocument.h"
-#include "shell/SmokeyQuartzKamri.h"
+#include "widgets/OpenDocument.h"
+#include "widgets/SmokeyQuartzKamri.h"
 
 #include <gtest/gtest.h>
 

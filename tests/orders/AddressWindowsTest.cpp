@@ -10,8 +10,8 @@
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
 #include "pricing/trnBusDoc.h"
-#include "shell/DocumentRegistry.h"
-#include "shell/dlgTQOptions.h"
+#include "widgets/DocumentRegistry.h"
+#include "widgets/dlgTQOptions.h"
 
 #include <gtest/gtest.h>
 

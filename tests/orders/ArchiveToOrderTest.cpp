@@ -30,9 +30,9 @@
 #include "platform/ZipArchive.h"
 #include "platform/ZipSignature.h"
 #include "product/trnProduct.h"
-#include "shell/DocumentRegistry.h"
+#include "widgets/DocumentRegistry.h"
 #include "specs/fraProdSpecBrd.h"
-#include "viewer/QelProdVwr.h"
+#include "productviewer/QelProdVwr.h"
 
 #include <gtest/gtest.h>
 

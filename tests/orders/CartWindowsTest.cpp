@@ -21,8 +21,8 @@
 #include "pricing/trnBusDoc.h"
 #include "product/TQProduct.h"
 #include "product/trnProduct.h"
-#include "shell/DocumentRegistry.h"
-#include "shell/MainWindow.h"
+#include "widgets/DocumentRegistry.h"
+#include "app/MainWindow.h"
 
 #include <gtest/gtest.h>
 

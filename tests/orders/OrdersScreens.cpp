@@ -16,7 +16,7 @@
 #include "platform/Clock.h"
 #include "product/TQProduct.h"
 #include "product/trnProduct.h"
-#include "shell/SmokeyQuartzKamri.h"
+#include "widgets/SmokeyQuartzKamri.h"
 
 #include <QApplication>
 #include <QCheckBox>

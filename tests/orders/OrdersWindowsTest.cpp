@@ -19,11 +19,11 @@
 #include "platform/UserFormat.h"
 #include "product/ProductBackend.h"
 #include "product/TQProduct.h"
-#include "shell/DocumentRegistry.h"
-#include "shell/MainWindow.h"
-#include "shell/OpenDocument.h"
-#include "shell/SmokeyQuartzKamri.h"
-#include "viewer/QelProdVwr.h"
+#include "widgets/DocumentRegistry.h"
+#include "app/MainWindow.h"
+#include "widgets/OpenDocument.h"
+#include "widgets/SmokeyQuartzKamri.h"
+#include "productviewer/QelProdVwr.h"
 
 #include <gtest/gtest.h>
 

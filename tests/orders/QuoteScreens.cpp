@@ -17,8 +17,8 @@
 #include "platform/AppPaths.h"
 #include "product/ProductBackend.h"
 #include "product/trnProduct.h"
-#include "shell/SmokeyQuartzKamri.h"
-#include "viewer/QelProdVwr.h"
+#include "widgets/SmokeyQuartzKamri.h"
+#include "productviewer/QelProdVwr.h"
 
 #include <QApplication>
 #include <QDir>

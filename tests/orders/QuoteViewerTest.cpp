@@ -27,8 +27,8 @@
 #include "pricing/trnPriceList.h"
 #include "product/trnImageUtils.h"
 #include "product/trnProduct.h"
-#include "shell/DocumentRegistry.h"
-#include "shell/dlgPdfVwr.h"
+#include "widgets/DocumentRegistry.h"
+#include "widgets/dlgPdfVwr.h"
 #include "specs/fraProdSpec.h"
 
 #include <gtest/gtest.h>

@@ -13,7 +13,7 @@
 #include "orders/fraQuot.h"
 #include "orders/fraQuoteGrid.h"
 #include "orders/fraQuoteTQ.h"
-#include "paneleditor/PanelPublishRules.h"
+#include "panel/PanelPublishRules.h"
 #include "platform/Clock.h"
 #include "platform/Dataset.h"
 #include "platform/Messages.h"
@@ -21,8 +21,8 @@
 #include "pricing/trnPriceList.h"
 #include "product/ProductBackend.h"
 #include "product/trnProduct.h"
-#include "shell/DocumentRegistry.h"
-#include "viewer/QelProdVwr.h"
+#include "widgets/DocumentRegistry.h"
+#include "productviewer/QelProdVwr.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // dialog then stops and says so. With --screenshot FILE the screen is saved at that moment and
 // the packing stopped, so the program ends by itself (run it under xvfb-run).
 
-#include "panel/DlgBinPack.h"
+#include "paneleditor/DlgBinPack.h"
 
 #include "BinPackTestKit.h"
 #include "viewer/fraQelVwr.h"

@@ -2,7 +2,7 @@
 // goes through it, the results of ShowDialog with and without a search, and a batch of products
 // of the local server packed through the viewer frame's hook.
 
-#include "panel/DlgBinPack.h"
+#include "paneleditor/DlgBinPack.h"
 
 #include "BinPackTestKit.h"
 #include "LoggedInServerTest.h"

@@ -10,7 +10,7 @@
 #include "backend/dmBrowserZIV.h"
 #include "backend/dmOfficeZIV.h"
 #include "board/QelData.h"
-#include "board/QelOpenFiles.h"
+#include "opening/QelOpenFiles.h"
 #include "panel/QelManipulations.h"
 #include "paneleditor/QelMainForm.h"
 #include "paneleditor/QelPublishForm.h"

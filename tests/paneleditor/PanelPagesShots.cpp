@@ -6,7 +6,7 @@
 #include "TestPaths.h"
 #include "backend/dmAccessZIV.h"
 #include "board/QelFeItems.h"
-#include "board/QelOpenFiles.h"
+#include "opening/QelOpenFiles.h"
 #include "paneleditor/QelMainForm.h"
 #include "paneleditor/QelPanelPages.h"
 #include "paneleditor/QelRadioGroup.h"

@@ -1,4 +1,4 @@
-#include "paneleditor/PanelScript.h"
+#include "panel/PanelScript.h"
 
 #include "platform/UserFormat.h"
 

@@ -6,9 +6,9 @@
 
 #include "backend/dmAccessZIV.h"
 #include "board/QelData.h"
-#include "board/QelOpenFiles.h"
+#include "opening/QelOpenFiles.h"
 #include "panel/QelManipulations.h"
-#include "paneleditor/PanelPublishRules.h"
+#include "panel/PanelPublishRules.h"
 #include "paneleditor/QelRadioGroup.h"
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
@@ -17,7 +17,7 @@
 #include "../panel/PanelTestKit.h"
 #include "ServerProcess.h"
 #include "TestPaths.h"
-#include "shell/DocumentRegistry.h"
+#include "widgets/DocumentRegistry.h"
 #include "viewer/fraQelVwr.h"
 
 #include <gtest/gtest.h>

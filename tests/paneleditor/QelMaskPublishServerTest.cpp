@@ -21,7 +21,7 @@
 #include "platform/ZipArchive.h"
 #include "platform/ZipSignature.h"
 #include "product/trnProduct.h"
-#include "shell/QelLogin.h"
+#include "paneleditor/QelLogin.h"
 #include "viewer/QelViewer.h"
 #include "viewer/fraQelVwr.h"
 

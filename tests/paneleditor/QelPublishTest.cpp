@@ -11,7 +11,7 @@
 #include "backend/dmOfficeZIV.h"
 #include "board/QelData.h"
 #include "panel/QelManipulations.h"
-#include "paneleditor/PanelPublishRules.h"
+#include "panel/PanelPublishRules.h"
 #include "paneleditor/QelPublishForm.h"
 #include "paneleditor/QelRadioGroup.h"
 #include "platform/AppPaths.h"

@@ -1,12 +1,12 @@
 // The annotation-field dialog offscreen: its remembered entries, the kinds of size it asks, the
 // field it measures, and its QR and DataMatrix previews read back by zbarimg and dmtxread.
 
-#include "paneleditor/dlgAnnotField.h"
+#include "widgets/dlgAnnotField.h"
 
 #include "platform/AppPaths.h"
 #include "platform/ArchivePeers.h"
 #include "platform/IniFile.h"
-#include "writers/fraVwrBarCode.h"
+#include "widgets/fraVwrBarCode.h"
 
 #include <gtest/gtest.h>
 

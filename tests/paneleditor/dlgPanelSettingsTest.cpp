@@ -4,7 +4,7 @@
 
 #include "paneleditor/dlgPanelSettings.h"
 
-#include "paneleditor/PanelSettings.h"
+#include "panel/PanelSettings.h"
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
 

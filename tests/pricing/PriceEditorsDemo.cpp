@@ -8,8 +8,8 @@
 #include "pricing/dlgCrvEdit.h"
 #include "pricing/dlgPriceElement.h"
 #include "pricing/trnPrice.h"
-#include "shell/MessageDialog.h"
-#include "shell/SmokeyQuartzKamri.h"
+#include "widgets/MessageDialog.h"
+#include "widgets/SmokeyQuartzKamri.h"
 
 #include <QApplication>
 #include <QCheckBox>

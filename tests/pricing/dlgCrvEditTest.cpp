@@ -5,7 +5,7 @@
 #include "platform/NumberFormat.h"
 #include "platform/ScriptedMessages.h"
 #include "pricing/PriceEditorWidgets.h"
-#include "shell/OpenDocument.h"
+#include "widgets/OpenDocument.h"
 
 #include <gtest/gtest.h>
 

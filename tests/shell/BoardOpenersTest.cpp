@@ -1,4 +1,4 @@
-#include "shell/BoardOpeners.h"
+#include "app/BoardOpeners.h"
 
 #include "ServerProcess.h"
 #include "backend/ZivProductBackend.h"
@@ -12,8 +12,8 @@
 #include "platform/AppPaths.h"
 #include "platform/ScriptedMessages.h"
 #include "product/ProductBackend.h"
-#include "shell/DocumentRegistry.h"
-#include "shell/MainWindow.h"
+#include "widgets/DocumentRegistry.h"
+#include "app/MainWindow.h"
 #include "viewer/QelViewer.h"
 #include "viewer/fraQelSidebar.h"
 #include "viewer/fraQelVwr.h"

@@ -5,14 +5,14 @@
 #include "platform/Exception.h"
 #include "platform/IniFile.h"
 #include "platform/ScriptedMessages.h"
-#include "shell/AboutBox.h"
-#include "shell/MessageDialog.h"
-#include "shell/SecretStore.h"
-#include "shell/dlgBugReport.h"
-#include "shell/dlgInputMemo.h"
-#include "shell/OpenDocument.h"
-#include "shell/dlgPdfVwr.h"
-#include "shell/dlgTQOptions.h"
+#include "widgets/AboutBox.h"
+#include "widgets/MessageDialog.h"
+#include "widgets/SecretStore.h"
+#include "widgets/dlgBugReport.h"
+#include "widgets/dlgInputMemo.h"
+#include "widgets/OpenDocument.h"
+#include "widgets/dlgPdfVwr.h"
+#include "widgets/dlgTQOptions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/SecretStore.h"
+#include "widgets/SecretStore.h"
 
 #include <QMap>
 

@@ -1,4 +1,4 @@
-#include "shell/GridUtils.h"
+#include "widgets/GridUtils.h"
 
 #include "platform/Exception.h"
 

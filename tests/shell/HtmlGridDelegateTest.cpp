@@ -1,4 +1,4 @@
-#include "shell/HtmlGridDelegate.h"
+#include "widgets/HtmlGridDelegate.h"
 
 #include <gtest/gtest.h>
 

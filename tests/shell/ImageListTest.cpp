@@ -1,6 +1,6 @@
-#include "shell/SmokeyQuartzKamri.h"
-#include "shell/dmImageList.h"
-#include "shell/dmToolBar.h"
+#include "widgets/SmokeyQuartzKamri.h"
+#include "widgets/dmImageList.h"
+#include "widgets/dmToolBar.h"
 
 #include <gtest/gtest.h>
 

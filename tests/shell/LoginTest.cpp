@@ -6,12 +6,12 @@
 #include "backend/dmBrowserZIV.h"
 #include "platform/IniFile.h"
 #include "platform/ScriptedMessages.h"
-#include "shell/DocumentRegistry.h"
-#include "shell/MainWindow.h"
-#include "shell/ShellUtils.h"
-#include "shell/Startup.h"
-#include "shell/dlgLogin.h"
-#include "shell/dlgTeamViewer.h"
+#include "widgets/DocumentRegistry.h"
+#include "app/MainWindow.h"
+#include "widgets/ShellUtils.h"
+#include "app/Startup.h"
+#include "widgets/dlgLogin.h"
+#include "widgets/dlgTeamViewer.h"
 
 #include <gtest/gtest.h>
 

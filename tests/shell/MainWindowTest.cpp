@@ -1,10 +1,10 @@
-#include "shell/MainWindow.h"
+#include "app/MainWindow.h"
 
 #include "geometry/QelBase.h"
 #include "platform/IniFile.h"
 #include "platform/ScriptedMessages.h"
-#include "shell/DocumentRegistry.h"
-#include "shell/SmokeyQuartzKamri.h"
+#include "widgets/DocumentRegistry.h"
+#include "widgets/SmokeyQuartzKamri.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "shell/MessageDialog.h"
+#include "widgets/MessageDialog.h"
 
 #include "platform/Messages.h"
 

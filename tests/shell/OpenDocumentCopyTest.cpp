@@ -1,7 +1,7 @@
-#include "shell/OpenDocumentCopy.h"
+#include "widgets/OpenDocumentCopy.h"
 
 #include "platform/ScriptedMessages.h"
-#include "shell/OpenDocument.h"
+#include "widgets/OpenDocument.h"
 
 #include <gtest/gtest.h>
 

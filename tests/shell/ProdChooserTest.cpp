@@ -8,9 +8,9 @@
 #include "panel/QelCoupons.h"
 #include "platform/Dataset.h"
 #include "product/trnProduct.h"
-#include "shell/ProdChooserModel.h"
-#include "shell/dlgChooseCoupon.h"
-#include "shell/fraProdChooser.h"
+#include "paneleditor/ProdChooserModel.h"
+#include "paneleditor/dlgChooseCoupon.h"
+#include "paneleditor/fraProdChooser.h"
 #include "viewer/QelViewer.h"
 
 #include <gtest/gtest.h>

@@ -8,12 +8,12 @@
 #include "backend/dmOfficeZIV.h"
 #include "platform/AppPaths.h"
 #include "product/ProductBackend.h"
-#include "shell/BoardOpeners.h"
-#include "shell/DocumentRegistry.h"
-#include "shell/MainWindow.h"
-#include "shell/ProductBrowser.h"
-#include "shell/SmokeyQuartzKamri.h"
-#include "shell/Startup.h"
+#include "app/BoardOpeners.h"
+#include "widgets/DocumentRegistry.h"
+#include "app/MainWindow.h"
+#include "browser/ProductBrowser.h"
+#include "widgets/SmokeyQuartzKamri.h"
+#include "app/Startup.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

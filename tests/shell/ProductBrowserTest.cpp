@@ -1,4 +1,4 @@
-#include "shell/ProductBrowser.h"
+#include "browser/ProductBrowser.h"
 
 #include "ServerProcess.h"
 #include "TestPaths.h"
@@ -8,18 +8,18 @@
 #include "backend/dmOfficeZIV.h"
 #include "board/QelData.h"
 #include "board/QelFeItems.h"
-#include "board/QelOpenFiles.h"
+#include "opening/QelOpenFiles.h"
 #include "board/QelProdFile.h"
 #include "board/QelShapes.h"
 #include "readers/QelInParser.h"
 #include "exchange/CircuitData.h"
 #include "platform/ScriptedMessages.h"
 #include "platform/ZipArchive.h"
-#include "shell/DocumentRegistry.h"
-#include "shell/MainWindow.h"
-#include "shell/Startup.h"
-#include "shell/dlgSelectCompany.h"
-#include "shell/dlgShareEdit.h"
+#include "widgets/DocumentRegistry.h"
+#include "app/MainWindow.h"
+#include "app/Startup.h"
+#include "browser/dlgSelectCompany.h"
+#include "browser/dlgShareEdit.h"
 
 #include <gtest/gtest.h>
 

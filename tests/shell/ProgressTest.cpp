@@ -1,4 +1,4 @@
-#include "shell/frmProgress.h"
+#include "widgets/frmProgress.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "shell/PrtPackInfo.h"
+#include "browser/PrtPackInfo.h"
 
 #include "TestPaths.h"
 #include "platform/Exception.h"

@@ -1,7 +1,7 @@
 // The panel editor's login bridge against the local server: logging in for the panel editor,
 // the product record of a panel of two products, and publishing a panel whose stored Gerber
 // files gerbv and our reader read alike; failures leave the panel as it was.
-#include "shell/QelLogin.h"
+#include "paneleditor/QelLogin.h"
 
 #include "PanelTestKit.h"
 #include "ServerProcess.h"
@@ -16,9 +16,9 @@
 #include "platform/ZipSignature.h"
 #include "product/trnProduct.h"
 #include "readers/QelInParser.h"
-#include "shell/ProdChooserModel.h"
-#include "shell/dlgChooseCoupon.h"
-#include "shell/fraProdChooser.h"
+#include "paneleditor/ProdChooserModel.h"
+#include "paneleditor/dlgChooseCoupon.h"
+#include "paneleditor/fraProdChooser.h"
 #include "viewer/QelVwrTypes.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "shell/ShellUtils.h"
+#include "widgets/ShellUtils.h"
 
 #include "platform/Dataset.h"
 #include "platform/ScriptedMessages.h"
-#include "shell/OpenDocument.h"
+#include "widgets/OpenDocument.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "backend/dmAccessZIV.h"
 #include "platform/AppPaths.h"
 #include "platform/Messages.h"
-#include "shell/SecretStore.h"
-#include "shell/SingleInstance.h"
-#include "shell/dlgLogin.h"
+#include "widgets/SecretStore.h"
+#include "app/SingleInstance.h"
+#include "widgets/dlgLogin.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "platform/UserFormat.h"
 #include "product/trnProduct.h"
 #include "specs/DescriptionLinks.h"
-#include "shell/OpenDocument.h"
+#include "widgets/OpenDocument.h"
 #include "specs/fraProdSpecOTS.h"
 
 #include <gtest/gtest.h>

@@ -10,7 +10,7 @@
 #include "backend/dmOfficeZIV.h"
 #include "platform/AppPaths.h"
 #include "product/trnProduct.h"
-#include "shell/SmokeyQuartzKamri.h"
+#include "widgets/SmokeyQuartzKamri.h"
 #include "specs/ProdSpecSession.h"
 #include "specs/dlgConfigBevel.h"
 #include "specs/fraProdSpec.h"

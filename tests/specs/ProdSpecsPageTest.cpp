@@ -11,15 +11,15 @@
 #include "platform/UserFormat.h"
 #include "platform/ZipArchive.h"
 #include "product/TQProduct.h"
-#include "shell/ProductBrowser.h"
-#include "shell/SmokeyQuartzKamri.h"
-#include "shell/dlgEditProd.h"
-#include "shell/dlgShareEdit.h"
-#include "specs/ProductDetailPane.h"
+#include "browser/ProductBrowser.h"
+#include "widgets/SmokeyQuartzKamri.h"
+#include "specs/dlgEditProd.h"
+#include "browser/dlgShareEdit.h"
+#include "app/ProductDetailPane.h"
 #include "specs/VariantRules.h"
 #include "specs/fraProdSpec.h"
-#include "specs/fraProdProps.h"
-#include "specs/fraProdSpecs.h"
+#include "app/fraProdProps.h"
+#include "app/fraProdSpecs.h"
 
 #include <gtest/gtest.h>
 

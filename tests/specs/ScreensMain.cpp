@@ -1,7 +1,7 @@
 // Shows one of the stack-up windows as a user meets it, for screenshots under a virtual display:
 //   specs_screens dialog4001 | custom6 | material | catalogue <server url>
 #include "platform/AppPaths.h"
-#include "shell/SmokeyQuartzKamri.h"
+#include "widgets/SmokeyQuartzKamri.h"
 #include "specs/dlgCircuitDataMatl.h"
 #include "specs/dlgCustomMatl.h"
 #include "specs/dlgSelectStackup.h"

@@ -11,7 +11,7 @@
 #include "platform/AppPaths.h"
 #include "platform/ZipArchive.h"
 #include "product/trnProduct.h"
-#include "shell/SmokeyQuartzKamri.h"
+#include "widgets/SmokeyQuartzKamri.h"
 #include "specs/ProdSpecSession.h"
 #include "specs/dlgPaintColor.h"
 #include "specs/fraProdSpec.h"

@@ -4,8 +4,8 @@
 #include "platform/ScriptedMessages.h"
 #include "platform/ZipArchive.h"
 #include "product/trnProduct.h"
-#include "shell/OpenDocument.h"
-#include "shell/OpenDocumentCopy.h"
+#include "widgets/OpenDocument.h"
+#include "widgets/OpenDocumentCopy.h"
 #include "specs/fraProdSpecAssy.h"
 #include "specs/fraProdSpecMech.h"
 

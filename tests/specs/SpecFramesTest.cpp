@@ -4,7 +4,7 @@
 #include "platform/ScriptedMessages.h"
 #include "platform/UserFormat.h"
 #include "product/trnProduct.h"
-#include "shell/OpenDocument.h"
+#include "widgets/OpenDocument.h"
 #include "specs/ProdSpecFields.h"
 #include "specs/ProdSpecSession.h"
 #include "specs/dlgPaintColor.h"

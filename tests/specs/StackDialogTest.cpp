@@ -1,6 +1,6 @@
 #include "platform/ScriptedMessages.h"
 #include "product/trnStdBuildups.h"
-#include "shell/HtmlGridDelegate.h"
+#include "widgets/HtmlGridDelegate.h"
 #include "specs/dlgSelectStackup.h"
 #include "specs/fraStackCustom.h"
 #include "specs/fraStackSelector.h"

@@ -10,7 +10,7 @@
 #include "platform/AppPaths.h"
 #include "platform/Messages.h"
 #include "product/trnProduct.h"
-#include "shell/MessageDialog.h"
+#include "widgets/MessageDialog.h"
 #include "stencil/dlgAutoStencil.h"
 #include "stencil/dlgStencilOptions.h"
 #include "stencil/uStencilCreator.h"

@@ -9,7 +9,7 @@
 #include "backend/dmOfficeZIV.h"
 #include "platform/AppPaths.h"
 #include "platform/Exception.h"
-#include "viewer/QelProdVwr.h"
+#include "productviewer/QelProdVwr.h"
 
 #include <QApplication>
 #include <QPixmap>

@@ -1,6 +1,6 @@
 // The specification frames inside the product viewer window, against the local server's seed:
 // 100003 an assembly on board 100001, 100060 a mechanical part with its model "image.stl".
-#include "viewer/ProdVwrSpecLinks.h"
+#include "productviewer/ProdVwrSpecLinks.h"
 
 #include "LoggedInServerTest.h"
 #include "backend/ZivProductBackend.h"
@@ -12,7 +12,7 @@
 #include "specs/fraProdSpec.h"
 #include "specs/fraProdSpecAssy.h"
 #include "specs/fraProdSpecMech.h"
-#include "viewer/QelProdVwr.h"
+#include "productviewer/QelProdVwr.h"
 #include "viewer/fraGLScene.h"
 
 #include <gtest/gtest.h>

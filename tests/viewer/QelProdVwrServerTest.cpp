@@ -19,9 +19,9 @@
 #include "specs/fraProdSpec.h"
 #include "specs/fraStackViewer.h"
 #include "viewer/GLSceneCamera.h"
-#include "viewer/QelProdVwr.h"
+#include "productviewer/QelProdVwr.h"
 #include "viewer/QelViewer.h"
-#include "viewer/fraCompVwr.h"
+#include "productviewer/fraCompVwr.h"
 #include "viewer/fraGLScene.h"
 #include "viewer/fraQelVwr.h"
 

@@ -1,7 +1,7 @@
 // The component view frame offscreen: the estimator's input lines, the grid viewer's titles and
 // the editor following the list's focus.
 
-#include "viewer/fraCompVwr.h"
+#include "productviewer/fraCompVwr.h"
 
 #include "assembly/CompFixture.h"
 #include "assembly/fraCompList.h"

@@ -5,8 +5,8 @@
 #include "platform/IniFile.h"
 #include "platform/ScriptedMessages.h"
 #include "platform/ZipArchive.h"
-#include "shell/OpenDocument.h"
-#include "shell/OpenDocumentCopy.h"
+#include "widgets/OpenDocument.h"
+#include "widgets/OpenDocumentCopy.h"
 
 #include <QAction>
 #include <QBuffer>

@@ -12,7 +12,7 @@
 #include "board/QelData.h"
 #include "platform/AppPaths.h"
 #include "platform/ScriptedMessages.h"
-#include "shell/OpenDocument.h"
+#include "widgets/OpenDocument.h"
 #include "viewer/fraQelImg.h"
 #include "viewer/fraQelSidebar.h"
 

@@ -4,7 +4,7 @@
 
 #include "TestPaths.h"
 #include "platform/UserFormat.h"
-#include "writers/fraVwrBarCode.h"
+#include "widgets/fraVwrBarCode.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "board/QelData.h"
 #include "board/QelFeItems.h"
 #include "board/QelFeSegment.h"
-#include "board/QelOpenFiles.h"
+#include "opening/QelOpenFiles.h"
 #include "board/QelShapes.h"
 #include "platform/Clock.h"
 #include "platform/Exception.h"

@@ -1,6 +1,6 @@
 #include "Commands.h"
 #include "board/QelData.h"
-#include "board/QelOpenFiles.h"
+#include "opening/QelOpenFiles.h"
 
 #include <QBuffer>
 #include <QTextStream>

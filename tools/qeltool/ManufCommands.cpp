@@ -4,7 +4,7 @@
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
 #include "backend/dmOfficeZIV.h"
-#include "exchange/Manuf.h"
+#include "manuf/Manuf.h"
 #include "platform/Exception.h"
 #include "product/ProductBackend.h"
 

@@ -1,7 +1,7 @@
 #include "Commands.h"
 #include "OpenCadKinds.h"
 #include "board/QelData.h"
-#include "board/QelOpenFiles.h"
+#include "opening/QelOpenFiles.h"
 #include "platform/Exception.h"
 #include "platform/ZipArchive.h"
 

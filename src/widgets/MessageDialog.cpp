@@ -1,0 +1,189 @@
+#include "widgets/MessageDialog.h"
+
+#include "platform/Messages.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStringList>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include <map>
+
+namespace {
+
+// More command buttons than this are offered as a list.
+constexpr qsizetype kMaxCommandButtons = 12;
+
+QMessageBox::Icon iconOf(MsgKind kind) {
+  switch (kind) {
+    case MsgKind::Warning:
+      return QMessageBox::Warning;
+    case MsgKind::Error:
+      return QMessageBox::Critical;
+    case MsgKind::Information:
+      return QMessageBox::Information;
+    case MsgKind::Confirm:
+      return QMessageBox::Question;
+  }
+  return QMessageBox::NoIcon;
+}
+
+QString withLineFeeds(QString text) {
+  return text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+}
+
+// Many command buttons (a choice among some 230 countries) do not fit on a screen: the same
+// choice as a list with a search field. The answer is the same: 100 + the entry's index.
+int showChoiceList(const MessageRequest& request) {
+  QDialog dialog(QApplication::activeWindow());
+  dialog.setWindowTitle(request.caption.isEmpty() ? msgKindCaption(request.kind) : request.caption);
+  auto* layout = new QVBoxLayout(&dialog);
+  auto* head = new QHBoxLayout();
+  auto* icon = new QLabel(&dialog);
+  const QStyle::StandardPixmap pixmap =
+      request.kind == MsgKind::Confirm   ? QStyle::SP_MessageBoxQuestion
+      : request.kind == MsgKind::Error   ? QStyle::SP_MessageBoxCritical
+      : request.kind == MsgKind::Warning ? QStyle::SP_MessageBoxWarning
+                                         : QStyle::SP_MessageBoxInformation;
+  icon->setPixmap(dialog.style()->standardIcon(pixmap).pixmap(32, 32));
+  head->addWidget(icon);
+  head->addWidget(new QLabel(withLineFeeds(request.text), &dialog), 1);
+  layout->addLayout(head);
+  auto* search = new QLineEdit(&dialog);
+  search->setPlaceholderText(QStringLiteral("Search"));
+  search->setClearButtonEnabled(true);
+  layout->addWidget(search);
+  auto* list = new QListWidget(&dialog);
+  list->setMinimumSize(360, 320);
+  for (int i = 0; i < request.buttons.size(); ++i) {
+    const QString entry = withLineFeeds(request.buttons[i]);
+    if (entry.trimmed().isEmpty()) continue;
+    auto* item =
+        new QListWidgetItem(entry.section(QLatin1Char('\n'), 0, 0).remove(QLatin1Char('&')), list);
+    item->setData(Qt::UserRole, mrFirstCommand + i);
+    item->setToolTip(entry.section(QLatin1Char('\n'), 1).trimmed());
+  }
+  layout->addWidget(list, 1);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  layout->addWidget(buttons);
+  const auto firstShown = [list]() -> QListWidgetItem* {
+    for (int i = 0; i < list->count(); ++i)
+      if (!list->item(i)->isHidden()) return list->item(i);
+    return nullptr;
+  };
+  QObject::connect(search, &QLineEdit::textChanged, list, [list, firstShown](const QString& text) {
+    for (int i = 0; i < list->count(); ++i)
+      list->item(i)->setHidden(
+          !list->item(i)->text().contains(text.trimmed(), Qt::CaseInsensitive));
+    if (!list->currentItem() || list->currentItem()->isHidden()) list->setCurrentItem(firstShown());
+  });
+  QObject::connect(list, &QListWidget::itemActivated, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  if (request.defaultIndex >= 0 && request.defaultIndex < list->count())
+    list->setCurrentRow(request.defaultIndex);
+  search->setFocus();
+  if (dialog.exec() != QDialog::Accepted) return mrCancel;
+  const QListWidgetItem* chosen = list->currentItem();
+  if (!chosen || chosen->isHidden()) return mrCancel;
+  return chosen->data(Qt::UserRole).toInt();
+}
+
+}  // namespace
+
+int showMessageDialog(const MessageRequest& request) {
+  if (request.buttons.size() > kMaxCommandButtons) return showChoiceList(request);
+  QMessageBox box(QApplication::activeWindow());
+  box.setIcon(iconOf(request.kind));
+  box.setWindowTitle(request.caption.isEmpty() ? msgKindCaption(request.kind) : request.caption);
+  box.setText(withLineFeeds(request.text));
+
+  std::map<const QAbstractButton*, int> results;
+  QStringList notes;
+  QPushButton* defaultButton = nullptr;
+  for (int i = 0; i < request.buttons.size(); ++i) {
+    // "&Caption\r\nnote": the caption goes on the button, the note beside the buttons.
+    const QString entry = withLineFeeds(request.buttons[i]);
+    if (entry.trimmed().isEmpty()) continue;  // an empty entry is no button but keeps its number
+    const qsizetype lineBreak = entry.indexOf(QLatin1Char('\n'));
+    const QString caption = entry.left(lineBreak);
+    const QString note = lineBreak < 0 ? QString() : entry.mid(lineBreak + 1).trimmed();
+    // One role for every command button: the button box keeps them in the order added.
+    QPushButton* button = box.addButton(caption, QMessageBox::ActionRole);
+    results[button] = mrFirstCommand + i;
+    if (!note.isEmpty()) {
+      button->setToolTip(note);
+      notes << QString(caption).remove(QLatin1Char('&')) + QStringLiteral(": ") + note;
+    }
+    if (i == request.defaultIndex || !defaultButton) defaultButton = button;
+  }
+  if (!request.footer.isEmpty()) notes << QString() << withLineFeeds(request.footer);
+  if (!notes.isEmpty()) box.setInformativeText(notes.join(QLatin1Char('\n')));
+
+  if (results.empty()) {
+    if (request.kind == MsgKind::Confirm) {
+      defaultButton = box.addButton(QMessageBox::Yes);
+      results[defaultButton] = mrYes;
+      results[box.addButton(QMessageBox::No)] = mrNo;
+    } else {
+      defaultButton = box.addButton(QMessageBox::Ok);
+      results[defaultButton] = mrOk;
+    }
+  }
+  if (defaultButton) box.setDefaultButton(defaultButton);
+
+  // Without a Cancel button the box would pick a lone button or "No" as its escape answer; a
+  // dismissal must read as mrCancel, so a hidden Cancel takes the Escape key and the close box.
+  QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+  results[cancel] = mrCancel;
+  if (!request.withCancel) cancel->hide();
+  box.setEscapeButton(cancel);
+
+  QCheckBox* verification = nullptr;
+  if (!request.verificationText.isEmpty()) {
+    verification = new QCheckBox(request.verificationText, &box);
+    box.setCheckBox(verification);
+  }
+
+  box.exec();
+  if (verification && request.verificationChecked)
+    *request.verificationChecked = verification->isChecked();
+  const auto found = results.find(box.clickedButton());
+  return found == results.end() ? mrCancel : found->second;
+}
+
+std::optional<QString> showTextDialog(const TextRequest& request) {
+  QInputDialog dialog(QApplication::activeWindow());
+  dialog.setWindowTitle(request.caption);
+  dialog.setLabelText(request.prompt);
+  dialog.setTextValue(request.value);
+  dialog.setTextEchoMode(request.password ? QLineEdit::Password : QLineEdit::Normal);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return dialog.textValue();
+}
+
+QString showFileDialog(const FileNameRequest& request) {
+  QFileDialog dialog(QApplication::activeWindow(), request.title, request.folder, request.filters);
+  dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  if (!request.fileName.isEmpty()) dialog.selectFile(request.fileName);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().constFirst();
+}
+
+void installMessageDialog() {
+  setMessageHandler(&showMessageDialog);
+  setTextHandler(&showTextDialog);
+  setFileNameHandler(&showFileDialog);
+}
