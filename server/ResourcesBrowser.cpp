@@ -1,8 +1,10 @@
 // The "browser" family: products, their specifications, shares, folders, partners and the
 // office's lists.
 #include "AppServer.h"
+#include "CamArchiveBoard.h"
 #include "SeedConnectors.h"
 #include "platform/NameValue.h"
+#include "product/trnProduct.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -197,6 +199,9 @@ void AppServer::registerBrowserRoutes() {
     // Connectors are a catalogue every user buys from: their price is the server's, never one a
     // client computed (the office sets prices through its own tools).
     if (type == 35 && !call.User().Allow(rOffice)) nvps = trustedConnectorNvps(call.Db(), nvps);
+    // A board published as CAM files only (the CAM import's package, a panel's flat Gerber
+    // files) is stored with its board, so that every module opens it.
+    const QByteArray package = TtrnProduct(nvps).IsBoard() ? WithBoardOfMembers(zip, number) : zip;
     QSqlQuery ins = Exec(call.Db(),
                          QStringLiteral("INSERT INTO products(prodno, name, article, description, typeid, "
                                         "ownerid, publisherid, nvps, buildup, styleid, archive, created) "
@@ -204,13 +209,21 @@ void AppServer::registerBrowserRoutes() {
                          {number, NvpValue(nvps, QStringLiteral("ProductName")), NvpValue(nvps, QStringLiteral("Article")),
                           NvpValue(nvps, QStringLiteral("Description")), type, owner, call.User().LicenseID, nvps,
                           NvpValue(nvps, QStringLiteral("Buildup")), NvpValue(nvps, QStringLiteral("StyleID")).toInt(),
-                          zip.isEmpty() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(zip),
+                          package.isEmpty() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(package),
                           QDateTime::currentSecsSinceEpoch()});
     const int id = ins.lastInsertId().toInt();
     // A new product's record names its own ID, like every record the server answers: the
     // quotation, the cart and the panel editor know a published product by it.
     QStringList lines = nvps.split(QStringLiteral("\r\n"));
     NameValue::SetValue(lines, QStringLiteral("ProductID"), QString::number(id));
+    // Who published it is who called: a record that names nobody, or someone else, names the
+    // caller (a record that names the caller keeps its own wording of the name).
+    const ServerUser& publisher = call.User();
+    if (NvpValue(nvps, QStringLiteral("PublisherID")).toInt() != publisher.LicenseID ||
+        NvpValue(nvps, QStringLiteral("PublisherName")).isEmpty()) {
+      NameValue::SetValue(lines, QStringLiteral("PublisherID"), QString::number(publisher.LicenseID));
+      NameValue::SetValue(lines, QStringLiteral("PublisherName"), publisher.UserName);
+    }
     Exec(call.Db(), QStringLiteral("UPDATE products SET nvps = ? WHERE id = ?"), {lines.join(QStringLiteral("\r\n")), id});
     for (int rid : relatedIds) Exec(call.Db(), QStringLiteral("INSERT INTO related VALUES(?, ?)"), {id, rid});
     // The fixture designers publish without related IDs; the board a test fixture is for is named

@@ -1,8 +1,8 @@
 #include "SeedCorpusBoard.h"
 
 #include "AppServer.h"
+#include "CamArchiveBoard.h"
 #include "board/QelData.h"
-#include "opening/QelOpenFiles.h"
 #include "board/QelProdFile.h"
 #include "platform/Exception.h"
 #include "camimport/DrillTools.h"
@@ -88,23 +88,16 @@ void SeedCorpusBoard(QSqlDatabase& db, const QString& folder) {
   if (known.next()) return;
   const QDir dir(folder);
   if (!dir.exists()) refuse(folder, QStringLiteral("the folder does not exist"));
-  QBuffer archive;
-  archive.setData(archiveOf(dir));
-  if (archive.data().isEmpty())
+  const QByteArray archive = archiveOf(dir);
+  if (archive.isEmpty())
     refuse(folder, QStringLiteral("the folder holds no Gerber or drill files (*.gbr, *.gtl, *.drl, *.cnc, ...)"));
-  archive.open(QIODevice::ReadWrite);
-  std::unique_ptr<TQelBoard> board;
   const QString name = dir.dirName();
-  try {
-    TQelOpenFile::OpenStream(board, name + QStringLiteral(".zip"), archive, false, QString(),
-                             fpNonGraphic, QString(), 0);
-  } catch (const Exception& e) {
-    refuse(folder, QStringLiteral("its files cannot be read: ") + e.Message());
-  }
-  if (!board || !board->Step() || !board->Step()->FLayers.GetFirstItemWithLayerID(256))
+  QString reason;
+  const std::unique_ptr<TQelBoard> board =
+      BoardOfCamArchive(archive, name + QStringLiteral(".zip"), QString::fromLatin1(kNumber), reason);
+  if (!board) refuse(folder, QStringLiteral("its files cannot be read: ") + reason);
+  if (!board->Step()->FLayers.GetFirstItemWithLayerID(256))
     refuse(folder, QStringLiteral("no board outline was found among its files; a product needs one"));
-  board->Step()->SetName(QString::fromLatin1(kNumber));
-  board->CalculateGlobalBoundingBox();
   const TQelBox box = board->BoundBox();
   const int copper = board->Step()->GetCopperLayerCount() > 2 ? 4 : 2;
   // The standard build of its copper count, so that the stack-up and the price have one.

@@ -58,6 +58,8 @@ std::unique_ptr<QWidget> openProductNumber(const QString& number) {
   auto frame = std::make_unique<TfraQelVwr>();
   frame->SetFileMode(fmOther);
   frame->SetProdNr(number);
+  // A product without a board opens no tab, and the user learns why.
+  if (!frame->NoBoardReason().isEmpty()) throw Exception(frame->NoBoardReason());
   // Without a board the frame has told the user why (no package on the server).
   if (!frame->Board()) return nullptr;
   return frame;

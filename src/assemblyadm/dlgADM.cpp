@@ -461,6 +461,8 @@ void TdlgADM::SetProd(TtrnProduct* prod) {
   } else {
     fProdVwr->SetProdNr(prod->ProdNr());
   }
+  // A product without a board opens with an empty view and list: the user learns why.
+  if (!boardLoader && !fProdVwr->NoBoardReason().isEmpty()) ShowMsg(fProdVwr->NoBoardReason(), MsgKind::Warning);
   setWindowTitle(QStringLiteral("Tarnis Assembly Data Manager - ") + FProdName);
   adoptBoard();
   AssemblyDataManager::SetBottomFlags(fAdm->Layer(LayCompTop));

@@ -3,6 +3,7 @@
 #include "board/QelData.h"
 #include "board/QelStream.h"
 #include "platform/Codec1252.h"
+#include "platform/Exception.h"
 #include "platform/ZipArchive.h"
 #include "platform/ZipHelpers.h"
 #include "platform/ZipSignature.h"
@@ -102,4 +103,21 @@ std::unique_ptr<QBuffer> WriteToZipArchive(TQelBoard& ABoard,
                                            const QString& FileList) {
   return WriteToZipArchive(ABoard, ABoard.FChanges, ChangeStyle, BoardSpecs, PubInfo, PnlRpt,
                            FileList);
+}
+
+QString ProdFileNoBoardText(const QString& AProductNr, const QByteArray& APackage) {
+  QStringList names;
+  try {
+    QByteArray bytes = APackage;
+    RestoreZipSignature(bytes);
+    if (!bytes.isEmpty()) names = ZipArchive(bytes).Names();
+  } catch (const Exception&) {
+    // Not an archive: it holds nothing this program can name.
+  }
+  constexpr qsizetype kNamed = 6;
+  QString held = names.isEmpty() ? QStringLiteral("no files") : names.mid(0, kNamed).join(QStringLiteral(", "));
+  if (names.size() > kNamed) held += QStringLiteral(" and %1 more").arg(names.size() - kNamed);
+  return QStringLiteral("Product %1 has no board data: its package on the server holds no board file, only %2. "
+                        "Its board must be made from its CAM files before it can be shown or worked on.")
+      .arg(AProductNr, held);
 }

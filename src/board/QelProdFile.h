@@ -78,3 +78,8 @@ void AddZipStreamToQelStream(QIODevice& AZipStream, QIODevice& AQelStream);
 // AProdFile; nullptr when there is no such member. A stream that holds no zip archive raises
 // EZipError.
 std::unique_ptr<QBuffer> ReadProdFileBoardStream(QIODevice& AProdFile);
+
+// Why the product of that number shows no board when its package (a product file or plain zip
+// archive) holds no "board.qel": the words a module shows the user, naming what the package
+// holds instead.
+QString ProdFileNoBoardText(const QString& AProductNr, const QByteArray& APackage);

@@ -3,6 +3,7 @@
 #include "board/QelData.h"
 #include "board/QelFeItems.h"
 #include "board/QelFeSegment.h"
+#include "board/QelProdFile.h"
 #include "opening/QelOpenFiles.h"
 #include "board/QelShapes.h"
 #include "board/QelStream.h"
@@ -50,8 +51,7 @@ bool StencilDesigner::LoadProductArchive(QByteArray Archive,
     const ZipArchive zip(Archive);
     if (zip.IndexOf(QStringLiteral("files.txt")) >= 0) productFiles = zip.Read(QStringLiteral("files.txt"));
     if (zip.IndexOf(QStringLiteral("board.qel")) < 0) {
-      tell(QStringLiteral("The product ") + ProductNr +
-           QStringLiteral(" has no board data. Nothing was loaded."));
+      tell(ProdFileNoBoardText(ProductNr, Archive) + QStringLiteral(" Nothing was loaded."));
       return false;
     }
     qel = zip.Read(QStringLiteral("board.qel"));

@@ -2,6 +2,7 @@
 
 #include "backend/dmBrowserZIV.h"
 #include "board/QelData.h"
+#include "board/QelProdFile.h"
 #include "opening/QelOpenFiles.h"
 #include "board/QelShapes.h"
 #include "board/QelStream.h"
@@ -268,8 +269,12 @@ void TfraQelVwr::SetProdNr(const QString& Value) {
 }
 
 void TfraQelVwr::loadProduct(const QString& number) {
+  fNoBoardReason.clear();
   const int32_t id = dmBrowserZIV().GetProductId(number);
-  if (id <= 0) return;
+  if (id <= 0) {
+    fNoBoardReason = QStringLiteral("There is no product with the number %1.").arg(number);
+    return;
+  }
   WaitCursor wait;
   FProdNr = number;
   FSidebar->SetProductNr(number);
@@ -286,7 +291,10 @@ void TfraQelVwr::loadProduct(const QString& number) {
     passULMarks();
   });
   const TtrnProduct product(id);
-  if (product.IsConnector() || product.IsOTS() || product.IsMechPart()) return;
+  if (product.IsConnector() || product.IsOTS() || product.IsMechPart()) {
+    fNoBoardReason = QStringLiteral("Product %1 is a %2: it has no board.").arg(number, product.ProdTypeDescr());
+    return;
+  }
   std::unique_ptr<QBuffer> package;
   try {
     package = downloadPackage(id);
@@ -298,10 +306,12 @@ void TfraQelVwr::loadProduct(const QString& number) {
   }
   std::unique_ptr<QBuffer> board = ZipExtractFile(*package, QStringLiteral("board.qel"));
   std::unique_ptr<QBuffer> files = ZipExtractFile(*package, QStringLiteral("files.txt"));
-  if (board)
+  if (board) {
     Load(board.get(), files.get(), product);
-  else
-    FSidebar->PopulateFilesList(files.get(), product.ProdTypeID());
+    return;
+  }
+  FSidebar->PopulateFilesList(files.get(), product.ProdTypeID());
+  fNoBoardReason = ProdFileNoBoardText(number, package->data());
 }
 
 void TfraQelVwr::clearProdMs() {

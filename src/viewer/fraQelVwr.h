@@ -44,6 +44,10 @@ public:
   void Files(const QString& AFile);
   QString ProdNr() const { return FProdNr; }
   void SetProdNr(const QString& Value);
+  // Why the product last asked for by number shows no board, in words for the user; empty when
+  // it shows its board, or when the frame has told the user itself (the server had no package).
+  // A module that needs the board says this rather than show an empty view.
+  QString NoBoardReason() const { return fNoBoardReason; }
   // Lays the X2 Gerber layers of an assembly package over the board shown.
   QString ProdNrAssy() const { return FProdNr; }
   void SetProdNrAssy(const QString& Value);
@@ -136,6 +140,7 @@ private:
   QString FMixNr;
   std::unique_ptr<QBuffer> FProdMs;
   QString FProdNr;
+  QString fNoBoardReason;
   bool FShowMixFrame = false;
   TfraQelSidebar* FSidebar;
   TQelViewer* FViewer;  // the image frame's

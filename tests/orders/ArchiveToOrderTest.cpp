@@ -5,6 +5,8 @@
 // as unzip and gerbv read them, and the order confirmation as pdftotext reads it.
 
 #include "LoggedInServerTest.h"
+#include "app/BoardOpeners.h"
+#include "assemblyadm/dlgADM.h"
 #include "TestPaths.h"
 #include "board/QelData.h"
 #include "board/QelFeature.h"
@@ -16,6 +18,11 @@
 #include "camimport/ufrmImport.h"
 #include "fileset/FileGrid.h"
 #include "fileset/fraFileGrid.h"
+#include "fixtures/FixtureDesignerWindow.h"
+#include "fixtures/dlgDepanel.h"
+#include "fixtures/dlgPallet.h"
+#include "fixtures/dlgTestJig.h"
+#include "fixtures/dlgVelkorJig.h"
 #include "orders/CartCommands.h"
 #include "orders/QuoteCommands.h"
 #include "orders/fraCart.h"
@@ -32,6 +39,8 @@
 #include "product/trnProduct.h"
 #include "widgets/DocumentRegistry.h"
 #include "specs/fraProdSpecBrd.h"
+#include "stencil/uStencilCreator.h"
+#include "viewer/fraQelVwr.h"
 #include "productviewer/QelProdVwr.h"
 
 #include <gtest/gtest.h>
@@ -110,6 +119,25 @@ void shot(QWidget& w, const char* name) {
   QDir().mkpath(folder);
   QApplication::processEvents();
   w.grab().save(folder + u'/' + QString::fromLatin1(name) + QStringLiteral(".png"));
+}
+
+// What a module shows of a product's board: its copper layers and the size of its outline (a
+// flat panel's outline holds the frame around its boards), in millimetres.
+struct ShownBoard {
+  int copper = 0;
+  double width = 0, height = 0;
+};
+ShownBoard shownBoard(const TQelBoard* board) {
+  ShownBoard shown;
+  const TQelStepItem* step = board ? board->Step() : nullptr;
+  if (!step) return shown;
+  shown.copper = step->GetCopperLayerCount();
+  if (const TQelLayerItem* outline = step->FLayers.GetFirstItemWithLayerID(256)) {
+    const TQelBox box = const_cast<TQelLayerItem*>(outline)->CalculateBoundingBox(false);
+    shown.width = box.GetWidth() / 1e6;
+    shown.height = box.GetHeight() / 1e6;
+  }
+  return shown;
 }
 
 // Questions answered as a new user goes on (Yes, Continue, or the first command of a choice; no link filter
@@ -275,6 +303,7 @@ TEST_F(ArchiveToOrder, CustomersArchiveBecomesAPlacedOrder) {
 
   // --- the panel editor on the published board: 2 x 3 with a frame and tabs -------------------
   QString panelNr;
+  ShownBoard panelShown;  // as the panel editor had it when it published
   {
     Yes answers;
     TFormMain form(access.get());
@@ -297,6 +326,7 @@ TEST_F(ArchiveToOrder, CustomersArchiveBecomesAPlacedOrder) {
     for (qsizetype i = 0; i < panel->FInstances.Count(); ++i) boards.Union(panel->FInstances.GetItem(i)->AbsoluteBoundBox());
     EXPECT_GT(boards.W - outer.W, 5000000);
     EXPECT_GT(outer.E - boards.E, 5000000);
+    panelShown = {panel->GetCopperLayerCount(), outer.GetWidth() / 1e6, outer.GetHeight() / 1e6};
 
     // Tabs at the route centres, placed from the Tabs page, the soldermask left alone.
     form.Action(QStringLiteral("ActionInsertTabs"))->trigger();
@@ -415,4 +445,80 @@ TEST_F(ArchiveToOrder, CustomersArchiveBecomesAPlacedOrder) {
   EXPECT_TRUE(text.contains(QStringLiteral("Hell board, first run")));
   EXPECT_FALSE(text.contains(QStringLiteral("CARD")));
   EXPECT_TRUE(text.contains(QStringLiteral("PO-hell-1")));
+
+  // --- past the order: the board and its panel open in every module ----------------------------
+  // Each shows the board as published: its copper layers, and the size of the board as the import
+  // measured it, or of the panel as the panel editor made it.
+  const std::unique_ptr<TtrnProduct> boardRecord = storedRecord(boardNr);
+  ASSERT_TRUE(boardRecord);
+  // The import published Gerber members only; the server made the board of them.
+  EXPECT_NE(boardRecord->PublisherID(), 0) << "the record names who published it";
+  EXPECT_EQ(boardRecord->PublisherName(), access->UserName());
+  const ShownBoard boardShown{boardRecord->Layers(), boardRecord->SizeX(), boardRecord->SizeY()};
+  ASSERT_EQ(boardShown.copper, 4);
+  ASSERT_GT(boardShown.width, 10);
+  const auto expectShows = [](const char* module, const TQelBoard* board, const ShownBoard& expected,
+                              const Yes& answers) {
+    SCOPED_TRACE(module);
+    const ShownBoard shown = shownBoard(board);
+    EXPECT_EQ(shown.copper, expected.copper) << answers.joined().toStdString();
+    EXPECT_NEAR(shown.width, expected.width, 0.5);
+    EXPECT_NEAR(shown.height, expected.height, 0.5);
+  };
+  const auto product = [](const QString& nr) { return std::make_unique<TtrnProduct>(dmBrowserZIV().GetProductId(nr)); };
+  DocumentRegistry openers;
+  RegisterBoardOpeners(openers);
+  TFixtureDesignerWindow::services() = {};
+  TFixtureDesignerWindow::services().Access = access.get();
+  const auto resetServices = qScopeGuard([] { TFixtureDesignerWindow::services() = {}; });
+  for (const auto& [number, expected] : {std::pair{boardNr, boardShown}, std::pair{panelNr, panelShown}}) {
+    SCOPED_TRACE(number.toStdString());
+    const bool isPanel = number == panelNr;
+    const std::unique_ptr<TtrnProduct> record = product(number);
+    {  // File → Open product, and a double-click in the product browser
+      Yes answers;
+      std::unique_ptr<QWidget> tab = (*openers.FindProductOpener())(number);
+      auto* frame = dynamic_cast<TfraQelVwr*>(tab.get());
+      ASSERT_TRUE(frame) << answers.joined().toStdString();
+      expectShows("Open product", frame->Board(), expected, answers);
+    }
+    {  // Create Stencil
+      Yes answers;
+      TfrmStencilCreator form(record.get(), access.get());
+      form.designer().productNr = number;
+      form.FormShow();
+      EXPECT_TRUE(form.designer().loaded) << answers.joined().toStdString();
+      expectShows("Create Stencil", form.designer().StencilBoard, expected, answers);
+    }
+    if (!isPanel) {  // Solder Pallet, on the board
+      Yes answers;
+      TdlgPallet w;
+      w.ApplyMode(TdlgPallet::ModeFor(record.get()));
+      w.OpenPalletProduct(record.get());
+      expectShows("Solder Pallet", w.viewer()->Board(), expected, answers);
+      EXPECT_FALSE(answers.joined().contains(QStringLiteral("could not be loaded"))) << answers.joined().toStdString();
+    } else {  // Depanelize PCB, on the panel
+      Yes answers;
+      TdlgDepanel w;
+      w.OpenPanelProduct(record.get());
+      ASSERT_EQ(w.panelProduct(), record.get()) << answers.joined().toStdString();
+      ASSERT_TRUE(w.step());
+      expectShows("Depanelize PCB", w.viewer()->Board(), expected, answers);
+    }
+    if (!isPanel) {  // both test-fixture designers work on the board
+      Yes answers;
+      std::unique_ptr<TdlgVelkorJig> current = TdlgVelkorJig::Prepare(record.get());
+      ASSERT_TRUE(current) << answers.joined().toStdString();
+      expectShows("Test fixture designer", current->model().Board(), expected, answers);
+      std::unique_ptr<TdlgTestJig> legacy = TdlgTestJig::Prepare(record.get());
+      ASSERT_TRUE(legacy) << answers.joined().toStdString();
+      expectShows("Legacy test fixture designer", legacy->model().Board(), expected, answers);
+    }
+    {  // the assembly data manager
+      Yes answers;
+      TdlgADM dlg(nullptr);
+      dlg.SetProd(record.get());
+      expectShows("Assembly data manager", dlg.Viewer()->Board(), expected, answers);
+    }
+  }
 }

@@ -1,6 +1,8 @@
 #include "HttpGuard.h"
 #include "ServerProcess.h"
 #include "TestPaths.h"
+#include "board/QelData.h"
+#include "board/QelProdFile.h"
 #include "platform/ZipArchive.h"
 #include "platform/ZipSignature.h"
 #include "product/trnProduct.h"
@@ -9,6 +11,7 @@
 
 #include <algorithm>
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QJsonArray>
@@ -307,6 +310,65 @@ TEST_F(ServerTest, PublishedTestFixtureIsRelatedToItsBoard) {
   const RawResponse others = call(server->Port(), "GET", "browser/prodtestfixtures?ProdNo=100006", {}, partner);
   EXPECT_EQ(others.status, 200);
   EXPECT_FALSE(others.body.contains("100006fb"));
+}
+
+// A board published as CAM files only (as the CAM import publishes) is stored with the board made
+// of them, marked as a product file, its members kept; the record names who published it. Other
+// packages are stored as they came.
+TEST_F(ServerTest, ABoardPublishedAsCamFilesIsStoredWithItsBoard) {
+  const QDir folder(corpusDir() + QStringLiteral("/gerbv/example/hellboard"));
+  ZipArchive cam(QByteArray(), ZipArchive::Mode::ReadWrite);
+  for (const QString& name : folder.entryList({QStringLiteral("hellboard.*")}, QDir::Files, QDir::Name)) {
+    QFile f(folder.filePath(name));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+    cam.Add(name, f.readAll());
+  }
+  ASSERT_GE(cam.Count(), 5);
+  const QByteArray camZip = cam.Commit();
+  ZipArchive notes(QByteArray(), ZipArchive::Mode::ReadWrite);
+  notes.Add(QStringLiteral("readme.txt"), "The files follow by mail.\r\n");
+  const QByteArray notesZip = notes.Commit();
+  const QByteArray demo = "X-Session-Token: " + login(server->Port(), QStringLiteral("demo")) + "\r\n";
+  // clang-format off
+  const struct { const char* name; int type; QByteArray zip; bool board; } cases[] = {
+      {"BoardOfCamFiles",   1,  camZip,   true},
+      {"PanelOfCamFiles",   3,  camZip,   true},
+      {"FixtureOfCamFiles", 24, camZip,   false},  // no board product
+      {"BoardOfNotes",      1,  notesZip, false},  // nothing to make a board of
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QByteArray body = R"({"NVPs":"ProductTypeID=)" + QByteArray::number(c.type) + R"(\r\nProductName=)" +
+                            QByteArray(c.name) + R"(","Zip":")" + c.zip.toBase64() + R"("})";
+    const RawResponse r = call(server->Port(), "POST", "browser/publishproduct", body, demo);
+    ASSERT_EQ(r.status, 200) << r.body.toStdString();
+    const int id = QJsonDocument::fromJson(r.body).object().value(QStringLiteral("result")).toInt();
+    const RawResponse stored = call(server->Port(), "GET", "fileservices/product/" + QByteArray::number(id), {}, demo);
+    ASSERT_EQ(stored.status, 200);
+    QByteArray package = stored.body;
+    if (!package.startsWith("PK") && !package.startsWith("QEL")) package = QByteArray::fromBase64(package);
+    if (!c.board) {
+      EXPECT_EQ(package, c.zip) << "stored as it came";
+      continue;
+    }
+    EXPECT_TRUE(package.startsWith("QEL")) << "marked as a product file";
+    QBuffer file(&package);
+    file.open(QIODevice::ReadWrite);
+    QString why;
+    const std::unique_ptr<TQelBoard> board = CreateFromProdFile(file, &why);
+    ASSERT_TRUE(board) << why.toStdString();
+    const TQelStepItem* step = board->Step();
+    EXPECT_EQ(step->GetCopperLayerCount(), 4);
+    EXPECT_TRUE(step->FLayers.GetFirstItemWithLayerID(256)) << "the outline";
+    EXPECT_FALSE(step->Name().isEmpty()) << "named by its number";
+    RestoreZipSignature(package);
+    EXPECT_EQ(ZipArchive(package).Count(), cam.Count() + 1) << "the customer's members stay";
+
+    const RawResponse record = call(server->Port(), "GET", "browser/product?ProdId=" + QByteArray::number(id), {}, demo);
+    EXPECT_TRUE(record.body.contains("PublisherID=1001")) << record.body.toStdString();
+    EXPECT_TRUE(record.body.contains("PublisherName=demo")) << record.body.toStdString();
+  }
 }
 
 // An order names cells that were quoted to the caller's company: the seeded quotation of board 1
