@@ -5,8 +5,8 @@
 // as unzip and gerbv read them, and the order confirmation as pdftotext reads it.
 
 #include "LoggedInServerTest.h"
-#include "app/BoardOpeners.h"
-#include "assemblyadm/dlgADM.h"
+#include "ModulesOnProduct.h"
+#include "NewUserAnswers.h"
 #include "TestPaths.h"
 #include "board/QelData.h"
 #include "board/QelFeature.h"
@@ -18,11 +18,6 @@
 #include "camimport/ufrmImport.h"
 #include "fileset/FileGrid.h"
 #include "fileset/fraFileGrid.h"
-#include "fixtures/FixtureDesignerWindow.h"
-#include "fixtures/dlgDepanel.h"
-#include "fixtures/dlgPallet.h"
-#include "fixtures/dlgTestJig.h"
-#include "fixtures/dlgVelkorJig.h"
 #include "orders/CartCommands.h"
 #include "orders/QuoteCommands.h"
 #include "orders/fraCart.h"
@@ -39,8 +34,6 @@
 #include "product/trnProduct.h"
 #include "widgets/DocumentRegistry.h"
 #include "specs/fraProdSpecBrd.h"
-#include "stencil/uStencilCreator.h"
-#include "viewer/fraQelVwr.h"
 #include "productviewer/QelProdVwr.h"
 
 #include <gtest/gtest.h>
@@ -121,55 +114,7 @@ void shot(QWidget& w, const char* name) {
   w.grab().save(folder + u'/' + QString::fromLatin1(name) + QStringLiteral(".png"));
 }
 
-// What a module shows of a product's board: its copper layers and the size of its outline (a
-// flat panel's outline holds the frame around its boards), in millimetres.
-struct ShownBoard {
-  int copper = 0;
-  double width = 0, height = 0;
-};
-ShownBoard shownBoard(const TQelBoard* board) {
-  ShownBoard shown;
-  const TQelStepItem* step = board ? board->Step() : nullptr;
-  if (!step) return shown;
-  shown.copper = step->GetCopperLayerCount();
-  if (const TQelLayerItem* outline = step->FLayers.GetFirstItemWithLayerID(256)) {
-    const TQelBox box = const_cast<TQelLayerItem*>(outline)->CalculateBoundingBox(false);
-    shown.width = box.GetWidth() / 1e6;
-    shown.height = box.GetHeight() / 1e6;
-  }
-  return shown;
-}
-
-// Questions answered as a new user goes on (Yes, Continue, or the first command of a choice; no link filter
-// of their own), typed texts left as offered; messages recorded.
-class Yes {
-public:
-  Yes() {
-    fPrevious = setMessageHandler([this](const MessageRequest& r) {
-      texts << r.text;
-      if (r.kind != MsgKind::Confirm) return mrOk;
-      questions << r.text;
-      if (r.text.contains(QStringLiteral("as a link filter"))) return mrNo;
-      for (qsizetype i = 0; i < r.buttons.size(); ++i)
-        if (r.buttons[i].startsWith(QStringLiteral("&Continue"))) return int(mrFirstCommand + i);
-      return r.buttons.isEmpty() ? mrYes : mrFirstCommand;
-    });
-    fPreviousText = setTextHandler([this](const TextRequest& r) -> std::optional<QString> {
-      texts << r.caption;
-      return r.value;
-    });
-  }
-  ~Yes() {
-    setMessageHandler(std::move(fPrevious));
-    setTextHandler(std::move(fPreviousText));
-  }
-  QString joined() const { return texts.join(u'|'); }
-  QStringList texts, questions;
-
-private:
-  MessageHandler fPrevious;
-  TextHandler fPreviousText;
-};
+using Yes = NewUserAnswers;
 
 class ArchiveToOrder : public LoggedInServerTest {
 protected:
@@ -457,68 +402,17 @@ TEST_F(ArchiveToOrder, CustomersArchiveBecomesAPlacedOrder) {
   const ShownBoard boardShown{boardRecord->Layers(), boardRecord->SizeX(), boardRecord->SizeY()};
   ASSERT_EQ(boardShown.copper, 4);
   ASSERT_GT(boardShown.width, 10);
-  const auto expectShows = [](const char* module, const TQelBoard* board, const ShownBoard& expected,
-                              const Yes& answers) {
-    SCOPED_TRACE(module);
-    const ShownBoard shown = shownBoard(board);
-    EXPECT_EQ(shown.copper, expected.copper) << answers.joined().toStdString();
-    EXPECT_NEAR(shown.width, expected.width, 0.5);
-    EXPECT_NEAR(shown.height, expected.height, 0.5);
-  };
-  const auto product = [](const QString& nr) { return std::make_unique<TtrnProduct>(dmBrowserZIV().GetProductId(nr)); };
-  DocumentRegistry openers;
-  RegisterBoardOpeners(openers);
-  TFixtureDesignerWindow::services() = {};
-  TFixtureDesignerWindow::services().Access = access.get();
-  const auto resetServices = qScopeGuard([] { TFixtureDesignerWindow::services() = {}; });
   for (const auto& [number, expected] : {std::pair{boardNr, boardShown}, std::pair{panelNr, panelShown}}) {
     SCOPED_TRACE(number.toStdString());
-    const bool isPanel = number == panelNr;
-    const std::unique_ptr<TtrnProduct> record = product(number);
-    {  // File → Open product, and a double-click in the product browser
-      Yes answers;
-      std::unique_ptr<QWidget> tab = (*openers.FindProductOpener())(number);
-      auto* frame = dynamic_cast<TfraQelVwr*>(tab.get());
-      ASSERT_TRUE(frame) << answers.joined().toStdString();
-      expectShows("Open product", frame->Board(), expected, answers);
-    }
-    {  // Create Stencil
-      Yes answers;
-      TfrmStencilCreator form(record.get(), access.get());
-      form.designer().productNr = number;
-      form.FormShow();
-      EXPECT_TRUE(form.designer().loaded) << answers.joined().toStdString();
-      expectShows("Create Stencil", form.designer().StencilBoard, expected, answers);
-    }
-    if (!isPanel) {  // Solder Pallet, on the board
-      Yes answers;
-      TdlgPallet w;
-      w.ApplyMode(TdlgPallet::ModeFor(record.get()));
-      w.OpenPalletProduct(record.get());
-      expectShows("Solder Pallet", w.viewer()->Board(), expected, answers);
-      EXPECT_FALSE(answers.joined().contains(QStringLiteral("could not be loaded"))) << answers.joined().toStdString();
-    } else {  // Depanelize PCB, on the panel
-      Yes answers;
-      TdlgDepanel w;
-      w.OpenPanelProduct(record.get());
-      ASSERT_EQ(w.panelProduct(), record.get()) << answers.joined().toStdString();
-      ASSERT_TRUE(w.step());
-      expectShows("Depanelize PCB", w.viewer()->Board(), expected, answers);
-    }
-    if (!isPanel) {  // both test-fixture designers work on the board
-      Yes answers;
-      std::unique_ptr<TdlgVelkorJig> current = TdlgVelkorJig::Prepare(record.get());
-      ASSERT_TRUE(current) << answers.joined().toStdString();
-      expectShows("Test fixture designer", current->model().Board(), expected, answers);
-      std::unique_ptr<TdlgTestJig> legacy = TdlgTestJig::Prepare(record.get());
-      ASSERT_TRUE(legacy) << answers.joined().toStdString();
-      expectShows("Legacy test fixture designer", legacy->model().Board(), expected, answers);
-    }
-    {  // the assembly data manager
-      Yes answers;
-      TdlgADM dlg(nullptr);
-      dlg.SetProd(record.get());
-      expectShows("Assembly data manager", dlg.Viewer()->Board(), expected, answers);
+    for (const ModuleOnProduct& m : OpenInEveryModule(number, number == panelNr, access.get())) {
+      SCOPED_TRACE(m.module);
+      EXPECT_TRUE(m.opened) << m.said.toStdString();
+      // The stencil works on the outer copper only.
+      const int copper = m.module == "Create Stencil" ? 2 : expected.copper;
+      EXPECT_EQ(m.shown.copper, copper) << m.said.toStdString();
+      EXPECT_NEAR(m.shown.width, expected.width, 0.5);
+      EXPECT_NEAR(m.shown.height, expected.height, 0.5);
+      EXPECT_FALSE(m.said.contains(QStringLiteral("could not be loaded"))) << m.said.toStdString();
     }
   }
 }
