@@ -6,6 +6,7 @@
 #include "board/QelShapes.h"
 #include "geometry/QelBasePolygon.h"
 #include "platform/Exception.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -324,7 +325,7 @@ class QelSvgRender : public testing::Test {
 protected:
   void SetUp() override {
     fRsvg = QStandardPaths::findExecutable(QStringLiteral("rsvg-convert"));
-    if (fRsvg.isEmpty()) GTEST_SKIP() << "rsvg-convert is not installed";
+    if (fRsvg.isEmpty()) QEL_PEER_MISSING("rsvg-convert");
     ASSERT_TRUE(fDir.isValid());
   }
 

@@ -25,6 +25,7 @@
 #include "specs/fraProdSpecBrd.h"
 #include "viewer/QelViewer.h"
 #include "viewer/dlgQelInspector.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -927,8 +928,7 @@ int runPeer(const QString& program, const QStringList& args) {
 // unzip fails without; added back, the files and the publish information return.
 TEST_F(ImportWindowTest, SavedWorkIsSealedAndReadBack) {
   if (QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty()) {
-    if (qEnvironmentVariableIsSet("CI")) FAIL() << "unzip is not installed";
-    GTEST_SKIP() << "unzip is not installed";
+    QEL_PEER_MISSING("unzip");
   }
   ScriptedMessages messages;
   const QString file = root.filePath(QStringLiteral("A_B.tqi"));

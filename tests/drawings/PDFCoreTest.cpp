@@ -2,6 +2,7 @@
 
 #include "PdfPeers.h"
 #include "TestPaths.h"
+#include "PeerRequired.h"
 
 #include <QTemporaryDir>
 
@@ -14,7 +15,7 @@ namespace {
 class PdfDoc : public testing::Test {
 protected:
   void SetUp() override {
-    if (!haveTools()) GTEST_SKIP() << "poppler-utils or qpdf missing";
+    if (!haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdftoppm", "qpdf");
     ASSERT_TRUE(dir.isValid());
   }
   QString write(TPdfDoc& doc, const QString& name) {

@@ -11,6 +11,7 @@
 #include "platform/Exception.h"
 #include "platform/ScriptedMessages.h"
 #include "readers/QelInParser.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -156,7 +157,7 @@ TEST(PdfQelShapes, ProblemsAreCollectedAndShownOncePerSheet) {
 // What the canvas drew, read from the page's pixels: a moiré's rings, a feature tagged -1, slots
 // of the scoring tool and of an ordinary one while slots are left out.
 TEST(PdfQelShapes, PixelsShowWhatWasDrawn) {
-  if (!pdfpeers::haveTools()) GTEST_SKIP() << "PDF tools missing";
+  if (!pdfpeers::haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
   auto step = plainStep(40, 40);
   TQelLayerItem* l = addLayer(*step, 1280);
   l->AddFeature(std::make_unique<TQelFePadItem>(mmPt(10, 10), shape<TQelShMoire>(l, mm(3), mm(0.2), mm(0.3), 10, 0, 0, 0.0f)));
@@ -212,7 +213,7 @@ TEST(PDFTemplate, ToolTableInOrderUnderItsHeader) {
   addDrills(*step);
   TPdfDoc doc;
   TPDFTemplate::DrawTemplate(&doc, step.get(), 766);
-  if (!pdfpeers::haveTools()) GTEST_SKIP() << "PDF tools missing";
+  if (!pdfpeers::haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
   const QString file = pdfpeers::save(doc.ToStream(), pdfpeers::localName(QStringLiteral("template.pdf")));
   pdfpeers::expectQpdfClean(file);
   QStringList rows;
@@ -241,7 +242,7 @@ TEST(PDFUtilsPages, AssemblyLayoutAndTemplateSets) {
   ASSERT_NE(assy, nullptr);
   ASSERT_NE(layout, nullptr);
   ASSERT_NE(drills, nullptr);
-  if (!pdfpeers::haveTools()) GTEST_SKIP() << "PDF tools missing";
+  if (!pdfpeers::haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
   auto check = [](const QByteArray& pdf, const QString& name, int pages, const QStringList& has) {
     const QString file = pdfpeers::save(pdf, pdfpeers::localName(name));
     pdfpeers::expectQpdfClean(file);
@@ -280,8 +281,7 @@ TEST(PDFLayerPage, CallersStepKeepsItsTags) {
 // flopped.
 TEST(PDFLayerPage, RealCopperMatchesGerbv) {
   if (!haveImageTools()) {
-    if (qEnvironmentVariableIsSet("CI")) FAIL() << "gerbv or pdftoppm missing";
-    GTEST_SKIP() << "gerbv or pdftoppm missing";
+    QEL_PEER_MISSING("gerbv", "pdftoppm");
   }
   QTemporaryDir dir;
   const int dpi = 300;

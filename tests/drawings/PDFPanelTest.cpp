@@ -3,6 +3,7 @@
 #include "PdfPeers.h"
 #include "drawings/PDFUtils.h"
 #include "panel/PanelTestKit.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,7 @@ QString notesText(TQelStepContainer& panel, const QString& report, bool noDim, c
 }  // namespace
 
 TEST(PDFPanel, NotesNameFiducialsBadMarksAndTheArray) {
-  if (!pdfpeers::haveTools()) GTEST_SKIP() << "PDF tools missing";
+  if (!pdfpeers::haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
   auto doc = arrayPanel();
   TQelStepContainer& panel = panelOf(*doc);
   // clang-format off
@@ -76,7 +77,7 @@ TEST(PDFPanel, FiducialsShareAPlaceAndALetter) {
 // Tab mode draws the routed contour and the break-off holes of the tab tool: a 0.5 mm hole
 // inside a board is drawn, a 1.0 mm one there is not, and the panel is unchanged.
 TEST(PDFPanel, TabModeDrawsSmallTabHolesInsideBoards) {
-  if (!pdfpeers::haveTools()) GTEST_SKIP() << "PDF tools missing";
+  if (!pdfpeers::haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
   auto doc = arrayPanel();
   TQelStepContainer& panel = panelOf(*doc);
   // Break-off holes come with the boards: each placed board brings its copy.

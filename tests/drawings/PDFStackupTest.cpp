@@ -4,6 +4,7 @@
 #include "drawings/PDFUtils.h"
 #include "drawings/TitleRec.h"
 #include "platform/Exception.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,7 @@ Drawn drawn(const QString& cbd, const QString& depths, const QString& name) {
 }  // namespace
 
 TEST(PDFStackup, ScaleBandsLabelsAndNotes) {
-  if (!pdfpeers::haveTools()) GTEST_SKIP() << "PDF tools missing";
+  if (!pdfpeers::haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
   // clang-format off
   const struct { const char* name; const char* cbd; const char* depths; QStringList has; QStringList hasNot; } kCases[] = {
       {"TwoSpansMakeA600BuildScaleAs800", "600=P 18 x 18 P", "736,720", {"10:1"}, {"20:1"}},

@@ -3,6 +3,8 @@
 // The tools a reader of our PDFs would use, as the tests ask them: qpdf checks the file,
 // pdftotext finds the words and their places, pdfinfo and pdffonts report information and fonts.
 
+#include "PeerRequired.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QList>
@@ -28,10 +30,7 @@ struct Word {
 // missing install step shows instead of a skip.
 inline bool haveTools() {
   for (const char* tool : {"pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf"})
-    if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
-      if (qEnvironmentVariableIsSet("CI")) ADD_FAILURE() << tool << " is not installed";
-      return false;
-    }
+    if (!peerPresent(QString::fromLatin1(tool))) return false;
   return true;
 }
 

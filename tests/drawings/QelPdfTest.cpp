@@ -4,6 +4,7 @@
 #include "board/QelFeSegment.h"
 #include "board/QelFeText.h"
 #include "panel/PanelTestKit.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -89,7 +90,7 @@ TEST(QelPdfLayout, PanelDiagramFollowsTheWriterLineByLine) {
     EXPECT_TRUE(l.contains(QLatin1String(want))) << want;
   EXPECT_FALSE(l.contains(QStringLiteral("8 0 obj")));
   expectOffsetsTrue(pdf);
-  if (!pdfpeers::haveTools()) GTEST_SKIP() << "PDF tools missing";
+  if (!pdfpeers::haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
   const QString file = pdfpeers::save(pdf, pdfpeers::localName(QStringLiteral("qelpdf-diagram.pdf")));
   pdfpeers::expectQpdfClean(file);
   const QString text = pdfpeers::run(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
@@ -114,7 +115,7 @@ TEST(QelPdfLayout, NamesFromDataAreEscapedAndCannotAddOperators) {
   EXPECT_TRUE(o.contains(QStringLiteral("/Subject (S??)")));  // not in the code page: one "?" each
   EXPECT_TRUE(o.contains(QStringLiteral("/MediaBox [0 0 792 592]")));
   expectOffsetsTrue(other);
-  if (!pdfpeers::haveTools()) GTEST_SKIP() << "PDF tools missing";
+  if (!pdfpeers::haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
   for (const auto& [bytes, name] : {std::pair{pdf, "qelpdf-escaped.pdf"}, std::pair{other, "qelpdf-drawing.pdf"}}) {
     const QString file = pdfpeers::save(bytes, pdfpeers::localName(QLatin1String(name)));
     pdfpeers::expectQpdfClean(file);

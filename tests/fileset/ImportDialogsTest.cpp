@@ -13,6 +13,7 @@
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
 #include "platform/ScriptedMessages.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -246,7 +247,7 @@ TEST(SpecifyApertureTable, CorpusReportsEnableOkExactlyWhenTheCodesAreDefined) {
   const QByteArray gap = corpusFile(u"gerbv/example/ekf/ekf.gap"_s);
   const QByteArray apt = corpusFile(u"gerbv/example/ekf/ekf_08.apt"_s);
   const QByteArray apr = corpusFile(u"gerbv/example/protel-pnp/SE_SG_IF_V2.apr"_s);
-  if (l1.isEmpty() || gap.isEmpty() || apt.isEmpty() || apr.isEmpty()) GTEST_SKIP() << "corpus missing";
+  if (l1.isEmpty() || gap.isEmpty() || apt.isEmpty() || apr.isEmpty()) QEL_CORPUS_MISSING();
   const QStringList missing = usedCodes(l1);
   ASSERT_GT(missing.size(), 20);
   ASSERT_TRUE(missing.contains(u"370"_s) && missing.contains(u"10"_s));

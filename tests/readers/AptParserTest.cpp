@@ -5,6 +5,7 @@
 #include "TestPaths.h"
 #include "board/QelData.h"
 #include "platform/ScriptedMessages.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -383,7 +384,7 @@ QString ekfDefinitions() {
 class AptParserGerbv : public testing::TestWithParam<GerbvCase> {};
 
 TEST_P(AptParserGerbv, RendersAsOurReaderReads) {
-  if (!gerbvpixels::toolsInstalled()) GTEST_SKIP() << "gerbv or the image tools are not installed";
+  if (!gerbvpixels::toolsInstalled()) QEL_PEER_MISSING("gerbv", "rsvg-convert", "convert", "compare", "identify");
   const GerbvCase& c = GetParam();
   ASSERT_FALSE(c.ours.isEmpty());
   QTemporaryDir dir;

@@ -7,6 +7,7 @@
 #include "platform/Messages.h"
 #include "readers/DrillConventions.h"
 #include "readers/QelInParser.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -200,7 +201,7 @@ TEST_P(OlderReaderPlain, MatchesTheMainReader) {
 }
 
 TEST_P(OlderReaderPlain, MatchesTheRenderingOfGerbv) {
-  if (!gerbvpixels::toolsInstalled()) GTEST_SKIP() << "gerbv or the image tools are not installed";
+  if (!gerbvpixels::toolsInstalled()) QEL_PEER_MISSING("gerbv", "rsvg-convert", "convert", "compare", "identify");
   const PlainCase& c = GetParam();
   if (c.gerbvRule) GTEST_SKIP() << c.gerbvRule;
   const QString path = corpusDir() + QLatin1Char('/') + QString::fromLatin1(c.file);

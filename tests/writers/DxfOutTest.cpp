@@ -12,6 +12,7 @@
 #include "platform/Exception.h"
 #include "platform/NumberFormat.h"
 #include "writers/QelDxfOut.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -140,7 +141,7 @@ TEST(DxfOutTest, LayerToDxfReadsBack) {
                                         " 10\r\n5.0\r\n 20\r\n5.0\r\n 40\r\n0.5\r\n")));
   EXPECT_TRUE(t.contains(QStringLiteral(" 40\r\n1.0\r\n100\r\nAcDbArc\r\n 50\r\n-90.0\r\n 51\r\n0.0\r\n")));
 
-  if (!haveEzdxf()) GTEST_SKIP() << "python3-ezdxf missing";
+  if (!haveEzdxf()) QEL_PEER_MISSING("python3-ezdxf");
   const QJsonObject r = ezdxfRead(stream->data());
   EXPECT_EQ(r[QStringLiteral("errors")].toInt(), 0);
   struct Want {
@@ -181,7 +182,7 @@ TEST(DxfOutTest, ManyLayersKeepHandlesUnique) {
     for (int i = 0; i < layers; ++i)
       w.Point(mmPoint(i, 0), QStringLiteral("L%1").arg(i, 2, 10, QChar('0')) + (i == 0 ? QStringLiteral("\r\nx") : QString()));
     const auto stream = w.ToStream();
-    if (!haveEzdxf()) GTEST_SKIP() << "python3-ezdxf missing";
+    if (!haveEzdxf()) QEL_PEER_MISSING("python3-ezdxf");
     const QJsonObject r = ezdxfRead(stream->data());
     EXPECT_EQ(r[QStringLiteral("errors")].toInt(), 0) << layers;
     std::set<QString> handles;
