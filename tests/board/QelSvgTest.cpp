@@ -353,10 +353,11 @@ protected:
       const int px = int(std::floor(p.x * kPixelsPerMm));
       const int py = int(std::floor((kHeightMm - p.y) * kPixelsPerMm));
       const int grey = qGray(image.pixel(px, py));
-      if (p.dark)
+      if (p.dark) {
         EXPECT_LT(grey, 64) << p.what << " at (" << p.x << ", " << p.y << ") mm should be drawn";
-      else
+      } else {
         EXPECT_GT(grey, 192) << p.what << " at (" << p.x << ", " << p.y << ") mm should be empty";
+      }
     }
   }
 

@@ -256,7 +256,7 @@ TEST_F(ImportPublishTest, ZippedAndLooseMembersAreTheSameBytes) {
     QFile f(out + u'/' + (name == QStringLiteral("fresedim.txt") ? QStringLiteral("freseDim.txt") : name));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = read.Read(name);
-    if (name.endsWith(QStringLiteral(".gbr"))) EXPECT_TRUE(bytes.trimmed().endsWith("M02*"));
+    if (name.endsWith(QStringLiteral(".gbr"))) { EXPECT_TRUE(bytes.trimmed().endsWith("M02*")); }
     EXPECT_EQ(f.readAll(), bytes);
   }
 }

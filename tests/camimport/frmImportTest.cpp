@@ -943,10 +943,11 @@ TEST_F(ImportWindowTest, SavedWorkIsSealedAndReadBack) {
   const QString pass = WorkFilePassphrase();
   EXPECT_EQ(runPeer(QStringLiteral("unzip"), {QStringLiteral("-P"), pass, QStringLiteral("-tq"), file}), 0);
   EXPECT_NE(runPeer(QStringLiteral("unzip"), {QStringLiteral("-tq"), file}), 0);
-  if (!QStandardPaths::findExecutable(QStringLiteral("bsdtar")).isEmpty())
+  if (!QStandardPaths::findExecutable(QStringLiteral("bsdtar")).isEmpty()) {
     EXPECT_EQ(runPeer(QStringLiteral("bsdtar"),
                       {QStringLiteral("--passphrase"), pass, QStringLiteral("-tf"), file}),
               0);
+  }
 
   auto again = shown();
   ASSERT_TRUE(again->AddFiles({file}));

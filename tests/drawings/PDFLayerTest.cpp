@@ -316,10 +316,11 @@ TEST(PDFLayerPage, RealCopperMatchesGerbv) {
                    QStringLiteral("#ffffff"), QStringLiteral("-f"), QStringLiteral("#000000ff"), QStringLiteral("-o"), ref, gbr});
     const QImage ours = page(step.get(), QStringLiteral("1280"), c.mirrored, QLatin1String(c.name));
     const double diff = inkDifference(ours, inkOf(QImage(ref)));
-    if (c.matches)
+    if (c.matches) {
       EXPECT_LE(diff, 1.0) << c.name;
-    else
+    } else {
       EXPECT_GT(diff, 1.0) << c.name;
+    }
     if (QLatin1String(c.name) == QLatin1String("hellboard"))
       ours.scaled(900, 900, Qt::KeepAspectRatio, Qt::SmoothTransformation)
           .save(testOutputDir() + QStringLiteral("/drawings-layer-page.png"));

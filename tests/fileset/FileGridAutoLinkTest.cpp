@@ -203,7 +203,7 @@ TEST(FileGridAutoLink, LinkStatisticsOnTheMakersMachinesOnly) {
   const QDir jobs(GetMakerJobFolder());
   for (bool makers : {false, true}) {
     SCOPED_TRACE(makers);
-    if (makers) ASSERT_TRUE(QDir().mkpath(jobs.path()));
+    if (makers) { ASSERT_TRUE(QDir().mkpath(jobs.path())); }
     TFileGrid grid;
     LinkRecorder owner;
     owner.attach(grid);

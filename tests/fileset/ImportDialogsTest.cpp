@@ -194,7 +194,7 @@ TEST(ShowTextFile, LongLinesWrapAndTheMatchIsScrolledTo) {
   EXPECT_EQ(v->Memo1->selectionStart(), 4000);
   EXPECT_GT(v->Memo1->verticalScrollBar()->value(), 5);
   const QString shots = qEnvironmentVariable("QEL_SCREENSHOT_DIR");  // a picture for a reviewer, when asked for
-  if (!shots.isEmpty()) EXPECT_TRUE(v->grab().save(shots + u"/textviewer-wrapped-match.png"_s));
+  if (!shots.isEmpty()) { EXPECT_TRUE(v->grab().save(shots + u"/textviewer-wrapped-match.png"_s)); }
   v->close();
 }
 

@@ -407,10 +407,11 @@ TEST_P(AptParserGerbv, RendersAsOurReaderReads) {
       gerbvpixels::compare(*ours.layer, file.fileName(), 200, dir.path());
   ASSERT_GE(result.share, 0) << result.failure.toStdString();
   RecordProperty("difference", QString::number(result.share * 100, 'f', 2).toStdString());
-  if (c.matches)
+  if (c.matches) {
     EXPECT_LT(result.share, 0.01);
-  else
+  } else {
     EXPECT_GT(result.share, 0.05);
+  }
 }
 
 const QString kRectangles = crlf({"%ADD10R,0.4X0.1*%", "%ADD11R,0.3X0.1*%", "%ADD12R,0.4X0.2*%"});

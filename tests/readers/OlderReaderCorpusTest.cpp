@@ -214,10 +214,11 @@ TEST_P(OlderReaderPlain, MatchesTheRenderingOfGerbv) {
   const gerbvpixels::Result result = gerbvpixels::compare(*ours, reference, c.dpi, dir.path());
   ASSERT_GE(result.share, 0) << result.failure.toStdString();
   RecordProperty("difference", QString::number(result.share * 100, 'f', 2).toStdString());
-  if (c.gerbvMatches)
+  if (c.gerbvMatches) {
     EXPECT_LT(result.share, 0.01);
-  else
+  } else {
     EXPECT_GT(result.share, 0.05);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(, OlderReaderPlain, testing::ValuesIn(kPlainCases), [](const auto& info) {

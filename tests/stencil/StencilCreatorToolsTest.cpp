@@ -505,7 +505,7 @@ TEST(CreatorTools, InfoPanelShowsOnlyWithGuidance) {
     form.syncControls();
     EXPECT_EQ(help->isVisibleTo(&form), panel != 0);
     EXPECT_EQ(title->isVisibleTo(&form), panel != 0);
-    if (panel) EXPECT_TRUE(help->toPlainText().startsWith(QLatin1String("No data loaded."))) << help->toPlainText().toStdString();
+    if (panel) { EXPECT_TRUE(help->toPlainText().startsWith(QLatin1String("No data loaded."))) << help->toPlainText().toStdString(); }
   }
 }
 
@@ -583,8 +583,8 @@ TEST(ShapeSplitter, LimitsEditorsRotationAndCancel) {
     dlg.SetPreferences(70, p.preferred);
     ASSERT_TRUE(dlg.FormActivate());
     EXPECT_EQ(dlg.activeShape()->FNewSplitType, p.type);
-    if (p.radio) EXPECT_TRUE(dlg.findChild<QRadioButton*>(QString::fromLatin1(p.radio))->isChecked());
-    if (p.radio) EXPECT_GT(StencilLayer(*board, 2052)->FeatureCount(), 0) << "the preview of the preferred shape";
+    if (p.radio) { EXPECT_TRUE(dlg.findChild<QRadioButton*>(QString::fromLatin1(p.radio))->isChecked()); }
+    if (p.radio) { EXPECT_GT(StencilLayer(*board, 2052)->FeatureCount(), 0) << "the preview of the preferred shape"; }
     dlg.cancel();
   }
   EXPECT_FALSE(TfrmStencilShapeSplitter::developerBuild()) << "\"Show lists\" only in developer builds";

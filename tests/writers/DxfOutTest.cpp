@@ -116,7 +116,7 @@ TEST(DxfOutTest, EmptyDrawingHasLayerZeroAndUnitExtents) {
                                         "100\r\nAcDbLayerTableRecord\r\n  2\r\n0\r\n 70\r\n0\r\n 62\r\n0\r\n"
                                         "  6\r\nCONTINUOUS\r\n370\r\n-3\r\n390\r\nF\r\n  0\r\nENDTAB\r\n")));
   EXPECT_TRUE(t.endsWith(QStringLiteral("  2\r\nENTITIES\r\n  0\r\nENDSEC\r\n  0\r\nEOF\r\n")));
-  if (haveEzdxf()) EXPECT_EQ(ezdxfRead(w.ToStream()->data())[QStringLiteral("errors")].toInt(), 0);
+  if (haveEzdxf()) { EXPECT_EQ(ezdxfRead(w.ToStream()->data())[QStringLiteral("errors")].toInt(), 0); }
 }
 
 TEST(DxfOutTest, LayerColoursByName) {
@@ -160,7 +160,7 @@ TEST(DxfOutTest, LayerToDxfReadsBack) {
     EXPECT_EQ(e[QStringLiteral("handle")].toString(), QLatin1String(want[i].handle)) << i;
     EXPECT_EQ(e[QStringLiteral("layer")].toString(), layerName) << i;
     EXPECT_EQ(e[QStringLiteral("lw")].toInt(), want[i].lw) << i;
-    if (want[i].r > 0) EXPECT_NEAR(e[QStringLiteral("r")].toDouble(), want[i].r, 1e-6) << i;
+    if (want[i].r > 0) { EXPECT_NEAR(e[QStringLiteral("r")].toDouble(), want[i].r, 1e-6) << i; }
   }
   const QJsonObject slotArc = ents[10].toObject();
   EXPECT_NEAR(slotArc[QStringLiteral("a0")].toDouble(), -90, 1e-6);
