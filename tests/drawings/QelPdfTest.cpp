@@ -112,7 +112,7 @@ TEST(QelPdfLayout, NamesFromDataAreEscapedAndCannotAddOperators) {
                                ->data();
   const QStringList o = lines(other);
   EXPECT_TRUE(o.contains(QStringLiteral("/Author (C:\\\\dir\\\\)")));
-  EXPECT_TRUE(o.contains(QStringLiteral("/Subject (S??)")));  // not in the code page: one "?" each
+  EXPECT_TRUE(o.contains(QStringLiteral("/Subject (S?" "?)")));  // not in the code page: one "?" each
   EXPECT_TRUE(o.contains(QStringLiteral("/MediaBox [0 0 792 592]")));
   expectOffsetsTrue(other);
   if (!pdfpeers::haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
