@@ -178,7 +178,7 @@ TEST(PdfQelShapes, PixelsShowWhatWasDrawn) {
   q.DrawLayer(l, kPdfBlack);
   q.EndSheet();
   const TPointF origin = q.FOrigin;
-  const QImage img(render(doc.ToStream(), pdfpeers::localName(QStringLiteral("qel-shapes")), 400));
+  const QImage img(render(doc.ToStream(), pdfpeers::scratchPath(QStringLiteral("qel-shapes")), 400));
   ASSERT_FALSE(img.isNull());
   auto dark = [&](double x, double y) {
     const double px = (origin.X + x) * 400 / 25.4, py = (297 - origin.Y - y) * 400 / 25.4;
@@ -214,7 +214,7 @@ TEST(PDFTemplate, ToolTableInOrderUnderItsHeader) {
   TPdfDoc doc;
   TPDFTemplate::DrawTemplate(&doc, step.get(), 766);
   if (!pdfpeers::haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
-  const QString file = pdfpeers::save(doc.ToStream(), pdfpeers::localName(QStringLiteral("template.pdf")));
+  const QString file = pdfpeers::save(doc.ToStream(), pdfpeers::scratchPath(QStringLiteral("template.pdf")));
   pdfpeers::expectQpdfClean(file);
   QStringList rows;
   for (const QString& line : pdfpeers::layoutText(file).split(QLatin1Char('\n'))) {
@@ -244,7 +244,7 @@ TEST(PDFUtilsPages, AssemblyLayoutAndTemplateSets) {
   ASSERT_NE(drills, nullptr);
   if (!pdfpeers::haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
   auto check = [](const QByteArray& pdf, const QString& name, int pages, const QStringList& has) {
-    const QString file = pdfpeers::save(pdf, pdfpeers::localName(name));
+    const QString file = pdfpeers::save(pdf, pdfpeers::scratchPath(name));
     pdfpeers::expectQpdfClean(file);
     const QString info = pdfpeers::run(QStringLiteral("pdfinfo"), {file});
     EXPECT_EQ(pdfpeers::infoValue(info, QStringLiteral("Pages")).toInt(), pages) << name.toStdString();

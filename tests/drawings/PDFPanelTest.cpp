@@ -28,7 +28,7 @@ const char* kReport =
 QString notesText(TQelStepContainer& panel, const QString& report, bool noDim, const QString& name) {
   TPdfDoc doc;
   TPDFPanel::DrawPanel(&doc, &panel, report, noDim, false);
-  const QString file = pdfpeers::save(doc.ToStream(), pdfpeers::localName(name));
+  const QString file = pdfpeers::save(doc.ToStream(), pdfpeers::scratchPath(name));
   pdfpeers::expectQpdfClean(file);
   return pdfpeers::run(QStringLiteral("pdftotext"), {file, QStringLiteral("-")}).simplified();
 }
@@ -102,7 +102,7 @@ TEST(PDFPanel, TabModeDrawsSmallTabHolesInsideBoards) {
   EXPECT_EQ(board.FLayers.Count(), boardLayers);  // the caller's boards as they were
   EXPECT_EQ(board.FLayers.GetItem(0)->Name(), firstBoardLayer);
   EXPECT_EQ(board.Tag(), 5);
-  const QString base = pdfpeers::localName(QStringLiteral("panel-tabs"));
+  const QString base = pdfpeers::scratchPath(QStringLiteral("panel-tabs"));
   const QString file = pdfpeers::save(pdf.ToStream(), base + QStringLiteral(".pdf"));
   pdfpeers::expectQpdfClean(file);
   pdfpeers::run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("150"), QStringLiteral("-png"),

@@ -20,7 +20,7 @@ Drawn drawn(const QString& cbd, const QString& depths, const QString& name) {
   info.Title = QStringLiteral("Build");
   Drawn d;
   d.pdf = TPDFUtils::ProductStackupDrawing(cbd, info, depths)->data();
-  const QString file = pdfpeers::save(d.pdf, pdfpeers::localName(name));
+  const QString file = pdfpeers::save(d.pdf, pdfpeers::scratchPath(name));
   pdfpeers::expectQpdfClean(file);
   d.text = pdfpeers::run(QStringLiteral("pdftotext"), {file, QStringLiteral("-")}).simplified();
   return d;
@@ -65,7 +65,7 @@ TEST(PDFStackup, TitleBlockOfTheDefaultDrawing) {
     EXPECT_EQ(back.DocType, "Stackup drawing");
     EXPECT_EQ(back.Owner, "Tarnis");
     if (!pdfpeers::haveTools()) continue;
-    const QString file = pdfpeers::save(pdf, pdfpeers::localName(QStringLiteral("stackup-titles.pdf")));
+    const QString file = pdfpeers::save(pdf, pdfpeers::scratchPath(QStringLiteral("stackup-titles.pdf")));
     // The scale field holds the band's label and the sheet size on two lines.
     const QString text = pdfpeers::run(QStringLiteral("pdftotext"), {file, QStringLiteral("-")}).simplified();
     EXPECT_TRUE(text.contains(QStringLiteral("Scale 10:1 A4"))) << text.toStdString();

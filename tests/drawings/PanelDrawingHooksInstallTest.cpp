@@ -41,5 +41,5 @@ TEST(PanelDrawingInstall, EverySlotAnswersWithAPdfOrTheEditor) {
   if (!pdfpeers::haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
   int n = 0;
   for (const QByteArray* pdf : {&drawing, &diagram, &stackup})
-    pdfpeers::expectQpdfClean(pdfpeers::save(*pdf, pdfpeers::localName(QStringLiteral("hook-%1.pdf").arg(++n))));
+    pdfpeers::expectQpdfClean(pdfpeers::save(*pdf, pdfpeers::scratchPath(QStringLiteral("hook-%1.pdf").arg(++n))));
 }

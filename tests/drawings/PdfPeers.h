@@ -15,6 +15,7 @@
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -56,6 +57,19 @@ inline QString run(const QString& program, const QStringList& args, int* exitCod
 inline QString localName(const QString& name) {
   const QString lang = qEnvironmentVariable("LC_ALL").section(QLatin1Char('.'), 0, 0);
   return lang.isEmpty() || lang.startsWith(QLatin1String("en")) || lang == QLatin1String("C") ? name : lang + QLatin1Char('-') + name;
+}
+
+// Where a test's own PDFs and pictures go: a temporary folder of the test program's, removed when
+// it ends (QEL_KEEP_PDFS set keeps it for a look), never the folder the program runs in.
+inline QString scratchPath(const QString& name) {
+  static QTemporaryDir dir;
+  static const bool kept = [] {
+    dir.setAutoRemove(qEnvironmentVariableIsEmpty("QEL_KEEP_PDFS"));
+    if (!dir.autoRemove()) qInfo("PDFs kept in %s", qPrintable(dir.path()));
+    return true;
+  }();
+  Q_UNUSED(kept);
+  return dir.filePath(localName(name));
 }
 
 inline QString save(const QByteArray& pdf, const QString& path) {

@@ -236,7 +236,7 @@ TEST_F(PublishWindowTest, BothSidesSeparatelyThenAgainThenJoined) {
     EXPECT_EQ(back.Layer(), number.endsWith(QLatin1String("pt")) ? QStringLiteral("Top")
                                                                  : QStringLiteral("Bottom"));
 
-    if (QStandardPaths::findExecutable(QStringLiteral("gerbv")).isEmpty()) continue;
+    if (!peerPresent(QStringLiteral("gerbv"))) continue;
     const QString dir = out.filePath(number);
     ASSERT_EQ(run(QStringLiteral("unzip"),
                   {QStringLiteral("-q"), QStringLiteral("-o"), zipPath, QStringLiteral("-d"), dir}),

@@ -2,6 +2,7 @@
 // show, rotation, regions, the Code 128 warning; and what it draws read back by zbarimg, dmtxread
 // and ZXing.
 
+#include "PeerRequired.h"
 #include "TestPaths.h"
 #include "platform/UserFormat.h"
 #include "widgets/fraVwrBarCode.h"
@@ -32,7 +33,7 @@ QImage forScanner(const QImage& img, int scale) {
 }
 
 QString runDecoder(const QString& program, QStringList args, const QImage& img) {
-  if (QStandardPaths::findExecutable(program).isEmpty()) return QStringLiteral("<missing>");
+  if (!peerPresent(program)) return QStringLiteral("<missing>");  // a failure under CI
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("code.png"));
   img.save(path);
