@@ -68,12 +68,12 @@ if(NOT EXISTS "${qel_tests_file}" OR "${qel_exe}" IS_NEWER_THAN "${qel_tests_fil
       string(MAKE_C_IDENTIFIER "${program}-${name}" xml)
       string(APPEND script
         "add_test([==[${name}]==] [==[${qel_exe}]==] [==[--gtest_filter=${selected}]==])\n"
-        "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${qel_workdir}]==]"
-        " ENVIRONMENT [==[${qel_environment}]==] TIMEOUT 1800)\n"
+        "set(qel_env [==[${qel_environment}]==])\n"
         "if(DEFINED ENV{QEL_TEST_XML_DIR})\n"
-        "  set_property(TEST [==[${name}]==] APPEND PROPERTY ENVIRONMENT"
-        " \"GTEST_OUTPUT=xml:\$ENV{QEL_TEST_XML_DIR}/${xml}.xml\")\n"
-        "endif()\n")
+        "  list(APPEND qel_env \"GTEST_OUTPUT=xml:\$ENV{QEL_TEST_XML_DIR}/${xml}.xml\")\n"
+        "endif()\n"
+        "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${qel_workdir}]==]"
+        " ENVIRONMENT \"\${qel_env}\" TIMEOUT 1800)\n")
     endforeach()
   endforeach()
   file(WRITE "${qel_tests_file}" "${script}")
