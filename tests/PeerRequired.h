@@ -60,7 +60,7 @@ inline bool onPath(const QString& program) {
 
 inline bool underCi() { return qEnvironmentVariableIsSet("CI"); }
 
-// "gerbv, unzip is not installed (scripts/install-deps installs the Debian packages gerbv unzip)".
+// "gerbv, unzip are not installed (scripts/install-deps installs the Debian packages gerbv unzip)".
 // Of several peers, those missing from PATH are named; when all are there (the missing one is a
 // Python module, a locale, a program's feature), all of them.
 inline std::string missingMessage(std::initializer_list<QString> peers) {
@@ -71,8 +71,8 @@ inline std::string missingMessage(std::initializer_list<QString> peers) {
   QStringList packages;
   for (const QString& peer : missing)
     if (!packages.contains(debianPackage(peer))) packages << debianPackage(peer);
-  return QStringLiteral("%1 is not installed (scripts/install-deps installs the Debian package%2 %3)")
-      .arg(missing.join(QStringLiteral(", ")),
+  return QStringLiteral("%1 %2 not installed (scripts/install-deps installs the Debian package%3 %4)")
+      .arg(missing.join(QStringLiteral(", ")), missing.size() > 1 ? QStringLiteral("are") : QStringLiteral("is"),
            packages.size() > 1 ? QStringLiteral("s") : QString(),
            packages.join(QLatin1Char(' ')))
       .toStdString();
