@@ -62,10 +62,18 @@ if(NOT EXISTS "${qel_tests_file}" OR "${qel_exe}" IS_NEWER_THAN "${qel_tests_fil
           set(name "${suite}-${part}of${parts}${qel_suffix}")
         endif()
       endif()
+      # With QEL_TEST_XML_DIR set when CTest runs, each part writes its results there, one file
+      # a part (CI reads them for skips, which CTest counts as passes).
+      get_filename_component(program "${qel_exe}" NAME)
+      string(MAKE_C_IDENTIFIER "${program}-${name}" xml)
       string(APPEND script
         "add_test([==[${name}]==] [==[${qel_exe}]==] [==[--gtest_filter=${selected}]==])\n"
+        "set(qel_env [==[${qel_environment}]==])\n"
+        "if(DEFINED ENV{QEL_TEST_XML_DIR})\n"
+        "  list(APPEND qel_env \"GTEST_OUTPUT=xml:\$ENV{QEL_TEST_XML_DIR}/${xml}.xml\")\n"
+        "endif()\n"
         "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${qel_workdir}]==]"
-        " ENVIRONMENT [==[${qel_environment}]==] TIMEOUT 1800)\n")
+        " ENVIRONMENT \"\${qel_env}\" TIMEOUT 1800)\n")
     endforeach()
   endforeach()
   file(WRITE "${qel_tests_file}" "${script}")

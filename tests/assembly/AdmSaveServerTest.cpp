@@ -10,6 +10,7 @@
 #include "platform/ZipArchive.h"
 #include "platform/ZipSignature.h"
 #include "product/trnProduct.h"
+#include "PeerRequired.h"
 
 #include <QDir>
 #include <QFile>
@@ -109,7 +110,7 @@ protected:
   // members must read without error only.
   void expectGerbvRenders(const QString& zipPath, const QStringList& imagesOfNothing = {}) {
     const QString gerbv = QStandardPaths::findExecutable(QStringLiteral("gerbv"));
-    if (gerbv.isEmpty()) GTEST_SKIP() << "gerbv is not installed";
+    if (gerbv.isEmpty()) QEL_PEER_MISSING("gerbv");
     QFile f(zipPath);
     f.open(QIODevice::ReadOnly);
     const ZipArchive zip(f.readAll());

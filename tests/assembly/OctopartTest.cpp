@@ -2,6 +2,7 @@
 
 #include "SearchFixture.h"
 #include "platform/ScriptedMessages.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -116,7 +117,7 @@ QStringList mpns(const TOctoPartResultSet& set) {
 // --- the request ------------------------------------------------------------------------------
 
 TEST(OctopartQuery, HostileSearchTextsReachThePeersUnchanged) {
-  if (!graphqlPeerPresent()) GTEST_SKIP() << "python3 with graphql-core is not installed";
+  if (!graphqlPeerPresent()) QEL_PEER_MISSING("python3-graphql-core");
   TOctoArgs args;
   args.Init();
   QList<QByteArray> bodies;
@@ -314,7 +315,7 @@ TEST_F(SearchTest, RequestCarriesTheHeadersTheServiceNeeds) {
   const QString hostile = QStringLiteral("10\" \\ }\t\n");
   octo->Search(hostile, 9006, defaults(), false, 1, 0);
   const QString request = QString::fromUtf8(peer.requests);
-  if (!graphqlPeerPresent()) GTEST_SKIP() << "python3 with graphql-core is not installed";
+  if (!graphqlPeerPresent()) QEL_PEER_MISSING("python3-graphql-core");
   // The body on the wire, read by the peers.
   const QJsonArray decoded = peerDecode({peer.requests.mid(peer.requests.indexOf("\r\n\r\n") + 4)});
   ASSERT_EQ(decoded.size(), 1);

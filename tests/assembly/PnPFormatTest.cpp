@@ -4,6 +4,7 @@
 #include "TestPaths.h"
 #include "assembly/PnPImport.h"
 #include "platform/IniFile.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -190,7 +191,7 @@ TEST(PnPFormat, FilesNamedBySideAndReadByPythonCsv) {
             QStringList{base + QStringLiteral(".txt")});
 
   const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
-  if (python.isEmpty()) GTEST_SKIP() << "python3 is not installed";
+  if (python.isEmpty()) QEL_PEER_MISSING("python3");
   QProcess p;
   p.start(python,
           {QStringLiteral("-c"),

@@ -4,6 +4,7 @@
 #include "assembly/CompList.h"
 #include "assembly/Workbook.h"
 #include "platform/UserFormat.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -114,7 +115,7 @@ TEST_F(XlsWriterTest, ReadsBackIdenticallyInOurReaderAndInXlrd) {
   EXPECT_EQ(back.Sheets[0].Rows, shorter[0].Rows);
   EXPECT_EQ(back.Sheets[1].Rows, sheets[1].Rows);
 
-  if (!xlrdPresent()) GTEST_SKIP() << "python3-xlrd is not installed";
+  if (!xlrdPresent()) QEL_PEER_MISSING("python3-xlrd");
   QTemporaryDir dir;
   QString error;
   const QJsonArray book = readWithXlrd(writeTemp(dir, QStringLiteral("out.xls"), bytes), error);
@@ -153,7 +154,7 @@ TEST_F(XlsWriterTest, NumbersFollowTheUsersFormat) {
   const QList<QStringList> rows{{"1,5", "1.5", "12", "0,10"}};
   const TWorkbook back = TWorkbook::LoadFromBytes(XlsWriter::Write(rows), QStringLiteral("c.xls"));
   EXPECT_EQ(back.Sheets[0].Rows, rows);
-  if (!xlrdPresent()) GTEST_SKIP() << "python3-xlrd is not installed";
+  if (!xlrdPresent()) QEL_PEER_MISSING("python3-xlrd");
   QTemporaryDir dir;
   QString error;
   const QJsonArray book =
@@ -194,8 +195,7 @@ void seedOfficeProfile(const QString& soffice, const QString& profile) {
 TEST_F(XlsWriterTest, LibreOfficeReadsTheSameCells) {
   const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
   if (soffice.isEmpty()) {
-    if (qEnvironmentVariableIsSet("CI")) FAIL() << "libreoffice-calc-nogui is not installed";
-    GTEST_SKIP() << "libreoffice-calc-nogui is not installed";
+    QEL_PEER_MISSING("soffice");
   }
   QTemporaryDir dir;
   const TWorkbookSheet sheet = trickySheet();
@@ -288,7 +288,7 @@ TEST_F(XlsWriterTest, ItemListReportOpensInXlrd) {
   const TWorkbook back = TWorkbook::LoadFromBytes(report->data(), QStringLiteral("r.xls"));
   EXPECT_EQ(back.Sheets[0].Cell(0, 0), QStringLiteral("Item"));
   EXPECT_EQ(back.Sheets[0].Cell(1, 5), QStringLiteral("R1,R2"));
-  if (!xlrdPresent()) GTEST_SKIP() << "python3-xlrd is not installed";
+  if (!xlrdPresent()) QEL_PEER_MISSING("python3-xlrd");
   QTemporaryDir dir;
   QString error;
   const QJsonArray book =

@@ -131,10 +131,11 @@ TEST_F(ProductBrowserResources, SharesAreEditedOnlyByTheOwnerWithTheRight) {
     TZivTrnShareProduct edit = share;
     edit.ScopeOfVisibility = QString::fromLatin1(c.scope);
     const QString message = error([&] { b.UpdateShare(id, edit); });
-    if (*c.refusal)
+    if (*c.refusal) {
       EXPECT_EQ(firstLine(message), QString::fromUtf8(c.refusal));
-    else
+    } else {
       EXPECT_EQ(message, QStringLiteral("<no error>"));
+    }
   }
   EXPECT_EQ(firstLine(error([&] { browser.UpdateShare(99999, share); })), QStringLiteral("Share 99999 not found"));
   browser.DeleteShare(id);

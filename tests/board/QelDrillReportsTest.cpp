@@ -9,6 +9,7 @@
 #include "platform/Exception.h"
 #include "writers/QelBarCode.h"
 #include "writers/QelOutParser.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -389,7 +390,7 @@ TEST(Coupon, PlaceholderCodeReplacedByTheFirstEightCharacters) {
       if (features.GetItem(i)->Shape()->Name() != QStringLiteral("DatamatrixShape300000"))
         features.Delete(i);
     const std::optional<QString> read = readBack(placeholder, area);
-    if (!read) GTEST_SKIP() << "gerbv or dmtxread is not installed";
+    if (!read) QEL_PEER_MISSING("gerbv", "dmtxread");
     EXPECT_EQ(*read, QStringLiteral("123456"));
   }
 

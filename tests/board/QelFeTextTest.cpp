@@ -212,10 +212,11 @@ TEST_F(QelFeTextItem, RotationSnapsToQuarterTurns) {
     TQelFeTextItem text({0, 0}, &font, QStringLiteral("A"), 0, false, false);
     text.SetRotation(c.value);
     const float r = text.Rotation();
-    if (std::string(c.name).starts_with("Huge"))
+    if (std::string(c.name).starts_with("Huge")) {
       EXPECT_TRUE(r == 0 || r == 90 || r == 180 || r == 270) << r;
-    else
+    } else {
       EXPECT_EQ(r, c.snapped);
+    }
   }
 }
 

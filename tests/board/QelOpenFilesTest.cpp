@@ -14,6 +14,7 @@
 #include "platform/ZipArchive.h"
 #include "platform/ZipSignature.h"
 #include "readers/QelInParser.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -265,7 +266,7 @@ TEST_F(QelOpenStream, OlderPackageGetsItsHeader) {
   const QString header = GerberWheelHeader(256, cutters, QString());
   EXPECT_TRUE(
       header.contains(QLatin1String("%ADD61C,0.079*%\r\n%ADD70C,0.094*%\r\n%ADD71C,0.063*%")));
-  if (!gerbvpixels::toolsInstalled()) GTEST_SKIP() << "gerbv, rsvg-convert or ImageMagick missing";
+  if (!gerbvpixels::toolsInstalled()) QEL_PEER_MISSING("gerbv", "rsvg-convert", "convert", "compare", "identify");
   QTemporaryDir dir;
   const QString file = dir.filePath(QStringLiteral("1234---.gbr"));
   QFile out(file);

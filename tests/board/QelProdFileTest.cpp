@@ -7,6 +7,7 @@
 #include "platform/ZipArchive.h"
 #include "platform/ZipHelpers.h"
 #include "platform/ZipSignature.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -141,7 +142,7 @@ TEST(ProdFile, TextMembersEndEveryLineWithCrLf) {
 
 TEST(ProdFile, WrittenFileIsMarkedAndListsCleanlyOnceRestored) {
   ZipPeer peer;
-  if (!peer.available()) GTEST_SKIP() << "unzip is not installed";
+  if (!peer.available()) QEL_PEER_MISSING("unzip");
   const auto file = WriteProdFile(QByteArrayLiteral("BINQEL0008-board"),
                                   {QStringLiteral("Layers=4\nThickness=1.6"), QStringLiteral("pub"),
                                    QStringLiteral("report"), QStringLiteral("a.gbr\nb.drl")});
@@ -169,7 +170,7 @@ TEST(ProdFile, WrittenFileIsMarkedAndListsCleanlyOnceRestored) {
 
 TEST(ProdFile, OnlyTheMembersThatHaveContent) {
   ZipPeer peer;
-  if (!peer.available()) GTEST_SKIP() << "unzip is not installed";
+  if (!peer.available()) QEL_PEER_MISSING("unzip");
   EXPECT_EQ(peer.names(WriteProdFile(QByteArrayLiteral("x"), {})->data()),
             QStringList{"board.qel"});
   // A board without layers writes no stream: the texts alone.
@@ -183,7 +184,7 @@ TEST(ProdFile, OnlyTheMembersThatHaveContent) {
 
 TEST(ProdFile, AddingAFileTwiceLeavesOneMember) {
   ZipPeer peer;
-  if (!peer.available()) GTEST_SKIP() << "unzip is not installed";
+  if (!peer.available()) QEL_PEER_MISSING("unzip");
   auto product = WriteProdFile(QByteArrayLiteral("board"), {QStringLiteral("specs"), {}, {}, {}});
   auto first = bufferOf("first");
   AddFileToZipArchive(*product, *first, QStringLiteral("notes.txt"));
@@ -221,7 +222,7 @@ TEST(ProdFile, StreamIsMarkedEvenWhenTheZipLayerFails) {
 
 TEST(ProdFile, MergingKeepsOlderMembersUnderVersionedNames) {
   ZipPeer peer;
-  if (!peer.available()) GTEST_SKIP() << "unzip is not installed";
+  if (!peer.available()) QEL_PEER_MISSING("unzip");
   auto product =
       WriteProdFile(QByteArrayLiteral("board"), {QStringLiteral("old specs"), {}, {}, {}});
   auto archive = bufferOf(plainZip({{"BoardSpecs.txt", "new specs"}, {"extra.pdf", "%PDF"}}));

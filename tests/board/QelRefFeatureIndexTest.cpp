@@ -104,8 +104,9 @@ TEST(RefFeatureIndex, FindsWhatTheListScanFinds) {
     // The lookup hands the opening's corner cut to the rounded references it passes: the same
     // ones on both layers.
     for (qsizetype i = 0; i < scanned->FShapes.Count(); ++i)
-      if (const auto* r = dynamic_cast<const TQelShRounded*>(scanned->FShapes.GetItem(i)))
+      if (const auto* r = dynamic_cast<const TQelShRounded*>(scanned->FShapes.GetItem(i))) {
         EXPECT_EQ(r->Cut(), static_cast<const TQelShRounded*>(indexed->FShapes.GetItem(i))->Cut());
+      }
   }
 }
 

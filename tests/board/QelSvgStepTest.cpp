@@ -7,6 +7,7 @@
 #include "board/QelShapes.h"
 #include "board/SvgTextLines.h"
 #include "geometry/QelBasePolygon.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -268,7 +269,7 @@ class QelSvgStepRender : public testing::Test {
 protected:
   void SetUp() override {
     fRsvg = QStandardPaths::findExecutable(QStringLiteral("rsvg-convert"));
-    if (fRsvg.isEmpty()) GTEST_SKIP() << "rsvg-convert is not installed";
+    if (fRsvg.isEmpty()) QEL_PEER_MISSING("rsvg-convert");
     ASSERT_TRUE(fDir.isValid());
   }
 

@@ -6,6 +6,7 @@
 #include "board/QelShapes.h"
 #include "geometry/QelBasePolygon.h"
 #include "platform/Exception.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -324,7 +325,7 @@ class QelSvgRender : public testing::Test {
 protected:
   void SetUp() override {
     fRsvg = QStandardPaths::findExecutable(QStringLiteral("rsvg-convert"));
-    if (fRsvg.isEmpty()) GTEST_SKIP() << "rsvg-convert is not installed";
+    if (fRsvg.isEmpty()) QEL_PEER_MISSING("rsvg-convert");
     ASSERT_TRUE(fDir.isValid());
   }
 
@@ -352,10 +353,11 @@ protected:
       const int px = int(std::floor(p.x * kPixelsPerMm));
       const int py = int(std::floor((kHeightMm - p.y) * kPixelsPerMm));
       const int grey = qGray(image.pixel(px, py));
-      if (p.dark)
+      if (p.dark) {
         EXPECT_LT(grey, 64) << p.what << " at (" << p.x << ", " << p.y << ") mm should be drawn";
-      else
+      } else {
         EXPECT_GT(grey, 192) << p.what << " at (" << p.x << ", " << p.y << ") mm should be empty";
+      }
     }
   }
 

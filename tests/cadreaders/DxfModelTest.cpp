@@ -2,6 +2,7 @@
 #include "cadreaders/DXF_Utils.h"
 
 #include "DxfTestKit.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -160,7 +161,7 @@ TEST(DxfModel, InsertFindsItsBlockOrSaysWhichIsMissing) {
 // coordinates, also when the user's locale writes decimal commas.
 TEST(DxfModel, WrittenEntitiesReadBackInEzdxf) {
   const QString python = ezdxfPython();
-  if (python.isEmpty()) GTEST_SKIP() << "no Python with ezdxf";
+  if (python.isEmpty()) QEL_PEER_MISSING("python3-ezdxf");
   const QLocale old;
   QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
   QString text = QStringLiteral("0\r\nSECTION\r\n2\r\nENTITIES\r\n");

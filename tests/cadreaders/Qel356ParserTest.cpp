@@ -4,6 +4,7 @@
 #include "board/QelData.h"
 #include "board/QelFeItems.h"
 #include "board/QelShapes.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -201,7 +202,7 @@ TEST(IPC356Parser, FailuresNameTheLine) {
 // copper pad of the same size in its Gerber, as our Gerber reader finds it.
 TEST(IPC356Parser, PadsLieOnPcbRndCopper) {
   const QString pcbRnd = QStandardPaths::findExecutable(QStringLiteral("pcb-rnd"));
-  if (pcbRnd.isEmpty()) GTEST_SKIP() << "pcb-rnd is not installed";
+  if (pcbRnd.isEmpty()) QEL_PEER_MISSING("pcb-rnd");
   QTemporaryDir dir;
   const QString board = dir.filePath(QStringLiteral("board.pcb"));
   ASSERT_TRUE(QFile::copy(testDataDir() + QStringLiteral("/cadreaders/356/two-sides.pcb"), board));

@@ -8,6 +8,7 @@
 #include "board/QelShapes.h"
 #include "geometry/QelBasePolygon.h"
 #include "platform/Messages.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -238,7 +239,7 @@ class DxfWorldGeometry : public testing::TestWithParam<const char*> {};
 
 TEST_P(DxfWorldGeometry, EqualsEzdxf) {
   const QString python = ezdxfPython();
-  if (python.isEmpty()) GTEST_SKIP() << "no Python with ezdxf";
+  if (python.isEmpty()) QEL_PEER_MISSING("python3-ezdxf");
   const QString fixture = testDataDir() + QStringLiteral("/cadreaders/dxf/") + QString::fromLatin1(GetParam());
   QProcess p;
   p.start(python, {testDataDir() + QStringLiteral("/../cadreaders/dxf_world_geometry.py"), fixture});

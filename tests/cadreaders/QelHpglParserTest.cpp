@@ -5,6 +5,7 @@
 #include "board/QelFeText.h"
 #include "board/QelShapes.h"
 #include "platform/Messages.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -180,7 +181,7 @@ TEST(HpglParser, NumbersIgnoreTheUserLocale) {
 // of our lines and arcs is one of its vertices, within 25 µm, after the shift hp2xx applies.
 TEST(HpglParser, StrokeEndsAgreeWithHp2xx) {
   const QString hp2xx = QStandardPaths::findExecutable(QStringLiteral("hp2xx"));
-  if (hp2xx.isEmpty()) GTEST_SKIP() << "hp2xx is not installed";
+  if (hp2xx.isEmpty()) QEL_PEER_MISSING("hp2xx");
   const QByteArray plot =
       "IN;SP1;PU0,0;PD400,0,400,400;PU1000,1000;PD;AA1000,1200,90;AR0,-300,-120;PA;PU2000,0;CI100;"
       "PU3000,500;EA3400,900;PR;PD100,100,100,-50;PA;PU-200,-300;PD-250,-320;";

@@ -9,6 +9,7 @@
 #include "platform/Archive.h"
 #include "platform/Messages.h"
 #include "TestPaths.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -301,7 +302,7 @@ TEST(ODBJob, CompressedMemberThatDoesNotDecodeIsSkippedWithAWarning) {
 // mirrored must differ by more, or the comparison proves nothing.
 TEST(ODBJob, LayersMatchTheirGerberTwinsInGerbv) {
   const QString gerbv = QStandardPaths::findExecutable(QStringLiteral("gerbv"));
-  if (gerbv.isEmpty()) GTEST_SKIP() << "gerbv is not installed";
+  if (gerbv.isEmpty()) QEL_PEER_MISSING("gerbv");
   Archive archive(fileBytes(fixtures() + QStringLiteral("/odbjob.zip")), QStringLiteral("odbjob.zip"));
   Answers pcb(mrFirstCommand);
   TODBJob job(archive, QString());

@@ -3,6 +3,7 @@
 #include "TestPaths.h"
 #include "board/QelData.h"
 #include "board/QelFeComponent.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -294,7 +295,7 @@ TEST(PnPParser, SupermaxDirections) {
 TEST(PnPParser, ReadsTheCorpusExportLikeItsCsvTwin) {
   const QString dir = corpusDir() + QStringLiteral("/gerbv/example/");
   const QByteArray text = readFile(dir + QStringLiteral("protel-pnp/Pick_Place_for_SE_SG_IF_V2.txt"));
-  if (text.isEmpty()) GTEST_SKIP() << "corpus missing";
+  if (text.isEmpty()) QEL_CORPUS_MISSING();
   EXPECT_EQ(recognize(text), pptAltium);
   EXPECT_EQ(recognize(readFile(dir + QStringLiteral("pick-and-place/LED.xy"))), pptUnknown);
 

@@ -90,7 +90,7 @@ TEST_F(ImportParserTest, CorpusFilesParseOntoTheirLayers) {
 // and the file still holds the customer's bytes afterwards.
 TEST_F(ImportParserTest, ALargeFileReadThroughItsCopyGivesTheLayerOfItsBytes) {
   const QTemporaryDir dir;
-  for (const QByteArray head : {QByteArray(), QByteArray("G04 #@! TF.FileFunction,Copper,L1,Top*\r\n")}) {
+  for (const QByteArray& head : {QByteArray(), QByteArray("G04 #@! TF.FileFunction,Copper,L1,Top*\r\n")}) {
     SCOPED_TRACE(head.isEmpty() ? "plain" : "with attributes");
     QByteArray bytes = head + "%FSLAX26Y26*%\r\n%MOMM*%\r\n%ADD10C,0.200000*%\r\n%ADD11R,0.4X0.3*%\r\n";
     for (int n = 0; bytes.size() <= MappedFileBuffer::kMinSize; ++n)

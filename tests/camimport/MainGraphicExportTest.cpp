@@ -6,6 +6,7 @@
 #include "TestPaths.h"
 #include "platform/ScriptedMessages.h"
 #include "readers/QelInParser.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +58,7 @@ struct SourceFile {
 };
 
 void checkBoard(const QString& folder, const std::vector<SourceFile>& files) {
-  if (gerbv().isEmpty()) GTEST_SKIP() << "gerbv is not installed";
+  if (gerbv().isEmpty()) QEL_PEER_MISSING("gerbv");
   TMainGraphic g;
   ScriptedMessages messages;
   int fid = 1;
@@ -105,7 +106,7 @@ TEST(GraphicExport, HellboardMatchesGerbv) {
 }
 
 TEST(GraphicExport, MergedDrillLayerIsTheUnionOfItsFiles) {
-  if (gerbv().isEmpty()) GTEST_SKIP() << "gerbv is not installed";
+  if (gerbv().isEmpty()) QEL_PEER_MISSING("gerbv");
   const QString protel = corpusDir() + QStringLiteral("/gerbv/example/protel-pnp/SE_SG_IF_V2.TXT");
   const QString hell = corpusDir() + QStringLiteral("/gerbv/example/hellboard/hellboard.plated-drill.cnc");
   TMainGraphic g;

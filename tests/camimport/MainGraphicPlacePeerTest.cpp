@@ -3,6 +3,7 @@
 
 #include "GraphicFixture.h"
 #include "platform/ScriptedMessages.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@ QString run(const QString& program, const QStringList& args) {
 
 TEST(PlaceMarksPeer, BarCodesOnTheLegendDecodeToTheirTexts) {
   for (const char* t : {"gerbv", "zbarimg", "dmtxread"})
-    if (tool(t).isEmpty()) GTEST_SKIP() << t << " is not installed";
+    if (tool(t).isEmpty()) QEL_PEER_MISSING(t);
   TMainGraphic g;
   g.LoadImage(1, 769, brushLayer(769));
   ScriptedMessages none;

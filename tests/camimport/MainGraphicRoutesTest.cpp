@@ -117,7 +117,7 @@ TEST_F(RoutesFixture, RoundedRectanglePadKeepsItsCorners) {
     SCOPED_TRACE(i);
     EXPECT_EQ(step->PolyStepType(), expected[i].type);
     EXPECT_EQ(step->EndLocation, expected[i].end);
-    if (expected[i].type != psLine) EXPECT_EQ(step->Center, expected[i].centre);
+    if (expected[i].type != psLine) { EXPECT_EQ(step->Center, expected[i].centre); }
   }
 }
 

@@ -5,6 +5,7 @@
 #include "GraphicFixture.h"
 #include "TestPaths.h"
 #include "camimport/QelSymbols.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +50,7 @@ QImage drawnByGerbv(DrawMark draw, bool mirrored, QString* errors) {
 }  // namespace
 
 TEST(QelSymbolsPicture, GerbvDrawsTheReviewedMarks) {
-  if (gerbv().isEmpty()) GTEST_SKIP() << "gerbv is not installed";
+  if (gerbv().isEmpty()) QEL_PEER_MISSING("gerbv");
   const struct {
     const char* name;
     DrawMark draw;

@@ -147,7 +147,7 @@ TEST(QelSymbols, EveryMarkIsNamedInsideItsBoxAndReusesItsShapes) {
     EXPECT_EQ(n["TQelFeArc"], e.arcs);
     EXPECT_EQ(n["TQelFePadItem"], e.pads);
     for (const TQelFeature* f : featuresOf(*l))
-      if (auto* p = dynamic_cast<const TQelFePolygonItem*>(f)) EXPECT_GT(p->Polygon().Area(), 0);
+      if (auto* p = dynamic_cast<const TQelFePolygonItem*>(f)) { EXPECT_GT(p->Polygon().Area(), 0); }
     // A second mark of the same size adds features, not shapes.
     const qsizetype shapes = l->ShapeCount();
     (s.*k.draw)(l.get(), box(20, 27, 80, 80), true);

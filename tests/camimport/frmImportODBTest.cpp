@@ -19,6 +19,7 @@
 #include "product/trnProduct.h"
 #include "readers/OldMosKit.h"
 #include "widgets/OpenDocument.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -40,9 +41,7 @@ namespace {
 
 // Missing, the test is left out; on a CI machine that is a failure.
 bool haveTool(const char* tool) {
-  const bool found = !QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty();
-  if (!found && qEnvironmentVariableIsSet("CI")) ADD_FAILURE() << tool << " is not installed";
-  return found;
+  return peerPresent(QString::fromLatin1(tool));
 }
 
 bool run(const QString& program, const QStringList& args, const QString& dir) {
@@ -113,7 +112,7 @@ QAction* menuEntry(QMenu* menu, int32_t layer) {
 }  // namespace
 
 TEST_F(ImportODBWindowTest, JobFillsTreesSideBarAndProduct) {
-  if (!haveTool("zip")) GTEST_SKIP() << "zip is not installed";
+  if (!haveTool("zip")) QEL_PEER_MISSING("zip");
   const QString zip = odbArchive();
   ASSERT_FALSE(zip.isEmpty());
   ScriptedMessages messages{mrFirstCommand + 0};  // the step "pcb"
@@ -186,7 +185,7 @@ TEST_F(ImportODBWindowTest, JobFillsTreesSideBarAndProduct) {
 }
 
 TEST_F(ImportODBWindowTest, RelinkingRowsAndTheirMessages) {
-  if (!haveTool("zip")) GTEST_SKIP() << "zip is not installed";
+  if (!haveTool("zip")) QEL_PEER_MISSING("zip");
   const QString zip = odbArchive();
   ASSERT_FALSE(zip.isEmpty());
   ScriptedMessages messages{mrFirstCommand + 0};
@@ -239,7 +238,7 @@ TEST_F(ImportODBWindowTest, RelinkingRowsAndTheirMessages) {
 }
 
 TEST_F(ImportODBWindowTest, ViaProtectionAddsAndRemovesThePluggedLayer) {
-  if (!haveTool("zip")) GTEST_SKIP() << "zip is not installed";
+  if (!haveTool("zip")) QEL_PEER_MISSING("zip");
   const QString zip = odbArchive();
   ASSERT_FALSE(zip.isEmpty());
   ScriptedMessages messages{mrFirstCommand + 0};
@@ -282,7 +281,7 @@ TEST_F(ImportODBWindowTest, ViaProtectionAddsAndRemovesThePluggedLayer) {
 }
 
 TEST_F(ImportODBWindowTest, DoubleClickedFilesAreNeverRun) {
-  if (!haveTool("zip")) GTEST_SKIP() << "zip is not installed";
+  if (!haveTool("zip")) QEL_PEER_MISSING("zip");
   const QString zip = odbArchive();
   ASSERT_FALSE(zip.isEmpty());
   ScriptedMessages messages{mrFirstCommand + 0};
@@ -348,7 +347,7 @@ QByteArray oldOrderPackage(const QByteArray& moreLayers = {}, const oldmoskit::M
 }  // namespace
 
 TEST_F(ImportODBWindowTest, OldOrderPackageBringsDrillsRoutesValuesAndRemarks) {
-  if (!haveTool("zip") || !haveTool("unzip")) GTEST_SKIP() << "zip or unzip is not installed";
+  if (!haveTool("zip") || !haveTool("unzip")) QEL_PEER_MISSING("zip", "unzip");
   const QByteArray package = oldOrderPackage();
   ASSERT_FALSE(package.isEmpty());
   const QString path = work.filePath(u"order.zip"_s);
@@ -403,7 +402,7 @@ TEST_F(ImportODBWindowTest, OldOrderPackageBringsDrillsRoutesValuesAndRemarks) {
 }
 
 TEST_F(ImportODBWindowTest, PackageCarriesTheJobsFilesAndArchive) {
-  if (!haveTool("zip")) GTEST_SKIP() << "zip is not installed";
+  if (!haveTool("zip")) QEL_PEER_MISSING("zip");
   const QString zip = odbArchive();
   ASSERT_FALSE(zip.isEmpty());
   ScriptedMessages messages{mrFirstCommand + 0};
@@ -434,7 +433,7 @@ TEST_F(ImportODBWindowTest, GzippedTarJobLoadsLikeAZip) {
 }
 
 TEST_F(ImportODBWindowTest, AJobThatCannotBeReadChangesNothing) {
-  if (!haveTool("zip")) GTEST_SKIP() << "zip is not installed";
+  if (!haveTool("zip")) QEL_PEER_MISSING("zip");
   const QString dir = work.path();
   write(dir + u"/job/matrix/matrix"_s, "STEP {\n COL=1\n NAME=PCB\n}\n");  // no step folder
   ASSERT_TRUE(run(u"zip"_s, {u"-qr"_s, u"bad.zip"_s, u"job"_s}, dir));

@@ -32,6 +32,7 @@
 #include "platform/Dataset.h"
 #include "widgets/dlgInputMemo.h"
 #include "specs/fraProdSpecBrd.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -95,9 +96,7 @@ QString run(const QString& program, const QStringList& args, int* code = nullptr
 
 // Missing, the peer's check is left out; on a CI machine that is a failure.
 bool has(const char* program) {
-  const bool found = !QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty();
-  if (!found && qEnvironmentVariableIsSet("CI")) ADD_FAILURE() << program << " is not installed";
-  return found;
+  return peerPresent(QString::fromLatin1(program));
 }
 
 class ImportPublishTest : public testing::Test {
@@ -202,7 +201,7 @@ TEST_F(ImportPublishTest, PackageMembersInOrderReadByThePeers) {
   EXPECT_TRUE(info.contains(QStringLiteral("Files common name: ")));
   EXPECT_EQ(read.Read(QStringLiteral("MessageToCAM.txt")), QByteArray("Please keep the logo\r\n"));
 
-  if (!has("gerbv")) GTEST_SKIP() << "gerbv is not installed";
+  if (!has("gerbv")) QEL_PEER_MISSING("gerbv");
   QTemporaryDir pics;
   for (const QString& name : names) {
     if (!name.endsWith(QStringLiteral(".gbr"))) continue;
@@ -257,7 +256,7 @@ TEST_F(ImportPublishTest, ZippedAndLooseMembersAreTheSameBytes) {
     QFile f(out + u'/' + (name == QStringLiteral("fresedim.txt") ? QStringLiteral("freseDim.txt") : name));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = read.Read(name);
-    if (name.endsWith(QStringLiteral(".gbr"))) EXPECT_TRUE(bytes.trimmed().endsWith("M02*"));
+    if (name.endsWith(QStringLiteral(".gbr"))) { EXPECT_TRUE(bytes.trimmed().endsWith("M02*")); }
     EXPECT_EQ(f.readAll(), bytes);
   }
 }
@@ -503,7 +502,7 @@ TEST_F(ImportPublishTest, ARefusedPackageIsNotReportedAsPublished) {
 // extension, the layer tree's mapping in the publish information; a span whose layers the board
 // lacks writes no member.
 TEST_F(ImportPublishTest, OdbJobMembersComeFromTheWindowsTrees) {
-  if (!has("tar")) GTEST_SKIP() << "tar is not installed";
+  if (!has("tar")) QEL_PEER_MISSING("tar");
   const QString job = root.filePath(QStringLiteral("job"));
   ASSERT_TRUE(QDir().mkpath(job + QStringLiteral("/matrix")));
   ASSERT_TRUE(QDir().mkpath(job + QStringLiteral("/steps/pcb")));
@@ -567,7 +566,7 @@ TEST_F(ImportPublishTest, OdbJobMembersComeFromTheWindowsTrees) {
 // An old order package adds its order information and, with remarks, its remarks; its remark
 // texts join the message to the fabricator.
 TEST_F(ImportPublishTest, OldOrderPackageMembers) {
-  if (!has("zip") || !has("unzip")) GTEST_SKIP() << "zip is not installed";
+  if (!has("zip") || !has("unzip")) QEL_PEER_MISSING("zip");
   using namespace oldmoskit;
   const QByteArray package =
       pack({{QStringLiteral("tarnis1.mos"), settings("PCAD")},
@@ -608,7 +607,7 @@ namespace {
 // set it mails the files as they were added, under their own names, with the user's note, and
 // the mailed zip reads back through unzip with the original bytes.
 TEST_F(ImportPublishTest, AssistanceRequestMailsTheOriginalFiles) {
-  if (!has("python3") || !has("unzip")) GTEST_SKIP() << "python3 or unzip is not installed";
+  if (!has("python3") || !has("unzip")) QEL_PEER_MISSING("python3", "unzip");
   ServerProcess server;
   ASSERT_TRUE(server.Started()) << server.Error().toStdString();
   TdmAccessZIV access;

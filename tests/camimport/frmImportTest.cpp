@@ -25,6 +25,7 @@
 #include "specs/fraProdSpecBrd.h"
 #include "viewer/QelViewer.h"
 #include "viewer/dlgQelInspector.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -927,8 +928,7 @@ int runPeer(const QString& program, const QStringList& args) {
 // unzip fails without; added back, the files and the publish information return.
 TEST_F(ImportWindowTest, SavedWorkIsSealedAndReadBack) {
   if (QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty()) {
-    if (qEnvironmentVariableIsSet("CI")) FAIL() << "unzip is not installed";
-    GTEST_SKIP() << "unzip is not installed";
+    QEL_PEER_MISSING("unzip");
   }
   ScriptedMessages messages;
   const QString file = root.filePath(QStringLiteral("A_B.tqi"));
@@ -943,10 +943,11 @@ TEST_F(ImportWindowTest, SavedWorkIsSealedAndReadBack) {
   const QString pass = WorkFilePassphrase();
   EXPECT_EQ(runPeer(QStringLiteral("unzip"), {QStringLiteral("-P"), pass, QStringLiteral("-tq"), file}), 0);
   EXPECT_NE(runPeer(QStringLiteral("unzip"), {QStringLiteral("-tq"), file}), 0);
-  if (!QStandardPaths::findExecutable(QStringLiteral("bsdtar")).isEmpty())
+  if (!QStandardPaths::findExecutable(QStringLiteral("bsdtar")).isEmpty()) {
     EXPECT_EQ(runPeer(QStringLiteral("bsdtar"),
                       {QStringLiteral("--passphrase"), pass, QStringLiteral("-tf"), file}),
               0);
+  }
 
   auto again = shown();
   ASSERT_TRUE(again->AddFiles({file}));

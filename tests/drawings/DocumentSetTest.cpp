@@ -7,6 +7,7 @@
 #include "drawings/PDFUtils.h"
 #include "product/trnProduct.h"
 #include "readers/QelInParser.h"
+#include "PeerRequired.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -28,7 +29,7 @@ int pdfPages(const QString& path) {
 // page, the stack-up and one drill template; every sheet numbered over the same total, and the
 // contents naming the pages where they really are.
 TEST(DocumentSetTest, BoardSetFromTheCorpusAgreesWithItsContents) {
-  if (!haveTools()) GTEST_SKIP() << "PDF tools missing";
+  if (!haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
   const QDir dir(corpusDir() + QStringLiteral("/gerbv/example/hellboard"));
   auto step = std::make_unique<TQelStepItem>(nullptr);
   TQelBox box;
@@ -82,7 +83,7 @@ TEST(DocumentSetTest, BoardSetFromTheCorpusAgreesWithItsContents) {
 
 // 130 lines of materials after the header: pages of 59, 60 and 11 lines, listed as 2-4.
 TEST(DocumentSetTest, BillOfMaterialsPagination) {
-  if (!haveTools()) GTEST_SKIP() << "PDF tools missing";
+  if (!haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
   QStringList bom{QStringLiteral("Ref\tValue\tQty")};
   for (int i = 1; i <= 130; ++i) bom << QStringLiteral("R%1\t10k\t1").arg(i);
   TQelStepItem step(nullptr);
@@ -104,7 +105,7 @@ TEST(DocumentSetTest, BillOfMaterialsPagination) {
 // A test fixture's pin list runs over continuation pages under a repeated header: 30 pins on the
 // contents page, then all that remain when at most 49, else 45; the contents count those pages.
 TEST(DocumentSetTest, TestPinListPagination) {
-  if (!haveTools()) GTEST_SKIP() << "PDF tools missing";
+  if (!haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
   struct Case {
     int pins;
     QList<int> lastPinPerPage;

@@ -1,6 +1,7 @@
 #include "PdfPeers.h"
 #include "TestPaths.h"
 #include "panel/PanelTestKit.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -28,8 +29,7 @@ int qeltool(const QStringList& args) {
 // The drawing commands on native files: every PDF they write passes qpdf and says what it shows.
 TEST(DrawingCommand, WritesEachKindOfDrawing) {
   if (!pdfpeers::haveTools()) {
-    if (qEnvironmentVariableIsSet("CI")) FAIL() << "PDF tools missing";
-    GTEST_SKIP() << "PDF tools missing";
+    QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
   }
   QTemporaryDir dir;
   dir.setAutoRemove(qEnvironmentVariableIsEmpty("QEL_KEEP_PDFS"));
@@ -85,8 +85,7 @@ TEST(DrawingCommand, WritesEachKindOfDrawing) {
 // names gave (none says "NP"), and its template lists them unplated all the same.
 TEST(DrawingCommand, TemplateOfTheNonPlatedDrillListsItsToolsUnplated) {
   if (!pdfpeers::haveTools()) {
-    if (qEnvironmentVariableIsSet("CI")) FAIL() << "PDF tools missing";
-    GTEST_SKIP() << "PDF tools missing";
+    QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
   }
   QTemporaryDir dir;
   auto boardDoc = std::make_unique<TQelBoard>(false);

@@ -5,6 +5,7 @@
 #include "TestPaths.h"
 #include "platform/Clock.h"
 #include "platform/Exception.h"
+#include "PeerRequired.h"
 
 #include <QTemporaryDir>
 
@@ -40,7 +41,7 @@ TTitleRec sampleTitles() {
 class Frame : public testing::Test {
 protected:
   void SetUp() override {
-    if (!haveTools()) GTEST_SKIP() << "poppler-utils or qpdf missing";
+    if (!haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdftoppm", "qpdf");
     ASSERT_TRUE(dir.isValid());
     setClockForTesting([] { return QDateTime(QDate(2026, 12, 14), QTime(9, 30), Qt::UTC); });
   }

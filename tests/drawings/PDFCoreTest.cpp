@@ -2,6 +2,7 @@
 
 #include "PdfPeers.h"
 #include "TestPaths.h"
+#include "PeerRequired.h"
 
 #include <QTemporaryDir>
 
@@ -14,7 +15,7 @@ namespace {
 class PdfDoc : public testing::Test {
 protected:
   void SetUp() override {
-    if (!haveTools()) GTEST_SKIP() << "poppler-utils or qpdf missing";
+    if (!haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdftoppm", "qpdf");
     ASSERT_TRUE(dir.isValid());
   }
   QString write(TPdfDoc& doc, const QString& name) {
@@ -124,9 +125,9 @@ TEST_F(PdfDoc, TextBoxPositions) {
     const double cx = (word.xMin + word.xMax) / 2, cy = (word.yMin + word.yMax) / 2;
     const int col = (pos - 1) % 3, row = (pos - 1) / 3;
     const double wantX = col == 0 ? left + kPdfK : col == 2 ? right - kPdfK : (left + right) / 2;
-    if (col == 0) EXPECT_NEAR(word.xMin, wantX, 1.0) << pos;
-    if (col == 2) EXPECT_NEAR(word.xMax, wantX, 1.0) << pos;
-    if (col == 1) EXPECT_NEAR(cx, wantX, 1.0) << pos;
+    if (col == 0) { EXPECT_NEAR(word.xMin, wantX, 1.0) << pos; }
+    if (col == 2) { EXPECT_NEAR(word.xMax, wantX, 1.0) << pos; }
+    if (col == 1) { EXPECT_NEAR(cx, wantX, 1.0) << pos; }
     const double wantY = row == 0 ? top + kPdfK + 5 : row == 2 ? bottom - kPdfK - 5 : (top + bottom) / 2;
     EXPECT_NEAR(cy, wantY, 4.0) << pos;
   }

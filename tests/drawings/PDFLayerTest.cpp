@@ -11,6 +11,7 @@
 #include "platform/Exception.h"
 #include "platform/ScriptedMessages.h"
 #include "readers/QelInParser.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -156,7 +157,7 @@ TEST(PdfQelShapes, ProblemsAreCollectedAndShownOncePerSheet) {
 // What the canvas drew, read from the page's pixels: a moiré's rings, a feature tagged -1, slots
 // of the scoring tool and of an ordinary one while slots are left out.
 TEST(PdfQelShapes, PixelsShowWhatWasDrawn) {
-  if (!pdfpeers::haveTools()) GTEST_SKIP() << "PDF tools missing";
+  if (!pdfpeers::haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
   auto step = plainStep(40, 40);
   TQelLayerItem* l = addLayer(*step, 1280);
   l->AddFeature(std::make_unique<TQelFePadItem>(mmPt(10, 10), shape<TQelShMoire>(l, mm(3), mm(0.2), mm(0.3), 10, 0, 0, 0.0f)));
@@ -177,7 +178,7 @@ TEST(PdfQelShapes, PixelsShowWhatWasDrawn) {
   q.DrawLayer(l, kPdfBlack);
   q.EndSheet();
   const TPointF origin = q.FOrigin;
-  const QImage img(render(doc.ToStream(), pdfpeers::localName(QStringLiteral("qel-shapes")), 400));
+  const QImage img(render(doc.ToStream(), pdfpeers::scratchPath(QStringLiteral("qel-shapes")), 400));
   ASSERT_FALSE(img.isNull());
   auto dark = [&](double x, double y) {
     const double px = (origin.X + x) * 400 / 25.4, py = (297 - origin.Y - y) * 400 / 25.4;
@@ -212,8 +213,8 @@ TEST(PDFTemplate, ToolTableInOrderUnderItsHeader) {
   addDrills(*step);
   TPdfDoc doc;
   TPDFTemplate::DrawTemplate(&doc, step.get(), 766);
-  if (!pdfpeers::haveTools()) GTEST_SKIP() << "PDF tools missing";
-  const QString file = pdfpeers::save(doc.ToStream(), pdfpeers::localName(QStringLiteral("template.pdf")));
+  if (!pdfpeers::haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
+  const QString file = pdfpeers::save(doc.ToStream(), pdfpeers::scratchPath(QStringLiteral("template.pdf")));
   pdfpeers::expectQpdfClean(file);
   QStringList rows;
   for (const QString& line : pdfpeers::layoutText(file).split(QLatin1Char('\n'))) {
@@ -241,9 +242,9 @@ TEST(PDFUtilsPages, AssemblyLayoutAndTemplateSets) {
   ASSERT_NE(assy, nullptr);
   ASSERT_NE(layout, nullptr);
   ASSERT_NE(drills, nullptr);
-  if (!pdfpeers::haveTools()) GTEST_SKIP() << "PDF tools missing";
+  if (!pdfpeers::haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
   auto check = [](const QByteArray& pdf, const QString& name, int pages, const QStringList& has) {
-    const QString file = pdfpeers::save(pdf, pdfpeers::localName(name));
+    const QString file = pdfpeers::save(pdf, pdfpeers::scratchPath(name));
     pdfpeers::expectQpdfClean(file);
     const QString info = pdfpeers::run(QStringLiteral("pdfinfo"), {file});
     EXPECT_EQ(pdfpeers::infoValue(info, QStringLiteral("Pages")).toInt(), pages) << name.toStdString();
@@ -280,8 +281,7 @@ TEST(PDFLayerPage, CallersStepKeepsItsTags) {
 // flopped.
 TEST(PDFLayerPage, RealCopperMatchesGerbv) {
   if (!haveImageTools()) {
-    if (qEnvironmentVariableIsSet("CI")) FAIL() << "gerbv or pdftoppm missing";
-    GTEST_SKIP() << "gerbv or pdftoppm missing";
+    QEL_PEER_MISSING("gerbv", "pdftoppm");
   }
   QTemporaryDir dir;
   const int dpi = 300;
@@ -316,10 +316,11 @@ TEST(PDFLayerPage, RealCopperMatchesGerbv) {
                    QStringLiteral("#ffffff"), QStringLiteral("-f"), QStringLiteral("#000000ff"), QStringLiteral("-o"), ref, gbr});
     const QImage ours = page(step.get(), QStringLiteral("1280"), c.mirrored, QLatin1String(c.name));
     const double diff = inkDifference(ours, inkOf(QImage(ref)));
-    if (c.matches)
+    if (c.matches) {
       EXPECT_LE(diff, 1.0) << c.name;
-    else
+    } else {
       EXPECT_GT(diff, 1.0) << c.name;
+    }
     if (QLatin1String(c.name) == QLatin1String("hellboard"))
       ours.scaled(900, 900, Qt::KeepAspectRatio, Qt::SmoothTransformation)
           .save(testOutputDir() + QStringLiteral("/drawings-layer-page.png"));

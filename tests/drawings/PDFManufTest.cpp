@@ -8,6 +8,7 @@
 #include "drawings/PDFUtils.h"
 #include "PdfPeers.h"
 #include "product/trnProduct.h"
+#include "PeerRequired.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -111,7 +112,7 @@ TEST(PDFManufTest, ProcessRowsFollowTheJobAndCountWhatIsDrawn) {
 }
 
 TEST(PDFManufTest, TravellerReadsBackPageByPage) {
-  if (!haveTools()) GTEST_SKIP() << "PDF tools missing";
+  if (!haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
   Panel panel(3);  // 90 tools: the list continues on a further page
   TtrnProduct prod;
   prod.SetBuildup(QStringLiteral("1600=P 18 1x1080 35 1400 35 1x1080 18 P"));
@@ -153,8 +154,7 @@ TEST(PDFManufTest, TravellerReadsBackPageByPage) {
 // send them to plating.
 TEST(PDFManufTest, ToolListMarksUnplatedToolsInAnyCase) {
   if (!haveTools()) {
-    if (qEnvironmentVariableIsSet("CI")) FAIL() << "PDF tools missing";
-    GTEST_SKIP() << "PDF tools missing";
+    QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
   }
   Panel panel(1);
   TQelLayerItem& drill = *panel.step.FLayers.Last();
@@ -172,7 +172,7 @@ TEST(PDFManufTest, ToolListMarksUnplatedToolsInAnyCase) {
 // The edge figures on the drawn page: a build text without "=" counts as 1600 µm, and a bevel
 // whose back-off eats the board leaves no land rather than a negative one.
 TEST(PDFManufTest, EdgeFiguresOnTheDrawnPage) {
-  if (!haveTools()) GTEST_SKIP() << "PDF tools missing";
+  if (!haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
   struct Case {
     const char* build;
     float backOff;

@@ -3,6 +3,7 @@
 #include "PdfPeers.h"
 #include "drawings/PDFUtils.h"
 #include "panel/PanelTestKit.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@ const char* kReport =
 QString notesText(TQelStepContainer& panel, const QString& report, bool noDim, const QString& name) {
   TPdfDoc doc;
   TPDFPanel::DrawPanel(&doc, &panel, report, noDim, false);
-  const QString file = pdfpeers::save(doc.ToStream(), pdfpeers::localName(name));
+  const QString file = pdfpeers::save(doc.ToStream(), pdfpeers::scratchPath(name));
   pdfpeers::expectQpdfClean(file);
   return pdfpeers::run(QStringLiteral("pdftotext"), {file, QStringLiteral("-")}).simplified();
 }
@@ -35,7 +36,7 @@ QString notesText(TQelStepContainer& panel, const QString& report, bool noDim, c
 }  // namespace
 
 TEST(PDFPanel, NotesNameFiducialsBadMarksAndTheArray) {
-  if (!pdfpeers::haveTools()) GTEST_SKIP() << "PDF tools missing";
+  if (!pdfpeers::haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
   auto doc = arrayPanel();
   TQelStepContainer& panel = panelOf(*doc);
   // clang-format off
@@ -76,7 +77,7 @@ TEST(PDFPanel, FiducialsShareAPlaceAndALetter) {
 // Tab mode draws the routed contour and the break-off holes of the tab tool: a 0.5 mm hole
 // inside a board is drawn, a 1.0 mm one there is not, and the panel is unchanged.
 TEST(PDFPanel, TabModeDrawsSmallTabHolesInsideBoards) {
-  if (!pdfpeers::haveTools()) GTEST_SKIP() << "PDF tools missing";
+  if (!pdfpeers::haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
   auto doc = arrayPanel();
   TQelStepContainer& panel = panelOf(*doc);
   // Break-off holes come with the boards: each placed board brings its copy.
@@ -101,7 +102,7 @@ TEST(PDFPanel, TabModeDrawsSmallTabHolesInsideBoards) {
   EXPECT_EQ(board.FLayers.Count(), boardLayers);  // the caller's boards as they were
   EXPECT_EQ(board.FLayers.GetItem(0)->Name(), firstBoardLayer);
   EXPECT_EQ(board.Tag(), 5);
-  const QString base = pdfpeers::localName(QStringLiteral("panel-tabs"));
+  const QString base = pdfpeers::scratchPath(QStringLiteral("panel-tabs"));
   const QString file = pdfpeers::save(pdf.ToStream(), base + QStringLiteral(".pdf"));
   pdfpeers::expectQpdfClean(file);
   pdfpeers::run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("150"), QStringLiteral("-png"),

@@ -4,6 +4,7 @@
 #include "drawings/PDFUtils.h"
 #include "drawings/TitleRec.h"
 #include "platform/Exception.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@ Drawn drawn(const QString& cbd, const QString& depths, const QString& name) {
   info.Title = QStringLiteral("Build");
   Drawn d;
   d.pdf = TPDFUtils::ProductStackupDrawing(cbd, info, depths)->data();
-  const QString file = pdfpeers::save(d.pdf, pdfpeers::localName(name));
+  const QString file = pdfpeers::save(d.pdf, pdfpeers::scratchPath(name));
   pdfpeers::expectQpdfClean(file);
   d.text = pdfpeers::run(QStringLiteral("pdftotext"), {file, QStringLiteral("-")}).simplified();
   return d;
@@ -28,7 +29,7 @@ Drawn drawn(const QString& cbd, const QString& depths, const QString& name) {
 }  // namespace
 
 TEST(PDFStackup, ScaleBandsLabelsAndNotes) {
-  if (!pdfpeers::haveTools()) GTEST_SKIP() << "PDF tools missing";
+  if (!pdfpeers::haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
   // clang-format off
   const struct { const char* name; const char* cbd; const char* depths; QStringList has; QStringList hasNot; } kCases[] = {
       {"TwoSpansMakeA600BuildScaleAs800", "600=P 18 x 18 P", "736,720", {"10:1"}, {"20:1"}},
@@ -64,7 +65,7 @@ TEST(PDFStackup, TitleBlockOfTheDefaultDrawing) {
     EXPECT_EQ(back.DocType, "Stackup drawing");
     EXPECT_EQ(back.Owner, "Tarnis");
     if (!pdfpeers::haveTools()) continue;
-    const QString file = pdfpeers::save(pdf, pdfpeers::localName(QStringLiteral("stackup-titles.pdf")));
+    const QString file = pdfpeers::save(pdf, pdfpeers::scratchPath(QStringLiteral("stackup-titles.pdf")));
     // The scale field holds the band's label and the sheet size on two lines.
     const QString text = pdfpeers::run(QStringLiteral("pdftotext"), {file, QStringLiteral("-")}).simplified();
     EXPECT_TRUE(text.contains(QStringLiteral("Scale 10:1 A4"))) << text.toStdString();

@@ -5,6 +5,7 @@
 #include "panel/PanelDrawingHooks.h"
 #include "panel/PanelTestKit.h"
 #include "platform/AppPaths.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -37,8 +38,8 @@ TEST(PanelDrawingInstall, EverySlotAnswersWithAPdfOrTheEditor) {
   setPanelDrawingHooks(before);
   setAppPathsRootForTesting(QString());
   for (const QByteArray* pdf : {&drawing, &diagram, &stackup}) EXPECT_TRUE(pdf->startsWith("%PDF-"));
-  if (!pdfpeers::haveTools()) GTEST_SKIP() << "PDF tools missing";
+  if (!pdfpeers::haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
   int n = 0;
   for (const QByteArray* pdf : {&drawing, &diagram, &stackup})
-    pdfpeers::expectQpdfClean(pdfpeers::save(*pdf, pdfpeers::localName(QStringLiteral("hook-%1.pdf").arg(++n))));
+    pdfpeers::expectQpdfClean(pdfpeers::save(*pdf, pdfpeers::scratchPath(QStringLiteral("hook-%1.pdf").arg(++n))));
 }

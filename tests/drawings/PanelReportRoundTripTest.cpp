@@ -81,11 +81,11 @@ TEST(PanelReportRoundTrip, ExportCarriesDrawingsThatPassQpdf) {
     const auto member = ZipExtractFile(*zip, QLatin1String(name));
     ASSERT_NE(member, nullptr) << name;
     if (!QByteArray(name).endsWith(".pdf") || !pdfpeers::haveTools()) continue;
-    pdfpeers::expectQpdfClean(pdfpeers::save(member->data(), pdfpeers::localName(QLatin1String("export-") + QLatin1String(name))));
+    pdfpeers::expectQpdfClean(pdfpeers::save(member->data(), pdfpeers::scratchPath(QLatin1String("export-") + QLatin1String(name))));
   }
   if (!pdfpeers::haveTools()) return;
   const QString text = pdfpeers::run(QStringLiteral("pdftotext"),
-                                     {pdfpeers::localName(QStringLiteral("export-PanelDrawing.pdf")), QStringLiteral("-")})
+                                     {pdfpeers::scratchPath(QStringLiteral("export-PanelDrawing.pdf")), QStringLiteral("-")})
                            .simplified();
   EXPECT_TRUE(text.contains(QStringLiteral("A = Fiducial: Both sides round 1.0"))) << text.toStdString();
   EXPECT_TRUE(text.contains(QStringLiteral("All dimensions in mm")));

@@ -3,6 +3,8 @@
 // The tools a reader of our PDFs would use, as the tests ask them: qpdf checks the file,
 // pdftotext finds the words and their places, pdfinfo and pdffonts report information and fonts.
 
+#include "PeerRequired.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QList>
@@ -13,6 +15,7 @@
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -28,10 +31,7 @@ struct Word {
 // missing install step shows instead of a skip.
 inline bool haveTools() {
   for (const char* tool : {"pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf"})
-    if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
-      if (qEnvironmentVariableIsSet("CI")) ADD_FAILURE() << tool << " is not installed";
-      return false;
-    }
+    if (!peerPresent(QString::fromLatin1(tool))) return false;
   return true;
 }
 
@@ -57,6 +57,19 @@ inline QString run(const QString& program, const QStringList& args, int* exitCod
 inline QString localName(const QString& name) {
   const QString lang = qEnvironmentVariable("LC_ALL").section(QLatin1Char('.'), 0, 0);
   return lang.isEmpty() || lang.startsWith(QLatin1String("en")) || lang == QLatin1String("C") ? name : lang + QLatin1Char('-') + name;
+}
+
+// Where a test's own PDFs and pictures go: a temporary folder of the test program's, removed when
+// it ends (QEL_KEEP_PDFS set keeps it for a look), never the folder the program runs in.
+inline QString scratchPath(const QString& name) {
+  static QTemporaryDir dir;
+  static const bool kept = [] {
+    dir.setAutoRemove(qEnvironmentVariableIsEmpty("QEL_KEEP_PDFS"));
+    if (!dir.autoRemove()) qInfo("PDFs kept in %s", qPrintable(dir.path()));
+    return true;
+  }();
+  Q_UNUSED(kept);
+  return dir.filePath(localName(name));
 }
 
 inline QString save(const QByteArray& pdf, const QString& path) {

@@ -4,6 +4,7 @@
 #include "board/QelFeSegment.h"
 #include "board/QelFeText.h"
 #include "panel/PanelTestKit.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -89,8 +90,8 @@ TEST(QelPdfLayout, PanelDiagramFollowsTheWriterLineByLine) {
     EXPECT_TRUE(l.contains(QLatin1String(want))) << want;
   EXPECT_FALSE(l.contains(QStringLiteral("8 0 obj")));
   expectOffsetsTrue(pdf);
-  if (!pdfpeers::haveTools()) GTEST_SKIP() << "PDF tools missing";
-  const QString file = pdfpeers::save(pdf, pdfpeers::localName(QStringLiteral("qelpdf-diagram.pdf")));
+  if (!pdfpeers::haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
+  const QString file = pdfpeers::save(pdf, pdfpeers::scratchPath(QStringLiteral("qelpdf-diagram.pdf")));
   pdfpeers::expectQpdfClean(file);
   const QString text = pdfpeers::run(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
   for (const char* want : {"Panel size:", "1:2", "Fiducial top", "Width: 300.00 mm", "Height: 200.00 mm", "X10.0", "Y5.0"})
@@ -111,16 +112,16 @@ TEST(QelPdfLayout, NamesFromDataAreEscapedAndCannotAddOperators) {
                                ->data();
   const QStringList o = lines(other);
   EXPECT_TRUE(o.contains(QStringLiteral("/Author (C:\\\\dir\\\\)")));
-  EXPECT_TRUE(o.contains(QStringLiteral("/Subject (S??)")));  // not in the code page: one "?" each
+  EXPECT_TRUE(o.contains(QStringLiteral("/Subject (S?" "?)")));  // not in the code page: one "?" each
   EXPECT_TRUE(o.contains(QStringLiteral("/MediaBox [0 0 792 592]")));
   expectOffsetsTrue(other);
-  if (!pdfpeers::haveTools()) GTEST_SKIP() << "PDF tools missing";
+  if (!pdfpeers::haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
   for (const auto& [bytes, name] : {std::pair{pdf, "qelpdf-escaped.pdf"}, std::pair{other, "qelpdf-drawing.pdf"}}) {
-    const QString file = pdfpeers::save(bytes, pdfpeers::localName(QLatin1String(name)));
+    const QString file = pdfpeers::save(bytes, pdfpeers::scratchPath(QLatin1String(name)));
     pdfpeers::expectQpdfClean(file);
   }
   const QString text = pdfpeers::run(QStringLiteral("pdftotext"),
-                                     {pdfpeers::localName(QStringLiteral("qelpdf-escaped.pdf")), QStringLiteral("-")});
+                                     {pdfpeers::scratchPath(QStringLiteral("qelpdf-escaped.pdf")), QStringLiteral("-")});
   EXPECT_TRUE(text.contains(QStringLiteral("A(B) Tj ET"))) << text.toStdString();
 }
 

@@ -13,6 +13,7 @@
 #include "manuf/Manuf.h"
 #include "platform/Messages.h"
 #include "platform/ZipArchive.h"
+#include "PeerRequired.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -452,8 +453,7 @@ QStringList expectedLayers(const QString& folder, const QString& name) {
 TEST(ManufSeededBoard, EveryPackageKindKeepsTheArtworkAndNamesOnlyItsMembers) {
   QString missing;
   if (!havePeers(missing)) {
-    if (qEnvironmentVariableIsSet("CI")) FAIL() << "missing: " << missing.toStdString();
-    GTEST_SKIP() << "missing: " << missing.toStdString();
+    QEL_PEER_MISSING("gerbv", "unzip");
   }
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());

@@ -4,6 +4,7 @@
 #include "TestPaths.h"
 #include "platform/ScriptedMessages.h"
 #include "readers/OldMosKit.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,7 @@ namespace {
 // ---- which names are opened ---------------------------------------------------------------------
 
 TEST(FileGridAdd, OneArchiveIntoAnEmptySetTakesOnlyItsMembers) {
-  if (!haveTool("zip")) GTEST_SKIP() << "zip is not installed";
+  if (!haveTool("zip")) QEL_PEER_MISSING("zip");
   Folder dir;
   dir.write(u"top.gbr"_s, kGerberX);
   dir.write(u"bot.gbr"_s, kGerberX);
@@ -69,7 +70,7 @@ class FileGridArchives : public testing::TestWithParam<ArchiveCase> {};
 
 TEST_P(FileGridArchives, UnpackInArchiveOrder) {
   const ArchiveCase& c = GetParam();
-  if (!haveTool(c.tool)) GTEST_SKIP() << c.tool << " is not installed";
+  if (!haveTool(c.tool)) QEL_PEER_MISSING(c.tool);
   Folder dir;
   dir.write(u"top.gbr"_s, kGerberX);
   dir.write(u"drill.drl"_s, kDrill);
@@ -110,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(, FileGridArchives, testing::Values(
 // clang-format on
 
 TEST(FileGridAdd, CancelledPassphraseAddsNothing) {
-  if (!haveTool("7z")) GTEST_SKIP() << "7z is not installed";
+  if (!haveTool("7z")) QEL_PEER_MISSING("7z");
   Folder dir;
   dir.write(u"top.gbr"_s, kGerberX);
   dir.write(u"bot.gbr"_s, kGerberX);
@@ -130,7 +131,7 @@ TEST(FileGridAdd, CancelledPassphraseAddsNothing) {
 // ---- hostile and damaged archives ---------------------------------------------------------------
 
 TEST(FileGridAdd, HostileAndDamagedArchivesAddNothingOrOnlySafeNames) {
-  if (!haveTool("python3")) GTEST_SKIP() << "python3 is not installed";
+  if (!haveTool("python3")) QEL_PEER_MISSING("python3");
   Folder dir;
   // Member names that try to leave the folder, a 4 KB name, and a bomb: 300 MB of zeros.
   dir.write(u"make.py"_s,
@@ -273,7 +274,7 @@ TEST(FileGridAdd, AddFileMakesTheNameUnique) {
 // ---- packages -----------------------------------------------------------------------------------
 
 TEST(FileGridAdd, PackageMembersWithAMeaningOfTheirOwn) {
-  if (!haveTool("zip")) GTEST_SKIP() << "zip is not installed";
+  if (!haveTool("zip")) QEL_PEER_MISSING("zip");
   Folder dir;
   dir.write(u"top.gbr"_s, kGerberX);
   dir.write(u"PublishInfo.txt"_s, "published by us");
@@ -295,7 +296,7 @@ TEST(FileGridAdd, PackageMembersWithAMeaningOfTheirOwn) {
 }
 
 TEST(FileGridAdd, OldOrderPackageAddsItsNonDrillLayers) {
-  if (!haveTool("zip")) GTEST_SKIP() << "zip is not installed";
+  if (!haveTool("zip")) QEL_PEER_MISSING("zip");
   using namespace oldmoskit;
   const QByteArray layers = layer("top.gbr", 3, 0, 1) + layer("bot.gbr", 2, 0, 1) +
                             layer("drill.exc", 20, 3, 1, true) + layer("readme.txt", 0, 255, 1);
@@ -329,7 +330,7 @@ TEST(FileGridAdd, OldOrderPackageAddsItsNonDrillLayers) {
 }
 
 TEST(FileGridAdd, OdbJobBesideGerberAsksWhichToUse) {
-  if (!haveTool("zip")) GTEST_SKIP() << "zip is not installed";
+  if (!haveTool("zip")) QEL_PEER_MISSING("zip");
   Folder dir;
   dir.write(u"job/matrix/matrix"_s, "STEP {\n COL=1\n NAME=PCB\n}\n");
   dir.write(u"job/steps/pcb/stephdr"_s, "UNITS=MM\n");
@@ -401,7 +402,7 @@ TEST(FileGridAdd, EventsWhileAddingStartNoSecondAddAndTheCursorComesBack) {
 // generator itself is checked.
 TEST(FileGridRar, StoredRar4ArchivesAreReadInMemory) {
   for (const char* tool : {"python3", "bsdtar", "lsar"})
-    if (!haveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+    if (!haveTool(tool)) QEL_PEER_MISSING(tool);
   Folder dir;
   dir.write(u"g"_s, kGerberX);
   dir.write(u"d"_s, kDrill + kDrill);
@@ -470,7 +471,7 @@ TEST(FileGridRar, ArchiveFailuresMapToTheComponentsTexts) {
 // benchmark measures it; here it must finish and keep every member). The grid redraws all its rows
 // on each refresh, so refreshing it per member would be quadratic in a window.
 TEST(FileGridAdd, TwentyThousandMembers) {
-  if (!haveTool("python3")) GTEST_SKIP() << "python3 is not installed";
+  if (!haveTool("python3")) QEL_PEER_MISSING("python3");
   Folder dir;
   dir.write(u"make.py"_s,
             "import zipfile\n"
@@ -493,7 +494,7 @@ TEST(FileGridAdd, TwentyThousandMembers) {
 // An encrypted RAR cannot be read here: the user is told so and nothing of it is added (its data
 // would be ciphertext).
 TEST(FileGridRar, EncryptedRarAddsNothing) {
-  if (!haveTool("python3")) GTEST_SKIP() << "python3 is not installed";
+  if (!haveTool("python3")) QEL_PEER_MISSING("python3");
   Folder dir;
   dir.write(u"g"_s, kGerberX);
   ASSERT_TRUE(dir.run(u"python3"_s, {testDataDir() + u"/fileset/make-rar4.py"_s, u"locked.rar"_s,

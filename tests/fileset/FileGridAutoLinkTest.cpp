@@ -203,7 +203,7 @@ TEST(FileGridAutoLink, LinkStatisticsOnTheMakersMachinesOnly) {
   const QDir jobs(GetMakerJobFolder());
   for (bool makers : {false, true}) {
     SCOPED_TRACE(makers);
-    if (makers) ASSERT_TRUE(QDir().mkpath(jobs.path()));
+    if (makers) { ASSERT_TRUE(QDir().mkpath(jobs.path())); }
     TFileGrid grid;
     LinkRecorder owner;
     owner.attach(grid);
@@ -256,7 +256,7 @@ class FileGridCorpus : public testing::TestWithParam<CorpusCase> {};
 TEST_P(FileGridCorpus, LinksAsTheFilesSay) {
   const CorpusCase& c = GetParam();
   const QDir dir(corpusDir() + u"/gerbv/example/"_s + QString::fromLatin1(c.folder));
-  if (!dir.exists()) GTEST_SKIP() << "corpus missing";
+  if (!dir.exists()) QEL_CORPUS_MISSING();
   TFileGrid grid;
   LinkRecorder owner;
   owner.attach(grid);

@@ -11,6 +11,7 @@
 #include "platform/ScriptedMessages.h"
 #include "widgets/OpenDocument.h"
 #include "widgets/SmokeyQuartzKamri.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -415,7 +416,7 @@ TEST(FileGridFrame, ViewRunsNothing) {
 // A real customer set: added from disk, linked by the model, shown in the grid.
 TEST(FileGridFrame, CorpusProtelSetAddedAndLinked) {
   const QDir dir(corpusDir() + u"/gerbv/example/protel-pnp"_s);
-  if (!dir.exists()) GTEST_SKIP() << "corpus missing";
+  if (!dir.exists()) QEL_CORPUS_MISSING();
   QStringList paths;
   for (const QString& name : dir.entryList(QDir::Files, QDir::Name)) paths << dir.filePath(name);
   QWidget parent;

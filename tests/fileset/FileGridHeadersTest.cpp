@@ -8,6 +8,7 @@
 #include "platform/ScriptedMessages.h"
 #include "readers/AptParser.h"
 #include "readers/QelInParser.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +70,7 @@ TEST(FileGridHeaders, RouteApertureTable) {
 // by gerbv.
 TEST(FileGridHeaders, HeadedCorpusFileReadsInOurReaderAndGerbv) {
   QFile src(corpusDir() + u"/gerbv/example/ekf/l1.off"_s);
-  if (!src.open(QIODevice::ReadOnly)) GTEST_SKIP() << "corpus file missing";
+  if (!src.open(QIODevice::ReadOnly)) QEL_CORPUS_MISSING();
   TFileGrid grid;
   grid.AddFile(u"l1.off"_s, buffer(src.readAll()));
   ASSERT_EQ(grid.Files(0)->FileType(), ftGerber);
@@ -86,7 +87,7 @@ TEST(FileGridHeaders, HeadedCorpusFileReadsInOurReaderAndGerbv) {
   ASSERT_TRUE(layer);
   EXPECT_FALSE(report.contains(u"rror"_s)) << report.toStdString();
 
-  if (!haveTool("gerbv")) GTEST_SKIP() << "gerbv is not installed";
+  if (!haveTool("gerbv")) QEL_PEER_MISSING("gerbv");
   Folder dir;
   const QString file = dir.write(u"l1.gbr"_s, headed);
   QProcess gerbv;

@@ -4,6 +4,7 @@
 // system's own archivers, so our reading is checked against real archives.
 
 #include "fileset/FileGrid.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -29,9 +30,7 @@ inline const QByteArray kDrill = "M48\r\nINCH\r\nT1C0.030\r\n%\r\nT1\r\nX1000Y10
 // A test whose archiver is missing is left out; on a CI machine, where the install step must
 // have provided it, that is a failure.
 inline bool haveTool(const char* tool) {
-  const bool found = !QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty();
-  if (!found && qEnvironmentVariableIsSet("CI")) ADD_FAILURE() << tool << " is not installed";
-  return found;
+  return peerPresent(QString::fromLatin1(tool));
 }
 
 // A scratch folder with files in it.

@@ -10,6 +10,7 @@
 #include "platform/ScriptedMessages.h"
 #include "readers/GerbvPixels.h"
 #include "readers/ReaderTestKit.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -46,10 +47,10 @@ QString askedFormat(int before, int after, bool trailing) {
 }
 
 TEST(ImportDialogsPeer, FormatAndApertureTableMakeL1ReadAlikeInGerbv) {
-  if (!gerbvpixels::toolsInstalled()) GTEST_SKIP() << "gerbv or the image tools are not installed";
+  if (!gerbvpixels::toolsInstalled()) QEL_PEER_MISSING("gerbv", "rsvg-convert", "convert", "compare", "identify");
   const QByteArray l1 = corpusFile(u"gerbv/example/ekf/l1.off"_s);
   const QByteArray gap = corpusFile(u"gerbv/example/ekf/ekf.gap"_s);
-  if (l1.isEmpty() || gap.isEmpty()) GTEST_SKIP() << "corpus missing";
+  if (l1.isEmpty() || gap.isEmpty()) QEL_CORPUS_MISSING();
 
   TImportFiles files;
   auto report = std::make_unique<QBuffer>();

@@ -9,6 +9,7 @@
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
 #include "platform/ScriptedMessages.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -85,7 +86,7 @@ QByteArray smallZip(const QString& dir) {
 
 TEST_F(ServerDialogs, AssistanceMailsTheSetAndRecordsAJobOrder) {
   const QString python = QStandardPaths::findExecutable(u"python3"_s);
-  if (python.isEmpty()) GTEST_SKIP() << "python3 is not installed";
+  if (python.isEmpty()) QEL_PEER_MISSING("python3");
   QTemporaryDir dir;
   const QByteArray zip = smallZip(dir.path());
   ASSERT_GT(zip.size(), 100);

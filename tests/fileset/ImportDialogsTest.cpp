@@ -13,6 +13,7 @@
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
 #include "platform/ScriptedMessages.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -193,7 +194,7 @@ TEST(ShowTextFile, LongLinesWrapAndTheMatchIsScrolledTo) {
   EXPECT_EQ(v->Memo1->selectionStart(), 4000);
   EXPECT_GT(v->Memo1->verticalScrollBar()->value(), 5);
   const QString shots = qEnvironmentVariable("QEL_SCREENSHOT_DIR");  // a picture for a reviewer, when asked for
-  if (!shots.isEmpty()) EXPECT_TRUE(v->grab().save(shots + u"/textviewer-wrapped-match.png"_s));
+  if (!shots.isEmpty()) { EXPECT_TRUE(v->grab().save(shots + u"/textviewer-wrapped-match.png"_s)); }
   v->close();
 }
 
@@ -246,7 +247,7 @@ TEST(SpecifyApertureTable, CorpusReportsEnableOkExactlyWhenTheCodesAreDefined) {
   const QByteArray gap = corpusFile(u"gerbv/example/ekf/ekf.gap"_s);
   const QByteArray apt = corpusFile(u"gerbv/example/ekf/ekf_08.apt"_s);
   const QByteArray apr = corpusFile(u"gerbv/example/protel-pnp/SE_SG_IF_V2.apr"_s);
-  if (l1.isEmpty() || gap.isEmpty() || apt.isEmpty() || apr.isEmpty()) GTEST_SKIP() << "corpus missing";
+  if (l1.isEmpty() || gap.isEmpty() || apt.isEmpty() || apr.isEmpty()) QEL_CORPUS_MISSING();
   const QStringList missing = usedCodes(l1);
   ASSERT_GT(missing.size(), 20);
   ASSERT_TRUE(missing.contains(u"370"_s) && missing.contains(u"10"_s));

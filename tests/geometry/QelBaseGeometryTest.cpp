@@ -1,6 +1,7 @@
 #include "geometry/QelBase.h"
 
 #include "platform/Exception.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 #include <polyclipping/clipper.hpp>
@@ -52,7 +53,7 @@ TEST(QelPoint, TextFormsRoundTrip) {
 TEST(QelPoint, TextFormsIgnoreTheUserLocale) {
   const char* old = std::setlocale(LC_ALL, nullptr);
   const std::string saved = old ? old : "C";
-  if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "the locale de_DE.UTF-8 is not installed";
+  if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) QEL_PEER_MISSING("de_DE.UTF-8");
   QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
   const QString point = TQelPoint(1500000, -250).AsText();
   const QString box = TQelBox(0, 0, 2500000, 1000000).AsText();

@@ -189,7 +189,7 @@ TEST_F(ArchiveToOrder, CustomersArchiveBecomesAPlacedOrder) {
       ++images;
       EXPECT_GT(f->Layer().ID, 0) << f->Name().toStdString() << " is not linked";
       // The fab drawing is no outline: the outline is made from the copper.
-      if (f->Name().endsWith(QStringLiteral(".fab.gbr"))) EXPECT_EQ(f->Layer().ID, 1792);
+      if (f->Name().endsWith(QStringLiteral(".fab.gbr"))) { EXPECT_EQ(f->Layer().ID, 1792); }
     }
     EXPECT_GE(images, 5) << grid.FileCount() << " files; " << answers.joined().toStdString();
     // What the file list shows: no Gerber or drill file waits for a layer.

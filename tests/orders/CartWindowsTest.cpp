@@ -202,10 +202,10 @@ TEST_F(CartServerTest, QuotedCellsBecomeAnOrderWithTheBuildersLinesAndAConfirmat
   file.close();
   QProcess qpdf;
   qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), path});
-  if (qpdf.waitForFinished(-1)) EXPECT_EQ(qpdf.exitCode(), 0) << qpdf.readAllStandardOutput().toStdString();
+  if (qpdf.waitForFinished(-1)) { EXPECT_EQ(qpdf.exitCode(), 0) << qpdf.readAllStandardOutput().toStdString(); }
   QProcess text;
   text.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
-  if (text.waitForFinished(-1)) EXPECT_TRUE(QString::fromUtf8(text.readAllStandardOutput()).contains(number));
+  if (text.waitForFinished(-1)) { EXPECT_TRUE(QString::fromUtf8(text.readAllStandardOutput()).contains(number)); }
 }
 
 TEST_F(CartServerTest, RefusedOrderKeepsTheCartAndRemovalAsksByName) {
@@ -339,7 +339,7 @@ TEST_F(CartServerTest, OrderedShoppingListProductsAreOfferedForRemoval) {
     EXPECT_EQ(answers.asked[1],
               QStringLiteral("2 of the ordered products are in the Shopping List.\r\nWould you like to remove them from the list?"));
     EXPECT_EQ(refusal.contains(QStringLiteral("Folder 5 not found")), remove) << refusal.toStdString();
-    if (!remove) EXPECT_EQ(cart.Count(), 0);
+    if (!remove) { EXPECT_EQ(cart.Count(), 0); }
   }
   // A product record that is no browser row lies in no folder.
   TfraCart cart(*access, *browser, *docs);

@@ -30,6 +30,7 @@
 #include "widgets/DocumentRegistry.h"
 #include "widgets/dlgPdfVwr.h"
 #include "specs/fraProdSpec.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -472,7 +473,7 @@ TEST_F(QuoteViewerTest, PrintedPdfAndTheMailItsViewerSends) {
   file.write(pdf);
   file.close();
   if (QStandardPaths::findExecutable(QStringLiteral("qpdf")).isEmpty())
-    GTEST_SKIP() << "qpdf is not installed";
+    QEL_PEER_MISSING("qpdf");
   int rc = -1;
   const QString check = runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdfPath}, &rc);
   EXPECT_EQ(rc, 0) << check.toStdString();

@@ -23,6 +23,7 @@
 #include "product/trnProduct.h"
 #include "widgets/DocumentRegistry.h"
 #include "productviewer/QelProdVwr.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -494,7 +495,7 @@ TEST_F(QuoteServerTest, GetPriceTwiceStoresTwoQuotationsAndThePdfOfTheSecond) {
   file.write(pdf);
   file.close();
   if (QStandardPaths::findExecutable(QStringLiteral("qpdf")).isEmpty())
-    GTEST_SKIP() << "qpdf is not installed";
+    QEL_PEER_MISSING("qpdf");
   QProcess qpdf;
   qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), path});
   ASSERT_TRUE(qpdf.waitForFinished(-1));

@@ -8,6 +8,7 @@
 #include "PanelTestKit.h"
 #include "platform/Clock.h"
 #include "platform/UserFormat.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -334,7 +335,7 @@ TEST(QelFrameSet, ZoomBoxes) {
 TEST(QelFrameSetPeers, WrittenFileReadsInXmllintAndElementTree) {
   const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
   const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
-  if (xmllint.isEmpty() || python.isEmpty()) GTEST_SKIP() << "xmllint or python3 is not installed";
+  if (xmllint.isEmpty() || python.isEmpty()) QEL_PEER_MISSING("xmllint", "python3");
   TQelFrameSet set = twoFrames();
   TQelFrame f = set.GetItem(0);
   f.Descr = QStringLiteral("Ä & <Ω>");  // escaping and non-ASCII text

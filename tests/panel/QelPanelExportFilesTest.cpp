@@ -6,6 +6,7 @@
 #include "PanelTestKit.h"
 #include "panel/QelPanelExport.h"
 #include "platform/ZipHelpers.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +67,7 @@ TEST(QelPanelExportFiles, FolderExportStaysInsideAndRendersInGerbv) {
   const QStringList files = QDir(folder).entryList(QDir::Files);
   EXPECT_TRUE(files.contains(QStringLiteral("P1-Report.txt"))) << files.join(' ').toStdString();
   const QString gerbv = QStandardPaths::findExecutable(QStringLiteral("gerbv"));
-  if (gerbv.isEmpty()) GTEST_SKIP() << "gerbv is not installed";
+  if (gerbv.isEmpty()) QEL_PEER_MISSING("gerbv");
   int rendered = 0;
   for (const QString& f : files) {
     if (!f.endsWith(QLatin1String(".gbr"))) continue;
@@ -92,7 +93,7 @@ TEST(QelPanelExportFiles, ZippedStreamHoldsTheDocumentsAndTheRebuiltTable) {
       << "the product-number marker stays on the panel";
   const QString unzip = QStandardPaths::findExecutable(QStringLiteral("unzip"));
   const QString zipinfo = QStandardPaths::findExecutable(QStringLiteral("zipinfo"));
-  if (unzip.isEmpty() || zipinfo.isEmpty()) GTEST_SKIP() << "unzip is not installed";
+  if (unzip.isEmpty() || zipinfo.isEmpty()) QEL_PEER_MISSING("unzip");
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("panel.zip"));
   QFile file(path);

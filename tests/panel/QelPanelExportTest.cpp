@@ -7,6 +7,7 @@
 #include "panel/QelPanelExport.h"
 #include "platform/Codec1252.h"
 #include "platform/ZipHelpers.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -170,7 +171,7 @@ TEST(QelPanelExport, RouteDiametersRebuiltAgainstTheFlatContour) {
   // Read back by the archive tools.
   const QString unzip = QStandardPaths::findExecutable(QStringLiteral("unzip"));
   const QString zipinfo = QStandardPaths::findExecutable(QStringLiteral("zipinfo"));
-  if (unzip.isEmpty() || zipinfo.isEmpty()) GTEST_SKIP() << "unzip is not installed";
+  if (unzip.isEmpty() || zipinfo.isEmpty()) QEL_PEER_MISSING("unzip");
   AddPanelDocumentsToZip(panelOf(*doc), *zip, QString(), QString());
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("product.zip"));

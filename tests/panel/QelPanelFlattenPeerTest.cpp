@@ -4,6 +4,7 @@
 
 #include "PanelTestKit.h"
 #include "board/QelFeTab.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +52,7 @@ bool dark(const QImage& image, TQelPoint p) {
 
 TEST(QelPanelFlattenPeer, GerbvShowsTheCutAtEveryTabAndTheHoles) {
   if (QStandardPaths::findExecutable(QStringLiteral("gerbv")).isEmpty())
-    GTEST_SKIP() << "gerbv is not installed";
+    QEL_PEER_MISSING("gerbv");
   auto board = makeBoard(QStringLiteral("A"), 20, 10);
   // The outline's tool carries a D-code, as every tool of the outline layer does in real data
   // (the writer keeps these codes).

@@ -2,6 +2,7 @@
 // none over the boards, dots where the pattern puts them, the "Outer" rout along the panel.
 
 #include "PanelTestKit.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +54,7 @@ bool dark(const QImage& image, TQelPoint p) {
 
 TEST(QelPanelLayersPeer, GerbvDrawsTheFillTheDotsAndTheRout) {
   if (QStandardPaths::findExecutable(QStringLiteral("gerbv")).isEmpty())
-    GTEST_SKIP() << "gerbv is not installed";
+    QEL_PEER_MISSING("gerbv");
   // 6 mm apart: the openings (rout 2.4 mm + margin 0.3 mm around each board) do not overlap. The
   // writer draws a region's cut-outs as cut-ins of one contour, where two overlapping cut-outs
   // would cancel each other.
@@ -101,7 +102,7 @@ TEST(QelPanelLayersPeer, GerbvDrawsTheFillTheDotsAndTheRout) {
 
 TEST(QelPanelLayersPeer, GerbvDrawsTheScoreLines) {
   if (QStandardPaths::findExecutable(QStringLiteral("gerbv")).isEmpty())
-    GTEST_SKIP() << "gerbv is not installed";
+    QEL_PEER_MISSING("gerbv");
   auto doc =
       makePanel(makeBoard(QStringLiteral("A"), 10, 5), 3, 2, mmBox(5, 5, 5, 5), mmPoint(2.4, 2.4));
   TQelStepContainer& panel = panelOf(*doc);

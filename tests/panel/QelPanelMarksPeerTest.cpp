@@ -2,6 +2,7 @@
 // independent decoders: zbarimg for the Code 128, dmtxread for the DataMatrix.
 
 #include "PanelTestKit.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +49,7 @@ QString decode(const char* program, const QStringList& args) {
 
 TEST(QelPanelMarksPeer, BarCodesOnTheLegendDecodeToTheirTexts) {
   if (peer("gerbv").isEmpty() || peer("zbarimg").isEmpty() || peer("dmtxread").isEmpty())
-    GTEST_SKIP() << "gerbv, zbarimg or dmtxread is not installed";
+    QEL_PEER_MISSING("gerbv", "zbarimg", "dmtxread");
   auto doc = makePanel(makeBoard(QStringLiteral("A"), 20, 10), 1, 1, mmBox(30, 30, 30, 30),
                        mmPoint(5, 5));
   TQelStepContainer& panel = panelOf(*doc);

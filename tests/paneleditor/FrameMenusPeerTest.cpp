@@ -4,6 +4,7 @@
 #include "board/QelShapes.h"
 #include "panel/QelFrameSet.h"
 #include "paneleditor/FrameMenus.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +59,7 @@ TEST(FrameMenus, MacroTextsHaveTheirNamesAndForm) {
 }
 
 TEST(FrameMenus, EveryMacroRendersInGerbv) {
-  if (gerbv().isEmpty()) GTEST_SKIP() << "gerbv is not installed";
+  if (gerbv().isEmpty()) QEL_PEER_MISSING("gerbv");
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   for (const FrameMenuEntry& entry : FrameMacros()) {

@@ -294,8 +294,9 @@ TEST_F(PanelPages, TabMaskOpeningsStayOffTheBoards) {
     EXPECT_EQ(inside, 0) << openings << " openings";
     // The warning about holes close to copper names the layers.
     for (const QString& text : messages.texts())
-      if (text.contains(QStringLiteral("less than 0.15 mm clearance")))
+      if (text.contains(QStringLiteral("less than 0.15 mm clearance"))) {
         EXPECT_FALSE(text.contains(QStringLiteral("objects on \r\n layer(s)"))) << text.toStdString();
+      }
   }
 }
 

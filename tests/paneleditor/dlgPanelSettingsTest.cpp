@@ -44,7 +44,7 @@ TEST(PanelSettingsFlags, DecodesStoredSumsByTheirReadingRule) {
                         Case{6, {false, true, true, false}}, Case{15, {true, true, true, true}},
                         Case{24, {false, false, false, true}}}) {
     EXPECT_EQ(DecodeFlags(c.value), c.flags) << c.value;
-    if (c.value < 16) EXPECT_EQ(EncodeFlags(c.flags), c.value);
+    if (c.value < 16) { EXPECT_EQ(EncodeFlags(c.flags), c.value); }
   }
 }
 

@@ -1,6 +1,7 @@
 #include "platform/IniFile.h"
 
 #include "platform/Exception.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -306,7 +307,7 @@ TEST_F(IniFileTest, GermanLocaleDoesNotChangeFloats) {
   const std::string oldC = std::setlocale(LC_ALL, nullptr);
   const QLocale oldQ;
   if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
-    GTEST_SKIP() << "the de_DE.UTF-8 locale is not installed";
+    QEL_PEER_MISSING("de_DE.UTF-8");
   QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
   TIniFile ini(path());
   ini.WriteFloat("F", "scale", 1234.5);

@@ -1,6 +1,7 @@
 #include "platform/NumberFormat.h"
 
 #include "platform/Exception.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -365,7 +366,7 @@ TEST(NumberFormat, StrToIntAndStrToInt64) {
 // The C library and Qt both follow a German locale once asked to; our texts must not.
 TEST(NumberFormat, SameResultsUnderGermanLocale) {
   const std::string previous = std::setlocale(LC_ALL, nullptr);
-  if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "locale de_DE.UTF-8 is not installed";
+  if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) QEL_PEER_MISSING("de_DE.UTF-8");
   QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
   const auto restore = qScopeGuard([&] {
     std::setlocale(LC_ALL, previous.c_str());

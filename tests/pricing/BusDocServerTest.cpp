@@ -14,6 +14,7 @@
 #include "pricing/trnQuoteDoc.h"
 #include "product/ProductBackend.h"
 #include "product/trnProduct.h"
+#include "PeerRequired.h"
 
 #include <QGuiApplication>
 #include <QProcessEnvironment>
@@ -28,7 +29,7 @@ ServerProcess* server = nullptr;
 class BusDocServer : public testing::Test {
 protected:
   void SetUp() override {
-    if (!haveTools()) GTEST_SKIP() << "poppler-utils or qpdf missing";
+    if (!haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdftoppm", "qpdf");
     if (!server) server = new ServerProcess();
     ASSERT_TRUE(server->Started()) << server->Error().toStdString();
   }

@@ -11,6 +11,7 @@
 #include "platform/Exception.h"
 #include "platform/UserFormat.h"
 #include "product/trnProduct.h"
+#include "PeerRequired.h"
 
 #include <QGuiApplication>
 #include <QTemporaryDir>
@@ -62,7 +63,7 @@ TtrnPriceQuote quote(int32_t qty, int32_t days, double total, double start = 0) 
 class BusDoc : public testing::Test {
 protected:
   void SetUp() override {
-    if (!haveTools()) GTEST_SKIP() << "poppler-utils or qpdf missing";
+    if (!haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdftoppm", "qpdf");
     ASSERT_TRUE(dir.isValid());
     setAppPathsRootForTesting(dir.path());
     setClockForTesting([] { return QDateTime(QDate(2026, 12, 14), QTime(10, 0), Qt::UTC); });

@@ -5,6 +5,7 @@
 #include "TestPaths.h"
 #include "board/QelData.h"
 #include "platform/ScriptedMessages.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -383,7 +384,7 @@ QString ekfDefinitions() {
 class AptParserGerbv : public testing::TestWithParam<GerbvCase> {};
 
 TEST_P(AptParserGerbv, RendersAsOurReaderReads) {
-  if (!gerbvpixels::toolsInstalled()) GTEST_SKIP() << "gerbv or the image tools are not installed";
+  if (!gerbvpixels::toolsInstalled()) QEL_PEER_MISSING("gerbv", "rsvg-convert", "convert", "compare", "identify");
   const GerbvCase& c = GetParam();
   ASSERT_FALSE(c.ours.isEmpty());
   QTemporaryDir dir;
@@ -406,10 +407,11 @@ TEST_P(AptParserGerbv, RendersAsOurReaderReads) {
       gerbvpixels::compare(*ours.layer, file.fileName(), 200, dir.path());
   ASSERT_GE(result.share, 0) << result.failure.toStdString();
   RecordProperty("difference", QString::number(result.share * 100, 'f', 2).toStdString());
-  if (c.matches)
+  if (c.matches) {
     EXPECT_LT(result.share, 0.01);
-  else
+  } else {
     EXPECT_GT(result.share, 0.05);
+  }
 }
 
 const QString kRectangles = crlf({"%ADD10R,0.4X0.1*%", "%ADD11R,0.3X0.1*%", "%ADD12R,0.4X0.2*%"});

@@ -6,6 +6,7 @@
 #include "GerbvPixels.h"
 
 #include "ReaderTestKit.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,7 @@ QByteArray drawing(const char* pad) {
 }
 
 TEST(GerbvPixels, RegistersOurPictureWithGerbvsToThePixel) {
-  if (!gerbvpixels::toolsInstalled()) GTEST_SKIP() << "gerbv or the image tools are not installed";
+  if (!gerbvpixels::toolsInstalled()) QEL_PEER_MISSING("gerbv", "rsvg-convert", "convert", "compare", "identify");
   const QByteArray ours = drawing("X10000Y10000D03*\n");
   const readertest::Parsed read = readertest::parseAs(ours, ftXGerber, 1);
   ASSERT_TRUE(read.layer);

@@ -9,6 +9,7 @@
 #include "platform/ScriptedMessages.h"
 #include "platform/UserFormat.h"
 #include "product/trnProduct.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -86,7 +87,7 @@ Members fullPackage() {
 class TOldMosPackers : public testing::TestWithParam<Packer> {};
 
 TEST_P(TOldMosPackers, ReadsLayersDrillsRoutesAndTables) {
-  if (!packersInstalled()) GTEST_SKIP() << "zip, unzip or 7z is not installed";
+  if (!packersInstalled()) QEL_PEER_MISSING("zip", "unzip", "7z");
   const QByteArray package = pack(fullPackage(), GetParam());  // made and proved
   ASSERT_FALSE(package.isEmpty());
   ScriptedMessages messages;
@@ -216,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(,
                          });
 
 TEST(TOldMos, MapsEveryLayerCode) {
-  if (!packersInstalled()) GTEST_SKIP() << "zip, unzip or 7z is not installed";
+  if (!packersInstalled()) QEL_PEER_MISSING("zip", "unzip", "7z");
   // clang-format off
   const std::vector<std::pair<int32_t, int32_t>> codes = {
       {1, 260}, {2, 769}, {3, 768}, {4, 1280}, {5, 1281}, {6, 1024}, {7, 1025}, {8, 775}, {9, 1031},
@@ -241,7 +242,7 @@ TEST(TOldMos, MapsEveryLayerCode) {
 }
 
 TEST(TOldMos, ReadsNewHoleRecordsFromVersionFour) {
-  if (!packersInstalled()) GTEST_SKIP() << "zip, unzip or 7z is not installed";
+  if (!packersInstalled()) QEL_PEER_MISSING("zip", "unzip", "7z");
   for (const auto& [version, old] :
        {std::pair{QByteArray("3"), true}, {"4", false}, {"12", false}, {"", true}, {"x", true}}) {
     SCOPED_TRACE(version.toStdString());
@@ -293,7 +294,7 @@ Members drillsAndRoutes() {
 }
 
 TEST(TOldMos, DamagedMembersStopTheirPartWithItsMessage) {
-  if (!packersInstalled()) GTEST_SKIP() << "zip, unzip or 7z is not installed";
+  if (!packersInstalled()) QEL_PEER_MISSING("zip", "unzip", "7z");
   const QByteArray cutHoles = hole(true, 100, 100, 1) + hole(true, 200, 200, 1).left(20);
   const QByteArray cutSegments = line({0, 0}, {100, 0}) + kEndOfSegments + kEndOfSegments +
                                  kEndOfSegments + line({0, 0}, {9, 0});
@@ -353,7 +354,7 @@ TEST(TOldMos, DamagedMembersStopTheirPartWithItsMessage) {
 }
 
 TEST(TOldMos, UnreadablePackagesGiveAMessageAndNothing) {
-  if (!packersInstalled()) GTEST_SKIP() << "zip, unzip or 7z is not installed";
+  if (!packersInstalled()) QEL_PEER_MISSING("zip", "unzip", "7z");
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   ASSERT_TRUE(run(
@@ -393,7 +394,7 @@ TEST(TOldMos, UnreadablePackagesGiveAMessageAndNothing) {
 }
 
 TEST(TOldMos, OpensAPackageFile) {
-  if (!packersInstalled()) GTEST_SKIP() << "zip, unzip or 7z is not installed";
+  if (!packersInstalled()) QEL_PEER_MISSING("zip", "unzip", "7z");
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   QFile file(dir.filePath(u"order.mos"_s));
@@ -421,7 +422,7 @@ std::unique_ptr<TOldMos> withTexts(const QByteArray& cadProg,
 }
 
 TEST(TOldMos, AnUnknownCadSystemGivesNoApertures) {
-  if (!packersInstalled()) GTEST_SKIP() << "zip, unzip or 7z is not installed";
+  if (!packersInstalled()) QEL_PEER_MISSING("zip", "unzip", "7z");
   for (const QByteArray& cadProg :
        {QByteArray("orcad"), QByteArray("ORCAD "), QByteArray("OTHER")}) {
     SCOPED_TRACE(cadProg.toStdString());
@@ -442,7 +443,7 @@ TEST(TOldMos, AnUnknownCadSystemGivesNoApertures) {
 }
 
 TEST(TOldMos, CopiesTheBoardSpecificationIntoTheProduct) {
-  if (!packersInstalled()) GTEST_SKIP() << "zip, unzip or 7z is not installed";
+  if (!packersInstalled()) QEL_PEER_MISSING("zip", "unzip", "7z");
   const auto mos = withTexts(
       "PCAD",
       "PRINTNAME=Board A\r\nARTICLE=ART-7\r\nLAMINATID=12\r\nTOL_THICKNESS_OUTER=06 mil\r\n"
@@ -474,7 +475,7 @@ TEST(TOldMos, CopiesTheBoardSpecificationIntoTheProduct) {
 }
 
 TEST(TOldMos, TellsAPanelRequest) {
-  if (!packersInstalled()) GTEST_SKIP() << "zip, unzip or 7z is not installed";
+  if (!packersInstalled()) QEL_PEER_MISSING("zip", "unzip", "7z");
   const struct {
     QByteArray order;
     bool panel;
@@ -499,7 +500,7 @@ TEST(TOldMos, TellsAPanelRequest) {
 }
 
 TEST(TOldMos, WritesRemarksInTheUsersNumberFormat) {
-  if (!packersInstalled()) GTEST_SKIP() << "zip, unzip or 7z is not installed";
+  if (!packersInstalled()) QEL_PEER_MISSING("zip", "unzip", "7z");
   const auto mos =
       withTexts("PCAD", {},
                 "NUMOFREMARKS=2\r\n[REMARK_1]\r\nPOSX=1500000\r\nPOSY=250000\r\nLINE_1=Keep out\r\n"

@@ -7,6 +7,7 @@
 #include "platform/Messages.h"
 #include "readers/DrillConventions.h"
 #include "readers/QelInParser.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -200,7 +201,7 @@ TEST_P(OlderReaderPlain, MatchesTheMainReader) {
 }
 
 TEST_P(OlderReaderPlain, MatchesTheRenderingOfGerbv) {
-  if (!gerbvpixels::toolsInstalled()) GTEST_SKIP() << "gerbv or the image tools are not installed";
+  if (!gerbvpixels::toolsInstalled()) QEL_PEER_MISSING("gerbv", "rsvg-convert", "convert", "compare", "identify");
   const PlainCase& c = GetParam();
   if (c.gerbvRule) GTEST_SKIP() << c.gerbvRule;
   const QString path = corpusDir() + QLatin1Char('/') + QString::fromLatin1(c.file);
@@ -213,10 +214,11 @@ TEST_P(OlderReaderPlain, MatchesTheRenderingOfGerbv) {
   const gerbvpixels::Result result = gerbvpixels::compare(*ours, reference, c.dpi, dir.path());
   ASSERT_GE(result.share, 0) << result.failure.toStdString();
   RecordProperty("difference", QString::number(result.share * 100, 'f', 2).toStdString());
-  if (c.gerbvMatches)
+  if (c.gerbvMatches) {
     EXPECT_LT(result.share, 0.01);
-  else
+  } else {
     EXPECT_GT(result.share, 0.05);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(, OlderReaderPlain, testing::ValuesIn(kPlainCases), [](const auto& info) {

@@ -445,10 +445,11 @@ TEST(TGerberParser, StepAndRepeatAsksThroughTheUser) {
     setMessageHandler(saved);
     EXPECT_EQ(asked, r.questions) << r.command;
     EXPECT_EQ(bool(read.layer), r.reads) << r.command;
-    if (!r.reads)
+    if (!r.reads) {
       EXPECT_TRUE(read.error.contains(
           QStringLiteral("ERROR: Warning: Extended Gerber command ignored (not supported): ") +
           r.command));
+    }
   }
 }
 

@@ -12,6 +12,7 @@
 #include "readers/ExactLayerPicture.h"
 #include "readers/QelInParserCoord.h"
 #include "readers/ReaderTestKit.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -1423,7 +1424,7 @@ class QelInParserPixels : public testing::TestWithParam<PixelCase> {};
 TEST_P(QelInParserPixels, MatchesTheRenderingOfAnotherReader) {
   for (const char* tool : {"gerbv", "rsvg-convert", "convert", "compare", "identify"})
     if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-      GTEST_SKIP() << tool << " is not installed";
+      QEL_PEER_MISSING(tool);
   const PixelCase& c = GetParam();
   if (c.skip) GTEST_SKIP() << c.skip;
   QTemporaryDir dir;

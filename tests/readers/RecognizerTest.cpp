@@ -2,6 +2,7 @@
 #include "TestPaths.h"
 
 #include "platform/Exception.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -220,7 +221,7 @@ TEST(Recognizer, TarHeader) {
 
 TEST(Recognizer, TarWrittenByBsdtar) {
   // bsdtar ends the size and time fields with a space instead of NUL; both its formats are archives.
-  if (QStandardPaths::findExecutable(QStringLiteral("bsdtar")).isEmpty()) GTEST_SKIP() << "bsdtar missing";
+  if (QStandardPaths::findExecutable(QStringLiteral("bsdtar")).isEmpty()) QEL_PEER_MISSING("bsdtar");
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   QFile member(dir.filePath(QStringLiteral("a.gbr")));

@@ -6,6 +6,7 @@
 #include "platform/ZipArchive.h"
 #include "platform/ZipSignature.h"
 #include "readers/Recognizer.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -79,7 +80,7 @@ TEST(SeedPackages, TheDemoBoardItsPanelAndTheAssemblyReadBack) {
 TEST(SeedPackages, UnzipAndGerbvReadThem) {
   const QString unzip = QStandardPaths::findExecutable("unzip");
   const QString gerbv = QStandardPaths::findExecutable("gerbv");
-  if (unzip.isEmpty() || gerbv.isEmpty()) GTEST_SKIP() << "unzip or gerbv is not installed";
+  if (unzip.isEmpty() || gerbv.isEmpty()) QEL_PEER_MISSING("unzip", "gerbv");
   QTemporaryDir dir;
   const QByteArray bytes = plainZip("100003");
   QFile f(dir.filePath("p.zip"));
@@ -112,7 +113,7 @@ TEST(SeedPackages, TheBracketModelIsAClosedMeshForAdmesh) {
   const QByteArray stl = part.Read(QStringLiteral("image.stl"));
   EXPECT_EQ(stl, server::seedStlModel());
   const QString admesh = QStandardPaths::findExecutable("admesh");
-  if (admesh.isEmpty()) GTEST_SKIP() << "admesh is not installed";
+  if (admesh.isEmpty()) QEL_PEER_MISSING("admesh");
   QTemporaryDir dir;
   QFile f(dir.filePath("bracket.stl"));
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));

@@ -3,6 +3,11 @@
 
 #include <QDeadlineTimer>
 
+#include <csignal>
+
+#include <sys/prctl.h>
+#include <unistd.h>
+
 ServerProcess::ServerProcess(const QStringList& extraArgs, const QString& dbPath) {
   fDbPath = dbPath.isEmpty() ? fDir.filePath(QStringLiteral("server.db")) : dbPath;
   fProcess.setProgram(qelserverPath());
@@ -10,6 +15,14 @@ ServerProcess::ServerProcess(const QStringList& extraArgs, const QString& dbPath
                                     QStringLiteral("--pbkdf2-iterations"), QStringLiteral("20000")} +
                         extraArgs);
   fProcess.setProcessChannelMode(QProcess::SeparateChannels);
+  // The server ends with the test however the test ends: the destructor stops it, and a test that
+  // crashed, aborted or was killed by CTest's timeout takes it along, as the kernel kills the
+  // child when the thread that started it dies (tests start servers on their main thread).
+  const pid_t parent = ::getpid();
+  fProcess.setChildProcessModifier([parent] {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(1);  // the test died before the line above took effect
+  });
   fProcess.start();
   if (!fProcess.waitForStarted(60000)) {
     fError = fProcess.errorString();

@@ -6,6 +6,7 @@
 #include "platform/ZipArchive.h"
 #include "platform/ZipSignature.h"
 #include "product/trnProduct.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -427,7 +428,7 @@ TEST_F(ServerTest, OrdersOnlyQuotedCells) {
 TEST(SeededCorpusBoard, CarriesTheSizeBuildAndHolesOfItsFiles) {
   const QDir folder(corpusDir() + QStringLiteral("/gerbv/example/hellboard"));
   QFile drill(folder.filePath(QStringLiteral("hellboard.plated-drill.cnc")));
-  if (!drill.open(QIODevice::ReadOnly)) GTEST_SKIP() << "the corpus board is not here";
+  if (!drill.open(QIODevice::ReadOnly)) QEL_CORPUS_MISSING();
   int holes = 0;  // one coordinate line per hole, all with the one tool (0.028 in)
   for (const QByteArray& line : drill.readAll().split('\n')) holes += line.startsWith('X') ? 1 : 0;
 

@@ -13,6 +13,7 @@
 #include "widgets/OpenDocument.h"
 #include "widgets/dlgPdfVwr.h"
 #include "widgets/dlgTQOptions.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -149,7 +150,7 @@ TEST(TAboutBox, NamesVersionBuildAndLicences) {
 // Python's email package reads the report back: headers, body, attachment bytes.
 TEST(TdlgBugReport, MailParsesWithPythonsEmailPackage) {
   const QString python = QStandardPaths::findExecutable("python3");
-  if (python.isEmpty()) GTEST_SKIP() << "python3 is not installed";
+  if (python.isEmpty()) QEL_PEER_MISSING("python3");
   QTemporaryDir dir;
   const QString log = dir.filePath("import.log");
   const QByteArray logBytes("line 1\r\nline 2 \xc3\xa6\xc3\xb8\r\n\x00\x01\x02", 24);
@@ -246,7 +247,7 @@ TEST(TdlgPdfVwr, ShowsAndSavesThePdfExactly) {
   EXPECT_EQ(inputs.fileRequests().at(0).fileName, "quote.pdf");
   EXPECT_EQ(readFile(saved), pdf);
   const QString qpdf = QStandardPaths::findExecutable("qpdf");
-  if (qpdf.isEmpty()) GTEST_SKIP() << "qpdf is not installed";
+  if (qpdf.isEmpty()) QEL_PEER_MISSING("qpdf");
   QProcess check;
   check.start(qpdf, {"--check", saved});
   ASSERT_TRUE(check.waitForFinished(-1));

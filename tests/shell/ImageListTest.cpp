@@ -1,6 +1,7 @@
 #include "widgets/SmokeyQuartzKamri.h"
 #include "widgets/dmImageList.h"
 #include "widgets/dmToolBar.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -86,7 +87,7 @@ TEST(TdmImageList, ProductIconsFlagsAndMaps) {
 
   EXPECT_TRUE(list.imgFlag(0).isNull());
   if (!QFile::exists(TdmImageList::flagFolder() + "/no.png"))
-    GTEST_SKIP() << "famfamfam-flag-png is not installed";
+    QEL_PEER_MISSING("famfamfam-flag-png");
   const int norway = list.TarnisCountryToImageIndex(47);
   EXPECT_EQ(norway, 1);
   const QImage flag = list.imgFlag(norway).toImage();

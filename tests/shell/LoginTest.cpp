@@ -12,6 +12,7 @@
 #include "app/Startup.h"
 #include "widgets/dlgLogin.h"
 #include "widgets/dlgTeamViewer.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -317,7 +318,7 @@ TEST_F(LoginTest, ModuleCommandsNeedTheirRight) {
 TEST_F(LoginTest, RemembersThroughTheDesktopsSecretStore) {
   for (const char* tool : {"dbus-run-session", "gnome-keyring-daemon", "secret-tool"})
     if (QStandardPaths::findExecutable(tool).isEmpty())
-      GTEST_SKIP() << tool << " is not installed (gnome-keyring, libsecret-tools, dbus)";
+      QEL_PEER_MISSING(tool);
   QTemporaryDir home;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("HOME", home.path());

@@ -94,7 +94,7 @@ MessageRequest req(const QString& text,
                    bool withCancel = false,
                    const QString& caption = {},
                    int defaultIndex = 0) {
-  return {text, kind, buttons, withCancel, caption, defaultIndex};
+  return {text, kind, buttons, withCancel, caption, defaultIndex, {}, {}};
 }
 
 const QStringList kModuleChoices{

@@ -20,6 +20,7 @@
 #include "app/Startup.h"
 #include "browser/dlgSelectCompany.h"
 #include "browser/dlgShareEdit.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -337,7 +338,7 @@ TEST_F(ProductBrowserTest, SelectBrvCoSearchesTheOfficesCompanies) {
 }
 
 TEST_F(ProductBrowserTest, ExportsCircuitDataThatPythonReads) {
-  if (!have("python3")) GTEST_SKIP() << "python3 is not installed";
+  if (!have("python3")) QEL_PEER_MISSING("python3");
   ProductBrowser browser(*access);
   browser.Refresh();
   ASSERT_TRUE(browser.SelectProduct(QStringLiteral("100001")));
@@ -365,7 +366,7 @@ TEST_F(ProductBrowserTest, ExportsCircuitDataThatPythonReads) {
 }
 
 TEST_F(ProductBrowserTest, DownloadsStencilDataThatUnzipTests) {
-  if (!have("unzip")) GTEST_SKIP() << "unzip is not installed";
+  if (!have("unzip")) QEL_PEER_MISSING("unzip");
   const QString number = publishPasteBoard();
   ProductBrowser browser(*access);
   ASSERT_TRUE(browser.SelectAndRefresh(number));

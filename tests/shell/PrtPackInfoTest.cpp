@@ -2,6 +2,7 @@
 
 #include "TestPaths.h"
 #include "platform/Exception.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -78,7 +79,7 @@ TEST(TPrtPackInfo, LinesAndAddress) {
 }
 
 TEST(TPrtPackInfo, PdfReadsBackEveryFieldAndPassesQpdf) {
-  if (!havePeers()) GTEST_SKIP() << "poppler-utils or qpdf missing";
+  if (!havePeers()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdftoppm", "qpdf");
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("Packlist 900001.pdf"));
   const TPrtPackInfo info = sample(70);  // more than a page holds
@@ -112,7 +113,7 @@ TEST(TPrtPackInfo, PdfReadsBackEveryFieldAndPassesQpdf) {
 }
 
 TEST(TPrtPackInfo, PrintsThroughAPdfPrinter) {
-  if (!havePeers()) GTEST_SKIP() << "poppler-utils or qpdf missing";
+  if (!havePeers()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdftoppm", "qpdf");
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("printed.pdf"));
   QPrinter printer(QPrinter::HighResolution);

@@ -20,6 +20,7 @@
 #include "paneleditor/dlgChooseCoupon.h"
 #include "paneleditor/fraProdChooser.h"
 #include "viewer/QelVwrTypes.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -197,7 +198,7 @@ TEST_F(QelLoginTest, PanelOfTwoProductsBuildsOneRecord) {
 
 TEST_F(QelLoginTest, PublishedPanelIsStoredWithGerbersThatGerbvReadsAlike) {
   const QString gerbv = QStandardPaths::findExecutable(QStringLiteral("gerbv"));
-  if (gerbv.isEmpty()) GTEST_SKIP() << "gerbv is not installed";
+  if (gerbv.isEmpty()) QEL_PEER_MISSING("gerbv");
   logIn(QStringLiteral("demo"));
   auto doc =
       makePanel(realBoard(QStringLiteral("100001")), 2, 1, mmBox(10, 10, 10, 10), mmPoint(5, 5));

@@ -1,6 +1,7 @@
 #include "platform/NumberFormat.h"
 #include "pricing/trnPriceElements.h"
 #include "specs/ConnRules.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -109,7 +110,7 @@ TEST(ConnRules, CurvePriceTextReadsBackAndIsWellFormed) {
   EXPECT_TRUE(ConnCurvePriceText(7).contains(u"<Curve def=\"0.007\" ><NL>"_s));
 
   const QString xmllint = QStandardPaths::findExecutable(u"xmllint"_s);
-  if (xmllint.isEmpty()) GTEST_SKIP() << "xmllint (libxml2-utils) is not installed";
+  if (xmllint.isEmpty()) QEL_PEER_MISSING("xmllint");
   QTemporaryDir dir;
   QFile f(dir.filePath(u"curve.xml"_s));
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));

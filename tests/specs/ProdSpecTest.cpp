@@ -369,9 +369,9 @@ TEST(ProdSpec, TabsForTheKinds) {
     for (int t = 0; t < stCount; ++t)
       if (w.TabShown(static_cast<TSpecTab>(t))) shown << t;
     EXPECT_EQ(shown, c.tabs);
-    if (!shown.isEmpty()) EXPECT_EQ(w.ActiveTab(), c.active);
+    if (!shown.isEmpty()) { EXPECT_EQ(w.ActiveTab(), c.active); }
     EXPECT_EQ(w.pnlSpecs->isVisibleTo(&w), !shown.isEmpty());
-    if (c.type == 21) EXPECT_FALSE(w.FrameBrd()->pnlBoard->isVisibleTo(w.FrameBrd()));
+    if (c.type == 21) { EXPECT_FALSE(w.FrameBrd()->pnlBoard->isVisibleTo(w.FrameBrd())); }
   }
 }
 

@@ -20,6 +20,7 @@
 #include "specs/fraProdSpec.h"
 #include "app/fraProdProps.h"
 #include "app/fraProdSpecs.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -449,7 +450,7 @@ TEST_F(PageServer, BoardVariantsKeepOrRedrawTheStackup) {
   f.write(newPdf);
   f.close();
   if (QStandardPaths::findExecutable(u"qpdf"_s).isEmpty() || QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty())
-    GTEST_SKIP() << "qpdf or pdftotext (poppler-utils) is not installed";
+    QEL_PEER_MISSING("qpdf", "pdftotext");
   QProcess qpdf;
   qpdf.start(u"qpdf"_s, {u"--check"_s, f.fileName()});
   qpdf.waitForFinished(-1);
@@ -550,8 +551,7 @@ TEST_F(PageServer, DocumentButtonsShowTheirDocuments) {
   TfraProdSpecs::SetTitleEditor(previousEditor);
 
   if (QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty()) {
-    if (qEnvironmentVariableIsSet("CI")) FAIL() << "pdftotext (poppler-utils) is not installed";
-    GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    QEL_PEER_MISSING("pdftotext");
   }
   QTemporaryDir dir;
   const auto text = [&](const QByteArray& pdf, const QString& name) {

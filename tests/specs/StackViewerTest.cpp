@@ -2,6 +2,7 @@
 #include "product/trnCompactBuild.h"
 #include "specs/StackDrawing.h"
 #include "specs/fraStackViewer.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -159,10 +160,10 @@ TEST(StackViewer, PdfDocumentOfAProduct) {
   f.close();
   int code = -1;
   const auto check = runPeer(u"qpdf"_s, {u"--check"_s, path}, &code);
-  if (!check) GTEST_SKIP() << "qpdf is not installed";
+  if (!check) QEL_PEER_MISSING("qpdf");
   EXPECT_EQ(code, 0) << check->toStdString();
   const auto text = runPeer(u"pdftotext"_s, {path, u"-"_s});
-  if (!text) GTEST_SKIP() << "pdftotext is not installed";
+  if (!text) QEL_PEER_MISSING("pdftotext");
   EXPECT_TRUE(text->contains(u"Stackup drawing"_s)) << text->toStdString();
   EXPECT_TRUE(text->contains(u"4001-100001"_s)) << text->toStdString();
 }

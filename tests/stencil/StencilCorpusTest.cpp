@@ -11,6 +11,7 @@
 #include "StencilCreatorTestKit.h"
 #include "TestPaths.h"
 #include "platform/Messages.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +41,7 @@ bool load(std::unique_ptr<TQelBoard>& board, const char* file, int32_t id) {
 
 TEST(StencilCorpus, FootprintListsOfARealBoard) {
   const std::vector<Placement> places = readPlacements();
-  if (places.empty()) GTEST_SKIP() << "corpus not present";
+  if (places.empty()) QEL_CORPUS_MISSING();
   std::unique_ptr<TQelBoard> board;
   ASSERT_TRUE(load(board, "SE_SG_IF_V2.GTS", StLayerPasteTop));
   ASSERT_TRUE(load(board, "SE_SG_IF_V2.GBS", StLayerPasteBottom));

@@ -99,8 +99,9 @@ TEST(CreatorFrames, GenericFrameSizesFromTheFields) {
       EXPECT_NEAR(w.frameBox().GetHeight(), 200 * kMm, 20000);
       EXPECT_EQ(w.d().fTextList->Count(), 1) << "the generic frame carries the product number only";
     }
-    if (c.width != 0)  // a frame without its own thickness asks for one next
+    if (c.width != 0) {  // a frame without its own thickness asks for one next
       EXPECT_TRUE(w.form->infoText().contains(QLatin1String("Choose thickness for stencil."))) << w.form->infoText().toStdString();
+    }
     EXPECT_EQ(w.said().join('|'), QString::fromLatin1(c.message));
   }
 }

@@ -15,6 +15,7 @@
 #include "viewer/QelViewer.h"
 #include "viewer/fraQelImg.h"
 #include "viewer/fraQelVwr.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -132,7 +133,7 @@ TEST(CreatorTools, GroupEditOfTheProtel0805sToHomePlates) {
   const QByteArray after = keys.LayerBytes(StLayerPasteTop, false);
   ASSERT_FALSE(after.isEmpty());
   EXPECT_NE(before, after);
-  if (gerbv().isEmpty()) GTEST_SKIP() << "gerbv is not installed";
+  if (gerbv().isEmpty()) QEL_PEER_MISSING("gerbv");
   QTemporaryDir dir;
   const QString file = dir.filePath(QStringLiteral("4711-pt.gbr"));
   QFile out(file);
@@ -298,7 +299,7 @@ TEST(CreatorTools, ReferenceFilesRenderInGerbvAndTheZipTests) {
   ScriptedInputs zipInput({}, {dir.filePath(QStringLiteral("4711.zip"))});
   win.form->FormKeyDown({Qt::Key_Q, false, true, true}, win.form->viewer());
   ASSERT_TRUE(QFile::exists(dir.filePath(QStringLiteral("4711.zip"))));
-  if (QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty()) GTEST_SKIP() << "unzip is not installed";
+  if (QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty()) QEL_PEER_MISSING("unzip");
   QProcess test;
   test.start(QStringLiteral("unzip"), {QStringLiteral("-t"), dir.filePath(QStringLiteral("4711.zip"))});
   ASSERT_TRUE(test.waitForFinished(-1));
@@ -314,7 +315,7 @@ TEST(CreatorTools, ReferenceFilesRenderInGerbvAndTheZipTests) {
     if (m.endsWith(QLatin1String(".gbr"), Qt::CaseInsensitive)) gerbers << m;
   }
   EXPECT_FALSE(gerbers.isEmpty());
-  if (gerbv().isEmpty()) GTEST_SKIP() << "gerbv is not installed";
+  if (gerbv().isEmpty()) QEL_PEER_MISSING("gerbv");
   QProcess unpack;
   unpack.start(QStringLiteral("unzip"), {QStringLiteral("-o"), dir.filePath(QStringLiteral("4711.zip")), QStringLiteral("-d"), dir.filePath(QStringLiteral("zip"))});
   ASSERT_TRUE(unpack.waitForFinished(-1));
@@ -504,7 +505,7 @@ TEST(CreatorTools, InfoPanelShowsOnlyWithGuidance) {
     form.syncControls();
     EXPECT_EQ(help->isVisibleTo(&form), panel != 0);
     EXPECT_EQ(title->isVisibleTo(&form), panel != 0);
-    if (panel) EXPECT_TRUE(help->toPlainText().startsWith(QLatin1String("No data loaded."))) << help->toPlainText().toStdString();
+    if (panel) { EXPECT_TRUE(help->toPlainText().startsWith(QLatin1String("No data loaded."))) << help->toPlainText().toStdString(); }
   }
 }
 
@@ -582,8 +583,8 @@ TEST(ShapeSplitter, LimitsEditorsRotationAndCancel) {
     dlg.SetPreferences(70, p.preferred);
     ASSERT_TRUE(dlg.FormActivate());
     EXPECT_EQ(dlg.activeShape()->FNewSplitType, p.type);
-    if (p.radio) EXPECT_TRUE(dlg.findChild<QRadioButton*>(QString::fromLatin1(p.radio))->isChecked());
-    if (p.radio) EXPECT_GT(StencilLayer(*board, 2052)->FeatureCount(), 0) << "the preview of the preferred shape";
+    if (p.radio) { EXPECT_TRUE(dlg.findChild<QRadioButton*>(QString::fromLatin1(p.radio))->isChecked()); }
+    if (p.radio) { EXPECT_GT(StencilLayer(*board, 2052)->FeatureCount(), 0) << "the preview of the preferred shape"; }
     dlg.cancel();
   }
   EXPECT_FALSE(TfrmStencilShapeSplitter::developerBuild()) << "\"Show lists\" only in developer builds";

@@ -424,8 +424,9 @@ TEST(StencilDesigner, NewReloadsTheProductAndRestoresItsFlagsEvenWhenLoadingFail
     d.fisPILocal = c.local;
     d.failLoad = c.fail;
     d.fisPT = d.fIsProductChange = true;
-    if (c.fail)
+    if (c.fail) {
       EXPECT_THROW(d.ClearAll(), std::runtime_error);
+    }
     else
       d.ClearAll();
     EXPECT_EQ(d.loads, c.loads);

@@ -13,6 +13,7 @@
 #include "viewer/QelImage.h"
 #include "viewer/QelViewer.h"
 #include "viewer/fraQelImg.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -355,7 +356,7 @@ TEST_F(FrameWindowsTest, GerberFrameWithItsOutlinePickedInTheView) {
 
 TEST_F(FrameWindowsTest, SavedFrameFileRendersInGerbv) {
   if (QStandardPaths::findExecutable(QStringLiteral("gerbv")).isEmpty())
-    GTEST_SKIP() << "gerbv is not installed";
+    QEL_PEER_MISSING("gerbv");
   login("demo");
   TformAEStencilFrame form(fList, QString(), -1);
   form.show();

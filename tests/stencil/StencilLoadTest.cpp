@@ -7,6 +7,7 @@
 #include "board/QelShapes.h"
 #include "../cadreaders/DxfTestKit.h"
 #include "../platform/ScriptedMessages.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -145,7 +146,7 @@ TEST(LoadStencilLayer, OpenErrorTexts) {
 
 TEST(LoadStencilLayer, DxfWrittenByEzdxfLoads) {
   const QString python = ezdxfPython();
-  if (python.isEmpty()) GTEST_SKIP() << "ezdxf is not installed";
+  if (python.isEmpty()) QEL_PEER_MISSING("python3-ezdxf");
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("paste.dxf"));
   QProcess p;

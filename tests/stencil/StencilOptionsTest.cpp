@@ -5,6 +5,7 @@
 
 #include "StencilPasteFixture.h"
 #include "platform/IniFile.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +44,7 @@ TEST(StencilOptionsDefaults, FirstStartAndGroupGatedReading) {
 }
 
 TEST(StencilOptionsWrite, KeysInOrderReadByConfigparser) {
-  if (QStandardPaths::findExecutable("python3").isEmpty()) GTEST_SKIP() << "python3 missing";
+  if (QStandardPaths::findExecutable("python3").isEmpty()) QEL_PEER_MISSING("python3");
   QTemporaryDir dir;
   const QString path = dir.filePath("user.ini");
   TIniFile ini(path);

@@ -229,8 +229,8 @@ TEST(StencilFrameSize, SizeFieldsAcceptOneToTwoThousandMillimetres) {
     int32_t nm = 0;
     QString error;
     EXPECT_EQ(SizeFieldToNm(QString::fromLatin1(c.text), 'x', nm, error), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(nm, c.nm) << c.text;
-    else EXPECT_EQ(error, QStringLiteral("Value for x not a valid number.")) << c.text;
+    if (c.ok) { EXPECT_EQ(nm, c.nm) << c.text; }
+    else { EXPECT_EQ(error, QStringLiteral("Value for x not a valid number.")) << c.text; }
   }
   int32_t nm = 0;
   QString error;

@@ -16,6 +16,7 @@
 #include "platform/Exception.h"
 #include "platform/ZipArchive.h"
 #include "TestPaths.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -80,7 +81,7 @@ StencilProductFacts facts(bool Top) {
 
 TEST(PublishRun, BothSidesFromACopyReadBackInUnzip) {
   std::unique_ptr<TQelBoard> board;
-  if (!loadCorpus(board, "SE_SG_IF_V2.GTS", StLayerPasteTop)) GTEST_SKIP() << "corpus not present";
+  if (!loadCorpus(board, "SE_SG_IF_V2.GTS", StLayerPasteTop)) QEL_CORPUS_MISSING();
   ASSERT_TRUE(loadCorpus(board, "SE_SG_IF_V2.GBS", StLayerPasteBottom));
   ASSERT_TRUE(MakeFrameOutlineLayer(300000000, 250000000, *board));
   TStencilSelectionList log;
@@ -100,7 +101,7 @@ TEST(PublishRun, BothSidesFromACopyReadBackInUnzip) {
   ASSERT_EQ(server.sent.size(), 2);
   EXPECT_TRUE(server.sent[0].contains("20120"));
 
-  if (QStandardPaths::findExecutable("unzip").isEmpty()) GTEST_SKIP() << "unzip missing";
+  if (QStandardPaths::findExecutable("unzip").isEmpty()) QEL_PEER_MISSING("unzip");
   QTemporaryDir dir;
   const QString zipPath = dir.filePath("pt.zip");
   QFile z(zipPath);
@@ -122,7 +123,7 @@ TEST(PublishRun, BothSidesFromACopyReadBackInUnzip) {
 
 TEST(PublishRun, PartialFailureAndMissingPaste) {
   std::unique_ptr<TQelBoard> board;
-  if (!loadCorpus(board, "SE_SG_IF_V2.GTS", StLayerPasteTop)) GTEST_SKIP() << "corpus not present";
+  if (!loadCorpus(board, "SE_SG_IF_V2.GTS", StLayerPasteTop)) QEL_CORPUS_MISSING();
   ASSERT_TRUE(loadCorpus(board, "SE_SG_IF_V2.GBS", StLayerPasteBottom));
   ASSERT_TRUE(MakeFrameOutlineLayer(300000000, 250000000, *board));
   TStencilSelectionList log;
@@ -153,8 +154,7 @@ TEST(PublishRun, PartialFailureAndMissingPaste) {
 TEST(PublishRun, HolesAndAperturesCountTheOpeningsOnly) {
   std::unique_ptr<TQelBoard> board;
   if (!loadCorpus(board, "SE_SG_IF_V2.GTS", StLayerPasteTop)) {
-    if (qEnvironmentVariableIsSet("CI")) FAIL() << "corpus not present";
-    GTEST_SKIP() << "corpus not present";
+    QEL_CORPUS_MISSING();
   }
   ASSERT_TRUE(loadCorpus(board, "SE_SG_IF_V2.GBS", StLayerPasteBottom));
   ASSERT_TRUE(MakeFrameOutlineLayer(300000000, 250000000, *board));
@@ -243,7 +243,7 @@ TEST(PublishRun, BottomStepsJoinTheTopOnesAndFiducialCodesAreListed) {
 // reads (test pads, references, work layers) are not copied at all.
 TEST(PublishRun, TheTrimmedCopyPackagesLikeTheWholeBoard) {
   std::unique_ptr<TQelBoard> board;
-  if (!loadCorpus(board, "SE_SG_IF_V2.GTS", StLayerPasteTop)) GTEST_SKIP() << "corpus not present";
+  if (!loadCorpus(board, "SE_SG_IF_V2.GTS", StLayerPasteTop)) QEL_CORPUS_MISSING();
   ASSERT_TRUE(loadCorpus(board, "SE_SG_IF_V2.GBS", StLayerPasteBottom));
   ASSERT_TRUE(loadCorpus(board, "SE_SG_IF_V2.GTL", 1280));
   ASSERT_TRUE(MakeFrameOutlineLayer(300000000, 250000000, *board));
@@ -343,7 +343,7 @@ TEST(AddFrameToLibrary, CancelStoresNothingANameStoresTheFrameFile) {
   EXPECT_EQ(record.DefThickness, -1);
   EXPECT_EQ(record.DefReduction, -1);
 
-  if (QStandardPaths::findExecutable("gerbv").isEmpty()) GTEST_SKIP() << "gerbv missing";
+  if (QStandardPaths::findExecutable("gerbv").isEmpty()) QEL_PEER_MISSING("gerbv");
   QTemporaryDir dir;
   QFile f(dir.filePath("frame.gbr"));
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));

@@ -10,6 +10,7 @@
 #include "product/trnProduct.h"
 #include "TestPaths.h"
 #include "../platform/ScriptedMessages.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +47,7 @@ bool have(const char* program) { return !QStandardPaths::findExecutable(QString:
 
 TEST(PublishZip, PackageOfARealBoardReadsBackInOutsideTools) {
   std::unique_ptr<TQelBoard> board;
-  if (!loadCorpus(board, "SE_SG_IF_V2.GTS", StLayerPasteTop)) GTEST_SKIP() << "corpus not present";
+  if (!loadCorpus(board, "SE_SG_IF_V2.GTS", StLayerPasteTop)) QEL_CORPUS_MISSING();
   ASSERT_TRUE(loadCorpus(board, "SE_SG_IF_V2.GBS", StLayerPasteBottom));
   ASSERT_TRUE(loadCorpus(board, "SE_SG_IF_V2.GTL", 1280));
   ASSERT_TRUE(MakeFrameOutlineLayer(300000000, 250000000, *board));
@@ -69,7 +70,7 @@ TEST(PublishZip, PackageOfARealBoardReadsBackInOutsideTools) {
   out.write(stream.data());
   out.close();
 
-  if (!have("unzip") || !have("bsdtar") || !have("gerbv")) GTEST_SKIP() << "unzip, bsdtar or gerbv missing";
+  if (!have("unzip") || !have("bsdtar") || !have("gerbv")) QEL_PEER_MISSING("unzip", "bsdtar", "gerbv");
   int rc = 0;
   const QByteArray test = run(QStringLiteral("unzip"), {QStringLiteral("-t"), zipPath}, &rc);
   EXPECT_EQ(rc, 0) << test.toStdString();

@@ -19,6 +19,7 @@
 #include "stencil/uStencilPlacement.h"
 #include "stencil/uStencilPublish.h"
 #include "stencil/uStencilScript.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -203,7 +204,7 @@ TEST_F(PublishWindowTest, BothSidesSeparatelyThenAgainThenJoined) {
     z.write(bytes);
     z.close();
     if (QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty())
-      GTEST_SKIP() << "unzip missing";
+      QEL_PEER_MISSING("unzip");
     EXPECT_EQ(run(QStringLiteral("unzip"), {QStringLiteral("-t"), zipPath}), QString());
     QByteArray listing;
     ASSERT_EQ(run(QStringLiteral("unzip"), {QStringLiteral("-Z1"), zipPath}, &listing), QString());
@@ -235,7 +236,7 @@ TEST_F(PublishWindowTest, BothSidesSeparatelyThenAgainThenJoined) {
     EXPECT_EQ(back.Layer(), number.endsWith(QLatin1String("pt")) ? QStringLiteral("Top")
                                                                  : QStringLiteral("Bottom"));
 
-    if (QStandardPaths::findExecutable(QStringLiteral("gerbv")).isEmpty()) continue;
+    if (!peerPresent(QStringLiteral("gerbv"))) continue;
     const QString dir = out.filePath(number);
     ASSERT_EQ(run(QStringLiteral("unzip"),
                   {QStringLiteral("-q"), QStringLiteral("-o"), zipPath, QStringLiteral("-d"), dir}),
@@ -573,7 +574,7 @@ TEST_F(PublishWindowTest, OfficeNumberOnTheClipboardAndTheFrameStoredInTheLibrar
   std::unique_ptr<QBuffer> file = lumeth.GetStencilFrame(stored->Id());
   ASSERT_TRUE(file && !file->data().isEmpty());
   if (QStandardPaths::findExecutable(QStringLiteral("gerbv")).isEmpty())
-    GTEST_SKIP() << "gerbv missing";
+    QEL_PEER_MISSING("gerbv");
   QTemporaryDir out;
   QFile gbr(out.filePath(QStringLiteral("frame.gbr")));
   ASSERT_TRUE(gbr.open(QIODevice::WriteOnly));

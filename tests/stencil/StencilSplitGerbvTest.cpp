@@ -7,6 +7,7 @@
 #include "board/QelData.h"
 #include "board/QelFeItems.h"
 #include "board/QelShapes.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,7 @@ struct Split {
 }  // namespace
 
 TEST(SplitGeometry, GerbvDrawsTheReportedArea) {
-  if (QStandardPaths::findExecutable(QStringLiteral("gerbv")).isEmpty()) GTEST_SKIP() << "gerbv is not installed";
+  if (QStandardPaths::findExecutable(QStringLiteral("gerbv")).isEmpty()) QEL_PEER_MISSING("gerbv");
   const Split splits[] = {
       {"rect", sstRect, 1000 * kUm, 2000 * kUm, 100 * kUm, 0, 0, 0, 0},
       {"round", sstRound, 1500 * kUm, 0, 0, 0, 0, 0, 0},

@@ -4,6 +4,7 @@
 
 #include "board/QelData.h"
 #include "StencilPasteFixture.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@
 #include <QTemporaryDir>
 
 TEST(StepRegionsGerbv, RegionsRenderAtTheDrawnRectangles) {
-  if (QStandardPaths::findExecutable(QStringLiteral("gerbv")).isEmpty()) GTEST_SKIP() << "gerbv is not installed";
+  if (QStandardPaths::findExecutable(QStringLiteral("gerbv")).isEmpty()) QEL_PEER_MISSING("gerbv");
   PasteFixtureOf<> f;
   f.pad(StLayerPasteTop, 50 * kMm, 50 * kMm, 100 * kMm, 100 * kMm);
   f.step().CalculateBoundingBox(true);

@@ -5,6 +5,7 @@
 #include "board/QelFeSegment.h"
 #include "board/QelShapes.h"
 #include "TestPaths.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -177,7 +178,7 @@ TEST(MakeFrameOutline, LayerAndGerberThatGerbvRenders) {
   const std::unique_ptr<QBuffer> out = ExportStencilFrameGerber(*frame);
   ASSERT_TRUE(out);
   EXPECT_TRUE(out->data().contains("%ADD90")) << out->data().left(400).toStdString();
-  if (QStandardPaths::findExecutable(QStringLiteral("gerbv")).isEmpty()) GTEST_SKIP() << "gerbv is not installed";
+  if (QStandardPaths::findExecutable(QStringLiteral("gerbv")).isEmpty()) QEL_PEER_MISSING("gerbv");
   QTemporaryDir dir;
   const QString gbr = dir.filePath(QStringLiteral("frame.gbr"));
   const QString png = dir.filePath(QStringLiteral("frame.png"));

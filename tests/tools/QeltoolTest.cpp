@@ -1,4 +1,5 @@
 #include "TestPaths.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -136,7 +137,7 @@ TEST(Qeltool, ExportWritesTheSameLayersIntoAFolderAndAZip) {
   ASSERT_TRUE(written.open(QIODevice::ReadOnly));
   EXPECT_GT(written.size(), 100000);
   const QString unzip = QStandardPaths::findExecutable(QStringLiteral("unzip"));
-  if (unzip.isEmpty()) GTEST_SKIP() << "unzip is not installed";
+  if (unzip.isEmpty()) QEL_PEER_MISSING("unzip");
   QProcess test;
   test.start(unzip, {"-t", zipFile});
   ASSERT_TRUE(test.waitForFinished(-1));
@@ -176,8 +177,7 @@ TEST(Qeltool, OpenListsTheBoardsLayers) {
 TEST(Qeltool, OpenOfAnArchiveReportsTheLinking) {
   const QString zip = QStandardPaths::findExecutable(QStringLiteral("zip"));
   if (zip.isEmpty()) {
-    if (qEnvironmentVariableIsSet("CI")) FAIL() << "zip is not installed";
-    GTEST_SKIP() << "zip is not installed";
+    QEL_PEER_MISSING("zip");
   }
   QTemporaryDir dir;
   const QString archive = dir.filePath(QStringLiteral("hellboard.zip"));
@@ -292,9 +292,7 @@ QString runPeer(const QString& program, const QStringList& args, const QString& 
 }
 
 bool peerMissing(const char* program) {
-  if (!QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty()) return false;
-  if (qEnvironmentVariableIsSet("CI")) ADD_FAILURE() << program << " is not installed";
-  return true;
+  return !peerPresent(QString::fromLatin1(program));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Our MIME messages read back by a real peer: Python's email package.
 #include "platform/Clock.h"
 #include "utils/MimeMessage.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +46,7 @@ QJsonObject parseWithPython(const QByteArray& message) {
 class MimeMessageTest : public testing::Test {
 protected:
   void SetUp() override {
-    if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty()) GTEST_SKIP() << "python3 is not installed";
+    if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty()) QEL_PEER_MISSING("python3");
     setClockForTesting([] { return QDateTime(QDate(2024, 2, 29), QTime(13, 45, 7), Qt::UTC); });
   }
   void TearDown() override { setClockForTesting({}); }

@@ -1,4 +1,5 @@
 #include "utils/PdfDrawText.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +61,7 @@ QFont testFont(double points) {
 class PdfDrawText : public testing::Test {
 protected:
   void SetUp() override {
-    if (!haveTools()) GTEST_SKIP() << "poppler-utils or qpdf missing";
+    if (!haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdftoppm", "qpdf");
     ASSERT_TRUE(dir.isValid());
   }
 

@@ -180,10 +180,11 @@ TEST_P(QelRenderPeer, MatchesGerbvLayerByLayer) {
   const double difference = differenceFromGerbv(b.step(), box, refFile, c.dpi, dir.path());
   ASSERT_GE(difference, 0);
   RecordProperty("difference", QString::number(difference).toStdString());
-  if (c.match)
+  if (c.match) {
     EXPECT_LE(difference, c.limit);
-  else
+  } else {
     EXPECT_GT(difference, 5.0);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(, QelRenderPeer, testing::ValuesIn(kPeerCases), [](const auto& info) {

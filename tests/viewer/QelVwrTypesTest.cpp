@@ -2,6 +2,7 @@
 
 #include "platform/Exception.h"
 #include "platform/ZipArchive.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -129,7 +130,7 @@ TEST(TZipStream, ReplacedFileNameFindsTheFirstFreeVersion) {
 
 TEST(TZipStream, NamesAgreeWithUnzip) {
   const QString unzip = QStandardPaths::findExecutable("unzip");
-  if (unzip.isEmpty()) GTEST_SKIP() << "unzip is not installed";
+  if (unzip.isEmpty()) QEL_PEER_MISSING("unzip");
   const QByteArray bytes = productPackage();
   QTemporaryDir dir;
   QFile f(dir.filePath("p.zip"));

@@ -3,6 +3,7 @@
 
 #include "viewer/GLSceneCamera.h"
 #include "viewer/StlMesh.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -52,10 +53,10 @@ protected:
     python = QFile::exists("/usr/bin/python3") ? QStringLiteral("/usr/bin/python3")
                                                : QStandardPaths::findExecutable("python3");
     if (openscad.isEmpty() || admesh.isEmpty() || python.isEmpty())
-      GTEST_SKIP() << "openscad, admesh or python3 is not installed";
+      QEL_PEER_MISSING("openscad", "admesh", "python3");
     int code = -1;
     run(python, {"-c", "import stl.mesh"}, &code);
-    if (code != 0) GTEST_SKIP() << "python3-stl is not installed";
+    if (code != 0) QEL_PEER_MISSING("python3-stl");
   }
   QString openscad, admesh, python;
   QTemporaryDir dir;
@@ -124,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(, StlPeers, testing::Values(
 
 TEST(StlPeerScale, AModelOfSizeOneHalfGetsSceneScaleTwo) {
   const QString openscad = QStandardPaths::findExecutable("openscad");
-  if (openscad.isEmpty()) GTEST_SKIP() << "openscad is not installed";
+  if (openscad.isEmpty()) QEL_PEER_MISSING("openscad");
   QTemporaryDir dir;
   QFile scad(dir.filePath("half.scad"));
   ASSERT_TRUE(scad.open(QIODevice::WriteOnly));

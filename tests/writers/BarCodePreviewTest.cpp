@@ -2,6 +2,7 @@
 // show, rotation, regions, the Code 128 warning; and what it draws read back by zbarimg, dmtxread
 // and ZXing.
 
+#include "PeerRequired.h"
 #include "TestPaths.h"
 #include "platform/UserFormat.h"
 #include "widgets/fraVwrBarCode.h"
@@ -32,7 +33,7 @@ QImage forScanner(const QImage& img, int scale) {
 }
 
 QString runDecoder(const QString& program, QStringList args, const QImage& img) {
-  if (QStandardPaths::findExecutable(program).isEmpty()) return QStringLiteral("<missing>");
+  if (!peerPresent(program)) return QStringLiteral("<missing>");  // a failure under CI
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("code.png"));
   img.save(path);
@@ -88,7 +89,7 @@ TEST_F(BarCodePreviewTest, Code128SizesAndDecodes) {
   const QImage big = forScanner(r.image, 3);
   EXPECT_EQ(zxing(big), QStringLiteral("QEL-123456"));
   const QString zbar = runDecoder(QStringLiteral("zbarimg"), {QStringLiteral("-q"), QStringLiteral("--raw")}, big);
-  if (zbar != QLatin1String("<missing>")) EXPECT_EQ(zbar, QStringLiteral("QEL-123456"));
+  if (zbar != QLatin1String("<missing>")) { EXPECT_EQ(zbar, QStringLiteral("QEL-123456")); }
 
   frame.SetTextRec({QStringLiteral("caf\u00E9"), 0.2f, 0, 1});
   EXPECT_TRUE(frame.lblWarning->isVisibleTo(&frame));
@@ -106,13 +107,13 @@ TEST_F(BarCodePreviewTest, QrAndDatamatrixDecode) {
   const QImage qrBig = forScanner(qr.image, 4);
   EXPECT_EQ(zxing(qrBig), text);
   const QString zbar = runDecoder(QStringLiteral("zbarimg"), {QStringLiteral("-q"), QStringLiteral("--raw")}, qrBig);
-  if (zbar != QLatin1String("<missing>")) EXPECT_EQ(zbar, text);
+  if (zbar != QLatin1String("<missing>")) { EXPECT_EQ(zbar, text); }
 
   const TBarCodeRender dm = renderDatamatrix(text, 0.3f);
   ASSERT_FALSE(dm.image.isNull());
   for (int x = 0; x < dm.image.width(); ++x) EXPECT_EQ(dm.image.pixel(x, 0), qRgb(255, 255, 255));
   const QString dmtx = runDecoder(QStringLiteral("dmtxread"), {}, forScanner(dm.image, 6));
-  if (dmtx != QLatin1String("<missing>")) EXPECT_EQ(dmtx, text);
+  if (dmtx != QLatin1String("<missing>")) { EXPECT_EQ(dmtx, text); }
 }
 
 // A region smaller than the content: content + 2 mm in red bold; a larger one: region + 2 mm in

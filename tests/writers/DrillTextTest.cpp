@@ -4,6 +4,7 @@
 #include "board/QelShapes.h"
 #include "writers/QelOutFont.h"
 #include "writers/QelOutFontGlyphs.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -166,7 +167,7 @@ TEST(DrillTextTest, OverflowAddsNoHoles) {
 
 TEST(DrillTextTest, DotSheetRendersInAnIndependentGerberViewer) {
   const QString gerbv = QStandardPaths::findExecutable(QStringLiteral("gerbv"));
-  if (gerbv.isEmpty()) GTEST_SKIP() << "gerbv is not installed";
+  if (gerbv.isEmpty()) QEL_PEER_MISSING("gerbv");
   const int32_t tool = 500000;
   QByteArray out = "%FSLAX46Y46*%\n%MOMM*%\n%LPD*%\n%ADD10C,0.500000*%\nD10*\n";
   QString all;

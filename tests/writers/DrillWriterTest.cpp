@@ -10,6 +10,7 @@
 #include "readers/QelInParser.h"
 #include "writers/QelOutDrill.h"
 #include "writers/QelOutParser.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -516,7 +517,7 @@ bool hasGerbv() {
 }
 
 TEST_F(DrillWriter, GerbvReadsTheGoldenDrillFiles) {
-  if (!hasGerbv()) GTEST_SKIP() << "gerbv is not installed";
+  if (!hasGerbv()) QEL_PEER_MISSING("gerbv");
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   for (const char* name : {"holes.xnc", "holes.drl"}) {
@@ -532,7 +533,7 @@ TEST_F(DrillWriter, GerbvReadsTheGoldenDrillFiles) {
 }
 
 TEST_F(DrillWriter, GerbvDrillsWhereTheLayerHasHoles) {
-  if (!hasGerbv()) GTEST_SKIP() << "gerbv is not installed";
+  if (!hasGerbv()) QEL_PEER_MISSING("gerbv");
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
 

@@ -12,6 +12,7 @@
 #include "platform/Exception.h"
 #include "platform/NumberFormat.h"
 #include "writers/QelDxfOut.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -115,7 +116,7 @@ TEST(DxfOutTest, EmptyDrawingHasLayerZeroAndUnitExtents) {
                                         "100\r\nAcDbLayerTableRecord\r\n  2\r\n0\r\n 70\r\n0\r\n 62\r\n0\r\n"
                                         "  6\r\nCONTINUOUS\r\n370\r\n-3\r\n390\r\nF\r\n  0\r\nENDTAB\r\n")));
   EXPECT_TRUE(t.endsWith(QStringLiteral("  2\r\nENTITIES\r\n  0\r\nENDSEC\r\n  0\r\nEOF\r\n")));
-  if (haveEzdxf()) EXPECT_EQ(ezdxfRead(w.ToStream()->data())[QStringLiteral("errors")].toInt(), 0);
+  if (haveEzdxf()) { EXPECT_EQ(ezdxfRead(w.ToStream()->data())[QStringLiteral("errors")].toInt(), 0); }
 }
 
 TEST(DxfOutTest, LayerColoursByName) {
@@ -140,7 +141,7 @@ TEST(DxfOutTest, LayerToDxfReadsBack) {
                                         " 10\r\n5.0\r\n 20\r\n5.0\r\n 40\r\n0.5\r\n")));
   EXPECT_TRUE(t.contains(QStringLiteral(" 40\r\n1.0\r\n100\r\nAcDbArc\r\n 50\r\n-90.0\r\n 51\r\n0.0\r\n")));
 
-  if (!haveEzdxf()) GTEST_SKIP() << "python3-ezdxf missing";
+  if (!haveEzdxf()) QEL_PEER_MISSING("python3-ezdxf");
   const QJsonObject r = ezdxfRead(stream->data());
   EXPECT_EQ(r[QStringLiteral("errors")].toInt(), 0);
   struct Want {
@@ -159,7 +160,7 @@ TEST(DxfOutTest, LayerToDxfReadsBack) {
     EXPECT_EQ(e[QStringLiteral("handle")].toString(), QLatin1String(want[i].handle)) << i;
     EXPECT_EQ(e[QStringLiteral("layer")].toString(), layerName) << i;
     EXPECT_EQ(e[QStringLiteral("lw")].toInt(), want[i].lw) << i;
-    if (want[i].r > 0) EXPECT_NEAR(e[QStringLiteral("r")].toDouble(), want[i].r, 1e-6) << i;
+    if (want[i].r > 0) { EXPECT_NEAR(e[QStringLiteral("r")].toDouble(), want[i].r, 1e-6) << i; }
   }
   const QJsonObject slotArc = ents[10].toObject();
   EXPECT_NEAR(slotArc[QStringLiteral("a0")].toDouble(), -90, 1e-6);
@@ -181,7 +182,7 @@ TEST(DxfOutTest, ManyLayersKeepHandlesUnique) {
     for (int i = 0; i < layers; ++i)
       w.Point(mmPoint(i, 0), QStringLiteral("L%1").arg(i, 2, 10, QChar('0')) + (i == 0 ? QStringLiteral("\r\nx") : QString()));
     const auto stream = w.ToStream();
-    if (!haveEzdxf()) GTEST_SKIP() << "python3-ezdxf missing";
+    if (!haveEzdxf()) QEL_PEER_MISSING("python3-ezdxf");
     const QJsonObject r = ezdxfRead(stream->data());
     EXPECT_EQ(r[QStringLiteral("errors")].toInt(), 0) << layers;
     std::set<QString> handles;

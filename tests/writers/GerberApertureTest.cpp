@@ -4,6 +4,7 @@
 #include "geometry/QelBasePolygon.h"
 #include "writers/EncodedLines.h"
 #include "writers/QelOutParserApertures.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -525,7 +526,7 @@ QString nm(double mm) {
 
 TEST(GerberApertureTable, GerbvRendersEveryForm) {
   const QString gerbv = QStandardPaths::findExecutable(QStringLiteral("gerbv"));
-  if (gerbv.isEmpty()) GTEST_SKIP() << "gerbv is not installed";
+  if (gerbv.isEmpty()) QEL_PEER_MISSING("gerbv");
   const int rows = int((kPeerCases.size() + kColumns - 1) / kColumns);
   const auto centreOf = [](size_t i) {
     return QPointF((double(i % kColumns) + 0.5) * kCellMm, (double(i / kColumns) + 0.5) * kCellMm);

@@ -5,6 +5,7 @@
 #include "platform/NumberFormat.h"
 #include "writers/QelExportException.h"
 #include "writers/trnIges.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -203,7 +204,7 @@ TEST_F(IgesTest, BuildersRefuseWhatTheyCannotBuild) {
 // Faces of each builder, away from the origin and along every axis: OCCT imports them all as
 // valid faces, and the walls lie where their planes' holes are.
 TEST_F(IgesTest, FacesImportIntoOcctAsValidFaces) {
-  if (!haveDraw()) GTEST_SKIP() << "occt-draw missing";
+  if (!haveDraw()) QEL_PEER_MISSING("occt-draw");
   TIgesDoc doc;
   auto group = TIgesEntCntnr::CreateAssocGroup();
   auto bottom = IgesRectFace({10, 20, 0}, ioZ, 30, 40);
@@ -232,7 +233,7 @@ TEST_F(IgesTest, FacesImportIntoOcctAsValidFaces) {
 // Partial walls away from the origin lie on their own axis: OCCT's box of each face is the box of
 // the face as built (a boundary composed about the Z axis through the origin would not be).
 TEST_F(IgesTest, PartialWallsLieWhereTheyWereBuilt) {
-  if (!haveDraw()) GTEST_SKIP() << "occt-draw missing";
+  if (!haveDraw()) QEL_PEER_MISSING("occt-draw");
   const struct {
     const char* name;
     std::function<std::unique_ptr<TIgesEntSfcTrim>()> face;

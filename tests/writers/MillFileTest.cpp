@@ -5,6 +5,7 @@
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "writers/MillFile.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -106,7 +107,7 @@ bool rs274Accepts(const Rs274Run& run) {
 class MillFileTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    if (QStandardPaths::findExecutable(QStringLiteral("rs274")).isEmpty()) GTEST_SKIP() << "rs274 missing";
+    if (QStandardPaths::findExecutable(QStringLiteral("rs274")).isEmpty()) QEL_PEER_MISSING("rs274");
     setClockForTesting([] { return QDateTime(QDate(2026, 3, 4), QTime(12, 30, 15, 250), QTimeZone::utc()).toLocalTime(); });
   }
   void TearDown() override { setClockForTesting({}); }

@@ -11,6 +11,7 @@
 #include "platform/ZipArchive.h"
 #include "readers/QelInParser.h"
 #include "writers/QelExportException.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -160,7 +161,7 @@ TEST_F(StepExportTest, ZipRoundTripsAndEqualsTheFolderExport) {
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardOutput().toStdString();
   }
   const QString gerbv = QStandardPaths::findExecutable(QStringLiteral("gerbv"));
-  if (gerbv.isEmpty()) GTEST_SKIP() << "gerbv is not installed";
+  if (gerbv.isEmpty()) QEL_PEER_MISSING("gerbv");
   for (const QString& f : files) {
     const QString png = dir.filePath(f + QStringLiteral(".png"));
     QProcess p;

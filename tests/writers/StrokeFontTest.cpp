@@ -6,6 +6,7 @@
 #include "platform/Exception.h"
 #include "writers/QelOutFont.h"
 #include "writers/QelOutFontGlyphs.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -331,7 +332,7 @@ QByteArray glyphSheet(const std::vector<QString>& rows, int32_t cellHeight, int3
 
 TEST(StrokeFontTest, GlyphSheetRendersInAnIndependentGerberViewer) {
   const QString gerbv = QStandardPaths::findExecutable(QStringLiteral("gerbv"));
-  if (gerbv.isEmpty()) GTEST_SKIP() << "gerbv is not installed";
+  if (gerbv.isEmpty()) QEL_PEER_MISSING("gerbv");
   std::vector<QString> rows;
   QString row;
   for (char16_t c = 32; c <= 126; ++c) {
