@@ -16,6 +16,8 @@
 #include "readers/QelInParser.h"
 #include "stencil/uStencilCreator.h"
 #include "stencil/uStencilLoad.h"
+#include "stencil/uStencilScript.h"
+#include "stencil/uStencilTypes.h"
 #include "viewer/QelImage.h"
 #include "viewer/QelViewer.h"
 #include "viewer/fraQelImg.h"
@@ -34,6 +36,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QSpinBox>
@@ -643,6 +646,69 @@ TEST_F(CreatorWindowTest, ACancelledPasteDialogShowsTheWholeBoard) {
   EXPECT_EQ(step->FLayers.Count(), layers);
   EXPECT_FALSE(rig.form.designer().fisPB);
   EXPECT_FALSE(rig.form.designer().fDisableClick);
+}
+
+// The scripts menu is refilled after a paste load, a delete and a cancelled dialog: a script
+// saved meanwhile shows, and the scripts run only while there is paste data.
+TEST_F(CreatorWindowTest, PasteLoadDeleteAndCancelRefillTheScriptsMenu) {
+  ScriptedMessages messages;
+  TfrmStencilCreator form(nullptr, nullptr);
+  form.FormShow();
+  const auto script = [&form](const QString& name) -> QAction* {
+    return form.scriptMenu()->findChild<QAction*>(QStringLiteral("Autostencil_") + name);
+  };
+  QDir().mkpath(StencilScriptsFolder());
+  const auto save = [](const QString& name) {
+    TStencilScriptSettings s;
+    s.FrameId = -1;
+    SaveStencilScript(StencilScriptsFolder(), name, s, TStScriptWriter::Designer);
+  };
+  auto* top = static_cast<QPushButton*>(form.control(QStringLiteral("btnLoadGerberTop")));
+  save(QStringLiteral("First"));
+  {
+    ScriptedInputs cancel({}, {QString()});
+    top->click();
+  }
+  ASSERT_NE(script(QStringLiteral("First")), nullptr) << "a cancelled dialog refills the menu";
+  EXPECT_FALSE(script(QStringLiteral("First"))->isEnabled());
+  save(QStringLiteral("Second"));
+  {
+    ScriptedInputs load({}, {corpusDir() + QStringLiteral("/") + kProtel + QStringLiteral("GTS")});
+    top->click();
+  }
+  ASSERT_TRUE(form.designer().fisPT);
+  ASSERT_NE(script(QStringLiteral("Second")), nullptr) << "a load refills the menu";
+  EXPECT_TRUE(script(QStringLiteral("Second"))->isEnabled());
+  save(QStringLiteral("Third"));
+  messages.add(mrFirstCommand);  // "Delete file?": Yes
+  top->click();
+  ASSERT_FALSE(form.designer().fisPT);
+  ASSERT_NE(script(QStringLiteral("Third")), nullptr) << "a delete refills the menu";
+  EXPECT_FALSE(script(QStringLiteral("Third"))->isEnabled());
+}
+
+// The info panel's title carries the shown panel's toolbar icon; the footprint panel without
+// test-pad data warns in a box as well as in the info panel.
+TEST_F(CreatorWindowTest, InfoTitleShowsThePanelIconAndTheFootprintPanelWarnsWithoutTestPads) {
+  ViewerRig rig;
+  auto* icon = rig.form.findChild<QLabel*>(QStringLiteral("imgHelp"));
+  ASSERT_NE(icon, nullptr);
+  for (const int n : {3, 4}) {
+    SCOPED_TRACE(n);
+    rig.form.InsertPanelExecute(n);
+    ASSERT_TRUE(icon->isVisible());
+    const QImage shown = icon->pixmap().toImage();
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_EQ(shown, rig.form.panelAction(n)->icon().pixmap(16, 16).toImage());
+    EXPECT_NE(shown, rig.form.panelAction(n == 3 ? 4 : 3)->icon().pixmap(16, 16).toImage());
+  }
+  const qsizetype before = qsizetype(rig.messages.requests().size());
+  rig.form.InsertPanelExecute(10);
+  ASSERT_EQ(qsizetype(rig.messages.requests().size()), before + 1);
+  const MessageRequest& warning = rig.messages.requests().back();
+  EXPECT_EQ(warning.kind, MsgKind::Warning);
+  EXPECT_TRUE(warning.text.contains(QLatin1String("import test pad (IPC-D-356) data"))) << warning.text.toStdString();
+  EXPECT_TRUE(rig.form.infoText().contains(QLatin1String("IPC-D-356")));
 }
 
 TEST_F(CreatorWindowTest, RightButtonGesturesZoomTheDesignersWay) {
