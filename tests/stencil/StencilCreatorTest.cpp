@@ -20,6 +20,8 @@
 #include "stencil/uStencilTypes.h"
 #include "viewer/QelImage.h"
 #include "viewer/QelViewer.h"
+#include "viewer/ViewerWidgetsKit.h"
+#include "viewer/dlgPadstack.h"
 #include "viewer/fraQelImg.h"
 #include "viewer/fraQelSidebar.h"
 #include "viewer/fraQelVwr.h"
@@ -709,6 +711,94 @@ TEST_F(CreatorWindowTest, InfoTitleShowsThePanelIconAndTheFootprintPanelWarnsWit
   EXPECT_EQ(warning.kind, MsgKind::Warning);
   EXPECT_TRUE(warning.text.contains(QLatin1String("import test pad (IPC-D-356) data"))) << warning.text.toStdString();
   EXPECT_TRUE(rig.form.infoText().contains(QLatin1String("IPC-D-356")));
+}
+
+// "Reset viewer?" answered with Reset leaves the view upright and unmirrored, whatever turn it
+// had; Cancel leaves it as it was and refuses the mode.
+TEST_F(CreatorWindowTest, ResetViewerEndsUprightAndUnmirrored) {
+  ViewerRig rig;
+  TQelViewer* v = rig.viewer();
+  ASSERT_NE(v, nullptr);
+  // clang-format off
+  const struct { const char* name; int turns; bool mirrored; } kViews[] = {
+      {"a quarter turn", 1, false}, {"three quarter turns", 3, false},
+      {"mirrored",       0, true},  {"turned and mirrored", 2, true},
+  };
+  // clang-format on
+  for (const auto& c : kViews) {
+    SCOPED_TRACE(c.name);
+    for (int i = 0; i < c.turns; ++i) v->RotateView(true, false);
+    if (c.mirrored) v->MirrorView(true);
+    const int rot = v->ViewRot();
+    rig.messages.add(mrFirstCommand + 1);  // Cancel
+    EXPECT_FALSE(rig.form.designer().ensureDefaultView());
+    EXPECT_EQ(v->ViewRot(), rot);
+    EXPECT_EQ(v->ViewMir(), c.mirrored);
+    rig.messages.add(mrFirstCommand);  // Reset to default view
+    EXPECT_TRUE(rig.form.designer().ensureDefaultView());
+    EXPECT_EQ(v->ViewRot(), 0);
+    EXPECT_FALSE(v->ViewMir());
+  }
+}
+
+// Hovering a reference radio tells in the info panel what the openings are rebuilt from;
+// leaving it brings the panel's guidance back.
+TEST_F(CreatorWindowTest, ReferenceRadiosExplainThemselvesOnHover) {
+  ViewerRig rig;
+  rig.form.InsertPanelExecute(3);
+  const QString guidance = rig.form.infoText();
+  for (const auto& [name, words] : {std::pair{"rbCopperRef", "matching pad of the copper data"},
+                                    std::pair{"rbOrigRef", "opening as the paste data was loaded"}}) {
+    SCOPED_TRACE(name);
+    QWidget* radio = rig.form.control(QString::fromLatin1(name));
+    ASSERT_NE(radio, nullptr);
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(radio, &enter);
+    EXPECT_TRUE(rig.form.infoText().contains(QLatin1String(words)));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(radio, &leave);
+    EXPECT_EQ(rig.form.infoText(), guidance);
+  }
+}
+
+// A focused row of the adjustment list highlights its openings; switching panels lets go of
+// the row and of its highlight.
+TEST_F(CreatorWindowTest, PanelSwitchLetsGoOfTheFocusedAdjustmentRow) {
+  ViewerRig rig;
+  rig.form.InsertPanelExecute(3);
+  // A global reduction of 10 % gives the list its row.
+  rig.form.findChild<QSpinBox*>(QStringLiteral("seAdjust"))->setValue(-10);
+  static_cast<QCheckBox*>(rig.form.control(QStringLiteral("cbAdjustAll")))->click();
+  static_cast<QPushButton*>(rig.form.control(QStringLiteral("btnApply")))->click();
+  auto* rows = rig.form.findChild<QTreeWidget*>(QStringLiteral("trAdjustments"));
+  ASSERT_NE(rows, nullptr);
+  ASSERT_GT(rows->topLevelItemCount(), 0);
+  rows->setCurrentItem(rows->topLevelItem(0));
+  const TQelLayerItem* selection = StencilLayer(*rig.form.designer().StencilBoard, 4097);
+  ASSERT_NE(selection, nullptr);
+  ASSERT_GT(selection->FeatureCount(), 0) << "the row's openings are highlighted";
+  rig.form.InsertPanelExecute(1);
+  EXPECT_EQ(rows->currentItem(), nullptr);
+  EXPECT_EQ(selection->FeatureCount(), 0);
+}
+
+// Shift and Alt with a left click outside any mode show the viewer's report of the objects there.
+TEST_F(CreatorWindowTest, ShiftAltClickShowsTheObjectReport) {
+  ViewerRig rig;
+  ASSERT_EQ(rig.form.designer().FGMode, gmNone);
+  const TQelLayerItem* paste = StencilLayer(*rig.form.designer().StencilBoard, StLayerPasteTop);
+  ASSERT_TRUE(paste && paste->FeatureCount() > 0);
+  const QPoint at = rig.viewer()->StepToScreenCoordinates(paste->FSets.GetItem(0)->FFeatures.GetItem(0)->Location());
+  bool shown = false;
+  viewertest::onNextModal<TdlgPadstack>([&](TdlgPadstack& d) {
+    shown = true;
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("Object report"));
+    EXPECT_GT(d.elt->topLevelItemCount(), 0);
+    return int(QDialog::Rejected);
+  });
+  QTest::mouseClick(rig.image(), Qt::LeftButton, Qt::ShiftModifier | Qt::AltModifier, at);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(shown);
 }
 
 TEST_F(CreatorWindowTest, RightButtonGesturesZoomTheDesignersWay) {
