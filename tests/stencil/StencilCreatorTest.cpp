@@ -40,6 +40,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTreeWidget>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -799,6 +800,34 @@ TEST_F(CreatorWindowTest, ShiftAltClickShowsTheObjectReport) {
   QTest::mouseClick(rig.image(), Qt::LeftButton, Qt::ShiftModifier | Qt::AltModifier, at);
   QCoreApplication::processEvents();
   EXPECT_TRUE(shown);
+}
+
+// A paste file loaded while a frame with a default reduction is chosen takes that reduction as
+// the global adjustment; without a chosen frame nothing is adjusted.
+TEST_F(CreatorWindowTest, AFileLoadTakesTheChosenFramesDefaultReduction) {
+  for (const bool chosen : {false, true}) {
+    SCOPED_TRACE(chosen ? "a frame reducing by 10 % chosen" : "no frame chosen");
+    ScriptedMessages messages;
+    TfrmStencilCreator form(nullptr, nullptr);
+    form.show();
+    form.FormShow();
+    form.fFList.Add(std::make_unique<TStencilFrame>(7, 0, 150, 10, 1, 400, 300, QStringLiteral("Library 400x300"),
+                                                    QString(), true, false, false));
+    form.FillFrameTree(false);
+    auto* frames = form.findChild<QTreeWidget*>(QStringLiteral("trFrames"));
+    ASSERT_NE(frames, nullptr);
+    if (chosen) {
+      const QList<QTreeWidgetItem*> rows = frames->findItems(QStringLiteral("Library 400x300"), Qt::MatchExactly);
+      ASSERT_EQ(rows.size(), 1);
+      const QSignalBlocker quiet(frames);  // chosen, not yet placed
+      frames->setCurrentItem(rows.first());
+    }
+    ScriptedInputs inputs({}, {corpusDir() + QStringLiteral("/") + kProtel + QStringLiteral("GTS")});
+    static_cast<QPushButton*>(form.control(QStringLiteral("btnLoadGerberTop")))->click();
+    ASSERT_TRUE(form.designer().fisPT);
+    EXPECT_EQ(form.designer().fGlobalAdjust, chosen ? -10 : 0);
+    EXPECT_EQ(form.designer().controls.adjustAllChecked, chosen);
+  }
 }
 
 TEST_F(CreatorWindowTest, RightButtonGesturesZoomTheDesignersWay) {
