@@ -381,7 +381,8 @@ public:
     }
     // The FR-4 build of the published 1.6 mm High-Tg row 4136, whose thin 1080 prepregs make the
     // outer layers the microstrip one, as the 1.2 mm microstrip row 4011 is built.
-    fRows.insert(4037, {QStringLiteral("1600=P 18 1x1080 35 1400 35 1x1080 18 P"), QStringLiteral("1.6mm 1oz µstrip")});
+    fRows.insert(4037, {QStringLiteral("1600=P 18 1x1080 35 1400 35 1x1080 18 P"),
+                        QStringLiteral("1.6mm 1oz µstrip")});
     fRows.insert(18004, {regularBuild(2200, 18, 18, 35), QStringLiteral("2.2mm 1oz")});
     // A High-Tg row of the selector whose FR-4 base (2026) the selector does not offer.
     fRows.insert(2126, {regularBuild(800, 2, 50, 0) + u'|' + kHighTg, QStringLiteral("0.8mm 2oz (70um) High-Tg")});

@@ -34,7 +34,8 @@ const QString kNoStackup = u" (no stack-up defined: cannot be chosen)"_s;
 // The row's catalogue fragment, with the note before its line break when it has no stack-up.
 QString rowText(const TStackRec& rec) {
   QString text = rec.DisplayText();
-  if (StdBuildupCBD(rec.ID).isEmpty()) text.insert(text.lastIndexOf(u"<br>"_s), u"<i>"_s + kNoStackup + u"</i>"_s);
+  if (StdBuildupCBD(rec.ID).isEmpty())
+    text.insert(text.lastIndexOf(u"<br>"_s), u"<i>"_s + kNoStackup + u"</i>"_s);
   return text;
 }
 

@@ -1339,7 +1339,8 @@ void TfrmStencilCreator::InsertPanelExecute(int n) {
   if (n != 10 && showList) showList->setChecked(false);
   if (n == 10) {
     // Without test-pad data the panel can do nothing: say so where it cannot be missed.
-    if (!d.guidanceInputs().footprintSidesEnabled) ShowMsg(StencilNoTestPadsNotice(), MsgKind::Warning);
+    if (!d.guidanceInputs().footprintSidesEnabled)
+      ShowMsg(StencilNoTestPadsNotice(), MsgKind::Warning);
     ensureFootprintLists();
     const auto checked = [this](const char* name) {
       const auto* rb = findChild<QRadioButton*>(QString::fromLatin1(name));

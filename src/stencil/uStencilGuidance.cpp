@@ -138,8 +138,9 @@ QString transferText(const GuidanceInputs& in) {
 }  // namespace
 
 QString StencilNoTestPadsNotice() {
-  return QStringLiteral("To optimize stencil openings by footprint, you must first import test pad (IPC-D-356) data. This "
-                        "may be done in the Assembly Data Manager module.");
+  return QStringLiteral(
+      "To optimize stencil openings by footprint, you must first import test pad (IPC-D-356) "
+      "data. This may be done in the Assembly Data Manager module.");
 }
 
 namespace {

@@ -1,9 +1,9 @@
 // Mirroring the bottom data, so that the stencil's top is the squeegee side when printing the
 // bottom of a board.
 #include "stencil/uStencilDesigner.h"
-#include "stencil/uStencilFootprintLists.h"
 
 #include "board/QelData.h"
+#include "stencil/uStencilFootprintLists.h"
 #include "platform/Checked.h"
 
 namespace {
@@ -17,8 +17,8 @@ bool isNonStencilLayer(int32_t id) {
 // the openings they mark.
 bool mirroredWithBottom(const TQelLayerItem& l) {
   const int32_t id = l.LayerID();
-  return l.FLayerID.IsBottom() || (id >= 1040 && id <= 1092) || id == 2049 || id == 2055 || id == 2057 || id == 2059 ||
-         id == StLayerHighlightBottom || id == 4241;
+  return l.FLayerID.IsBottom() || (id >= 1040 && id <= 1092) || id == 2049 || id == 2055 ||
+         id == 2057 || id == 2059 || id == StLayerHighlightBottom || id == 4241;
 }
 
 TQelBox boxOf(TQelStepItem* step, int32_t id, bool withSizes) {
