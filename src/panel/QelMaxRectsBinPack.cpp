@@ -41,6 +41,16 @@ int64_t boundingArea(const std::vector<TQelBox>& v) {
   return width64(r) * height64(r);
 }
 
+// The one rule by which every stage ranks placements: the area placed, then the smaller
+// bounding box. Counting rewards leaving the big boards out for several small ones: on the
+// benchmark's hundred overfull sets the bin is 95.3 % full ranked by area and 88.8 % ranked by
+// count (BM_OccupancyAgainstReference). A complete placement beats every partial one (it holds
+// all the area), and complete ones compare by their bounding box.
+bool placesMore(const std::vector<TQelBox>& a, const std::vector<TQelBox>& b) {
+  const int64_t area = placedArea(a), other = placedArea(b);
+  return area > other || (area == other && boundingArea(a) < boundingArea(b));
+}
+
 double totalArea(const std::vector<TQelBox>& v) {
   double sum = 0;
   for (const TQelBox& b : v) sum += double(width64(b) * height64(b));
@@ -315,13 +325,7 @@ TQelFreeRectChoiceHeuristic TQelMaxRectsBinPack::PackGreedy(TQelListBox& AInput)
   auto result = TQelFreeRectChoiceHeuristic::RectBestShortSideFit;
   for (int h = 0; h < kRuleCount; ++h) {
     PackWithHeuristic(AInput, ruleOf(h));
-    // Ranked by the area placed, not by the number of boxes: counting rewards leaving the big
-    // boards out for several small ones. On the benchmark's hundred overfull sets the bin is
-    // 95.3 % full ranked by area and 88.8 % ranked by count (BM_OccupancyAgainstReference). A complete placement still beats every partial one (it holds all the area),
-    // and complete ones still compare by their bounding box.
-    const int64_t area = placedArea(FUsedRects), bestArea = placedArea(best);
-    const bool replace = h == 0 || area > bestArea ||
-                         (area == bestArea && boundingArea(FUsedRects) < boundingArea(best));
+    const bool replace = h == 0 || placesMore(FUsedRects, best);
     bool stop = false;
     if (replace) {
       PublishBestFit();
@@ -369,7 +373,7 @@ TQelFreeRectChoiceHeuristic TQelMaxRectsBinPack::SearchPermutations(TQelListBox&
           PlaceBox(s.Box);
           continue;
         }
-        if (FUsedRects.size() >= best.size()) {
+        if (placesMore(FUsedRects, best)) {
           PublishBestFit();
           SwapWithBest(best);
           result = ruleOf(h);
@@ -389,7 +393,7 @@ TQelFreeRectChoiceHeuristic TQelMaxRectsBinPack::SearchPermutations(TQelListBox&
         stopped = true;
         break;
       }
-      SwapWithBest(best);
+      if (placesMore(FUsedRects, best)) SwapWithBest(best);
       CountIteration();
       ResetBin();
     }
@@ -399,7 +403,7 @@ TQelFreeRectChoiceHeuristic TQelMaxRectsBinPack::SearchPermutations(TQelListBox&
       SuspendThread();
     }
   }
-  if (best.size() > FUsedRects.size()) FUsedRects = std::move(best);
+  if (!placesMore(FUsedRects, best)) FUsedRects = std::move(best);
   usedChanged();
   return result;
 }

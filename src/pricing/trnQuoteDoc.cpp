@@ -49,7 +49,7 @@ void TQuoteRec::Initialize() {
   SellerTitle.clear();
   CustomerRef.clear();
   ExchRateText.clear();
-  BadRate.clear();
+  BadRate.reset();
   Shipper.clear();
   SellerPN.clear();
   License = Office = OrderType = 0;
@@ -99,13 +99,13 @@ void TQuoteRec::Create(MemTable& ds, TtrnProduct* AProd) {
     else if (Prod->IPCClass() == 4)
       Comment += QStringLiteral("Class 2+ production\r\n");
   }
-  // The record still loads for the quote viewer; printing refuses a rate that is no number,
-  // since every price would be stated at a rate of 1.00. Rows stored without a rate print at 1.0.
+  // The record still loads for the quote viewer; printing refuses a rate that is no number, a
+  // missing one too, since every price would be stated at a rate of 1.00.
   const QString rateText = Value(nvps, QStringLiteral("Rate")).trimmed();
   double rate = 1.0;
   if (TryStrToFloat(rateText, rate))
     Rate = float(rate);
-  else if (!rateText.isEmpty())
+  else
     BadRate = rateText;
   ExchRateText = QStringLiteral("Based on a USD rate of ") + fmt(QStringLiteral("0.00##"), Rate);
   Valid = intDef(Value(nvps, QStringLiteral("Valid")), 30);
@@ -436,7 +436,7 @@ void rfqLayout(TBusDocWriter& w, const TQuoteRec& q) {
 }  // namespace
 
 QByteArray CreateQuotePdf(const TQuoteRec& q, TBusDocServices& services) {
-  if (!q.BadRate.isEmpty()) static_cast<void>(StrToFloat(q.BadRate));  // raises the conversion error
+  if (q.BadRate) static_cast<void>(StrToFloat(*q.BadRate));  // raises the conversion error
   TBusDocWriter w(services);
   w.BeginDoc();
   if (q.Office < 0)

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class MemTable;
@@ -30,7 +31,9 @@ struct TQuoteRec {
   QString SellerTitle;
   QString CustomerRef;
   QString ExchRateText;
-  QString BadRate;  // a stored "Rate" that is no number: the quotation is refused when printed
+  // A stored "Rate" that is no number, an absent one included: the quotation is refused when
+  // printed rather than stated at a rate of 1.00.
+  std::optional<QString> BadRate;
   QString Shipper;
   int32_t OrderType = 0;
   bool NoPCB = false;

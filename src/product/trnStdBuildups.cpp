@@ -71,15 +71,25 @@ const BuildupRow kPublishedRows[] = {
 
 // The rows of the stack-up selector that the published rows above do not spell out, with the
 // nominal thickness (µm) and the copper the selector states: a plated outer foil (µm) and an
-// inner foil (µm). Their build is the regular form of the id's layer count. A thickness of 0
-// marks a fixed build of another material or construction: it has a description only.
+// inner foil (µm). Their build is the regular form of the id's layer count, on the laminate
+// named when it is not FR-4. A thickness of 0 marks a build whose laminate or construction no
+// row tells (which Arlon laminate, the plated foil of a ½oz two-layer board, buried vias): it
+// has a description only, and the selector says it cannot be chosen.
 struct SelectorRow {
   int32_t id;
   int32_t thickness;
   int32_t outer;
   int32_t inner;
   const char16_t* descr;
+  const char16_t* laminate = nullptr;  // the material catalogue's text, appended after "|"
 };
+// Laminates of the material catalogue. The Rogers rows of 0.8 mm are 813 µm thick, as the
+// published 0.8 mm RO4003C build is; the others take the nominal thickness of their description.
+constexpr const char16_t* kCem1 = u"[\"CEM-1^4101/10^100\"]";  // single-sided CEM
+constexpr const char16_t* kCem3 = u"[\"CEM-3^4103/12\"]";      // CEM for plated holes
+constexpr const char16_t* kPolyimide = u"[\"Polyimide^4101/41^250\"]";
+constexpr const char16_t* kRo4003 = u"[\"RO4003C^4103/10^280^N^Rogers\"]";
+constexpr const char16_t* kRo4350 = u"[\"RO4350B^4103/11^280^N^Rogers\"]";
 // clang-format off
 const SelectorRow kSelectorRows[] = {
     {3, 800, 0, 0, u"0.8mm"},
@@ -98,7 +108,7 @@ const SelectorRow kSelectorRows[] = {
     {1016, 2000, 70, 0, u"2.0mm 2oz (70um)"},
     {1020, 510, 35, 0, u"0.51mm 1oz (35um)"},
     {1022, 3200, 35, 0, u"3.2mm 1oz (35um)"},
-    {1023, 0, 0, 0, u"1.6mm 1oz (35um) CEM"},
+    {1023, 1600, 35, 0, u"1.6mm 1oz (35um) CEM", kCem1},
     {1032, 0, 0, 0, u"0.8mm 1oz (35um) Arlon"},
     {2002, 800, 18, 0, u"0.8mm 1oz (35um)"},
     {2004, 1000, 18, 0, u"1.0mm 1oz (35um)"},
@@ -109,7 +119,7 @@ const SelectorRow kSelectorRows[] = {
     {2009, 2400, 18, 0, u"2.4mm 1oz (35um)"},
     {2010, 2400, 85, 0, u"2.4mm 3oz (105um)"},
     {2011, 250, 50, 0, u"0.25mm 2oz (70um)"},
-    {2012, 0, 0, 0, u"1.6mm 1oz (35um) Polyimide"},
+    {2012, 1600, 18, 0, u"1.6mm 1oz (35um) Polyimide", kPolyimide},
     {2013, 1200, 50, 0, u"1.2mm 2oz (70um)"},
     {2015, 1600, 50, 0, u"1.6mm 2oz (70um)"},
     {2016, 2000, 85, 0, u"2.0mm 3oz (105um)"},
@@ -118,25 +128,25 @@ const SelectorRow kSelectorRows[] = {
     {2019, 500, 18, 0, u"0.5mm 1oz (35um)"},
     {2020, 500, 50, 0, u"0.5mm 2oz (70um)"},
     {2022, 3200, 18, 0, u"3.2mm 1oz (35um)"},
-    {2023, 0, 0, 0, u"1.6mm 1oz (35um) CEM"},
-    {2025, 0, 0, 0, u"0.8mm 2oz (70um) RO4350B"},
+    {2023, 1600, 18, 0, u"1.6mm 1oz (35um) CEM", kCem3},
+    {2025, 813, 50, 0, u"0.8mm 2oz (70um) RO4350B", kRo4350},
     {2027, 1000, 50, 0, u"1.0mm 2oz (70um)"},
-    {2030, 0, 0, 0, u"0.5mm 1oz (35um) RO4003C"},
-    {2031, 0, 0, 0, u"1.6mm 1oz (35um) RO4003C"},
+    {2030, 500, 18, 0, u"0.5mm 1oz (35um) RO4003C", kRo4003},
+    {2031, 1600, 18, 0, u"1.6mm 1oz (35um) RO4003C", kRo4003},
     {2032, 1600, 50, 0, u"1.6mm 2oz (70um)"},
     {2033, 2400, 50, 0, u"2.4mm 2oz (70um)"},
     {2034, 2000, 50, 0, u"2.0mm 2oz (70um)"},
     {2035, 300, 18, 0, u"0.3mm 1oz (35um)"},
-    {2036, 0, 0, 0, u"0.5mm 1oz (35um) RO4350B"},
+    {2036, 500, 18, 0, u"0.5mm 1oz (35um) RO4350B", kRo4350},
     {2037, 3200, 50, 0, u"3.2mm 2oz (70um)"},
     {2038, 0, 0, 0, u"0.8mm 1oz (35um) Arlon"},
-    {2039, 0, 0, 0, u"0.25mm 1oz (35um) RO4350B"},
+    {2039, 250, 18, 0, u"0.25mm 1oz (35um) RO4350B", kRo4350},
     {2042, 0, 0, 0, u"0.1mm ½oz (18um)"},
     {2043, 3200, 85, 0, u"3.2mm 3oz (105um)"},
     {2044, 600, 18, 0, u"0.6mm 1oz (35um)"},
     {2045, 800, 85, 0, u"0.8mm 3oz (105um)"},
-    {2046, 0, 0, 0, u"1.6mm 1oz (35um) RO4350B"},
-    {2047, 0, 0, 0, u"0.8mm 1oz (35um) RO4350B"},
+    {2046, 1600, 18, 0, u"1.6mm 1oz (35um) RO4350B", kRo4350},
+    {2047, 813, 18, 0, u"0.8mm 1oz (35um) RO4350B", kRo4350},
     {4003, 800, 18, 35, u"0.8mm 1oz"},
     {4004, 1000, 18, 35, u"1.0mm 1oz"},
     {4006, 1600, 50, 35, u"1.6mm 1oz/2oz"},
@@ -165,7 +175,6 @@ const SelectorRow kSelectorRows[] = {
     {4034, 2400, 50, 70, u"2.4mm 2oz"},
     {4035, 3000, 18, 35, u"3.0mm 1oz"},
     {4036, 1600, 18, 35, u"1.6mm 1oz"},
-    {4037, 0, 0, 0, u"1.6mm 1oz µstrip"},
     {4038, 1800, 85, 70, u"1.8mm 2oz/3oz"},
     {4039, 1600, 18, 35, u"1.6mm 1oz"},
     {4041, 1000, 18, 35, u"1.0mm 1oz"},
@@ -219,7 +228,7 @@ const SelectorRow kSelectorRows[] = {
     {4089, 1600, 85, 105, u"1.6mm 3oz"},
     {4090, 2400, 85, 105, u"2.4mm 3oz"},
     {4091, 3200, 85, 105, u"3.2mm 3oz"},
-    {4901, 0, 0, 0, u"1.6mm 1oz RO4003C"},
+    {4901, 1600, 18, 35, u"1.6mm 1oz RO4003C", kRo4003},
     {6002, 1800, 18, 35, u"1.8mm 1oz"},
     {6003, 2400, 50, 35, u"2.4mm 1oz/2oz"},
     {6004, 1000, 18, 35, u"1.0mm 1oz"},
@@ -364,10 +373,16 @@ public:
     fRows.clear();
     for (const BuildupRow& row : kPublishedRows)
       fRows.insert(row.id, {QString::fromUtf16(row.cbd), QString::fromUtf16(row.descr)});
-    for (const SelectorRow& row : kSelectorRows)
-      fRows.insert(row.id, {row.thickness > 0 ? regularBuild(row.thickness, row.id / 1000, row.outer, row.inner)
-                                              : QString(),
-                            QString::fromUtf16(row.descr)});
+    for (const SelectorRow& row : kSelectorRows) {
+      QString cbd;
+      if (row.thickness > 0) cbd = regularBuild(row.thickness, row.id / 1000, row.outer, row.inner);
+      if (!cbd.isEmpty() && row.laminate) cbd += u'|' + QString::fromUtf16(row.laminate);
+      fRows.insert(row.id, {cbd, QString::fromUtf16(row.descr)});
+    }
+    // The FR-4 build of the published 1.6 mm High-Tg row 4136, whose thin 1080 prepregs make the
+    // outer layers the microstrip one, as the 1.2 mm microstrip row 4011 is built.
+    fRows.insert(4037, {QStringLiteral("1600=P 18 1x1080 35 1400 35 1x1080 18 P"),
+                        QStringLiteral("1.6mm 1oz µstrip")});
     fRows.insert(18004, {regularBuild(2200, 18, 18, 35), QStringLiteral("2.2mm 1oz")});
     // A High-Tg row of the selector whose FR-4 base (2026) the selector does not offer.
     fRows.insert(2126, {regularBuild(800, 2, 50, 0) + u'|' + kHighTg, QStringLiteral("0.8mm 2oz (70um) High-Tg")});

@@ -27,6 +27,17 @@ const QString kConstrained = u"Constrained builds"_s;
 const QString kCommon = u"Common builds"_s;
 const QString kCustom = u"Custom build"_s;
 constexpr int kLineHeight = 20;
+// A catalogue row whose stack-up no source tells is still listed; it says why it cannot be taken
+// rather than leaving an empty viewer and a disabled OK to explain themselves.
+const QString kNoStackup = u" (no stack-up defined: cannot be chosen)"_s;
+
+// The row's catalogue fragment, with the note before its line break when it has no stack-up.
+QString rowText(const TStackRec& rec) {
+  QString text = rec.DisplayText();
+  if (StdBuildupCBD(rec.ID).isEmpty())
+    text.insert(text.lastIndexOf(u"<br>"_s), u"<i>"_s + kNoStackup + u"</i>"_s);
+  return text;
+}
 
 TfraStackSelector::CompanyBuildsFn& companyOverride() {
   static TfraStackSelector::CompanyBuildsFn fn;
@@ -200,7 +211,7 @@ void TfraStackSelector::FillBuilds() {
       lastThk = rec->Thk;
     }
     const int c = 1 + int(columns.indexOf(rec->CuText()));
-    item->setText(c, item->text(c) + rec->DisplayText());
+    item->setText(c, item->text(c) + rowText(*rec));
     const int n = ++lines[c];
     const int h = std::max(item->sizeHint(0).height(), n * (kLineHeight - 6) + 6);
     item->setSizeHint(0, QSize(55, std::max(h, kLineHeight)));
@@ -240,7 +251,8 @@ void TfraStackSelector::FillCompanyBuilds() {
 void TfraStackSelector::eltLinkClick(const QString& link) {
   int32_t id = 0;
   if (!TryStrToInt(link, id)) return;
-  emit OnShowBuild(StdBuildupDescr(id), StdBuildupCBD(id), id);
+  const QString cbd = StdBuildupCBD(id);
+  emit OnShowBuild(cbd.isEmpty() ? StdBuildupDescr(id) + kNoStackup : StdBuildupDescr(id), cbd, id);
 }
 
 void TfraStackSelector::ShowCustom(bool b, const QString& CBD) {

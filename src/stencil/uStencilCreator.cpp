@@ -40,12 +40,15 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -84,6 +87,23 @@ const struct { const char* action; const char* caption; const char* shortcut; co
     {"PnpOptions",        "PnP",       "Ctrl+F11", "Footprint", "   Component footprints"},
 };
 // clang-format on
+
+// A panel's icon: a tinted square with the panel's number, so the info panel's title shows
+// which panel it explains.
+QIcon panelIcon(int panel) {
+  QPixmap p(16, 16);
+  p.fill(Qt::transparent);
+  QPainter g(&p);
+  g.setBrush(QColor::fromHsv((panel * 36) % 360, 140, 190));
+  g.setPen(Qt::NoPen);
+  g.drawRoundedRect(0, 0, 16, 16, 3, 3);
+  g.setPen(Qt::white);
+  QFont f = g.font();
+  f.setPixelSize(10);
+  g.setFont(f);
+  g.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, QString::number(panel));
+  return QIcon(p);
+}
 
 QString settingFromIni(const QString& key) {
   return TIniFile(ConfigIniPath()).ReadString(QStringLiteral("Stencil"), key, QString());
@@ -204,6 +224,8 @@ TfrmStencilCreator::TfrmStencilCreator(const TtrnProduct* prod,
     d.productId = fProduct->ProdID();
     d.productNr = prod->ProdNr();
     d.productName = prod->Name();
+    d.productArticle = prod->Article();
+    d.productDescription = prod->Description();
     fProduct->SetProdNr(prod->ProdNr());
   }
   d.allowOffice = access && access->AllowOffice();
@@ -246,9 +268,13 @@ TfrmStencilCreator::TfrmStencilCreator(const TtrnProduct* prod,
   leftLayout->addWidget(labPNo);
   pnlOption = new QStackedWidget(left);
   leftLayout->addWidget(pnlOption, 3);
+  auto* titleRow = new QHBoxLayout;
+  imgHelp = named(this, QStringLiteral("imgHelp"), new QLabel(left));
+  titleRow->addWidget(imgHelp);
   labInfoTitle = new QLabel(left);
   labInfoTitle->setStyleSheet(QStringLiteral("font-weight: bold"));
-  leftLayout->addWidget(labInfoTitle);
+  titleRow->addWidget(labInfoTitle, 1);
+  leftLayout->addLayout(titleRow);
   htmHelp = named(this, QStringLiteral("htmHelp"), new QTextBrowser(left));
   htmHelp->setOpenExternalLinks(false);
   connect(htmHelp, &QTextBrowser::anchorClicked, this,
@@ -372,6 +398,7 @@ void TfrmStencilCreator::buildMenusAndBars() {
     a->setShortcutContext(Qt::WindowShortcut);
     a->setCheckable(true);
     a->setIconText(QString::fromLatin1(kPanels[i].button));
+    a->setIcon(panelIcon(i + 1));
     a->setData(i + 1);  // the image index: the panel's number
     connect(a, &QAction::triggered, this, [this, i] {
       if (fServerBusy) {
@@ -1133,6 +1160,10 @@ void TfrmStencilCreator::showInfo() {
   labInfoTitle->setVisible(shown);
   htmHelp->setVisible(shown);
   labInfoTitle->setText(StencilInfoTitle(fDesigner->fHelpState));
+  // The shown panel's toolbar icon beside its title; none outside the panels.
+  const QAction* panel = panelAction(fDesigner->fHelpState);
+  imgHelp->setVisible(shown && panel);
+  imgHelp->setPixmap(panel ? panel->icon().pixmap(16, 16) : QPixmap());
   htmHelp->setHtml(fDesigner->guidanceText);
 }
 
@@ -1307,6 +1338,9 @@ void TfrmStencilCreator::InsertPanelExecute(int n) {
   auto* showList = findChild<QCheckBox*>(QStringLiteral("cbPnpShowComponentList"));
   if (n != 10 && showList) showList->setChecked(false);
   if (n == 10) {
+    // Without test-pad data the panel can do nothing: say so where it cannot be missed.
+    if (!d.guidanceInputs().footprintSidesEnabled)
+      ShowMsg(StencilNoTestPadsNotice(), MsgKind::Warning);
     ensureFootprintLists();
     const auto checked = [this](const char* name) {
       const auto* rb = findChild<QRadioButton*>(QString::fromLatin1(name));
@@ -1500,9 +1534,11 @@ void TfrmStencilCreator::loadGerber(bool top) {
   const bool deleting = top ? d.fisPT : d.fisPB;
   d.fDisableClick = true;
   const auto restore = qScopeGuard([&d] { d.fDisableClick = false; });
-  // After a load or delete, and after a cancelled dialog: the frame and its indicator texts
-  // follow the data, and the view shows all of it.
+  // After a load or delete, and after a cancelled dialog: the scripts follow whether there is
+  // data to run them on, the frame and its indicator texts follow the data, and the view shows
+  // all of it.
   const auto finish = [&] {
+    BuildScriptMenu();
     d.PlaceFrame();
     d.PlaceDataIndicators(0, 0);
     d.fDisableClick = false;

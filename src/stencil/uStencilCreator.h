@@ -331,6 +331,7 @@ private:
   QStackedWidget* pnlOption = nullptr;
   QTextBrowser* htmHelp = nullptr;
   QLabel* labInfoTitle = nullptr;
+  QLabel* imgHelp = nullptr;  // the shown panel's icon beside the info title
   QLabel* labPNo = nullptr;
   QAction* fPanelActions[10] = {};
   QComboBox* cbThickness = nullptr;

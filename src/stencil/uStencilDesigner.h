@@ -263,6 +263,9 @@ public:
   // flattened, references derived, the paste layers prepared and inferred fiducials found.
   // Returns false when the data is too large (every layer is then deleted).
   bool LoadProductBoard(std::unique_ptr<TQelBoard> Board, const QString& ProductName, const QString& ProductNr);
+  // The board product's article and description: a load hands them to each side's
+  // identification with the name, so an untouched publish carries them on.
+  QString productArticle, productDescription;
   bool DataExceedsMaxSize();
   void FindPossibleFiducials(bool Top);
   void SetOutlineLoaded(bool Value);

@@ -135,6 +135,16 @@ QString transferText(const GuidanceInputs& in) {
   return t;
 }
 
+}  // namespace
+
+QString StencilNoTestPadsNotice() {
+  return QStringLiteral(
+      "To optimize stencil openings by footprint, you must first import test pad (IPC-D-356) "
+      "data. This may be done in the Assembly Data Manager module.");
+}
+
+namespace {
+
 QString footprintText(const GuidanceInputs& in) {
   QString t;
   if (in.mode == gmNone)
@@ -142,8 +152,7 @@ QString footprintText(const GuidanceInputs& in) {
                        "component's openings to optimize soldering. It is possible to edit multiple components, provided "
                        "they have the same footprint.");
   if (!in.footprintSidesEnabled)
-    t = QStringLiteral("To optimize stencil openings by footprint, you must first import test pad (IPC-D-356) data. This "
-                       "may be done in the Assembly Data Manager module.");
+    t = StencilNoTestPadsNotice();
   else if (in.footprintSideChecked) {
     if (in.footprintRowFocused && !in.selectionEmpty)
       t = QStringLiteral("Click the \"Edit opening\" button to edit the pads for that component.");

@@ -107,8 +107,16 @@ bool StencilDesigner::LoadProductBoard(std::unique_ptr<TQelBoard> Board, const Q
         }
       }
     }
-    if (fisPT) controls.idTopName = ProductName;
-    if (fisPB) controls.idBotName = ProductName;
+    if (fisPT) {
+      controls.idTopName = ProductName;
+      controls.idTopArticle = productArticle;
+      controls.idTopDescription = productDescription;
+    }
+    if (fisPB) {
+      controls.idBotName = ProductName;
+      controls.idBotArticle = productArticle;
+      controls.idBotDescription = productDescription;
+    }
     const TQelBox box = step->CalculateBoundingBox(false);
     if (box.GetWidth() > box.GetHeight()) controls.dualHorizontal = false;  // "Vertically"; swap reads top/bottom
 

@@ -3,6 +3,7 @@
 #include "stencil/uStencilDesigner.h"
 
 #include "board/QelData.h"
+#include "stencil/uStencilFootprintLists.h"
 #include "platform/Checked.h"
 
 namespace {
@@ -12,10 +13,12 @@ bool isNonStencilLayer(int32_t id) {
          (id >= 1282 && id <= 1309) || (id >= 4608 && id <= 5291) || id == -1;
 }
 
+// The footprint lists' bottom highlights are built once per load, so they must turn over with
+// the openings they mark.
 bool mirroredWithBottom(const TQelLayerItem& l) {
   const int32_t id = l.LayerID();
-  return l.FLayerID.IsBottom() || (id >= 1040 && id <= 1092) || id == 2049 || id == 2055 || id == 2057 || id == 2059 ||
-         id == 4241;
+  return l.FLayerID.IsBottom() || (id >= 1040 && id <= 1092) || id == 2049 || id == 2055 ||
+         id == 2057 || id == 2059 || id == StLayerHighlightBottom || id == 4241;
 }
 
 TQelBox boxOf(TQelStepItem* step, int32_t id, bool withSizes) {

@@ -119,6 +119,8 @@ struct GuidanceInputs {
 };
 
 QString UpdateGuidance(const GuidanceInputs& in);
+// The footprint panel's notice when neither side has test-pad data; the window also warns with it.
+QString StencilNoTestPadsNotice();
 
 // The text of "Reset viewer?" for a view that is turned, mirrored or both.
 QString StencilViewResetText(bool Turned, bool Mirrored);

@@ -21,6 +21,19 @@ int32_t featureCount(TQelBoard& Board, int32_t Id) {
   return l ? int32_t(l->FeatureCount()) : 0;
 }
 
+// Openings only: sets marked as text ("TextTop"/"TextBot") are cut too but are no openings,
+// and both paste layers name their opening sets "SolderPasteTop".
+int32_t openingCount(TQelBoard& Board, int32_t Id) {
+  TQelLayerItem* l = StencilLayer(Board, Id);
+  if (!l) return 0;
+  int32_t n = 0;
+  for (qsizetype s = 0; s < l->FSets.Count(); ++s) {
+    const TQelSetItem* set = l->FSets.GetItem(s);
+    if (set->Name() == QLatin1String("SolderPasteTop")) n += int32_t(set->FFeatures.Count());
+  }
+  return n;
+}
+
 // Step layers of the top are 784..836, of the bottom 1040..1092.
 int32_t stepLayerCount(TQelBoard& Board, bool Top) {
   const int32_t first = Top ? 784 : 1040;
@@ -77,8 +90,8 @@ StencilSideResult PublishStencilSide(const TQelBoard& Board, const TStencilSelec
       return r;
     }
     // The openings are counted before the frame's outline and texts join the paste layer.
-    const int32_t openings = featureCount(*copy, top ? StLayerPasteTop : StLayerPasteBottom) +
-                             (Product.Joined ? featureCount(*copy, StLayerPasteBottom) : 0);
+    const int32_t openings = openingCount(*copy, top ? StLayerPasteTop : StLayerPasteBottom) +
+                             (Product.Joined ? openingCount(*copy, StLayerPasteBottom) : 0);
     // The number first: the frame prints it before the copy is prepared.
     TtrnProduct record(QStringLiteral("DEFAULTSTENCIL"));
     CreateStencilProduct(record, Product, Base, Server.numbering);

@@ -331,7 +331,8 @@ int StencilDesigner::ReleaseSelection(const TQelBox& Box) {
       count = SelectInBox(Box, layer, false);
       // The publish information lists what the user chose to delete.
       if (count > 0)
-        if (const TQelLayerItem* paste = layerOf(step, layer)) LogSelection(Box, paste->Name(), QStringLiteral("Delete"));
+        if (const TQelLayerItem* paste = layerOf(step, layer))
+          LogSelection(Box, paste->FLayerID.FileSuffix(false), QStringLiteral("Delete"));
       modeControls.deleteSelectedEnabled = count > 0;
       break;
     case gmSplitFeatures: {

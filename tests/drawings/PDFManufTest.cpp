@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using namespace pdfpeers;
@@ -209,3 +211,32 @@ TEST(PDFManufTest, EdgeFiguresOnTheDrawnPage) {
 }
 
 }  // namespace
+
+// Zone 3 with columns first and no zone 2 lies right of zone 1 from the sheet's top edge, as if
+// zone 2 had started there with no rows: its row label, right of the sheet, is level with zone
+// 1's first row label, not below zone 1's last row (which would leave the sheet).
+TEST(PDFManufTest, CutPlanZoneThreeWithoutZoneTwoStartsAtTheTop) {
+  if (!haveTools()) {
+    if (qEnvironmentVariableIsSet("CI")) FAIL() << "PDF tools missing";
+    GTEST_SKIP() << "PDF tools missing";
+  }
+  Panel panel(1);
+  TProductionJobRec job = sixteenStepJob();
+  job.RawMatlPnl.FromString(QStringLiteral("2,3,0,0,1,2,T,F"));  // 2 x 3, no zone 2, 1 x 2 columns first
+  TtrnProduct prod;
+  const auto stream = TPDFUtils::ManufacturingDocumentation(&panel.step, job, &prod, TLangRecSet());
+  QTemporaryDir dir;
+  const QList<Word> labels = find(words(save(stream->data(), dir.filePath(localName(QStringLiteral("cut.pdf"))))),
+                                  QStringLiteral("(5.91)"));  // the 150 mm row labels, inches
+  QList<double> left, right;  // label tops in points, left and right of the sheet
+  for (const Word& w : labels)
+    if (w.xMin < 80) left << w.yMin;
+  ASSERT_EQ(left.size(), 3) << "one per row of zone 1";
+  std::sort(left.begin(), left.end());
+  // Right of the sheet and no higher than its top edge (the job table above names the size too).
+  for (const Word& w : labels)
+    if (w.xMin >= 80 && w.yMin > left[0] - 20) right << w.yMin;
+  ASSERT_EQ(right.size(), 1) << "zone 3's first row only";
+  EXPECT_NEAR(right[0], left[0], 1.0);
+  EXPECT_GT(left[1] - left[0], 30.0) << "rows are 17 mm apart: the comparison can tell them";
+}

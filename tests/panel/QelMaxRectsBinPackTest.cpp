@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <random>
 #include <thread>
@@ -378,4 +379,46 @@ TEST(TQelMaxRectsBinPack, ContactScoreOfManyPlacedBoxesMatchesAWalk) {
   }
   EXPECT_EQ(scored, 5);
   EXPECT_EQ(p.ScoreBox(40, 40, H::RectContactPointRule).Score1, -160);  // a gap in the grid: four sides
+}
+
+// Every stage ranks placements by one rule, the area placed: the search that runs on never swaps
+// the best placement for one of more boxes but less area, nor for an equal count of less area.
+// On both sets ranking by count ended below the best area the run itself had published.
+TEST(TQelMaxRectsBinPack, SearchKeepsTheBestByAreaAsTheGreedyStageDoes) {
+  const auto area = [](const TQelListBox& l) {
+    int64_t a = 0;
+    for (qsizetype i = 0; i < l.Count(); ++i)
+      a += int64_t(l.GetBox(i).E - l.GetBox(i).W) * (l.GetBox(i).N - l.GetBox(i).S);
+    return a;
+  };
+  // clang-format off
+  // The first set places four boxes by hand (48 x 69, 27 x 63 and 12 x 65 side by side, 39 x 16
+  // above): 6417 of area. Ranked by count the run must keep four boxes; by area, three beat it.
+  const struct { const char* name; TQelListBox sizes; int64_t fourBoxArea; } kSets[] = {
+      {"three large beat four",  listOf({{0, 0, 48, 69}, {0, 0, 39, 16}, {0, 0, 12, 65}, {0, 0, 27, 63}, {0, 0, 41, 69}}), 6417},
+      {"equal counts",           listOf({{0, 0, 67, 31}, {0, 0, 54, 22}, {0, 0, 50, 30}, {0, 0, 66, 57}}), 0},
+  };
+  // clang-format on
+  for (const auto& c : kSets) {
+    SCOPED_TRACE(c.name);
+    TQelMaxRectsBinPack p(100, 100);
+    TQelBinPackControl t;
+    TQelListBox input = c.sizes;
+    int64_t bestPublished = 0;
+    t.OnNewBestFit = [&](TQelMaxRectsBinPack&) {  // called while the packer holds the hand-off
+      bestPublished = std::max(bestPublished, area(t.UsedRects));
+    };
+    std::thread worker([&] { p.BinPack(input, t); });
+    while (!t.Interrupt && !(t.AllCombinationsTried && t.Suspended()))
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(t.AllCombinationsTried) << "the set must need the search";
+    t.RequestStop();
+    worker.join();
+    const TQelListBox used = p.UsedRects();
+    expectSoundPacking(boxesOf(used), 100, 100, boxesOf(c.sizes));
+    EXPECT_EQ(area(used), bestPublished);
+    if (c.fourBoxArea == 0) continue;
+    EXPECT_EQ(used.Count(), 3);
+    EXPECT_GT(area(used), c.fourBoxArea);
+  }
 }

@@ -247,14 +247,14 @@ TEST_F(BusDoc, UnknownOfficeGivesNoDocument) {
   EXPECT_THROW(CreateQuotePdf(q, services), Exception);
 }
 
-TEST_F(BusDoc, StoredRateThatIsNoNumberRefusesTheQuotation) {
+TEST_F(BusDoc, StoredRateThatIsNoNumberOrMissingRefusesTheQuotation) {
   auto prod = fixtures::board();
   // clang-format off
   const struct { const char* rate; const char* error; float value; } kCases[] = {
       {"Rate=x\r\n", "'x' is not a valid floating point value", 1.0f},
       {"Rate=1,5\r\n", "'1,5' is not a valid floating point value", 1.0f},  // invariant format only
       {"Rate=10.6\r\n", "", 10.6f},
-      {"", "", 1.0f},  // rows stored without a rate
+      {"", "'' is not a valid floating point value", 1.0f},  // stored without a rate: never "a rate of 1.00"
   };
   // clang-format on
   for (const auto& c : kCases) {

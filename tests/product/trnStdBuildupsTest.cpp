@@ -59,8 +59,41 @@ TEST(StdBuildups, TextsOfIds) {
   EXPECT_EQ(StdBuildupCBD(16001), "1600=P 18 x 18 x 18 x 18 x 18 x 18 x 18 x 18 x 18 x 18 x 18 x 18 x 18 x 18 x 18 x 18 P");
   EXPECT_EQ(StdBuildupCBD(1006), "1600=x 70");
   EXPECT_EQ(StdBuildupCBD(3), "800=x");
-  EXPECT_EQ(StdBuildupCBD(2031), "");
   EXPECT_EQ(StdBuildupDescr(2031), "2031: 1.6mm 1oz (35um) RO4003C");
+}
+
+// The selector's rows of other laminates take the regular build of their thickness and copper
+// on the laminate their description names; those whose laminate or construction no row tells
+// stay without a stack-up.
+TEST(StdBuildups, SelectorRowsOfOtherLaminates) {
+  const QString ro4003 = QStringLiteral("|[\"RO4003C^4103/10^280^N^Rogers\"]");
+  const QString ro4350 = QStringLiteral("|[\"RO4350B^4103/11^280^N^Rogers\"]");
+  // clang-format off
+  const struct { int32_t id; QString cbd; } kCases[] = {
+      {1023, QStringLiteral("1600=x 35|[\"CEM-1^4101/10^100\"]")},
+      {2012, QStringLiteral("1600=P 18 x 18 P|[\"Polyimide^4101/41^250\"]")},
+      {2023, QStringLiteral("1600=P 18 x 18 P|[\"CEM-3^4103/12\"]")},
+      {2025, QStringLiteral("813=P 50 x 50 P") + ro4350},  // 0.8 mm Rogers as the published 2024
+      {2030, QStringLiteral("500=P 18 x 18 P") + ro4003},
+      {2031, QStringLiteral("1600=P 18 x 18 P") + ro4003},
+      {2036, QStringLiteral("500=P 18 x 18 P") + ro4350},
+      {2039, QStringLiteral("250=P 18 x 18 P") + ro4350},
+      {2046, QStringLiteral("1600=P 18 x 18 P") + ro4350},
+      {2047, QStringLiteral("813=P 18 x 18 P") + ro4350},
+      {4037, QStringLiteral("1600=P 18 1x1080 35 1400 35 1x1080 18 P")},
+      {4901, QStringLiteral("1600=P 18 x 35 x 35 x 18 P") + ro4003},
+      {1032, QString()}, {2038, QString()}, {2042, QString()}, {4060, QString()},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.id);
+    EXPECT_EQ(StdBuildupCBD(c.id), c.cbd);
+    EXPECT_FALSE(StdBuildupDescr(c.id).isEmpty());
+    if (c.cbd.isEmpty()) continue;
+    const TCompactBuild build(c.cbd);
+    EXPECT_EQ(build.fLay, c.id / 1000);
+    EXPECT_GT(build.fThk, 0);
+  }
 }
 
 // Every id the catalogue lists; those no source spells out stay without content.

@@ -104,7 +104,9 @@ TEST(StackSelector, CatalogueTable) {
   EXPECT_FALSE(tableText(s).contains(u">4060<"_s));
   s.SetShowAll(true);
   s.FillBuilds();
-  EXPECT_TRUE(tableText(s).contains(u">4060</a> * buried<br>"_s));  // a fixed build, described only
+  // A fixed build no source tells, described only: the row says it cannot be taken.
+  EXPECT_TRUE(tableText(s).contains(u">4060</a> * buried<i> (no stack-up defined: cannot be chosen)</i><br>"_s));
+  EXPECT_FALSE(tableText(s).contains(u">4136</a> Hi-Tg<i>"_s)) << "rows with a stack-up carry no note";
   EXPECT_FALSE(tableText(s).contains(u">4055<"_s));
   s.tab->setCurrentIndex(0);
   EXPECT_TRUE(tableText(s).contains(u">4001</a> <b>Std </b>"_s));  // "=x": a free build
@@ -211,11 +213,13 @@ TEST(StackDialog, PreselectedStandardBuild) {
   EXPECT_EQ(cbd, TCompactBuild(StdBuildupCBD(4001)).fCBD);
 
   // A catalogue row the product model has no build text for is listed, but OK stays off: the
-  // product would be left without a build.
+  // product would be left without a build. The viewer's title says why.
   DialogRun check([](TdlgSelectStackup& dlg) {
     dlg.show();
-    dlg.FStackChoose->eltLinkClick(u"4037"_s);
+    dlg.FStackChoose->eltLinkClick(u"4060"_s);
     EXPECT_FALSE(dlg.btnOK->isEnabled());
+    EXPECT_TRUE(dlg.FStackVwr->Title().endsWith(u"(no stack-up defined: cannot be chosen)"_s))
+        << dlg.FStackVwr->Title().toStdString();
     dlg.FStackChoose->eltLinkClick(u"4001"_s);
     EXPECT_TRUE(dlg.btnOK->isEnabled());
     return int(QDialog::Rejected);

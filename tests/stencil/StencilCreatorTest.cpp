@@ -16,8 +16,12 @@
 #include "readers/QelInParser.h"
 #include "stencil/uStencilCreator.h"
 #include "stencil/uStencilLoad.h"
+#include "stencil/uStencilScript.h"
+#include "stencil/uStencilTypes.h"
 #include "viewer/QelImage.h"
 #include "viewer/QelViewer.h"
+#include "viewer/ViewerWidgetsKit.h"
+#include "viewer/dlgPadstack.h"
 #include "viewer/fraQelImg.h"
 #include "viewer/fraQelSidebar.h"
 #include "viewer/fraQelVwr.h"
@@ -34,7 +38,9 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTreeWidget>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -643,6 +649,185 @@ TEST_F(CreatorWindowTest, ACancelledPasteDialogShowsTheWholeBoard) {
   EXPECT_EQ(step->FLayers.Count(), layers);
   EXPECT_FALSE(rig.form.designer().fisPB);
   EXPECT_FALSE(rig.form.designer().fDisableClick);
+}
+
+// The scripts menu is refilled after a paste load, a delete and a cancelled dialog: a script
+// saved meanwhile shows, and the scripts run only while there is paste data.
+TEST_F(CreatorWindowTest, PasteLoadDeleteAndCancelRefillTheScriptsMenu) {
+  ScriptedMessages messages;
+  TfrmStencilCreator form(nullptr, nullptr);
+  form.FormShow();
+  const auto script = [&form](const QString& name) -> QAction* {
+    return form.scriptMenu()->findChild<QAction*>(QStringLiteral("Autostencil_") + name);
+  };
+  QDir().mkpath(StencilScriptsFolder());
+  const auto save = [](const QString& name) {
+    TStencilScriptSettings s;
+    s.FrameId = -1;
+    SaveStencilScript(StencilScriptsFolder(), name, s, TStScriptWriter::Designer);
+  };
+  auto* top = static_cast<QPushButton*>(form.control(QStringLiteral("btnLoadGerberTop")));
+  save(QStringLiteral("First"));
+  {
+    ScriptedInputs cancel({}, {QString()});
+    top->click();
+  }
+  ASSERT_NE(script(QStringLiteral("First")), nullptr) << "a cancelled dialog refills the menu";
+  EXPECT_FALSE(script(QStringLiteral("First"))->isEnabled());
+  save(QStringLiteral("Second"));
+  {
+    ScriptedInputs load({}, {corpusDir() + QStringLiteral("/") + kProtel + QStringLiteral("GTS")});
+    top->click();
+  }
+  ASSERT_TRUE(form.designer().fisPT);
+  ASSERT_NE(script(QStringLiteral("Second")), nullptr) << "a load refills the menu";
+  EXPECT_TRUE(script(QStringLiteral("Second"))->isEnabled());
+  save(QStringLiteral("Third"));
+  messages.add(mrFirstCommand);  // "Delete file?": Yes
+  top->click();
+  ASSERT_FALSE(form.designer().fisPT);
+  ASSERT_NE(script(QStringLiteral("Third")), nullptr) << "a delete refills the menu";
+  EXPECT_FALSE(script(QStringLiteral("Third"))->isEnabled());
+}
+
+// The info panel's title carries the shown panel's toolbar icon; the footprint panel without
+// test-pad data warns in a box as well as in the info panel.
+TEST_F(CreatorWindowTest, InfoTitleShowsThePanelIconAndTheFootprintPanelWarnsWithoutTestPads) {
+  ViewerRig rig;
+  auto* icon = rig.form.findChild<QLabel*>(QStringLiteral("imgHelp"));
+  ASSERT_NE(icon, nullptr);
+  for (const int n : {3, 4}) {
+    SCOPED_TRACE(n);
+    rig.form.InsertPanelExecute(n);
+    ASSERT_TRUE(icon->isVisible());
+    const QImage shown = icon->pixmap().toImage();
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_EQ(shown, rig.form.panelAction(n)->icon().pixmap(16, 16).toImage());
+    EXPECT_NE(shown, rig.form.panelAction(n == 3 ? 4 : 3)->icon().pixmap(16, 16).toImage());
+  }
+  const qsizetype before = qsizetype(rig.messages.requests().size());
+  rig.form.InsertPanelExecute(10);
+  ASSERT_EQ(qsizetype(rig.messages.requests().size()), before + 1);
+  const MessageRequest& warning = rig.messages.requests().back();
+  EXPECT_EQ(warning.kind, MsgKind::Warning);
+  EXPECT_TRUE(warning.text.contains(QLatin1String("import test pad (IPC-D-356) data"))) << warning.text.toStdString();
+  EXPECT_TRUE(rig.form.infoText().contains(QLatin1String("IPC-D-356")));
+}
+
+// "Reset viewer?" answered with Reset leaves the view upright and unmirrored, whatever turn it
+// had; Cancel leaves it as it was and refuses the mode.
+TEST_F(CreatorWindowTest, ResetViewerEndsUprightAndUnmirrored) {
+  ViewerRig rig;
+  TQelViewer* v = rig.viewer();
+  ASSERT_NE(v, nullptr);
+  // clang-format off
+  const struct { const char* name; int turns; bool mirrored; } kViews[] = {
+      {"a quarter turn", 1, false}, {"three quarter turns", 3, false},
+      {"mirrored",       0, true},  {"turned and mirrored", 2, true},
+  };
+  // clang-format on
+  for (const auto& c : kViews) {
+    SCOPED_TRACE(c.name);
+    for (int i = 0; i < c.turns; ++i) v->RotateView(true, false);
+    if (c.mirrored) v->MirrorView(true);
+    const int rot = v->ViewRot();
+    rig.messages.add(mrFirstCommand + 1);  // Cancel
+    EXPECT_FALSE(rig.form.designer().ensureDefaultView());
+    EXPECT_EQ(v->ViewRot(), rot);
+    EXPECT_EQ(v->ViewMir(), c.mirrored);
+    rig.messages.add(mrFirstCommand);  // Reset to default view
+    EXPECT_TRUE(rig.form.designer().ensureDefaultView());
+    EXPECT_EQ(v->ViewRot(), 0);
+    EXPECT_FALSE(v->ViewMir());
+  }
+}
+
+// Hovering a reference radio tells in the info panel what the openings are rebuilt from;
+// leaving it brings the panel's guidance back.
+TEST_F(CreatorWindowTest, ReferenceRadiosExplainThemselvesOnHover) {
+  ViewerRig rig;
+  rig.form.InsertPanelExecute(3);
+  const QString guidance = rig.form.infoText();
+  for (const auto& [name, words] : {std::pair{"rbCopperRef", "matching pad of the copper data"},
+                                    std::pair{"rbOrigRef", "opening as the paste data was loaded"}}) {
+    SCOPED_TRACE(name);
+    QWidget* radio = rig.form.control(QString::fromLatin1(name));
+    ASSERT_NE(radio, nullptr);
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(radio, &enter);
+    EXPECT_TRUE(rig.form.infoText().contains(QLatin1String(words)));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(radio, &leave);
+    EXPECT_EQ(rig.form.infoText(), guidance);
+  }
+}
+
+// A focused row of the adjustment list highlights its openings; switching panels lets go of
+// the row and of its highlight.
+TEST_F(CreatorWindowTest, PanelSwitchLetsGoOfTheFocusedAdjustmentRow) {
+  ViewerRig rig;
+  rig.form.InsertPanelExecute(3);
+  // A global reduction of 10 % gives the list its row.
+  rig.form.findChild<QSpinBox*>(QStringLiteral("seAdjust"))->setValue(-10);
+  static_cast<QCheckBox*>(rig.form.control(QStringLiteral("cbAdjustAll")))->click();
+  static_cast<QPushButton*>(rig.form.control(QStringLiteral("btnApply")))->click();
+  auto* rows = rig.form.findChild<QTreeWidget*>(QStringLiteral("trAdjustments"));
+  ASSERT_NE(rows, nullptr);
+  ASSERT_GT(rows->topLevelItemCount(), 0);
+  rows->setCurrentItem(rows->topLevelItem(0));
+  const TQelLayerItem* selection = StencilLayer(*rig.form.designer().StencilBoard, 4097);
+  ASSERT_NE(selection, nullptr);
+  ASSERT_GT(selection->FeatureCount(), 0) << "the row's openings are highlighted";
+  rig.form.InsertPanelExecute(1);
+  EXPECT_EQ(rows->currentItem(), nullptr);
+  EXPECT_EQ(selection->FeatureCount(), 0);
+}
+
+// Shift and Alt with a left click outside any mode show the viewer's report of the objects there.
+TEST_F(CreatorWindowTest, ShiftAltClickShowsTheObjectReport) {
+  ViewerRig rig;
+  ASSERT_EQ(rig.form.designer().FGMode, gmNone);
+  const TQelLayerItem* paste = StencilLayer(*rig.form.designer().StencilBoard, StLayerPasteTop);
+  ASSERT_TRUE(paste && paste->FeatureCount() > 0);
+  const QPoint at = rig.viewer()->StepToScreenCoordinates(paste->FSets.GetItem(0)->FFeatures.GetItem(0)->Location());
+  bool shown = false;
+  viewertest::onNextModal<TdlgPadstack>([&](TdlgPadstack& d) {
+    shown = true;
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("Object report"));
+    EXPECT_GT(d.elt->topLevelItemCount(), 0);
+    return int(QDialog::Rejected);
+  });
+  QTest::mouseClick(rig.image(), Qt::LeftButton, Qt::ShiftModifier | Qt::AltModifier, at);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(shown);
+}
+
+// A paste file loaded while a frame with a default reduction is chosen takes that reduction as
+// the global adjustment; without a chosen frame nothing is adjusted.
+TEST_F(CreatorWindowTest, AFileLoadTakesTheChosenFramesDefaultReduction) {
+  for (const bool chosen : {false, true}) {
+    SCOPED_TRACE(chosen ? "a frame reducing by 10 % chosen" : "no frame chosen");
+    ScriptedMessages messages;
+    TfrmStencilCreator form(nullptr, nullptr);
+    form.show();
+    form.FormShow();
+    form.fFList.Add(std::make_unique<TStencilFrame>(7, 0, 150, 10, 1, 400, 300, QStringLiteral("Library 400x300"),
+                                                    QString(), true, false, false));
+    form.FillFrameTree(false);
+    auto* frames = form.findChild<QTreeWidget*>(QStringLiteral("trFrames"));
+    ASSERT_NE(frames, nullptr);
+    if (chosen) {
+      const QList<QTreeWidgetItem*> rows = frames->findItems(QStringLiteral("Library 400x300"), Qt::MatchExactly);
+      ASSERT_EQ(rows.size(), 1);
+      const QSignalBlocker quiet(frames);  // chosen, not yet placed
+      frames->setCurrentItem(rows.first());
+    }
+    ScriptedInputs inputs({}, {corpusDir() + QStringLiteral("/") + kProtel + QStringLiteral("GTS")});
+    static_cast<QPushButton*>(form.control(QStringLiteral("btnLoadGerberTop")))->click();
+    ASSERT_TRUE(form.designer().fisPT);
+    EXPECT_EQ(form.designer().fGlobalAdjust, chosen ? -10 : 0);
+    EXPECT_EQ(form.designer().controls.adjustAllChecked, chosen);
+  }
 }
 
 TEST_F(CreatorWindowTest, RightButtonGesturesZoomTheDesignersWay) {

@@ -4,6 +4,7 @@
 #include "board/QelShapes.h"
 #include "platform/AppPaths.h"
 #include "stencil/uStencilDesigner.h"
+#include "stencil/uStencilFootprintLists.h"
 #include "stencil/uStencilFrameTree.h"
 #include "StencilPasteFixture.h"
 
@@ -661,13 +662,22 @@ void expectReferencesUnlisted(TQelStepItem& step) {
 TEST(LoadProductBoard, PreparesBothSidesAndFindsFiducialCandidates) {
   ProbeDesigner d;
   d.fIsProductChange = true;
+  d.productArticle = QStringLiteral("ART-7");
+  d.productDescription = QStringLiteral("Controller board");
   ASSERT_TRUE(d.LoadProductBoard(productBoard(30), QStringLiteral("Widget"), QStringLiteral("Main/4711.qel")));
   EXPECT_EQ(d.controls.caption, QStringLiteral("Tarnis Stencil Creator - Product name: Widget. (product no.: 4711)"));
   EXPECT_TRUE(d.fisPT && d.fisPB && d.fisOutline);
   EXPECT_FALSE(d.fIsProductChange);
   EXPECT_FALSE(d.controls.dualHorizontal) << "a board wider than high places top and bottom vertically";
   EXPECT_TRUE(d.controls.copperAsReference);
-  EXPECT_EQ(d.controls.idTopName, QStringLiteral("Widget"));
+  // Each side's identification takes the product's name, article and description.
+  for (const auto& [name, article, description] :
+       {std::tuple{d.controls.idTopName, d.controls.idTopArticle, d.controls.idTopDescription},
+        std::tuple{d.controls.idBotName, d.controls.idBotArticle, d.controls.idBotDescription}}) {
+    EXPECT_EQ(name, QStringLiteral("Widget"));
+    EXPECT_EQ(article, QStringLiteral("ART-7"));
+    EXPECT_EQ(description, QStringLiteral("Controller board"));
+  }
   ASSERT_NE(d.StencilManipulator, nullptr);
   EXPECT_EQ(StencilLayer(*d.StencilBoard, StLayerPasteTop)->FSets.GetItem(0)->Tag(), 1000);
   EXPECT_NE(StencilLayer(*d.StencilBoard, 289), nullptr);
@@ -794,6 +804,8 @@ TEST(MirrorBottomData, BottomComponentsStayOnTheirPads) {
   TQelFeature* west = f.pad(StLayerPasteBottom, 10 * kMm, 2 * kMm, kMm, kMm);
   TQelFeature* east = f.pad(StLayerPasteBottom, 12 * kMm, 2 * kMm, kMm, kMm);
   for (const int32_t x : {10, 30}) f.pad(StLayerPasteTop, x * kMm, 8 * kMm, kMm, kMm);  // the box: 9.5 .. 30.5 mm
+  // The footprint list's highlight of the component, 10 to 12 mm: it turns over with it.
+  const TQelFeature* highlight = f.pad(StLayerHighlightBottom, 11 * kMm, 2 * kMm, 2 * kMm, kMm);
   TStPnpItem* r1 = f.d.LPnpBottom.Add(std::make_unique<TStPnpItem>());
   r1->fTopSide = false;
   r1->fLocation = TQelPoint(11 * kMm, 2 * kMm);
@@ -818,6 +830,7 @@ TEST(MirrorBottomData, BottomComponentsStayOnTheirPads) {
     ASSERT_TRUE(f.d.ApplyBottomMirroring(false));
     EXPECT_EQ(r1->fLocation, TQelPoint((west->Location().X + east->Location().X) / 2, west->Location().Y));
     EXPECT_EQ(r1->fLocation, s.location);
+    EXPECT_EQ(highlight->Location(), s.location);
     EXPECT_EQ(r1->fBox, s.box);
     EXPECT_EQ(r1->fLPadLoc.Items(0)->FDirection, s.swapped ? facingWest : facingEast);
   }

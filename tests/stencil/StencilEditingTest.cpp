@@ -615,7 +615,8 @@ TEST(ReleaseSelection, ConfirmsSimilarFiducialsLogsDeletionsRefusesMixedSplits) 
     ASSERT_EQ(f.d.fSelectList->Count(), 1) << "a box that hit nothing deletes nothing";
     const QStringList log = StencilOperationLog(*f.d.fSelectList, QLocale::c());
     EXPECT_EQ(log, QStringList{QStringLiteral("1 Delete objects box at, start:    19.00 x -1.00 end: 21.00x 1.00. Select mode: "
-                                              "Select. Layer: paste-bottom.gbr")});
+                                              "Select. Layer: -pb.gbr")})
+        << "the layer by its export suffix, not by the file it was loaded from";
   }
   {
     TwoSides f;
