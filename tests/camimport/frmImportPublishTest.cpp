@@ -319,7 +319,8 @@ TEST_F(ImportPublishTest, StackupDrawingJoinsThePackage) {
   installPanelDrawings();
   ScriptedMessages messages;
   auto w = outlinedBoard();
-  EXPECT_TRUE(w->MakeStackupDrawing().isEmpty());  // no stack-up chosen
+  w->Product()->SetStyleID(0);  // no stack-up (the two-layer board came with the standard build)
+  EXPECT_TRUE(w->MakeStackupDrawing().isEmpty());
   w->Product()->SetStyleID(2001);
   w->Product()->SetBuildup(QStringLiteral("1600=P 18 1x1080 35 1400 35 1x1080 18 P"));
   QByteArray zip;
