@@ -352,7 +352,8 @@ bool CheckMinimumValues(TtrnProduct& prod, const TImportFacts& facts, TCheckPage
         "of boards in product\"."));
   // Without a Product/Batch number mark (50-59) the manufacturer places the number where it fits,
   // the answer nearly every user gave when asked: it is no longer asked.
-  const bool ul = std::any_of(facts.Marks.begin(), facts.Marks.end(), [](int32_t m) { return m >= 40 && m <= 49; });
+  const bool ul = std::any_of(facts.Marks.begin(), facts.Marks.end(),
+                              [](int32_t m) { return m >= 40 && m <= 49; });
   if (prod.ProhibitMark() && ul) {
     warn(QStringLiteral(
         "You may not choose the Disallow manufacturer marking option for a product with UL "

@@ -148,8 +148,10 @@ bool TdlgImportChecklist::MayPublish() const {
 
 void TdlgImportChecklist::remindToConfirm() const {
   // A reminder of what to do, not a failure: an information box.
-  ShowMsg(QStringLiteral("You must confirm that you have reviewed the checklist in order to publish a product"),
-          MsgKind::Information);
+  ShowMsg(
+      QStringLiteral(
+          "You must confirm that you have reviewed the checklist in order to publish a product"),
+      MsgKind::Information);
 }
 
 void TdlgImportChecklist::showEvent(QShowEvent* event) {

@@ -186,7 +186,8 @@ TdlgOrderHist::TdlgOrderHist(std::function<MemTable*()> fetch, std::function<QDa
   fTree->setHeaderLabels({QStringLiteral("Product"), QStringLiteral("Order#"), QStringLiteral("Area"), QStringLiteral("Cost"),
                           QStringLiteral("Qty"), QStringLiteral("Date"), QStringLiteral("Hours"), QStringLiteral("Stackup"),
                           QStringLiteral("Late")});
-  for (int c = kFirstFigureColumn; c <= kLastFigureColumn; ++c) fTree->headerItem()->setTextAlignment(c, kFigureAlignment);
+  for (int c = kFirstFigureColumn; c <= kLastFigureColumn; ++c)
+    fTree->headerItem()->setTextAlignment(c, kFigureAlignment);
   fTree->setUniformRowHeights(true);
   fTree->setContextMenuPolicy(Qt::CustomContextMenu);
   fTree->header()->resizeSection(0, 150);
@@ -369,7 +370,8 @@ void TdlgOrderHist::buildTree() {
     QFont f = item->font(0);
     f.setBold(true);
     item->setFont(0, f);
-    for (int c = kFirstFigureColumn; c <= kLastFigureColumn; ++c) item->setTextAlignment(c, kFigureAlignment);
+    for (int c = kFirstFigureColumn; c <= kLastFigureColumn; ++c)
+      item->setTextAlignment(c, kFigureAlignment);
     QList<QTreeWidgetItem*> children;
     children.reserve(qsizetype(periods[p].Orders.size()));
     for (size_t o = 0; o < periods[p].Orders.size(); ++o) {
@@ -382,7 +384,8 @@ void TdlgOrderHist::buildTree() {
       child->setData(0, kOrderRole, int(o));
       child->setData(0, Qt::UserRole + 2, order.Id);
       child->setIcon(0, TdmImageList::Instance().imgProduct(order.ProdType));
-      for (int c = kFirstFigureColumn; c <= kLastFigureColumn; ++c) child->setTextAlignment(c, kFigureAlignment);
+      for (int c = kFirstFigureColumn; c <= kLastFigureColumn; ++c)
+        child->setTextAlignment(c, kFigureAlignment);
       children << child;
     }
     item->addChildren(children);

@@ -49,7 +49,9 @@ CommonOwner FindCommonOwner(const QList<std::pair<int32_t, QString>>& owners, in
 }
 
 QString FreePanelName(const QString& name, const QStringList& taken) {
-  const auto free = [&taken](const QString& candidate) { return !taken.contains(candidate, Qt::CaseInsensitive); };
+  const auto free = [&taken](const QString& candidate) {
+    return !taken.contains(candidate, Qt::CaseInsensitive);
+  };
   if (name.isEmpty() || free(name)) return name;
   const QString stem = name + QStringLiteral("-Panelized");
   QString candidate = stem;

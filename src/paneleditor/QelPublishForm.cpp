@@ -1,9 +1,9 @@
 #include "paneleditor/QelPublishForm.h"
 
 #include "backend/dmBrowserZIV.h"
+#include "browser/dlgSelectCompany.h"
 #include "panel/PanelPublishRules.h"
 #include "platform/Messages.h"
-#include "browser/dlgSelectCompany.h"
 
 #include <QApplication>
 #include <QFormLayout>

@@ -74,8 +74,9 @@ void TQuoteRec::Create(MemTable& ds, TtrnProduct* AProd) {
   License = ds.FieldByName(QStringLiteral("LicID")).AsInteger();
   // The customer is the company the quotation was made for, as on the order confirmation; the
   // login name stands in only where the row names no company.
-  const QString company =
-      ds.HasField(QStringLiteral("Company")) ? ds.FieldByName(QStringLiteral("Company")).AsString() : QString();
+  const QString company = ds.HasField(QStringLiteral("Company"))
+                              ? ds.FieldByName(QStringLiteral("Company")).AsString()
+                              : QString();
   if (!company.isEmpty())
     User = company;
   else if (ds.HasField(QStringLiteral("UserName")))
