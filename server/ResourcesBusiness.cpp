@@ -399,12 +399,13 @@ void AppServer::registerBusinessRoutes() {
     return Reply::Result(count.value(0).toInt());
   });
 
-  // Every order position of the caller's company.
+  // Every order position of the caller's company, with what it cost in all (charge and cost lines
+  // such as tooling included, as on its confirmation) and the area of all its pieces.
   addRoute("GET", QStringLiteral("browser/myorderhistory"), true, [](Call& call) {
     QSqlQuery q = Exec(call.Db(),
                        QStringLiteral("SELECT o.orderdate, pr.prodno, p.id, pr.typeid, o.internordernumber, pr.nvps, "
                                       "COALESCE((SELECT SUM(json_extract(l.body, '$.LocalPrice')) FROM positionlines l "
-                                      "WHERE l.positionid = p.id AND json_extract(l.body, '$.EventTypeId') IN (2000, 2002)), 0), "
+                                      "WHERE l.positionid = p.id AND json_extract(l.body, '$.EventTypeId') IN (2000, 2002, 2005, 2006)), 0), "
                                       "COALESCE((SELECT SUM(json_extract(l.body, '$.Amount')) FROM positionlines l "
                                       "WHERE l.positionid = p.id AND json_extract(l.body, '$.EventTypeId') IN (2000, 2002)), 0), "
                                       "json_extract(p.body, '$.QuotationHours'), pr.styleid, "
@@ -428,9 +429,11 @@ void AppServer::registerBusinessRoutes() {
     while (q.next()) {
       const int r = table.RecordCount();
       table.Append();
-      // The board area from the product's SizeX and SizeY in millimetres, when its Name=Value text has them.
+      // The board area from the product's SizeX and SizeY in millimetres, when its Name=Value text has them,
+      // times the pieces ordered.
       const QString nvps = q.value(5).toString();
-      const double area = NvpValue(nvps, QStringLiteral("SizeX")).toDouble() * NvpValue(nvps, QStringLiteral("SizeY")).toDouble() / 10000.0;
+      const double area = NvpValue(nvps, QStringLiteral("SizeX")).toDouble() * NvpValue(nvps, QStringLiteral("SizeY")).toDouble() /
+                          10000.0 * q.value(7).toDouble();
       // Days late: 0 on time, above 0 late, -1000 to -1 early, -10000 not delivered yet.
       int late = -10000;
       if (!q.value(11).isNull()) {

@@ -5,6 +5,8 @@
 #include "platform/NumberFormat.h"
 #include "product/trnProduct.h"
 
+#include <algorithm>
+
 namespace {
 
 const QString kContinue = QStringLiteral(". Do you wish to continue?");
@@ -348,23 +350,16 @@ bool CheckMinimumValues(TtrnProduct& prod, const TImportFacts& facts, TCheckPage
     return warn(QStringLiteral(
         "The \"number of different boards in product\" may not be larger than the \"total number "
         "of boards in product\"."));
-  bool ul = false, number = false;
-  for (int32_t m : facts.Marks) {
-    ul |= m >= 40 && m <= 49;
-    number |= m >= 50 && m <= 59;
-  }
+  // Without a Product/Batch number mark (50-59) the manufacturer places the number where it fits,
+  // the answer nearly every user gave when asked: it is no longer asked.
+  const bool ul = std::any_of(facts.Marks.begin(), facts.Marks.end(),
+                              [](int32_t m) { return m >= 40 && m <= 49; });
   if (prod.ProhibitMark() && ul) {
     warn(QStringLiteral(
         "You may not choose the Disallow manufacturer marking option for a product with UL "
         "marks.\r\nPlease deselect the option or delete all UL marks."));
     prod.SetProhibitMark(false);
   }
-  if (!prod.ProhibitMark() && !number &&
-      !AskYesNo(QStringLiteral(
-          "You have not specified a location for the Product/Batch Number on your board.\r\nDo you "
-          "wish to continue publishing? \r\n(If you answer Yes, then the number will be placed at "
-          "an appropriate location by the manufacturer.)")))
-    return false;
   return true;
 }
 

@@ -337,9 +337,11 @@ void TdlgImportOptions::SaveSettings() {
   Settings().Write(ini, grpInternal->isVisibleTo(this));
 }
 
-void TdlgImportOptions::Execute(const QString& AMRUPath) {
+void TdlgImportOptions::Execute(const QString& AMRUPath, const QString& saveMruPath) {
   const bool office = dmAccessZIV && dmAccessZIV->AllowOffice();
   TdlgImportOptions dlg(AMRUPath, ConfigIniPath(), office, QApplication::activeWindow());
+  dlg.lblOutMRU->setText(saveMruPath);
+  dlg.lblOutMRU->setToolTip(saveMruPath);
   if (const QScreen* screen = dlg.screen())
     dlg.move(screen->availableGeometry().center() - dlg.rect().center());
   if (execHook())

@@ -21,9 +21,10 @@ class QSpinBox;
 class TdlgImportOptions final : public QDialog {
   Q_OBJECT
 public:
-  // Shows the dialog over the session's configuration file; AMRUPath is the folder shown beside
-  // "Most recently used folder". The caller reads the settings again afterwards.
-  static void Execute(const QString& AMRUPath);
+  // Shows the dialog over the session's configuration file; AMRUPath and saveMruPath are the
+  // folders shown beside "Most recently used folder" for opening and for saving. The caller reads
+  // the settings again afterwards.
+  static void Execute(const QString& AMRUPath, const QString& saveMruPath);
   // Tests answer the modal dialog: the hook gets it once shown and returns its result.
   static void setExecHookForTesting(std::function<int(TdlgImportOptions&)> hook);
 

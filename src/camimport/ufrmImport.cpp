@@ -96,6 +96,7 @@ TfrmImport::TfrmImport(ImportWindowServices services, QWidget* parent)
   setWindowTitle(QStringLiteral("Tarnis Quorvane Product Import "));
   fWorkingDir = QDir::currentPath();
   fMRUPath = fWorkingDir;
+  fMRUSavePath = fWorkingDir;
   TdmToolBar::SelectStyle(7);
   buildPanes();
   buildActions();
@@ -779,9 +780,10 @@ void TfrmImport::FormShow() {
 void TfrmImport::ReadSettings() {
   TIniFile ini(ConfigIniPath());
   const ImportSettings s = ImportSettings::Read(ini, fWorkingDir);
-  fMRUPath = IsMruFolderMode(s.LoadMode)   ? s.LoadPath
-             : IsMruFolderMode(s.SaveMode) ? s.SavePath
-                                           : fWorkingDir;
+  // Opening and saving remember their folders apart: the folder a customer's files came from is
+  // never where the work files go.
+  fMRUPath = IsMruFolderMode(s.LoadMode) ? s.LoadPath : fWorkingDir;
+  fMRUSavePath = IsMruFolderMode(s.SaveMode) ? s.SavePath : fWorkingDir;
   TFileGrid& grid = fg->Grid();
   grid.SetNameLinking(s.NameLinking);
   bool autoLink = s.AutoLink;
@@ -813,8 +815,9 @@ void TfrmImport::ReadDefaults() {
 }
 
 QString TfrmImport::DefaultFolder(bool save) const {
-  const ImportSettings s = ImportSettings::Read(TIniFile(ConfigIniPath()), fMRUPath);
-  return DefaultFolderFor(save ? s.SaveMode : s.LoadMode, save ? s.SavePath : s.LoadPath, fMRUPath,
+  const QString& mru = save ? fMRUSavePath : fMRUPath;
+  const ImportSettings s = ImportSettings::Read(TIniFile(ConfigIniPath()), mru);
+  return DefaultFolderFor(save ? s.SaveMode : s.LoadMode, save ? s.SavePath : s.LoadPath, mru,
                           fWorkingDir, GetDocumentsFolder());
 }
 
@@ -942,7 +945,7 @@ void TfrmImport::closeEvent(QCloseEvent* event) {
   if (ini.ReadInteger(kImport, QStringLiteral("LoadMode"), 1) == 1)
     ini.WriteString(QStringLiteral("Paths"), QStringLiteral("LoadPath"), fMRUPath);
   if (ini.ReadInteger(kImport, QStringLiteral("SaveMode"), 1) == 1)
-    ini.WriteString(QStringLiteral("Paths"), QStringLiteral("SavePath"), fMRUPath);
+    ini.WriteString(QStringLiteral("Paths"), QStringLiteral("SavePath"), fMRUSavePath);
   event->accept();
   emit closed();
 }
@@ -980,7 +983,7 @@ void TfrmImport::FileOpen() {
 }
 
 void TfrmImport::ConfigOptions() {
-  TdlgImportOptions::Execute(fMRUPath);
+  TdlgImportOptions::Execute(fMRUPath, fMRUSavePath);
   ReadDefaults();
   const ImportSettings s = ImportSettings::Read(TIniFile(ConfigIniPath()), fWorkingDir);
   fg->Grid().SetAutoLink(s.AutoLink);

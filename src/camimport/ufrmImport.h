@@ -346,7 +346,8 @@ private:
   bool fDisableEstimates = false;
   int32_t fMinFeatureState = -1;
   int32_t fMinHoleClearState = -1;
-  QString fMRUPath;
+  QString fMRUPath;      // the folder files were opened from last
+  QString fMRUSavePath;  // the folder work was saved to last
   QString fWorkingDir;
   QString fMRPProdNr;
   QString fRemarks;

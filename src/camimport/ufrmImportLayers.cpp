@@ -67,7 +67,12 @@ void TfrmImport::AfterAutoLink() {
     mg->Graphic().AutoContour();
   fraLays->ShowSide(false);
   fraLays->SetVisibility(260, true);
-  if (fraLays->CopperLayers() < 2) CopperCountChanged(fraLays->cmb);
+  if (fraLays->CopperLayers() < 2)
+    CopperCountChanged(fraLays->cmb);
+  else if (fProd && fProd->StyleID() < 1)
+    // Two copper layers are the side bar's starting count, so a two-layer board changes no count:
+    // its standard build is taken here, as a changed count takes it.
+    CopperCountChanged(nullptr);
   fraLays->SetQuiet(false);
   UpdateLinkModeText();
 }

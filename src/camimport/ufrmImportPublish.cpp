@@ -509,7 +509,8 @@ void TfrmImport::FileSave() {
                                        QStringLiteral("TQ Import files (*.tqi *.TQI);;All files (*)"),
                                        SafeFileName(name) + QStringLiteral(".tqi"), DefaultFolder(true));
   if (file.isEmpty()) return;
-  fMRUPath = QFileInfo(file).absolutePath();
+  fMRUSavePath = QFileInfo(file).absolutePath();
+  pnlSaveTo->setText(QStringLiteral("Save files to: ") + DefaultFolder(true));
   const QString base = name.isEmpty() ? QFileInfo(file).completeBaseName() : name;
   SaveWork(file, base);
 }

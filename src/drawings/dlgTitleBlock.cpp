@@ -152,7 +152,9 @@ TTitleBlockOptions TdlgTitleBlock::EditTitleBlock(const QString& prodnr, TTitleR
                       .trimmed();
 
   dlg.setWindowTitle(dlg.windowTitle() + prodnr + QLatin1Char(' ') + t.DocType);
-  dlg.chkRemember->setChecked(!ini.SectionExists(kSection));
+  // The tick is the user's last choice (ticked until one is made): a remembered block stays
+  // remembered instead of asking for the tick again on every drawing.
+  dlg.chkRemember->setChecked(ini.ReadBool(kSection, QStringLiteral("Remember"), true));
 
   dlg.edtRespDept->setText(ini.ReadString(kSection, QStringLiteral("RespDept"), t.ResponsibleDept));
   dlg.memOwner->setPlainText(plain(
@@ -199,6 +201,7 @@ TTitleBlockOptions TdlgTitleBlock::EditTitleBlock(const QString& prodnr, TTitleR
   for (int i = 0; i < 3; ++i)
     if (!opts[i].isEmpty() && boxes[i]->isChecked()) result |= titleOption(TTitleBlockOption(i));
 
+  ini.WriteBool(kSection, QStringLiteral("Remember"), dlg.chkRemember->isChecked());
   if (dlg.chkRemember->isChecked()) {
     ini.WriteString(kSection, QStringLiteral("RespDept"), t.ResponsibleDept);
     ini.WriteString(kSection, QStringLiteral("Owner"),

@@ -39,6 +39,11 @@ namespace {
 
 constexpr int kPeriodRole = Qt::UserRole;       // period index (both item kinds)
 constexpr int kOrderRole = Qt::UserRole + 1;    // order index within the period; -1 a period item
+// Area to Late hold figures: their headers, the orders' cells and the periods' totals all align
+// right, so each figure stands under its own header.
+constexpr int kFirstFigureColumn = 2;
+constexpr int kLastFigureColumn = 8;
+constexpr Qt::Alignment kFigureAlignment = Qt::AlignRight | Qt::AlignVCenter;
 const QColor kLayerColours[] = {QColor(0x4f, 0x81, 0xbd), QColor(0xc0, 0x50, 0x4d), QColor(0x9b, 0xbb, 0x59),
                                 QColor(0x80, 0x64, 0xa2), QColor(0xf7, 0x96, 0x46), QColor(0x7f, 0x7f, 0x7f)};
 
@@ -181,6 +186,8 @@ TdlgOrderHist::TdlgOrderHist(std::function<MemTable*()> fetch, std::function<QDa
   fTree->setHeaderLabels({QStringLiteral("Product"), QStringLiteral("Order#"), QStringLiteral("Area"), QStringLiteral("Cost"),
                           QStringLiteral("Qty"), QStringLiteral("Date"), QStringLiteral("Hours"), QStringLiteral("Stackup"),
                           QStringLiteral("Late")});
+  for (int c = kFirstFigureColumn; c <= kLastFigureColumn; ++c)
+    fTree->headerItem()->setTextAlignment(c, kFigureAlignment);
   fTree->setUniformRowHeights(true);
   fTree->setContextMenuPolicy(Qt::CustomContextMenu);
   fTree->header()->resizeSection(0, 150);
@@ -363,6 +370,8 @@ void TdlgOrderHist::buildTree() {
     QFont f = item->font(0);
     f.setBold(true);
     item->setFont(0, f);
+    for (int c = kFirstFigureColumn; c <= kLastFigureColumn; ++c)
+      item->setTextAlignment(c, kFigureAlignment);
     QList<QTreeWidgetItem*> children;
     children.reserve(qsizetype(periods[p].Orders.size()));
     for (size_t o = 0; o < periods[p].Orders.size(); ++o) {
@@ -375,7 +384,8 @@ void TdlgOrderHist::buildTree() {
       child->setData(0, kOrderRole, int(o));
       child->setData(0, Qt::UserRole + 2, order.Id);
       child->setIcon(0, TdmImageList::Instance().imgProduct(order.ProdType));
-      for (int c = 2; c <= 8; ++c) child->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
+      for (int c = kFirstFigureColumn; c <= kLastFigureColumn; ++c)
+        child->setTextAlignment(c, kFigureAlignment);
       children << child;
     }
     item->addChildren(children);

@@ -56,6 +56,11 @@ const QString kNoPrices = QStringLiteral(
     "specifications,<BR>please "
     "contact your sales office<BR>for a price quote.</P>");
 
+// A board's first quotation shows a prototype run and a small series at a standard and a fast lead
+// time, so it opens with prices instead of an empty grid; later ones start from the last selection.
+const QString kBoardDays = QStringLiteral("5,10");
+const QString kBoardQtys = QStringLiteral("5,10,25,50");
+
 // Boards keep their own defaults; so do the kinds ordered by count (mechanical parts, connectors).
 QString daysKey(const TtrnProduct& p) {
   return p.IsBoard() ? QStringLiteral("Days") : QStringLiteral("Days1");
@@ -357,11 +362,13 @@ void TfraQuot::DefaultCheckBoxes() {
   const TIniFile ini(ConfigIniPath());
   if (fGrid->cgDay->CheckedCount() == 0)
     fGrid->SetDayStr(ini.ReadString(QStringLiteral("Defaults"), daysKey(*fProduct),
-                                    fProduct->IsBoard() ? QString() : QStringLiteral("10")));
+                                    fProduct->IsBoard() ? kBoardDays : QStringLiteral("10")));
   if (fGrid->cgQty->CheckedCount() == 0) {
     const bool byCount = qtysKey(*fProduct) == QLatin1String("Qtys");
     fGrid->SetQtyStr(ini.ReadString(QStringLiteral("Defaults"), qtysKey(*fProduct),
-                                    byCount ? QString() : QStringLiteral("1")));
+                                    !byCount              ? QStringLiteral("1")
+                                    : fProduct->IsBoard() ? kBoardQtys
+                                                          : QString()));
   }
 }
 
@@ -369,8 +376,23 @@ TtrnPriceQuote TfraQuot::SelQuote() const {
   return fGrid->SelQuote();
 }
 
+bool TfraQuot::selectionMissing() const {
+  if (fGrid->QtyCnt() == 0) {
+    ShowMsg(QStringLiteral("Please select one or more desired quantities"), MsgKind::Error);
+    return true;
+  }
+  if (fGrid->DayCnt() == 0) {
+    ShowMsg(QStringLiteral("Please select one or more desired lead times"), MsgKind::Error);
+    return true;
+  }
+  return false;
+}
+
 void TfraQuot::btnPriceClick() {
   if (fBusy) return;
+  // An empty selection would store a quotation without a price, shown later in dollars whatever
+  // the customer pays in.
+  if (fProduct && selectionMissing()) return;
   if (fProduct && pnlOptions->isVisibleTo(this)) {
     fProduct->SetIPCClass(cbIPC->currentIndex() + 2);
     fProduct->SetULCert(chkULCert->isChecked());
@@ -425,7 +447,10 @@ void TfraQuot::CalcPrices() {
   fQuote.Prod = fProduct;
   fQuote.Valid = kValidDays;
   fQuote.CyName = CurrencyCodeByID(fCurrency.CurrID);
-  fQuote.User = fAccess.UserName() + QStringLiteral("\r\n") + fAccess.UserFullAddress();
+  // The customer is the company, as on the order confirmation; the login name is no customer.
+  const QString company = fAccess.UserTrnCoName();
+  fQuote.User = (company.isEmpty() ? fAccess.UserName() : company) + QStringLiteral("\r\n") +
+                fAccess.UserFullAddress();
   fQuote.License = fAccess.UserLicenseID();
 
   TIniFile ini(ConfigIniPath());
@@ -481,14 +506,7 @@ void TfraQuot::chkULCertClick() {
 
 void TfraQuot::btnRFQClick() {
   if (fBusy || !fProduct) return;
-  if (fGrid->QtyCnt() == 0) {
-    ShowMsg(QStringLiteral("Please select one or more desired quantities"), MsgKind::Error);
-    return;
-  }
-  if (fGrid->DayCnt() == 0) {
-    ShowMsg(QStringLiteral("Please select one or more desired lead times"), MsgKind::Error);
-    return;
-  }
+  if (selectionMissing()) return;
   TextRequest request;
   request.caption = QStringLiteral("Add remark to RFQ");
   request.prompt = QStringLiteral("Remark:");

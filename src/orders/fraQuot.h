@@ -92,6 +92,8 @@ signals:
   void busyChanged(bool busy);
 
 private:
+  // Tells the user what to tick when no quantity or no lead time is; true then.
+  bool selectionMissing() const;
   void CalcPrices();
   void StoreQuote(bool store);
   void GridCellSelect();

@@ -48,6 +48,17 @@ CommonOwner FindCommonOwner(const QList<std::pair<int32_t, QString>>& owners, in
   return owner;
 }
 
+QString FreePanelName(const QString& name, const QStringList& taken) {
+  const auto free = [&taken](const QString& candidate) {
+    return !taken.contains(candidate, Qt::CaseInsensitive);
+  };
+  if (name.isEmpty() || free(name)) return name;
+  const QString stem = name + QStringLiteral("-Panelized");
+  QString candidate = stem;
+  for (int n = 2; !free(candidate); ++n) candidate = stem + QStringLiteral("-%1").arg(n);
+  return candidate;
+}
+
 QString QuoteBuildupText(int copperLayers) {
   if (copperLayers <= 0) return QStringLiteral("x");
   if (copperLayers == 1) return QStringLiteral("x 35");

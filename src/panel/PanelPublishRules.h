@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -36,6 +37,11 @@ struct CommonOwner {
   QString name;
 };
 CommonOwner FindCommonOwner(const QList<std::pair<int32_t, QString>>& owners, int32_t ownCompany);
+
+// The name proposed for a new panel product: its board's name while no product of the company has
+// it, else the first of "<name>-Panelized", "<name>-Panelized-2", ... that none has (names compared
+// without regard to case). A panel of one's own board would otherwise start as a duplicate.
+QString FreePanelName(const QString& name, const QStringList& taken);
 
 // The build-up text of a quotation for a board of n copper layers: "x", "x 35", or
 // "P 18 x " + (n - 2) times "35 x " + "18 P".

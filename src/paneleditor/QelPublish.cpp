@@ -159,8 +159,8 @@ QString TFormMain::ActionPublishExecute() {
         ShowMsg(e.Message(), MsgKind::Error);
       }
     }
-    close();
   }
+  // The window stays open: pricing the published panel ("Price quotation") is the usual next step.
   return number;
 }
 

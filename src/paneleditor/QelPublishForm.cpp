@@ -1,8 +1,9 @@
 #include "paneleditor/QelPublishForm.h"
 
 #include "backend/dmBrowserZIV.h"
-#include "platform/Messages.h"
 #include "browser/dlgSelectCompany.h"
+#include "panel/PanelPublishRules.h"
+#include "platform/Messages.h"
 
 #include <QApplication>
 #include <QFormLayout>
@@ -79,14 +80,17 @@ TDlgPublish::TDlgPublish(TdmBrowserZIV& browser, QWidget* parent)
   connect(rbPartner, &QRadioButton::clicked, this, [this] { rbPublisherClick(); });
 }
 
-bool TDlgPublish::CheckProductName() {
+QStringList TDlgPublish::productNames() const {
+  QStringList result;
   MemTable* names = fBrowser.GetProductNamesByCompany(0);
-  bool known = false;
   const int column = names ? names->FieldIndex(QStringLiteral("ProdName")) : -1;
   if (column >= 0)
-    for (int r = 0; r < names->RecordCount() && !known; ++r)
-      known = names->Cell(r, column).toString() == EditName->text();
-  if (!known) return true;
+    for (int r = 0; r < names->RecordCount(); ++r) result << names->Cell(r, column).toString();
+  return result;
+}
+
+bool TDlgPublish::CheckProductName() {
+  if (!productNames().contains(EditName->text())) return true;
   MessageRequest q;
   q.text = QStringLiteral("A product named ") + EditName->text() +
            QStringLiteral(" already exists. Are you sure you wish to create a new product with the "
@@ -119,7 +123,7 @@ bool TDlgPublish::ShowDialog(QString& Name,
                              QString& Descr,
                              TdmBrowserZIV& browser) {
   TDlgPublish dlg(browser, QApplication::activeWindow());
-  dlg.EditName->setText(Name);
+  dlg.EditName->setText(FreePanelName(Name, dlg.productNames()));
   dlg.EditArt->setText(Art);
   dlg.EditDescr->setText(Descr);
   const bool owned = !OwnerName.isEmpty();

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -51,5 +52,7 @@ public:
   int32_t PublisherTag = -1;  // rbPublisher's tag: the company chosen with "Select owner"
 
 private:
+  QStringList productNames() const;  // the products of the user's company
+
   TdmBrowserZIV& fBrowser;  // the caller's
 };

@@ -72,7 +72,14 @@ void TQuoteRec::Create(const TtrnPriceQuoteArray& a) {
 
 void TQuoteRec::Create(MemTable& ds, TtrnProduct* AProd) {
   License = ds.FieldByName(QStringLiteral("LicID")).AsInteger();
-  if (ds.HasField(QStringLiteral("UserName")))
+  // The customer is the company the quotation was made for, as on the order confirmation; the
+  // login name stands in only where the row names no company.
+  const QString company = ds.HasField(QStringLiteral("Company"))
+                              ? ds.FieldByName(QStringLiteral("Company")).AsString()
+                              : QString();
+  if (!company.isEmpty())
+    User = company;
+  else if (ds.HasField(QStringLiteral("UserName")))
     User = ds.FieldByName(QStringLiteral("UserName")).AsString();
   else
     User = ds.FieldByName(License > 0 ? QStringLiteral("Contact") : QStringLiteral("Owner")).AsString();

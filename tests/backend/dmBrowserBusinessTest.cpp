@@ -235,8 +235,21 @@ TEST_F(BusinessTest, HistoryConfirmationPackListAndDocuments) {
   MemTable* orders = browser->GetMyOrderHistory();
   ASSERT_GE(orders->RecordCount(), 1);
   EXPECT_EQ(text(orders, "ordered"), QStringLiteral("14.11.2023"));
-  EXPECT_EQ(number(orders, "Retail"), 1235);  // 1234.5 rounds half away from zero
+  // What the order cost in all, its charge line included as on the confirmation below (TOTAL 1284.50,
+  // half away from zero), and the area of all 100 pieces.
+  EXPECT_EQ(number(orders, "Retail"), 1285);
   EXPECT_EQ(number(orders, "Qty"), 100);
+  {
+    MemTable* specs = browser->GetProductSpecs(1);
+    ASSERT_TRUE(specs && !specs->IsEmpty());
+    specs->First();
+    double mm[2] = {0, 0};  // SizeX and SizeY of the board's Name=Value text
+    for (const QString& line : specs->FieldByName(QStringLiteral("nvps")).AsString().split(QStringLiteral("\r\n")))
+      for (int i = 0; i < 2; ++i)
+        if (line.startsWith(i == 0 ? QStringLiteral("SizeX=") : QStringLiteral("SizeY="))) mm[i] = line.mid(6).toDouble();
+    ASSERT_GT(mm[0] * mm[1], 0);
+    EXPECT_NEAR(orders->FieldByName(QStringLiteral("dm2")).AsFloat(), 100 * mm[0] * mm[1] / 10000.0, 1e-6);
+  }
   EXPECT_EQ(number(orders, "late"), 1);  // shipped a day after it was due
 
   const QStringList pages = browser->OrderConfirmation(1, false);

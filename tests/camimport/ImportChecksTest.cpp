@@ -205,12 +205,13 @@ TEST(CheckMinimumValues, ThresholdsAndDefaults) {
     EXPECT_EQ(QList<int32_t>({p->TrackO(), p->ClearO(), p->RingO()}), QList<int32_t>({600, 600, 250}));
   }
   {
-    auto p = board();  // a UL mark clears the marking ban; no number mark asks
+    auto p = board();  // a UL mark clears the marking ban; without a number mark the
+                       // manufacturer places the number, unasked
     facts.Marks = {41};
-    ScriptedMessages messages{mrNo};
-    EXPECT_FALSE(CheckMinimumValues(*p, facts, page));
+    ScriptedMessages messages;
+    EXPECT_TRUE(CheckMinimumValues(*p, facts, page));
     EXPECT_FALSE(p->ProhibitMark());
-    EXPECT_EQ(messages.texts().size(), 2);
+    EXPECT_EQ(messages.texts().size(), 1);
     facts.Marks.clear();
   }
   {

@@ -116,19 +116,18 @@ TEST(ImportChecklist, CancelledUnlessClosedByTheButton) {
   EXPECT_FALSE(dlg.MayPublish());
   dlg.show();
   EXPECT_FALSE(dlg.Approved());
-  dlg.btnClose->click();
-  EXPECT_FALSE(dlg.Cancelled());
-  EXPECT_FALSE(dlg.isVisible());
   {
     ScriptedMessages messages;
-    EXPECT_FALSE(dlg.MayPublish());
+    dlg.btnClose->click();  // "Publish" without the tick: told why, and the list stays open for it
     EXPECT_EQ(messages.texts(),
               QStringList{"You must confirm that you have reviewed the checklist in order to publish a product"});
     EXPECT_EQ(messages.requests().front().kind, MsgKind::Information);
   }
-  dlg.show();
+  EXPECT_TRUE(dlg.isVisible());
   dlg.chkConfirm->click();
   dlg.btnClose->click();
+  EXPECT_FALSE(dlg.Cancelled());
+  EXPECT_FALSE(dlg.isVisible());
   EXPECT_TRUE(dlg.MayPublish());
 }
 

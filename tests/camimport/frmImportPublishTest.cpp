@@ -318,7 +318,8 @@ TEST_F(ImportPublishTest, StackupDrawingJoinsThePackage) {
   installPanelDrawings();
   ScriptedMessages messages;
   auto w = outlinedBoard();
-  EXPECT_TRUE(w->MakeStackupDrawing().isEmpty());  // no stack-up chosen
+  w->Product()->SetStyleID(0);  // no stack-up (the two-layer board came with the standard build)
+  EXPECT_TRUE(w->MakeStackupDrawing().isEmpty());
   w->Product()->SetStyleID(2001);
   w->Product()->SetBuildup(QStringLiteral("1600=P 18 1x1080 35 1400 35 1x1080 18 P"));
   QByteArray zip;
@@ -686,9 +687,9 @@ open(sys.argv[2], 'wb').write(att[0].get_content())
 }
 
 // "Publish" from the menu, offscreen against the local server: the checks' questions, the
-// link-filter question, then the modeless checklist. Unconfirmed it tells why and publishes
-// nothing; cancelled it says nothing; opened again it still offers "Publish", and confirmed it
-// publishes and closes the window.
+// link-filter question, then the modeless checklist. Unconfirmed it tells why and stays open for
+// the tick; cancelled (by its button or Escape) it says nothing; opened again it still offers
+// "Publish", and confirmed it publishes and closes the window.
 TEST_F(ImportPublishTest, PublishGoesThroughTheChecklist) {
   ServerProcess server;
   ASSERT_TRUE(server.Started()) << server.Error().toStdString();
@@ -700,16 +701,21 @@ TEST_F(ImportPublishTest, PublishGoesThroughTheChecklist) {
   services.access = &access;
   int owners = 0;
   services.selectOwner = [&](const QString&, const QString&, QString&) { return ++owners, 0; };
-  ScriptedMessages messages({mrFirstCommand, mrFirstCommand, mrYes, mrNo});
+  // The two masks the files lack, and the link filter; a two-layer board takes the standard build
+  // (it was refused for want of a stack-up), and the manufacturer places the batch number unasked.
+  ScriptedMessages messages({mrFirstCommand, mrFirstCommand, mrNo});
   auto w = outlinedBoard(services);
-  w->findChild<TfraProdSpecBrd*>()->SetStackup(2001, QStringLiteral("2001: Standard 1.6mm"),
-                                               QStringLiteral("1600=35 1530 35"));
+  EXPECT_TRUE(w->findChild<TfraProdSpecBrd*>()->edtStackup->text().startsWith(QStringLiteral("2001: Standard 1.6mm")));
   w->FileGrid()->Grid().SetAutoLink(true);  // linked by names: no filter is current
   ASSERT_EQ(w->FileGrid()->Grid().Filter(), nullptr);
   w->Action(QStringLiteral("actFilePublish"))->trigger();
-  const QStringList asked = messages.texts();
-  EXPECT_TRUE(asked.contains(QStringLiteral("Would you like to save the current file mapping as a link filter?")))
-      << asked.join(u'|').toStdString();
+  QStringList asked;
+  for (const MessageRequest& r : messages.requests())
+    if (ScriptedMessages::isQuestion(r)) asked << r.text;
+  EXPECT_EQ(asked,
+            (QStringList{QStringLiteral("You have not specified a solder mask file for Copper top. Do you wish to continue?"),
+                         QStringLiteral("You have not specified a solder mask file for Copper bottom. Do you wish to continue?"),
+                         QStringLiteral("Would you like to save the current file mapping as a link filter?")}));
   auto* checklist = w->findChild<TdlgImportChecklist*>();
   ASSERT_TRUE(checklist);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(checklist));
@@ -719,14 +725,21 @@ TEST_F(ImportPublishTest, PublishGoesThroughTheChecklist) {
   QTest::mouseClick(checklist->btnClose, Qt::LeftButton);
   EXPECT_EQ(messages.texts().last(),
             QStringLiteral("You must confirm that you have reviewed the checklist in order to publish a product"));
-  EXPECT_FALSE(checklist->isVisible());
+  EXPECT_TRUE(checklist->isVisible());  // still there to be ticked: the publish goes on waiting
+  EXPECT_EQ(checklist->btnClose->text().remove(u'&'), QStringLiteral("Publish"));
   EXPECT_EQ(owners, 0);
 
   const qsizetype told = messages.texts().size();
+  QTest::mouseClick(checklist->btnCancel, Qt::LeftButton);
+  EXPECT_FALSE(checklist->isVisible());
+  EXPECT_EQ(messages.texts().size(), told);
+  EXPECT_EQ(owners, 0);
+
   w->Action(QStringLiteral("actFileChecklist"))->trigger();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(checklist));
   EXPECT_EQ(checklist->btnClose->text().remove(u'&'), QStringLiteral("Publish"));
-  QTest::mouseClick(checklist->btnCancel, Qt::LeftButton);
+  QTest::keyClick(checklist, Qt::Key_Escape);  // closed any other way, it cancels too
+  EXPECT_FALSE(checklist->isVisible());
   EXPECT_EQ(messages.texts().size(), told);
   EXPECT_EQ(owners, 0);
 
@@ -738,7 +751,13 @@ TEST_F(ImportPublishTest, PublishGoesThroughTheChecklist) {
   ASSERT_FALSE(w->MRPProdNr().isEmpty()) << messages.texts().join(u'|').toStdString();
   EXPECT_EQ(messages.texts().last(), QStringLiteral("The new product number is: ") + w->MRPProdNr());
   EXPECT_TRUE(QTest::qWaitFor([&] { return !w->isVisible(); }, 2000));
-  EXPECT_GT(TdmBrowserZIV(access).GetProductId(w->MRPProdNr()), 0);
+  TdmBrowserZIV browser(access);
+  const int id = browser.GetProductId(w->MRPProdNr());
+  ASSERT_GT(id, 0);
+  MemTable* specs = browser.GetProductSpecs(id);
+  ASSERT_TRUE(specs && !specs->IsEmpty());
+  specs->First();
+  EXPECT_EQ(TtrnProduct(specs->FieldByName(QStringLiteral("nvps")).AsString()).StyleID(), 2001);
 }
 
 // A panel on the board is packaged flat and is back afterwards: the same panel object, the same

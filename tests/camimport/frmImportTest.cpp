@@ -5,6 +5,7 @@
 #include "platform/ZipArchive.h"
 #include "board/QelData.h"
 #include "camimport/ImportColors.h"
+#include "camimport/dlgImportOptions.h"
 #include "camimport/MainGraphic.h"
 #include "camimport/fraImportSidebar.h"
 #include "camimport/fraMainGraphic.h"
@@ -35,6 +36,7 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -792,6 +794,43 @@ TEST_F(ImportWindowTest, CommandLineFilesAreAddedAndTheFileDialogStaysShut) {
   EXPECT_EQ(dialogs, 1);
   EXPECT_EQ(QDir(folder).canonicalPath(),
             QDir(corpusDir() + QStringLiteral("/gerbv/example/hellboard")).canonicalPath());
+}
+
+// Opening a customer's files moves the open folder only: "Save files to:", the options' save folder
+// and the [Paths] SavePath the other modules save to stay where work was saved last.
+TEST_F(ImportWindowTest, OpeningFilesLeavesTheSaveFolder) {
+  const QString work = root.filePath(QStringLiteral("work"));
+  ASSERT_TRUE(QDir().mkpath(work));
+  TIniFile(ConfigIniPath()).WriteString(QStringLiteral("Paths"), QStringLiteral("SavePath"), work);
+  ScriptedMessages messages;
+  auto w = shown();
+  const QString saveTo = QStringLiteral("Save files to: ") + work + u'/';
+  EXPECT_EQ(w->pnlSaveTo->text(), saveTo);
+
+  const QString customer = QFileInfo(hellboard()[0]).absolutePath();
+  w->FileGrid()->Grid().View.AskOpenFiles = [](const QString&) { return hellboard(); };
+  w->Action(QStringLiteral("actFileOpen"))->trigger();
+  ASSERT_EQ(w->FileGrid()->Grid().FileCount(), 3);
+  EXPECT_EQ(w->pnlOpenFrom->text(), QStringLiteral("Open files from: ") + customer + u'/');
+  EXPECT_EQ(w->pnlSaveTo->text(), saveTo);
+
+  QString shownIn, shownOut;
+  TdlgImportOptions::setExecHookForTesting([&](TdlgImportOptions& dlg) {
+    shownIn = dlg.lblInMRU->text();
+    shownOut = dlg.lblOutMRU->text();
+    return int(QDialog::Rejected);
+  });
+  const auto unhook = qScopeGuard([] { TdlgImportOptions::setExecHookForTesting({}); });
+  w->Action(QStringLiteral("actConfigOptions"))->trigger();
+  EXPECT_EQ(shownIn, customer);
+  EXPECT_EQ(shownOut, work);
+  EXPECT_EQ(w->pnlSaveTo->text(), saveTo);
+
+  w->SetUnsaved(false);
+  EXPECT_TRUE(w->close());
+  const TIniFile ini(ConfigIniPath());
+  EXPECT_EQ(ini.ReadString(QStringLiteral("Paths"), QStringLiteral("SavePath"), QString()), work);
+  EXPECT_EQ(ini.ReadString(QStringLiteral("Paths"), QStringLiteral("LoadPath"), QString()), customer);
 }
 
 TEST_F(ImportWindowTest, TextAndImagesAreShown) {

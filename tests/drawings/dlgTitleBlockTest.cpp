@@ -72,12 +72,26 @@ TEST_F(TitleBlockEditor, FirstUseRemembersAndTheNextCallShowsTheStoredValues) {
   TTitleRec again = stackup();
   TdlgTitleBlock::EditTitleBlock(QStringLiteral("P124"), again, QString(), QString(), QString(),
                                  [&](TdlgTitleBlock& d) {
-                                   EXPECT_FALSE(d.chkRemember->isChecked());
+                                   // Ticked as the user left it (it was cleared once a block was stored).
+                                   EXPECT_TRUE(d.chkRemember->isChecked());
                                    EXPECT_TRUE(d.pnlOptions->isHidden());
                                    EXPECT_EQ(d.memOwner->toPlainText(), QStringLiteral("Acme\nBox 12"));
                                    EXPECT_EQ(d.edtRespDept->text(), QStringLiteral("CAM"));
+                                   d.edtRespDept->setText(QStringLiteral("Layout"));
                                  });
   EXPECT_EQ(again.Owner, QStringLiteral("Acme\r\nBox 12\r\n"));
+
+  // Unticked, the block is not stored and the box stays unticked next time.
+  for (const char* dept : {"Once", "Twice"}) {
+    TTitleRec next = stackup();
+    TdlgTitleBlock::EditTitleBlock(QStringLiteral("P125"), next, QString(), QString(), QString(),
+                                   [&](TdlgTitleBlock& d) {
+                                     EXPECT_EQ(d.edtRespDept->text(), QStringLiteral("Layout"));
+                                     EXPECT_EQ(d.chkRemember->isChecked(), dept[0] == 'O');
+                                     d.edtRespDept->setText(QString::fromLatin1(dept));
+                                     d.chkRemember->setChecked(false);
+                                   });
+  }
 }
 
 TEST_F(TitleBlockEditor, SwitchedOffStillFillsTheRecordAndReturnsTheOptions) {

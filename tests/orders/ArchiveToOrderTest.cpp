@@ -220,14 +220,11 @@ TEST_F(ArchiveToOrder, CustomersArchiveBecomesAPlacedOrder) {
     shot(*w, "3-import-publish");
     checklist->chkConfirm->setChecked(true);
     QTest::mouseClick(checklist->btnClose, Qt::LeftButton);
-    // The only questions of the way: the masks the customer did not send and the place of the
-    // product number, which the user leaves to the manufacturer.
+    // The only questions of the way: the masks the customer did not send (the manufacturer places
+    // the product number unasked).
     EXPECT_EQ(answers.questions.join(u'|').toStdString(),
               "You have not specified a solder mask file for Copper top. Do you wish to continue?|"
-              "You have not specified a solder mask file for Copper bottom. Do you wish to continue?|"
-              "You have not specified a location for the Product/Batch Number on your board.\r\n"
-              "Do you wish to continue publishing? \r\n(If you answer Yes, then the number will be placed "
-              "at an appropriate location by the manufacturer.)");
+              "You have not specified a solder mask file for Copper bottom. Do you wish to continue?");
     boardNr = w->MRPProdNr();
     ASSERT_FALSE(boardNr.isEmpty()) << answers.joined().toStdString();
     EXPECT_EQ(answers.texts.last(), QStringLiteral("The new product number is: ") + boardNr);
@@ -309,11 +306,15 @@ TEST_F(ArchiveToOrder, CustomersArchiveBecomesAPlacedOrder) {
       return int(QDialog::Accepted);
     });
     const auto restore = qScopeGuard([&] { TDlgPublish::setRunner(previous); });
+    const qsizetype asked = answers.questions.size();
     publish->trigger();
     panelNr = form.ProdNr();
     ASSERT_NE(panelNr, boardNr) << answers.joined().toStdString();
     ASSERT_FALSE(panelNr.isEmpty()) << answers.joined().toStdString();
     EXPECT_TRUE(answers.joined().contains(QStringLiteral("The new product number is: ") + panelNr)) << answers.joined().toStdString();
+    // Offered a name of its own, the panel is published without a question; the editor stays open.
+    EXPECT_EQ(answers.questions.mid(asked), QStringList()) << answers.joined().toStdString();
+    EXPECT_TRUE(form.isVisible());
   }
   {
     const std::unique_ptr<TtrnProduct> stored = storedRecord(panelNr);

@@ -454,6 +454,15 @@ TEST(OrderHistoryDialog, PeriodsFiltersAndCopy) {
   EXPECT_EQ(dlg.deliveryLabel(7)->text(), QStringLiteral("50.0%"));
   EXPECT_FALSE(dlg.chart(0)->series().isEmpty());
   EXPECT_EQ(dlg.chart(3)->series().size(), 1);
+  // Each figure stands under its header: header, period total and order cell align alike
+  // (the orders' right-aligned figures stood under left-aligned headers and totals).
+  for (int c = 2; c <= 8; ++c) {
+    SCOPED_TRACE(tree->headerItem()->text(c).toStdString());
+    const int order = tree->topLevelItem(0)->child(0)->textAlignment(c);
+    EXPECT_TRUE(order & Qt::AlignRight);
+    EXPECT_EQ(tree->headerItem()->textAlignment(c) & Qt::AlignHorizontal_Mask, order & Qt::AlignHorizontal_Mask);
+    EXPECT_EQ(tree->topLevelItem(0)->textAlignment(c) & Qt::AlignHorizontal_Mask, order & Qt::AlignHorizontal_Mask);
+  }
 
   dlg.eltOrdersDblClick(tree->topLevelItem(1));  // March 2025
   EXPECT_EQ(dlg.lblRange()->text(), QStringLiteral("Order history for March 2025"));

@@ -14,8 +14,10 @@
 #include "orders/fraQuoteGrid.h"
 #include "orders/fraQuoteTQ.h"
 #include "panel/PanelPublishRules.h"
+#include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/Dataset.h"
+#include "platform/IniFile.h"
 #include "platform/Messages.h"
 #include "platform/UserFormat.h"
 #include "pricing/trnPriceList.h"
@@ -38,6 +40,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -506,6 +509,9 @@ TEST_F(QuoteServerTest, GetPriceTwiceStoresTwoQuotationsAndThePdfOfTheSecond) {
   const QString words = QString::fromUtf8(text.readAllStandardOutput());
   EXPECT_TRUE(words.contains(second)) << words.toStdString();
   EXPECT_FALSE(words.contains(first));
+  // The customer is the company, not the login.
+  EXPECT_TRUE(words.contains(QStringLiteral("Demo Electronics AS"))) << words.toStdString();
+  EXPECT_FALSE(words.contains(QRegularExpression(QStringLiteral("\\bdemo\\b")))) << words.toStdString();
 }
 
 TEST_F(QuoteServerTest, SendRfqStoresItsRowsAndTellsWhatIsMissing) {
@@ -551,6 +557,68 @@ TEST_F(QuoteServerTest, SendRfqStoresItsRowsAndTellsWhatIsMissing) {
           .value(0)
           .toString(),
       QStringLiteral("50"));
+}
+
+// Get Price with no quantity or no lead time ticked tells what is missing and stores nothing (an
+// empty quotation was stored and later shown in dollars to a customer paying in crowns).
+TEST_F(QuoteServerTest, GetPriceRefusesAnEmptySelection) {
+  auto access = login(QStringLiteral("demo"));
+  TdmBrowserZIV browser(*access);
+  auto board = product(browser, 1);
+  TfraQuot frame(nullptr, access.get(), &browser);
+  frame.Init();
+  frame.SetProduct(board.get());
+  const int before = dbRows(server->DbPath(), QStringLiteral("SELECT id FROM quotations")).size();
+  // clang-format off
+  const struct { const char* name; const char* days; const char* qtys; const char* told; } kCases[] = {
+      {"Nothing",      "",   "",   "Please select one or more desired quantities"},
+      {"NoLeadTime",   "",   "50", "Please select one or more desired lead times"},
+      {"NoQuantity",   "10", "",   "Please select one or more desired quantities"},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    frame.fGrid->SetDayStr(QString::fromLatin1(c.days));
+    frame.fGrid->SetQtyStr(QString::fromLatin1(c.qtys));
+    Dialogs d;
+    frame.btnPriceClick();
+    EXPECT_EQ(d.messages, QStringList{QString::fromLatin1(c.told)});
+    EXPECT_TRUE(frame.QuoteNo().isEmpty());
+    EXPECT_FALSE(frame.btnPrint->isEnabled());
+  }
+  EXPECT_EQ(dbRows(server->DbPath(), QStringLiteral("SELECT id FROM quotations")).size(), before);
+
+  frame.fGrid->SetDayStr(QStringLiteral("10"));
+  frame.fGrid->SetQtyStr(QStringLiteral("50"));
+  Dialogs d;
+  frame.btnPriceClick();
+  EXPECT_TRUE(d.messages.isEmpty());
+  EXPECT_FALSE(frame.QuoteNo().isEmpty());
+  EXPECT_EQ(dbRows(server->DbPath(), QStringLiteral("SELECT id FROM quotations")).size(), before + 1);
+}
+
+// Without a remembered selection a board's quotation opens with lead times and quantities ticked
+// that price at once; other kinds keep theirs.
+TEST_F(QuoteServerTest, AFirstQuotationOpensWithASelection) {
+  auto access = login(QStringLiteral("demo"));
+  TdmBrowserZIV browser(*access);
+  TIniFile(ConfigIniPath()).EraseSection(QStringLiteral("Defaults"));
+  auto board = product(browser, 1);
+  auto panel = product(browser, 2);
+  ASSERT_TRUE(panel->IsPanel());
+  for (TtrnProduct* p : {board.get(), panel.get()}) {
+    SCOPED_TRACE(p->ProdTypeID());
+    TfraQuot frame(nullptr, access.get(), &browser);
+    frame.Init();
+    frame.SetProduct(p);
+    EXPECT_EQ(frame.fGrid->DayStr(), QStringLiteral("5,10"));
+    EXPECT_EQ(frame.fGrid->QtyStr(), QStringLiteral("5,10,25,50"));
+    Dialogs d;
+    frame.btnPriceClick();
+    EXPECT_TRUE(d.messages.isEmpty()) << d.messages.join(u'|').toStdString();
+    EXPECT_GT(frame.fGrid->Quotes().ValidCount(), 0);
+    TIniFile(ConfigIniPath()).EraseSection(QStringLiteral("Defaults"));
+  }
 }
 
 TEST_F(QuoteServerTest, ModifiedCopyRightsAndCurrencies) {

@@ -40,6 +40,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -160,13 +161,16 @@ TEST_F(PanelPublish, OwnBoardsBecomeANewPanelProduct) {
       if (++runs > 2) return int(QDialog::Rejected);
       shown = true;
       EXPECT_FALSE(dlg.grpOwner->isVisibleTo(&dlg));  // no owner but the user's company
-      EXPECT_EQ(dlg.EditName->text(), QStringLiteral("hellboard"));
+      // The board's own name is taken: a free one is proposed. Typed back, the duplicate is asked
+      // about; "No" shows the dialog again.
+      EXPECT_EQ(dlg.EditName->text(), runs == 1 ? QStringLiteral("hellboard-Panelized") : QStringLiteral("hellboard"));
+      dlg.EditName->setText(runs == 1 ? QStringLiteral("hellboard") : QStringLiteral("hellboard-Panelized"));
       dlg.EditArt->setText(QStringLiteral("PNL-1"));
       return int(QDialog::Accepted);
     });
     const auto restore = qScopeGuard([&] { TDlgPublish::setRunner(previous); });
-    // The board's own name is taken: the first answer keeps the name, the second publishes.
-    ScriptedMessages messages{mrFirstCommand + 1, mrFirstCommand};
+    ScriptedMessages messages{mrFirstCommand + 1};
+    QSignalSpy closed(&form, &TFormMain::Closed);
     number = form.ActionPublishExecute();
     ASSERT_TRUE(shown);
     EXPECT_EQ(runs, 2);
@@ -175,8 +179,16 @@ TEST_F(PanelPublish, OwnBoardsBecomeANewPanelProduct) {
                              "new product with the same name?"));
     ASSERT_FALSE(number.isEmpty()) << messages.texts().join(u'|').toStdString();
     EXPECT_TRUE(messages.texts().last().startsWith(QStringLiteral("The new product number is: ") + number));
+    EXPECT_EQ(messages.texts().size(), 2) << messages.texts().join(u'|').toStdString();
     EXPECT_EQ(form.ProdNr(), number);
     EXPECT_TRUE(form.IsSaved());
+    // The window stays open after publishing, and its "Price quotation" prices the published panel.
+    EXPECT_EQ(closed.count(), 0);
+    QString quoted;
+    const PanelQuoteDialog previousQuote = setPanelQuoteDialog([&](TtrnProduct& record) { quoted = record.Name(); });
+    form.ActionPriceExecute();
+    setPanelQuoteDialog(previousQuote);
+    EXPECT_EQ(quoted, QStringLiteral("Panelized ") + number);
   }
   const QStringList during = logLines(logPath()).mid(before);
   ASSERT_FALSE(during.isEmpty());
@@ -191,6 +203,7 @@ TEST_F(PanelPublish, OwnBoardsBecomeANewPanelProduct) {
   EXPECT_TRUE(s.nvps.contains(QStringLiteral("Article=PNL-1")));
   EXPECT_EQ(s.owner, 1);  // Demo Electronics AS
   EXPECT_EQ(s.type, 3);   // a panel of one product
+  EXPECT_TRUE(s.nvps.contains(QStringLiteral("ProductName=hellboard-Panelized"))) << s.nvps.toStdString();
 
   // The boards it was made of are its related products.
   {
@@ -312,6 +325,17 @@ TEST(PanelPublishRules, ProductTypeTabsOwnerAndQuotation) {
   EXPECT_EQ(FindCommonOwner({{2, p}, {0, QString()}, {2, p}}, 1).id, 2);
   EXPECT_EQ(FindCommonOwner({{2, p}, {3, QStringLiteral("Other")}}, 1).id, 0);  // two owners
   EXPECT_EQ(FindCommonOwner({{1, QStringLiteral("Own")}}, 1).name, QString());   // the user's own
+
+  // clang-format off
+  const struct { const char* name; const char* board; QStringList taken; const char* proposed; } names[] = {
+      {"Free",      "hellboard", {QStringLiteral("other")},                                           "hellboard"},
+      {"BoardsOwn", "hellboard", {QStringLiteral("HELLBOARD")},                                       "hellboard-Panelized"},
+      {"PanelToo",  "hellboard", {QStringLiteral("hellboard"), QStringLiteral("hellboard-panelized")}, "hellboard-Panelized-2"},
+      {"NoName",    "",          {QString()},                                                         ""},
+  };
+  // clang-format on
+  for (const auto& n : names)
+    EXPECT_EQ(FreePanelName(QString::fromLatin1(n.board), n.taken), QString::fromLatin1(n.proposed)) << n.name;
 
   EXPECT_EQ(QuoteBuildupText(0), QStringLiteral("x"));
   EXPECT_EQ(QuoteBuildupText(1), QStringLiteral("x 35"));

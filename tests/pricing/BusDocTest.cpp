@@ -170,6 +170,15 @@ TEST(QuoteRecTest, StoredQuotation) {
   EXPECT_EQ(q.Prices[1][1].RStart, Amount::fromValue(200));
   EXPECT_FALSE(q.Prices[1][0].Valid);
 
+  // The server's rows name the user's login and the company: the company is the customer.
+  MemTable named = storedQuotation(QString(), QString());
+  for (const char* f : {"UserName", "Company"}) named.AddField(QString::fromLatin1(f), FieldType::String);
+  named.SetFieldValue(QStringLiteral("UserName"), QStringLiteral("demo"));
+  named.SetFieldValue(QStringLiteral("Company"), QStringLiteral("Demo Electronics AS"));
+  TQuoteRec forCompany;
+  forCompany.Create(named, prod.get());
+  EXPECT_EQ(forCompany.User, QStringLiteral("Demo Electronics AS"));
+
   TQuoteRec gone;
   MemTable empty = storedQuotation(QString(), QString());
   gone.Create(empty, prod.get());
