@@ -63,7 +63,24 @@ def matrix():
     return out
 
 
-PROFILE = "U MM\nS P 0\nOB 0 0 I\nOS 120 0\nOS 120 80\nOS 0 80\nOS 0 0\nOE\nSE\n"
+def profile():
+    """The rigid part with a flex tail whose edges follow the bends in short steps, rounded corners
+    as arcs, and cut-outs between the rigid sections, as rigid-flex outlines come."""
+    out = ["U MM", "S P 0", "OB 0 2 I"]
+    out.append("OC 2 0 2 2 N")
+    for i in range(1, 60):  # the south edge of the tail, stepped along a bend
+        out.append("OS %.4f %.4f" % (2 + i * 2, 0.5 * (i % 2)))
+    out += ["OS 118 0", "OC 120 2 118 2 N", "OS 120 78", "OC 118 80 118 78 N"]
+    for i in range(59, 0, -1):
+        out.append("OS %.4f %.4f" % (2 + i * 2, 80 - 0.5 * (i % 2)))
+    out += ["OS 2 80", "OC 0 78 2 78 N", "OS 0 2", "OE"]
+    for k in range(8):  # cut-outs between the rigid sections
+        x = 10 + k * 13
+        out += ["OB %d 38 H" % x, "OS %d 42" % x, "OS %d 42" % (x + 6), "OS %d 38" % (x + 6), "OS %d 38" % x, "OE"]
+    return "\n".join(out + ["SE"]) + "\n"
+
+
+PROFILE = profile()
 PANEL_PROFILE = "U MM\nS P 0\nOB 0 0 I\nOS 400 0\nOS 400 180\nOS 0 180\nOS 0 0\nOE\nSE\n"
 PANEL_HDR = "UNITS=MM\nX_DATUM=0\nY_DATUM=0\nSTEP-REPEAT {\nNAME=pcb\nX=10\nY=10\nDX=125\nDY=85\nNX=3\nNY=2\n}\n"
 
