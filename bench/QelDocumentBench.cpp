@@ -194,14 +194,19 @@ void BM_MinimumNPSlotClearance(benchmark::State& state) {
   TQelShape* t = contour->FShapes.Add(std::move(tool));
   const auto slot = [&](const std::vector<TQelPoint>& path) {
     auto s = std::make_unique<TQelFeSlotItem>(path.front(), t, false);
-    for (size_t i = 1; i < path.size(); ++i) s->AddSegment(std::make_unique<TQelPolyStepItem>(path[i]));
+    for (size_t i = 1; i < path.size(); ++i)
+      s->AddSegment(std::make_unique<TQelPolyStepItem>(path[i]));
     contour->AddFeature(std::move(s));
   };
   std::vector<TQelPoint> outer;
-  for (int i = 0; i <= 500; ++i) outer.emplace_back(-1000000 + i * 1004000, -1000000 - (i % 2) * 300000);
-  for (int i = 0; i <= 500; ++i) outer.emplace_back(501000000 + (i % 2) * 300000, -1000000 + i * 1004000);
-  for (int i = 0; i <= 500; ++i) outer.emplace_back(501000000 - i * 1004000, 501000000 + (i % 2) * 300000);
-  for (int i = 0; i <= 500; ++i) outer.emplace_back(-1000000 - (i % 2) * 300000, 501000000 - i * 1004000);
+  for (int i = 0; i <= 500; ++i)
+    outer.emplace_back(-1000000 + i * 1004000, -1000000 - (i % 2) * 300000);
+  for (int i = 0; i <= 500; ++i)
+    outer.emplace_back(501000000 + (i % 2) * 300000, -1000000 + i * 1004000);
+  for (int i = 0; i <= 500; ++i)
+    outer.emplace_back(501000000 - i * 1004000, 501000000 + (i % 2) * 300000);
+  for (int i = 0; i <= 500; ++i)
+    outer.emplace_back(-1000000 - (i % 2) * 300000, 501000000 - i * 1004000);
   outer.push_back(outer.front());
   slot(outer);
   for (int k = 0; k < 16; ++k) {

@@ -313,7 +313,7 @@ int32_t TQelStepItem::MinimumNPSlotClearance() {
   }
   const CopperFeatures copper(FLayers);
   ClearanceResult r;
-  // near[k][i]: copper feature i lies within the first pass's reach of rout k; empty for every pair.
+  // near[k][i]: copper feature i lies within reach of rout k (empty: measure every pair).
   std::vector<std::vector<bool>> near;
   const auto measure = [&](size_t i, TQelFeature& f) {
     for (size_t k = 0; k < slotFeatures.size(); ++k) {
@@ -338,7 +338,9 @@ int32_t TQelStepItem::MinimumNPSlotClearance() {
       TQelFeSlotItem* slot = slotFeatures[ks];
       // The rout's width counts whole: however the distance is taken, to the path or its edge,
       // copper outside this reach of every step is farther than the margin.
-      const int64_t reach = InitialSearchMargin + std::max<int64_t>(slot->Shape() ? slot->Shape()->BoundBox.GetWidth() : 0, 0);
+      const int64_t reach =
+          InitialSearchMargin +
+          std::max<int64_t>(slot->Shape() ? slot->Shape()->BoundBox.GetWidth() : 0, 0);
       TQelPoint from = slot->Location();
       for (qsizetype k = 0; k < slot->Segments().Count(); ++k) {
         const TQelPolyStepItem& step = *slot->Segments().GetItem(k);
@@ -356,9 +358,11 @@ int32_t TQelStepItem::MinimumNPSlotClearance() {
         const int64_t tile = InitialSearchMargin;
         for (int64_t x = box.W; x <= int64_t(box.E); x += tile)
           for (int64_t y = box.S; y <= int64_t(box.N); y += tile) {
-            const int64_t e = std::min<int64_t>(x + tile, box.E), n = std::min<int64_t>(y + tile, box.N);
+            const int64_t e = std::min<int64_t>(x + tile, box.E),
+                          n = std::min<int64_t>(y + tile, box.N);
             const TQelPoint centre(int32_t((x + e) / 2), int32_t((y + n) / 2));
-            const int64_t half = int64_t(std::ceil(std::hypot(double(e - x), double(n - y)) / 2)) + 1;
+            const int64_t half =
+                int64_t(std::ceil(std::hypot(double(e - x), double(n - y)) / 2)) + 1;
             grid.forEachNear(centre, half + reach, [&](size_t i) { near[ks][i] = true; });
           }
         from = step.EndLocation;

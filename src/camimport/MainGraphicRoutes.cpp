@@ -1,14 +1,12 @@
 // Route tools, routes and contours on the contour work layer.
 
-#include "camimport/MainGraphic.h"
-
-#include "camimport/OutlineGaps.h"
-
 #include "board/QelData.h"
 #include "board/QelFeItems.h"
 #include "board/QelFeSegment.h"
 #include "board/QelFeSlot.h"
 #include "board/QelShapes.h"
+#include "camimport/MainGraphic.h"
+#include "camimport/OutlineGaps.h"
 #include "geometry/QelBasePolygon.h"
 #include "platform/Exception.h"
 #include "platform/Messages.h"
@@ -48,7 +46,6 @@ double smallestArc(const TQelFeSlotItem& route, bool insideOnly) {
   if (!s) return -1;
   return std::hypot(double(s->EndLocation.X) - s->Center.X, double(s->EndLocation.Y) - s->Center.Y);
 }
-
 
 struct OutlineChain {
   std::vector<TQelFeature*> fs;
@@ -102,10 +99,17 @@ bool outlineChains(const TQelLayerItem& outline,
     for (size_t i = 1; i < chains.size(); ++i) {
       if (!chains[i].mark.isEmpty()) continue;
       switch (chains[cand].box.Check(chains[i].box)) {
-        case crSurrounds: break;
-        case crSurroundedBy: cand = i; break;
-        case crSeparate: chains[cand].mark = chains[i].mark = QStringLiteral("SEP"); break;
-        default: chains[cand].mark = chains[i].mark = QStringLiteral("CONTACT"); break;
+        case crSurrounds:
+          break;
+        case crSurroundedBy:
+          cand = i;
+          break;
+        case crSeparate:
+          chains[cand].mark = chains[i].mark = QStringLiteral("SEP");
+          break;
+        default:
+          chains[cand].mark = chains[i].mark = QStringLiteral("CONTACT");
+          break;
       }
     }
     if (!chains[cand].mark.isEmpty()) return false;
@@ -663,7 +667,8 @@ void TMainGraphic::AutoContour() {
     if (!outlineChains(*outline, drawn, chains, nullptr, bridges)) {
       if (!open.remaining.empty()) {
         QString text = QStringLiteral("No board contour was made: the outline does not close.\r\n");
-        for (const OutlineGap& g : open.remaining) text += QStringLiteral("\r\nGap of ") + g.AsText();
+        for (const OutlineGap& g : open.remaining)
+          text += QStringLiteral("\r\nGap of ") + g.AsText();
         ShowMsg(text, MsgKind::Information);
       }
       return;
@@ -748,11 +753,12 @@ void TMainGraphic::AutoContour() {
                                     : QStringLiteral("and ") + QString::number(n - 1) +
                                           QStringLiteral(" inner contours have");
     QString text = QStringLiteral("An outer contour ") + middle +
-                   QStringLiteral(" been automatically detected and created.\r\nPlease check that the "
-                                  "contour has been correctly specified.");
+                   QStringLiteral(
+                       " been automatically detected and created.\r\nPlease check that the "
+                       "contour has been correctly specified.");
     if (!gaps.joined.empty()) {
-      text += QStringLiteral("\r\n\r\nThe outline did not close; ") + QString::number(gaps.joined.size()) +
-              QStringLiteral(" gap(s) were joined:");
+      text += QStringLiteral("\r\n\r\nThe outline did not close; ") +
+              QString::number(gaps.joined.size()) + QStringLiteral(" gap(s) were joined:");
       for (const OutlineGap& g : gaps.joined) text += QStringLiteral("\r\n") + g.AsText();
     }
     ShowMsg(text, MsgKind::Information);

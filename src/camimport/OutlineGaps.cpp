@@ -39,7 +39,8 @@ std::vector<End> endsOf(const TQelListFeature& features) {
 // Calls f(j) for every end after i within `reach` in X.
 template <typename F>
 void forNeighbours(const std::vector<End>& ends, size_t i, int32_t reach, F f) {
-  for (size_t j = i + 1; j < ends.size() && int64_t(ends[j].at.X) - ends[i].at.X <= reach; ++j) f(j);
+  for (size_t j = i + 1; j < ends.size() && int64_t(ends[j].at.X) - ends[i].at.X <= reach; ++j)
+    f(j);
 }
 
 struct Pair {
@@ -48,7 +49,9 @@ struct Pair {
 };
 
 // Pairs of open ends of different segments within `reach`, nearest first.
-std::vector<Pair> loosePairs(const std::vector<End>& ends, const std::vector<bool>& loose, int32_t reach) {
+std::vector<Pair> loosePairs(const std::vector<End>& ends,
+                             const std::vector<bool>& loose,
+                             int32_t reach) {
   std::vector<Pair> pairs;
   const int64_t reach2 = int64_t(reach) * reach;
   for (size_t i = 0; i < ends.size(); ++i) {
@@ -59,7 +62,8 @@ std::vector<Pair> loosePairs(const std::vector<End>& ends, const std::vector<boo
       if (d2 <= reach2) pairs.push_back({d2, i, j});
     });
   }
-  std::stable_sort(pairs.begin(), pairs.end(), [](const Pair& x, const Pair& y) { return x.d2 < y.d2; });
+  std::stable_sort(pairs.begin(), pairs.end(),
+                   [](const Pair& x, const Pair& y) { return x.d2 < y.d2; });
   return pairs;
 }
 
@@ -77,14 +81,17 @@ std::vector<Pair> nearestFirst(const std::vector<Pair>& pairs, size_t endCount) 
 
 }  // namespace
 
-int64_t OutlineGap::Length() const { return std::llround(std::sqrt(double(sqrDist(from, to)))); }
-
-QString OutlineGap::AsText() const {
-  return FormatFloat(QStringLiteral("0.0##"), Length() / 1e6) + QStringLiteral(" mm between ") + from.AsText() +
-         QStringLiteral(" and ") + to.AsText();
+int64_t OutlineGap::Length() const {
+  return std::llround(std::sqrt(double(sqrDist(from, to))));
 }
 
-OutlineGapReport JoinOutlineGaps(TQelListFeature& features, std::vector<const TQelFeature*>& bridges) {
+QString OutlineGap::AsText() const {
+  return FormatFloat(QStringLiteral("0.0##"), Length() / 1e6) + QStringLiteral(" mm between ") +
+         from.AsText() + QStringLiteral(" and ") + to.AsText();
+}
+
+OutlineGapReport JoinOutlineGaps(TQelListFeature& features,
+                                 std::vector<const TQelFeature*>& bridges) {
   OutlineGapReport report;
   const std::vector<End> ends = endsOf(features);
   // An end that meets another exactly is no gap; every other end is, however small: the chain

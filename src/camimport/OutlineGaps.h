@@ -35,7 +35,8 @@ constexpr int32_t kGapJoined = 300000;
 constexpr int32_t kGapNamed = 1000000;
 
 // Closes every gap between two ends of segments that are at most kGapJoined apart but do not
-// meet exactly, nearest first, each end joined once: a line's end is moved onto the other end; between two arcs a line
-// is added (with the first arc's brush), appended to `features` (owned there) and listed in
-// `bridges`. Only lines and arcs take part.
-OutlineGapReport JoinOutlineGaps(TQelListFeature& features, std::vector<const TQelFeature*>& bridges);
+// meet exactly, nearest first, each end joined once: a line's end is moved onto the other end;
+// between two arcs a line is added (with the first arc's brush), appended to `features` (owned
+// there) and listed in `bridges`. Only lines and arcs take part.
+OutlineGapReport JoinOutlineGaps(TQelListFeature& features,
+                                 std::vector<const TQelFeature*>& bridges);

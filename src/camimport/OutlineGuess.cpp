@@ -44,7 +44,8 @@ qsizetype LoneOutlineFile(const TImportFiles& files, const TQelBox& copper) {
   qsizetype found = -1;
   for (qsizetype i = 0; i < files.Count(); ++i) {
     const TImportFile& f = *files[i];
-    if (f.Layer().ID > 0 || f.FileType() != ftXGerber || f.Stream().size() > kLargestOutline) continue;
+    if (f.Layer().ID > 0 || f.FileType() != ftXGerber || f.Stream().size() > kLargestOutline)
+      continue;
     QBuffer bytes;
     bytes.open(QIODevice::ReadWrite);
     f.GetOrgStream(bytes);

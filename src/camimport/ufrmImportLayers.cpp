@@ -80,7 +80,8 @@ void TfrmImport::LinkLoneOutline() {
   const TImportLayers& layers = mg->Graphic().Files();
   TQelBox copper = TQelBox::Cleared();
   for (int i = 0; i < layers.Count(); ++i)
-    if (const TQelLayerItem* l = layers.GetItem(i).LayerItem; l && TQelLayerID(l->LayerID()).IsCopper())
+    if (const TQelLayerItem* l = layers.GetItem(i).LayerItem;
+        l && TQelLayerID(l->LayerID()).IsCopper())
       copper.Union(l->BoundBox());
   const qsizetype i = LoneOutlineFile(grid.ImportFiles(), copper);
   if (i < 0) return;

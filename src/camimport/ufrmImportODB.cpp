@@ -22,11 +22,11 @@
 #include "platform/Messages.h"
 #include "product/trnProduct.h"
 #include "readers/MosParser.h"
+#include "specs/fraProdSpecBrd.h"
+#include "viewer/QelViewer.h"
 #include "widgets/OpenDocument.h"
 #include "widgets/OpenDocumentCopy.h"
 #include "widgets/frmProgress.h"
-#include "specs/fraProdSpecBrd.h"
-#include "viewer/QelViewer.h"
 
 #include <QAction>
 #include <QBuffer>

@@ -273,7 +273,8 @@ QByteArray gappedOutline(const std::array<double, 12>& gaps) {
   for (int i = 0; i < 3; ++i) p.push_back({w - w * i / 3, h});
   for (int i = 0; i < 3; ++i) p.push_back({0, h - h * i / 3});
   const auto xy = [](double x, double y) {
-    return "X" + QByteArray::number(qint64(std::llround(x * 1e6))) + "Y" + QByteArray::number(qint64(std::llround(y * 1e6)));
+    return "X" + QByteArray::number(qint64(std::llround(x * 1e6))) + "Y" +
+           QByteArray::number(qint64(std::llround(y * 1e6)));
   };
   QByteArray g = "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.100000*%\nD10*\n";
   for (size_t k = 0; k < 12; ++k) {
@@ -294,11 +295,17 @@ TEST(AutoContour, JoinsSmallGapsAndNamesTheOthers) {
     int routes;
     std::vector<const char*> said;
   } cases[] = {
-      {"an export's gaps", {0.025, 0.05, 0.08, 0.12, 0.15, 0.18, 0.2, 0.22, 0.24, 0.26, 0.27, 0.28}, 1,
-       {"An outer contour has been", "12 gap(s) were joined", "0.025 mm between (32.141667, 0.0) and (32.166667, 0.0)",
+      {"an export's gaps",
+       {0.025, 0.05, 0.08, 0.12, 0.15, 0.18, 0.2, 0.22, 0.24, 0.26, 0.27, 0.28},
+       1,
+       {"An outer contour has been", "12 gap(s) were joined",
+        "0.025 mm between (32.141667, 0.0) and (32.166667, 0.0)",
         "0.28 mm between (0.0, 0.0) and (0.0, 0.28)"}},
-      {"one gap of half a millimetre", {0, 0, 0, 0, 0.5, 0, 0, 0.2, 0, 0, 0, 0}, 0,
-       {"the outline does not close", "Gap of 0.5 mm between (96.5, 25.566667) and (96.5, 26.066667)"}},
+      {"one gap of half a millimetre",
+       {0, 0, 0, 0, 0.5, 0, 0, 0.2, 0, 0, 0, 0},
+       0,
+       {"the outline does not close",
+        "Gap of 0.5 mm between (96.5, 25.566667) and (96.5, 26.066667)"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -311,19 +318,24 @@ TEST(AutoContour, JoinsSmallGapsAndNamesTheOthers) {
     QString report;
     g.LoadImage(1, 260, TQelInParser::Parse(file, QStringLiteral("outline.gko"), 260, report));
     QStringList members;
-    g.OnAutoContour = [&](void*, const QString& info, int, int) { members = info.section(QLatin1Char('='), 1).split(QLatin1Char(',')); };
+    g.OnAutoContour = [&](void*, const QString& info, int, int) {
+      members = info.section(QLatin1Char('='), 1).split(QLatin1Char(','));
+    };
     ScriptedMessages messages;
     g.AutoContour();
     ASSERT_EQ(messages.texts().size(), 1);
     ASSERT_EQ(int(routesOf(g).size()), c.routes) << messages.texts().front().toStdString();
-    for (const char* s : c.said) EXPECT_TRUE(messages.texts().front().contains(QString::fromLatin1(s))) << messages.texts().front().toStdString();
+    for (const char* s : c.said)
+      EXPECT_TRUE(messages.texts().front().contains(QString::fromLatin1(s)))
+          << messages.texts().front().toStdString();
     if (c.routes == 0) continue;
     EXPECT_EQ(routesOf(g).front()->Name(), QStringLiteral("Outer"));
     EXPECT_EQ(g.BoardSize(), TQelBox(mm(0, 0), mm(96.5, 39.1)));
     // The contour is made of the file's own lines: what was joined is no feature of its own.
     ASSERT_FALSE(members.isEmpty());
     for (const QString& tag : members)
-      EXPECT_TRUE(g.Files().LayerByID(260)->LastSet()->Features().GetItemByTag(tag.toInt())) << tag.toStdString();
+      EXPECT_TRUE(g.Files().LayerByID(260)->LastSet()->Features().GetItemByTag(tag.toInt()))
+          << tag.toStdString();
   }
 }
 

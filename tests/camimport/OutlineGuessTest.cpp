@@ -17,11 +17,13 @@ namespace {
 QByteArray strokes(const std::vector<std::array<double, 4>>& lines) {
   QByteArray g = "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.100000*%\nD10*\n";
   const auto n = [](double v) { return QByteArray::number(qint64(v * 1e6)); };
-  for (const auto& l : lines) g += "X" + n(l[0]) + "Y" + n(l[1]) + "D02*\nX" + n(l[2]) + "Y" + n(l[3]) + "D01*\n";
+  for (const auto& l : lines)
+    g += "X" + n(l[0]) + "Y" + n(l[1]) + "D02*\nX" + n(l[2]) + "Y" + n(l[3]) + "D01*\n";
   return g + "M02*\n";
 }
 
-std::vector<std::array<double, 4>> rectLines(double x0, double y0, double x1, double y1, double gap = 0) {
+std::vector<std::array<double, 4>> rectLines(
+    double x0, double y0, double x1, double y1, double gap = 0) {
   return {{x0, y0, x1, y0}, {x1, y0, x1, y1}, {x1, y1, x0, y1}, {x0, y1, x0, y0 + gap}};
 }
 
@@ -50,11 +52,13 @@ TEST(LoneOutlineFile, TakesTheOnlyUnlinkedFileThatDrawsAClosedPathAroundTheCoppe
       {"an open drawing", {{"board.MIL", rect(0, 0, 100, 60, 5)}}, -1},
       {"inside the copper", {{"board.MIL", rect(20, 20, 80, 40)}}, -1},
       {"two candidates", {{"a.MIL", board}, {"b.MIL", board}}, -1},
-      {"a rectangle with a note", {{"board.MIL", strokes([] {
-         auto lines = rectLines(0, 0, 100, 60);
-         lines.push_back({40, 70, 45, 75});
-         return lines;
-       }())}}, -1},
+      {"a rectangle with a note",
+       {{"board.MIL", strokes([] {
+           auto lines = rectLines(0, 0, 100, 60);
+           lines.push_back({40, 70, 45, 75});
+           return lines;
+         }())}},
+       -1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -64,7 +68,8 @@ TEST(LoneOutlineFile, TakesTheOnlyUnlinkedFileThatDrawsAClosedPathAroundTheCoppe
       auto bytes = std::make_unique<QBuffer>();
       bytes->setData(f.bytes);
       bytes->open(QIODevice::ReadWrite);
-      TImportFile* added = files.Add(std::make_unique<TImportFile>(id++, QString::fromLatin1(f.name), ftXGerber, std::move(bytes)));
+      TImportFile* added = files.Add(std::make_unique<TImportFile>(
+          id++, QString::fromLatin1(f.name), ftXGerber, std::move(bytes)));
       if (f.linkedTo) added->SetLayer(TQelLayerID(f.linkedTo));
     }
     EXPECT_EQ(LoneOutlineFile(files, copper), c.expected);

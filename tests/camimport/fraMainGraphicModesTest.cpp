@@ -6,8 +6,8 @@
 #include "TestPaths.h"
 #include "board/QelFeComponent.h"
 #include "cadreaders/QelPnPParser.h"
-#include "camimport/dlgIPC609.h"
 #include "camimport/ImportWindowRules.h"
+#include "camimport/dlgIPC609.h"
 #include "camimport/fraMainGraphic.h"
 #include "platform/ScriptedMessages.h"
 #include "readers/QelInParser.h"
@@ -21,16 +21,16 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
-#include <QPushButton>
-#include <QToolButton>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QStandardItemModel>
 #include <QTest>
 #include <QToolBar>
+#include <QToolButton>
 
 namespace {
 
@@ -123,12 +123,15 @@ TEST_F(GraphicModes, QuickRectangleSaysWhatOuterWillTake) {
   frame.btnQuick->setChecked(true);
   const TQelBox board = g().BoardSize();
   ASSERT_FALSE(board.ZeroExtent());
-  dragBox(TQelBox(TQelPoint(board.W - 3 * kMm, board.S - 2 * kMm), TQelPoint(board.E + 3 * kMm, board.N + 2 * kMm)));
+  dragBox(TQelBox(TQelPoint(board.W - 3 * kMm, board.S - 2 * kMm),
+                  TQelPoint(board.E + 3 * kMm, board.N + 2 * kMm)));
   const TQelBox selected = g().LayHighlight()->CalculateBoundingBox(false);
   EXPECT_GT(selected.GetWidth(), board.GetWidth() + 5 * kMm);  // the rectangle, not the outline
   EXPECT_EQ(frame.HelpContext(), 2911);
   const QuickHelpText hint = QuickHelpFor(frame.HelpContext(), QString());
-  EXPECT_TRUE(hint.html.contains(QStringLiteral("<i>Outer</i> makes the rectangle itself the board contour"))) << hint.html.toStdString();
+  EXPECT_TRUE(hint.html.contains(
+      QStringLiteral("<i>Outer</i> makes the rectangle itself the board contour")))
+      << hint.html.toStdString();
   EXPECT_TRUE(frame.btnQuick->toolTip().contains(QStringLiteral("rectangle itself")));
 }
 
