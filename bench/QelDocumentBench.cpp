@@ -3,6 +3,7 @@
 #include "board/QelData.h"
 #include "board/QelFeItems.h"
 #include "board/QelFeSegment.h"
+#include "board/QelFeSlot.h"
 #include "board/QelShapes.h"
 
 #include <benchmark/benchmark.h>
@@ -182,6 +183,40 @@ void BM_MinimumNPHoleClearance(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(step->MinimumNPHoleClearance());
 }
 BENCHMARK(BM_MinimumNPHoleClearance)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same copper inside a rigid-flex outline of 2,000 short steps and 16 cut-outs, all unplated
+// routs of the contour layer: the plain product of copper and routs took minutes here.
+void BM_MinimumNPSlotClearance(benchmark::State& state) {
+  auto step = drilledBoard(false);
+  auto contour = std::make_unique<TQelLayerItem>(256);
+  auto tool = std::make_unique<TQelShDrillTool>(2000000, false);
+  tool->SetName(QStringLiteral("NP"));
+  TQelShape* t = contour->FShapes.Add(std::move(tool));
+  const auto slot = [&](const std::vector<TQelPoint>& path) {
+    auto s = std::make_unique<TQelFeSlotItem>(path.front(), t, false);
+    for (size_t i = 1; i < path.size(); ++i)
+      s->AddSegment(std::make_unique<TQelPolyStepItem>(path[i]));
+    contour->AddFeature(std::move(s));
+  };
+  std::vector<TQelPoint> outer;
+  for (int i = 0; i <= 500; ++i)
+    outer.emplace_back(-1000000 + i * 1004000, -1000000 - (i % 2) * 300000);
+  for (int i = 0; i <= 500; ++i)
+    outer.emplace_back(501000000 + (i % 2) * 300000, -1000000 + i * 1004000);
+  for (int i = 0; i <= 500; ++i)
+    outer.emplace_back(501000000 - i * 1004000, 501000000 + (i % 2) * 300000);
+  for (int i = 0; i <= 500; ++i)
+    outer.emplace_back(-1000000 - (i % 2) * 300000, 501000000 - i * 1004000);
+  outer.push_back(outer.front());
+  slot(outer);
+  for (int k = 0; k < 16; ++k) {
+    const int32_t x = 20000000 + (k % 4) * 120000000, y = 20000000 + (k / 4) * 120000000;
+    slot({{x, y}, {x + 8000000, y}, {x + 8000000, y + 3000000}, {x, y + 3000000}, {x, y}});
+  }
+  step->AddLayerItem(std::move(contour), QString());
+  for (auto _ : state) benchmark::DoNotOptimize(step->MinimumNPSlotClearance());
+}
+BENCHMARK(BM_MinimumNPSlotClearance)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_MinimumAnnularRing(benchmark::State& state) {
   auto step = drilledBoard(true);

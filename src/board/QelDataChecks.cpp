@@ -297,6 +297,11 @@ int32_t TQelStepItem::minimumNPHoleClearancePlain() {
   return finishClearance(r, QStringLiteral("MinimumNPHoleClearance"));
 }
 
+// Every copper feature against every unplated rout of the contour layer, in feature order. Copper
+// far from all routs cannot give the minimum, and a rigid-flex outline of hundreds of steps made
+// the plain product of the two lists take the better part of a minute: the first pass measures
+// only the copper that a grid finds near a rout's steps, and is exact when the minimum lies within
+// that reach; otherwise every pair is measured.
 int32_t TQelStepItem::MinimumNPSlotClearance() {
   TQelLayerItem* rout = FLayers.GetFirstItemWithLayerID(256);
   if (!rout || rout->HasNoFeatures() || rout->FSets.IsEmpty()) return 0;
@@ -306,9 +311,14 @@ int32_t TQelStepItem::MinimumNPSlotClearance() {
     auto* m = dynamic_cast<TQelFeSlotItem*>(last.GetItem(i));
     if (m && !m->Plating()) slotFeatures.push_back(m);
   }
+  const CopperFeatures copper(FLayers);
   ClearanceResult r;
-  CopperFeatures(FLayers).forEach([&](size_t, TQelFeature& f) {
-    for (TQelFeSlotItem* slot : slotFeatures) {
+  // near[k][i]: copper feature i lies within reach of rout k (empty: measure every pair).
+  std::vector<std::vector<bool>> near;
+  const auto measure = [&](size_t i, TQelFeature& f) {
+    for (size_t k = 0; k < slotFeatures.size(); ++k) {
+      TQelFeSlotItem* slot = slotFeatures[k];
+      if (!near.empty() && !near[k][i]) continue;
       if (slot->CoversFeature(f)) continue;
       double d = QelNoDistance;
       f.ShortestDistanceTo(*slot, d);
@@ -320,7 +330,51 @@ int32_t TQelStepItem::MinimumNPSlotClearance() {
         r.copper = &f;
       }
     }
-  });
+  };
+  if (!slotFeatures.empty() && copper.size() > 0) {
+    const FeatureGrid grid(copper, InitialSearchMargin / 4);
+    near.assign(slotFeatures.size(), std::vector<bool>(copper.size(), false));
+    for (size_t ks = 0; ks < slotFeatures.size(); ++ks) {
+      TQelFeSlotItem* slot = slotFeatures[ks];
+      // The rout's width counts whole: however the distance is taken, to the path or its edge,
+      // copper outside this reach of every step is farther than the margin.
+      const int64_t reach =
+          InitialSearchMargin +
+          std::max<int64_t>(slot->Shape() ? slot->Shape()->BoundBox.GetWidth() : 0, 0);
+      TQelPoint from = slot->Location();
+      for (qsizetype k = 0; k < slot->Segments().Count(); ++k) {
+        const TQelPolyStepItem& step = *slot->Segments().GetItem(k);
+        TQelBox box = TQelBox::Cleared();
+        box.Union(from);
+        box.Union(step.EndLocation);
+        if (step.IsArc()) {  // the whole circle: an arc never leaves it
+          const double radius = std::hypot(double(step.EndLocation.X) - step.Center.X,
+                                           double(step.EndLocation.Y) - step.Center.Y);
+          const int32_t rr = int32_t(std::ceil(radius)) + 1;
+          box.Union(TQelPoint(step.Center.X - rr, step.Center.Y - rr));
+          box.Union(TQelPoint(step.Center.X + rr, step.Center.Y + rr));
+        }
+        // Tiles of the step's box, each searched round its centre.
+        const int64_t tile = InitialSearchMargin;
+        for (int64_t x = box.W; x <= int64_t(box.E); x += tile)
+          for (int64_t y = box.S; y <= int64_t(box.N); y += tile) {
+            const int64_t e = std::min<int64_t>(x + tile, box.E),
+                          n = std::min<int64_t>(y + tile, box.N);
+            const TQelPoint centre(int32_t((x + e) / 2), int32_t((y + n) / 2));
+            const int64_t half =
+                int64_t(std::ceil(std::hypot(double(e - x), double(n - y)) / 2)) + 1;
+            grid.forEachNear(centre, half + reach, [&](size_t i) { near[ks][i] = true; });
+          }
+        from = step.EndLocation;
+      }
+    }
+    copper.forEach(measure);
+  }
+  if (!r.found || r.minimum > double(InitialSearchMargin)) {
+    r = ClearanceResult();
+    near.clear();
+    copper.forEach(measure);
+  }
   return finishClearance(r, QStringLiteral("MinimumNPSlotClearance"));
 }
 

@@ -1,12 +1,12 @@
 // Route tools, routes and contours on the contour work layer.
 
-#include "camimport/MainGraphic.h"
-
 #include "board/QelData.h"
 #include "board/QelFeItems.h"
 #include "board/QelFeSegment.h"
 #include "board/QelFeSlot.h"
 #include "board/QelShapes.h"
+#include "camimport/MainGraphic.h"
+#include "camimport/OutlineGaps.h"
 #include "geometry/QelBasePolygon.h"
 #include "platform/Exception.h"
 #include "platform/Messages.h"
@@ -23,6 +23,7 @@
 namespace {
 
 constexpr int32_t kChainGap = 100000;
+static_assert(kChainGap == kGapSame, "the gap report must see ends as the chain sort does");
 
 QString mmUser(int32_t nm, const char* pattern = "0.###") {
   return FormatFloat(QString::fromLatin1(pattern), nm / 1e6, userFormat());
@@ -44,6 +45,87 @@ double smallestArc(const TQelFeSlotItem& route, bool insideOnly) {
   const TQelPolyStepItem* s = route.Segments().SmallestRadius(insideOnly, insideOnly);
   if (!s) return -1;
   return std::hypot(double(s->EndLocation.X) - s->Center.X, double(s->EndLocation.Y) - s->Center.Y);
+}
+
+struct OutlineChain {
+  std::vector<TQelFeature*> fs;
+  TQelBox box = TQelBox::Cleared();
+  QString mark;
+};
+
+// The automatic contour's chains: the outline's lines and arcs copied into scratch, sorted into
+// chains, and judged (closed, 10 mm, one outer chain around separate inner ones). With gaps given,
+// the copies' small gaps are joined first (the lines added are listed in bridges). False where the
+// contour cannot be found; scratch then holds what was tried.
+bool outlineChains(const TQelLayerItem& outline,
+                   TQelListFeature& scratch,
+                   std::vector<OutlineChain>& chains,
+                   OutlineGapReport* gaps,
+                   std::vector<const TQelFeature*>& bridges) {
+  chains.clear();
+  for (qsizetype k = 0; k < outline.SetCount(); ++k) {
+    const TQelListFeature& src = outline.FSets.GetItem(k)->Features();
+    for (qsizetype i = 0; i < src.Count(); ++i)
+      if (isSegment(src.GetItem(i))) {
+        std::unique_ptr<TQelFeature> c = src.GetItem(i)->Clone(TQelPoint(0, 0), 0, false);
+        c->SetTag(src.GetItem(i)->Tag());
+        scratch.Add(std::move(c));
+      }
+  }
+  if (scratch.Count() < 2) return false;
+  scratch.RemoveCoveredSegments(false);
+  if (gaps) *gaps = JoinOutlineGaps(scratch, bridges);
+  for (qsizetype i = 0; i < scratch.Count(); ++i)
+    scratch.GetItem(i)->SetName(QString::number(scratch.GetItem(i)->Tag()));
+  scratch.PolygonSort(kChainGap, false, nullptr, false);
+  if (!isSegment(scratch.GetItem(0))) return false;
+  for (qsizetype i = 0; i < scratch.Count(); ++i) {
+    TQelFeature* f = scratch.GetItem(i);
+    if (!isSegment(f)) break;
+    if (f->Tag() > 0 || chains.empty()) chains.emplace_back();
+    chains.back().fs.push_back(f);
+    chains.back().box.Union(f->CalculateBoundingBox());
+  }
+  // Only closed chains of at least 10 mm count.
+  std::erase_if(chains, [](const OutlineChain& c) {
+    const auto* first = static_cast<const TQelFeSegment*>(c.fs.front());
+    const auto* last = static_cast<const TQelFeSegment*>(c.fs.back());
+    return c.fs.size() < 2 || (c.box.GetWidth() < 10000000 && c.box.GetHeight() < 10000000) ||
+           !first->Location().Colocated(last->EndLocation(), kChainGap, kChainGap);
+  });
+  if (chains.empty()) return false;
+  size_t cand = 0;
+  if (chains.size() > 1) {
+    for (size_t i = 1; i < chains.size(); ++i) {
+      if (!chains[i].mark.isEmpty()) continue;
+      switch (chains[cand].box.Check(chains[i].box)) {
+        case crSurrounds:
+          break;
+        case crSurroundedBy:
+          cand = i;
+          break;
+        case crSeparate:
+          chains[cand].mark = chains[i].mark = QStringLiteral("SEP");
+          break;
+        default:
+          chains[cand].mark = chains[i].mark = QStringLiteral("CONTACT");
+          break;
+      }
+    }
+    if (!chains[cand].mark.isEmpty()) return false;
+    std::vector<OutlineChain> kept;
+    kept.push_back(chains[cand]);
+    for (size_t i = 0; i < chains.size(); ++i)
+      if (i != cand && chains[i].mark != QLatin1String("CONTACT")) kept.push_back(chains[i]);
+    chains = std::move(kept);
+    if (chains.empty()) return false;
+    for (size_t a = 1; a < chains.size(); ++a)
+      for (size_t b = a + 1; b < chains.size(); ++b)
+        if (chains[a].box.Check(chains[b].box) != crSeparate) return false;
+  }
+  for (qsizetype i = 0; i < scratch.Count(); ++i)
+    scratch.GetItem(i)->SetTag(scratch.GetItem(i)->Name().toInt());
+  return true;
 }
 
 }  // namespace
@@ -571,68 +653,30 @@ void TMainGraphic::AutoContour() {
   if (outline->LastSet()->FeatureCount() > 3000) return;
   ClearSelection();
 
-  // The outline's lines and arcs, sorted into chains.
-  TQelListFeature scratch;
-  for (qsizetype k = 0; k < outline->SetCount(); ++k) {
-    const TQelListFeature& src = outline->FSets.GetItem(k)->Features();
-    for (qsizetype i = 0; i < src.Count(); ++i)
-      if (isSegment(src.GetItem(i))) {
-        std::unique_ptr<TQelFeature> c = src.GetItem(i)->Clone(TQelPoint(0, 0), 0, false);
-        c->SetTag(src.GetItem(i)->Tag());
-        scratch.Add(std::move(c));
+  // Ends that miss each other by less than a cutter could mill are joined first (an outline
+  // whose ends all meet is taken as it stands); should the joins spoil a verdict, the outline as
+  // drawn is tried again.
+  TQelListFeature joined, drawn;
+  std::vector<OutlineChain> chains;
+  std::vector<const TQelFeature*> bridges;
+  OutlineGapReport gaps;
+  if (!outlineChains(*outline, joined, chains, &gaps, bridges)) {
+    const OutlineGapReport open = gaps;
+    gaps = {};
+    bridges.clear();
+    if (!outlineChains(*outline, drawn, chains, nullptr, bridges)) {
+      if (!open.remaining.empty()) {
+        QString text = QStringLiteral("No board contour was made: the outline does not close.\r\n");
+        for (const OutlineGap& g : open.remaining)
+          text += QStringLiteral("\r\nGap of ") + g.AsText();
+        ShowMsg(text, MsgKind::Information);
       }
-  }
-  if (scratch.Count() < 2) return;
-  scratch.RemoveCoveredSegments(false);
-  for (qsizetype i = 0; i < scratch.Count(); ++i)
-    scratch.GetItem(i)->SetName(QString::number(scratch.GetItem(i)->Tag()));
-  scratch.PolygonSort(kChainGap, false, nullptr, false);
-  if (!isSegment(scratch.GetItem(0))) return;
-  struct Chain {
-    std::vector<TQelFeature*> fs;
-    TQelBox box = TQelBox::Cleared();
-    QString mark;
-  };
-  std::vector<Chain> chains;
-  for (qsizetype i = 0; i < scratch.Count(); ++i) {
-    TQelFeature* f = scratch.GetItem(i);
-    if (!isSegment(f)) break;
-    if (f->Tag() > 0 || chains.empty()) chains.emplace_back();
-    chains.back().fs.push_back(f);
-    chains.back().box.Union(f->CalculateBoundingBox());
-  }
-  // Only closed chains of at least 10 mm count.
-  std::erase_if(chains, [](const Chain& c) {
-    const auto* first = static_cast<const TQelFeSegment*>(c.fs.front());
-    const auto* last = static_cast<const TQelFeSegment*>(c.fs.back());
-    return c.fs.size() < 2 || (c.box.GetWidth() < 10000000 && c.box.GetHeight() < 10000000) ||
-           !first->Location().Colocated(last->EndLocation(), kChainGap, kChainGap);
-  });
-  if (chains.empty()) return;
-  size_t cand = 0;
-  if (chains.size() > 1) {
-    for (size_t i = 1; i < chains.size(); ++i) {
-      if (!chains[i].mark.isEmpty()) continue;
-      switch (chains[cand].box.Check(chains[i].box)) {
-        case crSurrounds: break;
-        case crSurroundedBy: cand = i; break;
-        case crSeparate: chains[cand].mark = chains[i].mark = QStringLiteral("SEP"); break;
-        default: chains[cand].mark = chains[i].mark = QStringLiteral("CONTACT"); break;
-      }
+      return;
     }
-    if (!chains[cand].mark.isEmpty()) return;
-    std::vector<Chain> kept;
-    kept.push_back(chains[cand]);
-    for (size_t i = 0; i < chains.size(); ++i)
-      if (i != cand && chains[i].mark != QLatin1String("CONTACT")) kept.push_back(chains[i]);
-    chains = std::move(kept);
-    if (chains.empty()) return;
-    for (size_t a = 1; a < chains.size(); ++a)
-      for (size_t b = a + 1; b < chains.size(); ++b)
-        if (chains[a].box.Check(chains[b].box) != crSeparate) return;
   }
-  for (qsizetype i = 0; i < scratch.Count(); ++i)
-    scratch.GetItem(i)->SetTag(scratch.GetItem(i)->Name().toInt());
+  const auto isBridge = [&](const TQelFeature* f) {
+    return std::find(bridges.begin(), bridges.end(), f) != bridges.end();
+  };
 
   if (FLayContour->SetCount() == 0) FLayContour->AddSetItem(0);
   TQelSetItem* contour = FLayContour->LastSet();
@@ -648,12 +692,12 @@ void TMainGraphic::AutoContour() {
       contour->AddFeature(std::move(owned));
     const size_t idsBefore = FContourIDs.size();
     QStringList members;
-    FContourIDs.push_back(chains[c].fs.front()->Tag());
-    members << QString::number(chains[c].fs.front()->Tag());
-    for (size_t k = 1; k < chains[c].fs.size(); ++k) {
-      route->AddSegment(*chains[c].fs[k], kChainGap);
-      FContourIDs.push_back(chains[c].fs[k]->Tag());
-      members << QString::number(chains[c].fs[k]->Tag());
+    for (size_t k = 0; k < chains[c].fs.size(); ++k) {
+      const TQelFeature* f = chains[c].fs[k];
+      if (k > 0) route->AddSegment(*f, kChainGap);
+      if (isBridge(f)) continue;  // a line of our own: no feature of the file to take
+      FContourIDs.push_back(f->Tag());
+      members << QString::number(f->Tag());
     }
     auto close = [&] {
       if (route->GetEndLocation() != route->Location())
@@ -665,6 +709,7 @@ void TMainGraphic::AutoContour() {
       continue;
     }
     route->ConvertLinesToArcs();
+    route->Segments().MergeSplittedLines();  // joined gaps leave a side in pieces
     if (route->SplitSelfIntersectingPolygon()) {
       dropRoute(route, idsBefore, members);
       continue;
@@ -707,10 +752,16 @@ void TMainGraphic::AutoContour() {
                            : n == 2 ? QStringLiteral("and an inner contour have")
                                     : QStringLiteral("and ") + QString::number(n - 1) +
                                           QStringLiteral(" inner contours have");
-    ShowMsg(QStringLiteral("An outer contour ") + middle +
-                QStringLiteral(" been automatically detected and created.\r\nPlease check that the "
-                               "contour has been correctly specified."),
-            MsgKind::Information);
+    QString text = QStringLiteral("An outer contour ") + middle +
+                   QStringLiteral(
+                       " been automatically detected and created.\r\nPlease check that the "
+                       "contour has been correctly specified.");
+    if (!gaps.joined.empty()) {
+      text += QStringLiteral("\r\n\r\nThe outline did not close; ") +
+              QString::number(gaps.joined.size()) + QStringLiteral(" gap(s) were joined:");
+      for (const OutlineGap& g : gaps.joined) text += QStringLiteral("\r\n") + g.AsText();
+    }
+    ShowMsg(text, MsgKind::Information);
   } else if (!rs.empty()) {
     DeleteRoutes(QStringLiteral("-1"));
     FContourIDs.clear();

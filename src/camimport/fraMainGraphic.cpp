@@ -236,6 +236,9 @@ void TfraMainGraphic::buildToolbars() {
   btnDraw = barSelect->addAction(QStringLiteral("Draw"));
   btnQuick = barSelect->addAction(QStringLiteral("Quick"));
   for (QAction* a : {btnDraw, btnQuick}) a->setCheckable(true);
+  btnDraw->setToolTip(QStringLiteral("Draw: each drag adds a line to the selection"));
+  btnQuick->setToolTip(
+      QStringLiteral("Quick rectangle: the dragged rectangle itself becomes the selection"));
   // "Draw" and "Quick" are two tools of one group: at most one is down.
   connect(btnDraw, &QAction::toggled, this, [this](bool on) { if (on) btnQuick->setChecked(false); });
   connect(btnQuick, &QAction::toggled, this, [this](bool on) { if (on) btnDraw->setChecked(false); });

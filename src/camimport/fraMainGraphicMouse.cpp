@@ -477,7 +477,9 @@ bool TfraMainGraphic::routeSelectUp(TShiftState Shift, QPoint P) {
     fGraphic->Redraw();
     if (!editContour || fGraphic->EditContour(hl, EditContourDialog) != 4) break;
   }
-  fGraphic->SetHelpContext(2910);
+  // A quick rectangle replaces whatever the drag went round; the Info pane says so before "Outer"
+  // turns it into the contour.
+  fGraphic->SetHelpContext(btnQuick->isChecked() ? 2911 : 2910);
   return true;
 }
 

@@ -768,13 +768,24 @@ void TfrmImport::FormShow() {
   ResetProduct();
   mg->Graphic().SetGraphicMode(gmPadstack);
   mg->Clear();
-  const bool added = AddCommandLineFiles();
   const bool offline = !fServices.access || fServices.access->OfflineMode();
   Action(QStringLiteral("actHelpQuick"))->setVisible(!offline);
   Action(QStringLiteral("actHelpBug"))->setVisible(!offline);
   fInitialized = true;
-  if (added) fShowOpenFiles = false;
   ShowQuickHelp(1000, QString());
+  bool given = false;
+  for (const QString& arg : fServices.commandLine) given = given || QFileInfo(arg).isFile();
+  if (!given) return;
+  fShowOpenFiles = false;
+  // A large job takes seconds: the window is drawn, with its title, before the files are read,
+  // rather than standing as an empty grey box until they are.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        repaint();
+        AddCommandLineFiles();
+      },
+      Qt::QueuedConnection);
 }
 
 void TfrmImport::ReadSettings() {

@@ -275,6 +275,7 @@ private:
   // layers, drills and colours (ufrmImportLayers.cpp)
   void BeforeAutoLink();
   void AfterAutoLink();
+  void LinkLoneOutline();  // before the automatic contour, which needs the outline
   void SetBoardLayerCount(int32_t count);
   void LayersRequest();
   void CopperCountChanged(QObject* sender);

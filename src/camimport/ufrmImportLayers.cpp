@@ -7,6 +7,7 @@
 #include "camimport/ImportParsing.h"
 #include "camimport/ImportWindowRules.h"
 #include "camimport/MainGraphic.h"
+#include "camimport/OutlineGuess.h"
 #include "camimport/fraImportSidebar.h"
 #include "camimport/fraMainGraphic.h"
 #include "camimport/fraTabDrill.h"
@@ -62,6 +63,7 @@ void TfrmImport::AfterAutoLink() {
   showDrills(528, 543);
   showDrills(4609, 5291);
   showDrills(720, 751);
+  LinkLoneOutline();
   if (Action(QStringLiteral("actConfigLinkOutline"))->isChecked() && !fg->Grid().IsOldMos() &&
       mg->Graphic().Board())
     mg->Graphic().AutoContour();
@@ -75,6 +77,24 @@ void TfrmImport::AfterAutoLink() {
     CopperCountChanged(nullptr);
   fraLays->SetQuiet(false);
   UpdateLinkModeText();
+}
+
+void TfrmImport::LinkLoneOutline() {
+  TFileGrid& grid = fg->Grid();
+  if (grid.ImportFiles().IsLinked(260) || grid.IsODB()) return;
+  const TImportLayers& layers = mg->Graphic().Files();
+  TQelBox copper = TQelBox::Cleared();
+  for (int i = 0; i < layers.Count(); ++i)
+    if (const TQelLayerItem* l = layers.GetItem(i).LayerItem;
+        l && TQelLayerID(l->LayerID()).IsCopper())
+      copper.Union(l->BoundBox());
+  const qsizetype i = LoneOutlineFile(grid.ImportFiles(), copper);
+  if (i < 0) return;
+  grid.PerformFileLink(i, 260, true);
+  if (grid.ImportFiles()[i]->Layer().ID == 260) {
+    grid.ImportFiles()[i]->LinkMethod = QStringLiteral("Outline around the copper");
+    grid.UpdateGrid();
+  }
 }
 
 void TfrmImport::SetBoardLayerCount(int32_t count) {

@@ -22,10 +22,11 @@
 #include "platform/Messages.h"
 #include "product/trnProduct.h"
 #include "readers/MosParser.h"
-#include "widgets/OpenDocument.h"
-#include "widgets/OpenDocumentCopy.h"
 #include "specs/fraProdSpecBrd.h"
 #include "viewer/QelViewer.h"
+#include "widgets/OpenDocument.h"
+#include "widgets/OpenDocumentCopy.h"
+#include "widgets/frmProgress.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -172,11 +173,18 @@ bool TfrmImport::loadODBJobFirst() {
   fraLays->SetQuiet(true);
   const auto loud = qScopeGuard([this] { fraLays->SetQuiet(false); });
 
+  // Each stage of a large job takes a second or more: the user sees which one runs.
+  std::unique_ptr<TfrmProgress> progress =
+      TfrmProgress::_Create(0, 4, QStringLiteral("Reading the ODB++ archive"));
+  progress->setWindowTitle(QStringLiteral("Opening ODB++ job"));
+  progress->show();
   std::unique_ptr<TODBJob> job;
   std::unique_ptr<TODBMembers> members;
   try {
     Archive archive(grid.ODB()->data());
     members = std::make_unique<TODBMembers>(archive);
+    progress->SetInfo(QStringLiteral("Reading the job's layers"));
+    progress->SetPosition(1);
     job = std::make_unique<TODBJob>(*members, QString());
   } catch (const Exception& e) {  // a damaged archive or job changes nothing
     ShowMsg(e.Message(), MsgKind::Error);
@@ -191,6 +199,8 @@ bool TfrmImport::loadODBJobFirst() {
     rows.push_back({row->data(0, Qt::UserRole + 1).toInt(), row->data(1, Qt::UserRole).toInt(),
                     row->data(0, Qt::UserRole).toInt()});
   }
+  progress->SetInfo(QStringLiteral("Loading the layers into the editor"));
+  progress->SetPosition(2);
   mg->Graphic().LoadODB(*job, rows);
   const QList<TOdbRow> linked = OdbRows();
   for (const TOdbRow& row : linked)
@@ -221,6 +231,8 @@ bool TfrmImport::loadODBJobFirst() {
   }
   fraLays->ShowSide(false);
   UpdatePlacementActions();
+  progress->SetInfo(QStringLiteral("Listing the job's other files"));
+  progress->SetPosition(3);
 
   for (auto& [name, bytes] : ODBExtraArchiveFiles(*members, job->Matrix().JobPath())) {
     auto stream = std::make_unique<QBuffer>();

@@ -3,10 +3,15 @@
 #include "GraphicFixture.h"
 #include "platform/ScriptedMessages.h"
 #include "platform/UserFormat.h"
+#include "readers/QelInParser.h"
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QRegularExpression>
+
+#include <array>
+#include <cmath>
 
 namespace {
 
@@ -255,6 +260,82 @@ TEST(AutoContour, FromTheDrawingOnlyWithoutAnOutlineFile) {
     g.AutoContour();
     ASSERT_EQ(routesOf(g).size(), 1u);
     EXPECT_EQ(g.BoardSize(), withOutline ? TQelBox(mm(10, 10), mm(60, 50)) : TQelBox(mm(0, 0), mm(100, 80)));
+  }
+}
+
+// A 96.5 x 39.1 mm outline of twelve lines, three to a side, each stopping short of the next one's
+// start by its gap (mm), written as the Gerber file an export leaves.
+QByteArray gappedOutline(const std::array<double, 12>& gaps) {
+  const double w = 96.5, h = 39.1;
+  std::vector<std::pair<double, double>> p;
+  for (int i = 0; i < 3; ++i) p.push_back({w * i / 3, 0});
+  for (int i = 0; i < 3; ++i) p.push_back({w, h * i / 3});
+  for (int i = 0; i < 3; ++i) p.push_back({w - w * i / 3, h});
+  for (int i = 0; i < 3; ++i) p.push_back({0, h - h * i / 3});
+  const auto xy = [](double x, double y) {
+    return "X" + QByteArray::number(qint64(std::llround(x * 1e6))) + "Y" +
+           QByteArray::number(qint64(std::llround(y * 1e6)));
+  };
+  QByteArray g = "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.100000*%\nD10*\n";
+  for (size_t k = 0; k < 12; ++k) {
+    const auto [x0, y0] = p[k];
+    const auto [x1, y1] = p[(k + 1) % 12];
+    const double len = std::hypot(x1 - x0, y1 - y0), back = gaps[k] / len;
+    g += xy(x0, y0) + "D02*\n" + xy(x1 - (x1 - x0) * back, y1 - (y1 - y0) * back) + "D01*\n";
+  }
+  return g + "M02*\n";
+}
+
+// An outline whose ends miss each other by less than a cutter could mill still gives the board
+// its contour, and the user is told of every gap; a wider gap leaves it open and says where.
+TEST(AutoContour, JoinsSmallGapsAndNamesTheOthers) {
+  const struct {
+    const char* what;
+    std::array<double, 12> gaps;
+    int routes;
+    std::vector<const char*> said;
+  } cases[] = {
+      {"an export's gaps",
+       {0.025, 0.05, 0.08, 0.12, 0.15, 0.18, 0.2, 0.22, 0.24, 0.26, 0.27, 0.28},
+       1,
+       {"An outer contour has been", "12 gap(s) were joined",
+        "0.025 mm between (32.141667, 0.0) and (32.166667, 0.0)",
+        "0.28 mm between (0.0, 0.0) and (0.0, 0.28)"}},
+      {"one gap of half a millimetre",
+       {0, 0, 0, 0, 0.5, 0, 0, 0.2, 0, 0, 0, 0},
+       0,
+       {"the outline does not close",
+        "Gap of 0.5 mm between (96.5, 25.566667) and (96.5, 26.066667)"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TMainGraphic g;
+    g.SetDefaultRout(2400000);
+    g.Clear();
+    QBuffer file;
+    file.setData(gappedOutline(c.gaps));
+    file.open(QIODevice::ReadOnly);
+    QString report;
+    g.LoadImage(1, 260, TQelInParser::Parse(file, QStringLiteral("outline.gko"), 260, report));
+    QStringList members;
+    g.OnAutoContour = [&](void*, const QString& info, int, int) {
+      members = info.section(QLatin1Char('='), 1).split(QLatin1Char(','));
+    };
+    ScriptedMessages messages;
+    g.AutoContour();
+    ASSERT_EQ(messages.texts().size(), 1);
+    ASSERT_EQ(int(routesOf(g).size()), c.routes) << messages.texts().front().toStdString();
+    for (const char* s : c.said)
+      EXPECT_TRUE(messages.texts().front().contains(QString::fromLatin1(s)))
+          << messages.texts().front().toStdString();
+    if (c.routes == 0) continue;
+    EXPECT_EQ(routesOf(g).front()->Name(), QStringLiteral("Outer"));
+    EXPECT_EQ(g.BoardSize(), TQelBox(mm(0, 0), mm(96.5, 39.1)));
+    // The contour is made of the file's own lines: what was joined is no feature of its own.
+    ASSERT_FALSE(members.isEmpty());
+    for (const QString& tag : members)
+      EXPECT_TRUE(g.Files().LayerByID(260)->LastSet()->Features().GetItemByTag(tag.toInt()))
+          << tag.toStdString();
   }
 }
 

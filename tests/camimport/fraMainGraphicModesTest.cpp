@@ -6,6 +6,7 @@
 #include "TestPaths.h"
 #include "board/QelFeComponent.h"
 #include "cadreaders/QelPnPParser.h"
+#include "camimport/ImportWindowRules.h"
 #include "camimport/dlgIPC609.h"
 #include "camimport/fraMainGraphic.h"
 #include "platform/ScriptedMessages.h"
@@ -20,16 +21,16 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
-#include <QPushButton>
-#include <QToolButton>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QStandardItemModel>
 #include <QTest>
 #include <QToolBar>
+#include <QToolButton>
 
 namespace {
 
@@ -112,6 +113,26 @@ TEST_F(GraphicModes, RouteSelectionByDragThenSubtract) {
   EXPECT_TRUE(frame.btnSubtract->isChecked());
   dragBox(middle);
   EXPECT_LT(g().LayHighlight()->FeatureCount(), selected);
+}
+
+// "Quick" turns a drag into a rectangle that stands for the selection, whatever it went round; the
+// Info pane says that "Outer" would make that rectangle the contour.
+TEST_F(GraphicModes, QuickRectangleSaysWhatOuterWillTake) {
+  g().SetActiveLayer(260);
+  frame.SetGraphicMode(gmRouteSelect);
+  frame.btnQuick->setChecked(true);
+  const TQelBox board = g().BoardSize();
+  ASSERT_FALSE(board.ZeroExtent());
+  dragBox(TQelBox(TQelPoint(board.W - 3 * kMm, board.S - 2 * kMm),
+                  TQelPoint(board.E + 3 * kMm, board.N + 2 * kMm)));
+  const TQelBox selected = g().LayHighlight()->CalculateBoundingBox(false);
+  EXPECT_GT(selected.GetWidth(), board.GetWidth() + 5 * kMm);  // the rectangle, not the outline
+  EXPECT_EQ(frame.HelpContext(), 2911);
+  const QuickHelpText hint = QuickHelpFor(frame.HelpContext(), QString());
+  EXPECT_TRUE(hint.html.contains(
+      QStringLiteral("<i>Outer</i> makes the rectangle itself the board contour")))
+      << hint.html.toStdString();
+  EXPECT_TRUE(frame.btnQuick->toolTip().contains(QStringLiteral("rectangle itself")));
 }
 
 // A layer shifted away, picked object to target and target to object: both orders move it back.

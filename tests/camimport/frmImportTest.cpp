@@ -210,6 +210,37 @@ TEST_F(ImportWindowTest, HellboardIsLinkedByNamesAndParsed) {
     EXPECT_NE(r.kind, MsgKind::Error) << r.text.toStdString();
 }
 
+// An archive's only outline under a name no scheme knows (".MIL") is linked as the outline because
+// it draws a closed path around the copper, and the board gets its contour and size from it; a
+// file that draws an open path stays unlinked.
+TEST_F(ImportWindowTest, AnOutlineUnderAnUnknownNameIsLinkedByWhatItDraws) {
+  const QByteArray head = "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.100000*%\n%ADD11C,1.000000*%\n";
+  const QByteArray copper = head + "D11*\nX10000000Y10000000D03*\nX80000000Y30000000D03*\nM02*\n";
+  const QByteArray closed =
+      head +
+      "D10*\nX0Y0D02*\nX96500000Y0D01*\nX96500000Y39100000D01*\nX0Y39100000D01*\nX0Y0D01*\nM02*\n";
+  const QByteArray open =
+      head + "D10*\nX0Y0D02*\nX96500000Y0D01*\nX96500000Y39100000D01*\nX0Y39100000D01*\nM02*\n";
+  for (const bool isClosed : {true, false}) {
+    SCOPED_TRACE(isClosed);
+    ScriptedMessages messages;
+    auto w = shown();
+    const QString dir = isClosed ? QStringLiteral("closed/") : QStringLiteral("open/");
+    QDir(root.path()).mkpath(dir);
+    ASSERT_TRUE(
+        w->AddFiles({writeFile(dir + QStringLiteral("board.GTL"), copper),
+                     writeFile(dir + QStringLiteral("board.GBL"), copper),
+                     writeFile(dir + QStringLiteral("board.MIL"), isClosed ? closed : open)}));
+    EXPECT_EQ(w->Sidebar()->IsLinked(260), isClosed);
+    const TQelBox size = w->Graphic()->Graphic().BoardSize();
+    if (isClosed) {
+      EXPECT_EQ(size, TQelBox(TQelPoint(0, 0), TQelPoint(96500000, 39100000)));
+    } else {
+      EXPECT_TRUE(size.ZeroExtent());
+    }
+  }
+}
+
 // Files added with autolinking off wait for a layer; choosing a linking mode links them, and the
 // window opens with that mode next time.
 TEST_F(ImportWindowTest, AChosenLinkModeLinksTheListAndIsRemembered) {
