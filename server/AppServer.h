@@ -232,6 +232,16 @@ bool CanSee(QSqlDatabase& db, const ServerUser& user, const ProductRow& row);
 // or an office user.
 void RequireModify(const Call& call, const ProductRow& row);
 
+// A share's partner, scope and expiry as the body gives them, checked alike where a share is made
+// and where it is changed: a known company (a missing or non-positive one keeps `currentPartner`),
+// one of the scopes, and a day number that is not negative (absent: 0, no expiry). Raises 400.
+struct ShareTerms {
+  int partner = 0;
+  QString scope;
+  double expire = 0;
+};
+ShareTerms ShareTermsOf(Call& call, int currentPartner);
+
 // Passwords: PBKDF2-HMAC-SHA256 of what the client sends (the MD5 hex of the password).
 QByteArray HashSecret(const QByteArray& secret, const QByteArray& salt, int iterations);
 void CreateSchema(QSqlDatabase& db);

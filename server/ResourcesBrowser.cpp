@@ -14,6 +14,8 @@ namespace server {
 namespace {
 
 const QSet<int> kSequenceIds = {2, 4, 5, 6, 15, 61, 63};
+// Product numbers (boards and the rest, connectors): drawn only by who may publish.
+const QSet<int> kProductNumberSequences = {5, 61};
 
 int nextSequence(QSqlDatabase& db, int id) {
   QSqlQuery q = Exec(db, QStringLiteral("SELECT next FROM sequences WHERE id = ?"), {id});
@@ -231,6 +233,7 @@ void AppServer::registerBrowserRoutes() {
   addRoute("GET", QStringLiteral("browser/seqnumber/{}"), true, [](Call& call) {
     const int id = call.ArgInt(0);
     if (!kSequenceIds.contains(id)) throw HttpError{400, QStringLiteral("Illegal sequence ID: %1").arg(id)};
+    if (kProductNumberSequences.contains(id) && !call.User().Allow(rOffice)) call.Require(rPublish);
     Transaction tx(call.Db());
     const int value = nextSequence(call.Db(), id);
     tx.Commit();
@@ -282,8 +285,10 @@ void AppServer::registerBrowserRoutes() {
   });
 
   addRoute("GET", QStringLiteral("browser/template"), true, [](Call& call) {
-    QSqlQuery q = Exec(call.Db(), QStringLiteral("SELECT content, variant FROM templates WHERE name = ? ORDER BY variant"),
-                       {call.Query(QStringLiteral("Name"))});
+    // The standard set (variant 0) and the caller's company's own: another company's frames are its own.
+    QSqlQuery q = Exec(call.Db(),
+                       QStringLiteral("SELECT content, variant FROM templates WHERE name = ? AND variant IN (0, ?) ORDER BY variant"),
+                       {call.Query(QStringLiteral("Name")), call.User().TrnCoID});
     return Reply::Table(ToTable(q, {{QStringLiteral("content"), FieldType::String}, {QStringLiteral("variant"), FieldType::Integer}}));
   });
 
@@ -323,7 +328,9 @@ void AppServer::registerBrowserRoutes() {
     return Reply::Result(QString());  // the local server runs no production
   });
 
+  // The component search is the Plus right's: its token goes to no one else.
   addRoute("GET", QStringLiteral("browser/nexaraccesstoken"), true, [](Call& call) {
+    call.Require(rPlus);
     QSqlQuery q = Exec(call.Db(), QStringLiteral("SELECT value FROM settings WHERE key = 'nexartoken'"));
     const QString token = q.next() ? q.value(0).toString() : QString();
     if (token.isEmpty()) return Reply::Json({});
@@ -334,6 +341,7 @@ void AppServer::registerBrowserRoutes() {
     const int prodId = int(call.BodyInt(QStringLiteral("ProdId")));
     const int qty = int(call.BodyInt(QStringLiteral("Qty")));
     if (qty < 0) throw HttpError{400, QStringLiteral("The field \"Qty\" must not be negative")};
+    VisibleProduct(call, prodId);
     Exec(call.Db(), QStringLiteral("INSERT INTO nexarlog VALUES(?, ?, ?, ?)"),
          {prodId, qty, call.User().LicenseID, QDateTime::currentSecsSinceEpoch()});
     QSqlQuery q = Exec(call.Db(), QStringLiteral("SELECT COALESCE(SUM(qty), 0) FROM nexarlog WHERE productid = ?"), {prodId});
@@ -342,10 +350,9 @@ void AppServer::registerBrowserRoutes() {
   });
 
   addRoute("POST", QStringLiteral("browser/createshare"), true, [](Call& call) {
-    const int partner = int(call.BodyInt(QStringLiteral("PartnerId")));
+    const ShareTerms terms = ShareTermsOf(call, 0);
+    const int partner = terms.partner;
     const QString number = call.BodyString(QStringLiteral("ProductNumber"));
-    const QString scope = call.BodyString(QStringLiteral("ScopeOfVisibility"));
-    const double expire = double(call.BodyInt(QStringLiteral("ExpireDate"), false, 0));
     QSqlQuery p = Exec(call.Db(), QStringLiteral("SELECT id FROM products WHERE prodno = ?"), {number});
     if (!p.next()) throw HttpError{404, QStringLiteral("Product %1 not found").arg(number)};
     // Who published a product for another owner may share it back to its own company.
@@ -364,7 +371,8 @@ void AppServer::registerBrowserRoutes() {
     const QString ownerName = c.next() ? c.value(0).toString() : QString();
     QSqlQuery ins = Exec(call.Db(), QStringLiteral("INSERT INTO shares(partnerid, ownerid, ownername, productnumber, "
                                                    "productalias, scope, expiredate) VALUES(?, ?, ?, ?, ?, ?, ?)"),
-                         {partner, row.ownerid, ownerName, number, call.BodyString(QStringLiteral("ProductAlias"), false), scope, expire});
+                         {partner, row.ownerid, ownerName, number, call.BodyString(QStringLiteral("ProductAlias"), false),
+                          terms.scope, terms.expire});
     return Reply::Result(ins.lastInsertId().toInt());
   });
 
@@ -395,6 +403,7 @@ void AppServer::registerBrowserRoutes() {
       QSqlQuery f = Exec(call.Db(), QStringLiteral("SELECT companyid FROM folders WHERE id = ?"), {folder});
       if (!f.next() || folder < 100) throw HttpError{404, QStringLiteral("Folder %1 not found").arg(folder)};
       if (f.value(0).toInt() != call.User().TrnCoID) call.Require(rOffice);
+      else if (!call.User().Allow(rOffice)) call.Require(rPublish);  // the company's folders are the publishers'
       VisibleProduct(call, product);
       if (add)
         Exec(call.Db(), QStringLiteral("INSERT OR IGNORE INTO folderproducts VALUES(?, ?)"), {folder, product});

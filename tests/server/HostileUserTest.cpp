@@ -1,0 +1,129 @@
+// What a logged-in user without good intent, or without the rights, tries over HTTP; each is
+// refused with a status and a text, and the server keeps serving everyone.
+#include "RawHttp.h"
+#include "ServerProcess.h"
+#include "platform/Dataset.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+namespace {
+
+class HostileUserTest : public testing::Test {
+protected:
+  static void SetUpTestSuite() { server = new ServerProcess(); }
+  static void TearDownTestSuite() {
+    delete server;
+    server = nullptr;
+  }
+  void SetUp() override { ASSERT_TRUE(server->Started()) << server->Error().toStdString(); }
+
+  static QByteArray session(const char* user) {
+    const QByteArray token = login(server->Port(), QString::fromLatin1(user));
+    EXPECT_FALSE(token.isEmpty()) << user;
+    return "X-Session-Token: " + token + "\r\n";
+  }
+  // Runs one statement on the server's database (the server reads it on every call).
+  static void sql(const QString& statement) {
+    {
+      QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("hostile"));
+      db.setDatabaseName(server->DbPath());
+      ASSERT_TRUE(db.open());
+      QSqlQuery q(db);
+      ASSERT_TRUE(q.exec(statement)) << statement.toStdString();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("hostile"));
+  }
+
+  inline static ServerProcess* server = nullptr;
+};
+
+// A list nested a million levels deep (2 MB) once took the server's stack: now it is a GraphQL
+// error like any other, and the server answers the next call.
+TEST_F(HostileUserTest, DeeplyNestedGraphQLIsAnErrorNotACrash) {
+  sql(QStringLiteral("UPDATE settings SET value = 'search-secret' WHERE key = 'nexartoken'"));
+  const QByteArray headers = "token: search-secret\r\nAccept: application/json\r\n";
+  const auto query = [](const QByteArray& argument) {
+    return R"({"query":"{ supParts(ids: )" + argument + R"() { id } }"})";
+  };
+  const int depth = 1000000;
+  const QByteArray deep = QByteArray(depth, '[') + QByteArray(depth, ']');
+  // clang-format off
+  const struct { const char* name; QByteArray argument; int status; const char* text; } cases[] = {
+      {"MillionLists",   deep,                                           400, "nests too deeply"},
+      {"UnclosedLists",  QByteArray(depth, '['),                         400, "nests too deeply"},
+      {"JustTooDeep",    QByteArray(33, '[') + QByteArray(33, ']'),      400, "nests too deeply"},
+      {"ListsInDepth",   QByteArray(20, '[') + "1" + QByteArray(20, ']'), 400, "must be a list of Strings"},
+      {"FlatList",       R"([\"x\"])",                                   200, "supParts"},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RawResponse r = call(server->Port(), "POST", "graphql", query(c.argument), headers);
+    EXPECT_EQ(r.status, c.status) << r.body.left(300).toStdString();
+    EXPECT_TRUE(r.body.contains(c.text)) << r.body.left(300).toStdString();
+  }
+  EXPECT_EQ(call(server->Port(), "GET", "general/ping").status, 200);
+  sql(QStringLiteral("UPDATE settings SET value = '' WHERE key = 'nexartoken'"));
+}
+
+// Writes and reads that need a right or another company's consent, by a user who has neither.
+TEST_F(HostileUserTest, WritesWithoutRightsAreRefused) {
+  const QByteArray demo = session("demo"), viewer = session("viewer"), partner = session("partner");
+  // clang-format off
+  const struct { const char* name; QByteArray method, path, body, headers; int status; const char* text; } cases[] = {
+      // The viewer has no rights: it reads its company's data, it changes none.
+      {"ViewerSearchToken",   "GET",  "browser/nexaraccesstoken", {}, viewer, 403, "does not have the right"},
+      {"ViewerImportFilters", "POST", "lumeth/importfilters", R"({"ImportFilters":"gone"})", viewer, 403, "does not have the right"},
+      {"ViewerFolderAdd",     "POST", "browser/addproducttofolder", R"({"FolderId":100,"ProductId":3})", viewer, 403, "does not have the right"},
+      {"ViewerFolderRemove",  "POST", "browser/removeproductfromfolder", R"({"FolderId":100,"ProductId":1})", viewer, 403, "does not have the right"},
+      {"ViewerAssemblyRfq",   "POST", "browser/createemsrfq", R"({"ProdNo":"100001","Suppliers":"1","Content":"x"})", viewer, 403, "does not have the right"},
+      {"ViewerBoardNumber",   "GET",  "browser/seqnumber/5", {}, viewer, 403, "does not have the right"},
+      {"ViewerConnectorNumber","GET", "browser/seqnumber/61", {}, viewer, 403, "does not have the right"},
+      // Counting search hits is for a product the caller may read.
+      {"PartnerLogsForeign",  "POST", "browser/lognexarparts", R"({"ProdId":1,"Qty":3})", partner, 403, ""},
+      {"LogsUnknown",         "POST", "browser/lognexarparts", R"({"ProdId":999,"Qty":3})", demo, 404, ""},
+      // A share made is checked as a share changed.
+      {"ShareAnyScope",       "POST", "browser/createshare", R"({"PartnerId":2,"ProductNumber":"100002","ScopeOfVisibility":"All"})", demo, 400, "ScopeOfVisibility"},
+      {"ShareUnknownPartner", "POST", "browser/createshare", R"({"PartnerId":999,"ProductNumber":"100002","ScopeOfVisibility":"Quote"})", demo, 400, "Unknown partner company 999"},
+      {"ShareNoPartner",      "POST", "browser/createshare", R"({"ProductNumber":"100002","ScopeOfVisibility":"Quote"})", demo, 400, "Unknown partner company 0"},
+      {"ShareNegativeExpiry", "POST", "browser/createshare", R"({"PartnerId":2,"ProductNumber":"100002","ScopeOfVisibility":"Quote","ExpireDate":-5})", demo, 400, "not negative"},
+      {"ShareExpiryText",     "POST", "browser/createshare", R"({"PartnerId":2,"ProductNumber":"100002","ScopeOfVisibility":"Quote","ExpireDate":"soon"})", demo, 400, "day number"},
+      // Who has the rights still does all of it.
+      {"DemoSearchToken",     "GET",  "browser/nexaraccesstoken", {}, demo, 200, ""},
+      {"DemoImportFilters",   "POST", "lumeth/importfilters", R"({"ImportFilters":"kept"})", demo, 200, "true"},
+      {"DemoFolderAdd",       "POST", "browser/addproducttofolder", R"({"FolderId":100,"ProductId":3})", demo, 200, "true"},
+      {"DemoBoardNumber",     "GET",  "browser/seqnumber/5", {}, demo, 200, "result"},
+      {"DemoLogsOwn",         "POST", "browser/lognexarparts", R"({"ProdId":1,"Qty":3})", demo, 200, "result"},
+      {"DemoShares",          "POST", "browser/createshare", R"({"PartnerId":2,"ProductNumber":"100002","ScopeOfVisibility":"Quote","ExpireDate":47000})", demo, 200, "result"},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RawResponse r = call(server->Port(), c.method, c.path, c.body, c.headers);
+    EXPECT_EQ(r.status, c.status) << r.body.toStdString();
+    EXPECT_TRUE(r.body.contains(c.text)) << r.body.toStdString();
+  }
+  // The filters the viewer tried to overwrite are the demo company's still.
+  EXPECT_TRUE(call(server->Port(), "GET", "lumeth/importfilters", {}, viewer).body.contains("kept"));
+}
+
+// The demo company has a frame set of its own (variant 1): its users get it with the standard
+// one, another company's users only the standard one.
+TEST_F(HostileUserTest, FrameSetTemplatesAreTheCompanysOwn) {
+  const auto variants = [](const QByteArray& headers) {
+    const RawResponse r = call(server->Port(), "GET", "browser/template?Name=FrameSet", {}, headers);
+    EXPECT_EQ(r.status, 200) << r.body.toStdString();
+    MemTable table = MemTable::FromJsonText(r.body);
+    QList<int> out;
+    for (table.First(); !table.Eof(); table.Next()) out << table.FieldByName(QStringLiteral("variant")).AsInteger();
+    return out;
+  };
+  EXPECT_EQ(variants(session("demo")), (QList<int>{0, 1}));
+  EXPECT_EQ(variants(session("partner")), (QList<int>{0}));
+}
+
+}  // namespace
