@@ -3,6 +3,7 @@
 #include "RawHttp.h"
 #include "ServerProcess.h"
 #include "platform/Dataset.h"
+#include "platform/ZipArchive.h"
 
 #include <gtest/gtest.h>
 
@@ -124,6 +125,44 @@ TEST_F(HostileUserTest, FrameSetTemplatesAreTheCompanysOwn) {
   };
   EXPECT_EQ(variants(session("demo")), (QList<int>{0, 1}));
   EXPECT_EQ(variants(session("partner")), (QList<int>{0}));
+}
+
+// A product's archive whose member unpacks to far more than it weighs: the server unpacks
+// within the bounds the client keeps for the same archives (the header's size first, then while
+// it streams) and answers 422 past them, instead of unpacking it whole. A sound one is served.
+TEST_F(HostileUserTest, ZipBombInAProductArchiveIsRefused) {
+  const auto archiveOf = [](const QByteArray& member) {
+    ZipArchive zip(QByteArray(), ZipArchive::Mode::ReadWrite);
+    zip.Add(QStringLiteral("top.gbr"), member);
+    return zip.Commit();
+  };
+  // The member's size in its local and central headers says 1000 bytes; the data is much more.
+  const auto lying = [](QByteArray zip) {
+    const auto put = [&zip](qsizetype at) {
+      for (int i = 0; i < 4; ++i) zip[at + i] = char((1000 >> (8 * i)) & 0xff);
+    };
+    put(zip.indexOf("PK\x03\x04") + 22);
+    put(zip.indexOf("PK\x01\x02") + 24);
+    return zip;
+  };
+  // clang-format off
+  const struct { const char* name; QByteArray archive; int status; const char* text; } cases[] = {
+      {"PastTheBound",archiveOf(QByteArray((qsizetype{256} << 20) + 1, '0')), 422, "is too large"},
+      {"HeaderLies",  lying(archiveOf(QByteArray((qsizetype{256} << 20) + 1, '0'))), 422, "top.gbr"},
+      {"Sound",       archiveOf("G04 a layer*\nM02*\n"),                     200, "top.gbr"},
+  };
+  // clang-format on
+  const QByteArray demo = session("demo");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_LT(c.archive.size(), 2 << 20);  // what a customer may upload many times over
+    const QByteArray upload = R"({"Stream":")" + c.archive.toBase64() + R"("})";
+    ASSERT_EQ(call(server->Port(), "POST", "fileservices/productfile/1", upload, demo).status, 200);
+    const RawResponse r = call(server->Port(), "GET", "fileservices/productcontent/1?FileName=TOP.GBR", {}, demo);
+    EXPECT_EQ(r.status, c.status) << r.body.left(300).toStdString();
+    EXPECT_TRUE(r.body.contains(c.text)) << r.body.left(300).toStdString();
+  }
+  EXPECT_EQ(call(server->Port(), "GET", "general/ping").status, 200);
 }
 
 }  // namespace
