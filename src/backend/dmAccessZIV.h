@@ -52,6 +52,10 @@ public:
   // number; then ServerAvailable and Login.
   void ApplyConfiguration();
   void SetTimeoutMs(int ms) { fTimeoutMs = ms; }
+  // The largest answer read: one that announces more, or sends more, fails with a clear error
+  // instead of filling memory. The largest the program receives are product archives.
+  static constexpr qint64 kMaxAnswerBytes = qint64{1} << 30;
+  void SetMaxAnswerBytes(qint64 bytes) { fMaxAnswerBytes = bytes; }
   TConnectionInfoZIV ConnectionInfo;
 
   // The program shows the wait cursor while a call runs: it installs this hook (busy true, then
@@ -140,6 +144,7 @@ private:
   std::unique_ptr<QNetworkAccessManager> fNet;
   QUrl fBaseUrl;
   int fTimeoutMs = 60000;
+  qint64 fMaxAnswerBytes = kMaxAnswerBytes;
   bool fOfflineMode = false;
   QJsonObject fUser;    // as the login answered it
   uint64_t fRights = 0;  // bit n is right n
