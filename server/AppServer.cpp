@@ -246,7 +246,12 @@ AppServer::~AppServer() {
 }
 
 quint16 AppServer::Listen(quint16 port) {
-  auto* tcp = new GuardedTcpServer(fOptions.maxBodyBytes, this);
+  GuardOptions guard;
+  guard.maxBodyBytes = fOptions.maxBodyBytes;
+  guard.anonymousBodyBytes = fOptions.anonymousBodyBytes;
+  guard.requestTimeoutMs = fOptions.requestTimeoutMs;
+  guard.knownSession = [this](const QByteArray& token) { return fSessions.contains(token); };
+  auto* tcp = new GuardedTcpServer(std::move(guard), this);
   if (!tcp->listen(QHostAddress::LocalHost, port)) {
     qCWarning(lcServer) << "cannot listen:" << tcp->errorString();
     tcp->deleteLater();

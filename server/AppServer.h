@@ -116,6 +116,9 @@ struct ServerOptions {
   QString dbPath;
   QString demoPassword = QStringLiteral("demo");  // the seeded users' password on first start
   qint64 maxBodyBytes = 32ll * 1024 * 1024;
+  // Bodies of requests without a known session: the bytes all of them together may announce.
+  qint64 anonymousBodyBytes = 64ll * 1024 * 1024;
+  int requestTimeoutMs = 30000;  // a half-sent request silent this long is answered 408 and closed
   int pbkdf2Iterations = 60000;
   int sessionIdleHours = 12;
   // When set, the component-search token that browser/nexaraccesstoken hands out and POST graphql

@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTcpSocket>
 
 namespace {
 
@@ -163,6 +164,50 @@ TEST_F(HostileUserTest, ZipBombInAProductArchiveIsRefused) {
     EXPECT_TRUE(r.body.contains(c.text)) << r.body.left(300).toStdString();
   }
   EXPECT_EQ(call(server->Port(), "GET", "general/ping").status, 200);
+}
+
+// Connections that start a request and never finish it: each is answered 408 once it has been
+// silent for the timeout, and bodies without a session share one budget, so held connections
+// cannot take the server's memory. Logged-in users are not held back by strangers.
+TEST_F(HostileUserTest, HalfSentRequestsTimeOutAndShareABudget) {
+  ServerProcess guarded({QStringLiteral("--request-timeout-ms"), QStringLiteral("300"), QStringLiteral("--anonymous-body-mb"),
+                         QStringLiteral("1")});
+  ASSERT_TRUE(guarded.Started()) << guarded.Error().toStdString();
+  const quint16 port = guarded.Port();
+  // clang-format off
+  const struct { const char* name; QByteArray request; } stalled[] = {
+      {"HeaderNeverEnds", "POST /credentials/login HTTP/1.1\r\nHost: x\r\nContent-Le"},
+      {"BodyNeverEnds",   "POST /credentials/login HTTP/1.1\r\nHost: x\r\nContent-Length: 5000\r\n\r\n{\"UserName\""},
+  };
+  // clang-format on
+  for (const auto& c : stalled) {
+    SCOPED_TRACE(c.name);
+    const RawResponse r = rawRequest(port, c.request);
+    EXPECT_EQ(r.status, 408);
+    EXPECT_TRUE(r.body.contains("not sent in time")) << r.body.toStdString();
+  }
+
+  // Of the 1 MiB for bodies without a session, a held request takes 700 kB: the next one of the
+  // same kind is refused at once, a logged-in user's goes through.
+  const QByteArray head = "POST /lumeth/importfilters HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n";
+  const QByteArray body = R"({"ImportFilters":")" + QByteArray(700 * 1000, 'f') + R"("})";
+  const QByteArray length = "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+  QTcpSocket held;
+  held.connectToHost(QStringLiteral("127.0.0.1"), port);
+  ASSERT_TRUE(held.waitForConnected(10000));
+  held.write(head + length + "\r\n" + body.left(1000));
+  ASSERT_TRUE(held.waitForBytesWritten(10000));
+  // The server has read the held request's head once a request behind it on a new connection
+  // is answered; then the budget is taken.
+  ASSERT_EQ(call(port, "GET", "general/ping").status, 200);
+  const RawResponse refused = rawRequest(port, head + length + "\r\n" + body);
+  EXPECT_EQ(refused.status, 503);
+  const QByteArray session = "X-Session-Token: " + login(port, QStringLiteral("demo")) + "\r\n";
+  EXPECT_EQ(rawRequest(port, head + session + length + "\r\n" + body).status, 200);
+  // The held request times out and gives its share back.
+  ASSERT_TRUE(held.waitForReadyRead(10000));
+  EXPECT_TRUE(held.readAll().startsWith("HTTP/1.1 408"));
+  EXPECT_EQ(rawRequest(port, head + length + "\r\n" + body).status, 401);  // through the guard: no session
 }
 
 }  // namespace
