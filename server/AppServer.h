@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LoginThrottle.h"
 #include "platform/Dataset.h"
 
 #include <QAbstractHttpServer>
@@ -65,6 +66,12 @@ struct Reply {
   QByteArray body;
   QByteArray contentType = "application/json";
   QList<QPair<QByteArray, QByteArray>> headers;
+
+  // A reply that is only known after heavy work (a password's hash): `work` runs on a worker
+  // thread, then `after` on the server's thread gives the reply, so the work does not hold up
+  // everyone else's calls. `work` touches nothing of the server's.
+  std::function<void()> work;
+  std::function<Reply()> after;
 
   static Reply Json(const QJsonObject& object);
   static Reply Result(const QJsonValue& value);  // {"result": value}
@@ -176,12 +183,15 @@ private:
   Reply dispatch(const QHttpServerRequest& request);
   void logRequest(const QByteArray& method, const QString& path, int appId);
   static void send(const QHttpServerRequest& request, QTcpSocket* socket, const Reply& reply);
+  static Reply errorReply(const std::function<Reply()>& make);  // HttpError and Exception as replies
+  Reply login(Call& call);
 
   ServerOptions fOptions;
   QString fConnectionName;
   QSqlDatabase fDb;
   std::vector<Route> fRoutes;
   QHash<QByteArray, Session> fSessions;
+  LoginThrottle fLoginThrottle;
 };
 
 using FieldList = std::vector<std::pair<QString, FieldType>>;
