@@ -5,7 +5,9 @@
 #include "platform/NameValue.h"
 
 #include <QDateTime>
+#include <QHttpServerRequest>
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSqlQuery>
 
@@ -14,6 +16,30 @@ namespace server {
 namespace {
 
 const QSet<int> kSequenceIds = {2, 4, 5, 6, 15, 61, 63};
+
+// A publish may carry a key of the client's making ("Idempotency-Key"), the same when it sends
+// the publish again because the answer was lost: the server answers the product the key made.
+QString publishKey(const Call& call) {
+  const QByteArray key = call.Request().value("Idempotency-Key");
+  static const QRegularExpression kKey(QStringLiteral("^[0-9A-Za-z._-]{1,100}$"));
+  if (!key.isEmpty() && !kKey.match(QString::fromLatin1(key)).hasMatch())
+    throw HttpError{400, QStringLiteral("The Idempotency-Key must be 1 to 100 letters, digits, dots, dashes or underscores")};
+  return QString::fromLatin1(key);
+}
+
+// The product an earlier publish of the user with this key made; 0 when none (or no key).
+int publishedBefore(Call& call, const QString& key) {
+  if (key.isEmpty()) return 0;
+  QSqlQuery q = Exec(call.Db(), QStringLiteral("SELECT productid FROM publishkeys WHERE licenseid = ? AND key = ?"),
+                     {call.User().LicenseID, key});
+  return q.next() ? q.value(0).toInt() : 0;
+}
+
+void rememberPublishKey(Call& call, const QString& key, int productId) {
+  if (key.isEmpty()) return;
+  Exec(call.Db(), QStringLiteral("INSERT INTO publishkeys VALUES(?, ?, ?, ?)"),
+       {call.User().LicenseID, key, productId, QDateTime::currentSecsSinceEpoch()});
+}
 // Product numbers (boards and the rest, connectors): drawn only by who may publish.
 const QSet<int> kProductNumberSequences = {5, 61};
 
@@ -161,6 +187,8 @@ void AppServer::registerBrowserRoutes() {
 
   addRoute("POST", QStringLiteral("browser/publishproduct"), true, [](Call& call) {
     call.Require(rPublish);
+    const QString key = publishKey(call);
+    if (const int made = publishedBefore(call, key)) return Reply::Result(made);
     QString nvps = call.BodyString(QStringLiteral("NVPs"));
     int owner = int(call.BodyInt(QStringLiteral("OwnerID"), false, 0));
     const QByteArray zip = call.BodyBase64(QStringLiteral("Zip"), false);
@@ -226,6 +254,7 @@ void AppServer::registerBrowserRoutes() {
           CanSee(call.Db(), call.User(), row))
         Exec(call.Db(), QStringLiteral("INSERT INTO related VALUES(?, ?)"), {id, row.id});
     }
+    rememberPublishKey(call, key, id);  // in the publish's transaction: both are stored or neither
     tx.Commit();
     return Reply::Result(id);
   });

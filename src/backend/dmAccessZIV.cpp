@@ -94,7 +94,8 @@ EndpointAnswer TdmAccessZIV::send(const QString& resource,
                                   HttpMethod method,
                                   const QUrlQuery& params,
                                   const QByteArray& body,
-                                  QIODevice* device) {
+                                  QIODevice* device,
+                                  const QList<QPair<QByteArray, QByteArray>>& headers) {
   QUrl url = fBaseUrl.resolved(QUrl(resource));
   if (!params.isEmpty()) url.setQuery(params);
   QNetworkRequest request(url);
@@ -103,6 +104,7 @@ EndpointAnswer TdmAccessZIV::send(const QString& resource,
   request.setRawHeader("X-App-Id", QByteArray::number(int(ConnectionInfo.AppId)));
   request.setRawHeader("X-Build-Number", QByteArray::number(ConnectionInfo.BuildNumber));
   if (!ConnectionInfo.SessionToken.isEmpty()) request.setRawHeader(kSessionHeader, ConnectionInfo.SessionToken.toLatin1());
+  for (const auto& [name, value] : headers) request.setRawHeader(name, value);
   if (!body.isNull() || device)
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
 
@@ -177,8 +179,7 @@ EndpointAnswer TdmAccessZIV::send(const QString& resource,
                                       .arg(answer.Body.size())
                                       .arg(announced.isValid() ? announced.toString() : QStringLiteral("?"))
                                       .arg(reply->errorString()),
-                                  resource),
-                        answer.Status);
+                                  resource));  // no whole answer: as if none came
   if (answer.Status < 200 || answer.Status >= 300) {
     QString text = QString::fromUtf8(answer.Body).trimmed();
     if (text.isEmpty())
@@ -197,9 +198,12 @@ EndpointAnswer TdmAccessZIV::ExecuteEndpoint(const QString& resource, HttpMethod
   return ExecuteEndpoint(resource, method, {}, QJsonDocument(body).toJson(QJsonDocument::Compact));
 }
 
-EndpointAnswer TdmAccessZIV::ExecuteEndpoint(const QString& resource, HttpMethod method, QIODevice& jsonBody) {
+EndpointAnswer TdmAccessZIV::ExecuteEndpoint(const QString& resource,
+                                             HttpMethod method,
+                                             QIODevice& jsonBody,
+                                             const QList<QPair<QByteArray, QByteArray>>& headers) {
   if (fOfflineMode) throw EBackendError(QStringLiteral("Call to ExecuteEndpoint not permitted in Offline mode"));
-  return send(resource, method, {}, {}, &jsonBody);
+  return send(resource, method, {}, {}, &jsonBody, headers);
 }
 
 MemTable* TdmAccessZIV::GetEMSFDClientData(const QString& resource, MemTable& target, const QUrlQuery& params) {

@@ -121,7 +121,11 @@ public:
   EndpointAnswer ExecuteEndpoint(const QString& resource, HttpMethod method, const QJsonObject& body);
   // The same with a JSON body read from a random-access device as it is sent (from position 0,
   // its whole size), for bodies too large to hold in memory.
-  EndpointAnswer ExecuteEndpoint(const QString& resource, HttpMethod method, QIODevice& jsonBody);
+  // Extra headers go with it (a publish's idempotency key).
+  EndpointAnswer ExecuteEndpoint(const QString& resource,
+                                 HttpMethod method,
+                                 QIODevice& jsonBody,
+                                 const QList<QPair<QByteArray, QByteArray>>& headers = {});
 
   // GETs a table into target and returns it; nullptr when the answer holds no table. Offline it
   // raises "Call to GetEMSFDClientData not permitted in Offline mode".
@@ -138,7 +142,8 @@ private:
                       HttpMethod method,
                       const QUrlQuery& params,
                       const QByteArray& body,
-                      QIODevice* device = nullptr);
+                      QIODevice* device = nullptr,
+                      const QList<QPair<QByteArray, QByteArray>>& headers = {});
   void clearUser();
 
   std::unique_ptr<QNetworkAccessManager> fNet;

@@ -1,4 +1,5 @@
 #include "BackendFixture.h"
+#include "backend/dmBrowserZIV.h"
 
 #include <QFile>
 #include <QTcpServer>
@@ -221,4 +222,62 @@ TEST_F(AccessTest, CutAndOversizedAnswersFailClearly) {
   FakeAnswer whole("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(json.size()) + "\r\n", json);
   access->SetServerUrl(whole.Url());
   EXPECT_EQ(access->ExecuteEndpoint(QStringLiteral("general/ping"), HttpMethod::Get).Body, json);
+}
+
+// The client's side of the publish key: the server stores the publish and the connection is cut
+// before its answer; the client sends it again with the same key and returns the product the
+// server names. A server that answers (an error too) is not asked twice.
+TEST_F(AccessTest, PublishCutAfterItsCommitIsSentAgainWithTheSameKey) {
+  // clang-format off
+  const struct { const char* name; QList<QByteArray> answers; int requests; int result; const char* error; } cases[] = {
+      {"CutThenAnswered", {QByteArray(), "HTTP/1.1 200 OK\r\nContent-Length: 13\r\n\r\n{\"result\":42}"}, 2, 42, ""},
+      {"CutTwice",        {QByteArray(), QByteArray(), QByteArray(), QByteArray()},                     2, 0, "Error during call to browser/publishproduct"},
+      {"Refused",         {"HTTP/1.1 409 Conflict\r\nContent-Length: 5\r\n\r\nTaken"},                   1, 0, "Taken\nError during call"},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTcpServer fake;
+    ASSERT_TRUE(fake.listen(QHostAddress::LocalHost, 0));
+    QList<QByteArray> keys;
+    QList<QByteArray> answers = c.answers;
+    QObject::connect(&fake, &QTcpServer::newConnection, [&] {
+      QTcpSocket* s = fake.nextPendingConnection();
+      auto got = std::make_shared<QByteArray>();
+      QObject::connect(s, &QTcpSocket::readyRead, s, [s, got, &keys, &answers] {
+        *got += s->readAll();
+        const qsizetype end = got->indexOf("\r\n\r\n");
+        if (end < 0) return;
+        const QByteArray head = got->left(end).toLower();
+        const qsizetype at = head.indexOf("content-length:");
+        const qint64 length = head.mid(at + 15, head.indexOf('\r', at) - at - 15).trimmed().toLongLong();
+        if (got->size() < end + 4 + length) return;  // the whole request first, as a server stores it
+        const qsizetype k = head.indexOf("idempotency-key:");
+        keys << (k < 0 ? QByteArray() : got->mid(k + 16, got->indexOf('\r', k) - k - 16).trimmed());
+        const QByteArray answer = answers.isEmpty() ? QByteArray() : answers.takeFirst();
+        if (answer.isEmpty())
+          s->abort();  // stored, and the answer lost
+        else
+          s->write(answer), s->disconnectFromHost();
+        got->clear();
+      });
+    });
+    access->SetServerUrl(QStringLiteral("http://127.0.0.1:%1/").arg(fake.serverPort()));
+    TdmBrowserZIV browser(*access);
+    int result = 0;
+    const QString text = error([&] { result = browser.PublishProduct(QStringLiteral("ProductName=Cut"), 0, nullptr, {}); });
+    // Qt's own network layer may send a request again once its connection closes; every send
+    // carries the one key.
+    if (c.requests == 1)
+      EXPECT_EQ(keys.size(), 1);
+    else
+      EXPECT_GE(keys.size(), c.requests);
+    EXPECT_FALSE(keys.value(0).isEmpty());
+    for (const QByteArray& k : keys) EXPECT_EQ(k, keys.value(0));
+    EXPECT_EQ(result, c.result);
+    if (*c.error)
+      EXPECT_TRUE(text.contains(QLatin1String(c.error))) << text.toStdString();
+    else
+      EXPECT_EQ(text, QStringLiteral("<no error>"));
+  }
 }

@@ -166,6 +166,29 @@ TEST_F(HostileUserTest, ZipBombInAProductArchiveIsRefused) {
   EXPECT_EQ(call(server->Port(), "GET", "general/ping").status, 200);
 }
 
+// A publish whose answer was lost comes again with the same key: the server answers the product
+// it made and makes no second one. Keys are the user's own, and a key must look like one.
+TEST_F(HostileUserTest, APublishSentAgainWithItsKeyMakesNoSecondProduct) {
+  const QByteArray demo = session("demo"), partner = session("partner");
+  const auto publish = [](const QByteArray& headers, const QByteArray& key) {
+    const RawResponse r = call(server->Port(), "POST", "browser/publishproduct",
+                               R"({"NVPs":"ProductName=Sent twice\r\nProductTypeID=1"})",
+                               headers + (key.isEmpty() ? QByteArray() : "Idempotency-Key: " + key + "\r\n"));
+    EXPECT_EQ(r.status, 200) << r.body.toStdString();
+    return QJsonDocument::fromJson(r.body).object().value(QStringLiteral("result")).toInt();
+  };
+  const int first = publish(demo, "5f0c1a2b-key-1");
+  ASSERT_GT(first, 0);
+  EXPECT_EQ(publish(demo, "5f0c1a2b-key-1"), first);     // the same publish again
+  EXPECT_NE(publish(demo, "5f0c1a2b-key-2"), first);     // another publish
+  EXPECT_NE(publish(demo, {}), first);                   // no key: every publish is new
+  EXPECT_NE(publish(partner, "5f0c1a2b-key-1"), first);  // another user's key of the same text
+  const RawResponse bad = call(server->Port(), "POST", "browser/publishproduct", R"({"NVPs":"ProductName=x"})",
+                               demo + "Idempotency-Key: ../../etc\r\n");
+  EXPECT_EQ(bad.status, 400);
+  EXPECT_TRUE(bad.body.contains("Idempotency-Key")) << bad.body.toStdString();
+}
+
 // Connections that start a request and never finish it: each is answered 408 once it has been
 // silent for the timeout, and bodies without a session share one budget, so held connections
 // cannot take the server's memory. Logged-in users are not held back by strangers.
