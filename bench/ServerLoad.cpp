@@ -1,6 +1,7 @@
 // Load test of the local application server: 8 clients x 500 mixed calls over loopback, each
-// client checking that its product file comes back byte-identical. Reports p50 and p99 latency
-// per call; exits non-zero on any error or corrupted file. A tool, not a timed test.
+// client logging in first and checking that its product file comes back byte-identical. Reports
+// calls per second, p50 and p99 latency per call and p99 of the logins (all clients log in at
+// once); exits non-zero on any error or corrupted file. A tool, not a timed test.
 //   server_load [--clients N] [--calls N]
 #include "TestPaths.h"
 #include "backend/dmAccessZIV.h"
@@ -24,6 +25,7 @@ namespace {
 
 struct ClientResult {
   std::vector<double> latenciesMs;
+  double loginMs = 0;
   int errors = 0;
   int corrupted = 0;
   QString firstError;
@@ -45,6 +47,7 @@ void runClient(const QString& url, int index, int calls, ClientResult& result) {
     result.latenciesMs.push_back(t.nsecsElapsed() / 1e6);
   };
   timed([&] { access.Login(QStringLiteral("demo"), QStringLiteral("demo")); });
+  result.loginMs = result.latenciesMs.back();
 
   ZipArchive zip(QByteArray(), ZipArchive::Mode::ReadWrite);
   QByteArray payload(64 * 1024, Qt::Uninitialized);
@@ -103,7 +106,7 @@ int main(int argc, char* argv[]) {
   int calls = 500;
   const QStringList args = app.arguments();
   for (qsizetype i = 1; i + 1 < args.size(); ++i) {
-    if (args[i] == u"--clients") clients = std::clamp(args[i + 1].toInt(), 1, 64);
+    if (args[i] == u"--clients") clients = std::clamp(args[i + 1].toInt(), 1, 256);
     if (args[i] == u"--calls") calls = std::clamp(args[i + 1].toInt(), 1, 100000);
   }
   QTemporaryDir dir;
@@ -132,10 +135,12 @@ int main(int argc, char* argv[]) {
   server.waitForFinished(5000);
 
   std::vector<double> all;
+  std::vector<double> logins;
   int errors = 0;
   int corrupted = 0;
   for (const ClientResult& r : results) {
     all.insert(all.end(), r.latenciesMs.begin(), r.latenciesMs.end());
+    logins.push_back(r.loginMs);
     errors += r.errors;
     corrupted += r.corrupted;
     if (!r.firstError.isEmpty()) std::fprintf(stderr, "first error: %s\n", qPrintable(r.firstError));
@@ -143,6 +148,7 @@ int main(int argc, char* argv[]) {
   std::printf("clients %d, calls %zu in %.2f s (%.0f calls/s)\n", clients, all.size(), seconds, all.size() / seconds);
   std::printf("latency p50 %.2f ms, p99 %.2f ms, max %.2f ms\n", percentile(all, 0.50), percentile(all, 0.99),
               percentile(all, 1.0));
+  std::printf("login p50 %.2f ms, p99 %.2f ms\n", percentile(logins, 0.50), percentile(logins, 0.99));
   std::printf("errors %d, corrupted files %d\n", errors, corrupted);
   return errors == 0 && corrupted == 0 ? 0 : 1;
 }

@@ -17,7 +17,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QPointer>
 #include <QTcpSocket>
+#include <QThreadPool>
 #include <QUrlQuery>
 #include <QUuid>
 
@@ -246,7 +248,12 @@ AppServer::~AppServer() {
 }
 
 quint16 AppServer::Listen(quint16 port) {
-  auto* tcp = new GuardedTcpServer(fOptions.maxBodyBytes, this);
+  GuardOptions guard;
+  guard.maxBodyBytes = fOptions.maxBodyBytes;
+  guard.anonymousBodyBytes = fOptions.anonymousBodyBytes;
+  guard.requestTimeoutMs = fOptions.requestTimeoutMs;
+  guard.knownSession = [this](const QByteArray& token) { return fSessions.contains(token); };
+  auto* tcp = new GuardedTcpServer(std::move(guard), this);
   if (!tcp->listen(QHostAddress::LocalHost, port)) {
     qCWarning(lcServer) << "cannot listen:" << tcp->errorString();
     tcp->deleteLater();
@@ -361,10 +368,10 @@ void AppServer::logRequest(const QByteArray& method, const QString& path, int ap
     log.write(method + ' ' + path.toUtf8() + ' ' + QByteArray::number(appId) + '\n');
 }
 
-bool AppServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
+Reply AppServer::errorReply(const std::function<Reply()>& make) {
   Reply reply;
   try {
-    reply = dispatch(request);
+    reply = make();
   } catch (const HttpError& e) {
     reply = Reply::Bytes(e.text.toUtf8(), "text/plain; charset=utf-8");
     reply.status = e.status;
@@ -372,7 +379,29 @@ bool AppServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* soc
     reply = Reply::Bytes(e.Message().toUtf8(), "text/plain; charset=utf-8");
     reply.status = 400;
   }
-  send(request, socket, reply);
+  return reply;
+}
+
+bool AppServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
+  Reply reply = errorReply([&] { return dispatch(request); });
+  if (!reply.work) {
+    send(request, socket, reply);
+    return true;
+  }
+  // The request lives as long as its connection; a connection gone meanwhile gets no answer.
+  const QPointer<QTcpSocket> connection(socket);
+  const QHttpServerRequest* pending = &request;
+  auto deferred = std::make_shared<Reply>(std::move(reply));
+  QThreadPool::globalInstance()->start([this, deferred, connection, pending] {
+    deferred->work();
+    QMetaObject::invokeMethod(
+        this,
+        [this, deferred, connection, pending] {
+          const Reply done = errorReply(deferred->after);
+          if (connection) send(*pending, connection, done);
+        },
+        Qt::QueuedConnection);
+  });
   return true;
 }
 
@@ -393,34 +422,58 @@ void AppServer::send(const QHttpServerRequest& request, QTcpSocket* socket, cons
 
 // --- credentials and general ------------------------------------------------------------------
 
-void AppServer::registerRoutes() {
-  addRoute("GET", QStringLiteral("general/ping"), false, [](Call&) {
-    return Reply::Result(QStringLiteral("ok"));
-  });
-
-  addRoute("POST", QStringLiteral("credentials/login"), false, [this](Call& call) {
-    const QString userName = call.BodyString(QStringLiteral("UserName"));
-    const QString password = call.BodyString(QStringLiteral("Password"));
-    const int appId = int(call.BodyInt(QStringLiteral("AppId"), false, 0));
-    call.BodyInt(QStringLiteral("Build"), false, 0);
-    static const QRegularExpression kMd5Hex(QStringLiteral("^[0-9a-fA-F]{32}$"));
-    if (!kMd5Hex.match(password).hasMatch())
-      throw HttpError{400, QStringLiteral("The field \"Password\" must be the password's MD5 as 32 hex digits")};
-    QSqlQuery q = Exec(call.Db(),
-                       QStringLiteral("SELECT licenseid, salt, hash, iterations FROM users WHERE username = ?"),
-                       {userName});
-    const bool known = q.next();
-    // An unknown name costs the same work as a wrong password.
-    const QByteArray salt = known ? q.value(1).toByteArray() : QByteArray(16, 'x');
-    const int iterations = known ? q.value(3).toInt() : fOptions.pbkdf2Iterations;
-    const QByteArray hash = HashSecret(password.toLower().toLatin1(), salt, iterations);
-    const QByteArray stored = known ? q.value(2).toByteArray() : QByteArray();
-    int diff = hash.size() ^ stored.size();
-    for (qsizetype i = 0; i < std::min(hash.size(), stored.size()); ++i) diff |= hash[i] ^ stored[i];
-    if (!known || diff != 0) throw HttpError{401, QStringLiteral("Invalid user name or password")};
+Reply AppServer::login(Call& call) {
+  const QString userName = call.BodyString(QStringLiteral("UserName"));
+  const QString password = call.BodyString(QStringLiteral("Password"));
+  const int appId = int(call.BodyInt(QStringLiteral("AppId"), false, 0));
+  call.BodyInt(QStringLiteral("Build"), false, 0);
+  static const QRegularExpression kMd5Hex(QStringLiteral("^[0-9a-fA-F]{32}$"));
+  if (!kMd5Hex.match(password).hasMatch())
+    throw HttpError{
+        400, QStringLiteral("The field \"Password\" must be the password's MD5 as 32 hex digits")};
+  // Guessing is slowed down per user name and per address: while one waits, attempts are
+  // refused unheard (no hashing either), even with the right password.
+  const QString address = call.Request().remoteAddress().toString();
+  if (const qint64 wait =
+          fLoginThrottle.WaitSecs(userName, address, QDateTime::currentDateTimeUtc());
+      wait > 0) {
+    Reply refused = Reply::Bytes(
+        QStringLiteral("Too many failed logins: try again in %1 seconds").arg(wait).toUtf8(),
+        "text/plain; charset=utf-8");
+    refused.status = 429;
+    refused.headers.append({QByteArrayLiteral("Retry-After"), QByteArray::number(wait)});
+    return refused;
+  }
+  QSqlQuery q =
+      Exec(call.Db(),
+           QStringLiteral("SELECT licenseid, salt, hash, iterations FROM users WHERE username = ?"),
+           {userName});
+  const bool known = q.next();
+  // An unknown name costs the same work as a wrong password.
+  const QByteArray salt = known ? q.value(1).toByteArray() : QByteArray(16, 'x');
+  const int iterations = known ? q.value(3).toInt() : fOptions.pbkdf2Iterations;
+  const QByteArray stored = known ? q.value(2).toByteArray() : QByteArray();
+  const int licenseId = known ? q.value(0).toInt() : 0;
+  // The hash is the work (about 100 ms): done on a worker thread, so the server keeps answering
+  // everyone else meanwhile. What it touches is copied in; the session is made back here.
+  auto hash = std::make_shared<QByteArray>();
+  Reply reply;
+  reply.work = [hash, secret = password.toLower().toLatin1(), salt, iterations] {
+    *hash = HashSecret(secret, salt, iterations);
+  };
+  reply.after = [this, hash, stored, known, licenseId, userName, address, appId]() -> Reply {
+    int diff = hash->size() ^ stored.size();
+    for (qsizetype i = 0; i < std::min(hash->size(), stored.size()); ++i)
+      diff |= (*hash)[i] ^ stored[i];
+    if (!known || diff != 0) {
+      fLoginThrottle.Failed(userName, address, QDateTime::currentDateTimeUtc());
+      throw HttpError{401, QStringLiteral("Invalid user name or password")};
+    }
+    fLoginThrottle.Succeeded(userName);
 
     ServerUser user;
-    if (!LoadUser(q.value(0).toInt(), user)) throw HttpError{401, QStringLiteral("Invalid user name or password")};
+    if (!LoadUser(licenseId, user))
+      throw HttpError{401, QStringLiteral("Invalid user name or password")};
     const QByteArray token = NewSession(user.LicenseID, appId);
     QJsonArray rights;
     for (int i = 0; i < 32; ++i)
@@ -438,19 +491,30 @@ void AppServer::registerRoutes() {
                                {QStringLiteral("CountryAbbr"), user.CountryAbbr},
                                {QStringLiteral("Mail"), user.Mail},
                                {QStringLiteral("FullAddress"), user.FullAddress}};
-    QSqlQuery office = Exec(call.Db(),
-                            QStringLiteral("SELECT id, name, url, officerec, currencyid FROM offices WHERE id = ?"),
-                            {user.OfficeID});
-    const MemTable officeInfo = ToTable(office, {{QStringLiteral("OfficeID"), FieldType::Integer},
-                                                 {QStringLiteral("name"), FieldType::String},
-                                                 {QStringLiteral("url"), FieldType::String},
-                                                 {QStringLiteral("officerec"), FieldType::String},
-                                                 {QStringLiteral("CurrencyID"), FieldType::Integer}});
+    QSqlQuery office = Exec(
+        fDb,
+        QStringLiteral("SELECT id, name, url, officerec, currencyid FROM offices WHERE id = ?"),
+        {user.OfficeID});
+    const MemTable officeInfo =
+        ToTable(office, {{QStringLiteral("OfficeID"), FieldType::Integer},
+                         {QStringLiteral("name"), FieldType::String},
+                         {QStringLiteral("url"), FieldType::String},
+                         {QStringLiteral("officerec"), FieldType::String},
+                         {QStringLiteral("CurrencyID"), FieldType::Integer}});
     return Reply::Json({{QStringLiteral("SessionToken"), QString::fromLatin1(token)},
                         {QStringLiteral("User"), userJson},
                         {QStringLiteral("Rights"), rights},
                         {QStringLiteral("OfficeInfo"), officeInfo.ToJson()}});
-  });
+  };
+  return reply;
+}
+
+void AppServer::registerRoutes() {
+  addRoute("GET", QStringLiteral("general/ping"), false,
+           [](Call&) { return Reply::Result(QStringLiteral("ok")); });
+
+  addRoute("POST", QStringLiteral("credentials/login"), false,
+           [this](Call& call) { return login(call); });
 
   addRoute("POST", QStringLiteral("credentials/logout"), true, [this](Call& call) {
     EndSession(call.Request().value("X-Session-Token"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LoginThrottle.h"
 #include "platform/Dataset.h"
 
 #include <QAbstractHttpServer>
@@ -66,6 +67,12 @@ struct Reply {
   QByteArray contentType = "application/json";
   QList<QPair<QByteArray, QByteArray>> headers;
 
+  // A reply that is only known after heavy work (a password's hash): `work` runs on a worker
+  // thread, then `after` on the server's thread gives the reply, so the work does not hold up
+  // everyone else's calls. `work` touches nothing of the server's.
+  std::function<void()> work;
+  std::function<Reply()> after;
+
   static Reply Json(const QJsonObject& object);
   static Reply Result(const QJsonValue& value);  // {"result": value}
   static Reply Table(const MemTable& table);
@@ -116,6 +123,9 @@ struct ServerOptions {
   QString dbPath;
   QString demoPassword = QStringLiteral("demo");  // the seeded users' password on first start
   qint64 maxBodyBytes = 32ll * 1024 * 1024;
+  // Bodies of requests without a known session: the bytes all of them together may announce.
+  qint64 anonymousBodyBytes = 64ll * 1024 * 1024;
+  int requestTimeoutMs = 30000;  // a half-sent request silent this long is answered 408 and closed
   int pbkdf2Iterations = 60000;
   int sessionIdleHours = 12;
   // When set, the component-search token that browser/nexaraccesstoken hands out and POST graphql
@@ -173,12 +183,15 @@ private:
   Reply dispatch(const QHttpServerRequest& request);
   void logRequest(const QByteArray& method, const QString& path, int appId);
   static void send(const QHttpServerRequest& request, QTcpSocket* socket, const Reply& reply);
+  static Reply errorReply(const std::function<Reply()>& make);  // HttpError and Exception as replies
+  Reply login(Call& call);
 
   ServerOptions fOptions;
   QString fConnectionName;
   QSqlDatabase fDb;
   std::vector<Route> fRoutes;
   QHash<QByteArray, Session> fSessions;
+  LoginThrottle fLoginThrottle;
 };
 
 using FieldList = std::vector<std::pair<QString, FieldType>>;
@@ -231,6 +244,16 @@ bool CanSee(QSqlDatabase& db, const ServerUser& user, const ProductRow& row);
 // Raises 403 unless the user may change the product: the owner company with the publish right,
 // or an office user.
 void RequireModify(const Call& call, const ProductRow& row);
+
+// A share's partner, scope and expiry as the body gives them, checked alike where a share is made
+// and where it is changed: a known company (a missing or non-positive one keeps `currentPartner`),
+// one of the scopes, and a day number that is not negative (absent: 0, no expiry). Raises 400.
+struct ShareTerms {
+  int partner = 0;
+  QString scope;
+  double expire = 0;
+};
+ShareTerms ShareTermsOf(Call& call, int currentPartner);
 
 // Passwords: PBKDF2-HMAC-SHA256 of what the client sends (the MD5 hex of the password).
 QByteArray HashSecret(const QByteArray& secret, const QByteArray& salt, int iterations);

@@ -38,6 +38,14 @@ QByteArray refusal(HttpFraming::Verdict verdict, qint64 maxBody) {
       status = "400 Bad Request";
       text = "The request's Content-Length is not a number";
       break;
+    case HttpFraming::Verdict::Busy:
+      status = "503 Service Unavailable";
+      text = "The server holds too many bodies of requests without a session; try again later or log in first";
+      break;
+    case HttpFraming::Verdict::Timeout:
+      status = "408 Request Timeout";
+      text = "The request was not sent in time";
+      break;
   }
   return "HTTP/1.1 " + status + "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " +
          QByteArray::number(text.size()) + "\r\nConnection: close\r\n\r\n" + text;
@@ -52,7 +60,10 @@ HttpFraming::Verdict HttpFraming::Feed(const QByteArray& bytes) {
       const qint64 take = std::min<qint64>(fBodyLeft, bytes.size() - pos);
       fBodyLeft -= take;
       pos += take;
-      if (fBodyLeft == 0) fInBody = false;
+      if (fBodyLeft == 0) {
+        fInBody = false;
+        Release();  // the body is whole: the HTTP layer answers it now
+      }
       continue;
     }
     // Header block: up to and including the blank line.
@@ -73,8 +84,14 @@ HttpFraming::Verdict HttpFraming::Feed(const QByteArray& bytes) {
   return Verdict::Ok;
 }
 
+void HttpFraming::Release() {
+  if (fBudget) fBudget->held -= fReserved;
+  fReserved = 0;
+}
+
 HttpFraming::Verdict HttpFraming::headerDone() {
   qint64 length = 0;
+  QByteArray token;
   const QList<QByteArray> lines = fHead.split('\n');
   for (qsizetype i = 1; i < lines.size(); ++i) {
     const QByteArray line = lines[i].trimmed();
@@ -89,14 +106,46 @@ HttpFraming::Verdict HttpFraming::headerDone() {
       if (!ok || length < 0) return Verdict::BadRequest;
       if (length > fMaxBody) return Verdict::TooLarge;
     }
+    if (name == "x-session-token") token = value;
+  }
+  // Bodies of requests without a known session share one budget: held connections that never
+  // finish their bodies cannot take the server's memory.
+  if (length > 0 && fBudget && !(fKnownSession && !token.isEmpty() && fKnownSession(token))) {
+    if (fBudget->held + length > fBudget->limit) return Verdict::Busy;
+    fBudget->held += length;
+    fReserved = length;
   }
   fBodyLeft = length;
   fInBody = length > 0;
   return Verdict::Ok;
 }
 
-GuardedTcpServer::GuardedTcpServer(qint64 maxBodyBytes, QObject* parent)
-    : QTcpServer(parent), fMaxBodyBytes(maxBodyBytes) {}
+GuardedTcpServer::GuardedTcpServer(GuardOptions options, QObject* parent)
+    : QTcpServer(parent), fOptions(std::move(options)), fBudget(std::make_shared<AnonymousBodyBudget>()) {
+  fBudget->limit = fOptions.anonymousBodyBytes;
+}
+
+namespace {
+
+// Answers a refusal and keeps reading what still comes for a while, then closes.
+void refuse(QTcpSocket* socket, HttpFraming::Verdict verdict, qint64 maxBody) {
+  // Take the socket away from the HTTP layer: this emission reaches no later slot.
+  QObject::disconnect(socket, &QTcpSocket::readyRead, nullptr, nullptr);
+  if (socket->isTransactionStarted()) socket->commitTransaction();
+  socket->readAll();
+  socket->write(refusal(verdict, maxBody));
+  auto* idle = new QTimer(socket);
+  idle->setSingleShot(true);
+  QObject::connect(idle, &QTimer::timeout, socket, [socket] { socket->disconnectFromHost(); });
+  QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, idle] {
+    socket->readAll();
+    idle->start(kLingerIdleMs);
+  });
+  idle->start(kLingerIdleMs);
+  QTimer::singleShot(kLingerMaxMs, socket, [socket] { socket->disconnectFromHost(); });
+}
+
+}  // namespace
 
 void GuardedTcpServer::incomingConnection(qintptr socketDescriptor) {
   auto* socket = new QTcpSocket(this);
@@ -104,27 +153,31 @@ void GuardedTcpServer::incomingConnection(qintptr socketDescriptor) {
     socket->deleteLater();
     return;
   }
-  auto framing = std::make_shared<HttpFraming>(fMaxBodyBytes);
-  const qint64 maxBody = fMaxBodyBytes;
+  auto framing = std::make_shared<HttpFraming>(fOptions.maxBodyBytes, fBudget, fOptions.knownSession);
+  const qint64 maxBody = fOptions.maxBodyBytes;
+  // A request that stops coming mid-way: its header block or body not all in for the timeout.
+  auto* stalled = new QTimer(socket);
+  stalled->setSingleShot(true);
+  stalled->setInterval(fOptions.requestTimeoutMs);
+  connect(stalled, &QTimer::timeout, socket, [socket, framing, maxBody] {
+    if (!framing->MidRequest()) return;
+    framing->Release();
+    refuse(socket, HttpFraming::Verdict::Timeout, maxBody);
+  });
   // Connected before the HTTP layer's own slot (it connects when it takes the pending
   // connection), so it sees each chunk first; peek leaves the bytes for that layer.
-  connect(socket, &QTcpSocket::readyRead, socket, [socket, framing, maxBody] {
+  connect(socket, &QTcpSocket::readyRead, socket, [socket, framing, maxBody, stalled] {
     const HttpFraming::Verdict v = framing->Feed(socket->peek(socket->bytesAvailable()));
-    if (v == HttpFraming::Verdict::Ok) return;
-    // Take the socket away from the HTTP layer: this emission reaches no later slot.
-    QObject::disconnect(socket, &QTcpSocket::readyRead, nullptr, nullptr);
-    if (socket->isTransactionStarted()) socket->commitTransaction();
-    socket->readAll();
-    socket->write(refusal(v, maxBody));
-    auto* idle = new QTimer(socket);
-    idle->setSingleShot(true);
-    QObject::connect(idle, &QTimer::timeout, socket, [socket] { socket->disconnectFromHost(); });
-    QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, idle] {
-      socket->readAll();
-      idle->start(kLingerIdleMs);
-    });
-    idle->start(kLingerIdleMs);
-    QTimer::singleShot(kLingerMaxMs, socket, [socket] { socket->disconnectFromHost(); });
+    if (v == HttpFraming::Verdict::Ok) {
+      if (framing->MidRequest())
+        stalled->start();
+      else
+        stalled->stop();
+      return;
+    }
+    stalled->stop();
+    framing->Release();
+    refuse(socket, v, maxBody);
   });
   connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
   addPendingConnection(socket);

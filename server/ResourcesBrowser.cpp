@@ -7,7 +7,9 @@
 #include "product/trnProduct.h"
 
 #include <QDateTime>
+#include <QHttpServerRequest>
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSqlQuery>
 
@@ -16,6 +18,32 @@ namespace server {
 namespace {
 
 const QSet<int> kSequenceIds = {2, 4, 5, 6, 15, 61, 63};
+
+// A publish may carry a key of the client's making ("Idempotency-Key"), the same when it sends
+// the publish again because the answer was lost: the server answers the product the key made.
+QString publishKey(const Call& call) {
+  const QByteArray key = call.Request().value("Idempotency-Key");
+  static const QRegularExpression kKey(QStringLiteral("^[0-9A-Za-z._-]{1,100}$"));
+  if (!key.isEmpty() && !kKey.match(QString::fromLatin1(key)).hasMatch())
+    throw HttpError{400, QStringLiteral("The Idempotency-Key must be 1 to 100 letters, digits, dots, dashes or underscores")};
+  return QString::fromLatin1(key);
+}
+
+// The product an earlier publish of the user with this key made; 0 when none (or no key).
+int publishedBefore(Call& call, const QString& key) {
+  if (key.isEmpty()) return 0;
+  QSqlQuery q = Exec(call.Db(), QStringLiteral("SELECT productid FROM publishkeys WHERE licenseid = ? AND key = ?"),
+                     {call.User().LicenseID, key});
+  return q.next() ? q.value(0).toInt() : 0;
+}
+
+void rememberPublishKey(Call& call, const QString& key, int productId) {
+  if (key.isEmpty()) return;
+  Exec(call.Db(), QStringLiteral("INSERT INTO publishkeys VALUES(?, ?, ?, ?)"),
+       {call.User().LicenseID, key, productId, QDateTime::currentSecsSinceEpoch()});
+}
+// Product numbers (boards and the rest, connectors): drawn only by who may publish.
+const QSet<int> kProductNumberSequences = {5, 61};
 
 int nextSequence(QSqlDatabase& db, int id) {
   QSqlQuery q = Exec(db, QStringLiteral("SELECT next FROM sequences WHERE id = ?"), {id});
@@ -161,6 +189,8 @@ void AppServer::registerBrowserRoutes() {
 
   addRoute("POST", QStringLiteral("browser/publishproduct"), true, [](Call& call) {
     call.Require(rPublish);
+    const QString key = publishKey(call);
+    if (const int made = publishedBefore(call, key)) return Reply::Result(made);
     QString nvps = call.BodyString(QStringLiteral("NVPs"));
     int owner = int(call.BodyInt(QStringLiteral("OwnerID"), false, 0));
     const QByteArray zip = call.BodyBase64(QStringLiteral("Zip"), false);
@@ -237,6 +267,7 @@ void AppServer::registerBrowserRoutes() {
           CanSee(call.Db(), call.User(), row))
         Exec(call.Db(), QStringLiteral("INSERT INTO related VALUES(?, ?)"), {id, row.id});
     }
+    rememberPublishKey(call, key, id);  // in the publish's transaction: both are stored or neither
     tx.Commit();
     return Reply::Result(id);
   });
@@ -244,6 +275,7 @@ void AppServer::registerBrowserRoutes() {
   addRoute("GET", QStringLiteral("browser/seqnumber/{}"), true, [](Call& call) {
     const int id = call.ArgInt(0);
     if (!kSequenceIds.contains(id)) throw HttpError{400, QStringLiteral("Illegal sequence ID: %1").arg(id)};
+    if (kProductNumberSequences.contains(id) && !call.User().Allow(rOffice)) call.Require(rPublish);
     Transaction tx(call.Db());
     const int value = nextSequence(call.Db(), id);
     tx.Commit();
@@ -295,8 +327,10 @@ void AppServer::registerBrowserRoutes() {
   });
 
   addRoute("GET", QStringLiteral("browser/template"), true, [](Call& call) {
-    QSqlQuery q = Exec(call.Db(), QStringLiteral("SELECT content, variant FROM templates WHERE name = ? ORDER BY variant"),
-                       {call.Query(QStringLiteral("Name"))});
+    // The standard set (variant 0) and the caller's company's own: another company's frames are its own.
+    QSqlQuery q = Exec(call.Db(),
+                       QStringLiteral("SELECT content, variant FROM templates WHERE name = ? AND variant IN (0, ?) ORDER BY variant"),
+                       {call.Query(QStringLiteral("Name")), call.User().TrnCoID});
     return Reply::Table(ToTable(q, {{QStringLiteral("content"), FieldType::String}, {QStringLiteral("variant"), FieldType::Integer}}));
   });
 
@@ -336,7 +370,9 @@ void AppServer::registerBrowserRoutes() {
     return Reply::Result(QString());  // the local server runs no production
   });
 
+  // The component search is the Plus right's: its token goes to no one else.
   addRoute("GET", QStringLiteral("browser/nexaraccesstoken"), true, [](Call& call) {
+    call.Require(rPlus);
     QSqlQuery q = Exec(call.Db(), QStringLiteral("SELECT value FROM settings WHERE key = 'nexartoken'"));
     const QString token = q.next() ? q.value(0).toString() : QString();
     if (token.isEmpty()) return Reply::Json({});
@@ -347,6 +383,7 @@ void AppServer::registerBrowserRoutes() {
     const int prodId = int(call.BodyInt(QStringLiteral("ProdId")));
     const int qty = int(call.BodyInt(QStringLiteral("Qty")));
     if (qty < 0) throw HttpError{400, QStringLiteral("The field \"Qty\" must not be negative")};
+    VisibleProduct(call, prodId);
     Exec(call.Db(), QStringLiteral("INSERT INTO nexarlog VALUES(?, ?, ?, ?)"),
          {prodId, qty, call.User().LicenseID, QDateTime::currentSecsSinceEpoch()});
     QSqlQuery q = Exec(call.Db(), QStringLiteral("SELECT COALESCE(SUM(qty), 0) FROM nexarlog WHERE productid = ?"), {prodId});
@@ -355,10 +392,9 @@ void AppServer::registerBrowserRoutes() {
   });
 
   addRoute("POST", QStringLiteral("browser/createshare"), true, [](Call& call) {
-    const int partner = int(call.BodyInt(QStringLiteral("PartnerId")));
+    const ShareTerms terms = ShareTermsOf(call, 0);
+    const int partner = terms.partner;
     const QString number = call.BodyString(QStringLiteral("ProductNumber"));
-    const QString scope = call.BodyString(QStringLiteral("ScopeOfVisibility"));
-    const double expire = double(call.BodyInt(QStringLiteral("ExpireDate"), false, 0));
     QSqlQuery p = Exec(call.Db(), QStringLiteral("SELECT id FROM products WHERE prodno = ?"), {number});
     if (!p.next()) throw HttpError{404, QStringLiteral("Product %1 not found").arg(number)};
     // Who published a product for another owner may share it back to its own company.
@@ -377,7 +413,8 @@ void AppServer::registerBrowserRoutes() {
     const QString ownerName = c.next() ? c.value(0).toString() : QString();
     QSqlQuery ins = Exec(call.Db(), QStringLiteral("INSERT INTO shares(partnerid, ownerid, ownername, productnumber, "
                                                    "productalias, scope, expiredate) VALUES(?, ?, ?, ?, ?, ?, ?)"),
-                         {partner, row.ownerid, ownerName, number, call.BodyString(QStringLiteral("ProductAlias"), false), scope, expire});
+                         {partner, row.ownerid, ownerName, number, call.BodyString(QStringLiteral("ProductAlias"), false),
+                          terms.scope, terms.expire});
     return Reply::Result(ins.lastInsertId().toInt());
   });
 
@@ -408,6 +445,7 @@ void AppServer::registerBrowserRoutes() {
       QSqlQuery f = Exec(call.Db(), QStringLiteral("SELECT companyid FROM folders WHERE id = ?"), {folder});
       if (!f.next() || folder < 100) throw HttpError{404, QStringLiteral("Folder %1 not found").arg(folder)};
       if (f.value(0).toInt() != call.User().TrnCoID) call.Require(rOffice);
+      else if (!call.User().Allow(rOffice)) call.Require(rPublish);  // the company's folders are the publishers'
       VisibleProduct(call, product);
       if (add)
         Exec(call.Db(), QStringLiteral("INSERT OR IGNORE INTO folderproducts VALUES(?, ?)"), {folder, product});

@@ -2,6 +2,7 @@
 // requests for quotation, job orders, a product's history, order confirmations, pack lists,
 // production documents and the assembly providers.
 #include "AppServer.h"
+#include "orders/QuoteDetailData.h"
 #include "utils/Iso3166.h"
 
 #include <QDate>
@@ -62,6 +63,21 @@ QString postedText(const MemTable& t, int row, const char* name) {
 void requireOwnLicense(const Call& call, int licenseId) {
   if (licenseId != call.User().LicenseID && !call.User().Allow(rOffice))
     throw HttpError{403, QStringLiteral("You may not store data for another user")};
+}
+
+// A quotation's lead times and quantities are positive whole numbers, and each price cell it holds
+// is positive (its start charge not negative): an order is later checked against these cells.
+void requirePositiveQuotation(const MemTable& rows, int r) {
+  for (const char* field : {"Days", "Qty"})
+    for (const QString& item : postedText(rows, r, field).split(u',', Qt::SkipEmptyParts)) {
+      bool ok = false;
+      if (item.trimmed().toInt(&ok) <= 0 || !ok)
+        throw HttpError{400, QStringLiteral("The field \"%1\" must list positive whole numbers, not \"%2\"")
+                                 .arg(QLatin1String(field), item)};
+    }
+  for (const StoredQuotePrice& cell : ReadStoredQuotePrices(postedText(rows, r, "Prices")))
+    if (cell.Price <= 0 || cell.Start < 0)
+      throw HttpError{400, QStringLiteral("The price of cell %1%2 must be positive").arg(cell.Day).arg(cell.Qty)};
 }
 
 // Whose orders, quotations and pack lists a caller sees: the own company's, or all for an office user.
@@ -161,6 +177,7 @@ void AppServer::registerBusinessRoutes() {
     int lastId = 0;
     for (int r = 0; r < rows.RecordCount(); ++r) {
       requireOwnLicense(call, postedInt(rows, r, "LicenseID"));
+      requirePositiveQuotation(rows, r);
       const QString number = postedText(rows, r, "QuoteNumber");
       if (number.isEmpty() || number.contains(u'-'))
         throw HttpError{400, QStringLiteral("The field \"QuoteNumber\" must be the number without dashes")};
@@ -614,6 +631,7 @@ void AppServer::registerBusinessRoutes() {
   });
 
   addRoute("POST", QStringLiteral("browser/createemsrfq"), true, [](Call& call) {
+    call.Require(rPurchase);  // a request for quotation asks providers for prices on the company's behalf
     const QString number = call.BodyString(QStringLiteral("ProdNo"));
     const QString suppliers = call.BodyString(QStringLiteral("Suppliers"));
     const QString content = call.BodyString(QStringLiteral("Content"));

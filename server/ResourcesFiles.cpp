@@ -1,6 +1,7 @@
 // The "fileservices" family: a product's archive, stored and served back byte for byte.
 #include "AppServer.h"
 
+#include "platform/Archive.h"
 #include "platform/ZipArchive.h"
 #include "platform/ZipSignature.h"
 
@@ -61,11 +62,23 @@ void AppServer::registerFileRoutes() {
     if (name.isEmpty()) throw HttpError{400, QStringLiteral("The parameter \"FileName\" is missing")};
     QByteArray bytes = loadArchive(call, row.id);
     restoreZipSignature(bytes);
-    const ZipArchive zip = openArchiveOrFail(bytes, ZipArchive::Mode::Read);
-    const int index = zip.IndexOf(name, Qt::CaseInsensitive);
-    if (index < 0) throw HttpError{404, QStringLiteral("The file \"%1\" was not found in the product's archive").arg(name)};
+    // Unpacked within the bounds the client keeps for the same archives: a member that would
+    // unpack past them (a zip bomb) fails while it streams, not after it has filled memory.
+    QByteArray member;
+    QString memberName;
+    try {
+      Archive archive(bytes, QStringLiteral("the product's archive"), CamArchiveLimits());
+      int index = -1;
+      for (int i = 0; i < archive.Count() && index < 0; ++i)
+        if (archive.Members()[i].name.compare(name, Qt::CaseInsensitive) == 0) index = i;
+      if (index < 0) throw HttpError{404, QStringLiteral("The file \"%1\" was not found in the product's archive").arg(name)};
+      memberName = archive.Members()[index].name;
+      member = archive.Read(index);
+    } catch (const EArchiveError& e) {
+      throw HttpError{422, e.Message()};
+    }
     ZipArchive one(QByteArray(), ZipArchive::Mode::ReadWrite);
-    one.Add(zip.Name(index), zip.Read(index));
+    one.Add(memberName, member);
     return Reply::Bytes(one.Commit(), "application/zip");
   });
 

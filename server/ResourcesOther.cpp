@@ -1,10 +1,14 @@
 // The "lumeth", "office" and "tessant" families.
 #include "AppServer.h"
 
+#include "orders/QuoteDetailData.h"
+
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSqlQuery>
+
+#include <optional>
 
 namespace server {
 
@@ -15,34 +19,83 @@ qint64 jsonInt(const QJsonObject& o, const char* name) {
   return v.isDouble() ? qint64(v.toDouble()) : 0;
 }
 
+// The main line of a position (event 2000) carries its quantity and price.
+constexpr qint64 kMainLine = 2000;
+constexpr qint64 kMoney4 = 10000;  // a line's prices are in ten-thousandths
+
 // A position is ordered at a price the caller was quoted: its quotation (dashes removed) must be
-// stored for that product and for the caller's company (office users: any), and its lead time and
-// quantity must be among the quotation's. The client computes the order lines, so this is what
-// keeps an order from naming a cell nobody quoted.
+// stored for that product and for the caller's company (office users: any), its lead time and
+// quantity must be a cell of the quotation that has a price, and the main line may not be priced
+// below that cell. (The quotation's own discount and the cart's rebates travel as lines of their
+// own, so the main line is the cell's price or more; the position as a whole must still cost
+// something.) The client computes the order lines, so this is what keeps an order from naming a
+// cell nobody quoted or a price nobody offered.
 void requireQuotedPosition(Call& call, const QJsonObject& pos) {
   QString number = pos.value(QStringLiteral("QuotationNumber")).toString();
   number.remove(u'-');
   const qint64 productId = jsonInt(pos, "ProductId");
   const qint64 hours = jsonInt(pos, "QuotationHours");
-  qint64 qty = -1;
-  for (const QJsonValue& l : pos.value(QStringLiteral("PositionLines")).toArray())
-    if (jsonInt(l.toObject(), "EventTypeId") == 2000) qty = jsonInt(l.toObject(), "Amount");
-  QSqlQuery q = Exec(call.Db(), QStringLiteral("SELECT days, qty, trncoid FROM quotations WHERE quotenumber = ? AND productid = ?"),
+  qint64 qty = -1, linePrice = 0, total = 0;
+  for (const QJsonValue& l : pos.value(QStringLiteral("PositionLines")).toArray()) {
+    const QJsonObject line = l.toObject();
+    if (jsonInt(line, "Amount") < 0) throw HttpError{400, QStringLiteral("An order line's amount must not be negative")};
+    total += jsonInt(line, "LocalPrice");
+    if (jsonInt(line, "EventTypeId") != kMainLine) continue;
+    qty = jsonInt(line, "Amount");
+    linePrice = jsonInt(line, "LocalPrice");
+  }
+  if (qty <= 0) throw HttpError{400, QStringLiteral("A position must order a positive number of pieces")};
+  if (linePrice <= 0 || total <= 0) throw HttpError{400, QStringLiteral("A position's price must be positive")};
+  QSqlQuery q = Exec(call.Db(),
+                     QStringLiteral("SELECT days, qty, prices, trncoid FROM quotations WHERE quotenumber = ? AND productid = ?"),
                      {number, productId});
   bool stored = false, own = false;
+  std::optional<qint64> quoted;
   while (q.next()) {
     stored = true;
-    if (q.value(2).toInt() != call.User().TrnCoID && !call.User().Allow(rOffice)) continue;
+    if (q.value(3).toInt() != call.User().TrnCoID && !call.User().Allow(rOffice)) continue;
     own = true;
+    if (hours % 24 != 0) continue;
     const QStringList days = q.value(0).toString().split(u',', Qt::SkipEmptyParts);
     const QStringList qtys = q.value(1).toString().split(u',', Qt::SkipEmptyParts);
-    if (hours % 24 == 0 && days.contains(QString::number(hours / 24)) && qtys.contains(QString::number(qty))) return;
+    const qsizetype day = days.indexOf(QString::number(hours / 24)), piece = qtys.indexOf(QString::number(qty));
+    if (day < 0 || piece < 0) continue;
+    for (const StoredQuotePrice& cell : ReadStoredQuotePrices(q.value(2).toString()))
+      if (cell.Day == day + 1 && cell.Qty == piece + 1) quoted = cell.Price;
+    if (!quoted) continue;
+    if (linePrice < *quoted * kMoney4)
+      throw HttpError{400, QStringLiteral("The quotation %1 prices %2 pieces in %3 days at %4, not %5")
+                               .arg(number)
+                               .arg(qty)
+                               .arg(hours / 24)
+                               .arg(*quoted)
+                               .arg(double(linePrice) / kMoney4)};
+    return;
   }
   if (!stored)
     throw HttpError{400, QStringLiteral("The quotation \"%1\" is not stored for product %2").arg(number).arg(productId)};
   if (!own) throw HttpError{403, QStringLiteral("The quotation %1 belongs to another company").arg(number)};
   throw HttpError{400,
                   QStringLiteral("The quotation %1 has no price for %2 pieces in %3 days").arg(number).arg(qty).arg(hours / 24)};
+}
+
+// The addresses and contacts an order names are the ordering company's own: another company's
+// would be printed on the confirmation. (No ID, 0, names none.)
+void requireOwnAddresses(Call& call, const QJsonObject& record, std::initializer_list<std::pair<const char*, const char*>> fields) {
+  const int company = call.User().TrnCoID;
+  for (const auto& [addrField, attField] : fields) {
+    const qint64 addr = jsonInt(record, addrField), att = jsonInt(record, attField);
+    if (addr != 0) {
+      QSqlQuery a = Exec(call.Db(), QStringLiteral("SELECT 1 FROM addresses WHERE id = ? AND companyid = ?"), {addr, company});
+      if (!a.next()) throw HttpError{403, QStringLiteral("The address %1 is not one of your company's").arg(addr)};
+    }
+    if (att != 0) {
+      QSqlQuery c = Exec(call.Db(), QStringLiteral("SELECT 1 FROM contacts c JOIN addresses a ON a.id = c.addrid "
+                                                   "WHERE c.id = ? AND a.companyid = ?"),
+                         {att, company});
+      if (!c.next()) throw HttpError{403, QStringLiteral("The contact %1 is not one of your company's").arg(att)};
+    }
+  }
 }
 
 }  // namespace
@@ -53,7 +106,9 @@ void AppServer::registerOtherRoutes() {
     QSqlQuery q = Exec(call.Db(), QStringLiteral("SELECT text FROM importfilters WHERE companyid = ?"), {call.User().TrnCoID});
     return Reply::Result(q.next() ? q.value(0).toString() : QString());
   });
+  // The filters are the company's, shared by all its users: only who may publish changes them.
   addRoute("POST", QStringLiteral("lumeth/importfilters"), true, [](Call& call) {
+    if (!call.User().Allow(rOffice)) call.Require(rPublish);
     const QString text = call.BodyString(QStringLiteral("ImportFilters"));
     Exec(call.Db(), QStringLiteral("INSERT OR REPLACE INTO importfilters VALUES(?, ?)"), {call.User().TrnCoID, text});
     return Reply::Result(true);
@@ -138,11 +193,13 @@ void AppServer::registerOtherRoutes() {
         throw HttpError{400, QStringLiteral("The field \"%1\" must be an integer").arg(QLatin1String(name))};
       return qint64(v.toDouble());
     };
+    requireOwnAddresses(call, order, {{"OrderByAddrId", "OrderByAttId"}});
     for (const QJsonValue& p : positions.toArray()) {
       if (!p.isObject()) throw HttpError{400, QStringLiteral("Each position must be an object")};
       VisibleProduct(call, int(intField(p.toObject(), "ProductId")));
       if (!p.toObject().value(QStringLiteral("PositionLines")).isArray() && p.toObject().contains(QStringLiteral("PositionLines")))
         throw HttpError{400, QStringLiteral("The field \"PositionLines\" must be an array")};
+      requireOwnAddresses(call, p.toObject(), {{"DeliveryAddrId", "DeliveryAttId"}, {"InvoiceAddrId", "InvoiceAttId"}});
       requireQuotedPosition(call, p.toObject());
     }
     Transaction tx(call.Db());

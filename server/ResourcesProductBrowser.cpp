@@ -81,6 +81,22 @@ const QStringList kScopes = {QStringLiteral("Quote"), QStringLiteral("Order"), Q
 
 }  // namespace
 
+ShareTerms ShareTermsOf(Call& call, int currentPartner) {
+  ShareTerms terms;
+  terms.partner = int(call.BodyInt(QStringLiteral("PartnerId"), false, currentPartner));
+  if (terms.partner <= 0) terms.partner = currentPartner;
+  QSqlQuery c = Exec(call.Db(), QStringLiteral("SELECT 1 FROM companies WHERE id = ?"), {terms.partner});
+  if (!c.next()) throw HttpError{400, QStringLiteral("Unknown partner company %1").arg(terms.partner)};
+  terms.scope = call.BodyString(QStringLiteral("ScopeOfVisibility"));
+  if (!kScopes.contains(terms.scope))
+    throw HttpError{400, QStringLiteral("The field \"ScopeOfVisibility\" must be Quote, Order, Manuf or None")};
+  const QJsonValue expire = call.Body().value(QStringLiteral("ExpireDate"));
+  if (!expire.isUndefined() && (!expire.isDouble() || expire.toDouble() < 0))
+    throw HttpError{400, QStringLiteral("The field \"ExpireDate\" must be a day number, not negative")};
+  terms.expire = expire.toDouble();
+  return terms;
+}
+
 void AppServer::registerProductBrowserRoutes() {
   addRoute("GET", QStringLiteral("browser/folderproducts"), true, [](Call& call) {
     const int folder = call.QueryInt(QStringLiteral("FolderId"));
@@ -127,19 +143,10 @@ void AppServer::registerProductBrowserRoutes() {
     const ServerUser& user = call.User();
     if (!user.Allow(rOffice) && (q.value(0).toInt() != user.TrnCoID || !user.Allow(rPublish)))
       throw HttpError{403, QStringLiteral("You may not change the share of product %1").arg(q.value(2).toString())};
-    int partner = int(call.BodyInt(QStringLiteral("PartnerId"), false, q.value(1).toInt()));
-    if (partner <= 0) partner = q.value(1).toInt();
-    QSqlQuery c = Exec(call.Db(), QStringLiteral("SELECT 1 FROM companies WHERE id = ?"), {partner});
-    if (!c.next()) throw HttpError{400, QStringLiteral("Unknown partner company %1").arg(partner)};
-    const QString scope = call.BodyString(QStringLiteral("ScopeOfVisibility"));
-    if (!kScopes.contains(scope))
-      throw HttpError{400, QStringLiteral("The field \"ScopeOfVisibility\" must be Quote, Order, Manuf or None")};
-    const QJsonValue expire = call.Body().value(QStringLiteral("ExpireDate"));
-    if (!expire.isUndefined() && !expire.isDouble())
-      throw HttpError{400, QStringLiteral("The field \"ExpireDate\" must be a day number")};
+    const ShareTerms terms = ShareTermsOf(call, q.value(1).toInt());
     Exec(call.Db(),
          QStringLiteral("UPDATE shares SET partnerid = ?, productalias = ?, scope = ?, expiredate = ? WHERE id = ?"),
-         {partner, call.BodyString(QStringLiteral("ProductAlias"), false), scope, qMax(0.0, expire.toDouble()), id});
+         {terms.partner, call.BodyString(QStringLiteral("ProductAlias"), false), terms.scope, terms.expire, id});
     return Reply::Result(true);
   });
 

@@ -287,7 +287,7 @@ private:
   std::vector<Field> selectionSet() {
     expect(u'{');
     std::vector<Field> fields;
-    if (++fDepth > 32) throw GraphQLError{QStringLiteral("The query nests too deeply.")};
+    if (++fDepth > kMaxDepth) throw GraphQLError{QStringLiteral("The query nests too deeply.")};
     for (;;) {
       skip();
       if (peek() == u'}') break;
@@ -327,6 +327,9 @@ private:
     if (c == u'"') return string();
     if (c == u'[') {
       ++fPos;
+      // Lists nest by recursion like selection sets: the same bound keeps a deep one from
+      // taking the server's stack.
+      if (++fDepth > kMaxDepth) throw GraphQLError{QStringLiteral("The query nests too deeply.")};
       QVariantList list;
       for (;;) {
         skip();
@@ -336,6 +339,7 @@ private:
         list.append(value());
       }
       ++fPos;
+      --fDepth;
       return list;
     }
     if (c == u'-' || (c >= u'0' && c <= u'9')) {
@@ -414,6 +418,7 @@ private:
     }
   }
 
+  static constexpr int kMaxDepth = 32;  // selection sets and lists together
   const QString& fText;
   qsizetype fPos = 0;
   int fDepth = 0;

@@ -52,6 +52,9 @@ const char* const kSchema[] = {
     "PRIMARY KEY(folderid, productid))",
     "CREATE TABLE IF NOT EXISTS sequences(id INTEGER PRIMARY KEY, next INTEGER NOT NULL)",
     "CREATE TABLE IF NOT EXISTS importfilters(companyid INTEGER PRIMARY KEY, text TEXT)",
+    // The keys publishes came with: a publish that comes again with its key gets the product it made.
+    "CREATE TABLE IF NOT EXISTS publishkeys(licenseid INTEGER, key TEXT, productid INTEGER, created INTEGER, "
+    "PRIMARY KEY(licenseid, key))",
     "CREATE TABLE IF NOT EXISTS templates(name TEXT, variant INTEGER, content TEXT)",
     "CREATE TABLE IF NOT EXISTS pricelists(listno INTEGER, companyid INTEGER, xml TEXT)",
     "CREATE TABLE IF NOT EXISTS comments(id INTEGER PRIMARY KEY, parenttype INTEGER, "

@@ -22,6 +22,14 @@ int main(int argc, char* argv[]) {
       QStringLiteral("password"), QStringLiteral("demo"));
   const QCommandLineOption maxBodyOption(QStringLiteral("max-body-mb"), QStringLiteral("Largest request body accepted, in MiB."),
                                          QStringLiteral("mib"), QStringLiteral("32"));
+  const QCommandLineOption anonymousBodyOption(
+      QStringLiteral("anonymous-body-mb"),
+      QStringLiteral("The bodies of requests without a session, all together, in MiB."), QStringLiteral("mib"),
+      QStringLiteral("64"));
+  const QCommandLineOption timeoutOption(
+      QStringLiteral("request-timeout-ms"),
+      QStringLiteral("A request whose header block or body stops coming this long is answered 408 and closed."),
+      QStringLiteral("ms"), QStringLiteral("30000"));
   const QCommandLineOption iterationsOption(QStringLiteral("pbkdf2-iterations"),
                                             QStringLiteral("PBKDF2 iterations for passwords set from now on."),
                                             QStringLiteral("n"), QStringLiteral("60000"));
@@ -36,7 +44,8 @@ int main(int argc, char* argv[]) {
   const QCommandLineOption requestLogOption(
       QStringLiteral("request-log"), QStringLiteral("Append every call as \"METHOD path app-id\" to this file."),
       QStringLiteral("file"));
-  parser.addOptions({portOption, dbOption, passwordOption, maxBodyOption, iterationsOption, searchTokenOption,
+  parser.addOptions({portOption, dbOption, passwordOption, maxBodyOption, anonymousBodyOption, timeoutOption, iterationsOption,
+                     searchTokenOption,
                      seedBoardOption, requestLogOption});
   parser.process(app);
 
@@ -50,8 +59,15 @@ int main(int argc, char* argv[]) {
   const uint port = parser.value(portOption).toUInt(&okPort);
   const qint64 maxBodyMb = parser.value(maxBodyOption).toLongLong(&okBody);
   const int iterations = parser.value(iterationsOption).toInt(&okIter);
-  if (!okPort || port > 65535 || !okBody || maxBodyMb <= 0 || maxBodyMb > 1024 || !okIter || iterations < 1000) {
-    std::fprintf(stderr, "qelserver: invalid --port, --max-body-mb or --pbkdf2-iterations\n");
+  bool okAnonymous = false;
+  bool okTimeout = false;
+  const qint64 anonymousMb = parser.value(anonymousBodyOption).toLongLong(&okAnonymous);
+  const int timeoutMs = parser.value(timeoutOption).toInt(&okTimeout);
+  if (!okPort || port > 65535 || !okBody || maxBodyMb <= 0 || maxBodyMb > 1024 || !okIter || iterations < 1000 ||
+      !okAnonymous || anonymousMb <= 0 || anonymousMb > 1024 || !okTimeout || timeoutMs < 100) {
+    std::fprintf(stderr,
+                 "qelserver: invalid --port, --max-body-mb, --anonymous-body-mb, --request-timeout-ms or "
+                 "--pbkdf2-iterations\n");
     return 2;
   }
 
@@ -59,6 +75,8 @@ int main(int argc, char* argv[]) {
   options.dbPath = parser.value(dbOption);
   options.demoPassword = parser.value(passwordOption);
   options.maxBodyBytes = maxBodyMb * 1024 * 1024;
+  options.anonymousBodyBytes = anonymousMb * 1024 * 1024;
+  options.requestTimeoutMs = timeoutMs;
   options.pbkdf2Iterations = iterations;
   options.searchToken = parser.value(searchTokenOption);
   options.seedBoardDir = parser.value(seedBoardOption);

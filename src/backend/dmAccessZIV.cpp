@@ -94,7 +94,8 @@ EndpointAnswer TdmAccessZIV::send(const QString& resource,
                                   HttpMethod method,
                                   const QUrlQuery& params,
                                   const QByteArray& body,
-                                  QIODevice* device) {
+                                  QIODevice* device,
+                                  const QList<QPair<QByteArray, QByteArray>>& headers) {
   QUrl url = fBaseUrl.resolved(QUrl(resource));
   if (!params.isEmpty()) url.setQuery(params);
   QNetworkRequest request(url);
@@ -103,6 +104,7 @@ EndpointAnswer TdmAccessZIV::send(const QString& resource,
   request.setRawHeader("X-App-Id", QByteArray::number(int(ConnectionInfo.AppId)));
   request.setRawHeader("X-Build-Number", QByteArray::number(ConnectionInfo.BuildNumber));
   if (!ConnectionInfo.SessionToken.isEmpty()) request.setRawHeader(kSessionHeader, ConnectionInfo.SessionToken.toLatin1());
+  for (const auto& [name, value] : headers) request.setRawHeader(name, value);
   if (!body.isNull() || device)
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
 
@@ -131,21 +133,53 @@ EndpointAnswer TdmAccessZIV::send(const QString& resource,
   QTimer timer;
   timer.setSingleShot(true);
   bool timedOut = false;
+  bool tooLarge = false;
+  EndpointAnswer answer;
   connect(&timer, &QTimer::timeout, &loop, [&] {
     timedOut = true;
     reply->abort();
   });
+  // The answer is taken as it comes, so its size is checked before it is all in memory: first
+  // the length the server announces, then what it actually sends.
+  const auto take = [&] {
+    if (tooLarge || !reply->isOpen()) return;
+    const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+    if ((announced.isValid() && announced.toLongLong() > fMaxAnswerBytes) ||
+        answer.Body.size() + reply->bytesAvailable() > fMaxAnswerBytes) {
+      tooLarge = true;
+      // Not from inside the reply's own signal: it would report its error twice.
+      QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+      return;
+    }
+    answer.Body += reply->readAll();
+  };
+  connect(reply, &QNetworkReply::metaDataChanged, &loop, take);
+  connect(reply, &QNetworkReply::readyRead, &loop, take);
   connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
   timer.start(fTimeoutMs);
   if (!reply->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);  // no clicks re-enter mid-call
 
-  EndpointAnswer answer;
+  take();
   answer.Status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  answer.Body = reply->readAll();
   answer.Headers = reply->rawHeaderPairs();
   if (timedOut)
     throw EBackendError(ErrorText(QStringLiteral("The server did not answer within %1 seconds").arg(fTimeoutMs / 1000.0), resource));
+  if (tooLarge)
+    throw EBackendError(
+        ErrorText(QStringLiteral("The server's answer is larger than the %1 bytes the program reads").arg(fMaxAnswerBytes), resource));
   if (answer.Status == 0) throw EBackendError(ErrorText(reply->errorString(), resource));
+  // A success whose connection closed before its announced length is no answer: the caller
+  // would otherwise read a cut archive or table as if it were whole.
+  const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+  const bool decoded = !reply->rawHeader("Content-Encoding").isEmpty();  // the length is of the encoded bytes
+  if (answer.Status >= 200 && answer.Status < 300 &&
+      (reply->error() != QNetworkReply::NoError ||
+       (announced.isValid() && !decoded && answer.Body.size() != announced.toLongLong())))
+    throw EBackendError(ErrorText(QStringLiteral("The connection was cut: the server's answer ended after %1 of %2 bytes (%3)")
+                                      .arg(answer.Body.size())
+                                      .arg(announced.isValid() ? announced.toString() : QStringLiteral("?"))
+                                      .arg(reply->errorString()),
+                                  resource));  // no whole answer: as if none came
   if (answer.Status < 200 || answer.Status >= 300) {
     QString text = QString::fromUtf8(answer.Body).trimmed();
     if (text.isEmpty())
@@ -164,9 +198,12 @@ EndpointAnswer TdmAccessZIV::ExecuteEndpoint(const QString& resource, HttpMethod
   return ExecuteEndpoint(resource, method, {}, QJsonDocument(body).toJson(QJsonDocument::Compact));
 }
 
-EndpointAnswer TdmAccessZIV::ExecuteEndpoint(const QString& resource, HttpMethod method, QIODevice& jsonBody) {
+EndpointAnswer TdmAccessZIV::ExecuteEndpoint(const QString& resource,
+                                             HttpMethod method,
+                                             QIODevice& jsonBody,
+                                             const QList<QPair<QByteArray, QByteArray>>& headers) {
   if (fOfflineMode) throw EBackendError(QStringLiteral("Call to ExecuteEndpoint not permitted in Offline mode"));
-  return send(resource, method, {}, {}, &jsonBody);
+  return send(resource, method, {}, {}, &jsonBody, headers);
 }
 
 MemTable* TdmAccessZIV::GetEMSFDClientData(const QString& resource, MemTable& target, const QUrlQuery& params) {

@@ -52,6 +52,10 @@ public:
   // number; then ServerAvailable and Login.
   void ApplyConfiguration();
   void SetTimeoutMs(int ms) { fTimeoutMs = ms; }
+  // The largest answer read: one that announces more, or sends more, fails with a clear error
+  // instead of filling memory. The largest the program receives are product archives.
+  static constexpr qint64 kMaxAnswerBytes = qint64{1} << 30;
+  void SetMaxAnswerBytes(qint64 bytes) { fMaxAnswerBytes = bytes; }
   TConnectionInfoZIV ConnectionInfo;
 
   // The program shows the wait cursor while a call runs: it installs this hook (busy true, then
@@ -117,7 +121,11 @@ public:
   EndpointAnswer ExecuteEndpoint(const QString& resource, HttpMethod method, const QJsonObject& body);
   // The same with a JSON body read from a random-access device as it is sent (from position 0,
   // its whole size), for bodies too large to hold in memory.
-  EndpointAnswer ExecuteEndpoint(const QString& resource, HttpMethod method, QIODevice& jsonBody);
+  // Extra headers go with it (a publish's idempotency key).
+  EndpointAnswer ExecuteEndpoint(const QString& resource,
+                                 HttpMethod method,
+                                 QIODevice& jsonBody,
+                                 const QList<QPair<QByteArray, QByteArray>>& headers = {});
 
   // GETs a table into target and returns it; nullptr when the answer holds no table. Offline it
   // raises "Call to GetEMSFDClientData not permitted in Offline mode".
@@ -134,12 +142,14 @@ private:
                       HttpMethod method,
                       const QUrlQuery& params,
                       const QByteArray& body,
-                      QIODevice* device = nullptr);
+                      QIODevice* device = nullptr,
+                      const QList<QPair<QByteArray, QByteArray>>& headers = {});
   void clearUser();
 
   std::unique_ptr<QNetworkAccessManager> fNet;
   QUrl fBaseUrl;
   int fTimeoutMs = 60000;
+  qint64 fMaxAnswerBytes = kMaxAnswerBytes;
   bool fOfflineMode = false;
   QJsonObject fUser;    // as the login answered it
   uint64_t fRights = 0;  // bit n is right n

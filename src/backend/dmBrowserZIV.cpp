@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QIODevice>
 #include <QJsonArray>
+#include <QUuid>
 #include <QJsonObject>
 #include <QSet>
 #include <QUrl>
@@ -87,7 +88,20 @@ int32_t TdmBrowserZIV::PublishProduct(const QString& ANVPs, int32_t AnOwnerID, Q
   QIODevice& zip = AZip ? *AZip : none;
   if (!zip.isOpen()) zip.open(QIODevice::ReadOnly);
   Base64JsonBody body(fields, QStringLiteral("Zip"), zip);
-  const QJsonValue result = fAccess.ExecuteEndpoint(resource, HttpMethod::Post, body).Result(resource);
+  // A publish whose answer is lost (the connection cut after the server stored it) is sent once
+  // more with the same key: the server recognises it and answers the product it already made,
+  // instead of making a second one.
+  const QList<QPair<QByteArray, QByteArray>> key = {
+      {QByteArrayLiteral("Idempotency-Key"), QUuid::createUuid().toByteArray(QUuid::WithoutBraces)}};
+  QJsonValue result;
+  for (int attempt = 1;; ++attempt) {
+    try {
+      result = fAccess.ExecuteEndpoint(resource, HttpMethod::Post, body, key).Result(resource);
+      break;
+    } catch (const EBackendError& e) {
+      if (e.StatusCode() != 0 || attempt == 2) throw;  // the server answered: its answer stands
+    }
+  }
   return result.isDouble() ? result.toInt() : 0;
 }
 

@@ -20,16 +20,6 @@
 
 namespace {
 
-// A customer's archive of CAM files: no member needs more than this, and a zip bomb fails on
-// the sizes its headers admit to before anything is unpacked (the recognizer probes with the
-// same bounds).
-ArchiveLimits camArchiveLimits() {
-  ArchiveLimits limits;
-  limits.maxMemberSize = int64_t{256} << 20;
-  limits.maxTotalSize = int64_t{1} << 30;
-  return limits;
-}
-
 bool isImageData(TFileType t) {
   return t == ftGerber || t == ftXGerber || t == ftXGbrNoApt || t == ftDrill || t == ftXYR;
 }
@@ -366,7 +356,7 @@ void TQelOpenFile::OpenArchive() {
 
   // Everything is unpacked, within the limits, before the caller's archive changes: a member
   // that fails leaves the archive as it was.
-  Archive archive(FCallerStream->data(), FFileName, camArchiveLimits());
+  Archive archive(FCallerStream->data(), FFileName, CamArchiveLimits());
   std::vector<std::unique_ptr<QBuffer>> streams;
   QStringList names;
   archive.ReadAll([&](const ArchiveMember& member, const QByteArray& bytes) {

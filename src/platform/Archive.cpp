@@ -150,6 +150,13 @@ private:
   std::exception_ptr fPending;
 };
 
+ArchiveLimits CamArchiveLimits() {
+  ArchiveLimits limits;
+  limits.maxMemberSize = int64_t{256} << 20;
+  limits.maxTotalSize = int64_t{1} << 30;
+  return limits;
+}
+
 Archive::Archive(QByteArray bytes,
                  QString fileName,
                  ArchiveLimits limits,

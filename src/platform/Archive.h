@@ -30,6 +30,11 @@ struct ArchiveLimits {
   int maxDepth = 8;                          // archives inside archives, below the outermost
 };
 
+// The bounds of a customer's archive of CAM files, and of the product archives and packages made
+// of them: no member needs more than 256 MiB, nor the whole more than 1 GiB, so a zip bomb fails on
+// the sizes its headers admit to, or while it unpacks, long before memory runs out.
+ArchiveLimits CamArchiveLimits();
+
 struct ArchiveMember {
   QString name;       // the path as stored, '/' separated; may hold "..": never a disk path
   int64_t size = -1;  // decompressed size from the header; -1 when the header has none

@@ -251,9 +251,7 @@ public:
 private:
   // A package holds a few boards' files: far below these, which stop a bomb early.
   static ArchiveLimits limits() {
-    ArchiveLimits l;
-    l.maxMemberSize = int64_t{256} << 20;
-    l.maxTotalSize = int64_t{1} << 30;
+    ArchiveLimits l = CamArchiveLimits();
     l.maxDepth = 0;
     return l;
   }

@@ -23,6 +23,21 @@ protected:
 
   static void SetUpTestSuite() {
     server = new ServerProcess({QStringLiteral("--search-token"), kSearchToken});
+    if (!server->Started()) return;
+    // The products the tests search for (9001 and up): the demo company's, as the server counts
+    // search hits only for products the user may read.
+    const QString name = QUuid::createUuid().toString();
+    {
+      QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+      db.setDatabaseName(server->DbPath());
+      ASSERT_TRUE(db.open());
+      QSqlQuery q(db);
+      for (int id : {9001, 9002, 9003, 9004, 9005, 9006, 9007, 9008, 9009, 9010, 9101})
+        ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO products(id, prodno, name, typeid, ownerid) "
+                                          "VALUES(%1, 'S%1', 'Searched assembly', 18, 1)")
+                               .arg(id)));
+    }
+    QSqlDatabase::removeDatabase(name);
   }
   static void TearDownTestSuite() {
     delete server;

@@ -1,4 +1,5 @@
 #include "BackendFixture.h"
+#include "backend/dmBrowserZIV.h"
 
 #include <QFile>
 #include <QTcpServer>
@@ -154,4 +155,129 @@ TEST(ConnectionSettings, DefaultsAndRoundTripThroughTheConfigurationFile) {
   QFile file(ini);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_FALSE(file.readAll().toLower().contains("password"));  // nothing secret lands in the file
+}
+
+// A small server that answers every request with the same bytes and then closes, or holds the
+// connection open when asked: what a cut connection or an endless answer looks like to the client.
+class FakeAnswer {
+public:
+  FakeAnswer(QByteArray head, QByteArray body, qint64 endlessBytes = 0) {
+    EXPECT_TRUE(fServer.listen(QHostAddress::LocalHost, 0));
+    QObject::connect(&fServer, &QTcpServer::newConnection, [this, head, body, endlessBytes] {
+      QTcpSocket* s = fServer.nextPendingConnection();
+      // Answer once the request's head is in; then send, and close (or keep sending).
+      QObject::connect(s, &QTcpSocket::readyRead, s, [s, head, body, endlessBytes] {
+        if (s->property("answered").toBool() || !s->peek(1 << 16).contains("\r\n\r\n")) return;
+        s->setProperty("answered", true);
+        s->write(head + "\r\n" + body);
+        if (endlessBytes == 0) {
+          s->disconnectFromHost();
+          return;
+        }
+        auto sent = std::make_shared<qint64>(0);
+        const auto more = [s, sent, endlessBytes] {
+          while (s->bytesToWrite() < (1 << 20) && *sent < endlessBytes) {
+            s->write(QByteArray(64 * 1024, 'x'));
+            *sent += 64 * 1024;
+          }
+        };
+        QObject::connect(s, &QTcpSocket::bytesWritten, s, more);
+        more();
+      });
+    });
+  }
+  QString Url() const { return QStringLiteral("http://127.0.0.1:%1/").arg(fServer.serverPort()); }
+
+private:
+  QTcpServer fServer;
+};
+
+// A 200 that ends before its length, an answer that announces or sends more than the client reads:
+// each a clear error, never a body passed on as if it were whole.
+TEST_F(AccessTest, CutAndOversizedAnswersFailClearly) {
+  const QByteArray json = R"({"result":"ok"})";
+  // clang-format off
+  const struct { const char* name; QByteArray head; QByteArray body; qint64 endless; const char* text; } cases[] = {
+      {"CutBeforeLength",   "HTTP/1.1 200 OK\r\nContent-Type: application/zip\r\nContent-Length: 1000\r\n", QByteArray(400, 'P'), 0,
+                            "The connection was cut: the server's answer ended after"},
+      {"AnnouncesTooMuch",  "HTTP/1.1 200 OK\r\nContent-Type: application/zip\r\nContent-Length: 5000000000\r\n", QByteArray(400, 'P'), 0,
+                            "larger than the 1048576 bytes the program reads"},
+      {"SendsTooMuch",      "HTTP/1.1 200 OK\r\nContent-Type: application/zip\r\nConnection: close\r\n", {}, qint64{64} << 20,
+                            "larger than the 1048576 bytes the program reads"},
+      {"ErrorCutToo",       "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 1000\r\n", "Database", 0,
+                            "Error during call to fileservices/product/1"},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeAnswer fake(c.head, c.body, c.endless);
+    access->SetServerUrl(fake.Url());
+    access->SetTimeoutMs(20000);
+    access->SetMaxAnswerBytes(1 << 20);
+    const QString text = error([&] { access->ExecuteEndpoint(QStringLiteral("fileservices/product/1"), HttpMethod::Get); });
+    EXPECT_TRUE(text.contains(QLatin1String(c.text))) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral("\nError during call to fileservices/product/1"))) << text.toStdString();
+  }
+  // A whole answer of the announced length still passes.
+  FakeAnswer whole("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(json.size()) + "\r\n", json);
+  access->SetServerUrl(whole.Url());
+  EXPECT_EQ(access->ExecuteEndpoint(QStringLiteral("general/ping"), HttpMethod::Get).Body, json);
+}
+
+// The client's side of the publish key: the server stores the publish and the connection is cut
+// before its answer; the client sends it again with the same key and returns the product the
+// server names. A server that answers (an error too) is not asked twice.
+TEST_F(AccessTest, PublishCutAfterItsCommitIsSentAgainWithTheSameKey) {
+  // clang-format off
+  const struct { const char* name; QList<QByteArray> answers; int requests; int result; const char* error; } cases[] = {
+      {"CutThenAnswered", {QByteArray(), "HTTP/1.1 200 OK\r\nContent-Length: 13\r\n\r\n{\"result\":42}"}, 2, 42, ""},
+      {"CutTwice",        {QByteArray(), QByteArray(), QByteArray(), QByteArray()},                     2, 0, "Error during call to browser/publishproduct"},
+      {"Refused",         {"HTTP/1.1 409 Conflict\r\nContent-Length: 5\r\n\r\nTaken"},                   1, 0, "Taken\nError during call"},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTcpServer fake;
+    ASSERT_TRUE(fake.listen(QHostAddress::LocalHost, 0));
+    QList<QByteArray> keys;
+    QList<QByteArray> answers = c.answers;
+    QObject::connect(&fake, &QTcpServer::newConnection, [&] {
+      QTcpSocket* s = fake.nextPendingConnection();
+      auto got = std::make_shared<QByteArray>();
+      QObject::connect(s, &QTcpSocket::readyRead, s, [s, got, &keys, &answers] {
+        *got += s->readAll();
+        const qsizetype end = got->indexOf("\r\n\r\n");
+        if (end < 0) return;
+        const QByteArray head = got->left(end).toLower();
+        const qsizetype at = head.indexOf("content-length:");
+        const qint64 length = head.mid(at + 15, head.indexOf('\r', at) - at - 15).trimmed().toLongLong();
+        if (got->size() < end + 4 + length) return;  // the whole request first, as a server stores it
+        const qsizetype k = head.indexOf("idempotency-key:");
+        keys << (k < 0 ? QByteArray() : got->mid(k + 16, got->indexOf('\r', k) - k - 16).trimmed());
+        const QByteArray answer = answers.isEmpty() ? QByteArray() : answers.takeFirst();
+        if (answer.isEmpty())
+          s->abort();  // stored, and the answer lost
+        else
+          s->write(answer), s->disconnectFromHost();
+        got->clear();
+      });
+    });
+    access->SetServerUrl(QStringLiteral("http://127.0.0.1:%1/").arg(fake.serverPort()));
+    TdmBrowserZIV browser(*access);
+    int result = 0;
+    const QString text = error([&] { result = browser.PublishProduct(QStringLiteral("ProductName=Cut"), 0, nullptr, {}); });
+    // Qt's own network layer may send a request again once its connection closes; every send
+    // carries the one key.
+    if (c.requests == 1)
+      EXPECT_EQ(keys.size(), 1);
+    else
+      EXPECT_GE(keys.size(), c.requests);
+    EXPECT_FALSE(keys.value(0).isEmpty());
+    for (const QByteArray& k : keys) EXPECT_EQ(k, keys.value(0));
+    EXPECT_EQ(result, c.result);
+    if (*c.error)
+      EXPECT_TRUE(text.contains(QLatin1String(c.error))) << text.toStdString();
+    else
+      EXPECT_EQ(text, QStringLiteral("<no error>"));
+  }
 }

@@ -129,6 +129,37 @@ TEST_F(BusinessTest, QuotationStoredAndReadBack) {
             QStringLiteral("You may not store data for another user\nError during call to browser/insertmquotation"));
 }
 
+// The quotation is written by the client, and orders are checked against it: lead times and
+// quantities are positive whole numbers and every price cell is positive.
+TEST_F(BusinessTest, QuotationWithNonPositiveQuantitiesOrPricesIsRefused) {
+  // clang-format off
+  const struct { const char* name; const char* days; const char* qty; const char* prices; const char* refusal; } cases[] = {
+      {"NegativeQuantity", "10",   "-5",     "11=1|900|0",    "The field \"Qty\" must list positive whole numbers, not \"-5\""},
+      {"NoPieces",         "10",   "0,100",  "12=1|900|0",    "The field \"Qty\" must list positive whole numbers, not \"0\""},
+      {"FractionOfBoards", "10",   "0.5",    "11=1|900|0",    "The field \"Qty\" must list positive whole numbers, not \"0.5\""},
+      {"NegativeLeadTime", "-10",  "100",    "11=1|900|0",    "The field \"Days\" must list positive whole numbers, not \"-10\""},
+      {"NegativePrice",    "10",   "100",    "11=1|-900|0",   "The price of cell 11 must be positive"},
+      {"PriceNought",      "10",   "1000000","11=1|0.0001|0", "The price of cell 11 must be positive"},
+      {"NegativeStart",    "10",   "100",    "11=1|900|-50",  "The price of cell 11 must be positive"},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TdmBrowserZIV fresh(*access);
+    MemTable* table = fresh.GetInsertmquotationFieldDefs();
+    table->Append();
+    table->SetFieldValue(QStringLiteral("LicenseID"), access->UserLicenseID());
+    table->SetFieldValue(QStringLiteral("ProductID"), 1);
+    table->SetFieldValue(QStringLiteral("QuoteNumber"), QStringLiteral("01022412305500777"));
+    table->SetFieldValue(QStringLiteral("Days"), QString::fromLatin1(c.days));
+    table->SetFieldValue(QStringLiteral("Qty"), QString::fromLatin1(c.qty));
+    table->SetFieldValue(QStringLiteral("Prices"), QString::fromLatin1(c.prices));
+    EXPECT_EQ(error([&] { fresh.PostInsertmquotation(); }),
+              QString::fromUtf8(c.refusal) + QStringLiteral("\nError during call to browser/insertmquotation"));
+  }
+  EXPECT_EQ(browser->GetQuotation(QStringLiteral("010224-1230-5500777"))->RecordCount(), 0);  // none was stored
+}
+
 TEST_F(BusinessTest, RfqAndJobOrderMakeTheProductUnmodifiable) {
   EXPECT_EQ(browser->GetProdReorderCount(2), 0);  // never ordered, no requests
   EXPECT_EQ(browser->GetProdReorderCount(1), 1);  // the seeded order

@@ -257,10 +257,11 @@ TEST_F(BrowserTest, SharesAndFolders) {
 }
 
 TEST_F(BrowserTest, CreateOrderStoresTheInternOrderNumber) {
-  TEMSOrder order = TEMSOrder::Create(0, 1700000000, 1, 1, 0, 10, 11, QStringLiteral("PO-42"));
-  TEMSPosition position = TEMSPosition::Create(0, 1, 10, 11, 10, 11, 1, 1, 1, 1700100000, 1700200000, 240,
-                                               QStringLiteral("1411-2323-2012-34567"), {}, 1);  // the seeded quotation's cell
-  position.PositionLines.push_back(TEMSPositionLine::Create(0, 1, 1234500, 1000000, 1700000000, 100, 2000, 0, 1, 1, 1.0f, 1.0f, 1, 1.0f,
+  // The demo company's addresses and contacts, the seeded quotation's cell at its price (4521).
+  TEMSOrder order = TEMSOrder::Create(0, 1700000000, 1, 1, 0, 10, 50, QStringLiteral("PO-42"));
+  TEMSPosition position = TEMSPosition::Create(0, 1, 11, 52, 10, 51, 1, 1, 1, 1700100000, 1700200000, 240,
+                                               QStringLiteral("1411-2323-2012-34567"), {}, 1);
+  position.PositionLines.push_back(TEMSPositionLine::Create(0, 1, 45210000, 1000000, 1700000000, 100, 2000, 0, 1, 1, 1.0f, 1.0f, 1, 1.0f,
                                                             QStringLiteral("Boards"), 0));
   order.Positions.push_back(position);
   const int orderId = browser->CreateOrder(order, true, false);
@@ -270,7 +271,7 @@ TEST_F(BrowserTest, CreateOrderStoresTheInternOrderNumber) {
   const TEMSOrder back = TEMSOrder::FromJson(order.ToJson());
   ASSERT_EQ(back.Positions.size(), 1u);
   ASSERT_EQ(back.Positions[0].PositionLines.size(), 1u);
-  EXPECT_EQ(back.Positions[0].PositionLines[0].LocalPrice, 1234500);
+  EXPECT_EQ(back.Positions[0].PositionLines[0].LocalPrice, 45210000);
   EXPECT_EQ(back.Positions[0].AtCustomerDate, 1700200000);
   EXPECT_EQ(back.CustomerOrderNumber, QStringLiteral("PO-42"));
 

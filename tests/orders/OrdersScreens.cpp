@@ -74,28 +74,24 @@ QList<int> publishProducts(TdmBrowserZIV& browser) {
   return ids;
 }
 
-// Orders name a quoted cell: one quotation per product with every lead time and quantity used below.
-QString quoteProduct(TdmBrowserZIV& browser, int32_t licenseId, int product) {
-  QStringList days, qtys;
-  for (int d = 5; d < 25; ++d) days << QString::number(d);
-  for (int q = 1; q <= 12; ++q) qtys << QString::number(10 * q);
-  const QString number = QStringLiteral("9000000000%1").arg(product, 7, 10, QLatin1Char('0'));
+// Orders name a quoted cell at its price: one quotation per order, of its lead time, quantity and price.
+QString quoteOrder(TdmBrowserZIV& browser, int32_t licenseId, int order, int product, int days, int qty, qint64 price) {
+  const QString number = QStringLiteral("9000000000%1").arg(order, 7, 10, QLatin1Char('0'));
   MemTable* table = browser.GetInsertmquotationFieldDefs();
   table->Append();
   table->SetFieldValue(QStringLiteral("LicenseID"), licenseId);
   table->SetFieldValue(QStringLiteral("CurrencyID"), 1);
   table->SetFieldValue(QStringLiteral("ProductID"), product);
   table->SetFieldValue(QStringLiteral("QuoteNumber"), number);
-  table->SetFieldValue(QStringLiteral("Days"), days.join(u','));
-  table->SetFieldValue(QStringLiteral("Qty"), qtys.join(u','));
+  table->SetFieldValue(QStringLiteral("Days"), QString::number(days));
+  table->SetFieldValue(QStringLiteral("Qty"), QString::number(qty));
+  table->SetFieldValue(QStringLiteral("Prices"), QStringLiteral("11=1|%1|0\r\n").arg(price));
   browser.PostInsertmquotation();
   return number;
 }
 
 // 48 orders over three years, one every three weeks or so, with their shipping events.
 void placeOrders(TdmBrowserZIV& browser, int32_t licenseId, const QList<int>& products) {
-  QHash<int, QString> quoteNumbers;
-  for (int product : products) quoteNumbers.insert(product, quoteProduct(browser, licenseId, product));
   const qint64 day = 86400;
   const qint64 now = currentDateTime().toSecsSinceEpoch();
   for (int i = 0; i < 48; ++i) {
@@ -104,10 +100,11 @@ void placeOrders(TdmBrowserZIV& browser, int32_t licenseId, const QList<int>& pr
     const int leadDays = 5 + (i * 7) % 20;
     const qint64 due = ordered + leadDays * day;
     TEMSOrder order = TEMSOrder::Create(0, ordered, 1, 1, 0, 10, 50, QStringLiteral("PO-%1").arg(2000 + i));
-    TEMSPosition pos = TEMSPosition::Create(0, 1, 11, 52, 13, 50, 1, product, 1, due - day, due, leadDays * 24,
-                                            quoteNumbers.value(product), QString(), 1);
     const int qty = 10 * (1 + i % 12);
-    pos.PositionLines.push_back(TEMSPositionLine::Create(0, 1, Money4(qty) * (900 + 37 * (i % 17)) * 10000, 0, ordered, qty,
+    const qint64 price = qint64(qty) * (900 + 37 * (i % 17));
+    TEMSPosition pos = TEMSPosition::Create(0, 1, 11, 52, 13, 50, 1, product, 1, due - day, due, leadDays * 24,
+                                            quoteOrder(browser, licenseId, i, product, leadDays, qty, price), QString(), 1);
+    pos.PositionLines.push_back(TEMSPositionLine::Create(0, 1, Money4(price) * 10000, 0, ordered, qty,
                                                          2000, 0, 1, 1, 1, 1, 1, 1, QStringLiteral("Boards"), 0));
     // Most arrive on time, some early, a few late; the newest are still on their way.
     if (i >= 3) {

@@ -115,23 +115,26 @@ protected:
     return frame.QuoteNo();
   }
 
-  // A stored row written as another application would, through the quotation resource.
+  // A stored row as another application left it in the server's database: the quotation resource
+  // refuses a negative price today, older rows may still hold one.
   void storeRow(const QString& number,
                 const QString& prices,
                 const QString& nvps,
                 const QString& prodNvps) {
-    TQuoteRow row;
-    row.LicenseID = 1001;
-    row.CurrencyID = 1;
-    row.CompanyID = 5001;
-    row.CountryID = 47;
-    row.QuoteNumber = StoredQuoteNumber(number);
-    row.Prices = prices;
-    row.NVPs = nvps;
-    row.ProdNVPs = prodNvps;
-    MemTable* table = browser->GetInsertmquotationFieldDefs();
-    AppendQuoteRow(*table, row);
-    browser->PostInsertmquotation();
+    {
+      QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("qvwr-store"));
+      db.setDatabaseName(server->DbPath());
+      ASSERT_TRUE(db.open());
+      QSqlQuery q(db);
+      q.prepare(QStringLiteral("INSERT INTO quotations(licenseid, currencyid, productid, companyid, countryid, quotenumber, "
+                               "prices, nvps, prodnvps, trncoid, created) VALUES(1001, 1, 0, 5001, 47, ?, ?, ?, ?, 1, ?)"));
+      for (const QVariant& v : {QVariant(StoredQuoteNumber(number)), QVariant(prices), QVariant(nvps), QVariant(prodNvps),
+                                QVariant(currentDateTime().toSecsSinceEpoch())})
+        q.addBindValue(v);
+      ASSERT_TRUE(q.exec());
+      db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("qvwr-store"));
   }
 
   static QVariant dbValue(const QString& sql) {

@@ -315,11 +315,16 @@ TEST_F(QelFrameSetServer, VariantRuleAndRememberedLoad) {
   EXPECT_EQ(names(TQelFrameSet(true)), QStringList({"C"}));
 }
 
-TEST_F(QelFrameSetServer, OtherCompaniesGetTheFirstRecord) {
+// A company without a set of its own gets the standard one (variant 0); the server never hands
+// out another company's own set.
+TEST_F(QelFrameSetServer, OtherCompaniesGetTheStandardSetNeverAnothersOwn) {
   const QString a = framesXml(frameXml("A")), b = framesXml(frameXml("B"));
   auto demo = login(QStringLiteral("demo"));
-  setTemplates({{demo->UserTrnCoID() + 5, a}, {demo->UserTrnCoID() + 6, b}});
+  setTemplates({{demo->UserTrnCoID() + 5, b}, {0, a}});
   EXPECT_EQ(names(TQelFrameSet(true)), QStringList({"A"}));
+  setTemplates({{demo->UserTrnCoID() + 5, b}});
+  resetRememberedFrameSet();
+  EXPECT_EQ(TQelFrameSet(true).GetCount(), 0);  // only another company's: none for us
   setTemplates({});
   resetRememberedFrameSet();
   EXPECT_EQ(TQelFrameSet(true).GetCount(), 0);  // no template: an empty set

@@ -1,4 +1,5 @@
 #include "HttpGuard.h"
+#include "RawHttp.h"
 #include "ServerProcess.h"
 #include "TestPaths.h"
 #include "board/QelData.h"
@@ -26,57 +27,6 @@
 #include <QTcpSocket>
 
 namespace {
-
-struct RawResponse {
-  int status = 0;
-  QByteArray headers;
-  QByteArray body;
-};
-
-// Sends bytes as they are and reads one response; the request asks to close afterwards.
-RawResponse rawRequest(quint16 port, const QByteArray& bytes, int timeoutMs = 10000) {
-  QTcpSocket socket;
-  socket.connectToHost(QStringLiteral("127.0.0.1"), port);
-  if (!socket.waitForConnected(timeoutMs)) return {};
-  socket.write(bytes);
-  socket.waitForBytesWritten(timeoutMs);
-  QByteArray data;
-  RawResponse r;
-  while (socket.waitForReadyRead(timeoutMs) || socket.bytesAvailable()) {
-    data += socket.readAll();
-    const qsizetype end = data.indexOf("\r\n\r\n");
-    if (end < 0) continue;
-    r.headers = data.left(end);
-    const qsizetype lengthAt = r.headers.toLower().indexOf("content-length:");
-    const qsizetype length = lengthAt < 0 ? 0 : r.headers.mid(lengthAt + 15, r.headers.indexOf('\r', lengthAt) - lengthAt - 15).trimmed().toLongLong();
-    if (data.size() >= end + 4 + length) {
-      r.body = data.mid(end + 4, length);
-      r.status = data.mid(9, 3).toInt();
-      return r;
-    }
-  }
-  return r;
-}
-
-RawResponse call(quint16 port,
-                 const QByteArray& method,
-                 const QByteArray& path,
-                 const QByteArray& body = {},
-                 const QByteArray& extraHeaders = {}) {
-  QByteArray req = method + " /" + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + extraHeaders;
-  if (!body.isNull()) req += "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n";
-  return rawRequest(port, req + "\r\n" + body);
-}
-
-QByteArray md5(const QString& text) {
-  return QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex();
-}
-
-QByteArray login(quint16 port, const QString& user) {
-  const RawResponse r = call(port, "POST", "credentials/login",
-                             R"({"UserName":")" + user.toUtf8() + R"(","Password":")" + md5(kDemoPassword) + R"("})");
-  return QJsonDocument::fromJson(r.body).object().value(QStringLiteral("SessionToken")).toString().toLatin1();
-}
 
 class ServerTest : public testing::Test {
 protected:
@@ -372,9 +322,10 @@ TEST_F(ServerTest, ABoardPublishedAsCamFilesIsStoredWithItsBoard) {
   }
 }
 
-// An order names cells that were quoted to the caller's company: the seeded quotation of board 1
-// has 10 and 15 days and 100 and 200 pieces.
-TEST_F(ServerTest, OrdersOnlyQuotedCells) {
+// An order names cells that were quoted to the caller's company at their price, and addresses of
+// its own: the seeded quotation of board 1 has 10 and 15 days and 100 and 200 pieces, and prices
+// for 100 pieces only (4521 in 10 days, 4100 in 15).
+TEST_F(ServerTest, OrdersOnlyQuotedCellsAtTheirPriceToOwnAddresses) {
   const quint16 port = server->Port();
   const auto session = [&](const char* user) {
     return "X-Session-Token: " + login(port, QString::fromLatin1(user)) + "\r\n";
@@ -386,33 +337,60 @@ TEST_F(ServerTest, OrdersOnlyQuotedCells) {
     db.setDatabaseName(server->DbPath());
     ASSERT_TRUE(db.open());
     QSqlQuery q(db);
-    ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO quotations(licenseid, productid, quotenumber, days, qty, trncoid) "
-                                      "VALUES(1003, 5, '55555', '10', '100', 2)")));
+    ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO quotations(licenseid, productid, quotenumber, days, qty, prices, trncoid) "
+                                      "VALUES(1003, 5, '55555', '10', '100', '11=1|500|0', 2)")));
     db.close();
   }
   QSqlDatabase::removeDatabase(QStringLiteral("quotes"));
-  const auto order = [](const char* number, int productId, int hours, int qty) {
+  struct Line {
+    int event;
+    int amount;
+    qint64 price;  // in ten-thousandths
+  };
+  const auto order = [](const char* number, int productId, int hours, std::initializer_list<Line> lines,
+                        const char* addresses = "") {
+    QByteArray json;
+    for (const Line& l : lines)
+      json += (json.isEmpty() ? "" : ",") + QStringLiteral(R"({"EventTypeId":%1,"Amount":%2,"LocalPrice":%3})")
+                                                .arg(l.event).arg(l.amount).arg(l.price).toUtf8();
     return QStringLiteral(R"({"Order":{"OrderDate":1,"Positions":[{"PositionNo":1,"ProductId":%2,"QuotationNumber":"%1",)"
-                          R"("QuotationHours":%3,"PositionLines":[{"EventTypeId":2000,"Amount":%4,"LocalPrice":10000}]}]}})")
+                          R"("QuotationHours":%3,%5"PositionLines":[%4]}]}})")
         .arg(QLatin1String(number))
         .arg(productId)
         .arg(hours)
-        .arg(qty)
+        .arg(QString::fromUtf8(json), QLatin1String(addresses))
         .toUtf8();
   };
+  const char* const q = "14112323201234567";
   // clang-format off
   const struct { const char* name; QByteArray body; QByteArray headers; int status; const char* text; } cases[] = {
-      {"QuotedCell",        order("1411-2323-2012-34567", 1, 240, 100), demo,    200, "result"},
-      {"OtherQuotedCell",   order("14112323201234567", 1, 360, 200),    demo,    200, "result"},
-      {"OfficeOrdersAny",   order("14112323201234567", 1, 240, 200),    office,  200, "result"},
-      {"UnquotedLeadTime",  order("14112323201234567", 1, 48, 100),     demo,    400, "no price for 100 pieces in 2 days"},
-      {"UnquotedQuantity",  order("14112323201234567", 1, 240, 150),    demo,    400, "no price for 150 pieces"},
-      {"HalfADay",          order("14112323201234567", 1, 252, 100),    demo,    400, "no price"},
-      {"UnknownQuotation",  order("99999", 1, 240, 100),                demo,    400, "is not stored for product 1"},
-      {"OtherProduct",      order("14112323201234567", 2, 240, 100),    demo,    400, "is not stored for product 2"},
-      {"NoQuotation",       order("", 1, 240, 100),                     demo,    400, "is not stored"},
-      {"ForeignQuotation",  order("55555", 5, 240, 100),                demo,    403, "belongs to another company"},
-      {"OwnQuotation",      order("55555", 5, 240, 100),                partner, 200, "result"},
+      {"QuotedCell",        order("1411-2323-2012-34567", 1, 240, {{2000, 100, 45210000}}), demo,  200, "result"},
+      {"OtherQuotedCell",   order(q, 1, 360, {{2000, 100, 41000000}}),    demo,    200, "result"},
+      {"OfficeOrdersAny",   order(q, 1, 240, {{2000, 100, 45210000}}),    office,  200, "result"},
+      {"QuoteDiscountLine", order(q, 1, 240, {{2000, 100, 46000000}, {2005, 0, -790000}}), demo, 200, "result"},
+      {"UnquotedLeadTime",  order(q, 1, 48, {{2000, 100, 45210000}}),     demo,    400, "no price for 100 pieces in 2 days"},
+      {"UnquotedQuantity",  order(q, 1, 240, {{2000, 150, 45210000}}),    demo,    400, "no price for 150 pieces"},
+      {"CellWithoutPrice",  order(q, 1, 240, {{2000, 200, 45210000}}),    demo,    400, "no price for 200 pieces"},
+      {"HalfADay",          order(q, 1, 252, {{2000, 100, 45210000}}),    demo,    400, "no price"},
+      {"UnknownQuotation",  order("99999", 1, 240, {{2000, 100, 45210000}}), demo, 400, "is not stored for product 1"},
+      {"OtherProduct",      order(q, 2, 240, {{2000, 100, 45210000}}),    demo,    400, "is not stored for product 2"},
+      {"NoQuotation",       order("", 1, 240, {{2000, 100, 45210000}}),   demo,    400, "is not stored"},
+      {"ForeignQuotation",  order("55555", 5, 240, {{2000, 100, 5000000}}), demo,  403, "belongs to another company"},
+      {"OwnQuotation",      order("55555", 5, 240, {{2000, 100, 5000000}}), partner, 200, "result"},
+      // What the customer may not choose: the count and the price.
+      {"NegativePieces",    order(q, 1, 240, {{2000, -5, 45210000}}),     demo,    400, "amount must not be negative"},
+      {"NoPieces",          order(q, 1, 240, {{2000, 0, 45210000}}),      demo,    400, "positive number of pieces"},
+      {"NoMainLine",        order(q, 1, 240, {{2005, 0, 45210000}}),      demo,    400, "positive number of pieces"},
+      {"BelowTheQuote",     order(q, 1, 240, {{2000, 100, 1}}),           demo,    400, "at 4521, not 0.0001"},
+      {"NegativePrice",     order(q, 1, 240, {{2000, 100, -45210000}}),   demo,    400, "price must be positive"},
+      {"DiscountedToNought",order(q, 1, 240, {{2000, 100, 45210000}, {2005, 0, -45210000}}), demo, 400, "price must be positive"},
+      {"NegativeOtherLine", order(q, 1, 240, {{2000, 100, 45210000}, {2001, -3, 0}}), demo, 400, "must not be negative"},
+      // Addresses and contacts: the demo company's own, never the partner's (address 20, contact 60).
+      {"OwnAddresses",      order(q, 1, 240, {{2000, 100, 45210000}}, R"("DeliveryAddrId":11,"DeliveryAttId":52,"InvoiceAddrId":13,"InvoiceAttId":50,)"), demo, 200, "result"},
+      {"ForeignDelivery",   order(q, 1, 240, {{2000, 100, 45210000}}, R"("DeliveryAddrId":20,)"), demo, 403, "address 20 is not one of your company's"},
+      {"ForeignInvoice",    order(q, 1, 240, {{2000, 100, 45210000}}, R"("InvoiceAddrId":20,)"),  demo, 403, "address 20 is not one of your company's"},
+      {"ForeignContact",    order(q, 1, 240, {{2000, 100, 45210000}}, R"("DeliveryAddrId":10,"DeliveryAttId":60,)"), demo, 403, "contact 60 is not one of your company's"},
+      {"UnknownAddress",    order(q, 1, 240, {{2000, 100, 45210000}}, R"("InvoiceAddrId":999,)"), demo, 403, "address 999"},
   };
   // clang-format on
   for (const auto& c : cases) {
@@ -421,6 +399,9 @@ TEST_F(ServerTest, OrdersOnlyQuotedCells) {
     EXPECT_EQ(r.status, c.status) << r.body.toStdString();
     EXPECT_TRUE(r.body.contains(c.text)) << r.body.toStdString();
   }
+  // The order's own (ordered-by) address too.
+  const QByteArray foreignOrderer = QByteArray(order(q, 1, 240, {{2000, 100, 45210000}})).replace(R"({"OrderDate":1,)", R"({"OrderDate":1,"OrderByAddrId":20,"OrderByAttId":60,)");
+  EXPECT_EQ(call(port, "POST", "browser/createorder", foreignOrderer, demo).status, 403);
 }
 
 // A folder of real CAM files seeded as a board product gets the record an import would publish:

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "ServerProcess.h"
+
+#include <QByteArray>
+#include <QCryptographicHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QString>
+#include <QTcpSocket>
+
+// The server's tests speak HTTP as bytes: what a hostile or broken client sends is sent as it is.
+
+struct RawResponse {
+  int status = 0;
+  QByteArray headers;
+  QByteArray body;
+};
+
+// Sends bytes as they are and reads one response; the request asks to close afterwards.
+inline RawResponse rawRequest(quint16 port, const QByteArray& bytes, int timeoutMs = 10000) {
+  QTcpSocket socket;
+  socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+  if (!socket.waitForConnected(timeoutMs)) return {};
+  socket.write(bytes);
+  socket.waitForBytesWritten(timeoutMs);
+  QByteArray data;
+  RawResponse r;
+  while (socket.waitForReadyRead(timeoutMs) || socket.bytesAvailable()) {
+    data += socket.readAll();
+    const qsizetype end = data.indexOf("\r\n\r\n");
+    if (end < 0) continue;
+    r.headers = data.left(end);
+    const qsizetype lengthAt = r.headers.toLower().indexOf("content-length:");
+    const qsizetype length = lengthAt < 0 ? 0 : r.headers.mid(lengthAt + 15, r.headers.indexOf('\r', lengthAt) - lengthAt - 15).trimmed().toLongLong();
+    if (data.size() >= end + 4 + length) {
+      r.body = data.mid(end + 4, length);
+      r.status = data.mid(9, 3).toInt();
+      return r;
+    }
+  }
+  return r;
+}
+
+inline RawResponse call(quint16 port,
+                 const QByteArray& method,
+                 const QByteArray& path,
+                 const QByteArray& body = {},
+                 const QByteArray& extraHeaders = {}) {
+  QByteArray req = method + " /" + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + extraHeaders;
+  if (!body.isNull()) req += "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n";
+  return rawRequest(port, req + "\r\n" + body);
+}
+
+inline QByteArray md5(const QString& text) {
+  return QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex();
+}
+
+inline QByteArray login(quint16 port, const QString& user) {
+  const RawResponse r = call(port, "POST", "credentials/login",
+                             R"({"UserName":")" + user.toUtf8() + R"(","Password":")" + md5(kDemoPassword) + R"("})");
+  return QJsonDocument::fromJson(r.body).object().value(QStringLiteral("SessionToken")).toString().toLatin1();
+}
+
