@@ -38,7 +38,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 const char16_t* const kTabCaptions[stCount] = {u"Specifications", u"Specifications", u"Specifications",
-                                               u"Specifications", u"Statistics",     u"Specificatons",
+                                               u"Specifications", u"Statistics",     u"Specifications",
                                                u"Specifications", u"Assy",           u"Specifications",
                                                u"Options"};
 }  // namespace

@@ -158,7 +158,7 @@ QString footprintText(const GuidanceInputs& in) {
 
 QString UpdateGuidance(const GuidanceInputs& in) {
   if (in.helpState > 0 && !in.isPT && !in.isPB)
-    return QStringLiteral("<b>No data loaded. Please click the first button \"Stencil frame and data\" to the first panel to "
+    return QStringLiteral("<b>No data loaded. Please click the first button, \"Frame\", to open the first panel and "
                           "load data.</b>");
   const TGraphicsMode m = in.mode;
   switch (in.helpState) {
