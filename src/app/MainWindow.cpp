@@ -40,6 +40,7 @@ namespace {
 
 const QString kLayoutSection = QStringLiteral("MainWindow");
 const char kKeyProperty[] = "qelDocumentKey";
+const char kProductProperty[] = "qelProductNumber";  // as the user gave it; the key is upper case
 
 QString fileKey(const QString& path) {
   const QFileInfo info(path);
@@ -388,12 +389,18 @@ bool MainWindow::openProduct(const QString& prodNr) {
   try {
     std::unique_ptr<QWidget> widget = (*opener)(number);
     if (!widget) return false;
+    widget->setProperty(kProductProperty, number);
     addDocument(key, number, QStringLiteral("Product ") + number, widget.release());
   } catch (const Exception& e) {
     ShowMsg(e.Message(), MsgKind::Error);
     return false;
   }
   return true;
+}
+
+QString MainWindow::currentProduct() const {
+  const QWidget* tab = fTabs->currentWidget();
+  return tab && fStack->currentWidget() == fTabs ? tab->property(kProductProperty).toString() : QString();
 }
 
 bool MainWindow::openArgument(const QString& argument) {

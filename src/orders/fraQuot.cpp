@@ -169,7 +169,7 @@ TfraQuot::TfraQuot(QWidget* owner, TdmAccessZIV* access, TdmBrowserZIV* browser)
                      "supplier choose the package quantity."));
   chkPkg1601 = optionBox(
       QStringLiteral("IPC-1602 pkg"),
-      QStringLiteral("Requires packaging in antistatic moisture barrier bag\nwith dessicant and "
+      QStringLiteral("Requires packaging in antistatic moisture barrier bag\nwith desiccant and "
                      "humidity indicator card.\nNote: This is an extra cost option."),
       pnlOptions);
   chkNoShave = optionBox(
@@ -288,7 +288,7 @@ void TfraQuot::SetProduct(TtrnProduct* product) {
   setToolTip(
       lblShared->isVisibleTo(this)
           ? QStringLiteral(
-                "Note: Your partner has only shared this product with you for Quotation puposes. \n"
+                "Note: Your partner has only shared this product with you for Quotation purposes. \n"
                 "In order to purchase this product, your partner must first share the product for "
                 "Ordering.")
           : QString());
