@@ -1,5 +1,7 @@
 #include "assembly/fraCompList.h"
 
+#include "widgets/SmokeyQuartzKamri.h"
+
 #include <QApplication>
 #include <QBuffer>
 #include <QEvent>
@@ -237,7 +239,7 @@ void TfraCompList::showRows() {
       QFont f = item->font(0);
       f.setBold(true);
       item->setFont(0, f);
-      item->setForeground(0, QColor(200, 0, 0));
+      item->setForeground(0, warningTextColour(palette()));
     }
     fItems[size_t(i)] = item;
   }
