@@ -12,6 +12,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 // The popup of non-image targets: caption and tag of each entry, in menu order.
@@ -106,7 +108,11 @@ TfraFileGrid::TfraFileGrid(QWidget* parent) : QWidget(parent), fGrid(std::make_u
 
 void TfraFileGrid::fitColumns() {
   QHeaderView* header = elxGrid->header();
-  int need = header->sectionSizeHint(0);  // the name column keeps at least its caption
+  // The name column keeps at least its caption, and the names: files of one set differ at their
+  // ends ("...-B_Mask.gbr", "...-B_Paste.gbr"), so an elided name tells them apart no more. A name
+  // longer than forty characters may still be elided.
+  const int names = std::min(elxGrid->sizeHintForColumn(0), elxGrid->fontMetrics().horizontalAdvance(QString(40, u'x')));
+  int need = std::max(header->sectionSizeHint(0), names);
   for (int c = 1; c < header->count(); ++c) {
     if (header->isSectionHidden(c)) continue;
     elxGrid->resizeColumnToContents(c);
