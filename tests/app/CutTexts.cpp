@@ -1,9 +1,9 @@
 #include "CutTexts.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractItemModel>
 #include <QAbstractScrollArea>
-#include <QAction>
 #include <QCheckBox>
 #include <QDockWidget>
 #include <QFontMetrics>
@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 

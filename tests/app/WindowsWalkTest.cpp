@@ -6,6 +6,8 @@
 #include "LoggedInServerTest.h"
 #include "app/MainWindow.h"
 #include "app/Startup.h"
+#include "backend/ZivQelSession.h"
+#include "board/QelSession.h"
 #include "browser/ProductBrowser.h"
 #include "platform/Messages.h"
 #include "widgets/DocumentRegistry.h"
@@ -20,6 +22,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTimer>
 
@@ -159,6 +162,9 @@ protected:
 
 TEST_F(WindowsWalk, NoTextIsCutWhereTheWindowHasRoom) {
   if (HasFatalFailure()) return;
+  ZivQelSession session(*access);  // as the program's session: the modules read the user through it
+  setQelSession(&session);
+  const auto noSession = qScopeGuard([] { setQelSession(nullptr); });
   DocumentRegistry registry;
   RegisterModules(registry, *access);
   registry.NotifyLogin();
