@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTreeWidget>
@@ -111,7 +112,13 @@ void TfraFileGrid::fitColumns() {
   // The name column keeps at least its caption, and the names: files of one set differ at their
   // ends ("...-B_Mask.gbr", "...-B_Paste.gbr"), so an elided name tells them apart no more. A name
   // longer than forty characters may still be elided.
-  const int names = std::min(elxGrid->sizeHintForColumn(0), elxGrid->fontMetrics().horizontalAdvance(QString(40, u'x')));
+  int names = 0;
+  for (int i = 0; i < elxGrid->topLevelItemCount(); ++i) {
+    const QTreeWidgetItem* item = elxGrid->topLevelItem(i);
+    names = std::max(names, QFontMetrics(item->font(0)).horizontalAdvance(item->text(0)));
+  }
+  names = std::min(names, elxGrid->fontMetrics().horizontalAdvance(QString(40, u'x'))) +
+          (elxGrid->rootIsDecorated() ? elxGrid->indentation() : 0) + 12;  // the cell's margins
   int need = std::max(header->sectionSizeHint(0), names);
   for (int c = 1; c < header->count(); ++c) {
     if (header->isSectionHidden(c)) continue;

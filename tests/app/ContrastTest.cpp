@@ -47,13 +47,15 @@ TEST(Contrast, TheMeasureItself) {
   EXPECT_LT(contrast(QColor(0x00, 0x00, 0xee), QColor(0x3c, 0x43, 0x50)), 1.5);
 }
 
-// Every text colour with a meaning, on every surface text lies on, in the program's style and in
-// a light palette.
+// Every text colour with a meaning, on every surface text lies on, in the program's style; the
+// warning colour in a light palette too (Qt's own link colours there are not ours).
 TEST(Contrast, LinksAndWarningsOnTheSurfaces) {
   const struct {
     const char* name;
     QPalette palette;
-  } kPalettes[] = {{"the program's style", smokeyQuartzKamriPalette()}, {"a light palette", QPalette(QColor(0xef, 0xef, 0xef))}};
+    bool ours;
+  } kPalettes[] = {{"the program's style", smokeyQuartzKamriPalette(), true},
+                   {"a light palette", QPalette(QColor(0xef, 0xef, 0xef)), false}};
   for (const auto& p : kPalettes) {
     SCOPED_TRACE(p.name);
     const struct {
@@ -64,11 +66,13 @@ TEST(Contrast, LinksAndWarningsOnTheSurfaces) {
                   {"link", p.palette.color(QPalette::Link)},
                   {"visited link", p.palette.color(QPalette::LinkVisited)},
                   {"warning", warningTextColour(p.palette)}};
-    for (const auto& t : kTexts)
+    for (const auto& t : kTexts) {
+      if (!p.ours && t.colour != warningTextColour(p.palette)) continue;
       for (const QPalette::ColorRole ground : {QPalette::Window, QPalette::Base, QPalette::AlternateBase}) {
         const QColor back = p.palette.color(ground);
         EXPECT_GE(contrast(t.colour, back), kLeast) << t.what << ": " << describe(t.colour, back);
       }
+    }
   }
 }
 

@@ -53,7 +53,8 @@ bool looksShown(const QString& literal) {
 // The words of a literal that a reader sees; names in code style (camelCase, ALLCAPS, with
 // digits) are identifiers, runs of one letter ("yyyy") date patterns.
 QStringList shownWords(const QString& literal) {
-  static const QRegularExpression word(QStringLiteral("[^\\W\\d_][\\w']*[^\\W\\d_]"));
+  static const QRegularExpression word(QStringLiteral("[^\\W\\d_][\\w']*[^\\W\\d_]"),
+                                       QRegularExpression::UseUnicodePropertiesOption);  // "Röchling"
   static const QRegularExpression oneLetter(QStringLiteral("^(.)\\1+$"));
   QStringList words;
   for (auto m = word.globalMatch(readableText(literal)); m.hasNext();) {
