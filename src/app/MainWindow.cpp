@@ -216,6 +216,9 @@ void MainWindow::buildPanes() {
     scroll->setObjectName(pane.name + QStringLiteral("Scroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
+    // A pane that stacks its panels scrolls down: its bar's room is kept, so the bar showing up
+    // does not narrow the pane below what it needs.
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     scroll->setWidget(pane.create(scroll));
     dock->setWidget(scroll);
     addDockWidget(Qt::DockWidgetArea(pane.area), dock);

@@ -77,6 +77,8 @@ TfraCompList::TfraCompList(QWidget* owner) : QWidget(owner) {
   auto* bar = new QHBoxLayout;
   edtFilter = new QLineEdit(this);
   edtFilter->setPlaceholderText(QStringLiteral("Designator filter"));
+  // The row's ten buttons must not squeeze the field below its hint.
+  edtFilter->setMinimumWidth(edtFilter->fontMetrics().horizontalAdvance(edtFilter->placeholderText()) + 16);
   bar->addWidget(edtFilter, 1);
   auto addButton = [&](const QString& name, const QString& text, const QString& hint) {
     auto* b = new QToolButton(this);

@@ -222,6 +222,10 @@ QStringList cutTexts(QWidget& window) {
       continue;
     }
     const QRect shown = visiblePart(w, &window);
+    // Placed wholly beyond the window's edge, as a frame's part that a dialog leaves out: not a
+    // text cut short but one the window does not show.
+    if (shown.isEmpty() && !QRect(QPoint(0, 0), window.size()).intersects(QRect(w->mapTo(&window, QPoint(0, 0)), w->size())))
+      continue;
     const int has = std::min(w->width(), shown.width());
     if (needs > has + kSlack) {
       found << line(what, text, needs, has);

@@ -32,6 +32,10 @@ namespace {
 
 constexpr QSize kScreen(1280, 800);
 
+// While the walk closes a window, its questions ("exit without saving?") are answered Yes, so that
+// the window closes as the user's confirmed close would close it; elsewhere No.
+bool gClosing = false;
+
 void settle() {
   for (int i = 0; i < 3; ++i) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
@@ -108,11 +112,12 @@ private:
     fBusy = false;
   }
   static void close(QWidget& w) {
+    gClosing = true;
     if (auto* dialog = qobject_cast<QDialog*>(&w))
       dialog->reject();
     else
       w.close();
-    if (w.isVisible()) w.hide();
+    gClosing = false;
   }
 
   Inspector& fInspector;
@@ -128,14 +133,14 @@ protected:
   void SetUp() override {
     LoggedInServerTest::SetUp();
     if (HasFatalFailure()) return;
-    login(QStringLiteral("office"));  // the sales office sees every module
     savedPalette = QApplication::palette();
     applySmokeyQuartzKamri(*qApp);
     QApplication::setApplicationDisplayName(applicationTitle());  // as the program runs: in every title bar
     // Questions are answered No or Cancel, texts asked for get the product, files none.
     previousMessages = setMessageHandler([this](const MessageRequest& r) {
       messages << r.text;
-      return r.kind == MsgKind::Confirm ? mrNo : mrCancel;
+      if (r.kind == MsgKind::Confirm) return gClosing ? mrYes : mrNo;
+      return mrCancel;
     });
     previousTexts = setTextHandler([this](const TextRequest&) -> std::optional<QString> { return product; });
     previousFiles = setFileNameHandler([](const FileNameRequest&) { return QString(); });
@@ -179,16 +184,21 @@ TEST_F(WindowsWalk, NoTextIsCutWhereTheWindowHasRoom) {
 
   Inspector inspector;
   inspector.inspect(window, QStringLiteral("the main window"));
-  QStringList walked;
+  QStringList walked, noWindow;
   QList<QAction*> commands = window.modulesMenu()->actions();
   commands << window.toolActions();  // "Show Cart" and the other tools
   for (QAction* action : commands) {
     if (action->isSeparator() || action->menu() || !action->isEnabled()) continue;
     const QString caption = action->text().remove(QLatin1Char('&'));
     walked << caption;
+    std::cout << "[ module   ] " << caption.toStdString() << std::endl;
+    const int before = inspector.windows();
     Watcher watcher(inspector, caption);
     action->trigger();
     watcher.closeLeftovers();
+    if (inspector.windows() == before) noWindow << caption;
+    if (!messages.isEmpty()) std::cout << "[ says     ] " << messages.join(QStringLiteral(" | ")).simplified().toStdString() << '\n';
+    messages.clear();
     settle();
     // Panes the module docked into the main window, and what it opened in a tab.
     inspector.recheck(window, QStringLiteral("the main window after Modules > ") + caption);
@@ -196,7 +206,10 @@ TEST_F(WindowsWalk, NoTextIsCutWhereTheWindowHasRoom) {
   inspector.recheck(window, QStringLiteral("after the modules"));
   // The walk reached the modules: the menu has them, and each opened at least its own window.
   EXPECT_GE(walked.size(), 10) << walked.join(QStringLiteral(", ")).toStdString();
-  EXPECT_GE(inspector.windows(), walked.size()) << walked.join(QStringLiteral(", ")).toStdString();
+  // Those that first ask a question (the pallet's style), a file (none given here) or that dock a
+  // pane open no window of their own; the depanel editor opens none for a single board.
+  EXPECT_EQ(noWindow.join(QStringLiteral(", ")).toStdString(),
+            "Solder Pallet, Depanelize PCB, Quote from CircuitData file..., Show Cart");
   std::cout << "[ walked   ] " << inspector.windows() << " windows through " << walked.size() << " modules: "
             << walked.join(QStringLiteral(", ")).toStdString() << '\n';
   QStringList findings = inspector.findings();
