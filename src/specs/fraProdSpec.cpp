@@ -60,9 +60,10 @@ TfraProdSpec::TfraProdSpec(QWidget* parent) : QWidget(parent) {
     pal.setColor(QPalette::Base, QPalette().color(QPalette::Window));
     e->setPalette(pal);
     connect(e, &QLineEdit::textEdited, this, [this, e] { ProductChange(e); });
-    // A value longer than its field shows its start, as it is read, not the end setText scrolls to.
+    // A value longer than its field shows its start, as it is read, not the end setText scrolls to;
+    // while the user edits, the cursor stays where the typing is.
     connect(e, &QLineEdit::textChanged, e, [e] {
-      if (!e->hasFocus()) e->setCursorPosition(0);
+      if (e->isReadOnly()) e->setCursorPosition(0);
     });
     return e;
   };
