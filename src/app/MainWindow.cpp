@@ -40,6 +40,7 @@ namespace {
 
 const QString kLayoutSection = QStringLiteral("MainWindow");
 const char kKeyProperty[] = "qelDocumentKey";
+const char kProductProperty[] = "qelProductNumber";  // as the user gave it; the key is upper case
 
 QString fileKey(const QString& path) {
   const QFileInfo info(path);
@@ -215,6 +216,9 @@ void MainWindow::buildPanes() {
     scroll->setObjectName(pane.name + QStringLiteral("Scroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
+    // A pane that stacks its panels scrolls down: its bar's room is kept, so the bar showing up
+    // does not narrow the pane below what it needs.
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     scroll->setWidget(pane.create(scroll));
     dock->setWidget(scroll);
     addDockWidget(Qt::DockWidgetArea(pane.area), dock);
@@ -388,12 +392,18 @@ bool MainWindow::openProduct(const QString& prodNr) {
   try {
     std::unique_ptr<QWidget> widget = (*opener)(number);
     if (!widget) return false;
+    widget->setProperty(kProductProperty, number);
     addDocument(key, number, QStringLiteral("Product ") + number, widget.release());
   } catch (const Exception& e) {
     ShowMsg(e.Message(), MsgKind::Error);
     return false;
   }
   return true;
+}
+
+QString MainWindow::currentProduct() const {
+  const QWidget* tab = fTabs->currentWidget();
+  return tab && fStack->currentWidget() == fTabs ? tab->property(kProductProperty).toString() : QString();
 }
 
 bool MainWindow::openArgument(const QString& argument) {

@@ -43,6 +43,8 @@ public:
   bool openFile(const QString& path);
   // Opens a product by its number in a tab (or selects its tab).
   bool openProduct(const QString& prodNr);
+  // The number of the product whose tab is in front; empty when a file's tab or none is.
+  QString currentProduct() const;
   // A command-line argument: an existing file, else a product number.
   bool openArgument(const QString& argument);
   // Closes a tab, now or, while long work runs, when it ends.

@@ -10,6 +10,7 @@
 #include "app/fraProdSpecs.h"
 
 #include <QBuffer>
+#include <QEvent>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -53,6 +54,23 @@ ProductDetailPane::ProductDetailPane(QWidget* parent) : QWidget(parent) {
 
 ProductDetailPane::~ProductDetailPane() = default;
 
+bool ProductDetailPane::event(QEvent* event) {
+  if (event->type() == QEvent::ParentChange && parentWidget()) {
+    parentWidget()->installEventFilter(this);
+    fitWidth();
+  }
+  return QWidget::event(event);
+}
+
+bool ProductDetailPane::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == parentWidget() && event->type() == QEvent::Resize) fitWidth();
+  return QWidget::eventFilter(watched, event);
+}
+
+void ProductDetailPane::fitWidth() {
+  if (parentWidget()) fPage->FitWidth(parentWidget()->width());
+}
+
 void ProductDetailPane::Follow(ProductBrowser& browser) {
   ProductBrowser* b = &browser;
   connect(b, &ProductBrowser::productSelected, this, [this, b] { ShowProduct(b->SelectedProduct()); });
@@ -91,6 +109,7 @@ void ProductDetailPane::ShowProduct(const TTQProduct* product) {
     }
   }
   fPage->Load(fProduct.get(), fBoard && !fBoard->StepIsEmpty() ? fBoard->Step() : nullptr, &fFiles);
+  fitWidth();  // the product's panels decide how wide the page is side by side
 }
 
 #include "moc_ProductDetailPane.cpp"

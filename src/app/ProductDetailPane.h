@@ -28,7 +28,14 @@ public:
   void Follow(ProductBrowser& browser);
   TfraProdSpecs* Page() const { return fPage; }
 
+protected:
+  // The pane follows the width of the place it is shown in (the dock's scrolled area).
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+  void fitWidth();
+
   TfraProdSpecs* fPage;
   std::unique_ptr<TTQProduct> fProduct;
   std::unique_ptr<TQelBoard> fBoard;

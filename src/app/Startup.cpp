@@ -92,6 +92,27 @@ struct Session {
   ZivQelSession qel;
 };
 
+// The product the module commands act on: the open tab's where a product tab is in front, else
+// the browser's selection.
+QString chosenProdNr() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* window = qobject_cast<MainWindow*>(w); window && !window->currentProduct().isEmpty())
+      return window->currentProduct();
+  const TTQProduct* p = productBrowser() ? productBrowser()->SelectedProduct() : nullptr;
+  return p ? p->ProdNr() : QString();
+}
+
+// The same product as the browser's record, which the commands that edit it take; the browser
+// follows the tab so that what it shows is what the command changes.
+TTQProduct* chosenProduct() {
+  ProductBrowser* browser = productBrowser();
+  if (!browser) return nullptr;
+  const QString number = chosenProdNr();
+  if (!number.isEmpty() && browser->SelectedProdNr().compare(number, Qt::CaseInsensitive) != 0)
+    browser->SelectAndRefresh(number);
+  return browser->SelectedProduct();
+}
+
 }  // namespace
 
 void RegisterProductBrowser(DocumentRegistry& registry, TdmAccessZIV& access) {
@@ -126,6 +147,113 @@ ServerChoice ensureServerAvailable(TdmAccessZIV& access, const std::function<voi
   return ServerChoice::Online;
 }
 
+void RegisterModules(DocumentRegistry& registry, TdmAccessZIV& access) {
+  RegisterBoardOpeners(registry);
+  // Panel exports carry their drawings, and the user adjusts their title blocks first.
+  installPanelDrawings();
+  installPanelTitleBlockEditor();
+  installBinPackDialog();  // batches of products in the viewer frame are packed by the dialog
+  installManufAssemblyLists();  // assembly packages carry the placement and item lists
+  const QString importCaption = QStringLiteral("Import PCB");
+  const auto runImport = [&access](const QStringList& files) {
+    ImportWindowServices services;
+    services.access = &access;
+    services.commandLine = files;
+    services.openDocument = [](const QString& target) { OpenDocument(target); };
+    const QString number = TfrmImport::Execute(services);
+    if (ProductBrowser* browser = productBrowser(); browser && !number.isEmpty())
+      browser->SelectAndRefresh(number);
+  };
+  registry.RegisterModule(
+      {importCaption, {}, QStringLiteral("Import a board's manufacturing files as a new product"), 0, false,
+       [runImport] { runImport(QCoreApplication::arguments().mid(1)); }});
+  // Kinds the import reads but the work area does not show: File > Open offers them to it.
+  for (TFileType kind : {ft356, ftODB, ft2581, ftDXF, ftHpgl, ftExcellon, ftSiebMeyer, ftPnP, ftBOM, ftRar,
+                         ftTar, ftGzip, ftGerberJob})
+    registry.RegisterHandOff(kind, {importCaption, [runImport](const QString& path) { runImport({path}); }});
+  RegisterProductBrowser(registry, access);
+  RegisterOrdersCommands(registry);
+  // The product viewer: the detail page of the browser's selected product.
+  registry.RegisterPane({QStringLiteral("ProductDetails"), QStringLiteral("Product viewer"),
+                                   Qt::RightDockWidgetArea, [](QWidget* parent) -> QWidget* {
+                                     auto* pane = new ProductDetailPane(parent);
+                                     if (ProductBrowser* browser = productBrowser()) pane->Follow(*browser);
+                                     return pane;
+                                   }});
+  TfrmProdVwr::SetHistoryTabHook(NewProductHistoryTab);  // the viewer's "History" sheet
+  TfrmProdVwr::SetQuoteTabHook(NewProductQuoteTab);      // and its "Quotation" sheet
+  RegisterQuoteCommands(registry);
+  RegisterCartCommands(registry);
+  RegisterQuoteVwrCommands(registry);
+  for (DocumentRegistry::ModuleCommand& command : PanelEditorCommands(
+           access,
+           chosenProdNr,
+           [] {
+             if (ProductBrowser* browser = productBrowser()) browser->Refresh();
+           }))
+    registry.RegisterModule(std::move(command));
+  for (DocumentRegistry::ModuleCommand& command : FixtureDesignerCommands(
+           access,
+           chosenProdNr,
+           [](const QString& prodNr) {
+             if (ProductBrowser* browser = productBrowser()) browser->SelectAndRefresh(prodNr);
+           }))
+    registry.RegisterModule(std::move(command));
+  for (DocumentRegistry::ModuleCommand& command : PalletDesignerCommands(
+           chosenProdNr,
+           [](const QString& prodNr) {
+             if (ProductBrowser* browser = productBrowser()) browser->SelectAndRefresh(prodNr);
+           }))
+    registry.RegisterModule(std::move(command));
+  for (DocumentRegistry::ModuleCommand& command : DepanelEditorCommands(
+           chosenProdNr,
+           [](const QString& prodNr) {
+             if (ProductBrowser* browser = productBrowser()) browser->SelectAndRefresh(prodNr);
+           }))
+    registry.RegisterModule(std::move(command));
+  registry.RegisterModule(MechImportCommand(access, [](const QString& prodNr) {
+    if (ProductBrowser* browser = productBrowser()) browser->SelectAndRefresh(prodNr);
+  }));
+  registry.RegisterModule(ViewProductCommand(access, chosenProdNr));
+  registry.RegisterModule(OTSPriceCommand(
+      chosenProdNr,
+      [](const QString& prodNr) {
+        if (ProductBrowser* browser = productBrowser()) browser->SelectAndRefresh(prodNr);
+      }));
+  // "Connectors": the connector chooser; a connector bought becomes the browser's product.
+  registry.RegisterModule({QStringLiteral("&Connectors"), {}, QStringLiteral("Choose, price and buy connectors"),
+                                     0, true, [] {
+                                       const QString prodNr = TdlgConnChooser::SelectConn();
+                                       if (ProductBrowser* browser = productBrowser(); browser && !prodNr.isEmpty())
+                                         browser->SelectAndRefresh(prodNr);
+                                     }});
+  InstallProdVwrSpecLinks();  // assembly links open the viewer; the 3-D help beside a model
+  {
+    CreateStencilCommand stencil;
+    registry.RegisterModule(
+        {stencil.caption, {}, stencil.hint, 1, true, [&access] {
+           ProductBrowser* browser = productBrowser();
+           RunCreateStencil(&access, chosenProduct(),
+                            [browser](const QString& prodNr) {
+                              return browser && browser->OfferAddToFolder(prodNr);
+                            });
+         }});
+  }
+  registry.RegisterModule(
+      {QStringLiteral("Assy Data Mgr"), {}, QStringLiteral("Manage the assembly data of the selected product"), 0, true, [] {
+         TTQProduct* p = chosenProduct();
+         if (!p) {
+           ShowMsg(QStringLiteral("The assembly data manager works on one product: select it in the product browser "
+                                  "or open it in a tab first."),
+                   MsgKind::Information);
+           return;
+         }
+         ProductBrowser* browser = productBrowser();
+         const QString number = p->ProdNr();
+         if (TdlgADM::Execute(p, TdlgADM::ShareModeOf(*p), QString())) browser->SelectAndRefresh(number);
+       }});
+}
+
 int runProgram(QApplication& app) {
   applySmokeyQuartzKamri(app);
   QApplication::setApplicationDisplayName(applicationTitle());
@@ -148,123 +276,7 @@ int runProgram(QApplication& app) {
   };
   applySettings();
 
-  RegisterBoardOpeners(documentRegistry());
-  // Panel exports carry their drawings, and the user adjusts their title blocks first.
-  installPanelDrawings();
-  installPanelTitleBlockEditor();
-  installBinPackDialog();  // batches of products in the viewer frame are packed by the dialog
-  installManufAssemblyLists();  // assembly packages carry the placement and item lists
-  const QString importCaption = QStringLiteral("Import PCB");
-  const auto runImport = [&access](const QStringList& files) {
-    ImportWindowServices services;
-    services.access = &access;
-    services.commandLine = files;
-    services.openDocument = [](const QString& target) { OpenDocument(target); };
-    const QString number = TfrmImport::Execute(services);
-    if (ProductBrowser* browser = productBrowser(); browser && !number.isEmpty())
-      browser->SelectAndRefresh(number);
-  };
-  documentRegistry().RegisterModule(
-      {importCaption, {}, QStringLiteral("Import a board's manufacturing files as a new product"), 0, false,
-       [runImport] { runImport(QCoreApplication::arguments().mid(1)); }});
-  // Kinds the import reads but the work area does not show: File > Open offers them to it.
-  for (TFileType kind : {ft356, ftODB, ft2581, ftDXF, ftHpgl, ftExcellon, ftSiebMeyer, ftPnP, ftBOM, ftRar,
-                         ftTar, ftGzip, ftGerberJob})
-    documentRegistry().RegisterHandOff(kind, {importCaption, [runImport](const QString& path) { runImport({path}); }});
-  RegisterProductBrowser(documentRegistry(), access);
-  RegisterOrdersCommands(documentRegistry());
-  // The product viewer: the detail page of the browser's selected product.
-  documentRegistry().RegisterPane({QStringLiteral("ProductDetails"), QStringLiteral("Product viewer"),
-                                   Qt::RightDockWidgetArea, [](QWidget* parent) -> QWidget* {
-                                     auto* pane = new ProductDetailPane(parent);
-                                     if (ProductBrowser* browser = productBrowser()) pane->Follow(*browser);
-                                     return pane;
-                                   }});
-  TfrmProdVwr::SetHistoryTabHook(NewProductHistoryTab);  // the viewer's "History" sheet
-  TfrmProdVwr::SetQuoteTabHook(NewProductQuoteTab);      // and its "Quotation" sheet
-  RegisterQuoteCommands(documentRegistry());
-  RegisterCartCommands(documentRegistry());
-  RegisterQuoteVwrCommands(documentRegistry());
-  for (DocumentRegistry::ModuleCommand& command : PanelEditorCommands(
-           access,
-           [] {
-             const TTQProduct* p = productBrowser() ? productBrowser()->SelectedProduct() : nullptr;
-             return p ? p->ProdNr() : QString();
-           },
-           [] {
-             if (ProductBrowser* browser = productBrowser()) browser->Refresh();
-           }))
-    documentRegistry().RegisterModule(std::move(command));
-  for (DocumentRegistry::ModuleCommand& command : FixtureDesignerCommands(
-           access,
-           [] {
-             const TTQProduct* p = productBrowser() ? productBrowser()->SelectedProduct() : nullptr;
-             return p ? p->ProdNr() : QString();
-           },
-           [](const QString& prodNr) {
-             if (ProductBrowser* browser = productBrowser()) browser->SelectAndRefresh(prodNr);
-           }))
-    documentRegistry().RegisterModule(std::move(command));
-  for (DocumentRegistry::ModuleCommand& command : PalletDesignerCommands(
-           [] {
-             const TTQProduct* p = productBrowser() ? productBrowser()->SelectedProduct() : nullptr;
-             return p ? p->ProdNr() : QString();
-           },
-           [](const QString& prodNr) {
-             if (ProductBrowser* browser = productBrowser()) browser->SelectAndRefresh(prodNr);
-           }))
-    documentRegistry().RegisterModule(std::move(command));
-  for (DocumentRegistry::ModuleCommand& command : DepanelEditorCommands(
-           [] {
-             const TTQProduct* p = productBrowser() ? productBrowser()->SelectedProduct() : nullptr;
-             return p ? p->ProdNr() : QString();
-           },
-           [](const QString& prodNr) {
-             if (ProductBrowser* browser = productBrowser()) browser->SelectAndRefresh(prodNr);
-           }))
-    documentRegistry().RegisterModule(std::move(command));
-  documentRegistry().RegisterModule(MechImportCommand(access, [](const QString& prodNr) {
-    if (ProductBrowser* browser = productBrowser()) browser->SelectAndRefresh(prodNr);
-  }));
-  documentRegistry().RegisterModule(ViewProductCommand(access, [] {
-    const TTQProduct* p = productBrowser() ? productBrowser()->SelectedProduct() : nullptr;
-    return p ? p->ProdNr() : QString();
-  }));
-  documentRegistry().RegisterModule(OTSPriceCommand(
-      [] {
-        const TTQProduct* p = productBrowser() ? productBrowser()->SelectedProduct() : nullptr;
-        return p ? p->ProdNr() : QString();
-      },
-      [](const QString& prodNr) {
-        if (ProductBrowser* browser = productBrowser()) browser->SelectAndRefresh(prodNr);
-      }));
-  // "Connectors": the connector chooser; a connector bought becomes the browser's product.
-  documentRegistry().RegisterModule({QStringLiteral("&Connectors"), {}, QStringLiteral("Choose, price and buy connectors"),
-                                     0, true, [] {
-                                       const QString prodNr = TdlgConnChooser::SelectConn();
-                                       if (ProductBrowser* browser = productBrowser(); browser && !prodNr.isEmpty())
-                                         browser->SelectAndRefresh(prodNr);
-                                     }});
-  InstallProdVwrSpecLinks();  // assembly links open the viewer; the 3-D help beside a model
-  {
-    CreateStencilCommand stencil;
-    documentRegistry().RegisterModule(
-        {stencil.caption, {}, stencil.hint, 1, true, [&access] {
-           ProductBrowser* browser = productBrowser();
-           RunCreateStencil(&access, browser ? browser->SelectedProduct() : nullptr,
-                            [browser](const QString& prodNr) {
-                              return browser && browser->OfferAddToFolder(prodNr);
-                            });
-         }});
-  }
-  documentRegistry().RegisterModule(
-      {QStringLiteral("Assy Data Mgr"), {}, QStringLiteral("Manage the assembly data of the selected product"), 0, true, [] {
-         ProductBrowser* browser = productBrowser();
-         TTQProduct* p = browser ? browser->SelectedProduct() : nullptr;
-         if (!p) return;
-         const QString number = p->ProdNr();
-         if (TdlgADM::Execute(p, TdlgADM::ShareModeOf(*p), QString())) browser->SelectAndRefresh(number);
-       }});
+  RegisterModules(documentRegistry(), access);
   MainWindow window(documentRegistry(), &access, store.get(), iniPath);
   window.restoreLayout();
   access.BusyHook = [&window](bool busy) { window.setServerBusy(busy); };

@@ -20,6 +20,10 @@ ServerChoice ensureServerAvailable(TdmAccessZIV& access, const std::function<voi
 // window's tabs.
 void RegisterProductBrowser(DocumentRegistry& registry, TdmAccessZIV& access);
 
+// Every module's openers, commands, panes and hooks, as the program has them. The module commands
+// act on the product of the main window's product tab in front, else on the browser's selection.
+void RegisterModules(DocumentRegistry& registry, TdmAccessZIV& access);
+
 // The program block: window style, title, message dialogs, the single-copy guard, the splash,
 // the main window with its layout, the server check, login or offline, the session's model
 // interfaces; then the main window opens the first argument and the event loop runs. Returns the

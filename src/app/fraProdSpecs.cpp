@@ -84,9 +84,15 @@ TfraProdSpecs::TitleEditor TfraProdSpecs::SetTitleEditor(TitleEditor e) {
   return std::exchange(titleEditor(), std::move(e));
 }
 
+void TfraProdSpecs::FitWidth(int width) {
+  fColumns->setDirection(QBoxLayout::LeftToRight);
+  if (fColumns->minimumSize().width() > width) fColumns->setDirection(QBoxLayout::TopToBottom);
+}
+
 TfraProdSpecs::TfraProdSpecs(QWidget* parent) : QWidget(parent) {
   auto* h = new QHBoxLayout(this);
   h->setContentsMargins(2, 2, 2, 2);
+  fColumns = h;
 
   auto* left = new QWidget(this);
   // No fixed minimum: the button grid's own minimum keeps every caption whole, and a fixed one

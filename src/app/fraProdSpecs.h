@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+class QBoxLayout;
 class QLabel;
 class QPushButton;
 class QTabBar;
@@ -24,6 +25,8 @@ class TtrnProduct;
 // The product detail page of the main window: on-hold banner, property sheet, document and edit
 // buttons, the product's shares, the drill tool list, the build-up and, for assemblies, the
 // component list. Product, step and file list belong to the caller and are replaced by each Load.
+class QBoxLayout;
+
 class TfraProdSpecs final : public QWidget {
   Q_OBJECT
 public:
@@ -32,6 +35,9 @@ public:
 
   void Load(TTQProduct* AProd, TQelStepItem* AStep, const QStringList* AFiles);
   void SetOnLocate(std::function<void(const QString&)> handler);
+  // Lays the panels side by side where the width holds them all, else one under the other, so
+  // that a narrow pane scrolls down rather than cut its panels at the right.
+  void FitWidth(int width);
   std::function<void()> OnRefresh;  // the browser should refresh (a variant was published)
 
   // The buttons' commands.
@@ -73,6 +79,7 @@ protected:
   void resizeEvent(QResizeEvent* event) override;
 
 private:
+  QBoxLayout* fColumns = nullptr;  // the panels, side by side or stacked
   void showShare();
   void updateShareButtons();
   void loadShares();

@@ -5,6 +5,7 @@
 #include "platform/Messages.h"
 #include "platform/NumberFormat.h"
 #include "widgets/OpenDocument.h"
+#include "widgets/SmokeyQuartzKamri.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -439,7 +440,7 @@ void TdlgOctopartOffers::addPartRow(const TOctoPart& part,
     total += double(tag) / 10000;
   } else {
     row->setText(colPrice, QStringLiteral("No price"));
-    row->setForeground(colPrice, Qt::red);
+    row->setForeground(colPrice, warningTextColour(palette()));
   }
   if (hasOffers) {
     QFont f = row->font(colMPN);

@@ -1,5 +1,7 @@
 #include "assembly/fraCompList.h"
 
+#include "widgets/SmokeyQuartzKamri.h"
+
 #include <QApplication>
 #include <QBuffer>
 #include <QEvent>
@@ -75,6 +77,8 @@ TfraCompList::TfraCompList(QWidget* owner) : QWidget(owner) {
   auto* bar = new QHBoxLayout;
   edtFilter = new QLineEdit(this);
   edtFilter->setPlaceholderText(QStringLiteral("Designator filter"));
+  // The row's ten buttons must not squeeze the field below its hint.
+  edtFilter->setMinimumWidth(edtFilter->fontMetrics().horizontalAdvance(edtFilter->placeholderText()) + 16);
   bar->addWidget(edtFilter, 1);
   auto addButton = [&](const QString& name, const QString& text, const QString& hint) {
     auto* b = new QToolButton(this);
@@ -237,7 +241,7 @@ void TfraCompList::showRows() {
       QFont f = item->font(0);
       f.setBold(true);
       item->setFont(0, f);
-      item->setForeground(0, QColor(200, 0, 0));
+      item->setForeground(0, warningTextColour(palette()));
     }
     fItems[size_t(i)] = item;
   }

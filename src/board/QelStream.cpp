@@ -730,7 +730,7 @@ std::unique_ptr<TQelBoard> Parser::run() {
   if (fVersion >= 0) fUseAttr = boolean();
   if (fVersion > kNewestVersion)
     throw EQelParserException(QStringLiteral(
-        ".qel file was generated with a newer version of this sofware. An upgrade is required to "
+        ".qel file was generated with a newer version of this software. An upgrade is required to "
         "read this file."));
   fIDOffset = QelNextObjectID() >= 100 ? QelNextObjectID() : 0;
 

@@ -27,7 +27,7 @@ const char* const kTableNames[] = {"APPID", "BLOCK_RECORD", "DIMSTYLE", "LAYER",
 
 DXF_read_exception::DXF_read_exception(const QString& err_msg, qsizetype line)
     : Exception(line < 0 ? err_msg
-                         : err_msg + QStringLiteral("\r\nError occured at or near line number ") +
+                         : err_msg + QStringLiteral("\r\nError occurred at or near line number ") +
                                QString::number(line)) {}
 
 // ---------------------------------------------------------------------------------------------

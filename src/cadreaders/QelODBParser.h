@@ -49,7 +49,7 @@ struct TODBOverviewRow {
   int32_t layerID = 0;  // column 1 tag
   int32_t depthID = 0;  // column 2 tag
   QString hint;
-  bool notBoard = false;  // drawn in its own style (blue text)
+  bool notBoard = false;  // drawn in its own style (the link colour)
 };
 
 class TODBJob {

@@ -21,7 +21,7 @@ void odbPopulateMatrix(const std::vector<TODBOverviewRow>& rows, QTreeWidget& tr
     item->setData(2, Qt::UserRole, r.depthID);
     for (int c = 0; c < 3; ++c) {
       item->setToolTip(c, r.hint);
-      if (r.notBoard) item->setForeground(c, QBrush(Qt::blue));
+      if (r.notBoard) item->setForeground(c, tree.palette().color(QPalette::Link));  // a link to a layer
     }
   }
   tree.setUpdatesEnabled(true);

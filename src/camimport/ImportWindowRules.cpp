@@ -120,7 +120,7 @@ QString ViewerHelpHtml() {
 QuickHelpText QuickHelpFor(int helpContext, const QString& keyword) {
   // clang-format off
   static const std::map<int, std::pair<const char*, const char*>> kTexts = {
-      {2100, {"Product/Bacth number", "Left-click to place the Product/Batch Number.<br>Use radio buttons or Ctrl+R to change orientation."}},
+      {2100, {"Product/Batch number", "Left-click to place the Product/Batch Number.<br>Use radio buttons or Ctrl+R to change orientation."}},
       {2200, {"Graphical remarks", "Left-click and draw a selection rectangle around the area you wish to place a remark.<br>Enter the text of your remark in the dialog box."}},
       {2300, {"Align drills with pads", "Left-click and draw a selection rectangle around a drill hole or pad."}},
       {2301, {"Align drills with pads", "Left-click and draw a selection rectangle around the corresponding pad."}},

@@ -322,7 +322,7 @@ std::vector<TPDFManuf::ProcessRow> TPDFManuf::ProcessRows() const {
     const TPackProcessRec& k = j.Packing;
     add("Pack and ship", 7, k.Comment,
         {k.Vacuum ? T(L("Vacuum")) : T(L("Normal")), k.Panel ? T(L("by PNL")) : T(L("by PCS")),
-         k.Dessicant ? T1(L("Dessicant")) : QString(), k.CoC ? T(L("CoC rpt")) : QString(),
+         k.Dessicant ? T1(L("Desiccant")) : QString(), k.CoC ? T(L("CoC rpt")) : QString(),
          k.QA ? T(L("QA rpt")) : QString(), k.Section ? T(L("X-section")) : QString(),
          k.Solder ? T(L("Solderability")) : QString()});
   }
@@ -339,7 +339,7 @@ void TPDFManuf::AddProcessRow(int32_t n, const ProcessRow& row, bool header) {
     h.s[0] = Translate(QStringLiteral("Process"));
     h.s[1] = Translate(QStringLiteral("Technical requirement"));
     h.s[2] = Translate(QStringLiteral("Remark"));
-    const char* heads[] = {"Qty", "Operator", "Reciever", "Time", "Inspector"};
+    const char* heads[] = {"Qty", "Operator", "Receiver", "Time", "Inspector"};
     for (int i = 0; i < 5; ++i) h.s[3 + i] = Translate(QLatin1String(heads[i]));
     AddProcessRow(0, h, true);
   }
@@ -380,7 +380,7 @@ void TPDFManuf::DrawProcessTable() {
   h.s[0] = Translate(QStringLiteral("Process"));
   h.s[1] = Translate(QStringLiteral("Technical requirement"));
   h.s[2] = Translate(QStringLiteral("Remark"));
-  const char* heads[] = {"Qty", "Operator", "Reciever", "Time", "Inspector"};
+  const char* heads[] = {"Qty", "Operator", "Receiver", "Time", "Inspector"};
   for (int i = 0; i < 5; ++i) h.s[3 + i] = Translate(QLatin1String(heads[i]));
   AddProcessRow(0, h, true);
   int32_t n = 1;

@@ -62,7 +62,7 @@ std::unique_ptr<QBuffer> TPDFUtils::AssyDrawing(TQelStepItem* Step, TTitleRec in
     const bool custom = Step->FLayers.GetFirstItemWithLayerID(customer) != nullptr;
     const QString scale = TPDFLayer::Draw(&doc, Step, custom ? QString::number(customer) : pair, mirrored);
     TTitleRec rec = info;
-    rec.Title = title + (custom ? QStringLiteral("Customer a") : QStringLiteral("A")) + QStringLiteral("ssembly drawing") +
+    rec.Title = title + (custom ? QStringLiteral("Customer assembly drawing") : QStringLiteral("Assembly drawing")) +
                 kCrLf + QLatin1String(which);
     rec.Sheet = QStringLiteral("%1/%2").arg(++sheet).arg(total);
     rec.Scale = scale;

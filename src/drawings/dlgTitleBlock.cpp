@@ -97,7 +97,7 @@ TdlgTitleBlock::TdlgTitleBlock(QWidget* parent) : QDialog(parent) {
   root->addLayout(grid);
 
   auto* bar = new QHBoxLayout;
-  chkRemember = new QCheckBox(QStringLiteral("Remeber title block contents "));
+  chkRemember = new QCheckBox(QStringLiteral("Remember title block contents"));
   chkRemember->setToolTip(QStringLiteral(
       "Remember the content of the Responsible dept, Legal owner, Technical\r\n"
       "reference, Created by, Approved by, Rev and Document status fields."));

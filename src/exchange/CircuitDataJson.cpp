@@ -333,7 +333,7 @@ void TCDMetrics::Create(JsonReader& r, QStringList& msgs) {
 
 void TCDLogPkg::Create(JsonReader& r, QStringList& msgs) {
   Clear();
-  readJsonRecord(r, msgs, u"Unknown property ignored: circuitdata|logisitical|inner_packaging: "_s, [&](const QString& k) {
+  readJsonRecord(r, msgs, u"Unknown property ignored: circuitdata|logistical|inner_packaging: "_s, [&](const QString& k) {
     if (jsonKeyIs(k, "ipc_1601_section_4_2_2_type"_L1)) Style = r.ReadAsString();
     else if (jsonKeyIs(k, "hic"_L1)) Hic = ReadJsonBool(r);
     else if (jsonKeyIs(k, "esd"_L1)) Esd = ReadJsonBool(r);
@@ -347,7 +347,7 @@ void TCDLogPkg::Create(JsonReader& r, QStringList& msgs) {
 
 void TCDLogistical::Create(JsonReader& r, QStringList& msgs) {
   Clear();
-  readJsonRecord(r, msgs, u"Unknown property ignored: circuitdata|logisitical: "_s, [&](const QString& k) {
+  readJsonRecord(r, msgs, u"Unknown property ignored: circuitdata|logistical: "_s, [&](const QString& k) {
     if (jsonKeyIs(k, "inner_packaging"_L1)) Pkg.Create(r, msgs);
     else return false;
     return true;

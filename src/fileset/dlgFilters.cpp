@@ -285,7 +285,7 @@ QTreeWidgetItem* TdlgFilters::addRow(const QString& suffix, int32_t layerID) {
   QFont link = row->font(1);
   link.setUnderline(true);
   row->setFont(1, link);
-  row->setForeground(1, QColor(Qt::blue));
+  row->setForeground(1, eltContent->palette().color(QPalette::Link));
   return row;
 }
 

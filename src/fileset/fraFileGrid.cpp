@@ -7,10 +7,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -106,7 +109,17 @@ TfraFileGrid::TfraFileGrid(QWidget* parent) : QWidget(parent), fGrid(std::make_u
 
 void TfraFileGrid::fitColumns() {
   QHeaderView* header = elxGrid->header();
-  int need = header->sectionSizeHint(0);  // the name column keeps at least its caption
+  // The name column keeps at least its caption, and the names: files of one set differ at their
+  // ends ("...-B_Mask.gbr", "...-B_Paste.gbr"), so an elided name tells them apart no more. A name
+  // longer than forty characters may still be elided.
+  int names = 0;
+  for (int i = 0; i < elxGrid->topLevelItemCount(); ++i) {
+    const QTreeWidgetItem* item = elxGrid->topLevelItem(i);
+    names = std::max(names, QFontMetrics(item->font(0)).horizontalAdvance(item->text(0)));
+  }
+  names = std::min(names, elxGrid->fontMetrics().horizontalAdvance(QString(40, u'x'))) +
+          (elxGrid->rootIsDecorated() ? elxGrid->indentation() : 0) + 12;  // the cell's margins
+  int need = std::max(header->sectionSizeHint(0), names);
   for (int c = 1; c < header->count(); ++c) {
     if (header->isSectionHidden(c)) continue;
     elxGrid->resizeColumnToContents(c);

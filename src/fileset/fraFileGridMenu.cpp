@@ -113,7 +113,7 @@ void TfraFileGrid::UpdateGrid() {
       QFont link = elxGrid->font();
       link.setUnderline(true);
       item->setFont(kLayerColumn, link);
-      item->setForeground(kLayerColumn, QColor(Qt::blue));
+      item->setForeground(kLayerColumn, elxGrid->palette().color(QPalette::Link));
       if (f.Layer().ID > 0) item->setBackground(kLayerColumn, kLinkedGround);
       item->setText(kMethodColumn, f.LinkMethod);
       if (sideStyle) {

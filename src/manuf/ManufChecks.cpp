@@ -190,7 +190,7 @@ void TManuf::SummarizeChecks() {
                    QStringLiteral(" possible SM opening found. See Check list for details."));
   if (count[6] > 0)
     result.prepend(QStringLiteral("Info: If produced at 3Tech, see check list for details of comments that would "
-                                  "mimimize EQ."));
+                                  "minimize EQ."));
   if (count[0] > 0)
     result.prepend(QStringLiteral("Info: If product for assembly, see check list for details for assembly check list."));
   fMsgs = result;
@@ -348,8 +348,8 @@ void TManuf::CheckDepanel() {
     TManufProduct basedOn(id);
     fMsgs << QStringLiteral("Info: Check that there is enough space for components on the board to bottom of the "
                             "fixture (Component height).")
-          << QStringLiteral("Info: Check that there is enough space for components on the board pedistals and vacuum cups.")
-          << QStringLiteral("Info: Check that all small parts of the panel fram that could be routed away is hold in "
+          << QStringLiteral("Info: Check that there is enough space for components on the board pedestals and vacuum cups.")
+          << QStringLiteral("Info: Check that all small parts of the panel frame that could be routed away is hold in "
                             "place by a suction cup.")
           << QStringLiteral("Info: Add screwdriver flip for PCB and fixture. ")
           << QStringLiteral("Info: Add chamfer to screw holes. ");
@@ -420,7 +420,7 @@ void TManuf::CheckTestFixture() {
   legend->PlaceText(TQelPoint{origin.X, origin.Y + 500000}, fProd->Name(), cell, 0, false, false, QStringLiteral("N"));
   legend->PlaceText(TQelPoint{origin.X, origin.Y + 1000000}, fProd->BasedOn(), cell, 0, false, false, QStringLiteral("N"));
   fBoard->Step()->AddLayerItem(std::move(legend), name);
-  fMsgs << QStringLiteral("Info: Added text layer (-tfn.gbr) with BV-numer, customer and board names. Move to correct "
+  fMsgs << QStringLiteral("Info: Added text layer (-tfn.gbr) with BV-number, customer and board names. Move to correct "
                           "position in CAM.");
 }
 

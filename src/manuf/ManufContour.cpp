@@ -120,7 +120,7 @@ void TManuf::CheckContour() {
   }
   const bool prohibit = fProdB && fProdB->ProhibitMark();
   if (fIsCAM && prohibit)
-    fMsgs << QStringLiteral("Info: This board is marked as Dissalow Manufacturer marking. Do NOT add UL-mark or BV-dot.");
+    fMsgs << QStringLiteral("Info: This board is marked as Disallow Manufacturer marking. Do NOT add UL-mark or BV-dot.");
   rout->PurgeShapes();
 
   std::set<int32_t> ulUsed;
@@ -288,7 +288,7 @@ void TManuf::CheckContour() {
       }
       if (boxes.empty()) continue;
       if (prohibit) {
-        fMsgs << QStringLiteral("Warning: This board is marked as Dissalow Manufacturer marking, but there are UL marks defined on ") +
+        fMsgs << QStringLiteral("Warning: This board is marked as Disallow Manufacturer marking, but there are UL marks defined on ") +
                      name + QStringLiteral("!");
         continue;
       }
@@ -348,7 +348,7 @@ void TManuf::CheckContour() {
       if (!side->FSets.GetItemByName(QStringLiteral("BV/UL"))) side->GetOrCreateSet(QStringLiteral("BV/UL"));
       const TQelPoint at = f->Location();
       if (fIsCAM && prohibit)
-        fMsgs << QStringLiteral("Warning: This board is marked as Dissallow manufacturer marking, but BV-dot is defined at ") +
+        fMsgs << QStringLiteral("Warning: This board is marked as Disallow manufacturer marking, but BV-dot is defined at ") +
                      at.AsText() + QStringLiteral("! The BV text WILL BE generated.");
       if (fTarget == mtManuf)
         side->PlaceText(MarkTextPosition(d, at, int(code.size())), code, kDateCodeCell, row.Rotation, row.Mirrored, true, QString());

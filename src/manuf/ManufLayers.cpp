@@ -249,7 +249,7 @@ void TManuf::CheckBoardLayers() {
     if (p.ViaFilling() != viaFilling)
       fMsgs << QStringLiteral("Warning: Via Filling property does not match the most complex Via Filling layer (if any).");
     if (p.ImpCtl())
-      fMsgs << QStringLiteral("Info: Board has impedance control. There MUST be info about impedances in comment or seperate file.");
+      fMsgs << QStringLiteral("Info: Board has impedance control. There MUST be info about impedances in comment or separate file.");
     if (p.HalfMoon()) fMsgs << QStringLiteral("Info: Board has castellated/half-moon holes. Please check if this is correct.");
     if (p.Countersink()) fMsgs << QStringLiteral("Info: Board has countersink holes. Please add info about the countersink.");
     if (p.LegendBotID() > 10 || p.LegendTopID() > 10)

@@ -95,9 +95,9 @@ QString TManuf::DescribeMember(const QString& name, bool useProdB) const {
     return false;
   };
   if (containsI(name, QStringLiteral("zaxishandleup.png")))
-    d = QStringLiteral("Test fixture - Image for test jig handle up postion (idle)");
+    d = QStringLiteral("Test fixture - Image for test jig handle up position (idle)");
   else if (containsI(name, QStringLiteral("zaxishandledown.png")))
-    d = QStringLiteral("Test fixture - Image for test jig handle down postion (testing)");
+    d = QStringLiteral("Test fixture - Image for test jig handle down position (testing)");
   else if (containsI(name, QStringLiteral("wiringlist.txt")))
     d = QStringLiteral("Test fixture - wiring list for connections to pins");
   else if (endsAny({".nc"}))
@@ -146,7 +146,7 @@ QString TManuf::DescribeMember(const QString& name, bool useProdB) const {
   else if (endsI(name, QStringLiteral("-fth.gbr")))
     d = QStringLiteral("Test fixture - material thickness");
   else if (endsI(name, QStringLiteral("-info.gbr")))
-    d = QStringLiteral("Additional infomation about the product.");
+    d = QStringLiteral("Additional information about the product.");
   return d;
 }
 

@@ -74,7 +74,7 @@ void TManuf::CheckStackup(bool flexArea, bool coverOrStiffener) {
       fMsgs << QStringLiteral("Warning: Stackup consists of two consecutive prepregs but doesn't have blind vias. This "
                               "is not common. Double check!");
     if (any && (first == clsCore || last == clsCore))
-      fMsgs << QStringLiteral("Warning: Stackup is definded with a core in the outmost dielectric layer. This is not "
+      fMsgs << QStringLiteral("Warning: Stackup is defined with a core in the outmost dielectric layer. This is not "
                               "common. Double check!");
     if (cores > p.Layers() / 2 - 1)
       fMsgs << QStringLiteral("Warning: Stackup seems to be defined with too many cores. Double check!");
@@ -104,7 +104,7 @@ void TManuf::CheckStackup(bool flexArea, bool coverOrStiffener) {
   if (p.FinishID() == 1 || p.FinishID() == 6 || p.FinishID() == 10) {
     if (b.fThk < 600) fMsgs << QStringLiteral("Warning: This board might be too thin for HASL surface finish. Please consider.");
     if (p.GoldArea() > 0)
-      fMsgs << QStringLiteral("Warning: HASL surface finish with hard gold will probably not be producable. Please "
+      fMsgs << QStringLiteral("Warning: HASL surface finish with hard gold will probably not be producible. Please "
                               "reconsider.");
   }
   if (containsI(b.fMatl, "RO") && containsI(b.fMatl, "4003") && fHasUL)
@@ -126,7 +126,7 @@ void TManuf::CheckStackup(bool flexArea, bool coverOrStiffener) {
     fMsgs << QStringLiteral("Warning: This board has layers for flex/rigid-flex boards, but is not set as such.");
   if (flex) {
     fMsgs << QStringLiteral("Info: If ordered at ThreeTech, It might reduce the number of questions if you add the "
-                            "following text to specifcations as a (a)MANU comment.: @3T")
+                            "following text to specifications as a (a)MANU comment.: @3T")
           << QStringLiteral("Info:    Tolerances: Outline\uFF1A\u00B10.1mm, stiffener registration :\u00B10.3mm, Manual "
                             "sticking coverlay:\u00B10.2mm, Manual silkscreen:\u00B10.3mm@3T")
           << QStringLiteral("Info:    ENIG surface: Ni 80U-120U\u2033\uFF0CAu 2U\u2033. NOTE, this is NOT according to IPC!@3T")
@@ -149,7 +149,7 @@ void TManuf::CheckStackup(bool flexArea, bool coverOrStiffener) {
       if (!flexArea)
         fMsgs << QStringLiteral("Error: Rigid flex PCB MUST contain info about flex/rigid area. Include a gerber-file "
                                 "called \"-FlexArea.gbr\" or \"-RigidArea.gbr\".");
-      fMsgs << QStringLiteral("Info: Check that there are no holes near the flex/rigid boundry.");
+      fMsgs << QStringLiteral("Info: Check that there are no holes near the flex/rigid boundary.");
     } else {
       c += QStringLiteral("flex board with stiffener bottom and");
     }

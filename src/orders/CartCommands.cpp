@@ -16,7 +16,9 @@
 #include "widgets/dlgTQOptions.h"
 
 #include <QApplication>
+#include <QDockWidget>
 #include <QLoggingCategory>
+#include <QMainWindow>
 #include <QPointer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -68,6 +70,22 @@ CartPane* mainCartPane() {
   return gCart ? dynamic_cast<CartPane*>(gCart->parentWidget()) : nullptr;
 }
 
+// Docked under the product viewer the cart got a corner where neither its total nor "Place order"
+// showed: it takes the whole height of its side, as a tab beside the pane that was there.
+void giveCartItsRoom(TfraCart& cart) {
+  QDockWidget* dock = nullptr;
+  for (QWidget* w = cart.parentWidget(); w && !dock; w = w->parentWidget()) dock = qobject_cast<QDockWidget*>(w);
+  auto* window = dock ? qobject_cast<QMainWindow*>(dock->parentWidget()) : nullptr;
+  if (!window || dock->isFloating()) return;
+  for (QDockWidget* other : window->findChildren<QDockWidget*>())
+    if (other != dock && other->isVisible() && !other->isFloating() &&
+        window->dockWidgetArea(other) == window->dockWidgetArea(dock) && window->tabifiedDockWidgets(dock).isEmpty()) {
+      window->tabifyDockWidget(other, dock);
+      break;
+    }
+  dock->raise();
+}
+
 }  // namespace
 
 TfraCart* mainCart() {
@@ -82,6 +100,7 @@ void ConnectQuoteToCart(TfraQuoteTQ& wrapper) {
       if (CartPane* pane = mainCartPane()) pane->initForSession();
       cart->AddPosition(wrapper.SelQuote(), *wrapper.Product(), wrapper.QuoteFrame()->QuoteNo());
       for (QWidget* w = cart; w; w = w->parentWidget()) w->show();
+      giveCartItsRoom(*cart);
     } catch (const Exception& e) {
       ShowMsg(e.Message(), MsgKind::Error);
     }
@@ -127,6 +146,7 @@ void RegisterCartCommands(DocumentRegistry& registry) {
     TfraCart* cart = mainCart();
     if (!cart) return;
     for (QWidget* w = cart; w; w = w->parentWidget()) w->show();
+    giveCartItsRoom(*cart);
     cart->window()->raise();
     if (CartPane* pane = mainCartPane()) pane->initForSession();
   };

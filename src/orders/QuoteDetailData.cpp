@@ -161,12 +161,12 @@ TtrnPriceQuote StoredQuoteCell(
 QString StoredQuoteOrderRefusal(int32_t prodID, bool expired) {
   QString reason;
   if (prodID <= 0)
-    reason = QStringLiteral("not based on an exisiting product");
+    reason = QStringLiteral("not based on an existing product");
   else if (expired)
     reason = QStringLiteral("no longer valid");
   if (reason.isEmpty()) return reason;
   return QStringLiteral("This quotation is ") + reason +
-         QStringLiteral(", and my not be used to create an order.");
+         QStringLiteral(", and may not be used to create an order.");
 }
 
 QString StoredQuoteOrderQuestion(const TtrnPriceQuote& cell) {

@@ -2,6 +2,7 @@
 
 #include "orders/AddressTree.h"
 #include "orders/fraAddress.h"
+#include "widgets/SmokeyQuartzKamri.h"
 
 #include "backend/SendMail.h"
 #include "backend/dmAccessZIV.h"
@@ -45,7 +46,6 @@ Q_LOGGING_CATEGORY(lcCartFrame, "qel.orders.cart")
 
 constexpr int kPosIdRole = Qt::UserRole + 1;
 constexpr int kShoppingListFolder = 5;
-const QColor kRed(0xC0, 0x00, 0x00);
 const QColor kGreen(0x00, 0x80, 0x00);
 
 QString html(const QString& boldCaption, const QString& text) {
@@ -311,11 +311,11 @@ void TfraCart::LoadTree() {
     node->setText(5, money(p.RetailTotal()));
     node->setText(6, loc.toString(p.Due, QLocale::ShortFormat));
     if (p.HasHolidays) {
-      node->setForeground(6, kRed);
+      node->setForeground(6, warningTextColour(tree->palette()));
       pnlShip->show();
     }
     node->setText(7, QStringLiteral("Remove"));
-    node->setForeground(7, QColor(0x00, 0x00, 0xEE));
+    node->setForeground(7, tree->palette().color(QPalette::Link));
     node->setData(7, kPosIdRole, p.PosId);
     const auto child = [&](const QString& name, int32_t tag, const QString& price, const QColor& color = QColor()) {
       auto* c = new QTreeWidgetItem(node);
@@ -337,8 +337,8 @@ void TfraCart::LoadTree() {
       child(QStringLiteral("Discount"), 198, money(p.DiscountPrice()), p.DiscountCart > Amount() ? kGreen : QColor());
     if (p.ShipAdjust > Amount())
       child(p.IsStencil ? QStringLiteral("Shipping and handling, stencil without PCBs") : QStringLiteral("Freight"),
-            p.IsStencil ? 203 : 33, money(p.ShipAdjust), kRed);
-    node->setExpanded(p.DiscountCart > Amount() || p.ShipAdjust > Amount());
+            p.IsStencil ? 203 : 33, money(p.ShipAdjust), warningTextColour(tree->palette()));
+    node->setExpanded(true);  // the "Line price" column is the lines' breakdown: shown, not folded away
   }
   btnClear->setEnabled(!fPositions.empty() && !fBusy);
   const QString curr = fAccess.UserCurrencyAbbr();

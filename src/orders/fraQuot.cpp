@@ -16,6 +16,7 @@
 #include "product/TQProduct.h"
 #include "product/trnProduct.h"
 #include "widgets/OpenDocument.h"
+#include "widgets/SmokeyQuartzKamri.h"
 #include "widgets/dlgPdfVwr.h"
 
 #include <QApplication>
@@ -32,6 +33,12 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// The price texts' notes are dark red, as printed on paper; on the screen's surface they take the
+// style's warning red.
+QString onScreen(QString html, const QWidget& view) {
+  return html.replace(QLatin1String("#880000"), warningTextColour(view.palette()).name(), Qt::CaseInsensitive);
+}
 
 constexpr int kValidDays = 30;
 
@@ -174,7 +181,7 @@ TfraQuot::TfraQuot(QWidget* owner, TdmAccessZIV* access, TdmBrowserZIV* browser)
                      "supplier choose the package quantity."));
   chkPkg1601 = optionBox(
       QStringLiteral("IPC-1602 pkg"),
-      QStringLiteral("Requires packaging in antistatic moisture barrier bag\nwith dessicant and "
+      QStringLiteral("Requires packaging in antistatic moisture barrier bag\nwith desiccant and "
                      "humidity indicator card.\nNote: This is an extra cost option."),
       pnlOptions);
   chkNoShave = optionBox(
@@ -293,7 +300,7 @@ void TfraQuot::SetProduct(TtrnProduct* product) {
   setToolTip(
       lblShared->isVisibleTo(this)
           ? QStringLiteral(
-                "Note: Your partner has only shared this product with you for Quotation puposes. \n"
+                "Note: Your partner has only shared this product with you for Quotation purposes. \n"
                 "In order to purchase this product, your partner must first share the product for "
                 "Ordering.")
           : QString());
@@ -489,8 +496,8 @@ void TfraQuot::GridCellSelect() {
   if (fProduct && c >= 1 && c <= fGrid->DayCnt() && r >= 1 && r <= fGrid->QtyCnt()) {
     const TtrnPriceQuote q = fGrid->Quotes().GetQuote(c, r);
     const int32_t level = fAccess.AllowOffice() ? 3 : fAccess.AllowAdvPrice() ? 2 : 0;
-    htmlBreakdown->setHtml(LabelHtmlToRichText(q.PriceBreakdown(*fProduct, level)));
-    htmlInfo->setHtml(LabelHtmlToRichText(q.PriceInfo(*fProduct, fOfficeRec)));
+    htmlBreakdown->setHtml(onScreen(LabelHtmlToRichText(q.PriceBreakdown(*fProduct, level)), *htmlBreakdown));
+    htmlInfo->setHtml(onScreen(LabelHtmlToRichText(q.PriceInfo(*fProduct, fOfficeRec)), *htmlInfo));
     btnBasket->setEnabled(true);
   } else {
     clearTexts();

@@ -44,7 +44,7 @@ namespace {
 
 // clang-format off
 const char* const kModes[] = {
-    "Never", "Always", "If parameter is false (<= zero)", "If parameter is true (> zero)", "If paramter is in range",
+    "Never", "Always", "If parameter is false (<= zero)", "If parameter is true (> zero)", "If parameter is in range",
     "If parameter >= Min", "If parameter <= Max", "If parameter is multiple of Min", "If Min is in parameter list",
     "If Min is not in parameter list", "If parameter is in List", "If parameter is not in List",
 };

@@ -31,7 +31,7 @@ namespace {
 // clang-format off
 const char* const kSelectorModes[] = {
     "Never", "Always: parameter = select value", "Always: parameter <= select value",
-    "Only if parameter = select value", "If paramter is in range: parameter <= select value",
+    "Only if parameter = select value", "If parameter is in range: parameter <= select value",
     "Always: parameter is multiple of select value",
 };
 // clang-format on

@@ -250,7 +250,7 @@ QByteArray CreateOrderConfPdf(const TOrderConfRec& conf, TBusDocServices& servic
       U = TermsOfSaleAddress(QStringLiteral("Other"));
     y = w.Text(1.0, y, 20.0, y + 0.7,
                QStringLiteral("The customer is responsible for checking that this order confirmation is in "
-                              "accordance with the order. Any discrepencies must be reported without delay. See ") +
+                              "accordance with the order. Any discrepancies must be reported without delay. See ") +
                    U + QStringLiteral(" for complete terms and conditions of sale."));
     if (online)
       y = w.Text(1.0, y, 20.0, y + 0.4,

@@ -88,7 +88,7 @@ QString TtrnPriceQuote::PriceBreakdown(const TtrnProduct& prod, int32_t Mode) co
     } else {
       out << QStringLiteral("<p>Reasons no price was found") << QStringLiteral("(Some may not apply to this product):")
           << QStringLiteral("<FONT size=\"9\">") + remark + QStringLiteral("</FONT>")
-          << QStringLiteral("<BR>Please contact your sales office<BR>for pricing and availibility");
+          << QStringLiteral("<BR>Please contact your sales office<BR>for pricing and availability");
       if (prod.ProdID() > 0)
         out << QStringLiteral(" or <a href=\"RFQ\">click here</a><BR>to generate a Request For Quotation.<BR>");
       out << QStringLiteral("</p>");

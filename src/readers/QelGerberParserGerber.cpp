@@ -473,7 +473,7 @@ void TGerberParser::linearDraw() {
 void TGerberParser::singleQuadrantArc() {
   float i = FCurrI, j = FCurrJ;
   if (i < 0 || j < 0) {
-    FReport << QStringLiteral("Warning: Signed center point found in single quandrant arc at ") +
+    FReport << QStringLiteral("Warning: Signed center point found in single quadrant arc at ") +
                    positionText(FPrevX, FPrevY);
     i = std::fabs(i), j = std::fabs(j);
   }

@@ -634,7 +634,7 @@ void TQelInParser::executeGerberCode(QChar letter, int32_t number) {
                                   code00(letter, number));
     if (fRegion)
       fReport.add(QStringLiteral("Illegal D") + QString::number(number) +
-                  QStringLiteral(" aperture assigmment encountered within region statement"));
+                  QStringLiteral(" aperture assignment encountered within region statement"));
     fDCode = number;
     fShape = shapeByTag(number);
     return;

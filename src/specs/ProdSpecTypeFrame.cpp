@@ -1,6 +1,7 @@
 #include "specs/ProdSpecTypeFrame.h"
 
 #include "product/trnProduct.h"
+#include "widgets/SmokeyQuartzKamri.h"
 
 #include <QLineEdit>
 #include <QPalette>
@@ -27,8 +28,8 @@ void ProdSpecTypeFrame::notifyChange(bool condition) {
 void ProdSpecTypeFrame::mark(QWidget* w, bool on) {
   QPalette pal = w->palette();
   const QPalette base = w->parentWidget() ? w->parentWidget()->palette() : QPalette();
-  pal.setColor(QPalette::WindowText, on ? QColor(Qt::red) : base.color(QPalette::WindowText));
-  pal.setColor(QPalette::Text, on ? QColor(Qt::red) : base.color(QPalette::Text));
+  pal.setColor(QPalette::WindowText, on ? warningTextColour(base) : base.color(QPalette::WindowText));
+  pal.setColor(QPalette::Text, on ? warningTextColour(base) : base.color(QPalette::Text));
   w->setPalette(pal);
   // Edits take the mark as a style sheet: the application's style sheet colours their text and
   // would hide a palette colour.

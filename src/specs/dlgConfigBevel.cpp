@@ -42,7 +42,7 @@ TdlgConfigBevel::TdlgConfigBevel(int32_t thick, QWidget* parent) : QDialog(paren
   auto* outer = new QVBoxLayout(this);
   auto* form = new QFormLayout;
   lblThick = new QLabel(fGeo.ThickText(), this);
-  form->addRow(u"Board thicknesss"_s, lblThick);
+  form->addRow(u"Board thickness"_s, lblThick);
   nbAngle = new QSpinBox(this);
   nbAngle->setRange(TBevelGeometry::kMinAngle, TBevelGeometry::kMaxAngle);
   nbAngle->setSuffix(u"°"_s);

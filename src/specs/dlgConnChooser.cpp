@@ -331,6 +331,9 @@ void TdlgConnChooser::updatePriceView(int64_t price) {
   lblCurrency->setVisible(shown && !fFactory);
   lblCurrency->setText(fCurrency);
   lblPrice->setText(fFactory ? u"Fact\r\nPrice"_s : u"Price"_s);
+  // "Buy" asks for a quotation only once a connector is chosen; before that the hint says what to do.
+  lblNoPrice->setText(focusedLeaf() ? u"No price available\r\nUse the Buy button to request a quotation"_s
+                                    : u"No price available\r\nChoose a connector to see its price"_s);
   lblNoPrice->setVisible(!shown);
 }
 

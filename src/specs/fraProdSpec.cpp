@@ -38,7 +38,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 const char16_t* const kTabCaptions[stCount] = {u"Specifications", u"Specifications", u"Specifications",
-                                               u"Specifications", u"Statistics",     u"Specificatons",
+                                               u"Specifications", u"Statistics",     u"Specifications",
                                                u"Specifications", u"Assy",           u"Specifications",
                                                u"Options"};
 }  // namespace
@@ -60,10 +60,17 @@ TfraProdSpec::TfraProdSpec(QWidget* parent) : QWidget(parent) {
     pal.setColor(QPalette::Base, QPalette().color(QPalette::Window));
     e->setPalette(pal);
     connect(e, &QLineEdit::textEdited, this, [this, e] { ProductChange(e); });
+    // A value longer than its field shows its start, as it is read, not the end setText scrolls to;
+    // while the user edits, the cursor stays where the typing is.
+    connect(e, &QLineEdit::textChanged, e, [e] {
+      if (e->isReadOnly()) e->setCursorPosition(0);
+    });
     return e;
   };
   lblProdNr = new QLabel(u"Product No."_s, pnlIdent);
   edtProdNr = edit();
+  // Room for the longest product numbers ("CONN0042", "100100-01"), beside "Based on" and its number.
+  edtProdNr->setMinimumWidth(edtProdNr->fontMetrics().horizontalAdvance(u"0000000000-00"_s) + 12);
   lblBaseLabel = new QLabel(u"Based on"_s, pnlIdent);
   lblBaseNr = new QLabel(pnlIdent);
   lblBaseLabel->hide();
@@ -90,6 +97,7 @@ TfraProdSpec::TfraProdSpec(QWidget* parent) : QWidget(parent) {
   g->addWidget(lblProdNr, 0, 0);
   {
     auto* h = new QHBoxLayout;
+    h->setSpacing(6);  // "Based on" and its number are two words, not one
     h->addWidget(edtProdNr);
     h->addWidget(lblBaseLabel);
     h->addWidget(lblBaseNr);

@@ -38,6 +38,11 @@ TfraProdSpecBrd::TfraProdSpecBrd(QWidget* parent) : ProdSpecTypeFrame(parent) {
     e->setReadOnly(true);
     if (width) e->setMaximumWidth(width);
     connect(e, &QLineEdit::textEdited, this, [this, e] { ProductChange(e); });
+    // A value longer than its field shows its start, as it is read, not the end setText scrolls to;
+    // while the user edits, the cursor stays where the typing is.
+    connect(e, &QLineEdit::textChanged, e, [e] {
+      if (e->isReadOnly()) e->setCursorPosition(0);
+    });
     return e;
   };
   auto combo = [&](QWidget* owner) {

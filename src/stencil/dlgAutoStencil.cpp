@@ -9,7 +9,6 @@
 #include "platform/Exception.h"
 #include "platform/IniFile.h"
 #include "platform/Messages.h"
-#include "widgets/OpenDocument.h"
 #include "stencil/uStencilDesigner.h"
 #include "stencil/uStencilFrameStore.h"
 #include "stencil/uStencilLoad.h"
@@ -17,6 +16,8 @@
 #include "viewer/QelDrawVisitor.h"
 #include "viewer/QelViewer.h"
 #include "viewer/fraQelVwr.h"
+#include "widgets/OpenDocument.h"
+#include "widgets/SmokeyQuartzKamri.h"
 
 #include <QAction>
 #include <QApplication>
@@ -533,7 +534,7 @@ bool TdlgAutoStencil::FillScriptFrameList() {
     item->setCheckState(0, f.Active() ? Qt::Checked : Qt::Unchecked);
     item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
     if (f.Id() < 100 && !f.StoredLocal()) {
-      item->setForeground(0, Qt::red);
+      item->setForeground(0, warningTextColour(palette()));
       continue;
     }
     if (f.SizeX() > 0)

@@ -92,7 +92,7 @@ TdlgStencilOptions::TdlgStencilOptions(const QStringList& Thicknesses, QWidget* 
     selectModes->addButton(b);
     modes->addWidget(b);
   }
-  pl->addRow(QStringLiteral("Prefered selection mode"), modes);
+  pl->addRow(QStringLiteral("Preferred selection mode"), modes);
   cbPolish = new QCheckBox(QStringLiteral("Polish*"));
   cbCoated = new QCheckBox(QStringLiteral("Coated*"));
   cbProtect = new QCheckBox(QStringLiteral("Protect frame*"));
@@ -152,7 +152,7 @@ TdlgStencilOptions::TdlgStencilOptions(const QStringList& Thicknesses, QWidget* 
   seAdjustment->setRange(-100, 100);
   rbCopper = new QRadioButton(QStringLiteral("Copper as reference"));
   rbOriginal = new QRadioButton(QStringLiteral("Original stencil as reference"));
-  al->addRow(QStringLiteral("Prefered global adjustment"), seAdjustment);
+  al->addRow(QStringLiteral("Preferred global adjustment"), seAdjustment);
   al->addRow(rbCopper);
   al->addRow(rbOriginal);
 
@@ -232,7 +232,7 @@ TdlgStencilOptions::TdlgStencilOptions(const QStringList& Thicknesses, QWidget* 
     connect(g, &QGroupBox::toggled, this, [this] { UpdateEnabling(); });
   connect(gbAdjustment, &QGroupBox::clicked, this, [](bool on) {
     if (on)
-      ShowMsg(QStringLiteral("NOTE: This option only fills out the correct value. Remember to go to the Shape Manupulation tab "
+      ShowMsg(QStringLiteral("NOTE: This option only fills out the correct value. Remember to go to the Shape Manipulation tab "
                              "and apply the pre-selected adjustment value."),
               MsgKind::Information);
   });

@@ -6,6 +6,7 @@
 #include "viewer/QelViewer.h"
 #include "viewer/ViewerInput.h"
 #include "viewer/fraQelImg.h"
+#include "widgets/SmokeyQuartzKamri.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -275,7 +276,7 @@ void TformAEStencilFrame::fillTemplateTree() {
     auto* item = new QTreeWidgetItem(trFrames, {r.caption, r.size, r.thickness, r.reduction});
     item->setData(0, Qt::UserRole, r.id);
     if (r.red)
-      for (int c = 0; c < 4; ++c) item->setForeground(c, Qt::red);
+      for (int c = 0; c < 4; ++c) item->setForeground(c, warningTextColour(palette()));
   }
 }
 

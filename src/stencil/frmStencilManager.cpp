@@ -11,6 +11,7 @@
 #include "stencil/uStencilLoad.h"
 #include "viewer/QelViewer.h"
 #include "viewer/fraQelImg.h"
+#include "widgets/SmokeyQuartzKamri.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -157,7 +158,7 @@ void TfrmStencilManager::FillManagerTree() {
     item->setData(colName, Qt::UserRole + 1, r.frame->LicensedFrame());
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(colName, r.checked ? Qt::Checked : Qt::Unchecked);
-    if (r.red) item->setForeground(colName, Qt::red);
+    if (r.red) item->setForeground(colName, warningTextColour(palette()));
     if (r.grey)
       for (int c = 0; c <= colId; ++c) item->setForeground(c, Qt::gray);
     if (r.id == focused) again = item;

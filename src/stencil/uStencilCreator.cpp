@@ -11,9 +11,6 @@
 #include "platform/Messages.h"
 #include "product/TQProduct.h"
 #include "product/trnProduct.h"
-#include "widgets/OpenDocument.h"
-#include "widgets/dlgBugReport.h"
-#include "widgets/dlgTeamViewer.h"
 #include "stencil/uStencilFrameStore.h"
 #include "stencil/uStencilScript.h"
 #include "viewer/QelDrawVisitor.h"
@@ -23,6 +20,10 @@
 #include "viewer/fraQelImg.h"
 #include "viewer/fraQelSidebar.h"
 #include "viewer/fraQelVwr.h"
+#include "widgets/OpenDocument.h"
+#include "widgets/SmokeyQuartzKamri.h"
+#include "widgets/dlgBugReport.h"
+#include "widgets/dlgTeamViewer.h"
 
 #include <QAction>
 #include <QApplication>
@@ -1285,7 +1286,7 @@ bool TfrmStencilCreator::FillFrameTree(bool ShowAll) {
         new QTreeWidgetItem(trFrames, {r.caption, r.size, r.thickness, r.reduction, r.owner});
     item->setData(0, Qt::UserRole, r.frame ? r.id : -1);  // -1: "Define a frame"
     item->setToolTip(0, r.hint);
-    if (r.red) item->setForeground(0, Qt::red);
+    if (r.red) item->setForeground(0, warningTextColour(palette()));
   }
   // The set widths are the least: a column grows to its widest entry or caption in the
   // desktop's font, so that names, sizes and the header are not cut.

@@ -34,7 +34,7 @@ bool isOn(const QObject* window, const char* name) {
 
 QString suffixOf(int32_t id) { return TQelLayerID(id).FileSuffix(false); }
 
-const QString kDrawRegion = QStringLiteral("<b>You must draw a rectanglular region by using the left mouse button.</b>");
+const QString kDrawRegion = QStringLiteral("<b>You must draw a rectangular region by using the left mouse button.</b>");
 
 }  // namespace
 
@@ -252,7 +252,7 @@ bool TfrmStencilCreator::releaseGeometryMode(const TQelBox& Box) {
       }
       d.sizeXText = QString::asprintf("%.2f", w);
       d.sizeYText = QString::asprintf("%.2f", h);
-      if (ShowMsg(QStringLiteral("Accept the selected contour? (You can delete the contour at a later point to selcet again or "
+      if (ShowMsg(QStringLiteral("Accept the selected contour? (You can delete the contour at a later point to select again or "
                                  "choose a frame in the list.)"),
                   MsgKind::Confirm) == mrNo) {
         d.sizeXText.clear();

@@ -463,7 +463,7 @@ void TfrmStencilCreator::OpenShapeSplitter(QObject* Control, bool FromListDouble
     while (last && last->FeatureCount() > 1) last->FFeatures.Delete(0);
     const TQelFeature* f = ref->LastFeature();
     if (f && dynamic_cast<const TQelFePolygonItem*>(f)) {
-      ShowMsg(QStringLiteral("This is a pologon shape, and it can't be convertet to a shape that can be edited. Please contact your sales office or Tarnis support."),
+      ShowMsg(QStringLiteral("This is a polygon shape, and it can't be converted to a shape that can be edited. Please contact your sales office or Tarnis support."),
               MsgKind::Warning);
       ref->Clear();
       return;

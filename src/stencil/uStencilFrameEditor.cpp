@@ -625,7 +625,7 @@ bool StencilFrameEditor::SaveFrame() {
     std::unique_ptr<TStencilFrame> record = FrameFromFields();
     if (fUser.allowOffice) {
       const int answer =
-          ShowMsg(QStringLiteral("Who should the stencilframe belong to?."), MsgKind::Confirm,
+          ShowMsg(QStringLiteral("Who should the stencil frame belong to?"), MsgKind::Confirm,
                   {QStringLiteral("&Public\r\nAdd as a public frame. The frame will be available "
                                   "as a template for all customers."),
                    QStringLiteral(

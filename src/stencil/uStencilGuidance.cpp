@@ -11,7 +11,7 @@ QString frameText(const GuidanceInputs& in) {
                   : QStringLiteral("<b>Create stencil by importing gerber files.</b> <br>Use buttons to load/delete files for top "
                                    "and bottom stencil and outline of board (used to center data in frame by pcb)");
   if (in.frameChosen) {
-    t = QStringLiteral("<b>Proceed to next step to further specifiy your stencil product(s)</b>");
+    t = QStringLiteral("<b>Proceed to next step to further specify your stencil product(s)</b>");
     if (in.frameFocused && !in.focusedFrameLicensed && in.stencilThickness <= 0)
       t = QStringLiteral("<b>Choose thickness for stencil.</b>");
     if (in.frameFocused && in.focusedFrameId < 100 && !in.frameSizeValid)
@@ -59,11 +59,11 @@ QString fiducialText(const GuidanceInputs& in) {
                           "top/bottom to see the pads. You can automatically set the fiducials, delete them, or edit the "
                           "selection.");
     else if (in.panelCandidates)
-      t += QStringLiteral("<br>Fiducials insterted by Tarnis Panel has been found. You can automatically set them as "
+      t += QStringLiteral("<br>Fiducials inserted by Tarnis Panel has been found. You can automatically set them as "
                           "fiducials or delete them.");
   }
   if (in.mode == gmSelectFiducials)
-    t = QStringLiteral("Choose selection method and select the disired objects as fiducials.<b>Hold the mouse over the paste "
+    t = QStringLiteral("Choose selection method and select the desired objects as fiducials.<b>Hold the mouse over the paste "
                        "top/bottom radiobuttons to see how many objects are selected as fiducials</b><br><b>Selected "
                        "fiducials will continue to be white, while the \"Select/view fiducials\" button is depressed.</b>");
   if (in.inferredButtonDown)
@@ -79,13 +79,13 @@ QString fiducialText(const GuidanceInputs& in) {
 QString splitText(TGraphicsMode m) {
   switch (m) {
     case gmNone:
-      return QStringLiteral("<b>Edit shapes or select fiducials.<br>You can easyli edit only with and/or height of selected "
+      return QStringLiteral("<b>Edit shapes or select fiducials.<br>You can easily edit only with and/or height of selected "
                             "opening by selecting top or bottom in the Edit shapes width/height-section.</b>");
     case gmSplitFeatures:
       return QStringLiteral("Select one or several similar openings and break them into smaller openings for reduced amount "
                             "of solder paste on pad.");
     case gmShowPossCooling:
-      return QStringLiteral("Square pads where the smallest side is larger then the lenght selected is now highlighted.");
+      return QStringLiteral("Square pads where the smallest side is larger then the length selected is now highlighted.");
     case gmEditWidthHeight:
       return QStringLiteral("Set a change in width/height as a percentage of the starting width/height. <b>Width is always "
                             "the shortest side of an opening.</b>");
@@ -98,7 +98,7 @@ QString stepsText(const GuidanceInputs& in) {
       "<br><b>Notice: There must be at least 0.5 mm clearance between the region and any openings or other regions on the "
       "stencil.</b>");
   static const QString regions = QStringLiteral(
-      "Define regions where the thickness differs from the overal stencil thickness. Choose stencil side and desired "
+      "Define regions where the thickness differs from the overall stencil thickness. Choose stencil side and desired "
       "thickness for the region. You may define multiple regions, each with its own thickness.<br><b>");
   QString t;
   if (in.mode == gmNone)
@@ -123,7 +123,7 @@ QString stepsText(const GuidanceInputs& in) {
 
 QString transferText(const GuidanceInputs& in) {
   if (in.mode == gmTransfereObjects)
-    return QStringLiteral("<b>Select objects in the viewer to move to desitination layer</b>.");
+    return QStringLiteral("<b>Select objects in the viewer to move to destination layer</b>.");
   if (in.mode != gmNone) return {};
   QString t = QStringLiteral("<b>Transfer objects from other layers to paste layer</b>. If you want to change the size of "
                              "the transferred objects, you can choose to add a fixed size.<br><br>");
@@ -148,7 +148,7 @@ namespace {
 QString footprintText(const GuidanceInputs& in) {
   QString t;
   if (in.mode == gmNone)
-    t = QStringLiteral("Choose an active side. Double-click on a component the higlight the component's pads. Edit the "
+    t = QStringLiteral("Choose an active side. Double-click on a component the highlight the component's pads. Edit the "
                        "component's openings to optimize soldering. It is possible to edit multiple components, provided "
                        "they have the same footprint.");
   if (!in.footprintSidesEnabled)
@@ -167,7 +167,7 @@ QString footprintText(const GuidanceInputs& in) {
 
 QString UpdateGuidance(const GuidanceInputs& in) {
   if (in.helpState > 0 && !in.isPT && !in.isPB)
-    return QStringLiteral("<b>No data loaded. Please click the first button \"Stencil frame and data\" to the first panel to "
+    return QStringLiteral("<b>No data loaded. Please click the first button, \"Frame\", to open the first panel and "
                           "load data.</b>");
   const TGraphicsMode m = in.mode;
   switch (in.helpState) {
@@ -180,7 +180,7 @@ QString UpdateGuidance(const GuidanceInputs& in) {
       if (m == gmAdjustAll)
         return QStringLiteral("<b>Set the adjustment value and press \"Apply\" to make changes to data. Select adjustment "
                               "according to copper or original stencil data</b>");
-      return QStringLiteral("<b>Choose selection method and select the objects to reduce specificly. Then set the "
+      return QStringLiteral("<b>Choose selection method and select the objects to reduce specifically. Then set the "
                             "adjustment and press \"Apply\" to make the changes to data.</b>");
     case 4: return fiducialText(in);
     case 5: return splitText(m);

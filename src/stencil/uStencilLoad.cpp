@@ -96,11 +96,11 @@ void checkPasteLayer(TQelBoard& board, int32_t id) {
 
 QString StencilOpenErrorText(const QString& Message, bool UndefinedDCode) {
   if (UndefinedDCode)
-    return QStringLiteral("Unknown D-code error occured with the following message:\r\n") + Message + QStringLiteral("\r\n") + kClosing;
+    return QStringLiteral("Unknown D-code error occurred with the following message:\r\n") + Message + QStringLiteral("\r\n") + kClosing;
   if (Message.contains(QLatin1String("Extended Gerber mass parameter ignored")))
-    return QStringLiteral("Unsupportet gerber command, with the followning message:\r\n\"") + Message +
+    return QStringLiteral("Unsupported gerber command, with the following message:\r\n\"") + Message +
            QStringLiteral("\"\r\n") + kClosing;
-  return QStringLiteral("Unknown exception with the followning message:\r\n") + Message;
+  return QStringLiteral("Unknown exception with the following message:\r\n") + Message;
 }
 
 bool StencilReportHasError(const QString& Report) {

@@ -123,7 +123,7 @@ void StencilDesigner::ApplyGlobalAdjustmentToStep(TQelStepItem* Step, int& Answe
         QStringLiteral("Some openings have been set to a specific adjustment. Do you want to set all openings to the global "
                        "adjustment?"),
         {QStringLiteral("&Yes\r\nSet all previous adjustments to the new global value."),
-         QStringLiteral("&No\r\nKeep the previuos selected adjustments"), QStringLiteral("&Cancel\r\nDo nothing")});
+         QStringLiteral("&No\r\nKeep the previous selected adjustments"), QStringLiteral("&Cancel\r\nDo nothing")});
   if (Answer == 102) return;
   const bool keep = specific && Answer == 101;
 
@@ -198,8 +198,8 @@ bool StencilDesigner::CheckReductionDeviations(bool Silent) {
     const QString text = QStringLiteral(
         "It seems that some of the reduced pads vary significantly in size from the original paste data.\r\nIt may have "
         "been caused because your paste data (or parts of it) has been reduced from the start, or that Tarnis was not able "
-        "to locate the correct referance pad.\r\nUse the buttons \"Possible errors top/bot\" on Shape tab to investigate. "
-        "It might be a good solution to set the original stencil data as referance.");
+        "to locate the correct reference pad.\r\nUse the buttons \"Possible errors top/bot\" on Shape tab to investigate. "
+        "It might be a good solution to set the original stencil data as reference.");
     if (controls.shownPanel == 3) {
       if (questions.inform) questions.inform(text);
     } else if (questions.ask &&

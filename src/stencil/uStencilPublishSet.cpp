@@ -191,8 +191,8 @@ QString BuildPublishInfo(const StencilPublishInfoFacts& F, const TStencilSelecti
   if (F.Joined) s << QStringLiteral("Top and bottom data on same stencil.");
   QString adjust = QStringLiteral("Overall reduction: ") + QString::number(F.GlobalAdjust);
   if (F.GlobalAdjust != 0)
-    adjust += F.AdjustByCopper ? QStringLiteral(". Adjusted with copper as referance.")
-                               : QStringLiteral(". Adjusted with origninal paste as referance.");
+    adjust += F.AdjustByCopper ? QStringLiteral(". Adjusted with copper as reference.")
+                               : QStringLiteral(". Adjusted with original paste as reference.");
   s << adjust;
   if (F.FrameChosen)
     s << QStringLiteral("Stencil frame ID, name & customer: %1, %2, %3").arg(F.FrameId).arg(F.FrameName, F.FrameCustomer);
@@ -204,14 +204,14 @@ QString BuildPublishInfo(const StencilPublishInfoFacts& F, const TStencilSelecti
   if (F.LicensedFrame) s << QStringLiteral("Licensed Frame.");
   s << (F.Top ? QStringLiteral("Fiducial-dcodes on top side: ") : QStringLiteral("Fiducial-dcodes on bottom side: ")) + F.FiducialDCodes;
   s << (F.Top ? QStringLiteral("Apertures top side: ") : QStringLiteral("Apertures bottom side: ")) + QString::number(F.Apertures);
-  const QString swapped = QStringLiteral("Position of top/bottom or left/right is swapt.");
+  const QString swapped = QStringLiteral("Position of top/bottom or left/right is swapped.");
   if (F.PlaceCenter) {
     s << QStringLiteral("Data positioned in center of frame");
     s << QStringLiteral("Stencil placement off-set by ") + (F.ByBoardOutline ? QStringLiteral("board outline") : QStringLiteral("paste data")) +
              QStringLiteral(": x: ") + num(F.OffsetXmm) + QStringLiteral("; y: ") + num(F.OffsetYmm);
     if (!F.SameLocation) {
       s << QStringLiteral("Top and bottom data at different locations");
-      s << (F.DualHorizontal ? QStringLiteral("Placed horizontally with spacing: ") : QStringLiteral("Placed vertically with spaceing: ")) +
+      s << (F.DualHorizontal ? QStringLiteral("Placed horizontally with spacing: ") : QStringLiteral("Placed vertically with spacing: ")) +
                num(F.SpacingMm);
       if (F.Swapped) s << swapped;
     } else {
@@ -229,7 +229,7 @@ QString BuildPublishInfo(const StencilPublishInfoFacts& F, const TStencilSelecti
     if (F.Swapped) s << swapped;
   }
   s << (F.WarnFiducials ? QStringLiteral("Warning for possible fiducials enabled.") : QStringLiteral("Warning for possible fiducials DISABLED."));
-  if (F.Warned.Fiducials) s << QStringLiteral("User warned for possilbe fiducials.");
+  if (F.Warned.Fiducials) s << QStringLiteral("User warned for possible fiducials.");
   if (F.WarnedReduction) s << QStringLiteral("User warned for possible reduction errors");
   if (F.Mirror == mirXaxis) s << QStringLiteral("Mirroring of bottom data horizontally.");
   else if (F.Mirror == mirYaxis) s << QStringLiteral("Mirroring of bottom data vertically.");

@@ -167,7 +167,7 @@ void StencilDesigner::ThicknessChosen(int Index, const QString& Text) {
     if (questions.inform)
       questions.inform(QStringLiteral(
           "You have defined etch layers thicker then the selected stencil size. Please select a thicker stencil. If you "
-          "want a thinner stencil, then you must delete the etch layers thicker then the disired thickness."));
+          "want a thinner stencil, then you must delete the etch layers thicker then the desired thickness."));
     controls.thicknessIndex = 0;
     fStencilThickness = 0;
     UpdateRatios();

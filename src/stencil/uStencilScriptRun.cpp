@@ -171,7 +171,7 @@ bool ApplyScriptSettings(StencilDesigner& D, const TStencilScriptSettings& S, co
   const bool bothSides = D.fisPT && D.fisPB;
   bool join = S.JoinTopBottom;
   if (join && !bothSides) {
-    inform(D, QStringLiteral("Your script requres top and bottom on the same stencil, but there is only data for one side."));
+    inform(D, QStringLiteral("Your script requires top and bottom on the same stencil, but there is only data for one side."));
     join = false;
   }
   bool same = S.SameLocation;

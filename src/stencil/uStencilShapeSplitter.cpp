@@ -623,7 +623,7 @@ void TfrmStencilShapeSplitter::replaceOpening() {
     case sstArray:
       FDescription = off + QStringLiteral("C: ") + QString::number(seDivideX->value()) + QStringLiteral(", R: ") +
                      QString::number(seDivideY->value()) + QStringLiteral(". SizeX: ") + v(1) + QStringLiteral(", SizeY: ") + v(0) +
-                     QStringLiteral(", corner raduis: ") + v(2);
+                     QStringLiteral(", corner radius: ") + v(2);
       break;
     case sstCross:
       FDescription = off + QStringLiteral(". Hole width: ") + v(0) + QStringLiteral(", spacing: ") + v(1) + QStringLiteral(", Margin: ") + v(2);

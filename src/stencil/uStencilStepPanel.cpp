@@ -20,7 +20,7 @@ bool StencilDesigner::StepThickerThanStencil(int StencilThickness) {
   if (questions.inform)
     questions.inform(QStringLiteral(
         "You have defined etch layers thicker then the selected stencil size. Please select a thicker stencil. If you "
-        "want a thinner stencil, then you must delete the etch layers thicker then the disired thickness."));
+        "want a thinner stencil, then you must delete the etch layers thicker then the desired thickness."));
   return true;
 }
 

@@ -281,7 +281,7 @@ const BackendCountry kBackendCountries[] = {
     {36, "HU", "Hungary", 42}, {39, "IT", "Italy", 12}, {40, "RO", "Romania", 47}, {41, "CH", "Switzerland", 21}, {43, "AT", "Austria", 17},
     {44, "GB", "UK", 5}, {45, "DK", "Denmark", 3}, {46, "SE", "Sweden", 2}, {47, "NO", "Norway", 1}, {48, "PL", "Poland", 15},
     {49, "DE", "Germany", 10}, {51, "PE", "Peru", 75}, {52, "MX", "Mexico", 64}, {54, "AR", "Argentina", 65}, {55, "BR", "Brazil", 53},
-    {56, "CL", "Chile", 54}, {57, "CO", "Colombia", 73}, {58, "VE", "Venezuala", 55}, {60, "MY", "Malaysia", 56}, {61, "AU", "Australia", 66},
+    {56, "CL", "Chile", 54}, {57, "CO", "Colombia", 73}, {58, "VE", "Venezuela", 55}, {60, "MY", "Malaysia", 56}, {61, "AU", "Australia", 66},
     {62, "ID", "Indonesia", 67}, {63, "PH", "Philippines", 57}, {64, "NZ", "New Zealand", 58}, {65, "SG", "Singapore", 28},
     {66, "TH", "Thailand", 31}, {81, "JP", "Japan", 59}, {82, "KR", "Korea", 27}, {84, "VN", "Vietnam", 69}, {86, "CN", "China", 30},
     {90, "TR", "Turkey", 24}, {91, "IN", "India", 77}, {92, "PK", "Pakistan", 78}, {94, "LK", "Sri Lanka", 82}, {98, "IR", "Iran", 71},

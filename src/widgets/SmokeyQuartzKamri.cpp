@@ -19,6 +19,7 @@ constexpr QRgb kDisabledText    = 0x8a929e;
 constexpr QRgb kHighlight       = 0x7d93b5;  // the quartz's blue glint
 constexpr QRgb kHighlightedText = 0xffffff;
 constexpr QRgb kLink            = 0xa7c0e6;
+constexpr QRgb kLinkVisited     = 0xc3b4ea;  // lavender: the highlight blue is too dark for text
 constexpr QRgb kToolTip         = 0x525c6c;
 constexpr QRgb kBorder          = 0x262b33;
 // clang-format on
@@ -28,6 +29,10 @@ QString hex(QRgb rgb) {
 }
 
 }  // namespace
+
+QColor warningTextColour(const QPalette& palette) {
+  return palette.color(QPalette::Base).lightness() < 128 ? QColor(0xff, 0x9e, 0x94) : QColor(0xb0, 0x00, 0x00);
+}
 
 QString smokeyQuartzKamriName() {
   return QStringLiteral("Smokey Quartz Kamri");
@@ -47,7 +52,7 @@ QPalette smokeyQuartzKamriPalette() {
   p.setColor(QPalette::Highlight, QColor(kHighlight));
   p.setColor(QPalette::HighlightedText, QColor(kHighlightedText));
   p.setColor(QPalette::Link, QColor(kLink));
-  p.setColor(QPalette::LinkVisited, QColor(kHighlight));
+  p.setColor(QPalette::LinkVisited, QColor(kLinkVisited));
   p.setColor(QPalette::ToolTipBase, QColor(kToolTip));
   p.setColor(QPalette::ToolTipText, QColor(kText));
   p.setColor(QPalette::Light, QColor(kButton).lighter(130));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QPalette>
 #include <QString>
 
@@ -14,6 +15,11 @@ class QApplication;
 QString smokeyQuartzKamriName();
 QPalette smokeyQuartzKamriPalette();
 QString smokeyQuartzKamriStyleSheet();
+
+// Text that warns (a charge, a date moved by holidays, a note on extra costs): a red that reads on
+// the palette's surfaces, light on a dark palette and dark on a light one. Links take the
+// palette's Link colour.
+QColor warningTextColour(const QPalette& palette);
 
 // Sets style, palette and style sheet on the whole application; call before creating windows.
 void applySmokeyQuartzKamri(QApplication& app);

@@ -2,6 +2,7 @@
 
 #include "platform/NumberFormat.h"
 #include "platform/UserFormat.h"
+#include "widgets/SmokeyQuartzKamri.h"
 #include "writers/Datamatrix.h"
 #include "writers/QelBarCode.h"
 
@@ -245,7 +246,7 @@ void TfraVwrBarCode::setEdit(QLineEdit* e, double mm, bool red) {
   f.setBold(red);
   e->setFont(f);
   QPalette pal = e->palette();
-  pal.setColor(QPalette::Text, red ? Qt::red : Qt::black);
+  pal.setColor(QPalette::Text, red ? warningTextColour(palette()) : palette().color(QPalette::Text));  // not black: the style is dark
   e->setPalette(pal);
 }
 

@@ -643,7 +643,7 @@ TEST_F(QelStreamTest, NewerVersionIsRefusedWithTheUpgradeMessage) {
     FAIL() << "version 9 was read";
   } catch (const EQelParserException& e) {
     EXPECT_EQ(e.Message(),
-              QStringLiteral(".qel file was generated with a newer version of this sofware. An "
+              QStringLiteral(".qel file was generated with a newer version of this software. An "
                              "upgrade is required to read this file."));
   }
 }

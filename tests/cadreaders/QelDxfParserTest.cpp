@@ -173,14 +173,14 @@ TEST(DxfParser, ReaderLimitsAndBadInput) {
   EXPECT_EQ(parse(lwpolyline(8192, 8192)).features().size(), 8191u + 1);
   const Parsed tooMany = parse(lwpolyline(8193, 8193));
   EXPECT_TRUE(tooMany.report.join("\r\n").contains("DXF read error warning: Lwpolyline contained more than 8192 vertices\r\n"
-                                      "Error occured at or near line number 11"));
+                                      "Error occurred at or near line number 11"));
   // A count above the vertices that follow keeps them and goes on with the next entity.
   EXPECT_EQ(describe(parse(lwpolyline(5, 2))), (QStringList{"L 0,0>1000,0", "L 0,0>12500000,0"}));
 
   const Parsed comma = parse(dxfFile(dxfSection("ENTITIES", dxfPairs({"0", "LINE", "8", "0", "10", "1,5"}) + kLine)));
   EXPECT_EQ(describe(comma), QStringList{"L 0,0>12500000,0"});
   EXPECT_TRUE(comma.report.join("\r\n").contains("DXF read error warning: Invalid Floating point conversion\r\n"
-                                    "Error occured at or near line number 9"));
+                                    "Error occurred at or near line number 9"));
   ASSERT_EQ(yes.asked.size(), 2);
   EXPECT_TRUE(yes.asked[1].endsWith("\r\nContinue parsing?"));
 }
@@ -203,7 +203,7 @@ TEST(DxfParser, SurvivesHostileDrawings) {
       {"ZeroExtrusion", dxfFile(dxfSection("ENTITIES", dxfPairs({"0", "CIRCLE", "8", "0", "10", "0", "20", "0", "40", "1",
                         "210", "0", "220", "0", "230", "0"}))), "Total entities encountered: 1"},
       {"UnendedPolyline", dxfFile(dxfSection("ENTITIES", dxfPairs({"0", "POLYLINE", "8", "0", "70", "0", "0", "VERTEX", "8", "0",
-                        "10", "1", "20", "1"}) + kLine)), "DXF read error warning: Error reading POLYLINE entity\r\nError occured at or near line number 19"},
+                        "10", "1", "20", "1"}) + kLine)), "DXF read error warning: Error reading POLYLINE entity\r\nError occurred at or near line number 19"},
       {"SelfInsert",    dxfFile(dxfSection("BLOCKS", dxfPairs({"0", "BLOCK", "8", "0", "2", "A", "10", "0", "20", "0",
                         "0", "INSERT", "8", "0", "2", "A", "10", "1", "20", "0", "0", "LINE", "8", "0", "10", "0", "20", "0", "11", "1", "21", "0",
                         "0", "ENDBLK"})) + dxfSection("ENTITIES", dxfPairs({"0", "INSERT", "8", "0", "2", "A", "10", "0", "20", "0"}))),

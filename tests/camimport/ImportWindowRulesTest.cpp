@@ -57,7 +57,7 @@ TEST(ImportWindowRules, DeleteCommandPerMode) {
 TEST(ImportWindowRules, QuickHelpTitles) {
   // clang-format off
   const struct { int context; const char* title; bool viewerText; } cases[] = {
-      {1000, "Graphic viewer", true}, {2000, "Graphic viewer", true}, {2100, "Product/Bacth number", false},
+      {1000, "Graphic viewer", true}, {2000, "Graphic viewer", true}, {2100, "Product/Batch number", false},
       {2611, "Graphic viewer", true}, {3000, "Visible layers", false}, {3500, "Visible layers", true},
       {4050, "Drill tools", false},   {4150, "Drill tools", false},    {4300, "Drill tools", false},
       {4400, "Drill tools", true},    {5100, "Select contour objects", false},

@@ -183,7 +183,7 @@ TEST(ManufChecks, SummaryOfCheckOnlyRun) {
   EXPECT_EQ(cam.m.fMsgs,
             (QStringList{QStringLiteral("Info: If product for assembly, see check list for details for assembly check list."),
                          QStringLiteral("Info: If produced at 3Tech, see check list for details of comments that would "
-                                        "mimimize EQ."),
+                                        "minimize EQ."),
                          QStringLiteral("Info: kept in CAM mode")}));
 }
 
@@ -245,7 +245,7 @@ TEST(ManufPackage, MemberDescriptions) {
       {mtCAM, "FRESEDIM.TXT", "Dimension(s) used for the routing file (diameters in mm)"},
       {mtCAM, "MessageToCAM.txt", "CAM warnings from Tarnis Import module"},
       {mtCust, "12345-ftm.gbr", "Test fixture - material type"},
-      {mtCust, "12345-info.gbr", "Additional infomation about the product."},
+      {mtCust, "12345-info.gbr", "Additional information about the product."},
   };
   for (const Case& c : cases) {
     Offline r;
@@ -555,7 +555,7 @@ TEST(ManufChecks, TestFixtureReceptaclesAndLegend) {
   legend.m.fProd->SetName(QStringLiteral("Jig"));
   legend.m.fProd->SetBasedOn(QStringLiteral("55555"));
   legend.m.CheckTestFixture();
-  EXPECT_EQ(legend.m.fMsgs, QStringList{QStringLiteral("Info: Added text layer (-tfn.gbr) with BV-numer, customer and "
+  EXPECT_EQ(legend.m.fMsgs, QStringList{QStringLiteral("Info: Added text layer (-tfn.gbr) with BV-number, customer and "
                                                        "board names. Move to correct position in CAM.")});
   TQelLayerItem* l = legend.m.fLayers->GetFirstItemWithLayerID(4180);
   ASSERT_TRUE(l);
@@ -1179,7 +1179,7 @@ TEST(ManufStackup, BuildUpAgainstTheProduct) {
        {QStringLiteral("Warning: Buildup description (CBD) does not match the CBD for Stackup 4001.")}, {}},
       {"TwoCoresOutside", build(4, 1, "1500=P 18 1x1080 35 600-c 35 600-c 18 P"),
        {QStringLiteral("Warning: Stackup consists of two consecutive cores in construction. This is not common. Double check!"),
-        QStringLiteral("Warning: Stackup is definded with a core in the outmost dielectric layer. This is not common. Double check!"),
+        QStringLiteral("Warning: Stackup is defined with a core in the outmost dielectric layer. This is not common. Double check!"),
         QStringLiteral("Warning: Stackup seems to be defined with too many cores. Double check!")}, {}},
       {"OnlyPrepregs", build(4, 1, "1600=P 18 1x1080 35 1x1080 35 1x1080 18 P"),
        {QStringLiteral("Warning: Stackup consists of only prepregs. This is not common. Double check!"),
@@ -1188,11 +1188,11 @@ TEST(ManufStackup, BuildUpAgainstTheProduct) {
        {}, {QStringLiteral("Warning: Stackup consists of two consecutive prepregs but doesn't have blind vias. This is not common. Double check!")}},
       {"ThickPrepreg", build(4, 1, "1600=P 18 6x7628 35 700-c 35 1x1080 18 P"),
        {QStringLiteral("Warning: Max prepreg thickness might be thicker than 1080. It is not recommended.")},
-       {QStringLiteral("Warning: Stackup is definded with a core in the outmost dielectric layer. This is not common. Double check!"),
+       {QStringLiteral("Warning: Stackup is defined with a core in the outmost dielectric layer. This is not common. Double check!"),
         QStringLiteral("Warning: Stackup seems to be defined with too many cores. Double check!")}},
       {"ThinForScoringAndHasl", build(2, 1, "700=P 18 x 18 P{10%", [](TManufProduct& p) { p.SetScoring(true); p.SetFinishID(1); p.SetGoldAreaTop(2); }),
        {thinScoring, QStringLiteral("Info: Board has non standard thickness tolerance of: 10%"),
-        QStringLiteral("Warning: HASL surface finish with hard gold will probably not be producable. Please reconsider.")},
+        QStringLiteral("Warning: HASL surface finish with hard gold will probably not be producible. Please reconsider.")},
        {QStringLiteral("Warning: This board might be too thin for HASL surface finish. Please consider.")}},
       {"ThinForHasl", build(2, 1, "550=P 18 x 18 P{0.1mm", [](TManufProduct& p) { p.SetFinishID(6); }),
        {QStringLiteral("Warning: This board might be too thin for HASL surface finish. Please consider.")},

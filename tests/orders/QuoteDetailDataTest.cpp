@@ -146,11 +146,11 @@ TEST(StoredQuoteCell, PanelNumberToTheOrderedCell) {
 }
 
 TEST(StoredQuoteCell, RefusalsAndListNames) {
-  const QString tail = QStringLiteral(", and my not be used to create an order.");
+  const QString tail = QStringLiteral(", and may not be used to create an order.");
   EXPECT_EQ(StoredQuoteOrderRefusal(0, false),
-            QStringLiteral("This quotation is not based on an exisiting product") + tail);
+            QStringLiteral("This quotation is not based on an existing product") + tail);
   EXPECT_EQ(StoredQuoteOrderRefusal(0, true),
-            QStringLiteral("This quotation is not based on an exisiting product") + tail);
+            QStringLiteral("This quotation is not based on an existing product") + tail);
   EXPECT_EQ(StoredQuoteOrderRefusal(1, true),
             QStringLiteral("This quotation is no longer valid") + tail);
   EXPECT_EQ(StoredQuoteOrderRefusal(1, false), QString());

@@ -214,7 +214,7 @@ TEST_F(QuoteViewerTest, LayoutOfTheSeededQuotationAndItsExpiry) {
   doubleClick(first);
   EXPECT_EQ(answers.messages,
             QStringList{QStringLiteral(
-                "This quotation is no longer valid, and my not be used to create an order.")});
+                "This quotation is no longer valid, and may not be used to create an order.")});
   EXPECT_TRUE(answers.asked.isEmpty());
   EXPECT_EQ(cart.Count(), 0);
 
@@ -374,7 +374,7 @@ TEST_F(QuoteViewerTest, OtherApplicationsRowsForwardedListsAndRefusals) {
   doubleClick(forwarded);
   EXPECT_EQ(answers.messages,
             QStringList{QStringLiteral(
-                "This quotation is not based on an exisiting product, and my not be used to "
+                "This quotation is not based on an existing product, and may not be used to "
                 "create an order.")});
   EXPECT_EQ(cart.Count(), 0);
 

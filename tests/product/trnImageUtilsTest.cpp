@@ -105,7 +105,7 @@ TEST(ImageMaps, Countries) {
             28);  // Singapore, as stored orders have it
   EXPECT_EQ(ImageIndexFromBrvCountry(QStringLiteral("11")), 1);
   EXPECT_EQ(ImageIndexFromBrvCountry(QStringLiteral("15")), 29);
-  EXPECT_EQ(TarnisCountryToCountryName(58), "Venezuala");
+  EXPECT_EQ(TarnisCountryToCountryName(58), "Venezuela");
   EXPECT_EQ(TarnisCountryToCountryName(254), "");
   EXPECT_EQ(TarnisCountryToImageIndex(254), 79);
   EXPECT_EQ(TarnisCountryToImageIndex(999), 0);

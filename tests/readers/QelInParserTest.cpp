@@ -814,7 +814,7 @@ TEST(QelInParser, UnreadStatementsAreReported) {
                          "D20*X0Y0D03*M02*");
   EXPECT_TRUE(p.report.contains(QStringLiteral("Undefined D-code encountered: D20")));
   EXPECT_TRUE(p.report.contains(QStringLiteral("Unknown extended command ignored: ZZX2Y2")));
-  EXPECT_TRUE(p.report.contains(QStringLiteral("Depracated extended command ignored: MIA0B0")));
+  EXPECT_TRUE(p.report.contains(QStringLiteral("Deprecated extended command ignored: MIA0B0")));
   EXPECT_EQ(p.layer->FeatureCount(), 0);
 }
 

@@ -190,10 +190,13 @@ TEST_F(DocumentsTest, OneTabPerDocumentAndUnknownKindsRefusedByName) {
   EXPECT_TRUE(window.openProduct("100001"));
   EXPECT_EQ(tabTitles(window), (QStringList{"top.gbr", "bottom.gbr", "100001"}));
   // Open ones are selected again, not opened twice.
+  EXPECT_EQ(window.currentProduct(), "100001");  // the product the Modules commands act on
   EXPECT_TRUE(window.openFile(dir.path() + "/./top.gbr"));
   EXPECT_EQ(window.documentTabs()->currentIndex(), 0);
+  EXPECT_EQ(window.currentProduct(), "");  // a file's tab: the browser's selection counts
   EXPECT_TRUE(window.openArgument(" 100001"));
   EXPECT_EQ(window.documentTabs()->currentIndex(), 2);
+  EXPECT_EQ(window.currentProduct(), "100001");
   EXPECT_EQ(opened, (QStringList{top, bottom, "100001"}));
   EXPECT_TRUE(messages.texts().isEmpty());
 

@@ -121,6 +121,8 @@ TEST_F(ConnChooserServer, CataloguePricesAndBuys) {
   ASSERT_NE(leaf, nullptr);
   EXPECT_EQ(leaf->text(0), u"straight"_s);  // class, pitch and mounting are the tree's levels
   EXPECT_FALSE(d.actBuy->isEnabled());
+  // No hint sends the user to a button that is disabled.
+  EXPECT_FALSE(d.lblNoPrice->text().contains(u"Buy"_s)) << d.lblNoPrice->text().toStdString();
   d.elt->setCurrentItem(leaf);
   EXPECT_TRUE(d.actBuy->isEnabled());
   EXPECT_FALSE(d.img->isHidden());  // the JPEG of the row, read from memory

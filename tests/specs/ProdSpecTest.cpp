@@ -105,8 +105,12 @@ TEST(ProdSpecBrd, EditsRoundTripIntoTheSpecificationText) {
   p.SetFinishID(1);  // the old standard IDs
   p.SetSolderTopID(1);
   p.SetLegendTopID(1);
+  p.SetStyleName(u"2001: Standard 1.6mm 1oz"_s);
   Container c(p);
   TfraProdSpecBrd* brd = c.w.FrameBrd();
+  // A shown value longer than its field is read from its start.
+  EXPECT_EQ(brd->edtStackup->text(), u"2001: Standard 1.6mm 1oz"_s);
+  EXPECT_EQ(brd->edtStackup->cursorPosition(), 0);
   EXPECT_EQ(brd->cmbFinish->currentData().toInt(), 6);
   EXPECT_EQ(brd->cmbFinish->currentText(), u"Lead-free HASL [2-40um]"_s);
   EXPECT_EQ(brd->cmbSolderT->currentText(), u"Green"_s);

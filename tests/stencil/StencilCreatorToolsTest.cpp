@@ -507,6 +507,10 @@ TEST(CreatorTools, InfoPanelShowsOnlyWithGuidance) {
     EXPECT_EQ(title->isVisibleTo(&form), panel != 0);
     if (panel) { EXPECT_TRUE(help->toPlainText().startsWith(QLatin1String("No data loaded."))) << help->toPlainText().toStdString(); }
   }
+  // The button it sends the user to is named as the button reads.
+  QAction* frame = form.findChild<QAction*>(QStringLiteral("InsertFrame"));
+  ASSERT_NE(frame, nullptr);
+  EXPECT_TRUE(help->toPlainText().contains('"' + frame->iconText() + '"')) << help->toPlainText().toStdString();
 }
 
 // The dialog on single openings without placement data.

@@ -234,7 +234,7 @@ TEST(UpdateGuidance, PicksTheTextOfPanelAndMode) {
     const char* ends;    // and ends with this
   } cases[] = {
       {"no data on any panel", [](GuidanceInputs& g) { g.helpState = 5; g.isPT = false; },
-       "<b>No data loaded.", "to load data.</b>"},
+       "<b>No data loaded.", "\"Frame\", to open the first panel and load data.</b>"},
       {"no panel shown", [](GuidanceInputs& g) { g.helpState = 0; }, "", ""},
       {"file mode, no frame", [](GuidanceInputs& g) { g.helpState = 1; },
        "<b>Select a frame for your stencil(s) in the list below", "go to the Frame manager."},

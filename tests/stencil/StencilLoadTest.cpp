@@ -137,11 +137,11 @@ TEST(LoadStencilLayer, OpenErrorTexts) {
   const QString closing = QStringLiteral("The program can not load your file. Please send the file(s) to you local sales office/agent for support.");
   const QString mass = QStringLiteral("Extended Gerber mass parameter ignored. Message: %MOIN*%");
   EXPECT_EQ(StencilOpenErrorText(QStringLiteral("D77"), true),
-            QStringLiteral("Unknown D-code error occured with the following message:\r\nD77\r\n") + closing);
+            QStringLiteral("Unknown D-code error occurred with the following message:\r\nD77\r\n") + closing);
   EXPECT_EQ(StencilOpenErrorText(mass, false),
-            QStringLiteral("Unsupportet gerber command, with the followning message:\r\n\"") + mass + QStringLiteral("\"\r\n") + closing);
+            QStringLiteral("Unsupported gerber command, with the following message:\r\n\"") + mass + QStringLiteral("\"\r\n") + closing);
   EXPECT_EQ(StencilOpenErrorText(QStringLiteral("bad arc"), false),
-            QStringLiteral("Unknown exception with the followning message:\r\nbad arc"));
+            QStringLiteral("Unknown exception with the following message:\r\nbad arc"));
 }
 
 TEST(LoadStencilLayer, DxfWrittenByEzdxfLoads) {

@@ -250,7 +250,7 @@ TEST(PublishInfo, LinesInOrderAndLogNumbering) {
   EXPECT_EQ(info[0], "Stencil created based on PCB product number: 4711");
   EXPECT_EQ(info[1], "Current Tarnis build number: 812");
   EXPECT_EQ(info[3], "Board Name: N");
-  EXPECT_EQ(info[6], "Overall reduction: -10. Adjusted with origninal paste as referance.");
+  EXPECT_EQ(info[6], "Overall reduction: -10. Adjusted with original paste as reference.");
   EXPECT_EQ(info[7], "Stencil frame ID, name & customer: 55, Generic, Acme");
   EXPECT_TRUE(info.contains("Offset from secondary side: 0.00"));
   EXPECT_TRUE(info.contains("Mirroring of bottom data horizontally."));

@@ -63,7 +63,7 @@ TEST(RunScript, FallbacksAndStops) {
     s.SameLocation = false;
     EXPECT_TRUE(ApplyScriptSettings(f.d, s, hostWith(frame)));
     EXPECT_TRUE(f.asked.contains(
-        "Your script requres top and bottom on the same stencil, but there is only data for one side."));
+        "Your script requires top and bottom on the same stencil, but there is only data for one side."));
     EXPECT_TRUE(f.asked.contains("Your script requires individual positioning of data, but you only have data for one side."));
     EXPECT_FALSE(f.d.controls.joinTopBottom);
     EXPECT_TRUE(f.d.controls.sameLocation);

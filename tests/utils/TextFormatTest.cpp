@@ -73,6 +73,6 @@ TEST(Iso3166, TableCodesAndLookups) {
     EXPECT_EQ(Iso3166StringToCountryId(QString::fromLatin1(c.text)), c.backendId);
   }
   EXPECT_EQ(BackendCountryToIso3166(11), cyCA);
-  EXPECT_EQ(BackendCountryName(58), QStringLiteral("Venezuala"));
+  EXPECT_EQ(BackendCountryName(58), QStringLiteral("Venezuela"));
   EXPECT_EQ(BackendCountryName(254), QString());
 }

@@ -1,0 +1,241 @@
+#include "CutTexts.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractItemModel>
+#include <QAbstractScrollArea>
+#include <QCheckBox>
+#include <QDockWidget>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTextDocument>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// Room the window manager's title bar takes beside the title: the icon and three buttons.
+constexpr int kTitleBarButtons = 120;
+// Rounding between the metrics and the layout: a text one or two pixels over still shows whole.
+constexpr int kSlack = 2;
+
+QString plain(QString text) {
+  text.remove(QLatin1Char('\r'));
+  return text;
+}
+
+int plainWidth(const QString& text, const QFont& font) {
+  const QFontMetrics metrics(font);
+  int widest = 0;
+  for (const QString& line : plain(text).split(QLatin1Char('\n'))) widest = std::max(widest, metrics.horizontalAdvance(line));
+  return widest;
+}
+
+int textWidth(const QString& text, const QFont& font, Qt::TextFormat format) {
+  const bool rich = format == Qt::RichText || (format == Qt::AutoText && Qt::mightBeRichText(text));
+  if (!rich) return plainWidth(text, font);
+  QTextDocument document;
+  document.setDefaultFont(font);
+  document.setDocumentMargin(0);
+  document.setHtml(text);
+  return int(std::ceil(document.idealWidth()));
+}
+
+QString withoutMnemonic(QString text) {
+  text.replace(QLatin1String("&&"), QLatin1String("\x01"));
+  text.remove(QLatin1Char('&'));
+  text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+  return text;
+}
+
+// Widgets scrolled in an area, or drawn over a view's cells, are cut by scrolling, not by room.
+bool scrolled(const QWidget* w, const QWidget* top) {
+  for (const QWidget* p = w->parentWidget(); p && p != top; p = p->parentWidget()) {
+    // A pane that fits its area does not scroll: what it cuts is cut.
+    if (const auto* area = qobject_cast<const QScrollArea*>(p))
+      if (!area->widgetResizable() || !area->widget() || area->widget()->width() > area->viewport()->width()) return true;
+    if (const auto* area = qobject_cast<const QAbstractScrollArea*>(p->parentWidget()); area && area->viewport() == p)
+      return true;
+  }
+  return false;
+}
+
+// The part of a widget its parents leave visible, in its own coordinates.
+QRect visiblePart(const QWidget* w, const QWidget* top) {
+  QRect shown(w->mapTo(top, QPoint(0, 0)), w->size());
+  for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
+    shown &= QRect(p->mapTo(top, QPoint(0, 0)), p->size());
+    if (p == top) break;
+  }
+  return shown.translated(-w->mapTo(top, QPoint(0, 0)));
+}
+
+QString line(const QString& what, const QString& text, int needs, int has) {
+  return QStringLiteral("%1 \"%2\" needs %3 px, has %4").arg(what, plain(text).simplified()).arg(needs).arg(has);
+}
+
+// A header's sections and, for tree widgets, their cells: a column cut where the view has room
+// to give it what it needs.
+void checkView(QHeaderView& header, QStringList& found) {
+  const QAbstractItemModel* model = header.model();
+  auto* view = qobject_cast<QAbstractItemView*>(header.parentWidget());
+  if (!model || !view || header.orientation() != Qt::Horizontal || !header.isVisible()) return;
+  const int columns = model->columnCount();
+  const QFontMetrics metrics(header.font());
+  const int margin = 2 * header.style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, &header);
+  struct Need {
+    int column, needs, has;
+    QString text, what;
+  };
+  std::vector<Need> cut;
+  int wanted = 0;
+  for (int c = 0; c < columns; ++c) {
+    if (header.isSectionHidden(c)) continue;
+    const int has = header.sectionSize(c);
+    int needs = 0;
+    const QString title = model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    if (!title.trimmed().isEmpty()) {
+      needs = metrics.horizontalAdvance(title) + margin +
+              (header.isSortIndicatorShown() && header.sortIndicatorSection() == c
+                   ? header.style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, &header)
+                   : 0);
+      if (needs > has + kSlack) cut.push_back({c, needs, has, title, QStringLiteral("column header")});
+    }
+    // The cells of a tree widget's first rows: the file names, numbers and names a user compares.
+    if (auto* tree = qobject_cast<QTreeWidget*>(view)) {
+      const QFontMetrics cells(tree->font());
+      for (int r = 0; r < std::min(tree->topLevelItemCount(), 40); ++r) {
+        const QTreeWidgetItem* item = tree->topLevelItem(r);
+        if (item->isHidden() || tree->itemWidget(const_cast<QTreeWidgetItem*>(item), c)) continue;
+        const QString text = item->text(c);
+        if (text.isEmpty()) continue;
+        int cell = QFontMetrics(item->font(c)).horizontalAdvance(text) + 8;
+        if (!item->icon(c).isNull()) cell += tree->iconSize().width() + 4;
+        if (c == 0) cell += tree->rootIsDecorated() ? tree->indentation() : 0;
+        if (item->flags() & Qt::ItemIsUserCheckable && item->data(c, Qt::CheckStateRole).isValid()) cell += 20;
+        needs = std::max(needs, cell);
+        if (cell > has + kSlack) cut.push_back({c, cell, has, text, QStringLiteral("cell")});
+      }
+    }
+    wanted += std::max(needs, has);
+  }
+  // Cut although there is room: all columns would fit the view at the widths they need.
+  if (cut.empty() || wanted > view->viewport()->width()) return;
+  for (const Need& n : cut)
+    found << line(QStringLiteral("%1 of column %2").arg(n.what).arg(n.column), n.text, n.needs, n.has);
+}
+
+}  // namespace
+
+QStringList cutTexts(QWidget& window) {
+  QStringList found;
+  // The title as the title bar shows it: on X11 Qt adds the program's display name.
+  QString title = window.windowTitle().remove(QLatin1String("[*]"));
+  const QString program = QGuiApplication::applicationDisplayName();
+  if (!title.isEmpty() && !program.isEmpty() && title != program) title += QStringLiteral(" \u2014 ") + program;
+  if (window.isWindow() && !title.isEmpty()) {
+    QFont titleFont = window.font();
+    titleFont.setBold(true);
+    const int needs = QFontMetrics(titleFont).horizontalAdvance(title) + kTitleBarButtons;
+    if (needs > window.width()) found << line(QStringLiteral("window title"), title, needs, window.width());
+  }
+  for (QWidget* w : window.findChildren<QWidget*>()) {
+    if (!w->isVisible() || w->window() != &window) continue;
+    if (auto* header = qobject_cast<QHeaderView*>(w)) {
+      checkView(*header, found);
+      continue;
+    }
+    // A pane wider than its place: its right side is out of sight until the user scrolls.
+    if (auto* area = qobject_cast<QScrollArea*>(w); area && area->widgetResizable() && area->widget() &&
+                                                    area->horizontalScrollBar()->isVisible()) {
+      const QWidget* dock = area->parentWidget();
+      found << line(QStringLiteral("pane"), dock ? dock->windowTitle() : area->objectName(),
+                    area->widget()->minimumSizeHint().width(), area->viewport()->width());
+      continue;
+    }
+    if (scrolled(w, &window)) continue;
+    QString what, text;
+    int needs = 0;
+    int height = QFontMetrics(w->font()).height();
+    if (auto* label = qobject_cast<QLabel*>(w)) {
+      if (label->text().trimmed().isEmpty()) continue;
+      what = QStringLiteral("label");
+      text = label->buddy() ? withoutMnemonic(label->text()) : label->text();
+      // Word-wrapped labels wrap: only their height can cut them.
+      needs = label->wordWrap() ? 0 : textWidth(text, label->font(), label->textFormat()) + 2 * label->margin() +
+                                          2 * label->frameWidth() + std::max(label->indent(), 0);
+    } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+      text = withoutMnemonic(button->text());
+      if (text.trimmed().isEmpty()) continue;
+      const auto* tool = qobject_cast<QToolButton*>(button);
+      if (tool && (tool->toolButtonStyle() == Qt::ToolButtonIconOnly ||
+                   (tool->toolButtonStyle() == Qt::ToolButtonFollowStyle && !tool->icon().isNull())))
+        continue;
+      what = QStringLiteral("button");
+      const int icon = button->icon().isNull() ? 0 : button->iconSize().width() + 4;
+      const int bare = plainWidth(text, button->font()) + icon;
+      if (qobject_cast<QPushButton*>(button))
+        needs = std::min(button->sizeHint().width(),
+                         bare + 2 * button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button) +
+                             2 * button->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button));
+      else
+        needs = std::min(button->sizeHint().width(), bare + 40);  // a check box's indicator and spacing
+    } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+      // A value the user cannot change, or the hint of an empty field, has to show whole.
+      if (edit->isReadOnly() && !edit->text().isEmpty()) {
+        what = QStringLiteral("read-only field");
+        text = edit->text();
+      } else if (edit->text().isEmpty() && !edit->placeholderText().isEmpty()) {
+        what = QStringLiteral("field hint");
+        text = edit->placeholderText();
+      } else {
+        continue;
+      }
+      const QMargins m = edit->textMargins();
+      needs = plainWidth(text, edit->font()) + m.left() + m.right() + 4 +
+              2 * edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit) + (edit->hasFrame() ? 2 : 0);
+    } else if (auto* group = qobject_cast<QGroupBox*>(w)) {
+      if (group->title().isEmpty()) continue;
+      what = QStringLiteral("group title");
+      text = withoutMnemonic(group->title());
+      needs = plainWidth(text, group->font()) + (group->isCheckable() ? 24 : 0) + 12;
+    } else if (auto* dock = qobject_cast<QDockWidget*>(w)) {
+      if (dock->isFloating() || dock->windowTitle().isEmpty()) continue;
+      what = QStringLiteral("pane title");
+      text = dock->windowTitle();
+      needs = plainWidth(text, dock->font()) + 48;  // its float and close buttons
+    } else {
+      continue;
+    }
+    const QRect shown = visiblePart(w, &window);
+    // Placed wholly beyond the window's edge, as a frame's part that a dialog leaves out: not a
+    // text cut short but one the window does not show.
+    if (shown.isEmpty() && !QRect(QPoint(0, 0), window.size()).intersects(QRect(w->mapTo(&window, QPoint(0, 0)), w->size())))
+      continue;
+    const int has = std::min(w->width(), shown.width());
+    if (needs > has + kSlack) {
+      found << line(what, text, needs, has);
+    } else if (shown.height() + kSlack < std::min(w->height(), height)) {
+      found << QStringLiteral("%1 \"%2\" shows %3 of its %4 px height")
+                   .arg(what, plain(text).simplified())
+                   .arg(std::max(shown.height(), 0))
+                   .arg(height);
+    }
+  }
+  return found;
+}
+
