@@ -201,10 +201,13 @@ TEST_F(WindowsWalk, NoTextIsCutWhereTheWindowHasRoom) {
     messages.clear();
     settle();
     // The cart shows its total and its order button without scrolling.
-    if (caption == QLatin1String("Show Cart"))
-      for (QWidget* w : window.findChildren<QWidget*>())
-        if (const auto* b = qobject_cast<QPushButton*>(w); b && b->text().remove(u'&') == QLatin1String("Place order"))
+    if (caption == QLatin1String("Show Cart")) {
+      for (QWidget* w : window.findChildren<QWidget*>()) {
+        if (const auto* b = qobject_cast<QPushButton*>(w); b && b->text().remove(u'&') == QLatin1String("Place order")) {
           EXPECT_EQ(b->visibleRegion().boundingRect().size(), b->size()) << "the cart's \"Place order\"";
+        }
+      }
+    }
     // Panes the module docked into the main window, and what it opened in a tab.
     inspector.recheck(window, QStringLiteral("the main window after Modules > ") + caption);
   }
