@@ -26,6 +26,7 @@
 #include "platform/IniFile.h"
 #include "platform/ScriptedMessages.h"
 #include "platform/ZipArchive.h"
+#include "platform/ZipSignature.h"
 #include "product/trnProduct.h"
 #include "product/trnCompactBuild.h"
 #include "readers/OldMosKit.h"
@@ -458,8 +459,14 @@ TEST_F(ImportPublishTest, TheServerKeepsThePackageAsBuilt) {
   ASSERT_TRUE(stored);
   QByteArray built;
   ASSERT_TRUE(w->BuildPublishPackage(number, built));
-  EXPECT_EQ(stored->data(), built);
-  EXPECT_TRUE(ZipArchive(built).Names().contains(number + QStringLiteral("-02.gbr")));
+  // Every member is kept as built; the server adds the board it makes of them.
+  QByteArray kept = stored->data();
+  EXPECT_TRUE(kept.startsWith("QEL")) << "stored as a product file";
+  RestoreZipSignature(kept);
+  const ZipArchive keptZip(kept), builtZip(built);
+  EXPECT_EQ(keptZip.Names(), builtZip.Names() + QStringList{QStringLiteral("board.qel")});
+  for (const QString& name : builtZip.Names()) EXPECT_EQ(keptZip.Read(name), builtZip.Read(name)) << name.toStdString();
+  EXPECT_TRUE(builtZip.Names().contains(number + QStringLiteral("-02.gbr")));
 }
 
 // A server that refuses the package: the user reads why, no number is announced, the window

@@ -972,8 +972,9 @@ TEST_F(ImportWindowTest, PublishingStoresTheProductAndItsPackage) {
                                 nr + QStringLiteral("--0.gbr")})
     EXPECT_TRUE(names.contains(member)) << "names: " << names.join(QLatin1Char(' ')).toStdString();
   EXPECT_LT(names.indexOf(nr + QStringLiteral("-20.gbr")), names.indexOf(nr + QStringLiteral("--0.gbr")));
-  EXPECT_EQ(names.mid(names.size() - 2), (QStringList{QStringLiteral("BoardSpecs.txt"),
-                                                      QStringLiteral("PublishInfo.txt")}));
+  // The import's records come last; the server adds the board it makes of the members after them.
+  EXPECT_EQ(names.mid(names.size() - 3), (QStringList{QStringLiteral("BoardSpecs.txt"), QStringLiteral("PublishInfo.txt"),
+                                                      QStringLiteral("board.qel")}));
   const QString info = QString::fromLocal8Bit(zip.Read(QStringLiteral("PublishInfo.txt")));
   EXPECT_TRUE(info.startsWith(QStringLiteral("Publishing info for ") + nr + QStringLiteral("\r\n")));
   EXPECT_TRUE(info.contains(QStringLiteral("\r\n766=")));

@@ -263,9 +263,9 @@ TEST_F(QelLoginTest, FailedPublishIsAFailureAndLeavesTheBoardAsItWas) {
     const char* user;
     Board board;
   };
-  // "viewer" may take a number but not publish: the upload is refused. A hidden outline tool
-  // (tag -1) that a feature uses makes the writer refuse the layer.
-  const Case cases[] = {{"UploadRefused", "viewer", Exportable},
+  // "viewer" may neither take a product number nor publish: refused before anything is written. A
+  // hidden outline tool (tag -1) that a feature uses makes the writer refuse the layer.
+  const Case cases[] = {{"NumberRefused", "viewer", Exportable},
                         {"NothingExported", "demo", Empty},
                         {"ExportRefused", "demo", BadOutlineTool}};
   for (const Case& c : cases) {
@@ -292,8 +292,12 @@ TEST_F(QelLoginTest, FailedPublishIsAFailureAndLeavesTheBoardAsItWas) {
     EXPECT_EQ(login->FProduct->ProdNr(), QStringLiteral("100001"));
     ASSERT_EQ(messages.requests().size(), 1u);
     EXPECT_EQ(messages.requests().front().kind, MsgKind::Error);
-    // The error names the number that was taken, and no product of that number exists.
     const QString text = messages.texts().front();
+    if (c.board == Exportable) {
+      EXPECT_TRUE(text.startsWith(QStringLiteral("No product number could be taken from the server."))) << text.toStdString();
+      continue;
+    }
+    // The error names the number that was taken, and no product of that number exists.
     const QString taken = text.section(u' ', 2, 2);
     EXPECT_TRUE(text.startsWith(QStringLiteral("Publishing product ") + taken + u' '))
         << text.toStdString();

@@ -185,8 +185,9 @@ TEST_F(ConnChooserServer, ServerPricesConnectorsItself) {
   ASSERT_GT(pid, 0);
   const QString stored = dmBrowserZIV().GetProductSpecs(pid)->FieldByName(u"nvps"_s).AsString();
   // 40 + 2 x 25 for the poles; green costs nothing extra; horizontal entry: 90.
-  EXPECT_TRUE(stored.endsWith(u"\r\nProductPrice="_s + ConnCurvePriceText(90) + u"\r\nProductID="_s +
-                              QString::number(pid)))
+  // The record names who published it after its own ID.
+  EXPECT_TRUE(stored.contains(u"\r\nProductPrice="_s + ConnCurvePriceText(90) + u"\r\nProductID="_s +
+                              QString::number(pid) + u"\r\nPublisherID="_s))
       << stored.toStdString();
   EXPECT_EQ(stored.count(u"ProductPrice="_s), 1);
 }

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <ZXing/ReadBarcode.h>
 
 #include <QApplication>
@@ -124,7 +126,9 @@ TEST_F(BarCodePreviewTest, RegionsAndRotation) {
   frame.SetTextRec({QStringLiteral("QEL-123456"), 0.2f, 0, 1});  // 41.8 x 8.4 mm
   EXPECT_EQ(frame.edtX()->text(), QStringLiteral("43,800"));
   EXPECT_TRUE(frame.edtX()->font().bold());
-  EXPECT_EQ(frame.edtX()->palette().color(QPalette::Text), QColor(Qt::red));
+  const QColor warned = frame.edtX()->palette().color(QPalette::Text);  // the style's warning red
+  EXPECT_GT(warned.red(), 150);
+  EXPECT_LT(std::max(warned.green(), warned.blue()), warned.red() - 60);
   EXPECT_EQ(frame.edtY()->text(), QStringLiteral("22,000"));
   EXPECT_FALSE(frame.edtY()->font().bold());
   // The red outline of the region is drawn behind the content.
