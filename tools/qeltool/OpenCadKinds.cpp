@@ -6,6 +6,7 @@
 #include "cadreaders/QelHpglParser.h"
 #include "cadreaders/QelODBParser.h"
 #include "cadreaders/QelPnPParser.h"
+#include "opening/QelOpenFiles.h"
 #include "platform/Archive.h"
 #include "platform/Exception.h"
 #include "platform/Messages.h"
@@ -23,6 +24,7 @@ std::unique_ptr<TQelBoard> boardOf(std::vector<std::unique_ptr<TQelLayerItem>> l
   auto board = std::make_unique<TQelBoard>(true);
   for (auto& layer : layers)
     if (layer) board->AddLayerItem(std::move(layer), name);
+  board->CalculateBoundingBox(true);
   return board;
 }
 
@@ -97,4 +99,21 @@ std::unique_ptr<TQelBoard> OpenCadKind(const QString& fileName,
   }
   warnings += report;
   return boardOf(std::move(layers), name);
+}
+
+void OpenAnyFile(std::unique_ptr<TQelBoard>& board,
+                 const QString& fileName,
+                 const QString& stepName,
+                 QString& warnings,
+                 std::unique_ptr<QBuffer>* archive,
+                 QString* linking) {
+  board = OpenCadKind(fileName, stepName, warnings);
+  if (board) return;
+  std::unique_ptr<QBuffer> kept;
+  QString readReport;
+  const auto hand = qScopeGuard([&] {
+    warnings += readReport;
+    if (archive) *archive = std::move(kept);
+  });
+  TQelOpenFile::OpenFile(board, fileName, kept, linking, &readReport);
 }

@@ -1,7 +1,6 @@
 #include "Commands.h"
 #include "OpenCadKinds.h"
 #include "board/QelData.h"
-#include "opening/QelOpenFiles.h"
 #include "platform/Exception.h"
 #include "platform/ZipArchive.h"
 
@@ -65,8 +64,7 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
   std::unique_ptr<QBuffer> archive;
   QString error, warnings, linking;
   try {
-    board = OpenCadKind(input, stepName, warnings);
-    if (!board) TQelOpenFile::OpenFile(board, input, archive, &linking);
+    OpenAnyFile(board, input, stepName, warnings, &archive, &linking);
   } catch (const Exception& e) {
     error = e.Message();
   }

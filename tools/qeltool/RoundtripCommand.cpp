@@ -2,27 +2,12 @@
 #include "board/QelData.h"
 #include "board/QelStream.h"
 #include "platform/Exception.h"
-#include "platform/ZipArchive.h"
-#include "platform/ZipSignature.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QTextStream>
 
 namespace roundtrip_command {
-
-// The native stream a file holds: the file itself, or the first member of a product file or zip
-// archive, as the reader takes it.
-QByteArray nativeStreamOf(QByteArray bytes) {
-  if (bytes.startsWith("QEL")) {  // restoring anything else would overwrite a native stream
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadWrite);
-    RestoreZipSignature(buffer);
-  }
-  if (!bytes.startsWith("PK")) return bytes;
-  const ZipArchive zip(bytes);
-  return zip.Count() > 0 ? zip.Read(0) : QByteArray();
-}
 
 QByteArray write(const TQelBoard& board) {
   QByteArray bytes;
@@ -60,7 +45,7 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
     err << "Cannot open " << args.at(0) << '\n';
     return 1;
   }
-  const QByteArray original = nativeStreamOf(file.readAll());
+  const QByteArray original = TQelParser::NativeStreamOf(file.readAll());
   const QByteArray first = reread(original);
   const QByteArray second = reread(first);
 
