@@ -756,6 +756,8 @@ TEST(QelInParser, MacroApertures) {
       {"ClearAndToggle",     "1,1,2,0,0*1,0,1,0,0*1,2,0.5,0,0*", "",
                              "User[Round 2000000 r0 @0,0 on; Round 1000000 r0 @0,0 off; Round 500000 r0 @0,0 on]"},
       {"LoneClearStays",     "1,0,1,0,0*",             "",       "User[Round 1000000 r0 @0,0 off]"},
+      {"ExposureNeitherOffNorToggleIsOn", "1,0.1,1,0,0*1,$1,0.5,1,0*", ",0.5",
+                             "User[Round 1000000 r0 @0,0 on; Round 500000 r0 @1000000,0 on]"},
       {"Variables",          "$3=$1X2*$4=$3x0.5*21,1,$3,$2+0.5,0,-$4,0*", ",1X1", "User[Rect 2000000x1500000 r0 @0,-1000000 on]"},
       {"ArithmeticFields",   "1,1,(1+1)/4,$1-0.5,0*",  ",1",     "User[Round 500000 r0 @500000,0 on]"},
       {"ConstantArithmetic", "1,1,0.5+0.5,0,0*",       "",       "Round 1000000 r0"},
@@ -1398,7 +1400,8 @@ const PixelCase kPixelCases[] = {
     {"StepRepeatMultiPolarity", "tracespace-gerbers/step-repeats/multi-polarity.gbr", nullptr, true},
     {"StepRepeatOverExisting", "tracespace-gerbers/step-repeats/multi-polarity-over-existing.gbr", nullptr, true},
     {"StepRepeatOverSelf", "tracespace-gerbers/step-repeats/multi-polarity-over-self.gbr", nullptr, true, Reference::Gerbv, 500,
-     "every flash of the file is a bare D03 without coordinates, and recognition takes the file for text"},
+     "read now (flashes at the origin are Gerber data), but 9 % of its pixels differ from gerbv's: clear copies "
+     "stepped over their own dark ones are not yet drawn as gerbv draws them"},
     {"StepRepeatLayer1", "gerbv/test/inputs/test-layer-step-and_repeat-1.gbx", nullptr, true},
     {"StepRepeatLayer2", "gerbv/test/inputs/test-layer-step-and_repeat-2.gbx", nullptr, true},
     {"DrillHit", "tracespace-gerbers/drill/hit.drl", nullptr, true},

@@ -230,9 +230,11 @@ TEST(Qeltool, NothingReadIsAFailureAndACutFileIsWarnedAbout) {
   const QString emptyZip = write("empty.zip", QByteArray());
   const QString text = write("notes.txt", "Nothing here a CAM reader knows.\n");
   const QString zeros = write("zeros.tgz", QByteArray(4096, '\0'));
+  const QString drawsNothing = write("nothing.gbr", "%FSLAX24Y24*%\n%MOMM*%\n%ADD10C,0.1*%\nM02*\n");
   // clang-format off
   const struct { const char* name; QStringList args; const char* error; } kFailures[] = {
       {"ReadText",      {"read", text},      "nothing was read from"},
+      {"ReadNoFeatures", {"read", drawsNothing}, "the file holds no features"},
       {"OpenEmpty",     {"open", empty},     ""},
       {"OpenEmptyZip",  {"open", emptyZip},  ""},
       {"OpenText",      {"open", text},      "nothing was read from"},
