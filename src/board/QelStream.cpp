@@ -762,7 +762,8 @@ std::unique_ptr<TQelBoard> TQelParser::ParseQel(QIODevice& AStream) {
     if (AStream.isWritable() && !AStream.isSequential() && AStream.seek(0))
       AStream.write(bytes.constData(), 3);
   }
-  Parser parser(NativeStreamOf(std::move(bytes)));
+  const QByteArray stream = NativeStreamOf(std::move(bytes));  // the parser reads it in place
+  Parser parser(stream);
   return parser.run();
 }
 

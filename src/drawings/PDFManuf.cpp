@@ -490,12 +490,17 @@ int32_t TPDFManuf::layoutToolLists(bool draw) {
       if (!draw) continue;
       const QString name = tool ? tool->Name() : QString();
       const bool frame = name.contains(QLatin1String("FRAMEOBJECT"), Qt::CaseInsensitive);
+      // The non-plated drill's holes are unplated whatever their tools were called in their file,
+      // as on the drill template.
+      const bool unplated = l.LayerID() == 765;
       const QString cells[] = {QStringLiteral("T%1").arg(t),
-                               tool ? f("0.00", tool->OrigWidth() / 1000000.0) : QString(),
+                               tool ? TDrlRepRec::DiameterText(tool->OrigWidth(), 2, 2) : QString(),
                                QString(),
-                               tool ? f("0.00", tool->Width() / 1000000.0) : QString(),
+                               tool ? TDrlRepRec::DiameterText(tool->Width(), 2, 2) : QString(),
                                QString::number(holes),
-                               (name.compare(QLatin1String("NP"), Qt::CaseInsensitive) == 0 || frame) ? QStringLiteral("N") : QStringLiteral("Y"),
+                               unplated || name.compare(QLatin1String("NP"), Qt::CaseInsensitive) == 0 || frame
+                                   ? QStringLiteral("N")
+                                   : QStringLiteral("Y"),
                                frame ? QStringLiteral("TOOLING") : QString()};
       const float xs[] = {105, 113, 128, 136, 151, 166, 170};
       const float ws[] = {8, 15, 8, 15, 15, 4, 30};

@@ -169,6 +169,29 @@ TEST(PDFManufTest, ToolListMarksUnplatedToolsInAnyCase) {
   EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("T1\\s+0\\.30\\s+0\\.30\\s+1\\s+Y\\b"))));
 }
 
+// The non-plated drill file's holes are unplated whatever its tools are called (a separate NPTH
+// file names none "NP"), and a 1/8 inch tool reads 3.18 as on the drill template.
+TEST(PDFManufTest, NonPlatedDrillListsItsToolsUnplated) {
+  if (!haveTools()) {
+    if (qEnvironmentVariableIsSet("CI")) FAIL() << "PDF tools missing";
+    GTEST_SKIP() << "PDF tools missing";
+  }
+  Panel panel(1);
+  panel.step.FLayers.Add(std::make_unique<TQelLayerItem>(765));
+  TQelLayerItem& npth = *panel.step.FLayers.Last();
+  npth.SetName(QStringLiteral("job-NPTH.drl"));
+  npth.AddSetItem(0);
+  npth.AddShape(std::make_unique<TQelShDrillTool>(3175000, true));
+  for (int i = 0; i < 2; ++i)
+    npth.AddFeature(std::make_unique<TQelFeHoleItem>(TQelPoint(20000000 + i * 5000000, 5000000), npth.LastShape(), true));
+  TtrnProduct prod;
+  const auto stream = TPDFUtils::ManufacturingDocumentation(&panel.step, sixteenStepJob(), &prod, TLangRecSet());
+  QTemporaryDir dir;
+  const QString text = layoutText(save(stream->data(), dir.filePath(localName(QStringLiteral("npth.pdf")))));
+  EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("T1\\s+3\\.18\\s+3\\.18\\s+2\\s+N\\b")))) << text.toStdString();
+  EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("3\\.17")))) << text.toStdString();
+}
+
 // The edge figures on the drawn page: a build text without "=" counts as 1600 µm, and a bevel
 // whose back-off eats the board leaves no land rather than a negative one.
 TEST(PDFManufTest, EdgeFiguresOnTheDrawnPage) {
