@@ -1,6 +1,7 @@
 #include "OpenCadKinds.h"
 
 #include "board/QelData.h"
+#include "board/QelStream.h"
 #include "cadreaders/Qel356Parser.h"
 #include "cadreaders/QelDxfParser.h"
 #include "cadreaders/QelHpglParser.h"
@@ -109,6 +110,16 @@ void OpenAnyFile(std::unique_ptr<TQelBoard>& board,
                  QString* linking) {
   board = OpenCadKind(fileName, stepName, warnings);
   if (board) return;
+  // A board's native stream (a package's board.qel) is no file the program's Open takes alone.
+  {
+    QFile file(fileName);
+    if (file.open(QIODevice::ReadOnly) && file.peek(6) == "BINQEL") {
+      file.close();
+      board = TQelParser::ParseQel(fileName);
+      if (board->Step()) board->CalculateBoundingBox(true);
+      return;
+    }
+  }
   std::unique_ptr<QBuffer> kept;
   QString readReport;
   const auto hand = qScopeGuard([&] {

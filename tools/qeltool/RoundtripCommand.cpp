@@ -1,6 +1,7 @@
 #include "Commands.h"
 #include "board/QelData.h"
 #include "board/QelStream.h"
+#include "geometry/QelBase.h"
 #include "platform/Exception.h"
 
 #include <QBuffer>
@@ -17,7 +18,12 @@ QByteArray write(const TQelBoard& board) {
   return bytes;
 }
 
+// Each read starts as in a program that has made no object yet: a reader shifts the object IDs of
+// a stream past the process's next object ID (so that a second board never shares IDs with the
+// first) and the header keeps that counter, so a second read in one process would differ from
+// the first by the shift alone.
 QByteArray reread(const QByteArray& bytes) {
+  SetQelNextObjectID(0);
   QBuffer buffer;
   buffer.setData(bytes);
   buffer.open(QIODevice::ReadOnly);
