@@ -166,7 +166,10 @@ void TPDFManuf::DrawJobTable() {
   auto size = [&](TQelPoint pt, const char* fmt) {
     return f(fmt, pt.X / div) + u'x' + f(fmt, pt.Y / div) + unit;
   };
-  auto date = [](int32_t days) { return DateToStr(QDate(1899, 12, 30).addDays(days), userFormat()); };
+  // A day count of 0 is a date the job never got (the calendar's day 0 is 30 Dec 1899): blank.
+  auto date = [](int32_t days) {
+    return days == 0 ? QString() : DateToStr(QDate(1899, 12, 30).addDays(days), userFormat());
+  };
   const TCompactBuild b = FProd ? FProd->Build() : TCompactBuild();
   auto thk = [&](int32_t um) {
     return in ? f("0 mil ", um / 25.4) : f("0.0# mm ", um / 1000.0);

@@ -133,6 +133,8 @@ TEST(PDFManufTest, TravellerReadsBackPageByPage) {
   EXPECT_TRUE(pages[5].contains(QStringLiteral("6/6")));
   const QString p1 = pages[0];
   EXPECT_TRUE(p1.contains(QStringLiteral("See material cut plan on page 3")));
+  // The job has no order or delivery date: nothing is printed, not the calendar's day 0.
+  EXPECT_FALSE(p1.contains(QStringLiteral("1899"))) << p1.toStdString();
   EXPECT_LT(p1.indexOf(QStringLiteral("V-cut")), p1.indexOf(QStringLiteral("Depanelizing")));
   EXPECT_TRUE(pages[1].contains(QStringLiteral("El-test")));  // row 15 on the second table page
   const QString last = pages[2];
