@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -343,10 +344,15 @@ TEST(Qeltool, OpenReadsTheOtherCadFormatsAsTheImportDoes) {
     QFile net(dir.filePath(QStringLiteral("board.net")));
     ASSERT_TRUE(net.open(QIODevice::ReadOnly));
     int top = 0, bottom = 0;
+    QSet<QString> nets;  // columns 4 to 17 of each test record, "N/C" being none
     // Test records: designator in columns 21 to 26, access code "Ann" from column 39; vias are
     // no test pads.
     static const QRegularExpression kAccess(QStringLiteral("^3[12]7.{17}(.{6}).{12}A(\\d\\d)"));
     for (const QString& line : QString::fromLatin1(net.readAll()).split(QLatin1Char('\n'))) {
+      if (line.startsWith(QLatin1String("317")) || line.startsWith(QLatin1String("327"))) {
+        const QString name = line.mid(3, 14).trimmed();
+        if (!name.isEmpty() && name.compare(QLatin1String("N/C"), Qt::CaseInsensitive) != 0) nets.insert(name);
+      }
       const QRegularExpressionMatch m = kAccess.match(line);
       if (!m.hasMatch() || m.captured(1).trimmed() == QLatin1String("VIA")) continue;
       const int access = m.captured(2).toInt();
@@ -358,6 +364,22 @@ TEST(Qeltool, OpenReadsTheOtherCadFormatsAsTheImportDoes) {
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(tableRow(run.out, 4168).features, top) << run.out.toStdString();
     EXPECT_EQ(tableRow(run.out, 4169).features, bottom) << run.out.toStdString();
+    ASSERT_FALSE(nets.isEmpty());
+    EXPECT_TRUE(run.out.contains(QStringLiteral("\nNets: %1\n").arg(nets.size()))) << run.out.toStdString();
+    for (const QString& name : nets) EXPECT_TRUE(run.out.contains(QStringLiteral("\n  ") + name + QLatin1Char('\n'))) << name.toStdString();
+    // What open reads, the writing commands take: one side's test pads as Gerber (read back, one
+    // flash a pad), the picture and the export.
+    const ToolRun both = qeltool({"gerber", net.fileName(), dir.filePath("pads.gbr")});
+    EXPECT_EQ(both.exitCode, 2);
+    EXPECT_TRUE(both.err.contains("4168, 4169")) << both.err.toStdString();
+    const ToolRun pads = qeltool({"gerber", net.fileName(), dir.filePath("pads.gbr"), "4168"});
+    ASSERT_EQ(pads.exitCode, 0) << pads.err.toStdString();
+    const ToolRun back = qeltool({"read", dir.filePath("pads.gbr"), "4168"});
+    EXPECT_TRUE(back.out.contains(QStringLiteral("Features: %1\n").arg(top))) << back.out.toStdString();
+    const ToolRun svg = qeltool({"svg", net.fileName(), "-o", dir.filePath("pads.svg")});
+    EXPECT_EQ(svg.exitCode, 0) << svg.err.toStdString();
+    const ToolRun exported = qeltool({"export", net.fileName(), dir.filePath("pads")});
+    EXPECT_EQ(exported.exitCode, 0) << exported.err.toStdString();
   }
 
   // DXF: the drawing's extent as ezdxf measures it, inserts expanded.
