@@ -98,7 +98,11 @@ void SeedCorpusBoard(QSqlDatabase& db, const QString& folder) {
   if (!board) refuse(folder, QStringLiteral("its files cannot be read: ") + reason);
   if (!board->Step()->FLayers.GetFirstItemWithLayerID(256))
     refuse(folder, QStringLiteral("no board outline was found among its files; a product needs one"));
-  const TQelBox box = board->BoundBox();
+  // The board's size is its outline's (the line the router follows), not the box of every layer:
+  // legends and frames may reach past the edge.
+  TQelLayerItem* outline = board->Step()->FLayers.GetFirstItemWithLayerID(260);
+  if (!outline) outline = board->Step()->FLayers.GetFirstItemWithLayerID(256);
+  const TQelBox box = outline->CalculateBoundingBox(false);
   const int copper = board->Step()->GetCopperLayerCount() > 2 ? 4 : 2;
   // The standard build of its copper count, so that the stack-up and the price have one.
   const QString style = copper == 4 ? QStringLiteral("4001") : QStringLiteral("2001");

@@ -9,12 +9,13 @@
 #include "board/QelFeTab.h"
 #include "board/QelFeText.h"
 #include "board/QelFeature.h"
+#include "board/QelProdFile.h"
 #include "board/QelShapes.h"
 #include "geometry/QelBase.h"
 #include "geometry/QelBasePolygon.h"
+#include "platform/Archive.h"
 #include "platform/Checked.h"
 #include "platform/Exception.h"
-#include "platform/ZipArchive.h"
 #include "platform/ZipSignature.h"
 
 #include <QByteArray>
@@ -761,13 +762,28 @@ std::unique_ptr<TQelBoard> TQelParser::ParseQel(QIODevice& AStream) {
     if (AStream.isWritable() && !AStream.isSequential() && AStream.seek(0))
       AStream.write(bytes.constData(), 3);
   }
-  if (bytes.startsWith("PK")) {
-    const ZipArchive zip(bytes);
-    if (zip.Count() == 0) throw EReadError(QStringLiteral("Stream read error at byte 0"));
-    bytes = zip.Read(0);
-  }
-  Parser parser(bytes);
+  const QByteArray stream = NativeStreamOf(std::move(bytes));  // the parser reads it in place
+  Parser parser(stream);
   return parser.run();
+}
+
+QByteArray TQelParser::NativeStreamOf(QByteArray bytes) {
+  if (bytes.size() >= 4 && bytes.startsWith("QEL")) RestoreZipSignature(bytes);
+  if (!bytes.startsWith("PK")) return bytes;
+  // A zip is anybody's: its members are unpacked only within the archive limits, so a bomb fails
+  // early instead of filling memory.
+  Archive zip(bytes);
+  if (zip.Count() == 0) throw EReadError(QStringLiteral("Stream read error at byte 0"));
+  int index = -1;
+  for (int i = 0; i < zip.Count() && index < 0; ++i)
+    if (zip.Members().at(i).name.compare(QLatin1String(kProdFileBoard), Qt::CaseInsensitive) == 0) index = i;
+  if (index >= 0) return zip.Read(index);
+  const QByteArray first = zip.Read(0);
+  if (first.startsWith("BINQEL")) return first;
+  throw ENotAProductFile(
+      QStringLiteral("A zip archive of %1 file(s) (the first is \"%2\"), not a product file: it holds no board")
+          .arg(zip.Count())
+          .arg(zip.Members().at(0).name));
 }
 
 std::unique_ptr<TQelBoard> TQelParser::ParseQel(const QString& AFileName) {

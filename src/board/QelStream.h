@@ -19,12 +19,23 @@ struct EQelParserException : Exception {
   using Exception::Exception;
 };
 
+// A zip archive given where a product file belongs (a customer's CAM archive): it holds no board.
+struct ENotAProductFile : EReadError {
+  using EReadError::EReadError;
+};
+
 class TQelParser {
 public:
-  // Reads a native stream, or a product file or plain zip archive whose first member is one,
+  // The native stream that bytes hold: the bytes themselves, or a product file's or zip archive's
+  // member "board.qel" (else its first member when that is a stream of the current kind), read
+  // under the limits every customer's archive is read with. A zip without a board raises
+  // ENotAProductFile, a member past the limits EArchiveError.
+  static QByteArray NativeStreamOf(QByteArray bytes);
+  // Reads a native stream, or a product file or plain zip archive that holds one (NativeStreamOf),
   // into a new board that the caller owns. A product file's magic is turned back into the zip
   // signature in the caller's stream when that stream is writable. Raises EQelParserException,
-  // EReadError (truncated data, naming the byte position), EIntOverflow (old scaled values out
+  // EReadError (truncated data, naming the byte position; ENotAProductFile), EArchiveError,
+  // EIntOverflow (old scaled values out
   // of range); never returns null.
   static std::unique_ptr<TQelBoard> ParseQel(QIODevice& AStream);
   // Loads the whole file and reads it as above; a file that cannot be opened raises EFileError.

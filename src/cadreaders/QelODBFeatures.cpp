@@ -425,8 +425,17 @@ std::unique_ptr<TQelLayerItem> FeaturesReader::read(const QByteArray& text) {
   const QStringList lines = odbStripComments(cadTextLines(text));
   if (lines.isEmpty()) return nullptr;
   fMetric = odbIsMetric(lines);
+  // The header ends at the symbol table, the attribute tables or the first record: a layer of
+  // surfaces alone (a bend or flex area, a drawing's filled areas) uses no symbol at all.
+  const auto isRecord = [](const QString& line) {
+    const QString type = odbRecordType(line);
+    return type == QLatin1String("L") || type == QLatin1String("P") || type == QLatin1String("A") ||
+           type == QLatin1String("T") || type == QLatin1String("B") || type == QLatin1String("S");
+  };
   qsizetype i = 0;
-  while (i < lines.size() && !lines[i].startsWith(QLatin1Char('$'))) ++i;
+  while (i < lines.size() && !lines[i].startsWith(QLatin1Char('$')) && !lines[i].startsWith(QLatin1Char('@')) &&
+         !lines[i].startsWith(QLatin1Char('&')) && !isRecord(lines[i]))
+    ++i;
   if (i == lines.size()) return nullptr;
   QStringList symbols;
   for (; i < lines.size() && lines[i].startsWith(QLatin1Char('$')); ++i) symbols << lines[i];

@@ -42,6 +42,16 @@ TODBMatrix::TODBMatrix(const QByteArray& text, const QString& fileName) {
   FJobPath = first > 0 ? lower.left(first) : QString();
 
   const QStringList lines = cadTextLines(text.toUpper());
+  // A side is taken only by a row above or below every copper row, so the rows are counted first.
+  fMetalRows = 0;
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    if (lines[i] != QLatin1String("LAYER {")) continue;
+    QStringList block;
+    for (qsizetype j = i + 1; j < lines.size() && cadTrim(lines[j]) != QLatin1String("}"); ++j) block << cadTrim(lines[j]);
+    const QHash<QString, QString> v = blockValues(block);
+    if (v.value(QStringLiteral("CONTEXT")) == QLatin1String("BOARD") && isMetalType(v.value(QStringLiteral("TYPE"))))
+      ++fMetalRows;
+  }
   for (qsizetype i = 0; i < lines.size(); ++i) {
     const QString& raw = lines[i];
     const bool isStep = cadTrim(raw) == QLatin1String("STEP {");
@@ -106,9 +116,12 @@ int32_t TODBMatrix::layerIDOf(const TODBMatrixLayer& row) const {
   return NextDocumentID();  // COMPONENT, DOCUMENT and any other type
 }
 
-// Top before the first copper row, bottom after it; a side given twice goes to the user range.
+// Top above the first copper row, bottom below the last; a row between copper rows (a flex
+// part's coverlay) and a side given twice go to the user range.
 int32_t TODBMatrix::sideID(int32_t top, int32_t bottom) const {
-  const int32_t id = MetalCount() == 0 ? top : bottom;
+  const int above = MetalCount();
+  if (above > 0 && above < fMetalRows) return NextUserID();
+  const int32_t id = above == 0 ? top : bottom;
   return LayerIDExists(id) ? NextUserID() : id;
 }
 

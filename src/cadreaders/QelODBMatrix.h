@@ -71,6 +71,7 @@ private:
   int32_t sideID(int32_t top, int32_t bottom) const;
   void assignDepths();
 
+  int fMetalRows = 0;  // copper rows of the whole matrix
   QString FDelim;
   QString FJobPath;
   QList<TODBMatrixLayer> FLayers;

@@ -85,6 +85,7 @@ void TODBJob::open(const TODBMembers& members, const QString& jobname) {
   for (qsizetype i = 0; i < FMatrix.LayerCount(); ++i) fReadIDs.push_back(FMatrix.GetLayer(i).LayerID);
   fRowHasData.assign(static_cast<size_t>(FMatrix.LayerCount()), false);
   FBoard->SetStep(readStep(members, chosen, FBoard.get(), 0));
+  FBoard->CalculateBoundingBox(true);  // the profile's contour bounds the board, as any opened board's
   // Rows no step had data for name no layer.
   for (qsizetype i = 0; i < FMatrix.LayerCount(); ++i)
     if (!fRowHasData[static_cast<size_t>(i)]) FMatrix.ReplaceLayerID(i, 0);

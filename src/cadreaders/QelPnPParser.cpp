@@ -116,6 +116,8 @@ TPnPParserType TPnPParser::Recognize(QIODevice& stream) {
   if (F.startsWith(QLatin1String("Designator Footprint")) ||
       F.startsWith(QLatin1String("Designator Pattern  ")))
     return pptAltium;
+  // The same placements as comma-separated values, the fields quoted or not.
+  if (QString(F).remove(u'"').startsWith(QLatin1String("Designator,Footprint,Mid X,Mid Y,"))) return pptAltium;
   if (F == QLatin1String("TOP SIDE:")) return pptCadstar3;
   if (F.startsWith(QLatin1String("UUNITS = "))) return pptAllegro;
   if (F == QLatin1String("*DESIGN")) return pptOrcad;

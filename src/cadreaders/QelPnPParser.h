@@ -110,6 +110,7 @@ private:
   void readAllegro2();
   void readAllegroSmt();
   void readAltium();
+  void readAltiumCsv();
   void readAltium2();
   void readCadstar();
   void readCadstar2();

@@ -141,9 +141,53 @@ void TPnPParser::readAllegroSmt() {
   }
 }
 
+namespace {
+
+// A line of comma-separated values: commas inside double quotes belong to the field, the quotes
+// themselves (a doubled one stands for one) do not.
+QStringList csvFields(const QString& line) {
+  QStringList fields;
+  QString field;
+  bool quoted = false;
+  for (qsizetype i = 0; i < line.size(); ++i) {
+    const QChar c = line.at(i);
+    if (c == u'"') {
+      if (quoted && i + 1 < line.size() && line.at(i + 1) == u'"') {
+        field += c;
+        ++i;
+      } else {
+        quoted = !quoted;
+      }
+    } else if (c == u',' && !quoted) {
+      fields << cadTrim(field);
+      field.clear();
+    } else {
+      field += c;
+    }
+  }
+  fields << cadTrim(field);
+  return fields;
+}
+
+// Mid X and Mid Y carry their unit: "mm" or "mil".
+bool altiumCoord(QString s, int32_t& value) {
+  double factor = 1;
+  QLatin1String unit("mm");
+  if (s.contains(QLatin1String("mil"), Qt::CaseInsensitive)) factor = 254, unit = QLatin1String("mil");
+  else if (!s.contains(QLatin1String("mm"), Qt::CaseInsensitive)) unit = QLatin1String();
+  if (unit.size() && s.contains(unit)) s.replace(unit, s.contains(u'.') ? QString() : QStringLiteral("."));
+  return TPnPParser::StrToCoord(s, factor, value);
+}
+
+}  // namespace
+
 void TPnPParser::readAltium() {
   if (FContent.isEmpty()) return;
   const QString header = FContent.first();
+  if (header.contains(u',')) {
+    readAltiumCsv();
+    return;
+  }
   qsizetype f = header.indexOf(QLatin1String("Footprint")) + 1;
   if (f == 0) f = header.indexOf(QLatin1String("Pattern")) + 1;
   if (f == 0) f = 12;
@@ -162,23 +206,48 @@ void TPnPParser::readAltium() {
       item.Desc += QStringLiteral(" |");
       for (qsizetype w = 8; w < v.size(); ++w) item.Desc += u' ' + v[w];
     }
-    // Mid X and Mid Y carry their unit: "mm" or "mil".
-    auto coord = [](QString s, int32_t& value) {
-      double factor = 1;
-      QLatin1String unit("mm");
-      if (s.contains(QLatin1String("mil"), Qt::CaseInsensitive)) factor = 254, unit = QLatin1String("mil");
-      else if (!s.contains(QLatin1String("mm"), Qt::CaseInsensitive)) unit = QLatin1String();
-      if (unit.size() && s.contains(unit)) s.replace(unit, s.contains(u'.') ? QString() : QStringLiteral("."));
-      return StrToCoord(s, factor, value);
-    };
     QString rot = v[7];
     rot.remove(QLatin1String(".00"));
-    if (!coord(v[0], item.X) || !coord(v[1], item.Y) || !StrToRot(rot, item.Rot)) {
+    if (!altiumCoord(v[0], item.X) || !altiumCoord(v[1], item.Y) || !StrToRot(rot, item.Rot)) {
       drop(i, kBadNumbers);
       continue;
     }
     item.Rot = mirrored(item.Rot);  // this layout counts clockwise
     const bool bottom = v[6] == QLatin1String("B");
+    if (bottom) item.Rot = mirrored(item.Rot);
+    addRow(item, bottom, true, i);
+  }
+}
+
+// The comma-separated form: the columns found by their names in the first line, the rows read as
+// the blank-separated form reads them.
+void TPnPParser::readAltiumCsv() {
+  const QStringList names = csvFields(FContent.first());
+  const auto column = [&](std::initializer_list<const char*> candidates) {
+    for (const char* c : candidates) {
+      const qsizetype i = names.indexOf(QLatin1String(c), 0);
+      if (i >= 0) return i;
+    }
+    return qsizetype(-1);
+  };
+  const qsizetype des = column({"Designator"}), foot = column({"Footprint", "Pattern"}), x = column({"Mid X"}),
+                  y = column({"Mid Y"}), side = column({"Layer", "TB"}), rotation = column({"Rotation"}),
+                  comment = column({"Comment"});
+  if (des < 0 || x < 0 || y < 0 || side < 0 || rotation < 0) return;
+  const qsizetype needed = std::max({des, foot, x, y, side, rotation}) + 1;
+  for (int i = 1; i < FContent.size(); ++i) {
+    const QStringList v = csvFields(FContent.at(i));
+    if (v.size() < needed || v.at(des).isEmpty()) continue;  // the blank line under the names
+    TPnPItem item{0, 0, 0, v.at(des), foot >= 0 ? v.at(foot) : QString()};
+    if (comment >= 0 && comment < v.size() && !v.at(comment).isEmpty()) item.Desc += QStringLiteral(" | ") + v.at(comment);
+    QString rot = v.at(rotation);
+    rot.remove(QLatin1String(".00"));
+    if (!altiumCoord(v.at(x), item.X) || !altiumCoord(v.at(y), item.Y) || !StrToRot(rot, item.Rot)) {
+      drop(i, kBadNumbers);
+      continue;
+    }
+    item.Rot = mirrored(item.Rot);  // this layout counts clockwise
+    const bool bottom = v.at(side) == QLatin1String("B") || v.at(side).startsWith(QLatin1String("Bottom"), Qt::CaseInsensitive);
     if (bottom) item.Rot = mirrored(item.Rot);
     addRow(item, bottom, true, i);
   }

@@ -111,15 +111,21 @@ QString TPDFLayer::Draw(TPdfDoc* pdf, TQelStepItem* AStep, const QString& IDs, b
 TDrlRepRec TDrlRepRec::Create(const QString& s) {
   const QStringList f = splitCommaText(s);
   TDrlRepRec r;
-  r.dia = float(double(f.isEmpty() ? 0 : StrToIntDef(f.at(0), 0)) / 1000000.0);
+  r.dia = f.isEmpty() ? 0 : StrToIntDef(f.at(0), 0);
   r.qty = f.size() > 1 ? StrToIntDef(f.at(1), 0) : 0;
   r.plt = f.size() > 2 && f.at(2).isEmpty();
-  r.cmp = r.plt ? r.dia : r.dia + 1000;
+  r.cmp = r.plt ? r.dia : int64_t(r.dia) + 1000000000;
   return r;
 }
 
+QString TDrlRepRec::DiameterText(int32_t nm, int minDecimals, int maxDecimals) {
+  QString text;
+  appendScaledDecimal(text, nm, 6, minDecimals, maxDecimals);
+  return text;
+}
+
 QString TDrlRepRec::AsText() const {
-  return sym + QLatin1Char('|') + FormatFloat(QStringLiteral("0.0#"), dia) + QLatin1Char('|') + QString::number(qty) +
+  return sym + QLatin1Char('|') + DiameterText(dia, 1, 2) + QLatin1Char('|') + QString::number(qty) +
          QLatin1Char('|') + (plt ? QStringLiteral("Yes") : QStringLiteral("No"));
 }
 
@@ -129,7 +135,7 @@ bool TDrlRepRec::IsSameTool(const TQelFeature* fe) const {
   const auto* tool = dynamic_cast<const TQelShDrillTool*>(fe->Shape());
   if (!tool) return false;
   const bool plated = mech->Plating() || !tool->Name().contains(QLatin1String("NP"), Qt::CaseInsensitive);
-  return float(double(tool->Width()) / 1000000.0) == dia && plated == plt;
+  return tool->Width() == dia && plated == plt;
 }
 
 void TPDFTemplate::InitPage() {

@@ -14,15 +14,18 @@ class TQelStepItem;
 
 // One drill tool of a template's table.
 struct TDrlRepRec {
-  float dia = 0;  // mm
+  int32_t dia = 0;  // nm: exact, so that every document rounds the same diameter alike
   int32_t qty = 0;
   bool plt = false;
   QString sym;
-  float cmp = 0;  // sort key: plated tools by diameter, then unplated ones
+  int64_t cmp = 0;  // sort key: plated tools by diameter, then unplated ones
 
   // One line of a drill-tool report: diameter in nm, count, "NP" or empty.
   static TDrlRepRec Create(const QString& s);
   QString AsText() const;
+  // A drill diameter in millimetres as every drill document prints it: from the nanometres,
+  // halves rounded away from zero, with minDecimals to maxDecimals decimals.
+  static QString DiameterText(int32_t nm, int minDecimals, int maxDecimals);
   bool IsSameTool(const TQelFeature* fe) const;
 };
 

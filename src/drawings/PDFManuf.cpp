@@ -166,7 +166,10 @@ void TPDFManuf::DrawJobTable() {
   auto size = [&](TQelPoint pt, const char* fmt) {
     return f(fmt, pt.X / div) + u'x' + f(fmt, pt.Y / div) + unit;
   };
-  auto date = [](int32_t days) { return DateToStr(QDate(1899, 12, 30).addDays(days), userFormat()); };
+  // A day count of 0 is a date the job never got (the calendar's day 0 is 30 Dec 1899): blank.
+  auto date = [](int32_t days) {
+    return days == 0 ? QString() : DateToStr(QDate(1899, 12, 30).addDays(days), userFormat());
+  };
   const TCompactBuild b = FProd ? FProd->Build() : TCompactBuild();
   auto thk = [&](int32_t um) {
     return in ? f("0 mil ", um / 25.4) : f("0.0# mm ", um / 1000.0);
@@ -490,12 +493,17 @@ int32_t TPDFManuf::layoutToolLists(bool draw) {
       if (!draw) continue;
       const QString name = tool ? tool->Name() : QString();
       const bool frame = name.contains(QLatin1String("FRAMEOBJECT"), Qt::CaseInsensitive);
+      // The non-plated drill's holes are unplated whatever their tools were called in their file,
+      // as on the drill template.
+      const bool unplated = l.LayerID() == 765;
       const QString cells[] = {QStringLiteral("T%1").arg(t),
-                               tool ? f("0.00", tool->OrigWidth() / 1000000.0) : QString(),
+                               tool ? TDrlRepRec::DiameterText(tool->OrigWidth(), 2, 2) : QString(),
                                QString(),
-                               tool ? f("0.00", tool->Width() / 1000000.0) : QString(),
+                               tool ? TDrlRepRec::DiameterText(tool->Width(), 2, 2) : QString(),
                                QString::number(holes),
-                               (name.compare(QLatin1String("NP"), Qt::CaseInsensitive) == 0 || frame) ? QStringLiteral("N") : QStringLiteral("Y"),
+                               unplated || name.compare(QLatin1String("NP"), Qt::CaseInsensitive) == 0 || frame
+                                   ? QStringLiteral("N")
+                                   : QStringLiteral("Y"),
                                frame ? QStringLiteral("TOOLING") : QString()};
       const float xs[] = {105, 113, 128, 136, 151, 166, 170};
       const float ws[] = {8, 15, 8, 15, 15, 4, 30};

@@ -92,7 +92,8 @@ TFileType TQelOpenFile::OpenStream(std::unique_ptr<TQelBoard>& ABoard,
                                    TFilePreserve fp,
                                    const QString& BVText,
                                    int32_t RouteWidth,
-                                   QString* ALinkReport) {
+                                   QString* ALinkReport,
+                                   QString* AReadReport) {
   if (!ABoard) ABoard = std::make_unique<TQelBoard>(true);
   if (!ABoard->Step()) ABoard->SetStep(std::make_unique<TQelStepItem>(ABoard.get()));  // read into
   setStage(ABoard->Step(), LSParsing);
@@ -111,10 +112,12 @@ TFileType TQelOpenFile::OpenStream(std::unique_ptr<TQelBoard>& ABoard,
   } catch (...) {  // handed back whatever went wrong, then raised on
     opener.handBack(ABoard);
     if (ALinkReport) *ALinkReport = opener.FLinkReport;
+    if (AReadReport) *AReadReport = opener.FReadReport;
     throw;
   }
   opener.handBack(ABoard);
   if (ALinkReport) *ALinkReport = opener.FLinkReport;
+  if (AReadReport) *AReadReport = opener.FReadReport;
   return opener.FFileType;
 }
 
@@ -218,6 +221,7 @@ void TQelOpenFile::ReadImage(int32_t ALayerID) {
   QString report;
   std::unique_ptr<TQelLayerItem> read =
       TQelInParser::Parse(*FStream, FFileName, ALayerID, false, report, FFileType);
+  keepReport(report);
   if (!read) return;  // the previous board's layer: nothing is read
   if (read->LayerID() == 256 && report.contains(QLatin1String("undefined"), Qt::CaseInsensitive))
     // The report runs over several lines; the hint stands on a line of its own after it.
@@ -262,7 +266,14 @@ void TQelOpenFile::ReadXYR(int32_t ALayerID) {
   QString report;
   std::unique_ptr<TQelLayerItem> read =
       TQelInParser::Parse(*FStream, FFileName, ALayerID, false, report, ftXYR);
+  keepReport(report);
   if (read) addLayer(std::move(read));
+}
+
+void TQelOpenFile::keepReport(const QString& AReport) {
+  const QString warnings = TQelInParser::CriticalWarnings(AReport);
+  if (warnings.isEmpty()) return;
+  FReadReport += baseName(FFileName) + QStringLiteral(": ") + warnings + QStringLiteral("\r\n");
 }
 
 // A step holds one layer per ID: a file read onto a layer that an earlier file of the archive

@@ -46,7 +46,8 @@ public:
   // members that stay (see TFilePreserve); whoever saves or uploads it marks it first.
   // ALinkReport, when given, receives how the members of an archive were linked: the sources
   // that linked them, a warning for every file that could not have the layer it claimed, and a
-  // line per member with the layer it got.
+  // line per member with the layer it got. AReadReport, when given, receives the readers'
+  // critical warnings (damage, a file cut short), each file's under its name.
   static TFileType OpenStream(std::unique_ptr<TQelBoard>& ABoard,
                               const QString& AFileName,
                               QBuffer& AStream,
@@ -55,13 +56,15 @@ public:
                               TFilePreserve fp,
                               const QString& BVText,
                               int32_t RouteWidth,
-                              QString* ALinkReport = nullptr);
+                              QString* ALinkReport = nullptr,
+                              QString* AReadReport = nullptr);
   // A file from disk. For a product file or an archive, AZipStream is replaced by the archive
   // with the members that stayed. Raises EFileError when the file cannot be read.
   static void OpenFile(std::unique_ptr<TQelBoard>& ABoard,
                        const QString& AFileName,
                        std::unique_ptr<QBuffer>& AZipStream,
-                       QString* ALinkReport = nullptr);
+                       QString* ALinkReport = nullptr,
+                       QString* AReadReport = nullptr);
   // A product from the server by its number. AMemoryStream receives the product's archive; when
   // a panel is shown and AMemoryStream already holds an archive, that one's members are merged
   // back in afterwards.
@@ -118,6 +121,7 @@ private:
   static void ConvertPnPLayers(TQelBoard& ABoard);
   static void PnPToComponents(TQelStepItem& AStep);
 
+  void keepReport(const QString& AReport);  // a reader's critical warnings, under the file's name
   TQelStepContainer* panel() const;  // the board's step when it is a panel, else null
   TQelStepItem* targetStep() const;  // where a read layer goes: the step or the panel's last
   void addToPanel(std::unique_ptr<TQelStepItem> AStep);
@@ -136,6 +140,7 @@ private:
   QString FBVText;
   int32_t FRouteWidth;  // nanometres
   QString FLinkReport;
+  QString FReadReport;  // the readers' warnings, by file
   int32_t FReadLayerID = -1;  // the layer the last file became
   bool FLayerAdded = false;   // the last file became a layer of the board
 };

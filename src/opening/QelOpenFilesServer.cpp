@@ -34,7 +34,8 @@ int32_t productIdOf(const QString& AProductNumber) {
 void TQelOpenFile::OpenFile(std::unique_ptr<TQelBoard>& ABoard,
                             const QString& AFileName,
                             std::unique_ptr<QBuffer>& AZipStream,
-                            QString* ALinkReport) {
+                            QString* ALinkReport,
+                            QString* AReadReport) {
   QFile file(AFileName);
   if (!file.open(QIODevice::ReadOnly))
     throw EFileError(QStringLiteral("Cannot open file \"") + AFileName + QStringLiteral("\": ") +
@@ -45,7 +46,7 @@ void TQelOpenFile::OpenFile(std::unique_ptr<TQelBoard>& ABoard,
   SetQelOpenCacheName(QString());
   const TFileType type =
       OpenStream(ABoard, AFileName, *stream, false, QString(), fpNonGraphic, QString(), 0,
-                 ALinkReport);
+                 ALinkReport, AReadReport);
   if (type == ftZip || type == ftQEL) AZipStream = std::move(stream);
 }
 

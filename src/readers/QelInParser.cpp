@@ -92,6 +92,9 @@ bool readCodeNumber(const Char* text, qsizetype size, int32_t& number) {
   return true;
 }
 
+// The head of the report section that CriticalWarnings takes out.
+const QString kCriticalHead = QStringLiteral("Critical warnings:");
+
 }  // namespace
 
 void rethrowWithMessage(const QString& message) {
@@ -370,6 +373,10 @@ void TQelInParser::finishReading(const QByteArray& bytes, qsizetype stopPos) {
   if (IsGerber() && !fEOF)
     fWarning.add(QStringLiteral(
         "End of file encountered without a stop command (M02). The file may be incomplete."));
+  // So does a drill program with its end of program.
+  if (IsDrill() && !fEOF)
+    fWarning.add(QStringLiteral(
+        "End of file encountered without an end of program (M30). The file may be incomplete."));
 
   const TQelBox box = fLayOut->CalculateBoundingBox(true);
   if (!box.ValidSize()) {
@@ -429,6 +436,12 @@ void TQelInParser::finishReading(const QByteArray& bytes, qsizetype stopPos) {
   }
 }
 
+QString TQelInParser::CriticalWarnings(const QString& report) {
+  if (!report.startsWith(kCriticalHead)) return QString();
+  const qsizetype end = report.indexOf(QStringLiteral("\r\n\r\n"));
+  return report.mid(kCriticalHead.size(), end < 0 ? -1 : end - kCriticalHead.size()).trimmed();
+}
+
 QString TQelInParser::buildReport() const {
   QString text;
   auto section = [&](const QString& head, const QStringList& lines, bool first) {
@@ -437,7 +450,7 @@ QString TQelInParser::buildReport() const {
     text += head + QStringLiteral("\r\n");
     for (const QString& line : lines) text += line + QStringLiteral("\r\n");
   };
-  section(QStringLiteral("Critical warnings:"), fWarning.lines(), true);
+  section(kCriticalHead, fWarning.lines(), true);
   section(QStringLiteral("File parsing messages:"), fReport.lines(), false);
   section(QStringLiteral("File comments:"), fComment, false);
   return text.trimmed();

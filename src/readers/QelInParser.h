@@ -102,6 +102,9 @@ public:
   static std::unique_ptr<TQelLayerItem> Parse(const QString& fileName,
                                               QString& report,
                                               int32_t layerId);
+  // The critical warnings of a report that Parse gave (damage, a file cut short), one a line;
+  // empty when it has none. The parsing messages and file comments are no warnings.
+  static QString CriticalWarnings(const QString& report);
 
   TQelInParser(QIODevice& stream,
                int32_t layerId,

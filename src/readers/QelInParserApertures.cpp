@@ -299,7 +299,10 @@ std::unique_ptr<TQelShape> TApertureDef::macroShape() {
       if (!(code == 4 && i == 2)) P[i] = Coord.GetQelVal(f.at(i));
     if (code == 1 || code == 2 || code == 4 || code == 5 || code == 20 || code == 21 ||
         code == 22) {
-      const int32_t e = integer(1);
+      // Off is 0 and toggle 2; any other value, such as 0.1 from a macro's arithmetic, is on,
+      // as other readers draw it.
+      double e = 0;
+      if (count < 2 || !TryStrToFloat(f.at(1), e)) throw EParserShapeException(invalid);
       exposure = e == 0 ? false : e == 2 ? !exposure : true;
     }
     double rotationValue = 0;

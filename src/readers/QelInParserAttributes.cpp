@@ -226,6 +226,9 @@ void TQelInParser::applyToShape(TQelShape& shape) {
         const QString minus = field(fields, 1).trimmed();
         if (!plus.isEmpty()) tool->SetTolPlus(roundToNm(attributeNumberMm(plus) * 1000000));
         if (!minus.isEmpty()) tool->SetTolMinus(roundToNm(attributeNumberMm(minus) * 1000000));
+      } else if (tool && sameName(entry.name, "Tarnis.Plating") &&
+                 entry.value.trimmed().compare(QLatin1String("NonPlated"), Qt::CaseInsensitive) == 0) {
+        tool->SetName(QStringLiteral("NP"));  // our writer's mark for the unplated tools of a plated file
       } else if (tool && (sameName(entry.name, ".Depth") || sameName(entry.name, "Tarnis.Depth"))) {
         tool->SetDepth(roundToNm(attributeNumberMm(entry.fields.trimmed()) * 1000000));
       } else {

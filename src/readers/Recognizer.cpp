@@ -226,7 +226,12 @@ TFileType scanText(ByteSource& src, qint64 skip) {
     if (gerber && !noCoordinates && pos > 50) break;
   }
 
-  if (noCoordinates) drill = gerber = false;
+  // RS-274X with its format statement is Gerber data even when it draws nothing (an empty layer
+  // of a set); without coordinates, other text would pass for the older formats.
+  if (noCoordinates) {
+    drill = false;
+    gerber = gerber && extended && !noFormat;
+  }
   if (noFormat) extended = false;
   if (drillHeader) drill = false;
 

@@ -40,7 +40,7 @@ public:
 
   // formatName goes into the refusal messages ("Gerber"); on a plated drill layer the tools named
   // "NP" become square apertures, so unplated holes stay recognisable.
-  GerberApertureTable(EncodedLines& output, QString formatName, bool platedDrillLayer);
+  GerberApertureTable(EncodedLines& output, QString formatName);
 
   // The most vertices one outline primitive is written with; longer contours are cut in pieces.
   static constexpr int kMaxOutlineSteps = 48;
@@ -87,5 +87,4 @@ private:
 
   EncodedLines& fOutput;  // the writer's lines; not owned
   QString fFormatName;
-  bool fPlatedDrillLayer = false;
 };

@@ -57,7 +57,21 @@ TEST(ODBFeatures, FilesThatGiveNoLayer) {
   EXPECT_EQ(r.read("# comment only\nU MM\n"), nullptr);
   EXPECT_EQ(r.read("U MM\n$0 r100\n"), nullptr);                     // table to the end
   EXPECT_EQ(r.read("U MM\n$0 r100\n@0 .smd\n#\n"), nullptr);          // no records
-  EXPECT_EQ(r.read("U MM\nS P 0\nOB 0 0 I\nOS 1 0\nOS 1 1\nOS 0 0\nOE\nSE\n"), nullptr);  // no "$"
+}
+
+TEST(ODBFeatures, ALayerOfSurfacesAloneNeedsNoSymbolTable) {
+  // Bend, flex and rigid area rows and drawings' filled areas carry surfaces and no "$" table.
+  for (const char* text : {"UNITS=MM\nID=7\nF 1\nS P 0\nOB 0 0 I\nOS 2 0\nOS 2 1\nOS 0 1\nOS 0 0\nOE\nSE\n",
+                           "U MM\n@0 .area\n&0 bend\nS P 0;0=0\nOB 0 0 I\nOS 2 0\nOS 2 1\nOS 0 1\nOS 0 0\nOE\nSE\n"}) {
+    SCOPED_TRACE(text);
+    Reader r;
+    const auto lay = r.read(text, 1792);
+    ASSERT_NE(lay, nullptr);
+    const auto polys = all<TQelFePolygonItem>(*lay);
+    ASSERT_EQ(polys.size(), 1U);
+    EXPECT_EQ(polys[0]->Polygon().CalculateBoundingBox().GetWidth(), 2000000);
+    EXPECT_TRUE(r.warnings.isEmpty()) << r.warnings.join('\n').toStdString();
+  }
 }
 
 TEST(ODBFeatures, LinesArcsPadsAndPolaritySets) {

@@ -57,6 +57,11 @@ TEST(ODBMatrix, RowsToLayerIDs) {
         {"smt2", "board", "solder_mask"}, top, bot, {"smb", "board", "solder_mask"}, {"spb", "board", "solder_paste"},
         {"ssb", "board", "silk_screen"}},
        {769, 775, 768, 1792, 1280, 1281, 1024, 1031, 1025}},
+      // A rigid-flex stack: coverlays between copper rows must not take the bottom mask's side.
+      {"coverlays and areas between copper rows go to the user range",
+       {{"smt", "board", "solder_mask"}, top, {"cvl1", "board", "solder_mask"}, in1, {"bend", "board", "mask"},
+        {"cvl2", "board", "solder_mask"}, bot, {"smb", "board", "solder_mask"}, {"ssb", "board", "silk_screen"}},
+       {768, 1280, 1792, 1538, 1793, 1794, 1281, 1024, 1025}},
       {"drills, rout, component, mask, document, misc",
        {top, bot, {"d1", "board", "drill"}, {"d2", "board", "drill"}, {"rout", "board", "rout"},
         {"comp", "board", "component"}, {"peel", "board", "mask"}, {"doc", "board", "document"},

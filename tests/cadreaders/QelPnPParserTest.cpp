@@ -330,3 +330,42 @@ TEST(PnPParser, ReadsTheCorpusExportLikeItsCsvTwin) {
   }
   EXPECT_GT(matched, 10);
 }
+
+// The Protel/Altium placements as comma-separated values (quoted fields, a blank line under the
+// names) read as the same CAD program's blank-separated file of the same board reads: every part
+// at the same place, side and rotation. An unquoted header is the same layout.
+TEST(PnPParser, CommaSeparatedAltiumReadsAsItsBlankSeparatedTwin) {
+  const auto readFile = [](const char* name) {
+    QFile f(corpusDir() + QStringLiteral("/gerbv/example/protel-pnp/") + QLatin1String(name));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+    return f.readAll();
+  };
+  const QByteArray csv = readFile("Pick_Place_for_SE_SG_IF_V2.csv");
+  const QByteArray text = readFile("Pick_Place_for_SE_SG_IF_V2.txt");
+  QBuffer buffer;
+  ASSERT_EQ(TPnPParser::Recognize(*bufferOf(buffer, csv)), pptAltium);
+  const Parsed fromCsv = parse(csv, pptAltium);
+  const Parsed fromText = parse(text, pptAltium);
+  const auto csvParts = fromCsv.all();
+  const auto textParts = fromText.all();
+  ASSERT_EQ(csvParts.size(), 282u);  // 283 lines: the names, a blank one, a part a line
+  ASSERT_EQ(csvParts.size(), textParts.size());
+  for (size_t i = 0; i < csvParts.size(); ++i) {
+    SCOPED_TRACE(textParts[i].name.toStdString());
+    EXPECT_EQ(csvParts[i].name, textParts[i].name);
+    EXPECT_EQ(csvParts[i].x, textParts[i].x);
+    EXPECT_EQ(csvParts[i].y, textParts[i].y);
+    EXPECT_EQ(csvParts[i].rot, textParts[i].rot);
+    EXPECT_EQ(csvParts[i].bottom, textParts[i].bottom);
+  }
+  const QByteArray plain = "Designator,Footprint,Mid X,Mid Y,Ref X,Ref Y,Pad X,Pad Y,Layer,Rotation,Comment\n"
+                           "R1,0603,100mil,2.5mm,0,0,0,0,B,90.00,\"10k, 1%\"\n";
+  QBuffer plainBuffer;
+  ASSERT_EQ(TPnPParser::Recognize(*bufferOf(plainBuffer, plain)), pptAltium);
+  const auto parts = parse(plain, pptAltium).all();
+  ASSERT_EQ(parts.size(), 1u);
+  EXPECT_EQ(parts[0].name, QStringLiteral("R1"));
+  EXPECT_EQ(parts[0].x, 2540000);
+  EXPECT_EQ(parts[0].y, 2500000);
+  EXPECT_TRUE(parts[0].bottom);
+}

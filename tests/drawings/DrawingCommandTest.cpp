@@ -1,5 +1,6 @@
 #include "PdfPeers.h"
 #include "TestPaths.h"
+#include "geometry/QelBase.h"
 #include "panel/PanelTestKit.h"
 #include "PeerRequired.h"
 
@@ -107,6 +108,29 @@ TEST(DrawingCommand, TemplateOfTheNonPlatedDrillListsItsToolsUnplated) {
         << text.toStdString();
     EXPECT_FALSE(text.contains(QLatin1String(plated == QLatin1String("Yes") ? " No" : " Yes"))) << text.toStdString();
   }
+}
+
+// A board's native stream, as a package's board.qel holds it: open lists its layers, and
+// roundtrip writes it back twice alike in one process.
+TEST(DrawingCommand, NativeBoardFileOpensAndRoundTrips) {
+  QTemporaryDir dir;
+  auto boardDoc = std::make_unique<TQelBoard>(false);
+  auto board = makeBoard(QStringLiteral("B"), 100, 80);
+  TQelLayerItem* drill = board->FLayers.GetItem(board->AddLayerItem(std::make_unique<TQelLayerItem>(766), QStringLiteral("drill")));
+  TQelShape* tool = drill->FShapes.Add(std::make_unique<TQelShDrillTool>(mm(0.8), true));
+  for (int i = 0; i < 3; ++i) drill->AddFeature(std::make_unique<TQelFeHoleItem>(mmPoint(10 + 10 * i, 20), tool, true));
+  board->CalculateBoundingBox(true);
+  boardDoc->SetStep(std::move(board));
+  // Written by a program that had made many objects: the header's next object ID is high.
+  SetQelNextObjectID(500000);
+  const QString boardFile = saveBoard(*boardDoc, dir.filePath(QStringLiteral("board.qel")));
+  int code = -1;
+  const QString listing = pdfpeers::run(qeltoolPath(), {QStringLiteral("open"), boardFile}, &code);
+  EXPECT_EQ(code, 0) << listing.toStdString();
+  EXPECT_TRUE(listing.contains(QRegularExpression(QStringLiteral("\\n  766\\t[^\\n]*features 3\\t")))) << listing.toStdString();
+  const QString again = pdfpeers::run(qeltoolPath(), {QStringLiteral("roundtrip"), boardFile}, &code);
+  EXPECT_EQ(code, 0) << again.toStdString();
+  EXPECT_TRUE(again.contains(QStringLiteral("second rewrite: identical"))) << again.toStdString();
 }
 
 TEST(DrawingCommand, PanelReportDump) {

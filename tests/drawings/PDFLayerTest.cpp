@@ -200,9 +200,22 @@ TEST(PdfQelShapes, PixelsShowWhatWasDrawn) {
   for (const auto& p : kProbes) EXPECT_EQ(dark(p.x, p.y), p.ink) << p.what;
 }
 
+// Every drill document rounds a diameter from its nanometres, halves away from zero: a 1/8 inch
+// hole (3.175 mm) is "3.18" wherever it is listed, not "3.17" where a float held it.
+TEST(PDFTemplate, DiametersRoundOneWayEverywhere) {
+  const struct { int32_t nm; int minDecimals, maxDecimals; const char* text; } kCases[] = {
+      {3175000, 1, 2, "3.18"}, {3175000, 2, 2, "3.18"}, {3174999, 1, 2, "3.17"},
+      {300000, 1, 2, "0.3"},   {300000, 2, 2, "0.30"},  {1099800, 2, 2, "1.10"}, {0, 2, 2, "0.00"}};
+  for (const auto& c : kCases)
+    EXPECT_EQ(TDrlRepRec::DiameterText(c.nm, c.minDecimals, c.maxDecimals), QLatin1String(c.text)) << c.nm;
+  TDrlRepRec eighth = TDrlRepRec::Create(QStringLiteral("3175000,2,NP"));
+  eighth.sym = QStringLiteral("C");
+  EXPECT_EQ(eighth.AsText(), QStringLiteral("C|3.18|2|No"));
+}
+
 TEST(PDFTemplate, ToolTableInOrderUnderItsHeader) {
-  const struct { const char* line; float dia; int qty; bool plt; } kRows[] = {
-      {"300000,40,", 0.3f, 40, true}, {"3000000,4,NP", 3.0f, 4, false}, {"abc,5,", 0, 5, true}, {"800000", 0.8f, 0, false}};
+  const struct { const char* line; int32_t dia; int qty; bool plt; } kRows[] = {
+      {"300000,40,", 300000, 40, true}, {"3000000,4,NP", 3000000, 4, false}, {"abc,5,", 0, 5, true}, {"800000", 800000, 0, false}};
   for (const auto& r : kRows) {
     const TDrlRepRec rec = TDrlRepRec::Create(QLatin1String(r.line));
     EXPECT_EQ(rec.dia, r.dia) << r.line;

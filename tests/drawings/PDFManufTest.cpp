@@ -136,6 +136,8 @@ TEST(PDFManufTest, TravellerReadsBackPageByPage) {
   EXPECT_TRUE(pages[5].contains(QStringLiteral("6/6")));
   const QString p1 = pages[0];
   EXPECT_TRUE(p1.contains(QStringLiteral("See material cut plan on page 3")));
+  // The job has no order or delivery date: nothing is printed, not the calendar's day 0.
+  EXPECT_FALSE(p1.contains(QStringLiteral("1899"))) << p1.toStdString();
   EXPECT_LT(p1.indexOf(QStringLiteral("V-cut")), p1.indexOf(QStringLiteral("Depanelizing")));
   EXPECT_TRUE(pages[1].contains(QStringLiteral("El-test")));  // row 15 on the second table page
   const QString last = pages[2];
@@ -169,6 +171,29 @@ TEST(PDFManufTest, ToolListMarksUnplatedToolsInAnyCase) {
   const QString text = layoutText(save(stream->data(), dir.filePath(localName(QStringLiteral("np.pdf")))));
   EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("T\\d+\\s+5\\.50\\s+5\\.50\\s+1\\s+N\\b")))) << text.toStdString();
   EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("T1\\s+0\\.30\\s+0\\.30\\s+1\\s+Y\\b"))));
+}
+
+// The non-plated drill file's holes are unplated whatever its tools are called (a separate NPTH
+// file names none "NP"), and a 1/8 inch tool reads 3.18 as on the drill template.
+TEST(PDFManufTest, NonPlatedDrillListsItsToolsUnplated) {
+  if (!haveTools()) {
+    if (qEnvironmentVariableIsSet("CI")) FAIL() << "PDF tools missing";
+    GTEST_SKIP() << "PDF tools missing";
+  }
+  Panel panel(1);
+  panel.step.FLayers.Add(std::make_unique<TQelLayerItem>(765));
+  TQelLayerItem& npth = *panel.step.FLayers.Last();
+  npth.SetName(QStringLiteral("job-NPTH.drl"));
+  npth.AddSetItem(0);
+  npth.AddShape(std::make_unique<TQelShDrillTool>(3175000, true));
+  for (int i = 0; i < 2; ++i)
+    npth.AddFeature(std::make_unique<TQelFeHoleItem>(TQelPoint(20000000 + i * 5000000, 5000000), npth.LastShape(), true));
+  TtrnProduct prod;
+  const auto stream = TPDFUtils::ManufacturingDocumentation(&panel.step, sixteenStepJob(), &prod, TLangRecSet());
+  QTemporaryDir dir;
+  const QString text = layoutText(save(stream->data(), dir.filePath(localName(QStringLiteral("npth.pdf")))));
+  EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("T1\\s+3\\.18\\s+3\\.18\\s+2\\s+N\\b")))) << text.toStdString();
+  EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("3\\.17")))) << text.toStdString();
 }
 
 // The edge figures on the drawn page: a build text without "=" counts as 1600 µm, and a bevel

@@ -352,6 +352,14 @@ TEST_F(ManufServerTest, CommandLinePackageAndCheck) {
   ASSERT_TRUE(tool.waitForFinished(-1));
   EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
   EXPECT_EQ(run(QStringLiteral("unzip"), {QStringLiteral("-t"), out}).exitCode, 0);
+  // The product file itself, asked for under a zip's name: a zip archive that holds the board.
+  const QString native = out + QStringLiteral("-native.zip");
+  tool.start(qeltoolPath(), QStringList{QStringLiteral("package")} + login +
+                                QStringList{QStringLiteral("730500"), QStringLiteral("native"), native});
+  ASSERT_TRUE(tool.waitForFinished(-1));
+  EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+  EXPECT_EQ(run(QStringLiteral("unzip"), {QStringLiteral("-t"), native}).exitCode, 0);
+  EXPECT_TRUE(run(QStringLiteral("unzip"), {QStringLiteral("-Z1"), native}).out.split(QLatin1Char('\n')).contains(QStringLiteral("board.qel")));
   tool.start(qeltoolPath(), QStringList{QStringLiteral("package")} + login +
                                 QStringList{QStringLiteral("730501"), QStringLiteral("cust"), out + QStringLiteral("2")});
   ASSERT_TRUE(tool.waitForFinished(-1));

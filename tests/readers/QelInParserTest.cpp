@@ -757,6 +757,8 @@ TEST(QelInParser, MacroApertures) {
       {"ClearAndToggle",     "1,1,2,0,0*1,0,1,0,0*1,2,0.5,0,0*", "",
                              "User[Round 2000000 r0 @0,0 on; Round 1000000 r0 @0,0 off; Round 500000 r0 @0,0 on]"},
       {"LoneClearStays",     "1,0,1,0,0*",             "",       "User[Round 1000000 r0 @0,0 off]"},
+      {"ExposureNeitherOffNorToggleIsOn", "1,0.1,1,0,0*1,$1,0.5,1,0*", ",0.5",
+                             "User[Round 1000000 r0 @0,0 on; Round 500000 r0 @1000000,0 on]"},
       {"Variables",          "$3=$1X2*$4=$3x0.5*21,1,$3,$2+0.5,0,-$4,0*", ",1X1", "User[Rect 2000000x1500000 r0 @0,-1000000 on]"},
       {"ArithmeticFields",   "1,1,(1+1)/4,$1-0.5,0*",  ",1",     "User[Round 500000 r0 @500000,0 on]"},
       {"ConstantArithmetic", "1,1,0.5+0.5,0,0*",       "",       "Round 1000000 r0"},
@@ -926,7 +928,7 @@ TEST(QelInParser, DrillHeaderToolsAndHits) {
       // Hit lines are read from their bytes up to the line break; a tab keeps the line going.
       {"CrLfLines",     "M48\r\nMETRIC,TZ,000.000\r\nT1C0.8\r\n%\r\nT1\r\nX1234Y5\r\nM30\r\n", {{1234000, 5000, 800000, true}}},
       {"TabInHitLine",  "M48\nMETRIC,TZ,000.000\nT1C0.8\n%\nT1\nX1234\tY5\nM30\n", {{1234000, 5000, 800000, true}}},
-      {"LastLineNoBreak", "M48\nMETRIC,TZ,000.000\nT1C0.8\n%\nT1\nX1234Y5",        {{1234000, 5000, 800000, true}}},
+      {"LastLineNoBreak", "M48\nMETRIC,TZ,000.000\nT1C0.8\n%\nT1\nX1234Y5\nM30",   {{1234000, 5000, 800000, true}}},
       // Unit from the tool sizes alone.
       {"UnitFromMMTools",   "M48\nT1C0.3\nT2C1.2\n%\nT1\nX1.0Y2.0\nT2\nX3.0Y4.0\nM30\n",
                             {{1000000, 2000000, 300000, true}, {3000000, 4000000, 1200000, true}}},
@@ -1119,7 +1121,11 @@ TEST(QelInParserCorpusAll, EveryFileReadsOrIsRefusedForItsRule) {
       QString report;
       const auto layer = TQelInParser::Parse(path, report, 1280);
       ASSERT_NE(layer, nullptr);
-      EXPECT_GT(layer->FeatureCount(), 0);
+      // A file that only includes another (%IF) draws nothing of its own.
+      if (name == QLatin1String("gerbv/test/inputs/test-include-file-1.gbx"))
+        EXPECT_EQ(layer->FeatureCount(), 0);
+      else
+        EXPECT_GT(layer->FeatureCount(), 0);
       ++read;
     } catch (const EParserException& e) {
       error = e.Message();
@@ -1399,7 +1405,8 @@ const PixelCase kPixelCases[] = {
     {"StepRepeatMultiPolarity", "tracespace-gerbers/step-repeats/multi-polarity.gbr", nullptr, true},
     {"StepRepeatOverExisting", "tracespace-gerbers/step-repeats/multi-polarity-over-existing.gbr", nullptr, true},
     {"StepRepeatOverSelf", "tracespace-gerbers/step-repeats/multi-polarity-over-self.gbr", nullptr, true, Reference::Gerbv, 500,
-     "every flash of the file is a bare D03 without coordinates, and recognition takes the file for text"},
+     "read now (flashes at the origin are Gerber data), but 9 % of its pixels differ from gerbv's: clear copies "
+     "stepped over their own dark ones are not yet drawn as gerbv draws them"},
     {"StepRepeatLayer1", "gerbv/test/inputs/test-layer-step-and_repeat-1.gbx", nullptr, true},
     {"StepRepeatLayer2", "gerbv/test/inputs/test-layer-step-and_repeat-2.gbx", nullptr, true},
     {"DrillHit", "tracespace-gerbers/drill/hit.drl", nullptr, true},

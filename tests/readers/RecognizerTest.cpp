@@ -149,6 +149,10 @@ TEST(Recognizer, TextFormats) {
       {"NoFormat",       "%MOIN*%\n%ADD10C,0.01*%\nD10*\nX0Y0D02*\nX1000Y1000D01*\nM02*\n",
                                                                                     ftGerber},
       {"HeaderOver3000", longHeader,                                                ftXGerber},
+      // RS-274X that draws nothing (an empty layer of a set) is still Gerber; older formats
+      // without a coordinate are not told from text.
+      {"XGerberDrawsNothing", "G04 empty layer*\n%FSLAX24Y24*%\n%MOMM*%\n%ADD10C,0.1*%\nM02*\n", ftXGerber},
+      {"Rs274DNoCoordinate", "G04 basic*\nG54D10*\nM02*\n",                           ftText},
       {"Utf8Bom",        bom + kXGerber,                                            ftXGerber},
       {"RotatedLayer",   "%FSLAX23Y23*%\n%RO45*%\n%ADD10C,0.025*%\nX1000Y0D02*\nG54D10*\n"
                          "X2000Y0D01*\nM02*\n",                                     ftXGerber},
@@ -463,11 +467,9 @@ std::optional<bool> expectsCam(const QString& path) {
 const struct { const char* path; TFileType type; const char* why; } kCorpusExceptions[] = {
     {"gerbv/test/inputs/empty.xnc",                             ftText,  "empty"},
     {"gerbv/test/inputs/parse_aperture_strtok.2.poc",           ftText,  "a crash sample without coordinates"},
-    {"gerbv/test/inputs/test-include-file-1.gbx",               ftText,  "no coordinate: only includes another file"},
     {"gerbv/test/inputs/test-out-of-bounds-drill-tool.exc",     ftText,  "a tool table without holes"},
     {"gerbv/example/numpres/numpres.pcb.output_unplated-drill.grb", ftText, "a tool table without holes"},
     {"gerbv/example/protel-pnp/SE_SG_IF_V2.DRL",                ftOther, "a binary drill format"},
-    {"tracespace-gerbers/step-repeats/multi-polarity-over-self.gbr", ftText, "flashes at the origin, no coordinate"},
 };
 // clang-format on
 

@@ -433,8 +433,11 @@ TEST(SeededCorpusBoard, CarriesTheSizeBuildAndHolesOfItsFiles) {
   EXPECT_EQ(p.ProdNr(), QStringLiteral("100010"));
   EXPECT_EQ(p.Name(), QStringLiteral("hellboard"));
   EXPECT_TRUE(p.IsBoard());
-  EXPECT_NEAR(p.SizeX(), 104.8, 0.05);  // what the viewer measures of its files
-  EXPECT_NEAR(p.SizeY(), 127.2, 0.05);
+  // The outline's size: the board the design file gives (hellboard.pcb: 400000 x 400000 in
+  // hundredths of a mil, 101.6 mm square), not the box of every layer (104.8 x 127.2, its
+  // fabrication drawing's text below the board included).
+  EXPECT_NEAR(p.SizeX(), 101.6, 0.05);
+  EXPECT_NEAR(p.SizeY(), 101.6, 0.05);
   EXPECT_EQ(p.Layers(), 4);  // front, back and gEDA's two inner groups (ground and power)
   EXPECT_EQ(p.StyleID(), 4001);
   EXPECT_EQ(p.Buildup(), QStringLiteral("1600=P 18 x 35 x 35 x 18 P"));
@@ -443,6 +446,51 @@ TEST(SeededCorpusBoard, CarriesTheSizeBuildAndHolesOfItsFiles) {
   EXPECT_EQ(p.ToolsPT(), 1);
   EXPECT_EQ(p.HolesNP(), 0);
   EXPECT_EQ(p.MinThru(), 700);  // 0.7112 mm in drill steps, in µm
+}
+
+namespace {
+
+// The seeded product's record, read back as the browser reads it.
+TtrnProduct seededRecord(const ServerProcess& server) {
+  const QByteArray session = "X-Session-Token: " + login(server.Port(), QStringLiteral("demo")) + "\r\n";
+  const RawResponse idReply = call(server.Port(), "GET", "browser/productid/100010", {}, session);
+  EXPECT_EQ(idReply.status, 200) << idReply.body.toStdString();
+  const int id = QJsonDocument::fromJson(idReply.body).object().value(QStringLiteral("result")).toInt();
+  const RawResponse r = call(server.Port(), "GET", "browser/product?ProdId=" + QByteArray::number(id), {}, session);
+  const QJsonObject table = QJsonDocument::fromJson(r.body).object();
+  const QJsonArray fields = table.value(QStringLiteral("fields")).toArray();
+  for (int i = 0; i < fields.size(); ++i)
+    if (fields[i].toObject().value(QStringLiteral("name")).toString() == QStringLiteral("nvps"))
+      return TtrnProduct(table.value(QStringLiteral("rows")).toArray().at(0).toArray().at(i).toString());
+  ADD_FAILURE() << "no nvps field";
+  return TtrnProduct(QString());
+}
+
+}  // namespace
+
+// A board whose legend reaches past its outline is as large as its outline (what the drawings
+// dimension), and the holes of its unplated drill file are counted as unplated.
+TEST(SeededCorpusBoard, SizeFromTheOutlineAndUnplatedHolesCounted) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const auto write = [&](const char* name, const QByteArray& bytes) {
+    QFile f(dir.filePath(QString::fromLatin1(name)));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  };
+  // The outline: 50 x 40 mm; the legend's text line runs 5 mm past it on the left.
+  write("b---.gbr", "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.2*%\nD10*\nX0Y0D02*\nX50000000Y0D01*\n"
+                    "X50000000Y40000000D01*\nX0Y40000000D01*\nX0Y0D01*\nM02*\n");
+  write("b-00.gbr", "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.2*%\nD10*\nX-5000000Y20000000D02*\nX10000000Y20000000D01*\nM02*\n");
+  write("b-02.gbr", "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,1.5*%\nD10*\nX10000000Y10000000D03*\nX20000000Y10000000D03*\nM02*\n");
+  write("b-np.gbr", "M48\nMETRIC\nT1C3.2\n%\nT1\nX5.0Y5.0\nX45.0Y5.0\nX45.0Y35.0\nM30\n");
+  ServerProcess server({QStringLiteral("--seed-board"), dir.path()});
+  ASSERT_TRUE(server.Started()) << server.Error().toStdString();
+  const TtrnProduct p = seededRecord(server);
+  EXPECT_NEAR(p.SizeX(), 50.0, 0.001);
+  EXPECT_NEAR(p.SizeY(), 40.0, 0.001);
+  EXPECT_EQ(p.HolesNP(), 3);
+  EXPECT_EQ(p.ToolsNP(), 1);
 }
 
 // Databases seeded before the demo panel held its boards get the panel once, while it is still as

@@ -1,3 +1,4 @@
+#include "PeerRequired.h"
 #include "TestPaths.h"
 #include "PeerRequired.h"
 
@@ -8,6 +9,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -229,9 +231,11 @@ TEST(Qeltool, NothingReadIsAFailureAndACutFileIsWarnedAbout) {
   const QString emptyZip = write("empty.zip", QByteArray());
   const QString text = write("notes.txt", "Nothing here a CAM reader knows.\n");
   const QString zeros = write("zeros.tgz", QByteArray(4096, '\0'));
+  const QString drawsNothing = write("nothing.gbr", "%FSLAX24Y24*%\n%MOMM*%\n%ADD10C,0.1*%\nM02*\n");
   // clang-format off
   const struct { const char* name; QStringList args; const char* error; } kFailures[] = {
       {"ReadText",      {"read", text},      "nothing was read from"},
+      {"ReadNoFeatures", {"read", drawsNothing}, "the file holds no features"},
       {"OpenEmpty",     {"open", empty},     ""},
       {"OpenEmptyZip",  {"open", emptyZip},  ""},
       {"OpenText",      {"open", text},      "nothing was read from"},
@@ -338,10 +342,15 @@ TEST(Qeltool, OpenReadsTheOtherCadFormatsAsTheImportDoes) {
     QFile net(dir.filePath(QStringLiteral("board.net")));
     ASSERT_TRUE(net.open(QIODevice::ReadOnly));
     int top = 0, bottom = 0;
+    QSet<QString> nets;  // columns 4 to 17 of each test record, "N/C" being none
     // Test records: designator in columns 21 to 26, access code "Ann" from column 39; vias are
     // no test pads.
     static const QRegularExpression kAccess(QStringLiteral("^3[12]7.{17}(.{6}).{12}A(\\d\\d)"));
     for (const QString& line : QString::fromLatin1(net.readAll()).split(QLatin1Char('\n'))) {
+      if (line.startsWith(QLatin1String("317")) || line.startsWith(QLatin1String("327"))) {
+        const QString name = line.mid(3, 14).trimmed();
+        if (!name.isEmpty() && name.compare(QLatin1String("N/C"), Qt::CaseInsensitive) != 0) nets.insert(name);
+      }
       const QRegularExpressionMatch m = kAccess.match(line);
       if (!m.hasMatch() || m.captured(1).trimmed() == QLatin1String("VIA")) continue;
       const int access = m.captured(2).toInt();
@@ -353,6 +362,22 @@ TEST(Qeltool, OpenReadsTheOtherCadFormatsAsTheImportDoes) {
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(tableRow(run.out, 4168).features, top) << run.out.toStdString();
     EXPECT_EQ(tableRow(run.out, 4169).features, bottom) << run.out.toStdString();
+    ASSERT_FALSE(nets.isEmpty());
+    EXPECT_TRUE(run.out.contains(QStringLiteral("\nNets: %1\n").arg(nets.size()))) << run.out.toStdString();
+    for (const QString& name : nets) EXPECT_TRUE(run.out.contains(QStringLiteral("\n  ") + name + QLatin1Char('\n'))) << name.toStdString();
+    // What open reads, the writing commands take: one side's test pads as Gerber (read back, one
+    // flash a pad), the picture and the export.
+    const ToolRun both = qeltool({"gerber", net.fileName(), dir.filePath("pads.gbr")});
+    EXPECT_EQ(both.exitCode, 2);
+    EXPECT_TRUE(both.err.contains("4168, 4169")) << both.err.toStdString();
+    const ToolRun pads = qeltool({"gerber", net.fileName(), dir.filePath("pads.gbr"), "4168"});
+    ASSERT_EQ(pads.exitCode, 0) << pads.err.toStdString();
+    const ToolRun back = qeltool({"read", dir.filePath("pads.gbr"), "4168"});
+    EXPECT_TRUE(back.out.contains(QStringLiteral("Features: %1\n").arg(top))) << back.out.toStdString();
+    const ToolRun svg = qeltool({"svg", net.fileName(), "-o", dir.filePath("pads.svg")});
+    EXPECT_EQ(svg.exitCode, 0) << svg.err.toStdString();
+    const ToolRun exported = qeltool({"export", net.fileName(), dir.filePath("pads")});
+    EXPECT_EQ(exported.exitCode, 0) << exported.err.toStdString();
   }
 
   // DXF: the drawing's extent as ezdxf measures it, inserts expanded.
@@ -406,4 +431,148 @@ TEST(Qeltool, OpenReadsTheOtherCadFormatsAsTheImportDoes) {
   ASSERT_EQ(placed.exitCode, 0) << placed.err.toStdString();
   EXPECT_EQ(tableRow(placed.out, 4240).features, topParts) << placed.out.toStdString();
   EXPECT_EQ(tableRow(placed.out, 4241).features, bottomParts) << placed.out.toStdString();
+}
+
+namespace {
+
+QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& content) {
+  QFile f(dir.filePath(name));
+  EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(content);
+  return f.fileName();
+}
+
+// A plated drill program as CAD programs write one with its unplated tools in a section of their
+// own: two plated holes, two unplated holes of 1.0998 mm.
+const QByteArray kMixedDrill =
+    "M48\n; DRILL file date 2024-01-01\nFMAT,2\nMETRIC\nT1C0.8000\n;TYPE=NON_PLATED\nT2C1.0998\n%\n"
+    "G90\nG05\nT1\nX10.0Y10.0\nX12.0Y10.0\nT2\nX20.0Y10.0\nX22.0Y12.0\nT0\nM30\n";
+
+}  // namespace
+
+// An archive exported goes to the fabricator as read: gerbv finds every hole of the plated drill
+// file round, the unplated ones too, whether the layers go into a folder or a zip.
+TEST(Qeltool, ExportedArchiveDrillsEveryHoleRound) {
+  QEL_REQUIRE_PEER("zip");
+  QEL_REQUIRE_PEER("unzip");
+  QEL_REQUIRE_PEER("gerbv");
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  writeFile(dir, "board-PTH.drl", kMixedDrill);
+  QFile copper(corpusDir() + QStringLiteral("/gerbv/example/protel-pnp/SE_SG_IF_V2.GTL"));
+  ASSERT_TRUE(copper.open(QIODevice::ReadOnly));
+  writeFile(dir, "board-F_Cu.gbr", copper.readAll());
+  runPeer(QStringLiteral("zip"), {"-q", "customer.zip", "board-PTH.drl", "board-F_Cu.gbr"}, dir.path());
+
+  const ToolRun folder = qeltool({"export", dir.filePath("customer.zip"), dir.filePath("out")});
+  ASSERT_EQ(folder.exitCode, 0) << folder.err.toStdString();
+  const ToolRun zipped = qeltool({"export", dir.filePath("customer.zip"), dir.filePath("out.zip")});
+  ASSERT_EQ(zipped.exitCode, 0) << zipped.err.toStdString();
+  QDir(dir.path()).mkdir("unzipped");
+  runPeer(QStringLiteral("unzip"), {"-q", dir.filePath("out.zip"), "-d", dir.filePath("unzipped")});
+  for (const char* written : {"out/board-PTH.drl", "unzipped/board-PTH.drl"}) {
+    SCOPED_TRACE(written);
+    const QString back = dir.filePath(QStringLiteral("back.gbr"));
+    QFile::remove(back);
+    QProcess gerbv;
+    gerbv.start(QStringLiteral("gerbv"), {"-x", "rs274x", "-o", back, dir.filePath(QString::fromLatin1(written))});
+    ASSERT_TRUE(gerbv.waitForFinished(-1));
+    QFile read(back);
+    ASSERT_TRUE(read.open(QIODevice::ReadOnly)) << "gerbv wrote nothing";
+    QStringList apertures;
+    for (const QByteArray& line : read.readAll().split('\n'))
+      if (line.startsWith("%ADD")) apertures << QString::fromLatin1(line.trimmed());
+    // gerbv writes inches: 0.8 mm and 1.0998 mm, both circles.
+    EXPECT_EQ(apertures, (QStringList{"%ADD10C,0.0315*%", "%ADD11C,0.0433*%"}));
+  }
+}
+
+// A zip given where a product file belongs is unpacked within the archive limits the program
+// opens archives with: an archive bomb is refused at once by every command that takes a product
+// file, and a customer's archive opens (svg) or is named for what it is, never read as a stream.
+TEST(Qeltool, ZipsGivenForProductFilesAreReadWithinTheArchiveLimits) {
+  QEL_REQUIRE_PEER("python3");
+  QEL_REQUIRE_PEER("zip");
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  // 256 MiB of zeros packs to about 250 KB: past the ratio the limits allow.
+  runPeer(QStringLiteral("python3"),
+          {"-c",
+           "import zipfile\n"
+           "with zipfile.ZipFile('bomb.zip', 'w', zipfile.ZIP_DEFLATED, compresslevel=9) as z:\n"
+           "    z.writestr('board.qel', b'\\0' * (256 << 20))\n"},
+          dir.path());
+  const QString bomb = dir.filePath(QStringLiteral("bomb.zip"));
+  QStringList commands{"svg", "dump", "roundtrip"};
+#ifdef QELTOOL_HAS_PNG
+  commands << "drawing";
+#endif
+  for (const QString& command : commands) {
+    SCOPED_TRACE(command.toStdString());
+    const QStringList args = command == QLatin1String("drawing")
+                                 ? QStringList{command, "layout", bomb, "-o", dir.filePath("bomb.pdf")}
+                                 : QStringList{command, bomb};
+    const ToolRun run = qeltool(args);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains("archive bomb")) << run.err.toStdString();
+  }
+
+  writeFile(dir, "board-PTH.drl", kMixedDrill);
+  QFile copper(corpusDir() + QStringLiteral("/gerbv/example/protel-pnp/SE_SG_IF_V2.GTL"));
+  ASSERT_TRUE(copper.open(QIODevice::ReadOnly));
+  writeFile(dir, "board-F_Cu.gbr", copper.readAll());
+  runPeer(QStringLiteral("zip"), {"-q", "customer.zip", "board-PTH.drl", "board-F_Cu.gbr"}, dir.path());
+  const QString customer = dir.filePath(QStringLiteral("customer.zip"));
+  for (const char* command : {"dump", "roundtrip"}) {
+    SCOPED_TRACE(command);
+    const ToolRun run = qeltool({command, customer});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains("not a product file")) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains("Class ID")) << run.err.toStdString();
+  }
+  const ToolRun svg = qeltool({"svg", customer});
+  EXPECT_EQ(svg.exitCode, 0) << svg.err.toStdString();
+  // The drill file's four holes, drawn as "open" links the archive.
+  EXPECT_TRUE(svg.out.contains(QStringLiteral("<desc>Layer Drill through"))) << svg.out.left(2000).toStdString();
+  EXPECT_TRUE(svg.out.contains(QStringLiteral("<circle cx=\"22.0\" cy=\"12.0\" r=\"0.55\""))) << svg.out.left(2000).toStdString();
+}
+
+// Damage is told wherever a file is read: a Gerber file cut short warns through open and svg as
+// through read, and so does a drill program cut before its end; whole files read silently.
+TEST(Qeltool, EveryCommandThatReadsTellsOfAFileCutShort) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QFile gerber(corpusDir() + QStringLiteral("/gerbv/example/protel-pnp/SE_SG_IF_V2.GTO"));
+  ASSERT_TRUE(gerber.open(QIODevice::ReadOnly));
+  const QByteArray gerberBytes = gerber.readAll();
+  const QString halfGerber =
+      writeFile(dir, "half.gbr", gerberBytes.left(gerberBytes.lastIndexOf('\n', gerberBytes.size() / 2) + 1));
+  const QString wholeGerber = writeFile(dir, "whole.gbr", gerberBytes);
+  const QString cutDrill = writeFile(dir, "cut.drl", kMixedDrill.left(kMixedDrill.indexOf("T2\nX20")));
+  const QString wholeDrill = writeFile(dir, "whole.drl", kMixedDrill);
+  struct Case {
+    QStringList args;
+    const char* warning;  // empty: none
+  };
+  const std::vector<Case> cases = {
+      {{"open", halfGerber}, "without a stop command (M02)"},
+      {{"svg", halfGerber, "-o", dir.filePath("half.svg")}, "without a stop command (M02)"},
+      {{"open", wholeGerber}, ""},
+      {{"svg", wholeGerber, "-o", dir.filePath("whole.svg")}, ""},
+      {{"read", cutDrill}, "without an end of program (M30)"},
+      {{"open", cutDrill}, "without an end of program (M30)"},
+      {{"svg", cutDrill, "-o", dir.filePath("cut.svg")}, "without an end of program (M30)"},
+      {{"read", wholeDrill}, ""},
+      {{"open", wholeDrill}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.join(' ').toStdString());
+    const ToolRun run = qeltool(c.args);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QString told = run.out + run.err;
+    if (*c.warning)
+      EXPECT_TRUE(told.contains(QLatin1String(c.warning))) << told.toStdString();
+    else
+      EXPECT_FALSE(told.contains(QLatin1String("may be incomplete"))) << told.toStdString();
+  }
 }

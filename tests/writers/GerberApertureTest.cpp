@@ -32,16 +32,16 @@ QStringList linesOf(EncodedLines& out) {
   return lines;
 }
 
-QStringList definitionOf(const TQelShape& shape, int32_t dcode, bool platedDrill = false) {
+QStringList definitionOf(const TQelShape& shape, int32_t dcode) {
   EncodedLines out(false);
-  GerberApertureTable table(out, QStringLiteral("Gerber"), platedDrill);
+  GerberApertureTable table(out, QStringLiteral("Gerber"));
   table.WriteDefinition(shape, dcode);
   return linesOf(out);
 }
 
 QString refusalOf(const TQelShape& shape) {
   EncodedLines out(false);
-  GerberApertureTable table(out, QStringLiteral("Gerber"), false);
+  GerberApertureTable table(out, QStringLiteral("Gerber"));
   try {
     table.WriteDefinition(shape, 10);
   } catch (const EQelExportException& e) {
@@ -98,58 +98,58 @@ std::unique_ptr<TQelShape> polygonWithCutOut() {
 }  // namespace
 
 // clang-format off
-const struct { const char* name; ShapeMaker shape; bool platedDrill; QStringList expected; } kDefinitions[] = {
-    {"RoundBasic",        make<TQelShBasic>(1 * kMm, ShRound, 0.0f), false, {"%ADD10C,1.0*%"}},
-    {"LengthsKeepFourDecimals", make<TQelShBasic>(123456, ShRound, 0.0f), false, {"%ADD10C,0.1235*%"}},
+const struct { const char* name; ShapeMaker shape; QStringList expected; } kDefinitions[] = {
+    {"RoundBasic",        make<TQelShBasic>(1 * kMm, ShRound, 0.0f), {"%ADD10C,1.0*%"}},
+    {"LengthsKeepFourDecimals", make<TQelShBasic>(123456, ShRound, 0.0f), {"%ADD10C,0.1235*%"}},
     // Our unturned hexagon stands on a corner; the format's has one on +X: it is turned back 30°.
-    {"HexagonUnturned",   make<TQelShBasic>(1500000, ShHexagon, 0.0f), false, {"%ADD10P,1.5X6X-30.0*%"}},
-    {"HexagonAsRead",     make<TQelShBasic>(1500000, ShHexagon, 30.0f), false, {"%ADD10P,1.5X6*%"}},
-    {"OctagonTurned",     make<TQelShBasic>(2 * kMm, ShOctagon, 22.5f), false, {"%ADD10P,2.0X8X22.5*%"}},
-    {"SquareAtZero",      make<TQelShBasic>(1 * kMm, ShSquare, 0.0f), false, {"%ADD10R,1.0X1.0*%"}},
-    {"SquareAtNinety",    make<TQelShBasic>(1 * kMm, ShSquare, 90.0f), false, {"%ADD10R,1.0X1.0*%"}},
-    {"SquareAtThirty",    make<TQelShBasic>(1 * kMm, ShSquare, 30.0f), false, {"%ADD10P,1.4142X4X75.0*%"}},
-    {"Brush",             make<TQelShBrush>(200000, ShRound, 0.0f), false, {"%ADD10C,0.2*%"}},
-    {"RoundDonut",        make<TQelShDonut>(1 * kMm, 500000, ShRound, 0.0f), false, {"%ADD10C,1.0X0.5*%"}},
-    {"SquareDonut",       make<TQelShDonut>(1 * kMm, 500000, ShSquare, 90.0f), false, {"%ADD10R,1.0X1.0X0.5X0.5*%"}},
-    {"HexagonDonut",      make<TQelShDonut>(1 * kMm, 500000, ShHexagon, 0.0f), false,
+    {"HexagonUnturned",   make<TQelShBasic>(1500000, ShHexagon, 0.0f), {"%ADD10P,1.5X6X-30.0*%"}},
+    {"HexagonAsRead",     make<TQelShBasic>(1500000, ShHexagon, 30.0f), {"%ADD10P,1.5X6*%"}},
+    {"OctagonTurned",     make<TQelShBasic>(2 * kMm, ShOctagon, 22.5f), {"%ADD10P,2.0X8X22.5*%"}},
+    {"SquareAtZero",      make<TQelShBasic>(1 * kMm, ShSquare, 0.0f), {"%ADD10R,1.0X1.0*%"}},
+    {"SquareAtNinety",    make<TQelShBasic>(1 * kMm, ShSquare, 90.0f), {"%ADD10R,1.0X1.0*%"}},
+    {"SquareAtThirty",    make<TQelShBasic>(1 * kMm, ShSquare, 30.0f), {"%ADD10P,1.4142X4X75.0*%"}},
+    {"Brush",             make<TQelShBrush>(200000, ShRound, 0.0f), {"%ADD10C,0.2*%"}},
+    {"RoundDonut",        make<TQelShDonut>(1 * kMm, 500000, ShRound, 0.0f), {"%ADD10C,1.0X0.5*%"}},
+    {"SquareDonut",       make<TQelShDonut>(1 * kMm, 500000, ShSquare, 90.0f), {"%ADD10R,1.0X1.0X0.5X0.5*%"}},
+    {"HexagonDonut",      make<TQelShDonut>(1 * kMm, 500000, ShHexagon, 0.0f),
         {"%AMDONUT10*", "5,1,6,0.0,0.0,1.0,-30.0*", "5,0,6,0.0,0.0,0.5,-30.0*%", "%ADD10DONUT10*%"}},
     // The polygon primitive takes the circumscribed diameter: the square's diagonal, not its side.
-    {"TurnedSquareDonut", make<TQelShDonut>(1 * kMm, 500000, ShSquare, 30.0f), false,
+    {"TurnedSquareDonut", make<TQelShDonut>(1 * kMm, 500000, ShSquare, 30.0f),
         {"%AMDONUT10*", "5,1,4,0.0,0.0,1.4142,75.0*", "5,0,4,0.0,0.0,0.7071,75.0*%", "%ADD10DONUT10*%"}},
-    {"RoundThermal",      make<TQelShThermal>(1 * kMm, 600000, 200000, 4, ShRound, 0.0f), false,
+    {"RoundThermal",      make<TQelShThermal>(1 * kMm, 600000, 200000, 4, ShRound, 0.0f),
         {"%AMTHERMAL10*", "7,0.0,0.0,1.0,0.6,0.2,0.0*%", "%ADD10THERMAL10*%"}},
-    {"TwoSpokeThermal",   make<TQelShThermal>(1 * kMm, 600000, 200000, 2, ShRound, 0.0f), false,
+    {"TwoSpokeThermal",   make<TQelShThermal>(1 * kMm, 600000, 200000, 2, ShRound, 0.0f),
         {"%AMTHERMAL10*", "1,1,1.0,0.0,0.0,0*", "1,0,0.6,0.0,0.0,0*", "21,0,1.0,0.2,0.0,0.0,0.0*%",
          "%ADD10THERMAL10*%"}},
-    {"OctagonThermal",    make<TQelShThermal>(1 * kMm, 600000, 200000, 4, ShOctagon, 0.0f), false,
+    {"OctagonThermal",    make<TQelShThermal>(1 * kMm, 600000, 200000, 4, ShOctagon, 0.0f),
         {"%AMTHERMAL10*", "5,1,8,0.0,0.0,1.0,0.0*", "5,0,8,0.0,0.0,0.6,0.0*", "21,0,1.0,0.2,0.0,0.0,22.5*",
          "21,0,1.0,0.2,0.0,0.0,112.5*%", "%ADD10THERMAL10*%"}},
-    {"Rectangle",         make<TQelShRect>(2 * kMm, 1 * kMm, ShRect, 180.0f), false, {"%ADD10R,2.0X1.0*%"}},
-    {"Oval",              make<TQelShRect>(2 * kMm, 1 * kMm, ShOval, 0.0f), false, {"%ADD10O,2.0X1.0*%"}},
-    {"OvalStanding",      make<TQelShRect>(2 * kMm, 1 * kMm, ShOval, -90.0f), false, {"%ADD10O,1.0X2.0*%"}},
-    {"Diamond",           make<TQelShRect>(2 * kMm, 1 * kMm, ShDiamond, 0.0f), false,
+    {"Rectangle",         make<TQelShRect>(2 * kMm, 1 * kMm, ShRect, 180.0f), {"%ADD10R,2.0X1.0*%"}},
+    {"Oval",              make<TQelShRect>(2 * kMm, 1 * kMm, ShOval, 0.0f), {"%ADD10O,2.0X1.0*%"}},
+    {"OvalStanding",      make<TQelShRect>(2 * kMm, 1 * kMm, ShOval, -90.0f), {"%ADD10O,1.0X2.0*%"}},
+    {"Diamond",           make<TQelShRect>(2 * kMm, 1 * kMm, ShDiamond, 0.0f),
         {"%AMDIAMOND10*", "4,1,4,0.0,0.5,1.0,0.0,0.0,-0.5,-1.0,0.0,0.0,0.5,0*%", "%ADD10DIAMOND10*%"}},
-    {"Triangle",          make<TQelShRect>(2 * kMm, 1 * kMm, ShTriangle, 0.0f), false,
+    {"Triangle",          make<TQelShRect>(2 * kMm, 1 * kMm, ShTriangle, 0.0f),
         {"%AMTRI10*", "4,1,3,0.0,0.5,1.0,-0.5,-1.0,-0.5,0.0,0.5,0*%", "%ADD10TRI10*%"}},
-    {"RectangleAtNinety", make<TQelShRect>(2 * kMm, 1 * kMm, ShRect, 90.0f), false,
+    {"RectangleAtNinety", make<TQelShRect>(2 * kMm, 1 * kMm, ShRect, 90.0f),
         {"%AMRECT10*", "20,1,1.0,0.0,-1.0,0.0,1.0,0*%", "%ADD10RECT10*%"}},
-    {"RoundedWithoutCut", [] { return rounded(2 * kMm, 1 * kMm, 0, ShRound, 0, true, true, true, true); }, false,
+    {"RoundedWithoutCut", [] { return rounded(2 * kMm, 1 * kMm, 0, ShRound, 0, true, true, true, true); },
         {"%ADD10R,2.0X1.0*%"}},
     // Without a cut it is still a turned rectangle, not an upright one.
-    {"TurnedRoundedWithoutCut", [] { return rounded(2 * kMm, 1 * kMm, 0, ShRound, 90, true, true, true, true); }, false,
+    {"TurnedRoundedWithoutCut", [] { return rounded(2 * kMm, 1 * kMm, 0, ShRound, 90, true, true, true, true); },
         {"%AMRECT10*", "20,1,1.0,0.0,-1.0,0.0,1.0,0*%", "%ADD10RECT10*%"}},
-    {"Moire",             make<TQelShMoire>(5 * kMm, 500000, 500000, 2, 200000, 6 * kMm, 0.0f), false,
+    {"Moire",             make<TQelShMoire>(5 * kMm, 500000, 500000, 2, 200000, 6 * kMm, 0.0f),
         {"%AMMOIRE10*", "1,1,5.0,0.0,0.0,0*", "1,0,4.0,0.0,0.0,0*", "1,1,3.0,0.0,0.0,0*", "1,0,2.0,0.0,0.0,0*",
          "21,1,0.2,6.0,0.0,0.0,0*", "21,1,6.0,0.2,0.0,0.0,0*%", "%ADD10MOIRE10*%"}},
-    {"DrillTool",         make<TQelShDrillTool>(800000, true), true, {"%ADD10C,0.8*%"}},
-    {"UnplatedToolOnPlatedLayer", make<TQelShDrillTool>(800000, false), true, {"%ADD10R,0.8X0.8*%"}},
-    {"UnplatedToolOnUnplatedLayer", make<TQelShDrillTool>(800000, false), false, {"%ADD10C,0.8*%"}},
-    {"ChamferTwoCorners", [] { return rounded(2 * kMm, 1 * kMm, 200000, ShChamfer, 0, true, false, false, true); }, false,
+    {"DrillTool",         make<TQelShDrillTool>(800000, true), {"%ADD10C,0.8*%"}},
+    // An unplated tool is drilled round too: the writer marks it with an attribute.
+    {"UnplatedTool",      make<TQelShDrillTool>(800000, false), {"%ADD10C,0.8*%"}},
+    {"ChamferTwoCorners", [] { return rounded(2 * kMm, 1 * kMm, 200000, ShChamfer, 0, true, false, false, true); },
         {"%AMRND10*", "4,1,6,-1.0,-0.3,-0.8,-0.5,1.0,-0.5,", "1.0,0.5,-0.8,0.5,-1.0,0.3,-1.0,-0.3,0*%",
          "%ADD10RND10*%"}},
-    {"ObroundWithHole",   [] { return obroundWithHole(true); }, false, {"%ADD10O,4.0X2.0X1.0*%"}},
+    {"ObroundWithHole",   [] { return obroundWithHole(true); }, {"%ADD10O,4.0X2.0X1.0*%"}},
     // An exposed disc on the oval is no hole.
-    {"ObroundWithExposedDisc", [] { return obroundWithHole(false); }, false,
+    {"ObroundWithExposedDisc", [] { return obroundWithHole(false); },
         {"%AMUSER10*", "1,1,2.0,-1.0,0.0,0*", "1,1,2.0,1.0,0.0,0*", "20,1,2.0,-1.0,0.0,1.0,0.0,0*",
          "1,1,1.0,0.0,0.0,0*%", "%ADD10USER10*%"}},
 };
@@ -159,13 +159,13 @@ TEST(GerberApertureTable, WritesEachFormExactly) {
   for (const auto& c : kDefinitions) {
     SCOPED_TRACE(c.name);
     const std::unique_ptr<TQelShape> shape = c.shape();
-    EXPECT_EQ(definitionOf(*shape, 10, c.platedDrill), c.expected);
+    EXPECT_EQ(definitionOf(*shape, 10), c.expected);
   }
 }
 
 TEST(GerberApertureTable, TellsTheWriterWhichFormItChose) {
   EncodedLines out(false);
-  GerberApertureTable table(out, QStringLiteral("Gerber"), false);
+  GerberApertureTable table(out, QStringLiteral("Gerber"));
   EXPECT_EQ(table.WriteDefinition(TQelShBasic(1 * kMm, ShRound, 0), 10),
             GerberApertureForm::Standard);
   EXPECT_EQ(table.WriteDefinition(TQelShMoire(5 * kMm, 1, 1, 1, 1, 1, 0), 11),
@@ -186,7 +186,7 @@ TEST(GerberApertureTable, FontIsARoundApertureOfItsStroke) {
 TEST(GerberApertureTable, EqualShapesGetAMacroEach) {
   const TQelShThermal thermal(1 * kMm, 600000, 200000, 4, ShRound, 0);
   EncodedLines out(false);
-  GerberApertureTable table(out, QStringLiteral("Gerber"), false);
+  GerberApertureTable table(out, QStringLiteral("Gerber"));
   table.WriteDefinition(thermal, 12);
   table.WriteDefinition(TQelShThermal(thermal), 13);
   EXPECT_EQ(linesOf(out),
@@ -404,7 +404,6 @@ struct PeerCase {
   ShapeMaker shape;
   double extent;  // mm: the aperture lies within +-extent of the flash in X and Y
   std::vector<Probe> probes;
-  bool platedDrill = false;
 };
 
 std::unique_ptr<TQelShape> mirroredTurnedChamfer() {
@@ -492,9 +491,10 @@ const std::vector<PeerCase> kPeerCases = {
     {"RoundedTurnedThirty", [] { return rounded(4 * kMm, 2 * kMm, 1 * kMm, ShRound, 30, false, false, true, false); },
      2.3, {turned(1.9, 0.9, 30, false), turned(-1.9, 0.9, 30, true), turned(1.9, -0.9, 30, true),
            turned(-1.9, -0.9, 30, true)}},
-    {"DrillTool", make<TQelShDrillTool>(2 * kMm, true), 1.1, {at(0, 0, true), at(1.1, 0, false)}, true},
-    {"UnplatedToolOnPlatedLayer", make<TQelShDrillTool>(2 * kMm, false), 1.1,
-     {at(0.9, 0.9, true), at(-0.9, -0.9, true)}, true},
+    {"DrillTool", make<TQelShDrillTool>(2 * kMm, true), 1.1, {at(0, 0, true), at(1.1, 0, false)}},
+    // A square's corner would be dark: an unplated hole must reach the fabricator round.
+    {"UnplatedTool", make<TQelShDrillTool>(2 * kMm, false), 1.1,
+     {at(0, 0, true), at(0.9, 0.9, false), at(-0.9, -0.9, false)}},
     {"Font", make<TQelShFont>(TQelShFont::MinCellHeight, FSNormal), kFontStrokeMm / 2 + 0.1,
      {at(0, 0, true)}},
     {"PolygonWithCutOut", polygonWithCutOut, 2.1,
@@ -538,7 +538,7 @@ TEST(GerberApertureTable, GerbvRendersEveryForm) {
   for (size_t i = 0; i < kPeerCases.size(); ++i) {
     const int32_t dcode = int32_t(10 + i);
     EncodedLines definition(false);
-    GerberApertureTable table(definition, QStringLiteral("Gerber"), kPeerCases[i].platedDrill);
+    GerberApertureTable table(definition, QStringLiteral("Gerber"));
     table.WriteDefinition(*kPeerCases[i].shape(), dcode);
     lines += linesOf(definition);
     flashes << "D" + QString::number(dcode) + "*"

@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -357,21 +358,39 @@ TEST(GerberWriter, Refusals) {
             "Unable to generate export file for K: \r\nD-codes may not be less than 10");
 }
 
-TEST(GerberWriter, PlatedDrillLayerWritesUnplatedHolesSquare) {
+// A plated drill layer's unplated holes go out round, as drilled, under our attribute: read back,
+// they are unplated again, and a layer named NOSQUARE keeps one tool.
+TEST(GerberWriter, PlatedDrillLayerWritesUnplatedHolesRoundAndMarked) {
   for (const char* name : {"Drill", "NOSQUARE"}) {
     SCOPED_TRACE(name);
     Layer l(512, QString::fromLatin1(name));
     ASSERT_TRUE(l.item->FLayerID.IsDrillPlt());
     TQelShape* tool = l.shape(std::make_unique<TQelShDrillTool>(800000, true));
+    TQelShape* unplatedOnly = l.shape(std::make_unique<TQelShDrillTool>(1099800, false));
     TQelSetItem& s = l.set();
     Layer::add(s, std::make_unique<TQelFeHoleItem>(TQelPoint(0, 0), tool, true));
     Layer::add(s, std::make_unique<TQelFeHoleItem>(TQelPoint(kMm, 0), tool, false));
+    Layer::add(s, std::make_unique<TQelFeHoleItem>(TQelPoint(2 * kMm, 0), unplatedOnly, false));
     const QString text = exportText(l.item.get());
     const bool split = QString(name) != "NOSQUARE";
+    EXPECT_FALSE(text.contains(QRegularExpression("%ADD\\d+R,")));
     EXPECT_TRUE(text.contains("%ADD10C,0.8*%"));
-    EXPECT_EQ(text.contains("%ADD11R,0.8X0.8*%"), split);
-    EXPECT_EQ(l.item->ShapeCount(), split ? 2 : 1);
-    EXPECT_EQ(text.contains("D11*\r\nX1000000Y0D03*"), split);
+    EXPECT_TRUE(text.contains("%TATarnis.Plating,NonPlated*%\r\n%ADD11C,1.0998*%"));
+    EXPECT_EQ(text.contains("%ADD12C,0.8*%"), split);
+    EXPECT_EQ(l.item->ShapeCount(), split ? 3 : 2);
+    EXPECT_EQ(text.contains("D12*\r\nX1000000Y0D03*"), split);
+
+    QBuffer written;
+    written.setData(text.toLatin1());
+    written.open(QIODevice::ReadOnly);
+    QString report;
+    const std::unique_ptr<TQelLayerItem> back = TQelInParser::Parse(written, "drill.gbr", 766, report);
+    ASSERT_TRUE(back) << report.toStdString();
+    std::vector<bool> plating;
+    for (qsizetype i = 0; i < back->FSets.GetItem(0)->FFeatures.Count(); ++i)
+      plating.push_back(dynamic_cast<TQelFeHoleItem&>(*back->FSets.GetItem(0)->FFeatures.GetItem(i)).Plating());
+    // Under NOSQUARE the shared tool is written once, plated: the split layer holds no mixed tools.
+    EXPECT_EQ(plating, (std::vector<bool>{true, !split, false}));
   }
 }
 

@@ -1,13 +1,13 @@
 #include "Commands.h"
+#include "OpenCadKinds.h"
 #include "board/QelData.h"
-#include "opening/QelOpenFiles.h"
 
 #include <QBuffer>
 #include <QTextStream>
 
 namespace export_command {
 
-// Opens a file as the program's "Open" does and exports its board as the product viewer does:
+// Opens a file as "open" does and exports its board as the product viewer does:
 // every layer of its step as a Gerber file into the folder DIR (with the other members of a
 // product file or archive beside them), or into the zip OUT.zip (the argument ends in ".zip"),
 // which keeps those members and replaces the Gerber files. Panels are refused: they are exported
@@ -19,7 +19,9 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
   }
   std::unique_ptr<TQelBoard> board;
   std::unique_ptr<QBuffer> zip;
-  TQelOpenFile::OpenFile(board, args.at(0), zip);
+  QString warnings;
+  OpenAnyFile(board, args.at(0), QString(), warnings, &zip);
+  if (!warnings.trimmed().isEmpty()) err << warnings.trimmed() << '\n';
   TQelStepItem* step = board ? board->Step() : nullptr;
   if (!step || step->FLayers.IsEmpty()) {
     err << "Nothing to export: " << args.at(0) << " holds no layers.\n";

@@ -1,4 +1,5 @@
 #include "Commands.h"
+#include "OpenCadKinds.h"
 #include "board/QelData.h"
 #include "platform/Exception.h"
 #include "readers/QelInParser.h"
@@ -13,7 +14,9 @@
 
 namespace gerber_command {
 
-// Reads any supported file into a layer, as the import does, and writes the layer back: as
+// Reads any supported file into a layer, as the import does (the other CAD files as "open" reads
+// them, one layer of theirs: the only one with features, or the one LAYERID names), and writes the
+// layer back: as
 // Excellon when OUT ends in ".drl" or ".xln", as XNC for ".xnc", a pick-and-place layer as XYR
 // text, anything else as Gerber X2. An optional layer ID replaces the guess from the file name;
 // the first D-code follows the layer as the board's export does.
@@ -30,7 +33,30 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
     if (!ok) return usage();
   }
   QString report;
-  std::unique_ptr<TQelLayerItem> layer = TQelInParser::Parse(args.at(0), report, layerId);
+  std::unique_ptr<TQelLayerItem> layer;
+  std::unique_ptr<TQelBoard> other;  // the other CAD files, read as "open" reads them
+  if (std::unique_ptr<TQelBoard> board = OpenCadKind(args.at(0), QString(), report); board && board->Step()) {
+    // One layer is written: the one with the layer ID given, else the only one with features.
+    TQelListLayer& layers = board->Step()->FLayers;
+    QStringList held;
+    qsizetype chosen = -1;
+    for (qsizetype i = 0; i < layers.Count(); ++i) {
+      if (layers.GetItem(i)->FeatureCount() == 0) continue;
+      held << QString::number(layers.GetItem(i)->LayerID());
+      if (layerId == 0 ? held.size() == 1 : layers.GetItem(i)->LayerID() == layerId) chosen = i;
+    }
+    if (held.size() > 1 && layerId == 0) {
+      err << args.at(0) << " holds layers " << held.join(QStringLiteral(", ")) << ": name one as LAYERID\n";
+      return kExitUsage;
+    }
+    if (chosen >= 0) {
+      std::unique_ptr<TQelObject> object = layers.ExtractAt(chosen);
+      layer.reset(static_cast<TQelLayerItem*>(object.release()));  // a layer list
+    }
+    other = std::move(board);
+  } else {
+    layer = TQelInParser::Parse(args.at(0), report, layerId);
+  }
   if (!report.isEmpty()) out << report << "\n\n";
   std::unique_ptr<QBuffer> data;
   if (layer && layer->FLayerID.IsPnP()) {

@@ -6,6 +6,7 @@
 #include "backend/dmOfficeZIV.h"
 #include "manuf/Manuf.h"
 #include "platform/Exception.h"
+#include "platform/ZipSignature.h"
 #include "product/ProductBackend.h"
 
 #include <QBuffer>
@@ -81,8 +82,11 @@ int package(const QStringList& args, QTextStream& out, QTextStream& err) {
     return kExitUsage;
   }
   if (!ok || !ms) return 1;
+  QByteArray bytes = ms->data();
+  // A product file is a zip archive under its own magic: a name that asks for a zip gets the zip.
+  if (rest.at(2).endsWith(QLatin1String(".zip"), Qt::CaseInsensitive)) RestoreZipSignature(bytes);
   QFile f(rest.at(2));
-  if (!f.open(QIODevice::WriteOnly) || f.write(ms->data()) != ms->size()) {
+  if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) {
     err << "Cannot write " << rest.at(2) << '\n';
     return 1;
   }

@@ -1,11 +1,13 @@
 #include "OpenCadKinds.h"
 
 #include "board/QelData.h"
+#include "board/QelStream.h"
 #include "cadreaders/Qel356Parser.h"
 #include "cadreaders/QelDxfParser.h"
 #include "cadreaders/QelHpglParser.h"
 #include "cadreaders/QelODBParser.h"
 #include "cadreaders/QelPnPParser.h"
+#include "opening/QelOpenFiles.h"
 #include "platform/Archive.h"
 #include "platform/Exception.h"
 #include "platform/Messages.h"
@@ -23,6 +25,7 @@ std::unique_ptr<TQelBoard> boardOf(std::vector<std::unique_ptr<TQelLayerItem>> l
   auto board = std::make_unique<TQelBoard>(true);
   for (auto& layer : layers)
     if (layer) board->AddLayerItem(std::move(layer), name);
+  board->CalculateBoundingBox(true);
   return board;
 }
 
@@ -97,4 +100,31 @@ std::unique_ptr<TQelBoard> OpenCadKind(const QString& fileName,
   }
   warnings += report;
   return boardOf(std::move(layers), name);
+}
+
+void OpenAnyFile(std::unique_ptr<TQelBoard>& board,
+                 const QString& fileName,
+                 const QString& stepName,
+                 QString& warnings,
+                 std::unique_ptr<QBuffer>* archive,
+                 QString* linking) {
+  board = OpenCadKind(fileName, stepName, warnings);
+  if (board) return;
+  // A board's native stream (a package's board.qel) is no file the program's Open takes alone.
+  {
+    QFile file(fileName);
+    if (file.open(QIODevice::ReadOnly) && file.peek(6) == "BINQEL") {
+      file.close();
+      board = TQelParser::ParseQel(fileName);
+      if (board->Step()) board->CalculateBoundingBox(true);
+      return;
+    }
+  }
+  std::unique_ptr<QBuffer> kept;
+  QString readReport;
+  const auto hand = qScopeGuard([&] {
+    warnings += readReport;
+    if (archive) *archive = std::move(kept);
+  });
+  TQelOpenFile::OpenFile(board, fileName, kept, linking, &readReport);
 }

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class QBuffer;
 class TQelBoard;
 
 // The files the CAM import reads beside Gerber, drill, XYR and product files, read as the import
@@ -14,3 +15,14 @@ class TQelBoard;
 std::unique_ptr<TQelBoard> OpenCadKind(const QString& fileName,
                                        const QString& stepName,
                                        QString& warnings);
+
+// Any file as "qeltool open" opens it into board: OpenCadKind, a board's native stream, else as
+// the program's Open does (a product file, a CAM archive, one Gerber, drill or XYR file). Every reader's warnings go to
+// warnings; archive, when given, receives what stays of a product file or archive, linking how an
+// archive's members were linked. A reader's failure raises, with board holding what was read.
+void OpenAnyFile(std::unique_ptr<TQelBoard>& board,
+                 const QString& fileName,
+                 const QString& stepName,
+                 QString& warnings,
+                 std::unique_ptr<QBuffer>* archive = nullptr,
+                 QString* linking = nullptr);

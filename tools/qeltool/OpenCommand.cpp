@@ -1,11 +1,12 @@
 #include "Commands.h"
 #include "OpenCadKinds.h"
 #include "board/QelData.h"
-#include "opening/QelOpenFiles.h"
+#include "board/QelFeature.h"
 #include "platform/Exception.h"
 #include "platform/ZipArchive.h"
 
 #include <QBuffer>
+#include <QSet>
 #include <QTextStream>
 
 namespace open_command {
@@ -30,6 +31,23 @@ void printStep(TQelStepItem& step, const QString& indent, QTextStream& out) {
   }
 }
 
+// The nets of a netlist's test pads (layers 4168 and 4169), each once, sorted; empty without any.
+QStringList testPadNets(const TQelStepItem& step) {
+  QSet<QString> nets;
+  for (qsizetype i = 0; i < step.FLayers.Count(); ++i) {
+    const TQelLayerItem& layer = *step.FLayers.GetItem(i);
+    if (layer.LayerID() != 4168 && layer.LayerID() != 4169) continue;
+    for (qsizetype s = 0; s < layer.FSets.Count(); ++s) {
+      const TQelListFeature& features = layer.FSets.GetItem(s)->FFeatures;
+      for (qsizetype f = 0; f < features.Count(); ++f)
+        if (!features.GetItem(f)->NetName().isEmpty()) nets.insert(features.GetItem(f)->NetName());
+    }
+  }
+  QStringList sorted(nets.begin(), nets.end());
+  sorted.sort();
+  return sorted;
+}
+
 bool hasFeatures(const TQelBoard* board) {
   const TQelStepItem* step = board ? board->Step() : nullptr;
   for (qsizetype i = 0; step && i < step->FLayers.Count(); ++i)
@@ -45,7 +63,8 @@ constexpr const char* kUsage = "Usage: qeltool open FILE [--step NAME]\n";
 // ID, layer name, name, feature and aperture counts and bound box in nanometres, then what stays
 // in the caller's archive. An archive's linking comes first: the sources that linked its
 // members, warnings for members that could not have the layer they claimed, and each member's
-// layer. A board without features fails, with the reader's message if any.
+// layer. A netlist's nets follow, one a line. A board without features fails, with the reader's
+// message if any.
 int run(const QStringList& args, QTextStream& out, QTextStream& err) {
   QString input, stepName;
   bool wrong = false;
@@ -65,8 +84,7 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
   std::unique_ptr<QBuffer> archive;
   QString error, warnings, linking;
   try {
-    board = OpenCadKind(input, stepName, warnings);
-    if (!board) TQelOpenFile::OpenFile(board, input, archive, &linking);
+    OpenAnyFile(board, input, stepName, warnings, &archive, &linking);
   } catch (const Exception& e) {
     error = e.Message();
   }
@@ -84,6 +102,8 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
     else
       out << box.W << ' ' << box.S << ' ' << box.E << ' ' << box.N << '\n';
     printStep(*board->Step(), QString(), out);
+    if (const QStringList nets = testPadNets(*board->Step()); !nets.isEmpty())
+      out << "Nets: " << nets.size() << '\n' << "  " << nets.join(QStringLiteral("\n  ")) << '\n';
   }
   if (archive && !archive->data().isEmpty()) {
     try {

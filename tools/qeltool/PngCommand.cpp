@@ -1,4 +1,5 @@
 #include "Commands.h"
+#include "OpenCadKinds.h"
 #include "board/QelData.h"
 #include "geometry/QelLayers.h"
 #include "platform/Exception.h"
@@ -23,6 +24,22 @@ constexpr int32_t kThroughDrill = 766;
 // Qt's PNG quality 80 is zlib's level 1: a board's long runs of one colour pack nearly as well
 // as at the default level, in half the time.
 constexpr int kPngQuality = 80;
+
+// Gerber, drill and placement data: read into one layer each, as the viewer takes them.
+bool isImageFile(const QString& file) {
+  switch (RecognizeFileTypeOfFile(file)) {
+    case ftGerber:
+    case ftXGerber:
+    case ftXGbrNoApt:
+    case ftDrill:
+    case ftExcellon:
+    case ftSiebMeyer:
+    case ftXYR:
+      return true;
+    default:
+      return false;
+  }
+}
 
 // A layer ID for a file: drill data on the through drill, the rest on copper layers in the order
 // given (top, bottom, inner 1, ...). File names say too little to go by.
@@ -104,8 +121,26 @@ int run(const QStringList& args, QTextStream&, QTextStream& err) {
   std::set<int32_t> used;
   for (const QString& file : files) {
     QString report;
+    if (!isImageFile(file)) {
+      // An ODB++ job, an archive, a product file or another CAD file: every layer of its board,
+      // as "open" reads it.
+      std::unique_ptr<TQelBoard> opened;
+      OpenAnyFile(opened, file, QString(), report);
+      if (!report.trimmed().isEmpty()) err << report.trimmed() << '\n';
+      TQelStepItem* from = opened ? opened->Step() : nullptr;
+      while (from && !from->FLayers.IsEmpty()) {
+        std::unique_ptr<TQelObject> object = from->FLayers.ExtractAt(0);
+        std::unique_ptr<TQelLayerItem> layer(static_cast<TQelLayerItem*>(object.release()));  // a layer list
+        used.insert(layer->LayerID());
+        layer->FLayerID.SetVisible(true);
+        board.AddLayerItem(std::move(layer), QFileInfo(file).fileName());
+      }
+      continue;
+    }
     std::unique_ptr<TQelLayerItem> layer =
         TQelInParser::Parse(file, report, layerIdFor(file, used));
+    if (const QString warnings = TQelInParser::CriticalWarnings(report); !warnings.isEmpty())
+      err << QFileInfo(file).fileName() << ": " << warnings << '\n';
     layer->FLayerID.SetVisible(true);
     board.AddLayerItem(std::move(layer), QFileInfo(file).fileName());
   }

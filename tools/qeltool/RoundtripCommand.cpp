@@ -1,28 +1,14 @@
 #include "Commands.h"
 #include "board/QelData.h"
 #include "board/QelStream.h"
+#include "geometry/QelBase.h"
 #include "platform/Exception.h"
-#include "platform/ZipArchive.h"
-#include "platform/ZipSignature.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QTextStream>
 
 namespace roundtrip_command {
-
-// The native stream a file holds: the file itself, or the first member of a product file or zip
-// archive, as the reader takes it.
-QByteArray nativeStreamOf(QByteArray bytes) {
-  if (bytes.startsWith("QEL")) {  // restoring anything else would overwrite a native stream
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadWrite);
-    RestoreZipSignature(buffer);
-  }
-  if (!bytes.startsWith("PK")) return bytes;
-  const ZipArchive zip(bytes);
-  return zip.Count() > 0 ? zip.Read(0) : QByteArray();
-}
 
 QByteArray write(const TQelBoard& board) {
   QByteArray bytes;
@@ -32,7 +18,12 @@ QByteArray write(const TQelBoard& board) {
   return bytes;
 }
 
+// Each read starts as in a program that has made no object yet: a reader shifts the object IDs of
+// a stream past the process's next object ID (so that a second board never shares IDs with the
+// first) and the header keeps that counter, so a second read in one process would differ from
+// the first by the shift alone.
 QByteArray reread(const QByteArray& bytes) {
+  SetQelNextObjectID(0);
   QBuffer buffer;
   buffer.setData(bytes);
   buffer.open(QIODevice::ReadOnly);
@@ -60,7 +51,7 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
     err << "Cannot open " << args.at(0) << '\n';
     return 1;
   }
-  const QByteArray original = nativeStreamOf(file.readAll());
+  const QByteArray original = TQelParser::NativeStreamOf(file.readAll());
   const QByteArray first = reread(original);
   const QByteArray second = reread(first);
 

@@ -1,4 +1,5 @@
 #include "Commands.h"
+#include "OpenCadKinds.h"
 #include "board/QelData.h"
 #include "board/QelStream.h"
 #include "board/QelSvgStep.h"
@@ -17,19 +18,29 @@ namespace svg_command {
 
 constexpr const char* kUsage = "Usage: qeltool svg FILE [--layer LAYERID] [-o OUT.svg]\n";
 
-// The board of a product file or native stream; any other file is read as Gerber or drill data
-// into a board of its own, as top copper.
-std::unique_ptr<TQelBoard> readBoard(const QString& input) {
+// The board of a product file or native stream; a customer's archive and the other CAD files
+// open as "open" opens them; any other file is read as Gerber or drill data into a board of its own, as top copper. The
+// readers' warnings go to report.
+std::unique_ptr<TQelBoard> readBoard(const QString& input, QString& report) {
   QFile file(input);
   if (!file.open(QIODevice::ReadOnly))
     throw EFileError(QStringLiteral("Cannot open file \"%1\"").arg(input));
   const QByteArray head = file.peek(6);
   file.close();
-  if (head.startsWith("BINQEL") || head.startsWith("QEL") || head.startsWith("PK"))
-    return TQelParser::ParseQel(input);
-  QString report;
+  if (head.startsWith("BINQEL") || head.startsWith("QEL") || head.startsWith("PK")) {
+    try {
+      return TQelParser::ParseQel(input);
+    } catch (const ENotAProductFile&) {
+      std::unique_ptr<TQelBoard> board;
+      OpenAnyFile(board, input, QString(), report);
+      return board;
+    }
+  }
+  if (std::unique_ptr<TQelBoard> board = OpenCadKind(input, QString(), report)) return board;
   auto board = std::make_unique<TQelBoard>(true);
-  board->AddLayerItem(TQelInParser::Parse(input, report, 1280), QFileInfo(input).fileName());
+  QString parsed;
+  board->AddLayerItem(TQelInParser::Parse(input, parsed, 1280), QFileInfo(input).fileName());
+  report += TQelInParser::CriticalWarnings(parsed);
   return board;
 }
 
@@ -63,8 +74,10 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
     return kExitUsage;
   }
 
-  std::unique_ptr<TQelBoard> board = readBoard(input);
+  QString report;
+  std::unique_ptr<TQelBoard> board = readBoard(input, report);
   const auto leave = qScopeGuard([&] { leaveToExit(board); });
+  if (!report.trimmed().isEmpty()) err << report.trimmed() << '\n';
   TQelStepItem* step = board ? board->Step() : nullptr;
   // A board without features has no extent: its picture would be an empty, inverted view box.
   const TQelBox box = step ? step->CalculateBoundingBox(true) : TQelBox();
