@@ -20,9 +20,11 @@
 #include <QLoggingCategory>
 #include <QMainWindow>
 #include <QPointer>
+#include <QStyle>
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -84,6 +86,11 @@ void giveCartItsRoom(TfraCart& cart) {
       break;
     }
   dock->raise();
+  // Its total, the terms and "Place order" stand beside the lines: the side pane grows to what the
+  // cart needs, up to half the window, rather than hiding them behind a scroll bar.
+  const int needs = cart.minimumSizeHint().expandedTo(cart.sizeHint()).width() +
+                    dock->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 8;  // the scroll area's frame
+  if (dock->width() < needs) window->resizeDocks({dock}, {std::min(needs, window->width() / 2)}, Qt::Horizontal);
 }
 
 }  // namespace
