@@ -34,14 +34,6 @@ int32_t x2LayerByName(const QString& AName) {
   return 0;
 }
 
-// The bounds the board opener puts on customers' archives.
-ArchiveLimits mapperArchiveLimits() {
-  ArchiveLimits limits;
-  limits.maxMemberSize = int64_t{256} << 20;
-  limits.maxTotalSize = int64_t{1} << 30;
-  return limits;
-}
-
 TFileType typeOfJobFormat(const QString& AFormat) {
   const QString f = AFormat.toUpper();
   if (f == QLatin1String("GERBER")) return ftGerber;
@@ -129,7 +121,7 @@ void TtrnFileMapper::AddZip(QIODevice& AStream) {
   AStream.seek(0);
   const QByteArray bytes = AStream.readAll();
   AStream.seek(0);
-  Archive archive(bytes, QString(), mapperArchiveLimits());
+  Archive archive(bytes, QString(), CamArchiveLimits());  // the board opener's bounds
   std::vector<std::pair<QString, std::unique_ptr<QBuffer>>> members;
   archive.ReadAll([&](const ArchiveMember& member, const QByteArray& content) {
     auto buffer = std::make_unique<QBuffer>();
