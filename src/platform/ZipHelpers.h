@@ -18,7 +18,8 @@ class ZipArchive;
 // older copy of a member takes when a newer one replaces it.
 bool IsVersionedFileName(const QString& AName);
 
-// Member Index of an open archive, decompressed, as a new stream positioned at 0.
+// Member Index of an open archive, decompressed, as a new stream positioned at 0. Like
+// ZipExtractFile, it refuses a member larger than CamArchiveLimits admits (EZipError).
 std::unique_ptr<QBuffer> ZipReadEntry(const ZipArchive& AZip, int Index);
 
 // The member named AName as a new stream positioned at 0; nullptr when it is absent or the stream

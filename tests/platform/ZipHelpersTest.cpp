@@ -1,6 +1,8 @@
 #include "platform/ZipHelpers.h"
 
+#include "platform/Archive.h"
 #include "platform/ArchivePeers.h"
+#include "platform/ZipBombs.h"
 #include "platform/ZipArchive.h"
 
 #include <gtest/gtest.h>
@@ -71,6 +73,23 @@ TEST(ZipHelpers, ReadEntryAndExtractFileGiveNewStreamsAtZero) {
   EXPECT_EQ(extracted->data(), contentOf("a.txt"));
   EXPECT_FALSE(ZipExtractFile(*zip, "c.txt"));
   EXPECT_FALSE(ZipExtractFile(*stream({}), "a.txt"));
+}
+
+TEST(ZipHelpers, ReadEntryAndExtractFileRefuseAMemberBeyondTheArchiveLimits) {
+  // A product file from the server is anybody's upload: 300 MiB of zeros packed in 300 KB.
+  const int64_t limit = CamArchiveLimits().maxMemberSize;
+  const QByteArray bomb = zeroBomb(limit + (int64_t{44} << 20), limit + (int64_t{44} << 20), "board.qel");
+  const auto refuses = [](const std::function<void()>& read) {
+    try {
+      read();
+    } catch (const EZipError& e) {
+      EXPECT_TRUE(e.Message().contains("\"board.qel\" is too large")) << e.Message().toStdString();
+      return;
+    }
+    ADD_FAILURE() << "the member was unpacked";
+  };
+  refuses([&] { ZipReadEntry(ZipArchive(bomb), 0); });
+  refuses([&] { ZipExtractFile(*stream(bomb), "board.qel"); });
 }
 
 TEST(ZipHelpers, DeleteMarkedOnlyWithOneFlagPerMember) {
