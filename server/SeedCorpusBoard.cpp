@@ -123,14 +123,22 @@ void SeedCorpusBoard(QSqlDatabase& db, const QString& folder) {
   spec.SetStyleName(style + QStringLiteral(": Standard 1.6mm 1oz"));
   spec.SetBuildup(build);
   setDrillStatistics(spec, *board->Step());
+  // Published by the demo engineer, as the row below says: the record names the publisher the way
+  // a publish through the server stamps it, so the product sheet does not call it unknown.
+  constexpr int kPublisher = 1001;
+  QSqlQuery publisher = Exec(db, QStringLiteral("SELECT username FROM users WHERE licenseid = ?"), {kPublisher});
+  if (publisher.next()) {
+    spec.SetPublisherID(kPublisher);
+    spec.SetPublisherName(publisher.value(0).toString());
+  }
 
   Transaction tx(db);
   QSqlQuery ins = Exec(
       db,
       QStringLiteral("INSERT INTO products(prodno, name, article, description, typeid, ownerid, "
                      "publisherid, nvps, prodcmt, ownercmt, camname, buildup, styleid, created) "
-                     "VALUES(?, ?, ?, ?, 1, 1, 1001, '', 'Seeded product', '', 'CAM demo', ?, ?, ?)"),
-      {QString::fromLatin1(kNumber), name, spec.Article(), spec.Description(),
+                     "VALUES(?, ?, ?, ?, 1, 1, ?, '', 'Seeded product', '', 'CAM demo', ?, ?, ?)"),
+      {QString::fromLatin1(kNumber), name, spec.Article(), spec.Description(), kPublisher,
        QStringLiteral("%1L FR4 1.6mm").arg(copper), style.toInt(), QDateTime::currentSecsSinceEpoch()});
   spec.SetProdID(ins.lastInsertId().toInt());
   const QString nvps = spec.GetNVPs();

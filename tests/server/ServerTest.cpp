@@ -446,6 +446,9 @@ TEST(SeededCorpusBoard, CarriesTheSizeBuildAndHolesOfItsFiles) {
   EXPECT_EQ(p.ToolsPT(), 1);
   EXPECT_EQ(p.HolesNP(), 0);
   EXPECT_EQ(p.MinThru(), 700);  // 0.7112 mm in drill steps, in µm
+  // The product sheet names who published it, as for a product published through the server.
+  EXPECT_EQ(p.PublisherID(), 1001);
+  EXPECT_EQ(p.PublisherName(), QStringLiteral("demo"));
 }
 
 namespace {
