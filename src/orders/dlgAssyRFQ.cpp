@@ -8,6 +8,7 @@
 #include "product/trnImageUtils.h"
 #include "product/trnProduct.h"
 #include "widgets/HtmlGridDelegate.h"
+#include "widgets/SmokeyQuartzKamri.h"
 #include "widgets/OpenDocument.h"
 #include "widgets/dmImageList.h"
 
@@ -377,7 +378,8 @@ void TdlgAssyRFQ::readInputs() {
 void TdlgAssyRFQ::SetMark(int group, const TAssyRfqGroup& result) {
   QLabel* m = fMarks[size_t(group)];
   m->setText(result.Complete ? kTick : kCross);
-  m->setStyleSheet(result.Complete ? QStringLiteral("color: #008000;") : QStringLiteral("color: #FF0000;"));
+  const QColor colour = result.Complete ? goodTextColour(m->palette()) : warningTextColour(m->palette());
+  m->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
   fErrors[size_t(group)]->setText(result.Error);
   fErrors[size_t(group)]->setVisible(!result.Complete);
 }

@@ -46,7 +46,6 @@ Q_LOGGING_CATEGORY(lcCartFrame, "qel.orders.cart")
 
 constexpr int kPosIdRole = Qt::UserRole + 1;
 constexpr int kShoppingListFolder = 5;
-const QColor kGreen(0x00, 0x80, 0x00);
 
 QString html(const QString& boldCaption, const QString& text) {
   return QStringLiteral("<B>%1</B>:<BR>%2").arg(boldCaption, text.toHtmlEscaped().replace(QStringLiteral("\r\n"), QStringLiteral("<BR>")));
@@ -334,7 +333,7 @@ void TfraCart::LoadTree() {
     if (p.StartLinePrice() > Amount()) child(QStringLiteral("Tooling charge"), 6279, money(p.StartLinePrice()));
     if (p.Stepping > Amount()) child(QStringLiteral("Panel Stepping"), 188, money(p.Stepping));
     if (p.DiscountPrice() > Amount())
-      child(QStringLiteral("Discount"), 198, money(p.DiscountPrice()), p.DiscountCart > Amount() ? kGreen : QColor());
+      child(QStringLiteral("Discount"), 198, money(p.DiscountPrice()), p.DiscountCart > Amount() ? goodTextColour(tree->palette()) : QColor());
     if (p.ShipAdjust > Amount())
       child(p.IsStencil ? QStringLiteral("Shipping and handling, stencil without PCBs") : QStringLiteral("Freight"),
             p.IsStencil ? 203 : 33, money(p.ShipAdjust), warningTextColour(tree->palette()));

@@ -34,6 +34,10 @@ QColor warningTextColour(const QPalette& palette) {
   return palette.color(QPalette::Base).lightness() < 128 ? QColor(0xff, 0x9e, 0x94) : QColor(0xb0, 0x00, 0x00);
 }
 
+QColor goodTextColour(const QPalette& palette) {
+  return palette.color(QPalette::Base).lightness() < 128 ? QColor(0x8c, 0xd9, 0x8c) : QColor(0x00, 0x6e, 0x00);
+}
+
 QString smokeyQuartzKamriName() {
   return QStringLiteral("Smokey Quartz Kamri");
 }

@@ -20,6 +20,9 @@ QString smokeyQuartzKamriStyleSheet();
 // the palette's surfaces, light on a dark palette and dark on a light one. Links take the
 // palette's Link colour.
 QColor warningTextColour(const QPalette& palette);
+// Text that brings good news (a discount, a complete group): a green that reads on the palette's
+// surfaces the same way.
+QColor goodTextColour(const QPalette& palette);
 
 // Sets style, palette and style sheet on the whole application; call before creating windows.
 void applySmokeyQuartzKamri(QApplication& app);

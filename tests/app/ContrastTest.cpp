@@ -48,7 +48,7 @@ TEST(Contrast, TheMeasureItself) {
 }
 
 // Every text colour with a meaning, on every surface text lies on, in the program's style; the
-// warning colour in a light palette too (Qt's own link colours there are not ours).
+// warning and good-news colours in a light palette too (Qt's own link colours there are not ours).
 TEST(Contrast, LinksAndWarningsOnTheSurfaces) {
   const struct {
     const char* name;
@@ -65,9 +65,10 @@ TEST(Contrast, LinksAndWarningsOnTheSurfaces) {
                   {"window text", p.palette.color(QPalette::WindowText)},
                   {"link", p.palette.color(QPalette::Link)},
                   {"visited link", p.palette.color(QPalette::LinkVisited)},
-                  {"warning", warningTextColour(p.palette)}};
+                  {"warning", warningTextColour(p.palette)},
+                  {"good news", goodTextColour(p.palette)}};
     for (const auto& t : kTexts) {
-      if (!p.ours && t.colour != warningTextColour(p.palette)) continue;
+      if (!p.ours && t.colour != warningTextColour(p.palette) && t.colour != goodTextColour(p.palette)) continue;
       for (const QPalette::ColorRole ground : {QPalette::Window, QPalette::Base, QPalette::AlternateBase}) {
         const QColor back = p.palette.color(ground);
         EXPECT_GE(contrast(t.colour, back), kLeast) << t.what << ": " << describe(t.colour, back);
@@ -95,7 +96,7 @@ TEST(Contrast, OdbOverviewRowsThatAreNotBoardLayers) {
 // take the palette's Link colour, warnings warningTextColour.
 TEST(Contrast, NoFixedBlueOrRedText) {
   static const QRegularExpression fixed(QStringLiteral(
-      "setForeground\\([^;]*(Qt::(blue|darkBlue|red|darkRed)|QColor\\(\\s*0x00,\\s*0x00,\\s*0xEE)|"
+      "setForeground\\([^;]*(Qt::(blue|darkBlue|red|darkRed|darkGreen)|QColor\\(\\s*0x00,\\s*0x(00,\\s*0xEE|80,\\s*0x00))|"
       "QPalette::(Window)?Text,[^;]*Qt::red"));
   const QString root = QDir(testDataDir() + QStringLiteral("/../../src")).canonicalPath();
   QStringList found;
