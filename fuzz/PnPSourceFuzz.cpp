@@ -7,7 +7,7 @@
 
 // Any text split in the layout the first bytes pick (separator, quote, fixed widths, header
 // lines), then every cell converted as coordinate and rotation with every unit and rotation rule;
-// the placements must stay in range.
+// the placements must stay in range. Then the text read by the names of its columns.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 4 || size > 100000) return 0;
   PnPSourceFormat f;
@@ -36,5 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TCompLayers lays;
   AddComponents(t.Top, lays, false);
   AddComponents(t.Bot, lays, true);
+  // The same text as a file of no known layout, read by the names of its columns.
+  const QStringList lines = PnPSourceLines(text);
+  if (const PnPNamedColumns named = NamedPnPColumns(lines); named.Missing.isEmpty()) {
+    TCompLayers byName;
+    QString report;
+    ImportNamedColumns(lines, named, byName, report);
+  }
   return 0;
 }

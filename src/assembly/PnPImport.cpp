@@ -9,6 +9,7 @@
 
 #include <QHash>
 #include <QIODevice>
+#include <QRegularExpression>
 #include <QStringDecoder>
 
 #include <cmath>
@@ -76,6 +77,55 @@ void moveComponents(TQelLayerItem& from, TQelLayerItem& into) {
     }
   }
 }
+
+enum class Named { Des, X, Y, Rot, Side, Text, None };
+
+// The names a column goes by, in the order of Named, without case, blanks and punctuation.
+const char* const kColumnNames[] = {
+    "refdes ref reference designator des",
+    "x posx midx centerx centrex xpos locationx",
+    "y posy midy centery centrey ypos locationy",
+    "rot rotation angle orientation orient",
+    "side layer tb",
+    "value val footprint package comment description",
+};
+
+// A column by its name; a unit in brackets ("Mid X (mm)") is no part of it.
+Named namedColumn(const QString& name) {
+  static const QRegularExpression bracketed(QStringLiteral(R"([(\[][^)\]]*[)\]])"));
+  QString key;
+  for (QChar c : QString(name).remove(bracketed).toLower())
+    if (c.isLetterOrNumber()) key += c;
+  for (int k = 0; k < int(std::size(kColumnNames)); ++k)
+    if (QString::fromLatin1(kColumnNames[k]).split(u' ').contains(key)) return Named(k);
+  return Named::None;
+}
+
+// The unit named first in the text, as the position unit index; -1 when none is.
+int namedUnit(const QString& text) {
+  static const std::pair<int, QRegularExpression> kUnits[] = {
+      {0, QRegularExpression(QStringLiteral("(?<![a-z])(mm|millimet(er|re)s?)(?![a-z])"),
+                             QRegularExpression::CaseInsensitiveOption)},
+      {1, QRegularExpression(QStringLiteral(R"((?<![a-z])inch(es)?(?![a-z])|[(\[]\s*in\s*[)\]])"),
+                             QRegularExpression::CaseInsensitiveOption)},
+      {3, QRegularExpression(QStringLiteral("(?<![a-z])(mils?|thou)(?![a-z])"),
+                             QRegularExpression::CaseInsensitiveOption)},
+  };
+  int unit = -1;
+  qsizetype first = text.size();
+  for (const auto& [index, re] : kUnits)
+    if (const qsizetype at = text.indexOf(re); at >= 0 && at < first) first = at, unit = index;
+  return unit;
+}
+
+// "a", "a or b", "a, b or c"
+QString orList(const QStringList& items) {
+  if (items.size() < 2) return items.join(QString());
+  return items.first(items.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" or ") +
+         items.last();
+}
+
+const char* const kUnitNames[] = {"mm", "inch", "µm", "mil"};
 
 }  // namespace
 
@@ -148,6 +198,12 @@ QString ConvertCell(const QString& cell, bool rotation, bool bottom, const PnPCo
   return QString::number(n);
 }
 
+int SplitColumnCount(const QList<QStringList>& rows) {
+  int count = 4;
+  for (const QStringList& r : rows) count = std::max(count, int(r.size()));
+  return count;
+}
+
 XyrTables BuildXyr(const QList<QStringList>& rows,
                    int colCount,
                    const PnPColumns& cols,
@@ -198,6 +254,13 @@ QStringList ParsedHeader(int colCount, const PnPColumns& cols) {
   for (const auto& [col, label] : labels)
     if (validCol(col, colCount)) h[col - 1] = QString::fromLatin1(label);
   return h;
+}
+
+QString SkippedRowsText(int skipped) {
+  return QStringLiteral(
+             "%1 row(s) were skipped because their position or rotation does not read as a "
+             "number.")
+      .arg(skipped);
 }
 
 int AddComponents(const QList<XyrRow>& rows, TCompLayers& lays, bool bottom) {
@@ -366,4 +429,123 @@ void PnPImportSettings::Save(TIniFile& ini, bool bottomBoxes) const {
   const char* const keys[] = {"DesCol", "XCol",  "YCol",  "RCol",
                               "D1Col",  "D2Col", "D3Col", "LayCol"};
   for (int i = 0; i < 8; ++i) ini.WriteInteger(kSection, QString::fromLatin1(keys[i]), cols[i]);
+}
+
+PnPNamedColumns NamedPnPColumns(const QStringList& lines) {
+  PnPNamedColumns best;
+  int bestCount = 0;
+  // The names stand in the first lines; a title or a unit line may come before them.
+  QString above;
+  for (qsizetype i = 0, seen = 0; i < lines.size() && seen < 5; ++i) {
+    QString line = lines.at(i).trimmed();
+    if (line.isEmpty()) continue;
+    ++seen;
+    PnPNamedColumns named;
+    named.HeaderLine = int(i);
+    named.Format.Hdr = int(i) + 1;
+    // "# Ref X Y": the names of a commented header line, and the other comment lines skipped.
+    if (line.startsWith(u'#')) {
+      named.Format.Ignore = QStringLiteral("#");
+      line = line.mid(1).trimmed();
+    }
+    named.Format.SepIndex = line.contains(u'\t')  ? 0
+                            : line.contains(u',') ? 1
+                            : line.contains(u';') ? 2
+                                                  : 3;
+    if (line.contains(u'"')) named.Format.QuoteIndex = 1;
+    PnPSourceFormat split = named.Format;
+    split.Hdr = 0;
+    split.Ignore.clear();
+    const QList<QStringList> names = ParseSource({line}, split);
+    int found = 0;
+    if (!names.isEmpty()) {
+      int* texts[] = {&named.Columns.Text, &named.Columns.Text2, &named.Columns.Text3};
+      int textCount = 0;
+      for (int c = 0; c < names.first().size(); ++c) {
+        int* col = nullptr;
+        switch (namedColumn(names.first().at(c))) {
+          case Named::None:
+            break;
+          case Named::Des:
+            col = &named.Columns.Des;
+            break;
+          case Named::X:
+            col = &named.Columns.X;
+            break;
+          case Named::Y:
+            col = &named.Columns.Y;
+            break;
+          case Named::Rot:
+            col = &named.Columns.Rot;
+            break;
+          case Named::Side:
+            col = &named.Columns.Lay;
+            break;
+          case Named::Text:
+            col = textCount < 3 ? texts[textCount++] : nullptr;
+            break;
+        }
+        if (col && *col == 0) *col = c + 1;
+      }
+      const std::pair<int, const char*> needed[] = {{named.Columns.Des, "designator"},
+                                                    {named.Columns.X, "X"},
+                                                    {named.Columns.Y, "Y"},
+                                                    {named.Columns.Rot, "rotation"}};
+      for (const auto& [col, what] : needed) {
+        if (col > 0)
+          ++found;
+        else
+          named.Missing << QString::fromLatin1(what);
+      }
+    }
+    if (found > bestCount) {
+      named.Unit = std::max(0, namedUnit(above + u'\n' + line));
+      best = named;
+      bestCount = found;
+    }
+    above += u'\n' + line;
+  }
+  if (bestCount == 0) best.Missing = QStringList{"designator", "X", "Y", "rotation"};
+  return best;
+}
+
+void PnPNamedColumns::ApplyTo(PnPImportSettings& s) const {
+  s.Format = Format;
+  s.Convert.Unit = Unit;
+  s.Columns = Columns;
+}
+
+QString PnPNamedColumns::Describe() const {
+  QStringList cols;
+  const std::pair<int, const char*> named[] = {{Columns.Des, "designator"},
+                                               {Columns.X, "X"},
+                                               {Columns.Y, "Y"},
+                                               {Columns.Rot, "rotation"},
+                                               {Columns.Lay, "side"},
+                                               {Columns.Text, "description"},
+                                               {Columns.Text2, "description"},
+                                               {Columns.Text3, "description"}};
+  for (const auto& [col, what] : named)
+    if (col > 0) cols << QString::fromLatin1(what) + u' ' + QString::number(col);
+  return QStringLiteral("line %1: %2; %3")
+      .arg(HeaderLine + 1)
+      .arg(cols.join(QStringLiteral(", ")), QString::fromUtf8(kUnitNames[qBound(0, Unit, 3)]));
+}
+
+int ImportNamedColumns(const QStringList& lines,
+                       const PnPNamedColumns& named,
+                       TCompLayers& lays,
+                       QString& report) {
+  if (!named.Missing.isEmpty())
+    throw EPnPParserException(
+        QStringLiteral("No placement layout known, and no column is named as %1")
+            .arg(orList(named.Missing)));
+  PnPImportSettings s;
+  named.ApplyTo(s);
+  const QList<QStringList> rows = ParseSource(lines, s.Format);
+  const XyrTables t = BuildXyr(rows, SplitColumnCount(rows), s.Columns, s.Convert, true);
+  report = QStringLiteral("No placement layout known: read by the names of its columns (") +
+           named.Describe() + QStringLiteral(", rotation clockwise)\r\n");
+  if (t.Skipped > 0) report += SkippedRowsText(t.Skipped) + QStringLiteral("\r\n");
+  return AddComponents(t.Top, lays, false) | AddComponents(t.Bot, lays, true);
 }

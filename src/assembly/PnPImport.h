@@ -53,6 +53,9 @@ struct XyrTables {
   int Skipped = 0;  // rows with text whose position or rotation did not read
 };
 
+// The width of the split text: its widest row, 4 columns at least.
+int SplitColumnCount(const QList<QStringList>& rows);
+
 // colCount: the number of split columns, which bounds the valid mappings.
 XyrTables BuildXyr(const QList<QStringList>& rows,
                    int colCount,
@@ -61,6 +64,9 @@ XyrTables BuildXyr(const QList<QStringList>& rows,
                    bool twoSided);
 // The labels over the split columns: the column numbers, then "Des", "X", ... over mapped ones.
 QStringList ParsedHeader(int colCount, const PnPColumns& cols);
+
+// "n row(s) were skipped ...", for rows whose position or rotation did not read.
+QString SkippedRowsText(int skipped);
 
 // Puts the rows on a side's layer (made when there is none): the first component of a designator
 // moves, others are created. Returns the result bit of a layer made (1 top, 2 bottom) or 0.
@@ -83,3 +89,30 @@ struct PnPImportSettings {
   void Load(const TIniFile& ini, bool bottomBoxes);
   void Save(TIniFile& ini, bool bottomBoxes) const;
 };
+
+// What the lines of a placement file of no known layout say of its columns: the line naming them
+// (RefDes, X, PosX, Mid X, Rot, Angle, Side, Layer, ...), the layout, unit and columns the user
+// would describe in the dialog. A unit in a name ("X (mil)") or on a line above decides the unit;
+// millimetres otherwise.
+struct PnPNamedColumns {
+  int HeaderLine = -1;  // index of the line naming the columns; -1 when no line names any
+  PnPSourceFormat Format;
+  int Unit = 0;
+  PnPColumns Columns;
+  QStringList Missing;  // "designator", "X", "Y", "rotation": the needed columns without a name
+
+  // The layout, unit and columns over s; the rotation sense and the bottom rules stay as in s.
+  void ApplyTo(PnPImportSettings& s) const;
+  // "line 1: designator 1, X 2, Y 3, rotation 4, side 5; mm"
+  QString Describe() const;
+};
+PnPNamedColumns NamedPnPColumns(const QStringList& lines);
+
+// A file of no known layout read without the dialog by the columns its lines name, with the
+// dialog's reset rotation rules (clockwise source, bottom rotated opposite). Returns the result
+// bits as AddComponents; report says how the file was read and which rows were skipped. Raises
+// EPnPParserException naming the needed columns that no name was found for.
+int ImportNamedColumns(const QStringList& lines,
+                       const PnPNamedColumns& named,
+                       TCompLayers& lays,
+                       QString& report);

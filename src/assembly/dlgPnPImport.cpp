@@ -302,7 +302,16 @@ void TdlgPnPImport::SetFileStream(QIODevice* str) {
   memSource->clear();
   if (str) {
     str->seek(0);
-    memSource->setPlainText(PnPSourceLines(str->readAll()).join(u'\n'));
+    const QStringList lines = PnPSourceLines(str->readAll());
+    memSource->setPlainText(lines.join(u'\n'));
+    // A file that names every column it needs is described already; the user checks it.
+    if (const PnPNamedColumns named = NamedPnPColumns(lines); named.Missing.isEmpty()) {
+      PnPImportSettings s = settings();
+      named.ApplyTo(s);
+      fLoading = false;
+      applySettings(s);
+      return;
+    }
   }
   fLoading = false;
   ParseSource();
@@ -373,8 +382,7 @@ void TdlgPnPImport::ParseSource() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   PnPSourceFormat f = settings().Format;
   fParsed = ::ParseSource(memSource->toPlainText().split(u'\n'), f);
-  fColCount = 4;
-  for (const QStringList& r : fParsed) fColCount = std::max(fColCount, int(r.size()));
+  fColCount = SplitColumnCount(fParsed);
   fLoading = true;
   gridParsed->clear();
   gridParsed->setColumnCount(fColCount);
@@ -408,10 +416,7 @@ void TdlgPnPImport::BuildXyr() {
   fillTable(*gridOut, fTables.Top);
   fillTable(*gridBot, fTables.Bot);
   btnOK->setEnabled(!fTables.Top.isEmpty() || !fTables.Bot.isEmpty());
-  lblSkipped->setText(
-      QStringLiteral("%1 row(s) were skipped because their position or rotation does not read as a "
-                     "number.")
-          .arg(fTables.Skipped));
+  lblSkipped->setText(SkippedRowsText(fTables.Skipped));
   lblSkipped->setVisible(fTables.Skipped > 0);
   const bool was = fLoading;
   fLoading = true;

@@ -195,6 +195,41 @@ TEST(dlgPnPExport, PreviewDuplicatesFilesAndProfiles) {
   EXPECT_EQ(back.UnitID, 3);
 }
 
+// A file whose first line names its columns opens described; the rotation rules stay the user's.
+TEST(dlgPnPImport, ColumnsNamedInTheFileAreFilledIn) {
+  TdlgPnPImport dlg(nullptr, false);
+  PnPImportSettings stored;
+  stored.Convert.CCW = true;
+  stored.Columns = {5, 0, 0, 0, 1, 1, 1, 0};
+  dlg.applySettings(stored);
+  QBuffer file;
+  file.setData("Units: inch\nRefDes X Y Rot Side\nR1 0.4 0.8 90 Top\nC3 0.2 0.3 180 Bottom\n");
+  file.open(QIODevice::ReadOnly);
+  dlg.SetFileStream(&file);
+  const PnPImportSettings s = dlg.settings();
+  EXPECT_EQ(s.Format.Hdr, 2);
+  EXPECT_EQ(s.Format.SepIndex, 3);
+  EXPECT_EQ(s.Convert.Unit, 1);
+  EXPECT_TRUE(s.Convert.CCW);
+  EXPECT_EQ(s.Columns.Des, 1);
+  EXPECT_EQ(s.Columns.Rot, 4);
+  EXPECT_EQ(s.Columns.Lay, 5);
+  ASSERT_EQ(dlg.topGrid()->rowCount(), 2);  // R1 and the empty last row
+  EXPECT_EQ(dlg.topGrid()->item(0, 1)->text(), QStringLiteral("10.16"));
+  EXPECT_EQ(dlg.topGrid()->item(0, 3)->text(), QStringLiteral("90"));
+  EXPECT_EQ(dlg.bottomGrid()->rowCount(), 2);
+  EXPECT_TRUE(dlg.okButton()->isEnabled());
+
+  // Without every column named, the description stays as it was.
+  QBuffer partial;
+  partial.setData("RefDes X Y Side\nR1 1 2 T\n");
+  partial.open(QIODevice::ReadOnly);
+  dlg.applySettings(stored);
+  dlg.SetFileStream(&partial);
+  EXPECT_EQ(dlg.settings().Columns.Des, 5);
+  EXPECT_EQ(dlg.settings().Format.Hdr, 0);
+}
+
 TEST(dlgBOMImport, SheetsMappingAndTheirQuestions) {
   ScriptedAnswers script;
   TdlgBOMImport dlg;

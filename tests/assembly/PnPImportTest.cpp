@@ -260,3 +260,76 @@ TEST(PnPImport, SettingsRoundTrip) {
   back.Load(ini, false);
   EXPECT_EQ(back.Format.Widths, (QList<int>{8, 12}));
 }
+
+// Files of no known layout whose first lines name their columns read as the dialog reads them
+// when told those columns: the designator's place in nanometres and its rotation turned
+// counter-clockwise from the dialog's default clockwise source (a bottom row rotated opposite).
+TEST(PnPImport, NamedColumnsReadWithoutTheDialog) {
+  // clang-format off
+  const struct { const char* name; const char* text; int top; int bot; const char* des; int32_t x, y; int rot; const char* descr; } cases[] = {
+      {"SpaceTopBottom",   "RefDes X Y Rot Side\nR1 10.16 20.32 90 Top\nC3 5.08 7.62 180 Bottom\n",
+       1, 1, "R1", 10160000, 20320000, 270, ""},
+      {"SpaceBottomRow",   "RefDes X Y Rot Side\nR1 10.16 20.32 90 Top\nC3 5.08 7.62 180 Bottom\n",
+       1, 1, "C3", 5080000, 7620000, 0, ""},
+      {"TabMidXAngleTB",   "Designator\tMid X\tMid Y\tAngle\tLayer\nR1\t10.16\t20.32\t90\tT\nC3\t5.08\t7.62\t180\tB\nU1\t1\t2\t0\tT\n",
+       2, 1, "C3", 5080000, 7620000, 0, ""},
+      {"CommaInchInNames", "Ref,Value,PosX (in),PosY (in),Rotation,Side\nR1,10k,0.4,0.8,90,T\nC3,1u,0.2,0.3,180,B\n",
+       1, 1, "R1", 10160000, 20320000, 270, "10k"},
+      {"MilOnAUnitLine",   "Placement of board 12, units: mil\n\nRef X Y Rot Side\nR1 400 800 45 B\n",
+       0, 1, "R1", 10160000, 20320000, 225, ""},
+      {"NoSideAllTop",     "Designator;X;Y;Rotation\nR1;10,16;20,32;90\nR2;1;2;0\n",
+       2, 0, "R1", 10160000, 20320000, 270, ""},
+      {"CommentedQuoted",  "# \"Ref\",\"Val\",\"PosX\",\"PosY\",\"Rot\",\"Side\"\n# top side\n\"R1\",\"10k 1%\",\"10.16\",\"20.32\",\"90\",\"top\"\n",
+       1, 0, "R1", 10160000, 20320000, 270, "10k 1%"},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QStringList lines = PnPSourceLines(QByteArray(c.text));
+    const PnPNamedColumns named = NamedPnPColumns(lines);
+    ASSERT_TRUE(named.Missing.isEmpty()) << named.Missing.join(u',').toStdString();
+    TCompLayers lays;
+    QString report;
+    EXPECT_EQ(ImportNamedColumns(lines, named, lays, report), (c.top ? 1 : 0) | (c.bot ? 2 : 0));
+    EXPECT_TRUE(report.startsWith(QStringLiteral("No placement layout known: read by the names")))
+        << report.toStdString();
+    EXPECT_EQ(comps(lays.Top).size(), c.top);
+    EXPECT_EQ(comps(lays.Bottom).size(), c.bot);
+    TQelFeComponent* found = nullptr;
+    for (TQelLayerItem* layer : {lays.Top, lays.Bottom})
+      for (TQelFeComponent* comp : comps(layer))
+        if (comp->Des() == QLatin1String(c.des)) found = comp;
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->Location(), TQelPoint(c.x, c.y));
+    EXPECT_EQ(found->Rot(), float(c.rot));
+    EXPECT_EQ(found->Original(), QString::fromUtf8(c.descr));
+  }
+}
+
+// A file is refused with the columns no name was found for; one without names names them all.
+TEST(PnPImport, NamedColumnsMissingAreSaid) {
+  // clang-format off
+  const struct { const char* name; const char* text; int headerLine; const char* said; } cases[] = {
+      {"NoRotation",  "RefDes X Y Side\nR1 1 2 T\n",      0,  "no column is named as rotation"},
+      {"PartNotDes",  "Part,PosX,PosY,Side\nR1,1,2,T\n",  0,  "no column is named as designator or rotation"},
+      {"NoHeader",    "R1 10.16 20.32 90 Top\nC3 5.08 7.62 180 Bottom\n", -1,
+       "no column is named as designator, X, Y or rotation"},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QStringList lines = PnPSourceLines(QByteArray(c.text));
+    const PnPNamedColumns named = NamedPnPColumns(lines);
+    EXPECT_EQ(named.HeaderLine, c.headerLine);
+    TCompLayers lays;
+    QString report;
+    try {
+      ImportNamedColumns(lines, named, lays, report);
+      ADD_FAILURE() << "read";
+    } catch (const EPnPParserException& e) {
+      EXPECT_TRUE(e.Message().endsWith(QLatin1String(c.said))) << e.Message().toStdString();
+    }
+    EXPECT_EQ(lays.Top, nullptr);
+    EXPECT_EQ(lays.Bottom, nullptr);
+  }
+}

@@ -450,6 +450,38 @@ const QByteArray kMixedDrill =
 
 }  // namespace
 
+// A placement file of no layout the reader knows, whose first line names its columns, opens as
+// the import dialog reads it when told those columns, and says so; one that names not every
+// column needed is refused with what is missing instead of reading nothing.
+TEST(Qeltool, PlacementsOfNoKnownLayoutReadByTheirColumnNames) {
+  QTemporaryDir dir;
+  const QString named = writeFile(
+      dir, QStringLiteral("placements.txt"),
+      "RefDes X Y Rot Side\nR1 10.16 20.32 90 Top\nC3 5.08 7.62 180 Bottom\nC4 1 2 0 Bottom\n");
+  const ToolRun open = qeltool({"open", named});
+  ASSERT_EQ(open.exitCode, 0) << open.err.toStdString();
+  EXPECT_TRUE(open.err.contains(
+      "read by the names of its columns (line 1: designator 1, X 2, Y 3, rotation 4, side 5; mm"))
+      << open.err.toStdString();
+  const TableRow top = tableRow(open.out, 4240);
+  EXPECT_EQ(top.features, 1) << open.out.toStdString();
+  EXPECT_EQ((top.box[0] + top.box[2]) / 2, 10160000);  // R1's box is centred on its place
+  EXPECT_EQ((top.box[1] + top.box[3]) / 2, 20320000);
+  EXPECT_EQ(tableRow(open.out, 4241).features, 2) << open.out.toStdString();
+
+  const QString noRotation =
+      writeFile(dir, QStringLiteral("norot.txt"), "RefDes X Y Side\nR1 10.16 20.32 Top\n");
+  for (const char* command : {"open", "svg"}) {
+    SCOPED_TRACE(command);
+    const ToolRun refused = qeltool({command, noRotation});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains(
+        "norot.txt: No placement layout known, and no column is named as rotation"))
+        << refused.err.toStdString();
+    EXPECT_FALSE(refused.err.contains("nothing", Qt::CaseInsensitive)) << refused.err.toStdString();
+  }
+}
+
 // An archive exported goes to the fabricator as read: gerbv finds every hole of the plated drill
 // file round, the unplated ones too, whether the layers go into a folder or a zip.
 TEST(Qeltool, ExportedArchiveDrillsEveryHoleRound) {

@@ -1,5 +1,6 @@
 #include "OpenCadKinds.h"
 
+#include "assembly/PnPImport.h"
 #include "board/QelData.h"
 #include "board/QelStream.h"
 #include "cadreaders/Qel356Parser.h"
@@ -96,7 +97,20 @@ std::unique_ptr<TQelBoard> OpenCadKind(const QString& fileName,
     stream.seek(0);
     layers.push_back(THpglParser::Parse(stream));
   } else {
-    return nullptr;
+    // No layout the reader knows: a file whose first lines name its columns reads as the import
+    // dialog reads a layout described by hand, the columns taken from their names.
+    const QStringList lines = PnPSourceLines(stream.data());
+    const PnPNamedColumns named = NamedPnPColumns(lines);
+    if (named.HeaderLine < 0) return nullptr;
+    TCompLayers lays;
+    try {
+      ImportNamedColumns(lines, named, lays, report);
+    } catch (const EPnPParserException& e) {
+      throw EPnPParserException(name + QStringLiteral(": ") + e.Message());
+    }
+    report.prepend(name + QStringLiteral(": "));
+    layers.push_back(std::move(lays.NewTop));
+    layers.push_back(std::move(lays.NewBottom));
   }
   warnings += report;
   return boardOf(std::move(layers), name);

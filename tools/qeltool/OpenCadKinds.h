@@ -10,8 +10,10 @@ class TQelBoard;
 // The files the CAM import reads beside Gerber, drill, XYR and product files, read as the import
 // reads them: an ODB++ job (its step named stepName, else its first), a DXF drawing or an HP-GL
 // plot into one layer, an IPC-D-356 netlist into its test-pad layers, a pick-and-place file into
-// the component layers. Null when the file is none of these kinds; readers' warnings go to
-// warnings. A reader's failure raises.
+// the component layers (one of no known layout by the names of its columns, as the import dialog
+// would be told them). Null when the file is none of these kinds; readers' warnings go to
+// warnings. A reader's failure raises, so does a placement file that names not all the columns
+// needed.
 std::unique_ptr<TQelBoard> OpenCadKind(const QString& fileName,
                                        const QString& stepName,
                                        QString& warnings);
