@@ -254,3 +254,44 @@ TEST(DrawingCommand, KiCadPackageDrillDocumentsAgree) {
     EXPECT_FALSE(np.contains(QStringLiteral("Yes"))) << np.toStdString();
   }
 }
+
+// The traveller of a job for a board: page 1's panel, the material block's panel and the cut plan
+// are the job's one panel (not the board's box), the panel count is what the plan cuts from the
+// sheets, and the usage is the plan's. A job without a plan states no count and no usage rather
+// than 0 and 0.0%.
+TEST(DrawingCommand, TravellerPanelAgreesWithItsCutPlan) {
+  if (!pdfpeers::haveTools()) {
+    QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
+  }
+  QTemporaryDir dir;
+  const QString board = packageBoard(kicadPackage(false), dir.filePath(QStringLiteral("board.qel")));
+  const QByteArray job = "JobNr=J106\r\nPnl.X=230000000\r\nPnl.Y=240000000\r\nSht.X=610000000\r\nSht.Y=510000000\r\n"
+                         "MatlQty=3\r\nRaw.En=T\r\n";
+  // clang-format off
+  const struct { const char* name; QByteArray plan; const char* panels; const char* usage; } kCases[] = {
+      // 2 x 2 panels of 230 x 240 mm on each of 3 sheets of 610 x 510 mm
+      {"a plan of four panels", "RawPnl.C1=2\r\nRawPnl.R1=2\r\n", "12", "71.0%"},
+      {"no plan",               "",                                 "",   ""},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const QString jobFile = dir.filePath(QStringLiteral("job.txt"));
+    writeText(jobFile, job + c.plan);
+    const QString out = dir.filePath(QStringLiteral("traveller.pdf"));
+    ASSERT_EQ(qeltool({QStringLiteral("traveller"), jobFile, board, QStringLiteral("-o"), out}), 0);
+    const QString text = pdfpeers::layoutText(out);
+    const auto shows = [&](const QString& pattern) { return text.contains(QRegularExpression(pattern)); };
+    EXPECT_TRUE(text.contains(QStringLiteral("230x240 mm"))) << text.toStdString();  // page 1
+    EXPECT_TRUE(text.contains(QStringLiteral("230*240 mm"))) << text.toStdString();  // the material block
+    EXPECT_FALSE(text.contains(QStringLiteral("104*107"))) << text.toStdString();    // the board's box
+    if (*c.panels) {
+      EXPECT_TRUE(shows(QStringLiteral("Panel qty +%1\\b").arg(QLatin1String(c.panels)))) << text.toStdString();
+      EXPECT_TRUE(shows(QStringLiteral("Material usage +%1").arg(QRegularExpression::escape(QLatin1String(c.usage)))))
+          << text.toStdString();
+    } else {
+      EXPECT_FALSE(shows(QStringLiteral("Panel qty +0\\s"))) << text.toStdString();  // not the diagram's 0.0
+      EXPECT_FALSE(text.contains(QStringLiteral("0.0%"))) << text.toStdString();
+    }
+  }
+}
