@@ -432,8 +432,7 @@ void TQelStepItem::HighlightMinRing() {
       const bool isNeg = copper.FLayerID.IsCopperNeg();
       for (qsizetype d = 0; d < FLayers.Count(); ++d) {
         const TQelLayerItem& drill = *FLayers.GetItem(d);
-        if (!drill.FLayerID.IsDrill() || drill.FSets.IsEmpty() ||
-            drill.FLayerID.IsDrillNP())
+        if (!drill.FLayerID.IsDrill() || drill.FSets.IsEmpty() || drill.FLayerID.IsDrillNP())
           continue;
         for (qsizetype s = 0; s < drill.FSets.Count(); ++s) {
           const TQelListFeature& fl = drill.FSets.GetItem(s)->FFeatures;

@@ -8,9 +8,9 @@
 #include "drawings/PDFLayer.h"
 #include "drawings/PDFUtils.h"
 #include "drawings/ProductionJob.h"
-#include "product/trnProduct.h"
 #include "drawings/QelPdf.h"
 #include "platform/Exception.h"
+#include "product/trnProduct.h"
 
 #include <QFile>
 #include <QTextStream>
