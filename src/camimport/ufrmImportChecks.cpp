@@ -158,7 +158,7 @@ void TfrmImport::UpdateProductFromBoard() {
   };
   p.SetTestPtTop(testPoints(4168, 768));
   p.SetTestPtBot(testPoints(4169, 1024));
-  p.SetBuriedDepths(fg->Grid().IsODB() ? ODBBuriedDepths(OdbRows()) : d.BuriedDepths());
+  p.SetBuriedDepths(fg->Grid().IsODB() ? ODBBuriedDepths(OdbRows()) : dt->Files().BuriedDepths());
   for (ProdSpecTypeFrame* f :
        {static_cast<ProdSpecTypeFrame*>(fraBrd), static_cast<ProdSpecTypeFrame*>(fraStat),
         static_cast<ProdSpecTypeFrame*>(fraOpt)}) {
