@@ -53,32 +53,6 @@ QByteArray archiveOf(const QDir& dir) {
   return added ? zip.Commit() : QByteArray();
 }
 
-// The hole and tool statistics of the board's drill layers, counted as the import's drill tab
-// counts them for a product it publishes.
-void setDrillStatistics(TtrnProduct& p, const TQelStepItem& step) {
-  TDrillFiles drills;
-  for (qsizetype i = 0; i < step.FLayers.Count(); ++i) {
-    const TQelLayerItem* layer = step.FLayers.GetItem(i);
-    const int32_t id = layer->LayerID();
-    if (!layer->FLayerID.IsDrill()) continue;
-    bool added = false;
-    const int at = drills.AddFile(int32_t(i) + 1, id, layer->Name(), id, added);
-    drills.Files(at)->SetToolString(layer->ToolList());
-  }
-  p.SetHolesPT(drills.HolesPlated());
-  p.SetHolesNP(drills.HolesUnplated());
-  p.SetHolesBT(drills.HolesBlindTop());
-  p.SetHolesBB(drills.HolesBlindBot());
-  p.SetToolsPT(drills.ToolsPlated());
-  p.SetToolsNP(drills.ToolsUnplated());
-  p.SetToolsBT(drills.ToolsBlindTop());
-  p.SetToolsBB(drills.ToolsBlindBot());
-  p.SetMinThru(drills.MinHoleThru());
-  p.SetMinBlind(drills.MinHoleBlind());
-  p.SetMinBuried(drills.MinHoleBuried());
-  p.SetDrillDepths(drills.DrillDepths());
-}
-
 }  // namespace
 
 void SeedCorpusBoard(QSqlDatabase& db, const QString& folder) {
@@ -122,7 +96,11 @@ void SeedCorpusBoard(QSqlDatabase& db, const QString& folder) {
   spec.SetStyleID(style.toInt());
   spec.SetStyleName(style + QStringLiteral(": Standard 1.6mm 1oz"));
   spec.SetBuildup(build);
-  setDrillStatistics(spec, *board->Step());
+  // The hole and tool statistics of its drill layers, counted as the import's drill tab counts
+  // them for a product it publishes.
+  const TDrillFiles drills = DrillFilesOf(*board->Step());
+  SetDrillStatistics(spec, drills);
+  spec.SetDrillDepths(drills.DrillDepths());
   // Published by the demo engineer, as the row below says: the record names the publisher the way
   // a publish through the server stamps it, so the product sheet does not call it unknown.
   constexpr int kPublisher = 1001;

@@ -13,10 +13,6 @@
 
 namespace {
 
-bool isUnplatedDrillLayer(int32_t id) {
-  return (id >= 528 && id <= 543) || id == 765;
-}
-
 bool isPlatedHole(const TQelFeature& f) {
   auto* h = dynamic_cast<const TQelFeHoleItem*>(&f);
   return h && h->Plating() && !(h->Shape() && h->Shape()->Name() == QLatin1String("NP"));
@@ -157,7 +153,7 @@ TQelPoint TQelStepItem::MinimumAnnularRing() {
     for (qsizetype d = 0; d < FLayers.Count(); ++d) {
       const TQelLayerItem& drill = *FLayers.GetItem(d);
       if (!drill.FLayerID.IsDrill() || drill.FSets.IsEmpty()) continue;
-      if (isUnplatedDrillLayer(drill.LayerID())) continue;
+      if (drill.FLayerID.IsDrillNP()) continue;
       if (!drill.FLayerID.IsConnected(copper.LayerID(), n)) continue;
       for (qsizetype s = 0; s < drill.FSets.Count(); ++s) {
         const TQelListFeature& fl = drill.FSets.GetItem(s)->FFeatures;
@@ -436,8 +432,7 @@ void TQelStepItem::HighlightMinRing() {
       const bool isNeg = copper.FLayerID.IsCopperNeg();
       for (qsizetype d = 0; d < FLayers.Count(); ++d) {
         const TQelLayerItem& drill = *FLayers.GetItem(d);
-        if (!drill.FLayerID.IsDrill() || drill.FSets.IsEmpty() ||
-            isUnplatedDrillLayer(drill.LayerID()))
+        if (!drill.FLayerID.IsDrill() || drill.FSets.IsEmpty() || drill.FLayerID.IsDrillNP())
           continue;
         for (qsizetype s = 0; s < drill.FSets.Count(); ++s) {
           const TQelListFeature& fl = drill.FSets.GetItem(s)->FFeatures;

@@ -1,8 +1,10 @@
 #include "DrillTools.h"
 
+#include "board/QelData.h"
 #include "geometry/QelLayers.h"
 #include "platform/NumberFormat.h"
 #include "platform/UserFormat.h"
+#include "product/trnProduct.h"
 
 #include <QRegularExpression>
 
@@ -16,6 +18,13 @@ constexpr double kNmPerInch = 25400000.0;
 
 bool inRange(int32_t v, int32_t lo, int32_t hi) { return v >= lo && v <= hi; }
 bool isThru(int32_t d) { return d == 765 || d == 766; }
+
+// The depth a file is drilled to: below the drill IDs through, and a file linked as an NP drill
+// is the unplated through drill (its holes count as unplated through holes, not as no holes).
+int32_t drillDepthOf(int32_t d) {
+  if (d < 528) return 766;
+  return TQelLayerID(d).IsDrillNP() ? 765 : d;
+}
 
 // Reads a number typed by the user: both "." and "," stand for the decimal separator.
 bool readUserNumber(QString text, double& v) {
@@ -232,7 +241,7 @@ TDrillFile* TDrillFiles::ByID(int32_t FileID) const {
 }
 
 int TDrillFiles::AddFile(int32_t FileID, int32_t LayerID, const QString& FileName, int32_t DrillDepth, bool& added) {
-  if (DrillDepth < 528) DrillDepth = 766;
+  DrillDepth = drillDepthOf(DrillDepth);
   int i = IndexOf(FileID);
   added = i < 0;
   if (added) {
@@ -255,7 +264,7 @@ int TDrillFiles::RemoveFile(int32_t FileID) {
 bool TDrillFiles::ChangeDepth(int32_t FileID, int32_t DrillDepth) {
   TDrillFile* f = ByID(FileID);
   if (!f) return false;
-  f->SetDepth(DrillDepth < 528 ? 766 : DrillDepth);
+  f->SetDepth(drillDepthOf(DrillDepth));
   return true;
 }
 
@@ -310,6 +319,33 @@ int32_t minHole(const std::vector<std::unique_ptr<TDrillFile>>& files, int32_t l
   return m;
 }
 }  // namespace
+
+TDrillFiles DrillFilesOf(const TQelStepItem& step) {
+  TDrillFiles drills;
+  for (qsizetype i = 0; i < step.FLayers.Count(); ++i) {
+    const TQelLayerItem* layer = step.FLayers.GetItem(i);
+    const int32_t id = layer->LayerID();
+    if (!layer->FLayerID.IsDrill()) continue;
+    bool added = false;
+    const int at = drills.AddFile(int32_t(i) + 1, id, layer->Name(), id, added);
+    drills.Files(at)->SetToolString(layer->ToolList());
+  }
+  return drills;
+}
+
+void SetDrillStatistics(TtrnProduct& p, const TDrillFiles& d) {
+  p.SetHolesPT(d.HolesPlated());
+  p.SetHolesNP(d.HolesUnplated());
+  p.SetHolesBT(d.HolesBlindTop());
+  p.SetHolesBB(d.HolesBlindBot());
+  p.SetToolsPT(d.ToolsPlated());
+  p.SetToolsNP(d.ToolsUnplated());
+  p.SetToolsBT(d.ToolsBlindTop());
+  p.SetToolsBB(d.ToolsBlindBot());
+  p.SetMinThru(d.MinHoleThru());
+  p.SetMinBlind(d.MinHoleBlind());
+  p.SetMinBuried(d.MinHoleBuried());
+}
 
 int32_t TDrillFiles::MinHoleThru() const { return minHole(FFiles, 765, 766); }
 int32_t TDrillFiles::MinHoleBlind() const { return minHole(FFiles, 720, 751); }

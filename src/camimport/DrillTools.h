@@ -11,6 +11,9 @@
 #include <memory>
 #include <vector>
 
+class TQelStepItem;
+class TtrnProduct;
+
 enum class TDrillType { dtPlated, dtUnplated, dtMixed };
 
 // Display units of the tool grid.
@@ -156,6 +159,13 @@ public:
 private:
   std::vector<std::unique_ptr<TDrillFile>> FFiles;
 };
+
+// The step's drill layers as the drill tab holds the files linked to them: each at its layer's
+// depth, with its layer's tools and hole counts.
+TDrillFiles DrillFilesOf(const TQelStepItem& step);
+// The hole and tool counts and the smallest holes of the files into the product's record, as
+// publishing writes them.
+void SetDrillStatistics(TtrnProduct& p, const TDrillFiles& d);
 
 // The attribute texts of the via-treatment items and their layer IDs; 0 when the text names none.
 int32_t ViaProtLayerOf(const QString& attribute);

@@ -107,18 +107,7 @@ void TfrmImport::UpdateProductFromBoard() {
   if (g.HasKapton()) p.SetKapton(true);
   if (g.HasPlatedSlots()) p.SetPlatedSlots(true);
 
-  const TDrillFiles& d = dt->Files();
-  p.SetHolesPT(d.HolesPlated());
-  p.SetHolesNP(d.HolesUnplated());
-  p.SetHolesBT(d.HolesBlindTop());
-  p.SetHolesBB(d.HolesBlindBot());
-  p.SetToolsPT(d.ToolsPlated());
-  p.SetToolsNP(d.ToolsUnplated());
-  p.SetToolsBT(d.ToolsBlindTop());
-  p.SetToolsBB(d.ToolsBlindBot());
-  p.SetMinThru(d.MinHoleThru());
-  p.SetMinBlind(d.MinHoleBlind());
-  p.SetMinBuried(d.MinHoleBuried());
+  SetDrillStatistics(p, dt->Files());
   if (fODBJob) ApplyODBHoleCounts(*fODBJob, p);  // a job's holes are no files of the drill tab
   if (p.HolesBB() + p.HolesBT() >= 1 && p.MinBlind() <= 25500) p.SetMicrovias(true);
 
@@ -169,7 +158,7 @@ void TfrmImport::UpdateProductFromBoard() {
   };
   p.SetTestPtTop(testPoints(4168, 768));
   p.SetTestPtBot(testPoints(4169, 1024));
-  p.SetBuriedDepths(fg->Grid().IsODB() ? ODBBuriedDepths(OdbRows()) : d.BuriedDepths());
+  p.SetBuriedDepths(fg->Grid().IsODB() ? ODBBuriedDepths(OdbRows()) : dt->Files().BuriedDepths());
   for (ProdSpecTypeFrame* f :
        {static_cast<ProdSpecTypeFrame*>(fraBrd), static_cast<ProdSpecTypeFrame*>(fraStat),
         static_cast<ProdSpecTypeFrame*>(fraOpt)}) {

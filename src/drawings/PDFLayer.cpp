@@ -5,6 +5,7 @@
 #include "board/QelFeSlot.h"
 #include "board/QelShapes.h"
 #include "drawings/PdfFlatten.h"
+#include "geometry/QelLayers.h"
 #include "platform/CommaText.h"
 #include "platform/Exception.h"
 #include "platform/NumberFormat.h"
@@ -17,7 +18,6 @@
 namespace {
 
 constexpr TPdfColor kGreen = 0x0700CC00;  // red 0, green 204, blue 0
-constexpr int32_t kNonPlatedDrill = 765;
 
 bool drawnMirrored(int32_t id) { return id == 4241 || (id >= 4274 && id <= 4301); }
 
@@ -174,7 +174,7 @@ QString TPDFTemplate::DrawTemplate(TPdfDoc* pdf, TQelStepItem* AStep, int32_t La
   // The non-plated drill's holes are unplated whatever their tools were called in the file they
   // came from: its page lists and marks them so, without touching the board.
   std::unique_ptr<TQelLayerItem> unplated;
-  if (Layer == kNonPlatedDrill) {
+  if (TQelLayerID(Layer).IsDrillNP()) {
     unplated = q.FLay->Clone(0, 0, 0, false);
     unplated->MarkHolesUnplated();
     q.FLay = unplated.get();

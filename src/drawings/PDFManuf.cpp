@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -41,6 +42,15 @@ TQelShDrillTool* toolTagged(const TQelLayerItem& layer, int32_t tag) {
 TPDFManuf::TPDFManuf(TPdfDoc* pdf, TQelStepItem* step, const TProductionJobRec& job,
                      TtrnProduct* prod, const TLangRecSet& lang)
     : FLang(lang), FLangMode(job.LanguageMode), FPdfDoc(pdf), FProd(prod), FJob(job), FStep(step) {
+  // One panel throughout: the job's (what page 1, the cut plan and the usage speak of), or the
+  // step's outline when the job names none. The panels are those the cut plan cuts from the
+  // sheets when the job gives no count of its own.
+  if ((FJob.PanelSize.X <= 0 || FJob.PanelSize.Y <= 0) && FStep)
+    FJob.PanelSize = FStep->FBoundBox.GetSize();
+  if (FJob.PnlQty <= 0 && FJob.SheetSize.X > 0 && FJob.SheetSize.Y > 0) {
+    const int64_t panels = int64_t{FJob.MatlQty} * FJob.RawMatlPnl.Qty();
+    FJob.PnlQty = panels > 0 && panels <= INT32_MAX ? static_cast<int32_t>(panels) : 0;
+  }
   FPdfDoc->AddPage(TPdfPageSize::A4, false);
   FPdfDoc->SetFontName(!FLang.FontName.isEmpty() && FLangMode != 0 ? FLang.FontName
                                                                   : QStringLiteral("Helvitica"));
@@ -408,7 +418,10 @@ void TPDFManuf::prepareToolLists() {
       if (!l->FLayerID.IsDrill() || l->FLayerID.IsBlind()) continue;
       QString name = FJob.Drill.Filename;
       bool extractNP = FJob.Drill.Depth == 0;
-      if (l->LayerID() == 765) {
+      // A separate unplated drill file is the NP drill wherever it sits in the list (a file linked
+      // as an NP drill comes before the plated one), never a second plated drill.
+      const bool unplated = l->FLayerID.IsDrillNP();
+      if (unplated) {
         name = dotted(name, QStringLiteral("-NP."));
         extractNP = false;
       } else if (i > 0) {
@@ -419,7 +432,7 @@ void TPDFManuf::prepareToolLists() {
                                         FJob.Drill.SlotFile.isEmpty(), np);
       add(std::move(prepared), name);
       if (np) add(std::move(np), dotted(name, QStringLiteral("-NP.")));
-      if (l->LayerID() != 765) ++i;
+      if (!unplated) ++i;
     }
   }
   auto blind = [&](const TDrillProcessRec& d, bool top) {
@@ -495,7 +508,7 @@ int32_t TPDFManuf::layoutToolLists(bool draw) {
       const bool frame = name.contains(QLatin1String("FRAMEOBJECT"), Qt::CaseInsensitive);
       // The non-plated drill's holes are unplated whatever their tools were called in their file,
       // as on the drill template.
-      const bool unplated = l.LayerID() == 765;
+      const bool unplated = l.FLayerID.IsDrillNP();
       const QString cells[] = {QStringLiteral("T%1").arg(t),
                                tool ? TDrlRepRec::DiameterText(tool->OrigWidth(), 2, 2) : QString(),
                                QString(),
@@ -547,22 +560,22 @@ void TPDFManuf::DrawMaterial() {
   float y = y0 - 11;
   const TQelPoint sh = FJob.SheetSize;
   const bool sheet = sh.X > 0 && sh.Y > 0;
-  const TQelBox bb = FStep ? FStep->FBoundBox : TQelBox();
   auto sizeText = [](int64_t x, int64_t yv, const char* inchFmt) {
     return f("0", x / 1e6) + u'*' + f("0", yv / 1e6) + QStringLiteral(" mm\r\n(") + f(inchFmt, x / 25.4e6) + u'*' +
            f(inchFmt, yv / 25.4e6) + QStringLiteral(" in)");
   };
-  const int64_t bw = static_cast<int64_t>(bb.E) - bb.W;
-  const int64_t bh = static_cast<int64_t>(bb.N) - bb.S;
+  const int64_t bw = FJob.PanelSize.X;
+  const int64_t bh = FJob.PanelSize.Y;
+  // Without panels on the sheet the job says nothing of its use: blank rather than 0.0%.
   QString usage;
-  if (sheet)
+  if (sheet && FJob.RawMatlPnl.Qty() > 0)
     usage = f("0.0", static_cast<double>(bw) * bh * FJob.RawMatlPnl.Qty() /
                          (static_cast<double>(sh.X) * sh.Y) * 100) + u'%';
   const std::pair<const char*, QString> rows[] = {
       {"Sheet size", sheet ? sizeText(sh.X, sh.Y, "0.0") : QString()},
       {"Panel size", sizeText(bw, bh, "0.00")},
       {"Sheet qty", sheet ? QString::number(FJob.MatlQty) : QString()},
-      {"Panel qty", QString::number(FJob.PnlQty)},
+      {"Panel qty", FJob.PnlQty > 0 ? QString::number(FJob.PnlQty) : QString()},
       {"Material usage", usage}};
   for (const auto& [label, value] : rows) {
     p.TextBox(Translate(QLatin1String(label)), {10, y}, 24, 7, 5, true, false);
@@ -581,9 +594,8 @@ void TPDFManuf::DrawPanelDiagram() {
   TPdfDoc& p = *FPdfDoc;
   p.SetFontSize(6);
   const float yT = FCurrY - 6;
-  const TQelBox bb = FStep ? FStep->FBoundBox : TQelBox();
-  double w = static_cast<double>(bb.E) - bb.W;
-  double h = static_cast<double>(bb.N) - bb.S;
+  double w = FJob.PanelSize.X;
+  double h = FJob.PanelSize.Y;
   const TQelBox& m = FJob.PnlMargin;
   double aw = w - m.W - m.E;
   double ah = h - m.N - m.S;

@@ -38,6 +38,8 @@ struct TQelLayerID {
   bool IsCopperInner() const { return (ID >= 1282 && ID <= 1309) || (ID >= 1538 && ID <= 1565); }
   bool IsDrill() const;
   bool IsDrillPlt() const;
+  // The non-plated through drill: its own file (765) or a drill file linked as an NP drill.
+  bool IsDrillNP() const { return (ID >= 528 && ID <= 543) || ID == 765; }
   bool IsBlind() const { return ID >= 720 && ID <= 751; }
   bool IsBlindBottom() const { return ID >= 720 && ID <= 735; }
   bool IsBlindTop() const { return ID >= 736 && ID <= 751; }

@@ -153,6 +153,20 @@ TEST(DrillTools, FilesStatisticsAndLists) {
   EXPECT_EQ(files.Files(0)->FileID(), 2);
 }
 
+// A file given the NP drill's layer as its depth (a guessed link, a board's layers read as drill
+// files) is drilled through, unplated: its holes are counted, not dropped.
+TEST(DrillTools, NPDrillDepthCountsAsUnplatedThrough) {
+  TDrillFiles files;
+  addFile(files, 1, 766, 766, "1=800000;P;2\r\n");
+  addFile(files, 2, 528, 528, "1=3175000;P;3\r\n");
+  EXPECT_EQ(files.Files(1)->Depth(), 765);
+  EXPECT_EQ(files.HolesPlated(), 2);
+  EXPECT_EQ(files.HolesUnplated(), 3);
+  EXPECT_EQ(files.ToolsUnplated(), 1);
+  EXPECT_TRUE(files.ChangeDepth(1, 531));
+  EXPECT_EQ(files.Files(0)->Depth(), 765);
+}
+
 TEST(DrillTools, GlobalHistoryAndViaTexts) {
   TDrillFiles files;
   for (int tag : {10, 2, 1, -10, 90, 90, 90, 90, 90, 180}) files.ApplyHistory(tag);

@@ -1,11 +1,14 @@
 #include "PdfPeers.h"
+#include "PeerRequired.h"
 #include "TestPaths.h"
 #include "geometry/QelBase.h"
+#include "opening/QelOpenFiles.h"
 #include "panel/PanelTestKit.h"
-#include "PeerRequired.h"
+#include "platform/ZipArchive.h"
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -23,6 +26,62 @@ int qeltool(const QStringList& args) {
   int code = -1;
   pdfpeers::run(qeltoolPath(), args, &code);
   return code;
+}
+
+QString pdfText(const QString& pdf) {
+  return pdfpeers::run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).simplified();
+}
+
+// A board package as a KiCad user sends it: a 104.14 x 106.68 mm outline, copper, the plated
+// holes (two of 0.8 mm) in board-PTH.drl and the unplated ones (three of 1/8 inch) in
+// board-NPTH.drl. KiCad 5 names the drill files' plating only in their names, KiCad 7 also in
+// their attributes: the opener links the first as an NP drill, the second as the unplated
+// through drill.
+QByteArray kicadPackage(bool attributes) {
+  const auto gerber = [](const char* function, const QByteArray& body) {
+    return QByteArray(
+               "G04 #@! TF.GenerationSoftware,KiCad,Pcbnew,7.0.5*\nG04 #@! TF.FileFunction,") +
+           function + "*\n%FSLAX46Y46*%\n%MOMM*%\n%LPD*%\n" + body + "M02*\n";
+  };
+  const auto drill = [&](const char* function, const char* tool, const char* holes) {
+    return QByteArray("M48\n; DRILL file {KiCad 7.0.5}\n") +
+           (attributes ? QByteArray("; #@! TF.FileFunction,") + function + "\n" : QByteArray()) +
+           "FMAT,2\nMETRIC,TZ\nT1C" + tool + "\n%\nG90\nG05\nT1\n" + holes + "T0\nM30\n";
+  };
+  const QByteArray pads =
+      "%ADD10C,1.600000*%\nD10*\nX10000000Y20000000D03*\nX20000000Y20000000D03*\n";
+  ZipArchive zip(QByteArray(), ZipArchive::Mode::ReadWrite);
+  zip.Add(QStringLiteral("board-Edge_Cuts.gm1"),
+          gerber("Profile,NP",
+                 "%ADD10C,0.050000*%\nD10*\nX0Y0D02*\nX104140000Y0D01*\nX104140000Y106680000D01*\n"
+                 "X0Y106680000D01*\nX0Y0D01*\n"));
+  zip.Add(QStringLiteral("board-F_Cu.gtl"), gerber("Copper,L1,Top", pads));
+  zip.Add(QStringLiteral("board-B_Cu.gbl"), gerber("Copper,L2,Bot", pads));
+  zip.Add(QStringLiteral("board-PTH.drl"),
+          drill("Plated,1,2,PTH", "0.800", "X10.0Y20.0\nX20.0Y20.0\n"));
+  zip.Add(QStringLiteral("board-NPTH.drl"),
+          drill("NonPlated,1,2,NPTH", "3.175", "X5.0Y5.0\nX99.0Y5.0\nX5.0Y101.0\n"));
+  return zip.Commit();
+}
+
+// The package opened as the program opens a customer's archive, saved as a native board file.
+QString packageBoard(const QByteArray& package, const QString& path) {
+  QBuffer stream;
+  stream.setData(package);
+  stream.open(QIODevice::ReadWrite);
+  std::unique_ptr<TQelBoard> board;
+  TQelOpenFile::OpenStream(board, QStringLiteral("board.zip"), stream, false, QString(),
+                           fpNonGraphic, QString(), 0);
+  EXPECT_TRUE(board && board->Step());
+  if (!board || !board->Step()) return path;
+  board->CalculateGlobalBoundingBox();
+  return saveBoard(*board, path);
+}
+
+void writeText(const QString& path, const QByteArray& text) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(text);
 }
 
 }  // namespace
@@ -146,4 +205,118 @@ TEST(DrawingCommand, PanelReportDump) {
   for (const char* line : {"Active=1", "Size=100000000 50000000", "InstCnt=2 1", "Step=50000000 0", "IsArray=1",
                            "Embedded=B 49000000 50000000"})
     EXPECT_TRUE(out.contains(QLatin1String(line))) << line << "\n" << out.toStdString();
+}
+
+// The drill documents of a board whose unplated holes come in a drill file of their own, linked
+// as an NP drill (KiCad 5) or as the unplated through drill (KiCad 7): the traveller heads each
+// tool list with the file it drills (the plated file's name, and that name with -NP for the
+// unplated one, never a "-1" second plated file) and marks the unplated tools N; the document
+// set counts the holes its pages list; the NP drill's template lists them unplated.
+TEST(DrawingCommand, KiCadPackageDrillDocumentsAgree) {
+  if (!pdfpeers::haveTools()) {
+    QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
+  }
+  QTemporaryDir dir;
+  const QString jobFile = dir.filePath(QStringLiteral("job.txt"));
+  writeText(jobFile, "JobNr=J106\r\nThru.En=T\r\nThru.File=board.drl\r\nThru.Depth=1\r\n");
+  // clang-format off
+  const struct { const char* name; bool attributes; const char* npLayer; } kCases[] = {
+      {"KiCad 5, plating in the names only", false, "528"},
+      {"KiCad 7, plating in the attributes", true,  "765"},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const QString board =
+        packageBoard(kicadPackage(c.attributes), dir.filePath(QStringLiteral("board.qel")));
+    int code = -1;
+    const QString listing = pdfpeers::run(qeltoolPath(), {QStringLiteral("open"), board}, &code);
+    ASSERT_TRUE(listing.contains(QStringLiteral("\n  %1\t").arg(QLatin1String(c.npLayer))))
+        << listing.toStdString();
+
+    const QString traveller = dir.filePath(QStringLiteral("traveller.pdf"));
+    ASSERT_EQ(
+        qeltool({QStringLiteral("traveller"), jobFile, board, QStringLiteral("-o"), traveller}), 0);
+    const QString lists = pdfpeers::layoutText(traveller);
+    EXPECT_FALSE(lists.contains(QStringLiteral("board-1.drl"))) << lists.toStdString();
+    // Each list's title, then its one tool a few lines below: the plated file's 0.8 mm tool, the
+    // NP file's 1/8 inch one.
+    const auto listed = [&](const char* title, const char* row) {
+      return lists.contains(QRegularExpression(
+          QLatin1String(title) + QStringLiteral("[^\\n]*\\n(?:[^\\n]*\\n){0,3}[^\\n]*") +
+          QLatin1String(row)));
+    };
+    EXPECT_TRUE(listed("board\\.drl", "T1\\s+0\\.80\\s+0\\.80\\s+2\\s+Y\\b"))
+        << lists.toStdString();
+    EXPECT_TRUE(listed("board-NP\\.drl", "T1\\s+3\\.18\\s+3\\.18\\s+3\\s+N\\b"))
+        << lists.toStdString();
+    EXPECT_FALSE(listed("board\\.drl", "T1\\s+3\\.18")) << lists.toStdString();
+
+    const QString docset = dir.filePath(QStringLiteral("docset.pdf"));
+    ASSERT_EQ(qeltool({QStringLiteral("docset"), board, QStringLiteral("-o"), docset}), 0);
+    const QString set = pdfText(docset);
+    for (const char* line : {"Plated thru holes: 2", "Plated thru tools: 1",
+                             "Unplated thru holes: 3", "Unplated thru tools: 1"})
+      EXPECT_TRUE(set.contains(QLatin1String(line))) << line << "\n" << set.toStdString();
+
+    const QString npTemplate = dir.filePath(QStringLiteral("template.pdf"));
+    ASSERT_EQ(qeltool({QStringLiteral("drawing"), QStringLiteral("template"), board,
+                       QStringLiteral("--layer"), QLatin1String(c.npLayer), QStringLiteral("-o"),
+                       npTemplate}),
+              0);
+    const QString np = pdfText(npTemplate);
+    EXPECT_TRUE(np.contains(QRegularExpression(QStringLiteral("3\\.18 3 No\\b"))))
+        << np.toStdString();
+    EXPECT_FALSE(np.contains(QStringLiteral("Yes"))) << np.toStdString();
+  }
+}
+
+// The traveller of a job for a board: page 1's panel, the material block's panel and the cut plan
+// are the job's one panel (not the board's box), the panel count is what the plan cuts from the
+// sheets, and the usage is the plan's. A job without a plan states no count and no usage rather
+// than 0 and 0.0%.
+TEST(DrawingCommand, TravellerPanelAgreesWithItsCutPlan) {
+  if (!pdfpeers::haveTools()) {
+    QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
+  }
+  QTemporaryDir dir;
+  const QString board =
+      packageBoard(kicadPackage(false), dir.filePath(QStringLiteral("board.qel")));
+  const QByteArray job =
+      "JobNr=J106\r\nPnl.X=230000000\r\nPnl.Y=240000000\r\nSht.X=610000000\r\nSht.Y=510000000\r\n"
+      "MatlQty=3\r\nRaw.En=T\r\n";
+  // clang-format off
+  const struct { const char* name; QByteArray plan; const char* panels; const char* usage; } kCases[] = {
+      // 2 x 2 panels of 230 x 240 mm on each of 3 sheets of 610 x 510 mm
+      {"a plan of four panels", "RawPnl.C1=2\r\nRawPnl.R1=2\r\n", "12", "71.0%"},
+      {"no plan",               "",                                 "",   ""},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const QString jobFile = dir.filePath(QStringLiteral("job.txt"));
+    writeText(jobFile, job + c.plan);
+    const QString out = dir.filePath(QStringLiteral("traveller.pdf"));
+    ASSERT_EQ(qeltool({QStringLiteral("traveller"), jobFile, board, QStringLiteral("-o"), out}), 0);
+    const QString text = pdfpeers::layoutText(out);
+    const auto shows = [&](const QString& pattern) {
+      return text.contains(QRegularExpression(pattern));
+    };
+    EXPECT_TRUE(text.contains(QStringLiteral("230x240 mm"))) << text.toStdString();  // page 1
+    EXPECT_TRUE(text.contains(QStringLiteral("230*240 mm")))
+        << text.toStdString();  // the material block
+    EXPECT_FALSE(text.contains(QStringLiteral("104*107")))
+        << text.toStdString();  // the board's box
+    if (*c.panels) {
+      EXPECT_TRUE(shows(QStringLiteral("Panel qty +%1\\b").arg(QLatin1String(c.panels))))
+          << text.toStdString();
+      EXPECT_TRUE(shows(QStringLiteral("Material usage +%1")
+                            .arg(QRegularExpression::escape(QLatin1String(c.usage)))))
+          << text.toStdString();
+    } else {
+      EXPECT_FALSE(shows(QStringLiteral("Panel qty +0\\s")))
+          << text.toStdString();  // not the diagram's 0.0
+      EXPECT_FALSE(text.contains(QStringLiteral("0.0%"))) << text.toStdString();
+    }
+  }
 }

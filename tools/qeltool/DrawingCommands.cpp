@@ -3,13 +3,14 @@
 #include "Commands.h"
 #include "board/QelData.h"
 #include "board/QelStream.h"
+#include "camimport/DrillTools.h"
 #include "drawings/PDFCore.h"
 #include "drawings/PDFLayer.h"
 #include "drawings/PDFUtils.h"
 #include "drawings/ProductionJob.h"
-#include "product/trnProduct.h"
 #include "drawings/QelPdf.h"
 #include "platform/Exception.h"
+#include "product/trnProduct.h"
 
 #include <QFile>
 #include <QTextStream>
@@ -200,6 +201,9 @@ int docset(const QStringList& args, QTextStream&, QTextStream& err) {
   }
   const auto board = readBoard(positional.at(0));
   TtrnProduct prod(spec.isEmpty() ? QStringLiteral("DEFAULT") : readText(spec));
+  // The hole and tool counts are the board's, as publishing records them: the set's pages list
+  // its drill data, and its first page must not deny them.
+  SetDrillStatistics(prod, DrillFilesOf(*board->Step()));
   TTitleRec info;
   info.Title = board->Step()->Name();
   const QString docs = addl.isEmpty() ? QString() : readText(addl).trimmed().replace(QStringLiteral("\n"), QStringLiteral("\r\n")).replace(QStringLiteral("\r\r"), QStringLiteral("\r"));
