@@ -392,7 +392,7 @@ TEST_F(OrdersServerTest, AssemblyRfqMarksAndSubmit) {
   EXPECT_EQ(dlg.Input().CheckedIds(), QStringLiteral("1"));
   EXPECT_EQ(dlg.mark(0)->text(), QStringLiteral("\u2713"));
   EXPECT_EQ(dlg.mark(2)->text(), QStringLiteral("\u2717"));  // no quantity yet
-  EXPECT_TRUE(dlg.mark(2)->styleSheet().contains(QLatin1String("#FF0000")));
+  EXPECT_TRUE(dlg.mark(2)->styleSheet().contains(warningTextColour(dlg.mark(2)->palette()).name()));
   EXPECT_FALSE(dlg.btnOK()->isEnabled());
   EXPECT_FALSE(dlg.pnlRfqText()->isVisibleTo(&dlg));
 
@@ -403,7 +403,7 @@ TEST_F(OrdersServerTest, AssemblyRfqMarksAndSubmit) {
   dlg.spinQty(1)->setValue(500);
   dlg.dateDeliver(0)->setDate(today.addDays(10));
   EXPECT_EQ(dlg.mark(2)->text(), QStringLiteral("\u2713"));
-  EXPECT_TRUE(dlg.mark(2)->styleSheet().contains(QLatin1String("#008000")));
+  EXPECT_TRUE(dlg.mark(2)->styleSheet().contains(goodTextColour(dlg.mark(2)->palette()).name()));
   ASSERT_TRUE(dlg.btnOK()->isEnabled());
   EXPECT_TRUE(dlg.memActions()->toPlainText().contains(QLatin1String("Create partnerships with:\nNordic SMT AS")));
   ASSERT_TRUE(dlg.btnOKClick());
