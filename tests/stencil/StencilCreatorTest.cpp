@@ -965,6 +965,30 @@ TEST_F(CreatorWindowTest, OutlineFileLoadsAlignedWithThePasteDataAndDeletesClean
   EXPECT_EQ(alone.S, 0);
 }
 
+// A second file read through its button goes into the board the window already shows: the paste
+// data loaded before stays, and the viewer goes on showing the designer's board.
+TEST_F(CreatorWindowTest, AFileLoadedBesideShownDataKeepsThatData) {
+  // clang-format off
+  const struct { const char* button; const char* ext; int32_t layer; } kFiles[] = {
+      {"btnLoadGerberBottom", "GBS", StLayerPasteBottom}, {"btnLoadBoardOutline", "GM1", StLayerContour}};
+  // clang-format on
+  for (const auto& f : kFiles) {
+    SCOPED_TRACE(f.button);
+    ViewerRig rig;
+    CreatorDesigner& d = rig.form.designer();
+    ASSERT_EQ(rig.form.viewer()->Board(), d.StencilBoard);
+    const qsizetype openings = StencilLayer(*d.StencilBoard, StLayerPasteTop)->FeatureCount();
+    ASSERT_GT(openings, 0);
+    ScriptedInputs load({}, {corpusDir() + QStringLiteral("/") + kProtel + QString::fromLatin1(f.ext)});
+    static_cast<QPushButton*>(rig.form.control(QString::fromLatin1(f.button)))->click();
+    ASSERT_NE(StencilLayer(*d.StencilBoard, f.layer), nullptr);
+    const TQelLayerItem* top = StencilLayer(*d.StencilBoard, StLayerPasteTop);
+    ASSERT_NE(top, nullptr) << "the top paste is still there";
+    EXPECT_EQ(top->FeatureCount(), openings);
+    EXPECT_EQ(rig.form.viewer()->Board(), d.StencilBoard);
+  }
+}
+
 TEST_F(CreatorWindowTest, AFileThatStartsTheBoardIsNamedInTheSideBar) {
   ScriptedMessages messages;
   const QString outlineFile = corpusDir() + QStringLiteral("/") + kProtel + QStringLiteral("GM1");
