@@ -16,6 +16,7 @@
 #include "readers/QelInParser.h"
 #include "stencil/uStencilCreator.h"
 #include "stencil/uStencilLoad.h"
+#include "stencil/uStencilPlacement.h"
 #include "stencil/uStencilScript.h"
 #include "stencil/uStencilTypes.h"
 #include "viewer/QelImage.h"
@@ -37,6 +38,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -649,6 +651,68 @@ TEST_F(CreatorWindowTest, ACancelledPasteDialogShowsTheWholeBoard) {
   EXPECT_EQ(step->FLayers.Count(), layers);
   EXPECT_FALSE(rig.form.designer().fisPB);
   EXPECT_FALSE(rig.form.designer().fDisableClick);
+}
+
+// A paste file loaded or deleted moves the chosen frame so that the data stays centred in it, and
+// the TOP/BOTTOM texts of a two-sided stencil follow the sides there are.
+TEST_F(CreatorWindowTest, PasteLoadAndDeletePlaceTheFrameAndItsSideTexts) {
+  ViewerRig rig;
+  TfrmStencilCreator& form = rig.form;
+  CreatorDesigner& d = form.designer();
+  form.fFList.Add(std::make_unique<TStencilFrame>(1, 0, -1, -1, 0, 0, 0, QStringLiteral("Generic"), QString(), true, false, false));
+  form.FillFrameTree(false);
+  auto* frames = form.findChild<QTreeWidget*>(QStringLiteral("trFrames"));
+  QTreeWidgetItem* generic = nullptr;
+  for (int i = 0; i < frames->topLevelItemCount(); ++i)
+    if (frames->topLevelItem(i)->data(0, Qt::UserRole).toInt() == 1) generic = frames->topLevelItem(i);
+  ASSERT_NE(generic, nullptr);
+  {
+    const QSignalBlocker quiet(frames);
+    frames->setCurrentItem(generic);
+  }
+  form.trFramesItemFocused(generic);
+  form.findChild<QLineEdit*>(QStringLiteral("edtSizeX"))->setText(QStringLiteral("400"));
+  form.findChild<QLineEdit*>(QStringLiteral("edtSizeY"))->setText(QStringLiteral("300"));
+  form.edtSizeExit();
+  TQelLayerItem* frame = StencilLayer(*d.StencilBoard, StLayerFrame);
+  ASSERT_NE(frame, nullptr);
+  // Centre placement without offsets: the frame's centre on the centre of all paste data.
+  const auto centred = [&] { return FrameCuttingBox(*frame).GetCenter() == d.GetDataBox(false).GetCenter(); };
+  const auto sideTexts = [&] {
+    QStringList texts;
+    for (qsizetype s = 0; s < frame->FSets.Count(); ++s)
+      for (qsizetype i = 0; i < frame->FSets.GetItem(s)->FeatureCount(); ++i)
+        if (const TQelFeature* f = frame->FSets.GetItem(s)->FFeatures.GetItem(i); f->Name().startsWith(QLatin1String("DataIdicator")))
+          texts << f->Name();
+    return texts.size();
+  };
+  ASSERT_TRUE(centred());
+
+  // A bottom paste of one pad well away from the top's openings moves the centre of the data.
+  QTemporaryDir dir;
+  const QString bottom = dir.filePath(QStringLiteral("bottom.gbr"));
+  QFile file(bottom);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,1*%\nD10*\nX-50000000Y-50000000D03*\nM02*\n");
+  file.close();
+  const TQelPoint topCentre = d.GetDataBox(false).GetCenter();
+  {
+    ScriptedInputs load({}, {bottom});
+    static_cast<QPushButton*>(form.control(QStringLiteral("btnLoadGerberBottom")))->click();
+  }
+  ASSERT_TRUE(d.fisPB);
+  ASSERT_NE(d.GetDataBox(false).GetCenter(), topCentre);
+  EXPECT_TRUE(centred());
+
+  static_cast<QCheckBox*>(form.control(QStringLiteral("cbJoinTopBottom")))->click();
+  static_cast<QCheckBox*>(form.control(QStringLiteral("cbAddTopBotIndicator")))->click();
+  ASSERT_EQ(sideTexts(), 2) << "TOP and BOTTOM";
+
+  rig.messages.add(mrFirstCommand);  // "Delete file?": Yes
+  static_cast<QPushButton*>(form.control(QStringLiteral("btnLoadGerberBottom")))->click();
+  ASSERT_FALSE(d.fisPB);
+  EXPECT_EQ(sideTexts(), 1) << "TOP alone";
+  EXPECT_TRUE(centred());
 }
 
 // The scripts menu is refilled after a paste load, a delete and a cancelled dialog: a script
