@@ -827,24 +827,32 @@ TEST_F(CreatorWindowTest, ReferenceRadiosExplainThemselvesOnHover) {
 }
 
 // A focused row of the adjustment list highlights its openings; switching panels lets go of
-// the row and of its highlight.
+// the row and of its highlight, also when the view was turned meanwhile and the user keeps it
+// turned, so that the row's mode cannot end.
 TEST_F(CreatorWindowTest, PanelSwitchLetsGoOfTheFocusedAdjustmentRow) {
-  ViewerRig rig;
-  rig.form.InsertPanelExecute(3);
-  // A global reduction of 10 % gives the list its row.
-  rig.form.findChild<QSpinBox*>(QStringLiteral("seAdjust"))->setValue(-10);
-  static_cast<QCheckBox*>(rig.form.control(QStringLiteral("cbAdjustAll")))->click();
-  static_cast<QPushButton*>(rig.form.control(QStringLiteral("btnApply")))->click();
-  auto* rows = rig.form.findChild<QTreeWidget*>(QStringLiteral("trAdjustments"));
-  ASSERT_NE(rows, nullptr);
-  ASSERT_GT(rows->topLevelItemCount(), 0);
-  rows->setCurrentItem(rows->topLevelItem(0));
-  const TQelLayerItem* selection = StencilLayer(*rig.form.designer().StencilBoard, 4097);
-  ASSERT_NE(selection, nullptr);
-  ASSERT_GT(selection->FeatureCount(), 0) << "the row's openings are highlighted";
-  rig.form.InsertPanelExecute(1);
-  EXPECT_EQ(rows->currentItem(), nullptr);
-  EXPECT_EQ(selection->FeatureCount(), 0);
+  for (const bool turned : {false, true}) {
+    SCOPED_TRACE(turned ? "view turned, reset declined" : "upright view");
+    ViewerRig rig;
+    rig.form.InsertPanelExecute(3);
+    // A global reduction of 10 % gives the list its row.
+    rig.form.findChild<QSpinBox*>(QStringLiteral("seAdjust"))->setValue(-10);
+    static_cast<QCheckBox*>(rig.form.control(QStringLiteral("cbAdjustAll")))->click();
+    static_cast<QPushButton*>(rig.form.control(QStringLiteral("btnApply")))->click();
+    auto* rows = rig.form.findChild<QTreeWidget*>(QStringLiteral("trAdjustments"));
+    ASSERT_NE(rows, nullptr);
+    ASSERT_GT(rows->topLevelItemCount(), 0);
+    rows->setCurrentItem(rows->topLevelItem(0));
+    const TQelLayerItem* selection = StencilLayer(*rig.form.designer().StencilBoard, 4097);
+    ASSERT_NE(selection, nullptr);
+    ASSERT_GT(selection->FeatureCount(), 0) << "the row's openings are highlighted";
+    if (turned) {
+      rig.viewer()->RotateView(true, false);
+      rig.messages.add(mrFirstCommand + 1);  // "Reset viewer?": Cancel
+    }
+    rig.form.InsertPanelExecute(1);
+    EXPECT_EQ(rows->currentItem(), nullptr);
+    EXPECT_EQ(selection->FeatureCount(), 0);
+  }
 }
 
 // Shift and Alt with a left click outside any mode show the viewer's report of the objects there.
