@@ -34,6 +34,7 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -41,17 +42,16 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QTreeWidget>
 #include <QSpinBox>
 #include <QStackedWidget>
-#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QWheelEvent>
-#include <QCursor>
 
 #include <algorithm>
 #include <memory>
@@ -659,12 +659,14 @@ TEST_F(CreatorWindowTest, PasteLoadAndDeletePlaceTheFrameAndItsSideTexts) {
   ViewerRig rig;
   TfrmStencilCreator& form = rig.form;
   CreatorDesigner& d = form.designer();
-  form.fFList.Add(std::make_unique<TStencilFrame>(1, 0, -1, -1, 0, 0, 0, QStringLiteral("Generic"), QString(), true, false, false));
+  form.fFList.Add(std::make_unique<TStencilFrame>(1, 0, -1, -1, 0, 0, 0, QStringLiteral("Generic"),
+                                                  QString(), true, false, false));
   form.FillFrameTree(false);
   auto* frames = form.findChild<QTreeWidget*>(QStringLiteral("trFrames"));
   QTreeWidgetItem* generic = nullptr;
   for (int i = 0; i < frames->topLevelItemCount(); ++i)
-    if (frames->topLevelItem(i)->data(0, Qt::UserRole).toInt() == 1) generic = frames->topLevelItem(i);
+    if (frames->topLevelItem(i)->data(0, Qt::UserRole).toInt() == 1)
+      generic = frames->topLevelItem(i);
   ASSERT_NE(generic, nullptr);
   {
     const QSignalBlocker quiet(frames);
@@ -677,12 +679,15 @@ TEST_F(CreatorWindowTest, PasteLoadAndDeletePlaceTheFrameAndItsSideTexts) {
   TQelLayerItem* frame = StencilLayer(*d.StencilBoard, StLayerFrame);
   ASSERT_NE(frame, nullptr);
   // Centre placement without offsets: the frame's centre on the centre of all paste data.
-  const auto centred = [&] { return FrameCuttingBox(*frame).GetCenter() == d.GetDataBox(false).GetCenter(); };
+  const auto centred = [&] {
+    return FrameCuttingBox(*frame).GetCenter() == d.GetDataBox(false).GetCenter();
+  };
   const auto sideTexts = [&] {
     QStringList texts;
     for (qsizetype s = 0; s < frame->FSets.Count(); ++s)
       for (qsizetype i = 0; i < frame->FSets.GetItem(s)->FeatureCount(); ++i)
-        if (const TQelFeature* f = frame->FSets.GetItem(s)->FFeatures.GetItem(i); f->Name().startsWith(QLatin1String("DataIdicator")))
+        if (const TQelFeature* f = frame->FSets.GetItem(s)->FFeatures.GetItem(i);
+            f->Name().startsWith(QLatin1String("DataIdicator")))
           texts << f->Name();
     return texts.size();
   };
@@ -1051,7 +1056,8 @@ TEST_F(CreatorWindowTest, AFileLoadedBesideShownDataKeepsThatData) {
     ASSERT_EQ(rig.form.viewer()->Board(), d.StencilBoard);
     const qsizetype openings = StencilLayer(*d.StencilBoard, StLayerPasteTop)->FeatureCount();
     ASSERT_GT(openings, 0);
-    ScriptedInputs load({}, {corpusDir() + QStringLiteral("/") + kProtel + QString::fromLatin1(f.ext)});
+    ScriptedInputs load({},
+                        {corpusDir() + QStringLiteral("/") + kProtel + QString::fromLatin1(f.ext)});
     static_cast<QPushButton*>(rig.form.control(QString::fromLatin1(f.button)))->click();
     ASSERT_NE(StencilLayer(*d.StencilBoard, f.layer), nullptr);
     const TQelLayerItem* top = StencilLayer(*d.StencilBoard, StLayerPasteTop);

@@ -1,6 +1,7 @@
 // The creator window's tool panels offscreen on the protel-pnp board: a footprint group edited in
 // one go, the ratios, the corner-radius debounce, the keys, the reference files read back by
 // gerbv and unzip, the component list's filter and the split-or-edit dialog.
+#include "PeerRequired.h"
 #include "StencilCreatorTestKit.h"
 #include "camimport/GerbvRender.h"
 #include "platform/AppPaths.h"
@@ -15,23 +16,22 @@
 #include "viewer/QelViewer.h"
 #include "viewer/fraQelImg.h"
 #include "viewer/fraQelVwr.h"
-#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
@@ -170,10 +170,11 @@ TEST(CreatorTools, SplitOptionsReachTheSplitDialog) {
     SCOPED_TRACE(c.name);
     ProtelWindow win;
     ASSERT_TRUE(win.d().loaded);
-    const QHash<QString, QString> settings{{QStringLiteral("UseSettings"), QStringLiteral("1")},
-                                           {QStringLiteral("GrbSplitOptions"), QString::fromLatin1(c.options)},
-                                           {QStringLiteral("SplitTarget"), QStringLiteral(" 55")},
-                                           {QStringLiteral("NewShapeType"), QStringLiteral("22")}};
+    const QHash<QString, QString> settings{
+        {QStringLiteral("UseSettings"), QStringLiteral("1")},
+        {QStringLiteral("GrbSplitOptions"), QString::fromLatin1(c.options)},
+        {QStringLiteral("SplitTarget"), QStringLiteral(" 55")},
+        {QStringLiteral("NewShapeType"), QStringLiteral("22")}};
     win.d().readSetting = [settings](const QString& key) { return settings.value(key); };
     // A top paste opening other than a circle, alone in a box drawn tight around it.
     TQelLayerItem* paste = StencilLayer(*win.d().StencilBoard, StLayerPasteTop);
@@ -184,8 +185,9 @@ TEST(CreatorTools, SplitOptionsReachTheSplitDialog) {
     const auto alone = [&openings](const TQelFeature* f) {
       TQelBox around = f->BoundBox;
       around.Expand(1000);
-      return std::count_if(openings.begin(), openings.end(),
-                           [&](const TQelFeature* o) { return o->BoundBox.Check(around) != crSeparate; }) == 1;
+      return std::count_if(openings.begin(), openings.end(), [&](const TQelFeature* o) {
+               return o->BoundBox.Check(around) != crSeparate;
+             }) == 1;
     };
     const auto it = std::find_if(openings.begin(), openings.end(), [&](const TQelFeature* f) {
       return f->Shape() && f->Shape()->GetShapeStyle() != ShsRound && alone(f);
@@ -220,7 +222,8 @@ TEST(CreatorTools, SplitOptionsReachTheSplitDialog) {
     std::optional<TQelShapeStyleEnum> style;
     for (qsizetype s = 0; s < paste->SetCount(); ++s)
       for (qsizetype i = 0; i < paste->FSets.GetItem(s)->FeatureCount(); ++i)
-        if (const TQelFeature* f = paste->FSets.GetItem(s)->FFeatures.GetItem(i); f->BoundBox.GetCenter() == centre && f->Shape())
+        if (const TQelFeature* f = paste->FSets.GetItem(s)->FFeatures.GetItem(i);
+            f->BoundBox.GetCenter() == centre && f->Shape())
           style = f->Shape()->GetShapeStyle();
     EXPECT_EQ(style, c.type == sstRound ? ShsRound : loaded);
   }
