@@ -1185,6 +1185,18 @@ void TfrmStencilCreator::handBoardToViewer() {
   if (d.hasProduct && fProduct) showProductFiles();
 }
 
+void TfrmStencilCreator::takeBoardFromViewer() {
+  CreatorDesigner& d = *fDesigner;
+  if (!d.StencilBoard || d.ownedBoard) return;
+  // The viewer frees a board it lets go of unless told to hand it back: the data loaded so far
+  // (and the frame) would go with it.
+  const bool handsBack = fViewer->DontFreeOldBoardOnAssign();
+  fViewer->SetDontFreeOldBoardOnAssign(true);
+  d.ownedBoard = fViewer->SetBoard(nullptr);
+  fViewer->SetDontFreeOldBoardOnAssign(handsBack);
+  if (d.ownedBoard.get() != d.StencilBoard) d.ownedBoard.reset();
+}
+
 void TfrmStencilCreator::showProductFiles() {
   // Which of the product's files the side bar offers follows the user's rights and the product.
   const bool graphics = fAccess && fAccess->AllowDownload() && fAccess->AllowPlus();
@@ -1577,11 +1589,7 @@ void TfrmStencilCreator::loadGerber(bool top) {
     QBuffer data;
     data.setData(file.readAll());
     data.open(QIODevice::ReadOnly);
-    // The designer's board stays with the designer while a file is read into it.
-    if (d.StencilBoard && !d.ownedBoard) {
-      d.ownedBoard = fViewer->SetBoard(nullptr);
-      if (d.ownedBoard.get() != d.StencilBoard) d.ownedBoard.reset();
-    }
+    takeBoardFromViewer();
     const bool newBoard = !d.StencilBoard;
     const bool loaded = d.LoadPasteFile(top, name, data);
     if (loaded && newBoard) loadedFrom = name;
@@ -1620,11 +1628,7 @@ void TfrmStencilCreator::loadOutline() {
     QBuffer data;
     data.setData(file.readAll());
     data.open(QIODevice::ReadOnly);
-    // The designer's board stays with the designer while a file is read into it.
-    if (d.StencilBoard && !d.ownedBoard) {
-      d.ownedBoard = fViewer->SetBoard(nullptr);
-      if (d.ownedBoard.get() != d.StencilBoard) d.ownedBoard.reset();
-    }
+    takeBoardFromViewer();
     const bool newBoard = !d.StencilBoard;
     const bool loaded = d.LoadOutlineFile(name, data);
     handBoardToViewer();

@@ -318,6 +318,8 @@ private:
   // the image's centre so that the next notch works on what is now in the middle.
   void imageWheel(QWheelEvent* e);
   void handBoardToViewer();
+  // The reverse, while a file is read into the designer's board.
+  void takeBoardFromViewer();
   // The viewer's file mode and its side bar's list of the loaded product's files.
   void showProductFiles();
   void enterMode(TGraphicsMode mode);

@@ -16,6 +16,7 @@
 #include "readers/QelInParser.h"
 #include "stencil/uStencilCreator.h"
 #include "stencil/uStencilLoad.h"
+#include "stencil/uStencilPlacement.h"
 #include "stencil/uStencilScript.h"
 #include "stencil/uStencilTypes.h"
 #include "viewer/QelImage.h"
@@ -33,23 +34,24 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QTreeWidget>
 #include <QSpinBox>
 #include <QStackedWidget>
-#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QWheelEvent>
-#include <QCursor>
 
 #include <algorithm>
 #include <memory>
@@ -651,6 +653,73 @@ TEST_F(CreatorWindowTest, ACancelledPasteDialogShowsTheWholeBoard) {
   EXPECT_FALSE(rig.form.designer().fDisableClick);
 }
 
+// A paste file loaded or deleted moves the chosen frame so that the data stays centred in it, and
+// the TOP/BOTTOM texts of a two-sided stencil follow the sides there are.
+TEST_F(CreatorWindowTest, PasteLoadAndDeletePlaceTheFrameAndItsSideTexts) {
+  ViewerRig rig;
+  TfrmStencilCreator& form = rig.form;
+  CreatorDesigner& d = form.designer();
+  form.fFList.Add(std::make_unique<TStencilFrame>(1, 0, -1, -1, 0, 0, 0, QStringLiteral("Generic"),
+                                                  QString(), true, false, false));
+  form.FillFrameTree(false);
+  auto* frames = form.findChild<QTreeWidget*>(QStringLiteral("trFrames"));
+  QTreeWidgetItem* generic = nullptr;
+  for (int i = 0; i < frames->topLevelItemCount(); ++i)
+    if (frames->topLevelItem(i)->data(0, Qt::UserRole).toInt() == 1)
+      generic = frames->topLevelItem(i);
+  ASSERT_NE(generic, nullptr);
+  {
+    const QSignalBlocker quiet(frames);
+    frames->setCurrentItem(generic);
+  }
+  form.trFramesItemFocused(generic);
+  form.findChild<QLineEdit*>(QStringLiteral("edtSizeX"))->setText(QStringLiteral("400"));
+  form.findChild<QLineEdit*>(QStringLiteral("edtSizeY"))->setText(QStringLiteral("300"));
+  form.edtSizeExit();
+  TQelLayerItem* frame = StencilLayer(*d.StencilBoard, StLayerFrame);
+  ASSERT_NE(frame, nullptr);
+  // Centre placement without offsets: the frame's centre on the centre of all paste data.
+  const auto centred = [&] {
+    return FrameCuttingBox(*frame).GetCenter() == d.GetDataBox(false).GetCenter();
+  };
+  const auto sideTexts = [&] {
+    QStringList texts;
+    for (qsizetype s = 0; s < frame->FSets.Count(); ++s)
+      for (qsizetype i = 0; i < frame->FSets.GetItem(s)->FeatureCount(); ++i)
+        if (const TQelFeature* f = frame->FSets.GetItem(s)->FFeatures.GetItem(i);
+            f->Name().startsWith(QLatin1String("DataIdicator")))
+          texts << f->Name();
+    return texts.size();
+  };
+  ASSERT_TRUE(centred());
+
+  // A bottom paste of one pad well away from the top's openings moves the centre of the data.
+  QTemporaryDir dir;
+  const QString bottom = dir.filePath(QStringLiteral("bottom.gbr"));
+  QFile file(bottom);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,1*%\nD10*\nX-50000000Y-50000000D03*\nM02*\n");
+  file.close();
+  const TQelPoint topCentre = d.GetDataBox(false).GetCenter();
+  {
+    ScriptedInputs load({}, {bottom});
+    static_cast<QPushButton*>(form.control(QStringLiteral("btnLoadGerberBottom")))->click();
+  }
+  ASSERT_TRUE(d.fisPB);
+  ASSERT_NE(d.GetDataBox(false).GetCenter(), topCentre);
+  EXPECT_TRUE(centred());
+
+  static_cast<QCheckBox*>(form.control(QStringLiteral("cbJoinTopBottom")))->click();
+  static_cast<QCheckBox*>(form.control(QStringLiteral("cbAddTopBotIndicator")))->click();
+  ASSERT_EQ(sideTexts(), 2) << "TOP and BOTTOM";
+
+  rig.messages.add(mrFirstCommand);  // "Delete file?": Yes
+  static_cast<QPushButton*>(form.control(QStringLiteral("btnLoadGerberBottom")))->click();
+  ASSERT_FALSE(d.fisPB);
+  EXPECT_EQ(sideTexts(), 1) << "TOP alone";
+  EXPECT_TRUE(centred());
+}
+
 // The scripts menu is refilled after a paste load, a delete and a cancelled dialog: a script
 // saved meanwhile shows, and the scripts run only while there is paste data.
 TEST_F(CreatorWindowTest, PasteLoadDeleteAndCancelRefillTheScriptsMenu) {
@@ -763,24 +832,32 @@ TEST_F(CreatorWindowTest, ReferenceRadiosExplainThemselvesOnHover) {
 }
 
 // A focused row of the adjustment list highlights its openings; switching panels lets go of
-// the row and of its highlight.
+// the row and of its highlight, also when the view was turned meanwhile and the user keeps it
+// turned, so that the row's mode cannot end.
 TEST_F(CreatorWindowTest, PanelSwitchLetsGoOfTheFocusedAdjustmentRow) {
-  ViewerRig rig;
-  rig.form.InsertPanelExecute(3);
-  // A global reduction of 10 % gives the list its row.
-  rig.form.findChild<QSpinBox*>(QStringLiteral("seAdjust"))->setValue(-10);
-  static_cast<QCheckBox*>(rig.form.control(QStringLiteral("cbAdjustAll")))->click();
-  static_cast<QPushButton*>(rig.form.control(QStringLiteral("btnApply")))->click();
-  auto* rows = rig.form.findChild<QTreeWidget*>(QStringLiteral("trAdjustments"));
-  ASSERT_NE(rows, nullptr);
-  ASSERT_GT(rows->topLevelItemCount(), 0);
-  rows->setCurrentItem(rows->topLevelItem(0));
-  const TQelLayerItem* selection = StencilLayer(*rig.form.designer().StencilBoard, 4097);
-  ASSERT_NE(selection, nullptr);
-  ASSERT_GT(selection->FeatureCount(), 0) << "the row's openings are highlighted";
-  rig.form.InsertPanelExecute(1);
-  EXPECT_EQ(rows->currentItem(), nullptr);
-  EXPECT_EQ(selection->FeatureCount(), 0);
+  for (const bool turned : {false, true}) {
+    SCOPED_TRACE(turned ? "view turned, reset declined" : "upright view");
+    ViewerRig rig;
+    rig.form.InsertPanelExecute(3);
+    // A global reduction of 10 % gives the list its row.
+    rig.form.findChild<QSpinBox*>(QStringLiteral("seAdjust"))->setValue(-10);
+    static_cast<QCheckBox*>(rig.form.control(QStringLiteral("cbAdjustAll")))->click();
+    static_cast<QPushButton*>(rig.form.control(QStringLiteral("btnApply")))->click();
+    auto* rows = rig.form.findChild<QTreeWidget*>(QStringLiteral("trAdjustments"));
+    ASSERT_NE(rows, nullptr);
+    ASSERT_GT(rows->topLevelItemCount(), 0);
+    rows->setCurrentItem(rows->topLevelItem(0));
+    const TQelLayerItem* selection = StencilLayer(*rig.form.designer().StencilBoard, 4097);
+    ASSERT_NE(selection, nullptr);
+    ASSERT_GT(selection->FeatureCount(), 0) << "the row's openings are highlighted";
+    if (turned) {
+      rig.viewer()->RotateView(true, false);
+      rig.messages.add(mrFirstCommand + 1);  // "Reset viewer?": Cancel
+    }
+    rig.form.InsertPanelExecute(1);
+    EXPECT_EQ(rows->currentItem(), nullptr);
+    EXPECT_EQ(selection->FeatureCount(), 0);
+  }
 }
 
 // Shift and Alt with a left click outside any mode show the viewer's report of the objects there.
@@ -963,6 +1040,31 @@ TEST_F(CreatorWindowTest, OutlineFileLoadsAlignedWithThePasteDataAndDeletesClean
   const TQelBox alone = StencilLayer(*d.StencilBoard, StLayerContour)->CalculateBoundingBox(false);
   EXPECT_EQ(alone.W, 0);
   EXPECT_EQ(alone.S, 0);
+}
+
+// A second file read through its button goes into the board the window already shows: the paste
+// data loaded before stays, and the viewer goes on showing the designer's board.
+TEST_F(CreatorWindowTest, AFileLoadedBesideShownDataKeepsThatData) {
+  // clang-format off
+  const struct { const char* button; const char* ext; int32_t layer; } kFiles[] = {
+      {"btnLoadGerberBottom", "GBS", StLayerPasteBottom}, {"btnLoadBoardOutline", "GM1", StLayerContour}};
+  // clang-format on
+  for (const auto& f : kFiles) {
+    SCOPED_TRACE(f.button);
+    ViewerRig rig;
+    CreatorDesigner& d = rig.form.designer();
+    ASSERT_EQ(rig.form.viewer()->Board(), d.StencilBoard);
+    const qsizetype openings = StencilLayer(*d.StencilBoard, StLayerPasteTop)->FeatureCount();
+    ASSERT_GT(openings, 0);
+    ScriptedInputs load({},
+                        {corpusDir() + QStringLiteral("/") + kProtel + QString::fromLatin1(f.ext)});
+    static_cast<QPushButton*>(rig.form.control(QString::fromLatin1(f.button)))->click();
+    ASSERT_NE(StencilLayer(*d.StencilBoard, f.layer), nullptr);
+    const TQelLayerItem* top = StencilLayer(*d.StencilBoard, StLayerPasteTop);
+    ASSERT_NE(top, nullptr) << "the top paste is still there";
+    EXPECT_EQ(top->FeatureCount(), openings);
+    EXPECT_EQ(rig.form.viewer()->Board(), d.StencilBoard);
+  }
 }
 
 TEST_F(CreatorWindowTest, AFileThatStartsTheBoardIsNamedInTheSideBar) {

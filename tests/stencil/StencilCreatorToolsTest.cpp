@@ -1,6 +1,7 @@
 // The creator window's tool panels offscreen on the protel-pnp board: a footprint group edited in
 // one go, the ratios, the corner-radius debounce, the keys, the reference files read back by
 // gerbv and unzip, the component list's filter and the split-or-edit dialog.
+#include "PeerRequired.h"
 #include "StencilCreatorTestKit.h"
 #include "camimport/GerbvRender.h"
 #include "platform/AppPaths.h"
@@ -15,22 +16,22 @@
 #include "viewer/QelViewer.h"
 #include "viewer/fraQelImg.h"
 #include "viewer/fraQelVwr.h"
-#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QDir>
 #include <QDoubleSpinBox>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
@@ -38,6 +39,7 @@
 #include <QTreeWidget>
 
 #include <cfloat>
+#include <optional>
 
 using namespace stenciltest;
 
@@ -152,6 +154,79 @@ TEST(CreatorTools, GroupEditOfTheProtel0805sToHomePlates) {
     for (int x = 0; x < img.width(); ++x) dark += img.constScanLine(y)[x] < 128;
   EXPECT_GT(dark, 0) << "the new openings are drawn";
   EXPECT_LT(double(dark) / (img.width() * img.height()), 0.9);
+}
+
+// An opening picked in split mode goes to the dialog with the split options' target and
+// preferred replacement when the options are switched on, so replacing it without choosing a
+// type gives the preferred circle; with the options off the dialog keeps its own defaults.
+TEST(CreatorTools, SplitOptionsReachTheSplitDialog) {
+  const struct {
+    const char* name;
+    const char* options;
+    int target, shapeType;
+    TStSplitType type;
+  } kCases[] = {{"options on", "1", 55, 22, sstRound}, {"options off", "0", 70, -1, sstNone}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ProtelWindow win;
+    ASSERT_TRUE(win.d().loaded);
+    const QHash<QString, QString> settings{
+        {QStringLiteral("UseSettings"), QStringLiteral("1")},
+        {QStringLiteral("GrbSplitOptions"), QString::fromLatin1(c.options)},
+        {QStringLiteral("SplitTarget"), QStringLiteral(" 55")},
+        {QStringLiteral("NewShapeType"), QStringLiteral("22")}};
+    win.d().readSetting = [settings](const QString& key) { return settings.value(key); };
+    // A top paste opening other than a circle, alone in a box drawn tight around it.
+    TQelLayerItem* paste = StencilLayer(*win.d().StencilBoard, StLayerPasteTop);
+    std::vector<const TQelFeature*> openings;
+    for (qsizetype s = 0; s < paste->SetCount(); ++s)
+      for (qsizetype i = 0; i < paste->FSets.GetItem(s)->FeatureCount(); ++i)
+        openings.push_back(paste->FSets.GetItem(s)->FFeatures.GetItem(i));
+    const auto alone = [&openings](const TQelFeature* f) {
+      TQelBox around = f->BoundBox;
+      around.Expand(1000);
+      return std::count_if(openings.begin(), openings.end(), [&](const TQelFeature* o) {
+               return o->BoundBox.Check(around) != crSeparate;
+             }) == 1;
+    };
+    const auto it = std::find_if(openings.begin(), openings.end(), [&](const TQelFeature* f) {
+      return f->Shape() && f->Shape()->GetShapeStyle() != ShsRound && alone(f);
+    });
+    ASSERT_NE(it, openings.end());
+    const TQelShapeStyleEnum loaded = (*it)->Shape()->GetShapeStyle();
+    TQelBox box = (*it)->BoundBox;
+    const TQelPoint centre = box.GetCenter();
+    box.Expand(1000);
+    win.form->InsertPanelExecute(5);
+    win.w<QPushButton>("btnSplitSelect")->click();
+    ASSERT_EQ(win.d().FGMode, gmSplitFeatures);
+    int shown = 0;
+    win.form->splitterExec = [&](TfrmStencilShapeSplitter& dlg) {
+      ++shown;
+      EXPECT_TRUE(dlg.FormActivate());
+      EXPECT_EQ(dlg.SplitTarget(), c.target);
+      EXPECT_EQ(dlg.NewShapeType(), c.shapeType);
+      EXPECT_EQ(int(dlg.activeShape()->FNewSplitType), int(c.type));
+      if (c.type == sstNone) {
+        dlg.cancel();
+      } else {
+        dlg.replaceOpening();
+      }
+      return int(dlg.result());
+    };
+    win.form->releaseLeft(TQelPoint(box.W, box.N), TQelPoint(box.E, box.S));
+    ASSERT_TRUE(win.w<QPushButton>("btnSplit")->isEnabled()) << "one opening picked";
+    win.w<QPushButton>("btnSplit")->click();
+    EXPECT_EQ(shown, 1);
+    // The opening at the picked place, as the split left it.
+    std::optional<TQelShapeStyleEnum> style;
+    for (qsizetype s = 0; s < paste->SetCount(); ++s)
+      for (qsizetype i = 0; i < paste->FSets.GetItem(s)->FeatureCount(); ++i)
+        if (const TQelFeature* f = paste->FSets.GetItem(s)->FFeatures.GetItem(i);
+            f->BoundBox.GetCenter() == centre && f->Shape())
+          style = f->Shape()->GetShapeStyle();
+    EXPECT_EQ(style, c.type == sstRound ? ShsRound : loaded);
+  }
 }
 
 // The 120 µm ratios against the smallest opening worked out by hand from the apertures.
