@@ -96,7 +96,10 @@ void TManuf::CheckHoles() {
           ++blindBottom;
         else if (!id.IsBuried()) {
           const auto* mech = dynamic_cast<const TQelFeMech*>(f);
-          const bool np = f->Shape() && f->Shape()->Name().compare(QStringLiteral("NP"), Qt::CaseInsensitive) == 0;
+          // A file linked as an NP drill (528 to 543: a package that tells plating by file name
+          // only) drills unplated holes too, as the publish counted them.
+          const bool np = id.IsDrillNP() ||
+                          (f->Shape() && f->Shape()->Name().compare(QStringLiteral("NP"), Qt::CaseInsensitive) == 0);
           if (mech && mech->Plating() && !np)
             ++plated;
           else

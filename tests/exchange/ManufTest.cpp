@@ -449,8 +449,21 @@ TEST(ManufHoles, OverlapLinesAndCounts) {
   EXPECT_EQ(r.m.fMsgs.value(0), QStringLiteral("Warning: 6 locations where holes overlap found. See Check list for details."));
 }
 
-// The customer's own unplated drill file: its holes count as unplated whatever its tools are called.
+// The customer's own unplated drill file: its holes count as unplated whatever its tools are called,
+// linked as the unplated through drill or, from a package that tells plating by file name only, as an
+// NP drill.
 TEST(ManufHoles, HolesOfTheUnplatedDrillFileCountAsUnplated) {
+  {
+    SCOPED_TRACE("NP drill 528");
+    Offline r(1, true);
+    drillLayer(*r.m.fBoard->Step(), {{10, 800000, ""}}, {{0, 0, 0}, {0, 5000000, 0}});
+    drillLayer(*r.m.fBoard->Step(), {{10, 3000000, ""}}, {{0, 0, 9000000}, {0, 5000000, 9000000}, {0, 9000000, 9000000}},
+               528);
+    r.m.fProdB->SetHolesPT(2);
+    r.m.fProdB->SetHolesNP(3);
+    r.m.CheckHoles();
+    EXPECT_FALSE(r.m.LogText().contains(QStringLiteral("hole count"))) << r.m.LogText().toStdString();
+  }
   Offline r(1, true);
   drillLayer(*r.m.fBoard->Step(), {{10, 800000, ""}}, {{0, 0, 0}, {0, 5000000, 0}});
   drillLayer(*r.m.fBoard->Step(), {{10, 3000000, ""}}, {{0, 0, 9000000}, {0, 5000000, 9000000}, {0, 9000000, 9000000}},
