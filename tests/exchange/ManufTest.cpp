@@ -453,32 +453,25 @@ TEST(ManufHoles, OverlapLinesAndCounts) {
 // linked as the unplated through drill or, from a package that tells plating by file name only, as an
 // NP drill.
 TEST(ManufHoles, HolesOfTheUnplatedDrillFileCountAsUnplated) {
-  {
-    SCOPED_TRACE("NP drill 528");
+  for (const int32_t npLayer : {528, 765}) {
+    SCOPED_TRACE(npLayer);
     Offline r(1, true);
     drillLayer(*r.m.fBoard->Step(), {{10, 800000, ""}}, {{0, 0, 0}, {0, 5000000, 0}});
-    drillLayer(*r.m.fBoard->Step(), {{10, 3000000, ""}}, {{0, 0, 9000000}, {0, 5000000, 9000000}, {0, 9000000, 9000000}},
-               528);
+    drillLayer(*r.m.fBoard->Step(), {{10, 3000000, ""}},
+               {{0, 0, 9000000}, {0, 5000000, 9000000}, {0, 9000000, 9000000}}, npLayer);
     r.m.fProdB->SetHolesPT(2);
     r.m.fProdB->SetHolesNP(3);
     r.m.CheckHoles();
     EXPECT_FALSE(r.m.LogText().contains(QStringLiteral("hole count"))) << r.m.LogText().toStdString();
+    if (npLayer != 765) continue;  // only the unplated through drill has its tools renamed
+    const TQelLayerItem* np = r.m.fLayers->GetFirstItemWithLayerID(765);
+    ASSERT_TRUE(np);
+    EXPECT_EQ(np->FShapes.GetItem(0)->Name(), QStringLiteral("NP"));
+    EXPECT_FALSE(dynamic_cast<const TQelFeMech*>(np->FSets.GetItem(0)->FFeatures.GetItem(2))->Plating());
+    EXPECT_TRUE(dynamic_cast<const TQelFeMech*>(
+                    r.m.fLayers->GetFirstItemWithLayerID(766)->FSets.GetItem(0)->FFeatures.GetItem(0))
+                    ->Plating());
   }
-  Offline r(1, true);
-  drillLayer(*r.m.fBoard->Step(), {{10, 800000, ""}}, {{0, 0, 0}, {0, 5000000, 0}});
-  drillLayer(*r.m.fBoard->Step(), {{10, 3000000, ""}}, {{0, 0, 9000000}, {0, 5000000, 9000000}, {0, 9000000, 9000000}},
-             765);
-  r.m.fProdB->SetHolesPT(2);
-  r.m.fProdB->SetHolesNP(3);
-  r.m.CheckHoles();
-  EXPECT_FALSE(r.m.LogText().contains(QStringLiteral("hole count"))) << r.m.LogText().toStdString();
-  const TQelLayerItem* np = r.m.fLayers->GetFirstItemWithLayerID(765);
-  ASSERT_TRUE(np);
-  EXPECT_EQ(np->FShapes.GetItem(0)->Name(), QStringLiteral("NP"));
-  EXPECT_FALSE(dynamic_cast<const TQelFeMech*>(np->FSets.GetItem(0)->FFeatures.GetItem(2))->Plating());
-  EXPECT_TRUE(dynamic_cast<const TQelFeMech*>(
-                  r.m.fLayers->GetFirstItemWithLayerID(766)->FSets.GetItem(0)->FFeatures.GetItem(0))
-                  ->Plating());
 }
 
 TEST(ManufHoles, UnplatedToolsMoveToTheirOwnLayer) {
