@@ -401,12 +401,12 @@ TEST_F(QeltoolOnBoards, SvgIsWellFormedAndRenders) {
     const ToolRun run = qeltool({QStringLiteral("svg"), input, QStringLiteral("-o"), svg});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
-    if (!xmllint.isEmpty()) {
+    if (peerPresent(QStringLiteral("xmllint"))) {
       const ToolRun lint = runProgram(xmllint, {QStringLiteral("--noout"), svg});
       EXPECT_EQ(lint.exitCode, 0) << lint.err.toStdString();
     }
     const QString rsvg = QStandardPaths::findExecutable(QStringLiteral("rsvg-convert"));
-    if (!rsvg.isEmpty()) {
+    if (peerPresent(QStringLiteral("rsvg-convert"))) {
       const ToolRun render =
           runProgram(rsvg, {svg, QStringLiteral("-o"), fDir.filePath(QStringLiteral("b.png"))});
       EXPECT_EQ(render.exitCode, 0) << render.err.toStdString();

@@ -689,7 +689,7 @@ TEST_F(ImportWindowTest, ProblemReportZipsTheFilesAsReceivedAndRemovesThem) {
   EXPECT_TRUE(QFileInfo(path).fileName().startsWith(QStringLiteral("hellboard-")))
       << path.toStdString();  // not "hellboard.-"
   EXPECT_TRUE(path.startsWith(GetAppTempFolder()));
-  if (!QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty()) {
+  if (peerPresent(QStringLiteral("unzip"))) {
     EXPECT_TRUE(listing.contains(QStringLiteral("hellboard.front.gbr"))) << listing.toStdString();
     EXPECT_TRUE(listing.contains(QStringLiteral("hellboard.plated-drill.cnc")));
   }
@@ -998,9 +998,7 @@ int runPeer(const QString& program, const QStringList& args) {
 // The work file is sealed with the work password: unzip and bsdtar test it clean with it and
 // unzip fails without; added back, the files and the publish information return.
 TEST_F(ImportWindowTest, SavedWorkIsSealedAndReadBack) {
-  if (QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty()) {
-    QEL_PEER_MISSING("unzip");
-  }
+  QEL_REQUIRE_PEER("unzip");
   ScriptedMessages messages;
   const QString file = root.filePath(QStringLiteral("A_B.tqi"));
   {
@@ -1014,7 +1012,7 @@ TEST_F(ImportWindowTest, SavedWorkIsSealedAndReadBack) {
   const QString pass = WorkFilePassphrase();
   EXPECT_EQ(runPeer(QStringLiteral("unzip"), {QStringLiteral("-P"), pass, QStringLiteral("-tq"), file}), 0);
   EXPECT_NE(runPeer(QStringLiteral("unzip"), {QStringLiteral("-tq"), file}), 0);
-  if (!QStandardPaths::findExecutable(QStringLiteral("bsdtar")).isEmpty()) {
+  if (peerPresent(QStringLiteral("bsdtar"))) {
     EXPECT_EQ(runPeer(QStringLiteral("bsdtar"),
                       {QStringLiteral("--passphrase"), pass, QStringLiteral("-tf"), file}),
               0);

@@ -176,10 +176,7 @@ TEST(PDFManufTest, ToolListMarksUnplatedToolsInAnyCase) {
 // The non-plated drill file's holes are unplated whatever its tools are called (a separate NPTH
 // file names none "NP"), and a 1/8 inch tool reads 3.18 as on the drill template.
 TEST(PDFManufTest, NonPlatedDrillListsItsToolsUnplated) {
-  if (!haveTools()) {
-    if (qEnvironmentVariableIsSet("CI")) FAIL() << "PDF tools missing";
-    GTEST_SKIP() << "PDF tools missing";
-  }
+  if (!haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
   Panel panel(1);
   panel.step.FLayers.Add(std::make_unique<TQelLayerItem>(765));
   TQelLayerItem& npth = *panel.step.FLayers.Last();
@@ -241,10 +238,7 @@ TEST(PDFManufTest, EdgeFiguresOnTheDrawnPage) {
 // zone 2 had started there with no rows: its row label, right of the sheet, is level with zone
 // 1's first row label, not below zone 1's last row (which would leave the sheet).
 TEST(PDFManufTest, CutPlanZoneThreeWithoutZoneTwoStartsAtTheTop) {
-  if (!haveTools()) {
-    if (qEnvironmentVariableIsSet("CI")) FAIL() << "PDF tools missing";
-    GTEST_SKIP() << "PDF tools missing";
-  }
+  if (!haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
   Panel panel(1);
   TProductionJobRec job = sixteenStepJob();
   job.RawMatlPnl.FromString(QStringLiteral("2,3,0,0,1,2,T,F"));  // 2 x 3, no zone 2, 1 x 2 columns first
