@@ -92,18 +92,7 @@ const struct { const char* action; const char* caption; const char* shortcut; co
 // A panel's icon: a tinted square with the panel's number, so the info panel's title shows
 // which panel it explains.
 QIcon panelIcon(int panel) {
-  QPixmap p(16, 16);
-  p.fill(Qt::transparent);
-  QPainter g(&p);
-  g.setBrush(QColor::fromHsv((panel * 36) % 360, 140, 190));
-  g.setPen(Qt::NoPen);
-  g.drawRoundedRect(0, 0, 16, 16, 3, 3);
-  g.setPen(Qt::white);
-  QFont f = g.font();
-  f.setPixelSize(10);
-  g.setFont(f);
-  g.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, QString::number(panel));
-  return QIcon(p);
+  return NumberedTileIcon(QColor::fromHsv((panel * 36) % 360, 140, 190), panel);
 }
 
 QString settingFromIni(const QString& key) {
@@ -118,6 +107,21 @@ W* named(QWidget* parent, const QString& name, W* w) {
 }
 
 }  // namespace
+
+QIcon NumberedTileIcon(const QColor& colour, int number) {
+  QPixmap p(16, 16);
+  p.fill(Qt::transparent);
+  QPainter g(&p);
+  g.setBrush(colour);
+  g.setPen(Qt::NoPen);
+  g.drawRoundedRect(0, 0, 16, 16, 3, 3);
+  g.setPen(Qt::white);
+  QFont f = g.font();
+  f.setPixelSize(10);
+  g.setFont(f);
+  g.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, QString::number(number));
+  return QIcon(p);
+}
 
 // --- the designer state's server side -----------------------------------------------------------
 

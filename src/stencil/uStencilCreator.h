@@ -22,7 +22,9 @@ class QBuffer;
 class QAction;
 class QButtonGroup;
 class QCheckBox;
+class QColor;
 class QComboBox;
+class QIcon;
 class QLabel;
 class QLineEdit;
 class QMouseEvent;
@@ -362,3 +364,7 @@ private:
 
 // Makes the product owner dialog the owner question of publishing, unless one is installed.
 void InstallStencilOwnerDialog();
+
+// A 16-pixel rounded square of the colour with the number in white: the panels' and the
+// footprint list's states' icons.
+QIcon NumberedTileIcon(const QColor& colour, int number);

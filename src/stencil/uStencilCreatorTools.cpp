@@ -29,8 +29,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPainter>
-#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
@@ -62,19 +60,8 @@ QIcon statusIcon(int index) {
   static QIcon icons[20];
   if (index < 0 || index >= 20) return {};
   if (icons[index].isNull()) {
-    QPixmap p(16, 16);
-    p.fill(Qt::transparent);
-    QPainter g(&p);
     const QColor c = index == 19 ? QColor(0, 150, 0) : index == 1 ? QColor(150, 150, 150) : QColor::fromHsv((index * 37) % 360, 160, 200);
-    g.setBrush(c);
-    g.setPen(Qt::NoPen);
-    g.drawRoundedRect(0, 0, 16, 16, 3, 3);
-    g.setPen(Qt::white);
-    QFont f = g.font();
-    f.setPixelSize(10);
-    g.setFont(f);
-    g.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, QString::number(index));
-    icons[index] = QIcon(p);
+    icons[index] = NumberedTileIcon(c, index);
   }
   return icons[index];
 }
