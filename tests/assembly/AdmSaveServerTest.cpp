@@ -38,13 +38,8 @@ QByteArray rec356(const char* net, const char* des, const char* pin, const char*
          QByteArray(pin).leftJustified(4, ' ') + "       A" + access + "X" + x + "Y" + y + "X0400Y0000R000\r\n";
 }
 
-class AdmSaveServer : public testing::Test {
+class AdmSaveServer : public ServerSuite {
 protected:
-  static void SetUpTestSuite() { server = new ServerProcess(); }
-  static void TearDownTestSuite() {
-    delete server;
-    server = nullptr;
-  }
   void SetUp() override {
     ASSERT_TRUE(server->Started()) << server->Error().toStdString();
     access = login(QStringLiteral("demo"));
@@ -141,7 +136,6 @@ protected:
     EXPECT_GT(rendered, 0);
   }
 
-  static ServerProcess* server;
   std::unique_ptr<TdmAccessZIV> access;
   std::unique_ptr<TdmBrowserZIV> browser;
   std::unique_ptr<AdmServer> backend;
@@ -150,7 +144,6 @@ protected:
   QTemporaryDir dir;
 };
 
-ServerProcess* AdmSaveServer::server = nullptr;
 
 }  // namespace
 

@@ -18,7 +18,6 @@
 #include <QTemporaryDir>
 #include <QTimeZone>
 
-ServerProcess* SearchTest::server = nullptr;
 
 namespace {
 

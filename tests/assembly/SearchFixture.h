@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ServerDb.h"
 #include "ServerProcess.h"
 #include "assembly/Octopart.h"
 #include "backend/dmAccessZIV.h"
@@ -8,16 +9,13 @@
 
 #include <gtest/gtest.h>
 
-#include <QSqlDatabase>
-#include <QSqlQuery>
-#include <QUuid>
 #include <QVariant>
 
 #include <memory>
 
 // One local server for the suite, handing out kSearchToken; each test logs in afresh and gets a
 // client of its own pointed at the server's stand-in of the component-search service.
-class SearchTest : public testing::Test {
+class SearchTest : public ServerSuite {
 protected:
   static inline const QString kSearchToken = QStringLiteral("stand-in-token-7f3a");
 
@@ -26,22 +24,10 @@ protected:
     if (!server->Started()) return;
     // The products the tests search for (9001 and up): the demo company's, as the server counts
     // search hits only for products the user may read.
-    const QString name = QUuid::createUuid().toString();
-    {
-      QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-      db.setDatabaseName(server->DbPath());
-      ASSERT_TRUE(db.open());
-      QSqlQuery q(db);
-      for (int id : {9001, 9002, 9003, 9004, 9005, 9006, 9007, 9008, 9009, 9010, 9101})
-        ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO products(id, prodno, name, typeid, ownerid) "
-                                          "VALUES(%1, 'S%1', 'Searched assembly', 18, 1)")
-                               .arg(id)));
-    }
-    QSqlDatabase::removeDatabase(name);
-  }
-  static void TearDownTestSuite() {
-    delete server;
-    server = nullptr;
+    for (int id : {9001, 9002, 9003, 9004, 9005, 9006, 9007, 9008, 9009, 9010, 9101})
+      serverDb(server->DbPath(), QStringLiteral("INSERT INTO products(id, prodno, name, typeid, ownerid) "
+                                                "VALUES(%1, 'S%1', 'Searched assembly', 18, 1)")
+                                     .arg(id));
   }
   void SetUp() override {
     ASSERT_TRUE(server->Started()) << server->Error().toStdString();
@@ -62,16 +48,7 @@ protected:
 
   // What the server hands out from now on (the stand-in accepts only that).
   static void setServerToken(const QString& token) {
-    const QString name = QUuid::createUuid().toString();
-    {
-      QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-      db.setDatabaseName(server->DbPath());
-      ASSERT_TRUE(db.open());
-      QSqlQuery q(db);
-      ASSERT_TRUE(q.exec(
-          QStringLiteral("UPDATE settings SET value = '%1' WHERE key = 'nexartoken'").arg(token)));
-    }
-    QSqlDatabase::removeDatabase(name);
+    serverDb(server->DbPath(), QStringLiteral("UPDATE settings SET value = ? WHERE key = 'nexartoken'"), {token});
   }
   // The parts logged for a product so far, as the server counts them.
   static int loggedParts(int productId) { return dmBrowserZIV().LogNexarParts(productId, 0); }
@@ -82,7 +59,6 @@ protected:
     return a;
   }
 
-  static ServerProcess* server;
   std::unique_ptr<TdmAccessZIV> access;
   std::unique_ptr<TdmOctopart> octo;
 };

@@ -8,13 +8,8 @@
 #include <memory>
 
 // One server for the suite; each test gets its own connection.
-class BackendTest : public testing::Test {
+class BackendTest : public ServerSuite {
 protected:
-  static void SetUpTestSuite() { server = new ServerProcess(); }
-  static void TearDownTestSuite() {
-    delete server;
-    server = nullptr;
-  }
   void SetUp() override {
     ASSERT_TRUE(server->Started()) << server->Error().toStdString();
     access = std::make_unique<TdmAccessZIV>();
@@ -37,6 +32,5 @@ protected:
     return QStringLiteral("<no error>");
   }
 
-  static ServerProcess* server;
   std::unique_ptr<TdmAccessZIV> access;
 };

@@ -6,8 +6,6 @@
 #include <QTemporaryDir>
 #include <QTcpSocket>
 
-ServerProcess* BackendTest::server = nullptr;
-
 using AccessTest = BackendTest;
 
 TEST_F(AccessTest, LoginFillsUserRightsAndOffice) {

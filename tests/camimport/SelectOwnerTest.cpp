@@ -1,6 +1,7 @@
 #include "backend/ZivRecords.h"
 #include "camimport/SelectOwner.h"
 
+#include "ServerDb.h"
 #include "ServerProcess.h"
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
@@ -14,12 +15,9 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
-#include <QUuid>
 
 #include <memory>
 
@@ -50,33 +48,19 @@ struct Choice {
   bool share = false;
 };
 
-class SelectOwnerTest : public testing::Test {
+class SelectOwnerTest : public ServerSuite {
 protected:
   // The demo company gets a second active partner that has no company on the trading firm's
   // side, and a pending one it must not be offered; the partner company's only partnership ends.
   static void SetUpTestSuite() {
-    server = new ServerProcess();
+    ServerSuite::SetUpTestSuite();
     if (!server->Started()) return;
-    const QString name = QUuid::createUuid().toString();
-    {
-      QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-      db.setDatabaseName(server->DbPath());
-      ASSERT_TRUE(db.open());
-      QSqlQuery q(db);
-      ASSERT_TRUE(q.exec(QStringLiteral(
-          "INSERT INTO companies(name, brvcoid, officeid) VALUES('Unlinked Works', 0, 1)")));
-      unlinkedId = q.lastInsertId().toInt();
-      ASSERT_TRUE(
-          q.exec(QStringLiteral("INSERT INTO partners VALUES(1, %1, 'OK')").arg(unlinkedId)));
-      ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO partners VALUES(1, 4, 'Pending')")));
-      ASSERT_TRUE(
-          q.exec(QStringLiteral("UPDATE partners SET status = 'Ended' WHERE companyid = 2")));
-    }
-    QSqlDatabase::removeDatabase(name);
-  }
-  static void TearDownTestSuite() {
-    delete server;
-    server = nullptr;
+    const QString db = server->DbPath();
+    unlinkedId = serverDb(db, QStringLiteral("INSERT INTO companies(name, brvcoid, officeid) VALUES('Unlinked Works', 0, 1)"))
+                     .insertedId.toInt();
+    serverDb(db, QStringLiteral("INSERT INTO partners VALUES(1, %1, 'OK')").arg(unlinkedId));
+    serverDb(db, QStringLiteral("INSERT INTO partners VALUES(1, 4, 'Pending')"));
+    serverDb(db, QStringLiteral("UPDATE partners SET status = 'Ended' WHERE companyid = 2"));
   }
   void SetUp() override { ASSERT_TRUE(server->Started()) << server->Error().toStdString(); }
 
@@ -117,12 +101,10 @@ protected:
                          });
   }
 
-  static ServerProcess* server;
   static int unlinkedId;
   QString shownPartners;
 };
 
-ServerProcess* SelectOwnerTest::server = nullptr;
 int SelectOwnerTest::unlinkedId = 0;
 
 TEST_F(SelectOwnerTest, OffersActivePartnersAndReturnsTheChosenOwner) {

@@ -39,8 +39,6 @@
 #include <utility>
 #include <vector>
 
-ServerProcess* BackendTest::server = nullptr;
-
 namespace {
 
 const QByteArray kOutline =

@@ -30,8 +30,6 @@
 
 using namespace Qt::StringLiterals;
 
-ServerProcess* BackendTest::server = nullptr;
-
 namespace {
 
 class ServerDialogs : public BackendTest {

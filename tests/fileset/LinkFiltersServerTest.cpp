@@ -10,8 +10,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-ServerProcess* BackendTest::server = nullptr;
-
 namespace {
 
 // The shared file as the manager keeps it: CR LF, keys in the order written, repeat numbers,

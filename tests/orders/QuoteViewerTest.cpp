@@ -3,6 +3,7 @@
 // number, the printed PDF and the mail the PDF viewer sends.
 
 #include "OrdersSessionTest.h"
+#include "ServerDb.h"
 #include "TestPaths.h"
 #include "backend/SendMail.h"
 #include "backend/ZivConnection.h"
@@ -43,8 +44,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -121,37 +120,13 @@ protected:
                 const QString& prices,
                 const QString& nvps,
                 const QString& prodNvps) {
-    {
-      QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("qvwr-store"));
-      db.setDatabaseName(server->DbPath());
-      ASSERT_TRUE(db.open());
-      QSqlQuery q(db);
-      q.prepare(QStringLiteral("INSERT INTO quotations(licenseid, currencyid, productid, companyid, countryid, quotenumber, "
-                               "prices, nvps, prodnvps, trncoid, created) VALUES(1001, 1, 0, 5001, 47, ?, ?, ?, ?, 1, ?)"));
-      for (const QVariant& v : {QVariant(StoredQuoteNumber(number)), QVariant(prices), QVariant(nvps), QVariant(prodNvps),
-                                QVariant(currentDateTime().toSecsSinceEpoch())})
-        q.addBindValue(v);
-      ASSERT_TRUE(q.exec());
-      db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("qvwr-store"));
+    serverDb(server->DbPath(),
+             QStringLiteral("INSERT INTO quotations(licenseid, currencyid, productid, companyid, countryid, quotenumber, "
+                            "prices, nvps, prodnvps, trncoid, created) VALUES(1001, 1, 0, 5001, 47, ?, ?, ?, ?, 1, ?)"),
+             {StoredQuoteNumber(number), prices, nvps, prodNvps, currentDateTime().toSecsSinceEpoch()});
   }
 
-  static QVariant dbValue(const QString& sql) {
-    QVariant v;
-    {
-      QSqlDatabase db =
-          QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("qvwr"));
-      db.setDatabaseName(server->DbPath());
-      if (db.open()) {
-        QSqlQuery q(sql, db);
-        if (q.next()) v = q.value(0);
-      }
-      db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("qvwr"));
-    return v;
-  }
+  static QVariant dbValue(const QString& sql) { return serverDb(server->DbPath(), sql).rows.value(0); }
 };
 
 

@@ -2,6 +2,7 @@
 // frame, its wrapper and dialog against the local server over HTTP.
 
 #include "LoggedInServerTest.h"
+#include "ServerDb.h"
 #include "backend/ZivProductBackend.h"
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
@@ -42,8 +43,6 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -362,20 +361,6 @@ TEST(FreePriceEdits, ChoosingAStackup) {
 
 namespace {
 
-QVariantList dbRows(const QString& dbPath, const QString& sql) {
-  QVariantList values;
-  {
-    QSqlDatabase db =
-        QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("quote-check"));
-    db.setDatabaseName(dbPath);
-    if (db.open()) {
-      QSqlQuery q(sql, db);
-      while (q.next()) values << q.value(0);
-    }
-  }
-  QSqlDatabase::removeDatabase(QStringLiteral("quote-check"));
-  return values;
-}
 
 class QuoteServerTest : public ServerSuiteTest {
 protected:
@@ -442,13 +427,13 @@ TEST_F(QuoteServerTest, GetPriceTwiceStoresTwoQuotationsAndThePdfOfTheSecond) {
     reentered += frame.QuoteNo() != before;
   });
   const int rowsBefore =
-      dbRows(server->DbPath(), QStringLiteral("SELECT id FROM quotations")).size();
+      serverDb(server->DbPath(), QStringLiteral("SELECT id FROM quotations")).rows.size();
   frame.btnPriceClick();
   const QString first = frame.QuoteNo();
   frame.btnPriceClick();
   const QString second = frame.QuoteNo();
   EXPECT_EQ(reentered, 0);
-  EXPECT_EQ(dbRows(server->DbPath(), QStringLiteral("SELECT id FROM quotations")).size(),
+  EXPECT_EQ(serverDb(server->DbPath(), QStringLiteral("SELECT id FROM quotations")).rows.size(),
             rowsBefore + 2);
   ASSERT_NE(first, second);
   EXPECT_EQ(frame.lblQuoteNo->text(), second);
@@ -533,7 +518,7 @@ TEST_F(QuoteServerTest, SendRfqStoresItsRowsAndTellsWhatIsMissing) {
                            QStringLiteral("Please select one or more desired lead times")}));
   }
   frame.fGrid->SetDayStr(QStringLiteral("10"));
-  const int before = dbRows(server->DbPath(), QStringLiteral("SELECT id FROM rfqs")).size();
+  const int before = serverDb(server->DbPath(), QStringLiteral("SELECT id FROM rfqs")).rows.size();
   {
     Dialogs d({std::nullopt});  // cancelled: nothing is sent
     frame.btnRFQClick();
@@ -548,12 +533,12 @@ TEST_F(QuoteServerTest, SendRfqStoresItsRowsAndTellsWhatIsMissing) {
             "Your RFQ has been generated. You should receive a response within one working day.")});
   }
   const QVariantList comments =
-      dbRows(server->DbPath(), QStringLiteral("SELECT reqcomment FROM rfqs ORDER BY id"));
+      serverDb(server->DbPath(), QStringLiteral("SELECT reqcomment FROM rfqs ORDER BY id")).rows;
   ASSERT_EQ(comments.size(), before + 1);
   EXPECT_EQ(comments.last().toString(),
             QStringLiteral("Customer remark: \r\nPlease hurry\r\n\r\n"));
   EXPECT_EQ(
-      dbRows(server->DbPath(), QStringLiteral("SELECT qtys FROM rfqs ORDER BY id DESC LIMIT 1"))
+      serverDb(server->DbPath(), QStringLiteral("SELECT qtys FROM rfqs ORDER BY id DESC LIMIT 1")).rows
           .value(0)
           .toString(),
       QStringLiteral("50"));
@@ -568,7 +553,7 @@ TEST_F(QuoteServerTest, GetPriceRefusesAnEmptySelection) {
   TfraQuot frame(nullptr, access.get(), &browser);
   frame.Init();
   frame.SetProduct(board.get());
-  const int before = dbRows(server->DbPath(), QStringLiteral("SELECT id FROM quotations")).size();
+  const int before = serverDb(server->DbPath(), QStringLiteral("SELECT id FROM quotations")).rows.size();
   // clang-format off
   const struct { const char* name; const char* days; const char* qtys; const char* told; } kCases[] = {
       {"Nothing",      "",   "",   "Please select one or more desired quantities"},
@@ -586,7 +571,7 @@ TEST_F(QuoteServerTest, GetPriceRefusesAnEmptySelection) {
     EXPECT_TRUE(frame.QuoteNo().isEmpty());
     EXPECT_FALSE(frame.btnPrint->isEnabled());
   }
-  EXPECT_EQ(dbRows(server->DbPath(), QStringLiteral("SELECT id FROM quotations")).size(), before);
+  EXPECT_EQ(serverDb(server->DbPath(), QStringLiteral("SELECT id FROM quotations")).rows.size(), before);
 
   frame.fGrid->SetDayStr(QStringLiteral("10"));
   frame.fGrid->SetQtyStr(QStringLiteral("50"));
@@ -594,7 +579,7 @@ TEST_F(QuoteServerTest, GetPriceRefusesAnEmptySelection) {
   frame.btnPriceClick();
   EXPECT_TRUE(d.messages.isEmpty());
   EXPECT_FALSE(frame.QuoteNo().isEmpty());
-  EXPECT_EQ(dbRows(server->DbPath(), QStringLiteral("SELECT id FROM quotations")).size(), before + 1);
+  EXPECT_EQ(serverDb(server->DbPath(), QStringLiteral("SELECT id FROM quotations")).rows.size(), before + 1);
 }
 
 // Without a remembered selection a board's quotation opens with lead times and quantities ticked

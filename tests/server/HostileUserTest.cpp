@@ -1,6 +1,7 @@
 // What a logged-in user without good intent, or without the rights, tries over HTTP; each is
 // refused with a status and a text, and the server keeps serving everyone.
 #include "RawHttp.h"
+#include "ServerDb.h"
 #include "ServerProcess.h"
 #include "platform/Dataset.h"
 #include "platform/ZipArchive.h"
@@ -8,19 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <QJsonDocument>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTcpSocket>
 
 namespace {
 
-class HostileUserTest : public testing::Test {
+class HostileUserTest : public ServerSuite {
 protected:
-  static void SetUpTestSuite() { server = new ServerProcess(); }
-  static void TearDownTestSuite() {
-    delete server;
-    server = nullptr;
-  }
   void SetUp() override { ASSERT_TRUE(server->Started()) << server->Error().toStdString(); }
 
   static QByteArray session(const char* user) {
@@ -29,18 +23,8 @@ protected:
     return "X-Session-Token: " + token + "\r\n";
   }
   // Runs one statement on the server's database (the server reads it on every call).
-  static void sql(const QString& statement) {
-    {
-      QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("hostile"));
-      db.setDatabaseName(server->DbPath());
-      ASSERT_TRUE(db.open());
-      QSqlQuery q(db);
-      ASSERT_TRUE(q.exec(statement)) << statement.toStdString();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("hostile"));
-  }
+  static void sql(const QString& statement) { serverDb(server->DbPath(), statement); }
 
-  inline static ServerProcess* server = nullptr;
 };
 
 // A list nested a million levels deep (2 MB) once took the server's stack: now it is a GraphQL

@@ -15,13 +15,8 @@
 #include <memory>
 
 // One local server for the suite; connect() gives a connection logged in as a seeded user.
-class ServerSuiteTest : public testing::Test {
+class ServerSuiteTest : public ServerSuite {
 protected:
-  static void SetUpTestSuite() { server = new ServerProcess(); }
-  static void TearDownTestSuite() {
-    delete server;
-    server = nullptr;
-  }
   static std::unique_ptr<TdmAccessZIV> connect(const QString& user) {
     auto a = std::make_unique<TdmAccessZIV>();
     a->SetServerUrl(server->Url());
@@ -30,7 +25,6 @@ protected:
     return a;
   }
 
-  inline static ServerProcess* server = nullptr;
 };
 
 // One local server for the suite. Every test starts logged in as "demo", with the product backend

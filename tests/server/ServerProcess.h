@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -31,3 +33,15 @@ private:
 
 // The seeded users' password in tests.
 inline const QString kDemoPassword = QStringLiteral("demo");
+
+// One local server for a suite of tests, started before its first test and stopped after its last.
+class ServerSuite : public testing::Test {
+protected:
+  static void SetUpTestSuite() { server = new ServerProcess(); }
+  static void TearDownTestSuite() {
+    delete server;
+    server = nullptr;
+  }
+
+  inline static ServerProcess* server = nullptr;
+};

@@ -28,17 +28,10 @@
 
 namespace {
 
-class ServerTest : public testing::Test {
+class ServerTest : public ServerSuite {
 protected:
-  static void SetUpTestSuite() { server = new ServerProcess(); }
-  static void TearDownTestSuite() {
-    delete server;
-    server = nullptr;
-  }
   void SetUp() override { ASSERT_TRUE(server->Started()) << server->Error().toStdString(); }
-  static ServerProcess* server;
 };
-ServerProcess* ServerTest::server = nullptr;
 
 }  // namespace
 

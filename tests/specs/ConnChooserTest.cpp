@@ -59,13 +59,8 @@ TEST(ConnChooserFrame, DropDownsBuildNameAndDescription) {
 
 namespace {
 
-class ConnChooserServer : public testing::Test {
+class ConnChooserServer : public ServerSuite {
 protected:
-  static void SetUpTestSuite() { server = new ServerProcess(); }
-  static void TearDownTestSuite() {
-    delete server;
-    server = nullptr;
-  }
   void login(const QString& user) {
     ASSERT_TRUE(server->Started()) << server->Error().toStdString();
     access = std::make_unique<TdmAccessZIV>();
@@ -93,10 +88,8 @@ protected:
     return nullptr;
   }
 
-  static ServerProcess* server;
   std::unique_ptr<TdmAccessZIV> access;
 };
-ServerProcess* ConnChooserServer::server = nullptr;
 
 }  // namespace
 

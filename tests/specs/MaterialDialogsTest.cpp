@@ -114,16 +114,7 @@ TEST(CustomMatl, EmptyNameAsksBeforeClosing) {
 }
 
 // The catalogue window against the local server's stand-in, over real HTTP.
-class CatalogueTest : public testing::Test {
-protected:
-  static void SetUpTestSuite() { server = new ServerProcess(); }
-  static void TearDownTestSuite() {
-    delete server;
-    server = nullptr;
-  }
-  static ServerProcess* server;
-};
-ServerProcess* CatalogueTest::server = nullptr;
+class CatalogueTest : public ServerSuite {};
 
 TEST_F(CatalogueTest, DielectricsFromTheStandIn) {
   ASSERT_TRUE(server->Started()) << server->Error().toStdString();

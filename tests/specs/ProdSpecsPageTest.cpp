@@ -173,13 +173,8 @@ TEST(ProdSpecsPage, SmallestPageKeepsCaptionsWhole) {
 
 namespace {
 
-class PageServer : public testing::Test {
+class PageServer : public ServerSuite {
 protected:
-  static void SetUpTestSuite() { server = new ServerProcess(); }
-  static void TearDownTestSuite() {
-    delete server;
-    server = nullptr;
-  }
   void login(const QString& user = u"demo"_s) {
     ASSERT_TRUE(server->Started()) << server->Error().toStdString();
     if (products) setProductBackend(previousBackend);
@@ -252,12 +247,10 @@ protected:
     return i < 0 ? QByteArray() : a.Read(i);
   }
 
-  static ServerProcess* server;
   std::unique_ptr<TdmAccessZIV> access;
   std::unique_ptr<ZivProductBackend> products;
   ProductBackend* previousBackend = nullptr;
 };
-ServerProcess* PageServer::server = nullptr;
 
 }  // namespace
 

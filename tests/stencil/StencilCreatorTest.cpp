@@ -56,8 +56,6 @@
 #include <algorithm>
 #include <memory>
 
-ServerProcess* BackendTest::server = nullptr;
-
 using namespace stenciltest;
 
 namespace {

@@ -25,8 +25,6 @@
 #include <algorithm>
 #include <memory>
 
-ServerProcess* BackendTest::server = nullptr;
-
 namespace {
 
 constexpr int32_t kMm = 1000000;

@@ -36,8 +36,6 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-ServerProcess* BackendTest::server = nullptr;
-
 namespace {
 
 constexpr int32_t kMm = 1000000;
