@@ -34,6 +34,13 @@ ToolRun qeltool(const QStringList& args) {
           QString::fromUtf8(process.readAllStandardError())};
 }
 
+QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& content) {
+  QFile f(dir.filePath(name));
+  EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(content);
+  return f.fileName();
+}
+
 }  // namespace
 
 TEST(Qeltool, HelpListsTheCommandsOnStandardOutput) {
@@ -213,13 +220,7 @@ TEST(Qeltool, NothingReadIsAFailureAndACutFileIsWarnedAbout) {
   QFile whole(corpusDir() + QStringLiteral("/gerbv/example/protel-pnp/SE_SG_IF_V2.GTO"));
   ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
   const QByteArray bytes = whole.readAll();
-  const auto write = [&](const char* name, const QByteArray& content) {
-    QFile f(dir.filePath(QString::fromLatin1(name)));
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(content);
-    return f.fileName();
-  };
-  const QString half = write("half.gbr", bytes.left(bytes.lastIndexOf('\n', bytes.size() / 2) + 1));
+  const QString half = writeFile(dir, "half.gbr", bytes.left(bytes.lastIndexOf('\n', bytes.size() / 2) + 1));
   const ToolRun cut = qeltool({"read", half});
   EXPECT_EQ(cut.exitCode, 0) << cut.err.toStdString();
   EXPECT_TRUE(cut.out.contains("without a stop command (M02)")) << cut.out.toStdString();
@@ -227,11 +228,11 @@ TEST(Qeltool, NothingReadIsAFailureAndACutFileIsWarnedAbout) {
   EXPECT_EQ(complete.exitCode, 0);
   EXPECT_FALSE(complete.out.contains("M02")) << complete.out.toStdString();
 
-  const QString empty = write("empty.gbr", QByteArray());
-  const QString emptyZip = write("empty.zip", QByteArray());
-  const QString text = write("notes.txt", "Nothing here a CAM reader knows.\n");
-  const QString zeros = write("zeros.tgz", QByteArray(4096, '\0'));
-  const QString drawsNothing = write("nothing.gbr", "%FSLAX24Y24*%\n%MOMM*%\n%ADD10C,0.1*%\nM02*\n");
+  const QString empty = writeFile(dir, "empty.gbr", QByteArray());
+  const QString emptyZip = writeFile(dir, "empty.zip", QByteArray());
+  const QString text = writeFile(dir, "notes.txt", "Nothing here a CAM reader knows.\n");
+  const QString zeros = writeFile(dir, "zeros.tgz", QByteArray(4096, '\0'));
+  const QString drawsNothing = writeFile(dir, "nothing.gbr", "%FSLAX24Y24*%\n%MOMM*%\n%ADD10C,0.1*%\nM02*\n");
   // clang-format off
   const struct { const char* name; QStringList args; const char* error; } kFailures[] = {
       {"ReadText",      {"read", text},      "nothing was read from"},
@@ -434,13 +435,6 @@ TEST(Qeltool, OpenReadsTheOtherCadFormatsAsTheImportDoes) {
 }
 
 namespace {
-
-QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& content) {
-  QFile f(dir.filePath(name));
-  EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(content);
-  return f.fileName();
-}
 
 // A plated drill program as CAD programs write one with its unplated tools in a section of their
 // own: two plated holes, two unplated holes of 1.0998 mm.
