@@ -24,13 +24,10 @@ using namespace pdfpeers;
 
 namespace {
 
-ServerProcess* server = nullptr;
-
-class BusDocServer : public testing::Test {
+class BusDocServer : public ServerSuite {
 protected:
   void SetUp() override {
     if (!haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdftoppm", "qpdf");
-    if (!server) server = new ServerProcess();
     ASSERT_TRUE(server->Started()) << server->Error().toStdString();
   }
   std::unique_ptr<TdmAccessZIV> login(const QString& user) {
@@ -115,7 +112,5 @@ int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   setUserFormatForTesting(userFormatFromLocale(QLocale(QLocale::English, QLocale::UnitedStates)));
   testing::InitGoogleTest(&argc, argv);
-  const int rc = RUN_ALL_TESTS();
-  delete server;
-  return rc;
+  return RUN_ALL_TESTS();
 }

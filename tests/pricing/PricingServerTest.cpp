@@ -15,13 +15,8 @@
 
 namespace {
 
-class PricingServer : public testing::Test {
+class PricingServer : public ServerSuite {
 protected:
-  static void SetUpTestSuite() { server = new ServerProcess(); }
-  static void TearDownTestSuite() {
-    delete server;
-    server = nullptr;
-  }
   void SetUp() override {
     ASSERT_TRUE(server->Started()) << server->Error().toStdString();
     access = std::make_unique<TdmAccessZIV>();
@@ -52,11 +47,9 @@ protected:
     return TtrnPriceOffice(o->FieldByName(QStringLiteral("officerec")).AsString());
   }
 
-  static ServerProcess* server;
   std::unique_ptr<TdmAccessZIV> access;
   std::unique_ptr<TdmBrowserZIV> browser;
 };
-ServerProcess* PricingServer::server = nullptr;
 
 TEST_F(PricingServer, SeededListsHolidaysAndOffice) {
   MemTable* lists = browser->GetMyPriceLists();

@@ -35,14 +35,10 @@ namespace {
 
 const QString kPassword = QStringLiteral("Quartz-7731");  // the seeded users' password here
 
-class LoginTest : public testing::Test {
+class LoginTest : public ServerSuite {
 protected:
   static void SetUpTestSuite() {
     server = new ServerProcess({QStringLiteral("--demo-password"), kPassword});
-  }
-  static void TearDownTestSuite() {
-    delete server;
-    server = nullptr;
   }
   void SetUp() override {
     ASSERT_TRUE(server->Started()) << server->Error().toStdString();
@@ -68,12 +64,10 @@ protected:
     dlg.loginButton()->click();
   }
 
-  static ServerProcess* server;
   QTemporaryDir dir;
   QString iniPath;
   TdmAccessZIV access;
 };
-ServerProcess* LoginTest::server = nullptr;
 
 TEST_F(LoginTest, SeededUsersLogInAndTheUserNameIsKept) {
   for (const char* user : {"demo", "viewer", "office"}) {

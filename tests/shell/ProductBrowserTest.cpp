@@ -81,13 +81,8 @@ void whenShown(std::function<void(Dialog&)> body) {
   timer->start(10);
 }
 
-class ProductBrowserTest : public testing::Test {
+class ProductBrowserTest : public ServerSuite {
 protected:
-  static void SetUpTestSuite() { server = new ServerProcess(); }
-  static void TearDownTestSuite() {
-    delete server;
-    server = nullptr;
-  }
   void SetUp() override {
     ASSERT_TRUE(server->Started()) << server->Error().toStdString();
     access = connect(QStringLiteral("demo"));
@@ -153,7 +148,6 @@ protected:
     return number;
   }
 
-  static ServerProcess* server;
   std::unique_ptr<TdmAccessZIV> access;
   std::unique_ptr<TdmBrowserZIV> browserModule;
   std::unique_ptr<TdmOfficeZIV> office;
@@ -162,7 +156,6 @@ protected:
   QTemporaryDir dir;
 };
 
-ServerProcess* ProductBrowserTest::server = nullptr;
 
 }  // namespace
 

@@ -35,13 +35,8 @@
 
 namespace {
 
-class QelLoginTest : public testing::Test {
+class QelLoginTest : public ServerSuite {
 protected:
-  static void SetUpTestSuite() { server = new ServerProcess(); }
-  static void TearDownTestSuite() {
-    delete server;
-    server = nullptr;
-  }
   void SetUp() override {
     ASSERT_TRUE(server->Started()) << server->Error().toStdString();
     access.SetServerUrl(server->Url());
@@ -61,14 +56,12 @@ protected:
                                        });
   }
 
-  static ServerProcess* server;
   TdmAccessZIV access;
   TdmBrowserZIV browser{access};
   TdmOfficeZIV office{access};
   ZivProductBackend products{browser, office};
   ProductBackend* previous = nullptr;
 };
-ServerProcess* QelLoginTest::server = nullptr;
 
 // A board of the corpus' real top copper, routed, named after a product number.
 std::unique_ptr<TQelStepItem> realBoard(const QString& number) {
