@@ -1,6 +1,7 @@
 // The board opener against the local server over HTTP: products published by the program open
 // again by number, archives download by number and ID, neighbours and mixes come from the server.
 #include "BackendFixture.h"
+#include "ServerDb.h"
 #include "backend/ZivProductBackend.h"
 #include "backend/dmBrowserZIV.h"
 #include "backend/dmOfficeZIV.h"
@@ -11,8 +12,6 @@
 #include "platform/ZipArchive.h"
 
 #include <QBuffer>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 
 namespace {
 
@@ -143,13 +142,7 @@ TEST_F(OpenerServerTest, NeighboursWithinFifty) {
 // A mix with a frame predates the panels this program reads; one without leaves the board; an
 // unknown mix gives an empty panel.
 TEST_F(OpenerServerTest, OpenMixWithAndWithoutFrame) {
-  {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("mixes"));
-    db.setDatabaseName(server->DbPath());
-    ASSERT_TRUE(db.open());
-    QSqlQuery(QStringLiteral("INSERT OR REPLACE INTO mixes VALUES(1002, 'MixNo=1002', '')"), db);
-  }
-  QSqlDatabase::removeDatabase(QStringLiteral("mixes"));
+  serverDb(server->DbPath(), QStringLiteral("INSERT OR REPLACE INTO mixes VALUES(1002, 'MixNo=1002', '')"));
 
   std::unique_ptr<TQelBoard> board = std::make_unique<TQelBoard>(true);
   TQelBoard* shown = board.get();

@@ -2,6 +2,7 @@
 // by unzip, zipinfo, bsdtar, gerbv, qpdf and Python's json module.
 #include "../backend/BackendFixture.h"
 #include "../panel/PanelTestKit.h"
+#include "ServerDb.h"
 #include "TestPaths.h"
 #include "camimport/GerbvRender.h"
 #include "backend/ZivProductBackend.h"
@@ -26,9 +27,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QSqlDatabase>
 #include <QRegularExpression>
-#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -111,16 +110,7 @@ protected:
     return id;
   }
 
-  void sql(const QString& statement) {
-    {
-      QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("manuf"));
-      db.setDatabaseName(server->DbPath());
-      ASSERT_TRUE(db.open());
-      QSqlQuery q(db);
-      ASSERT_TRUE(q.exec(statement)) << statement.toStdString();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("manuf"));
-  }
+  void sql(const QString& statement) { serverDb(server->DbPath(), statement); }
 
   // Writes the package and its members to a folder and checks them with the peers.
   void checkPackage(const QByteArray& package, const QString& folder) {

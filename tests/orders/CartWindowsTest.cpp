@@ -2,6 +2,7 @@
 // lines are the builder's, the confirmation is a PDF that peers read, and the questions of
 // removing and emptying.
 #include "OrdersSessionTest.h"
+#include "ServerDb.h"
 #include "TestPaths.h"
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
@@ -39,8 +40,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTest>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -95,19 +94,11 @@ protected:
   // The stored positions of an order: their JSON bodies, in position order.
   static std::vector<QJsonObject> storedPositions(int orderId) {
     std::vector<QJsonObject> result;
-    {
-      QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("cart"));
-      db.setDatabaseName(server->DbPath());
-      if (db.open()) {
-        QSqlQuery q(db);
-        q.prepare(QStringLiteral("SELECT body FROM positions WHERE orderid = ? ORDER BY positionno"));
-        q.addBindValue(orderId);
-        q.exec();
-        while (q.next()) result.push_back(QJsonDocument::fromJson(q.value(0).toString().toUtf8()).object());
-      }
-      db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("cart"));
+    for (const QVariant& body :
+         serverDb(server->DbPath(), QStringLiteral("SELECT body FROM positions WHERE orderid = ? ORDER BY positionno"),
+                  {orderId})
+             .rows)
+      result.push_back(QJsonDocument::fromJson(body.toString().toUtf8()).object());
     return result;
   }
 };
@@ -152,18 +143,14 @@ TEST_F(CartServerTest, QuotedCellsBecomeAnOrderWithTheBuildersLinesAndAConfirmat
   EXPECT_TRUE(answers.asked[0].startsWith(QStringLiteral("Your order number 7"))) << answers.asked[0].toStdString();
 
   // The stored order: every position and line as the builder has it.
-  int orderId = 0;
-  {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("last"));
-    db.setDatabaseName(server->DbPath());
-    ASSERT_TRUE(db.open());
-    QSqlQuery q(QStringLiteral("SELECT id, customerordernumber FROM orders ORDER BY id DESC LIMIT 1"), db);
-    ASSERT_TRUE(q.next());
-    orderId = q.value(0).toInt();
-    EXPECT_EQ(q.value(1).toString(), QStringLiteral("PO-cart"));
-    db.close();
-  }
-  QSqlDatabase::removeDatabase(QStringLiteral("last"));
+  const QVariantList last =
+      serverDb(server->DbPath(), QStringLiteral("SELECT id FROM orders ORDER BY id DESC LIMIT 1")).rows;
+  ASSERT_EQ(last.size(), 1);
+  const int orderId = last.first().toInt();
+  EXPECT_EQ(serverDb(server->DbPath(), QStringLiteral("SELECT customerordernumber FROM orders WHERE id = ?"), {orderId})
+                .rows.value(0)
+                .toString(),
+            QStringLiteral("PO-cart"));
   const std::vector<QJsonObject> stored = storedPositions(orderId);
   const TEMSOrder expected = BuildCartOrder(positions, CartOrderContext{});
   ASSERT_EQ(stored.size(), expected.Positions.size());
@@ -495,17 +482,10 @@ TEST_F(CartServerTest, ChangedAddressesGoIntoTheOrder) {
   QObject::connect(&cart, &TfraCart::OnOrderPlaced, [&] { ++placed; });
   cart.btnOrderClick();
   ASSERT_EQ(placed, 1) << answers.messages.join(u'|').toStdString();
-  int orderId = 0;
-  {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("addr"));
-    db.setDatabaseName(server->DbPath());
-    ASSERT_TRUE(db.open());
-    QSqlQuery q(QStringLiteral("SELECT id FROM orders ORDER BY id DESC LIMIT 1"), db);
-    ASSERT_TRUE(q.next());
-    orderId = q.value(0).toInt();
-    db.close();
-  }
-  QSqlDatabase::removeDatabase(QStringLiteral("addr"));
+  const QVariantList last =
+      serverDb(server->DbPath(), QStringLiteral("SELECT id FROM orders ORDER BY id DESC LIMIT 1")).rows;
+  ASSERT_EQ(last.size(), 1);
+  const int orderId = last.first().toInt();
   const std::vector<QJsonObject> stored = storedPositions(orderId);
   ASSERT_EQ(stored.size(), 2u);
   for (const QJsonObject& p : stored) {

@@ -3,6 +3,7 @@
 
 #include "FramesTestKit.h"
 #include "PanelTestKit.h"
+#include "ServerDb.h"
 #include "ServerProcess.h"
 #include "backend/dmAccessZIV.h"
 #include "board/QelFeText.h"
@@ -11,8 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QSqlDatabase>
-#include <QSqlQuery>
 
 #include <set>
 
@@ -258,21 +257,9 @@ protected:
     return a;
   }
   void setTemplates(const std::vector<std::pair<int, QString>>& rows) {
-    {
-      QSqlDatabase db =
-          QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("frames"));
-      db.setDatabaseName(server.DbPath());
-      ASSERT_TRUE(db.open());
-      QSqlQuery q(db);
-      ASSERT_TRUE(q.exec(QStringLiteral("DELETE FROM templates WHERE name = 'FrameSet'")));
-      for (const auto& [variant, content] : rows) {
-        q.prepare(QStringLiteral("INSERT INTO templates VALUES('FrameSet', ?, ?)"));
-        q.addBindValue(variant);
-        q.addBindValue(content);
-        ASSERT_TRUE(q.exec());
-      }
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("frames"));
+    serverDb(server.DbPath(), QStringLiteral("DELETE FROM templates WHERE name = 'FrameSet'"));
+    for (const auto& [variant, content] : rows)
+      serverDb(server.DbPath(), QStringLiteral("INSERT INTO templates VALUES('FrameSet', ?, ?)"), {variant, content});
   }
   static QStringList names(const TQelFrameSet& set) {
     QStringList out;
