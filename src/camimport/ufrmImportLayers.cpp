@@ -7,7 +7,7 @@
 #include "camimport/ImportParsing.h"
 #include "camimport/ImportWindowRules.h"
 #include "camimport/MainGraphic.h"
-#include "camimport/OutlineGuess.h"
+#include "fileset/OutlineGuess.h"
 #include "camimport/fraImportSidebar.h"
 #include "camimport/fraMainGraphic.h"
 #include "camimport/fraTabDrill.h"
@@ -92,7 +92,7 @@ void TfrmImport::LinkLoneOutline() {
   if (i < 0) return;
   grid.PerformFileLink(i, 260, true);
   if (grid.ImportFiles()[i]->Layer().ID == 260) {
-    grid.ImportFiles()[i]->LinkMethod = QStringLiteral("Outline around the copper");
+    grid.ImportFiles()[i]->LinkMethod = kLoneOutlineMethod;
     grid.UpdateGrid();
   }
 }

@@ -64,7 +64,7 @@ TFileType openBytes(std::unique_ptr<TQelBoard>& board,
                     QBuffer& stream,
                     TFilePreserve fp = fpNonGraphic,
                     bool qel1 = false) {
-  return TQelOpenFile::OpenStream(board, name, stream, qel1, QString(), fp, QString(), 0);
+  return TQelOpenFile::OpenStream(board, name, stream, qel1, QString(), fp, QString(), 0).FileType;
 }
 
 QList<int32_t> layerIds(const TQelStepItem& step) {
@@ -249,8 +249,8 @@ TEST_F(QelOpenStream, OlderPackageGetsItsHeader) {
   const auto stream = streamOf(zipOf({{QStringLiteral("1234---.gbr"), contour},
                                       {QStringLiteral("fresedim.txt"), cutters.toLatin1()}}));
   std::unique_ptr<TQelBoard> board;
-  TQelOpenFile::OpenStream(board, QStringLiteral("1234"), *stream, true, QString(), fpAll,
-                           QString(), 0);
+  static_cast<void>(TQelOpenFile::OpenStream(board, QStringLiteral("1234"), *stream, true, QString(), fpAll,
+                           QString(), 0));
   TQelLayerItem* outline = board->Step()->FLayers.GetFirstItemWithLayerID(260);
   ASSERT_TRUE(outline);
   const auto widthOf = [outline](int32_t dcode) {
@@ -286,8 +286,8 @@ TEST_F(QelOpenStream, UndefinedDCodeInTheContour) {
   const auto stream = streamOf(zipOf({{QStringLiteral("1234---.gbr"), contour}}));
   std::unique_ptr<TQelBoard> board;
   try {
-    TQelOpenFile::OpenStream(board, QStringLiteral("1234"), *stream, true, QString(), fpAll,
-                             QString(), 0);
+    static_cast<void>(TQelOpenFile::OpenStream(board, QStringLiteral("1234"), *stream, true, QString(), fpAll,
+                             QString(), 0));
     ADD_FAILURE() << "no error";
   } catch (const EUndefinedDCodeException& e) {
     const QString m = e.Message();
@@ -349,7 +349,7 @@ TEST_F(QelOpenStream, ProductFileFromDisk) {
 
   std::unique_ptr<TQelBoard> board;
   std::unique_ptr<QBuffer> zip;
-  TQelOpenFile::OpenFile(board, path, zip);
+  static_cast<void>(TQelOpenFile::OpenFile(board, path, zip));
   ASSERT_TRUE(board && zip);
   EXPECT_EQ(fingerprint(*board->Step()), fingerprint(*original->Step()));
   EXPECT_EQ(board->Step()->Name(), QStringLiteral("100123=2026-12-14 10:00"));
@@ -364,9 +364,9 @@ TEST_F(QelOpenStream, ProductFileFromDisk) {
   ASSERT_TRUE(g.open(QIODevice::WriteOnly));
   g.write(kCopper);
   g.close();
-  TQelOpenFile::OpenFile(board, gerber, none);
+  static_cast<void>(TQelOpenFile::OpenFile(board, gerber, none));
   EXPECT_EQ(none, nullptr);
-  EXPECT_THROW(TQelOpenFile::OpenFile(board, fRoot.filePath(QStringLiteral("missing.gbr")), none),
+  EXPECT_THROW(static_cast<void>(TQelOpenFile::OpenFile(board, fRoot.filePath(QStringLiteral("missing.gbr")), none)),
                EFileError);
 }
 
@@ -477,7 +477,7 @@ TEST_F(QelOpenStream, CacheIsAMarkedProductFile) {
 
   std::unique_ptr<TQelBoard> again;
   std::unique_ptr<QBuffer> zip;
-  TQelOpenFile::OpenFile(again, path, zip);
+  static_cast<void>(TQelOpenFile::OpenFile(again, path, zip));
   EXPECT_EQ(fingerprint(*again->Step()), fingerprint(*board->Step()));
   EXPECT_TRUE(QelOpenCacheName().isEmpty());  // opening from disk caches nothing
 
@@ -587,8 +587,8 @@ TEST_F(QelOpenServer, ProductIntoPanelMergesTheHeldArchive) {
   shown->Step()->FOnLoadStageChange = [&stages](TQelStepItem* step) {
     if (stages.isEmpty() || stages.last() != step->LoadStage()) stages << step->LoadStage();
   };
-  TQelOpenFile::OpenProduct(shown, QStringLiteral("100123"), held, fpNonGraphic, QString(), 0,
-                            false);
+  static_cast<void>(TQelOpenFile::OpenProduct(shown, QStringLiteral("100123"), held, fpNonGraphic, QString(), 0,
+                            false));
   EXPECT_EQ(stages, (QList<TQelLoadStage>{LSDownloading, LSParsing, LSIdle}));
   EXPECT_EQ(dynamic_cast<TQelStepContainer*>(shown->Step())->FEmbeddeds.Count(), 2);
   EXPECT_EQ(shown->Step()->LoadStage(), LSIdle);
@@ -598,8 +598,8 @@ TEST_F(QelOpenServer, ProductIntoPanelMergesTheHeldArchive) {
 
   std::unique_ptr<TQelBoard> none;
   try {
-    TQelOpenFile::OpenProduct(none, QStringLiteral("4711"), held, fpNonGraphic, QString(), 0,
-                              false);
+    static_cast<void>(TQelOpenFile::OpenProduct(none, QStringLiteral("4711"), held, fpNonGraphic, QString(), 0,
+                              false));
     ADD_FAILURE();
   } catch (const EProductNotFoundException& e) {
     EXPECT_EQ(e.Message(), QStringLiteral("Unable to locate product data for product 4711"));
