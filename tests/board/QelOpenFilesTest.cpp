@@ -152,6 +152,36 @@ TEST_F(QelOpenStream, SingleFilesByType) {
   }
 }
 
+// The readers' report comes back with the board, whatever opened it: each damaged member of an
+// archive by its name and what is wrong, the members read whole not at all; and what the user
+// must hear also names the files that could not have the layer they claimed.
+TEST_F(QelOpenStream, DamageComesBackWithTheBoard) {
+  QByteArray flipped = kCopper;
+  flipped.replace("X50000000Y10000000D01", "X50000&00Y10000000D01");
+  const auto stream = streamOf(zipOf({{QStringLiteral("board-02.gbr"), kCopper},
+                                      {QStringLiteral("board-07.gbr"), kLegend.left(kLegend.indexOf("M02"))},
+                                      {QStringLiteral("board--0.drl"), kDrill},
+                                      {QStringLiteral("copy-02.gbr"), flipped}}));
+  std::unique_ptr<TQelBoard> board;
+  const TQelOpened opened = TQelOpenFile::OpenStream(board, QStringLiteral("customer.zip"), *stream,
+                                                     false, QString(), fpNonGraphic, QString(), 0);
+  EXPECT_EQ(opened.FileType, ftZip);
+  const QStringList lines = opened.ReadReport.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+  EXPECT_EQ(lines, (QStringList{
+                       "board-07.gbr: End of file encountered without a stop command (M02). The file may be incomplete.",
+                       "copy-02.gbr: Invalid character in a coordinate, \"&00\" ignored: X50000&00Y10000000D01"}))
+      << opened.ReadReport.toStdString();
+  EXPECT_TRUE(opened.Warnings().startsWith(opened.ReadReport.trimmed()));
+  EXPECT_TRUE(opened.Warnings().contains(QStringLiteral("copy-02.gbr is not used"))) << opened.Warnings().toStdString();
+  EXPECT_EQ(board->Step()->FLayers.Count(), 4);  // work goes on with what could be read
+
+  const auto whole = streamOf(zipOf({{QStringLiteral("board-02.gbr"), kCopper}, {QStringLiteral("board--0.drl"), kDrill}}));
+  std::unique_ptr<TQelBoard> clean;
+  EXPECT_EQ(TQelOpenFile::OpenStream(clean, QStringLiteral("whole.zip"), *whole, false, QString(), fpNonGraphic, QString(), 0)
+                .Warnings(),
+            QString());
+}
+
 // A CAM archive opens as one board: the contour is read last whatever its place, names the step
 // and becomes the hidden outline 260 with the rout layer built from it; the caller's archive
 // keeps what the preserve mode says, never older copies.

@@ -107,6 +107,26 @@ TEST(PanelSaveAsName, FollowsTheNumberAndTheMode) {
         << c.prodNr;
 }
 
+// A board file cut short joins the panel as far as it could be read, and the user is told which
+// file and what before working on with it.
+TEST_F(FileCommands, ADamagedFileJoinsThePanelWithAWarning) {
+  QFile whole(corpusDir() + QStringLiteral("/gerbv/example/protel-pnp/SE_SG_IF_V2.GTO"));
+  ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+  const QByteArray bytes = whole.readAll();
+  const QString half = fRoot.filePath(QStringLiteral("half.gto"));
+  QFile cut(half);
+  ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+  cut.write(bytes.left(bytes.lastIndexOf('\n', bytes.size() / 2) + 1));
+  cut.close();
+  const qsizetype before = panel()->Embeddeds().Count();
+  ScriptedMessages messages;
+  fForm->OpenFiles({half});
+  EXPECT_TRUE(messages.texts().join('\n').contains(
+      QStringLiteral("half.gto: End of file encountered without a stop command (M02)")))
+      << messages.texts().join('\n').toStdString();
+  EXPECT_EQ(panel()->Embeddeds().Count(), before + 1);
+}
+
 TEST_F(FileCommands, TabChecksBeforeSaving) {
   {
     ScriptedMessages messages;

@@ -7,6 +7,7 @@
 #include "stencil/uStencilFootprintLists.h"
 #include "stencil/uStencilFrameTree.h"
 #include "StencilPasteFixture.h"
+#include "platform/ZipBombs.h"
 
 #include <gtest/gtest.h>
 
@@ -1394,4 +1395,16 @@ TEST(FillAdjustmentTree, RowsFollowTheSetTagsThroughSelectiveAndGlobalAdjustment
   f.d.FillAdjustmentTree();
   EXPECT_EQ(f.d.adjustmentRows,
             Rows({top("100% Global"), {QStringLiteral("Bottom"), QStringLiteral("100% Global")}, {QStringLiteral("Bottom"), QStringLiteral("Fiducial")}}));
+}
+
+// A product's archive from the server is anybody's upload: its board stream is unpacked within
+// the limits of a customer's archive, so a bomb is refused with the reason before memory fills.
+TEST(StencilDesigner, AProductArchiveBombIsRefusedWithTheReason) {
+  StencilDesigner designer;
+  QString told;
+  designer.questions.inform = [&told](const QString& text) { told = text; };
+  EXPECT_FALSE(designer.LoadProductArchive(zeroBomb(int64_t{64} << 20, int64_t{64} << 20, "board.qel"),
+                                           QStringLiteral("Bomb"), QStringLiteral("700001")));
+  EXPECT_TRUE(told.startsWith(QStringLiteral("The product 700001 could not be read: "))) << told.toStdString();
+  EXPECT_TRUE(told.contains(QStringLiteral("likely archive bomb"))) << told.toStdString();
 }
