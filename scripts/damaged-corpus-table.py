@@ -104,7 +104,7 @@ def make_corpus(corpus, out):
 def classify(tool, command, path, scratch):
     args = [tool, command, path]
     if command in ("svg", "png"):
-        args += ["-o", os.path.join(scratch, "out." + command)]
+        args += (["-o"] if command == "svg" else []) + [os.path.join(scratch, "out." + command)]
     if command == "export":
         target = os.path.join(scratch, "export")
         shutil.rmtree(target, ignore_errors=True)

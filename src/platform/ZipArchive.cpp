@@ -257,9 +257,10 @@ QByteArray ZipArchive::Read(int index) const {
     tooLarge(st.size > zip_uint64_t(std::numeric_limits<qint64>::max())
                  ? std::numeric_limits<qint64>::max()
                  : qint64(st.size));
-  // The chunk read ahead may hold a member's whole packed data: allow for one.
-  const double packed =
-      double((st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : zip_uint64_t(0)) + double(kChunk);
+  // The packed size the directory states is what libzip reads of the member; unknown, the ratio
+  // cannot be told, and the member limit alone holds.
+  const bool packedKnown = (st.valid & ZIP_STAT_COMP_SIZE) && st.comp_size > 0;
+  const double packed = packedKnown ? double(st.comp_size) : 0;
   zip_file_t* file = zip_fopen_index(fZip, entry, 0);
   if (!file) fail(QString::fromUtf8(zip_strerror(fZip)));
   const auto refuse = [&](const QString& why) {
@@ -290,7 +291,7 @@ QByteArray ZipArchive::Read(int index) const {
     if (fUnpacked + size > limits.maxTotalSize)
       refuse(QStringLiteral("The zip archive unpacks to more than the limit of %1 bytes in total")
                  .arg(limits.maxTotalSize));
-    if (size > limits.ratioFromSize && double(size) > limits.maxRatio * packed)
+    if (packedKnown && size > limits.ratioFromSize && double(size) > limits.maxRatio * packed)
       refuse(QStringLiteral("Zip member \"%1\" unpacks to more than %2 times its packed size: "
                             "refused as a likely archive bomb")
                  .arg(name)

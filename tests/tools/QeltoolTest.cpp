@@ -692,14 +692,16 @@ TEST(Qeltool, DamageInsideAFileIsToldByEveryCommand) {
       SCOPED_TRACE(std::string(f.name) + " " + command.toStdString());
       QStringList args{command, input};
       if (command == QLatin1String("svg")) args << "-o" << dir.filePath("x.svg");
-      if (command == QLatin1String("png")) args << "-o" << dir.filePath("x.png");
+      if (command == QLatin1String("png")) args << dir.filePath("x.png");
       if (command == QLatin1String("export")) args << dir.filePath("x");
       const ToolRun run = qeltool(args);
       EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
       const QString told = run.out + run.err;
       if (*f.told) {
         EXPECT_TRUE(told.contains(QLatin1String(f.told))) << told.toStdString();
-        if (command != QLatin1String("read")) EXPECT_TRUE(told.contains(QLatin1String(f.name))) << told.toStdString();
+        if (command != QLatin1String("read")) {
+          EXPECT_TRUE(told.contains(QLatin1String(f.name))) << told.toStdString();
+        }
       } else {
         EXPECT_FALSE(told.contains("Invalid character") || told.contains("Undefined D-code")) << told.toStdString();
       }
@@ -731,24 +733,29 @@ TEST(Qeltool, DamageInsideAFileIsToldByEveryCommand) {
 TEST(Qeltool, OpenLinksALoneOutlineAroundTheCopper) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  writeFile(dir, "board.GTL", kCopperTop);
+  for (const char* copper : {"board.GTL", "board.GBL", "board.GTS"}) writeFile(dir, QString::fromLatin1(copper), kCopperTop);
+  writeFile(dir, "board.TXT", "M48\nINCH,LZ\nT1C0.035\n%\nT1\nX0300Y1300\nX2300Y0300\nM30\n");
   // The board's edge 0.1 mm outside the copper's box, and two mounting holes drawn as circles.
   const QByteArray outline =
       "G04 mechanical*\n%FSLAX24Y24*%\n%MOIN*%\n%ADD10C,0*%\nD10*\nG01*\n"
       "X0Y0D02*\nX260000Y0D01*\nX260000Y160000D01*\nX0Y160000D01*\nX0Y0D01*\n"
       "G75*\nX030000Y130000D02*\nG03X030000Y130000I010000J0D01*\n"
       "X230000Y030000D02*\nG03X230000Y030000I010000J0D01*\nG01*\nM02*\n";
-  writeFile(dir, "board.mech", outline);
+  writeFile(dir, "board.dat", outline);
   QEL_REQUIRE_PEER("zip");
-  runPeer(QStringLiteral("zip"), {"-q", "customer.zip", "board.GTL", "board.mech"}, dir.path());
+  const QStringList members{"board.GTL", "board.GBL", "board.GTS", "board.TXT", "board.dat"};
+  runPeer(QStringLiteral("zip"), QStringList{"-q", "customer.zip"} + members, dir.path());
   const ToolRun run = qeltool({"open", dir.filePath("customer.zip")});
   ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-  EXPECT_TRUE(run.out.contains("\n  board.mech: Board outline (Outline around the copper)\n")) << run.out.toStdString();
-  EXPECT_GT(tableRow(run.out, 260).features, 0) << run.out.toStdString();
+  EXPECT_TRUE(run.out.contains("\n  board.dat: Board outline (Outline around the copper)\n")) << run.out.toStdString();
+  const TableRow edge = tableRow(run.out, 260);
+  EXPECT_EQ(std::vector<qint64>(edge.box, edge.box + 4), (std::vector<qint64>{0, 0, 660400000, 406400000}))
+      << run.out.toStdString();
+  EXPECT_GT(tableRow(run.out, 256).features, 0) << run.out.toStdString();  // the contour made of it
 
   // A second file that draws the same: the user decides, nothing is linked.
-  writeFile(dir, "copy.mech", outline);
-  runPeer(QStringLiteral("zip"), {"-q", "two.zip", "board.GTL", "board.mech", "copy.mech"}, dir.path());
+  writeFile(dir, "copy.dat", outline);
+  runPeer(QStringLiteral("zip"), QStringList{"-q", "two.zip", "copy.dat"} + members, dir.path());
   const ToolRun two = qeltool({"open", dir.filePath("two.zip")});
-  EXPECT_TRUE(two.out.contains("\n  board.mech: Not used\n")) << two.out.toStdString();
+  EXPECT_TRUE(two.out.contains("\n  board.dat: Not used\n")) << two.out.toStdString();
 }
