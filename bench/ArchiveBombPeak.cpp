@@ -7,12 +7,12 @@
 // The bomb is one member of MiB mebibytes of zeros (default 2048) whose header states its true
 // size, named as the load looks for it ("board.qel", a ".gbr" member).
 
+#include "ZipBombs.h"
 #include "board/QelData.h"
 #include "board/QelProdFile.h"
 #include "fixtures/DepanelPublish.h"
 #include "platform/Exception.h"
 #include "stencil/uStencilDesigner.h"
-#include "ZipBombs.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

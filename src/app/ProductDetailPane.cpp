@@ -103,8 +103,8 @@ void ProductDetailPane::ShowProduct(const TTQProduct* product) {
       if (fProduct->IsBoard() || fProduct->IsAssy() || fProduct->IsTestFixture()) {
         QBuffer archive;
         // A preview of a published product: its files were checked when it was published.
-        static_cast<void>(
-            TQelOpenFile::OpenProduct(fBoard, fProduct->ProdNr(), archive, fpNonGraphic, QString(), 0, false));
+        static_cast<void>(TQelOpenFile::OpenProduct(fBoard, fProduct->ProdNr(), archive,
+                                                    fpNonGraphic, QString(), 0, false));
       }
     } catch (const Exception&) {
       fBoard.reset();  // a product without a readable package is shown without its board

@@ -83,7 +83,8 @@ bool StepSvgDrawsFeatures(const TQelStepItem& AStep) {
   const bool top = AStep.FLayers.IsVisible(kCopperTop) || AStep.FLayers.IsVisible(kTopMask);
   const std::array<int32_t, 5> drawn =
       top ? std::array<int32_t, 5>{kContour, kTopMask, kCopperTop, kTopLegend, kThroughDrill}
-          : std::array<int32_t, 5>{kContour, kBottomMask, kCopperBottom, kBottomLegend, kThroughDrill};
+          : std::array<int32_t, 5>{kContour, kBottomMask, kCopperBottom, kBottomLegend,
+                                   kThroughDrill};
   for (const int32_t id : drawn)
     if (const TQelLayerItem* layer = AStep.FLayers.GetFirstItemWithLayerID(id);
         layer && layer->FeatureCount() > 0)

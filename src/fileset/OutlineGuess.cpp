@@ -2,8 +2,8 @@
 
 #include "board/QelData.h"
 #include "board/QelFeSegment.h"
-#include "fileset/OutlineGaps.h"
 #include "fileset/ImportFiles.h"
+#include "fileset/OutlineGaps.h"
 #include "platform/Exception.h"
 #include "readers/QelInParser.h"
 

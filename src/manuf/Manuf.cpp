@@ -120,9 +120,9 @@ std::unique_ptr<QBuffer> TManuf::productContent(const TManufProduct& p, const QS
 void TManuf::readBoard(std::unique_ptr<TQelBoard>& into, QBuffer& stream, const QString& name, bool nonGraphicOnly) {
   try {
     const TQelOpened opened =
-        nonGraphicOnly
-            ? TQelOpenFile::OpenStream(into, name, stream, false, QString(), fpNonGraphic, QString(), 0)
-            : TQelOpenFile::OpenProduct(into, name, stream, fpAll, QString(), 0, false);
+        nonGraphicOnly ? TQelOpenFile::OpenStream(into, name, stream, false, QString(),
+                                                  fpNonGraphic, QString(), 0)
+                       : TQelOpenFile::OpenProduct(into, name, stream, fpAll, QString(), 0, false);
     // A damaged file in the package is read as far as it goes: the log says which and what.
     for (const QString& line : opened.Warnings().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
       fMsgs << QStringLiteral("Warning: ") + line;

@@ -329,8 +329,8 @@ qsizetype TQelOpenFile::linkLoneOutline(const std::vector<TQelLayerItem*>& AUnli
   for (qsizetype i = 0; i < target->FLayers.Count(); ++i)
     if (TQelLayerItem* l = target->FLayers.GetItem(i); TQelLayerID(l->LayerID()).IsCopper())
       copper.Union(l->CalculateBoundingBox(false));
-  const qsizetype lone = LoneOutline(
-      std::vector<const TQelLayerItem*>(AUnlinked.begin(), AUnlinked.end()), copper);
+  const qsizetype lone =
+      LoneOutline(std::vector<const TQelLayerItem*>(AUnlinked.begin(), AUnlinked.end()), copper);
   if (lone >= 0) AUnlinked[size_t(lone)]->FLayerID.SetID(260);
   return lone;
 }
@@ -474,10 +474,9 @@ void TQelOpenFile::OpenArchive() {
     members << line;
   }
   if (const qsizetype lone = linkLoneOutline(unlinked); lone >= 0)
-    members[unlinkedLine[size_t(lone)]] = mapper.GetFile(int(unlinkedLine[size_t(lone)])).Name +
-                                          QStringLiteral(": ") + TQelLayerID(260).LayerName() +
-                                          QStringLiteral(" (") + kLoneOutlineMethod +
-                                          QLatin1Char(')');
+    members[unlinkedLine[size_t(lone)]] =
+        mapper.GetFile(int(unlinkedLine[size_t(lone)])).Name + QStringLiteral(": ") +
+        TQelLayerID(260).LayerName() + QStringLiteral(" (") + kLoneOutlineMethod + QLatin1Char(')');
   for (const QString& line : members) FLinkReport += line + QStringLiteral("\r\n");
   if (TQelStepContainer* p = panel(); p && !p->FEmbeddeds.IsEmpty()) {
     addToPanel(extractLastEmbedded(*p));

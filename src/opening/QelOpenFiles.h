@@ -83,12 +83,12 @@ public:
   // a panel is shown and AMemoryStream already holds an archive, that one's members are merged
   // back in afterwards.
   static TQelOpened OpenProduct(std::unique_ptr<TQelBoard>& ABoard,
-                          const QString& AProductNumber,
-                          QBuffer& AMemoryStream,
-                          TFilePreserve fp,
-                          const QString& BVText,
-                          int32_t RouteWidth,
-                          bool NrIsID);
+                                const QString& AProductNumber,
+                                QBuffer& AMemoryStream,
+                                TFilePreserve fp,
+                                const QString& BVText,
+                                int32_t RouteWidth,
+                                bool NrIsID);
   // The product's file archive into AMemoryStream; Drills is emptied. Raises
   // EProductNotFoundException "Unable to locate product data for product <number>".
   static void DownloadFile(const QString& ProductNumber,

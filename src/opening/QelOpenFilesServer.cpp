@@ -49,12 +49,12 @@ TQelOpened TQelOpenFile::OpenFile(std::unique_ptr<TQelBoard>& ABoard,
 }
 
 TQelOpened TQelOpenFile::OpenProduct(std::unique_ptr<TQelBoard>& ABoard,
-                               const QString& AProductNumber,
-                               QBuffer& AMemoryStream,
-                               TFilePreserve fp,
-                               const QString& BVText,
-                               int32_t RouteWidth,
-                               bool /*NrIsID: the number is always looked up*/) {
+                                     const QString& AProductNumber,
+                                     QBuffer& AMemoryStream,
+                                     TFilePreserve fp,
+                                     const QString& BVText,
+                                     int32_t RouteWidth,
+                                     bool /*NrIsID: the number is always looked up*/) {
   std::unique_ptr<QBuffer> kept;
   if (ABoard && dynamic_cast<TQelStepContainer*>(ABoard->Step()) && AMemoryStream.size() > 0) {
     kept = std::make_unique<QBuffer>();

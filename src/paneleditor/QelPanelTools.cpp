@@ -315,9 +315,9 @@ void PanelEditorPages::ImageMouseUp(TMouseButton Button, TShiftState Shift, QPoi
       if (!OpenCouponProduct) {
         coupon = std::make_unique<TQelBoard>(false);
         QBuffer ms;
-        ShowOpenWarnings(
-            TQelOpenFile::OpenProduct(coupon, fBrdCouponRec.ProdNr, ms, fpNonGraphic, QString(), 0, false),
-            fBrdCouponRec.ProdNr);
+        ShowOpenWarnings(TQelOpenFile::OpenProduct(coupon, fBrdCouponRec.ProdNr, ms, fpNonGraphic,
+                                                   QString(), 0, false),
+                         fBrdCouponRec.ProdNr);
       }
       if (coupon && coupon->Step()) {
         TQelStepItem* cs = coupon->Step();

@@ -48,7 +48,8 @@ QImage productPicture(const QString& prodNr) {
   std::unique_ptr<TQelBoard> board;
   QBuffer stream;
   // A thumbnail of a published product: its files were checked when it was published.
-  static_cast<void>(TQelOpenFile::OpenProduct(board, prodNr, stream, fpNonGraphic, QString(), 0, false));
+  static_cast<void>(
+      TQelOpenFile::OpenProduct(board, prodNr, stream, fpNonGraphic, QString(), 0, false));
   if (!board || !board->Step()) return {};
   TQelStepItem& step = *board->Step();
   return qelRenderStep(step, step.BoundBox(), QSize(240, 160));

@@ -2,10 +2,9 @@
 
 #include "platform/Archive.h"
 #include "platform/Clock.h"
+#include "platform/LazyZip.h"
 
 #include <zip.h>
-
-#include "platform/LazyZip.h"
 
 #include <QBuffer>
 #include <QDateTime>

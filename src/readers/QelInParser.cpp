@@ -419,8 +419,7 @@ void TQelInParser::finishReading(const QByteArray& bytes, qsizetype stopPos) {
   }
 
   for (const QString& number : fInvalidApt.lines())
-    if (isUnsignedInteger(number))
-      fReport.add(kUndefinedDCode + number);
+    if (isUnsignedInteger(number)) fReport.add(kUndefinedDCode + number);
 
   if (fWarning.contains(kNegative)) {
     const int32_t id = fLayOut->LayerID();
@@ -446,7 +445,8 @@ QString TQelInParser::CriticalWarnings(const QString& report) {
   QString warnings;
   if (report.startsWith(kCriticalHead)) {
     const qsizetype end = report.indexOf(QStringLiteral("\r\n\r\n"));
-    warnings = report.mid(kCriticalHead.size(), end < 0 ? -1 : end - kCriticalHead.size()).trimmed();
+    warnings =
+        report.mid(kCriticalHead.size(), end < 0 ? -1 : end - kCriticalHead.size()).trimmed();
   }
   // A stroke or flash with an aperture the file never defines is not drawn: data lost, as with
   // damage, though the report lists it among the parsing messages.
@@ -461,8 +461,10 @@ QString TQelInParser::CriticalWarnings(const QString& report) {
 
 QString TQelInParser::CriticalWarnings(const QString& report, const QString& fileName) {
   QString named;
-  for (const QString& line : CriticalWarnings(report).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
-    named += (named.isEmpty() ? QString() : QStringLiteral("\r\n")) + fileName + QStringLiteral(": ") + line;
+  for (const QString& line :
+       CriticalWarnings(report).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+    named += (named.isEmpty() ? QString() : QStringLiteral("\r\n")) + fileName +
+             QStringLiteral(": ") + line;
   return named;
 }
 

@@ -56,10 +56,15 @@ bool ExportLayerToGerber(TQelLayerItem& layer,
 
 namespace {
 
-void writeLayerFile(TQelLayerItem& ALayer, const QString& ADirectory, const QString& AName, int32_t Fmt) {
+void writeLayerFile(TQelLayerItem& ALayer,
+                    const QString& ADirectory,
+                    const QString& AName,
+                    int32_t Fmt) {
   const QString fileName = SafeFileName(AName);
-  if (fileName.isEmpty()) throw EFileError(QStringLiteral("No file name for layer %1").arg(ALayer.Name()));
-  const std::unique_ptr<QBuffer> stream = ALayer.ExportToGerberStream(Fmt, false, false, true, false);
+  if (fileName.isEmpty())
+    throw EFileError(QStringLiteral("No file name for layer %1").arg(ALayer.Name()));
+  const std::unique_ptr<QBuffer> stream =
+      ALayer.ExportToGerberStream(Fmt, false, false, true, false);
   if (!stream) return;
   QSaveFile file(QDir(ADirectory).filePath(fileName));
   if (!file.open(QIODevice::WriteOnly) || file.write(stream->data()) != stream->data().size() ||

@@ -291,8 +291,8 @@ TEST_F(CadArchiveSets, OpenedBoardHoldsEveryLayerMember) {
     zip.setData(zipOf(set.members));
     zip.open(QIODevice::ReadWrite);
     std::unique_ptr<TQelBoard> board;
-    const TQelOpened opened = TQelOpenFile::OpenStream(board, QStringLiteral("customer.zip"), zip,
-                                                       false, QString(), fpNonGraphic, QString(), 0);
+    const TQelOpened opened = TQelOpenFile::OpenStream(
+        board, QStringLiteral("customer.zip"), zip, false, QString(), fpNonGraphic, QString(), 0);
     ASSERT_EQ(opened.FileType, ftZip) << set.cad;
     const QString& report = opened.LinkReport;
     const TQelStepItem& step = *board->Step();

@@ -52,8 +52,8 @@ void openHellboard(std::unique_ptr<TQelBoard>& board, const QString&) {
   QBuffer stream;
   stream.setData(zip.Commit());
   stream.open(QIODevice::ReadWrite);
-  static_cast<void>(TQelOpenFile::OpenStream(board, QStringLiteral("hellboard.zip"), stream, false, QString(),
-                           fpNonGraphic, QString(), 0));
+  static_cast<void>(TQelOpenFile::OpenStream(board, QStringLiteral("hellboard.zip"), stream, false,
+                                             QString(), fpNonGraphic, QString(), 0));
 }
 
 QString run(const QString& program, const QStringList& args, int* code = nullptr) {

@@ -1,8 +1,8 @@
 #include "platform/ZipArchive.h"
 
+#include "platform/Archive.h"
 #include "platform/ArchivePeers.h"
 #include "platform/Clock.h"
-#include "platform/Archive.h"
 #include "platform/ZipBombs.h"
 
 #include <gtest/gtest.h>
@@ -301,7 +301,8 @@ TEST(ZipArchive, ReadKeepsToTheArchiveLimits) {
   }
   // Text of a real board packs tens to one: read whole.
   QByteArray text;
-  for (int i = 0; text.size() < (4 << 20); ++i) text += "X" + QByteArray::number(i * 37) + "Y" + QByteArray::number(i * 11) + "D01*\n";
+  for (int i = 0; text.size() < (4 << 20); ++i)
+    text += "X" + QByteArray::number(i * 37) + "Y" + QByteArray::number(i * 11) + "D01*\n";
   ZipArchive written(QByteArray(), ZipArchive::Mode::ReadWrite);
   written.Add("top.gbr", text);
   EXPECT_EQ(ZipArchive(written.Commit()).Read(0), text);

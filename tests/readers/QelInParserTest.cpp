@@ -509,7 +509,8 @@ TEST(QelInParser, DamageInsideBlocksIsACriticalWarning) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     const Parsed p = parse(kHead + c.body + "M02*");
-    EXPECT_EQ(TQelInParser::CriticalWarnings(p.report), QString::fromLatin1(c.warning)) << p.report.toStdString();
+    EXPECT_EQ(TQelInParser::CriticalWarnings(p.report), QString::fromLatin1(c.warning))
+        << p.report.toStdString();
     if (*c.warning) {
       EXPECT_EQ(TQelInParser::CriticalWarnings(p.report, QStringLiteral("top.gbr")),
                 QStringLiteral("top.gbr: ") + QString::fromLatin1(c.warning));

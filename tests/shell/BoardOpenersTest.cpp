@@ -1,6 +1,8 @@
 #include "app/BoardOpeners.h"
 
 #include "ServerProcess.h"
+#include "TestPaths.h"
+#include "app/MainWindow.h"
 #include "backend/ZivProductBackend.h"
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
@@ -11,13 +13,11 @@
 #include "board/QelShapes.h"
 #include "platform/AppPaths.h"
 #include "platform/ScriptedMessages.h"
-#include "TestPaths.h"
 #include "product/ProductBackend.h"
-#include "widgets/DocumentRegistry.h"
-#include "app/MainWindow.h"
 #include "viewer/QelViewer.h"
 #include "viewer/fraQelSidebar.h"
 #include "viewer/fraQelVwr.h"
+#include "widgets/DocumentRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -109,7 +109,8 @@ TEST_F(BoardOpenersTest, ADamagedFileOpensWithAWarning) {
   ASSERT_TRUE(window.openFile(half));
   ASSERT_EQ(messages.requests().size(), 1u) << messages.texts().join('\n').toStdString();
   EXPECT_EQ(messages.requests()[0].kind, MsgKind::Warning);
-  EXPECT_TRUE(messages.texts()[0].contains("half.gto: End of file encountered without a stop command (M02)"))
+  EXPECT_TRUE(messages.texts()[0].contains(
+      "half.gto: End of file encountered without a stop command (M02)"))
       << messages.texts()[0].toStdString();
   TfraQelVwr* frame = current(window);
   ASSERT_TRUE(frame && frame->Board());

@@ -135,8 +135,10 @@ TEST(LoadStencilLayer, RefusedFiles) {
 // A paste file cut short loads as far as it goes, and the user hears it before a stencil is made
 // of it: the readers' report comes back from the opener with the board.
 TEST(LoadStencilLayer, APasteFileCutShortIsToldAboutAndLoaded) {
-  QByteArray paste = gerber({QStringLiteral("10C,0.5")}, {QStringLiteral("D10*"), QStringLiteral("X1000000Y1000000D03*"),
-                                                         QStringLiteral("X2000000Y1000000D03*"), QStringLiteral("X3000000Y1000000D03*")});
+  QByteArray paste =
+      gerber({QStringLiteral("10C,0.5")},
+             {QStringLiteral("D10*"), QStringLiteral("X1000000Y1000000D03*"),
+              QStringLiteral("X2000000Y1000000D03*"), QStringLiteral("X3000000Y1000000D03*")});
   const Loaded whole = load(paste, StLayerPasteTop);
   ASSERT_TRUE(whole.ok);
   EXPECT_TRUE(whole.messages.isEmpty()) << whole.messages.join(QLatin1Char('|')).toStdString();
@@ -144,7 +146,8 @@ TEST(LoadStencilLayer, APasteFileCutShortIsToldAboutAndLoaded) {
   const Loaded cut = load(paste, StLayerPasteTop);
   ASSERT_TRUE(cut.ok);
   ASSERT_EQ(cut.messages.size(), 1) << cut.messages.join(QLatin1Char('|')).toStdString();
-  EXPECT_TRUE(cut.messages[0].contains(QStringLiteral("without a stop command (M02)"))) << cut.messages[0].toStdString();
+  EXPECT_TRUE(cut.messages[0].contains(QStringLiteral("without a stop command (M02)")))
+      << cut.messages[0].toStdString();
   TQelLayerItem* layer = StencilLayer(*cut.board, StLayerPasteTop);
   ASSERT_NE(layer, nullptr);
   EXPECT_EQ(layer->FeatureCount(), 2);

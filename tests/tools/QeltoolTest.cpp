@@ -1,6 +1,5 @@
 #include "PeerRequired.h"
 #include "TestPaths.h"
-#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -382,7 +381,8 @@ TEST(Qeltool, OpenReadsTheOtherCadFormatsAsTheImportDoes) {
     EXPECT_EQ(svg.exitCode, 1);
     EXPECT_TRUE(svg.err.contains("--layer: 4168")) << svg.err.toStdString();
     EXPECT_FALSE(QFile::exists(dir.filePath("pads.svg")));
-    const ToolRun oneSide = qeltool({"svg", net.fileName(), "--layer", "4169", "-o", dir.filePath("bottom.svg")});
+    const ToolRun oneSide =
+        qeltool({"svg", net.fileName(), "--layer", "4169", "-o", dir.filePath("bottom.svg")});
     EXPECT_EQ(oneSide.exitCode, 0) << oneSide.err.toStdString();
     // Both sides come from one file of one name: each is exported under a name of its own, into
     // a folder and a zip, and read back holds its side's pads.
@@ -393,13 +393,19 @@ TEST(Qeltool, OpenReadsTheOtherCadFormatsAsTheImportDoes) {
     const ToolRun zipped = qeltool({"export", net.fileName(), dir.filePath("pads.zip")});
     ASSERT_EQ(zipped.exitCode, 0) << zipped.err.toStdString();
     QDir(dir.path()).mkdir("padszip");
-    runPeer(QStringLiteral("unzip"), {"-q", dir.filePath("pads.zip"), "-d", dir.filePath("padszip")});
+    runPeer(QStringLiteral("unzip"),
+            {"-q", dir.filePath("pads.zip"), "-d", dir.filePath("padszip")});
     EXPECT_EQ(QDir(dir.filePath("padszip")).entryList(QDir::Files, QDir::Name), files);
     for (const char* folder : {"pads", "padszip"})
-      for (const auto& [member, layer, pads] : {std::tuple{"board.net", "4168", top}, std::tuple{"board_4169.net", "4169", bottom}}) {
+      for (const auto& [member, layer, pads] :
+           {std::tuple{"board.net", "4168", top}, std::tuple{"board_4169.net", "4169", bottom}}) {
         SCOPED_TRACE(std::string(folder) + "/" + member);
-        const ToolRun side = qeltool({"read", QDir(dir.filePath(QString::fromLatin1(folder))).filePath(QString::fromLatin1(member)), layer});
-        EXPECT_TRUE(side.out.contains(QStringLiteral("Features: %1\n").arg(pads))) << side.out.toStdString();
+        const ToolRun side = qeltool(
+            {"read",
+             QDir(dir.filePath(QString::fromLatin1(folder))).filePath(QString::fromLatin1(member)),
+             layer});
+        EXPECT_TRUE(side.out.contains(QStringLiteral("Features: %1\n").arg(pads)))
+            << side.out.toStdString();
       }
   }
 
@@ -458,11 +464,14 @@ TEST(Qeltool, OpenReadsTheOtherCadFormatsAsTheImportDoes) {
   const ToolRun placements = qeltool({"export", pnp, dir.filePath("placed")});
   ASSERT_EQ(placements.exitCode, 0) << placements.err.toStdString();
   const QDir placedDir(dir.filePath("placed"));
-  EXPECT_EQ(placedDir.entryList(QDir::Files, QDir::Name), (QStringList{"pptKicad.txt", "pptKicad_4241.txt"}));
-  for (const auto& [member, parts] : {std::pair{"pptKicad.txt", topParts}, std::pair{"pptKicad_4241.txt", bottomParts}}) {
+  EXPECT_EQ(placedDir.entryList(QDir::Files, QDir::Name),
+            (QStringList{"pptKicad.txt", "pptKicad_4241.txt"}));
+  for (const auto& [member, parts] :
+       {std::pair{"pptKicad.txt", topParts}, std::pair{"pptKicad_4241.txt", bottomParts}}) {
     SCOPED_TRACE(member);
     const ToolRun back = qeltool({"open", placedDir.filePath(QString::fromLatin1(member))});
-    EXPECT_TRUE(back.out.contains(QStringLiteral("\tfeatures %1\t").arg(parts))) << back.out.toStdString() << back.err.toStdString();
+    EXPECT_TRUE(back.out.contains(QStringLiteral("\tfeatures %1\t").arg(parts)))
+        << back.out.toStdString() << back.err.toStdString();
   }
 }
 
@@ -703,7 +712,8 @@ TEST(Qeltool, DamageInsideAFileIsToldByEveryCommand) {
           EXPECT_TRUE(told.contains(QLatin1String(f.name))) << told.toStdString();
         }
       } else {
-        EXPECT_FALSE(told.contains("Invalid character") || told.contains("Undefined D-code")) << told.toStdString();
+        EXPECT_FALSE(told.contains("Invalid character") || told.contains("Undefined D-code"))
+            << told.toStdString();
       }
     }
   }
@@ -712,7 +722,9 @@ TEST(Qeltool, DamageInsideAFileIsToldByEveryCommand) {
   QFile gerber(corpusDir() + QStringLiteral("/gerbv/example/protel-pnp/SE_SG_IF_V2.GTO"));
   ASSERT_TRUE(gerber.open(QIODevice::ReadOnly));
   const QByteArray bytes = gerber.readAll();
-  const ToolRun half = qeltool({"vet", writeFile(dir, "half.gbr", bytes.left(bytes.lastIndexOf('\n', bytes.size() / 2) + 1))});
+  const ToolRun half =
+      qeltool({"vet", writeFile(dir, "half.gbr",
+                                bytes.left(bytes.lastIndexOf('\n', bytes.size() / 2) + 1))});
   EXPECT_EQ(half.exitCode, 0);
   EXPECT_TRUE(half.out.contains("without a stop command (M02)")) << half.out.toStdString();
   const ToolRun whole = qeltool({"vet", gerber.fileName()});
@@ -723,7 +735,8 @@ TEST(Qeltool, DamageInsideAFileIsToldByEveryCommand) {
   const ToolRun plot = qeltool({"open", cut});
   EXPECT_EQ(plot.exitCode, 0) << plot.err.toStdString();
   EXPECT_TRUE(plot.err.contains("ends inside the command PD")) << plot.err.toStdString();
-  const ToolRun ended = qeltool({"open", writeFile(dir, "ended.hpgl", "IN;SP1;PU0,0;PD400,0,400,400,0,400;")});
+  const ToolRun ended =
+      qeltool({"open", writeFile(dir, "ended.hpgl", "IN;SP1;PU0,0;PD400,0,400,400,0,400;")});
   EXPECT_FALSE(ended.err.contains("ends inside")) << ended.err.toStdString();
 }
 
@@ -733,7 +746,8 @@ TEST(Qeltool, DamageInsideAFileIsToldByEveryCommand) {
 TEST(Qeltool, OpenLinksALoneOutlineAroundTheCopper) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  for (const char* copper : {"board.GTL", "board.GBL", "board.GTS"}) writeFile(dir, QString::fromLatin1(copper), kCopperTop);
+  for (const char* copper : {"board.GTL", "board.GBL", "board.GTS"})
+    writeFile(dir, QString::fromLatin1(copper), kCopperTop);
   writeFile(dir, "board.TXT", "M48\nINCH,LZ\nT1C0.035\n%\nT1\nX0300Y1300\nX2300Y0300\nM30\n");
   // The board's edge 0.1 mm outside the copper's box, and two mounting holes drawn as circles.
   const QByteArray outline =
@@ -747,9 +761,11 @@ TEST(Qeltool, OpenLinksALoneOutlineAroundTheCopper) {
   runPeer(QStringLiteral("zip"), QStringList{"-q", "customer.zip"} + members, dir.path());
   const ToolRun run = qeltool({"open", dir.filePath("customer.zip")});
   ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-  EXPECT_TRUE(run.out.contains("\n  board.dat: Board outline (Outline around the copper)\n")) << run.out.toStdString();
+  EXPECT_TRUE(run.out.contains("\n  board.dat: Board outline (Outline around the copper)\n"))
+      << run.out.toStdString();
   const TableRow edge = tableRow(run.out, 260);
-  EXPECT_EQ(std::vector<qint64>(edge.box, edge.box + 4), (std::vector<qint64>{0, 0, 660400000, 406400000}))
+  EXPECT_EQ(std::vector<qint64>(edge.box, edge.box + 4),
+            (std::vector<qint64>{0, 0, 660400000, 406400000}))
       << run.out.toStdString();
   EXPECT_GT(tableRow(run.out, 256).features, 0) << run.out.toStdString();  // the contour made of it
 
