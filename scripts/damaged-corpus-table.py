@@ -28,7 +28,7 @@ WARNINGS = [
 SOURCES = [
     "gerbv/example/protel-pnp/SE_SG_IF_V2.GTO",
     "gerbv/example/hellboard/hellboard.front.gbr",
-    "gerbv/example/ekf2/l1.grb",
+    "gerbv/example/eaglecad1/top-cop.gbx",
     "gerbv/test/inputs/Altium_file_format_inch.drl",
 ]
 
@@ -85,7 +85,7 @@ def make_corpus(corpus, out):
             put("undefined D-code", "%s-undef%s" % (stem, ext), undefined_dcode(data))
     hpgl = b"IN;SP1;PU0,0;PD4000,0,4000,4000,0,4000,0,0;PU;SP0;"
     for kind, name, content in [("whole", "plot.hpgl", hpgl),
-                                ("cut in a number", "plot-cut.hpgl", hpgl[: hpgl.index(b",0,0;") + 3])]:
+                                ("cut in a number", "plot-cut.hpgl", hpgl[: hpgl.index(b"4000,0,0;") + 2])]:
         path = os.path.join(out, name)
         with open(path, "wb") as f:
             f.write(content)

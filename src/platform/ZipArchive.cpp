@@ -2,9 +2,12 @@
 
 #include "platform/Archive.h"
 #include "platform/Clock.h"
-#include "platform/LazyZip.h"
 
 #include <zip.h>
+
+// clang-format off
+#include "platform/LazyZip.h"  // after libzip's own header, whose declarations its macros take
+// clang-format on
 
 #include <QBuffer>
 #include <QDateTime>
@@ -260,6 +263,17 @@ QByteArray ZipArchive::Read(int index) const {
   // cannot be told, and the member limit alone holds.
   const bool packedKnown = (st.valid & ZIP_STAT_COMP_SIZE) && st.comp_size > 0;
   const double packed = packedKnown ? double(st.comp_size) : 0;
+  const auto bomb = [&] {
+    return QStringLiteral("Zip member \"%1\" unpacks to more than %2 times its packed size: "
+                          "refused as a likely archive bomb")
+        .arg(name)
+        .arg(limits.maxRatio);
+  };
+  // Libzip reads no more than the stated size: a ratio the directory admits to is refused before
+  // anything is unpacked.
+  if (sizeKnown && packedKnown && st.size > zip_uint64_t(limits.ratioFromSize) &&
+      double(st.size) > limits.maxRatio * packed)
+    raise(bomb());
   zip_file_t* file = zip_fopen_index(fZip, entry, 0);
   if (!file) fail(QString::fromUtf8(zip_strerror(fZip)));
   const auto refuse = [&](const QString& why) {
@@ -291,10 +305,7 @@ QByteArray ZipArchive::Read(int index) const {
       refuse(QStringLiteral("The zip archive unpacks to more than the limit of %1 bytes in total")
                  .arg(limits.maxTotalSize));
     if (packedKnown && size > limits.ratioFromSize && double(size) > limits.maxRatio * packed)
-      refuse(QStringLiteral("Zip member \"%1\" unpacks to more than %2 times its packed size: "
-                            "refused as a likely archive bomb")
-                 .arg(name)
-                 .arg(limits.maxRatio));
+      refuse(bomb());
   }
   fUnpacked += out.size();
   if (const int rc = zip_fclose(file); rc != 0) {
