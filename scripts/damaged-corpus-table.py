@@ -47,12 +47,12 @@ def flip_in_coordinate(data, byte):
 
 
 def undefined_dcode(data):
-    """The last aperture selection turned into one the file never defines."""
+    """An aperture selection midway turned into one the file never defines."""
     import re
     selections = list(re.finditer(rb"\n(G54)?D([1-9][0-9]+)\*", data))
     if not selections:
         return data
-    m = selections[-1]
+    m = selections[len(selections) // 2]
     return data[: m.start(2)] + b"987" + data[m.end(2) :]
 
 
