@@ -1,6 +1,6 @@
 // The quotation and order confirmation built from what the local server returns over HTTP: the
 // seeded order's confirmation pages, a stored quotation and the office record.
-#include "ServerProcess.h"
+#include "server/ServerProcess.h"
 #include "TestPaths.h"
 #include "backend/ZivProductBackend.h"
 #include "backend/dmAccessZIV.h"
