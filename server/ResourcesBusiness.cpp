@@ -549,16 +549,18 @@ void AppServer::registerBusinessRoutes() {
       address(p.value(5), name, addr, post, land, city, att, p.value(6));
       page << QStringLiteral("INVNAME=") + name << QStringLiteral("INVADDR=") + addr << QStringLiteral("INVPOST=") + post
            << QStringLiteral("INVLAND=") + land << QStringLiteral("INVATT=") + att;
-      // Every line that carries a price is printed, and the total is the sum of all stored lines:
-      // the printed lines add up to the printed total, and that is the total of the order. The
-      // document has four line places; past four, the fourth sums the rest.
+      // Every price line that carries a price is printed, and the total is the sum of the price
+      // lines: the printed lines add up to the printed total, and that is the total of the order
+      // (deliveries and invoices are lines of other events). The document has four line places;
+      // past four, the fourth sums the rest.
       QSqlQuery l =
           Exec(call.Db(),
                QStringLiteral("SELECT json_extract(body, '$.Amount'), COALESCE(json_extract(body, "
                               "'$.Description'), ''), "
                               "COALESCE(json_extract(body, '$.LocalPrice'), 0), json_extract(body, "
-                              "'$.EventTypeId') "
-                              "FROM positionlines WHERE positionid = ? ORDER BY row, rowid"),
+                              "'$.EventTypeId') FROM positionlines WHERE positionid = ? AND "
+                              "json_extract(body, '$.EventTypeId') IN (2000, 2002, 2005, 2006) "
+                              "ORDER BY row, rowid"),
                {p.value(0)});
       // The cart names a product line by its kind's text code ("CARD" for a board); the customer
       // reads the product itself there.

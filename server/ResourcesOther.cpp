@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -32,8 +33,11 @@ qint64 wholeNumber(const QJsonObject& o, const char* name) {
   return qint64(d);
 }
 
-// The main line of a position (event 2000) carries its quantity and price.
+// The main line of a position (event 2000) carries its quantity and price. An order is made of
+// price lines only (the main line, a further quantity, charges and rebates, costs); deliveries
+// and invoices are events the business adds later, never the customer.
 constexpr qint64 kMainLine = 2000;
+constexpr qint64 kPriceEvents[] = {2000, 2002, 2005, 2006};
 constexpr qint64 kMoney4 = 10000;  // a line's prices are in ten-thousandths
 
 struct QuotationRow {
@@ -61,8 +65,14 @@ void requireQuotedPosition(Call& call, const QJsonObject& pos) {
     const qint64 amount = wholeNumber(line, "Amount"), price = wholeNumber(line, "LocalPrice");
     if (amount < 0)
       throw HttpError{400, QStringLiteral("An order line's amount must not be negative")};
+    const qint64 event = wholeNumber(line, "EventTypeId");
+    if (std::find(std::begin(kPriceEvents), std::end(kPriceEvents), event) ==
+        std::end(kPriceEvents))
+      throw HttpError{
+          400, QStringLiteral("An order line's event must be 2000, 2002, 2005 or 2006, not %1")
+                   .arg(event)};
     total += price;
-    if (wholeNumber(line, "EventTypeId") == kMainLine) mains.emplace_back(amount, price);
+    if (event == kMainLine) mains.emplace_back(amount, price);
   }
   if (mains.empty())
     throw HttpError{400, QStringLiteral("A position must order a positive number of pieces")};

@@ -386,6 +386,8 @@ TEST_F(ServerTest, OrdersOnlyQuotedCellsAtTheirPriceToOwnAddresses) {
       // Every main line is a quoted cell at its price, not only the last one.
       {"UnquotedFirstMain", order(q, 1, 240, {{2000, 1000000, 1}, {2000, 100, 45210000}}), demo, 400, "no price for 1000000 pieces"},
       {"CheapFirstMain",    order(q, 1, 240, {{2000, 100, 1}, {2000, 100, 45210000}}), demo, 400, "at 4521, not 0.0001"},
+      // Deliveries and invoices are the business's lines, not the customer's.
+      {"InvoiceLine",       order(q, 1, 240, {{2000, 100, 45210000}, {2003, 1, -45200000}}), demo, 400, "must be 2000, 2002, 2005 or 2006, not 2003"},
       // Addresses and contacts: the demo company's own, never the partner's (address 20, contact 60).
       {"OwnAddresses",      order(q, 1, 240, {{2000, 100, 45210000}}, R"("DeliveryAddrId":11,"DeliveryAttId":52,"InvoiceAddrId":13,"InvoiceAttId":50,)"), demo, 200, "result"},
       {"ForeignDelivery",   order(q, 1, 240, {{2000, 100, 45210000}}, R"("DeliveryAddrId":20,)"), demo, 403, "address 20 is not one of your company's"},
@@ -406,11 +408,11 @@ TEST_F(ServerTest, OrdersOnlyQuotedCellsAtTheirPriceToOwnAddresses) {
   const RawResponse half = call(port, "POST", "browser/createorder", fractional, demo);
   EXPECT_EQ(half.status, 400);
   EXPECT_TRUE(half.body.contains("\"Amount\" must be an integer")) << half.body.toStdString();
-  // A rebate of another kind than the confirmation used to print: the printed lines and the total
-  // are the stored ones, one figure (4521.00 - 4520.00 = 1.00, not 4521.00).
+  // A rebate of a kind the confirmation did not print: the printed lines and the total are the
+  // stored ones, one figure (4521.00 - 4520.00 = 1.00, not 4521.00).
   const RawResponse rebated =
       call(port, "POST", "browser/createorder",
-           order(q, 1, 240, {{2000, 100, 45210000}, {2001, 0, -45200000}}), demo);
+           order(q, 1, 240, {{2000, 100, 45210000}, {2006, 0, -45200000}}), demo);
   ASSERT_EQ(rebated.status, 200) << rebated.body.toStdString();
   const int orderId =
       QJsonDocument::fromJson(rebated.body).object().value(QStringLiteral("result")).toInt();
