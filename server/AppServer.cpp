@@ -399,6 +399,15 @@ Reply AppServer::errorReply(const std::function<Reply()>& make) {
 
 bool AppServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
   Reply reply = errorReply([&] { return dispatch(request); });
+  // Heavy work waits for its threads with what it needs in memory (an archive, a body): past a
+  // few such calls at once, more are refused rather than queued without end.
+  constexpr int kMaxHeavyCalls = 4;
+  if (reply.work && reply.heavy && fHeavyCalls >= kMaxHeavyCalls) {
+    reply = Reply::Bytes("The server is busy with large files; try again in a minute",
+                         "text/plain; charset=utf-8");
+    reply.status = 503;
+    reply.headers.append({QByteArrayLiteral("Retry-After"), QByteArrayLiteral("60")});
+  }
   if (!reply.work) {
     send(request, socket, reply);
     return true;
@@ -410,12 +419,14 @@ bool AppServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* soc
   ++fAnswering[key];
   auto deferred = std::make_shared<Reply>(std::move(reply));
   QThreadPool& pool = deferred->heavy ? fHeavyPool : *QThreadPool::globalInstance();
+  if (deferred->heavy) ++fHeavyCalls;
   pool.start([this, deferred, connection, pending, key] {
     deferred->work();
     QMetaObject::invokeMethod(
         this,
         [this, deferred, connection, pending, key] {
           if (--fAnswering[key] <= 0) fAnswering.remove(key);
+          if (deferred->heavy) --fHeavyCalls;
           const Reply done = errorReply(deferred->after);
           if (connection) send(*pending, connection, done);
         },

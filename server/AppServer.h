@@ -209,6 +209,7 @@ private:
   LoginThrottle fLoginThrottle;
   QHash<const QTcpSocket*, int> fAnswering;  // connections whose answer is being made off-thread
   QThreadPool fHeavyPool;
+  int fHeavyCalls = 0;  // heavy calls running or waiting for fHeavyPool
 };
 
 using FieldList = std::vector<std::pair<QString, FieldType>>;
@@ -278,6 +279,9 @@ ShareTerms ShareTermsOf(Call& call, int currentPartner);
 // Raises 400 when a member of the zip archive (a product file also) has a name that would not
 // unpack as the same file on every client: absolute, a drive, "..", control characters, a device.
 void RequirePortableMembers(const QByteArray& archive);
+// A product's stored archive (empty when none), read through a connection of the calling thread's
+// own: for heavy work off the serving thread. Raises HttpError.
+QByteArray ReadArchiveOffThread(const QString& dbPath, int productId);
 
 // Passwords: PBKDF2-HMAC-SHA256 of what the client sends (the MD5 hex of the password).
 QByteArray HashSecret(const QByteArray& secret, const QByteArray& salt, int iterations);

@@ -6,7 +6,9 @@
 
 #include <QBuffer>
 #include <QRegularExpression>
+#include <QSqlError>
 #include <QSqlQuery>
+#include <QUuid>
 
 #include <optional>
 
@@ -69,6 +71,24 @@ ZipArchive openArchiveOrFail(QByteArray bytes, ZipArchive::Mode mode) {
 
 }  // namespace
 
+QByteArray ReadArchiveOffThread(const QString& dbPath, int productId) {
+  // A connection of its own: a connection belongs to the thread that opened it.
+  const QString connection =
+      QStringLiteral("qelserver-reader-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+  QByteArray bytes;
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+    db.setDatabaseName(dbPath);
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+    if (!db.open()) ThrowDatabaseError(db.lastError(), QStringLiteral("open"));
+    QSqlQuery q =
+        Exec(db, QStringLiteral("SELECT archive FROM products WHERE id = ?"), {productId});
+    if (q.next()) bytes = q.value(0).toByteArray();
+  }
+  QSqlDatabase::removeDatabase(connection);
+  return bytes;
+}
+
 void RequirePortableMembers(const QByteArray& archive) {
   QByteArray bytes = archive;
   restoreZipSignature(bytes);
@@ -104,22 +124,27 @@ void AppServer::registerFileRoutes() {
     return Reply::Result(true);
   });
 
-  addRoute("GET", QStringLiteral("fileservices/productcontent/{}"), true, [](Call& call) {
+  addRoute("GET", QStringLiteral("fileservices/productcontent/{}"), true, [this](Call& call) {
     const ProductRow row = VisibleProduct(call, call.ArgInt(0));
     const QString name = call.Query(QStringLiteral("FileName"));
-    if (name.isEmpty()) throw HttpError{400, QStringLiteral("The parameter \"FileName\" is missing")};
-    QByteArray bytes = loadArchive(call, row.id);
-    restoreZipSignature(bytes);
+    if (name.isEmpty())
+      throw HttpError{400, QStringLiteral("The parameter \"FileName\" is missing")};
     // Unpacked within the bounds the client keeps for the same archives: a member that would
     // unpack past them (a zip bomb) fails while it streams, not after it has filled memory. A
-    // member may still be large: it is unpacked off the serving thread, by one of the few threads
-    // kept for heavy work.
+    // member may still be large: the archive is read and unpacked off the serving thread, by one
+    // of the few threads kept for heavy work.
     auto answer = std::make_shared<QByteArray>();
     auto failure = std::make_shared<std::optional<HttpError>>();
     Reply reply;
     reply.heavy = true;
-    reply.work = [bytes = std::move(bytes), name, answer, failure] {
+    reply.work = [dbPath = fOptions.dbPath, productId = row.id, name, answer, failure] {
       try {
+        QByteArray bytes = ReadArchiveOffThread(dbPath, productId);
+        if (bytes.isEmpty()) {
+          *failure = HttpError{404, QStringLiteral("The product's file archive was not found")};
+          return;
+        }
+        restoreZipSignature(bytes);
         Archive archive(bytes, QStringLiteral("the product's archive"), CamArchiveLimits());
         int index = -1;
         for (int i = 0; i < archive.Count() && index < 0; ++i)
@@ -133,6 +158,8 @@ void AppServer::registerFileRoutes() {
         ZipArchive one(QByteArray(), ZipArchive::Mode::ReadWrite);
         one.Add(archive.Members()[index].name, archive.Read(index));
         *answer = one.Commit();
+      } catch (const HttpError& e) {
+        *failure = e;
       } catch (const Exception& e) {
         *failure = HttpError{422, e.Message()};
       } catch (const std::bad_alloc&) {
