@@ -370,7 +370,9 @@ Reply AppServer::dispatch(const QHttpServerRequest& request) {
       if (call.AppId == 0) call.AppId = it->appId;
     }
     logRequest(method, path, call.AppId);
-    return route.handler(call);
+    Reply reply = route.handler(call);
+    reply.heavyUser = call.User().LicenseID;
+    return reply;
   }
   if (pathKnown) throw HttpError{405, QStringLiteral("The resource does not accept %1").arg(QString::fromLatin1(method))};
   throw HttpError{404, QStringLiteral("Resource not found: %1").arg(path)};
@@ -399,14 +401,15 @@ Reply AppServer::errorReply(const std::function<Reply()>& make) {
 
 bool AppServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
   Reply reply = errorReply([&] { return dispatch(request); });
-  // Heavy work waits for its threads with what it needs in memory (an archive, a body): past a
-  // few such calls at once, more are refused rather than queued without end.
-  constexpr int kMaxHeavyCalls = 4;
-  if (reply.work && reply.heavy && fHeavyCalls >= kMaxHeavyCalls) {
-    reply = Reply::Bytes("The server is busy with large files; try again in a minute",
-                         "text/plain; charset=utf-8");
+  // Heavy work waits for its threads with what it needs in memory (a published archive): one
+  // user's few such calls at once are queued, more are refused rather than queued without end.
+  constexpr int kMaxHeavyCallsPerUser = 2;
+  if (reply.work && reply.heavy && fHeavyCalls.value(reply.heavyUser) >= kMaxHeavyCallsPerUser) {
+    reply =
+        Reply::Bytes("You have large files being worked on already; try again when they are done",
+                     "text/plain; charset=utf-8");
     reply.status = 503;
-    reply.headers.append({QByteArrayLiteral("Retry-After"), QByteArrayLiteral("60")});
+    reply.headers.append({QByteArrayLiteral("Retry-After"), QByteArrayLiteral("10")});
   }
   if (!reply.work) {
     send(request, socket, reply);
@@ -419,14 +422,15 @@ bool AppServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* soc
   ++fAnswering[key];
   auto deferred = std::make_shared<Reply>(std::move(reply));
   QThreadPool& pool = deferred->heavy ? fHeavyPool : *QThreadPool::globalInstance();
-  if (deferred->heavy) ++fHeavyCalls;
+  if (deferred->heavy) ++fHeavyCalls[deferred->heavyUser];
   pool.start([this, deferred, connection, pending, key] {
     deferred->work();
     QMetaObject::invokeMethod(
         this,
         [this, deferred, connection, pending, key] {
           if (--fAnswering[key] <= 0) fAnswering.remove(key);
-          if (deferred->heavy) --fHeavyCalls;
+          if (deferred->heavy && --fHeavyCalls[deferred->heavyUser] <= 0)
+            fHeavyCalls.remove(deferred->heavyUser);
           const Reply done = errorReply(deferred->after);
           if (connection) send(*pending, connection, done);
         },

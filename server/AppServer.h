@@ -78,6 +78,7 @@ struct Reply {
   // Work that takes much memory or time (a board built, a large member unpacked): it waits for
   // one of the few threads kept for such work, so a burst of it cannot take the whole machine.
   bool heavy = false;
+  int heavyUser = 0;  // the licence whose call it is (set by the dispatcher)
 
   static Reply Json(const QJsonObject& object);
   static Reply Result(const QJsonValue& value);  // {"result": value}
@@ -209,7 +210,7 @@ private:
   LoginThrottle fLoginThrottle;
   QHash<const QTcpSocket*, int> fAnswering;  // connections whose answer is being made off-thread
   QThreadPool fHeavyPool;
-  int fHeavyCalls = 0;  // heavy calls running or waiting for fHeavyPool
+  QHash<int, int> fHeavyCalls;  // by licence: heavy calls running or waiting for fHeavyPool
 };
 
 using FieldList = std::vector<std::pair<QString, FieldType>>;

@@ -49,6 +49,7 @@ TEST_F(ServerTest, MalformedRequestsGet4xxWithTextAndServerKeepsServing) {
       {"EmptyBody",            "POST", "credentials/login", "", {}, 400},
       {"NameIsNumber",         "POST", "credentials/login", R"({"UserName":5,"Password":")" + md5Demo + "\"}", {}, 400},
       {"PasswordNotMd5",       "POST", "credentials/login", R"({"UserName":"demo","Password":"demo"})", {}, 400},
+      {"NameTooLong",          "POST", "credentials/login", R"({"UserName":")" + QByteArray(257, 'n') + R"(","Password":")" + md5Demo + "\"}", {}, 400},
       {"WrongPassword",        "POST", "credentials/login", R"({"UserName":"demo","Password":")" + md5("nope") + "\"}", {}, 401},
       {"NoSession",            "GET",  "browser/holidays", QByteArray(), {}, 401},
       {"UnknownSession",       "GET",  "browser/holidays", QByteArray(), "X-Session-Token: 00ff\r\n", 401},
