@@ -149,6 +149,11 @@ TEST_F(ProdVwrOnServer, ABoardWithItsSheetsToolsStackupAndPanelOptimizer) {
   EXPECT_EQ(w.fraCalc->Panels(), w.fraOptimal->SelPnlQty());
   EXPECT_FALSE(w.fraOptimal->eltProto->topLevelItem(0)->text(1).contains(
       "\n0.0%"));  // the board's area counts
+  // No row chosen: the calculator prices no panel, no area and no boards.
+  w.fraOptimal->eltProto->setCurrentItem(nullptr);
+  EXPECT_EQ(w.fraCalc->BrdsPerPnl(), 0);
+  EXPECT_EQ(w.fraCalc->PanelArea(), 0.f);
+  EXPECT_EQ(w.fraCalc->Panels(), 0);
 
   w.FormShow();
   EXPECT_EQ(w.pag->currentIndex(), 0);
