@@ -643,7 +643,7 @@ TEST(Qeltool, ExportOfAnEmptyInputIsRefused) {
   ASSERT_TRUE(dir.isValid());
   for (const char* name : {"empty.gbr", "empty.drl", "empty.zip", "empty.tgz"}) {
     SCOPED_TRACE(name);
-    const QString input = writeFile(dir, QString::fromLatin1(name), QByteArray());
+    const QString input = writeTestFile(dir.filePath(QString::fromLatin1(name)), QByteArray());
     for (const char* target : {"out", "out.zip"}) {
       const ToolRun run = qeltool({"export", input, dir.filePath(QString::fromLatin1(target))});
       EXPECT_EQ(run.exitCode, 1) << run.out.toStdString();
@@ -688,7 +688,7 @@ TEST(Qeltool, DamageInsideAFileIsToldByEveryCommand) {
   commands << "png";
 #endif
   for (const auto& f : kFiles) {
-    const QString input = writeFile(dir, QString::fromLatin1(f.name), f.bytes);
+    const QString input = writeTestFile(dir.filePath(QString::fromLatin1(f.name)), f.bytes);
     for (const QString& command : commands) {
       SCOPED_TRACE(std::string(f.name) + " " + command.toStdString());
       QStringList args{command, input};
@@ -715,7 +715,7 @@ TEST(Qeltool, DamageInsideAFileIsToldByEveryCommand) {
   ASSERT_TRUE(gerber.open(QIODevice::ReadOnly));
   const QByteArray bytes = gerber.readAll();
   const ToolRun half =
-      qeltool({"vet", writeFile(dir, "half.gbr",
+      qeltool({"vet", writeTestFile(dir.filePath("half.gbr"),
                                 bytes.left(bytes.lastIndexOf('\n', bytes.size() / 2) + 1))});
   EXPECT_EQ(half.exitCode, 0);
   EXPECT_TRUE(half.out.contains("without a stop command (M02)")) << half.out.toStdString();
@@ -723,12 +723,12 @@ TEST(Qeltool, DamageInsideAFileIsToldByEveryCommand) {
   EXPECT_FALSE(whole.out.contains("M02")) << whole.out.toStdString();
 
   // HP-GL cut inside the last number of a stroke: read, with a warning that it may be cut.
-  const QString cut = writeFile(dir, "cut.hpgl", "IN;SP1;PU0,0;PD400,0,400,400,0,4");
+  const QString cut = writeTestFile(dir.filePath("cut.hpgl"), "IN;SP1;PU0,0;PD400,0,400,400,0,4");
   const ToolRun plot = qeltool({"open", cut});
   EXPECT_EQ(plot.exitCode, 0) << plot.err.toStdString();
   EXPECT_TRUE(plot.err.contains("ends inside the command PD")) << plot.err.toStdString();
   const ToolRun ended =
-      qeltool({"open", writeFile(dir, "ended.hpgl", "IN;SP1;PU0,0;PD400,0,400,400,0,400;")});
+      qeltool({"open", writeTestFile(dir.filePath("ended.hpgl"), "IN;SP1;PU0,0;PD400,0,400,400,0,400;")});
   EXPECT_FALSE(ended.err.contains("ends inside")) << ended.err.toStdString();
 }
 
@@ -739,15 +739,15 @@ TEST(Qeltool, OpenLinksALoneOutlineAroundTheCopper) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   for (const char* copper : {"board.GTL", "board.GBL", "board.GTS"})
-    writeFile(dir, QString::fromLatin1(copper), kCopperTop);
-  writeFile(dir, "board.TXT", "M48\nINCH,LZ\nT1C0.035\n%\nT1\nX0300Y1300\nX2300Y0300\nM30\n");
+    writeTestFile(dir.filePath(QString::fromLatin1(copper)), kCopperTop);
+  writeTestFile(dir.filePath("board.TXT"), "M48\nINCH,LZ\nT1C0.035\n%\nT1\nX0300Y1300\nX2300Y0300\nM30\n");
   // The board's edge 0.1 mm outside the copper's box, and two mounting holes drawn as circles.
   const QByteArray outline =
       "G04 mechanical*\n%FSLAX24Y24*%\n%MOIN*%\n%ADD10C,0*%\nD10*\nG01*\n"
       "X0Y0D02*\nX260000Y0D01*\nX260000Y160000D01*\nX0Y160000D01*\nX0Y0D01*\n"
       "G75*\nX030000Y130000D02*\nG03X030000Y130000I010000J0D01*\n"
       "X230000Y030000D02*\nG03X230000Y030000I010000J0D01*\nG01*\nM02*\n";
-  writeFile(dir, "board.dat", outline);
+  writeTestFile(dir.filePath("board.dat"), outline);
   QEL_REQUIRE_PEER("zip");
   const QStringList members{"board.GTL", "board.GBL", "board.GTS", "board.TXT", "board.dat"};
   runPeer(QStringLiteral("zip"), QStringList{"-q", "customer.zip"} + members, dir.path());
@@ -762,7 +762,7 @@ TEST(Qeltool, OpenLinksALoneOutlineAroundTheCopper) {
   EXPECT_GT(tableRow(run.out, 256).features, 0) << run.out.toStdString();  // the contour made of it
 
   // A second file that draws the same: the user decides, nothing is linked.
-  writeFile(dir, "copy.dat", outline);
+  writeTestFile(dir.filePath("copy.dat"), outline);
   runPeer(QStringLiteral("zip"), QStringList{"-q", "two.zip", "copy.dat"} + members, dir.path());
   const ToolRun two = qeltool({"open", dir.filePath("two.zip")});
   EXPECT_TRUE(two.out.contains("\n  board.dat: Not used\n")) << two.out.toStdString();
