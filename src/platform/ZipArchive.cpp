@@ -264,8 +264,9 @@ QByteArray ZipArchive::Read(int index) const {
   const bool packedKnown = (st.valid & ZIP_STAT_COMP_SIZE) && st.comp_size > 0;
   const double packed = packedKnown ? double(st.comp_size) : 0;
   const auto bomb = [&] {
-    return QStringLiteral("Zip member \"%1\" unpacks to more than %2 times its packed size: "
-                          "refused as a likely archive bomb")
+    return QStringLiteral(
+               "Zip member \"%1\" unpacks to more than %2 times its packed size: "
+               "refused as a likely archive bomb")
         .arg(name)
         .arg(limits.maxRatio);
   };

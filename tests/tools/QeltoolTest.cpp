@@ -716,7 +716,7 @@ TEST(Qeltool, DamageInsideAFileIsToldByEveryCommand) {
   const QByteArray bytes = gerber.readAll();
   const ToolRun half =
       qeltool({"vet", writeTestFile(dir.filePath("half.gbr"),
-                                bytes.left(bytes.lastIndexOf('\n', bytes.size() / 2) + 1))});
+                                    bytes.left(bytes.lastIndexOf('\n', bytes.size() / 2) + 1))});
   EXPECT_EQ(half.exitCode, 0);
   EXPECT_TRUE(half.out.contains("without a stop command (M02)")) << half.out.toStdString();
   const ToolRun whole = qeltool({"vet", gerber.fileName()});
@@ -727,8 +727,8 @@ TEST(Qeltool, DamageInsideAFileIsToldByEveryCommand) {
   const ToolRun plot = qeltool({"open", cut});
   EXPECT_EQ(plot.exitCode, 0) << plot.err.toStdString();
   EXPECT_TRUE(plot.err.contains("ends inside the command PD")) << plot.err.toStdString();
-  const ToolRun ended =
-      qeltool({"open", writeTestFile(dir.filePath("ended.hpgl"), "IN;SP1;PU0,0;PD400,0,400,400,0,400;")});
+  const ToolRun ended = qeltool(
+      {"open", writeTestFile(dir.filePath("ended.hpgl"), "IN;SP1;PU0,0;PD400,0,400,400,0,400;")});
   EXPECT_FALSE(ended.err.contains("ends inside")) << ended.err.toStdString();
 }
 
@@ -740,7 +740,8 @@ TEST(Qeltool, OpenLinksALoneOutlineAroundTheCopper) {
   ASSERT_TRUE(dir.isValid());
   for (const char* copper : {"board.GTL", "board.GBL", "board.GTS"})
     writeTestFile(dir.filePath(QString::fromLatin1(copper)), kCopperTop);
-  writeTestFile(dir.filePath("board.TXT"), "M48\nINCH,LZ\nT1C0.035\n%\nT1\nX0300Y1300\nX2300Y0300\nM30\n");
+  writeTestFile(dir.filePath("board.TXT"),
+                "M48\nINCH,LZ\nT1C0.035\n%\nT1\nX0300Y1300\nX2300Y0300\nM30\n");
   // The board's edge 0.1 mm outside the copper's box, and two mounting holes drawn as circles.
   const QByteArray outline =
       "G04 mechanical*\n%FSLAX24Y24*%\n%MOIN*%\n%ADD10C,0*%\nD10*\nG01*\n"
