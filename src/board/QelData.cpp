@@ -19,6 +19,25 @@ int64_t boxArea(const TQelBox& b) {
   return b.ZeroExtent() ? 0 : b.GetArea();
 }
 
+// An outline layer is the board's edge when the contour the router follows runs along it or inside
+// it: the contour's path may stand off the edge by its tool's radius (its box with the tool's size
+// tells how far) and a little more for rounding. A rout inside the board, such as an ODB++ job's
+// rout layer of one slit, is no edge: the contour is.
+bool outlineSurroundsContour(const TQelBox& outline,
+                             const TQelBox& contourPath,
+                             const TQelBox& contourRouted) {
+  if (contourPath.ZeroExtent()) return true;
+  constexpr int64_t kSlack = 100000;  // 0.1 mm
+  const int64_t reach =
+      std::max({int64_t{0}, int64_t{contourPath.W} - contourRouted.W,
+                int64_t{contourRouted.E} - contourPath.E, int64_t{contourPath.S} - contourRouted.S,
+                int64_t{contourRouted.N} - contourPath.N}) +
+      kSlack;
+  return int64_t{outline.W} - reach <= contourPath.W &&
+         int64_t{outline.E} + reach >= contourPath.E &&
+         int64_t{outline.S} - reach <= contourPath.S && int64_t{outline.N} + reach >= contourPath.N;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -93,17 +112,24 @@ void TQelStepItem::AcceptQelObjectVisitor(TQelObjectVisitor& Visitor) {
 TQelBox TQelStepItem::CalculateBoundingBox(bool IncludeShapeSizes) {
   TQelCollection::CalculateBoundingBox(IncludeShapeSizes);
   TQelBox outline = TQelBox::Cleared();
+  TQelBox contourPath = TQelBox::Cleared();
   FRouteBox = FBoundBox;
   for (qsizetype i = 0; i < FLayers.Count(); ++i) {
     TQelLayerItem& l = *FLayers.GetItem(i);
-    if (l.LayerID() == 256)
-      FRouteBox = l.CalculateBoundingBox(IncludeShapeSizes);
-    else if (l.LayerID() == 260)
+    if (l.LayerID() == 256) {
+      contourPath.Union(l.CalculateBoundingBox(false));
+      FRouteBox = l.CalculateBoundingBox(IncludeShapeSizes);  // the layer keeps this box
+    } else if (l.LayerID() == 260) {
       outline = l.CalculateBoundingBox(false);
-    else
+    } else {
       FBoundBox.Union(l.CalculateBoundingBox(IncludeShapeSizes));
+    }
   }
-  if (!outline.ZeroExtent()) FBoundBox = outline;
+  const bool outlineDrawn = outline.W <= outline.E && outline.S <= outline.N;
+  if (!outline.ZeroExtent() && outlineSurroundsContour(outline, contourPath, FRouteBox))
+    FBoundBox = outline;
+  else if (outlineDrawn && !contourPath.ZeroExtent())  // a rout, a line or a point: not the edge
+    FBoundBox = contourPath;
   if (FBoundBox.ZeroExtent()) FBoundBox = FRouteBox;
   if (boxArea(FRouteBox) < boxArea(FBoundBox)) FRouteBox = FBoundBox;
   if (boxArea(FKeepOutBox) < boxArea(FRouteBox)) FKeepOutBox = FRouteBox;
