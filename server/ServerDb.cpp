@@ -423,10 +423,13 @@ void seedDemoCompanies(QSqlDatabase& db, const ServerOptions& options) {
                          // The demo board and its panel carry the specification a user sees in the
                          // product's frames: their sizes and the board's standard 4-layer build. The
                          // panel holds six boards (3 x 2), which is what makes it a panel product
-                         // to the program rather than a board; its size is the panel frame's.
-                         (p.id == 1 ? QStringLiteral("\r\nSizeX=62.4\r\nSizeY=42.4")
+                         // to the program rather than a board; its size is the panel frame's. The
+                         // partner's board is the demo board's two-layer twin and as large.
+                         (p.id == 1 || p.id == 5 ? QStringLiteral("\r\nSizeX=62.4\r\nSizeY=42.4")
                           : p.id == 2 ? QStringLiteral("\r\nSizeX=206\r\nSizeY=103\r\nBrdsOnPanel=6")
                                       : QString()) +
+                         // The assembly is released for manufacture, so that its packages can be made.
+                         (p.id == 3 ? QStringLiteral("\r\nAssyStatus=70") : QString()) +
                          (p.id == 1 || p.id == 2 ? QStringLiteral(
                                                        "\r\nLayers=4\r\nStyleID=4001"
                                                        "\r\nStyleName=4001: Standard 1.6mm 1oz"
