@@ -115,13 +115,8 @@ QByteArray routeTable(const TQelStepItem& step) {
   return text;
 }
 
-}  // namespace
-
-void SeedCorpusBoard(QSqlDatabase& db, const QString& folder) {
-  if (folder.isEmpty()) return;
-  QSqlQuery known = Exec(db, QStringLiteral("SELECT 1 FROM products WHERE prodno = ?"),
-                         {QString::fromLatin1(kNumber)});
-  if (known.next()) return;
+// Seeds the folder's board as a new product, or as the product older (its row ID) again.
+void seedBoard(QSqlDatabase& db, const QString& folder, int32_t older) {
   const QDir dir(folder);
   if (!dir.exists()) refuse(folder, QStringLiteral("the folder does not exist"));
   const QByteArray archive = archiveOf(dir);
@@ -174,14 +169,20 @@ void SeedCorpusBoard(QSqlDatabase& db, const QString& folder) {
   }
 
   Transaction tx(db);
-  QSqlQuery ins = Exec(
-      db,
-      QStringLiteral("INSERT INTO products(prodno, name, article, description, typeid, ownerid, "
-                     "publisherid, nvps, prodcmt, ownercmt, camname, buildup, styleid, created) "
-                     "VALUES(?, ?, ?, ?, 1, 1, ?, '', 'Seeded product', '', 'CAM demo', ?, ?, ?)"),
-      {QString::fromLatin1(kNumber), name, spec.Article(), spec.Description(), kPublisher,
-       QStringLiteral("%1L FR4 1.6mm").arg(copper), style.toInt(), QDateTime::currentSecsSinceEpoch()});
-  spec.SetProdID(ins.lastInsertId().toInt());
+  if (older > 0) {
+    spec.SetProdID(older);
+  } else {
+    QSqlQuery ins =
+        Exec(db,
+             QStringLiteral(
+                 "INSERT INTO products(prodno, name, article, description, typeid, ownerid, "
+                 "publisherid, nvps, prodcmt, ownercmt, camname, buildup, styleid, created) "
+                 "VALUES(?, ?, ?, ?, 1, 1, ?, '', 'Seeded product', '', 'CAM demo', ?, ?, ?)"),
+             {QString::fromLatin1(kNumber), name, spec.Article(), spec.Description(), kPublisher,
+              QStringLiteral("%1L FR4 1.6mm").arg(copper), style.toInt(),
+              QDateTime::currentSecsSinceEpoch()});
+    spec.SetProdID(ins.lastInsertId().toInt());
+  }
   const QString nvps = spec.GetNVPs();
   QBuffer stream;
   stream.open(QIODevice::WriteOnly);
@@ -196,10 +197,37 @@ void SeedCorpusBoard(QSqlDatabase& db, const QString& folder) {
   Exec(db, QStringLiteral("UPDATE products SET nvps = ?, archive = ? WHERE id = ?"),
        {nvps, archiveBytes, spec.ProdID()});
   // The partner company may make panels of it for manufacturing.
-  Exec(db, QStringLiteral("INSERT INTO shares(partnerid, ownerid, ownername, productnumber, productalias, "
-                          "scope, expiredate) VALUES(2, 1, 'Demo Electronics AS', ?, ?, 'Manuf', 0)"),
-       {QString::fromLatin1(kNumber), name});
+  if (older == 0)
+    Exec(db,
+         QStringLiteral(
+             "INSERT INTO shares(partnerid, ownerid, ownername, productnumber, productalias, "
+             "scope, expiredate) VALUES(2, 1, 'Demo Electronics AS', ?, ?, 'Manuf', 0)"),
+         {QString::fromLatin1(kNumber), name});
+  Exec(db, QStringLiteral("INSERT OR IGNORE INTO settings VALUES('seeded-board-rout', '1')"));
   tx.Commit();
+}
+
+}  // namespace
+
+void SeedCorpusBoard(QSqlDatabase& db, const QString& folder) {
+  if (folder.isEmpty()) return;
+  QSqlQuery known = Exec(db, QStringLiteral("SELECT id, archive FROM products WHERE prodno = ?"),
+                         {QString::fromLatin1(kNumber)});
+  if (!known.next()) {
+    seedBoard(db, folder, 0);
+    return;
+  }
+  // A board seeded before it got its rout layer is seeded once more, while its package is still
+  // the seed's (a product published since is left as it is); a folder that no longer gives the
+  // board leaves the product as it was.
+  QSqlQuery upgraded =
+      Exec(db, QStringLiteral("SELECT 1 FROM settings WHERE key = 'seeded-board-rout'"));
+  if (upgraded.next() || !IsSeedPackage(known.value(1).toByteArray())) return;
+  try {
+    seedBoard(db, folder, known.value(0).toInt());
+  } catch (const HttpError&) {
+    // the product stays as it was seeded before
+  }
 }
 
 }  // namespace server

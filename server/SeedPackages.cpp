@@ -8,6 +8,7 @@
 #include "board/QelProdFile.h"
 #include "board/QelShapes.h"
 #include "platform/Codec1252.h"
+#include "platform/Exception.h"
 #include "platform/ZipArchive.h"
 #include "platform/ZipSignature.h"
 
@@ -279,6 +280,16 @@ void stlTriangle(QByteArray& out, const std::array<float, 3>& a, const std::arra
 }
 
 }  // namespace
+
+bool IsSeedPackage(const QByteArray& productFile) {
+  QByteArray plain = productFile;
+  RestoreZipSignature(plain);
+  try {
+    return ZipArchive(plain).Read(QLatin1String(kProdFilePublishInfo)).startsWith("Published=seed");
+  } catch (const Exception&) {
+    return false;  // no zip archive, or none with the member
+  }
+}
 
 QByteArray withMembers(QByteArray productFile,
                        const QList<std::pair<QString, QByteArray>>& members) {

@@ -21,6 +21,8 @@ QByteArray seedProductFile(const QString& prodNo, const QString& nvps);
 QByteArray seedStlModel();
 // The off-the-shelf product's picture (its "addl" field): a JPEG.
 QByteArray seedProductPicture();
+// Whether a product file is still as the server seeded it ("Published=seed"), not published since.
+bool IsSeedPackage(const QByteArray& productFile);
 // A product file (marked as such) with members added, each a name and its bytes.
 QByteArray withMembers(QByteArray productFile,
                        const QList<std::pair<QString, QByteArray>>& members);

@@ -3,16 +3,16 @@
 #include "SeedFrames.h"
 #include "SeedPackages.h"
 #include "SeedPriceLists.h"
-#include "specs/ConnRules.h"
 #include "SeedQuotes.h"
-
 #include "platform/ZipArchive.h"
 #include "platform/ZipSignature.h"
+#include "specs/ConnRules.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSqlQuery>
 
 namespace server {
@@ -523,11 +523,47 @@ void upgradeSeededPanel(QSqlDatabase& db) {
   tx.Commit();
 }
 
+// Databases seeded before the demo products carried what the manufacturing checks ask for (the
+// rout cutter and its route table, the partner board's size, the assembly's release) get it once,
+// for each product whose package is still the seed's; keys the user gave a record stay as given.
+void upgradeSeededPackages(QSqlDatabase& db) {
+  QSqlQuery seeded =
+      Exec(db, QStringLiteral("SELECT value FROM settings WHERE key = 'seeded-packages'"));
+  if (seeded.next()) return;
+  Transaction tx(db);
+  const struct {
+    int id;
+    const char* no;
+    const char* keys;
+  } products[] = {{1, "100001", ""},
+                  {2, "100002", ""},
+                  {3, "100003", "AssyStatus=70"},
+                  {5, "100005", "SizeX=62.4\r\nSizeY=42.4"}};
+  for (const auto& p : products) {
+    QSqlQuery q =
+        Exec(db, QStringLiteral("SELECT nvps, archive FROM products WHERE id = ? AND prodno = ?"),
+             {p.id, QString::fromLatin1(p.no)});
+    if (!q.next() || !IsSeedPackage(q.value(1).toByteArray())) continue;
+    QString nvps = q.value(0).toString();
+    for (const QString& line :
+         QString::fromLatin1(p.keys).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+      const QString key = line.section(QLatin1Char('='), 0, 0);
+      if (!nvps.contains(QRegularExpression(QStringLiteral("(^|\n)") + key + QLatin1Char('='))))
+        nvps += QStringLiteral("\r\n") + line;
+    }
+    Exec(db, QStringLiteral("UPDATE products SET nvps = ?, archive = ? WHERE id = ?"),
+         {nvps, seedProductFile(QString::fromLatin1(p.no), nvps), p.id});
+  }
+  Exec(db, QStringLiteral("INSERT INTO settings VALUES('seeded-packages', '1')"));
+  tx.Commit();
+}
+
 }  // namespace
 
 void SeedDemoData(QSqlDatabase& db, const ServerOptions& options) {
   seedDemoCompanies(db, options);
   upgradeSeededPanel(db);
+  upgradeSeededPackages(db);
   seedBusinessData(db);
   seedMoreAddresses(db);
   SeedQuotationData(db, options);

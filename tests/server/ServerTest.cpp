@@ -539,6 +539,66 @@ TEST(SeededPanel, AnOlderDatabaseGetsThePanelUnlessItWasChanged) {
   }
 }
 
+// Databases seeded before the demo products could be packaged get packages the checks accept
+// once: a product still as seeded gets its route table and, for the partner's board, its size; one
+// published since keeps its package and record.
+TEST(SeededPackages, AnOlderDatabaseGetsPackagesThatPassTheChecksUnlessPublishedSince) {
+  const QString old = QStringLiteral(
+      "ProductTypeID=1\r\nProductID=5\r\nProductNumber=100005\r\nProductName=Partner sensor "
+      "board\r\n"
+      "Article=DEMO-100005\r\nDescription=Partner sensor board");
+  for (const bool published : {false, true}) {
+    SCOPED_TRACE(published ? "published since" : "as seeded");
+    QTemporaryDir dir;
+    const QString dbPath = dir.filePath(QStringLiteral("old.db"));
+    ServerProcess(QStringList{}, dbPath).Stop();
+    // The package as the older seed wrote it: no route table.
+    ZipArchive zip(QByteArray(), ZipArchive::Mode::ReadWrite);
+    zip.Add(QLatin1String(kProdFilePublishInfo),
+            published ? QByteArray("Published=2026-12-01\r\n") : QByteArray("Published=seed\r\n"));
+    const QByteArray stored = zip.Commit();
+    {
+      QSqlDatabase db =
+          QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("older"));
+      db.setDatabaseName(dbPath);
+      ASSERT_TRUE(db.open());
+      QSqlQuery q(db);
+      ASSERT_TRUE(
+          q.prepare(QStringLiteral("UPDATE products SET nvps = ?, archive = ? WHERE id = 5")));
+      q.addBindValue(old);
+      q.addBindValue(stored);
+      ASSERT_TRUE(q.exec());
+      ASSERT_TRUE(q.exec(QStringLiteral("DELETE FROM settings WHERE key = 'seeded-packages'")));
+      db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("older"));
+    ServerProcess(QStringList{}, dbPath).Stop();
+    {
+      QSqlDatabase db =
+          QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("older"));
+      db.setDatabaseName(dbPath);
+      ASSERT_TRUE(db.open());
+      QSqlQuery q(QStringLiteral("SELECT nvps, archive FROM products WHERE id = 5"), db);
+      ASSERT_TRUE(q.next());
+      QByteArray archive = q.value(1).toByteArray();
+      if (published) {
+        EXPECT_EQ(q.value(0).toString(), old);
+        EXPECT_EQ(archive, stored);
+      } else {
+        const TtrnProduct board(q.value(0).toString());
+        EXPECT_FLOAT_EQ(board.SizeX(), 62.4f);
+        EXPECT_EQ(board.Name(), QStringLiteral("Partner sensor board"));
+        RestoreZipSignature(archive);
+        const ZipArchive upgraded(archive);
+        EXPECT_EQ(upgraded.Read(QStringLiteral("fresedim.txt")), "90=2.4\r\n");
+        EXPECT_GE(upgraded.IndexOf(QLatin1String(kProdFileBoard)), 0);
+      }
+      db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("older"));
+  }
+}
+
 // A board folder the server cannot make a product of stops its start with the reason: the
 // program would otherwise look for a product that was never seeded.
 TEST(SeededCorpusBoard, AFolderThatGivesNoProductStopsTheStart) {
