@@ -365,4 +365,15 @@ TEST(DrawingCommand, TravellerAndDocumentSetTakeTheBoardsFigures) {
   EXPECT_TRUE(set.contains(QStringLiteral("Conductive layers: 2"))) << set.toStdString();
   EXPECT_FALSE(set.contains(QStringLiteral("inner"))) << set.toStdString();
   EXPECT_FALSE(set.contains(QRegularExpression(QStringLiteral(": mm\\b")))) << set.toStdString();
+
+  // The layout drawing's drill pages count the board's holes per tool, plated and unplated.
+  const QString layout = dir.filePath(QStringLiteral("layout.pdf"));
+  ASSERT_EQ(qeltool({QStringLiteral("drawing"), QStringLiteral("layout"), board,
+                     QStringLiteral("-o"), layout}),
+            0);
+  const QString drawn = pdfText(layout);
+  EXPECT_TRUE(drawn.contains(QRegularExpression(QStringLiteral("0\\.8\\d? 2 Yes\\b"))))
+      << drawn.toStdString();
+  EXPECT_TRUE(drawn.contains(QRegularExpression(QStringLiteral("3\\.18 3 No\\b"))))
+      << drawn.toStdString();
 }
