@@ -134,6 +134,8 @@ TEST(DocumentSetTest, BillOfMaterialsPagination) {
 
 // A test fixture's pin list runs over continuation pages under a repeated header: 30 pins on the
 // contents page, then all that remain when at most 49, else 45; the contents count those pages.
+// The publish writes the list line by line, each line ending in CR LF: that last break adds no
+// row, so 34 pins still fit the contents page.
 TEST(DocumentSetTest, TestPinListPagination) {
   if (!haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
   struct Case {
@@ -142,33 +144,37 @@ TEST(DocumentSetTest, TestPinListPagination) {
   };
   const Case cases[] = {{99, {30, 75, 99}}, {80, {30, 75, 80}}, {79, {30, 79}}, {34, {34}}};
   QTemporaryDir tmp;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.pins);
-    QStringList pins{QStringLiteral("Pin\tNet\tX\tY")};
-    for (int i = 1; i <= c.pins; ++i) pins << QStringLiteral("P%1\tN%1\t1.0\t2.0").arg(i);
-    TQelStepItem step(nullptr);
-    TtrnProduct fixture;
-    fixture.SetProdTypeID(24);
-    const auto stream = TPDFUtils::DocumentSet(&step, &fixture, TTitleRec(), pins.join(QStringLiteral("\r\n")));
-    const QString path = save(stream->data(), tmp.filePath(localName(QStringLiteral("pins.pdf"))));
-    expectQpdfClean(path);
-    ASSERT_EQ(pdfPages(path), c.lastPinPerPage.size());
-    const QStringList pages = pagesOf(layoutText(path));
-    ASSERT_EQ(pages.size(), c.lastPinPerPage.size());
-    int first = 1;
-    for (int i = 0; i < pages.size(); ++i) {
-      const int last = c.lastPinPerPage[i];
-      EXPECT_TRUE(pages[i].contains(QStringLiteral("P%1 ").arg(first))) << "page " << i + 1;
-      EXPECT_TRUE(pages[i].contains(QStringLiteral("P%1 ").arg(last))) << "page " << i + 1;
-      EXPECT_FALSE(pages[i].contains(QStringLiteral("P%1 ").arg(last + 1))) << "page " << i + 1;
-      EXPECT_TRUE(pages[i].contains(QStringLiteral("Pin"))) << "page " << i + 1;
-      EXPECT_TRUE(pages[i].contains(QStringLiteral("%1/%2").arg(i + 1).arg(pages.size())));
-      if (i > 0) {
-        EXPECT_TRUE(pages[i].contains(QStringLiteral("Test pin list (continued)")));
+  for (const Case& c : cases)
+    for (const QString& end : {QString(), QStringLiteral("\r\n")}) {
+      SCOPED_TRACE(c.pins);
+      SCOPED_TRACE(end.isEmpty() ? "no final break" : "final CR LF");
+      QStringList pins{QStringLiteral("Pin\tNet\tX\tY")};
+      for (int i = 1; i <= c.pins; ++i) pins << QStringLiteral("P%1\tN%1\t1.0\t2.0").arg(i);
+      TQelStepItem step(nullptr);
+      TtrnProduct fixture;
+      fixture.SetProdTypeID(24);
+      const auto stream = TPDFUtils::DocumentSet(&step, &fixture, TTitleRec(),
+                                                 pins.join(QStringLiteral("\r\n")) + end);
+      const QString path =
+          save(stream->data(), tmp.filePath(localName(QStringLiteral("pins.pdf"))));
+      expectQpdfClean(path);
+      ASSERT_EQ(pdfPages(path), c.lastPinPerPage.size());
+      const QStringList pages = pagesOf(layoutText(path));
+      ASSERT_EQ(pages.size(), c.lastPinPerPage.size());
+      int first = 1;
+      for (int i = 0; i < pages.size(); ++i) {
+        const int last = c.lastPinPerPage[i];
+        EXPECT_TRUE(pages[i].contains(QStringLiteral("P%1 ").arg(first))) << "page " << i + 1;
+        EXPECT_TRUE(pages[i].contains(QStringLiteral("P%1 ").arg(last))) << "page " << i + 1;
+        EXPECT_FALSE(pages[i].contains(QStringLiteral("P%1 ").arg(last + 1))) << "page " << i + 1;
+        EXPECT_TRUE(pages[i].contains(QStringLiteral("Pin"))) << "page " << i + 1;
+        EXPECT_TRUE(pages[i].contains(QStringLiteral("%1/%2").arg(i + 1).arg(pages.size())));
+        if (i > 0) {
+          EXPECT_TRUE(pages[i].contains(QStringLiteral("Test pin list (continued)")));
+        }
+        first = last + 1;
       }
-      first = last + 1;
     }
-  }
 }
 
 }  // namespace

@@ -50,6 +50,7 @@ TEST_F(ServerTest, MalformedRequestsGet4xxWithTextAndServerKeepsServing) {
       {"EmptyBody",            "POST", "credentials/login", "", {}, 400},
       {"NameIsNumber",         "POST", "credentials/login", R"({"UserName":5,"Password":")" + md5Demo + "\"}", {}, 400},
       {"PasswordNotMd5",       "POST", "credentials/login", R"({"UserName":"demo","Password":"demo"})", {}, 400},
+      {"NameTooLong",          "POST", "credentials/login", R"({"UserName":")" + QByteArray(257, 'n') + R"(","Password":")" + md5Demo + "\"}", {}, 400},
       {"WrongPassword",        "POST", "credentials/login", R"({"UserName":"demo","Password":")" + md5("nope") + "\"}", {}, 401},
       {"NoSession",            "GET",  "browser/holidays", QByteArray(), {}, 401},
       {"UnknownSession",       "GET",  "browser/holidays", QByteArray(), "X-Session-Token: 00ff\r\n", 401},
@@ -88,6 +89,10 @@ TEST_F(ServerTest, OversizedAndUnframedBodiesAreRefusedAtOnce) {
       {"Chunked",           "POST /credentials/login HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n", 411},
       {"HugeHeader",        "GET /general/ping HTTP/1.1\r\nHost: x\r\nX-Filler: " + QByteArray(70000, 'b') + "\r\n\r\n", 431},
       {"LengthNotNumber",   "POST /credentials/login HTTP/1.1\r\nHost: x\r\nContent-Length: ten\r\n\r\n", 400},
+      // What is no HTTP request line was closed without a word.
+      {"GarbageLine",       "GARBAGE\r\n\r\n", 400},
+      {"NoVersion",         "GET /general/ping\r\nHost: x\r\n\r\n", 400},
+      {"TlsHello",          QByteArray("\x16\x03\x01\x00\xa5\x01\x00\x00\xa1\x03\x03\r\n\r\n", 17), 400},
   };
   // clang-format on
   for (const auto& c : cases) {
@@ -104,7 +109,8 @@ TEST_F(ServerTest, BodyLimitIsAnOption) {
   ASSERT_TRUE(small.Started()) << small.Error().toStdString();
   const QByteArray justOver = "{\"UserName\":\"" + QByteArray(1024 * 1024, 'u') + "\"}";
   EXPECT_EQ(call(small.Port(), "POST", "credentials/login", justOver).status, 413);
-  const QByteArray under = "{\"UserName\":\"" + QByteArray(1000 * 1000, 'u') + "\",\"Password\":\"" + md5("x") + "\"}";
+  const QByteArray under = "{\"UserName\":\"x\",\"Pad\":\"" + QByteArray(1000 * 1000, 'u') +
+                           "\",\"Password\":\"" + md5("x") + "\"}";
   EXPECT_EQ(call(small.Port(), "POST", "credentials/login", under).status, 401);
 }
 
@@ -379,6 +385,11 @@ TEST_F(ServerTest, OrdersOnlyQuotedCellsAtTheirPriceToOwnAddresses) {
       {"NegativePrice",     order(q, 1, 240, {{2000, 100, -45210000}}),   demo,    400, "price must be positive"},
       {"DiscountedToNought",order(q, 1, 240, {{2000, 100, 45210000}, {2005, 0, -45210000}}), demo, 400, "price must be positive"},
       {"NegativeOtherLine", order(q, 1, 240, {{2000, 100, 45210000}, {2001, -3, 0}}), demo, 400, "must not be negative"},
+      // Every main line is a quoted cell at its price, not only the last one.
+      {"UnquotedFirstMain", order(q, 1, 240, {{2000, 1000000, 1}, {2000, 100, 45210000}}), demo, 400, "no price for 1000000 pieces"},
+      {"CheapFirstMain",    order(q, 1, 240, {{2000, 100, 1}, {2000, 100, 45210000}}), demo, 400, "at 4521, not 0.0001"},
+      // Deliveries and invoices are the business's lines, not the customer's.
+      {"InvoiceLine",       order(q, 1, 240, {{2000, 100, 45210000}, {2003, 1, -45200000}}), demo, 400, "must be 2000, 2002, 2005 or 2006, not 2003"},
       // Addresses and contacts: the demo company's own, never the partner's (address 20, contact 60).
       {"OwnAddresses",      order(q, 1, 240, {{2000, 100, 45210000}}, R"("DeliveryAddrId":11,"DeliveryAttId":52,"InvoiceAddrId":13,"InvoiceAttId":50,)"), demo, 200, "result"},
       {"ForeignDelivery",   order(q, 1, 240, {{2000, 100, 45210000}}, R"("DeliveryAddrId":20,)"), demo, 403, "address 20 is not one of your company's"},
@@ -393,6 +404,36 @@ TEST_F(ServerTest, OrdersOnlyQuotedCellsAtTheirPriceToOwnAddresses) {
     EXPECT_EQ(r.status, c.status) << r.body.toStdString();
     EXPECT_TRUE(r.body.contains(c.text)) << r.body.toStdString();
   }
+  // Pieces are whole: 10.5 is refused, not stored as 10 and printed as 11.
+  QByteArray fractional = order(q, 1, 240, {{2000, 100, 45210000}});
+  fractional.replace(R"("Amount":100)", R"("Amount":100.5)");
+  const RawResponse half = call(port, "POST", "browser/createorder", fractional, demo);
+  EXPECT_EQ(half.status, 400);
+  EXPECT_TRUE(half.body.contains("\"Amount\" must be an integer")) << half.body.toStdString();
+  // A rebate of a kind the confirmation did not print: the printed lines and the total are the
+  // stored ones, one figure (4521.00 - 4520.00 = 1.00, not 4521.00).
+  const RawResponse rebated =
+      call(port, "POST", "browser/createorder",
+           order(q, 1, 240, {{2000, 100, 45210000}, {2006, 0, -45200000}}), demo);
+  ASSERT_EQ(rebated.status, 200) << rebated.body.toStdString();
+  const int orderId =
+      QJsonDocument::fromJson(rebated.body).object().value(QStringLiteral("result")).toInt();
+  const RawResponse confirmation =
+      call(port, "GET", "browser/orderconfirmation/" + QByteArray::number(orderId), {}, demo);
+  ASSERT_EQ(confirmation.status, 200) << confirmation.body.toStdString();
+  const QStringList page = QJsonDocument::fromJson(confirmation.body)
+                               .object()
+                               .value(QStringLiteral("result"))
+                               .toArray()
+                               .at(0)
+                               .toString()
+                               .split(QStringLiteral("\r\n"));
+  double printed = 0;
+  for (const QString& line : page)
+    if (line.startsWith(QStringLiteral("EPRI"))) printed += line.section(u'=', 1).toDouble();
+  EXPECT_TRUE(page.contains(QStringLiteral("TOTAL=1.00"))) << page.join(u' ').toStdString();
+  EXPECT_DOUBLE_EQ(printed, 1.00);
+  EXPECT_TRUE(page.contains(QStringLiteral("EPRI2=-4520.00"))) << page.join(u' ').toStdString();
   // The order's own (ordered-by) address too.
   const QByteArray foreignOrderer = QByteArray(order(q, 1, 240, {{2000, 100, 45210000}})).replace(R"({"OrderDate":1,)", R"({"OrderDate":1,"OrderByAddrId":20,"OrderByAttId":60,)");
   EXPECT_EQ(call(port, "POST", "browser/createorder", foreignOrderer, demo).status, 403);
