@@ -1,19 +1,20 @@
-#include "drawings/PDFContents.h"
-
 #include "PdfPeers.h"
+#include "PeerRequired.h"
 #include "TestPaths.h"
 #include "board/QelData.h"
+#include "board/QelFeItems.h"
+#include "board/QelShapes.h"
+#include "drawings/PDFContents.h"
 #include "drawings/PDFCore.h"
 #include "drawings/PDFUtils.h"
 #include "product/trnProduct.h"
 #include "readers/QelInParser.h"
-#include "PeerRequired.h"
+
+#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -79,6 +80,35 @@ TEST(DocumentSetTest, BoardSetFromTheCorpusAgreesWithItsContents) {
   if (!shots.isEmpty() && QDir(shots).exists() && localName(QStringLiteral("x")) == QStringLiteral("x"))
     run(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("50"), path,
                                      shots + QStringLiteral("/drawings2-docset")});
+}
+
+// A board's set states the board's size and copper count over what the record says (a default
+// record's 100 x 100 mm and four layers), and leaves the caller's record as it was.
+TEST(DocumentSetTest, StatesTheBoardsSizeAndLeavesTheRecordAlone) {
+  if (!haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
+  TQelStepItem step(nullptr);
+  for (const int32_t id : {1280, 1281}) {
+    auto copper = std::make_unique<TQelLayerItem>(id);
+    TQelShape* pad = copper->FShapes.Add(std::make_unique<TQelShBasic>(1000000, ShRound, 0.f));
+    copper->AddFeature(std::make_unique<TQelFePadItem>(TQelPoint(5000000, 5000000), pad));
+    step.AddLayerItem(std::move(copper), QString());
+  }
+  step.SetBoundBox(TQelBox(0, 0, 101600000, 50800000));
+  TtrnProduct prod(QStringLiteral("DEFAULT"));
+  prod.SetSizeX(100);
+  prod.SetSizeY(100);
+  prod.SetLayers(4);
+  const auto stream = TPDFUtils::DocumentSet(&step, &prod, TTitleRec(), QString());
+  ASSERT_TRUE(stream);
+  QTemporaryDir tmp;
+  const QString text =
+      run(QStringLiteral("pdftotext"),
+          {save(stream->data(), tmp.filePath(QStringLiteral("set.pdf"))), QStringLiteral("-")});
+  EXPECT_TRUE(text.contains(QStringLiteral("Board size: 101.6 x 50.8 mm"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("Conductive layers: 2"))) << text.toStdString();
+  EXPECT_FLOAT_EQ(prod.SizeX(), 100.f);
+  EXPECT_FLOAT_EQ(prod.SizeY(), 100.f);
+  EXPECT_EQ(prod.Layers(), 4);
 }
 
 // 130 lines of materials after the header: pages of 59, 60 and 11 lines, listed as 2-4.

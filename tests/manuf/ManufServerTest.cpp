@@ -573,3 +573,66 @@ int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
+
+// Every seeded product can be packaged, as a new user tries first: the demo boards, their panel,
+// the assembly and a board seeded from a customer's folder that brings no rout file and drill
+// programs named ".txt" and ".drd". Each package is read back by unzip; the folder's board keeps
+// both drill programs and gets the rout layer and route table publishing would give it.
+TEST(ManufSeededProducts, EverySeededProductPackagesInEveryKind) {
+  if (QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty()) {
+    QEL_PEER_MISSING("unzip");
+  }
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString folder = dir.filePath(QStringLiteral("sensor"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const auto write = [&](const char* name, const QByteArray& bytes) {
+    QFile f(folder + QLatin1Char('/') + QLatin1String(name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  };
+  // The fabrication drawing draws the 50 x 40 mm edge; there is no outline or rout file.
+  write("sensor.fab.gbr",
+        "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.2*%\nD10*\nX0Y0D02*\nX50000000Y0D01*\n"
+        "X50000000Y40000000D01*\nX0Y40000000D01*\nX0Y0D01*\nM02*\n");
+  write("sensor.front.gbr", kCopper);
+  write("sensor.back.gbr", kCopper);
+  write("sensor.plated-drill.txt", "M48\nMETRIC\nT1C0.8\n%\nT1\nX10.0Y10.0\nX20.0Y10.0\nM30\n");
+  write("sensor.unplated.drd",
+        "M48\nMETRIC\nT1C3.2\n%\nT1\nX5.0Y5.0\nX45.0Y5.0\nX45.0Y35.0\nM30\n");
+  ServerProcess server({QStringLiteral("--seed-board"), folder});
+  ASSERT_TRUE(server.Started()) << server.Error().toStdString();
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QEL_PASSWORD"), kDemoPassword);
+  for (const char* product : {"100001", "100002", "100003", "100005", "100010"}) {
+    for (const char* kind : {"native", "cust", "manuf"}) {
+      SCOPED_TRACE(std::string(product) + " " + kind);
+      const QString zipPath = dir.filePath(
+          QStringLiteral("%1-%2.zip").arg(QLatin1String(product), QLatin1String(kind)));
+      QProcess tool;
+      tool.setProcessEnvironment(env);
+      tool.start(qeltoolPath(), {QStringLiteral("package"), QStringLiteral("--server"),
+                                 server.Url(), QStringLiteral("--user"), QStringLiteral("demo"),
+                                 QLatin1String(product), QLatin1String(kind), zipPath});
+      ASSERT_TRUE(tool.waitForFinished(-1));
+      EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+      const Tool listing = run(QStringLiteral("unzip"), {QStringLiteral("-Z1"), zipPath});
+      ASSERT_EQ(listing.exitCode, 0) << listing.err.toStdString();
+      const QStringList members = listing.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+      // The native package is the board document; the others hold the rout file and, for the
+      // customer's folder, both drill programs as they came.
+      if (strcmp(kind, "native") == 0) {
+        EXPECT_TRUE(members.contains(QStringLiteral("board.qel")))
+            << members.join(' ').toStdString();
+        continue;
+      }
+      EXPECT_EQ(members.filter(QRegularExpression(QStringLiteral("^\\d+---\\.gbr$"))).size(), 1)
+          << members.join(' ').toStdString();
+      if (strcmp(product, "100010") == 0) {
+        for (const char* member : {"sensor.plated-drill.txt", "sensor.unplated.drd"})
+          EXPECT_TRUE(members.contains(QLatin1String(member)))
+              << member << ": " << members.join(' ').toStdString();
+      }
+    }
+  }
+}

@@ -1,30 +1,31 @@
 #include "HttpGuard.h"
+#include "PeerRequired.h"
 #include "RawHttp.h"
 #include "ServerProcess.h"
 #include "TestPaths.h"
 #include "board/QelData.h"
 #include "board/QelProdFile.h"
+#include "board/QelStream.h"
 #include "platform/ZipArchive.h"
 #include "platform/ZipSignature.h"
 #include "product/trnProduct.h"
-#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
-
-#include <algorithm>
 
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QFile>
-#include <QSet>
-#include <QTemporaryDir>
 #include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include <algorithm>
 
 namespace {
 
@@ -578,6 +579,131 @@ TEST(SeededPanel, AnOlderDatabaseGetsThePanelUnlessItWasChanged) {
     }
     QSqlDatabase::removeDatabase(QStringLiteral("older"));
   }
+}
+
+// Databases seeded before the demo products could be packaged get packages the checks accept
+// once: a product still as seeded gets its route table and, for the partner's board, its size; one
+// published since keeps its package and record.
+TEST(SeededPackages, AnOlderDatabaseGetsPackagesThatPassTheChecksUnlessPublishedSince) {
+  const QString old = QStringLiteral(
+      "ProductTypeID=1\r\nProductID=5\r\nProductNumber=100005\r\nProductName=Partner sensor "
+      "board\r\n"
+      "Article=DEMO-100005\r\nDescription=Partner sensor board");
+  for (const bool published : {false, true}) {
+    SCOPED_TRACE(published ? "published since" : "as seeded");
+    QTemporaryDir dir;
+    const QString dbPath = dir.filePath(QStringLiteral("old.db"));
+    ServerProcess(QStringList{}, dbPath).Stop();
+    // The package as the older seed wrote it: no route table.
+    ZipArchive zip(QByteArray(), ZipArchive::Mode::ReadWrite);
+    zip.Add(QLatin1String(kProdFilePublishInfo),
+            published ? QByteArray("Published=2026-12-01\r\n") : QByteArray("Published=seed\r\n"));
+    const QByteArray stored = zip.Commit();
+    {
+      QSqlDatabase db =
+          QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("older"));
+      db.setDatabaseName(dbPath);
+      ASSERT_TRUE(db.open());
+      QSqlQuery q(db);
+      ASSERT_TRUE(
+          q.prepare(QStringLiteral("UPDATE products SET nvps = ?, archive = ? WHERE id = 5")));
+      q.addBindValue(old);
+      q.addBindValue(stored);
+      ASSERT_TRUE(q.exec());
+      ASSERT_TRUE(q.exec(QStringLiteral("DELETE FROM settings WHERE key = 'seeded-packages'")));
+      db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("older"));
+    ServerProcess(QStringList{}, dbPath).Stop();
+    {
+      QSqlDatabase db =
+          QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("older"));
+      db.setDatabaseName(dbPath);
+      ASSERT_TRUE(db.open());
+      QSqlQuery q(QStringLiteral("SELECT nvps, archive FROM products WHERE id = 5"), db);
+      ASSERT_TRUE(q.next());
+      QByteArray archive = q.value(1).toByteArray();
+      if (published) {
+        EXPECT_EQ(q.value(0).toString(), old);
+        EXPECT_EQ(archive, stored);
+      } else {
+        const TtrnProduct board(q.value(0).toString());
+        EXPECT_FLOAT_EQ(board.SizeX(), 62.4f);
+        EXPECT_EQ(board.Name(), QStringLiteral("Partner sensor board"));
+        RestoreZipSignature(archive);
+        const ZipArchive upgraded(archive);
+        EXPECT_EQ(upgraded.Read(QStringLiteral("fresedim.txt")), "90=2.4\r\n");
+        EXPECT_GE(upgraded.IndexOf(QLatin1String(kProdFileBoard)), 0);
+      }
+      db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("older"));
+  }
+}
+
+// A folder's board seeded before it got a rout layer is seeded again, with the rout layer and
+// its route table, while its package is still the seed's; the row stays the same product.
+TEST(SeededCorpusBoard, AnOlderSeedGetsItsRoutLayer) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString folder = dir.filePath(QStringLiteral("b"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const auto write = [&](const char* name, const QByteArray& bytes) {
+    QFile f(folder + QLatin1Char('/') + QLatin1String(name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  };
+  // No outline or rout file: the fabrication drawing gives the contour.
+  write("b.fab.gbr",
+        "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.2*%\nD10*\nX0Y0D02*\nX50000000Y0D01*\n"
+        "X50000000Y40000000D01*\nX0Y40000000D01*\nX0Y0D01*\nM02*\n");
+  write("b.front.gbr",
+        "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,1.5*%\nD10*\nX10000000Y10000000D03*\nM02*\n");
+  const QString dbPath = dir.filePath(QStringLiteral("old.db"));
+  const auto stored = [&]() -> std::pair<int, QByteArray> {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("older"));
+    db.setDatabaseName(dbPath);
+    EXPECT_TRUE(db.open());
+    QSqlQuery q(QStringLiteral("SELECT id, archive FROM products WHERE prodno = '100010'"), db);
+    std::pair<int, QByteArray> row{0, {}};
+    if (q.next()) row = {q.value(0).toInt(), q.value(1).toByteArray()};
+    db.close();
+    return row;
+  };
+  ServerProcess({QStringLiteral("--seed-board"), folder}, dbPath).Stop();
+  const auto [id, fresh] = stored();
+  ASSERT_GT(id, 0);
+  // As the older seed left it: the package without its route table, and no note of the rout layer.
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("older"));
+    db.setDatabaseName(dbPath);
+    ASSERT_TRUE(db.open());
+    ZipArchive zip(QByteArray(), ZipArchive::Mode::ReadWrite);
+    zip.Add(QLatin1String(kProdFilePublishInfo), "Published=seed\r\n");
+    QSqlQuery q(db);
+    ASSERT_TRUE(q.prepare(QStringLiteral("UPDATE products SET archive = ? WHERE id = ?")));
+    q.addBindValue(zip.Commit());
+    q.addBindValue(id);
+    ASSERT_TRUE(q.exec());
+    ASSERT_TRUE(q.exec(QStringLiteral("DELETE FROM settings WHERE key = 'seeded-board-rout'")));
+    db.close();
+  }
+  QSqlDatabase::removeDatabase(QStringLiteral("older"));
+  ServerProcess({QStringLiteral("--seed-board"), folder}, dbPath).Stop();
+  auto [again, archive] = stored();
+  QSqlDatabase::removeDatabase(QStringLiteral("older"));
+  EXPECT_EQ(again, id);
+  RestoreZipSignature(archive);
+  const ZipArchive upgraded(archive);
+  EXPECT_EQ(upgraded.Read(QStringLiteral("fresedim.txt")), "90=2.4\r\n");
+  QBuffer boardStream;
+  boardStream.setData(upgraded.Read(QLatin1String(kProdFileBoard)));
+  boardStream.open(QIODevice::ReadOnly);
+  const std::unique_ptr<TQelBoard> board = TQelParser::ParseQel(boardStream);
+  ASSERT_TRUE(board && board->Step());
+  TQelLayerItem* rout = board->Step()->FLayers.GetFirstItemWithLayerID(260);
+  ASSERT_NE(rout, nullptr);
+  EXPECT_EQ(rout->CalculateBoundingBox(true), TQelBox(0, 0, 50000000, 40000000));
 }
 
 // A board folder the server cannot make a product of stops its start with the reason: the

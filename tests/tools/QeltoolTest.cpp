@@ -327,6 +327,22 @@ TEST(Qeltool, OpenReadsTheOtherCadFormatsAsTheImportDoes) {
     const ToolRun unknown = qeltool({"open", dir.filePath(QStringLiteral("odbjob.zip")), "--step", "nosuch"});
     EXPECT_EQ(unknown.exitCode, 1);
     EXPECT_TRUE(unknown.err.contains("PCB, PANEL")) << unknown.err.toStdString();
+
+    // A rigid-flex job whose rout layer is one slit inside the profile: the board is the profile,
+    // in the listing and in the picture's view, and the rows no layer was left for are named.
+    const QString flex = dir.filePath(QStringLiteral("rigidflex.zip"));
+    const ToolRun rigidFlex = qeltool({"open", flex});
+    ASSERT_EQ(rigidFlex.exitCode, 0) << rigidFlex.err.toStdString();
+    EXPECT_TRUE(rigidFlex.out.startsWith(QStringLiteral("Board box: 0 0 164000000 44000000\n")))
+        << rigidFlex.out.toStdString();
+    EXPECT_TRUE(rigidFlex.err.contains(QStringLiteral("DOC9 (DOCUMENT), DOC10 (DOCUMENT)")))
+        << rigidFlex.err.toStdString();
+    const QString svg = dir.filePath(QStringLiteral("rigidflex.svg"));
+    ASSERT_EQ(qeltool({"svg", flex, "-o", svg}).exitCode, 0);
+    QFile picture(svg);
+    ASSERT_TRUE(picture.open(QIODevice::ReadOnly));
+    const QString head = QString::fromUtf8(picture.read(400));
+    EXPECT_TRUE(head.contains(QStringLiteral("viewBox=\"0 0 164.0 44.0\""))) << head.toStdString();
   }
 
   // IPC-D-356 from pcb-rnd: a test pad per record, on the side its access code gives.
