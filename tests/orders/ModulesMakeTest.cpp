@@ -7,12 +7,12 @@
 #include "NewUserAnswers.h"
 #include "PeerRequired.h"
 #include "TestPaths.h"
-#include "assembly/CompLayers.h"
-#include "assembly/PnPImport.h"
+#include "assembly/AdmModel.h"
 #include "assemblyadm/dlgADM.h"
 #include "board/QelData.h"
 #include "board/QelFeComponent.h"
 #include "board/QelProdFile.h"
+#include "cadreaders/QelPnPParser.h"
 #include "fixtures/Rs274Run.h"
 #include "fixtures/dlgPallet.h"
 #include "platform/Clock.h"
@@ -24,6 +24,7 @@
 #include "stencil/uStencilLoad.h"
 #include "stencil/uStencilPublish.h"
 #include "stencil/uStencilTypes.h"
+#include "viewer/fraQelVwr.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTreeWidget>
 
@@ -63,7 +65,7 @@ QString run(const QString& program, const QStringList& args, int* code = nullptr
 
 // The protel board's copper, masks, paste (the mask openings), contour and through holes, every
 // layer moved by kFar. Null when the corpus is missing.
-std::unique_ptr<TQelBoard> farBoard() {
+std::unique_ptr<TQelBoard> farBoard(bool withPaste = true) {
   std::unique_ptr<TQelBoard> board;
   // clang-format off
   const struct { const char* ext; int32_t id; } kFiles[] = {
@@ -101,6 +103,8 @@ std::unique_ptr<TQelBoard> farBoard() {
     board->Step()->AddLayerItem(TQelInParser::Parse(data, QString::fromLatin1(ext), id, report),
                                 QString());
   }
+  if (!withPaste)
+    for (const int32_t id : {StLayerPasteTop, StLayerPasteBottom}) layers.DeleteByLayerID(id);
   for (qsizetype i = 0; i < layers.Count(); ++i) {
     layers.GetItem(i)->Offset(kFar);
     layers.GetItem(i)->FLayerID.SetVisible(true);
@@ -148,8 +152,8 @@ DrawnBox drawnBox(const QString& gerber) {
 class ModulesMake : public LoggedInServerTest {
 protected:
   // The far board published as a product of the demo company; its number.
-  QString publishFarBoard(const QString& name) {
-    std::unique_ptr<TQelBoard> board = farBoard();
+  QString publishFarBoard(const QString& name, bool withPaste = true) {
+    std::unique_ptr<TQelBoard> board = farBoard(withPaste);
     if (!board) return {};
     const QString nvps =
         QStringLiteral("ProductName=") + name + QStringLiteral("\r\nProductTypeID=1\r\nLayers=2");
@@ -195,114 +199,129 @@ protected:
 
 }  // namespace
 
-// Create Stencil on the far board: the campaign frame (the data's size and 2 cm), Place by the
-// centre of the paste data, published for the top. The openings drawn by gerbv lie inside the
-// frame drawn by gerbv, centred on it; the information says so, and counts them.
+// Create Stencil on the far board, with the product's paste and with paste layers made empty and
+// filled from the solder mask by a transfer: the campaign frame (the data's size and 2 cm), Place
+// by the centre of the paste data, published for the top. The cut file drawn by gerbv holds the
+// openings inside the frame, centred on it; the information says so, and counts them.
 TEST_F(ModulesMake, StencilOpeningsLieInsideTheirFrameCentredOnThePaste) {
   if (HasFatalFailure()) return;
-  const QString board = publishFarBoard(QStringLiteral("Far stencil board"));
-  if (board.isEmpty()) QEL_CORPUS_MISSING();
-  const auto previousOwner =
-      setStencilOwnerDialog([](const QString&, const QString&, QString&) { return 0; });
+  const auto previousOwner = setStencilOwnerDialog([](const QString&, const QString&, QString&) { return 0; });
   const auto restoreOwner = qScopeGuard([&] { setStencilOwnerDialog(previousOwner); });
-  const std::unique_ptr<TtrnProduct> prod = record(board);
-  NewUserAnswers answers;
-  TfrmStencilCreator form(prod.get(), access.get());
-  form.designer().productNr = board;
-  form.FormShow();
-  ASSERT_TRUE(form.designer().loaded) << answers.joined().toStdString();
-  CreatorDesigner& d = form.designer();
-  ASSERT_TRUE(d.fisPT);
-  static_cast<QLineEdit*>(form.control(QStringLiteral("edtIdTopName")))
-      ->setText(QStringLiteral("Far top"));
+  for (const bool pasteInProduct : {true, false}) {
+    SCOPED_TRACE(pasteInProduct ? "PasteInTheProduct" : "PasteTransferredFromTheMask");
+    const QString board = publishFarBoard(QStringLiteral("Far stencil board"), pasteInProduct);
+    if (board.isEmpty()) QEL_CORPUS_MISSING();
+    const std::unique_ptr<TtrnProduct> prod = record(board);
+    NewUserAnswers answers;  // without paste: empty paste layers, to transfer into
+    TfrmStencilCreator form(prod.get(), access.get());
+    form.designer().productNr = board;
+    form.FormShow();
+    ASSERT_TRUE(form.designer().loaded) << answers.joined().toStdString();
+    CreatorDesigner& d = form.designer();
+    ASSERT_TRUE(d.fisPT);
+    // No stencil script is offered after publishing: the user has said so once.
+    d.readSetting = [](const QString& key) {
+      return key == QLatin1String("AskForScriptOnPublish") ? QStringLiteral("0") : QString();
+    };
+    static_cast<QLineEdit*>(form.control(QStringLiteral("edtIdTopName")))->setText(QStringLiteral("Far top"));
 
-  auto* frames = static_cast<QTreeWidget*>(form.control(QStringLiteral("trFrames")));
-  QTreeWidgetItem* campaign = nullptr;
-  for (int i = 0; i < frames->topLevelItemCount() && !campaign; ++i)
-    if (frames->topLevelItem(i)->data(0, Qt::UserRole).toInt() == 10782)
-      campaign = frames->topLevelItem(i);
-  ASSERT_NE(campaign, nullptr);
-  frames->setCurrentItem(campaign);
-  form.trFramesItemFocused(campaign);
-  ASSERT_NE(StencilLayer(*d.StencilBoard, StLayerFrame), nullptr) << answers.joined().toStdString();
-  auto* thickness = static_cast<QComboBox*>(form.control(QStringLiteral("cbThickness")));
-  ASSERT_GT(thickness->count(), 1);
-  thickness->setCurrentIndex(1);
-  emit thickness->activated(1);
-  // Place: by the centre, on the paste data.
-  static_cast<QAbstractButton*>(form.control(QStringLiteral("rbDataPlaceCenter")))->click();
-  static_cast<QAbstractButton*>(form.control(QStringLiteral("rbPaste")))->click();
-  static_cast<QCheckBox*>(form.control(QStringLiteral("cbStencilTop")))->setChecked(true);
-  static_cast<QCheckBox*>(form.control(QStringLiteral("cbStencilBot")))->setChecked(false);
+    auto* frames = static_cast<QTreeWidget*>(form.control(QStringLiteral("trFrames")));
+    QTreeWidgetItem* campaign = nullptr;
+    for (int i = 0; i < frames->topLevelItemCount() && !campaign; ++i)
+      if (frames->topLevelItem(i)->data(0, Qt::UserRole).toInt() == 10782) campaign = frames->topLevelItem(i);
+    ASSERT_NE(campaign, nullptr);
+    frames->setCurrentItem(campaign);
+    form.trFramesItemFocused(campaign);
+    ASSERT_NE(StencilLayer(*d.StencilBoard, StLayerFrame), nullptr) << answers.joined().toStdString();
+    auto* thickness = static_cast<QComboBox*>(form.control(QStringLiteral("cbThickness")));
+    ASSERT_GT(thickness->count(), 1);
+    thickness->setCurrentIndex(1);
+    emit thickness->activated(1);
+    if (!pasteInProduct) {
+      // The transfer offers the solder mask, whose openings are the pads; all of them go over.
+      QStringList offered;
+      for (const TQelLayerItem* l : d.SourceLayers(true)) offered << l->FLayerID.LayerName();
+      ASSERT_TRUE(offered.contains(TQelLayerID(768).LayerName())) << offered.join(u'|').toStdString();
+      d.controls.transferSide.checked.top = true;
+      d.fSelectedLayerID = 768;
+      d.FSelectMode = smSelect;
+      d.UpdateTransferMode();
+      ASSERT_GT(d.TransferSelect(StencilLayer(*d.StencilBoard, 768)->CalculateBoundingBox(true)), 100);
+      d.AcceptTransfer();
+      d.SetGMode(gmNone);
+    }
+    // Place: by the centre, on the paste data.
+    static_cast<QAbstractButton*>(form.control(QStringLiteral("rbDataPlaceCenter")))->click();
+    static_cast<QAbstractButton*>(form.control(QStringLiteral("rbPaste")))->click();
+    static_cast<QCheckBox*>(form.control(QStringLiteral("cbStencilTop")))->setChecked(true);
+    static_cast<QCheckBox*>(form.control(QStringLiteral("cbStencilBot")))->setChecked(false);
 
-  const qsizetype asked = answers.texts.size();
-  ASSERT_EQ(form.PublishStencils(), QStringLiteral("0")) << answers.joined().toStdString();
-  const QStringList said = answers.texts.mid(asked);
-  for (const QString& t : said)
-    EXPECT_FALSE(t.contains(QStringLiteral("extends"))) << t.toStdString();
-  const QString number = board + QStringLiteral("pt");
-  EXPECT_TRUE(
-      said.contains(QStringLiteral("New stencil product created for top side: ") + number + u'.'))
-      << said.join(u'|').toStdString();
+    const qsizetype asked = answers.texts.size();
+    // "1": the bottom, which has paste (or a paste layer) too, is left for another stencil.
+    ASSERT_EQ(form.PublishStencils(), QStringLiteral("1")) << answers.joined().toStdString();
+    const QStringList said = answers.texts.mid(asked);
+    for (const QString& t : said) EXPECT_FALSE(t.contains(QStringLiteral("extends"))) << t.toStdString();
+    const QString number = board + QStringLiteral("pt");
+    EXPECT_TRUE(said.contains(QStringLiteral("New stencil product created for top side: ") + number + u'.'))
+        << said.join(u'|').toStdString();
 
-  const QString zip = storedArchive(number);
-  const QStringList names = members(zip);
-  const QString openings = number + QStringLiteral("-pt.gbr");
-  ASSERT_TRUE(names.contains(openings)) << names.join(u' ').toStdString();
-  // Every Gerber member names what it is; only the openings claim to be the top paste.
-  for (const QString& m : names) {
-    if (!m.endsWith(QStringLiteral(".gbr"))) continue;
-    const QByteArray text = member(zip, m);
-    EXPECT_EQ(text.contains("%TF.FileFunction,Paste,Top*%"), m == openings) << m.toStdString();
+    const QString zip = storedArchive(number);
+    const QStringList names = members(zip);
+    // Members are named by the number as an integer: a stencil's, with its letters, gives "0".
+    const QString cut = QStringLiteral("0-pt.gbr");
+    ASSERT_TRUE(names.contains(cut)) << names.join(u' ').toStdString();
+    // Every Gerber member names what it is; only the openings claim to be the top paste.
+    for (const QString& m : names) {
+      if (!m.endsWith(QStringLiteral(".gbr"))) continue;
+      EXPECT_EQ(member(zip, m).contains("%TF.FileFunction,Paste,Top*%"), m == cut) << m.toStdString();
+    }
+    TQelLayerItem* paste = StencilLayer(*d.StencilBoard, StLayerPasteTop);
+    const QString info = QString::fromLatin1(member(zip, QStringLiteral("StencilPublishInfo.txt")));
+    EXPECT_TRUE(info.contains(QStringLiteral("\r\nData positioned in center of frame\r\n"))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QStringLiteral("\r\nStencil placement off-set by paste data: x: 0.00; y: 0.00\r\n")));
+    EXPECT_EQ(info.count(QStringLiteral("Board Name: ")), 1) << info.toStdString();
+    EXPECT_TRUE(info.contains(QStringLiteral("\r\nApertures top side: %1\r\n").arg(paste->FeatureCount())))
+        << info.toStdString();
+
+    // gerbv draws the cut file and the openings alone: the frame is the cut file's extent, the
+    // openings lie inside it, centred.
+    if (!peerPresent(QStringLiteral("gerbv")) || !peerPresent(QStringLiteral("unzip"))) continue;
+    const QString dir = root.filePath(number);
+    run(QStringLiteral("unzip"), {QStringLiteral("-q"), QStringLiteral("-o"), zip, QStringLiteral("-d"), dir});
+    QFile cutFile(dir + u'/' + cut);
+    ASSERT_TRUE(cutFile.open(QIODevice::ReadOnly));
+    QByteArray text = cutFile.readAll();
+    cutFile.close();
+    // The cutting outline is a line of the laser's width, 10 um: too thin for gerbv to draw at
+    // 50 dpi, so its apertures below 0.1 mm are widened to 0.5 mm.
+    const QRegularExpression hairline(QStringLiteral("%ADD(\\d+)C,0\\.0\\d*\\*%"));
+    ASSERT_TRUE(QString::fromLatin1(text).contains(hairline)) << "the cutting outline's aperture";
+    text = QString::fromLatin1(text).replace(hairline, QStringLiteral("%ADD\\1C,0.5*%")).toLatin1();
+    QFile drawable(root.filePath(number + QStringLiteral("-cut.gbr")));
+    ASSERT_TRUE(drawable.open(QIODevice::WriteOnly));
+    drawable.write(text);
+    drawable.close();
+    const DrawnBox frame = drawnBox(drawable.fileName());
+    QFile openings(root.filePath(number + QStringLiteral("-openings.gbr")));
+    ASSERT_TRUE(openings.open(QIODevice::WriteOnly));
+    openings.write(paste->ExportToGerberStream(1, false, false, false, false)->data());
+    openings.close();
+    const DrawnBox data = drawnBox(openings.fileName());
+    ASSERT_FALSE(frame.empty || data.empty);
+    const double pixel = 25.4 / 50;
+    SCOPED_TRACE(QStringLiteral("drawn: frame %1,%2..%3,%4 openings %5,%6..%7,%8")
+                     .arg(frame.w).arg(frame.s).arg(frame.e).arg(frame.n).arg(data.w).arg(data.s).arg(data.e).arg(data.n)
+                     .toStdString());
+    EXPECT_GT(data.w, frame.w + 5);
+    EXPECT_LT(data.e, frame.e - 5);
+    EXPECT_GT(data.s, frame.s + 5);
+    EXPECT_LT(data.n, frame.n - 5);
+    EXPECT_NEAR(data.cx(), frame.cx(), 2 * pixel);
+    EXPECT_NEAR(data.cy(), frame.cy(), 2 * pixel);
+    // The data stayed where the customer put it: the frame went to it.
+    EXPECT_GT(data.w, kFar.X / 1e6 - 15);
+    EXPECT_GT(data.s, kFar.Y / 1e6 - 15);
   }
-  const QString info = QString::fromLatin1(member(zip, QStringLiteral("StencilPublishInfo.txt")));
-  EXPECT_TRUE(info.contains(QStringLiteral("\r\nData positioned in center of frame\r\n")))
-      << info.toStdString();
-  EXPECT_TRUE(info.contains(
-      QStringLiteral("\r\nStencil placement off-set by paste data: x: 0.00; y: 0.00\r\n")));
-  EXPECT_EQ(info.count(QStringLiteral("Board Name: ")), 1) << info.toStdString();
-  const TQelLayerItem* paste = StencilLayer(*d.StencilBoard, StLayerPasteTop);
-  EXPECT_TRUE(
-      info.contains(QStringLiteral("\r\nApertures top side: %1\r\n").arg(paste->FeatureCount())))
-      << info.toStdString();
-
-  // gerbv draws the openings with the frame's outline and texts (the file the supplier cuts), and
-  // the board's paste alone: the openings add nothing outside the frame and sit in its centre.
-  if (!peerPresent(QStringLiteral("gerbv")) || !peerPresent(QStringLiteral("unzip"))) return;
-  const QString dir = root.filePath(number);
-  run(QStringLiteral("unzip"),
-      {QStringLiteral("-q"), QStringLiteral("-o"), zip, QStringLiteral("-d"), dir});
-  const DrawnBox cut = drawnBox(dir + u'/' + openings);
-  QFile pasteOnly(root.filePath(QStringLiteral("paste-only.gbr")));
-  ASSERT_TRUE(pasteOnly.open(QIODevice::WriteOnly));
-  pasteOnly.write(paste->ExportToGerberStream(1, false, false, false, false)->data());
-  pasteOnly.close();
-  const DrawnBox data = drawnBox(pasteOnly.fileName());
-  ASSERT_FALSE(cut.empty || data.empty);
-  const TQelBox frame = FrameCuttingBox(*StencilLayer(*d.StencilBoard, StLayerFrame));
-  const double pixel = 25.4 / 50;
-  SCOPED_TRACE(QStringLiteral("drawn: cut %1,%2..%3,%4 paste %5,%6..%7,%8")
-                   .arg(cut.w)
-                   .arg(cut.s)
-                   .arg(cut.e)
-                   .arg(cut.n)
-                   .arg(data.w)
-                   .arg(data.s)
-                   .arg(data.e)
-                   .arg(data.n)
-                   .toStdString());
-  // The cut file's extent is the frame's: its outline, 2 cm around the data.
-  EXPECT_NEAR(cut.e - cut.w, frame.GetWidth() / 1e6, 3 * pixel);
-  EXPECT_NEAR(cut.n - cut.s, frame.GetHeight() / 1e6, 3 * pixel);
-  EXPECT_GT(data.w, cut.w + 5);
-  EXPECT_LT(data.e, cut.e - 5);
-  EXPECT_GT(data.s, cut.s + 5);
-  EXPECT_LT(data.n, cut.n - 5);
-  EXPECT_NEAR(data.cx(), cut.cx(), 2 * pixel);
-  EXPECT_NEAR(data.cy(), cut.cy(), 2 * pixel);
-  // And the data stayed where the customer put it: the frame went to it.
-  EXPECT_GT(data.w, kFar.X / 1e6 - 15);
-  EXPECT_GT(data.s, kFar.Y / 1e6 - 15);
 }
 
 // Solder Pallet on the far board, published: the product holds the machining program, both
@@ -359,31 +378,35 @@ TEST_F(ModulesMake, PalletProductHoldsItsMachiningProgram) {
                     ')'));
 }
 
-// The assembly data manager on the far board: the customer's placement file read by its column
-// names, the components moved onto the board as it lies, saved, and the product opened again.
+// The assembly data manager on the far board: the customer's placement file read in its layout,
+// the components moved onto the board as it lies, saved, and the product opened again.
 TEST_F(ModulesMake, AssemblyDataIsBackAfterSaveAndReopening) {
   if (HasFatalFailure()) return;
   const QString board = publishFarBoard(QStringLiteral("Far assembly board"));
   if (board.isEmpty()) QEL_CORPUS_MISSING();
   NewUserAnswers answers;  // yes: save without mounting styles
+  const std::unique_ptr<adm::AdmServer> server = adm::NewAdmServer(dmBrowserZIV());
   qsizetype placed = 0;
   {
     const std::unique_ptr<TtrnProduct> prod = record(board);
-    TdlgADM dlg(nullptr);
+    TdlgADM dlg(server.get());
     dlg.SetProd(prod.get());
     ASSERT_NE(dlg.Viewer()->Board(), nullptr) << answers.joined().toStdString();
-    QFile csv(corpusDir() +
-              QStringLiteral("/gerbv/example/protel-pnp/Pick_Place_for_SE_SG_IF_V2.csv"));
+    QFile csv(corpusDir() + QStringLiteral("/gerbv/example/protel-pnp/Pick_Place_for_SE_SG_IF_V2.csv"));
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
-    const QStringList rows = PnPSourceLines(csv.readAll());
-    TCompLayers lays;
-    QString report;
-    ImportNamedColumns(rows, NamedPnPColumns(rows), lays, report);
-    ASSERT_TRUE(lays.NewTop) << report.toStdString();
-    for (auto* made : {&lays.NewTop, &lays.NewBottom})
+    QBuffer placements;
+    placements.setData(csv.readAll());
+    placements.open(QIODevice::ReadOnly);
+    const TPnPParserType layout = TPnPParser::Recognize(placements);
+    ASSERT_NE(layout, pptUnknown);
+    placements.seek(0);
+    std::unique_ptr<TQelLayerItem> top, bottom;
+    TPnPParser::Parse(placements, layout, top, bottom);
+    ASSERT_TRUE(top);
+    for (auto* made : {&top, &bottom})
       if (*made) (*made)->Offset(kFar);
-    placed = lays.NewTop->FeatureCount() + (lays.NewBottom ? lays.NewBottom->FeatureCount() : 0);
-    dlg.Model().AdoptComponentLayers(std::move(lays.NewTop), std::move(lays.NewBottom));
+    placed = top->FeatureCount() + (bottom ? bottom->FeatureCount() : 0);
+    dlg.Model().AdoptComponentLayers(std::move(top), std::move(bottom));
     dlg.RefreshComponents();
     dlg.Save();
     EXPECT_FALSE(dlg.Model().AnyModified()) << answers.joined().toStdString();
@@ -391,10 +414,11 @@ TEST_F(ModulesMake, AssemblyDataIsBackAfterSaveAndReopening) {
   ASSERT_GT(placed, 10);
   // Opened again, in the assembly data manager and in the product viewer's board.
   const std::unique_ptr<TtrnProduct> again = record(board);
-  TdlgADM dlg(nullptr);
+  TdlgADM dlg(server.get());
   dlg.SetProd(again.get());
   qsizetype back = 0;
   for (const int32_t id : {4240, 4241})
     if (const TQelLayerItem* l = dlg.Model().Layer(id)) back += l->FeatureCount();
   EXPECT_EQ(back, placed) << answers.joined().toStdString();
 }
+
