@@ -282,20 +282,24 @@ void TdlgOctopartOffers::SetCompList(const QString& s) {
       continue;
     }
     // A part not linked yet is priced as the component search finds it: the first result whose
-    // part number the query ends with ("<maker> <part number>"); a description finds none.
+    // part number the query ends with ("<maker> <part number>"), searched by the whole query and
+    // then by its last word; a description finds none.
     QString found;
-    try {
-      if (PartSearch && !query.trimmed().isEmpty())
-        for (const TOctoPartResult& r : PartSearch(query.trimmed(), fProductID, args).results) {
-          const QString mpn = r.part.mpn.trimmed();
-          const QString q = query.trimmed();
-          if (r.part.id.isEmpty() || mpn.isEmpty()) continue;
-          if (q.compare(mpn, Qt::CaseInsensitive) == 0 ||
-              q.endsWith(u' ' + mpn, Qt::CaseInsensitive)) {
-            found = r.part.id;
-            break;
-          }
+    const QString q = query.trimmed();
+    const auto exact = [&](const QString& search) {
+      if (!PartSearch || search.isEmpty()) return;
+      for (const TOctoPartResult& r : PartSearch(search, fProductID, args).results) {
+        const QString mpn = r.part.mpn.trimmed();
+        if (r.part.id.isEmpty() || mpn.isEmpty()) continue;
+        if (q.compare(mpn, Qt::CaseInsensitive) == 0 || q.endsWith(u' ' + mpn, Qt::CaseInsensitive)) {
+          found = r.part.id;
+          return;
         }
+      }
+    };
+    try {
+      exact(q);
+      if (found.isEmpty() && q.contains(u' ')) exact(q.section(u' ', -1));
     } catch (const Exception& e) {  // transport, TLS, an answer that is no JSON
       ShowMsg(e.Message(), MsgKind::Error);
     }

@@ -38,6 +38,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QScopeGuard>
 #include <QTreeWidget>
 
@@ -214,6 +215,9 @@ TEST_F(ModulesMake, StencilOpeningsLieInsideTheirFrameCentredOnThePaste) {
     const std::unique_ptr<TtrnProduct> prod = record(board);
     NewUserAnswers answers;  // without paste: empty paste layers, to transfer into
     TfrmStencilCreator form(prod.get(), access.get());
+    // The window opens within the screen (1400 x 900 put its last rows below a 1000-pixel one).
+    EXPECT_LE(form.height(), form.screen()->availableGeometry().height());
+    EXPECT_LE(form.width(), form.screen()->availableGeometry().width());
     form.designer().productNr = board;
     form.FormShow();
     ASSERT_TRUE(form.designer().loaded) << answers.joined().toStdString();

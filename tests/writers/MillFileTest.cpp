@@ -268,7 +268,7 @@ TEST_F(MillFileTest, CommentsArePlainAsciiInOneParenthesis) {
   f.Init();
   f.ToolSelect(4, QStringLiteral("Bevel \u00E0 120\u00B0"));
   const QString text = f.AsText(true);
-  for (const QChar ch : text) EXPECT_TRUE(ch.unicode() < 0x80) << "U+" << std::hex << ch.unicode();
+  for (const QChar ch : text) EXPECT_TRUE(ch.unicode() < 0x80) << "U+" << std::hex << int(ch.unicode());
   EXPECT_TRUE(text.contains(QStringLiteral("(Bevel a 120 deg)"))) << text.toStdString();
 }
 
