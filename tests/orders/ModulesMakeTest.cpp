@@ -250,7 +250,8 @@ TEST_F(ModulesMake, StencilOpeningsLieInsideTheirFrameCentredOnThePaste) {
       d.fSelectedLayerID = 768;
       d.FSelectMode = smSelect;
       d.UpdateTransferMode();
-      ASSERT_GT(d.TransferSelect(StencilLayer(*d.StencilBoard, 768)->CalculateBoundingBox(true)), 100);
+      TQelLayerItem* mask = StencilLayer(*d.StencilBoard, 768);
+      ASSERT_GT(d.TransferSelect(mask->CalculateBoundingBox(true)), 100);
       d.AcceptTransfer();
       d.SetGMode(gmNone);
     }
