@@ -21,6 +21,7 @@
 #include "viewer/fraQelSidebar.h"
 #include "viewer/fraQelVwr.h"
 #include "widgets/OpenDocument.h"
+#include "widgets/ShellUtils.h"
 #include "widgets/SmokeyQuartzKamri.h"
 #include "widgets/dlgBugReport.h"
 #include "widgets/dlgTeamViewer.h"
@@ -263,7 +264,7 @@ TfrmStencilCreator::TfrmStencilCreator(const TtrnProduct* prod,
     };
   }
 
-  resize(1400, 900);
+  ResizeWithinScreen(*this, 1400, 900);
   auto* central = new QSplitter(this);
   auto* left = new QWidget(central);
   left->setObjectName(QStringLiteral("pnlOption"));

@@ -377,6 +377,25 @@ TEST(AdmWindow, AlignByMouseInBothPickOrders) {
   }
 }
 
+// Seen whole, a board's pixel is wider than the 0.1 mm pick square: a click a few pixels beside a
+// component's centre, on its marker, still picks it.
+TEST(AdmWindow, AClickOnAMarkerPicksItsComponent) {
+  Window w(0, {true, false, true});
+  ScriptedMessages msgs;
+  w.a("btnPnPAlign")->trigger();
+  ASSERT_EQ(w.dlg.CurrentTool(), toolAlign);
+  TQelViewer* v = w.dlg.Viewer()->Viewer();
+  v->SetZoomBox(TQelBox(0, 0, mm(150), mm(100)));
+  v->DrawStepItem(true);
+  const QPoint beside = w.screen(mmPt(10, 10)) + QPoint(3, -2);
+  ASSERT_GT(std::abs(v->ScreenToStepCoordinates(beside).X - mm(10)), 100000)
+      << "more than the pick square away";
+  w.click(beside);
+  EXPECT_TRUE(w.dlg.Model().fHasFirstPick);
+  EXPECT_EQ(w.dlg.Model().FAlignPt, mmPt(10, 10));
+  EXPECT_TRUE(msgs.asked.isEmpty()) << msgs.asked.join(u'|').toStdString();
+}
+
 TEST(AdmWindow, AddComponentDialogStaysOpenUntilValid) {
   Window w(0, {true, false, true});
   ScriptedMessages msgs;
