@@ -103,7 +103,12 @@ TQelBox TQelStepItem::CalculateBoundingBox(bool IncludeShapeSizes) {
     else
       FBoundBox.Union(l.CalculateBoundingBox(IncludeShapeSizes));
   }
-  if (!outline.ZeroExtent()) FBoundBox = outline;
+  // The board is as large as its outline, or its profile where no outline was given: never as
+  // large as a drawing or legend that reaches past its edge.
+  if (!outline.ZeroExtent())
+    FBoundBox = outline;
+  else if (FProfile.IsValidPolygon() && !FProfile.BoundBox().ZeroExtent())
+    FBoundBox = FProfile.BoundBox();
   if (FBoundBox.ZeroExtent()) FBoundBox = FRouteBox;
   if (boxArea(FRouteBox) < boxArea(FBoundBox)) FRouteBox = FBoundBox;
   if (boxArea(FKeepOutBox) < boxArea(FRouteBox)) FKeepOutBox = FRouteBox;
