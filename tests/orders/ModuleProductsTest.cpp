@@ -193,6 +193,18 @@ TEST_F(ModuleProducts, DepanelProgramCutsBesideTheBoards) {
     panelNr = form.ProdNr();
     ASSERT_NE(panelNr, boardNr) << answers.joined().toStdString();
   }
+  {
+    // The panel's package: its own publish information and a report with the rout's width,
+    // which the depanel editor reads.
+    std::unique_ptr<QBuffer> zip = dmBrowserZIV().GetProduct(dmBrowserZIV().GetProductId(panelNr));
+    ASSERT_TRUE(zip);
+    QByteArray bytes = zip->data();
+    RestoreZipSignature(bytes);
+    const ZipArchive package(bytes);
+    EXPECT_TRUE(package.Read(QStringLiteral("PublishInfo.txt")).startsWith("Publishing info for "));
+    const QByteArray report = package.Read(QStringLiteral("PanelReport.txt"));
+    EXPECT_TRUE(report.contains("ROUT WIDTH=1.6\r\n")) << report.left(400).toStdString();
+  }
 
   NewUserAnswers answers;  // corner tabs drilled
   const std::unique_ptr<TtrnProduct> record = product(panelNr);
