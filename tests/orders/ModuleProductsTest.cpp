@@ -4,6 +4,7 @@
 // program that panel gets, run through the rs274 interpreter and measured against every board, and
 // the test fixture's pins read back from its published set after reopening.
 
+#include "../camimport/GerbvRender.h"
 #include "../fixtures/Rs274Run.h"
 #include "LoggedInServerTest.h"
 #include "NewUserAnswers.h"
@@ -30,10 +31,13 @@
 #include <QAction>
 #include <QBuffer>
 #include <QCheckBox>
+#include <QFile>
+#include <QImage>
 #include <QListWidget>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -212,6 +216,9 @@ TEST_F(ModuleProducts, DepanelProgramCutsBesideTheBoards) {
   w.OpenPanelProduct(record.get());
   ASSERT_TRUE(w.step()) << answers.joined().toStdString();
   ASSERT_TRUE(w.layMilling());
+  // The routs come from the panel's own tabs, or, where the panel came as its Gerber files, from
+  // "Find tabs" as the user presses it.
+  if (w.btnFindTabs->isEnabled()) w.btnFindTabsClick();
 
   // The boards where the published panel has them: the top copper's pours, grown by their inset.
   std::vector<TQelBox> boards;
@@ -221,7 +228,10 @@ TEST_F(ModuleProducts, DepanelProgramCutsBesideTheBoards) {
     for (qsizetype f = 0; f < top->FSets.GetItem(s)->FFeatures.Count(); ++f) {
       TQelFeature* pour = top->FSets.GetItem(s)->FFeatures.GetItem(f);
       TQelBox box = pour->CalculateBoundingBox();
-      if (box.GetWidth() < (kW - 1) * 1e6) continue;  // a pad
+      // The pours only: pads are small, and the frame's copper is larger.
+      if (std::fabs(box.GetWidth() / 1e6 - (kW - 2 * kInset)) > 0.01 ||
+          std::fabs(box.GetHeight() / 1e6 - (kH - 2 * kInset)) > 0.01)
+        continue;
       box.Expand(int32_t(kInset * 1e6));
       boards.push_back(box);
     }
@@ -257,6 +267,10 @@ TEST_F(ModuleProducts, DepanelProgramCutsBesideTheBoards) {
     if (std::hypot(b.x - a.x, b.y - a.y) < 1e-6) continue;  // a drill
     cuts.push_back({a.x, a.y, b.x, b.y});
   }
+  if (qEnvironmentVariableIsSet("MODULE_PRODUCTS_DUMP")) {
+    QFile dump(qEnvironmentVariable("MODULE_PRODUCTS_DUMP"));
+    if (dump.open(QIODevice::WriteOnly)) dump.write(program.join(u'\n').toLatin1() + "\n=====\n" + run.output.toLatin1());
+  }
   ASSERT_GE(cuts.size(), 6u) << run.output.left(4000).toStdString();
   constexpr double kRadius = 0.8;  // the 1.6 mm cutter
   int checked = 0;
@@ -281,6 +295,43 @@ TEST_F(ModuleProducts, DepanelProgramCutsBesideTheBoards) {
       break;
     once.push_back(c);
   }
+  // The panel's own rout file, as gerbv draws it: no cutter inside a board.
+  if (!peerPresent(QStringLiteral("gerbv"))) QEL_PEER_MISSING("gerbv");
+  QTemporaryDir dir;
+  std::unique_ptr<QBuffer> zip = dmBrowserZIV().GetProduct(dmBrowserZIV().GetProductId(panelNr));
+  ASSERT_TRUE(zip);
+  QByteArray bytes = zip->data();
+  RestoreZipSignature(bytes);
+  const ZipArchive package(bytes);
+  QString routFile;
+  for (int i = 0; i < package.Count(); ++i)
+    if (package.Name(i).endsWith(TQelLayerID(256).FileSuffix(false), Qt::CaseInsensitive)) {
+      routFile = dir.filePath(QStringLiteral("rout.gbr"));
+      QFile f(routFile);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(package.Read(i));
+    }
+  ASSERT_FALSE(routFile.isEmpty());
+  TQelBox window = TQelBox::Cleared();
+  for (const TQelBox& b : boards) window.Union(b);
+  window.Expand(10 * 1000000);
+  const QImage rout = render(routFile, window);
+  ASSERT_FALSE(rout.isNull());
+  const double pxPerNm = kDpi / 25.4e6;
+  int inside = 0, drawn = 0;
+  for (int y = 0; y < rout.height(); ++y)
+    for (int x = 0; x < rout.width(); ++x) {
+      if (rout.constScanLine(y)[x] >= 128) continue;
+      ++drawn;
+      const double nx = window.W + (x + 0.5) / pxPerNm, ny = window.S + (rout.height() - y - 0.5) / pxPerNm;
+      for (TQelBox b : boards) {
+        b.Expand(-int32_t(1.5 / pxPerNm));  // a pixel of the rasteriser's edge
+        inside += nx > b.W && nx < b.E && ny > b.S && ny < b.N;
+      }
+    }
+  EXPECT_GT(drawn, 0);
+  EXPECT_EQ(inside, 0) << "of " << drawn << " pixels of the rout";
+
   for (size_t i = 0; i < once.size(); ++i)
     for (size_t j = i + 1; j < once.size(); ++j) {
       const Cut &a = once[i], &b = once[j];
@@ -383,22 +434,24 @@ TEST_F(ModuleProducts, FixturePinsStandOnTheHolesAfterReopening) {
   for (int i = 0; i < set.Count(); ++i) {
     const QString text = QString::fromUtf8(set.Read(i));
     const QRegularExpressionMatch tf =
-        QRegularExpression(QStringLiteral("%TF\\.FileFunction,([^*]*)\\*%")).match(text);
+        QRegularExpression(QStringLiteral("(?:%|G04 #@! )TF\\.FileFunction,([^*]*)\\*")).match(text);
     if (!tf.hasMatch()) continue;
     ++functions;
     const QString function = tf.captured(1);
     SCOPED_TRACE(set.Name(i).toStdString() + ": " + function.toStdString());
     const QRegularExpressionMatch copper =
         QRegularExpression(QStringLiteral("^Copper,L(\\d+),(Top|Bot)")).match(function);
-    if (copper.hasMatch())
+    if (copper.hasMatch()) {
       EXPECT_EQ(copper.captured(1), copper.captured(2) == QStringLiteral("Top") ? "1" : "2");
+    }
     const QRegularExpressionMatch drill =
         QRegularExpression(QStringLiteral("^(Non)?Plated,(\\d+),(\\d+),")).match(function);
-    if (drill.hasMatch())
+    if (drill.hasMatch()) {
       EXPECT_EQ(drill.captured(2) + u',' + drill.captured(3), QStringLiteral("1,2"));
+    }
     EXPECT_FALSE(function.contains(QRegularExpression(QStringLiteral("\\d{4,}"))));  // no stray tag
   }
-  EXPECT_GT(functions, 2);
+  EXPECT_GT(functions, 2) << set.Name(0).toStdString() << "\n" << set.Read(0).left(300).toStdString();
 
   // Opened again: the pins of the published fixture on the board's holes.
   NewUserAnswers answers;
@@ -407,20 +460,22 @@ TEST_F(ModuleProducts, FixturePinsStandOnTheHolesAfterReopening) {
   ASSERT_TRUE(w) << answers.joined().toStdString();
   const TQelStepItem* step = w->jig().Step();
   ASSERT_TRUE(step);
-  const TQelLayerItem* pins =
-      step->FLayers.GetFirstItemWithLayerID(fixture->JigTopSide() ? FixLayerUpper : FixLayerLower);
-  ASSERT_TRUE(pins) << answers.joined().toStdString();
+  // The published pins come as a layer of the published side beside the new design's own pins.
+  const int32_t side = fixture->JigTopSide() ? FixLayerUpper : FixLayerLower;
   const auto holes = boardHoles(step);
-  int onHoles = 0;
-  for (qsizetype s = 0; s < pins->FSets.Count(); ++s)
-    for (qsizetype f = 0; f < pins->FSets.GetItem(s)->FFeatures.Count(); ++f) {
-      const TQelFeature* pin = pins->FSets.GetItem(s)->FFeatures.GetItem(f);
-      // The fixture's own pins (TIB supports, switch, posts) stand off the board.
-      const QString& net = pin->NetName();
-      if (!dynamic_cast<const TQelFeHoleItem*>(pin) ||
-          (net.startsWith(u'@') && net != QStringLiteral("@Guide")))
-        continue;
-      for (const auto& [at, dia] : holes) onHoles += at.DistanceBetween(pin->Location()) < 10000;
-    }
+  int onHoles = 0, published = 0;
+  for (qsizetype l = 0; l < step->FLayers.Count(); ++l) {
+    const TQelLayerItem* layer = step->FLayers.GetItem(l);
+    if (layer->LayerID() != side || layer == w->jig().FPinLayer) continue;
+    for (qsizetype s = 0; s < layer->FSets.Count(); ++s)
+      for (qsizetype f = 0; f < layer->FSets.GetItem(s)->FFeatures.Count(); ++f) {
+        const TQelFeature* pin = layer->FSets.GetItem(s)->FFeatures.GetItem(f);
+        // Read back from the set's Gerber file a pin is a flash; drawn marks are lines and texts.
+        if (!dynamic_cast<const TQelFeHoleItem*>(pin) && !dynamic_cast<const TQelFePadItem*>(pin)) continue;
+        ++published;
+        for (const auto& [at, dia] : holes) onHoles += at.DistanceBetween(pin->Location()) < 10000;
+      }
+  }
+  EXPECT_GT(published, 0) << answers.joined().toStdString();
   EXPECT_EQ(onHoles, int(placed.size())) << answers.joined().toStdString();
 }

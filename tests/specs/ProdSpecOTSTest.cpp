@@ -8,9 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QFont>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTextBrowser>
 #include <QTreeWidget>
 #include <QUrl>
@@ -106,12 +109,19 @@ TEST(ProdSpecOTS, LoadsAndWritesTheKindsFields) {
 }
 
 TEST(ProdSpecOTS, TariffCodeShowsWhole) {
+  // The program's font, larger than the offscreen default: a fixed 140-pixel edit showed the end
+  // of the code only.
+  const QFont before = QApplication::font();
+  const auto restore = qScopeGuard([&] { QApplication::setFont(before); });
+  QFont large = before;
+  large.setPointSize(18);
+  QApplication::setFont(large);
   TfraProdSpecOTS f;
   TtrnProduct p;
   p.SetProdTypeID(35);
   p.SetTariffCode(u"85 36 69 30 00"_s);
   loadOts(f, p, true, true);
-  f.resize(200, 500);  // a narrow frame: the layout gives the edit no more than its minimum
+  f.resize(100, 500);  // a narrow frame: the layout gives the edit no more than its minimum
   f.show();
   ASSERT_TRUE(f.edtTariff->isVisible());
   // The edit shows all of the code, not its last digits ("9 30 00").
