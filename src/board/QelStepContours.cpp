@@ -321,7 +321,8 @@ TQelLayerItem* TQelStepItem::AddRouteLayer(TQelLayerItem* ALayerItemWithProfile,
     auto slot = std::make_unique<TQelFeSlotItem>(path, tool);
     slot->SetName(QStringLiteral("Outer"));
     slot->SetPlating(false);
-    slot->CalculateBoundingBox();  // with the cutter, as a contour's slot: the route box is the board plus its width
+    // With the cutter, as a contour's slot: the route box is the board plus the route's width.
+    slot->CalculateBoundingBox();
     lastSetOf(*rout).InsertFeature(0, std::move(slot));
   }
 

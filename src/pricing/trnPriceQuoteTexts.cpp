@@ -118,8 +118,10 @@ QString TtrnPriceQuote::PriceBreakdown(const TtrnProduct& prod, int32_t Mode) co
     // own, or the factory lines would not add up to their total.
     const Amount movRaise = EffectiveFBase() - FBase;
     if (Mode == 1) {
-      out << head + QStringLiteral("<BR></P>") << W + QStringLiteral(" price:<IND x=\"80\">") + A(FBase);
-      if (movRaise > Amount()) out << QStringLiteral("Minimum order value adjust:<IND x=\"80\">") + A(movRaise);
+      out << head + QStringLiteral("<BR></P>")
+          << W + QStringLiteral(" price:<IND x=\"80\">") + A(FBase);
+      if (movRaise > Amount())
+        out << QStringLiteral("Minimum order value adjust:<IND x=\"80\">") + A(movRaise);
       out << QStringLiteral("One-time costs:<IND x=\"80\"><U>") + A(FStart) + QStringLiteral("</U>")
           << QStringLiteral("Total price:<IND x=\"80\">") + A(FactoryTotal());
     } else if (Mode == 2) {
@@ -135,7 +137,8 @@ QString TtrnPriceQuote::PriceBreakdown(const TtrnProduct& prod, int32_t Mode) co
       else
         out << head + QStringLiteral("</P>");
       out << ind + QStringLiteral("Factory ") + w + QStringLiteral(" price") + col + A(FBase);
-      if (movRaise > Amount()) out << ind + QStringLiteral("Minimum order value adjust") + col + A(movRaise);
+      if (movRaise > Amount())
+        out << ind + QStringLiteral("Minimum order value adjust") + col + A(movRaise);
       out << ind + QStringLiteral("Factory one-time price") + col + QStringLiteral("<U>") + A(FStart) +
                  QStringLiteral("</U>");
       out << ind + QStringLiteral("Factory price") + col + A(FactoryTotal()) + QStringLiteral("<HR>");

@@ -255,7 +255,8 @@ TEST_F(StepContourTest, WithoutAnOuterContourTheRouterGoesAroundTheBox) {
   bare.AddRouteLayer(nullptr, "", 2 * mm, false, "", false);
   ASSERT_TRUE(bare.GetOuterSlot());
   EXPECT_EQ(bare.GetOuterSlot()->Segments().BoundBox(), TQelBox(-mm, -mm, 41 * mm, 31 * mm));
-  EXPECT_EQ(bare.BoundBox(), TQelBox(0, 0, 40 * mm, 30 * mm));  // the board is as large as its copper
+  // The board is as large as its copper.
+  EXPECT_EQ(bare.BoundBox(), TQelBox(0, 0, 40 * mm, 30 * mm));
   EXPECT_EQ(bare.RouteWidth(), 2 * mm);
   // Nothing but the step's box: that is taken.
   TQelStepItem empty(nullptr);

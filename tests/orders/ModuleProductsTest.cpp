@@ -269,7 +269,8 @@ TEST_F(ModuleProducts, DepanelProgramCutsBesideTheBoards) {
   }
   if (qEnvironmentVariableIsSet("MODULE_PRODUCTS_DUMP")) {
     QFile dump(qEnvironmentVariable("MODULE_PRODUCTS_DUMP"));
-    if (dump.open(QIODevice::WriteOnly)) dump.write(program.join(u'\n').toLatin1() + "\n=====\n" + run.output.toLatin1());
+    if (dump.open(QIODevice::WriteOnly))
+      dump.write(program.join(u'\n').toLatin1() + "\n=====\n" + run.output.toLatin1());
   }
   ASSERT_GE(cuts.size(), 6u) << run.output.left(4000).toStdString();
   constexpr double kRadius = 0.8;  // the 1.6 mm cutter
@@ -323,7 +324,8 @@ TEST_F(ModuleProducts, DepanelProgramCutsBesideTheBoards) {
     for (int x = 0; x < rout.width(); ++x) {
       if (rout.constScanLine(y)[x] >= 128) continue;
       ++drawn;
-      const double nx = window.W + (x + 0.5) / pxPerNm, ny = window.S + (rout.height() - y - 0.5) / pxPerNm;
+      const double nx = window.W + (x + 0.5) / pxPerNm,
+                   ny = window.S + (rout.height() - y - 0.5) / pxPerNm;
       for (TQelBox b : boards) {
         b.Expand(-int32_t(1.5 / pxPerNm));  // a pixel of the rasteriser's edge
         inside += nx > b.W && nx < b.E && ny > b.S && ny < b.N;
@@ -434,7 +436,8 @@ TEST_F(ModuleProducts, FixturePinsStandOnTheHolesAfterReopening) {
   for (int i = 0; i < set.Count(); ++i) {
     const QString text = QString::fromUtf8(set.Read(i));
     const QRegularExpressionMatch tf =
-        QRegularExpression(QStringLiteral("(?:%|G04 #@! )TF\\.FileFunction,([^*]*)\\*")).match(text);
+        QRegularExpression(QStringLiteral("(?:%|G04 #@! )TF\\.FileFunction,([^*]*)\\*"))
+            .match(text);
     if (!tf.hasMatch()) continue;
     ++functions;
     const QString function = tf.captured(1);
@@ -451,7 +454,8 @@ TEST_F(ModuleProducts, FixturePinsStandOnTheHolesAfterReopening) {
     }
     EXPECT_FALSE(function.contains(QRegularExpression(QStringLiteral("\\d{4,}"))));  // no stray tag
   }
-  EXPECT_GT(functions, 2) << set.Name(0).toStdString() << "\n" << set.Read(0).left(300).toStdString();
+  EXPECT_GT(functions, 2) << set.Name(0).toStdString() << "\n"
+                          << set.Read(0).left(300).toStdString();
 
   // Opened again: the pins of the published fixture on the board's holes.
   NewUserAnswers answers;
@@ -471,7 +475,8 @@ TEST_F(ModuleProducts, FixturePinsStandOnTheHolesAfterReopening) {
       for (qsizetype f = 0; f < layer->FSets.GetItem(s)->FFeatures.Count(); ++f) {
         const TQelFeature* pin = layer->FSets.GetItem(s)->FFeatures.GetItem(f);
         // Read back from the set's Gerber file a pin is a flash; drawn marks are lines and texts.
-        if (!dynamic_cast<const TQelFeHoleItem*>(pin) && !dynamic_cast<const TQelFePadItem*>(pin)) continue;
+        if (!dynamic_cast<const TQelFeHoleItem*>(pin) && !dynamic_cast<const TQelFePadItem*>(pin))
+          continue;
         ++published;
         for (const auto& [at, dia] : holes) onHoles += at.DistanceBetween(pin->Location()) < 10000;
       }

@@ -1,8 +1,9 @@
 // The orders' windows offscreen, against the local server over HTTP where they fetch.
 
+#include "LoggedInServerTest.h"
 #include "OrdersTestTables.h"
 #include "PanelTestKit.h"
-#include "LoggedInServerTest.h"
+#include "app/MainWindow.h"
 #include "backend/ZivProductBackend.h"
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
@@ -19,11 +20,10 @@
 #include "platform/UserFormat.h"
 #include "product/ProductBackend.h"
 #include "product/TQProduct.h"
+#include "productviewer/QelProdVwr.h"
 #include "widgets/DocumentRegistry.h"
-#include "app/MainWindow.h"
 #include "widgets/OpenDocument.h"
 #include "widgets/SmokeyQuartzKamri.h"
-#include "productviewer/QelProdVwr.h"
 
 #include <gtest/gtest.h>
 

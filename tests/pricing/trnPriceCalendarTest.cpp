@@ -1,5 +1,4 @@
 #include "PricingFixtures.h"
-
 #include "platform/Clock.h"
 
 #include <QLocale>
@@ -273,7 +272,8 @@ TEST_F(PriceCalendar, PriceBreakdownShowsTheMinimumOrderValueRaise) {
   // The amount of each line of the breakdown, by its label.
   const auto amounts = [](const QString& text) {
     QMap<QString, int> m;
-    const QRegularExpression line(QStringLiteral("^(?:<IND x=\"10\">)?([A-Za-z -]+):?<IND x=\"\\d+\">(?:<U>)?(?:&nbsp;)*(-?\\d+)"));
+    const QRegularExpression line(QStringLiteral(
+        "^(?:<IND x=\"10\">)?([A-Za-z -]+):?<IND x=\"\\d+\">(?:<U>)?(?:&nbsp;)*(-?\\d+)"));
     for (const QString& l : text.split(QStringLiteral("\r\n"))) {
       const QRegularExpressionMatch match = line.match(l);
       if (match.hasMatch()) m[match.captured(1)] = match.captured(2).toInt();
@@ -290,7 +290,8 @@ TEST_F(PriceCalendar, PriceBreakdownShowsTheMinimumOrderValueRaise) {
     EXPECT_EQ(office.value("Factory price"), mov ? 1590 : 213 + 1272);
     EXPECT_EQ(office.contains("Minimum order value adjust"), mov > 0);
     const QMap<QString, int> site = amounts(q.PriceBreakdown(*p, 1));
-    EXPECT_EQ(site.value("Board price") + site.value("Minimum order value adjust") + site.value("One-time costs"),
+    EXPECT_EQ(site.value("Board price") + site.value("Minimum order value adjust") +
+                  site.value("One-time costs"),
               site.value("Total price"));
   }
   resetPriceListsForTesting();

@@ -2,8 +2,8 @@
 #include "platform/UserFormat.h"
 #include "product/trnProduct.h"
 #include "specs/DescriptionLinks.h"
-#include "widgets/OpenDocument.h"
 #include "specs/fraProdSpecOTS.h"
+#include "widgets/OpenDocument.h"
 
 #include <gtest/gtest.h>
 
