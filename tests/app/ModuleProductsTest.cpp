@@ -4,11 +4,9 @@
 // program that panel gets, run through the rs274 interpreter and measured against every board, and
 // the test fixture's pins read back from its published set after reopening.
 
+#include "GerbvRender.h"
 #include "PeerRequired.h"
 #include "backend/LoggedInServerTest.h"
-#include "GerbvRender.h"
-#include "fixtures/Rs274Run.h"
-#include "orders/NewUserAnswers.h"
 #include "board/QelData.h"
 #include "board/QelFeItems.h"
 #include "board/QelFeSegment.h"
@@ -16,10 +14,12 @@
 #include "fixtures/FixtureDesignerWindow.h"
 #include "fixtures/FixtureGeometry.h"
 #include "fixtures/FixtureTools.h"
+#include "fixtures/Rs274Run.h"
 #include "fixtures/TestPinModel.h"
 #include "fixtures/VelkorJigModel.h"
 #include "fixtures/dlgDepanel.h"
 #include "fixtures/dlgVelkorJig.h"
+#include "orders/NewUserAnswers.h"
 #include "paneleditor/QelMainForm.h"
 #include "paneleditor/QelPublishForm.h"
 #include "platform/ZipArchive.h"
