@@ -1,6 +1,7 @@
 #include "orders/fraAddress.h"
 
 #include "orders/AddressTree.h"
+#include "widgets/SmokeyQuartzKamri.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -62,7 +63,7 @@ TfraAddress::TfraAddress(TdmBrowserZIV& browser, QWidget* owner)
   auto* bottom = new QVBoxLayout;
   lblWarning =
       new QLabel(QStringLiteral("You must select a contact person for a shipping address"), this);
-  lblWarning->setStyleSheet(QStringLiteral("color: #C00000"));
+  lblWarning->setStyleSheet(warningStyleSheet(palette()));
   lblWarning->hide();
   bottom->addWidget(lblWarning);
   auto* row = new QHBoxLayout;

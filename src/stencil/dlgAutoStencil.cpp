@@ -201,7 +201,7 @@ void TdlgAutoStencil::buildControls() {
   auto* modRow = new QHBoxLayout;
   labModified = new QLabel(QStringLiteral("The script has been modified"));
   labModified->setObjectName(QStringLiteral("labModified"));
-  labModified->setStyleSheet(QStringLiteral("color: red"));
+  labModified->setStyleSheet(warningStyleSheet(palette()));
   btnCancel = new QPushButton(QStringLiteral("Cancel"));
   btnCancel->setObjectName(QStringLiteral("btnCancel"));
   modRow->addWidget(labModified);

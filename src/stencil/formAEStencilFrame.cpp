@@ -301,7 +301,9 @@ void TformAEStencilFrame::pullFields() {
   const bool sizes = f.sizeEnabled && !fEditor->Editing();
   for (QLineEdit* e : {edtSizeX, edtSizeY}) {
     e->setReadOnly(!sizes);
-    e->setStyleSheet(fEditor->Editing() ? QStringLiteral("color: grey") : QString());
+    e->setStyleSheet(fEditor->Editing()
+                         ? QStringLiteral("color: %1;").arg(e->palette().color(QPalette::Disabled, QPalette::Text).name())
+                         : QString());
   }
   seKeepX->setValue(f.keepX);
   seKeepY->setValue(f.keepY);
