@@ -84,6 +84,18 @@ TEST(CutTexts, FindsEachKindAndPassesWhatFits) {
          return t;
        }},
   };
+  // A message box as narrow as its text, under a title that the title bar cuts.
+  {
+    QWidget box;
+    box.setWindowTitle(QStringLiteral("Information \u2014 Tarnis Quorvane for Engineers"));
+    box.resize(180, 80);
+    box.show();
+    settle();
+    EXPECT_TRUE(cutTexts(box).join(u'\n').contains(QLatin1String("window title"))) << cutTexts(box).join(u'\n').toStdString();
+    box.resize(600, 80);
+    settle();
+    EXPECT_TRUE(cutTexts(box).isEmpty()) << cutTexts(box).join(u'\n').toStdString();
+  }
   for (const auto& k : kKinds) {
     SCOPED_TRACE(k.what);
     const QStringList narrow = cutIn(k.make, 70);

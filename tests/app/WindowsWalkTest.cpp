@@ -138,7 +138,7 @@ void answerText(const QString& text, int tries) {
 bool opensDialog(const QString& caption) {
   static const QRegularExpression names(
       QStringLiteral("^(Publish|Check ?list|Owner|Title block|Options|Settings|Frame manager|Import PnP|RFQ|"
-                     "Send RFQ|PDF|Properties|Preferences|Layer setup|Drill tools)\\b"),
+                     "Send RFQ|PDF|Properties|Preferences|Layer setup|Drill tools|Prices|Configure|Script manager|Milling)\\b"),
       QRegularExpression::CaseInsensitiveOption);
   return names.match(caption.trimmed()).hasMatch();
 }
@@ -198,9 +198,7 @@ private:
     QList<QObject*> commands;
     if (window)
       for (QAction* a : window->findChildren<QAction*>())
-        if (a->isEnabled() && !a->menu() && opensDialog(a->text().remove(u'&')) &&
-            (!a->associatedObjects().isEmpty()))
-          commands << a;
+        if (a->isEnabled() && !a->menu() && opensDialog(a->text().remove(u'&'))) commands << a;
     if (window)
       for (QPushButton* b : window->findChildren<QPushButton*>())
         if (b->isVisibleTo(window) && b->isEnabled() && opensDialog(b->text().remove(u'&'))) commands << b;
