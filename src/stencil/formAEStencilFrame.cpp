@@ -109,6 +109,7 @@ void TformAEStencilFrame::buildUi() {
   trFrames->setHeaderLabels({QStringLiteral("Frame"), QStringLiteral("Size [mm]"),
                              QStringLiteral("Thickness [µm]"), QStringLiteral("Adjustment [%]")});
   trFrames->setRootIsDecorated(false);
+  trFrames->header()->resizeSections(QHeaderView::ResizeToContents);  // "Thickness [µm]" whole
   trFrames->header()->setSectionResizeMode(0, QHeaderView::Stretch);
   data->addWidget(rbSelectTemplate, 0, 0, 1, 2);
   data->addWidget(trFrames, 1, 0, 1, 3);

@@ -141,6 +141,15 @@ QStringList fixedTextColours(const QString& source, std::optional<QColor> paper 
       else if (pen && back && contrast(*pen, *back) < kLeast)
         report(i, QStringLiteral("text painted in %1 on %2").arg(pen->name(), back->name()));
     }
+    // A cell's fixed text colour on the palette's ground, unless the cell's ground is given too.
+    if (line.contains(QLatin1String("->setForeground(")))
+      if (const auto text = fixedColour(line.mid(line.indexOf(QLatin1String("->setForeground("))), constants)) {
+        std::optional<QColor> back;
+        for (int j = std::max(0, i - 3); j < std::min<int>(lines.size(), i + 4); ++j)
+          if (lines.at(j).contains(QLatin1String("->setBackground("))) back = fixedColour(lines.at(j), constants);
+        if (!back || contrast(*text, *back) < kLeast)
+          report(i, QStringLiteral("a cell's text in %1 on %2").arg(text->name(), back ? back->name() : QStringLiteral("the palette's ground")));
+      }
     // A cell's fixed ground under the palette's text, unless the cell's text is given a colour too.
     if (line.contains(QLatin1String("->setBackground(")))
       if (const auto back = fixedColour(line.mid(line.indexOf(QLatin1String("->setBackground("))), constants)) {
@@ -280,6 +289,8 @@ TEST(Contrast, FixedTextColoursFound) {
       {"void Icon::draw() {\n  img.fill(Qt::white);\n  p.setPen(Qt::black);\n  p.drawText(r, t);\n}", 0},
       {"void Rows::draw() {\n  p.setPen(palette().color(QPalette::Text));\n  p.drawText(r, t);\n}", 0},
       {"void f() {\n  item->setBackground(0, QColor(0, 128, 0));\n  item->setForeground(0, Qt::white);\n}", 0},
+      {"void f() {\n  item->setForeground(c, Qt::gray);\n}", 1},
+      {"void f() {\n  item->setForeground(c, warningTextColour(palette()));\n}", 0},
   };
   // On paper, a red that is too light for white paper is found, a dark red is not.
   EXPECT_EQ(fixedTextColours(QStringLiteral("t = \"<FONT color=\\\"#FF0000\\\">NOTE</FONT>\";"), QColor(Qt::white)).size(), 1);
