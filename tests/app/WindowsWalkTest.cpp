@@ -6,7 +6,7 @@
 // question is shown as the program shows it and looked at before it is answered. No text may be
 // cut short while the window has room for it.
 #include "CutTexts.h"
-#include "LoggedInServerTest.h"
+#include "backend/LoggedInServerTest.h"
 #include "app/MainWindow.h"
 #include "app/Startup.h"
 #include "backend/ZivQelSession.h"
