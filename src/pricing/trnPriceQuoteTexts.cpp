@@ -251,7 +251,7 @@ QString TtrnPriceQuote::PriceInfo(const TtrnProduct& prod, const TtrnPriceOffice
       }
     } else {
       out << QStringLiteral(
-                 "<FONT color=\"#FF0000\"><b>NOTE:</b> You <i>must</i> contact the manufacturer or sales office prior "
+                 "<FONT color=\"#CC0000\"><b>NOTE:</b> You <i>must</i> contact the manufacturer or sales office prior "
                  "to placing your order, to insure availability of express production.")
           << QString() << QStringLiteral("Prices do not include shipping, customs, duties or taxes.</FONT>");
     }

@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTableWidget>
 #include <QTest>
@@ -129,6 +130,19 @@ TEST(AdmWindow, RightsAndShareRules) {
     }
     EXPECT_TRUE(w.dlg.findChild<QToolBar*>(QStringLiteral("barSuper"))->isHidden());
   }
+}
+
+// The three imports, two exports and two aligns of the tool bars say what they import, export and
+// align: the bars' titles are not shown, only their buttons.
+TEST(AdmWindow, ImportExportAndAlignButtonsReadApart) {
+  ScriptedMessages msgs;
+  Window w(0, {true, false, true});
+  QStringList captions;
+  for (const char* name : {"btnPnPImport", "btnPnPImpBot", "btnBomImport", "btn356Import", "btnPnPExport", "btnBomExport",
+                           "btnPnPAlign", "btn356Align"})
+    captions << w.a(name)->text();
+  EXPECT_EQ(QSet<QString>(captions.begin(), captions.end()).size(), captions.size())
+      << captions.join(QStringLiteral(", ")).toStdString();
 }
 
 TEST(AdmWindow, NotABoardOpensNothing) {
