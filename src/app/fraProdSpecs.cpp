@@ -13,6 +13,7 @@
 #include "platform/NumberFormat.h"
 #include "platform/UserFormat.h"
 #include "specs/dlgEditProd.h"
+#include "widgets/SmokeyQuartzKamri.h"
 #include "widgets/dlgPdfVwr.h"
 #include "browser/dlgShareEdit.h"
 #include "app/fraProdProps.h"
@@ -100,7 +101,8 @@ TfraProdSpecs::TfraProdSpecs(QWidget* parent) : QWidget(parent) {
   left->setMaximumWidth(520);
   auto* lv = new QVBoxLayout(left);
   lv->setContentsMargins(0, 0, 0, 0);
-  pnlOnHold = new QLabel(u"<b><font color=\"#c00000\">This product is ON HOLD</font></b>"_s, left);
+  pnlOnHold = new QLabel(u"<b>This product is ON HOLD</b>"_s, left);
+  pnlOnHold->setStyleSheet(warningStyleSheet(left->palette()));
   pnlOnHold->setToolTip(u"This product is ON HOLD"_s);
   pnlOnHold->hide();
   lv->addWidget(pnlOnHold);

@@ -6,6 +6,7 @@
 #include "board/QelFeComponent.h"
 #include "board/QelFeItems.h"
 #include "board/QelShapes.h"
+#include "board/QelStream.h"
 #include "cadreaders/Qel356Parser.h"
 #include "platform/Clock.h"
 #include "platform/Exception.h"
@@ -34,7 +35,9 @@ std::unique_ptr<QBuffer> AssemblyDataManager::LayerGerberStream(int32_t id) {
     TQelShape* dot = lay->FShapes.GetOrAddShape(std::make_unique<TQelShBasic>(0, ShRound, 0.0f));
     lay->AddFeature(std::make_unique<TQelFePadItem>(TQelPoint(0, 0), dot));
   }
-  std::unique_ptr<QBuffer> stream = lay->ExportToGerberStream(1, false, false, false, false);
+  const TQelStepItem* step = Step();
+  std::unique_ptr<QBuffer> stream = lay->ExportToGerberStream(
+      CopperLayers{step ? step->GetCopperLayerCount() : 0}, 1, false, false, false, false);
   if (stream) stream->seek(0);
   return stream;
 }
@@ -57,6 +60,33 @@ void versionExisting(ZipArchive& zip, const QString& name) {
 void deleteAll(ZipArchive& zip, const QString& name) {
   for (int index = zip.IndexOf(name, Qt::CaseInsensitive); index >= 0; index = zip.IndexOf(name, Qt::CaseInsensitive))
     zip.Delete(index);
+}
+
+// The product's board document with the given layers of Board in place of its own (a layer Board
+// lacks, or an emptied one, is removed). Every module opens a product by this document, not by its
+// Gerber members: layers saved only as members would be gone at the next opening.
+QByteArray boardWithLayers(const QByteArray& stored,
+                           const TQelStepItem& from,
+                           const std::vector<int32_t>& ids) {
+  QBuffer in;
+  in.setData(stored);
+  in.open(QIODevice::ReadOnly);
+  const std::unique_ptr<TQelBoard> board = TQelParser::ParseQel(in);
+  TQelStepItem* step = board->Step();
+  if (!step) return stored;
+  for (const int32_t id : ids) {
+    step->FLayers.DeleteByLayerID(id);
+    const TQelLayerItem* layer = from.FLayers.GetFirstItemWithLayerID(id);
+    if (!layer || layer->HasNoFeatures()) continue;
+    std::unique_ptr<TQelLayerItem> copy = layer->Clone(0, 0, 0.0f, false);
+    copy->SetName(layer->Name());
+    step->AddLayerItem(std::move(copy), QString());
+  }
+  QByteArray bytes;
+  QBuffer out(&bytes);
+  out.open(QIODevice::WriteOnly);
+  board->WriteToStream(out);
+  return bytes;
 }
 
 QString messageWithRemarkNote(const QString& old, const QString& rmName) {
@@ -112,6 +142,15 @@ bool AssemblyDataManager::SaveToProduct(AdmServer& server) {
       if (index >= 0) old = QString::fromLatin1(zip.Read(index));
       members.push_back({QStringLiteral("MessageToCAM.txt"), messageWithRemarkNote(old, N + QStringLiteral("-rm.gbr")).toLatin1()});
     }
+    std::vector<int32_t> savedLayers;
+    for (const auto& [flag, id] : {std::pair{FModTop, LayCompTop}, std::pair{FModBot, LayCompBot},
+                                   std::pair{FModRemark, LayRemark}, std::pair{FMod356, LayTestTop},
+                                   std::pair{FMod356, LayTestBot}})
+      if (flag) savedLayers.push_back(id);
+    const int boardIndex = zip.IndexOf(QStringLiteral("board.qel"), Qt::CaseInsensitive);
+    if (boardIndex >= 0 && !savedLayers.empty() && Step())
+      members.push_back(
+          {zip.Name(boardIndex), boardWithLayers(zip.Read(boardIndex), *Step(), savedLayers)});
     if (specChanged) {
       QString text = nvps;
       text.replace(QRegularExpression(QStringLiteral("\r\n|\n|\r")), QStringLiteral("\r\n"));

@@ -11,6 +11,7 @@
 #include "platform/Messages.h"
 
 #include <QSet>
+#include <QStringList>
 
 #include <cmath>
 
@@ -222,6 +223,7 @@ bool AssemblyDataManager::AlignLayers(TQelPoint p, int kind, int tool) {
   }
   TQelStepItem* step = Step();
   if (!step) return false;
+  QStringList kept;  // hidden component layers with components: they keep their place
   for (qsizetype i = 0; i < step->FLayers.Count(); ++i) {
     TQelLayerItem* lay = step->FLayers.GetItem(i);
     const int32_t id = lay->LayerID();
@@ -230,9 +232,17 @@ bool AssemblyDataManager::AlignLayers(TQelPoint p, int kind, int tool) {
     } else if (IsCompLayer(id) && lay->FLayerID.Visible) {
       lay->Offset(v);
       SetModified(IsBottomCompLayer(id) ? 1 : 0);
+    } else if (IsCompLayer(id) && !lay->HasNoFeatures()) {
+      kept << lay->FLayerID.LayerName();
     }
   }
   if (tool == toolAlignTP) SetModified(3);
+  // Saved unaligned, a side's components would be placed beside their pads: the user is told.
+  if (!kept.isEmpty())
+    ShowMsg(QStringLiteral("Only the shown component layers were aligned. Not moved: ") +
+                kept.join(QStringLiteral(", ")) +
+                QStringLiteral(".\r\nShow that side and align it to its own pads before saving."),
+            MsgKind::Warning);
   BoardChanged();
   RefreshComponents();
   return true;

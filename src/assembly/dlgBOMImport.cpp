@@ -48,10 +48,16 @@ TextRequest ask(const QString& caption, const QString& prompt, const QString& va
   return r;
 }
 
+// A hint bar in the style's hint colours (its tool tips'): a fixed pale background under the
+// style's text colour was unreadable in a dark style.
 QLabel* panel(QWidget* parent, const QString& text = {}) {
   auto* l = new QLabel(text, parent);
+  l->setObjectName(QStringLiteral("hintBar"));
   l->setWordWrap(true);
-  l->setStyleSheet(QStringLiteral("background: #fff3c4; padding: 4px"));
+  const QPalette p = QApplication::palette();
+  l->setStyleSheet(
+      QStringLiteral("background: %1; color: %2; padding: 4px")
+          .arg(p.color(QPalette::ToolTipBase).name(), p.color(QPalette::ToolTipText).name()));
   l->hide();
   return l;
 }
@@ -159,7 +165,11 @@ TdlgBOMImport::TdlgBOMImport(QWidget* parent) : QDialog(parent) {
   chkSave = new QCheckBox(QStringLiteral("Save settings"), opts);
   chkSave->setChecked(true);
   auto* btnSettings = new QPushButton(QStringLiteral("Clear stored settings"), opts);
-  form->addRow(chkSave, btnSettings);
+  btnSettings->setObjectName(QStringLiteral("btnClearSettings"));
+  // Each on a row of its own: beside the check box in the narrow options column the button's
+  // caption was cut at both ends.
+  form->addRow(chkSave);
+  form->addRow(btnSettings);
   opts->setMaximumWidth(330);
   root->addWidget(opts);
 

@@ -108,6 +108,9 @@ TdlgOctopartOffers::TdlgOctopartOffers(QWidget* parent) : QDialog(parent) {
   PartsSource = [](const QString& ids, int32_t prodId, const TOctoArgs& args) {
     return dmOctopart().Parts(ids, prodId, args, true);
   };
+  PartSearch = [](const QString& query, int32_t prodId, const TOctoArgs& args) {
+    return dmOctopart().Search(query, prodId, args, false, 3, 0);
+  };
   auto* root = new QVBoxLayout(this);
   auto* top = new QGridLayout;
   fCmbQty = new QComboBox(this);
@@ -253,9 +256,18 @@ void TdlgOctopartOffers::SetCompList(const QString& s) {
   fPNrs.clear();
   fQtys.clear();
   fXcluded.clear();
+  TOctoArgs args;
+  args.Init();
+  args.country = QStringLiteral("NO");
+  args.currency = Currency();
   QStringList ids;
   QHash<QString, QString> queries;  // UID -> query
-  QHash<QString, QString> counts;
+  QHash<QString, int> counts;
+  const auto addPart = [&](const QString& id, const QString& query, const QString& qty) {
+    if (!counts.contains(id)) ids << id;
+    queries.insert(id, query);
+    counts[id] += qty.toInt();
+  };
   for (const QString& line : s.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")))) {
     const qsizetype eq = line.indexOf(u'=');
     if (eq < 0) continue;
@@ -265,19 +277,41 @@ void TdlgOctopartOffers::SetCompList(const QString& s) {
     const qsizetype bar = value.indexOf(u'|');
     const QString query = bar < 0 ? value : value.left(bar);
     const QString qty = bar < 0 ? QStringLiteral("0") : value.mid(bar + 1);
-    fPNrs << name + u'=' + query;
-    fQtys << name + u'=' + qty;
-    queries.insert(name, query);
-    counts.insert(name, qty);
-    if (name.startsWith(QStringLiteral("NoUID-"), Qt::CaseInsensitive))
+    if (!name.startsWith(QStringLiteral("NoUID-"), Qt::CaseInsensitive)) {
+      addPart(name, query, qty);
+      continue;
+    }
+    // A part not linked yet is priced as the component search finds it: the first result whose
+    // part number the query ends with ("<maker> <part number>"), searched by the whole query and
+    // then by its last word; a description finds none.
+    QString found;
+    const QString q = query.trimmed();
+    const auto exact = [&](const QString& search) {
+      if (!PartSearch || search.isEmpty()) return;
+      for (const TOctoPartResult& r : PartSearch(search, fProductID, args).results) {
+        const QString mpn = r.part.mpn.trimmed();
+        if (r.part.id.isEmpty() || mpn.isEmpty()) continue;
+        if (q.compare(mpn, Qt::CaseInsensitive) == 0 || q.endsWith(u' ' + mpn, Qt::CaseInsensitive)) {
+          found = r.part.id;
+          return;
+        }
+      }
+    };
+    try {
+      exact(q);
+      if (found.isEmpty() && q.contains(u' ')) exact(q.section(u' ', -1));
+    } catch (const Exception& e) {  // transport, TLS, an answer that is no JSON
+      ShowMsg(e.Message(), MsgKind::Error);
+    }
+    if (found.isEmpty())
       fXcluded << query + u'=' + qty;
     else
-      ids << name;
+      addPart(found, query, qty);
   }
-  TOctoArgs args;
-  args.Init();
-  args.country = QStringLiteral("NO");
-  args.currency = Currency();
+  for (const QString& id : ids) {
+    fPNrs << id + u'=' + queries.value(id);
+    fQtys << id + u'=' + QString::number(counts.value(id));
+  }
   fTree->headerItem()->setText(colPrice, QStringLiteral("Price (") + Currency() + u')');
   fParts.clear();
   try {
@@ -289,9 +323,7 @@ void TdlgOctopartOffers::SetCompList(const QString& s) {
   for (const TOctoPart& p : fParts) returned.insert(p.id);
   for (const QString& id : ids) {
     if (returned.contains(id)) continue;
-    const QString query = queries.value(id);
-    const QString qty = counts.value(id);
-    if (!(query.isEmpty() && qty.isEmpty())) fXcluded << query + u'=' + qty;
+    fXcluded << queries.value(id) + u'=' + QString::number(counts.value(id));
   }
   FillSuppliers();
   PopulateTree();

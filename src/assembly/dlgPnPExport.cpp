@@ -5,6 +5,7 @@
 #include "platform/Exception.h"
 #include "platform/Messages.h"
 #include "platform/NumberFormat.h"
+#include "widgets/SmokeyQuartzKamri.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -138,7 +139,7 @@ TdlgPnPExport::TdlgPnPExport(QWidget* parent, const TQelLayerItem* lt, const TQe
   right->addWidget(gridPreview, 1);
   lblDup = new QLabel(
       QStringLiteral("You may not assign more than one data type to the same column."), this);
-  lblDup->setStyleSheet(QStringLiteral("color: #b00000"));
+  lblDup->setStyleSheet(warningStyleSheet(palette()));
   lblDup->hide();
   right->addWidget(lblDup);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);

@@ -5,6 +5,7 @@
 #include "platform/IniFile.h"
 #include "platform/Messages.h"
 #include "platform/NumberFormat.h"
+#include "widgets/SmokeyQuartzKamri.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -220,7 +221,7 @@ TdlgPnPImport::TdlgPnPImport(QWidget* parent, bool bottomOnly)
   }
   right->addWidget(split, 1);
   lblSkipped = new QLabel(this);
-  lblSkipped->setStyleSheet(QStringLiteral("color: #b00000"));
+  lblSkipped->setStyleSheet(warningStyleSheet(palette()));
   lblSkipped->hide();
   right->addWidget(lblSkipped);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);

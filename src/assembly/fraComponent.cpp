@@ -54,6 +54,8 @@ QTableWidget* pairGrid(const QString& first, const QString& second, QWidget* par
   grid->setHorizontalHeaderLabels({first, second});
   grid->horizontalHeader()->setStretchLastSection(true);
   grid->setColumnWidth(0, 170);
+  // The stretched second column keeps room for its title ("Stock number (SKU)").
+  grid->setMinimumWidth(170 + grid->horizontalHeader()->fontMetrics().horizontalAdvance(second) + 40);
   grid->verticalHeader()->hide();
   grid->setMinimumHeight(90);
   return grid;

@@ -16,6 +16,7 @@
 #include "product/trnProduct.h"
 #include "widgets/OpenDocument.h"
 #include "widgets/ShellUtils.h"
+#include "widgets/SmokeyQuartzKamri.h"
 #include "widgets/dmToolBar.h"
 #include "viewer/QelViewer.h"
 #include "viewer/fraQelImg.h"
@@ -330,18 +331,18 @@ void TdlgADM::buildToolbars(QWidget* host) {
     return b;
   };
   QToolBar* barPnp = bar(QStringLiteral("barPnp"), QStringLiteral("Pick and place actions"));
-  QAction* imp = addButton(barPnp, QStringLiteral("btnPnPImport"), QStringLiteral("Import"), QStringLiteral("Import a Pick and Place data file\r\nfor top side or both sides"));
+  QAction* imp = addButton(barPnp, QStringLiteral("btnPnPImport"), QStringLiteral("Import PnP"), QStringLiteral("Import a Pick and Place data file\r\nfor top side or both sides"));
   QAction* move = addButton(barPnp, QStringLiteral("btnPnPMove"), QStringLiteral("Move"), QStringLiteral("Align component with its copper pads"), 2);
-  addButton(barPnp, QStringLiteral("btnPnPExport"), QStringLiteral("Export"), QStringLiteral("Export PnP data to a text file"));
-  QAction* align = addButton(barPnp, QStringLiteral("btnPnPAlign"), QStringLiteral("Align"), QStringLiteral("Align all components on layer"), 1);
-  QAction* bot = addButton(barPnp, QStringLiteral("btnPnPImpBot"), QStringLiteral("Bottom"), QStringLiteral("Import a Pick and Place data file\r\nfor bottom side"));
+  addButton(barPnp, QStringLiteral("btnPnPExport"), QStringLiteral("Export PnP"), QStringLiteral("Export PnP data to a text file"));
+  QAction* align = addButton(barPnp, QStringLiteral("btnPnPAlign"), QStringLiteral("Align PnP"), QStringLiteral("Align all components on layer"), 1);
+  QAction* bot = addButton(barPnp, QStringLiteral("btnPnPImpBot"), QStringLiteral("Import PnP bottom"), QStringLiteral("Import a Pick and Place data file\r\nfor bottom side"));
   QAction* outline = addButton(barPnp, QStringLiteral("btnPnPOutline"), QStringLiteral("Outline"), QStringLiteral("Define a component outline"), 3);
   QAction* key = addButton(barPnp, QStringLiteral("btnPnPKey"), QStringLiteral("Key pin"), QStringLiteral("Define a component's key pin"), 4);
   QAction* add = addButton(barPnp, QStringLiteral("btnPnPAdd"), QStringLiteral("Add"), QStringLiteral("Create a component"), 5);
   QAction* fid = addButton(barPnp, QStringLiteral("btnPnPFid"), QStringLiteral("Fiducial"), QStringLiteral("Mark a pad as a fiducial"), 6);
   QToolBar* barBom = bar(QStringLiteral("barBom"), QStringLiteral("Bill of materials actions"));
-  QAction* bomImp = addButton(barBom, QStringLiteral("btnBomImport"), QStringLiteral("Import"), QStringLiteral("Import a Bill of Materials file"));
-  addButton(barBom, QStringLiteral("btnBomExport"), QStringLiteral("Export"), QStringLiteral("Export BOM data to an Excel file"));
+  QAction* bomImp = addButton(barBom, QStringLiteral("btnBomImport"), QStringLiteral("Import BOM"), QStringLiteral("Import a Bill of Materials file"));
+  addButton(barBom, QStringLiteral("btnBomExport"), QStringLiteral("Export BOM"), QStringLiteral("Export BOM data to an Excel file"));
   QAction* comp = addButton(barBom, QStringLiteral("btnBomComp"), QStringLiteral("Comps"), QStringLiteral("Display a component list"));
   QAction* supp = addButton(barBom, QStringLiteral("btnBomSupp"), QStringLiteral("Suppliers"), QStringLiteral("Display a supplier list"));
   QAction* place = addButton(barBom, QStringLiteral("btnBomPlace"), QStringLiteral("Place"), QStringLiteral("Display a placement list"));
@@ -349,8 +350,8 @@ void TdlgADM::buildToolbars(QWidget* host) {
   QAction* viewer = addButton(barBom, QStringLiteral("btnViewer"), QStringLiteral("Viewer"), QString());
   addButton(barBom, QStringLiteral("btnOctopart"), QStringLiteral("Link"), QStringLiteral("Link components to Octopart parts (if match)"));
   QToolBar* bar356 = bar(QStringLiteral("bar356"), QStringLiteral("IPC-D-356 actions"));
-  QAction* imp356 = addButton(bar356, QStringLiteral("btn356Import"), QStringLiteral("Import"), QStringLiteral("Import an IPC-D-356 test point data file"));
-  QAction* align356 = addButton(bar356, QStringLiteral("btn356Align"), QStringLiteral("Align"), QStringLiteral("Align all imported test points"), 10);
+  QAction* imp356 = addButton(bar356, QStringLiteral("btn356Import"), QStringLiteral("Import IPC-356"), QStringLiteral("Import an IPC-D-356 test point data file"));
+  QAction* align356 = addButton(bar356, QStringLiteral("btn356Align"), QStringLiteral("Align IPC-356"), QStringLiteral("Align all imported test points"), 10);
   addButton(bar356, QStringLiteral("btn356Merge"), QStringLiteral("Merge"), QStringLiteral("Extract pin and net data\r\nfrom test point layers and\r\nadd it to component layers"));
   first->addStretch(1);
   row = second;
@@ -383,7 +384,7 @@ void TdlgADM::buildToolbars(QWidget* host) {
   row->addWidget(lblEstPrice);
   lblNoSave = new QLabel(host);
   lblNoSave->setObjectName(QStringLiteral("lblNoSave"));
-  lblNoSave->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold; margin-right: 6px"));
+  lblNoSave->setStyleSheet(warningStyleSheet(palette(), QStringLiteral("font-weight: bold; margin-right: 6px;")));
   lblNoSave->setVisible(false);
   row->addWidget(lblNoSave);
 

@@ -214,7 +214,12 @@ void TdlgADM::ImgMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers mods, QPo
   }
   if (FMouseDownPt.isNull()) FMouseDownPt = p;
   const QPoint moved = FMouseMovePt.isNull() ? p : FMouseMovePt;
-  TQelBox box = pickBox(FMouseDownPt, moved);
+  // A click of the two-pick tools takes the few pixels under the cursor, as Ctrl+Alt finds a
+  // component: the 0.1 mm square of a bare click missed the marker the user clicked on.
+  const bool twoPick = tool == toolAlign || tool == toolMove || tool == toolAlignTP;
+  const bool click = (moved - FMouseDownPt).manhattanLength() <= 2;
+  TQelBox box = twoPick && click ? pickBox(FMouseDownPt - QPoint(5, 5), FMouseDownPt + QPoint(5, 5))
+                                 : pickBox(FMouseDownPt, moved);
   if (tool >= toolOutline && tool <= toolFiducial) {
     int kind = pkCopper;
     bool snap = !ctrl;

@@ -6,6 +6,7 @@
 #include "platform/IniFile.h"
 #include "platform/Messages.h"
 #include "platform/UserFormat.h"
+#include "widgets/SmokeyQuartzKamri.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -153,7 +154,7 @@ void TfraTabRoute::activeLayerChanged() {
   QFont f = ElLabel1->font();
   f.setBold(i < 0);
   ElLabel1->setFont(f);
-  ElLabel1->setStyleSheet(i < 0 ? QStringLiteral("color: red;") : QStringLiteral("color: black;"));
+  ElLabel1->setStyleSheet(i < 0 ? warningStyleSheet(palette()) : QString());
   if (OnActiveLayerSelect) OnActiveLayerSelect(this, i < 0 ? 0 : fLayerIDlist.value(i).toInt());
 }
 

@@ -26,6 +26,7 @@
 #include "widgets/AboutBox.h"
 #include "widgets/OpenDocument.h"
 #include "widgets/ShellUtils.h"
+#include "widgets/SmokeyQuartzKamri.h"
 #include "widgets/dlgBugReport.h"
 #include "widgets/dlgTeamViewer.h"
 #include "widgets/dmToolBar.h"
@@ -1176,7 +1177,7 @@ void TfrmImport::ShowQuickHelp(int helpContext, const QString& keyword) {
   const QuickHelpText t = QuickHelpFor(helpContext, keyword);
   pnlHelp->setProperty("helpContext", helpContext);
   lblHelpTitle->setText(QStringLiteral("   Info: ") + t.title);
-  lblHelp->setText(t.html);
+  lblHelp->setText(withStyleColours(t.html, lblHelp->palette()));
 }
 
 QString TfrmImport::HelpTitle() const {

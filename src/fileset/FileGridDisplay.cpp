@@ -105,7 +105,7 @@ QString GridHelpHtml(int32_t state) {
     default:
       return {};
   }
-  return QStringLiteral("<p><font color=\"blue\">") + title + QStringLiteral("</font> ") + hint +
+  return QStringLiteral("<p><font color=\"link\">") + title + QStringLiteral("</font> ") + hint +
          QStringLiteral("</p>");
 }
 

@@ -9,6 +9,7 @@
 #include "fileset/trnFileMapper.h"
 #include "platform/Messages.h"
 #include "widgets/OpenDocumentCopy.h"
+#include "widgets/SmokeyQuartzKamri.h"
 
 #include <QAction>
 #include <QApplication>
@@ -25,7 +26,6 @@ namespace {
 constexpr int kLayerColumn = 4;
 constexpr int kMethodColumn = 5;  // the rule that linked the file automatically
 constexpr int kRowHeight = 18;
-const QColor kLinkedGround(204, 255, 204);
 
 bool isTextViewerType(TFileType ft) {
   switch (ft) {
@@ -114,7 +114,7 @@ void TfraFileGrid::UpdateGrid() {
       link.setUnderline(true);
       item->setFont(kLayerColumn, link);
       item->setForeground(kLayerColumn, elxGrid->palette().color(QPalette::Link));
-      if (f.Layer().ID > 0) item->setBackground(kLayerColumn, kLinkedGround);
+      if (f.Layer().ID > 0) item->setBackground(kLayerColumn, goodGroundColour(elxGrid->palette()));
       item->setText(kMethodColumn, f.LinkMethod);
       if (sideStyle) {
         item->setText(2, GridSideText(f.Side));

@@ -449,8 +449,12 @@ QString TQelLayerID::GerberFileFunction(int32_t layers, bool brief) const {
     case 280: v = text("Depthrout,Bot"); break;
     case 281: v = text("Other,Bevel_Edge"); break;
     case 284: v = text("Other,Rigid/Flex_regions"); break;
-    case 289: case 775: v = text("Paste,Top"); break;
-    case 290: case 1031: v = text("Paste,Bot"); break;
+    // The paste as it was loaded is kept beside the openings (a stencil's package carries both):
+    // only the openings may say they are the paste, or a supplier cuts the old data as well.
+    case 289: v = text("Other,Paste_top_original"); break;
+    case 290: v = text("Other,Paste_bottom_original"); break;
+    case 775: v = text("Paste,Top"); break;
+    case 1031: v = text("Paste,Bot"); break;
     case 336: v = text("Other,Core"); break;
     case 352: v = text("Other,Prepreg"); break;
     case 380: v = text("Other,Press-fit"); break;

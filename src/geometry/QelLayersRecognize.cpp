@@ -101,6 +101,7 @@ int32_t TQelLayerID::GerberFileFunctionToID(const QString& tf) {
     {{"Peel-off,Top", "Peelablesoldermask,Top", "Peelablemask,Top"}, 772},
     {{"Gluemask,Top", "Glue,Top"}, 773},
     {{"Other,Kaptontape_top", "Other,Kaptontape,Top"}, 774},
+    {{"Other,Paste_top_original"}, 289}, {{"Other,Paste_bottom_original"}, 290},
     {{"Paste,Top"}, 775},
     {{"Soldermask,Bot"}, 1024}, {{"Legend,Bot"}, 1025}, {{"Carbonmask,Bot"}, 1026}, {{"Goldmask,Bot"}, 1027},
     {{"Peel-off,Bot", "Peelablesoldermask,Bot", "Peelablemask,Bot"}, 1028},

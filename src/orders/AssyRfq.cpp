@@ -18,7 +18,7 @@ QString ProviderWebAddress(const QString& url) {
 
 namespace {
 
-QString red(const QString& text) { return QStringLiteral("<FONT color=\"#FF0000\">%1</FONT>").arg(text); }
+QString red(const QString& text) { return QStringLiteral("<FONT color=\"warning\">%1</FONT>").arg(text); }
 
 }  // namespace
 

@@ -380,7 +380,7 @@ void TdlgAssyRFQ::SetMark(int group, const TAssyRfqGroup& result) {
   m->setText(result.Complete ? kTick : kCross);
   const QColor colour = result.Complete ? goodTextColour(m->palette()) : warningTextColour(m->palette());
   m->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
-  fErrors[size_t(group)]->setText(result.Error);
+  fErrors[size_t(group)]->setText(withStyleColours(result.Error, fErrors[size_t(group)]->palette()));
   fErrors[size_t(group)]->setVisible(!result.Complete);
 }
 

@@ -1,6 +1,7 @@
 #include "orders/fraAddress.h"
 
 #include "orders/AddressTree.h"
+#include "widgets/SmokeyQuartzKamri.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -62,7 +63,7 @@ TfraAddress::TfraAddress(TdmBrowserZIV& browser, QWidget* owner)
   auto* bottom = new QVBoxLayout;
   lblWarning =
       new QLabel(QStringLiteral("You must select a contact person for a shipping address"), this);
-  lblWarning->setStyleSheet(QStringLiteral("color: #C00000"));
+  lblWarning->setStyleSheet(warningStyleSheet(palette()));
   lblWarning->hide();
   bottom->addWidget(lblWarning);
   auto* row = new QHBoxLayout;
@@ -169,14 +170,14 @@ void TfraAddress::fill(int mode, int32_t addrId, int32_t attId) {
                         : a.Invoice             ? QStringLiteral("Invoices")
                                                 : QString());
     if (a.Grey)
-      for (int c : {0, 1}) node->setForeground(c, Qt::gray);
+      for (int c : {0, 1}) node->setForeground(c, tree->palette().color(QPalette::Disabled, QPalette::Text));
     if (int(i) == model.WantedAddress) wantedAddr = node;
     for (size_t k = 0; k < a.Children.size(); ++k) {
       const TAddressNode& att = a.Children[k];
       auto* child = new QTreeWidgetItem(node, {att.Name, att.Detail});
       child->setData(0, Qt::UserRole, att.Id);
       if (att.Grey)
-        for (int c : {0, 1}) child->setForeground(c, Qt::gray);
+        for (int c : {0, 1}) child->setForeground(c, tree->palette().color(QPalette::Disabled, QPalette::Text));
       if (int(i) == model.WantedAddress && int(k) == model.WantedContact) wantedAtt = child;
     }
   }

@@ -98,7 +98,7 @@ TfraCart::TfraCart(TdmAccessZIV& access, TdmBrowserZIV& browser, TBusDocServices
                                      "Consider fabrication and shipment alternative, at additional cost."));
   auto* ship = new QVBoxLayout(pnlShip);
   auto* shipCaption = new QLabel(QStringLiteral("Red ship dates include holidays"), pnlShip);
-  shipCaption->setStyleSheet(QStringLiteral("color: #C00000"));
+  shipCaption->setStyleSheet(warningStyleSheet(palette()));
   rbAccept = new QRadioButton(QStringLiteral("I accept the shipment date(s)"), pnlShip);
   rbAlternatives = new QRadioButton(QStringLiteral("Contact me about alternatives"), pnlShip);
   ship->addWidget(shipCaption);
@@ -175,8 +175,9 @@ void TfraCart::Init() {
   if (me.Found) {
     lblOrderedBy->setText(html(QStringLiteral("Ordered by"), me.FirstName + QStringLiteral("\r\n") + me.Department));
   } else {
-    lblOrderedBy->setText(QStringLiteral("<font color=\"#C00000\"><B>Unable to locate user data</B><BR>"
-                                         "Please contact our support by e-mail or telephone.</font>"));
+    lblOrderedBy->setText(withStyleColours(QStringLiteral("<font color=\"warning\"><B>Unable to locate user data</B><BR>"
+                                                           "Please contact our support by e-mail or telephone.</font>"),
+                                            palette()));
   }
   const TIniFile ini(ConfigIniPath());
   fInvAddrID = ini.ReadInteger(QStringLiteral("Order"), QStringLiteral("InvAddr"), fMyAddrID);
@@ -305,7 +306,7 @@ void TfraCart::LoadTree() {
     auto* node = new QTreeWidgetItem(tree);
     node->setText(0, p.ProductNr);
     node->setText(1, p.ProductName);
-    node->setText(2, QString::number(p.Qty));
+    node->setText(2, TtrnProduct::QtyText(p.ProductType, p.Qty));
     node->setText(3, unit(p.RetailTotal(), p.Qty));
     node->setText(5, money(p.RetailTotal()));
     node->setText(6, loc.toString(p.Due, QLocale::ShortFormat));
@@ -328,7 +329,7 @@ void TfraCart::LoadTree() {
       return c;
     };
     QTreeWidgetItem* line = child(p.Descr, p.DescrID, money(p.OrderLinePrice()));
-    line->setText(2, QString::number(p.Qty));
+    line->setText(2, TtrnProduct::QtyText(p.ProductType, p.Qty));
     line->setText(3, unit(p.OrderLinePrice(), p.Qty));
     if (p.StartLinePrice() > Amount()) child(QStringLiteral("Tooling charge"), 6279, money(p.StartLinePrice()));
     if (p.Stepping > Amount()) child(QStringLiteral("Panel Stepping"), 188, money(p.Stepping));

@@ -32,12 +32,18 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
-// The price texts' notes are dark red, as printed on paper; on the screen's surface they take the
-// style's warning red.
+// The price texts' notes have the colours they have on paper (dark red, red, dark blue); on the
+// screen's surface they take the style's warning and good-news colours.
 QString onScreen(QString html, const QWidget& view) {
-  return html.replace(QLatin1String("#880000"), warningTextColour(view.palette()).name(), Qt::CaseInsensitive);
+  const std::pair<const char*, const char*> meanings[] = {{"#880000", "warning"}, {"#CC0000", "warning"}, {"#0044AA", "good"}};
+  for (const auto& [paper, meaning] : meanings)
+    html.replace(QStringLiteral("color=\"%1\"").arg(QLatin1String(paper)),
+                 QStringLiteral("color=\"%1\"").arg(QLatin1String(meaning)), Qt::CaseInsensitive);
+  return withStyleColours(html, view.palette());
 }
 
 constexpr int kValidDays = 30;
@@ -141,7 +147,7 @@ TfraQuot::TfraQuot(QWidget* owner, TdmAccessZIV* access, TdmBrowserZIV* browser)
       this);
   lblNoPurchase->setObjectName(QStringLiteral("lblNoPurchase"));
   for (QLabel* l : {lblShared, lblModified, lblNoPurchase}) {
-    l->setStyleSheet(QStringLiteral("color: #c00000;"));
+    l->setStyleSheet(warningStyleSheet(palette()));
     l->hide();
   }
   for (QWidget* w : std::initializer_list<QWidget*>{btnPrice, btnPrint, btnRFQ, btnBasket})
@@ -275,6 +281,11 @@ void TfraQuot::Init() {
   fInited = true;
 }
 
+void TfraQuot::SetModifiedCopy(TtrnProduct* copy) {
+  SetProduct(copy);
+  lblModified->setVisible(copy && copy->ProdID() <= 0 && !lblNoPurchase->isVisibleTo(this));
+}
+
 void TfraQuot::SetProduct(TtrnProduct* product) {
   if (product == fProduct) return;
   fProduct = product;
@@ -296,7 +307,6 @@ void TfraQuot::SetProduct(TtrnProduct* product) {
   lblNoPurchase->setVisible(!purchase);
   lblShared->setVisible(product->ProdID() > 0 && !btnBasket->isVisibleTo(this) &&
                         !lblNoPurchase->isVisibleTo(this));
-  lblModified->setVisible(product->ProdID() <= 0 && !lblNoPurchase->isVisibleTo(this));
   setToolTip(
       lblShared->isVisibleTo(this)
           ? QStringLiteral(

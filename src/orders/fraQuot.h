@@ -41,6 +41,10 @@ public:
   void Init();
   TtrnProduct* Product() const { return fProduct; }
   void SetProduct(TtrnProduct* product);
+  // A copy of the product whose specifications the user changed for this quotation: priced as any
+  // product, with the note that it is not the stored one. A product not stored yet (a new panel)
+  // goes through SetProduct: nothing of it was modified.
+  void SetModifiedCopy(TtrnProduct* copy);
   void DefaultCheckBoxes();
   TtrnPriceQuote SelQuote() const;
   const QString& QuoteNo() const { return fQuoteNo; }

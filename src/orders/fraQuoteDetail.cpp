@@ -17,6 +17,7 @@
 #include "pricing/trnPriceList.h"
 #include "product/trnProduct.h"
 #include "widgets/ShellUtils.h"
+#include "widgets/SmokeyQuartzKamri.h"
 #include "widgets/dlgPdfVwr.h"
 #include "specs/fraProdSpec.h"
 #include "utils/TextFormat.h"
@@ -101,7 +102,7 @@ TfraQuoteDetail::TfraQuoteDetail(QWidget* owner, TdmAccessZIV* access, TdmBrowse
   big.setPointSizeF(big.pointSizeF() * 1.2);
   lblQuoteNr->setFont(big);
   lblAssy = value(pnlDetails, "lblAssy");
-  lblAssy->setStyleSheet(QStringLiteral("color: #b00000;"));
+  lblAssy->setStyleSheet(warningStyleSheet(palette()));
   popQuoteNr = new QMenu(this);
   popQuoteNr->addAction(QStringLiteral("&Copy quote number"), this,
                         [this] { mnuCopyQuoteNrClick(); });

@@ -115,7 +115,7 @@ void TfraQuoteTQ::btnClick() {
   fraProps->setVisible(down && fAltProd);
   if (down && fAltProd) {
     fraProps->tabChange();
-    fraQuote->SetProduct(fAltProd.get());
+    fraQuote->SetModifiedCopy(fAltProd.get());
   } else {
     fraQuote->SetProduct(fProduct);
   }
@@ -123,7 +123,7 @@ void TfraQuoteTQ::btnClick() {
 
 void TfraQuoteTQ::AltProductChanged() {
   if (!fAltProd) return;
-  fraQuote->SetProduct(fAltProd.get());
+  fraQuote->SetModifiedCopy(fAltProd.get());
   fraQuote->btnPriceClick();  // every edit prices the changed copy at once
 }
 

@@ -5,6 +5,7 @@
 #include "platform/UserFormat.h"
 #include "viewer/QelViewer.h"
 #include "viewer/fraQelVwr.h"
+#include "widgets/SmokeyQuartzKamri.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -101,7 +102,7 @@ TDlgBinPack::TDlgBinPack(TQelStepContainer* AStep,
   Label1->setObjectName(QStringLiteral("Label1"));
   LabelSolutionFound = new QLabel(QString::fromLatin1(kSolutionFound), this);
   LabelSolutionFound->setObjectName(QStringLiteral("LabelSolutionFound"));
-  LabelSolutionFound->setStyleSheet(QStringLiteral("QLabel { color: red; font-weight: bold; }"));
+  LabelSolutionFound->setStyleSheet(warningStyleSheet(palette(), QStringLiteral("font-weight: bold;")));
   LabelSolutionFound->hide();
   ButtonAbort = new QPushButton(QStringLiteral("Stop"), this);
   ButtonAbort->setObjectName(QStringLiteral("ButtonAbort"));

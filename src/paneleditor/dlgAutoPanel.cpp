@@ -6,6 +6,7 @@
 #include "platform/Messages.h"
 #include "platform/UserFormat.h"
 #include "widgets/OpenDocument.h"
+#include "widgets/SmokeyQuartzKamri.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -95,7 +96,7 @@ TdlgAutoPanel::TdlgAutoPanel(QWidget* parent) : QDialog(parent) {
   auto* top = new QHBoxLayout;
   pnlRadio = new QLabel(QStringLiteral("The selected script has been modified"));
   pnlRadio->setObjectName(QStringLiteral("pnlRadio"));
-  pnlRadio->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold"));
+  pnlRadio->setStyleSheet(warningStyleSheet(palette(), QStringLiteral("font-weight: bold;")));
   LabelMod = new QLabel(QStringLiteral("Object has been modified"));
   LabelMod->setObjectName(QStringLiteral("LabelMod"));
   LabelMod->setStyleSheet(pnlRadio->styleSheet());

@@ -13,6 +13,7 @@
 #include "platform/NumberFormat.h"
 #include "platform/UserFormat.h"
 #include "product/trnProduct.h"
+#include "widgets/SmokeyQuartzKamri.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -36,7 +37,6 @@
 namespace {
 
 const QString kSection = QStringLiteral("Optimizer");
-const QColor kSkyBlue(0xA6, 0xCA, 0xF0);
 constexpr double kNmPerDm = 1e8;
 
 QString fmt(const char* pattern, double v) { return FormatFloat(QString::fromLatin1(pattern), v, userFormat()); }
@@ -403,12 +403,13 @@ void TfraOptimalPnl::CalcFrameCell(int row, int column, bool production) {
 }
 
 void TfraOptimalPnl::mark(QTreeWidgetItem* item, int column, bool on) {
-  item->setBackground(column, on ? QBrush(kSkyBlue) : QBrush());
+  item->setBackground(column, on ? QBrush(goodGroundColour(eltProto->palette())) : QBrush());
   if (on) item->setTextAlignment(column, Qt::AlignCenter);
 }
 
 bool TfraOptimalPnl::Highlighted(const QTreeWidgetItem* item, int column) const {
-  return item->background(column).color() == kSkyBlue && item->background(column).style() != Qt::NoBrush;
+  return item->background(column).style() != Qt::NoBrush &&
+         item->background(column).color() == goodGroundColour(eltProto->palette());
 }
 
 void TfraOptimalPnl::Optimize() {

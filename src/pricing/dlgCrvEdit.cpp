@@ -9,6 +9,7 @@
 #include "pricing/trnPriceList.h"
 #include "pricing/trnPriceRecords.h"
 #include "widgets/OpenDocument.h"
+#include "widgets/SmokeyQuartzKamri.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -191,7 +192,7 @@ void TdlgCrvEdit::buildControls() {
   auto* newBox = new QGroupBox(QStringLiteral("New curve"), this);
   auto* newLayout = new QVBoxLayout(newBox);
   lblModified = new QLabel(QStringLiteral("Modified"), newBox);
-  lblModified->setStyleSheet(QStringLiteral("color: #c0392b; font-weight: bold"));
+  lblModified->setStyleSheet(warningStyleSheet(palette(), QStringLiteral("font-weight: bold;")));
   lblModified->hide();
   newLayout->addWidget(lblModified);
   grdNew = segmentGrid(newBox);

@@ -8,6 +8,7 @@
 #include "pricing/dlgCrvEdit.h"
 #include "pricing/trnPriceElements.h"
 #include "pricing/trnPriceParam.h"
+#include "widgets/SmokeyQuartzKamri.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -323,7 +324,7 @@ void TdlgPriceElement::buildControls() {
   auto* valueRow = new QHBoxLayout();
   valueRow->addWidget(edtConstant, 1);
   lblModified = new QLabel(QStringLiteral("Modified"), pnlConstant);
-  lblModified->setStyleSheet(QStringLiteral("color: #c0392b; font-weight: bold"));
+  lblModified->setStyleSheet(warningStyleSheet(palette(), QStringLiteral("font-weight: bold;")));
   lblModified->hide();
   valueRow->addWidget(lblModified);
   kg->addLayout(valueRow, 4, 1);
@@ -554,7 +555,7 @@ void TdlgPriceElement::loadConstraintPart(TtrnPriceElement& el) {
 void TdlgPriceElement::showCurve() {
   edtConstant->setText(decimals(FCurve.FDefVal, 5));
   edtConstant->setReadOnly(true);
-  edtConstant->setStyleSheet(QStringLiteral("background: palette(window); color: gray"));
+  edtConstant->setStyleSheet(QStringLiteral("background: palette(window); color: palette(window-text)"));
   fillSegmentGrid(*grdCurve, FCurve, false);
   const int x1 = std::clamp(FCurve.MaxXForDrawing(), 0, 100000);
   float lo = std::numeric_limits<float>::max();
@@ -718,7 +719,7 @@ void TdlgPriceElement::SetReadOnly() {
   for (QComboBox* c : {cmbMode, cmbApplyMode, cmbApplyMethod, cmbSelect}) c->setEnabled(false);
   for (QLineEdit* e : {edtMin, edtMax, edtList, edtConstant, edtSMin, edtSMax}) {
     e->setReadOnly(true);
-    e->setStyleSheet(QStringLiteral("background: palette(window); color: gray"));
+    e->setStyleSheet(QStringLiteral("background: palette(window); color: palette(window-text)"));
   }
   chkList->setEnabled(false);
   btnEditCurve->hide();

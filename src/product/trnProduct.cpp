@@ -489,10 +489,14 @@ int32_t TtrnProduct::BuildProdType(const QString& text) const {
   return fBuildTypeOf;
 }
 
+namespace {
+bool boardType(int32_t id) { return oneOf(id, {1, 3, 4, 5, 7, 8, 9, 11, 12, 13, 14, 15, 16}); }
+bool panelType(int32_t id) { return oneOf(id, {3, 4, 7, 8, 11, 12, 15, 16}); }
+bool stencilType(int32_t id) { return oneOf(id, {2, 6}); }
+}  // namespace
+
 bool TtrnProduct::IsAssy() const { return ProdTypeID() == 18; }
-bool TtrnProduct::IsBoard() const {
-  return oneOf(ProdTypeID(), {1, 3, 4, 5, 7, 8, 9, 11, 12, 13, 14, 15, 16});
-}
+bool TtrnProduct::IsBoard() const { return boardType(ProdTypeID()); }
 bool TtrnProduct::IsConnector() const { return ProdTypeID() == 35; }
 bool TtrnProduct::IsDepanel() const { return ProdTypeID() == 26; }
 bool TtrnProduct::IsFilm() const { return ProdTypeID() == 21; }
@@ -506,9 +510,9 @@ bool TtrnProduct::IsMBB() const { return oneOf(ProdTypeID(), {13, 15, 16}); }
 bool TtrnProduct::IsMechPart() const { return ProdTypeID() == 25; }
 bool TtrnProduct::IsOTS() const { return ProdTypeID() > 29; }
 bool TtrnProduct::IsPallet() const { return ProdTypeID() == 23; }
-bool TtrnProduct::IsPanel() const { return oneOf(ProdTypeID(), {3, 4, 7, 8, 11, 12, 15, 16}); }
+bool TtrnProduct::IsPanel() const { return panelType(ProdTypeID()); }
 bool TtrnProduct::IsRigidFlex() const { return oneOf(ProdTypeID(), {9, 11, 12}); }
-bool TtrnProduct::IsStencil() const { return oneOf(ProdTypeID(), {2, 6}); }
+bool TtrnProduct::IsStencil() const { return stencilType(ProdTypeID()); }
 bool TtrnProduct::IsTestFixture() const { return ProdTypeID() == 24; }
 
 QString TtrnProduct::ProdTypeDescrLong(int32_t AProdTypeId,
@@ -531,6 +535,15 @@ QString TtrnProduct::ProdTypeDescrLong(int32_t AProdTypeId,
 QString TtrnProduct::ProdTypeDescrShort(int32_t id) {
   const TypeName* type = findType(id);
   return type ? QString::fromUtf8(type->shortName) : QString();
+}
+
+QString TtrnProduct::QtyText(int32_t prodTypeId, int32_t qty) {
+  const bool one = qty == 1;
+  const QString unit = panelType(prodTypeId)     ? (one ? QStringLiteral("panel") : QStringLiteral("panels"))
+                       : boardType(prodTypeId)   ? (one ? QStringLiteral("board") : QStringLiteral("boards"))
+                       : stencilType(prodTypeId) ? (one ? QStringLiteral("stencil") : QStringLiteral("stencils"))
+                                                 : QStringLiteral("pcs");
+  return QString::number(qty) + u' ' + unit;
 }
 
 QString TtrnProduct::ProdTypeDescr() const {

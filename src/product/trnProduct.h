@@ -87,6 +87,9 @@ public:
   bool IsTestFixture() const;
   static QString ProdTypeDescrLong(int32_t AProdTypeId, int32_t ABoardsPerPanel, int32_t AProdsPerPanel);
   static QString ProdTypeDescrShort(int32_t id);
+  // A quantity of products of a type, with the unit it counts in: "5 panels", "1 board",
+  // "2 stencils"; other products in pieces ("3 pcs").
+  static QString QtyText(int32_t prodTypeId, int32_t qty);
   QString ProdTypeDescr() const;
 
   // Number texts of the product's Name=Value lines: invariant format, "0", "0.0", "0.0#", "0.0##", ...

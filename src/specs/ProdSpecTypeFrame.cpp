@@ -33,7 +33,7 @@ void ProdSpecTypeFrame::mark(QWidget* w, bool on) {
   w->setPalette(pal);
   // Edits take the mark as a style sheet: the application's style sheet colours their text and
   // would hide a palette colour.
-  if (qobject_cast<QLineEdit*>(w)) w->setStyleSheet(on ? QStringLiteral("color: red; font-weight: bold;") : QString());
+  if (qobject_cast<QLineEdit*>(w)) w->setStyleSheet(on ? warningStyleSheet(base, QStringLiteral("font-weight: bold;")) : QString());
   w->setProperty("marked", on);
 }
 

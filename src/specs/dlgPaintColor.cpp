@@ -3,6 +3,7 @@
 #include "platform/NumberFormat.h"
 #include "specs/ProdSpecFields.h"
 #include "specs/ProdSpecRules.h"
+#include "widgets/SmokeyQuartzKamri.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -132,7 +133,7 @@ TdlgPaintColor::TdlgPaintColor(QWidget* parent) : QDialog(parent) {
   edtNCS = new QLineEdit(this);
   ncs->addWidget(edtNCS);
   lblInvalid = new QLabel(u"(invalid)"_s, this);
-  lblInvalid->setStyleSheet(u"color: red;"_s);
+  lblInvalid->setStyleSheet(warningStyleSheet(palette()));
   lblInvalid->hide();
   ncs->addWidget(lblInvalid);
   outer->addLayout(ncs);

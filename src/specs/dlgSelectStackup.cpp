@@ -52,6 +52,7 @@ TdlgSelectStackup::TdlgSelectStackup(QWidget* parent) : QDialog(parent) {
   FStackChoose = new TfraStackSelector(split);
   FStackChoose->setMinimumWidth(490);
   FStackVwr = new TfraStackViewer(split);
+  FStackVwr->lblChoose->setText(u"Select a stackup\r\nfrom the table to the left"_s);
   FStackVwr->setMinimumWidth(300);
   split->addWidget(FStackChoose);
   split->addWidget(FStackVwr);

@@ -5,6 +5,7 @@
 #include "product/trnProduct.h"
 #include "specs/MechUnits.h"
 #include "specs/ProdSpecFields.h"
+#include "widgets/SmokeyQuartzKamri.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -134,7 +135,7 @@ TfraProdSpecPallet::TfraProdSpecPallet(QWidget* parent) : ProdSpecTypeFrame(pare
   pnlOther->hide();
   lblWarning = new QLabel(this);
   lblWarning->setWordWrap(true);
-  lblWarning->setStyleSheet(u"color: #b00000;"_s);
+  lblWarning->setStyleSheet(warningStyleSheet(palette()));
   lblWarning->hide();
   outer->addWidget(lblWarning);
   outer->addStretch(1);

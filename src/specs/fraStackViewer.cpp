@@ -11,6 +11,7 @@
 #include "platform/NumberFormat.h"
 #include "product/trnProduct.h"
 #include "product/trnStdBuildups.h"
+#include "widgets/SmokeyQuartzKamri.h"
 #include "widgets/dlgPdfVwr.h"
 #include "specs/StackDrawing.h"
 
@@ -68,13 +69,14 @@ TfraStackViewer::TfraStackViewer(QWidget* parent) : QWidget(parent) {
   pnlTop->setWordWrap(true);
   img = new StackPaintBox(this);
   img->setMinimumSize(240, 160);
-  lblChoose = new QLabel(u"Select a stackup\r\nfrom the table to the left"_s, this);
+  // The stackup chooser, which has its table beside the viewer, asks for a choice instead.
+  lblChoose = new QLabel(u"No stackup to show"_s, this);
   lblChoose->setAlignment(Qt::AlignCenter);
   lblDescr = new QLabel(this);
   lblDescr->setWordWrap(true);
   lblWarning = new QLabel(StackDrawing::WarningText(), this);
   lblWarning->setWordWrap(true);
-  lblWarning->setStyleSheet(u"color: red"_s);
+  lblWarning->setStyleSheet(warningStyleSheet(palette()));
   lblWarning->hide();
   auto* box = new QVBoxLayout(this);
   box->addWidget(pnlTop);

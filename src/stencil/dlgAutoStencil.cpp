@@ -40,6 +40,7 @@
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTimer>
@@ -201,7 +202,7 @@ void TdlgAutoStencil::buildControls() {
   auto* modRow = new QHBoxLayout;
   labModified = new QLabel(QStringLiteral("The script has been modified"));
   labModified->setObjectName(QStringLiteral("labModified"));
-  labModified->setStyleSheet(QStringLiteral("color: red"));
+  labModified->setStyleSheet(warningStyleSheet(palette()));
   btnCancel = new QPushButton(QStringLiteral("Cancel"));
   btnCancel->setObjectName(QStringLiteral("btnCancel"));
   modRow->addWidget(labModified);
@@ -453,7 +454,10 @@ void TdlgAutoStencil::buildControls() {
   split->addWidget(scroll);
   split->addWidget(previewViewer);
   split->setStretchFactor(1, 1);
-  split->setSizes({520, 700});
+  // The settings pane as wide as its widest row, so that nothing in it needs scrolling sideways.
+  scroll->setMinimumWidth(left->minimumSizeHint().width() + scroll->verticalScrollBar()->sizeHint().width() +
+                          2 * scroll->frameWidth());
+  split->setSizes({scroll->minimumWidth(), 700});
   resetControls();
   setModified(false);
 }

@@ -109,6 +109,7 @@ void TformAEStencilFrame::buildUi() {
   trFrames->setHeaderLabels({QStringLiteral("Frame"), QStringLiteral("Size [mm]"),
                              QStringLiteral("Thickness [µm]"), QStringLiteral("Adjustment [%]")});
   trFrames->setRootIsDecorated(false);
+  trFrames->header()->resizeSections(QHeaderView::ResizeToContents);  // "Thickness [µm]" whole
   trFrames->header()->setSectionResizeMode(0, QHeaderView::Stretch);
   data->addWidget(rbSelectTemplate, 0, 0, 1, 2);
   data->addWidget(trFrames, 1, 0, 1, 3);
@@ -301,7 +302,9 @@ void TformAEStencilFrame::pullFields() {
   const bool sizes = f.sizeEnabled && !fEditor->Editing();
   for (QLineEdit* e : {edtSizeX, edtSizeY}) {
     e->setReadOnly(!sizes);
-    e->setStyleSheet(fEditor->Editing() ? QStringLiteral("color: grey") : QString());
+    e->setStyleSheet(fEditor->Editing()
+                         ? QStringLiteral("color: %1;").arg(e->palette().color(QPalette::Disabled, QPalette::Text).name())
+                         : QString());
   }
   seKeepX->setValue(f.keepX);
   seKeepY->setValue(f.keepY);

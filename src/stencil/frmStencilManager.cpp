@@ -83,6 +83,7 @@ void TfrmStencilManager::buildUi() {
                              QStringLiteral("Thickness [µm]"), QStringLiteral("Adjustment [%]"),
                              QStringLiteral("Company"), QStringLiteral("ID")});
   trFrames->setRootIsDecorated(false);
+  trFrames->header()->resizeSections(QHeaderView::ResizeToContents);  // "Thickness [µm]" whole
   trFrames->setMinimumWidth(520);
   left->addWidget(trFrames, 1);
   auto* row1 = new QHBoxLayout;
@@ -160,9 +161,10 @@ void TfrmStencilManager::FillManagerTree() {
     item->setCheckState(colName, r.checked ? Qt::Checked : Qt::Unchecked);
     if (r.red) item->setForeground(colName, warningTextColour(palette()));
     if (r.grey)
-      for (int c = 0; c <= colId; ++c) item->setForeground(c, Qt::gray);
+      for (int c = 0; c <= colId; ++c) item->setForeground(c, palette().color(QPalette::Disabled, QPalette::Text));
     if (r.id == focused) again = item;
   }
+  trFrames->resizeColumnToContents(colName);  // the frames' names whole
   if (again) trFrames->setCurrentItem(again);
   applyFilters();
 }

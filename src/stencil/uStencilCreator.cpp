@@ -21,6 +21,7 @@
 #include "viewer/fraQelSidebar.h"
 #include "viewer/fraQelVwr.h"
 #include "widgets/OpenDocument.h"
+#include "widgets/ShellUtils.h"
 #include "widgets/SmokeyQuartzKamri.h"
 #include "widgets/dlgBugReport.h"
 #include "widgets/dlgTeamViewer.h"
@@ -263,7 +264,7 @@ TfrmStencilCreator::TfrmStencilCreator(const TtrnProduct* prod,
     };
   }
 
-  resize(1400, 900);
+  ResizeWithinScreen(*this, 1400, 900);
   auto* central = new QSplitter(this);
   auto* left = new QWidget(central);
   left->setObjectName(QStringLiteral("pnlOption"));
@@ -1169,7 +1170,7 @@ void TfrmStencilCreator::showInfo() {
   const QAction* panel = panelAction(fDesigner->fHelpState);
   imgHelp->setVisible(shown && panel);
   imgHelp->setPixmap(panel ? panel->icon().pixmap(16, 16) : QPixmap());
-  htmHelp->setHtml(fDesigner->guidanceText);
+  htmHelp->setHtml(withStyleColours(fDesigner->guidanceText, htmHelp->palette()));
 }
 
 void TfrmStencilCreator::handBoardToViewer() {
@@ -1696,7 +1697,7 @@ void TfrmStencilCreator::syncControls() {
   for (const auto& [name, red] :
        {std::pair{"cbStencilTop", c.stencilTopRed}, std::pair{"cbStencilBot", c.stencilBotRed}})
     set(name, [red = red](QAbstractButton* b) {
-      b->setStyleSheet(red ? QStringLiteral("color: red") : QString());
+      b->setStyleSheet(red ? warningStyleSheet(b->palette()) : QString());
     });
   const bool fileMode = !fProduct;
   for (const auto& [name, b] :

@@ -6,6 +6,7 @@
 #include "platform/Messages.h"
 #include "stencil/uStencilCreator.h"
 #include "viewer/fraQelVwr.h"
+#include "widgets/SmokeyQuartzKamri.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -380,7 +381,8 @@ void TfrmStencilCreator::syncPanels() {
   enable("labYFrameBottom", p.bottomEdgeEnabled);
   for (const char* name : {"seSpacing", "seYFrameBottom"})
     if (QWidget* w = control(QString::fromLatin1(name)))
-      w->setStyleSheet(w->isEnabled() ? QString() : QStringLiteral("color: gray"));
+      w->setStyleSheet(w->isEnabled() ? QString()
+                                       : QStringLiteral("color: %1;").arg(w->palette().color(QPalette::Disabled, QPalette::Text).name()));
   const auto text = [this](const char* name, const QString& t) {
     if (auto* l = findChild<QLabel*>(QString::fromLatin1(name))) l->setText(t);
   };
@@ -404,8 +406,8 @@ void TfrmStencilCreator::syncPanels() {
     if (auto* e = findChild<QLineEdit*>(QString::fromLatin1(name))) {
       e->setText(name[7] == 'X' ? d.sizeXText : d.sizeYText);
       e->setReadOnly(f.sizeReadOnly);
-      // Read-only fields of library frames in the inactive colour.
-      e->setStyleSheet(f.sizeReadOnly ? QStringLiteral("background: palette(window); color: gray") : QString());
+      // Read-only fields of library frames on the window's ground.
+      e->setStyleSheet(f.sizeReadOnly ? QStringLiteral("background: palette(window); color: palette(window-text)") : QString());
     }
   state("cbFrameRoundCorners", f.roundEnabled, f.roundChecked);
   enable("btnRotateFrame90", f.rotateEnabled);

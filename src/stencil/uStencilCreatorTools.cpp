@@ -14,6 +14,7 @@
 #include "viewer/QelViewer.h"
 #include "viewer/ViewerInput.h"
 #include "viewer/fraQelVwr.h"
+#include "widgets/SmokeyQuartzKamri.h"
 
 #include <QAbstractSpinBox>
 #include <QAction>
@@ -80,10 +81,10 @@ bool isGroupRow(const QTreeWidgetItem* row) {
   return row && row->childCount() > 0;
 }
 
-QString colourStyle(RatioColour c) {
+QString colourStyle(RatioColour c, const QPalette& palette) {
   switch (c) {
-    case RatioColour::Red: return QStringLiteral("color: red");
-    case RatioColour::Orange: return QStringLiteral("color: #FFA500");
+    case RatioColour::Red: return warningStyleSheet(palette);
+    case RatioColour::Orange: return QStringLiteral("color: %1;").arg(cautionTextColour(palette).name());
     case RatioColour::Normal: return QString();
   }
   return QString();
@@ -1048,11 +1049,11 @@ void TfrmStencilCreator::syncTools() {
     control(QString::fromLatin1(name))->setVisible(!r.thicknessChosen);
   auto* aspect = findChild<QLabel*>(QStringLiteral("labAspectRatio"));
   aspect->setText(r.aspectText);
-  aspect->setStyleSheet(colourStyle(r.aspectColour));
+  aspect->setStyleSheet(colourStyle(r.aspectColour, aspect->palette()));
   aspect->setToolTip(StencilRatioPanel::aspectHint());
   auto* area = findChild<QLabel*>(QStringLiteral("labAreaRatio"));
   area->setText(r.areaText);
-  area->setStyleSheet(colourStyle(r.areaColour));
+  area->setStyleSheet(colourStyle(r.areaColour, area->palette()));
   area->setToolTip(StencilRatioPanel::areaHint());
   findChild<QLabel*>(QStringLiteral("labRecMaxThiValue"))->setText(r.maxThicknessText);
   for (const auto& [name, on] : {std::pair{"btnErrorsTop", d.FGMode == gmShowReductionBugs},

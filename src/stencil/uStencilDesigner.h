@@ -278,6 +278,7 @@ public:
   void DeleteNonStencilLayers();
   // The layers the viewer shows after a load.
   QList<int32_t> visibleLayers;
+  bool madePasteLayers = false;  // the product had no paste: the layers were made empty at loading
 
   // Enters a graphic mode (uStencilModes.cpp members): nothing without a board, when both modes
   // are gmNone, or when the view is turned or mirrored and the user keeps it so. Leaving the

@@ -368,6 +368,9 @@ void StencilDesigner::AcceptTransfer() {
   selection->Clear();
   acceptTransferEnabled = false;
   fIsProductChange = true;
+  // The transferred openings are data the frame goes around, as Place says.
+  PlaceFrame();
+  PlaceDataIndicators(0, 0);
   ShowLayers({kSelection}, 2, false, -1);
   guidanceText = UpdateGuidance(guidanceInputs());
 }
@@ -378,6 +381,8 @@ void StencilDesigner::UndoTransfers() {
   if (!dest) return;
   deleteNamed(dest, kMoved);
   modeControls.undoTransfersEnabled = false;
+  PlaceFrame();
+  PlaceDataIndicators(0, 0);
   ShowLayers({kSelection}, 2, false, -1);
 }
 

@@ -17,7 +17,7 @@ QString frameText(const GuidanceInputs& in) {
     if (in.frameFocused && in.focusedFrameId < 100 && !in.frameSizeValid)
       t = QStringLiteral("<b>Type size for generic frame to see the frame on the screen.</b>");
   } else {
-    t = QStringLiteral("<b>Select a frame for your stencil(s) in the list below or select the frame from data.</b><br>"
+    t = QStringLiteral("<b>Select a frame for your stencil(s) in the frame list or select the frame from data.</b><br>"
                        "To edit the frames you have available in the list go to the Frame manager.");
     if (in.selectFromDataChecked)
       t = QStringLiteral("<b>Define a frame from existing data in a file.<br>Choose the active layer to select the frame "
@@ -199,7 +199,7 @@ QString UpdateGuidance(const GuidanceInputs& in) {
         QString t = QStringLiteral("<b>Choose selection method and select the objects you wish to delete. Then press "
                                    "\"Delete selected\".</b>");
         if (in.selectMode == smSelectSimilar && in.selectionEmpty)
-          t += QStringLiteral("<font color=\"red\"><b>If you can't select objects using Select similar/one try to use "
+          t += QStringLiteral("<font color=\"warning\"><b>If you can't select objects using Select similar/one try to use "
                               "Select and try again</font>.</b>");
         return t;
       }

@@ -93,6 +93,7 @@ bool StencilDesigner::LoadProductBoard(std::unique_ptr<TQelBoard> Board, const Q
   } else {
     SetIsPT(layerOf(step, StLayerPasteTop) != nullptr);
     SetIsPB(layerOf(step, StLayerPasteBottom) != nullptr);
+    madePasteLayers = false;
     if (!fisPT && !fisPB && questions.ask) {
       const QStringList yesNo{QStringLiteral("&Yes"), QStringLiteral("&No")};
       if (questions.ask(QString(), QStringLiteral("This product does not contain paste data. Do you want to create empty "
@@ -100,10 +101,12 @@ bool StencilDesigner::LoadProductBoard(std::unique_ptr<TQelBoard> Board, const Q
         if (questions.ask(QString(), QStringLiteral("Do you want to create an empty PASTE MASK TOP layer?"), yesNo) == 100) {
           step->AddLayerItem(std::make_unique<TQelLayerItem>(StLayerPasteTop), QString());
           SetIsPT(true);
+          madePasteLayers = true;
         }
         if (questions.ask(QString(), QStringLiteral("Do you want to create an empty PASTE MASK BOTTOM layer?"), yesNo) == 100) {
           step->AddLayerItem(std::make_unique<TQelLayerItem>(StLayerPasteBottom), QString());
           SetIsPB(true);
+          madePasteLayers = true;
         }
       }
     }
@@ -158,5 +161,10 @@ bool StencilDesigner::LoadProductBoard(std::unique_ptr<TQelBoard> Board, const Q
     visibleLayers = {StLayerContour, 1281, StLayerFrame, StLayerPasteBottom};
   else
     visibleLayers = {StLayerContour, 1281, StLayerFrame};
+  // Paste layers made empty are filled by transfers: the solder masks, whose openings are the
+  // pads, are shown so that the transfer's source list offers them.
+  if (madePasteLayers)
+    for (const int32_t id : {768, 1024})
+      if (layerOf(step, id) && (id == 768 ? fisPT : fisPB)) visibleLayers.push_back(id);
   return loaded;
 }

@@ -109,9 +109,15 @@ bool StencilDesigner::PlaceFrame() {
   TQelLayerItem* frame = step ? step->FLayers.GetFirstItemWithLayerID(StLayerFrame) : nullptr;
   if (!frame) return true;
   const StencilPlacementSettings s = PlacementSettings();
+  // Without data yet (paste layers made empty, to be filled by a transfer) the frame goes around
+  // the board's contour; an empty box would have put it around the origin, far from a board that
+  // lies elsewhere. Nothing at all to go around leaves it where it is.
+  TQelBox data = GetDataBox(!s.center);
+  if (empty(data)) data = layerBox(step, StLayerContour);
+  if (empty(data)) return true;
   TQelPoint move;
   try {
-    move = FrameMoveFor(FrameCuttingBox(*frame), GetDataBox(!s.center), s);
+    move = FrameMoveFor(FrameCuttingBox(*frame), data, s);
     const TQelPoint kept = fFrameMove;
     AddFrameMove(move);
     fFrameMove = kept;

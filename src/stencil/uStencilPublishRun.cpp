@@ -21,15 +21,17 @@ int32_t featureCount(TQelBoard& Board, int32_t Id) {
   return l ? int32_t(l->FeatureCount()) : 0;
 }
 
-// Openings only: sets marked as text ("TextTop"/"TextBot") are cut too but are no openings,
-// and both paste layers name their opening sets "SolderPasteTop".
+// Openings only: sets marked as text ("TextTop"/"TextBot") are cut too but are no openings.
+// Every other set counts, named "SolderPasteTop" or not: a product's paste keeps the names its
+// board gave its sets when no copper reference was there to prepare it against.
 int32_t openingCount(TQelBoard& Board, int32_t Id) {
   TQelLayerItem* l = StencilLayer(Board, Id);
   if (!l) return 0;
   int32_t n = 0;
   for (qsizetype s = 0; s < l->FSets.Count(); ++s) {
     const TQelSetItem* set = l->FSets.GetItem(s);
-    if (set->Name() == QLatin1String("SolderPasteTop")) n += int32_t(set->FFeatures.Count());
+    if (set->Name() != QLatin1String("TextTop") && set->Name() != QLatin1String("TextBot"))
+      n += int32_t(set->FFeatures.Count());
   }
   return n;
 }

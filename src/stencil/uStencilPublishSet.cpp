@@ -186,8 +186,11 @@ QString BuildPublishInfo(const StencilPublishInfoFacts& F, const TStencilSelecti
   s << QStringLiteral("Current Tarnis build number: ") + F.BuildNumber;
   s << QStringLiteral("Date: ") + L.toString(F.Now.date(), QLocale::ShortFormat) + QStringLiteral(", time: ") +
            L.toString(F.Now.time(), QLocale::ShortFormat);
-  s << QStringLiteral("Board Name: ") + F.Name << QStringLiteral("Board Name: ") + F.Article
-    << QStringLiteral("Board Name: ") + F.Description;
+  // One line per value, each under its own label: a supplier reads three "Board Name:" lines, two
+  // of them usually empty, as three names.
+  s << QStringLiteral("Board Name: ") + F.Name;
+  if (!F.Article.isEmpty()) s << QStringLiteral("Board Article: ") + F.Article;
+  if (!F.Description.isEmpty()) s << QStringLiteral("Board Description: ") + F.Description;
   if (F.Joined) s << QStringLiteral("Top and bottom data on same stencil.");
   QString adjust = QStringLiteral("Overall reduction: ") + QString::number(F.GlobalAdjust);
   if (F.GlobalAdjust != 0)

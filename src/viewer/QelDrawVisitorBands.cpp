@@ -123,7 +123,9 @@ void TQelDrawVisitor::drawInBands(
       throw EAssertionFailed();
     const QImage& from = std::as_const(band->Image());
     const auto [first, last] = rows(int(i) + 1);
-    for (int y = first; y <= last; ++y)
+    // A picture smaller than the height asked for (a window squeezed below its layout's size)
+    // has fewer rows: only those are copied.
+    for (int y = std::max(first, 0); y <= std::min(last, to.height() - 1); ++y)
       std::memcpy(to.scanLine(y), from.constScanLine(y), size_t(to.bytesPerLine()));
   }
 }

@@ -2,8 +2,13 @@
 
 #include "platform/Exception.h"
 
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTableWidgetItem>
+
+#include <algorithm>
 
 namespace {
 
@@ -37,6 +42,9 @@ Qt::Alignment columnAlignment(const QTableWidget& grid, int column) {
                     : kDefaultAlignment;
 }
 
+// The style sheet's padding of a header section, on both sides.
+constexpr int kHeaderPadding = 16;
+
 }  // namespace
 
 void GridSetup(QTableWidget& grid,
@@ -56,7 +64,11 @@ void GridSetup(QTableWidget& grid,
     auto* headerItem = new QTableWidgetItem(captions[c]);  // the grid takes it
     headerItem->setTextAlignment(aligns[c]);
     grid.setHorizontalHeaderItem(c, headerItem);
-    grid.setColumnWidth(c, widths[c]);
+    // Never narrower than the column's title: "Lead time(s)" in 80 pixels read "Lead time(s".
+    const QHeaderView& head = *grid.horizontalHeader();
+    const int title = head.fontMetrics().horizontalAdvance(captions[c]) +
+                      2 * head.style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, &head) + kHeaderPadding;
+    grid.setColumnWidth(c, std::max(widths[c], title));
   }
 }
 

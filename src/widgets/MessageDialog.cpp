@@ -7,6 +7,9 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
@@ -14,6 +17,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QStringList>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -37,6 +41,19 @@ QMessageBox::Icon iconOf(MsgKind kind) {
       return QMessageBox::Question;
   }
   return QMessageBox::NoIcon;
+}
+
+// Room for the dialog's title in the title bar: the window manager adds the program's name to it
+// ("Confirm — Tarnis Quorvane for Engineers") and puts its icon and buttons beside it. A box as
+// narrow as its message would cut the title to "Co…neers".
+int titleBarWidth(const QWidget& dialog) {
+  QString title = dialog.windowTitle();
+  const QString program = QGuiApplication::applicationDisplayName();
+  if (!program.isEmpty() && title != program) title += QStringLiteral(" \u2014 ") + program;
+  QFont bold = dialog.font();
+  bold.setBold(true);
+  constexpr int kIconAndButtons = 120;
+  return QFontMetrics(bold).horizontalAdvance(title) + kIconAndButtons;
 }
 
 QString withLineFeeds(QString text) {
@@ -94,6 +111,7 @@ int showChoiceList(const MessageRequest& request) {
   if (request.defaultIndex >= 0 && request.defaultIndex < list->count())
     list->setCurrentRow(request.defaultIndex);
   search->setFocus();
+  dialog.setMinimumWidth(titleBarWidth(dialog));
   if (dialog.exec() != QDialog::Accepted) return mrCancel;
   const QListWidgetItem* chosen = list->currentItem();
   if (!chosen || chosen->isHidden()) return mrCancel;
@@ -156,6 +174,10 @@ int showMessageDialog(const MessageRequest& request) {
     box.setCheckBox(verification);
   }
 
+  // A message box sizes itself to its text; a spacer across its grid keeps the title's room.
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+    grid->addItem(new QSpacerItem(titleBarWidth(box), 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
   box.exec();
   if (verification && request.verificationChecked)
     *request.verificationChecked = verification->isChecked();
@@ -169,6 +191,11 @@ std::optional<QString> showTextDialog(const TextRequest& request) {
   dialog.setLabelText(request.prompt);
   dialog.setTextValue(request.value);
   dialog.setTextEchoMode(request.password ? QLineEdit::Password : QLineEdit::Normal);
+  // The box takes its size from its layout: its field keeps the title's room.
+  if (auto* field = dialog.findChild<QLineEdit*>()) {
+    const QMargins margins = dialog.layout() ? dialog.layout()->contentsMargins() : QMargins();
+    field->setMinimumWidth(titleBarWidth(dialog) - margins.left() - margins.right());
+  }
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return dialog.textValue();
 }

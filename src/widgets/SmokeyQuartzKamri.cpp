@@ -17,7 +17,8 @@ constexpr QRgb kButton          = 0x4a5361;
 constexpr QRgb kText            = 0xe4e8ee;
 constexpr QRgb kDisabledText    = 0x8a929e;
 constexpr QRgb kHighlight       = 0x7d93b5;  // the quartz's blue glint
-constexpr QRgb kHighlightedText = 0xffffff;
+constexpr QRgb kHighlightedText = 0x16191e;  // dark: white on the glint reads at 3.1 : 1 only
+constexpr QRgb kBrightText      = 0xffffff;
 constexpr QRgb kLink            = 0xa7c0e6;
 constexpr QRgb kLinkVisited     = 0xc3b4ea;  // lavender: the highlight blue is too dark for text
 constexpr QRgb kToolTip         = 0x525c6c;
@@ -38,6 +39,35 @@ QColor goodTextColour(const QPalette& palette) {
   return palette.color(QPalette::Base).lightness() < 128 ? QColor(0x8c, 0xd9, 0x8c) : QColor(0x00, 0x6e, 0x00);
 }
 
+QColor cautionTextColour(const QPalette& palette) {
+  return palette.color(QPalette::Base).lightness() < 128 ? QColor(0xff, 0xc2, 0x66) : QColor(0x8a, 0x53, 0x00);
+}
+
+QString withStyleColours(QString html, const QPalette& palette) {
+  const std::pair<const char*, QColor> meanings[] = {{"warning", warningTextColour(palette)},
+                                                     {"caution", cautionTextColour(palette)},
+                                                     {"good", goodTextColour(palette)},
+                                                     {"link", palette.color(QPalette::Link)}};
+  for (const auto& [meaning, colour] : meanings)
+    html.replace(QStringLiteral("color=\"%1\"").arg(QLatin1String(meaning)),
+                 QStringLiteral("color=\"%1\"").arg(colour.name()), Qt::CaseInsensitive);
+  return html;
+}
+
+QColor goodGroundColour(const QPalette& palette) {
+  const QColor base = palette.color(QPalette::Base), tint = goodTextColour(palette);
+  constexpr float kTint = 0.15f;  // more, and the link colour no longer reads on it
+  const auto mix = [](float b, float t) { return (1 - kTint) * b + kTint * t; };
+  return QColor::fromRgbF(mix(base.redF(), tint.redF()), mix(base.greenF(), tint.greenF()),
+                          mix(base.blueF(), tint.blueF()));
+}
+
+QString warningStyleSheet(const QPalette& palette, const QString& more) {
+  QString sheet = QStringLiteral("color: %1;").arg(warningTextColour(palette).name());
+  if (!more.isEmpty()) sheet += u' ' + more;
+  return sheet;
+}
+
 QString smokeyQuartzKamriName() {
   return QStringLiteral("Smokey Quartz Kamri");
 }
@@ -52,7 +82,7 @@ QPalette smokeyQuartzKamriPalette() {
   p.setColor(QPalette::PlaceholderText, QColor(kDisabledText));
   p.setColor(QPalette::Button, QColor(kButton));
   p.setColor(QPalette::ButtonText, QColor(kText));
-  p.setColor(QPalette::BrightText, QColor(kHighlightedText));
+  p.setColor(QPalette::BrightText, QColor(kBrightText));
   p.setColor(QPalette::Highlight, QColor(kHighlight));
   p.setColor(QPalette::HighlightedText, QColor(kHighlightedText));
   p.setColor(QPalette::Link, QColor(kLink));

@@ -3,6 +3,7 @@
 #include "backend/dmAccessZIV.h"
 #include "platform/IniFile.h"
 #include "widgets/SecretStore.h"
+#include "widgets/SmokeyQuartzKamri.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -48,7 +49,7 @@ TdlgLogin::TdlgLogin(TdmAccessZIV& access,
   fPassword->setEchoMode(QLineEdit::Password);
   fError->setObjectName(QStringLiteral("lblError"));
   fError->setWordWrap(true);
-  fError->setStyleSheet(QStringLiteral("color: #ff9c8a;"));
+  fError->setStyleSheet(warningStyleSheet(palette()));
   fError->hide();
 
   fWasOffline = access.OfflineMode();

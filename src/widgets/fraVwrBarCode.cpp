@@ -212,7 +212,7 @@ TfraVwrBarCode::TfraVwrBarCode(QWidget* parent) : QWidget(parent) {
   pbx = new TPreviewBox(bmp, this);
   lblWarning = new QLabel(QStringLiteral("Text is not valid for Code128"), this);
   lblWarning->setObjectName(QStringLiteral("lblWarning"));
-  lblWarning->setStyleSheet(QStringLiteral("color: red"));
+  lblWarning->setStyleSheet(warningStyleSheet(palette()));
   lblWarning->adjustSize();
   lblWarning->hide();
   pnlHeight = new TDimensionPanel(Qt::Vertical, this);

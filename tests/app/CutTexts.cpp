@@ -4,7 +4,10 @@
 #include <QAbstractItemView>
 #include <QAbstractItemModel>
 #include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
 #include <QDockWidget>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -17,9 +20,14 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionSpinBox>
+#include <QStyleOptionViewItem>
+#include <QTabBar>
+#include <QTableView>
 #include <QTextDocument>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QWidget>
 
 #include <algorithm>
@@ -88,58 +96,81 @@ QString line(const QString& what, const QString& text, int needs, int has) {
   return QStringLiteral("%1 \"%2\" needs %3 px, has %4").arg(what, plain(text).simplified()).arg(needs).arg(has);
 }
 
-// A header's sections and, for tree widgets, their cells: a column cut where the view has room
-// to give it what it needs.
-void checkView(QHeaderView& header, QStringList& found) {
-  const QAbstractItemModel* model = header.model();
-  auto* view = qobject_cast<QAbstractItemView*>(header.parentWidget());
-  if (!model || !view || header.orientation() != Qt::Horizontal || !header.isVisible()) return;
-  const int columns = model->columnCount();
-  const QFontMetrics metrics(header.font());
-  const int margin = 2 * header.style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, &header);
-  struct Need {
-    int column, needs, has;
-    QString text, what;
-  };
-  std::vector<Need> cut;
-  int wanted = 0;
-  for (int c = 0; c < columns; ++c) {
-    if (header.isSectionHidden(c)) continue;
-    const int has = header.sectionSize(c);
-    int needs = 0;
-    const QString title = model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
-    if (!title.trimmed().isEmpty()) {
-      needs = metrics.horizontalAdvance(title) + margin +
-              (header.isSortIndicatorShown() && header.sortIndicatorSection() == c
-                   ? header.style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, &header)
-                   : 0);
-      if (needs > has + kSlack) cut.push_back({c, needs, has, title, QStringLiteral("column header")});
+// A view's column headers and the cells of its first rows, each against the width its column
+// gives it: a header title or a cell text cut short, whether or not all columns would fit.
+void checkView(QAbstractItemView& view, QStringList& found) {
+  const QAbstractItemModel* model = view.model();
+  if (!model || !view.isVisible()) return;
+  QHeaderView* header = nullptr;
+  if (auto* tree = qobject_cast<QTreeView*>(&view)) header = tree->header();
+  if (auto* table = qobject_cast<QTableView*>(&view)) header = table->horizontalHeader();
+  const int columns = model->columnCount(view.rootIndex());
+  if (header && header->isVisible()) {
+    const QFontMetrics metrics(header->font());
+    const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    for (int c = 0; c < columns; ++c) {
+      if (header->isSectionHidden(c)) continue;
+      const QString title = model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+      if (title.trimmed().isEmpty()) continue;
+      const int has = header->sectionSize(c);
+      const int needs = plainWidth(title, header->font()) + margin +
+                        (header->isSortIndicatorShown() && header->sortIndicatorSection() == c
+                             ? header->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header)
+                             : 0);
+      if (needs > has + kSlack) found << line(QStringLiteral("column header %1").arg(c), title, needs, has);
     }
-    // The cells of a tree widget's first rows: the file names, numbers and names a user compares.
-    if (auto* tree = qobject_cast<QTreeWidget*>(view)) {
-      const QFontMetrics cells(tree->font());
-      for (int r = 0; r < std::min(tree->topLevelItemCount(), 40); ++r) {
-        const QTreeWidgetItem* item = tree->topLevelItem(r);
-        if (item->isHidden() || tree->itemWidget(const_cast<QTreeWidgetItem*>(item), c)) continue;
-        const QString text = item->text(c);
-        if (text.isEmpty()) continue;
-        int cell = QFontMetrics(item->font(c)).horizontalAdvance(text) + 8;
-        if (!item->icon(c).isNull()) cell += tree->iconSize().width() + 4;
-        if (c == 0) cell += tree->rootIsDecorated() ? tree->indentation() : 0;
-        if (item->flags() & Qt::ItemIsUserCheckable && item->data(c, Qt::CheckStateRole).isValid()) cell += 20;
-        needs = std::max(needs, cell);
-        if (cell > has + kSlack) cut.push_back({c, cell, has, text, QStringLiteral("cell")});
-      }
-    }
-    wanted += std::max(needs, has);
   }
-  // Cut although there is room: all columns would fit the view at the widths they need.
-  if (cut.empty() || wanted > view->viewport()->width()) return;
-  for (const Need& n : cut)
-    found << line(QStringLiteral("%1 of column %2").arg(n.what).arg(n.column), n.text, n.needs, n.has);
+  // The cells of the first rows (top level): the numbers, names and prices a user compares.
+  QStyleOptionViewItem option;
+  option.initFrom(&view);
+  option.font = view.font();
+  const int rows = std::min(model->rowCount(view.rootIndex()), 40);
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < columns; ++c) {
+      if (header && header->isSectionHidden(c)) continue;
+      if (auto* tree = qobject_cast<QTreeView*>(&view); tree && tree->isRowHidden(r, view.rootIndex())) continue;
+      if (auto* table = qobject_cast<QTableView*>(&view); table && (table->isRowHidden(r) || table->isColumnHidden(c)))
+        continue;
+      const QModelIndex index = model->index(r, c, view.rootIndex());
+      const QString text = index.data(Qt::DisplayRole).toString();
+      if (text.trimmed().isEmpty() || view.indexWidget(index)) continue;
+      const QRect rect = view.visualRect(index);
+      if (rect.isEmpty()) continue;
+      const QFont font = index.data(Qt::FontRole).canConvert<QFont>() ? index.data(Qt::FontRole).value<QFont>() : view.font();
+      // The delegate's own measure: text, icon, check box and margins as they are painted.
+      QStyleOptionViewItem cell = option;
+      cell.font = font;
+      const int needs = view.itemDelegateForIndex(index)->sizeHint(cell, index).width();
+      if (needs > rect.width() + kSlack)
+        found << line(QStringLiteral("cell (%1, %2) of %3").arg(r).arg(c).arg(view.objectName().isEmpty() ? QString::fromLatin1(view.metaObject()->className()) : view.objectName()),
+                      text.section(QLatin1Char('\n'), 0, 0), needs, rect.width());
+    }
+  }
+}
+
+// A tab bar's captions: a tab narrower than its caption needs, or out of the bar's sight.
+void checkTabs(const QTabBar& bar, QStringList& found) {
+  for (int i = 0; i < bar.count(); ++i) {
+    if (!bar.isTabVisible(i) || bar.tabText(i).trimmed().isEmpty()) continue;
+    const QString text = withoutMnemonic(bar.tabText(i));
+    const int icon = bar.tabIcon(i).isNull() ? 0 : bar.iconSize().width() + 4;
+    const QWidget* button = bar.tabButton(i, QTabBar::RightSide);
+    const int needs = plainWidth(text, bar.font()) + icon + (button ? button->width() + 4 : 0) +
+                      bar.style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, &bar);
+    const QRect rect = bar.tabRect(i);
+    const int has = std::min(rect.width(), std::max(0, bar.width() - rect.left()));
+    if (needs > has + kSlack) found << line(QStringLiteral("tab"), text, needs, has);
+  }
 }
 
 }  // namespace
+
+void settle() {
+  for (int i = 0; i < 3; ++i) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::sendPostedEvents();
+  }
+}
 
 QStringList cutTexts(QWidget& window) {
   QStringList found;
@@ -155,8 +186,12 @@ QStringList cutTexts(QWidget& window) {
   }
   for (QWidget* w : window.findChildren<QWidget*>()) {
     if (!w->isVisible() || w->window() != &window) continue;
-    if (auto* header = qobject_cast<QHeaderView*>(w)) {
-      checkView(*header, found);
+    if (qobject_cast<QHeaderView*>(w)) continue;  // measured with its view
+    if (auto* view = qobject_cast<QAbstractItemView*>(w); view && !qobject_cast<QComboBox*>(view->parentWidget())) {
+      if (!scrolled(w, &window)) checkView(*view, found);
+    }
+    if (auto* bar = qobject_cast<QTabBar*>(w)) {
+      if (!scrolled(w, &window)) checkTabs(*bar, found);
       continue;
     }
     // A pane wider than its place: its right side is out of sight until the user scrolls.
@@ -208,6 +243,34 @@ QStringList cutTexts(QWidget& window) {
       const QMargins m = edit->textMargins();
       needs = plainWidth(text, edit->font()) + m.left() + m.right() + 4 +
               2 * edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit) + (edit->hasFrame() ? 2 : 0);
+    } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+      // The choice shown: what the box needs for it, as its size hint counts for its widest item.
+      if (combo->isEditable() || combo->currentText().trimmed().isEmpty()) continue;
+      what = QStringLiteral("combo box");
+      text = combo->currentText();
+      QStyleOptionComboBox opt;
+      opt.initFrom(combo);
+      opt.editable = false;
+      opt.currentText = text;
+      const int icon = combo->itemIcon(combo->currentIndex()).isNull() ? 0 : combo->iconSize().width() + 4;
+      needs = combo->style()
+                  ->sizeFromContents(QStyle::CT_ComboBox, &opt,
+                                     QSize(plainWidth(text, combo->font()) + icon, QFontMetrics(combo->font()).height()),
+                                     combo)
+                  .width();
+    } else if (auto* spin = qobject_cast<QAbstractSpinBox*>(w)) {
+      // The value with its prefix and suffix, beside the arrows.
+      text = spin->text();
+      if (text.trimmed().isEmpty()) continue;
+      what = QStringLiteral("spin box");
+      QStyleOptionSpinBox opt;
+      opt.initFrom(spin);
+      opt.buttonSymbols = spin->buttonSymbols();
+      opt.frame = spin->hasFrame();
+      needs = spin->style()
+                  ->sizeFromContents(QStyle::CT_SpinBox, &opt,
+                                     QSize(plainWidth(text, spin->font()) + 2, QFontMetrics(spin->font()).height()), spin)
+                  .width();
     } else if (auto* group = qobject_cast<QGroupBox*>(w)) {
       if (group->title().isEmpty()) continue;
       what = QStringLiteral("group title");

@@ -388,7 +388,7 @@ TEST_F(ProductBrowserTest, DownloadsStencilDataThatUnzipTests) {
   ASSERT_TRUE(browser.SelectAndRefresh(QStringLiteral("100001")));
   ScriptedMessages messages;
   EXPECT_FALSE(browser.DownloadData(ProductBrowser::DownloadKind::Stencil, dir.filePath(QStringLiteral("none.zip"))));
-  EXPECT_EQ(messages.texts().value(0), QStringLiteral("No stencil data found in product100001."));
+  EXPECT_EQ(messages.texts().value(0), QStringLiteral("No stencil data found in product 100001."));
   EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("none.zip"))));
 }
 

@@ -19,6 +19,7 @@
 #include <QTextStream>
 
 #include <map>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -33,8 +34,11 @@ QString readableText(QString text) {
   static const QRegularExpression tags(QStringLiteral("<[^>]*>|&[a-z]+;|\\\\[rnt\"\\\\]|%\\d|%[sdl]"));
   static const QRegularExpression addresses(
       QStringLiteral("\\b\\w+://\\S*|\\S+@\\S+|[\\w*?\\-]*\\.[A-Za-z][A-Za-z0-9]{0,4}\\b"));
+  // The command line's syntax in usage texts: "qeltool package", "--nodim", "manuf|cust|paste".
+  static const QRegularExpression commandLine(QStringLiteral("\\bqeltool\\b(?: \\w+)?|(?<!\\w)--?[\\w-]+|\\w+(\\|\\w+)+"));
   text.replace(tags, QStringLiteral(" "));
   text.replace(addresses, QStringLiteral(" "));
+  text.replace(commandLine, QStringLiteral(" "));
   text.remove(QLatin1Char('&'));  // mnemonics: "&Save"
   return text;
 }
@@ -68,6 +72,12 @@ QStringList shownWords(const QString& literal) {
   return words;
 }
 
+// A string literal of C++ on one line; its text is the first capture.
+const QRegularExpression& literalPattern() {
+  static const QRegularExpression literal(QStringLiteral("\"((?:[^\"\\\\\\n]|\\\\.)*)\""));
+  return literal;
+}
+
 struct Place {
   QString file;
   int line = 0;
@@ -76,34 +86,76 @@ struct Place {
 struct Literal {
   QStringList words;
   Place place;
+  QStringList glued;  // words run into a value: "in product%1", "in product" + number
 };
+
+// The words of a shown literal that run into a number the program puts beside them: a word right
+// before a placeholder ("in product%1"), or a word at the literal's edge where the code adds a
+// number, a product number or a count ("in product" + ProdNr). Text added beside a literal
+// (a subject, a line break) may bring its own space, and a placeholder may be followed by its unit
+// ("%1mm") or end a word ("%2seconds" for "milli"): those are not found.
+QStringList gluedWords(const QString& line, qsizetype start, qsizetype end) {
+  static const QRegularExpression escape(QStringLiteral("\\\\."));
+  static const QRegularExpression beforePlaceholder(QStringLiteral("([^\\W\\d_]{3,})%\\d"),
+                                                    QRegularExpression::UseUnicodePropertiesOption);
+  // Before a number even "on" runs into it ("Based on100100"); after one, two or three letters are
+  // a unit ("5" + "mm", "pcs").
+  static const QRegularExpression lastWord(QStringLiteral("([^\\W\\d_]{2,})$"), QRegularExpression::UseUnicodePropertiesOption);
+  static const QRegularExpression firstWord(QStringLiteral("^([^\\W\\d_]{4,})"), QRegularExpression::UseUnicodePropertiesOption);
+  // A number the code adds right after the literal, or right before it.
+  static const QString number =
+      QStringLiteral("(?:QString::number\\([^)]*\\)|[\\w.>:-]*(?:Nr|No|Number|ID|Id|Count|Qty)(?:\\(\\))?)");
+  static const QRegularExpression closing(QStringLiteral("^(?:\\)|_s)?\\s*\\+\\s*") + number);
+  static const QRegularExpression opening(number + QStringLiteral("\\s*\\+\\s*(?:QStringLiteral\\(|QLatin1String\\(|u)?$"));
+  // Keys and names ("File%1", "Sheet" + number, "YqExport Profile" + number) are not prose.
+  static const QRegularExpression identifier(QStringLiteral("\\b[a-z]+[A-Z]|\\b[A-Z][a-z]+[A-Z]"));
+  const QString text = line.mid(start + 1, end - start - 2).replace(escape, QStringLiteral(" "));
+  if (!text.trimmed().contains(u' ') || identifier.match(text).hasMatch()) return {};
+  QStringList glued;
+  for (auto m = beforePlaceholder.globalMatch(text); m.hasNext();) glued << m.next().captured(1);
+  if (closing.match(line.mid(end)).hasMatch())
+    if (const QString w = lastWord.match(text).captured(1); !w.isEmpty()) glued << w;
+  if (opening.match(line.left(start)).hasMatch())
+    if (const QString w = firstWord.match(text).captured(1); !w.isEmpty()) glued << w;
+  return glued;
+}
 
 // The sources' literals that look shown, with their words.
 std::vector<Literal> literalsOfSources(const QString& root) {
-  static const QRegularExpression literal(QStringLiteral("\"((?:[^\"\\\\\\n]|\\\\.)*)\""));
   std::vector<Literal> literals;
-  QDirIterator it(root + QStringLiteral("/src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
-                  QDirIterator::Subdirectories);
-  while (it.hasNext()) {
-    const QString path = it.next();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) continue;
-    QTextStream in(&file);
-    int number = 0;
-    while (!in.atEnd()) {
-      const QString line = in.readLine();
-      ++number;
-      const QString code = line.trimmed();
-      if (code.startsWith(QLatin1String("//")) || code.startsWith(QLatin1String("#include")) ||
-          code.contains(QLatin1String("qCDebug")) || code.contains(QLatin1String("qDebug")) ||
-          code.contains(QLatin1String("qWarning")))
-        continue;
-      QString bare = line;
-      bare.replace(QLatin1String("'\\\"'"), QLatin1String("' '")).replace(QLatin1String("'\"'"), QLatin1String("' '"));
-      for (auto m = literal.globalMatch(bare); m.hasNext();) {
-        const QString text = m.next().captured(1);
-        if (!looksShown(text)) continue;
-        literals.push_back({shownWords(text), Place{QDir(root).relativeFilePath(path), number}});
+  // The program's own texts, the server's messages that it shows, and the command-line driver's.
+  for (const char* folder : {"/src", "/server", "/tools"}) {
+    QDirIterator it(root + QLatin1String(folder), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QString path = it.next();
+      QFile file(path);
+      if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) continue;
+      QTextStream in(&file);
+      int number = 0;
+      QString line, previous;
+      while (!in.atEnd()) {
+        previous = line;
+        line = in.readLine();
+        ++number;
+        const QString code = line.trimmed();
+        if (code.startsWith(QLatin1String("//")) || code.startsWith(QLatin1String("#include")) ||
+            code.contains(QLatin1String("qCDebug")) || code.contains(QLatin1String("qDebug")) ||
+            code.contains(QLatin1String("qWarning")))
+          continue;
+        // The server's texts that reach the user are its errors' messages.
+        if (folder == std::string_view("/server") && !line.contains(QLatin1String("HttpError")) &&
+            !previous.contains(QLatin1String("HttpError")) && !line.contains(QLatin1String("Exception(")))
+          continue;
+        QString bare = line;
+        bare.replace(QLatin1String("'\\\"'"), QLatin1String("' '")).replace(QLatin1String("'\"'"), QLatin1String("' '"));
+        for (auto m = literalPattern().globalMatch(bare); m.hasNext();) {
+          const auto found = m.next();
+          const QString text = found.captured(1);
+          if (!looksShown(text)) continue;
+          literals.push_back({shownWords(text), Place{QDir(root).relativeFilePath(path), number},
+                              gluedWords(bare, found.capturedStart(), found.capturedEnd())});
+        }
       }
     }
   }
@@ -149,6 +201,48 @@ TEST(Spelling, WordsOfALiteral) {
   EXPECT_FALSE(looksShown(QStringLiteral("SELECT id, name FROM products WHERE id = ?")));
   EXPECT_FALSE(looksShown(QStringLiteral("QTreeWidget { background: qlineargradient(x1:0, y1:0) }")));
   EXPECT_FALSE(looksShown(QStringLiteral("-tjt.gbr")));
+  EXPECT_EQ(shownWords(QStringLiteral("Usage: qeltool orderconf --nodim [--server URL] manuf|cust|paste OUT.pdf to a fiel")),
+            (QStringList{"Usage", "fiel"}));
+}
+
+// A word at a literal's edge, or beside a placeholder, runs into the value the code puts there;
+// a unit, a literal beside another and a space between are fine.
+TEST(Spelling, WordsRunIntoAValue) {
+  const struct {
+    const char* code;
+    QStringList glued;
+  } kCases[] = {
+      {R"(throw Exception(QStringLiteral("No stencil data found in product") + ProdNr + QStringLiteral("."));)",
+       {"product"}},
+      {R"(label->setText(QString::number(n) + QStringLiteral("pieces left"));)", {"pieces"}},
+      {R"(s = QStringLiteral("Based on") + p->BasedOnNr();)", {"on"}},
+      {R"(s = QString::number(w) + QStringLiteral("mil");)", {}},
+      {R"(s = QStringLiteral("Boards in panel") + p.BoardCount() + u'.';)", {"panel"}},
+      {R"(ShowMsg(QStringLiteral("No data in product%1.").arg(nr));)", {"product"}},
+      {R"(ShowMsg(QStringLiteral("No data in product ") + nr + QStringLiteral(" at all"));)", {}},
+      {R"(s = QStringLiteral("Width: %1mm, wait %2seconds").arg(w);)", {}},
+      {R"(s = QStringLiteral("Width: ") + QStringLiteral("in product") + QStringLiteral(" x");)", {}},
+      {R"(s = subject + QStringLiteral("has been locked") + kCRLF;)", {}},
+      {R"(s = QStringLiteral("Line one\r\nLayer %1").arg(n);)", {}},
+      {R"(ini.ReadString(QStringLiteral("Sheet%1").arg(n), QStringLiteral("YqExport Profile") + QString::number(p));)", {}},
+  };
+  for (const auto& c : kCases) {
+    const QString line = QString::fromUtf8(c.code);
+    QStringList glued;
+    for (auto m = literalPattern().globalMatch(line); m.hasNext();) {
+      const auto found = m.next();
+      glued << gluedWords(line, found.capturedStart(), found.capturedEnd());
+    }
+    EXPECT_EQ(glued, c.glued) << c.code;
+  }
+}
+
+TEST(Spelling, NoWordRunsIntoAValue) {
+  QStringList report;
+  for (const Literal& l : literalsOfSources(sourceRoot()))
+    for (const QString& w : l.glued) report << QStringLiteral("%1 (%2:%3)").arg(w, l.place.file).arg(l.place.line);
+  EXPECT_TRUE(report.isEmpty()) << report.size() << " word(s) run into a value:\n"
+                                << report.join(QLatin1Char('\n')).toStdString();
 }
 
 // The dictionary knows English and rejects a misspelling: the check can fail.

@@ -1,7 +1,10 @@
 // Every module window as a user opens it: the program's modules registered as at start-up, the
 // main window logged in to the local server with a product selected, each entry of the Modules
-// menu run in turn. Each window that opens is looked at as it opens and again at 1280 x 800, then
-// closed; no text of it may be cut short while the window has room for it.
+// menu run in turn, and the import opened on a board's files. Each window that opens is looked at
+// as it opens and again at 1280 x 800; the dialogs its tool bars and buttons open (publish,
+// options, title block, …) are opened and looked at too; then it is closed. Every message and
+// question is shown as the program shows it and looked at before it is answered. No text may be
+// cut short while the window has room for it.
 #include "CutTexts.h"
 #include "backend/LoggedInServerTest.h"
 #include "app/MainWindow.h"
@@ -10,7 +13,10 @@
 #include "board/QelSession.h"
 #include "browser/ProductBrowser.h"
 #include "platform/Messages.h"
+#include "PeerRequired.h"
+#include "TestPaths.h"
 #include "widgets/DocumentRegistry.h"
+#include "widgets/MessageDialog.h"
 #include "widgets/SmokeyQuartzKamri.h"
 
 #include <gtest/gtest.h>
@@ -18,13 +24,21 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSet>
 #include <QTimer>
+#include <QToolBar>
 
 #include <iostream>
 
@@ -36,23 +50,24 @@ constexpr QSize kScreen(1280, 800);
 // the window closes as the user's confirmed close would close it; elsewhere No.
 bool gClosing = false;
 
-void settle() {
-  for (int i = 0; i < 3; ++i) {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    QCoreApplication::sendPostedEvents();
-  }
-}
-
 QString nameOf(const QWidget& w) {
   const QString title = w.windowTitle();
   return title.isEmpty() ? QString::fromLatin1(w.metaObject()->className()) : title;
 }
 
-// Looks at a window as it is and at the screen's size; what is cut goes to the findings.
+// Looks at a window as it is and at the screen's size; what is cut goes to the findings. Module
+// windows, the dialogs opened from them, and messages are counted apart.
 class Inspector {
 public:
-  void inspect(QWidget& window, const QString& via) {
-    ++fWindows;
+  enum Kind { ModuleWindow, Dialog, Message };
+  void inspect(QWidget& window, const QString& via, Kind kind = ModuleWindow) {
+    ++fCounts[kind];
+    if (kind == Message) {  // sized by its text: looked at as it shows
+      settle();
+      for (const QString& cut : cutTexts(window))
+        fFindings << QStringLiteral("%1 (%2): %3").arg(nameOf(window), via, cut);
+      return;
+    }
     const QString name = QStringLiteral("%1 (%2)").arg(nameOf(window), via);
     settle();
     for (const QString& cut : cutTexts(window))
@@ -70,13 +85,63 @@ public:
     for (const QString& cut : cutTexts(window))
       fFindings << QStringLiteral("%1 (%2) at %3 x %4: %5").arg(nameOf(window), via).arg(window.width()).arg(window.height()).arg(cut);
   }
-  int windows() const { return fWindows; }
+  int windows() const { return fCounts[ModuleWindow] + fCounts[Dialog]; }
+  int count(Kind kind) const { return fCounts[kind]; }
   const QStringList& findings() const { return fFindings; }
 
 private:
-  int fWindows = 0;
+  int fCounts[3] = {0, 0, 0};
   QStringList fFindings;
 };
+
+Inspector* gInspector = nullptr;  // the walk's, while it runs
+QString gVia;                     // the module being walked
+int gPendingMessages = 0;         // messages shown and not yet answered
+
+// A message the program shows, once it is up: looked at, then answered as the walk answers, a
+// confirmation No (Yes while the walk closes a window), anything else its default button (Enter).
+void answerMessage(const MessageRequest& r, bool closing, int tries) {
+  auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+  auto* message = qobject_cast<QMessageBox*>(box);
+  if (!box || (message && message->text() != QString(r.text).replace(QLatin1String("\r\n"), QLatin1String("\n")))) {
+    if (tries < 100) QTimer::singleShot(20, qApp, [r, closing, tries] { answerMessage(r, closing, tries + 1); });
+    return;
+  }
+  if (gInspector) gInspector->inspect(*box, gVia, Inspector::Message);
+  if (!message) {
+    box->accept();  // the long choice as a list: its default entry
+    return;
+  }
+  QAbstractButton* answer = r.kind == MsgKind::Confirm && r.buttons.isEmpty()
+                                ? message->button(closing ? QMessageBox::Yes : QMessageBox::No)
+                                : message->defaultButton();
+  if (answer)
+    answer->click();
+  else
+    message->reject();
+}
+
+// A text question as the program asks it: looked at, then answered with the given text.
+void answerText(const QString& text, int tries) {
+  auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+  if (!box) {
+    if (tries < 100) QTimer::singleShot(20, qApp, [text, tries] { answerText(text, tries + 1); });
+    return;
+  }
+  if (gInspector) gInspector->inspect(*box, gVia, Inspector::Message);
+  box->setTextValue(text);
+  box->accept();
+}
+
+// What a module window offers that opens a dialog of its own: tool bar actions and buttons of
+// these names.
+bool opensDialog(const QString& caption) {
+  static const QRegularExpression names(
+      QStringLiteral("^(Publish|Check ?list|Owner|Title block|Options|Settings|Frame manager|Import PnP|RFQ|"
+                     "Send RFQ|PDF|Properties|Preferences|Layer setup|Drill tools|Prices|Configure|Script manager|Milling)\\b"),
+      QRegularExpression::CaseInsensitiveOption);
+  return names.match(caption.trimmed()).hasMatch();
+}
 
 // While a module runs, every new window it shows is inspected and closed (a dialog rejected), so
 // that the module's own loop ends as the user's Cancel or close would end it.
@@ -97,19 +162,56 @@ public:
 
 private:
   void tick() {
-    if (fBusy) return;
+    if (fBusy || gPendingMessages > 0) return;
     fBusy = true;
     for (QWidget* w : QApplication::topLevelWidgets()) {
       if (!w->isVisible() || fBefore.contains(w) || qobject_cast<QMenu*>(w) || w->windowType() == Qt::ToolTip)
         continue;
+      if (fExploring && w == fExplored) continue;  // closed once its dialogs were opened
+      // Qt's own file dialog, which a window opens without asking through the platform: its
+      // columns are Qt's, not ours.
+      if (qobject_cast<QFileDialog*>(w)) {
+        close(*w);
+        break;
+      }
       if (!fSeen.contains(w)) {
         fSeen << w;
-        fInspector.inspect(*w, fVia);
+        // The module's first window is explored for its dialogs; what opens from there is a dialog.
+        const bool first = fFirst;
+        fFirst = false;
+        fInspector.inspect(*w, fVia, first ? Inspector::ModuleWindow : Inspector::Dialog);
+        if (first) {
+          fExploring = true;
+          fExplored = w;
+          QTimer::singleShot(0, qApp, [this] { explore(fExplored); });
+          break;
+        }
       }
       close(*w);
       break;  // the innermost loop ends first; the next tick takes the window beneath
     }
     fBusy = false;
+  }
+  // Opens each dialog the window offers, one after the other; the ticks look at each and close it.
+  void explore(QPointer<QWidget> window) {
+    const auto done = qScopeGuard([this] { fExploring = false; });
+    QList<QObject*> commands;
+    if (window)
+      for (QAction* a : window->findChildren<QAction*>())
+        if (a->isEnabled() && !a->menu() && opensDialog(a->text().remove(u'&'))) commands << a;
+    if (window)
+      for (QPushButton* b : window->findChildren<QPushButton*>())
+        if (b->isVisibleTo(window) && b->isEnabled() && opensDialog(b->text().remove(u'&'))) commands << b;
+    for (QObject* c : commands) {
+      if (!window || !window->isVisible()) break;
+      const QString caption = (qobject_cast<QAction*>(c) ? qobject_cast<QAction*>(c)->text() : qobject_cast<QPushButton*>(c)->text()).remove(u'&');
+      std::cout << "[ opens    ] " << fVia.toStdString() << " > " << caption.toStdString() << std::endl;
+      if (auto* a = qobject_cast<QAction*>(c)) a->trigger();
+      if (auto* b = qobject_cast<QPushButton*>(c)) b->click();
+      tick();  // a dialog that is not modal is looked at and closed now
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != window && w->isVisible() && !fBefore.contains(w) && fSeen.contains(w) && !qobject_cast<QMenu*>(w)) close(*w);
+    }
   }
   static void close(QWidget& w) {
     gClosing = true;
@@ -126,6 +228,9 @@ private:
   QSet<QWidget*> fSeen;
   QTimer fTimer;
   bool fBusy = false;
+  bool fFirst = true;       // the next new window is the module's own
+  bool fExploring = false;     // set while the module's window waits for its dialogs to be opened
+  QPointer<QWidget> fExplored;  // that window
 };
 
 class WindowsWalk : public LoggedInServerTest {
@@ -136,14 +241,29 @@ protected:
     savedPalette = QApplication::palette();
     applySmokeyQuartzKamri(*qApp);
     QApplication::setApplicationDisplayName(applicationTitle());  // as the program runs: in every title bar
-    // Questions are answered No or Cancel, texts asked for get the product, files none.
+    // Messages and questions show as the program shows them and are answered once looked at;
+    // texts asked for get the product, a CircuitData file the test's package, other files none.
     previousMessages = setMessageHandler([this](const MessageRequest& r) {
       messages << r.text;
-      if (r.kind == MsgKind::Confirm) return gClosing ? mrYes : mrNo;
-      return mrCancel;
+      const bool closing = gClosing;
+      ++gPendingMessages;
+      QTimer::singleShot(0, qApp, [r, closing] { answerMessage(r, closing, 0); });
+      const int answer = showMessageDialog(r);
+      --gPendingMessages;
+      return answer;
     });
-    previousTexts = setTextHandler([this](const TextRequest&) -> std::optional<QString> { return product; });
-    previousFiles = setFileNameHandler([](const FileNameRequest&) { return QString(); });
+    previousTexts = setTextHandler([this](const TextRequest& r) -> std::optional<QString> {
+      ++gPendingMessages;
+      QTimer::singleShot(0, qApp, [this] { answerText(product, 0); });
+      std::optional<QString> answer = showTextDialog(r);
+      --gPendingMessages;
+      return answer;
+    });
+    previousFiles = setFileNameHandler([](const FileNameRequest& r) {
+      if (!r.save && r.filters.contains(QLatin1String("CircuitData")))
+        return testDataDir() + QStringLiteral("/circuitdata/full.cdjson");
+      return QString();
+    });
   }
   void TearDown() override {
     setMessageHandler(std::move(previousMessages));
@@ -183,6 +303,8 @@ TEST_F(WindowsWalk, NoTextIsCutWhereTheWindowHasRoom) {
   ASSERT_TRUE(browser->SelectAndRefresh(product)) << "the seeded product " << product.toStdString();
 
   Inspector inspector;
+  gInspector = &inspector;
+  const auto noInspector = qScopeGuard([] { gInspector = nullptr; });
   inspector.inspect(window, QStringLiteral("the main window"));
   QStringList walked, noWindow;
   QList<QAction*> commands = window.modulesMenu()->actions();
@@ -192,7 +314,11 @@ TEST_F(WindowsWalk, NoTextIsCutWhereTheWindowHasRoom) {
     const QString caption = action->text().remove(QLatin1Char('&'));
     walked << caption;
     std::cout << "[ module   ] " << caption.toStdString() << std::endl;
+    // The depaneling editor works on a panel: the seeded panel is selected for it.
+    const QString on = caption == QLatin1String("Depanelize PCB") ? QStringLiteral("100002") : product;
+    ASSERT_TRUE(browser->SelectAndRefresh(on)) << on.toStdString();
     const int before = inspector.windows();
+    gVia = caption;
     Watcher watcher(inspector, caption);
     action->trigger();
     watcher.closeLeftovers();
@@ -212,14 +338,37 @@ TEST_F(WindowsWalk, NoTextIsCutWhereTheWindowHasRoom) {
     inspector.recheck(window, QStringLiteral("the main window after Modules > ") + caption);
   }
   inspector.recheck(window, QStringLiteral("after the modules"));
+  // The import with a board's files loaded: the files as a customer sends them, in an archive
+  // that File > Open hands to the import.
+  {
+    QEL_REQUIRE_PEER("tar");
+    QTemporaryDir dir;
+    const QString archive = dir.filePath(QStringLiteral("hellboard.tar"));
+    QProcess tar;
+    tar.start(QStringLiteral("tar"), {QStringLiteral("-cf"), archive, QStringLiteral("-C"),
+                                      corpusDir() + QStringLiteral("/gerbv/example"), QStringLiteral("hellboard")});
+    ASSERT_TRUE(tar.waitForFinished(-1) && tar.exitCode() == 0) << tar.readAllStandardError().toStdString();
+    const DocumentRegistry::HandOff* handOff = registry.FindHandOff(ftTar);
+    ASSERT_NE(handOff, nullptr);
+    const int before = inspector.windows();
+    gVia = QStringLiteral("Import PCB with a board's files");
+    std::cout << "[ module   ] " << gVia.toStdString() << std::endl;
+    Watcher watcher(inspector, gVia);
+    handOff->open(archive);
+    watcher.closeLeftovers();
+    EXPECT_GT(inspector.windows(), before) << "the import did not open on the archive";
+    messages.clear();
+  }
   // The walk reached the modules: the menu has them, and each opened at least its own window.
   EXPECT_GE(walked.size(), 10) << walked.join(QStringLiteral(", ")).toStdString();
-  // Those that first ask a question (the pallet's style), a file (none given here) or that dock a
-  // pane open no window of their own; the depanel editor opens none for a single board.
-  EXPECT_EQ(noWindow.join(QStringLiteral(", ")).toStdString(),
-            "Solder Pallet, Depanelize PCB, Quote from CircuitData file..., Show Cart");
-  std::cout << "[ walked   ] " << inspector.windows() << " windows through " << walked.size() << " modules: "
-            << walked.join(QStringLiteral(", ")).toStdString() << '\n';
+  // Every module opens a window of its own but the cart, which docks a pane.
+  EXPECT_EQ(noWindow.join(QStringLiteral(", ")).toStdString(), "Show Cart");
+  EXPECT_GT(inspector.count(Inspector::Message), 0);
+  EXPECT_GT(inspector.count(Inspector::Dialog), 0);
+  std::cout << "[ walked   ] " << inspector.count(Inspector::ModuleWindow) << " module windows, "
+            << inspector.count(Inspector::Dialog) << " dialogs and " << inspector.count(Inspector::Message)
+            << " messages through " << walked.size() << " modules: " << walked.join(QStringLiteral(", ")).toStdString()
+            << '\n';
   QStringList findings = inspector.findings();
   findings.removeDuplicates();
   EXPECT_TRUE(findings.isEmpty()) << findings.size() << " cut text(s):\n" << findings.join(QLatin1Char('\n')).toStdString();

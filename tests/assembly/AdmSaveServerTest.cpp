@@ -6,6 +6,8 @@
 #include "backend/ZivConnection.h"
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
+#include "board/QelFeComponent.h"
+#include "board/QelProdFile.h"
 #include "platform/Clock.h"
 #include "platform/ZipArchive.h"
 #include "platform/ZipSignature.h"
@@ -202,6 +204,62 @@ TEST_F(AdmSaveServer, EmptiedTopLayerIsOneZeroSizeFlash) {
   EXPECT_EQ(gerber.count(QStringLiteral("D03*")), 1) << gerber.toStdString();
   EXPECT_TRUE(gerber.contains(QStringLiteral("C,0"))) << gerber.toStdString();
   expectGerbvRenders(zip, {number + QStringLiteral("-cmt.gbr")});
+}
+
+// Every module opens a product by its board document: saved component layers go into it too, so
+// the product reopens with its components; an emptied side is taken out of it.
+TEST_F(AdmSaveServer, SavedComponentsAreInTheBoardDocument) {
+  ScriptedMessages msgs;  // yes: save without mounting styles
+  AdmBoard b;
+  QByteArray native;
+  {
+    QBuffer out(&native);
+    out.open(QIODevice::WriteOnly);
+    b.board.WriteToStream(out);
+  }
+  publish(b, {{QStringLiteral("board.qel"), native},
+              {QStringLiteral("BoardSpecs.txt"), "ProductName=x\r\n"}});
+  addComp(b.top(), {"R1", 105, 205});
+  addComp(b.top(), {"R2", 107, 205});
+  addComp(b.bottom(), {"C1", 110, 210});
+  b.refresh();
+  b.adm.SetModified(0);
+  b.adm.SetModified(1);
+  ASSERT_TRUE(b.adm.Save(*backend));
+
+  const auto reopened = [&] {
+    QFile f(storedArchive());
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    QBuffer file;
+    file.setData(f.readAll());
+    file.open(QIODevice::ReadWrite);
+    QString reason;
+    std::unique_ptr<TQelBoard> board = CreateFromProdFile(file, &reason);
+    EXPECT_TRUE(board) << reason.toStdString();
+    return board;
+  };
+  const auto designators = [](const TQelBoard* board, int32_t id) {
+    QStringList des;
+    const TQelLayerItem* l = board ? board->Step()->FLayers.GetFirstItemWithLayerID(id) : nullptr;
+    for (qsizetype s = 0; l && s < l->FSets.Count(); ++s)
+      for (qsizetype f = 0; f < l->FSets.GetItem(s)->FFeatures.Count(); ++f)
+        if (auto* c = dynamic_cast<TQelFeComponent*>(l->FSets.GetItem(s)->FFeatures.GetItem(f)))
+          des << c->Des();
+    des.sort();
+    return des;
+  };
+  std::unique_ptr<TQelBoard> stored = reopened();
+  EXPECT_EQ(designators(stored.get(), adm::LayCompTop), (QStringList{"R1", "R2"}));
+  EXPECT_EQ(designators(stored.get(), adm::LayCompBot), QStringList{"C1"});
+
+  // The bottom side cleared and saved again: the document loses it, the top stays.
+  b.bottom().Clear();
+  b.refresh();
+  b.adm.SetModified(1);
+  ASSERT_TRUE(b.adm.Save(*backend));
+  stored = reopened();
+  EXPECT_EQ(designators(stored.get(), adm::LayCompTop), (QStringList{"R1", "R2"}));
+  EXPECT_EQ(designators(stored.get(), adm::LayCompBot), QStringList());
 }
 
 TEST_F(AdmSaveServer, TestPointsFromDiskAndAProductWithoutArchive) {

@@ -90,13 +90,19 @@ TEST(AdmTools, AlignInBothPickOrdersMovesShownComponentLayers) {
   for (const auto& c : kOrders) {
     SCOPED_TRACE(c.name);
     AlignBoard b;
+    ScriptedMessages msgs;
     const TQelBox onComponent = AssemblyDataManager::PickBox(mmPt(10, 10), mmPt(10, 10));
     const TQelBox overPads = AssemblyDataManager::PickBox(mmPt(9.7, 9.5), mmPt(11.3, 9.9));
     ASSERT_TRUE(b.adm.FirstPick(c.componentFirst ? onComponent : overPads, toolAlign));
     EXPECT_EQ(b.adm.FAlignMode, c.componentFirst ? pkCopper : pkComponent);
     ASSERT_TRUE(b.adm.SecondPick(c.componentFirst ? overPads : onComponent, toolAlign));
     EXPECT_EQ(b.u1->Location(), mmPt(10.5, 9.8));
-    EXPECT_EQ(b.hidden->Location(), mmPt(30, 30));  // a hidden layer stays where it was
+    EXPECT_EQ(b.hidden->Location(),
+              mmPt(30, 30));  // a hidden layer stays where it was, and the user is told
+    EXPECT_EQ(
+        msgs.asked,
+        QStringList{"Only the shown component layers were aligned. Not moved: Component bottom.\r\n"
+                    "Show that side and align it to its own pads before saving."});
     EXPECT_TRUE(b.adm.FModTop);
     EXPECT_FALSE(b.adm.FModBot);
     EXPECT_FALSE(b.adm.fHasFirstPick);

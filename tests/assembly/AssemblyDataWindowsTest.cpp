@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QFile>
@@ -20,6 +21,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTableWidget>
@@ -395,6 +398,42 @@ TEST(dlgBOMImport, GridMenuCommands) {
   const int rows = int(b.Parsed.size());
   dlg.deleteParsedRow(1);
   EXPECT_EQ(b.Parsed.size(), rows - 1);
+}
+
+// The hint bars read in a dark style as in the default one (a pale bar once kept the style's light
+// text), and the options column shows "Clear stored settings" whole.
+TEST(dlgBOMImport, HintBarsAreReadableAndButtonsWhole) {
+  const QPalette before = QApplication::palette();
+  const auto restore = qScopeGuard([&] { QApplication::setPalette(before); });
+  QPalette dark = before;
+  dark.setColor(QPalette::WindowText, QColor(0xe6e9ee));
+  dark.setColor(QPalette::Window, QColor(0x2b3038));
+  dark.setColor(QPalette::ToolTipBase, QColor(0x525c6c));
+  dark.setColor(QPalette::ToolTipText, QColor(0xe6e9ee));
+  for (const QPalette& palette : {before, dark}) {
+    QApplication::setPalette(palette);
+    TdlgBOMImport dlg;
+    dlg.resize(1000, 700);
+    dlg.show();
+    const QList<QLabel*> bars = dlg.findChildren<QLabel*>(QStringLiteral("hintBar"));
+    ASSERT_GE(bars.size(), 2);
+    for (const QLabel* bar : bars) {
+      const QString css = bar->styleSheet();
+      const QRegularExpressionMatch bg =
+          QRegularExpression(QStringLiteral("background:\\s*(#[0-9a-fA-F]{6})")).match(css);
+      const QRegularExpressionMatch fg =
+          QRegularExpression(QStringLiteral("(?<![-\\w])color:\\s*(#[0-9a-fA-F]{6})")).match(css);
+      ASSERT_TRUE(bg.hasMatch()) << css.toStdString();
+      // Without a colour of its own the bar's text takes the style's.
+      const QColor text =
+          fg.hasMatch() ? QColor(fg.captured(1)) : palette.color(QPalette::WindowText);
+      EXPECT_GT(std::abs(qGray(text.rgb()) - qGray(QColor(bg.captured(1)).rgb())), 100)
+          << css.toStdString();
+    }
+    const auto* clear = dlg.findChild<QPushButton*>(QStringLiteral("btnClearSettings"));
+    ASSERT_TRUE(clear);
+    EXPECT_GE(clear->width(), clear->sizeHint().width()) << clear->text().toStdString();
+  }
 }
 
 TEST(AssemblyDataExecute, KnownLayoutsAndRefusedWarningsOpenNoDialog) {

@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTableWidget>
 #include <QTest>
@@ -129,6 +130,19 @@ TEST(AdmWindow, RightsAndShareRules) {
     }
     EXPECT_TRUE(w.dlg.findChild<QToolBar*>(QStringLiteral("barSuper"))->isHidden());
   }
+}
+
+// The three imports, two exports and two aligns of the tool bars say what they import, export and
+// align: the bars' titles are not shown, only their buttons.
+TEST(AdmWindow, ImportExportAndAlignButtonsReadApart) {
+  ScriptedMessages msgs;
+  Window w(0, {true, false, true});
+  QStringList captions;
+  for (const char* name : {"btnPnPImport", "btnPnPImpBot", "btnBomImport", "btn356Import", "btnPnPExport", "btnBomExport",
+                           "btnPnPAlign", "btn356Align"})
+    captions << w.a(name)->text();
+  EXPECT_EQ(QSet<QString>(captions.begin(), captions.end()).size(), captions.size())
+      << captions.join(QStringLiteral(", ")).toStdString();
 }
 
 TEST(AdmWindow, NotABoardOpensNothing) {
@@ -375,6 +389,25 @@ TEST(AdmWindow, AlignByMouseInBothPickOrders) {
     EXPECT_TRUE(w.a("btnSave")->isEnabled());
     EXPECT_TRUE(msgs.asked.isEmpty()) << msgs.asked.join(u'|').toStdString();
   }
+}
+
+// Seen whole, a board's pixel is wider than the 0.1 mm pick square: a click a few pixels beside a
+// component's centre, on its marker, still picks it.
+TEST(AdmWindow, AClickOnAMarkerPicksItsComponent) {
+  Window w(0, {true, false, true});
+  ScriptedMessages msgs;
+  w.a("btnPnPAlign")->trigger();
+  ASSERT_EQ(w.dlg.CurrentTool(), toolAlign);
+  TQelViewer* v = w.dlg.Viewer()->Viewer();
+  v->SetZoomBox(TQelBox(0, 0, mm(150), mm(100)));
+  v->DrawStepItem(true);
+  const QPoint beside = w.screen(mmPt(10, 10)) + QPoint(3, -2);
+  ASSERT_GT(std::abs(v->ScreenToStepCoordinates(beside).X - mm(10)), 100000)
+      << "more than the pick square away";
+  w.click(beside);
+  EXPECT_TRUE(w.dlg.Model().fHasFirstPick);
+  EXPECT_EQ(w.dlg.Model().FAlignPt, mmPt(10, 10));
+  EXPECT_TRUE(msgs.asked.isEmpty()) << msgs.asked.join(u'|').toStdString();
 }
 
 TEST(AdmWindow, AddComponentDialogStaysOpenUntilValid) {

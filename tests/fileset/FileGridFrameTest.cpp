@@ -142,13 +142,13 @@ TEST(FileGridFrame, RowsCellsAndHelpStatesFollowTheLinks) {
 
   f.link(0, 1280);
   EXPECT_EQ(column(*f.frame, 4)[0], TQelLayerID(1280).LayerName());
-  EXPECT_EQ(grid->topLevelItem(0)->background(4).color(), QColor(204, 255, 204));
+  EXPECT_EQ(grid->topLevelItem(0)->background(4).color(), goodGroundColour(grid->palette()));  // linked
   EXPECT_EQ(grid->topLevelItem(1)->background(4).style(), Qt::NoBrush);
   EXPECT_EQ(f.parent.property("helpContext").toInt(), 7020);
   f.link(1, 768);
   EXPECT_EQ(f.parent.property("helpContext").toInt(), 7030);
   EXPECT_EQ(f.parent.property("helpKeyword").toString(),
-            u"<p><font color=\"blue\">Files Input. All Linked.</font> All files are linked. Go to the "
+            u"<p><font color=\"link\">Files Input. All Linked.</font> All files are linked. Go to the "
             "\"Drill tools\" tab to check/specify drill tool sizes.</p>"_s);
   const int calls = helpCalls;
   f.frame->UpdateGrid();
@@ -439,7 +439,7 @@ TEST(FileGridFrame, CorpusProtelSetAddedAndLinked) {
   QString gtlRule;
   for (int r = 0; r < frame->elxGrid->topLevelItemCount(); ++r) {
     const QTreeWidgetItem* item = frame->elxGrid->topLevelItem(r);
-    if (item->background(4).color() == QColor(204, 255, 204)) linked << item->text(0);
+    if (item->background(4).color() == goodGroundColour(frame->elxGrid->palette())) linked << item->text(0);
     if (item->text(0) == u"SE_SG_IF_V2.GTL"_s) gtlRule = item->text(5);
   }
   EXPECT_EQ(frame->elxGrid->headerItem()->text(5), u"Linked by"_s);

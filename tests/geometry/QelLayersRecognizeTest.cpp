@@ -121,7 +121,7 @@ TEST(QelLayerRecognize, FileFunctionsComeBack) {
   EXPECT_GT(checked, 500);
   // clang-format off
   const std::set<int32_t> expected = [] {
-    std::set<int32_t> s = {145, 146, 149, 260, 263, 271, 289, 290, 767, 1536, 1537};
+    std::set<int32_t> s = {145, 146, 149, 260, 263, 271, 767, 1536, 1537};
     for (int32_t id = 512; id <= 543; ++id) s.insert(id);
     for (int32_t id = 1538; id <= 1565; ++id) s.insert(id);
     for (int32_t id = 4104; id <= 4116; ++id) s.insert(id);  // "Other,Symbol"

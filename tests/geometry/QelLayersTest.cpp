@@ -193,6 +193,8 @@ TEST(QelLayerID, NamesAndTexts) {
       {721,  "Drill blind bottom, 2 layers deep","-db2.gbr",        "Plated,6,4,Blind,Drill"},
       {737,  "Drill blind top, 2 layers deep",  "-dt2.gbr",         "Plated,1,3,Blind,Drill"},
       {772,  "Peel off top",                    "-bt.gbr",          "Peelablemask,Top"},
+      {289,  "Paste mask top (orig.)",          "-qt.gbr",          "Other,Paste_top_original"},  // not the openings
+      {775,  "Paste mask top",                  "-pt.gbr",          "Paste,Top"},
       {803,  "240 um, etch top, squeegee side", "-pts240.gbr",      "Other,240_um__etch_top__squeegee_side"},
       {1025, "Legend bottom",                   "-22.gbr",          "Legend,Bot"},
       {1072, "50 um, etch bottom, PCB side",    "-pbp050.gbr",      "Other,50_um__etch_bottom__PCB_side"},

@@ -250,7 +250,7 @@ TEST_F(ManufServerTest, ChecksAndRefusals) {
   fBoxes.clear();
   std::unique_ptr<QBuffer> ms;
   EXPECT_FALSE(TManuf::DownloadPaste(QStringLiteral("730300"), ms, false));
-  EXPECT_EQ(fBoxes.value(0), QStringLiteral("No stencil data found in product730300."));
+  EXPECT_EQ(fBoxes.value(0), QStringLiteral("No stencil data found in product 730300."));
 
   fBoxes.clear();
   EXPECT_FALSE(TManuf::DownloadPaste(QStringLiteral("../730300"), ms, false));

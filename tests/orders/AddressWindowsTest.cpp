@@ -110,9 +110,10 @@ TEST_F(AddressServerTest, FrameOffersWhatEachPurposeMaySave) {
   EXPECT_EQ(addressIds(tree),
             QStringList({QStringLiteral("12"), QStringLiteral("10"), QStringLiteral("11")}));
   ASSERT_TRUE(item(tree, QStringLiteral("Olaf Old")));
-  EXPECT_EQ(item(tree, QStringLiteral("Olaf Old"))->foreground(0).color(), QColor(Qt::gray));
-  EXPECT_EQ(address(tree, 12)->foreground(1).color(), QColor(Qt::gray));
-  EXPECT_NE(address(tree, 10)->foreground(0).color(), QColor(Qt::gray));
+  const QColor grey = tree->palette().color(QPalette::Disabled, QPalette::Text);  // the style's inactive text
+  EXPECT_EQ(item(tree, QStringLiteral("Olaf Old"))->foreground(0).color(), grey);
+  EXPECT_EQ(address(tree, 12)->foreground(1).color(), grey);
+  EXPECT_NE(address(tree, 10)->foreground(0).color(), grey);
   EXPECT_EQ(tree->currentItem(), item(tree, QStringLiteral("Vera Viewer")));
   EXPECT_EQ(fra.AttID(), 51);
   EXPECT_TRUE(fra.btnSave->isEnabled());

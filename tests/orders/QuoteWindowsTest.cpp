@@ -613,6 +613,14 @@ TEST_F(QuoteServerTest, ModifiedCopyRightsAndCurrencies) {
   auto board = product(browser, 1);
   TfraQuoteTQ wrapper(nullptr, office.get(), &browser);
   wrapper.Init();
+  {  // a product not stored yet, as the panel editor quotes a new panel: nothing of it was modified
+    TtrnProduct fresh(board->GetNVPs());
+    fresh.SetProdID(0);
+    fresh.SetProdNr(QString());
+    wrapper.SetProduct(&fresh);
+    EXPECT_FALSE(wrapper.QuoteFrame()->lblModified->isVisibleTo(wrapper.QuoteFrame()));
+    wrapper.SetProduct(nullptr);
+  }
   wrapper.SetProduct(board.get());
   ASSERT_NE(wrapper.AltProduct(), nullptr);
   EXPECT_TRUE(wrapper.pnlButton->isVisibleTo(&wrapper));

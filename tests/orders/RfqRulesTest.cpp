@@ -42,7 +42,7 @@ TEST(AssyRfqRules, PartnershipsAndSharesNeedTheirConfirmations) {
   in.UncheckAll();
   EXPECT_TRUE(in.CheckShare().Complete);  // nothing to share
   EXPECT_TRUE(in.CheckZiv().Error.contains(QLatin1String("from the list at the left.")));
-  EXPECT_TRUE(in.CheckZiv().Error.startsWith(QLatin1String("<FONT color=\"#FF0000\">")));
+  EXPECT_TRUE(in.CheckZiv().Error.startsWith(QLatin1String("<FONT color=\"warning\">")));
   in = complete();
   EXPECT_EQ(in.Actions(), (QStringList{QStringLiteral("Send RFQs to:"), QStringLiteral("Shared Ltd"), QStringLiteral("New AS"),
                                        QString(), QStringLiteral("Create partnerships with:"), QStringLiteral("New AS"),

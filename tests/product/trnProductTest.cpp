@@ -125,6 +125,12 @@ TEST(TtrnProduct, TypeTestsAndNames) {
   EXPECT_EQ(TtrnProduct::ProdTypeDescrLong(10, 0, 0), "");
   EXPECT_EQ(TtrnProduct::ProdTypeDescrShort(26), "Depanel fixture");
   EXPECT_EQ(TtrnProduct::ProdTypeDescrShort(17), "");
+  // A cart line's quantity tells boards from panels.
+  EXPECT_EQ(TtrnProduct::QtyText(1, 5), "5 boards");
+  EXPECT_EQ(TtrnProduct::QtyText(3, 5), "5 panels");
+  EXPECT_EQ(TtrnProduct::QtyText(11, 1), "1 panel");
+  EXPECT_EQ(TtrnProduct::QtyText(2, 1), "1 stencil");
+  EXPECT_EQ(TtrnProduct::QtyText(23, 3), "3 pcs");
 }
 
 TEST(TtrnProduct, ClearSetsDefaultsAndKeepsRegionData) {

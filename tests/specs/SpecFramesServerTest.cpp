@@ -1,6 +1,7 @@
 #include "backend/LoggedInServerTest.h"
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
+#include "server/ServerDb.h"
 #include "platform/ScriptedMessages.h"
 #include "platform/ZipArchive.h"
 #include "product/trnProduct.h"
@@ -140,11 +141,18 @@ TEST_F(SpecFramesServer, MechanicalPartDocuments) {
     EXPECT_EQ(saved.readAll(), kPdf);
   }
 
-  // A member name from the server never leaves the private folder; only documents open.
-  // (the server refuses such names when adding; an archive may still carry them)
+  // A member name from the server never leaves the private folder; only documents open. The
+  // server refuses such names when adding them, but an archive stored before (or by another
+  // server) may still carry them: the archive is put in place as such a server left it.
   const int32_t odd = publish(u"ProductTypeID=25\r\nProductNumber=P101\r\nProductName=Odd names"_s,
-                              {{u"../x.pdf"_s, kPdf}, {u"tool.sh"_s, "#!/bin/sh\nrm -rf ~\n"}});
+                              {{u"x.pdf"_s, kPdf}});
   ASSERT_GT(odd, 0);
+  {
+    ZipArchive archive(QByteArray(), ZipArchive::Mode::ReadWrite);
+    archive.Add(u"../x.pdf"_s, kPdf);
+    archive.Add(u"tool.sh"_s, "#!/bin/sh\nrm -rf ~\n");
+    serverDb(server->DbPath(), u"UPDATE products SET archive = ? WHERE id = ?"_s, {archive.Commit(), odd});
+  }
   std::unique_ptr<TtrnProduct> oddProduct = stored(odd);
   f.SetProduct(oddProduct.get());
   const QStringList names = [&] {

@@ -11,6 +11,7 @@
 #include "stencil/uStencilCreator.h"
 #include "stencil/uStencilFootprint.h"
 #include "stencil/uStencilModes.h"
+#include "widgets/SmokeyQuartzKamri.h"
 #include "stencil/uStencilRatios.h"
 #include "stencil/uStencilShapeSplitter.h"
 #include "viewer/QelViewer.h"
@@ -254,7 +255,8 @@ TEST(CreatorTools, RatiosOfTheProtelBoardAt120Micrometres) {
   EXPECT_FALSE(win.w<QWidget>("pnlRatios")->isHidden());
   EXPECT_EQ(win.w<QLabel>("labAspectRatio")->text(), QString::number(aspect, 'g', 2));
   EXPECT_EQ(win.w<QLabel>("labAreaRatio")->text(), QString::number(area, 'g', 2));
-  EXPECT_EQ(win.w<QLabel>("labAreaRatio")->styleSheet().contains(QLatin1String("red")), area < 0.66);
+  const QLabel* areaLabel = win.w<QLabel>("labAreaRatio");
+  EXPECT_EQ(areaLabel->styleSheet().contains(warningTextColour(areaLabel->palette()).name()), area < 0.66);
   win.w<QPushButton>("btnAreaShowApts")->click();
   EXPECT_EQ(win.d().FGMode, gmShowMinAreaApertures);
   EXPECT_GT(StencilLayer(*win.d().StencilBoard, 4097)->FeatureCount(), 0);

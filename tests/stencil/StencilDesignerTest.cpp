@@ -238,7 +238,7 @@ TEST(UpdateGuidance, PicksTheTextOfPanelAndMode) {
        "<b>No data loaded.", "\"Frame\", to open the first panel and load data.</b>"},
       {"no panel shown", [](GuidanceInputs& g) { g.helpState = 0; }, "", ""},
       {"file mode, no frame", [](GuidanceInputs& g) { g.helpState = 1; },
-       "<b>Select a frame for your stencil(s) in the list below", "go to the Frame manager."},
+       "<b>Select a frame for your stencil(s) in the frame list", "go to the Frame manager."},
       {"frame from data, no layer", [](GuidanceInputs& g) { g.helpState = 1; g.selectFromDataChecked = g.selectFromDataDown = true; },
        "<b>Choose the active layer to select you frame", "dropdown box.</b>"},
       {"generic frame without size wins over thickness",

@@ -243,7 +243,7 @@ TEST_F(FrameWindowsTest, ManagerTreeFiltersAndRefusals) {
   EXPECT_FALSE(byId(id)->Active());
   QTreeWidgetItem* item = itemOf(form.trFrames, id);
   EXPECT_EQ(item->checkState(0), Qt::Unchecked);
-  EXPECT_EQ(item->foreground(1).color(), QColor(Qt::gray));
+  EXPECT_EQ(item->foreground(1).color(), form.palette().color(QPalette::Disabled, QPalette::Text));  // the style's grey
 
   // The focused frame is shown with its texts; a frame without a file shows nothing.
   form.trFrames->setCurrentItem(itemOf(form.trFrames, id));

@@ -217,28 +217,36 @@ TQelLayerItem& layerWithPads(TQelBoard& Board, int32_t Id, std::initializer_list
 }  // namespace
 
 // Openings marked as text are cut with the paste but are no openings: four pads with one in a
-// "TextTop" set publish three holes and three apertures.
+// "TextTop" set publish three holes and three apertures. A product's paste keeps its board's set
+// names when it had no copper reference to be prepared against: those openings count as well.
 TEST(PublishRun, OpeningsMarkedAsTextAreNotCounted) {
-  auto board = std::make_unique<TQelBoard>(true);
-  TQelLayerItem& paste = layerWithPads(*board, StLayerPasteTop, {11, 11, 11});
-  paste.LastSet()->SetName(QStringLiteral("SolderPasteTop"));
-  paste.AddSetItem(0);
-  paste.LastSet()->SetName(QStringLiteral("TextTop"));
-  auto text = std::make_unique<TQelFePadItem>(TQelPoint(9000000, 0), paste.FShapes.GetItem(0));
-  text->CalculateBoundingBox();
-  paste.LastSet()->AddFeature(std::move(text));
-  ASSERT_EQ(paste.FeatureCount(), 4);
-  TStencilSelectionList log;
-  StencilPublishInfoFacts info;
-  info.Locale = QLocale::c();
-  ScriptedServer server;
-  QString base;
-  const StencilSideResult r = PublishStencilSide(*board, log, facts(true), info, 55, 0, base, server.bind());
-  ASSERT_TRUE(r.published) << r.error.toStdString();
-  ASSERT_EQ(server.sent.size(), 1);
-  EXPECT_TRUE(server.sent[0].contains(QRegularExpression(QStringLiteral("\\bHoles=3\\b")))) << server.sent[0].toStdString();
-  EXPECT_TRUE(QString::fromLatin1(ZipArchive(r.zip).Read(QStringLiteral("StencilPublishInfo.txt")))
-                  .contains(QStringLiteral("\r\nApertures top side: 3\r\n")));
+  for (const QString& openings :
+       {QStringLiteral("SolderPasteTop"), QString(), QStringLiteral("L775")}) {
+    SCOPED_TRACE(openings.toStdString());
+    auto board = std::make_unique<TQelBoard>(true);
+    TQelLayerItem& paste = layerWithPads(*board, StLayerPasteTop, {11, 11, 11});
+    paste.LastSet()->SetName(openings);
+    paste.AddSetItem(0);
+    paste.LastSet()->SetName(QStringLiteral("TextTop"));
+    auto text = std::make_unique<TQelFePadItem>(TQelPoint(9000000, 0), paste.FShapes.GetItem(0));
+    text->CalculateBoundingBox();
+    paste.LastSet()->AddFeature(std::move(text));
+    ASSERT_EQ(paste.FeatureCount(), 4);
+    TStencilSelectionList log;
+    StencilPublishInfoFacts info;
+    info.Locale = QLocale::c();
+    ScriptedServer server;
+    QString base;
+    const StencilSideResult r =
+        PublishStencilSide(*board, log, facts(true), info, 55, 0, base, server.bind());
+    ASSERT_TRUE(r.published) << r.error.toStdString();
+    ASSERT_EQ(server.sent.size(), 1);
+    EXPECT_TRUE(server.sent[0].contains(QRegularExpression(QStringLiteral("\\bHoles=3\\b"))))
+        << server.sent[0].toStdString();
+    EXPECT_TRUE(
+        QString::fromLatin1(ZipArchive(r.zip).Read(QStringLiteral("StencilPublishInfo.txt")))
+            .contains(QStringLiteral("\r\nApertures top side: 3\r\n")));
+  }
 }
 
 TEST(PublishRun, BottomStepsJoinTheTopOnesAndFiducialCodesAreListed) {

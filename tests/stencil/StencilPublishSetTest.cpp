@@ -235,6 +235,7 @@ TEST(PublishInfo, LinesInOrderAndLogNumbering) {
   f.BuildNumber = "812";
   f.Now = QDateTime(QDate(2026, 12, 14), QTime(22, 5));
   f.Name = "N";
+  f.Description = "D";
   f.GlobalAdjust = -10;
   f.FrameChosen = true;
   f.FrameId = 55;
@@ -249,9 +250,12 @@ TEST(PublishInfo, LinesInOrderAndLogNumbering) {
   const QStringList info = BuildPublishInfo(f, log).split("\r\n");
   EXPECT_EQ(info[0], "Stencil created based on PCB product number: 4711");
   EXPECT_EQ(info[1], "Current Tarnis build number: 812");
+  // The name once, the description under its own label, no line for the empty article.
   EXPECT_EQ(info[3], "Board Name: N");
-  EXPECT_EQ(info[6], "Overall reduction: -10. Adjusted with original paste as reference.");
-  EXPECT_EQ(info[7], "Stencil frame ID, name & customer: 55, Generic, Acme");
+  EXPECT_EQ(info[4], "Board Description: D");
+  EXPECT_EQ(info.filter("Board ").size(), 2);
+  EXPECT_EQ(info[5], "Overall reduction: -10. Adjusted with original paste as reference.");
+  EXPECT_EQ(info[6], "Stencil frame ID, name & customer: 55, Generic, Acme");
   EXPECT_TRUE(info.contains("Offset from secondary side: 0.00"));
   EXPECT_TRUE(info.contains("Mirroring of bottom data horizontally."));
   EXPECT_TRUE(info.contains("User warned for no mirroring selected."));

@@ -78,8 +78,14 @@ TEST(GridUtils, SetupLaysOutColumnsAndRowsFollowTheirAlignment) {
 
     for (int c = 0; c < grid.columnCount(); ++c) {
       SCOPED_TRACE(c);
-      EXPECT_EQ(grid.columnWidth(c), layout.widths[c]);
-      EXPECT_EQ(grid.horizontalHeader()->sectionSize(c), layout.widths[c]);
+      // The given width, or more where the title needs it ("Lead time(s)" in 80 pixels).
+      const int title = grid.horizontalHeader()->fontMetrics().horizontalAdvance(captions[c]);
+      EXPECT_GE(grid.columnWidth(c), layout.widths[c]);
+      EXPECT_GT(grid.columnWidth(c), title + 8) << captions[c].toStdString();
+      if (layout.widths[c] > title + 60) {
+        EXPECT_EQ(grid.columnWidth(c), layout.widths[c]);
+      }
+      EXPECT_EQ(grid.horizontalHeader()->sectionSize(c), grid.columnWidth(c));
       EXPECT_EQ(headerText(grid, c), captions[c]);
       const Qt::Alignment align = expectedAlignment(letters[c].toLatin1());
       EXPECT_EQ(alignmentOf(grid.horizontalHeaderItem(c)), align);
@@ -103,7 +109,7 @@ TEST(GridUtils, SetupAgainSwitchesTheLayoutAndKeepsTheRows) {
   ASSERT_EQ(grid.columnCount(), 6);
   EXPECT_EQ(headerText(grid, 0), "Pack list");
   EXPECT_EQ(headerText(grid, 5), "Shipped to");
-  EXPECT_EQ(grid.columnWidth(4), 60);
+  EXPECT_GE(grid.columnWidth(4), 60);  // "Tracking" keeps room for its title
   ASSERT_EQ(grid.rowCount(), 1);
   EXPECT_EQ(grid.item(0, 1)->text(), "PO-7");
 
@@ -175,5 +181,7 @@ TEST(GridUtils, ShownGridPlacesColumnsAtTheirWidths) {
             "Requested by");
   EXPECT_EQ(grid.horizontalHeader()->sectionViewportPosition(1), 130);
   EXPECT_EQ(grid.horizontalHeader()->sectionViewportPosition(2), 230);
-  EXPECT_EQ(grid.horizontalHeader()->sectionViewportPosition(4), 490);
+  // "Lead time(s)" is wider than its 80 pixels: the column keeps room for it.
+  EXPECT_GT(grid.columnWidth(3), 80);
+  EXPECT_EQ(grid.horizontalHeader()->sectionViewportPosition(4), 410 + grid.columnWidth(3));
 }

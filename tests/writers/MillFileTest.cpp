@@ -229,7 +229,8 @@ TEST_F(MillFileTest, ZWordsAndToolTable) {
   EXPECT_EQ(f.GetTool(5).No, 0);
   EXPECT_EQ(f.ToolMin(), 1);
   EXPECT_EQ(f.ToolMax(), 7);
-  EXPECT_EQ(f.GetTool(7).ToString(), QStringLiteral("(Tool T07 diameter 1.0 mm 120\u00B0 chamfer cut end mill)"));
+  EXPECT_EQ(f.GetTool(7).ToString(),
+            QStringLiteral("(Tool T07 diameter 1.0 mm 120 deg chamfer cut end mill)"));
   EXPECT_EQ(f.GetTool(1).ToCncSim(), QStringLiteral("($DefineMillTool \"N:1.0mm Flat\" 1 0.0 0.0 0.0 1.0 35.0 0)"));
 
   // An operation with a tool outside the table writes nothing and says so.
@@ -242,6 +243,33 @@ TEST_F(MillFileTest, ZWordsAndToolTable) {
   EXPECT_FALSE(f.Path(*sq, 9, true, false, QStringLiteral("x")));
   EXPECT_FALSE(f.Pocket(*sq, 1, 9, 1, QStringLiteral("x")));
   EXPECT_EQ(f.AsText(false), before + before);
+}
+
+// Comments reach controllers that take plain ASCII and end a comment at its first ')': the
+// tool table and texts such as a product's name come out as printable ASCII in one comment each.
+TEST_F(MillFileTest, CommentsArePlainAsciiInOneParenthesis) {
+  // clang-format off
+  const struct { const char* name; QString text; QString line; } kComments[] = {
+      {"Accents",       QStringLiteral("Text: M\u00FCller Pl\u00E4tte"), QStringLiteral("(Text: Muller Platte)")},
+      {"Degrees",       QStringLiteral("turn 90\u00B0"),                   QStringLiteral("(turn 90 deg)")},
+      {"Parentheses",   QStringLiteral("Text: Board (rev 2)"),             QStringLiteral("(Text: Board [rev 2])")},
+      {"OtherSymbols",  QStringLiteral("Text: \u2265 5 \u00B5m"),         QStringLiteral("(Text: ? 5 ?m)")},
+  };
+  // clang-format on
+  for (const auto& c : kComments) {
+    SCOPED_TRACE(c.name);
+    TMillFile f(params());
+    f.Comment(c.text);
+    EXPECT_EQ(f.AsText(false), c.line + QStringLiteral("\r\n"));
+  }
+  TMillFile f(params());
+  for (TMillToolStyle style : {mtsDrill, mtsEnd, mtsBall, mtsChamfer120})
+    f.ToolAdd(TMillTool::Create(MM, style, 0));
+  f.Init();
+  f.ToolSelect(4, QStringLiteral("Bevel \u00E0 120\u00B0"));
+  const QString text = f.AsText(true);
+  for (const QChar ch : text) EXPECT_TRUE(ch.unicode() < 0x80) << "U+" << std::hex << int(ch.unicode());
+  EXPECT_TRUE(text.contains(QStringLiteral("(Bevel a 120 deg)"))) << text.toStdString();
 }
 
 // Exchanging X and Y mirrors the drawing about the diagonal: the interpreter must trace the

@@ -1,0 +1,110 @@
+// The cut-text measure finds a planted fault of each kind it looks for, and nothing where every
+// text has room.
+#include "CutTexts.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTreeWidget>
+#include <QWidget>
+
+#include <functional>
+
+namespace {
+
+const QString kLong = QStringLiteral("Thickness of the finished board [µm]");
+
+// A window holding one widget at a fixed width; what the measure finds in it.
+QStringList cutIn(const std::function<QWidget*(QWidget*)>& make, int width) {
+  QWidget window;
+  window.setWindowTitle(QStringLiteral("T"));
+  auto* row = new QHBoxLayout(&window);
+  QWidget* w = make(&window);
+  w->setFixedWidth(width);
+  row->addWidget(w);
+  row->addStretch(1);
+  window.resize(900, 400);
+  window.show();
+  settle();
+  return cutTexts(window);
+}
+
+}  // namespace
+
+TEST(CutTexts, FindsEachKindAndPassesWhatFits) {
+  const struct {
+    const char* what;
+    std::function<QWidget*(QWidget*)> make;
+  } kKinds[] = {
+      {"label", [](QWidget* p) { return new QLabel(kLong, p); }},
+      {"combo box",
+       [](QWidget* p) {
+         auto* c = new QComboBox(p);
+         c->addItems({kLong, QStringLiteral("x")});
+         return c;
+       }},
+      {"spin box",
+       [](QWidget* p) {
+         auto* s = new QSpinBox(p);
+         s->setRange(0, 999999);
+         s->setValue(123456);
+         s->setSuffix(QStringLiteral(" µm of copper"));
+         return s;
+       }},
+      {"tab",
+       [](QWidget* p) {
+         auto* t = new QTabWidget(p);
+         t->addTab(new QWidget, kLong);
+         t->addTab(new QWidget, QStringLiteral("Statistics"));
+         return t;
+       }},
+      {"cell",
+       [](QWidget* p) {
+         auto* t = new QTableWidget(1, 1, p);
+         t->setHorizontalHeaderLabels({QStringLiteral("No.")});
+         t->setItem(0, 0,
+                    new QTableWidgetItem(QStringLiteral("161226-0553-51964 (modified for quote)")));
+         t->horizontalHeader()->setStretchLastSection(true);
+         return t;
+       }},
+      {"column header",
+       [](QWidget* p) {
+         auto* t = new QTreeWidget(p);
+         t->setHeaderLabels({kLong, QStringLiteral("Lead time(s)")});
+         t->header()->setStretchLastSection(false);
+         t->header()->resizeSection(0, 60);
+         t->header()->resizeSection(1, 60);
+         return t;
+       }},
+  };
+  // A message box as narrow as its text, under a title that the title bar cuts.
+  {
+    QWidget box;
+    box.setWindowTitle(QStringLiteral("Information \u2014 Tarnis Quorvane for Engineers"));
+    box.resize(180, 80);
+    box.show();
+    settle();
+    EXPECT_TRUE(cutTexts(box).join(u'\n').contains(QLatin1String("window title"))) << cutTexts(box).join(u'\n').toStdString();
+    box.resize(600, 80);
+    settle();
+    EXPECT_TRUE(cutTexts(box).isEmpty()) << cutTexts(box).join(u'\n').toStdString();
+  }
+  for (const auto& k : kKinds) {
+    SCOPED_TRACE(k.what);
+    const QStringList narrow = cutIn(k.make, 70);
+    EXPECT_FALSE(narrow.isEmpty());
+    EXPECT_TRUE(narrow.join(u'\n').contains(QLatin1String(k.what)))
+        << narrow.join(u'\n').toStdString();
+    if (QLatin1String(k.what) !=
+        QLatin1String("column header")) {  // its sections keep their widths
+      EXPECT_TRUE(cutIn(k.make, 600).isEmpty()) << cutIn(k.make, 600).join(u'\n').toStdString();
+    }
+  }
+}
