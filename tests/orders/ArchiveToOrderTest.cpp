@@ -130,6 +130,51 @@ protected:
     return args[2];
   }
 
+  // The customer's archive imported with the default settings and published as a user does it:
+  // the new board's number, "" when publishing did not come to an end.
+  QString publishedBoard() {
+    ImportWindowServices services;
+    services.access = access.get();
+    services.selectOwner = [](const QString&, const QString&, QString&) { return 0; };
+    Yes answers;
+    auto w = std::make_unique<TfrmImport>(services);
+    w->FileGrid()->Grid().View.AskOpenFiles = [](const QString&) { return QStringList(); };
+    w->show();
+    if (!QTest::qWaitForWindowExposed(w.get()) || !w->AddFiles({customerArchive()})) return {};
+    w->edtDescr->setText(QStringLiteral("Hell board, first run"));
+    w->Action(QStringLiteral("actFilePublish"))->trigger();
+    auto* checklist = w->findChild<TdlgImportChecklist*>();
+    EXPECT_TRUE(checklist) << answers.joined().toStdString();
+    if (!checklist) return {};
+    checklist->chkConfirm->setChecked(true);
+    QTest::mouseClick(checklist->btnClose, Qt::LeftButton);
+    return w->MRPProdNr();
+  }
+
+  // The board as a 2 x 3 panel of the panel editor, published: the editor, which stays open on it.
+  std::unique_ptr<TFormMain> publishedPanel(const QString& boardNr) {
+    auto form = std::make_unique<TFormMain>(access.get());
+    form->SetProdNrProperty(boardNr);
+    form->show();
+    if (!QTest::qWaitFor([&] { return form->Board() && !form->Board()->StepIsEmpty(); }, 10000))
+      return nullptr;
+    form->findChild<QSpinBox*>(QStringLiteral("NumberBoxInstancesX"))->setValue(2);
+    form->findChild<QSpinBox*>(QStringLiteral("NumberBoxInstancesY"))->setValue(3);
+    form->Action(QStringLiteral("ActionPanelize"))->trigger();
+    form->Action(QStringLiteral("ActionInsertTabs"))->trigger();
+    form->findChild<QListWidget*>(QStringLiteral("CheckListBoxTabs"))
+        ->item(0)
+        ->setCheckState(Qt::Checked);
+    form->findChild<QToolButton*>(QStringLiteral("ButtonPlaceTabs"))->click();
+    const auto previous =
+        TDlgPublish::setRunner([](TDlgPublish&) { return int(QDialog::Accepted); });
+    const auto restore = qScopeGuard([&] { TDlgPublish::setRunner(previous); });
+    Yes answers;
+    form->Action(QStringLiteral("ActionPublish"))->trigger();
+    if (form->ProdNr().isEmpty() || form->ProdNr() == boardNr) return nullptr;
+    return form;
+  }
+
   // The specification the server stored for a product number, read as a record.
   std::unique_ptr<TtrnProduct> storedRecord(const QString& number) {
     MemTable* specs = dmBrowserZIV().GetProductSpecs(dmBrowserZIV().GetProductId(number));
@@ -414,6 +459,62 @@ TEST_F(ArchiveToOrder, CustomersArchiveBecomesAPlacedOrder) {
       EXPECT_NEAR(m.shown.width, expected.width, 0.5);
       EXPECT_NEAR(m.shown.height, expected.height, 0.5);
       EXPECT_FALSE(m.said.contains(QStringLiteral("could not be loaded"))) << m.said.toStdString();
+    }
+  }
+}
+
+namespace {
+
+// The product viewer's drill and rout tool list: "<layer>: <size> x<count> <plating>" per tool.
+QStringList viewerTools(const TfrmProdVwr& viewer) {
+  QStringList rows;
+  for (int r = 0; r < viewer.eltTools->topLevelItemCount(); ++r) {
+    const QTreeWidgetItem* layer = viewer.eltTools->topLevelItem(r);
+    for (int t = 0; t < layer->childCount(); ++t) {
+      const QTreeWidgetItem* tool = layer->child(t);
+      rows << layer->text(0) + QStringLiteral(": ") + tool->text(0) + QStringLiteral(" x") +
+                  tool->text(1) + QLatin1Char(' ') + tool->text(2);
+    }
+  }
+  return rows;
+}
+
+}  // namespace
+
+// The drill list of the product viewer and of the product page, for the published board and for
+// its panel: the plated drill program's tools read plated there, as the quote and order sheets
+// count them, and a panel keeps its plated and unplated tools of one size apart.
+TEST_F(ArchiveToOrder, DrillListsShowThePlatingOfThePublishedHoles) {
+  if (HasFatalFailure()) return;
+  const QString boardNr = publishedBoard();
+  ASSERT_FALSE(boardNr.isEmpty());
+  std::unique_ptr<TFormMain> panelEditor = publishedPanel(boardNr);
+  ASSERT_TRUE(panelEditor);
+  const QString panelNr = panelEditor->ProdNr();
+  for (const QString& number : {boardNr, panelNr}) {
+    SCOPED_TRACE(number.toStdString());
+    Yes answers;
+    TfrmProdVwr viewer;
+    viewer.SetProdNr(number);
+    const QStringList tools = viewerTools(viewer);
+    SCOPED_TRACE(tools.join(QStringLiteral(" | ")).toStdString());
+    // The board's holes are all plated (its only drill program says so).
+    const QStringList drills = tools.filter(QStringLiteral("Drill"));
+    ASSERT_FALSE(drills.isEmpty());
+    if (number == boardNr) {
+      for (const QString& row : drills) EXPECT_FALSE(row.endsWith(QStringLiteral("Unplated")));
+    }
+    // The panel's tab holes are unplated; no size shows twice with one plating.
+    if (number == panelNr) {
+      EXPECT_FALSE(tools.filter(QStringLiteral("Unplated")).isEmpty());
+      EXPECT_FALSE(drills.filter(QRegularExpression(QStringLiteral(" x\\d+ $"))).isEmpty())
+          << "plated tools";
+    }
+    QStringList seen;
+    for (const QString& row : tools) {
+      const QString key = row.section(u' ', 0, -3) + row.section(u' ', -1);  // without the count
+      EXPECT_FALSE(seen.contains(key)) << row.toStdString();
+      seen << key;
     }
   }
 }
