@@ -137,7 +137,7 @@ TdlgQuoteTQ::Runner TdlgQuoteTQ::SetRunnerForTesting(Runner runner) {
 TdlgQuoteTQ::TdlgQuoteTQ(QWidget* parent, TdmAccessZIV* access, TdmBrowserZIV* browser)
     : QDialog(parent) {
   setObjectName(QStringLiteral("dlgQuoteTQ"));
-  setWindowTitle(QStringLiteral("QEL file history"));
+  setWindowTitle(QStringLiteral("Price quotation"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   auto* layout = new QVBoxLayout(this);
   fraQuote = new TfraQuot(this, access, browser);

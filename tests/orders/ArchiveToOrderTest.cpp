@@ -12,8 +12,8 @@
 #include "board/QelFeature.h"
 #include "camimport/MainGraphic.h"
 #include "camimport/dlgImportChecklist.h"
-#include "camimport/fraMainGraphic.h"
 #include "camimport/fraImportSidebar.h"
+#include "camimport/fraMainGraphic.h"
 #include "camimport/fraTabDrill.h"
 #include "camimport/ufrmImport.h"
 #include "fileset/FileGrid.h"
@@ -24,6 +24,7 @@
 #include "orders/fraQuot.h"
 #include "orders/fraQuoteGrid.h"
 #include "orders/fraQuoteTQ.h"
+#include "panel/PanelPublishRules.h"
 #include "paneleditor/QelMainForm.h"
 #include "paneleditor/QelPublishForm.h"
 #include "platform/Dataset.h"
@@ -32,9 +33,9 @@
 #include "platform/ZipArchive.h"
 #include "platform/ZipSignature.h"
 #include "product/trnProduct.h"
-#include "widgets/DocumentRegistry.h"
-#include "specs/fraProdSpecBrd.h"
 #include "productviewer/QelProdVwr.h"
+#include "specs/fraProdSpecBrd.h"
+#include "widgets/DocumentRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -137,6 +138,13 @@ protected:
     services.access = access.get();
     services.selectOwner = [](const QString&, const QString&, QString&) { return 0; };
     Yes answers;
+    // The suite's boards share a name: each is published as a new product all the same.
+    MessageHandler asNewUser;
+    asNewUser = setMessageHandler([&](const MessageRequest& r) {
+      return r.caption == QStringLiteral("Product name conflict") ? int(mrFirstCommand)
+                                                                  : asNewUser(r);
+    });
+    const auto restore = qScopeGuard([&] { setMessageHandler(std::move(asNewUser)); });
     auto w = std::make_unique<TfrmImport>(services);
     w->FileGrid()->Grid().View.AskOpenFiles = [](const QString&) { return QStringList(); };
     w->show();
@@ -148,6 +156,7 @@ protected:
     if (!checklist) return {};
     checklist->chkConfirm->setChecked(true);
     QTest::mouseClick(checklist->btnClose, Qt::LeftButton);
+    EXPECT_FALSE(w->MRPProdNr().isEmpty()) << answers.joined().toStdString();
     return w->MRPProdNr();
   }
 
@@ -517,4 +526,52 @@ TEST_F(ArchiveToOrder, DrillListsShowThePlatingOfThePublishedHoles) {
       seen << key;
     }
   }
+}
+
+// The panel editor's "Price quotation" right after publishing prices the published panel: the
+// dialog names it by its number, and the stored quotation is in the panel's history.
+TEST_F(ArchiveToOrder, PanelEditorsQuotationNamesThePanelAndJoinsItsHistory) {
+  if (HasFatalFailure()) return;
+  const QString boardNr = publishedBoard();
+  ASSERT_FALSE(boardNr.isEmpty());
+  DocumentRegistry registry;
+  const PanelQuoteDialog previous = setPanelQuoteDialog({});
+  RegisterQuoteCommands(registry);  // the program's quotation dialog for the editor
+  const auto restore = qScopeGuard([&] {
+    TdlgQuoteTQ::SetRunnerForTesting({});
+    setPanelQuoteDialog(previous);
+  });
+  std::unique_ptr<TFormMain> editor = publishedPanel(boardNr);
+  ASSERT_TRUE(editor);
+  const QString panelNr = editor->ProdNr();
+  QString quoteNo, title, name, number;
+  TdlgQuoteTQ::SetRunnerForTesting([&](TdlgQuoteTQ* dlg) {
+    title = dlg->windowTitle();
+    TfraQuot& f = *dlg->fraQuote;
+    EXPECT_NE(f.Product(), nullptr);
+    if (!f.Product()) return 0;
+    name = f.Product()->Name();
+    number = f.Product()->ProdNr();
+    f.fGrid->SetDayStr(QStringLiteral("10"));
+    f.fGrid->SetQtyStr(QStringLiteral("10"));
+    f.btnPrice->click();
+    quoteNo = f.QuoteNo();
+    shot(*dlg, "9-panel-editor-quote");
+    return 0;
+  });
+  Yes answers;
+  QAction* price = editor->Action(QStringLiteral("ActionPrice"));
+  ASSERT_TRUE(price->isVisible());
+  price->trigger();
+  EXPECT_EQ(title, QStringLiteral("Price quotation"));
+  EXPECT_EQ(number, panelNr);
+  EXPECT_FALSE(name.startsWith(QStringLiteral("Panelized"))) << name.toStdString();
+  ASSERT_FALSE(quoteNo.isEmpty()) << answers.joined().toStdString();
+  MemTable* history = dmBrowserZIV().GetProdQuotes(dmBrowserZIV().GetProductId(panelNr));
+  ASSERT_TRUE(history);
+  QStringList stored;
+  for (history->First(); !history->Eof(); history->Next())
+    stored << history->FieldByName(QStringLiteral("quotenumber")).AsString();
+  EXPECT_TRUE(stored.contains(QString(quoteNo).remove(u'-')))
+      << stored.join(u' ').toStdString() << " / " << quoteNo.toStdString();
 }
