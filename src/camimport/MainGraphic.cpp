@@ -115,6 +115,7 @@ void TMainGraphic::Clear() {
   fMessageToCAM.clear();
   fContourEditor.clear();
   FMarkNoNotExistAsked = false;
+  FNoOutlineTold = false;
   FDrillOffset = TQelPoint(0, 0);
   FRouteHighlight = false;
   FContourIDs.clear();

@@ -441,3 +441,29 @@ TEST(AutoContour, PolylineOutlineWithSixGaps) {
   EXPECT_TRUE(messages.texts().front().contains(QStringLiteral("6 gap(s) were joined")))
       << messages.texts().front().toStdString();
 }
+
+// Copper without any outline file or drawing: the user is told once why there is no contour, not
+// at every later attempt; a new board is told again.
+TEST(AutoContour, NoOutlineFileIsToldOnce) {
+  TMainGraphic g;
+  g.SetDefaultRout(2400000);
+  g.Clear();
+  auto copper = brushLayer(1280);
+  addRect(*copper, 0, 0, 100, 80, 1);
+  g.LoadImage(1, 1280, std::move(copper));
+  ScriptedMessages messages;
+  g.AutoContour();
+  g.AutoContour();
+  EXPECT_TRUE(routesOf(g).empty());
+  ASSERT_EQ(messages.texts().size(), 1);
+  EXPECT_TRUE(messages.texts().front().startsWith(
+      QStringLiteral("No board contour was made: no file is linked as the board outline.")));
+  g.Clear();
+  g.AutoContour();
+  EXPECT_EQ(messages.texts().size(), 1) << "a board without copper has nothing to tell";
+  auto again = brushLayer(1280);
+  addRect(*again, 0, 0, 100, 80, 1);
+  g.LoadImage(1, 1280, std::move(again));
+  g.AutoContour();
+  EXPECT_EQ(messages.texts().size(), 2);
+}
